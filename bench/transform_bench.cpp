@@ -73,14 +73,21 @@ void BM_PreviewFrame(benchmark::State& state) {
   constexpr int kW = 1920, kH = 1080, kRows = 128;
   zv::TMTC flat(kW, kRows);
   float dx = 0;
-  for (auto _ : state) {
+  auto frame = [&] {
     // The bottom-right corner dragged by half a pixel a frame.
     dx = dx > 0 ? -0.5f : 0.5f;
     T.setTransformPoints({100, 50}, {kSide - 300.0f, 80}, {kSide - 200.0f + dx, kSide - 150.0f}, {60, kSide - 100.0f});
     T.SnapViewPoints();
     for (int y0 = 0; y0 < kH; y0 += kRows)
       if (!T.TransformLayer(*layer, 0, {1000, 1000 + y0, kW, std::min(kRows, kH - y0)}, flat, nullptr))
-        state.SkipWithError("not drawn");
+        return false;
+    return true;
+  };
+  // The grids and the flat copy are made once per transform, not per frame: one frame
+  // before the clock starts keeps them out of the figure.
+  if (!frame()) state.SkipWithError("not drawn");
+  for (auto _ : state) {
+    if (!frame()) state.SkipWithError("not drawn");
     benchmark::DoNotOptimize(flat.pixel(0, 0));
   }
   state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);

@@ -148,6 +148,7 @@ int32_t TSelectTransform::allocateRipmaps() {
 
 int32_t TSelectTransform::setFirstParam(const sRect& R, eTransformTarget ATarget, sSize APaper,
                                         eMappingMethod AMapping) {
+  FPreviewContent.valid = false;  // a new transform: its source may have changed
   // A source or a paper beyond any real layer is refused before anything is sized from it.
   if (int64_t(R.x1) - R.x0 > kMaxTransformSourceSide || int64_t(R.y1) - R.y0 > kMaxTransformSourceSide ||
       int64_t(R.x0) < -kMaxPosMapSide || int64_t(R.y0) < -kMaxPosMapSide || int64_t(R.x1) > kMaxPosMapSide ||

@@ -212,13 +212,14 @@ class TSelectTransform {
   bool CalcAllTransformPos(int32_t AImageIndex) { return CalcAllTransformPos(AImageIndex, FMaps); }
   bool CalcAllTransformPos(int32_t AImageIndex, TTransformPosMaps& M);
   bool CalcIntegrationPos(int32_t AImageIndex) { return CalcIntegrationPos(AImageIndex, FMaps); }
-  bool CalcIntegrationPos(int32_t AImageIndex, TTransformPosMaps& M);
+  bool CalcIntegrationPos(int32_t AImageIndex, TTransformPosMaps& M, const posmap::Rect64* clip = nullptr);
   bool CalcCenterPos(int32_t AImageIndex) { return CalcCenterPos(AImageIndex, FMaps); }
-  bool CalcCenterPos(int32_t AImageIndex, TTransformPosMaps& M);
+  bool CalcCenterPos(int32_t AImageIndex, TTransformPosMaps& M, const posmap::Rect64* clip = nullptr);
   bool CalcRipmapPos(int32_t& AMaxULevel, int32_t& AMaxVLevel) {
     return CalcRipmapPos(AMaxULevel, AMaxVLevel, FMaps);
   }
-  bool CalcRipmapPos(int32_t& AMaxULevel, int32_t& AMaxVLevel, TTransformPosMaps& M);
+  bool CalcRipmapPos(int32_t& AMaxULevel, int32_t& AMaxVLevel, TTransformPosMaps& M,
+                     const posmap::Rect64* clip = nullptr);
   bool CalcAllRipmapPos(int32_t& AMaxULevel, int32_t& AMaxVLevel) {
     return CalcAllRipmapPos(AMaxULevel, AMaxVLevel, FMaps);
   }
@@ -398,9 +399,20 @@ class TSelectTransform {
     TStdTransformPoints P{};
     uint32_t ratio = 0, version = 0;
     int32_t level = -1, kind = 0;
+    int64_t built[4] = {0, 0, 0, 0};  // the part of the map written (level coordinates)
   } FPreviewKey, FPreviewCornerKey;
-  bool previewMapReady(int32_t L, int32_t kind);
-  bool previewCornersReady();
+  // The layer's content rectangle, found once per transform (setFirstParam forgets it): a
+  // layer under transform is the transform's source and is not painted meanwhile, and
+  // scanning a large layer for it cost more than drawing a frame.
+  struct SPreviewContent {
+    const void* src = nullptr;
+    TPoint vp{0, 0};
+    bool valid = false, has = false;
+    sRect r{0, 0, 0, 0};
+  } FPreviewContent;
+  bool previewContentRect(CLayerData& S, sRect& r);
+  bool previewMapReady(int32_t L, int32_t kind, const posmap::Rect64& C);
+  bool previewCornersReady(const posmap::Rect64& C);
   // What a grid (or FBaseImage) was last filled from, so that the display refills it only
   // when its source, place or levels change.
   struct SGridKey {

@@ -41,7 +41,8 @@ namespace {
 // Writes the corner positions of the rectangle R (corners inclusive) at level L through
 // put(x, y, position). Stops early (false) when stop() says so.
 template <class Put, class Stop>
-bool buildCorners(const TSelectTransform& T, int32_t L, const Rect64& R, Put put, Stop stop) {
+bool buildCorners(const TSelectTransform& T, int32_t L, const Rect64& R, Put put, Stop stop,
+                  const Rect64* clip = nullptr) {
   const TStdTransformPoints& P = T.FSnapViewPoints;
   const Frame F(P, L);
   const float s = F.s;
@@ -60,11 +61,14 @@ bool buildCorners(const TSelectTransform& T, int32_t L, const Rect64& R, Put put
   H.org = v3 ? Fs : TPointF{0, 0};
   const bool useProj = convex && q > 0 && T.calcHomographyParam(L, H.h);
   const bool useBil = !useProj || q < 100;
-  for (int64_t y = R.y0; y <= R.y1; ++y) {
+  // Corners are inclusive: the pixels of C read the corners up to C.x1 and C.y1.
+  const Rect64 C = clip ? intersect(R, *clip) : R;
+  for (int64_t y = C.y0; y <= C.y1; ++y) {
     if (stop()) return false;
     float nx = 0, ny = 0, dn = 1;
     if (useProj) H.start(float(R.x0), float(y), nx, ny, dn);
-    for (int64_t x = R.x0; x <= R.x1; ++x, nx += H.h[0], ny += H.h[3], dn += H.h[6]) {
+    for (int64_t x = R.x0; x < C.x0; ++x) nx += H.h[0], ny += H.h[3], dn += H.h[6];
+    for (int64_t x = C.x0; x <= C.x1; ++x, nx += H.h[0], ny += H.h[3], dn += H.h[6]) {
       TPointF bil{nanPos(), nanPos()};
       bool hasBil = false;
       if (useBil) {
@@ -93,15 +97,16 @@ bool buildCorners(const TSelectTransform& T, int32_t L, const Rect64& R, Put put
 
 }  // namespace
 
-bool TSelectTransform::CalcIntegrationPos(int32_t L, TTransformPosMaps& M) {
+bool TSelectTransform::CalcIntegrationPos(int32_t L, TTransformPosMaps& M, const Rect64* clip) {
   if (!ensurePosPaperWide(M, FPaperSize)) return false;
   Rect64 R;
   if (!destRect(FSnapViewPoints, L, true, FPaperSize, R) || R.empty()) return true;
+  if (clip && intersect(R, *clip).empty()) return true;
   const int64_t stride = int64_t(FPaperSize.x) + 1;
   TPointF* a = M.FCalcPosArray.data();
   return buildCorners(
       *this, L, R, [&](int64_t x, int64_t y, TPointF p) { a[y * stride + x] = p; },
-      [&] { return StopMergeFlag(); });
+      [&] { return StopMergeFlag(); }, clip);
 }
 
 bool TSelectTransform::CalcAllTransformPos(int32_t L, TTransformPosMaps& M) {
@@ -122,7 +127,7 @@ bool TSelectTransform::CalcAllTransformPos(int32_t L, TTransformPosMaps& M) {
   return true;
 }
 
-bool TSelectTransform::CalcCenterPos(int32_t L, TTransformPosMaps& M) {
+bool TSelectTransform::CalcCenterPos(int32_t L, TTransformPosMaps& M, const Rect64* clip) {
   if (!transformPointsIsConvex()) return true;  // the map stays as the last convex frame left it
   if (!ensureInfoPaperWide(M, FPaperSize)) return false;
   const int64_t pw = FPaperSize.x;
@@ -134,9 +139,12 @@ bool TSelectTransform::CalcCenterPos(int32_t L, TTransformPosMaps& M) {
       for (int64_t x = pr.x0; x < pr.x1; ++x) a[y * pw + x].tiTransformCenter = {kNoSource, kNoSource};
   Rect64 R;
   if (!destRect(FSnapViewPoints, L, true, FPaperSize, R)) return true;
+  // Only the part asked for is solved; the accumulated products still start at the frame's
+  // own corner, so that every entry is the bit pattern a frame-wide pass gives it.
+  const Rect64 C = clip ? intersect(R, *clip) : R;
   M.FPrevCalcRect =
-      R.empty() ? sRect{0, 0, 0, 0} : sRect{int32_t(R.x0), int32_t(R.y0), int32_t(R.x1), int32_t(R.y1)};
-  if (R.empty()) return true;
+      C.empty() ? sRect{0, 0, 0, 0} : sRect{int32_t(C.x0), int32_t(C.y0), int32_t(C.x1), int32_t(C.y1)};
+  if (C.empty()) return true;
 
   const Frame F(FSnapViewPoints, L);
   const Inline solver(F);
@@ -155,7 +163,8 @@ bool TSelectTransform::CalcCenterPos(int32_t L, TTransformPosMaps& M) {
 
   const float dy0 = float(R.y0) + 0.5f - F.O.y;
   float txdy = F.twist.x * dy0, lxdy = F.left.x * dy0;
-  for (int64_t y = R.y0; y < R.y1; ++y, txdy += F.twist.x, lxdy += F.left.x) {
+  for (int64_t y = R.y0; y < C.y0; ++y) txdy += F.twist.x, lxdy += F.left.x;
+  for (int64_t y = C.y0; y < C.y1; ++y, txdy += F.twist.x, lxdy += F.left.x) {
     if (StopMergeFlag()) return false;
     TTransformInfo* row = a + y * pw;
     const float dy = float(y) + 0.5f - F.O.y;
@@ -163,7 +172,9 @@ bool TSelectTransform::CalcCenterPos(int32_t L, TTransformPosMaps& M) {
     float tydx = F.twist.y * dx0, lydx = F.left.y * dx0;
     float nx = 0, ny = 0, dn = 1;
     if (proj) H.start(float(R.x0) + 0.5f, float(y) + 0.5f, nx, ny, dn);
-    for (int64_t x = R.x0; x < R.x1;
+    for (int64_t x = R.x0; x < C.x0; ++x)
+      tydx += F.twist.y, lydx += F.left.y, nx += H.h[0], ny += H.h[3], dn += H.h[6];
+    for (int64_t x = C.x0; x < C.x1;
          ++x, tydx += F.twist.y, lydx += F.left.y, nx += H.h[0], ny += H.h[3], dn += H.h[6]) {
       TPoint& c = row[x].tiTransformCenter;
       if (q == 0 || !proj) {

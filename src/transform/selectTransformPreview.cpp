@@ -21,33 +21,117 @@
 namespace zv {
 using namespace trender;
 using posmap::destRect;
+using posmap::intersect;
+using posmap::Rect64;
 
-bool TSelectTransform::previewMapReady(int32_t L, int32_t kind) {
+namespace {
+
+bool holds(const int64_t (&built)[4], const Rect64& want) {
+  return want.empty() ||
+         (built[0] <= want.x0 && built[1] <= want.y0 && built[2] >= want.x1 && built[3] >= want.y1);
+}
+
+// The four pixels (x0, y0), (x0 + 1, y0), (x0, y0 + 1), (x0 + 1, y0 + 1) when they lie inside
+// the image and in one block of it: one block look-up instead of four calls. False otherwise.
+inline bool quadInBlock(CBlockVMTC& S, int32_t x0, int32_t y0, uint32_t (&c)[4]) {
+  const int32_t m = S.BlockMask();
+  if (x0 < 0 || y0 < 0 || x0 >= S.Width() - 1 || y0 >= S.Height() - 1 || (x0 & m) == m || (y0 & m) == m)
+    return false;
+  const SBlockPack* p = S.seekBlock(x0, y0, false);
+  if (!p) return false;
+  if (!p->committed()) {
+    c[0] = c[1] = c[2] = c[3] = p->bgCol.u32();
+    return true;
+  }
+  const int32_t u = S.BlockUnitSize();
+  const sBGRA* a = static_cast<const sBGRA*>(S.blockAddr(p)) + int64_t(y0 & m) * u + (x0 & m);
+  c[0] = a[0].u32(), c[1] = a[1].u32(), c[2] = a[u].u32(), c[3] = a[u + 1].u32();
+  return true;
+}
+
+// The grid samplers of the apply (the weighted one where alpha is true, else the plain
+// one), the same arithmetic, without a call per pixel where the four pixels share a block.
+inline void bilinearAt(bool alpha, sBGRA& d, CBlockVMTC& S, TPoint p) {
+  uint32_t q[4];
+  if (!quadInBlock(S, (p.x - 32) >> 6, (p.y - 32) >> 6, q)) {
+    alpha ? calcBilinearColorAlpha(d, S, p) : calcBilinearColor(d, S, p);
+    return;
+  }
+  const uint32_t fx = uint32_t(p.x - 32) & 63, fy = uint32_t(p.y - 32) & 63;
+  const uint32_t wt[4] = {(64 - fx) * (64 - fy), fx * (64 - fy), (64 - fx) * fy, fx * fy};
+  if (!alpha) {
+    auto mix = [&](int sh) {
+      return uint8_t((wt[0] * ((q[0] >> sh) & 255) + wt[1] * ((q[1] >> sh) & 255) + wt[2] * ((q[2] >> sh) & 255) +
+                      wt[3] * ((q[3] >> sh) & 255)) >>
+                     12);
+    };
+    d = sBGRA{mix(0), mix(8), mix(16), mix(24)};
+    return;
+  }
+  uint32_t sa = 0, sb = 0, sg = 0, sr = 0;
+  for (int k = 0; k < 4; ++k) {
+    const uint32_t wa = wt[k] * (q[k] >> 24);
+    sa += wa;
+    sb += wa * (q[k] & 255);
+    sg += wa * ((q[k] >> 8) & 255);
+    sr += wa * ((q[k] >> 16) & 255);
+  }
+  d.A = uint8_t(sa >> 12);
+  if (sa < 4096) return;  // as the apply: below one alpha step the old colour stays
+  d.B = uint8_t(sb / sa);
+  d.G = uint8_t(sg / sa);
+  d.R = uint8_t(sr / sa);
+}
+
+Rect64 boxRect(const sBox& B) {
+  return {B.x, B.y, int64_t(B.x) + B.w, int64_t(B.y) + B.h};
+}
+
+}  // namespace
+
+// The maps are built over the box being drawn only (C: the box clipped to the frame's
+// rectangle), and kept while the frame stays and later boxes lie within the part built.
+bool TSelectTransform::previewMapReady(int32_t L, int32_t kind, const Rect64& C) {
   if (FMaps.FPosCalculated && FMaps.FInfoPaperWide && FMaps.FCalcPosIndex == L && FPreviewKey.level == L &&
       FPreviewKey.kind == kind && FPreviewKey.P == FSnapViewPoints && FPreviewKey.ratio == FSnapPerspectiveRatio &&
-      FPreviewKey.version == FTransformProcVersion)
+      FPreviewKey.version == FTransformProcVersion && holds(FPreviewKey.built, C))
     return true;
   FMaps.FPosCalculated = false;
   FPreviewKey.level = -1;
   if (kind == kPreviewRipmapMap) {
     int32_t u = 0, v = 0;
-    if (L != 0 || !CalcRipmapPos(u, v, FMaps)) return false;
+    if (L != 0 || !CalcRipmapPos(u, v, FMaps, &C)) return false;
   } else {
-    if (!CalcCenterPos(L, FMaps)) return false;
+    if (!CalcCenterPos(L, FMaps, &C)) return false;
   }
   FMaps.FPosCalculated = true;
   FMaps.FCalcPosIndex = L;
-  FPreviewKey = {FSnapViewPoints, FSnapPerspectiveRatio, FTransformProcVersion, L, kind};
+  FPreviewKey = {FSnapViewPoints, FSnapPerspectiveRatio, FTransformProcVersion, L, kind, {C.x0, C.y0, C.x1, C.y1}};
   return true;
 }
 
-bool TSelectTransform::previewCornersReady() {
+bool TSelectTransform::previewContentRect(CLayerData& S, sRect& r) {
+  SPreviewContent& c = FPreviewContent;
+  if (!(c.valid && c.src == S.imageTC && c.vp == S.ViewPos)) {
+    c.valid = false;
+    c.r = {0, 0, 0, 0};
+    c.has = S.findRect(c.r);
+    c.src = S.imageTC;
+    c.vp = S.ViewPos;
+    c.valid = true;
+  }
+  r = c.r;
+  return c.has;
+}
+
+bool TSelectTransform::previewCornersReady(const Rect64& C) {
   if (FMaps.FPosPaperWide && FPreviewCornerKey.level == 0 && FPreviewCornerKey.P == FSnapViewPoints &&
-      FPreviewCornerKey.ratio == FSnapPerspectiveRatio && FPreviewCornerKey.version == FTransformProcVersion)
+      FPreviewCornerKey.ratio == FSnapPerspectiveRatio && FPreviewCornerKey.version == FTransformProcVersion &&
+      holds(FPreviewCornerKey.built, C))
     return true;
   FPreviewCornerKey.level = -1;
-  if (!CalcIntegrationPos(0, FMaps) || !FMaps.FPosPaperWide) return false;
-  FPreviewCornerKey = {FSnapViewPoints, FSnapPerspectiveRatio, FTransformProcVersion, 0, 0};
+  if (!CalcIntegrationPos(0, FMaps, &C) || !FMaps.FPosPaperWide) return false;
+  FPreviewCornerKey = {FSnapViewPoints, FSnapPerspectiveRatio, FTransformProcVersion, 0, 0, {C.x0, C.y0, C.x1, C.y1}};
   return true;
 }
 
@@ -147,10 +231,23 @@ struct TSelectTransform::SPreviewSrc {
   uint8_t def;
   int64_t iw = 0, ih = 0;
 
+  // The block last read, so that neighbouring reads skip the block look-up.
+  mutable int32_t cbx = INT32_MIN, cby = INT32_MIN;
+  mutable const sBGRA* cblock = nullptr;
+  mutable uint32_t cfill = 0;
+
   sBGRA pix(int64_t x, int64_t y) const {
     x += vp.x, y += vp.y;
-    return x >= 0 && x < iw && y >= 0 && y < ih ? sBGRA::fromU32(img->getColor(int32_t(x), int32_t(y)))
-                                                 : sBGRA::fromU32(0x00FFFFFFu);
+    if (!(x >= 0 && x < iw && y >= 0 && y < ih)) return sBGRA::fromU32(0x00FFFFFFu);
+    const int32_t m = img->BlockMask(), X = int32_t(x), Y = int32_t(y);
+    if ((X & ~m) != cbx || (Y & ~m) != cby) {
+      // As getColor reads: no block reads 0, an uncommitted one its uniform colour.
+      const SBlockPack* p = img->seekBlock(X, Y, false);
+      cblock = p && p->committed() ? static_cast<const sBGRA*>(img->blockAddr(p)) : nullptr;
+      cfill = p ? p->bgCol.u32() : 0;
+      cbx = X & ~m, cby = Y & ~m;
+    }
+    return cblock ? cblock[int64_t(Y & m) * img->BlockUnitSize() + (X & m)] : sBGRA::fromU32(cfill);
   }
   uint32_t maskAt(int64_t x, int64_t y) const {
     x += mvp.x, y += mvp.y;
@@ -208,7 +305,8 @@ bool TSelectTransform::imageMovesFor(eTransformTarget target) {
 
 bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sBox& B, TMTC* D, TChannel* DM,
                                      eTransformTarget target, const Rect64& R) {
-  if (!R.empty() && !previewMapReady(L, kPreviewCentreMap)) return false;
+  const Rect64 C = intersect(R, boxRect(B));
+  if (!C.empty() && !previewMapReady(L, kPreviewCentreMap, C)) return false;
   const bool withSel = src.sel != nullptr;
   const bool imageMoves = imageMovesFor(target);
   const bool maskMoves = DM && (!imageMoves || src.S.readLinkMask());
@@ -220,6 +318,20 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
     const bool rowIn = y >= R.y0 && y < R.y1;
     sBGRA* out = D ? D->pixel(0, j) : nullptr;
     uint8_t* mout = DM ? DM->byteAt(0, j) : nullptr;
+    if (out && !mout && imageMoves && !withSel) {
+      // The moving image alone: the row's part inside the frame's rectangle worked out once.
+      const int32_t i0 = rowIn ? int32_t(std::clamp<int64_t>(R.x0 - B.x, 0, B.w)) : B.w;
+      const int32_t i1 = rowIn ? int32_t(std::clamp<int64_t>(R.x1 - B.x, i0, B.w)) : B.w;
+      const sBGRA none = sBGRA::fromU32(0x00FFFFFFu);
+      std::fill(out, out + i0, none);
+      std::fill(out + i1, out + B.w, none);
+      const int64_t at = y * pw + B.x;
+      for (int32_t i = i0; i < i1; ++i) {
+        const TPoint t = map[size_t(at + i)].tiTransformCenter;
+        out[i] = t.x != kNoSource && t.y != kNoSource ? src.pix(t.x >> 6, t.y >> 6) : none;
+      }
+      continue;
+    }
     for (int32_t i = 0; i < B.w; ++i) {
       const int64_t x = int64_t(B.x) + i, X = x << L;
       bool has = false;
@@ -272,14 +384,15 @@ bool TSelectTransform::renderAnisotropic(const SPreviewSrc& src, const sBox& B, 
   if (!ensureRipmapMaps() || FRipmapMaskArray.empty()) return false;
   const bool withSel = src.sel != nullptr;
   if (withSel && FRipmapSelectionArray.empty()) return false;
-  if (StopMergeFlag() || !previewMapReady(0, kPreviewRipmapMap)) return false;
+  const Rect64 C = intersect(R, boxRect(B));
+  if (StopMergeFlag() || (!C.empty() && !previewMapReady(0, kPreviewRipmapMap, C))) return false;
   const bool imageMoves = imageMovesFor(target);
   const bool maskMoves = DM && (!imageMoves || src.S.readLinkMask());
   const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
   const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
   CLayerData& S = src.S;
   sRect content{0, 0, 0, 0};
-  const bool hasContent = D && imageMoves && S.findRect(content);
+  const bool hasContent = D && imageMoves && previewContentRect(S, content);
   if (hasContent) withSel ? fillImageWithSelectionGrid(S, U, V, true) : fillImageGrid(S, content, U, V, true);
   sRect mr{0, 0, 0, 0};
   bool maskGrid = false;
@@ -305,9 +418,14 @@ bool TSelectTransform::renderAnisotropic(const SPreviewSrc& src, const sBox& B, 
   const int64_t fx0 = int64_t(first.x0) * 64, fy0 = int64_t(first.y0) * 64;
   const int64_t fx1 = int64_t(first.x1) * 64, fy1 = int64_t(first.y1) * 64;
   const TCalcBilinearColorProc bilinear = FCalcBilinearColorProc;
+  const int32_t sampler = bilinear == calcBilinearColorAlpha ? 1 : bilinear == calcBilinearColor ? 0 : -1;
   auto sampleImage = [&](int32_t a, int32_t c, TPoint pos) {
     sBGRA v = sBGRA::fromU32(0);
-    bilinear(v, *FRipmapArray[size_t(c) * size_t(XC) + size_t(a)], pos);
+    CBlockVMTC& G = *FRipmapArray[size_t(c) * size_t(XC) + size_t(a)];
+    if (sampler >= 0)
+      bilinearAt(sampler == 1, v, G, pos);
+    else
+      bilinear(v, G, pos);
     return v;
   };
   auto sampleOf = [&](std::vector<std::unique_ptr<CBlockVCH>>& G) {
@@ -385,9 +503,10 @@ bool TSelectTransform::renderIntegration(const SPreviewSrc& src, const sBox& B, 
                                          const Rect64& R) {
   CLayerData& S = src.S;
   sRect content{0, 0, 0, 0};
-  const bool hasContent = S.findRect(content);
+  const bool hasContent = previewContentRect(S, content);
   if (hasContent) {
-    if (!previewCornersReady()) return false;
+    const Rect64 C = intersect(R, boxRect(B));
+    if (!C.empty() && !previewCornersReady(C)) return false;
     const int32_t cw = content.x1 - content.x0, ch = content.y1 - content.y0;
     const SGridKey key{S.imageTC, 4, 0, 0, content, src.vp, {0, 0}};
     if (!FBaseImage || !FBaseImageKey.covers(key)) {

@@ -137,14 +137,17 @@ struct RipBuild {
   }
 };
 
-// Runs the rows of R, handing each pixel's record slot from slot(x, y).
+// Runs the rows of C (within R), handing each pixel's record slot from slot(x, y). The
+// accumulated products start at R's corner whatever C is, and a corner is tested exactly
+// when a pass over all of R would test it, so every record is the one that pass writes.
 template <class Slot, class Stop>
-bool runRows(const RipBuild& B, const Rect64& R, Slot slot, Stop stop, int32_t& maxU, int32_t& maxV) {
+bool runRows(const RipBuild& B, const Rect64& R, const Rect64& C, Slot slot, Stop stop, int32_t& maxU,
+             int32_t& maxV) {
   const Frame& F = B.F;
   const bool tested = B.useProj && B.q < 100;  // the blend keeps only corners inside the frame
   std::vector<Corner> row;
   try {
-    row.resize(size_t(R.x1 - R.x0 + 1));
+    row.resize(size_t(C.x1 - C.x0 + 1));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -152,44 +155,52 @@ bool runRows(const RipBuild& B, const Rect64& R, Slot slot, Stop stop, int32_t& 
   // The dy products run down from the first corner row.
   const float dy0 = float(R.y0) - F.O.y;
   float txdy = F.twist.x * dy0, lxdy = F.left.x * dy0;
-  auto hStart = [&](float x, float y) {
+  for (int64_t y = R.y0; y < C.y0; ++y) txdy += F.twist.x, lxdy += F.left.x;
+  // The row's products and homography stepped from R's left edge to C's.
+  struct Acc {
+    float tydx, lydx;
     HRow h;
-    if (B.useProj) B.Hm.start(x, y, h.nx, h.ny, h.dn);
-    return h;
+  };
+  auto rowStart = [&](float hx, float hy) {
+    Acc a{F.twist.y * dxFirst, F.left.y * dxFirst, {}};
+    if (B.useProj) B.Hm.start(hx, hy, a.h.nx, a.h.ny, a.h.dn);
+    for (int64_t x = R.x0; x < C.x0; ++x) a.tydx += F.twist.y, a.lydx += F.left.y, a.h.step(B.Hm);
+    return a;
   };
   {
-    float tydx = F.twist.y * dxFirst, lydx = F.left.y * dxFirst;
-    HRow h = hStart(float(R.x0), float(R.y0));
-    for (int64_t x = R.x0; x <= R.x1; ++x, tydx += F.twist.y, lydx += F.left.y, h.step(B.Hm))
-      B.corner(row[size_t(x - R.x0)], float(x), float(R.y0), tydx, lydx, txdy, lxdy, false, h);
+    Acc a = rowStart(float(R.x0), float(C.y0));
+    const bool t = tested && C.y0 > R.y0;
+    for (int64_t x = C.x0; x <= C.x1; ++x, a.tydx += F.twist.y, a.lydx += F.left.y, a.h.step(B.Hm))
+      B.corner(row[size_t(x - C.x0)], float(x), float(C.y0), a.tydx, a.lydx, txdy, lxdy, t && x > R.x0, a.h);
   }
-  for (int64_t y = R.y0; y < R.y1; ++y) {
+  for (int64_t y = C.y0; y < C.y1; ++y) {
     txdy += F.twist.x;
     lxdy += F.left.x;
-    float tydx = F.twist.y * dxFirst, lydx = F.left.y * dxFirst;
+    Acc c = rowStart(float(R.x0), float(y + 1));  // corners of the row below
+    HRow hp;                                       // pixel centres
+    if (B.useProj) B.Hm.start(float(R.x0) + 0.5f, float(y) + 0.5f, hp.nx, hp.ny, hp.dn);
+    for (int64_t x = R.x0; x < C.x0; ++x) hp.step(B.Hm);
     Corner BL, BR;
-    HRow hc = hStart(float(R.x0), float(y + 1));            // corners of the row below
-    HRow hp = hStart(float(R.x0) + 0.5f, float(y) + 0.5f);  // pixel centres
-    B.corner(BL, float(R.x0), float(y + 1), tydx, lydx, txdy, lxdy, false, hc);
-    for (int64_t x = R.x0; x < R.x1; ++x, hp.step(B.Hm)) {
+    B.corner(BL, float(C.x0), float(y + 1), c.tydx, c.lydx, txdy, lxdy, tested && C.x0 > R.x0, c.h);
+    for (int64_t x = C.x0; x < C.x1; ++x, hp.step(B.Hm)) {
       if (stop()) return false;
-      tydx += F.twist.y;
-      lydx += F.left.y;
-      hc.step(B.Hm);
-      B.corner(BR, float(x + 1), float(y + 1), tydx, lydx, txdy, lxdy, tested, hc);
-      Corner& TL = row[size_t(x - R.x0)];
-      B.pixel(slot(x, y), hp, TL, row[size_t(x - R.x0 + 1)], BL, BR, maxU, maxV);
+      c.tydx += F.twist.y;
+      c.lydx += F.left.y;
+      c.h.step(B.Hm);
+      B.corner(BR, float(x + 1), float(y + 1), c.tydx, c.lydx, txdy, lxdy, tested, c.h);
+      Corner& TL = row[size_t(x - C.x0)];
+      B.pixel(slot(x, y), hp, TL, row[size_t(x - C.x0 + 1)], BL, BR, maxU, maxV);
       TL = BL;
       BL = BR;
     }
-    row[size_t(R.x1 - R.x0)] = BL;
+    row[size_t(C.x1 - C.x0)] = BL;
   }
   return true;
 }
 
 }  // namespace
 
-bool TSelectTransform::CalcRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransformPosMaps& M) {
+bool TSelectTransform::CalcRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransformPosMaps& M, const Rect64* clip) {
   AMaxU = AMaxV = 0;
   if (!transformPointsIsConvex()) return false;
   const int64_t pw = std::max(FPaperSize.x, 0), ph = std::max(FPaperSize.y, 0);
@@ -204,8 +215,11 @@ bool TSelectTransform::CalcRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransformP
   // ratio moved on the main thread cannot change a map halfway.
   const RipBuild B(*this, FSnapPerspectiveRatio);
   TTransformInfo* a = M.FTransformInfoArray.data();
-  if (!R.empty() && !runRows(
-                        B, R, [&](int64_t x, int64_t y) -> TTransformInfo& { return a[y * pw + x]; },
+  // Only the part asked for is written; entries outside it keep what an earlier pass left,
+  // so a reader stays inside the rectangle built for it. The levels are those of that part.
+  const Rect64 C = clip ? intersect(R, *clip) : R;
+  if (!C.empty() && !runRows(
+                        B, R, C, [&](int64_t x, int64_t y) -> TTransformInfo& { return a[y * pw + x]; },
                         [&] { return StopMergeFlag(); }, AMaxU, AMaxV))
     return false;
   M.FPosCalculated = true;
@@ -230,7 +244,7 @@ bool TSelectTransform::CalcAllRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransfo
   TTransformInfo* a = M.FTransformInfoArray.data();
   if (w > 0 && h > 0 &&
       !runRows(
-          B, R, [&](int64_t x, int64_t y) -> TTransformInfo& { return a[(y - R.y0) * w + (x - R.x0)]; },
+          B, R, R, [&](int64_t x, int64_t y) -> TTransformInfo& { return a[(y - R.y0) * w + (x - R.x0)]; },
           [] { return false; }, AMaxU, AMaxV))
     return false;
   M.FAllPosCalculated = true;

@@ -3,6 +3,7 @@
 // row and column accumulation, the homography evaluated incrementally along a row, and
 // the checked conversions of positions to 1/64 pixel.
 #pragma once
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -59,6 +60,9 @@ struct Rect64 {
   int64_t x0, y0, x1, y1;
   bool empty() const { return x1 <= x0 || y1 <= y0; }
 };
+inline Rect64 intersect(const Rect64& a, const Rect64& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
 inline bool destRect(const TStdTransformPoints& P, int32_t L, bool clamp, sSize paper, Rect64& R) {
   const sRectF f = calcPointsRectF(P.p);
   if (!std::isfinite(f.x0) || !std::isfinite(f.y0) || !std::isfinite(f.x1) || !std::isfinite(f.y1))

@@ -1,0 +1,215 @@
+// The display draws a view in boxes (the merge's strips, the damaged parts of a window)
+// and builds its position maps over each box alone. Whatever the boxes, the picture must be
+// the one a single pass over the whole paper draws, byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "document/layers/Layer.h"
+#include "platform/Status.h"
+#include "transform/selectTransform.h"
+
+namespace zv {
+namespace {
+
+constexpr int32_t kLW = 48, kLH = 40;     // the layer
+constexpr int32_t kPW = 96, kPH = 80;     // the paper
+const sRect kFirst{0, 0, kLW, kLH};       // the layer's rectangle on the paper
+const sRect kSelRect{6, 5, 40, 31};       // the selection within it
+
+uint32_t noise(int32_t x, int32_t y) {
+  uint32_t v = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+  v ^= v >> 13;
+  v *= 0x5bd1e995u;
+  return v ^ (v >> 15);
+}
+
+// Translucent noise with a linked mask: a ramp over most of it, the default 0 elsewhere.
+std::unique_ptr<CLayerData> noiseLayer() {
+  auto l = std::make_unique<CLayerData>(0, false);
+  EXPECT_TRUE(l->createLayer(kLW, kLH, 32, LM_STD, ltRaster));
+  l->viewSize = {kLW, kLH};
+  for (int32_t y = 0; y < kLH; ++y)
+    for (int32_t x = 0; x < kLW; ++x)
+      l->imageTC->setPixel(x, y, (noise(x, y) & 0x00FFFFFFu) | (40 + noise(y, x) % 216) << 24);
+  EXPECT_TRUE(l->CreateLayerMask(kLW, kLH, 0));
+  for (int32_t y = 0; y < kLH; ++y)
+    for (int32_t x = 0; x < 36; ++x) l->GetFullLayerMask()->setPixel(x, y, uint8_t(7 * x + 3 * y));
+  l->readLayerMaskData().Link = true;
+  return l;
+}
+
+// A random frame of the layer's rectangle: scaled, rotated, maybe flipped, its corners then
+// pulled apart for perspective. Rerolled until convex.
+struct FrameCase {
+  TPointF p[4];
+  uint32_t ratio;
+};
+
+FrameCase randomFrame(std::mt19937& rng) {
+  std::uniform_real_distribution<float> U(0, 1);
+  const uint32_t ratios[3] = {0, 50, 100};
+  FrameCase f{};
+  f.ratio = ratios[rng() % 3];
+  const float a = U(rng) * 2 * std::numbers::pi_v<float>, s = 0.4f + 1.6f * U(rng);
+  const float sx = (rng() % 2 ? -1.f : 1.f) * s, sy = (rng() % 2 ? -1.f : 1.f) * s * (0.6f + 0.8f * U(rng));
+  const float cx = kPW * (0.3f + 0.4f * U(rng)), cy = kPH * (0.3f + 0.4f * U(rng));
+  const TPointF q[4] = {{0, 0}, {kLW, 0}, {kLW, kLH}, {0, kLH}};
+  for (int i = 0; i < 4; ++i) {
+    const float dx = (q[i].x - kLW / 2.f) * sx + 8 * (U(rng) - 0.5f),
+                dy = (q[i].y - kLH / 2.f) * sy + 8 * (U(rng) - 0.5f);
+    f.p[i] = {cx + std::cos(a) * dx - std::sin(a) * dy, cy + std::sin(a) * dx + std::cos(a) * dy};
+  }
+  return f;
+}
+
+struct Picture {
+  std::vector<uint32_t> px;
+  std::vector<uint8_t> mask;
+};
+
+// What the display shows of the view box V at level L, drawn in the given boxes.
+bool draw(TSelectTransform& T, CLayerData& l, int32_t L, const sBox& V, const std::vector<sBox>& boxes,
+          Picture& out, bool withMask) {
+  out.px.assign(size_t(V.w) * size_t(V.h), 0xDEADBEEFu);
+  out.mask.assign(size_t(V.w) * size_t(V.h), 0xA5);
+  for (const sBox& b : boxes) {
+    TMTC d(b.w, b.h);
+    TChannel dm(b.w, b.h);
+    d.fillAll(0x12345678u);  // what a box leaves undrawn shows
+    if (!T.PreviewLayer(l, L, b, d, withMask ? &dm : nullptr)) return false;
+    for (int32_t j = 0; j < b.h; ++j)
+      for (int32_t i = 0; i < b.w; ++i) {
+        const size_t k = size_t(b.y - V.y + j) * size_t(V.w) + size_t(b.x - V.x + i);
+        out.px[k] = d.pixel(i, j)->u32();
+        if (withMask) out.mask[k] = *dm.byteAt(i, j);
+      }
+  }
+  return true;
+}
+
+// The view cut into strips of random height, some frames also into two columns; the strips
+// come top down or bottom up, so that a box lands above or below what the maps hold.
+std::vector<sBox> randomBoxes(std::mt19937& rng, const sBox& V) {
+  std::vector<sBox> boxes;
+  const int32_t split = rng() % 3 == 0 ? 1 + int32_t(rng() % uint32_t(V.w - 1)) : V.w;
+  for (int32_t y = 0; y < V.h;) {
+    const int32_t h = std::min<int32_t>(1 + int32_t(rng() % 17), V.h - y);
+    boxes.push_back({V.x, V.y + y, split, h});
+    if (split < V.w) boxes.push_back({V.x + split, V.y + y, V.w - split, h});
+    y += h;
+  }
+  if (rng() % 2) std::reverse(boxes.begin(), boxes.end());
+  return boxes;
+}
+
+void setFrame(TSelectTransform& T, const FrameCase& f) {
+  T.setTransformPoints(f.p[0], f.p[1], f.p[2], f.p[3]);
+  T.changePerspectiveRatio(f.ratio);
+  T.SnapViewPoints();
+}
+
+// For every method and target, random frames drawn box by box by one transformer (its maps
+// kept from frame to frame, as during a drag) equal one pass over the whole paper by a
+// fresh transformer; at level 0 and at the reduced level 1.
+TEST(TransformDisplayBoxes, BoxWiseEqualsWholePaper) {
+  auto l = noiseLayer();
+  CMaskData sel(0, kPW, kPH);
+  for (int32_t y = kSelRect.y0; y < kSelRect.y1; ++y)
+    for (int32_t x = kSelRect.x0; x < kSelRect.x1; ++x) sel.Image()->setPixel(x, y, uint8_t(100 + x + y));
+  std::mt19937 rng(42);
+  int drawn = 0;
+  for (eTransformTarget target : {ttLayerImage, ttLayerMask, ttLayerImageWithSelection, ttLayerMaskWithSelection}) {
+    const bool withSel = target == ttLayerImageWithSelection || target == ttLayerMaskWithSelection;
+    const sRect first = withSel ? kSelRect : kFirst;
+    for (eMappingMethod m : {mmNearestNeighbor, mmIntegration, mmAnisotropic}) {
+      TSelectTransform boxWise;
+      if (withSel) boxWise.setSrcMask(&sel, kPW, kPH);
+      ASSERT_EQ(boxWise.setFirstParam(first, target, {kPW, kPH}, m), ST_OK);
+      for (int frame = 0; frame < 12; ++frame) {
+        const FrameCase f = randomFrame(rng);
+        setFrame(boxWise, f);
+        if (!boxWise.transformPointsIsConvex()) continue;
+        for (int32_t L : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << "target " << int(target) << " method " << int(m) << " frame "
+                                          << frame << " ratio " << f.ratio << " level " << L);
+          const sBox paper{0, 0, kPW >> L, kPH >> L};
+          TSelectTransform whole;
+          if (withSel) whole.setSrcMask(&sel, kPW, kPH);
+          ASSERT_EQ(whole.setFirstParam(first, target, {kPW, kPH}, m), ST_OK);
+          setFrame(whole, f);
+          Picture want, got;
+          // The image alone, and with its mask (the mask alone moves with the mask).
+          const bool withMask = target == ttLayerMask || target == ttLayerMaskWithSelection || frame % 2;
+          ASSERT_TRUE(draw(whole, *l, L, paper, {paper}, want, withMask));
+          // A view partly off the paper, and the paper itself.
+          for (const sBox& V : {paper, sBox{paper.x - 5, paper.y + 3, paper.w, paper.h - 2}}) {
+            ASSERT_TRUE(draw(boxWise, *l, L, V, randomBoxes(rng, V), got, withMask));
+            for (int32_t y = 0; y < V.h; ++y)
+              for (int32_t x = 0; x < V.w; ++x) {
+                const int32_t px = V.x + x, py = V.y + y;
+                if (px < 0 || py < 0 || px >= paper.w || py >= paper.h) continue;
+                const size_t a = size_t(py) * size_t(paper.w) + size_t(px), b = size_t(y) * size_t(V.w) + size_t(x);
+                ASSERT_EQ(got.px[b], want.px[a]) << "pixel " << px << "," << py << " view x " << V.x;
+                ASSERT_EQ(got.mask[b], want.mask[a]) << "mask " << px << "," << py << " view x " << V.x;
+              }
+          }
+          ++drawn;
+        }
+      }
+      boxWise.transformCancel();
+    }
+  }
+  EXPECT_GT(drawn, 100) << "too few of the random frames were convex to mean anything";
+}
+
+// A move by (7.5, 3.25) under anisotropic sampling: every pixel is the alpha-weighted
+// bilinear mean of its four source pixels, with weights 32 x 16, 32 x 16, 32 x 48, 32 x 48
+// (of 4096) worked by hand; the layer spans several storage blocks, so samples inside one
+// block and across blocks are both checked.
+TEST(TransformDisplayBoxes, AnisotropicSubpixelMoveIsTheWeightedBilinearMean) {
+  constexpr int32_t W = 150, H = 140;
+  auto l = std::make_unique<CLayerData>(0, false);
+  ASSERT_TRUE(l->createLayer(W, H, 32, LM_STD, ltRaster));
+  l->viewSize = {W, H};
+  auto src = [](int32_t x, int32_t y) -> uint32_t {
+    if ((x / 5 + y / 7) % 4 == 0) return 0x00FFFFFFu;  // transparent patches
+    return (noise(x, y) & 0x00FFFFFFu) | (1 + noise(y, x) % 255) << 24;
+  };
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) l->imageTC->setPixel(x, y, src(x, y));
+  TSelectTransform T;
+  ASSERT_EQ(T.setFirstParam({0, 0, W, H}, ttLayerImage, {W + 20, H + 20}, mmAnisotropic), ST_OK);
+  T.setTransformPoints({7.5f, 3.25f}, {W + 7.5f, 3.25f}, {W + 7.5f, H + 3.25f}, {7.5f, H + 3.25f});
+  T.changePerspectiveRatio(0);
+  T.SnapViewPoints();
+  TMTC d(W + 20, H + 20);
+  ASSERT_TRUE(T.TransformLayer(*l, 0, {0, 0, W + 20, H + 20}, d, nullptr));
+  const uint32_t wt[4] = {512, 512, 1536, 1536};
+  for (int32_t y = 4; y < H + 3; ++y)
+    for (int32_t x = 8; x < W + 7; ++x) {
+      // Destination centre x + 0.5 sits at source x - 7, between pixels x - 8 and x - 7;
+      // y + 0.5 at source y - 2.75, three quarters of the way from y - 4 to y - 3.
+      const uint32_t c[4] = {src(x - 8, y - 4), src(x - 7, y - 4), src(x - 8, y - 3), src(x - 7, y - 3)};
+      uint32_t sa = 0, sc[3] = {0, 0, 0};
+      for (int k = 0; k < 4; ++k) {
+        const uint32_t wa = wt[k] * (c[k] >> 24);
+        sa += wa;
+        for (int ch = 0; ch < 3; ++ch) sc[ch] += wa * ((c[k] >> (8 * ch)) & 255);
+      }
+      const sBGRA got = *d.pixel(x, y);
+      ASSERT_EQ(got.A, sa >> 12) << x << "," << y;
+      if (sa < 4096) continue;
+      ASSERT_EQ(got.B, sc[0] / sa) << x << "," << y;
+      ASSERT_EQ(got.G, sc[1] / sa) << x << "," << y;
+      ASSERT_EQ(got.R, sc[2] / sa) << x << "," << y;
+    }
+}
+
+}  // namespace
+}  // namespace zv
