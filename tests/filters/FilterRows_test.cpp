@@ -163,6 +163,27 @@ TEST(FilterRows, EmbossMatchesTheSampledForm) {
       ASSERT_TRUE(embossReference(&ref.p, r));
       ASSERT_EQ(ours.all(), ref.all()) << s.w << "x" << s.h << " angle " << st.angle << " height " << st.height;
     }
+  // A layer whose store holds only every third block (the rest never written, standing
+  // for its uniform colour) under a filter rectangle that starts and ends inside blocks:
+  // the rows go into blocks committed on the way, each at its own row.
+  for (const Setting& st : some) {
+    sFltObj4 r;
+    r.data0.setAll(st.angle), r.data1.setFloat(st.height), r.data2.setAll(st.depth);
+    const auto colour = picture(Fill::translucent, ++seed);
+    Block ours(1100, 300, colour), ref(1100, 300, colour);
+    for (Block* b : {&ours, &ref}) {
+      b->layer = std::make_unique<CBlockVMTC>(1100, 300);
+      for (int32_t y = 0; y < 300; ++y)
+        for (int32_t x = 0; x < 1100; ++x)
+          if ((x / 32 + y / 32) % 3 == 0) b->layer->setPixel(x, y, colour(x, y) ^ 0x00FF00FFu);
+      b->p.layerTC = b->layer.get();
+      b->p.dstRect = {37, 5, 1090, 290};
+    }
+    ASSERT_EQ(ours.layer->seekPixelAddr(40, 40, false), nullptr);
+    ASSERT_TRUE(embossKernel(&ours.p, &r, 16));
+    ASSERT_TRUE(embossReference(&ref.p, r));
+    ASSERT_EQ(ours.all(), ref.all()) << "angle " << st.angle << " height " << st.height;
+  }
 }
 
 // Each vector form of the rows (and the ring of converted source rows behind it) against
