@@ -1126,6 +1126,55 @@ TEST(TransformDisplay, NearestRepeatsAndTheAreaMethodsAverage) {
   }
 }
 
+// The picture shown while the frame rests is what the apply leaves, byte for byte at level
+// 0, also for a frame that reaches past the paper's top-left corner (the apply renders the
+// whole transform rectangle; the picture only the paper's part of it).
+TEST(TransformDisplay, RestingPictureIsTheAppliedOneAlsoPastThePaperEdge) {
+  auto l = maskedNoiseLayer(false);
+  const sSize paper{60, 50};
+  const sBox box{0, 0, paper.x, paper.y};
+  struct Case {
+    const char* name;
+    TPointF p[4];
+  } cases[] = {
+      {"inside", {{6.5f, 4.25f}, {45.f, 8.f}, {41.f, 40.5f}, {3.f, 33.f}}},
+      {"past the top-left", {{-9.5f, -6.25f}, {30.f, -2.f}, {26.f, 28.5f}, {-12.f, 21.f}}},
+      {"past the bottom-right", {{30.5f, 24.25f}, {71.f, 28.f}, {66.f, 62.5f}, {27.f, 55.f}}},
+  };
+  for (const Case& c : cases)
+    for (eTransformTarget target : {ttLayerImage, ttLayerMask}) {
+      SCOPED_TRACE(testing::Message() << c.name << " target " << int(target));
+      TSelectTransform T;
+      ASSERT_EQ(T.setFirstParam({0, 0, 40, 30}, target, paper, mmNearestNeighbor), ST_OK);
+      T.setTransformPoints(c.p[0], c.p[1], c.p[2], c.p[3]);
+      T.SnapViewPoints();
+      ASSERT_TRUE(T.renderRestPicture(*l));
+      TMTC d(paper.x, paper.y);
+      TChannel dm(paper.x, paper.y);
+      ASSERT_TRUE(T.PreviewLayer(*l, 0, box, d, &dm));
+      // What the apply writes: the whole transform rectangle, at its own paper position.
+      T.changeMappingType(mmAnisotropic);
+      sRect r;
+      T.calcTransformRect(r);
+      const int32_t w = r.x1 - r.x0, h = r.y1 - r.y0;
+      const sBox all{0, 0, w, h};
+      TMTC img(w, h);
+      img.fillAll(0x00FFFFFFu);
+      TChannel msk(w, h);
+      msk.PixelFill(0);
+      if (target == ttLayerImage) T.CopyTransformImage(img, *l, &all, r.x0, r.y0, 0);
+      T.CopyTransformMask(msk, *l, &all, r.x0, r.y0, 0);
+      for (int32_t y = std::max(r.y0, 0); y < std::min(r.y1, paper.y); ++y)
+        for (int32_t x = std::max(r.x0, 0); x < std::min(r.x1, paper.x); ++x) {
+          if (target == ttLayerImage) {
+            ASSERT_EQ(d.pixel(x, y)->u32(), img.pixel(x - r.x0, y - r.y0)->u32()) << x << "," << y;
+          }
+          ASSERT_EQ(*dm.byteAt(x, y), *msk.byteAt(x - r.x0, y - r.y0)) << x << "," << y;
+        }
+      T.transformCancel();
+    }
+}
+
 // A stop request abandons an anisotropic render before it draws (the merge pass is dropped).
 TEST(TransformDisplay, AStoppedAnisotropicRenderDrawsNothing) {
   auto l = makeLayer(40, 30, [](int32_t, int32_t) { return 0xFF336699u; });
