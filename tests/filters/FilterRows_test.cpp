@@ -427,6 +427,7 @@ TEST(FilterRows, GaussianRowsAndBandsMatchTheFormula) {
       {{300, 40, false, {}}, Fill::opaque, 2.0f, false},
       {{400, 30, false, {}}, Fill::bright, 12.5f, false},
       {{400, 30, false, {}}, Fill::bright, 50.0f, false},
+      {{400, 30, false, {}}, Fill::bright, 12.87f, false},  // 255 S past 2^24, sums still 32-bit
       {{20, 400, false, {}}, Fill::bright, 50.0f, false},
       {{300, 200, false, {}}, Fill::holes, 2.0f, false},
       {{130, 300, true, {7, 5, 120, 290}}, Fill::holes, 3.0f, true},
