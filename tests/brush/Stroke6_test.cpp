@@ -40,8 +40,11 @@ struct DabLog : TDabRenderer {
   void Rendering(const TShapeRenderParam& p) override {
     dabs.push_back({p, mode});
     const float h = p.diameter;
-    rect = TRect{int32_t(std::floor(p.x - h)), int32_t(std::floor(p.y - h)), int32_t(std::ceil(p.x + h)),
-                 int32_t(std::ceil(p.y + h))};
+    // Absurd strokes reach here with points the real renderer refuses; the log only has to
+    // hold them without overflowing.
+    auto held = [](float v) { return v > -2e9f && v < 2e9f ? int32_t(v) : v > 0 ? INT32_MAX : INT32_MIN; };
+    rect = TRect{held(std::floor(p.x - h)), held(std::floor(p.y - h)), held(std::ceil(p.x + h)),
+                 held(std::ceil(p.y + h))};
   }
   TRect DrawRect() const override { return rect; }
   const sBGRA* MixColors() const override { return mix; }
