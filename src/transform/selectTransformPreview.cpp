@@ -536,20 +536,9 @@ bool TSelectTransform::renderIntegration(const SPreviewSrc& src, const sBox& B, 
       const int64_t x = int64_t(B.x) + i;
       if (!rowIn || x < R.x0 || x >= R.x1) continue;
       const TPointF* c0 = &a[y * stride + x];
-      const TPointF c[4] = {c0[0], c0[1], c0[stride], c0[stride + 1]};
-      if (std::isnan(c[0].x) || std::isnan(c[1].x) || std::isnan(c[2].x) || std::isnan(c[3].x)) continue;
-      bool any = false;
-      for (const TPointF& p : c) any |= p.x >= Sx0 && p.x < Sx1 && p.y >= Sy0 && p.y < Sy1;
-      if (!any) continue;
-      float bx0 = c[0].x, by0 = c[0].y, bx1 = c[0].x, by1 = c[0].y;
-      for (const TPointF& p : c)
-        bx0 = std::min(bx0, p.x), by0 = std::min(by0, p.y), bx1 = std::max(bx1, p.x), by1 = std::max(by1, p.y);
-      const float full = (bx1 - bx0) * (by1 - by0);
-      bx0 = std::max(bx0, Sx0), by0 = std::max(by0, Sy0), bx1 = std::min(bx1, Sx1), by1 = std::min(by1, Sy1);
-      if (bx0 >= bx1 || by0 >= by1) continue;
-      const float part = (bx1 - bx0) * (by1 - by0);
-      const sRect fp{int32_t(std::floor((bx0 - Sx0) * 64)), int32_t(std::floor((by0 - Sy0) * 64)),
-                     int32_t(std::floor((bx1 - Sx0) * 64)), int32_t(std::floor((by1 - Sy0) * 64))};
+      sRect fp;
+      float part = 0, full = 0;
+      if (!areaFootprint(c0, size_t(stride), Sx0, Sy0, Sx1, Sy1, fp, part, full)) continue;
       // The apply's own kernel, so that the picture is the one Apply leaves.
       sBGRA col = sBGRA::fromU32(0);
       sampleTransformedImageHQ(&col, *FBaseImage, fp);

@@ -261,20 +261,9 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
         const int64_t px = int64_t(x) + sx - M.x0;
         if (px < 0 || px >= int64_t(M.x1) - M.x0) continue;
         const TPointF* c0 = &FMaps.FCalcPosArray[size_t(py * mw + px)];
-        const TPointF c[4] = {c0[0], c0[1], c0[mw], c0[mw + 1]};
-        if (std::isnan(c[0].x) || std::isnan(c[1].x) || std::isnan(c[2].x) || std::isnan(c[3].x)) continue;
-        bool any = false;
-        for (const TPointF& p : c) any |= p.x >= Sx0 && p.x < Sx1 && p.y >= Sy0 && p.y < Sy1;
-        if (!any) continue;
-        float bx0 = c[0].x, by0 = c[0].y, bx1 = c[0].x, by1 = c[0].y;
-        for (const TPointF& p : c)
-          bx0 = std::min(bx0, p.x), by0 = std::min(by0, p.y), bx1 = std::max(bx1, p.x), by1 = std::max(by1, p.y);
-        const float full = (bx1 - bx0) * (by1 - by0);
-        bx0 = std::max(bx0, Sx0), by0 = std::max(by0, Sy0), bx1 = std::min(bx1, Sx1), by1 = std::min(by1, Sy1);
-        if (bx0 >= bx1 || by0 >= by1) continue;
-        const float part = (bx1 - bx0) * (by1 - by0);
-        const sRect fp{int32_t(std::floor((bx0 - Sx0) * 64)), int32_t(std::floor((by0 - Sy0) * 64)),
-                       int32_t(std::floor((bx1 - Sx0) * 64)), int32_t(std::floor((by1 - Sy0) * 64))};
+        sRect fp;
+        float part = 0, full = 0;
+        if (!areaFootprint(c0, size_t(mw), Sx0, Sy0, Sx1, Sy1, fp, part, full)) continue;
         sBGRA col = sBGRA::fromU32(0);
         sampleTransformedImageHQ(&col, *FBaseImage, fp);
         if (part < full) col.A = uint8_t(std::clamp(roundOff(float(col.A) * part / full), 0, 255));
@@ -354,20 +343,9 @@ void TSelectTransform::CopyTransformSelection(TChannel& D, const sBox* box, int3
         const int64_t px = int64_t(x) + sx - M.x0;
         if (px < 0 || px >= int64_t(M.x1) - M.x0) continue;
         const TPointF* c0 = &FMaps.FCalcPosArray[size_t(py * mw + px)];
-        const TPointF c[4] = {c0[0], c0[1], c0[mw], c0[mw + 1]};
-        if (std::isnan(c[0].x) || std::isnan(c[1].x) || std::isnan(c[2].x) || std::isnan(c[3].x)) continue;
-        bool any = false;
-        for (const TPointF& p : c) any |= p.x >= Sx0 && p.x < Sx1 && p.y >= Sy0 && p.y < Sy1;
-        if (!any) continue;
-        float bx0 = c[0].x, by0 = c[0].y, bx1 = c[0].x, by1 = c[0].y;
-        for (const TPointF& p : c)
-          bx0 = std::min(bx0, p.x), by0 = std::min(by0, p.y), bx1 = std::max(bx1, p.x), by1 = std::max(by1, p.y);
-        const float full = (bx1 - bx0) * (by1 - by0);
-        bx0 = std::max(bx0, Sx0), by0 = std::max(by0, Sy0), bx1 = std::min(bx1, Sx1), by1 = std::min(by1, Sy1);
-        if (bx0 >= bx1 || by0 >= by1) continue;
-        const float part = (bx1 - bx0) * (by1 - by0);
-        const sRect fp{int32_t(std::floor((bx0 - Sx0) * 64)), int32_t(std::floor((by0 - Sy0) * 64)),
-                       int32_t(std::floor((bx1 - Sx0) * 64)), int32_t(std::floor((by1 - Sy0) * 64))};
+        sRect fp;
+        float part = 0, full = 0;
+        if (!areaFootprint(c0, size_t(mw), Sx0, Sy0, Sx1, Sy1, fp, part, full)) continue;
         uint8_t v = 0;
         sampleTransformedChannel(&v, *FBaseSelection, fp);
         if (part < full) v = uint8_t(std::clamp(roundOff(float(v) * part / full), 0, 255));

@@ -3,6 +3,7 @@
 // per-pixel choice of ripmap levels.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,6 +18,29 @@ using posmap::Rect64;
 inline uint8_t mulDiv255(uint32_t x) { return uint8_t((uint64_t(x) * 32897u) >> 23); }
 inline uint8_t lerp255(uint32_t a, uint32_t b, uint32_t w) {
   return uint8_t(std::min<uint32_t>(uint32_t((uint64_t((255 - w) * a + w * b) * 32897u) >> 23), 255));
+}
+
+// The area a destination pixel's four corner positions (c, the row below at c + stride)
+// cover in a source of box (Sx0, Sy0)-(Sx1, Sy1): its clipped footprint in 1/64 pixel from
+// the box's corner, and the clipped and whole bounding areas. False when a corner has no
+// source, no corner lies in the box or the clipped footprint is empty.
+inline bool areaFootprint(const TPointF* c0, size_t stride, float Sx0, float Sy0, float Sx1, float Sy1, sRect& fp,
+                          float& part, float& full) {
+  const TPointF c[4] = {c0[0], c0[1], c0[stride], c0[stride + 1]};
+  if (std::isnan(c[0].x) || std::isnan(c[1].x) || std::isnan(c[2].x) || std::isnan(c[3].x)) return false;
+  bool any = false;
+  for (const TPointF& p : c) any |= p.x >= Sx0 && p.x < Sx1 && p.y >= Sy0 && p.y < Sy1;
+  if (!any) return false;
+  float bx0 = c[0].x, by0 = c[0].y, bx1 = c[0].x, by1 = c[0].y;
+  for (const TPointF& p : c)
+    bx0 = std::min(bx0, p.x), by0 = std::min(by0, p.y), bx1 = std::max(bx1, p.x), by1 = std::max(by1, p.y);
+  full = (bx1 - bx0) * (by1 - by0);
+  bx0 = std::max(bx0, Sx0), by0 = std::max(by0, Sy0), bx1 = std::min(bx1, Sx1), by1 = std::min(by1, Sy1);
+  if (bx0 >= bx1 || by0 >= by1) return false;
+  part = (bx1 - bx0) * (by1 - by0);
+  fp = {int32_t(std::floor((bx0 - Sx0) * 64)), int32_t(std::floor((by0 - Sy0) * 64)),
+        int32_t(std::floor((bx1 - Sx0) * 64)), int32_t(std::floor((by1 - Sy0) * 64))};
+  return true;
 }
 
 inline bool intersect(sRect& a, const sRect& b) {
