@@ -207,8 +207,12 @@ TEST(Clipboard, InnerX) {
     QImage put = sample();
     if (clear) put.fill(qRgba(9, 8, 7, 0));
     ASSERT_TRUE(put.save(QString::fromStdString(f.string()), "PNG"));
-    // xclip stays to serve the selection: it is started and left to go when replaced.
-    QProcess::startDetached("xclip", {"-selection", "clipboard", "-t", "image/png", "-i", QString::fromStdString(f.string())});
+    // xclip stays in the foreground to serve the selection and is ended before the next
+    // round: taking the selection back instead can fail when our last X timestamp is
+    // older than xclip's, and the next round would then read the previous picture.
+    QProcess xclip;
+    xclip.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", QString::fromStdString(f.string())});
+    ASSERT_TRUE(xclip.waitForStarted());
     QImage got;
     for (int i = 0; i < 100 && (got.isNull() || clipboardIsOurs()); ++i) {
       QEventLoop l;
@@ -223,7 +227,8 @@ TEST(Clipboard, InnerX) {
     } else {
       EXPECT_TRUE(sameArgb(got, put));
     }
-    putImageOnClipboard(sample());  // takes the selection back: xclip ends
+    xclip.kill();
+    xclip.waitForFinished();
     QCoreApplication::processEvents();
   }
   std::filesystem::remove(f);
