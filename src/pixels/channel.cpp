@@ -1,8 +1,10 @@
 #include "pixels/channel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -498,17 +500,45 @@ bool TChannel::fillEx(sBox& box, uint8_t a, fptrMixPixel1 fnPut) {
   return true;
 }
 
+namespace {
+
+// Eight bytes at a time: a fill's area lies in a channel as large as the paper, mostly
+// zero, and every seed fill searches it whole.
+int32_t firstNonZeroByte(const uint8_t* p, int32_t n) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w) return i + (std::endian::native == std::endian::little ? std::countr_zero(w) : std::countl_zero(w)) / 8;
+  }
+  while (i < n && p[i] == 0) ++i;
+  return i;
+}
+
+// The caller knows the row holds a non-zero byte.
+int32_t lastNonZeroByte(const uint8_t* p, int32_t n) {
+  int32_t i = n;
+  for (; i >= 8; i -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i - 8, 8);
+    if (w)
+      return i - 1 - (std::endian::native == std::endian::little ? std::countl_zero(w) : std::countr_zero(w)) / 8;
+  }
+  while (p[i - 1] == 0) --i;
+  return i - 1;
+}
+
+}  // namespace
+
 bool TChannel::findRect(sRect& r) const {
   if (!isEnable()) return false;
   // Row by row gives the same bounds as a column scan, in memory order.
   int32_t left = m_dwWidth, right = -1, top = -1, bottom = -1;
   for (int32_t y = 0; y < m_dwHeight; ++y) {
     const uint8_t* p = byteAt(0, y);
-    int32_t l = 0;
-    while (l < m_dwWidth && p[l] == 0) ++l;
+    const int32_t l = firstNonZeroByte(p, m_dwWidth);
     if (l == m_dwWidth) continue;
-    int32_t rr = m_dwWidth - 1;
-    while (p[rr] == 0) --rr;
+    const int32_t rr = lastNonZeroByte(p, m_dwWidth);
     if (top < 0) top = y;
     bottom = y;
     left = std::min(left, l);

@@ -307,6 +307,18 @@ TEST(FlatBounds, FindRectOfAlphaAndBytes) {
   *ch.byteAt(1, 3) = 1;
   EXPECT_TRUE(ch.findRect(r));
   EXPECT_EQ(r, (sRect{1, 0, 5, 4}));
+
+  // The row search reads several bytes at a time: every width around a word, and a lone
+  // byte or a pair at every place in the row, heads and tails included.
+  for (int32_t w = 1; w <= 27; ++w)
+    for (int32_t a = 0; a < w; ++a)
+      for (int32_t b = a; b < w; b += 5) {
+        TChannel c(w, 3);
+        *c.byteAt(a, 1) = 0x80;
+        *c.byteAt(b, 2) = 1;
+        ASSERT_TRUE(c.findRect(r));
+        ASSERT_EQ(r, (sRect{a, 1, b + 1, 3})) << w << " " << a << " " << b;
+      }
 }
 
 }  // namespace
