@@ -12,6 +12,8 @@
 // code that runs without it.
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendRows.h"
 
@@ -316,6 +318,13 @@ struct StdTerms {
                                                   _mm256_castsi256_ps(nm1))));
 }
 
+// Eight bytes of a row from the k-th pair of pixels.
+[[gnu::always_inline]] inline uint64_t quad(const sBGRA* p, int k) {
+  uint64_t v;
+  std::memcpy(&v, p + 2 * k, sizeof v);
+  return v;
+}
+
 // Translucent groups run in two steps a group apart: the terms of a group (whose float
 // division is the longest chain of the row) are worked out before the previous group's
 // colours are divided, so the division of one overlaps the arithmetic of the other. The
@@ -323,6 +332,7 @@ struct StdTerms {
 template <bool kFullOpacity>
 void mixRowSTDImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   const __m256i op16 = c16(opacity), aMask = alphaMask();
+  constexpr uint64_t kAlphas = 0xFF000000FF000000ull;
   StdTerms pending{};
   size_t pendingAt = 0;
   bool hasPending = false;
@@ -330,17 +340,17 @@ void mixRowSTDImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   for (; i + 8 <= n; i += 8) {
     const __m256i d = load(dst + i), s = load(src + i);
     // Eight source alphas alike: all 0 leave the destination, all 255 at full opacity
-    // give the source itself.
-    if (!_mm256_testnzc_si256(s, aMask)) {
-      if (_mm256_testz_si256(s, aMask)) continue;
-      if (kFullOpacity) {
-        store(dst + i, s);
-        continue;
-      }
+    // give the source itself. The alpha bytes are tested on the integer units, which
+    // this row leaves idle, instead of taking two slots of the busy vector units.
+    const uint64_t s0 = quad(src + i, 0), s1 = quad(src + i, 1), s2 = quad(src + i, 2), s3 = quad(src + i, 3);
+    if (((s0 | s1 | s2 | s3) & kAlphas) == 0) continue;
+    if (kFullOpacity && (s0 & s1 & s2 & s3 & kAlphas) == kAlphas) {
+      store(dst + i, s);
+      continue;
     }
     __m256i w2 = alphaTwice(s);
     if constexpr (!kFullOpacity) w2 = div255p(mul16(w2, op16), 0);
-    if (_mm256_testc_si256(d, aMask)) {
+    if ((quad(dst + i, 0) & quad(dst + i, 1) & quad(dst + i, 2) & quad(dst + i, 3) & kAlphas) == kAlphas) {
       // An opaque destination: n = 255, da = 255 - w, and w = 0 gives d back exactly.
       const StdSums x = stdSums(d, s, _mm256_xor_si256(w2, _mm256_set1_epi32(0x00FF00FF)), w2);  // 255 - w
       store(dst + i, _mm256_or_si256(joinSets(div255p(x.even, 0), div255p(x.odd, 0), zero()), aMask));
