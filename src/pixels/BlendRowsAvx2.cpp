@@ -12,6 +12,8 @@
 // code that runs without it.
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendRows.h"
 
@@ -280,48 +282,87 @@ struct StdSums {
   return _mm256_or_si256(even, _mm256_slli_epi16(_mm256_blend_epi16(odd, a2, 0xAA), 8));
 }
 
+// The per-pixel terms of a translucent group: its weight w, the destination's share da,
+// the union alpha n and the raw reciprocal M (one 32-bit lane per pixel).
+//
+// da = dA*(255 - w)/255 = dA - ceil(dA*w/255), so n and da come from the one product dA*w:
+// n = w + dA - floor(t/255) and da = dA - floor((t + 254)/255).
+struct StdTerms {
+  __m256i w2, da2, n2, m32;
+};
+[[gnu::always_inline]] inline StdTerms stdTerms(__m256i d, __m256i w2) {
+  StdTerms p;
+  p.w2 = w2;
+  const __m256i dA2 = alphaTwice(d);
+  const __m256i t2 = mul16(w2, dA2);
+  p.n2 = _mm256_sub_epi16(_mm256_add_epi16(w2, dA2), div255p(t2, 0));
+  p.da2 = _mm256_sub_epi16(dA2, div255p(t2, 254));
+  p.m32 = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65535.9f * 65537.0f), _mm256_cvtepi32_ps(p.n2)));
+  return p;
+}
+// The colours of a translucent group from its terms; d and s are read again (they are
+// still in the first-level cache), which leaves fewer registers live between the steps.
+[[gnu::always_inline]] inline void stdFinish(sBGRA* dst, const sBGRA* src, const StdTerms& p) {
+  const __m256i d = load(dst), s = load(src);
+  const __m256i m2 = lowTwice(p.m32);
+  const __m256i nm1 = _mm256_sub_epi16(p.n2, c16(1));
+  const StdSums x = stdSums(d, s, p.da2, p.w2);
+  const auto divide = [&](__m256i xs) {
+    const __m256i q0 = _mm256_mulhi_epu16(xs, m2);
+    const __m256i r = _mm256_sub_epi16(xs, mul16(q0, p.n2));
+    return _mm256_sub_epi16(q0, _mm256_cmpgt_epi16(r, nm1));
+  };
+  const __m256i out = joinSets(divide(x.even), divide(x.odd), p.n2);
+  // n = 0 (w = 0 over a clear pixel) keeps the pixel: nm1 is negative exactly there.
+  store(dst, _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(out), _mm256_castsi256_ps(d),
+                                                  _mm256_castsi256_ps(nm1))));
+}
+
+// Eight bytes of a row from the k-th pair of pixels.
+[[gnu::always_inline]] inline uint64_t quad(const sBGRA* p, int k) {
+  uint64_t v;
+  std::memcpy(&v, p + 2 * k, sizeof v);
+  return v;
+}
+
+// Translucent groups run in two steps a group apart: the terms of a group (whose float
+// division is the longest chain of the row) are worked out before the previous group's
+// colours are divided, so the division of one overlaps the arithmetic of the other. The
+// groups that take a shortcut are written at once; they never overlap the pending group.
 template <bool kFullOpacity>
 void mixRowSTDImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   const __m256i op16 = c16(opacity), aMask = alphaMask();
+  constexpr uint64_t kAlphas = 0xFF000000FF000000ull;
+  StdTerms pending{};
+  size_t pendingAt = 0;
+  bool hasPending = false;
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i d = load(dst + i), s = load(src + i);
     // Eight source alphas alike: all 0 leave the destination, all 255 at full opacity
-    // give the source itself.
-    if (!_mm256_testnzc_si256(s, aMask)) {
-      if (_mm256_testz_si256(s, aMask)) continue;
-      if (kFullOpacity) {
-        store(dst + i, s);
-        continue;
-      }
+    // give the source itself. The alpha bytes are tested on the integer units, which
+    // this row leaves idle, instead of taking two slots of the busy vector units.
+    const uint64_t s0 = quad(src + i, 0), s1 = quad(src + i, 1), s2 = quad(src + i, 2), s3 = quad(src + i, 3);
+    if (((s0 | s1 | s2 | s3) & kAlphas) == 0) continue;
+    if (kFullOpacity && (s0 & s1 & s2 & s3 & kAlphas) == kAlphas) {
+      store(dst + i, s);
+      continue;
     }
     __m256i w2 = alphaTwice(s);
     if constexpr (!kFullOpacity) w2 = div255p(mul16(w2, op16), 0);
-    if (_mm256_testc_si256(d, aMask)) {
+    if ((quad(dst + i, 0) & quad(dst + i, 1) & quad(dst + i, 2) & quad(dst + i, 3) & kAlphas) == kAlphas) {
       // An opaque destination: n = 255, da = 255 - w, and w = 0 gives d back exactly.
       const StdSums x = stdSums(d, s, _mm256_xor_si256(w2, _mm256_set1_epi32(0x00FF00FF)), w2);  // 255 - w
       store(dst + i, _mm256_or_si256(joinSets(div255p(x.even, 0), div255p(x.odd, 0), zero()), aMask));
       continue;
     }
-    const __m256i dA2 = alphaTwice(d);
-    const __m256i t2 = mul16(w2, dA2);
-    const __m256i n2 = _mm256_sub_epi16(_mm256_add_epi16(w2, dA2), div255p(t2, 0));
-    // da = dA*(255 - w)/255; 255 - w is w ^ 255 on these lanes.
-    const __m256i da2 = div255p(mul16(dA2, _mm256_xor_si256(w2, _mm256_set1_epi32(0x00FF00FF))), 0);
-    const __m256i nm1 = _mm256_sub_epi16(n2, c16(1));
-    const __m256i m2 = lowTwice(
-        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65535.9f * 65537.0f), _mm256_cvtepi32_ps(n2))));
-    const StdSums x = stdSums(d, s, da2, w2);
-    const auto divide = [&](__m256i xs) {
-      const __m256i q0 = _mm256_mulhi_epu16(xs, m2);
-      const __m256i r = _mm256_sub_epi16(xs, mul16(q0, n2));
-      return _mm256_sub_epi16(q0, _mm256_cmpgt_epi16(r, nm1));
-    };
-    const __m256i out = joinSets(divide(x.even), divide(x.odd), n2);
-    // n = 0 (w = 0 over a clear pixel) keeps the pixel: nm1 is negative exactly there.
-    store(dst + i, _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(out), _mm256_castsi256_ps(d),
-                                                         _mm256_castsi256_ps(nm1))));
+    const StdTerms next = stdTerms(d, w2);
+    if (hasPending) stdFinish(dst + pendingAt, src + pendingAt, pending);
+    pending = next;
+    pendingAt = i;
+    hasPending = true;
   }
+  if (hasPending) stdFinish(dst + pendingAt, src + pendingAt, pending);
   blendRowScalar(mixSTD, dst + i, src + i, n - i, opacity);
 }
 void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {

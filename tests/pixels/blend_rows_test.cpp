@@ -332,4 +332,34 @@ TEST(BlendRows, RunsOfClearAndOpaquePixelsEqualTheScalarKernel) {
   }
 }
 
+// A group of eight whose alpha bytes are all alike but one takes no shortcut, whichever of
+// the eight is the odd one; translucent groups around it and a tail check that the groups
+// are written in place and in full when shortcut groups come between them.
+TEST(BlendRows, OneOddAlphaKeepsAGroupOffItsShortcut) {
+  zvtest::TestRng rng(11);
+  const auto randomPixel = [&rng] { return sBGRA::fromU32(static_cast<uint32_t>(rng.next())); };
+  // What the group's pixels share: source alpha 0, source alpha 255, destination alpha 255.
+  enum Kind { kClearSource, kOpaqueSource, kOpaqueDestination };
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (!hasRow(k)) continue;
+      for (const Kind kind : {kClearSource, kOpaqueSource, kOpaqueDestination})
+        for (size_t odd = 0; odd < 8; ++odd)
+          for (const uint8_t opacity : {uint8_t{255}, uint8_t{140}}) {
+            std::vector<sBGRA> dst(35), src(35);
+            for (size_t i = 0; i < dst.size(); ++i) dst[i] = randomPixel(), src[i] = randomPixel();
+            for (size_t j = 0; j < 16; ++j) {  // groups 1 and 2: group 2 keeps its shortcut
+              sBGRA& alike = kind == kOpaqueDestination ? dst[8 + j] : src[8 + j];
+              alike.A = kind == kClearSource ? 0 : 255;
+            }
+            sBGRA& oddOne = kind == kOpaqueDestination ? dst[8 + odd] : src[8 + odd];
+            oddOne.A = static_cast<uint8_t>(kind == kClearSource ? 1 + rng.below(254) : rng.below(255));
+            ASSERT_EQ(compareRows(k.kernel, dst, src, opacity), "")
+                << isa << " " << k.name << " kind " << kind << " odd pixel " << odd;
+          }
+    }
+  }
+}
+
 }  // namespace
