@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "document/layers/Layer.h"
 #include "pixels/sampleTransformed.h"
@@ -20,6 +22,7 @@
 
 namespace zv {
 using namespace trender;
+using posmap::CentreRows;
 using posmap::destRect;
 using posmap::intersect;
 using posmap::Rect64;
@@ -219,6 +222,35 @@ bool TSelectTransform::BlendTransformMask(TMTC& ADstImage, const TMTC& ASrcImage
                                      &AMask, {0, 0});
 }
 
+// Reads of a block store by pixel that remember the block last read, so that neighbouring
+// reads skip the block look-up; each value as the store's own getColor gives it (no block
+// 0, an uncommitted block its uniform value), outside the image the value given.
+template <class Pix>
+struct BlockCursor {
+  CBlockImage* img = nullptr;
+  int32_t w = 0, h = 0;
+  uint32_t outside = 0;
+  mutable int32_t bx = INT32_MIN, by = INT32_MIN;
+  mutable const Pix* blk = nullptr;
+  mutable uint32_t fill = 0;
+
+  BlockCursor() = default;
+  BlockCursor(CBlockImage* i, uint32_t out) : img(i), w(i ? i->Width() : 0), h(i ? i->Height() : 0), outside(out) {}
+  uint32_t at(int64_t x, int64_t y) const {
+    if (!(x >= 0 && x < w && y >= 0 && y < h)) return outside;
+    const int32_t m = img->BlockMask(), X = int32_t(x), Y = int32_t(y);
+    if ((X & ~m) != bx || (Y & ~m) != by) {
+      const SBlockPack* p = img->seekBlock(X, Y, false);
+      blk = p && p->committed() ? static_cast<const Pix*>(img->blockAddr(p)) : nullptr;
+      fill = p ? p->bgCol.u32() : 0;
+      bx = X & ~m, by = Y & ~m;
+    }
+    return blk ? value(blk[int64_t(Y & m) * img->BlockUnitSize() + (X & m)]) : fill;
+  }
+  static uint32_t value(uint8_t v) { return v; }
+  static uint32_t value(sBGRA v) { return v.u32(); }
+};
+
 // What every renderer of one box reads: the layer, its mask, the selection, and the reads
 // by full-resolution paper position (outside the layer transparent white, outside the mask
 // its default value, outside the selection nothing selected).
@@ -229,36 +261,12 @@ struct TSelectTransform::SPreviewSrc {
   CBlockVCH* sel;
   TPoint vp, mvp, svp;
   uint8_t def;
-  int64_t iw = 0, ih = 0;
+  BlockCursor<sBGRA> imgC{img, 0x00FFFFFFu};
+  BlockCursor<uint8_t> maskC{mask, def}, selC{sel, 0};
 
-  // The block last read, so that neighbouring reads skip the block look-up.
-  mutable int32_t cbx = INT32_MIN, cby = INT32_MIN;
-  mutable const sBGRA* cblock = nullptr;
-  mutable uint32_t cfill = 0;
-
-  sBGRA pix(int64_t x, int64_t y) const {
-    x += vp.x, y += vp.y;
-    if (!(x >= 0 && x < iw && y >= 0 && y < ih)) return sBGRA::fromU32(0x00FFFFFFu);
-    const int32_t m = img->BlockMask(), X = int32_t(x), Y = int32_t(y);
-    if ((X & ~m) != cbx || (Y & ~m) != cby) {
-      // As getColor reads: no block reads 0, an uncommitted one its uniform colour.
-      const SBlockPack* p = img->seekBlock(X, Y, false);
-      cblock = p && p->committed() ? static_cast<const sBGRA*>(img->blockAddr(p)) : nullptr;
-      cfill = p ? p->bgCol.u32() : 0;
-      cbx = X & ~m, cby = Y & ~m;
-    }
-    return cblock ? cblock[int64_t(Y & m) * img->BlockUnitSize() + (X & m)] : sBGRA::fromU32(cfill);
-  }
-  uint32_t maskAt(int64_t x, int64_t y) const {
-    x += mvp.x, y += mvp.y;
-    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return def;
-    return mask->pixelGet2(int32_t(x), int32_t(y), def);
-  }
-  uint32_t selAt(int64_t x, int64_t y) const {
-    x += svp.x, y += svp.y;
-    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return 0;
-    return sel->pixelGet2(int32_t(x), int32_t(y), 0);
-  }
+  sBGRA pix(int64_t x, int64_t y) const { return sBGRA::fromU32(imgC.at(x + vp.x, y + vp.y)); }
+  uint32_t maskAt(int64_t x, int64_t y) const { return maskC.at(x + mvp.x, y + mvp.y); }
+  uint32_t selAt(int64_t x, int64_t y) const { return selC.at(x + svp.x, y + svp.y); }
 };
 
 bool TSelectTransform::renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC* D, TChannel* DM,
@@ -290,7 +298,6 @@ bool TSelectTransform::renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC
                   mask ? S.readMaskViewPos() : TPoint{0, 0},
                   withSel ? FBaseMask->viewPosition() : TPoint{0, 0},
                   S.readDefaultMaskValue()};
-  if (src.img) src.iw = src.img->Width(), src.ih = src.img->Height();
   if (L == 0 && !R.empty() && !QuickPreview()) {
     if (FMappingType == mmAnisotropic || (FMappingType == mmIntegration && (!D || !imageMovesFor(target))))
       return renderAnisotropic(src, B, D, DM, target, R);
@@ -305,30 +312,40 @@ bool TSelectTransform::imageMovesFor(eTransformTarget target) {
 
 bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sBox& B, TMTC* D, TChannel* DM,
                                      eTransformTarget target, const Rect64& R) {
+  // The centre positions are worked out row by row as they are drawn, into a row of the
+  // box's width: no map is written or read back.
   const Rect64 C = intersect(R, boxRect(B));
-  if (!C.empty() && !previewMapReady(L, kPreviewCentreMap, C)) return false;
+  std::optional<CentreRows> rows;
+  if (!C.empty()) rows.emplace(*this, L, R);
+  std::vector<TPoint> line(size_t(std::max(B.w, 0)));
+  TPoint* pos = line.data();
   const bool withSel = src.sel != nullptr;
   const bool imageMoves = imageMovesFor(target);
   const bool maskMoves = DM && (!imageMoves || src.S.readLinkMask());
   const uint8_t def = src.def;
-  const int64_t pw = FPaperSize.x;
-  const TTransformInfo* map = FMaps.FTransformInfoArray.data();
+  // The reads in place and the reads of moved pixels keep separate blocks at hand.
+  const SPreviewSrc& here = src;
+  const SPreviewSrc from = src;
+  const sBGRA none = sBGRA::fromU32(0x00FFFFFFu);
   for (int32_t j = 0; j < B.h; ++j) {
     const int64_t y = int64_t(B.y) + j, Y = y << L;
-    const bool rowIn = y >= R.y0 && y < R.y1;
+    const bool rowIn = !C.empty() && y >= C.y0 && y < C.y1;
+    // The row's part inside the frame's rectangle.
+    const int32_t i0 = rowIn ? int32_t(C.x0 - B.x) : B.w;
+    const int32_t i1 = rowIn ? int32_t(C.x1 - B.x) : B.w;
+    if (rowIn) {
+      if (StopMergeFlag()) return false;
+      rows->row(y, C.x0, C.x1, pos + i0);
+    }
     sBGRA* out = D ? D->pixel(0, j) : nullptr;
     uint8_t* mout = DM ? DM->byteAt(0, j) : nullptr;
     if (out && !mout && imageMoves && !withSel) {
-      // The moving image alone: the row's part inside the frame's rectangle worked out once.
-      const int32_t i0 = rowIn ? int32_t(std::clamp<int64_t>(R.x0 - B.x, 0, B.w)) : B.w;
-      const int32_t i1 = rowIn ? int32_t(std::clamp<int64_t>(R.x1 - B.x, i0, B.w)) : B.w;
-      const sBGRA none = sBGRA::fromU32(0x00FFFFFFu);
+      // The moving image alone.
       std::fill(out, out + i0, none);
       std::fill(out + i1, out + B.w, none);
-      const int64_t at = y * pw + B.x;
       for (int32_t i = i0; i < i1; ++i) {
-        const TPoint t = map[size_t(at + i)].tiTransformCenter;
-        out[i] = t.x != kNoSource && t.y != kNoSource ? src.pix(t.x >> 6, t.y >> 6) : none;
+        const TPoint t = pos[i];
+        out[i] = t.x != kNoSource && t.y != kNoSource ? from.pix(t.x >> 6, t.y >> 6) : none;
       }
       continue;
     }
@@ -336,39 +353,39 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
       const int64_t x = int64_t(B.x) + i, X = x << L;
       bool has = false;
       int64_t sx = 0, sy = 0;
-      if (rowIn && x >= R.x0 && x < R.x1) {
-        const TPoint t = map[size_t(y * pw + x)].tiTransformCenter;
+      if (i >= i0 && i < i1) {
+        const TPoint t = pos[i];
         if (t.x != kNoSource && t.y != kNoSource) has = true, sx = t.x >> 6, sy = t.y >> 6;
       }
-      const uint32_t v = withSel ? src.selAt(X, Y) : 0, w = withSel && has ? src.selAt(sx, sy) : 0;
+      const uint32_t v = withSel ? here.selAt(X, Y) : 0, w = withSel && has ? from.selAt(sx, sy) : 0;
       if (out) {
         sBGRA c;
         if (!imageMoves) {
-          c = src.pix(X, Y);
+          c = here.pix(X, Y);
         } else if (withSel) {
-          c = src.pix(X, Y);
+          c = here.pix(X, Y);
           c.A = mulDiv255(uint32_t(c.A) * (255 - v));
           if (w) {
-            sBGRA cs = src.pix(sx, sy);
+            sBGRA cs = from.pix(sx, sy);
             cs.A = mulDiv255(uint32_t(cs.A) * w);
             c = over(cs, c);
           }
         } else {
-          c = has ? src.pix(sx, sy) : sBGRA::fromU32(0x00FFFFFFu);
+          c = has ? from.pix(sx, sy) : none;
         }
         out[i] = c;
       }
       if (!mout) continue;
       uint32_t k;
       if (!maskMoves) {
-        k = src.maskAt(X, Y);
+        k = here.maskAt(X, Y);
       } else if (withSel) {
         // The selected part of the mask leaves its place (the default shows) and lands
         // where its source is selected.
-        k = lerp255(src.maskAt(X, Y), def, v);
-        if (w) k = lerp255(k, mulDiv255(src.maskAt(sx, sy) * w + uint32_t(def) * (255 - w)), w);
+        k = lerp255(here.maskAt(X, Y), def, v);
+        if (w) k = lerp255(k, mulDiv255(from.maskAt(sx, sy) * w + uint32_t(def) * (255 - w)), w);
       } else {
-        k = has ? src.maskAt(sx, sy) : def;
+        k = has ? from.maskAt(sx, sy) : def;
       }
       mout[i] = uint8_t(k);
     }
