@@ -247,6 +247,43 @@ struct BlockCursor {
     }
     return blk ? value(blk[int64_t(Y & m) * img->BlockUnitSize() + (X & m)]) : fill;
   }
+  // Asks the memory for the pixel's line ahead of its read; a separate cursor, so that the
+  // one reading keeps its block.
+  void prefetch(int64_t x, int64_t y) const {
+    if (!(x >= 0 && x < w && y >= 0 && y < h)) return;
+    const int32_t m = img->BlockMask(), X = int32_t(x), Y = int32_t(y);
+    if ((X & ~m) != bx || (Y & ~m) != by) {
+      const SBlockPack* p = img->seekBlock(X, Y, false);
+      blk = p && p->committed() ? static_cast<const Pix*>(img->blockAddr(p)) : nullptr;
+      bx = X & ~m, by = Y & ~m;
+    }
+    if (blk) __builtin_prefetch(blk + int64_t(Y & m) * img->BlockUnitSize() + (X & m));
+  }
+  // n values of row y from x on, each as at() reads it, block by block.
+  template <class Out>
+  void row(int64_t x, int64_t y, int32_t n, Out* dst) const {
+    const int32_t m = img->BlockMask(), u = img->BlockUnitSize();
+    int32_t i = 0;
+    if (!(y >= 0 && y < h)) {
+      std::fill(dst, dst + n, Out(outside));
+      return;
+    }
+    const int32_t Y = int32_t(y);
+    for (; i < n && x + i < 0; ++i) dst[i] = Out(outside);
+    while (i < n && x + i < w) {
+      const int32_t X = int32_t(x + i);
+      const int32_t k = std::min<int64_t>({int64_t(n - i), int64_t(u - (X & m)), int64_t(w) - X});
+      const SBlockPack* p = img->seekBlock(X, Y, false);
+      if (p && p->committed()) {
+        const Pix* a = static_cast<const Pix*>(img->blockAddr(p)) + int64_t(Y & m) * u + (X & m);
+        for (int32_t j = 0; j < k; ++j) dst[i + j] = Out(value(a[j]));
+      } else {
+        std::fill(dst + i, dst + i + k, Out(p ? p->bgCol.u32() : 0));
+      }
+      i += k;
+    }
+    for (; i < n; ++i) dst[i] = Out(outside);
+  }
   static uint32_t value(uint8_t v) { return v; }
   static uint32_t value(sBGRA v) { return v.u32(); }
 };
@@ -323,9 +360,18 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
   const bool imageMoves = imageMovesFor(target);
   const bool maskMoves = DM && (!imageMoves || src.S.readLinkMask());
   const uint8_t def = src.def;
-  // The reads in place and the reads of moved pixels keep separate blocks at hand.
+  // The reads in place go by whole rows (at level 0 a block's row at a time); the reads of
+  // moved pixels keep their own blocks at hand, and others ask for the lines ahead.
   const SPreviewSrc& here = src;
-  const SPreviewSrc from = src;
+  const SPreviewSrc from = src, ahead = src;
+  constexpr int32_t kAhead = 48;
+  const size_t bw = size_t(std::max(B.w, 0));
+  std::vector<uint32_t> rowBuf(3 * bw);
+  uint32_t *imgRow = rowBuf.data(), *selRow = imgRow + bw, *maskRow = selRow + bw;
+  auto rowOf = [&](const auto& c, TPoint o, int64_t Y, uint32_t* dst) {
+    if (L == 0) return c.row(int64_t(B.x) + o.x, Y + o.y, B.w, dst);
+    for (int32_t i = 0; i < B.w; ++i) dst[i] = c.at(((int64_t(B.x) + i) << L) + o.x, Y + o.y);
+  };
   const sBGRA none = sBGRA::fromU32(0x00FFFFFFu);
   for (int32_t j = 0; j < B.h; ++j) {
     const int64_t y = int64_t(B.y) + j, Y = y << L;
@@ -339,31 +385,45 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
     }
     sBGRA* out = D ? D->pixel(0, j) : nullptr;
     uint8_t* mout = DM ? DM->byteAt(0, j) : nullptr;
+    const bool imageFrom = out && imageMoves, maskFrom = mout && maskMoves;
+    // The moved reads of a little ahead, asked for early.
+    auto askAhead = [&](int32_t i) {
+      if ((i & 7) || i + kAhead >= i1) return;
+      const TPoint a = pos[i + kAhead];
+      if (a.x == kNoSource || a.y == kNoSource) return;
+      const int64_t ax = a.x >> 6, ay = a.y >> 6;
+      if (imageFrom) ahead.imgC.prefetch(ax + from.vp.x, ay + from.vp.y);
+      if (maskFrom) ahead.maskC.prefetch(ax + from.mvp.x, ay + from.mvp.y);
+    };
     if (out && !mout && imageMoves && !withSel) {
       // The moving image alone.
       std::fill(out, out + i0, none);
       std::fill(out + i1, out + B.w, none);
       for (int32_t i = i0; i < i1; ++i) {
+        askAhead(i);
         const TPoint t = pos[i];
         out[i] = t.x != kNoSource && t.y != kNoSource ? from.pix(t.x >> 6, t.y >> 6) : none;
       }
       continue;
     }
+    if (withSel) rowOf(here.selC, src.svp, Y, selRow);
+    if (out && (!imageMoves || withSel)) rowOf(here.imgC, src.vp, Y, imgRow);
+    if (mout && (!maskMoves || withSel)) rowOf(here.maskC, src.mvp, Y, maskRow);
     for (int32_t i = 0; i < B.w; ++i) {
-      const int64_t x = int64_t(B.x) + i, X = x << L;
       bool has = false;
       int64_t sx = 0, sy = 0;
       if (i >= i0 && i < i1) {
+        askAhead(i);
         const TPoint t = pos[i];
         if (t.x != kNoSource && t.y != kNoSource) has = true, sx = t.x >> 6, sy = t.y >> 6;
       }
-      const uint32_t v = withSel ? here.selAt(X, Y) : 0, w = withSel && has ? from.selAt(sx, sy) : 0;
+      const uint32_t v = withSel ? selRow[i] : 0, w = withSel && has ? from.selAt(sx, sy) : 0;
       if (out) {
         sBGRA c;
         if (!imageMoves) {
-          c = here.pix(X, Y);
+          c = sBGRA::fromU32(imgRow[i]);
         } else if (withSel) {
-          c = here.pix(X, Y);
+          c = sBGRA::fromU32(imgRow[i]);
           c.A = mulDiv255(uint32_t(c.A) * (255 - v));
           if (w) {
             sBGRA cs = from.pix(sx, sy);
@@ -378,11 +438,11 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
       if (!mout) continue;
       uint32_t k;
       if (!maskMoves) {
-        k = here.maskAt(X, Y);
+        k = maskRow[i];
       } else if (withSel) {
         // The selected part of the mask leaves its place (the default shows) and lands
         // where its source is selected.
-        k = lerp255(here.maskAt(X, Y), def, v);
+        k = lerp255(maskRow[i], def, v);
         if (w) k = lerp255(k, mulDiv255(from.maskAt(sx, sy) * w + uint32_t(def) * (255 - w)), w);
       } else {
         k = has ? from.maskAt(sx, sy) : def;
