@@ -197,8 +197,9 @@ void CentreRows::row(int64_t y, int64_t x0, int64_t x1, TPoint* out) {
     // that follow go by whole vectors.
     for (int64_t x = R_.x0; x < x0; ++x) nx += h0, ny += h3, dn += h6;
     const size_t n = size_t(x1 - x0);
-    if (nx_.size() < n) nx_.resize(n), ny_.resize(n), dn_.resize(n);
-    float *pnx = nx_.data(), *pny = ny_.data(), *pdn = dn_.data();
+    thread_local std::vector<float> sums;  // kept per thread: rows are asked for again and again
+    if (sums.size() < 3 * n) sums.resize(3 * n);
+    float *pnx = sums.data(), *pny = pnx + n, *pdn = pny + n;
     for (size_t i = 0; i < n; ++i, nx += h0, ny += h3, dn += h6) pnx[i] = nx, pny[i] = ny, pdn[i] = dn;
     centreProjRow(pnx, pny, pdn, int32_t(n), F.s, addX_, addY_, out);
     return;

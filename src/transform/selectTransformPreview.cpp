@@ -247,17 +247,52 @@ struct BlockCursor {
     }
     return blk ? value(blk[int64_t(Y & m) * img->BlockUnitSize() + (X & m)]) : fill;
   }
-  // Asks the memory for the pixel's line ahead of its read; a separate cursor, so that the
-  // one reading keeps its block.
-  void prefetch(int64_t x, int64_t y) const {
-    if (!(x >= 0 && x < w && y >= 0 && y < h)) return;
-    const int32_t m = img->BlockMask(), X = int32_t(x), Y = int32_t(y);
-    if ((X & ~m) != bx || (Y & ~m) != by) {
-      const SBlockPack* p = img->seekBlock(X, Y, false);
-      blk = p && p->committed() ? static_cast<const Pix*>(img->blockAddr(p)) : nullptr;
-      bx = X & ~m, by = Y & ~m;
+  // The values at the moved positions pos[0 .. n - 1] (1/64 pixel, offset by (ox, oy) whole
+  // pixels), each as at() reads it, noneVal where a position has no source. The cursor's
+  // state stays in registers, and the lines a little ahead are asked for early.
+  template <class Out>
+  void gather(const TPoint* pos, int32_t n, int64_t ox, int64_t oy, uint32_t noneVal, Out* dst,
+              const uint32_t* need = nullptr) const {
+    const int32_t m = img->BlockMask();
+    const int64_t u = img->BlockUnitSize();
+    int32_t cbx = bx, cby = by, pbx = INT32_MIN, pby = INT32_MIN;
+    const Pix *b = blk, *pb = nullptr;
+    uint32_t f = fill;
+    constexpr int32_t kAhead = 48;
+    for (int32_t i = 0; i < n; ++i) {
+      if ((i & 7) == 0 && i + kAhead < n) {
+        const TPoint a = pos[i + kAhead];
+        const int64_t x = (a.x >> 6) + ox, y = (a.y >> 6) + oy;
+        if (a.x != kNoSource && a.y != kNoSource && x >= 0 && x < w && y >= 0 && y < h) {
+          const int32_t X = int32_t(x), Y = int32_t(y);
+          if ((X & ~m) != pbx || (Y & ~m) != pby) {
+            const SBlockPack* p = img->seekBlock(X, Y, false);
+            pb = p && p->committed() ? static_cast<const Pix*>(img->blockAddr(p)) : nullptr;
+            pbx = X & ~m, pby = Y & ~m;
+          }
+          if (pb) __builtin_prefetch(pb + (Y & m) * u + (X & m));
+        }
+      }
+      const TPoint t = pos[i];
+      uint32_t v = noneVal;
+      if (t.x != kNoSource && t.y != kNoSource && (!need || need[i])) {
+        const int64_t x = (t.x >> 6) + ox, y = (t.y >> 6) + oy;
+        if (!(x >= 0 && x < w && y >= 0 && y < h)) {
+          v = outside;
+        } else {
+          const int32_t X = int32_t(x), Y = int32_t(y);
+          if ((X & ~m) != cbx || (Y & ~m) != cby) {
+            const SBlockPack* p = img->seekBlock(X, Y, false);
+            b = p && p->committed() ? static_cast<const Pix*>(img->blockAddr(p)) : nullptr;
+            f = p ? p->bgCol.u32() : 0;
+            cbx = X & ~m, cby = Y & ~m;
+          }
+          v = b ? value(b[(Y & m) * u + (X & m)]) : f;
+        }
+      }
+      put(dst[i], v);
     }
-    if (blk) __builtin_prefetch(blk + int64_t(Y & m) * img->BlockUnitSize() + (X & m));
+    bx = cbx, by = cby, blk = b, fill = f;
   }
   // n values of row y from x on, each as at() reads it, block by block.
   template <class Out>
@@ -284,6 +319,8 @@ struct BlockCursor {
     }
     for (; i < n; ++i) dst[i] = Out(outside);
   }
+  static void put(uint32_t& d, uint32_t v) { d = v; }
+  static void put(sBGRA& d, uint32_t v) { d = sBGRA::fromU32(v); }
   static uint32_t value(uint8_t v) { return v; }
   static uint32_t value(sBGRA v) { return v.u32(); }
 };
@@ -300,6 +337,10 @@ struct TSelectTransform::SPreviewSrc {
   uint8_t def;
   BlockCursor<sBGRA> imgC{img, 0x00FFFFFFu};
   BlockCursor<uint8_t> maskC{mask, def}, selC{sel, 0};
+  // Second cursors for the moved reads, so that reads in place and moved reads each keep
+  // their own block.
+  BlockCursor<sBGRA> imgC2{img, 0x00FFFFFFu};
+  BlockCursor<uint8_t> maskC2{mask, def}, selC2{sel, 0};
 
   sBGRA pix(int64_t x, int64_t y) const { return sBGRA::fromU32(imgC.at(x + vp.x, y + vp.y)); }
   uint32_t maskAt(int64_t x, int64_t y) const { return maskC.at(x + mvp.x, y + mvp.y); }
@@ -354,20 +395,22 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
   const Rect64 C = intersect(R, boxRect(B));
   std::optional<CentreRows> rows;
   if (!C.empty()) rows.emplace(*this, L, R);
-  std::vector<TPoint> line(size_t(std::max(B.w, 0)));
+  // Scratch rows kept per thread: a strip asks for them again and again.
+  thread_local std::vector<TPoint> line;
+  thread_local std::vector<uint32_t> rowBuf;
+  if (line.size() < size_t(std::max(B.w, 0))) line.resize(size_t(B.w));
   TPoint* pos = line.data();
   const bool withSel = src.sel != nullptr;
   const bool imageMoves = imageMovesFor(target);
   const bool maskMoves = DM && (!imageMoves || src.S.readLinkMask());
   const uint8_t def = src.def;
-  // The reads in place go by whole rows (at level 0 a block's row at a time); the reads of
-  // moved pixels keep their own blocks at hand, and others ask for the lines ahead.
+  // The reads in place go by whole rows (at level 0 a block's row at a time), the moved
+  // reads by whole rows of positions; the pixels are then put together from the rows.
   const SPreviewSrc& here = src;
-  const SPreviewSrc from = src, ahead = src;
-  constexpr int32_t kAhead = 48;
   const size_t bw = size_t(std::max(B.w, 0));
-  std::vector<uint32_t> rowBuf(3 * bw);
+  if (rowBuf.size() < 6 * bw) rowBuf.resize(6 * bw);
   uint32_t *imgRow = rowBuf.data(), *selRow = imgRow + bw, *maskRow = selRow + bw;
+  uint32_t *movedImg = maskRow + bw, *movedSel = movedImg + bw, *movedMask = movedSel + bw;
   auto rowOf = [&](const auto& c, TPoint o, int64_t Y, uint32_t* dst) {
     if (L == 0) return c.row(int64_t(B.x) + o.x, Y + o.y, B.w, dst);
     for (int32_t i = 0; i < B.w; ++i) dst[i] = c.at(((int64_t(B.x) + i) << L) + o.x, Y + o.y);
@@ -385,55 +428,47 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
     }
     sBGRA* out = D ? D->pixel(0, j) : nullptr;
     uint8_t* mout = DM ? DM->byteAt(0, j) : nullptr;
-    const bool imageFrom = out && imageMoves, maskFrom = mout && maskMoves;
-    // The moved reads of a little ahead, asked for early.
-    auto askAhead = [&](int32_t i) {
-      if ((i & 7) || i + kAhead >= i1) return;
-      const TPoint a = pos[i + kAhead];
-      if (a.x == kNoSource || a.y == kNoSource) return;
-      const int64_t ax = a.x >> 6, ay = a.y >> 6;
-      if (imageFrom) ahead.imgC.prefetch(ax + from.vp.x, ay + from.vp.y);
-      if (maskFrom) ahead.maskC.prefetch(ax + from.mvp.x, ay + from.mvp.y);
-    };
     if (out && !mout && imageMoves && !withSel) {
       // The moving image alone.
       std::fill(out, out + i0, none);
       std::fill(out + i1, out + B.w, none);
-      for (int32_t i = i0; i < i1; ++i) {
-        askAhead(i);
-        const TPoint t = pos[i];
-        out[i] = t.x != kNoSource && t.y != kNoSource ? from.pix(t.x >> 6, t.y >> 6) : none;
-      }
+      src.imgC.gather(pos + i0, i1 - i0, src.vp.x, src.vp.y, none.u32(), out + i0);
       continue;
     }
     if (withSel) rowOf(here.selC, src.svp, Y, selRow);
     if (out && (!imageMoves || withSel)) rowOf(here.imgC, src.vp, Y, imgRow);
     if (mout && (!maskMoves || withSel)) rowOf(here.maskC, src.mvp, Y, maskRow);
+    // The moved reads, where there is a source: outside the frame's rectangle the same
+    // values as a position without one. Within a selection only where the source is
+    // selected, the only place they count.
+    const bool imageFrom = out && imageMoves, maskFrom = mout && maskMoves;
+    if (withSel) {
+      std::fill(movedSel, movedSel + B.w, 0u);
+      src.selC2.gather(pos + i0, i1 - i0, src.svp.x, src.svp.y, 0, movedSel + i0);
+    }
+    if (imageFrom) {
+      std::fill(movedImg, movedImg + B.w, none.u32());
+      src.imgC2.gather(pos + i0, i1 - i0, src.vp.x, src.vp.y, none.u32(), movedImg + i0,
+                       withSel ? movedSel + i0 : nullptr);
+    }
+    if (maskFrom) {
+      std::fill(movedMask, movedMask + B.w, uint32_t(def));
+      src.maskC2.gather(pos + i0, i1 - i0, src.mvp.x, src.mvp.y, def, movedMask + i0,
+                        withSel ? movedSel + i0 : nullptr);
+    }
     for (int32_t i = 0; i < B.w; ++i) {
-      bool has = false;
-      int64_t sx = 0, sy = 0;
-      if (i >= i0 && i < i1) {
-        askAhead(i);
-        const TPoint t = pos[i];
-        if (t.x != kNoSource && t.y != kNoSource) has = true, sx = t.x >> 6, sy = t.y >> 6;
-      }
-      const uint32_t v = withSel ? selRow[i] : 0, w = withSel && has ? from.selAt(sx, sy) : 0;
+      const uint32_t v = withSel ? selRow[i] : 0, w = movedSel[i];
       if (out) {
-        sBGRA c;
+        uint32_t c;
         if (!imageMoves) {
-          c = sBGRA::fromU32(imgRow[i]);
+          c = imgRow[i];
         } else if (withSel) {
-          c = sBGRA::fromU32(imgRow[i]);
-          c.A = mulDiv255(uint32_t(c.A) * (255 - v));
-          if (w) {
-            sBGRA cs = from.pix(sx, sy);
-            cs.A = mulDiv255(uint32_t(cs.A) * w);
-            c = over(cs, c);
-          }
+          c = scaleAlphaPacked(imgRow[i], 255 - v);
+          if (w) c = overPacked(scaleAlphaPacked(movedImg[i], w), c);
         } else {
-          c = has ? from.pix(sx, sy) : none;
+          c = movedImg[i];
         }
-        out[i] = c;
+        out[i] = sBGRA::fromU32(c);
       }
       if (!mout) continue;
       uint32_t k;
@@ -443,9 +478,9 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
         // The selected part of the mask leaves its place (the default shows) and lands
         // where its source is selected.
         k = lerp255(maskRow[i], def, v);
-        if (w) k = lerp255(k, mulDiv255(from.maskAt(sx, sy) * w + uint32_t(def) * (255 - w)), w);
+        if (w) k = lerp255(k, mulDiv255(movedMask[i] * w + uint32_t(def) * (255 - w)), w);
       } else {
-        k = has ? from.maskAt(sx, sy) : def;
+        k = movedMask[i];
       }
       mout[i] = uint8_t(k);
     }

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 #include <xmmintrin.h>
 
@@ -206,7 +205,6 @@ class CentreRows {
   int32_t addX_, addY_;
   int64_t curY_;
   float txdy_, lxdy_;
-  std::vector<float> nx_, ny_, dn_;
 };
 
 // An array laid out for w x h entries within the map bounds; false (array emptied) when
