@@ -258,9 +258,10 @@ struct BlockCursor {
     int32_t cbx = bx, cby = by, pbx = INT32_MIN, pby = INT32_MIN;
     const Pix *b = blk, *pb = nullptr;
     uint32_t f = fill;
-    constexpr int32_t kAhead = 48;
+    // About three cache lines ahead, asked for twice a line.
+    constexpr int32_t kAhead = 192 / int32_t(sizeof(Pix)), kStep = 32 / int32_t(sizeof(Pix));
     for (int32_t i = 0; i < n; ++i) {
-      if ((i & 7) == 0 && i + kAhead < n) {
+      if (i % kStep == 0 && i + kAhead < n) {
         const TPoint a = pos[i + kAhead];
         const int64_t x = (a.x >> 6) + ox, y = (a.y >> 6) + oy;
         if (a.x != kNoSource && a.y != kNoSource && x >= 0 && x < w && y >= 0 && y < h) {
