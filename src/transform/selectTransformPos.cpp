@@ -245,29 +245,34 @@ inline TPoint projEntry(float nx, float ny, float dn, float s, int32_t addX, int
 }
 }  // namespace
 
+void centreProjRowSSE2(const float* nx, const float* ny, const float* dn, int32_t n, float s, int32_t addX,
+                       int32_t addY, TPoint* out) {
+  const __m128 S = _mm_set1_ps(s);
+  const __m128i none = _mm_set1_epi32(kNoSource), ax = _mm_set1_epi32(addX), ay = _mm_set1_epi32(addY);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 inv = _mm_div_ps(S, _mm_loadu_ps(dn + i));
+    const __m128i cx = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(nx + i), inv));
+    const __m128i cy = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(ny + i), inv));
+    // x + add where there is a source (wrapping, as the scalar sum cut to 32 bits).
+    const __m128i mx = _mm_cmpeq_epi32(cx, none), my = _mm_cmpeq_epi32(cy, none);
+    const __m128i X = _mm_or_si128(_mm_and_si128(mx, none), _mm_andnot_si128(mx, _mm_add_epi32(cx, ax)));
+    const __m128i Y = _mm_or_si128(_mm_and_si128(my, none), _mm_andnot_si128(my, _mm_add_epi32(cy, ay)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi32(X, Y));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 2), _mm_unpackhi_epi32(X, Y));
+  }
+  for (; i < n; ++i) out[i] = projEntry(nx[i], ny[i], dn[i], s, addX, addY);
+}
+
 void centreProjRow(const float* nx, const float* ny, const float* dn, int32_t n, float s, int32_t addX,
                    int32_t addY, TPoint* out) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   int32_t i = 0;
   if (avx2 && n >= 8) {
-    centreProjRowAVX2(nx, ny, dn, n & ~7, s, addX, addY, out);
     i = n & ~7;
-  } else {
-    const __m128 S = _mm_set1_ps(s);
-    const __m128i none = _mm_set1_epi32(kNoSource), ax = _mm_set1_epi32(addX), ay = _mm_set1_epi32(addY);
-    for (; i + 4 <= n; i += 4) {
-      const __m128 inv = _mm_div_ps(S, _mm_loadu_ps(dn + i));
-      const __m128i cx = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(nx + i), inv));
-      const __m128i cy = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(ny + i), inv));
-      // x + add where there is a source (wrapping, as the scalar sum cut to 32 bits).
-      const __m128i mx = _mm_cmpeq_epi32(cx, none), my = _mm_cmpeq_epi32(cy, none);
-      const __m128i X = _mm_or_si128(_mm_and_si128(mx, none), _mm_andnot_si128(mx, _mm_add_epi32(cx, ax)));
-      const __m128i Y = _mm_or_si128(_mm_and_si128(my, none), _mm_andnot_si128(my, _mm_add_epi32(cy, ay)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi32(X, Y));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 2), _mm_unpackhi_epi32(X, Y));
-    }
+    centreProjRowAVX2(nx, ny, dn, i, s, addX, addY, out);
   }
-  for (; i < n; ++i) out[i] = projEntry(nx[i], ny[i], dn[i], s, addX, addY);
+  centreProjRowSSE2(nx + i, ny + i, dn + i, n - i, s, addX, addY, out + i);
 }
 
 }  // namespace posmap

@@ -181,6 +181,9 @@ inline bool chooseCandidate(int32_t code, float uA, float vA, float uB, float vB
 // operations in the same order as one entry at a time, so the bits are the same.
 void centreProjRow(const float* nx, const float* ny, const float* dn, int32_t n, float s, int32_t addX,
                    int32_t addY, TPoint* out);
+void centreProjRowSSE2(const float* nx, const float* ny, const float* dn, int32_t n, float s, int32_t addX,
+                       int32_t addY, TPoint* out);
+// Whole groups of eight only (n a multiple of 8); for processors with AVX2.
 void centreProjRowAVX2(const float* nx, const float* ny, const float* dn, int32_t n, float s, int32_t addX,
                        int32_t addY, TPoint* out);
 
