@@ -86,6 +86,31 @@ inline void bilinearAt(bool alpha, sBGRA& d, CBlockVMTC& S, TPoint p) {
   d.R = uint8_t(sr / sa);
 }
 
+// The mask grids' bilinear sampler (calcBilinearValue), the same arithmetic, with one block
+// look-up where the four pixels lie inside the grid and in one block of it.
+inline void bilinearValueAt(uint8_t& d, CBlockVCH& S, TPoint p) {
+  const int32_t x0 = (p.x - 32) >> 6, y0 = (p.y - 32) >> 6, m = S.BlockMask();
+  const SBlockPack* b = x0 < 0 || y0 < 0 || x0 >= S.Width() - 1 || y0 >= S.Height() - 1 || (x0 & m) == m ||
+                                (y0 & m) == m
+                            ? nullptr
+                            : S.seekBlock(x0, y0, false);
+  if (!b) {
+    calcBilinearValue(d, S, p.x, p.y);
+    return;
+  }
+  uint32_t c0, c1, c2, c3;
+  if (b->committed()) {
+    const int32_t u = S.BlockUnitSize();
+    const uint8_t* a = static_cast<const uint8_t*>(S.blockAddr(b)) + int64_t(y0 & m) * u + (x0 & m);
+    c0 = a[0], c1 = a[1], c2 = a[u], c3 = a[u + 1];
+  } else {
+    c0 = c1 = c2 = c3 = b->bgCol.u32();
+  }
+  const uint32_t fx = uint32_t(p.x - 32) & 63, fy = uint32_t(p.y - 32) & 63;
+  const uint32_t v = (64 - fx) * (64 - fy) * c0 + fx * (64 - fy) * c1 + (64 - fx) * fy * c2 + fx * fy * c3;
+  d = uint8_t(v >> 12);
+}
+
 Rect64 boxRect(const sBox& B) {
   return {B.x, B.y, int64_t(B.x) + B.w, int64_t(B.y) + B.h};
 }
@@ -544,7 +569,7 @@ bool TSelectTransform::renderAnisotropic(const SPreviewSrc& src, const sBox& B, 
   auto sampleOf = [&](std::vector<std::unique_ptr<CBlockVCH>>& G) {
     return [&G, XC](int32_t a, int32_t c, TPoint pos) {
       uint8_t v = 0;
-      calcBilinearValue(v, *G[size_t(c) * size_t(XC) + size_t(a)], pos.x, pos.y);
+      bilinearValueAt(v, *G[size_t(c) * size_t(XC) + size_t(a)], pos);
       return v;
     };
   };
