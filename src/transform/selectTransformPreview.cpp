@@ -326,27 +326,29 @@ struct BlockCursor {
     const int32_t m = img->BlockMask(), u = img->BlockUnitSize();
     int32_t i = 0;
     if (!(y >= 0 && y < h)) {
-      std::fill(dst, dst + n, Out(outside));
+      for (; i < n; ++i) put(dst[i], outside);
       return;
     }
     const int32_t Y = int32_t(y);
-    for (; i < n && x + i < 0; ++i) dst[i] = Out(outside);
+    for (; i < n && x + i < 0; ++i) put(dst[i], outside);
     while (i < n && x + i < w) {
       const int32_t X = int32_t(x + i);
       const int32_t k = std::min<int64_t>({int64_t(n - i), int64_t(u - (X & m)), int64_t(w) - X});
       const SBlockPack* p = img->seekBlock(X, Y, false);
       if (p && p->committed()) {
         const Pix* a = static_cast<const Pix*>(img->blockAddr(p)) + int64_t(Y & m) * u + (X & m);
-        for (int32_t j = 0; j < k; ++j) dst[i + j] = Out(value(a[j]));
+        for (int32_t j = 0; j < k; ++j) put(dst[i + j], value(a[j]));
       } else {
-        std::fill(dst + i, dst + i + k, Out(p ? p->bgCol.u32() : 0));
+        const uint32_t v = p ? p->bgCol.u32() : 0;
+        for (int32_t j = 0; j < k; ++j) put(dst[i + j], v);
       }
       i += k;
     }
-    for (; i < n; ++i) dst[i] = Out(outside);
+    for (; i < n; ++i) put(dst[i], outside);
   }
   static void put(uint32_t& d, uint32_t v) { d = v; }
   static void put(sBGRA& d, uint32_t v) { d = sBGRA::fromU32(v); }
+  static void put(uint8_t& d, uint32_t v) { d = uint8_t(v); }
   static uint32_t value(uint8_t v) { return v; }
   static uint32_t value(sBGRA v) { return v.u32(); }
 };
@@ -437,9 +439,9 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
   if (rowBuf.size() < 6 * bw) rowBuf.resize(6 * bw);
   uint32_t *imgRow = rowBuf.data(), *selRow = imgRow + bw, *maskRow = selRow + bw;
   uint32_t *movedImg = maskRow + bw, *movedSel = movedImg + bw, *movedMask = movedSel + bw;
-  auto rowOf = [&](const auto& c, TPoint o, int64_t Y, uint32_t* dst) {
+  auto rowOf = [&](const auto& c, TPoint o, int64_t Y, auto* dst) {
     if (L == 0) return c.row(int64_t(B.x) + o.x, Y + o.y, B.w, dst);
-    for (int32_t i = 0; i < B.w; ++i) dst[i] = c.at(((int64_t(B.x) + i) << L) + o.x, Y + o.y);
+    for (int32_t i = 0; i < B.w; ++i) c.put(dst[i], c.at(((int64_t(B.x) + i) << L) + o.x, Y + o.y));
   };
   const sBGRA none = sBGRA::fromU32(0x00FFFFFFu);
   for (int32_t j = 0; j < B.h; ++j) {
@@ -454,11 +456,23 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
     }
     sBGRA* out = D ? D->pixel(0, j) : nullptr;
     uint8_t* mout = DM ? DM->byteAt(0, j) : nullptr;
-    if (out && !mout && imageMoves && !withSel) {
-      // The moving image alone.
-      std::fill(out, out + i0, none);
-      std::fill(out + i1, out + B.w, none);
-      src.imgC.gather(pos + i0, i1 - i0, src.vp.x, src.vp.y, none.u32(), out + i0);
+    if (!withSel) {
+      // Without a selection each pixel is a read in place or a moved read: straight into
+      // the box.
+      if (out && imageMoves) {
+        std::fill(out, out + i0, none);
+        std::fill(out + i1, out + B.w, none);
+        src.imgC2.gather(pos + i0, i1 - i0, src.vp.x, src.vp.y, none.u32(), out + i0);
+      } else if (out) {
+        rowOf(here.imgC, src.vp, Y, out);
+      }
+      if (mout && maskMoves) {
+        std::fill(mout, mout + i0, def);
+        std::fill(mout + i1, mout + B.w, def);
+        src.maskC2.gather(pos + i0, i1 - i0, src.mvp.x, src.mvp.y, def, mout + i0);
+      } else if (mout) {
+        rowOf(here.maskC, src.mvp, Y, mout);
+      }
       continue;
     }
     if (withSel) rowOf(here.selC, src.svp, Y, selRow);
