@@ -496,33 +496,27 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
       src.maskC2.gather(pos + i0, i1 - i0, src.mvp.x, src.mvp.y, def, movedMask + i0,
                         withSel ? movedSel + i0 : nullptr);
     }
-    for (int32_t i = 0; i < B.w; ++i) {
-      const uint32_t v = withSel ? selRow[i] : 0, w = movedSel[i];
-      if (out) {
-        uint32_t c;
-        if (!imageMoves) {
-          c = imgRow[i];
-        } else if (withSel) {
-          c = scaleAlphaPacked(imgRow[i], 255 - v);
-          if (w) c = overPacked(scaleAlphaPacked(movedImg[i], w), c);
-        } else {
-          c = movedImg[i];
-        }
+    // Within a selection: the selected part leaves its place and lands where its source is
+    // selected. One pass per output, each without a choice per pixel.
+    if (out && imageMoves) {
+      for (int32_t i = 0; i < B.w; ++i) {
+        uint32_t c = scaleAlphaPacked(imgRow[i], 255 - selRow[i]);
+        if (const uint32_t w = movedSel[i]) c = overPacked(scaleAlphaPacked(movedImg[i], w), c);
         out[i] = sBGRA::fromU32(c);
       }
-      if (!mout) continue;
-      uint32_t k;
-      if (!maskMoves) {
-        k = maskRow[i];
-      } else if (withSel) {
-        // The selected part of the mask leaves its place (the default shows) and lands
-        // where its source is selected.
-        k = lerp255(maskRow[i], def, v);
-        if (w) k = lerp255(k, mulDiv255(movedMask[i] * w + uint32_t(def) * (255 - w)), w);
-      } else {
-        k = movedMask[i];
+    } else if (out) {
+      for (int32_t i = 0; i < B.w; ++i) out[i] = sBGRA::fromU32(imgRow[i]);
+    }
+    if (mout && maskMoves) {
+      // The mask's selected part leaves its place (the default shows) and lands where its
+      // source is selected.
+      for (int32_t i = 0; i < B.w; ++i) {
+        uint32_t k = lerp255(maskRow[i], def, selRow[i]);
+        if (const uint32_t w = movedSel[i]) k = lerp255(k, mulDiv255(movedMask[i] * w + uint32_t(def) * (255 - w)), w);
+        mout[i] = uint8_t(k);
       }
-      mout[i] = uint8_t(k);
+    } else if (mout) {
+      for (int32_t i = 0; i < B.w; ++i) mout[i] = uint8_t(maskRow[i]);
     }
   }
   return true;
