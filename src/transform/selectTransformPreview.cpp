@@ -280,14 +280,19 @@ struct BlockCursor {
               const uint32_t* need = nullptr) const {
     const int32_t m = img->BlockMask();
     const int64_t u = img->BlockUnitSize();
-    int32_t cbx = bx, cby = by, pbx = INT32_MIN, pby = INT32_MIN;
-    const Pix *b = blk, *pb = nullptr;
-    uint32_t f = fill;
+    // The block at hand as its corner and the part of it inside the image: one unsigned
+    // test per read tells a read from it (none at first: the first read looks its block up).
+    int64_t cx0 = 0, cy0 = 0;
+    uint64_t cw = 0, ch = 0;
+    const Pix* b = nullptr;
+    uint32_t f = 0;
+    int32_t pbx = INT32_MIN, pby = INT32_MIN;
+    const Pix* pb = nullptr;
     // About three cache lines ahead, asked for twice a line.
     constexpr int32_t kAhead = 192 / int32_t(sizeof(Pix)), kStep = 32 / int32_t(sizeof(Pix));
-    for (int32_t i = 0; i < n; ++i) {
-      if (i % kStep == 0 && i + kAhead < n) {
-        const TPoint a = pos[i + kAhead];
+    for (int32_t i0 = 0; i0 < n; i0 += kStep) {
+      if (i0 + kAhead < n) {
+        const TPoint a = pos[i0 + kAhead];
         const int64_t x = (a.x >> 6) + ox, y = (a.y >> 6) + oy;
         if (a.x != kNoSource && a.y != kNoSource && x >= 0 && x < w && y >= 0 && y < h) {
           const int32_t X = int32_t(x), Y = int32_t(y);
@@ -299,26 +304,29 @@ struct BlockCursor {
           if (pb) __builtin_prefetch(pb + (Y & m) * u + (X & m));
         }
       }
-      const TPoint t = pos[i];
-      uint32_t v = noneVal;
-      if (t.x != kNoSource && t.y != kNoSource && (!need || need[i])) {
-        const int64_t x = (t.x >> 6) + ox, y = (t.y >> 6) + oy;
-        if (!(x >= 0 && x < w && y >= 0 && y < h)) {
-          v = outside;
-        } else {
-          const int32_t X = int32_t(x), Y = int32_t(y);
-          if ((X & ~m) != cbx || (Y & ~m) != cby) {
+      const int32_t iEnd = std::min(n, i0 + kStep);
+      for (int32_t i = i0; i < iEnd; ++i) {
+        const TPoint t = pos[i];
+        uint32_t v = noneVal;
+        if (t.x != kNoSource && t.y != kNoSource && (!need || need[i])) {
+          const int64_t x = (t.x >> 6) + ox, y = (t.y >> 6) + oy;
+          if (uint64_t(x - cx0) < cw && uint64_t(y - cy0) < ch) {
+            v = b ? value(b[(y - cy0) * u + (x - cx0)]) : f;
+          } else if (!(x >= 0 && x < w && y >= 0 && y < h)) {
+            v = outside;
+          } else {
+            const int32_t X = int32_t(x), Y = int32_t(y);
             const SBlockPack* p = img->seekBlock(X, Y, false);
             b = p && p->committed() ? static_cast<const Pix*>(img->blockAddr(p)) : nullptr;
             f = p ? p->bgCol.u32() : 0;
-            cbx = X & ~m, cby = Y & ~m;
+            cx0 = X & ~m, cy0 = Y & ~m;
+            cw = uint64_t(std::min<int64_t>(cx0 + u, w) - cx0), ch = uint64_t(std::min<int64_t>(cy0 + u, h) - cy0);
+            v = b ? value(b[(y - cy0) * u + (x - cx0)]) : f;
           }
-          v = b ? value(b[(Y & m) * u + (X & m)]) : f;
         }
+        put(dst[i], v);
       }
-      put(dst[i], v);
     }
-    bx = cbx, by = cby, blk = b, fill = f;
   }
   // n values of row y from x on, each as at() reads it, block by block.
   template <class Out>
