@@ -255,22 +255,26 @@ struct BlockCursor {
   CBlockImage* img = nullptr;
   int32_t w = 0, h = 0;
   uint32_t outside = 0;
-  mutable int32_t bx = INT32_MIN, by = INT32_MIN;
+  // The block at hand: its corner, the part of it inside the image (none at first), its
+  // memory (null: uncommitted or absent) and its uniform value.
+  mutable int64_t cx0 = 0, cy0 = 0;
+  mutable uint64_t cw = 0, ch = 0;
   mutable const Pix* blk = nullptr;
   mutable uint32_t fill = 0;
 
   BlockCursor() = default;
   BlockCursor(CBlockImage* i, uint32_t out) : img(i), w(i ? i->Width() : 0), h(i ? i->Height() : 0), outside(out) {}
   uint32_t at(int64_t x, int64_t y) const {
-    if (!(x >= 0 && x < w && y >= 0 && y < h)) return outside;
-    const int32_t m = img->BlockMask(), X = int32_t(x), Y = int32_t(y);
-    if ((X & ~m) != bx || (Y & ~m) != by) {
+    if (uint64_t(x - cx0) >= cw || uint64_t(y - cy0) >= ch) {
+      if (!(x >= 0 && x < w && y >= 0 && y < h)) return outside;
+      const int32_t m = img->BlockMask(), u = img->BlockUnitSize(), X = int32_t(x), Y = int32_t(y);
       const SBlockPack* p = img->seekBlock(X, Y, false);
       blk = p && p->committed() ? static_cast<const Pix*>(img->blockAddr(p)) : nullptr;
       fill = p ? p->bgCol.u32() : 0;
-      bx = X & ~m, by = Y & ~m;
+      cx0 = X & ~m, cy0 = Y & ~m;
+      cw = uint64_t(std::min<int64_t>(cx0 + u, w) - cx0), ch = uint64_t(std::min<int64_t>(cy0 + u, h) - cy0);
     }
-    return blk ? value(blk[int64_t(Y & m) * img->BlockUnitSize() + (X & m)]) : fill;
+    return blk ? value(blk[(y - cy0) * img->BlockUnitSize() + (x - cx0)]) : fill;
   }
   // The values at the moved positions pos[0 .. n - 1] (1/64 pixel, offset by (ox, oy) whole
   // pixels), each as at() reads it, noneVal where a position has no source. The cursor's
