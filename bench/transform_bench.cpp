@@ -4,13 +4,17 @@
 // the centre map is what a merge pass at a reduced level or with nearest sampling builds.
 // BM_PreviewFrame is one frame of the live picture while a corner of that layer is dragged
 // at 100 % view: a fresh snapshot, then a 1920 x 1080 view box drawn in the merge's strips
-// of 128 rows, with each mapping method's renderer (0 nearest, 1 integration, 2 anisotropic).
+// of 128 rows, with each mapping method's renderer (0 nearest, 1 integration, 2 anisotropic)
+// for each kind of target (the image, with its linked mask, the mask, within a selection, a
+// layer set's linked mask).
 // Run with --benchmark_repetitions=N --benchmark_report_aggregates_only=true for medians.
 // A side-by-side run against an image library's perspective warp belongs in bench/peers/
 // and is built only where that library's headers are installed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "document/layers/Layer.h"
@@ -58,29 +62,71 @@ void BM_CenterPosRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_CenterPosRebuild)->Args({100, 0})->Args({100, 1})->Args({0, 0})->Unit(benchmark::kMillisecond);
 
-void BM_PreviewFrame(benchmark::State& state) {
+// The layer of the frame benches: noise over the whole 4096 x 4096, with a linked mask of
+// ramps; the selection: a disc of soft edge over most of it.
+zv::CLayerData& frameLayer() {
   static std::unique_ptr<zv::CLayerData> layer = [] {
     auto l = std::make_unique<zv::CLayerData>(0, false);
     l->createLayer(kSide, kSide, 32, zv::LM_STD, zv::ltRaster);
     l->viewSize = {kSide, kSide};
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x) l->imageTC->setPixel(x, y, 0xFF000000u | uint32_t(x * 2654435761u ^ y * 40503u));
+    l->CreateLayerMask(kSide, kSide, 0);
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) l->GetFullLayerMask()->setPixel(x, y, uint8_t(x / 3 + y / 5));
+    l->readLayerMaskData().Link = true;
     return l;
   }();
+  return *layer;
+}
+
+zv::CMaskData& frameSelection() {
+  static std::unique_ptr<zv::CMaskData> sel = [] {
+    auto m = std::make_unique<zv::CMaskData>(0, kSide, kSide);
+    const float c = kSide / 2.0f, r = kSide * 0.45f;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) {
+        const float d = r - std::hypot(x + 0.5f - c, y + 0.5f - c);
+        if (d > 0) m->Image()->setPixel(x, y, uint8_t(std::min(255.0f, d * 4)));
+      }
+    return m;
+  }();
+  return *sel;
+}
+
+// What a frame draws: 0 the image, 1 the image with its linked mask, 2 the mask, 3 the image
+// within the selection, 4 the mask within the selection, 5 a layer set's linked mask (the
+// set's composite blended through the moved mask).
+constexpr zv::eTransformTarget kFrameTarget[6] = {zv::ttLayerImage, zv::ttLayerImage, zv::ttLayerMask,
+                                                  zv::ttLayerImageWithSelection, zv::ttLayerMaskWithSelection,
+                                                  zv::ttLayerImage};
+
+void BM_PreviewFrame(benchmark::State& state) {
+  zv::CLayerData& layer = frameLayer();
+  const int kind = int(state.range(1));
+  const zv::eTransformTarget target = kFrameTarget[kind];
+  const bool withSel = target == zv::ttLayerImageWithSelection || target == zv::ttLayerMaskWithSelection;
   zv::TSelectTransform T;
-  T.setFirstParam({0, 0, kSide, kSide}, zv::ttLayerImage, {kSide, kSide},
-                  zv::eMappingMethod(state.range(0)));
+  if (withSel) T.setSrcMask(&frameSelection(), kSide, kSide);
+  const zv::sRect first = withSel ? zv::sRect{204, 204, kSide - 204, kSide - 204} : zv::sRect{0, 0, kSide, kSide};
+  T.setFirstParam(first, target, {kSide, kSide}, zv::eMappingMethod(state.range(0)));
+  const bool mask = kind == 1 || kind == 2 || kind == 4;
   constexpr int kW = 1920, kH = 1080, kRows = 128;
-  zv::TMTC flat(kW, kRows);
+  zv::TMTC flat(kW, kRows), set(kW, kRows), out(kW, kRows);
+  zv::TChannel flatMask(kW, kRows);
+  set.fillAll(0xC0406080u);
   float dx = 0;
   auto frame = [&] {
     // The bottom-right corner dragged by half a pixel a frame.
     dx = dx > 0 ? -0.5f : 0.5f;
     T.setTransformPoints({100, 50}, {kSide - 300.0f, 80}, {kSide - 200.0f + dx, kSide - 150.0f}, {60, kSide - 100.0f});
     T.SnapViewPoints();
-    for (int y0 = 0; y0 < kH; y0 += kRows)
-      if (!T.TransformLayer(*layer, 0, {1000, 1000 + y0, kW, std::min(kRows, kH - y0)}, flat, nullptr))
-        return false;
+    for (int y0 = 0; y0 < kH; y0 += kRows) {
+      const zv::sBox box{1000, 1000 + y0, kW, std::min(kRows, kH - y0)};
+      const bool ok = kind == 5 ? T.BlendTransformMask(out, set, {0, 0}, layer, {0, 0}, box, 0, 255, 0, true, flatMask)
+                                : T.PreviewLayer(layer, 0, box, flat, mask ? &flatMask : nullptr);
+      if (!ok) return false;
+    }
     return true;
   };
   // The grids and the flat copy are made once per transform, not per frame: one frame
@@ -92,7 +138,11 @@ void BM_PreviewFrame(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
-BENCHMARK(BM_PreviewFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// Method (0 nearest, what a drag shows; 1 integration; 2 anisotropic) x what is drawn.
+BENCHMARK(BM_PreviewFrame)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4, 5}})
+    ->ArgNames({"method", "kind"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 // maps) the position in the source that lands there, by the homography, the inverse
 // bilinear mapping, or a blend of the two weighted by the perspective ratio.
 #include <algorithm>
+#include <vector>
+
+#include <emmintrin.h>
 
 #include "transform/transformPosCommon.h"
 
@@ -146,69 +149,132 @@ bool TSelectTransform::CalcCenterPos(int32_t L, TTransformPosMaps& M, const Rect
       C.empty() ? sRect{0, 0, 0, 0} : sRect{int32_t(C.x0), int32_t(C.y0), int32_t(C.x1), int32_t(C.y1)};
   if (C.empty()) return true;
 
-  const Frame F(FSnapViewPoints, L);
-  const Inline solver(F);
-  const TPointF F0 = FFirstPoints[mtTopLeft];
-  const float W64 = float(int64_t(FFirstWidth) * 64), H64 = float(int64_t(FFirstHeight) * 64);
-  const uint32_t q = FSnapPerspectiveRatio;
-  const float r = float(q) / 100.0f;
-  const bool v3 = FTransformProcVersion > 2;
-  Homog H{};
-  H.org = v3 ? TPointF{F0.x / F.s, F0.y / F.s} : TPointF{0, 0};
-  const bool proj = q > 0 && calcHomographyParam(L, H.h);
-  for (int i = 0; i < 6; ++i) H.h[i] *= 64;
-  const int32_t addX = v3 ? int32_t(std::floor(F0.x)) * 64 : 0,
-                addY = v3 ? int32_t(std::floor(F0.y)) * 64 : 0;
-  const float f0x64 = 64 * F0.x, f0y64 = 64 * F0.y;
-
-  const float dy0 = float(R.y0) + 0.5f - F.O.y;
-  float txdy = F.twist.x * dy0, lxdy = F.left.x * dy0;
-  for (int64_t y = R.y0; y < C.y0; ++y) txdy += F.twist.x, lxdy += F.left.x;
-  for (int64_t y = C.y0; y < C.y1; ++y, txdy += F.twist.x, lxdy += F.left.x) {
+  CentreRows rows(*this, L, R);
+  std::vector<TPoint> line(size_t(C.x1 - C.x0));
+  for (int64_t y = C.y0; y < C.y1; ++y) {
     if (StopMergeFlag()) return false;
-    TTransformInfo* row = a + y * pw;
-    const float dy = float(y) + 0.5f - F.O.y;
-    const float dx0 = float(R.x0) + 0.5f - F.O.x;
-    float tydx = F.twist.y * dx0, lydx = F.left.y * dx0;
-    float nx = 0, ny = 0, dn = 1;
-    if (proj) H.start(float(R.x0) + 0.5f, float(y) + 0.5f, nx, ny, dn);
-    for (int64_t x = R.x0; x < C.x0; ++x)
-      tydx += F.twist.y, lydx += F.left.y, nx += H.h[0], ny += H.h[3], dn += H.h[6];
-    for (int64_t x = C.x0; x < C.x1;
-         ++x, tydx += F.twist.y, lydx += F.left.y, nx += H.h[0], ny += H.h[3], dn += H.h[6]) {
-      TPoint& c = row[x].tiTransformCenter;
-      if (q == 0 || !proj) {
-        const float dx = float(x) + 0.5f - F.O.x;
-        float u, v;
-        if (solver.solve(dx, dy, tydx, lydx, txdy, lxdy, u, v)) {
-          const int32_t cx = floorPos(W64 * u + f0x64), cy = floorPos(H64 * v + f0y64);
-          c = cx == kNoSource || cy == kNoSource ? TPoint{kNoSource, kNoSource} : TPoint{cx, cy};
-        } else {
-          c = {kNoSource, kNoSource};
-        }
-        continue;
-      }
-      const float inv = F.s / dn;  // scalar: see the anisotropic rows
-      const float px = nx * inv, py = ny * inv;
-      if (q >= 100) {
-        const int32_t cx = roundPos(px), cy = roundPos(py);
-        // The no-source value stays what it is; whole pixels of the corner are added to the rest.
-        c = {cx == kNoSource ? kNoSource : int32_t(int64_t(cx) + addX),
-             cy == kNoSource ? kNoSource : int32_t(int64_t(cy) + addY)};
-        continue;
-      }
-      const float Px = v3 ? px + f0x64 : px, Py = v3 ? py + f0y64 : py;
-      const float dx = float(x) + 0.5f - F.O.x;
-      float u, v;
-      if (solver.solve(dx, dy, tydx, lydx, txdy, lxdy, u, v) && u >= -0.01f && u <= 1.01f && v >= -0.01f &&
-          v <= 1.01f) {
-        c = {floorPos(r * Px + (1 - r) * (W64 * u + f0x64)), floorPos(r * Py + (1 - r) * (H64 * v + f0y64))};
-      } else {
-        c = {floorPos(Px), floorPos(Py)};
-      }
-    }
+    rows.row(y, C.x0, C.x1, line.data());
+    TTransformInfo* e = a + y * pw + C.x0;
+    for (size_t i = 0; i < line.size(); ++i) e[i].tiTransformCenter = line[i];
   }
   return true;
 }
+
+namespace posmap {
+
+CentreRows::CentreRows(const TSelectTransform& T, int32_t L, const Rect64& R)
+    : R_(R), F_(T.FSnapViewPoints, L), solver_(F_) {
+  const TPointF F0 = T.FFirstPoints[mtTopLeft];
+  W64_ = float(int64_t(T.FFirstWidth) * 64), H64_ = float(int64_t(T.FFirstHeight) * 64);
+  q_ = T.FSnapPerspectiveRatio;
+  r_ = float(q_) / 100.0f;
+  v3_ = T.FTransformProcVersion > 2;
+  H_.org = v3_ ? TPointF{F0.x / F_.s, F0.y / F_.s} : TPointF{0, 0};
+  proj_ = q_ > 0 && T.calcHomographyParam(L, H_.h);
+  for (int i = 0; i < 6; ++i) H_.h[i] *= 64;
+  addX_ = v3_ ? int32_t(std::floor(F0.x)) * 64 : 0;
+  addY_ = v3_ ? int32_t(std::floor(F0.y)) * 64 : 0;
+  f0x64_ = 64 * F0.x, f0y64_ = 64 * F0.y;
+  curY_ = INT64_MIN;
+  txdy_ = lxdy_ = 0;
+}
+
+void CentreRows::row(int64_t y, int64_t x0, int64_t x1, TPoint* out) {
+  const Frame& F = F_;
+  if (curY_ == INT64_MIN || y < curY_) {
+    const float dy0 = float(R_.y0) + 0.5f - F.O.y;
+    txdy_ = F.twist.x * dy0, lxdy_ = F.left.x * dy0;
+    curY_ = R_.y0;
+  }
+  for (; curY_ < y; ++curY_) txdy_ += F.twist.x, lxdy_ += F.left.x;
+  const float txdy = txdy_, lxdy = lxdy_;
+  const float dy = float(y) + 0.5f - F.O.y;
+  float nx = 0, ny = 0, dn = 1;
+  if (proj_) H_.start(float(R_.x0) + 0.5f, float(y) + 0.5f, nx, ny, dn);
+  const float h0 = H_.h[0], h3 = H_.h[3], h6 = H_.h[6];
+  if (proj_ && q_ >= 100) {
+    // The sums run one after another (their bits depend on it); the divisions and roundings
+    // that follow go by whole vectors.
+    for (int64_t x = R_.x0; x < x0; ++x) nx += h0, ny += h3, dn += h6;
+    const size_t n = size_t(x1 - x0);
+    thread_local std::vector<float> sums;  // kept per thread: rows are asked for again and again
+    if (sums.size() < 3 * n) sums.resize(3 * n);
+    float *pnx = sums.data(), *pny = pnx + n, *pdn = pny + n;
+    for (size_t i = 0; i < n; ++i, nx += h0, ny += h3, dn += h6) pnx[i] = nx, pny[i] = ny, pdn[i] = dn;
+    centreProjRow(pnx, pny, pdn, int32_t(n), F.s, addX_, addY_, out);
+    return;
+  }
+  const float dx0 = float(R_.x0) + 0.5f - F.O.x;
+  float tydx = F.twist.y * dx0, lydx = F.left.y * dx0;
+  for (int64_t x = R_.x0; x < x0; ++x) tydx += F.twist.y, lydx += F.left.y, nx += h0, ny += h3, dn += h6;
+  for (int64_t x = x0; x < x1; ++x, ++out, tydx += F.twist.y, lydx += F.left.y, nx += h0, ny += h3, dn += h6) {
+    TPoint& c = *out;
+    if (q_ == 0 || !proj_) {
+      const float dx = float(x) + 0.5f - F.O.x;
+      float u, v;
+      if (solver_.solve(dx, dy, tydx, lydx, txdy, lxdy, u, v)) {
+        const int32_t cx = floorPos(W64_ * u + f0x64_), cy = floorPos(H64_ * v + f0y64_);
+        c = cx == kNoSource || cy == kNoSource ? TPoint{kNoSource, kNoSource} : TPoint{cx, cy};
+      } else {
+        c = {kNoSource, kNoSource};
+      }
+      continue;
+    }
+    const float inv = F.s / dn;  // scalar: see the anisotropic rows
+    const float px = nx * inv, py = ny * inv;
+    const float Px = v3_ ? px + f0x64_ : px, Py = v3_ ? py + f0y64_ : py;
+    const float dx = float(x) + 0.5f - F.O.x;
+    float u, v;
+    if (solver_.solve(dx, dy, tydx, lydx, txdy, lxdy, u, v) && u >= -0.01f && u <= 1.01f && v >= -0.01f &&
+        v <= 1.01f) {
+      c = {floorPos(r_ * Px + (1 - r_) * (W64_ * u + f0x64_)), floorPos(r_ * Py + (1 - r_) * (H64_ * v + f0y64_))};
+    } else {
+      c = {floorPos(Px), floorPos(Py)};
+    }
+  }
+}
+
+namespace {
+// One entry as the scalar rows compute it.
+inline TPoint projEntry(float nx, float ny, float dn, float s, int32_t addX, int32_t addY) {
+  const float inv = s / dn;
+  const int32_t cx = roundPos(nx * inv), cy = roundPos(ny * inv);
+  // The no-source value stays what it is; whole pixels of the corner are added to the rest.
+  return {cx == kNoSource ? kNoSource : int32_t(int64_t(cx) + addX),
+          cy == kNoSource ? kNoSource : int32_t(int64_t(cy) + addY)};
+}
+}  // namespace
+
+void centreProjRowSSE2(const float* nx, const float* ny, const float* dn, int32_t n, float s, int32_t addX,
+                       int32_t addY, TPoint* out) {
+  const __m128 S = _mm_set1_ps(s);
+  const __m128i none = _mm_set1_epi32(kNoSource), ax = _mm_set1_epi32(addX), ay = _mm_set1_epi32(addY);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 inv = _mm_div_ps(S, _mm_loadu_ps(dn + i));
+    const __m128i cx = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(nx + i), inv));
+    const __m128i cy = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(ny + i), inv));
+    // x + add where there is a source (wrapping, as the scalar sum cut to 32 bits).
+    const __m128i mx = _mm_cmpeq_epi32(cx, none), my = _mm_cmpeq_epi32(cy, none);
+    const __m128i X = _mm_or_si128(_mm_and_si128(mx, none), _mm_andnot_si128(mx, _mm_add_epi32(cx, ax)));
+    const __m128i Y = _mm_or_si128(_mm_and_si128(my, none), _mm_andnot_si128(my, _mm_add_epi32(cy, ay)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi32(X, Y));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 2), _mm_unpackhi_epi32(X, Y));
+  }
+  for (; i < n; ++i) out[i] = projEntry(nx[i], ny[i], dn[i], s, addX, addY);
+}
+
+void centreProjRow(const float* nx, const float* ny, const float* dn, int32_t n, float s, int32_t addX,
+                   int32_t addY, TPoint* out) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  int32_t i = 0;
+  if (avx2 && n >= 8) {
+    i = n & ~7;
+    centreProjRowAVX2(nx, ny, dn, i, s, addX, addY, out);
+  }
+  centreProjRowSSE2(nx + i, ny + i, dn + i, n - i, s, addX, addY, out + i);
+}
+
+}  // namespace posmap
 
 }  // namespace zv

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "document/layers/Layer.h"
 #include "pixels/sampleTransformed.h"
@@ -20,6 +22,7 @@
 
 namespace zv {
 using namespace trender;
+using posmap::CentreRows;
 using posmap::destRect;
 using posmap::intersect;
 using posmap::Rect64;
@@ -81,6 +84,31 @@ inline void bilinearAt(bool alpha, sBGRA& d, CBlockVMTC& S, TPoint p) {
   d.B = uint8_t(sb / sa);
   d.G = uint8_t(sg / sa);
   d.R = uint8_t(sr / sa);
+}
+
+// The mask grids' bilinear sampler (calcBilinearValue), the same arithmetic, with one block
+// look-up where the four pixels lie inside the grid and in one block of it.
+inline void bilinearValueAt(uint8_t& d, CBlockVCH& S, TPoint p) {
+  const int32_t x0 = (p.x - 32) >> 6, y0 = (p.y - 32) >> 6, m = S.BlockMask();
+  const SBlockPack* b = x0 < 0 || y0 < 0 || x0 >= S.Width() - 1 || y0 >= S.Height() - 1 || (x0 & m) == m ||
+                                (y0 & m) == m
+                            ? nullptr
+                            : S.seekBlock(x0, y0, false);
+  if (!b) {
+    calcBilinearValue(d, S, p.x, p.y);
+    return;
+  }
+  uint32_t c0, c1, c2, c3;
+  if (b->committed()) {
+    const int32_t u = S.BlockUnitSize();
+    const uint8_t* a = static_cast<const uint8_t*>(S.blockAddr(b)) + int64_t(y0 & m) * u + (x0 & m);
+    c0 = a[0], c1 = a[1], c2 = a[u], c3 = a[u + 1];
+  } else {
+    c0 = c1 = c2 = c3 = b->bgCol.u32();
+  }
+  const uint32_t fx = uint32_t(p.x - 32) & 63, fy = uint32_t(p.y - 32) & 63;
+  const uint32_t v = (64 - fx) * (64 - fy) * c0 + fx * (64 - fy) * c1 + (64 - fx) * fy * c2 + fx * fy * c3;
+  d = uint8_t(v >> 12);
 }
 
 Rect64 boxRect(const sBox& B) {
@@ -219,6 +247,124 @@ bool TSelectTransform::BlendTransformMask(TMTC& ADstImage, const TMTC& ASrcImage
                                      &AMask, {0, 0});
 }
 
+// Reads of a block store by pixel that remember the block last read, so that neighbouring
+// reads skip the block look-up; each value as the store's own getColor gives it (no block
+// 0, an uncommitted block its uniform value), outside the image the value given.
+template <class Pix>
+struct BlockCursor {
+  CBlockImage* img = nullptr;
+  int32_t w = 0, h = 0;
+  uint32_t outside = 0;
+  // The block at hand: its corner, the part of it inside the image (none at first), its
+  // memory (null: uncommitted or absent) and its uniform value.
+  mutable int64_t cx0 = 0, cy0 = 0;
+  mutable uint64_t cw = 0, ch = 0;
+  mutable const Pix* blk = nullptr;
+  mutable uint32_t fill = 0;
+
+  BlockCursor() = default;
+  BlockCursor(CBlockImage* i, uint32_t out) : img(i), w(i ? i->Width() : 0), h(i ? i->Height() : 0), outside(out) {}
+  uint32_t at(int64_t x, int64_t y) const {
+    if (uint64_t(x - cx0) >= cw || uint64_t(y - cy0) >= ch) {
+      if (!(x >= 0 && x < w && y >= 0 && y < h)) return outside;
+      const int32_t m = img->BlockMask(), u = img->BlockUnitSize(), X = int32_t(x), Y = int32_t(y);
+      const SBlockPack* p = img->seekBlock(X, Y, false);
+      blk = p && p->committed() ? static_cast<const Pix*>(img->blockAddr(p)) : nullptr;
+      fill = p ? p->bgCol.u32() : 0;
+      cx0 = X & ~m, cy0 = Y & ~m;
+      cw = uint64_t(std::min<int64_t>(cx0 + u, w) - cx0), ch = uint64_t(std::min<int64_t>(cy0 + u, h) - cy0);
+    }
+    return blk ? value(blk[(y - cy0) * img->BlockUnitSize() + (x - cx0)]) : fill;
+  }
+  // The values at the moved positions pos[0 .. n - 1] (1/64 pixel, offset by (ox, oy) whole
+  // pixels), each as at() reads it, noneVal where a position has no source. The cursor's
+  // state stays in registers, and the lines a little ahead are asked for early.
+  template <class Out>
+  void gather(const TPoint* pos, int32_t n, int64_t ox, int64_t oy, uint32_t noneVal, Out* dst,
+              const uint32_t* need = nullptr) const {
+    const int32_t m = img->BlockMask();
+    const int64_t u = img->BlockUnitSize();
+    // The block at hand as its corner and the part of it inside the image: one unsigned
+    // test per read tells a read from it (none at first: the first read looks its block up).
+    int64_t cx0 = 0, cy0 = 0;
+    uint64_t cw = 0, ch = 0;
+    const Pix* b = nullptr;
+    uint32_t f = 0;
+    int32_t pbx = INT32_MIN, pby = INT32_MIN;
+    const Pix* pb = nullptr;
+    // About three cache lines ahead, asked for twice a line.
+    constexpr int32_t kAhead = 192 / int32_t(sizeof(Pix)), kStep = 32 / int32_t(sizeof(Pix));
+    for (int32_t i0 = 0; i0 < n; i0 += kStep) {
+      if (i0 + kAhead < n) {
+        const TPoint a = pos[i0 + kAhead];
+        const int64_t x = (a.x >> 6) + ox, y = (a.y >> 6) + oy;
+        if (a.x != kNoSource && a.y != kNoSource && x >= 0 && x < w && y >= 0 && y < h) {
+          const int32_t X = int32_t(x), Y = int32_t(y);
+          if ((X & ~m) != pbx || (Y & ~m) != pby) {
+            const SBlockPack* p = img->seekBlock(X, Y, false);
+            pb = p && p->committed() ? static_cast<const Pix*>(img->blockAddr(p)) : nullptr;
+            pbx = X & ~m, pby = Y & ~m;
+          }
+          if (pb) __builtin_prefetch(pb + (Y & m) * u + (X & m));
+        }
+      }
+      const int32_t iEnd = std::min(n, i0 + kStep);
+      for (int32_t i = i0; i < iEnd; ++i) {
+        const TPoint t = pos[i];
+        uint32_t v = noneVal;
+        if (t.x != kNoSource && t.y != kNoSource && (!need || need[i])) {
+          const int64_t x = (t.x >> 6) + ox, y = (t.y >> 6) + oy;
+          if (uint64_t(x - cx0) < cw && uint64_t(y - cy0) < ch) {
+            v = b ? value(b[(y - cy0) * u + (x - cx0)]) : f;
+          } else if (!(x >= 0 && x < w && y >= 0 && y < h)) {
+            v = outside;
+          } else {
+            const int32_t X = int32_t(x), Y = int32_t(y);
+            const SBlockPack* p = img->seekBlock(X, Y, false);
+            b = p && p->committed() ? static_cast<const Pix*>(img->blockAddr(p)) : nullptr;
+            f = p ? p->bgCol.u32() : 0;
+            cx0 = X & ~m, cy0 = Y & ~m;
+            cw = uint64_t(std::min<int64_t>(cx0 + u, w) - cx0), ch = uint64_t(std::min<int64_t>(cy0 + u, h) - cy0);
+            v = b ? value(b[(y - cy0) * u + (x - cx0)]) : f;
+          }
+        }
+        put(dst[i], v);
+      }
+    }
+  }
+  // n values of row y from x on, each as at() reads it, block by block.
+  template <class Out>
+  void row(int64_t x, int64_t y, int32_t n, Out* dst) const {
+    const int32_t m = img->BlockMask(), u = img->BlockUnitSize();
+    int32_t i = 0;
+    if (!(y >= 0 && y < h)) {
+      for (; i < n; ++i) put(dst[i], outside);
+      return;
+    }
+    const int32_t Y = int32_t(y);
+    for (; i < n && x + i < 0; ++i) put(dst[i], outside);
+    while (i < n && x + i < w) {
+      const int32_t X = int32_t(x + i);
+      const int32_t k = std::min<int64_t>({int64_t(n - i), int64_t(u - (X & m)), int64_t(w) - X});
+      const SBlockPack* p = img->seekBlock(X, Y, false);
+      if (p && p->committed()) {
+        const Pix* a = static_cast<const Pix*>(img->blockAddr(p)) + int64_t(Y & m) * u + (X & m);
+        for (int32_t j = 0; j < k; ++j) put(dst[i + j], value(a[j]));
+      } else {
+        const uint32_t v = p ? p->bgCol.u32() : 0;
+        for (int32_t j = 0; j < k; ++j) put(dst[i + j], v);
+      }
+      i += k;
+    }
+    for (; i < n; ++i) put(dst[i], outside);
+  }
+  static void put(uint32_t& d, uint32_t v) { d = v; }
+  static void put(sBGRA& d, uint32_t v) { d = sBGRA::fromU32(v); }
+  static void put(uint8_t& d, uint32_t v) { d = uint8_t(v); }
+  static uint32_t value(uint8_t v) { return v; }
+  static uint32_t value(sBGRA v) { return v.u32(); }
+};
+
 // What every renderer of one box reads: the layer, its mask, the selection, and the reads
 // by full-resolution paper position (outside the layer transparent white, outside the mask
 // its default value, outside the selection nothing selected).
@@ -229,36 +375,16 @@ struct TSelectTransform::SPreviewSrc {
   CBlockVCH* sel;
   TPoint vp, mvp, svp;
   uint8_t def;
-  int64_t iw = 0, ih = 0;
+  BlockCursor<sBGRA> imgC{img, 0x00FFFFFFu};
+  BlockCursor<uint8_t> maskC{mask, def}, selC{sel, 0};
+  // Second cursors for the moved reads, so that reads in place and moved reads each keep
+  // their own block.
+  BlockCursor<sBGRA> imgC2{img, 0x00FFFFFFu};
+  BlockCursor<uint8_t> maskC2{mask, def}, selC2{sel, 0};
 
-  // The block last read, so that neighbouring reads skip the block look-up.
-  mutable int32_t cbx = INT32_MIN, cby = INT32_MIN;
-  mutable const sBGRA* cblock = nullptr;
-  mutable uint32_t cfill = 0;
-
-  sBGRA pix(int64_t x, int64_t y) const {
-    x += vp.x, y += vp.y;
-    if (!(x >= 0 && x < iw && y >= 0 && y < ih)) return sBGRA::fromU32(0x00FFFFFFu);
-    const int32_t m = img->BlockMask(), X = int32_t(x), Y = int32_t(y);
-    if ((X & ~m) != cbx || (Y & ~m) != cby) {
-      // As getColor reads: no block reads 0, an uncommitted one its uniform colour.
-      const SBlockPack* p = img->seekBlock(X, Y, false);
-      cblock = p && p->committed() ? static_cast<const sBGRA*>(img->blockAddr(p)) : nullptr;
-      cfill = p ? p->bgCol.u32() : 0;
-      cbx = X & ~m, cby = Y & ~m;
-    }
-    return cblock ? cblock[int64_t(Y & m) * img->BlockUnitSize() + (X & m)] : sBGRA::fromU32(cfill);
-  }
-  uint32_t maskAt(int64_t x, int64_t y) const {
-    x += mvp.x, y += mvp.y;
-    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return def;
-    return mask->pixelGet2(int32_t(x), int32_t(y), def);
-  }
-  uint32_t selAt(int64_t x, int64_t y) const {
-    x += svp.x, y += svp.y;
-    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return 0;
-    return sel->pixelGet2(int32_t(x), int32_t(y), 0);
-  }
+  sBGRA pix(int64_t x, int64_t y) const { return sBGRA::fromU32(imgC.at(x + vp.x, y + vp.y)); }
+  uint32_t maskAt(int64_t x, int64_t y) const { return maskC.at(x + mvp.x, y + mvp.y); }
+  uint32_t selAt(int64_t x, int64_t y) const { return selC.at(x + svp.x, y + svp.y); }
 };
 
 bool TSelectTransform::renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC* D, TChannel* DM,
@@ -290,7 +416,6 @@ bool TSelectTransform::renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC
                   mask ? S.readMaskViewPos() : TPoint{0, 0},
                   withSel ? FBaseMask->viewPosition() : TPoint{0, 0},
                   S.readDefaultMaskValue()};
-  if (src.img) src.iw = src.img->Width(), src.ih = src.img->Height();
   if (L == 0 && !R.empty() && !QuickPreview()) {
     if (FMappingType == mmAnisotropic || (FMappingType == mmIntegration && (!D || !imageMovesFor(target))))
       return renderAnisotropic(src, B, D, DM, target, R);
@@ -305,72 +430,105 @@ bool TSelectTransform::imageMovesFor(eTransformTarget target) {
 
 bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sBox& B, TMTC* D, TChannel* DM,
                                      eTransformTarget target, const Rect64& R) {
+  // The centre positions are worked out row by row as they are drawn, into a row of the
+  // box's width: no map is written or read back.
   const Rect64 C = intersect(R, boxRect(B));
-  if (!C.empty() && !previewMapReady(L, kPreviewCentreMap, C)) return false;
+  std::optional<CentreRows> rows;
+  if (!C.empty()) rows.emplace(*this, L, R);
+  // Scratch rows kept per thread: a strip asks for them again and again.
+  thread_local std::vector<TPoint> line;
+  thread_local std::vector<uint32_t> rowBuf;
+  if (line.size() < size_t(std::max(B.w, 0))) line.resize(size_t(B.w));
+  TPoint* pos = line.data();
   const bool withSel = src.sel != nullptr;
   const bool imageMoves = imageMovesFor(target);
   const bool maskMoves = DM && (!imageMoves || src.S.readLinkMask());
   const uint8_t def = src.def;
-  const int64_t pw = FPaperSize.x;
-  const TTransformInfo* map = FMaps.FTransformInfoArray.data();
+  // The reads in place go by whole rows (at level 0 a block's row at a time), the moved
+  // reads by whole rows of positions; the pixels are then put together from the rows.
+  const SPreviewSrc& here = src;
+  const size_t bw = size_t(std::max(B.w, 0));
+  if (rowBuf.size() < 6 * bw) rowBuf.resize(6 * bw);
+  uint32_t *imgRow = rowBuf.data(), *selRow = imgRow + bw, *maskRow = selRow + bw;
+  uint32_t *movedImg = maskRow + bw, *movedSel = movedImg + bw, *movedMask = movedSel + bw;
+  auto rowOf = [&](const auto& c, TPoint o, int64_t Y, auto* dst) {
+    if (L == 0) return c.row(int64_t(B.x) + o.x, Y + o.y, B.w, dst);
+    for (int32_t i = 0; i < B.w; ++i) c.put(dst[i], c.at(((int64_t(B.x) + i) << L) + o.x, Y + o.y));
+  };
+  const sBGRA none = sBGRA::fromU32(0x00FFFFFFu);
   for (int32_t j = 0; j < B.h; ++j) {
     const int64_t y = int64_t(B.y) + j, Y = y << L;
-    const bool rowIn = y >= R.y0 && y < R.y1;
+    const bool rowIn = !C.empty() && y >= C.y0 && y < C.y1;
+    // The row's part inside the frame's rectangle.
+    const int32_t i0 = rowIn ? int32_t(C.x0 - B.x) : B.w;
+    const int32_t i1 = rowIn ? int32_t(C.x1 - B.x) : B.w;
+    if (rowIn) {
+      if (StopMergeFlag()) return false;
+      rows->row(y, C.x0, C.x1, pos + i0);
+    }
     sBGRA* out = D ? D->pixel(0, j) : nullptr;
     uint8_t* mout = DM ? DM->byteAt(0, j) : nullptr;
-    if (out && !mout && imageMoves && !withSel) {
-      // The moving image alone: the row's part inside the frame's rectangle worked out once.
-      const int32_t i0 = rowIn ? int32_t(std::clamp<int64_t>(R.x0 - B.x, 0, B.w)) : B.w;
-      const int32_t i1 = rowIn ? int32_t(std::clamp<int64_t>(R.x1 - B.x, i0, B.w)) : B.w;
-      const sBGRA none = sBGRA::fromU32(0x00FFFFFFu);
-      std::fill(out, out + i0, none);
-      std::fill(out + i1, out + B.w, none);
-      const int64_t at = y * pw + B.x;
-      for (int32_t i = i0; i < i1; ++i) {
-        const TPoint t = map[size_t(at + i)].tiTransformCenter;
-        out[i] = t.x != kNoSource && t.y != kNoSource ? src.pix(t.x >> 6, t.y >> 6) : none;
+    if (!withSel) {
+      // Without a selection each pixel is a read in place or a moved read: straight into
+      // the box.
+      if (out && imageMoves) {
+        std::fill(out, out + i0, none);
+        std::fill(out + i1, out + B.w, none);
+        src.imgC2.gather(pos + i0, i1 - i0, src.vp.x, src.vp.y, none.u32(), out + i0);
+      } else if (out) {
+        rowOf(here.imgC, src.vp, Y, out);
+      }
+      if (mout && maskMoves) {
+        std::fill(mout, mout + i0, def);
+        std::fill(mout + i1, mout + B.w, def);
+        src.maskC2.gather(pos + i0, i1 - i0, src.mvp.x, src.mvp.y, def, mout + i0);
+      } else if (mout) {
+        rowOf(here.maskC, src.mvp, Y, mout);
       }
       continue;
     }
-    for (int32_t i = 0; i < B.w; ++i) {
-      const int64_t x = int64_t(B.x) + i, X = x << L;
-      bool has = false;
-      int64_t sx = 0, sy = 0;
-      if (rowIn && x >= R.x0 && x < R.x1) {
-        const TPoint t = map[size_t(y * pw + x)].tiTransformCenter;
-        if (t.x != kNoSource && t.y != kNoSource) has = true, sx = t.x >> 6, sy = t.y >> 6;
+    if (withSel) rowOf(here.selC, src.svp, Y, selRow);
+    if (out && (!imageMoves || withSel)) rowOf(here.imgC, src.vp, Y, imgRow);
+    if (mout && (!maskMoves || withSel)) rowOf(here.maskC, src.mvp, Y, maskRow);
+    // The moved reads, where there is a source: outside the frame's rectangle the same
+    // values as a position without one. Within a selection only where the source is
+    // selected, the only place they count.
+    const bool imageFrom = out && imageMoves, maskFrom = mout && maskMoves;
+    if (withSel) {
+      std::fill(movedSel, movedSel + B.w, 0u);
+      src.selC2.gather(pos + i0, i1 - i0, src.svp.x, src.svp.y, 0, movedSel + i0);
+    }
+    if (imageFrom) {
+      std::fill(movedImg, movedImg + B.w, none.u32());
+      src.imgC2.gather(pos + i0, i1 - i0, src.vp.x, src.vp.y, none.u32(), movedImg + i0,
+                       withSel ? movedSel + i0 : nullptr);
+    }
+    if (maskFrom) {
+      std::fill(movedMask, movedMask + B.w, uint32_t(def));
+      src.maskC2.gather(pos + i0, i1 - i0, src.mvp.x, src.mvp.y, def, movedMask + i0,
+                        withSel ? movedSel + i0 : nullptr);
+    }
+    // Within a selection: the selected part leaves its place and lands where its source is
+    // selected. One pass per output, each without a choice per pixel.
+    if (out && imageMoves) {
+      for (int32_t i = 0; i < B.w; ++i) {
+        uint32_t c = scaleAlphaPacked(imgRow[i], 255 - selRow[i]);
+        if (const uint32_t w = movedSel[i]) c = overPacked(scaleAlphaPacked(movedImg[i], w), c);
+        out[i] = sBGRA::fromU32(c);
       }
-      const uint32_t v = withSel ? src.selAt(X, Y) : 0, w = withSel && has ? src.selAt(sx, sy) : 0;
-      if (out) {
-        sBGRA c;
-        if (!imageMoves) {
-          c = src.pix(X, Y);
-        } else if (withSel) {
-          c = src.pix(X, Y);
-          c.A = mulDiv255(uint32_t(c.A) * (255 - v));
-          if (w) {
-            sBGRA cs = src.pix(sx, sy);
-            cs.A = mulDiv255(uint32_t(cs.A) * w);
-            c = over(cs, c);
-          }
-        } else {
-          c = has ? src.pix(sx, sy) : sBGRA::fromU32(0x00FFFFFFu);
-        }
-        out[i] = c;
+    } else if (out) {
+      for (int32_t i = 0; i < B.w; ++i) out[i] = sBGRA::fromU32(imgRow[i]);
+    }
+    if (mout && maskMoves) {
+      // The mask's selected part leaves its place (the default shows) and lands where its
+      // source is selected.
+      for (int32_t i = 0; i < B.w; ++i) {
+        uint32_t k = lerp255(maskRow[i], def, selRow[i]);
+        if (const uint32_t w = movedSel[i]) k = lerp255(k, mulDiv255(movedMask[i] * w + uint32_t(def) * (255 - w)), w);
+        mout[i] = uint8_t(k);
       }
-      if (!mout) continue;
-      uint32_t k;
-      if (!maskMoves) {
-        k = src.maskAt(X, Y);
-      } else if (withSel) {
-        // The selected part of the mask leaves its place (the default shows) and lands
-        // where its source is selected.
-        k = lerp255(src.maskAt(X, Y), def, v);
-        if (w) k = lerp255(k, mulDiv255(src.maskAt(sx, sy) * w + uint32_t(def) * (255 - w)), w);
-      } else {
-        k = has ? src.maskAt(sx, sy) : def;
-      }
-      mout[i] = uint8_t(k);
+    } else if (mout) {
+      for (int32_t i = 0; i < B.w; ++i) mout[i] = uint8_t(maskRow[i]);
     }
   }
   return true;
@@ -431,7 +589,7 @@ bool TSelectTransform::renderAnisotropic(const SPreviewSrc& src, const sBox& B, 
   auto sampleOf = [&](std::vector<std::unique_ptr<CBlockVCH>>& G) {
     return [&G, XC](int32_t a, int32_t c, TPoint pos) {
       uint8_t v = 0;
-      calcBilinearValue(v, *G[size_t(c) * size_t(XC) + size_t(a)], pos.x, pos.y);
+      bilinearValueAt(v, *G[size_t(c) * size_t(XC) + size_t(a)], pos);
       return v;
     };
   };

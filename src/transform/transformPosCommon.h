@@ -175,6 +175,41 @@ inline bool chooseCandidate(int32_t code, float uA, float vA, float uB, float vB
   return true;
 }
 
+// The centre map's homography rows finished eight (or four) at a time: entry i of out is
+// the source position in 1/64 pixel of numerators nx[i], ny[i] over denominator dn[i] at
+// scale s, whole pixels addX, addY added to every position that has a source. The same
+// operations in the same order as one entry at a time, so the bits are the same.
+void centreProjRow(const float* nx, const float* ny, const float* dn, int32_t n, float s, int32_t addX,
+                   int32_t addY, TPoint* out);
+void centreProjRowSSE2(const float* nx, const float* ny, const float* dn, int32_t n, float s, int32_t addX,
+                       int32_t addY, TPoint* out);
+// Whole groups of eight only (n a multiple of 8); for processors with AVX2.
+void centreProjRowAVX2(const float* nx, const float* ny, const float* dn, int32_t n, float s, int32_t addX,
+                       int32_t addY, TPoint* out);
+
+// The centre map row by row: the source position of each destination pixel of rectangle
+// R at level L, in 1/64 pixel of level 0 (kNoSource where none). Rows may be asked for
+// in any order and any part of R; the running sums always start at R's corner, so every
+// entry has the bits of a pass over the whole of R.
+class CentreRows {
+ public:
+  CentreRows(const TSelectTransform& T, int32_t L, const Rect64& R);
+  // Entries x0 .. x1 - 1 of row y (all within R).
+  void row(int64_t y, int64_t x0, int64_t x1, TPoint* out);
+
+ private:
+  Rect64 R_;
+  Frame F_;
+  Inline solver_;
+  float W64_, H64_, r_, f0x64_, f0y64_;
+  uint32_t q_;
+  bool v3_, proj_;
+  Homog H_{};
+  int32_t addX_, addY_;
+  int64_t curY_;
+  float txdy_, lxdy_;
+};
+
 // An array laid out for w x h entries within the map bounds; false (array emptied) when
 // the size is out of bounds or memory runs out.
 template <class T>

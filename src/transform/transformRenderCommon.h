@@ -104,14 +104,22 @@ T ripmapSample(const TTransformInfo& t, TPoint O, int32_t XC, int32_t YC, Sample
 
 inline sBGRA mixColor(sBGRA a, sBGRA b, uint32_t w) { return mixColorByWeight(a, b, 255 - w, w); }
 
-// s laid over d, s's alpha as its weight (straight colours).
-inline sBGRA over(sBGRA s, sBGRA d) {
-  if (s.A == 0) return d;
-  if (s.A == 255 || d.A == 0) return s;
-  const uint32_t sa = s.A, da = mulDiv255(uint32_t(d.A) * (255 - sa));
+// s laid over d, s's alpha as its weight (straight colours), on packed pixels (blue in the
+// low byte, alpha in the high one): whole words keep the compiler from splicing bytes.
+inline uint32_t overPacked(uint32_t s, uint32_t d) {
+  const uint32_t sa = s >> 24, a0 = d >> 24;
+  if (sa == 0) return d;
+  if (sa == 255 || a0 == 0) return s;
+  const uint32_t da = mulDiv255(a0 * (255 - sa));
   const uint32_t a = sa + da;
-  auto ch = [&](uint8_t cs, uint8_t cd) { return uint8_t((uint32_t(cs) * sa + uint32_t(cd) * da + a / 2) / a); };
-  return sBGRA{ch(s.B, d.B), ch(s.G, d.G), ch(s.R, d.R), uint8_t(a)};
+  auto ch = [&](int sh) { return (((s >> sh) & 255) * sa + ((d >> sh) & 255) * da + a / 2) / a; };
+  return ch(0) | ch(8) << 8 | ch(16) << 16 | a << 24;
+}
+inline sBGRA over(sBGRA s, sBGRA d) { return sBGRA::fromU32(overPacked(s.u32(), d.u32())); }
+
+// A packed pixel's alpha taken to alpha x k / 255.
+inline uint32_t scaleAlphaPacked(uint32_t c, uint32_t k) {
+  return (c & 0x00FFFFFFu) | uint32_t(mulDiv255((c >> 24) * k)) << 24;
 }
 
 // The source origin in 1/64 pixel: level (0, 0) of a grid holds paper pixel

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -13,6 +14,7 @@
 #include "document/layers/Layer.h"
 #include "platform/Status.h"
 #include "transform/selectTransform.h"
+#include "transform/transformPosCommon.h"
 
 namespace zv {
 namespace {
@@ -209,6 +211,174 @@ TEST(TransformDisplayBoxes, AnisotropicSubpixelMoveIsTheWeightedBilinearMean) {
       ASSERT_EQ(got.G, sc[1] / sa) << x << "," << y;
       ASSERT_EQ(got.R, sc[2] / sa) << x << "," << y;
     }
+}
+
+// The homography rows finish eight or four entries at a time. Each entry must be what one
+// entry alone gives: the position rounded to the nearest whole 1/64, halves to even (the
+// C library's nearbyint), no source (INT32_MIN) for what is not a number or lies outside
+// 32 bits, and the corner's whole pixels added to the rest, wrapping as a 32-bit sum. Rows
+// of every width from 0 to 37, so that every tail length is met.
+TEST(TransformDisplayBoxes, ProjectionRowsMatchOneEntryAtATime) {
+  auto want = [](float nx, float ny, float dn, float s, int32_t ax, int32_t ay) {
+    const float inv = s / dn;
+    auto one = [](float v, int32_t add) {
+      if (!(v >= -2147483648.0f && v < 2147483648.0f)) return INT32_MIN;
+      const int32_t r = int32_t(std::nearbyint(v));
+      return r == INT32_MIN ? INT32_MIN : int32_t(uint32_t(r) + uint32_t(add));
+    };
+    return TPoint{one(nx * inv, ax), one(ny * inv, ay)};
+  };
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> U(-1, 1);
+  // Ties, values near and past the 32-bit range, not-a-number, infinities, zero divisors.
+  const float special[] = {2.5f, -2.5f, 3.5f, 0.5f, -0.5f, 2147483520.0f, 2147483648.0f, -2147483648.0f,
+                           -2147483904.0f, NAN, INFINITY, -INFINITY, 0.0f, -0.0f, 1e-40f, 8388609.0f};
+  const int32_t adds[][2] = {{0, 0}, {64 * 37, -64 * 5}, {INT32_MAX, INT32_MIN + 1}};
+  for (int32_t n = 0; n <= 37; ++n)
+    for (const auto& add : adds)
+      for (float s : {1.0f, 4.0f}) {
+        const size_t count = static_cast<size_t>(n);
+        std::vector<float> nx(count), ny(count), dn(count);
+        for (int32_t i = 0; i < n; ++i) {
+          const uint32_t pick = rng() % 4;
+          nx[size_t(i)] = pick == 0 ? special[rng() % std::size(special)] : U(rng) * 3e5f;
+          ny[size_t(i)] = pick == 1 ? special[rng() % std::size(special)] : U(rng) * std::ldexp(1.0f, int(rng() % 40));
+          dn[size_t(i)] = pick == 2 ? special[rng() % std::size(special)] : 0.25f + std::fabs(U(rng));
+        }
+        std::vector<TPoint> got(count + 1, TPoint{7, 7});
+        std::vector<TPoint> sse(got), avx(got);
+        posmap::centreProjRow(nx.data(), ny.data(), dn.data(), n, s, add[0], add[1], got.data());
+        posmap::centreProjRowSSE2(nx.data(), ny.data(), dn.data(), n, s, add[0], add[1], sse.data());
+        const bool hasAvx2 = __builtin_cpu_supports("avx2");
+        const int32_t n8 = n & ~7;
+        if (hasAvx2) posmap::centreProjRowAVX2(nx.data(), ny.data(), dn.data(), n8, s, add[0], add[1], avx.data());
+        for (int32_t i = 0; i <= n; ++i) {
+          SCOPED_TRACE(testing::Message() << "n " << n << " i " << i << " nx " << (i < n ? nx[size_t(i)] : 0)
+                                          << " ny " << (i < n ? ny[size_t(i)] : 0) << " dn "
+                                          << (i < n ? dn[size_t(i)] : 0));
+          const TPoint w = i < n ? want(nx[size_t(i)], ny[size_t(i)], dn[size_t(i)], s, add[0], add[1]) : TPoint{7, 7};
+          EXPECT_EQ(got[size_t(i)], w);
+          EXPECT_EQ(sse[size_t(i)], w);
+          if (hasAvx2) {
+            EXPECT_EQ(avx[size_t(i)], (i < n8 ? w : TPoint{7, 7}));
+          }
+        }
+      }
+}
+
+// The quick display reads the pixels in place a block row at a time and gathers the moved
+// ones row by row. Against plain reads pixel by pixel through the centre map: a layer of
+// many storage blocks moved off its place (view position), a mask with a block of uniform
+// value never written, boxes of odd widths reaching past the layer and the paper, every
+// target, at level 0 and 1.
+TEST(TransformDisplayBoxes, QuickDisplayEqualsPixelReadsThroughTheCentreMap) {
+  constexpr int32_t W = 150, H = 131, PW = 190, PH = 170;
+  auto l = std::make_unique<CLayerData>(0, false);
+  ASSERT_TRUE(l->createLayer(W, H, 32, LM_STD, ltRaster));
+  l->viewSize = {W, H};
+  l->ViewPos = {5, -3};
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x)
+      if ((x / 40 + y / 40) % 3)  // some blocks left unwritten: transparent white
+        l->imageTC->setPixel(x, y, (noise(x, y) & 0x00FFFFFFu) | (noise(y, x) % 256) << 24);
+  ASSERT_TRUE(l->CreateLayerMask(W, H, 40));
+  CBlockVCH& mask = *l->GetFullLayerMask();
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < 100; ++x) mask.setPixel(x, y, uint8_t(5 * x + 3 * y));
+  sBox uniform{96, 64, 32, 32};
+  mask.fillArea(uniform, 201);
+  l->readLayerMaskData().Link = true;
+  CMaskData sel(0, PW, PH);
+  for (int32_t y = 10; y < 120; ++y)
+    for (int32_t x = 12; x < 140; ++x) sel.Image()->setPixel(x, y, uint8_t(noise(x, y) % 4 ? 255 : x + y));
+  const uint8_t def = l->readDefaultMaskValue();
+  const TPoint vp = l->ViewPos, mvp = l->readMaskViewPos();
+  auto img = [&](int64_t x, int64_t y) {
+    x += vp.x, y += vp.y;
+    return x >= 0 && y >= 0 && x < W && y < H ? l->imageTC->getColor(int32_t(x), int32_t(y)) : 0x00FFFFFFu;
+  };
+  auto msk = [&](int64_t x, int64_t y) { return mask.pixelGet2(int32_t(x + mvp.x), int32_t(y + mvp.y), def); };
+  auto sl = [&](int64_t x, int64_t y) { return sel.Image()->pixelGet2(int32_t(x), int32_t(y), 0); };
+  auto mul = [](uint32_t v) { return uint32_t((uint64_t(v) * 32897u) >> 23); };
+  auto lerp = [](uint32_t a, uint32_t b, uint32_t w) {
+    return std::min<uint32_t>(uint32_t((uint64_t((255 - w) * a + w * b) * 32897u) >> 23), 255);
+  };
+  auto withAlpha = [&](uint32_t c, uint32_t k) { return (c & 0x00FFFFFFu) | mul((c >> 24) * k) << 24; };
+  auto over = [&](uint32_t s, uint32_t d) {
+    const uint32_t sa = s >> 24;
+    if (sa == 0) return d;
+    if (sa == 255 || (d >> 24) == 0) return s;
+    const uint32_t da = mul((d >> 24) * (255 - sa)), a = sa + da;
+    uint32_t r = a << 24;
+    for (int sh = 0; sh < 24; sh += 8) r |= ((((s >> sh) & 255) * sa + ((d >> sh) & 255) * da + a / 2) / a) << sh;
+    return r;
+  };
+  std::mt19937 rng(11);
+  for (eTransformTarget target : {ttLayerImage, ttLayerMask, ttLayerImageWithSelection, ttLayerMaskWithSelection}) {
+    const bool withSel = target == ttLayerImageWithSelection || target == ttLayerMaskWithSelection;
+    const bool imageMoves = target == ttLayerImage || target == ttLayerImageWithSelection;
+    TSelectTransform T;
+    if (withSel) T.setSrcMask(&sel, PW, PH);
+    ASSERT_EQ(T.setFirstParam(withSel ? sRect{12, 10, 140, 120} : sRect{-5, 3, W - 5, H + 3}, target, {PW, PH},
+                              mmNearestNeighbor),
+              ST_OK);
+    for (int frame = 0; frame < 6; ++frame) {
+      FrameCase f = randomFrame(rng);
+      for (TPointF& p : f.p) p = {p.x * 1.8f, p.y * 1.8f};
+      setFrame(T, f);
+      if (!T.transformPointsIsConvex()) continue;
+      for (int32_t L : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "target " << int(target) << " frame " << frame << " level " << L);
+        TSelectTransform M;  // the map, built by a second transformer over the whole paper
+        if (withSel) M.setSrcMask(&sel, PW, PH);
+        ASSERT_EQ(M.setFirstParam(withSel ? sRect{12, 10, 140, 120} : sRect{-5, 3, W - 5, H + 3}, target, {PW, PH},
+                                  mmNearestNeighbor),
+                  ST_OK);
+        setFrame(M, f);
+        ASSERT_TRUE(M.CalcCenterPos(L));
+        posmap::Rect64 R;
+        ASSERT_TRUE(posmap::destRect(M.FSnapViewPoints, L, true, {PW, PH}, R));
+        const sBox V{-9, -4, (PW >> L) + 17, (PH >> L) + 9};
+        for (const sBox& b : randomBoxes(rng, V)) {
+          const bool withMask = !imageMoves || (b.y & 1);
+          TMTC d(b.w, b.h);
+          TChannel dm(b.w, b.h);
+          ASSERT_TRUE(T.PreviewLayer(*l, L, b, d, withMask ? &dm : nullptr));
+          for (int32_t j = 0; j < b.h; ++j)
+            for (int32_t i = 0; i < b.w; ++i) {
+              const int64_t x = int64_t(b.x) + i, y = int64_t(b.y) + j, X = x << L, Y = y << L;
+              bool has = false;
+              int64_t sx = 0, sy = 0;
+              if (x >= R.x0 && x < R.x1 && y >= R.y0 && y < R.y1) {
+                const TPoint t = M.FMaps.FTransformInfoArray[size_t(y * PW + x)].tiTransformCenter;
+                if (t.x != INT32_MIN && t.y != INT32_MIN) has = true, sx = t.x >> 6, sy = t.y >> 6;
+              }
+              const uint32_t v = withSel ? sl(X, Y) : 0, w = withSel && has ? sl(sx, sy) : 0;
+              uint32_t c;
+              if (!imageMoves) {
+                c = img(X, Y);
+              } else if (withSel) {
+                c = withAlpha(img(X, Y), 255 - v);
+                if (w) c = over(withAlpha(img(sx, sy), w), c);
+              } else {
+                c = has ? img(sx, sy) : 0x00FFFFFFu;
+              }
+              ASSERT_EQ(d.pixel(i, j)->u32(), c) << "pixel " << x << "," << y;
+              if (!withMask) continue;
+              uint32_t k;
+              if (!withSel) {
+                k = has ? msk(sx, sy) : def;  // a linked mask travels with the image
+              } else {
+                // The selected part leaves its place and lands where its source is selected.
+                k = lerp(msk(X, Y), def, v);
+                if (w) k = lerp(k, mul(msk(sx, sy) * w + def * (255 - w)), w);
+              }
+              ASSERT_EQ(*dm.byteAt(i, j), uint8_t(k)) << "mask " << x << "," << y;
+            }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
