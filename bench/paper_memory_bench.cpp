@@ -69,7 +69,8 @@ std::map<std::string, long> mappingResident() {
   return m;
 }
 
-// ZV_PERF_CONTROL=<fifo>: a page-fault profile of the first further layer alone, under
+// ZV_PERF_CONTROL=<fifo>: a page-fault profile of the first further layer alone (with
+// ZV_PERF_NEW set, of the new paper), under
 // perf record -D -1 --control=fifo:<fifo> -e page-faults -g.
 void perfControl(const char* what) {
   if (const char* path = std::getenv("ZV_PERF_CONTROL")) {
@@ -98,10 +99,13 @@ int main(int argc, char** argv) {
   Host host;
   host.pen = &pen;
   auto paper = std::make_unique<TPaper>(&host, 64, 64);
+  const bool traceNew = std::getenv("ZV_PERF_NEW") != nullptr;  // profile the new paper instead
+  if (traceNew) perfControl("enable");
   if (paper->eventEditCreate("memory", paper->FlowImage(), side, side, 72, false, false) != 0) {
     std::fprintf(stderr, "could not make the paper\n");
     return 1;
   }
+  if (traceNew) perfControl("disable");
   const long afterNew = residentKiB();
   std::printf("%s fills\n", pixmem::eagerFill() ? "eager" : "lazy");
   std::printf("new %d x %d paper: %.1f MB resident (one flat 32-bit layer: %.1f MB)\n", side, side,
@@ -116,9 +120,9 @@ int main(int argc, char** argv) {
     resetPeak();
     const long before = residentKiB(), anonBefore = statusKiB("RssAnon"), faultsBefore = minorFaults();
     const auto mapsBefore = mappingResident();
-    if (i == 0) perfControl("enable");
+    if (i == 0 && !traceNew) perfControl("enable");
     paper->eventLayerAdd(paper->FlowImage(), LM_STD, true);
-    if (i == 0) perfControl("disable");
+    if (i == 0 && !traceNew) perfControl("disable");
     printGrowth(mapsBefore);
     std::printf("empty layer %d: %.2f MB (private %.2f MB), at its peak %.1f MB more, %ld pages faulted\n", i + 1,
                 (residentKiB() - before) / 1024.0, (statusKiB("RssAnon") - anonBefore) / 1024.0,

@@ -169,21 +169,44 @@ void fillBytes(uint8_t* p, uint64_t n, uint32_t pattern, uint64_t phase) {
   for (uint64_t i = 0; i < n; ++i) p[i] = uint8_t(pattern >> (8 * ((phase + i) & 3)));
 }
 
+// The system's page map: one 64-bit entry per page of our address space.
+int pageMap() {
+  static const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  return fd;
+}
+
+// A page map entry of a page holding memory of its own (written, or swapped out): not
+// never touched, and not still shared with a value's file.
+bool ownPage(uint64_t entry) {
+  constexpr uint64_t kPresent = uint64_t(1) << 63, kSwapped = uint64_t(1) << 62, kShared = uint64_t(1) << 61;
+  return (entry & kSwapped) || ((entry & kPresent) && !(entry & kShared));
+}
+
+// What the page at `at` reads as while it holds no memory of its own, when known; the
+// caller holds g_viewLock.
+bool viewValueLocked(uint64_t at, uint32_t& v) {
+  auto it = g_views.upper_bound(at);
+  if (it == g_views.begin()) return false;
+  --it;
+  if (at >= it->second.end) return false;
+  v = it->second.value;
+  return true;
+}
+
 // Whether any page of [q, e) holds memory of its own (written, or swapped out), as the
 // system's page map tells: pages never touched and pages still shared with a value's
 // file have nothing to give back, and looking at them would only fault them in (and
 // remapping them drop what is mapped). When the page map cannot be read, every page
 // may hold memory.
 bool pagesHoldOwnMemory(uint64_t q, uint64_t e, uint64_t pg) {
-  static const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  const int fd = pageMap();
   if (fd < 0) return true;
-  constexpr uint64_t kPresent = uint64_t(1) << 63, kSwapped = uint64_t(1) << 62, kShared = uint64_t(1) << 61;
   uint64_t entries[512];
   for (uint64_t at = q / pg, end = e / pg; at < end;) {
     const size_t n = size_t(std::min<uint64_t>(std::size(entries), end - at));
     if (pread(fd, entries, n * 8, off_t(at * 8)) != ssize_t(n * 8)) return true;
     for (size_t i = 0; i < n; ++i)
-      if ((entries[i] & kSwapped) || ((entries[i] & kPresent) && !(entries[i] & kShared))) return true;
+      if (ownPage(entries[i])) return true;
     at += n;
   }
   return false;
@@ -264,9 +287,8 @@ bool everyWord(const void* p, uint64_t bytes, uint32_t mask, uint32_t want) {
   const uint64_t begin = uintptr_t(p), end = begin + bytes;
   if (bytes == 0) return true;
   if ((begin | bytes) & 3) return false;
-  static const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  const int fd = pageMap();
   if (fd < 0) return false;
-  constexpr uint64_t kPresent = uint64_t(1) << 63, kSwapped = uint64_t(1) << 62, kShared = uint64_t(1) << 61;
   // Written (or read, on a system without a shared zero page) memory is looked at
   // directly: it is already made. The rest reads as what its run was mapped as.
   const auto wordsMatch = [&](uint64_t from, uint64_t to) {
@@ -284,8 +306,7 @@ bool everyWord(const void* p, uint64_t bytes, uint32_t mask, uint32_t want) {
     const size_t n = size_t(std::min<uint64_t>(std::size(entries), (end - page + pg - 1) / pg));
     if (pread(fd, entries, n * 8, off_t(page / pg * 8)) != ssize_t(n * 8)) return false;
     for (size_t i = 0; i < n; ++i, page += pg) {
-      const uint64_t e = entries[i];
-      if ((e & kSwapped) || ((e & kPresent) && !(e & kShared))) {
+      if (ownPage(entries[i])) {
         if (!wordsMatch(std::max(page, begin), std::min(page + pg, end))) return false;
         continue;
       }
@@ -299,6 +320,20 @@ bool everyWord(const void* p, uint64_t bytes, uint32_t mask, uint32_t want) {
     }
   }
   return true;
+}
+
+bool wordAt(const void* p, uint32_t& value) {
+  const uint64_t at = uintptr_t(p), pg = pageBytes();
+  if ((at & 3) != 0) return false;
+  const int fd = pageMap();
+  uint64_t entry = 0;
+  if (fd < 0 || pread(fd, &entry, 8, off_t(at / pg * 8)) != 8) return false;
+  if (ownPage(entry)) {
+    std::memcpy(&value, p, 4);
+    return true;
+  }
+  std::lock_guard<std::mutex> hold(g_viewLock);
+  return viewValueLocked(at, value);
 }
 
 bool holdsOwnPages(const void* p, uint64_t bytes) {
@@ -320,7 +355,7 @@ void releaseUniformPages(uint8_t* p, uint64_t bytes) {
     madvise(reinterpret_cast<void*>(q), size_t(e - q), MADV_DONTNEED);
     return;
   }
-  static const int mapFd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  const int mapFd = pageMap();
   const auto word = [](uint64_t at) {
     uint32_t w;
     std::memcpy(&w, reinterpret_cast<const void*>(at), 4);
@@ -333,12 +368,7 @@ void releaseUniformPages(uint8_t* p, uint64_t bytes) {
   // The value a page without memory of its own reads as, when known.
   const auto viewValue = [](uint64_t at, uint32_t& v) {
     std::lock_guard<std::mutex> hold(g_viewLock);
-    auto it = g_views.upper_bound(at);
-    if (it == g_views.begin()) return false;
-    --it;
-    if (at >= it->second.end) return false;
-    v = it->second.value;
-    return true;
+    return viewValueLocked(at, v);
   };
   // Runs of pages reading as one value: those holding memory of their own go back to
   // views of the value; pages that do not are judged by the value they were mapped as
@@ -357,13 +387,12 @@ void releaseUniformPages(uint8_t* p, uint64_t bytes) {
     if (at - runStart >= minRun && !fillLazily(reinterpret_cast<uint8_t*>(runStart), at - runStart, runValue))
       fillBytes(reinterpret_cast<uint8_t*>(runStart), at - runStart, runValue, 0);
   };
-  constexpr uint64_t kPresent = uint64_t(1) << 63, kSwapped = uint64_t(1) << 62, kShared = uint64_t(1) << 61;
   uint64_t entries[512];
   for (uint64_t at = q; at < e;) {
     const size_t n = size_t(std::min<uint64_t>(std::size(entries), (e - at) / pg));
     const bool mapRead = mapFd >= 0 && pread(mapFd, entries, n * 8, off_t(at / pg * 8)) == ssize_t(n * 8);
     for (size_t i = 0; i < n; ++i, at += pg) {
-      const bool own = !mapRead || (entries[i] & kSwapped) || ((entries[i] & kPresent) && !(entries[i] & kShared));
+      const bool own = !mapRead || ownPage(entries[i]);
       uint32_t v = 0;
       const bool same = own ? uniform(at) && (v = word(at), true) : viewValue(at, v);
       if (!same) {

@@ -44,6 +44,10 @@ bool holdsOwnPages(const void* p, uint64_t bytes);
 // not whole words).
 bool everyWord(const void* p, uint64_t bytes, uint32_t mask, uint32_t want);
 
+// The 32-bit word at p (whole word, inside one page) as everyWord tells it; false when it
+// cannot be told.
+bool wordAt(const void* p, uint32_t& value);
+
 // Gives back the written pages of [p, p + bytes) that hold one repeated 32-bit value, in
 // runs of at least a megabyte, as views of that value (what they read stays the same).
 // For a region just written whole where most of it is likely one colour.

@@ -304,6 +304,10 @@ bool TMTC::rowsEvery(int32_t y0, int32_t y1, uint32_t mask, uint32_t want) const
   return pixmem::everyWord(first, uint64_t(y1 - y0) * uint32_t(m_dwWidth) * 4, mask, want);
 }
 
+bool TMTC::rowsValue(int32_t y, uint32_t& value) const {
+  return y >= 0 && y < m_dwHeight && m_dwWidth > 0 && lazyFillable() && pixmem::wordAt(rowAddr(y), value);
+}
+
 void TMTC::fillBoxLazily(const sBox& box, uint32_t col) {
   if (box.w <= 0 || box.h <= 0) return;
   if (lazyFillable()) {

@@ -199,6 +199,8 @@ class TMTC : public CDibCore {
   // Whether every pixel of rows [y0, y1), ANDed with mask, equals want, told without
   // making a page of a lazily filled buffer; false when that cannot be told.
   bool rowsEvery(int32_t y0, int32_t y1, uint32_t mask, uint32_t want) const;
+  // The first pixel of row y as told without making a page; false when it cannot be.
+  bool rowsValue(int32_t y, uint32_t& value) const;
   // box (inside the image) filled with col, as fillBoxNC; rows that already read as col
   // are left alone and whole rows are filled lazily, so that a large buffer holding the
   // colour already, or to be filled whole, makes no pages.
