@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -106,21 +107,90 @@ int valuePages(uint32_t value, uint64_t want, uint64_t& bytes, bool& owned) {
   return fd;
 }
 
+// What the pages of mapped buffers read as while they hold no memory of their own (never
+// touched, or still shared with a value's file): page-aligned runs that do not overlap,
+// start -> (end, the 32-bit value every word of the run reads as).
+struct SViewRun {
+  uint64_t end;
+  uint32_t value;
+};
+std::mutex g_viewLock;
+std::map<uint64_t, SViewRun> g_views;
+
+// Drops what is known of [q, e); the caller holds g_viewLock.
+void forgetViewsLocked(uint64_t q, uint64_t e) {
+  auto it = g_views.lower_bound(q);
+  if (it != g_views.begin()) {
+    const auto prev = std::prev(it);
+    if (prev->second.end > q) {
+      const SViewRun whole = prev->second;
+      prev->second.end = q;
+      if (whole.end > e) g_views.emplace(e, whole);
+    }
+  }
+  it = g_views.lower_bound(q);
+  while (it != g_views.end() && it->first < e) {
+    if (it->second.end > e) {
+      const SViewRun rest = it->second;
+      g_views.erase(it);
+      g_views.emplace(e, rest);
+      break;
+    }
+    it = g_views.erase(it);
+  }
+}
+
+void noteViews(uint64_t q, uint64_t e, uint32_t value) {
+  std::lock_guard<std::mutex> hold(g_viewLock);
+  forgetViewsLocked(q, e);
+  if (q < e) g_views.emplace(q, SViewRun{e, value});
+}
+
+void forgetViews(uint64_t q, uint64_t e) {
+  std::lock_guard<std::mutex> hold(g_viewLock);
+  forgetViewsLocked(q, e);
+}
+
 // Fresh zero pages over [p, p + n). A failed fixed mapping may have left a hole where
 // memory was, which no later access could survive.
 bool zeroPages(uint8_t* p, uint64_t n) {
   void* r = mapOrFail(p, n, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1);
-  if (r != MAP_FAILED) return true;
-  r = mmap(p, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  const bool asked = r != MAP_FAILED;
+  if (!asked) r = mmap(p, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
   if (r == MAP_FAILED) {
     std::fputs("zelvane: pixel memory lost while refilling it\n", stderr);
     std::abort();
   }
-  return false;
+  noteViews(uintptr_t(p), uintptr_t(p) + n, 0);
+  return asked;
 }
 
 void fillBytes(uint8_t* p, uint64_t n, uint32_t pattern, uint64_t phase) {
   for (uint64_t i = 0; i < n; ++i) p[i] = uint8_t(pattern >> (8 * ((phase + i) & 3)));
+}
+
+// The system's page map: one 64-bit entry per page of our address space.
+int pageMap() {
+  static const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  return fd;
+}
+
+// A page map entry of a page holding memory of its own (written, or swapped out): not
+// never touched, and not still shared with a value's file.
+bool ownPage(uint64_t entry) {
+  constexpr uint64_t kPresent = uint64_t(1) << 63, kSwapped = uint64_t(1) << 62, kShared = uint64_t(1) << 61;
+  return (entry & kSwapped) || ((entry & kPresent) && !(entry & kShared));
+}
+
+// What the page at `at` reads as while it holds no memory of its own, when known; the
+// caller holds g_viewLock.
+bool viewValueLocked(uint64_t at, uint32_t& v) {
+  auto it = g_views.upper_bound(at);
+  if (it == g_views.begin()) return false;
+  --it;
+  if (at >= it->second.end) return false;
+  v = it->second.value;
+  return true;
 }
 
 // Whether any page of [q, e) holds memory of its own (written, or swapped out), as the
@@ -129,15 +199,14 @@ void fillBytes(uint8_t* p, uint64_t n, uint32_t pattern, uint64_t phase) {
 // remapping them drop what is mapped). When the page map cannot be read, every page
 // may hold memory.
 bool pagesHoldOwnMemory(uint64_t q, uint64_t e, uint64_t pg) {
-  static const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  const int fd = pageMap();
   if (fd < 0) return true;
-  constexpr uint64_t kPresent = uint64_t(1) << 63, kSwapped = uint64_t(1) << 62, kShared = uint64_t(1) << 61;
   uint64_t entries[512];
   for (uint64_t at = q / pg, end = e / pg; at < end;) {
     const size_t n = size_t(std::min<uint64_t>(std::size(entries), end - at));
     if (pread(fd, entries, n * 8, off_t(at * 8)) != ssize_t(n * 8)) return true;
     for (size_t i = 0; i < n; ++i)
-      if ((entries[i] & kSwapped) || ((entries[i] & kPresent) && !(entries[i] & kShared))) return true;
+      if (ownPage(entries[i])) return true;
     at += n;
   }
   return false;
@@ -162,12 +231,18 @@ void failNextMappings(int n) { g_failMaps.store(n, std::memory_order_relaxed); }
 
 uint8_t* mapPixels(uint64_t bytes) {
   if (bytes == 0) return nullptr;
-  void* p = mapOrFail(nullptr, roundUp(bytes, pageBytes()), MAP_PRIVATE | MAP_ANONYMOUS, -1);
-  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+  const uint64_t n = roundUp(bytes, pageBytes());
+  void* p = mapOrFail(nullptr, n, MAP_PRIVATE | MAP_ANONYMOUS, -1);
+  if (p == MAP_FAILED) return nullptr;
+  noteViews(uintptr_t(p), uintptr_t(p) + n, 0);
+  return static_cast<uint8_t*>(p);
 }
 
 void unmapPixels(uint8_t* p, uint64_t bytes) {
-  if (p) munmap(p, size_t(roundUp(bytes, pageBytes())));
+  if (!p) return;
+  const uint64_t n = roundUp(bytes, pageBytes());
+  forgetViews(uintptr_t(p), uintptr_t(p) + n);
+  munmap(p, size_t(n));
 }
 
 bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern) {
@@ -192,17 +267,73 @@ bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern) {
       const uint64_t n = std::min<uint64_t>(view, e - at);
       void* r = mapOrFail(reinterpret_cast<void*>(at), n, MAP_PRIVATE | MAP_FIXED, fd);
       if (r == MAP_FAILED) {
+        noteViews(q, at, inner);
         zeroPages(reinterpret_cast<uint8_t*>(at), e - at);
         ok = false;
         break;
       }
     }
+    if (ok) noteViews(q, e, inner);
     if (owned) close(fd);
     if (!ok) return false;
   }
   fillBytes(p, q - begin, pattern, 0);
   fillBytes(reinterpret_cast<uint8_t*>(e), end - e, pattern, e - begin);
   return true;
+}
+
+bool everyWord(const void* p, uint64_t bytes, uint32_t mask, uint32_t want) {
+  const uint64_t pg = pageBytes();
+  const uint64_t begin = uintptr_t(p), end = begin + bytes;
+  if (bytes == 0) return true;
+  if ((begin | bytes) & 3) return false;
+  const int fd = pageMap();
+  if (fd < 0) return false;
+  // Written (or read, on a system without a shared zero page) memory is looked at
+  // directly: it is already made. The rest reads as what its run was mapped as.
+  const auto wordsMatch = [&](uint64_t from, uint64_t to) {
+    for (uint64_t at = from; at < to; at += 4) {
+      uint32_t w;
+      std::memcpy(&w, reinterpret_cast<const void*>(at), 4);
+      if ((w & mask) != want) return false;
+    }
+    return true;
+  };
+  std::lock_guard<std::mutex> hold(g_viewLock);
+  auto run = g_views.end();
+  uint64_t entries[512];
+  for (uint64_t page = begin / pg * pg; page < end;) {
+    const size_t n = size_t(std::min<uint64_t>(std::size(entries), (end - page + pg - 1) / pg));
+    if (pread(fd, entries, n * 8, off_t(page / pg * 8)) != ssize_t(n * 8)) return false;
+    for (size_t i = 0; i < n; ++i, page += pg) {
+      if (ownPage(entries[i])) {
+        if (!wordsMatch(std::max(page, begin), std::min(page + pg, end))) return false;
+        continue;
+      }
+      if (run == g_views.end() || page < run->first || page >= run->second.end) {
+        run = g_views.upper_bound(page);
+        if (run == g_views.begin()) return false;
+        --run;
+        if (page >= run->second.end) return false;
+      }
+      if ((run->second.value & mask) != want) return false;
+    }
+  }
+  return true;
+}
+
+bool wordAt(const void* p, uint32_t& value) {
+  const uint64_t at = uintptr_t(p), pg = pageBytes();
+  if ((at & 3) != 0) return false;
+  const int fd = pageMap();
+  uint64_t entry = 0;
+  if (fd < 0 || pread(fd, &entry, 8, off_t(at / pg * 8)) != 8) return false;
+  if (ownPage(entry)) {
+    std::memcpy(&value, p, 4);
+    return true;
+  }
+  std::lock_guard<std::mutex> hold(g_viewLock);
+  return viewValueLocked(at, value);
 }
 
 bool holdsOwnPages(const void* p, uint64_t bytes) {
@@ -224,6 +355,7 @@ void releaseUniformPages(uint8_t* p, uint64_t bytes) {
     madvise(reinterpret_cast<void*>(q), size_t(e - q), MADV_DONTNEED);
     return;
   }
+  const int mapFd = pageMap();
   const auto word = [](uint64_t at) {
     uint32_t w;
     std::memcpy(&w, reinterpret_cast<const void*>(at), 4);
@@ -233,20 +365,52 @@ void releaseUniformPages(uint8_t* p, uint64_t bytes) {
     const uint8_t* b = reinterpret_cast<const uint8_t*>(at);
     return std::memcmp(b, b + 4, size_t(pg - 4)) == 0;
   };
-  uint64_t at = q;
-  while (at < e) {
-    if (!uniform(at)) {
-      at += pg;
-      continue;
+  // The value a page without memory of its own reads as, when known.
+  const auto viewValue = [](uint64_t at, uint32_t& v) {
+    std::lock_guard<std::mutex> hold(g_viewLock);
+    return viewValueLocked(at, v);
+  };
+  // Runs of pages reading as one value: those holding memory of their own go back to
+  // views of the value; pages that do not are judged by the value they were mapped as
+  // (reading them would fault them in), and a run of only those is just dropped.
+  uint64_t runStart = q;
+  uint32_t runValue = 0;
+  bool inRun = false, runOwn = false;
+  const auto endRun = [&](uint64_t at) {
+    if (!inRun) return;
+    inRun = false;
+    if (!runOwn) {
+      madvise(reinterpret_cast<void*>(runStart), size_t(at - runStart), MADV_DONTNEED);
+      return;
     }
-    const uint32_t v = word(at);
-    uint64_t end = at + pg;
-    while (end < e && word(end) == v && uniform(end)) end += pg;
     // A failed remapping may have left zero pages behind: the run is written back.
-    if (end - at >= minRun && !fillLazily(reinterpret_cast<uint8_t*>(at), end - at, v))
-      fillBytes(reinterpret_cast<uint8_t*>(at), end - at, v, 0);
-    at = end;
+    if (at - runStart >= minRun && !fillLazily(reinterpret_cast<uint8_t*>(runStart), at - runStart, runValue))
+      fillBytes(reinterpret_cast<uint8_t*>(runStart), at - runStart, runValue, 0);
+  };
+  uint64_t entries[512];
+  for (uint64_t at = q; at < e;) {
+    const size_t n = size_t(std::min<uint64_t>(std::size(entries), (e - at) / pg));
+    const bool mapRead = mapFd >= 0 && pread(mapFd, entries, n * 8, off_t(at / pg * 8)) == ssize_t(n * 8);
+    for (size_t i = 0; i < n; ++i, at += pg) {
+      const bool own = !mapRead || ownPage(entries[i]);
+      uint32_t v = 0;
+      const bool same = own ? uniform(at) && (v = word(at), true) : viewValue(at, v);
+      if (!same) {
+        endRun(at);
+        continue;
+      }
+      if (inRun && v == runValue) {
+        runOwn = runOwn || own;
+        continue;
+      }
+      endRun(at);
+      inRun = true;
+      runStart = at;
+      runValue = v;
+      runOwn = own;
+    }
   }
+  endRun(e);
 }
 
 }  // namespace zv::pixmem

@@ -37,6 +37,17 @@ bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern);
 // True when the system's page map cannot be read.
 bool holdsOwnPages(const void* p, uint64_t bytes);
 
+// Whether every 32-bit word of [p, p + bytes) of mapped buffers, ANDed with mask, equals
+// want, found without making a page: pages that hold memory of their own are read, the
+// others answer by the value mapPixels or a fill mapped them as. False when that cannot
+// be told (such a page not from mapPixels, the system's page map unreadable, p or bytes
+// not whole words).
+bool everyWord(const void* p, uint64_t bytes, uint32_t mask, uint32_t want);
+
+// The 32-bit word at p (whole word, inside one page) as everyWord tells it; false when it
+// cannot be told.
+bool wordAt(const void* p, uint32_t& value);
+
 // Gives back the written pages of [p, p + bytes) that hold one repeated 32-bit value, in
 // runs of at least a megabyte, as views of that value (what they read stays the same).
 // For a region just written whole where most of it is likely one colour.

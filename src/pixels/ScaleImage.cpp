@@ -639,9 +639,10 @@ void reduceWeightedRow(sBGRA* d, const sBGRA* s0, const sBGRA* s1, int32_t n) {
   }
 }
 
-void reduceHalfImage(TMTC& dst, const TMTC& src, const sBox& box, bool weighted, bool phaseX, bool phaseY) {
-  sBox b = box;
-  if (!clipToSize(b, sSize{dst.m_dwWidth, dst.m_dwHeight})) return;
+namespace {
+
+// reduceHalfImage over b, already inside dst.
+void reduceHalfBox(TMTC& dst, const TMTC& src, const sBox& b, bool weighted, bool phaseX, bool phaseY) {
   const sBGRA zero{0, 0, 0, 0};
   auto get = [&](int64_t x, int64_t y) {
     if (x < 0 || y < 0 || x >= src.m_dwWidth || y >= src.m_dwHeight) return zero;
@@ -688,6 +689,31 @@ void reduceHalfImage(TMTC& dst, const TMTC& src, const sBox& box, bool weighted,
         o.R = static_cast<uint8_t>((uint32_t(p[0].R) + p[1].R + p[2].R + p[3].R) >> 2);
       }
     }
+  }
+}
+
+}  // namespace
+
+void reduceHalfImage(TMTC& dst, const TMTC& src, const sBox& box, bool weighted, bool phaseX, bool phaseY) {
+  sBox b = box;
+  if (!clipToSize(b, sSize{dst.m_dwWidth, dst.m_dwHeight})) return;
+  // Where every source pixel of a run of rows is transparent, the weighted reduction only
+  // clears the targets' alpha: rows already transparent stay as they are. Wide runs are
+  // looked at that way (without making pages of lazily filled buffers, where a new empty
+  // layer over a large paper would otherwise write a whole level of its flow).
+  if (!weighted || int64_t(b.w) * 2 < dst.m_dwWidth) {
+    reduceHalfBox(dst, src, b, weighted, phaseX, phaseY);
+    return;
+  }
+  const int32_t run = int32_t(std::max<uint64_t>(1, (uint64_t(1) << 20) / (uint64_t(uint32_t(dst.m_dwWidth)) * 4)));
+  const int64_t py = phaseY ? 1 : 0;
+  for (int32_t y = b.y; y < b.y + b.h;) {
+    const int32_t y1 = int32_t(std::min<int64_t>(int64_t(b.y) + b.h, int64_t(y) + run));
+    const int32_t s0 = int32_t(std::clamp<int64_t>(2 * int64_t(y) - py, 0, src.m_dwHeight));
+    const int32_t s1 = int32_t(std::clamp<int64_t>(2 * int64_t(y1) - py, 0, src.m_dwHeight));
+    const bool clear = dst.rowsEvery(y, y1, 0xFF000000u, 0) && (s0 >= s1 || src.rowsEvery(s0, s1, 0xFF000000u, 0));
+    if (!clear) reduceHalfBox(dst, src, sBox{b.x, y, b.w, y1 - y}, weighted, phaseX, phaseY);
+    y = y1;
   }
 }
 

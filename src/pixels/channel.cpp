@@ -298,6 +298,30 @@ void TMTC::releaseUniformRows(int32_t y0, int32_t y1) {
   pixmem::releaseUniformPages(first, uint64_t(y1 - y0) * uint32_t(m_dwWidth) * 4);
 }
 
+bool TMTC::rowsEvery(int32_t y0, int32_t y1, uint32_t mask, uint32_t want) const {
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, m_dwHeight);
+  if (y0 >= y1 || !lazyFillable()) return false;
+  const uint8_t* first = std::min(rowAddr(y0), rowAddr(y1 - 1));
+  return pixmem::everyWord(first, uint64_t(y1 - y0) * uint32_t(m_dwWidth) * 4, mask, want);
+}
+
+bool TMTC::rowsValue(int32_t y, uint32_t& value) const {
+  return y >= 0 && y < m_dwHeight && m_dwWidth > 0 && lazyFillable() && pixmem::wordAt(rowAddr(y), value);
+}
+
+void TMTC::fillBoxLazily(const sBox& box, uint32_t col) {
+  if (box.w <= 0 || box.h <= 0) return;
+  if (lazyFillable()) {
+    if (rowsEvery(box.y, box.y + box.h, 0xFFFFFFFFu, col)) return;
+    if (box.x == 0 && box.w == m_dwWidth) {
+      fillRows(box.y, box.y + box.h, col);
+      return;
+    }
+  }
+  fillBoxNC(box, col);
+}
+
 void TMTC::fillImageAll(uint32_t color) {
   sBox b{0, 0, m_dwWidth, m_dwHeight};
   maskImage(b, 0x00FFFFFFu, color);

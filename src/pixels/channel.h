@@ -196,6 +196,15 @@ class TMTC : public CDibCore {
   // After rows [y0, y1) were written whole: their long runs of one colour go back to
   // first-touch pages (lazily filled buffers only; the pixels stay as they are).
   void releaseUniformRows(int32_t y0, int32_t y1);
+  // Whether every pixel of rows [y0, y1), ANDed with mask, equals want, told without
+  // making a page of a lazily filled buffer; false when that cannot be told.
+  bool rowsEvery(int32_t y0, int32_t y1, uint32_t mask, uint32_t want) const;
+  // The first pixel of row y as told without making a page; false when it cannot be.
+  bool rowsValue(int32_t y, uint32_t& value) const;
+  // box (inside the image) filled with col, as fillBoxNC; rows that already read as col
+  // are left alone and whole rows are filled lazily, so that a large buffer holding the
+  // colour already, or to be filled whole, makes no pages.
+  void fillBoxLazily(const sBox& box, uint32_t col);
   void fillImageAll(uint32_t color);
   bool fillBox(sBox& box, uint32_t col, uint8_t a, fptrPixelPut4core fnPut);
   bool fillBoxNC(const sBox& box, uint32_t col, uint8_t a, fptrPixelPut4core fnPut);

@@ -247,9 +247,10 @@ sPos destAnchor(const sPos* APatternPos, const sPos& clipped, const sPos& before
 bool CBlockVMTC::bltTo(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fast) {
   if (isBlank()) {
     // Every block is uniformly blank, which is stored whatever alpha is (fast skips
-    // it, being transparent): one fill of the clipped area, no record read.
+    // it, being transparent): one fill of the clipped area, no record read, and no
+    // page made where the target reads as blank already (a new layer's flow load).
     if (!vtcwalk::to(*this, &dst, dpos, box, [](const sPos&, const sBox&) {})) return false;
-    if (!fast) dst.fillBoxNC(sBox{dpos.x, dpos.y, box.w, box.h}, SBlockColor::kBlank);
+    if (!fast) dst.fillBoxLazily(sBox{dpos.x, dpos.y, box.w, box.h}, SBlockColor::kBlank);
     return true;
   }
   return bltToSkipping(dst, dpos, box, alpha, fast, nullptr);

@@ -16,6 +16,7 @@
 #include "levelCheck.h"
 #include "paperHash.h"
 #include "pixels/PixelMemory.h"
+#include "pixels/ScaleImage.h"
 #include "pixels/channel.h"
 #include "pixels/vtc.h"
 
@@ -151,6 +152,91 @@ TEST(PixelMemory, FailedMappingsLoseNothing) {
   ASSERT_TRUE(heap.Resize(900, 900));
   heap.fillAll(7);
   EXPECT_TRUE(check(heap, 7));
+}
+
+// What a buffer reads as, told from the page map and the values pages were mapped as:
+// right for untouched, read, written and refilled pages, and no page is made by asking
+// (this system may have no shared zero page, where even a read would make one).
+TEST(PixelMemory, EveryWordTellsWithoutMakingPages) {
+  const uint64_t page = 4096, bytes = page * 12;
+  uint8_t* buf = pixmem::mapPixels(bytes);
+  ASSERT_NE(buf, nullptr);
+  const auto ask = [&](uint64_t at, uint64_t n, uint32_t mask, uint32_t want) {
+    const bool r = pixmem::everyWord(buf + at, n, mask, want);
+    EXPECT_FALSE(pixmem::holdsOwnPages(buf + page, page * 4)) << "asking made a page";
+    return r;
+  };
+  // Fresh zero pages.
+  EXPECT_TRUE(ask(0, bytes, 0xFFFFFFFFu, 0));
+  EXPECT_FALSE(ask(0, bytes, 0xFF000000u, 0xFF000000u));
+  // A fill with ragged ends (written) around views of the value.
+  ASSERT_TRUE(pixmem::fillLazily(buf + 8, bytes - 16, 0x00FFFFFFu));
+  struct Case {
+    uint64_t at, n;
+    uint32_t mask, want;
+    bool is;
+  } const cases[] = {
+      {8, bytes - 16, 0xFFFFFFFFu, 0x00FFFFFFu, true},
+      {0, bytes, 0xFFFFFFFFu, 0x00FFFFFFu, false},  // the first two words are still zero
+      {0, bytes, 0xFF000000u, 0, true},             // every alpha byte is zero
+      {page + 4, page * 3, 0xFFFFFFFFu, 0x00FFFFFFu, true},
+      {page, page * 2, 0x0000FFFFu, 0x0000FFFFu, true},
+      {page, page * 2, 0xFFFFFFFFu, 0xFFFFFFFFu, false},
+      {page + 2, 8, 0xFFFFFFFFu, 0x00FFFFFFu, false},  // not whole words
+  };
+  for (const Case& c : cases) EXPECT_EQ(ask(c.at, c.n, c.mask, c.want), c.is) << c.at << " " << c.n;
+  // Written pages are read as they are: the same value still answers so, another not.
+  reinterpret_cast<uint32_t*>(buf + page * 8)[5] = 0x00FFFFFFu;
+  EXPECT_TRUE(ask(8, bytes - 16, 0xFFFFFFFFu, 0x00FFFFFFu));
+  reinterpret_cast<uint32_t*>(buf + page * 9)[7] = 0x01FFFFFFu;
+  EXPECT_FALSE(ask(8, bytes - 16, 0xFFFFFFFFu, 0x00FFFFFFu));
+  EXPECT_TRUE(ask(8, page * 9 - 8, 0xFFFFFFFFu, 0x00FFFFFFu));
+  // Handed back, then refilled over part: each part answers with its own value.
+  reinterpret_cast<uint32_t*>(buf + page * 9)[7] = 0x00FFFFFFu;
+  pixmem::releaseUniformPages(buf, bytes);
+  ASSERT_TRUE(pixmem::fillLazily(buf + page * 4, page * 2, 0x80402010u));
+  EXPECT_TRUE(ask(page * 4, page * 2, 0xFFFFFFFFu, 0x80402010u));
+  EXPECT_TRUE(ask(8, page * 4 - 8, 0xFFFFFFFFu, 0x00FFFFFFu));
+  EXPECT_TRUE(ask(page * 6, bytes - page * 6 - 8, 0xFFFFFFFFu, 0x00FFFFFFu));
+  EXPECT_FALSE(ask(8, bytes - 16, 0xFFFFFFFFu, 0x00FFFFFFu));
+  pixmem::unmapPixels(buf, bytes);
+}
+
+// The halving reduction of the flow and pyramid levels skips rows it would leave as they
+// are (transparent source over transparent targets) on lazily filled buffers: the bytes
+// are those of the same images on the heap, whatever the targets' hidden colour and
+// where some source or target rows are not transparent.
+TEST(PixelMemory, ReductionOverTransparentRowsMatchesTheHeapForm) {
+  FillSwitches keep;
+  pixmem::setEagerFill(false);
+  const auto make = [](TMTC& src, TMTC& dst, int pattern) {
+    // 600 x 900 source over a 300 x 450 target: each run of rows (about a megabyte) is
+    // looked at on its own.
+    src.setLazyFill(true);
+    dst.setLazyFill(true);
+    ASSERT_TRUE(src.Resize(600, 900));
+    ASSERT_TRUE(dst.Resize(300, 450));
+    src.fillAll(0x00FFFFFFu);
+    dst.fillAll(pattern & 1 ? 0x00123456u : 0xFF123456u);
+    if (pattern & 2) *src.pixel(599, 700) = sBGRA::fromU32(0x40102030u);  // one visible pixel
+    if (pattern & 4) dst.fillRows(440, 450, 0x80FFFFFFu);                  // targets seen through
+    if (pattern & 8) *dst.pixel(0, 3) = sBGRA::fromU32(0x00ABCDEFu);       // hidden colour, written
+  };
+  for (int pattern = 0; pattern < 16; ++pattern) {
+    for (bool phase : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << pattern << " " << phase);
+      TMTC lazySrc, lazyDst, heapSrc, heapDst;
+      pixmem::setMapThreshold(64 * 1024);
+      make(lazySrc, lazyDst, pattern);
+      pixmem::setMapThreshold(uint64_t(1) << 40);
+      make(heapSrc, heapDst, pattern);
+      const sBox box{0, 0, 300, 450};
+      reduceHalfImage(lazyDst, lazySrc, box, true, phase, phase);
+      reduceHalfImage(heapDst, heapSrc, box, true, phase, phase);
+      for (int32_t y = 0; y < 450; ++y)
+        ASSERT_EQ(std::memcmp(lazyDst.rowAddr(y), heapDst.rowAddr(y), 300 * 4), 0) << "row " << y;
+    }
+  }
 }
 
 struct PenHost : IPaperHost {

@@ -80,12 +80,43 @@ bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompO
   // One weight for the whole run and the plain blt weighting: the packed row of the kernel
   // gives the bytes of the per-pixel loop (its kernels leave a pixel alone at weight 0).
   const fptrBlendRow row = plain && !o.blend ? findBlendRow(o.fn) : nullptr;
+  // A band of 64 whole target rows that reads as one colour (a large picture's rows not
+  // drawn on, told without making their pages): a one-colour run that would leave that
+  // colour as it is is not even read. A run's pixels are written by no other run of
+  // this composite, so what the band held when looked at still holds for them.
+  struct {
+    int32_t y0 = 0, y1 = 0;
+    bool uniform = false;
+    uint32_t value = 0, laid = 0;
+    bool laidKnown = false, keeps = false;
+  } band;
+  const auto leavesAsIs = [&](int32_t dy, uint32_t uni) {
+    if (dy < band.y0 || dy >= band.y1) {
+      band.y0 = dy & ~63;
+      band.y1 = std::min(band.y0 + 64, dst.height());
+      band.uniform = dst.rowsValue(band.y0, band.value) &&
+                     dst.rowsEvery(band.y0, band.y1, 0xFFFFFFFFu, band.value);
+      band.laidKnown = false;
+    }
+    if (!band.uniform) return false;
+    if (!band.laidKnown || band.laid != uni) {
+      constexpr int32_t kProbe = 64;
+      sBGRA fill[kProbe], out[kProbe];
+      std::fill_n(fill, kProbe, sBGRA::fromU32(uni));
+      std::fill_n(out, kProbe, sBGRA::fromU32(band.value));
+      row(out, fill, kProbe, uint8_t(o.W));
+      band.keeps = std::all_of(out, out + kProbe, [&](const sBGRA& c) { return c.u32() == band.value; });
+      band.laid = uni;
+      band.laidKnown = true;
+    }
+    return band.keeps;
+  };
   runs(box, [&](int32_t x, int32_t y, int32_t n, const sBGRA* px, uint32_t uni) {
     sBGRA* d = dst.pixel(x + ddx, y + ddy);
     if (row) {
       if (px) {
         row(d, px, size_t(n), uint8_t(o.W));
-      } else if (mulW(o.W, uni >> 24)) {
+      } else if (mulW(o.W, uni >> 24) && !leavesAsIs(y + ddy, uni)) {
         // An uncommitted block's colour is laid on a copy, and only what it changed is
         // written back: over pixels that already read as the result (one colour laid on
         // the same colour) the pages of the picture stay as they are, unwritten.
