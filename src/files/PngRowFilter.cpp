@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,36 @@ void pngRowFromBgr(const uint8_t* src, int32_t width, int pixelBytes, int channe
     d[1] = s[1];
     d[2] = s[0];
     if (channels == 4) d[3] = s[3];
+  }
+}
+
+void pngFilterRow(EPngRowFilter f, const uint8_t* row, const uint8_t* prev, size_t bytes, int channels, uint8_t* dst) {
+  const size_t bpp = size_t(channels);
+  const size_t head = std::min(bpp, bytes);  // the first pixel has no left neighbour
+  switch (f) {
+    case EPngRowFilter::None:
+      std::memcpy(dst, row, bytes);
+      return;
+    case EPngRowFilter::Sub:
+      std::memcpy(dst, row, head);
+      for (size_t i = bpp; i < bytes; ++i) dst[i] = uint8_t(row[i] - row[i - bpp]);
+      return;
+    case EPngRowFilter::Up:
+      for (size_t i = 0; i < bytes; ++i) dst[i] = uint8_t(row[i] - (prev ? prev[i] : 0));
+      return;
+    case EPngRowFilter::Average:
+      for (size_t i = 0; i < bytes; ++i) {
+        const int left = i >= bpp ? row[i - bpp] : 0, up = prev ? prev[i] : 0;
+        dst[i] = uint8_t(row[i] - ((left + up) >> 1));
+      }
+      return;
+    case EPngRowFilter::Paeth:
+      for (size_t i = 0; i < bytes; ++i) {
+        const int left = i >= bpp ? row[i - bpp] : 0, up = prev ? prev[i] : 0;
+        const int upLeft = prev && i >= bpp ? prev[i - bpp] : 0;
+        dst[i] = uint8_t(row[i] - paethPredictor(left, up, upLeft));
+      }
+      return;
   }
 }
 

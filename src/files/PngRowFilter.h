@@ -4,6 +4,7 @@
 // encoder name each row's filter instead of having the library try all five byte by
 // byte, and the file comes out the same.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace zv {
@@ -20,5 +21,10 @@ EPngRowFilter choosePngRowFilter(const uint8_t* row, const uint8_t* prev, int32_
 // pixels of blue, green, red (and a fourth byte) of pixelBytes bytes. dst holds
 // width * channels + 1 bytes (the last one is scratch).
 void pngRowFromBgr(const uint8_t* src, int32_t width, int pixelBytes, int channels, uint8_t* dst);
+
+// The `bytes` bytes of row (in the file's channel order, `channels` bytes a pixel) put
+// through filter f into dst; prev is the row before in the same order (null: the first
+// row, read as zeros).
+void pngFilterRow(EPngRowFilter f, const uint8_t* row, const uint8_t* prev, size_t bytes, int channels, uint8_t* dst);
 
 }  // namespace zv
