@@ -14,9 +14,9 @@ namespace {
 
 // The size of the compressed pieces, as libpng cuts its data chunks.
 constexpr size_t kChunkBytes = 8192;
-// A stretch of repeated rows is deflated as runs once it holds this many bytes: each
-// switch of the deflate strategy ends a block (a few dozen bytes of code tables), so a
-// short stretch is left to the ordinary search.
+// A stretch of repeated rows goes out as a block of our own once it holds this many
+// bytes: the block and the flush before it cost a few dozen bytes, so a short stretch
+// is left to the library.
 constexpr size_t kRunStretchBytes = 32768;
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
@@ -65,6 +65,278 @@ void fitStreamHeader(uint8_t* head, uint64_t dataBytes) {
   head[1] = uint8_t(flg);
 }
 
+// Bits of a deflate stream, the first bit the lowest of each byte.
+class BitSink {
+ public:
+  explicit BitSink(std::vector<uint8_t>& out) : m_out(out) {}
+  void put(uint32_t value, int bits) {
+    m_acc |= uint64_t(value) << m_count;
+    m_count += bits;
+    while (m_count >= 8) {
+      m_out.push_back(uint8_t(m_acc));
+      m_acc >>= 8;
+      m_count -= 8;
+    }
+  }
+  // A prefix code goes out from its first bit on, the reverse of how put sends numbers.
+  void putCode(uint32_t code, int length) {
+    uint32_t r = 0;
+    for (int i = 0; i < length; ++i) r |= ((code >> i) & 1u) << (length - 1 - i);
+    put(r, length);
+  }
+  void align() {
+    if (m_count) put(0, 8 - m_count);
+  }
+
+ private:
+  std::vector<uint8_t>& m_out;
+  uint64_t m_acc = 0;
+  int m_count = 0;
+};
+
+// The canonical prefix codes of the given code lengths (0: symbol not used).
+std::vector<uint32_t> canonicalCodes(const std::vector<uint8_t>& lengths) {
+  uint32_t count[16] = {}, next[16] = {};
+  for (uint8_t l : lengths) ++count[l];
+  count[0] = 0;
+  for (int bits = 1, code = 0; bits < 16; ++bits) {
+    code = (code + int(count[bits - 1])) << 1;
+    next[bits] = uint32_t(code);
+  }
+  std::vector<uint32_t> codes(lengths.size(), 0);
+  for (size_t i = 0; i < lengths.size(); ++i)
+    if (lengths[i]) codes[i] = next[lengths[i]]++;
+  return codes;
+}
+
+// Optimal code lengths for the symbols' counts (0: unused). The alphabets here hold a
+// handful of symbols, so the lengths stay far below deflate's limits. A lone symbol is
+// paired with an unused one: deflate's codes are complete.
+std::vector<uint8_t> huffmanLengths(std::vector<uint64_t> freq) {
+  std::vector<uint8_t> lengths(freq.size(), 0);
+  std::vector<std::pair<uint64_t, std::vector<size_t>>> nodes;
+  for (size_t i = 0; i < freq.size(); ++i)
+    if (freq[i]) nodes.push_back({freq[i], {i}});
+  for (size_t i = 0; nodes.size() < 2 && i < freq.size(); ++i)
+    if (!freq[i]) nodes.push_back({0, {i}});
+  while (nodes.size() > 1) {
+    std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    auto a = std::move(nodes.back());
+    nodes.pop_back();
+    auto& b = nodes.back();
+    b.first += a.first;
+    b.second.insert(b.second.end(), a.second.begin(), a.second.end());
+    for (size_t sym : b.second) ++lengths[sym];
+  }
+  return lengths;
+}
+
+// Deflate's code for a match length of 3 to 258 or a distance of 1 to 32768: symbol,
+// extra bits and their value.
+struct SCode {
+  int symbol, extraBits, extra;
+};
+SCode lengthCode(int length) {
+  static constexpr int kBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static constexpr int kExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  int i = 28;
+  while (kBase[i] > length) --i;
+  return {257 + i, kExtra[i], length - kBase[i]};
+}
+SCode distanceCode(int distance) {
+  static constexpr int kBase[30] = {1,   2,   3,   4,   5,    7,    9,    13,   17,   25,   33,    49,    65,    97,    129,
+                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  int i = 29;
+  while (kBase[i] > distance) --i;
+  return {i, i < 4 ? 0 : i / 2 - 1, distance - kBase[i]};
+}
+
+// A literal byte (length 0) or a copy of `length` bytes from `distance` back.
+struct SToken {
+  int literal, length, distance;
+};
+// Tokens said `repeats` times over.
+struct SGroup {
+  std::vector<SToken> tokens;
+  size_t repeats;
+};
+using TPlan = std::vector<SGroup>;
+
+// `count` bytes copied from `distance` back, 258 at a time; fewer than three left over
+// go as literal zeros (every way of writing a stretch below ends on zeros).
+void addCopies(TPlan& plan, size_t count, int distance) {
+  if (count >= 258) plan.push_back({{SToken{0, 258, distance}}, count / 258});
+  const size_t rest = count % 258;
+  if (rest >= 3)
+    plan.push_back({{SToken{0, int(rest), distance}}, 1});
+  else if (rest)
+    plan.push_back({std::vector<SToken>(rest, SToken{0, 0, 0}), 1});
+}
+
+// A row's filter byte and its zeros, each row written alike: the filter byte, a zero,
+// the rest copied from one byte back.
+TPlan rowByRow(uint8_t filter, size_t zeros, size_t rows) {
+  TPlan row;
+  row.push_back({{SToken{filter, 0, 0}, SToken{0, 0, 0}}, 1});
+  addCopies(row, zeros - 1, 1);
+  SGroup all{{}, rows};
+  for (const SGroup& g : row)
+    for (size_t k = 0; k < g.repeats; ++k) all.tokens.insert(all.tokens.end(), g.tokens.begin(), g.tokens.end());
+  return {all};
+}
+
+// The first row so, every later one copied from a row back: fewer symbols where rows
+// are narrow.
+TPlan rowThenCopies(uint8_t filter, size_t zeros, size_t rows) {
+  TPlan plan = rowByRow(filter, zeros, 1);
+  addCopies(plan, (rows - 1) * (zeros + 1), int(zeros + 1));
+  return plan;
+}
+
+// Rows of nothing but zeros (filter none): one zero and the rest copied from a byte back.
+TPlan allZeros(size_t zeros, size_t rows) {
+  TPlan plan{{{SToken{0, 0, 0}}, 1}};
+  addCopies(plan, rows * (zeros + 1) - 1, 1);
+  return plan;
+}
+
+// The codes of a plan's block and what its symbols cost in bits.
+struct SBlockCodes {
+  std::vector<uint8_t> litLengths, distLengths;
+  uint64_t bits = 0;
+};
+SBlockCodes codesFor(const TPlan& plan) {
+  std::vector<uint64_t> lit(286, 0), dist(30, 0);
+  uint64_t extra = 0;
+  for (const SGroup& g : plan)
+    for (const SToken& t : g.tokens) {
+      if (!t.length) {
+        lit[size_t(t.literal)] += g.repeats;
+        continue;
+      }
+      const SCode l = lengthCode(t.length), d = distanceCode(t.distance);
+      lit[size_t(l.symbol)] += g.repeats;
+      dist[size_t(d.symbol)] += g.repeats;
+      extra += uint64_t(l.extraBits + d.extraBits) * g.repeats;
+    }
+  lit[256] = 1;
+  SBlockCodes c;
+  c.litLengths = huffmanLengths(lit);
+  c.distLengths = huffmanLengths(dist);
+  c.bits = extra;
+  for (size_t i = 0; i < lit.size(); ++i) c.bits += lit[i] * c.litLengths[i];
+  for (size_t i = 0; i < dist.size(); ++i) c.bits += dist[i] * c.distLengths[i];
+  // Unused symbols past the last used one need no length.
+  while (c.litLengths.size() > 257 && c.litLengths.back() == 0) c.litLengths.pop_back();
+  while (c.distLengths.size() > 1 && c.distLengths.back() == 0) c.distLengths.pop_back();
+  return c;
+}
+
+// One deflate block holding `rows` rows of a filter byte followed by `zeros` zero bytes
+// (a stretch of rows repeating the one above: zeros under up, all zeros under none),
+// with code tables made for just those symbols: a few bits a row where the library
+// makes a pass over every byte. The block is not the last; it ends on a byte boundary
+// (an empty stored block behind it), so the library can go on after it.
+void putRepeatBlock(std::vector<uint8_t>& out, uint8_t filter, size_t zeros, size_t rows) {
+  TPlan plan;
+  SBlockCodes codes;
+  if (filter == 0) {
+    plan = allZeros(zeros, rows);
+    codes = codesFor(plan);
+  } else {
+    plan = rowByRow(filter, zeros, rows);
+    codes = codesFor(plan);
+    if (zeros + 1 <= 32768) {  // a row back must lie within the window
+      TPlan other = rowThenCopies(filter, zeros, rows);
+      SBlockCodes otherCodes = codesFor(other);
+      if (otherCodes.bits < codes.bits) {
+        plan = std::move(other);
+        codes = std::move(otherCodes);
+      }
+    }
+  }
+  const std::vector<uint32_t> litCodes = canonicalCodes(codes.litLengths);
+  const std::vector<uint32_t> distCodes = canonicalCodes(codes.distLengths);
+
+  // The code lengths, runs of zeros shortened: 17 repeats a zero 3 to 10 times, 18 11 to 138.
+  std::vector<SCode> lenSyms;
+  std::vector<uint8_t> all(codes.litLengths);
+  all.insert(all.end(), codes.distLengths.begin(), codes.distLengths.end());
+  for (size_t i = 0; i < all.size();) {
+    if (all[i] != 0) {
+      lenSyms.push_back({all[i++], 0, 0});
+      continue;
+    }
+    size_t run = 0;
+    while (i + run < all.size() && all[i + run] == 0 && run < 138) ++run;
+    if (run >= 11)
+      lenSyms.push_back({18, 7, int(run - 11)});
+    else if (run >= 3)
+      lenSyms.push_back({17, 3, int(run - 3)});
+    else
+      for (size_t k = 0; k < run; ++k) lenSyms.push_back({0, 0, 0});
+    i += run;
+  }
+  std::vector<uint64_t> lenFreq(19, 0);
+  for (const SCode& ls : lenSyms) ++lenFreq[size_t(ls.symbol)];
+  const std::vector<uint8_t> clLengths = huffmanLengths(lenFreq);  // at most 8 symbols: 7 bits
+  const std::vector<uint32_t> clCodes = canonicalCodes(clLengths);
+  static constexpr int kClOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  int clCount = 19;
+  while (clCount > 4 && clLengths[size_t(kClOrder[clCount - 1])] == 0) --clCount;
+
+  BitSink bits(out);
+  bits.put(0, 1);  // not the last block
+  bits.put(2, 2);  // codes of its own
+  bits.put(uint32_t(codes.litLengths.size() - 257), 5);
+  bits.put(uint32_t(codes.distLengths.size() - 1), 5);
+  bits.put(uint32_t(clCount - 4), 4);
+  for (int i = 0; i < clCount; ++i) bits.put(clLengths[size_t(kClOrder[i])], 3);
+  for (const SCode& ls : lenSyms) {
+    bits.putCode(clCodes[size_t(ls.symbol)], clLengths[size_t(ls.symbol)]);
+    if (ls.extraBits) bits.put(uint32_t(ls.extra), ls.extraBits);
+  }
+  for (const SGroup& g : plan)
+    for (size_t k = 0; k < g.repeats; ++k)
+      for (const SToken& t : g.tokens) {
+        if (!t.length) {
+          bits.putCode(litCodes[size_t(t.literal)], codes.litLengths[size_t(t.literal)]);
+          continue;
+        }
+        const SCode l = lengthCode(t.length), d = distanceCode(t.distance);
+        bits.putCode(litCodes[size_t(l.symbol)], codes.litLengths[size_t(l.symbol)]);
+        if (l.extraBits) bits.put(uint32_t(l.extra), l.extraBits);
+        bits.putCode(distCodes[size_t(d.symbol)], codes.distLengths[size_t(d.symbol)]);
+        if (d.extraBits) bits.put(uint32_t(d.extra), d.extraBits);
+      }
+  bits.putCode(litCodes[256], codes.litLengths[256]);
+  // An empty stored block brings the stream back to a byte boundary.
+  bits.put(0, 1);
+  bits.put(0, 2);
+  bits.align();
+  const uint8_t stored[4] = {0x00, 0x00, 0xFF, 0xFF};
+  out.insert(out.end(), stored, stored + 4);
+}
+
+// Adler-32 of the data, kept by hand so that repeated rows need not be read.
+struct SAdler {
+  static constexpr uint32_t kMod = 65521;
+  uint32_t a = 1, b = 0;
+  void add(const uint8_t* data, size_t n) {
+    const uint32_t v = uint32_t(adler32(b << 16 | a, data, uInt(n)));
+    a = v & 0xFFFF;
+    b = v >> 16;
+  }
+  // A byte f followed by n zeros.
+  void addRow(uint8_t f, size_t n) {
+    a = (a + f) % kMod;
+    b = uint32_t((uint64_t(b) + a + uint64_t(n % kMod) * a) % kMod);
+  }
+  uint32_t value() const { return b << 16 | a; }
+};
+
 class Deflater {
  public:
   Deflater(std::vector<uint8_t>& out, uint64_t dataBytes) : m_out(out), m_dataBytes(dataBytes) {}
@@ -72,27 +344,52 @@ class Deflater {
     if (m_made) deflateEnd(&m_z);
   }
 
+  // The stream is raw deflate inside a zlib header and checksum of our own, so that
+  // blocks of our own can sit between the library's.
   bool begin(int level, int strategy) {
-    m_level = level;
-    m_buf.resize(kChunkBytes);
-    if (deflateInit2(&m_z, level, Z_DEFLATED, windowBitsFor(m_dataBytes), 8, strategy) != Z_OK) return false;
+    const int windowBits = windowBitsFor(m_dataBytes);
+    if (deflateInit2(&m_z, level, Z_DEFLATED, -windowBits, 8, strategy) != Z_OK) return false;
     m_made = true;
+    m_buf.resize(kChunkBytes);
     m_z.next_out = m_buf.data();
     m_z.avail_out = uInt(m_buf.size());
+    // The header zlib itself writes: window size, then the level's class and the check bits.
+    const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    uint8_t head[2] = {uint8_t((windowBits - 8) << 4 | 8), uint8_t(levelClass << 6)};
+    head[1] = uint8_t(head[1] + 31 - (unsigned(head[0]) << 8 | head[1]) % 31);
+    fitStreamHeader(head, m_dataBytes);
+    putRaw(head, 2);
     return true;
   }
 
-  bool strategy(int s) {
-    for (int tries = 0; tries < 64; ++tries) {
-      const int r = deflateParams(&m_z, m_level, s);
-      if (r == Z_OK) return true;
-      if (r != Z_BUF_ERROR) return false;
-      emitFull();  // the block it closes needed the room
-    }
-    return false;
+  bool write(const uint8_t* data, size_t n) {
+    m_adler.add(data, n);
+    return run(data, n, Z_NO_FLUSH);
   }
 
-  bool write(const uint8_t* data, size_t n, int flush) {
+  // rows rows of the filter byte and `zeros` zero bytes each, in a block of our own.
+  bool writeRepeats(uint8_t filter, size_t zeros, size_t rows) {
+    // Everything so far out, on a byte boundary, and the library's history forgotten:
+    // its later matches must not reach back across bytes it never saw.
+    if (!run(nullptr, 0, Z_FULL_FLUSH)) return false;
+    m_block.clear();
+    putRepeatBlock(m_block, filter, zeros, rows);
+    putRaw(m_block.data(), m_block.size());
+    for (size_t r = 0; r < rows; ++r) m_adler.addRow(filter, zeros);
+    return true;
+  }
+
+  bool finish() {
+    if (!run(nullptr, 0, Z_FINISH)) return false;
+    const uint32_t v = m_adler.value();
+    const uint8_t tail[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    putRaw(tail, 4);
+    if (m_z.avail_out < m_buf.size()) emit(m_buf.size() - m_z.avail_out);
+    return true;
+  }
+
+ private:
+  bool run(const uint8_t* data, size_t n, int flush) {
     m_z.next_in = const_cast<Bytef*>(data);
     m_z.avail_in = uInt(n);
     for (;;) {
@@ -102,30 +399,35 @@ class Deflater {
         emitFull();
         continue;
       }
+      // Done when the input is in and, for a flush, the library had room to spare.
       if (flush == Z_FINISH ? r == Z_STREAM_END : m_z.avail_in == 0) break;
     }
-    if (flush == Z_FINISH && m_z.avail_out < m_buf.size()) emit(m_buf.size() - m_z.avail_out);
     return true;
   }
-
- private:
+  void putRaw(const uint8_t* p, size_t n) {
+    while (n) {
+      if (m_z.avail_out == 0) emitFull();
+      const size_t k = std::min<size_t>(n, m_z.avail_out);
+      std::memcpy(m_z.next_out, p, k);
+      m_z.next_out += k;
+      m_z.avail_out -= uInt(k);
+      p += k;
+      n -= k;
+    }
+  }
   void emitFull() {
     emit(m_buf.size());
     m_z.next_out = m_buf.data();
     m_z.avail_out = uInt(m_buf.size());
   }
-  void emit(size_t n) {
-    if (!m_emitted && n >= 2) fitStreamHeader(m_buf.data(), m_dataBytes);
-    m_emitted = true;
-    putChunk(m_out, "IDAT", m_buf.data(), n);
-  }
+  void emit(size_t n) { putChunk(m_out, "IDAT", m_buf.data(), n); }
 
   std::vector<uint8_t>& m_out;
   const uint64_t m_dataBytes;
-  std::vector<uint8_t> m_buf;
+  std::vector<uint8_t> m_buf, m_block;
   z_stream m_z{};
-  int m_level = 6;
-  bool m_made = false, m_emitted = false;
+  SAdler m_adler;
+  bool m_made = false;
 };
 
 TStatus encode(const std::vector<const uint8_t*>& rows, int32_t width, int pixelBytes, bool withAlpha, int level,
@@ -149,46 +451,47 @@ TStatus encode(const std::vector<const uint8_t*>& rows, int32_t width, int pixel
     putChunk(out, "pHYs", phys.data(), phys.size());
   }
 
-  // Which rows repeat the one above, and which of them lie in stretches long enough to
-  // be deflated as runs.
+  // Which rows repeat the one above; a stretch of them long enough goes out as one
+  // block of our own.
   const size_t srcBytes = size_t(width) * size_t(pixelBytes);
-  std::vector<uint8_t> repeats(height, 0), asRuns(height, 0);
+  std::vector<uint8_t> repeats(height, 0);
   for (size_t y = 1; y < height; ++y) repeats[y] = std::memcmp(rows[y], rows[y - 1], srcBytes) == 0;
-  const bool runsPay = level > 0;
-  for (size_t y = 1; y < height && runsPay;) {
-    if (!repeats[y]) {
-      ++y;
-      continue;
-    }
-    size_t end = y;
-    while (end < height && repeats[end]) ++end;
-    if ((end - y) * (rowBytes + 1) >= kRunStretchBytes) std::fill(asRuns.begin() + y, asRuns.begin() + end, 1);
-    y = end;
-  }
 
-  // Libpng's strategy for filtered rows: short matches are left as literals.
+  // Libpng's strategy for filtered rows leaves short matches as literals; a picture of
+  // one pixel has nothing to filter, and the default strategy.
+  const unsigned allowed = pngFiltersForSize(width, height);
+  const int strategy = allowed == 1u << int(EPngRowFilter::None) ? Z_DEFAULT_STRATEGY : Z_FILTERED;
   Deflater z(out, dataBytes);
-  if (!z.begin(std::clamp(level, 0, 9), Z_FILTERED)) return IMG_OUT_OF_MEMORY;
+  if (!z.begin(std::clamp(level, 0, 9), strategy)) return IMG_OUT_OF_MEMORY;
   std::vector<uint8_t> line(rowBytes + 1), prevLine(rowBytes + 1), filtered(rowBytes + 1);
-  bool inRuns = false;
-  for (size_t y = 0; y < height; ++y) {
-    if (bool(asRuns[y]) != inRuns) {
-      inRuns = asRuns[y];
-      if (!z.strategy(inRuns ? Z_RLE : Z_FILTERED)) return IMG_WRITE_FAILED;
-    }
-    const EPngRowFilter f = choosePngRowFilter(rows[y], y ? rows[y - 1] : nullptr, width, pixelBytes, channels);
-    filtered[0] = uint8_t(f);
+  size_t shortStretchEnd = 0;  // rows up to here repeat, too few for a block
+  for (size_t y = 0; y < height;) {
+    const EPngRowFilter f =
+        choosePngRowFilter(rows[y], y ? rows[y - 1] : nullptr, width, pixelBytes, channels, allowed);
     if (repeats[y]) {
       // The same bytes as the row above: zeros under up, and a row of zeros under none.
       // The row above stays the one the next row is filtered against.
+      size_t end = y + 1;
+      if (y >= shortStretchEnd)
+        while (end < height && repeats[end]) ++end;
+      if (y >= shortStretchEnd && level > 0 && (end - y) * (rowBytes + 1) >= kRunStretchBytes) {
+        if (!z.writeRepeats(uint8_t(f), rowBytes, end - y)) return IMG_WRITE_FAILED;
+        y = end;
+        continue;
+      }
+      shortStretchEnd = std::max(shortStretchEnd, end);
+      filtered[0] = uint8_t(f);
       std::memset(filtered.data() + 1, 0, rowBytes);
     } else {
+      filtered[0] = uint8_t(f);
       pngRowFromBgr(rows[y], width, pixelBytes, channels, line.data());
       pngFilterRow(f, line.data(), y ? prevLine.data() : nullptr, rowBytes, channels, filtered.data() + 1);
       line.swap(prevLine);
     }
-    if (!z.write(filtered.data(), rowBytes + 1, y + 1 == height ? Z_FINISH : Z_NO_FLUSH)) return IMG_WRITE_FAILED;
+    if (!z.write(filtered.data(), rowBytes + 1)) return IMG_WRITE_FAILED;
+    ++y;
   }
+  if (!z.finish()) return IMG_WRITE_FAILED;
   putChunk(out, "IEND", nullptr, 0);
   return IMG_OK;
 }

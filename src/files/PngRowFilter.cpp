@@ -102,11 +102,22 @@ int32_t addFourBytePixels(Sums& s, const uint8_t* row, const uint8_t* prev, int3
 
 }  // namespace
 
+unsigned pngFiltersForSize(int32_t width, size_t height) {
+  unsigned allowed = 0x1Fu;
+  if (height == 1) allowed &= ~(1u << int(EPngRowFilter::Up) | 1u << int(EPngRowFilter::Average) |
+                                1u << int(EPngRowFilter::Paeth));
+  if (width == 1) allowed &= ~(1u << int(EPngRowFilter::Sub) | 1u << int(EPngRowFilter::Average) |
+                               1u << int(EPngRowFilter::Paeth));
+  return allowed;
+}
+
 EPngRowFilter choosePngRowFilter(const uint8_t* row, const uint8_t* prev, int32_t width, int pixelBytes,
-                                 int channels) {
+                                 int channels, unsigned allowed) {
+  allowed &= 0x1Fu;
+  if (!allowed) return EPngRowFilter::None;
   // A row repeating the one above (a flat area) sums to zero under up; only none, tried
   // first, can tie it, and does when every written byte is zero.
-  if (prev && std::memcmp(row, prev, size_t(width) * size_t(pixelBytes)) == 0) {
+  if ((allowed & (1u << int(EPngRowFilter::Up))) && prev && std::memcmp(row, prev, size_t(width) * size_t(pixelBytes)) == 0) {
     bool zero = true;
     for (int32_t x = 0; x < width && zero; ++x)
       for (int ch = 0; ch < channels; ++ch) zero = zero && row[size_t(x) * size_t(pixelBytes) + size_t(ch)] == 0;
@@ -116,9 +127,9 @@ EPngRowFilter choosePngRowFilter(const uint8_t* row, const uint8_t* prev, int32_
   int32_t done = 0;
   if (pixelBytes == 4) done = addFourBytePixels(s, row, prev, width, channels);
   addScalar(s, row, prev, done, width, pixelBytes, channels);
-  size_t best = 0;
-  for (size_t f = 1; f < s.size(); ++f)
-    if (s[f] < s[best]) best = f;
+  size_t best = 5;
+  for (size_t f = 0; f < s.size(); ++f)
+    if ((allowed >> f & 1u) && (best == 5 || s[f] < s[best])) best = f;
   return EPngRowFilter(best);
 }
 

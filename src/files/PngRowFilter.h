@@ -13,9 +13,12 @@ enum class EPngRowFilter : uint8_t { None, Sub, Up, Average, Paeth };
 
 // row and prev hold `width` pixels of `pixelBytes` bytes (3 or 4), of which the first
 // `channels` (3 or 4, at most pixelBytes) are written, in any order; prev is the row
-// written before (null: the first row, read as zeros).
+// written before (null: the first row, read as zeros). allowed: bit i for filter i.
 EPngRowFilter choosePngRowFilter(const uint8_t* row, const uint8_t* prev, int32_t width, int pixelBytes,
-                                 int channels);
+                                 int channels, unsigned allowed = 0x1Fu);
+// The filters worth trying on a picture of that size, as libpng limits them: a single
+// row has nothing above it, a single column nothing to its left.
+unsigned pngFiltersForSize(int32_t width, size_t height);
 
 // The row as a PNG holds it: red, green, blue (and alpha when channels is 4) from
 // pixels of blue, green, red (and a fourth byte) of pixelBytes bytes. dst holds
