@@ -462,8 +462,21 @@ TEST(ImageFiles, PngStretchesOfRepeatedRows) {
       {"alpha copies of 258 and one left", 65, 800, true, 6, 0x00000000u, {}},
       {"short stretches", 700, 100, false, 6, 0xFFFFFFFFu, {10, 20, 30, 40, 50, 60, 70, 80, 90}},
   };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  std::vector<SCase> all = cases;
+  // And seeded random ones: any width, paper and marks, stretches long enough for blocks.
+  std::mt19937 rng(29);
+  for (int i = 0; i < 24; ++i) {
+    const int32_t w = int32_t(1 + rng() % 400);
+    const bool alpha = rng() % 2;
+    const int32_t h = int32_t(std::min<uint32_t>(10000, 2 + 3 * 65536 / (uint32_t(w) * (alpha ? 4 : 3) + 1)));
+    std::vector<int32_t> marked;
+    for (uint32_t k = rng() % 4; k > 0; --k) marked.push_back(int32_t(rng() % uint32_t(h)));
+    const uint32_t paper = rng() % 3 == 0 ? 0u : uint32_t(rng());
+    all.push_back({"random", w, h, alpha, int(rng() % 10), paper, marked});
+  }
+  for (const SCase& c : all) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) + " level " +
+                 std::to_string(c.level));
     TMTC img(c.w, c.h);
     img.fillAll(c.paper);
     for (int32_t y : c.marked)
