@@ -79,11 +79,12 @@ class BitSink {
     }
   }
   // A prefix code goes out from its first bit on, the reverse of how put sends numbers.
-  void putCode(uint32_t code, int length) {
+  static uint32_t reversed(uint32_t code, int length) {
     uint32_t r = 0;
     for (int i = 0; i < length; ++i) r |= ((code >> i) & 1u) << (length - 1 - i);
-    put(r, length);
+    return r;
   }
+  void putCode(uint32_t code, int length) { put(reversed(code, length), length); }
   void align() {
     if (m_count) put(0, 8 - m_count);
   }
@@ -298,19 +299,31 @@ void putRepeatBlock(std::vector<uint8_t>& out, uint8_t filter, size_t zeros, siz
     bits.putCode(clCodes[size_t(ls.symbol)], clLengths[size_t(ls.symbol)]);
     if (ls.extraBits) bits.put(uint32_t(ls.extra), ls.extraBits);
   }
-  for (const SGroup& g : plan)
-    for (size_t k = 0; k < g.repeats; ++k)
-      for (const SToken& t : g.tokens) {
-        if (!t.length) {
-          bits.putCode(litCodes[size_t(t.literal)], codes.litLengths[size_t(t.literal)]);
-          continue;
-        }
-        const SCode l = lengthCode(t.length), d = distanceCode(t.distance);
-        bits.putCode(litCodes[size_t(l.symbol)], codes.litLengths[size_t(l.symbol)]);
-        if (l.extraBits) bits.put(uint32_t(l.extra), l.extraBits);
-        bits.putCode(distCodes[size_t(d.symbol)], codes.distLengths[size_t(d.symbol)]);
-        if (d.extraBits) bits.put(uint32_t(d.extra), d.extraBits);
+  // Each group's bits are worked out once and said as often as the group repeats.
+  struct SPiece {
+    uint32_t value;
+    int count;
+  };
+  std::vector<SPiece> pieces;
+  for (const SGroup& g : plan) {
+    pieces.clear();
+    const auto code = [&](const std::vector<uint32_t>& codes, const std::vector<uint8_t>& lengths, int sym) {
+      pieces.push_back({BitSink::reversed(codes[size_t(sym)], lengths[size_t(sym)]), lengths[size_t(sym)]});
+    };
+    for (const SToken& t : g.tokens) {
+      if (!t.length) {
+        code(litCodes, codes.litLengths, t.literal);
+        continue;
       }
+      const SCode l = lengthCode(t.length), d = distanceCode(t.distance);
+      code(litCodes, codes.litLengths, l.symbol);
+      if (l.extraBits) pieces.push_back({uint32_t(l.extra), l.extraBits});
+      code(distCodes, codes.distLengths, d.symbol);
+      if (d.extraBits) pieces.push_back({uint32_t(d.extra), d.extraBits});
+    }
+    for (size_t k = 0; k < g.repeats; ++k)
+      for (const SPiece& piece : pieces) bits.put(piece.value, piece.count);
+  }
   bits.putCode(litCodes[256], codes.litLengths[256]);
   // An empty stored block brings the stream back to a byte boundary.
   bits.put(0, 1);
