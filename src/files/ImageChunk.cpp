@@ -123,8 +123,14 @@ TStatus WriteImageChunkKind(TStream& s, sSize sourceSize, const TMTC& image, boo
     const uint64_t raw = image.getImageDataBytes();
     if (raw > 0xFFFFFFFFu) return TStatus(ST_WRITE_FAILED);
     d.raw = uint32_t(raw);
-    std::vector<uint8_t> pixels(raw);
     const size_t row = size_t(image.m_dwWidth) * 4;
+    // Rows that already lie top to bottom one after another are encoded where they are.
+    const uint8_t* top = image.m_dwHeight > 0 ? static_cast<const uint8_t*>(image.seek(0, 0)) : nullptr;
+    bool inPlace = top != nullptr && raw == row * size_t(image.m_dwHeight);
+    for (int32_t y = 1; y < image.m_dwHeight && inPlace; ++y)
+      inPlace = static_cast<const uint8_t*>(image.seek(0, y)) == top + row * size_t(y);
+    if (inPlace) return WriteThumbnailChunk(st, d, top);
+    std::vector<uint8_t> pixels(raw);
     for (int32_t y = 0; y < image.m_dwHeight; ++y)
       std::memcpy(pixels.data() + row * size_t(y), image.seek(0, y), row);
     return WriteThumbnailChunk(st, d, pixels.data());

@@ -13,7 +13,7 @@
 #include <new>
 
 #include "files/ChunkUtil.h"
-#include "files/PngRowFilter.h"
+#include "files/PngEncode.h"
 #include "platform/Notice.h"
 #include "pixels/TrueCnvsBmp.h"
 #include "pixels/lh5.h"
@@ -510,46 +510,30 @@ bool dibRowPointers(const SDib& dib, SDibInfo& info, std::vector<const uint8_t*>
 namespace {
 
 // The encoder over rows of blue-green-red pixels, top first: 3 bytes a pixel, or 4 with
-// the fourth written as alpha (withAlpha) or left out.
+// the fourth written as alpha (withAlpha) or left out. Interlaced files are libpng's;
+// the others are written by our own encoder.
 TStatus encodePNGRows(const std::vector<const uint8_t*>& rows, int32_t width, int bytesPerPixel, bool withAlpha,
                       bool interlaced, int level, int32_t xPpm, int32_t yPpm, std::vector<uint8_t>& out) {
+  if (!interlaced) return encodePngStream(rows, width, bytesPerPixel, withAlpha, level, xPpm, yPpm, out);
   PngWriter w;
   w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
   if (!w.png) return IMG_OUT_OF_MEMORY;
   w.info = png_create_info_struct(w.png);
   if (!w.info) return IMG_OUT_OF_MEMORY;
-  std::vector<uint8_t> buf, line;  // made before the jump point, so that a failure still frees them
+  std::vector<uint8_t> buf;  // made before the jump point, so that a failure still frees them
   if (setjmp(png_jmpbuf(w.png))) return IMG_WRITE_FAILED;
   png_set_write_fn(w.png, &buf, pngWrite, pngFlush);
   png_set_compression_level(w.png, std::clamp(level, 0, 9));
   png_set_IHDR(w.png, w.info, uint32_t(width), uint32_t(rows.size()), 8,
                withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (xPpm > 0 && yPpm > 0) png_set_pHYs(w.png, w.info, uint32_t(xPpm), uint32_t(yPpm), PNG_RESOLUTION_METER);
   png_write_info(w.png, w.info);
-  // From the second row on each row is written with the one filter the library's own
-  // search would pick (the first row, left to that search, settles the compression
-  // the same way), from rows put in the file's channel order here: the same file,
-  // without trying five filters byte by byte.
-  if (interlaced || width < 2 || rows.size() < 2) {
-    png_set_bgr(w.png);
-    // Four bytes a pixel into three channels: libpng drops the fourth as it writes.
-    if (bytesPerPixel == 4 && !withAlpha) png_set_filler(w.png, 0, PNG_FILLER_AFTER);
-    png_write_image(w.png, const_cast<png_bytepp>(rows.data()));
-  } else {
-    static constexpr int kFilterFlags[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
-                                           PNG_FILTER_PAETH};
-    const int channels = withAlpha ? 4 : 3;
-    line.resize(size_t(width) * size_t(channels) + 1);
-    for (size_t y = 0; y < rows.size(); ++y) {
-      if (y > 0)
-        png_set_filter(w.png, PNG_FILTER_TYPE_BASE,
-                       kFilterFlags[int(choosePngRowFilter(rows[y], rows[y - 1], width, bytesPerPixel, channels))]);
-      pngRowFromBgr(rows[y], width, bytesPerPixel, channels, line.data());
-      png_write_row(w.png, line.data());
-    }
-  }
+  png_set_bgr(w.png);
+  // Four bytes a pixel into three channels: libpng drops the fourth as it writes.
+  if (bytesPerPixel == 4 && !withAlpha) png_set_filler(w.png, 0, PNG_FILLER_AFTER);
+  png_write_image(w.png, const_cast<png_bytepp>(rows.data()));
   png_write_end(w.png, nullptr);
   out = std::move(buf);
   return IMG_OK;

@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -101,11 +102,22 @@ int32_t addFourBytePixels(Sums& s, const uint8_t* row, const uint8_t* prev, int3
 
 }  // namespace
 
+unsigned pngFiltersForSize(int32_t width, size_t height) {
+  unsigned allowed = 0x1Fu;
+  if (height == 1) allowed &= ~(1u << int(EPngRowFilter::Up) | 1u << int(EPngRowFilter::Average) |
+                                1u << int(EPngRowFilter::Paeth));
+  if (width == 1) allowed &= ~(1u << int(EPngRowFilter::Sub) | 1u << int(EPngRowFilter::Average) |
+                               1u << int(EPngRowFilter::Paeth));
+  return allowed;
+}
+
 EPngRowFilter choosePngRowFilter(const uint8_t* row, const uint8_t* prev, int32_t width, int pixelBytes,
-                                 int channels) {
+                                 int channels, unsigned allowed) {
+  allowed &= 0x1Fu;
+  if (!allowed) return EPngRowFilter::None;
   // A row repeating the one above (a flat area) sums to zero under up; only none, tried
   // first, can tie it, and does when every written byte is zero.
-  if (prev && std::memcmp(row, prev, size_t(width) * size_t(pixelBytes)) == 0) {
+  if ((allowed & (1u << int(EPngRowFilter::Up))) && prev && std::memcmp(row, prev, size_t(width) * size_t(pixelBytes)) == 0) {
     bool zero = true;
     for (int32_t x = 0; x < width && zero; ++x)
       for (int ch = 0; ch < channels; ++ch) zero = zero && row[size_t(x) * size_t(pixelBytes) + size_t(ch)] == 0;
@@ -115,9 +127,9 @@ EPngRowFilter choosePngRowFilter(const uint8_t* row, const uint8_t* prev, int32_
   int32_t done = 0;
   if (pixelBytes == 4) done = addFourBytePixels(s, row, prev, width, channels);
   addScalar(s, row, prev, done, width, pixelBytes, channels);
-  size_t best = 0;
-  for (size_t f = 1; f < s.size(); ++f)
-    if (s[f] < s[best]) best = f;
+  size_t best = 5;
+  for (size_t f = 0; f < s.size(); ++f)
+    if ((allowed >> f & 1u) && (best == 5 || s[f] < s[best])) best = f;
   return EPngRowFilter(best);
 }
 
@@ -140,6 +152,36 @@ void pngRowFromBgr(const uint8_t* src, int32_t width, int pixelBytes, int channe
     d[1] = s[1];
     d[2] = s[0];
     if (channels == 4) d[3] = s[3];
+  }
+}
+
+void pngFilterRow(EPngRowFilter f, const uint8_t* row, const uint8_t* prev, size_t bytes, int channels, uint8_t* dst) {
+  const size_t bpp = size_t(channels);
+  const size_t head = std::min(bpp, bytes);  // the first pixel has no left neighbour
+  switch (f) {
+    case EPngRowFilter::None:
+      std::memcpy(dst, row, bytes);
+      return;
+    case EPngRowFilter::Sub:
+      std::memcpy(dst, row, head);
+      for (size_t i = bpp; i < bytes; ++i) dst[i] = uint8_t(row[i] - row[i - bpp]);
+      return;
+    case EPngRowFilter::Up:
+      for (size_t i = 0; i < bytes; ++i) dst[i] = uint8_t(row[i] - (prev ? prev[i] : 0));
+      return;
+    case EPngRowFilter::Average:
+      for (size_t i = 0; i < bytes; ++i) {
+        const int left = i >= bpp ? row[i - bpp] : 0, up = prev ? prev[i] : 0;
+        dst[i] = uint8_t(row[i] - ((left + up) >> 1));
+      }
+      return;
+    case EPngRowFilter::Paeth:
+      for (size_t i = 0; i < bytes; ++i) {
+        const int left = i >= bpp ? row[i - bpp] : 0, up = prev ? prev[i] : 0;
+        const int upLeft = prev && i >= bpp ? prev[i - bpp] : 0;
+        dst[i] = uint8_t(row[i] - paethPredictor(left, up, upLeft));
+      }
+      return;
   }
 }
 

@@ -88,8 +88,9 @@ class RenderTest(unittest.TestCase):
     def test_png_rows_are_the_merged_picture_at_odd_widths(self):
         # The PNG is written straight from the merged picture's rows: PIL's reading of it
         # equals the replayed picture pixel for pixel, for widths whose rows are not a
-        # multiple of four bytes in three-byte pixels.
-        for size in ((1, 1), (13, 7), (101, 33), (257, 64)):
+        # multiple of four bytes in three-byte pixels, and for a paper left blank below its
+        # strokes (the stretch of repeated rows the encoder writes as a block of its own).
+        for size in ((1, 1), (13, 7), (101, 33), (257, 64), (400, 300)):
             with self.subTest(size=size):
                 name = "r%dx%d" % size
                 # A paper narrower than the usual strokes takes one line corner to corner.

@@ -160,6 +160,49 @@ TEST(LayerComposeRows, EveryModeMatchesThePerPixelLoop) {
   EXPECT_GE(withRow, 14);  // the modes with packed rows in both families were among those tried
 }
 
+// Bands of rows of one colour (opaque, transparent or translucent), every third row with
+// one pixel off its band at a place that moves along the row.
+void fillBands(TMTC& img, zvtest::TestRng& rng) {
+  uint32_t band = 0;
+  for (int32_t y = 0; y < img.size().y; ++y) {
+    if (y % 5 == 0) {
+      const uint32_t a = y % 15 == 0 ? 255u : y % 15 == 5 ? 0u : uint32_t(rng.byte());
+      band = (uint32_t(rng.next()) & 0xFFFFFFu) | a << 24;
+    }
+    for (int32_t x = 0; x < img.size().x; ++x) *img.pixel(x, y) = sBGRA::fromU32(band);
+    if (y % 3 == 0) *img.pixel((y * 13) % img.size().x, y) = sBGRA::fromU32(band ^ 0x01000101u);
+  }
+}
+
+// One-colour layer blocks laid over rows of one colour (a plain paper's background on the
+// canvas) are worked out once per run: every mode must still give the per-pixel bytes,
+// also where the run differs from its first pixel in one place only.
+TEST(LayerComposeRows, OneColourBlocksOverOneColourRows) {
+  zvtest::TestRng rng(0xba5d);
+  for (int m = 0; m < LM_COUNT; ++m) {
+    const TLayerMode mode = TLayerMode(m);
+    auto layer = randomLayer(77, 45, mode, m % 2 ? 255 : 173, rng);
+    CBlockVMTC& img = *layer->imageTC;
+    TMTC base(83, 51);
+    fillBands(base, rng);
+    auto tiledAt = [&](int32_t x, int32_t y) { return img.getColor(x, y); };
+    for (const SPlacement& p : kPlacements) {
+      SCOPED_TRACE(::testing::Message() << "mode " << m << " box " << p.box.x << "," << p.box.y << " at "
+                                        << p.dpos.x << "," << p.dpos.y << " opacity " << p.opacity);
+      const uint32_t W = mulW(layer->Opacity(), p.opacity);
+      TMTC got(base), want(base);
+      layer->bltToEx(got, 0, nullptr, p.opacity, kVersion, p.box, p.dpos);
+      referenceBlt(want, tiledAt, {77, 45}, p.box, p.dpos, W, layer->GetBltFuncPtr());
+      EXPECT_TRUE(sameBytes(got, want)) << "bltToEx";
+      if (mode == LM_PASSTHROUGH) continue;  // its mix takes the whole pixel
+      TMTC gotMix(base), wantMix(base);
+      layer->mixToEx(gotMix, 0, nullptr, p.opacity, kVersion, p.box, p.dpos);
+      referenceBlt(wantMix, tiledAt, {77, 45}, p.box, p.dpos, W, layer->GetMixFuncPtr());
+      EXPECT_TRUE(sameBytes(gotMix, wantMix)) << "mixToEx";
+    }
+  }
+}
+
 // A zero weight composites nothing, on every path.
 TEST(LayerComposeRows, ZeroWeightLeavesTheImage) {
   zvtest::TestRng rng(7);

@@ -333,7 +333,7 @@ TEST(ImageFiles, PngStraightFromThePictureRows) {
 namespace {
 
 // libpng left to its own filter search, with the encoder's settings otherwise.
-std::vector<uint8_t> libpngOwnSearch(const TMTC& img, bool alpha, int32_t ppm) {
+std::vector<uint8_t> libpngOwnSearch(const TMTC& img, bool alpha, int32_t ppm, int level = 6) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -344,7 +344,7 @@ std::vector<uint8_t> libpngOwnSearch(const TMTC& img, bool alpha, int32_t ppm) {
         o->insert(o->end(), d, d + n);
       },
       nullptr);
-  png_set_compression_level(png, 6);
+  png_set_compression_level(png, level);
   png_set_IHDR(png, info, uint32_t(img.width()), uint32_t(img.height()), 8,
                alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -379,10 +379,11 @@ std::vector<uint8_t> rowFilters(const std::vector<uint8_t>& file, size_t rowByte
 
 }  // namespace
 
-// Each row's filter is named by the encoder, not searched for by libpng: the file must
-// be byte for byte the one libpng's own search writes, on pictures that make every one
-// of the five filters win somewhere, at widths that leave pixels past the four-pixel
-// steps, with and without alpha.
+// The encoder's own file must be byte for byte the one libpng writes with its own
+// filter search (no stretch of repeated rows here is long enough for a block of the
+// encoder's), on pictures that make every one of the five filters win somewhere, at
+// widths that leave pixels past the four-pixel steps, a single row or column (where
+// libpng tries fewer filters), with and without alpha.
 TEST(ImageFiles, PngRowFiltersAsLibpngWouldPickThem) {
   const std::string path = ::testing::TempDir() + "/filters.png";
   std::mt19937 rng(7);
@@ -408,7 +409,8 @@ TEST(ImageFiles, PngRowFiltersAsLibpngWouldPickThem) {
   };
   std::set<uint8_t> seen;
   for (const auto& [name, paint] : pictures)
-    for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{2, 2}, {7, 5}, {64, 40}, {123, 61}}) {
+    for (const auto& [w, h] :
+         std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {1, 9}, {9, 1}, {2, 2}, {7, 5}, {64, 40}, {123, 61}}) {
       TMTC img(w, h);
       for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) *img.pixel(x, y) = paint(x, y, rng);
@@ -426,6 +428,92 @@ TEST(ImageFiles, PngRowFiltersAsLibpngWouldPickThem) {
       }
     }
   EXPECT_EQ(seen, (std::set<uint8_t>{0, 1, 2, 3, 4}));
+  std::remove(path.c_str());
+}
+
+// Stretches of rows repeating the one above go out as blocks of the encoder's own:
+// libpng reads back every pixel, zlib finds the stream whole (its checksum included),
+// the row filters are still the ones libpng's search picks, and the file is no larger
+// than libpng's own by more than a quarter. The widths put the copied zeros of a
+// row on, beside and short of the 258-byte copies; transparent black rows are all
+// zero, written without a filter. A stretch is its own block, so a small picture may
+// come out a little larger than libpng's; wide ones come out smaller.
+TEST(ImageFiles, PngStretchesOfRepeatedRows) {
+  const std::string path = ::testing::TempDir() + "/stretch.png";
+  struct SCase {
+    const char* name;
+    int32_t w, h;
+    bool alpha;
+    int level;
+    uint32_t paper;
+    std::vector<int32_t> marked;  // rows with a mark on them; the rest repeat
+  };
+  const std::vector<SCase> cases = {
+      {"white page", 300, 300, false, 6, 0xFFFFFFFFu, {}},
+      {"marks between stretches", 256, 400, false, 6, 0xFFFFFFFFu, {0, 1, 150, 151, 152, 260, 399}},
+      {"stretch from the second row to the end", 129, 700, false, 9, 0xFFF0E0D0u, {0}},
+      {"level 1", 200, 300, false, 1, 0xFF808080u, {100}},
+      {"level 0 stores", 100, 400, false, 0, 0xFFFFFFFFu, {200}},
+      {"transparent black", 300, 200, true, 6, 0x00000000u, {50}},
+      {"translucent", 65, 900, true, 6, 0x80402010u, {3, 600}},
+      {"one pixel wide", 1, 10000, false, 6, 0xFFFFFFFFu, {0, 9000}},
+      {"copies of 257", 86, 800, false, 6, 0xFFFFFFFFu, {}},
+      {"copies of 258 and two left", 87, 800, false, 6, 0xFFFFFFFFu, {}},
+      {"alpha copies of 258 and one left", 65, 800, true, 6, 0x00000000u, {}},
+      {"short stretches", 700, 100, false, 6, 0xFFFFFFFFu, {10, 20, 30, 40, 50, 60, 70, 80, 90}},
+  };
+  std::vector<SCase> all = cases;
+  // And seeded random ones: any width, paper and marks, stretches long enough for blocks.
+  std::mt19937 rng(29);
+  for (int i = 0; i < 24; ++i) {
+    const int32_t w = int32_t(1 + rng() % 400);
+    const bool alpha = rng() % 2;
+    const int32_t h = int32_t(std::min<uint32_t>(10000, 2 + 3 * 65536 / (uint32_t(w) * (alpha ? 4 : 3) + 1)));
+    std::vector<int32_t> marked;
+    for (uint32_t k = rng() % 4; k > 0; --k) marked.push_back(int32_t(rng() % uint32_t(h)));
+    const uint32_t paper = rng() % 3 == 0 ? 0u : uint32_t(rng());
+    all.push_back({"random", w, h, alpha, int(rng() % 10), paper, marked});
+  }
+  for (const SCase& c : all) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) + " level " +
+                 std::to_string(c.level));
+    TMTC img(c.w, c.h);
+    img.fillAll(c.paper);
+    for (int32_t y : c.marked)
+      for (int32_t x = 0; x < c.w; x += 3) *img.pixel(x, y) = sBGRA{uint8_t(x * 7), uint8_t(y), uint8_t(x ^ y), 200};
+    std::vector<uint8_t> file;
+    ASSERT_EQ(EncodePNG(c.alpha ? ImageToDib32(img, 96) : ImageToDib24(img, 96), false, c.level, file), IMG_OK);
+    ASSERT_EQ(SavePNGImage(path, img, 96, c.alpha, c.level), IMG_OK);
+    {
+      std::ifstream in(path, std::ios::binary);
+      EXPECT_EQ((std::vector<uint8_t>{std::istreambuf_iterator<char>(in), {}}), file);
+    }
+
+    png_image pi{};
+    pi.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&pi, file.data(), file.size()));
+    pi.format = PNG_FORMAT_BGRA;
+    std::vector<uint8_t> px(PNG_IMAGE_SIZE(pi));
+    ASSERT_TRUE(png_image_finish_read(&pi, nullptr, px.data(), 0, nullptr)) << pi.message;
+    for (int32_t y = 0; y < c.h; ++y)
+      for (int32_t x = 0; x < c.w; ++x) {
+        sBGRA want = *img.pixel(x, y);
+        if (!c.alpha) want.A = 255;
+        const uint8_t* g = px.data() + (size_t(y) * c.w + x) * 4;
+        ASSERT_EQ((std::array<uint8_t, 4>{g[0], g[1], g[2], g[3]}), (std::array<uint8_t, 4>{want.B, want.G, want.R, want.A}))
+            << x << "," << y;
+      }
+
+    const std::vector<uint8_t> theirs = libpngOwnSearch(img, c.alpha, pelsPerMeterOfDpi(96), c.level);
+    const size_t rowBytes = size_t(c.w) * (c.alpha ? 4 : 3);
+    const std::vector<uint8_t> filters = rowFilters(file, rowBytes, size_t(c.h));
+    ASSERT_EQ(filters.size(), size_t(c.h)) << "zlib refuses the stream";
+    EXPECT_EQ(filters, rowFilters(theirs, rowBytes, size_t(c.h)));
+    EXPECT_LE(file.size(), theirs.size() * 5 / 4 + 16 * (c.marked.size() + 1)) << "libpng's: " << theirs.size();
+    if (c.level == 0) {
+      EXPECT_EQ(file, theirs);  // nothing to search: stored as it comes
+    }
+  }
   std::remove(path.c_str());
 }
 

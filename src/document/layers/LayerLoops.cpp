@@ -111,12 +111,29 @@ bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompO
     }
     return band.keeps;
   };
+  struct {
+    bool made;
+    uint32_t under, over, result;
+  } lastOne{false, 0, 0, 0};  // the last one-colour run's result, for the runs beside it
   runs(box, [&](int32_t x, int32_t y, int32_t n, const sBGRA* px, uint32_t uni) {
     sBGRA* d = dst.pixel(x + ddx, y + ddy);
     if (row) {
       if (px) {
         row(d, px, size_t(n), uint8_t(o.W));
       } else if (mulW(o.W, uni >> 24) && !leavesAsIs(y + ddy, uni)) {
+        // One colour laid over a run of one colour (the canvas under a plain paper) gives
+        // one colour: worked out on a single pixel, written only when it differs. (A run
+        // equals itself moved by one pixel exactly when all its pixels are alike.)
+        if (std::memcmp(d, d + 1, size_t(n - 1) * sizeof(sBGRA)) == 0) {
+          if (!lastOne.made || lastOne.under != d[0].u32() || lastOne.over != uni) {
+            sBGRA one = d[0];
+            const sBGRA src = sBGRA::fromU32(uni);
+            row(&one, &src, 1, uint8_t(o.W));
+            lastOne = {true, d[0].u32(), uni, one.u32()};
+          }
+          if (lastOne.result != lastOne.under) std::fill_n(d, n, sBGRA::fromU32(lastOne.result));
+          return;
+        }
         // An uncommitted block's colour is laid on a copy, and only what it changed is
         // written back: over pixels that already read as the result (one colour laid on
         // the same colour) the pages of the picture stay as they are, unwritten.
