@@ -529,6 +529,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TSelectTransform* transformMoving(const SMergeCtx& c, const CLayerData& ld) const;
   TSelectTransform* transformMovingSetMask(const SMergeCtx& c, const CLayerData& ld) const;
   TSelectTransform* transformMovesLayer(const CLayerData& ld) const;
+  TSelectTransform* transformMovesSetMask(const CLayerData& ld) const;
   bool copyTransformBase(SMergeCtx& c, TMTC& img, CLayerData& ld, const sBox& tile);
   bool composeTransformBase(SMergeCtx& c, CLayerData& ld, TMTC& img, TPoint pos, const TMTC& clip, const sBox& tile,
                             bool blt);

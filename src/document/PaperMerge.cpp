@@ -381,8 +381,12 @@ TSelectTransform* TPaper::transformMovesLayer(const CLayerData& ld) const {
 // (its begin or end entry) together with its members, as the apply does: image targets of
 // current documents, not the transform of a list of layers.
 TSelectTransform* TPaper::transformMovingSetMask(const SMergeCtx& c, const CLayerData& ld) const {
+  return c.eyedropper ? nullptr : transformMovesSetMask(ld);
+}
+
+TSelectTransform* TPaper::transformMovesSetMask(const CLayerData& ld) const {
   TSelectTransform* T = FFreeTransformer;
-  if (!T || c.eyedropper || !T->isSetFirstParam() || FLayerBindVersion <= 0xB0000 || !FTransformLayerList.empty())
+  if (!T || !T->isSetFirstParam() || FLayerBindVersion <= 0xB0000 || !FTransformLayerList.empty())
     return nullptr;
   if (T->Target() != ttLayerImage && T->Target() != ttLayerImageWithSelection) return nullptr;
   const CLayerData* end = ld.layerType() == ltSetEnd ? &ld : ld.layerType() == ltSetBegin ? ld.layerSetPair() : nullptr;

@@ -301,8 +301,9 @@ class TSelectTransform {
   // nearest one, for as long as the snapshot is the one it was made from. Rendering rebuilds
   // the maps and ripmaps the display reads: call it only while no merge pass runs. The
   // finished picture is published under a lock, so passes on either thread may read it.
-  // False (nothing kept) for a target it does not serve (within a selection), a concave
-  // frame, a frame not snapped, a stop or a lack of memory.
+  // S may also be a layer set's end, whose linked mask alone moves (the caller decides that
+  // it moves). False (nothing kept) for the selection target, a concave frame, a frame not
+  // snapped, a stop or a lack of memory.
   bool renderRestPicture(CLayerData& S);
   void dropRestPictures();
   bool hasRestPicture(const CLayerData& S) const;
@@ -443,11 +444,12 @@ class TSelectTransform {
     sRect rect{0, 0, 0, 0};        // paper pixels of level 0
     std::unique_ptr<TMTC> image;   // null when the image does not move
     std::unique_ptr<TChannel> mask;  // null when the mask does not move
+    bool withSel = false;            // rendered within the selection
   };
   mutable std::mutex FRestLock;
   std::vector<std::shared_ptr<const SRestPicture>> FRestPictures;
   std::shared_ptr<const SRestPicture> restPicture(const CLayerData& S) const;
-  bool restLayer(const SRestPicture& P, CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM,
+  bool restLayer(const SRestPicture& P, CLayerData& S, int32_t L, const sBox& B, TMTC* D, TChannel* DM,
                  bool imageMoves, bool maskMoves) const;
   void buildFirstPoints(const sRect& r);
   int32_t allocateRipmaps();

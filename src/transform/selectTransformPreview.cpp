@@ -401,12 +401,12 @@ bool TSelectTransform::renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC
   CBlockVCH* mask = DM ? S.GetFullLayerMask() : nullptr;
   if (DM && !mask) return false;
   // While the frame rests the apply's own picture stands in for the quick one.
-  if (D && !withSel) {
-    const bool imageMoves = imageMovesFor(target);
-    const bool maskMoves = mask && (!imageMoves || S.readLinkMask());
+  {
+    const bool imageMoves = D && imageMovesFor(target);
+    const bool maskMoves = mask && (!imageMovesFor(target) || S.readLinkMask());
     if (const std::shared_ptr<const SRestPicture> rest = restPicture(S);
-        rest && (!imageMoves || rest->image) && (!maskMoves || rest->mask))
-      return restLayer(*rest, S, L, B, *D, DM, imageMoves, maskMoves);
+        rest && rest->withSel == withSel && (!imageMoves || rest->image) && (!maskMoves || rest->mask))
+      return restLayer(*rest, S, L, B, D, DM, imageMoves, maskMoves);
   }
   SPreviewSrc src{S,
                   S.imageTC,
@@ -417,7 +417,10 @@ bool TSelectTransform::renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC
                   withSel ? FBaseMask->viewPosition() : TPoint{0, 0},
                   S.readDefaultMaskValue()};
   if (L == 0 && !R.empty() && !QuickPreview()) {
-    if (FMappingType == mmAnisotropic || (FMappingType == mmIntegration && (!D || !imageMovesFor(target))))
+    // Area integration of an image within a selection is applied by the ripmap method (the
+    // area renderer has no selection form), so the display shows that.
+    if (FMappingType == mmAnisotropic ||
+        (FMappingType == mmIntegration && (!D || !imageMovesFor(target) || withSel)))
       return renderAnisotropic(src, B, D, DM, target, R);
     if (FMappingType == mmIntegration && !withSel) return renderIntegration(src, B, *D, DM, R);
   }

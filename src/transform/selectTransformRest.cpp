@@ -12,13 +12,19 @@
 
 #include "document/layers/Layer.h"
 #include "transform/selectTransform.h"
+#include "transform/transformRenderCommon.h"
 
 namespace zv {
+using namespace trender;
 
 bool TSelectTransform::renderRestPicture(CLayerData& S) {
-  if (!FIsSetFirstParam || !S.imageTC) return false;
-  const bool maskOnly = FTransformTarget == ttLayerMask;
-  if (FTransformTarget != ttLayerImage && !maskOnly) return false;
+  if (!FIsSetFirstParam || FTransformTarget == ttSelection) return false;
+  // A layer set moves only its linked mask; the paper says when it moves.
+  const bool setMask = S.layerType() == ltSetEnd;
+  if (setMask && !(S.HasLayerMask() && S.readLinkMask())) return false;
+  const bool withSel = FTransformTarget == ttLayerImageWithSelection || FTransformTarget == ttLayerMaskWithSelection;
+  const bool maskOnly = setMask || FTransformTarget == ttLayerMask || FTransformTarget == ttLayerMaskWithSelection;
+  if ((!maskOnly && !S.imageTC) || (withSel && !CMaskData::hasMask(FBaseMask.get()))) return false;
   // The apply reads the frame, the display the snapshot: the picture serves both only when
   // they agree, and the apply refuses a concave frame.
   if (!(FViewPoints == FSnapViewPoints) || FPerspectiveRatio != FSnapPerspectiveRatio || !transformPointsIsConvex())
@@ -35,9 +41,12 @@ bool TSelectTransform::renderRestPicture(CLayerData& S) {
   pic->ratio = FSnapPerspectiveRatio;
   pic->version = FTransformProcVersion;
   pic->rect = r;
+  pic->withSel = withSel;
   const int32_t w = r.x1 - r.x0, h = r.y1 - r.y0;
   const sBox all{0, 0, w, h};
-  // The apply renders with the ripmap method whatever the display used.
+  // The apply renders with the ripmap method whatever the display used. Within a selection
+  // the renderers write every pixel of the box from its paper position, so the transform
+  // rectangle's part on the paper is rendered as the apply renders it in its larger box.
   const eMappingMethod was = FMappingType;
   bool ok = true;
   try {
@@ -47,7 +56,10 @@ bool TSelectTransform::renderRestPicture(CLayerData& S) {
       ok = pic->image->isEnable();
       if (ok) {
         pic->image->fillAll(0x00FFFFFFu);
-        CopyTransformImage(*pic->image, S, &all, r.x0, r.y0, 0);
+        if (withSel)
+          CopyTransformImageWithSelection(*pic->image, S, &all, r.x0, r.y0, 0);
+        else
+          CopyTransformImage(*pic->image, S, &all, r.x0, r.y0, 0);
       }
     }
     if (ok && maskMoves) {
@@ -55,7 +67,10 @@ bool TSelectTransform::renderRestPicture(CLayerData& S) {
       ok = pic->mask->isEnable();
       if (ok) {
         pic->mask->PixelFill(S.readDefaultMaskValue());
-        CopyTransformMask(*pic->mask, S, &all, r.x0, r.y0, 0);
+        if (withSel)
+          CopyTransformMaskWithSelection(*pic->mask, S, &all, r.x0, r.y0, 0);
+        else
+          CopyTransformMask(*pic->mask, S, &all, r.x0, r.y0, 0);
       }
     }
   } catch (const std::bad_alloc&) {
@@ -85,7 +100,7 @@ void TSelectTransform::dropRestPictures() {
 std::shared_ptr<const TSelectTransform::SRestPicture> TSelectTransform::restPicture(const CLayerData& S) const {
   std::lock_guard<std::mutex> g(FRestLock);
   for (const auto& p : FRestPictures)
-    if (p->layer == &S && p->P == FSnapViewPoints && p->ratio == FSnapPerspectiveRatio &&
+    if ((p->layer == &S || (S.layerSetPair() && p->layer == S.layerSetPair())) && p->P == FSnapViewPoints && p->ratio == FSnapPerspectiveRatio &&
         p->version == FTransformProcVersion)
       return p;
   return nullptr;
@@ -96,68 +111,95 @@ bool TSelectTransform::hasRestPicture(const CLayerData& S) const {
 }
 
 // Level L pixel (x, y) of the resting picture is the mean of the 2^L x 2^L level-0 pixels
-// under it (colours weighted by alpha); the parts of the block outside the transform
-// rectangle count as transparent (the image) or as the mask's default value.
-bool TSelectTransform::restLayer(const SRestPicture& P, CLayerData& S, int32_t L, const sBox& B, TMTC& D,
+// under it (colours weighted by alpha). Outside the transform rectangle nothing lands: the
+// moved image is transparent there and the moved mask at its default value, and within a
+// selection both keep what the apply leaves of them in place (the selected part cut out,
+// by the apply's own arithmetic), so that level 0 is the apply's picture everywhere.
+bool TSelectTransform::restLayer(const SRestPicture& P, CLayerData& S, int32_t L, const sBox& B, TMTC* D,
                                  TChannel* DM, bool imageMoves, bool maskMoves) const {
-  CBlockVMTC& img = *S.imageTC;
+  CBlockVMTC* img = D ? S.imageTC : nullptr;
+  if (D && !img) return false;
   const TPoint vp = S.ViewPos;
-  const int64_t iw = img.Width(), ih = img.Height();
+  const int64_t iw = img ? img->Width() : 0, ih = img ? img->Height() : 0;
   CBlockVCH* mask = DM ? S.GetFullLayerMask() : nullptr;
+  if (DM && !mask) return false;
   const uint8_t def = S.readDefaultMaskValue();
   const TPoint mvp = mask ? S.readMaskViewPos() : TPoint{0, 0};
+  CBlockVCH* sel = P.withSel && FBaseMask ? FBaseMask->getMaskImage(0) : nullptr;
+  if (P.withSel && !sel) return false;
+  const TPoint svp = sel ? FBaseMask->viewPosition() : TPoint{0, 0};
   const sRect& r = P.rect;
+  auto inRange = [](int64_t x, int64_t y) { return x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX; };
+  auto layerAt = [&](int64_t x, int64_t y) {
+    x += vp.x, y += vp.y;
+    return x >= 0 && x < iw && y >= 0 && y < ih ? sBGRA::fromU32(img->getColor(int32_t(x), int32_t(y)))
+                                                : sBGRA::fromU32(0x00FFFFFFu);
+  };
+  auto maskAt = [&](int64_t x, int64_t y) {
+    x += mvp.x, y += mvp.y;
+    return inRange(x, y) ? uint32_t(mask->pixelGet2(int32_t(x), int32_t(y), def)) : uint32_t(def);
+  };
+  auto selAt = [&](int64_t x, int64_t y) {
+    x += svp.x, y += svp.y;
+    return sel && inRange(x, y) ? uint32_t(sel->pixelGet2(int32_t(x), int32_t(y), 0)) : 0u;
+  };
+  // Level-0 pixels where the picture has none.
+  auto imageOut = [&](int64_t x, int64_t y) {
+    if (!P.withSel) return sBGRA::fromU32(0x00FFFFFFu);
+    sBGRA c = layerAt(x, y);
+    c.A = mulDiv255(uint32_t(c.A) * (255 - selAt(x, y)));
+    return c;
+  };
+  auto maskOut = [&](int64_t x, int64_t y) {
+    return P.withSel ? uint32_t(lerp255(maskAt(x, y), def, selAt(x, y))) : uint32_t(def);
+  };
+  auto in = [&](int64_t x, int64_t y) { return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1; };
+  auto image0 = [&](int64_t x, int64_t y) {
+    return in(x, y) ? *P.image->pixel(int32_t(x - r.x0), int32_t(y - r.y0)) : imageOut(x, y);
+  };
+  auto mask0 = [&](int64_t x, int64_t y) {
+    return in(x, y) ? uint32_t(*P.mask->byteAt(int32_t(x - r.x0), int32_t(y - r.y0))) : maskOut(x, y);
+  };
   const int64_t side = int64_t(1) << L;
   const uint64_t n = uint64_t(side * side);
   for (int32_t j = 0; j < B.h; ++j) {
     const int64_t Y = (int64_t(B.y) + j) << L;
-    const int64_t ry0 = std::max<int64_t>(Y, r.y0), ry1 = std::min<int64_t>(Y + side, r.y1);
-    sBGRA* out = D.pixel(0, j);
+    const bool rowTouches = Y < r.y1 && Y + side > r.y0;
+    sBGRA* out = D ? D->pixel(0, j) : nullptr;
     uint8_t* mout = DM ? DM->byteAt(0, j) : nullptr;
     for (int32_t i = 0; i < B.w; ++i) {
       const int64_t X = (int64_t(B.x) + i) << L;
-      const int64_t rx0 = std::max<int64_t>(X, r.x0), rx1 = std::min<int64_t>(X + side, r.x1);
-      const bool inside = rx0 < rx1 && ry0 < ry1;
-      if (!imageMoves) {
-        const int64_t x = X + vp.x, y = Y + vp.y;
-        out[i] = x >= 0 && x < iw && y >= 0 && y < ih ? sBGRA::fromU32(img.getColor(int32_t(x), int32_t(y)))
-                                                       : sBGRA::fromU32(0x00FFFFFFu);
-      } else if (!inside) {
-        out[i] = sBGRA::fromU32(0x00FFFFFFu);
-      } else if (L == 0) {
-        out[i] = *P.image->pixel(int32_t(X - r.x0), int32_t(Y - r.y0));
-      } else {
-        uint64_t a = 0, cb = 0, cg = 0, cr = 0;
-        for (int64_t y = ry0; y < ry1; ++y) {
-          const sBGRA* row = P.image->pixel(0, int32_t(y - r.y0));
-          for (int64_t x = rx0; x < rx1; ++x) {
-            const sBGRA c = row[x - r.x0];
-            a += c.A, cb += uint64_t(c.B) * c.A, cg += uint64_t(c.G) * c.A, cr += uint64_t(c.R) * c.A;
-          }
-        }
-        if (a == 0) {
-          out[i] = sBGRA::fromU32(0x00FFFFFFu);
+      // A block clear of the rectangle shows its corner pixel, as the quick display does.
+      const bool touches = rowTouches && X < r.x1 && X + side > r.x0;
+      if (out) {
+        if (!imageMoves) {
+          out[i] = layerAt(X, Y);
+        } else if (L == 0 || !touches) {
+          out[i] = image0(X, Y);
         } else {
-          auto ch = [&](uint64_t v) { return uint8_t((v + a / 2) / a); };
-          out[i] = sBGRA{ch(cb), ch(cg), ch(cr), uint8_t((a + n / 2) / n)};
+          uint64_t a = 0, cb = 0, cg = 0, cr = 0;
+          for (int64_t y = Y; y < Y + side; ++y)
+            for (int64_t x = X; x < X + side; ++x) {
+              const sBGRA c = image0(x, y);
+              a += c.A, cb += uint64_t(c.B) * c.A, cg += uint64_t(c.G) * c.A, cr += uint64_t(c.R) * c.A;
+            }
+          if (a == 0) {
+            out[i] = sBGRA::fromU32(0x00FFFFFFu);
+          } else {
+            auto ch = [&](uint64_t v) { return uint8_t((v + a / 2) / a); };
+            out[i] = sBGRA{ch(cb), ch(cg), ch(cr), uint8_t((a + n / 2) / n)};
+          }
         }
       }
       if (!mout) continue;
       if (!maskMoves) {
-        const int64_t x = X + mvp.x, y = Y + mvp.y;
-        mout[i] = x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX
-                      ? def
-                      : uint8_t(mask->pixelGet2(int32_t(x), int32_t(y), def));
-      } else if (!inside) {
-        mout[i] = def;
-      } else if (L == 0) {
-        mout[i] = *P.mask->byteAt(int32_t(X - r.x0), int32_t(Y - r.y0));
+        mout[i] = uint8_t(maskAt(X, Y));
+      } else if (L == 0 || !touches) {
+        mout[i] = uint8_t(mask0(X, Y));
       } else {
-        uint64_t sum = uint64_t(def) * (n - uint64_t((rx1 - rx0) * (ry1 - ry0)));
-        for (int64_t y = ry0; y < ry1; ++y) {
-          const uint8_t* row = P.mask->byteAt(0, int32_t(y - r.y0));
-          for (int64_t x = rx0; x < rx1; ++x) sum += row[x - r.x0];
-        }
+        uint64_t sum = 0;
+        for (int64_t y = Y; y < Y + side; ++y)
+          for (int64_t x = X; x < X + side; ++x) sum += mask0(x, y);
         mout[i] = uint8_t((sum + n / 2) / n);
       }
     }

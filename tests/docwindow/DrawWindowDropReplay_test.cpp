@@ -587,10 +587,11 @@ TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
 // While a handle is dragged the canvas shows the quick picture and the merge thread knows
 // of the drag; once the frame rests it shows the apply's own picture, byte for byte, at the
 // displayed level and the others (here a turn, where the quick picture differs); a frame
-// moved again drops it. Within a selection the quick picture stays.
+// moved again drops it. The layer alone, with a linked mask, and within a selection.
 TEST(WindowTransform, RestingFrameShowsTheAppliedPicture) {
-  for (bool masked : {false, true}) {
-    SCOPED_TRACE(masked ? "with a linked mask" : "layer");
+  for (int kind : {0, 1, 2}) {
+    const bool masked = kind == 1;
+    SCOPED_TRACE(kind == 0 ? "layer" : masked ? "with a linked mask" : "within a selection");
     Win t;
     TPaper& p = *t.w->Paper();
     t.w->ChangeZoom(36000, false);  // 100 %
@@ -603,8 +604,12 @@ TEST(WindowTransform, RestingFrameShowsTheAppliedPicture) {
           p.EventLayerMaskCreateFromSelection(p.ActiveLayer(), p.__getMaskMngr()->getCurIndex(), lmReveal, true));
       p.eventSelectDelete(p.FlowImage(), 0, true);
     }
+    if (kind == 2) {
+      ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{25, 25}, TPointF{85, 75}, matNew, true));
+    }
     p.makeMergedImage();
     ASSERT_TRUE(t.w->transformLayer(tmRotate));
+    ASSERT_EQ(p.FreeTransformer()->Target(), kind == 2 ? ttLayerImageWithSelection : ttLayerImage);
     const CLayerData& layer = *p.getActiveLayerData();
     const TPointF tr = p.FreeTransformer()->ViewMarkerPoint(mtTopRight);
     auto mouse = [&](QEvent::Type type, QPoint q, Qt::MouseButtons bs) {
@@ -639,15 +644,6 @@ TEST(WindowTransform, RestingFrameShowsTheAppliedPicture) {
     // its reduction, so the two agree closely.
     EXPECT_LT(pictureDifference(rest1, levelOne()).second, 1.0);
   }
-  // Within a selection the resting frame keeps the quick picture.
-  Win t;
-  TPaper& p = *t.w->Paper();
-  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
-  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{25, 25}, TPointF{85, 75}, matNew, true));
-  ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
-  ASSERT_EQ(p.FreeTransformer()->Target(), ttLayerImageWithSelection);
-  EXPECT_FALSE(p.FreeTransformer()->hasRestPicture(*p.getActiveLayerData()));
-  t.w->transformEnd(false);
 }
 
 // A clipping group under transform shows as applying leaves it, through the newer merge and

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../document/paperHash.h"
+#include "ZvTest.h"
 #include "document/Paper.h"
 #include "platform/Status.h"
 #include "playback/paperPlayback.h"
@@ -534,6 +535,74 @@ TEST(LayerSetMaskTransform, TheLivePictureShowsTheSetsMaskMoved) {
       EXPECT_EQ(mergedPicture(a), live);
       EXPECT_TRUE(a.getLayerData(end)->HasLayerMask());
     }
+}
+
+// A resting frame shows what applying leaves, byte for byte, for every target and every
+// sampling the display may use (the apply samples the ripmaps bicubically whatever the
+// display did): noise under a slanted frame a fraction of a pixel off, where any other
+// sampler shows other bytes. The layer alone, with its linked mask, its mask alone and a
+// set with a linked mask, each also within a selection.
+TEST(LayerSetMaskTransform, TheRestingPictureIsWhatApplyLeavesForEveryTarget) {
+  enum Kind { layer, linkedMask, maskAlone, set };
+  const char* names[] = {"layer", "linked mask", "mask alone", "set"};
+  for (const Kind kind : {layer, linkedMask, maskAlone, set})
+    for (const bool withSel : {false, true})
+      for (eMappingMethod m : {mmNearestNeighbor, mmIntegration, mmAnisotropic}) {
+        SCOPED_TRACE(testing::Message() << names[kind] << (withSel ? " within a selection" : "") << ", method "
+                                        << int(m));
+        zvtest::TestRng rng(42);
+        TPaper a(&headlessPaperHost(), 64, 64);
+        ASSERT_EQ(a.eventEditCreate("a", a.FlowImage(), 40, 32, 40, 32, 72, false, false), ST_OK);
+        ASSERT_TRUE(a.eventLayerAdd(a.FlowImage(), LM_STD, true));
+        CLayerData& l = *a.getLayerData(1);
+        for (int32_t y = 0; y < l.imageTC->Height(); ++y)
+          for (int32_t x = 0; x < l.imageTC->Width(); ++x)
+            l.imageTC->setPixel(x, y, uint32_t(rng.next()) | (rng.below(3) ? 0xFF000000u : 0));
+        l.updateMipmapCaches(false);
+        int32_t target = 1;
+        if (kind == set) {
+          ASSERT_TRUE(a.eventLayersetCreateFromSelectedLayers(1, LM_STD, "s", {1}, true));
+          for (int32_t i = 0; i < a.getLayerCount(); ++i)
+            if (a.getLayerData(i)->layerType() == ltSetEnd) target = i;
+        }
+        if (kind != layer) {
+          ASSERT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {3, 2}, {37, 30}, matNew, true));
+          ASSERT_TRUE(a.EventLayerMaskCreateFromSelection(target, a.__getMaskMngr()->getCurIndex(), lmReveal, true));
+          CLayerData& t = *a.getLayerData(target);
+          if (t.readLinkMask() != (kind != maskAlone)) {
+            ASSERT_TRUE(a.EventLayerMaskLink(target, kind != maskAlone, true));
+          }
+          CBlockVCH& mk = *t.GetFullLayerMask();
+          for (int32_t y = 0; y < mk.Height(); ++y)
+            for (int32_t x = 0; x < mk.Width(); ++x) mk.setPixel(x, y, rng.byte());
+          t.UpdateMaskMipmapCaches();
+          a.eventSelectDelete(a.FlowImage(), 1, true);
+        }
+        if (withSel) {
+          ASSERT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {6, 5}, {29, 24}, matNew, true));
+        }
+        a.EventLayerActive(a.FlowImage(), target, kind == maskAlone ? emLayerMask : emLayerImage);
+        ASSERT_TRUE(a.doLayerTransform(tmFreeTransform, m));
+        TSelectTransform& T = *a.FreeTransformer();
+        const bool maskTarget = kind == maskAlone;
+        ASSERT_EQ(T.Target(), withSel ? (maskTarget ? ttLayerMaskWithSelection : ttLayerImageWithSelection)
+                                      : (maskTarget ? ttLayerMask : ttLayerImage));
+        const TPointF tl = T.ViewMarkerPoint(mtTopLeft), br = T.ViewMarkerPoint(mtBottomRight);
+        T.setTransformPoints({tl.x + 0.5f, tl.y + 0.25f}, {br.x + 2.5f, tl.y - 0.75f}, {br.x + 0.5f, br.y + 1.25f},
+                             {tl.x - 0.5f, br.y + 0.25f});
+        T.FModify = true;
+        T.SnapViewPoints();
+        const auto live = mergedPicture(a);
+        a.renderTransformRest();
+        EXPECT_TRUE(T.hasRestPicture(*a.getLayerData(target)));
+        const auto rest = mergedPicture(a);
+        ASSERT_TRUE(a.doTransformEnd(true));
+        const auto applied = mergedPicture(a);
+        EXPECT_NE(live, applied) << "the frame tells the samplers apart";
+        size_t differ = 0;
+        for (size_t i = 0; i < rest.size(); ++i) differ += rest[i] != applied[i];
+        EXPECT_EQ(differ, 0u);
+      }
 }
 
 // While a linked layer mask is edited, older documents took the layer's image rectangle as

@@ -1175,6 +1175,30 @@ TEST(TransformDisplay, RestingPictureIsTheAppliedOneAlsoPastThePaperEdge) {
     }
 }
 
+// Within a selection the image is applied by the ripmap method whatever the method chosen
+// (the area renderer has no selection form), so area integration displays that picture,
+// not the nearest one.
+TEST(TransformDisplay, AreaIntegrationWithinASelectionShowsTheRipmapPicture) {
+  auto l = maskedNoiseLayer(false);
+  CMaskData sel(0, 60, 50);
+  for (int32_t y = 5; y < 20; ++y)
+    for (int32_t x = 3; x < 25; ++x) sel.Image()->setPixel(x, y, 255);
+  const sBox box{0, 0, 60, 50};
+  auto show = [&](eMappingMethod m) {
+    TSelectTransform T;
+    T.setSrcMask(&sel, 60, 50);
+    EXPECT_EQ(T.setFirstParam({3, 5, 25, 20}, ttLayerImageWithSelection, {60, 50}, m), ST_OK);
+    T.setTransformPoints({8.5f, 3.25f}, {31.f, 6.f}, {29.5f, 22.75f}, {7.f, 19.5f});
+    T.SnapViewPoints();
+    auto d = std::make_unique<TMTC>(60, 50);
+    EXPECT_TRUE(T.PreviewLayer(*l, 0, box, *d, nullptr));
+    return d;
+  };
+  const auto area = show(mmIntegration), ripmap = show(mmAnisotropic), nearest = show(mmNearestNeighbor);
+  EXPECT_EQ(std::memcmp(area->m_pBuffer, ripmap->m_pBuffer, size_t(60) * 50 * 4), 0);
+  EXPECT_NE(std::memcmp(area->m_pBuffer, nearest->m_pBuffer, size_t(60) * 50 * 4), 0);
+}
+
 // A stop request abandons an anisotropic render before it draws (the merge pass is dropped).
 TEST(TransformDisplay, AStoppedAnisotropicRenderDrawsNothing) {
   auto l = makeLayer(40, 30, [](int32_t, int32_t) { return 0xFF336699u; });

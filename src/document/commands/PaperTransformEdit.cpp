@@ -39,7 +39,11 @@ void TPaper::renderTransformRest() {
   T->dropRestPictures();
   for (int32_t i = 0, n = getLayerCount(); i < n; ++i) {
     CLayerData& ld = *layerMngr->getLayer(i);
-    if (ld.layerType() == ltRaster && transformMovesLayer(ld)) T->renderRestPicture(ld);
+    // A set's linked mask moves with its members: its picture is drawn at its end entry.
+    const bool moves = ld.layerType() == ltRaster   ? transformMovesLayer(ld) != nullptr
+                       : ld.layerType() == ltSetEnd ? transformMovesSetMask(ld) != nullptr
+                                                    : false;
+    if (moves) T->renderRestPicture(ld);
   }
 }
 
