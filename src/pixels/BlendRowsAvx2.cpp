@@ -154,6 +154,8 @@ inline VF setf(float v) { return _mm256_set1_ps(v); }
 inline VF zerof() { return _mm256_setzero_ps(); }
 inline VF absf(VF v) { return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
 inline VI gtf(VF a, VF b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_GT_OQ)); }
+// v where the mask is clear, else 0.
+inline VF andnotf(VI mask, VF v) { return _mm256_andnot_ps(_mm256_castsi256_ps(mask), v); }
 inline VF fsel(VI mask, VF a, VF b) {
   return _mm256_blendv_ps(b, a, _mm256_castsi256_ps(mask));
 }
@@ -187,19 +189,11 @@ inline VF divConst(VF x, float d) {
   const VF r = setf(1.0f / d), q = mulf(x, r);
   return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, setf(d), x), r, q);
 }
-// The hue's quotient x / d (x = 60*diff, |diff| <= d <= 255), of which only the nearest
-// whole number is used. The approximate reciprocal (relative error at most 1.5*2^-12 on
-// every processor) is refined by one Newton step to about 2^-22; q = x*r is then a few
-// units in the last place from x/d, the remainder x - q*d is exact under the fused
-// multiply-add, and q + rem*r lands within far less than half a unit of x/d. So a
-// quotient that is a whole or a half number comes out exactly (the half rounds to even
-// as in the scalar kernel), and any other is at least 1/510 from a half, where no such
-// error can move it across.
+// The hue's quotient x / d (x = 60*diff, |diff| <= d <= 255) is the scalar kernel's own
+// division: on the processors with AVX2 it is shorter than the refined approximate
+// reciprocal, and the rows are bound by their longest chain, not by the divider.
 inline VF hueQuot(VF x, VF d) {
-  const VF r0 = _mm256_rcp_ps(d);
-  const VF r = _mm256_fmadd_ps(r0, _mm256_fnmadd_ps(d, r0, setf(1.0f)), r0);
-  const VF q = mulf(x, r);
-  return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, d, x), r, q);
+  return divf(x, d);
 }
 
 // Soft light: one lookup per channel in the power-curve table, eight at a time by
@@ -372,9 +366,77 @@ void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
     mixRowSTDImpl<false>(dst, src, n, opacity);
 }
 
+// ---- the non-separable modes' mix ------------------------------------------------------------
+// The shared mix frame (V = lerp(B, s, 255 - dA), c = ((255 - w)*(dA*d/255) + w*V) div n)
+// on the normal mix's lane layout: the even set (blue, red) and the odd set (green,
+// alpha) of d, s and B, the per-pixel terms held twice in each pixel's 32 bits, and the
+// normal mix's division by the union alpha (see there). Nothing is unpacked to 16-bit
+// lanes per half or spread per channel. The numerator is at most 255*n, as that division
+// needs: (255 - w)*(dA*d/255) <= (255 - w)*dA <= 255*(dA - w*dA/255).
+template <class BF, bool kFullOpacity>
+void nsMixRowImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  const __m256i op16 = c16(opacity), aMask = alphaMask(), evenBytes = _mm256_set1_epi32(0x00FF00FF);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i d = load(dst + i), s = load(src + i);
+    if (_mm256_testz_si256(s, aMask)) continue;  // every weight 0
+    __m256i w2 = alphaTwice(s);
+    if constexpr (!kFullOpacity) w2 = div255p(mul16(w2, op16), 0);
+    const __m256i iw2 = _mm256_xor_si256(w2, evenBytes);  // 255 - w
+    const __m256i b = BF::blend(d, s);
+    const __m256i be = _mm256_and_si256(b, evenBytes), bo = _mm256_srli_epi16(b, 8);
+    const __m256i de = _mm256_and_si256(d, evenBytes), dodd = _mm256_srli_epi16(d, 8);
+    if (_mm256_testc_si256(d, aMask)) {
+      // An opaque destination: V = B, n = 255, and the frame is lerp(d, B, w), which
+      // gives d back where w = 0.
+      const auto lerp = [&](__m256i dx, __m256i bx) {
+        return div255p(_mm256_add_epi16(mul16(iw2, dx), mul16(w2, bx)), 0);
+      };
+      store(dst + i, _mm256_or_si256(joinSets(lerp(de, be), lerp(dodd, bo), zero()), aMask));
+      continue;
+    }
+    const __m256i dA2 = alphaTwice(d);
+    const __m256i idA2 = _mm256_xor_si256(dA2, evenBytes);
+    const auto numerator = [&](__m256i dx, __m256i sx, __m256i bx) {
+      const __m256i v = div255p(_mm256_add_epi16(mul16(sx, idA2), mul16(bx, dA2)), 0);
+      return _mm256_add_epi16(mul16(iw2, div255p(mul16(dA2, dx), 0)), mul16(w2, v));
+    };
+    const __m256i xe = numerator(de, _mm256_and_si256(s, evenBytes), be);
+    const __m256i xo = numerator(dodd, _mm256_srli_epi16(s, 8), bo);
+    const __m256i n2 = _mm256_sub_epi16(_mm256_add_epi16(w2, dA2), div255p(mul16(w2, dA2), 0));
+    const __m256i nm1 = _mm256_sub_epi16(n2, c16(1));
+    const __m256i m2 = lowTwice(
+        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65535.9f * 65537.0f), _mm256_cvtepi32_ps(n2))));
+    const auto divide = [&](__m256i xs) {
+      const __m256i q0 = _mm256_mulhi_epu16(xs, m2);
+      const __m256i r = _mm256_sub_epi16(xs, mul16(q0, n2));
+      return _mm256_sub_epi16(q0, _mm256_cmpgt_epi16(r, nm1));
+    };
+    // w = 0 keeps the pixel (n = 0 only there).
+    store(dst + i, select(_mm256_cmpeq_epi32(w2, zero()), d, joinSets(divide(xe), divide(xo), n2)));
+  }
+  blendRowScalar(BF::kMix, dst + i, src + i, n - i, opacity);
+}
+template <class BF>
+void nsMixRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  if (opacity == 255)
+    nsMixRowImpl<BF, true>(dst, src, n, opacity);
+  else
+    nsMixRowImpl<BF, false>(dst, src, n, opacity);
+}
+const RowEntry kNonSepMixRows[] = {
+    {mixHUE, nsMixRow<VHue>},
+    {mixSATURATION, nsMixRow<VSaturation>},
+    {mixSATURATION_Old, nsMixRow<VSaturationOld>},
+    {mixCOLOR, nsMixRow<VColor>},
+    {mixLUMINOSITY, nsMixRow<VLuminosity>},
+};
+
 }  // namespace
 
 fptrBlendRow findBlendRowAVX2(fptrPixelPut4core kernel) {
+  for (const RowEntry& e : kNonSepMixRows)
+    if (e.kernel == kernel) return e.row;
   return findRow(kernel);
 }
 

@@ -255,6 +255,47 @@ TEST(BlendRows, NonSeparableRowsEqualTheScalarKernelOverEveryColourOfEitherSide)
   }
 }
 
+// The non-separable mixes at the cases their rows treat apart: groups of eight opaque
+// destinations, clear destinations, and opacities below 255 (the weight a product), over
+// random colours on both sides with gray pixels (no hue) and source alphas 0 and 255
+// mixed in.
+TEST(BlendRows, NonSeparableMixesOverOpaqueClearAndWeighedDestinations) {
+  struct Case {
+    const char* what;
+    int dA;  // -1: random
+    uint8_t opacity;
+  };
+  const Case cases[] = {{"opaque", 255, 255},         {"opaque at opacity 77", 255, 77},
+                        {"clear", 0, 255},            {"random alphas at opacity 200", -1, 200},
+                        {"random alphas at opacity 1", -1, 1}};
+  const uint32_t rows = zvtest::exhaustive() ? 16 : 1;
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (k.separable || !k.mix || !hasRow(k)) continue;
+      for (const Case& c : cases) {
+        const std::string f = parallelFor(rows, [&](uint32_t r) -> std::string {
+          zvtest::TestRng rng(r * 16 + 5);
+          const auto colour = [&rng](uint8_t a) {
+            sBGRA p = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+            if (rng.below(8) == 0) p.G = p.R = p.B;
+            p.A = a;
+            return p;
+          };
+          std::vector<sBGRA> dst(65536), src(65536);
+          for (size_t i = 0; i < dst.size(); ++i) {
+            const uint32_t sKind = rng.below(8);
+            src[i] = colour(sKind == 0 ? 0 : sKind == 1 ? 255 : rng.byte());
+            dst[i] = colour(c.dA < 0 ? rng.byte() : static_cast<uint8_t>(c.dA));
+          }
+          return compareRows(k.kernel, dst, src, c.opacity);
+        });
+        ASSERT_EQ(f, "") << isa << " " << k.name << " " << c.what;
+      }
+    }
+  }
+}
+
 // Any opacity, any alignment of the row's start and end.
 TEST(BlendRows, RandomRowsAtEveryOpacityEqualTheScalarKernel) {
   zvtest::TestRng rng(99);
