@@ -494,6 +494,33 @@ TEST(PaperMergeThreads, ConcurrentMergesGiveTheBytesOfAMergeAlone) {
   }
 }
 
+// The window's view merge and the merge thread's pass may compose the same pixels of one
+// level at once (the view moved or zoomed while the pass ran): the level ends as one merge
+// alone leaves it, never composed twice over.
+TEST(PaperMergeThreads, OverlappingMergesOfOneLevelComposeEachPixelOnce) {
+  constexpr int32_t w = 200, h = 150;
+  TPaper q(nullptr, 64, 64);
+  buildBusyPaper(q, w, h);
+  q.makeMergedImage();
+  const std::vector<uint32_t> ref = zvtest::mergedLevels(q);
+  const int rounds = zvtest::exhaustive() ? 100 : 20;
+  for (const int32_t level : {0, 1}) {
+    SCOPED_TRACE(level);
+    int wrong = 0;
+    for (int r = 0; r < rounds; ++r) {
+      auto mergeLevel = [&] {
+        TMergeBands bands;
+        q.UpdateMergedImage(level, nullptr, bands);
+      };
+      std::thread other(mergeLevel);
+      mergeLevel();
+      other.join();
+      wrong += zvtest::mergedLevels(q) != ref;
+    }
+    EXPECT_EQ(wrong, 0) << "of " << rounds;
+  }
+}
+
 // A merge pass on its own thread draws the layer a free transform drags from the
 // transformer's snapshot alone: while the main thread drags the frame and
 // moves the perspective strength without taking a new snapshot, every pass gives the bytes
