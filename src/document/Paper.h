@@ -554,6 +554,19 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   std::array<std::unique_ptr<TMergeBands>, kMergedLevels> FMergeBandsList;  // the paper's own, per level
   std::unique_ptr<TMergeBands> FEyedropperBands;
   TMergeBands& paperBands(int32_t level);
+  // The boxes of merged levels being composed now. The window's view merge and a merge
+  // thread's pass may reach the same pixels of one level (the view moved or zoomed while
+  // the pass ran): a merge waits until no other one composes pixels of its box, since a
+  // pixel composed by two at once takes the layers over it twice.
+  struct SMergeClaim {
+    int32_t level;
+    sBox box;
+  };
+  std::mutex FMergeClaimLock;
+  std::condition_variable FMergeClaimFreed;
+  std::vector<SMergeClaim> FMergeClaims;
+  void claimMergeBox(int32_t level, const sBox& box);
+  void releaseMergeBox(int32_t level, const sBox& box);
 
  public:
   // ======== Canvas and layer transforms (PaperTransform.cpp) ========

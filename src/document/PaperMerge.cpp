@@ -148,6 +148,13 @@ void TPaper::UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMer
   const sSize ls = MergedLevelSize(AImageIndex);
   sBox box = AUpdateBox ? *AUpdateBox : sBox{0, 0, ls.x, ls.y};
   if (!clipBoxToRect(box, rectOfSize(ls)) || box.w <= 0 || box.h <= 0) return;
+  claimMergeBox(AImageIndex, box);
+  struct Release {
+    TPaper& p;
+    int32_t level;
+    sBox box;
+    ~Release() { p.releaseMergeBox(level, box); }
+  } release{*this, AImageIndex, box};
   if (FMergeLayerFunction) (this->*FMergeLayerFunction)(AImageIndex, box, ABands);
   // A merge of whole rows (a new paper, a canvas command, a render) mostly gives long runs
   // of one colour: their pages go back to first touch. Only while no merge pass runs: a
@@ -156,6 +163,32 @@ void TPaper::UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMer
   // the rows half made, not worth the look.
   if (box.x == 0 && box.w == ls.x && !FStopMergeFlag && FThreadUpdateEvent.isSet())
     FMergedImageList[size_t(AImageIndex)]->releaseUniformRows(box.y, box.y + box.h);
+}
+
+namespace {
+bool boxesMeet(const sBox& a, const sBox& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+}  // namespace
+
+void TPaper::claimMergeBox(int32_t level, const sBox& box) {
+  std::unique_lock<std::mutex> g(FMergeClaimLock);
+  FMergeClaimFreed.wait(g, [&] {
+    return std::none_of(FMergeClaims.begin(), FMergeClaims.end(),
+                        [&](const SMergeClaim& c) { return c.level == level && boxesMeet(c.box, box); });
+  });
+  FMergeClaims.push_back({level, box});
+}
+
+void TPaper::releaseMergeBox(int32_t level, const sBox& box) {
+  {
+    const std::lock_guard<std::mutex> g(FMergeClaimLock);
+    const auto it = std::find_if(FMergeClaims.begin(), FMergeClaims.end(), [&](const SMergeClaim& c) {
+      return c.level == level && c.box.x == box.x && c.box.y == box.y && c.box.w == box.w && c.box.h == box.h;
+    });
+    if (it != FMergeClaims.end()) FMergeClaims.erase(it);
+  }
+  FMergeClaimFreed.notify_all();
 }
 
 void TPaper::UpdateMergedImages(const sBox* AUpdateBox) {

@@ -402,6 +402,11 @@ class TSelectTransform {
     int32_t level = -1, kind = 0;
     int64_t built[4] = {0, 0, 0, 0};  // the part of the map written (level coordinates)
   } FPreviewKey, FPreviewCornerKey;
+  // The maps, the content rectangle, the grids and FBaseImage are the display's caches.
+  // The window's view merge and a merge-thread pass may draw at the same time, at one
+  // level or at two: one quick render at a time builds and reads them, or a render would
+  // read entries another one clears or rebuilds for its own box and level.
+  std::mutex FPreviewLock;
   // The layer's content rectangle, found once per transform (setFirstParam forgets it): a
   // layer under transform is the transform's source and is not painted meanwhile, and
   // scanning a large layer for it cost more than drawing a frame.

@@ -408,6 +408,7 @@ bool TSelectTransform::renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC
         rest && rest->withSel == withSel && (!imageMoves || rest->image) && (!maskMoves || rest->mask))
       return restLayer(*rest, S, L, B, D, DM, imageMoves, maskMoves);
   }
+  const std::lock_guard<std::mutex> serial(FPreviewLock);
   SPreviewSrc src{S,
                   S.imageTC,
                   mask,

@@ -446,6 +446,81 @@ TEST(PaperMergeThreads, TwoThreadsWithTheirOwnBandsGiveTheSinglePixels) {
     for (int32_t x = 0; x < w; ++x) ASSERT_EQ(q.GetMergedImage(0)->getColor(x, y), pieces.getColor(x, y));
 }
 
+// Merges of one level on two threads at once (the window's view merge beside the merge
+// thread's pass) give the bytes of a merge alone, and leave nothing behind that changes a
+// later merge: with no transform, and with a transform drawing the layer it moves.
+TEST(PaperMergeThreads, ConcurrentMergesGiveTheBytesOfAMergeAlone) {
+  constexpr int32_t w = 200, h = 150;
+  // No transform, then a transform drawn nearest at every level, then one drawn from the
+  // ripmap grids at level 0.
+  for (const int method : {-1, int(mmNearestNeighbor), int(mmAnisotropic)}) {
+    SCOPED_TRACE(method < 0 ? "no transform" : method == mmNearestNeighbor ? "nearest" : "ripmaps");
+    const bool withTransform = method >= 0;
+    TPaper q(nullptr, 64, 64);
+    buildBusyPaper(q, w, h);
+    q.__getLayerMngr()->setCurIndex(0);
+    TSelectTransform t;
+    if (withTransform) {
+      ASSERT_EQ(t.setFirstParam({20, 20, 120, 100}, ttLayerImage, {w, h}, eMappingMethod(method)), ST_OK);
+      t.setTransformPoints({30, 10}, {140, 25}, {120, 110}, {15, 95});
+      t.SnapViewPoints();
+      q.__setFreeTransformer(&t);
+    }
+    auto mergeAll = [&](int32_t level) {
+      const sSize s = q.MergedLevelSize(level);
+      auto out = std::make_unique<TMTC>(s.x, s.y);
+      TMergeBands bands;
+      q.MergeLayerEx(*out, level, {0, 0}, {0, 0, s.x, s.y}, bands, false);
+      return out;
+    };
+    auto equal = [](const TMTC& a, const TMTC& b) {
+      return std::memcmp(a.m_pBuffer, b.m_pBuffer, size_t(a.width()) * size_t(a.height()) * 4) == 0;
+    };
+    const auto ref0 = mergeAll(0), ref1 = mergeAll(1);
+    const int rounds = zvtest::exhaustive() ? 200 : 40;
+    std::atomic<bool> sameThere{true};
+    bool same = true;
+    std::thread other([&] {
+      for (int r = 0; r < rounds; ++r)
+        if (!equal(*mergeAll(r % 2), r % 2 ? *ref1 : *ref0)) sameThere = false;
+    });
+    for (int r = 0; r < rounds; ++r) same = same && equal(*mergeAll(1), *ref1);
+    other.join();
+    EXPECT_TRUE(same);
+    EXPECT_TRUE(sameThere);
+    EXPECT_TRUE(equal(*mergeAll(1), *ref1)) << "a later merge alone";
+    EXPECT_TRUE(equal(*mergeAll(0), *ref0)) << "a later merge alone";
+    q.__setFreeTransformer(nullptr);
+  }
+}
+
+// The window's view merge and the merge thread's pass may compose the same pixels of one
+// level at once (the view moved or zoomed while the pass ran): the level ends as one merge
+// alone leaves it, never composed twice over.
+TEST(PaperMergeThreads, OverlappingMergesOfOneLevelComposeEachPixelOnce) {
+  constexpr int32_t w = 200, h = 150;
+  TPaper q(nullptr, 64, 64);
+  buildBusyPaper(q, w, h);
+  q.makeMergedImage();
+  const std::vector<uint32_t> ref = zvtest::mergedLevels(q);
+  const int rounds = zvtest::exhaustive() ? 100 : 20;
+  for (const int32_t level : {0, 1}) {
+    SCOPED_TRACE(level);
+    int wrong = 0;
+    for (int r = 0; r < rounds; ++r) {
+      auto mergeLevel = [&] {
+        TMergeBands bands;
+        q.UpdateMergedImage(level, nullptr, bands);
+      };
+      std::thread other(mergeLevel);
+      mergeLevel();
+      other.join();
+      wrong += zvtest::mergedLevels(q) != ref;
+    }
+    EXPECT_EQ(wrong, 0) << "of " << rounds;
+  }
+}
+
 // A merge pass on its own thread draws the layer a free transform drags from the
 // transformer's snapshot alone: while the main thread drags the frame and
 // moves the perspective strength without taking a new snapshot, every pass gives the bytes
