@@ -547,9 +547,10 @@ TEST(LayerSetMaskTransform, TheRestingPictureIsWhatApplyLeavesForEveryTarget) {
   const char* names[] = {"layer", "linked mask", "mask alone", "set"};
   for (const Kind kind : {layer, linkedMask, maskAlone, set})
     for (const bool withSel : {false, true})
-      for (eMappingMethod m : {mmNearestNeighbor, mmIntegration, mmAnisotropic}) {
+      for (eMappingMethod m : {mmNearestNeighbor, mmIntegration, mmAnisotropic})
+        for (int frame = 0; frame < 3; ++frame) {
         SCOPED_TRACE(testing::Message() << names[kind] << (withSel ? " within a selection" : "") << ", method "
-                                        << int(m));
+                                        << int(m) << ", frame " << frame);
         zvtest::TestRng rng(42);
         TPaper a(&headlessPaperHost(), 64, 64);
         ASSERT_EQ(a.eventEditCreate("a", a.FlowImage(), 40, 32, 40, 32, 72, false, false), ST_OK);
@@ -588,8 +589,24 @@ TEST(LayerSetMaskTransform, TheRestingPictureIsWhatApplyLeavesForEveryTarget) {
         ASSERT_EQ(T.Target(), withSel ? (maskTarget ? ttLayerMaskWithSelection : ttLayerImageWithSelection)
                                       : (maskTarget ? ttLayerMask : ttLayerImage));
         const TPointF tl = T.ViewMarkerPoint(mtTopLeft), br = T.ViewMarkerPoint(mtBottomRight);
-        T.setTransformPoints({tl.x + 0.5f, tl.y + 0.25f}, {br.x + 2.5f, tl.y - 0.75f}, {br.x + 0.5f, br.y + 1.25f},
-                             {tl.x - 0.5f, br.y + 0.25f});
+        if (frame == 0) {
+          T.setTransformPoints({tl.x + 0.5f, tl.y + 0.25f}, {br.x + 2.5f, tl.y - 0.75f}, {br.x + 0.5f, br.y + 1.25f},
+                               {tl.x - 0.5f, br.y + 0.25f});
+        } else {
+          // Turned, scaled and pulled into perspective, reaching past the paper's edges.
+          const float ang = 0.3f + 1.9f * float(frame), sc = 0.7f + 0.6f * float(frame);
+          const float cx = frame == 1 ? 52.3f : 9.7f, cy = frame == 1 ? 11.6f : 55.2f;
+          const TPointF q[4] = {tl, {br.x, tl.y}, br, {tl.x, br.y}};
+          TPointF p[4];
+          for (int i = 0; i < 4; ++i) {
+            const float dx = (q[i].x - (tl.x + br.x) / 2) * sc + (i == 2 ? 3.3f : 0.f),
+                        dy = (q[i].y - (tl.y + br.y) / 2) * sc - (i == 1 ? 2.1f : 0.f);
+            p[i] = {cx + std::cos(ang) * dx - std::sin(ang) * dy, cy + std::sin(ang) * dx + std::cos(ang) * dy};
+          }
+          T.setTransformPoints(p[0], p[1], p[2], p[3]);
+          T.changePerspectiveRatio(frame == 1 ? 100 : 60);
+          ASSERT_TRUE(T.transformPointsIsConvex());
+        }
         T.FModify = true;
         T.SnapViewPoints();
         const auto live = mergedPicture(a);

@@ -383,3 +383,161 @@ TEST(TransformDisplayBoxes, QuickDisplayEqualsPixelReadsThroughTheCentreMap) {
 
 }  // namespace
 }  // namespace zv
+
+namespace zv {
+namespace {
+
+// The quick display against source positions worked out here, not by the transformer's
+// maps: for a frame that is the layer's rectangle moved by an affine map A, pixel (x, y) of
+// level L shows the source pixel Floor(A^-1((x + 0.5) 2^L, (y + 0.5) 2^L)). Whole-pixel
+// moves must be exact shifts. Every target, every perspective ratio (an affine frame maps
+// alike under each), level 0 and 1, an odd paper, a layer and mask off their place, frames
+// partly off the paper. Pixels whose pre-image lies within a twentieth of a destination
+// pixel of a source pixel's edge are skipped (the map's single-precision running sums may
+// land on either side), except under whole-pixel moves at level 0, where
+// every pre-image is a pixel's centre.
+TEST(TransformDisplayBoxes, QuickDisplayShowsTheHandComputedPreImage) {
+  constexpr int32_t W = 97, H = 83, PW = 191, PH = 171;
+  auto l = std::make_unique<CLayerData>(0, false);
+  ASSERT_TRUE(l->createLayer(W, H, 32, LM_STD, ltRaster));
+  l->viewSize = {W, H};
+  l->ViewPos = {7, -4};
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x)
+      if ((x / 33 + y / 29) % 3)
+        l->imageTC->setPixel(x, y, (noise(x, y) & 0x00FFFFFFu) | (1 + noise(y, x) % 255) << 24);
+  ASSERT_TRUE(l->CreateLayerMask(W, H, 30));
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < 70; ++x) l->GetFullLayerMask()->setPixel(x, y, uint8_t(noise(x + 3, y) % 251));
+  l->readLayerMaskData().Link = true;
+  CMaskData sel(0, PW, PH);
+  const sRect selRect{-3, 8, 60, 70};  // partly left of the paper
+  for (int32_t y = selRect.y0; y < selRect.y1; ++y)
+    for (int32_t x = std::max(selRect.x0, 0); x < selRect.x1; ++x)
+      sel.Image()->setPixel(x, y, uint8_t(noise(x, y) % 3 ? 255 : 1 + (x * y) % 254));
+  const uint8_t def = l->readDefaultMaskValue();
+  const TPoint vp = l->ViewPos, mvp = l->readMaskViewPos();
+  auto img = [&](int64_t x, int64_t y) {
+    x += vp.x, y += vp.y;
+    return x >= 0 && y >= 0 && x < W && y < H ? l->imageTC->getColor(int32_t(x), int32_t(y)) : 0x00FFFFFFu;
+  };
+  auto msk = [&](int64_t x, int64_t y) {
+    return l->GetFullLayerMask()->pixelGet2(int32_t(x + mvp.x), int32_t(y + mvp.y), def);
+  };
+  auto sl = [&](int64_t x, int64_t y) {
+    return x >= 0 && y >= 0 && x < PW && y < PH ? uint32_t(sel.Image()->pixelGet2(int32_t(x), int32_t(y), 0)) : 0u;
+  };
+  auto mul = [](uint32_t v) { return uint32_t((uint64_t(v) * 32897u) >> 23); };
+  auto lerp = [](uint32_t a, uint32_t b, uint32_t w) {
+    return std::min<uint32_t>(uint32_t((uint64_t((255 - w) * a + w * b) * 32897u) >> 23), 255);
+  };
+  auto withAlpha = [&](uint32_t c, uint32_t k) { return (c & 0x00FFFFFFu) | mul((c >> 24) * k) << 24; };
+  auto over = [&](uint32_t s, uint32_t d) {
+    const uint32_t sa = s >> 24;
+    if (sa == 0) return d;
+    if (sa == 255 || (d >> 24) == 0) return s;
+    const uint32_t da = mul((d >> 24) * (255 - sa)), a = sa + da;
+    uint32_t r = a << 24;
+    for (int sh = 0; sh < 24; sh += 8) r |= ((((s >> sh) & 255) * sa + ((d >> sh) & 255) * da + a / 2) / a) << sh;
+    return r;
+  };
+  struct Affine {
+    double a, b, c, d, tx, ty;  // P = (a qx + b qy + tx, c qx + d qy + ty)
+  };
+  std::mt19937 rng(2024);
+  std::uniform_real_distribution<double> U(0, 1);
+  std::vector<Affine> frames;
+  for (auto [dx, dy] : {std::pair{0, 0}, {13, -9}, {-41, 27}, {150, 100}, {-60, 5}})  // the last two partly off
+    frames.push_back({1, 0, 0, 1, double(dx), double(dy)});
+  frames.push_back({-1, 0, 0, -1, 120, 110});  // a half turn by whole pixels: still an exact mapping
+  for (int k = 0; k < 10; ++k) {
+    const double ang = U(rng) * 6.283185307179586, sx = 0.45 + 1.4 * U(rng), sy = (0.45 + 1.4 * U(rng)) * (k % 3 ? 1 : -1);
+    frames.push_back({std::cos(ang) * sx, -std::sin(ang) * sy, std::sin(ang) * sx, std::cos(ang) * sy,
+                      PW * (0.1 + 0.8 * U(rng)), PH * (0.1 + 0.8 * U(rng))});
+  }
+  int checked = 0;
+  for (eTransformTarget target : {ttLayerImage, ttLayerMask, ttLayerImageWithSelection, ttLayerMaskWithSelection}) {
+    const bool withSel = target == ttLayerImageWithSelection || target == ttLayerMaskWithSelection;
+    const bool imageMoves = target == ttLayerImage || target == ttLayerImageWithSelection;
+    const sRect first = withSel ? selRect : sRect{-vp.x, -vp.y, W - vp.x, H - vp.y};
+    for (uint32_t ratio : {0u, 50u, 100u})
+      for (size_t fi = 0; fi < frames.size(); ++fi) {
+        const Affine& A = frames[fi];
+        const bool whole = fi < 6;
+        // The frame's corners: the first rectangle's corners under A, relative to its top-left corner.
+        auto map = [&](double qx, double qy) {
+          qx -= first.x0, qy -= first.y0;
+          return TPointF{float(A.a * qx + A.b * qy + A.tx + first.x0), float(A.c * qx + A.d * qy + A.ty + first.y0)};
+        };
+        const TPointF p[4] = {map(first.x0, first.y0), map(first.x1, first.y0), map(first.x1, first.y1),
+                              map(first.x0, first.y1)};
+        TSelectTransform T;
+        if (withSel) T.setSrcMask(&sel, PW, PH);
+        ASSERT_EQ(T.setFirstParam(first, target, {PW, PH}, mmNearestNeighbor), ST_OK);
+        T.setTransformPoints(p[0], p[1], p[2], p[3]);
+        T.changePerspectiveRatio(ratio);
+        T.SnapViewPoints();
+        ASSERT_TRUE(T.transformPointsIsConvex()) << fi;
+        const double det = A.a * A.d - A.b * A.c;
+        float mnx = p[0].x, mxx = p[0].x, mny = p[0].y, mxy = p[0].y;
+        for (const TPointF& c : p) mnx = std::min(mnx, c.x), mxx = std::max(mxx, c.x), mny = std::min(mny, c.y), mxy = std::max(mxy, c.y);
+        for (int32_t L : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << "target " << int(target) << " ratio " << ratio << " frame " << fi
+                                          << " level " << L);
+          const double s = double(1 << L);
+          // A twentieth of a destination pixel, in source pixels.
+          const double tol = 0.05 * s * std::max(std::fabs(A.a) + std::fabs(A.b), std::fabs(A.c) + std::fabs(A.d)) /
+                             std::fabs(det);
+          // The frame's rectangle on the paper at level L; no source outside it.
+          const int64_t fx0 = int64_t(std::floor(std::max(0.f, mnx) / s)), fy0 = int64_t(std::floor(std::max(0.f, mny) / s));
+          const int64_t fx1 = int64_t(std::ceil(std::min(float(PW), mxx) / s)),
+                        fy1 = int64_t(std::ceil(std::min(float(PH), mxy) / s));
+          const sBox V{-5, -3, (PW >> L) + 11, (PH >> L) + 7};
+          for (const sBox& b : randomBoxes(rng, V)) {
+            const bool withMask = !imageMoves || (b.y & 1);
+            TMTC d(b.w, b.h);
+            TChannel dm(b.w, b.h);
+            ASSERT_TRUE(T.PreviewLayer(*l, L, b, d, withMask ? &dm : nullptr));
+            for (int32_t j = 0; j < b.h; ++j)
+              for (int32_t i = 0; i < b.w; ++i) {
+                const int64_t x = int64_t(b.x) + i, y = int64_t(b.y) + j, X = x << L, Y = y << L;
+                bool has = false;
+                int64_t sx = 0, sy = 0;
+                if (x >= fx0 && x < fx1 && y >= fy0 && y < fy1) {
+                  const double Px = (double(x) + 0.5) * s - A.tx - first.x0, Py = (double(y) + 0.5) * s - A.ty - first.y0;
+                  const double qx = (A.d * Px - A.b * Py) / det + first.x0, qy = (A.a * Py - A.c * Px) / det + first.y0;
+                  const double ex = std::fabs(qx - std::round(qx)), ey = std::fabs(qy - std::round(qy));
+                  if ((!whole || L > 0) && (ex < tol || ey < tol)) continue;
+                  has = true, sx = int64_t(std::floor(qx)), sy = int64_t(std::floor(qy));
+                }
+                const uint32_t v = withSel ? sl(X, Y) : 0, w = withSel && has ? sl(sx, sy) : 0;
+                uint32_t c;
+                if (!imageMoves) {
+                  c = img(X, Y);
+                } else if (withSel) {
+                  c = withAlpha(img(X, Y), 255 - v);
+                  if (w) c = over(withAlpha(img(sx, sy), w), c);
+                } else {
+                  c = has ? img(sx, sy) : 0x00FFFFFFu;
+                }
+                ASSERT_EQ(d.pixel(i, j)->u32(), c) << "pixel " << x << "," << y << " from " << sx << "," << sy;
+                ++checked;
+                if (!withMask) continue;
+                uint32_t k;
+                if (!withSel) {
+                  k = has ? msk(sx, sy) : def;
+                } else {
+                  k = lerp(msk(X, Y), def, v);
+                  if (w) k = lerp(k, mul(msk(sx, sy) * w + def * (255 - w)), w);
+                }
+                ASSERT_EQ(*dm.byteAt(i, j), uint8_t(k)) << "mask " << x << "," << y << " from " << sx << "," << sy;
+              }
+          }
+        }
+      }
+  }
+  EXPECT_GT(checked, 1000000);
+}
+
+}  // namespace
+}  // namespace zv
