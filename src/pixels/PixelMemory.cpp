@@ -212,6 +212,25 @@ bool pagesHoldOwnMemory(uint64_t q, uint64_t e, uint64_t pg) {
   return false;
 }
 
+// Whether every page of [q, e) already reads as value through a view (or untouched
+// zero pages for 0) and none holds memory of its own: mapping them again would change
+// nothing they read, only drop the pages already mapped, which the next read then faults
+// back in.
+bool alreadyViews(uint64_t q, uint64_t e, uint32_t value, uint64_t pg) {
+  {
+    std::lock_guard<std::mutex> hold(g_viewLock);
+    auto it = g_views.upper_bound(q);
+    if (it == g_views.begin()) return false;
+    --it;
+    for (uint64_t at = q; at < e; ++it) {
+      if (it == g_views.end() || it->first > at || it->second.end <= at || it->second.value != value) return false;
+      at = it->second.end;
+    }
+  }
+  const int fd = pageMap();
+  return fd >= 0 && !pagesHoldOwnMemory(q, e, pg);
+}
+
 }  // namespace
 
 uint64_t mapThreshold() { return g_threshold.load(std::memory_order_relaxed); }
@@ -254,7 +273,9 @@ bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern) {
   const unsigned turn = unsigned((q - begin) & 3) * 8;
   const uint32_t inner = turn ? (pattern >> turn) | (pattern << (32 - turn)) : pattern;
   uint8_t* const in = reinterpret_cast<uint8_t*>(q);
-  if (inner == 0) {
+  if (alreadyViews(q, e, inner, pg)) {
+    // Nothing to map: the ragged ends alone are written below.
+  } else if (inner == 0) {
     if (!zeroPages(in, e - q)) return false;
   } else {
     bool owned = false;

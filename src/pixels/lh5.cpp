@@ -1,5 +1,7 @@
 #include "pixels/lh5.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -471,13 +473,33 @@ struct TLh5Encoder::Impl {
   // bytes; a search walks at most kMaxChain earlier positions of the window, newest
   // first, and keeps the first of the longest matches. Positions count from the start
   // of the input (base is that of text[0]), so sliding the window moves nothing here.
+  //
+  // The chains hold positions as 32-bit offsets from `epoch` plus one, 0 for none, in
+  // pages of their own that start as the system's zero pages: a short or uniform input
+  // makes only the few pages its hashes land on, not the whole head table. Every 2 GB
+  // of input the offsets move to a later epoch; positions before it are older than any
+  // search reaches, so they become none.
   static constexpr int kHashBits = 15;
   static constexpr int kMaxChain = 8;
   static constexpr int kNiceLen = 32;  // a match this long ends the search
-  int64_t hashHead[1 << kHashBits];
-  int64_t hashPrev[2 * kDicSize];
+  static constexpr size_t kHeadSlots = size_t(1) << kHashBits;
+  static constexpr size_t kPrevSlots = size_t(2) * kDicSize;
+  static constexpr size_t kChainBytes = (kHeadSlots + kPrevSlots) * sizeof(uint32_t);
+  static constexpr int64_t kNoPosition = INT64_MIN / 2;
+  uint32_t* hashHead = nullptr;  // kHeadSlots, then hashPrev
+  uint32_t* hashPrev = nullptr;
+  bool chainsUsed = false;
+  static int64_t epochSpan;  // input bytes the offsets reach before the epoch moves
+  int64_t epoch = 0;
   int64_t base = 0;
   void findMatch();
+  bool makeChains();
+  void moveEpoch(int64_t to);
+  uint32_t slotOf(int64_t at) const { return static_cast<uint32_t>(at - epoch + 1); }
+  int64_t positionOf(uint32_t slot) const { return slot ? epoch + slot - 1 : kNoPosition; }
+  ~Impl() {
+    if (hashHead) munmap(hashHead, kChainBytes);
+  }
 
   // --- blocks
   void countTFreq();
@@ -496,14 +518,39 @@ void TLh5Encoder::Impl::insertHash() {
   const uint32_t key = uint32_t(cur[0]) << 16 | uint32_t(cur[1]) << 8 | cur[2];
   const uint32_t h = (key * 2654435761u) >> (32 - kHashBits);
   hashPrev[at & (2 * kDicSize - 1)] = hashHead[h];
-  hashHead[h] = at;
+  hashHead[h] = slotOf(at);
 }
+
+bool TLh5Encoder::Impl::makeChains() {
+  if (!hashHead) {
+    void* p = mmap(nullptr, kChainBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    hashHead = static_cast<uint32_t*>(p);
+    hashPrev = hashHead + kHeadSlots;
+  } else if (chainsUsed) {
+    std::memset(hashHead, 0, kChainBytes);
+  }
+  chainsUsed = true;
+  epoch = 0;
+  return true;
+}
+
+void TLh5Encoder::Impl::moveEpoch(int64_t to) {
+  const auto move = [&](uint32_t& slot) {
+    const int64_t at = positionOf(slot);
+    slot = at >= to ? static_cast<uint32_t>(at - to + 1) : 0u;
+  };
+  std::for_each(hashHead, hashHead + kHeadSlots + kPrevSlots, move);
+  epoch = to;
+}
+
+int64_t TLh5Encoder::Impl::epochSpan = int64_t(1) << 31;
 
 void TLh5Encoder::Impl::findMatch() {
   const uint8_t* cur = &text[pos];
   const int64_t at = base + pos;
   insertHash();
-  int64_t cand = hashPrev[at & (2 * kDicSize - 1)];
+  int64_t cand = positionOf(hashPrev[at & (2 * kDicSize - 1)]);
   // Distances 1..kDicSize - 1, as the window of the decoder holds them.
   const int64_t oldest = at - (kDicSize - 1);
   int best = kThreshold - 1;
@@ -531,7 +578,7 @@ void TLh5Encoder::Impl::findMatch() {
       }
     }
     // A slot is rewritten only by a position 2*kDicSize later, past every search.
-    cand = hashPrev[cand & (2 * kDicSize - 1)];
+    cand = positionOf(hashPrev[cand & (2 * kDicSize - 1)]);
   }
   matchLen = best >= kThreshold ? best : 0;
 }
@@ -543,6 +590,8 @@ void TLh5Encoder::Impl::advance(bool search) {
     remainder += readInput(&text[kDicSize + kMaxMatch], kDicSize);
     pos = kDicSize;
     base += kDicSize;
+    // Positions from base on are still searched; every earlier one is out of reach.
+    if (base + kTextSize - epoch >= epochSpan) moveEpoch(base);
   }
   if (search)
     findMatch();
@@ -735,7 +784,7 @@ int64_t TLh5Encoder::Impl::run(const uint8_t* src, uint64_t srcSize, std::vector
   matchLen = 0;
   pos = kDicSize;
   base = 0;
-  std::fill(std::begin(hashHead), std::end(hashHead), INT64_MIN / 2);
+  if (!makeChains()) throw std::bad_alloc();
   findMatch();
   if (matchLen > remainder) matchLen = static_cast<int>(remainder);
   while (remainder > 0 && !failed) {
@@ -764,6 +813,8 @@ int64_t TLh5Encoder::Impl::run(const uint8_t* src, uint64_t srcSize, std::vector
 
 TLh5Encoder::TLh5Encoder() : m(std::make_unique<Impl>()) {}
 TLh5Encoder::~TLh5Encoder() = default;
+
+void TLh5Encoder::setEpochSpan(int64_t bytes) { Impl::epochSpan = bytes; }
 
 int64_t TLh5Encoder::encode(const uint8_t* src, uint64_t srcSize, std::vector<uint8_t>& dst) {
   try {

@@ -95,6 +95,10 @@ class TLh5Encoder {
   // bytes go to file. Returns the number of compressed bytes, or -1 when a write failed.
   int64_t encode(const uint8_t* src, uint64_t srcSize, std::vector<uint8_t>& work, const Lh5WriteFn& file);
 
+  // How many input bytes the match search's position offsets reach before they move on
+  // (2 GB); tests shorten it to reach that path with small inputs. Not thread-safe.
+  static void setEpochSpan(int64_t bytes);
+
   struct Impl;
 
  private:

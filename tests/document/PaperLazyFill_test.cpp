@@ -2,7 +2,9 @@
 // first touch. What the pixels read must not depend on that: the same editing run with
 // fills forced eager and with lazy fills gives the same bytes in every layer, every
 // flow level and every merged level, after every step.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -199,6 +201,44 @@ TEST(PixelMemory, EveryWordTellsWithoutMakingPages) {
   EXPECT_TRUE(ask(8, page * 4 - 8, 0xFFFFFFFFu, 0x00FFFFFFu));
   EXPECT_TRUE(ask(page * 6, bytes - page * 6 - 8, 0xFFFFFFFFu, 0x00FFFFFFu));
   EXPECT_FALSE(ask(8, bytes - 16, 0xFFFFFFFFu, 0x00FFFFFFu));
+  pixmem::unmapPixels(buf, bytes);
+}
+
+// A refill with the value a range already reads as through its views leaves the pages
+// read since mapped (each remapped page would fault again on the next read); any other
+// value, or a range with a written page, is filled as asked.
+TEST(PixelMemory, RefillWithTheValueAlreadyShownKeepsPagesMapped) {
+  const uint64_t page = 4096, bytes = page * 8;
+  uint8_t* buf = pixmem::mapPixels(bytes);
+  ASSERT_NE(buf, nullptr);
+  const int map = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(map, 0);
+  const auto mapped = [&](uint64_t at) {
+    uint64_t entry = 0;
+    EXPECT_EQ(pread(map, &entry, 8, off_t((uintptr_t(buf) + at) / page * 8)), 8);
+    return (entry >> 63) != 0;
+  };
+  const auto reads = [&](uint64_t at, uint64_t n, uint32_t v) {
+    for (uint64_t i = at; i < at + n; i += 4)
+      if (*reinterpret_cast<volatile uint32_t*>(buf + i) != v) return false;
+    return true;
+  };
+  const uint32_t canvas = 0xFFE0D0C0u, other = 0xFF102030u;
+  ASSERT_TRUE(pixmem::fillLazily(buf, bytes, canvas));
+  ASSERT_TRUE(reads(0, bytes, canvas));
+  EXPECT_TRUE(mapped(page * 3));
+  ASSERT_TRUE(pixmem::fillLazily(buf + page - 8, page * 5 + 16, canvas));
+  EXPECT_TRUE(mapped(page * 3)) << "the same value mapped again";
+  EXPECT_TRUE(reads(0, bytes, canvas));
+  ASSERT_TRUE(pixmem::fillLazily(buf + page * 2, page * 2, other));
+  EXPECT_TRUE(reads(page * 2, page * 2, other));
+  EXPECT_TRUE(reads(0, page * 2, canvas) && reads(page * 4, page * 4, canvas));
+  ASSERT_TRUE(pixmem::fillLazily(buf, bytes, canvas));
+  EXPECT_TRUE(reads(0, bytes, canvas));
+  reinterpret_cast<uint32_t*>(buf + page * 5)[3] = other;
+  ASSERT_TRUE(pixmem::fillLazily(buf, bytes, canvas));
+  EXPECT_TRUE(reads(0, bytes, canvas));
+  close(map);
   pixmem::unmapPixels(buf, bytes);
 }
 

@@ -583,11 +583,25 @@ TEST(Lh5Encoder, MixedDataGivesTheSameStreamAsBefore) {
     }
   }
   ASSERT_EQ(in.size(), 448449u);
-  std::vector<uint8_t> out;
+  // The same stream from a fresh encoder, from one used before, and with the search's
+  // position offsets moving on every few window slides (as they do every 2 GB).
   zv::TLh5Encoder enc;
-  const int64_t n = enc.encode(in.data(), in.size(), out);
-  ASSERT_EQ(n, 128249);
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (int64_t i = 0; i < n; ++i) h = (h ^ out[size_t(i)]) * 0x100000001b3ull;
-  EXPECT_EQ(h, 0x29366980aa2f8d5bull);
+  struct Case {
+    const char* name;
+    int64_t epochSpan;
+  };
+  const Case cases[] = {{"fresh", int64_t(1) << 31}, {"used again", int64_t(1) << 31},
+                        {"epoch every 3 slides", 6 * zv::lh5::kDicSize + 1000},
+                        {"epoch every slide", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zv::TLh5Encoder::setEpochSpan(c.epochSpan);
+    std::vector<uint8_t> out;
+    const int64_t n = enc.encode(in.data(), in.size(), out);
+    ASSERT_EQ(n, 128249);
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (int64_t i = 0; i < n; ++i) h = (h ^ out[size_t(i)]) * 0x100000001b3ull;
+    EXPECT_EQ(h, 0x29366980aa2f8d5bull);
+  }
+  zv::TLh5Encoder::setEpochSpan(int64_t(1) << 31);
 }
