@@ -7,6 +7,7 @@
 
 #include "document/layers/Layer.h"
 #include "pixels/BlendRows.h"
+#include "pixels/PixelMemory.h"
 #include "ZvTest.h"
 
 namespace {
@@ -201,6 +202,56 @@ TEST(LayerComposeRows, OneColourBlocksOverOneColourRows) {
       EXPECT_TRUE(sameBytes(gotMix, wantMix)) << "mixToEx";
     }
   }
+}
+
+// On a lazily filled target whose bands of 64 rows each read as one colour, one-colour
+// layer blocks that would leave a band as it is are not laid at all; every mode and
+// weight must still give the per-pixel bytes, over bands the blocks keep, bands they
+// change, and bands one written pixel makes uneven.
+TEST(LayerComposeRows, OneColourBlocksOverLazilyFilledBands) {
+  const uint64_t threshold = pixmem::mapThreshold();
+  const bool eager = pixmem::eagerFill();
+  pixmem::setEagerFill(false);
+  pixmem::setMapThreshold(4096);
+  zvtest::TestRng rng(0x29b);
+  // The layer's own one-colour blocks, white, black and clear: colours that some modes
+  // keep and others change.
+  const uint32_t bands[] = {0xB4123456u, 0xFF89ABCDu, 0x00FFFFFFu, 0xFFFFFFFFu, 0xFF000000u, 0x00000000u};
+  constexpr int32_t w = 83, h = 6 * 64 + 17;
+  const auto makeBase = [&](TMTC& img) {
+    img.setLazyFill(true);
+    ASSERT_TRUE(img.Resize(w, h));
+    for (int32_t b = 0; b * 64 < h; ++b) img.fillRows(b * 64, std::min(h, b * 64 + 64), bands[b % 6]);
+    *img.pixel(40, 64 * 4 + 9) = sBGRA::fromU32(0xFF89ABCCu);  // one band uneven
+  };
+  for (int m = 0; m < LM_COUNT; ++m) {
+    const TLayerMode mode = TLayerMode(m);
+    for (const uint8_t opacity : {uint8_t(255), uint8_t(77), uint8_t(1)}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << m << " opacity " << int(opacity));
+      auto layer = randomLayer(w, h, mode, opacity, rng);
+      CBlockVMTC& img = *layer->imageTC;
+      auto tiledAt = [&](int32_t x, int32_t y) { return img.getColor(x, y); };
+      const sBox box{0, 0, w, h};
+      for (const bool mix : {false, true}) {
+        if (mix && mode == LM_PASSTHROUGH) continue;  // its mix takes the whole pixel
+        TMTC got;
+        makeBase(got);
+        ASSERT_TRUE(got.rowsEvery(0, 64, 0xFFFFFFFFu, bands[0])) << "the target must be lazily filled";
+        TMTC want(w, h);
+        for (int32_t y = 0; y < h; ++y)
+          for (int32_t x = 0; x < w; ++x) *want.pixel(x, y) = *got.pixel(x, y);
+        if (mix)
+          layer->mixToEx(got, 0, nullptr, 255, kVersion, box, {0, 0});
+        else
+          layer->bltToEx(got, 0, nullptr, 255, kVersion, box, {0, 0});
+        referenceBlt(want, tiledAt, {w, h}, box, {0, 0}, opacity,
+                     mix ? layer->GetMixFuncPtr() : layer->GetBltFuncPtr());
+        EXPECT_TRUE(sameBytes(got, want)) << (mix ? "mixToEx" : "bltToEx");
+      }
+    }
+  }
+  pixmem::setMapThreshold(threshold);
+  pixmem::setEagerFill(eager);
 }
 
 // A zero weight composites nothing, on every path.

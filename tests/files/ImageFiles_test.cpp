@@ -461,6 +461,7 @@ TEST(ImageFiles, PngStretchesOfRepeatedRows) {
       {"copies of 258 and two left", 87, 800, false, 6, 0xFFFFFFFFu, {}},
       {"alpha copies of 258 and one left", 65, 800, true, 6, 0x00000000u, {}},
       {"short stretches", 700, 100, false, 6, 0xFFFFFFFFu, {10, 20, 30, 40, 50, 60, 70, 80, 90}},
+      {"rows wider than the window", 8200, 12, true, 6, 0xFFFFFFFFu, {5}},
   };
   std::vector<SCase> all = cases;
   // And seeded random ones: any width, paper and marks, stretches long enough for blocks.
