@@ -173,7 +173,9 @@ void TStrokeManager::SetBrushParam(const TParamVariant& AParam, TBrushParamType 
       break;
     }
     case TBrushFieldKind::Byte:
-      *field = uint8_t(whole);
+      // The one byte field is the render mode: a mode the renderer does not have would be
+      // recorded and then refused by the player, so it is held at the ends too.
+      *field = uint8_t(std::clamp<int64_t>(whole, int64_t(f.minValue), int64_t(f.maxValue)));
       FShapeRenderer->SetRenderMode(FBrushParam.mode);
       break;
     case TBrushFieldKind::Int: {

@@ -340,6 +340,14 @@ TEST(StrokeManager, OneFieldUpdates) {
   EXPECT_EQ(f.m.StrokeRenderer().SmoothLevel(), 8);
   f.m.SetBrushParam(TStrokeManager::TParamVariant{int64_t(2)}, bptMode);
   EXPECT_EQ(f.log->mode, 2);
+  // There are three render modes: a value past them is held at the last one (the player
+  // refuses a recorded mode the renderer does not have), a value wrapping to one when
+  // cut to a byte does not become it.
+  for (auto [v, want] : {std::pair{3.0, 2}, {257.0, 2}, {-1.0, 0}, {1.4, 1}}) {
+    f.m.SetBrushParam(TStrokeManager::TParamVariant{v}, bptMode);
+    EXPECT_EQ(+f.m.Parameter().mode, want) << v;
+    EXPECT_EQ(f.log->mode, want) << v;
+  }
   f.m.SetBrushParam(TStrokeManager::TParamVariant{int64_t(0x1FF00FF00ll)}, bptColor);
   EXPECT_EQ(f.m.Parameter().color.u32(), 0xFF00FF00u);  // the low 32 bits
   f.m.SetBrushParam(TStrokeManager::TParamVariant{2.5}, bptDiameter);
