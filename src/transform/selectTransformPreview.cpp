@@ -404,16 +404,45 @@ void gatherSelected(const BlockCursor<uint8_t>& sel, TPoint so, const BlockCurso
                     const TPoint* pos, int32_t n, uint32_t noneVal, uint32_t* selOut, uint32_t* valOut) {
   LocalRead<uint8_t> rs(sel);
   LocalRead<Pix> rv(src);
-  for (int32_t i = 0; i < n; ++i) {
-    const TPoint t = pos[i];
-    uint32_t s = 0, v = noneVal;
-    if (t.x != kNoSource && t.y != kNoSource) {
-      const int64_t x = t.x >> 6, y = t.y >> 6;
-      s = rs.at(x + so.x, y + so.y);
-      if (s) v = rv.at(x + vo.x, y + vo.y);
+  // The lines a little ahead are asked for early, as BlockCursor::gather does.
+  struct Ahead {
+    CBlockImage* img;
+    int32_t w, h, m, u, bx = INT32_MIN, by = INT32_MIN;
+    const uint8_t* b = nullptr;
+    void ask(int64_t x, int64_t y, size_t px) {
+      if (!(x >= 0 && x < w && y >= 0 && y < h)) return;
+      const int32_t X = int32_t(x), Y = int32_t(y);
+      if ((X & ~m) != bx || (Y & ~m) != by) {
+        const SBlockPack* p = img->seekBlock(X, Y, false);
+        b = p && p->committed() ? static_cast<const uint8_t*>(img->blockAddr(p)) : nullptr;
+        bx = X & ~m, by = Y & ~m;
+      }
+      if (b) __builtin_prefetch(b + (size_t(Y & m) * size_t(u) + size_t(X & m)) * px);
     }
-    selOut[i] = s;
-    valOut[i] = v;
+  };
+  Ahead as{sel.img, sel.w, sel.h, sel.img->BlockMask(), sel.img->BlockUnitSize()};
+  Ahead av{src.img, src.w, src.h, src.img->BlockMask(), src.img->BlockUnitSize()};
+  constexpr int32_t kAhead = 48, kStep = 8;
+  for (int32_t i0 = 0; i0 < n; i0 += kStep) {
+    if (i0 + kAhead < n) {
+      const TPoint a = pos[i0 + kAhead];
+      if (a.x != kNoSource && a.y != kNoSource) {
+        as.ask((a.x >> 6) + so.x, (a.y >> 6) + so.y, 1);
+        av.ask((a.x >> 6) + vo.x, (a.y >> 6) + vo.y, sizeof(Pix));
+      }
+    }
+    const int32_t iEnd = std::min(n, i0 + kStep);
+    for (int32_t i = i0; i < iEnd; ++i) {
+      const TPoint t = pos[i];
+      uint32_t s = 0, v = noneVal;
+      if (t.x != kNoSource && t.y != kNoSource) {
+        const int64_t x = t.x >> 6, y = t.y >> 6;
+        s = rs.at(x + so.x, y + so.y);
+        if (s) v = rv.at(x + vo.x, y + vo.y);
+      }
+      selOut[i] = s;
+      valOut[i] = v;
+    }
   }
 }
 
