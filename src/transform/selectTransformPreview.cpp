@@ -365,6 +365,87 @@ struct BlockCursor {
   static uint32_t value(sBGRA v) { return v.u32(); }
 };
 
+// A block cursor's state kept in a loop's locals: reads as BlockCursor::at gives them, one
+// unsigned test per read while they stay in one block.
+template <class Pix>
+struct LocalRead {
+  const BlockCursor<Pix>& c;
+  const int64_t u;
+  const int32_t m;
+  int64_t cx0 = 0, cy0 = 0;
+  uint64_t cw = 0, ch = 0;
+  const Pix* b = nullptr;
+  uint32_t f = 0;
+  explicit LocalRead(const BlockCursor<Pix>& cur) : c(cur), u(cur.img->BlockUnitSize()), m(cur.img->BlockMask()) {}
+  [[gnu::always_inline]] uint32_t at(int64_t x, int64_t y) {
+    if (uint64_t(x - cx0) < cw && uint64_t(y - cy0) < ch) [[likely]]
+      return b ? BlockCursor<Pix>::value(b[(y - cy0) * u + (x - cx0)]) : f;
+    return enter(x, y);
+  }
+  // A read outside the block at hand: the block of (x, y) becomes the one at hand.
+  [[gnu::noinline]] uint32_t enter(int64_t x, int64_t y) {
+    if (!(x >= 0 && x < c.w && y >= 0 && y < c.h)) return c.outside;
+    const int32_t X = int32_t(x), Y = int32_t(y);
+    const SBlockPack* p = c.img->seekBlock(X, Y, false);
+    b = p && p->committed() ? static_cast<const Pix*>(c.img->blockAddr(p)) : nullptr;
+    f = p ? p->bgCol.u32() : 0;
+    cx0 = X & ~m, cy0 = Y & ~m;
+    cw = uint64_t(std::min<int64_t>(cx0 + u, c.w) - cx0), ch = uint64_t(std::min<int64_t>(cy0 + u, c.h) - cy0);
+    return b ? BlockCursor<Pix>::value(b[(y - cy0) * u + (x - cx0)]) : f;
+  }
+};
+
+// The selection's values at the moved positions pos[0 .. n - 1] (offset by so whole
+// pixels), 0 where a position has no source, and where one is selected the values of the
+// second store there (offset by vo), noneVal elsewhere: the two gathers of a move within a
+// selection in one pass over the positions.
+template <class Pix>
+void gatherSelected(const BlockCursor<uint8_t>& sel, TPoint so, const BlockCursor<Pix>& src, TPoint vo,
+                    const TPoint* pos, int32_t n, uint32_t noneVal, uint32_t* selOut, uint32_t* valOut) {
+  LocalRead<uint8_t> rs(sel);
+  LocalRead<Pix> rv(src);
+  // The lines a little ahead are asked for early, as BlockCursor::gather does.
+  struct Ahead {
+    CBlockImage* img;
+    int32_t w, h, m, u, bx = INT32_MIN, by = INT32_MIN;
+    const uint8_t* b = nullptr;
+    void ask(int64_t x, int64_t y, size_t px) {
+      if (!(x >= 0 && x < w && y >= 0 && y < h)) return;
+      const int32_t X = int32_t(x), Y = int32_t(y);
+      if ((X & ~m) != bx || (Y & ~m) != by) {
+        const SBlockPack* p = img->seekBlock(X, Y, false);
+        b = p && p->committed() ? static_cast<const uint8_t*>(img->blockAddr(p)) : nullptr;
+        bx = X & ~m, by = Y & ~m;
+      }
+      if (b) __builtin_prefetch(b + (size_t(Y & m) * size_t(u) + size_t(X & m)) * px);
+    }
+  };
+  Ahead as{sel.img, sel.w, sel.h, sel.img->BlockMask(), sel.img->BlockUnitSize()};
+  Ahead av{src.img, src.w, src.h, src.img->BlockMask(), src.img->BlockUnitSize()};
+  constexpr int32_t kAhead = 48, kStep = 8;
+  for (int32_t i0 = 0; i0 < n; i0 += kStep) {
+    if (i0 + kAhead < n) {
+      const TPoint a = pos[i0 + kAhead];
+      if (a.x != kNoSource && a.y != kNoSource) {
+        as.ask((a.x >> 6) + so.x, (a.y >> 6) + so.y, 1);
+        av.ask((a.x >> 6) + vo.x, (a.y >> 6) + vo.y, sizeof(Pix));
+      }
+    }
+    const int32_t iEnd = std::min(n, i0 + kStep);
+    for (int32_t i = i0; i < iEnd; ++i) {
+      const TPoint t = pos[i];
+      uint32_t s = 0, v = noneVal;
+      if (t.x != kNoSource && t.y != kNoSource) {
+        const int64_t x = t.x >> 6, y = t.y >> 6;
+        s = rs.at(x + so.x, y + so.y);
+        if (s) v = rv.at(x + vo.x, y + vo.y);
+      }
+      selOut[i] = s;
+      valOut[i] = v;
+    }
+  }
+}
+
 // What every renderer of one box reads: the layer, its mask, the selection, and the reads
 // by full-resolution paper position (outside the layer transparent white, outside the mask
 // its default value, outside the selection nothing selected).
@@ -491,48 +572,58 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
       }
       continue;
     }
-    if (withSel) rowOf(here.selC, src.svp, Y, selRow);
-    if (out && (!imageMoves || withSel)) rowOf(here.imgC, src.vp, Y, imgRow);
-    if (mout && (!maskMoves || withSel)) rowOf(here.maskC, src.mvp, Y, maskRow);
+    rowOf(here.selC, src.svp, Y, selRow);
+    if (out && imageMoves)
+      rowOf(here.imgC, src.vp, Y, imgRow);
+    else if (out)
+      rowOf(here.imgC, src.vp, Y, out);  // the image stays: read straight into the box
+    if (mout && maskMoves)
+      rowOf(here.maskC, src.mvp, Y, maskRow);
+    else if (mout)
+      rowOf(here.maskC, src.mvp, Y, mout);  // the mask stays: read straight into the box
     // The moved reads, where there is a source: outside the frame's rectangle the same
     // values as a position without one. Within a selection only where the source is
     // selected, the only place they count.
     const bool imageFrom = out && imageMoves, maskFrom = mout && maskMoves;
-    if (withSel) {
-      std::fill(movedSel, movedSel + B.w, 0u);
-      src.selC2.gather(pos + i0, i1 - i0, src.svp.x, src.svp.y, 0, movedSel + i0);
-    }
+    std::fill(movedSel, movedSel + B.w, 0u);
     if (imageFrom) {
       std::fill(movedImg, movedImg + B.w, none.u32());
-      src.imgC2.gather(pos + i0, i1 - i0, src.vp.x, src.vp.y, none.u32(), movedImg + i0,
-                       withSel ? movedSel + i0 : nullptr);
+      gatherSelected(src.selC2, src.svp, src.imgC2, src.vp, pos + i0, i1 - i0, none.u32(), movedSel + i0,
+                     movedImg + i0);
     }
     if (maskFrom) {
       std::fill(movedMask, movedMask + B.w, uint32_t(def));
-      src.maskC2.gather(pos + i0, i1 - i0, src.mvp.x, src.mvp.y, def, movedMask + i0,
-                        withSel ? movedSel + i0 : nullptr);
+      gatherSelected(src.selC2, src.svp, src.maskC2, src.mvp, pos + i0, i1 - i0, def, movedSel + i0,
+                     movedMask + i0);
     }
     // Within a selection: the selected part leaves its place and lands where its source is
-    // selected. One pass per output, each without a choice per pixel.
+    // selected. One pass per output.
     if (out && imageMoves) {
       for (int32_t i = 0; i < B.w; ++i) {
+        const uint32_t w = movedSel[i], m = movedImg[i];
+        // A fully selected opaque source covers whatever stays: the common case, no blend.
+        if ((w & (m >> 24)) == 255) {
+          out[i] = sBGRA::fromU32(m);
+          continue;
+        }
         uint32_t c = scaleAlphaPacked(imgRow[i], 255 - selRow[i]);
-        if (const uint32_t w = movedSel[i]) c = overPacked(scaleAlphaPacked(movedImg[i], w), c);
+        if (w) c = overPacked(scaleAlphaPacked(m, w), c);
         out[i] = sBGRA::fromU32(c);
       }
-    } else if (out) {
-      for (int32_t i = 0; i < B.w; ++i) out[i] = sBGRA::fromU32(imgRow[i]);
     }
     if (mout && maskMoves) {
       // The mask's selected part leaves its place (the default shows) and lands where its
       // source is selected.
+      // Every term is a byte, so each sum stays within 255 x 255 and the division by 255
+      // fits 32-bit words; a weight of 0 leaves k as it is, so no choice per pixel.
+      auto div255 = [](uint32_t x) { return (x * 32897u) >> 23; };
+      const uint32_t d = def;
       for (int32_t i = 0; i < B.w; ++i) {
-        uint32_t k = lerp255(maskRow[i], def, selRow[i]);
-        if (const uint32_t w = movedSel[i]) k = lerp255(k, mulDiv255(movedMask[i] * w + uint32_t(def) * (255 - w)), w);
-        mout[i] = uint8_t(k);
+        const uint32_t s = selRow[i], w = movedSel[i];
+        const uint32_t k = div255((255 - s) * maskRow[i] + s * d);
+        const uint32_t m = div255(movedMask[i] * w + d * (255 - w));
+        mout[i] = uint8_t(div255((255 - w) * k + w * m));
       }
-    } else if (mout) {
-      for (int32_t i = 0; i < B.w; ++i) mout[i] = uint8_t(maskRow[i]);
     }
   }
   return true;
