@@ -150,7 +150,7 @@ void craftedChunk(TMemoryStream& m, const std::vector<uint8_t>& stored, int32_t 
 }
 
 // Reads the crafted chunk with at most 300 MB of address space and exits with the status.
-[[noreturn]] void readUnderLimit(const std::vector<uint8_t>& stored) {
+[[noreturn, maybe_unused]] void readUnderLimit(const std::vector<uint8_t>& stored) {
   rlimit lim{300u << 20, 300u << 20};
   setrlimit(RLIMIT_AS, &lim);
   TMemoryStream m;
