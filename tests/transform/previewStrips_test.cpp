@@ -19,6 +19,23 @@
 namespace zv {
 namespace {
 
+// The pixel arithmetic the display tests expect, written out plainly: a byte product,
+// a weighted mix, an alpha scaled by a coverage, and one colour laid over another.
+uint32_t mul(uint32_t v) { return uint32_t((uint64_t(v) * 32897u) >> 23); }
+uint32_t lerp(uint32_t a, uint32_t b, uint32_t w) {
+  return std::min<uint32_t>(uint32_t((uint64_t((255 - w) * a + w * b) * 32897u) >> 23), 255);
+}
+uint32_t withAlpha(uint32_t c, uint32_t k) { return (c & 0x00FFFFFFu) | mul((c >> 24) * k) << 24; }
+uint32_t over(uint32_t s, uint32_t d) {
+  const uint32_t sa = s >> 24;
+  if (sa == 0) return d;
+  if (sa == 255 || (d >> 24) == 0) return s;
+  const uint32_t da = mul((d >> 24) * (255 - sa)), a = sa + da;
+  uint32_t r = a << 24;
+  for (int sh = 0; sh < 24; sh += 8) r |= ((((s >> sh) & 255) * sa + ((d >> sh) & 255) * da + a / 2) / a) << sh;
+  return r;
+}
+
 constexpr int32_t kLW = 48, kLH = 40;     // the layer
 constexpr int32_t kPW = 96, kPH = 80;     // the paper
 const sRect kFirst{0, 0, kLW, kLH};       // the layer's rectangle on the paper
@@ -299,20 +316,6 @@ TEST(TransformDisplayBoxes, QuickDisplayEqualsPixelReadsThroughTheCentreMap) {
   };
   auto msk = [&](int64_t x, int64_t y) { return mask.pixelGet2(int32_t(x + mvp.x), int32_t(y + mvp.y), def); };
   auto sl = [&](int64_t x, int64_t y) { return sel.Image()->pixelGet2(int32_t(x), int32_t(y), 0); };
-  auto mul = [](uint32_t v) { return uint32_t((uint64_t(v) * 32897u) >> 23); };
-  auto lerp = [](uint32_t a, uint32_t b, uint32_t w) {
-    return std::min<uint32_t>(uint32_t((uint64_t((255 - w) * a + w * b) * 32897u) >> 23), 255);
-  };
-  auto withAlpha = [&](uint32_t c, uint32_t k) { return (c & 0x00FFFFFFu) | mul((c >> 24) * k) << 24; };
-  auto over = [&](uint32_t s, uint32_t d) {
-    const uint32_t sa = s >> 24;
-    if (sa == 0) return d;
-    if (sa == 255 || (d >> 24) == 0) return s;
-    const uint32_t da = mul((d >> 24) * (255 - sa)), a = sa + da;
-    uint32_t r = a << 24;
-    for (int sh = 0; sh < 24; sh += 8) r |= ((((s >> sh) & 255) * sa + ((d >> sh) & 255) * da + a / 2) / a) << sh;
-    return r;
-  };
   std::mt19937 rng(11);
   for (eTransformTarget target : {ttLayerImage, ttLayerMask, ttLayerImageWithSelection, ttLayerMaskWithSelection}) {
     const bool withSel = target == ttLayerImageWithSelection || target == ttLayerMaskWithSelection;
@@ -426,20 +429,6 @@ TEST(TransformDisplayBoxes, QuickDisplayShowsTheHandComputedPreImage) {
   };
   auto sl = [&](int64_t x, int64_t y) {
     return x >= 0 && y >= 0 && x < PW && y < PH ? uint32_t(sel.Image()->pixelGet2(int32_t(x), int32_t(y), 0)) : 0u;
-  };
-  auto mul = [](uint32_t v) { return uint32_t((uint64_t(v) * 32897u) >> 23); };
-  auto lerp = [](uint32_t a, uint32_t b, uint32_t w) {
-    return std::min<uint32_t>(uint32_t((uint64_t((255 - w) * a + w * b) * 32897u) >> 23), 255);
-  };
-  auto withAlpha = [&](uint32_t c, uint32_t k) { return (c & 0x00FFFFFFu) | mul((c >> 24) * k) << 24; };
-  auto over = [&](uint32_t s, uint32_t d) {
-    const uint32_t sa = s >> 24;
-    if (sa == 0) return d;
-    if (sa == 255 || (d >> 24) == 0) return s;
-    const uint32_t da = mul((d >> 24) * (255 - sa)), a = sa + da;
-    uint32_t r = a << 24;
-    for (int sh = 0; sh < 24; sh += 8) r |= ((((s >> sh) & 255) * sa + ((d >> sh) & 255) * da + a / 2) / a) << sh;
-    return r;
   };
   struct Affine {
     double a, b, c, d, tx, ty;  // P = (a qx + b qy + tx, c qx + d qy + ty)
