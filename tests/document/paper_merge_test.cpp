@@ -368,6 +368,19 @@ TEST_F(PaperMerge, OlderRoutineComposesSetsAndClippingGroups) {
 }
 
 // ---- two threads --------------------------------------------------------------------------------
+// One merged level composed whole, apart from the paper's own levels.
+std::unique_ptr<TMTC> mergeWholeLevel(TPaper& q, int32_t level) {
+  const sSize s = q.MergedLevelSize(level);
+  auto out = std::make_unique<TMTC>(s.x, s.y);
+  TMergeBands bands;
+  q.MergeLayerEx(*out, level, {0, 0}, {0, 0, s.x, s.y}, bands, false);
+  return out;
+}
+
+bool equal(const TMTC& a, const TMTC& b) {
+  return std::memcmp(a.m_pBuffer, b.m_pBuffer, size_t(a.width()) * size_t(a.height()) * 4) == 0;
+}
+
 // A paper of sets, a pass-through set, a clipping group, a mask and a dithered layer.
 void buildBusyPaper(TPaper& q, int32_t w, int32_t h) {
   q.changePaperSize(nullptr, w, h);
@@ -466,16 +479,7 @@ TEST(PaperMergeThreads, ConcurrentMergesGiveTheBytesOfAMergeAlone) {
       t.SnapViewPoints();
       q.__setFreeTransformer(&t);
     }
-    auto mergeAll = [&](int32_t level) {
-      const sSize s = q.MergedLevelSize(level);
-      auto out = std::make_unique<TMTC>(s.x, s.y);
-      TMergeBands bands;
-      q.MergeLayerEx(*out, level, {0, 0}, {0, 0, s.x, s.y}, bands, false);
-      return out;
-    };
-    auto equal = [](const TMTC& a, const TMTC& b) {
-      return std::memcmp(a.m_pBuffer, b.m_pBuffer, size_t(a.width()) * size_t(a.height()) * 4) == 0;
-    };
+    auto mergeAll = [&](int32_t level) { return mergeWholeLevel(q, level); };
     const auto ref0 = mergeAll(0), ref1 = mergeAll(1);
     const int rounds = zvtest::exhaustive() ? 200 : 40;
     std::atomic<bool> sameThere{true};
@@ -589,16 +593,7 @@ TEST(PaperMergeThreads, RestingPictureIsReadFromBothThreadsAndLetGo) {
   t.setTransformPoints({30, 10}, {140, 25}, {120, 110}, {15, 95});
   t.SnapViewPoints();
   q.__setFreeTransformer(&t);
-  auto mergeAll = [&](int32_t level) {
-    const sSize s = q.MergedLevelSize(level);
-    auto out = std::make_unique<TMTC>(s.x, s.y);
-    TMergeBands bands;
-    q.MergeLayerEx(*out, level, {0, 0}, {0, 0, s.x, s.y}, bands, false);
-    return out;
-  };
-  auto equal = [](const TMTC& a, const TMTC& b) {
-    return std::memcmp(a.m_pBuffer, b.m_pBuffer, size_t(a.width()) * size_t(a.height()) * 4) == 0;
-  };
+  auto mergeAll = [&](int32_t level) { return mergeWholeLevel(q, level); };
   const auto quick0 = mergeAll(0);
   q.renderTransformRest();
   CLayerData& moved = *q.__getLayerMngr()->getLayer(0);
