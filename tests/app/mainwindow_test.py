@@ -29,13 +29,21 @@ if [ -n "$SECOND" ]; then
   sleep 1.5
 fi
 xwininfo -root -tree >"$OUT/tree"
-# A loaded machine may still be drawing: take the screen once it stops changing.
+# A loaded machine may still be drawing: take the screen once every colour the test
+# expects shows (a window mapped but not painted yet also holds still) and it has
+# stopped changing.
+shows() {
+  for c in $EXPECT; do
+    n=$(convert "$OUT/screen.png" -alpha off +transparent "$c" -alpha extract -format '%[fx:round(mean*w*h)]' info:)
+    [ "$n" -ge 8000 ] || return 1
+  done
+}
 prev= same=0
-for i in $(seq 1 40); do
+for i in $(seq 1 75); do
   import -window root "$OUT/screen.png"
   now=$(md5sum <"$OUT/screen.png")
   if [ "$now" = "$prev" ]; then same=$((same + 1)); else same=0; fi
-  [ $same -ge 2 ] && break
+  [ $same -ge 2 ] && shows && break
   prev=$now
   sleep 0.4
 done
@@ -44,10 +52,11 @@ wait $pid
 """
 
 
-def run_under_display(args, out, second=""):
+def run_under_display(args, out, second="", expect=("#ffffff",)):
     env = dict(os.environ)
     env["OUT"] = out
     env["SECOND"] = second
+    env["EXPECT"] = " ".join(expect)
     env["XDG_CONFIG_HOME"] = os.path.join(out, "config")
     env["XDG_RUNTIME_DIR"] = os.path.join(out, "run")
     env["HOME"] = out
@@ -87,7 +96,7 @@ class MainWindowUnderADisplay(unittest.TestCase):
         blue = os.path.join(self.dir, "blue.PNG")
         subprocess.run(["convert", "-size", "300x200", "xc:#ff0000", red], check=True)
         subprocess.run(["convert", "-size", "300x200", "xc:#0000ff", blue], check=True)
-        tree, screen = run_under_display([red, blue], self.dir)
+        tree, screen = run_under_display([red, blue], self.dir, expect=("#ff0000", "#0000ff"))
         self.assertEqual(tree.count('"Zelvane"'), 1)
         self.assertGreater(count(screen, lambda p: p[0] > 240 and p[1] < 15 and p[2] < 15), 500)
         self.assertGreater(count(screen, lambda p: p[2] > 240 and p[0] < 15 and p[1] < 15), 500)
@@ -95,7 +104,7 @@ class MainWindowUnderADisplay(unittest.TestCase):
     def test_a_second_start_opens_its_file_in_the_running_main_window(self):
         green = os.path.join(self.dir, "green.png")
         subprocess.run(["convert", "-size", "300x200", "xc:#00ff00", green], check=True)
-        tree, screen = run_under_display([], self.dir, second=green)
+        tree, screen = run_under_display([], self.dir, second=green, expect=("#00ff00",))
         with open(os.path.join(self.dir, "second")) as f:
             self.assertIn("second=0", f.read())
         self.assertEqual(tree.count('"Zelvane"'), 1)
