@@ -75,6 +75,13 @@ inline VI unpacklo16(VI a, VI b) { return _mm512_unpacklo_epi16(a, b); }
 inline VI unpackhi16(VI a, VI b) { return _mm512_unpackhi_epi16(a, b); }
 inline VI packs32(VI a, VI b) { return _mm512_packs_epi32(a, b); }
 inline VI madd16(VI a, VI b) { return _mm512_madd_epi16(a, b); }
+// The low 16 bits of each 32-bit lane from lo, the high 16 from hi.
+inline VI joinHalves(VI lo, VI hi) { return _mm512_mask_blend_epi16(0xAAAAAAAAu, lo, hi); }
+// In each 128-bit block, bytes laid out as four planes of four (byte j of plane k at
+// 4k + j) back into four pixels (byte k of pixel j).
+inline VI pixelsFromPlanes(VI v) {
+  return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
+}
 inline VI alphaMask() { return _mm512_set1_epi32(static_cast<int>(0xFF000000u)); }
 inline bool allOpaque(VI px) { return _mm512_cmpge_epu32_mask(px, alphaMask()) == 0xFFFF; }
 inline bool anyLane(VI mask) { return _mm512_test_epi32_mask(mask, mask) != 0; }
@@ -85,6 +92,7 @@ inline VF addf(VF a, VF b) { return _mm512_add_ps(a, b); }
 inline VF subf(VF a, VF b) { return _mm512_sub_ps(a, b); }
 inline VF mulf(VF a, VF b) { return _mm512_mul_ps(a, b); }
 inline VF divf(VF a, VF b) { return _mm512_div_ps(a, b); }
+inline VF fmaddf(VF a, VF b, VF c) { return _mm512_fmadd_ps(a, b, c); }
 inline VF setf(float v) { return _mm512_set1_ps(v); }
 inline VF zerof() { return _mm512_setzero_ps(); }
 inline VF absf(VF v) { return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), set32(0x7FFFFFFF))); }
