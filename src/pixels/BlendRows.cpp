@@ -117,6 +117,10 @@ inline VI load(const sBGRA* p) {
 inline void store(sBGRA* p, VI v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
+// v stored where the lane of key is not zero; the others keep d (what p holds).
+inline void storeWhere(sBGRA* p, VI key, VI v, VI d) {
+  store(p, select(_mm_cmpeq_epi32(key, zero()), d, v));
+}
 inline VI add16(VI a, VI b) { return _mm_add_epi16(a, b); }
 inline VI sub16(VI a, VI b) { return _mm_sub_epi16(a, b); }
 inline VI min16(VI a, VI b) { return _mm_min_epi16(a, b); }

@@ -108,6 +108,10 @@ __m256i load(const sBGRA* p) {
 void store(sBGRA* p, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
+// v stored where the lane of key is not zero; the others keep d (what p holds).
+void storeWhere(sBGRA* p, __m256i key, __m256i v, __m256i d) {
+  store(p, select(_mm256_cmpeq_epi32(key, zero()), d, v));
+}
 
 // ---- the operations the shared rows are written in ------------------------------------------
 using VI = __m256i;

@@ -150,6 +150,8 @@ inline VI pack8(VI lo, VI hi) { return _mm512_packus_epi16(lo, hi); }
 inline VI lerp16(VI a, VI b, VI w) { return div255x16(add16(mul16(b, w), mul16(a, sub16(c16(255), w)))); }
 inline VI load(const sBGRA* p) { return _mm512_loadu_si512(p); }
 inline void store(sBGRA* p, VI v) { _mm512_storeu_si512(p, v); }
+// v stored where the lane of key is not zero; the others are not written.
+inline void storeWhere(sBGRA* p, VI key, VI v, VI) { _mm512_mask_storeu_epi32(p, _mm512_test_epi32_mask(key, key), v); }
 
 struct Weights {
   VI lo, hi, w32;
