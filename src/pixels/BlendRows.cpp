@@ -160,7 +160,6 @@ inline VI pixelsFromPlanes(VI v) {
   const VI v4 = _mm_srli_si128(v, 4);
   return _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, v4), _mm_unpackhi_epi8(v, v4));
 }
-inline bool allOpaque(VI px) { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alphaMask()), alphaMask())) == 0xFFFF; }
 inline bool anyLane(VI mask) { return _mm_movemask_epi8(mask) != 0; }
 inline VF cvtf(VI v) { return _mm_cvtepi32_ps(v); }
 inline VI cvttf(VF v) { return _mm_cvttps_epi32(v); }

@@ -153,7 +153,6 @@ inline VI pixelsFromPlanes(VI v) {
   return _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
                                                  0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
 }
-inline bool allOpaque(VI px) { return _mm256_testc_si256(px, alphaMask()); }
 inline bool anyLane(VI mask) { return _mm256_movemask_epi8(mask) != 0; }
 inline VF cvtf(VI v) { return _mm256_cvtepi32_ps(v); }
 inline VI cvttf(VF v) { return _mm256_cvttps_epi32(v); }

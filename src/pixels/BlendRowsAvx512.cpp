@@ -83,7 +83,6 @@ inline VI pixelsFromPlanes(VI v) {
   return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
 }
 inline VI alphaMask() { return _mm512_set1_epi32(static_cast<int>(0xFF000000u)); }
-inline bool allOpaque(VI px) { return _mm512_cmpge_epu32_mask(px, alphaMask()) == 0xFFFF; }
 inline bool anyLane(VI mask) { return _mm512_test_epi32_mask(mask, mask) != 0; }
 inline VF cvtf(VI v) { return _mm512_cvtepi32_ps(v); }
 inline VI cvttf(VF v) { return _mm512_cvttps_epi32(v); }
