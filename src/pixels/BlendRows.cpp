@@ -117,6 +117,10 @@ inline VI load(const sBGRA* p) {
 inline void store(sBGRA* p, VI v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
+// v stored where the lane of key is not zero; the others keep d (what p holds).
+inline void storeWhere(sBGRA* p, VI key, VI v, VI d) {
+  store(p, select(_mm_cmpeq_epi32(key, zero()), d, v));
+}
 inline VI add16(VI a, VI b) { return _mm_add_epi16(a, b); }
 inline VI sub16(VI a, VI b) { return _mm_sub_epi16(a, b); }
 inline VI min16(VI a, VI b) { return _mm_min_epi16(a, b); }
@@ -145,7 +149,17 @@ inline VI unpacklo16(VI a, VI b) { return _mm_unpacklo_epi16(a, b); }
 inline VI unpackhi16(VI a, VI b) { return _mm_unpackhi_epi16(a, b); }
 inline VI packs32(VI a, VI b) { return _mm_packs_epi32(a, b); }
 inline VI madd16(VI a, VI b) { return _mm_madd_epi16(a, b); }
-inline bool allOpaque(VI px) { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alphaMask()), alphaMask())) == 0xFFFF; }
+// The low 16 bits of each 32-bit lane from lo, the high 16 from hi.
+inline VI joinHalves(VI lo, VI hi) {
+  const VI low = _mm_set1_epi32(0xFFFF);
+  return _mm_or_si128(_mm_and_si128(low, lo), _mm_andnot_si128(low, hi));
+}
+// Bytes laid out as four planes of four (byte j of plane k at 4k + j) back into four
+// pixels (byte k of pixel j).
+inline VI pixelsFromPlanes(VI v) {
+  const VI v4 = _mm_srli_si128(v, 4);
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, v4), _mm_unpackhi_epi8(v, v4));
+}
 inline bool anyLane(VI mask) { return _mm_movemask_epi8(mask) != 0; }
 inline VF cvtf(VI v) { return _mm_cvtepi32_ps(v); }
 inline VI cvttf(VF v) { return _mm_cvttps_epi32(v); }
@@ -154,6 +168,7 @@ inline VF addf(VF a, VF b) { return _mm_add_ps(a, b); }
 inline VF subf(VF a, VF b) { return _mm_sub_ps(a, b); }
 inline VF mulf(VF a, VF b) { return _mm_mul_ps(a, b); }
 inline VF divf(VF a, VF b) { return _mm_div_ps(a, b); }
+inline VF fmaddf(VF a, VF b, VF c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }  // a*b + c, rounded twice
 inline VF setf(float v) { return _mm_set1_ps(v); }
 inline VF zerof() { return _mm_setzero_ps(); }
 inline VF absf(VF v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }

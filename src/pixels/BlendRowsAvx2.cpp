@@ -108,6 +108,10 @@ __m256i load(const sBGRA* p) {
 void store(sBGRA* p, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
+// v stored where the lane of key is not zero; the others keep d (what p holds).
+void storeWhere(sBGRA* p, __m256i key, __m256i v, __m256i d) {
+  store(p, select(_mm256_cmpeq_epi32(key, zero()), d, v));
+}
 
 // ---- the operations the shared rows are written in ------------------------------------------
 using VI = __m256i;
@@ -141,7 +145,14 @@ inline VI unpacklo16(VI a, VI b) { return _mm256_unpacklo_epi16(a, b); }
 inline VI unpackhi16(VI a, VI b) { return _mm256_unpackhi_epi16(a, b); }
 inline VI packs32(VI a, VI b) { return _mm256_packs_epi32(a, b); }
 inline VI madd16(VI a, VI b) { return _mm256_madd_epi16(a, b); }
-inline bool allOpaque(VI px) { return _mm256_testc_si256(px, alphaMask()); }
+// The low 16 bits of each 32-bit lane from lo, the high 16 from hi.
+inline VI joinHalves(VI lo, VI hi) { return _mm256_blend_epi16(lo, hi, 0xAA); }
+// In each 128-bit half, bytes laid out as four planes of four (byte j of plane k at
+// 4k + j) back into four pixels (byte k of pixel j).
+inline VI pixelsFromPlanes(VI v) {
+  return _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
+                                                 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+}
 inline bool anyLane(VI mask) { return _mm256_movemask_epi8(mask) != 0; }
 inline VF cvtf(VI v) { return _mm256_cvtepi32_ps(v); }
 inline VI cvttf(VF v) { return _mm256_cvttps_epi32(v); }
@@ -150,6 +161,7 @@ inline VF addf(VF a, VF b) { return _mm256_add_ps(a, b); }
 inline VF subf(VF a, VF b) { return _mm256_sub_ps(a, b); }
 inline VF mulf(VF a, VF b) { return _mm256_mul_ps(a, b); }
 inline VF divf(VF a, VF b) { return _mm256_div_ps(a, b); }
+inline VF fmaddf(VF a, VF b, VF c) { return _mm256_fmadd_ps(a, b, c); }
 inline VF setf(float v) { return _mm256_set1_ps(v); }
 inline VF zerof() { return _mm256_setzero_ps(); }
 inline VF absf(VF v) { return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
