@@ -3,7 +3,7 @@
 // our wrapper) at compression levels 1 and 6, in the same run. bytes_per_second counts the layers' raw pixels
 // (10 x 4096 x 4096 x 4 bytes); the counter "file_MB" is what went to disk.
 // Also our PNG and JPEG decoding of one 4096 x 4096 picture against PIL's decode of
-// the same file (PIL runs in a Python process; only its decode is timed).
+// the same file (PIL runs in one Python process per run; only its decodes are timed).
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -18,6 +18,7 @@
 
 #include "docfile/DocFile.h"
 #include "files/ImageFiles.h"
+#include "pairRatios.h"
 
 namespace {
 
@@ -201,31 +202,48 @@ std::string picture(bool jpeg) {
   return jpeg ? jpg : png;
 }
 
-void BM_DecodeOurs(benchmark::State& state) {
+void BM_ours_decode(benchmark::State& state) {
   const std::string path = picture(state.range(0) != 0);
   for (auto _ : state) benchmark::DoNotOptimize(LoadImageFile(path));
   state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 
-void BM_DecodePIL(benchmark::State& state) {
+// One Python process for all of a run's iterations: it starts and loads PIL before the
+// first one, then decodes the file as many times as the run has iterations, timing each
+// decode on its own thread's CPU clock (ours is on the same clock) and writing the seconds
+// down the pipe, a line each.
+void BM_pil_decode(benchmark::State& state) {
   const std::string path = picture(state.range(0) != 0);
   const std::string cmd =
-      "/usr/bin/python3 -c \"import time\nfrom PIL import Image\nt=time.perf_counter()\n"
-      "Image.open('" +
-      path + "').convert('RGBA')\nprint(time.perf_counter()-t)\"";
+      "/usr/bin/python3 -c '"
+      "import sys, time\n"
+      "from PIL import Image\n"
+      "for _ in range(int(sys.argv[2])):\n"
+      "    t = time.thread_time()\n"
+      "    Image.open(sys.argv[1]).convert(\"RGBA\")\n"
+      "    print(time.thread_time() - t, flush=True)\n"
+      "' " +
+      path + " " + std::to_string(state.max_iterations) + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) {
+    state.SkipWithError("cannot start Python");
+    return;
+  }
   for (auto _ : state) {
-    FILE* p = popen(cmd.c_str(), "r");
     double secs = 0;
-    if (!p || std::fscanf(p, "%lf", &secs) != 1) state.SkipWithError("PIL");
-    if (p) pclose(p);
+    if (std::fscanf(p, "%lf", &secs) != 1) {
+      state.SkipWithError("no PIL decode (is python3-pil installed?)");
+      break;
+    }
     state.SetIterationTime(secs);
   }
+  pclose(p);
   state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 
-BENCHMARK(BM_DecodeOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DecodePIL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_ours_decode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_pil_decode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZV_PEER_BENCHMARK_MAIN();

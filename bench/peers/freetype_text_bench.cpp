@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "pairRatios.h"
 #include "text/fontUty.h"
 
 namespace {
@@ -103,4 +104,4 @@ BENCHMARK(BM_freetype_text)->Arg(24)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZV_PEER_BENCHMARK_MAIN();

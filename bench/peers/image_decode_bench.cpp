@@ -2,9 +2,11 @@
 // (straight into a 32-bit picture) against libpng and libjpeg-turbo decoding the same
 // bytes into a 32-bit blue-green-red-alpha buffer of their own, in the same process.
 // Both sides take fresh memory per decode, as an opened file does; the last column is
-// the older route through a bitmap and a conversion, for reference. Process CPU time,
-// interleaved, median of the runs; ratio = the library's time / ours (1.0 = as fast).
-//   peer_image_decode_bench [runs]
+// the older route through a bitmap and a conversion, for reference (counter bitmap_ms).
+// Process CPU time, interleaved, the median iteration of each; ratio = the library's
+// time / ours (1.0 = as fast).
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
@@ -18,6 +20,7 @@
 #include <png.h>
 
 #include "files/ImageFiles.h"
+#include "pairRatios.h"
 
 namespace {
 
@@ -158,51 +161,76 @@ bool bitmapJpeg(const std::vector<uint8_t>& f) {
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return v.empty() ? 0.0 : v[v.size() / 2];
 }
+
+struct Case {
+  std::vector<uint8_t> file;
+  bool (*peer)(const std::vector<uint8_t>&);
+  bool (*ours)(const std::vector<uint8_t>&);
+  bool (*bitmap)(const std::vector<uint8_t>&);
+  const char* peerName;
+};
+
+// 0: PNG photo, 1: JPEG photo, 2: PNG flat art, 3: JPEG flat art; made on first use.
+const Case* decodeCase(int i) {
+  static const std::vector<Case> cases = [] {
+    std::vector<Case> c;
+    for (int flat = 0; flat < 2; ++flat) {
+      TMTC img(kW, kH);
+      flat ? paintFlat(img) : paintPhoto(img);
+      std::vector<uint8_t> png, jpg;
+      if (EncodePNG(ImageToDib32(img, 72), false, 6, png) != IMG_OK ||
+          EncodeJPEG(ImageToDib24(img, 72), SJpegOptions{0, 0, 0, 90}, jpg) != IMG_OK)
+        return std::vector<Case>{};
+      c.push_back({std::move(png), libpngDecode, ourPng, bitmapPng, "libpng"});
+      c.push_back({std::move(jpg), libjpegDecode, ourJpeg, bitmapJpeg, "libjpeg"});
+    }
+    return c;
+  }();
+  return size_t(i) < cases.size() ? &cases[size_t(i)] : nullptr;
+}
+
+// Each iteration decodes the file with the library, with ours and by the bitmap route,
+// one after the other.
+void BM_pair_decode(benchmark::State& state, int which) {
+  const Case* c = decodeCase(which);
+  if (!c) {
+    state.SkipWithError("cannot make the pictures");
+    return;
+  }
+  std::vector<double> peer, ours, bitmap;
+  for (auto _ : state) {
+    double t = cpuSeconds();
+    const bool a = c->peer(c->file);
+    peer.push_back(cpuSeconds() - t);
+    t = cpuSeconds();
+    const bool b = c->ours(c->file);
+    ours.push_back(cpuSeconds() - t);
+    t = cpuSeconds();
+    const bool d = c->bitmap(c->file);
+    bitmap.push_back(cpuSeconds() - t);
+    if (!a || !b || !d) {
+      state.SkipWithError("decode failed");
+      break;
+    }
+  }
+  const double p = median(peer) * 1e3, o = median(ours) * 1e3;
+  state.counters["ours_ms"] = o;
+  state.counters["peer_ms"] = p;
+  state.counters["ratio"] = o > 0 ? p / o : 0.0;
+  state.counters["bitmap_ms"] = median(bitmap) * 1e3;
+  state.counters["file_KB"] = double(c->file.size() / 1024);
+  state.SetLabel(c->peerName);
+}
+
+#define DECODE(NAME, I) \
+  BENCHMARK_CAPTURE(BM_pair_decode, NAME, I)->Unit(benchmark::kMillisecond)->Iterations(7)
+DECODE(png_photo, 0);
+DECODE(jpeg_photo, 1);
+DECODE(png_flat_art, 2);
+DECODE(jpeg_flat_art, 3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-  struct Case {
-    const char* name;
-    std::vector<uint8_t> file;
-    bool (*peer)(const std::vector<uint8_t>&);
-    bool (*ours)(const std::vector<uint8_t>&);
-    bool (*bitmap)(const std::vector<uint8_t>&);
-  };
-  std::vector<Case> cases;
-  for (int flat = 0; flat < 2; ++flat) {
-    TMTC img(kW, kH);
-    flat ? paintFlat(img) : paintPhoto(img);
-    std::vector<uint8_t> png, jpg;
-    if (EncodePNG(ImageToDib32(img, 72), false, 6, png) != IMG_OK ||
-        EncodeJPEG(ImageToDib24(img, 72), SJpegOptions{0, 0, 0, 90}, jpg) != IMG_OK) {
-      std::fprintf(stderr, "cannot make the pictures\n");
-      return 1;
-    }
-    cases.push_back({flat ? "png flat art" : "png photo", std::move(png), libpngDecode, ourPng, bitmapPng});
-    cases.push_back({flat ? "jpeg flat art" : "jpeg photo", std::move(jpg), libjpegDecode, ourJpeg, bitmapJpeg});
-  }
-  std::printf("%-14s %8s %11s %8s %7s %15s\n", "4000x3000", "file KB", "library ms", "ours ms", "ratio",
-              "via bitmap ms");
-  for (const Case& c : cases) {
-    std::vector<double> peer, ours, bitmap;
-    for (int i = 0; i < runs; ++i) {
-      double t = cpuSeconds();
-      if (!c.peer(c.file)) return 1;
-      peer.push_back(cpuSeconds() - t);
-      t = cpuSeconds();
-      if (!c.ours(c.file)) return 1;
-      ours.push_back(cpuSeconds() - t);
-      t = cpuSeconds();
-      if (!c.bitmap(c.file)) return 1;
-      bitmap.push_back(cpuSeconds() - t);
-    }
-    const double p = median(peer), o = median(ours);
-    std::printf("%-14s %8zu %11.1f %8.1f %7.2f %15.1f\n", c.name, c.file.size() / 1024, p * 1e3, o * 1e3, p / o,
-                median(bitmap) * 1e3);
-  }
-  return 0;
-}
+ZV_PEER_BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 #include "../strokeReplay.h"
 #include "brush/Stroke4.h"
 #include "brush/Stroke5.h"
+#include "pairRatios.h"
 #include "pixels/channel.h"
 
 namespace {
@@ -137,4 +138,8 @@ BENCHMARK(BM_MyPaintReplay)->Arg(1)->Arg(2)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Named before the BM_ours_ / BM_<peer>_ pairing, as scripts/bench knows them.
+  return zvbench::runPeerBenchmarks(argc, argv,
+                                    {{"BM_Zv6Replay", "BM_ours_stroke"}, {"BM_MyPaintReplay", "BM_mypaint_stroke"}});
+}

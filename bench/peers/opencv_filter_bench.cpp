@@ -20,6 +20,7 @@
 #include "filters/EmbossRows.h"
 #include "filters/FilterKernels.h"
 #include "filters/FilterUtil4.h"
+#include "pairRatios.h"
 #include "pixels/channel.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
@@ -154,6 +155,7 @@ void runPair(benchmark::State& state, Ours ours, Peer peer) {
   state.counters["ours_ms"] = mo;
   state.counters["peer_ms"] = mq;
   state.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
+  state.SetLabel("opencv");
 }
 
 void BM_pair_gauss(benchmark::State& state) {
@@ -237,4 +239,4 @@ PAIR(BM_pair_motion)->Arg(16);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZV_PEER_BENCHMARK_MAIN();

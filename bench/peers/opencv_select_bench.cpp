@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "pairRatios.h"
 #include "pixels/channel.h"
 #include "selection/DlgSelExt.h"
 #include "selection/fdfill.h"
@@ -138,4 +139,4 @@ BENCHMARK(BM_ours_FloodFill)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_opencv_FloodFill)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ours_GrowShrink)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_opencv_GrowShrink)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+ZV_PEER_BENCHMARK_MAIN();

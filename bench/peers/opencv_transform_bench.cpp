@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "pairRatios.h"
 #include "transform/selectTransform.h"
 
 namespace {
@@ -102,4 +103,4 @@ REGISTER(BM_opencv_warp_perspective_cubic)->Args({0, 1})->Args({0, 0});
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZV_PEER_BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 
 #include "brush/Gradient.h"
 #include "brush/Tone.h"
+#include "pairRatios.h"
 
 namespace {
 
@@ -119,4 +120,4 @@ REGISTER(BM_pixman_linear_diagonal);
 REGISTER(BM_ours_radial);
 REGISTER(BM_pixman_radial);
 REGISTER(BM_ToneFill);
-BENCHMARK_MAIN();
+ZV_PEER_BENCHMARK_MAIN();

@@ -24,6 +24,7 @@
 #include "filters/EmbossRows.h"
 #include "filters/FilterKernels.h"
 #include "filters/FilterUtil4.h"
+#include "pairRatios.h"
 #include "pixels/channel.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
@@ -112,6 +113,7 @@ void runPair(benchmark::State& state, Ours ours, Peer peer) {
   state.counters["ours_ms"] = mo;
   state.counters["peer_ms"] = mq;
   state.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
+  state.SetLabel("vips");
 }
 
 // vips cuts its Gaussian where the weight falls below min_ampl (0.2 unless told), ours
@@ -212,10 +214,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "libvips failed to start: %s\n", vips_error_buffer());
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = zvbench::runPeerBenchmarks(argc, argv);
   vips_shutdown();
-  return 0;
+  return status;
 }
