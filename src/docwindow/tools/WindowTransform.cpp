@@ -77,6 +77,8 @@ bool TDrawWindow::transformLayer(eTransformMode mode) {
     if (onTransformWarning) onTransformWarning("Text layers cannot be transformed.");
     return false;
   }
+  // A pass merging the layers ends before the transform that draws them starts.
+  StopMergeThread();
   if (!FPaper->doSelectedLayersTransform(mode, int32_t(transformAnchorPos))) {
     if (onTransformWarning) onTransformWarning("The layer holds no data to transform.");
     return false;
