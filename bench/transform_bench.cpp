@@ -144,6 +144,27 @@ BENCHMARK(BM_PreviewFrame)
     ->ArgNames({"method", "kind"})
     ->Unit(benchmark::kMillisecond);
 
+// What the window's thread does when a dragged frame comes to rest, for a 1024 x 768 part of
+// the layer turned and scaled: 0 the apply's picture of the layer drawn whole (the window
+// drew it before the merge thread took it over), 1 the copy of the frame the merge thread
+// draws it from (all the window does now).
+void BM_RestWindowThread(benchmark::State& state) {
+  zv::CLayerData& layer = frameLayer();
+  zv::TSelectTransform T;
+  T.setFirstParam({0, 0, 1024, 768}, zv::ttLayerImage, {kSide, kSide}, zv::mmAnisotropic);
+  T.setTransformPoints({100, 50}, {1000, 120}, {950, 900}, {60, 800});
+  T.SnapViewPoints();
+  const bool draw = state.range(0) == 0;
+  for (auto _ : state) {
+    if (draw) {
+      if (!T.renderRestPicture(layer)) state.SkipWithError("not drawn");
+    } else {
+      T.prepareRestPictures();
+    }
+  }
+}
+BENCHMARK(BM_RestWindowThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

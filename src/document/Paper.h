@@ -374,8 +374,15 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool hasTransformTextLayer(int32_t ALayerIndex) const;
   void SetTransformMode(eTransformMode ATransformMode);
   // The running transform's layers drawn as the apply will leave them, for the display while
-  // the frame rests (dropped when it moves). Only while no merge pass runs.
+  // the frame rests (dropped when it moves). In one go, or in two steps for the merge
+  // thread: the frame taken on the window's thread while no pass runs, the pictures drawn
+  // on the merge thread from that copy.
   void renderTransformRest();
+  void prepareTransformRest();
+  void drawTransformRest();
+  // A layer transform runs (not a selection transform alone): its display goes through
+  // the merge thread's transform pass.
+  bool transformLayerLive() const;
   void doTransformDragStart(TPointF pos, float ACanDragDistance, eCommandShiftType AShiftType);
   void doTransformDrag(TPointF pos);
   void doTransformDragEnd();
@@ -501,6 +508,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                          TMTC* ALayersetMergeImage = nullptr);
   void UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMergeBands& ABands);
   void UpdateMergedImages(const sBox* AUpdateBox);
+  // Level AIndex (1..4) rebuilt over ARect (its own pixels) by 2 x 2 reduction of the level
+  // below. Beyond the paper the level below counts as transparent; where the canvas colour
+  // shows, the level stays opaque at the paper's last odd row and column.
+  void reduceMergedLevel(int32_t AIndex, const sRect& ARect);
   void makeMergedImage();
   void makeMergedImage(int32_t AIndex);
   void UpdateVRAM() { makeMergedImage(); }

@@ -9,6 +9,7 @@
 
 #include "document/layers/LayerLoops.h"
 #include "document/Paper.h"
+#include "pixels/ScaleImage.h"
 #include "pixels/BlendPut.h"
 #include "pixels/PixelMemory.h"
 #include "transform/selectTransform.h"
@@ -213,6 +214,40 @@ void TPaper::UpdateMergedImages(const sBox* AUpdateBox) {
     r.x1 = (r.x1 + 1) / 2;
     r.y1 = (r.y1 + 1) / 2;
   }
+}
+
+void TPaper::reduceMergedLevel(int32_t AIndex, const sRect& ARect) {
+  if (AIndex < 1 || AIndex >= kMergedLevels) return;
+  const sSize ls = MergedLevelSize(AIndex), below = MergedLevelSize(AIndex - 1);
+  sRect r = ARect;
+  if (!intersectRect(r, rectOfSize(ls))) return;
+  const sBox db{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+  sBox sb{2 * db.x, 2 * db.y, 2 * db.w, 2 * db.h};
+  if (!clipBoxToRect(sb, rectOfSize(below)) || sb.w <= 0 || sb.h <= 0) return;
+  // The window may merge either level over its view meanwhile: both boxes are held, the
+  // one read and the one written, one after the other (the window holds one box at most).
+  claimMergeBox(AIndex - 1, sb);
+  claimMergeBox(AIndex, db);
+  struct Release {
+    TPaper& p;
+    int32_t level;
+    sBox src, dst;
+    ~Release() {
+      p.releaseMergeBox(level, dst);
+      p.releaseMergeBox(level - 1, src);
+    }
+  } release{*this, AIndex, sb, db};
+  TTC& dst = *FMergedImageList[size_t(AIndex)];
+  const TTC& src = *FMergedImageList[size_t(AIndex - 1)];
+  reduceHalfImage(dst, src, db, true, false, false);
+  if (!bVisCanvasCol) return;
+  // The canvas is opaque: a pixel half past the paper's edge takes the colour inside it
+  // (the weighted mean did that) and stays opaque.
+  auto opaque = [&](int32_t x, int32_t y) { dst.pixel(x, y)->A = 255; };
+  if (below.x % 2 && r.x1 == ls.x)
+    for (int32_t y = r.y0; y < r.y1; ++y) opaque(ls.x - 1, y);
+  if (below.y % 2 && r.y1 == ls.y)
+    for (int32_t x = r.x0; x < r.x1; ++x) opaque(x, ls.y - 1);
 }
 
 bool TPaper::levelHasShiftedLayers(int32_t level) const {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "transform/selectTransform.h"
+
 namespace zv {
 
 namespace {
@@ -10,6 +12,11 @@ bool isEmptyRect(const sRect& r) {
   return r.x0 >= r.x1 || r.y0 >= r.y1;
 }
 }  // namespace
+
+void TPaperMergeTarget::UpdateMergedImageQuick(int32_t level, const sBox* box, TMergeBands& bands) {
+  const TSelectTransform::TQuickScope quick;
+  FPaper.UpdateMergedImage(level, box, bands);
+}
 
 TUpdateMergedImageThread::TUpdateMergedImageThread(IMergeThreadHost& host, IMergeTarget* paper)
     : FHost(host), FPaper(paper) {
@@ -160,7 +167,8 @@ void TUpdateMergedImageThread::pass() {
       outOfViewPass();
       break;
     case umTransform:
-      break;  // no free transform is live in this build: nothing to preview
+      transformPass();
+      break;
     case umAll:
       FHost.postViewPass();
       outOfViewPass();
@@ -218,6 +226,64 @@ void TUpdateMergedImageThread::outOfViewPass() {
   for (int32_t l = m + 1; l < kMergedLevels; ++l)
     if (!whole(l)) return;
   if (FUpdateView.exchange(false)) FHost.postViewComplete();
+}
+
+}  // namespace zv
+
+namespace zv {
+
+// The live transform of a layer: first the quick picture of the displayed level over the
+// changed rectangle, which is all a drag needs; at rest the apply's own picture at level
+// 0 and the other levels reduced from it, nearest the view first.
+void TUpdateMergedImageThread::transformPass() {
+  IMergeTarget& P = *FPaper;
+  if (!P.transformLayerLive()) return;
+  sRect R;
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    R = FUpdatePaperRect;
+  }
+  // The window took the frame's snapshot before it asked: the frame is its own, and a
+  // snapshot taken here would be written while its view merges read it.
+  const sSize ps = P.PaperSize();
+  R = {std::max(R.x0, 0), std::max(R.y0, 0), std::min(R.x1, ps.x), std::min(R.y1, ps.y)};
+  if (isEmptyRect(R)) {
+    if (FUpdateView.exchange(false)) FHost.postViewComplete();
+    FHost.postNavigatorRefresh();
+    return;
+  }
+  const int32_t v = std::clamp(FViewMipmapIndex.load(), 0, kMergedLevels - 1);
+  const int32_t add = (1 << v) - 1;
+  const sBox B{R.x0 >> v, R.y0 >> v, ((R.x1 + add) >> v) - (R.x0 >> v), ((R.y1 + add) >> v) - (R.y0 >> v)};
+  P.UpdateMergedImageQuick(v, &B, *FBands[size_t(v)]);
+  if (P.StopMergeFlag() || FTerminated) return;
+  FHost.postViewBlit(R);
+  if (FFreeTransformDrag) {
+    FHost.postNavigatorRefresh();
+    return;
+  }
+  if (abandoned()) return;
+  P.drawTransformRest();
+  if (abandoned()) return;
+  const sBox B0{R.x0, R.y0, R.x1 - R.x0, R.y1 - R.y0};
+  P.UpdateMergedImage(0, &B0, *FBands[0]);
+  if (abandoned()) return;  // a stopped merge left the level unfinished
+  auto shown = [&](int32_t level) {
+    FDoneMerge[size_t(level)] = true;
+    if (level != FDisplayedLevel) return;
+    FUpdateView = false;
+    FHost.postViewComplete();
+  };
+  shown(0);
+  // Halved so that the area only grows: the reduced pixels the edges touch are included.
+  sRect r = R;
+  for (int32_t l = 1; l < kMergedLevels; ++l) {
+    r = {r.x0 / 2, r.y0 / 2, (r.x1 + 1) / 2, (r.y1 + 1) / 2};
+    P.reduceMergedLevel(l, r);
+    if (abandoned()) return;
+    shown(l);
+  }
+  FHost.postNavigatorRefresh();
 }
 
 }  // namespace zv

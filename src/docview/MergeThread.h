@@ -33,6 +33,17 @@ class IMergeTarget {
   // The pass-finished event: set while no pass runs. The document waits on it
   // before it resizes its merged images.
   virtual TThreadUpdateEvent& threadUpdateEvent() = 0;
+
+  // ---- the live free transform of a layer (none by default) ----
+  virtual bool transformLayerLive() const { return false; }
+  // A merge that draws the layer under transform with the quick picture of a drag.
+  virtual void UpdateMergedImageQuick(int32_t level, const sBox* box, TMergeBands& bands) {
+    UpdateMergedImage(level, box, bands);
+  }
+  // The apply's own picture of the transformed layers, from the frame the window took.
+  virtual void drawTransformRest() {}
+  // Level (1..4) rebuilt over r (its own pixels) by 2 x 2 reduction of the level below.
+  virtual void reduceMergedLevel(int32_t /*level*/, const sRect& /*r*/) {}
 };
 
 class TPaperMergeTarget : public IMergeTarget {
@@ -46,6 +57,10 @@ class TPaperMergeTarget : public IMergeTarget {
   bool StopMergeFlag() const override { return FPaper.StopMergeFlag(); }
   void writeStopMergeFlag(bool v) override { FPaper.writeStopMergeFlag(v); }
   TThreadUpdateEvent& threadUpdateEvent() override { return FPaper.threadUpdateEvent(); }
+  bool transformLayerLive() const override { return FPaper.transformLayerLive(); }
+  void UpdateMergedImageQuick(int32_t level, const sBox* box, TMergeBands& bands) override;
+  void drawTransformRest() override { FPaper.drawTransformRest(); }
+  void reduceMergedLevel(int32_t level, const sRect& r) override { FPaper.reduceMergedLevel(level, r); }
 
  private:
   TPaper& FPaper;
@@ -61,6 +76,8 @@ class IMergeThreadHost {
   virtual void postViewComplete() {}
   // The view pass: recompose the whole view from the displayed level and repaint.
   virtual void postViewPass() {}
+  // Blit the view over a paper rectangle (level 0) from the displayed level and repaint it.
+  virtual void postViewBlit(const sRect& /*paperRect*/) {}
   virtual void postNavigatorRefresh() {}
   virtual void postDisplaySize() {}
   virtual void postError(const std::string& /*text*/) {}
@@ -118,6 +135,7 @@ class TUpdateMergedImageThread {
   void run();
   void pass();
   void outOfViewPass();
+  void transformPass();
   bool abandoned() const;
   void levelDone(int32_t level);
   IMergeTarget* target() const;

@@ -637,6 +637,9 @@ void TDrawWindow::StartMergeThread(const sBox* APaperBox, bool, bool) {
   }
   const sRect r = APaperBox ? rectOfBox(*APaperBox) : sRect{};
   const int32_t c = FView.GetImageIndex();
+  // A transform ended by any other road leaves no pass that merges nothing behind.
+  if (FMergeThread->UpdateMode() == umTransform && !FPaper->transformLayerLive())
+    FMergeThread->setUpdateMode(umOutOfView);
   FMergeThread->setDisplayedLevel(c);
   FMergeThread->request(APaperBox ? &r : nullptr, viewportPaperRect(c), c);
 }
@@ -667,6 +670,22 @@ void TDrawWindow::postViewPass() {
       [this] {
         UpdatePaperView(nullptr, true);
         update();
+      },
+      Qt::QueuedConnection);
+}
+
+void TDrawWindow::postViewBlit(const sRect& paperRect) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, paperRect] {
+        if (!FPaper) return;
+        sBox vb = FView.PaperBox2ViewBox(
+            {paperRect.x0, paperRect.y0, paperRect.x1 - paperRect.x0, paperRect.y1 - paperRect.y0}, 0);
+        sRect vr = rectOfBox(vb);
+        if (!intersectRect(vr, {0, 0, FView.FViewportSize.x, FView.FViewportSize.y})) return;
+        vb = {vr.x0, vr.y0, vr.x1 - vr.x0, vr.y1 - vr.y0};
+        BltPaperView(&vb);
+        update(vb.x, vb.y, vb.w, vb.h);
       },
       Qt::QueuedConnection);
 }

@@ -254,6 +254,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   // ---- IMergeThreadHost (called on the merge thread) ----
   void postViewComplete() override;
   void postViewPass() override;
+  void postViewBlit(const sRect& paperRect) override;
   void postError(const std::string& text) override;
 
   // PAINT and GRABBER handlers.

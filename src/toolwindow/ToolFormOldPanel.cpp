@@ -379,6 +379,8 @@ void TToolForm::TransformParamChange(TNumMngr* sender) {
   } else {
     return;
   }
+  // A merge pass may be reading the frame: it ends before the frame changes.
+  FWindow->StopMergeThread();
   t->changeTransformParam(kind, x, y, angle);
   if (kind != tcAnchor) FWindow->mergeTransformArea();
   FWindow->update();

@@ -298,15 +298,36 @@ class TSelectTransform {
   // While the frame rests, the display shows layer S as the apply will leave it: the apply's
   // own renderers run once over the part of the transform rectangle on the paper, and the
   // display entry points read that picture (box-averaged above level 0) instead of the quick
-  // nearest one, for as long as the snapshot is the one it was made from. Rendering rebuilds
-  // the maps and ripmaps the display reads: call it only while no merge pass runs. The
-  // finished picture is published under a lock, so passes on either thread may read it.
+  // nearest one, for as long as the snapshot is the one it was made from. The picture is
+  // drawn with maps and grids of its own, so it may be drawn on the merge thread while the
+  // window merges; the frame must not change meanwhile (the window stops the merge thread
+  // first). The finished picture is published under a lock, so passes on either thread
+  // may read it.
   // S may also be a layer set's end, whose linked mask alone moves (the caller decides that
   // it moves). False (nothing kept) for the selection target, a concave frame, a frame not
   // snapped, a stop or a lack of memory.
   bool renderRestPicture(CLayerData& S);
+  // The same in two steps, for a picture drawn on the merge thread: the frame is taken on
+  // the window's thread while no pass runs, and the pictures are drawn from that copy
+  // alone, so the window may edit the frame meanwhile.
+  void prepareRestPictures();
+  bool drawRestPicture(CLayerData& S);
   void dropRestPictures();
   bool hasRestPicture(const CLayerData& S) const;
+
+  // Display merges made on the calling thread while one lives take the quick picture of
+  // a drag at level 0 as well, whatever the frame does: the merge thread's first, light
+  // picture of a transform. Other threads are not affected.
+  class TQuickScope {
+   public:
+    TQuickScope();
+    ~TQuickScope();
+    TQuickScope(const TQuickScope&) = delete;
+    TQuickScope& operator=(const TQuickScope&) = delete;
+
+   private:
+    bool FWas;
+  };
 
   // Frame rectangles: the view frame's bounds, the untransformed frame's bounds, and where a
   // source rectangle of level L lands (false, R untouched, when that cannot be computed).
@@ -318,11 +339,14 @@ class TSelectTransform {
   // While a handle is dragged the display may trade the mapping method's renderer for
   // nearest sampling (the renderers at full size cost several times as much per frame);
   // whoever knows of the drag sets this, and the picture at rest uses the method again.
-  bool QuickPreview() const { return FQuickPreview.load(std::memory_order_relaxed); }
+  bool QuickPreview() const;
   void setQuickPreview(bool Value) { FQuickPreview.store(Value, std::memory_order_relaxed); }
 
   // ---- stop flag -----------------------------------------------------------------------
-  bool StopMergeFlag() const { return FStopMergeFlag.load(std::memory_order_relaxed); }
+  // The private renderer of the resting picture answers its owner's flag as well.
+  bool StopMergeFlag() const {
+    return FStopMergeFlag.load(std::memory_order_relaxed) || (FStopOwner && FStopOwner->StopMergeFlag());
+  }
   void setStopMergeFlag(bool Value) { FStopMergeFlag.store(Value, std::memory_order_relaxed); }
 
   // ---- data model (read by the document and the renderers) ------------------------------
@@ -346,7 +370,8 @@ class TSelectTransform {
   TPointF FDragStartPos{0, 0}, FLastDragPos{0, 0};
   std::unique_ptr<TChannel> FBaseSelection, FSplitSelection;
   std::unique_ptr<TChannel> FTrnsSelection, FTrnsResultSelection;
-  std::unique_ptr<CMaskData> FBaseMask;
+  // Shared with the private renderer of the resting picture (it is read-only there).
+  std::shared_ptr<CMaskData> FBaseMask;
   sRect FBeforeMaskRect{0, 0, 0, 0}, FTrnsMaskRect{0, 0, 0, 0};
   TPoint FTrnsMaskPos{0, 0}, FTrnsMaskViewPos{0, 0};
   CMaskMngr* FMaskMngr = nullptr;
@@ -453,6 +478,15 @@ class TSelectTransform {
   };
   mutable std::mutex FRestLock;
   std::vector<std::shared_ptr<const SRestPicture>> FRestPictures;
+  // The apply's renderers rebuild the maps and grids they sample. The resting picture is
+  // drawn on the merge thread while the window's own merges read this transformer's maps
+  // and grids, so it is drawn by a private transformer: a copy of the frame, the method
+  // and the sources, with maps and grids of its own. One picture is drawn at a time
+  // (FRestRenderLock); the grids are kept from one picture to the next.
+  std::mutex FRestRenderLock;
+  std::unique_ptr<TSelectTransform> FRestRenderer;
+  const TSelectTransform* FStopOwner = nullptr;
+  TSelectTransform& restRenderer();
   std::shared_ptr<const SRestPicture> restPicture(const CLayerData& S) const;
   bool restLayer(const SRestPicture& P, CLayerData& S, int32_t L, const sBox& B, TMTC* D, TChannel* DM,
                  bool imageMoves, bool maskMoves) const;

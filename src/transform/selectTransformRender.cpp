@@ -302,6 +302,7 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
       if (Px < ix0 || Px >= ix1 || Py < iy0 || Py >= iy1) continue;
       *D.pixel(x, y) = ripmapSample<sBGRA>(t, O, XC, YC, sample, mixColor);
     }
+    if (StopMergeFlag()) return;
   }
 }
 
@@ -454,6 +455,7 @@ void TSelectTransform::CopyTransformMask(TChannel& D, CLayerData& S, const sBox*
       if (Px < ix0 || Px >= ix1 || Py < iy0 || Py >= iy1) continue;
       *D.byteAt(x, y) = ripmapSample<uint8_t>(t, O, XC, YC, sample, lerp255);
     }
+    if (StopMergeFlag()) break;
   }
   // The anisotropic map replaced the corner map the integration image path reads.
   if (FMappingType != mmAnisotropic) FMaps.FAllPosCalculated = false;

@@ -3,10 +3,11 @@
 // once the frame rests, the apply's own renderers (bicubic on ripmaps) draw the layer once
 // as it will be left, and the display shows that until the frame moves again.
 //
-// The apply's renderers rebuild the position maps and ripmaps that the quick display also
-// uses, so the picture is rendered only while no merge pass runs; the finished picture is
-// read-only and published under FRestLock, so passes on the window thread and on the merge
-// thread may read it at the same time.
+// The apply's renderers rebuild the position maps and ripmaps they sample, which the
+// display's own renderers also use. The picture is drawn on the merge thread while the
+// window may merge a view box, so a private transformer draws it: a copy of the frame
+// with maps and grids of its own. The finished picture is read-only and published under
+// FRestLock, so passes on the window thread and on the merge thread may read it at once.
 #include <algorithm>
 #include <new>
 
@@ -17,29 +18,98 @@
 namespace zv {
 using namespace trender;
 
+namespace {
+thread_local bool tQuickPicture = false;
+}  // namespace
+
+TSelectTransform::TQuickScope::TQuickScope() : FWas(tQuickPicture) { tQuickPicture = true; }
+TSelectTransform::TQuickScope::~TQuickScope() { tQuickPicture = FWas; }
+
+bool TSelectTransform::QuickPreview() const {
+  return tQuickPicture || FQuickPreview.load(std::memory_order_relaxed);
+}
+
+TSelectTransform& TSelectTransform::restRenderer() {
+  if (!FRestRenderer) {
+    FRestRenderer = std::make_unique<TSelectTransform>(FLayerMngr, FMaskMngr, FActiveLayerIndex);
+    FRestRenderer->FStopOwner = this;
+  }
+  TSelectTransform& R = *FRestRenderer;
+  // The grids are laid out for the source rectangle, the target and the selection: another
+  // of any of them makes them again.
+  if (!(R.FFirstPoints == FFirstPoints) || R.FTransformTarget != FTransformTarget || R.FBaseMask != FBaseMask) {
+    R.FRipmapArray.clear();
+    R.FRipmapMaskArray.clear();
+    R.FRipmapSelectionArray.clear();
+    R.FXRipmapCount = R.FYRipmapCount = 0;
+  }
+  // What the apply's renderers and their map builders read of the frame.
+  R.FIsTransformSelect = FIsTransformSelect;
+  R.FIsTransformImage = FIsTransformImage;
+  R.FViewPoints = FViewPoints;
+  R.FSnapViewPoints = FSnapViewPoints;
+  R.FTransPoints = FTransPoints;
+  R.FFirstPoints = FFirstPoints;
+  R.FFirstWidth = FFirstWidth;
+  R.FFirstHeight = FFirstHeight;
+  R.FBaseMask = FBaseMask;
+  R.FTransformTarget = FTransformTarget;
+  R.FTransformMethod = FTransformMethod;
+  R.FTransformMode = FTransformMode;
+  R.FMappingType = FMappingType;
+  R.FPerspectiveRatio = FPerspectiveRatio;
+  R.FSnapPerspectiveRatio = FSnapPerspectiveRatio;
+  R.FPaperSize = FPaperSize;
+  R.FTransformProcVersion = FTransformProcVersion;
+  R.FCalcBilinearColorProc = FCalcBilinearColorProc;
+  R.FIsSimpleTrans = FIsSimpleTrans;
+  R.FModify = FModify;
+  R.FIsSetFirstParam = FIsSetFirstParam;
+  R.invalidateMaps();
+  return R;
+}
+
 bool TSelectTransform::renderRestPicture(CLayerData& S) {
-  if (!FIsSetFirstParam || FTransformTarget == ttSelection) return false;
+  prepareRestPictures();
+  return drawRestPicture(S);
+}
+
+void TSelectTransform::prepareRestPictures() {
+  const std::lock_guard<std::mutex> one(FRestRenderLock);
+  restRenderer();
+}
+
+bool TSelectTransform::drawRestPicture(CLayerData& S) {
+  // Everything about the frame is read from the private copy: the window may go on with
+  // the frame meanwhile (it takes a new snapshot, and stops this first, before the display
+  // reads it).
+  std::unique_lock<std::mutex> one(FRestRenderLock);
+  if (!FRestRenderer) return false;
+  TSelectTransform& T = *FRestRenderer;
+  if (!T.FIsSetFirstParam || T.FTransformTarget == ttSelection) return false;
   // A layer set moves only its linked mask; the paper says when it moves.
   const bool setMask = S.layerType() == ltSetEnd;
   if (setMask && !(S.HasLayerMask() && S.readLinkMask())) return false;
-  const bool withSel = FTransformTarget == ttLayerImageWithSelection || FTransformTarget == ttLayerMaskWithSelection;
-  const bool maskOnly = setMask || FTransformTarget == ttLayerMask || FTransformTarget == ttLayerMaskWithSelection;
-  if ((!maskOnly && !S.imageTC) || (withSel && !CMaskData::hasMask(FBaseMask.get()))) return false;
+  const eTransformTarget target = T.FTransformTarget;
+  const bool withSel = target == ttLayerImageWithSelection || target == ttLayerMaskWithSelection;
+  const bool maskOnly = setMask || target == ttLayerMask || target == ttLayerMaskWithSelection;
+  if ((!maskOnly && !S.imageTC) || (withSel && !CMaskData::hasMask(T.FBaseMask.get()))) return false;
   // The apply reads the frame, the display the snapshot: the picture serves both only when
   // they agree, and the apply refuses a concave frame.
-  if (!(FViewPoints == FSnapViewPoints) || FPerspectiveRatio != FSnapPerspectiveRatio || !transformPointsIsConvex())
+  if (!(T.FViewPoints == T.FSnapViewPoints) || T.FPerspectiveRatio != T.FSnapPerspectiveRatio ||
+      !T.transformPointsIsConvex())
     return false;
   const bool maskMoves = S.HasLayerMask() && (maskOnly || S.readLinkMask());
   if (maskOnly && !maskMoves) return false;
   sRect r;
-  calcTransformRect(r);
-  r = {std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, FPaperSize.x), std::min(r.y1, FPaperSize.y)};
+  T.calcTransformRect(r);
+  r = {std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, T.FPaperSize.x), std::min(r.y1, T.FPaperSize.y)};
   if (r.x0 >= r.x1 || r.y0 >= r.y1) return false;
   auto pic = std::make_shared<SRestPicture>();
   pic->layer = &S;
-  pic->P = FSnapViewPoints;
-  pic->ratio = FSnapPerspectiveRatio;
-  pic->version = FTransformProcVersion;
+  pic->P = T.FSnapViewPoints;
+  pic->ratio = T.FSnapPerspectiveRatio;
+  pic->version = T.FTransformProcVersion;
   pic->rect = r;
   pic->withSel = withSel;
   const int32_t w = r.x1 - r.x0, h = r.y1 - r.y0;
@@ -47,19 +117,18 @@ bool TSelectTransform::renderRestPicture(CLayerData& S) {
   // The apply renders with the ripmap method whatever the display used. Within a selection
   // the renderers write every pixel of the box from its paper position, so the transform
   // rectangle's part on the paper is rendered as the apply renders it in its larger box.
-  const eMappingMethod was = FMappingType;
   bool ok = true;
   try {
-    changeMappingType(mmAnisotropic);
+    T.changeMappingType(mmAnisotropic);
     if (!maskOnly) {
       pic->image = std::make_unique<TMTC>(w, h);
       ok = pic->image->isEnable();
       if (ok) {
         pic->image->fillAll(0x00FFFFFFu);
         if (withSel)
-          CopyTransformImageWithSelection(*pic->image, S, &all, r.x0, r.y0, 0);
+          T.CopyTransformImageWithSelection(*pic->image, S, &all, r.x0, r.y0, 0);
         else
-          CopyTransformImage(*pic->image, S, &all, r.x0, r.y0, 0);
+          T.CopyTransformImage(*pic->image, S, &all, r.x0, r.y0, 0);
       }
     }
     if (ok && maskMoves) {
@@ -68,18 +137,15 @@ bool TSelectTransform::renderRestPicture(CLayerData& S) {
       if (ok) {
         pic->mask->PixelFill(S.readDefaultMaskValue());
         if (withSel)
-          CopyTransformMaskWithSelection(*pic->mask, S, &all, r.x0, r.y0, 0);
+          T.CopyTransformMaskWithSelection(*pic->mask, S, &all, r.x0, r.y0, 0);
         else
-          CopyTransformMask(*pic->mask, S, &all, r.x0, r.y0, 0);
+          T.CopyTransformMask(*pic->mask, S, &all, r.x0, r.y0, 0);
       }
     }
   } catch (const std::bad_alloc&) {
     ok = false;
   }
-  changeMappingType(was);
-  // The renderers left box-local maps behind: the quick display builds its own again.
-  invalidateMaps();
-  FPreviewKey.level = -1;
+  one.unlock();
   // A stopped render left the picture unfinished.
   if (!ok || StopMergeFlag()) return false;
   std::lock_guard<std::mutex> g(FRestLock);

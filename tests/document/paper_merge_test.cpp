@@ -14,6 +14,7 @@
 #include "ZvTest.h"
 #include "../document/levelCheck.h"
 #include "docfile/DocFile.h"
+#include "docview/MergeThread.h"
 #include "document/Paper.h"
 #include "platform/Status.h"
 #include "selection/SelectTransform.h"
@@ -618,6 +619,78 @@ TEST(PaperMergeThreads, RestingPictureIsReadFromBothThreadsAndLetGo) {
   EXPECT_TRUE(equal(*mergeAll(0), *quick0));
   q.__setFreeTransformer(nullptr);
   EXPECT_TRUE(same);
+}
+
+// The merge thread's transform pass draws the apply's picture while the window merges its
+// view box again and again, at level 0 (which the pass merges) and at level 1 (which it
+// reduces): the picture is drawn with maps and grids of its own, so both run at once.
+// Level 0 ends as the apply's picture alone gives it, and each level-1 pixel is the mean
+// of the four under it (the canvas keeps every pixel opaque).
+TEST(PaperMergeThreads, TransformPassDrawsTheRestingPictureWhileTheWindowMerges) {
+  constexpr int32_t w = 160, h = 120;
+  TPaper q(nullptr, 64, 64);
+  buildBusyPaper(q, w, h);
+  // A dithered layer's noise follows the merged box, and the window's box is not the
+  // pass's: left out, so that the bytes compare.
+  for (int32_t i = 0; i < q.getLayerCount(); ++i) q.__getLayerMngr()->getLayer(i)->ditherEnable = false;
+  q.__getLayerMngr()->setCurIndex(0);
+  TSelectTransform t;
+  ASSERT_EQ(t.setFirstParam({20, 20, 120, 100}, ttLayerImage, {w, h}, mmAnisotropic), ST_OK);
+  t.setTransformPoints({30, 10}, {140, 25}, {120, 110}, {15, 95});
+  t.SnapViewPoints();
+  q.__setFreeTransformer(&t);
+  // Level 0 as the paper merges it with the apply's picture, all on one thread.
+  auto level0Now = [&] {
+    q.makeMergedImage(0);
+    auto copy = std::make_unique<TMTC>(w, h);
+    std::memcpy(copy->m_pBuffer, q.GetMergedImage(0)->m_pBuffer, size_t(w) * h * 4);
+    return copy;
+  };
+  q.renderTransformRest();
+  const auto rest0 = level0Now();
+  t.dropRestPictures();
+  EXPECT_FALSE(equal(*level0Now(), *rest0)) << "the display's own picture differs from the apply's";
+  q.makeMergedImage();
+  struct : IMergeThreadHost {
+  } host;
+  TPaperMergeTarget target(q);
+  TUpdateMergedImageThread th(host, &target);
+  th.setUpdateMode(umTransform);
+  const sRect all{0, 0, w, h};
+  const sBox view0{30, 20, 70, 60}, view1{15, 10, 35, 30};
+  auto pass = [&](bool withWindow) {
+    // As the window does at rest: the old picture let go, the frame taken, the pass asked.
+    t.dropRestPictures();
+    q.prepareTransformRest();
+    th.request(&all, all, 0);
+    do {
+      if (!withWindow) continue;
+      q.UpdateMergedImage(0, &view0);
+      q.UpdateMergedImage(1, &view1);
+    } while (th.startPending() || !th.isIdle());
+  };
+  const int rounds = zvtest::exhaustive() ? 8 : 3;
+  for (int r = 0; r < rounds; ++r) pass(true);
+  ASSERT_TRUE(t.hasRestPicture(*q.__getLayerMngr()->getLayer(0)));
+  const TTC& level0 = *q.GetMergedImage(0);
+  EXPECT_TRUE(equal(level0, *rest0));
+  // Once more without the window, whose level-1 merges stand in for reduced pixels.
+  pass(false);
+  const TTC& level1 = *q.GetMergedImage(1);
+  int wrong = 0;
+  for (int32_t y = 0; y < h / 2; ++y)
+    for (int32_t x = 0; x < w / 2; ++x) {
+      const uint32_t got = level1.pixel(x, y)->u32();
+      uint32_t want = 0xFF000000u;
+      for (int sh = 0; sh < 24; sh += 8) {
+        uint32_t sum = 0;
+        for (int k = 0; k < 4; ++k) sum += (level0.pixel(2 * x + k % 2, 2 * y + k / 2)->u32() >> sh) & 255;
+        want |= (sum / 4) << sh;
+      }
+      wrong += got != want;
+    }
+  EXPECT_EQ(wrong, 0);
+  q.__setFreeTransformer(nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -257,4 +258,166 @@ TEST(MergeThread, DestroyingStopsALongPass) {
   }
   EXPECT_TRUE(paper.stopSeen);  // the merge was cut short, not waited out
   EXPECT_FALSE(paper.stop);
+}
+
+namespace {
+
+// A document with a live layer transform: every step of the transform pass is logged in
+// order, as "quick L x,y,w,h", "rest", "merge L ...", "reduce L x0,y0,x1,y1".
+class FakeTransformPaper : public FakePaper {
+ public:
+  std::atomic<bool> live{true};
+  std::atomic<int> restDelayMs{0};
+  std::atomic<bool> inRest{false};
+
+  bool transformLayerLive() const override { return live; }
+  void UpdateMergedImageQuick(int32_t level, const sBox* box, TMergeBands&) override {
+    note("quick " + std::to_string(level) + " " + boxText(*box));
+  }
+  void UpdateMergedImage(int32_t level, const sBox* box, TMergeBands& b) override {
+    note("merge " + std::to_string(level) + " " + (box ? boxText(*box) : "all"));
+    FakePaper::UpdateMergedImage(level, box, b);
+  }
+  void drawTransformRest() override {
+    inRest = true;
+    note("rest");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(restDelayMs.load());
+    while (std::chrono::steady_clock::now() < end && !stop) std::this_thread::sleep_for(1ms);
+    inRest = false;
+  }
+  void reduceMergedLevel(int32_t level, const sRect& r) override {
+    note("reduce " + std::to_string(level) + " " + std::to_string(r.x0) + "," + std::to_string(r.y0) + "," +
+         std::to_string(r.x1) + "," + std::to_string(r.y1));
+  }
+  std::vector<std::string> steps() {
+    std::lock_guard<std::mutex> g(stepLock);
+    return stepLog;
+  }
+  void clearSteps() {
+    std::lock_guard<std::mutex> g(stepLock);
+    stepLog.clear();
+  }
+
+ private:
+  static std::string boxText(const sBox& b) {
+    return std::to_string(b.x) + "," + std::to_string(b.y) + "," + std::to_string(b.w) + "," + std::to_string(b.h);
+  }
+  void note(std::string s) {
+    std::lock_guard<std::mutex> g(stepLock);
+    stepLog.push_back(std::move(s));
+  }
+  std::mutex stepLock;
+  std::vector<std::string> stepLog;
+};
+
+struct TransformHost : Host {
+  std::mutex lock;
+  std::vector<sRect> blits;
+  void postViewBlit(const sRect& r) override {
+    std::lock_guard<std::mutex> g(lock);
+    blits.push_back(r);
+  }
+};
+
+}  // namespace
+
+// At rest: the quick picture of the viewed level over the rectangle (clipped to the
+// paper, scaled with its far edges taken outward), its blit, the apply's picture, level 0
+// over the rectangle, then levels 1..4 reduced over the rectangle halved (edges outward),
+// the view blitted once its level is done, every level marked done, the navigator told.
+TEST(MergeThread, TransformPassQuickPictureThenRestingPictureThenReducedLevels) {
+  FakeTransformPaper paper;
+  TransformHost host;
+  TUpdateMergedImageThread t(host, &paper);
+  t.setUpdateMode(umTransform);
+  t.SetViewMipmapIndex(1);
+  t.setDisplayedLevel(1);
+  t.SetUpdateViewFlag();
+  const sRect r{-5, 10, 101, 51};
+  t.request(&r, sRect{0, 0, 500, 400}, 1);
+  waitIdle(t, paper);
+  const std::vector<std::string> want = {
+      "quick 1 0,5,51,21",  "rest",           "merge 0 0,10,101,41", "reduce 1 0,5,51,26",
+      "reduce 2 0,2,26,13", "reduce 3 0,1,13,7", "reduce 4 0,0,7,4",
+  };
+  EXPECT_EQ(paper.steps(), want);
+  ASSERT_EQ(host.blits.size(), 1u);
+  EXPECT_EQ(host.blits[0], (sRect{0, 10, 101, 51}));
+  EXPECT_EQ(host.viewComplete, 1);  // when level 1 was done
+  EXPECT_FALSE(t.UpdateViewFlag());
+  for (int l = 0; l < kMergedLevels; ++l) EXPECT_TRUE(t.getDoneMerge(l)) << l;
+  EXPECT_EQ(host.navigator, 1);
+}
+
+// The pass's early ends: while a handle is dragged only the quick picture and the
+// navigator; without a live layer transform nothing; a rectangle off the paper only a
+// pending view update.
+TEST(MergeThread, TransformPassEndsEarly) {
+  struct Case {
+    const char* name;
+    bool drag, live;
+    sRect r;
+    std::vector<std::string> steps;
+    int blits, navigator, viewComplete;
+  } cases[] = {
+      {"drag", true, true, {0, 0, 40, 20}, {"quick 0 0,0,40,20"}, 1, 1, 0},
+      {"no transform", false, false, {0, 0, 40, 20}, {}, 0, 0, 0},
+      {"off the paper", false, true, {1200, 0, 1300, 20}, {}, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTransformPaper paper;
+    paper.live = c.live;
+    TransformHost host;
+    TUpdateMergedImageThread t(host, &paper);
+    t.setUpdateMode(umTransform);
+    t.SetFreeTransformDrag(c.drag);
+    t.SetUpdateViewFlag();
+    t.request(&c.r, sRect{0, 0, 500, 400}, 0);
+    waitIdle(t, paper);
+    EXPECT_EQ(paper.steps(), c.steps);
+    EXPECT_EQ(int(host.blits.size()), c.blits);
+    EXPECT_EQ(host.navigator, c.navigator);
+    EXPECT_EQ(host.viewComplete, c.viewComplete);
+  }
+}
+
+// A new request while the apply's picture is drawn abandons the pass before level 0 is
+// merged from it, and the next pass runs whole; a stop (the window's handlers stop the
+// thread before they change the frame) cuts the drawing itself short.
+TEST(MergeThread, TransformPassAbandonsTheRestingPicture) {
+  const sRect r{0, 0, 40, 20};
+  {
+    FakeTransformPaper paper;
+    paper.restDelayMs = 150;
+    TransformHost host;
+    TUpdateMergedImageThread t(host, &paper);
+    t.setUpdateMode(umTransform);
+    t.request(&r, sRect{0, 0, 500, 400}, 0);
+    while (!paper.inRest) std::this_thread::sleep_for(1ms);
+    paper.restDelayMs = 0;
+    t.request(&r, sRect{0, 0, 500, 400}, 0);
+    waitIdle(t, paper);
+    const std::vector<std::string> want = {
+        "quick 0 0,0,40,20", "rest", "quick 0 0,0,40,20", "rest",       "merge 0 0,0,40,20",
+        "reduce 1 0,0,20,10", "reduce 2 0,0,10,5", "reduce 3 0,0,5,3", "reduce 4 0,0,3,2",
+    };
+    EXPECT_EQ(paper.steps(), want);
+    for (int l = 0; l < kMergedLevels; ++l) EXPECT_TRUE(t.getDoneMerge(l)) << l;
+  }
+  {
+    FakeTransformPaper paper;
+    paper.restDelayMs = 5000;
+    TransformHost host;
+    TUpdateMergedImageThread t(host, &paper);
+    t.setUpdateMode(umTransform);
+    t.request(&r, sRect{0, 0, 500, 400}, 0);
+    while (!paper.inRest) std::this_thread::sleep_for(1ms);
+    const auto start = std::chrono::steady_clock::now();
+    t.stopAndWait();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_FALSE(paper.inRest);
+    EXPECT_EQ(paper.steps().back(), "rest") << "nothing merged after a stopped picture";
+    for (int l = 0; l < kMergedLevels; ++l) EXPECT_FALSE(t.getDoneMerge(l)) << l;
+  }
 }

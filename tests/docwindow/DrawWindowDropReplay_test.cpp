@@ -623,8 +623,9 @@ TEST(WindowTransform, RestingFrameShowsTheAppliedPicture) {
     const std::vector<uint32_t> quick = shownPicture(*t.w);
     mouse(QEvent::MouseButtonRelease, in.at(tr.x + 20, tr.y + 14), Qt::NoButton);
     EXPECT_FALSE(t.w->mergeThreadTransformDrag());
-    EXPECT_TRUE(p.FreeTransformer()->hasRestPicture(layer));
+    // The merge thread draws the resting picture.
     const std::vector<uint32_t> rest = mergedPicture(*t.w);
+    EXPECT_TRUE(p.FreeTransformer()->hasRestPicture(layer));
     EXPECT_GT(pictureDifference(rest, quick).second, 0.0) << "the resting picture is not the quick one";
     auto levelOne = [&] {
       const TTC& m = *p.GetMergedImage(1);

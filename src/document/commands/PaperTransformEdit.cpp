@@ -37,14 +37,29 @@ void TPaper::renderTransformRest() {
   TSelectTransform* T = FFreeTransformer;
   if (!T) return;
   T->dropRestPictures();
-  for (int32_t i = 0, n = getLayerCount(); i < n; ++i) {
+  prepareTransformRest();
+  drawTransformRest();
+}
+
+void TPaper::prepareTransformRest() {
+  if (TSelectTransform* T = FFreeTransformer) T->prepareRestPictures();
+}
+
+void TPaper::drawTransformRest() {
+  TSelectTransform* T = FFreeTransformer;
+  if (!T) return;
+  for (int32_t i = 0, n = getLayerCount(); i < n && !FStopMergeFlag; ++i) {
     CLayerData& ld = *layerMngr->getLayer(i);
     // A set's linked mask moves with its members: its picture is drawn at its end entry.
     const bool moves = ld.layerType() == ltRaster   ? transformMovesLayer(ld) != nullptr
                        : ld.layerType() == ltSetEnd ? transformMovesSetMask(ld) != nullptr
                                                     : false;
-    if (moves) T->renderRestPicture(ld);
+    if (moves) T->drawRestPicture(ld);
   }
+}
+
+bool TPaper::transformLayerLive() const {
+  return isTransformImage();
 }
 
 void TPaper::doTransformDragStart(TPointF pos, float ACanDragDistance, eCommandShiftType AShiftType) {

@@ -77,6 +77,8 @@ bool TDrawWindow::transformLayer(eTransformMode mode) {
     if (onTransformWarning) onTransformWarning("Text layers cannot be transformed.");
     return false;
   }
+  // A pass merging the layers ends before the transform that draws them starts.
+  StopMergeThread();
   if (!FPaper->doSelectedLayersTransform(mode, int32_t(transformAnchorPos))) {
     if (onTransformWarning) onTransformWarning("The layer holds no data to transform.");
     return false;
@@ -90,6 +92,8 @@ bool TDrawWindow::transformLayer(eTransformMode mode) {
   sRect first{0, 0, 0, 0};
   if (const TSelectTransform* t = FPaper->FreeTransformer()) t->calcFirstRect(first);
   FTransformShown = FTransformTouched = first;
+  // While the layer transform runs the merge thread draws its display.
+  if (FMergeThread) FMergeThread->setUpdateMode(umTransform);
   transformRefresh(true);
   return true;
 }
@@ -104,12 +108,8 @@ void TDrawWindow::transformRefresh(bool AAllLevels) {
     update();
     return;
   }
-  // A resting frame shows the apply's own picture; a moving one the quick picture, and
-  // the last resting picture is let go.
-  if (AAllLevels && !FTransformDrag && !FTransformParamEdit)
-    FPaper->renderTransformRest();
-  else
-    t->dropRestPictures();
+  // The last resting picture belongs to a frame that has moved, or is drawn again.
+  t->dropRestPictures();
   sRect now;
   t->calcTransformRect(now);
   sRect area = FTransformShown;
@@ -117,19 +117,26 @@ void TDrawWindow::transformRefresh(bool AAllLevels) {
   FTransformShown = now;
   uniteRect(FTransformTouched, now);
   const sSize ps = FPaper->PaperSize();
-  area = {std::max(area.x0, 0), std::max(area.y0, 0), std::min(area.x1, ps.x), std::min(area.y1, ps.y)};
-  const int32_t c = FView.GetImageIndex();
-  const int32_t add = (1 << c) - 1;
-  sRect lr{area.x0 >> c, area.y0 >> c, (area.x1 + add) >> c, (area.y1 + add) >> c};
-  if (area.x0 < area.x1 && area.y0 < area.y1 && intersectRect(lr, viewportPaperRect(c))) {
-    const sBox lb{lr.x0, lr.y0, lr.x1 - lr.x0, lr.y1 - lr.y0};
-    FPaper->UpdateMergedImage(c, &lb);
-    BltPaperView(nullptr);
-  }
-  if (AAllLevels) {
-    sRect all = FTransformTouched;
-    all = {std::max(all.x0, 0), std::max(all.y0, 0), std::min(all.x1, ps.x), std::min(all.y1, ps.y)};
+  auto onPaper = [&](sRect r) {
+    return sRect{std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, ps.x), std::min(r.y1, ps.y)};
+  };
+  if (!AAllLevels) {
+    // A moving frame: the quick picture of the view's level, here and at once.
+    area = onPaper(area);
+    const int32_t c = FView.GetImageIndex();
+    const int32_t add = (1 << c) - 1;
+    sRect lr{area.x0 >> c, area.y0 >> c, (area.x1 + add) >> c, (area.y1 + add) >> c};
+    if (area.x0 < area.x1 && area.y0 < area.y1 && intersectRect(lr, viewportPaperRect(c))) {
+      const sBox lb{lr.x0, lr.y0, lr.x1 - lr.x0, lr.y1 - lr.y0};
+      FPaper->UpdateMergedImage(c, &lb);
+      BltPaperView(nullptr);
+    }
+  } else {
+    // A resting frame: the merge thread shows the quick picture, then draws the apply's
+    // own from a copy of the frame taken here, and rebuilds the other levels.
+    const sRect all = onPaper(FTransformTouched);
     if (all.x0 < all.x1 && all.y0 < all.y1) {
+      FPaper->prepareTransformRest();
       const sBox pb{all.x0, all.y0, all.x1 - all.x0, all.y1 - all.y0};
       StartMergeThread(&pb, false, false);
     }
@@ -165,6 +172,7 @@ bool TDrawWindow::transformEnd(bool apply) {
     return false;
   }
   const bool selection = FPaper->isTransformSelection();
+  if (FMergeThread) FMergeThread->setUpdateMode(umOutOfView);
   const bool applied = FPaper->doTransformEnd(apply);
   transformSubMode(false, FLastToolSubKind);
   if (applied) setModified(true);
@@ -206,6 +214,9 @@ bool TDrawWindow::transformDragStart(Qt::MouseButton b, Qt::KeyboardModifiers m,
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
   // The other buttons keep their own work (the hand, the pop-up menu).
   if (!t || b != Qt::LeftButton) return false;
+  // A pass reading the frame ends before the drag takes it.
+  if (FMergeThread) FMergeThread->SetFreeTransformDrag(true);
+  StopMergeThread();
   const TPointF pp = FView.ViewPos2PaperPos(TPointF{float(pos.x()), float(pos.y())}, 0);
   const float reach = float(kHandleReach / std::max(FView.GetZoomLevel(), 1e-6));
   t->setMarkerTypeInPos(pp, reach);
@@ -214,7 +225,6 @@ bool TDrawWindow::transformDragStart(Qt::MouseButton b, Qt::KeyboardModifiers m,
   FTransformDrag = true;
   // A moving frame is drawn with the quick sampler; the method's own picture follows at rest.
   t->setQuickPreview(true);
-  if (FMergeThread) FMergeThread->SetFreeTransformDrag(true);
   transformCursor(pos, m);
   return true;
 }
@@ -270,6 +280,7 @@ bool TDrawWindow::transformKeyMove(int key) {
   const TPoint d{key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : 0,
                  key == Qt::Key_Up ? -1 : key == Qt::Key_Down ? 1 : 0};
   if (d.x == 0 && d.y == 0) return false;
+  StopMergeThread();
   t->setTransformOfs(d);
   // The move is a step of its own: the drag end carries it into the editing frame.
   t->dragEnd();

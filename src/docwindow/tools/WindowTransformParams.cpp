@@ -27,6 +27,7 @@ void TDrawWindow::mergeTransformArea() {
 void TDrawWindow::setPerspectiveRatio(int32_t ratio) {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
   if (!t) return;
+  StopMergeThread();
   t->changePerspectiveRatio(uint32_t(std::clamp(ratio, 0, 100)));
   mergeTransformArea();
   update();

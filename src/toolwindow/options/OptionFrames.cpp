@@ -600,7 +600,11 @@ void TOptionFrames::FrameOptFreeTransformChange(const void* s) {
     else
       p->doTransformEnd(s == f.btnOk);
   }
-  if (apply) t->changeTransformParam(kind, x, y, angle);
+  if (apply) {
+    // A merge pass may be reading the frame: it ends before the frame changes.
+    if (TDrawWindow* w = window()) w->StopMergeThread();
+    t->changeTransformParam(kind, x, y, angle);
+  }
   if (TDrawWindow* w = window()) {
     // A moved datum or the kept-ratio box leave the pixels as they were.
     const bool pixels = !(s == &f.NumMngrX || s == &f.NumMngrY || s == f.chkFix);
