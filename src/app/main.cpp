@@ -4,6 +4,7 @@
 // desktop program (zelvane-desktop, beside this one), which hands its files to a
 // running instance or becomes the instance, loads the profile, opens its windows and
 // saves the profile once the last window has closed.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +54,10 @@ void printSwitchWarnings(const SBatchConfig& c) {
 // A batch run: the engine alone. The first file argument is the recording; a further
 // one is ignored, as a batch run opens only one document.
 int runBatch(const SBatchConfig& cfg) {
+  // A render takes and frees its working buffers (the compressors' state, the encoders'
+  // rows) one after another: memory freed at the top of the heap is kept for the next
+  // one instead of being handed back and made again page by page.
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
   printSwitchWarnings(cfg);
   CRenderRun run(renderOptions(cfg));
   if (cfg.files.empty()) {

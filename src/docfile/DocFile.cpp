@@ -162,8 +162,10 @@ TStatus WriteDocThumbnail(TStream& s, TPaper& paper, bool permuted) {
   try {
     const sSize ps = paper.PaperSize();
     const sSize ts = thumbnailSize(ps);
-    TMTC thumb(ts.x, ts.y);
-    if (!thumb.isEnable()) return ST_OUT_OF_MEMORY;
+    // Filled whole, the thumbnail's pages come as views of its colour (read, not made).
+    TMTC thumb;
+    thumb.setLazyFill(true);
+    if (!thumb.Resize(ts.x, ts.y)) return ST_OUT_OF_MEMORY;
     // The smallest merged level that is still larger than the thumbnail.
     int32_t level = kMergedLevels - 1;
     const bool tall = ps.y > ps.x;
@@ -174,8 +176,15 @@ TStatus WriteDocThumbnail(TStream& s, TPaper& paper, bool permuted) {
     }
     const TTC* src = paper.GetMergedImage(level);
     if (!src || !src->isEnable()) return ST_OUT_OF_MEMORY;
-    FilterSmallenHQ(*src, thumb);
-    thumb.setAlphaAll(255);
+    // The reduction averages samples channel by channel: a level of one colour gives
+    // that colour, which an untouched paper's level tells without its pages being read.
+    uint32_t colour = 0;
+    if (src->rowsValue(0, colour) && src->rowsEvery(0, src->height(), 0xFFFFFFFFu, colour)) {
+      thumb.fillAll(colour | 0xFF000000u);
+    } else {
+      FilterSmallenHQ(*src, thumb);
+      thumb.setAlphaAll(255);
+    }
     return WriteImageChunkKind(s, ps, thumb, permuted);
   } catch (const std::bad_alloc&) {
     return ST_OUT_OF_MEMORY;

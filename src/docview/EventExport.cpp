@@ -18,9 +18,7 @@ namespace fs = std::filesystem;
 // PNG workers
 
 CFrameWriterQueue::CFrameWriterQueue(TPngWriter writer, int workers, size_t depth)
-    : m_writer(std::move(writer)), m_depth(std::max<size_t>(depth, 1)) {
-  for (int i = 0; i < std::max(workers, 1); ++i) m_threads.emplace_back([this] { work(); });
-}
+    : m_writer(std::move(writer)), m_depth(std::max<size_t>(depth, 1)), m_workers(std::max(workers, 1)) {}
 
 CFrameWriterQueue::~CFrameWriterQueue() {
   {
@@ -32,6 +30,10 @@ CFrameWriterQueue::~CFrameWriterQueue() {
 }
 
 void CFrameWriterQueue::push(std::unique_ptr<TMTC> img, std::string path) {
+  // The writers start with the first frame: a run that exports none never starts them.
+  std::call_once(m_started, [this] {
+    for (int i = 0; i < m_workers; ++i) m_threads.emplace_back([this] { work(); });
+  });
   std::unique_lock<std::mutex> l(m_mx);
   m_cv.wait(l, [&] { return m_q.size() < m_depth; });
   m_q.emplace_back(std::move(img), std::move(path));

@@ -53,6 +53,8 @@ class CFrameWriterQueue {
   int m_busy = 0;
   int32_t m_failures = 0;
   bool m_stop = false;
+  const int m_workers;
+  std::once_flag m_started;
   std::vector<std::thread> m_threads;
 };
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
+#include <iterator>
 
 namespace zv {
 
@@ -18,8 +18,8 @@ using GroupTable = std::array<SRuleSlot, 256>;
 
 struct Range {
   int lo, hi;
-  Range(int v) : lo(v), hi(v) {}  // NOLINT: a single code reads naturally in the lists below
-  Range(int a, int b) : lo(a), hi(b) {}
+  constexpr Range(int v) : lo(v), hi(v) {}  // NOLINT: a single code reads naturally in the lists below
+  constexpr Range(int a, int b) : lo(a), hi(b) {}
 };
 
 constexpr SPacketLengthTerm W(uint8_t off, uint8_t mult = 1) {
@@ -32,25 +32,38 @@ constexpr SPacketLengthTerm None() {
   return {0, 0, 0};
 }
 
+// The groups that have rules: each has a table of its 256 codes.
+constexpr uint8_t kRuleGroups[] = {0,  1,  2,  4,  5,  6,  7,  8,  10, 12, 13, 14, 16, 17, 18, 20,
+                                   21, 22, 23, 24, 32, 33, 34, 35, 38, 48, 49, 80, 81, 82, 83};
+
+// Made by the compiler: the program reads it where it lies instead of building it (and
+// making its pages) at the first packet.
 class RuleBook {
  public:
-  RuleBook() { build(); }
+  constexpr RuleBook() {
+    for (uint8_t& i : m_index) i = kNoTable;
+    uint8_t n = 0;
+    for (const uint8_t g : kRuleGroups) m_index[g] = n++;
+    build();
+  }
   const SRuleSlot* find(uint8_t g, uint8_t c) const {
-    const auto& t = m_groups[g];
-    return t ? &(*t)[c] : nullptr;
+    const uint8_t i = m_index[g];
+    return i == kNoTable ? nullptr : &m_tables[i][c];
   }
 
  private:
-  void set(int g, std::initializer_list<Range> codes, uint16_t base, SPacketLengthTerm a = None(),
-           SPacketLengthTerm b = None()) {
-    auto& t = m_groups[g];
-    if (!t) t = std::make_unique<GroupTable>();
-    for (const Range& r : codes)
-      for (int c = r.lo; c <= r.hi; ++c) (*t)[c] = {true, {base, {a, b}}};
-  }
-  void all(int g, uint16_t base, SPacketLengthTerm a = None()) { set(g, {Range(0, 255)}, base, a); }
+  static constexpr uint8_t kNoTable = 0xFF;
 
-  void build() {
+  // A group missing from kRuleGroups stops the build here (an index out of range).
+  constexpr void set(int g, std::initializer_list<Range> codes, uint16_t base, SPacketLengthTerm a = None(),
+                     SPacketLengthTerm b = None()) {
+    GroupTable& t = m_tables[m_index[size_t(g)]];
+    for (const Range& r : codes)
+      for (int c = r.lo; c <= r.hi; ++c) t[size_t(c)] = {true, {base, {a, b}}};
+  }
+  constexpr void all(int g, uint16_t base, SPacketLengthTerm a = None()) { set(g, {Range(0, 255)}, base, a); }
+
+  constexpr void build() {
     // Group 0: status records and auxiliary data.
     set(0, {0, 5, 46, 52, 53, 66, 67}, 12);
     set(0, {1, 4, 57, 60, 69}, 16);
@@ -163,12 +176,14 @@ class RuleBook {
     all(38, 50, W(4));
   }
 
-  std::array<std::unique_ptr<GroupTable>, 256> m_groups;
+  std::array<uint8_t, 256> m_index{};
+  std::array<GroupTable, std::size(kRuleGroups)> m_tables{};
 };
 
+constexpr RuleBook kRules;
+
 const RuleBook& rules() {
-  static const RuleBook book;
-  return book;
+  return kRules;
 }
 
 uint32_t readLE(const uint8_t* p, unsigned n) {

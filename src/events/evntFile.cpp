@@ -147,8 +147,10 @@ TStatus WriteEventBlocks(TStream& s, const CEventRecorder& rec, IEventProgress* 
   if (remaining == 0 || rec.segmentCount() == 0) return ST_EV_NO_DATA;
   std::vector<uint8_t> copy, packed;
   try {
-    copy.resize(unit);
-    packed.resize(compressBound(unit));
+    // No block holds more than the data: a short recording needs no whole segment.
+    const uint32_t most = std::min(unit, remaining);
+    copy.resize(most);
+    packed.resize(compressBound(most));
   } catch (const std::bad_alloc&) {
     return ST_OUT_OF_MEMORY;
   }

@@ -39,6 +39,7 @@ bool CEventMngr::clearData() {
   if (!isInitOK() || !evTopTable->isValid()) return false;
   segs.clear();
   limitLen = curLength = topEventPos = eventCnt = 0;
+  m_written = 0;
   playTopPos = playEventTop = playEventCnt = 0;
   evEnbStat.clear();
   curStatus = esNothing;
@@ -77,6 +78,7 @@ void CEventMngr::dropSegmentsFrom(size_t keep) {
   if (keep >= segs.size()) return;
   segs.resize(keep);
   limitLen = uint32_t(uint64_t(unitLen) * segs.size());
+  m_written = std::min<uint64_t>(m_written, limitLen);
 }
 
 bool CEventMngr::start(IEventSource* src, int32_t bk, int32_t fr) {
@@ -126,6 +128,7 @@ uint32_t CEventMngr::writeUnit(uint32_t p, const void* src, uint32_t n) {
     done += k;
     pos += k;
   }
+  m_written = std::max(m_written, pos);
   return done;
 }
 
@@ -389,10 +392,16 @@ bool CEventMngr::setEventProtect(bool sw, bool& query) {
 void CEventMngr::CopyData(CEventMngr& src) {
   segs.clear();
   limitLen = 0;
+  // Only the bytes written so far are copied: past them a segment holds nothing yet,
+  // and touching it would only make its pages.
+  uint64_t left = src.m_written;
+  m_written = src.m_written;
   for (const auto& s : src.segs) {
     auto seg = std::make_unique<CMemSeg>();
     seg->buffer.reset(new uint8_t[s->length]);
-    std::memcpy(seg->buffer.get(), s->buffer.get(), s->length);
+    const uint64_t used = std::min<uint64_t>(left, s->length);
+    std::memcpy(seg->buffer.get(), s->buffer.get(), size_t(used));
+    left -= used;
     seg->length = s->length;
     segs.push_back(std::move(seg));
   }

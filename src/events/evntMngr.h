@@ -138,6 +138,9 @@ class CEventMngr {
   std::unique_ptr<CRingBufDWORD> evTopTable;
   uint32_t limitLen = 0;
   uint32_t curLength = 0;
+  // The end of the furthest byte ever written (an undone event's bytes stay for redo);
+  // past it the segments hold nothing yet.
+  uint64_t m_written = 0;
   uint32_t topEventPos = 0;
   uint32_t eventCnt = 0;
   bEvEnbF evEnbStat;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "files/PngRowFilter.h"
+#include "pixels/PixelMemory.h"
 
 namespace zv {
 
@@ -443,6 +444,48 @@ class Deflater {
   bool m_made = false;
 };
 
+// Whether each row holds the same bytes as the one above. Rows of four-byte pixels lying
+// one after another (downward or upward) are first asked of the page mapper in bands: a
+// band whose pages read as one value through views of it repeats without being read
+// (reading would make every page of it, the whole picture of an untouched paper).
+std::vector<uint8_t> repeatedRows(const std::vector<const uint8_t*>& rows, size_t rowBytes, int pixelBytes) {
+  const size_t height = rows.size();
+  std::vector<uint8_t> repeats(height, 0);
+  const auto compare = [&](size_t y) { repeats[y] = std::memcmp(rows[y], rows[y - 1], rowBytes) == 0; };
+  const bool upward = height > 1 && rows[1] < rows[0];
+  bool together = pixelBytes == 4;
+  for (size_t y = 1; y < height && together; ++y)
+    together = uintptr_t(rows[y]) == (upward ? uintptr_t(rows[y - 1]) - rowBytes : uintptr_t(rows[y - 1]) + rowBytes);
+  if (!together) {
+    for (size_t y = 1; y < height; ++y) compare(y);
+    return repeats;
+  }
+  constexpr size_t kBandBytes = size_t(256) << 10;
+  const size_t band = std::max<size_t>(1, kBandBytes / rowBytes);
+  bool lastUniform = false;
+  uint32_t lastValue = 0;
+  for (size_t y0 = 0; y0 < height; y0 += band) {
+    const size_t y1 = std::min(height, y0 + band);
+    uint32_t v = 0;
+    const uint8_t* first = std::min(rows[y0], rows[y1 - 1]);
+    const bool uniform = pixmem::wordAt(first, v) && pixmem::everyWord(first, (y1 - y0) * rowBytes, ~0u, v);
+    if (uniform) {
+      if (y0 > 0) {
+        if (lastUniform && lastValue == v)
+          repeats[y0] = 1;
+        else
+          compare(y0);
+      }
+      std::fill(repeats.begin() + std::ptrdiff_t(y0 + 1), repeats.begin() + std::ptrdiff_t(y1), uint8_t(1));
+    } else {
+      for (size_t y = std::max<size_t>(y0, 1); y < y1; ++y) compare(y);
+    }
+    lastUniform = uniform;
+    lastValue = v;
+  }
+  return repeats;
+}
+
 TStatus encode(const std::vector<const uint8_t*>& rows, int32_t width, int pixelBytes, bool withAlpha, int level,
                int32_t xPpm, int32_t yPpm, std::vector<uint8_t>& out) {
   const int channels = withAlpha ? 4 : 3;
@@ -467,8 +510,7 @@ TStatus encode(const std::vector<const uint8_t*>& rows, int32_t width, int pixel
   // Which rows repeat the one above; a stretch of them long enough goes out as one
   // block of our own.
   const size_t srcBytes = size_t(width) * size_t(pixelBytes);
-  std::vector<uint8_t> repeats(height, 0);
-  for (size_t y = 1; y < height; ++y) repeats[y] = std::memcmp(rows[y], rows[y - 1], srcBytes) == 0;
+  const std::vector<uint8_t> repeats = repeatedRows(rows, srcBytes, pixelBytes);
 
   // Libpng's strategy for filtered rows leaves short matches as literals; a picture of
   // one pixel has nothing to filter, and the default strategy.

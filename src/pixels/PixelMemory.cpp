@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,14 +60,25 @@ std::vector<SValuePages> g_kept;
 constexpr uint64_t kViewsPerFill = 16;
 constexpr uint64_t kMinViewBytes = uint64_t(64) << 10;
 
-// Writes value repeated into [from, to) of fd, growing the file to `to`.
+// Writes value repeated into [from, to) of fd, growing the file to `to`. One small
+// buffer on the stack is handed over many times in each call: a buffer as large as a
+// call writes would cost a fresh page of memory per 4 KB (a page fault each).
 bool writeValuePages(int fd, uint32_t value, uint64_t from, uint64_t to) {
   if (ftruncate(fd, off_t(to)) != 0) return false;
-  std::vector<uint32_t> row(16384, value);
-  const uint64_t rowBytes = row.size() * 4;
-  for (uint64_t off = from; off < to; off += rowBytes) {
-    const size_t n = size_t(std::min(rowBytes, to - off));
-    if (pwrite(fd, row.data(), n, off_t(off)) != ssize_t(n)) return false;
+  uint32_t words[1024];
+  std::fill(std::begin(words), std::end(words), value);
+  constexpr uint64_t kPiece = sizeof words;
+  iovec pieces[256];
+  for (iovec& v : pieces) v = {words, kPiece};
+  // The file's sizes are whole pages, so every piece starts on the value's first byte.
+  for (uint64_t off = from; off < to;) {
+    const uint64_t want = std::min<uint64_t>(to - off, kPiece * std::size(pieces));
+    const int n = int((want + kPiece - 1) / kPiece);
+    pieces[n - 1].iov_len = size_t(want - uint64_t(n - 1) * kPiece);
+    const ssize_t put = pwritev(fd, pieces, n, off_t(off));
+    pieces[n - 1].iov_len = kPiece;
+    if (put != ssize_t(want)) return false;
+    off += want;
   }
   return true;
 }

@@ -468,21 +468,29 @@ TEST(DocFile, StrayInnerChunksAreSkippedByTheirRealSize) {
 }
 
 TEST(DocFile, EventFilesCarryThePapersThumbnail) {
-  TPaper p(nullptr, 64, 64);
-  ASSERT_EQ(p.eventEditCreate("e", p.FlowImage(), 1000, 250, 1000, 250, 72, false, false), ST_OK);
-  p.makeMergedImage();
-  CPaperEventDocument doc(p);
-  const std::string path = tempPath("thumb.ze6");
-  ASSERT_TRUE(SaveEventFile(path, doc, true));
-  auto f = safeCreateFileStream(path, fmOpenRead);
-  ASSERT_NE(f, nullptr);
-  std::unique_ptr<TMTC> img;
-  ASSERT_EQ(FindThumbnailChunk(*f, img), ST_OK);
-  ASSERT_NE(img, nullptr);
-  EXPECT_EQ(img->m_dwWidth, 256);
-  EXPECT_EQ(img->m_dwHeight, 64);
-  EXPECT_EQ(img->getColor(100, 30), 0xFFFFFFFFu);  // the white paper, opaque
-  std::remove(path.c_str());
+  for (const bool painted : {false, true}) {
+    SCOPED_TRACE(painted ? "painted" : "untouched");
+    TPaper p(nullptr, 64, 64);
+    ASSERT_EQ(p.eventEditCreate("e", p.FlowImage(), 1000, 250, 1000, 250, 72, false, false), ST_OK);
+    if (painted) paintLayer(p, 0, 1);  // a translucent box over x 120-160, y 40-80
+    p.makeMergedImage();
+    CPaperEventDocument doc(p);
+    const std::string path = tempPath("thumb.ze6");
+    ASSERT_TRUE(SaveEventFile(path, doc, true));
+    auto f = safeCreateFileStream(path, fmOpenRead);
+    ASSERT_NE(f, nullptr);
+    std::unique_ptr<TMTC> img;
+    ASSERT_EQ(FindThumbnailChunk(*f, img), ST_OK);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->m_dwWidth, 256);
+    EXPECT_EQ(img->m_dwHeight, 64);
+    EXPECT_EQ(img->getColor(100, 30), 0xFFFFFFFFu);  // the white paper, opaque
+    // Inside the box every sample is the box's merged colour.
+    const uint32_t box = p.GetMergedImage(0)->getColor(140, 60) | 0xFF000000u;
+    EXPECT_EQ(box != 0xFFFFFFFFu, painted);
+    EXPECT_EQ(img->getColor(36, 15), box);
+    std::remove(path.c_str());
+  }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "FakeEventSource.h"
 #include "files/ChunkUtil.h"
@@ -157,6 +158,25 @@ TEST_F(RecorderTest, UndoAndRedoMoveThroughTheStream) {
   EXPECT_EQ(rec.DataLength(), afterFirst);
   const std::string all = heads(walk(rec));
   EXPECT_EQ(all.find("82,0"), all.rfind("82,0"));  // one stroke left
+}
+
+// A copy taken while an event is undone keeps that event's bytes: redo on the copy
+// brings back the same stream.
+TEST_F(RecorderTest, CopyTakenWhileUndoneRedoesTheSameBytes) {
+  stroke(3);
+  stroke(6000);  // on into the next segment
+  const uint32_t whole = rec.DataLength();
+  std::vector<uint8_t> before(whole);
+  ASSERT_EQ(rec.readData(0, before.data(), whole), whole);
+  ASSERT_TRUE(rec.undoEvent());
+  CEventRecorder copy{nullptr};
+  copy.CopyData(rec);
+  ASSERT_LT(copy.DataLength(), whole);
+  ASSERT_TRUE(copy.redoEvent());
+  ASSERT_EQ(copy.DataLength(), whole);
+  std::vector<uint8_t> after(whole);
+  ASSERT_EQ(copy.readData(0, after.data(), whole), whole);
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(RecorderTest, ClearUndoKeepsBackEntriesAndEndsRedo) {

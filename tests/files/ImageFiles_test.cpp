@@ -14,10 +14,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <set>
 
 #include "files/ChunkUtil.h"
+#include "pixels/TTC.h"
 #include "pixels/TrueCnvsBmp.h"
 #include "platform/Notice.h"
 
@@ -515,6 +517,66 @@ TEST(ImageFiles, PngStretchesOfRepeatedRows) {
       EXPECT_EQ(file, theirs);  // nothing to search: stored as it comes
     }
   }
+  std::remove(path.c_str());
+}
+
+// Pictures whose rows lie in lazily filled pages (read as their colour through views, not
+// read at all where a band of rows is one colour), top-down and bottom-up, wherever
+// colours change or marks fall against the bands the encoder asks about: libpng reads
+// back every pixel, and without alpha the file is the one made from three-byte rows.
+TEST(ImageFiles, PngOfLazilyFilledPictures) {
+  struct SFill {
+    int32_t y0, y1;
+    uint32_t colour;
+  };
+  struct SCase {
+    const char* name;
+    std::vector<SFill> fills;
+    std::vector<int32_t> marked;
+  };
+  const int32_t w = 256, h = 700;  // rows of 1 KB: bands of 256 rows
+  const uint32_t a = 0xFFFFFFFFu, b = 0x80203060u;
+  const std::vector<SCase> cases = {
+      {"one colour", {{0, h, a}}, {}},
+      {"a change at a band's edge", {{0, 256, a}, {256, h, b}}, {}},
+      {"a change inside a band", {{0, 300, a}, {300, h, b}}, {}},
+      {"the colour again after another", {{0, h, a}, {256, 512, b}, {512, h, a}}, {}},
+      {"marks inside bands and on a band's first row", {{0, h, a}}, {100, 256, 699}},
+  };
+  const std::string path = ::testing::TempDir() + "/lazy.png";
+  for (const SCase& c : cases)
+    for (const bool bottomUp : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (bottomUp ? ", bottom-up" : ", top-down"));
+      std::unique_ptr<TMTC> img = bottomUp ? std::make_unique<TTC>() : std::make_unique<TMTC>();
+      img->setLazyFill(true);
+      ASSERT_TRUE(img->Resize(w, h));
+      for (const SFill& f : c.fills) img->fillRows(f.y0, f.y1, f.colour);
+      for (int32_t y : c.marked) *img->pixel(3, y) = sBGRA{1, 2, 3, 255};
+      for (const bool alpha : {false, true}) {
+        ASSERT_EQ(SavePNGImage(path, *img, 96, alpha, 6), IMG_OK);
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+        png_image pi{};
+        pi.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_memory(&pi, file.data(), file.size()));
+        pi.format = PNG_FORMAT_BGRA;
+        std::vector<uint8_t> px(PNG_IMAGE_SIZE(pi));
+        ASSERT_TRUE(png_image_finish_read(&pi, nullptr, px.data(), 0, nullptr)) << pi.message;
+        for (int32_t y = 0; y < h; ++y) {
+          sBGRA want = *img->pixel(0, y), want3 = *img->pixel(3, y);
+          if (!alpha) want.A = want3.A = 255;
+          const uint8_t* g = px.data() + size_t(y) * w * 4;
+          ASSERT_EQ((std::array<uint8_t, 8>{g[0], g[1], g[2], g[3], g[12], g[13], g[14], g[15]}),
+                    (std::array<uint8_t, 8>{want.B, want.G, want.R, want.A, want3.B, want3.G, want3.R, want3.A}))
+              << "row " << y << (alpha ? " with alpha" : "");
+        }
+        if (!alpha) {
+          std::vector<uint8_t> fromDib;
+          ASSERT_EQ(EncodePNG(ImageToDib24(*img, 96), false, 6, fromDib), IMG_OK);
+          EXPECT_EQ(file, fromDib);
+        }
+      }
+    }
   std::remove(path.c_str());
 }
 
