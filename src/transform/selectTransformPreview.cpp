@@ -308,26 +308,48 @@ struct BlockCursor {
     }
     if (s.px) __builtin_prefetch(s.at(x, y));
   }
-  // The values at the moved positions pos[0 .. n - 1] (1/64 pixel, offset by (ox, oy) whole
-  // pixels), each as at() reads it, noneVal where a position has no source. The block at
-  // hand stays in registers, and the lines a little ahead are asked for early.
+  // Entries [i, end) of the values at the moved positions pos (1/64 pixel, offset by (ox,
+  // oy) whole pixels), each as at() reads it, noneVal where a position has no source or
+  // need (when given) holds 0: eight at a time by vector reads while the block at hand s
+  // holds them, one at a time (moving s) where it does not.
+  template <class Out>
+  void gatherRun(BlockSpan<Pix>& s, const TPoint* pos, int32_t i, int32_t end, int64_t ox, int64_t oy,
+                 uint32_t noneVal, const uint32_t* need, Out* dst) const {
+    static const bool vector = __builtin_cpu_supports("avx2");
+    constexpr int64_t kFar = int64_t(1) << 29;
+    const bool byVector = vector && sizeof(Pix) == 1 && ox > -kFar && ox < kFar && oy > -kFar && oy < kFar;
+    while (i < end) {
+      if (byVector) {
+        const posmap::GatherBlock g{s.px, int32_t(s.x0), int32_t(s.y0), int32_t(s.w), int32_t(s.h), int32_t(s.u),
+                                    s.fill, int32_t(sizeof(Pix)), int32_t(sizeof(Out))};
+        i += posmap::gatherBlockAVX2(pos + i, end - i, g, int32_t(ox), int32_t(oy), need ? need + i : nullptr,
+                                     noneVal, dst + i);
+      }
+      for (const int32_t e = std::min(end, i + 8); i < e; ++i) {
+        const TPoint t = pos[i];
+        uint32_t v = noneVal;
+        if (t.x != kNoSource && t.y != kNoSource && (!need || need[i])) v = read(s, (t.x >> 6) + ox, (t.y >> 6) + oy);
+        put(dst[i], v);
+      }
+    }
+  }
+  // The lines of the moved positions pos[i0 .. i0 + 32) about three cache lines ahead of
+  // them asked for early, twice a line; a the block at hand of these requests.
+  void aheadOf(BlockSpan<Pix>& a, const TPoint* pos, int32_t i0, int32_t n, int64_t ox, int64_t oy) const {
+    constexpr int32_t kAhead = 192 / int32_t(sizeof(Pix)), kStep = 32 / int32_t(sizeof(Pix));
+    for (int32_t j = i0 + kAhead; j < std::min(n, i0 + kAhead + kChunk); j += kStep) {
+      const TPoint t = pos[j];
+      if (t.x != kNoSource && t.y != kNoSource) ahead(a, (t.x >> 6) + ox, (t.y >> 6) + oy);
+    }
+  }
+  static constexpr int32_t kChunk = 32;
+  // The values at the moved positions pos[0 .. n - 1], as gatherRun reads them.
   template <class Out>
   void gather(const TPoint* pos, int32_t n, int64_t ox, int64_t oy, uint32_t noneVal, Out* dst) const {
     BlockSpan<Pix> s, a;
-    // About three cache lines ahead, asked for twice a line.
-    constexpr int32_t kAhead = 192 / int32_t(sizeof(Pix)), kStep = 32 / int32_t(sizeof(Pix));
-    for (int32_t i0 = 0; i0 < n; i0 += kStep) {
-      if (i0 + kAhead < n) {
-        const TPoint t = pos[i0 + kAhead];
-        if (t.x != kNoSource && t.y != kNoSource) ahead(a, (t.x >> 6) + ox, (t.y >> 6) + oy);
-      }
-      const int32_t iEnd = std::min(n, i0 + kStep);
-      for (int32_t i = i0; i < iEnd; ++i) {
-        const TPoint t = pos[i];
-        uint32_t v = noneVal;
-        if (t.x != kNoSource && t.y != kNoSource) v = read(s, (t.x >> 6) + ox, (t.y >> 6) + oy);
-        put(dst[i], v);
-      }
+    for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
+      aheadOf(a, pos, i0, n, ox, oy);
+      gatherRun(s, pos, i0, std::min(n, i0 + kChunk), ox, oy, noneVal, nullptr, dst);
     }
   }
   // n values of row y from x on, each as at() reads it, block by block.
@@ -366,28 +388,14 @@ void gatherSelected(const BlockCursor<uint8_t>& sel, TPoint so, const BlockCurso
                     const TPoint* pos, int32_t n, uint32_t noneVal, uint32_t* selOut, uint32_t* valOut) {
   BlockSpan<uint8_t> rs, as;
   BlockSpan<Pix> rv, av;
-  // The lines a little ahead are asked for early, as BlockCursor::gather does.
-  constexpr int32_t kAhead = 48, kStep = 8;
-  for (int32_t i0 = 0; i0 < n; i0 += kStep) {
-    if (i0 + kAhead < n) {
-      const TPoint a = pos[i0 + kAhead];
-      if (a.x != kNoSource && a.y != kNoSource) {
-        sel.ahead(as, (a.x >> 6) + so.x, (a.y >> 6) + so.y);
-        src.ahead(av, (a.x >> 6) + vo.x, (a.y >> 6) + vo.y);
-      }
-    }
-    const int32_t iEnd = std::min(n, i0 + kStep);
-    for (int32_t i = i0; i < iEnd; ++i) {
-      const TPoint t = pos[i];
-      uint32_t s = 0, v = noneVal;
-      if (t.x != kNoSource && t.y != kNoSource) {
-        const int64_t x = t.x >> 6, y = t.y >> 6;
-        s = sel.read(rs, x + so.x, y + so.y);
-        if (s) v = src.read(rv, x + vo.x, y + vo.y);
-      }
-      selOut[i] = s;
-      valOut[i] = v;
-    }
+  constexpr int32_t kChunk = BlockCursor<Pix>::kChunk;
+  for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
+    sel.aheadOf(as, pos, i0, n, so.x, so.y);
+    src.aheadOf(av, pos, i0, n, vo.x, vo.y);
+    const int32_t end = std::min(n, i0 + kChunk);
+    sel.gatherRun(rs, pos, i0, end, so.x, so.y, 0, nullptr, selOut);
+    // Only where the source is selected.
+    src.gatherRun(rv, pos, i0, end, vo.x, vo.y, noneVal, selOut, valOut);
   }
 }
 

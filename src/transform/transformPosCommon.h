@@ -187,6 +187,23 @@ void centreProjRowSSE2(const float* nx, const float* ny, const float* dn, int32_
 void centreProjRowAVX2(const float* nx, const float* ny, const float* dn, int32_t n, float s, int32_t addX,
                        int32_t addY, TPoint* out);
 
+// One block of a store as the quick display's moved reads see it: its pixel memory (null:
+// the block is one uniform value, fill), its corner, the part of it inside the image, its
+// row length in pixels, the bytes of a pixel (1 or 4) and of an entry written (1 or 4).
+struct GatherBlock {
+  const void* px;
+  int32_t x0, y0, w, h, u;
+  uint32_t fill;
+  int32_t pixBytes, outBytes;
+};
+// The moved reads from one block, eight at a time, for processors with AVX2: entry i of out
+// is the value at (pos[i].x >> 6) + ox, (pos[i].y >> 6) + oy, or noneVal where pos[i] has no
+// source or need (when given) holds 0 at i. Stops before the first group of eight with a
+// read outside the block (or fewer than eight left); returns the entries written. The
+// offsets must lie within +-2^29, so that no sum leaves 32 bits.
+int32_t gatherBlockAVX2(const TPoint* pos, int32_t n, const GatherBlock& b, int32_t ox, int32_t oy,
+                        const uint32_t* need, uint32_t noneVal, void* out);
+
 // The centre map row by row: the source position of each destination pixel of rectangle
 // R at level L, in 1/64 pixel of level 0 (kNoSource where none). Rows may be asked for
 // in any order and any part of R; the running sums always start at R's corner, so every

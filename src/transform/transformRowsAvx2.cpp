@@ -34,6 +34,62 @@ void centreProjRowAVX2(const float* nx, const float* ny, const float* dn, int32_
 
 }  // namespace zv::posmap
 
+
+namespace zv::posmap {
+
+int32_t gatherBlockAVX2(const TPoint* pos, int32_t n, const GatherBlock& b, int32_t ox, int32_t oy,
+                        const uint32_t* need, uint32_t noneVal, void* out) {
+  const __m256i none = _mm256_set1_epi32(kNoSource), noneV = _mm256_set1_epi32(int(noneVal));
+  const __m256i OX = _mm256_set1_epi32(ox), OY = _mm256_set1_epi32(oy);
+  const __m256i X0 = _mm256_set1_epi32(b.x0), Y0 = _mm256_set1_epi32(b.y0);
+  const __m256i W = _mm256_set1_epi32(b.w), H = _mm256_set1_epi32(b.h), U = _mm256_set1_epi32(b.u);
+  const __m256i minus1 = _mm256_set1_epi32(-1), fill = _mm256_set1_epi32(int(b.fill));
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    // The eight (x, y) pairs split into the x and the y of each lane.
+    const __m256 a = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos + i)));
+    const __m256 c = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos + i + 4)));
+    const __m256i X = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, c, 0x88)), 0xD8);
+    const __m256i Y = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, c, 0xDD)), 0xD8);
+    __m256i has = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi32(X, none), _mm256_cmpeq_epi32(Y, none)),
+                                      minus1);
+    if (need)
+      has = _mm256_andnot_si256(
+          _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(need + i)), _mm256_setzero_si256()),
+          has);
+    const __m256i dx = _mm256_sub_epi32(_mm256_add_epi32(_mm256_srai_epi32(X, 6), OX), X0);
+    const __m256i dy = _mm256_sub_epi32(_mm256_add_epi32(_mm256_srai_epi32(Y, 6), OY), Y0);
+    const __m256i in = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(dx, minus1), _mm256_cmpgt_epi32(W, dx)),
+                                        _mm256_and_si256(_mm256_cmpgt_epi32(dy, minus1), _mm256_cmpgt_epi32(H, dy)));
+    if (_mm256_movemask_epi8(_mm256_andnot_si256(in, has))) break;  // a read outside the block
+    __m256i v;
+    if (!b.px) {
+      v = _mm256_blendv_epi8(noneV, fill, has);
+    } else if (b.pixBytes == 4) {
+      const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(dy, U), dx);
+      v = _mm256_mask_i32gather_epi32(noneV, static_cast<const int*>(b.px), off, has, 4);
+    } else {
+      // A byte: the aligned word that holds it (within the block's memory), shifted down.
+      const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(dy, U), dx);
+      const __m256i word = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), static_cast<const int*>(b.px),
+                                                       _mm256_andnot_si256(_mm256_set1_epi32(3), off), has, 1);
+      const __m256i byte = _mm256_and_si256(
+          _mm256_srlv_epi32(word, _mm256_slli_epi32(_mm256_and_si256(off, _mm256_set1_epi32(3)), 3)),
+          _mm256_set1_epi32(255));
+      v = _mm256_blendv_epi8(noneV, byte, has);
+    }
+    if (b.outBytes == 4) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(static_cast<uint32_t*>(out) + i), v);
+    } else {
+      const __m128i w16 = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(static_cast<uint8_t*>(out) + i), _mm_packus_epi16(w16, w16));
+    }
+  }
+  return i;
+}
+
+}  // namespace zv::posmap
+
 #ifdef __clang__
 #pragma clang attribute pop
 #endif
