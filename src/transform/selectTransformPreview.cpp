@@ -313,11 +313,12 @@ struct BlockCursor {
   // need (when given) holds 0: eight at a time by vector reads while the block at hand s
   // holds them, one at a time (moving s) where it does not.
   template <class Out>
-  void gatherRun(BlockSpan<Pix>& s, const TPoint* pos, int32_t i, int32_t end, int64_t ox, int64_t oy,
+  void gatherRun(BlockSpan<Pix>& at, const TPoint* pos, int32_t i, int32_t end, int64_t ox, int64_t oy,
                  uint32_t noneVal, const uint32_t* need, Out* dst) const {
+    BlockSpan<Pix> s = at;  // in registers while the run lasts
     static const bool vector = __builtin_cpu_supports("avx2");
     constexpr int64_t kFar = int64_t(1) << 29;
-    const bool byVector = vector && sizeof(Pix) == 1 && ox > -kFar && ox < kFar && oy > -kFar && oy < kFar;
+    const bool byVector = vector && ox > -kFar && ox < kFar && oy > -kFar && oy < kFar;
     while (i < end) {
       if (byVector) {
         const posmap::GatherBlock g{s.px, int32_t(s.x0), int32_t(s.y0), int32_t(s.w), int32_t(s.h), int32_t(s.u),
@@ -332,6 +333,7 @@ struct BlockCursor {
         put(dst[i], v);
       }
     }
+    at = s;
   }
   // The lines of the moved positions pos[i0 .. i0 + 32) about three cache lines ahead of
   // them asked for early, twice a line; a the block at hand of these requests.
@@ -503,8 +505,12 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
   // Scratch rows kept per thread: a strip asks for them again and again.
   thread_local std::vector<TPoint> line;
   thread_local std::vector<uint32_t> rowBuf;
-  if (line.size() < size_t(std::max(B.w, 0))) line.resize(size_t(B.w));
-  TPoint* pos = line.data();
+  // The positions come eight rows at a time.
+  constexpr int32_t kRowBatch = 8;
+  const size_t lineW = size_t(std::max(B.w, 0));
+  if (line.size() < kRowBatch * lineW) line.resize(kRowBatch * lineW);
+  int64_t batchY = 0;
+  int32_t batchRows = 0;
   const bool withSel = src.sel != nullptr;
   const bool imageMoves = imageMovesFor(target);
   const bool maskMoves = DM && (!imageMoves || src.S.readLinkMask());
@@ -527,9 +533,15 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
     // The row's part inside the frame's rectangle.
     const int32_t i0 = rowIn ? int32_t(C.x0 - B.x) : B.w;
     const int32_t i1 = rowIn ? int32_t(C.x1 - B.x) : B.w;
+    TPoint* pos = line.data();
     if (rowIn) {
       if (StopMergeFlag()) return false;
-      rows->row(y, C.x0, C.x1, pos + i0);
+      if (y < batchY || y >= batchY + batchRows) {
+        batchY = y;
+        batchRows = int32_t(std::min<int64_t>(kRowBatch, C.y1 - y));
+        rows->rows(y, batchRows, C.x0, C.x1, line.data() + i0, lineW);
+      }
+      pos += size_t(y - batchY) * lineW;
     }
     sBGRA* out = D ? D->pixel(0, j) : nullptr;
     uint8_t* mout = DM ? DM->byteAt(0, j) : nullptr;
