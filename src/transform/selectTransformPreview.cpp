@@ -527,6 +527,8 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
     for (int32_t i = 0; i < B.w; ++i) c.put(dst[i], c.at(((int64_t(B.x) + i) << L) + o.x, Y + o.y));
   };
   const sBGRA none = sBGRA::fromU32(0x00FFFFFFu);
+  BlockSpan<uint8_t> selSpan;
+  BlockSpan<sBGRA> imgSpan;
   for (int32_t j = 0; j < B.h; ++j) {
     const int64_t y = int64_t(B.y) + j, Y = y << L;
     const bool rowIn = !C.empty() && y >= C.y0 && y < C.y1;
@@ -564,11 +566,15 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
       }
       continue;
     }
-    rowOf(here.selC, src.svp, Y, selRow);
-    if (out && imageMoves)
-      rowOf(here.imgC, src.vp, Y, imgRow);
-    else if (out)
+    // Where the image alone moves, the pixels in place are read only where they show: not
+    // under a fully selected opaque source, the common case.
+    const bool inPlaceByNeed = out && imageMoves && !(mout && maskMoves);
+    if (!inPlaceByNeed) rowOf(here.selC, src.svp, Y, selRow);
+    if (out && imageMoves) {
+      if (!inPlaceByNeed) rowOf(here.imgC, src.vp, Y, imgRow);
+    } else if (out) {
       rowOf(here.imgC, src.vp, Y, out);  // the image stays: read straight into the box
+    }
     if (mout && maskMoves)
       rowOf(here.maskC, src.mvp, Y, maskRow);
     else if (mout)
@@ -601,7 +607,15 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
           out[i] = sBGRA::fromU32(m);
           continue;
         }
-        uint32_t c = scaleAlphaPacked(imgRow[i], 255 - selRow[i]);
+        uint32_t stays = 0, selStays = 0;
+        if (inPlaceByNeed) {
+          const int64_t X = (int64_t(B.x) + i) << L;
+          selStays = src.selC.read(selSpan, X + src.svp.x, Y + src.svp.y);
+          stays = src.imgC.read(imgSpan, X + src.vp.x, Y + src.vp.y);
+        } else {
+          selStays = selRow[i], stays = imgRow[i];
+        }
+        uint32_t c = scaleAlphaPacked(stays, 255 - selStays);
         if (w) c = overPacked(scaleAlphaPacked(m, w), c);
         out[i] = sBGRA::fromU32(c);
       }
