@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <emmintrin.h>
 #include <optional>
 #include <vector>
@@ -248,6 +249,21 @@ bool TSelectTransform::BlendTransformMask(TMTC& ADstImage, const TMTC& ASrcImage
                                      &AMask, {0, 0});
 }
 
+// n bytes as 32-bit words, sixteen at a time.
+inline void widenBytes(const uint8_t* a, int32_t n, uint32_t* d) {
+  const __m128i z = _mm_setzero_si128();
+  int32_t j = 0;
+  for (; j + 16 <= n; j += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j));
+    const __m128i lo = _mm_unpacklo_epi8(b, z), hi = _mm_unpackhi_epi8(b, z);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), _mm_unpacklo_epi16(lo, z));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j + 4), _mm_unpackhi_epi16(lo, z));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j + 8), _mm_unpacklo_epi16(hi, z));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j + 12), _mm_unpackhi_epi16(hi, z));
+  }
+  for (; j < n; ++j) d[j] = a[j];
+}
+
 // The block of a store that holds a pixel: its corner, the part of it inside the image, its
 // memory (null: uncommitted or absent), its row length and its uniform value. Empty at
 // first, so that the first read looks its block up.
@@ -326,11 +342,26 @@ struct BlockCursor {
         i += posmap::gatherBlockAVX2(pos + i, end - i, g, int32_t(ox), int32_t(oy), need ? need + i : nullptr,
                                      noneVal, dst + i);
       }
-      for (const int32_t e = std::min(end, i + 8); i < e; ++i) {
+      // One at a time up to the read that takes a new block, from which the vector reads
+      // start again.
+      for (const int32_t e = std::min(end, i + 8); i < e;) {
         const TPoint t = pos[i];
         uint32_t v = noneVal;
-        if (t.x != kNoSource && t.y != kNoSource && (!need || need[i])) v = read(s, (t.x >> 6) + ox, (t.y >> 6) + oy);
-        put(dst[i], v);
+        bool entered = false;
+        if (t.x != kNoSource && t.y != kNoSource && (!need || need[i])) {
+          const int64_t x = (t.x >> 6) + ox, y = (t.y >> 6) + oy;
+          if (s.holds(x, y)) {
+            v = s.read(x, y);
+          } else if (!inside(x, y)) {
+            v = outside;
+          } else {
+            s = spanOf(int32_t(x), int32_t(y));
+            v = s.read(x, y);
+            entered = true;
+          }
+        }
+        put(dst[i++], v);
+        if (entered && byVector) break;
       }
     }
     at = s;
@@ -368,9 +399,17 @@ struct BlockCursor {
       const int32_t k = int32_t(std::min<int64_t>(n - i, int64_t(s.x0) + int64_t(s.w) - (x + i)));
       if (s.px) {
         const Pix* a = s.at(x + i, y);
-        for (int32_t j = 0; j < k; ++j) put(dst[i + j], BlockSpan<Pix>::value(a[j]));
+        if constexpr (sizeof(Out) == sizeof(Pix)) {
+          std::memcpy(dst + i, a, size_t(k) * sizeof(Pix));  // a pixel's bytes are its value
+        } else if constexpr (sizeof(Pix) == 1 && sizeof(Out) == 4) {
+          widenBytes(a, k, dst + i);
+        } else {
+          for (int32_t j = 0; j < k; ++j) put(dst[i + j], BlockSpan<Pix>::value(a[j]));
+        }
       } else {
-        for (int32_t j = 0; j < k; ++j) put(dst[i + j], s.fill);
+        Out v;
+        put(v, s.fill);
+        std::fill_n(dst + i, k, v);
       }
       i += k;
     }
