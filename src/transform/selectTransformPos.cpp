@@ -234,6 +234,20 @@ void CentreRows::row(int64_t y, int64_t x0, int64_t x1, TPoint* out) {
   }
 }
 
+void CentreRows::rows(int64_t y, int32_t count, int64_t x0, int64_t x1, TPoint* out, size_t stride) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (!(proj_ && q_ >= 100) || !avx2 || count < 2 || count > 8 || x1 <= x0) {
+    for (int32_t k = 0; k < count; ++k) row(y + k, x0, x1, out + size_t(k) * stride);
+    return;
+  }
+  // The homography rows side by side, one to a lane (spare lanes repeat the last row).
+  float nx[8], ny[8], dn[8];
+  for (int32_t k = 0; k < 8; ++k)
+    H_.start(float(R_.x0) + 0.5f, float(y + std::min(k, count - 1)) + 0.5f, nx[k], ny[k], dn[k]);
+  centreProjRows8AVX2(nx, ny, dn, H_.h[0], H_.h[3], H_.h[6], x0 - R_.x0, int32_t(x1 - x0), F_.s, addX_, addY_,
+                      count, out, stride);
+}
+
 namespace {
 // One entry as the scalar rows compute it.
 inline TPoint projEntry(float nx, float ny, float dn, float s, int32_t addX, int32_t addY) {

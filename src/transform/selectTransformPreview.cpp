@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <emmintrin.h>
 #include <optional>
 #include <vector>
 
@@ -247,112 +249,167 @@ bool TSelectTransform::BlendTransformMask(TMTC& ADstImage, const TMTC& ASrcImage
                                      &AMask, {0, 0});
 }
 
-// Reads of a block store by pixel that remember the block last read, so that neighbouring
+// n bytes as 32-bit words, sixteen at a time.
+inline void widenBytes(const uint8_t* a, int32_t n, uint32_t* d) {
+  const __m128i z = _mm_setzero_si128();
+  int32_t j = 0;
+  for (; j + 16 <= n; j += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j));
+    const __m128i lo = _mm_unpacklo_epi8(b, z), hi = _mm_unpackhi_epi8(b, z);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), _mm_unpacklo_epi16(lo, z));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j + 4), _mm_unpackhi_epi16(lo, z));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j + 8), _mm_unpacklo_epi16(hi, z));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j + 12), _mm_unpackhi_epi16(hi, z));
+  }
+  for (; j < n; ++j) d[j] = a[j];
+}
+
+// The block of a store that holds a pixel: its corner, the part of it inside the image, its
+// memory (null: uncommitted or absent), its row length and its uniform value. Empty at
+// first, so that the first read looks its block up.
+template <class Pix>
+struct BlockSpan {
+  int64_t x0 = 0, y0 = 0;
+  uint64_t w = 0, h = 0;
+  const Pix* px = nullptr;
+  int64_t u = 0;
+  uint32_t fill = 0;
+  bool holds(int64_t x, int64_t y) const { return uint64_t(x - x0) < w && uint64_t(y - y0) < h; }
+  const Pix* at(int64_t x, int64_t y) const { return px + (y - y0) * u + (x - x0); }
+  uint32_t read(int64_t x, int64_t y) const { return px ? value(*at(x, y)) : fill; }
+  static uint32_t value(uint8_t v) { return v; }
+  static uint32_t value(sBGRA v) { return v.u32(); }
+};
+
+// Reads of a block store by pixel that keep the block last read, so that neighbouring
 // reads skip the block look-up; each value as the store's own getColor gives it (no block
-// 0, an uncommitted block its uniform value), outside the image the value given.
+// 0, an uncommitted block its uniform value), outside the image the value given. The
+// block at hand is the caller's (a loop keeps it in its locals) or the cursor's own.
 template <class Pix>
 struct BlockCursor {
   CBlockImage* img = nullptr;
   int32_t w = 0, h = 0;
   uint32_t outside = 0;
-  // The block at hand: its corner, the part of it inside the image (none at first), its
-  // memory (null: uncommitted or absent) and its uniform value.
-  mutable int64_t cx0 = 0, cy0 = 0;
-  mutable uint64_t cw = 0, ch = 0;
-  mutable const Pix* blk = nullptr;
-  mutable uint32_t fill = 0;
+  mutable BlockSpan<Pix> own;
 
   BlockCursor() = default;
   BlockCursor(CBlockImage* i, uint32_t out) : img(i), w(i ? i->Width() : 0), h(i ? i->Height() : 0), outside(out) {}
-  uint32_t at(int64_t x, int64_t y) const {
-    if (uint64_t(x - cx0) >= cw || uint64_t(y - cy0) >= ch) {
-      if (!(x >= 0 && x < w && y >= 0 && y < h)) return outside;
-      const int32_t m = img->BlockMask(), u = img->BlockUnitSize(), X = int32_t(x), Y = int32_t(y);
-      const SBlockPack* p = img->seekBlock(X, Y, false);
-      blk = p && p->committed() ? static_cast<const Pix*>(img->blockAddr(p)) : nullptr;
-      fill = p ? p->bgCol.u32() : 0;
-      cx0 = X & ~m, cy0 = Y & ~m;
-      cw = uint64_t(std::min<int64_t>(cx0 + u, w) - cx0), ch = uint64_t(std::min<int64_t>(cy0 + u, h) - cy0);
-    }
-    return blk ? value(blk[(y - cy0) * img->BlockUnitSize() + (x - cx0)]) : fill;
+  bool inside(int64_t x, int64_t y) const { return x >= 0 && x < w && y >= 0 && y < h; }
+  // The block of (X, Y), a pixel inside the image: the one look-up of every read.
+  [[gnu::noinline]] BlockSpan<Pix> spanOf(int32_t X, int32_t Y) const {
+    const int32_t m = img->BlockMask(), u = img->BlockUnitSize();
+    const SBlockPack* p = img->seekBlock(X, Y, false);
+    BlockSpan<Pix> s;
+    s.px = p && p->committed() ? static_cast<const Pix*>(img->blockAddr(p)) : nullptr;
+    s.fill = p ? p->bgCol.u32() : 0;
+    s.u = u;
+    s.x0 = X & ~m, s.y0 = Y & ~m;
+    s.w = uint64_t(std::min<int64_t>(s.x0 + u, w) - s.x0), s.h = uint64_t(std::min<int64_t>(s.y0 + u, h) - s.y0);
+    return s;
   }
-  // The values at the moved positions pos[0 .. n - 1] (1/64 pixel, offset by (ox, oy) whole
-  // pixels), each as at() reads it, noneVal where a position has no source. The cursor's
-  // state stays in registers, and the lines a little ahead are asked for early.
+  // The value at (x, y), s the block at hand (it becomes the block of (x, y)).
+  [[gnu::always_inline]] uint32_t read(BlockSpan<Pix>& s, int64_t x, int64_t y) const {
+    if (s.holds(x, y)) [[likely]]
+      return s.read(x, y);
+    if (!inside(x, y)) return outside;
+    s = spanOf(int32_t(x), int32_t(y));
+    return s.read(x, y);
+  }
+  uint32_t at(int64_t x, int64_t y) const { return read(own, x, y); }
+  // Asks for the line of (x, y) early, s the block at hand of these requests.
+  [[gnu::always_inline]] void ahead(BlockSpan<Pix>& s, int64_t x, int64_t y) const {
+    if (!s.holds(x, y)) {
+      if (!inside(x, y)) return;
+      s = spanOf(int32_t(x), int32_t(y));
+    }
+    if (s.px) __builtin_prefetch(s.at(x, y));
+  }
+  // Entries [i, end) of the values at the moved positions pos (1/64 pixel, offset by (ox,
+  // oy) whole pixels), each as at() reads it, noneVal where a position has no source or
+  // need (when given) holds 0: eight at a time by vector reads while the block at hand s
+  // holds them, one at a time (moving s) where it does not.
   template <class Out>
-  void gather(const TPoint* pos, int32_t n, int64_t ox, int64_t oy, uint32_t noneVal, Out* dst,
-              const uint32_t* need = nullptr) const {
-    const int32_t m = img->BlockMask();
-    const int64_t u = img->BlockUnitSize();
-    // The block at hand as its corner and the part of it inside the image: one unsigned
-    // test per read tells a read from it (none at first: the first read looks its block up).
-    int64_t cx0 = 0, cy0 = 0;
-    uint64_t cw = 0, ch = 0;
-    const Pix* b = nullptr;
-    uint32_t f = 0;
-    int32_t pbx = INT32_MIN, pby = INT32_MIN;
-    const Pix* pb = nullptr;
-    // About three cache lines ahead, asked for twice a line.
-    constexpr int32_t kAhead = 192 / int32_t(sizeof(Pix)), kStep = 32 / int32_t(sizeof(Pix));
-    for (int32_t i0 = 0; i0 < n; i0 += kStep) {
-      if (i0 + kAhead < n) {
-        const TPoint a = pos[i0 + kAhead];
-        const int64_t x = (a.x >> 6) + ox, y = (a.y >> 6) + oy;
-        if (a.x != kNoSource && a.y != kNoSource && x >= 0 && x < w && y >= 0 && y < h) {
-          const int32_t X = int32_t(x), Y = int32_t(y);
-          if ((X & ~m) != pbx || (Y & ~m) != pby) {
-            const SBlockPack* p = img->seekBlock(X, Y, false);
-            pb = p && p->committed() ? static_cast<const Pix*>(img->blockAddr(p)) : nullptr;
-            pbx = X & ~m, pby = Y & ~m;
-          }
-          if (pb) __builtin_prefetch(pb + (Y & m) * u + (X & m));
-        }
+  void gatherRun(BlockSpan<Pix>& at, const TPoint* pos, int32_t i, int32_t end, int64_t ox, int64_t oy,
+                 uint32_t noneVal, const uint32_t* need, Out* dst) const {
+    BlockSpan<Pix> s = at;  // in registers while the run lasts
+    static const bool vector = __builtin_cpu_supports("avx2");
+    constexpr int64_t kFar = int64_t(1) << 29;
+    const bool byVector = vector && ox > -kFar && ox < kFar && oy > -kFar && oy < kFar;
+    while (i < end) {
+      if (byVector) {
+        const posmap::GatherBlock g{s.px, int32_t(s.x0), int32_t(s.y0), int32_t(s.w), int32_t(s.h), int32_t(s.u),
+                                    s.fill, int32_t(sizeof(Pix)), int32_t(sizeof(Out))};
+        i += posmap::gatherBlockAVX2(pos + i, end - i, g, int32_t(ox), int32_t(oy), need ? need + i : nullptr,
+                                     noneVal, dst + i);
       }
-      const int32_t iEnd = std::min(n, i0 + kStep);
-      for (int32_t i = i0; i < iEnd; ++i) {
+      // One at a time up to the read that takes a new block, from which the vector reads
+      // start again.
+      for (const int32_t e = std::min(end, i + 8); i < e;) {
         const TPoint t = pos[i];
         uint32_t v = noneVal;
+        bool entered = false;
         if (t.x != kNoSource && t.y != kNoSource && (!need || need[i])) {
           const int64_t x = (t.x >> 6) + ox, y = (t.y >> 6) + oy;
-          if (uint64_t(x - cx0) < cw && uint64_t(y - cy0) < ch) {
-            v = b ? value(b[(y - cy0) * u + (x - cx0)]) : f;
-          } else if (!(x >= 0 && x < w && y >= 0 && y < h)) {
+          if (s.holds(x, y)) {
+            v = s.read(x, y);
+          } else if (!inside(x, y)) {
             v = outside;
           } else {
-            const int32_t X = int32_t(x), Y = int32_t(y);
-            const SBlockPack* p = img->seekBlock(X, Y, false);
-            b = p && p->committed() ? static_cast<const Pix*>(img->blockAddr(p)) : nullptr;
-            f = p ? p->bgCol.u32() : 0;
-            cx0 = X & ~m, cy0 = Y & ~m;
-            cw = uint64_t(std::min<int64_t>(cx0 + u, w) - cx0), ch = uint64_t(std::min<int64_t>(cy0 + u, h) - cy0);
-            v = b ? value(b[(y - cy0) * u + (x - cx0)]) : f;
+            s = spanOf(int32_t(x), int32_t(y));
+            v = s.read(x, y);
+            entered = true;
           }
         }
-        put(dst[i], v);
+        put(dst[i++], v);
+        if (entered && byVector) break;
       }
+    }
+    at = s;
+  }
+  // The lines of the moved positions pos[i0 .. i0 + 32) about three cache lines ahead of
+  // them asked for early, twice a line; a the block at hand of these requests.
+  void aheadOf(BlockSpan<Pix>& a, const TPoint* pos, int32_t i0, int32_t n, int64_t ox, int64_t oy) const {
+    constexpr int32_t kAhead = 192 / int32_t(sizeof(Pix)), kStep = 32 / int32_t(sizeof(Pix));
+    for (int32_t j = i0 + kAhead; j < std::min(n, i0 + kAhead + kChunk); j += kStep) {
+      const TPoint t = pos[j];
+      if (t.x != kNoSource && t.y != kNoSource) ahead(a, (t.x >> 6) + ox, (t.y >> 6) + oy);
+    }
+  }
+  static constexpr int32_t kChunk = 32;
+  // The values at the moved positions pos[0 .. n - 1], as gatherRun reads them.
+  template <class Out>
+  void gather(const TPoint* pos, int32_t n, int64_t ox, int64_t oy, uint32_t noneVal, Out* dst) const {
+    BlockSpan<Pix> s, a;
+    for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
+      aheadOf(a, pos, i0, n, ox, oy);
+      gatherRun(s, pos, i0, std::min(n, i0 + kChunk), ox, oy, noneVal, nullptr, dst);
     }
   }
   // n values of row y from x on, each as at() reads it, block by block.
   template <class Out>
   void row(int64_t x, int64_t y, int32_t n, Out* dst) const {
-    const int32_t m = img->BlockMask(), u = img->BlockUnitSize();
     int32_t i = 0;
     if (!(y >= 0 && y < h)) {
       for (; i < n; ++i) put(dst[i], outside);
       return;
     }
-    const int32_t Y = int32_t(y);
     for (; i < n && x + i < 0; ++i) put(dst[i], outside);
     while (i < n && x + i < w) {
-      const int32_t X = int32_t(x + i);
-      const int32_t k = std::min<int64_t>({int64_t(n - i), int64_t(u - (X & m)), int64_t(w) - X});
-      const SBlockPack* p = img->seekBlock(X, Y, false);
-      if (p && p->committed()) {
-        const Pix* a = static_cast<const Pix*>(img->blockAddr(p)) + int64_t(Y & m) * u + (X & m);
-        for (int32_t j = 0; j < k; ++j) put(dst[i + j], value(a[j]));
+      const BlockSpan<Pix> s = spanOf(int32_t(x + i), int32_t(y));
+      const int32_t k = int32_t(std::min<int64_t>(n - i, int64_t(s.x0) + int64_t(s.w) - (x + i)));
+      if (s.px) {
+        const Pix* a = s.at(x + i, y);
+        if constexpr (sizeof(Out) == sizeof(Pix)) {
+          std::memcpy(dst + i, a, size_t(k) * sizeof(Pix));  // a pixel's bytes are its value
+        } else if constexpr (sizeof(Pix) == 1 && sizeof(Out) == 4) {
+          widenBytes(a, k, dst + i);
+        } else {
+          for (int32_t j = 0; j < k; ++j) put(dst[i + j], BlockSpan<Pix>::value(a[j]));
+        }
       } else {
-        const uint32_t v = p ? p->bgCol.u32() : 0;
-        for (int32_t j = 0; j < k; ++j) put(dst[i + j], v);
+        Out v;
+        put(v, s.fill);
+        std::fill_n(dst + i, k, v);
       }
       i += k;
     }
@@ -361,38 +418,6 @@ struct BlockCursor {
   static void put(uint32_t& d, uint32_t v) { d = v; }
   static void put(sBGRA& d, uint32_t v) { d = sBGRA::fromU32(v); }
   static void put(uint8_t& d, uint32_t v) { d = uint8_t(v); }
-  static uint32_t value(uint8_t v) { return v; }
-  static uint32_t value(sBGRA v) { return v.u32(); }
-};
-
-// A block cursor's state kept in a loop's locals: reads as BlockCursor::at gives them, one
-// unsigned test per read while they stay in one block.
-template <class Pix>
-struct LocalRead {
-  const BlockCursor<Pix>& c;
-  const int64_t u;
-  const int32_t m;
-  int64_t cx0 = 0, cy0 = 0;
-  uint64_t cw = 0, ch = 0;
-  const Pix* b = nullptr;
-  uint32_t f = 0;
-  explicit LocalRead(const BlockCursor<Pix>& cur) : c(cur), u(cur.img->BlockUnitSize()), m(cur.img->BlockMask()) {}
-  [[gnu::always_inline]] uint32_t at(int64_t x, int64_t y) {
-    if (uint64_t(x - cx0) < cw && uint64_t(y - cy0) < ch) [[likely]]
-      return b ? BlockCursor<Pix>::value(b[(y - cy0) * u + (x - cx0)]) : f;
-    return enter(x, y);
-  }
-  // A read outside the block at hand: the block of (x, y) becomes the one at hand.
-  [[gnu::noinline]] uint32_t enter(int64_t x, int64_t y) {
-    if (!(x >= 0 && x < c.w && y >= 0 && y < c.h)) return c.outside;
-    const int32_t X = int32_t(x), Y = int32_t(y);
-    const SBlockPack* p = c.img->seekBlock(X, Y, false);
-    b = p && p->committed() ? static_cast<const Pix*>(c.img->blockAddr(p)) : nullptr;
-    f = p ? p->bgCol.u32() : 0;
-    cx0 = X & ~m, cy0 = Y & ~m;
-    cw = uint64_t(std::min<int64_t>(cx0 + u, c.w) - cx0), ch = uint64_t(std::min<int64_t>(cy0 + u, c.h) - cy0);
-    return b ? BlockCursor<Pix>::value(b[(y - cy0) * u + (x - cx0)]) : f;
-  }
 };
 
 // The selection's values at the moved positions pos[0 .. n - 1] (offset by so whole
@@ -402,47 +427,47 @@ struct LocalRead {
 template <class Pix>
 void gatherSelected(const BlockCursor<uint8_t>& sel, TPoint so, const BlockCursor<Pix>& src, TPoint vo,
                     const TPoint* pos, int32_t n, uint32_t noneVal, uint32_t* selOut, uint32_t* valOut) {
-  LocalRead<uint8_t> rs(sel);
-  LocalRead<Pix> rv(src);
-  // The lines a little ahead are asked for early, as BlockCursor::gather does.
-  struct Ahead {
-    CBlockImage* img;
-    int32_t w, h, m, u, bx = INT32_MIN, by = INT32_MIN;
-    const uint8_t* b = nullptr;
-    void ask(int64_t x, int64_t y, size_t px) {
-      if (!(x >= 0 && x < w && y >= 0 && y < h)) return;
-      const int32_t X = int32_t(x), Y = int32_t(y);
-      if ((X & ~m) != bx || (Y & ~m) != by) {
-        const SBlockPack* p = img->seekBlock(X, Y, false);
-        b = p && p->committed() ? static_cast<const uint8_t*>(img->blockAddr(p)) : nullptr;
-        bx = X & ~m, by = Y & ~m;
-      }
-      if (b) __builtin_prefetch(b + (size_t(Y & m) * size_t(u) + size_t(X & m)) * px);
-    }
+  BlockSpan<uint8_t> rs, as;
+  BlockSpan<Pix> rv, av;
+  constexpr int32_t kChunk = BlockCursor<Pix>::kChunk;
+  for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
+    sel.aheadOf(as, pos, i0, n, so.x, so.y);
+    src.aheadOf(av, pos, i0, n, vo.x, vo.y);
+    const int32_t end = std::min(n, i0 + kChunk);
+    sel.gatherRun(rs, pos, i0, end, so.x, so.y, 0, nullptr, selOut);
+    // Only where the source is selected.
+    src.gatherRun(rv, pos, i0, end, vo.x, vo.y, noneVal, selOut, valOut);
+  }
+}
+
+// A mask row within a selection: the selected part leaves its place (the default d shows)
+// and lands where its source is selected. Pixel i from the selection s and the mask k in
+// place and the moved ones w, m:
+//   out = div255((255 - w) * div255((255 - s) * k + s * d) + w * div255(m * w + d * (255 - w))).
+// Every term is a byte, so each sum stays within 255 x 255: eight pixels at a time in 16-bit
+// lanes, the division by 255 as the high half of x * 32897 shifted by 7 (= (x * 32897) >> 23).
+void mixMovedMaskRow(const uint32_t* sel, const uint32_t* mask, const uint32_t* movedSel, const uint32_t* moved,
+                     uint8_t def, int32_t n, uint8_t* out) {
+  const __m128i c255 = _mm_set1_epi16(255), d = _mm_set1_epi16(def), k32897 = _mm_set1_epi16(short(32897));
+  auto lanes = [](const uint32_t* p) {
+    return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)));
   };
-  Ahead as{sel.img, sel.w, sel.h, sel.img->BlockMask(), sel.img->BlockUnitSize()};
-  Ahead av{src.img, src.w, src.h, src.img->BlockMask(), src.img->BlockUnitSize()};
-  constexpr int32_t kAhead = 48, kStep = 8;
-  for (int32_t i0 = 0; i0 < n; i0 += kStep) {
-    if (i0 + kAhead < n) {
-      const TPoint a = pos[i0 + kAhead];
-      if (a.x != kNoSource && a.y != kNoSource) {
-        as.ask((a.x >> 6) + so.x, (a.y >> 6) + so.y, 1);
-        av.ask((a.x >> 6) + vo.x, (a.y >> 6) + vo.y, sizeof(Pix));
-      }
-    }
-    const int32_t iEnd = std::min(n, i0 + kStep);
-    for (int32_t i = i0; i < iEnd; ++i) {
-      const TPoint t = pos[i];
-      uint32_t s = 0, v = noneVal;
-      if (t.x != kNoSource && t.y != kNoSource) {
-        const int64_t x = t.x >> 6, y = t.y >> 6;
-        s = rs.at(x + so.x, y + so.y);
-        if (s) v = rv.at(x + vo.x, y + vo.y);
-      }
-      selOut[i] = s;
-      valOut[i] = v;
-    }
+  auto div255 = [&](__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, k32897), 7); };
+  auto mix = [&](__m128i a, __m128i b, __m128i w) {  // a weighed by 255 - w, b by w
+    return div255(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(c255, w)), _mm_mullo_epi16(b, w)));
+  };
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i s = lanes(sel + i), w = lanes(movedSel + i);
+    const __m128i k = mix(lanes(mask + i), d, s), m = mix(d, lanes(moved + i), w);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(mix(k, m, w), k));
+  }
+  auto div = [](uint32_t x) { return (x * 32897u) >> 23; };
+  for (; i < n; ++i) {
+    const uint32_t s = sel[i], w = movedSel[i];
+    const uint32_t k = div((255 - s) * mask[i] + s * def), m = div(moved[i] * w + def * (255 - w));
+    out[i] = uint8_t(div((255 - w) * k + w * m));
   }
 }
 
@@ -458,10 +483,6 @@ struct TSelectTransform::SPreviewSrc {
   uint8_t def;
   BlockCursor<sBGRA> imgC{img, 0x00FFFFFFu};
   BlockCursor<uint8_t> maskC{mask, def}, selC{sel, 0};
-  // Second cursors for the moved reads, so that reads in place and moved reads each keep
-  // their own block.
-  BlockCursor<sBGRA> imgC2{img, 0x00FFFFFFu};
-  BlockCursor<uint8_t> maskC2{mask, def}, selC2{sel, 0};
 
   sBGRA pix(int64_t x, int64_t y) const { return sBGRA::fromU32(imgC.at(x + vp.x, y + vp.y)); }
   uint32_t maskAt(int64_t x, int64_t y) const { return maskC.at(x + mvp.x, y + mvp.y); }
@@ -523,8 +544,12 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
   // Scratch rows kept per thread: a strip asks for them again and again.
   thread_local std::vector<TPoint> line;
   thread_local std::vector<uint32_t> rowBuf;
-  if (line.size() < size_t(std::max(B.w, 0))) line.resize(size_t(B.w));
-  TPoint* pos = line.data();
+  // The positions come eight rows at a time.
+  constexpr int32_t kRowBatch = 8;
+  const size_t lineW = size_t(std::max(B.w, 0));
+  if (line.size() < kRowBatch * lineW) line.resize(kRowBatch * lineW);
+  int64_t batchY = 0;
+  int32_t batchRows = 0;
   const bool withSel = src.sel != nullptr;
   const bool imageMoves = imageMovesFor(target);
   const bool maskMoves = DM && (!imageMoves || src.S.readLinkMask());
@@ -541,15 +566,23 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
     for (int32_t i = 0; i < B.w; ++i) c.put(dst[i], c.at(((int64_t(B.x) + i) << L) + o.x, Y + o.y));
   };
   const sBGRA none = sBGRA::fromU32(0x00FFFFFFu);
+  BlockSpan<uint8_t> selSpan;
+  BlockSpan<sBGRA> imgSpan;
   for (int32_t j = 0; j < B.h; ++j) {
     const int64_t y = int64_t(B.y) + j, Y = y << L;
     const bool rowIn = !C.empty() && y >= C.y0 && y < C.y1;
     // The row's part inside the frame's rectangle.
     const int32_t i0 = rowIn ? int32_t(C.x0 - B.x) : B.w;
     const int32_t i1 = rowIn ? int32_t(C.x1 - B.x) : B.w;
+    TPoint* pos = line.data();
     if (rowIn) {
       if (StopMergeFlag()) return false;
-      rows->row(y, C.x0, C.x1, pos + i0);
+      if (y < batchY || y >= batchY + batchRows) {
+        batchY = y;
+        batchRows = int32_t(std::min<int64_t>(kRowBatch, C.y1 - y));
+        rows->rows(y, batchRows, C.x0, C.x1, line.data() + i0, lineW);
+      }
+      pos += size_t(y - batchY) * lineW;
     }
     sBGRA* out = D ? D->pixel(0, j) : nullptr;
     uint8_t* mout = DM ? DM->byteAt(0, j) : nullptr;
@@ -559,24 +592,28 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
       if (out && imageMoves) {
         std::fill(out, out + i0, none);
         std::fill(out + i1, out + B.w, none);
-        src.imgC2.gather(pos + i0, i1 - i0, src.vp.x, src.vp.y, none.u32(), out + i0);
+        src.imgC.gather(pos + i0, i1 - i0, src.vp.x, src.vp.y, none.u32(), out + i0);
       } else if (out) {
         rowOf(here.imgC, src.vp, Y, out);
       }
       if (mout && maskMoves) {
         std::fill(mout, mout + i0, def);
         std::fill(mout + i1, mout + B.w, def);
-        src.maskC2.gather(pos + i0, i1 - i0, src.mvp.x, src.mvp.y, def, mout + i0);
+        src.maskC.gather(pos + i0, i1 - i0, src.mvp.x, src.mvp.y, def, mout + i0);
       } else if (mout) {
         rowOf(here.maskC, src.mvp, Y, mout);
       }
       continue;
     }
-    rowOf(here.selC, src.svp, Y, selRow);
-    if (out && imageMoves)
-      rowOf(here.imgC, src.vp, Y, imgRow);
-    else if (out)
+    // Where the image alone moves, the pixels in place are read only where they show: not
+    // under a fully selected opaque source, the common case.
+    const bool inPlaceByNeed = out && imageMoves && !(mout && maskMoves);
+    if (!inPlaceByNeed) rowOf(here.selC, src.svp, Y, selRow);
+    if (out && imageMoves) {
+      if (!inPlaceByNeed) rowOf(here.imgC, src.vp, Y, imgRow);
+    } else if (out) {
       rowOf(here.imgC, src.vp, Y, out);  // the image stays: read straight into the box
+    }
     if (mout && maskMoves)
       rowOf(here.maskC, src.mvp, Y, maskRow);
     else if (mout)
@@ -585,20 +622,23 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
     // values as a position without one. Within a selection only where the source is
     // selected, the only place they count.
     const bool imageFrom = out && imageMoves, maskFrom = mout && maskMoves;
-    std::fill(movedSel, movedSel + B.w, 0u);
+    std::fill(movedSel, movedSel + i0, 0u);
+    std::fill(movedSel + i1, movedSel + B.w, 0u);
     if (imageFrom) {
-      std::fill(movedImg, movedImg + B.w, none.u32());
-      gatherSelected(src.selC2, src.svp, src.imgC2, src.vp, pos + i0, i1 - i0, none.u32(), movedSel + i0,
+      std::fill(movedImg, movedImg + i0, none.u32());
+      std::fill(movedImg + i1, movedImg + B.w, none.u32());
+      gatherSelected(src.selC, src.svp, src.imgC, src.vp, pos + i0, i1 - i0, none.u32(), movedSel + i0,
                      movedImg + i0);
     }
     if (maskFrom) {
-      std::fill(movedMask, movedMask + B.w, uint32_t(def));
-      gatherSelected(src.selC2, src.svp, src.maskC2, src.mvp, pos + i0, i1 - i0, def, movedSel + i0,
+      std::fill(movedMask, movedMask + i0, uint32_t(def));
+      std::fill(movedMask + i1, movedMask + B.w, uint32_t(def));
+      gatherSelected(src.selC, src.svp, src.maskC, src.mvp, pos + i0, i1 - i0, def, movedSel + i0,
                      movedMask + i0);
     }
     // Within a selection: the selected part leaves its place and lands where its source is
     // selected. One pass per output.
-    if (out && imageMoves) {
+    if (imageFrom) {
       for (int32_t i = 0; i < B.w; ++i) {
         const uint32_t w = movedSel[i], m = movedImg[i];
         // A fully selected opaque source covers whatever stays: the common case, no blend.
@@ -606,25 +646,20 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
           out[i] = sBGRA::fromU32(m);
           continue;
         }
-        uint32_t c = scaleAlphaPacked(imgRow[i], 255 - selRow[i]);
+        uint32_t stays = 0, selStays = 0;
+        if (inPlaceByNeed) {
+          const int64_t X = (int64_t(B.x) + i) << L;
+          selStays = src.selC.read(selSpan, X + src.svp.x, Y + src.svp.y);
+          stays = src.imgC.read(imgSpan, X + src.vp.x, Y + src.vp.y);
+        } else {
+          selStays = selRow[i], stays = imgRow[i];
+        }
+        uint32_t c = scaleAlphaPacked(stays, 255 - selStays);
         if (w) c = overPacked(scaleAlphaPacked(m, w), c);
         out[i] = sBGRA::fromU32(c);
       }
     }
-    if (mout && maskMoves) {
-      // The mask's selected part leaves its place (the default shows) and lands where its
-      // source is selected.
-      // Every term is a byte, so each sum stays within 255 x 255 and the division by 255
-      // fits 32-bit words; a weight of 0 leaves k as it is, so no choice per pixel.
-      auto div255 = [](uint32_t x) { return (x * 32897u) >> 23; };
-      const uint32_t d = def;
-      for (int32_t i = 0; i < B.w; ++i) {
-        const uint32_t s = selRow[i], w = movedSel[i];
-        const uint32_t k = div255((255 - s) * maskRow[i] + s * d);
-        const uint32_t m = div255(movedMask[i] * w + d * (255 - w));
-        mout[i] = uint8_t(div255((255 - w) * k + w * m));
-      }
-    }
+    if (maskFrom) mixMovedMaskRow(selRow, maskRow, movedSel, movedMask, def, B.w, mout);
   }
   return true;
 }

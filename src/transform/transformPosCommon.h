@@ -187,6 +187,32 @@ void centreProjRowSSE2(const float* nx, const float* ny, const float* dn, int32_
 void centreProjRowAVX2(const float* nx, const float* ny, const float* dn, int32_t n, float s, int32_t addX,
                        int32_t addY, TPoint* out);
 
+// Up to eight rows of the homography at once, for processors with AVX2: lane k of nx, ny,
+// dn holds the sums at the start of row k, growing by h0, h3, h6 a step; skip steps are
+// taken first, then entry i of row k (out + k * stride + i, i < n, k < count) is what
+// centreProjRow gives for the sums after i more steps. The sums of each row go in the
+// order and the precision of the row's own, so the bits are the same.
+void centreProjRows8AVX2(const float* nx, const float* ny, const float* dn, float h0, float h3, float h6,
+                         int64_t skip, int32_t n, float s, int32_t addX, int32_t addY, int32_t count, TPoint* out,
+                         size_t stride);
+
+// One block of a store as the quick display's moved reads see it: its pixel memory (null:
+// the block is one uniform value, fill), its corner, the part of it inside the image, its
+// row length in pixels, the bytes of a pixel (1 or 4) and of an entry written (1 or 4).
+struct GatherBlock {
+  const void* px;
+  int32_t x0, y0, w, h, u;
+  uint32_t fill;
+  int32_t pixBytes, outBytes;
+};
+// The moved reads from one block, eight at a time, for processors with AVX2: entry i of out
+// is the value at (pos[i].x >> 6) + ox, (pos[i].y >> 6) + oy, or noneVal where pos[i] has no
+// source or need (when given) holds 0 at i. Stops before the first group of eight with a
+// read outside the block (or fewer than eight left); returns the entries written. The
+// offsets must lie within +-2^29, so that no sum leaves 32 bits.
+int32_t gatherBlockAVX2(const TPoint* pos, int32_t n, const GatherBlock& b, int32_t ox, int32_t oy,
+                        const uint32_t* need, uint32_t noneVal, void* out);
+
 // The centre map row by row: the source position of each destination pixel of rectangle
 // R at level L, in 1/64 pixel of level 0 (kNoSource where none). Rows may be asked for
 // in any order and any part of R; the running sums always start at R's corner, so every
@@ -196,6 +222,8 @@ class CentreRows {
   CentreRows(const TSelectTransform& T, int32_t L, const Rect64& R);
   // Entries x0 .. x1 - 1 of row y (all within R).
   void row(int64_t y, int64_t x0, int64_t x1, TPoint* out);
+  // The same of rows y .. y + count - 1 (count at most 8), row k at out + k * stride.
+  void rows(int64_t y, int32_t count, int64_t x0, int64_t x1, TPoint* out, size_t stride);
 
  private:
   Rect64 R_;

@@ -2,6 +2,8 @@
 // eight entries at a time.
 // The header (and the classes it brings, with their inline code) comes before the target
 // switch, so no inline function is built for AVX2 and picked for other callers.
+#include <cstring>
+
 #include "transform/transformPosCommon.h"
 
 #ifndef __clang__
@@ -30,6 +32,106 @@ void centreProjRowAVX2(const float* nx, const float* ny, const float* dn, int32_
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute2x128_si256(lo, hi, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
   }
+}
+
+void centreProjRows8AVX2(const float* nx, const float* ny, const float* dn, float h0, float h3, float h6,
+                         int64_t skip, int32_t n, float s, int32_t addX, int32_t addY, int32_t count, TPoint* out,
+                         size_t stride) {
+  // Lane k is row k: its running sums go step by step exactly as the row's own would.
+  __m256 NX = _mm256_loadu_ps(nx), NY = _mm256_loadu_ps(ny), DN = _mm256_loadu_ps(dn);
+  const __m256 A = _mm256_set1_ps(h0), D = _mm256_set1_ps(h3), G = _mm256_set1_ps(h6), S = _mm256_set1_ps(s);
+  const __m256i none = _mm256_set1_epi32(kNoSource), ax = _mm256_set1_epi32(addX), ay = _mm256_set1_epi32(addY);
+  for (int64_t k = 0; k < skip; ++k) NX = _mm256_add_ps(NX, A), NY = _mm256_add_ps(NY, D), DN = _mm256_add_ps(DN, G);
+  // One step: the (x, y) pairs of the eight rows, rows 0, 1, 4, 5 in lo and 2, 3, 6, 7 in hi.
+  auto step = [&](__m256i& lo, __m256i& hi) {
+    const __m256 inv = _mm256_div_ps(S, DN);
+    const __m256i cx = _mm256_cvtps_epi32(_mm256_mul_ps(NX, inv));
+    const __m256i cy = _mm256_cvtps_epi32(_mm256_mul_ps(NY, inv));
+    const __m256i X = _mm256_blendv_epi8(_mm256_add_epi32(cx, ax), none, _mm256_cmpeq_epi32(cx, none));
+    const __m256i Y = _mm256_blendv_epi8(_mm256_add_epi32(cy, ay), none, _mm256_cmpeq_epi32(cy, none));
+    lo = _mm256_unpacklo_epi32(X, Y), hi = _mm256_unpackhi_epi32(X, Y);
+    NX = _mm256_add_ps(NX, A), NY = _mm256_add_ps(NY, D), DN = _mm256_add_ps(DN, G);
+  };
+  auto put = [&](int32_t k, int32_t i, __m256i v) {
+    if (k < count) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(k) * stride + i), v);
+  };
+  // Four steps, then the pairs turned so that each row takes its four entries in one store.
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m256i lo[4], hi[4];
+    for (int t = 0; t < 4; ++t) step(lo[t], hi[t]);
+    auto turn = [&](const __m256i (&v)[4], int32_t r0, int32_t r1, int32_t r2, int32_t r3) {
+      const __m256i a = _mm256_unpacklo_epi64(v[0], v[1]), b = _mm256_unpackhi_epi64(v[0], v[1]);
+      const __m256i c = _mm256_unpacklo_epi64(v[2], v[3]), d = _mm256_unpackhi_epi64(v[2], v[3]);
+      put(r0, i, _mm256_permute2x128_si256(a, c, 0x20));
+      put(r1, i, _mm256_permute2x128_si256(b, d, 0x20));
+      put(r2, i, _mm256_permute2x128_si256(a, c, 0x31));
+      put(r3, i, _mm256_permute2x128_si256(b, d, 0x31));
+    };
+    turn(lo, 0, 1, 4, 5);
+    turn(hi, 2, 3, 6, 7);
+  }
+  // Where each row's pair lands in lo, hi stored one after the other.
+  constexpr int kPair[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+  alignas(32) uint64_t pairs[8];
+  for (; i < n; ++i) {
+    __m256i lo, hi;
+    step(lo, hi);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pairs), lo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pairs + 4), hi);
+    for (int32_t k = 0; k < count; ++k) std::memcpy(out + size_t(k) * stride + i, &pairs[kPair[k]], sizeof(TPoint));
+  }
+}
+
+int32_t gatherBlockAVX2(const TPoint* pos, int32_t n, const GatherBlock& b, int32_t ox, int32_t oy,
+                        const uint32_t* need, uint32_t noneVal, void* out) {
+  const __m256i none = _mm256_set1_epi32(kNoSource), noneV = _mm256_set1_epi32(int(noneVal));
+  const __m256i OX = _mm256_set1_epi32(ox), OY = _mm256_set1_epi32(oy);
+  const __m256i X0 = _mm256_set1_epi32(b.x0), Y0 = _mm256_set1_epi32(b.y0);
+  const __m256i W = _mm256_set1_epi32(b.w), H = _mm256_set1_epi32(b.h), U = _mm256_set1_epi32(b.u);
+  const __m256i minus1 = _mm256_set1_epi32(-1), fill = _mm256_set1_epi32(int(b.fill));
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    // The eight (x, y) pairs split into the x and the y of each lane.
+    const __m256 a = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos + i)));
+    const __m256 c = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos + i + 4)));
+    const __m256i X = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, c, 0x88)), 0xD8);
+    const __m256i Y = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, c, 0xDD)), 0xD8);
+    __m256i has = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi32(X, none), _mm256_cmpeq_epi32(Y, none)),
+                                      minus1);
+    if (need)
+      has = _mm256_andnot_si256(
+          _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(need + i)), _mm256_setzero_si256()),
+          has);
+    const __m256i dx = _mm256_sub_epi32(_mm256_add_epi32(_mm256_srai_epi32(X, 6), OX), X0);
+    const __m256i dy = _mm256_sub_epi32(_mm256_add_epi32(_mm256_srai_epi32(Y, 6), OY), Y0);
+    const __m256i in = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(dx, minus1), _mm256_cmpgt_epi32(W, dx)),
+                                        _mm256_and_si256(_mm256_cmpgt_epi32(dy, minus1), _mm256_cmpgt_epi32(H, dy)));
+    if (_mm256_movemask_epi8(_mm256_andnot_si256(in, has))) break;  // a read outside the block
+    __m256i v;
+    if (!b.px) {
+      v = _mm256_blendv_epi8(noneV, fill, has);
+    } else if (b.pixBytes == 4) {
+      const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(dy, U), dx);
+      v = _mm256_mask_i32gather_epi32(noneV, static_cast<const int*>(b.px), off, has, 4);
+    } else {
+      // A byte: the aligned word that holds it (within the block's memory), shifted down.
+      const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(dy, U), dx);
+      const __m256i word = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), static_cast<const int*>(b.px),
+                                                       _mm256_andnot_si256(_mm256_set1_epi32(3), off), has, 1);
+      const __m256i byte = _mm256_and_si256(
+          _mm256_srlv_epi32(word, _mm256_slli_epi32(_mm256_and_si256(off, _mm256_set1_epi32(3)), 3)),
+          _mm256_set1_epi32(255));
+      v = _mm256_blendv_epi8(noneV, byte, has);
+    }
+    if (b.outBytes == 4) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(static_cast<uint32_t*>(out) + i), v);
+    } else {
+      const __m128i w16 = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(static_cast<uint8_t*>(out) + i), _mm_packus_epi16(w16, w16));
+    }
+  }
+  return i;
 }
 
 }  // namespace zv::posmap

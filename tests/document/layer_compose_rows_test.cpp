@@ -254,6 +254,77 @@ TEST(LayerComposeRows, OneColourBlocksOverLazilyFilledBands) {
   pixmem::setEagerFill(eager);
 }
 
+// A flat mask given by the caller (a set's mask moved by a transform, a flat stand-in
+// for a clipping group) multiplies each pixel's weight after the opacity and the source
+// alpha: weight mulW(mulW(W, alpha), m), where m is read at maskPos + (i, j) from the
+// box's unclipped corner and is the layer's default value outside the mask. The normal
+// mode's kernels go through the packed row with the weight in a copy's alpha; every mode
+// in both families must give the per-pixel bytes, on a flat and on a tiled source.
+TEST(LayerComposeRows, AFlatMaskWeighsEachPixelAsThePerPixelLoop) {
+  zvtest::TestRng rng(0xfa5c);
+  TChannel mask(61, 38);  // smaller than the source: the default shows past its edges
+  for (int32_t y = 0; y < 38; ++y)
+    for (int32_t x = 0; x < 61; ++x) {
+      const uint32_t r = uint32_t(rng.next()) % 8;
+      *mask.byteAt(x, y) = uint8_t(r == 0 ? 0 : r == 1 ? 255 : rng.byte());
+    }
+  for (int m = 0; m < LM_COUNT; ++m) {
+    const TLayerMode mode = TLayerMode(m);
+    auto layer = randomLayer(77, 45, mode, m % 2 ? 255 : 173, rng);
+    ASSERT_TRUE(layer->CreateLayerMask(77, 45, uint8_t(m % 3 == 0 ? 0 : 90 + m)));
+    ASSERT_TRUE(layer->EnabledLayerMask());
+    const uint32_t def = layer->readDefaultMaskValue();
+    CBlockVMTC& img = *layer->imageTC;
+    TMTC flatSrc(77, 45);
+    for (int32_t y = 0; y < 45; ++y)
+      for (int32_t x = 0; x < 77; ++x) *flatSrc.pixel(x, y) = sBGRA::fromU32(img.getColor(x, y));
+    TMTC base(83, 51);
+    fillFlat(base, rng);
+    const bool passThroughMix = mode == LM_PASSTHROUGH;
+    for (const SPlacement& p : kPlacements) {
+      for (const TPoint mpos : {TPoint{0, 0}, TPoint{-5, 4}}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << m << " box " << p.box.x << "," << p.box.y << " "
+                                          << p.box.w << "x" << p.box.h << " at " << p.dpos.x << "," << p.dpos.y
+                                          << " opacity " << p.opacity << " mask at " << mpos.x << "," << mpos.y);
+        const uint32_t W = mulW(layer->Opacity(), p.opacity);
+        auto reference = [&](TMTC& dst, auto srcAt, fptrPixelPut4core fn) {
+          for (int32_t j = 0; j < p.box.h; ++j)
+            for (int32_t i = 0; i < p.box.w; ++i) {
+              const int32_t sx = p.box.x + i, sy = p.box.y + j, dx = p.dpos.x + i, dy = p.dpos.y + j;
+              if (sx < 0 || sy < 0 || sx >= 77 || sy >= 45) continue;
+              if (dx < 0 || dy < 0 || dx >= dst.size().x || dy >= dst.size().y) continue;
+              const int32_t mx = mpos.x + i, my = mpos.y + j;
+              const uint32_t mv = mx >= 0 && my >= 0 && mx < 61 && my < 38 ? *mask.byteAt(mx, my) : def;
+              const uint32_t col = srcAt(sx, sy);
+              if (const uint32_t w = mulW(mulW(W, col >> 24), mv)) fn(dst.pixel(dx, dy), col, uint8_t(w));
+            }
+        };
+        auto tiledAt = [&](int32_t x, int32_t y) { return img.getColor(x, y); };
+        auto flatAt = [&](int32_t x, int32_t y) { return flatSrc.pixel(x, y)->u32(); };
+        {
+          TMTC got(base), want(base);
+          layer->bltFlatLayerImage(got, flatSrc, p.dpos, nullptr, nullptr, p.opacity, kVersion, 0, p.box, &mask,
+                                   mpos);
+          reference(want, flatAt, getLayerParam(mode)->fnBlt);
+          EXPECT_TRUE(sameBytes(got, want)) << "bltFlatLayerImage";
+        }
+        if (!passThroughMix) {
+          TMTC got(base), want(base);
+          layer->mixFlatLayerImage(got, flatSrc, p.dpos, nullptr, p.opacity, kVersion, 0, p.box, &mask, mpos);
+          reference(want, flatAt, layer->GetMixFuncPtr());
+          EXPECT_TRUE(sameBytes(got, want)) << "mixFlatLayerImage";
+        }
+        {
+          TMTC got(base), want(base);
+          layer->bltToExWithMask(got, &mask, nullptr, p.opacity, kVersion, p.box, mpos, p.dpos, 0);
+          reference(want, tiledAt, layer->GetBltFuncPtr());
+          EXPECT_TRUE(sameBytes(got, want)) << "bltToExWithMask";
+        }
+      }
+    }
+  }
+}
+
 // A zero weight composites nothing, on every path.
 TEST(LayerComposeRows, ZeroWeightLeavesTheImage) {
   zvtest::TestRng rng(7);

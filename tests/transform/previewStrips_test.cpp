@@ -283,6 +283,46 @@ TEST(TransformDisplayBoxes, ProjectionRowsMatchOneEntryAtATime) {
       }
 }
 
+// The display takes its centre positions eight rows at a time, one row to a vector lane.
+// Each row must hold the bits the row alone gives: every count of rows from 1 to 8, parts
+// of rows that start past the rectangle's left edge (the sums run on from its corner),
+// every perspective ratio (the pure homography takes the lanes, the others go row by row),
+// levels 0 and 1, and the spare row ends left as they were.
+TEST(TransformDisplayBoxes, EightRowsAtOnceMatchOneRowAtATime) {
+  std::mt19937 rng(17);
+  TSelectTransform T;
+  ASSERT_EQ(T.setFirstParam(kFirst, ttLayerImage, {kPW, kPH}, mmNearestNeighbor), ST_OK);
+  int compared = 0;
+  for (int frame = 0; frame < 24; ++frame) {
+    setFrame(T, randomFrame(rng));
+    if (!T.transformPointsIsConvex()) continue;
+    for (int32_t L : {0, 1}) {
+      posmap::Rect64 R;
+      if (!posmap::destRect(T.FSnapViewPoints, L, true, {kPW, kPH}, R) || R.empty()) continue;
+      posmap::CentreRows eight(T, L, R), one(T, L, R);
+      const int64_t w = R.x1 - R.x0, h = R.y1 - R.y0;
+      for (int32_t count = 1; count <= 8; ++count) {
+        const int64_t y = R.y0 + int64_t(rng() % uint64_t(std::max<int64_t>(h - count + 1, 1)));
+        const int32_t rows = int32_t(std::min<int64_t>(count, R.y1 - y));
+        const int64_t x0 = R.x0 + int64_t(rng() % uint64_t(w)), x1 = x0 + 1 + int64_t(rng() % uint64_t(R.x1 - x0));
+        const size_t n = size_t(x1 - x0), stride = n + 3;
+        SCOPED_TRACE(testing::Message() << "frame " << frame << " level " << L << " rows " << rows << " from " << y
+                                        << " x " << x0 << ".." << x1);
+        std::vector<TPoint> got(stride * 8, TPoint{7, 7}), want(n);
+        eight.rows(y, rows, x0, x1, got.data(), stride);
+        for (int32_t k = 0; k < 8; ++k) {
+          if (k < rows) one.row(y + k, x0, x1, want.data());
+          for (size_t i = 0; i < stride; ++i)
+            ASSERT_EQ(got[size_t(k) * stride + i], (k < rows && i < n ? want[i] : TPoint{7, 7}))
+                << "row " << k << " entry " << i;
+        }
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
 // The quick display reads the pixels in place a block row at a time and gathers the moved
 // ones row by row. Against plain reads pixel by pixel through the centre map: a layer of
 // many storage blocks moved off its place (view position), a mask with a block of uniform

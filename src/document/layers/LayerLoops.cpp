@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pixels/BlendKernels.h"
 #include "pixels/BlendRows.h"
 
 namespace zv {
@@ -67,6 +68,24 @@ bool clipBoth(const sSize& dstSize, const sSize& srcSize, sBox& box, TPoint& dpo
   return true;
 }
 
+// Kernels whose result depends on the source pixel's alpha only through the weight they
+// are handed: the normal blt (a lerp of the colours) and the normal mix (the colours and
+// the weight as the new coverage). For these a pixel laid at weight w gives the bytes of
+// the same colour with alpha w laid at full opacity, which is what the packed row computes.
+bool alphaOnlyByWeight(fptrPixelPut4core fn) { return fn == bltSTD || fn == mixSTD; }
+
+// The n values of a flat mask from (x, y) on, outside it the value given.
+void flatMaskRun(const TChannel& m, int32_t x, int32_t y, int32_t n, uint8_t outside, uint8_t* out) {
+  if (y < 0 || y >= m.height() || x >= m.width() || int64_t(x) + n <= 0) {
+    std::memset(out, outside, size_t(n));
+    return;
+  }
+  const int32_t a = std::clamp(-x, 0, n), b = std::clamp(m.width() - x, a, n);
+  std::memset(out, outside, size_t(a));
+  std::memcpy(out + a, m.byteAt(x + a, y), size_t(b - a));
+  std::memset(out + b, outside, size_t(n - b));
+}
+
 template <class Runs>
 bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompOpts& o, Runs runs) {
   if (!dst.isEnable() || !o.fn) return false;
@@ -80,6 +99,14 @@ bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompO
   // One weight for the whole run and the plain blt weighting: the packed row of the kernel
   // gives the bytes of the per-pixel loop (its kernels leave a pixel alone at weight 0).
   const fptrBlendRow row = plain && !o.blend ? findBlendRow(o.fn) : nullptr;
+  // A flat mask alone, the blt weighting and such a kernel: each pixel's weight, formed as
+  // the per-pixel loop forms it, becomes the alpha of a copy of the run, which the packed
+  // row then lays at full opacity (it weighs a pixel by opacity x alpha / 255, exactly the
+  // alpha at 255).
+  const fptrBlendRow maskedRow = o.flatMask && !o.mask && !o.tone && !o.dither && !o.blend &&
+                                         alphaOnlyByWeight(o.fn)
+                                     ? findBlendRow(o.fn)
+                                     : nullptr;
   // A band of 64 whole target rows that reads as one colour (a large picture's rows not
   // drawn on, told without making their pages): a one-colour run that would leave that
   // colour as it is is not even read. A run's pixels are written by no other run of
@@ -117,6 +144,21 @@ bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompO
   } lastOne{false, 0, 0, 0};  // the last one-colour run's result, for the runs beside it
   runs(box, [&](int32_t x, int32_t y, int32_t n, const sBGRA* px, uint32_t uni) {
     sBGRA* d = dst.pixel(x + ddx, y + ddy);
+    if (maskedRow) {
+      constexpr int32_t kChunk = 256;
+      uint8_t mv[kChunk];
+      sBGRA laid[kChunk];
+      for (int32_t k0 = 0; k0 < n; k0 += kChunk) {
+        const int32_t m = std::min(kChunk, n - k0);
+        flatMaskRun(*o.flatMask, o.maskPos.x + x + k0 - ox, o.maskPos.y + y - oy, m, o.outside, mv);
+        for (int32_t k = 0; k < m; ++k) {
+          const uint32_t col = px ? px[k0 + k].u32() : uni;
+          laid[k] = sBGRA::fromU32((col & 0x00FFFFFFu) | mulW(mulW(o.W, col >> 24), mv[k]) << 24);
+        }
+        maskedRow(d + k0, laid, size_t(m), 255);
+      }
+      return;
+    }
     if (row) {
       if (px) {
         row(d, px, size_t(n), uint8_t(o.W));
