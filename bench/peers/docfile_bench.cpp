@@ -211,7 +211,8 @@ void BM_ours_decode(benchmark::State& state) {
 // One Python process for all of a run's iterations: it starts and loads PIL before the
 // first one, then decodes the file as many times as the run has iterations, timing each
 // decode on its own thread's CPU clock (ours is on the same clock) and writing the seconds
-// down the pipe, a line each.
+// down the pipe, a line each. A picture that decodes to RGBA already is not converted:
+// PIL's convert to the same mode is a whole copy that the decode does not need.
 void BM_pil_decode(benchmark::State& state) {
   const std::string path = picture(state.range(0) != 0);
   const std::string cmd =
@@ -220,7 +221,10 @@ void BM_pil_decode(benchmark::State& state) {
       "from PIL import Image\n"
       "for _ in range(int(sys.argv[2])):\n"
       "    t = time.thread_time()\n"
-      "    Image.open(sys.argv[1]).convert(\"RGBA\")\n"
+      "    im = Image.open(sys.argv[1])\n"
+      "    im.load()\n"
+      "    if im.mode != \"RGBA\":\n"
+      "        im.convert(\"RGBA\")\n"
       "    print(time.thread_time() - t, flush=True)\n"
       "' " +
       path + " " + std::to_string(state.max_iterations) + " 2>/dev/null";
