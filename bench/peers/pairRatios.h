@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -28,10 +29,18 @@ namespace zvbench {
 // name it pairs under.
 using Aliases = std::vector<std::pair<std::string, std::string>>;
 
+// One line of the ratio table: the case without its BM_ours_ / BM_pair_ prefix.
+struct PairRow {
+  std::string name, peer;
+  double ours, other, ratio;
+};
+// A program's own summary of the same lines, printed after the ratio table.
+using ExtraTable = std::function<std::string(const std::vector<PairRow>&)>;
+
 class PairRatioReporter : public benchmark::ConsoleReporter {
  public:
-  PairRatioReporter(OutputOptions opts, Aliases aliases)
-      : benchmark::ConsoleReporter(opts), aliases_(std::move(aliases)) {}
+  PairRatioReporter(OutputOptions opts, Aliases aliases, ExtraTable extra = {})
+      : benchmark::ConsoleReporter(opts), aliases_(std::move(aliases)), extra_(std::move(extra)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     benchmark::ConsoleReporter::ReportRuns(runs);
@@ -40,10 +49,7 @@ class PairRatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     benchmark::ConsoleReporter::Finalize();
-    struct Row {
-      std::string name, peer;
-      double ours, other, ratio;
-    };
+    using Row = PairRow;
     std::vector<Row> rows;
     for (const Entry& e : entries_) {
       if (e.name.rfind("BM_pair_", 0) == 0) {
@@ -76,6 +82,7 @@ class PairRatioReporter : public benchmark::ConsoleReporter {
                     r.peer.c_str(), r.ours, r.other, r.ratio);
       out += line;
     }
+    if (extra_) out += extra_(rows);
     GetOutputStream() << out << std::flush;
   }
 
@@ -119,12 +126,13 @@ class PairRatioReporter : public benchmark::ConsoleReporter {
   }
 
   Aliases aliases_;
+  ExtraTable extra_;
   std::vector<Entry> entries_;
 };
 
 // The usual benchmark main with the ratio table added to the console output. Other output
 // formats (--benchmark_format=json or csv) go out unchanged.
-inline int runPeerBenchmarks(int argc, char** argv, Aliases aliases = {}) {
+inline int runPeerBenchmarks(int argc, char** argv, Aliases aliases = {}, ExtraTable extra = {}) {
   bool console = true, tabular = false;
   int color = -1;  // as the terminal allows
   for (int i = 1; i < argc; ++i) {
@@ -151,7 +159,8 @@ inline int runPeerBenchmarks(int argc, char** argv, Aliases aliases = {}) {
     int opts = benchmark::ConsoleReporter::OO_None;
     if (color) opts |= benchmark::ConsoleReporter::OO_Color;
     if (tabular) opts |= benchmark::ConsoleReporter::OO_Tabular;
-    PairRatioReporter reporter(benchmark::ConsoleReporter::OutputOptions(opts), std::move(aliases));
+    PairRatioReporter reporter(benchmark::ConsoleReporter::OutputOptions(opts), std::move(aliases),
+                               std::move(extra));
     benchmark::RunSpecifiedBenchmarks(&reporter);
   }
   benchmark::Shutdown();

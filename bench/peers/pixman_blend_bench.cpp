@@ -9,9 +9,11 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "pairRatios.h"
@@ -125,50 +127,142 @@ zv::fptrBlendRow avx2(zv::fptrPixelPut4core kernel) {
   return zv::cpuHasAVX2() ? zv::findBlendRowAVX2(kernel) : nullptr;
 }
 
-#define REGISTER(NAME) \
-  BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true)
-#define PAIR(NAME, ROW, OP)                  \
-  void BM_pair_##NAME(benchmark::State& s) { \
-    pairPixman(s, ROW, OP);                  \
-  }                                          \
-  REGISTER(BM_pair_##NAME)
-#define FLOOR_PAIR(NAME, ROW)                \
-  void BM_pair_##NAME(benchmark::State& s) { \
-    pairFloor(s, ROW);                       \
-  }                                          \
-  REGISTER(BM_pair_##NAME)
+// Every mode's row against its pixman operator where one matches, and against the memory
+// floor, each on the widest row and on the AVX2 row alone (the row of processors without
+// AVX-512). The case names: those of the pixman pairs and floor pairs there were first
+// stay as they were, so that earlier figures still compare.
+struct Mode {
+  const char* title;
+  zv::fptrPixelPut4core kernel;
+  bool paired;  // with the pixman operator op
+  pixman_op_t op;
+  const char *widestPixman, *widestFloor, *avx2Pixman, *avx2Floor;  // case names, nullptr: none
+  double floorGoal;                                                  // the most × floor allowed
+};
 
-PAIR(normal_over, widest(zv::mixSTD), PIXMAN_OP_OVER);
-// The normal mix has an AVX-512 row; its AVX2 row, for processors without AVX-512.
-PAIR(normal_over_avx2, avx2(zv::mixSTD), PIXMAN_OP_OVER);
-PAIR(multiply, widest(zv::mixMUL), PIXMAN_OP_MULTIPLY);
-PAIR(add, widest(zv::mixADD), PIXMAN_OP_ADD);
-PAIR(screen, widest(zv::mixSCR), PIXMAN_OP_SCREEN);
-PAIR(overlay, widest(zv::mixOVLY), PIXMAN_OP_OVERLAY);
-PAIR(hard_light, widest(zv::mixHARDLIGHT), PIXMAN_OP_HARD_LIGHT);
-PAIR(soft_light, widest(zv::mixSOFTLIGHT), PIXMAN_OP_SOFT_LIGHT);
-PAIR(difference, widest(zv::mixDIF), PIXMAN_OP_DIFFERENCE);
-PAIR(exclusion, widest(zv::mixEXCLUSION), PIXMAN_OP_EXCLUSION);
-PAIR(darken, widest(zv::mixDARK), PIXMAN_OP_DARKEN);
-PAIR(lighten, widest(zv::mixLIGHT), PIXMAN_OP_LIGHTEN);
-PAIR(color_burn, widest(zv::mixBURN), PIXMAN_OP_COLOR_BURN);
-PAIR(color_dodge, widest(zv::mixDODGE), PIXMAN_OP_COLOR_DODGE);
-PAIR(hue, widest(zv::mixHUE), PIXMAN_OP_HSL_HUE);
-PAIR(saturation, widest(zv::mixSATURATION), PIXMAN_OP_HSL_SATURATION);
-PAIR(color, widest(zv::mixCOLOR), PIXMAN_OP_HSL_COLOR);
-PAIR(luminosity, widest(zv::mixLUMINOSITY), PIXMAN_OP_HSL_LUMINOSITY);
-FLOOR_PAIR(soft_light_avx2, avx2(zv::mixSOFTLIGHT));
-FLOOR_PAIR(hue_avx2, avx2(zv::mixHUE));
-FLOOR_PAIR(saturation_avx2, avx2(zv::mixSATURATION));
-FLOOR_PAIR(color_avx2, avx2(zv::mixCOLOR));
-FLOOR_PAIR(luminosity_avx2, avx2(zv::mixLUMINOSITY));
-FLOOR_PAIR(subtract, widest(zv::mixSUB));
-FLOOR_PAIR(subtract_negative, widest(zv::mixSUBNEG));
-FLOOR_PAIR(linear_light, widest(zv::mixLINEARLIGHT));
-FLOOR_PAIR(vivid_light, widest(zv::mixVIVIDLIGHT));
-FLOOR_PAIR(pin_light, widest(zv::mixPINLIGHT));
-FLOOR_PAIR(pass_through, widest(zv::mixPASSTHROUGH));
+const Mode kModes[] = {
+    {"normal", zv::mixSTD, true, PIXMAN_OP_OVER, "normal_over", "normal_floor", "normal_over_avx2",
+     "normal_avx2_floor", 8},
+    {"multiply", zv::mixMUL, true, PIXMAN_OP_MULTIPLY, "multiply", "multiply_floor", "multiply_avx2",
+     "multiply_avx2_floor", 8},
+    {"add", zv::mixADD, true, PIXMAN_OP_ADD, "add", "add_floor", "add_avx2", "add_avx2_floor", 8},
+    {"screen", zv::mixSCR, true, PIXMAN_OP_SCREEN, "screen", "screen_floor", "screen_avx2",
+     "screen_avx2_floor", 8},
+    {"overlay", zv::mixOVLY, true, PIXMAN_OP_OVERLAY, "overlay", "overlay_floor", "overlay_avx2",
+     "overlay_avx2_floor", 8},
+    {"hard light", zv::mixHARDLIGHT, true, PIXMAN_OP_HARD_LIGHT, "hard_light", "hard_light_floor",
+     "hard_light_avx2", "hard_light_avx2_floor", 8},
+    {"soft light", zv::mixSOFTLIGHT, true, PIXMAN_OP_SOFT_LIGHT, "soft_light", "soft_light_floor",
+     "soft_light_avx2_pixman", "soft_light_avx2", 12},
+    {"difference", zv::mixDIF, true, PIXMAN_OP_DIFFERENCE, "difference", "difference_floor",
+     "difference_avx2", "difference_avx2_floor", 8},
+    {"exclusion", zv::mixEXCLUSION, true, PIXMAN_OP_EXCLUSION, "exclusion", "exclusion_floor",
+     "exclusion_avx2", "exclusion_avx2_floor", 8},
+    {"darken", zv::mixDARK, true, PIXMAN_OP_DARKEN, "darken", "darken_floor", "darken_avx2",
+     "darken_avx2_floor", 8},
+    {"lighten", zv::mixLIGHT, true, PIXMAN_OP_LIGHTEN, "lighten", "lighten_floor", "lighten_avx2",
+     "lighten_avx2_floor", 8},
+    {"colour burn", zv::mixBURN, true, PIXMAN_OP_COLOR_BURN, "color_burn", "color_burn_floor",
+     "color_burn_avx2", "color_burn_avx2_floor", 8},
+    {"colour dodge", zv::mixDODGE, true, PIXMAN_OP_COLOR_DODGE, "color_dodge", "color_dodge_floor",
+     "color_dodge_avx2", "color_dodge_avx2_floor", 8},
+    {"hue", zv::mixHUE, true, PIXMAN_OP_HSL_HUE, "hue", "hue_floor", "hue_avx2_pixman", "hue_avx2", 12},
+    {"saturation", zv::mixSATURATION, true, PIXMAN_OP_HSL_SATURATION, "saturation", "saturation_floor",
+     "saturation_avx2_pixman", "saturation_avx2", 12},
+    {"colour", zv::mixCOLOR, true, PIXMAN_OP_HSL_COLOR, "color", "color_floor", "color_avx2_pixman",
+     "color_avx2", 12},
+    {"luminosity", zv::mixLUMINOSITY, true, PIXMAN_OP_HSL_LUMINOSITY, "luminosity", "luminosity_floor",
+     "luminosity_avx2_pixman", "luminosity_avx2", 12},
+    {"subtract", zv::mixSUB, false, PIXMAN_OP_CLEAR, nullptr, "subtract", nullptr, "subtract_avx2", 8},
+    {"subtract negative", zv::mixSUBNEG, false, PIXMAN_OP_CLEAR, nullptr, "subtract_negative", nullptr,
+     "subtract_negative_avx2", 8},
+    {"linear light", zv::mixLINEARLIGHT, false, PIXMAN_OP_CLEAR, nullptr, "linear_light", nullptr,
+     "linear_light_avx2", 8},
+    {"vivid light", zv::mixVIVIDLIGHT, false, PIXMAN_OP_CLEAR, nullptr, "vivid_light", nullptr,
+     "vivid_light_avx2", 8},
+    {"pin light", zv::mixPINLIGHT, false, PIXMAN_OP_CLEAR, nullptr, "pin_light", nullptr, "pin_light_avx2",
+     8},
+    {"pass-through", zv::mixPASSTHROUGH, false, PIXMAN_OP_CLEAR, nullptr, "pass_through", nullptr,
+     "pass_through_avx2", 8},
+};
+
+void registerAll() {
+  // Pixman's separable and non-separable operators take 0.2-1 s a picture, 10 to 40 times
+  // our rows: their pairs run three repetitions of three iterations instead of five of
+  // five, so that the whole program stays within a few minutes on a loaded machine.
+  const auto add = [](const char* name, int runs, auto fn) {
+    if (!name) return;
+    benchmark::RegisterBenchmark((std::string("BM_pair_") + name).c_str(), fn)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(runs)
+        ->Repetitions(runs)
+        ->ReportAggregatesOnly(true);
+  };
+  for (const Mode& m : kModes) {
+    const zv::fptrBlendRow w = widest(m.kernel), a = avx2(m.kernel);
+    const pixman_op_t op = m.op;
+    const int pixmanRuns = op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD ? 5 : 3;
+    if (m.paired) add(m.widestPixman, pixmanRuns, [w, op](benchmark::State& s) { pairPixman(s, w, op); });
+    add(m.widestFloor, 5, [w](benchmark::State& s) { pairFloor(s, w); });
+    if (m.paired) add(m.avx2Pixman, pixmanRuns, [a, op](benchmark::State& s) { pairPixman(s, a, op); });
+    add(m.avx2Floor, 5, [a](benchmark::State& s) { pairFloor(s, a); });
+  }
+}
+
+// One line per mode: peer / ours against pixman and ours / floor, each on the widest row
+// and on the AVX2 row, and the figures short of their goals (at least pixman's speed,
+// at most floorGoal × the floor).
+std::string modeTable(const std::vector<zvbench::PairRow>& rows) {
+  const auto find = [&](const char* name) -> const zvbench::PairRow* {
+    if (!name) return nullptr;
+    for (const zvbench::PairRow& r : rows)
+      if (r.name == name) return &r;
+    return nullptr;
+  };
+  std::string out = "\nBy mode: vs pixman = pixman / ours (goal at least 1), x floor = ours / floor (goal at most\n"
+                    "the limit), on the widest row the processor has and on the AVX2 row\n";
+  char line[256];
+  std::snprintf(line, sizeof line, "%-18s %-19s %-19s\n", "", "     vs pixman", "      x floor");
+  out += line;
+  std::snprintf(line, sizeof line, "%-18s %9s %9s %9s %9s %6s  %s\n", "mode", "widest", "AVX2", "widest",
+                "AVX2", "limit", "short of goal");
+  out += line;
+  const auto cell = [](char* buf, size_t n, double v, bool have) {
+    if (have)
+      std::snprintf(buf, n, "%9.2f", v);
+    else
+      std::snprintf(buf, n, "%9s", "-");
+  };
+  for (const Mode& m : kModes) {
+    const zvbench::PairRow *wp = find(m.widestPixman), *wf = find(m.widestFloor), *ap = find(m.avx2Pixman),
+                           *af = find(m.avx2Floor);
+    const auto overFloor = [](const zvbench::PairRow* r) { return r && r->ratio > 0 ? 1.0 / r->ratio : 0.0; };
+    char c[4][16];
+    cell(c[0], sizeof c[0], wp ? wp->ratio : 0, wp);
+    cell(c[1], sizeof c[1], ap ? ap->ratio : 0, ap);
+    cell(c[2], sizeof c[2], overFloor(wf), wf && wf->ratio > 0);
+    cell(c[3], sizeof c[3], overFloor(af), af && af->ratio > 0);
+    std::string shortOf;
+    const auto miss = [&](bool missed, const char* what) {
+      if (!missed) return;
+      if (!shortOf.empty()) shortOf += ", ";
+      shortOf += what;
+    };
+    miss(wp && wp->ratio < 1.0, "vs pixman (widest)");
+    miss(ap && ap->ratio < 1.0, "vs pixman (AVX2)");
+    miss(wf && overFloor(wf) > m.floorGoal, "x floor (widest)");
+    miss(af && overFloor(af) > m.floorGoal, "x floor (AVX2)");
+    std::snprintf(line, sizeof line, "%-18s %s %s %s %s %5.0fx  %s\n", m.title, c[0], c[1], c[2], c[3],
+                  m.floorGoal, shortOf.empty() ? "-" : shortOf.c_str());
+    out += line;
+  }
+  out += "(-: no such pair, or it did not run)\n";
+  return out;
+}
 
 }  // namespace
 
-ZV_PEER_BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  registerAll();
+  return zvbench::runPeerBenchmarks(argc, argv, {}, modeTable);
+}
