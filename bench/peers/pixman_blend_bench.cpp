@@ -3,7 +3,8 @@
 // (the copy is not timed), ours and then the peer's, each timed on the thread's CPU clock,
 // so that a change of the machine's load between the two weighs on both alike. Our pixels
 // are straight alpha, pixman's premultiplied; both sides get random colours with random
-// alpha. The modes no pixman operator matches pair with the memory floor instead.
+// alpha. Every mode also pairs with the memory floor, and the modes no pixman operator
+// matches with the floor alone.
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
 #include <pixman.h>
@@ -129,60 +130,57 @@ zv::fptrBlendRow avx2(zv::fptrPixelPut4core kernel) {
 
 // Every mode's row against its pixman operator where one matches, and against the memory
 // floor, each on the widest row and on the AVX2 row alone (the row of processors without
-// AVX-512). The case names: those of the pixman pairs and floor pairs there were first
-// stay as they were, so that earlier figures still compare.
+// AVX-512). The cases that came first keep their names, so that earlier figures still
+// compare: hence soft light's and the non-separable modes' <mode>_avx2 are floor pairs.
 struct Mode {
   const char* title;
   zv::fptrPixelPut4core kernel;
-  bool paired;  // with the pixman operator op
-  pixman_op_t op;
+  pixman_op_t op;  // the nearest pixman operator, if widestPixman names a case
   const char *widestPixman, *widestFloor, *avx2Pixman, *avx2Floor;  // case names, nullptr: none
-  double floorGoal;                                                  // the most × floor allowed
+  double floorGoal;                                                 // the most × floor allowed
 };
 
 const Mode kModes[] = {
-    {"normal", zv::mixSTD, true, PIXMAN_OP_OVER, "normal_over", "normal_floor", "normal_over_avx2",
+    {"normal", zv::mixSTD, PIXMAN_OP_OVER, "normal_over", "normal_floor", "normal_over_avx2",
      "normal_avx2_floor", 8},
-    {"multiply", zv::mixMUL, true, PIXMAN_OP_MULTIPLY, "multiply", "multiply_floor", "multiply_avx2",
+    {"multiply", zv::mixMUL, PIXMAN_OP_MULTIPLY, "multiply", "multiply_floor", "multiply_avx2",
      "multiply_avx2_floor", 8},
-    {"add", zv::mixADD, true, PIXMAN_OP_ADD, "add", "add_floor", "add_avx2", "add_avx2_floor", 8},
-    {"screen", zv::mixSCR, true, PIXMAN_OP_SCREEN, "screen", "screen_floor", "screen_avx2",
-     "screen_avx2_floor", 8},
-    {"overlay", zv::mixOVLY, true, PIXMAN_OP_OVERLAY, "overlay", "overlay_floor", "overlay_avx2",
+    {"add", zv::mixADD, PIXMAN_OP_ADD, "add", "add_floor", "add_avx2", "add_avx2_floor", 8},
+    {"screen", zv::mixSCR, PIXMAN_OP_SCREEN, "screen", "screen_floor", "screen_avx2", "screen_avx2_floor", 8},
+    {"overlay", zv::mixOVLY, PIXMAN_OP_OVERLAY, "overlay", "overlay_floor", "overlay_avx2",
      "overlay_avx2_floor", 8},
-    {"hard light", zv::mixHARDLIGHT, true, PIXMAN_OP_HARD_LIGHT, "hard_light", "hard_light_floor",
+    {"hard light", zv::mixHARDLIGHT, PIXMAN_OP_HARD_LIGHT, "hard_light", "hard_light_floor",
      "hard_light_avx2", "hard_light_avx2_floor", 8},
-    {"soft light", zv::mixSOFTLIGHT, true, PIXMAN_OP_SOFT_LIGHT, "soft_light", "soft_light_floor",
+    {"soft light", zv::mixSOFTLIGHT, PIXMAN_OP_SOFT_LIGHT, "soft_light", "soft_light_floor",
      "soft_light_avx2_pixman", "soft_light_avx2", 12},
-    {"difference", zv::mixDIF, true, PIXMAN_OP_DIFFERENCE, "difference", "difference_floor",
-     "difference_avx2", "difference_avx2_floor", 8},
-    {"exclusion", zv::mixEXCLUSION, true, PIXMAN_OP_EXCLUSION, "exclusion", "exclusion_floor",
-     "exclusion_avx2", "exclusion_avx2_floor", 8},
-    {"darken", zv::mixDARK, true, PIXMAN_OP_DARKEN, "darken", "darken_floor", "darken_avx2",
-     "darken_avx2_floor", 8},
-    {"lighten", zv::mixLIGHT, true, PIXMAN_OP_LIGHTEN, "lighten", "lighten_floor", "lighten_avx2",
-     "lighten_avx2_floor", 8},
-    {"colour burn", zv::mixBURN, true, PIXMAN_OP_COLOR_BURN, "color_burn", "color_burn_floor",
-     "color_burn_avx2", "color_burn_avx2_floor", 8},
-    {"colour dodge", zv::mixDODGE, true, PIXMAN_OP_COLOR_DODGE, "color_dodge", "color_dodge_floor",
-     "color_dodge_avx2", "color_dodge_avx2_floor", 8},
-    {"hue", zv::mixHUE, true, PIXMAN_OP_HSL_HUE, "hue", "hue_floor", "hue_avx2_pixman", "hue_avx2", 12},
-    {"saturation", zv::mixSATURATION, true, PIXMAN_OP_HSL_SATURATION, "saturation", "saturation_floor",
-     "saturation_avx2_pixman", "saturation_avx2", 12},
-    {"colour", zv::mixCOLOR, true, PIXMAN_OP_HSL_COLOR, "color", "color_floor", "color_avx2_pixman",
-     "color_avx2", 12},
-    {"luminosity", zv::mixLUMINOSITY, true, PIXMAN_OP_HSL_LUMINOSITY, "luminosity", "luminosity_floor",
-     "luminosity_avx2_pixman", "luminosity_avx2", 12},
-    {"subtract", zv::mixSUB, false, PIXMAN_OP_CLEAR, nullptr, "subtract", nullptr, "subtract_avx2", 8},
-    {"subtract negative", zv::mixSUBNEG, false, PIXMAN_OP_CLEAR, nullptr, "subtract_negative", nullptr,
-     "subtract_negative_avx2", 8},
-    {"linear light", zv::mixLINEARLIGHT, false, PIXMAN_OP_CLEAR, nullptr, "linear_light", nullptr,
-     "linear_light_avx2", 8},
-    {"vivid light", zv::mixVIVIDLIGHT, false, PIXMAN_OP_CLEAR, nullptr, "vivid_light", nullptr,
-     "vivid_light_avx2", 8},
-    {"pin light", zv::mixPINLIGHT, false, PIXMAN_OP_CLEAR, nullptr, "pin_light", nullptr, "pin_light_avx2",
+    {"difference", zv::mixDIF, PIXMAN_OP_DIFFERENCE, "difference", "difference_floor", "difference_avx2",
+     "difference_avx2_floor", 8},
+    {"exclusion", zv::mixEXCLUSION, PIXMAN_OP_EXCLUSION, "exclusion", "exclusion_floor", "exclusion_avx2",
+     "exclusion_avx2_floor", 8},
+    {"darken", zv::mixDARK, PIXMAN_OP_DARKEN, "darken", "darken_floor", "darken_avx2", "darken_avx2_floor",
      8},
-    {"pass-through", zv::mixPASSTHROUGH, false, PIXMAN_OP_CLEAR, nullptr, "pass_through", nullptr,
+    {"lighten", zv::mixLIGHT, PIXMAN_OP_LIGHTEN, "lighten", "lighten_floor", "lighten_avx2",
+     "lighten_avx2_floor", 8},
+    {"colour burn", zv::mixBURN, PIXMAN_OP_COLOR_BURN, "color_burn", "color_burn_floor", "color_burn_avx2",
+     "color_burn_avx2_floor", 8},
+    {"colour dodge", zv::mixDODGE, PIXMAN_OP_COLOR_DODGE, "color_dodge", "color_dodge_floor",
+     "color_dodge_avx2", "color_dodge_avx2_floor", 8},
+    {"hue", zv::mixHUE, PIXMAN_OP_HSL_HUE, "hue", "hue_floor", "hue_avx2_pixman", "hue_avx2", 12},
+    {"saturation", zv::mixSATURATION, PIXMAN_OP_HSL_SATURATION, "saturation", "saturation_floor",
+     "saturation_avx2_pixman", "saturation_avx2", 12},
+    {"colour", zv::mixCOLOR, PIXMAN_OP_HSL_COLOR, "color", "color_floor", "color_avx2_pixman", "color_avx2",
+     12},
+    {"luminosity", zv::mixLUMINOSITY, PIXMAN_OP_HSL_LUMINOSITY, "luminosity", "luminosity_floor",
+     "luminosity_avx2_pixman", "luminosity_avx2", 12},
+    {"subtract", zv::mixSUB, PIXMAN_OP_CLEAR, nullptr, "subtract", nullptr, "subtract_avx2", 8},
+    {"subtract negative", zv::mixSUBNEG, PIXMAN_OP_CLEAR, nullptr, "subtract_negative", nullptr,
+     "subtract_negative_avx2", 8},
+    {"linear light", zv::mixLINEARLIGHT, PIXMAN_OP_CLEAR, nullptr, "linear_light", nullptr,
+     "linear_light_avx2", 8},
+    {"vivid light", zv::mixVIVIDLIGHT, PIXMAN_OP_CLEAR, nullptr, "vivid_light", nullptr, "vivid_light_avx2",
+     8},
+    {"pin light", zv::mixPINLIGHT, PIXMAN_OP_CLEAR, nullptr, "pin_light", nullptr, "pin_light_avx2", 8},
+    {"pass-through", zv::mixPASSTHROUGH, PIXMAN_OP_CLEAR, nullptr, "pass_through", nullptr,
      "pass_through_avx2", 8},
 };
 
@@ -202,9 +200,9 @@ void registerAll() {
     const zv::fptrBlendRow w = widest(m.kernel), a = avx2(m.kernel);
     const pixman_op_t op = m.op;
     const int pixmanRuns = op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD ? 5 : 3;
-    if (m.paired) add(m.widestPixman, pixmanRuns, [w, op](benchmark::State& s) { pairPixman(s, w, op); });
+    add(m.widestPixman, pixmanRuns, [w, op](benchmark::State& s) { pairPixman(s, w, op); });
     add(m.widestFloor, 5, [w](benchmark::State& s) { pairFloor(s, w); });
-    if (m.paired) add(m.avx2Pixman, pixmanRuns, [a, op](benchmark::State& s) { pairPixman(s, a, op); });
+    add(m.avx2Pixman, pixmanRuns, [a, op](benchmark::State& s) { pairPixman(s, a, op); });
     add(m.avx2Floor, 5, [a](benchmark::State& s) { pairFloor(s, a); });
   }
 }
@@ -219,8 +217,9 @@ std::string modeTable(const std::vector<zvbench::PairRow>& rows) {
       if (r.name == name) return &r;
     return nullptr;
   };
-  std::string out = "\nBy mode: vs pixman = pixman / ours (goal at least 1), x floor = ours / floor (goal at most\n"
-                    "the limit), on the widest row the processor has and on the AVX2 row\n";
+  std::string out =
+      "\nBy mode: vs pixman = pixman / ours (goal at least 1), x floor = ours / floor (goal at most\n"
+      "the limit), on the widest row the processor has and on the AVX2 row\n";
   char line[256];
   std::snprintf(line, sizeof line, "%-18s %-19s %-19s\n", "", "     vs pixman", "      x floor");
   out += line;
