@@ -16,8 +16,9 @@ using namespace zv;
 inline uint32_t mulW(uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; }
 
 TEST(FlatMaskWeight, OpacityThenMaskThenSourceAlpha) {
-  // One row per (source alpha, mask) pair, a destination opaque or half covered; the
-  // layer's opacity 173 with the caller's 255. (3, 128, 171) alone differs by one step.
+  // Source alpha x along each row, masks spread over every value, destinations opaque
+  // and half covered; the layer's opacity 173 with the caller's 255. The normal mode takes
+  // the packed row, multiply the per-pixel loop.
   constexpr int32_t kW = 256, kH = 4;
   zvtest::TestRng rng(42);
   TMTC src(kW, kH), base(kW, kH);
