@@ -255,8 +255,8 @@ TEST(LayerComposeRows, OneColourBlocksOverLazilyFilledBands) {
 }
 
 // A flat mask given by the caller (a set's mask moved by a transform, a flat stand-in
-// for a clipping group) multiplies each pixel's weight after the opacity and the source
-// alpha: weight mulW(mulW(W, alpha), m), where m is read at maskPos + (i, j) from the
+// for a clipping group) multiplies each pixel's weight: mulW(mulW(W, m), alpha) for a flat
+// source, mulW(mulW(W, alpha), m) for a tiled one, where m is read at maskPos + (i, j) from the
 // box's unclipped corner and is the layer's default value outside the mask. The normal
 // mode's kernels go through the packed row with the weight in a copy's alpha; every mode
 // in both families must give the per-pixel bytes, on a flat and on a tiled source.
@@ -287,7 +287,9 @@ TEST(LayerComposeRows, AFlatMaskWeighsEachPixelAsThePerPixelLoop) {
                                           << p.box.w << "x" << p.box.h << " at " << p.dpos.x << "," << p.dpos.y
                                           << " opacity " << p.opacity << " mask at " << mpos.x << "," << mpos.y);
         const uint32_t W = mulW(layer->Opacity(), p.opacity);
-        auto reference = [&](TMTC& dst, auto srcAt, fptrPixelPut4core fn) {
+        // A flat source's alpha comes last, a tiled one's first (opacity x mask x alpha vs
+        // opacity x alpha x mask, each product cut to a byte).
+        auto reference = [&](TMTC& dst, auto srcAt, fptrPixelPut4core fn, bool flatSource) {
           for (int32_t j = 0; j < p.box.h; ++j)
             for (int32_t i = 0; i < p.box.w; ++i) {
               const int32_t sx = p.box.x + i, sy = p.box.y + j, dx = p.dpos.x + i, dy = p.dpos.y + j;
@@ -296,7 +298,8 @@ TEST(LayerComposeRows, AFlatMaskWeighsEachPixelAsThePerPixelLoop) {
               const int32_t mx = mpos.x + i, my = mpos.y + j;
               const uint32_t mv = mx >= 0 && my >= 0 && mx < 61 && my < 38 ? *mask.byteAt(mx, my) : def;
               const uint32_t col = srcAt(sx, sy);
-              if (const uint32_t w = mulW(mulW(W, col >> 24), mv)) fn(dst.pixel(dx, dy), col, uint8_t(w));
+              const uint32_t w = flatSource ? mulW(mulW(W, mv), col >> 24) : mulW(mulW(W, col >> 24), mv);
+              if (w) fn(dst.pixel(dx, dy), col, uint8_t(w));
             }
         };
         auto tiledAt = [&](int32_t x, int32_t y) { return img.getColor(x, y); };
@@ -305,19 +308,19 @@ TEST(LayerComposeRows, AFlatMaskWeighsEachPixelAsThePerPixelLoop) {
           TMTC got(base), want(base);
           layer->bltFlatLayerImage(got, flatSrc, p.dpos, nullptr, nullptr, p.opacity, kVersion, 0, p.box, &mask,
                                    mpos);
-          reference(want, flatAt, getLayerParam(mode)->fnBlt);
+          reference(want, flatAt, getLayerParam(mode)->fnBlt, true);
           EXPECT_TRUE(sameBytes(got, want)) << "bltFlatLayerImage";
         }
         if (!passThroughMix) {
           TMTC got(base), want(base);
           layer->mixFlatLayerImage(got, flatSrc, p.dpos, nullptr, p.opacity, kVersion, 0, p.box, &mask, mpos);
-          reference(want, flatAt, layer->GetMixFuncPtr());
+          reference(want, flatAt, layer->GetMixFuncPtr(), true);
           EXPECT_TRUE(sameBytes(got, want)) << "mixFlatLayerImage";
         }
         {
           TMTC got(base), want(base);
           layer->bltToExWithMask(got, &mask, nullptr, p.opacity, kVersion, p.box, mpos, p.dpos, 0);
-          reference(want, tiledAt, layer->GetBltFuncPtr());
+          reference(want, tiledAt, layer->GetBltFuncPtr(), false);
           EXPECT_TRUE(sameBytes(got, want)) << "bltToExWithMask";
         }
       }

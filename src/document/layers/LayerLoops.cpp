@@ -41,15 +41,20 @@ void forFlatRuns(const TMTC& src, const sBox& box, Fn fn) {
   for (int32_t y = box.y; y < box.y + box.h; ++y) fn(box.x, y, box.w, src.pixel(box.x, y), 0u);
 }
 
-// The weight of one pixel before the routine; i, j from the box's unclipped corner.
+// The weight of one pixel before the routine; i, j from the box's unclipped corner. Each
+// product is cut to a byte, so the order counts: a tiled source folds its alpha in first,
+// a flat one last (opacity, mask, tone, then the pixel's alpha), as the flat image's own
+// masked blits do.
 struct SWeigher {
   const SCompOpts& o;
+  bool flatSrc;
   uint32_t weight(uint32_t col, int32_t i, int32_t j) const {
-    uint32_t w = o.blend ? o.W : mulW(o.W, col >> 24);
+    const bool alphaLast = flatSrc && !o.blend;
+    uint32_t w = o.blend || alphaLast ? o.W : mulW(o.W, col >> 24);
     if (o.mask) w = mulW(w, o.mask->pixelGet2(o.maskPos.x + i, o.maskPos.y + j, o.outside));
     if (o.flatMask) w = mulW(w, o.flatMask->GetColorSafety(o.maskPos.x + i, o.maskPos.y + j, o.outside));
     if (o.tone) w = mulW(w, o.tone->getValue(o.patPos.x + i, o.patPos.y + j, o.toneLevel));
-    return w;
+    return alphaLast ? mulW(w, col >> 24) : w;
   }
   void put(sBGRA* d, uint32_t col, uint32_t w) const {
     if (o.dither)
@@ -87,12 +92,12 @@ void flatMaskRun(const TChannel& m, int32_t x, int32_t y, int32_t n, uint8_t out
 }
 
 template <class Runs>
-bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompOpts& o, Runs runs) {
+bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompOpts& o, bool flatSrc, Runs runs) {
   if (!dst.isEnable() || !o.fn) return false;
   TPoint shift;
   if (!clipBoth(dst.size(), srcSize, box, dpos, shift)) return false;
   if (o.W == 0 && !o.dither) return true;
-  const SWeigher wg{o};
+  const SWeigher wg{o, flatSrc};
   const int32_t ox = box.x - shift.x, oy = box.y - shift.y;  // the unclipped corner
   const int32_t ddx = dpos.x - box.x, ddy = dpos.y - box.y;
   const bool plain = wg.plain();
@@ -153,7 +158,8 @@ bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompO
         flatMaskRun(*o.flatMask, o.maskPos.x + x + k0 - ox, o.maskPos.y + y - oy, m, o.outside, mv);
         for (int32_t k = 0; k < m; ++k) {
           const uint32_t col = px ? px[k0 + k].u32() : uni;
-          laid[k] = sBGRA::fromU32((col & 0x00FFFFFFu) | mulW(mulW(o.W, col >> 24), mv[k]) << 24);
+          const uint32_t w = flatSrc ? mulW(mulW(o.W, mv[k]), col >> 24) : mulW(mulW(o.W, col >> 24), mv[k]);
+          laid[k] = sBGRA::fromU32((col & 0x00FFFFFFu) | w << 24);
         }
         maskedRow(d + k0, laid, size_t(m), 255);
       }
@@ -213,12 +219,13 @@ bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompO
 }
 
 template <class Runs>
-bool toTiled(CBlockVMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompOpts& o, Runs runs) {
+bool toTiled(CBlockVMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompOpts& o, bool flatSrc,
+             Runs runs) {
   if (!dst.isEnable() || !o.fn) return false;
   TPoint shift;
   if (!clipBoth({dst.Width(), dst.Height()}, srcSize, box, dpos, shift)) return false;
   if (o.W == 0 && !o.dither) return true;
-  const SWeigher wg{o};
+  const SWeigher wg{o, flatSrc};
   const int32_t ox = box.x - shift.x, oy = box.y - shift.y;
   const int32_t ddx = dpos.x - box.x, ddy = dpos.y - box.y;
   bool ok = true;
@@ -242,24 +249,24 @@ bool toTiled(CBlockVMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const
 
 bool compositeTiledToFlat(TMTC& dst, CBlockVMTC& src, sBox box, TPoint dpos, const SCompOpts& o) {
   if (!src.isEnable()) return false;
-  return toFlat(dst, {src.Width(), src.Height()}, box, dpos, o,
+  return toFlat(dst, {src.Width(), src.Height()}, box, dpos, o, false,
                 [&](const sBox& b, auto fn) { forTiledRuns(src, b, fn); });
 }
 
 bool compositeFlatToFlat(TMTC& dst, const TMTC& src, sBox box, TPoint dpos, const SCompOpts& o) {
   if (!src.isEnable()) return false;
-  return toFlat(dst, src.size(), box, dpos, o, [&](const sBox& b, auto fn) { forFlatRuns(src, b, fn); });
+  return toFlat(dst, src.size(), box, dpos, o, true, [&](const sBox& b, auto fn) { forFlatRuns(src, b, fn); });
 }
 
 bool compositeTiledToTiled(CBlockVMTC& dst, CBlockVMTC& src, sBox box, TPoint dpos, const SCompOpts& o) {
   if (!src.isEnable()) return false;
-  return toTiled(dst, {src.Width(), src.Height()}, box, dpos, o,
+  return toTiled(dst, {src.Width(), src.Height()}, box, dpos, o, false,
                  [&](const sBox& b, auto fn) { forTiledRuns(src, b, fn); });
 }
 
 bool compositeFlatToTiled(CBlockVMTC& dst, const TMTC& src, sBox box, TPoint dpos, const SCompOpts& o) {
   if (!src.isEnable()) return false;
-  return toTiled(dst, src.size(), box, dpos, o, [&](const sBox& b, auto fn) { forFlatRuns(src, b, fn); });
+  return toTiled(dst, src.size(), box, dpos, o, true, [&](const sBox& b, auto fn) { forFlatRuns(src, b, fn); });
 }
 
 }  // namespace zv
