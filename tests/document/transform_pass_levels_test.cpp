@@ -129,3 +129,83 @@ TEST(TransformPassLevels, RestingPassLeavesTheAppliedLevelZeroAndReducedLevels) 
         EXPECT_EQ(level(a, 0), lv[0]) << "the resting level 0 is what applying leaves";
       }
 }
+
+// What the window does while a pass draws the resting picture: it merges its view box at
+// the shown level, and it stops the pass before a drag, a typed value, a cancel or an
+// apply changes the frame. Each ends with the frame at rest, merged by the pass as the
+// paper merges it on one thread.
+TEST(TransformPassLevels, WindowWorkDuringThePass) {
+  for (const bool apply : {false, true}) {
+    SCOPED_TRACE(apply ? "apply" : "cancel");
+    zvtest::TestRng rng{11};
+    TPaper a(nullptr, 64, 64);
+    ASSERT_EQ(a.eventEditCreate("a", a.FlowImage(), 97, 83, 97, 83, 72, false, false), ST_OK);
+    ASSERT_TRUE(a.eventLayerAdd(a.FlowImage(), LM_STD, true));
+    CLayerData& l = *a.getLayerData(1);
+    for (int32_t y = 0; y < l.imageTC->Height(); ++y)
+      for (int32_t x = 0; x < l.imageTC->Width(); ++x) l.imageTC->setPixel(x, y, uint32_t(rng.next()) | 0xFF000000u);
+    l.updateMipmapCaches(false);
+    const uint64_t before = [&] {
+      uint64_t h = 0;
+      for (int32_t y = 0; y < 83; ++y)
+        for (int32_t x = 0; x < 97; ++x) h = h * 31 + l.imageTC->getColor(x, y);
+      return h;
+    }();
+    ASSERT_TRUE(a.doLayerTransform(tmFreeTransform, mmAnisotropic));
+    TSelectTransform& T = *a.FreeTransformer();
+    a.makeMergedImage();
+    struct : IMergeThreadHost {
+    } host;
+    TPaperMergeTarget target(a);
+    TUpdateMergedImageThread th(host, &target);
+    th.setUpdateMode(umTransform);
+    const sRect all{0, 0, 97, 83};
+    const sBox view0{10, 8, 60, 50}, view1{5, 4, 30, 25};
+    auto rest = [&] {
+      T.SnapViewPoints();
+      T.dropRestPictures();
+      a.prepareTransformRest();
+      th.request(&all, all, 0);
+    };
+    for (int round = 0; round < 12; ++round) {
+      rest();
+      for (int k = int(rng.below(4)); k > 0; --k) {
+        a.UpdateMergedImage(0, &view0);
+        a.UpdateMergedImage(1, &view1);
+      }
+      // The frame changes only with the pass stopped.
+      if (rng.below(2)) {
+        th.SetFreeTransformDrag(true);
+        th.stopAndWait();
+        T.setQuickPreview(true);
+        const TPointF c = T.ViewMarkerPoint(mtTopRight);
+        T.setTransformPoints(T.ViewMarkerPoint(mtTopLeft), {c.x + float(rng.below(9)) - 4, c.y + 2},
+                             T.ViewMarkerPoint(mtBottomRight), T.ViewMarkerPoint(mtBottomLeft));
+        T.SnapViewPoints();
+        T.dropRestPictures();
+        a.UpdateMergedImage(0, &view0);
+        T.setQuickPreview(false);
+        th.SetFreeTransformDrag(false);
+      } else {
+        th.stopAndWait();
+        T.changePerspectiveRatio(rng.below(101));
+      }
+      T.FModify = true;
+    }
+    rest();
+    while (th.startPending() || !th.isIdle()) std::this_thread::sleep_for(1ms);
+    const auto shown = level(a, 0);
+    a.makeMergedImage(0);
+    EXPECT_EQ(shown, level(a, 0)) << "the pass's level 0 is the paper's own merge";
+    th.stopAndWait();
+    const bool convex = T.transformPointsIsConvex();
+    EXPECT_EQ(a.doTransformEnd(apply), apply && convex);
+    a.makeMergedImage(0);
+    if (!apply) {
+      uint64_t h = 0;
+      for (int32_t y = 0; y < 83; ++y)
+        for (int32_t x = 0; x < 97; ++x) h = h * 31 + a.getLayerData(1)->imageTC->getColor(x, y);
+      EXPECT_EQ(h, before) << "a cancel leaves the layer as it was";
+    }
+  }
+}
