@@ -64,7 +64,6 @@ TEST(TransformPassRandom, EditsWhileThePassRunsEndTheSameLiveReplayedAndUndone) 
       QApplication::sendEvent(w.get(), &e);
     };
     const eTransformMode modes[] = {tmFreeTransform, tmScale, tmRotate, tmPerspective, tmDistort};
-    int applied = 0;
     for (int round = 0; round < 6; ++round) {
       if (seed % 3 == 0 && round % 2) {
         ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{float(10 + round), 15}, TPointF{100, 80}, matNew, true));
@@ -123,7 +122,6 @@ TEST(TransformPassRandom, EditsWhileThePassRunsEndTheSameLiveReplayedAndUndone) 
       key(apply ? Qt::Key_Return : Qt::Key_Escape);
       if (p.FreeTransformer()) key(Qt::Key_Escape);  // a concave frame refused
       ASSERT_EQ(p.FreeTransformer(), nullptr);
-      applied += apply;
       if (rng.below(4) == 0) {
         udUpdateType ut = 0;
         if (w->Undo(ut)) {
@@ -143,7 +141,6 @@ TEST(TransformPassRandom, EditsWhileThePassRunsEndTheSameLiveReplayedAndUndone) 
     EXPECT_EQ(undone, 0);
     EXPECT_EQ(zvtest::hashDoc(p), live);
     zvtest::replayRecording(p, [&](TPaper& out) { EXPECT_EQ(zvtest::hashDoc(out), live); });
-    std::printf("seed %d: %d transforms applied\n", seed, applied);
   }
 }
 
