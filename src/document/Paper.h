@@ -509,8 +509,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMergeBands& ABands);
   void UpdateMergedImages(const sBox* AUpdateBox);
   // Level AIndex (1..4) rebuilt over ARect (its own pixels) by 2 x 2 reduction of the level
-  // below. Beyond the paper the level below counts as transparent; where the canvas colour
-  // shows, the level stays opaque at the paper's last odd row and column.
+  // below. Beyond the paper the level below counts as transparent, or as the canvas colour
+  // where that shows.
   void reduceMergedLevel(int32_t AIndex, const sRect& ARect);
   void makeMergedImage();
   void makeMergedImage(int32_t AIndex);

@@ -241,13 +241,27 @@ void TPaper::reduceMergedLevel(int32_t AIndex, const sRect& ARect) {
   const TTC& src = *FMergedImageList[size_t(AIndex - 1)];
   reduceHalfImage(dst, src, db, true, false, false);
   if (!bVisCanvasCol) return;
-  // The canvas is opaque: a pixel half past the paper's edge takes the colour inside it
-  // (the weighted mean did that) and stays opaque.
-  auto opaque = [&](int32_t x, int32_t y) { dst.pixel(x, y)->A = 255; };
+  // Where the canvas shows, a pixel half past the paper's edge averages the canvas colour
+  // for its outer half, as a full merge of the level shows it: the picture keeps its look
+  // when the next edit merges the level whole.
+  const uint32_t canvas = 0xFF000000u | (m_canvascolor & 0x00FFFFFFu);
+  auto edge = [&](int32_t x, int32_t y) {
+    uint32_t a = 0, c[3] = {0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+      const int32_t sx = 2 * x + k % 2, sy = 2 * y + k / 2;
+      const uint32_t q = sx < below.x && sy < below.y ? src.getColor(sx, sy) : canvas;
+      const uint32_t qa = q >> 24;
+      a += qa;
+      for (int i = 0; i < 3; ++i) c[i] += ((q >> (8 * i)) & 255) * qa;
+    }
+    uint32_t out = ((a + 3) >> 2) << 24;
+    for (int i = 0; i < 3; ++i) out |= (a ? c[i] / a : 0) << (8 * i);
+    *dst.pixel(x, y) = sBGRA::fromU32(out);
+  };
   if (below.x % 2 && r.x1 == ls.x)
-    for (int32_t y = r.y0; y < r.y1; ++y) opaque(ls.x - 1, y);
+    for (int32_t y = r.y0; y < r.y1; ++y) edge(ls.x - 1, y);
   if (below.y % 2 && r.y1 == ls.y)
-    for (int32_t x = r.x0; x < r.x1; ++x) opaque(x, ls.y - 1);
+    for (int32_t x = r.x0; x < r.x1; ++x) edge(x, ls.y - 1);
 }
 
 bool TPaper::levelHasShiftedLayers(int32_t level) const {

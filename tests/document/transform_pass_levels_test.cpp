@@ -1,0 +1,211 @@
+// The merge thread's pass over a resting layer transform, run on a real document: level 0
+// ends as applying leaves it, and each level above is the alpha-weighted 2 x 2 mean of the
+// one below, computed here from the reduction's rule, on papers of odd sizes too.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "ZvTest.h"
+#include "docview/MergeThread.h"
+#include "document/Paper.h"
+#include "platform/Status.h"
+#include "transform/selectTransform.h"
+
+using namespace zv;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<uint32_t> level(TPaper& p, int32_t l) {
+  const TTC& m = *p.GetMergedImage(l);
+  std::vector<uint32_t> v;
+  for (int32_t y = 0; y < m.height(); ++y)
+    for (int32_t x = 0; x < m.width(); ++x) v.push_back(m.getColor(x, y));
+  return v;
+}
+
+// The weighted 2 x 2 mean of a level of size w x h at (x, y); beyond the level the pixel
+// `outside` (transparent, or the canvas colour where that shows).
+uint32_t mean4(const std::vector<uint32_t>& s, int32_t w, int32_t h, int32_t x, int32_t y, uint32_t outside) {
+  uint32_t a = 0, c[3] = {0, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    const int32_t sx = 2 * x + k % 2, sy = 2 * y + k / 2;
+    const uint32_t p = sx < w && sy < h ? s[size_t(sy) * w + sx] : outside, pa = p >> 24;
+    a += pa;
+    for (int i = 0; i < 3; ++i) c[i] += ((p >> (8 * i)) & 255) * pa;
+  }
+  uint32_t out = ((a + 3) >> 2) << 24;
+  if (a)
+    for (int i = 0; i < 3; ++i) out |= (c[i] / a) << (8 * i);
+  return out;
+}
+
+}  // namespace
+
+// Every target of a layer transform, with and without a selection, on a paper of odd
+// sides with the canvas colour shown and hidden; the frame reaches past the right and
+// bottom edges, so the reduced pixels there are half off the paper.
+TEST(TransformPassLevels, RestingPassLeavesTheAppliedLevelZeroAndReducedLevels) {
+  enum Kind { layer, linkedMask, maskAlone };
+  const char* names[] = {"layer", "linked mask", "mask alone"};
+  const sSize paper{37, 29};
+  for (const bool canvas : {true, false})
+    for (const Kind kind : {layer, linkedMask, maskAlone})
+      for (const bool withSel : {false, true}) {
+        SCOPED_TRACE(testing::Message() << (canvas ? "canvas, " : "no canvas, ") << names[kind]
+                                        << (withSel ? " in a selection" : ""));
+        zvtest::TestRng rng(7);
+        TPaper a(nullptr, 64, 64);
+        ASSERT_EQ(a.eventEditCreate("a", a.FlowImage(), paper.x, paper.y, paper.x, paper.y, 72, false, false), ST_OK);
+        ASSERT_TRUE(a.eventLayerAdd(a.FlowImage(), LM_STD, true));
+        CLayerData& l = *a.getLayerData(1);
+        for (int32_t y = 0; y < l.imageTC->Height(); ++y)
+          for (int32_t x = 0; x < l.imageTC->Width(); ++x)
+            l.imageTC->setPixel(x, y, uint32_t(rng.next()) | (rng.below(3) ? 0xFF000000u : 0));
+        l.updateMipmapCaches(false);
+        if (kind != layer) {
+          ASSERT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {3, 2}, {30, 25}, matNew, true));
+          ASSERT_TRUE(a.EventLayerMaskCreateFromSelection(1, a.__getMaskMngr()->getCurIndex(), lmReveal, true));
+          if (l.readLinkMask() != (kind != maskAlone)) {
+            ASSERT_TRUE(a.EventLayerMaskLink(1, kind != maskAlone, true));
+          }
+          CBlockVCH& mk = *l.GetFullLayerMask();
+          for (int32_t y = 0; y < mk.Height(); ++y)
+            for (int32_t x = 0; x < mk.Width(); ++x) mk.setPixel(x, y, rng.byte());
+          l.UpdateMaskMipmapCaches();
+          a.eventSelectDelete(a.FlowImage(), 1, true);
+        }
+        if (withSel) {
+          ASSERT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {6, 5}, {29, 24}, matNew, true));
+        }
+        a.EventLayerActive(a.FlowImage(), 1, kind == maskAlone ? emLayerMask : emLayerImage);
+        if (!canvas) a.switchVisCanvasColor(false, false, false, false);
+        // The display's quick sampler differs most from the apply's.
+        ASSERT_TRUE(a.doLayerTransform(tmFreeTransform, mmIntegration));
+        TSelectTransform& T = *a.FreeTransformer();
+        const TPointF tl = T.ViewMarkerPoint(mtTopLeft), br = T.ViewMarkerPoint(mtBottomRight);
+        T.setTransformPoints({tl.x + 3.5f, tl.y - 2.25f}, {br.x + 9.5f, tl.y + 3.75f}, {br.x + 4.5f, br.y + 6.25f},
+                             {tl.x - 1.5f, br.y + 0.25f});
+        T.changePerspectiveRatio(60);
+        ASSERT_TRUE(T.transformPointsIsConvex());
+        T.FModify = true;
+        T.SnapViewPoints();
+        a.makeMergedImage();
+
+        // As the window does when the frame comes to rest: the frame taken, the pass asked.
+        struct : IMergeThreadHost {
+        } host;
+        TPaperMergeTarget target(a);
+        TUpdateMergedImageThread th(host, &target);
+        th.setUpdateMode(umTransform);
+        const sRect all{0, 0, paper.x, paper.y};
+        a.prepareTransformRest();
+        th.request(&all, all, 0);
+        for (int i = 0; i < 5000 && (th.startPending() || !th.isIdle()); ++i) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(th.isIdle());
+        for (int32_t k = 0; k < kMergedLevels; ++k) EXPECT_TRUE(th.getDoneMerge(k)) << k;
+        std::vector<std::vector<uint32_t>> lv;
+        for (int32_t k = 0; k < kMergedLevels; ++k) lv.push_back(level(a, k));
+        const uint32_t outside = canvas ? 0xFF000000u | (a.CanvasColor() & 0xFFFFFFu) : 0u;
+        int wrong = 0;
+        for (int32_t k = 1; k < kMergedLevels; ++k) {
+          const TTC& below = *a.GetMergedImage(k - 1);
+          const TTC& here = *a.GetMergedImage(k);
+          for (int32_t y = 0; y < here.height(); ++y)
+            for (int32_t x = 0; x < here.width(); ++x) {
+              const uint32_t want = mean4(lv[size_t(k - 1)], below.width(), below.height(), x, y, outside);
+              const uint32_t got = lv[size_t(k)][size_t(y) * here.width() + x];
+              if (got != want && ++wrong < 4)
+                ADD_FAILURE() << "level " << k << " at " << x << "," << y << std::hex << " got " << got << " want "
+                              << want;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        ASSERT_TRUE(a.doTransformEnd(true));
+        a.makeMergedImage(0);
+        EXPECT_EQ(level(a, 0), lv[0]) << "the resting level 0 is what applying leaves";
+      }
+}
+
+// What the window does while a pass draws the resting picture: it merges its view box at
+// the shown level, and it stops the pass before a drag, a typed value, a cancel or an
+// apply changes the frame. Each ends with the frame at rest, merged by the pass as the
+// paper merges it on one thread.
+TEST(TransformPassLevels, WindowWorkDuringThePass) {
+  for (const bool apply : {false, true}) {
+    SCOPED_TRACE(apply ? "apply" : "cancel");
+    zvtest::TestRng rng{11};
+    TPaper a(nullptr, 64, 64);
+    ASSERT_EQ(a.eventEditCreate("a", a.FlowImage(), 97, 83, 97, 83, 72, false, false), ST_OK);
+    ASSERT_TRUE(a.eventLayerAdd(a.FlowImage(), LM_STD, true));
+    CLayerData& l = *a.getLayerData(1);
+    for (int32_t y = 0; y < l.imageTC->Height(); ++y)
+      for (int32_t x = 0; x < l.imageTC->Width(); ++x) l.imageTC->setPixel(x, y, uint32_t(rng.next()) | 0xFF000000u);
+    l.updateMipmapCaches(false);
+    const uint64_t before = [&] {
+      uint64_t h = 0;
+      for (int32_t y = 0; y < 83; ++y)
+        for (int32_t x = 0; x < 97; ++x) h = h * 31 + l.imageTC->getColor(x, y);
+      return h;
+    }();
+    ASSERT_TRUE(a.doLayerTransform(tmFreeTransform, mmAnisotropic));
+    TSelectTransform& T = *a.FreeTransformer();
+    a.makeMergedImage();
+    struct : IMergeThreadHost {
+    } host;
+    TPaperMergeTarget target(a);
+    TUpdateMergedImageThread th(host, &target);
+    th.setUpdateMode(umTransform);
+    const sRect all{0, 0, 97, 83};
+    const sBox view0{10, 8, 60, 50}, view1{5, 4, 30, 25};
+    auto rest = [&] {
+      T.SnapViewPoints();
+      T.dropRestPictures();
+      a.prepareTransformRest();
+      th.request(&all, all, 0);
+    };
+    for (int round = 0; round < 12; ++round) {
+      rest();
+      for (int k = int(rng.below(4)); k > 0; --k) {
+        a.UpdateMergedImage(0, &view0);
+        a.UpdateMergedImage(1, &view1);
+      }
+      // The frame changes only with the pass stopped.
+      if (rng.below(2)) {
+        th.SetFreeTransformDrag(true);
+        th.stopAndWait();
+        T.setQuickPreview(true);
+        const TPointF c = T.ViewMarkerPoint(mtTopRight);
+        T.setTransformPoints(T.ViewMarkerPoint(mtTopLeft), {c.x + float(rng.below(9)) - 4, c.y + 2},
+                             T.ViewMarkerPoint(mtBottomRight), T.ViewMarkerPoint(mtBottomLeft));
+        T.SnapViewPoints();
+        T.dropRestPictures();
+        a.UpdateMergedImage(0, &view0);
+        T.setQuickPreview(false);
+        th.SetFreeTransformDrag(false);
+      } else {
+        th.stopAndWait();
+        T.changePerspectiveRatio(rng.below(101));
+      }
+      T.FModify = true;
+    }
+    rest();
+    while (th.startPending() || !th.isIdle()) std::this_thread::sleep_for(1ms);
+    const auto shown = level(a, 0);
+    a.makeMergedImage(0);
+    EXPECT_EQ(shown, level(a, 0)) << "the pass's level 0 is the paper's own merge";
+    th.stopAndWait();
+    const bool convex = T.transformPointsIsConvex();
+    EXPECT_EQ(a.doTransformEnd(apply), apply && convex);
+    a.makeMergedImage(0);
+    if (!apply) {
+      uint64_t h = 0;
+      for (int32_t y = 0; y < 83; ++y)
+        for (int32_t x = 0; x < 97; ++x) h = h * 31 + a.getLayerData(1)->imageTC->getColor(x, y);
+      EXPECT_EQ(h, before) << "a cancel leaves the layer as it was";
+    }
+  }
+}
