@@ -42,8 +42,8 @@ void forFlatRuns(const TMTC& src, const sBox& box, Fn fn) {
 }
 
 // The weight of one pixel before the routine; i, j from the box's unclipped corner. Each
-// product is cut to a byte, so the order counts, and it is not the same for every pair of
-// images (the tables these loops were matched against):
+// product is cut to a byte, so the order counts, and each pair of images keeps its own
+// (recorded documents replay to the same bytes only so):
 //   blend, any source:                      (W·P)·M
 //   flat source, blt (to flat or to tiled): ((W·M)·P)·S
 //   tiled source onto flat, pixels:         ((W·P)·S)·M
