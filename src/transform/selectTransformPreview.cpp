@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "document/layers/Layer.h"
+#include "document/layers/LayerLoops.h"
 #include "pixels/sampleTransformed.h"
 #include "transform/selectTransform.h"
 #include "transform/transformPosCommon.h"
@@ -212,13 +213,47 @@ bool TSelectTransform::CopyTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer
   return true;
 }
 
+namespace {
+
+// The moved picture laid as the display puts it: a pixel's alpha times the tone, then times
+// the moved mask (each product cut to a byte), becomes its alpha, and the routine is handed
+// that times the opacity. Laying the copy through the mask instead would fold the opacity
+// into the mask first, a step off in about a fifth of pixels.
+bool layMoved(TMTC& dst, TPoint dpos, const TMTC& src, const sBox& sbox, CLayerData& S, fptrPixelPut4core fn,
+              uint32_t AOpacity, bool toned, TPoint pat, int32_t L, const TChannel* mask) {
+  const auto mul = [](uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; };
+  const uint32_t op = mul(S.Opacity(), std::min(AOpacity, 255u));
+  if (op == 0 || !fn || sbox.w <= 0 || sbox.h <= 0) return true;
+  CPatObj* tone = toned && S.readEffectTone() ? S.readTone() : nullptr;
+  const uint8_t outside = S.readDefaultMaskValue();
+  TMTC laid(sbox.w, sbox.h);
+  if (!laid.isEnable()) return false;
+  for (int32_t j = 0; j < sbox.h; ++j)
+    for (int32_t i = 0; i < sbox.w; ++i) {
+      const int32_t x = sbox.x + i, y = sbox.y + j;
+      const bool in = x >= 0 && y >= 0 && x < src.width() && y < src.height();
+      const uint32_t c = in ? src.pixel(x, y)->u32() : 0u;
+      uint32_t a = c >> 24;
+      if (tone) a = mul(a, tone->getValue(pat.x + i, pat.y + j, L));
+      if (mask) a = mul(a, mask->GetColorSafety(i, j, outside));
+      *laid.pixel(i, j) = sBGRA::fromU32((c & 0x00FFFFFFu) | a << 24);
+    }
+  SCompOpts o;
+  o.fn = fn;
+  o.W = op;
+  return compositeFlatToFlat(dst, laid, {0, 0, sbox.w, sbox.h}, dpos, o);
+}
+
+}  // namespace
+
 bool TSelectTransform::BltTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos,
                                          const sBox& APaperBox, int32_t AImageIndex, uint32_t AOpacity,
-                                         int32_t AVersion, TMTC& AFlat, TChannel* AMask) {
+                                         int32_t /*AVersion*/, TMTC& AFlat, TChannel* AMask) {
   if (!transformPointsIsConvex() || !PreviewLayer(ASrcLayer, AImageIndex, APaperBox, AFlat, AMask)) return false;
   const TPoint pat{APaperBox.x, APaperBox.y};
-  return ASrcLayer.bltFlatLayerImage(ADstImage, AFlat, ADstPos, &pat, nullptr, AOpacity, AVersion, AImageIndex,
-                                     {0, 0, APaperBox.w, APaperBox.h}, AMask, {0, 0});
+  const TChannel* mask = AMask && ASrcLayer.EnabledLayerMask() ? AMask : nullptr;
+  return layMoved(ADstImage, ADstPos, AFlat, {0, 0, APaperBox.w, APaperBox.h}, ASrcLayer, ASrcLayer.GetBltFuncPtr(),
+                  AOpacity, true, pat, AImageIndex, mask);
 }
 
 bool TSelectTransform::MixTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos,
@@ -226,8 +261,14 @@ bool TSelectTransform::MixTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer,
                                          uint32_t AOpacity, TMTC& AFlat, TChannel* AMask) {
   if (!transformPointsIsConvex() || !PreviewLayer(ASrcLayer, AImageIndex, APaperBox, AFlat, AMask)) return false;
   const TPoint pat{APaperBox.x, APaperBox.y};
-  return ASrcLayer.mixFlatLayerImage(ADstImage, AFlat, ADstPos, &pat, AOpacity, int32_t(AMixVersion), AImageIndex,
-                                     {0, 0, APaperBox.w, APaperBox.h}, AMask, {0, 0});
+  // A pass-through layer's routine weighs by the pixel's alpha itself and is handed the
+  // opacity, mask and tone alone.
+  if (ASrcLayer.GetMode() == LM_PASSTHROUGH)
+    return ASrcLayer.mixFlatLayerImage(ADstImage, AFlat, ADstPos, &pat, AOpacity, int32_t(AMixVersion), AImageIndex,
+                                       {0, 0, APaperBox.w, APaperBox.h}, AMask, {0, 0});
+  const TChannel* mask = AMask && ASrcLayer.EnabledLayerMask() ? AMask : nullptr;
+  return layMoved(ADstImage, ADstPos, AFlat, {0, 0, APaperBox.w, APaperBox.h}, ASrcLayer, ASrcLayer.GetMixFuncPtr(),
+                  AOpacity, true, pat, AImageIndex, mask);
 }
 
 bool TSelectTransform::BlendTransformMask(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ASrcPos,
@@ -242,11 +283,12 @@ bool TSelectTransform::BlendTransformMask(TMTC& ADstImage, const TMTC& ASrcImage
     return false;
   const TPoint pat{APaperBox.x, APaperBox.y};
   const sBox sbox{ASrcPos.x, ASrcPos.y, APaperBox.w, APaperBox.h};
-  if (ABlt)
-    return ASrcLayer.bltFlatLayerImage(ADstImage, ASrcImage, ADstPos, &pat, nullptr, AOpacity, AVersion,
-                                       AImageIndex, sbox, &AMask, {0, 0});
-  return ASrcLayer.mixFlatLayerImage(ADstImage, ASrcImage, ADstPos, &pat, AOpacity, AVersion, AImageIndex, sbox,
-                                     &AMask, {0, 0});
+  if (!ABlt && ASrcLayer.GetMode() == LM_PASSTHROUGH)
+    return ASrcLayer.mixFlatLayerImage(ADstImage, ASrcImage, ADstPos, &pat, AOpacity, AVersion, AImageIndex, sbox,
+                                       &AMask, {0, 0});
+  const TChannel* mask = ASrcLayer.EnabledLayerMask() ? &AMask : nullptr;
+  return layMoved(ADstImage, ADstPos, ASrcImage, sbox, ASrcLayer,
+                  ABlt ? ASrcLayer.GetBltFuncPtr() : ASrcLayer.GetMixFuncPtr(), AOpacity, true, pat, AImageIndex, mask);
 }
 
 // n bytes as 32-bit words, sixteen at a time.

@@ -1175,6 +1175,59 @@ TEST(TransformDisplay, RestingPictureIsTheAppliedOneAlsoPastThePaperEdge) {
     }
 }
 
+// The moved layer laid onto the picture: a pixel's alpha times the tone, then times the moved
+// mask, is the colour's new alpha, and the routine gets that times the opacity, each product
+// cut to a byte (worked here by index on a whole-pixel move, not read from the renderer).
+TEST(TransformDisplay, MovedAlphaTimesToneTimesMaskThenOpacity) {
+  struct HashTone : CPatObj {
+    uint8_t getValue(int32_t x, int32_t y, int32_t) override { return uint8_t((x * 29 + y * 71 + 13) & 255); }
+  };
+  const auto mul = [](uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; };
+  auto l = maskedNoiseLayer(false);
+  l->setOpacity(173);
+  const sBox box{0, 0, 60, 50};
+  TMTC base(60, 50);
+  for (int32_t y = 0; y < 50; ++y)
+    for (int32_t x = 0; x < 60; ++x)
+      *base.pixel(x, y) = sBGRA::fromU32((noise(x + 100, y) & 0xFFFFFFu) | (y % 2 ? 0x80000000u : 0xFF000000u));
+  for (const bool toned : {false, true}) {
+    if (toned) {
+      l->SetTone(std::make_unique<HashTone>());
+      l->SetEffectTone(true);
+    }
+    for (const bool mix : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (toned ? "tone, " : "") << (mix ? "mix" : "blt"));
+      TSelectTransform T;
+      ASSERT_EQ(T.setFirstParam({0, 0, 40, 30}, ttLayerImage, {60, 50}, mmNearestNeighbor), ST_OK);
+      T.setTransformPoints({7.f, -3.f}, {47.f, -3.f}, {47.f, 27.f}, {7.f, 27.f});
+      T.SnapViewPoints();
+      TMTC got(base), want(base), flat(60, 50);
+      TChannel m(60, 50);
+      if (mix)
+        ASSERT_TRUE(T.MixTransformImage(got, *l, {0, 0}, box, 0, 0x100000, 255, flat, &m));
+      else
+        ASSERT_TRUE(T.BltTransformImage(got, *l, {0, 0}, box, 0, 255, 0x100000, flat, &m));
+      const fptrPixelPut4core fn = mix ? getLayerParam(LM_STD)->fnMix : getLayerParam(LM_STD)->fnBlt;
+      int differs = 0;  // pixels where opacity x mask x alpha would have given another weight
+      for (int32_t y = 0; y < 50; ++y)
+        for (int32_t x = 0; x < 60; ++x) {
+          const int32_t sx = x - 7, sy = y + 3;
+          if (sx < 0 || sx >= 40 || sy < 0 || sy >= 30) continue;
+          const uint32_t c = l->imageTC->getColor(sx, sy);
+          const uint32_t P = toned ? HashTone().getValue(x, y, 0) : 255;
+          const uint32_t M = l->GetFullLayerMask()->getColor(sx, sy);
+          const uint32_t a = mul(mul(c >> 24, P), M), w = mul(a, 173);
+          if (w) fn(want.pixel(x, y), (c & 0xFFFFFFu) | a << 24, uint8_t(w));
+          if (w != mul(mul(mul(173, M), P), c >> 24)) ++differs;
+        }
+      EXPECT_GT(differs, 0) << "the fixture does not tell the orders apart";
+      for (int32_t y = 0; y < 50; ++y)
+        for (int32_t x = 0; x < 60; ++x)
+          ASSERT_EQ(got.pixel(x, y)->u32(), want.pixel(x, y)->u32()) << x << "," << y;
+    }
+  }
+}
+
 // Within a selection the image is applied by the ripmap method whatever the method chosen
 // (the area renderer has no selection form), so area integration displays that picture,
 // not the nearest one.

@@ -42,19 +42,38 @@ void forFlatRuns(const TMTC& src, const sBox& box, Fn fn) {
 }
 
 // The weight of one pixel before the routine; i, j from the box's unclipped corner. Each
-// product is cut to a byte, so the order counts: a tiled source folds its alpha in first,
-// a flat one last (opacity, mask, tone, then the pixel's alpha), as the flat image's own
-// masked blits do.
+// product is cut to a byte, so the order counts, and each pair of images keeps its own
+// (recorded documents replay to the same bytes only so):
+//   blend, any source:                      (W·P)·M
+//   flat source, blt (to flat or to tiled): ((W·M)·P)·S
+//   tiled source onto flat, pixels:         ((W·P)·S)·M
+//   tiled source onto tiled, pixels:        ((W·M)·P)·S
+//   tiled source, one-colour block:         ((W·S)·P)·M
+// where a factor that is absent is left out of the chain.
 struct SWeigher {
   const SCompOpts& o;
   bool flatSrc;
-  uint32_t weight(uint32_t col, int32_t i, int32_t j) const {
-    const bool alphaLast = flatSrc && !o.blend;
-    uint32_t w = o.blend || alphaLast ? o.W : mulW(o.W, col >> 24);
-    if (o.mask) w = mulW(w, o.mask->pixelGet2(o.maskPos.x + i, o.maskPos.y + j, o.outside));
-    if (o.flatMask) w = mulW(w, o.flatMask->GetColorSafety(o.maskPos.x + i, o.maskPos.y + j, o.outside));
-    if (o.tone) w = mulW(w, o.tone->getValue(o.patPos.x + i, o.patPos.y + j, o.toneLevel));
-    return alphaLast ? mulW(w, col >> 24) : w;
+  bool tiledDst;
+  uint32_t maskAt(int32_t i, int32_t j) const {
+    if (o.mask) return o.mask->pixelGet2(o.maskPos.x + i, o.maskPos.y + j, o.outside);
+    return o.flatMask->GetColorSafety(o.maskPos.x + i, o.maskPos.y + j, o.outside);
+  }
+  uint32_t weight(uint32_t col, int32_t i, int32_t j, bool uniform) const {
+    const bool masked = o.mask || o.flatMask;
+    const uint32_t S = col >> 24;
+    const auto toned = [&](uint32_t w) {
+      return o.tone ? mulW(w, o.tone->getValue(o.patPos.x + i, o.patPos.y + j, o.toneLevel)) : w;
+    };
+    if (o.blend) {
+      const uint32_t w = toned(o.W);
+      return masked ? mulW(w, maskAt(i, j)) : w;
+    }
+    if (flatSrc || (tiledDst && !uniform)) {
+      const uint32_t w = masked ? mulW(o.W, maskAt(i, j)) : o.W;
+      return mulW(toned(w), S);
+    }
+    const uint32_t w = uniform ? toned(mulW(o.W, S)) : mulW(toned(o.W), S);
+    return masked ? mulW(w, maskAt(i, j)) : w;
   }
   void put(sBGRA* d, uint32_t col, uint32_t w) const {
     if (o.dither)
@@ -97,7 +116,7 @@ bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompO
   TPoint shift;
   if (!clipBoth(dst.size(), srcSize, box, dpos, shift)) return false;
   if (o.W == 0 && !o.dither) return true;
-  const SWeigher wg{o, flatSrc};
+  const SWeigher wg{o, flatSrc, false};
   const int32_t ox = box.x - shift.x, oy = box.y - shift.y;  // the unclipped corner
   const int32_t ddx = dpos.x - box.x, ddy = dpos.y - box.y;
   const bool plain = wg.plain();
@@ -212,7 +231,7 @@ bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompO
     }
     for (int32_t k = 0; k < n; ++k) {
       const uint32_t col = px ? px[k].u32() : uni;
-      wg.put(d + k, col, wg.weight(col, x + k - ox, y - oy));
+      wg.put(d + k, col, wg.weight(col, x + k - ox, y - oy, !px));
     }
   });
   return true;
@@ -225,14 +244,14 @@ bool toTiled(CBlockVMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const
   TPoint shift;
   if (!clipBoth({dst.Width(), dst.Height()}, srcSize, box, dpos, shift)) return false;
   if (o.W == 0 && !o.dither) return true;
-  const SWeigher wg{o, flatSrc};
+  const SWeigher wg{o, flatSrc, true};
   const int32_t ox = box.x - shift.x, oy = box.y - shift.y;
   const int32_t ddx = dpos.x - box.x, ddy = dpos.y - box.y;
   bool ok = true;
   runs(box, [&](int32_t x, int32_t y, int32_t n, const sBGRA* px, uint32_t uni) {
     for (int32_t k = 0; k < n; ++k) {
       const uint32_t col = px ? px[k].u32() : uni;
-      const uint32_t w = wg.weight(col, x + k - ox, y - oy);
+      const uint32_t w = wg.weight(col, x + k - ox, y - oy, !px);
       if (!w && !o.dither) continue;
       sBGRA* d = dst.seekPixelNC(x + k + ddx, y + ddy);
       if (!d) {
