@@ -128,15 +128,8 @@ void BM_opencv_emboss(benchmark::State& state) {
 // thread and takes each one's CPU time, so that a change of the machine's load between
 // the two runs weighs on both alike. Reports the medians and their ratio (peer / ours:
 // above 1, ours is faster).
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-double medianOf(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using zvbench::threadCpuMs;
+using zvbench::medianOf;
 template <class Ours, class Peer>
 void runPair(benchmark::State& state, Ours ours, Peer peer) {
   setFilterCPUCount(1);

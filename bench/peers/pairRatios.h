@@ -21,9 +21,23 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <ctime>
 #include <vector>
 
 namespace zvbench {
+
+// The clocks and the median the interleaved BM_pair_* cases time each side with.
+inline double cpuMs(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+inline double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
+inline double processCpuMs() { return cpuMs(CLOCK_PROCESS_CPUTIME_ID); }
+inline double medianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
 
 // Cases named before the BM_ours_ / BM_<peer>_ convention: the function's name and the
 // name it pairs under.

@@ -51,15 +51,8 @@ Images& images() {
   return im;
 }
 
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-double medianOf(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using zvbench::threadCpuMs;
+using zvbench::medianOf;
 
 // Each iteration: a fresh destination for our row and its time, then a fresh destination
 // for the peer and its time. Reports both medians and their ratio (peer / ours: above 1,

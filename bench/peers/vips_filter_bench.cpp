@@ -68,15 +68,8 @@ Layer& layer() {
   return l;
 }
 
-double processCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-double medianOf(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using zvbench::processCpuMs;
+using zvbench::medianOf;
 
 // Runs the built pipeline `op` into the one output memory image. vips reuses a memory
 // image's buffer when it is written again.
