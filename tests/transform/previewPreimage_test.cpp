@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 
+#include "DisplayArith.h"
 #include "document/layers/Layer.h"
 #include "pixels/mask2.h"
 #include "platform/Status.h"
@@ -87,22 +88,9 @@ std::optional<P2> inverseBilinear(const P2 (&q)[4], P2 p, double tol = 1e-9) {
   return std::nullopt;
 }
 
-// Byte products and the two mixes of a selection moving within the layer: what leaves its
-// place keeps alpha (255 - selection) of what was there, and the moved part lies over it.
-uint32_t mul(uint32_t v) { return uint32_t((uint64_t(v) * 32897u) >> 23); }
-uint32_t lerp(uint32_t a, uint32_t b, uint32_t w) {
-  return std::min<uint32_t>(uint32_t((uint64_t((255 - w) * a + w * b) * 32897u) >> 23), 255);
-}
-uint32_t withAlpha(uint32_t c, uint32_t k) { return (c & 0x00FFFFFFu) | mul((c >> 24) * k) << 24; }
-uint32_t over(uint32_t s, uint32_t d) {
-  const uint32_t sa = s >> 24;
-  if (sa == 0) return d;
-  if (sa == 255 || (d >> 24) == 0) return s;
-  const uint32_t da = mul((d >> 24) * (255 - sa)), a = sa + da;
-  uint32_t r = a << 24;
-  for (int sh = 0; sh < 24; sh += 8) r |= ((((s >> sh) & 255) * sa + ((d >> sh) & 255) * da + a / 2) / a) << sh;
-  return r;
-}
+// A selection moving within the layer: what leaves its place keeps alpha
+// (255 - selection) of what was there, and the moved part lies over it.
+using namespace displayarith;
 
 uint32_t colourAt(int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x) | uint32_t(y) << 12; }
 uint8_t maskAt(int32_t x, int32_t y) { return uint8_t(x * 7 + y * 13 + (x * y >> 3)); }
