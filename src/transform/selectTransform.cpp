@@ -156,16 +156,22 @@ int32_t TSelectTransform::setFirstParam(const sRect& R, eTransformTarget ATarget
     return ST_OUT_OF_MEMORY;
   FTransformTarget = ATarget;
   FPaperSize = APaper;
-  buildFirstPoints(R);
   FMappingType = AMapping;
   const bool withSel = ATarget == ttLayerImageWithSelection || ATarget == ttLayerMaskWithSelection;
   // The selection's content rectangle in paper coordinates, when a selection is the source.
-  auto selectionRect = [&](sRect& r) {
-    if (!CMaskData::hasMask(FBaseMask.get()) || !FBaseMask->Image()->findRect(r)) return false;
+  sRect selRect{};
+  bool hasSelRect = false;
+  if (withSel && CMaskData::hasMask(FBaseMask.get()) && FBaseMask->Image()->findRect(selRect)) {
     const TPoint vp = FBaseMask->viewPosition();
-    r = {r.x0 - vp.x, r.y0 - vp.y, r.x1 - vp.x, r.y1 - vp.y};
-    return true;
-  };
+    selRect = {selRect.x0 - vp.x, selRect.y0 - vp.y, selRect.x1 - vp.x, selRect.y1 - vp.y};
+    hasSelRect = true;
+  }
+  // Within a selection the frame holds the selected content, whatever the sampling the
+  // transform starts with: the grids and the apply read the selection under this frame, and
+  // the recording, which always carries the ripmap method, replays its points against it.
+  // A frame around the whole layer for one method only gave its recorded moves back as
+  // scales on replay.
+  buildFirstPoints(hasSelRect ? selRect : R);
   const int64_t pw = std::max(APaper.x, 0), ph = std::max(APaper.y, 0);
   FMaps = TTransformPosMaps{};
   FAntsMaps = TTransformPosMaps{};
@@ -182,11 +188,8 @@ int32_t TSelectTransform::setFirstParam(const sRect& R, eTransformTarget ATarget
       if (withSel) {
         if (!flat(rw, rh)) return ST_OUT_OF_MEMORY;
         FSplitSelection = std::make_unique<TChannel>(int32_t(rw), int32_t(rh));
-        sRect c;
-        if (selectionRect(c)) {
-          FBaseSelection = std::make_unique<TChannel>(c.x1 - c.x0, c.y1 - c.y0);
-          buildFirstPoints(c);
-        }
+        if (hasSelRect)
+          FBaseSelection = std::make_unique<TChannel>(selRect.x1 - selRect.x0, selRect.y1 - selRect.y0);
       } else if (ATarget == ttSelection) {
         if (!flat(rw, rh)) return ST_OUT_OF_MEMORY;
         FBaseSelection = std::make_unique<TChannel>(int32_t(rw), int32_t(rh));
@@ -199,8 +202,6 @@ int32_t TSelectTransform::setFirstParam(const sRect& R, eTransformTarget ATarget
   } else if (AMapping == mmAnisotropic) {
     if (!sizeArray(FMaps.FTransformInfoArray, pw, ph)) return ST_OUT_OF_MEMORY;
     FMaps.FInfoPaperWide = true;
-    sRect c;
-    if (withSel && selectionRect(c)) buildFirstPoints(c);
     if (const int32_t st = allocateRipmaps(); st != ST_OK) return st;
   }
   // Anchor placement by the profile's choice.

@@ -838,3 +838,146 @@ TEST(OldestFreeTransform, AMissingSelectionIsLeftOutAndTheStepSucceeds) {
   EXPECT_EQ(layerPixels(p, 1), layerPixels(q, 1));
   EXPECT_NE(zvtest::hashDoc(p), h0);
 }
+
+// ---- a layer transform started within a selection ------------------------------------------
+
+namespace {
+
+uint32_t by255(uint32_t v) { return (v * 32897u) >> 23; }
+
+// s laid over d, s's alpha its weight (straight colours).
+uint32_t overPixel(uint32_t s, uint32_t d) {
+  const uint32_t sa = s >> 24, a0 = d >> 24;
+  if (sa == 0) return d;
+  if (sa == 255 || a0 == 0) return s;
+  const uint32_t da = by255(a0 * (255 - sa)), a = sa + da;
+  auto ch = [&](int sh) { return (((s >> sh) & 255) * sa + ((d >> sh) & 255) * da + a / 2) / a; };
+  return ch(0) | ch(8) << 8 | ch(16) << 16 | a << 24;
+}
+
+// What layer 1 shows on a 24 x 20 paper: its image (transparent white off it), its mask
+// (the default value off it) and the selection.
+struct Shown {
+  std::vector<uint32_t> img, mask, sel;
+  uint32_t at(const std::vector<uint32_t>& v, int32_t x, int32_t y) const { return v[size_t(y * 24 + x)]; }
+};
+Shown shownOf(TPaper& p) {
+  Shown s;
+  CLayerData& l = *p.getLayerData(1);
+  CMaskData* m = p.__getMaskMngr()->getActiveMask();
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 24; ++x) {
+      const int32_t lx = x + l.ViewPos.x, ly = y + l.ViewPos.y;
+      const bool in = lx >= 0 && ly >= 0 && lx < l.imageTC->Width() && ly < l.imageTC->Height();
+      s.img.push_back(in ? l.imageTC->getColor(lx, ly) : 0x00FFFFFFu);
+      const TPoint mp = l.readMaskViewPos();
+      s.mask.push_back(l.HasLayerMask()
+                           ? l.GetFullLayerMask()->pixelGet2(x + mp.x, y + mp.y, l.readDefaultMaskValue())
+                           : 255u);
+      s.sel.push_back(m && m->hasMask() ? uint32_t(std::max(m->getMaskValue(x, y), 0)) : 0u);
+    }
+  return s;
+}
+
+}  // namespace
+
+// Started within a selection, a layer transform frames the selected content, whatever
+// sampling the transform started with: the frame is the selection's bounds, also for the
+// layer's mask alone and a linked mask. A whole-pixel move then lays the selected part, its
+// alpha times the selection, over the rest, whose alpha is cut to (255 - s) * a / 255 (a
+// half-selected column keeps half); a moving mask gives way to its default value where the
+// selection was and is mixed in by the selection where it lands. The live, resting and
+// applied pictures agree; undo and redo give the documents back exactly, and the recording
+// (which carries the ripmap method) replays to the same document.
+TEST(TransformWithinASelection, TheFrameIsTheSelectionsBoundsForEveryMethod) {
+  enum Kind { layer, linkedMask, maskAlone };
+  const char* names[] = {"layer", "linked mask", "mask alone"};
+  constexpr int32_t dx = 3, dy = 2;
+  for (const Kind kind : {layer, linkedMask, maskAlone})
+    for (eMappingMethod m : {mmNearestNeighbor, mmIntegration, mmAnisotropic}) {
+      SCOPED_TRACE(testing::Message() << names[kind] << ", method " << int(m));
+      TPaper a(&headlessPaperHost(), 64, 64);
+      ASSERT_EQ(a.eventEditCreate("a", a.FlowImage(), 24, 20, 24, 20, 72, false, false), ST_OK);
+      ASSERT_TRUE(a.eventLayerAdd(a.FlowImage(), LM_STD, true));
+      ASSERT_TRUE(a.eventFillRect(a.FlowImage(), 1, TPointF{2, 2}, TPointF{14, 12}, true, true));
+      if (kind != layer) {
+        ASSERT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {1, 3}, {12.5f, 11}, matNew, true));
+        ASSERT_TRUE(a.EventLayerMaskCreateFromSelection(1, a.__getMaskMngr()->getCurIndex(), lmReveal, true));
+        if (a.getLayerData(1)->readLinkMask() != (kind == linkedMask)) {
+          ASSERT_TRUE(a.EventLayerMaskLink(1, kind == linkedMask, true));
+        }
+        a.eventSelectDelete(a.FlowImage(), 1, true);
+      }
+      // Columns 6..9 and rows 4..8 selected, column 5 half (127).
+      const TPointF quad[4] = {{5.5f, 4}, {10, 4}, {10, 9}, {5.5f, 9}};
+      ASSERT_TRUE(a.eventSelectPolygon(a.FlowImage(), 1, quad, 4, matNew, true, true));
+      a.EventLayerActive(a.FlowImage(), 1, kind == maskAlone ? emLayerMask : emLayerImage);
+      const Shown s0 = shownOf(a);
+      const uint32_t half = s0.at(s0.sel, 5, 6);
+      ASSERT_TRUE(half > 0 && half < 255) << half;
+      ASSERT_EQ(s0.at(s0.sel, 6, 4), 255u);
+      const uint32_t def = a.getLayerData(1)->readDefaultMaskValue();
+      const uint64_t h0 = zvtest::hashDoc(a);
+
+      ASSERT_TRUE(a.doLayerTransform(tmFreeTransform, m));
+      TSelectTransform& T = *a.FreeTransformer();
+      ASSERT_EQ(T.Target(), kind == maskAlone ? ttLayerMaskWithSelection : ttLayerImageWithSelection);
+      const TPointF tl = T.ViewMarkerPoint(mtTopLeft), br = T.ViewMarkerPoint(mtBottomRight);
+      EXPECT_TRUE(tl.x == 5 && tl.y == 4 && br.x == 10 && br.y == 9)
+          << tl.x << "," << tl.y << " - " << br.x << "," << br.y;
+      T.setTransformOfs({dx, dy});
+      T.dragEnd();
+      T.SnapViewPoints();
+      const auto live = mergedPicture(a);
+      a.renderTransformRest();
+      const auto rest = mergedPicture(a);
+      ASSERT_TRUE(a.doTransformEnd(true));
+      const auto applied = mergedPicture(a);
+      EXPECT_EQ(live, applied);
+      EXPECT_EQ(rest, applied);
+
+      const Shown s1 = shownOf(a);
+      const sRect first{5, 4, 10, 9};
+      for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 24; ++x) {
+          const int32_t sx = x - dx, sy = y - dy;
+          const bool moved = sx >= first.x0 && sx < first.x1 && sy >= first.y0 && sy < first.y1;
+          const uint32_t v = s0.at(s0.sel, x, y), w = moved ? s0.at(s0.sel, sx, sy) : 0;
+          uint32_t img = s0.at(s0.img, x, y), mask = s0.at(s0.mask, x, y);
+          if (kind != maskAlone) {
+            img = (img & 0x00FFFFFFu) | by255((255 - v) * (img >> 24)) << 24;
+            if (moved) {
+              const uint32_t c = s0.at(s0.img, sx, sy);
+              img = overPixel((c & 0x00FFFFFFu) | by255(w * (c >> 24)) << 24, img);
+            }
+          }
+          if (kind != layer) {
+            mask = by255(v * def + (255 - v) * mask);
+            if (moved) {
+              const uint32_t mS = by255(s0.at(s0.mask, sx, sy) * w + def * (255 - w));
+              mask = by255((255 - w) * mask + w * mS);
+            }
+          }
+          const uint32_t got = s1.at(s1.img, x, y);
+          ASSERT_EQ(got >> 24, img >> 24) << x << "," << y;
+          if (img >> 24) {
+            ASSERT_EQ(got, img) << x << "," << y;
+          }
+          ASSERT_EQ(s1.at(s1.mask, x, y), mask) << x << "," << y;
+          ASSERT_EQ(s1.at(s1.sel, x, y), sx >= 0 && sy >= 0 ? s0.at(s0.sel, sx, sy) : 0u) << x << "," << y;
+        }
+
+      const uint64_t h1 = zvtest::hashDoc(a);
+      {
+        Played pl(recordingOf(a).fin());
+        ASSERT_EQ(+pl.last, +epsEnd) << pl.pl->faultText();
+        EXPECT_EQ(zvtest::hashDoc(pl.paper), h1);
+      }
+      udUpdateType ut = 0;
+      sRect rect{};
+      ASSERT_TRUE(a.eventLayerUndo(a.FlowImage(), a.ActiveLayer(), rect, ut));
+      EXPECT_EQ(zvtest::hashDoc(a), h0);
+      ASSERT_TRUE(a.eventLayerRedo(a.FlowImage(), a.ActiveLayer(), rect, ut));
+      EXPECT_EQ(zvtest::hashDoc(a), h1);
+    }
+}
