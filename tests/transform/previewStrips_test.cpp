@@ -474,7 +474,9 @@ TEST(TransformDisplayBoxes, QuickDisplayShowsTheHandComputedPreImage) {
   for (eTransformTarget target : {ttLayerImage, ttLayerMask, ttLayerImageWithSelection, ttLayerMaskWithSelection}) {
     const bool withSel = target == ttLayerImageWithSelection || target == ttLayerMaskWithSelection;
     const bool imageMoves = target == ttLayerImage || target == ttLayerImageWithSelection;
-    const sRect first = withSel ? selRect : sRect{-vp.x, -vp.y, W - vp.x, H - vp.y};
+    // Within a selection the frame is the selection's content, which starts at the paper's edge.
+    const sRect first =
+        withSel ? sRect{0, selRect.y0, selRect.x1, selRect.y1} : sRect{-vp.x, -vp.y, W - vp.x, H - vp.y};
     for (uint32_t ratio : {0u, 50u, 100u})
       for (size_t fi = 0; fi < frames.size(); ++fi) {
         const Affine& A = frames[fi];
