@@ -146,15 +146,16 @@ inline VI packs32(VI a, VI b) { return _mm256_packs_epi32(a, b); }
 inline VI madd16(VI a, VI b) { return _mm256_madd_epi16(a, b); }
 // The low 16 bits of each 32-bit lane from lo, the high 16 from hi.
 inline VI joinHalves(VI lo, VI hi) { return _mm256_blend_epi16(lo, hi, 0xAA); }
-// In each 128-bit half, bytes laid out as four planes of four (byte j of plane k at
-// 4k + j) back into four pixels (byte k of pixel j).
-inline VI pixelsFromPlanes(VI v) {
-  return _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
-                                                 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+// In each 128-bit half, bytes laid out as two planes of 16-bit pairs (blue and green of
+// pixel j at 2j, red and alpha at 8 + 2j) back into four pixels.
+inline VI pixelsFromPairs(VI v) {
+  return _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,  //
+                                                 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
 }
 inline bool anyLane(VI mask) { return _mm256_movemask_epi8(mask) != 0; }
 inline VF cvtf(VI v) { return _mm256_cvtepi32_ps(v); }
 inline VI cvttf(VF v) { return _mm256_cvttps_epi32(v); }
+inline VI bitsOf(VF v) { return _mm256_castps_si256(v); }
 inline VI cvtrf(VF v) { return _mm256_cvtps_epi32(v); }
 inline VF addf(VF a, VF b) { return _mm256_add_ps(a, b); }
 inline VF subf(VF a, VF b) { return _mm256_sub_ps(a, b); }
@@ -280,18 +281,6 @@ VI placeBytes(VI mx, VI md, VI mn, VI k) {
 [[gnu::always_inline]] inline __m256i joinSets(__m256i even, __m256i odd, __m256i a2) {
   return _mm256_or_si256(even, _mm256_slli_epi16(_mm256_blend_epi16(odd, a2, 0xAA), 8));
 }
-
-// Rounding toward minus infinity for the life of the object (the normal mix's division).
-class RoundDown {
- public:
-  RoundDown() : saved_(_mm_getcsr()) { _mm_setcsr((saved_ & ~_MM_ROUND_MASK) | _MM_ROUND_DOWN); }
-  ~RoundDown() { _mm_setcsr(saved_); }
-  RoundDown(const RoundDown&) = delete;
-  RoundDown& operator=(const RoundDown&) = delete;
-
- private:
-  unsigned saved_;
-};
 
 template <bool kFullOpacity>
 void mixGroupsSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {

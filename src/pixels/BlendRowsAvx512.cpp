@@ -77,15 +77,16 @@ inline VI packs32(VI a, VI b) { return _mm512_packs_epi32(a, b); }
 inline VI madd16(VI a, VI b) { return _mm512_madd_epi16(a, b); }
 // The low 16 bits of each 32-bit lane from lo, the high 16 from hi.
 inline VI joinHalves(VI lo, VI hi) { return _mm512_mask_blend_epi16(0xAAAAAAAAu, lo, hi); }
-// In each 128-bit block, bytes laid out as four planes of four (byte j of plane k at
-// 4k + j) back into four pixels (byte k of pixel j).
-inline VI pixelsFromPlanes(VI v) {
-  return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
+// In each 128-bit block, bytes laid out as two planes of 16-bit pairs (blue and green of
+// pixel j at 2j, red and alpha at 8 + 2j) back into four pixels.
+inline VI pixelsFromPairs(VI v) {
+  return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15)));
 }
 inline VI alphaMask() { return _mm512_set1_epi32(static_cast<int>(0xFF000000u)); }
 inline bool anyLane(VI mask) { return _mm512_test_epi32_mask(mask, mask) != 0; }
 inline VF cvtf(VI v) { return _mm512_cvtepi32_ps(v); }
 inline VI cvttf(VF v) { return _mm512_cvttps_epi32(v); }
+inline VI bitsOf(VF v) { return _mm512_castps_si512(v); }
 inline VI cvtrf(VF v) { return _mm512_cvtps_epi32(v); }
 inline VF addf(VF a, VF b) { return _mm512_add_ps(a, b); }
 inline VF subf(VF a, VF b) { return _mm512_sub_ps(a, b); }
