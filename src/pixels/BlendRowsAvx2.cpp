@@ -3,15 +3,14 @@
 // AVX2 operation used here works inside each 128-bit half (or on each 32-bit lane alone),
 // so each half computes what one SSE2 step computes on four pixels (see BlendRows.cpp for
 // the arithmetic). Two steps differ in how, not in what: the division by the union alpha
-// uses the exact integer reciprocal of the normal mix (proved there) instead of the float
-// quotient, and soft light gathers its table entries. The normal mix has a lane layout of
-// its own (see there).
+// uses an exact integer reciprocal (proved at divideByN) instead of the float quotient,
+// and soft light gathers its table entries. The normal mix and the non-separable modes'
+// mix have lane layouts of their own (see there).
 //
 // This file is compiled for AVX2 as a whole. Every header is included before the target
 // is set, so no inline function of a header is compiled for AVX2 here and then picked by
 // code that runs without it.
 #include <immintrin.h>
-
 
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendRows.h"
@@ -78,9 +77,18 @@ struct Weights {
 }
 
 // floor(X / n) for the eight pixels: X as 16-bit lanes of pixels 0-1 and 2-3 of each four
-// (X <= 255*n), n in 32-bit lanes (1..255 where the result is used). The division of the
-// normal mix row below (see there for the proof): M = floor(65535.9 / n) from one
-// single-precision division, q0 = (X*M) >> 16, and one correction by the remainder.
+// (X <= 255*n), n in 32-bit lanes (1..255 where the result is used).
+//
+// M = floor(65535.9 / n) comes from one single-precision division per pixel (of n*65537,
+// which is exact, into the float product 65535.9f * 65537, where n is spread over both
+// 16-bit halves). The roundings of the constant and of the quotient are relative errors
+// of a few 2^-24, far below the distance from 65535.9/n to the next whole number (at
+// least 0.1/n); so M is 65536/n - 1 for n a power of two (65535 for n = 1) and
+// floor(65536/n) otherwise, and always 65536/n - 1 <= M <= 65536/n. The quotient is
+// IEEE-exact, so this holds on every processor; the tests sweep every pair of alphas.
+// With X <= 255*n < 65536, q0 = (X*M) >> 16 is then floor(X/n) or one less, the
+// remainder r = X - q0*n lies in 0..2n-1, and one step (q0 + 1 where r > n - 1, a signed
+// compare on values below 510) gives floor(X/n) exactly.
 [[gnu::always_inline]] inline __m256i divideByN(__m256i x, __m256i m, __m256i n) {
   const __m256i q0 = _mm256_mulhi_epu16(x, m);
   const __m256i r = _mm256_sub_epi16(x, mul16(q0, n));
@@ -261,6 +269,14 @@ VI placeBytes(VI mx, VI md, VI mn, VI k) {
 // source, an opaque one lerp(d, s, w)); n = 0 (w = 0 over a clear pixel, where 1/n is
 // infinite) keeps the pixel apart. Groups of eight opaque destinations take the plain
 // lerp on two sets of 16-bit lanes (blue and red; green and alpha), with no division.
+//
+// Those two sets, which the non-separable modes' mix works on too, keep every pixel in
+// its own 32 bits: the even set holds blue and red (d & 0x00FF00FF), the odd set green
+// and alpha (d >> 8 on 16-bit lanes). The per-pixel terms are formed once on 16-bit lanes
+// holding the pixel's value in both halves of its 32 bits, which is what both sets need;
+// so nothing is unpacked, spread or packed per channel. The odd set's alpha lane computes
+// a value nobody uses and takes the alpha instead.
+//
 // x/255 on these lanes is (x + 1)*257 >> 16, floor(x / 255) for x <= 65534.
 [[gnu::always_inline]] inline __m256i div255p(__m256i x, int plus) {
   return _mm256_mulhi_epu16(_mm256_add_epi16(x, c16(1 + plus)), c16(257));
@@ -340,9 +356,9 @@ void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
 
 // ---- the non-separable modes' mix ------------------------------------------------------------
 // The shared mix frame (V = lerp(B, s, 255 - dA), c = ((255 - w)*(dA*d/255) + w*V) div n)
-// on the normal mix's lane layout: the even set (blue, red) and the odd set (green,
-// alpha) of d, s and B, the per-pixel terms held twice in each pixel's 32 bits, and the
-// normal mix's division by the union alpha (see there). Nothing is unpacked to 16-bit
+// on the two sets of 16-bit lanes of the normal mix's opaque groups: the even set (blue,
+// red) and the odd set (green, alpha) of d, s and B, the per-pixel terms held twice in
+// each pixel's 32 bits, and the division of divideByN. Nothing is unpacked to 16-bit
 // lanes per half or spread per channel. The numerator is at most 255*n, as that division
 // needs: (255 - w)*(dA*d/255) <= (255 - w)*dA <= 255*(dA - w*dA/255).
 template <class BF, bool kFullOpacity>

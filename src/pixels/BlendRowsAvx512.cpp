@@ -1,11 +1,12 @@
 // AVX-512 forms of the packed rows, sixteen pixels at a time, chosen at run time when the
 // processor has AVX-512 F and BW. The shared rows (BlendRowsModes.inc) repeat the SSE2
 // rows of BlendRows.cpp lane for lane, as the AVX2 ones do: each operation works inside
-// 128-bit blocks or on each 32-bit lane alone. The normal mix is the AVX2 row of
-// BlendRowsAvx2.cpp on lanes twice as wide (see there for the lane layout and the proof
-// of the division); the mask registers spare it three steps: the remainder is compared
-// with n unsigned, and the pixels a clear source leaves alone are simply not stored. The
-// end of a row goes through the same step with masked loads and stores.
+// 128-bit blocks or on each 32-bit lane alone. The normal mix works on the two sets of
+// 16-bit lanes of BlendRowsAvx2.cpp, on lanes twice as wide (see there for the sets, and
+// divideByN for the proof of the division); the mask registers spare it three steps: the
+// remainder is compared with n unsigned, and the pixels a clear source leaves alone are
+// simply not stored. The end of a row goes through the same step with masked loads and
+// stores.
 //
 // This file is compiled for AVX-512 as a whole. Every header is included before the
 // target is set, so no inline function of a header is compiled for AVX-512 here and then
