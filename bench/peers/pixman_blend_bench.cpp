@@ -4,7 +4,9 @@
 // so that a change of the machine's load between the two weighs on both alike. Our pixels
 // are straight alpha, pixman's premultiplied; both sides get random colours with random
 // alpha. Every mode also pairs with the memory floor, and the modes no pixman operator
-// matches with the floor alone.
+// matches with the floor alone. Normal and add also pair with pixman over an opaque
+// destination (the common case when painting on a filled layer), which their rows take
+// apart from the translucent one.
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
 #include <pixman.h>
@@ -15,6 +17,7 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pairRatios.h"
@@ -29,7 +32,8 @@ constexpr size_t kPixels = size_t{kSize} * kSize;
 struct Images {
   std::vector<uint32_t> src, dst, work;  // straight alpha (ours)
   std::vector<uint32_t> psrc, pdst;      // premultiplied (pixman)
-  Images() : src(kPixels), dst(kPixels), work(kPixels), psrc(kPixels), pdst(kPixels) {
+  std::vector<uint32_t> opaqueDst;       // dst with every alpha 255, the same on both sides
+  Images() : src(kPixels), dst(kPixels), work(kPixels), psrc(kPixels), pdst(kPixels), opaqueDst(kPixels) {
     std::mt19937 rng(12345);
     const auto premul = [](uint32_t c) {
       const uint32_t a = c >> 24;
@@ -42,6 +46,7 @@ struct Images {
       dst[i] = rng();
       psrc[i] = premul(src[i]);
       pdst[i] = premul(dst[i]);
+      opaqueDst[i] = dst[i] | 0xFF000000u;
     }
   }
 };
@@ -58,8 +63,8 @@ using zvbench::medianOf;
 // for the peer and its time. Reports both medians and their ratio (peer / ours: above 1,
 // ours is faster), the peer's name as the label.
 template <class Peer>
-void runPair(benchmark::State& state, zv::fptrBlendRow row, const char* peerName, const uint32_t* peerDst,
-             Peer peer) {
+void runPair(benchmark::State& state, zv::fptrBlendRow row, const char* peerName, const uint32_t* ourDst,
+             const uint32_t* peerDst, Peer peer) {
   Images& im = images();
   if (!row) {
     state.SkipWithError("no packed row");
@@ -69,7 +74,7 @@ void runPair(benchmark::State& state, zv::fptrBlendRow row, const char* peerName
   auto* dst = reinterpret_cast<zv::sBGRA*>(im.work.data());
   std::vector<double> o, q;
   for (auto _ : state) {
-    std::memcpy(im.work.data(), im.dst.data(), kPixels * 4);
+    std::memcpy(im.work.data(), ourDst, kPixels * 4);
     const double t0 = threadCpuMs();
     for (int y = 0; y < kSize; ++y) row(dst + size_t(y) * kSize, src + size_t(y) * kSize, kSize, 255);
     benchmark::ClobberMemory();
@@ -88,12 +93,14 @@ void runPair(benchmark::State& state, zv::fptrBlendRow row, const char* peerName
   state.SetLabel(peerName);
 }
 
-// Against pixman's operator on the premultiplied pixels.
-void pairPixman(benchmark::State& state, zv::fptrBlendRow row, pixman_op_t op) {
+// Against pixman's operator on the premultiplied pixels, over the random destination or
+// over its opaque form.
+void pairPixman(benchmark::State& state, zv::fptrBlendRow row, pixman_op_t op, bool opaque = false) {
   Images& im = images();
   pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, im.psrc.data(), kSize * 4);
   pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, im.work.data(), kSize * 4);
-  runPair(state, row, "pixman", im.pdst.data(),
+  runPair(state, row, "pixman", opaque ? im.opaqueDst.data() : im.dst.data(),
+          opaque ? im.opaqueDst.data() : im.pdst.data(),
           [&] { pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kSize, kSize); });
   pixman_image_unref(src);
   pixman_image_unref(dst);
@@ -104,7 +111,7 @@ void pairPixman(benchmark::State& state, zv::fptrBlendRow row, pixman_op_t op) {
 // of), on the same fresh copy of the destination.
 void pairFloor(benchmark::State& state, zv::fptrBlendRow row) {
   Images& im = images();
-  runPair(state, row, "floor", im.dst.data(), [&] {
+  runPair(state, row, "floor", im.dst.data(), im.dst.data(), [&] {
     auto* dst = reinterpret_cast<__m128i*>(im.work.data());
     const auto* src = reinterpret_cast<const __m128i*>(im.src.data());
     for (size_t i = 0; i < kPixels / 4; ++i)
@@ -197,6 +204,15 @@ void registerAll() {
     add(m.widestFloor, 5, [w](benchmark::State& s) { pairFloor(s, w); });
     add(m.avx2Pixman, pixmanRuns, [a, op](benchmark::State& s) { pairPixman(s, a, op); });
     add(m.avx2Floor, 5, [a](benchmark::State& s) { pairFloor(s, a); });
+  }
+  using OpaqueCase = std::tuple<const char*, zv::fptrPixelPut4core, pixman_op_t>;
+  for (const auto& [name, kernel, op] :
+       {OpaqueCase{"normal_over", zv::mixSTD, PIXMAN_OP_OVER}, OpaqueCase{"add", zv::mixADD, PIXMAN_OP_ADD}}) {
+    const zv::fptrBlendRow w = widest(kernel), a = avx2(kernel);
+    add((std::string(name) + "_opaque_dst").c_str(), 5,
+        [w, op](benchmark::State& s) { pairPixman(s, w, op, true); });
+    add((std::string(name) + "_avx2_opaque_dst").c_str(), 5,
+        [a, op](benchmark::State& s) { pairPixman(s, a, op, true); });
   }
 }
 

@@ -154,15 +154,15 @@ inline VI joinHalves(VI lo, VI hi) {
   const VI low = _mm_set1_epi32(0xFFFF);
   return _mm_or_si128(_mm_and_si128(low, lo), _mm_andnot_si128(low, hi));
 }
-// Bytes laid out as four planes of four (byte j of plane k at 4k + j) back into four
-// pixels (byte k of pixel j).
-inline VI pixelsFromPlanes(VI v) {
-  const VI v4 = _mm_srli_si128(v, 4);
-  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, v4), _mm_unpackhi_epi8(v, v4));
+// Bytes laid out as two planes of 16-bit pairs (blue and green of pixel j at 2j, red and
+// alpha at 8 + 2j) back into four pixels.
+inline VI pixelsFromPairs(VI v) {
+  return _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
 }
 inline bool anyLane(VI mask) { return _mm_movemask_epi8(mask) != 0; }
 inline VF cvtf(VI v) { return _mm_cvtepi32_ps(v); }
 inline VI cvttf(VF v) { return _mm_cvttps_epi32(v); }
+inline VI bitsOf(VF v) { return _mm_castps_si128(v); }
 inline VI cvtrf(VF v) { return _mm_cvtps_epi32(v); }
 inline VF addf(VF a, VF b) { return _mm_add_ps(a, b); }
 inline VF subf(VF a, VF b) { return _mm_sub_ps(a, b); }

@@ -3,16 +3,14 @@
 // AVX2 operation used here works inside each 128-bit half (or on each 32-bit lane alone),
 // so each half computes what one SSE2 step computes on four pixels (see BlendRows.cpp for
 // the arithmetic). Two steps differ in how, not in what: the division by the union alpha
-// uses the exact integer reciprocal of the normal mix (proved there) instead of the float
-// quotient, and soft light gathers its table entries. The normal mix has a lane layout of
-// its own (see there).
+// uses an exact integer reciprocal (proved at divideByN) instead of the float quotient,
+// and soft light gathers its table entries. The normal mix and the non-separable modes'
+// mix have lane layouts of their own (see there).
 //
 // This file is compiled for AVX2 as a whole. Every header is included before the target
 // is set, so no inline function of a header is compiled for AVX2 here and then picked by
 // code that runs without it.
 #include <immintrin.h>
-
-#include <cstring>
 
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendRows.h"
@@ -79,9 +77,18 @@ struct Weights {
 }
 
 // floor(X / n) for the eight pixels: X as 16-bit lanes of pixels 0-1 and 2-3 of each four
-// (X <= 255*n), n in 32-bit lanes (1..255 where the result is used). The division of the
-// normal mix row below (see there for the proof): M = floor(65535.9 / n) from one
-// single-precision division, q0 = (X*M) >> 16, and one correction by the remainder.
+// (X <= 255*n), n in 32-bit lanes (1..255 where the result is used).
+//
+// M = floor(65535.9 / n) comes from one single-precision division per pixel (of n*65537,
+// which is exact, into the float product 65535.9f * 65537, where n is spread over both
+// 16-bit halves). The roundings of the constant and of the quotient are relative errors
+// of a few 2^-24, far below the distance from 65535.9/n to the next whole number (at
+// least 0.1/n); so M is 65536/n - 1 for n a power of two (65535 for n = 1) and
+// floor(65536/n) otherwise, and always 65536/n - 1 <= M <= 65536/n. The quotient is
+// IEEE-exact, so this holds on every processor; the tests sweep every pair of alphas.
+// With X <= 255*n < 65536, q0 = (X*M) >> 16 is then floor(X/n) or one less, the
+// remainder r = X - q0*n lies in 0..2n-1, and one step (q0 + 1 where r > n - 1, a signed
+// compare on values below 510) gives floor(X/n) exactly.
 [[gnu::always_inline]] inline __m256i divideByN(__m256i x, __m256i m, __m256i n) {
   const __m256i q0 = _mm256_mulhi_epu16(x, m);
   const __m256i r = _mm256_sub_epi16(x, mul16(q0, n));
@@ -147,15 +154,16 @@ inline VI packs32(VI a, VI b) { return _mm256_packs_epi32(a, b); }
 inline VI madd16(VI a, VI b) { return _mm256_madd_epi16(a, b); }
 // The low 16 bits of each 32-bit lane from lo, the high 16 from hi.
 inline VI joinHalves(VI lo, VI hi) { return _mm256_blend_epi16(lo, hi, 0xAA); }
-// In each 128-bit half, bytes laid out as four planes of four (byte j of plane k at
-// 4k + j) back into four pixels (byte k of pixel j).
-inline VI pixelsFromPlanes(VI v) {
-  return _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
-                                                 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+// In each 128-bit half, bytes laid out as two planes of 16-bit pairs (blue and green of
+// pixel j at 2j, red and alpha at 8 + 2j) back into four pixels.
+inline VI pixelsFromPairs(VI v) {
+  return _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,  //
+                                                 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
 }
 inline bool anyLane(VI mask) { return _mm256_movemask_epi8(mask) != 0; }
 inline VF cvtf(VI v) { return _mm256_cvtepi32_ps(v); }
 inline VI cvttf(VF v) { return _mm256_cvttps_epi32(v); }
+inline VI bitsOf(VF v) { return _mm256_castps_si256(v); }
 inline VI cvtrf(VF v) { return _mm256_cvtps_epi32(v); }
 inline VF addf(VF a, VF b) { return _mm256_add_ps(a, b); }
 inline VF subf(VF a, VF b) { return _mm256_sub_ps(a, b); }
@@ -237,25 +245,37 @@ VI placeBytes(VI mx, VI md, VI mn, VI k) {
 }
 
 // Normal mix, eight pixels a step, c = floor((d*da + s*w) / n) with da = dA*(255 - w)/255
-// and the union alpha n.
+// and the union alpha n, on one 32-bit lane per pixel as the add row lays it out: each
+// channel's destination and source bytes are paired in the two 16-bit halves of a lane,
+// so one pairwise multiply-add against (da, w) gives its numerator, and the per-pixel
+// terms serve the three channels without being spread.
 //
-// Lanes. The colours are split into two sets of 16-bit lanes that keep every pixel in its
-// own 32 bits: the even set holds blue and red (d & 0x00FF00FF), the odd set green and
-// alpha (d >> 8 on 16-bit lanes). The per-pixel terms are formed once on 16-bit lanes
+// da = dA*(255 - w)/255 = dA - ceil(dA*w/255), so n and da come from the one product
+// t = dA*w: n = dA + w - floor(t/255) and da = dA - floor((t + 254)/255). Taken on the
+// (dA, w) lanes, whose high half gives t = 0, the high half keeps w: (da, w) in one step.
+//
+// Division. The loop runs with the processor rounding toward minus infinity, and the
+// quotient is the low byte of the single-precision sum X*r + 2^23 with r = (1 + 2^-18)/n.
+// Rounded down, r > 1/n (the rounding takes less than 2^-23 off, the factor adds 2^-18),
+// and X*r <= (X/n)(1 + 2^-18). The numerator X is at most 255*n (da + w <= n), so the
+// quotient q is at most 255: where X/n = q exactly, X*r lies in [q, q + 2^-10]; anywhere
+// else X/n <= q + 1 - 1/n and X*r stays below q + 1 - 1/n + 2^-10 < q + 1. The fused sum,
+// in [2^23, 2^24) where the float step is 1, rounded down is then exactly 2^23 + q,
+// whose low byte is q and whose next two bytes are zero: the bytes are placed by shifts
+// and a word blend, with no conversion back to integers and no packs. Every operation
+// here is IEEE-exact, so the bytes are the same on every processor.
+//
+// One formula covers every destination alpha (w = 255 or a clear destination give the
+// source, an opaque one lerp(d, s, w)); n = 0 (w = 0 over a clear pixel, where 1/n is
+// infinite) keeps the pixel apart. Groups of eight opaque destinations take the plain
+// lerp on two sets of 16-bit lanes (blue and red; green and alpha), with no division.
+//
+// Those two sets, which the non-separable modes' mix works on too, keep every pixel in
+// its own 32 bits: the even set holds blue and red (d & 0x00FF00FF), the odd set green
+// and alpha (d >> 8 on 16-bit lanes). The per-pixel terms are formed once on 16-bit lanes
 // holding the pixel's value in both halves of its 32 bits, which is what both sets need;
 // so nothing is unpacked, spread or packed per channel. The odd set's alpha lane computes
-// a value nobody uses and takes n instead.
-//
-// Division. M = floor(65535.9 / n) comes from one single-precision division per pixel
-// (of n*65537, which is exact, into the float product 65535.9f * 65537). The roundings
-// of the constant and of the quotient are relative errors of a few 2^-24, far below the
-// distance from 65535.9/n to the next whole number (at least 0.1/n); so M is 65536/n - 1
-// for n a power of two (65535 for n = 1) and floor(65536/n) otherwise, and always
-// 65536/n - 1 <= M <= 65536/n. The quotient is IEEE-exact, so this holds on every
-// processor; the tests sweep every pair of alphas. With X <= 255*n <
-// 65536, q0 = (X*M) >> 16 is then floor(X/n) or one less, the remainder r = X - q0*n lies
-// in 0..2n-1, and one step (q0 + 1 where r > n - 1, a signed compare on values below
-// 510) gives floor(X/n) exactly.
+// a value nobody uses and takes the alpha instead.
 //
 // x/255 on these lanes is (x + 1)*257 >> 16, floor(x / 255) for x <= 65534.
 [[gnu::always_inline]] inline __m256i div255p(__m256i x, int plus) {
@@ -273,103 +293,59 @@ VI placeBytes(VI mx, VI md, VI mn, VI k) {
                                      0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
   return _mm256_shuffle_epi8(v, k);
 }
-// The colour products of the even and odd sets, d*da + s*w.
-struct StdSums {
-  __m256i even, odd;
-};
-[[gnu::always_inline]] inline StdSums stdSums(__m256i d, __m256i s, __m256i da2, __m256i w2) {
-  const __m256i evenBytes = _mm256_set1_epi32(0x00FF00FF);
-  const __m256i de = _mm256_and_si256(d, evenBytes), dodd = _mm256_srli_epi16(d, 8);
-  const __m256i se = _mm256_and_si256(s, evenBytes), sodd = _mm256_srli_epi16(s, 8);
-  return {_mm256_add_epi16(mul16(de, da2), mul16(se, w2)), _mm256_add_epi16(mul16(dodd, da2), mul16(sodd, w2))};
-}
 // The two sets back into pixels, the odd set's alpha lane replaced by a (given twice).
 [[gnu::always_inline]] inline __m256i joinSets(__m256i even, __m256i odd, __m256i a2) {
   return _mm256_or_si256(even, _mm256_slli_epi16(_mm256_blend_epi16(odd, a2, 0xAA), 8));
 }
 
-// The per-pixel terms of a translucent group: its weight w, the destination's share da,
-// the union alpha n and the raw reciprocal M (one 32-bit lane per pixel).
-//
-// da = dA*(255 - w)/255 = dA - ceil(dA*w/255), so n and da come from the one product dA*w:
-// n = w + dA - floor(t/255) and da = dA - floor((t + 254)/255).
-struct StdTerms {
-  __m256i w2, da2, n2, m32;
-};
-[[gnu::always_inline]] inline StdTerms stdTerms(__m256i d, __m256i w2) {
-  StdTerms p;
-  p.w2 = w2;
-  const __m256i dA2 = alphaTwice(d);
-  const __m256i t2 = mul16(w2, dA2);
-  p.n2 = _mm256_sub_epi16(_mm256_add_epi16(w2, dA2), div255p(t2, 0));
-  p.da2 = _mm256_sub_epi16(dA2, div255p(t2, 254));
-  p.m32 = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65535.9f * 65537.0f), _mm256_cvtepi32_ps(p.n2)));
-  return p;
-}
-// The colours of a translucent group from its terms; d and s are read again (they are
-// still in the first-level cache), which leaves fewer registers live between the steps.
-[[gnu::always_inline]] inline void stdFinish(sBGRA* dst, const sBGRA* src, const StdTerms& p) {
-  const __m256i d = load(dst), s = load(src);
-  const __m256i m2 = lowTwice(p.m32);
-  const __m256i nm1 = _mm256_sub_epi16(p.n2, c16(1));
-  const StdSums x = stdSums(d, s, p.da2, p.w2);
-  const auto divide = [&](__m256i xs) {
-    const __m256i q0 = _mm256_mulhi_epu16(xs, m2);
-    const __m256i r = _mm256_sub_epi16(xs, mul16(q0, p.n2));
-    return _mm256_sub_epi16(q0, _mm256_cmpgt_epi16(r, nm1));
-  };
-  const __m256i out = joinSets(divide(x.even), divide(x.odd), p.n2);
-  // n = 0 (w = 0 over a clear pixel) keeps the pixel: nm1 is negative exactly there.
-  store(dst, _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(out), _mm256_castsi256_ps(d),
-                                                  _mm256_castsi256_ps(nm1))));
-}
-
-// Eight bytes of a row from the k-th pair of pixels.
-[[gnu::always_inline]] inline uint64_t quad(const sBGRA* p, int k) {
-  uint64_t v;
-  std::memcpy(&v, p + 2 * k, sizeof v);
-  return v;
-}
-
-// Translucent groups run in two steps a group apart: the terms of a group (whose float
-// division is the longest chain of the row) are worked out before the previous group's
-// colours are divided, so the division of one overlaps the arithmetic of the other. The
-// groups that take a shortcut are written at once; they never overlap the pending group.
 template <bool kFullOpacity>
-void mixRowSTDImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m256i op16 = c16(opacity), aMask = alphaMask();
-  constexpr uint64_t kAlphas = 0xFF000000FF000000ull;
-  StdTerms pending{};
-  size_t pendingAt = 0;
-  bool hasPending = false;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+void mixGroupsSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  const __m256i op16 = c16(opacity), aMask = alphaMask(), lowBytes = _mm256_set1_epi32(0x00FF00FF);
+  const __m256 magic = _mm256_set1_ps(8388608.0f), one = _mm256_set1_ps(1.0f + 1.0f / 262144.0f);
+  const RoundDown roundDown;
+  for (size_t i = 0; i + 8 <= n; i += 8) {
     const __m256i d = load(dst + i), s = load(src + i);
-    // Eight source alphas alike: all 0 leave the destination, all 255 at full opacity
-    // give the source itself. The alpha bytes are tested on the integer units, which
-    // this row leaves idle, instead of taking two slots of the busy vector units.
-    const uint64_t s0 = quad(src + i, 0), s1 = quad(src + i, 1), s2 = quad(src + i, 2), s3 = quad(src + i, 3);
-    if (((s0 | s1 | s2 | s3) & kAlphas) == 0) continue;
-    if (kFullOpacity && (s0 & s1 & s2 & s3 & kAlphas) == kAlphas) {
+    if (_mm256_testz_si256(s, aMask)) continue;  // every weight 0
+    if (kFullOpacity && _mm256_testc_si256(s, aMask)) {
       store(dst + i, s);
       continue;
     }
-    __m256i w2 = alphaTwice(s);
-    if constexpr (!kFullOpacity) w2 = div255p(mul16(w2, op16), 0);
-    if ((quad(dst + i, 0) & quad(dst + i, 1) & quad(dst + i, 2) & quad(dst + i, 3) & kAlphas) == kAlphas) {
+    if (_mm256_testc_si256(d, aMask)) {
       // An opaque destination: n = 255, da = 255 - w, and w = 0 gives d back exactly.
-      const StdSums x = stdSums(d, s, _mm256_xor_si256(w2, _mm256_set1_epi32(0x00FF00FF)), w2);  // 255 - w
-      store(dst + i, _mm256_or_si256(joinSets(div255p(x.even, 0), div255p(x.odd, 0), zero()), aMask));
+      __m256i w2 = alphaTwice(s);
+      if constexpr (!kFullOpacity) w2 = div255p(mul16(w2, op16), 0);
+      const __m256i iw2 = _mm256_xor_si256(w2, lowBytes);  // 255 - w
+      const auto lerp = [&](__m256i dx, __m256i sx) {
+        return div255p(_mm256_add_epi16(mul16(dx, iw2), mul16(sx, w2)), 0);
+      };
+      const __m256i even = lerp(_mm256_and_si256(d, lowBytes), _mm256_and_si256(s, lowBytes));
+      const __m256i odd = lerp(_mm256_srli_epi16(d, 8), _mm256_srli_epi16(s, 8));
+      store(dst + i, _mm256_or_si256(joinSets(even, odd, zero()), aMask));
       continue;
     }
-    const StdTerms next = stdTerms(d, w2);
-    if (hasPending) stdFinish(dst + pendingAt, src + pendingAt, pending);
-    pending = next;
-    pendingAt = i;
-    hasPending = true;
+    const __m256i bg = _mm256_blend_epi16(d, _mm256_slli_epi32(s, 16), 0xAA);  // (d, s) of blue and green
+    const __m256i ra = _mm256_blend_epi16(_mm256_srli_epi32(d, 16), s, 0xAA);  // (d, s) of red and alpha
+    __m256i aw = _mm256_srli_epi16(ra, 8);                                     // (dA, sA)
+    if constexpr (!kFullOpacity) aw = _mm256_blend_epi16(aw, div255p(mul16(aw, op16), 0), 0xAA);  // (dA, w)
+    const __m256i t = mul16(aw, _mm256_srli_epi32(aw, 16));
+    const __m256i daw = _mm256_sub_epi16(aw, div255p(t, 254));  // (da, w)
+    const __m256i nu = _mm256_sub_epi32(_mm256_madd_epi16(aw, c16(1)), div255p(t, 0));
+    const __m256 r = _mm256_div_ps(one, _mm256_cvtepi32_ps(nu));
+    const auto quot = [&](__m256i pairs) {
+      return _mm256_castps_si256(_mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(pairs, daw)), r, magic));
+    };
+    const __m256i qb = quot(_mm256_and_si256(bg, lowBytes)), qg = quot(_mm256_srli_epi16(bg, 8));
+    const __m256i qr = quot(_mm256_and_si256(ra, lowBytes));
+    const __m256i low = _mm256_or_si256(qb, _mm256_slli_epi32(qg, 8));
+    const __m256i high = _mm256_or_si256(_mm256_slli_epi32(qr, 16), _mm256_slli_epi32(nu, 24));
+    storeWhere(dst + i, nu, _mm256_blend_epi16(low, high, 0xAA), d);
   }
-  if (hasPending) stdFinish(dst + pendingAt, src + pendingAt, pending);
-  blendRowScalar(mixSTD, dst + i, src + i, n - i, opacity);
+}
+template <bool kFullOpacity>
+void mixRowSTDImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  const size_t whole = n & ~size_t{7};
+  if (whole) mixGroupsSTD<kFullOpacity>(dst, src, whole, opacity);
+  blendRowScalar(mixSTD, dst + whole, src + whole, n - whole, opacity);
 }
 void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   if (opacity == 255)
@@ -380,9 +356,9 @@ void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
 
 // ---- the non-separable modes' mix ------------------------------------------------------------
 // The shared mix frame (V = lerp(B, s, 255 - dA), c = ((255 - w)*(dA*d/255) + w*V) div n)
-// on the normal mix's lane layout: the even set (blue, red) and the odd set (green,
-// alpha) of d, s and B, the per-pixel terms held twice in each pixel's 32 bits, and the
-// normal mix's division by the union alpha (see there). Nothing is unpacked to 16-bit
+// on the two sets of 16-bit lanes of the normal mix's opaque groups: the even set (blue,
+// red) and the odd set (green, alpha) of d, s and B, the per-pixel terms held twice in
+// each pixel's 32 bits, and the division of divideByN. Nothing is unpacked to 16-bit
 // lanes per half or spread per channel. The numerator is at most 255*n, as that division
 // needs: (255 - w)*(dA*d/255) <= (255 - w)*dA <= 255*(dA - w*dA/255).
 template <class BF, bool kFullOpacity>

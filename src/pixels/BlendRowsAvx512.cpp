@@ -1,11 +1,12 @@
 // AVX-512 forms of the packed rows, sixteen pixels at a time, chosen at run time when the
 // processor has AVX-512 F and BW. The shared rows (BlendRowsModes.inc) repeat the SSE2
 // rows of BlendRows.cpp lane for lane, as the AVX2 ones do: each operation works inside
-// 128-bit blocks or on each 32-bit lane alone. The normal mix is the AVX2 row of
-// BlendRowsAvx2.cpp on lanes twice as wide (see there for the lane layout and the proof
-// of the division); the mask registers spare it three steps: the remainder is compared
-// with n unsigned, and the pixels a clear source leaves alone are simply not stored. The
-// end of a row goes through the same step with masked loads and stores.
+// 128-bit blocks or on each 32-bit lane alone. The normal mix works on the two sets of
+// 16-bit lanes of BlendRowsAvx2.cpp, on lanes twice as wide (see there for the sets, and
+// divideByN for the proof of the division); the mask registers spare it three steps: the
+// remainder is compared with n unsigned, and the pixels a clear source leaves alone are
+// simply not stored. The end of a row goes through the same step with masked loads and
+// stores.
 //
 // This file is compiled for AVX-512 as a whole. Every header is included before the
 // target is set, so no inline function of a header is compiled for AVX-512 here and then
@@ -77,15 +78,16 @@ inline VI packs32(VI a, VI b) { return _mm512_packs_epi32(a, b); }
 inline VI madd16(VI a, VI b) { return _mm512_madd_epi16(a, b); }
 // The low 16 bits of each 32-bit lane from lo, the high 16 from hi.
 inline VI joinHalves(VI lo, VI hi) { return _mm512_mask_blend_epi16(0xAAAAAAAAu, lo, hi); }
-// In each 128-bit block, bytes laid out as four planes of four (byte j of plane k at
-// 4k + j) back into four pixels (byte k of pixel j).
-inline VI pixelsFromPlanes(VI v) {
-  return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
+// In each 128-bit block, bytes laid out as two planes of 16-bit pairs (blue and green of
+// pixel j at 2j, red and alpha at 8 + 2j) back into four pixels.
+inline VI pixelsFromPairs(VI v) {
+  return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15)));
 }
 inline VI alphaMask() { return _mm512_set1_epi32(static_cast<int>(0xFF000000u)); }
 inline bool anyLane(VI mask) { return _mm512_test_epi32_mask(mask, mask) != 0; }
 inline VF cvtf(VI v) { return _mm512_cvtepi32_ps(v); }
 inline VI cvttf(VF v) { return _mm512_cvttps_epi32(v); }
+inline VI bitsOf(VF v) { return _mm512_castps_si512(v); }
 inline VI cvtrf(VF v) { return _mm512_cvtps_epi32(v); }
 inline VF addf(VF a, VF b) { return _mm512_add_ps(a, b); }
 inline VF subf(VF a, VF b) { return _mm512_sub_ps(a, b); }

@@ -1,6 +1,7 @@
 // The packed rows against the scalar loop of their kernel, over every input of the kernel
 // in the optimised build (a sample of the same sweeps under the sanitizers).
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -401,6 +402,35 @@ TEST(BlendRows, OneOddAlphaKeepsAGroupOffItsShortcut) {
           }
     }
   }
+}
+
+// A row may change the processor's rounding for its own arithmetic; every row hands the
+// caller's rounding mode back as it found it, whichever of the four that was, with
+// translucent groups, shortcut groups and a tail in the row.
+TEST(BlendRows, RowsLeaveTheCallersRoundingModeAsTheyFoundIt) {
+  zvtest::TestRng rng(13);
+  std::vector<sBGRA> dst(37), src(37);
+  for (size_t i = 0; i < dst.size(); ++i) {
+    dst[i] = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+    src[i] = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+  }
+  for (size_t i = 8; i < 16; ++i) src[i].A = 0;
+  for (size_t i = 16; i < 24; ++i) dst[i].A = 255;
+  const unsigned saved = _mm_getcsr();
+  for (const auto& [isa, finder] : instructionSets())
+    for (const RowKernel& k : kRowKernels) {
+      const zv::fptrBlendRow row = finder(k.kernel);
+      if (!row) continue;
+      for (const unsigned mode : {_MM_ROUND_NEAREST, _MM_ROUND_DOWN, _MM_ROUND_UP, _MM_ROUND_TOWARD_ZERO})
+        for (const uint8_t opacity : {uint8_t{255}, uint8_t{90}}) {
+          std::vector<sBGRA> out = dst;
+          _mm_setcsr((saved & ~_MM_ROUND_MASK) | mode);
+          row(out.data(), src.data(), out.size(), opacity);
+          const unsigned after = _mm_getcsr() & _MM_ROUND_MASK;
+          _mm_setcsr(saved);
+          ASSERT_EQ(after, mode) << isa << " " << k.name << " opacity " << int(opacity);
+        }
+    }
 }
 
 }  // namespace
