@@ -165,6 +165,73 @@ void BM_RestWindowThread(benchmark::State& state) {
 }
 BENCHMARK(BM_RestWindowThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// What the merge thread draws when a frame comes to rest on a 2048 x 2048 layer of
+// translucent noise with a linked mask of ramps, turned by 30 degrees and scaled to 0.7
+// about its centre: the apply's picture of the transform rectangle, for 0 the image alone,
+// 1 the image with its linked mask, 2 the image within a soft disc selection. The display's
+// method (1 integration, 2 anisotropic) is the other argument.
+constexpr int kRestSide = 2048;
+
+zv::CLayerData& restLayer() {
+  static std::unique_ptr<zv::CLayerData> layer = [] {
+    auto l = std::make_unique<zv::CLayerData>(0, false);
+    l->createLayer(kRestSide, kRestSide, 32, zv::LM_STD, zv::ltRaster);
+    l->viewSize = {kRestSide, kRestSide};
+    for (int y = 0; y < kRestSide; ++y)
+      for (int x = 0; x < kRestSide; ++x) {
+        const uint32_t n = uint32_t(x * 2654435761u ^ y * 40503u);
+        l->imageTC->setPixel(x, y, (n & 0xFFFFFFu) | (64 + (n >> 24) % 192) << 24);
+      }
+    l->CreateLayerMask(kRestSide, kRestSide, 0);
+    for (int y = 0; y < kRestSide; ++y)
+      for (int x = 0; x < kRestSide; ++x) l->GetFullLayerMask()->setPixel(x, y, uint8_t(x / 3 + y / 5));
+    return l;
+  }();
+  return *layer;
+}
+
+void BM_RestPicture(benchmark::State& state) {
+  zv::CLayerData& layer = restLayer();
+  const int kind = int(state.range(1));
+  layer.readLayerMaskData().Enabled = kind == 1;
+  layer.readLayerMaskData().Link = kind == 1;
+  static std::unique_ptr<zv::CMaskData> sel = [] {
+    auto m = std::make_unique<zv::CMaskData>(0, kRestSide, kRestSide);
+    const float c = kRestSide / 2.0f, r = kRestSide * 0.45f;
+    for (int y = 0; y < kRestSide; ++y)
+      for (int x = 0; x < kRestSide; ++x) {
+        const float d = r - std::hypot(x + 0.5f - c, y + 0.5f - c);
+        if (d > 0) m->Image()->setPixel(x, y, uint8_t(std::min(255.0f, d * 4)));
+      }
+    return m;
+  }();
+  zv::TSelectTransform T;
+  const bool withSel = kind == 2;
+  if (withSel) T.setSrcMask(sel.get(), kRestSide, kRestSide);
+  const zv::sRect first = withSel ? zv::sRect{102, 102, kRestSide - 102, kRestSide - 102}
+                                  : zv::sRect{0, 0, kRestSide, kRestSide};
+  T.setFirstParam(first, withSel ? zv::ttLayerImageWithSelection : zv::ttLayerImage, {kRestSide, kRestSide},
+                  zv::eMappingMethod(state.range(0)));
+  const float a = 30 * std::numbers::pi_v<float> / 180, s = 0.7f, c = kRestSide / 2.0f;
+  zv::TPointF p[4] = {{float(first.x0), float(first.y0)}, {float(first.x1), float(first.y0)},
+                      {float(first.x1), float(first.y1)}, {float(first.x0), float(first.y1)}};
+  for (auto& q : p) {
+    const float dx = (q.x - c) * s, dy = (q.y - c) * s;
+    q = {c + std::cos(a) * dx - std::sin(a) * dy, c + std::sin(a) * dx + std::cos(a) * dy};
+  }
+  T.setTransformPoints(p[0], p[1], p[2], p[3]);
+  T.SnapViewPoints();
+  // Each rest starts from fresh maps, as the window's copy of the frame leaves them.
+  for (auto _ : state) {
+    T.prepareRestPictures();
+    if (!T.drawRestPicture(layer)) state.SkipWithError("not drawn");
+  }
+}
+BENCHMARK(BM_RestPicture)
+    ->ArgsProduct({{1, 2}, {0, 1, 2}})
+    ->ArgNames({"method", "kind"})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -513,7 +513,9 @@ bool TPaper::copyTransformBase(SMergeCtx& c, TMTC& img, CLayerData& ld, const sB
   return true;
 }
 
-// The base's composition of its group band with its mask as the transform will leave it.
+// The base's composition of its group band with its mask as the transform will leave it, as
+// the moved layer alone is laid (the mask and tone weigh the band's alpha, the opacity
+// comes last), not as a still group's band is.
 bool TPaper::composeTransformBase(SMergeCtx& c, CLayerData& ld, TMTC& img, TPoint pos, const TMTC& clip,
                                   const sBox& tile, bool blt) {
   TSelectTransform* T = transformMoving(c, ld);
@@ -526,13 +528,7 @@ bool TPaper::composeTransformBase(SMergeCtx& c, CLayerData& ld, TMTC& img, TPoin
     if (!T->PreviewLayer(ld, c.level, strip, flat, m)) {
       m->fillBox(0, 0, strip.w, strip.h, 0);  // concave: the base shows nothing
     }
-    const TPoint dpos{pos.x, pos.y + y0};
-    const TPoint pat{strip.x, strip.y};
-    const sBox sbox{0, y0, strip.w, strip.h};
-    if (blt && ld.GetMode() != LM_PASSTHROUGH)
-      ld.bltFlatLayerImage(img, clip, dpos, &pat, nullptr, 255, c.version, c.level, sbox, m, {0, 0});
-    else
-      ld.mixFlatLayerImage(img, clip, dpos, &pat, 255, c.version, c.level, sbox, m, {0, 0});
+    T->LayTransformBase(img, clip, {0, y0}, ld, {pos.x, pos.y + y0}, strip, c.level, c.version, blt, *m);
   }
   return true;
 }

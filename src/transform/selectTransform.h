@@ -294,6 +294,14 @@ class TSelectTransform {
   bool BlendTransformMask(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ASrcPos, CLayerData& ASrcLayer,
                           TPoint ADstPos, const sBox& APaperBox, int32_t AImageIndex, uint32_t AOpacity,
                           int32_t AVersion, bool ABlt, TChannel& AMask);
+  // A moved clipping base's group band (box APaperBox at ABandPos in ABand: the moved base
+  // with its clipped layers on it) put at ADstPos of ADstImage as the moved layer is laid:
+  // each pixel's alpha times the base's tone, then times AMask (the base's mask as the
+  // transform leaves it, the box's size), the base's blit (ABlt) or mix routine handed that
+  // times the base's opacity.
+  bool LayTransformBase(TMTC& ADstImage, const TMTC& ABand, TPoint ABandPos, CLayerData& ABase, TPoint ADstPos,
+                        const sBox& APaperBox, int32_t AImageIndex, int32_t AVersion, bool ABlt,
+                        const TChannel& AMask);
   // ---- the picture at rest ---------------------------------------------------------------
   // While the frame rests, the display shows layer S as the apply will leave it: the apply's
   // own renderers run once over the part of the transform rectangle on the paper, and the

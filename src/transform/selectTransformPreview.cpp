@@ -291,6 +291,18 @@ bool TSelectTransform::BlendTransformMask(TMTC& ADstImage, const TMTC& ASrcImage
                   ABlt ? ASrcLayer.GetBltFuncPtr() : ASrcLayer.GetMixFuncPtr(), AOpacity, true, pat, AImageIndex, mask);
 }
 
+bool TSelectTransform::LayTransformBase(TMTC& ADstImage, const TMTC& ABand, TPoint ABandPos, CLayerData& ABase,
+                                        TPoint ADstPos, const sBox& APaperBox, int32_t AImageIndex,
+                                        int32_t AVersion, bool ABlt, const TChannel& AMask) {
+  const TPoint pat{APaperBox.x, APaperBox.y};
+  const sBox sbox{ABandPos.x, ABandPos.y, APaperBox.w, APaperBox.h};
+  if (ABase.GetMode() == LM_PASSTHROUGH)
+    return ABase.mixFlatLayerImage(ADstImage, ABand, ADstPos, &pat, 255, AVersion, AImageIndex, sbox, &AMask,
+                                   {0, 0});
+  return layMoved(ADstImage, ADstPos, ABand, sbox, ABase, ABlt ? ABase.GetBltFuncPtr() : ABase.GetMixFuncPtr(), 255,
+                  true, pat, AImageIndex, ABase.EnabledLayerMask() ? &AMask : nullptr);
+}
+
 // n bytes as 32-bit words, sixteen at a time.
 inline void widenBytes(const uint8_t* a, int32_t n, uint32_t* d) {
   const __m128i z = _mm_setzero_si128();

@@ -226,6 +226,14 @@ void TSelectTransform::fillMaskWithSelectionGrids(CLayerData& S, int32_t U, int3
 
 // ---- the layer image ---------------------------------------------------------------------
 
+namespace {
+// The apply fills its grids afresh. The renderer of a resting picture (it answers to its
+// owner's stop flag) keeps them from one rest to the next while their key still holds: the
+// layer does not change while its transform runs, and a frame that rests again mostly
+// needs the same grids.
+bool keepsGrids(const TSelectTransform* stopOwner) { return stopOwner != nullptr; }
+}  // namespace
+
 void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* box, int32_t sx, int32_t sy,
                                           int32_t L) {
   if (!box || L != 0 || !S.imageTC) return;
@@ -278,7 +286,7 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
   // Level (0, 0) holds the layer's content, its pixel (0, 0) at the first rectangle's corner.
   const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
   const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
-  fillImageGrid(S, content, U, V, false);
+  fillImageGrid(S, content, U, V, keepsGrids(FStopOwner));
   const TPoint O{int32_t(std::floor(FFirstPoints[mtTopLeft].x)) * 64, int32_t(std::floor(FFirstPoints[mtTopLeft].y)) * 64};
   const int64_t ix0 = int64_t(content.x0) * 64, iy0 = int64_t(content.y0) * 64;
   const int64_t ix1 = int64_t(content.x1) * 64, iy1 = int64_t(content.y1) * 64;
@@ -431,7 +439,7 @@ void TSelectTransform::CopyTransformMask(TChannel& D, CLayerData& S, const sBox*
   const TPoint vp = S.readMaskViewPos();
   const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
   const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
-  fillMaskGrid(S, B, U, V, false);
+  fillMaskGrid(S, B, U, V, keepsGrids(FStopOwner));
   const TPoint O{int32_t(std::floor(FFirstPoints[mtTopLeft].x)) * 64, int32_t(std::floor(FFirstPoints[mtTopLeft].y)) * 64};
   const int64_t ix0 = int64_t(B.x0) * 64, iy0 = int64_t(B.y0) * 64;
   const int64_t ix1 = int64_t(B.x1) * 64, iy1 = int64_t(B.y1) * 64;
@@ -479,7 +487,7 @@ void TSelectTransform::CopyTransformImageWithSelection(TMTC& D, CLayerData& S, c
   calcFirstRect(first);
   const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
   const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
-  fillImageWithSelectionGrid(S, U, V, false);
+  fillImageWithSelectionGrid(S, U, V, keepsGrids(FStopOwner));
   const TPoint O{first.x0 * 64, first.y0 * 64};
   const int64_t fx0 = int64_t(first.x0) * 64, fy0 = int64_t(first.y0) * 64;
   const int64_t fx1 = int64_t(first.x1) * 64, fy1 = int64_t(first.y1) * 64;
@@ -537,7 +545,7 @@ void TSelectTransform::CopyTransformMaskWithSelection(TChannel& D, CLayerData& S
   calcFirstRect(first);
   const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
   const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
-  fillMaskWithSelectionGrids(S, U, V, false);
+  fillMaskWithSelectionGrids(S, U, V, keepsGrids(FStopOwner));
   const TPoint O{first.x0 * 64, first.y0 * 64};
   const int64_t fx0 = int64_t(first.x0) * 64, fy0 = int64_t(first.y0) * 64;
   const int64_t fx1 = int64_t(first.x1) * 64, fy1 = int64_t(first.y1) * 64;

@@ -42,6 +42,7 @@ TSelectTransform& TSelectTransform::restRenderer() {
     R.FRipmapMaskArray.clear();
     R.FRipmapSelectionArray.clear();
     R.FXRipmapCount = R.FYRipmapCount = 0;
+    R.FImageGridKey = R.FMaskGridKey = R.FSelGridKey = {};
   }
   // What the apply's renderers and their map builders read of the frame.
   R.FIsTransformSelect = FIsTransformSelect;

@@ -238,13 +238,20 @@ bool TSelectTransform::CalcAllRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransfo
   // The box-local map takes the paper-wide array: the paper-wide map is gone with it.
   M.FInfoPaperWide = false;
   M.FPosCalculated = false;
-  if (!sizeMap(M.FTransformInfoArray, w, h)) return false;
+  // Every record is cleared as its pixel comes up rather than in a pass of its own over
+  // the whole map beforehand: the map is tens of megabytes for a large frame.
+  if (!sizeMapUnfilled(M.FTransformInfoArray, w, h)) return false;
   M.FBoxRect = {int32_t(R.x0), int32_t(R.y0), int32_t(R.x1), int32_t(R.y1)};
   const RipBuild B(*this, FSnapPerspectiveRatio);
   TTransformInfo* a = M.FTransformInfoArray.data();
   if (w > 0 && h > 0 &&
       !runRows(
-          B, R, R, [&](int64_t x, int64_t y) -> TTransformInfo& { return a[(y - R.y0) * w + (x - R.x0)]; },
+          B, R, R,
+          [&](int64_t x, int64_t y) -> TTransformInfo& {
+            TTransformInfo& e = a[(y - R.y0) * w + (x - R.x0)];
+            e = TTransformInfo{};
+            return e;
+          },
           [] { return false; }, AMaxU, AMaxV))
     return false;
   M.FAllPosCalculated = true;

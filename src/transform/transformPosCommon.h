@@ -253,4 +253,18 @@ bool sizeMap(std::vector<T>& a, int64_t w, int64_t h) {
   return true;
 }
 
+// As sizeMap, leaving the entries as they are: for a caller that writes every one of them.
+template <class T>
+bool sizeMapUnfilled(std::vector<T>& a, int64_t w, int64_t h) {
+  if (w < 0 || h < 0 || w > kMaxPosMapSide || h > kMaxPosMapSide || w * h > kMaxPosMapEntries) return false;
+  try {
+    a.resize(size_t(w * h));
+  } catch (const std::bad_alloc&) {
+    a.clear();
+    a.shrink_to_fit();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace zv::posmap

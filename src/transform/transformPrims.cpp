@@ -132,13 +132,37 @@ void calcBicubicValue(uint8_t& ADst, CBlockVCH& S, int32_t px, int32_t py, uint8
   const float* wy = T[std::abs(py) & 63];
   const int32_t x0 = ((px - 32) >> 6) - 1, y0 = ((py - 32) >> 6) - 1;
   const int32_t w = S.Width(), h = S.Height();
+  // The sixteen taps inside the image and inside one block (nearly always) are read with
+  // one block lookup instead of one per tap.
+  uint32_t tap[16];
+  bool read = false;
+  const int32_t m = S.BlockMask();
+  if (x0 >= 0 && y0 >= 0 && x0 + 3 < w && y0 + 3 < h && (x0 & ~m) == ((x0 + 3) & ~m) &&
+      (y0 & ~m) == ((y0 + 3) & ~m)) {
+    if (const SBlockPack* pk = S.seekBlock(x0, y0, false)) {
+      if (!pk->committed()) {
+        std::fill(tap, tap + 16, pk->bgCol.u32());
+      } else {
+        const int32_t u = S.BlockUnitSize();
+        const uint8_t* a = static_cast<const uint8_t*>(S.blockAddr(pk)) + int64_t(y0 & m) * u + (x0 & m);
+        for (int r = 0; r < 4; ++r)
+          for (int c = 0; c < 4; ++c) tap[r * 4 + c] = a[int64_t(r) * u + c];
+      }
+      read = true;
+    }
+  }
+  if (!read)
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) {
+        const int32_t x = x0 + c, y = y0 + r;
+        tap[r * 4 + c] = inside(x, y, w, h) ? S.getColor(x, y) : AOutside;
+      }
   uint32_t lo = 255, hi = 0;
   float sum = 0;
   for (int r = 0; r < 4; ++r) {
     float row = 0;
     for (int c = 0; c < 4; ++c) {
-      const int32_t x = x0 + c, y = y0 + r;
-      const uint32_t v = inside(x, y, w, h) ? S.getColor(x, y) : AOutside;
+      const uint32_t v = tap[r * 4 + c];
       lo = std::min(lo, v);
       hi = std::max(hi, v);
       row += float(v) * wx[c] * wy[r];
@@ -165,12 +189,15 @@ void calcBicubicColor(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
   // block lookup per row instead of one per pixel.
   const int32_t mask = S.BlockMask();
   const bool oneBlock = x0 >= 0 && x0 + 3 < w && (x0 & ~mask) == ((x0 + 3) & ~mask);
+  // Four rows in one block too (most samples) share that one lookup.
+  const bool oneBlockY = y0 >= 0 && y0 + 3 < h && (y0 & ~mask) == ((y0 + 3) & ~mask);
+  psBlockPack shared = oneBlock && oneBlockY ? S.seekBlock(x0, y0, false) : nullptr;
   for (int r = 0; r < 4; ++r) {
     const int32_t y = y0 + r;
     uint32_t row[4];
     bool rowRead = false;
     if (oneBlock && y >= 0 && y < h) {
-      if (psBlockPack pk = S.seekBlock(x0, y, false)) {
+      if (psBlockPack pk = shared ? shared : S.seekBlock(x0, y, false)) {
         if (!pk->committed()) {
           for (uint32_t& v : row) v = pk->bgCol.u32();
         } else {

@@ -195,6 +195,69 @@ TEST_F(PaperMerge, ClippingGroupWithASetBaseAndASetMember) {
   }
 }
 
+// A clipping base under a running transform is laid as a moved layer is: its band's alpha
+// (the moved base under its clipped layer) times the tone, then times the moved mask, is the
+// colour's alpha, and the routine gets that times the opacity, each product cut to a byte
+// (worked here by index on a whole-pixel move, not read from the renderer).
+TEST_F(PaperMerge, TransformedClippingBaseWeighsItsBandAsAMovedLayer) {
+  struct HashTone : CPatObj {
+    uint8_t getValue(int32_t x, int32_t y, int32_t) override { return uint8_t((x * 29 + y * 71 + 13) & 255); }
+  };
+  const auto mul = [](uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; };
+  const auto hash = [](int32_t x, int32_t y) {
+    uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u;
+    h ^= h >> 15;
+    return h * 0x2C1B3C6Du ^ (h >> 13);
+  };
+  const sRect content{8, 6, 40, 30};
+  const int32_t base = m.insertLayer(0, W, H, LM_STD, false, 173, true);
+  CLayerData& b = *m.getLayer(base);
+  for (int32_t y = content.y0; y < content.y1; ++y)
+    for (int32_t x = content.x0; x < content.x1; ++x)
+      b.imageTC->setPixel(x, y, (hash(x, y) & 0xFFFFFFu) | (40 + hash(y, x) % 216) << 24);
+  b.updateMipmapCaches(false);
+  ASSERT_TRUE(b.CreateLayerMask(W, H, 0));
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) b.GetFullLayerMask()->setPixel(x, y, uint8_t(hash(x + 500, y)));
+  const sBox left{0, 0, W / 2, H};
+  const int32_t top = add(0xFFC03020u, LM_STD, 255, &left);
+  m.getLayer(top)->ChangeUnderLyrClip(true);
+  ASSERT_EQ(m.countClipMember(base), 1);
+  m.setCurIndex(base);
+  const fptrPixelPut4core fn = getLayerParam(LM_STD)->fnBlt;  // the canvas shows: the blit family
+  for (const bool toned : {false, true}) {
+    SCOPED_TRACE(toned ? "toned" : "plain");
+    if (toned) {
+      b.SetTone(std::make_unique<HashTone>());
+      b.SetEffectTone(true);
+    }
+    TSelectTransform t;
+    ASSERT_EQ(t.setFirstParam(content, ttLayerImage, {W, H}, mmNearestNeighbor), ST_OK);
+    t.setTransformPoints({15.f, 3.f}, {47.f, 3.f}, {47.f, 27.f}, {15.f, 27.f});  // (+7, -3)
+    t.SnapViewPoints();
+    p.__setFreeTransformer(&t);
+    p.makeMergedImage(0);
+    int differs = 0;  // pixels where opacity x mask x tone x alpha would have given another weight
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) {
+        sBGRA want = sBGRA::fromU32(0xFF102030u);
+        const int32_t sx = x - 7, sy = y + 3;
+        if (sx >= content.x0 && sx < content.x1 && sy >= content.y0 && sy < content.y1) {
+          sBGRA band = sBGRA::fromU32(b.imageTC->getColor(sx, sy));
+          if (x < W / 2) fn(&band, 0xFFC03020u, 255);
+          const uint32_t S = band.A, P = toned ? HashTone().getValue(x, y, 0) : 255;
+          const uint32_t M = b.GetFullLayerMask()->getColor(sx, sy);
+          const uint32_t a = mul(mul(S, P), M), w = mul(a, 173);
+          if (w) fn(&want, (band.u32() & 0xFFFFFFu) | a << 24, uint8_t(w));
+          if (w != mul(mul(mul(173, M), P), S)) ++differs;
+        }
+        ASSERT_EQ(px(x, y), want.u32()) << x << "," << y;
+      }
+    EXPECT_GT(differs, 0) << "the fixture does not tell the orders apart";
+    p.__setFreeTransformer(nullptr);
+  }
+}
+
 // ---- the flow image ------------------------------------------------------------------------
 TEST_F(PaperMerge, FlowPixelsShowAtTheLayersPlace) {
   const int32_t i = add(0xFF0000FFu);
