@@ -385,24 +385,39 @@ void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
 // normal mix's division by the union alpha (see there). Nothing is unpacked to 16-bit
 // lanes per half or spread per channel. The numerator is at most 255*n, as that division
 // needs: (255 - w)*(dA*d/255) <= (255 - w)*dA <= 255*(dA - w*dA/255).
+//
+// The row is long enough that the compiler, short of registers, rebuilds each integer
+// constant inside the loop (three instructions apiece); the constants are made once here
+// and hidden from it, so that it keeps them in registers or reads them from its stack.
+template <class T>
+[[gnu::always_inline]] inline void opaque(T& v) {
+  asm("" : "+x"(v));
+}
 template <class BF, bool kFullOpacity>
 void nsMixRowImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m256i op16 = c16(opacity), aMask = alphaMask(), evenBytes = _mm256_set1_epi32(0x00FF00FF);
+  __m256i op16 = c16(opacity), aMask = alphaMask(), evenBytes = _mm256_set1_epi32(0x00FF00FF), one16 = c16(1),
+          c257 = c16(257);
+  NsConsts K = nsConsts();
+  opaque(op16), opaque(aMask), opaque(evenBytes), opaque(one16), opaque(c257);
+  opaque(K.lowBytes), opaque(K.lumaW), opaque(K.one32), opaque(K.c120), opaque(K.c240), opaque(K.c360);
+  opaque(K.c1093), opaque(K.one), opaque(K.f60), opaque(K.f255);
+  // x/255 as div255p(x, 0) gives it, on the hidden constants.
+  const auto div255 = [&](__m256i x) { return _mm256_mulhi_epu16(_mm256_add_epi16(x, one16), c257); };
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i d = load(dst + i), s = load(src + i);
     if (_mm256_testz_si256(s, aMask)) continue;  // every weight 0
     __m256i w2 = alphaTwice(s);
-    if constexpr (!kFullOpacity) w2 = div255p(mul16(w2, op16), 0);
+    if constexpr (!kFullOpacity) w2 = div255(mul16(w2, op16));
     const __m256i iw2 = _mm256_xor_si256(w2, evenBytes);  // 255 - w
-    const __m256i b = BF::blend(d, s);
+    const __m256i b = BF::blend(d, s, K);
     const __m256i be = _mm256_and_si256(b, evenBytes), bo = _mm256_srli_epi16(b, 8);
     const __m256i de = _mm256_and_si256(d, evenBytes), dodd = _mm256_srli_epi16(d, 8);
     if (_mm256_testc_si256(d, aMask)) {
       // An opaque destination: V = B, n = 255, and the frame is lerp(d, B, w), which
       // gives d back where w = 0.
       const auto lerp = [&](__m256i dx, __m256i bx) {
-        return div255p(_mm256_add_epi16(mul16(iw2, dx), mul16(w2, bx)), 0);
+        return div255(_mm256_add_epi16(mul16(iw2, dx), mul16(w2, bx)));
       };
       store(dst + i, _mm256_or_si256(joinSets(lerp(de, be), lerp(dodd, bo), zero()), aMask));
       continue;
@@ -410,13 +425,13 @@ void nsMixRowImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
     const __m256i dA2 = alphaTwice(d);
     const __m256i idA2 = _mm256_xor_si256(dA2, evenBytes);
     const auto numerator = [&](__m256i dx, __m256i sx, __m256i bx) {
-      const __m256i v = div255p(_mm256_add_epi16(mul16(sx, idA2), mul16(bx, dA2)), 0);
-      return _mm256_add_epi16(mul16(iw2, div255p(mul16(dA2, dx), 0)), mul16(w2, v));
+      const __m256i v = div255(_mm256_add_epi16(mul16(sx, idA2), mul16(bx, dA2)));
+      return _mm256_add_epi16(mul16(iw2, div255(mul16(dA2, dx))), mul16(w2, v));
     };
     const __m256i xe = numerator(de, _mm256_and_si256(s, evenBytes), be);
     const __m256i xo = numerator(dodd, _mm256_srli_epi16(s, 8), bo);
-    const __m256i n2 = _mm256_sub_epi16(_mm256_add_epi16(w2, dA2), div255p(mul16(w2, dA2), 0));
-    const __m256i nm1 = _mm256_sub_epi16(n2, c16(1));
+    const __m256i n2 = _mm256_sub_epi16(_mm256_add_epi16(w2, dA2), div255(mul16(w2, dA2)));
+    const __m256i nm1 = _mm256_sub_epi16(n2, one16);
     const __m256i m2 = lowTwice(
         _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65535.9f * 65537.0f), _mm256_cvtepi32_ps(n2))));
     const auto divide = [&](__m256i xs) {
