@@ -215,6 +215,12 @@ struct VSoft {  // the power-curve table, one lookup per channel
   static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
 };
 
+// The green byte of each lane in both of its 16-bit halves.
+inline VI greenTwice(VI px) {
+  const VI g = chan32<1>(px);
+  return _mm_or_si128(g, _mm_slli_epi32(g, 16));
+}
+constexpr bool kSectorByLowBits = false;
 #include "pixels/BlendRowsModes.inc"
 
 VI placeBytes(VI mx, VI md, VI mn, VI k) {

@@ -225,6 +225,15 @@ struct VSoft {
   }
   static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
 };
+// The green byte of each lane in both of its 16-bit halves.
+inline VI greenTwice(VI px) {
+  const int g = static_cast<int>(0x80018001u);
+  return _mm256_shuffle_epi8(px, _mm256_setr_epi32(g, g + 0x40004, g + 0x80008, g + 0xC000C, g, g + 0x40004,
+                                                   g + 0x80008, g + 0xC000C));
+}
+// The sector tables are read by permutes of eight lanes, which take the index's low three
+// bits.
+constexpr bool kSectorByLowBits = true;
 #include "pixels/BlendRowsModes.inc"
 
 // The three bytes saturated to 0..255 by the packs (every value here is far inside the

@@ -197,6 +197,12 @@ struct VSoft {
   static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
 };
 
+// The green byte of each lane in both of its 16-bit halves.
+inline VI greenTwice(VI px) {
+  const int g = static_cast<int>(0x80018001u);
+  return _mm512_shuffle_epi8(px, _mm512_broadcast_i32x4(_mm_setr_epi32(g, g + 0x40004, g + 0x80008, g + 0xC000C)));
+}
+constexpr bool kSectorByLowBits = false;
 #include "pixels/BlendRowsModes.inc"
 
 // The three bytes saturated to 0..255 by the packs, laid out as each sector's shuffle
