@@ -166,10 +166,19 @@ inline VF setf(float v) { return _mm256_set1_ps(v); }
 inline VF zerof() { return _mm256_setzero_ps(); }
 inline VF absf(VF v) { return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
 inline VI gtf(VF a, VF b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_GT_OQ)); }
+inline VI bitsOf(VF v) { return _mm256_castps_si256(v); }
 // v where the mask is clear, else 0.
 inline VF andnotf(VI mask, VF v) { return _mm256_andnot_ps(_mm256_castsi256_ps(mask), v); }
+// a where the mask's lane is set, else b, for masks of whole lanes. The compiler rewrites a
+// blend by a mask it uses twice into a sign test of the mask's bytes and the blend; the
+// blend written out keeps it to the one instruction.
+inline VI selectLanes(VI mask, VI a, VI b) {
+  VI r;
+  asm("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(b), "xm"(a), "x"(mask));
+  return r;
+}
 inline VF fsel(VI mask, VF a, VF b) {
-  return _mm256_blendv_ps(b, a, _mm256_castsi256_ps(mask));
+  return _mm256_castsi256_ps(selectLanes(mask, _mm256_castps_si256(a), _mm256_castps_si256(b)));
 }
 // Byte kByte of each 32-bit lane.
 template <int kByte>
@@ -225,6 +234,8 @@ struct VSoft {
   }
   static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
 };
+// v + c where v is negative (v >= -c), else v.
+inline VI plusIfNegative(VI v, VI c) { return _mm256_min_epu32(v, add32(v, c)); }
 // The green byte of each lane in both of its 16-bit halves.
 inline VI greenTwice(VI px) {
   const int g = static_cast<int>(0x80018001u);
@@ -408,8 +419,8 @@ void nsMixRowImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
           c257 = c16(257);
   NsConsts K = nsConsts();
   opaque(op16), opaque(aMask), opaque(evenBytes), opaque(one16), opaque(c257);
-  opaque(K.lowBytes), opaque(K.lumaW), opaque(K.one32), opaque(K.c120), opaque(K.c240), opaque(K.c360);
-  opaque(K.c1093), opaque(K.one), opaque(K.f60), opaque(K.f255);
+  opaque(K.byte0), opaque(K.lowBytes), opaque(K.lumaW), opaque(K.one32), opaque(K.c120), opaque(K.c360);
+  opaque(K.c600), opaque(K.c1093), opaque(K.one), opaque(K.f60), opaque(K.f255);
   // x/255 as div255p(x, 0) gives it, on the hidden constants.
   const auto div255 = [&](__m256i x) { return _mm256_mulhi_epu16(_mm256_add_epi16(x, one16), c257); };
   size_t i = 0;
