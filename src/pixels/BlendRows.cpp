@@ -173,7 +173,6 @@ inline VF setf(float v) { return _mm_set1_ps(v); }
 inline VF zerof() { return _mm_setzero_ps(); }
 inline VF absf(VF v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
 inline VI gtf(VF a, VF b) { return _mm_castps_si128(_mm_cmpgt_ps(a, b)); }
-inline VI bitsOf(VF v) { return _mm_castps_si128(v); }
 inline VI selectLanes(VI mask, VI a, VI b) { return select(mask, a, b); }
 // v where the mask is clear, else 0.
 inline VF andnotf(VI mask, VF v) { return _mm_andnot_ps(_mm_castsi128_ps(mask), v); }

@@ -166,7 +166,6 @@ inline VF setf(float v) { return _mm256_set1_ps(v); }
 inline VF zerof() { return _mm256_setzero_ps(); }
 inline VF absf(VF v) { return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
 inline VI gtf(VF a, VF b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_GT_OQ)); }
-inline VI bitsOf(VF v) { return _mm256_castps_si256(v); }
 // v where the mask is clear, else 0.
 inline VF andnotf(VI mask, VF v) { return _mm256_andnot_ps(_mm256_castsi256_ps(mask), v); }
 // a where the mask's lane is set, else b, for masks of whole lanes. The compiler rewrites a

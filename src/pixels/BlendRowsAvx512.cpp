@@ -96,7 +96,6 @@ inline VF setf(float v) { return _mm512_set1_ps(v); }
 inline VF zerof() { return _mm512_setzero_ps(); }
 inline VF absf(VF v) { return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), set32(0x7FFFFFFF))); }
 inline VI gtf(VF a, VF b) { return lanes32(_mm512_cmp_ps_mask(a, b, _CMP_GT_OQ)); }
-inline VI bitsOf(VF v) { return _mm512_castps_si512(v); }
 inline VI selectLanes(VI mask, VI a, VI b) { return select(mask, a, b); }
 // v where the mask is clear, else 0.
 inline VF andnotf(VI mask, VF v) { return _mm512_castsi512_ps(andnot_(mask, _mm512_castps_si512(v))); }
