@@ -12,6 +12,7 @@
 // code that runs without it.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "pixels/BlendKernels.h"
@@ -422,14 +423,13 @@ void nsMixRowImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   opaque(K.c600), opaque(K.c1093), opaque(K.one), opaque(K.f60), opaque(K.f255);
   // x/255 as div255p(x, 0) gives it, on the hidden constants.
   const auto div255 = [&](__m256i x) { return _mm256_mulhi_epu16(_mm256_add_epi16(x, one16), c257); };
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i d = load(dst + i), s = load(src + i);
-    if (_mm256_testz_si256(s, aMask)) continue;  // every weight 0
+  const auto nsFrame = [&](sBGRA* dp, const sBGRA* sp, const sBGRA* bp) [[gnu::always_inline]] {
+    const __m256i d = load(dp), s = load(sp);
+    if (_mm256_testz_si256(s, aMask)) return;  // every weight 0
     __m256i w2 = alphaTwice(s);
     if constexpr (!kFullOpacity) w2 = div255(mul16(w2, op16));
     const __m256i iw2 = _mm256_xor_si256(w2, evenBytes);  // 255 - w
-    const __m256i b = BF::blend(d, s, K);
+    const __m256i b = load(bp);
     const __m256i be = _mm256_and_si256(b, evenBytes), bo = _mm256_srli_epi16(b, 8);
     const __m256i de = _mm256_and_si256(d, evenBytes), dodd = _mm256_srli_epi16(d, 8);
     if (_mm256_testc_si256(d, aMask)) {
@@ -438,8 +438,8 @@ void nsMixRowImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
       const auto lerp = [&](__m256i dx, __m256i bx) {
         return div255(_mm256_add_epi16(mul16(iw2, dx), mul16(w2, bx)));
       };
-      store(dst + i, _mm256_or_si256(joinSets(lerp(de, be), lerp(dodd, bo), zero()), aMask));
-      continue;
+      store(dp, _mm256_or_si256(joinSets(lerp(de, be), lerp(dodd, bo), zero()), aMask));
+      return;
     }
     const __m256i dA2 = alphaTwice(d);
     const __m256i idA2 = _mm256_xor_si256(dA2, evenBytes);
@@ -459,7 +459,23 @@ void nsMixRowImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
       return _mm256_sub_epi16(q0, _mm256_cmpgt_epi16(r, nm1));
     };
     // w = 0 keeps the pixel (n = 0 only there).
-    store(dst + i, select(_mm256_cmpeq_epi32(w2, zero()), d, joinSets(divide(xe), divide(xo), n2)));
+    store(dp, select(_mm256_cmpeq_epi32(w2, zero()), d, joinSets(divide(xe), divide(xo), n2)));
+  };
+  // The blends of a run of pixels first, kept in a buffer in the first-level cache, then
+  // their frames. A step of either loop is short enough for the processor to overlap the
+  // long chains (divisions and conversions) of several steps, which a step doing both
+  // was not: about a quarter faster, measured against the one loop in the same process.
+  constexpr size_t kRun = 128;
+  alignas(32) sBGRA blended[kRun];
+  size_t i = 0;
+  while (i + 8 <= n) {
+    const size_t run = std::min(kRun, (n - i) & ~size_t{7});
+    for (size_t j = 0; j < run; j += 8) {
+      const __m256i d = load(dst + i + j), s = load(src + i + j);
+      if (!_mm256_testz_si256(s, aMask)) store(blended + j, BF::blend(d, s, K));
+    }
+    for (size_t j = 0; j < run; j += 8) nsFrame(dst + i + j, src + i + j, blended + j);
+    i += run;
   }
   blendRowScalar(BF::kMix, dst + i, src + i, n - i, opacity);
 }
