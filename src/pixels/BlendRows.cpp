@@ -173,6 +173,7 @@ inline VF setf(float v) { return _mm_set1_ps(v); }
 inline VF zerof() { return _mm_setzero_ps(); }
 inline VF absf(VF v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
 inline VI gtf(VF a, VF b) { return _mm_castps_si128(_mm_cmpgt_ps(a, b)); }
+inline VI selectLanes(VI mask, VI a, VI b) { return select(mask, a, b); }
 // v where the mask is clear, else 0.
 inline VF andnotf(VI mask, VF v) { return _mm_andnot_ps(_mm_castsi128_ps(mask), v); }
 inline VF fsel(VI mask, VF a, VF b) {
@@ -215,6 +216,14 @@ struct VSoft {  // the power-curve table, one lookup per channel
   static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
 };
 
+// v + c where v is negative, else v.
+inline VI plusIfNegative(VI v, VI c) { return add32(v, and_(gt32(zero(), v), c)); }
+// The green byte of each lane in both of its 16-bit halves.
+inline VI greenTwice(VI px) {
+  const VI g = chan32<1>(px);
+  return _mm_or_si128(g, _mm_slli_epi32(g, 16));
+}
+constexpr bool kSectorByLowBits = false;
 #include "pixels/BlendRowsModes.inc"
 
 VI placeBytes(VI mx, VI md, VI mn, VI k) {

@@ -12,6 +12,9 @@
 // code that runs without it.
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendRows.h"
 
@@ -176,8 +179,16 @@ inline VF absf(VF v) { return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_e
 inline VI gtf(VF a, VF b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_GT_OQ)); }
 // v where the mask is clear, else 0.
 inline VF andnotf(VI mask, VF v) { return _mm256_andnot_ps(_mm256_castsi256_ps(mask), v); }
+// a where the mask's lane is set, else b, for masks of whole lanes. The compiler rewrites a
+// blend by a mask it uses twice into a sign test of the mask's bytes and the blend; the
+// blend written out keeps it to the one instruction.
+inline VI selectLanes(VI mask, VI a, VI b) {
+  VI r;
+  asm("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(b), "xm"(a), "x"(mask));
+  return r;
+}
 inline VF fsel(VI mask, VF a, VF b) {
-  return _mm256_blendv_ps(b, a, _mm256_castsi256_ps(mask));
+  return _mm256_castsi256_ps(selectLanes(mask, _mm256_castps_si256(a), _mm256_castps_si256(b)));
 }
 // Byte kByte of each 32-bit lane.
 template <int kByte>
@@ -233,6 +244,17 @@ struct VSoft {
   }
   static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
 };
+// v + c where v is negative (v >= -c), else v.
+inline VI plusIfNegative(VI v, VI c) { return _mm256_min_epu32(v, add32(v, c)); }
+// The green byte of each lane in both of its 16-bit halves.
+inline VI greenTwice(VI px) {
+  const int g = static_cast<int>(0x80018001u);
+  return _mm256_shuffle_epi8(px, _mm256_setr_epi32(g, g + 0x40004, g + 0x80008, g + 0xC000C, g, g + 0x40004,
+                                                   g + 0x80008, g + 0xC000C));
+}
+// The sector tables are read by permutes of eight lanes, which take the index's low three
+// bits.
+constexpr bool kSectorByLowBits = true;
 #include "pixels/BlendRowsModes.inc"
 
 // The three bytes saturated to 0..255 by the packs (every value here is far inside the
@@ -361,38 +383,52 @@ void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
 // each pixel's 32 bits, and the division of divideByN. Nothing is unpacked to 16-bit
 // lanes per half or spread per channel. The numerator is at most 255*n, as that division
 // needs: (255 - w)*(dA*d/255) <= (255 - w)*dA <= 255*(dA - w*dA/255).
+//
+// The row is long enough that the compiler, short of registers, rebuilds each integer
+// constant inside the loop (three instructions apiece); the constants are made once here
+// and hidden from it, so that it keeps them in registers or reads them from its stack.
+template <class T>
+[[gnu::always_inline]] inline void opaque(T& v) {
+  asm("" : "+x"(v));
+}
 template <class BF, bool kFullOpacity>
 void nsMixRowImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m256i op16 = c16(opacity), aMask = alphaMask(), evenBytes = _mm256_set1_epi32(0x00FF00FF);
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i d = load(dst + i), s = load(src + i);
-    if (_mm256_testz_si256(s, aMask)) continue;  // every weight 0
+  __m256i op16 = c16(opacity), aMask = alphaMask(), evenBytes = _mm256_set1_epi32(0x00FF00FF), one16 = c16(1),
+          c257 = c16(257);
+  NsConsts K = nsConsts();
+  opaque(op16), opaque(aMask), opaque(evenBytes), opaque(one16), opaque(c257);
+  opaque(K.byte0), opaque(K.lowBytes), opaque(K.lumaW), opaque(K.one32), opaque(K.c120), opaque(K.c360);
+  opaque(K.c600), opaque(K.c1093), opaque(K.one), opaque(K.f60), opaque(K.f255);
+  // x/255 as div255p(x, 0) gives it, on the hidden constants.
+  const auto div255 = [&](__m256i x) { return _mm256_mulhi_epu16(_mm256_add_epi16(x, one16), c257); };
+  const auto nsFrame = [&](sBGRA* dp, const sBGRA* sp, const sBGRA* bp) [[gnu::always_inline]] {
+    const __m256i d = load(dp), s = load(sp);
+    if (_mm256_testz_si256(s, aMask)) return;  // every weight 0
     __m256i w2 = alphaTwice(s);
-    if constexpr (!kFullOpacity) w2 = div255p(mul16(w2, op16), 0);
+    if constexpr (!kFullOpacity) w2 = div255(mul16(w2, op16));
     const __m256i iw2 = _mm256_xor_si256(w2, evenBytes);  // 255 - w
-    const __m256i b = BF::blend(d, s);
+    const __m256i b = load(bp);
     const __m256i be = _mm256_and_si256(b, evenBytes), bo = _mm256_srli_epi16(b, 8);
     const __m256i de = _mm256_and_si256(d, evenBytes), dodd = _mm256_srli_epi16(d, 8);
     if (_mm256_testc_si256(d, aMask)) {
       // An opaque destination: V = B, n = 255, and the frame is lerp(d, B, w), which
       // gives d back where w = 0.
       const auto lerp = [&](__m256i dx, __m256i bx) {
-        return div255p(_mm256_add_epi16(mul16(iw2, dx), mul16(w2, bx)), 0);
+        return div255(_mm256_add_epi16(mul16(iw2, dx), mul16(w2, bx)));
       };
-      store(dst + i, _mm256_or_si256(joinSets(lerp(de, be), lerp(dodd, bo), zero()), aMask));
-      continue;
+      store(dp, _mm256_or_si256(joinSets(lerp(de, be), lerp(dodd, bo), zero()), aMask));
+      return;
     }
     const __m256i dA2 = alphaTwice(d);
     const __m256i idA2 = _mm256_xor_si256(dA2, evenBytes);
     const auto numerator = [&](__m256i dx, __m256i sx, __m256i bx) {
-      const __m256i v = div255p(_mm256_add_epi16(mul16(sx, idA2), mul16(bx, dA2)), 0);
-      return _mm256_add_epi16(mul16(iw2, div255p(mul16(dA2, dx), 0)), mul16(w2, v));
+      const __m256i v = div255(_mm256_add_epi16(mul16(sx, idA2), mul16(bx, dA2)));
+      return _mm256_add_epi16(mul16(iw2, div255(mul16(dA2, dx))), mul16(w2, v));
     };
     const __m256i xe = numerator(de, _mm256_and_si256(s, evenBytes), be);
     const __m256i xo = numerator(dodd, _mm256_srli_epi16(s, 8), bo);
-    const __m256i n2 = _mm256_sub_epi16(_mm256_add_epi16(w2, dA2), div255p(mul16(w2, dA2), 0));
-    const __m256i nm1 = _mm256_sub_epi16(n2, c16(1));
+    const __m256i n2 = _mm256_sub_epi16(_mm256_add_epi16(w2, dA2), div255(mul16(w2, dA2)));
+    const __m256i nm1 = _mm256_sub_epi16(n2, one16);
     const __m256i m2 = lowTwice(
         _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65535.9f * 65537.0f), _mm256_cvtepi32_ps(n2))));
     const auto divide = [&](__m256i xs) {
@@ -401,7 +437,23 @@ void nsMixRowImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
       return _mm256_sub_epi16(q0, _mm256_cmpgt_epi16(r, nm1));
     };
     // w = 0 keeps the pixel (n = 0 only there).
-    store(dst + i, select(_mm256_cmpeq_epi32(w2, zero()), d, joinSets(divide(xe), divide(xo), n2)));
+    store(dp, select(_mm256_cmpeq_epi32(w2, zero()), d, joinSets(divide(xe), divide(xo), n2)));
+  };
+  // The blends of a run of pixels first, kept in a buffer in the first-level cache, then
+  // their frames. A step of either loop is short enough for the processor to overlap the
+  // long chains (divisions and conversions) of several steps, which a step doing both
+  // was not: about a quarter faster, measured against the one loop in the same process.
+  constexpr size_t kRun = 128;
+  alignas(32) sBGRA blended[kRun];
+  size_t i = 0;
+  while (i + 8 <= n) {
+    const size_t run = std::min(kRun, (n - i) & ~size_t{7});
+    for (size_t j = 0; j < run; j += 8) {
+      const __m256i d = load(dst + i + j), s = load(src + i + j);
+      if (!_mm256_testz_si256(s, aMask)) store(blended + j, BF::blend(d, s, K));
+    }
+    for (size_t j = 0; j < run; j += 8) nsFrame(dst + i + j, src + i + j, blended + j);
+    i += run;
   }
   blendRowScalar(BF::kMix, dst + i, src + i, n - i, opacity);
 }

@@ -98,6 +98,7 @@ inline VF setf(float v) { return _mm512_set1_ps(v); }
 inline VF zerof() { return _mm512_setzero_ps(); }
 inline VF absf(VF v) { return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), set32(0x7FFFFFFF))); }
 inline VI gtf(VF a, VF b) { return lanes32(_mm512_cmp_ps_mask(a, b, _CMP_GT_OQ)); }
+inline VI selectLanes(VI mask, VI a, VI b) { return select(mask, a, b); }
 // v where the mask is clear, else 0.
 inline VF andnotf(VI mask, VF v) { return _mm512_castsi512_ps(andnot_(mask, _mm512_castps_si512(v))); }
 inline VF fsel(VI mask, VF a, VF b) {
@@ -199,6 +200,14 @@ struct VSoft {
   static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
 };
 
+// v + c where v is negative (v >= -c), else v.
+inline VI plusIfNegative(VI v, VI c) { return _mm512_min_epu32(v, add32(v, c)); }
+// The green byte of each lane in both of its 16-bit halves.
+inline VI greenTwice(VI px) {
+  const int g = static_cast<int>(0x80018001u);
+  return _mm512_shuffle_epi8(px, _mm512_broadcast_i32x4(_mm_setr_epi32(g, g + 0x40004, g + 0x80008, g + 0xC000C)));
+}
+constexpr bool kSectorByLowBits = false;
 #include "pixels/BlendRowsModes.inc"
 
 // The three bytes saturated to 0..255 by the packs, laid out as each sector's shuffle
