@@ -182,8 +182,8 @@ bool runRows(const RipBuild& B, const Rect64& R, const Rect64& C, Slot slot, Sto
     for (int64_t x = R.x0; x < C.x0; ++x) hp.step(B.Hm);
     Corner BL, BR;
     B.corner(BL, float(C.x0), float(y + 1), c.tydx, c.lydx, txdy, lxdy, tested && C.x0 > R.x0, c.h);
+    if (stop()) return false;
     for (int64_t x = C.x0; x < C.x1; ++x, hp.step(B.Hm)) {
-      if (stop()) return false;
       c.tydx += F.twist.y;
       c.lydx += F.left.y;
       c.h.step(B.Hm);
@@ -220,7 +220,7 @@ bool TSelectTransform::CalcRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransformP
   const Rect64 C = clip ? intersect(R, *clip) : R;
   if (!C.empty() && !runRows(
                         B, R, C, [&](int64_t x, int64_t y) -> TTransformInfo& { return a[y * pw + x]; },
-                        [&] { return StopMergeFlag(); }, AMaxU, AMaxV))
+                        [&] { return stopAsked(); }, AMaxU, AMaxV))
     return false;
   M.FPosCalculated = true;
   M.FCalcPosIndex = 0;
@@ -245,7 +245,7 @@ bool TSelectTransform::CalcAllRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransfo
   if (w > 0 && h > 0 &&
       !runRows(
           B, R, R, [&](int64_t x, int64_t y) -> TTransformInfo& { return a[(y - R.y0) * w + (x - R.x0)]; },
-          [] { return false; }, AMaxU, AMaxV))
+          [&] { return stopAsked(); }, AMaxU, AMaxV))
     return false;
   M.FAllPosCalculated = true;
   M.FCalcPosIndex = 0;
