@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <thread>
@@ -268,6 +269,40 @@ BENCHMARK(BM_RestStop)
     ->ArgNames({"side", "method", "kind", "how"})
     ->Iterations(7)
     ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The longest stretch of the resting drawing without a stop test (gap_ms), which bounds
+// what a stop or a new request waits for within it, apart from the scheduler: the drawing
+// of BM_RestStop's documents run on this thread with a test that only notes the time.
+void BM_RestDrawGaps(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  const int side = int(state.range(0));
+  RestDoc doc(side, zv::mmAnisotropic, int(state.range(1)));
+  zv::TPaper& a = doc.paper;
+  zv::TSelectTransform& T = *a.FreeTransformer();
+  double gap = 0;
+  int64_t tests = 0;
+  for (auto _ : state) {
+    T.dropRestPictures();
+    a.prepareTransformRest();
+    auto last = clock::now();
+    const std::function<bool()> probe = [&] {
+      const auto now = clock::now();
+      gap = std::max(gap, std::chrono::duration<double, std::milli>(now - last).count());
+      last = now;
+      ++tests;
+      return false;
+    };
+    a.drawTransformRest(probe);
+    gap = std::max(gap, std::chrono::duration<double, std::milli>(clock::now() - last).count());
+  }
+  state.counters["gap_ms"] = gap;
+  state.counters["tests"] = double(tests) / double(state.iterations());
+}
+BENCHMARK(BM_RestDrawGaps)
+    ->ArgsProduct({{2048, 4096}, {0, 1, 2}})
+    ->ArgNames({"side", "kind"})
+    ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -256,7 +256,7 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
   sRect b;
   if (!clipBox(box, D.width(), D.height(), R, sx, sy, b)) return;
   sRect content;
-  if (!S.findRect(content)) return;
+  if (!S.findRect(content) || stopAsked()) return;
   CBlockVMTC& img = *S.imageTC;
   const TPoint vp = S.ViewPos;
   if (FMappingType == mmIntegration) {

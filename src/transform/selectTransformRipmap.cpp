@@ -238,7 +238,7 @@ bool TSelectTransform::CalcAllRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransfo
   // The box-local map takes the paper-wide array: the paper-wide map is gone with it.
   M.FInfoPaperWide = false;
   M.FPosCalculated = false;
-  if (!sizeMap(M.FTransformInfoArray, w, h)) return false;
+  if (!sizeMap(M.FTransformInfoArray, w, h) || stopAsked()) return false;
   M.FBoxRect = {int32_t(R.x0), int32_t(R.y0), int32_t(R.x1), int32_t(R.y1)};
   const RipBuild B(*this, FSnapPerspectiveRatio);
   TTransformInfo* a = M.FTransformInfoArray.data();
