@@ -7,16 +7,25 @@
 // of 128 rows, with each mapping method's renderer (0 nearest, 1 integration, 2 anisotropic)
 // for each kind of target (the image, with its linked mask, the mask, within a selection, a
 // layer set's linked mask).
+// BM_RestStop is how long the window waits when it stops the merge thread's pass over a
+// resting frame: 50, 100 and 150 ms into the pass, and at 30, 50, 70 and 90 % of a whole
+// pass (pass_ms), the paper's stop flag is set (or a new request arrives); the time until
+// the pass has ended is the figure (mean; max_ms the worst).
 // Run with --benchmark_repetitions=N --benchmark_report_aggregates_only=true for medians.
 // A side-by-side run against an image library's perspective warp belongs in bench/peers/
 // and is built only where that library's headers are installed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
+#include <thread>
 
+#include "docview/MergeThread.h"
+#include "document/Paper.h"
 #include "document/layers/Layer.h"
 #include "transform/selectTransform.h"
 
@@ -230,6 +239,137 @@ void BM_RestPicture(benchmark::State& state) {
 BENCHMARK(BM_RestPicture)
     ->ArgsProduct({{1, 2}, {0, 1, 2}})
     ->ArgNames({"method", "kind"})
+    ->Unit(benchmark::kMillisecond);
+
+// A document of side x side with one noisy layer, turned and scaled under a live transform
+// of the given display method; kind 0 the layer alone, 1 within a selection, 2 with a
+// linked mask.
+struct RestDoc {
+  zv::TPaper paper{nullptr, 64, 64};
+  RestDoc(int side, zv::eMappingMethod method, int kind) {
+    zv::TPaper& a = paper;
+    a.eventEditCreate("a", a.FlowImage(), side, side, side, side, 72, false, false);
+    a.eventLayerAdd(a.FlowImage(), zv::LM_STD, true);
+    zv::CLayerData& l = *a.getLayerData(1);
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) l.imageTC->setPixel(x, y, 0xFF000000u | uint32_t(x * 2654435761u ^ y * 40503u));
+    l.updateMipmapCaches(false);
+    const float m = side / 16.0f;
+    if (kind == 2) {
+      a.eventSelectRect(a.FlowImage(), 1, {m, m}, {side - m, side - m}, zv::matNew, true);
+      a.EventLayerMaskCreateFromSelection(1, a.__getMaskMngr()->getCurIndex(), zv::lmReveal, true);
+      if (!l.readLinkMask()) a.EventLayerMaskLink(1, true, true);
+      zv::CBlockVCH& mk = *l.GetFullLayerMask();
+      for (int y = 0; y < mk.Height(); ++y)
+        for (int x = 0; x < mk.Width(); ++x) mk.setPixel(x, y, uint8_t(x / 3 + y / 5));
+      l.UpdateMaskMipmapCaches();
+      a.eventSelectDelete(a.FlowImage(), 1, true);
+    }
+    if (kind == 1) a.eventSelectRect(a.FlowImage(), 1, {m, m}, {side - m, side - m}, zv::matNew, true);
+    a.EventLayerActive(a.FlowImage(), 1, zv::emLayerImage);
+    a.doLayerTransform(zv::tmFreeTransform, method);
+    zv::TSelectTransform& T = *a.FreeTransformer();
+    const float ang = 20 * std::numbers::pi_v<float> / 180, s = 0.8f, c = side / 2.0f;
+    zv::TPointF p[4] = {T.ViewMarkerPoint(zv::mtTopLeft), T.ViewMarkerPoint(zv::mtTopRight),
+                        T.ViewMarkerPoint(zv::mtBottomRight), T.ViewMarkerPoint(zv::mtBottomLeft)};
+    for (auto& q : p) {
+      const float dx = (q.x - c) * s, dy = (q.y - c) * s;
+      q = {c + std::cos(ang) * dx - std::sin(ang) * dy, c + std::sin(ang) * dx + std::cos(ang) * dy};
+    }
+    T.setTransformPoints(p[0], p[1], p[2], p[3]);
+    T.FModify = true;
+    T.SnapViewPoints();
+    a.makeMergedImage();
+  }
+};
+
+struct QuietHost : zv::IMergeThreadHost {};
+
+// Args: side, display method (0 nearest, 1 integration, 2 anisotropic), kind (see RestDoc),
+// how (0 the stop flag, as StopMergeThread sets it; 1 a new request).
+void BM_RestStop(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  const int side = int(state.range(0));
+  RestDoc doc(side, zv::eMappingMethod(state.range(1)), int(state.range(2)));
+  const bool request = state.range(3) == 1;
+  zv::TPaper& a = doc.paper;
+  zv::TSelectTransform& T = *a.FreeTransformer();
+  QuietHost host;
+  zv::TPaperMergeTarget target(a);
+  zv::TUpdateMergedImageThread th(host, &target);
+  th.setUpdateMode(zv::umTransform);
+  const zv::sRect all{0, 0, side, side};
+  auto start = [&] {
+    T.dropRestPictures();
+    a.prepareTransformRest();
+    th.request(&all, all, 0);
+    while (th.startPending()) std::this_thread::yield();
+  };
+  // One whole pass first: the stops are spread over its length.
+  const auto w0 = clock::now();
+  start();
+  while (!th.isIdle()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  const double pass = std::chrono::duration<double, std::milli>(clock::now() - w0).count();
+  const double delays[] = {50, 100, 150, 0.3 * pass, 0.5 * pass, 0.7 * pass, 0.9 * pass};
+  double worst = 0;
+  size_t round = 0;
+  for (auto _ : state) {
+    start();
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delays[round++ % std::size(delays)]));
+    const auto t0 = clock::now();
+    if (request) {
+      th.SetStartMergeFlag();
+      while (th.startPending()) std::this_thread::yield();
+    } else {
+      th.stopAndWait();
+    }
+    const double ms = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+    state.SetIterationTime(ms / 1000);
+    worst = std::max(worst, ms);
+    if (request) th.stopAndWait();
+  }
+  state.counters["max_ms"] = worst;
+  state.counters["pass_ms"] = pass;
+}
+BENCHMARK(BM_RestStop)
+    ->ArgsProduct({{2048, 4096}, {0, 1, 2}, {0, 1, 2}, {0, 1}})
+    ->ArgNames({"side", "method", "kind", "how"})
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The longest stretch of the resting drawing without a stop test (gap_ms), which bounds
+// what a stop or a new request waits for within it, apart from the scheduler: the drawing
+// of BM_RestStop's documents run on this thread with a test that only notes the time.
+void BM_RestDrawGaps(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  const int side = int(state.range(0));
+  RestDoc doc(side, zv::mmAnisotropic, int(state.range(1)));
+  zv::TPaper& a = doc.paper;
+  zv::TSelectTransform& T = *a.FreeTransformer();
+  double gap = 0;
+  int64_t tests = 0;
+  for (auto _ : state) {
+    T.dropRestPictures();
+    a.prepareTransformRest();
+    auto last = clock::now();
+    const std::function<bool()> probe = [&] {
+      const auto now = clock::now();
+      gap = std::max(gap, std::chrono::duration<double, std::milli>(now - last).count());
+      last = now;
+      ++tests;
+      return false;
+    };
+    a.drawTransformRest(probe);
+    gap = std::max(gap, std::chrono::duration<double, std::milli>(clock::now() - last).count());
+  }
+  state.counters["gap_ms"] = gap;
+  state.counters["tests"] = double(tests) / double(state.iterations());
+}
+BENCHMARK(BM_RestDrawGaps)
+    ->ArgsProduct({{2048, 4096}, {0, 1, 2}})
+    ->ArgNames({"side", "kind"})
+    ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -38,13 +38,12 @@ void TThreadUpdateEvent::reset() {
 }
 
 bool TThreadUpdateEvent::isSet() const {
-  std::lock_guard<std::mutex> g(FLock);
-  return FSet;
+  return FSet.load(std::memory_order_acquire);
 }
 
 bool TThreadUpdateEvent::waitFor(int32_t ms) const {
   std::unique_lock<std::mutex> g(FLock);
-  return FCond.wait_for(g, std::chrono::milliseconds(std::max(ms, 0)), [this] { return FSet; });
+  return FCond.wait_for(g, std::chrono::milliseconds(std::max(ms, 0)), [this] { return FSet.load(std::memory_order_relaxed); });
 }
 
 IPaperHost& headlessPaperHost() {

@@ -100,7 +100,9 @@ class TThreadUpdateEvent {
  private:
   mutable std::mutex FLock;
   mutable std::condition_variable FCond;
-  bool FSet;
+  // Written under FLock (the waits depend on it); read without it, so that a long loop may
+  // test for a new request once a row at the cost of a load.
+  std::atomic<bool> FSet;
 };
 
 // What the document needs of its window, the application shell and the tool window.
@@ -377,9 +379,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // the frame rests (dropped when it moves). In one go, or in two steps for the merge
   // thread: the frame taken on the window's thread while no pass runs, the pictures drawn
   // on the merge thread from that copy.
+  // abandoned (when given) is asked once a row or a grid band: true leaves the drawing at
+  // once with nothing kept.
   void renderTransformRest();
   void prepareTransformRest();
-  void drawTransformRest();
+  void drawTransformRest(const std::function<bool()>& abandoned = {});
   // A layer transform runs (not a selection transform alone): its display goes through
   // the merge thread's transform pass.
   bool transformLayerLive() const;

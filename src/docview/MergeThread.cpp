@@ -263,7 +263,7 @@ void TUpdateMergedImageThread::transformPass() {
     return;
   }
   if (abandoned()) return;
-  P.drawTransformRest();
+  P.drawTransformRest([this] { return abandoned(); });
   if (abandoned()) return;
   const sBox B0{R.x0, R.y0, R.x1 - R.x0, R.y1 - R.y0};
   P.UpdateMergedImage(0, &B0, *FBands[0]);

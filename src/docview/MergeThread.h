@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,7 +42,8 @@ class IMergeTarget {
     UpdateMergedImage(level, box, bands);
   }
   // The apply's own picture of the transformed layers, from the frame the window took.
-  virtual void drawTransformRest() {}
+  // abandoned is the pass's own stop test, asked within the drawing.
+  virtual void drawTransformRest(const std::function<bool()>& /*abandoned*/) {}
   // Level (1..4) rebuilt over r (its own pixels) by 2 x 2 reduction of the level below.
   virtual void reduceMergedLevel(int32_t /*level*/, const sRect& /*r*/) {}
 };
@@ -59,7 +61,7 @@ class TPaperMergeTarget : public IMergeTarget {
   TThreadUpdateEvent& threadUpdateEvent() override { return FPaper.threadUpdateEvent(); }
   bool transformLayerLive() const override { return FPaper.transformLayerLive(); }
   void UpdateMergedImageQuick(int32_t level, const sBox* box, TMergeBands& bands) override;
-  void drawTransformRest() override { FPaper.drawTransformRest(); }
+  void drawTransformRest(const std::function<bool()>& abandoned) override { FPaper.drawTransformRest(abandoned); }
   void reduceMergedLevel(int32_t level, const sRect& r) override { FPaper.reduceMergedLevel(level, r); }
 
  private:

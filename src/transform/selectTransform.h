@@ -11,6 +11,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -314,12 +315,14 @@ class TSelectTransform {
   // S may also be a layer set's end, whose linked mask alone moves (the caller decides that
   // it moves). False (nothing kept) for the selection target, a concave frame, a frame not
   // snapped, a stop or a lack of memory.
+  // abandoned (when given) is asked once a row or a grid band besides the stop flag: true
+  // leaves the drawing at once, nothing kept.
   bool renderRestPicture(CLayerData& S);
   // The same in two steps, for a picture drawn on the merge thread: the frame is taken on
   // the window's thread while no pass runs, and the pictures are drawn from that copy
   // alone, so the window may edit the frame meanwhile.
   void prepareRestPictures();
-  bool drawRestPicture(CLayerData& S);
+  bool drawRestPicture(CLayerData& S, const std::function<bool()>& abandoned = {});
   void dropRestPictures();
   bool hasRestPicture(const CLayerData& S) const;
 
@@ -356,6 +359,10 @@ class TSelectTransform {
     return FStopMergeFlag.load(std::memory_order_relaxed) || (FStopOwner && FStopOwner->StopMergeFlag());
   }
   void setStopMergeFlag(bool Value) { FStopMergeFlag.store(Value, std::memory_order_relaxed); }
+  // What the long loops of the maps, the grids and the renderers ask once a row or a band:
+  // the stop flag, or while a resting picture is drawn the merge pass's own test as well
+  // (a new request leaves the drawing as promptly as a stop).
+  bool stopAsked() const { return StopMergeFlag() || (FAbandoned && (*FAbandoned)()); }
 
   // ---- data model (read by the document and the renderers) ------------------------------
   bool FIsTransformSelect = false;
@@ -462,10 +469,12 @@ class TSelectTransform {
     bool covers(const SGridKey& k) const;
   };
   SGridKey FImageGridKey, FMaskGridKey, FSelGridKey, FBaseImageKey;
-  void fillImageGrid(CLayerData& S, const sRect& content, int32_t U, int32_t V, bool keep);
-  void fillMaskGrid(CLayerData& S, const sRect& B, int32_t U, int32_t V, bool keep);
-  void fillImageWithSelectionGrid(CLayerData& S, int32_t U, int32_t V, bool keep);
-  void fillMaskWithSelectionGrids(CLayerData& S, int32_t U, int32_t V, bool keep);
+  // Each fill answers false when a stop left it unfinished; its key then stays empty, so
+  // that the next fill starts over.
+  bool fillImageGrid(CLayerData& S, const sRect& content, int32_t U, int32_t V, bool keep);
+  bool fillMaskGrid(CLayerData& S, const sRect& B, int32_t U, int32_t V, bool keep);
+  bool fillImageWithSelectionGrid(CLayerData& S, int32_t U, int32_t V, bool keep);
+  bool fillMaskWithSelectionGrids(CLayerData& S, int32_t U, int32_t V, bool keep);
   // The display renderers; D null renders the mask alone.
   struct SPreviewSrc;
   static bool imageMovesFor(eTransformTarget target);
@@ -494,6 +503,8 @@ class TSelectTransform {
   std::mutex FRestRenderLock;
   std::unique_ptr<TSelectTransform> FRestRenderer;
   const TSelectTransform* FStopOwner = nullptr;
+  // Set on the private renderer while it draws a picture (under FRestRenderLock).
+  const std::function<bool()>* FAbandoned = nullptr;
   TSelectTransform& restRenderer();
   std::shared_ptr<const SRestPicture> restPicture(const CLayerData& S) const;
   bool restLayer(const SRestPicture& P, CLayerData& S, int32_t L, const sBox& B, TMTC* D, TChannel* DM,

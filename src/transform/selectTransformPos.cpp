@@ -109,7 +109,7 @@ bool TSelectTransform::CalcIntegrationPos(int32_t L, TTransformPosMaps& M, const
   TPointF* a = M.FCalcPosArray.data();
   return buildCorners(
       *this, L, R, [&](int64_t x, int64_t y, TPointF p) { a[y * stride + x] = p; },
-      [&] { return StopMergeFlag(); }, clip);
+      [&] { return stopAsked(); }, clip);
 }
 
 bool TSelectTransform::CalcAllTransformPos(int32_t L, TTransformPosMaps& M) {
@@ -122,9 +122,10 @@ bool TSelectTransform::CalcAllTransformPos(int32_t L, TTransformPosMaps& M) {
   if (!sizeMap(M.FCalcPosArray, w, h)) return false;
   M.FBoxRect = {int32_t(R.x0), int32_t(R.y0), int32_t(R.x1), int32_t(R.y1)};
   TPointF* a = M.FCalcPosArray.data();
-  buildCorners(
-      *this, L, R, [&](int64_t x, int64_t y, TPointF p) { a[(y - R.y0) * w + (x - R.x0)] = p; },
-      [] { return false; });
+  if (!buildCorners(
+          *this, L, R, [&](int64_t x, int64_t y, TPointF p) { a[(y - R.y0) * w + (x - R.x0)] = p; },
+          [&] { return stopAsked(); }))
+    return false;
   M.FAllPosCalculated = true;
   M.FCalcPosIndex = L;
   return true;
@@ -152,7 +153,7 @@ bool TSelectTransform::CalcCenterPos(int32_t L, TTransformPosMaps& M, const Rect
   CentreRows rows(*this, L, R);
   std::vector<TPoint> line(size_t(C.x1 - C.x0));
   for (int64_t y = C.y0; y < C.y1; ++y) {
-    if (StopMergeFlag()) return false;
+    if (stopAsked()) return false;
     rows.row(y, C.x0, C.x1, line.data());
     TTransformInfo* e = a + y * pw + C.x0;
     for (size_t i = 0; i < line.size(); ++i) e[i].tiTransformCenter = line[i];

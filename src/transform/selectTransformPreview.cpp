@@ -735,15 +735,17 @@ bool TSelectTransform::renderAnisotropic(const SPreviewSrc& src, const sBox& B, 
   CLayerData& S = src.S;
   sRect content{0, 0, 0, 0};
   const bool hasContent = D && imageMoves && previewContentRect(S, content);
-  if (hasContent) withSel ? fillImageWithSelectionGrid(S, U, V, true) : fillImageGrid(S, content, U, V, true);
+  // A fill a stop cut short leaves its grid unkeyed, and nothing is drawn from it.
+  if (hasContent && !(withSel ? fillImageWithSelectionGrid(S, U, V, true) : fillImageGrid(S, content, U, V, true)))
+    return false;
   sRect mr{0, 0, 0, 0};
   bool maskGrid = false;
   if (maskMoves) {
     if (withSel) {
-      fillMaskWithSelectionGrids(S, U, V, true);
+      if (!fillMaskWithSelectionGrids(S, U, V, true)) return false;
       maskGrid = true;
     } else if (src.mask->findRect(mr, src.def)) {
-      fillMaskGrid(S, mr, U, V, true);
+      if (!fillMaskGrid(S, mr, U, V, true)) return false;
       maskGrid = true;
     }
   }

@@ -110,29 +110,34 @@ bool TSelectTransform::SGridKey::covers(const SGridKey& k) const {
          r.x1 == k.r.x1 && r.y1 == k.r.y1 && a == k.a && b == k.b;
 }
 
-void TSelectTransform::fillImageGrid(CLayerData& S, const sRect& content, int32_t U, int32_t V, bool keep) {
+bool TSelectTransform::fillImageGrid(CLayerData& S, const sRect& content, int32_t U, int32_t V, bool keep) {
   const TPoint vp = S.ViewPos;
   const SGridKey key{S.imageTC, 0, U, V, content, vp, {0, 0}};
-  if (keep && FImageGridKey.covers(key)) return;
+  if (keep && FImageGridKey.covers(key)) return true;
   FImageGridKey = {};
+  auto stop = [this] { return stopAsked(); };
   const int32_t XC = FXRipmapCount;
   // Level (0, 0) holds the layer's content, its pixel (0, 0) at the first rectangle's corner.
   const TPoint p{content.x0 - vp.x - int32_t(std::trunc(FFirstPoints[mtLeft].x)),
                  content.y0 - vp.y - int32_t(std::trunc(FFirstPoints[mtTop].y))};
   CBlockVMTC& L0 = *FRipmapArray[0];
   L0.FillAll(0x00FFFFFFu);
-  {
-    sPos at{p.x, p.y};
-    sBox src{content.x0, content.y0, content.x1 - content.x0, content.y1 - content.y0};
-    L0.copyArea(*S.imageTC, at, src);
-  }
+  const bool copied =
+      bandedRows(p.y, content.y1 - content.y0, L0.BlockUnitSize(), stop, [&](int32_t j, int32_t n) {
+        sPos at{p.x, p.y + j};
+        sBox src{content.x0, content.y0 + j, content.x1 - content.x0, n};
+        L0.copyArea(*S.imageTC, at, src);
+      });
+  if (!copied) return false;
   const sRect r0{p.x, p.y, p.x + content.x1 - content.x0, p.y + content.y1 - content.y0};
-  reduceGrid(
-      FRipmapArray, XC, U, V, r0, [](CBlockVMTC& l) { l.FillAll(0x00FFFFFFu); },
-      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceX32(d, s, r); },
-      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceY32(d, s, r); },
-      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceXY32(d, s, r); });
+  if (!reduceGrid(
+          FRipmapArray, XC, U, V, r0, [](CBlockVMTC& l) { l.FillAll(0x00FFFFFFu); },
+          [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceX32(d, s, r); },
+          [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceY32(d, s, r); },
+          [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceXY32(d, s, r); }, stop))
+    return false;
   FImageGridKey = key;
+  return true;
 }
 
 namespace {
@@ -147,36 +152,45 @@ const auto kReduceY = [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapRed
 const auto kReduceXY = [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceXY(d, s, r); };
 }  // namespace
 
-void TSelectTransform::fillMaskGrid(CLayerData& S, const sRect& B, int32_t U, int32_t V, bool keep) {
+bool TSelectTransform::fillMaskGrid(CLayerData& S, const sRect& B, int32_t U, int32_t V, bool keep) {
   const TPoint vp = S.readMaskViewPos();
   const uint8_t def = S.readDefaultMaskValue();
   const SGridKey key{S.GetFullLayerMask(), 1, U, V, B, vp, {def, 0}};
-  if (keep && FMaskGridKey.covers(key)) return;
+  if (keep && FMaskGridKey.covers(key)) return true;
   FMaskGridKey = {};
+  auto stop = [this] { return stopAsked(); };
   const TPoint p{B.x0 - vp.x - int32_t(std::trunc(FFirstPoints[mtLeft].x)),
                  B.y0 - vp.y - int32_t(std::trunc(FFirstPoints[mtTop].y))};
   CBlockVCH& L0 = *FRipmapMaskArray[0];
   fillWith(def)(L0);
-  L0.copyArea(*S.GetFullLayerMask(), sPos{p.x, p.y}, sBox{B.x0, B.y0, B.x1 - B.x0, B.y1 - B.y0}, false);
+  CBlockVCH& mask = *S.GetFullLayerMask();
+  const bool copied = bandedRows(p.y, B.y1 - B.y0, L0.BlockUnitSize(), stop, [&](int32_t j, int32_t n) {
+    L0.copyArea(mask, sPos{p.x, p.y + j}, sBox{B.x0, B.y0 + j, B.x1 - B.x0, n}, false);
+  });
+  if (!copied) return false;
   const sRect r0{p.x, p.y, p.x + B.x1 - B.x0, p.y + B.y1 - B.y0};
-  reduceGrid(FRipmapMaskArray, FXRipmapCount, U, V, r0, fillWith(def), kReduceX, kReduceY, kReduceXY);
+  if (!reduceGrid(FRipmapMaskArray, FXRipmapCount, U, V, r0, fillWith(def), kReduceX, kReduceY, kReduceXY, stop))
+    return false;
   FMaskGridKey = key;
+  return true;
 }
 
-void TSelectTransform::fillImageWithSelectionGrid(CLayerData& S, int32_t U, int32_t V, bool keep) {
+bool TSelectTransform::fillImageWithSelectionGrid(CLayerData& S, int32_t U, int32_t V, bool keep) {
   CBlockVMTC& img = *S.imageTC;
   CBlockVCH& sel = *FBaseMask->getMaskImage(0);
   const TPoint vp = S.ViewPos, svp = FBaseMask->viewPosition();
   sRect first;
   calcFirstRect(first);
   const SGridKey key{S.imageTC, 2, U, V, first, vp, svp};
-  if (keep && FImageGridKey.covers(key)) return;
+  if (keep && FImageGridKey.covers(key)) return true;
   FImageGridKey = {};
+  auto stop = [this] { return stopAsked(); };
   // Level (0, 0): the selected part of the layer under the first rectangle.
   CBlockVMTC& L0 = *FRipmapArray[0];
   L0.FillAll(0x00FFFFFFu);
   const int32_t gw = std::min(FFirstWidth, L0.Width()), gh = std::min(FFirstHeight, L0.Height());
-  for (int32_t j = 0; j < gh; ++j)
+  for (int32_t j = 0; j < gh; ++j) {
+    if (stop()) return false;
     for (int32_t i = 0; i < gw; ++i) {
       const int32_t px = first.x0 + i, py = first.y0 + j;
       const uint32_t s = sel.pixelGet2(px + svp.x, py + svp.y, 0);
@@ -185,15 +199,18 @@ void TSelectTransform::fillImageWithSelectionGrid(CLayerData& S, int32_t U, int3
       c.A = mulDiv255(uint32_t(c.A) * s);
       L0.setPixel(i, j, c.u32());
     }
-  reduceGrid(
-      FRipmapArray, FXRipmapCount, U, V, sRect{0, 0, gw, gh}, [](CBlockVMTC& l) { l.FillAll(0x00FFFFFFu); },
-      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceX32(d, s, r); },
-      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceY32(d, s, r); },
-      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceXY32(d, s, r); });
+  }
+  if (!reduceGrid(
+          FRipmapArray, FXRipmapCount, U, V, sRect{0, 0, gw, gh}, [](CBlockVMTC& l) { l.FillAll(0x00FFFFFFu); },
+          [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceX32(d, s, r); },
+          [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceY32(d, s, r); },
+          [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceXY32(d, s, r); }, stop))
+    return false;
   FImageGridKey = key;
+  return true;
 }
 
-void TSelectTransform::fillMaskWithSelectionGrids(CLayerData& S, int32_t U, int32_t V, bool keep) {
+bool TSelectTransform::fillMaskWithSelectionGrids(CLayerData& S, int32_t U, int32_t V, bool keep) {
   CBlockVCH& mask = *S.GetFullLayerMask();
   CBlockVCH& sel = *FBaseMask->getMaskImage(0);
   const uint8_t def = S.readDefaultMaskValue();
@@ -201,8 +218,9 @@ void TSelectTransform::fillMaskWithSelectionGrids(CLayerData& S, int32_t U, int3
   sRect first;
   calcFirstRect(first);
   const SGridKey key{&mask, 3, U, V, first, mvp, {svp.x, svp.y * 256 + def}};
-  if (keep && FMaskGridKey.covers(key) && FSelGridKey.covers(key)) return;
+  if (keep && FMaskGridKey.covers(key) && FSelGridKey.covers(key)) return true;
   FMaskGridKey = FSelGridKey = {};
+  auto stop = [this] { return stopAsked(); };
   // Level (0, 0) of both grids: the mask's selected part (the rest at the default value) and
   // the selection, under the first rectangle.
   CBlockVCH& M0 = *FRipmapMaskArray[0];
@@ -210,7 +228,8 @@ void TSelectTransform::fillMaskWithSelectionGrids(CLayerData& S, int32_t U, int3
   fillWith(def)(M0);
   fillWith(0)(S0);
   const int32_t gw = std::min(FFirstWidth, M0.Width()), gh = std::min(FFirstHeight, M0.Height());
-  for (int32_t j = 0; j < gh; ++j)
+  for (int32_t j = 0; j < gh; ++j) {
+    if (stop()) return false;
     for (int32_t i = 0; i < gw; ++i) {
       const int32_t px = first.x0 + i, py = first.y0 + j;
       const uint32_t s = sel.pixelGet2(px + svp.x, py + svp.y, 0);
@@ -218,10 +237,13 @@ void TSelectTransform::fillMaskWithSelectionGrids(CLayerData& S, int32_t U, int3
       if (s) S0.setPixel(i, j, s);
       M0.setPixel(i, j, mulDiv255(k * s + def * (255 - s)));
     }
+  }
   const sRect r0{0, 0, gw, gh};
-  reduceGrid(FRipmapMaskArray, FXRipmapCount, U, V, r0, fillWith(def), kReduceX, kReduceY, kReduceXY);
-  reduceGrid(FRipmapSelectionArray, FXRipmapCount, U, V, r0, fillWith(0), kReduceX, kReduceY, kReduceXY);
+  if (!reduceGrid(FRipmapMaskArray, FXRipmapCount, U, V, r0, fillWith(def), kReduceX, kReduceY, kReduceXY, stop) ||
+      !reduceGrid(FRipmapSelectionArray, FXRipmapCount, U, V, r0, fillWith(0), kReduceX, kReduceY, kReduceXY, stop))
+    return false;
   FMaskGridKey = FSelGridKey = key;
+  return true;
 }
 
 // ---- the layer image ---------------------------------------------------------------------
@@ -242,7 +264,7 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
   sRect b;
   if (!clipBox(box, D.width(), D.height(), R, sx, sy, b)) return;
   sRect content;
-  if (!S.findRect(content)) return;
+  if (!S.findRect(content) || stopAsked()) return;
   CBlockVMTC& img = *S.imageTC;
   const TPoint vp = S.ViewPos;
   if (FMappingType == mmIntegration) {
@@ -277,6 +299,7 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
         if (part < full) col.A = uint8_t(std::clamp(roundOff(float(col.A) * part / full), 0, 255));
         *D.pixel(x, y) = col;
       }
+      if (stopAsked()) return;
     }
     return;
   }
@@ -286,7 +309,7 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
   // Level (0, 0) holds the layer's content, its pixel (0, 0) at the first rectangle's corner.
   const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
   const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
-  fillImageGrid(S, content, U, V, keepsGrids(FStopOwner));
+  if (!fillImageGrid(S, content, U, V, keepsGrids(FStopOwner))) return;
   const TPoint O{int32_t(std::floor(FFirstPoints[mtTopLeft].x)) * 64, int32_t(std::floor(FFirstPoints[mtTopLeft].y)) * 64};
   const int64_t ix0 = int64_t(content.x0) * 64, iy0 = int64_t(content.y0) * 64;
   const int64_t ix1 = int64_t(content.x1) * 64, iy1 = int64_t(content.y1) * 64;
@@ -310,7 +333,7 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
       if (Px < ix0 || Px >= ix1 || Py < iy0 || Py >= iy1) continue;
       *D.pixel(x, y) = ripmapSample<sBGRA>(t, O, XC, YC, sample, mixColor);
     }
-    if (StopMergeFlag()) return;
+    if (stopAsked()) return;
   }
 }
 
@@ -383,15 +406,10 @@ void TSelectTransform::CopyTransformSelection(TChannel& D, const sBox* box, int3
   L0.fillArea(all0, 0);
   L0.copyArea(src, sPos{p.x, p.y}, sBox{B.x0, B.y0, B.x1 - B.x0, B.y1 - B.y0}, false);
   const sRect r0{p.x, p.y, p.x + B.x1 - B.x0, p.y + B.y1 - B.y0};
-  reduceGrid(
-      FRipmapSelectionArray, XC, U, V, r0,
-      [](CBlockVCH& l) {
-        sBox a{0, 0, l.Width(), l.Height()};
-        l.fillArea(a, 0);
-      },
-      [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceX(d, s, r); },
-      [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceY(d, s, r); },
-      [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceXY(d, s, r); });
+  if (!reduceGrid(
+          FRipmapSelectionArray, XC, U, V, r0, fillWith(0), kReduceX, kReduceY, kReduceXY,
+          [this] { return stopAsked(); }))
+    return;
   const TPoint O{first.x0 * 64, first.y0 * 64};
   const int64_t ix0 = (int64_t(first.x0) + vp.x) * 64, iy0 = (int64_t(first.y0) + vp.y) * 64;
   const int64_t ix1 = (int64_t(first.x1) + vp.x) * 64, iy1 = (int64_t(first.y1) + vp.y) * 64;
@@ -439,7 +457,10 @@ void TSelectTransform::CopyTransformMask(TChannel& D, CLayerData& S, const sBox*
   const TPoint vp = S.readMaskViewPos();
   const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
   const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
-  fillMaskGrid(S, B, U, V, keepsGrids(FStopOwner));
+  if (!fillMaskGrid(S, B, U, V, keepsGrids(FStopOwner))) {
+    FMaps.FAllPosCalculated = false;  // as below: the corner map may have been replaced
+    return;
+  }
   const TPoint O{int32_t(std::floor(FFirstPoints[mtTopLeft].x)) * 64, int32_t(std::floor(FFirstPoints[mtTopLeft].y)) * 64};
   const int64_t ix0 = int64_t(B.x0) * 64, iy0 = int64_t(B.y0) * 64;
   const int64_t ix1 = int64_t(B.x1) * 64, iy1 = int64_t(B.y1) * 64;
@@ -463,7 +484,7 @@ void TSelectTransform::CopyTransformMask(TChannel& D, CLayerData& S, const sBox*
       if (Px < ix0 || Px >= ix1 || Py < iy0 || Py >= iy1) continue;
       *D.byteAt(x, y) = ripmapSample<uint8_t>(t, O, XC, YC, sample, lerp255);
     }
-    if (StopMergeFlag()) break;
+    if (stopAsked()) break;
   }
   // The anisotropic map replaced the corner map the integration image path reads.
   if (FMappingType != mmAnisotropic) FMaps.FAllPosCalculated = false;
@@ -487,7 +508,7 @@ void TSelectTransform::CopyTransformImageWithSelection(TMTC& D, CLayerData& S, c
   calcFirstRect(first);
   const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
   const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
-  fillImageWithSelectionGrid(S, U, V, keepsGrids(FStopOwner));
+  if (!fillImageWithSelectionGrid(S, U, V, keepsGrids(FStopOwner))) return;
   const TPoint O{first.x0 * 64, first.y0 * 64};
   const int64_t fx0 = int64_t(first.x0) * 64, fy0 = int64_t(first.y0) * 64;
   const int64_t fx1 = int64_t(first.x1) * 64, fy1 = int64_t(first.y1) * 64;
@@ -521,7 +542,7 @@ void TSelectTransform::CopyTransformImageWithSelection(TMTC& D, CLayerData& S, c
       }
       *D.pixel(x, y) = base;
     }
-    if (StopMergeFlag()) return;
+    if (stopAsked()) return;
   }
 }
 
@@ -545,7 +566,10 @@ void TSelectTransform::CopyTransformMaskWithSelection(TChannel& D, CLayerData& S
   calcFirstRect(first);
   const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
   const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
-  fillMaskWithSelectionGrids(S, U, V, keepsGrids(FStopOwner));
+  if (!fillMaskWithSelectionGrids(S, U, V, keepsGrids(FStopOwner))) {
+    FMaps.FAllPosCalculated = false;  // as below: the corner map may have been replaced
+    return;
+  }
   const TPoint O{first.x0 * 64, first.y0 * 64};
   const int64_t fx0 = int64_t(first.x0) * 64, fy0 = int64_t(first.y0) * 64;
   const int64_t fx1 = int64_t(first.x1) * 64, fy1 = int64_t(first.y1) * 64;
@@ -582,6 +606,7 @@ void TSelectTransform::CopyTransformMaskWithSelection(TChannel& D, CLayerData& S
       }
       *D.byteAt(x, y) = uint8_t(k);
     }
+    if (stopAsked()) break;
   }
   if (FMappingType != mmAnisotropic) FMaps.FAllPosCalculated = false;
 }

@@ -80,7 +80,7 @@ void TSelectTransform::prepareRestPictures() {
   restRenderer();
 }
 
-bool TSelectTransform::drawRestPicture(CLayerData& S) {
+bool TSelectTransform::drawRestPicture(CLayerData& S, const std::function<bool()>& abandoned) {
   // Everything about the frame is read from the private copy: the window may go on with
   // the frame meanwhile (it takes a new snapshot, and stops this first, before the display
   // reads it).
@@ -119,36 +119,47 @@ bool TSelectTransform::drawRestPicture(CLayerData& S) {
   // the renderers write every pixel of the box from its paper position, so the transform
   // rectangle's part on the paper is rendered as the apply renders it in its larger box.
   bool ok = true;
-  try {
-    T.changeMappingType(mmAnisotropic);
-    if (!maskOnly) {
-      pic->image = std::make_unique<TMTC>(w, h);
-      ok = pic->image->isEnable();
-      if (ok) {
-        pic->image->fillAll(0x00FFFFFFu);
-        if (withSel)
-          T.CopyTransformImageWithSelection(*pic->image, S, &all, r.x0, r.y0, 0);
-        else
-          T.CopyTransformImage(*pic->image, S, &all, r.x0, r.y0, 0);
+  {
+    // The pass's own test joins the stop flag in every loop of the drawing, for as long as
+    // this holds the renderer.
+    struct Probe {
+      TSelectTransform& T;
+      ~Probe() { T.FAbandoned = nullptr; }
+    } probe{T};
+    if (abandoned) T.FAbandoned = &abandoned;
+    try {
+      T.changeMappingType(mmAnisotropic);
+      if (!maskOnly) {
+        pic->image = std::make_unique<TMTC>(w, h);
+        ok = pic->image->isEnable();
+        if (ok) {
+          pic->image->fillAll(0x00FFFFFFu);
+          if (withSel)
+            T.CopyTransformImageWithSelection(*pic->image, S, &all, r.x0, r.y0, 0);
+          else
+            T.CopyTransformImage(*pic->image, S, &all, r.x0, r.y0, 0);
+        }
       }
-    }
-    if (ok && maskMoves) {
-      pic->mask = std::make_unique<TChannel>(w, h);
-      ok = pic->mask->isEnable();
-      if (ok) {
-        pic->mask->PixelFill(S.readDefaultMaskValue());
-        if (withSel)
-          T.CopyTransformMaskWithSelection(*pic->mask, S, &all, r.x0, r.y0, 0);
-        else
-          T.CopyTransformMask(*pic->mask, S, &all, r.x0, r.y0, 0);
+      if (ok && maskMoves && !T.stopAsked()) {
+        pic->mask = std::make_unique<TChannel>(w, h);
+        ok = pic->mask->isEnable();
+        if (ok) {
+          pic->mask->PixelFill(S.readDefaultMaskValue());
+          if (withSel)
+            T.CopyTransformMaskWithSelection(*pic->mask, S, &all, r.x0, r.y0, 0);
+          else
+            T.CopyTransformMask(*pic->mask, S, &all, r.x0, r.y0, 0);
+        }
       }
+    } catch (const std::bad_alloc&) {
+      ok = false;
     }
-  } catch (const std::bad_alloc&) {
-    ok = false;
+    // A stopped render left the picture unfinished: it is never kept, and the grids it
+    // filled part of carry no key, so the next picture fills them again.
+    if (T.stopAsked()) ok = false;
   }
+  if (!ok) return false;
   one.unlock();
-  // A stopped render left the picture unfinished.
-  if (!ok || StopMergeFlag()) return false;
   std::lock_guard<std::mutex> g(FRestLock);
   std::erase_if(FRestPictures, [&](const auto& p) { return p->layer == &S; });
   FRestPictures.push_back(std::move(pic));

@@ -182,8 +182,8 @@ bool runRows(const RipBuild& B, const Rect64& R, const Rect64& C, Slot slot, Sto
     for (int64_t x = R.x0; x < C.x0; ++x) hp.step(B.Hm);
     Corner BL, BR;
     B.corner(BL, float(C.x0), float(y + 1), c.tydx, c.lydx, txdy, lxdy, tested && C.x0 > R.x0, c.h);
+    if (stop()) return false;
     for (int64_t x = C.x0; x < C.x1; ++x, hp.step(B.Hm)) {
-      if (stop()) return false;
       c.tydx += F.twist.y;
       c.lydx += F.left.y;
       c.h.step(B.Hm);
@@ -220,7 +220,7 @@ bool TSelectTransform::CalcRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransformP
   const Rect64 C = clip ? intersect(R, *clip) : R;
   if (!C.empty() && !runRows(
                         B, R, C, [&](int64_t x, int64_t y) -> TTransformInfo& { return a[y * pw + x]; },
-                        [&] { return StopMergeFlag(); }, AMaxU, AMaxV))
+                        [&] { return stopAsked(); }, AMaxU, AMaxV))
     return false;
   M.FPosCalculated = true;
   M.FCalcPosIndex = 0;
@@ -240,7 +240,7 @@ bool TSelectTransform::CalcAllRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransfo
   M.FPosCalculated = false;
   // Every record is cleared as its pixel comes up rather than in a pass of its own over
   // the whole map beforehand: the map is tens of megabytes for a large frame.
-  if (!sizeMapUnfilled(M.FTransformInfoArray, w, h)) return false;
+  if (!sizeMapUnfilled(M.FTransformInfoArray, w, h) || stopAsked()) return false;
   M.FBoxRect = {int32_t(R.x0), int32_t(R.y0), int32_t(R.x1), int32_t(R.y1)};
   const RipBuild B(*this, FSnapPerspectiveRatio);
   TTransformInfo* a = M.FTransformInfoArray.data();
@@ -252,7 +252,7 @@ bool TSelectTransform::CalcAllRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransfo
             e = TTransformInfo{};
             return e;
           },
-          [] { return false; }, AMaxU, AMaxV))
+          [&] { return stopAsked(); }, AMaxU, AMaxV))
     return false;
   M.FAllPosCalculated = true;
   M.FCalcPosIndex = 0;

@@ -65,25 +65,74 @@ inline sRect levelRegion(sRect r, int32_t a, int32_t b) {
   return r;
 }
 
+// The rows a grid step is reduced in between two stop tests (at least a block pair).
+inline constexpr int32_t kGridBandRows = 256;
+
+// Rows dy .. dy + h of a destination of block edge unit, handed to copy(first, rows) (first
+// counted from dy) in bands of whole destination blocks, stop() asked between them: a block
+// is never split between two bands, so the copy stores each exactly as one call over all
+// rows does. False when stop() answered true.
+template <class Stop, class Copy>
+bool bandedRows(int32_t dy, int32_t h, int32_t unit, Stop stop, Copy copy) {
+  const int32_t u = std::max(unit, 1);
+  const int64_t band = std::max(u, kGridBandRows / u * u);
+  for (int64_t j = 0; j < h;) {
+    const int64_t y = int64_t(dy) + j;
+    // The band's end on a block boundary of the destination (floor division: y may be < 0).
+    const int64_t q = (y >= 0 ? y : y - band + 1) / band;
+    const int64_t n = std::min<int64_t>((q + 1) * band - y, h - j);
+    copy(int32_t(j), int32_t(n));
+    j += n;
+    if (j < h && stop()) return false;
+  }
+  return true;
+}
+
 // Fills levels (1.., 0), (0, 1..) and the rest of a ripmap grid up to (U, V) from level
 // (0, 0), region r0 of it holding the source. prepare(level) readies a level before it
-// is reduced into.
-template <class Img, class Prep, class RX, class RY, class RXY>
-void reduceGrid(std::vector<std::unique_ptr<Img>>& G, int32_t XC, int32_t U, int32_t V, sRect r0, Prep prepare,
-                RX rx, RY ry, RXY rxy) {
+// is reduced into. stop() is asked between bands of rows; false when it answered true
+// (the grid is then partly filled).
+template <class Img, class Prep, class RX, class RY, class RXY, class Stop>
+bool reduceGrid(std::vector<std::unique_ptr<Img>>& G, int32_t XC, int32_t U, int32_t V, sRect r0, Prep prepare,
+                RX rx, RY ry, RXY rxy, Stop stop) {
   auto at = [&](int32_t u, int32_t v) -> Img& { return *G[size_t(v) * size_t(XC) + size_t(u)]; };
   auto step = [&](int32_t u, int32_t v, int32_t fu, int32_t fv, auto reduce) {
+    if (stop()) return false;
     const sRect r = levelRegion(r0, fu, fv);
-    prepare(at(u, v));
-    reduce(at(u, v), at(fu, fv), &r);
+    Img& d = at(u, v);
+    Img& s = at(fu, fv);
+    prepare(d);
+    // The reductions widen a rectangle to whole source blocks (block pairs on a halved
+    // axis), and the 32-bit one widens an end lying on a boundary by one pair more. Bands
+    // on multiples of a pair that stop a row short of their end widen to exactly the rows
+    // they own, so the bands reduce what one call over r does; the last one ends at r's.
+    const int32_t pair = 2 * std::max(s.BlockUnitSize(), 1);
+    const int32_t band = std::max(pair, kGridBandRows / pair * pair);
+    int32_t y = r.y0;
+    for (;;) {
+      const int32_t next = int32_t((int64_t(std::max(y, 0)) + 1) / band + 1) * band;
+      if (next >= r.y1) break;
+      const sRect part{r.x0, y, r.x1, next - 1};
+      reduce(d, s, &part);
+      if (stop()) return false;
+      y = next;
+    }
+    const sRect last{r.x0, y, r.x1, r.y1};
+    reduce(d, s, &last);
+    return true;
   };
-  for (int32_t u = 1; u <= U; ++u) step(u, 0, u - 1, 0, rx);
-  for (int32_t v = 1; v <= V; ++v) step(0, v, 0, v - 1, ry);
+  for (int32_t u = 1; u <= U; ++u)
+    if (!step(u, 0, u - 1, 0, rx)) return false;
+  for (int32_t v = 1; v <= V; ++v)
+    if (!step(0, v, 0, v - 1, ry)) return false;
   for (int32_t d = 1; d <= std::min(U, V); ++d) {
-    step(d, d, d - 1, d - 1, rxy);
-    for (int32_t v = d + 1; v <= V; ++v) step(d, v, d, v - 1, ry);
-    for (int32_t u = d + 1; u <= U; ++u) step(u, d, u - 1, d, rx);
+    if (!step(d, d, d - 1, d - 1, rxy)) return false;
+    for (int32_t v = d + 1; v <= V; ++v)
+      if (!step(d, v, d, v - 1, ry)) return false;
+    for (int32_t u = d + 1; u <= U; ++u)
+      if (!step(u, d, u - 1, d, rx)) return false;
   }
+  return true;
 }
 
 // The per-pixel choice of ripmap levels and the blend between them, for any sampler.

@@ -3,8 +3,11 @@
 // one below, computed here from the reduction's rule, on papers of odd sizes too.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -207,5 +210,135 @@ TEST(TransformPassLevels, WindowWorkDuringThePass) {
         for (int32_t x = 0; x < 97; ++x) h = h * 31 + a.getLayerData(1)->imageTC->getColor(x, y);
       EXPECT_EQ(h, before) << "a cancel leaves the layer as it was";
     }
+  }
+}
+
+namespace {
+
+// A document of 310 x 300 (more rows than one band of the grid fills) whose layer of noise
+// with a linked mask of noise is under a turned and distorted free transform at rest, within
+// a selection when asked.
+std::unique_ptr<TPaper> restingDoc(bool withSel) {
+  zvtest::TestRng rng(23);
+  auto p = std::make_unique<TPaper>(nullptr, 64, 64);
+  TPaper& a = *p;
+  EXPECT_EQ(a.eventEditCreate("a", a.FlowImage(), 310, 300, 310, 300, 72, false, false), ST_OK);
+  EXPECT_TRUE(a.eventLayerAdd(a.FlowImage(), LM_STD, true));
+  CLayerData& l = *a.getLayerData(1);
+  for (int32_t y = 0; y < 300; ++y)
+    for (int32_t x = 0; x < 310; ++x) l.imageTC->setPixel(x, y, uint32_t(rng.next()) | (rng.below(4) ? 0xFF000000u : 0));
+  l.updateMipmapCaches(false);
+  EXPECT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {4, 3}, {300, 290}, matNew, true));
+  EXPECT_TRUE(a.EventLayerMaskCreateFromSelection(1, a.__getMaskMngr()->getCurIndex(), lmReveal, true));
+  if (!l.readLinkMask()) {
+    EXPECT_TRUE(a.EventLayerMaskLink(1, true, true));
+  }
+  CBlockVCH& mk = *l.GetFullLayerMask();
+  for (int32_t y = 0; y < mk.Height(); ++y)
+    for (int32_t x = 0; x < mk.Width(); ++x) mk.setPixel(x, y, rng.byte());
+  l.UpdateMaskMipmapCaches();
+  a.eventSelectDelete(a.FlowImage(), 1, true);
+  if (withSel) {
+    EXPECT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {20, 15}, {280, 290}, matNew, true));
+  }
+  a.EventLayerActive(a.FlowImage(), 1, emLayerImage);
+  EXPECT_TRUE(a.doLayerTransform(tmFreeTransform, mmAnisotropic));
+  TSelectTransform& T = *a.FreeTransformer();
+  T.setTransformPoints({30.5f, 12.25f}, {290.5f, 40.75f}, {270.25f, 295.5f}, {8.5f, 260.0f});
+  T.changePerspectiveRatio(40);
+  T.FModify = true;
+  T.SnapViewPoints();
+  a.makeMergedImage();
+  return p;
+}
+
+// Counts the pass's stop tests within the resting drawing, and at the chosen one does what
+// the window does: sets the stop flag, or asks again.
+struct CountingTarget : TPaperMergeTarget {
+  using TPaperMergeTarget::TPaperMergeTarget;
+  std::function<void()> fire;
+  std::atomic<int32_t> fireAt{-1}, asked{0}, askedAfter{-1};
+  void drawTransformRest(const std::function<bool()>& abandoned) override {
+    int32_t n = 0, after = -1;
+    const int32_t at = fireAt.exchange(-1);
+    TPaperMergeTarget::drawTransformRest([&] {
+      if (after >= 0) ++after;
+      if (n++ == at) {
+        fire();
+        after = 0;
+      }
+      return abandoned();
+    });
+    if (at >= 0) askedAfter = after;
+    if (at < 0) asked = n;
+  }
+};
+
+}  // namespace
+
+// A stop or a new request at any point of the resting drawing leaves it at its next test:
+// nothing of the picture is kept and, after a stop, no level is marked done. The next whole
+// pass (the one the new request starts, or the next request after a stop) still leaves
+// level 0 as applying does, byte for byte.
+TEST(TransformPassLevels, StopWithinTheRestingDrawing) {
+  for (const bool withSel : {false, true}) {
+    SCOPED_TRACE(withSel ? "within a selection" : "whole layer");
+    std::vector<uint32_t> applied;
+    {
+      auto b = restingDoc(withSel);
+      ASSERT_TRUE(b->doTransformEnd(true));
+      b->makeMergedImage(0);
+      applied = level(*b, 0);
+    }
+    auto doc = restingDoc(withSel);
+    TPaper& a = *doc;
+    TSelectTransform& T = *a.FreeTransformer();
+    CLayerData& moved = *a.getLayerData(1);
+    struct : IMergeThreadHost {
+    } host;
+    CountingTarget target(a);
+    TUpdateMergedImageThread th(host, &target);
+    th.setUpdateMode(umTransform);
+    const sRect all{0, 0, 310, 300};
+    auto pass = [&](int32_t at) {
+      target.fireAt = at;
+      T.dropRestPictures();
+      a.prepareTransformRest();
+      th.request(&all, all, 0);
+      for (int i = 0; i < 20000 && (th.startPending() || !th.isIdle()); ++i) std::this_thread::sleep_for(1ms);
+      ASSERT_TRUE(th.isIdle());
+    };
+    auto allDone = [&] {
+      for (int32_t k = 0; k < kMergedLevels; ++k)
+        if (!th.getDoneMerge(k)) return false;
+      return true;
+    };
+    pass(-1);
+    const int32_t whole = target.asked;
+    // Tests once a row of the two renderers at least, and between the bands of the fills.
+    ASSERT_GT(whole, 2 * 250);
+    ASSERT_TRUE(allDone());
+    ASSERT_EQ(level(a, 0), applied);
+    for (const int32_t at : {0, 1, whole / 7, whole / 3, whole / 2, whole - 40, whole - 1}) {
+      SCOPED_TRACE(testing::Message() << "test " << at << " of " << whole);
+      target.fire = [&] { target.writeStopMergeFlag(true); };
+      pass(at);
+      EXPECT_LE(target.askedAfter, 3) << "the drawing goes on after a stop";
+      EXPECT_FALSE(T.hasRestPicture(moved));
+      for (int32_t k = 0; k < kMergedLevels; ++k) EXPECT_FALSE(th.getDoneMerge(k)) << k;
+      EXPECT_FALSE(a.StopMergeFlag()) << "the pass clears the flag it ended on";
+      pass(-1);
+      EXPECT_TRUE(allDone());
+      EXPECT_EQ(level(a, 0), applied) << "after a stop";
+
+      // A new request ends the drawing as promptly and the pass it starts runs whole.
+      target.fire = [&] { th.SetStartMergeFlag(); };
+      pass(at);
+      EXPECT_LE(target.askedAfter, 3) << "the drawing goes on after a new request";
+      EXPECT_TRUE(allDone());
+      EXPECT_TRUE(T.hasRestPicture(moved));
+      EXPECT_EQ(level(a, 0), applied) << "after a new request";
+    }
+    th.stopAndWait();
   }
 }

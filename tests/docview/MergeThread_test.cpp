@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -278,11 +279,12 @@ class FakeTransformPaper : public FakePaper {
     note("merge " + std::to_string(level) + " " + (box ? boxText(*box) : "all"));
     FakePaper::UpdateMergedImage(level, box, b);
   }
-  void drawTransformRest() override {
+  // A long drawing that answers the pass's own test, as the real one does once a row.
+  void drawTransformRest(const std::function<bool()>& abandoned) override {
     inRest = true;
     note("rest");
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(restDelayMs.load());
-    while (std::chrono::steady_clock::now() < end && !stop) std::this_thread::sleep_for(1ms);
+    while (std::chrono::steady_clock::now() < end && !abandoned()) std::this_thread::sleep_for(1ms);
     inRest = false;
   }
   void reduceMergedLevel(int32_t level, const sRect& r) override {
@@ -382,22 +384,24 @@ TEST(MergeThread, TransformPassEndsEarly) {
   }
 }
 
-// A new request while the apply's picture is drawn abandons the pass before level 0 is
-// merged from it, and the next pass runs whole; a stop (the window's handlers stop the
-// thread before they change the frame) cuts the drawing itself short.
+// A new request while the apply's picture is drawn cuts the drawing short and abandons the
+// pass before level 0 is merged from it, and the next pass runs whole; a stop (the window's
+// handlers stop the thread before they change the frame) cuts the drawing short as well.
 TEST(MergeThread, TransformPassAbandonsTheRestingPicture) {
   const sRect r{0, 0, 40, 20};
   {
     FakeTransformPaper paper;
-    paper.restDelayMs = 150;
+    paper.restDelayMs = 5000;
     TransformHost host;
     TUpdateMergedImageThread t(host, &paper);
     t.setUpdateMode(umTransform);
     t.request(&r, sRect{0, 0, 500, 400}, 0);
     while (!paper.inRest) std::this_thread::sleep_for(1ms);
     paper.restDelayMs = 0;
+    const auto start = std::chrono::steady_clock::now();
     t.request(&r, sRect{0, 0, 500, 400}, 0);
     waitIdle(t, paper);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "a new request ends the drawing";
     const std::vector<std::string> want = {
         "quick 0 0,0,40,20", "rest", "quick 0 0,0,40,20", "rest",       "merge 0 0,0,40,20",
         "reduce 1 0,0,20,10", "reduce 2 0,0,10,5", "reduce 3 0,0,5,3", "reduce 4 0,0,3,2",

@@ -45,16 +45,16 @@ void TPaper::prepareTransformRest() {
   if (TSelectTransform* T = FFreeTransformer) T->prepareRestPictures();
 }
 
-void TPaper::drawTransformRest() {
+void TPaper::drawTransformRest(const std::function<bool()>& abandoned) {
   TSelectTransform* T = FFreeTransformer;
   if (!T) return;
-  for (int32_t i = 0, n = getLayerCount(); i < n && !FStopMergeFlag; ++i) {
+  for (int32_t i = 0, n = getLayerCount(); i < n && !FStopMergeFlag && !(abandoned && abandoned()); ++i) {
     CLayerData& ld = *layerMngr->getLayer(i);
     // A set's linked mask moves with its members: its picture is drawn at its end entry.
     const bool moves = ld.layerType() == ltRaster   ? transformMovesLayer(ld) != nullptr
                        : ld.layerType() == ltSetEnd ? transformMovesSetMask(ld) != nullptr
                                                     : false;
-    if (moves) T->drawRestPicture(ld);
+    if (moves) T->drawRestPicture(ld, abandoned);
   }
 }
 
