@@ -324,6 +324,9 @@ class TSelectTransform {
   void prepareRestPictures();
   bool drawRestPicture(CLayerData& S, const std::function<bool()>& abandoned = {});
   void dropRestPictures();
+  // The grids a resting picture is drawn from are kept from one rest to the next; this
+  // lets them go, so the next drawing builds them afresh (only while no pass runs).
+  void dropRestGrids() { FRestRenderer.reset(); }
   bool hasRestPicture(const CLayerData& S) const;
 
   // Display merges made on the calling thread while one lives take the quick picture of

@@ -303,6 +303,8 @@ TEST(TransformPassLevels, StopWithinTheRestingDrawing) {
     auto pass = [&](int32_t at) {
       target.fireAt = at;
       T.dropRestPictures();
+      // Every pass from fresh grids, so that the stop points fall in the fills as well.
+      T.dropRestGrids();
       a.prepareTransformRest();
       th.request(&all, all, 0);
       for (int i = 0; i < 20000 && (th.startPending() || !th.isIdle()); ++i) std::this_thread::sleep_for(1ms);
@@ -339,6 +341,15 @@ TEST(TransformPassLevels, StopWithinTheRestingDrawing) {
       EXPECT_TRUE(T.hasRestPicture(moved));
       EXPECT_EQ(level(a, 0), applied) << "after a new request";
     }
+    // A rest drawn from the grids the last one kept leaves the same bytes.
+    T.dropRestPictures();
+    a.prepareTransformRest();
+    target.fireAt = -1;
+    th.request(&all, all, 0);
+    for (int i = 0; i < 20000 && (th.startPending() || !th.isIdle()); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(th.isIdle());
+    EXPECT_LT(target.asked, whole) << "the grids were built again";
+    EXPECT_EQ(level(a, 0), applied) << "from kept grids";
     th.stopAndWait();
   }
 }
