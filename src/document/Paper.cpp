@@ -100,6 +100,10 @@ TPaper::TPaper(IPaperHost* dw, int32_t AMaxLayerPreviewSize, int32_t AMaxMaskPre
 
 TPaper::~TPaper() {
   m_ready = false;
+  // A paper closed while its free transform is live takes the transformer with it (it
+  // reads the managers freed below).
+  delete FFreeTransformer;
+  FFreeTransformer = nullptr;
   destroyCustomTextEditor(false);
   // The player may still have its nib images in the stroke manager.
   eventPlayer.reset();
