@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -88,6 +90,59 @@ TEST(ColorSpace, HueChromaLuma) {
   EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{0, 0, 254}));
   zv::hcyToRGB({360, 100, 100}, out);  // no sector: black
   EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{0, 0, 0}));
+}
+
+// Every (hue, chroma, luma) the blend modes can ask for, against the conversion read
+// step by step in single precision. The precision is part of the result: evaluated in
+// double, 511 of these triples land one step away in some channel (hue 10, chroma 50,
+// luma 33 gives green 21 instead of 22), so a change of precision or of the evaluation
+// order shows here.
+void hcySingle(int h, int c, int y, uint8_t* bgr) {
+  if (c == 0) {
+    bgr[0] = bgr[1] = bgr[2] = static_cast<uint8_t>(y);
+    return;
+  }
+  const float C = c / 255.0f, Y = y / 255.0f;
+  const int k = h / 60;
+  const float H = 1.0f - std::fabs(static_cast<float>(h % 120) / 60.0f - 1.0f), X = H * C;
+  const float w[3] = {0.2989f, 0.5866f, 0.1145f};  // R, G, B
+  const int largest[6] = {0, 1, 1, 2, 2, 0}, middle[6] = {1, 0, 2, 1, 0, 2};
+  const float wmax = w[largest[k]], wmid = w[middle[k]];
+  const float E = Y - (wmax * C + wmid * X);
+  float mx, md, mn;
+  if (E >= 0) {
+    mx = C + E, md = X + E, mn = E;
+    if (mx > 1.0f) {
+      const float C2 = (1.0f - Y) / (1.0f - wmax - wmid * H), X2 = H * C2;
+      const float E2 = Y - (wmax * C2 + wmid * X2);
+      mx = C2 + E2, md = X2 + E2, mn = E2;
+    }
+  } else {
+    mn = 0, mx = Y / (wmax + wmid * H), md = H * mx;
+  }
+  const auto byte = [](float v) {
+    return static_cast<uint8_t>(std::clamp(std::nearbyint(v * 255.0f), 0.0f, 255.0f));
+  };
+  uint8_t rgb[3];
+  rgb[largest[k]] = byte(mx), rgb[middle[k]] = byte(md), rgb[3 - largest[k] - middle[k]] = byte(mn);
+  bgr[0] = rgb[2], bgr[1] = rgb[1], bgr[2] = rgb[0];
+}
+
+TEST(ColorSpace, HueChromaLumaEveryTripleInSinglePrecision) {
+  int bad = 0;
+  const int step = zvtest::exhaustive() ? 1 : 7;  // a sample under the sanitizers
+  for (int h = 0; h < 360; ++h)
+    for (int c = 0; c < 256; ++c)
+      for (int y = (h + c) % step; y < 256; y += step) {
+        uint8_t got[3], want[3];
+        zv::hcyToRGB({h, c, y}, got);
+        hcySingle(h, c, y, want);
+        if (maxDiff3(got, want) != 0 && ++bad <= 5)
+          ADD_FAILURE() << "hue " << h << " chroma " << c << " luma " << y << ": " << int(got[2]) << ","
+                        << int(got[1]) << "," << int(got[0]) << " instead of " << int(want[2]) << ","
+                        << int(want[1]) << "," << int(want[0]);
+      }
+  EXPECT_EQ(bad, 0);
 }
 
 TEST(ColorSpace, Cmyk) {
