@@ -132,8 +132,13 @@ bool TSelectTransform::drawRestPicture(CLayerData& S, const std::function<bool()
       if (!maskOnly) {
         pic->image = std::make_unique<TMTC>(w, h);
         ok = pic->image->isEnable();
+        // Cleared a band of rows at a time, asking between bands: the picture of a large
+        // frame is tens of megabytes.
+        for (int32_t y = 0; ok && y < h; y += kGridBandRows) {
+          pic->image->fillRows(y, std::min(h, y + kGridBandRows), 0x00FFFFFFu);
+          if (T.stopAsked()) ok = false;
+        }
         if (ok) {
-          pic->image->fillAll(0x00FFFFFFu);
           if (withSel)
             T.CopyTransformImageWithSelection(*pic->image, S, &all, r.x0, r.y0, 0);
           else

@@ -240,7 +240,7 @@ bool TSelectTransform::CalcAllRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransfo
   M.FPosCalculated = false;
   // Every record is cleared as its pixel comes up rather than in a pass of its own over
   // the whole map beforehand: the map is tens of megabytes for a large frame.
-  if (!sizeMapUnfilled(M.FTransformInfoArray, w, h) || stopAsked()) return false;
+  if (!sizeMapInBands(M.FTransformInfoArray, w, h, [&] { return stopAsked(); }) || stopAsked()) return false;
   M.FBoxRect = {int32_t(R.x0), int32_t(R.y0), int32_t(R.x1), int32_t(R.y1)};
   const RipBuild B(*this, FSnapPerspectiveRatio);
   TTransformInfo* a = M.FTransformInfoArray.data();

@@ -253,12 +253,25 @@ bool sizeMap(std::vector<T>& a, int64_t w, int64_t h) {
   return true;
 }
 
-// As sizeMap, leaving the entries as they are: for a caller that writes every one of them.
-template <class T>
-bool sizeMapUnfilled(std::vector<T>& a, int64_t w, int64_t h) {
+// As sizeMap, leaving the entries to a caller that writes every one of them, for a long
+// build that answers a stop: growing a vector still initialises what it adds, hundreds of
+// megabytes for a large frame, so the map grows a band of rows at a time with stop()
+// asked between bands. An old map too small is let go rather than copied. False on a stop
+// (the map then partly grown) or on a size the maps refuse.
+template <class T, class Stop>
+bool sizeMapInBands(std::vector<T>& a, int64_t w, int64_t h, Stop stop) {
   if (w < 0 || h < 0 || w > kMaxPosMapSide || h > kMaxPosMapSide || w * h > kMaxPosMapEntries) return false;
+  const size_t n = size_t(w * h), band = size_t(std::max<int64_t>(w, 1)) * 64;
   try {
-    a.resize(size_t(w * h));
+    if (a.capacity() < n) {
+      std::vector<T>().swap(a);
+      a.reserve(n);
+    }
+    if (a.size() > n) a.resize(n);
+    while (a.size() < n) {
+      a.resize(std::min(n, a.size() + band));
+      if (a.size() < n && stop()) return false;
+    }
   } catch (const std::bad_alloc&) {
     a.clear();
     a.shrink_to_fit();
