@@ -281,9 +281,11 @@ class FakeTransformPaper : public FakePaper {
   }
   // A long drawing that answers the pass's own test, as the real one does once a row.
   void drawTransformRest(const std::function<bool()>& abandoned) override {
-    inRest = true;
-    note("rest");
+    // The length is read before the drawing shows itself: the test shortens it for the
+    // next drawing as soon as it sees this one.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(restDelayMs.load());
+    note("rest");
+    inRest = true;
     while (std::chrono::steady_clock::now() < end && !abandoned()) std::this_thread::sleep_for(1ms);
     inRest = false;
   }
