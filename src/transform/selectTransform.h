@@ -477,6 +477,8 @@ class TSelectTransform {
   bool fillImageGrid(CLayerData& S, const sRect& content, int32_t U, int32_t V, bool keep);
   bool fillMaskGrid(CLayerData& S, const sRect& B, int32_t U, int32_t V, bool keep);
   bool fillImageWithSelectionGrid(CLayerData& S, int32_t U, int32_t V, bool keep);
+  void copyImageWithSelectionIntegration(TMTC& D, CLayerData& S, const sBox& box, int32_t sx, int32_t sy);
+  void copyImageWithSelectionOld(TMTC& D, CLayerData& S, const sBox& box, int32_t sx, int32_t sy);
   bool fillMaskWithSelectionGrids(CLayerData& S, int32_t U, int32_t V, bool keep);
   // The display renderers; D null renders the mask alone.
   struct SPreviewSrc;

@@ -493,9 +493,50 @@ void TSelectTransform::CopyTransformMask(TChannel& D, CLayerData& S, const sBox*
 // ---- within a selection -------------------------------------------------------------------
 
 
+namespace {
+// The clipped footprint of areaFootprint, but in 1/64 pixel from (ox, oy) rather than from
+// the clip box's corner: the within-selection scratch images are not placed at that corner.
+bool areaFootprintAt(const TPointF* c0, size_t stride, float Sx0, float Sy0, float Sx1, float Sy1, float ox,
+                     float oy, sRect& fp, float& part, float& full) {
+  if (!areaFootprint(c0, stride, Sx0, Sy0, Sx1, Sy1, fp, part, full)) return false;
+  const TPointF c[4] = {c0[0], c0[1], c0[stride], c0[stride + 1]};
+  float bx0 = c[0].x, by0 = c[0].y, bx1 = c[0].x, by1 = c[0].y;
+  for (const TPointF& p : c)
+    bx0 = std::min(bx0, p.x), by0 = std::min(by0, p.y), bx1 = std::max(bx1, p.x), by1 = std::max(by1, p.y);
+  bx0 = std::max(bx0, Sx0), by0 = std::max(by0, Sy0), bx1 = std::min(bx1, Sx1), by1 = std::min(by1, Sy1);
+  fp = {int32_t(std::floor((bx0 - ox) * 64)), int32_t(std::floor((by0 - oy) * 64)),
+        int32_t(std::floor((bx1 - ox) * 64)), int32_t(std::floor((by1 - oy) * 64))};
+  return true;
+}
+
+uint8_t partAlpha(uint8_t a, float part, float full) {
+  return part < full ? uint8_t(std::clamp(roundOff(float(a) * part / full), 0, 255)) : a;
+}
+
+bool fitScratch(std::unique_ptr<TMTC>& I, std::unique_ptr<TChannel>& C, int32_t w, int32_t h) {
+  if (!I) I = std::make_unique<TMTC>(w, h);
+  if (!C) C = std::make_unique<TChannel>(w, h);
+  if ((I->width() != w || I->height() != h) && !I->Resize(w, h)) return false;
+  if ((C->width() != w || C->height() != h) && !C->Resize(w, h)) return false;
+  if (!I->isEnable() || !C->isEnable()) return false;
+  I->fillAll(0);
+  C->PixelFill(uint8_t(0));
+  return true;
+}
+}  // namespace
+
 void TSelectTransform::CopyTransformImageWithSelection(TMTC& D, CLayerData& S, const sBox* box, int32_t sx,
                                                        int32_t sy, int32_t L) {
-  if (!box || L != 0 || !S.imageTC || FMappingType != mmAnisotropic || !CMaskData::hasMask(FBaseMask.get())) return;
+  if (!box || L != 0 || !S.imageTC || !CMaskData::hasMask(FBaseMask.get())) return;
+  if (FTransformProcVersion == 0) {
+    copyImageWithSelectionOld(D, S, *box, sx, sy);
+    return;
+  }
+  if (FMappingType == mmIntegration) {
+    copyImageWithSelectionIntegration(D, S, *box, sx, sy);
+    return;
+  }
+  if (FMappingType != mmAnisotropic) return;
   sRect b{box->x, box->y, box->x + box->w, box->y + box->h};
   if (!intersect(b, {0, 0, D.width(), D.height()})) return;
   if (!ensureRipmapMaps() || FRipmapArray.empty()) return;
@@ -541,6 +582,146 @@ void TSelectTransform::CopyTransformImageWithSelection(TMTC& D, CLayerData& S, c
           base = over(ripmapSample<sBGRA>(t, O, XC, YC, sample, mixColor), base);
       }
       *D.pixel(x, y) = base;
+    }
+    if (stopAsked()) return;
+  }
+}
+
+// The layer copied as it is, its selected part cut out, and the selected part integrated
+// over each destination pixel's footprint in its new place.
+void TSelectTransform::copyImageWithSelectionIntegration(TMTC& D, CLayerData& S, const sBox& box, int32_t sx,
+                                                         int32_t sy) {
+  const int32_t W = D.width(), H = D.height();
+  sRect b{box.x, box.y, box.x + box.w, box.y + box.h};
+  if (!intersect(b, {0, 0, W, H})) return;
+  Rect64 R;
+  if (!destRect(FViewPoints, 0, false, FPaperSize, R)) return;
+  CBlockVMTC& img = *S.imageTC;
+  CBlockVCH& sel = *FBaseMask->getMaskImage(0);
+  const TPoint vp = S.ViewPos, svp = FBaseMask->viewPosition();
+  const int64_t iw = img.Width(), ih = img.Height();
+  auto layerAt = [&](int64_t lx, int64_t ly) { return lx >= 0 && lx < iw && ly >= 0 && ly < ih; };
+  for (int32_t y = b.y0; y < b.y1; ++y) {
+    const int64_t ly = int64_t(y) + sy + vp.y;
+    if (ly < 0 || ly >= ih) continue;
+    for (int32_t x = b.x0; x < b.x1; ++x) {
+      const int64_t lx = int64_t(x) + sx + vp.x;
+      if (layerAt(lx, ly)) *D.pixel(x, y) = sBGRA::fromU32(img.getColor(int32_t(lx), int32_t(ly)));
+    }
+  }
+  if (stopAsked()) return;
+  sRect first;
+  calcFirstRect(first);
+  sRect cut{int32_t(std::max<int64_t>(int64_t(first.x0) - sx, INT32_MIN)),
+            int32_t(std::max<int64_t>(int64_t(first.y0) - sy, INT32_MIN)),
+            int32_t(std::min<int64_t>(int64_t(first.x1) - sx, INT32_MAX)),
+            int32_t(std::min<int64_t>(int64_t(first.y1) - sy, INT32_MAX))};
+  if (intersect(cut, {0, 0, W, H}))
+    for (int32_t y = cut.y0; y < cut.y1; ++y)
+      for (int32_t x = cut.x0; x < cut.x1; ++x) {
+        const uint32_t s = sel.pixelGet2(int32_t(int64_t(x) + sx + svp.x), int32_t(int64_t(y) + sy + svp.y), 0);
+        if (!s) continue;
+        sBGRA* d = D.pixel(x, y);
+        d->A = mulDiv255(uint32_t(d->A) * (255 - s));
+      }
+  // Both scratch images hold their source in destination coordinates.
+  if (!fitScratch(FBaseImage, FSplitSelection, W, H)) return;
+  FBaseImageKey = {};
+  for (int32_t y = 0; y < H; ++y) {
+    const int64_t ly = int64_t(y) + sy + vp.y;
+    if (ly >= 0 && ly < ih)
+      for (int32_t x = 0; x < W; ++x) {
+        const int64_t lx = int64_t(x) + sx + vp.x;
+        if (layerAt(lx, ly)) *FBaseImage->pixel(x, y) = sBGRA::fromU32(img.getColor(int32_t(lx), int32_t(ly)));
+      }
+    for (int32_t x = 0; x < W; ++x) {
+      const uint32_t s = sel.pixelGet2(int32_t(int64_t(x) + sx + svp.x), int32_t(int64_t(y) + sy + svp.y), 0);
+      if (s) *FSplitSelection->byteAt(x, y) = uint8_t(s);
+    }
+  }
+  if (stopAsked()) return;
+  if (!FMaps.FAllPosCalculated || FMaps.FCalcPosIndex != 0)
+    if (!CalcAllTransformPos(0)) return;
+  const sRect& M = FMaps.FBoxRect;
+  const int64_t mw = int64_t(M.x1) - M.x0 + 1;
+  const float Sx0 = FFirstPoints[mtTopLeft].x, Sy0 = FFirstPoints[mtTopLeft].y;
+  const float Sx1 = FFirstPoints[mtBottomRight].x, Sy1 = FFirstPoints[mtBottomRight].y;
+  sRect t{int32_t(std::clamp<int64_t>(R.x0 - sx, 0, W)), int32_t(std::clamp<int64_t>(R.y0 - sy, 0, H)),
+          int32_t(std::clamp<int64_t>(R.x1 - sx, 0, W)), int32_t(std::clamp<int64_t>(R.y1 - sy, 0, H))};
+  for (int32_t y = t.y0; y < t.y1; ++y) {
+    const int64_t py = int64_t(y) + sy - M.y0;
+    if (py >= 0 && py < int64_t(M.y1) - M.y0)
+      for (int32_t x = t.x0; x < t.x1; ++x) {
+        const int64_t px = int64_t(x) + sx - M.x0;
+        if (px < 0 || px >= int64_t(M.x1) - M.x0) continue;
+        sRect fp;
+        float part = 0, full = 0;
+        if (!areaFootprintAt(&FMaps.FCalcPosArray[size_t(py * mw + px)], size_t(mw), Sx0, Sy0, Sx1, Sy1, float(sx),
+                             float(sy), fp, part, full))
+          continue;
+        sBGRA c = sBGRA::fromU32(0);
+        sampleTransformedArea(&c, *FBaseImage, *FSplitSelection, fp);
+        c.A = partAlpha(c.A, part, full);
+        *D.pixel(x, y) = over(c, *D.pixel(x, y));
+      }
+    if (stopAsked()) return;
+  }
+}
+
+// The oldest recordings: the layer's content with its selected part cut out, and the
+// selected part integrated in its new place (nothing at another method).
+void TSelectTransform::copyImageWithSelectionOld(TMTC& D, CLayerData& S, const sBox& box, int32_t sx, int32_t sy) {
+  const int32_t W = D.width(), H = D.height();
+  sRect b{box.x, box.y, box.x + box.w, box.y + box.h};
+  if (!intersect(b, {0, 0, W, H})) return;
+  Rect64 R;
+  if (!destRect(FViewPoints, 0, false, FPaperSize, R)) return;
+  sRect content;
+  if (!S.findRect(content)) return;
+  CBlockVMTC& img = *S.imageTC;
+  CBlockVCH& sel = *FBaseMask->getMaskImage(0);
+  const TPoint vp = S.ViewPos, svp = FBaseMask->viewPosition();
+  const int32_t cw = content.x1 - content.x0, ch = content.y1 - content.y0;
+  if (!fitScratch(FBaseImage, FSplitSelection, cw, ch)) return;
+  FBaseImageKey = {};
+  for (int32_t j = 0; j < ch; ++j)
+    for (int32_t i = 0; i < cw; ++i) {
+      *FBaseImage->pixel(i, j) = sBGRA::fromU32(img.getColor(content.x0 + i, content.y0 + j));
+      const uint32_t s = sel.pixelGet2(content.x0 + i - vp.x + svp.x, content.y0 + j - vp.y + svp.y, 0);
+      if (s) *FSplitSelection->byteAt(i, j) = uint8_t(s);
+    }
+  if (stopAsked()) return;
+  const int32_t Sx = content.x0 - vp.x, Sy = content.y0 - vp.y;
+  if (!FMaps.FAllPosCalculated || FMaps.FCalcPosIndex != 0)
+    if (!CalcAllTransformPos(0)) return;
+  if (FMappingType != mmIntegration) return;
+  const sRect& M = FMaps.FBoxRect;
+  const int64_t mw = int64_t(M.x1) - M.x0 + 1;
+  const float Sx0 = float(Sx), Sy0 = float(Sy), Sx1 = float(Sx + cw), Sy1 = float(Sy + ch);
+  const int32_t w = std::min(box.w, W), h = std::min(box.h, H);
+  for (int32_t j = 0; j < h; ++j) {
+    const int64_t py = int64_t(j) + sy;
+    const bool rowIn = py >= R.y0 && py < R.y1 && py - M.y0 >= 0 && py - M.y0 < int64_t(M.y1) - M.y0;
+    for (int32_t i = 0; i < w; ++i) {
+      const int64_t px = int64_t(i) + sx;
+      sBGRA c = sBGRA::fromU32(0x00FFFFFFu);
+      if (px >= Sx && px < int64_t(Sx) + cw && py >= Sy && py < int64_t(Sy) + ch) {
+        const int32_t bx = int32_t(px - Sx), by = int32_t(py - Sy);
+        c = *FBaseImage->pixel(bx, by);
+        c.A = mulDiv255(uint32_t(c.A) * (255u - *FSplitSelection->byteAt(bx, by)));
+      }
+      if (rowIn && px >= R.x0 && px < R.x1 && px - M.x0 >= 0 && px - M.x0 < int64_t(M.x1) - M.x0) {
+        sRect fp;
+        float part = 0, full = 0;
+        if (areaFootprint(&FMaps.FCalcPosArray[size_t((py - M.y0) * mw + (px - M.x0))], size_t(mw), Sx0, Sy0, Sx1,
+                          Sy1, fp, part, full)) {
+          sBGRA s = sBGRA::fromU32(0);
+          sampleTransformedArea(&s, *FBaseImage, *FSplitSelection, fp);
+          s.A = partAlpha(s.A, part, full);
+          c = over(s, c);
+        }
+      }
+      *D.pixel(i, j) = c;
     }
     if (stopAsked()) return;
   }

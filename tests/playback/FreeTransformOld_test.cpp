@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "../document/paperHash.h"
@@ -980,4 +981,86 @@ TEST(TransformWithinASelection, TheFrameIsTheSelectionsBoundsForEveryMethod) {
       ASSERT_TRUE(a.eventLayerRedo(a.FlowImage(), a.ActiveLayer(), rect, ut));
       EXPECT_EQ(zvtest::hashDoc(a), h1);
     }
+}
+
+// A recorded layer transform within a selection that carries area integration, or the
+// oldest procedure, applies as one step: a whole-pixel move cuts the selected part out of
+// the layer (alpha times (255 - s) / 255, the half-selected column keeps half) and lays it,
+// its alpha times s / 255, in its new place. Undo and redo are exact and the recording
+// replays to the same document. Nearest, and the oldest procedure with the ripmap method,
+// would leave the layer empty: those are refused and the document stays as it was.
+TEST(TransformWithinASelection, IntegrationAndTheOldestProcedureApplyAndReplay) {
+  constexpr int32_t dx = 3, dy = 2;
+  const TPointF pts[4] = {{5 + dx, 4 + dy}, {10 + dx, 4 + dy}, {10 + dx, 9 + dy}, {5 + dx, 9 + dy}};
+  struct Case {
+    eMappingMethod m;
+    uint32_t version;
+    bool applies;
+  };
+  for (const Case c : {Case{mmIntegration, 3, true}, Case{mmIntegration, 1, true}, Case{mmIntegration, 0, true},
+                       Case{mmNearestNeighbor, 3, false}, Case{mmNearestNeighbor, 0, false},
+                       Case{mmAnisotropic, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << "method " << int(c.m) << ", version " << c.version);
+    TPaper a(&headlessPaperHost(), 64, 64);
+    ASSERT_EQ(a.eventEditCreate("a", a.FlowImage(), 24, 20, 24, 20, 72, false, false), ST_OK);
+    ASSERT_TRUE(a.eventLayerAdd(a.FlowImage(), LM_STD, true));
+    ASSERT_TRUE(a.eventFillRect(a.FlowImage(), 1, TPointF{2, 2}, TPointF{14, 12}, true, true));
+    const TPointF quad[4] = {{5.5f, 4}, {10, 4}, {10, 9}, {5.5f, 9}};
+    ASSERT_TRUE(a.eventSelectPolygon(a.FlowImage(), 1, quad, 4, matNew, true, true));
+    const Shown s0 = shownOf(a);
+    const uint64_t h0 = zvtest::hashDoc(a);
+    const int32_t undos = a.__getUndoMngr()->getUndoCnt();
+    // The live command's apply: a started transform moved by whole pixels.
+    ASSERT_TRUE(a.doLayerTransform(tmFreeTransform, c.m));
+    std::unique_ptr<TSelectTransform> T(a.FreeTransformer());
+    ASSERT_EQ(T->Target(), ttLayerImageWithSelection);
+    T->setTransformOfs({dx, dy});
+    T->dragEnd();
+    T->setTransformProcVersion(c.version);
+    // The bilinear frame: its pixel corners are whole numbers (a solved homography's are
+    // a few ulps off, and the area sums take in 1/64 of the neighbour).
+    T->changePerspectiveRatio(0);
+    ASSERT_EQ(T->FViewPoints[mtTopLeft], pts[0]);
+    const bool ok = a.eventFreeTransformEx(tmHomography, pts, 4, T->isSimpleMove(), ttLayerImageWithSelection, c.m,
+                                           T->PerspectiveRatio(), c.version, true);
+    if (!ok) T->transformCancel();
+    a.__setFreeTransformer(nullptr);
+    ASSERT_EQ(ok, c.applies);
+    if (!ok) {
+      EXPECT_EQ(zvtest::hashDoc(a), h0);
+      EXPECT_EQ(a.__getUndoMngr()->getUndoCnt(), undos);
+      continue;
+    }
+    EXPECT_EQ(a.__getUndoMngr()->getUndoCnt(), undos + 1);
+    const Shown s1 = shownOf(a);
+    for (int32_t y = 0; y < 20; ++y)
+      for (int32_t x = 0; x < 24; ++x) {
+        const int32_t sx = x - dx, sy = y - dy;
+        const bool moved = sx >= 5 && sx < 10 && sy >= 4 && sy < 9;
+        const uint32_t v = s0.at(s0.sel, x, y), own = s0.at(s0.img, x, y);
+        uint32_t img = (own & 0x00FFFFFFu) | by255((255 - v) * (own >> 24)) << 24;
+        if (moved) {
+          const uint32_t w = s0.at(s0.sel, sx, sy), src = s0.at(s0.img, sx, sy);
+          img = overPixel((src & 0x00FFFFFFu) | by255(w * (src >> 24)) << 24, img);
+        }
+        const uint32_t got = s1.at(s1.img, x, y);
+        ASSERT_EQ(got >> 24, img >> 24) << x << "," << y;
+        if (img >> 24) {
+          ASSERT_EQ(got, img) << x << "," << y;
+        }
+        ASSERT_EQ(s1.at(s1.sel, x, y), sx >= 0 && sy >= 0 ? s0.at(s0.sel, sx, sy) : 0u) << x << "," << y;
+      }
+    const uint64_t h1 = zvtest::hashDoc(a);
+    {
+      Played pl(recordingOf(a).fin());
+      ASSERT_EQ(+pl.last, +epsEnd) << pl.pl->faultText();
+      EXPECT_EQ(zvtest::hashDoc(pl.paper), h1);
+    }
+    udUpdateType ut = 0;
+    sRect rect{};
+    ASSERT_TRUE(a.eventLayerUndo(a.FlowImage(), a.ActiveLayer(), rect, ut));
+    EXPECT_EQ(zvtest::hashDoc(a), h0);
+    ASSERT_TRUE(a.eventLayerRedo(a.FlowImage(), a.ActiveLayer(), rect, ut));
+    EXPECT_EQ(zvtest::hashDoc(a), h1);
+  }
 }

@@ -989,6 +989,57 @@ TEST(TransformRender, WithinASelectionCutsOutAndLaysTheMovedPartOver) {
   T.transformCancel();
 }
 
+// Area integration (current and oldest procedure) within a graded selection, a whole-pixel
+// move of the selected block onto a transparent part of the layer: every pixel by hand.
+// The selected source pixel lands with its colour and alpha * s / 255; the place it left
+// keeps alpha * (255 - s) / 255 (both the 32897 >> 23 division); the rest of the layer is
+// untouched in the current procedure, and off the content rectangle the oldest one writes
+// transparent white.
+TEST(TransformRender, WithinASelectionAreaIntegrationByHand) {
+  auto by255 = [](uint32_t v) { return uint32_t((uint64_t(v) * 32897u) >> 23); };
+  // Translucent noise on the left ten columns, nothing on the right.
+  auto l = makeLayer(24, 14, [](int32_t x, int32_t y) {
+    const uint32_t n = noise(x, y);
+    return x < 10 ? (n & 0x00FFFFFFu) | ((40 + (n >> 24) % 216) << 24) : 0x00FFFFFFu;
+  });
+  CMaskData sel(0, 24, 14);
+  auto selAt = [](int32_t x, int32_t y) -> uint32_t {
+    if (x < 2 || x >= 8 || y < 3 || y >= 8) return 0;
+    return x == 2 && y == 3 ? 255 : 20 + 37 * (x - 2) + 5 * (y - 3);
+  };
+  for (int32_t y = 0; y < 14; ++y)
+    for (int32_t x = 0; x < 24; ++x)
+      if (selAt(x, y)) sel.Image()->setPixel(x, y, selAt(x, y));
+  constexpr int32_t dx = 13, dy = 4;
+  for (uint32_t version : {3u, 0u}) {
+    SCOPED_TRACE(testing::Message() << "version " << version);
+    TSelectTransform T;
+    T.setSrcMask(&sel, 24, 14);
+    ASSERT_EQ(T.setFirstParam({0, 0, 10, 14}, ttLayerImageWithSelection, {24, 14}, mmIntegration), ST_OK);
+    T.setTransformProcVersion(version);
+    T.changePerspectiveRatio(0);  // bilinear: whole-number pixel corners
+    T.setTransformPoints({2 + dx, 3 + dy}, {8 + dx, 3 + dy}, {8 + dx, 8 + dy}, {2 + dx, 8 + dy});
+    T.SnapViewPoints();
+    TMTC d(24, 14);
+    d.fillAll(0x00FFFFFFu);
+    const sBox box{0, 0, 24, 14};
+    T.CopyTransformImageWithSelection(d, *l, &box, 0, 0, 0);
+    for (int32_t y = 0; y < 14; ++y)
+      for (int32_t x = 0; x < 24; ++x) {
+        const uint32_t own = l->imageTC->getColor(x, y);
+        uint32_t want = (own & 0x00FFFFFFu) | by255((own >> 24) * (255 - selAt(x, y))) << 24;
+        if (version == 0 && x >= 10) want = 0x00FFFFFFu;
+        const int32_t sx = x - dx, sy = y - dy;
+        if (const uint32_t s = selAt(sx, sy)) {
+          const uint32_t c = l->imageTC->getColor(sx, sy);
+          want = (c & 0x00FFFFFFu) | by255((c >> 24) * s) << 24;
+        }
+        ASSERT_EQ(d.pixel(x, y)->u32(), want) << x << "," << y;
+      }
+    T.transformCancel();
+  }
+}
+
 // ---- the display while a transform runs ----------------------------------------------------
 
 // A 40 x 30 layer of noise (translucent, or opaque) with a linked mask whose left half is a

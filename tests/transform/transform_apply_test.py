@@ -85,6 +85,8 @@ class TransformApply(unittest.TestCase):
                                               "transform layer 1 t.txt mode 5 rotate 10 apply 1"),
             "layer within a selection": (LAYERS + "layer-active 1\nselect-rect 1 10 10 22 20 new\n",
                                          "transform layer 1 t.txt mode 5 rotate 15 apply"),
+            "integration within a selection": (LAYERS + "layer-active 1\nselect-ellipse 1 8 8 26 22 new\n",
+                                               "transform layer 1 t.txt mode 5 rotate 10 apply 1"),
             "unlinked mask within a selection": (LAYERS + "mask 1 hide\nfill-ellipse 1 mask 10 10 24 20\n"
                                                  "mask-link 1 0\nlayer-active 1\nselect-rect 1 8 8 20 16 new\n",
                                                  "transform mask 1 t.txt mode 5 rotate 40 apply"),

@@ -224,7 +224,7 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
     IPaperHost* h;
     ~EndCursor() { h->endWaitCursor(); }
   } endCursor{m_ownerDW};
-  // Layers with their selection share the selection's renderers that are not here yet.
+  // A transform that cannot be applied is ended, leaving the document as it was.
   auto refuse = [&] {
     if (!AUndo) {
       T.transformCancel();
@@ -232,9 +232,11 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
     }
     return false;
   };
-  // The layer image within a selection is sampled from ripmaps only: another method would
-  // leave the layer empty, so it is refused rather than lose the pixels.
-  if (ATarget == ttLayerImageWithSelection && AMapping != mmAnisotropic) return refuse();
+  // A layer image within a selection that its renderer would leave empty (nearest, or the
+  // oldest procedure with another method than integration) is refused rather than lose the pixels.
+  if (ATarget == ttLayerImageWithSelection &&
+      (AMapping == mmNearestNeighbor || (AVersion == 0 && AMapping != mmIntegration)))
+    return refuse();
   const int32_t act = ActiveLayer();
   if (ATarget == ttLayerMask && !layerMngr->getLayer(act)->HasLayerMask()) return refuse();
   sRect TR;
