@@ -36,8 +36,9 @@ Px over(Px s, int w, Px d) {
   return {ch(s.b, d.b), ch(s.g, d.g), ch(s.r, d.r), int(a + 0.5)};
 }
 
-enum Kind { plain, linkedMask, maskAlone, inSet };
-const char* kNames[] = {"layer", "layer with a linked mask", "mask alone", "layer in a set"};
+enum Kind { plain, linkedMask, maskAlone, inSet, hidingMaskAlone };
+const char* kNames[] = {"layer", "layer with a linked mask", "mask alone", "layer in a set",
+                        "mask alone, made hiding (default 255)"};
 
 struct Doc {
   TPaper a{nullptr, 64, 64};
@@ -58,10 +59,10 @@ struct Doc {
         l.imageTC->setPixel(x, y, (uint32_t(rng.next()) & 0xFFFFFFu) | al[rng.below(5)] << 24);
       }
     l.updateMipmapCaches(false);
-    if (kind == linkedMask || kind == maskAlone) {
+    if (kind == linkedMask || kind == maskAlone || kind == hidingMaskAlone) {
       EXPECT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {2, 2}, {38, 30}, matNew, true));
       EXPECT_TRUE(a.EventLayerMaskCreateFromSelection(1, a.__getMaskMngr()->getCurIndex(),
-                                                      lmReveal, true));
+                                                      kind == hidingMaskAlone ? lmHide : lmReveal, true));
       if (l.readLinkMask() != (kind == linkedMask)) {
         EXPECT_TRUE(a.EventLayerMaskLink(1, kind == linkedMask, true));
       }
@@ -94,7 +95,8 @@ struct Doc {
         mask.push_back(L.HasLayerMask() ? maskAt(L, x, y) : -1);
         sel.push_back(si.pixelGet2(x + svp.x, y + svp.y, 0));
       }
-    a.EventLayerActive(a.FlowImage(), li, kind == maskAlone ? emLayerMask : emLayerImage);
+    a.EventLayerActive(a.FlowImage(), li,
+                       kind == maskAlone || kind == hidingMaskAlone ? emLayerMask : emLayerImage);
   }
   static uint32_t layerAt(const CLayerData& L, int32_t x, int32_t y) {
     const int32_t lx = x + L.ViewPos.x, ly = y + L.ViewPos.y;
@@ -115,12 +117,15 @@ struct Doc {
 }  // namespace
 
 TEST(SelectionMoveByHand, EveryMethodMovesTheSelectedPartAsWorkedOut) {
-  for (const Kind kind : {plain, linkedMask, maskAlone, inSet}) {
+  for (const Kind kind : {plain, linkedMask, maskAlone, inSet, hidingMaskAlone}) {
     std::vector<uint32_t> ref;
     for (const eMappingMethod m : {mmNearestNeighbor, mmIntegration, mmAnisotropic}) {
       SCOPED_TRACE(testing::Message() << kNames[kind] << ", started with method " << int(m));
       Doc d(kind);
       SCOPED_TRACE(testing::Message() << "default mask value " << int(d.def));
+      if (kind == hidingMaskAlone) {
+        ASSERT_EQ(d.def, 255);
+      }
       TPaper& a = d.a;
       ASSERT_TRUE(a.doLayerTransform(tmFreeTransform, m));
       TSelectTransform& T = *a.FreeTransformer();
@@ -149,7 +154,7 @@ TEST(SelectionMoveByHand, EveryMethodMovesTheSelectedPartAsWorkedOut) {
           // The image.
           Px want = px(d.i0(x, y));
           bool blended = false;
-          if (kind != maskAlone) {
+          if (kind != maskAlone && kind != hidingMaskAlone) {
             want.a = int(hdiv255(uint32_t(want.a) * uint32_t(255 - v)));
             Px cs = px(d.i0(x - kDx, y - kDy));
             const int cw = int(hdiv255(uint32_t(cs.a) * uint32_t(w)));
@@ -172,11 +177,14 @@ TEST(SelectionMoveByHand, EveryMethodMovesTheSelectedPartAsWorkedOut) {
           if (d.mask[size_t(y * kW + x)] >= 0) {
             const int k0 = d.m0(x, y);
             int k = k0;
-            if (kind == linkedMask || kind == maskAlone) {
+            if (kind == linkedMask || kind == maskAlone || kind == hidingMaskAlone) {
               k = int(hdiv255(uint32_t(v * d.def + (255 - v) * k0)));
-              // The mask grid holds the mask times the selection, and it is laid by the
-              // selection: a soft edge counts twice.
-              const int ms = int(hdiv255(uint32_t(d.m0(x - kDx, y - kDy) * w)));
+              // The mask grid holds the selected part blended toward the default value by
+              // the selection, and it is laid by the selection: a soft edge counts twice.
+              // Toward the default, not toward 0: a mask at its default moved within a soft
+              // selection stays at its default (toward 0 it would take a dark ring, 191
+              // where half selected, when the default is 255).
+              const int ms = int(hdiv255(uint32_t(d.m0(x - kDx, y - kDy) * w + d.def * (255 - w))));
               k = int(hdiv255(uint32_t((255 - w) * k + w * ms)));
             }
             const int gm = Doc::maskAt(L, x, y);
