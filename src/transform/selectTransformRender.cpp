@@ -296,7 +296,7 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
         if (!areaFootprint(c0, size_t(mw), Sx0, Sy0, Sx1, Sy1, fp, part, full)) continue;
         sBGRA col = sBGRA::fromU32(0);
         sampleTransformedImageHQ(&col, *FBaseImage, fp);
-        if (part < full) col.A = uint8_t(std::clamp(roundOff(float(col.A) * part / full), 0, 255));
+        col.A = partAlpha(col.A, part, full);
         *D.pixel(x, y) = col;
       }
       if (stopAsked()) return;
@@ -380,7 +380,7 @@ void TSelectTransform::CopyTransformSelection(TChannel& D, const sBox* box, int3
         if (!areaFootprint(c0, size_t(mw), Sx0, Sy0, Sx1, Sy1, fp, part, full)) continue;
         uint8_t v = 0;
         sampleTransformedChannel(&v, *FBaseSelection, fp);
-        if (part < full) v = uint8_t(std::clamp(roundOff(float(v) * part / full), 0, 255));
+        v = partAlpha(v, part, full);
         *D.byteAt(x, y) = v;
       }
     }
@@ -492,27 +492,7 @@ void TSelectTransform::CopyTransformMask(TChannel& D, CLayerData& S, const sBox*
 
 // ---- within a selection -------------------------------------------------------------------
 
-
 namespace {
-// The clipped footprint of areaFootprint, but in 1/64 pixel from (ox, oy) rather than from
-// the clip box's corner: the within-selection scratch images are not placed at that corner.
-bool areaFootprintAt(const TPointF* c0, size_t stride, float Sx0, float Sy0, float Sx1, float Sy1, float ox,
-                     float oy, sRect& fp, float& part, float& full) {
-  if (!areaFootprint(c0, stride, Sx0, Sy0, Sx1, Sy1, fp, part, full)) return false;
-  const TPointF c[4] = {c0[0], c0[1], c0[stride], c0[stride + 1]};
-  float bx0 = c[0].x, by0 = c[0].y, bx1 = c[0].x, by1 = c[0].y;
-  for (const TPointF& p : c)
-    bx0 = std::min(bx0, p.x), by0 = std::min(by0, p.y), bx1 = std::max(bx1, p.x), by1 = std::max(by1, p.y);
-  bx0 = std::max(bx0, Sx0), by0 = std::max(by0, Sy0), bx1 = std::min(bx1, Sx1), by1 = std::min(by1, Sy1);
-  fp = {int32_t(std::floor((bx0 - ox) * 64)), int32_t(std::floor((by0 - oy) * 64)),
-        int32_t(std::floor((bx1 - ox) * 64)), int32_t(std::floor((by1 - oy) * 64))};
-  return true;
-}
-
-uint8_t partAlpha(uint8_t a, float part, float full) {
-  return part < full ? uint8_t(std::clamp(roundOff(float(a) * part / full), 0, 255)) : a;
-}
-
 bool fitScratch(std::unique_ptr<TMTC>& I, std::unique_ptr<TChannel>& C, int32_t w, int32_t h) {
   if (!I) I = std::make_unique<TMTC>(w, h);
   if (!C) C = std::make_unique<TChannel>(w, h);
@@ -656,7 +636,7 @@ void TSelectTransform::copyImageWithSelectionIntegration(TMTC& D, CLayerData& S,
         if (px < 0 || px >= int64_t(M.x1) - M.x0) continue;
         sRect fp;
         float part = 0, full = 0;
-        if (!areaFootprintAt(&FMaps.FCalcPosArray[size_t(py * mw + px)], size_t(mw), Sx0, Sy0, Sx1, Sy1, float(sx),
+        if (!areaFootprint(&FMaps.FCalcPosArray[size_t(py * mw + px)], size_t(mw), Sx0, Sy0, Sx1, Sy1, float(sx),
                              float(sy), fp, part, full))
           continue;
         sBGRA c = sBGRA::fromU32(0);

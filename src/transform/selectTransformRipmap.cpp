@@ -238,8 +238,8 @@ bool TSelectTransform::CalcAllRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransfo
   // The box-local map takes the paper-wide array: the paper-wide map is gone with it.
   M.FInfoPaperWide = false;
   M.FPosCalculated = false;
-  // Every record is cleared as its pixel comes up rather than in a pass of its own over
-  // the whole map beforehand: the map is tens of megabytes for a large frame.
+  // The map grows in bands between stop tests; a map kept at its size still holds the last
+  // frame's records, so each record is cleared as its pixel comes up.
   if (!sizeMapInBands(M.FTransformInfoArray, w, h, [&] { return stopAsked(); }) || stopAsked()) return false;
   M.FBoxRect = {int32_t(R.x0), int32_t(R.y0), int32_t(R.x1), int32_t(R.y1)};
   const RipBuild B(*this, FSnapPerspectiveRatio);

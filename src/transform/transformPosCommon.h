@@ -253,10 +253,10 @@ bool sizeMap(std::vector<T>& a, int64_t w, int64_t h) {
   return true;
 }
 
-// As sizeMap, leaving the entries to a caller that writes every one of them, for a long
-// build that answers a stop: growing a vector still initialises what it adds, hundreds of
-// megabytes for a large frame, so the map grows a band of rows at a time with stop()
-// asked between bands. An old map too small is let go rather than copied. False on a stop
+// As sizeMap, for a long build that answers a stop and writes every entry itself (a map
+// kept at its size holds its old records): growing a vector initialises what it adds,
+// hundreds of megabytes for a large frame, so the map grows a band of rows at a time with
+// stop() asked between bands. An old map too small is let go rather than copied. False on a stop
 // (the map then partly grown) or on a size the maps refuse.
 template <class T, class Stop>
 bool sizeMapInBands(std::vector<T>& a, int64_t w, int64_t h, Stop stop) {

@@ -22,10 +22,10 @@ inline uint8_t lerp255(uint32_t a, uint32_t b, uint32_t w) {
 
 // The area a destination pixel's four corner positions (c, the row below at c + stride)
 // cover in a source of box (Sx0, Sy0)-(Sx1, Sy1): its clipped footprint in 1/64 pixel from
-// the box's corner, and the clipped and whole bounding areas. False when a corner has no
-// source, no corner lies in the box or the clipped footprint is empty.
-inline bool areaFootprint(const TPointF* c0, size_t stride, float Sx0, float Sy0, float Sx1, float Sy1, sRect& fp,
-                          float& part, float& full) {
+// (ox, oy), and the clipped and whole bounding areas. False when a corner has no source,
+// no corner lies in the box or the clipped footprint is empty.
+inline bool areaFootprint(const TPointF* c0, size_t stride, float Sx0, float Sy0, float Sx1, float Sy1, float ox,
+                          float oy, sRect& fp, float& part, float& full) {
   const TPointF c[4] = {c0[0], c0[1], c0[stride], c0[stride + 1]};
   if (std::isnan(c[0].x) || std::isnan(c[1].x) || std::isnan(c[2].x) || std::isnan(c[3].x)) return false;
   bool any = false;
@@ -38,9 +38,20 @@ inline bool areaFootprint(const TPointF* c0, size_t stride, float Sx0, float Sy0
   bx0 = std::max(bx0, Sx0), by0 = std::max(by0, Sy0), bx1 = std::min(bx1, Sx1), by1 = std::min(by1, Sy1);
   if (bx0 >= bx1 || by0 >= by1) return false;
   part = (bx1 - bx0) * (by1 - by0);
-  fp = {int32_t(std::floor((bx0 - Sx0) * 64)), int32_t(std::floor((by0 - Sy0) * 64)),
-        int32_t(std::floor((bx1 - Sx0) * 64)), int32_t(std::floor((by1 - Sy0) * 64))};
+  fp = {int32_t(std::floor((bx0 - ox) * 64)), int32_t(std::floor((by0 - oy) * 64)),
+        int32_t(std::floor((bx1 - ox) * 64)), int32_t(std::floor((by1 - oy) * 64))};
   return true;
+}
+
+// The footprint from the box's corner.
+inline bool areaFootprint(const TPointF* c0, size_t stride, float Sx0, float Sy0, float Sx1, float Sy1, sRect& fp,
+                          float& part, float& full) {
+  return areaFootprint(c0, stride, Sx0, Sy0, Sx1, Sy1, Sx0, Sy0, fp, part, full);
+}
+
+// A sample's alpha scaled by the share of its footprint that lies in the source.
+inline uint8_t partAlpha(uint8_t a, float part, float full) {
+  return part < full ? uint8_t(std::clamp(roundOff(float(a) * part / full), 0, 255)) : a;
 }
 
 inline bool intersect(sRect& a, const sRect& b) {
