@@ -18,6 +18,7 @@
 
 #include "document/layers/Layer.h"
 #include "document/layers/LayerLoops.h"
+#include "pixels/ColorMath.h"
 #include "pixels/sampleTransformed.h"
 #include "transform/selectTransform.h"
 #include "transform/transformPosCommon.h"
@@ -220,11 +221,11 @@ namespace {
 // that times the opacity. Laying the copy through the mask instead would fold the opacity
 // into the mask first, a step off in about a fifth of pixels.
 bool layMoved(TMTC& dst, TPoint dpos, const TMTC& src, const sBox& sbox, CLayerData& S, fptrPixelPut4core fn,
-              uint32_t AOpacity, bool toned, TPoint pat, int32_t L, const TChannel* mask) {
-  const auto mul = [](uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; };
+              uint32_t AOpacity, TPoint pat, int32_t L, const TChannel* mask) {
+  const auto mul = [](uint32_t a, uint32_t b) { return div255(a * b); };
   const uint32_t op = mul(S.Opacity(), std::min(AOpacity, 255u));
   if (op == 0 || !fn || sbox.w <= 0 || sbox.h <= 0) return true;
-  CPatObj* tone = toned && S.readEffectTone() ? S.readTone() : nullptr;
+  CPatObj* tone = S.readEffectTone() ? S.readTone() : nullptr;
   const uint8_t outside = S.readDefaultMaskValue();
   TMTC laid(sbox.w, sbox.h);
   if (!laid.isEnable()) return false;
@@ -253,7 +254,7 @@ bool TSelectTransform::BltTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer,
   const TPoint pat{APaperBox.x, APaperBox.y};
   const TChannel* mask = AMask && ASrcLayer.EnabledLayerMask() ? AMask : nullptr;
   return layMoved(ADstImage, ADstPos, AFlat, {0, 0, APaperBox.w, APaperBox.h}, ASrcLayer, ASrcLayer.GetBltFuncPtr(),
-                  AOpacity, true, pat, AImageIndex, mask);
+                  AOpacity, pat, AImageIndex, mask);
 }
 
 bool TSelectTransform::MixTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos,
@@ -268,7 +269,7 @@ bool TSelectTransform::MixTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer,
                                        {0, 0, APaperBox.w, APaperBox.h}, AMask, {0, 0});
   const TChannel* mask = AMask && ASrcLayer.EnabledLayerMask() ? AMask : nullptr;
   return layMoved(ADstImage, ADstPos, AFlat, {0, 0, APaperBox.w, APaperBox.h}, ASrcLayer, ASrcLayer.GetMixFuncPtr(),
-                  AOpacity, true, pat, AImageIndex, mask);
+                  AOpacity, pat, AImageIndex, mask);
 }
 
 bool TSelectTransform::BlendTransformMask(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ASrcPos,
@@ -288,7 +289,7 @@ bool TSelectTransform::BlendTransformMask(TMTC& ADstImage, const TMTC& ASrcImage
                                        &AMask, {0, 0});
   const TChannel* mask = ASrcLayer.EnabledLayerMask() ? &AMask : nullptr;
   return layMoved(ADstImage, ADstPos, ASrcImage, sbox, ASrcLayer,
-                  ABlt ? ASrcLayer.GetBltFuncPtr() : ASrcLayer.GetMixFuncPtr(), AOpacity, true, pat, AImageIndex, mask);
+                  ABlt ? ASrcLayer.GetBltFuncPtr() : ASrcLayer.GetMixFuncPtr(), AOpacity, pat, AImageIndex, mask);
 }
 
 bool TSelectTransform::LayTransformBase(TMTC& ADstImage, const TMTC& ABand, TPoint ABandPos, CLayerData& ABase,
@@ -300,7 +301,7 @@ bool TSelectTransform::LayTransformBase(TMTC& ADstImage, const TMTC& ABand, TPoi
     return ABase.mixFlatLayerImage(ADstImage, ABand, ADstPos, &pat, 255, AVersion, AImageIndex, sbox, &AMask,
                                    {0, 0});
   return layMoved(ADstImage, ADstPos, ABand, sbox, ABase, ABlt ? ABase.GetBltFuncPtr() : ABase.GetMixFuncPtr(), 255,
-                  true, pat, AImageIndex, ABase.EnabledLayerMask() ? &AMask : nullptr);
+                  pat, AImageIndex, ABase.EnabledLayerMask() ? &AMask : nullptr);
 }
 
 // n bytes as 32-bit words, sixteen at a time.
