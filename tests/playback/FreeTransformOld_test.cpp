@@ -145,6 +145,23 @@ void expectShifted(const std::vector<uint32_t>& before, const std::vector<uint32
     }
 }
 
+// After one applied transform whose document hashed h0 before: the recording replays to
+// the document, undo gives h0 back and redo the applied document.
+void expectReplaysAndUndoes(TPaper& a, uint64_t h0) {
+  const uint64_t h1 = zvtest::hashDoc(a);
+  {
+    Played pl(recordingOf(a).fin());
+    ASSERT_EQ(+pl.last, +epsEnd) << pl.pl->faultText();
+    EXPECT_EQ(zvtest::hashDoc(pl.paper), h1);
+  }
+  udUpdateType ut = 0;
+  sRect rect{};
+  ASSERT_TRUE(a.eventLayerUndo(a.FlowImage(), a.ActiveLayer(), rect, ut));
+  EXPECT_EQ(zvtest::hashDoc(a), h0);
+  ASSERT_TRUE(a.eventLayerRedo(a.FlowImage(), a.ActiveLayer(), rect, ut));
+  EXPECT_EQ(zvtest::hashDoc(a), h1);
+}
+
 }  // namespace
 
 TEST(OldestFreeTransform, AWholePixelMoveOfTheLayerIsAPlainShift) {
@@ -968,18 +985,7 @@ TEST(TransformWithinASelection, TheFrameIsTheSelectionsBoundsForEveryMethod) {
           ASSERT_EQ(s1.at(s1.sel, x, y), sx >= 0 && sy >= 0 ? s0.at(s0.sel, sx, sy) : 0u) << x << "," << y;
         }
 
-      const uint64_t h1 = zvtest::hashDoc(a);
-      {
-        Played pl(recordingOf(a).fin());
-        ASSERT_EQ(+pl.last, +epsEnd) << pl.pl->faultText();
-        EXPECT_EQ(zvtest::hashDoc(pl.paper), h1);
-      }
-      udUpdateType ut = 0;
-      sRect rect{};
-      ASSERT_TRUE(a.eventLayerUndo(a.FlowImage(), a.ActiveLayer(), rect, ut));
-      EXPECT_EQ(zvtest::hashDoc(a), h0);
-      ASSERT_TRUE(a.eventLayerRedo(a.FlowImage(), a.ActiveLayer(), rect, ut));
-      EXPECT_EQ(zvtest::hashDoc(a), h1);
+      expectReplaysAndUndoes(a, h0);
     }
 }
 
@@ -1050,17 +1056,6 @@ TEST(TransformWithinASelection, IntegrationAndTheOldestProcedureApplyAndReplay) 
         }
         ASSERT_EQ(s1.at(s1.sel, x, y), sx >= 0 && sy >= 0 ? s0.at(s0.sel, sx, sy) : 0u) << x << "," << y;
       }
-    const uint64_t h1 = zvtest::hashDoc(a);
-    {
-      Played pl(recordingOf(a).fin());
-      ASSERT_EQ(+pl.last, +epsEnd) << pl.pl->faultText();
-      EXPECT_EQ(zvtest::hashDoc(pl.paper), h1);
-    }
-    udUpdateType ut = 0;
-    sRect rect{};
-    ASSERT_TRUE(a.eventLayerUndo(a.FlowImage(), a.ActiveLayer(), rect, ut));
-    EXPECT_EQ(zvtest::hashDoc(a), h0);
-    ASSERT_TRUE(a.eventLayerRedo(a.FlowImage(), a.ActiveLayer(), rect, ut));
-    EXPECT_EQ(zvtest::hashDoc(a), h1);
+    expectReplaysAndUndoes(a, h0);
   }
 }
