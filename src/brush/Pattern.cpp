@@ -273,7 +273,9 @@ void CPat8Tone::drawPreview(TMTC& tc, sBox reqBox) const {
 
 uint8_t CPat8Tone::getValue(int32_t x, int32_t y, int32_t AMipmapIndex) {
   if (!toneMaker || !toneMaker->isBuilt()) return 0;
-  const uint8_t v = toneMaker->getTone(x - ofs.x, y - ofs.y, AMipmapIndex);
+  // A stored offset comes from the file; wrap rather than overflow on a hostile one.
+  const auto sub = [](int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); };
+  const uint8_t v = toneMaker->getTone(sub(x, ofs.x), sub(y, ofs.y), AMipmapIndex);
   return Fnega ? uint8_t(255 - v) : v;
 }
 
