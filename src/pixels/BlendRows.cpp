@@ -223,6 +223,15 @@ inline VI greenTwice(VI px) {
   const VI g = chan32<1>(px);
   return _mm_or_si128(g, _mm_slli_epi32(g, 16));
 }
+// Each pixel's alpha byte in both 16-bit halves of its 32 bits.
+inline VI alphaTwice(VI px) {
+  const VI ga = _mm_srli_epi16(px, 8);  // green and alpha of each pixel
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(ga, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+}
+// Whether every pixel's alpha byte is 255 (aMask: alphaMask()).
+inline bool allOpaque(VI px, VI aMask) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(px, aMask), aMask)) == 0xFFFF;
+}
 constexpr bool kSectorByLowBits = false;
 #include "pixels/BlendRowsModes.inc"
 

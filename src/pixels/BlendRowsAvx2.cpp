@@ -252,6 +252,14 @@ inline VI greenTwice(VI px) {
   return _mm256_shuffle_epi8(px, _mm256_setr_epi32(g, g + 0x40004, g + 0x80008, g + 0xC000C, g, g + 0x40004,
                                                    g + 0x80008, g + 0xC000C));
 }
+// Each pixel's alpha byte in both 16-bit halves of its 32 bits.
+[[gnu::always_inline]] inline __m256i alphaTwice(__m256i px) {
+  const __m256i k = _mm256_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128,  //
+                                     3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128);
+  return _mm256_shuffle_epi8(px, k);
+}
+// Whether every pixel's alpha byte is 255 (aMask: alphaMask()).
+inline bool allOpaque(VI px, VI aMask) { return _mm256_testc_si256(px, aMask); }
 // The sector tables are read by permutes of eight lanes, which take the index's low three
 // bits.
 constexpr bool kSectorByLowBits = true;
@@ -302,12 +310,6 @@ VI placeBytes(VI mx, VI md, VI mn, VI k) {
 // x/255 on these lanes is (x + 1)*257 >> 16, floor(x / 255) for x <= 65534.
 [[gnu::always_inline]] inline __m256i div255p(__m256i x, int plus) {
   return _mm256_mulhi_epu16(_mm256_add_epi16(x, c16(1 + plus)), c16(257));
-}
-// Each pixel's alpha byte in both 16-bit halves of its 32 bits.
-[[gnu::always_inline]] inline __m256i alphaTwice(__m256i px) {
-  const __m256i k = _mm256_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128,  //
-                                     3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128);
-  return _mm256_shuffle_epi8(px, k);
 }
 // The low half of each 32-bit lane in both halves.
 [[gnu::always_inline]] inline __m256i lowTwice(__m256i v) {

@@ -208,6 +208,13 @@ inline VI greenTwice(VI px) {
   return _mm512_shuffle_epi8(px, _mm512_broadcast_i32x4(_mm_setr_epi32(g, g + 0x40004, g + 0x80008, g + 0xC000C)));
 }
 constexpr bool kSectorByLowBits = false;
+// Each pixel's alpha byte in both 16-bit halves of its 32 bits.
+__m512i alphaTwice(__m512i px) {
+  return _mm512_shuffle_epi8(
+      px, _mm512_broadcast_i32x4(_mm_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128)));
+}
+// Whether every pixel's alpha byte is 255 (aMask: alphaMask()): no lane below it.
+inline bool allOpaque(VI px, VI aMask) { return _mm512_cmplt_epu32_mask(px, aMask) == 0; }
 #include "pixels/BlendRowsModes.inc"
 
 // The three bytes saturated to 0..255 by the packs, laid out as each sector's shuffle
@@ -222,11 +229,6 @@ VI placeBytes(VI mx, VI md, VI mn, VI k) {
 // floor((x + plus) / 255) on 16-bit lanes, x + plus <= 65534.
 __m512i div255p(__m512i x, int plus) {
   return _mm512_mulhi_epu16(_mm512_add_epi16(x, c16(1 + plus)), c16(257));
-}
-// Each pixel's alpha byte in both 16-bit halves of its 32 bits.
-__m512i alphaTwice(__m512i px) {
-  return _mm512_shuffle_epi8(
-      px, _mm512_broadcast_i32x4(_mm_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128)));
 }
 // The low half of each 32-bit lane in both halves.
 __m512i lowTwice(__m512i v) {

@@ -374,9 +374,9 @@ TEST(BlendRows, RunsOfClearAndOpaquePixelsEqualTheScalarKernel) {
   }
 }
 
-// A group of eight whose alpha bytes are all alike but one takes no shortcut, whichever of
-// the eight is the odd one; translucent groups around it and a tail check that the groups
-// are written in place and in full when shortcut groups come between them.
+// A group of eight (or sixteen) whose alpha bytes are all alike but one takes no shortcut,
+// whichever of them is the odd one; translucent groups around it and a tail check that the
+// groups are written in place and in full when shortcut groups come between them.
 TEST(BlendRows, OneOddAlphaKeepsAGroupOffItsShortcut) {
   zvtest::TestRng rng(11);
   const auto randomPixel = [&rng] { return sBGRA::fromU32(static_cast<uint32_t>(rng.next())); };
@@ -387,21 +387,64 @@ TEST(BlendRows, OneOddAlphaKeepsAGroupOffItsShortcut) {
     for (const RowKernel& k : kRowKernels) {
       if (!hasRow(k)) continue;
       for (const Kind kind : {kClearSource, kOpaqueSource, kOpaqueDestination})
-        for (size_t odd = 0; odd < 8; ++odd)
+        for (size_t odd = 0; odd < 32; ++odd)
           for (const uint8_t opacity : {uint8_t{255}, uint8_t{140}}) {
-            std::vector<sBGRA> dst(35), src(35);
+            std::vector<sBGRA> dst(67), src(67);
             for (size_t i = 0; i < dst.size(); ++i) dst[i] = randomPixel(), src[i] = randomPixel();
-            for (size_t j = 0; j < 16; ++j) {  // groups 1 and 2: group 2 keeps its shortcut
-              sBGRA& alike = kind == kOpaqueDestination ? dst[8 + j] : src[8 + j];
+            // 32 alike pixels hold two whole groups of sixteen wherever the groups start: the
+            // one without the odd pixel keeps its shortcut.
+            for (size_t j = 0; j < 32; ++j) {
+              sBGRA& alike = kind == kOpaqueDestination ? dst[16 + j] : src[16 + j];
               alike.A = kind == kClearSource ? 0 : 255;
             }
-            sBGRA& oddOne = kind == kOpaqueDestination ? dst[8 + odd] : src[8 + odd];
+            sBGRA& oddOne = kind == kOpaqueDestination ? dst[16 + odd] : src[16 + odd];
             oddOne.A = static_cast<uint8_t>(kind == kClearSource ? 1 + rng.below(254) : rng.below(255));
             ASSERT_EQ(compareRows(k.kernel, dst, src, opacity), "")
                 << isa << " " << k.name << " kind " << kind << " odd pixel " << odd;
           }
     }
   }
+}
+
+// A row starting at any pixel of a cache line, of any length around its groups: it equals
+// the scalar loop, and the pixels before and after it stay as they were. Runs of opaque,
+// clear and translucent destinations put shortcut groups at the row's ends too.
+TEST(BlendRows, RowsAtEveryStartingPixelOfACacheLineEqualTheScalarKernel) {
+  zvtest::TestRng rng(17);
+  constexpr size_t kMargin = 16, kLongest = 131;
+  const size_t lengths[] = {3, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49, 64, 100, kLongest};
+  std::vector<sBGRA> dst0(kMargin + kLongest + 2 * kMargin), src0(dst0.size());
+  for (size_t i = 0; i < dst0.size();) {
+    const size_t run = 1 + rng.below(24);
+    const uint32_t kind = rng.below(3);
+    for (size_t j = 0; j < run && i < dst0.size(); ++j, ++i) {
+      dst0[i] = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+      src0[i] = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+      if (kind < 2) dst0[i].A = kind == 0 ? 255 : 0;
+    }
+  }
+  // 64-byte aligned, so that start k is the k-th pixel of a cache line.
+  struct alignas(64) Line {
+    sBGRA px[16];
+  };
+  std::vector<Line> packedLines(dst0.size() / 16 + 1), scalarLines(packedLines.size());
+  sBGRA* const packed = packedLines[0].px;
+  sBGRA* const scalar = scalarLines[0].px;
+  for (const auto& [isa, finder] : instructionSets())
+    for (const RowKernel& k : kRowKernels) {
+      const zv::fptrBlendRow row = finder(k.kernel);
+      if (!row) continue;
+      for (size_t start = 0; start < kMargin; ++start)
+        for (const size_t n : lengths)
+          for (const uint8_t opacity : {uint8_t{255}, uint8_t{150}}) {
+            std::copy(dst0.begin(), dst0.end(), packed);
+            std::copy(dst0.begin(), dst0.end(), scalar);
+            row(packed + start, src0.data() + start, n, opacity);
+            zv::blendRowScalar(k.kernel, scalar + start, src0.data() + start, n, opacity);
+            ASSERT_TRUE(std::equal(packed, packed + dst0.size(), scalar))
+                << isa << " " << k.name << " start " << start << " n=" << n << " opacity " << int(opacity);
+          }
+    }
 }
 
 // A row may change the processor's rounding for its own arithmetic; every row hands the
