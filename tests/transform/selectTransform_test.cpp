@@ -367,7 +367,7 @@ TEST(TransformMaps, RipmapLevelsFollowTheSourceStep) {
 
 TEST(TransformMaps, BilinearAndBlendedRipmapsAgreeOnAnAffineFrame) {
   // On a parallelogram both mappings are the same affine map: every ratio gives one answer.
-  std::vector<TTransformInfo> ref;
+  TTransformInfoMap ref;
   for (uint32_t ratio : {100u, 0u, 50u}) {
     TSelectTransform T;
     start(T, {0, 0, 40, 20}, {80, 80});
@@ -486,7 +486,7 @@ TEST(TransformMaps, MapsAndBoundsFollowTheSnapshotNotTheLiveStrength) {
   T.setTransformPoints({10, 10}, {90, 10}, {80, 70}, {20, 70});  // a trapezoid: the strength matters
   T.SnapViewPoints();
   ASSERT_TRUE(T.CalcCenterPos(0));
-  const std::vector<TTransformInfo> full = T.FMaps.FTransformInfoArray;
+  const TTransformInfoMap full = T.FMaps.FTransformInfoArray;
   sRect r100{};
   ASSERT_TRUE(T.calcTransformedRect({16, 16, 48, 48}, r100, 0));
   T.changePerspectiveRatio(0);
