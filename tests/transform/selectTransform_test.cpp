@@ -427,6 +427,13 @@ TEST(TransformMaps, BoxLocalBuildMakesThePaperWideMapStale) {
   ASSERT_TRUE(T.CalcRipmapPos(mu, mv));
   EXPECT_EQ(T.FMaps.FTransformInfoArray.size(), 64u * 64u);
   EXPECT_EQ(T.FMaps.FTransformInfoArray[5 * 64 + 0].tiTransformCenter, (TPoint{538, 282}));  // 8.4, 4.4
+  // A box-local build cut short leaves its records unwritten: no flag may then say that a
+  // whole map is there to be read.
+  T.setStopMergeFlag(true);
+  EXPECT_FALSE(T.CalcAllRipmapPos(mu, mv));
+  T.setStopMergeFlag(false);
+  EXPECT_FALSE(T.FMaps.FAllPosCalculated);
+  EXPECT_FALSE(T.FMaps.FPosCalculated);
 }
 
 TEST(TransformMaps, FarOffFrameFailsCleanly) {
