@@ -303,15 +303,23 @@ bool CBlockVCH::findRect(sRect& r) {
 }
 
 bool CBlockVCH::findRect(sRect& ARect, uint32_t ADefaultValue) {
+  return findRect(ARect, ADefaultValue, {});
+}
+
+bool CBlockVCH::findRect(sRect& ARect, uint32_t ADefaultValue, const std::function<bool()>& stop) {
   if (!findBlockRect(ARect, ADefaultValue)) return false;
   if (!clipping(&ARect)) return false;
   sRect& r = ARect;
+  // A stop ends the scan as though a line held something; the answer is then false.
+  bool stopped = false;
   auto columnHas = [&](int32_t x, int32_t y0, int32_t y1) {
+    if (stop && stop()) return stopped = true;
     for (int32_t y = y0; y < y1; ++y)
       if (getColor(x, y) != ADefaultValue) return true;
     return false;
   };
   auto rowHas = [&](int32_t y, int32_t x0, int32_t x1) {
+    if (stop && stop()) return stopped = true;
     for (int32_t x = x0; x < x1; ++x)
       if (getColor(x, y) != ADefaultValue) return true;
     return false;
@@ -320,11 +328,12 @@ bool CBlockVCH::findRect(sRect& ARect, uint32_t ADefaultValue) {
   while (x0 < r.x1 && !columnHas(x0, r.y0, r.y1)) ++x0;
   if (x0 >= r.x1) return false;  // the rect stays the clipped block rect
   int32_t x1 = r.x1;
-  while (x1 > x0 && !columnHas(x1 - 1, r.y0, r.y1)) --x1;
+  while (!stopped && x1 > x0 && !columnHas(x1 - 1, r.y0, r.y1)) --x1;
   int32_t y0 = r.y0;
-  while (y0 < r.y1 && !rowHas(y0, x0, x1)) ++y0;
+  while (!stopped && y0 < r.y1 && !rowHas(y0, x0, x1)) ++y0;
   int32_t y1 = r.y1;
-  while (y1 > y0 && !rowHas(y1 - 1, x0, x1)) --y1;
+  while (!stopped && y1 > y0 && !rowHas(y1 - 1, x0, x1)) --y1;
+  if (stopped) return false;
   r = {x0, y0, x1, y1};
   return true;
 }

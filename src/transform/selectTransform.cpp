@@ -87,8 +87,8 @@ void TSelectTransform::buildFirstPoints(const sRect& r) {
 
 namespace {
 // A paper-wide array of w x h (+ extra per side) entries, sized within the bound.
-template <class T>
-bool sizeArray(std::vector<T>& v, int64_t w, int64_t h) {
+template <class T, class A>
+bool sizeArray(std::vector<T, A>& v, int64_t w, int64_t h) {
   if (w < 0 || h < 0 || w > kMaxPosMapSide || h > kMaxPosMapSide || w * h > kMaxPosMapEntries) return false;
   try {
     v.assign(size_t(w * h), T{});

@@ -44,7 +44,7 @@ inline constexpr int64_t kMaxTransformSourceSide = int64_t(1) << 16;
 // with the level-0 row stride; the box-local layouts start at FBoxRect's corner.
 struct TTransformPosMaps {
   std::vector<TPointF> FCalcPosArray;               // corner maps (integration)
-  std::vector<TTransformInfo> FTransformInfoArray;  // centre and anisotropic maps
+  TTransformInfoMap FTransformInfoArray;  // centre and anisotropic maps
   sRect FPrevCalcRect{0, 0, 0, 0};                  // what the last centre pass wrote
   sRect FBoxRect{0, 0, 0, 0};                       // rectangle of the last box-local build
   bool FPosCalculated = false;                      // paper-wide maps hold the snapshot

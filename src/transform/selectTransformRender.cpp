@@ -264,7 +264,8 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
   sRect b;
   if (!clipBox(box, D.width(), D.height(), R, sx, sy, b)) return;
   sRect content;
-  if (!S.findRect(content) || stopAsked()) return;
+  // The scan of a large layer asks between its rows of blocks.
+  if (!S.findRect(content, [this] { return stopAsked(); }) || stopAsked()) return;
   CBlockVMTC& img = *S.imageTC;
   const TPoint vp = S.ViewPos;
   if (FMappingType == mmIntegration) {
@@ -448,7 +449,7 @@ void TSelectTransform::CopyTransformMask(TChannel& D, CLayerData& S, const sBox*
   CBlockVCH& src = *S.GetFullLayerMask();
   const uint8_t def = S.readDefaultMaskValue();
   sRect B;
-  if (!src.findRect(B, def)) return;
+  if (!src.findRect(B, def, [this] { return stopAsked(); })) return;
   if (!ensureRipmapMaps() || FRipmapMaskArray.empty()) return;
   // Both methods sample the grid: the anisotropic map is built here whatever the method.
   if (!FMaps.FAllPosCalculated || FMaps.FCalcPosIndex != 0 || FMaps.FInfoPaperWide ||
@@ -715,7 +716,7 @@ void TSelectTransform::CopyTransformMaskWithSelection(TChannel& D, CLayerData& S
   sRect b{box->x, box->y, box->x + box->w, box->y + box->h};
   if (!intersect(b, {0, 0, D.width(), D.height()})) return;
   sRect any;
-  if (!S.findMaskRect(any)) return;
+  if (!S.findMaskRect(any, [this] { return stopAsked(); })) return;
   if (!ensureRipmapMaps() || FRipmapMaskArray.empty() || FRipmapSelectionArray.empty()) return;
   if (!FMaps.FAllPosCalculated || FMaps.FCalcPosIndex != 0 || FMaps.FInfoPaperWide || FMappingType != mmAnisotropic)
     if (!CalcAllRipmapPos(FMaps.FMaxXRipmapLevel, FMaps.FMaxYRipmapLevel)) return;

@@ -148,8 +148,15 @@ bool TSelectTransform::drawRestPicture(CLayerData& S, const std::function<bool()
       if (ok && maskMoves && !T.stopAsked()) {
         pic->mask = std::make_unique<TChannel>(w, h);
         ok = pic->mask->isEnable();
+        // Cleared likewise: a page-by-page write of a large mask holds a stop for a tenth of
+        // a second.
+        const uint8_t def = S.readDefaultMaskValue();
+        for (int32_t y = 0; ok && y < h; y += kGridBandRows) {
+          sBox band{0, y, w, std::min(kGridBandRows, h - y)};
+          pic->mask->fillBox(band, def);
+          if (T.stopAsked()) ok = false;
+        }
         if (ok) {
-          pic->mask->PixelFill(S.readDefaultMaskValue());
           if (withSel)
             T.CopyTransformMaskWithSelection(*pic->mask, S, &all, r.x0, r.y0, 0);
           else

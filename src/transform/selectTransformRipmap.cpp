@@ -236,11 +236,12 @@ bool TSelectTransform::CalcAllRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransfo
   if (!destRect(FSnapViewPoints, 0, false, FPaperSize, R)) return false;
   const int64_t w = std::max<int64_t>(R.x1 - R.x0, 0), h = std::max<int64_t>(R.y1 - R.y0, 0);
   // The box-local map takes the paper-wide array: the paper-wide map is gone with it.
+  // A build cut short by a stop leaves the map half written: nothing may read it as whole.
   M.FInfoPaperWide = false;
-  M.FPosCalculated = false;
-  // The map grows in bands between stop tests; a map kept at its size still holds the last
-  // frame's records, so each record is cleared as its pixel comes up.
-  if (!sizeMapInBands(M.FTransformInfoArray, w, h, [&] { return stopAsked(); }) || stopAsked()) return false;
+  M.FPosCalculated = M.FAllPosCalculated = false;
+  // The map is sized without being written; each record is cleared as its pixel comes up,
+  // so a fresh array is never read before the build writes it.
+  if (!sizeMapUnfilled(M.FTransformInfoArray, w, h) || stopAsked()) return false;
   M.FBoxRect = {int32_t(R.x0), int32_t(R.y0), int32_t(R.x1), int32_t(R.y1)};
   const RipBuild B(*this, FSnapPerspectiveRatio);
   TTransformInfo* a = M.FTransformInfoArray.data();

@@ -240,8 +240,8 @@ class CentreRows {
 
 // An array laid out for w x h entries within the map bounds; false (array emptied) when
 // the size is out of bounds or memory runs out.
-template <class T>
-bool sizeMap(std::vector<T>& a, int64_t w, int64_t h) {
+template <class T, class A>
+bool sizeMap(std::vector<T, A>& a, int64_t w, int64_t h) {
   if (w < 0 || h < 0 || w > kMaxPosMapSide || h > kMaxPosMapSide || w * h > kMaxPosMapEntries) return false;
   try {
     a.assign(size_t(w * h), T{});
@@ -253,25 +253,20 @@ bool sizeMap(std::vector<T>& a, int64_t w, int64_t h) {
   return true;
 }
 
-// As sizeMap, for a long build that answers a stop and writes every entry itself (a map
-// kept at its size holds its old records): growing a vector initialises what it adds,
-// hundreds of megabytes for a large frame, so the map grows a band of rows at a time with
-// stop() asked between bands. An old map too small is let go rather than copied. False on a stop
-// (the map then partly grown) or on a size the maps refuse.
-template <class T, class Stop>
-bool sizeMapInBands(std::vector<T>& a, int64_t w, int64_t h, Stop stop) {
+// As sizeMap, leaving the entries unwritten: for a caller that writes every one of them.
+// Growing past the capacity frees the old array first rather than copying it over, so
+// that nothing of a large map is touched here (the allocator constructs nothing) and the
+// pages are first written by the build, which asks for a stop a row at a time.
+template <class T>
+bool sizeMapUnfilled(std::vector<T, DefaultInitAllocator<T>>& a, int64_t w, int64_t h) {
   if (w < 0 || h < 0 || w > kMaxPosMapSide || h > kMaxPosMapSide || w * h > kMaxPosMapEntries) return false;
-  const size_t n = size_t(w * h), band = size_t(std::max<int64_t>(w, 1)) * 64;
+  const size_t n = size_t(w * h);
   try {
     if (a.capacity() < n) {
-      std::vector<T>().swap(a);
-      a.reserve(n);
+      a.clear();
+      a.shrink_to_fit();
     }
-    if (a.size() > n) a.resize(n);
-    while (a.size() < n) {
-      a.resize(std::min(n, a.size() + band));
-      if (a.size() < n && stop()) return false;
-    }
+    a.resize(n);
   } catch (const std::bad_alloc&) {
     a.clear();
     a.shrink_to_fit();

@@ -2,6 +2,11 @@
 // the ten-point frame and the per-pixel record of the anisotropic position map.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "pixels/exUtils.h"
 
@@ -83,5 +88,29 @@ struct TTransformInfo {
 static_assert(sizeof(TTransformInfo) == 12, "the anisotropic record is 12 bytes");
 
 inline constexpr int32_t kNoSource = INT32_MIN;
+
+// An allocator whose plain construction leaves a trivial entry unwritten: a map sized for a
+// large frame (tens of megabytes) is not cleared in one pass before its rows are computed,
+// each row clearing its own entries as it goes. Construction with a value is as usual.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  DefaultInitAllocator() noexcept = default;
+  template <class U>
+  DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+
+using TTransformInfoMap = std::vector<TTransformInfo, DefaultInitAllocator<TTransformInfo>>;
 
 }  // namespace zv

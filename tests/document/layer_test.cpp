@@ -601,3 +601,24 @@ TEST(LayerOldBlt, StandardPairKeepsOrForcesAlpha) {
 }
 
 }  // namespace
+
+// A stop asked during the content scan ends it at once with no rectangle; a scan never
+// stopped gives what the plain scan gives.
+TEST(Layer, ContentScanEndsAtAStop) {
+  auto l = newLayer(100, 70);
+  l->imageTC->setPixel(90, 3, 0x01000000u);
+  l->imageTC->setPixel(5, 66, 0xFF123456u);
+  sRect plain{};
+  ASSERT_TRUE(l->findRect(plain));
+  EXPECT_EQ(plain, (sRect{5, 3, 91, 67}));
+  int32_t asked = 0;
+  sRect r{};
+  ASSERT_TRUE(l->findRect(r, [&] { return ++asked < 0; }));
+  EXPECT_EQ(r, plain);
+  ASSERT_GE(asked, 2) << "asked between the three rows of blocks";
+  for (int32_t at = 0; at < asked; ++at) {
+    int32_t n = 0, after = 0;
+    EXPECT_FALSE(l->findRect(r, [&] { return n > at ? (++after, true) : n++ == at; })) << at;
+    EXPECT_EQ(after, 0) << "the scan went on after a stop at " << at;
+  }
+}

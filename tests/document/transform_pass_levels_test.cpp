@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ZvTest.h"
@@ -217,8 +218,8 @@ namespace {
 
 // A document of 310 x 300 (more rows than one band of the grid fills) whose layer of noise
 // with a linked mask of noise is under a turned and distorted free transform at rest, within
-// a selection when asked.
-std::unique_ptr<TPaper> restingDoc(bool withSel) {
+// a selection when asked; or its mask alone, unlinked, moving.
+std::unique_ptr<TPaper> restingDoc(bool withSel, bool maskAlone = false) {
   zvtest::TestRng rng(23);
   auto p = std::make_unique<TPaper>(nullptr, 64, 64);
   TPaper& a = *p;
@@ -230,8 +231,8 @@ std::unique_ptr<TPaper> restingDoc(bool withSel) {
   l.updateMipmapCaches(false);
   EXPECT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {4, 3}, {300, 290}, matNew, true));
   EXPECT_TRUE(a.EventLayerMaskCreateFromSelection(1, a.__getMaskMngr()->getCurIndex(), lmReveal, true));
-  if (!l.readLinkMask()) {
-    EXPECT_TRUE(a.EventLayerMaskLink(1, true, true));
+  if (l.readLinkMask() == maskAlone) {
+    EXPECT_TRUE(a.EventLayerMaskLink(1, !maskAlone, true));
   }
   CBlockVCH& mk = *l.GetFullLayerMask();
   for (int32_t y = 0; y < mk.Height(); ++y)
@@ -241,7 +242,7 @@ std::unique_ptr<TPaper> restingDoc(bool withSel) {
   if (withSel) {
     EXPECT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {20, 15}, {280, 290}, matNew, true));
   }
-  a.EventLayerActive(a.FlowImage(), 1, emLayerImage);
+  a.EventLayerActive(a.FlowImage(), 1, maskAlone ? emLayerMask : emLayerImage);
   EXPECT_TRUE(a.doLayerTransform(tmFreeTransform, mmAnisotropic));
   TSelectTransform& T = *a.FreeTransformer();
   T.setTransformPoints({30.5f, 12.25f}, {290.5f, 40.75f}, {270.25f, 295.5f}, {8.5f, 260.0f});
@@ -281,16 +282,16 @@ struct CountingTarget : TPaperMergeTarget {
 // pass (the one the new request starts, or the next request after a stop) still leaves
 // level 0 as applying does, byte for byte.
 TEST(TransformPassLevels, StopWithinTheRestingDrawing) {
-  for (const bool withSel : {false, true}) {
-    SCOPED_TRACE(withSel ? "within a selection" : "whole layer");
+  for (const auto [withSel, maskAlone] : {std::pair{false, false}, {true, false}, {true, true}}) {
+    SCOPED_TRACE(maskAlone ? "mask alone within a selection" : withSel ? "within a selection" : "whole layer");
     std::vector<uint32_t> applied;
     {
-      auto b = restingDoc(withSel);
+      auto b = restingDoc(withSel, maskAlone);
       ASSERT_TRUE(b->doTransformEnd(true));
       b->makeMergedImage(0);
       applied = level(*b, 0);
     }
-    auto doc = restingDoc(withSel);
+    auto doc = restingDoc(withSel, maskAlone);
     TPaper& a = *doc;
     TSelectTransform& T = *a.FreeTransformer();
     CLayerData& moved = *a.getLayerData(1);
@@ -321,7 +322,9 @@ TEST(TransformPassLevels, StopWithinTheRestingDrawing) {
     ASSERT_GT(whole, 2 * 250);
     ASSERT_TRUE(allDone());
     ASSERT_EQ(level(a, 0), applied);
-    for (const int32_t at : {0, 1, whole / 7, whole / 3, whole / 2, whole - 40, whole - 1}) {
+    // The first tests after the picture's clear fall in the layer's content scan; the mask
+    // alone's scan comes first in its drawing.
+    for (const int32_t at : {0, 1, 5, 9, whole / 7, whole / 3, whole / 2, whole - 40, whole - 1}) {
       SCOPED_TRACE(testing::Message() << "test " << at << " of " << whole);
       target.fire = [&] { target.writeStopMergeFlag(true); };
       pass(at);

@@ -247,6 +247,18 @@ TEST(BlockVCH, BoundingRects) {
   ASSERT_TRUE(full.findRect(r, 255));
   EXPECT_EQ(r, (sRect{3, 97, 4, 98}));
 
+  // The scan with a stop: never stopped it finds the same; stopped at any of its tests it
+  // ends there with no rectangle.
+  int32_t asked = 0;
+  ASSERT_TRUE(full.findRect(r, 255, [&] { return ++asked < 0; }));
+  EXPECT_EQ(r, (sRect{3, 97, 4, 98}));
+  ASSERT_GE(asked, 4);
+  for (int32_t at = 0; at < asked; ++at) {
+    int32_t n = 0, after = 0;
+    EXPECT_FALSE(full.findRect(r, 255, [&] { return n > at ? (++after, true) : n++ == at; })) << at;
+    EXPECT_EQ(after, 0) << "the scan went on after a stop at " << at;
+  }
+
   sRect v;
   full.getValidateBlock(v);
   EXPECT_EQ(v, (sRect{0, 1, 1, 2}));

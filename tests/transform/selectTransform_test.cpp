@@ -367,7 +367,7 @@ TEST(TransformMaps, RipmapLevelsFollowTheSourceStep) {
 
 TEST(TransformMaps, BilinearAndBlendedRipmapsAgreeOnAnAffineFrame) {
   // On a parallelogram both mappings are the same affine map: every ratio gives one answer.
-  std::vector<TTransformInfo> ref;
+  TTransformInfoMap ref;
   for (uint32_t ratio : {100u, 0u, 50u}) {
     TSelectTransform T;
     start(T, {0, 0, 40, 20}, {80, 80});
@@ -427,6 +427,13 @@ TEST(TransformMaps, BoxLocalBuildMakesThePaperWideMapStale) {
   ASSERT_TRUE(T.CalcRipmapPos(mu, mv));
   EXPECT_EQ(T.FMaps.FTransformInfoArray.size(), 64u * 64u);
   EXPECT_EQ(T.FMaps.FTransformInfoArray[5 * 64 + 0].tiTransformCenter, (TPoint{538, 282}));  // 8.4, 4.4
+  // A box-local build cut short leaves its records unwritten: no flag may then say that a
+  // whole map is there to be read.
+  T.setStopMergeFlag(true);
+  EXPECT_FALSE(T.CalcAllRipmapPos(mu, mv));
+  T.setStopMergeFlag(false);
+  EXPECT_FALSE(T.FMaps.FAllPosCalculated);
+  EXPECT_FALSE(T.FMaps.FPosCalculated);
 }
 
 TEST(TransformMaps, FarOffFrameFailsCleanly) {
@@ -486,7 +493,7 @@ TEST(TransformMaps, MapsAndBoundsFollowTheSnapshotNotTheLiveStrength) {
   T.setTransformPoints({10, 10}, {90, 10}, {80, 70}, {20, 70});  // a trapezoid: the strength matters
   T.SnapViewPoints();
   ASSERT_TRUE(T.CalcCenterPos(0));
-  const std::vector<TTransformInfo> full = T.FMaps.FTransformInfoArray;
+  const TTransformInfoMap full = T.FMaps.FTransformInfoArray;
   sRect r100{};
   ASSERT_TRUE(T.calcTransformedRect({16, 16, 48, 48}, r100, 0));
   T.changePerspectiveRatio(0);

@@ -342,6 +342,10 @@ bool CLayerData::hasExtendSize() const {
 }
 
 bool CLayerData::findRect(sRect& ARect) const {
+  return findRect(ARect, {});
+}
+
+bool CLayerData::findRect(sRect& ARect, const std::function<bool()>& stop) const {
   if (!imageTC) return false;
   CBlockVMTC& img = *imageTC;
   if (img.isBlank()) return false;  // transparent everywhere, and its records stay unread
@@ -356,7 +360,8 @@ bool CLayerData::findRect(sRect& ARect) const {
     }
   };
   const sSize rep = img.RepeatSize();
-  for (int32_t by = 0; by < rep.y; ++by)
+  for (int32_t by = 0; by < rep.y; ++by) {
+    if (by > 0 && stop && stop()) return false;
     for (int32_t bx = 0; bx < rep.x; ++bx) {
       const SBlockPack* p = img.seekBlockBP(bx, by, false);
       if (!p) continue;
@@ -375,13 +380,18 @@ bool CLayerData::findRect(sRect& ARect) const {
           if (row[x].A) add(b.x + x, b.y + y, b.x + x + 1, b.y + y + 1);
       }
     }
+  }
   if (found) ARect = r;
   return found;
 }
 
 bool CLayerData::findMaskRect(sRect& ARect) const {
+  return findMaskRect(ARect, {});
+}
+
+bool CLayerData::findMaskRect(sRect& ARect, const std::function<bool()>& stop) const {
   CBlockVCH* m = GetLayerMask(0);
-  return m && m->findRect(ARect, readDefaultMaskValue());
+  return m && m->findRect(ARect, readDefaultMaskValue(), stop);
 }
 
 uint32_t CLayerData::GetMaskedColor(int32_t AViewX, int32_t AViewY) const {

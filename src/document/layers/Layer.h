@@ -6,6 +6,7 @@
 // LayerCompose.cpp).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -216,6 +217,10 @@ class CLayerData : public IUndoLayer {
   bool hasExtendSize() const;
   bool findRect(sRect& ARect) const;
   bool findMaskRect(sRect& ARect) const;
+  // As above, stop() asked between rows of blocks (the mask: lines of its scan); false when
+  // it answered true.
+  bool findRect(sRect& ARect, const std::function<bool()>& stop) const;
+  bool findMaskRect(sRect& ARect, const std::function<bool()>& stop) const;
   uint32_t GetMaskedColor(int32_t AViewX, int32_t AViewY) const;
 
   // ---- pixels ----
