@@ -85,6 +85,7 @@ std::vector<std::pair<const char*, Finder>> instructionSets() {
   std::vector<std::pair<const char*, Finder>> out = {{"SSE2", zv::findBlendRowSSE2}};
   if (zv::cpuHasAVX2()) out.push_back({"AVX2", zv::findBlendRowAVX2});
   if (zv::cpuHasAVX512()) out.push_back({"AVX-512", zv::findBlendRowAVX512});
+  if (zv::cpuHasAVX512VBMI()) out.push_back({"AVX-512 VBMI", zv::findBlendRowAVX512VBMI});
   return out;
 }
 // Whether the current instruction set has a row for the kernel.
@@ -160,7 +161,10 @@ TEST(BlendRows, EveryHotKernelHasAPackedRowAndTheOthersFallBack) {
   // The widest row the processor has; a kernel without one there takes the next.
   const Finder widest =
       zv::cpuHasAVX512() ? zv::findBlendRowAVX512 : zv::cpuHasAVX2() ? zv::findBlendRowAVX2 : zv::findBlendRowSSE2;
-  for (const RowKernel& k : kRowKernels) EXPECT_EQ(zv::findBlendRow(k.kernel), widest(k.kernel)) << k.name;
+  for (const RowKernel& k : kRowKernels) {
+    const zv::fptrBlendRow vbmi = zv::cpuHasAVX512VBMI() ? zv::findBlendRowAVX512VBMI(k.kernel) : nullptr;
+    EXPECT_EQ(zv::findBlendRow(k.kernel), vbmi ? vbmi : widest(k.kernel)) << k.name;
+  }
   // The fallback is the scalar loop itself.
   std::vector<sBGRA> a(7, sBGRA{10, 20, 30, 200}), b = a, src(7, sBGRA{200, 100, 50, 128});
   zv::blendRow(zv::mixPASSTHROUGH_Old, a.data(), src.data(), a.size(), 200);
