@@ -171,7 +171,15 @@ void mixRowADDImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   if (withLast)
     _mm512_store_si512(last, _mm512_loadu_si512(dst + n - 16)),
         addGroup<kFull, false>(dst + n - 16, src + n - 16, last, k, 0xFFFF);
-  for (size_t i = head; i < end; i += 16) addGroup<kFull, false>(dst + i, src + i, dst + i, k, 0xFFFF);
+  // Both rows are asked for 4 KB ahead, a line a group: the processor's own prefetch does
+  // not cross into the next page, and on a long row the group's arithmetic leaves too
+  // little room to hide the misses at each new page.
+  constexpr size_t kAhead = 4096 / sizeof(sBGRA);
+  for (size_t i = head; i < end; i += 16) {
+    _mm_prefetch(reinterpret_cast<const char*>(dst + i + kAhead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(src + i + kAhead), _MM_HINT_T0);
+    addGroup<kFull, false>(dst + i, src + i, dst + i, k, 0xFFFF);
+  }
   if (withFirst) _mm512_storeu_si512(dst, _mm512_load_si512(first));
   if (withLast) _mm512_storeu_si512(dst + n - 16, _mm512_load_si512(last));
 }
