@@ -453,7 +453,8 @@ TEST(BlendRows, RowsAtEveryStartingPixelOfACacheLineEqualTheScalarKernel) {
 
 // A row may change the processor's rounding for its own arithmetic; every row hands the
 // caller's rounding mode back as it found it, whichever of the four that was, with
-// translucent groups, shortcut groups and a tail in the row.
+// translucent groups, shortcut groups and a tail in the row, and the separable rows give
+// the scalar loop's bytes under each.
 TEST(BlendRows, RowsLeaveTheCallersRoundingModeAsTheyFoundIt) {
   zvtest::TestRng rng(13);
   std::vector<sBGRA> dst(37), src(37);
@@ -476,6 +477,13 @@ TEST(BlendRows, RowsLeaveTheCallersRoundingModeAsTheyFoundIt) {
           const unsigned after = _mm_getcsr() & _MM_ROUND_MASK;
           _mm_setcsr(saved);
           ASSERT_EQ(after, mode) << isa << " " << k.name << " opacity " << int(opacity);
+          // The separable rows' bytes do not depend on the mode either, whether a row sets
+          // its own rounding or names it in its instructions. (The non-separable rows round
+          // their conversions in the caller's mode.)
+          if (!k.separable) continue;
+          std::vector<sBGRA> scalar = dst;
+          zv::blendRowScalar(k.kernel, scalar.data(), src.data(), scalar.size(), opacity);
+          EXPECT_TRUE(out == scalar) << isa << " " << k.name << " opacity " << int(opacity) << " mode " << mode;
         }
     }
 }
