@@ -4,7 +4,8 @@
 // in the halves of a 32-bit lane in one step each, and pair the quotients back up for the
 // byte pack; a dot product with an added term gives dA*w + 1 for the union alpha; the
 // rounding of the quotients' sum is given in the instructions themselves, so the row
-// leaves the processor's rounding mode alone; the row's ends are groups under a mask.
+// leaves the processor's rounding mode alone; a row shorter than a group is one group
+// under a mask; both rows' pixels are asked for a page ahead.
 //
 // Compiled for those extensions as a whole, every header included before the target is
 // set (see BlendRowsAvx512.cpp).
@@ -61,7 +62,8 @@ inline __m512i indexOf(const PairIndex& p) {
 
 // The row's constants, made once before its loop.
 struct AddConsts {
-  __m512i blue, green, red, alpha, lowWords, op16, lowBytes, aMask, by255, c257, ones16, one32, alphas2, order;
+  __m512i blue, green, red, alpha, lowWords, op16, lowBytes, aMask, by255, c257, ones16, one32, alphas2,
+      order;
   __m512 one, magic;
 };
 
@@ -89,7 +91,8 @@ template <bool kFull, bool kPart>
     // Opaque destinations: d + s*w/255 saturated, the alpha byte's sum saturating at 255
     // (see the shared row).
     __m512i w2 = _mm512_shuffle_epi8(s, k.alphas2);
-    if constexpr (!kFull) w2 = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(w2, k.op16), k.by255), 7);
+    if constexpr (!kFull)
+      w2 = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(w2, k.op16), k.by255), 7);
     const __m512i br = _mm512_mulhi_epu16(_mm512_mullo_epi16(_mm512_and_si512(s, k.lowBytes), w2), k.by255);
     const __m512i ga = _mm512_mulhi_epu16(_mm512_mullo_epi16(_mm512_srli_epi16(s, 8), w2), k.by255);
     const __m512i add =
@@ -117,8 +120,9 @@ template <bool kFull, bool kPart>
   // pack, then put in pixel order.
   const __m512i bg = _mm512_permutex2var_epi8(quot(xb), k.lowWords, quot(xg));
   const __m512i ra = _mm512_permutex2var_epi8(quot(xr), k.lowWords, nu);
-  // Under the mask always: a test for a whole group costs more than the masked store.
-  _mm512_mask_storeu_epi32(out, _mm512_test_epi32_mask(nu, nu) & live, _mm512_shuffle_epi8(_mm512_packus_epi16(bg, ra), k.order));
+  // The lanes with n = 0 are left out of the store.
+  _mm512_mask_storeu_epi32(out, _mm512_test_epi32_mask(nu, nu) & live,
+                           _mm512_shuffle_epi8(_mm512_packus_epi16(bg, ra), k.order));
 }
 
 // v made opaque to the compiler, which would otherwise rebuild the constants inside the
@@ -142,8 +146,8 @@ void mixRowADDImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
               _mm512_set1_epi16(257),
               _mm512_set1_epi16(1),
               _mm512_set1_epi32(1),
-              _mm512_broadcast_i32x4(_mm_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15,
-                                                   -128, 15, -128)),
+              _mm512_broadcast_i32x4(
+                  _mm_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128)),
               _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15)),
               _mm512_set1_ps(1.0f + 1.0f / 262144.0f),
               _mm512_set1_ps(8388608.0f)};
@@ -160,14 +164,14 @@ void mixRowADDImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   // lines costs the opaque groups a fifth of their time. The pixels before the first
   // aligned group and after the last are done as the row's first and last whole groups,
   // worked out from the row's own bytes before the loop and written after it over the
-  // loop's identical bytes (masked groups at the ends, whose stores the next row's loads
-  // then wait for, cost more).
+  // loop's identical bytes.
   const bool aligning = reinterpret_cast<uintptr_t>(dst) % sizeof(sBGRA) == 0;
   const size_t head = aligning ? (64 - reinterpret_cast<uintptr_t>(dst) % 64) % 64 / sizeof(sBGRA) : 0;
   const size_t end = n - (n - head) % 16;
   alignas(64) sBGRA first[16], last[16];
   const bool withFirst = head > 0, withLast = end < n;
-  if (withFirst) _mm512_store_si512(first, _mm512_loadu_si512(dst)), addGroup<kFull, false>(dst, src, first, k, 0xFFFF);
+  if (withFirst)
+    _mm512_store_si512(first, _mm512_loadu_si512(dst)), addGroup<kFull, false>(dst, src, first, k, 0xFFFF);
   if (withLast)
     _mm512_store_si512(last, _mm512_loadu_si512(dst + n - 16)),
         addGroup<kFull, false>(dst + n - 16, src + n - 16, last, k, 0xFFFF);
