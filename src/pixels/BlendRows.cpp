@@ -285,7 +285,15 @@ bool cpuHasAVX512() {
   return has;
 }
 
+bool cpuHasAVX512VBMI() {
+  static const bool has =
+      cpuHasAVX512() && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
+  return has;
+}
+
 fptrBlendRow findBlendRow(fptrPixelPut4core kernel) {
+  if (cpuHasAVX512VBMI())
+    if (const fptrBlendRow row = findBlendRowAVX512VBMI(kernel)) return row;
   if (cpuHasAVX512())
     if (const fptrBlendRow row = findBlendRowAVX512(kernel)) return row;
   if (cpuHasAVX2())

@@ -21,8 +21,12 @@ fptrBlendRow findBlendRow(fptrPixelPut4core kernel);
 fptrBlendRow findBlendRowSSE2(fptrPixelPut4core kernel);
 fptrBlendRow findBlendRowAVX2(fptrPixelPut4core kernel);
 fptrBlendRow findBlendRowAVX512(fptrPixelPut4core kernel);
+// The few rows that also need AVX-512 VBMI and VNNI (none for most kernels); where the
+// processor has them, they come before the AVX-512 ones.
+fptrBlendRow findBlendRowAVX512VBMI(fptrPixelPut4core kernel);
 bool cpuHasAVX2();  // with FMA
 bool cpuHasAVX512();  // F and BW
+bool cpuHasAVX512VBMI();  // F, BW, VBMI and VNNI
 // One row through the packed form when there is one, else the scalar loop.
 void blendRow(fptrPixelPut4core kernel, sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity);
 

@@ -85,6 +85,7 @@ std::vector<std::pair<const char*, Finder>> instructionSets() {
   std::vector<std::pair<const char*, Finder>> out = {{"SSE2", zv::findBlendRowSSE2}};
   if (zv::cpuHasAVX2()) out.push_back({"AVX2", zv::findBlendRowAVX2});
   if (zv::cpuHasAVX512()) out.push_back({"AVX-512", zv::findBlendRowAVX512});
+  if (zv::cpuHasAVX512VBMI()) out.push_back({"AVX-512 VBMI", zv::findBlendRowAVX512VBMI});
   return out;
 }
 // Whether the current instruction set has a row for the kernel.
@@ -160,7 +161,10 @@ TEST(BlendRows, EveryHotKernelHasAPackedRowAndTheOthersFallBack) {
   // The widest row the processor has; a kernel without one there takes the next.
   const Finder widest =
       zv::cpuHasAVX512() ? zv::findBlendRowAVX512 : zv::cpuHasAVX2() ? zv::findBlendRowAVX2 : zv::findBlendRowSSE2;
-  for (const RowKernel& k : kRowKernels) EXPECT_EQ(zv::findBlendRow(k.kernel), widest(k.kernel)) << k.name;
+  for (const RowKernel& k : kRowKernels) {
+    const zv::fptrBlendRow vbmi = zv::cpuHasAVX512VBMI() ? zv::findBlendRowAVX512VBMI(k.kernel) : nullptr;
+    EXPECT_EQ(zv::findBlendRow(k.kernel), vbmi ? vbmi : widest(k.kernel)) << k.name;
+  }
   // The fallback is the scalar loop itself.
   std::vector<sBGRA> a(7, sBGRA{10, 20, 30, 200}), b = a, src(7, sBGRA{200, 100, 50, 128});
   zv::blendRow(zv::mixPASSTHROUGH_Old, a.data(), src.data(), a.size(), 200);
@@ -449,7 +453,8 @@ TEST(BlendRows, RowsAtEveryStartingPixelOfACacheLineEqualTheScalarKernel) {
 
 // A row may change the processor's rounding for its own arithmetic; every row hands the
 // caller's rounding mode back as it found it, whichever of the four that was, with
-// translucent groups, shortcut groups and a tail in the row.
+// translucent groups, shortcut groups and a tail in the row, and the separable rows give
+// the scalar loop's bytes under each.
 TEST(BlendRows, RowsLeaveTheCallersRoundingModeAsTheyFoundIt) {
   zvtest::TestRng rng(13);
   std::vector<sBGRA> dst(37), src(37);
@@ -472,6 +477,13 @@ TEST(BlendRows, RowsLeaveTheCallersRoundingModeAsTheyFoundIt) {
           const unsigned after = _mm_getcsr() & _MM_ROUND_MASK;
           _mm_setcsr(saved);
           ASSERT_EQ(after, mode) << isa << " " << k.name << " opacity " << int(opacity);
+          // The separable rows' bytes do not depend on the mode either, whether a row sets
+          // its own rounding or names it in its instructions. (The non-separable rows round
+          // their conversions in the caller's mode.)
+          if (!k.separable) continue;
+          std::vector<sBGRA> scalar = dst;
+          zv::blendRowScalar(k.kernel, scalar.data(), src.data(), scalar.size(), opacity);
+          EXPECT_TRUE(out == scalar) << isa << " " << k.name << " opacity " << int(opacity) << " mode " << mode;
         }
     }
 }
