@@ -282,7 +282,7 @@ struct CountingTarget : TPaperMergeTarget {
 // pass (the one the new request starts, or the next request after a stop) still leaves
 // level 0 as applying does, byte for byte.
 TEST(TransformPassLevels, StopWithinTheRestingDrawing) {
-  for (const auto [withSel, maskAlone] : {std::pair{false, false}, {true, false}, {true, true}}) {
+  for (const auto& [withSel, maskAlone] : {std::pair{false, false}, {true, false}, {true, true}}) {
     SCOPED_TRACE(maskAlone ? "mask alone within a selection" : withSel ? "within a selection" : "whole layer");
     std::vector<uint32_t> applied;
     {
