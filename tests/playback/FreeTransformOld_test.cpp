@@ -383,19 +383,7 @@ TEST(SelectedLayersTransform, MovesEveryListedLayerInOneStepAndReplays) {
   expectShifted(l0, shown(a, 1), 24, 3, 2);
   expectShifted(l1, shown(a, 2), 24, 3, 2);
   EXPECT_EQ(layerPixels(a, 0), paperLayer);  // not selected: untouched
-  const uint64_t h1 = zvtest::hashDoc(a);
-
-  Rec r = recordingOf(a);
-  Played pl(r.fin());
-  ASSERT_EQ(+pl.last, +epsEnd) << pl.pl->faultText();
-  EXPECT_EQ(zvtest::hashDoc(pl.paper), h1);
-
-  udUpdateType ut = 0;
-  sRect rect{};
-  ASSERT_TRUE(a.eventLayerUndo(a.FlowImage(), a.ActiveLayer(), rect, ut));
-  EXPECT_EQ(zvtest::hashDoc(a), h0);
-  ASSERT_TRUE(a.eventLayerRedo(a.FlowImage(), a.ActiveLayer(), rect, ut));
-  EXPECT_EQ(zvtest::hashDoc(a), h1);
+  expectReplaysAndUndoes(a, h0);
 }
 
 TEST(SelectedLayersTransform, OnlyRasterLayersMoveAndTheSelectionTargetIsRefused) {
@@ -759,17 +747,7 @@ TEST(SelectedLayersTransform, WithinASelectionOneStepThatReplaysAndHostileFrames
   for (int32_t y = 0; y < 16; ++y)
     for (int32_t x = 0; x < 16; ++x)
       ASSERT_EQ(sel1[size_t(y * 16 + x)], x >= 3 && y >= 2 ? sel0[size_t((y - 2) * 16 + x - 3)] : 0) << x << "," << y;
-  {
-    Played pl(recordingOf(a).fin());
-    ASSERT_EQ(+pl.last, +epsEnd) << pl.pl->faultText();
-    EXPECT_EQ(zvtest::hashDoc(pl.paper), h1);
-  }
-  udUpdateType ut = 0;
-  sRect rect{};
-  ASSERT_TRUE(a.eventLayerUndo(a.FlowImage(), a.ActiveLayer(), rect, ut));
-  EXPECT_EQ(zvtest::hashDoc(a), h0);
-  ASSERT_TRUE(a.eventLayerRedo(a.FlowImage(), a.ActiveLayer(), rect, ut));
-  EXPECT_EQ(zvtest::hashDoc(a), h1);
+  expectReplaysAndUndoes(a, h0);
 
   for (const float f : {1e30f, 4e6f, -3e9f}) {
     Rec t;
