@@ -1,12 +1,34 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each for
-# SECONDS over its seed corpus. Usage: scripts/fuzz.sh [SECONDS]
+# Builds the engine with clang under AddressSanitizer and UndefinedBehaviorSanitizer,
+# with the fuzz targets (libFuzzer), and runs each target for SECONDS over its seed
+# corpus. With --tests it first builds the engine's tests in the same build and runs
+# them (CI does: one sanitizer build of the engine serves both).
+# Usage: scripts/fuzz.sh [--tests] [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+with_tests=0
+if [ "${1:-}" = "--tests" ]; then
+  with_tests=1
+  shift
+fi
 secs=${1:-20}
 scripts/deps.sh clang libclang-rt-14-dev
-CC=clang CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_FUZZ=ON \
-  -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=ON
+# At -O1: the sanitizers find the same faults, and the build and the tests take about
+# half the time they take at -O2.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+  -DZV_SANITIZE=ON -DZV_BUILD_FUZZ=ON -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=ON >/dev/null
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+if [ "$with_tests" -eq 1 ]; then
+  cmake --build build-fuzz -j "$(nproc)"
+  # The longest oracle comparisons and the 10,000-layer limit run in the optimised build
+  # only: under the sanitizers they take minutes each and walk the code paths the
+  # shorter tests already walk.
+  slow='^(PaperLayers\.CanLayerAddAtTenThousandEntries|py_image_files_test|py_paint_test|py_compose_oracle_test)$'
+  (cd build-fuzz && ctest --no-tests=error --output-on-failure -j "$(nproc)" -E "$slow")
+else
+  cmake --build build-fuzz -j "$(nproc)" --target zv_fuzz_targets
+fi
 shopt -s nullglob
 # The targets run side by side, one per core, so adding a reader does not add its
 # seconds to the whole run.

@@ -12,10 +12,10 @@
 #include "ui/ModCtrls.h"
 #include "ui/PopBase.h"
 #include "ui/zVGlyph.h"
+#include "ui/Angles.h"
 
 namespace zv {
 
-static constexpr float kPi = 3.14159265358979f;
 static TColor32 opaque(TColor32 c) { return WithAlpha(c, 255); }
 
 // ---- arithmetic ----------------------------------------------------------------------------------

@@ -10,12 +10,12 @@
 #include "pixels/ScaleImage.h"
 #include "pixels/channel.h"
 #include "ui/Appearance.h"
+#include "ui/Angles.h"
 
 namespace zv {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 
 // The three colour bytes of px toward those of c by a, through blend; alpha opaque.
 void blendColourBytes(TColor32& px, TColor32 c, float a, TBlendProc blend) {

@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "ui/ModCtrls.h"
+#include "ui/Angles.h"
 
 namespace zv {
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 float clamp01(float p) {
   if (!(p > 0)) return 0;
   return p >= 1 ? 1 : p;

@@ -1,4 +1,5 @@
 #include "ui/UIColor.h"
+#include "ui/Angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,6 @@ namespace zv {
 
 namespace {
 constexpr double kStepsPerRadian = 244.46199258915124;  // 1536 / 2pi
-constexpr float kPi = 3.14159265358979f;
 
 int32_t reduceStep(int64_t k) {
   int64_t r = k % 1536;

@@ -10,10 +10,10 @@
 #include "docview/ViewGeometry.h"
 #include "pixels/channelResample.h"
 #include "ui/zVUI.h"
+#include "ui/Angles.h"
 
 namespace zv {
 
-static constexpr float kPi = 3.14159265358979f;
 
 static void copyTMTC(TMemoryGraphic& dst, int x, int y, const TMTC& src) {
   if (src.width() <= 0 || src.height() <= 0) return;

@@ -26,6 +26,10 @@ class TPopupBaseForm;
 enum TListViewType : uint8_t { lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL, lvText, lvDrop, lvCheckDrop, lvDropMulti };
 using TListViewTypes = uint16_t;
 constexpr TListViewTypes LvType(TListViewType t) { return TListViewTypes(1u << t); }
+// The display kinds a list's menu offers, in the menu's order, with their menu texts.
+inline constexpr const char* kListDisplayNames[7] = {"Text",       "Small icons", "Medium icons", "Large icons",
+                                                     "Small list", "Medium list", "Large list"};
+inline constexpr TListViewType kListDisplayTypes[7] = {lvText, lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL};
 enum TListViewCommandType : uint8_t {
   lvcSelect, lvcMove, lvcAppend, lvcInsert, lvcReplace, lvcDuplicate, lvcDelete, lvcDrag, lvcDrop, lvcEditDialog
 };

@@ -17,9 +17,6 @@ namespace zv {
 namespace {
 
 const char* const kPageNames[5] = {"Brushes", "Nibs", "Swatches", "Gradients", "Tones"};
-const char* const kDispNames[7] = {"Text", "Small icons", "Medium icons", "Large icons", "Small list",
-                                   "Medium list", "Large list"};
-const TListViewType kDispTypes[7] = {lvText, lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL};
 constexpr TListViewCommandTypes kCommands = 385;  // select, drag, drop
 
 }  // namespace
@@ -53,8 +50,8 @@ TFormPresetFile::TFormPresetFile(CAppProfile& profile, QWidget* parent) : TDialo
   MenuItemDelete = Popup->addAction(QStringLiteral("Delete"), this, [this] { ExecPresetMenuCommand(FLastMenu, pcDelete); });
   Popup->addSeparator();
   for (int i = 0; i < 7; ++i) {
-    MenuDisp[size_t(i)] = Popup->addAction(QString::fromLatin1(kDispNames[i]), this,
-                                           [this, i] { ExecDisplayType(FLastMenu, kDispTypes[i]); });
+    MenuDisp[size_t(i)] = Popup->addAction(QString::fromLatin1(kListDisplayNames[i]), this,
+                                           [this, i] { ExecDisplayType(FLastMenu, kListDisplayTypes[i]); });
     MenuDisp[size_t(i)]->setCheckable(true);
   }
   Popup->addSeparator();
@@ -259,11 +256,11 @@ void TFormPresetFile::UpdatePresetMenu(int side) {
   MenuItemDelete->setEnabled(l->CanDeleteItem(s));
   for (int i = 0; i < 7; ++i) {
     // Swatches are never offered as small or medium icons here.
-    const bool ok = (l->SupportType() & LvType(kDispTypes[i])) != 0 &&
-                    !(FType == ptSwatch && (kDispTypes[i] == lvIconS || kDispTypes[i] == lvIconM));
+    const bool ok = (l->SupportType() & LvType(kListDisplayTypes[i])) != 0 &&
+                    !(FType == ptSwatch && (kListDisplayTypes[i] == lvIconS || kListDisplayTypes[i] == lvIconM));
     MenuDisp[size_t(i)]->setVisible(ok);
     MenuDisp[size_t(i)]->setEnabled(ok);
-    MenuDisp[size_t(i)]->setChecked(l->ListType() == kDispTypes[i]);
+    MenuDisp[size_t(i)]->setChecked(l->ListType() == kListDisplayTypes[i]);
   }
   std::error_code ec;
   MenuSetRevert->setEnabled(modified(side) && !path(side).empty() && std::filesystem::is_regular_file(path(side), ec));

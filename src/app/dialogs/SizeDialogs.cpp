@@ -7,7 +7,6 @@
 namespace zv {
 
 namespace {
-const QString kTimes = QString::fromUtf8("\u00D7");
 
 struct Guard {
   bool& b;
@@ -137,12 +136,12 @@ void TSizeFormBase::open(int32_t w, int32_t h) {
   FWidthUnit = FHeightUnit = utpixel;
   NumPixelW.num.SetValue(float(w));
   NumPixelH.num.SetValue(float(h));
-  LblSize->setText(tr("Current size: %1 %2 %3 pixel").arg(w).arg(kTimes).arg(h));
+  LblSize->setText(tr("Current size: %1 %2 %3 pixel").arg(w).arg(QString(QChar(0x00D7))).arg(h));
 }
 
 void TSizeFormBase::showPixelCaption() {
   GrpPixel->setTitle(tr("Pixel size: %1 %2 %3").arg(QString::asprintf("%.0f", double(sidePx(FWidth, FWidthUnit))))
-                         .arg(kTimes)
+                         .arg(QString(QChar(0x00D7)))
                          .arg(QString::asprintf("%.0f", double(sidePx(FHeight, FHeightUnit)))));
 }
 

@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "ui/Appearance.h"
+#include "ui/Angles.h"
 
 namespace zv {
 
 namespace {
-constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTwoPi = 2 * kPi;
 constexpr TColor32 kGrey = MakeColor32(128, 128, 128, 255);
 constexpr TColor32 kBlack = MakeColor32(0, 0, 0, 255);

@@ -1,4 +1,5 @@
 #include "panels/colour/ColorPickerForm.h"
+#include "ui/Angles.h"
 
 #include <QKeyEvent>
 #include <cmath>
@@ -7,7 +8,6 @@
 namespace zv {
 
 namespace {
-constexpr float kPi = 3.14159265358979323846f;
 const TColorPickerSpace kRadioSpace[9] = {cpRGB, cpGRB, cpBRG, cpHSV, cpSHV, cpVHS, cpHSL, cpSHL, cpLHS};
 }  // namespace
 

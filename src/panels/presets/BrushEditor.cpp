@@ -9,14 +9,6 @@
 
 namespace zv {
 
-namespace {
-
-QString tr8(const char* s) {
-  return QString::fromUtf8(s);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- tip preview
 
 void TTipPreview::SetParam(const TPaintParam& p) {
@@ -78,7 +70,7 @@ void TFormBrushEditor::SetEditorType(TBrushEditorType t) {
   auto hook = [this](QWidget*) { valueChanged(); };
   const bool nibTypes = t == beCreatePenNib || t == beEditPenNib;
   if (nibTypes) {
-    setWindowTitle(tr8("Nib editor"));
+    setWindowTitle(QString::fromUtf8("Nib editor"));
     GrpPenMtd->hide();
     GrpStrokeOpt->hide();
     GrpPenNib->show();
@@ -87,12 +79,12 @@ void TFormBrushEditor::SetEditorType(TBrushEditorType t) {
     GrpStrokeOpt->OnChange = nullptr;
     GrpPenNib->OnChange = hook;
   } else {
-    setWindowTitle(tr8("Brush editor"));
+    setWindowTitle(QString::fromUtf8("Brush editor"));
     Tab = new TGraphicTabControl(this);
     Tab->setGeometry(196, 8, 216, 20);
-    Tab->AddTab(tr8("Brush"));
-    Tab->AddTab(tr8("Nib"));
-    Tab->AddTab(tr8("Stroke"));
+    Tab->AddTab(QString::fromUtf8("Brush"));
+    Tab->AddTab(QString::fromUtf8("Nib"));
+    Tab->AddTab(QString::fromUtf8("Stroke"));
     Tab->OnChange = [this](TGraphicTabControl* c) { pageChanged(c->ActiveIndex()); };
     Tab->show();
     pageChanged(0);

@@ -7,10 +7,6 @@ namespace zv {
 
 namespace {
 
-QString tr8(const char* s) {
-  return QString::fromUtf8(s);
-}
-
 const char* const kDispNames[7] = {"Text", "Small icons", "Medium icons", "Large icons", "Small list",
                                    "Medium list", "Large list"};
 const TListViewType kDispTypes[7] = {lvText, lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL};
@@ -33,23 +29,23 @@ TFormPresetEditor::TFormPresetEditor(QWidget* parent) : TDialogBaseForm(parent) 
   Menu->setText(QStringLiteral("▼"));
   Menu->setGeometry(166, 348, 22, 20);
   Popup = new QMenu(this);
-  MenuItemDuplicate = Popup->addAction(tr8("Duplicate"), this, [this] { MenuItemDuplicateClick(); });
-  MenuItemDelete = Popup->addAction(tr8("Delete"), this, [this] { MenuItemDeleteClick(); });
+  MenuItemDuplicate = Popup->addAction(QString::fromUtf8("Duplicate"), this, [this] { MenuItemDuplicateClick(); });
+  MenuItemDelete = Popup->addAction(QString::fromUtf8("Delete"), this, [this] { MenuItemDeleteClick(); });
   Popup->addSeparator();
   for (int i = 0; i < 7; ++i) {
-    MenuDisp[size_t(i)] = Popup->addAction(tr8(kDispNames[i]), this, [this, i] { MenuDispClick(kDispTypes[i]); });
+    MenuDisp[size_t(i)] = Popup->addAction(QString::fromUtf8(kDispNames[i]), this, [this, i] { MenuDispClick(kDispTypes[i]); });
     MenuDisp[size_t(i)]->setCheckable(true);
   }
   Popup->addSeparator();
-  MenuSetRevert = Popup->addAction(tr8("Revert"));
-  MenuSetAppend = Popup->addAction(tr8("Append..."));
-  MenuSetSave = Popup->addAction(tr8("Save..."));
-  MenuSetOpen = Popup->addAction(tr8("Replace..."));
+  MenuSetRevert = Popup->addAction(QString::fromUtf8("Revert"));
+  MenuSetAppend = Popup->addAction(QString::fromUtf8("Append..."));
+  MenuSetSave = Popup->addAction(QString::fromUtf8("Save..."));
+  MenuSetOpen = Popup->addAction(QString::fromUtf8("Replace..."));
   connect(Popup, &QMenu::aboutToShow, this, [this] { PopupPopup(); });
   connect(Menu, &QToolButton::clicked, this, [this] { Popup->popup(Menu->mapToGlobal(QPoint(0, Menu->height()))); });
-  ButtonOK->setText(tr8("Apply"));
+  ButtonOK->setText(QString::fromUtf8("Apply"));
   ButtonOK->setGeometry(420, 318, 92, 22);
-  ButtonCancel->setText(tr8("Close"));
+  ButtonCancel->setText(QString::fromUtf8("Close"));
   ButtonCancel->setGeometry(420, 346, 92, 22);
   // Apply keeps the dialog open; close ends it with OK.
   disconnect(ButtonOK, nullptr, this, nullptr);

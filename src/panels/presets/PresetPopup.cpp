@@ -23,9 +23,6 @@ namespace zv {
 
 namespace {
 
-const char* const kDispNames[7] = {"Text", "Small icons", "Medium icons", "Large icons", "Small list",
-                                   "Medium list", "Large list"};
-const TListViewType kDispTypes[7] = {lvText, lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL};
 const char* const kPreviewNames[4] = {"No preview", "Small preview", "Medium preview", "Large preview"};
 constexpr int kBaseWidth = 223, kBaseHeight = 97;
 
@@ -88,8 +85,8 @@ TPresetPopupForm::TPresetPopupForm(QWidget* parent) : TPopupBaseForm(parent) {
   connect(MenuDispAll, &QAction::triggered, this, [this] { MenuDispAllClick(!FDispAll); });
   PresetPopupMenu->addSeparator();
   for (int i = 0; i < 7; ++i) {
-    MenuDisp[size_t(i)] = PresetPopupMenu->addAction(QString::fromLatin1(kDispNames[i]), this,
-                                                     [this, i] { MenuDispChange(kDispTypes[i]); });
+    MenuDisp[size_t(i)] = PresetPopupMenu->addAction(QString::fromLatin1(kListDisplayNames[i]), this,
+                                                     [this, i] { MenuDispChange(kListDisplayTypes[i]); });
     MenuDisp[size_t(i)]->setCheckable(true);
   }
   PresetPopupMenu->addSeparator();
@@ -202,8 +199,8 @@ void TPresetPopupForm::PresetPopupMenuPopup() {
   MenuDispAll->setVisible(FUseDispAll);
   MenuDispAll->setChecked(FDispAll);
   for (int i = 0; i < 7; ++i) {
-    MenuDisp[size_t(i)]->setVisible((l->SupportType() & LvType(kDispTypes[i])) != 0);
-    MenuDisp[size_t(i)]->setChecked(l->ListType() == kDispTypes[i]);
+    MenuDisp[size_t(i)]->setVisible((l->SupportType() & LvType(kListDisplayTypes[i])) != 0);
+    MenuDisp[size_t(i)]->setChecked(l->ListType() == kListDisplayTypes[i]);
   }
   for (int i = 0; i < 4; ++i) {
     MenuPreview[size_t(i)]->setVisible(FSupportPreview);

@@ -10,11 +10,11 @@
 #include "brush/Stroke.h"
 #include "panels/colour/DlgGrad.h"
 #include "panels/colour/SwatchListView.h"
+#include "ui/Angles.h"
 
 namespace zv {
 
 namespace {
-constexpr float kPi = 3.14159265358979323846f;
 constexpr TColorPickerSpace kSpaces[9] = {cpRGB, cpGRB, cpBRG, cpHSV, cpSHV, cpVHS, cpHSL, cpSHL, cpLHS};
 const char* const kCaptionsAxes[9] = {"R/GB", "G/RB", "B/RG", "H/SV", "S/HV", "V/HS", "H/SL", "S/HL", "L/HS"};
 const char* const kCaptionsModel[9] = {"RGB", "RGB", "RGB", "HSV", "HSV", "HSV", "HSL", "HSL", "HSL"};

@@ -8,7 +8,7 @@
 namespace zv {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPiD = 3.14159265358979323846;
 
 // Sets a flag for a scope and clears it however the scope ends.
 struct TGuard {
@@ -39,11 +39,11 @@ TViewExchange::TViewExchange() {
     if (FWindow) SetDisplayScale(eViewParty::zoomEdit, m->Value() / 100.0f);
   };
   NumDispRot.OnChange = [this](TNumMngr* m) {
-    SetDisplayRotation(eViewParty::rotationEdit, float(double(m->Value()) * kPi / 180.0));
+    SetDisplayRotation(eViewParty::rotationEdit, float(double(m->Value()) * kPiD / 180.0));
   };
   NumMaterialScale.OnChange = [this](TNumMngr* m) { SetDisplayScale(eViewParty::materialScale, m->Value() / 100.0f); };
   NumMaterialRotate.OnChange = [this](TNumMngr* m) {
-    SetDisplayRotation(eViewParty::materialRotate, float(double(m->Value()) * kPi / 180.0));
+    SetDisplayRotation(eViewParty::materialRotate, float(double(m->Value()) * kPiD / 180.0));
   };
 }
 
@@ -104,14 +104,14 @@ void TViewExchange::SetDisplayRotation(eViewParty sender, float angle) {
   if (FRotationGuard) return;
   if (sender == eViewParty::materialRotate || sender == eViewParty::materialWindow) {
     if (sender == eViewParty::materialWindow) angle = -angle;
-    const float d = float(double(angle) * 180.0 / kPi);
+    const float d = float(double(angle) * 180.0 / kPiD);
     TGuard g(FRotationGuard);
     if (sender != eViewParty::materialRotate) NumMaterialRotate.SetValue(d);
     if (sender != eViewParty::materialWindow && MaterialWindow) MaterialWindow->dispatchRotate(-d, true);
     return;
   }
   if (sender == eViewParty::window) angle = -angle;
-  const float d = float(double(angle) * 180.0 / kPi);
+  const float d = float(double(angle) * 180.0 / kPiD);
   TGuard g(FRotationGuard);
   if (sender != eViewParty::rotationEdit) NumDispRot.SetValue(d);
   if (sender != eViewParty::controller && Controller) Controller->SetRotation(NumDispRot.Value());
@@ -147,7 +147,7 @@ void TViewExchange::GrbCtrlChange(TGrabberControlPart part) {
       if (NumDispScale.Value() != Controller->Scale() * 100.0f)
         SetDisplayScale(eViewParty::controller, Controller->Scale());
       if (NumDispRot.Value() != Controller->Rotation())
-        SetDisplayRotation(eViewParty::controller, float(double(Controller->Rotation()) * kPi / 180.0));
+        SetDisplayRotation(eViewParty::controller, float(double(Controller->Rotation()) * kPiD / 180.0));
     }
   }
 }
