@@ -16,7 +16,7 @@ scripts/deps.sh clang libclang-rt-14-dev
 # At -O1: the sanitizers find the same faults, and the build and the tests take about
 # half the time they take at -O2.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
-  -DZV_SANITIZE=ON -DZV_BUILD_FUZZ=ON -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=ON >/dev/null
+  -DZV_SANITIZE=ON -DZV_BUILD_FUZZ=ON -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=ON >/dev/null
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 if [ "$with_tests" -eq 1 ]; then
