@@ -302,10 +302,6 @@ bool CBlockVCH::findRect(sRect& r) {
   return findRect(r, 0);
 }
 
-bool CBlockVCH::findRect(sRect& ARect, uint32_t ADefaultValue) {
-  return findRect(ARect, ADefaultValue, {});
-}
-
 bool CBlockVCH::findRect(sRect& ARect, uint32_t ADefaultValue, const std::function<bool()>& stop) {
   if (!findBlockRect(ARect, ADefaultValue)) return false;
   if (!clipping(&ARect)) return false;

@@ -97,9 +97,8 @@ class CBlockVCH : public CBlockImage {
   bool findBlockRect(sRect& r);
   bool findBlockRect(sRect& ARect, uint32_t ADefaultValue);
   bool findRect(sRect& r);
-  bool findRect(sRect& ARect, uint32_t ADefaultValue);
-  // As above, stop() asked once a column or row of the scan: false when it answered true.
-  bool findRect(sRect& ARect, uint32_t ADefaultValue, const std::function<bool()>& stop);
+  // stop(), when given, is asked once a column or row of the scan: false when it said yes.
+  bool findRect(sRect& ARect, uint32_t ADefaultValue, const std::function<bool()>& stop = {});
   // Turned upside down, mirrored left to right, or turned by 180 degrees in place,
   // through a flat copy of the whole store; False when that copy cannot be made.
   bool FlipTB();

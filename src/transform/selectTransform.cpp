@@ -9,6 +9,7 @@
 #include "document/layers/Layer.h"
 #include "pixels/mask2Mngr.h"
 #include "platform/Status.h"
+#include "transform/transformPosCommon.h"
 
 namespace zv {
 
@@ -84,22 +85,6 @@ void TSelectTransform::buildFirstPoints(const sRect& r) {
   F[mtRight] = {x1, cy};
   F[mtCenter] = {cx, cy};
 }
-
-namespace {
-// A paper-wide array of w x h (+ extra per side) entries, sized within the bound.
-template <class T, class A>
-bool sizeArray(std::vector<T, A>& v, int64_t w, int64_t h) {
-  if (w < 0 || h < 0 || w > kMaxPosMapSide || h > kMaxPosMapSide || w * h > kMaxPosMapEntries) return false;
-  try {
-    v.assign(size_t(w * h), T{});
-  } catch (const std::bad_alloc&) {
-    v.clear();
-    v.shrink_to_fit();
-    return false;
-  }
-  return true;
-}
-}  // namespace
 
 int32_t TSelectTransform::allocateRipmaps() {
   const int32_t W = int32_t(std::trunc(FFirstPoints[mtRight].x - FFirstPoints[mtLeft].x));
@@ -197,10 +182,10 @@ int32_t TSelectTransform::setFirstParam(const sRect& R, eTransformTarget ATarget
     } catch (const std::bad_alloc&) {
       return ST_OUT_OF_MEMORY;
     }
-    if (!sizeArray(FMaps.FCalcPosArray, pw + 1, ph + 1)) return ST_OUT_OF_MEMORY;
+    if (!posmap::sizeMap(FMaps.FCalcPosArray, pw + 1, ph + 1)) return ST_OUT_OF_MEMORY;
     FMaps.FPosPaperWide = true;
   } else if (AMapping == mmAnisotropic) {
-    if (!sizeArray(FMaps.FTransformInfoArray, pw, ph)) return ST_OUT_OF_MEMORY;
+    if (!posmap::sizeMap(FMaps.FTransformInfoArray, pw, ph)) return ST_OUT_OF_MEMORY;
     FMaps.FInfoPaperWide = true;
     if (const int32_t st = allocateRipmaps(); st != ST_OK) return st;
   }

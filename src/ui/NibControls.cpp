@@ -8,11 +8,11 @@
 #include <string>
 
 #include "pixels/mode.h"
+#include "ui/Angles.h"
 #include "ui/Appearance.h"
 #include "ui/ModCtrls.h"
 #include "ui/PopBase.h"
 #include "ui/zVGlyph.h"
-#include "ui/Angles.h"
 
 namespace zv {
 

@@ -9,8 +9,8 @@
 #include "brush/penObjects.h"
 #include "pixels/ScaleImage.h"
 #include "pixels/channel.h"
-#include "ui/Appearance.h"
 #include "ui/Angles.h"
+#include "ui/Appearance.h"
 
 namespace zv {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/ModCtrls.h"
 #include "ui/Angles.h"
+#include "ui/ModCtrls.h"
 
 namespace zv {
 

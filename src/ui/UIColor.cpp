@@ -1,8 +1,9 @@
 #include "ui/UIColor.h"
-#include "ui/Angles.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "ui/Angles.h"
 
 namespace zv {
 

@@ -9,8 +9,8 @@
 
 #include "docview/ViewGeometry.h"
 #include "pixels/channelResample.h"
-#include "ui/zVUI.h"
 #include "ui/Angles.h"
+#include "ui/zVUI.h"
 
 namespace zv {
 

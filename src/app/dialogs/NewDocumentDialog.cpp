@@ -40,7 +40,6 @@ const SDocumentSizePreset kPresets[kDocumentSizePresets] = {
 // Row boundaries: each group ends before its boundary; the last is the list's end.
 const int kBoundaries[] = {1, 7, 17, 21, 25, 29, 33, 37, 41, 45, 53};
 
-
 float clampDpi(int32_t dpi) { return float(std::clamp(dpi, kDocDpiMin, kDocDpiMax)); }
 
 // The type list: names on the left, sizes on the right, separators as a line.
@@ -377,7 +376,7 @@ void TFormNew::DocumentSizeChange(const void* sender) {
   const bool presetRow = DocumentSizeTypeOfRow(CmbType->currentIndex()) >= dstQVGA;
   RadHorizontal->setEnabled(presetRow);
   RadVertical->setEnabled(presetRow);
-  GrpImage->setTitle(tr("Image size: %1 %2 %3 pixels").arg(PixelWidth()).arg(QString(QChar(0x00D7))).arg(PixelHeight()));
+  GrpImage->setTitle(tr("Image size: %1 %2 %3 pixels").arg(PixelWidth()).arg(QChar(0x00D7)).arg(PixelHeight()));
   UpdateUserSettings();
 }
 
@@ -445,7 +444,7 @@ QString TFormNew::RowSizeText(int row) const {
     h = p.h;
     if (FPresetSettings[size_t(t - dstQVGA)].orientation == 0) std::swap(w, h);
   }
-  return QString::asprintf("%0.5g %s %0.5g %s", double(w), QString(QChar(0x00D7)).toUtf8().constData(), double(h), UnitSuffix(u));
+  return QString::asprintf("%0.5g \u00D7 %0.5g %s", double(w), double(h), UnitSuffix(u));
 }
 
 bool ExecNewDocumentDialog(TNewDocumentValue& value, CAppProfile& profile) {

@@ -136,12 +136,12 @@ void TSizeFormBase::open(int32_t w, int32_t h) {
   FWidthUnit = FHeightUnit = utpixel;
   NumPixelW.num.SetValue(float(w));
   NumPixelH.num.SetValue(float(h));
-  LblSize->setText(tr("Current size: %1 %2 %3 pixel").arg(w).arg(QString(QChar(0x00D7))).arg(h));
+  LblSize->setText(tr("Current size: %1 %2 %3 pixel").arg(w).arg(QChar(0x00D7)).arg(h));
 }
 
 void TSizeFormBase::showPixelCaption() {
   GrpPixel->setTitle(tr("Pixel size: %1 %2 %3").arg(QString::asprintf("%.0f", double(sidePx(FWidth, FWidthUnit))))
-                         .arg(QString(QChar(0x00D7)))
+                         .arg(QChar(0x00D7))
                          .arg(QString::asprintf("%.0f", double(sidePx(FHeight, FHeightUnit)))));
 }
 

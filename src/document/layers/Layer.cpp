@@ -341,10 +341,6 @@ bool CLayerData::hasExtendSize() const {
   return false;
 }
 
-bool CLayerData::findRect(sRect& ARect) const {
-  return findRect(ARect, {});
-}
-
 bool CLayerData::findRect(sRect& ARect, const std::function<bool()>& stop) const {
   if (!imageTC) return false;
   CBlockVMTC& img = *imageTC;
@@ -383,10 +379,6 @@ bool CLayerData::findRect(sRect& ARect, const std::function<bool()>& stop) const
   }
   if (found) ARect = r;
   return found;
-}
-
-bool CLayerData::findMaskRect(sRect& ARect) const {
-  return findMaskRect(ARect, {});
 }
 
 bool CLayerData::findMaskRect(sRect& ARect, const std::function<bool()>& stop) const {

@@ -215,12 +215,10 @@ class CLayerData : public IUndoLayer {
   void MoveLayerMask(int32_t ADX, int32_t ADY);
   void moveText(int32_t AX, int32_t AY);
   bool hasExtendSize() const;
-  bool findRect(sRect& ARect) const;
-  bool findMaskRect(sRect& ARect) const;
-  // As above, stop() asked between rows of blocks (the mask: lines of its scan); false when
-  // it answered true.
-  bool findRect(sRect& ARect, const std::function<bool()>& stop) const;
-  bool findMaskRect(sRect& ARect, const std::function<bool()>& stop) const;
+  // stop(), when given, is asked between rows of blocks (the mask: lines of its scan); the
+  // answer is false when it said yes.
+  bool findRect(sRect& ARect, const std::function<bool()>& stop = {}) const;
+  bool findMaskRect(sRect& ARect, const std::function<bool()>& stop = {}) const;
   uint32_t GetMaskedColor(int32_t AViewX, int32_t AViewY) const;
 
   // ---- pixels ----

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/Appearance.h"
 #include "ui/Angles.h"
+#include "ui/Appearance.h"
 
 namespace zv {
 

@@ -1,9 +1,10 @@
 #include "panels/colour/ColorPickerForm.h"
-#include "ui/Angles.h"
 
 #include <QKeyEvent>
 #include <cmath>
 #include <cstdio>
+
+#include "ui/Angles.h"
 
 namespace zv {
 

@@ -7,10 +7,6 @@ namespace zv {
 
 namespace {
 
-const char* const kDispNames[7] = {"Text", "Small icons", "Medium icons", "Large icons", "Small list",
-                                   "Medium list", "Large list"};
-const TListViewType kDispTypes[7] = {lvText, lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL};
-
 bool supports(const TzVListView* l, TListViewType t) {
   return l && (l->SupportType() & LvType(t));
 }
@@ -33,7 +29,7 @@ TFormPresetEditor::TFormPresetEditor(QWidget* parent) : TDialogBaseForm(parent) 
   MenuItemDelete = Popup->addAction(QString::fromUtf8("Delete"), this, [this] { MenuItemDeleteClick(); });
   Popup->addSeparator();
   for (int i = 0; i < 7; ++i) {
-    MenuDisp[size_t(i)] = Popup->addAction(QString::fromUtf8(kDispNames[i]), this, [this, i] { MenuDispClick(kDispTypes[i]); });
+    MenuDisp[size_t(i)] = Popup->addAction(QString::fromUtf8(kListDisplayNames[i]), this, [this, i] { MenuDispClick(kListDisplayTypes[i]); });
     MenuDisp[size_t(i)]->setCheckable(true);
   }
   Popup->addSeparator();
@@ -89,7 +85,7 @@ void TFormPresetEditor::applyListType(TzVListView* l, int stored) {
 
 QAction* TFormPresetEditor::MenuDispOf(TListViewType t) const {
   for (int i = 0; i < 7; ++i)
-    if (kDispTypes[i] == t) return MenuDisp[size_t(i)];
+    if (kListDisplayTypes[i] == t) return MenuDisp[size_t(i)];
   return nullptr;
 }
 
@@ -118,8 +114,8 @@ void TFormPresetEditor::PopupPopup() {
   MenuItemDuplicate->setEnabled(l->CanDuplicateItem(l->ItemCount(), l, l->SelectIndex()));
   MenuItemDelete->setEnabled(l->CanDeleteItem(l->SelectIndex()));
   for (int i = 0; i < 7; ++i) {
-    MenuDisp[size_t(i)]->setVisible(supports(l, kDispTypes[i]));
-    MenuDisp[size_t(i)]->setChecked(l->ListType() == kDispTypes[i]);
+    MenuDisp[size_t(i)]->setVisible(supports(l, kListDisplayTypes[i]));
+    MenuDisp[size_t(i)]->setChecked(l->ListType() == kListDisplayTypes[i]);
   }
   std::error_code ec;
   const std::string p = GetPath();
