@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the engine with clang under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with the fuzz targets (libFuzzer), and runs each target for SECONDS over its seed
-# corpus. With --tests it first builds the engine's tests in the same build and runs
-# them (CI does: one sanitizer build of the engine serves both).
+# corpus. With --tests it first runs the engine's tests against that engine (CI does: one
+# sanitizer build of the engine serves both). The tests' own code is not compiled again:
+# their objects come from the optimised build in build/ (scripts/test makes it; the
+# engine tests are built there first if they are missing or out of date).
 # Usage: scripts/fuzz.sh [--tests] [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,10 +15,16 @@ if [ "${1:-}" = "--tests" ]; then
 fi
 secs=${1:-20}
 scripts/deps.sh clang libclang-rt-14-dev
+if [ "$with_tests" -eq 1 ]; then
+  # The same folder and type scripts/test uses, so after it this builds nothing.
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$(nproc)" --target zv_engine_tests
+fi
 # At -O1: the sanitizers find the same faults, and the build and the tests take about
-# half the time they take at -O2.
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
-  -DZV_SANITIZE=ON -DZV_BUILD_FUZZ=ON -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=ON >/dev/null
+# half the time they take at -O2. Line tables are all their reports need.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \
+  -DZV_SANITIZE=ON -DZV_BUILD_FUZZ=ON -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=ON \
+  "-DZV_TEST_OBJECTS_FROM=$PWD/build" >/dev/null
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 if [ "$with_tests" -eq 1 ]; then

@@ -1,19 +1,29 @@
 // Shared helpers of the engine tests.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace zvtest {
 
-// Exhaustive sweeps (every input of a kernel) run only in the optimised build;
-// the sanitizer build takes a sample of the same cases.
-inline bool exhaustive() {
+// Whether the engine under test runs under the sanitizers: built so, or (the tests'
+// objects linked against a sanitized engine, as the sanitizer build does) told so by
+// the environment.
+inline bool sanitized() {
 #ifdef ZV_SANITIZED
-  return false;
-#else
   return true;
+#else
+  const char* v = std::getenv("ZV_SANITIZED");
+  if (!v) return false;
+  const std::string_view s(v);
+  return s == "1" || s == "ON" || s == "TRUE" || s == "true";
 #endif
 }
+
+// Exhaustive sweeps (every input of a kernel) run only in the optimised build;
+// the sanitizer build takes a sample of the same cases.
+inline bool exhaustive() { return !sanitized(); }
 
 inline std::string corpus(const std::string& rel) { return std::string(ZV_CORPUS_DIR) + "/" + rel; }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ZvTest.h"
 #include "document/undo/undoList.h"
 #include "platform/Notice.h"
 #include "undoDoubles.h"
@@ -157,9 +158,7 @@ void pushUnderTightMemory() {
 }
 
 TEST(UndoMngr, PushThatRunsOutOfMemoryWarnsAndKeepsNothing) {
-#ifdef ZV_SANITIZED
-  GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
-#endif
+  if (zvtest::sanitized()) GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
   EXPECT_EXIT(pushUnderTightMemory(), testing::ExitedWithCode(0), "");
 }
 

@@ -482,9 +482,7 @@ void commitUnderTightMemory() {
 }
 
 TEST(BlockImage, FailedCommitWarnsAndLeavesTheBlockUncommitted) {
-#ifdef ZV_SANITIZED
-  GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
-#endif
+  if (zvtest::sanitized()) GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
   EXPECT_EXIT(commitUnderTightMemory(), testing::ExitedWithCode(0), "");
 }
 

@@ -542,9 +542,7 @@ void commitsRunOut() {
 }
 
 TEST(VtcBlitFamilies, StopAtTheFirstBlockThatCannotBeCommitted) {
-#ifdef ZV_SANITIZED
-  GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
-#endif
+  if (zvtest::sanitized()) GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
   EXPECT_EXIT(commitsRunOut(), testing::ExitedWithCode(0), "");
 }
 
