@@ -123,7 +123,10 @@ bool TPaper::finishCanvasCommand(TFlowImage* flow) {
 
 bool TPaper::askWithoutUndo() {
   std::string text = formatWord(kNoMemoryContinueText, kUndoWord);
-  if (Modified()) text += std::string("\r") + kSaveAdviceText;
+  if (Modified()) {
+    text += '\r';
+    text += kSaveAdviceText;
+  }
   return m_ownerDW->confirmWithoutUndo(text);
 }
 
