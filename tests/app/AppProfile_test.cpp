@@ -15,6 +15,8 @@
 #include "app/IniFileReader.h"
 #include "app/IniSettingsStore.h"
 
+namespace zvt_app_AppProfile_test {
+
 using namespace zv;
 
 namespace {
@@ -345,3 +347,5 @@ TEST(AppProfileIni, CommandLineReaderGivesDefaultsForHostileFiles) {
 }
 
 }  // namespace
+
+}  // namespace zvt_app_AppProfile_test

@@ -32,6 +32,8 @@
 #include "pixels/vtc.h"
 #include "platform/FileDialog.h"
 
+namespace zvt_app_DocumentDialogs_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -826,3 +828,5 @@ TEST_F(Dialogs, ReviewedPictures) {
     matches(f, "save_layers.png", 80);
   }
 }
+
+}  // namespace zvt_app_DocumentDialogs_test

@@ -33,6 +33,8 @@
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/panels/DocPanels.h"
 
+namespace zvt_app_MainFormDialogs_test {
+
 using namespace zv;
 
 namespace {
@@ -375,3 +377,5 @@ TEST_F(DialogCommands, SaveAsWritesByTheNamesKind) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(chooser.answer)));
   form->fileDialog = nullptr;
 }
+
+}  // namespace zvt_app_MainFormDialogs_test

@@ -44,6 +44,8 @@
 #include "toolwindow/panels/EventLogMenu.h"
 #include "ui/MessageBox.h"
 
+namespace zvt_app_MainFormMenus_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -806,3 +808,5 @@ TEST_F(Menus, ChoosingAToolClearsTheHintAndTheEventLogMenuKeepsItsCapacity) {
 }
 
 }  // namespace
+
+}  // namespace zvt_app_MainFormMenus_test

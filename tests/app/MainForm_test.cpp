@@ -47,6 +47,8 @@
 #include "ui/MessageBox.h"
 #include "ReferencePicture.h"
 
+namespace zvt_app_MainForm_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -877,3 +879,5 @@ TEST_F(MainFormFixture, AMouseDragPaintsAVisibleLineOnEveryNewDocument) {
 }
 
 }  // namespace
+
+}  // namespace zvt_app_MainForm_test

@@ -24,6 +24,8 @@
 #include "files/ImageFiles.h"
 #include "playback/paperPlayback.h"
 
+namespace zvt_app_OpenDocument_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -392,3 +394,5 @@ TEST(OpenDocument, PsdSaveKeepsTheFlagOnFailureAndReopens) {
 }
 
 }  // namespace
+
+}  // namespace zvt_app_OpenDocument_test

@@ -15,6 +15,8 @@
 #include "platform/Notice.h"
 #include "ui/PresetPreview.h"
 
+namespace zvt_app_PresetFileManager_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -123,3 +125,5 @@ TEST_F(Manager, MatchesItsReviewedPicture) {
   zvtest::matchesReferencePicture(&f, QStringLiteral(ZV_CORPUS_DIR "/../app/reference/preset_file_manager.png"),
                                   QStringLiteral("preset_file_manager"), 60);
 }
+
+}  // namespace zvt_app_PresetFileManager_test

@@ -28,6 +28,8 @@
 #include "pixels/TTC.h"
 #include "ui/Printer.h"
 
+namespace zvt_app_PrintScan_test {
+
 using namespace zv;
 
 namespace {
@@ -549,3 +551,5 @@ TEST_F(MainWindow, ScannerImportOpensAnOpaqueDocumentOfTheScansSize) {
 }
 
 }  // namespace
+
+}  // namespace zvt_app_PrintScan_test

@@ -44,6 +44,8 @@
 #include "toolwindow/ToolForm.h"
 #include "ReferencePicture.h"
 
+namespace zvt_app_ShortCut_test {
+
 using namespace zv;
 
 namespace {
@@ -984,3 +986,5 @@ TEST_F(Routing, TextBeingTypedIsAskedBeforeTheShortcuts) {
   EXPECT_EQ(ed->getSelectCount(), 3);
   EXPECT_EQ(ed->getText(), u"asb");
 }
+
+}  // namespace zvt_app_ShortCut_test

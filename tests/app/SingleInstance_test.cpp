@@ -14,6 +14,8 @@
 #include <atomic>
 #include <thread>
 
+namespace zvt_app_SingleInstance_test {
+
 using namespace zv;
 
 namespace {
@@ -130,3 +132,5 @@ TEST(SingleInstance, BatchAnswerIsNotTakenForTheInstanceAndStaleSocketsGo) {
 }
 
 }  // namespace
+
+}  // namespace zvt_app_SingleInstance_test

@@ -16,6 +16,8 @@
 #include "app/AppProfile.h"
 #include "app/VersionCheck.h"
 
+namespace zvt_app_VersionCheck_test {
+
 using namespace zv;
 
 namespace {
@@ -275,3 +277,5 @@ TEST_F(ServerFixture, AbortingLeavesTheProfileAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace zvt_app_VersionCheck_test

@@ -10,6 +10,8 @@
 
 #include "app/AppProfile.h"
 
+namespace zvt_app_WindowBounds_test {
+
 using namespace zv;
 
 namespace {
@@ -53,3 +55,5 @@ TEST(WindowBounds, StoredPlaceKeptInsideTheScreen) {
   QWidget w;
   EXPECT_FALSE(applyLastWindowBounds(none, w, 0, &screen));
 }
+
+}  // namespace zvt_app_WindowBounds_test

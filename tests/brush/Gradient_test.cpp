@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace zvt_brush_Gradient_test {
+
 using namespace zv;
 
 namespace {
@@ -439,3 +441,5 @@ TEST(Gradation, LevelRowsOfALargePictureAreCopiedWhole) {
     }
   }
 }
+
+}  // namespace zvt_brush_Gradient_test

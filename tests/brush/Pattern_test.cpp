@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zvt_brush_Pattern_test {
+
 using namespace zv;
 
 namespace {
@@ -226,3 +228,5 @@ TEST(Pattern, ListEditsReachTheWorkingCopy) {
   EXPECT_EQ(l.effectScreenTone(0, 0, 200), 200);
   EXPECT_EQ(notes, 1);
 }
+
+}  // namespace zvt_brush_Pattern_test

@@ -9,6 +9,8 @@
 #include "pixels/TrueCnvs.h"
 #include "pixels/vch.h"
 
+namespace zvt_brush_PenShape6_test {
+
 using namespace zv;
 
 namespace {
@@ -420,3 +422,5 @@ TEST(ShapeRenderer, ACrossingJustBelowAThirtySecondCoversNothing) {
     EXPECT_EQ(*ch.byteAt(0, 3), 239);
   }
 }
+
+}  // namespace zvt_brush_PenShape6_test

@@ -12,6 +12,7 @@
 #include "pixels/channel.h"
 
 namespace zv {
+namespace zvt_brush_PenTip_test {
 namespace {
 
 constexpr int32_t fx(double v) {
@@ -315,4 +316,5 @@ TEST(PenTipTest, ImageTipTurnsWithTheNibAndRebuildsOnlyOnChange) {
 }
 
 }  // namespace
+}  // namespace zvt_brush_PenTip_test
 }  // namespace zv

@@ -9,6 +9,7 @@
 #include "pixels/vtc.h"
 
 namespace zv {
+namespace zvt_brush_Stroke4_test {
 namespace {
 
 TEST(Stroke4Test, AveragingCorrectorTrailsByOneSample) {
@@ -135,4 +136,5 @@ TEST(Stroke4Test, BlurLengthAndStrongBlurOfSmallPen) {
 }
 
 }  // namespace
+}  // namespace zvt_brush_Stroke4_test
 }  // namespace zv

@@ -10,6 +10,7 @@
 #include "pixels/pixelPut.h"
 
 namespace zv {
+namespace zvt_brush_Stroke5_test {
 namespace {
 
 TEST(GradeMap5Test, TableEntries) {
@@ -208,4 +209,5 @@ TEST(Raster5Test, ImageTipMapByHand) {
 }
 
 }  // namespace
+}  // namespace zvt_brush_Stroke5_test
 }  // namespace zv

@@ -9,6 +9,8 @@
 
 #include "pixels/TrueCnvs.h"
 
+namespace zvt_brush_Stroke6_test {
+
 using namespace zv;
 
 namespace {
@@ -436,3 +438,5 @@ TEST(StrokeManager, SeededStrokesAreDeterministic) {
   // point that reaches pixels must not depend on how the code was compiled.
   EXPECT_EQ(a, 0xaacc41ce7cfa5294ull) << std::hex << a;
 }
+
+}  // namespace zvt_brush_Stroke6_test

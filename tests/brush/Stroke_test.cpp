@@ -6,6 +6,8 @@
 
 #include "pixels/TrueCnvs.h"
 
+namespace zvt_brush_Stroke_test {
+
 using namespace zv;
 
 namespace {
@@ -177,3 +179,5 @@ TEST(PenState, ResetPixelPutInstallsTheDefaults) {
   EXPECT_EQ(zv::currentPixelPut4(), zv::PutColorOnTransparent);
   EXPECT_EQ(zv::pixelPutState().channelPut, zv::PutChannelMax);
 }
+
+}  // namespace zvt_brush_Stroke_test

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace zvt_brush_Tone_test {
+
 using namespace zv;
 
 namespace {
@@ -153,3 +155,5 @@ TEST(Tone, AFillWiderAndTallerThanThePeriodEqualsTheToneEverywhere) {
         ASSERT_EQ(*ch.byteAt(x, y), m.getTone(x - 17, y + 23, 0)) << c.deg << " at " << x << "," << y;
   }
 }
+
+}  // namespace zvt_brush_Tone_test

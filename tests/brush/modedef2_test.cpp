@@ -10,6 +10,8 @@
 #include "brush/Stroke.h"
 #include "pixels/channel.h"
 
+namespace zvt_brush_modedef2_test {
+
 using namespace zv;
 
 TEST(PaintModes, DefaultsOfWaterColor6KeepJitters) {
@@ -769,3 +771,5 @@ TEST(ShapeImageParam, FromANibAndCopiesOutliveIt) {
   GetShapeParamOfPenShape(nullptr, kept);
   EXPECT_EQ(kept.Radius, 3.0f);
 }
+
+}  // namespace zvt_brush_modedef2_test

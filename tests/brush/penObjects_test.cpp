@@ -4,6 +4,8 @@
 
 #include "pixels/channel.h"
 
+namespace zvt_brush_penObjects_test {
+
 using namespace zv;
 
 namespace {
@@ -172,3 +174,5 @@ TEST(PenMethodObj, DataAndIcons) {
   CPenMethodObj other;
   EXPECT_NE(other.ID(), m.ID());
 }
+
+}  // namespace zvt_brush_penObjects_test

@@ -5,6 +5,8 @@
 #include "brush/penPresets.h"
 #include "pixels/channel.h"
 
+namespace zvt_brush_penPresets_test {
+
 namespace {
 // The pen records are packed: a field is copied out before a comparison takes it by
 // reference (a reference to a packed field may be misaligned).
@@ -163,3 +165,5 @@ TEST(PenMethodObj, CopyTakesNameIconDataAndNib) {
   ASSERT_TRUE(GetPaintModeOfMethod(copy, m));
   EXPECT_EQ(m, pmAirBrush6);
 }
+
+}  // namespace zvt_brush_penPresets_test

@@ -7,6 +7,8 @@
 #include "pixels/TrueCnvs.h"
 #include "pixels/vtc.h"
 
+namespace zvt_brush_pen_test {
+
 using namespace zv;
 
 namespace {
@@ -86,3 +88,5 @@ TEST(BlurDab, CentreTakesTheFullMeanAndNZeroIsOne) {
   blurCircleDab(c, src, 1, 8, 8, INFINITY);
   EXPECT_TRUE(c.isTransparent());
 }
+
+}  // namespace zvt_brush_pen_test

@@ -12,6 +12,8 @@
 #include "docfile/DocFile.h"
 #include "platform/Notice.h"
 
+namespace zvt_docfile_DocFileTone_test {
+
 using namespace zv;
 
 namespace {
@@ -113,3 +115,5 @@ TEST(DocFileTone, AToneOrPatternMadeHereSavesAndReopens) {
     std::remove(second.c_str());
   }
 }
+
+}  // namespace zvt_docfile_DocFileTone_test

@@ -21,6 +21,8 @@
 #include "rulers/CircleRuler.h"
 #include "rulers/ParallelRuler.h"
 
+namespace zvt_docfile_DocFile_test {
+
 using namespace zv;
 
 namespace {
@@ -565,3 +567,5 @@ TEST(DocFile, FileCutAtAChunkBoundaryWarnsOfWhatIsMissing) {
                                  std::string("the event record data")})
     EXPECT_NE(w.find(part), std::string::npos) << part << " in: " << w;
 }
+
+}  // namespace zvt_docfile_DocFile_test

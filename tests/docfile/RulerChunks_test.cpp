@@ -9,6 +9,8 @@
 #include "rulers/Perspective.h"
 #include "rulers/RadiantRuler.h"
 
+namespace zvt_docfile_RulerChunks_test {
+
 using namespace zv;
 
 namespace {
@@ -188,3 +190,5 @@ TEST(RulerChunks, RecordSettersFillTheirOwnKindOnly) {
   ASSERT_EQ(GetParallelRulerRecord(par, rec), 0);
   EXPECT_EQ(SetParallelRulerRecord(par, rec.data(), rec.size()), 0);
 }
+
+}  // namespace zvt_docfile_RulerChunks_test

@@ -9,6 +9,8 @@
 #include "platform/Notice.h"
 #include "platform/Stream.h"
 
+namespace zvt_docfile_WpbImport_test {
+
 namespace {
 
 using namespace zv;
@@ -112,3 +114,5 @@ TEST(WpbImport, AShortFileKeepsWhatItHolds) {
 }
 
 }  // namespace
+
+}  // namespace zvt_docfile_WpbImport_test

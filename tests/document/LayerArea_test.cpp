@@ -6,6 +6,8 @@
 
 #include "document/layers/Layer.h"
 
+namespace zvt_document_LayerArea_test {
+
 using namespace zv;
 
 namespace {
@@ -108,3 +110,5 @@ TEST(LayerArea, SelectedFlipLeavesUnselectedPixels) {
         ASSERT_EQ(got >> 24, 0u) << x;  // cut out of its old place
     }
 }
+
+}  // namespace zvt_document_LayerArea_test

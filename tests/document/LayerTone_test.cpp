@@ -7,6 +7,8 @@
 #include "brush/Pattern.h"
 #include "document/PaperGeometry.h"
 
+namespace zvt_document_LayerTone_test {
+
 using namespace zv;
 
 namespace {
@@ -116,3 +118,5 @@ TEST(LayerTone, ANewLayerHasTheDefaultToneAndItsPreview) {
   for (int32_t y = 0; y < 16; ++y)
     for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(pv->pixel(x, y)->G, 255 - (40 * (x % 3) + 100 * (y % 2))) << x << "," << y;
 }
+
+}  // namespace zvt_document_LayerTone_test

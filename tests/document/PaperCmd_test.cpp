@@ -10,6 +10,8 @@
 #include "document/Paper.h"
 #include "platform/Notice.h"
 
+namespace zvt_document_PaperCmd_test {
+
 using namespace zv;
 
 namespace {
@@ -395,3 +397,5 @@ TEST(PaperLevels, FirstLevelConversion) {
   EXPECT_EQ(*fx.flow.Alpha()->byteAt(70, 50), 255);
   EXPECT_EQ(fx.paper.getActPaintLevel(), PAINT_LEVEL_zV6);
 }
+
+}  // namespace zvt_document_PaperCmd_test

@@ -5,6 +5,8 @@
 #include "document/Paper.h"
 #include "platform/Status.h"
 
+namespace zvt_document_PaperCreate_test {
+
 using namespace zv;
 
 namespace {
@@ -281,3 +283,5 @@ TEST(PaperCreate, CanvasBackgroundUnderTransparentPixels) {
   EXPECT_TRUE(p.drawCanvasBackground(img, {0, 0, 24, 8}, {0, 0}));
   EXPECT_EQ(img.pixel(8, 0)->u32() & 0xFFFFFFu, 0xFFFFFFu);
 }
+
+}  // namespace zvt_document_PaperCreate_test

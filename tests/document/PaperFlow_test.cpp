@@ -6,6 +6,8 @@
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 
+namespace zvt_document_PaperFlow_test {
+
 using namespace zv;
 
 namespace {
@@ -318,3 +320,5 @@ TEST(FlowImage, MaskEditingLoadsUniformBlocksByTheirOwnValue) {
     for (int32_t x = 40; x < 64; ++x) unhidden += m.getColor(x, y) != 0;
   EXPECT_EQ(unhidden, 0);
 }
+
+}  // namespace zvt_document_PaperFlow_test

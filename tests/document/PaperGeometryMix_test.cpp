@@ -8,6 +8,8 @@
 #include "pixels/gutil.h"
 #include "pixels/vtc.h"
 
+namespace zvt_document_PaperGeometryMix_test {
+
 using namespace zv;
 
 namespace {
@@ -111,3 +113,5 @@ TEST(MaskedWriteBack, OnlyWhereSelectedAndAlphaByTheSelection) {
   sBox fb{0, 0, 6, 4};
   EXPECT_FALSE(blendImageWithMask(layer, src, far, fb, mask));
 }
+
+}  // namespace zvt_document_PaperGeometryMix_test

@@ -9,6 +9,8 @@
 
 #include "../common/ZvTest.h"
 
+namespace zvt_document_PaperGeometry_test {
+
 using namespace zv;
 
 namespace {
@@ -286,3 +288,5 @@ TEST(LayerGeometry, MaskLayerAlphaAndCopyInSelection) {
   EXPECT_EQ(at(*cp, 40, 40) >> 24, 0u);
   EXPECT_EQ(at(*src, 40, 40), 0xC8102030u);
 }
+
+}  // namespace zvt_document_PaperGeometry_test

@@ -5,6 +5,8 @@
 #include "document/Paper.h"
 #include "platform/Status.h"
 
+namespace zvt_document_PaperGradation_test {
+
 using namespace zv;
 
 namespace {
@@ -87,3 +89,5 @@ TEST(PaperGradation, LayerAndMaskPositions) {
   p.PaperPosToLayerPos(7, q);  // no such layer: unchanged
   EXPECT_EQ(q, (TPoint{10, 10}));
 }
+
+}  // namespace zvt_document_PaperGradation_test

@@ -8,6 +8,8 @@
 #include "document/undo/undoData.h"
 #include "paperHash.h"
 
+namespace zvt_document_PaperGradientFill_test {
+
 using namespace zv;
 using zvtest::hashDoc;
 
@@ -99,3 +101,5 @@ TEST(PaperGradientFill, DoUndoRedoRestoresExactStates) {
   EXPECT_EQ(hashDoc(d.p), after);
   EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 1);
 }
+
+}  // namespace zvt_document_PaperGradientFill_test

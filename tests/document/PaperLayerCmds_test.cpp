@@ -14,6 +14,8 @@
 #include "paperHash.h"
 #include "selection/SelectMove.h"
 
+namespace zvt_document_PaperLayerCmds_test {
+
 using namespace zv;
 using zvtest::hashDoc;
 
@@ -921,3 +923,5 @@ TEST(PaperLayerCmds, MoveUnderAClippedLayerRedrawsWhatItShows) {
   d.p.makeMergedImage();
   EXPECT_EQ(partial, zvtest::mergedLevels(d.p));
 }
+
+}  // namespace zvt_document_PaperLayerCmds_test

@@ -14,6 +14,8 @@
 #include "paperHash.h"
 #include "platform/Status.h"
 
+namespace zvt_document_PaperLayers_test {
+
 using namespace zv;
 using zvtest::hashDoc;
 
@@ -1003,3 +1005,5 @@ TEST(PaperLayers, BindAllRefusedByTheUndoHistoryLeavesNoTrace) {
     EXPECT_EQ(d.p.getLayerCount(), 6);
   }
 }
+
+}  // namespace zvt_document_PaperLayers_test

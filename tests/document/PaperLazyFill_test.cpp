@@ -22,6 +22,8 @@
 #include "pixels/channel.h"
 #include "pixels/vtc.h"
 
+namespace zvt_document_PaperLazyFill_test {
+
 using namespace zv;
 
 namespace {
@@ -538,3 +540,5 @@ TEST(PaperLazyFill, EagerAndLazyFillsGiveTheSameBytesAfterEveryStep) {
 }
 
 }  // namespace
+
+}  // namespace zvt_document_PaperLazyFill_test

@@ -9,6 +9,8 @@
 #include "oomInjection.h"
 #include "paperHash.h"
 
+namespace zvt_document_PaperReplaceOom_test {
+
 namespace {
 
 using namespace zv;
@@ -70,3 +72,5 @@ TEST(PaperReplaceOom, ATurnedOrScaledLayerAndItsRecordStandOrFallTogether) {
 }
 
 }  // namespace
+
+}  // namespace zvt_document_PaperReplaceOom_test

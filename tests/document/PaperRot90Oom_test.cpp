@@ -10,6 +10,8 @@
 #include "oomInjection.h"
 #include "paperHash.h"
 
+namespace zvt_document_PaperRot90Oom_test {
+
 namespace {
 
 using namespace zv;
@@ -102,3 +104,5 @@ TEST(PaperRot90Oom, AQuarterTurnIsDoneWholeOrNotAtAll) {
 }
 
 }  // namespace
+
+}  // namespace zvt_document_PaperRot90Oom_test

@@ -10,6 +10,8 @@
 
 #include "oomInjection.h"
 
+namespace zvt_document_PaperRulersOom_test {
+
 namespace {
 
 using namespace zv;
@@ -71,3 +73,5 @@ TEST(PaperRulersOom, EveryFailedAllocationLeavesTheListWhole) {
 }
 
 }  // namespace
+
+}  // namespace zvt_document_PaperRulersOom_test

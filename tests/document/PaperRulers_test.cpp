@@ -12,6 +12,8 @@
 #include "rulers/Perspective.h"
 #include "rulers/RadiantRuler.h"
 
+namespace zvt_document_PaperRulers_test {
+
 using namespace zv;
 
 namespace {
@@ -292,3 +294,5 @@ TEST(PaperRulers, APastedRulerKeepsItsTitle) {
   EXPECT_EQ(f.paper.getRulerData(1)->title(), u"Copied");
   EXPECT_EQ(f.paper.getActiveRulerIndex(), 1);
 }
+
+}  // namespace zvt_document_PaperRulers_test

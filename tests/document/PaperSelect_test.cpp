@@ -13,6 +13,8 @@
 #include "document/undo/undoData.h"
 #include "paperHash.h"
 
+namespace zvt_document_PaperSelect_test {
+
 using namespace zv;
 using zvtest::hashDoc;
 
@@ -857,3 +859,5 @@ TEST(PaperSelect, AFillOverAHalfTransparentPixelTakesItsShareOfTheNewAlpha) {
   EXPECT_EQ(l.imageTC->getColor(6, 5), 0xFF000000u);
   EXPECT_EQ(l.imageTC->getColor(7, 5), 0x80404040u);
 }
+
+}  // namespace zvt_document_PaperSelect_test

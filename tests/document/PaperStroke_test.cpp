@@ -15,6 +15,8 @@
 #include "document/Paper.h"
 #include "events/evnt.h"
 
+namespace zvt_document_PaperStroke_test {
+
 using namespace zv;
 
 namespace {
@@ -450,3 +452,5 @@ TEST(PaperStroke, APencilWithTheGradientOnPaintsTheGradientsColours) {
   // Off the stroke the layer is untouched.
   EXPECT_EQ(d.pixel(40, 5), 0xFFFFFFFFu);
 }
+
+}  // namespace zvt_document_PaperStroke_test

@@ -15,6 +15,8 @@
 #include "paperHash.h"
 #include "textOf.h"
 
+namespace zvt_document_PaperText_test {
+
 using namespace zv;
 using zvtest::hashDoc;
 using zvtest::Hasher;
@@ -584,3 +586,5 @@ TEST(PaperText, ATextTooLargeForALayerIsRefused) {
     EXPECT_EQ(d.undos(), u0);
   }
 }
+
+}  // namespace zvt_document_PaperText_test

@@ -14,6 +14,8 @@
 #include "document/undo/undoData.h"
 #include "paperHash.h"
 
+namespace zvt_document_PaperTransform_test {
+
 using namespace zv;
 using zvtest::hashDoc;
 
@@ -427,3 +429,5 @@ TEST(PaperTransform, CanvasTurnUndoneRestoresTheReducedLevels) {
     EXPECT_EQ(hashDoc(d.p), hash) << right;
   }
 }
+
+}  // namespace zvt_document_PaperTransform_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zvt_document_Paper_test {
+
 using namespace zv;
 
 TEST(PaperCore, NewPaperDefaults) {
@@ -71,3 +73,5 @@ TEST(PaperCore, TopLayerPickSkipsTheClippingMembersOfAHiddenSet) {
   m.getLayer(3)->setVisible(true);
   EXPECT_EQ(p.getTopLevelLayerIndex(5, 5), 4);
 }
+
+}  // namespace zvt_document_Paper_test

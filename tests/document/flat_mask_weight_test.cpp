@@ -9,6 +9,8 @@
 #include "pixels/BlendKernels.h"
 #include "ZvTest.h"
 
+namespace zvt_document_flat_mask_weight_test {
+
 namespace {
 
 using namespace zv;
@@ -59,3 +61,5 @@ TEST(FlatMaskWeight, OpacityThenMaskThenSourceAlpha) {
 }
 
 }  // namespace
+
+}  // namespace zvt_document_flat_mask_weight_test

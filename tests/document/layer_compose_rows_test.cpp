@@ -10,6 +10,8 @@
 #include "pixels/PixelMemory.h"
 #include "ZvTest.h"
 
+namespace zvt_document_layer_compose_rows_test {
+
 namespace {
 
 using namespace zv;
@@ -385,3 +387,5 @@ TEST(LayerComposeRows, PartLaysTheBoxOfTheWhole) {
   EXPECT_EQ(bad, 0);
   EXPECT_FALSE(sameBytes(whole, base));
 }
+
+}  // namespace zvt_document_layer_compose_rows_test

@@ -5,6 +5,8 @@
 #include "document/layers/layer2.h"
 #include "platform/Notice.h"
 
+namespace zvt_document_layer_list_test {
+
 namespace {
 
 using namespace zv;
@@ -399,3 +401,5 @@ TEST_F(LayerList, BindLayerMergesInPlace) {
 }
 
 }  // namespace
+
+}  // namespace zvt_document_layer_list_test

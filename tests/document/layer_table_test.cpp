@@ -8,6 +8,8 @@
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendPut.h"
 
+namespace zvt_document_layer_table_test {
+
 namespace {
 
 using namespace zv;
@@ -123,3 +125,5 @@ TEST(LayerTable, NeutralColourReplacesRgbKeepingAlpha) {
 }
 
 }  // namespace
+
+}  // namespace zvt_document_layer_table_test

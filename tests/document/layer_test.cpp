@@ -7,6 +7,8 @@
 #include "document/layers/Layer.h"
 #include "document/layers/layer2.h"
 
+namespace zvt_document_layer_test {
+
 namespace {
 
 using namespace zv;
@@ -622,3 +624,5 @@ TEST(Layer, ContentScanEndsAtAStop) {
     EXPECT_EQ(after, 0) << "the scan went on after a stop at " << at;
   }
 }
+
+}  // namespace zvt_document_layer_test

@@ -9,6 +9,8 @@
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
 
+namespace zvt_document_layer_undo_test {
+
 namespace {
 
 using namespace zv;
@@ -230,3 +232,5 @@ TEST_F(LayerUndo, OwnStackRestoresPixelsAndView) {
 }
 
 }  // namespace
+
+}  // namespace zvt_document_layer_undo_test

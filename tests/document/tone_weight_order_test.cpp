@@ -9,6 +9,8 @@
 #include "document/layers/LayerLoops.h"
 #include "ZvTest.h"
 
+namespace zvt_document_tone_weight_order_test {
+
 namespace {
 
 using namespace zv;
@@ -124,3 +126,5 @@ TEST(ToneWeightOrder, TiledSourceWeighsInTheOrderOfItsPair) {
 }
 
 }  // namespace
+
+}  // namespace zvt_document_tone_weight_order_test

@@ -18,6 +18,8 @@
 #include "platform/Status.h"
 #include "transform/selectTransform.h"
 
+namespace zvt_document_transform_pass_levels_test {
+
 using namespace zv;
 using namespace std::chrono_literals;
 
@@ -356,3 +358,5 @@ TEST(TransformPassLevels, StopWithinTheRestingDrawing) {
     th.stopAndWait();
   }
 }
+
+}  // namespace zvt_document_transform_pass_levels_test

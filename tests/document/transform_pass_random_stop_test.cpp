@@ -15,6 +15,8 @@
 #include "platform/Status.h"
 #include "transform/selectTransform.h"
 
+namespace zvt_document_transform_pass_random_stop_test {
+
 using namespace zv;
 using namespace std::chrono_literals;
 
@@ -127,3 +129,5 @@ TEST(TransformPassRandomStop, StopsAtRandomMomentsLeaveOnlyAppliedLevels) {
       th.stopAndWait();
     }
 }
+
+}  // namespace zvt_document_transform_pass_random_stop_test

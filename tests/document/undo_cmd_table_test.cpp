@@ -4,6 +4,8 @@
 
 #include "document/undo/undoCmdTable.h"
 
+namespace zvt_document_undo_cmd_table_test {
+
 namespace {
 
 struct Row {
@@ -196,3 +198,5 @@ TEST(UndoCmdTable, RowsThatCallersRelyOn) {
 }
 
 }  // namespace
+
+}  // namespace zvt_document_undo_cmd_table_test

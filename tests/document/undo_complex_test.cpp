@@ -15,6 +15,8 @@
 #include "platform/Notice.h"
 #include "rulers/rulerMngr.h"
 
+namespace zvt_document_undo_complex_test {
+
 namespace {
 
 using namespace zv;
@@ -531,3 +533,5 @@ TEST(ComplexUndoClip, ClippingGroupMergeTradesTheMembersWithTheBase) {
   }
   setNotice(nullptr);
 }
+
+}  // namespace zvt_document_undo_complex_test

@@ -4,6 +4,8 @@
 
 #include "undoDoubles.h"
 
+namespace zvt_document_undo_data_test {
+
 namespace {
 
 using namespace zv;
@@ -360,3 +362,5 @@ TEST(UndoData, CommandOnAllLayersReachesMasksOnlyForTheAllForms) {
 }
 
 }  // namespace
+
+}  // namespace zvt_document_undo_data_test

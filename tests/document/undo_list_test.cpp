@@ -11,6 +11,8 @@
 #include "platform/Notice.h"
 #include "undoDoubles.h"
 
+namespace zvt_document_undo_list_test {
+
 namespace {
 
 using namespace zv;
@@ -163,3 +165,5 @@ TEST(UndoMngr, PushThatRunsOutOfMemoryWarnsAndKeepsNothing) {
 }
 
 }  // namespace
+
+}  // namespace zvt_document_undo_list_test

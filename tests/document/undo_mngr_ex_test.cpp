@@ -11,6 +11,8 @@
 #include "platform/Notice.h"
 #include "undoDoubles.h"
 
+namespace zvt_document_undo_mngr_ex_test {
+
 namespace {
 
 using namespace zv;
@@ -436,3 +438,5 @@ TEST(UndoMngrEx, GeneralFormTakesABlockImageAndTheUpdateBox) {
 }
 
 }  // namespace
+
+}  // namespace zvt_document_undo_mngr_ex_test

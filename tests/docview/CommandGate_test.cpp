@@ -10,6 +10,8 @@
 
 #include "docview/RenderRun.h"
 
+namespace zvt_docview_CommandGate_test {
+
 using namespace zv;
 
 TEST(CommandGate, PlaybackNetworkAndStrokeGates) {
@@ -142,3 +144,5 @@ TEST(CommandGate, ToolsOnLockedLayersMasksAndOtherWindows) {
   };
   for (const Case& c : cases) EXPECT_EQ(canUseTools(c.s), c.want) << c.what;
 }
+
+}  // namespace zvt_docview_CommandGate_test

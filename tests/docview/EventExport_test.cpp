@@ -10,6 +10,8 @@
 
 #include "document/Paper.h"
 
+namespace zvt_docview_EventExport_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -65,3 +67,5 @@ TEST(EventExport, GifSizeNoFileCanHaveFailsTheExport) {
   EXPECT_TRUE(fs::exists(dir / "rec.gif"));
   fs::remove_all(dir);
 }
+
+}  // namespace zvt_docview_EventExport_test

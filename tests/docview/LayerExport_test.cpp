@@ -14,6 +14,8 @@
 #include "events/evntRecorder.h"
 #include "files/ClipFormats.h"
 
+namespace zvt_docview_LayerExport_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -168,3 +170,5 @@ TEST_F(LayerExport, TextLayerTextGoesToTheClipboardAtItsOwnPlace) {
   stored->chars.clear();
   EXPECT_TRUE(clipTextLayerBytes(L).empty());
 }
+
+}  // namespace zvt_docview_LayerExport_test

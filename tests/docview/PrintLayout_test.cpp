@@ -8,6 +8,8 @@
 
 #include "pixels/TTC.h"
 
+namespace zvt_docview_PrintLayout_test {
+
 using namespace zv;
 
 namespace {
@@ -161,3 +163,5 @@ TEST(PrintLayout, PreviewFormArithmetic) {
   EXPECT_EQ(g.x1 - g.x0, 160);             // 4760 x 0.033663 = 160.2 -> 160
   EXPECT_EQ(g.y1 - g.y0, 81);              // 2380 x 238/7016 = 80.7 -> 81
 }
+
+}  // namespace zvt_docview_PrintLayout_test

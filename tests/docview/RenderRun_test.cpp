@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace zvt_docview_RenderRun_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -46,3 +48,5 @@ TEST(RenderQuit, WithoutAFolderTheStatusGoesBesideTheEventFile) {
   run.renderQuit(ev, kRenderFailed);
   EXPECT_EQ(fs::file_size(t.dir / "sub.dir" / "take.one.bad"), 0u);  // replaced, empty
 }
+
+}  // namespace zvt_docview_RenderRun_test

@@ -11,6 +11,8 @@
 
 #include "pixels/TTC.h"
 
+namespace zvt_docview_ViewBlit_test {
+
 using namespace zv;
 
 namespace {
@@ -309,3 +311,5 @@ TEST(ViewBlit, RotatedViewsDrawnInTilesEqualOnePass) {
     for (int32_t x = box.x; x < box.x + box.w; ++x)
       ASSERT_EQ(tiled.getColor(x, y), whole.getColor(x, y)) << x << "," << y;
 }
+
+}  // namespace zvt_docview_ViewBlit_test

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace zvt_docview_ViewGeometry_test {
+
 using namespace zv;
 
 namespace {
@@ -174,3 +176,5 @@ TEST(ViewGeometry, MirrorNegatesTheHorizontalOffset) {
   EXPECT_EQ(a.x - 100, 100 - b.x);
   EXPECT_EQ(a.y, b.y);
 }
+
+}  // namespace zvt_docview_ViewGeometry_test

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <memory>
 
+namespace zvt_docview_WindowOverlay_test {
+
 using namespace zv;
 
 namespace {
@@ -227,3 +229,5 @@ TEST(WindowOverlay, GridStrokeSnapPicksOneLineAfterTheDeadZone) {
   EXPECT_TRUE(TGridStrokeSnap::isHorizontalDrag({0, 0}, {10, 0}, v));
   EXPECT_FALSE(TGridStrokeSnap::isHorizontalDrag({0, 0}, {10, 0}, r));
 }
+
+}  // namespace zvt_docview_WindowOverlay_test

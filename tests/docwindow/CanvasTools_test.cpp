@@ -15,6 +15,8 @@
 #include "docwindow/tools/ColorRangeCommand.h"
 #include "playback/paperPlayback.h"
 
+namespace zvt_docwindow_CanvasTools_test {
+
 using namespace zv;
 using zvtest::Win;
 using zvtest::viewOf;
@@ -936,3 +938,5 @@ TEST(CanvasTools, TheGrabberDragsThePenSizeAndItsDoubleClickSetsTheViewUpright) 
   EXPECT_FALSE(t.w->hasState(stRotate));
   t.w->setToolWindow(nullptr);
 }
+
+}  // namespace zvt_docwindow_CanvasTools_test

@@ -33,6 +33,8 @@
 #include "text/fontUty.h"
 #include "transform/selectTransform.h"
 
+namespace zvt_docwindow_DrawWindowDropReplay_test {
+
 namespace {
 
 using namespace zv;
@@ -1036,3 +1038,5 @@ TEST(WindowTransform, SubModeAndCursorsFollowTheFrame) {
   in.key(Qt::Key_Return);
   EXPECT_EQ(t.w->GetToolSubMode(), tool);
 }
+
+}  // namespace zvt_docwindow_DrawWindowDropReplay_test

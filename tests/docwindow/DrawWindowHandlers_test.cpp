@@ -31,6 +31,8 @@
 #include "selection/SelectTransform.h"
 #include "rulers/RadiantRuler.h"
 
+namespace zvt_docwindow_DrawWindowHandlers_test {
+
 using namespace zv;
 using zvtest::hashDoc;
 using zvtest::Win;
@@ -986,3 +988,5 @@ TEST(DrawWindowHandlers, ArrowsMoveTheSelectedPixelsLikeADrag) {
   e.key(Qt::Key_Left);
   EXPECT_FALSE(e.w->hasState(stMoveObject));
 }
+
+}  // namespace zvt_docwindow_DrawWindowHandlers_test

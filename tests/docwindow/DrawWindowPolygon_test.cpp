@@ -20,6 +20,8 @@
 #include <QMimeData>
 #include <QDropEvent>
 
+namespace zvt_docwindow_DrawWindowPolygon_test {
+
 using namespace zv;
 using zvtest::hashDoc;
 using zvtest::viewOf;
@@ -655,3 +657,5 @@ TEST(DrawWindowPolygon, RandomSelectionAndFillRunsUndoRedoAndReplayToTheLiveStat
     }
   }
 }
+
+}  // namespace zvt_docwindow_DrawWindowPolygon_test

@@ -37,6 +37,8 @@
 #include "rulers/RadiantRuler.h"
 #include "rulers/rulerMngr.h"
 
+namespace zvt_docwindow_DrawWindowRulerSnap_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -587,3 +589,5 @@ TEST(DrawWindowRulerSnap, BoxesOnTheRulersPlaneArePolygonsOfTheirSnappedCorners)
     EXPECT_FALSE(t.w->canUndo());
   }
 }
+
+}  // namespace zvt_docwindow_DrawWindowRulerSnap_test

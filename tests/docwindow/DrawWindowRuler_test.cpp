@@ -27,6 +27,8 @@
 #include "rulers/Perspective.h"
 #include "rulers/RadiantRuler.h"
 
+namespace zvt_docwindow_DrawWindowRuler_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -433,3 +435,5 @@ TEST(RulerDragEdges, NothingIsRecordedForAnEmptyDragAMissOrAHiddenRuler) {
 }
 
 }  // namespace
+
+}  // namespace zvt_docwindow_DrawWindowRuler_test

@@ -16,6 +16,8 @@
 #include "brush/BrushParam6.h"
 #include "docwindow/DrawWindow.h"
 
+namespace zvt_docwindow_DrawWindowScreen_test {
+
 using namespace zv;
 
 namespace {
@@ -105,3 +107,5 @@ TEST(DrawWindowScreen, Inner) {
   EXPECT_GT(dark, 500);
   EXPECT_EQ(bad, 0);
 }
+
+}  // namespace zvt_docwindow_DrawWindowScreen_test

@@ -29,6 +29,8 @@
 #include "text/fontTextEditor.h"
 #include "text/ui/FontWindow2.h"
 
+namespace zvt_docwindow_DrawWindowText_test {
+
 namespace {
 
 using namespace zv;
@@ -682,3 +684,5 @@ TEST(DrawWindowText, DeletingTheLastCharacterOfANewTextLeavesNothingOnThePaper) 
   EXPECT_EQ(t.events(), e0 + 1);
   EXPECT_EQ(QString::fromStdU16String(p.getLayerData(p.ActiveLayer())->FTextList->TFontList::getText()), "ab");
 }
+
+}  // namespace zvt_docwindow_DrawWindowText_test

@@ -31,6 +31,8 @@
 #include "pixels/mask2Mngr.h"
 #include "rulers/RadiantRuler.h"
 
+namespace zvt_docwindow_DrawWindowTools_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -372,3 +374,5 @@ TEST(DrawWindowTools, PaintedSavedAndRenderedHeadlessGiveTheSamePixels) {
   EXPECT_EQ(bad, 0);
   fs::remove_all(dir);
 }
+
+}  // namespace zvt_docwindow_DrawWindowTools_test

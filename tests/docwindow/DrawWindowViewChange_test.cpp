@@ -19,6 +19,8 @@
 #include "docwindow/tools/ToolGeometry.h"
 #include "rulers/Perspective.h"
 
+namespace zvt_docwindow_DrawWindowViewChange_test {
+
 using namespace zv;
 using zvtest::hashDoc;
 using zvtest::viewOf;
@@ -349,3 +351,5 @@ TEST(DrawWindowViewChange, ThePenFollowsAKeyHeldTool) {
   EXPECT_TRUE(press());
   t.w->setToolWindow(nullptr);
 }
+
+}  // namespace zvt_docwindow_DrawWindowViewChange_test

@@ -26,6 +26,8 @@
 #include "pixels/vclUtil.h"
 #include "ui/PopBase.h"
 
+namespace zvt_docwindow_DrawWindow_test {
+
 using namespace zv;
 
 namespace {
@@ -542,3 +544,5 @@ TEST(DrawWindow, WaitingForTheStrokeEndsTheOpenOne) {
   t.mouse(QEvent::MouseButtonRelease, {170, 110}, Qt::LeftButton, Qt::NoButton);
   EXPECT_FALSE(t.w->isStrokingNow());
 }
+
+}  // namespace zvt_docwindow_DrawWindow_test

@@ -13,6 +13,8 @@
 #include "../ui/QtTestApp.h"
 #include "ReferencePicture.h"
 
+namespace zvt_docwindow_EventReport_test {
+
 using namespace zv;
 
 namespace {
@@ -88,3 +90,5 @@ TEST(EventReport, DialogMatchesTheReviewedPicture) {
 }
 
 }  // namespace
+
+}  // namespace zvt_docwindow_EventReport_test

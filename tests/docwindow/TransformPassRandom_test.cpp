@@ -15,6 +15,8 @@
 #include "docwindow/DrawWindow.h"
 #include "transform/selectTransform.h"
 
+namespace zvt_docwindow_TransformPassRandom_test {
+
 namespace {
 
 using namespace zv;
@@ -145,3 +147,5 @@ TEST(TransformPassRandom, EditsWhileThePassRunsEndTheSameLiveReplayedAndUndone) 
 }
 
 }  // namespace
+
+}  // namespace zvt_docwindow_TransformPassRandom_test

@@ -27,6 +27,8 @@
 #include <filesystem>
 #include <string>
 
+namespace zvt_docwindow_WindowExchange_test {
+
 using namespace zv;
 
 namespace {
@@ -412,3 +414,5 @@ TEST(WindowSave, LayerAndRecordingCommandsAskThenWrite) {
   ASSERT_EQ(boxes.texts.size(), 3u);
   EXPECT_NE(boxes.texts[2].find("locked"), std::string::npos) << boxes.texts[2];
 }
+
+}  // namespace zvt_docwindow_WindowExchange_test

@@ -18,6 +18,8 @@
 #include "docwindow/WindowPlayback.h"
 #include "recordingFixture.h"
 
+namespace zvt_docwindow_WindowPlaybackTools_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -335,3 +337,5 @@ TEST(WindowPlaybackTools, AnUnreadableLegacyRecordingIsRefusedWithAReason) {
   EXPECT_FALSE(w.isEventPlaying());
   EXPECT_TRUE(tw.calls.empty());  // the tool window never entered play mode
 }
+
+}  // namespace zvt_docwindow_WindowPlaybackTools_test

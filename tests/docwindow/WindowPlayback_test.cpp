@@ -18,6 +18,8 @@
 #include "docwindow/DrawWindow.h"
 #include "recordingFixture.h"
 
+namespace zvt_docwindow_WindowPlayback_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -277,3 +279,5 @@ TEST(WindowPlayback, APlayedSizeChangeFitsTheViewByTheAutoSizeFlags) {
   }
   fs::remove_all(dir);
 }
+
+}  // namespace zvt_docwindow_WindowPlayback_test

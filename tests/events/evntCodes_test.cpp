@@ -8,6 +8,8 @@
 #include "brush/BrushParam6.h"
 #include "events/evnt.h"
 
+namespace zvt_events_evntCodes_test {
+
 using namespace zv;
 
 TEST(EventCodes, PacketsMapToCodes) {
@@ -126,3 +128,5 @@ TEST(PacketLengths, StatusMembers) {
     }
   }
 }
+
+}  // namespace zvt_events_evntCodes_test

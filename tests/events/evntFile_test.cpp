@@ -11,6 +11,8 @@
 #include "pixels/lh5.h"
 #include "platform/Notice.h"
 
+namespace zvt_events_evntFile_test {
+
 using namespace zv;
 using zvtest::FakeEventDocument;
 using zvtest::streamBytes;
@@ -444,3 +446,5 @@ TEST(EventFiles, Lh5BlocksOfOlderFilesLoad) {
   ASSERT_EQ(got.size(), want.size() + 2);
   EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
 }
+
+}  // namespace zvt_events_evntFile_test

@@ -8,6 +8,8 @@
 #include "FakeEventSource.h"
 #include "platform/Notice.h"
 
+namespace zvt_events_evntMngr_test {
+
 using namespace zv;
 
 namespace {
@@ -191,3 +193,5 @@ TEST(EventStorage, WalkersReadFieldsFarIntoTheRecord) {
   EXPECT_FALSE(s->enableSet().has(enbFontText));
   EXPECT_EQ(s->DataLength(), 0u);
 }
+
+}  // namespace zvt_events_evntMngr_test

@@ -13,6 +13,8 @@
 #include "pixels/vtc.h"
 #include "rulers/rulerMngr.h"
 
+namespace zvt_events_evntRecorder_test {
+
 using namespace zv;
 using zvtest::heads;
 using zvtest::walk;
@@ -1026,3 +1028,5 @@ TEST_F(RecorderTest, StatusRecordsLieAtTheirCatalogueOffsets) {
   EXPECT_EQ(getLE32(&cr[12]), 5u);  // mode
   EXPECT_EQ(getLE32(&cr[24]), 0xFF0000u);
 }
+
+}  // namespace zvt_events_evntRecorder_test

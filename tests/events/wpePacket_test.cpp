@@ -15,6 +15,8 @@
 
 #include "brush/Stroke.h"
 
+namespace zvt_events_wpePacket_test {
+
 using namespace zv;
 
 namespace {
@@ -195,3 +197,5 @@ TEST(WpePacket, LockedSaveOfACutRecordingCountsWhatIsLeft) {
 }
 
 }  // namespace
+
+}  // namespace zvt_events_wpePacket_test

@@ -11,6 +11,8 @@
 
 #include "platform/CodePage.h"
 
+namespace zvt_files_ChunkUtil_test {
+
 using namespace zv;
 
 namespace {
@@ -210,3 +212,5 @@ TEST(Chunks, FailedSaveKeepsTheOldFile) {
   std::remove(path.c_str());
   rmdir(dir.c_str());
 }
+
+}  // namespace zvt_files_ChunkUtil_test

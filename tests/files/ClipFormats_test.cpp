@@ -6,6 +6,8 @@
 
 #include "platform/Stream.h"
 
+namespace zvt_files_ClipFormats_test {
+
 using namespace zv;
 
 namespace {
@@ -283,3 +285,5 @@ TEST(ClipFormats, TextRecordReadsBackAndStopsAtItsEnd) {
   set32(more, 4, 47);
   EXPECT_FALSE(ReadClipTextLayer(more.data(), more.size(), r3));
 }
+
+}  // namespace zvt_files_ClipFormats_test

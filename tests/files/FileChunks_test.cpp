@@ -7,6 +7,8 @@
 #include "files/MaskChunks.h"
 #include "files/TextChunks.h"
 
+namespace zvt_files_FileChunks_test {
+
 using namespace zv;
 
 namespace {
@@ -239,3 +241,5 @@ TEST(BlockRuns, LH5RunsAreRead) {
     for (int32_t x = 0; x < 64; ++x)
       ASSERT_EQ(store.getColor(x, y), raw[size_t(y * 64 + x)]) << x << "," << y;
 }
+
+}  // namespace zvt_files_FileChunks_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zvt_files_FileKinds_test {
+
 namespace {
 
 using namespace zv;
@@ -60,3 +62,5 @@ TEST(FileKinds, SaveFilterGivesTheNameItsExtension) {
 }
 
 }  // namespace
+
+}  // namespace zvt_files_FileKinds_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace zvt_files_GifWriter_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -113,3 +115,5 @@ TEST(GifWriter, ManyColoursStayCloseToThePicture) {
     EXPECT_EQ(px[size_t((h - 3) * w + w - 3) * 3 + size_t(k)], 255);
   }
 }
+
+}  // namespace zvt_files_GifWriter_test

@@ -12,6 +12,8 @@
 #include <numeric>
 #include <random>
 
+namespace zvt_files_ImageChunk_test {
+
 using namespace zv;
 
 TEST(ImageChunk, PermutationOfTheThumbnailParameters) {
@@ -223,3 +225,5 @@ TEST(ImageChunk, ALargeImageReadsBackWhole) {
   ASSERT_EQ(ReadImageChunk(m, back), ST_OK);
   for (int32_t y = 0; y < 700; ++y) ASSERT_EQ(std::memcmp(back->seek(0, y), img.seek(0, y), 1200 * 4), 0) << y;
 }
+
+}  // namespace zvt_files_ImageChunk_test

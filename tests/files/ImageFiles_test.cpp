@@ -23,6 +23,8 @@
 #include "pixels/TrueCnvsBmp.h"
 #include "platform/Notice.h"
 
+namespace zvt_files_ImageFiles_test {
+
 using namespace zv;
 
 namespace {
@@ -707,3 +709,5 @@ TEST(ImageFiles, DamagedPictureOpensWithAWarningNamingTheFile) {
   std::remove(whole.c_str());
   std::remove(cut.c_str());
 }
+
+}  // namespace zvt_files_ImageFiles_test

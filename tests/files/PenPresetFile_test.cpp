@@ -10,6 +10,8 @@
 #include "pixels/channel.h"
 #include "platform/Notice.h"
 
+namespace zvt_files_PenPresetFile_test {
+
 namespace {
 // The pen records are packed: a field is copied out before a comparison takes it by
 // reference (a reference to a packed field may be misaligned).
@@ -229,3 +231,5 @@ TEST(PenPresetDefaults, InstalledFilesAreCopiedIntoAnEmptyHome) {
   EXPECT_EQ(b3.count(), 9);
   EXPECT_EQ(g3, t / "nowhere/default.pmt");
 }
+
+}  // namespace zvt_files_PenPresetFile_test

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+namespace zvt_files_PsdFormat_test {
+
 namespace {
 
 using namespace zv;
@@ -85,3 +87,5 @@ TEST(PsdBlendKeys, EveryModeRoundTripsAndStrangersAreStandard) {
 }
 
 }  // namespace
+
+}  // namespace zvt_files_PsdFormat_test

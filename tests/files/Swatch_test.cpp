@@ -12,6 +12,8 @@
 
 #include "platform/Notice.h"
 
+namespace zvt_files_Swatch_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -297,3 +299,5 @@ TEST_F(SwatchFiles, AcoHsbAndGreyEntriesMatchColorsys) {
     EXPECT_EQ(c >> 24, i < 4 ? 1u : 2u) << i;  // the source space is kept in the fourth byte
   }
 }
+
+}  // namespace zvt_files_Swatch_test

@@ -9,6 +9,8 @@
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 
+namespace zvt_files_ToneSetLoadSave_test {
+
 using namespace zv;
 
 namespace {
@@ -144,3 +146,5 @@ TEST(ToneSetLoadSave, DefaultSetComesFromTheProfileThePresetsOrTheBuiltInSet) {
   EXPECT_EQ(profile, "");
   fs::remove_all(root);
 }
+
+}  // namespace zvt_files_ToneSetLoadSave_test

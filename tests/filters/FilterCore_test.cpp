@@ -16,6 +16,8 @@
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
 
+namespace zvt_filters_FilterCore_test {
+
 using namespace zv;
 
 namespace {
@@ -656,3 +658,5 @@ TEST(FilterReplay, RandomSequencesReplayToTheLiveBytesAndUndoToTheStart) {
     EXPECT_EQ(d.pixels(), start);
   }
 }
+
+}  // namespace zvt_filters_FilterCore_test

@@ -14,6 +14,8 @@
 #include "pixels/channel.h"
 #include "pixels/vtc.h"
 
+namespace zvt_filters_FilterDialog_test {
+
 using namespace zv;
 
 namespace {
@@ -232,3 +234,5 @@ TEST(LevelsAuto, TheRedRangeBecomesTheInputRange) {
   EXPECT_EQ(b[1], 127);
   EXPECT_EQ(b[9], 255);
 }
+
+}  // namespace zvt_filters_FilterDialog_test

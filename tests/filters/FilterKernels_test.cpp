@@ -26,6 +26,11 @@
 #include "pixels/mask2.h"
 #include "pixels/pixelPut.h"
 #include "pixels/vtc.h"
+#include "filters/FilterSampling.h"
+#include "filters/PixelSamplers.h"
+#include "filters/Plasma.h"
+
+namespace zvt_filters_FilterKernels_test {
 
 using namespace zv;
 using zvtest::Block;
@@ -381,8 +386,6 @@ TEST(GaussKernels, TheOlderKernelLeansInwardAtTheTopEdge) {
   EXPECT_TRUE(gaussBlurKernelSingle(&k.p, &zero, 8));
 }
 
-#include "filters/FilterSampling.h"
-
 TEST(FilterSampling, ConvolutionsReplicateTheEdges) {
   // A uniform picture stays uniform at its borders under a 5 x 5 box blur.
   Block u(9, 7, [](int32_t, int32_t) { return 0xFF4080C0u; });
@@ -464,8 +467,6 @@ TEST(FilterSampling, BilinearAveragesAndMatrices) {
 }
 
 // ---- neighbourhood, stylize, blur and mirror kernels ----
-
-#include "filters/PixelSamplers.h"
 
 TEST(NeighbourKernels, PublishedDrawsAndSharpenWeights) {
   globalRandSeed = 0;
@@ -952,8 +953,6 @@ TEST(StylizeKernels, CustomFiveByFive) {
   EXPECT_EQ(k.all(), before);
 }
 
-#include "filters/Plasma.h"
-
 TEST(TextureGenerators, GridsBlendPositionsAndTinyRectangles) {
   TPlasma a, b;
   a.Generate(20, 9, 77, 1.5f);
@@ -1129,3 +1128,5 @@ TEST(StylizeKernels, DensityToTransparencyByHand) {
   EXPECT_TRUE(dens2AKernel(&locked.p, &r, 8));
   EXPECT_EQ(locked.all(), std::vector<uint32_t>(px, px + 4));
 }
+
+}  // namespace zvt_filters_FilterKernels_test

@@ -27,6 +27,8 @@
 #include "pixels/pixelPut.h"
 #include "pixels/vtc.h"
 
+namespace zvt_filters_FilterRows_test {
+
 using namespace zv;
 using zvtest::Block;
 
@@ -690,3 +692,5 @@ TEST(FilterRows, MotionThreeTapRowsMatchTheScalarRowsOnEveryTriple) {
     }
   }
 }
+
+}  // namespace zvt_filters_FilterRows_test

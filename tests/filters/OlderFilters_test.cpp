@@ -19,6 +19,8 @@
 #include "filters/Lighting.h"
 #include "filters/OldFilters.h"
 
+namespace zvt_filters_OlderFilters_test {
+
 using namespace zv;
 using zvtest::Block;
 
@@ -742,3 +744,5 @@ TEST(OldestKernels, TrianglesOfAnySizeKeepTheirPixels) {
     EXPECT_EQ(h, c.hash) << c.size;
   }
 }
+
+}  // namespace zvt_filters_OlderFilters_test

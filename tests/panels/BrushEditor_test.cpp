@@ -14,6 +14,8 @@
 #include "pixels/channel.h"
 #include "platform/Notice.h"
 
+namespace zvt_panels_BrushEditor_test {
+
 using namespace zv;
 
 namespace {
@@ -224,3 +226,5 @@ TEST_F(Editor, TheMenusSetCommandsActOnTheBrushSet) {
   EXPECT_EQ(brushes.count(), saved);
   std::filesystem::remove(path);
 }
+
+}  // namespace zvt_panels_BrushEditor_test

@@ -22,6 +22,22 @@
 #include "panels/colour/DlgValue.h"
 #include "panels/colour/SwatchListView.h"
 #include "ui/Appearance.h"
+#include "panels/colour/GradientListView.h"
+#include "panels/colour/ToneListView.h"
+#include "panels/colour/DlgTone.h"
+#include "app/AppProfile.h"
+#include "platform/FileDialog.h"
+#include "platform/Notice.h"
+#include "panels/colour/DlgGrad.h"
+#include "files/ToneSet.h"
+#include "panels/presets/PenNibList.h"
+#include "panels/presets/PresetPopup.h"
+#include "ui/ItemPicker.h"
+#include "ui/NumMngr.h"
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+namespace zvt_panels_Colour_test {
 
 using namespace zv;
 
@@ -662,9 +678,6 @@ TEST_F(Colour, PickersAndDialogsMatchTheirReviewedPictures) {
 
 // ---- the gradient and tone lists ---------------------------------------------------------------
 
-#include "panels/colour/GradientListView.h"
-#include "panels/colour/ToneListView.h"
-
 namespace {
 constexpr TListViewCommandTypes kSelectDrag = LvCmd(lvcSelect) | LvCmd(lvcDrag) | LvCmd(lvcDrop);
 // A set of n plain gradients named g0, g1 ... (and the special entry first when asked).
@@ -803,12 +816,6 @@ TEST_F(Colour, ToneListSelectionDeletionAndAlias) {
 }
 
 // ---- the tone editor ---------------------------------------------------------------------------
-
-#include "panels/colour/DlgTone.h"
-#include "app/AppProfile.h"
-#include "platform/FileDialog.h"
-#include "platform/Notice.h"
-#include <QTemporaryDir>
 
 namespace {
 // A set of one generated tone at dpi 320, line 40 (spacing 8).
@@ -952,8 +959,6 @@ TEST_F(Colour, ToneBitmapPreviewOfAVeryThinPatternDrawsWithoutDividingByZero) {
 }
 
 // ---- the gradient editor -------------------------------------------------------------------------
-
-#include "panels/colour/DlgGrad.h"
 
 TEST_F(Colour, GradientEditorLoadsTheSelectionAndAppliesEdits) {
   CGradMngr m(false);
@@ -1124,13 +1129,6 @@ TEST_F(Colour, EditorsMatchTheirReviewedPictures) {
 
 // ---- the editors' preset menu ------------------------------------------------------------------
 
-#include <QTemporaryDir>
-#include <QWheelEvent>
-
-#include "app/AppProfile.h"
-#include "files/ToneSet.h"
-#include "panels/presets/PenNibList.h"
-
 namespace {
 // Three presets named as their kind names them, saved to path (the set is then unmodified).
 void savedGradients(CGradMngr& m, const std::string& path) {
@@ -1299,11 +1297,6 @@ TEST_F(Colour, PresetEditorMenuOffersOnlyTheListsTypesAndIgnoresNoList) {
 
 // ---- the pop-ups of the gradient, tone and swatch lists ----------------------------------------
 
-#include "app/AppProfile.h"
-#include "panels/presets/PresetPopup.h"
-#include "ui/ItemPicker.h"
-#include "ui/NumMngr.h"
-
 TEST_F(Colour, GradientPopupStripWritesAndFollowsTheWorkingCopy) {
   CGradMngr m(false);
   fillGradients(m, 3);
@@ -1445,3 +1438,5 @@ TEST_F(Colour, GradientAndTonePopupsMatchTheirReviewedPictures) {
   matchesReference(t, "tone_popup");
   CloseTonePopup(t);
 }
+
+}  // namespace zvt_panels_Colour_test

@@ -15,6 +15,8 @@
 #include "rulers/rulerMngr.h"
 #include "ui/UIColor.h"
 
+namespace zvt_panels_DocLists_test {
+
 namespace {
 
 using namespace zv;
@@ -397,3 +399,5 @@ TEST(RulerListView, RandomListActionsUndoRedoAndReplayToTheLiveStates) {
 }
 
 }  // namespace
+
+}  // namespace zvt_panels_DocLists_test

@@ -20,6 +20,8 @@
 #include "toolwindow/panels/MaskRulerPanels.h"
 #include "toolwindow/panels/MaterialView.h"
 
+namespace zvt_panels_DocPanelScreen_test {
+
 namespace {
 
 using namespace zv;
@@ -174,3 +176,5 @@ TEST(DocPanelScreen, MaskRulerAndEventLists) {
 }
 
 }  // namespace
+
+}  // namespace zvt_panels_DocPanelScreen_test

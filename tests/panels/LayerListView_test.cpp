@@ -8,6 +8,8 @@
 #include "panelKit.h"
 #include "panels/doc/LayerListView.h"
 
+namespace zvt_panels_LayerListView_test {
+
 namespace {
 
 using namespace zv;
@@ -411,3 +413,5 @@ TEST(LayerListView, RandomListActionsUndoRedoAndReplayToTheLiveStates) {
     EXPECT_TRUE(same(live));
   }
 }
+
+}  // namespace zvt_panels_LayerListView_test

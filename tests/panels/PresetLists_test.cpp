@@ -15,6 +15,8 @@
 #include "ui/PresetPreview.h"
 #include "pixels/channel.h"
 
+namespace zvt_panels_PresetLists_test {
+
 using namespace zv;
 
 namespace {
@@ -260,3 +262,5 @@ TEST_F(PresetLists, PopupsMatchTheirReviewedPictures) {
   matchesReference(n, "nib_popup");
   ClosePenNibPopup(n);
 }
+
+}  // namespace zvt_panels_PresetLists_test

@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+namespace zvt_pixels_MemoryPool_test {
+
 namespace {
 
 using zv::TMemoryPool;
@@ -124,3 +126,5 @@ TEST(MemoryPool, WithoutAUnitSizeNothingIsHandedOut) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_MemoryPool_test

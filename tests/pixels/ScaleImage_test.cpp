@@ -11,6 +11,7 @@
 #include "ZvTest.h"
 
 namespace zv {
+namespace zvt_pixels_ScaleImage_test {
 namespace {
 
 sBGRA& at(TMTC& img, int x, int y) {
@@ -291,4 +292,5 @@ TEST(FittedImages, FitCentreAndOwnSize) {
 }
 
 }  // namespace
+}  // namespace zvt_pixels_ScaleImage_test
 }  // namespace zv

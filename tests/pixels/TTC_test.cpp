@@ -7,7 +7,7 @@
 #include "pixels/TTC.h"
 #include "platform/DebugOut.h"
 
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+namespace zvt_pixels_TTC_test {
 
 using namespace zv;
 
@@ -142,3 +142,5 @@ TEST(CanvasDraw, TextGoesToThePainterWithDefaultFlags) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_TTC_test

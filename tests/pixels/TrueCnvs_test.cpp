@@ -12,6 +12,8 @@
 #include "pixels/vch.h"
 #include "pixels/vtc.h"
 
+namespace zvt_pixels_TrueCnvs_test {
+
 using namespace zv;
 
 namespace {
@@ -548,3 +550,5 @@ TEST(PlatformImage, CopiesRowsByTheirStride) {
   EXPECT_FALSE(none.isEnable());
   EXPECT_FALSE(part.copyArea(tooNarrow, d, b));
 }
+
+}  // namespace zvt_pixels_TrueCnvs_test

@@ -12,6 +12,8 @@
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendPut.h"
 
+namespace zvt_pixels_blend_kernels_test {
+
 namespace {
 
 using zv::sBGRA;
@@ -191,3 +193,5 @@ TEST(BlendKernels, NonSeparableModesOnGrayPixels) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_blend_kernels_test

@@ -4,6 +4,8 @@
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendPut.h"
 
+namespace zvt_pixels_blend_put_test {
+
 namespace {
 
 using zv::sBGRA;
@@ -77,3 +79,5 @@ TEST(BlendPut, MenuOrderPutTables) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_blend_put_test

@@ -15,6 +15,8 @@
 #include "pixels/BlendRows.h"
 #include "pixels/ColorMath.h"
 
+namespace zvt_pixels_blend_rows_test {
+
 namespace {
 
 using zv::sBGRA;
@@ -489,3 +491,5 @@ TEST(BlendRows, RowsLeaveTheCallersRoundingModeAsTheyFoundIt) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_blend_rows_test

@@ -11,6 +11,8 @@
 #include "platform/Notice.h"
 #include "ZvTest.h"
 
+namespace zvt_pixels_blocks_test {
+
 namespace {
 
 using namespace zv;
@@ -487,3 +489,5 @@ TEST(BlockImage, FailedCommitWarnsAndLeavesTheBlockUncommitted) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_blocks_test

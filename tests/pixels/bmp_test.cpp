@@ -18,6 +18,8 @@
 #include "pixels/TrueCnvsBmp.h"
 #include "pixels/vclUtil.h"
 
+namespace zvt_pixels_bmp_test {
+
 using namespace zv;
 
 namespace {
@@ -576,3 +578,5 @@ TEST(BmpMemory, ResourceBitmapsStandUpright) {
   EXPECT_FALSE(loadFromResource(img, f.data(), 20, itBitmap));
   EXPECT_FALSE(loadFromResource(img, nullptr, 0, itBitmap));
 }
+
+}  // namespace zvt_pixels_bmp_test

@@ -7,6 +7,8 @@
 #include "ZvTest.h"
 #include "pixels/pixelPut.h"
 
+namespace zvt_pixels_channelDraw_test {
+
 using namespace zv;
 
 namespace {
@@ -310,3 +312,5 @@ TEST_F(ChannelDraw, EdgeWalkFillsOnlyTheInterior) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_channelDraw_test

@@ -10,6 +10,7 @@
 #include "ZvTest.h"
 
 namespace zv {
+namespace zvt_pixels_channelResample_test {
 namespace {
 
 sBGRA& at(TMTC& img, int x, int y) {
@@ -229,4 +230,5 @@ TEST(InPlaceTurns, ChannelsTurnInTheirLogicalOrientation) {
 }
 
 }  // namespace
+}  // namespace zvt_pixels_channelResample_test
 }  // namespace zv

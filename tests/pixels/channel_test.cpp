@@ -8,8 +8,7 @@
 #include "pixels/channel.h"
 #include "platform/DebugOut.h"
 
-// Huge requests must come back as a failed allocation, not end the sanitizer run.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+namespace zvt_pixels_channel_test {
 
 using namespace zv;
 
@@ -322,3 +321,5 @@ TEST(FlatBounds, FindRectOfAlphaAndBytes) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_channel_test

@@ -5,6 +5,8 @@
 #include "ZvTest.h"
 #include "pixels/ColorMath.h"
 
+namespace zvt_pixels_color_math_test {
+
 namespace {
 
 using zv::sBGRA;
@@ -189,3 +191,5 @@ TEST(ColorMath, DitheredPutWritesWhenTheScaledThresholdBeatsTheDraw) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_color_math_test

@@ -8,6 +8,8 @@
 #include "ZvTest.h"
 #include "pixels/ColorSpace.h"
 
+namespace zvt_pixels_color_space_test {
+
 namespace {
 
 using zv::sBGRA;
@@ -209,3 +211,5 @@ TEST(ColorSpace, PaletteAndRampUtilities) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_color_space_test

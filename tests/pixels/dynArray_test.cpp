@@ -7,10 +7,7 @@
 
 #include "pixels/channel.h"
 
-// Huge requests must come back as failures under the sanitizers too.
-extern "C" const char* __asan_default_options() {
-  return "allocator_may_return_null=1";
-}
+namespace zvt_pixels_dynArray_test {
 
 namespace {
 
@@ -395,3 +392,5 @@ TEST(ByteImage, ChannelRoundTripAndPasteAtANegativePosition) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_dynArray_test

@@ -7,6 +7,8 @@
 #include "ZvTest.h"
 #include "pixels/exUtils.h"
 
+namespace zvt_pixels_exUtils_test {
+
 using namespace zv;
 
 namespace {
@@ -315,3 +317,5 @@ TEST(ExUtilsSystem, QuietDefaultsAndInstalledServices) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_exUtils_test

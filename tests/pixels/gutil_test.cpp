@@ -13,6 +13,7 @@
 #include "pixels/pixelPut.h"
 
 namespace zv {
+namespace zvt_pixels_gutil_test {
 namespace {
 
 void recordPut(sBGRA* p, uint32_t col, uint8_t w) {
@@ -299,4 +300,5 @@ TEST(CheckBoard, BehindTransparency) {
 }
 
 }  // namespace
+}  // namespace zvt_pixels_gutil_test
 }  // namespace zv

@@ -9,6 +9,8 @@
 
 #include "ZvTest.h"
 
+namespace zvt_pixels_lh5_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -605,3 +607,5 @@ TEST(Lh5Encoder, MixedDataGivesTheSameStreamAsBefore) {
   }
   zv::TLh5Encoder::setEpochSpan(int64_t(1) << 31);
 }
+
+}  // namespace zvt_pixels_lh5_test

@@ -11,6 +11,8 @@
 #include "platform/DebugOut.h"
 #include "platform/Notice.h"
 
+namespace zvt_pixels_mask2Mngr_test {
+
 namespace {
 
 using namespace zv;
@@ -397,3 +399,5 @@ TEST(MaskMngr, StripMirroring) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_mask2Mngr_test

@@ -9,6 +9,8 @@
 #include "pixels/vtc.h"
 #include "platform/Notice.h"
 
+namespace zvt_pixels_mask2_test {
+
 namespace {
 
 using namespace zv;
@@ -269,3 +271,5 @@ TEST(MaskData, PreviewSizeAndLevel) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_mask2_test

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+namespace zvt_pixels_mode_test {
+
 namespace {
 
 using namespace zv;
@@ -275,3 +277,5 @@ TEST(ToolNames, OlderGenerationsCarryTheCompatibilitySuffix) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_mode_test

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string>
 
+namespace zvt_pixels_modedef_test {
+
 namespace {
 
 using namespace zv;
@@ -78,3 +80,5 @@ TEST(AnchorGrid, TransposeSwapsRowAndColumnAndIsItsOwnInverse) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_modedef_test

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace zvt_pixels_penUtil_test {
+
 using namespace zv;
 
 namespace {
@@ -111,3 +113,5 @@ TEST(PenTip, FailsWhenThePatchCannotBeSized) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_penUtil_test

@@ -12,6 +12,8 @@
 #include "pixels/gutil.h"
 #include "pixels/vtcDab.h"
 
+namespace zvt_pixels_pixelPut_test {
+
 namespace {
 
 using namespace zv;
@@ -295,3 +297,5 @@ TEST_F(PixelPut, APlaybacksBindingGivesBackOnlyAWindowStillThere) {
   ReleaseStrokeDrawWindow(&player);
   EXPECT_EQ(strokeDrawContext().window, &win);
 }
+
+}  // namespace zvt_pixels_pixelPut_test

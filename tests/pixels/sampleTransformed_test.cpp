@@ -9,6 +9,7 @@
 #include "ZvTest.h"
 
 namespace zv {
+namespace zvt_pixels_sampleTransformed_test {
 namespace {
 
 sBGRA px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
@@ -215,4 +216,5 @@ TEST(SampleTransformedImage, PackedMatchesScalar) {
 }
 
 }  // namespace
+}  // namespace zvt_pixels_sampleTransformed_test
 }  // namespace zv

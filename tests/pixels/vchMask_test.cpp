@@ -9,6 +9,8 @@
 #include "pixels/ColorMath.h"
 #include "pixels/vtc.h"
 
+namespace zvt_pixels_vchMask_test {
+
 namespace {
 
 using namespace zv;
@@ -364,3 +366,5 @@ TEST(VchMask, BilinearPreviewSamplesAtTheStep) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_vchMask_test

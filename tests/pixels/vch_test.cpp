@@ -12,6 +12,8 @@
 #include "ZvTest.h"
 #include "pixels/TrueCnvsBmp.h"
 
+namespace zvt_pixels_vch_test {
+
 namespace {
 
 using namespace zv;
@@ -508,3 +510,5 @@ TEST(VchTurns, SaveBmpWritesTheStoreAsGrey) {
   std::remove(path.c_str());
   rmdir(dir.c_str());
 }
+
+}  // namespace zvt_pixels_vch_test

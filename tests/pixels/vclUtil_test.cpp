@@ -11,10 +11,7 @@
 
 #include "pixels/exUtils.h"
 
-// Huge requests must come back as failures under the sanitizers too.
-extern "C" const char* __asan_default_options() {
-  return "allocator_may_return_null=1";
-}
+namespace zvt_pixels_vclUtil_test {
 
 namespace {
 
@@ -296,3 +293,5 @@ TEST(FormPosition, WindowsAreBroughtBackOnScreen) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_vclUtil_test

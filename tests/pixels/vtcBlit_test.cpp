@@ -16,6 +16,8 @@
 #include "pixels/vtc.h"
 #include "platform/Notice.h"
 
+namespace zvt_pixels_vtcBlit_test {
+
 namespace {
 
 using namespace zv;
@@ -547,3 +549,5 @@ TEST(VtcBlitFamilies, StopAtTheFirstBlockThatCannotBeCommitted) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_vtcBlit_test

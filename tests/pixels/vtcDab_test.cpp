@@ -10,6 +10,8 @@
 #include "pixels/ColorMath.h"
 #include "pixels/pixelPut.h"
 
+namespace zvt_pixels_vtcDab_test {
+
 using namespace zv;
 
 namespace {
@@ -474,3 +476,5 @@ TEST_F(BlurDab, LargeRadiiKeepTheirFallOff) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_vtcDab_test

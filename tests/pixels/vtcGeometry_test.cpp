@@ -8,6 +8,8 @@
 #include "ZvTest.h"
 #include "pixels/vtc.h"
 
+namespace zvt_pixels_vtcGeometry_test {
+
 namespace {
 
 using namespace zv;
@@ -207,3 +209,5 @@ TEST(VtcGeometry, Dumps) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_vtcGeometry_test

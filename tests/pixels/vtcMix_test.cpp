@@ -8,6 +8,8 @@
 #include "pixels/BlendPut.h"
 #include "pixels/vtc.h"
 
+namespace zvt_pixels_vtcMix_test {
+
 namespace {
 
 using namespace zv;
@@ -387,3 +389,5 @@ TEST(VtcMix, ChannelTransfers) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_vtcMix_test

@@ -4,6 +4,8 @@
 
 #include "ZvTest.h"
 
+namespace zvt_pixels_vtcReduce_test {
+
 namespace {
 
 using namespace zv;
@@ -154,3 +156,5 @@ TEST(VtcReduce, HalvingsAtEdgesAndOverUniformBlocks) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_vtcReduce_test

@@ -10,6 +10,8 @@
 #include "ZvTest.h"
 #include "pixels/vch.h"
 
+namespace zvt_pixels_vtc_test {
+
 namespace {
 
 using namespace zv;
@@ -414,3 +416,5 @@ TEST(BlockVMTC, NeutralColoursOfTheBlendModes) {
 }
 
 }  // namespace
+
+}  // namespace zvt_pixels_vtc_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace zvt_platform_SafeFile_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -117,3 +119,5 @@ TEST(SafeFile, FileSizeLimitFailsTheSaveAndCleansUp) {
   EXPECT_EQ(slurp(p), "previous");
   EXPECT_EQ(d.entries(), 1);
 }
+
+}  // namespace zvt_platform_SafeFile_test

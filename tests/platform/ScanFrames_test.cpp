@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace zvt_platform_ScanFrames_test {
+
 using namespace zv;
 
 namespace {
@@ -97,3 +99,5 @@ TEST(ScanFrames, DescriptionsThatDoNotFitAreRefused) {
   // A device that never says how many lines may not send past the bounds.
   EXPECT_EQ(scanFrameByteLimit(frame(eScanFrame::gray, 8, 30000, -1, 30000, {})), int64_t(30000) * 8947);
 }
+
+}  // namespace zvt_platform_ScanFrames_test

@@ -3,6 +3,8 @@
 #include "platform/DebugOut.h"
 #include "platform/Notice.h"
 
+namespace zvt_platform_notice_test {
+
 namespace {
 
 struct RecordingNotice : zv::INotice {
@@ -27,3 +29,5 @@ TEST(Notice, InstalledHandlerReceivesWarningsAndDefaultComesBack) {
 }
 
 }  // namespace
+
+}  // namespace zvt_platform_notice_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zvt_platform_zvConfig_test {
+
 using namespace zv;
 
 namespace {
@@ -66,3 +68,5 @@ TEST(CommandLine, UnknownSwitchWarningNamesTheWholeArgument) {
 }
 
 }  // namespace
+
+}  // namespace zvt_platform_zvConfig_test

@@ -18,6 +18,8 @@
 #include "playback/paperPlayback.h"
 #include "transform/selectTransform.h"
 
+namespace zvt_playback_FreeTransformOld_test {
+
 using namespace zv;
 
 namespace {
@@ -1037,3 +1039,5 @@ TEST(TransformWithinASelection, IntegrationAndTheOldestProcedureApplyAndReplay) 
     expectReplaysAndUndoes(a, h0);
   }
 }
+
+}  // namespace zvt_playback_FreeTransformOld_test

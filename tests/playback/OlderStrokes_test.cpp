@@ -17,6 +17,8 @@
 #include "pixels/channel.h"
 #include "pixels/vch.h"
 
+namespace zvt_playback_OlderStrokes_test {
+
 using namespace zv;
 
 namespace {
@@ -399,3 +401,5 @@ TEST(OlderStrokes, LevelTwoWalkerCountsItsSteps) {
     live.paper.EventStrokeEnd(live.paper.FlowImage(), &live.pen, box, false);
   }
 }
+
+}  // namespace zvt_playback_OlderStrokes_test

@@ -26,6 +26,8 @@
 #include "playback/paperPlayback.h"
 #include "rulers/rulerMngr.h"
 
+namespace zvt_playback_evntPlayer_test {
+
 using namespace zv;
 
 namespace {
@@ -1534,3 +1536,5 @@ TEST(EventPlayerSequences, RandomEditingReplaysUndoesAndReopensAlike) {
   for (int s = 0; s < sequences; ++s) sequence(s);
   std::remove(path.c_str());
 }
+
+}  // namespace zvt_playback_evntPlayer_test

@@ -15,6 +15,8 @@
 #include "document/Paper.h"
 #include "pixels/vtc.h"
 
+namespace zvt_playback_wpePlayer_test {
+
 using namespace zv;
 
 namespace {
@@ -189,3 +191,5 @@ TEST(WpePlayer, NetworkLockRangeIsPassedOver) {
 }
 
 }  // namespace
+
+}  // namespace zvt_playback_wpePlayer_test

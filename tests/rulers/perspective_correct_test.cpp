@@ -7,6 +7,8 @@
 #include "pixels/TTC.h"
 #include "rulers/Perspective.h"
 
+namespace zvt_rulers_perspective_correct_test {
+
 namespace {
 
 using namespace zv;
@@ -351,3 +353,5 @@ TEST(PerspectiveGridDraw, TwoPointWallLines) {
 }
 
 }  // namespace
+
+}  // namespace zvt_rulers_perspective_correct_test

@@ -9,6 +9,8 @@
 
 #include "pixels/TTC.h"
 
+namespace zvt_rulers_perspective_test {
+
 namespace {
 
 using namespace zv;
@@ -569,3 +571,5 @@ TEST(PerspectiveLimits, FloorCornerDragMovesTheVanishingPoint) {
 }
 
 }  // namespace
+
+}  // namespace zvt_rulers_perspective_test

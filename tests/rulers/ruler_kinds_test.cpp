@@ -10,6 +10,8 @@
 #include "rulers/ParallelRuler.h"
 #include "rulers/RadiantRuler.h"
 
+namespace zvt_rulers_ruler_kinds_test {
+
 namespace {
 
 using namespace zv;
@@ -278,3 +280,5 @@ TEST(CircleRuler, TypeDataRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace zvt_rulers_ruler_kinds_test

@@ -4,6 +4,8 @@
 
 #include "rulers/rulerMngr.h"
 
+namespace zvt_rulers_ruler_mngr_test {
+
 namespace {
 
 using zv::TPointF;
@@ -214,3 +216,5 @@ TEST(RulerMngr, TypeNames) {
 }
 
 }  // namespace
+
+}  // namespace zvt_rulers_ruler_mngr_test

@@ -14,6 +14,8 @@
 #include "playback/paperPlayback.h"
 #include "selection/ColorMask.h"
 
+namespace zvt_selection_ColorMask_test {
+
 using namespace zv;
 
 namespace {
@@ -204,3 +206,5 @@ TEST(ColorRange, AnExistingSelectionLimitsItAndNoHitChangesNothing) {
   EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), undos);
   EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
 }
+
+}  // namespace zvt_selection_ColorMask_test

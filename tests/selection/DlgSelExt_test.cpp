@@ -5,6 +5,8 @@
 #include "pixels/mask2.h"
 #include "pixels/vch.h"
 
+namespace zvt_selection_DlgSelExt_test {
+
 using namespace zv;
 
 namespace {
@@ -71,3 +73,5 @@ TEST(SelectionGrow, RefusesMissingMaskAndZeroCount) {
   EXPECT_FALSE(calcSelectionShrink(dest, &empty, 2, vp, 0));
   EXPECT_FALSE(calcSelectionGrow(dest, nullptr, 2, vp, 0));
 }
+
+}  // namespace zvt_selection_DlgSelExt_test

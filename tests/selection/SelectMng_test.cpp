@@ -5,6 +5,8 @@
 #include <tuple>
 #include <vector>
 
+namespace zvt_selection_SelectMng_test {
+
 using namespace zv;
 
 TEST(SelectSlots, PreviewSizes) {
@@ -75,3 +77,5 @@ TEST(Ants, DashesThreeWhiteTwoBlack) {
   const uint32_t want[] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, 0};
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(std::get<2>(c.px[i]), want[i]) << i;
 }
+
+}  // namespace zvt_selection_SelectMng_test

@@ -7,6 +7,7 @@
 #include "selection/SelectMove.h"
 
 namespace zv {
+namespace zvt_selection_SelectMove_test {
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kClear = 0x00FFFFFFu;
@@ -128,4 +129,5 @@ TEST(SelectMove, OlderBindsSkipZeroBlocksOfTheMovedMask) {
 }
 
 }  // namespace
+}  // namespace zvt_selection_SelectMove_test
 }  // namespace zv

@@ -7,6 +7,8 @@
 #include "document/Paper.h"
 #include "pixels/mask2Mngr.h"
 
+namespace zvt_selection_SelectionFillEdge_test {
+
 using namespace zv;
 
 namespace {
@@ -41,3 +43,5 @@ TEST(SelectionFillEdge, AFillAtTheRightEdgeAfterExpandStaysInsideTheSelection) {
       }
   }
 }
+
+}  // namespace zvt_selection_SelectionFillEdge_test

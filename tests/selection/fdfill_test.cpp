@@ -8,6 +8,8 @@
 #include "pixels/mask2.h"
 #include "pixels/vch.h"
 
+namespace zvt_selection_fdfill_test {
+
 using namespace zv;
 
 namespace {
@@ -180,3 +182,7 @@ TEST(FloodFill, ClearedOutputAsTheMapGivesTheSameFill) {
     EXPECT_EQ(got[0], got[1]) << "trial " << trial;
   }
 }
+
+#undef solid
+
+}  // namespace zvt_selection_fdfill_test

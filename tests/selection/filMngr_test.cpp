@@ -6,6 +6,8 @@
 
 #include "selection/elps.h"
 
+namespace zvt_selection_filMngr_test {
+
 using namespace zv;
 
 namespace {
@@ -98,3 +100,5 @@ TEST(FigureFill, EllipseIsInscribedInItsRectangle) {
   EXPECT_EQ(*ch.byteAt(6, 6), 0);
   EXPECT_EQ(*ch.byteAt(26, 15), 0);
 }
+
+}  // namespace zvt_selection_filMngr_test

@@ -4,6 +4,8 @@
 
 #include "pixels/vch.h"
 
+namespace zvt_selection_sdfill_test {
+
 using namespace zv;
 
 namespace {
@@ -71,3 +73,5 @@ TEST(SeedFill, SelectionAndOverflowAndClip) {
   EXPECT_TRUE(small.getOverflow());
   EXPECT_FALSE(small.start({40, 0}, 10));
 }
+
+}  // namespace zvt_selection_sdfill_test

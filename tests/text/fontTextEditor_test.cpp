@@ -6,6 +6,8 @@
 
 #include "text/fontTextEditor.h"
 
+namespace zvt_text_fontTextEditor_test {
+
 using namespace zv;
 
 namespace {
@@ -513,3 +515,5 @@ TEST(TextEditor, OpeningAStoredTextKeepsFacesAndOutlinesOfUntouchedCharacters) {
   EXPECT_EQ(a.FMask->size(), src.at(0).FMask->size()) << "the mask is made again from the stored outline";
   EXPECT_EQ(ed.getText(), u"Abc");
 }
+
+}  // namespace zvt_text_fontTextEditor_test

@@ -12,6 +12,8 @@
 #include "text/fontUndo.h"
 #include "text/fontUty.h"
 
+namespace zvt_text_fontUty_test {
+
 using namespace zv;
 
 namespace {
@@ -544,3 +546,5 @@ TEST(TextUndo, StyleStepsAndLimits) {
   step.setEditType(etSetDialogInfo);
   EXPECT_EQ(step.FEditType, etNone);
 }
+
+}  // namespace zvt_text_fontUty_test

@@ -19,6 +19,8 @@
 #include "toolwindow/panels/MaterialView.h"
 #include "toolwindow/panels/Navigator.h"
 
+namespace zvt_toolwindow_DocViews_test {
+
 namespace {
 
 using namespace zv;
@@ -516,3 +518,5 @@ TEST(ViewMenus, DocumentViewsTogether) {
 }
 
 }  // namespace
+
+}  // namespace zvt_toolwindow_DocViews_test

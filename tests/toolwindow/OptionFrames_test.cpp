@@ -45,6 +45,8 @@
 #include "ui/NumPopup.h"
 #include "ui/zVGlyph.h"
 
+namespace zvt_toolwindow_OptionFrames_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -1035,3 +1037,5 @@ TEST_F(Frames, PlaybackAndRulerFramesMatchTheReviewedPictures) {
   dlg.show();
   compareWithReference(dlg, QStringLiteral("dialog_new_ruler"));
 }
+
+}  // namespace zvt_toolwindow_OptionFrames_test

@@ -22,6 +22,9 @@
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/options/OptionFrames.h"
 #include "toolwindow/panels/DocPanels.h"
+#include "ReferencePicture.h"
+
+namespace zvt_toolwindow_PresetChoice_test {
 
 using namespace zv;
 namespace fs = std::filesystem;
@@ -655,8 +658,6 @@ TEST(PresetMenus, FrameChangesAreSavedIntoTheChosenPresetWhenAutoSaveIsOn) {
   tf.SetWindow(nullptr);
 }
 
-#include "ReferencePicture.h"
-
 TEST(PresetChoice, BrushAndNibViewsMatchTheirReviewedPictures) {
   zvtest::qtApp();
   CAppProfile profile;
@@ -678,3 +679,5 @@ TEST(PresetChoice, BrushAndNibViewsMatchTheirReviewedPictures) {
                                     v.name, 40);
   }
 }
+
+}  // namespace zvt_toolwindow_PresetChoice_test

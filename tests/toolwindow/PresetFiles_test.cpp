@@ -13,6 +13,8 @@
 #include "toolwindow/presets/PresetFiles.h"
 #include "ui/MessageBox.h"
 
+namespace zvt_toolwindow_PresetFiles_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -210,3 +212,5 @@ TEST_F(Fixture, PopupSetCommandsRunThroughTheSets) {
   EXPECT_FALSE(PresetSetCommands.load);
   EXPECT_EQ(PresetPopupProfile(), nullptr);
 }
+
+}  // namespace zvt_toolwindow_PresetFiles_test

@@ -49,6 +49,8 @@
 #include "ui/ModCtrls.h"
 #include "ui/ViewControls.h"
 
+namespace zvt_toolwindow_ToolForm_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -1909,3 +1911,5 @@ TEST_F(Tools, TheNibPopupMatchesTheReviewedPicture) {
   pop->CloseWithResult(2);
   QApplication::processEvents();
 }
+
+}  // namespace zvt_toolwindow_ToolForm_test

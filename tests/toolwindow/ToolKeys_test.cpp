@@ -25,6 +25,8 @@
 #include "rulers/rulerMngr.h"
 #include "transform/selectTransform.h"
 
+namespace zvt_toolwindow_ToolKeys_test {
+
 using namespace zv;
 
 TEST(NibSteps, StepNibDiameterWalksTheTable) {
@@ -682,3 +684,5 @@ TEST_F(KeysOnAWindow, TheLastFilterKeyAsksTheMainWindow) {
   w->repeatFilterWithDialog = nullptr;
   EXPECT_FALSE(windowKey(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier));
 }
+
+}  // namespace zvt_toolwindow_ToolKeys_test

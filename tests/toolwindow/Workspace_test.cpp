@@ -16,6 +16,8 @@
 #include "app/AppProfile.h"
 #include "toolwindow/Workspace.h"
 
+namespace zvt_toolwindow_Workspace_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -253,3 +255,5 @@ TEST_F(Ws, AFailedWriteKeepsTheEarlierFileAndSaysWhy) {
   std::ifstream again(file("ws2"));
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), first);
 }
+
+}  // namespace zvt_toolwindow_Workspace_test

@@ -12,6 +12,7 @@
 #include "transform/transformRenderCommon.h"
 
 namespace zv {
+namespace zvt_transform_gridBands_test {
 namespace {
 
 using trender::bandedRows;
@@ -175,4 +176,5 @@ TEST(GridBands, CopyInBandsStoresWhatOneCopyStores) {
 }
 
 }  // namespace
+}  // namespace zvt_transform_gridBands_test
 }  // namespace zv

@@ -20,6 +20,7 @@
 #include "transform/transformPosCommon.h"
 
 namespace zv {
+namespace zvt_transform_previewPreimage_test {
 namespace {
 
 constexpr int32_t kW = 300, kH = 260, kPW = 400, kPH = 360;
@@ -254,4 +255,5 @@ TEST(TransformDisplayPreimage, SSE2RowsEqualAVX2Rows) {
 }
 
 }  // namespace
+}  // namespace zvt_transform_previewPreimage_test
 }  // namespace zv

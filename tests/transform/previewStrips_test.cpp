@@ -18,6 +18,7 @@
 #include "transform/transformPosCommon.h"
 
 namespace zv {
+namespace zvt_transform_previewStrips_test {
 namespace {
 
 using namespace displayarith;
@@ -411,9 +412,11 @@ TEST(TransformDisplayBoxes, QuickDisplayEqualsPixelReadsThroughTheCentreMap) {
 }
 
 }  // namespace
+}  // namespace zvt_transform_previewStrips_test
 }  // namespace zv
 
 namespace zv {
+namespace zvt_transform_previewStrips_test {
 namespace {
 
 // The quick display against source positions worked out here, not by the transformer's
@@ -557,4 +560,5 @@ TEST(TransformDisplayBoxes, QuickDisplayShowsTheHandComputedPreImage) {
 }
 
 }  // namespace
+}  // namespace zvt_transform_previewStrips_test
 }  // namespace zv

@@ -17,6 +17,7 @@
 #include "platform/Status.h"
 
 namespace zv {
+namespace zvt_transform_selectTransform_test {
 namespace {
 
 // ---- primitives -------------------------------------------------------------------------
@@ -1326,4 +1327,5 @@ TEST(TransformDisplay, AStoppedAnisotropicRenderDrawsNothing) {
 }
 
 }  // namespace
+}  // namespace zvt_transform_selectTransform_test
 }  // namespace zv

@@ -13,6 +13,8 @@
 #include "platform/Status.h"
 #include "transform/selectTransform.h"
 
+namespace zvt_transform_selectionMoveByHand_test {
+
 using namespace zv;
 
 namespace {
@@ -210,3 +212,5 @@ TEST(SelectionMoveByHand, EveryMethodMovesTheSelectedPartAsWorkedOut) {
     }
   }
 }
+
+}  // namespace zvt_transform_selectionMoveByHand_test

@@ -13,6 +13,8 @@
 #include "QtTestApp.h"
 #include "ui/zVGlyph.h"
 
+namespace zvt_ui_Appearance_test {
+
 using namespace zv;
 
 namespace {
@@ -161,3 +163,5 @@ TEST_F(AppearanceTest, GlyphTablesOfModes) {
   EXPECT_EQ(ToolModeToGlyphType(tdZoom), zgZoom);
   EXPECT_EQ(ToolModeToGlyphType(128 + tdTrim), zgCrop);
 }
+
+}  // namespace zvt_ui_Appearance_test

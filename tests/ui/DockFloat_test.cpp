@@ -8,6 +8,8 @@
 #include "QtTestApp.h"
 #include "ui/DockFloat.h"
 
+namespace zvt_ui_DockFloat_test {
+
 using namespace zv;
 
 namespace {
@@ -282,3 +284,5 @@ TEST_F(DockTest, SizeLimitsFollowThePanes) {
   EXPECT_EQ(f->maximumHeight(), f->MaxClientSize().height());
   EXPECT_GE(f->MinClientSize().width(), 200);
 }
+
+}  // namespace zvt_ui_DockFloat_test

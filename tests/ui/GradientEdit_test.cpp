@@ -8,6 +8,8 @@
 #include "QtTestApp.h"
 #include "ui/GradientEdit.h"
 
+namespace zvt_ui_GradientEdit_test {
+
 using namespace zv;
 
 namespace {
@@ -140,3 +142,5 @@ TEST_F(GradientEditTest, NarrowBarsAndColourSlotsRoundTrip) {
   EXPECT_NEAR(back.GetItem(1)->FOpaque, 128.0f / 255, 1e-6);
   EXPECT_EQ(back.GetItem(2)->FType, gepBackground);
 }
+
+}  // namespace zvt_ui_GradientEdit_test

@@ -8,6 +8,8 @@
 #include "QtTestApp.h"
 #include "ui/ItemPicker.h"
 
+namespace zvt_ui_ItemPicker_test {
+
 using namespace zv;
 
 namespace {
@@ -185,3 +187,5 @@ TEST_F(PickerTest, GlyphAndImageButtonsShowTheirStateImage) {
   ib.setEnabled(false);
   EXPECT_EQ(ib.IconImage(), &ib.ImageDisabled());
 }
+
+}  // namespace zvt_ui_ItemPicker_test

@@ -11,6 +11,8 @@
 #include "QtTestApp.h"
 #include "ui/zVListView.h"
 
+namespace zvt_ui_ListView_test {
+
 using namespace zv;
 
 namespace {
@@ -376,3 +378,5 @@ TEST_F(ListViewTest, ModifiedAndPopupHandshake) {
   l.PopupClose(true);
   EXPECT_GE(changes, 1);
 }
+
+}  // namespace zvt_ui_ListView_test

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace zvt_ui_MemoryGraphic_test {
+
 using namespace zv;
 
 namespace {
@@ -192,3 +194,5 @@ TEST(MemoryGraphic, HueRampRunsOnceAroundTheCircle) {
       s.FillSaturationRectangle({0, 0, 1, 4}, 0, 1, 1, adLeftRight, BlendReplace, BlendReplace, true));
   EXPECT_EQ(s.GetPixel(0, 2), 0xFFFFFFFFu);
 }
+
+}  // namespace zvt_ui_MemoryGraphic_test

@@ -10,6 +10,8 @@
 #include "ui/NibControls.h"
 #include "ui/zVGlyph.h"
 
+namespace zvt_ui_NibControls_test {
+
 using namespace zv;
 
 namespace {
@@ -337,3 +339,5 @@ TEST_F(NibTest, InPlaceEditOfTheValuesConfirmsOrRestores) {
   EXPECT_EQ(n->Rotation(), -90.0f);
   EXPECT_FALSE(ed.isVisible());
 }
+
+}  // namespace zvt_ui_NibControls_test

@@ -13,6 +13,8 @@
 #include "QtTestApp.h"
 #include "ui/ModCtrls.h"
 
+namespace zvt_ui_NumControls_test {
+
 using namespace zv;
 
 namespace {
@@ -308,3 +310,5 @@ TEST_F(NumControls, ModelAndLabelsGoingAwayLeaveNothingDangling) {
   QTest::keyClick(&SharedNumberEditor(), Qt::Key_Return);
   EXPECT_FALSE(third->IsEditing());
 }
+
+}  // namespace zvt_ui_NumControls_test

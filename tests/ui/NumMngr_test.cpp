@@ -10,6 +10,8 @@
 
 #include "ui/MessageBox.h"
 
+namespace zvt_ui_NumMngr_test {
+
 using namespace zv;
 
 namespace {
@@ -223,3 +225,5 @@ TEST(NumMngrAssociates, DestroyingTheModelUnbindsAll) {
   }
   for (auto* x : {&a, &b, &c}) EXPECT_EQ(x->model, nullptr);
 }
+
+}  // namespace zvt_ui_NumMngr_test

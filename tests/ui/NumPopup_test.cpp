@@ -9,6 +9,8 @@
 #include "QtTestApp.h"
 #include "ui/ModCtrls.h"
 
+namespace zvt_ui_NumPopup_test {
+
 using namespace zv;
 
 namespace {
@@ -136,3 +138,5 @@ TEST_F(NumPopupTest, ModelGoingAwayClosesTheOpenSlider) {
   QTest::mouseRelease(f2, Qt::LeftButton, {}, f2->ButtonRect().center());
   QCoreApplication::processEvents();
 }
+
+}  // namespace zvt_ui_NumPopup_test

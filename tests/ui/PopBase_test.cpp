@@ -11,6 +11,8 @@
 
 #include "QtTestApp.h"
 
+namespace zvt_ui_PopBase_test {
+
 using namespace zv;
 
 namespace {
@@ -184,3 +186,5 @@ TEST(DialogBase, OkOnlyClosesWithOkOnEscape) {
   QTest::keyClick(&dlg, Qt::Key_Escape);
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
+
+}  // namespace zvt_ui_PopBase_test

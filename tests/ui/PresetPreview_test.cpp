@@ -9,6 +9,8 @@
 #include "ui/PresetPreview.h"
 #include "ui/ShapeImage.h"
 
+namespace zvt_ui_PresetPreview_test {
+
 using namespace zv;
 
 namespace {
@@ -300,3 +302,5 @@ TEST_F(PreviewTest, BrushStrokePreviewPaintsTheSampleStroke) {
   EXPECT_EQ(at(b.PreviewImage(), 3, 3), 0xFF050505u);
   EXPECT_EQ(at(b.PreviewImage(), 15, 3), 0xFFEFEFEFu);
 }
+
+}  // namespace zvt_ui_PresetPreview_test

@@ -10,6 +10,8 @@
 #include "QtTestApp.h"
 #include "ReferencePicture.h"
 
+namespace zvt_ui_Screenshot_test {
+
 TEST(Screenshot, ControlsPanelMatchesTheReviewedPicture) {
   zvtest::qtApp();
   zvgallery::Gallery g;
@@ -59,3 +61,5 @@ TEST(Screenshot, EachControlOfTheSecondPanelMatchesItsReviewedPicture) {
   g.floatForm->show();
   matchesReference(g.floatForm, "floating_window");
 }
+
+}  // namespace zvt_ui_Screenshot_test

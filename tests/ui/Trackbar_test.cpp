@@ -7,6 +7,8 @@
 
 #include "QtTestApp.h"
 
+namespace zvt_ui_Trackbar_test {
+
 using namespace zv;
 
 namespace {
@@ -108,3 +110,5 @@ TEST_F(TrackbarTest, LabelledBarIgnoresPressesOnItsIcon) {
   for (int y = 0; y < img.Height(); ++y)
     for (int x = 0; x < img.Width(); ++x) ASSERT_EQ(img.GetPixel(x, y), Theme3DFace) << x << "," << y;
 }
+
+}  // namespace zvt_ui_Trackbar_test

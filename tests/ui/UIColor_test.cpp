@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace zvt_ui_UIColor_test {
+
 using namespace zv;
 
 namespace {
@@ -131,3 +133,5 @@ TEST(UIColor, PackingAndAirMap) {
   EXPECT_FLOAT_EQ(AirMapDensity(profile, 1, 0, 0), 0.5f);
   EXPECT_FLOAT_EQ(AirMapDensity(profile, 1, 0, 0.5f), 0.75f);
 }
+
+}  // namespace zvt_ui_UIColor_test

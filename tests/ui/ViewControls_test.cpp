@@ -9,6 +9,8 @@
 #include "QtTestApp.h"
 #include "ui/ViewControls.h"
 
+namespace zvt_ui_ViewControls_test {
+
 using namespace zv;
 
 namespace {
@@ -197,3 +199,5 @@ TEST_F(ViewControlsTest, GrabberButtonsKnobsAndMirroring) {
   EXPECT_FLOAT_EQ(g.Scale(), 1.0f / 32);
   send(&g, QEvent::MouseButtonRelease, QPoint(bar.Left - 30, k.Top + 2), Qt::LeftButton, Qt::NoButton);
 }
+
+}  // namespace zvt_ui_ViewControls_test

@@ -12,6 +12,8 @@
 #include "ui/zVGlyph.h"
 #include "ui/zVUI.h"
 
+namespace zvt_ui_Widgets_test {
+
 using namespace zv;
 
 namespace {
@@ -164,3 +166,5 @@ TEST_F(Widgets, DisplayCanvasTextAndPresentation) {
   EXPECT_EQ(target.pixel(1, 0), qRgb(255, 0, 0));
   EXPECT_EQ(target.pixel(1, 2), qRgb(0, 0, 0));
 }
+
+}  // namespace zvt_ui_Widgets_test

@@ -14,6 +14,8 @@
 #include "files/FileKinds.h"
 #include "files/ImageFiles.h"
 
+namespace zvt_files_ui_PreviewFileDialog_test {
+
 namespace {
 
 using namespace zv;
@@ -157,3 +159,5 @@ TEST_F(FileDialogs, PreviewPaneMatchesItsReviewedPicture) {
 }
 
 }  // namespace
+
+}  // namespace zvt_files_ui_PreviewFileDialog_test

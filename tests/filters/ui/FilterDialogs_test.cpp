@@ -31,6 +31,8 @@
 #include "pixels/channel.h"
 #include "brush/modedef2.h"
 
+namespace zvt_filters_ui_FilterDialogs_test {
+
 using namespace zv;
 
 namespace {
@@ -1144,3 +1146,5 @@ TEST_F(Dialog, PosterizeStopsAt254AndThresholdShowsTheColourTables) {
     EXPECT_EQ(p->Model().CurParam().bytes[0], recorded) << typed;
   }
 }
+
+}  // namespace zvt_filters_ui_FilterDialogs_test

@@ -24,6 +24,8 @@
 #include "rulers/Perspective.h"
 #include "rulers/ui/RulerDialogs.h"
 
+namespace zvt_rulers_ui_RulerDialogs_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -230,3 +232,5 @@ TEST_F(Dialogs, DialogsMatchTheReviewedPictures) {
   name.EditRulerName->setText(QStringLiteral("Ruler 1"));
   check(name, QStringLiteral("ruler_rename"));
 }
+
+}  // namespace zvt_rulers_ui_RulerDialogs_test

@@ -14,6 +14,8 @@
 #include "selection/ui/FmColorMask.h"
 #include "ReferencePicture.h"
 
+namespace zvt_selection_ui_FmColorMask_test {
+
 using namespace zv;
 
 namespace {
@@ -187,3 +189,5 @@ TEST_F(Dlg, TheLayerFramePicksAtItsZoomAndPansInTheHandMode) {
   EXPECT_EQ(d->CurTarget(), 1);
   EXPECT_EQ(d->Model().Param().isVRAM, 1);
 }
+
+}  // namespace zvt_selection_ui_FmColorMask_test

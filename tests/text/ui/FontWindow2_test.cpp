@@ -18,6 +18,8 @@
 #include "app/FontWindowSettings.h"
 #include "ReferencePicture.h"
 
+namespace zvt_text_ui_FontWindow2_test {
+
 using namespace zv;
 
 namespace {
@@ -188,3 +190,5 @@ TEST_F(FontWindowTest, LooksAsReviewed) {
   const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../text/ui/reference/font_window.png");
   zvtest::matchesReferenceImage(shot, ref, QStringLiteral("font_window"), 40);
 }
+
+}  // namespace zvt_text_ui_FontWindow2_test

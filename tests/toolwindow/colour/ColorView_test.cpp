@@ -23,6 +23,8 @@
 #include "playback/paperPlayback.h"
 #include "toolwindow/colour/ColorView.h"
 
+namespace zvt_toolwindow_colour_ColorView_test {
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -267,3 +269,5 @@ TEST_F(View, TheGradientEditorShowsThePaintingColoursWhileTheViewLives) {
   TFormGradEditor after(grads);  // the view is gone: the editor does not reach into it
   EXPECT_EQ(PickerValueToARGB(after.FGradEdit->Background, 0), 0xFFFFFFu);
 }
+
+}  // namespace zvt_toolwindow_colour_ColorView_test
