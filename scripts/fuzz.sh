@@ -17,7 +17,7 @@ secs=${1:-20}
 scripts/deps.sh clang libclang-rt-14-dev
 if [ "$with_tests" -eq 1 ]; then
   # The same folder and type scripts/test uses, so after it this builds nothing.
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_TESTS=ON >/dev/null
   cmake --build build -j "$(nproc)" --target zv_engine_tests
 fi
 # At -O1: the sanitizers find the same faults, and the build and the tests take about

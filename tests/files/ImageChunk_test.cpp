@@ -1,6 +1,7 @@
 // The image chunk: its byte permutation, the thumbnail size, writing and reading a
 // chunk, and the search for the thumbnail behind a document header.
 #include "files/ImageChunk.h"
+#include "ZvTest.h"
 #include "pixels/lh5.h"
 
 #include <gtest/gtest.h>
@@ -179,11 +180,12 @@ TEST(ImageChunk, AShortStreamClaimingAHugeImageIsRefusedBeforeItsBufferIsMade) {
     ASSERT_EQ(ReadImageChunk(m, img), ST_OK);
     EXPECT_EQ(img->pixel(9, 9)->B, 7);
   }
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // With 300 MB of address space the claimed buffer cannot even be made: the reader
   // must refuse the chunk for what its stored bytes hold, not run out of memory.
-  EXPECT_EXIT(readUnderLimit(enc), ::testing::ExitedWithCode(ST_WRONG_SIZE), "");
-#endif
+  // (Address-space limits do not mix with the sanitizers' shadow memory.)
+  if (!zvtest::sanitized()) {
+    EXPECT_EXIT(readUnderLimit(enc), ::testing::ExitedWithCode(ST_WRONG_SIZE), "");
+  }
   TMemoryStream m;
   craftedChunk(m, enc, 10000, 10000, 400000000u);
   std::unique_ptr<TMTC> img;
