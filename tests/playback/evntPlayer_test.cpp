@@ -2,6 +2,7 @@
 // (version mapping, the first operation, the lock), pacing, stopping and going on,
 // the checks every damaged or unknown packet meets, and the commands not built yet.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -176,7 +177,7 @@ TEST(EventPlayerStart, TheFileReadersRefusalsHaveTheirOwnResults) {
     put32(28, len);
     f.insert(f.end(), r.b.begin(), r.b.end());
     f.resize(40 + ((len + 3) & ~3u), 0);
-    const std::string path = ::testing::TempDir() + "/start_results.ze6";
+    const std::string path = ::testing::TempDir() + "/start_results" + std::to_string(getpid()) + ".ze6";
     EXPECT_EQ(SaveBytesSafely(path, f.data(), f.size()), ST_OK);
     return path;
   };
@@ -1272,7 +1273,8 @@ TEST(EventPlayerOpened, UndoneAddsGiveTheirDefaultNamesBack) {
 }
 
 TEST(EventPlayerOpened, AnOpenedDocumentsRecordingReplaysToItAndNoneIsMadeUp) {
-  const std::string path = ::testing::TempDir() + "/opened.zvi", bare = ::testing::TempDir() + "/bare.zvi";
+  const std::string path = ::testing::TempDir() + "/opened" + std::to_string(getpid()) + ".zvi",
+                    bare = ::testing::TempDir() + "/bare" + std::to_string(getpid()) + ".zvi";
   {
     TPaper a(&headlessPaperHost(), 64, 64);
     ASSERT_EQ(a.eventEditCreate("a", a.FlowImage(), 80, 60, 80, 60, 72, false, false), ST_OK);
@@ -1467,7 +1469,7 @@ bool randomCommand(TPaper& p, zvtest::TestRng& rng, std::string& name, udUpdateT
 // flags, pairs, pixels). At the end, undoing everything and redoing it gives the live
 // document back, and the saved document opens as the same document.
 TEST(EventPlayerSequences, RandomEditingReplaysUndoesAndReopensAlike) {
-  const std::string path = ::testing::TempDir() + "/sequence.zvi";
+  const std::string path = ::testing::TempDir() + "/sequence" + std::to_string(getpid()) + ".zvi";
   const int sequences = 40, steps = 30;
   const auto sequence = [&](int s) {
     zvtest::TestRng rng(0x2800 + uint64_t(s));
