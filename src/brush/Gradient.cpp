@@ -19,7 +19,7 @@ std::atomic<int32_t> g_gradIdCounter{1};
 
 // Ties to even, as the stored positions were always rounded. Slot widths and
 // positions come from files, so an absurd ratio saturates instead of wrapping.
-inline int32_t roundEven(double v) {
+inline int32_t roundEvenSat(double v) {
   const double r = std::nearbyint(v);
   if (!(r > double(INT32_MIN))) return INT32_MIN;
   if (r > double(INT32_MAX)) return INT32_MAX;
@@ -174,7 +174,7 @@ bool CColorSlotGroup::refresh() {
     sCRSlot& s = slotList[size_t(i)];
     if (!s.enable) continue;
     s.left = int32_t(std::clamp<int64_t>(run, INT32_MIN, INT32_MAX));
-    s.rate = roundEven(double(s.width) / double(widthSum) * 65536.0);
+    s.rate = roundEvenSat(double(s.width) / double(widthSum) * 65536.0);
     run += s.rate;
   }
   slotList[size_t(endIdx)].left = 65536;
@@ -383,7 +383,7 @@ void CColorSlotGroup::drawPreview(TMTC& tc, sBox box) const {
   std::vector<uint32_t> row(size_t(box.w));
   for (int32_t x = 0; x < box.w; ++x) {
     const double t = box.w > 1 ? double(x) / double(box.w - 1) : 0.0;
-    row[size_t(x)] = gradWordToBGRA(getColor(roundEven(t * 65536.0)));
+    row[size_t(x)] = gradWordToBGRA(getColor(roundEvenSat(t * 65536.0)));
   }
   for (int32_t y = box.y; y < box.y + box.h; ++y)
     std::memcpy(tc.seek(box.x, y), row.data(), row.size() * 4);

@@ -16,7 +16,7 @@ int32_t rnd(double v) {
   return int32_t(std::nearbyint(v));
 }
 
-void EraseAlphaPut(sBGRA* p, uint32_t v, uint8_t c) {
+void EraseAlphaPut4(sBGRA* p, uint32_t v, uint8_t c) {
   EraseAlphaCoverage(p, v, c);
 }
 
@@ -346,7 +346,7 @@ bool CPenRender::render(TMTC* img, const SStrokeData& s, uint32_t colour, float 
       return true;
     case PRMODE_Erase: {
       std::unique_ptr<TRestorePut4> keep;
-      if (!protect) keep = std::make_unique<TRestorePut4>(EraseAlphaPut);
+      if (!protect) keep = std::make_unique<TRestorePut4>(EraseAlphaPut4);
       stdLoop(img);
       return true;
     }

@@ -36,7 +36,7 @@ struct SModeRow {
   TPaintParamTypes extra;
 };
 
-const SModeRow kModes[pmCount] = {
+const SModeRow kPaintModeRows[pmCount] = {
     {DM_BLUR2, pl1, pamtNo, ptBlur, B(ppEffect1)},
     {DM_PEN, pl2, pamtNo, ptPencil, B(ppUserIcon) | B(ppPrsDensity) | B(ppUseGradient) | B(ppUseTone)},
     {DM_ERASE, pl2, pamtNo, ptEraser, B(ppUserIcon) | B(ppPrsDensity) | B(ppAirMap) | B(ppSmoothEdge)},
@@ -128,7 +128,7 @@ const uint8_t kToGradeMap[8] = {GMAP_LINEAR, GMAP_GAMMA,    GMAP_CIRCLE, GMAP_CI
 // still answer from a valid row instead of reading outside it.
 const SModeRow& row(TPaintMode m) {
   unsigned i = m & 0x7F;
-  return kModes[i < pmCount ? i : unsigned{pmPencil6}];
+  return kPaintModeRows[i < pmCount ? i : unsigned{pmPencil6}];
 }
 
 // The program's rounding: x + 0.5 truncated toward zero.

@@ -6,6 +6,7 @@
 // scratch (TMergeBands), never in the set entry's images: a merge on the window's thread
 // then writes nothing that the main thread reads or writes.
 #include <algorithm>
+#include "pixels/ColorMath.h"
 
 #include "document/layers/LayerLoops.h"
 #include "document/Paper.h"
@@ -23,10 +24,6 @@ constexpr int32_t kOldestVersion = 0x30003;  // the oldest blend routines of a m
 // The merge cache slot of the transform preview's strip (layer indices are never negative).
 constexpr int32_t kTransformPreviewCache = -1;
 enum : int32_t { famBlt = 0, famMix = 1 };
-
-inline uint32_t mulW(uint32_t a, uint32_t b) {
-  return (a * b * 32897u) >> 23;
-}
 
 void clearTile(TMTC& img, const sBox& tile) {
   sBox b{0, 0, tile.w, tile.h};

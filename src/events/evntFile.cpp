@@ -22,7 +22,7 @@ bool badVersion(uint16_t v) {
   return v > kEventDataVersion || v == 53;
 }
 
-void step(IEventProgress* p, uint32_t n = 1) {
+void countStep(IEventProgress* p, uint32_t n = 1) {
   if (p) p->incStep(n);
 }
 
@@ -173,7 +173,7 @@ TStatus WriteEventBlocks(TStream& s, const CEventRecorder& rec, IEventProgress* 
       return ST_WRITE_FAILED;
     pos += n;
     remaining -= n;
-    step(progress);
+    countStep(progress);
   }
   return ST_OK;
 }
@@ -234,7 +234,7 @@ bool SaveEventFile(const std::string& path, IEventDocument& doc, bool withThumbn
         if (progress) progress->setMsg2("正在保存缩略图...");
         const TStatus t = doc.writeThumbnail(s, version > 15);
         if (t != ST_OK) return t;
-        step(progress);
+        countStep(progress);
       }
       if (progress) progress->setMsg2("正在保存事件记录数据...");
       return segmented ? WriteSegmentedEvents(s, doc, version, progress, flags)
@@ -318,7 +318,7 @@ TStatus ReadEventBlocks(TStream& s, CEventMngr& player, uint32_t length, IEventP
     bytesRead += n;
     length -= n;
     if (blocksRead) ++*blocksRead;
-    step(progress);
+    countStep(progress);
   }
   return ST_OK;
 }

@@ -26,10 +26,10 @@ constexpr int64_t kMaxPaletteFile = 16 << 20;
 
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-void putLE32(std::vector<uint8_t>& b, uint32_t v) {
+void appendLE32(std::vector<uint8_t>& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
-void putBE16(std::vector<uint8_t>& b, uint32_t v) {
+void appendBE16(std::vector<uint8_t>& b, uint32_t v) {
   b.push_back(uint8_t(v >> 8));
   b.push_back(uint8_t(v));
 }
@@ -38,7 +38,7 @@ TColor32 rgbColor(uint32_t r, uint32_t g, uint32_t b, uint32_t fourth) {
 }
 int32_t clampSide(int64_t v, int32_t lo, int32_t hi) { return int32_t(std::clamp<int64_t>(v, lo, hi)); }
 // Delphi's Round: halves to even.
-int32_t roundEven(double v) { return int32_t(std::nearbyint(v)); }
+int32_t nearestInt(double v) { return int32_t(std::nearbyint(v)); }
 std::string formatCount(int64_t missing, const char* what) {
   char buf[160];
   std::snprintf(buf, sizeof buf, "无法读取 %lld 个 %s", (long long)missing, what);
@@ -166,8 +166,8 @@ int ReadAcoBytes(const uint8_t* data, size_t n, SPaletteRead& out) {
         break;
       case 1: {
         // Hue in 16.16 degrees, saturation and brightness in 8.16.
-        sHSVFix hsv{int32_t(roundEven(w / 65536.0 * 65536) * 360), roundEven(x / 65535.0 * 65536) * 255,
-                    roundEven(y / 65535.0 * 65536) * 255};
+        sHSVFix hsv{int32_t(nearestInt(w / 65536.0 * 65536) * 360), nearestInt(x / 65535.0 * 65536) * 255,
+                    nearestInt(y / 65535.0 * 65536) * 255};
         uint8_t rgb[3];
         hsvToRGBFix(hsv, rgb);
         out.colors.push_back(rgbColor(rgb[0], rgb[1], rgb[2], 1));
@@ -175,7 +175,7 @@ int ReadAcoBytes(const uint8_t* data, size_t n, SPaletteRead& out) {
       }
       case 2: {
         // A stored 65535 means no ink.
-        const auto ink = [](uint32_t v) { return 0xFF0000 - roundEven(v / 65535.0 * 65536) * 255; };
+        const auto ink = [](uint32_t v) { return 0xFF0000 - nearestInt(v / 65535.0 * 65536) * 255; };
         sCMYKFix c{ink(w), ink(x), ink(y), ink(z)};
         uint8_t rgb[3];
         cmykToRGB(c, rgb);
@@ -210,14 +210,14 @@ std::vector<uint8_t> WritePaletteBytes(int format, const std::vector<TColor32>& 
   std::vector<uint8_t> b;
   if (format == 1) {
     for (const char* t = "ZPAL"; *t; ++t) b.push_back(uint8_t(*t));
-    putLE32(b, uint32_t(colors.size() * 4 + 12));
+    appendLE32(b, uint32_t(colors.size() * 4 + 12));
     b.push_back(uint8_t(itemSize.x));
     b.push_back(uint8_t(itemSize.y));
     b.push_back(uint8_t(repeatSize.x));
     b.push_back(uint8_t(repeatSize.y));
-    putLE32(b, uint32_t(colors.size()));
-    putLE32(b, 0);
-    for (TColor32 c : colors) putLE32(b, c);
+    appendLE32(b, uint32_t(colors.size()));
+    appendLE32(b, 0);
+    for (TColor32 c : colors) appendLE32(b, c);
   } else if (format == 2 || format == 3) {
     const char* eol = format == 2 ? "\r" : "\r\n";
     char line[64];
@@ -236,14 +236,14 @@ std::vector<uint8_t> WritePaletteBytes(int format, const std::vector<TColor32>& 
                         int(c & 0xFF)));
   } else if (format == 4) {
     if (colors.size() > size_t(kAcoMaxColors)) return b;
-    putBE16(b, 1);
-    putBE16(b, uint32_t(colors.size()));
+    appendBE16(b, 1);
+    appendBE16(b, uint32_t(colors.size()));
     for (TColor32 c : colors) {
-      putBE16(b, 0);
-      putBE16(b, (c >> 16 & 0xFF) * 65535 / 255);
-      putBE16(b, (c >> 8 & 0xFF) * 65535 / 255);
-      putBE16(b, (c & 0xFF) * 65535 / 255);
-      putBE16(b, 0);
+      appendBE16(b, 0);
+      appendBE16(b, (c >> 16 & 0xFF) * 65535 / 255);
+      appendBE16(b, (c >> 8 & 0xFF) * 65535 / 255);
+      appendBE16(b, (c & 0xFF) * 65535 / 255);
+      appendBE16(b, 0);
     }
   }
   return b;

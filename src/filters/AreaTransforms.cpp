@@ -65,7 +65,7 @@ int64_t fixMul(int64_t a, int64_t b) {
   return (a * b) >> 16;
 }
 
-int32_t weightAt(const sFlt4Params* p, int32_t x, int32_t y) {
+int32_t clampedWeightAt(const sFlt4Params* p, int32_t x, int32_t y) {
   return std::clamp(p->fnEffectMask(p->maskData, p->layerPos, x, y), 0, 255);
 }
 
@@ -124,7 +124,7 @@ void eachRotated(sFlt4Params* p, const SRotation& q, Sample sample) {
   for (int32_t y = d.y0; y < d.y1; ++y) {
     const int64_t Y = int64_t(y) * 65536 - q.cy + kHalf;
     for (int32_t x = d.x0; x < d.x1; ++x) {
-      const int32_t m = weightAt(p, x, y);
+      const int32_t m = clampedWeightAt(p, x, y);
       if (m <= 0) continue;
       const int64_t X = int64_t(x) * 65536 - q.cx + kHalf;
       const int64_t sx = fixMul(X, q.C) + q.cx - fixMul(Y, q.S);
@@ -225,7 +225,7 @@ bool scaleArea(sFlt4Params* p, const void* obj, int32_t len, bool aa2) {
     sourceSpan(Y, fy, cy, sy0, sy1);
     const bool rowIn = Y >= -ey && Y < ey;
     for (int32_t x = d.x0; x < d.x1; ++x) {
-      const int32_t m = weightAt(p, x, y);
+      const int32_t m = clampedWeightAt(p, x, y);
       if (m <= 0) continue;
       sBGRA* t = p->layerTC->seekPixelNC(x, y);
       if (!t) continue;

@@ -20,7 +20,7 @@ const T* recordOf(const sFlt4Params* p, const void* obj, int32_t len) {
   return isValidFlt4Params(p) && obj && len == int32_t(sizeof(T)) ? static_cast<const T*>(obj) : nullptr;
 }
 
-int64_t fixMul(int64_t a, int64_t b) {
+int64_t fixMulWide(int64_t a, int64_t b) {
   return (a * b) >> 16;
 }
 // a / b in 16.16, rounded to nearest (halves away from zero).
@@ -39,9 +39,9 @@ int32_t levelCurve(const SLevelCurve& c, int32_t x, bool linear) {
     // The middle input maps to one half; below and above it the mapping is linear.
     const int64_t m = (int64_t(c.mid) + 1) / 2;
     if (m < t)
-      u = fixDiv(fixMul(t - m, 32768), 65536 - m) + 32768;
+      u = fixDiv(fixMulWide(t - m, 32768), 65536 - m) + 32768;
     else
-      u = fixDiv(fixMul(t, 32768), m);
+      u = fixDiv(fixMulWide(t, 32768), m);
   } else {
     t = std::clamp<int64_t>(t, 0, 65536);
     if (c.mid <= 65536) {
@@ -53,7 +53,7 @@ int32_t levelCurve(const SLevelCurve& c, int32_t x, bool linear) {
     }
   }
   u = std::clamp<int64_t>(u, 0, 65536);
-  return int32_t(std::clamp<int64_t>(c.outBlack + fixMul(u, int64_t(c.outWhite) - c.outBlack), 0, 65536));
+  return int32_t(std::clamp<int64_t>(c.outBlack + fixMulWide(u, int64_t(c.outWhite) - c.outBlack), 0, 65536));
 }
 
 }  // namespace

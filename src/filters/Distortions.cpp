@@ -25,10 +25,6 @@ int32_t fixOf(double z) {
   return int32_t(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
-int32_t weightAt(const sFlt4Params* p, int32_t x, int32_t y) {
-  return std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
-}
-
 bool polar(sFlt4Params* p, const void* obj, int32_t len, bool alphaWeighted) {
   if (!isValidFlt4Params(p) || !obj || len != 8) return false;
   const uint8_t* b = static_cast<const uint8_t*>(obj);
@@ -64,7 +60,7 @@ bool polar(sFlt4Params* p, const void* obj, int32_t len, bool alphaWeighted) {
         sx = fixOf(std::sin(a) * r * k2) + ox;
         sy = fixOf(std::cos(a) * r * k3) + oy;
       }
-      const int32_t m = weightAt(p, x, y);
+      const int32_t m = maskWeightAt(p, x, y);
       if (m <= 0) continue;
       sBGRA c;
       if (alphaWeighted)
@@ -123,7 +119,7 @@ bool waveKernel(sFlt4Params* p, const void* obj, int32_t len, int32_t variant) {
       int64_t sy = ((int64_t(y) << 16) + dyY[size_t(y - mr.y0)] + dyX[size_t(x - mr.x0)]) % mh;
       if (sx < 0) sx += mw;
       if (sy < 0) sy += mh;
-      const int32_t m = weightAt(p, x, y);
+      const int32_t m = maskWeightAt(p, x, y);
       if ((m & 0xFF) == 0) continue;
       const uint32_t c = sampleWrapBilinear(*flow, uint32_t(sx), uint32_t(sy));
       if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) put(q, c, uint8_t(m));
@@ -168,7 +164,7 @@ bool twirlKernel(sFlt4Params* p, const void* obj, int32_t len) {
       const int64_t X = X0 + col * 65536;
       const int64_t Xy = ((X0 * u) >> 16) + col * u;
       if (std::llabs(X) >= rx) continue;
-      const int32_t m = weightAt(p, x, y);
+      const int32_t m = maskWeightAt(p, x, y);
       if ((m & 0xFF) == 0) continue;
       const double fx = double(X) / double(rx), fy = double(Y) / double(ry);
       const double rho = std::sqrt(fx * fx + fy * fy);

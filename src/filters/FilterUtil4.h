@@ -7,6 +7,7 @@
 // layer), write the layer's tiled store (layerTC) in place only inside dstRect, and
 // weight each pixel by fnEffectMask: a pixel of weight 0 is left alone.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -52,6 +53,11 @@ sSize layerWorkSize(const sFlt4Params* p);
 // A flat copy of the flow image over layerWorkSize; an image that is not enabled when the
 // memory cannot be had.
 std::unique_ptr<TMTC> flatFlowCopy(const sFlt4Params* p);
+
+// The effect mask's weight at layer pixel (x, y), at most 255.
+inline int32_t maskWeightAt(const sFlt4Params* p, int32_t x, int32_t y) {
+  return std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
+}
 
 // Every store and image set, and both rectangles with a positive area.
 bool isValidFlt4Params(const sFlt4Params* p);

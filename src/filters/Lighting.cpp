@@ -52,7 +52,7 @@ bool complexOf(const void* obj, int32_t len, sFltObjComplex& c, SFltLight& holde
   return true;
 }
 
-uint8_t clampByte(double v) {
+uint8_t truncToByte(double v) {
   if (std::isnan(v)) return 0;
   return uint8_t(std::clamp(v, 0.0, 255.0));
 }
@@ -328,7 +328,7 @@ void TLighting::renderPixel(uint32_t src, sBGRA* dst, int32_t x, int32_t y, int3
     const double k = f * std::cos(d / l.m_range * kPi / 2);
     r += l.m_r * k, g += l.m_g * k, b += l.m_b * k;
   }
-  const sBGRA out{clampByte(b + m_ambB), clampByte(g + m_ambG), clampByte(r + m_ambR), 255};
+  const sBGRA out{truncToByte(b + m_ambB), truncToByte(g + m_ambG), truncToByte(r + m_ambR), 255};
   blendPixel(dst, out.u32(), uint8_t(m));
 }
 

@@ -77,3 +77,5 @@ void median25Rows(const sBGRA* const rows[5], int32_t n, sBGRA* out) {
 }
 
 }  // namespace zv
+
+#undef LOAD_WINDOW

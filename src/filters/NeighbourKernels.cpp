@@ -19,10 +19,6 @@ namespace zv {
 
 namespace {
 
-int32_t weightAt(const sFlt4Params* p, int32_t x, int32_t y) {
-  return std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
-}
-
 // dstRect cut to the layer store and the flow image; false when nothing is left.
 bool workRect(const sFlt4Params* p, sRect& d) {
   d = p->dstRect;
@@ -63,7 +59,7 @@ bool noiseKernel(sFlt4Params* p, const void* obj, int32_t len) {
       v[1] = mono ? v[0] : int32_t(globalRandom(n));
       v[2] = mono ? v[0] : int32_t(globalRandom(n));
       if (x < 0 || y < 0 || x >= W || y >= H || x >= fs.x || y >= fs.y) continue;
-      const int32_t m = weightAt(p, x, y);
+      const int32_t m = maskWeightAt(p, x, y);
       if (m <= 0) continue;
       sBGRA c = *p->flowTC->pixel(x, y);
       c.R = clampChannel(c.R + v[0] - a);
@@ -99,7 +95,7 @@ bool mosaicKernel(sFlt4Params* p, const void* obj, int32_t len) {
       if (!intersectRect(in, d)) continue;
       for (int32_t y = in.y0; y < in.y1; ++y)
         for (int32_t x = in.x0; x < in.x1; ++x) {
-          const int32_t m = weightAt(p, x, y);
+          const int32_t m = maskWeightAt(p, x, y);
           if (m <= 0) continue;
           if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) put(q, colour, uint8_t(m));
         }
@@ -313,7 +309,7 @@ bool medianKernel(sFlt4Params* p, const void* obj, int32_t len) {
           w.add(at(x - rad - 1, y + j), -1);
           w.add(at(x + rad, y + j), 1);
         }
-      const int32_t m = weightAt(p, x, y);
+      const int32_t m = maskWeightAt(p, x, y);
       if (m <= 0) continue;
       sBGRA c{0, 0, 0, uint8_t(w.a.median(tAlpha))};
       if (w.k > 0) {

@@ -81,7 +81,7 @@ bool applyTablesOld(sFlt4Params* p, const uint8_t t[256]) {
 struct SGaussSum {
   double w = 0, a = 0, wa = 0, c[3] = {0, 0, 0};
   int32_t n = 0;
-  void add(double wt, sBGRA px) {
+  void addWeighted(double wt, sBGRA px) {
     w += wt, a += px.A, n += 1, wa += wt * px.A;
     c[0] += wt * px.A * px.B, c[1] += wt * px.A * px.G, c[2] += wt * px.A * px.R;
   }
@@ -153,7 +153,7 @@ bool gaussBlurOldKernel(sFlt4Params* p, const void* obj, int32_t len) {
       for (int32_t k = -rY; k <= rY; ++k) {
         const int32_t sy = y + k, ti = H / 2 + k;
         if (sy < 0 || sy >= H || ti < 0 || ti >= H) continue;
-        s.add(ty[size_t(ti)], sBGRA::fromU32(b.getColor(x, sy)));
+        s.addWeighted(ty[size_t(ti)], sBGRA::fromU32(b.getColor(x, sy)));
       }
       tmp[size_t(y - d.y0) * size_t(sw) + size_t(x)] = s.result();
     }
@@ -166,7 +166,7 @@ bool gaussBlurOldKernel(sFlt4Params* p, const void* obj, int32_t len) {
       for (int32_t k = -rX; k <= rX; ++k) {
         const int32_t sx = x + k, ti = W / 2 + k;
         if (sx < 0 || sx >= W || sx >= sw || ti < 0 || ti >= W) continue;
-        s.add(tx[size_t(ti)], tmp[size_t(y - d.y0) * size_t(sw) + size_t(sx)]);
+        s.addWeighted(tx[size_t(ti)], tmp[size_t(y - d.y0) * size_t(sw) + size_t(sx)]);
       }
       if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) put(q, s.result().u32(), uint8_t(m));
     }

@@ -22,10 +22,6 @@ namespace zv {
 
 namespace {
 
-int32_t weightAt(const sFlt4Params* p, int32_t x, int32_t y) {
-  return std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
-}
-
 bool workRect(const sFlt4Params* p, sRect& d) {
   d = p->dstRect;
   return intersectRect(d, rectOfSize({p->layerTC->Width(), p->layerTC->Height()})) &&
@@ -198,7 +194,7 @@ bool findEdgeKernel(sFlt4Params* p, const void*, int32_t len) {
           sr += wt * std::abs(int32_t(c.R) - n.R);
         }
       const auto v = [](int32_t s) { return uint8_t(std::clamp(255 - s / 5, 0, 255)); };
-      const int32_t m = weightAt(p, x, y);
+      const int32_t m = maskWeightAt(p, x, y);
       if (m <= 0) continue;
       if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) blendPixel(q, sBGRA{v(sb), v(sg), v(sr), 255}.u32(), uint8_t(m));
     }
@@ -225,7 +221,7 @@ bool mirrorArea(sFlt4Params* p, int32_t len, bool horizontal, bool vertical) {
   const fptrPixelPut4core put = p->layerPrt ? blendPixel : PutColorLerpAlpha;
   for (int32_t y = d.y0; y < d.y1; ++y)
     for (int32_t x = d.x0; x < d.x1; ++x) {
-      const int32_t m = weightAt(p, x, y);
+      const int32_t m = maskWeightAt(p, x, y);
       if (m <= 0) continue;
       const int32_t sx = horizontal ? mr.x0 + mr.x1 - 1 - x : x;
       const int32_t sy = vertical ? mr.y0 + mr.y1 - 1 - y : y;

@@ -16,10 +16,6 @@ namespace zv {
 
 namespace {
 
-int32_t weightAt(const sFlt4Params* p, int32_t x, int32_t y) {
-  return std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
-}
-
 // The record's shape, colour count and size, each checked: a colour count past three
 // would read colours the record does not hold, a size below 8 is not a tile.
 const sFltObj4* tilesRecord(const sFlt4Params* p, const void* obj, int32_t len, int32_t& n, int32_t& s) {
@@ -54,7 +50,7 @@ bool squareTilesKernel(sFlt4Params* p, const void* obj, int32_t len) {
       c.A = 255;
       for (int32_t y = t.y0; y < t.y1; ++y)
         for (int32_t x = t.x0; x < t.x1; ++x) {
-          const int32_t m = weightAt(p, x, y);
+          const int32_t m = maskWeightAt(p, x, y);
           if (m <= 0) continue;
           const int32_t w = m * opacity / 255;
           if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) put(q, c.u32(), uint8_t(w));
@@ -94,7 +90,7 @@ bool triangleTilesKernel(sFlt4Params* p, const void* obj, int32_t len) {
         const float v = float(even ? j : hH - j - 1);
         for (int32_t x = cell.x0; x < cell.x1; ++x) {
           if (!isPointInRect(d, TPoint{x, y})) continue;
-          const int32_t m = weightAt(p, x, y);
+          const int32_t m = maskWeightAt(p, x, y);
           if (m <= 0) continue;
           const int32_t I = x - cx0;
           const float t =
@@ -238,7 +234,7 @@ bool halftoneKernel(sFlt4Params* p, const void* obj, int32_t len) {
   if (!intersectRect(d, rectOfSize(copy.size()))) return true;
   for (int32_t y = d.y0; y < d.y1; ++y)
     for (int32_t x = d.x0; x < d.x1; ++x) {
-      const int32_t m = weightAt(p, x, y);
+      const int32_t m = maskWeightAt(p, x, y);
       if (m > 0) blendPixel(copy.pixel(x, y), work.pixel(x, y)->u32(), uint8_t(m));
     }
   sPos dp{0, 0};
@@ -275,7 +271,7 @@ bool halftoneKernelSingle(sFlt4Params* p, const void* obj, int32_t len) {
   if (!intersectRect(d, rectOfSize(work.size()))) return true;
   for (int32_t y = d.y0; y < d.y1; ++y)
     for (int32_t x = d.x0; x < d.x1; ++x) {
-      const int32_t m = weightAt(p, x, y);
+      const int32_t m = maskWeightAt(p, x, y);
       if (m <= 0) continue;
       if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) blendPixel(q, work.pixel(x, y)->u32(), uint8_t(m));
     }

@@ -25,6 +25,10 @@ constexpr uint32_t div255(uint32_t x) {
 // 255 * 32897: the weighted mix (a*w*32897 + b*(kMix255 - w*32897)) >> 23 folds the
 // complementary weight into one product.
 constexpr uint32_t kMix255 = 8388735u;
+// Two weights 0..255 combined into one.
+constexpr uint32_t mulW(uint32_t a, uint32_t b) {
+  return div255(a * b);
+}
 
 // ---- product tables --------------------------------------------------------------
 // Indexed row * 256 + column; the row is a weight 0..255, the column a colour value.

@@ -12,7 +12,7 @@
 namespace zv {
 namespace {
 
-constexpr int64_t kOne = 0x10000;
+constexpr int64_t kScaleOne = 0x10000;
 constexpr float kInv16 = 1.0f / 65536.0f;
 
 inline uint8_t clampTrunc(float v) {
@@ -58,7 +58,7 @@ inline float storeBias(float t) {
 
 // The accumulator holds R, G, B, A; the plain forms add the channels, the
 // alpha forms weight the colour by the pixel's alpha.
-inline void add32(float* acc, const sBGRA* s) {
+inline void addPixel32(float* acc, const sBGRA* s) {
   acc[0] += s->R;
   acc[1] += s->G;
   acc[2] += s->B;
@@ -103,19 +103,19 @@ inline void store32A(const float* acc, sBGRA* d, float t) {
 }
 
 // Averages one footprint (x0, y0)-(x1, y1) in 16.16 through ops: clear(),
-// add(x, y), addW(x, y, w), store(t). Shared by the virtual run and the inline
+// add(x, y), addW(x, y, w), storeSum(t). Shared by the virtual run and the inline
 // runs of the 32-bit images, so both give the same bytes.
 template <class Ops>
 void averageFootprintT(Ops& ops, sSize srcSize, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-  x1 = std::min(x1, int64_t(srcSize.x) * kOne);
-  y1 = std::min(y1, int64_t(srcSize.y) * kOne);
+  x1 = std::min(x1, int64_t(srcSize.x) * kScaleOne);
+  y1 = std::min(y1, int64_t(srcSize.y) * kScaleOne);
   // A footprint that starts beyond the far edge (the rounded ratio overshot)
   // takes the edge pixel instead of reading past the image.
   if (x0 >= x1) x0 = x1 - 1;
   if (y0 >= y1) y0 = y1 - 1;
 
-  const int64_t cx0 = (x0 + kOne - 1) & ~(kOne - 1), cy0 = (y0 + kOne - 1) & ~(kOne - 1);
-  const int64_t fx1i = x1 & (kOne - 1), fy1i = y1 & (kOne - 1);
+  const int64_t cx0 = (x0 + kScaleOne - 1) & ~(kScaleOne - 1), cy0 = (y0 + kScaleOne - 1) & ~(kScaleOne - 1);
+  const int64_t fx1i = x1 & (kScaleOne - 1), fy1i = y1 & (kScaleOne - 1);
   const float fx0 = static_cast<float>(cx0 - x0) * kInv16, fy0 = static_cast<float>(cy0 - y0) * kInv16;
   const float fx1 = static_cast<float>(fx1i) * kInv16, fy1 = static_cast<float>(fy1i) * kInv16;
   const int64_t nx = ((x1 - fx1i) - cx0) >> 16, ny = ((y1 - fy1i) - cy0) >> 16;
@@ -151,13 +151,13 @@ void averageFootprintT(Ops& ops, sSize srcSize, int64_t x0, int64_t y0, int64_t 
     if (fy1i != 0) addRow(y, fy1, false);
     t = (static_cast<float>(x1 - x0) * kInv16) * (static_cast<float>(y1 - y0) * kInv16);
   }
-  ops.store(t);
+  ops.storeSum(t);
 }
 
 }  // namespace
 
 void CScaleImage::addPixel(const void* p) {
-  add32(acc, static_cast<const sBGRA*>(p));
+  addPixel32(acc, static_cast<const sBGRA*>(p));
 }
 void CScaleImage::addPixelWeighted(const void* p, float f) {
   add32W(acc, static_cast<const sBGRA*>(p), f);
@@ -208,9 +208,9 @@ bool CScaleImage::fastRun(bool) {
 
 void CScaleImage::run(bool alphaWeighted) {
   // Footprints advance by adding the rate, so each one starts where the last ended.
-  int64_t y0 = int64_t(srcBox.y) * kOne;
+  int64_t y0 = int64_t(srcBox.y) * kScaleOne;
   for (int32_t j = 0; j < dstBox.h; ++j, y0 += rate.y) {
-    int64_t x0 = int64_t(srcBox.x) * kOne;
+    int64_t x0 = int64_t(srcBox.x) * kScaleOne;
     for (int32_t i = 0; i < dstBox.w; ++i, x0 += rate.x)
       averageFootprint(dstPixelAddr(dstBox.x + i, dstBox.y + j), x0, y0, x0 + rate.x, y0 + rate.y,
                        alphaWeighted);
@@ -234,7 +234,7 @@ void CScaleImage::averageFootprint(void* dst, int64_t x0, int64_t y0, int64_t x1
       const void* p = self->srcPixelAddr(x, y);
       alpha ? self->addPixelAlphaWeighted(p, w) : self->addPixelWeighted(p, w);
     }
-    void store(float t) { alpha ? self->storePixelAlpha(dst, t) : self->storePixel(dst, t); }
+    void storeSum(float t) { alpha ? self->storePixelAlpha(dst, t) : self->storePixel(dst, t); }
   };
   VirtualOps ops{this, dst, alphaWeighted};
   averageFootprintT(ops, srcSize, x0, y0, x1, y1);
@@ -243,8 +243,8 @@ void CScaleImage::averageFootprint(void* dst, int64_t x0, int64_t y0, int64_t x1
 bool CScaleImage::clipSrcRect(const sRect& rect, int64_t r[4]) const {
   r[0] = std::max<int64_t>(rect.x0, 0);
   r[1] = std::max<int64_t>(rect.y0, 0);
-  r[2] = std::min<int64_t>(rect.x1, int64_t(srcSize.x) * kOne);
-  r[3] = std::min<int64_t>(rect.y1, int64_t(srcSize.y) * kOne);
+  r[2] = std::min<int64_t>(rect.x1, int64_t(srcSize.x) * kScaleOne);
+  r[3] = std::min<int64_t>(rect.y1, int64_t(srcSize.y) * kScaleOne);
   return r[0] < r[2] && r[1] < r[3];
 }
 
@@ -358,7 +358,7 @@ struct InlineOps {
   sBGRA* dst;
   __m128 acc;
 
-  static __m128 load(const sBGRA* p) {
+  static __m128 loadPs(const sBGRA* p) {
     const __m128i z = _mm_setzero_si128();
     __m128i b = _mm_cvtsi32_si128(static_cast<int>(p->u32()));
     __m128 v = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, z), z));
@@ -371,9 +371,9 @@ struct InlineOps {
     return v;
   }
   void clear() { acc = _mm_setzero_ps(); }
-  void add(int32_t x, int32_t y) { acc = _mm_add_ps(acc, load(src->pixel(x, y))); }
+  void add(int32_t x, int32_t y) { acc = _mm_add_ps(acc, loadPs(src->pixel(x, y))); }
   void addW(int32_t x, int32_t y, float w) {
-    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(w), load(src->pixel(x, y))));
+    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(w), loadPs(src->pixel(x, y))));
   }
   // Truncation and the clamp to 0..255 (not-a-number gives 0) by conversion and
   // saturating packs.
@@ -382,7 +382,7 @@ struct InlineOps {
     q = _mm_packs_epi32(q, q);
     *dst = sBGRA::fromU32(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(q, q))));
   }
-  void store(float t) {
+  void storeSum(float t) {
     if constexpr (kAlpha) {
       const float a = _mm_cvtss_f32(_mm_shuffle_ps(acc, acc, 0xFF));
       if (a == 0.0f) {
@@ -400,9 +400,9 @@ struct InlineOps {
 template <bool kAlpha>
 void inlineRun(const TMTC& src, TMTC& dst, sSize srcSize, const sBox& sb, const sBox& db, sFXPos rate) {
   InlineOps<kAlpha> ops{&src, nullptr, _mm_setzero_ps()};
-  int64_t y0 = int64_t(sb.y) * kOne;
+  int64_t y0 = int64_t(sb.y) * kScaleOne;
   for (int32_t j = 0; j < db.h; ++j, y0 += rate.y) {
-    int64_t x0 = int64_t(sb.x) * kOne;
+    int64_t x0 = int64_t(sb.x) * kScaleOne;
     sBGRA* row = dst.pixel(db.x, db.y + j);
     for (int32_t i = 0; i < db.w; ++i, x0 += rate.x) {
       ops.dst = row + i;

@@ -12,8 +12,6 @@ namespace zv {
 namespace {
 
 // a * b / 255 for two 0..255 factors, the multiply-and-shift way.
-inline uint32_t mulW(uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; }
-
 // Every pixel of a clipped box: fn(destination pixel, source pixel, i, j).
 template <class Fn>
 void walkBox(TMTC& dst, const sPos& dpos, const TMTC& src, const sBox& box, Fn fn) {

@@ -21,11 +21,11 @@ const char* const kZoomMaskFailedText = "makeZoomMask: Exception!";
 
 namespace {
 
-constexpr int64_t kMax32 = std::numeric_limits<int32_t>::max();
+constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 
 // A size that a mask can have: both sides 1 .. 2^31 - 1.
 bool fitsMaskSize(int64_t w, int64_t h) {
-  return w >= 1 && h >= 1 && w <= kMax32 && h <= kMax32;
+  return w >= 1 && h >= 1 && w <= kInt32Max && h <= kInt32Max;
 }
 
 // Gives the old image back its values whatever happens while it is inverted.
@@ -105,7 +105,7 @@ namespace {
 // The block rows (or columns) k0 .. k1 that the strips cover, limited to the
 // image's grid so that a far rect cannot make the loop run long.
 void stripRange(int64_t first, int64_t end, int32_t B, int32_t cells, int64_t& k0, int64_t& k1) {
-  const int64_t e = (end < 2 || end > kMax32) ? 0 : end - 1;
+  const int64_t e = (end < 2 || end > kInt32Max) ? 0 : end - 1;
   k0 = std::max<int64_t>(first / B, 0);
   k1 = std::min<int64_t>(e / B, int64_t(cells) - 1);
 }

@@ -11,7 +11,7 @@ namespace zv {
 
 namespace {
 
-constexpr int32_t kDefaultUnit = 32;
+constexpr int32_t kDefaultTileUnit = 32;
 constexpr uint32_t kWhiteTransparent = 0x00FFFFFF;
 
 // A usable block edge, or 0 (which leaves the store without a table).
@@ -65,7 +65,7 @@ void TVMTC::freeMembers() {
 
 // ---------------------------------------------------------------- life
 
-CBlockVMTC::CBlockVMTC(int32_t w, int32_t h) : CBlockVMTC(w, h, kDefaultUnit) {}
+CBlockVMTC::CBlockVMTC(int32_t w, int32_t h) : CBlockVMTC(w, h, kDefaultTileUnit) {}
 
 CBlockVMTC::CBlockVMTC(int32_t w, int32_t h, int32_t blockSize)
     : CBlockImage(w, h, 4, checkedUnit(blockSize)) {

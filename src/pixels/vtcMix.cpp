@@ -14,7 +14,7 @@ namespace zv {
 
 namespace {
 
-inline uint32_t mul(uint32_t a, uint32_t b) {
+inline uint32_t mulWeight(uint32_t a, uint32_t b) {
   return (a * b * 32897u) >> 23;
 }
 
@@ -171,7 +171,7 @@ bool mixStores(CBlockVMTC& self, CBlockVMTC& src, sPos& dpos, sBox& box, uint8_t
     const sBox target{p.x, p.y, piece.w, piece.h};
     if (!sb->committed() && !db->committed() && self.blkpkCheckAll(*db, &target)) {
       sBGRA c = db->bgCol;
-      c.A = uint8_t(mul(c.A, dA));
+      c.A = uint8_t(mulWeight(c.A, dA));
       put.pixel(&c, sb->bgCol.u32(), sA);
       db->bgCol = c;
       return;
@@ -333,7 +333,7 @@ bool toChannel(CBlockVMTC& s, TChannel& ch, sPos& dpos, sBox& box, TChannelType 
         if (!px && overwriteUniform)
           d[i] = uint8_t(v);
         else
-          d[i] = uint8_t(d[i] + v - mul(d[i], v));
+          d[i] = uint8_t(d[i] + v - mulWeight(d[i], v));
       }
     }
   });

@@ -10,16 +10,9 @@
 namespace zv {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kLimit = 2147483648.0f;
 constexpr float kStepDeg = 0.3515625f;  // 1024 steps per turn
 
-float wrapped(float a) {
-  normalizeAngle(a);
-  return a;
-}
-
-TPointF add(TPointF a, float dx, float dy) {
+TPointF offsetBy(TPointF a, float dx, float dy) {
   return {a.x + dx, a.y + dy};
 }
 TPointF dirPt(TPointF a, float t) {
@@ -41,21 +34,21 @@ TPointF handle(TPointF c, float theta, float x, float y) {
 }  // namespace
 
 void SCircleRulerData::Rot90(TPointF c) {
-  angle += kPi / 2;
-  if (angle > kPi) angle -= 2 * kPi;
+  angle += kRulerPi / 2;
+  if (angle > kRulerPi) angle -= 2 * kRulerPi;
   eachPoint(*this, [&](TPointF& p) { p = rulerRot90(p, c); });
 }
 void SCircleRulerData::Rot180(TPointF c) {
-  angle = angle > 0 ? angle - kPi : angle + kPi;
+  angle = angle > 0 ? angle - kRulerPi : angle + kRulerPi;
   eachPoint(*this, [&](TPointF& p) { p = rulerRot180(p, c); });
 }
 void SCircleRulerData::Rot270(TPointF c) {
-  angle -= kPi / 2;
-  if (angle < -kPi) angle += 2 * kPi;
+  angle -= kRulerPi / 2;
+  if (angle < -kRulerPi) angle += 2 * kRulerPi;
   eachPoint(*this, [&](TPointF& p) { p = rulerRot270(p, c); });
 }
 void SCircleRulerData::FlipHorizontal(TPointF c) {
-  angle = angle > 0 ? kPi - angle : -kPi - angle;
+  angle = angle > 0 ? kRulerPi - angle : -kRulerPi - angle;
   eachPoint(*this, [&](TPointF& p) { p = rulerFlipH(p, c); });
 }
 void SCircleRulerData::FlipVertical(TPointF c) {
@@ -193,10 +186,10 @@ void TCircleRulerData::correctMoveVal(sFSize* moveVal, bool shift) const {
   SCircleRulerData s = FRulerData;
   const TPointF p = cmdPoint(s, FEditCommand)->pos, c = s.ctrlCenter.pos;
   const float th = s.angle;
-  float u = th, w = th + kPi / 2;
+  float u = th, w = th + kRulerPi / 2;
   if (FEditCommand == cmdRight || FEditCommand == cmdLeft) std::swap(u, w);
   if (FEditCommand == cmdCenter) {
-    TPointF a = p, b = add(p, moveVal->x, moveVal->y);
+    TPointF a = p, b = offsetBy(p, moveVal->x, moveVal->y);
     if (th != 0) {
       rotatePointF(a, c, -th);
       rotatePointF(b, c, -th);
@@ -206,16 +199,16 @@ void TCircleRulerData::correctMoveVal(sFSize* moveVal, bool shift) const {
     if (dy != dy) dy = 2147483648.0f;
     if (std::fabs(dx) >= std::fabs(dy)) std::swap(u, w);
   }
-  const TPointF m = add(p, moveVal->x, moveVal->y);
+  const TPointF m = offsetBy(p, moveVal->x, moveVal->y);
   TPointF out{};
-  if (lineIntersectionF(out, m, dirPt(m, u), c, dirPt(c, w), kLimit)) *moveVal = {out.x - p.x, out.y - p.y};
+  if (lineIntersectionF(out, m, dirPt(m, u), c, dirPt(c, w), kRulerLimit)) *moveVal = {out.x - p.x, out.y - p.y};
 }
 
 void TCircleRulerData::move(sFSize moveVal) {
   if (FEditCommand == cmdNone) return;
   SCircleRulerData s = FRulerData;
   const TPointF p = cmdPoint(s, FEditCommand)->pos;
-  const TPointF q = add(p, moveVal.x, moveVal.y);
+  const TPointF q = offsetBy(p, moveVal.x, moveVal.y);
   cmdPoint(FTmpRulerData, FEditCommand)->pos = q;
   if (FEditCommand != cmdCenter) {
     const TPointF c = FTmpRulerData.ctrlCenter.pos;
@@ -224,7 +217,7 @@ void TCircleRulerData::move(sFSize moveVal) {
       FTmpRulerData.radius.y = dist;
     else
       FTmpRulerData.radius.x = dist;
-    FTmpRulerData.angle = wrapped(wrapped(angleOfPointsF(c, q)) - wrapped(angleOfPointsF(c, p)) + s.angle);
+    FTmpRulerData.angle = wrappedAngle(wrappedAngle(angleOfPointsF(c, q)) - wrappedAngle(angleOfPointsF(c, p)) + s.angle);
   }
   calcControlPoints();
 }
@@ -232,7 +225,7 @@ void TCircleRulerData::move(sFSize moveVal) {
 void TCircleRulerData::makeEllipsePoints(TArrayCircleRulerList& list, TPointF c, float angle, sFSize r) {
   const float ca = std::cos(angle), sa = std::sin(angle);
   for (int i = 0; i < 1024; ++i) {
-    const float t = wrapped(float(i) * kStepDeg * kPi / 180.0f);
+    const float t = wrappedAngle(float(i) * kStepDeg * kRulerPi / 180.0f);
     const float x = r.x * std::cos(t), y = r.y * std::sin(t);
     list[i] = {c.x + ca * x - sa * y, c.y + sa * x + ca * y};
   }
@@ -245,8 +238,8 @@ void TCircleRulerData::drawRuler(TMTC& dst, float viewRad, float viewScale, bool
   if (!finitePt(c) || !finiteF(viewScale) || !finiteF(viewRad)) return;
   const sFSize r{d.radius.x * viewScale, d.radius.y * viewScale};
   float a = d.angle - viewRad;
-  if (viewFlip) a = kPi - a;
-  a = wrapped(a);
+  if (viewFlip) a = kRulerPi - a;
+  a = wrappedAngle(a);
   const int32_t W = dst.width(), H = dst.height();
   auto inView = [&](TPointF p) { return p.x >= 0 && p.x <= W - 1 && p.y >= 0 && p.y <= H - 1; };
   if (finiteF(r.x) && finiteF(r.y) && finiteF(a)) {
@@ -257,9 +250,9 @@ void TCircleRulerData::drawRuler(TMTC& dst, float viewRad, float viewScale, bool
     }
   }
   const float h = crossHalf(viewScale);
-  for (float t : {a, a + kPi / 2}) {
+  for (float t : {a, a + kRulerPi / 2}) {
     const float dx = h * std::cos(t), dy = h * std::sin(t);
-    drawGuideLine(dst, add(c, -dx, -dy), add(c, dx, dy), d.color);
+    drawGuideLine(dst, offsetBy(c, -dx, -dy), offsetBy(c, dx, dy), d.color);
   }
   if (!showCp) return;
   const SControlPoint* view[] = {&FViewRulerData.ctrlTop, &FViewRulerData.ctrlBottom,
@@ -298,7 +291,7 @@ float TCircleRulerData::getSnapAngle(TPointF q) const {
 }
 
 uint16_t TCircleRulerData::getSnapIndex(TPointF q) const {
-  float d = getSnapAngle(q) * 180.0f / kPi;
+  float d = getSnapAngle(q) * 180.0f / kRulerPi;
   if (d < 0) d += 360;
   const int32_t idx = truncSat(d / kStepDeg + 0.5f);
   return uint16_t(idx >= 1024 || idx < 0 ? 0 : idx);

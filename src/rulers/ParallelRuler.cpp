@@ -10,17 +10,9 @@
 namespace zv {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kLimit = 2147483648.0f;
-
-float wrapped(float a) {
-  normalizeAngle(a);
-  return a;
-}
-
 // Distance of direction v from the undirected line direction d.
 float lineDelta(float v, float d) {
-  return std::min(std::fabs(wrapped(v - d)), std::fabs(wrapped(v - d - kPi)));
+  return std::min(std::fabs(wrappedAngle(v - d)), std::fabs(wrappedAngle(v - d - kRulerPi)));
 }
 
 uint16_t clampSpace(uint32_t s) {
@@ -76,46 +68,46 @@ bool TParallelData::canSnapStart(const TPointF* sp, const TPointF* ep) const {
 void TParallelData::setSnapType(const TPointF* sp, const TPointF* ep) {
   FSnapType = prsSnap1;
   if (FRulerData.snapWay == proWay1) return;
-  const float v = wrapped(angleOfPointsF(*sp, *ep));
+  const float v = wrappedAngle(angleOfPointsF(*sp, *ep));
   const float t = FRulerData.angle;
   float best = lineDelta(v, t);
   if (FRulerData.snapWay == proWay2) {
-    if (lineDelta(v, t + kPi / 2) < best) FSnapType = prsSnap2;
+    if (lineDelta(v, t + kRulerPi / 2) < best) FSnapType = prsSnap2;
     return;
   }
-  const float d2 = lineDelta(v, t + kPi / 3);
+  const float d2 = lineDelta(v, t + kRulerPi / 3);
   if (d2 < best) {
     best = d2;
     FSnapType = prsSnap2;
   }
-  if (lineDelta(v, t + 2 * kPi / 3) < best) FSnapType = prsSnap3;
+  if (lineDelta(v, t + 2 * kRulerPi / 3) < best) FSnapType = prsSnap3;
 }
 
 void TParallelData::snapPaint(const TPointF* pos1, TPointF* pos2) const {
   float phi = FRulerData.angle;
-  if (FSnapType == prsSnap2) phi += FRulerData.snapWay == proWay3 ? kPi / 3 : kPi / 2;
-  if (FSnapType == prsSnap3) phi += 2 * kPi / 3;
+  if (FSnapType == prsSnap2) phi += FRulerData.snapWay == proWay3 ? kRulerPi / 3 : kRulerPi / 2;
+  if (FSnapType == prsSnap3) phi += 2 * kRulerPi / 3;
   const TPointF a2{pos1->x + 10 * std::cos(phi), pos1->y + 10 * std::sin(phi)};
-  const TPointF b2{pos2->x + 10 * std::cos(phi + kPi / 2), pos2->y + 10 * std::sin(phi + kPi / 2)};
+  const TPointF b2{pos2->x + 10 * std::cos(phi + kRulerPi / 2), pos2->y + 10 * std::sin(phi + kRulerPi / 2)};
   TPointF out{};
-  if (lineIntersectionF(out, *pos1, a2, *pos2, b2, kLimit)) *pos2 = out;
+  if (lineIntersectionF(out, *pos1, a2, *pos2, b2, kRulerLimit)) *pos2 = out;
 }
 
 void TParallelData::FlipHorizontal(TPointF) {
   float& a = FRulerData.angle;
-  a = a > 0 ? kPi - a : -kPi - a;
+  a = a > 0 ? kRulerPi - a : -kRulerPi - a;
 }
 void TParallelData::FlipVertical(TPointF) {
   FRulerData.angle = -FRulerData.angle;
 }
 void TParallelData::Rot90(TPointF) {
-  FRulerData.angle = wrapped(FRulerData.angle + kPi / 2);
+  FRulerData.angle = wrappedAngle(FRulerData.angle + kRulerPi / 2);
 }
 void TParallelData::Rot180(TPointF) {
-  FRulerData.angle = wrapped(FRulerData.angle + kPi);
+  FRulerData.angle = wrappedAngle(FRulerData.angle + kRulerPi);
 }
 void TParallelData::Rot270(TPointF) {
-  FRulerData.angle = wrapped(FRulerData.angle - kPi / 2);
+  FRulerData.angle = wrappedAngle(FRulerData.angle - kRulerPi / 2);
 }
 
 namespace {
@@ -130,7 +122,7 @@ void drawFamily(TMTC& dst, float beta, float space, uint32_t col) {
   rotatePointF(nb, c, beta);
   const TPointF nd{nb.x + 10 * std::cos(beta), nb.y + 10 * std::sin(beta)};
   auto cut = [&](TPointF p, TPointF q, TPointF e0, TPointF e1, TPointF& out) {
-    return lineIntersectionF(out, p, q, e0, e1, kLimit);
+    return lineIntersectionF(out, p, q, e0, e1, kRulerLimit);
   };
   TPointF a{}, b{}, na{}, nbb{};
   bool vertEdges = cut(c, cd, {0, 0}, {0, h - 1}, a) && a.y >= 0 && a.y <= h - 1;
@@ -192,12 +184,12 @@ void TParallelData::drawRuler(TMTC& dst, float viewRad, float, bool viewFlip, bo
     }
   }
   float alpha = r.angle - viewRad;
-  if (viewFlip) alpha = kPi - alpha;
+  if (viewFlip) alpha = kRulerPi - alpha;
   drawFamily(dst, alpha, float(sp), r.color);
-  if (r.snapWay == proWay2) drawFamily(dst, alpha + kPi / 2, float(sp), r.color);
+  if (r.snapWay == proWay2) drawFamily(dst, alpha + kRulerPi / 2, float(sp), r.color);
   if (r.snapWay == proWay3) {
-    drawFamily(dst, alpha + kPi / 3, float(sp), r.color);
-    drawFamily(dst, alpha + 2 * kPi / 3, float(sp), r.color);
+    drawFamily(dst, alpha + kRulerPi / 3, float(sp), r.color);
+    drawFamily(dst, alpha + 2 * kRulerPi / 3, float(sp), r.color);
   }
 }
 

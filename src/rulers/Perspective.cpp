@@ -9,14 +9,6 @@
 namespace zv {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kLimit = 2147483648.0f;
-
-float wrapped(float a) {
-  normalizeAngle(a);
-  return a;
-}
-
 // e - pi taken in extended precision before it is wrapped: with a level eye (e = 0) the
 // single-precision difference lies just below -pi and would wrap round to +pi, turning a
 // stroke that leaves to the left onto the wrong guide.
@@ -52,7 +44,7 @@ void mapGrid(SPersGridData& g, Map&& m) {
 }
 
 float flipHAngle(float a) {
-  return a > 0 ? kPi - a : -kPi - a;
+  return a > 0 ? kRulerPi - a : -kRulerPi - a;
 }
 
 // One shift by the limit (not twice it), compared at four decimals.
@@ -69,15 +61,15 @@ void foldAngle(float& a, float limit) {
 // ---- record operations ----
 
 void SPersLineData::Rot90(TPointF c) {
-  angle = wrapped(angle + kPi / 2);
+  angle = wrappedAngle(angle + kRulerPi / 2);
   mapLine(*this, [&](TPointF& p) { p = rulerRot90(p, c); });
 }
 void SPersLineData::Rot180(TPointF c) {
-  angle = wrapped(angle + kPi);
+  angle = wrappedAngle(angle + kRulerPi);
   mapLine(*this, [&](TPointF& p) { p = rulerRot180(p, c); });
 }
 void SPersLineData::Rot270(TPointF c) {
-  angle = wrapped(angle - kPi / 2);
+  angle = wrappedAngle(angle - kRulerPi / 2);
   mapLine(*this, [&](TPointF& p) { p = rulerRot270(p, c); });
 }
 void SPersLineData::FlipHorizontal(TPointF c) {
@@ -212,7 +204,7 @@ void TPerspectiveData::initFloorPoints(int32_t h) {
   };
   auto cross = [&](TPointF& out, std::pair<TPointF, TPointF> a, std::pair<TPointF, TPointF> b) {
     TPointF t{};
-    if (!lineIntersectionF(t, a.first, a.second, b.first, b.second, kLimit)) return false;
+    if (!lineIntersectionF(t, a.first, a.second, b.first, b.second, kRulerLimit)) return false;
     out = t;
     return true;
   };
@@ -238,7 +230,7 @@ void TPerspectiveData::initWidthPoint() {
     const TPointF m{(f1.x + g.floorPoint2.pos.x) / 2, f1.y};
     const float t = (f1.y - g.floorPoint3.pos.y) / 5;
     const TPointF b{f1.x, f1.y - t};
-    if (lineIntersectionF(out, FVanishingPoints[0].vanishingPoint.pos, m, b, {b.x + 10, b.y}, kLimit))
+    if (lineIntersectionF(out, FVanishingPoints[0].vanishingPoint.pos, m, b, {b.x + 10, b.y}, kRulerLimit))
       g.widthPoint.pos = out;
     return;
   }
@@ -248,7 +240,7 @@ void TPerspectiveData::initWidthPoint() {
   TPointF gpt{(v0.x + v1.x) / 2, v0.y};
   if (!getDiagonalPoint(gpt, false)) gpt = {(v0.x + v1.x) / 2, v0.y};
   if (f1 == gpt) gpt.y += 10 * std::cos(-FTmpEyeLevel.angle);
-  if (lineIntersectionF(out, f1, gpt, prov, {prov.x + 10, prov.y}, kLimit)) g.widthPoint.pos = out;
+  if (lineIntersectionF(out, f1, gpt, prov, {prov.x + 10, prov.y}, kRulerLimit)) g.widthPoint.pos = out;
 }
 
 bool TPerspectiveData::getDiagonalPoint(TPointF& pt, bool isEditing) const {
@@ -258,7 +250,7 @@ bool TPerspectiveData::getDiagonalPoint(TPointF& pt, bool isEditing) const {
   const TPointF v0 = vs[0].vanishingPoint.pos, v1 = vs[1].vanishingPoint.pos, f1 = g.floorPoint1.pos;
   const float s = FEyeLevel.angle, c = (isEditing ? FTmpEyeLevel : FEyeLevel).angle;
   TPointF P{};
-  if (!lineIntersectionF(P, f1, {f1.x + std::sin(-s), f1.y + std::cos(-s)}, v0, v1, kLimit)) return false;
+  if (!lineIntersectionF(P, f1, {f1.x + std::sin(-s), f1.y + std::cos(-s)}, v0, v1, kRulerLimit)) return false;
   const float d1 = dist(P, v0), d2 = dist(v1, P);
   if (d1 == 0 || d2 == 0) return true;
   TPointF q{v0.x + (d1 + d2) / (std::sqrt(d2 / d1) + 1), v0.y};
@@ -448,14 +440,14 @@ void TPerspectiveData::setSnapMode(bool floor, bool wall1, bool wall2) {
 }
 
 void TPerspectiveData::setSnapPaint(TPointF pos1, TPointF pos2) {
-  const float p = wrapped(angleOfPointsF(pos1, pos2));
+  const float p = wrappedAngle(angleOfPointsF(pos1, pos2));
   const float e = FEyeLevel.angle;
   float best = 3.1415927f;
   FIsSnapEyeHorizon = false;
   const TRulerType kind = rulerType();
   if (kind == typeRulerPersOne && !(FSnapState & pssWall1)) {
     const float d1 = std::fabs(p - e);
-    float r = wrapped(e);
+    float r = wrappedAngle(e);
     foldAngle(r, 3.1415927f);
     best = std::min(d1, std::fabs(p - r));
     r = wrappedMinusPi(e);
@@ -465,8 +457,8 @@ void TPerspectiveData::setSnapPaint(TPointF pos1, TPointF pos2) {
   }
   FIsSnapEyeVetical = false;
   if ((kind == typeRulerPersOne || kind == typeRulerPersTwo) && !(FSnapState & pssFloor)) {
-    for (float r0 : {e + kPi / 2, e - kPi / 2}) {
-      float r = wrapped(r0);
+    for (float r0 : {e + kRulerPi / 2, e - kRulerPi / 2}) {
+      float r = wrappedAngle(r0);
       foldAngle(r, 3.1415927f);
       const float s = p - r;
       if (std::fabs(s) < std::fabs(best)) {
@@ -489,7 +481,7 @@ void TPerspectiveData::setSnapPaint(TPointF pos1, TPointF pos2) {
     const TPointF v = FVanishingPoints[i].vanishingPoint.pos;
     for (float g : {angleOfPointsF(v, pos1), angleOfPointsF(pos1, v)}) {
       // Both sides wrapped, so a stroke straight up (3pi/2) still meets -pi/2.
-      const float s = wrapped(p - wrapped(g));
+      const float s = wrappedAngle(p - wrappedAngle(g));
       if (std::fabs(s) < std::fabs(best)) {
         FIsSnapEyeHorizon = FIsSnapEyeVetical = false;
         if (chosen >= 0) FVanishingPoints[size_t(chosen)].isSnap = false;
@@ -506,18 +498,18 @@ void TPerspectiveData::snapPaint(TPointF pos1, TPointF& pos2) const {
   TPointF out{};
   bool ok = false;
   if (FIsSnapEyeHorizon) {
-    ok = lineIntersectionF(out, pos1, dirFrom(pos1, a, 10), pos2, dirFrom(pos2, a + kPi / 2, 10), kLimit);
+    ok = lineIntersectionF(out, pos1, dirFrom(pos1, a, 10), pos2, dirFrom(pos2, a + kRulerPi / 2, 10), kRulerLimit);
   } else if (FIsSnapEyeVetical) {
     const TPointF l1{pos1.x + 10 * std::sin(-a), pos1.y + 10 * std::cos(-a)};
-    const TPointF l2{pos2.x + 10 * std::sin(kPi / 2 - a), pos2.y + 10 * std::cos(kPi / 2 - a)};
-    ok = lineIntersectionF(out, pos1, l1, pos2, l2, kLimit);
+    const TPointF l2{pos2.x + 10 * std::sin(kRulerPi / 2 - a), pos2.y + 10 * std::cos(kRulerPi / 2 - a)};
+    ok = lineIntersectionF(out, pos1, l1, pos2, l2, kRulerLimit);
   } else {
     for (const SVanishingPoint& vp : FVanishingPoints) {
       if (!vp.isSnap) continue;
       const TPointF v = vp.vanishingPoint.pos;
       const float g = angleOfPointsF(pos1, v);
       // A stroke starting on the vanishing point has no line to follow: the sample stays.
-      ok = !(pos1 == v) && lineIntersectionF(out, pos1, v, pos2, dirFrom(pos2, g + kPi / 2, 10), kLimit);
+      ok = !(pos1 == v) && lineIntersectionF(out, pos1, v, pos2, dirFrom(pos2, g + kRulerPi / 2, 10), kRulerLimit);
       break;
     }
   }
@@ -528,7 +520,7 @@ void TPerspectiveData::snapPaint(TPointF pos1, TPointF& pos2) const {
 
 float TPerspectiveData::onScreen(float t) const {
   const float s = t - FCanvasViewRad;
-  return FCanvasFlipHorizon ? kPi - s : s;
+  return FCanvasFlipHorizon ? kRulerPi - s : s;
 }
 
 bool TPerspectiveData::isFloorBelowEyeLevel(bool isEditing) const {
@@ -542,9 +534,9 @@ namespace {
 void placeLevelHandles(const TPerspectiveData& r, SPersGridData& vg, const SPersLineData& ve, float eyeAngle,
                        float (*scr)(const TPerspectiveData&, float)) {
   const bool b = r.isFloorBelowEyeLevel(false);
-  const float h = b ? eyeAngle - kPi / 2 : eyeAngle + kPi / 2;
+  const float h = b ? eyeAngle - kRulerPi / 2 : eyeAngle + kRulerPi / 2;
   vg.horizonLevel.pos = dirFrom(ve.movePoint.pos, scr(r, h), 17);
-  const float g = b ? eyeAngle + kPi / 2 : eyeAngle - kPi / 2;
+  const float g = b ? eyeAngle + kRulerPi / 2 : eyeAngle - kRulerPi / 2;
   TPointF base;
   if (r.rulerType() == typeRulerPersOne)
     base = {(vg.floorPoint1.pos.x + vg.floorPoint2.pos.x) / 2,
@@ -557,7 +549,7 @@ void placeLevelHandles(const TPerspectiveData& r, SPersGridData& vg, const SPers
 }
 float screenOf(const TPerspectiveData& r, float t) {
   const float s = t - r.FCanvasViewRad;
-  return r.FCanvasFlipHorizon ? kPi - s : s;
+  return r.FCanvasFlipHorizon ? kRulerPi - s : s;
 }
 }  // namespace
 

@@ -3,17 +3,10 @@
 #include <cmath>
 
 #include "rulers/Perspective.h"
+#include "rulers/rulerDraw.h"
 
 namespace zv {
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
-constexpr float kLimit = 2147483648.0f;
-
-float wrapped(float a) {
-  normalizeAngle(a);
-  return a;
-}
 
 // One shift by pi at four decimals (the stroke snapping's fold).
 float folded(float a) {
@@ -24,20 +17,16 @@ float folded(float a) {
   return a;
 }
 
-TPointF along(TPointF q, float t) {
-  return {q.x + 10 * std::cos(t), q.y + 10 * std::sin(t)};
-}
-
 // A corner keeps its default when the two lines do not meet.
 void cross(TPointF& out, TPointF a1, TPointF a2, TPointF b1, TPointF b2) {
   TPointF t{};
-  if (lineIntersectionF(t, a1, a2, b1, b2, kLimit)) out = t;
+  if (lineIntersectionF(t, a1, a2, b1, b2, kRulerLimit)) out = t;
 }
 
 }  // namespace
 
 bool TPerspectiveData::checkCanSnapBox(float sa, float ea, bool& horizon, bool& vertical) const {
-  const float E = FEyeLevel.angle, A = wrapped(sa - E), B = wrapped(ea - E);
+  const float E = FEyeLevel.angle, A = wrappedAngle(sa - E), B = wrappedAngle(ea - E);
   const float P = 3.1415f, H = 1.5707f, N = -P, M = -H;
   horizon = vertical = false;
   if (A > 0 && A <= H) {
@@ -112,21 +101,21 @@ void TPerspectiveData::snapBox(TPointF pos1, TPointF pos2, TPointF& p1, TPointF&
   p2 = d2;
   p3 = pos2;
   p4 = d4;
-  const float E = FEyeLevel.angle, Q = E + kPi / 2;
+  const float E = FEyeLevel.angle, Q = E + kRulerPi / 2;
   const TRulerType kind = rulerType();
   if (kind == typeRulerPersOne) {
     if (FSnapState & pssWall2) {
-      cross(p2, pos1, along(pos1, E), pos2, along(pos2, Q));
-      cross(p4, pos1, along(pos1, Q), pos2, along(pos2, E));
+      cross(p2, pos1, alongAngle(pos1, E), pos2, alongAngle(pos2, Q));
+      cross(p4, pos1, alongAngle(pos1, Q), pos2, alongAngle(pos2, E));
     }
     if (FVanishingPoints.empty() || !FVanishingPoints[0].isSnap) return;
     const TPointF V0 = FVanishingPoints[0].vanishingPoint.pos;
     if (FSnapBoxHoriozon) {
-      cross(p2, V0, pos1, pos2, along(pos2, E));
-      cross(p4, V0, pos2, pos1, along(pos1, E));
+      cross(p2, V0, pos1, pos2, alongAngle(pos2, E));
+      cross(p4, V0, pos2, pos1, alongAngle(pos1, E));
     } else if (FSnapBoxVertical) {
-      cross(p2, V0, pos1, pos2, along(pos2, Q));
-      cross(p4, V0, pos2, pos1, along(pos1, Q));
+      cross(p2, V0, pos1, pos2, alongAngle(pos2, Q));
+      cross(p4, V0, pos2, pos1, alongAngle(pos1, Q));
     }
     return;
   }
@@ -146,8 +135,8 @@ void TPerspectiveData::snapBox(TPointF pos1, TPointF pos2, TPointF& p1, TPointF&
       cross(p2, pos1, V, pos2, V2);
       cross(p4, pos2, V, pos1, V2);
     } else {
-      cross(p2, pos1, V, pos2, along(pos2, Q));
-      cross(p4, pos2, V, pos1, along(pos1, Q));
+      cross(p2, pos1, V, pos2, alongAngle(pos2, Q));
+      cross(p4, pos2, V, pos1, alongAngle(pos1, Q));
     }
   }
   if (!check) return;

@@ -12,37 +12,21 @@
 namespace zv {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kLimit = 2147483648.0f;
-constexpr float kDeg = kPi / 180;
+constexpr float kDeg = kRulerPi / 180;
 constexpr float kHalfDeg = 0.008726646f;
 
 TPointF add(TPointF p, float dx, float dy) {
   return {p.x + dx, p.y + dy};
 }
-TPointF along(TPointF p, float angle, float len = 10) {
-  return {p.x + len * std::cos(angle), p.y + len * std::sin(angle)};
-}
-bool X(TPointF a1, TPointF a2, TPointF b1, TPointF b2, TPointF& out) {
+bool meetAny(TPointF a1, TPointF a2, TPointF b1, TPointF b2, TPointF& out) {
   TPointF t{};
-  if (!lineIntersectionF(t, a1, a2, b1, b2, kLimit)) return false;
+  if (!lineIntersectionF(t, a1, a2, b1, b2, kRulerLimit)) return false;
   out = t;
   return true;
 }
-float d2(TPointF a, TPointF b) {
-  return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
-}
-TPointF rot(TPointF p, TPointF c, float a) {
-  if (a != 0) rotatePointF(p, c, a);
-  return p;
-}
-float wrapped(float a) {
-  normalizeAngle(a);
-  return a;
-}
 // The foot of p on the line through base along dirAngle.
 bool projectDir(TPointF p, TPointF base, float dirAngle, TPointF& out) {
-  return X(base, along(base, dirAngle), p, along(p, dirAngle + kPi / 2), out);
+  return meetAny(base, alongAngle(base, dirAngle), p, alongAngle(p, dirAngle + kRulerPi / 2), out);
 }
 // The foot of p on the line through a and b.
 bool projectLine(TPointF p, TPointF a, TPointF b, TPointF& out) {
@@ -85,14 +69,14 @@ TPointF TPerspectiveData::modifierRule(TPointF base, sFSize mv, int32_t command,
     const float a = FEyeLevel.angle;
     float dx = mv.x, dy = mv.y;
     if (a != 0) {
-      const TPointF b = rot(base, FEyeLevel.movePoint.pos, -a), cc = rot(c, FEyeLevel.movePoint.pos, -a);
+      const TPointF b = rotatedAbout(base, FEyeLevel.movePoint.pos, -a), cc = rotatedAbout(c, FEyeLevel.movePoint.pos, -a);
       dx = cc.x - b.x;
       dy = cc.y - b.y;
     }
     if (dx != dx) dx = 2147483648.0f;
     if (dy != dy) dy = 2147483648.0f;
     TPointF out{};
-    return projectDir(c, base, std::fabs(dy) > std::fabs(dx) ? a + kPi / 2 : a, out) ? out : c;
+    return projectDir(c, base, std::fabs(dy) > std::fabs(dx) ? a + kRulerPi / 2 : a, out) ? out : c;
   }
   if (alt && !sh && !ctrl && command >= 11 && command <= 14) {
     // Along one of the two floor edges that meet at the dragged corner.
@@ -102,7 +86,7 @@ TPointF TPerspectiveData::modifierRule(TPointF base, sFSize mv, int32_t command,
     const int k = command - 11;
     TPointF A{}, B{};
     if (!projectLine(c, F[k], F[kN1[k]], A) || !projectLine(c, F[k], F[kN2[k]], B)) return c;
-    return d2(A, c) <= d2(B, c) ? A : B;
+    return dist2(A, c) <= dist2(B, c) ? A : B;
   }
   return c;
 }
@@ -113,11 +97,11 @@ TPointF TPerspectiveData::limitPersLineMovePos(TPointF cIn, int32_t idx, int32_t
   const TPointF E = FTmpEyeLevel.movePoint.pos;
   const float a = FTmpEyeLevel.angle;
   const SVanishingPoint& v = FTmpVanishings[size_t(idx)];
-  const TPointF V = rot(v.vanishingPoint.pos, E, -a);
+  const TPointF V = rotatedAbout(v.vanishingPoint.pos, E, -a);
   const bool first = command == 5;
-  const TPointF e = rot((first ? v.persLine1 : v.persLine2).movePoint.pos, E, -a);
-  const TPointF g = rot((first ? v.persLine2 : v.persLine1).movePoint.pos, E, -a);
-  TPointF c = rot(cIn, E, -a);
+  const TPointF e = rotatedAbout((first ? v.persLine1 : v.persLine2).movePoint.pos, E, -a);
+  const TPointF g = rotatedAbout((first ? v.persLine2 : v.persLine1).movePoint.pos, E, -a);
+  TPointF c = rotatedAbout(cIn, E, -a);
   c.x = idx == 0 ? std::max(c.x, V.x + 1) : std::min(c.x, V.x - 1);
   c.y = e.y >= E.y ? std::max(c.y, V.y + 1) : std::min(c.y, V.y - 1);
   const float A1 = angleOfPointsF(V, first ? c : g), A2 = angleOfPointsF(V, first ? g : c);
@@ -133,7 +117,7 @@ TPointF TPerspectiveData::limitPersLineMovePos(TPointF cIn, int32_t idx, int32_t
     if (!up && A2 < A1 + kHalfDeg) limited = true, L = A1 + kHalfDeg;
   }
   if (limited && !projectDir(c, V, L, c)) return cIn;
-  return rot(c, E, a);
+  return rotatedAbout(c, E, a);
 }
 
 TPointF TPerspectiveData::limitPersLineRotPos(TPointF c, int32_t idx, int32_t command) const {
@@ -143,11 +127,11 @@ TPointF TPerspectiveData::limitPersLineRotPos(TPointF c, int32_t idx, int32_t co
   const bool first = command == 6 || command == 7;
   const TPointF e = (first ? v.persLine1 : v.persLine2).movePoint.pos;
   const TPointF g = (first ? v.persLine2 : v.persLine1).movePoint.pos;
-  const bool below = rot(e, E, -a).y > E.y;
+  const bool below = rotatedAbout(e, E, -a).y > E.y;
   const bool back = command == 7 || command == 10;
   float r = 0;
   if (first) {
-    r = wrapped(angleOfPointsF(e, c) - a + (back ? kPi : 0.0f));
+    r = wrappedAngle(angleOfPointsF(e, c) - a + (back ? kRulerPi : 0.0f));
     const float d = r / kDeg;
     float near = 0, far = 0;
     bool keep = false, toNear = false;
@@ -164,10 +148,10 @@ TPointF TPerspectiveData::limitPersLineRotPos(TPointF c, int32_t idx, int32_t co
     r = (toNear ? near : far) * kDeg;
   } else {
     TPointF P{};
-    if (!X(e, c, E, along(E, a), P)) return c;
-    const float r1 = wrapped(angleOfPointsF(P, g) - a) / kDeg;
-    r = wrapped(angleOfPointsF(e, c) - a);
-    if (command == 10) r = wrapped(r + kPi);
+    if (!meetAny(e, c, E, alongAngle(E, a), P)) return c;
+    const float r1 = wrappedAngle(angleOfPointsF(P, g) - a) / kDeg;
+    r = wrappedAngle(angleOfPointsF(e, c) - a);
+    if (command == 10) r = wrappedAngle(r + kRulerPi);
     const float d = r / kDeg;
     float clampTo = 0, F = 0;
     bool clamp = false, refit = false;
@@ -184,14 +168,14 @@ TPointF TPerspectiveData::limitPersLineRotPos(TPointF c, int32_t idx, int32_t co
       r = clampTo * kDeg;
     } else if (refit) {
       TPointF P2{};
-      if (!X(g, along(g, F), E, along(E, a), P2)) return c;
+      if (!meetAny(g, alongAngle(g, F), E, alongAngle(E, a), P2)) return c;
       r = angleOfPointsF(P2, e) - a;
     } else {
       return c;
     }
   }
-  if (back) r -= kPi;
-  return along(e, a + r);
+  if (back) r -= kRulerPi;
+  return alongAngle(e, a + r);
 }
 
 TPointF TPerspectiveData::limitGuideLine(TPointF c, int32_t idx, int32_t command) const {
@@ -200,12 +184,12 @@ TPointF TPerspectiveData::limitGuideLine(TPointF c, int32_t idx, int32_t command
     const TPointF E = FTmpEyeLevel.movePoint.pos;
     const float a = FTmpEyeLevel.angle;
     const SVanishingPoint& v = FTmpVanishings[size_t(idx)];
-    const TPointF m = rot((command <= 7 ? v.persLine1 : v.persLine2).movePoint.pos, E, -a);
-    TPointF p = rot(c, E, -a);
+    const TPointF m = rotatedAbout((command <= 7 ? v.persLine1 : v.persLine2).movePoint.pos, E, -a);
+    TPointF p = rotatedAbout(c, E, -a);
     const float y0 = p.y;
     if (m.y > E.y) p.y = std::max(p.y, E.y + 1);
     if (m.y < E.y) p.y = std::min(p.y, E.y - 1);
-    return p.y == y0 ? c : rot(p, E, a);
+    return p.y == y0 ? c : rotatedAbout(p, E, a);
   }
   if (rulerType() != typeRulerPersTwo && rulerType() != typeRulerPersThree) return c;
   return command == 5 || command == 8 ? limitPersLineMovePos(c, idx, command)
@@ -218,14 +202,14 @@ TPointF TPerspectiveData::limitHeight(TPointF cIn, int32_t command, bool locked)
   const TPointF E = FTmpEyeLevel.movePoint.pos;
   const float a = FTmpEyeLevel.angle;
   const SPersGridData& g = FTmpGridPoint;
-  auto frame = [&](TPointF p) { return rot(p, E, -a); };
+  auto frame = [&](TPointF p) { return rotatedAbout(p, E, -a); };
   const TPointF F1 = frame(g.floorPoint1.pos), F2 = frame(g.floorPoint2.pos), F3 = frame(g.floorPoint3.pos);
   const TPointF c0 = frame(cIn);
   TPointF c = c0;
   const TRulerType kind = rulerType();
   if (kind == typeRulerPersOne) {
     c.x = std::clamp(c.x, std::min(F1.x, F2.x), std::max(F1.x, F2.x));
-    return c.x == c0.x ? cIn : rot(c, E, a);
+    return c.x == c0.x ? cIn : rotatedAbout(c, E, a);
   }
   if ((kind != typeRulerPersTwo && kind != typeRulerPersThree) || FTmpVanishings.size() < 2) return cIn;
   const bool h1 = command == 15;
@@ -240,14 +224,14 @@ TPointF TPerspectiveData::limitHeight(TPointF cIn, int32_t command, bool locked)
     if (locked) {
       const TPointF Fn = h1 ? F2 : F3;
       TPointF hi{}, lo{};
-      if (!X(S, W, F1, add(F1, 0, 10), hi) || !X(S, W, Fn, add(Fn, 0, 10), lo)) return cIn;
+      if (!meetAny(S, W, F1, add(F1, 0, 10), hi) || !meetAny(S, W, Fn, add(Fn, 0, 10), lo)) return cIn;
       if (S.y < E.y) std::swap(lo, hi);
       if (c.y < lo.y)
         c = lo;
       else if (c.y > hi.y)
         c = hi;
     }
-    return c.x != c0.x ? rot(c, E, a) : cIn;
+    return c.x != c0.x ? rotatedAbout(c, E, a) : cIn;
   }
   if (FTmpVanishings.size() < 3) return cIn;
   const TPointF V2 = frame(FTmpVanishings[2].vanishingPoint.pos);
@@ -258,25 +242,25 @@ TPointF TPerspectiveData::limitHeight(TPointF cIn, int32_t command, bool locked)
   const TPointF q = e < loA ? loP : e > hiA ? hiP : c0;
   if (locked) {
     TPointF hi{}, lo{};
-    if (!X(S, W, V2, F1, hi) || !X(S, W, V2, N, lo)) return cIn;
+    if (!meetAny(S, W, V2, F1, hi) || !meetAny(S, W, V2, N, lo)) return cIn;
     if (S.y < E.y) std::swap(lo, hi);
     if (c.y < lo.y)
       c = lo;
     else if (c.y > hi.y)
       c = hi;
   }
-  if (q.x != c.x && !X(V2, q, c, add(c, 1, 0), c)) return cIn;
+  if (q.x != c.x && !meetAny(V2, q, c, add(c, 1, 0), c)) return cIn;
   // The wall top may not reach the vertical vanishing point ...
   const bool v2Below = V2.y >= F1.y;
   if ((v2Below && c.y >= V2.y) || (!v2Below && c.y <= V2.y)) {
     const float y = v2Below ? V2.y - 0.1f : V2.y + 0.1f;
-    if (!X(V2, S, {V2.x, y}, {V2.x + 1, y}, c)) return cIn;
+    if (!meetAny(V2, S, {V2.x, y}, {V2.x + 1, y}, c)) return cIn;
   }
   // ... nor pass the floor edge.
   TPointF Xp{};
-  if (!X(c, V2, F1, W, Xp)) return cIn;
+  if (!meetAny(c, V2, F1, W, Xp)) return cIn;
   if ((!v2Below && Xp.y < c.y) || (v2Below && Xp.y > c.y)) c = Xp;
-  return c == c0 ? cIn : rot(c, E, a);
+  return c == c0 ? cIn : rotatedAbout(c, E, a);
 }
 
 TPointF TPerspectiveData::projectWidth(TPointF c) const {
@@ -315,7 +299,7 @@ TPointF TPerspectiveData::getCorrectpos(sFSize mv, int32_t idx, int32_t command,
       // Vanishing points 0 and 1 stay on the eye level.
       TPointF out{};
       const TPointF c = add(base, mv.x, mv.y);
-      if (!X(el.movePoint.pos, el.rotPoint1.pos, c, along(c, el.angle + kPi / 2), out)) out = base;
+      if (!meetAny(el.movePoint.pos, el.rotPoint1.pos, c, alongAngle(c, el.angle + kRulerPi / 2), out)) out = base;
       return limitPos(out);
     }
     case 5:
@@ -344,10 +328,10 @@ TPointF TPerspectiveData::getCorrectpos(sFSize mv, int32_t idx, int32_t command,
         TPointF out{};
         bool ok = false;
         if (rulerType() == typeRulerPersOne) {
-          ok = X(c, along(c, a + kPi / 2), h, along(h, a), out);
+          ok = meetAny(c, alongAngle(c, a + kRulerPi / 2), h, alongAngle(h, a), out);
         } else if (FTmpVanishings.size() >= 2) {
           const TPointF V = FTmpVanishings[command == 15 ? 1 : 0].vanishingPoint.pos;
-          ok = X(h, V, c, along(c, a + kPi / 2), out);
+          ok = meetAny(h, V, c, alongAngle(c, a + kRulerPi / 2), out);
         }
         // A lock without a line to slide along leaves the point where it was dragged.
         if (!ok) return c;
@@ -366,7 +350,7 @@ TPointF TPerspectiveData::getCorrectpos(sFSize mv, int32_t idx, int32_t command,
       const TPointF through = command == 18 ? el.movePoint.pos : base;
       const TPointF c = add(base, mv.x, mv.y);
       TPointF out{};
-      return limitPos(projectDir(c, through, el.angle + kPi / 2, out) ? out : c);
+      return limitPos(projectDir(c, through, el.angle + kRulerPi / 2, out) ? out : c);
     }
     default:
       return {0, 0};
@@ -404,8 +388,8 @@ void TPerspectiveData::limitFloorPoint(TPointF& pos, int32_t command) const {
   const SPersGridData& g = FTmpGridPoint;
   TPointF f[4] = {g.floorPoint1.pos, g.floorPoint2.pos, g.floorPoint3.pos, g.floorPoint4.pos};
   f[k] = pos;
-  for (TPointF& p : f) p = rot(p, E, -a);
-  const bool A = E.y <= rot(FGridPoint.floorPoint1.pos, E, -a).y;
+  for (TPointF& p : f) p = rotatedAbout(p, E, -a);
+  const bool A = E.y <= rotatedAbout(FGridPoint.floorPoint1.pos, E, -a).y;
   TPointF c = f[k];
   const TPointF c0 = c;
   const TPointF &f1 = f[0], &f2 = f[1], &f3 = f[2], &f4 = f[3];
@@ -453,7 +437,7 @@ void TPerspectiveData::limitFloorPoint(TPointF& pos, int32_t command) const {
         c.x = f3.x + 0.5f;
       // With Ctrl vanishing point 1 stays put, so the corner may not reach it.
       if (command == 23 && FTmpVanishings.size() >= 2) {
-        const float V1x = rot(FTmpVanishings[1].vanishingPoint.pos, E, -a).x;
+        const float V1x = rotatedAbout(FTmpVanishings[1].vanishingPoint.pos, E, -a).x;
         if (V1x <= c0.x || V1x <= c.x) c.x = V1x - 0.5f;
       }
     } else {
@@ -462,7 +446,7 @@ void TPerspectiveData::limitFloorPoint(TPointF& pos, int32_t command) const {
       else if (f2.x <= c.x)
         c.x = f2.x - 0.5f;
       if (command == 24 && !FTmpVanishings.empty()) {
-        const float V0x = rot(FTmpVanishings[0].vanishingPoint.pos, E, -a).x;
+        const float V0x = rotatedAbout(FTmpVanishings[0].vanishingPoint.pos, E, -a).x;
         if (c0.x <= V0x || c.x <= V0x) c.x = V0x + 0.5f;
       }
     }
@@ -492,7 +476,7 @@ void TPerspectiveData::limitFloorPoint(TPointF& pos, int32_t command) const {
       c.x = f2.x - 0.5f;
   }
   if (c == c0) return;
-  pos = rot(c, E, a);
+  pos = rotatedAbout(c, E, a);
 }
 
 void TPerspectiveData::correctFloorPoints(TPointF, int32_t command) {
@@ -509,10 +493,10 @@ void TPerspectiveData::correctFloorPoints(TPointF, int32_t command) {
     static const int kSameLine[4] = {2, 3, 0, 1}, kAcross[4] = {1, 0, 3, 2};
     if (command <= 14) {
       TPointF& R = *F[kSameLine[k]];
-      if (!X(V, K, R, along(R, a), R)) return;
+      if (!meetAny(V, K, R, alongAngle(R, a), R)) return;
     }
     TPointF& Q = *F[kAcross[k]];
-    X(V, Q, K, along(K, a), Q);
+    meetAny(V, Q, K, alongAngle(K, a), Q);
     return;
   }
   if ((kind != typeRulerPersTwo && kind != typeRulerPersThree) || FTmpVanishings.size() < 2) return;
@@ -521,26 +505,26 @@ void TPerspectiveData::correctFloorPoints(TPointF, int32_t command) {
   TPointF W0 = V0, W1 = V1;
   if (command <= 14) {
     const TPointF e2 = add(E, std::cos(a), std::sin(a));
-    if (!X(E, e2, f1, f3, W0) || !X(E, e2, f1, f2, W1)) return;
+    if (!meetAny(E, e2, f1, f3, W0) || !meetAny(E, e2, f1, f2, W1)) return;
   }
   switch (command) {
     case 11:
     case 14:
     case 25:
-      if (X(W0, f4, f1, W1, f2)) X(V0, f1, f4, V1, f3);
+      if (meetAny(W0, f4, f1, W1, f2)) meetAny(V0, f1, f4, V1, f3);
       break;
     case 22:
-      if (X(W0, f2, f1, W1, f2)) X(W0, f1, f3, W1, f3);
+      if (meetAny(W0, f2, f1, W1, f2)) meetAny(W0, f1, f3, W1, f3);
       break;
     case 12:
     case 13:
-      X(W0, f2, f3, W1, f4);
+      meetAny(W0, f2, f3, W1, f4);
       break;
     case 23:
-      if (X(W1, f2, f1, W0, f1)) X(W0, f2, f3, W1, f4);
+      if (meetAny(W1, f2, f1, W0, f1)) meetAny(W0, f2, f3, W1, f4);
       break;
     case 24:
-      if (X(W0, f3, f1, W1, f1)) X(W0, f2, f3, W1, f4);
+      if (meetAny(W0, f3, f1, W1, f1)) meetAny(W0, f2, f3, W1, f4);
       break;
     default:
       break;

@@ -8,8 +8,6 @@
 namespace zv {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 void handleDisc(TMTC& dst, TPointF pos, int32_t r, uint32_t fill) {
   if (!finitePt(pos)) return;
   const int32_t x = truncSat(pos.x), y = truncSat(pos.y);
@@ -112,11 +110,11 @@ void TPerspectiveData::drawPers(TMTC& dst, float viewRad, float viewScale, bool 
   if (g.wall2Visible && rulerType() != typeRulerPersOne) styledHandle(dst, g.heightPoint2, 3, 0xFFFCA23Cu);
   if (g.floorVisible) styledHandle(dst, g.widthPoint, 3, 0xFFFFFFFFu);
   const bool b = isFloorBelowEyeLevel(false);
-  const TPointF hz = truncOffset(ep, onScreen(b ? e.angle - kPi / 2 : e.angle + kPi / 2), 17);
+  const TPointF hz = truncOffset(ep, onScreen(b ? e.angle - kRulerPi / 2 : e.angle + kRulerPi / 2), 17);
   TPointF base = g.floorPoint1.pos;
   if (rulerType() == typeRulerPersOne)
     base = {(g.floorPoint1.pos.x + g.floorPoint2.pos.x) / 2, (g.floorPoint1.pos.y + g.floorPoint2.pos.y) / 2};
-  const TPointF gr = truncOffset(base, onScreen(b ? e.angle + kPi / 2 : e.angle - kPi / 2), 17);
+  const TPointF gr = truncOffset(base, onScreen(b ? e.angle + kRulerPi / 2 : e.angle - kRulerPi / 2), 17);
   handleDisc(dst, hz, g.horizonLevel.isActive ? 5 : 3, g.horizonLevel.isActive ? 0xFFFF0000u : 0xFF888888u);
   handleDisc(dst, gr, g.groundLevel.isActive ? 5 : 3, g.groundLevel.isActive ? 0xFFFF0000u : 0xFF888888u);
 }

@@ -6,18 +6,6 @@
 #include "rulers/rulerDraw.h"
 
 namespace zv {
-namespace {
-
-constexpr float kPi = 3.14159265358979f;
-constexpr float kLimit = 2147483648.0f;
-
-float wrapped(float a) {
-  normalizeAngle(a);
-  return a;
-}
-
-}  // namespace
-
 void TPerspectiveData::refreshViewLines() {
   copyLineData(FTmpEyeLevel, FViewEyeLevel);
   copyVanishings(FTmpVanishings, FViewVanishings);
@@ -53,7 +41,7 @@ void TPerspectiveData::turnAboutEye(float t) {
 void TPerspectiveData::rotEyeLevel(float angle, int32_t cmd) {
   if (cmd != 20 && cmd != 21) return;
   FTmpEyeLevel.angle = angle;
-  turnAboutEye(wrapped(angle - FEyeLevel.angle));
+  turnAboutEye(wrappedAngle(angle - FEyeLevel.angle));
 }
 
 // The vanishing point slides to where the turned line meets its track; both
@@ -68,12 +56,12 @@ void TPerspectiveData::turnGuideLine(TPointF pos, int32_t idx, int32_t command) 
   bool ok = false;
   if (idx == 2) {
     ok = size_t(idx) < FVanishingPoints.size() &&
-         lineIntersectionF(W, pos, m, FVanishingPoints[2].vanishingPoint.pos, n, kLimit);
+         lineIntersectionF(W, pos, m, FVanishingPoints[2].vanishingPoint.pos, n, kRulerLimit);
   } else {
     // The eye level as a line through the eye point along its angle.
     const TPointF e = FTmpEyeLevel.movePoint.pos;
     const TPointF e2{e.x + 10 * std::cos(FTmpEyeLevel.angle), e.y + 10 * std::sin(FTmpEyeLevel.angle)};
-    ok = lineIntersectionF(W, pos, m, e, e2, kLimit);
+    ok = lineIntersectionF(W, pos, m, e, e2, kRulerLimit);
   }
   if (!ok) return;
   W = limitPos(W);
@@ -113,7 +101,7 @@ void TPerspectiveData::movePoint(TPointF pos, int32_t idx, int32_t command) {
       dst->pos = moved(src->pos);
   } else if (command == 2 || command == 3) {
     (command == 2 ? FTmpEyeLevel.rotPoint1 : FTmpEyeLevel.rotPoint2).pos = pos;
-    float a = angleOfPointsF(FTmpEyeLevel.movePoint.pos, pos) + (command == 3 ? kPi : 0.0f);
+    float a = angleOfPointsF(FTmpEyeLevel.movePoint.pos, pos) + (command == 3 ? kRulerPi : 0.0f);
     normalizeAngle(a);
     FTmpEyeLevel.angle = a;
     turnAboutEye(a - FEyeLevel.angle);

@@ -9,54 +9,35 @@
 namespace zv {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kLimit = 2147483648.0f;
 // No view can hold more distinct lines than this; it bounds every loop below
 // whatever a damaged ruler holds.
 constexpr int32_t kMaxSteps = 1 << 16;
 
-bool X(TPointF a1, TPointF a2, TPointF b1, TPointF b2, TPointF& out) {
-  TPointF t{};
-  if (!lineIntersectionF(t, a1, a2, b1, b2, kLimit) || !finitePt(t)) return false;
-  out = t;
-  return true;
-}
-
-float d2(TPointF a, TPointF b) {
-  const float dx = a.x - b.x, dy = a.y - b.y;
-  return dx * dx + dy * dy;
-}
-
 TPointF plus(TPointF p, TPointF d, float k) {
   return {p.x + k * d.x, p.y + k * d.y};
 }
-TPointF rot(TPointF p, TPointF c, float a) {
-  if (a != 0) rotatePointF(p, c, a);
-  return p;
-}
-
 }  // namespace
 
 TPointF TPerspectiveData::viewUp() const {
   float s = FCanvasViewRad - FViewEyeLevel.angle;
-  if (FCanvasFlipHorizon) s = kPi - s;
+  if (FCanvasFlipHorizon) s = kRulerPi - s;
   return {std::sin(s), std::cos(s)};
 }
 
 float TPerspectiveData::getWallSpacing(size_t a, const std::vector<TPointF>& base) const {
   const TPointF eye = FViewEyeLevel.movePoint.pos;
   float s = FCanvasViewRad - FViewEyeLevel.angle;
-  if (FCanvasFlipHorizon) s = kPi - s;
+  if (FCanvasFlipHorizon) s = kRulerPi - s;
   const SPersGridData& g = FViewGridPoint;
   if (rulerType() == typeRulerPersOne) {
-    const TPointF f1t = rot(FTmpGridPoint.floorPoint1.pos, FTmpEyeLevel.movePoint.pos, -FTmpEyeLevel.angle);
+    const TPointF f1t = rotatedAbout(FTmpGridPoint.floorPoint1.pos, FTmpEyeLevel.movePoint.pos, -FTmpEyeLevel.angle);
     const float q = ((f1t.y - FTmpEyeLevel.movePoint.pos.y) / 2) / FTmpGridPoint.screenDistance;
     if (q == 0 || !finiteF(q)) return 10;
-    const TPointF f1 = rot(g.floorPoint1.pos, eye, s), w = rot(g.widthPoint.pos, eye, s);
+    const TPointF f1 = rotatedAbout(g.floorPoint1.pos, eye, s), w = rotatedAbout(g.widthPoint.pos, eye, s);
     const float D = ((f1.y - eye.y) / 2) / q;
     const TPointF h{eye.x - D, f1.y}, m{eye.x - D, w.y};
     TPointF t{};
-    if (!X(eye, m, h, {h.x + 10, h.y}, t)) return 10;
+    if (!meetFinite(eye, m, h, {h.x + 10, h.y}, t)) return 10;
     return std::fabs(h.x - t.x);
   }
   if (FViewVanishings.size() < 2 || base.size() < 2) return 1;
@@ -66,27 +47,27 @@ float TPerspectiveData::getWallSpacing(size_t a, const std::vector<TPointF>& bas
                   v1 = FViewVanishings[1].vanishingPoint.pos;
     const TPointF f1 = g.floorPoint1.pos;
     TPointF P{};
-    if (!X(v0, v1, f1, plus(f1, u, 10), P)) return 1;
-    const float e0 = std::sqrt(d2(v0, P)), e1 = std::sqrt(d2(v1, P));
+    if (!meetFinite(v0, v1, f1, plus(f1, u, 10), P)) return 1;
+    const float e0 = std::sqrt(dist2(v0, P)), e1 = std::sqrt(dist2(v1, P));
     const float R = std::sqrt((a == 0 ? e0 : e1) * (e0 + e1));
     const TPointF Mp = plus(a == 0 ? v0 : v1, u, R);
     TPointF Xp{};
-    if (!X(Mp, base[1], base[0], Wt, Xp)) return 1;
-    return std::sqrt(d2(Xp, base[0]));
+    if (!meetFinite(Mp, base[1], base[0], Wt, Xp)) return 1;
+    return std::sqrt(dist2(Xp, base[0]));
   }
   if (rulerType() != typeRulerPersThree || FViewVanishings.size() < 3) return 1;
-  const TPointF v0 = rot(FViewVanishings[0].vanishingPoint.pos, eye, s);
-  const TPointF v1 = rot(FViewVanishings[1].vanishingPoint.pos, eye, s);
-  const TPointF v2 = rot(FViewVanishings[2].vanishingPoint.pos, eye, s);
-  const TPointF f1 = rot(g.floorPoint1.pos, eye, s), wt = rot(Wt, eye, s), w = rot(g.widthPoint.pos, eye, s);
+  const TPointF v0 = rotatedAbout(FViewVanishings[0].vanishingPoint.pos, eye, s);
+  const TPointF v1 = rotatedAbout(FViewVanishings[1].vanishingPoint.pos, eye, s);
+  const TPointF v2 = rotatedAbout(FViewVanishings[2].vanishingPoint.pos, eye, s);
+  const TPointF f1 = rotatedAbout(g.floorPoint1.pos, eye, s), wt = rotatedAbout(Wt, eye, s), w = rotatedAbout(g.widthPoint.pos, eye, s);
   const TPointF V = a == 0 ? v0 : v1, O = a == 0 ? v1 : v0;
   TPointF P{}, Q{}, Bp{}, Xp{};
-  if (!X(v0, v1, f1, {f1.x, f1.y + 10}, P)) return 1;
+  if (!meetFinite(v0, v1, f1, {f1.x, f1.y + 10}, P)) return 1;
   const float e0 = std::fabs(v0.x - P.x), e1 = std::fabs(v1.x - P.x);
   const TPointF Mp{V.x, V.y + std::sqrt((a == 0 ? e0 : e1) * (e0 + e1))};
-  if (!X(f1, V, O, w, Q) || !X(Mp, Q, f1, {f1.x, f1.y + 10}, Bp)) return 1;
+  if (!meetFinite(f1, V, O, w, Q) || !meetFinite(Mp, Q, f1, {f1.x, f1.y + 10}, Bp)) return 1;
   float r = std::fabs(Bp.y - f1.y);
-  if (X(v2, wt, f1, O, Xp) && ((v2.y < f1.y && Xp.y < wt.y) || (v2.y > f1.y && Xp.y > wt.y))) r = -r;
+  if (meetFinite(v2, wt, f1, O, Xp) && ((v2.y < f1.y && Xp.y < wt.y) || (v2.y > f1.y && Xp.y > wt.y))) r = -r;
   return r;
 }
 
@@ -109,36 +90,36 @@ void TPerspectiveData::drawFloorGrid(TMTC& dst, size_t a) {
   const uint32_t fc = g.floorColor;
 
   TPointF D{}, B{}, G0{};
-  if (!X(w, across(w), f1, V, D) || !X(w, across(w), C0, V, B)) return;
+  if (!meetFinite(w, across(w), f1, V, D) || !meetFinite(w, across(w), C0, V, B)) return;
   TPointF E = f1, C = C0;
-  if (!X(E, B, C, D, G0)) return;
+  if (!meetFinite(E, B, C, D, G0)) return;
   if (one && floorVis) drawGuideLine(dst, E, C, fc);
   if (floorVis) drawGuideLine(dst, D, B, fc);
-  const float dmax = d2(f1, S);
+  const float dmax = dist2(f1, S);
   const TPointF wallTo = three ? (Wt == V2 ? f2 : V2) : plus(Wt, u, 10);
   TPointF b{};
-  if (!X(f1, C0, Wt, wallTo, b)) return;
+  if (!meetFinite(f1, C0, Wt, wallTo, b)) return;
   std::vector<TPointF> base{b};
   for (int32_t step = 0; step < kMaxSteps; ++step) {
     TPointF M{}, F{}, G{};
-    if (!X(D, B, V, G0, M) || !X(E, M, V, C0, F)) break;
-    if (!X(F, one ? plus(F, dl, 10) : O, V, f1, G)) break;
+    if (!meetFinite(D, B, V, G0, M) || !meetFinite(E, M, V, C0, F)) break;
+    if (!meetFinite(F, one ? plus(F, dl, 10) : O, V, f1, G)) break;
     E = D;
     C = B;
     D = G;
     B = F;
-    if (d2(D, E) <= T || d2(B, C) <= T) break;
+    if (dist2(D, E) <= T || dist2(B, C) <= T) break;
     if (base.size() < 1023) {
       TPointF p{};
-      if (!X(b, V, C, E, p)) return;
+      if (!meetFinite(b, V, C, E, p)) return;
       base.push_back(p);
     }
-    if (d2(f1, D) >= dmax) break;
+    if (dist2(f1, D) >= dmax) break;
     if (floorVis) drawGuideLine(dst, D, B, fc);
   }
   if (one && floorVis) drawGuideLine(dst, f3, f4, fc);
   TPointF last{};
-  if (!X(b, V, a == 0 ? f4 : f2, a == 0 ? f3 : f4, last)) return;
+  if (!meetFinite(b, V, a == 0 ? f4 : f2, a == 0 ? f3 : f4, last)) return;
   base.push_back(last);
   const float x = getWallSpacing(a, base);
   // A spacing of zero or a damaged one steps nowhere: the spaced lines are left out.
@@ -147,11 +128,11 @@ void TPerspectiveData::drawFloorGrid(TMTC& dst, size_t a) {
   if (one && floorVis && spaced && x > 0) {
     const TPointF m{(f1.x + f2.x) / 2, (f1.y + f2.y) / 2};
     TPointF Vf{};
-    if (X(V, m, f3, f4, Vf)) {
+    if (meetFinite(V, m, f3, f4, Vf)) {
       drawGuideLine(dst, m, Vf, fc);
       const float T1 = std::max(FCanvasViewScale, 1.0f) * std::max(FCanvasViewScale, 1.0f);
       for (int side = 0; side < 2; ++side) {
-        const float K = std::sqrt(d2(m, side ? f2 : f1)), k = side ? x : -x;
+        const float K = std::sqrt(dist2(m, side ? f2 : f1)), k = side ? x : -x;
         TPointF q = m, lastFar = Vf;
         float sum = 0;
         bool failed = false;
@@ -160,11 +141,11 @@ void TPerspectiveData::drawFloorGrid(TMTC& dst, size_t a) {
           if (sum >= K) break;
           q = plus(q, dl, k);
           TPointF nearP{}, farP{};
-          if (!X(V, q, f1, f2, nearP) || !X(V, q, f3, f4, farP)) {
+          if (!meetFinite(V, q, f1, f2, nearP) || !meetFinite(V, q, f3, f4, farP)) {
             failed = true;
             break;
           }
-          if (d2(farP, lastFar) > T1) {
+          if (dist2(farP, lastFar) > T1) {
             drawGuideLine(dst, nearP, farP, fc);
             lastFar = farP;
           }
@@ -181,15 +162,15 @@ void TPerspectiveData::drawFloorGrid(TMTC& dst, size_t a) {
   if (!three) {
     for (const TPointF& p : base) {
       TPointF top{};
-      if (X(V, Wt, p, plus(p, u, 10), top)) drawGuideLine(dst, p, top, wc);
+      if (meetFinite(V, Wt, p, plus(p, u, 10), top)) drawGuideLine(dst, p, top, wc);
     }
     drawGuideLine(dst, P0, Pn, wc);
     if (spaced) {
       const TPointF eye = FViewEyeLevel.movePoint.pos;
       float s = FCanvasViewRad - FViewEyeLevel.angle;
-      if (FCanvasFlipHorizon) s = kPi - s;
-      const TPointF wt = rot(Wt, eye, s), p0 = rot(P0, eye, s);
-      const float e = wt.y >= p0.y ? x : -x, Hh = std::sqrt(d2(P0, Wt));
+      if (FCanvasFlipHorizon) s = kRulerPi - s;
+      const TPointF wt = rotatedAbout(Wt, eye, s), p0 = rotatedAbout(P0, eye, s);
+      const float e = wt.y >= p0.y ? x : -x, Hh = std::sqrt(dist2(P0, Wt));
       TPointF q = P0;
       float acc = 0;
       for (int32_t step = 0; step < kMaxSteps; ++step) {
@@ -197,40 +178,40 @@ void TPerspectiveData::drawFloorGrid(TMTC& dst, size_t a) {
         if (acc >= Hh) break;
         q = plus(q, u, e);
         TPointF k{};
-        if (!X(q, V, Pn, plus(Pn, u, 10), k)) return;
+        if (!meetFinite(q, V, Pn, plus(Pn, u, 10), k)) return;
         drawGuideLine(dst, q, k, wc);
       }
     }
     TPointF tp{};
-    if (X(V, Wt, Pn, plus(Pn, u, 10), tp)) drawGuideLine(dst, tp, Wt, wc);
+    if (meetFinite(V, Wt, Pn, plus(Pn, u, 10), tp)) drawGuideLine(dst, tp, Wt, wc);
     return;
   }
   for (const TPointF& p : base) {
     TPointF top{};
-    if (X(V, Wt, V2, p, top)) drawGuideLine(dst, p, top, wc);
+    if (meetFinite(V, Wt, V2, p, top)) drawGuideLine(dst, p, top, wc);
   }
   drawGuideLine(dst, P0, Pn, wc);
   const float gAng = angleOfPointsF(V2, f1);
   const TPointF q0{f1.x - x * std::cos(gAng), f1.y - x * std::sin(gAng)};
   TPointF P1{}, N1{}, F1{}, Cc{};
-  if (spaced && X(q0, O, P0, V2, P1) && X(P1, V, V2, P0, N1) && X(P1, V, V2, Pn, F1) &&
-      X(P0, F1, N1, Pn, Cc)) {
-    const float Hw = d2(P0, Wt);
-    if (d2(P0, N1) < Hw) drawGuideLine(dst, N1, F1, wc);
+  if (spaced && meetFinite(q0, O, P0, V2, P1) && meetFinite(P1, V, V2, P0, N1) && meetFinite(P1, V, V2, Pn, F1) &&
+      meetFinite(P0, F1, N1, Pn, Cc)) {
+    const float Hw = dist2(P0, Wt);
+    if (dist2(P0, N1) < Hw) drawGuideLine(dst, N1, F1, wc);
     TPointF I = P0, K = Pn, M = N1, R = F1;
     for (int32_t step = 0; step < kMaxSteps; ++step) {
       TPointF Mm{}, Fn{}, Nn{};
-      if (!X(M, R, Cc, V2, Mm) || !X(I, Mm, Pn, V2, Fn) || !X(Fn, V, P0, V2, Nn)) break;
+      if (!meetFinite(M, R, Cc, V2, Mm) || !meetFinite(I, Mm, Pn, V2, Fn) || !meetFinite(Fn, V, P0, V2, Nn)) break;
       I = M;
       K = R;
       M = Nn;
       R = Fn;
-      if (!(d2(M, I) > T && d2(R, K) > T && d2(P0, M) < Hw)) break;
+      if (!(dist2(M, I) > T && dist2(R, K) > T && dist2(P0, M) < Hw)) break;
       drawGuideLine(dst, M, R, wc);
     }
   }
   TPointF tp{};
-  if (X(V, Wt, V2, Pn, tp)) drawGuideLine(dst, tp, Wt, wc);
+  if (meetFinite(V, Wt, V2, Pn, tp)) drawGuideLine(dst, tp, Wt, wc);
 }
 
 }  // namespace zv

@@ -6,28 +6,8 @@
 #include "rulers/rulerDraw.h"
 
 namespace zv {
-namespace {
-
-constexpr float kLimit = 2147483648.0f;
-
-bool X(TPointF a1, TPointF a2, TPointF b1, TPointF b2, TPointF& out) {
-  TPointF t{};
-  if (!lineIntersectionF(t, a1, a2, b1, b2, kLimit) || !finitePt(t)) return false;
-  out = t;
-  return true;
-}
-float d2(TPointF a, TPointF b) {
-  return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
-}
-TPointF rot(TPointF p, TPointF c, float a) {
-  if (a != 0) rotatePointF(p, c, a);
-  return p;
-}
-
-}  // namespace
-
 void TPerspectiveData::reaim(SPersLineData& l, TPointF V, TPointF q) {
-  const float r = std::sqrt(d2(V, l.movePoint.pos));
+  const float r = std::sqrt(dist2(V, l.movePoint.pos));
   l.angle = angleOfPointsF(V, q);
   l.movePoint.pos = {V.x + r * std::cos(l.angle), V.y + r * std::sin(l.angle)};
 }
@@ -37,8 +17,8 @@ bool TPerspectiveData::isValidFloor(bool isEditing) const {
   const SPersGridData& g = isEditing ? FTmpGridPoint : FGridPoint;
   const TPointF e = el.movePoint.pos;
   const float a = -el.angle;
-  const TPointF f1 = rot(g.floorPoint1.pos, e, a), f2 = rot(g.floorPoint2.pos, e, a);
-  const TPointF f3 = rot(g.floorPoint3.pos, e, a), f4 = rot(g.floorPoint4.pos, e, a);
+  const TPointF f1 = rotatedAbout(g.floorPoint1.pos, e, a), f2 = rotatedAbout(g.floorPoint2.pos, e, a);
+  const TPointF f3 = rotatedAbout(g.floorPoint3.pos, e, a), f4 = rotatedAbout(g.floorPoint4.pos, e, a);
   if (rulerType() == typeRulerPersOne) {
     auto split = [&](TPointF p, TPointF q) { return (e.y <= p.y && e.y > q.y) || (p.y <= e.y && e.y < q.y); };
     return !split(f1, f2) && !split(f3, f4);
@@ -57,9 +37,9 @@ void TPerspectiveData::limitWidthPoint(TPointF& pos) const {
   const TPointF e = FTmpEyeLevel.movePoint.pos;
   const float a = FTmpEyeLevel.angle;
   const SPersGridData& g = FTmpGridPoint;
-  const TPointF f1 = rot(g.floorPoint1.pos, e, -a), f2 = rot(g.floorPoint2.pos, e, -a),
-                f3 = rot(g.floorPoint3.pos, e, -a), f4 = rot(g.floorPoint4.pos, e, -a);
-  const TPointF p = rot(pos, e, -a);
+  const TPointF f1 = rotatedAbout(g.floorPoint1.pos, e, -a), f2 = rotatedAbout(g.floorPoint2.pos, e, -a),
+                f3 = rotatedAbout(g.floorPoint3.pos, e, -a), f4 = rotatedAbout(g.floorPoint4.pos, e, -a);
+  const TPointF p = rotatedAbout(pos, e, -a);
   const bool sideA = e.y <= f1.y;
   TPointF out = p;
   if (kind == typeRulerPersOne) {
@@ -76,28 +56,28 @@ void TPerspectiveData::limitWidthPoint(TPointF& pos) const {
         out = {m34.x, m34.y - 0.1f};
     }
   } else if ((kind == typeRulerPersTwo || kind == typeRulerPersThree) && FTmpVanishings.size() >= 2) {
-    const TPointF V0 = rot(FTmpVanishings[0].vanishingPoint.pos, e, -a);
-    const TPointF V1 = rot(FTmpVanishings[1].vanishingPoint.pos, e, -a);
+    const TPointF V0 = rotatedAbout(FTmpVanishings[0].vanishingPoint.pos, e, -a);
+    const TPointF V1 = rotatedAbout(FTmpVanishings[1].vanishingPoint.pos, e, -a);
     TPointF u{};
-    if (!X(V0, V1, p, f1, u)) return;
+    if (!meetFinite(V0, V1, p, f1, u)) return;
     const bool behind = sideA ? p.y < f1.y : p.y > f1.y;
     const float back = angleOfPointsF(u, f1);
     if (behind) {
       TPointF F{}, G{};
-      if (!X(f1, u, V0, f2, F) || !X(f1, u, V1, f3, G)) return;
-      const float dF = d2(F, f1), dG = d2(G, f1);
+      if (!meetFinite(f1, u, V0, f2, F) || !meetFinite(f1, u, V1, f3, G)) return;
+      const float dF = dist2(F, f1), dG = dist2(G, f1);
       TPointF Xp = dF < dG ? F : G;
       if (dF == dG) Xp = (F.x != G.x && F.x - f1.x >= G.x - f1.x) ? G : F;
       if (sideA ? p.y > Xp.y : p.y < Xp.y) return;
-      out = rot({Xp.x + 0.1f, Xp.y}, Xp, back);
+      out = rotatedAbout({Xp.x + 0.1f, Xp.y}, Xp, back);
     } else {
-      out = rot({f1.x + 0.1f, f1.y}, f1, -back);
+      out = rotatedAbout({f1.x + 0.1f, f1.y}, f1, -back);
     }
   } else {
     return;
   }
   if (out == p) return;
-  pos = rot(out, e, a);
+  pos = rotatedAbout(out, e, a);
 }
 
 void TPerspectiveData::updateFloorByVanishing(int32_t idx) {
@@ -106,8 +86,8 @@ void TPerspectiveData::updateFloorByVanishing(int32_t idx) {
   if (rulerType() == typeRulerPersOne) {
     if (FTmpVanishings.empty()) return;
     const TPointF V0 = FTmpVanishings[0].vanishingPoint.pos;
-    if (X(V0, g.floorPoint1.pos, g.floorPoint4.pos, g.floorPoint3.pos, P) &&
-        X(V0, g.floorPoint2.pos, g.floorPoint4.pos, g.floorPoint3.pos, Q)) {
+    if (meetFinite(V0, g.floorPoint1.pos, g.floorPoint4.pos, g.floorPoint3.pos, P) &&
+        meetFinite(V0, g.floorPoint2.pos, g.floorPoint4.pos, g.floorPoint3.pos, Q)) {
       g.floorPoint3.pos = P;
       g.floorPoint4.pos = Q;
     }
@@ -116,14 +96,14 @@ void TPerspectiveData::updateFloorByVanishing(int32_t idx) {
   if (FTmpVanishings.size() < 2) return;
   const TPointF V0 = FTmpVanishings[0].vanishingPoint.pos, V1 = FTmpVanishings[1].vanishingPoint.pos;
   if (idx == 0) {
-    if (X(V0, g.floorPoint1.pos, V1, g.floorPoint3.pos, P) &&
-        X(V0, g.floorPoint2.pos, V1, g.floorPoint4.pos, Q)) {
+    if (meetFinite(V0, g.floorPoint1.pos, V1, g.floorPoint3.pos, P) &&
+        meetFinite(V0, g.floorPoint2.pos, V1, g.floorPoint4.pos, Q)) {
       g.floorPoint3.pos = P;
       g.floorPoint4.pos = Q;
     }
   } else if (idx == 1) {
-    if (X(V1, g.floorPoint1.pos, V0, g.floorPoint2.pos, P) &&
-        X(V1, g.floorPoint3.pos, V0, g.floorPoint4.pos, Q)) {
+    if (meetFinite(V1, g.floorPoint1.pos, V0, g.floorPoint2.pos, P) &&
+        meetFinite(V1, g.floorPoint3.pos, V0, g.floorPoint4.pos, Q)) {
       g.floorPoint2.pos = P;
       g.floorPoint4.pos = Q;
     }
@@ -154,7 +134,7 @@ void TPerspectiveData::moveVanishingPoint(TPointF V, int32_t idx) {
   auto slide = [&](SPersLineData& l, TPointF onLine, TPointF aim) {
     l.angle = angleOfPointsF(V, aim);
     const TPointF m = l.movePoint.pos;
-    return X(V, onLine, m, {m.x + 10 * std::cos(ea), m.y + 10 * std::sin(ea)}, l.movePoint.pos);
+    return meetFinite(V, onLine, m, {m.x + 10 * std::cos(ea), m.y + 10 * std::sin(ea)}, l.movePoint.pos);
   };
   if (slide(v.persLine1, g.floorPoint1.pos, g.floorPoint1.pos))
     slide(v.persLine2, idx == 0 ? g.floorPoint2.pos : g.floorPoint3.pos, g.floorPoint4.pos);
@@ -173,8 +153,8 @@ void TPerspectiveData::moveHorizonLevel(TPointF pos) {
   if (rulerType() == typeRulerPersOne && !FVanishingPoints.empty()) {
     const TPointF V = moved(FVanishingPoints[0].vanishingPoint.pos);
     TPointF N3{}, N4{};
-    if (X(st.floorPoint3.pos, perp2(st.floorPoint3.pos), V, g.floorPoint1.pos, N3) &&
-        X(st.floorPoint4.pos, perp2(st.floorPoint4.pos), V, g.floorPoint2.pos, N4)) {
+    if (meetFinite(st.floorPoint3.pos, perp2(st.floorPoint3.pos), V, g.floorPoint1.pos, N3) &&
+        meetFinite(st.floorPoint4.pos, perp2(st.floorPoint4.pos), V, g.floorPoint2.pos, N4)) {
       g.floorPoint3.pos = N3;
       g.floorPoint4.pos = N4;
       FTmpEyeLevel.movePoint.pos = moved(FEyeLevel.movePoint.pos);
@@ -187,9 +167,9 @@ void TPerspectiveData::moveHorizonLevel(TPointF pos) {
                   V1 = moved(FVanishingPoints[1].vanishingPoint.pos);
     TPointF N2{}, N3{}, N4{};
     if (V0.y != st.floorPoint1.pos.y &&
-        X(st.floorPoint3.pos, perp2(st.floorPoint3.pos), V0, g.floorPoint1.pos, N3) &&
-        X(st.floorPoint2.pos, perp2(st.floorPoint2.pos), V1, g.floorPoint1.pos, N2) &&
-        X(V0, N2, V1, N3, N4)) {
+        meetFinite(st.floorPoint3.pos, perp2(st.floorPoint3.pos), V0, g.floorPoint1.pos, N3) &&
+        meetFinite(st.floorPoint2.pos, perp2(st.floorPoint2.pos), V1, g.floorPoint1.pos, N2) &&
+        meetFinite(V0, N2, V1, N3, N4)) {
       g.floorPoint3.pos = N3;
       g.floorPoint2.pos = N2;
       g.floorPoint4.pos = N4;
@@ -219,8 +199,8 @@ void TPerspectiveData::moveGroundLevel(TPointF pos) {
     const TPointF V0 = FVanishingPoints[0].vanishingPoint.pos;
     const TPointF N2{st.floorPoint2.pos.x + d.x, st.floorPoint2.pos.y + d.y};
     TPointF N3{}, N4{};
-    if (X(st.floorPoint3.pos, perp2(st.floorPoint3.pos), N1, V0, N3) &&
-        X(st.floorPoint4.pos, perp2(st.floorPoint4.pos), N2, V0, N4)) {
+    if (meetFinite(st.floorPoint3.pos, perp2(st.floorPoint3.pos), N1, V0, N3) &&
+        meetFinite(st.floorPoint4.pos, perp2(st.floorPoint4.pos), N2, V0, N4)) {
       g.floorPoint1.pos = N1;
       g.floorPoint3.pos = N3;
       g.floorPoint2.pos = N2;
@@ -232,8 +212,8 @@ void TPerspectiveData::moveGroundLevel(TPointF pos) {
              N1.y != FEyeLevel.movePoint.pos.y) {
     const TPointF V0 = FVanishingPoints[0].vanishingPoint.pos, V1 = FVanishingPoints[1].vanishingPoint.pos;
     TPointF N2{}, N3{}, N4{};
-    if (X(st.floorPoint3.pos, perp2(st.floorPoint3.pos), V0, N1, N3) &&
-        X(st.floorPoint2.pos, perp2(st.floorPoint2.pos), V1, N1, N2) && X(V0, N2, V1, N3, N4)) {
+    if (meetFinite(st.floorPoint3.pos, perp2(st.floorPoint3.pos), V0, N1, N3) &&
+        meetFinite(st.floorPoint2.pos, perp2(st.floorPoint2.pos), V1, N1, N2) && meetFinite(V0, N2, V1, N3, N4)) {
       g.floorPoint1.pos = N1;
       g.floorPoint3.pos = N3;
       g.floorPoint2.pos = N2;
@@ -268,10 +248,10 @@ void TPerspectiveData::moveFloorOnePoint(int32_t command) {
     const TPointF e = FTmpEyeLevel.movePoint.pos;
     const float a = FTmpEyeLevel.angle;
     TPointF V{};
-    if (X(C, *F[kD[k]], e, {e.x + 10 * std::cos(a), e.y + 10 * std::sin(a)}, V)) {
+    if (meetFinite(C, *F[kD[k]], e, {e.x + 10 * std::cos(a), e.y + 10 * std::sin(a)}, V)) {
       v.vanishingPoint.pos = V;
       TPointF& O = *F[kO[k]];
-      X(*F[kN[k]], V, O, {O.x + 10 * std::cos(a), O.y + 10 * std::sin(a)}, O);
+      meetFinite(*F[kN[k]], V, O, {O.x + 10 * std::cos(a), O.y + 10 * std::sin(a)}, O);
     }
   }
   const TPointF V0 = v.vanishingPoint.pos;
@@ -287,8 +267,8 @@ void TPerspectiveData::moveFloorTwoPoint(int32_t command) {
     const TPointF e = FTmpEyeLevel.movePoint.pos;
     const float a = FTmpEyeLevel.angle;
     const TPointF e2{e.x + 10 * std::cos(a), e.y + 10 * std::sin(a)};
-    X(e, e2, g.floorPoint1.pos, g.floorPoint3.pos, FTmpVanishings[0].vanishingPoint.pos);
-    X(e, e2, g.floorPoint1.pos, g.floorPoint2.pos, FTmpVanishings[1].vanishingPoint.pos);
+    meetFinite(e, e2, g.floorPoint1.pos, g.floorPoint3.pos, FTmpVanishings[0].vanishingPoint.pos);
+    meetFinite(e, e2, g.floorPoint1.pos, g.floorPoint2.pos, FTmpVanishings[1].vanishingPoint.pos);
   }
   for (int k = 0; k < 2; ++k) {
     SVanishingPoint& v = FTmpVanishings[size_t(k)];

@@ -8,23 +8,11 @@
 namespace zv {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kLimit = 2147483648.0f;
-
-bool X(TPointF a1, TPointF a2, TPointF b1, TPointF b2, TPointF& out) {
-  TPointF t{};
-  if (!lineIntersectionF(t, a1, a2, b1, b2, kLimit) || !finitePt(t)) return false;
-  out = t;
-  return true;
-}
 float dist(TPointF a, TPointF b) {
   return std::hypot(a.x - b.x, a.y - b.y);
 }
-TPointF along(TPointF p, float t, float len = 10) {
-  return {p.x + len * std::cos(t), p.y + len * std::sin(t)};
-}
 TPointF toward(TPointF from, TPointF to, float len) {
-  return along(from, angleOfPointsF(from, to), len);
+  return alongAngle(from, angleOfPointsF(from, to), len);
 }
 
 }  // namespace
@@ -38,15 +26,15 @@ void TPerspectiveData::updateFloorByPersLine(int32_t idx, int32_t command) {
     return std::pair{v.vanishingPoint.pos, (j == 1 ? v.persLine1 : v.persLine2).movePoint.pos};
   };
   auto cut = [&](std::pair<TPointF, TPointF> l, TPointF b1, TPointF b2, TPointF& out) {
-    return X(l.first, l.second, b1, b2, out);
+    return meetFinite(l.first, l.second, b1, b2, out);
   };
   if (rulerType() == typeRulerPersOne) {
     if (FTmpVanishings.empty()) return;
     const float a0 = FEyeLevel.angle;
-    cut(L(0, 1), s.floorPoint1.pos, along(s.floorPoint1.pos, a0), F1) &&
-        cut(L(0, 2), s.floorPoint2.pos, along(s.floorPoint2.pos, a0), F2) &&
-        cut(L(0, 1), s.floorPoint3.pos, along(s.floorPoint3.pos, a0), F3) &&
-        cut(L(0, 2), s.floorPoint4.pos, along(s.floorPoint4.pos, a0), F4);
+    cut(L(0, 1), s.floorPoint1.pos, alongAngle(s.floorPoint1.pos, a0), F1) &&
+        cut(L(0, 2), s.floorPoint2.pos, alongAngle(s.floorPoint2.pos, a0), F2) &&
+        cut(L(0, 1), s.floorPoint3.pos, alongAngle(s.floorPoint3.pos, a0), F3) &&
+        cut(L(0, 2), s.floorPoint4.pos, alongAngle(s.floorPoint4.pos, a0), F4);
     return;
   }
   if (idx < 0 || idx > 1 || FTmpVanishings.size() < 2) return;
@@ -61,7 +49,7 @@ void TPerspectiveData::updateFloorByPersLine(int32_t idx, int32_t command) {
     } else if (turn) {
       if (!cut(L(0, 2), V1, F1, F2)) return;
     }
-    if (command == 8 || turn) X(V0, F2, V1, F3, F4);
+    if (command == 8 || turn) meetFinite(V0, F2, V1, F3, F4);
     return;
   }
   if (command == 5 || turn) {
@@ -72,7 +60,7 @@ void TPerspectiveData::updateFloorByPersLine(int32_t idx, int32_t command) {
   } else if (turn) {
     if (!cut(L(1, 2), V0, F1, F3)) return;
   }
-  if (command == 8 || turn) X(V0, F2, V1, F3, F4);
+  if (command == 8 || turn) meetFinite(V0, F2, V1, F3, F4);
 }
 
 void TPerspectiveData::updateWidthPoint() {
@@ -116,7 +104,7 @@ void TPerspectiveData::updateHeightPoints() {
   // One wall: its top Hs over the edge F1s-Es (E the edge's far corner), leaning on Vs.
   auto wall = [&](TPointF Hs, TPointF Es, TPointF E, TPointF Vs, TPointF V, TPointF& H) {
     TPointF Xp{};
-    if (!X(Hs, vert(Hs), F1s, Es, Xp)) return;
+    if (!meetFinite(Hs, vert(Hs), F1s, Es, Xp)) return;
     const float sfrac = 1 - dist(Xp, Es) / dist(F1s, Es);
     const TPointF X2 = toward(F1, E, sfrac * dist(F1, E));
     if (kind == typeRulerPersOne) {
@@ -125,9 +113,9 @@ void TPerspectiveData::updateHeightPoints() {
       return;
     }
     TPointF Y{};
-    if (!X(F1s, vert(F1s), Hs, Vs, Y)) return;
+    if (!meetFinite(F1s, vert(F1s), Hs, Vs, Y)) return;
     const TPointF Y2{Y.x + F1.x - F1s.x, Y.y + F1.y - F1s.y};
-    X(X2, vert(X2), Y2, V, H);
+    meetFinite(X2, vert(X2), Y2, V, H);
   };
   if (kind == typeRulerPersOne) {
     wall(s.heightPoint1.pos, s.floorPoint2.pos, g.floorPoint2.pos, {}, {}, g.heightPoint1.pos);
@@ -148,12 +136,12 @@ void TPerspectiveData::updateHeightPointsThreePoint() {
   const TPointF V2s = FVanishingPoints[2].vanishingPoint.pos, V2 = FTmpVanishings[2].vanishingPoint.pos;
   auto wall = [&](TPointF Hs, TPointF Es, TPointF E, TPointF Vs, TPointF V, TPointF& H) {
     TPointF Xp{}, Y{};
-    if (!X(Hs, V2s, Es, F1s, Xp)) return;
+    if (!meetFinite(Hs, V2s, Es, F1s, Xp)) return;
     const float sfrac = 1 - dist(Xp, Es) / dist(F1s, Es);
-    if (!X(F1s, V2s, Hs, Vs, Y)) return;
+    if (!meetFinite(F1s, V2s, Hs, Vs, Y)) return;
     const float u = dist(F1s, Y) / dist(F1s, V2s);
     const TPointF X2 = toward(F1, E, sfrac * dist(F1, E)), Y2 = toward(F1, V2, u * dist(F1, V2));
-    X(X2, V2, Y2, V, H);
+    meetFinite(X2, V2, Y2, V, H);
   };
   wall(s.heightPoint1.pos, s.floorPoint2.pos, g.floorPoint2.pos, FVanishingPoints[1].vanishingPoint.pos,
        FTmpVanishings[1].vanishingPoint.pos, g.heightPoint1.pos);
@@ -177,15 +165,15 @@ void TPerspectiveData::moveHeightPoint(TPointF pos, int32_t command) {
     const float a = FTmpEyeLevel.angle;
     const TPointF up{10 * std::sin(-a), 10 * std::cos(-a)};
     TPointF B{};
-    if (!X(pos, Vm, F1, {F1.x + up.x, F1.y + up.y}, B)) return;
-    X(B, Vo, Ho, {Ho.x + up.x, Ho.y + up.y}, Ho);
+    if (!meetFinite(pos, Vm, F1, {F1.x + up.x, F1.y + up.y}, B)) return;
+    meetFinite(B, Vo, Ho, {Ho.x + up.x, Ho.y + up.y}, Ho);
     return;
   }
   if (FTmpVanishings.size() < 3) return;
   const TPointF V2 = FTmpVanishings[2].vanishingPoint.pos;
   TPointF C{}, D{};
-  if (!X(pos, Vm, V2, F1, C) || !X(Ho, V2, Vo, F1, D)) return;
-  X(C, Vo, V2, D, Ho);
+  if (!meetFinite(pos, Vm, V2, F1, C) || !meetFinite(Ho, V2, Vo, F1, D)) return;
+  meetFinite(C, Vo, V2, D, Ho);
 }
 
 }  // namespace zv

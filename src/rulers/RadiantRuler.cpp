@@ -9,7 +9,6 @@
 
 namespace zv {
 namespace {
-constexpr float kLimit = 2147483648.0f;
 }
 
 TRadiantData::TRadiantData(const sRect& r, bool initialRuler) : TRulerData(typeRulerRadiation, initialRuler) {
@@ -50,7 +49,7 @@ void TRadiantData::snapPaint(const TPointF* pos1, TPointF* pos2) const {
   const float p = e + 1.5707964f;
   const TPointF q2{pos2->x + 10 * std::cos(p), pos2->y + 10 * std::sin(p)};
   TPointF out{};
-  if (lineIntersectionF(out, c, c2, *pos2, q2, kLimit)) *pos2 = out;
+  if (lineIntersectionF(out, c, c2, *pos2, q2, kRulerLimit)) *pos2 = out;
 }
 
 void TRadiantData::changeSize(const sFSize& r) {
@@ -87,11 +86,11 @@ void TRadiantData::drawRuler(TMTC& dst, TPointF pos, float viewRad, float, bool 
     bool met = false;
     if (f != 90 && f != -90) {
       const float ex = right ? W : 0;
-      met = lineIntersectionF(end, pos, s, {ex, 0}, {ex, H}, kLimit) && end.y < H;
+      met = lineIntersectionF(end, pos, s, {ex, 0}, {ex, H}, kRulerLimit) && end.y < H;
     }
     if (!met) {
       const float ey = down ? H : 0;
-      met = lineIntersectionF(end, pos, s, {0, ey}, {W, ey}, kLimit);
+      met = lineIntersectionF(end, pos, s, {0, ey}, {W, ey}, kRulerLimit);
     }
     if (!met) continue;
     drawGuideLine(dst, s, end, r.color);

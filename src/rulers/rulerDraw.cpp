@@ -1,5 +1,7 @@
 #include "rulers/rulerDraw.h"
 
+#include "rulers/rulerMngr.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,6 +35,11 @@ void drawGuideLine(TMTC& dst, TPointF a, TPointF b, uint32_t col) {
 bool canSnapPaintingTool(TToolDetail toolMode, TToolSubKind toolSubMode) {
   if (uint8_t(toolMode) > uint8_t(tdDodge3)) return false;
   return !(toolSubMode >= tskDrawLine && toolSubMode <= tskDrawPolygon);
+}
+
+float wrappedAngle(float a) {
+  normalizeAngle(a);
+  return a;
 }
 
 }  // namespace zv

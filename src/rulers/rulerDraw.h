@@ -1,6 +1,7 @@
 // Small helpers the ruler kinds share: guide lines stored into the ruler image,
 // the painting-tool snap rule, and saturating view positions.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "pixels/TTC.h"
@@ -29,6 +30,33 @@ inline bool finiteF(float v) {
 }
 inline bool finitePt(TPointF p) {
   return finiteF(p.x) && finiteF(p.y);
+}
+
+// ---- the ruler kinds' plane geometry, in single precision as they store it ----
+constexpr float kRulerPi = 3.14159265358979f;
+// The farthest a meeting point of two guide lines is still taken.
+constexpr float kRulerLimit = 2147483648.0f;
+// a brought into the rulers' angle range.
+float wrappedAngle(float a);
+// Where the lines a1-a2 and b1-b2 meet, when they meet within the limit at a finite point.
+inline bool meetFinite(TPointF a1, TPointF a2, TPointF b1, TPointF b2, TPointF& out) {
+  TPointF t{};
+  if (!lineIntersectionF(t, a1, a2, b1, b2, kRulerLimit) || !finitePt(t)) return false;
+  out = t;
+  return true;
+}
+inline float dist2(TPointF a, TPointF b) {
+  const float dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+// p turned about c by a (no turn at all for 0, not even its rounding).
+inline TPointF rotatedAbout(TPointF p, TPointF c, float a) {
+  if (a != 0) rotatePointF(p, c, a);
+  return p;
+}
+// The point len away from p in direction angle.
+inline TPointF alongAngle(TPointF p, float angle, float len = 10) {
+  return {p.x + len * std::cos(angle), p.y + len * std::sin(angle)};
 }
 
 }  // namespace zv

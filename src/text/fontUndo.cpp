@@ -5,7 +5,7 @@
 namespace zv {
 
 namespace {
-std::unique_ptr<TEditTextData> copyOf(const TEditTextData& d) {
+std::unique_ptr<TEditTextData> copyOfTextData(const TEditTextData& d) {
   auto c = std::make_unique<TEditTextData>();
   c->copy(d);
   return c;
@@ -34,7 +34,7 @@ bool TTextUndoDataList::removeData(int32_t idx, std::unique_ptr<TEditTextData>* 
 bool TTextUndoMngr::pushUndo(const TEditTextData& data, int32_t curIdx, TEditType et, TTextUndoType ut) {
   FRedoList.clear();
   if (et > etChangeAlign) return false;
-  auto c = copyOf(data);
+  auto c = copyOfTextData(data);
   if (!FUndoList.empty() && et == FOldEditType) {
     TTextUndoDataList& last = *FUndoList.back();
     bool merge = false;
@@ -72,7 +72,7 @@ bool TTextUndoMngr::pushUndo(const TFontList& list, int32_t sIdx, int32_t eIdx, 
   FRedoList.clear();
   if (FUndoList.size() >= kMaxSteps) FUndoList.erase(FUndoList.begin());
   auto s = std::make_unique<TTextUndoDataList>();
-  for (int32_t i = sIdx; i <= eIdx; ++i) s->items.push_back(copyOf(*list.get(i)));
+  for (int32_t i = sIdx; i <= eIdx; ++i) s->items.push_back(copyOfTextData(*list.get(i)));
   s->setEditType(et);
   s->FStartIndex = sIdx;
   s->FEndIndex = eIdx;
@@ -104,13 +104,13 @@ void TTextUndoMngr::undoStep(TTextUndoDataList& s, TFontList& list, int32_t& cur
     case etBackSpace:
       for (int32_t p = s.FEndIndex; p <= s.FStartIndex; ++p) {
         const int32_t k = s.FStartIndex - p;
-        if (k >= 0 && k < n && p >= 0 && p <= list.count()) list.insert(p, copyOf(*s.items[size_t(k)]));
+        if (k >= 0 && k < n && p >= 0 && p <= list.count()) list.insert(p, copyOfTextData(*s.items[size_t(k)]));
       }
       curIdx = s.FStartIndex + 1;
       break;
     case etDelete:
       for (int32_t k = 0; k < n; ++k)
-        if (s.FStartIndex + k <= list.count()) list.insert(s.FStartIndex + k, copyOf(*s.items[size_t(k)]));
+        if (s.FStartIndex + k <= list.count()) list.insert(s.FStartIndex + k, copyOfTextData(*s.items[size_t(k)]));
       curIdx = s.FStartIndex + n;
       break;
     default:
@@ -126,7 +126,7 @@ void TTextUndoMngr::redoStep(TTextUndoDataList& s, TFontList& list, int32_t& cur
   switch (s.FEditType) {
     case etAdd:
       for (int32_t k = 0; k < n; ++k)
-        if (s.FStartIndex + k <= list.count()) list.insert(s.FStartIndex + k, copyOf(*s.items[size_t(k)]));
+        if (s.FStartIndex + k <= list.count()) list.insert(s.FStartIndex + k, copyOfTextData(*s.items[size_t(k)]));
       curIdx = s.FEndIndex + 1;
       break;
     case etBackSpace:

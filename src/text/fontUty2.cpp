@@ -10,11 +10,11 @@ namespace zv {
 
 namespace {
 
-const _GLYPHMETRICS& gmOf(const TEditTextData& d) {
+const _GLYPHMETRICS& glyphMetricsOf(const TEditTextData& d) {
   static const _GLYPHMETRICS none{};
   return d.FFontData ? d.FFontData->FGlyphInfo : none;
 }
-const tagTEXTMETRICW& tmOf(const TEditTextData& d) {
+const tagTEXTMETRICW& textMetricsOf(const TEditTextData& d) {
   static const tagTEXTMETRICW none{};
   return d.FFontData ? d.FFontData->FTextInfo : none;
 }
@@ -24,7 +24,7 @@ const tagTEXTMETRICW& tmOf(const TEditTextData& d) {
 sSize maskSize(const TEditTextData& d) {
   if (d.FMask && d.FMask->width() > 0) return d.FMask->size();
   int32_t w = 0, h = 0;
-  if (!d.isLineBreak() && GlyphMaskSize(gmOf(d), w, h)) return {w, h};
+  if (!d.isLineBreak() && GlyphMaskSize(glyphMetricsOf(d), w, h)) return {w, h};
   return {0, 0};
 }
 
@@ -66,7 +66,7 @@ void walkHorizontal(const TFontList& list, TPoint anchor, sRect& rect, const SWa
   sRect r{rect.x0, rect.y0, rect.x0, rect.y0};
   for (int32_t i = 0; i < list.count(); ++i) {
     const TEditTextData& d = *list.get(i);
-    D = std::max(D, tmOf(d).tmDescent);
+    D = std::max(D, textMetricsOf(d).tmDescent);
     if (d.FCharacter == u'\r') continue;
     if (d.FCharacter == u'\n') {
       int32_t h = 0;
@@ -76,7 +76,7 @@ void walkHorizontal(const TFontList& list, TPoint anchor, sRect& rect, const SWa
       D = 0;
       continue;
     }
-    const _GLYPHMETRICS& gm = gmOf(d);
+    const _GLYPHMETRICS& gm = glyphMetricsOf(d);
     const sSize ms = maskSize(d);
     const int32_t gx = int32_t(x + gm.gmptGlyphOriginX - 1 + boxPad(gm.gmBlackBoxX) / 2);
     const int32_t gy = int32_t(y - (gm.gmptGlyphOriginY - 1) - boxPad(gm.gmBlackBoxY));
@@ -99,7 +99,7 @@ void walkVertical(const TFontList& list, TPoint anchor, sRect& rect, const SWalk
   sRect r{rect.x0, rect.y0, rect.x0, rect.y0};
   for (int32_t i = 0; i < list.count(); ++i) {
     const TEditTextData& d = *list.get(i);
-    L = std::max(L, tmOf(d).tmInternalLeading);
+    L = std::max(L, textMetricsOf(d).tmInternalLeading);
     if (d.FCharacter == u'\r') continue;
     if (d.FCharacter == u'\n') {
       x -= C + L + d.FStyleData.leading;
@@ -108,7 +108,7 @@ void walkVertical(const TFontList& list, TPoint anchor, sRect& rect, const SWalk
       L = 0;
       continue;
     }
-    const _GLYPHMETRICS& gm = gmOf(d);
+    const _GLYPHMETRICS& gm = glyphMetricsOf(d);
     const sSize ms = maskSize(d);
     const int32_t h = list.getFontSize(i).y;
     const int32_t gx = int32_t(x - C + (C - h) / 2 + gm.gmptGlyphOriginX + boxPad(gm.gmBlackBoxX) / 2);
@@ -153,7 +153,7 @@ int32_t FontListLineExtent(const TFontList& list, int32_t idx, int32_t* lastAdva
   const int32_t s = FontListLineStart(list, idx);
   for (int32_t i = s; i < list.count() && list.get(i)->FCharacter != u'\r'; ++i) {
     const TEditTextData& d = *list.get(i);
-    const _GLYPHMETRICS& gm = gmOf(d);
+    const _GLYPHMETRICS& gm = glyphMetricsOf(d);
     p += list.FVert ? gm.gmCellIncY : gm.gmCellIncX;
     lo = std::min(lo, p);
     hi = std::max(hi, p);

@@ -32,7 +32,7 @@ inline int32_t floorPos(float v) {
 
 // A Single taken to the nearest whole number, halves to even, without a library call;
 // from 2^23 on every Single is whole already (and a NaN stays one).
-inline float roundEven(float v) {
+inline float roundEvenF(float v) {
   return std::fabs(v) < 8388608.0f ? float(_mm_cvtss_si32(_mm_set_ss(v))) : v;
 }
 
@@ -89,7 +89,7 @@ struct Inline {
   float A, k0;
   explicit Inline(const Frame& f)
       : F(f),
-        A(roundEven(f.twist.x * f.top.y - f.twist.y * f.top.x)),
+        A(roundEvenF(f.twist.x * f.top.y - f.twist.y * f.top.x)),
         k0(f.left.x * f.top.y - f.top.x * f.left.y) {}
   // v from whichever member of the patch's equation is better conditioned: dividing by
   // a k1 that is merely near zero (a column where the side edges' x run parallel) turned
@@ -103,11 +103,11 @@ struct Inline {
   }
   // tydx = twist.y dx, lydx = left.y dx, txdy = twist.x dy, lxdy = left.x dy.
   bool solve(float dx, float dy, float tydx, float lydx, float txdy, float lxdy, float& u, float& v) const {
-    const float B = roundEven(tydx - txdy + k0);
-    float C = roundEven(lydx - lxdy);
+    const float B = roundEvenF(tydx - txdy + k0);
+    float C = roundEvenF(lydx - lxdy);
     if (A == 0) {
       if (B == 0) return false;
-      if (F.left.x == 0 && F.right.x == 0) C = roundEven(dy * F.top.x - dx * F.top.y);
+      if (F.left.x == 0 && F.right.x == 0) C = roundEvenF(dy * F.top.x - dx * F.top.y);
       const float t = -C / B;
       const float k = F.twist.x * t + F.left.x;
       if (k != 0) {

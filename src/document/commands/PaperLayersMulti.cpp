@@ -25,7 +25,7 @@ namespace {
 bool isEmpty(const sRect& r) {
   return r.x1 <= r.x0 || r.y1 <= r.y0;
 }
-void addArea(sRect& acc, bool& first, const sRect& r) {
+void unionArea(sRect& acc, bool& first, const sRect& r) {
   if (isEmpty(r)) return;
   if (first) {
     acc = r;
@@ -34,7 +34,7 @@ void addArea(sRect& acc, bool& first, const sRect& r) {
     unionRect(acc, r);
   }
 }
-bool listed(const std::vector<int32_t>& l, int32_t i) {
+bool isListed(const std::vector<int32_t>& l, int32_t i) {
   return std::find(l.begin(), l.end(), i) != l.end();
 }
 
@@ -48,7 +48,7 @@ bool TPaper::takeOutEntries(int32_t idx, std::vector<CLayerData*>& out, sRect* a
   int32_t lo = idx;
   if (layerMngr->getLayer(idx)->layerType() == ltSetEnd) lo = std::max(layerMngr->setBeginOf(idx), 0);
   if (area)
-    for (int32_t j = idx; j >= lo; --j) addArea(*area, first, layerClipGroupRect(j));
+    for (int32_t j = idx; j >= lo; --j) unionArea(*area, first, layerClipGroupRect(j));
   for (int32_t j = idx; j >= lo; --j) out.push_back(layerMngr->popAt(j).release());
   return true;
 }
@@ -138,7 +138,7 @@ bool TPaper::DropLayers(int32_t ADstIndex) {
 }
 
 namespace {
-// Entries inside a listed set go with it: a listed member is not taken twice.
+// Entries inside a isListed set go with it: a isListed member is not taken twice.
 std::vector<int32_t> normaliseList(const CLayerMngr& L, std::vector<int32_t> l) {
   std::vector<int32_t> out;
   std::sort(l.begin(), l.end());
@@ -172,7 +172,7 @@ bool TPaper::EventMultipleLayersInsert(TFlowImage* AFlowImage, std::vector<int32
   bool first = true;
   sRect area = FLastUpdateRect;
   for (int32_t i = layerMngr->getMaxIndex(); i >= 0; --i) {
-    if (!listed(AIndexList, i)) continue;
+    if (!isListed(AIndexList, i)) continue;
     std::vector<CLayerData*> part;
     takeOutEntries(i, part, &area, first);
     if (i < ADstIndex) ADstIndex -= int32_t(part.size());
@@ -189,7 +189,7 @@ bool TPaper::EventMultipleLayersInsert(TFlowImage* AFlowImage, std::vector<int32
     const int32_t b = layerMngr->getClipParent(i);
     if ((layerMngr->chkIndex(b) && b != i ? layerMngr->getLayer(b)->uniqueID : -1) == base) continue;
     const int32_t lo = layerMngr->getLayer(i)->layerType() == ltSetEnd ? std::max(layerMngr->setBeginOf(i), 0) : i;
-    for (int32_t j = lo; j <= i; ++j) addArea(area, first, layerContentRect(j));
+    for (int32_t j = lo; j <= i; ++j) unionArea(area, first, layerContentRect(j));
   }
   FLastUpdateRect = area;
   const auto unchanged = [&] {
@@ -240,7 +240,7 @@ bool TPaper::EventMultipleLayersDrop(TFlowImage* AFlowImage, std::vector<int32_t
   sRect area = FLastUpdateRect;
   // From above: at the top of the set, just below its end entry.
   for (int32_t i = layerMngr->getMaxIndex(); i > setEnd->index; --i) {
-    if (!listed(AIndexList, i)) continue;
+    if (!isListed(AIndexList, i)) continue;
     std::vector<CLayerData*> part;
     takeOutEntries(i, part, &area, first);
     layerMngr->renumberIndex();
@@ -250,7 +250,7 @@ bool TPaper::EventMultipleLayersDrop(TFlowImage* AFlowImage, std::vector<int32_t
   // From below: at the bottom of the set, just above its begin entry.
   const int32_t top = setEnd->index;
   for (int32_t i = top; i >= 0; --i) {
-    if (!listed(AIndexList, i)) continue;
+    if (!isListed(AIndexList, i)) continue;
     std::vector<CLayerData*> part;
     takeOutEntries(i, part, &area, first);
     layerMngr->renumberIndex();
@@ -288,7 +288,7 @@ bool TPaper::EventMultipleLayersDelete(TFlowImage* AFlowImage, std::vector<int32
   // The entry to make active: the first unlisted one below, else above.
   CLayerData* next = nullptr;
   for (int32_t i = activeBefore; i >= 0 && !next; --i) {
-    if (listed(AIndexList, i)) {
+    if (isListed(AIndexList, i)) {
       if (layerMngr->getLayer(i)->layerType() == ltSetEnd) i = layerMngr->setBeginOf(i);
       continue;
     }
@@ -302,11 +302,11 @@ bool TPaper::EventMultipleLayersDelete(TFlowImage* AFlowImage, std::vector<int32
     CLayerData* l = layerMngr->getLayer(i);
     if (l->layerType() == ltSetBegin) {
       const int32_t e = layerMngr->setEndOf(i);
-      if (!listed(AIndexList, e)) next = layerMngr->getLayer(e);
+      if (!isListed(AIndexList, e)) next = layerMngr->getLayer(e);
       i = e;
       continue;
     }
-    if (!listed(AIndexList, i)) next = l;
+    if (!isListed(AIndexList, i)) next = l;
   }
   // Recorded before the list changes: the target the recorder writes with it is the
   // active entry the command started from, which the replay must start from too.
@@ -316,7 +316,7 @@ bool TPaper::EventMultipleLayersDelete(TFlowImage* AFlowImage, std::vector<int32
   bool first = true;
   sRect area = FLastUpdateRect;
   for (int32_t i = layerMngr->getMaxIndex(); i >= 0; --i) {
-    if (!listed(AIndexList, i)) continue;
+    if (!isListed(AIndexList, i)) continue;
     std::vector<CLayerData*> part;
     takeOutEntries(i, part, &area, first);
     removed->insert(removed->end(), part.begin(), part.end());
@@ -370,7 +370,7 @@ bool TPaper::EventMultipleLayersDuplicate(TFlowImage* AFlowImage, std::vector<in
   std::vector<SPlan> plans;
   try {
     for (int32_t i = layerMngr->getMaxIndex(); i >= 0; --i) {
-      if (!listed(AIndexList, i)) continue;
+      if (!isListed(AIndexList, i)) continue;
       CLayerData& src = *layerMngr->getLayer(i);
       if (src.layerType() == ltSetBegin) continue;
       SPlan p{i, {}};
@@ -387,7 +387,7 @@ bool TPaper::EventMultipleLayersDuplicate(TFlowImage* AFlowImage, std::vector<in
             ends.back()->setLayerSetPair(c);
             ends.pop_back();
           }
-          if (listed(AIndexList, j)) toSelect.push_back(c);
+          if (isListed(AIndexList, j)) toSelect.push_back(c);
           if (&s == active) activeCopy = c;
         }
         i = b;
@@ -516,14 +516,14 @@ bool TPaper::EventMultipleLayersMove(TFlowImage* AFlowImage, std::vector<int32_t
     CLayerData& l = *layerMngr->getLayer(i);
     switch (l.layerType()) {
       case ltRaster:
-        addArea(area, first, layerContentRect(i));
+        unionArea(area, first, layerContentRect(i));
         if (rebuilt[size_t(i)])
           (*removed)[size_t(i)] = layerMngr->__replaceLayerData(i, std::move(rebuilt[size_t(i)])).release();
         else
           l.moveParallel({ADX, ADY});
         break;
       case ltText:
-        addArea(area, first, layerContentRect(i));
+        unionArea(area, first, layerContentRect(i));
         l.moveText(ADX, ADY);
         break;
       case ltSetEnd:
@@ -585,7 +585,7 @@ bool TPaper::EventPasteLayers(std::vector<std::unique_ptr<CLayerData>>& APasteLa
     CLayerData* l = APasteLayerList[k].release();
     l->viewSize = m_paperSize;
     const sSize s = l->imageSize();
-    addArea(area, first, sRect{0, 0, s.x, s.y});
+    unionArea(area, first, sRect{0, 0, s.x, s.y});
     layerMngr->insertAt(at + int32_t(raw.size() - 1 - k), l);
   }
   APasteLayerList.clear();
@@ -693,14 +693,14 @@ bool TPaper::EventMultipleLayersTransform(const std::vector<int32_t>& AIndexList
   const int32_t n = layerMngr->getLayerCount();
   std::vector<int32_t> idx;
   for (int32_t i = 0; i < n; ++i)
-    if (listed(AIndexList, i)) idx.push_back(i);
+    if (isListed(AIndexList, i)) idx.push_back(i);
   std::vector<sRect> rects;
   bool first = true;
   sRect C{0, 0, 0, 0};
   for (int32_t i : idx) {
     const sRect r = layerMngr->getLayer(i)->layerType() == ltRaster ? layerContentRect(i) : sRect{0, 0, 0, 0};
     rects.push_back(r);
-    addArea(C, first, r);
+    unionArea(C, first, r);
   }
   if (first) return false;
   const sRect T = (kind == 2 || kind == 4) ? turnedBox(C) : C;
@@ -826,14 +826,14 @@ bool TPaper::flipInsideSelection(const std::vector<int32_t>& AIndexList, int32_t
   };
   std::vector<int32_t> idx;
   for (int32_t i = 0; i < n; ++i)
-    if (listed(AIndexList, i)) idx.push_back(i);
+    if (isListed(AIndexList, i)) idx.push_back(i);
   bool first = true;
   sRect C{0, 0, 0, 0};
   std::vector<sRect> rects;
   for (int32_t i : idx) {
     const sRect r = layerMngr->getLayer(i)->layerType() == ltRaster ? layerContentRect(i) : sRect{0, 0, 0, 0};
     rects.push_back(r);
-    addArea(C, first, r);
+    unionArea(C, first, r);
   }
   if (first)
     C = R;

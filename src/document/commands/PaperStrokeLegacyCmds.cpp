@@ -18,7 +18,7 @@ namespace {
 
 constexpr int32_t kLegacyLayers = 24;
 
-bool emptyBox(const sBox& b) {
+bool boxIsEmpty(const sBox& b) {
   return b.w <= 0 || b.h <= 0;
 }
 
@@ -106,19 +106,19 @@ void TPaper::EventStrokeEnd(TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool
   const bool mask = FStrokeEditMode == emLayerMask;
   const TMTC* img = flow->Image();
   const TChannel* a = flow->Alpha();
-  if (!emptyBox(box) &&
+  if (!boxIsEmpty(box) &&
       !clipBoxToSize(box, mask ? sSize{a->width(), a->height()} : sSize{img->width(), img->height()}))
     box = {0, 0, 0, 0};
   ABox = {box.x - FStrokeShift.x, box.y - FStrokeShift.y, box.w, box.h};
   if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeEnd();
   FStrokeRecorded = false;
   if (AUndo && ld) {
-    const sBox stock = emptyBox(box) ? sBox{0, 0, 1, 1} : box;
+    const sBox stock = boxIsEmpty(box) ? sBox{0, 0, 1, 1} : box;
     const bool stocked = mask ? undoStockMaskPart(FStrokeLayer, stock, udcnImageMaskStroke)
                               : undoStockPart(FStrokeLayer, &stock, udcnImageStroke);
     if (!stocked) disposeUndoAll();
   }
-  if (ld && !emptyBox(box)) {
+  if (ld && !boxIsEmpty(box)) {
     if (mask) {
       if (CBlockVCH* lm = ld->GetLayerMask(0)) {
         sPos d = box.pos();
@@ -156,7 +156,7 @@ bool TPaper::EventLayerLine(TFlowImage* flow, TStroke* AStroke, int32_t x1, int3
   sBox out;
   EventStrokeEnd(flow, AStroke, out, true);
   if (CLayerData* ld = layerMngr->chkIndex(flow->LayerIndex()) ? layerMngr->getLayer(flow->LayerIndex()) : nullptr) {
-    if (!emptyBox(out)) ld->updateMipmapCaches(out, true);
+    if (!boxIsEmpty(out)) ld->updateMipmapCaches(out, true);
     ld->updatePreview();
   }
   return true;

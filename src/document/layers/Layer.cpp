@@ -1,4 +1,5 @@
 #include "document/layers/Layer.h"
+#include "pixels/ColorMath.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,10 +20,6 @@ std::atomic<int32_t> gLayerIdCounter{0};
 uint32_t millisecondClock() {
   using namespace std::chrono;
   return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-inline uint32_t mulW(uint32_t a, uint32_t b) {
-  return (a * b * 32897u) >> 23;
 }
 
 // Runs of one row inside one committed or uniform block of a mask level, for copies.

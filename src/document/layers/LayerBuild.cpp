@@ -1,14 +1,13 @@
 // Layers built from a layer: the enlarged copy an in-place merge draws into, the base a
 // merge or a clipping group starts from, and the compositing of a text layer's image.
 #include "document/layers/Layer.h"
+#include "pixels/ColorMath.h"
 #include "document/layers/LayerLoops.h"
 
 namespace zv {
 
 namespace {
 // Weight a by b/255, rounded as the merges do.
-inline uint32_t mulW(uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; }
-
 sBox levelBox(const CLayerData& l) {
   const sSize s = l.imageSize();
   return {0, 0, s.x, s.y};

@@ -1,6 +1,7 @@
 // Compositing of a layer onto a flat image of one pyramid level, and of a layer into
 // another layer, with the version switches of older documents.
 #include <algorithm>
+#include "pixels/ColorMath.h"
 
 #include "document/layers/Layer.h"
 #include "document/layers/LayerLoops.h"
@@ -13,8 +14,6 @@ namespace {
 constexpr int32_t kVersionBefore55 = 0x30003;
 
 inline uint32_t clamp255(uint32_t v) { return v > 255 ? 255 : v; }
-inline uint32_t mulW(uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; }
-
 // The oldest documents' stacking of one pixel (see mixToEx_Before55); the parameters are
 // per thread so that two composites at once do not meet.
 struct SBefore55 {

@@ -1,4 +1,5 @@
 #include "document/layers/LayerLoops.h"
+#include "pixels/ColorMath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,8 +10,6 @@
 namespace zv {
 
 namespace {
-
-inline uint32_t mulW(uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; }
 
 // Calls fn(x, y, n, px, uniform) for every run of one row inside one block of the
 // (already clipped) box; px is null for an uncommitted block, whose colour is uniform.

@@ -437,3 +437,6 @@ void CLayerMngr::SetLayerMode(int32_t AIndex, TLayerMode AMode) {
 }
 
 }  // namespace zv
+
+// pcre2.h expands its names through this at every use, so it stays to the end.
+#undef PCRE2_CODE_UNIT_WIDTH

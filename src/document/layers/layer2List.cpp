@@ -2,6 +2,7 @@
 // rows, previews, links, the older group levels with their block moves, the in-place
 // merge of two layers, and the set queries of moves and drops.
 #include <algorithm>
+#include "pixels/ColorMath.h"
 #include <new>
 
 #include "document/layers/LayerLoops.h"
@@ -15,7 +16,6 @@ namespace {
 const char* const kResizeForBindFailedText = "由于更改图层大小失败，无法合并图层";
 const char* const kMoveLayersFailedText = "无法移动图层";
 
-inline uint32_t mulW(uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; }
 int32_t rowValue(eLayerType t) { return t == ltSetBegin ? 0 : 1; }
 }  // namespace
 

@@ -2,6 +2,7 @@
 // and removing sets, flattening groups and sets into one layer, and composing the whole
 // list onto a flat image.
 #include <algorithm>
+#include "pixels/ColorMath.h"
 #include <functional>
 #include <new>
 
@@ -14,8 +15,6 @@ namespace zv {
 namespace {
 
 inline bool isPT(const CLayerData* l) { return l->GetMode() == LM_PASSTHROUGH; }
-inline uint32_t mulW(uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; }
-
 sBox wholeBox(const CLayerData& l) {
   const sSize s = l.imageSize();
   return {0, 0, s.x, s.y};
