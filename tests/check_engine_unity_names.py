@@ -75,24 +75,38 @@ def functions(obj):
     return out
 
 
-def qualified(entries):
+def namespaces(source_dir):
+    """The namespaces our sources open: a qualifier that is not one of them is a class
+    (several of ours, sBGRA or sBox, are lower-case)."""
+    names = set()
+    for root, _, files in os.walk(source_dir):
+        for f in files:
+            if f.endswith((".cpp", ".h")):
+                with open(os.path.join(root, f), errors="replace") as src:
+                    for m in re.finditer(r"^\s*namespace\s+([A-Za-z_][\w:]*)\s*\{", src.read(), re.M):
+                        names.update(n for n in m.group(1).split("::") if n)
+    return names
+
+
+def qualified(entries, known_namespaces):
     """(name, scope, file, external): the name as unqualified lookup meets it, without
     parameters, template arguments or qualifiers; scope is "namespace" when every
-    qualifier is a namespace (ours are lower-case, classes are not), "member" when one is
-    a class, None when the unit does not say (an inlined function carries its bare name).
-    Lambdas and operators are not helpers."""
+    qualifier is one of our namespaces, "member" when one is a class, None when the unit
+    does not say (an inlined function carries its bare name). Lambdas, operators and the
+    members of classes local to a function are not helpers."""
     mangled = [e[1] for e in entries if e[1]]
     demangled = dict(zip(mangled, subprocess.run(["c++filt"], input="\n".join(mangled), capture_output=True,
                                                  text=True, check=True).stdout.splitlines()))
     out = []
     for name, linkage, path, external in entries:
-        q = base_name(demangled[linkage] if linkage else name).replace("(anonymous namespace)::", "")
-        if "{lambda" in q or "operator" in q or name.startswith("<") or name.startswith("_"):
+        full = (demangled[linkage] if linkage else name).replace("(anonymous namespace)::", "")
+        q = base_name(full)
+        if "{lambda" in q or "operator" in q or name.startswith("<") or name.startswith("_") or ")::" in full:
             continue
         parts = q.split("::")
         scope = None
         if linkage:
-            scope = "namespace" if all(p[:1].islower() for p in parts[:-1]) else "member"
+            scope = "namespace" if all(p in known_namespaces for p in parts[:-1]) else "member"
         out.append((parts[-1], scope, path, external))
     return out
 
@@ -130,13 +144,14 @@ def main():
         print("no unity units: the engine is not built in units")
         return SKIP
     problems, seen_names = [], 0
+    source_dir = os.path.dirname(os.path.dirname(os.path.abspath(__file__))) + "/src/"
+    known_namespaces = namespaces(source_dir)
     for unit in sorted(units):
-        entries = qualified(functions(unit))
+        entries = qualified(functions(unit), known_namespaces)
         seen_names += len(entries)
         # A file-local function meets a function of the same name that another .cpp file
         # of the unit defines, or that one of our headers declares at namespace scope.
         # Members meet nothing: lookup inside their class finds them first.
-        source_dir = os.path.dirname(os.path.dirname(os.path.abspath(__file__))) + "/src/"
         named = collections.defaultdict(list)
         for name, scope, path, external in entries:
             named[name].append((scope, path, external))

@@ -11,7 +11,6 @@ namespace zv {
 
 namespace {
 
-// a * b / 255 for two 0..255 factors, the multiply-and-shift way.
 // Every pixel of a clipped box: fn(destination pixel, source pixel, i, j).
 template <class Fn>
 void walkBox(TMTC& dst, const sPos& dpos, const TMTC& src, const sBox& box, Fn fn) {

@@ -8,8 +8,6 @@
 #include "rulers/rulerDraw.h"
 
 namespace zv {
-namespace {
-}
 
 TRadiantData::TRadiantData(const sRect& r, bool initialRuler) : TRulerData(typeRulerRadiation, initialRuler) {
   FRulerData.pos = {float(r.x0) + float(int64_t(r.x1) - r.x0) / 2,

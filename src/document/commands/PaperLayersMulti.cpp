@@ -138,7 +138,7 @@ bool TPaper::DropLayers(int32_t ADstIndex) {
 }
 
 namespace {
-// Entries inside a isListed set go with it: a isListed member is not taken twice.
+// Entries inside a listed set go with it: a listed member is not taken twice.
 std::vector<int32_t> normaliseList(const CLayerMngr& L, std::vector<int32_t> l) {
   std::vector<int32_t> out;
   std::sort(l.begin(), l.end());

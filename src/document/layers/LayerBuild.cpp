@@ -7,7 +7,6 @@
 namespace zv {
 
 namespace {
-// Weight a by b/255, rounded as the merges do.
 sBox levelBox(const CLayerData& l) {
   const sSize s = l.imageSize();
   return {0, 0, s.x, s.y};
