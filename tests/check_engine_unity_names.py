@@ -3,7 +3,8 @@
 functions: two helpers of one name in two files of a unit either fail to compile or,
 when their parameters differ, become one overload set and a call in one file can quietly
 take the other file's helper. The same holds for a file-local helper named like a
-function another file of the unit defines or declares.
+function another file of the unit defines or declares, and a file-local function that
+another file of the unit calls is the fault itself.
 
 Reads the units' debug information (line tables and function names are enough), so it
 needs a build with -g or -g1; without it the check is skipped.
@@ -48,20 +49,16 @@ def attribute_text(line):
     return (m.group(1) if m else line.split(":", 1)[1]).strip()
 
 
-def functions(obj):
-    """(name, linkage name or None, declaring file, external) of every function DIE."""
+def debug_entries(obj):
+    """The unit's function entries: (name, linkage name or None, declaring file, external)
+    of every function, and (name, declaring file, calling file, line) of every call of a
+    file-local function that the compiler inlined, with the calling line."""
     files = file_table(obj)
-    out, die = [], None
-
-    def flush():
-        if die and die.get("tag") == "DW_TAG_subprogram" and "name" in die and "file" in die:
-            out.append((die["name"], die.get("linkage"), files.get(die["file"], "?"), die.get("external", False)))
-
+    dies, die = {}, None
     for line in readelf(["--debug-dump=info"], obj).splitlines():
-        m = re.match(r"\s*<\d+><[0-9a-f]+>: Abbrev Number: \d+ \((\w+)\)", line)
+        m = re.match(r"\s*<\d+><([0-9a-f]+)>: Abbrev Number: \d+ \((\w+)\)", line)
         if m:
-            flush()
-            die = {"tag": m.group(1)}
+            die = dies[int(m.group(1), 16)] = {"tag": m.group(2)}
         elif die is not None:
             if "DW_AT_external" in line:
                 die["external"] = True
@@ -71,8 +68,46 @@ def functions(obj):
                 die["file"] = int(line.split(":")[-1].strip())
             elif "DW_AT_linkage_name" in line:
                 die["linkage"] = attribute_text(line)
-    flush()
-    return out
+            elif "DW_AT_call_file" in line:
+                die["call_file"] = int(line.split(":")[-1].strip())
+            elif "DW_AT_call_line" in line:
+                die["call_line"] = int(line.split(":")[-1].strip())
+            elif "DW_AT_abstract_origin" in line or "DW_AT_specification" in line:
+                m = re.search(r"<0x([0-9a-f]+)>", line)
+                if m:
+                    die["origin"] = int(m.group(1), 16)
+
+    def resolved(d):
+        """The entry with its name, declaring file and linkage gathered along its origins."""
+        out, seen = dict(d), set()
+        while "origin" in d and d["origin"] in dies and d["origin"] not in seen:
+            seen.add(d["origin"])
+            d = dies[d["origin"]]
+            for key in ("name", "file", "linkage", "external"):
+                out.setdefault(key, d.get(key))
+        return out
+
+    functions, calls = [], []
+    for d in dies.values():
+        if d["tag"] == "DW_TAG_subprogram" and "name" in d and "file" in d:
+            functions.append((d["name"], d.get("linkage"), files.get(d["file"], "?"), d.get("external", False)))
+        elif d["tag"] == "DW_TAG_inlined_subroutine" and "call_file" in d:
+            f = resolved(d)
+            if f.get("name") and f.get("file") is not None and not f.get("external"):
+                calls.append((f["name"], files.get(f["file"], "?"), files.get(d["call_file"], "?"), d.get("call_line", 0)))
+    return functions, calls
+
+
+def calls_by_name(path, line, name):
+    """Whether the source line calls name unqualified (not as a member, not through a
+    namespace or class)."""
+    try:
+        with open(path, errors="replace") as src:
+            lines = src.read().splitlines()
+    except OSError:
+        return False
+    text = lines[line - 1] if 0 < line <= len(lines) else ""
+    return re.search(r"(?<![\w.>:])" + re.escape(name) + r"\s*[(<]", text) is not None
 
 
 def namespaces(source_dir):
@@ -147,7 +182,8 @@ def main():
     source_dir = os.path.dirname(os.path.dirname(os.path.abspath(__file__))) + "/src/"
     known_namespaces = namespaces(source_dir)
     for unit in sorted(units):
-        entries = qualified(functions(unit), known_namespaces)
+        found_functions, inlined_calls = debug_entries(unit)
+        entries = qualified(found_functions, known_namespaces)
         seen_names += len(entries)
         # A file-local function meets a function of the same name that another .cpp file
         # of the unit defines, or that one of our headers declares at namespace scope.
@@ -164,6 +200,16 @@ def main():
                 if others:
                     problems.append(f"{os.path.basename(unit)}: {name} in {os.path.relpath(home, source_dir)} "
                                     f"meets {', '.join(os.path.relpath(o, source_dir) for o in others)}")
+        # A file-local function called by name from another file of the unit: the other
+        # file's call took it over an overload of its own (which then leaves no trace when
+        # every call went astray). A call the compiler did not inline leaves no trace
+        # either; one whose line does not name the function is the compiler's merging of
+        # two helpers with the same code, or a member's.
+        for name, home, caller, line in sorted(set(inlined_calls)):
+            if home.endswith(".cpp") and caller.endswith(".cpp") and caller != home and \
+                    calls_by_name(caller, line, name):
+                problems.append(f"{os.path.basename(unit)}: {name} of {os.path.relpath(home, source_dir)} "
+                                f"is called from {os.path.relpath(caller, source_dir)}:{line}")
     if not seen_names:
         print("the units carry no function names: build with -g or -g1 to check them")
         return SKIP

@@ -4,6 +4,7 @@ helper (namespace scope) and which cannot (members, members of function-local cl
 import importlib.util
 import os
 import sys
+import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 spec = importlib.util.spec_from_file_location("unity_names", os.path.join(here, "check_engine_unity_names.py"))
@@ -28,6 +29,19 @@ for linkage, want in cases:
     got = (got[0][0], got[0][1]) if got else None
     if got != want:
         failures.append(f"{linkage}: {got}, expected {want}")
+
+# A call counts only when its line names the function unqualified: a member's call, a
+# qualified call and a call the compiler merged into a same-bodied helper do not.
+with tempfile.NamedTemporaryFile("w", suffix=".cpp", delete=False) as src:
+    src.write("  x = clampByte(v);\n  y = s.clampByte(v);\n  z = ops::clampByte(v);\n  unionArea(a, b, r);\n"
+              "  w = clampByte<int>(v);\n")
+try:
+    for line, want in [(1, True), (2, False), (3, False), (4, False), (5, True), (9, False)]:
+        name = "addArea" if line == 4 else "clampByte"
+        if check.calls_by_name(src.name, line, name) != want:
+            failures.append(f"line {line} of the call sample: expected {want}")
+finally:
+    os.unlink(src.name)
 
 for f in failures:
     print(f)
