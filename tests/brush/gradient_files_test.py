@@ -7,7 +7,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from zvpy import zvtool  # noqa: E402
+from zvpy import zvtool, serve_commands  # noqa: E402
+
+serve_commands()
 
 
 def read_zgs(data):

@@ -2,6 +2,7 @@
 // commands: two documents with the same hash hold the same layers, masks, titles,
 // attributes, active layer and selection masks.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -21,6 +22,27 @@ struct Hasher {
   template <class T>
   void put(const T& v) {
     add(&v, sizeof v);
+  }
+  static uint32_t value(const zv::sBGRA& c) { return c.u32(); }
+  static uint32_t value(uint8_t c) { return c; }
+  // Every pixel's getColor(x, y), row by row, with one block seek per run of a row that
+  // lies in one block instead of one per pixel: the seek is most of a per-pixel read.
+  template <class Pixel, class Store>
+  void putPixels(Store& img) {
+    const int32_t w = img.Width(), h = img.Height(), unit = img.BlockUnitSize(), mask = img.BlockMask();
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x0 = 0; x0 < w;) {
+        const int32_t x1 = std::min(w, (x0 | mask) + 1);
+        const zv::SBlockPack* p = img.seekBlock(x0, y, false);
+        const Pixel* row = p && p->committed()
+                               ? static_cast<const Pixel*>(img.blockAddr(p)) + int64_t(y & mask) * unit
+                               : nullptr;
+        for (int32_t x = x0; x < x1; ++x) {
+          const uint32_t c = !p ? 0u : row ? value(row[x & mask]) : p->bgCol.u32();
+          put(c);
+        }
+        x0 = x1;
+      }
   }
 };
 
@@ -54,8 +76,7 @@ inline uint64_t hashDoc(zv::TPaper& p) {
       zv::CBlockVMTC& img = *l.FImages[size_t(k)];
       H.put(img.Width());
       H.put(img.Height());
-      for (int32_t y = 0; y < img.Height(); ++y)
-        for (int32_t x = 0; x < img.Width(); ++x) H.put(img.getColor(x, y));
+      H.putPixels<zv::sBGRA>(img);
     }
     H.put(l.HasLayerMask());
     if (l.HasLayerMask()) {
@@ -66,8 +87,7 @@ inline uint64_t hashDoc(zv::TPaper& p) {
       for (auto& m : l.readLayerMaskData().Masks) {
         H.put(m->Width());
         H.put(m->Height());
-        for (int32_t y = 0; y < m->Height(); ++y)
-          for (int32_t x = 0; x < m->Width(); ++x) H.put(m->getColor(x, y));
+        H.putPixels<uint8_t>(*m);
       }
     }
   }
@@ -86,8 +106,7 @@ inline uint64_t hashDoc(zv::TPaper& p) {
     zv::CBlockVCH& m = *md->Image();
     H.put(m.Width());
     H.put(m.Height());
-    for (int32_t y = 0; y < m.Height(); ++y)
-      for (int32_t x = 0; x < m.Width(); ++x) H.put(m.getColor(x, y));
+    H.putPixels<uint8_t>(m);
   }
   return H.h;
 }

@@ -10,7 +10,9 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from zvpy import zvtool, SANITIZED  # noqa: E402
+from zvpy import zvtool, SANITIZED, serve_commands  # noqa: E402
+
+serve_commands()
 
 # group -> {codes: length}; w[n] is the uint16 and d[n] the uint32 at offset n of the fixed record.
 RULES = {

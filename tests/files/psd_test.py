@@ -8,7 +8,6 @@ psd-tools and `identify`. Flat PSDs made by ImageMagick must give the pixels of
 """
 import json
 import os
-import resource
 import shutil
 import struct
 import subprocess
@@ -24,7 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "common"))
 sys.path.insert(0, HERE)
 import psdfixture as F  # noqa: E402
-from zvpy import SANITIZED, ZVTOOL  # noqa: E402
+from zvpy import SANITIZED, run_served  # noqa: E402
 
 CONVERT = shutil.which("convert")
 IDENTIFY = shutil.which("identify")
@@ -37,13 +36,9 @@ W, H = 24, 16
 
 
 def run(*args, timeout=60):
-    def cap():
-        # A reader that allocates what a file claims instead of what it holds fails here.
-        if not SANITIZED:
-            resource.setrlimit(resource.RLIMIT_AS, (1 << 31, 1 << 31))
-
-    p = subprocess.run([ZVTOOL, *map(str, args)], capture_output=True, preexec_fn=cap, timeout=timeout)
-    return p.returncode, p.stdout.decode(), p.stderr.decode()
+    # A reader that allocates what a file claims instead of what it holds fails under the cap.
+    rc, out, err = run_served(args, timeout=timeout, as_limit=None if SANITIZED else 1 << 31)
+    return rc, out.decode(), err.decode()
 
 
 def read_bytes(path):

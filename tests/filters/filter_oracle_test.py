@@ -12,7 +12,9 @@ import numpy as np
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from zvpy import zvtool  # noqa: E402
+from zvpy import zvtool, serve_commands  # noqa: E402
+
+serve_commands()
 
 HAVE_IM = shutil.which("convert") is not None and shutil.which("compare") is not None
 

@@ -15,7 +15,9 @@ import unittest
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from zvpy import SANITIZED, zvtool  # noqa: E402
+from zvpy import SANITIZED, zvtool, serve_commands  # noqa: E402
+
+serve_commands()
 
 MODES = ["MUL", "ADD", "SUB", "STD", "SCR", "OVLY", "HARDLIGHT", "SOFTLIGHT", "DIF", "EXCLUSION", "DARK",
          "LIGHT", "BURN", "DODGE", "HUE", "SATURATION", "COLOR", "LUMINOSITY", "SUBNEG", "LINEARLIGHT",

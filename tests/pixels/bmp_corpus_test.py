@@ -5,7 +5,6 @@ with the status its kind calls for; every bad file is refused cleanly. Files the
 engine writes open in both with the same pixels and resolution.
 """
 import os
-import resource
 import struct
 import subprocess
 import sys
@@ -16,7 +15,7 @@ import numpy as np
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from zvpy import CORPUS, SANITIZED, ZVTOOL  # noqa: E402
+from zvpy import CORPUS, SANITIZED, run_served  # noqa: E402
 
 GOOD = os.path.join(CORPUS, "bmp", "good")
 BAD = os.path.join(CORPUS, "bmp", "bad")
@@ -49,12 +48,8 @@ def run_zvtool(*args):
     their shadow memory), so a reader that allocated what a file claims instead of
     what it holds fails here."""
 
-    def cap():
-        if not SANITIZED:
-            resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
-
-    p = subprocess.run([ZVTOOL, *map(str, args)], capture_output=True, preexec_fn=cap, timeout=60)
-    return p.returncode, p.stdout.decode(), p.stderr.decode()
+    rc, out, err = run_served(args, timeout=60, as_limit=None if SANITIZED else 1 << 30)
+    return rc, out.decode(), err.decode()
 
 
 def magick_rgb(path, w, h):

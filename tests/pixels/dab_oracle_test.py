@@ -6,7 +6,9 @@ import unittest
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from zvpy import zvtool, SANITIZED  # noqa: E402
+from zvpy import zvtool, SANITIZED, serve_commands  # noqa: E402
+
+serve_commands()
 
 f32 = np.float32
 W, H = 48, 40

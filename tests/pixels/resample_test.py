@@ -14,7 +14,9 @@ import unittest
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from zvpy import zvtool, SANITIZED  # noqa: E402
+from zvpy import zvtool, SANITIZED, serve_commands  # noqa: E402
+
+serve_commands()
 
 F = np.float32
 INV16 = F(1.0 / 65536.0)

@@ -12,7 +12,9 @@ import unittest
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from zvpy import CORPUS, SANITIZED, zvtool  # noqa: E402
+from zvpy import CORPUS, SANITIZED, zvtool, serve_commands  # noqa: E402
+
+serve_commands()
 
 BRUSH_PAINT = "brush mode=1 diameter=11 opacity=100 hardness=1 color=0xFF2040C0"
 BRUSH_PENCIL = "brush mode=0 diameter=5 opacity=80 color=0xFF00A000"

@@ -9,7 +9,9 @@ import unittest
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from zvpy import zvtool  # noqa: E402
+from zvpy import zvtool, serve_commands  # noqa: E402
+
+serve_commands()
 
 GUIDE = (0xFF, 0x80, 0x80)
 

@@ -10,7 +10,9 @@ import numpy as np
 from scipy import ndimage
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from zvpy import zvtool  # noqa: E402
+from zvpy import zvtool, serve_commands  # noqa: E402
+
+serve_commands()
 
 
 def passes(img, seed, tol):

@@ -17,7 +17,9 @@ from PIL import Image
 from scipy import ndimage
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from zvpy import zvtool  # noqa: E402
+from zvpy import zvtool, serve_commands  # noqa: E402
+
+serve_commands()
 
 SIZE = 64
 SUB = 16
