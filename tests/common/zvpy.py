@@ -62,7 +62,9 @@ class _Server:
                 f.write(stdin)
         fields = [str(timeout or 0), str(as_limit or 0), paths[0] if stdin is not None else "", paths[1], paths[2],
                   *map(str, args)]
-        self.proc.stdin.write(("\t".join(fields) + "\n").encode())
+        # Encoded as subprocess encodes an argument, so a file name of undecodable bytes
+        # reaches the command as those bytes.
+        self.proc.stdin.write(b"\t".join(map(os.fsencode, fields)) + b"\n")
         self.proc.stdin.flush()
         answer = self.proc.stdout.readline()
         if not answer:
@@ -76,10 +78,10 @@ class _Server:
 
 def run_served(args, stdin=None, timeout=None, as_limit=None):
     """Runs one zvtool command line through the server (a fresh process per command when
-    an argument holds a tab or a line break, which a request cannot carry); returns
+    an argument holds a tab, a line break or a NUL, which a request cannot carry); returns
     (exit status, stdout bytes, stderr bytes). A timeout ends the command with SIGALRM."""
     global _server
-    if any(c in str(a) for a in args for c in "\t\n"):
+    if any(c in str(a) for a in args for c in "\t\n\0"):
         def cap():
             if as_limit:
                 import resource

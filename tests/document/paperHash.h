@@ -32,7 +32,8 @@ struct Hasher {
     const int32_t w = img.Width(), h = img.Height(), unit = img.BlockUnitSize(), mask = img.BlockMask();
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x0 = 0; x0 < w;) {
-        const int32_t x1 = std::min(w, (x0 | mask) + 1);
+        // A store whose unit was refused has no blocks (mask -1): its rows read as one run.
+        const int32_t x1 = mask >= 0 ? std::min(w, (x0 | mask) + 1) : w;
         const zv::SBlockPack* p = img.seekBlock(x0, y, false);
         const Pixel* row = p && p->committed()
                                ? static_cast<const Pixel*>(img.blockAddr(p)) + int64_t(y & mask) * unit

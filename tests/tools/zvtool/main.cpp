@@ -57,7 +57,7 @@ static int dispatch(int argc, char** argv) {
 // Each command runs in a process forked from this one before any command has run, so it
 // starts from the state a fresh start has, and ends through exit() as it would alone
 // (the leak check included). A request is one line of tab-separated fields:
-//   SECONDS  AS-LIMIT  STDIN  STDOUT  STDERR  COMMAND  ARGS...
+//   SECONDS  AS-LIMIT  STDIN  STDOUT  STDERR  [COMMAND  ARGS...]
 // SECONDS > 0 ends the command with SIGALRM after that long; AS-LIMIT > 0 caps its address
 // space (bytes); STDIN, STDOUT and STDERR are files (STDIN empty: /dev/null). The answer
 // is a line holding the exit status, or minus the signal that ended the command.
@@ -91,8 +91,9 @@ static int serve() {
       if (tab == std::string::npos) break;
       pos = tab + 1;
     }
-    if (fields.size() < 6) {
-      std::fprintf(stderr, "zvtool serve: a request needs 6 fields or more\n");
+    // Five fields are a command line with no command, which gets the usage as alone.
+    if (fields.size() < 5) {
+      std::fprintf(stderr, "zvtool serve: a request needs 5 fields or more\n");
       return zvtool::kUsageError;
     }
     const pid_t pid = fork();
