@@ -16,11 +16,7 @@ def zvtool(*args, stdin=None, check=True):
     """Runs zvtool; returns (exit status, stdout bytes, stderr bytes)."""
     if not ZVTOOL:
         sys.exit("ZVTOOL is not set; run this test through ctest")
-    if _server_wanted:
-        code, out, err = run_served(args, stdin=stdin)
-    else:
-        p = subprocess.run([ZVTOOL, *map(str, args)], input=stdin, capture_output=True)
-        code, out, err = p.returncode, p.stdout, p.stderr
+    code, out, err = run_served(args, stdin=stdin) if _server_wanted else _run_alone(args, stdin)
     if check and code != 0:
         raise AssertionError(f"zvtool {' '.join(map(str, args))} failed with {code}: {err.decode()}")
     return code, out, err
@@ -82,19 +78,23 @@ def run_served(args, stdin=None, timeout=None, as_limit=None):
     (exit status, stdout bytes, stderr bytes). A timeout ends the command with SIGALRM."""
     global _server
     if any(c in str(a) for a in args for c in "\t\n\0"):
-        def cap():
-            if as_limit:
-                import resource
-                resource.setrlimit(resource.RLIMIT_AS, (as_limit, as_limit))
-        p = subprocess.run([ZVTOOL, *map(str, args)], input=stdin, capture_output=True, preexec_fn=cap,
-                           timeout=timeout)
-        return p.returncode, p.stdout, p.stderr
+        return _run_alone(args, stdin, timeout, as_limit)
     if _server is None or not _server.current():
         if _server is not None:
             _server.close()
         _server = _Server()
-        atexit.register(_stop_server)
     return _server.run(args, stdin, timeout, as_limit)
+
+
+def _run_alone(args, stdin, timeout=None, as_limit=None):
+    """One zvtool process of its own for one command line."""
+    def cap():
+        if as_limit:
+            import resource
+            resource.setrlimit(resource.RLIMIT_AS, (as_limit, as_limit))
+    p = subprocess.run([ZVTOOL, *map(str, args)], input=stdin, capture_output=True,
+                       preexec_fn=cap if as_limit else None, timeout=timeout)
+    return p.returncode, p.stdout, p.stderr
 
 
 def _stop_server():
@@ -102,3 +102,6 @@ def _stop_server():
     if _server is not None:
         _server.close()
         _server = None
+
+
+atexit.register(_stop_server)
