@@ -12,9 +12,6 @@ namespace {
 
 constexpr float kStepDeg = 0.3515625f;  // 1024 steps per turn
 
-TPointF offsetBy(TPointF a, float dx, float dy) {
-  return {a.x + dx, a.y + dy};
-}
 TPointF dirPt(TPointF a, float t) {
   return {a.x + 10 * std::cos(t), a.y + 10 * std::sin(t)};
 }
@@ -189,7 +186,7 @@ void TCircleRulerData::correctMoveVal(sFSize* moveVal, bool shift) const {
   float u = th, w = th + kRulerPi / 2;
   if (FEditCommand == cmdRight || FEditCommand == cmdLeft) std::swap(u, w);
   if (FEditCommand == cmdCenter) {
-    TPointF a = p, b = offsetBy(p, moveVal->x, moveVal->y);
+    TPointF a = p, b = offsetPoint(p, moveVal->x, moveVal->y);
     if (th != 0) {
       rotatePointF(a, c, -th);
       rotatePointF(b, c, -th);
@@ -199,7 +196,7 @@ void TCircleRulerData::correctMoveVal(sFSize* moveVal, bool shift) const {
     if (dy != dy) dy = 2147483648.0f;
     if (std::fabs(dx) >= std::fabs(dy)) std::swap(u, w);
   }
-  const TPointF m = offsetBy(p, moveVal->x, moveVal->y);
+  const TPointF m = offsetPoint(p, moveVal->x, moveVal->y);
   TPointF out{};
   if (lineIntersectionF(out, m, dirPt(m, u), c, dirPt(c, w), kRulerLimit)) *moveVal = {out.x - p.x, out.y - p.y};
 }
@@ -208,7 +205,7 @@ void TCircleRulerData::move(sFSize moveVal) {
   if (FEditCommand == cmdNone) return;
   SCircleRulerData s = FRulerData;
   const TPointF p = cmdPoint(s, FEditCommand)->pos;
-  const TPointF q = offsetBy(p, moveVal.x, moveVal.y);
+  const TPointF q = offsetPoint(p, moveVal.x, moveVal.y);
   cmdPoint(FTmpRulerData, FEditCommand)->pos = q;
   if (FEditCommand != cmdCenter) {
     const TPointF c = FTmpRulerData.ctrlCenter.pos;
@@ -252,7 +249,7 @@ void TCircleRulerData::drawRuler(TMTC& dst, float viewRad, float viewScale, bool
   const float h = crossHalf(viewScale);
   for (float t : {a, a + kRulerPi / 2}) {
     const float dx = h * std::cos(t), dy = h * std::sin(t);
-    drawGuideLine(dst, offsetBy(c, -dx, -dy), offsetBy(c, dx, dy), d.color);
+    drawGuideLine(dst, offsetPoint(c, -dx, -dy), offsetPoint(c, dx, dy), d.color);
   }
   if (!showCp) return;
   const SControlPoint* view[] = {&FViewRulerData.ctrlTop, &FViewRulerData.ctrlBottom,

@@ -15,9 +15,6 @@ namespace {
 constexpr float kDeg = kRulerPi / 180;
 constexpr float kHalfDeg = 0.008726646f;
 
-TPointF add(TPointF p, float dx, float dy) {
-  return {p.x + dx, p.y + dy};
-}
 bool meetAny(TPointF a1, TPointF a2, TPointF b1, TPointF b2, TPointF& out) {
   TPointF t{};
   if (!lineIntersectionF(t, a1, a2, b1, b2, kRulerLimit)) return false;
@@ -51,7 +48,7 @@ TPointF TPerspectiveData::limitPos(TPointF p) {
 }
 
 TPointF TPerspectiveData::modifierRule(TPointF base, sFSize mv, int32_t command, TShiftState shift) const {
-  const TPointF c = add(base, mv.x, mv.y);
+  const TPointF c = offsetPoint(base, mv.x, mv.y);
   const bool sh = shift & ssShift, alt = shift & ssAlt, ctrl = shift & ssCtrl;
   if (sh && !alt && !ctrl && (command == 2 || command == 3)) {
     // Turns in 15-degree steps about the editing eye point.
@@ -224,7 +221,7 @@ TPointF TPerspectiveData::limitHeight(TPointF cIn, int32_t command, bool locked)
     if (locked) {
       const TPointF Fn = h1 ? F2 : F3;
       TPointF hi{}, lo{};
-      if (!meetAny(S, W, F1, add(F1, 0, 10), hi) || !meetAny(S, W, Fn, add(Fn, 0, 10), lo)) return cIn;
+      if (!meetAny(S, W, F1, offsetPoint(F1, 0, 10), hi) || !meetAny(S, W, Fn, offsetPoint(Fn, 0, 10), lo)) return cIn;
       if (S.y < E.y) std::swap(lo, hi);
       if (c.y < lo.y)
         c = lo;
@@ -249,7 +246,7 @@ TPointF TPerspectiveData::limitHeight(TPointF cIn, int32_t command, bool locked)
     else if (c.y > hi.y)
       c = hi;
   }
-  if (q.x != c.x && !meetAny(V2, q, c, add(c, 1, 0), c)) return cIn;
+  if (q.x != c.x && !meetAny(V2, q, c, offsetPoint(c, 1, 0), c)) return cIn;
   // The wall top may not reach the vertical vanishing point ...
   const bool v2Below = V2.y >= F1.y;
   if ((v2Below && c.y >= V2.y) || (!v2Below && c.y <= V2.y)) {
@@ -298,7 +295,7 @@ TPointF TPerspectiveData::getCorrectpos(sFSize mv, int32_t idx, int32_t command,
       if (idx == 2) return limitPos(modifierRule(base, mv, command, shift));
       // Vanishing points 0 and 1 stay on the eye level.
       TPointF out{};
-      const TPointF c = add(base, mv.x, mv.y);
+      const TPointF c = offsetPoint(base, mv.x, mv.y);
       if (!meetAny(el.movePoint.pos, el.rotPoint1.pos, c, alongAngle(c, el.angle + kRulerPi / 2), out)) out = base;
       return limitPos(out);
     }
@@ -317,12 +314,12 @@ TPointF TPerspectiveData::getCorrectpos(sFSize mv, int32_t idx, int32_t command,
       const SVanishingPoint& v = FVanishingPoints[size_t(idx)];
       const SPersLineData& l = command <= 7 ? v.persLine1 : v.persLine2;
       const TPointF base = (command == 6 || command == 9 ? l.rotPoint1 : l.rotPoint2).pos;
-      return limitPos(limitGuideLine(add(base, mv.x, mv.y), idx, command));
+      return limitPos(limitGuideLine(offsetPoint(base, mv.x, mv.y), idx, command));
     }
     case 15:
     case 16: {
       const TPointF h = (command == 15 ? FGridPoint.heightPoint1 : FGridPoint.heightPoint2).pos;
-      TPointF c = add(h, mv.x, mv.y);
+      TPointF c = offsetPoint(h, mv.x, mv.y);
       if (locked) {
         const float a = el.angle;
         TPointF out{};
@@ -340,7 +337,7 @@ TPointF TPerspectiveData::getCorrectpos(sFSize mv, int32_t idx, int32_t command,
       return limitPos(limitHeight(c, command, locked));
     }
     case 17: {
-      TPointF c = projectWidth(add(FGridPoint.widthPoint.pos, mv.x, mv.y));
+      TPointF c = projectWidth(offsetPoint(FGridPoint.widthPoint.pos, mv.x, mv.y));
       limitWidthPoint(c);
       return limitPos(c);
     }
@@ -348,7 +345,7 @@ TPointF TPerspectiveData::getCorrectpos(sFSize mv, int32_t idx, int32_t command,
     case 19: {
       const TPointF base = (command == 18 ? FGridPoint.horizonLevel : FGridPoint.groundLevel).pos;
       const TPointF through = command == 18 ? el.movePoint.pos : base;
-      const TPointF c = add(base, mv.x, mv.y);
+      const TPointF c = offsetPoint(base, mv.x, mv.y);
       TPointF out{};
       return limitPos(projectDir(c, through, el.angle + kRulerPi / 2, out) ? out : c);
     }
@@ -504,7 +501,7 @@ void TPerspectiveData::correctFloorPoints(TPointF, int32_t command) {
   const TPointF V0 = FTmpVanishings[0].vanishingPoint.pos, V1 = FTmpVanishings[1].vanishingPoint.pos;
   TPointF W0 = V0, W1 = V1;
   if (command <= 14) {
-    const TPointF e2 = add(E, std::cos(a), std::sin(a));
+    const TPointF e2 = offsetPoint(E, std::cos(a), std::sin(a));
     if (!meetAny(E, e2, f1, f3, W0) || !meetAny(E, e2, f1, f2, W1)) return;
   }
   switch (command) {

@@ -54,6 +54,9 @@ inline TPointF rotatedAbout(TPointF p, TPointF c, float a) {
   if (a != 0) rotatePointF(p, c, a);
   return p;
 }
+inline TPointF offsetPoint(TPointF p, float dx, float dy) {
+  return {p.x + dx, p.y + dy};
+}
 // The point len away from p in direction angle.
 inline TPointF alongAngle(TPointF p, float angle, float len = 10) {
   return {p.x + len * std::cos(angle), p.y + len * std::sin(angle)};
