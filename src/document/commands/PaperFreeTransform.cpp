@@ -219,11 +219,7 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
   if (!TP) return false;
   TSelectTransform& T = *TP;
   T.SnapViewPoints();
-  m_ownerDW->beginWaitCursor();
-  struct EndCursor {
-    IPaperHost* h;
-    ~EndCursor() { h->endWaitCursor(); }
-  } endCursor{m_ownerDW};
+  CWaitCursor wc(m_ownerDW);
   // A transform that cannot be applied is ended, leaving the document as it was.
   auto refuse = [&] {
     if (!AUndo) {

@@ -11,17 +11,6 @@ namespace zv {
 
 namespace {
 
-class CWaitCursor {
- public:
-  explicit CWaitCursor(IPaperHost* h) : m_host(h) { m_host->beginWaitCursor(); }
-  ~CWaitCursor() { m_host->endWaitCursor(); }
-  CWaitCursor(const CWaitCursor&) = delete;
-  CWaitCursor& operator=(const CWaitCursor&) = delete;
-
- private:
-  IPaperHost* m_host;
-};
-
 sRect rectOf(const CLayerData& l) {
   sRect r;
   l.getLayerRect(r);
