@@ -17,12 +17,6 @@ namespace zv {
 
 namespace {
 
-sRect layerRect(const CLayerData& ld) {
-  sRect r;
-  ld.getLayerRect(r);
-  return r;
-}
-
 // The put routines of a fill read the selection through this while the fill runs
 // (main thread only, one fill at a time).
 struct SFillContext {
