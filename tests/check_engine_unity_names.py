@@ -232,16 +232,17 @@ def unit_members(object_dir, source_dir):
 def engine_wide_problems(entries, members):
     """The names that would meet in some unit, wherever the files sit today. entries:
     (name, scope, source path relative to src/, external) of every function in the
-    engine's objects; members: the sources that may join a unit. A file-local function
-    meets one of the same name that another member defines file-locally, and any engine
-    file's file-local function meets a namespace-scope function one of our headers
-    declares (that one is a call away in every file including the header)."""
+    engine's objects; members: the sources that may join a unit (a .inc file with the
+    .cpp that includes it). A file-local function meets one of the same name that another
+    member defines file-locally, and any engine file's file-local function meets a
+    namespace-scope function one of our headers declares (that one is a call away in
+    every file including the header)."""
     local = collections.defaultdict(set)
     declared = collections.defaultdict(set)
     for name, scope, path, external in entries:
         if not path or scope == "member":
             continue
-        if path.endswith(".cpp") and not external:
+        if path.endswith((".cpp", ".inc")) and not external:
             local[name].add(path)
         elif path.endswith(".h") and scope == "namespace":
             declared[name].add(path)
@@ -277,13 +278,14 @@ def main():
     def rel(path):
         return source_relative(path, source_dir)
 
-    every = []
+    every, in_units = [], set()
     for unit in sorted(units) + sorted(singles):
         found_functions, inlined_calls = debug_entries(unit)
         entries = qualified(found_functions, known_namespaces, source_dir)
         every += [(name, scope, rel(path), external) for name, scope, path, external in entries]
         if unit not in units:
             continue
+        in_units.update(rel(path) for _, _, path, _ in entries)
         seen_names += len(entries)
         # A file-local function meets a function of the same name that another .cpp file
         # of the unit defines, or that one of our headers declares at namespace scope.
@@ -312,7 +314,8 @@ def main():
     if not seen_names:
         print("the units carry no function names: build with -g or -g1 to check them")
         return SKIP
-    problems += engine_wide_problems(every, unit_members(sys.argv[1], source_dir))
+    members = unit_members(sys.argv[1], source_dir) | {p for p in in_units if p and p.endswith(".inc")}
+    problems += engine_wide_problems(every, members)
     for p in problems:
         print(p)
     if problems:

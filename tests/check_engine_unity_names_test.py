@@ -61,10 +61,13 @@ entries = [
     ("bounds", "member", "pixels/image.h", True),  # a member declared in a header
     ("twice", None, "pixels/a.cpp", False),  # the unit did not say; counted as a helper
     ("twice", "namespace", "filters/b.cpp", False),
+    ("pairSum", "namespace", "filters/Pairs.inc", False),  # part of the member that includes it
+    ("pairSum", "namespace", "pixels/a.cpp", False),
 ]
-got = check.engine_wide_problems(entries, {"pixels/a.cpp", "filters/b.cpp"})
+got = check.engine_wide_problems(entries, {"pixels/a.cpp", "filters/b.cpp", "filters/Pairs.inc"})
 want = ["clampByte is defined in filters/b.cpp, pixels/a.cpp: files of one unit cannot both have it",
         "drawLine of pixels/apart.cpp is named like the function of pixels/gutil.h",
+        "pairSum is defined in filters/Pairs.inc, pixels/a.cpp: files of one unit cannot both have it",
         "twice is defined in filters/b.cpp, pixels/a.cpp: files of one unit cannot both have it"]
 if got != want:
     failures.append(f"engine-wide problems: {got}")
