@@ -229,6 +229,27 @@ def unit_members(object_dir, source_dir):
     return members
 
 
+def current_objects(object_dir, source_dir):
+    """(units, files apart): the objects today's build makes. A build folder keeps the
+    objects of earlier configurations (a unit that is no longer generated, a file that
+    was compiled alone and now joins a unit, a file since removed), and their names are
+    of code that is no longer built: a unit counts only beside its generated source, a
+    file's own object only while the file exists and joins no unit."""
+    members = unit_members(object_dir, source_dir)
+    units, singles = [], []
+    for root, _, names in os.walk(object_dir):
+        for n in names:
+            path = os.path.join(root, n)
+            if re.match(r"unity_\d+_cxx\.cxx\.o$", n):
+                if os.path.isfile(path[:-2]):
+                    units.append(path)
+            elif n.endswith(".cpp.o"):
+                rel = os.path.relpath(path, object_dir)[:-2]
+                if rel not in members and os.path.isfile(os.path.join(source_dir, rel)):
+                    singles.append(path)
+    return units, singles
+
+
 def engine_wide_problems(entries, members):
     """The names that would meet in some unit, wherever the files sit today. entries:
     (name, scope, source path relative to src/, external) of every function in the
@@ -261,18 +282,12 @@ def main():
     if len(sys.argv) != 2:
         print(__doc__)
         return 2
-    units, singles = [], []
-    for root, _, names in os.walk(sys.argv[1]):
-        for n in names:
-            if re.match(r"unity_\d+_cxx\.cxx\.o$", n):
-                units.append(os.path.join(root, n))
-            elif n.endswith(".cpp.o"):
-                singles.append(os.path.join(root, n))
+    source_dir = os.path.dirname(os.path.dirname(os.path.abspath(__file__))) + "/src/"
+    units, singles = current_objects(sys.argv[1], source_dir)
     if not units:
         print("no unity units: the engine is not built in units")
         return SKIP
     problems, seen_names = [], 0
-    source_dir = os.path.dirname(os.path.dirname(os.path.abspath(__file__))) + "/src/"
     known_namespaces = namespaces(source_dir)
 
     def rel(path):

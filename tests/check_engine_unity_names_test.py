@@ -80,6 +80,23 @@ for path, want in [("/work/elsewhere/src/pixels/gutil.h", "pixels/gutil.h"), (".
 if check.attribute_text("    <464>   DW_AT_linkage_name: (indirect string, offset: 0): _ZN2zv1fEv") != "_ZN2zv1fEv":
     failures.append("a string at offset 0 is not read")
 
+# Only the objects today's build makes are read: a build folder keeps those of earlier
+# configurations, whose names are of code no longer built.
+with tempfile.TemporaryDirectory() as objs:
+    src_dir = os.path.join(os.path.dirname(here), "src") + "/"
+    os.makedirs(os.path.join(objs, "Unity"))
+    os.makedirs(os.path.join(objs, "pixels"))
+    with open(os.path.join(objs, "Unity", "unity_0_cxx.cxx"), "w") as f:
+        f.write('#include "/elsewhere/src/pixels/TTC.cpp"\n')
+    made = ["Unity/unity_0_cxx.cxx.o", "pixels/vtc.cpp.o"]
+    left = ["Unity/unity_1_cxx.cxx.o", "pixels/TTC.cpp.o", "pixels/nosuch.cpp.o"]
+    for name in made + left:
+        open(os.path.join(objs, name), "wb").close()
+    units, singles = check.current_objects(objs, src_dir)
+    got = sorted(os.path.relpath(p, objs) for p in units + singles)
+    if got != sorted(made):
+        failures.append(f"objects read: {got}, expected {sorted(made)}")
+
 # A member that was only inlined carries no class and no linkage name at -g1: the line
 # that declares it tells it from a file-local function.
 with tempfile.TemporaryDirectory() as tmp:
