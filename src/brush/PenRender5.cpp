@@ -12,7 +12,7 @@ namespace zv {
 
 namespace {
 
-int32_t rnd(float v) {
+int32_t roundToInt(float v) {
   return int32_t(std::nearbyint(v));
 }
 
@@ -65,7 +65,7 @@ void put8(void* ctx, int32_t x, int32_t y, uint8_t c) {
   auto* p = static_cast<SPut8*>(ctx);
   p->fn(p->ch->byteAt(x, y), x, y, c, 255);
 }
-void put32(void* ctx, int32_t x, int32_t y, uint8_t c) {
+void putPenPixel(void* ctx, int32_t x, int32_t y, uint8_t c) {
   auto* p = static_cast<SPut32*>(ctx);
   p->fn(p->img->pixel(x, y), x, y, c, p->colour);
 }
@@ -118,7 +118,7 @@ void CGradeMapObj5::buildMap() {
 }
 
 int32_t CGradeMapObj5::getAlpha(float ratio) const {
-  const int32_t i = rnd(float(FMaxIndex) * ratio);
+  const int32_t i = roundToInt(float(FMaxIndex) * ratio);
   return FMapTable[size_t(std::clamp(i, 0, FMaxIndex))];
 }
 
@@ -227,8 +227,8 @@ sSize CPenRender5::getRenderingSize() const {
 
 float CPenRender5::dist(float u, float v, float X, float Y) const {
   // Offsets past a semi-axis would read outside the table: they stay on its rim.
-  const int32_t i = std::clamp(rnd(u * 512.0f / X), 0, 512);
-  const int32_t j = std::clamp(rnd(v * 512.0f / Y), 0, 512);
+  const int32_t i = std::clamp(roundToInt(u * 512.0f / X), 0, 512);
+  const int32_t j = std::clamp(roundToInt(v * 512.0f / Y), 0, 512);
   return FDistanceTable->at(i, j);
 }
 
@@ -288,7 +288,7 @@ void CPenRender5::rasterSmall(const STipGeometry5& g, float cx, float cy, float 
         ratio = K / Y;
       }
       const int32_t alpha = FPenAttr.antiOff ? 255 : std::max(1, int32_t(std::ceil(float(grade(ratio) * I) / 36.0f)));
-      const int32_t c = std::clamp(rnd(float(alpha) * p), 0, 255);
+      const int32_t c = std::clamp(roundToInt(float(alpha) * p), 0, 255);
       put(ctx, x, y, uint8_t(c));
     }
   }
@@ -310,7 +310,7 @@ void CPenRender5::rasterScan(const STipGeometry5& g, float cx, float cy, float p
   const int32_t b1 = std::min(WB - 1, int32_t(std::ceil(cb + B)));
   if (a0 >= a1 || b0 > b1) return;
   auto putAt = [&](int32_t a, int32_t b, int32_t alpha) {
-    const int32_t c = std::clamp(rnd(float(alpha) * p), 0, 255);
+    const int32_t c = std::clamp(roundToInt(float(alpha) * p), 0, 255);
     if (cols)
       put(ctx, b, a, uint8_t(c));
     else
@@ -491,7 +491,7 @@ bool CPenRender5::setupImageDab(const SStrokeData& s, float r, uint32_t colour, 
 
 void CPenRender5::imageLoop(int32_t pres, PutFn put, void* ctx) const {
   const SPenRenderParam5& d = FRenderParam;
-  const int32_t px = rnd(d.pos.x * 65536.0f), py = rnd(d.pos.y * 65536.0f);
+  const int32_t px = roundToInt(d.pos.x * 65536.0f), py = roundToInt(d.pos.y * 65536.0f);
   for (int32_t y = d.rect.y0; y < d.rect.y1; ++y)
     for (int32_t x = d.rect.x0; x < d.rect.x1; ++x) {
       const int32_t v = FBitmapShape.getCenterValue(x * 65536 + 32768 - px, y * 65536 + 32768 - py);
@@ -546,14 +546,14 @@ void CPenRender5::mixWaterColor(const TMTC& img) {
   const int32_t e2 = int32_t(FRenderAttr.param1 >> 16), e3 = int32_t(FRenderAttr.param2 & 0xFFFF);
   const float s = float(e3) * (float(FPenParam.radius) / 100.0f) * 2.0f;
   const float travelled = FStroke ? FStroke->PenProgress() : 0.0f;
-  const int32_t t = s == 0.0f ? 65536 : std::min(65536, rnd(travelled / s * 65536.0f));
+  const int32_t t = s == 0.0f ? 65536 : std::min(65536, roundToInt(travelled / s * 65536.0f));
   sBGRA work = FWork.blendCol[0];
   blendPixelTable(&work, d.color.u32(), uint8_t((t * 255) >> 16));
-  const int32_t px = rnd(d.pos.x), py = rnd(d.pos.y);
-  const TPoint pts[4] = {{px, rnd(d.pos.y - d.size.y + 1)},
-                         {px, rnd(d.pos.y + d.size.y + 1)},
-                         {rnd(d.pos.x - d.size.x + 1), py},
-                         {rnd(d.pos.x + d.size.x + 1), py}};
+  const int32_t px = roundToInt(d.pos.x), py = roundToInt(d.pos.y);
+  const TPoint pts[4] = {{px, roundToInt(d.pos.y - d.size.y + 1)},
+                         {px, roundToInt(d.pos.y + d.size.y + 1)},
+                         {roundToInt(d.pos.x - d.size.x + 1), py},
+                         {roundToInt(d.pos.x + d.size.x + 1), py}};
   uint32_t sb = 0, sg = 0, sr = 0;
   for (const TPoint& q : pts) {
     const sBGRA c = pickUp(img, q.x, q.y, work);
@@ -584,7 +584,7 @@ bool CPenRender5::render1chPen(TChannel* ch, const SStrokeData& s, float r) {
                                                                         : channelBlend;
     TRestore<fptrChannelPut> keep(pixelPutState().channelPut, mix);
     SPut8 ctx{ch, FUseStdOnly ? SetPixel1ViaCallback : pixelPutState().pixel1};
-    imageLoop(rnd(FRenderParam.pres * 65536.0f), put8, &ctx);
+    imageLoop(roundToInt(FRenderParam.pres * 65536.0f), put8, &ctx);
     return true;
   }
   const STipGeometry5 g = tipGeometry5(FPenParam, r);
@@ -614,18 +614,20 @@ bool CPenRender5::render4chPen(TMTC* img, const SStrokeData& s, uint32_t colour,
   if (mode != PRMODE_Std && mode != PRMODE_WC && mode != PRMODE_Erase) return false;
   if (usesImageTip()) {
     if (!setupImageDab(s, r, mode == PRMODE_Erase ? FEraseColor : colour, img->width(), img->height())) return false;
-    int32_t pres = rnd(FRenderParam.pres * 65536.0f);
+    int32_t pres = roundToInt(FRenderParam.pres * 65536.0f);
     if (mode == PRMODE_WC) {
       mixWaterColor(*img);
       // The picked-up colour is laid on thinly: 0.35 of the pressure or the pen's opacity.
-      const int32_t base = FStroke && FStroke->PenIfTrans() ? pres : rnd((FStroke ? FStroke->getOpaque() : 1.0f) * 65536.0f);
+      const int32_t base = FStroke && FStroke->PenIfTrans()
+                               ? pres
+                               : roundToInt((FStroke ? FStroke->getOpaque() : 1.0f) * 65536.0f);
       pres = int32_t((int64_t(base) * 22937) >> 16);
     }
     const bool erase = mode == PRMODE_Erase && !(FStroke && FStroke->isMaskProtected());
     std::unique_ptr<TRestorePut4> keep;
     if (erase) keep = std::make_unique<TRestorePut4>(EraseAlphaPut);
     SPut32 ctx{img, FUseStdOnly ? SetPixel4ViaCallback : pixelPutState().pixel4, FRenderParam.color.u32()};
-    imageLoop(pres, put32, &ctx);
+    imageLoop(pres, putPenPixel, &ctx);
     return true;
   }
   const STipGeometry5 g = tipGeometry5(FPenParam, r);
@@ -642,9 +644,9 @@ bool CPenRender5::render4chPen(TMTC* img, const SStrokeData& s, uint32_t colour,
   if (r < 1.0f) {
     STipGeometry5 rows = g;
     rows.columns = false;
-    rasterSmall(rows, cx, cy, s.p, img->width(), img->height(), put32, &ctx);
+    rasterSmall(rows, cx, cy, s.p, img->width(), img->height(), putPenPixel, &ctx);
   } else {
-    rasterScan(g, cx, cy, s.p, img->width(), img->height(), put32, &ctx);
+    rasterScan(g, cx, cy, s.p, img->width(), img->height(), putPenPixel, &ctx);
   }
   return true;
 }

@@ -56,7 +56,7 @@ const ShapeTables& shapeTables() {
 
 constexpr uint32_t kDiv = 32897;  // (x * 32897) >> 23 is x div 255 for x <= 65535 * 2
 
-inline uint8_t mulDiv255(uint32_t a, uint32_t b) {
+inline uint8_t productByte(uint32_t a, uint32_t b) {
   return uint8_t((a * b * kDiv) >> 23);
 }
 
@@ -95,7 +95,7 @@ const uint16_t* shapeFallOffTable() {
 // ---- blends ----------------------------------------------------------------------------
 
 void blend8Max(uint8_t* dst, uint8_t src, uint8_t alpha) {
-  const uint8_t v = mulDiv255(src, alpha);
+  const uint8_t v = productByte(src, alpha);
   if (v > *dst) *dst = v;
 }
 
@@ -154,7 +154,7 @@ uint8_t TShapeRenderer::maskedAlpha(int32_t x, int32_t y, uint8_t a) const {
   const int64_t mx = int64_t(x) + FMaskOffset.x, my = int64_t(y) + FMaskOffset.y;
   if (mx < 0 || my < 0 || mx >= FMaskImage->Width() || my >= FMaskImage->Height()) return 0;
   const uint32_t m = FMaskImage->getColor(int32_t(mx), int32_t(my)) & 0xFF;
-  return mulDiv255(a, m);
+  return productByte(a, m);
 }
 
 bool TShapeRenderer::clipBounds(float W, float H, int32_t tw, int32_t th, sRect& out) {
@@ -539,7 +539,7 @@ struct PixelOp {
     if constexpr (Kind == kKind8) {
       uint8_t* d = ch->byteAt(x, y);
       if (max8) {
-        const uint8_t v = mulDiv255(color.B, a);
+        const uint8_t v = productByte(color.B, a);
         if (v > *d) *d = v;
       } else {
         blend8(d, color.B, a);
@@ -577,12 +577,12 @@ struct EllipseShader {
   void rim(int32_t x, int32_t y, int32_t L, int32_t f) {
     uint8_t a;
     if constexpr (Kind == kKind8)
-      a = mulDiv255(uint8_t((uint32_t(f) * uint32_t(L)) >> 8), o);
+      a = productByte(uint8_t((uint32_t(f) * uint32_t(L)) >> 8), o);
     else
-      a = mulDiv255(uint8_t((o * uint32_t(L)) >> 8), uint32_t(f));
+      a = productByte(uint8_t((o * uint32_t(L)) >> 8), uint32_t(f));
     op(x, y, a);
   }
-  void soft(int32_t x, int32_t y, int32_t f) { op(x, y, mulDiv255(o, uint32_t(f))); }
+  void soft(int32_t x, int32_t y, int32_t f) { op(x, y, productByte(o, uint32_t(f))); }
   void core(int32_t y, int32_t l, int32_t r) {
     // Without a selection every core pixel gets the same alpha: walk the row directly.
     if (!op.r.isMasked()) {
@@ -591,7 +591,7 @@ struct EllipseShader {
       if constexpr (Kind == kKind8) {
         uint8_t* d = op.ch->byteAt(l, y);
         if (op.blend8 == blend8Max) {  // the paint flow's blend: one value for the whole core
-          const uint8_t v = mulDiv255(op.color.B, a);
+          const uint8_t v = productByte(op.color.B, a);
           for (int32_t x = l; x <= r; ++x, ++d)
             if (v > *d) *d = v;
           return;
@@ -705,15 +705,15 @@ struct PatternShader {
   void rim(int32_t x, int32_t y, int32_t L, int32_t f) {
     const uint32_t ink = inkFloat(x, y);
     const uint32_t a8 = ((((uint32_t(f) * uint32_t(L)) >> 8) * ink) * kDiv) >> 23;
-    op(x, y, mulDiv255(a8, o));
+    op(x, y, productByte(a8, o));
   }
   void soft(int32_t x, int32_t y, int32_t f) {
-    const uint32_t a8 = mulDiv255(uint32_t(f), inkFloat(x, y));
-    op(x, y, mulDiv255(a8, o));
+    const uint32_t a8 = productByte(uint32_t(f), inkFloat(x, y));
+    op(x, y, productByte(a8, o));
   }
   void core(int32_t y, int32_t l, int32_t r) {
     if (version == 1) {
-      for (int32_t x = l; x <= r; ++x) op(x, y, mulDiv255(o, inkFloat(x, y)));
+      for (int32_t x = l; x <= r; ++x) op(x, y, productByte(o, inkFloat(x, y)));
       return;
     }
     const TChannel* sm = small ? small : big;
@@ -729,7 +729,7 @@ struct PatternShader {
       const int64_t vb = fixSample(*big, BX, BY);
       const int64_t vs = small ? fixSample(*small, SX, SY) : vb;
       const uint32_t n = uint32_t(std::clamp<int64_t>((Q * vb + (65536 - Q) * vs) >> 16, 0, 255));
-      op(x, y, mulDiv255(o, 255u - n));
+      op(x, y, productByte(o, 255u - n));
       BX += bdx;
       BY += bdy;
       SX += sdx;

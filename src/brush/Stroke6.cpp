@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "pixels/TrueCnvs.h"
 
@@ -13,7 +14,6 @@ TXorShift& jitterSeedGenerator() {
   static TXorShift g = TXorShift::Create(1);
   return g;
 }
-
 
 // ---- moving average ------------------------------------------------------------------------
 
@@ -107,9 +107,8 @@ void TStrokeRenderer::SetSmoothLevel(int32_t n) {
 namespace {
 
 constexpr float kDegToRad = 0.017453292519943295f;
-constexpr float kPi = 3.14159265358979323846f;
 
-uint8_t clampByte(float v) {
+uint8_t floatToByte(float v) {
   if (!(v > 0)) return 0;
   return v >= 255.0f ? 255 : uint8_t(v);
 }
@@ -314,7 +313,7 @@ void TStrokeManager::colorTrail() {
   if (!(Lm >= b.diameter)) Lm = b.diameter;
   float q = Lm > 0 ? (Lm - FTotalDistance) / Lm : 0.0f;
   if (!(q > 0)) q = 0;
-  colorBlend6(v, b.color, uint8_t(255 - clampByte(std::floor(q * 255.0f))));
+  colorBlend6(v, b.color, uint8_t(255 - floatToByte(std::floor(q * 255.0f))));
   if (b.colorMixIntensity > 0) {
     const sBGRA* mix = FShapeRenderer->MixColors();
     uint32_t sb = 0, sg = 0, sr = 0;
@@ -328,7 +327,7 @@ void TStrokeManager::colorTrail() {
     mean.B = uint8_t(sb >> 2);
     mean.G = uint8_t(sg >> 2);
     mean.R = uint8_t(sr >> 2);
-    colorBlend6(v, mean, clampByte(std::floor(b.colorMixIntensity * 255.0f)));
+    colorBlend6(v, mean, floatToByte(std::floor(b.colorMixIntensity * 255.0f)));
   }
   FDrawColor = v;
 }
@@ -340,11 +339,12 @@ void TStrokeManager::pointDab(const TStrokePacket& p) {
   float d = (1.0f - DiameterJitterGenerator.Next() * b.diameterJitter * 0.01f) * base;
   if (!(d > c.minD)) d = c.minD;
   const float O = b.opacityChange ? b.opacity * p.pressure : b.opacity;
-  uint8_t op = clampByte(
+  uint8_t op = floatToByte(
       std::floor((1.0f - OpacityJitterGenerator.Next() * b.opacityJitter * 0.01f) * O * 2.55f + 0.5f));
   if (op < 1) op = 1;
   const float r = b.roundness - RoundnessJitterGenerator.Next() * b.roundness * b.roundnessJitter * 0.01f;
-  const float ang = AngleJitterGenerator.Next() * 2.0f * kPi * b.angleJitter * 0.01f + b.angle * kDegToRad;
+  const float ang = AngleJitterGenerator.Next() * 2.0f * std::numbers::pi_v<float> * b.angleJitter * 0.01f +
+                    b.angle * kDegToRad;
   TShapeRenderParam rp{p.x,
                        p.y,
                        d,
@@ -389,11 +389,12 @@ void TStrokeManager::segment(const TStrokePacket& a, const TStrokePacket& bp) {
     rateO = (bp.pressure - a.pressure) * b.opacity / L;
   }
   const float phi = std::atan2(dy, dx);
-  const float nx = std::cos(phi + kPi / 2), ny = std::sin(phi + kPi / 2);
-  const float tx = b.sprayBiplane ? std::sin(phi + kPi / 2) : 0.0f;
-  const float ty = b.sprayBiplane ? -std::cos(phi + kPi / 2) : 0.0f;
+  const float nx = std::cos(phi + std::numbers::pi_v<float> / 2),
+              ny = std::sin(phi + std::numbers::pi_v<float> / 2);
+  const float tx = b.sprayBiplane ? std::sin(phi + std::numbers::pi_v<float> / 2) : 0.0f;
+  const float ty = b.sprayBiplane ? -std::cos(phi + std::numbers::pi_v<float> / 2) : 0.0f;
   const float A0 = b.angle * kDegToRad + (b.angleDirection ? phi : 0.0f);
-  const float angSpan = 2.0f * kPi * b.angleJitter * 0.01f;
+  const float angSpan = 2.0f * std::numbers::pi_v<float> * b.angleJitter * 0.01f;
   const float rSpan = b.roundness * b.roundnessJitter * 0.01f;
   int64_t n = 0;
   while (D < L) {
@@ -407,7 +408,7 @@ void TStrokeManager::segment(const TStrokePacket& a, const TStrokePacket& bp) {
     const float sv = (SprayVJitterGenerator.Next() - 0.5f) * b.sprayJitter;
     const float su = (SprayUJitterGenerator.Next() - 0.5f) * b.sprayJitter;
     const float cx = Px + (sv * nx + su * tx) * d * 10.0f, cy = Py + (sv * ny + su * ty) * d * 10.0f;
-    const uint8_t op = clampByte(std::floor(
+    const uint8_t op = floatToByte(std::floor(
         O * (1.0f - OpacityJitterGenerator.Next() * b.opacityJitter * 0.01f) * 255.0f / 100.0f + 0.5f));
     const float r = b.roundness - RoundnessJitterGenerator.Next() * rSpan;
     const float ang = A0 + AngleJitterGenerator.Next() * angSpan;
@@ -487,7 +488,8 @@ bool TStrokeManager::AddStrokePacket(TStrokePacket* APacket) {
     if (FBrushParam.mixColor) {
       FFirstDrawColor = FShapeRenderer->FirstMixedColor(floorToInt(APacket->x), floorToInt(APacket->y), 5,
                                                         FBrushParam.color);
-      colorBlend6(FDrawColor, FFirstDrawColor, clampByte(std::floor(FBrushParam.colorMixIntensity * 255.0f)));
+      colorBlend6(FDrawColor, FFirstDrawColor,
+                  floatToByte(std::floor(FBrushParam.colorMixIntensity * 255.0f)));
       FFirstDrawColor = FDrawColor;
     }
     if (FInterpolateMode == simRaw) {

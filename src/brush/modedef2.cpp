@@ -110,8 +110,8 @@ const SModeDefault kDefaults[pmCount] = {
     {0.2f, 0, 0, 0, true, true, itBSpline, 2, 15, 0.1f, pamRoundTop, 0},
 };
 
-const char* const kToolNames[] = {"铅笔工具", "透明水彩工具", "模糊工具", "橡皮擦工具", "喷枪工具",
-                                  "涂抹工具", "加深工具",     "减淡工具", "延展工具"};
+const char* const kToolCaptions[] = {"铅笔工具", "透明水彩工具", "模糊工具", "橡皮擦工具", "喷枪工具",
+                                     "涂抹工具", "加深工具",     "减淡工具", "延展工具"};
 
 const TLayerMode kBlendMenu[bmCount] = {
     LM_PASSTHROUGH, LM_STD,       LM_LIGHT,      LM_SCR,         LM_DODGE,     LM_ADD,
@@ -173,7 +173,7 @@ TPaintTool GetPaintToolOfMode(TPaintMode m) {
   return row(m).tool;
 }
 std::string GetDefaultItemName(TPaintMode m) {
-  return kToolNames[row(m).tool];
+  return kToolCaptions[row(m).tool];
 }
 bool IsFormerPaintLevel(TPaintLevel l) {
   return l == pl1 || l == pl2;

@@ -26,54 +26,54 @@ const SIconLook kLooks[] = {
     {0xFF503020, 0xFF202020, 6}, {0xFF503020, 0xFFF0F0F0, 7}, {0xFF806040, 0xFFB0B8C0, 8},
 };
 
-void put(TMTC& img, int x, int y, uint32_t c) {
+void putIconPixel(TMTC& img, int x, int y, uint32_t c) {
   if (x >= 0 && y >= 0 && x < kIconSize && y < kIconSize) *img.pixel(x, y) = sBGRA::fromU32(c);
 }
 
-void disc(TMTC& img, float cx, float cy, float r, uint32_t c, float inner = -1) {
+void iconDisc(TMTC& img, float cx, float cy, float r, uint32_t c, float inner = -1) {
   for (int y = 0; y < kIconSize; ++y)
     for (int x = 0; x < kIconSize; ++x) {
       const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
-      if (d <= r && d >= inner) put(img, x, y, c);
+      if (d <= r && d >= inner) putIconPixel(img, x, y, c);
     }
 }
 
 std::unique_ptr<TMTC> draw(const SIconLook& look) {
   auto img = std::make_unique<TMTC>(kIconSize, kIconSize);  // cleared: fully transparent
   for (int i = 4; i < 22; ++i)
-    for (int w = -1; w <= 1; ++w) put(*img, i + w, kIconSize - 1 - i, look.shaft);
+    for (int w = -1; w <= 1; ++w) putIconPixel(*img, i + w, kIconSize - 1 - i, look.shaft);
   const float hx = 24, hy = 8;
   switch (look.headShape) {
     case 0:
-      for (int i = 0; i < 6; ++i) put(*img, 22 + i, 9 - i, look.head);
+      for (int i = 0; i < 6; ++i) putIconPixel(*img, 22 + i, 9 - i, look.head);
       break;
     case 1:
-      disc(*img, hx, hy, 5, look.head);
+      iconDisc(*img, hx, hy, 5, look.head);
       break;
     case 2:
-      disc(*img, hx, hy + 2, 5, look.head);
-      for (int i = 0; i < 5; ++i) put(*img, int(hx), int(hy) - 3 - i, look.head);
+      iconDisc(*img, hx, hy + 2, 5, look.head);
+      for (int i = 0; i < 5; ++i) putIconPixel(*img, int(hx), int(hy) - 3 - i, look.head);
       break;
     case 3:
       for (int y = 3; y < 13; ++y)
-        for (int x = 19; x < 29; ++x) put(*img, x, y, look.head);
+        for (int x = 19; x < 29; ++x) putIconPixel(*img, x, y, look.head);
       break;
     case 4:
-      disc(*img, hx, hy, 4, look.head);
-      disc(*img, hx + 4, hy - 4, 2, look.shaft);
+      iconDisc(*img, hx, hy, 4, look.head);
+      iconDisc(*img, hx + 4, hy - 4, 2, look.shaft);
       break;
     case 5:
-      disc(*img, hx, hy, 4, look.head);
+      iconDisc(*img, hx, hy, 4, look.head);
       break;
     case 6:
-      disc(*img, hx, hy, 6, look.head);
+      iconDisc(*img, hx, hy, 6, look.head);
       break;
     case 7:
-      disc(*img, hx, hy, 6, look.head, 3);
+      iconDisc(*img, hx, hy, 6, look.head, 3);
       break;
     default:
       for (int y = 2; y < 14; ++y)
-        for (int x = 20; x < 30 - (y - 2) / 2; ++x) put(*img, x, y, look.head);
+        for (int x = 20; x < 30 - (y - 2) / 2; ++x) putIconPixel(*img, x, y, look.head);
       break;
   }
   return img;

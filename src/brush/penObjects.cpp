@@ -19,7 +19,7 @@ int32_t g_methodCounter = 1;
 constexpr int32_t kMaxIconSide = 128;
 
 // A copy of src, or an exception when it cannot be made.
-std::unique_ptr<TChannel> copyChannel(const TChannel& src) {
+std::unique_ptr<TChannel> cloneChannel(const TChannel& src) {
   auto c = std::make_unique<TChannel>(src);
   if (src.isEnable() && !c->isEnable()) throw std::bad_alloc();
   return c;
@@ -58,7 +58,7 @@ TPenRipmapRef CopyRipmap(const TPenRipmap& src) {
     for (const auto& col : src.columns) {
       std::vector<std::unique_ptr<TChannel>> c;
       c.reserve(col.size());
-      for (const auto& ch : col) c.push_back(copyChannel(*ch));
+      for (const auto& ch : col) c.push_back(cloneChannel(*ch));
       r->columns.push_back(std::move(c));
     }
     return r;
@@ -257,7 +257,7 @@ bool CPenShapeObj::attachImage(std::unique_ptr<TChannel> ch, bool ini) {
 bool CPenShapeObj::setImage(const TChannel& src, bool ini) {
   std::unique_ptr<TChannel> c;
   try {
-    c = copyChannel(src);
+    c = cloneChannel(src);
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -35,18 +35,12 @@ std::string tagText(uint32_t tag) {
   return t;
 }
 
-void warn(const char* fmt, const char* word, TStatus code) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, fmt, word, code);
-  notice().showWarning(buf);
-}
-
 void warnRead(const char* part, TStatus code) {
-  warn("Failed to read the %s (err=%d)", part, code);
+  warnStatus("Failed to read the %s (err=%d)", part, code);
 }
 
 void warnRuler(TStatus code) {
-  warn("An error was found while reading a %s (err=%d)", "ruler", code);
+  warnStatus("An error was found while reading a %s (err=%d)", "ruler", code);
 }
 
 void warnSave(const char* part, const std::string& title, TStatus code) {
@@ -298,7 +292,7 @@ TStatus WriteDocumentStream(TStream& s, TPaper& paper, uint32_t flags) {
     hooks.step = [&] { progress.step(); };
     WriteRulerChunksAll(s, rm, hooks);
     const TStatus st = WriteRulerListChunk(s, rm);
-    if (st != ST_OK) warn("Failed to save the %s (err=%d)", "ruler", st);
+    if (st != ST_OK) warnStatus("Failed to save the %s (err=%d)", "ruler", st);
     keep(st);
   }
   if (flags & kDocEvents) {
@@ -378,9 +372,9 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
         } else {
           if (st == ST_EVENT_BLOCK_BAD) {
             badEvents = true;
-            warn("A bad %s block cannot be read (err=%d)", "event record", st);
+            warnStatus("A bad %s block cannot be read (err=%d)", "event record", st);
           } else {
-            warn("Reading the %s failed; it was discarded (err=%d)", "event record data", st);
+            warnStatus("Reading the %s failed; it was discarded (err=%d)", "event record data", st);
           }
           if (CEventRecorder* rec = paper.__getEventMngr()) rec->stopRecording();
         }
@@ -450,7 +444,8 @@ TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, S
         ((h.flags & kDocLayers) ? h.layerCount : 0) + ((h.flags & kDocMasks) ? h.maskCount : 0);
     CFileProgress progress(paper, steps, "Loading image " + fileBaseName(name));
     rep.loopCode = chunkLoop(s, paper, player, rep, progress);
-    if (rep.loopCode != ST_OK) warn("An error was found while reading the %s (err=%d)", "file", rep.loopCode);
+    if (rep.loopCode != ST_OK)
+      warnStatus("An error was found while reading the %s (err=%d)", "file", rep.loopCode);
     warnMissingParts(h, rep, name.substr(name.find_last_of('/') + 1));
     if (rep.unknownCount > 0) {
       char buf[128];

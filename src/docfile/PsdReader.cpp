@@ -19,7 +19,7 @@ namespace {
 
 const char* const kLayerWord = "Layer";
 const char* const kBackgroundWord = "Background";
-const char* const kSelectionWord = "Selection";
+const char* const kPsdSelectionName = "Selection";
 
 // Layer count times paper area that a document may have (687 layers of 10000 x 10000).
 constexpr int64_t kPsdMaxLayerPixels = int64_t(1) << 36;
@@ -538,7 +538,7 @@ TStatus CPsdReader::mergedAsMasks(uint16_t compression) {
       title = m_attr.unicodeAlphaNames[idx];
     else if (m_attr.hasAlphaNames && idx < m_attr.alphaNames.size())
       title = m_attr.alphaNames[idx];
-    if (title.empty()) title = "(" + std::string(kSelectionWord) + " " + std::to_string(k + 1) + ")";
+    if (title.empty()) title = "(" + std::string(kPsdSelectionName) + " " + std::to_string(k + 1) + ")";
     md->setCaption(title);
     masks.push_back(std::move(md));
   }

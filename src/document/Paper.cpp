@@ -340,16 +340,14 @@ bool TPaper::switchVisCanvasColor(bool sw, bool bg, bool updt, bool setCursor) {
   if (sw == bVisCanvasCol && bg == bVisBGPat) return false;
   bVisCanvasCol = sw;
   bVisBGPat = bg;
-  if (setCursor) m_ownerDW->beginWaitCursor();
+  CWaitCursor wc(setCursor ? m_ownerDW : nullptr);
   try {
     if (updt) makeMergedImage();
   } catch (...) {
     FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
-    if (setCursor) m_ownerDW->endWaitCursor();
     throw;
   }
   FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
-  if (setCursor) m_ownerDW->endWaitCursor();
   return true;
 }
 

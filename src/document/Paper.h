@@ -147,6 +147,23 @@ class IPaperHost {
 class CHeadlessPaperHost : public IPaperHost {};
 IPaperHost& headlessPaperHost();
 
+// The host's wait cursor for one command, restored however the command ends. A null
+// host (a helper called with no window) shows none.
+class CWaitCursor {
+ public:
+  explicit CWaitCursor(IPaperHost* host) : m_host(host) {
+    if (m_host) m_host->beginWaitCursor();
+  }
+  ~CWaitCursor() {
+    if (m_host) m_host->endWaitCursor();
+  }
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+ private:
+  IPaperHost* m_host;
+};
+
 // ---------------------------------------------------------------------------------
 // The flow image: a flat working copy of the active layer in five levels of colour
 // and five levels of an 8-bit alpha channel. Pixel (0, 0) of the flow is pixel (0, 0)
@@ -1110,16 +1127,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventLayerDeleteWithMaskEx(int32_t AIndex, bool AUndo);
 
  private:
-  class CWaitCursorScope {
-   public:
-    explicit CWaitCursorScope(IPaperHost& h) : m_host(h) { m_host.beginWaitCursor(); }
-    ~CWaitCursorScope() { m_host.endWaitCursor(); }
-    CWaitCursorScope(const CWaitCursorScope&) = delete;
-    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
-
-   private:
-    IPaperHost& m_host;
-  };
   // The pen's colour; the brush takes it too (see PaperFill.cpp).
   uint32_t fillColor();
   float fillOpacity() const;

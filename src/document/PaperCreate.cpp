@@ -22,18 +22,6 @@ namespace {
 const char* const kCaptionNetworkText = "网络";
 const char* const kCaptionLockedText = "锁定";
 
-// The wait cursor for one command; restored however the command ends.
-class CWaitCursor {
- public:
-  explicit CWaitCursor(IPaperHost& host) : m_host(host) { m_host.beginWaitCursor(); }
-  ~CWaitCursor() { m_host.endWaitCursor(); }
-  CWaitCursor(const CWaitCursor&) = delete;
-  CWaitCursor& operator=(const CWaitCursor&) = delete;
-
- private:
-  IPaperHost& m_host;
-};
-
 }  // namespace
 
 // ---- document creation -------------------------------------------------------------------
@@ -47,7 +35,7 @@ int32_t TPaper::eventEditCreate(const std::string& name, TFlowImage* flow, int32
   // command would have to guard each manager again.
   if (!hasAllManagers()) return ST_OUT_OF_MEMORY;
   if (pw <= 0 || ph <= 0 || lw <= 0 || lh <= 0) return ST_WRONG_SIZE;
-  CWaitCursor cursor(*m_ownerDW);
+  CWaitCursor cursor(m_ownerDW);
   struct CWholePaperOnExit {
     TPaper& p;
     ~CWholePaperOnExit() { p.FLastUpdateRect = {0, 0, p.m_paperSize.x, p.m_paperSize.y}; }
@@ -208,7 +196,7 @@ bool TPaper::EventLayerClear(TFlowImage* flow, int32_t index, bool undo) {
   CLayerData* ld = layerMngr->getLayer(index);
   if (ld->layerType() != ltRaster) return false;
   offsetRect(FLastUpdateRect, -ld->ViewPos.x, -ld->ViewPos.y);
-  CWaitCursor cursor(*m_ownerDW);
+  CWaitCursor cursor(m_ownerDW);
   bool recorded = false;
   try {
     if (undo) {

@@ -500,21 +500,6 @@ void finishList(CLayerMngr& nl, CLayerMngr& old) {
   nl.SetLayerParamTable(old.BindVersion());
 }
 
-class CWaitCursor {
- public:
-  explicit CWaitCursor(IPaperHost* h) : m_host(h) {
-    if (m_host) m_host->beginWaitCursor();
-  }
-  ~CWaitCursor() {
-    if (m_host) m_host->endWaitCursor();
-  }
-  CWaitCursor(const CWaitCursor&) = delete;
-  CWaitCursor& operator=(const CWaitCursor&) = delete;
-
- private:
-  IPaperHost* m_host;
-};
-
 }  // namespace
 
 std::unique_ptr<CLayerMngr> makeResizeLayerEx(CLayerMngr& list, TPoint offset, sSize newPaper, int32_t ver,

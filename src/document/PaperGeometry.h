@@ -43,6 +43,13 @@ class CScaleLayerImage : public CScaleImage {
   sBGRA spare{};
 };
 
+// The layer's rectangle on the paper.
+inline sRect layerRect(const CLayerData& ld) {
+  sRect r;
+  ld.getLayerRect(r);
+  return r;
+}
+
 // ---- single layers ----
 std::unique_ptr<CLayerData> makeMoveLayer(CLayerData& ld, sSize newSize, sSize maxPreview, sSize paper,
                                           TPoint newViewPos, TPoint dstPos);

@@ -55,7 +55,8 @@ struct SColSum {
 };
 
 template <bool Flat>
-bool blurDab(TMTC& target, CBlockVMTC& layer, int32_t n, float cx, float cy, float radius, float opacity) {
+bool blurDabColumns(TMTC& target, CBlockVMTC& layer, int32_t n, float cx, float cy, float radius,
+                    float opacity) {
   if (n < 1) n = 1;
   const int32_t win = 2 * n + 1;
   std::vector<SColSum> cols;
@@ -150,12 +151,12 @@ bool blurDab(TMTC& target, CBlockVMTC& layer, int32_t n, float cx, float cy, flo
 
 bool blurDabFast(TMTC& target, CBlockVMTC& layerImage, int32_t n, float cx, float cy, float radius,
                  float opacity) {
-  return blurDab<false>(target, layerImage, n, cx, cy, radius, opacity);
+  return blurDabColumns<false>(target, layerImage, n, cx, cy, radius, opacity);
 }
 
 bool blurDabFlatFast(TMTC& target, CBlockVMTC& layerImage, int32_t n, float cx, float cy, float radius,
                      float opacity) {
-  return blurDab<true>(target, layerImage, n, cx, cy, radius, opacity);
+  return blurDabColumns<true>(target, layerImage, n, cx, cy, radius, opacity);
 }
 
 // ---------------------------------------------------------------- edge smoothing

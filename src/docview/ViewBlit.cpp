@@ -11,7 +11,7 @@ namespace zv {
 
 namespace {
 
-inline uint32_t byteOf(uint32_t c, int i) {
+inline uint32_t byteLane(uint32_t c, int i) {
   return (c >> (8 * i)) & 0xFFu;
 }
 
@@ -23,7 +23,7 @@ inline uint32_t overChecker(uint32_t px, uint32_t checker) {
   if (a == 0) return checker;
   uint32_t out = checker & 0xFF000000u;
   for (int i = 0; i < 3; ++i) {
-    const uint32_t v = ((byteOf(px, i) * a + byteOf(checker, i) * (255 - a)) * 32897u) >> 23;
+    const uint32_t v = ((byteLane(px, i) * a + byteLane(checker, i) * (255 - a)) * 32897u) >> 23;
     out |= v << (8 * i);
   }
   return out;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace zv {
 
@@ -10,7 +11,6 @@ const int32_t TViewGeometry::kZoomTable[kZoomSteps] = {
     48000, 54000, 72000, 108000, 144000, 216000, 288000, 432000, 576000, 864000, 1152000};
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 
 double pow2(int32_t e) {
   return std::ldexp(1.0, e);
@@ -268,15 +268,15 @@ bool TViewGeometry::CanZoomAuto() const {
 
 void TViewGeometry::SetViewDegree(float d) {
   FViewDegree = d;
-  FViewRad = float(double(d) * kPi / 180.0);
-  FViewSin = snapUnit(std::sin(double(d) * kPi / 180.0));
-  FViewCos = snapUnit(std::cos(double(d) * kPi / 180.0));
+  FViewRad = float(double(d) * std::numbers::pi / 180.0);
+  FViewSin = snapUnit(std::sin(double(d) * std::numbers::pi / 180.0));
+  FViewCos = snapUnit(std::cos(double(d) * std::numbers::pi / 180.0));
   updateShifts();
 }
 
 void TViewGeometry::SetViewRad(float r) {
   FViewRad = r;
-  FViewDegree = float(double(r) * 180.0 / kPi);
+  FViewDegree = float(double(r) * 180.0 / std::numbers::pi);
   FViewSin = snapUnit(std::sin(double(r)));
   FViewCos = snapUnit(std::cos(double(r)));
   updateShifts();

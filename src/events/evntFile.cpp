@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "pixels/lh5.h"
+#include "platform/ByteOrder.h"
 #include "platform/Notice.h"
 
 namespace zv {
 
 namespace {
-
-uint32_t roundUp4(uint32_t v) {
-  return (v + 3u) & ~3u;
-}
 
 bool badVersion(uint16_t v) {
   return v > kEventDataVersion || v == 53;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/ByteOrder.h"
 #include "platform/DebugOut.h"
 #include "platform/Notice.h"
 
@@ -14,10 +15,6 @@ namespace zv {
 namespace {
 
 constexpr const char* kRecordingFailed = "录制事件的过程中发生意外\r将停止录制之后的事件...";
-
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -300,9 +297,10 @@ bool CEventMngr::invalidateStatus(uint32_t pos, uint32_t len) {
       if (member == kUnknownStatus) return false;
       if (member >= 0) evEnbStat.remove(static_cast<unsigned>(member));
       uint8_t rec[4];
-      if (h[1] == 36 && readData(static_cast<uint32_t>(p), rec, 4) == 4) mapToneObj.erase(int32_t(le32(rec)));
+      if (h[1] == 36 && readData(static_cast<uint32_t>(p), rec, 4) == 4)
+        mapToneObj.erase(int32_t(getLE32(rec)));
       if ((h[1] == 44 || h[1] == 74 || h[1] == 179) && readData(static_cast<uint32_t>(p), rec, 4) == 4)
-        mapPenShapeObj.erase(int32_t(le32(rec)));
+        mapPenShapeObj.erase(int32_t(getLE32(rec)));
     }
     const int64_t n = getPacketLength({h[0], h[1]}, static_cast<uint32_t>(p));
     if (n < 0) return false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pixels/vclUtil.h"
+#include "platform/ByteOrder.h"
 #include "platform/SafeFile.h"
 #include "platform/Status.h"
 
@@ -30,11 +31,6 @@ constexpr uint32_t chunkTag(const char (&s)[5]) {
   return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
          uint32_t(uint8_t(s[3])) << 24;
 }
-
-uint32_t getLE32(const uint8_t* p);
-uint16_t getLE16(const uint8_t* p);
-void putLE32(uint8_t* p, uint32_t v);
-void putLE16(uint8_t* p, uint16_t v);
 
 TStatus CheckChunkTag(const uint8_t* record, uint32_t tag);
 TStatus CheckChunkTagSize(const uint8_t* record, uint32_t tag, uint32_t size);

@@ -3,24 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ByteOrder.h"
+
 namespace zv {
 namespace {
-
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 constexpr uint32_t kPelsPerMetre = 2835;  // 72 dpi
 constexpr uint32_t kRedMask = 0x00FF0000u, kGreenMask = 0x0000FF00u, kBlueMask = 0x000000FFu, kAlphaMask = 0xFF000000u;
 
 // The part of box inside the image; false when nothing is.
-bool clipToImage(const TMTC& image, sBox& box) {
+bool boxInImage(const TMTC& image, sBox& box) {
   const int64_t x0 = std::max<int64_t>(box.x, 0), y0 = std::max<int64_t>(box.y, 0);
   const int64_t x1 = std::min<int64_t>(int64_t(box.x) + box.w, image.width());
   const int64_t y1 = std::min<int64_t>(int64_t(box.y) + box.h, image.height());
@@ -30,15 +22,15 @@ bool clipToImage(const TMTC& image, sBox& box) {
 }
 
 void putInfoHeader(uint8_t* h, uint32_t size, const sBox& box, uint16_t bits, uint32_t compression, uint32_t imageBytes) {
-  put32(h + 0, size);
-  put32(h + 4, uint32_t(box.w));
-  put32(h + 8, uint32_t(box.h));
-  put16(h + 12, 1);
-  put16(h + 14, bits);
-  put32(h + 16, compression);
-  put32(h + 20, imageBytes);
-  put32(h + 24, kPelsPerMetre);
-  put32(h + 28, kPelsPerMetre);
+  putLE32(h + 0, size);
+  putLE32(h + 4, uint32_t(box.w));
+  putLE32(h + 8, uint32_t(box.h));
+  putLE16(h + 12, 1);
+  putLE16(h + 14, bits);
+  putLE32(h + 16, compression);
+  putLE32(h + 20, imageBytes);
+  putLE32(h + 24, kPelsPerMetre);
+  putLE32(h + 28, kPelsPerMetre);
 }
 
 // Position of a mask's lowest set bit among bits 0..24; 0 when none is.
@@ -51,7 +43,7 @@ int lowBit(uint32_t mask) {
 }  // namespace
 
 std::vector<uint8_t> MakeClipDib(const TMTC& image, sBox box, int bits) {
-  if ((bits != 24 && bits != 32) || !clipToImage(image, box)) return {};
+  if ((bits != 24 && bits != 32) || !boxInImage(image, box)) return {};
   const uint32_t bpp = uint32_t(bits) / 8;
   const uint64_t row = bits == 24 ? (uint64_t(box.w) * 3 + 3) & ~uint64_t(3) : uint64_t(box.w) * 4;
   const uint64_t imageBytes = row * uint64_t(box.h);
@@ -73,22 +65,22 @@ std::vector<uint8_t> MakeClipDib(const TMTC& image, sBox box, int bits) {
 }
 
 std::vector<uint8_t> MakeClipDibV5(const TMTC& image, sBox box) {
-  if (!clipToImage(image, box)) return {};
+  if (!boxInImage(image, box)) return {};
   const uint64_t imageBytes = uint64_t(box.w) * uint64_t(box.h) * 4;
   const uint32_t offset = kClipDibV5HeaderBytes + 12;
   if (imageBytes > 0xFFFFFFFFull - offset) return {};
   std::vector<uint8_t> out(offset + imageBytes, 0);
   uint8_t* h = out.data();
   putInfoHeader(h, kClipDibV5HeaderBytes, box, 32, 3, uint32_t(imageBytes));
-  put32(h + 40, kRedMask);
-  put32(h + 44, kGreenMask);
-  put32(h + 48, kBlueMask);
-  put32(h + 52, kAlphaMask);
-  put32(h + 56, 0x73524742u);  // "sRGB"
-  put32(h + 108, 4);           // images intent
-  put32(h + 124, kRedMask);
-  put32(h + 128, kGreenMask);
-  put32(h + 132, kBlueMask);
+  putLE32(h + 40, kRedMask);
+  putLE32(h + 44, kGreenMask);
+  putLE32(h + 48, kBlueMask);
+  putLE32(h + 52, kAlphaMask);
+  putLE32(h + 56, 0x73524742u);  // "sRGB"
+  putLE32(h + 108, 4);           // images intent
+  putLE32(h + 124, kRedMask);
+  putLE32(h + 128, kGreenMask);
+  putLE32(h + 132, kBlueMask);
   for (int32_t r = 0; r < box.h; ++r)
     std::memcpy(h + offset + uint64_t(r) * box.w * 4, image.pixel(box.x, box.y + box.h - 1 - r), size_t(box.w) * 4);
   return out;
@@ -96,12 +88,12 @@ std::vector<uint8_t> MakeClipDibV5(const TMTC& image, sBox box) {
 
 bool ClipDibInfo(const uint8_t* data, size_t len, int32_t& width, int32_t& height, int32_t& bits) {
   if (!data || len < kClipDibHeaderBytes) return false;
-  const uint32_t hsize = get32(data);
+  const uint32_t hsize = getLE32(data);
   if (hsize < kClipDibHeaderBytes || hsize > len) return false;
-  const int32_t w = int32_t(get32(data + 4)), h = int32_t(get32(data + 8));
+  const int32_t w = int32_t(getLE32(data + 4)), h = int32_t(getLE32(data + 8));
   width = w < 0 ? (w == INT32_MIN ? INT32_MAX : -w) : w;
   height = h < 0 ? (h == INT32_MIN ? INT32_MAX : -h) : h;
-  bits = get16(data + 14);
+  bits = getLE16(data + 14);
   return true;
 }
 
@@ -109,11 +101,11 @@ std::unique_ptr<TMTC> ClipDibToImage(const uint8_t* data, size_t len) {
   int32_t w = 0, h = 0, bits = 0;
   if (!ClipDibInfo(data, len, w, h, bits) || w <= 0 || h <= 0) return nullptr;
   if (bits != 24 && bits != 32) return nullptr;
-  const uint32_t hsize = get32(data);
-  const uint32_t compression = get32(data + 16);
-  if (bits == 32 && get16(data + 12) != 1) return nullptr;
+  const uint32_t hsize = getLE32(data);
+  const uint32_t compression = getLE32(data + 16);
+  if (bits == 32 && getLE16(data + 12) != 1) return nullptr;
   // The rows follow the header and its colour table, whose length the header implies.
-  uint64_t colours = get32(data + 32);
+  uint64_t colours = getLE32(data + 32);
   if (compression == 3 && bits == 32) colours = 3;
   const uint64_t offset = uint64_t(hsize) + colours * 4;
   const uint64_t row = bits == 24 ? (uint64_t(w) * 3 + 3) & ~uint64_t(3) : uint64_t(w) * 4;
@@ -121,7 +113,7 @@ std::unique_ptr<TMTC> ClipDibToImage(const uint8_t* data, size_t len) {
   auto img = std::make_unique<TMTC>();
   if (!img->Resize(w, h) || !img->isEnable()) return nullptr;
   img->fillAll(0);
-  const bool topFirst = int32_t(get32(data + 8)) < 0;
+  const bool topFirst = int32_t(getLE32(data + 8)) < 0;
   const uint8_t* pix = data + offset;
   auto srcRow = [&](int32_t y) { return pix + row * uint64_t(topFirst ? y : h - 1 - y); };
   if (bits == 24) {
@@ -138,7 +130,8 @@ std::unique_ptr<TMTC> ClipDibToImage(const uint8_t* data, size_t len) {
   }
   // Bit fields: the masks sit in a large header, or in the three entries behind a small one.
   const uint8_t* m = hsize >= 56 ? data + 40 : data + hsize;
-  const uint32_t rm = get32(m), gm = get32(m + 4), bm = get32(m + 8), am = hsize >= 56 ? get32(m + 12) : 0;
+  const uint32_t rm = getLE32(m), gm = getLE32(m + 4), bm = getLE32(m + 8),
+                 am = hsize >= 56 ? getLE32(m + 12) : 0;
   const int rs = lowBit(rm), gs = lowBit(gm), bs = lowBit(bm), as = lowBit(am);
   const bool eightBit = (rm >> rs) == 255 && (gm >> gs) == 255 && (bm >> bs) == 255 && (am == 0 || (am >> as) == 255);
   if (!eightBit) return img;  // masks of another width are not ours to guess: all zero
@@ -146,7 +139,7 @@ std::unique_ptr<TMTC> ClipDibToImage(const uint8_t* data, size_t len) {
     const uint8_t* s = srcRow(y);
     sBGRA* d = img->pixel(0, y);
     for (int32_t x = 0; x < w; ++x, s += 4) {
-      const uint32_t p = get32(s);
+      const uint32_t p = getLE32(s);
       d[x] = {uint8_t((p & bm) >> bs), uint8_t((p & gm) >> gs), uint8_t((p & rm) >> rs),
               am ? uint8_t((p & am) >> as) : uint8_t(255)};
     }
@@ -160,13 +153,13 @@ void MarkClipLayerRecord(std::vector<uint8_t>& record) {
 
 bool ReadClipLayerAttr(const uint8_t* data, size_t len, SClipLayerAttr& out) {
   if (!data || len < kClipLayerTitleOffset || std::memcmp(data, "ZLYR", 4) != 0) return false;
-  const uint64_t size = get32(data + 4);
+  const uint64_t size = getLE32(data + 4);
   if (size < kClipLayerHeaderBytes || size > len - 8) return false;
   std::memcpy(out.hdr, data + 8, kClipLayerHeaderBytes);
   out.title.clear();
   const uint64_t end = 8 + size;
   for (uint64_t p = kClipLayerTitleOffset; p + 2 <= end; p += 2) {
-    const char16_t c = char16_t(get16(data + p));
+    const char16_t c = char16_t(getLE16(data + p));
     if (!c) break;
     out.title.push_back(c);
   }
@@ -175,31 +168,32 @@ bool ReadClipLayerAttr(const uint8_t* data, size_t len, SClipLayerAttr& out) {
 
 bool ReadClipTextLayer(const uint8_t* data, size_t len, STextLayerChunk& text) {
   if (!data || len < kTextChunkBytes || std::memcmp(data, "ZLTC", 4) != 0) return false;
-  const uint64_t size = get32(data + 4);
+  const uint64_t size = getLE32(data + 4);
   if (size < kTextChunkBytes) return false;
   const uint64_t end = std::min<uint64_t>(len, 8 + size);
-  text.pos = {int32_t(get32(data + 8)), int32_t(get32(data + 12))};
-  text.box = {int32_t(get32(data + 16)), int32_t(get32(data + 20)), int32_t(get32(data + 24)), int32_t(get32(data + 28))};
-  const uint32_t count = get32(data + 32);
-  text.align = get16(data + 36);
-  text.vert = get16(data + 38) != 0;
+  text.pos = {int32_t(getLE32(data + 8)), int32_t(getLE32(data + 12))};
+  text.box = {int32_t(getLE32(data + 16)), int32_t(getLE32(data + 20)), int32_t(getLE32(data + 24)),
+              int32_t(getLE32(data + 28))};
+  const uint32_t count = getLE32(data + 32);
+  text.align = getLE16(data + 36);
+  text.vert = getLE16(data + 38) != 0;
   uint64_t p = kTextChunkBytes;
   for (uint32_t i = 0; i < count; ++i) {
     if (p + kCharClipboardBytes > end) return false;
     const uint8_t* b = data + p;
     STextCharRecord c;
-    c.character = char16_t(get16(b));
+    c.character = char16_t(getLE16(b));
     c.faceName.assign(reinterpret_cast<const char*>(b + 3), std::min<size_t>(b[2], kFaceNameMax));
-    c.charSet = get16(b + 127);
-    c.pointSize = get16(b + 129);
+    c.charSet = getLE16(b + 127);
+    c.pointSize = getLE16(b + 129);
     std::memcpy(c.textMetrics.data(), b + 131, 60);
     std::memcpy(c.glyphMetrics.data(), b + 191, 20);
-    c.kerning = int32_t(get32(b + 211));
-    c.leading = int32_t(get32(b + 215));
-    c.flags = get32(b + 219);
-    c.colour = get32(b + 223);
-    const uint32_t outlineBytes = get16(b + 227);
-    const uint64_t extra = uint64_t(get16(b + 229)) * get16(b + 231);
+    c.kerning = int32_t(getLE32(b + 211));
+    c.leading = int32_t(getLE32(b + 215));
+    c.flags = getLE32(b + 219);
+    c.colour = getLE32(b + 223);
+    const uint32_t outlineBytes = getLE16(b + 227);
+    const uint64_t extra = uint64_t(getLE16(b + 229)) * getLE16(b + 231);
     const uint64_t curves = outlineBytes / 16;
     if (p + kCharClipboardBytes + curves * 16 > end) return false;
     c.outline.assign(b + kCharClipboardBytes, b + kCharClipboardBytes + curves * 16);
@@ -211,16 +205,17 @@ bool ReadClipTextLayer(const uint8_t* data, size_t len, STextLayerChunk& text) {
 
 std::vector<uint8_t> MakeClipBox(const sBox& box) {
   std::vector<uint8_t> out(16);
-  put32(out.data(), uint32_t(box.x));
-  put32(out.data() + 4, uint32_t(box.y));
-  put32(out.data() + 8, uint32_t(box.w));
-  put32(out.data() + 12, uint32_t(box.h));
+  putLE32(out.data(), uint32_t(box.x));
+  putLE32(out.data() + 4, uint32_t(box.y));
+  putLE32(out.data() + 8, uint32_t(box.w));
+  putLE32(out.data() + 12, uint32_t(box.h));
   return out;
 }
 
 bool ReadClipBoxData(const uint8_t* data, size_t len, sBox& box) {
   if (!data || len < 16) return false;
-  box = {int32_t(get32(data)), int32_t(get32(data + 4)), int32_t(get32(data + 8)), int32_t(get32(data + 12))};
+  box = {int32_t(getLE32(data)), int32_t(getLE32(data + 4)), int32_t(getLE32(data + 8)),
+         int32_t(getLE32(data + 12))};
   return true;
 }
 

@@ -95,7 +95,7 @@ const std::vector<const char*> kGeneralExts = {".bmp",  ".jpg", ".jpeg", ".jpe",
                                                ".jfif", ".jfi", ".png",  ".psd"};
 const std::vector<const char*> kPaletteExts = {".zpl", ".aco", ".pcs", ".txt"};
 
-const SKindRow& row(int32_t kind) {
+const SKindRow& kindRow(int32_t kind) {
   using D = EFileDialogClass;
   static const SKindRow rows[kFileKindCount] = {
       {D::previewOpen, ".zvi", kImageExts},
@@ -139,18 +139,18 @@ bool isSaveFileKind(int32_t kind) {
 }
 
 EFileDialogClass fileDialogClassOf(int32_t kind) {
-  return isValidFileKind(kind) ? row(kind).dialog : EFileDialogClass::none;
+  return isValidFileKind(kind) ? kindRow(kind).dialog : EFileDialogClass::none;
 }
 
 bool IsFileKindExt(const std::string& ext, int32_t kind) {
   if (!isValidFileKind(kind)) return false;
   const std::string e = lower(ext);
-  const auto& acc = row(kind).accepted;
+  const auto& acc = kindRow(kind).accepted;
   return std::any_of(acc.begin(), acc.end(), [&](const char* a) { return e == a; });
 }
 
 std::string GetFileKindDefaultExt(int32_t kind) {
-  return isValidFileKind(kind) ? std::string(row(kind).defaultExt + 1) : std::string();
+  return isValidFileKind(kind) ? std::string(kindRow(kind).defaultExt + 1) : std::string();
 }
 
 std::vector<SFileFilterItem> fileKindFilterItems(int32_t kind) {
@@ -225,7 +225,7 @@ std::string fileKindSaveExt(int32_t kind, int32_t index) {
     case ofGradientsW:
     case ofScreenTonesW:
     case ofShortCutW:
-      return pick({row(kind).defaultExt});
+      return pick({kindRow(kind).defaultExt});
     default:
       return std::string();
   }

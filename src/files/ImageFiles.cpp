@@ -1,5 +1,4 @@
 #include "files/ImageFiles.h"
-#include "files/PsdMerged.h"
 
 #include <jpeglib.h>
 #include <png.h>
@@ -14,25 +13,16 @@
 
 #include "files/ChunkUtil.h"
 #include "files/PngEncode.h"
-#include "platform/Notice.h"
+#include "files/PsdMerged.h"
 #include "pixels/TrueCnvsBmp.h"
 #include "pixels/lh5.h"
+#include "platform/ByteOrder.h"
+#include "platform/Notice.h"
 
 namespace zv {
 
 namespace {
 
-uint32_t rd32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t rd16(const uint8_t* p) {
-  return uint16_t(p[0] | p[1] << 8);
-}
-void wr32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
 // Largest file the readers take into memory whole.
 constexpr int64_t kMaxImageFileBytes = int64_t(1) << 30;
 // 65535 dots per inch.
@@ -105,8 +95,8 @@ TStatus checkDibKind(const SDibInfo& info) {
 
 TStatus ReadBMPMemory(const uint8_t* data, size_t len, SDib& out) {
   if (!data || len < 14 + 4 || data[0] != 'B' || data[1] != 'M') return IMG_UNSUPPORTED;
-  const uint32_t offBits = rd32(data + 10);
-  const uint32_t hsize = rd32(data + 14);
+  const uint32_t offBits = getLE32(data + 10);
+  const uint32_t hsize = getLE32(data + 14);
   if (hsize != 12 && hsize != 40 && hsize != 108 && hsize != 124) return IMG_UNSUPPORTED;
   if (len < 14 + uint64_t(hsize)) return IMG_UNSUPPORTED;
   SDib dib;
@@ -120,10 +110,10 @@ TStatus ReadBMPMemory(const uint8_t* data, size_t len, SDib& out) {
   SDibInfo info;
   if (hsize == 12) {
     // The core header: 16-bit sides, no compression, a table of 3-byte entries.
-    info.width = rd16(h + 4);
-    info.height = int16_t(rd16(h + 6));
-    info.planes = rd16(h + 8);
-    info.bitCount = rd16(h + 10);
+    info.width = getLE16(h + 4);
+    info.height = int16_t(getLE16(h + 6));
+    info.planes = getLE16(h + 8);
+    info.bitCount = getLE16(h + 10);
     setDibInfo(dib, info);
     if (info.bitCount <= 8) {
       const uint32_t n = 1u << info.bitCount;
@@ -150,7 +140,7 @@ TStatus ReadBMPMemory(const uint8_t* data, size_t len, SDib& out) {
   // it is a damaged header, not an overstatement of the rows.
   if (info.sizeImage > kMaxDibRowsBytes) return IMG_DECODE_FAILED;
   // A file shorter than its own header says was cut off.
-  if (rd32(data + 2) > len) return IMG_DECODE_FAILED;
+  if (getLE32(data + 2) > len) return IMG_DECODE_FAILED;
   if (hsize != 12) {
     if (bits > 8 && info.compression == kBiBitfields) {
       if (bits != 16 && bits != 32) return IMG_UNSUPPORTED;
@@ -250,7 +240,7 @@ TStatus DibRowsToImage(const SDib& dib, TMTC& target) {
   const uint64_t stride = dibStride(info.width, bits);
   if (stride * uint64_t(absH) > dib.pixels.size()) return IMG_DECODE_FAILED;
   const uint8_t* table = dib.header.data() + 40;
-  uint32_t mask[3] = {rd32(table), rd32(table + 4), rd32(table + 8)};
+  uint32_t mask[3] = {getLE32(table), getLE32(table + 4), getLE32(table + 8)};
   int shift[3];
   uint32_t top[3];
   for (int c = 0; c < 3; ++c) {
@@ -267,7 +257,7 @@ TStatus DibRowsToImage(const SDib& dib, TMTC& target) {
   bool badIndex = false;
   auto entry = [&](uint32_t i) {
     if (i >= entries) badIndex = true;
-    return rd32(table + 4 * (i & 255)) | 0xFF000000u;
+    return getLE32(table + 4 * (i & 255)) | 0xFF000000u;
   };
   for (int64_t y = 0; y < rows; ++y) {
     const int64_t srcRow = info.height < 0 ? y : absH - 1 - y;
@@ -286,7 +276,7 @@ TStatus DibRowsToImage(const SDib& dib, TMTC& target) {
           c = entry(s[x]);
           break;
         case 16: {
-          const uint32_t v = rd16(s + 2 * x);
+          const uint32_t v = getLE16(s + 2 * x);
           if (comp == kBiRgb) {
             const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
             c = 0xFF000000u | (r * 255 / 31) << 16 | (g * 255 / 31) << 8 | (b * 255 / 31);
@@ -299,7 +289,7 @@ TStatus DibRowsToImage(const SDib& dib, TMTC& target) {
           c = 0xFF000000u | uint32_t(s[3 * x + 2]) << 16 | uint32_t(s[3 * x + 1]) << 8 | s[3 * x];
           break;
         default: {  // 32
-          const uint32_t v = rd32(s + 4 * x);
+          const uint32_t v = getLE32(s + 4 * x);
           c = comp == kBiRgb
                   ? v
                   : 0xFF000000u | uint32_t(field(v, 0)) << 16 | uint32_t(field(v, 1)) << 8 | field(v, 2);
@@ -451,11 +441,11 @@ TStatus SaveBMPFile(const std::string& path, const SDib& dib) {
   std::vector<uint8_t> head(size_t(offBits), 0);
   head[0] = 'B';
   head[1] = 'M';
-  wr32(head.data() + 2, uint32_t(fileSize));
-  wr32(head.data() + 10, uint32_t(offBits));
+  putLE32(head.data() + 2, uint32_t(fileSize));
+  putLE32(head.data() + 10, uint32_t(offBits));
   std::memcpy(head.data() + 14, dib.header.data(), 40);
-  wr32(head.data() + 14, 40);
-  if (bits <= 8) wr32(head.data() + 14 + 32, info.clrUsed ? std::min<uint32_t>(info.clrUsed, entries) : 0);
+  putLE32(head.data() + 14, 40);
+  if (bits <= 8) putLE32(head.data() + 14 + 32, info.clrUsed ? std::min<uint32_t>(info.clrUsed, entries) : 0);
   std::memcpy(head.data() + 54, dib.header.data() + 40, size_t(entries) * 4);
   const TStatus st = SaveFileSafely(path, [&](TStream& s) {
     if (TStatus e = s.WriteBuffer(head.data(), int64_t(head.size()))) return e;

@@ -8,6 +8,7 @@
 
 #include "files/FileText.h"
 #include "files/ImageChunk.h"
+#include "platform/ByteOrder.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 
@@ -20,16 +21,12 @@ constexpr const char* kMethodSetLabel = "画笔集";
 constexpr uint16_t kNibItemVersion = 3;
 constexpr uint16_t kMethodItemVersion = 5;
 
-uint32_t roundUp4(uint32_t n) {
-  return (n + 3) & ~3u;
-}
-
 void putName(uint8_t* p, const std::u16string& name) {
   for (size_t i = 0; i < name.size(); ++i) putLE16(p + 2 * i, uint16_t(name[i]));
 }
 
 // The 32-byte head of both sets.
-void fillHead(uint8_t h[kPresetHeadBytes], uint32_t tag, int32_t count, int32_t cur) {
+void fillPresetHead(uint8_t h[kPresetHeadBytes], uint32_t tag, int32_t count, int32_t cur) {
   std::memset(h, 0, kPresetHeadBytes);
   putLE32(h, tag);
   putLE32(h + 4, 24);
@@ -274,7 +271,7 @@ TStatus writeSet(const std::string& path, List& list, uint32_t headTag, WriteIte
   const int32_t n = std::min(list.count(), 0xFFFF);
   const TStatus st = SaveFileSafely(path, [&](TStream& s) -> TStatus {
     uint8_t h[kPresetHeadBytes];
-    fillHead(h, headTag, n, list.getCurIndex());
+    fillPresetHead(h, headTag, n, list.getCurIndex());
     if (s.WriteBuffer(h, sizeof h) != ST_OK) return ST_WRITE_FAILED;
     for (int32_t i = 0; i < n; ++i)
       if (TStatus e = writeItem(s, *list.getObj(i))) return e;
@@ -285,12 +282,6 @@ TStatus writeSet(const std::string& path, List& list, uint32_t headTag, WriteIte
     list.setModified(false);
   }
   return st;
-}
-
-void warn(const char* fmt, const char* label, TStatus st) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, fmt, label, st);
-  notice().showWarning(buf);
 }
 
 }  // namespace
@@ -404,7 +395,7 @@ TStatus ReadPenMethodFile(const std::string& path, CPenMethodMngr& list, bool ap
 
 bool LoadPenShapes(CPenShapeMngr& list, const std::string& path, bool append) {
   const TStatus st = ReadPenShapeFile(path, list, append);
-  if (st != ST_OK) warn("读取%s失败 (err=%d)", kNibSetLabel, st);
+  if (st != ST_OK) warnStatus("读取%s失败 (err=%d)", kNibSetLabel, st);
   return st == ST_OK;
 }
 
@@ -416,7 +407,7 @@ bool LoadPenShapes(CPenShapeMngr& list, bool append) {
 
 bool SavePenShapes(CPenShapeMngr& list, const std::string& path) {
   const TStatus st = WritePenShapeFile(path, list);
-  if (st != ST_OK) warn("保存%s失败 (err=%d)", kNibSetLabel, st);
+  if (st != ST_OK) warnStatus("保存%s失败 (err=%d)", kNibSetLabel, st);
   return st == ST_OK;
 }
 
@@ -428,7 +419,7 @@ bool SavePenShapes(CPenShapeMngr& list) {
 
 bool LoadPenMethods(CPenMethodMngr& list, const std::string& path, bool append) {
   const TStatus st = ReadPenMethodFile(path, list, append);
-  if (st != ST_OK) warn("读取%s失败 (err=%d)", kMethodSetLabel, st);
+  if (st != ST_OK) warnStatus("读取%s失败 (err=%d)", kMethodSetLabel, st);
   // Whatever was read, the list leaves with a brush of every mode.
   return list.check() || list.makeDefault();
 }
@@ -441,7 +432,7 @@ bool LoadPenMethods(CPenMethodMngr& list, bool append) {
 
 bool SavePenMethods(CPenMethodMngr& list, const std::string& path) {
   const TStatus st = WritePenMethodFile(path, list);
-  if (st != ST_OK) warn("保存%s失败 (err=%d)", kMethodSetLabel, st);
+  if (st != ST_OK) warnStatus("保存%s失败 (err=%d)", kMethodSetLabel, st);
   return st == ST_OK;
 }
 

@@ -20,17 +20,17 @@ constexpr size_t kChunkBytes = 8192;
 // is left to the library.
 constexpr size_t kRunStretchBytes = 32768;
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
+void pushBE32(std::vector<uint8_t>& out, uint32_t v) {
   const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
   out.insert(out.end(), b, b + 4);
 }
 
 void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t n) {
-  put32(out, uint32_t(n));
+  pushBE32(out, uint32_t(n));
   const size_t at = out.size();
   out.insert(out.end(), type, type + 4);
   if (n) out.insert(out.end(), data, data + n);
-  put32(out, uint32_t(crc32(0, out.data() + at, uInt(n + 4))));
+  pushBE32(out, uint32_t(crc32(0, out.data() + at, uInt(n + 4))));
 }
 
 // The deflate stream's window as small as the data allows, and its header naming that
@@ -501,8 +501,8 @@ TStatus encode(const std::vector<const uint8_t*>& rows, int32_t width, int pixel
   putChunk(out, "IHDR", ihdr, sizeof ihdr);
   if (xPpm > 0 && yPpm > 0) {
     std::vector<uint8_t> phys;
-    put32(phys, uint32_t(xPpm));
-    put32(phys, uint32_t(yPpm));
+    pushBE32(phys, uint32_t(xPpm));
+    pushBE32(phys, uint32_t(yPpm));
     phys.push_back(1);  // metres
     putChunk(out, "pHYs", phys.data(), phys.size());
   }

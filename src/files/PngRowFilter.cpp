@@ -42,7 +42,9 @@ void addScalar(Sums& s, const uint8_t* row, const uint8_t* prev, int32_t x0, int
     }
 }
 
-inline __m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i loadBytes(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
 // Each byte's distance from zero, summed into the two 64-bit halves of acc.
 inline __m128i addCost(__m128i acc, __m128i v, __m128i keep) {
@@ -71,14 +73,14 @@ int32_t addFourBytePixels(Sums& s, const uint8_t* row, const uint8_t* prev, int3
   int32_t x = 0;
   for (; x + 4 <= width; x += 4) {
     const uint8_t* r = row + size_t(x) * 4;
-    const __m128i raw = load(r);
+    const __m128i raw = loadBytes(r);
     // The pixel to the left of the first one reads as zero.
-    const __m128i left = x > 0 ? load(r - 4) : _mm_slli_si128(raw, 4);
+    const __m128i left = x > 0 ? loadBytes(r - 4) : _mm_slli_si128(raw, 4);
     __m128i up = zero, upLeft = zero;
     if (prev) {
       const uint8_t* p = prev + size_t(x) * 4;
-      up = load(p);
-      upLeft = x > 0 ? load(p - 4) : _mm_slli_si128(up, 4);
+      up = loadBytes(p);
+      upLeft = x > 0 ? loadBytes(p - 4) : _mm_slli_si128(up, 4);
     }
     acc[0] = addCost(acc[0], raw, keep);
     acc[1] = addCost(acc[1], _mm_sub_epi8(raw, left), keep);

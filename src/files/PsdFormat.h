@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pixels/pixel.h"
+#include "platform/ByteOrder.h"
 #include "platform/Status.h"
 #include "platform/Stream.h"
 
@@ -39,23 +40,6 @@ enum : TStatus {
 constexpr size_t kPsdHeaderBytes = 26;
 // The side a PSD may have (version 1).
 constexpr int32_t kPsdMaxSide = 30000;
-
-inline uint16_t getBE16(const uint8_t* p) {
-  return uint16_t(p[0] << 8 | p[1]);
-}
-inline uint32_t getBE32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-inline void putBE16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v >> 8);
-  p[1] = uint8_t(v);
-}
-inline void putBE32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
 
 // The 26-byte file header as it lies.
 struct SPsdHeader {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "pixels/ColorSpace.h"
+#include "platform/ByteOrder.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 #include "platform/SafeFile.h"
@@ -24,8 +25,6 @@ constexpr int kDialogOpenSwatches = 5, kDialogSaveSwatches = 14;
 // A palette file larger than this is no palette (a 64 x 64 grid holds 4096 colours).
 constexpr int64_t kMaxPaletteFile = 16 << 20;
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 void appendLE32(std::vector<uint8_t>& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
@@ -44,7 +43,7 @@ std::string formatCount(int64_t missing, const char* what) {
   std::snprintf(buf, sizeof buf, "无法读取 %lld 个 %s", (long long)missing, what);
   return buf;
 }
-std::string formatStatus(const char* fmt, const char* label, int code) {
+std::string formatShortStatus(const char* fmt, const char* label, int code) {
   char buf[160];
   std::snprintf(buf, sizeof buf, fmt, label, code);
   return buf;
@@ -68,12 +67,12 @@ int ReadZplBytes(const uint8_t* data, size_t n, SPaletteRead& out) {
   out.hasSizes = true;
   out.itemSize = {clampSide(data[8], 8, 64), clampSide(data[9], 8, 64)};
   out.repeatSize = {clampSide(data[10], 1, 64), clampSide(data[11], 1, 64)};
-  out.announced = le32(data + 12);
+  out.announced = getLE32(data + 12);
   // The count is the file's claim; only what the file really holds is read.
   const int64_t fits = int64_t(n - 20) / 4;
   const int64_t take = std::min<int64_t>(out.announced, fits);
   out.colors.resize(size_t(take));
-  for (int64_t i = 0; i < take; ++i) out.colors[size_t(i)] = le32(data + 20 + 4 * i);
+  for (int64_t i = 0; i < take; ++i) out.colors[size_t(i)] = getLE32(data + 20 + 4 * i);
   return int(take);
 }
 
@@ -151,15 +150,15 @@ int ReadTextPaletteBytes(const uint8_t* data, size_t n, SPaletteRead& out) {
 
 int ReadAcoBytes(const uint8_t* data, size_t n, SPaletteRead& out) {
   if (n < 4) return 0;
-  if (be16(data) != 1) {
+  if (getBE16(data) != 1) {
     out.badAcoVersion = true;
     return 0;
   }
-  out.announced = be16(data + 2);
+  out.announced = getBE16(data + 2);
   const size_t entries = std::min<size_t>(size_t(out.announced), (n - 4) / 10);
   for (size_t e = 0; e < entries; ++e) {
     const uint8_t* p = data + 4 + 10 * e;
-    const uint32_t w = be16(p + 2), x = be16(p + 4), y = be16(p + 6), z = be16(p + 8);
+    const uint32_t w = getBE16(p + 2), x = getBE16(p + 4), y = getBE16(p + 6), z = getBE16(p + 8);
     switch (p[1]) {
       case 0:
         out.colors.push_back(rgbColor(w * 255 / 65535, x * 255 / 65535, y * 255 / 65535, 0));
@@ -385,7 +384,7 @@ TStatus WriteSwatchFile(const std::string& path, TSwatchMngr& list) {
 
 bool TSwatchMngr::Load(const std::string& path, bool append) {
   const TStatus st = ReadSwatchFile(path, *this, append);
-  if (st != ST_OK) notice().showWarning(formatStatus("读取%s失败 (err=%d)", "色板", st));
+  if (st != ST_OK) notice().showWarning(formatShortStatus("读取%s失败 (err=%d)", "色板", st));
   return st == ST_OK;
 }
 
@@ -395,7 +394,7 @@ bool TSwatchMngr::Save(const std::string& path) {
     notice().showWarning("An .aco palette holds at most " + std::to_string(kAcoMaxColors) + " colours; this one has " +
                          std::to_string(ItemCount()) + ". Nothing was saved: save it as .zpl or .txt to keep every colour.");
   else if (st != ST_OK)
-    notice().showWarning(formatStatus("保存%s失败 (err=%d)", "调色板文件", st));
+    notice().showWarning(formatShortStatus("保存%s失败 (err=%d)", "调色板文件", st));
   return st == ST_OK;
 }
 

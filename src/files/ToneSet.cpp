@@ -294,19 +294,9 @@ TStatus ReadToneFile(const std::string& path, CToneMngr& list, bool append, int3
 
 // ---------------------------------------------------------------- load and save
 
-namespace {
-
-void warnStatus(const char* fmt, TStatus st) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, fmt, kToneSetLabel, st);
-  notice().showWarning(buf);
-}
-
-}  // namespace
-
 bool LoadToneSet(CToneMngr& list, const std::string& path, bool append) {
   const TStatus st = ReadToneFile(path, list, append);
-  if (st != ST_OK) warnStatus("读取%s失败 (err=%d)", st);
+  if (st != ST_OK) warnStatus("读取%s失败 (err=%d)", kToneSetLabel, st);
   return st == ST_OK;
 }
 
@@ -318,7 +308,7 @@ bool LoadToneSet(CToneMngr& list, bool append) {
 
 bool SaveToneSet(CToneMngr& list, const std::string& path) {
   const TStatus st = WriteToneFile(path, list);
-  if (st != ST_OK) warnStatus("保存%s失败 (err=%d)", st);
+  if (st != ST_OK) warnStatus("保存%s失败 (err=%d)", kToneSetLabel, st);
   return st == ST_OK;
 }
 

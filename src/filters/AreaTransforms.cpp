@@ -61,15 +61,12 @@ constexpr int64_t kHalf = 32768;
 int64_t fix(double z) {
   return int64_t(std::nearbyint(double(float(z)) * 65536.0));
 }
-int64_t fixMul(int64_t a, int64_t b) {
-  return (a * b) >> 16;
-}
 
 int32_t clampedWeightAt(const sFlt4Params* p, int32_t x, int32_t y) {
   return std::clamp(p->fnEffectMask(p->maskData, p->layerPos, x, y), 0, 255);
 }
 
-bool workRect(const sFlt4Params* p, sRect& d) {
+bool workSizeRect(const sFlt4Params* p, sRect& d) {
   d = p->dstRect;
   return intersectRect(d, rectOfSize(layerWorkSize(p)));
 }
@@ -119,7 +116,7 @@ SRotation rotationOf(const sFlt4Params* p, float a) {
 template <class Sample>
 void eachRotated(sFlt4Params* p, const SRotation& q, Sample sample) {
   sRect d;
-  if (!workRect(p, d)) return;
+  if (!workSizeRect(p, d)) return;
   const fptrPixelPut4core put = putOf(p);
   for (int32_t y = d.y0; y < d.y1; ++y) {
     const int64_t Y = int64_t(y) * 65536 - q.cy + kHalf;
@@ -127,8 +124,8 @@ void eachRotated(sFlt4Params* p, const SRotation& q, Sample sample) {
       const int32_t m = clampedWeightAt(p, x, y);
       if (m <= 0) continue;
       const int64_t X = int64_t(x) * 65536 - q.cx + kHalf;
-      const int64_t sx = fixMul(X, q.C) + q.cx - fixMul(Y, q.S);
-      const int64_t sy = fixMul(X, q.S) + fixMul(Y, q.C) + q.cy;
+      const int64_t sx = fixMulWide(X, q.C) + q.cx - fixMulWide(Y, q.S);
+      const int64_t sy = fixMulWide(X, q.S) + fixMulWide(Y, q.C) + q.cy;
       const sBGRA c = sample(sx, sy);
       if (sBGRA* t = p->layerTC->seekPixelNC(x, y)) put(t, c.u32(), uint8_t(m));
     }
@@ -170,11 +167,11 @@ bool rotateArea(sFlt4Params* p, const void* obj, int32_t len, bool aa2) {
 // around the mapped centre when enlarging, else the mapped extent of the pixel.
 void sourceSpan(int64_t V, int64_t f, int64_t c, int64_t& s0, int64_t& s1) {
   if (std::llabs(f) < 65536) {
-    s0 = fixMul(V + kHalf, f) + c - kHalf;
+    s0 = fixMulWide(V + kHalf, f) + c - kHalf;
     s1 = s0 + 65536;
   } else {
-    s0 = fixMul(V, f) + c;
-    s1 = fixMul(V + 65536, f) + c;
+    s0 = fixMulWide(V, f) + c;
+    s1 = fixMulWide(V + 65536, f) + c;
   }
   if (s0 > s1) std::swap(s0, s1);
 }
@@ -218,7 +215,7 @@ bool scaleArea(sFlt4Params* p, const void* obj, int32_t len, bool aa2) {
   const auto in = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
 
   sRect d;
-  if (!workRect(p, d)) return true;
+  if (!workSizeRect(p, d)) return true;
   for (int32_t y = d.y0; y < d.y1; ++y) {
     const int64_t Y = int64_t(y) * 65536 - cy;
     int64_t sy0, sy1;

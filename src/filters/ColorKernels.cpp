@@ -16,15 +16,12 @@ namespace zv {
 namespace {
 
 template <class T>
-const T* recordOf(const sFlt4Params* p, const void* obj, int32_t len) {
+const T* validRecord(const sFlt4Params* p, const void* obj, int32_t len) {
   return isValidFlt4Params(p) && obj && len == int32_t(sizeof(T)) ? static_cast<const T*>(obj) : nullptr;
 }
 
-int64_t fixMulWide(int64_t a, int64_t b) {
-  return (a * b) >> 16;
-}
 // a / b in 16.16, rounded to nearest (halves away from zero).
-int64_t fixDiv(int64_t a, int64_t b) {
+int64_t fixDivWide(int64_t a, int64_t b) {
   return std::llround(double(a) * 65536.0 / double(b));
 }
 
@@ -33,15 +30,15 @@ struct SLevelCurve {
 };
 
 int32_t levelCurve(const SLevelCurve& c, int32_t x, bool linear) {
-  int64_t t = fixDiv(int64_t(x) - c.black, int64_t(c.white) - c.black);
+  int64_t t = fixDivWide(int64_t(x) - c.black, int64_t(c.white) - c.black);
   int64_t u;
   if (linear) {
     // The middle input maps to one half; below and above it the mapping is linear.
     const int64_t m = (int64_t(c.mid) + 1) / 2;
     if (m < t)
-      u = fixDiv(fixMulWide(t - m, 32768), 65536 - m) + 32768;
+      u = fixDivWide(fixMulWide(t - m, 32768), 65536 - m) + 32768;
     else
-      u = fixDiv(fixMulWide(t, 32768), m);
+      u = fixDivWide(fixMulWide(t, 32768), m);
   } else {
     t = std::clamp<int64_t>(t, 0, 65536);
     if (c.mid <= 65536) {
@@ -101,7 +98,7 @@ void levelsTable(const sFltObj6& rec, SChannelTable& t) {
 }
 
 bool levelsKernel(sFlt4Params* p, const void* obj, int32_t len) {
-  const sFltObj6* r = recordOf<sFltObj6>(p, obj, len);
+  const sFltObj6* r = validRecord<sFltObj6>(p, obj, len);
   if (!r) return false;
   SChannelTable t;
   levelsTable(*r, t);
@@ -142,7 +139,7 @@ void brightnessContrastTable(int32_t b, int32_t k, bool linear, uint8_t out[256]
 }
 
 bool brightnessContrastKernel(sFlt4Params* p, const void* obj, int32_t len) {
-  const sFltObj4* r = recordOf<sFltObj4>(p, obj, len);
+  const sFltObj4* r = validRecord<sFltObj4>(p, obj, len);
   if (!r) return false;
   // Values beyond the dialog's range would take the power curve past its pole.
   const int32_t b = std::clamp(r->data0.all(), -100, 100), k = std::clamp(r->data1.all(), -100, 100);
@@ -152,7 +149,7 @@ bool brightnessContrastKernel(sFlt4Params* p, const void* obj, int32_t len) {
 }
 
 bool gammaKernel(sFlt4Params* p, const void* obj, int32_t len) {
-  const sFltObj4* r = recordOf<sFltObj4>(p, obj, len);
+  const sFltObj4* r = validRecord<sFltObj4>(p, obj, len);
   if (!r) return false;
   const float g[3] = {r->data0.asFloat(), r->data1.asFloat(), r->data2.asFloat()};
   for (float v : g)
@@ -175,7 +172,7 @@ void posterizeTable(int32_t levels, uint8_t out[256]) {
 }
 
 bool posterizeKernel(sFlt4Params* p, const void* obj, int32_t len) {
-  const sFltObj2* r = recordOf<sFltObj2>(p, obj, len);
+  const sFltObj2* r = validRecord<sFltObj2>(p, obj, len);
   if (!r) return false;
   uint8_t v[256];
   posterizeTable(r->data0.all(), v);
@@ -188,7 +185,7 @@ void thresholdTable(int32_t threshold, uint8_t out[256]) {
 }
 
 bool thresholdKernel(sFlt4Params* p, const void* obj, int32_t len) {
-  const sFltObj2* r = recordOf<sFltObj2>(p, obj, len);
+  const sFltObj2* r = validRecord<sFltObj2>(p, obj, len);
   if (!r) return false;
   uint8_t v[256];
   thresholdTable(r->data0.b(0), v);
@@ -212,7 +209,7 @@ bool monochromeKernel(sFlt4Params* p, const void*, int32_t len) {
 }
 
 bool dens2AKernel(sFlt4Params* p, const void* obj, int32_t len) {
-  const sFltObj2* r = recordOf<sFltObj2>(p, obj, len);
+  const sFltObj2* r = validRecord<sFltObj2>(p, obj, len);
   if (!r) return false;
   if (p->layerPrt) return true;
   sRect d = p->dstRect;

@@ -27,7 +27,7 @@ void modeLighten(sBGRA& c, sBGRA q) {
   c = sBGRA{std::max(c.B, q.B), std::max(c.G, q.G), std::max(c.R, q.R), std::max(c.A, q.A)};
 }
 using fptrDiffuseMode = void (*)(sBGRA&, sBGRA);
-constexpr fptrDiffuseMode kModes[3] = {modeNormal, modeDarken, modeLighten};
+constexpr fptrDiffuseMode kDiffuseModes[3] = {modeNormal, modeDarken, modeLighten};
 
 // Visits every pixel of maskRect that the draws pass in row order: `skip` for those
 // outside dstRect (rows below it draw nothing), `pixel` for those of dstRect.
@@ -64,7 +64,7 @@ bool diffuse(sFlt4Params* p, const void* obj, int32_t len, bool radial) {
   CScaleImageTMTC sampler(flow.get(), nullptr);
   const sRect bounds{0, 0, (w - 1) << 16, (h - 1) << 16};
   const fptrPixelPut4core put = p->layerPrt ? blendPixel : PutColorLerpAlpha;
-  const fptrDiffuseMode fn = kModes[mode];
+  const fptrDiffuseMode fn = kDiffuseModes[mode];
   const uint32_t R = uint32_t(2 * a + 1), D = uint32_t(a) * 65536u + 1u;
   walkDraws(
       p,

@@ -17,8 +17,6 @@ namespace zv {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
 // The 16.16 conversion of a value first held in single precision, halves to even.
 int32_t fixOf(double z) {
   const double v = std::nearbyint(double(float(z)) * 65536.0);
@@ -44,7 +42,7 @@ bool polar(sFlt4Params* p, const void* obj, int32_t len, bool alphaWeighted) {
   if (!intersectRect(d, rectOfSize(flow->size()))) return true;
   const bool toPolar = b[0] == 0;
   const float cx = float(mr.x0) + hw - 0.5f, cy = float(mr.y0) + hh - 0.5f;
-  const float top = float(mr.y0) - 0.5f, k1 = kPi / hw, k2 = hw / H, k3 = hh / H;
+  const float top = float(mr.y0) - 0.5f, k1 = std::numbers::pi_v<float> / hw, k2 = hw / H, k3 = hh / H;
   const int32_t ox = fixOf(hw + float(mr.x0)), oy = fixOf(float(mr.y0) + hh);
   for (int32_t y = d.y0; y < d.y1; ++y)
     for (int32_t x = d.x0; x < d.x1; ++x) {
@@ -52,7 +50,7 @@ bool polar(sFlt4Params* p, const void* obj, int32_t len, bool alphaWeighted) {
       if (toPolar) {
         const float u = (float(x) - cx) * (1.0f / hw), v = (float(y) - cy) * (1.0f / hh);
         const float a = std::atan2(u, v);
-        sx = fixOf(a * (hw / kPi)) + fixOf(float(mr.x0) + hw);
+        sx = fixOf(a * (hw / std::numbers::pi_v<float>)) + fixOf(float(mr.x0) + hw);
         sy = fixOf(std::sqrt(u * u + v * v) * H) + (mr.y0 << 16);
       } else {
         const float r = float(y) - top;

@@ -12,7 +12,7 @@ namespace zv {
 
 namespace {
 
-int32_t clampByte(int64_t v) {
+int32_t clampToByteRange(int64_t v) {
   return int32_t(std::clamp<int64_t>(v, 0, 255));
 }
 
@@ -39,9 +39,9 @@ void convolveAtClamped(sBGRA& out, const TMTC& src, sSize size, int32_t offset, 
       sb += int64_t(*w) * c.B, sg += int64_t(*w) * c.G, sr += int64_t(*w) * c.R;
     }
   }
-  out.B = uint8_t(clampByte(offset + sb / scale));
-  out.G = uint8_t(clampByte(offset + sg / scale));
-  out.R = uint8_t(clampByte(offset + sr / scale));
+  out.B = uint8_t(clampToByteRange(offset + sb / scale));
+  out.G = uint8_t(clampToByteRange(offset + sg / scale));
+  out.R = uint8_t(clampToByteRange(offset + sr / scale));
 }
 
 bool applyConvolution(const sFlt4Params* p, const int32_t* weights, SKernelBox box, int32_t offset,
@@ -97,13 +97,13 @@ bool convolveAtAlphaWeighted(sBGRA& out, const TMTC& src, sSize size, int32_t of
     }
   }
   if (aw != 0 && ws != 0) {
-    out = sBGRA{uint8_t(clampByte(offset + sb / aw)), uint8_t(clampByte(offset + sg / aw)),
-                uint8_t(clampByte(offset + sr / aw)), uint8_t(clampByte(offset + aw / ws))};
+    out = sBGRA{uint8_t(clampToByteRange(offset + sb / aw)), uint8_t(clampToByteRange(offset + sg / aw)),
+                uint8_t(clampToByteRange(offset + sr / aw)), uint8_t(clampToByteRange(offset + aw / ws))};
     return true;
   }
   const sBGRA c = *src.pixel(std::clamp(x, in.x0, in.x1 - 1), std::clamp(y, in.y0, in.y1 - 1));
-  out = sBGRA{uint8_t(clampByte(offset + c.B)), uint8_t(clampByte(offset + c.G)),
-              uint8_t(clampByte(offset + c.R)), uint8_t(clampByte(offset + c.A))};
+  out = sBGRA{uint8_t(clampToByteRange(offset + c.B)), uint8_t(clampToByteRange(offset + c.G)),
+              uint8_t(clampToByteRange(offset + c.R)), uint8_t(clampToByteRange(offset + c.A))};
   return false;
 }
 

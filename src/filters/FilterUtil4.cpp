@@ -28,6 +28,12 @@ sSize layerWorkSize(const sFlt4Params* p) {
   return {std::min(p->layerTC->Width(), p->flowTC->width()), std::min(p->layerTC->Height(), p->flowTC->height())};
 }
 
+bool workRect(const sFlt4Params* p, sRect& d) {
+  d = p->dstRect;
+  return intersectRect(d, rectOfSize({p->layerTC->Width(), p->layerTC->Height()})) &&
+         intersectRect(d, rectOfSize(p->flowTC->size()));
+}
+
 std::unique_ptr<TMTC> flatFlowCopy(const sFlt4Params* p) {
   const sSize s = layerWorkSize(p);
   auto img = std::make_unique<TMTC>(s.x, s.y);

@@ -50,6 +50,8 @@ int32_t effectMaskFull(const CMaskData* mask, TPoint layerPos, int32_t x, int32_
 // The size the kernels work in: the layer store's, within the flow image (the flow may be
 // larger than the layer, rounded up to whole blocks; what lies beyond is not the layer's).
 sSize layerWorkSize(const sFlt4Params* p);
+// dstRect cut to the layer store and to the flow image; false when nothing is left.
+bool workRect(const sFlt4Params* p, sRect& d);
 // A flat copy of the flow image over layerWorkSize; an image that is not enabled when the
 // memory cannot be had.
 std::unique_ptr<TMTC> flatFlowCopy(const sFlt4Params* p);

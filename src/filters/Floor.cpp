@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t kTransparentWhite = 0x00FFFFFFu;
 
-int32_t floatToFix(double v) {
+int32_t fixOfDouble(double v) {
   const float f = float(v);
   if (std::isnan(f)) return 0;
   return int32_t(std::clamp(std::round(double(f) * 65536.0), -2147483648.0, 2147483647.0));
@@ -97,7 +97,7 @@ const SFltFloor* floorRecord(const sFlt4Params* p, const void* obj, int32_t len)
 }
 
 // A texture the masks can wrap in: both sides powers of two.
-const TMTC* usable(const SFltTexture& t) {
+const TMTC* wrappableTexture(const SFltTexture& t) {
   return t.tc && isPow2(t.tc->width()) && isPow2(t.tc->height()) ? t.tc.get() : nullptr;
 }
 
@@ -107,7 +107,7 @@ bool floorRun(sFlt4Params* p, const void* obj, int32_t len, bool older) {
   const SFltFloorParam f = rec->sfloor;
   for (float v : {f.y, f.head, f.pitch})
     if (!std::isfinite(v)) return false;
-  const TMTC* tex[2] = {usable(rec->stex[0]), usable(rec->stex[1])};
+  const TMTC* tex[2] = {wrappableTexture(rec->stex[0]), wrappableTexture(rec->stex[1])};
   const bool drawn[2] = {(f.texEnbFlag & 1) && tex[0], (f.texEnbFlag & 2) && tex[1]};
   const sRect& mr = p->maskRect;
   const int64_t W = mr.x1 - mr.x0, Hh = mr.y1 - mr.y0;
@@ -124,12 +124,12 @@ bool floorRun(sFlt4Params* p, const void* obj, int32_t len, bool older) {
   const double sp = std::sin(-double(f.pitch)), cp = std::cos(-double(f.pitch));
   const double e = double(f.eye2scr) * s, es = sp * e, ec = cp * e;
   const double dx0 = mr.x0 - cx + 0.5, dy0 = cy - mr.y1 + 0.5;
-  int64_t A = floatToFix(ch * dx0 - (dy0 * sp + ec) * sh);
-  int64_t B = floatToFix(sh * dx0 + (dy0 * sp + ec) * ch);
-  int64_t I = floatToFix(cp * dy0 - es);
-  const int64_t dA = floatToFix(sh * sp), dB = floatToFix(ch * sp), dI = floatToFix(cp);
+  int64_t A = fixOfDouble(ch * dx0 - (dy0 * sp + ec) * sh);
+  int64_t B = fixOfDouble(sh * dx0 + (dy0 * sp + ec) * ch);
+  int64_t I = fixOfDouble(cp * dy0 - es);
+  const int64_t dA = fixOfDouble(sh * sp), dB = fixOfDouble(ch * sp), dI = fixOfDouble(cp);
   const double numUp = double(f.y) * s, numDown = (double(f.y) - f.skyheight) * s;
-  const int64_t offU = floatToFix(f.x * 2.56 - 0.5), offV = floatToFix(f.z * 2.56 - 0.5);
+  const int64_t offU = fixOfDouble(f.x * 2.56 - 0.5), offV = fixOfDouble(f.z * 2.56 - 0.5);
   double sU[2] = {0, 0}, sV[2] = {0, 0};
   const uint16_t srcW[2] = {f.tex0w, f.tex1w}, srcH[2] = {f.tex0h, f.tex1h};
   for (int i = 0; i < 2; ++i) {
@@ -189,10 +189,10 @@ bool floorRun(sFlt4Params* p, const void* obj, int32_t len, bool older) {
     const fptrFloorSampler sampler = nearRow ? nearS : farS;
     const int32_t tw = tex[i]->width(), th = tex[i]->height();
     const uint32_t maskU = uint32_t(tw) * 65536u - 1, maskV = uint32_t(th) * 65536u - 1;
-    const uint32_t stepU = uint32_t(floatToFix(floatModPositive(J * ch * sU[i], tw)));
-    const uint32_t stepV = uint32_t(floatToFix(floatModPositive(J * sh * sV[i], th)));
-    uint32_t u = uint32_t(int64_t(floatToFix(floatModPositive(K * sU[i], tw))) + offU) & maskU;
-    uint32_t v = uint32_t(int64_t(floatToFix(floatModPositive(Z * sV[i], th))) + offV) & maskV;
+    const uint32_t stepU = uint32_t(fixOfDouble(floatModPositive(J * ch * sU[i], tw)));
+    const uint32_t stepV = uint32_t(fixOfDouble(floatModPositive(J * sh * sV[i], th)));
+    uint32_t u = uint32_t(int64_t(fixOfDouble(floatModPositive(K * sU[i], tw))) + offU) & maskU;
+    uint32_t v = uint32_t(int64_t(fixOfDouble(floatModPositive(Z * sV[i], th))) + offV) & maskV;
     // Pixels left of dstRect still step the texture coordinates.
     for (int32_t x = mr.x0; x < mr.x1; ++x, u = (u + stepU) & maskU, v = (v + stepV) & maskV) {
       if (x < d.x0 || x >= d.x1) continue;

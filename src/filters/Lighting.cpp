@@ -13,8 +13,6 @@ namespace zv {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 // trunc toward zero of a product that a hostile record may make huge; the result only
 // ever meets a clamp to 0..255 afterwards.
 int32_t truncClamped(double v) {
@@ -62,7 +60,7 @@ uint8_t truncToByte(double v) {
 // ---- the current light ----
 
 float TLight4::Attenuation(float t) {
-  const double c = std::cos(double(t) * kPi / 2);
+  const double c = std::cos(double(t) * std::numbers::pi / 2);
   return float(c * c);
 }
 
@@ -107,7 +105,7 @@ void TDirLight4::SetParam(const SFltLight& l, int32_t X, int32_t Y) {
   FU = float(std::cos(double(l.theta)) * std::sin(double(l.phi)));
   FV = float(std::sin(double(l.theta)) * std::sin(double(l.phi)));
   FW = float(-std::cos(double(l.phi)));
-  const double den = 1.0 - std::cos(double(l.wide) / 2.0 * kPi / 180.0);
+  const double den = 1.0 - std::cos(double(l.wide) / 2.0 * std::numbers::pi / 180.0);
   // A spread of 0 closes the cone: nothing is lit.
   FWide = den != 0 ? float(1.0 / den) : std::numeric_limits<float>::infinity();
 }
@@ -130,7 +128,7 @@ bool TDirLight4::CalcPixel(int32_t X, int32_t Y, int32_t& R, int32_t& G, int32_t
 
 float TWarmLight::Filter(float distance, float dot) const {
   const double k = 1.0 - double(dot) * dot;
-  return float(std::cos(double(distance) * kPi / 2) * std::pow(std::max(k, 0.0), 1.2));
+  return float(std::cos(double(distance) * std::numbers::pi / 2) * std::pow(std::max(k, 0.0), 1.2));
 }
 
 float TSpotLight::Filter(float distance, float dot) const {
@@ -141,7 +139,7 @@ float TSpotLight::Filter(float distance, float dot) const {
     f = 11.6 - 12.0 * dot;
   else
     f = 4.0 - 4.0 * dot;
-  return float(std::cos(double(distance) * kPi / 2) * f);
+  return float(std::cos(double(distance) * std::numbers::pi / 2) * f);
 }
 
 std::unique_ptr<TLight4> makeLight4(int32_t kind) {
@@ -221,8 +219,8 @@ void applyLightKindDefaults(SFltLight& l, int32_t kind) {
     l.wide = 0;
   } else {
     // The heading is stored negated, as the dialog's controls give it.
-    l.theta = float(-d.heading * kPi / 180);
-    l.phi = float(d.pitch * kPi / 180);
+    l.theta = float(-d.heading * std::numbers::pi / 180);
+    l.phi = float(d.pitch * std::numbers::pi / 180);
     l.wide = d.spread;
   }
 }
@@ -247,8 +245,8 @@ bool LoadLastLightingParams(sFltObjComplex& block, SFltLight& light) {
   light.posy = s.posy;
   light.posz = s.height;
   if (s.kind != flkPoint) {
-    light.phi = float(s.pitch * kPi / 180);
-    light.theta = float(s.heading * kPi / 180);
+    light.phi = float(s.pitch * std::numbers::pi / 180);
+    light.theta = float(s.heading * std::numbers::pi / 180);
     light.wide = s.spread;
   }
   return true;
@@ -272,7 +270,7 @@ void TLight::setParam(const SFltLight& pr, int32_t w, int32_t h) {
   if (m_kind != flkPoint) {
     double theta = pr.theta;
     const double phi = pr.phi;
-    if (phi < 0) theta -= kPi;
+    if (phi < 0) theta -= std::numbers::pi;
     m_dir.RotateArroundY(phi);
     m_dir.RotateArroundZ(theta);
   }
@@ -304,7 +302,7 @@ void TLighting::renderPixel(uint32_t src, sBGRA* dst, int32_t x, int32_t y, int3
         break;
       }
       if (d >= l.m_range) break;
-      const double c = std::cos(d / l.m_range * kPi / 2);
+      const double c = std::cos(d / l.m_range * std::numbers::pi / 2);
       r += l.m_r * c * c, g += l.m_g * c * c, b += l.m_b * c * c;
       continue;
     }
@@ -325,7 +323,7 @@ void TLighting::renderPixel(uint32_t src, sBGRA* dst, int32_t x, int32_t y, int3
       f = 0.8 - ((t - 0.9) / 0.05) * 0.6;
     else
       f = 0.2 - ((t - 0.95) / 0.05) * 0.2;
-    const double k = f * std::cos(d / l.m_range * kPi / 2);
+    const double k = f * std::cos(d / l.m_range * std::numbers::pi / 2);
     r += l.m_r * k, g += l.m_g * k, b += l.m_b * k;
   }
   const sBGRA out{truncToByte(b + m_ambB), truncToByte(g + m_ambG), truncToByte(r + m_ambR), 255};

@@ -4,15 +4,12 @@
 #include <bit>
 #include <numeric>
 
+#include "filters/PixelSamplers.h"
 #include "pixels/BlendRows.h"
 
 namespace zv {
 
 namespace {
-
-inline uint32_t frac12(uint32_t v) {
-  return ((v >> 4) & 0xFFF) + ((v >> 15) & 1);
-}
 
 // The colour share of a tap of weight t on an opaque pixel, by the sampler's shifts.
 inline uint32_t opaqueShare(uint32_t t) {

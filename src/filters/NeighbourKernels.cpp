@@ -19,13 +19,6 @@ namespace zv {
 
 namespace {
 
-// dstRect cut to the layer store and the flow image; false when nothing is left.
-bool workRect(const sFlt4Params* p, sRect& d) {
-  d = p->dstRect;
-  return intersectRect(d, rectOfSize({p->layerTC->Width(), p->layerTC->Height()})) &&
-         intersectRect(d, rectOfSize(p->flowTC->size()));
-}
-
 uint8_t clampChannel(int32_t v) {
   return uint8_t(std::clamp(v, 0, 255));
 }

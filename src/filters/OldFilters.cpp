@@ -58,7 +58,7 @@ int32_t toInt(double v) {
   return int32_t(std::trunc(std::clamp(v, -2147483520.0, 2147483520.0)));
 }
 
-uint8_t clampByte(int64_t v) {
+uint8_t clampWideToByte(int64_t v) {
   return uint8_t(std::clamp<int64_t>(v, 0, 255));
 }
 
@@ -87,8 +87,8 @@ struct SGaussSum {
   }
   sBGRA result() const {
     if (w == 0 || a == 0 || n == 0 || wa == 0) return sBGRA{0, 0, 0, 0};
-    const auto ch = [this](int i) { return clampByte(int64_t(c[i] / wa)); };
-    return sBGRA{ch(0), ch(1), ch(2), clampByte(int64_t(a / n))};
+    const auto ch = [this](int i) { return clampWideToByte(int64_t(c[i] / wa)); };
+    return sBGRA{ch(0), ch(1), ch(2), clampWideToByte(int64_t(a / n))};
   }
 };
 
@@ -521,7 +521,7 @@ bool convolveOld(sFlt4Params* p, int32_t len, double centre) {
       if (m <= 0) continue;
       const sBGRA a = at(b, x, y - 1), c = at(b, x, y), u = at(b, x, y + 1);
       const auto ch = [&](uint8_t va, uint8_t vc, uint8_t vu) {
-        return clampByte(int64_t(std::trunc((-double(va) + centre * vc - double(vu)) / s)));
+        return clampWideToByte(int64_t(std::trunc((-double(va) + centre * vc - double(vu)) / s)));
       };
       const sBGRA v{ch(a.B, c.B, u.B), ch(a.G, c.G, u.G), ch(a.R, c.R, u.R), ch(a.A, c.A, u.A)};
       if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) blendPixel(q, v.u32(), uint8_t(m));
@@ -539,7 +539,8 @@ bool tapAverage(CBlockVMTC& b, int64_t n, const std::function<void(int64_t, int6
     A += s.A, c[0] += int64_t(s.B) * s.A, c[1] += int64_t(s.G) * s.A, c[2] += int64_t(s.R) * s.A;
   }
   if (A <= 0 || n <= 0) return false;
-  out = sBGRA{clampByte(c[0] / A), clampByte(c[1] / A), clampByte(c[2] / A), clampByte(A / n)};
+  out = sBGRA{clampWideToByte(c[0] / A), clampWideToByte(c[1] / A), clampWideToByte(c[2] / A),
+              clampWideToByte(A / n)};
   return true;
 }
 
@@ -625,7 +626,7 @@ bool levelsOldTable(int32_t lo, int32_t mid, int32_t hi, int32_t outLo, int32_t 
   for (int32_t i = 0; i < 256; ++i) {
     const int32_t x = std::min(std::max(i, lo), hi);
     const double f = x < mid ? double(x - lo) / (mid - lo) * 0.5 : double(x - mid) / (hi - mid) * 0.5 + 0.5;
-    t[i] = clampByte(int64_t(std::trunc((outHi - outLo) * f)) + outLo);
+    t[i] = clampWideToByte(int64_t(std::trunc((outHi - outLo) * f)) + outLo);
   }
   return true;
 }
@@ -673,7 +674,7 @@ bool toneCurveOldTable(int32_t S, float C, uint8_t t[256]) {
   for (int j = 0; j < 128; ++j) D[j] += std::pow(float(j) / 127.0f, gLow) - float(j) / 127.0f;
   for (int k = 0; k < 128; ++k) D[128 + k] += std::pow(float(k) / 127.0f, gHigh) - float(k) / 127.0f;
   for (int i = 0; i < 256; ++i)
-    t[i] = clampByte(int64_t(std::clamp(float(i) / 255.0f + D[i], 0.0f, 1.0f) * 255.0f));
+    t[i] = clampWideToByte(int64_t(std::clamp(float(i) / 255.0f + D[i], 0.0f, 1.0f) * 255.0f));
   return true;
 }
 
@@ -773,7 +774,8 @@ bool noiseOldKernel(sFlt4Params* p, const void* obj, int32_t len) {
         db = draw(uint32_t(range)) - e;
       }
       const sBGRA s = sBGRA::fromU32(b.getColor(x, y));
-      const sBGRA v{clampByte(int64_t(s.B) + db), clampByte(int64_t(s.G) + dg), clampByte(int64_t(s.R) + dr), s.A};
+      const sBGRA v{clampWideToByte(int64_t(s.B) + db), clampWideToByte(int64_t(s.G) + dg),
+                    clampWideToByte(int64_t(s.R) + dr), s.A};
       blendPixel(q, v.u32(), uint8_t(m));
     }
   return true;
@@ -812,7 +814,8 @@ bool mosaicOldKernel(sFlt4Params* p, const void* obj, int32_t len) {
         }
       }
       if (A <= 0) continue;
-      const sBGRA v{clampByte(c[0] / A), clampByte(c[1] / A), clampByte(c[2] / A), clampByte(A / (n * n))};
+      const sBGRA v{clampWideToByte(c[0] / A), clampWideToByte(c[1] / A), clampWideToByte(c[2] / A),
+                    clampWideToByte(A / (n * n))};
       for (int64_t y = std::max<int64_t>(cy, d.y0); y < std::min<int64_t>(cy + n, d.y1); ++y)
         for (int64_t x = std::max<int64_t>(cx, d.x0); x < std::min<int64_t>(cx + n, d.x1); ++x) {
           const int32_t m = weight(p, int32_t(x), int32_t(y));

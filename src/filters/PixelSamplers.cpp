@@ -33,10 +33,6 @@ uint32_t bilinearResult(const SBilinearSums& s) {
 
 namespace {
 
-inline uint32_t frac12(uint32_t v) {
-  return ((v >> 4) & 0xFFF) + ((v >> 15) & 1);
-}
-
 // The four taps of one point, weights shifted right by `shift`; nx and ny give the
 // right and lower neighbour of a column and a row.
 template <class NX, class NY>

@@ -13,6 +13,12 @@ namespace zv {
 class TMTC;
 class CScaleImageTMTC;
 
+// The fraction of a 16.16 position in 12 bits, rounded: 4096 for one that rounds up to
+// the next whole pixel.
+inline uint32_t frac12(uint32_t v) {
+  return ((v >> 4) & 0xFFF) + ((v >> 15) & 1);
+}
+
 // The four sums of a sample; tap weights add up to 2^24.
 struct SBilinearSums {
   uint32_t A = 0, R = 0, G = 0, B = 0, M = 0;

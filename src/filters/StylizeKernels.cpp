@@ -20,16 +20,6 @@
 
 namespace zv {
 
-namespace {
-
-bool workRect(const sFlt4Params* p, sRect& d) {
-  d = p->dstRect;
-  return intersectRect(d, rectOfSize({p->layerTC->Width(), p->layerTC->Height()})) &&
-         intersectRect(d, rectOfSize(p->flowTC->size()));
-}
-
-}  // namespace
-
 bool solarizationKernel(sFlt4Params* p, const void*, int32_t len) {
   if (!isValidFlt4Params(p) || len != 0) return false;
   SChannelTable t;

@@ -12,9 +12,9 @@ namespace zv {
 namespace {
 
 constexpr int32_t kOne = 0x10000;    // 1.0 in 16.16
-constexpr int32_t kDeg = 0x10000;    // one degree in 16.16
+constexpr int32_t kOneDegreeFix = 0x10000;  // one degree in 16.16
 constexpr int32_t kFull = 0xFF0000;  // 255.0 in 8.16
-constexpr int32_t k360 = 360 * kDeg;
+constexpr int32_t k360 = 360 * kOneDegreeFix;
 
 // v * 65536 / 255 with the multiply-and-shift division: (v * 32897) >> 7. Byte 255
 // becomes exactly 1.0, and the three HSL forms share this one rounding.
@@ -136,12 +136,12 @@ int32_t hslFixHueToValue(int32_t m1, int32_t m2, int32_t h) {
   else if (h < 0)
     h = almost360 - (almost360 - h) % k360;
   int32_t v;
-  if (h < 60 * kDeg)
+  if (h < 60 * kOneDegreeFix)
     v = m1 + fixMul(m2 - m1, h) / 60;
-  else if (h < 180 * kDeg)
+  else if (h < 180 * kOneDegreeFix)
     v = m2;
-  else if (h < 240 * kDeg)
-    v = m1 + fixMul(m2 - m1, 240 * kDeg - h) / 60;
+  else if (h < 240 * kOneDegreeFix)
+    v = m1 + fixMul(m2 - m1, 240 * kOneDegreeFix - h) / 60;
   else
     v = m1;
   return (v * 255) >> 16;
@@ -153,12 +153,12 @@ int32_t hueToValueFix(int32_t m1, int32_t m2, int64_t h) {
   h %= k360;
   if (h < 0) h += k360;
   int64_t v;
-  if (h < 60 * kDeg)
+  if (h < 60 * kOneDegreeFix)
     v = m1 + (int64_t{m2 - m1} * h / 60 >> 16);
-  else if (h < 180 * kDeg)
+  else if (h < 180 * kOneDegreeFix)
     v = m2;
-  else if (h < 240 * kDeg)
-    v = m1 + (int64_t{m2 - m1} * (240 * kDeg - h) / 60 >> 16);
+  else if (h < 240 * kOneDegreeFix)
+    v = m1 + (int64_t{m2 - m1} * (240 * kOneDegreeFix - h) / 60 >> 16);
   else
     v = m1;
   return static_cast<int32_t>((v * 255) >> 16);
@@ -177,9 +177,9 @@ void hslFixToRGB3(const sHSLFix& hsl, uint8_t* bgr) {
   }
   int32_t m1, m2;
   hslMix(hsl.lightness / 255, hsl.saturation / 255, m1, m2);
-  bgr[2] = clampByte(hslFixHueToValue(m1, m2, hsl.hue + 120 * kDeg));
+  bgr[2] = clampByte(hslFixHueToValue(m1, m2, hsl.hue + 120 * kOneDegreeFix));
   bgr[1] = clampByte(hslFixHueToValue(m1, m2, hsl.hue));
-  bgr[0] = clampByte(hslFixHueToValue(m1, m2, hsl.hue - 120 * kDeg));
+  bgr[0] = clampByte(hslFixHueToValue(m1, m2, hsl.hue - 120 * kOneDegreeFix));
 }
 
 sHSLFix rgbToHSLFix(uint32_t rgb) {
@@ -206,9 +206,9 @@ void hslFixToRGB(const sHSLFix& hsl, uint8_t* rgb) {
   const auto frac = [](int32_t x) { return static_cast<int32_t>((int64_t{x} * 32897) >> 23); };
   int32_t m1, m2;
   hslMix(frac(hsl.lightness), frac(hsl.saturation), m1, m2);
-  rgb[0] = clampByte(hueToValueFix(m1, m2, int64_t{hsl.hue} + 120 * kDeg));
+  rgb[0] = clampByte(hueToValueFix(m1, m2, int64_t{hsl.hue} + 120 * kOneDegreeFix));
   rgb[1] = clampByte(hueToValueFix(m1, m2, hsl.hue));
-  rgb[2] = clampByte(hueToValueFix(m1, m2, int64_t{hsl.hue} - 120 * kDeg));
+  rgb[2] = clampByte(hueToValueFix(m1, m2, int64_t{hsl.hue} - 120 * kOneDegreeFix));
 }
 
 sHSVFix rgbToHSVFix(const uint8_t* rgb) {
@@ -243,8 +243,8 @@ void hsvToRGBFix(const sHSVFix& hsv, uint8_t* rgb) {
   // Whole turns taken off: 360 itself becomes 0, so the sector is always 0..5.
   int32_t h = hsv.hue % k360;
   if (h < 0) h += k360;
-  const int32_t sector = h / (60 * kDeg);
-  const int32_t f = (h % (60 * kDeg)) / 60;  // 16.16 fraction of the sector
+  const int32_t sector = h / (60 * kOneDegreeFix);
+  const int32_t f = (h % (60 * kOneDegreeFix)) / 60;  // 16.16 fraction of the sector
   // V * (1 - x/255) for an 8.16 x: ((0xFF0000 - x) * V) >> 16 is 255 times too
   // large, which the 16.16 division by 0xFF0000 takes back.
   // The intermediate reaches 255*255*65536, past 32 bits, so the division takes it whole.

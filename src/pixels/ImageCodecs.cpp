@@ -10,54 +10,44 @@
 #include <new>
 
 #include "pixels/channel.h"
+#include "platform/ByteOrder.h"
 
 namespace zv {
-
-namespace {
-
-uint32_t rd32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void wr32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-}  // namespace
 
 SDibInfo dibInfo(const SDib& dib) {
   SDibInfo i;
   if (dib.header.size() < 40) return i;
   const uint8_t* h = dib.header.data();
-  i.size = rd32(h);
-  i.width = int32_t(rd32(h + 4));
-  i.height = int32_t(rd32(h + 8));
+  i.size = getLE32(h);
+  i.width = int32_t(getLE32(h + 4));
+  i.height = int32_t(getLE32(h + 8));
   i.planes = uint16_t(h[12] | h[13] << 8);
   i.bitCount = uint16_t(h[14] | h[15] << 8);
-  i.compression = rd32(h + 16);
-  i.sizeImage = rd32(h + 20);
-  i.xPelsPerMeter = int32_t(rd32(h + 24));
-  i.yPelsPerMeter = int32_t(rd32(h + 28));
-  i.clrUsed = rd32(h + 32);
-  i.clrImportant = rd32(h + 36);
+  i.compression = getLE32(h + 16);
+  i.sizeImage = getLE32(h + 20);
+  i.xPelsPerMeter = int32_t(getLE32(h + 24));
+  i.yPelsPerMeter = int32_t(getLE32(h + 28));
+  i.clrUsed = getLE32(h + 32);
+  i.clrImportant = getLE32(h + 36);
   return i;
 }
 
 void setDibInfo(SDib& dib, const SDibInfo& i) {
   if (dib.header.size() < kDibHeaderBytes) dib.header.resize(kDibHeaderBytes, 0);
   uint8_t* h = dib.header.data();
-  wr32(h, i.size);
-  wr32(h + 4, uint32_t(i.width));
-  wr32(h + 8, uint32_t(i.height));
+  putLE32(h, i.size);
+  putLE32(h + 4, uint32_t(i.width));
+  putLE32(h + 8, uint32_t(i.height));
   h[12] = uint8_t(i.planes);
   h[13] = uint8_t(i.planes >> 8);
   h[14] = uint8_t(i.bitCount);
   h[15] = uint8_t(i.bitCount >> 8);
-  wr32(h + 16, i.compression);
-  wr32(h + 20, i.sizeImage);
-  wr32(h + 24, uint32_t(i.xPelsPerMeter));
-  wr32(h + 28, uint32_t(i.yPelsPerMeter));
-  wr32(h + 32, i.clrUsed);
-  wr32(h + 36, i.clrImportant);
+  putLE32(h + 16, i.compression);
+  putLE32(h + 20, i.sizeImage);
+  putLE32(h + 24, uint32_t(i.xPelsPerMeter));
+  putLE32(h + 28, uint32_t(i.yPelsPerMeter));
+  putLE32(h + 32, i.clrUsed);
+  putLE32(h + 36, i.clrImportant);
 }
 
 // ---- PNG ----------------------------------------------------------------------

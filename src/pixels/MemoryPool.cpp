@@ -8,7 +8,7 @@
 namespace zv {
 
 namespace {
-size_t roundUpTo(size_t v, size_t to) {
+size_t alignUp(size_t v, size_t to) {
   return (v + to - 1) / to * to;
 }
 }  // namespace
@@ -23,7 +23,7 @@ TMemoryPool::TMemoryPool() {
 TMemoryPool::TMemoryPool(size_t reserveSize, size_t unitSize) : TMemoryPool() {
   FCommitUnitSize = unitSize;
   if (reserveSize <= SIZE_MAX - FAllocationGuranularity)
-    ReserveMemory(roundUpTo(reserveSize, FAllocationGuranularity));
+    ReserveMemory(alignUp(reserveSize, FAllocationGuranularity));
 }
 
 TMemoryPool::~TMemoryPool() {

@@ -177,7 +177,7 @@ bool zeroPages(uint8_t* p, uint64_t n) {
   return asked;
 }
 
-void fillBytes(uint8_t* p, uint64_t n, uint32_t pattern, uint64_t phase) {
+void fillPattern(uint8_t* p, uint64_t n, uint32_t pattern, uint64_t phase) {
   for (uint64_t i = 0; i < n; ++i) p[i] = uint8_t(pattern >> (8 * ((phase + i) & 3)));
 }
 
@@ -310,8 +310,8 @@ bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern) {
     if (owned) close(fd);
     if (!ok) return false;
   }
-  fillBytes(p, q - begin, pattern, 0);
-  fillBytes(reinterpret_cast<uint8_t*>(e), end - e, pattern, e - begin);
+  fillPattern(p, q - begin, pattern, 0);
+  fillPattern(reinterpret_cast<uint8_t*>(e), end - e, pattern, e - begin);
   return true;
 }
 
@@ -418,7 +418,7 @@ void releaseUniformPages(uint8_t* p, uint64_t bytes) {
     }
     // A failed remapping may have left zero pages behind: the run is written back.
     if (at - runStart >= minRun && !fillLazily(reinterpret_cast<uint8_t*>(runStart), at - runStart, runValue))
-      fillBytes(reinterpret_cast<uint8_t*>(runStart), at - runStart, runValue, 0);
+      fillPattern(reinterpret_cast<uint8_t*>(runStart), at - runStart, runValue, 0);
   };
   uint64_t entries[512];
   for (uint64_t at = q; at < e;) {

@@ -20,7 +20,7 @@ inline uint8_t clampTrunc(float v) {
   return v >= 255.0f ? 255 : static_cast<uint8_t>(v);
 }
 
-inline uint8_t* rowOf(const CDibCore& img, int32_t y) {
+inline uint8_t* rowBytesAt(const CDibCore& img, int32_t y) {
   return reinterpret_cast<uint8_t*>(img.m_pBuffer) + img.m_pTable[y];
 }
 
@@ -280,10 +280,10 @@ void CScaleImageTMTC::reset(const TMTC* src, TMTC* dst) {
 }
 
 const void* CScaleImageTMTC::srcPixelAddr(int32_t x, int32_t y) {
-  return rowOf(*srcImg, y) + int64_t(x) * 4;
+  return rowBytesAt(*srcImg, y) + int64_t(x) * 4;
 }
 void* CScaleImageTMTC::dstPixelAddr(int32_t x, int32_t y) {
-  return rowOf(*dstImg, y) + int64_t(x) * 4;
+  return rowBytesAt(*dstImg, y) + int64_t(x) * 4;
 }
 
 namespace {
@@ -300,12 +300,12 @@ void reduceWhole(const TMTC& src, TMTC& dst, const sBox& sb, const sBox& db, int
   for (int32_t j = 0; j < db.h; ++j) {
     std::fill(sums.begin(), sums.end(), 0u);
     for (int32_t r = 0; r < ky; ++r) {
-      const uint8_t* s = rowOf(src, sb.y + j * ky + r) + int64_t(sb.x) * 4;
+      const uint8_t* s = rowBytesAt(src, sb.y + j * ky + r) + int64_t(sb.x) * 4;
       for (int32_t i = 0; i < db.w; ++i)
         for (int32_t k = 0; k < kx; ++k, s += 4)
           for (int c = 0; c < 4; ++c) sums[size_t(i) * 4 + c] += s[c];
     }
-    uint8_t* d = rowOf(dst, db.y + j) + int64_t(db.x) * 4;
+    uint8_t* d = rowBytesAt(dst, db.y + j) + int64_t(db.x) * 4;
     for (size_t i = 0; i < sums.size(); ++i) d[i] = storeSum(sums[i], t);
   }
 }
@@ -322,9 +322,9 @@ void reduce2x2(const TMTC& src, TMTC& dst, const sBox& sb, const sBox& db) {
     return _mm_cvttps_epi32(_mm_mul_ps(f, quarter));
   };
   for (int32_t j = 0; j < db.h; ++j) {
-    const uint8_t* r0 = rowOf(src, sb.y + 2 * j) + int64_t(sb.x) * 4;
-    const uint8_t* r1 = rowOf(src, sb.y + 2 * j + 1) + int64_t(sb.x) * 4;
-    uint8_t* d = rowOf(dst, db.y + j) + int64_t(db.x) * 4;
+    const uint8_t* r0 = rowBytesAt(src, sb.y + 2 * j) + int64_t(sb.x) * 4;
+    const uint8_t* r1 = rowBytesAt(src, sb.y + 2 * j + 1) + int64_t(sb.x) * 4;
+    uint8_t* d = rowBytesAt(dst, db.y + j) + int64_t(db.x) * 4;
     int32_t i = 0;
     for (; i + 4 <= db.w; i += 4, r0 += 32, r1 += 32, d += 16) {
       __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0));
@@ -455,10 +455,10 @@ void CScaleImageCH2TMTC::storePixel(void* dst, float t) {
   *static_cast<sBGRA*>(dst) = sBGRA{v, v, v, 255};
 }
 const void* CScaleImageCH2TMTC::srcPixelAddr(int32_t x, int32_t y) {
-  return rowOf(*srcImg, y) + x;
+  return rowBytesAt(*srcImg, y) + x;
 }
 void* CScaleImageCH2TMTC::dstPixelAddr(int32_t x, int32_t y) {
-  return rowOf(*dstImg, y) + int64_t(x) * 4;
+  return rowBytesAt(*dstImg, y) + int64_t(x) * 4;
 }
 
 // ---- 8-bit kinds -------------------------------------------------------------
@@ -478,10 +478,10 @@ CScaleImageCH::CScaleImageCH(const TChannel* src, TChannel* dst) : srcImg(src), 
   dstSize = dst ? sSize{dst->m_dwWidth, dst->m_dwHeight} : sSize{0, 0};
 }
 const void* CScaleImageCH::srcPixelAddr(int32_t x, int32_t y) {
-  return rowOf(*srcImg, y) + x;
+  return rowBytesAt(*srcImg, y) + x;
 }
 void* CScaleImageCH::dstPixelAddr(int32_t x, int32_t y) {
-  return rowOf(*dstImg, y) + x;
+  return rowBytesAt(*dstImg, y) + x;
 }
 
 void CScaleImageCH_fixp::storePixel(void* dst, float t) {
@@ -507,7 +507,7 @@ namespace {
 
 void fillImage(TMTC& img, uint32_t colour) {
   for (int32_t y = 0; y < img.m_dwHeight; ++y) {
-    uint8_t* row = rowOf(img, y);
+    uint8_t* row = rowBytesAt(img, y);
     for (int32_t x = 0; x < img.m_dwWidth; ++x) std::memcpy(row + int64_t(x) * 4, &colour, 4);
   }
 }
@@ -567,7 +567,7 @@ std::unique_ptr<TMTC> makeFittedImage(sSize size, const TMTC& src, bool ownSize,
 namespace {
 
 // v * 65536 rounded, held in 64 bits and kept far from overflow.
-int64_t toFix64(double v) {
+int64_t toFix64Clamped(double v) {
   const double r = std::nearbyint(v * 65536.0);
   const double lim = 4.0e15;
   if (!(r == r)) return 0;
@@ -584,11 +584,11 @@ inline int64_t fixMul64(int64_t a, int64_t b) {
 bool transformByteImage(uint8_t* dst, const uint8_t* src, sSize dstSz, sSize srcSz, float ox, float oy,
                         float angle, float scaleX, float scaleY, uint8_t fill) {
   CScaleImageBYTE s(src, nullptr, srcSz, sSize{0, 0});
-  const int64_t c = toFix64(std::cos(static_cast<double>(angle)));
-  const int64_t sn = toFix64(std::sin(static_cast<double>(angle)));
-  const int64_t hx = toFix64(1.0 / static_cast<double>(scaleX)),
-                hy = toFix64(1.0 / static_cast<double>(scaleY));
-  const int64_t ofx = toFix64(ox), ofy = toFix64(oy);
+  const int64_t c = toFix64Clamped(std::cos(static_cast<double>(angle)));
+  const int64_t sn = toFix64Clamped(std::sin(static_cast<double>(angle)));
+  const int64_t hx = toFix64Clamped(1.0 / static_cast<double>(scaleX)),
+                hy = toFix64Clamped(1.0 / static_cast<double>(scaleY));
+  const int64_t ofx = toFix64Clamped(ox), ofy = toFix64Clamped(oy);
   const int64_t i32max = std::numeric_limits<int32_t>::max(), i32min = std::numeric_limits<int32_t>::min();
   auto to32 = [&](int64_t v) { return static_cast<int32_t>(std::clamp(v, i32min, i32max)); };
   for (int32_t y = 0; y < dstSz.y; ++y) {
@@ -646,7 +646,7 @@ void reduceHalfBox(TMTC& dst, const TMTC& src, const sBox& b, bool weighted, boo
   const sBGRA zero{0, 0, 0, 0};
   auto get = [&](int64_t x, int64_t y) {
     if (x < 0 || y < 0 || x >= src.m_dwWidth || y >= src.m_dwHeight) return zero;
-    return reinterpret_cast<const sBGRA*>(rowOf(src, static_cast<int32_t>(y)))[x];
+    return reinterpret_cast<const sBGRA*>(rowBytesAt(src, static_cast<int32_t>(y)))[x];
   };
   // The columns whose pairs lie wholly inside src: [fx0, fx1).
   const int64_t px = phaseX ? 1 : 0;
@@ -655,13 +655,13 @@ void reduceHalfBox(TMTC& dst, const TMTC& src, const sBox& b, bool weighted, boo
   const int64_t fx1 = std::clamp<int64_t>(lastPair >= 0 ? lastPair / 2 + 1 : 0, fx0, int64_t(b.x) + b.w);
   for (int32_t y = b.y; y < b.y + b.h; ++y) {
     const int64_t sy = int64_t(2) * y - (phaseY ? 1 : 0);
-    sBGRA* d = reinterpret_cast<sBGRA*>(rowOf(dst, y));
+    sBGRA* d = reinterpret_cast<sBGRA*>(rowBytesAt(dst, y));
     const bool inner = weighted && sy >= 0 && sy + 1 < src.m_dwHeight && fx1 > fx0;
     for (int32_t x = b.x; x < b.x + b.w; ++x) {
       if (inner && x == fx0) {
         const int64_t sx = 2 * int64_t(x) - px;
-        reduceWeightedRow(d + x, reinterpret_cast<const sBGRA*>(rowOf(src, int32_t(sy))) + sx,
-                          reinterpret_cast<const sBGRA*>(rowOf(src, int32_t(sy + 1))) + sx,
+        reduceWeightedRow(d + x, reinterpret_cast<const sBGRA*>(rowBytesAt(src, int32_t(sy))) + sx,
+                          reinterpret_cast<const sBGRA*>(rowBytesAt(src, int32_t(sy + 1))) + sx,
                           int32_t(fx1 - fx0));
         x = int32_t(fx1 - 1);
         continue;

@@ -28,7 +28,7 @@ void fillSpan(TMTC& img, int32_t y, int32_t x0, int32_t x1, const sBGRA& c) {
 }
 
 // A one-pixel line including both end points.
-void drawLine(TMTC& img, TPoint a, TPoint b, const sBGRA& c) {
+void drawPlainLine(TMTC& img, TPoint a, TPoint b, const sBGRA& c) {
   const int64_t dx = std::llabs(int64_t(b.x) - a.x), dy = -std::llabs(int64_t(b.y) - a.y);
   const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
   int64_t err = dx + dy;
@@ -169,7 +169,7 @@ void TTC::fillTriangle(const sPos pos[3], uint32_t color) {
     }
   }
   // The outline, drawn by the pen of the same colour.
-  for (int e = 0; e < 3; ++e) drawLine(*this, pos[e], pos[(e + 1) % 3], c);
+  for (int e = 0; e < 3; ++e) drawPlainLine(*this, pos[e], pos[(e + 1) % 3], c);
 }
 
 bool TTC::drawText(const void* font, const sBox& box, const std::u16string& str, uint32_t frmt) {

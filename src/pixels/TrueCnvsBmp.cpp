@@ -16,28 +16,15 @@
 
 #include "pixels/ImageCodecs.h"
 #include "pixels/vclUtil.h"
+#include "platform/ByteOrder.h"
 #include "platform/SafeFile.h"
 
 namespace zv {
 
 namespace {
 
-uint16_t le16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 int32_t le32s(const uint8_t* p) {
-  return static_cast<int32_t>(le32(p));
-}
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  return static_cast<int32_t>(getLE32(p));
 }
 
 // Offsets inside the information header.
@@ -50,13 +37,11 @@ enum : int {
   kInfoXPels = 24,
   kInfoClrUsed = 32,
 };
-constexpr uint32_t kBiRgb = 0;
-constexpr uint32_t kBiBitfields = 3;
 
 }  // namespace
 
 int dpiOfBitmapHeader(const uint8_t* info) {
-  const uint32_t size = le32(info + kInfoSize);
+  const uint32_t size = getLE32(info + kInfoSize);
   if (size != 40 && size != 108 && size != 124) return 0;
   const double ppm = le32s(info + kInfoXPels);
   return static_cast<int>(std::trunc(ppm * 2.54 / 100 + 0.41));
@@ -72,16 +57,16 @@ int dpiOfBitmapHeader(const BITMAPINFOHEADER& info) {
 TStatus parseBitmapHeaders(const uint8_t* hdr, size_t hdrLen, uint64_t fileSize, SBmpLayout& layout,
                            int* dpi) {
   if (hdrLen < static_cast<size_t>(kBmpFileHeaderBytes)) return ST_READ_FAILED;
-  if (le16(hdr) != kBmpType) return ST_WRONG_TAG;
+  if (getLE16(hdr) != kBmpType) return ST_WRONG_TAG;
   if (hdrLen < static_cast<size_t>(kBmpHeaderBytes)) return ST_READ_FAILED;
   const uint8_t* info = hdr + kBmpFileHeaderBytes;
   if (dpi) *dpi = dpiOfBitmapHeader(info);
-  if (le32(info + kInfoSize) != kBmpInfoHeaderBytes) return ST_BAD_VERSION;
+  if (getLE32(info + kInfoSize) != kBmpInfoHeaderBytes) return ST_BAD_VERSION;
 
-  const int bitCount = le16(info + kInfoBitCount);
+  const int bitCount = getLE16(info + kInfoBitCount);
   if (bitCount != 24 && bitCount != 32) return ST_BAD_VERSION;
-  const uint32_t compression = le32(info + kInfoCompression);
-  const uint32_t clrUsed = le32(info + kInfoClrUsed);
+  const uint32_t compression = getLE32(info + kInfoCompression);
+  const uint32_t clrUsed = getLE32(info + kInfoClrUsed);
   // Bit fields are read only in the one form whose three masks count as the colour
   // table, and only with the standard masks (checked where the masks are read).
   if (compression != kBiRgb && !(compression == kBiBitfields && clrUsed == 3)) return ST_BAD_VERSION;
@@ -100,7 +85,7 @@ TStatus parseBitmapHeaders(const uint8_t* hdr, size_t hdrLen, uint64_t fileSize,
                                          : static_cast<uint64_t>(width) * 4;
   // The colour table (or the masks) must lie between the headers and the rows, and
   // every row must be in the file, before a single pixel is allocated.
-  const uint64_t dataOffset = le32(hdr + 10);
+  const uint64_t dataOffset = getLE32(hdr + 10);
   const uint64_t tableEnd = kBmpHeaderBytes + static_cast<uint64_t>(clrUsed) * 4;
   if (dataOffset < tableEnd) return ST_WRONG_SIZE;
   if (dataOffset > fileSize || stride * static_cast<uint64_t>(height) > fileSize - dataOffset)
@@ -116,7 +101,8 @@ TStatus parseBitmapHeaders(const uint8_t* hdr, size_t hdrLen, uint64_t fileSize,
 }
 
 bool standardBitfieldMasks(const uint8_t* masks) {
-  return le32(masks) == 0x00FF0000u && le32(masks + 4) == 0x0000FF00u && le32(masks + 8) == 0x000000FFu;
+  return getLE32(masks) == 0x00FF0000u && getLE32(masks + 4) == 0x0000FF00u &&
+         getLE32(masks + 8) == 0x000000FFu;
 }
 
 // ---- Reading -----------------------------------------------------------------
@@ -227,20 +213,20 @@ void putHeaders(uint8_t* hdr, int32_t width, int32_t height, int bitCount, uint3
                 uint32_t dataOffset, uint32_t clrUsed, int dpi) {
   const uint32_t imageBytes = stride * static_cast<uint32_t>(height);
   std::memset(hdr, 0, kBmpHeaderBytes);
-  put16(hdr, kBmpType);
-  put32(hdr + 2, dataOffset + imageBytes);
-  put32(hdr + 10, dataOffset);
+  putLE16(hdr, kBmpType);
+  putLE32(hdr + 2, dataOffset + imageBytes);
+  putLE32(hdr + 10, dataOffset);
   uint8_t* info = hdr + kBmpFileHeaderBytes;
-  put32(info + kInfoSize, kBmpInfoHeaderBytes);
-  put32(info + kInfoWidth, static_cast<uint32_t>(width));
-  put32(info + kInfoHeight, static_cast<uint32_t>(height));
-  put16(info + 12, 1);  // planes
-  put16(info + kInfoBitCount, static_cast<uint32_t>(bitCount));
-  put32(info + 20, imageBytes);
+  putLE32(info + kInfoSize, kBmpInfoHeaderBytes);
+  putLE32(info + kInfoWidth, static_cast<uint32_t>(width));
+  putLE32(info + kInfoHeight, static_cast<uint32_t>(height));
+  putLE16(info + 12, 1);  // planes
+  putLE16(info + kInfoBitCount, static_cast<uint32_t>(bitCount));
+  putLE32(info + 20, imageBytes);
   const auto ppm = static_cast<uint32_t>(pelsPerMeterOfDpi(dpi));
-  put32(info + kInfoXPels, ppm);
-  put32(info + kInfoXPels + 4, ppm);
-  put32(info + kInfoClrUsed, clrUsed);
+  putLE32(info + kInfoXPels, ppm);
+  putLE32(info + kInfoXPels + 4, ppm);
+  putLE32(info + kInfoClrUsed, clrUsed);
 }
 
 // The file size field holds 32 bits: a picture whose file would not fit is refused

@@ -21,6 +21,8 @@ constexpr int kBmpHeaderBytes = kBmpFileHeaderBytes + kBmpInfoHeaderBytes;
 constexpr int kBmpGreyPaletteBytes = 256 * 4;
 // A side longer than a document may be is refused before anything is allocated.
 constexpr int32_t kBmpMaxSide = 10000;
+// The compression field's values.
+constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
 
 // Where the pixel rows of a BMP lie and how they are laid out, after the headers
 // were checked against the size of the file.

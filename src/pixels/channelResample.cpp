@@ -25,7 +25,7 @@ inline bool usable(const CDibCore& img) {
 }
 
 // Box b clipped to the rectangle (x0, y0, x1, y1); false when nothing remains.
-bool clipBox(sBox& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+bool clipBoxTo(sBox& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   const int64_t l = std::max<int64_t>(b.x, x0), t = std::max<int64_t>(b.y, y0);
   const int64_t r = std::min<int64_t>(int64_t(b.x) + b.w, x1),
                 btm = std::min<int64_t>(int64_t(b.y) + b.h, y1);
@@ -34,7 +34,7 @@ bool clipBox(sBox& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   return true;
 }
 bool clipBoxToImage(sBox& b, const CDibCore& img) {
-  return clipBox(b, 0, 0, img.m_dwWidth, img.m_dwHeight);
+  return clipBoxTo(b, 0, 0, img.m_dwWidth, img.m_dwHeight);
 }
 
 // round(a / b * 65536), in 64 bits.
@@ -155,7 +155,7 @@ namespace {
 // v * 65536 rounded to nearest (ties to even), in 64 bits and limited to
 // +-lim, so that a far-off centre or a huge zoom only lands outside: a row
 // start within 2^61 plus 2^31 steps of at most 2^31 stays inside 64 bits.
-int64_t toFix64(double v, double lim) {
+int64_t toFix64Within(double v, double lim) {
   const double r = std::nearbyint(v * 65536.0);
   if (!(r == r)) return static_cast<int64_t>(lim);  // not a number: outside
   return static_cast<int64_t>(std::clamp(r, -lim, lim));
@@ -171,15 +171,15 @@ bool BltRotationPart(const TMTC& src, TMTC& dest, const TPoint& cp, const sBox& 
   if (!clipBoxToImage(b, dest)) return false;
   const double c = std::cos(static_cast<double>(rot)), s = std::sin(static_cast<double>(rot));
   const double z = zoom;
-  const int64_t stepU = toFix64(z * c, kStepLimit), stepV = toFix64(z * s, kStepLimit);
+  const int64_t stepU = toFix64Within(z * c, kStepLimit), stepV = toFix64Within(z * s, kStepLimit);
   const double cx = double(dest.m_dwWidth / 2) - 0.5, cy = double(dest.m_dwHeight / 2) - 0.5;
   const int64_t limU = int64_t(usable(src) ? src.m_dwWidth : 0) << 16;
   const int64_t limV = int64_t(usable(src) ? src.m_dwHeight : 0) << 16;
   const sBGRA outside = sBGRA::fromU32(0x00808080u);
   for (int32_t y = b.y; y < b.y + b.h; ++y) {
     const double dx = double(b.x) - cx, dy = double(y) - cy;
-    int64_t u = toFix64(double(cp.x) + 0.5 + z * (c * dx - s * dy), kStartLimit);
-    int64_t v = toFix64(double(cp.y) + 0.5 + z * (s * dx + c * dy), kStartLimit);
+    int64_t u = toFix64Within(double(cp.x) + 0.5 + z * (c * dx - s * dy), kStartLimit);
+    int64_t v = toFix64Within(double(cp.y) + 0.5 + z * (s * dx + c * dy), kStartLimit);
     sBGRA* d = row32(dest, y);
     for (int32_t x = b.x; x < b.x + b.w; ++x, u += stepU, v += stepV) {
       // One unsigned comparison per axis rejects negatives as well.

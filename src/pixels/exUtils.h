@@ -258,6 +258,10 @@ bool centreOrFitBox(sBox& b, const sSize& dst, const sSize& src);
 // Every rounding is to nearest with ties to even.
 
 fixp fixMul(fixp a, fixp b);
+// The product of two 16.16 values held in 64 bits, truncated toward minus infinity.
+inline int64_t fixMulWide(int64_t a, int64_t b) {
+  return (a * b) >> 16;
+}
 fixp fixDiv(fixp a, fixp b);
 fixp fixSqrt(fixp x);
 fixp fixLength(fixp x, fixp y);

@@ -38,7 +38,7 @@ struct InvertedWhile {
   }
 };
 
-sBox wholeBox(const CBlockVCH& img) {
+sBox maskBox(const CBlockVCH& img) {
   return {0, 0, img.Width(), img.Height()};
 }
 
@@ -93,7 +93,7 @@ void* CScaleMaskImage::dstPixelAddr(int32_t x, int32_t y) {
 
 bool resampleMask(CBlockVCH& src, CBlockVCH& dst) {
   CScaleMaskImage sc(&src, &dst);
-  const bool ok = sc.scale(wholeBox(src), wholeBox(dst));
+  const bool ok = sc.scale(maskBox(src), maskBox(dst));
   dst.shrinkMemory();
   return ok;
 }
@@ -446,7 +446,7 @@ CMaskMngr::Mask CMaskMngr::createAddMask(int32_t idx, const TChannel& src, sSize
   sRect at;
   Mask md = unionWithSource(idx, *old, src, sz, ofs, at);
   if (!md) return nullptr;
-  if (!md->Image()->copyArea(*old->Image(), at.p0(), wholeBox(*old->Image()), putByteMax)) return nullptr;
+  if (!md->Image()->copyArea(*old->Image(), at.p0(), maskBox(*old->Image()), putByteMax)) return nullptr;
   md->Image()->shrinkMemory();
   return md;
 }
@@ -457,7 +457,7 @@ CMaskMngr::Mask CMaskMngr::createAndMask(int32_t idx, const TChannel& src, sSize
   sRect at;
   Mask md = unionWithSource(idx, *old, src, sz, ofs, at);
   if (!md) return nullptr;
-  md->Image()->copyArea(*old->Image(), at.p0(), wholeBox(*old->Image()), putByteMul);
+  md->Image()->copyArea(*old->Image(), at.p0(), maskBox(*old->Image()), putByteMul);
   md->Image()->fillOutside(at, 0);
   md->Image()->shrinkMemory();
   return md;
@@ -480,7 +480,7 @@ CMaskMngr::Mask CMaskMngr::createSubMask(int32_t idx, const TChannel& src, sSize
   {
     // min(old, 255 - src) = 255 - max(255 - old, src).
     InvertedWhile inverted(oldImg);
-    img.copyArea(oldImg, sPos{0, 0}, wholeBox(oldImg), putByteMax);
+    img.copyArea(oldImg, sPos{0, 0}, maskBox(oldImg), putByteMax);
   }
   img.FilterXor(255);
   img.shrinkMemory();
@@ -558,7 +558,7 @@ bool CMaskMngr::makeExtendMask(CMaskData& md, Mask& nmd) {
       throw std::length_error("mask too large");
     auto n = std::make_unique<CMaskData>(md.getIndex(), int32_t(u.w()), int32_t(u.h()));
     if (!n->hasMask()) return false;  // createMask has warned
-    n->Image()->copyArea(*md.Image(), sPos{int32_t(r.x0 - u.x0), int32_t(r.y0 - u.y0)}, wholeBox(*md.Image()),
+    n->Image()->copyArea(*md.Image(), sPos{int32_t(r.x0 - u.x0), int32_t(r.y0 - u.y0)}, maskBox(*md.Image()),
                          false);
     n->Image()->shrinkMemory();
     n->updateMipmap();
@@ -581,7 +581,7 @@ bool CMaskMngr::cutOutside(int32_t idx, Mask& md) {
   const TPoint v = old->viewPosition();
   TPoint d;
   if (toPos32(-int64_t(v.x), -int64_t(v.y), d))
-    n->Image()->copyArea(*old->Image(), d, wholeBox(*old->Image()), false);
+    n->Image()->copyArea(*old->Image(), d, maskBox(*old->Image()), false);
   n->Image()->shrinkMemory();
   finishMask(*n);
   return replaceSlotKeepingTitle(idx, std::move(n), md);
@@ -605,7 +605,7 @@ bool CMaskMngr::shrinkSize(int32_t idx, Mask& md) {
   if (!fitsMaskSize(w, h) || !toPos32(int64_t(v.x) - f.x0, int64_t(v.y) - f.y0, view)) return false;
   auto n = std::make_unique<CMaskData>(idx, int32_t(w), int32_t(h));
   if (!n->hasMask()) return false;
-  n->Image()->copyArea(*old->Image(), sPos{-f.x0, -f.y0}, wholeBox(*old->Image()), false);
+  n->Image()->copyArea(*old->Image(), sPos{-f.x0, -f.y0}, maskBox(*old->Image()), false);
   n->Image()->shrinkMemory();
   n->setViewPosition(view);
   finishMask(*n);

@@ -131,20 +131,20 @@ constexpr SSubKindMode kSubKindMode[kToolSubKindCount] = {
     {SYSMODE_ZOOM, 1},     // tskZoomOut
 };
 
-constexpr uint8_t N = kNoMode;
+constexpr uint8_t NO = kNoMode;
 // (system mode, sub-mode) -> sub-kind; the drag transforms (6, 7, 8) are not mapped back.
 constexpr uint8_t kSysModeSubKind[SYSMODE_MAX_NUM][6] = {
-    {tskDrawLocus, N, N, N, N, N},                                                                  // PAINT
-    {tskZoomIn, tskZoomOut, N, N, N, N},                                                            // ZOOM
-    {tskSpuitForeground, N, N, N, N, N},                                                            // SPUIT
-    {tskGrabberPosition, tskGrabberRotation, tskChangePenSize, N, N, N},                            // GRABBER
-    {N, N, tskSeedFill, tskMagicWand, tskSeedErase, N},                                             // SINGLE
-    {tskLayerDragMove, N, tskSelectDragMove, tskLayerDragMoveWithSelection, tskGradient, tskTrim},  // DRAG
+    {tskDrawLocus, NO, NO, NO, NO, NO},                                      // PAINT
+    {tskZoomIn, tskZoomOut, NO, NO, NO, NO},                                 // ZOOM
+    {tskSpuitForeground, NO, NO, NO, NO, NO},                                // SPUIT
+    {tskGrabberPosition, tskGrabberRotation, tskChangePenSize, NO, NO, NO},  // GRABBER
+    {NO, NO, tskSeedFill, tskMagicWand, tskSeedErase, NO},                   // SINGLE
+    {tskLayerDragMove, NO, tskSelectDragMove, tskLayerDragMoveWithSelection, tskGradient, tskTrim},   // DRAG
     {tskDrawRectangle, tskDrawPolygon, tskDrawEllipse, tskDrawLine, tskDrawMultiLine, tskDrawCurve},  // DRAW
-    {tskFillRectangle, tskFillPolygon, tskFillEllipse, tskFillLasso, N, N},                           // FILL
-    {tskSelectRectangle, tskSelectPolygon, tskSelectEllipse, tskSelectLasso, N, N},  // SELECT
-    {tskFillText, tskSelectText, N, N, N, N},                                        // TEXT
-    {tskRuler, N, N, N, N, N},                                                       // RULER
+    {tskFillRectangle, tskFillPolygon, tskFillEllipse, tskFillLasso, NO, NO},                         // FILL
+    {tskSelectRectangle, tskSelectPolygon, tskSelectEllipse, tskSelectLasso, NO, NO},  // SELECT
+    {tskFillText, tskSelectText, NO, NO, NO, NO},                                      // TEXT
+    {tskRuler, NO, NO, NO, NO, NO},                                                    // RULER
 };
 
 // The sub-mode of a sub-kind when it belongs to the system mode sys.

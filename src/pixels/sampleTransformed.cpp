@@ -9,7 +9,7 @@ namespace zv {
 namespace {
 
 // A*m/255 by multiply and shift; exact for every pair of bytes.
-inline uint32_t mulDiv255(uint32_t a, uint32_t m) {
+inline uint32_t mulOver255(uint32_t a, uint32_t m) {
   return (a * m * 32897u) >> 23;
 }
 
@@ -45,7 +45,7 @@ struct AccSSE {
     return premul(f, _mm_shuffle_ps(f, f, 0xFF));
   }
   static __m128 premulM(sBGRA p, uint8_t m) {
-    return premul(unpack(p), _mm_set1_ps(static_cast<float>(mulDiv255(p.A, m))));
+    return premul(unpack(p), _mm_set1_ps(static_cast<float>(mulOver255(p.A, m))));
   }
 
   void clear() { v = _mm_setzero_ps(); }
@@ -95,8 +95,8 @@ struct AccScalar {
   void clear() { v[0] = v[1] = v[2] = v[3] = 0.0f; }
   void add(sBGRA p) { addK(p, p.A); }
   void add(sBGRA p, float w) { addK(p, p.A, w); }
-  void addMasked(sBGRA p, uint8_t m) { addK(p, static_cast<float>(mulDiv255(p.A, m))); }
-  void addMasked(sBGRA p, uint8_t m, float w) { addK(p, static_cast<float>(mulDiv255(p.A, m)), w); }
+  void addMasked(sBGRA p, uint8_t m) { addK(p, static_cast<float>(mulOver255(p.A, m))); }
+  void addMasked(sBGRA p, uint8_t m, float w) { addK(p, static_cast<float>(mulOver255(p.A, m)), w); }
   void addScaled(const AccScalar& o, float w) {
     for (int i = 0; i < 4; ++i) v[i] += w * o.v[i];
   }
@@ -230,7 +230,7 @@ void imageArea(sBGRA* dst, const TMTC& src, const TChannel& mask, const sRect& f
   auto mk = [&](int32_t x, int32_t y) { return rowBytes(mask, y)[x]; };
   if (f.nx < 0 && f.ny < 0) {
     sBGRA p = px(f.px, f.py);
-    p.A = static_cast<uint8_t>(mulDiv255(p.A, mk(f.px, f.py)));
+    p.A = static_cast<uint8_t>(mulOver255(p.A, mk(f.px, f.py)));
     *dst = p;
     return;
   }

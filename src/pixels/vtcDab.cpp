@@ -21,21 +21,21 @@ namespace {
 // Floor and ceiling to integers; values far outside any image saturate so that
 // they clip instead of overflowing, and NaN gives 0.
 constexpr float kLim = 1073741824.0f;  // 2^30
-int32_t sat32(float v) {
+int32_t clampCoord(float v) {
   if (v != v) return 0;
   if (v >= kLim) return 1 << 30;
   if (v <= -kLim) return -(1 << 30);
   return int32_t(v);
 }
 int32_t ffloor(float v) {
-  return sat32(std::floor(v));
+  return clampCoord(std::floor(v));
 }
 int32_t fceil(float v) {
-  return sat32(std::ceil(v));
+  return clampCoord(std::ceil(v));
 }
 // trunc(v) as a weight: strengths above 1 saturate instead of wrapping.
 uint8_t weightOf(float v) {
-  const int32_t w = sat32(v);
+  const int32_t w = clampCoord(v);
   return uint8_t(w < 0 ? 0 : w > 255 ? 255 : w);
 }
 
@@ -83,7 +83,7 @@ void dotRowWeightsScalar(uint8_t* out, int32_t x0, int32_t n, float dy, float cx
     const float dx = float(x0 + i) + 0.5f - cx;
     const float d = std::sqrt(dx * dx + dy * dy);
     fixp t = 0;
-    if (d < radius) t = table[std::min(sat32(d * 2047.0f / radius), kFallOffEntries - 1)];
+    if (d < radius) t = table[std::min(clampCoord(d * 2047.0f / radius), kFallOffEntries - 1)];
     out[i] = dotWeight(t, s16);
   }
 }

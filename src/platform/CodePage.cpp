@@ -11,7 +11,7 @@ namespace zv {
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_codePageLock;
 std::string g_codePage;  // empty: the default
 
 // The code page a user of this locale's language had as the system's 8-bit one.
@@ -37,12 +37,12 @@ std::string localeCodePage() {
 }  // namespace
 
 std::string legacyCodePage() {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_codePageLock);
   return g_codePage.empty() ? localeCodePage() : g_codePage;
 }
 
 void setLegacyCodePage(const std::string& name) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_codePageLock);
   g_codePage = name;
 }
 

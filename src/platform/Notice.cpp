@@ -1,6 +1,7 @@
 #include "platform/Notice.h"
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/DebugOut.h"
@@ -25,5 +26,11 @@ INotice& notice() {
 }
 
 void setNotice(INotice* handler) { g_handler.store(handler); }
+
+void warnStatus(const char* fmt, const char* word, int code) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, fmt, word, code);
+  notice().showWarning(buf);
+}
 
 }  // namespace zv

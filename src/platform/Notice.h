@@ -18,6 +18,9 @@ INotice& notice();
 // Installs a handler (not owned); null restores the quiet default.
 void setNotice(INotice* handler);
 
+// Shows fmt filled with a word (%s) and a status code (%d), cut at 255 characters.
+void warnStatus(const char* fmt, const char* word, int code);
+
 // The quiet default: remembers the warnings instead of showing them.
 class CQuietNotice : public INotice {
  public:

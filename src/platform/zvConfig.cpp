@@ -37,7 +37,7 @@ std::string valueAfter(const std::string& s, size_t n) {
   return r;
 }
 
-bool toInt(const std::string& s, int32_t& out) {
+bool parseInt32(const std::string& s, int32_t& out) {
   if (s.empty()) return false;
   char* end = nullptr;
   errno = 0;
@@ -75,7 +75,7 @@ SBatchConfig parseSwitches(const std::vector<std::string>& args) {
       c.renderOutputBmp = 1;
     } else if (startsWith(sw, "jpg", 3)) {
       c.renderOutputJpeg = 1;
-      if (!toInt(valueAfter(sw, 3), c.renderJpegQuality)) badNumber();
+      if (!parseInt32(valueAfter(sw, 3), c.renderJpegQuality)) badNumber();
     } else if (startsWith(sw, "png", 3)) {
       c.renderOutputPng = 1;
     } else if (startsWith(sw, "txt", 3)) {
@@ -86,13 +86,13 @@ SBatchConfig parseSwitches(const std::vector<std::string>& args) {
       const std::string v = valueAfter(sw, 1);
       if (v.empty())
         c.viewerWaitSeconds = 10;
-      else if (!toInt(v, c.viewerWaitSeconds))
+      else if (!parseInt32(v, c.viewerWaitSeconds))
         badNumber();
     } else if (startsWith(sw, "w", 1)) {
       // The window that would receive the result: there is no such window here (the
       // exit status carries the result), but the number must still be one.
       int32_t ignored = 0;
-      if (!toInt(valueAfter(sw, 1), ignored)) badNumber();
+      if (!parseInt32(valueAfter(sw, 1), ignored)) badNumber();
     } else {
       c.warnings.push_back(unknownSwitchText(arg));
     }

@@ -25,9 +25,6 @@ float wrappedMinusPi(float e) {
 TPointF dirFrom(TPointF p, float t, float len) {
   return {p.x + len * std::cos(t), p.y + len * std::sin(t)};
 }
-float dist(TPointF a, TPointF b) {
-  return std::hypot(a.x - b.x, a.y - b.y);
-}
 
 template <class Map>
 void mapLine(SPersLineData& l, Map&& m) {

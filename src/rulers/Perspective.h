@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ShiftState.h"
 #include "rulers/rulerMngr.h"
 
 namespace zv {
@@ -62,10 +63,6 @@ using TArrayVanishingPoint = std::vector<SVanishingPoint>;
 
 enum TPersSnapState : uint8_t { pssFloor = 1, pssWall1 = 2, pssWall2 = 4 };
 using TPersSnapStateSet = uint8_t;
-
-// Shift-state bits the edit commands read.
-enum : uint32_t { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssDouble = 64 };
-using TShiftState = uint32_t;
 
 constexpr size_t kPersTypeDataSize = 248;
 constexpr size_t kPersTypeDataOldSize = 214;

@@ -18,7 +18,7 @@ float folded(float a) {
 }
 
 // A corner keeps its default when the two lines do not meet.
-void cross(TPointF& out, TPointF a1, TPointF a2, TPointF b1, TPointF b2) {
+void cornerAtCrossing(TPointF& out, TPointF a1, TPointF a2, TPointF b1, TPointF b2) {
   TPointF t{};
   if (lineIntersectionF(t, a1, a2, b1, b2, kRulerLimit)) out = t;
 }
@@ -105,17 +105,17 @@ void TPerspectiveData::snapBox(TPointF pos1, TPointF pos2, TPointF& p1, TPointF&
   const TRulerType kind = rulerType();
   if (kind == typeRulerPersOne) {
     if (FSnapState & pssWall2) {
-      cross(p2, pos1, alongAngle(pos1, E), pos2, alongAngle(pos2, Q));
-      cross(p4, pos1, alongAngle(pos1, Q), pos2, alongAngle(pos2, E));
+      cornerAtCrossing(p2, pos1, alongAngle(pos1, E), pos2, alongAngle(pos2, Q));
+      cornerAtCrossing(p4, pos1, alongAngle(pos1, Q), pos2, alongAngle(pos2, E));
     }
     if (FVanishingPoints.empty() || !FVanishingPoints[0].isSnap) return;
     const TPointF V0 = FVanishingPoints[0].vanishingPoint.pos;
     if (FSnapBoxHoriozon) {
-      cross(p2, V0, pos1, pos2, alongAngle(pos2, E));
-      cross(p4, V0, pos2, pos1, alongAngle(pos1, E));
+      cornerAtCrossing(p2, V0, pos1, pos2, alongAngle(pos2, E));
+      cornerAtCrossing(p4, V0, pos2, pos1, alongAngle(pos1, E));
     } else if (FSnapBoxVertical) {
-      cross(p2, V0, pos1, pos2, alongAngle(pos2, Q));
-      cross(p4, V0, pos2, pos1, alongAngle(pos1, Q));
+      cornerAtCrossing(p2, V0, pos1, pos2, alongAngle(pos2, Q));
+      cornerAtCrossing(p4, V0, pos2, pos1, alongAngle(pos1, Q));
     }
     return;
   }
@@ -125,18 +125,18 @@ void TPerspectiveData::snapBox(TPointF pos1, TPointF pos2, TPointF& p1, TPointF&
   const bool s0 = FVanishingPoints[0].isSnap, s1 = FVanishingPoints[1].isSnap;
   bool check = three;
   if (s0 && s1) {
-    cross(p2, V0, pos1, V1, pos2);
-    cross(p4, V0, pos2, V1, pos1);
+    cornerAtCrossing(p2, V0, pos1, V1, pos2);
+    cornerAtCrossing(p4, V0, pos2, V1, pos1);
     check = true;
   } else if (s0 || s1) {
     const TPointF V = s0 ? V0 : V1;
     if (three) {
       const TPointF V2 = FVanishingPoints[2].vanishingPoint.pos;
-      cross(p2, pos1, V, pos2, V2);
-      cross(p4, pos2, V, pos1, V2);
+      cornerAtCrossing(p2, pos1, V, pos2, V2);
+      cornerAtCrossing(p4, pos2, V, pos1, V2);
     } else {
-      cross(p2, pos1, V, pos2, alongAngle(pos2, Q));
-      cross(p4, pos2, V, pos1, alongAngle(pos1, Q));
+      cornerAtCrossing(p2, pos1, V, pos2, alongAngle(pos2, Q));
+      cornerAtCrossing(p4, pos2, V, pos1, alongAngle(pos1, Q));
     }
   }
   if (!check) return;

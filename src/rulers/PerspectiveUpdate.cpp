@@ -8,9 +8,6 @@
 namespace zv {
 namespace {
 
-float dist(TPointF a, TPointF b) {
-  return std::hypot(a.x - b.x, a.y - b.y);
-}
 TPointF toward(TPointF from, TPointF to, float len) {
   return alongAngle(from, angleOfPointsF(from, to), len);
 }

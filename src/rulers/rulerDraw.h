@@ -45,6 +45,9 @@ inline bool meetFinite(TPointF a1, TPointF a2, TPointF b1, TPointF b2, TPointF& 
   out = t;
   return true;
 }
+inline float dist(TPointF a, TPointF b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
 inline float dist2(TPointF a, TPointF b) {
   const float dx = a.x - b.x, dy = a.y - b.y;
   return dx * dx + dy * dy;

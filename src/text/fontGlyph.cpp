@@ -127,7 +127,7 @@ class CFaceStore {
   std::map<std::string, FT_Face> faces_;
 };
 
-CFaceStore& store() {
+CFaceStore& faceStore() {
   static CFaceStore s;
   return s;
 }
@@ -144,7 +144,7 @@ struct SChosen {
 };
 
 SChosen chooseFace(const TFont& font, char16_t c) {
-  CFaceStore& s = store();
+  CFaceStore& s = faceStore();
   const bool bold = font.Style & fsBold, italic = font.Style & fsItalic;
   SChosen ch;
   const SFaceFile* ff = &s.lookup(plainName(font.Name), bold, italic);
@@ -266,26 +266,26 @@ void ShareFontconfigWithToolkit() {
 }
 
 void setFallbackFaceName(const std::string& name) {
-  std::lock_guard lk(store().mu);
-  store().fallback = name;
-  ++store().generation;
-  store().textMetrics.clear();
-  store().glyphMeasures.clear();
+  std::lock_guard lk(faceStore().mu);
+  faceStore().fallback = name;
+  ++faceStore().generation;
+  faceStore().textMetrics.clear();
+  faceStore().glyphMeasures.clear();
 }
 
 uint64_t fontFaceGeneration() {
-  std::lock_guard lk(store().mu);
-  return store().generation;
+  std::lock_guard lk(faceStore().mu);
+  return faceStore().generation;
 }
 
 std::string fallbackFaceName() {
-  std::lock_guard lk(store().mu);
-  return store().fallback;
+  std::lock_guard lk(faceStore().mu);
+  return faceStore().fallback;
 }
 
 bool FaceExists(const std::string& name) {
-  std::lock_guard lk(store().mu);
-  return store().lookup(plainName(name), false, false).exact;
+  std::lock_guard lk(faceStore().mu);
+  return faceStore().lookup(plainName(name), false, false).exact;
 }
 
 void TOutLine::extendPoints(float n) {
@@ -312,7 +312,7 @@ CFontGlyph::CFontGlyph(const TFont& f, bool vert) : bVert(vert) {
 
 bool CFontGlyph::makeOutLine(char16_t character, TOutLine& outLine) {
   code = character;
-  std::lock_guard lk(store().mu);
+  std::lock_guard lk(faceStore().mu);
   TFont plain = font;
   plain.Name = plainName(font.Name);
   const SChosen ch = chooseFace(plain, character);
@@ -328,8 +328,8 @@ bool CFontGlyph::makeOutLine(char16_t character, TOutLine& outLine) {
 }
 
 bool FontHasCharGlyph(const TFont& font, char16_t c) {
-  std::lock_guard lk(store().mu);
-  CFaceStore& s = store();
+  std::lock_guard lk(faceStore().mu);
+  CFaceStore& s = faceStore();
   const SFaceFile& ff = s.lookup(plainName(font.Name), font.Style & fsBold, font.Style & fsItalic);
   FT_Face f = ff.exact ? s.face(ff) : nullptr;
   return f && FT_Get_Char_Index(f, c) != 0;
@@ -343,15 +343,15 @@ void MeasureFontChar(const TFont& font, char16_t c, tagTEXTMETRICW& tm, bool ver
   (void)vert;  // vertical faces are the plain ones turned; their metrics are the same
   tm = {};
   if (c == u'\r' || c == u'\n') c = u' ';
-  std::lock_guard lk(store().mu);
+  std::lock_guard lk(faceStore().mu);
   const std::string key = measureKey(font, false, c);
-  if (auto it = store().textMetrics.find(key); it != store().textMetrics.end()) {
+  if (auto it = faceStore().textMetrics.find(key); it != faceStore().textMetrics.end()) {
     tm = it->second;
     return;
   }
-  store().trimMeasures();
+  faceStore().trimMeasures();
   measureText(font, c, tm);
-  store().textMetrics.emplace(key, tm);
+  faceStore().textMetrics.emplace(key, tm);
 }
 
 namespace {
@@ -393,17 +393,17 @@ void measureText(const TFont& font, char16_t c, tagTEXTMETRICW& tm) {
 
 void GetFontCharGlyphMetrics(const TFont& font, char16_t c, _GLYPHMETRICS& gm, bool vert) {
   gm = {};
-  std::lock_guard lk(store().mu);
+  std::lock_guard lk(faceStore().mu);
   const std::string key = measureKey(font, vert, c);
-  if (auto it = store().glyphMeasures.find(key); it != store().glyphMeasures.end()) {
+  if (auto it = faceStore().glyphMeasures.find(key); it != faceStore().glyphMeasures.end()) {
     gm = it->second.second;
     return;
   }
-  store().trimMeasures();
+  faceStore().trimMeasures();
   const SChosen ch = chooseFace(font, c);
   const bool ok = ch.face && loadGlyph(ch, font, c, vert);
   if (ok) glyphMetrics(ch.face->glyph, vert, gm);
-  store().glyphMeasures.emplace(key, std::make_pair(ok, gm));
+  faceStore().glyphMeasures.emplace(key, std::make_pair(ok, gm));
 }
 
 }  // namespace zv
@@ -425,8 +425,8 @@ int32_t outlineSize(FT_Face f, const TFont& font, char16_t c) {
 }  // namespace
 
 bool DefaultFontLacksOutline(char16_t c) {
-  std::lock_guard lk(store().mu);
-  CFaceStore& s = store();
+  std::lock_guard lk(faceStore().mu);
+  CFaceStore& s = faceStore();
   const TFont plain;  // default settings: the default face, regular, default size
   const SFaceFile& ff = s.lookup(s.fallback, false, false);
   return outlineSize(s.face(ff), plain, c) == 0;
@@ -435,8 +435,8 @@ bool DefaultFontLacksOutline(char16_t c) {
 bool FontHasOwnOutline(const TFont& font, char16_t c) {
   int32_t n = -1;
   {
-    std::lock_guard lk(store().mu);
-    CFaceStore& s = store();
+    std::lock_guard lk(faceStore().mu);
+    CFaceStore& s = faceStore();
     const SFaceFile& ff = s.lookup(plainName(font.Name), font.Style & fsBold, font.Style & fsItalic);
     n = outlineSize(ff.exact ? s.face(ff) : nullptr, font, c);
   }

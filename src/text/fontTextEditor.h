@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pixels/channel.h"
+#include "platform/ShiftState.h"
 #include "text/fontUndo.h"
 #include "text/fontUty.h"
 
@@ -29,10 +30,6 @@ enum : uint16_t {
   vkDelete = 46,
   vkProcessKey = 229
 };
-// Modifier bits of a key.
-enum : uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
-using TShiftState = uint8_t;
-
 enum : uint8_t { ctKeyDown = 1, ctSelectRange = 2 };
 using TCaretTypeSet = uint8_t;
 

@@ -15,7 +15,7 @@ const _GLYPHMETRICS& gmOf(const TEditTextData& d) {
   static const _GLYPHMETRICS none{};
   return d.FFontData ? d.FFontData->FGlyphInfo : none;
 }
-void addRect(sRect& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+void growRect(sRect& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   r.x0 = std::min(r.x0, x0);
   r.y0 = std::min(r.y0, y0);
   r.x1 = std::max(r.x1, x1);
@@ -295,18 +295,18 @@ void TFontTextEditor::updateDisplayRect() {
       D = std::max(D, desc);
       if (c.FCharacter == u'\r') continue;
       if (c.FCharacter == u'\n') {
-        if (!visible) addRect(r, int32_t(x), int32_t(y - cs.y), int32_t(x + 1), int32_t(y + desc));
+        if (!visible) growRect(r, int32_t(x), int32_t(y - cs.y), int32_t(x + 1), int32_t(y + desc));
         int32_t h = 0;
         if (!getNextLineHeight(h, i)) break;
         x = a.x - alignOff(i + 1);
         y += D + h + c.FStyleData.leading;
         D = 0;
         visible = false;
-        if (i == n - 1) addRect(r, int32_t(x), int32_t(y - cs.y), int32_t(x + 1), int32_t(y + desc));
+        if (i == n - 1) growRect(r, int32_t(x), int32_t(y - cs.y), int32_t(x + 1), int32_t(y + desc));
         continue;
       }
       const int32_t cell = gmOf(c).gmCellIncX, k = c.FStyleData.kerning;
-      addRect(r, int32_t(x), int32_t(y - cs.y), int32_t(x + cell + std::max(k, 0)), int32_t(y + desc));
+      growRect(r, int32_t(x), int32_t(y - cs.y), int32_t(x + cell + std::max(k, 0)), int32_t(y + desc));
       x += cell + k;
       visible = true;
     }
@@ -322,18 +322,18 @@ void TFontTextEditor::updateDisplayRect() {
     if (c.FCharacter == u'\r') continue;
     if (c.FCharacter == u'\n') {
       if (!visible) {
-        addRect(r, int32_t(x - cs.y - desc), int32_t(y), int32_t(x), int32_t(y + k + 1));
+        growRect(r, int32_t(x - cs.y - desc), int32_t(y), int32_t(x), int32_t(y + k + 1));
         B = std::max(B, cs.y);
       }
       x -= B + L + c.FStyleData.leading;
       y = a.y - alignOff(i + 1);
       B = L = 0;
       visible = false;
-      if (i == n - 1) addRect(r, int32_t(x - cs.y - desc), int32_t(y), int32_t(x), int32_t(y + k + 1));
+      if (i == n - 1) growRect(r, int32_t(x - cs.y - desc), int32_t(y), int32_t(x), int32_t(y + k + 1));
       continue;
     }
     const int32_t cell = gmOf(c).gmCellIncY;
-    addRect(r, int32_t(x - cs.y - desc), int32_t(y), int32_t(x), int32_t(y + cell + std::max(k, 0)));
+    growRect(r, int32_t(x - cs.y - desc), int32_t(y), int32_t(x), int32_t(y + cell + std::max(k, 0)));
     y += cell + k;
     B = std::max(B, cs.y);
     L = std::max(L, tmOf(c).tmInternalLeading);
@@ -353,7 +353,7 @@ std::vector<sRect> TFontTextEditor::getSelectRect() const {
       out.push_back({x0, y0, x1, y1});
       open = true;
     } else {
-      addRect(out.back(), x0, y0, x1, y1);
+      growRect(out.back(), x0, y0, x1, y1);
     }
   };
   if (!FTextList->FVert) {

@@ -33,10 +33,9 @@ const eTransformCommand kTransformCommandTable[96] = {
     tcSkewAnchor};
 
 namespace {
-constexpr float kPi = std::numbers::pi_v<float>;
 float wrapAngle(float a) {
-  if (a < -kPi) return a + 2 * kPi;
-  if (a > kPi) return a - 2 * kPi;
+  if (a < -std::numbers::pi_v<float>) return a + 2 * std::numbers::pi_v<float>;
+  if (a > std::numbers::pi_v<float>) return a - 2 * std::numbers::pi_v<float>;
   return a;
 }
 bool frameBound(eTransformCommand c) {

@@ -67,7 +67,7 @@ namespace {
 inline int32_t clampI(int32_t v, int32_t lo, int32_t hi) {
   return v < lo ? lo : (v > hi ? hi : v);
 }
-inline bool inside(int32_t x, int32_t y, int32_t w, int32_t h) {
+inline bool insideSize(int32_t x, int32_t y, int32_t w, int32_t h) {
   return x >= 0 && y >= 0 && x < w && y < h;
 }
 }  // namespace
@@ -110,7 +110,7 @@ void calcBilinearColorAlpha(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
   uint32_t sa = 0, sb = 0, sg = 0, sr = 0;
   for (int k = 0; k < 4; ++k) {
     const int32_t x = x0 + dx[k], y = y0 + dy[k];
-    if (!inside(x, y, w, h)) continue;  // outside counts as transparent
+    if (!insideSize(x, y, w, h)) continue;  // outside counts as transparent
     const sBGRA c = sBGRA::fromU32(S.getColor(x, y));
     const uint32_t wa = wt[k] * c.A;
     sa += wa;
@@ -155,7 +155,7 @@ void calcBicubicValue(uint8_t& ADst, CBlockVCH& S, int32_t px, int32_t py, uint8
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 4; ++c) {
         const int32_t x = x0 + c, y = y0 + r;
-        tap[r * 4 + c] = inside(x, y, w, h) ? S.getColor(x, y) : AOutside;
+        tap[r * 4 + c] = insideSize(x, y, w, h) ? S.getColor(x, y) : AOutside;
       }
   uint32_t lo = 255, hi = 0;
   float sum = 0;
@@ -210,7 +210,7 @@ void calcBicubicColor(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
     }
     for (int c = 0; c < 4; ++c) {
       const int32_t x = x0 + c;
-      if (!inside(x, y, w, h)) {
+      if (!insideSize(x, y, w, h)) {
         loV = _mm_setzero_si128();  // transparent: every channel's floor drops to 0
         continue;
       }

@@ -2,6 +2,8 @@
 // estimate and the caption.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "document/Paper.h"
 #include "platform/Status.h"
 
@@ -217,6 +219,42 @@ TEST(PaperCreate, LayerClearRefusesNonRasterAndRecordsRasterOnce) {
   EXPECT_TRUE(p.EventLayerClear(p.FlowImage(), 0, true));
   EXPECT_EQ(rec.EventCount(), events + 1);
   EXPECT_EQ(pixelAt(p, 0, 4, 4), 0x00FFFFFFu);  // neutral white, transparent
+}
+
+// The host sees every wait cursor a command shows ended again, also when the command
+// throws; a null host shows none.
+class CCursorHost : public IPaperHost {
+ public:
+  int begun = 0, ended = 0;
+  void beginWaitCursor() override { ++begun; }
+  void endWaitCursor() override { ++ended; }
+};
+
+TEST(PaperCreate, WaitCursorEndsHoweverTheCommandEnds) {
+  CCursorHost host;
+  try {
+    CWaitCursor wc(&host);
+    throw std::runtime_error("stop");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(host.begun, 1);
+  EXPECT_EQ(host.ended, 1);
+  { CWaitCursor none(nullptr); }
+
+  TPaper p(&host, 64, 64);
+  ASSERT_EQ(p.eventEditCreate("x", p.FlowImage(), 32, 32, 0, false, false), ST_OK);
+  EXPECT_TRUE(p.EventLayerClear(p.FlowImage(), 0, true));
+  EXPECT_GE(host.begun, 3);
+  EXPECT_EQ(host.ended, host.begun);
+  // The canvas switch shows the cursor only when asked to.
+  p.changePaperColor(0xFFFFFF);
+  const bool shown = p.isVisCanvasColor(), pattern = p.isVisBGPattern();
+  const int before = host.begun;
+  EXPECT_TRUE(p.switchVisCanvasColor(!shown, pattern, true, false));
+  EXPECT_EQ(host.begun, before);
+  EXPECT_TRUE(p.switchVisCanvasColor(shown, pattern, true, true));
+  EXPECT_EQ(host.begun, before + 1);
+  EXPECT_EQ(host.ended, host.begun);
 }
 
 TEST(PaperCreate, RemovingGroupsFoldsGroupOpacity) {

@@ -28,6 +28,18 @@ TEST(Notice, InstalledHandlerReceivesWarningsAndDefaultComesBack) {
   EXPECT_EQ(rec.texts.size(), 1u);
 }
 
+TEST(Notice, StatusWarningFillsWordAndCodeAndStopsAt255Characters) {
+  RecordingNotice rec;
+  zv::setNotice(&rec);
+  zv::warnStatus("Failed to read the %s (err=%d)", "ruler", -7);
+  const std::string longWord(300, 'w');
+  zv::warnStatus("%s=%d", longWord.c_str(), 3);
+  zv::setNotice(nullptr);
+  ASSERT_EQ(rec.texts.size(), 2u);
+  EXPECT_EQ(rec.texts[0], "Failed to read the ruler (err=-7)");
+  EXPECT_EQ(rec.texts[1], std::string(255, 'w'));
+}
+
 }  // namespace
 
 }  // namespace zvt_platform_notice_test

@@ -17,12 +17,6 @@ namespace zv {
 
 namespace {
 
-sRect layerRect(const CLayerData& ld) {
-  sRect r;
-  ld.getLayerRect(r);
-  return r;
-}
-
 // The put routines of a fill read the selection through this while the fill runs
 // (main thread only, one fill at a time).
 struct SFillContext {
@@ -113,7 +107,7 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
   if (!layerMngr->chkIndex(idx)) return false;
   CLayerData* ld = getLayerData(idx);
   const bool maskMode = FEditMode == emLayerMask && ld->HasLayerMask();
-  CWaitCursorScope wc(*m_ownerDW);
+  CWaitCursor wc(m_ownerDW);
   (void)code;
   return guardCommand([&] {
     SFillSetup s;
@@ -419,7 +413,7 @@ bool TPaper::eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAdd
   SetFlow(flow, idx, false);
   TChannel* alpha = flow ? flow->Alpha() : nullptr;
   if (!alpha || !alpha->isEnable()) return false;
-  CWaitCursorScope wc(*m_ownerDW);
+  CWaitCursor wc(m_ownerDW);
   const bool ok = guardCommand([&] {
     uint16_t ver = 0;
     const TPoint pp{pos.x - ld->ViewPos.x, pos.y - ld->ViewPos.y};
@@ -457,7 +451,7 @@ bool TPaper::eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti
   limit = std::min(limit, 255);
   const bool maskMode = FEditMode == emLayerMask && ld->HasLayerMask();
   const TPoint toTarget = maskMode ? ld->readMaskViewPos() : ld->ViewPos;
-  CWaitCursorScope wc(*m_ownerDW);
+  CWaitCursor wc(m_ownerDW);
   return guardCommand([&] {
     CBlockVCH* lmask = maskMode ? ld->GetFullLayerMask() : nullptr;
     const sSize tsz = maskMode ? sSize{lmask->Width(), lmask->Height()} : ld->imageSize();

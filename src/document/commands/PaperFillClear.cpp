@@ -28,7 +28,7 @@ bool TPaper::eventLayerDeleteWithMaskEx(int32_t AIndex, bool AUndo) {
   const sBox Bb{Lb.x + toMaskX, Lb.y + toMaskY, Lb.w, Lb.h};
   const sBox Pb{Lb.x - ld->ViewPos.x, Lb.y - ld->ViewPos.y, Lb.w, Lb.h};
   if (Lb.x > 0xFFFF || Lb.y > 0xFFFF || Lb.w > 0xFFFF || Lb.h > 0xFFFF) return false;
-  CWaitCursorScope wc(*m_ownerDW);
+  CWaitCursor wc(m_ownerDW);
   SByteImage before, after;
   initByteImage(before);
   initByteImage(after);

@@ -12,7 +12,7 @@ bool TPaper::__eventSeedFill_Old(TFlowImage* flow, int32_t idx, TPoint pos, bool
   if (!flow || !layerMngr->chkIndex(idx) || !getLayerData(idx)->imageTC) return false;
   TChannel* alpha = flow->Alpha();
   if (!alpha || !alpha->isEnable()) return false;
-  CWaitCursorScope wc(*m_ownerDW);
+  CWaitCursor wc(m_ownerDW);
   const bool ok = guardCommand([&] {
     return seedFillArea(idx, pos, *alpha, TPoint{0, 0}, anti, erase, undo);
   });

@@ -82,7 +82,7 @@ bool TPaper::eventMagicWandEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint 
 bool TPaper::eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo) {
   if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
   CLayerData* ld = getLayerData(idx);
-  CWaitCursorScope wc(*m_ownerDW);
+  CWaitCursor wc(m_ownerDW);
   const bool ok = guardCommand([&] {
     const int32_t target = m_ownerDW->wandTarget(), limit = std::clamp(m_ownerDW->wandLimit(), 0, 255);
     std::unique_ptr<TMTC> view = makeViewImage(idx, target);
@@ -124,7 +124,7 @@ bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti,
   if (!flow || !layerMngr->chkIndex(idx)) return false;
   CLayerData* ld = getLayerData(idx);
   if (!ld->imageTC) return false;
-  CWaitCursorScope wc(*m_ownerDW);
+  CWaitCursor wc(m_ownerDW);
   bool inFlow = false;
   const bool ok = guardCommand([&] {
     const int32_t limit = std::clamp(m_ownerDW->fillLimit(), 0, 255);

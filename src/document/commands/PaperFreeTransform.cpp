@@ -17,7 +17,7 @@ namespace zv {
 
 namespace {
 
-void unite(sRect& a, const sRect& b, bool& any) {
+void uniteNonEmpty(sRect& a, const sRect& b, bool& any) {
   if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
   a = any ? sRect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)} : b;
   any = true;
@@ -80,10 +80,10 @@ bool TPaper::calcTransformLayerRect(int32_t idx, sRect& R) const {
     const CLayerData& l = *layerMngr->getLayer(i);
     sRect r;
     if (l.layerType() == ltRaster && l.findRect(r))
-      unite(R, {r.x0 - l.ViewPos.x, r.y0 - l.ViewPos.y, r.x1 - l.ViewPos.x, r.y1 - l.ViewPos.y}, any);
+      uniteNonEmpty(R, {r.x0 - l.ViewPos.x, r.y0 - l.ViewPos.y, r.x1 - l.ViewPos.x, r.y1 - l.ViewPos.y}, any);
     if ((l.layerType() == ltRaster || l.layerType() == ltSetEnd) && l.HasLayerMask() && l.readLinkMask() &&
         maskRect(l, r))
-      unite(R, r, any);
+      uniteNonEmpty(R, r, any);
   }
   return any;
 }
@@ -219,11 +219,7 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
   if (!TP) return false;
   TSelectTransform& T = *TP;
   T.SnapViewPoints();
-  m_ownerDW->beginWaitCursor();
-  struct EndCursor {
-    IPaperHost* h;
-    ~EndCursor() { h->endWaitCursor(); }
-  } endCursor{m_ownerDW};
+  CWaitCursor wc(m_ownerDW);
   // A transform that cannot be applied is ended, leaving the document as it was.
   auto refuse = [&] {
     if (!AUndo) {

@@ -9,27 +9,6 @@
 
 namespace zv {
 
-namespace {
-
-class CWaitCursor {
- public:
-  explicit CWaitCursor(IPaperHost* h) : m_host(h) { m_host->beginWaitCursor(); }
-  ~CWaitCursor() { m_host->endWaitCursor(); }
-  CWaitCursor(const CWaitCursor&) = delete;
-  CWaitCursor& operator=(const CWaitCursor&) = delete;
-
- private:
-  IPaperHost* m_host;
-};
-
-sRect rectOf(const CLayerData& l) {
-  sRect r;
-  l.getLayerRect(r);
-  return r;
-}
-
-}  // namespace
-
 // ---- clipping -------------------------------------------------------------------------------
 bool TPaper::eventLayerClipping(int32_t idx, bool undo) {
   if (!isIndexValid(idx)) return false;
@@ -39,7 +18,7 @@ bool TPaper::eventLayerClipping(int32_t idx, bool undo) {
                              [&] { return pushUndo(ld, clip ? 1 : 0, 0, udcnValueLayerClipping); }))
     return false;
   ld->ChangeUnderLyrClip(clip);
-  FLastUpdateRect = rectOf(*ld);
+  FLastUpdateRect = layerRect(*ld);
   return true;
 }
 
@@ -68,7 +47,7 @@ bool TPaper::eventReleaseClippingGroup(int32_t idx, bool undo) {
   }
   bool any = false;
   for (int32_t i = base; i <= base + members && i < getLayerCount(); ++i) {
-    const sRect r = rectOf(*getLayerData(i));
+    const sRect r = layerRect(*getLayerData(i));
     if (any)
       unionRect(FLastUpdateRect, r);
     else
@@ -93,7 +72,7 @@ bool TPaper::eventBindClippingGroup(int32_t idx, bool undo) {
     if (rc &&
         !eventRecorder->pushEventLayerClippingGroupData(55, uint16_t(idx), uint16_t(members), uint32_t(n), 0))
       return false;
-    FLastUpdateRect = rectOf(*getLayerData(base));
+    FLastUpdateRect = layerRect(*getLayerData(base));
     auto list = std::make_unique<TUndoLayerList>();
     for (int32_t k = base + members; k >= base; --k)
       list->insert(list->begin(), layerMngr->popAt(k).release());
@@ -164,7 +143,7 @@ bool TPaper::eventBindClippingGroupEx(int32_t AIndex, int32_t AVersion, bool und
     }
     writeEditMode(emLayerImage);
     reactivate(FFlowImage.get(), start);
-    FLastUpdateRect = rectOf(*getLayerData(start));
+    FLastUpdateRect = layerRect(*getLayerData(start));
     return true;
   });
 }
@@ -243,7 +222,7 @@ bool TPaper::EventLayerVisible(int32_t index, bool vis, bool undo) {
                              [&] { return pushUndo(ld, vis ? 1 : 0, 0, udcnValueLayerVisible); }))
     return false;
   layerMngr->SetLayerVisible(index, vis);
-  FLastUpdateRect = rectOf(*ld);
+  FLastUpdateRect = layerRect(*ld);
   return true;
 }
 
@@ -257,7 +236,7 @@ bool TPaper::EventLayersVisible(bool AVisible, const std::vector<uint8_t>& ATarg
   for (int32_t i = 0; i < n; ++i) {
     if (!ATargetList[size_t(i)] || getLayerData(i)->layerType() == ltSetBegin) continue;
     getLayerData(i)->setVisible(AVisible);
-    const sRect r = rectOf(*getLayerData(i));
+    const sRect r = layerRect(*getLayerData(i));
     if (count == 0)
       FLastUpdateRect = r;
     else
@@ -306,7 +285,7 @@ bool TPaper::EventLayerTrans(int32_t index, uint8_t Alpha, bool undo) {
   if (members > 0)
     calcLayerGroupRect(index, FLastUpdateRect);
   else
-    FLastUpdateRect = rectOf(*ld);
+    FLastUpdateRect = layerRect(*ld);
   return true;
 }
 
@@ -324,7 +303,7 @@ bool TPaper::eventLayerDither(int32_t idx, bool enb, uint8_t diz, bool undo) {
     return false;
   ld->ditherEnable = enb;
   ld->Dither = diz;
-  FLastUpdateRect = rectOf(*ld);
+  FLastUpdateRect = layerRect(*ld);
   return true;
 }
 
@@ -340,7 +319,7 @@ bool TPaper::EventLayerMode(int32_t index, TLayerMode mode, bool undo) {
                      [&] { return pushUndo(ld, int32_t(mode), 0, udcnValueLayerMode); }))
     return false;
   layerMngr->SetLayerMode(index, mode);
-  FLastUpdateRect = rectOf(*ld);
+  FLastUpdateRect = layerRect(*ld);
   if (ptSwitch) {
     bool any = true;
     addClippedAbove(index, FLastUpdateRect, any);

@@ -803,7 +803,7 @@ CMaskData* TPaper::undoReplaceSelMask(int32_t idx, CMaskData* md) {
 
 namespace {
 
-inline uint8_t scaleAlpha(uint32_t a, uint32_t m) {
+inline uint8_t mulAlpha255(uint32_t a, uint32_t m) {
   return uint8_t((a * m * 32897u) >> 23);
 }
 
@@ -876,7 +876,7 @@ bool TPaper::flipInsideSelection(const std::vector<int32_t>& AIndexList, int32_t
             if (c >> 24) out.setPixel(x - E.x0, y - E.y0, c);
             continue;
           }
-          out.setPixel(x - E.x0, y - E.y0, (c & 0x00FFFFFFu) | uint32_t(scaleAlpha(c >> 24, keep)) << 24);
+          out.setPixel(x - E.x0, y - E.y0, (c & 0x00FFFFFFu) | uint32_t(mulAlpha255(c >> 24, keep)) << 24);
         }
       // The selected part, mirrored within R, over it.
       for (int32_t y = R.y0; y < R.y1; ++y)
@@ -884,7 +884,7 @@ bool TPaper::flipInsideSelection(const std::vector<int32_t>& AIndexList, int32_t
           int32_t mx, my;
           mirror(x, y, mx, my);
           const uint32_t c = at(mx, my);
-          const uint8_t a = scaleAlpha(c >> 24, sel(mx, my));
+          const uint8_t a = mulAlpha255(c >> 24, sel(mx, my));
           if (!a) continue;
           sBGRA* p = out.seekPixel(x - E.x0, y - E.y0);
           if (p) PutColorOnTransparentA(p, (c & 0x00FFFFFFu) | uint32_t(a) << 24, 255);

@@ -20,17 +20,6 @@ namespace {
 constexpr int32_t kMergeWaitStepMs = 50;
 constexpr int32_t kMergeWaitSteps = 600;  // 30 s: a merge thread that never ends must not hang the command
 
-class CWaitCursorScope {
- public:
-  explicit CWaitCursorScope(IPaperHost& h) : m_h(h) { m_h.beginWaitCursor(); }
-  ~CWaitCursorScope() { m_h.endWaitCursor(); }
-  CWaitCursorScope(const CWaitCursorScope&) = delete;
-  CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
-
- private:
-  IPaperHost& m_h;
-};
-
 sBox paperSourceBox(const CLayerData& l, sSize paper) {
   return {l.ViewPos.x, l.ViewPos.y, paper.x, paper.y};
 }
@@ -45,7 +34,7 @@ bool TPaper::CanLayerCombLower(int32_t index) const {
 // ---- merge into the layer below ----------------------------------------------------------------
 bool TPaper::bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool undo, uint8_t code, bool ex) {
   if (!CanLayerCombLower(idx)) return false;
-  CWaitCursorScope cursor(*m_ownerDW);
+  CWaitCursor cursor(m_ownerDW);
   CLayerData* upper = layerMngr->getLayer(idx);
   const int32_t upperId = upper->uniqueID;
   const int32_t lower = idx - 1;
@@ -336,7 +325,7 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
   if (!canBindLayerAll(top, tp, ver)) return false;
   CLayerMngr& L = *layerMngr;
   const int32_t n = L.getLayerCount();
-  CWaitCursorScope cursor(*m_ownerDW);
+  CWaitCursor cursor(m_ownerDW);
   const int32_t activeBefore = ActiveLayer();
   try {
     CLayerData& bottom = *L.getLayer(0);

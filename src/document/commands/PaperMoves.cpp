@@ -13,17 +13,6 @@ namespace zv {
 
 namespace {
 
-class CWaitCursorHost {
- public:
-  explicit CWaitCursorHost(IPaperHost* h) : m_host(h) { m_host->beginWaitCursor(); }
-  ~CWaitCursorHost() { m_host->endWaitCursor(); }
-  CWaitCursorHost(const CWaitCursorHost&) = delete;
-  CWaitCursorHost& operator=(const CWaitCursorHost&) = delete;
-
- private:
-  IPaperHost* m_host;
-};
-
 // Per axis: whether moving the layer by ofs leaves part of the paper uncovered.
 struct SMoveState {
   bool x, y;
@@ -126,7 +115,7 @@ bool TPaper::moveLayerSet(TFlowImage* flow, int32_t idx, int32_t first, int32_t 
     for (int32_t i = 0; i < getLayerCount(); ++i)
       if (moves(i) && getLayerData(i)->layerType() == ltText) getLayerData(i)->moveText(o.x, o.y);
   };
-  CWaitCursorHost wc(m_ownerDW);
+  CWaitCursor wc(m_ownerDW);
   return guardCommand([&] {
     if (group) {
       calcLayerGroupRect(idx, FLastUpdateRect);

@@ -77,7 +77,7 @@ bool TPaper::pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const SZlyHeade
   if (!tc.isEnable() || !pasteLayerSize(tc, hdr, size)) return false;
   const int32_t active = std::max(ActiveLayer(), 0);
   const int32_t activeId = layerMngr->chkIndex(active) ? layerMngr->index2id(active) : -1;
-  CWaitCursorScope wc(*m_ownerDW);
+  CWaitCursor wc(m_ownerDW);
   return guardCommand([&] {
     const int32_t at = CreateLayer(older ? getLayerCount() : active + 1, size.x, size.y, LM_STD, 255, true);
     if (at < 0) return false;

@@ -34,7 +34,7 @@ bool TPaper::eventPasteNewTextLayer(const SZlyHeader* hdr, const std::u16string*
   const int32_t active = std::max(ActiveLayer(), 0);
   const int32_t activeId = layerMngr->chkIndex(active) ? layerMngr->index2id(active) : -1;
   const std::u16string* title = nam && !nam->empty() ? nam : nullptr;
-  CWaitCursorScope wc(*m_ownerDW);
+  CWaitCursor wc(m_ownerDW);
   return guardCommand([&] {
     const int32_t at =
         CreateLayer(getLayerCount() ? active + 1 : 0, m_paperSize.x, m_paperSize.y, LM_STD, 255, true);

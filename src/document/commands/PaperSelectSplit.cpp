@@ -30,7 +30,7 @@ bool TPaper::eventSelectSplitLayer(TFlowImage* flow, int32_t idx, int32_t midx, 
     if (!intersectRect(r, lr)) r = {0, 0, 0, 0};
   }
   FLastUpdateRect = r;
-  CWaitCursorScope wc(*m_ownerDW);
+  CWaitCursor wc(m_ownerDW);
   SByteImage saved;
   initByteImage(saved);
   const bool ok = guardCommand([&] {

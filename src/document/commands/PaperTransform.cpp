@@ -38,23 +38,6 @@ std::string formatWord(const char* fmt, const char* word) {
   return at == std::string::npos ? f : f.substr(0, at) + word + f.substr(at + 2);
 }
 
-class CWaitCursor {
- public:
-  explicit CWaitCursor(IPaperHost* h) : m_host(h) { m_host->beginWaitCursor(); }
-  ~CWaitCursor() { m_host->endWaitCursor(); }
-  CWaitCursor(const CWaitCursor&) = delete;
-  CWaitCursor& operator=(const CWaitCursor&) = delete;
-
- private:
-  IPaperHost* m_host;
-};
-
-sRect layerRect(const CLayerData& ld) {
-  sRect r;
-  ld.getLayerRect(r);
-  return r;
-}
-
 // Recorded sizes come from files: a size outside what the builders make is refused.
 bool sizeOk(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= 32767 && h <= 32767; }
 

@@ -31,7 +31,7 @@ void writePaper(CLayerData& l, int32_t x, int32_t y, uint32_t c) {
   if (insidePaper(l, x, y)) l.imageTC->setPixel(x + l.ViewPos.x, y + l.ViewPos.y, c);
 }
 
-uint32_t scaleAlpha(uint32_t c, uint32_t w) {
+uint32_t withScaledAlpha(uint32_t c, uint32_t w) {
   return (c & 0x00FFFFFFu) | uint32_t(mul255(c >> 24, w)) << 24;
 }
 
@@ -47,14 +47,14 @@ bool flipSelected(CLayerData& D, CLayerData& S, const CMaskData& sel, const sRec
   for (int32_t y = src.y0; y < src.y1; ++y)
     for (int32_t x = src.x0; x < src.x1; ++x) {
       const uint32_t s = uint32_t(std::max(sel.getMaskValue(x, y), 0));
-      writePaper(D, x, y, scaleAlpha(readPaper(S, x, y), 255 - s));
+      writePaper(D, x, y, withScaledAlpha(readPaper(S, x, y), 255 - s));
     }
   const fptrPixelPut4core mix = getLayerParam(LM_STD)->fnMix;
   for (int32_t y = box.y0; y < box.y1; ++y)
     for (int32_t x = box.x0; x < box.x1; ++x) {
       const uint32_t s = uint32_t(std::max(sel.getMaskValue(x, y), 0));
       if (!s) continue;
-      const uint32_t c = scaleAlpha(readPaper(S, x, y), s);
+      const uint32_t c = withScaledAlpha(readPaper(S, x, y), s);
       const int32_t dx = horizontal ? box.x0 + box.x1 - 1 - x : x;
       const int32_t dy = horizontal ? y : box.y0 + box.y1 - 1 - y;
       if (!insidePaper(D, dx, dy) || !(c >> 24)) continue;

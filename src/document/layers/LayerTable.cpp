@@ -17,7 +17,7 @@ struct SRowSpec {
 
 constexpr bsMixTypeFlag N = mtfNeutral, C = mtfComplex, G = mtfInitGray, S = mtfInitSrc, H = mtfHLS;
 
-constexpr SRowSpec kRows[LM_COUNT] = {
+constexpr SRowSpec kParamRows[LM_COUNT] = {
     {0x00FFFFFF, 0x00FFFFFF, N},              // LM_MUL
     {0x00000000, 0x00000000, N},              // LM_ADD
     {0x00000000, 0x00FFFFFF, mtfNega | N},    // LM_SUB
@@ -51,13 +51,13 @@ struct SProgramTable {
       const SModeKernels& k = *modeKernels(m == LM_PASSTHROUGH ? uint32_t(LM_STD) : m);
       t[m] = {TLayerMode(m),
               "",
-              sBGRA::fromU32(kRows[m].bg),
+              sBGRA::fromU32(kParamRows[m].bg),
               k.fnPutA,
               k.fnPut,
-              sBGRA::fromU32(kRows[m].c0),
+              sBGRA::fromU32(kParamRows[m].c0),
               k.fnBlt,
               m == LM_PASSTHROUGH ? mixPASSTHROUGH : k.fnMix,
-              kRows[m].flags};
+              kParamRows[m].flags};
     }
     t[LM_MUL].fnPutA = MixMultiplyAlphaCoverage;
     t[LM_ADD].fnPutA = MixAddAlphaCoverage;

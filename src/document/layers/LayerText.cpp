@@ -16,7 +16,7 @@ namespace {
 constexpr int64_t kMaxTextSide = 32767;
 constexpr int64_t kMaxTextArea = int64_t(1) << 28;
 
-int32_t roundUp16(int32_t v) {
+int32_t paddedTo16(int32_t v) {
   return int32_t((int64_t(std::max(v, 1)) + 15) / 16 * 16);
 }
 
@@ -60,7 +60,7 @@ bool CLayerData::redrawText() {
   if (bw > kMaxTextSide || bh > kMaxTextSide || (bw + 15) / 16 * 16 * ((bh + 15) / 16 * 16) > kMaxTextArea)
     return false;
   FTextBox = {r.x0, r.y0, int32_t(bw), int32_t(bh)};
-  int32_t w = roundUp16(FTextBox.w), h = roundUp16(FTextBox.h);
+  int32_t w = paddedTo16(FTextBox.w), h = paddedTo16(FTextBox.h);
   for (auto& img : FTextImages) {
     if (!img->Resize(w, h)) return false;
     img->fillAll(0x00FFFFFF);

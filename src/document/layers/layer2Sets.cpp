@@ -15,7 +15,7 @@ namespace zv {
 namespace {
 
 inline bool isPT(const CLayerData* l) { return l->GetMode() == LM_PASSTHROUGH; }
-sBox wholeBox(const CLayerData& l) {
+sBox imageBox(const CLayerData& l) {
   const sSize s = l.imageSize();
   return {0, 0, s.x, s.y};
 }
@@ -148,13 +148,14 @@ std::unique_ptr<CLayerData> CLayerMngr::getBindClippingGroupLayer(int32_t AIndex
       }
       const TPoint dp{S->ViewPos.x - M.ViewPos.x, S->ViewPos.y - M.ViewPos.y};
       if (M.layerType() == ltRaster) {
-        if (!S->bltWithEx(M, dp, AVersion, wholeBox(M))) return nullptr;
+        if (!S->bltWithEx(M, dp, AVersion, imageBox(M))) return nullptr;
       } else if (M.layerType() == ltText) {
         if (!S->bltTextImage(M, M.Opacity(), M.GetBltFuncPtr())) return nullptr;
       } else if (M.layerType() == ltSetBegin) {
         auto F = getMergedLayerSet(e, AVersion);
         if (!F) return nullptr;
-        if (!S->bltWithEx(*F, {S->ViewPos.x - F->ViewPos.x, S->ViewPos.y - F->ViewPos.y}, AVersion, wholeBox(*F)))
+        if (!S->bltWithEx(*F, {S->ViewPos.x - F->ViewPos.x, S->ViewPos.y - F->ViewPos.y}, AVersion,
+                          imageBox(*F)))
           return nullptr;
         j = e;
       }
@@ -396,14 +397,14 @@ bool CLayerMngr::composeSetRange(CLayerData& R0, int32_t ver, int32_t b, int32_t
     if (t == ltRaster && c == 0) {
       const uint8_t keep = L.FOpacity;
       if (old) L.FOpacity = uint8_t(mulW(opStack.back(), keep));
-      const bool ok = R->mixWithEx(L, dp0, ver, wholeBox(L));
+      const bool ok = R->mixWithEx(L, dp0, ver, imageBox(L));
       L.FOpacity = keep;
       if (!ok) return false;
     } else if ((t == ltRaster || t == ltText) && c > 0) {
       auto G = getBindClippingGroupLayer(i, ver);
       if (!G) return false;
       if (old) G->FOpacity = uint8_t(mulW(opStack.back(), G->FOpacity));
-      R->mixWithEx(*G, {R->ViewPos.x - G->ViewPos.x, R->ViewPos.y - G->ViewPos.y}, ver, wholeBox(*G));
+      R->mixWithEx(*G, {R->ViewPos.x - G->ViewPos.x, R->ViewPos.y - G->ViewPos.y}, ver, imageBox(*G));
     } else if (t == ltText) {
       if (TMTC* img = L.GetTextImage(0); img && img->isEnable()) {
         const uint8_t w = old ? uint8_t(mulW(opStack.back(), L.Opacity())) : L.Opacity();
@@ -432,9 +433,10 @@ bool CLayerMngr::composeSetRange(CLayerData& R0, int32_t ver, int32_t b, int32_t
       CLayerData& SE = *getLayer(end);
       if (!old && SE.EnabledLayerMask()) {
         const TPoint mvp = SE.readMaskViewPos();
-        R->mixWithExWithMask(*F, SE.GetLayerMask(0), wholeBox(*F), {mvp.x - F->ViewPos.x, mvp.y - F->ViewPos.y}, dp);
+        R->mixWithExWithMask(*F, SE.GetLayerMask(0), imageBox(*F),
+                             {mvp.x - F->ViewPos.x, mvp.y - F->ViewPos.y}, dp);
       } else {
-        R->mixWithEx(*F, dp, ver, wholeBox(*F));
+        R->mixWithEx(*F, dp, ver, imageBox(*F));
       }
       i = end + c + 1;
       continue;
@@ -451,9 +453,10 @@ bool CLayerMngr::composeSetRange(CLayerData& R0, int32_t ver, int32_t b, int32_t
         P.FEffectTone = false;
         if (L.EnabledLayerMask()) {
           const TPoint mvp = L.readMaskViewPos();
-          R->mixWithExWithMask(P, L.GetLayerMask(0), wholeBox(P), {mvp.x - P.ViewPos.x, mvp.y - P.ViewPos.y}, {0, 0});
+          R->mixWithExWithMask(P, L.GetLayerMask(0), imageBox(P), {mvp.x - P.ViewPos.x, mvp.y - P.ViewPos.y},
+                               {0, 0});
         } else {
-          R->mixWithEx(P, {0, 0}, ver, wholeBox(P));
+          R->mixWithEx(P, {0, 0}, ver, imageBox(P));
         }
         owned.pop_back();
       }
@@ -495,9 +498,9 @@ std::unique_ptr<CLayerData> CLayerMngr::getBindLayer(int32_t ABaseIndex, int32_t
     if (L.layerType() == ltRaster) {
       const TPoint dp{-L.ViewPos.x - A.x0, -L.ViewPos.y - A.y0};
       if (clip)
-        R->bltWithEx(L, dp, AVersion, wholeBox(L));
+        R->bltWithEx(L, dp, AVersion, imageBox(L));
       else
-        R->mixWithEx(L, dp, AVersion, wholeBox(L));
+        R->mixWithEx(L, dp, AVersion, imageBox(L));
     } else if (!R->bltTextImage(L, L.Opacity(), clip ? L.GetBltFuncPtr() : L.GetMixFuncPtr())) {
       return nullptr;
     }
