@@ -23,7 +23,8 @@ using namespace zv;
 namespace {
 
 bool onPath(const char* tool) {
-  const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  std::string cmd = "command -v ";
+  cmd.append(tool).append(" >/dev/null 2>&1");
   return std::system(cmd.c_str()) == 0;
 }
 
