@@ -5,9 +5,13 @@
 // memory handler's, which clears the history and the log alike.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
 #include "document/Paper.h"
 #include "oomInjection.h"
 #include "paperHash.h"
+#include "selection/SelectMove.h"
 
 namespace zvt_document_PaperReplaceOom_test {
 
@@ -15,8 +19,15 @@ namespace {
 
 using namespace zv;
 
+// Counts the wait cursors a command shows and ends.
+struct CCursorCountingHost : CHeadlessPaperHost {
+  int begun = 0, ended = 0;
+  void beginWaitCursor() override { ++begun; }
+  void endWaitCursor() override { ++ended; }
+};
+
 struct Doc {
-  CHeadlessPaperHost host;
+  CCursorCountingHost host;
   TPaper paper{&host, 32, 24};
   Doc() {
     paper.changePaperSize(paper.FlowImage(), 32, 24);
@@ -27,6 +38,15 @@ struct Doc {
       for (int32_t x = 0; x < 32; ++x) l.imageTC->setPixel(x, y, 0xFF000000u | uint32_t(x * 7 + y * 3));
     l.updateMipmapCaches(true);
     L.setCurIndex(0);
+  }
+  // A selection over the middle of the paper, for the area moves.
+  void select() {
+    auto sel = std::make_unique<CMaskData>(0, 32, 24);
+    for (int32_t y = 6; y < 18; ++y)
+      for (int32_t x = 8; x < 24; ++x) sel->Image()->setPixel(x, y, 255u);
+    sel->updateMipmap();
+    paper.__getMaskMngr()->insertMask(0, std::move(sel));
+    paper.__getMaskMngr()->setCurIndex(0);
   }
   uint32_t events() { return paper.__getEventMngr()->EventCount(); }
   int32_t undos() const { return paper.__getUndoMngr()->getUndoCnt(); }
@@ -69,6 +89,32 @@ TEST(PaperReplaceOom, ATurnedOrScaledLayerAndItsRecordStandOrFallTogether) {
   sweep("rot90", [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 0, true, true); });
   sweep("rotate", [](TPaper& p) { return p.eventLayerRotate(p.FlowImage(), 0, 30.0f, true); });
   sweep("zoom", [](TPaper& p) { return p.eventLayerZoom(p.FlowImage(), 0, 50, 40, true); });
+}
+
+// The area moves rebuild their layers with the wait cursor shown: however memory runs
+// out, the cursor is ended once for each time it was shown.
+TEST(PaperReplaceOom, AnAreaMoveEndsItsWaitCursorHoweverMemoryRunsOut) {
+  const std::pair<const char*, bool (*)(TPaper&)> moves[] = {
+      {"one layer", [](TPaper& p) { return p.eventLayerMoveSelectArea(p.FlowImage(), 0, 0, 5, -2, false, true); }},
+      {"several layers",
+       [](TPaper& p) {
+         return p.EventMultipleLayersMoveSelectedArea(p.FlowImage(), TMoveTargets{{0, mtLayerImage}}, 0, -4, 3, true,
+                                                      true);
+       }},
+  };
+  for (const auto& [name, move] : moves) {
+    bool finished = false, shown = false;
+    for (long n = 0; n < 5000 && !finished; ++n) {
+      Doc d;
+      d.select();
+      const SOomRun run = runFailingAt(n, [&] { return move(d.paper); });
+      finished = !run.failed;
+      shown |= d.host.begun > 0;
+      EXPECT_EQ(d.host.ended, d.host.begun) << name << " " << n << (run.escaped ? " (escaped)" : "");
+    }
+    EXPECT_TRUE(finished) << name;
+    EXPECT_TRUE(shown) << name;
+  }
 }
 
 }  // namespace

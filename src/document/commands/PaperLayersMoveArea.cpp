@@ -2,6 +2,7 @@
 // masks or both, as the drag tests allow each of them; and the end of the user's drag,
 // which turns the offsets of all its mouse-ups into this one command.
 #include <algorithm>
+#include <optional>
 
 #include "document/Paper.h"
 #include "document/undo/undoComplex.h"
@@ -90,7 +91,8 @@ bool TPaper::EventMultipleLayersMoveSelectedArea(TFlowImage* AFlowImage, const T
   std::vector<std::unique_ptr<CLayerData>> built(static_cast<size_t>(n));
   std::vector<bool> tradeOnly(static_cast<size_t>(n), false);
   sRect IA{0, 0, m_paperSize.x, m_paperSize.y};
-  m_ownerDW->beginWaitCursor();
+  // Ended before the splitter is, and also when putting the flow back runs out of memory.
+  std::optional<CWaitCursor> wait(std::in_place, m_ownerDW);
   const bool ok = guardCommand([&] {
     sRect MA = IA, r;
     for (const auto& [i, t] : T) {
@@ -220,7 +222,7 @@ bool TPaper::EventMultipleLayersMoveSelectedArea(TFlowImage* AFlowImage, const T
     for (CLayerData* l : *list) delete l;
   const CLayerData* a = getActiveLayerData();
   if (a && a->layerType() == ltRaster) SetFlow(AFlowImage, ActiveLayer(), true);
-  m_ownerDW->endWaitCursor();
+  wait.reset();
   endMoveSplitter();
   return ok;
 }

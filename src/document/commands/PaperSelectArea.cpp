@@ -2,6 +2,7 @@
 // raster layer is rebuilt over the union of the paper, the layers and the moved
 // selection, with its selected part moved; the selection moves along.
 #include <algorithm>
+#include <optional>
 
 #include "document/Paper.h"
 #include "document/undo/undoComplex.h"
@@ -46,7 +47,8 @@ bool TPaper::eventLayerMoveSelectArea(TFlowImage* AFlowImage, int32_t ALayerInde
     if (list)
       for (CLayerData* l : *list) delete l;
   };
-  m_ownerDW->beginWaitCursor();
+  // Ended before the splitter is, and also when putting the flow back runs out of memory.
+  std::optional<CWaitCursor> wait(std::in_place, m_ownerDW);
   const bool ok = guardCommand([&] {
     sRect U{0, 0, m_paperSize.x, m_paperSize.y}, r;
     if (calcMoveLayerRect(ALayerIndex, r)) unionRect(U, r);
@@ -119,7 +121,7 @@ bool TPaper::eventLayerMoveSelectArea(TFlowImage* AFlowImage, int32_t ALayerInde
   }
   const CLayerData* act = getActiveLayerData();
   if (act && act->layerType() == ltRaster) SetFlow(AFlowImage, ActiveLayer(), true);
-  m_ownerDW->endWaitCursor();
+  wait.reset();
   endMoveSplitter();
   return ok;
 }
