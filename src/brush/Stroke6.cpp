@@ -389,10 +389,10 @@ void TStrokeManager::segment(const TStrokePacket& a, const TStrokePacket& bp) {
     rateO = (bp.pressure - a.pressure) * b.opacity / L;
   }
   const float phi = std::atan2(dy, dx);
-  const float nx = std::cos(phi + std::numbers::pi_v<float> / 2),
-              ny = std::sin(phi + std::numbers::pi_v<float> / 2);
-  const float tx = b.sprayBiplane ? std::sin(phi + std::numbers::pi_v<float> / 2) : 0.0f;
-  const float ty = b.sprayBiplane ? -std::cos(phi + std::numbers::pi_v<float> / 2) : 0.0f;
+  const float normal = phi + std::numbers::pi_v<float> / 2;
+  const float nx = std::cos(normal), ny = std::sin(normal);
+  const float tx = b.sprayBiplane ? std::sin(normal) : 0.0f;
+  const float ty = b.sprayBiplane ? -std::cos(normal) : 0.0f;
   const float A0 = b.angle * kDegToRad + (b.angleDirection ? phi : 0.0f);
   const float angSpan = 2.0f * std::numbers::pi_v<float> * b.angleJitter * 0.01f;
   const float rSpan = b.roundness * b.roundnessJitter * 0.01f;

@@ -171,12 +171,7 @@ bool ReadClipTextLayer(const uint8_t* data, size_t len, STextLayerChunk& text) {
   const uint64_t size = getLE32(data + 4);
   if (size < kTextChunkBytes) return false;
   const uint64_t end = std::min<uint64_t>(len, 8 + size);
-  text.pos = {int32_t(getLE32(data + 8)), int32_t(getLE32(data + 12))};
-  text.box = {int32_t(getLE32(data + 16)), int32_t(getLE32(data + 20)), int32_t(getLE32(data + 24)),
-              int32_t(getLE32(data + 28))};
-  const uint32_t count = getLE32(data + 32);
-  text.align = getLE16(data + 36);
-  text.vert = getLE16(data + 38) != 0;
+  const uint32_t count = unpackTextHead(data, text);
   uint64_t p = kTextChunkBytes;
   for (uint32_t i = 0; i < count; ++i) {
     if (p + kCharClipboardBytes > end) return false;

@@ -64,6 +64,15 @@ static void packTextHead(const STextLayerChunk& t, TPoint pos, const sBox& box, 
   putLE32(r + 44, uint32_t(textLength));
 }
 
+uint32_t unpackTextHead(const uint8_t* r, STextLayerChunk& text) {
+  text.pos = {int32_t(getLE32(r + 8)), int32_t(getLE32(r + 12))};
+  text.box = {int32_t(getLE32(r + 16)), int32_t(getLE32(r + 20)), int32_t(getLE32(r + 24)),
+              int32_t(getLE32(r + 28))};
+  text.align = getLE16(r + 36);
+  text.vert = getLE16(r + 38) != 0;
+  return getLE32(r + 32);
+}
+
 TStatus WriteTextChunks(TStream& s, const STextLayerChunk& text) {
   return WriteTextChunks(s, text, text.pos, text.box);
 }
@@ -157,12 +166,7 @@ TStatus ReadTextChunks(TStream& s, STextLayerChunk& text) {
   if (s.ReadBuffer(r, sizeof r) != ST_OK) return ST_READ_FAILED;
   if (CheckChunkTag(r, kTagTextChunk) != ST_OK) return ST_WRONG_TAG;
   text = STextLayerChunk{};
-  text.pos = {int32_t(getLE32(r + 8)), int32_t(getLE32(r + 12))};
-  text.box = {int32_t(getLE32(r + 16)), int32_t(getLE32(r + 20)), int32_t(getLE32(r + 24)),
-              int32_t(getLE32(r + 28))};
-  const uint32_t count = getLE32(r + 32);
-  text.align = getLE16(r + 36);
-  text.vert = getLE16(r + 38) != 0;
+  const uint32_t count = unpackTextHead(r, text);
   const uint32_t ver = getLE32(r + 40);
   const uint32_t textLength = getLE32(r + 44);
   if (ver <= 1) {

@@ -66,6 +66,9 @@ TStatus WriteTextChunks(TStream& s, const STextLayerChunk& text, TPoint pos, con
 // query only the whole length is stored.
 TStatus WriteTextForClipboard(TStream& s, const STextLayerChunk& text, uint64_t* sizeQuery);
 
+// The position, box, alignment and direction of a record's 48-byte head, into text;
+// returns the head's character count.
+uint32_t unpackTextHead(const uint8_t* head, STextLayerChunk& text);
 TStatus ReadCharRecordV0(TStream& s, std::vector<STextCharRecord>& list);
 TStatus ReadCharRecordV1(TStream& s, std::vector<STextCharRecord>& list);
 // Reads "ZLTC" and its characters; texts of a record version above 1 are skipped

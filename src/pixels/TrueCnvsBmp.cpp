@@ -221,7 +221,7 @@ void putHeaders(uint8_t* hdr, int32_t width, int32_t height, int bitCount, uint3
   putLE32(info + kInfoWidth, static_cast<uint32_t>(width));
   putLE32(info + kInfoHeight, static_cast<uint32_t>(height));
   putLE16(info + 12, 1);  // planes
-  putLE16(info + kInfoBitCount, static_cast<uint32_t>(bitCount));
+  putLE16(info + kInfoBitCount, static_cast<uint16_t>(bitCount));
   putLE32(info + 20, imageBytes);
   const auto ppm = static_cast<uint32_t>(pelsPerMeterOfDpi(dpi));
   putLE32(info + kInfoXPels, ppm);
