@@ -1,6 +1,7 @@
-// The Gaussian blur, median, motion blur and emboss of a 4096 x 4096 layer beside
-// OpenCV's GaussianBlur, medianBlur and filter2D (a 3 x 3 relief for the emboss, a line
-// of the same length for the motion blur) on the same pixels in the same run,
+// The Gaussian blur, median, motion blur, emboss, sharpen, levels and hue/saturation of
+// a 4096 x 4096 layer beside OpenCV's GaussianBlur, medianBlur, blur, filter2D, LUT and
+// cvtColor on the same pixels in the same run, and each filter's whole menu command
+// beside its kernel,
 // with the same number of threads on both sides (the second argument; 0 = every
 // processor).
 #include <benchmark/benchmark.h>
@@ -17,7 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "document/Paper.h"
+#include "document/commands/PaperFilter.h"
 #include "filters/EmbossRows.h"
+#include "filters/FilterTable.h"
 #include "filters/FilterKernels.h"
 #include "filters/FilterUtil4.h"
 #include "pairRatios.h"
@@ -203,18 +207,165 @@ void BM_pair_emboss(benchmark::State& state) {
           });
 }
 
-// Motion blur of length d at angle 0 beside filter2D with a line kernel of d taps.
+// Motion blur of length d at angle 0 beside cv::blur over a row of d pixels (a box mean,
+// the same work and OpenCV's natural call for it).
 void BM_pair_motion(benchmark::State& state) {
   Layer& l = layer();
   const int d = int(state.range(0));
   uint8_t r[8] = {uint8_t(d), 1, 0, 0, 0, 0, 0, 0};  // the current form, angle 0
-  const cv::Mat k = cv::Mat::ones(1, d, CV_32F) / float(d);
+  cv::Mat out;
+  runPair(state, [&] { benchmark::DoNotOptimize(motionBlurKernel(&l.p, r, 8)); },
+          [&] {
+            cv::blur(l.mat, out, cv::Size(d, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+            benchmark::DoNotOptimize(out.data);
+          });
+}
+
+// At 30 degrees beside filter2D with the same line: d samples a pixel apart along it,
+// each spread over its four pixels by bilinear weights, as the blur samples them.
+void BM_pair_motion30(benchmark::State& state) {
+  Layer& l = layer();
+  const int d = int(state.range(0));
+  uint8_t r[8] = {uint8_t(d), 1, 0, 0, 0, 0, 0, 0};
+  const int16_t angle = 30;
+  std::memcpy(r + 2, &angle, 2);
+  const double c = std::cos(std::numbers::pi / 6), sn = std::sin(std::numbers::pi / 6);
+  const int half = d / 2 + 2;
+  cv::Mat k = cv::Mat::zeros(2 * half + 1, 2 * half + 1, CV_32F);
+  for (int i = 0; i < d; ++i) {
+    const double t = i - (d - 1) / 2.0, x = half + t * c, y = half + t * sn;
+    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const float fx = float(x - x0), fy = float(y - y0);
+    k.at<float>(y0, x0) += (1 - fx) * (1 - fy) / float(d);
+    k.at<float>(y0, x0 + 1) += fx * (1 - fy) / float(d);
+    k.at<float>(y0 + 1, x0) += (1 - fx) * fy / float(d);
+    k.at<float>(y0 + 1, x0 + 1) += fx * fy / float(d);
+  }
   cv::Mat out;
   runPair(state, [&] { benchmark::DoNotOptimize(motionBlurKernel(&l.p, r, 8)); },
           [&] {
             cv::filter2D(l.mat, out, -1, k, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
             benchmark::DoNotOptimize(out.data);
           });
+}
+
+// The 3 x 3 sharpen (centre 8, four sides -1, over their sum 4) beside filter2D of the
+// same weights.
+void BM_pair_sharpen(benchmark::State& state) {
+  Layer& l = layer();
+  const cv::Mat k = (cv::Mat_<float>(3, 3) << 0, -0.25f, 0, -0.25f, 2, -0.25f, 0, -0.25f, 0);
+  cv::Mat out;
+  runPair(state, [&] { benchmark::DoNotOptimize(sharpenKernel(&l.p, nullptr, 0)); },
+          [&] {
+            cv::filter2D(l.mat, out, -1, k, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+            benchmark::DoNotOptimize(out.data);
+          });
+}
+
+// Levels (black 20, grey 80, white 230 on each channel) beside cv::LUT of the same table
+// on all four channels.
+sFltObj6 levelsRecord() {
+  sFltObj6 r;
+  uint8_t* b = reinterpret_cast<uint8_t*>(&r);
+  for (int c = 0; c < 4; ++c) b[c] = 20, b[4 + c] = 80, b[8 + c] = 230, b[12 + c] = 0, b[16 + c] = 255;
+  return r;
+}
+void BM_pair_levels(benchmark::State& state) {
+  Layer& l = layer();
+  const sFltObj6 r = levelsRecord();
+  SChannelTable t;
+  levelsTable(r, t);
+  cv::Mat lut(1, 256, CV_8UC4);
+  for (int i = 0; i < 256; ++i) {
+    const sBGRA e{t.e[i].B, t.e[i].G, t.e[i].R, uint8_t(i)};
+    std::memcpy(lut.ptr<uint8_t>(0) + 4 * i, &e, 4);
+  }
+  cv::Mat out;
+  runPair(state, [&] { benchmark::DoNotOptimize(levelsKernel(&l.p, &r, 24)); },
+          [&] {
+            cv::LUT(l.mat, lut, out);
+            benchmark::DoNotOptimize(out.data);
+          });
+}
+
+// Hue +40, saturation -30, lightness +10 beside OpenCV's way to the same: to HLS, a table
+// on each of the three, and back.
+void BM_pair_hueSaturation(benchmark::State& state) {
+  Layer& l = layer();
+  sFltObj4 r;
+  r.data0.setAll(40), r.data1.setAll(-30), r.data2.setAll(10);
+  cv::Mat lut(1, 256, CV_8UC3);
+  for (int i = 0; i < 256; ++i) {
+    uint8_t* e = lut.ptr<uint8_t>(0) + 3 * i;
+    e[0] = uint8_t((i + 28) & 255), e[1] = uint8_t(std::min(255, i + 25)), e[2] = uint8_t(i * 7 / 10);
+  }
+  cv::Mat hls, out;
+  runPair(state, [&] { benchmark::DoNotOptimize(hueSaturationKernel(&l.p, &r, 16)); },
+          [&] {
+            cv::cvtColor(l.mat, hls, cv::COLOR_BGR2HLS_FULL);
+            cv::LUT(hls, lut, hls);
+            cv::cvtColor(hls, out, cv::COLOR_HLS2BGR_FULL, 4);
+            benchmark::DoNotOptimize(out.data);
+          });
+}
+
+// The whole menu command (the layer's backup, the kernel, the reduced levels, the flow,
+// the undo step; the undo itself untimed) beside its kernel alone on the same layer: the
+// ratio is kernel / command, the share of the command that is the filter's own work.
+struct CommandDoc {
+  std::unique_ptr<TPaper> paper = std::make_unique<TPaper>(nullptr, 64, 64);
+  int32_t idx = -1;
+  CommandDoc() {
+    paper->changePaperSize(paper->FlowImage(), kSide, kSide);
+    CLayerMngr& m = *paper->__getLayerMngr();
+    idx = m.addLayer(kSide, kSide, LM_STD, false, 255, true);
+    CLayerData& ld = *m.getLayer(idx);
+    ld.imageTC->bltFrom(layer().flow, 0, 0, 255);
+    ld.updateMipmapCaches(true);
+    paper->EventLayerActive(paper->FlowImage(), idx, emLayerImage);
+    paper->RefreshFlow(paper->FlowImage(), idx, false, false);
+  }
+};
+CommandDoc& commandDoc() {
+  static CommandDoc d;
+  return d;
+}
+void BM_pair_command(benchmark::State& state) {
+  static const char* const kNames[] = {"gaussian-blur", "median", "levels", "hsl", "sharpen"};
+  const SFilterInfo* f = findFilter(kNames[state.range(0)]);
+  if (!f) return state.SkipWithError("no such filter");
+  CommandDoc& d = commandDoc();
+  TPaper& paper = *d.paper;
+  SFltRecord rec = lastFilterValues(*f);
+  const sFltObj6 lv = levelsRecord();
+  if (f->code == 60) std::memcpy(rec.bytes, &lv, 24);
+  if (state.range(0) == 0) {
+    const float sigma = 10.0f;
+    std::memcpy(rec.bytes, &sigma, 4);
+  }
+  if (state.range(0) == 1) rec.bytes[0] = 2;
+  setFilterCPUCount(1);
+  std::vector<double> o, q;
+  for (auto _ : state) {
+    const double t0 = threadCpuMs();
+    if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec)) return state.SkipWithError("command refused");
+    const double t1 = threadCpuMs();
+    sRect ur{};
+    udUpdateType ut = 0;
+    paper.eventLayerUndo(paper.FlowImage(), d.idx, ur, ut);
+    CFlt4Core core(&paper, paper.FlowImage(), d.idx, f->kernel, false);
+    const double t2 = threadCpuMs();
+    core.Filter(rec.data(), rec.len, nullptr);
+    const double t3 = threadCpuMs();
+    core.Revert(false);
+    o.push_back(t1 - t0), q.push_back(t3 - t2);
+  }
+  setFilterCPUCount(0);
+  const double mo = medianOf(o), mq = medianOf(q);
+  state.counters["ours_ms"] = mo;
+  state.counters["peer_ms"] = mq;
+  state.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
+  state.SetLabel(std::string("kernel ") + kNames[state.range(0)]);
 }
 
 #define REGISTER(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
@@ -226,9 +377,14 @@ REGISTER(BM_ours_emboss)->Args({0, 0})->Args({0, 1});
 REGISTER(BM_opencv_emboss)->Args({0, 0})->Args({0, 1});
 #define PAIR(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true)
 PAIR(BM_pair_gauss)->Arg(2)->Arg(10)->Arg(50);
-PAIR(BM_pair_median)->Arg(2);
+PAIR(BM_pair_median)->Arg(1)->Arg(2)->Arg(3);
 PAIR(BM_pair_emboss)->Arg(0)->Arg(1);
 PAIR(BM_pair_motion)->Arg(16);
+PAIR(BM_pair_motion30)->Arg(16);
+PAIR(BM_pair_sharpen);
+PAIR(BM_pair_levels);
+PAIR(BM_pair_hueSaturation);
+PAIR(BM_pair_command)->DenseRange(0, 4);
 
 }  // namespace
 

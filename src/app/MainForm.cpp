@@ -2,6 +2,7 @@
 #include "app/ShortCutRouter.h"
 
 #include <QActionGroup>
+#include <QClipboard>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -34,6 +35,7 @@
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
 #include "document/Paper.h"
+#include "document/undo/undoMngrEx.h"
 #include "panels/colour/DlgTone.h"
 #include "platform/FileDialog.h"
 #include "platform/zvConfig.h"
@@ -141,11 +143,16 @@ void TMainForm::FormCreate() {
   Timer1->setInterval(250);
   connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
   Timer1->start();
-  // Update handlers: every 10 ms, and whenever a menu is about to open.
+  // Update handlers run after whatever can change what a command may do: the user's
+  // input, the clipboard's content, a document's step, the active window; and whenever
+  // a menu is about to open or a key asks for a command. Nothing runs while nothing
+  // happens.
   m_actionTimer = new QTimer(this);
-  m_actionTimer->setInterval(10);
+  m_actionTimer->setSingleShot(true);
+  m_actionTimer->setInterval(0);
   connect(m_actionTimer, &QTimer::timeout, this, &TMainForm::updateActions);
-  m_actionTimer->start();
+  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::requestActionUpdate);
+  qApp->installEventFilter(this);
   m_idle = new QTimer(this);
   m_idle->setInterval(0);
   connect(m_idle, &QTimer::timeout, this, &TMainForm::AppIdle);
@@ -207,6 +214,33 @@ void TMainForm::AppDeactivate() {
 void TMainForm::Timer1Timer() {
   if (bDestroying) return;
   updateStep();
+  // A step that came without input (a playback, a stroke finishing on its thread)
+  // shows in the document's undo tops and play state.
+  const SActionStamp now = actionStamp();
+  if (now != m_actionStamp) requestActionUpdate();
+}
+
+TMainForm::SActionStamp TMainForm::actionStamp() const {
+  SActionStamp s;
+  const TDrawWindow* w = AC();
+  s.window = w;
+  if (const TPaper* p = w ? w->Paper() : nullptr) {
+    s.playing = p->isEventPlaying();
+    s.modified = p->Modified();
+    s.layers = p->getLayerCount();
+    if (const CUndoMngrEx* u = p->__getUndoMngr()) {
+      CUndoData* d = nullptr;
+      if (u->getTopUndo(d)) s.topUndo = d;
+      d = nullptr;
+      if (u->getTopRedo(d)) s.topRedo = d;
+    }
+  }
+  s.documents = documentWindows().size();
+  return s;
+}
+
+void TMainForm::requestActionUpdate() {
+  if (!bDestroying && m_actionTimer && !m_actionTimer->isActive()) m_actionTimer->start();
 }
 
 void TMainForm::AppIdle() {
@@ -396,6 +430,7 @@ void TMainForm::updateHandler(QAction* a) {
 
 void TMainForm::updateActions() {
   if (bDestroying) return;
+  m_actionStamp = actionStamp();
   for (QAction* a : m_actions) updateHandler(a);
 }
 
@@ -659,6 +694,25 @@ void TMainForm::StatusBarMouseDown(int x) {
 }
 
 bool TMainForm::eventFilter(QObject* o, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TouchEnd:
+    case QEvent::Wheel:
+    case QEvent::Drop:
+    case QEvent::Shortcut:
+    case QEvent::WindowActivate:
+    case QEvent::Close:
+      requestActionUpdate();
+      break;
+    default:
+      break;
+  }
   if (o == m_mdi->viewport() && e->type() == QEvent::MouseButtonDblClick) {
     // A double click on the empty area asks for a file to open.
     QTimer::singleShot(0, this, &TMainForm::FormDblClick);

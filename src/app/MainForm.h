@@ -94,8 +94,10 @@ class TMainForm : public QMainWindow {
   QAction* action(int32_t number) const;
   QAction* action(const std::string& name) const;
   const std::vector<QAction*>& actions() const { return m_actions; }
-  // Runs every update handler (the 10 ms refresh and a menu about to open do this).
+  // Runs every update handler (a menu about to open does this at once).
   void updateActions();
+  // Runs them once the present event is handled; requests until then come to one run.
+  void requestActionUpdate();
   bool canModalAction(const QAction* sender) const;
   bool canTextAction(const QAction* sender) const;
   bool isEditTextLayer() const;
@@ -220,6 +222,20 @@ class TMainForm : public QMainWindow {
   QMenu* PopTabletMode = nullptr;
   QTimer* Timer1 = nullptr;
   QTimer* m_actionTimer = nullptr;
+  // What the update handlers last saw of the active document, for the changes that
+  // come without input.
+  struct SActionStamp {
+    const void* window = nullptr;
+    const void* topUndo = nullptr;
+    const void* topRedo = nullptr;
+    size_t documents = 0;
+    int32_t layers = 0;
+    bool playing = false;
+    bool modified = false;
+    bool operator==(const SActionStamp&) const = default;
+  };
+  SActionStamp actionStamp() const;
+  SActionStamp m_actionStamp;
   QTimer* m_idle = nullptr;
   TVersionCheck* m_versionCheck = nullptr;
   std::vector<std::string> m_paramFiles;

@@ -440,7 +440,7 @@ void TMainForm::connectFileEditCommands() {
   });
   onUpdate(cmdEditPasteNew, [this, doc](QAction& a) {
     TDrawWindow* w = doc();
-    const bool offered = editingText(w) ? !QApplication::clipboard()->text().isEmpty() : !clipboardImage().isNull();
+    const bool offered = editingText(w) ? clipboardHasText() : clipboardHasPicture();
     a.setEnabled(w && passes(w, eTest::editStroke) && offered && canModalAction(&a));
   });
 

@@ -31,6 +31,7 @@ TUpdateMergedImageThread::TUpdateMergedImageThread(IMergeThreadHost& host, IMerg
 
 TUpdateMergedImageThread::~TUpdateMergedImageThread() {
   FTerminated = true;
+  FStartMergeEvent.set();  // wakes the thread to see the end
   // The stop flag cuts a running level merge short, so closing a window never waits
   // for a whole level of a large document.
   IMergeTarget* p = target();
@@ -121,7 +122,8 @@ void TUpdateMergedImageThread::stopAndWait() {
 
 void TUpdateMergedImageThread::run() {
   while (!FTerminated) {
-    if (!FStartMergeEvent.waitFor(10)) continue;
+    // Asleep until a request (or the end) sets the event: a window at rest costs nothing.
+    if (!FStartMergeEvent.waitFor(1000) || FTerminated) continue;
     IMergeTarget* p;
     {
       std::lock_guard<std::mutex> g(FLock);

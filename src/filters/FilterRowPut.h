@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "filters/FilterUtil4.h"
+#include "pixels/ColorMath.h"
 #include "pixels/channel.h"
+#include "pixels/pixelPut.h"
 #include "pixels/vtc.h"
 
 namespace zv {
@@ -44,6 +46,31 @@ void putFilterRow(const sFlt4Params* p, int32_t y, int32_t x0, int32_t x1, const
     if (sBGRA* q = layer.seekPixelNC(x, y)) putRun(q, v + (x - x0), e - x);
     x = e;
   }
+}
+
+// The same for the filters' two puts (PutColorLerpAlpha, or blendPixel under the
+// transparency lock; any other put goes a pixel at a time): at full weight the alpha put
+// takes the result's alpha, and its colour where that alpha is not 0; the plain one the
+// colour alone.
+inline void putFilterRowOf(const sFlt4Params* p, int32_t y, int32_t x0, int32_t x1, const sBGRA* v,
+                           fptrPixelPut4core put) {
+  const auto fullPut = [put](sBGRA* q, uint32_t c, uint8_t m) {
+    if (m == 255 && put == PutColorLerpAlpha)
+      *q = c >> 24 ? sBGRA::fromU32(c) : sBGRA{q->B, q->G, q->R, 0};
+    else if (m == 255 && put == blendPixel)
+      *q = sBGRA::fromU32((q->u32() & 0xFF000000u) | (c & 0x00FFFFFFu));
+    else
+      put(q, c, m);
+  };
+  const auto fullRun = [put](sBGRA* q, const sBGRA* s, int32_t k) {
+    if (put == PutColorLerpAlpha)
+      for (int32_t i = 0; i < k; ++i) q[i] = s[i].A ? s[i] : sBGRA{q[i].B, q[i].G, q[i].R, 0};
+    else if (put == blendPixel)
+      for (int32_t i = 0; i < k; ++i) q[i] = sBGRA{s[i].B, s[i].G, s[i].R, q[i].A};
+    else
+      for (int32_t i = 0; i < k; ++i) put(q + i, s[i].u32(), 255);
+  };
+  putFilterRow(p, y, x0, x1, v, fullPut, fullRun);
 }
 
 // Calls row(y, x0, x1) for each row of `d` cut at the layer's block edges, a block

@@ -1,7 +1,11 @@
 #include "filters/FilterSampling.h"
 
+#include "filters/ConvolveRows.h"
+#include "filters/FilterRowPut.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "pixels/ColorMath.h"
 #include "pixels/channel.h"
@@ -119,14 +123,40 @@ bool applyConvolutionAlpha(const sFlt4Params* p, const int32_t* weights, SKernel
       !intersectRect(d, rectOfSize(p->flowTC->size())))
     return true;
   const fptrPixelPut4core put = p->layerPrt ? blendPixel : PutColorLerpAlpha;
-  for (int32_t y = d.y0; y < d.y1; ++y)
+  int64_t spread = 0;
+  for (int32_t v : tw) spread += std::abs(int64_t(v));
+  const sSize ws = layerWorkSize(p);
+  if (offset != 0 || tb.left != -1 || tb.top != -1 || tb.width != 3 || tb.height != 3 || spread > 32767) {
+    for (int32_t y = d.y0; y < d.y1; ++y)
+      for (int32_t x = d.x0; x < d.x1; ++x) {
+        const int32_t m = std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
+        if (m <= 0) continue;
+        sBGRA c = *p->flowTC->pixel(x, y);
+        convolveAtAlphaWeighted(c, *p->flowTC, ws, offset, tb, tw.data(), y, x);
+        if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) put(q, c.u32(), uint8_t(m));
+      }
+    return true;
+  }
+  // The 3 x 3 kernels a row at a time: the pixels whose window lies inside the picture
+  // through the row engine, the picture's edges through the pixel form.
+  std::vector<sBGRA> out(size_t(d.x1 - d.x0));
+  for (int32_t y = d.y0; y < d.y1; ++y) {
+    int32_t xa = d.x0, xb = d.x0;
+    if (y >= 1 && y + 1 < ws.y) xa = std::max(d.x0, 1), xb = std::max(xa, std::min(d.x1, ws.x - 1));
     for (int32_t x = d.x0; x < d.x1; ++x) {
-      const int32_t m = std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
-      if (m <= 0) continue;
+      if (x == xa && xb > xa) {
+        const sBGRA* const rows[3] = {p->flowTC->pixel(xa - 1, y - 1), p->flowTC->pixel(xa - 1, y),
+                                      p->flowTC->pixel(xa - 1, y + 1)};
+        alphaConvolve3x3Rows(rows, tw.data(), xb - xa, out.data() + (xa - d.x0));
+        x = xb - 1;
+        continue;
+      }
       sBGRA c = *p->flowTC->pixel(x, y);
-      convolveAtAlphaWeighted(c, *p->flowTC, layerWorkSize(p), offset, tb, tw.data(), y, x);
-      if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) put(q, c.u32(), uint8_t(m));
+      convolveAtAlphaWeighted(c, *p->flowTC, ws, offset, tb, tw.data(), y, x);
+      out[size_t(x - d.x0)] = c;
     }
+    putFilterRowOf(p, y, d.x0, d.x1, out.data(), put);
+  }
   return true;
 }
 

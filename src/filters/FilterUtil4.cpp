@@ -1,4 +1,5 @@
 #include "filters/FilterUtil4.h"
+#include "filters/FilterRowPut.h"
 
 #include <algorithm>
 #include <atomic>
@@ -68,30 +69,40 @@ bool passBox(const sFlt4Params* p, sBox& box) {
   return true;
 }
 
-// The pass written once: the colour rule is the parameter. The layer's pixels of the box
-// go into a flat image, are changed row by row with their weights, and go back whole.
+// The pass written once: the colour rule is the parameter. Each pixel's new colour
+// depends on that pixel alone, so the layer is changed in place, a block's stretch of a
+// row at a time (every block of the box is written, as a copy back would write it).
+// Full weight, the common case, is the puts written out.
 template <class F>
 bool tablePass(const sFlt4Params* p, bool keepAlpha, F newColor) {
   if (!isValidFlt4Params(p)) return false;
   sBox box;
   if (!passBox(p, box)) return true;
-  TMTC work(box.w, box.h);
-  if (!work.isEnable()) return false;
-  sPos wp{0, 0};
-  sBox wb = box;
-  p->layerTC->bltTo(work, wp, wb, 255, false);
+  const sRect d{box.x, box.y, box.x + box.w, box.y + box.h};
   const fptrPixelPut4core put = keepAlpha ? blendPixel : PutColorLerpAlpha;
-  for (int32_t y = 0; y < box.h; ++y) {
-    sBGRA* row = work.pixel(0, y);
-    for (int32_t x = 0; x < box.w; ++x) {
-      const int32_t m = p->fnEffectMask(p->maskData, p->layerPos, box.x + x, box.y + y);
-      if (m <= 0) continue;
-      put(&row[x], newColor(row[x]).u32(), uint8_t(std::min(m, 255)));
+  const bool full = p->fnEffectMask == effectMaskFull;
+  forEachLayerBlock(p, d, [&](int32_t y, int32_t x0, int32_t x1) {
+    sBGRA* q = p->layerTC->seekPixelNC(x0, y);
+    if (!q) return;
+    const int32_t n = x1 - x0;
+    if (full && keepAlpha) {
+      for (int32_t i = 0; i < n; ++i) {
+        const sBGRA c = newColor(q[i]);
+        q[i] = sBGRA{c.B, c.G, c.R, q[i].A};
+      }
+    } else if (full) {
+      for (int32_t i = 0; i < n; ++i) {
+        const sBGRA c = newColor(q[i]);
+        q[i] = c.A ? c : sBGRA{q[i].B, q[i].G, q[i].R, 0};
+      }
+    } else {
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t m = p->fnEffectMask(p->maskData, p->layerPos, x0 + i, y);
+        if (m <= 0) continue;
+        put(&q[i], newColor(q[i]).u32(), uint8_t(std::min(m, 255)));
+      }
     }
-  }
-  sPos dp{box.x, box.y};
-  sBox sb{0, 0, box.w, box.h};
-  p->layerTC->bltFrom(work, dp, sb, 255);
+  });
   return true;
 }
 

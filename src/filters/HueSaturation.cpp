@@ -1,11 +1,12 @@
-// Hue, saturation and lightness, in the current generation (code 113, on a flat copy of
-// the flow, integer HSL) and the older one (code 61, in place, 16.16 HSL). Both build the
+// Hue, saturation and lightness, in the current generation (code 113, from the flow
+// straight into the layer, integer HSL) and the older one (code 61, in place, 16.16 HSL). Both build the
 // same tables from the record; the older keeps them in 16.16.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "filters/FilterKernels.h"
+#include "filters/FilterRowPut.h"
 #include "pixels/ColorMath.h"
 #include "pixels/ColorSpace.h"
 #include "pixels/channel.h"
@@ -99,21 +100,21 @@ bool hueSaturationKernel(sFlt4Params* p, const void* obj, int32_t len) {
   if (!intersectRect(r, rectOfSize({p->layerTC->Width(), p->layerTC->Height()})) ||
       !intersectRect(r, rectOfSize(flow->size())))
     return true;
-  const sBox box = rectToBox(r);
-  TMTC work(box.w, box.h);
-  if (!work.isEnable()) return true;
-  sPos wp{0, 0};
-  sBox wb = box;
-  work.copyArea(*flow, wp, wb);
   STables t;
   buildTables(h, 1, t);
   const bool convert = !h.linear || h.hue != 0 || h.sat != 0 || h.colourise;
-  for (int32_t y = 0; y < box.h; ++y) {
-    sBGRA* row = work.pixel(0, y);
-    for (int32_t x = 0; x < box.w; ++x) {
-      const int32_t m = p->fnEffectMask(p->maskData, p->layerPos, box.x + x, box.y + y);
+  const bool full = p->fnEffectMask == effectMaskFull;
+  // Every pixel of the rectangle takes the flow's, changed where the selection weighs;
+  // the layer is written in place a block's stretch of a row at a time.
+  forEachLayerBlock(p, r, [&](int32_t y, int32_t x0, int32_t x1) {
+    sBGRA* q = p->layerTC->seekPixelNC(x0, y);
+    if (!q) return;
+    const sBGRA* src = flow->pixel(x0, y);
+    for (int32_t i = 0; i < x1 - x0; ++i) {
+      q[i] = src[i];
+      const int32_t m = full ? 255 : p->fnEffectMask(p->maskData, p->layerPos, x0 + i, y);
       if (m <= 0) continue;
-      sBGRA c = row[x];
+      sBGRA c = src[i];
       if (convert) {
         sHSL s = rgbToHSL(c);
         s.hue = t.hue[std::clamp(s.hue, 0, 359)];
@@ -124,12 +125,12 @@ bool hueSaturationKernel(sFlt4Params* p, const void* obj, int32_t len) {
         c.B = bgr[0], c.G = bgr[1], c.R = bgr[2];
       }
       if (h.linear) c.B = t.lin[c.B], c.G = t.lin[c.G], c.R = t.lin[c.R];
-      blendPixelSIMD(&row[x], c.u32(), uint8_t(std::min(m, 255)));
+      if (m >= 255)
+        q[i] = sBGRA{c.B, c.G, c.R, q[i].A};
+      else
+        blendPixelSIMD(&q[i], c.u32(), uint8_t(m));
     }
-  }
-  sPos dp{box.x, box.y};
-  sBox sb{0, 0, box.w, box.h};
-  p->layerTC->bltFrom(work, dp, sb, 255);
+  });
   return true;
 }
 

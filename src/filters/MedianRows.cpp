@@ -46,6 +46,59 @@ void medianBytes(const sBGRA* const rows[5], int32_t i, sBGRA* out) {
 
 }  // namespace
 
+void sortColumnBytes(sBGRA a, sBGRA b, sBGRA c, sBGRA& lo, sBGRA& mid, sBGRA& hi) {
+  uint8_t* l = reinterpret_cast<uint8_t*>(&lo);
+  uint8_t* m = reinterpret_cast<uint8_t*>(&mid);
+  uint8_t* h = reinterpret_cast<uint8_t*>(&hi);
+  for (int k = 0; k < 4; ++k) {
+    uint8_t v0 = reinterpret_cast<const uint8_t*>(&a)[k], v1 = reinterpret_cast<const uint8_t*>(&b)[k];
+    uint8_t v2 = reinterpret_cast<const uint8_t*>(&c)[k];
+#define CMP(a, c)                               \
+  {                                             \
+    const uint8_t t = std::min(v##a, v##c);     \
+    v##c = std::max(v##a, v##c);                \
+    v##a = t;                                   \
+  }
+    CMP(1, 2) CMP(0, 1) CMP(1, 2)
+    l[k] = v0, m[k] = v1, h[k] = v2;
+  }
+}
+
+sBGRA median9SortedBytes(const sBGRA* lo, const sBGRA* mid, const sBGRA* hi) {
+  sBGRA r;
+  for (int k = 0; k < 4; ++k) {
+    auto at = [k](const sBGRA* p, int i) { return reinterpret_cast<const uint8_t*>(p + i)[k]; };
+    uint8_t v0 = at(lo, 0), v1 = at(mid, 0), v2 = at(hi, 0), v3 = at(lo, 1), v4 = at(mid, 1), v5 = at(hi, 1);
+    uint8_t v6 = at(lo, 2), v7 = at(mid, 2), v8 = at(hi, 2);
+#include "filters/Median9Network.inc"
+    reinterpret_cast<uint8_t*>(&r)[k] = v4;
+  }
+  return r;
+#undef CMP
+}
+
+void median9RowsSSE2(const sBGRA* const rows[3], int32_t n, sBGRA* out) {
+  using V = __m128i;
+  constexpr int32_t W = 4;
+#define LOADV(p) _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+#define STOREV(p, v) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v)
+#define MINV _mm_min_epu8
+#define MAXV _mm_max_epu8
+#include "filters/Median9Rows.inc"
+#undef LOADV
+#undef STOREV
+#undef MINV
+#undef MAXV
+}
+
+void median9Rows(const sBGRA* const rows[3], int32_t n, sBGRA* out) {
+  static const bool avx2 = cpuHasAVX2();
+  if (avx2)
+    median9RowsAVX2(rows, n, out);
+  else
+    median9RowsSSE2(rows, n, out);
+}
+
 void median25RowsSSE2(const sBGRA* const rows[5], int32_t n, sBGRA* out) {
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {

@@ -1,7 +1,7 @@
-// The 5 x 5 median's rows: each byte of a result is the middle of the 25 bytes at the
-// same place in the pixels of its window, taken by a selection network over whole rows
-// of pixels at once. Only windows whose 25 pixels all have alpha may use it: elsewhere
-// the colour is the median of the pixels with alpha alone.
+// The 3 x 3 and 5 x 5 medians' rows: each byte of a result is the middle of the 9 or 25
+// bytes at the same place in the pixels of its window, taken by a selection network over
+// whole rows of pixels at once. Only windows whose pixels all have alpha may use it:
+// elsewhere the colour is the median of the pixels with alpha alone.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +15,13 @@ void median25Rows(const sBGRA* const rows[5], int32_t n, sBGRA* out);
 void median25RowsSSE2(const sBGRA* const rows[5], int32_t n, sBGRA* out);
 // n a multiple of 8.
 void median25RowsAVX2(const sBGRA* const rows[5], int32_t n, sBGRA* out);
+
+// The 3 x 3 window's: out[i] from rows[j][i + c] for j, c in 0..2.
+void median9Rows(const sBGRA* const rows[3], int32_t n, sBGRA* out);
+void median9RowsSSE2(const sBGRA* const rows[3], int32_t n, sBGRA* out);
+void median9RowsAVX2(const sBGRA* const rows[3], int32_t n, sBGRA* out);
+// The plain forms both widths end a stretch with.
+void sortColumnBytes(sBGRA a, sBGRA b, sBGRA c, sBGRA& lo, sBGRA& mid, sBGRA& hi);
+sBGRA median9SortedBytes(const sBGRA* lo, const sBGRA* mid, const sBGRA* hi);
 
 }  // namespace zv

@@ -1,8 +1,10 @@
-// AVX2 form of the 5 x 5 median rows, chosen at run time: the same network on eight
+// AVX2 form of the 3 x 3 and 5 x 5 median rows, chosen at run time: the same networks on eight
 // pixels at a time.
 // The header (and the pixel classes it brings, with their inline code) comes before the
 // target switch, so no inline function is built for AVX2 and picked for other callers.
 #include "filters/MedianRows.h"
+
+#include <algorithm>
 
 #ifndef __clang__
 #pragma GCC target("avx2")
@@ -42,6 +44,20 @@ void median25RowsAVX2(const sBGRA* const rows[5], int32_t n, sBGRA* out) {
 #undef CMP
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v12);
   }
+}
+
+void median9RowsAVX2(const sBGRA* const rows[3], int32_t n, sBGRA* out) {
+  using V = __m256i;
+  constexpr int32_t W = 8;
+#define LOADV(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+#define STOREV(p, v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v)
+#define MINV _mm256_min_epu8
+#define MAXV _mm256_max_epu8
+#include "filters/Median9Rows.inc"
+#undef LOADV
+#undef STOREV
+#undef MINV
+#undef MAXV
 }
 
 }  // namespace zv

@@ -150,32 +150,33 @@ struct SMedianWindow {
   }
 };
 
-// The 5 x 5 median a row at a time: windows whose pixels all have alpha take the
-// network over whole stretches; the others count only the pixels with alpha for the
+// The 3 x 3 and 5 x 5 medians a row at a time: windows whose pixels all have alpha take
+// the network over whole stretches; the others count only the pixels with alpha for the
 // colour, as the histograms do. The results go straight into the layer row by row (the
 // source is the flow, never the layer).
-bool median5x5(sFlt4Params* p, const sRect& d, fptrPixelPut4core put) {
+bool medianByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put, int32_t rad) {
+  const int32_t side = 2 * rad + 1, cells = side * side;
   const int32_t n = d.x1 - d.x0;
   const TMTC& src = *p->flowTC;
   const sSize ws = layerWorkSize(p);
   const int32_t fw = ws.x, fh = ws.y;
-  // Five source rows in a ring, each padded by two clamped pixels a side, with running
-  // counts of their transparent pixels.
-  const size_t span = size_t(n) + 4;
-  std::vector<sBGRA> ring(span * 5);
-  std::vector<int32_t> clear(span * 5 + 5);
+  // The window's source rows in a ring, each padded by rad clamped pixels a side, with
+  // running counts of their transparent pixels.
+  const size_t span = size_t(n) + size_t(2 * rad);
+  std::vector<sBGRA> ring(span * size_t(side));
+  std::vector<int32_t> clear((span + 1) * size_t(side));
   int32_t tag[5] = {-1, -1, -1, -1, -1};
   auto slotOf = [&](int32_t sy) {
-    const int32_t slot = sy % 5;
+    const int32_t slot = sy % side;
     if (tag[slot] != sy) {
       tag[slot] = sy;
       sBGRA* r = ring.data() + span * size_t(slot);
       int32_t* z = clear.data() + (span + 1) * size_t(slot);
       const sBGRA* s = src.pixel(0, sy);
       // The inner part straight, the clamped ends a pixel at a time.
-      const int32_t in0 = std::max(d.x0 - 2, 0), in1 = std::min(d.x1 + 2, fw);
+      const int32_t in0 = std::max(d.x0 - rad, 0), in1 = std::min(d.x1 + rad, fw);
       for (size_t i = 0; i < span; ++i) {
-        const int32_t x = d.x0 - 2 + int32_t(i);
+        const int32_t x = d.x0 - rad + int32_t(i);
         if (x == in0 && in1 > in0) {
           std::memcpy(r + i, s + in0, size_t(in1 - in0) * sizeof(sBGRA));
           i += size_t(in1 - in0) - 1;
@@ -189,37 +190,19 @@ bool median5x5(sFlt4Params* p, const sRect& d, fptrPixelPut4core put) {
     return slot;
   };
   std::vector<sBGRA> out(static_cast<size_t>(n));
-  // The puts at full weight written out: the alpha put takes the result's alpha, and its
-  // colour where that alpha is not 0; the plain one the colour alone.
-  const auto fullPut = [put](sBGRA* q, uint32_t c, uint8_t m) {
-    if (m == 255 && put == PutColorLerpAlpha)
-      *q = c >> 24 ? sBGRA::fromU32(c) : sBGRA{q->B, q->G, q->R, 0};
-    else if (m == 255 && put == blendPixel)
-      *q = sBGRA::fromU32((q->u32() & 0xFF000000u) | (c & 0x00FFFFFFu));
-    else
-      put(q, c, m);
-  };
-  const auto fullRun = [put](sBGRA* q, const sBGRA* v, int32_t k) {
-    if (put == PutColorLerpAlpha)
-      for (int32_t i = 0; i < k; ++i) q[i] = v[i].A ? v[i] : sBGRA{q[i].B, q[i].G, q[i].R, 0};
-    else if (put == blendPixel)
-      for (int32_t i = 0; i < k; ++i) q[i] = sBGRA{v[i].B, v[i].G, v[i].R, q[i].A};
-    else
-      for (int32_t i = 0; i < k; ++i) put(q + i, v[i].u32(), 255);
-  };
   for (int32_t y = d.y0; y < d.y1; ++y) {
     const sBGRA* win[5];
     const int32_t* z[5];
     bool anyClear = false;
-    for (int32_t j = 0; j < 5; ++j) {
-      const int32_t slot = slotOf(std::clamp(y - 2 + j, 0, fh - 1));
+    for (int32_t j = 0; j < side; ++j) {
+      const int32_t slot = slotOf(std::clamp(y - rad + j, 0, fh - 1));
       win[j] = ring.data() + span * size_t(slot);
       z[j] = clear.data() + (span + 1) * size_t(slot);
       anyClear = anyClear || z[j][span] != 0;
     }
     auto clearIn = [&](int32_t i) {
       int32_t c = 0;
-      for (int32_t j = 0; j < 5; ++j) c += z[j][i + 5] - z[j][i];
+      for (int32_t j = 0; j < side; ++j) c += z[j][i + side] - z[j][i];
       return c;
     };
     for (int32_t i = 0; i < n;) {
@@ -229,24 +212,29 @@ bool median5x5(sFlt4Params* p, const sRect& d, fptrPixelPut4core put) {
       else
         while (e < n && clearIn(e) == 0) ++e;
       if (e > i) {
-        const sBGRA* const at[5] = {win[0] + i, win[1] + i, win[2] + i, win[3] + i, win[4] + i};
-        median25Rows(at, e - i, out.data() + i);
+        if (rad == 1) {
+          const sBGRA* const at[3] = {win[0] + i, win[1] + i, win[2] + i};
+          median9Rows(at, e - i, out.data() + i);
+        } else {
+          const sBGRA* const at[5] = {win[0] + i, win[1] + i, win[2] + i, win[3] + i, win[4] + i};
+          median25Rows(at, e - i, out.data() + i);
+        }
         i = e;
         continue;
       }
       // A window with transparent pixels.
       uint8_t a[25], c[3][25];
       int32_t k = 0;
-      for (int32_t j = 0; j < 5; ++j)
-        for (int32_t q = 0; q < 5; ++q) {
+      for (int32_t j = 0; j < side; ++j)
+        for (int32_t q = 0; q < side; ++q) {
           const sBGRA v = win[j][i + q];
-          a[j * 5 + q] = v.A;
+          a[j * side + q] = v.A;
           if (v.A == 0) continue;
           c[0][k] = v.B, c[1][k] = v.G, c[2][k] = v.R;
           ++k;
         }
-      std::nth_element(a, a + 12, a + 25);
-      sBGRA r{0, 0, 0, a[12]};
+      std::nth_element(a, a + cells / 2, a + cells);
+      sBGRA r{0, 0, 0, a[cells / 2]};
       if (k > 0) {
         const int32_t t = k / 2 + k % 2;
         uint8_t m[3];
@@ -260,7 +248,7 @@ bool median5x5(sFlt4Params* p, const sRect& d, fptrPixelPut4core put) {
       out[size_t(i)] = r;
       ++i;
     }
-    putFilterRow(p, y, d.x0, d.x1, out.data(), fullPut, fullRun);
+    putFilterRowOf(p, y, d.x0, d.x1, out.data(), put);
   }
   return true;
 }
@@ -275,7 +263,7 @@ bool medianKernel(sFlt4Params* p, const void* obj, int32_t len) {
   const fptrPixelPut4core put = (rb[1] != 0 || p->layerPrt) ? blendPixel : PutColorLerpAlpha;
   sRect d;
   if (!workRect(p, d)) return true;
-  if (rad == 2) return median5x5(p, d, put);
+  if (rad <= 2) return medianByNetwork(p, d, put, rad);
   const int32_t W = p->layerTC->Width(), H = p->layerTC->Height();
   TMTC copy(W, H);
   if (!copy.isEnable()) return true;

@@ -215,6 +215,32 @@ std::string layoutOf(const QMenu& m) {
 }
 
 // The menus hold their commands in the painter's order, grouped into submenus.
+// The commands follow what changes them with no refresh on a clock: the clipboard's
+// content, the user's input, and a step the document took by itself.
+TEST_F(Menus, CommandsFollowTheClipboardInputAndTheDocumentWithoutPolling) {
+  TDrawWindow& w = newDocument(40, 30);
+  QAction& paste = *form->action(cmdEditPasteNew);
+  QAction& undo = *form->action(cmdEditUndo);
+  settle();
+  EXPECT_FALSE(paste.isEnabled());
+  QImage img(4, 3, QImage::Format_ARGB32);
+  img.fill(0xFF336699u);
+  putImageOnClipboard(img);
+  settle();
+  EXPECT_TRUE(paste.isEnabled());
+  QApplication::clipboard()->clear();
+  settle();
+  EXPECT_FALSE(paste.isEnabled());
+  // A step taken without input shows once the document's undo top moved.
+  EXPECT_FALSE(undo.isEnabled());
+  ASSERT_TRUE(w.doSelectFill(w.Paper()->ActiveLayer(), 0xFF102030u, true, true));
+  QTRY_VERIFY_WITH_TIMEOUT(undo.isEnabled(), 5000);
+  // A key press that undoes it shows at once after the key.
+  QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+  settle();
+  EXPECT_FALSE(undo.isEnabled());
+}
+
 TEST_F(Menus, MenusHoldTheirCommandsInOrder) {
   std::map<QString, std::string> menus;
   for (QAction* a : form->menuBar()->actions())

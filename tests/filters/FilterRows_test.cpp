@@ -14,6 +14,7 @@
 
 #include "filterBlock.h"
 #include "filters/EmbossRows.h"
+#include "filters/FilterSampling.h"
 #include "filters/FilterKernels.h"
 #include "filters/GaussBlur.h"
 #include "filters/MotionRows.h"
@@ -311,7 +312,9 @@ bool medianReference(sFlt4Params* p, int32_t rad, bool blend) {
 
 TEST(FilterRows, MedianMatchesTheHistogramForm) {
   uint32_t seed = 100;
-  for (const Shape& s : kShapes)
+  std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+  shapes.push_back({1100, 3, false, {}});  // rows longer than the 3 x 3 network's stretch
+  for (const Shape& s : shapes)
     for (Fill f : {Fill::opaque, Fill::translucent, Fill::sparse})
       for (int32_t rad : {2, 1, 3})
         for (bool blend : {false, true}) {
@@ -334,12 +337,107 @@ TEST(FilterRows, MedianOfFewLevelsAndHalfTransparentWindows) {
       const uint32_t v = (h & 0x03030303u) * 0x55u;  // 0, 85, 170, 255 per byte
       return (x + y + int32_t(seed)) % 2 ? v | 0xFF000000u : v;
     };
-    Block ours(s.w, s.h, levels), ref(s.w, s.h, levels);
-    const uint8_t r[8] = {2, 0, 0, 0, 0, 0, 0, 0};
-    ASSERT_TRUE(medianKernel(&ours.p, r, 8));
-    ASSERT_TRUE(medianReference(&ref.p, 2, false));
-    ASSERT_EQ(ours.all(), ref.all()) << seed;
+    for (uint8_t rad : {1, 2}) {
+      Block ours(s.w, s.h, levels), ref(s.w, s.h, levels);
+      const uint8_t r[8] = {rad, 0, 0, 0, 0, 0, 0, 0};
+      ASSERT_TRUE(medianKernel(&ours.p, r, 8));
+      ASSERT_TRUE(medianReference(&ref.p, rad, false));
+      ASSERT_EQ(ours.all(), ref.all()) << seed << " radius " << int(rad);
+    }
   }
+}
+
+// ---- the 3 x 3 sharpens and blurs as they were: the alpha-weighted sum a pixel at a time ----
+
+bool convolveReference(sFlt4Params* p, const int32_t (&w)[9]) {
+  sRect d;
+  if (!workRect(p, d)) return true;
+  const fptrPixelPut4core put = p->layerPrt ? blendPixel : PutColorLerpAlpha;
+  for (int32_t y = d.y0; y < d.y1; ++y)
+    for (int32_t x = d.x0; x < d.x1; ++x) {
+      const int32_t m = std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
+      if (m <= 0) continue;
+      sBGRA c = *p->flowTC->pixel(x, y);
+      convolveAtAlphaWeighted(c, *p->flowTC, layerWorkSize(p), 0, SKernelBox{-1, -1, 3, 3}, w, y, x);
+      if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) put(q, c.u32(), uint8_t(m));
+    }
+  return true;
+}
+
+TEST(FilterRows, ThreeByThreeConvolutionsMatchThePixelForm) {
+  const int32_t c = sharpenCustomWeight(1.0f);
+  const int32_t kernels[][9] = {
+      {0, -1, 0, -1, 8, -1, 0, -1, 0},      {-1, -1, -1, -1, 12, -1, -1, -1, -1}, {0, -c, 0, -c, 999, -c, 0, -c, 0},
+      {0, 1, 0, 1, 4, 1, 0, 1, 0},          {1, 2, 1, 2, 2, 2, 1, 2, 1},          {1, 1, 1, 1, 1, 1, 1, 1, 1},
+      {0, -1, 0, -1, 4, -1, 0, -1, 0},  // weights summing to 0: every pixel keeps its own
+  };
+  std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+  shapes.push_back({45, 6, true, {}});  // several eight-pixel groups and a tail per row
+  uint32_t seed = 300;
+  for (const auto& w : kernels)
+    for (const Shape& s : shapes)
+      for (Fill f : {Fill::opaque, Fill::translucent, Fill::sparse, Fill::clear, Fill::bright, Fill::holes})
+        for (bool locked : {false, true}) {
+          ++seed;
+          ShapedBlock ours(s, f, seed), ref(s, f, seed);
+          ours.p.layerPrt = ref.p.layerPrt = locked;
+          ASSERT_TRUE(applyConvolutionAlpha(&ours.p, w, SKernelBox{-1, -1, 3, 3}, 0));
+          ASSERT_TRUE(convolveReference(&ref.p, w));
+          ASSERT_EQ(ours.all(), ref.all()) << s.w << "x" << s.h << " fill " << int(f) << " centre " << w[4];
+        }
+}
+
+// ---- the table passes and hue/saturation in place, against the copy they worked on ----
+
+TEST(FilterRows, TablePassesAndHueSaturationMatchTheCopyForm) {
+  SChannelTable t;
+  for (int i = 0; i < 256; ++i) t.e[i] = sBGRA{uint8_t(255 - i), uint8_t(i / 2), uint8_t(i * 3), uint8_t(i ^ 0x55)};
+  sFltObj4 hsl;
+  hsl.data0.setAll(40), hsl.data1.setAll(-30), hsl.data2.setAll(10);
+  // The hue filter's colour for one pixel, from a one-pixel run at full weight.
+  const auto hueOf = [&hsl](sBGRA c) {
+    Block one(1, 1, [c](int32_t, int32_t) { return c.u32(); });
+    EXPECT_TRUE(hueSaturationKernel(&one.p, &hsl, 16));
+    return one.at(0, 0);
+  };
+  uint32_t seed = 500;
+  for (const Shape& s : kShapes)
+    for (Fill f : {Fill::translucent, Fill::sparse})
+      for (int kind = 0; kind < 3; ++kind) {
+        ++seed;
+        ShapedBlock ours(s, f, seed), ref(s, f, seed);
+        // The flow differs from the layer, so reading the wrong one shows.
+        for (Block* b : {static_cast<Block*>(&ours), static_cast<Block*>(&ref)})
+          for (int32_t y = 0; y < s.h; ++y)
+            for (int32_t x = 0; x < s.w; ++x) b->flow.pixel(x, y)->G ^= 0x5A;
+        sRect d;
+        if (kind < 2) {
+          const bool keepAlpha = kind == 0;
+          ASSERT_TRUE(applyChannelTable(&ours.p, t, keepAlpha));
+          const fptrPixelPut4core put = keepAlpha ? blendPixel : PutColorLerpAlpha;
+          d = ref.p.dstRect;
+          if (intersectRect(d, rectOfSize({s.w, s.h})))
+            for (int32_t y = d.y0; y < d.y1; ++y)
+              for (int32_t x = d.x0; x < d.x1; ++x) {
+                const int32_t m = ref.p.fnEffectMask(ref.p.maskData, ref.p.layerPos, x, y);
+                sBGRA* q = ref.layer->seekPixelNC(x, y);
+                if (m <= 0 || !q) continue;
+                const sBGRA n{t.e[q->B].B, t.e[q->G].G, t.e[q->R].R, t.e[q->A].A};
+                put(q, n.u32(), uint8_t(std::min(m, 255)));
+              }
+        } else {
+          ASSERT_TRUE(hueSaturationKernel(&ours.p, &hsl, 16));
+          if (workRect(&ref.p, d))
+            for (int32_t y = d.y0; y < d.y1; ++y)
+              for (int32_t x = d.x0; x < d.x1; ++x) {
+                const int32_t m = ref.p.fnEffectMask(ref.p.maskData, ref.p.layerPos, x, y);
+                sBGRA* q = ref.layer->seekPixelNC(x, y);
+                *q = *ref.flow.pixel(x, y);
+                if (m > 0) blendPixelSIMD(q, hueOf(*q), uint8_t(std::min(m, 255)));
+              }
+        }
+        ASSERT_EQ(ours.all(), ref.all()) << s.w << "x" << s.h << " fill " << int(f) << " kind " << kind;
+      }
 }
 
 // ---- the Gaussian blur by its formula, a sum per target over the extended region ----

@@ -114,11 +114,45 @@ QImage clipboardImage() {
   return img;
 }
 
-bool canPasteImage() {
-  const QMimeData* m = QGuiApplication::clipboard()->mimeData();
-  return m && (m->hasImage() || m->hasFormat(QStringLiteral("image/png")) || m->hasFormat(mime(kMimeDibV5)) ||
-               m->hasFormat(mime(kMimeDib)));
+namespace {
+
+// What the menus ask of the clipboard, worked out once for each content it holds:
+// asking the display server (and decoding a picture) on every refresh of the menus
+// kept the program busy while nothing happened.
+struct SClipState {
+  bool known = false;
+  bool hasFormat = false;
+  bool hasPicture = false;
+  bool hasText = false;
+};
+
+SClipState& clipState() {
+  static SClipState state;
+  static bool watching = false;
+  if (!watching && QCoreApplication::instance()) {
+    watching = true;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, QCoreApplication::instance(),
+                     [] { clipState().known = false; });
+  }
+  SClipState& s = state;
+  if (!s.known) {
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    s.hasFormat = m && (m->hasImage() || m->hasFormat(QStringLiteral("image/png")) ||
+                        m->hasFormat(mime(kMimeDibV5)) || m->hasFormat(mime(kMimeDib)));
+    s.hasPicture = s.hasFormat && !readPicture(*m).isNull();
+    s.hasText = !QGuiApplication::clipboard()->text().isEmpty();
+    s.known = true;
+  }
+  return s;
 }
+
+}  // namespace
+
+bool canPasteImage() { return clipState().hasFormat; }
+
+bool clipboardHasPicture() { return clipState().hasPicture; }
+
+bool clipboardHasText() { return clipState().hasText; }
 
 bool readClipLayerAttr(SClipLayerAttr& out) {
   const QMimeData* m = QGuiApplication::clipboard()->mimeData();

@@ -30,7 +30,11 @@ void putLayerOnClipboard(const QImage& img, const std::vector<uint8_t>& layerRec
 // A picture from another program whose every pixel is transparent comes back opaque
 // (such programs often leave alpha unset); one this program put stays as it was.
 QImage clipboardImage();
+// These three are kept until the clipboard changes, so they are cheap to ask often.
 bool canPasteImage();
+// True when clipboardImage() would give a picture.
+bool clipboardHasPicture();
+bool clipboardHasText();
 // True when this program put what the clipboard holds now.
 bool clipboardIsOurs();
 
