@@ -27,7 +27,7 @@ for _ in $(seq 400); do
   sleep 0.05
 done
 xwininfo -name Zelvane 2>/dev/null | grep -q IsViewable || { echo "the main window never showed" >&2; exit 1; }
-sleep 3  # start-up's last work (the first activation, the tool window) settles
+sleep 5  # start-up's last work (the first activation, the tool window) settles
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 t0=$(ticks "$pid"); s0=$(date +%s.%N)
