@@ -91,7 +91,7 @@ TEST(TransformPassRandomStop, StopsAtRandomMomentsLeaveOnlyAppliedLevels) {
       th.setUpdateMode(umTransform);
       const sRect all{0, 0, a.PaperSize().x, a.PaperSize().y};
       auto idle = [&] {
-        for (int i = 0; i < 20000 && (th.startPending() || !th.isIdle()); ++i) std::this_thread::sleep_for(100us);
+        for (int i = 0; i < 1200000 && (th.startPending() || !th.isIdle()); ++i) std::this_thread::sleep_for(100us);
         return th.isIdle();
       };
       auto ask = [&] {

@@ -77,8 +77,10 @@ struct Host : IMergeThreadHost {
   void postViewPass() override { ++viewPass; }
 };
 
+// A generous deadline: the thread is waited for, never timed, so a loaded machine only
+// makes the test slower.
 void waitIdle(TUpdateMergedImageThread& t, FakePaper& p) {
-  for (int i = 0; i < 2000 && (t.startPending() || !p.event.isSet()); ++i) std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 120000 && (t.startPending() || !p.event.isSet()); ++i) std::this_thread::sleep_for(1ms);
   ASSERT_FALSE(t.startPending());
   ASSERT_TRUE(p.event.isSet());
 }
@@ -393,17 +395,17 @@ TEST(MergeThread, TransformPassAbandonsTheRestingPicture) {
   const sRect r{0, 0, 40, 20};
   {
     FakeTransformPaper paper;
-    paper.restDelayMs = 5000;
+    // The resting picture would take an hour: the pass ends only if the new request cuts
+    // it short.
+    paper.restDelayMs = 3600 * 1000;
     TransformHost host;
     TUpdateMergedImageThread t(host, &paper);
     t.setUpdateMode(umTransform);
     t.request(&r, sRect{0, 0, 500, 400}, 0);
     while (!paper.inRest) std::this_thread::sleep_for(1ms);
     paper.restDelayMs = 0;
-    const auto start = std::chrono::steady_clock::now();
     t.request(&r, sRect{0, 0, 500, 400}, 0);
     waitIdle(t, paper);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "a new request ends the drawing";
     const std::vector<std::string> want = {
         "quick 0 0,0,40,20", "rest", "quick 0 0,0,40,20", "rest",       "merge 0 0,0,40,20",
         "reduce 1 0,0,20,10", "reduce 2 0,0,10,5", "reduce 3 0,0,5,3", "reduce 4 0,0,3,2",
@@ -413,15 +415,13 @@ TEST(MergeThread, TransformPassAbandonsTheRestingPicture) {
   }
   {
     FakeTransformPaper paper;
-    paper.restDelayMs = 5000;
+    paper.restDelayMs = 3600 * 1000;  // returns only if the stop cuts the picture short
     TransformHost host;
     TUpdateMergedImageThread t(host, &paper);
     t.setUpdateMode(umTransform);
     t.request(&r, sRect{0, 0, 500, 400}, 0);
     while (!paper.inRest) std::this_thread::sleep_for(1ms);
-    const auto start = std::chrono::steady_clock::now();
     t.stopAndWait();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_FALSE(paper.inRest);
     EXPECT_EQ(paper.steps().back(), "rest") << "nothing merged after a stopped picture";
     for (int l = 0; l < kMergedLevels; ++l) EXPECT_FALSE(t.getDoneMerge(l)) << l;
