@@ -1,5 +1,8 @@
 #include "app/OpenDocument.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -85,16 +88,23 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
     return true;
   }
   if (isLegacyRecording(path)) {
-    // The reason it cannot be played has been shown to the user by the playback.
     auto* play = new TWindowPlayback(w);
     play->setParent(&w);
     const SEventExportSettings ex = eventExportSettings(AppProfile());
     play->eventCapacity = AppProfile().EventCapacity;
+    // The reason it cannot be played is shown once the window made for it is gone: while
+    // a box is up the program's timers go on, and they would attach the tool window to a
+    // window whose paper has no layer.
+    std::string reason;
+    const auto shown = play->showWarning;
+    play->showWarning = [&reason](const std::string& text) { reason = text; };
     if (!play->openWPE(path, 0, &ex, AppProfile().eventWait)) {
       std::fprintf(stderr, "zelvane: %s: cannot be played\n", path.c_str());
       delete play;
+      if (!reason.empty()) QTimer::singleShot(0, qApp, [shown, reason] { shown(reason); });
       return false;
     }
+    play->showWarning = shown;
     return true;
   }
   if (hasExtension(path, {".zvi"})) {

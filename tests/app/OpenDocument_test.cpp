@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <QMessageBox>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "app/AppProfile.h"
 #include "app/OpenDocument.h"
@@ -37,6 +39,14 @@ QApplication& app() {
   static char* argv[] = {name, nullptr};
   static QApplication* a = new QApplication(argc, argv);
   return *a;
+}
+
+// The warning of a recording that cannot be played comes after the open has returned.
+void waitShown(const QString& shown) {
+  for (int i = 0; i < 500 && shown.isEmpty(); ++i) {
+    QApplication::processEvents();
+    QThread::msleep(5);
+  }
 }
 
 TEST(OpenDocument, PictureShowsInEveryMergedLevel) {
@@ -205,6 +215,7 @@ TEST(OpenDocument, ALegacyRecordingIsRefusedWithAWarning) {
   });
   closer.start(10);
   EXPECT_FALSE(openDocumentFile(w, path));
+  waitShown(shown);
   closer.stop();
   EXPECT_TRUE(shown.contains(QStringLiteral("cannot be played"))) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QStringLiteral("old.WPE")));
@@ -212,6 +223,53 @@ TEST(OpenDocument, ALegacyRecordingIsRefusedWithAWarning) {
   EXPECT_EQ(w.findChild<TWindowPlayback*>(), nullptr);
 }
 
+
+// Legacy recordings whose canvas no paper may have are refused with a warning that names
+// the size; the window is left without a playback, and a good recording still plays.
+TEST(OpenDocument, LegacyCanvasesOutsideThePaperLimitsAreRefused) {
+  app();
+  QTemporaryDir dir;
+  struct Case {
+    uint16_t w, h;
+    const char* text;  // nullptr: it plays
+  };
+  const Case cases[] = {{0, 0, "a canvas of 0 x 0 pixels"},
+                        {520, 1, "could not be played"},  // 520 first: a canvas that is never made
+                        {65535, 65535, "a canvas of 65535 x 65535 pixels"},
+                        {40, 30, nullptr}};
+  for (const Case& c : cases) {
+    const std::string path = dir.filePath(QStringLiteral("c%1.wpe").arg(c.w)).toStdString();
+    {
+      std::ofstream f(path, std::ios::binary);
+      const std::vector<uint16_t> words = c.w == 520 ? std::vector<uint16_t>{520, 40, 30, 0xFFFF}
+                                                     : std::vector<uint16_t>{512, c.w, c.h, 0xFFFF};
+      for (uint16_t v : words) f.put(char(v & 0xFF)).put(char(v >> 8));
+    }
+    TStroke pen;
+    TDrawWindow w(pen);
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown = box->text();
+        box->close();
+      }
+    });
+    closer.start(10);
+    const bool opened = openDocumentFile(w, path);
+    if (c.text) waitShown(shown);
+    closer.stop();
+    EXPECT_EQ(opened, c.text == nullptr) << c.w;
+    if (c.text) {
+      EXPECT_TRUE(shown.contains(QString::fromUtf8(c.text))) << shown.toStdString();
+      EXPECT_EQ(w.findChild<TWindowPlayback*>(), nullptr);
+    } else {
+      ASSERT_NE(w.Paper(), nullptr);
+      EXPECT_EQ(w.Paper()->PaperSize().x, 40);
+      EXPECT_GT(w.Paper()->getLayerCount(), 0);
+    }
+  }
+}
 
 // A recording of a few strokes made by the test driver.
 std::string makeRecording(const fs::path& dir) {
