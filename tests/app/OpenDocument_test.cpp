@@ -196,7 +196,7 @@ TEST(OpenDocument, MissingOrUnknownFilesAreRefused) {
   for (const char* name : {"a/b.png", "b.zvi", "b.wpe", "b.ca5", "cne"}) EXPECT_FALSE(isRecording(name)) << name;
 }
 
-// A legacy recording cannot be played yet: the user is told so in a warning box, rather
+// A legacy recording that is not well-formed: the user is told so in a warning box, rather
 // than the file being taken for a picture that failed to load.
 TEST(OpenDocument, ALegacyRecordingIsRefusedWithAWarning) {
   app();
