@@ -24,6 +24,7 @@
 #include "files/ImageFiles.h"
 #include "pixels/modedef.h"
 #include "platform/FileDialog.h"
+#include "platform/Notice.h"
 #include "playback/paperPlayback.h"
 
 namespace zv {
@@ -135,7 +136,15 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
     // A PSD opens as a layered document without a history: nothing is recorded for it.
     if (!w.CreateEmptyPaper()) return false;
     if (CEventRecorder* rec = w.Paper()->__getEventMngr()) rec->stopRecording();
+    // What the reader had to leave out (layers it could not read) is told once the
+    // document shows.
+    CQuietNotice told;
+    INotice& before = notice();
+    setNotice(&told);
     const TStatus st = LoadPSDFile(path, *w.Paper());
+    setNotice(&before);
+    if (st == PSD_OK && told.count() > 0)
+      QTimer::singleShot(0, qApp, [text = told.last()] { ShowWarningBox(text); });
     if (st != PSD_OK) {
       std::fprintf(stderr, "zelvane: cannot open %s (error %d: %s)\n", path.c_str(), int(st), PsdLoadErrorText(st));
       if (status) *status = int(st);
