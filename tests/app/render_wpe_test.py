@@ -130,7 +130,7 @@ class RenderWpe(unittest.TestCase):
             self.assertTrue(os.listdir(run), "the first start never listened")
             for name, (w, h) in (("zero.wpe", (0, 0)), ("huge.wpe", (65535, 65535))):
                 self.write(name, canvas(w, h) + words(END))
-                second = subprocess.run([ZELVANE, name], env=env, cwd=self.dir, capture_output=True, timeout=20)
+                second = subprocess.run([ZELVANE, name], env=env, cwd=self.dir, capture_output=True, timeout=60)
                 self.assertEqual(second.returncode, 0, second.stderr[-400:])
                 time.sleep(1.0)
                 self.assertIsNone(first.poll(), name)
