@@ -1,5 +1,8 @@
 #include "app/OpenDocument.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "files/ImageFiles.h"
 #include "pixels/modedef.h"
 #include "platform/FileDialog.h"
+#include "platform/Notice.h"
 #include "playback/paperPlayback.h"
 
 namespace zv {
@@ -85,16 +89,23 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
     return true;
   }
   if (isLegacyRecording(path)) {
-    // The reason it cannot be played has been shown to the user by the playback.
     auto* play = new TWindowPlayback(w);
     play->setParent(&w);
     const SEventExportSettings ex = eventExportSettings(AppProfile());
     play->eventCapacity = AppProfile().EventCapacity;
+    // The reason it cannot be played is shown once the window made for it is gone: while
+    // a box is up the program's timers go on, and they would attach the tool window to a
+    // window whose paper has no layer.
+    std::string reason;
+    const auto shown = play->showWarning;
+    play->showWarning = [&reason](const std::string& text) { reason = text; };
     if (!play->openWPE(path, 0, &ex, AppProfile().eventWait)) {
       std::fprintf(stderr, "zelvane: %s: cannot be played\n", path.c_str());
       delete play;
+      if (!reason.empty()) QTimer::singleShot(0, qApp, [shown, reason] { shown(reason); });
       return false;
     }
+    play->showWarning = shown;
     return true;
   }
   if (hasExtension(path, {".zvi"})) {
@@ -125,7 +136,15 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
     // A PSD opens as a layered document without a history: nothing is recorded for it.
     if (!w.CreateEmptyPaper()) return false;
     if (CEventRecorder* rec = w.Paper()->__getEventMngr()) rec->stopRecording();
+    // What the reader had to leave out (layers it could not read) is told once the
+    // document shows.
+    CQuietNotice told;
+    INotice& before = notice();
+    setNotice(&told);
     const TStatus st = LoadPSDFile(path, *w.Paper());
+    setNotice(&before);
+    if (st == PSD_OK && told.count() > 0)
+      QTimer::singleShot(0, qApp, [text = told.last()] { ShowWarningBox(text); });
     if (st != PSD_OK) {
       std::fprintf(stderr, "zelvane: cannot open %s (error %d: %s)\n", path.c_str(), int(st), PsdLoadErrorText(st));
       if (status) *status = int(st);

@@ -69,7 +69,7 @@ int runBatch(const SBatchConfig& cfg) {
     std::fprintf(stderr, "zelvane: %s\n", cfg.error.c_str());
     return run.renderQuit(file, kRenderFailed);
   }
-  if (!isRecording(file)) {
+  if (!isRecording(file) && !isLegacyRecording(file)) {
     std::fprintf(stderr, "zelvane: %s is not an event file\n", file.c_str());
     return run.renderQuit(file, kRenderFailed);
   }
@@ -81,7 +81,7 @@ int runBatch(const SBatchConfig& cfg) {
   LoadAppProfile(p, store, env);
   applyProfileToEngine(p);
   const SEventExportSettings ex = eventExportSettings(p);
-  return runRender(run, file, &ex);
+  return isLegacyRecording(file) ? runRenderWPE(run, file, &ex) : runRender(run, file, &ex);
 }
 
 // The desktop program lives beside this one. It is started in this process's place, so

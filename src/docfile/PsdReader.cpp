@@ -12,6 +12,7 @@
 #include "files/FileText.h"
 #include "files/PsdMerged.h"
 #include "platform/CodePage.h"
+#include "platform/Notice.h"
 
 namespace zv {
 
@@ -39,6 +40,7 @@ struct SPsdLayerRecord {
   uint8_t opacity = 255, clipping = 0, flags = 0;
   bool isAdjustmentLayer = false;
   uint32_t dividerType = 0, protectInfo = 0;
+  uint32_t layerId = 0;  // "lyid"; 0 when the record has none or it cannot be kept
   uint16_t sheetColor = 0;
   std::string name, unicodeName;
   bool hasMask = false;
@@ -77,6 +79,24 @@ struct SRect64 {
   bool empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
+// The pixel channel of a channel id: blue 0, green 1, red 2, alpha 3, layer mask 4.
+int32_t pixelChannelOf(int16_t id) {
+  switch (id) {
+    case 0:
+      return 2;
+    case 1:
+      return 1;
+    case 2:
+      return 0;
+    case -1:
+      return 3;
+    case -2:
+      return 4;
+    default:
+      return -1;
+  }
+}
+
 // The union with the document rectangle; the document alone for an empty rectangle.
 SRect64 withDocument(const SRect64& r, int64_t w, int64_t h) {
   if (r.empty()) return {0, 0, w, h};
@@ -107,6 +127,8 @@ class CPsdReader {
   TStatus readLayerSection();
   TStatus readLayerRecord(SPsdLayerRecord& r);
   TStatus readExtraBlocks(SPsdLayerRecord& r, int64_t end);
+  void keepLayerIds();
+  bool layerChannelsUnreadable();
   TStatus createDocument();
   TStatus readLayerChannels(int32_t i, const SPsdLayerRecord& r);
   TStatus readMergedImage();
@@ -127,6 +149,7 @@ class CPsdReader {
   std::vector<SPsdLayerRecord> m_records;
   bool m_created = false;
   bool m_progress = false;
+  bool m_layersUnread = false;
 };
 
 TStatus CPsdReader::readHeader() {
@@ -226,7 +249,8 @@ TStatus CPsdReader::readExtraBlocks(SPsdLayerRecord& r, int64_t end) {
     if (blockEnd > end) return PSD_NOT_PSD;
     std::vector<uint8_t> d;
     const bool wanted = std::memcmp(key, "luni", 4) == 0 || std::memcmp(key, "lsct", 4) == 0 ||
-                        std::memcmp(key, "lspf", 4) == 0 || std::memcmp(key, "lclr", 4) == 0;
+                        std::memcmp(key, "lspf", 4) == 0 || std::memcmp(key, "lclr", 4) == 0 ||
+                        std::memcmp(key, "lyid", 4) == 0;
     if (wanted) {
       d.resize(n);
       if (m_s.ReadBuffer(d.data(), n) != ST_OK) return PSD_READ_SHORT;
@@ -246,6 +270,8 @@ TStatus CPsdReader::readExtraBlocks(SPsdLayerRecord& r, int64_t end) {
       if (n >= 4) r.protectInfo = getBE32(d.data());
     } else if (std::memcmp(key, "lclr", 4) == 0) {
       if (n >= 2) r.sheetColor = getBE16(d.data());
+    } else if (std::memcmp(key, "lyid", 4) == 0) {
+      if (n >= 4) r.layerId = getBE32(d.data());
     } else if (isPsdAdjustmentKey(key)) {
       r.isAdjustmentLayer = true;
     }
@@ -312,6 +338,48 @@ TStatus CPsdReader::readLayerRecord(SPsdLayerRecord& r) {
   return readExtraBlocks(r, end);
 }
 
+// The compression word of every channel the layers would read, looked at before any
+// layer is made: true when one of them is neither raw nor PackBits. The stream is left
+// where it was.
+bool CPsdReader::layerChannelsUnreadable() {
+  const int64_t from = m_s.getPosition();
+  int64_t at = from;
+  bool unreadable = false;
+  for (const auto& r : m_records) {
+    const eLayerType type = r.layerType();
+    for (const SPsdChannel& c : r.channels) {
+      const int32_t k = pixelChannelOf(c.id);
+      const bool skip = k < 0 || type == ltSetBegin || (type == ltSetEnd && k != 4) || (k == 4 && !r.hasMask);
+      uint16_t compression = 0;
+      if (!skip && c.length >= 2 && m_s.setPosition(at) && readBE16(m_s, compression) && compression > 1)
+        unreadable = true;
+      at += c.length;
+    }
+    if (unreadable) break;
+  }
+  m_s.setPosition(from);
+  return unreadable;
+}
+
+// A layer keeps the identifier the file gave it when that is a plausible one: positive,
+// not so large that the program's own numbering would run out after it, and distinct
+// from the others even in the 16 bits the undo records keep. Identifiers given from now
+// on are larger than every kept one.
+void CPsdReader::keepLayerIds() {
+  constexpr uint32_t kMaxKeptLayerId = 0xFFFFFF;
+  std::vector<bool> used(0x10000, false);
+  uint32_t most = 0;
+  for (auto& r : m_records) {
+    if (r.layerId == 0 || r.layerId > kMaxKeptLayerId || used[r.layerId & 0xFFFF]) {
+      r.layerId = 0;
+      continue;
+    }
+    used[r.layerId & 0xFFFF] = true;
+    most = std::max(most, r.layerId);
+  }
+  if (most > 0) reserveLayerUniqueID(int32_t(most));
+}
+
 TStatus CPsdReader::createDocument() {
   if (CMaskMngr* mm = m_paper.__getMaskMngr()) mm->deleteAll();
   const SPsdHeader& h = m_attr.header;
@@ -354,6 +422,17 @@ TStatus CPsdReader::readLayerSection() {
     if (TStatus st = readLayerRecord(r)) return st;
     if (m_s.getPosition() > infoEnd) return PSD_NOT_PSD;
   }
+  if (layerChannelsUnreadable()) {
+    // Layers whose channels use a compression this reader lacks (ZIP, as some programs
+    // write by default) cannot be opened; the merged picture after them still can, as
+    // the document's one layer.
+    m_layersUnread = true;
+    m_records.clear();
+    m_attr.layerNum = 0;
+    if (TStatus st = createDocument()) return st;
+    return m_s.setPosition(sectionEnd) ? PSD_OK : PSD_READ_SHORT;
+  }
+  keepLayerIds();
   if (TStatus st = createDocument()) return st;
   for (int32_t i = 0; i < m_attr.layerNum; ++i) {
     if (TStatus st = readLayerChannels(i, m_records[size_t(i)])) return st;
@@ -361,24 +440,6 @@ TStatus CPsdReader::readLayerSection() {
   }
   m_records.clear();
   return m_s.setPosition(sectionEnd) ? PSD_OK : PSD_READ_SHORT;
-}
-
-// The pixel channel of a channel id: blue 0, green 1, red 2, alpha 3, layer mask 4.
-int32_t pixelChannelOf(int16_t id) {
-  switch (id) {
-    case 0:
-      return 2;
-    case 1:
-      return 1;
-    case 2:
-      return 0;
-    case -1:
-      return 3;
-    case -2:
-      return 4;
-    default:
-      return -1;
-  }
 }
 
 TStatus CPsdReader::readLayerChannels(int32_t i, const SPsdLayerRecord& r) {
@@ -391,6 +452,7 @@ TStatus CPsdReader::readLayerChannels(int32_t i, const SPsdLayerRecord& r) {
   const int32_t at = m_paper.CreateLayer(i, int32_t(u.w()), int32_t(u.h()), LM_STD, type, 255, true);
   if (at < 0) return PSD_OUT_OF_MEMORY;
   CLayerData& l = *m_paper.getLayerData(at);
+  if (r.layerId != 0) l.__setUniqueID(int32_t(r.layerId));
   l.FVisible = r.visible() && !r.isAdjustmentLayer;
   l.ViewPos = {int32_t(-u.x0), int32_t(-u.y0)};
   l.FOpacity = r.opacity;
@@ -569,7 +631,7 @@ TStatus CPsdReader::readMergedImage() {
     return PSD_OK;
   }
   uint16_t compression = 0;
-  if (!readBE16(m_s, compression)) return PSD_READ_SHORT;
+  if (!readBE16(m_s, compression)) return m_attr.layerNum == 0 ? PSD_READ_SHORT : PSD_OK;
   if (compression > 1) return PSD_BAD_COMPRESSION;
   const int64_t start = m_s.getPosition();
   if (m_attr.layerNum == 0) {
@@ -577,7 +639,11 @@ TStatus CPsdReader::readMergedImage() {
   }
   // The masks follow the colour planes: the decoder passes over those again.
   if (!m_s.setPosition(start)) return PSD_READ_SHORT;
-  return mergedAsMasks(compression);
+  const TStatus st = mergedAsMasks(compression);
+  // Beside layers a raw merged image is no part of the document: one that ends early
+  // costs its extra channels only, never the layers already read.
+  if (st == PSD_READ_SHORT && m_attr.layerNum > 0 && compression == 0) return PSD_OK;
+  return st;
 }
 
 void CPsdReader::finish() {
@@ -624,6 +690,10 @@ TStatus CPsdReader::run() {
       else
         finish();
     }
+    if (st == PSD_OK && m_layersUnread)
+      notice().showWarning("The layers of " + m_name.substr(m_name.find_last_of('/') + 1) +
+                           " could not be read: their channels are compressed in a way this program does "
+                           "not read. The file opens as one layer made from its merged picture.");
   } catch (const std::bad_alloc&) {
     st = PSD_OUT_OF_MEMORY;
   } catch (...) {

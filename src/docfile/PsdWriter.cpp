@@ -194,19 +194,23 @@ Bytes CPsdWriter::resources() const {
     d.push_back(uint8_t(n.size()));
     d.insert(d.end(), n.begin(), n.end());
   }
-  resourceBlock(res, 1006, d);
+  // Name lists are written only when there are names: other readers refuse a file whose
+  // resources hold an empty block of either.
+  if (!d.empty()) resourceBlock(res, 1006, d);
   d.clear();
   for (CMaskData* m : masks) {
     const std::u16string t = fileUtf8ToUtf16(m->Caption());
     be32(d, uint32_t(t.size()));
     for (char16_t c : t) be16(d, uint16_t(c));
   }
-  resourceBlock(res, 1045, d);
+  if (!d.empty()) resourceBlock(res, 1045, d);
   d.clear();
   be16(d, uint16_t(std::max(0, m_paper.ActiveLayer())));
   resourceBlock(res, 1024, d);
   d.clear();
-  be32(d, uint32_t(m_paper.__getLayerMngr()->totalNum));
+  // The seed is the next number to give, one past the layer counter: the reader takes
+  // the counter back as the seed less one, so a file read and written again keeps both.
+  be32(d, uint32_t(m_paper.__getLayerMngr()->totalNum + 1));
   resourceBlock(res, 1044, d);
   d.clear();
   for (int32_t i = 0; i < m_paper.getLayerCount(); ++i) be16(d, uint16_t(m_paper.getLayerData(i)->linkIndex));
@@ -327,10 +331,20 @@ TStatus CPsdWriter::layer(CLayerData& src, SLayerOut& out) {
   tag(x, "lspf");
   be32(x, 4);
   be32(x, src.Locked() ? 0x80000000u : src.MaskProtected() ? 1u : 0u);
+  // A set's folder record carries its blend key in the block's long form too: readers
+  // that take a set's mode from there alone would otherwise see no mode, and composite a
+  // pass-through set as an isolated one.
   tag(x, "8BIM");
   tag(x, "lsct");
-  be32(x, 4);
-  be32(x, type == ltSetBegin ? 3u : type == ltSetEnd ? (src.IsExpand() ? 1u : 2u) : 0u);
+  if (type == ltSetEnd) {
+    be32(x, 12);
+    be32(x, src.IsExpand() ? 1u : 2u);
+    tag(x, "8BIM");
+    tag(x, psdKeyOfMode(src.GetMode()));
+  } else {
+    be32(x, 4);
+    be32(x, type == ltSetBegin ? 3u : 0u);
+  }
   tag(x, "8BIM");
   tag(x, "lclr");
   be32(x, 8);

@@ -13,7 +13,9 @@
 #include "events/evntFile.h"
 #include "files/ImageFiles.h"
 #include "platform/SafeFile.h"
+#include "playback/PlayStrokeContext.h"
 #include "playback/paperPlayback.h"
+#include "playback/wpePlayer.h"
 
 namespace zv {
 
@@ -290,6 +292,25 @@ int32_t CRenderRun::renderQuit(const std::string& evpath, int32_t code) {
 
 int32_t CRenderRun::renderEventEnd(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
                                    const std::string& playedExt, int32_t playedVersion, int32_t playedFlags) {
+  return endWith(paper, evpath, counts, playedExt, [&](const std::string& target) {
+    CEventRecorder* rec = paper.__getEventMngr();
+    bool query = false;
+    if (!rec || !rec->setEventProtect(true, query)) return false;
+    TRewriteDocument doc(paper);
+    return SaveEventFile(target, doc, true, playedFlags, playedVersion, true);
+  });
+}
+
+int32_t CRenderRun::renderEventEndWPE(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
+                                      TEventPacket& packet) {
+  return endWith(paper, evpath, counts, ".wpe", [&](const std::string& target) {
+    packet.PushEventFin();
+    return packet.SaveToFile(target, true);
+  });
+}
+
+int32_t CRenderRun::endWith(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
+                            const std::string& playedExt, const std::function<bool(const std::string&)>& rewrite) {
   const std::string base = basePath(evpath);
   paper.UpdateVRAM();
   const TTC* merged = paper.GetMergedImage(0);
@@ -327,18 +348,13 @@ int32_t CRenderRun::renderEventEnd(TPaper& paper, const std::string& evpath, con
   bool rewritten = true;
   if (!m_opt.viewerMode) {
     const std::string target = base + playedExt;
-    CEventRecorder* rec = paper.__getEventMngr();
-    bool query = false;
     if (samePath(target, evpath)) {
       // The input recording is never overwritten: without an output folder of its own
       // the locked copy would land on it. Leaving the input as it was is no failure.
       std::fprintf(stderr, "zelvane: %s is left as it was (the locked copy needs another output folder)\n",
                    evpath.c_str());
-    } else if (!rec || !rec->setEventProtect(true, query)) {
-      rewritten = false;
     } else {
-      TRewriteDocument doc(paper);
-      rewritten = SaveEventFile(target, doc, true, playedFlags, playedVersion, true);
+      rewritten = rewrite(target);
       if (!rewritten) std::fprintf(stderr, "zelvane: cannot write %s\n", target.c_str());
     }
   }
@@ -393,6 +409,91 @@ int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExp
   TEventCodeCount counts{};
   for (int c = 1; c < ecCount; ++c) counts[size_t(c)] = int32_t(driver.counts()[size_t(c)]);
   const int32_t code = run.renderEventEnd(paper, eventFile, counts, ext, version, flags);
+  if (code == kRenderDone && !exportOk) return kRenderNotRewritten;
+  return code;
+}
+
+}  // namespace zv
+
+namespace zv {
+
+namespace {
+
+// The headless run's window: nothing is shown.
+struct SNoWpeWindow : IWpeWindow {};
+
+}  // namespace
+
+int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile, const SEventExportSettings* exportSettings) {
+  run.makeOutputFolder();
+  auto fail = [&](const std::string& why, int32_t code) {
+    std::fprintf(stderr, "zelvane: %s: %s\n", eventFile.c_str(), why.c_str());
+    return run.renderQuit(eventFile, code);
+  };
+  TWpeInterpreter ip;
+  TEventChecker check;
+  bool protect = false;
+  std::error_code ec;
+  if (!fs::is_regular_file(eventFile, ec)) return fail("the file cannot be opened", kRenderFailed);
+  if (!ip.packet().LoadFromFile(eventFile, check, protect))
+    return fail("not a complete, well-formed legacy recording", kRenderFailed);
+  if (const std::string fault = wpeCanvasFault(ip.packet()); !fault.empty())
+    return fail("it names " + fault, kRenderFailed);
+  if (protect && run.options().renderMode && !run.options().viewerMode)
+    return fail("the recording is locked by its author", kRenderLocked);
+  if (run.options().outputFolder.empty())
+    run.setOutputFolder(fs::absolute(fs::path(eventFile), ec).parent_path().string());
+
+  TPaper paper(&headlessPaperHost(), 64, 64);
+  // What is played is not recorded again: the rewrite is the packets themselves.
+  if (CEventRecorder* rec = paper.__getEventMngr()) rec->stopRecording();
+  paper.switchPaintLevel(PAINT_LEVEL_zV1);
+  paper.writeLayerBindVersion(0x30003);
+  TStroke stroke(0);
+  stroke.BindDocument(&paper);
+  // The strokes read the paper's selection and layer positions through this, as a
+  // window's would.
+  TPlayerStrokeContext context(&paper);
+  PushStrokeDrawWindow(&context);
+  struct SPop {
+    TPlayerStrokeContext& c;
+    ~SPop() { PopStrokeDrawWindow(&c); }
+  } pop{context};
+  ip.packet().EventReset();
+
+  CEventFrameExport exporter(writeFramePng);
+  if (exportSettings) {
+    SEventExportSettings ex = *exportSettings;
+    if (ex.path.empty()) ex.path = run.options().outputFolder;
+    exporter.ReadEventExportSettings(ex, protect, fs::absolute(eventFile).string(), fs::path(eventFile).stem().string());
+  }
+  SNoWpeWindow window;
+  TEventCodeCount counts{};
+  int32_t played = 0;
+  bool first = true;
+  for (bool more = true; more;) {
+    constexpr uint16_t kNoInstruction = 0xFFFE;  // no instruction has this number
+    const bool point = ip.packet().isStroking();
+    uint16_t inst = kNoInstruction;
+    bool refresh = false;
+    more = ip.EventAnalyze(paper, stroke, window, inst, refresh);
+    // A recording whose canvas cannot be made plays nothing at all.
+    if (first && (!more || paper.getLayerCount() == 0)) {
+      exporter.finishGIFExport();
+      return fail("the recording could not be played", kRenderFailed);
+    }
+    first = false;
+    if (!point && inst != kNoInstruction) {
+      ++played;
+      const TEventCode c = PacketInstToEventCode(inst);
+      if (c > 0 && c < ecCount) ++counts[size_t(c)];
+    }
+    if (more) exporter.exportEventFrame(paper, played, ip.packet().eventNum());
+  }
+  ip.packet().AddModeProcedure();
+  const bool exportOk = exporter.finishGIFExport() == ST_OK;
+  paper.changePaintModeZV1toZV2();
+  const int32_t code = run.renderEventEndWPE(paper, eventFile, counts, ip.packet());
   if (code == kRenderDone && !exportOk) return kRenderNotRewritten;
   return code;
 }

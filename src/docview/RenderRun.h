@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "docview/EventExport.h"
@@ -13,6 +14,7 @@
 namespace zv {
 
 class TPaper;
+class TEventPacket;
 
 // Result codes of a render run (also the process's exit status).
 enum : int32_t { kRenderDone = 8, kRenderNotRewritten = 9, kRenderFailed = 10, kRenderLocked = 11 };
@@ -58,6 +60,11 @@ class CRenderRun {
   int32_t renderEventEnd(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
                          const std::string& playedExt, int32_t playedVersion, int32_t playedFlags);
 
+  // The same end for a legacy packet recording (.wpe): its rewrite is the packets, closed
+  // by the end instruction and locked, beside the outputs as base path + ".wpe".
+  int32_t renderEventEndWPE(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
+                            TEventPacket& packet);
+
   bool ended() const { return m_code >= 0; }
   int32_t code() const { return m_code; }
   int32_t statusFileCount() const { return m_statusFiles; }
@@ -65,6 +72,11 @@ class CRenderRun {
   void setOutputFolder(const std::string& f) { m_opt.outputFolder = f; }
 
  private:
+  // The outputs, then (render mode, not viewer mode) rewrite(target) unless target is
+  // the played file itself.
+  int32_t endWith(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
+                  const std::string& playedExt, const std::function<bool(const std::string&)>& rewrite);
+
   SRenderOptions m_opt;
   int32_t m_statusFiles = 0;
   int32_t m_code = -1;
@@ -74,6 +86,10 @@ class CRenderRun {
 // when asked, end. Returns the result code.
 int32_t runRender(CRenderRun& run, const std::string& eventFile,
                   const SEventExportSettings* exportSettings = nullptr);
+
+// The unattended run of a legacy packet recording (.wpe), as runRender's.
+int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile,
+                     const SEventExportSettings* exportSettings = nullptr);
 
 // The engine's PNG writer as the frame export wants it (opaque 24-bit picture).
 TStatus writeFramePng(const TMTC& img, const std::string& path);

@@ -16,9 +16,14 @@ class TPacketEventAnalyze final : public IEventAnalyze {
   bool LoadFromFile(const std::string& fname, bool& protect, std::string& error) override {
     TEventChecker check;
     protect = false;
-    if (FIp.packet().LoadFromFile(fname, check, protect)) return true;
-    error = "The legacy recording " + std::filesystem::path(fname).filename().string() +
-            " cannot be played: it is not a complete, well-formed recording.";
+    const std::string name = std::filesystem::path(fname).filename().string();
+    if (!FIp.packet().LoadFromFile(fname, check, protect)) {
+      error = "The legacy recording " + name + " cannot be played: it is not a complete, well-formed recording.";
+      return false;
+    }
+    const std::string fault = wpeCanvasFault(FIp.packet());
+    if (fault.empty()) return true;
+    error = "The legacy recording " + name + " cannot be played: it names " + fault + ".";
     return false;
   }
   void Rewind() override { FIp.packet().EventReset(); }

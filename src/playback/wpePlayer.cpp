@@ -4,6 +4,7 @@
 
 #include "brush/Stroke.h"
 #include "document/Paper.h"
+#include "pixels/ImageCodecs.h"
 #include "pixels/modedef.h"
 
 namespace zv {
@@ -17,6 +18,32 @@ int64_t wpeMissingBytes(const uint8_t* at, int64_t avail) {
   if (n == -1) return -1;
   if (n == -2) return 1;  // the count itself has not arrived
   return std::max<int64_t>(0, 2 + n - avail);
+}
+
+bool wpeCanvasSizeOk(int32_t w, int32_t h) {
+  return w > 0 && h > 0 && w <= kImageMaxSide && h <= kImageMaxSide;
+}
+
+std::string wpeCanvasFault(const TEventPacket& packet) {
+  const TMyMemory& m = packet.memory();
+  const uint8_t* p = m.BeginBuffer();
+  auto word = [&](int64_t at) { return uint16_t(p[at] | (p[at + 1] << 8)); };
+  for (int64_t at = 0; at + 2 <= m.writed();) {
+    const uint16_t code = word(at);
+    at += 2;
+    if (isWpeLockWord(code)) continue;
+    const int64_t n = wpeOperandBytes(code, p + at, m.writed() - at);
+    // The playback ends at the end instruction, at 520 and at anything it does not know.
+    if (n < 0 || at + n > m.writed() || code == 0xFFFF || code == 520) break;
+    if (code == 512 || code == 514 || code == 515) {
+      const int32_t w = word(at), h = word(at + 2);
+      if (!wpeCanvasSizeOk(w, h))
+        return "a canvas of " + std::to_string(w) + " x " + std::to_string(h) +
+               " pixels (a paper is 1 to " + std::to_string(kImageMaxSide) + " pixels a side)";
+    }
+    at += n;
+  }
+  return {};
 }
 
 void TWpeInterpreter::redrawRect(TPaper& paper, IWpeWindow& window, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -228,7 +255,9 @@ bool TWpeInterpreter::instruction(TPaper& paper, TStroke& stroke, IWpeWindow& wi
     case 512: {
       uint16_t w, h;
       FPacket.PopEventEditSize(w, h);
-      if (!net) paper.LayerCreate(paper.Filename(), flow, w, h);
+      // A canvas no paper may have ends the playback: a paper left without a layer, or
+      // one of gigabytes, would be all that followed.
+      if (!net && (!wpeCanvasSizeOk(w, h) || paper.LayerCreate(paper.Filename(), flow, w, h) != 0)) return false;
       sizeUpdate();
       return true;
     }
@@ -242,6 +271,7 @@ bool TWpeInterpreter::instruction(TPaper& paper, TStroke& stroke, IWpeWindow& wi
       uint16_t w, h;
       FPacket.PopEventEditSize(w, h);
       const uint8_t anchor = FPacket.PopByte();
+      if (!net && !wpeCanvasSizeOk(w, h)) return false;
       if (!net && anchor <= 8) paper.orgEventEditResize(flow, w, h, transposeGrid3(anchor));
       sizeUpdate();
       return true;
@@ -249,6 +279,7 @@ bool TWpeInterpreter::instruction(TPaper& paper, TStroke& stroke, IWpeWindow& wi
     case 515: {
       uint16_t w, h;
       FPacket.PopEventEditSize(w, h);
+      if (!net && !wpeCanvasSizeOk(w, h)) return false;
       if (!net) paper.orgEventEditResolution(flow, w, h);
       sizeUpdate();
       return true;

@@ -29,6 +29,14 @@ class IWpeWindow {
 // 0 when it is complete, else how many are still missing (-1 for an unknown code).
 int64_t wpeMissingBytes(const uint8_t* at, int64_t avail);
 
+// The canvas sizes a recording may name: those of every other paper, 1 to 10000 pixels
+// a side.
+bool wpeCanvasSizeOk(int32_t w, int32_t h);
+// Walks a loaded recording's instructions up to where its playback ends: "" when every
+// canvas it creates, resizes or scales to is a paper size, else the reason it cannot be
+// played ("a canvas of 0 x 0 pixels ...").
+std::string wpeCanvasFault(const TEventPacket& packet);
+
 class TWpeInterpreter {
  public:
   TEventPacket& packet() { return FPacket; }

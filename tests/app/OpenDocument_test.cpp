@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <QMessageBox>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "app/AppProfile.h"
 #include "app/OpenDocument.h"
@@ -37,6 +40,27 @@ QApplication& app() {
   static char* argv[] = {name, nullptr};
   static QApplication* a = new QApplication(argc, argv);
   return *a;
+}
+
+// Runs open with a timer that closes every message box, and gives the text of the box
+// shown; with `expectBox` it waits for a box that comes once open has returned (the
+// warnings of a failed or partial open do).
+QString boxTextOf(const std::function<void()>& open, bool expectBox = true) {
+  QString shown;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      box->close();
+    }
+  });
+  closer.start(10);
+  open();
+  for (int i = 0; expectBox && i < 500 && shown.isEmpty(); ++i) {
+    QApplication::processEvents();
+    QThread::msleep(5);
+  }
+  return shown;
 }
 
 TEST(OpenDocument, PictureShowsInEveryMergedLevel) {
@@ -186,7 +210,7 @@ TEST(OpenDocument, MissingOrUnknownFilesAreRefused) {
   for (const char* name : {"a/b.png", "b.zvi", "b.wpe", "b.ca5", "cne"}) EXPECT_FALSE(isRecording(name)) << name;
 }
 
-// A legacy recording cannot be played yet: the user is told so in a warning box, rather
+// A legacy recording that is not well-formed: the user is told so in a warning box, rather
 // than the file being taken for a picture that failed to load.
 TEST(OpenDocument, ALegacyRecordingIsRefusedWithAWarning) {
   app();
@@ -195,23 +219,50 @@ TEST(OpenDocument, ALegacyRecordingIsRefusedWithAWarning) {
   std::ofstream(path) << "\x01\x01";
   TStroke pen;
   TDrawWindow w(pen);
-  QString shown;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      shown = box->text();
-      box->close();
-    }
-  });
-  closer.start(10);
-  EXPECT_FALSE(openDocumentFile(w, path));
-  closer.stop();
+  const QString shown = boxTextOf([&] { EXPECT_FALSE(openDocumentFile(w, path)); });
   EXPECT_TRUE(shown.contains(QStringLiteral("cannot be played"))) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QStringLiteral("old.WPE")));
   EXPECT_FALSE(w.isEventPlaying());
   EXPECT_EQ(w.findChild<TWindowPlayback*>(), nullptr);
 }
 
+
+// Legacy recordings whose canvas no paper may have are refused with a warning that names
+// the size; the window is left without a playback, and a good recording still plays.
+TEST(OpenDocument, LegacyCanvasesOutsideThePaperLimitsAreRefused) {
+  app();
+  QTemporaryDir dir;
+  struct Case {
+    uint16_t w, h;
+    const char* text;  // nullptr: it plays
+  };
+  const Case cases[] = {{0, 0, "a canvas of 0 x 0 pixels"},
+                        {520, 1, "could not be played"},  // 520 first: a canvas that is never made
+                        {65535, 65535, "a canvas of 65535 x 65535 pixels"},
+                        {40, 30, nullptr}};
+  for (const Case& c : cases) {
+    const std::string path = dir.filePath(QStringLiteral("c%1.wpe").arg(c.w)).toStdString();
+    {
+      std::ofstream f(path, std::ios::binary);
+      const std::vector<uint16_t> words = c.w == 520 ? std::vector<uint16_t>{520, 40, 30, 0xFFFF}
+                                                     : std::vector<uint16_t>{512, c.w, c.h, 0xFFFF};
+      for (uint16_t v : words) f.put(char(v & 0xFF)).put(char(v >> 8));
+    }
+    TStroke pen;
+    TDrawWindow w(pen);
+    bool opened = false;
+    const QString shown = boxTextOf([&] { opened = openDocumentFile(w, path); }, c.text != nullptr);
+    EXPECT_EQ(opened, c.text == nullptr) << c.w;
+    if (c.text) {
+      EXPECT_TRUE(shown.contains(QString::fromUtf8(c.text))) << shown.toStdString();
+      EXPECT_EQ(w.findChild<TWindowPlayback*>(), nullptr);
+    } else {
+      ASSERT_NE(w.Paper(), nullptr);
+      EXPECT_EQ(w.Paper()->PaperSize().x, 40);
+      EXPECT_GT(w.Paper()->getLayerCount(), 0);
+    }
+  }
+}
 
 // A recording of a few strokes made by the test driver.
 std::string makeRecording(const fs::path& dir) {
@@ -391,6 +442,41 @@ TEST(OpenDocument, PsdSaveKeepsTheFlagOnFailureAndReopens) {
   TDrawWindow bad(pen);
   EXPECT_FALSE(openDocumentFile(bad, (dir / "bad.psd").string(), &status));
   EXPECT_EQ(status, 9);
+}
+
+// A PSD whose layer channels are ZIP-compressed opens from its merged picture as one
+// layer, and the user is told that its layers could not be read.
+TEST(OpenDocument, PsdWithZipLayersOpensFromItsMergedPicture) {
+  app();
+  QTemporaryDir tmp;
+  std::string b, info;
+  std::string* to = &b;
+  auto be16 = [&](uint32_t v) { *to += char(v >> 8), *to += char(v); };
+  auto be32 = [&](uint32_t v) { be16(v >> 16), be16(v & 0xFFFF); };
+  b += "8BPS", be16(1), b.append(6, '\0'), be16(3), be32(2), be32(2), be16(8), be16(3);
+  be32(0), be32(0);  // colour data, resources
+  to = &info;
+  const std::string zip("\x78\x9c\x03\x00", 4);  // the channels' data, never decoded
+  be16(1), be32(0), be32(0), be32(2), be32(2), be16(4);
+  for (uint16_t id : {0xFFFF, 0, 1, 2}) be16(id), be32(2 + uint32_t(zip.size()));
+  info += "8BIMnorm", info += char(255), info.append(3, '\0');
+  be32(12), be32(0), be32(0), info += char(0), info.append(3, '\0');  // no mask, no ranges, no name
+  for (int c = 0; c < 4; ++c) be16(2), info += zip;
+  to = &b;
+  be32(uint32_t(info.size()) + 4), be32(uint32_t(info.size())), b += info;
+  be16(0);  // raw merged planes: red, green, blue
+  for (char v : {'\x10', '\x20', '\x30'}) b.append(4, v);
+  const std::string path = (fs::path(tmp.path().toStdString()) / "zip.psd").string();
+  std::ofstream(path, std::ios::binary) << b;
+
+  TStroke pen;
+  TDrawWindow w(pen);
+  bool opened = false;
+  const QString shown = boxTextOf([&] { opened = openDocumentFile(w, path); });
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(shown.contains(QStringLiteral("layers of zip.psd could not be read"))) << shown.toStdString();
+  ASSERT_EQ(w.Paper()->getLayerCount(), 1);
+  EXPECT_EQ(w.Paper()->getLayerData(0)->GetImage(0)->getColor(1, 1), 0xFF102030u);
 }
 
 }  // namespace

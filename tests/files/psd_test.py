@@ -266,6 +266,146 @@ class WrittenPsd(unittest.TestCase):
         self.assertEqual(a["masks"][0]["title"], "Sel ü")
 
 
+# ---- our PSDs in other readers -------------------------------------------------------------
+
+def passthrough_fixture():
+    """A background and a pass-through set holding a multiply layer: composited as an
+    isolated set the multiply layer would show its own colours, not the product."""
+    bg = np.zeros((H, W, 4), np.uint8)
+    bg[:, :, 0] = np.arange(W, dtype=np.uint8)[None, :] * 10
+    bg[:, :, 1] = 180
+    bg[:, :, 2] = np.arange(H, dtype=np.uint8)[:, None] * 15
+    bg[:, :, 3] = 255
+    top = np.zeros((8, 12, 4), np.uint8)
+    top[:] = (60, 200, 240, 255)
+    layers = [
+        F.Layer("Background", (0, 0, H, W), F.rgba_planes(bg)),
+        F.Layer("</Layer group>", divider=3),
+        F.Layer("mul", (4, 6, 12, 18), F.rgba_planes(top), key=b"mul "),
+        F.Layer("Pass", key=b"pass", divider=1, divider_key=b"pass"),
+    ]
+    return F.psd(W, H, layers, [bg[:, :, i].copy() for i in range(3)])
+
+
+def ids_fixture(ids, seed):
+    layers = [F.Layer("L%d" % i, (0, 0, 2, 2), F.rgba_planes(F.pattern(2, 2, i)),
+                      extra=F.block(b"lyid", F.be32(v)) if v is not None else b"")
+              for i, v in enumerate(ids)]
+    return F.psd(W, H, layers, [np.zeros((H, W), np.uint8)] * 3, res=F.resources(seed=seed))
+
+
+def magick_frames(path):
+    """ImageMagick's frames of a PSD as RGBA arrays: the merged picture first, then its layers."""
+    p = subprocess.run([CONVERT, path, "-depth", "8", "-set", "filename:f", "%p", "info:"], capture_output=True)
+    if p.returncode != 0:
+        raise AssertionError(p.stderr.decode(errors="replace"))
+    frames = []
+    for i in range(len(p.stdout.decode().strip().splitlines())):
+        geo = subprocess.run([IDENTIFY, "-format", "%w %h %X %Y", f"{path}[{i}]"], capture_output=True, check=True)
+        w, h, x, y = geo.stdout.decode().split()
+        px = subprocess.run([CONVERT, f"{path}[{i}]", "-depth", "8", "rgba:-"], capture_output=True, check=True)
+        frames.append((int(x), int(y), np.frombuffer(px.stdout, np.uint8).reshape(int(h), int(w), 4)))
+    return frames
+
+
+@unittest.skipUnless(CONVERT, "ImageMagick is not installed")
+class OtherReaders(unittest.TestCase):
+    """Every PSD we write opens in ImageMagick and psd-tools with the same layers and picture."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp()
+        planes = [np.full((H, W), v, np.uint8) for v in (200, 100, 50)]
+        cls.docs = {}
+        for name, data in (("layered with a selection", layered_fixture()),
+                           ("pass-through set", passthrough_fixture()),
+                           ("flat", F.psd(W, H, [], planes))):
+            src = os.path.join(cls.tmp, name.replace(" ", "_") + ".psd")
+            with open(src, "wb") as f:
+                f.write(data)
+            out = src[:-4] + ".out.psd"
+            rc, _, err = run("psd-save", src, out)
+            assert rc == 0, err
+            cls.docs[name] = (src, out)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def test_imagemagick_reads_the_picture_and_the_layers_psd_tools_reads(self):
+        for name, (src, out) in self.docs.items():
+            with self.subTest(name):
+                frames = magick_frames(out)
+                psd = PSDImage.open(out)
+                merged = np.stack([np.frombuffer(p, np.uint8).reshape(H, W)
+                                   for p in psd._record.image_data.get_data(psd._record.header, True)[:3]], 2)
+                np.testing.assert_array_equal(frames[0][2][:, :, :3], merged)
+                # Every layer with pixels, in file order, at the same place with the same pixels.
+                # (psd-tools lists a clipped layer twice: once with its base)
+                theirs = list({id(l): l for l in psd.descendants()
+                               if not l.is_group() and l.width > 0 and l.height > 0}.values())
+                mine = [f for f in frames[1:] if f[2].size > 0 and f[2][:, :, 3].any()]
+                self.assertEqual(len(mine), len(theirs))
+                for (x, y, px), l in zip(mine, theirs):
+                    self.assertEqual((x, y), (l.left, l.top), l.name)
+                    want = (l.numpy() * 255).round().astype(np.uint8)
+                    if want.shape[2] == 4:
+                        seen = want[..., 3] > 0
+                        # ImageMagick folds the layer's opacity into its alpha
+                        alpha = want[..., 3].astype(int) * l.opacity / 255
+                        self.assertLessEqual(np.abs(px[..., 3] - alpha).max(), 1, l.name)
+                        np.testing.assert_array_equal(px[seen][:, :3], want[seen][:, :3], l.name)
+
+    def test_pass_through_set_composites_as_we_merge_it(self):
+        src, out = self.docs["pass-through set"]
+        psd = PSDImage.open(out)
+        group = [l for l in psd.descendants() if l.is_group()][0]
+        self.assertEqual(group.blend_mode.name, "PASS_THROUGH")
+        ours = os.path.join(self.tmp, "pass.rgba")
+        rc, _, err = run("doc-render", src, ours)
+        self.assertEqual(rc, 0, err)
+        mine = np.frombuffer(read_bytes(ours), np.uint8).reshape(H, W, 4)[:, :, :3].astype(int)
+        theirs = np.asarray(psd.composite(force=True).convert("RGB")).astype(int)
+        self.assertLessEqual(np.abs(mine - theirs).max(), 2)
+        # the set's own record is the folder record with the long divider block
+        recs = psd._record.layer_and_mask_information.layer_info.layer_records
+        lsct = recs[3].tagged_blocks.get_data(b"lsct")
+        self.assertEqual((int(lsct.kind), lsct.blend_mode.value), (1, b"pass"))
+
+    def test_no_empty_name_resources(self):
+        for name, (_, out) in self.docs.items():
+            with self.subTest(name):
+                res = PSDImage.open(out).image_resources
+                for rid in (1006, 1045):
+                    if rid in res:
+                        self.assertGreater(len(res[rid].data), 0)
+                self.assertEqual(1006 in res, name == "layered with a selection")
+
+
+class LayerIds(unittest.TestCase):
+    def test_ids_and_seed_survive_open_save_open(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            src = os.path.join(tmp, "ids.psd")
+            # 7 given twice and one absurd id: those records get ids of the program's own
+            with open(src, "wb") as f:
+                f.write(ids_fixture([7, 9, 12, 7, 0x7FFFFFF0, None], 20))
+            a = attrs(src)
+            ids = [l["id"] for l in a["layers"]]
+            self.assertEqual(ids[:3], [7, 9, 12])
+            self.assertEqual(len(set(ids)), len(ids))
+            self.assertTrue(all(12 < i < 0x7FFFFFF0 for i in ids[3:]), ids)
+            self.assertEqual(a["layerCounter"], 19)
+            out = os.path.join(tmp, "out.psd")
+            rc, _, err = run("psd-save", src, out)
+            self.assertEqual(rc, 0, err)
+            psd = PSDImage.open(out)
+            recs = psd._record.layer_and_mask_information.layer_info.layer_records
+            self.assertEqual([r.tagged_blocks.get_data(b"lyid") for r in recs], ids)
+            self.assertEqual(int(psd.image_resources[1044].data), 20)
+            b = attrs(out)
+            self.assertEqual(([l["id"] for l in b["layers"]], b["layerCounter"]), (ids, 19))
+
+
 # ---- flat PSDs made by ImageMagick ---------------------------------------------------------
 
 @unittest.skipUnless(CONVERT, "ImageMagick is not installed")
@@ -288,6 +428,50 @@ class MagickPsd(unittest.TestCase):
                         rc, _, err = run(cmd, src, out)
                         self.assertEqual(rc, 0, err)
                         self.assertEqual(read_bytes(out), ref, cmd)
+
+
+class MergedImageBesideLayers(unittest.TestCase):
+    def test_short_raw_merged_image_keeps_the_layers(self):
+        # Raw merged planes of an RGB file with one alpha channel (4 planes of 32 bytes):
+        # the layers open however early the planes end; the alpha channel becomes a
+        # selection only when it is all there.
+        layer = F.Layer("a", (0, 0, 4, 8), F.rgba_planes(F.pattern(4, 8, 9)))
+        merged = [np.full((4, 8), v, np.uint8) for v in (1, 2, 3, 200)]
+        whole = F.psd(8, 4, [layer], merged, merged_compression=0)
+        planes_at = len(whole) - 4 * 32
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, end, masks in (("whole", len(whole), 1), ("alpha cut", len(whole) - 5, 0),
+                                     ("colour cut", planes_at + 40, 0), ("compression cut", planes_at - 1, 0)):
+                with self.subTest(name):
+                    path = os.path.join(tmp, "short.psd")
+                    with open(path, "wb") as f:
+                        f.write(whole[:end])
+                    a = attrs(path)
+                    self.assertEqual([l["title"] for l in a["layers"]], ["a"])
+                    self.assertEqual(sum(m["image"] for m in a["masks"]), masks)
+
+
+@unittest.skipUnless(CONVERT, "ImageMagick is not installed")
+class ZipLayers(unittest.TestCase):
+    def test_zip_layers_open_from_the_merged_picture_with_a_notice(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            a, b, path = (os.path.join(tmp, n) for n in ("a.png", "b.png", "zip.psd"))
+            subprocess.run([CONVERT, "-size", "40x30", "gradient:red-blue", "PNG24:" + a], check=True)
+            subprocess.run([CONVERT, "-size", "40x30", "xc:none", "-fill", "green", "-draw", "circle 20 15 20 5",
+                            "PNG32:" + b], check=True)
+            subprocess.run([CONVERT, a, b, path], check=True)  # ImageMagick's default: ZIP layer channels
+            psd = PSDImage.open(path)
+            data = psd._record.layer_and_mask_information.layer_info.channel_image_data
+            self.assertTrue(any(int(c.compression) >= 2 for d in data for c in d))
+            rc, out, err = run("psd-attrs", path)
+            self.assertEqual(rc, 0, err)
+            self.assertIn("notice: The layers of zip.psd could not be read", err)
+            layers = json.loads(out)["layers"]
+            self.assertEqual([(l["title"], l["size"]) for l in layers], [("Background", [40, 30])])
+            px = layer_bgra(path, 0, (40, 30))
+            ref = subprocess.run([CONVERT, path + "[0]", "-depth", "8", "rgba:-"], capture_output=True,
+                                 check=True).stdout
+            np.testing.assert_array_equal(px[:, :, [2, 1, 0, 3]], np.frombuffer(ref, np.uint8).reshape(30, 40, 4))
 
 
 # ---- thumbnails and previews ---------------------------------------------------------------
@@ -357,7 +541,10 @@ def damaged_cases():
     cases["channel count 0x7fff"] = (good[:rec + 16] + F.be16(0x7FFF) + good[rec + 18:], doc)
     # the first channel's compression word made 2
     first_channel = good.index(F.plane_data(F.rgba_planes(F.pattern(4, 8, 9))[-1], 1), rec)
-    cases["layer compression 2"] = (good[:first_channel] + F.be16(2) + good[first_channel + 2:], doc)
+    # ZIP layers open from the merged image, which here is unreadable too
+    zip_layers = good[:first_channel] + F.be16(2) + good[first_channel + 2:]
+    merged = len(good) - (2 + 3 * 4 * 2 + 3 * 4 * 2)  # compression, 12 counts, 12 rows of 2 bytes
+    cases["layer compression 2"] = (zip_layers[:merged] + F.be16(3) + zip_layers[merged + 2:], doc)
     return cases
 
 

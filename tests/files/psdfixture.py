@@ -108,7 +108,7 @@ class Layer:
         return rec + be32(len(extra)) + extra
 
 
-def resources(dpi=None, active=None, links=None, alpha_names=None, unicode_alpha=None, thumbnail=None):
+def resources(dpi=None, active=None, links=None, alpha_names=None, unicode_alpha=None, thumbnail=None, seed=None):
     out = b""
 
     def res(rid, data):
@@ -125,6 +125,8 @@ def resources(dpi=None, active=None, links=None, alpha_names=None, unicode_alpha
         res(1024, be16(active))
     if links is not None:
         res(1026, b"".join(be16(v) for v in links))
+    if seed is not None:
+        res(1044, be32(seed))
     if thumbnail is not None:
         w, h, jpeg = thumbnail
         row = (w * 24 + 31) // 32 * 4

@@ -110,7 +110,8 @@ TEST(WpePlayer, NetworkModeWaitsForWholeInstructions) {
 // and a stroke has no further point. The player must come to the end without a fault and
 // keep the canvas size.
 TEST(WpePlayer, HostileOperandsEndCleanly) {
-  // The same instructions on a canvas that could not be made (0 x 0): no layer at all.
+  // The same instructions behind a canvas no paper may have (0 x 0): the playback ends at
+  // that canvas, before anything reaches a paper without layers.
   for (const uint16_t side : {uint16_t(40), uint16_t(0)}) {
     TMyMemory m;
     auto w = [&](uint16_t v) { m.WriteWORD(v); };
@@ -152,13 +153,73 @@ TEST(WpePlayer, HostileOperandsEndCleanly) {
     int32_t n = 0;
     for (; n < 1000 && more; ++n) more = ip.EventAnalyze(paper, pen, win, inst, refresh);
     EXPECT_FALSE(more);
-    EXPECT_EQ(inst, 0xFFFF);
+    EXPECT_EQ(inst, side ? 0xFFFF : 512);
+    EXPECT_EQ(n, side ? n : 1);
     if (side) {
       EXPECT_EQ(paper.getLayerCount(), 2);  // the copy takes the active layer, whatever it names
       EXPECT_EQ(paper.PaperSize().x, 40);
       EXPECT_EQ(paper.PaperSize().y, 30);
     }
   }
+}
+
+// Canvases are held to the paper's limits, 1 to 10000 pixels a side, wherever they are
+// made, resized or scaled to; a size past the end of the playback (after the end
+// instruction, or after 520, which ends it) is never reached and does not count.
+TEST(WpePlayer, CanvasSizesOutsideThePaperLimitsAreRefused) {
+  struct Case {
+    std::vector<uint16_t> words;
+    const char* fault;  // "" when the recording plays
+  };
+  const Case cases[] = {
+      {{512, 64, 48, 0xFFFF}, ""},
+      {{512, 10000, 10000, 0xFFFF}, ""},
+      {{512, 0, 0, 0xFFFF}, "a canvas of 0 x 0 pixels"},
+      {{512, 65535, 65535, 0xFFFF}, "a canvas of 65535 x 65535 pixels"},
+      {{512, 10001, 8, 0xFFFF}, "a canvas of 10001 x 8 pixels"},
+      {{768, 769, 770, 771, 772, 773, 774, 775, 776, 777, 778, 779, 780, 781, 782, 783, 512, 64, 48, 515, 20000,
+        48, 0xFFFF},
+       "a canvas of 20000 x 48 pixels"},
+      {{512, 64, 48, 520, 65535, 65535, 0xFFFF}, ""},
+      {{512, 64, 48, 0xFFFF, 512, 0, 0}, ""},
+  };
+  for (const Case& c : cases) {
+    TMyMemory m;
+    for (uint16_t w : c.words) m.WriteWORD(w);
+    m.First();
+    TEventPacket packet;
+    TEventChecker ck;
+    bool protect = false;
+    ASSERT_TRUE(packet.LoadFromMemory(m, ck, protect));
+    const std::string fault = wpeCanvasFault(packet);
+    if (*c.fault == 0)
+      EXPECT_EQ(fault, "") << c.words[2];
+    else
+      EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << fault;
+  }
+  // The interpreter refuses such a resize too, leaving the canvas as it was.
+  TMyMemory m2;
+  m2.WriteWORD(512), m2.WriteWORD(64), m2.WriteWORD(48);
+  m2.WriteWORD(514), m2.WriteWORD(0), m2.WriteWORD(30), m2.WriteBYTE(4);
+  m2.WriteWORD(0xFFFF);
+  m2.First();
+  TPaper paper{&headlessPaperHost(), 64, 64};
+  TStroke pen;
+  Window win;
+  TWpeInterpreter ip;
+  TEventChecker ck;
+  bool protect = false;
+  ASSERT_TRUE(ip.packet().LoadFromMemory(m2, ck, protect));
+  paper.switchPaintLevel(PAINT_LEVEL_zV1);
+  paper.writeLayerBindVersion(0x30003);
+  pen.BindDocument(&paper);
+  uint16_t inst = 0;
+  bool refresh = false;
+  ASSERT_TRUE(ip.EventAnalyze(paper, pen, win, inst, refresh));
+  EXPECT_FALSE(ip.EventAnalyze(paper, pen, win, inst, refresh));
+  EXPECT_EQ(inst, 514);
+  EXPECT_EQ(paper.PaperSize().x, 64);
+  EXPECT_EQ(paper.PaperSize().y, 48);
 }
 
 // Network packets are not load-checked: any word of the lock range in front of an

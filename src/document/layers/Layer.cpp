@@ -56,6 +56,13 @@ int32_t nextLayerUniqueID() {
   return gLayerIdCounter.fetch_add(1);
 }
 
+void reserveLayerUniqueID(int32_t id) {
+  if (id == INT32_MAX) return;
+  int32_t now = gLayerIdCounter.load();
+  while (now <= id && !gLayerIdCounter.compare_exchange_weak(now, id + 1)) {
+  }
+}
+
 int32_t mipmapOrigin(int32_t v, int32_t level) {
   level = clampInt(level, 0, 4);
   const int32_t d = 1 << level;

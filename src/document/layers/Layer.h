@@ -522,5 +522,8 @@ class CLayerData : public IUndoLayer {
 
 // The program-wide identifier counter; starts at 0 and never resets.
 int32_t nextLayerUniqueID();
+// Makes every later identifier larger than id, so that identifiers a file brought along
+// are never given again.
+void reserveLayerUniqueID(int32_t id);
 
 }  // namespace zv

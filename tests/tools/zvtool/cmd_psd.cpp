@@ -1,7 +1,8 @@
 // PSD subcommands:
 //   zvtool psd-attrs FILE
 //       opens a .psd (or .zvi) and prints one JSON object: the paper, the active layer,
-//       every layer's attributes and layer mask, the selection masks' titles
+//       every layer's attributes and layer mask, the selection masks' titles; a notice
+//       the reader raised goes to standard error as "notice: TEXT"
 //   zvtool psd-save IN OUT.psd
 //       opens a .zvi or .psd and writes it as a PSD
 //   zvtool psd-thumb IN.psd OUT.png
@@ -30,10 +31,12 @@ bool isPsd(const std::string& p) {
 }
 
 TStatus open(const std::string& path, TPaper& paper) {
-  static CQuietNotice quiet;
+  CQuietNotice quiet;
   setNotice(&quiet);
   const TStatus st = isPsd(path) ? LoadPSDFile(path, paper) : LoadDocumentFile(path, paper);
   setNotice(nullptr);
+  // What the desktop would show in a box goes to standard error.
+  if (quiet.count() > 0) std::fprintf(stderr, "notice: %s\n", quiet.last().c_str());
   if (st != ST_OK)
     std::fprintf(stderr, "cannot open %s (err=%d: %s)\n", path.c_str(), st,
                  isPsd(path) ? PsdLoadErrorText(st) : "document");
@@ -61,19 +64,20 @@ int psdAttrs(int argc, char** argv) {
   if (argc != 2) return zvtool::kUsageError;
   TPaper paper(nullptr, 64, 64);
   if (TStatus st = open(argv[1], paper)) return st;
-  std::printf("{\"width\": %d, \"height\": %d, \"dpi\": %d, \"active\": %d, \"layers\": [",
-              paper.PaperSize().x, paper.PaperSize().y, paper.PaperDPI(), paper.ActiveLayer());
+  std::printf("{\"width\": %d, \"height\": %d, \"dpi\": %d, \"active\": %d, \"layerCounter\": %d, \"layers\": [",
+              paper.PaperSize().x, paper.PaperSize().y, paper.PaperDPI(), paper.ActiveLayer(),
+              paper.__getLayerMngr()->totalNum);
   for (int32_t i = 0; i < paper.getLayerCount(); ++i) {
     CLayerData& l = *paper.getLayerData(i);
     const CBlockVMTC* img = l.GetImage(0);
     std::printf(
         "%s\n{\"title\": %s, \"type\": %d, \"mode\": %d, \"opacity\": %d, \"visible\": %d, \"clipped\": %d, "
         "\"lockTransparent\": %d, \"locked\": %d, \"dither\": %d, \"ditherAmount\": %d, \"expanded\": %d, "
-        "\"sheet\": %d, \"link\": %d, \"viewPos\": [%d, %d], \"size\": [%d, %d], \"mask\": ",
+        "\"sheet\": %d, \"link\": %d, \"id\": %d, \"viewPos\": [%d, %d], \"size\": [%d, %d], \"mask\": ",
         i ? "," : "", json(l.title).c_str(), int(l.layerType()), int(l.GetMode()), int(l.Opacity()),
         l.Visible() ? 1 : 0, l.isClipped() ? 1 : 0, l.MaskProtected() ? 1 : 0, l.Locked() ? 1 : 0,
         l.ditherEnable ? 1 : 0, int(l.Dither), l.IsExpand() ? 1 : 0, int(l.FSheetColor.SheetColor),
-        l.linkIndex, l.ViewPos.x, l.ViewPos.y, img ? img->Width() : 0, img ? img->Height() : 0);
+        l.linkIndex, l.uniqueID, l.ViewPos.x, l.ViewPos.y, img ? img->Width() : 0, img ? img->Height() : 0);
     if (l.HasLayerMask()) {
       const TLayerMaskData& m = l.readLayerMaskData();
       const CBlockVCH* mi = l.GetLayerMask(0);
