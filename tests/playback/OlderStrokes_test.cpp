@@ -372,6 +372,27 @@ TEST(OlderStrokes, LevelTwoStrokesReplayByteIdenticalInEveryDrawMode) {
   }
 }
 
+// The window's pen is made as version 0, whose size floor is the draw mode's own (a
+// third for watercolour, the whole width for blur and erase); the recording names a
+// level-2 stroke version 2, whose floor is the pen's minimum. The live stroke must paint
+// by the version it is recorded as, with pressure below 1 changing the size.
+TEST(OlderStrokes, LevelTwoStrokesOfAVersionZeroPenPaintAsTheyReplay) {
+  const std::string dir = ::testing::TempDir();
+  for (TDrawMode mode : {DM_WC, DM_BLUR, DM_ERASE}) {
+    Live2 live;
+    live.stroke(DM_PEN, 0xFF2050C0u, 15, 45);
+    live.pen.SetVersionID(0);
+    live.pen.SetPenWidth(9);
+    live.stroke(mode, 0xFFC04020u, 45, 15);
+    const std::vector<uint32_t> painted = layerPixels(live.paper);
+    const std::string path = dir + "classic_v0_" + std::to_string(mode) + ".ze6";
+    zvtest::PaperEventDoc doc(live.paper);
+    ASSERT_TRUE(SaveEventFile(path, doc, false, -1, -1));
+    EXPECT_EQ(replay(path), painted) << "mode " << int(mode);
+    std::remove(path.c_str());
+  }
+}
+
 // The walker takes one step per major-axis pixel, twice as many half steps when the
 // radius falls below the mode's floor (2 for the pen, 3 for the eraser), and none
 // between two equal samples.
