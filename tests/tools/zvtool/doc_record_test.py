@@ -76,7 +76,7 @@ class RecordedScripts(unittest.TestCase):
         replayed = [ln for ln in out.decode().splitlines() if ln.startswith("hash ")][-1]
         return live, replayed
 
-    def test_pencil_strokes_in_the_pens_own_colour_replay_to_the_same_document(self):
+    def test_strokes_replay_to_the_same_document(self):
         # The default brush is a faint one-pixel pencil in black; the pen paints another
         # colour. Over a gradient the pen's colour moves a few pixels by one level; on a
         # new layer it lies under an alpha of 1, which the merged picture never shows.
@@ -89,6 +89,13 @@ class RecordedScripts(unittest.TestCase):
                                               "pen-color c02040\nstroke 10 10 0.5 80 50 0.9 40 60 0.2\n"
                                               "pen-color 2040c0\nstroke 10 50 0.7 80 10 0.3\nundo\n"
                                               "stroke 5 30 0.4 90 30 0.8\nhash\n",
+        }
+            # The first dabs of the second stroke lie off the paper: they must not take the
+            # box of the undone stroke's last dab, which the replay never painted.
+            "after an undone stroke": "paper 160 120\nstroke -5 98 0.51 36 72 0.35 131 127 0.15 53 67 0.8 "
+                                      "168 103 0 12 88 0 145 28 0.59 48 54 0.65 144 116 0.18 96 -8 0.9 "
+                                      "32 39 0.27 23 104 0.87\nundo\nstroke -4 122 0.45 161 -5 0.05 161 97 0.36\n"
+                                      "hash\n",
         }
         for name, script in cases.items():
             live, replayed = self.hashes(script)
