@@ -89,7 +89,6 @@ class RecordedScripts(unittest.TestCase):
                                               "pen-color c02040\nstroke 10 10 0.5 80 50 0.9 40 60 0.2\n"
                                               "pen-color 2040c0\nstroke 10 50 0.7 80 10 0.3\nundo\n"
                                               "stroke 5 30 0.4 90 30 0.8\nhash\n",
-        }
             # The first dabs of the second stroke lie off the paper: they must not take the
             # box of the undone stroke's last dab, which the replay never painted.
             "after an undone stroke": "paper 160 120\nstroke -5 98 0.51 36 72 0.35 131 127 0.15 53 67 0.8 "
