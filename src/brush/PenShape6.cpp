@@ -131,6 +131,11 @@ void TShapeRenderer::SetMask(CBlockVCH* AMaskImage, TPoint AOffset, bool AEnable
   FUseMask = AEnabled;
 }
 
+void TShapeRenderer::BeginStroke() {
+  FDrawRect = TRect{0, 0, 0, 0};
+  std::fill(std::begin(FMixColor), std::end(FMixColor), sBGRA{});
+}
+
 void TShapeRenderer::SetDrawMode(TPenDrawMode AMode) {
   FDrawMode = AMode;
   F8BitBlendProc = AMode == pdmBrush ? blend8Max : blend8Mix;

@@ -74,6 +74,9 @@ class TDabRenderer {
   // The four canvas samples under the last colour-mixing paint dab.
   virtual const sBGRA* MixColors() const = 0;
   virtual sBGRA FirstMixedColor(int32_t AX, int32_t AY, int32_t AArea, sBGRA AColor) = 0;
+  // A new stroke: no dab of it is drawn yet, so the box and the mixing samples of the
+  // last dab are empty, whatever strokes came before (an undone one among them).
+  virtual void BeginStroke() {}
 };
 
 class TShapeRenderer : public TDabRenderer {
@@ -92,6 +95,7 @@ class TShapeRenderer : public TDabRenderer {
   void Rendering(const TShapeRenderParam& AParam) override;
   TRect DrawRect() const override { return FDrawRect; }
   const sBGRA* MixColors() const override { return FMixColor; }
+  void BeginStroke() override;
   sBGRA RenderColor() const { return FRenderParam.color; }
   sBGRA FirstMixedColor(int32_t AX, int32_t AY, int32_t AArea, sBGRA AColor) override;
   uint32_t AntiThreshold() const { return FAntiThreshold; }

@@ -211,6 +211,10 @@ void TStrokeManager::SetStrokeTarget(TChannel* A8BitImage, TMTC* A32BitImage, CB
 
 void TStrokeManager::InitStroke(bool AProtectAlpha) {
   FStrokeRenderer.InitStroke();
+  // A dab that lands off the canvas draws nothing and leaves the renderer's box and
+  // mixing samples as the dab before left them: that dab must be of this stroke, or
+  // a stroke would take in what an undone one left, which its replay never drew.
+  FShapeRenderer->BeginStroke();
   FStrokeRect = TRect{0, 0, 0, 0};
   FTotalDistance = 0;
   FLastDrawDistance = 0;

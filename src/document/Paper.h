@@ -1129,6 +1129,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
  private:
   // The pen's colour; the brush takes it too (see PaperFill.cpp).
   uint32_t fillColor();
+  // The sixth-generation brush takes the pen's colours, its own alpha kept, so that the
+  // brush records of a recording name the colours the pen paints with.
+  void brushTakesPenColours(const TStroke& s);
   float fillOpacity() const;
   bool fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t color,
                   const std::function<bool()>& record,

@@ -159,6 +159,23 @@ int CEventRecorder::writeBasicStatus() {
   return run.result;
 }
 
+int CEventRecorder::writePenColourStatus(uint8_t code, const void* value, uint32_t len, TStatusCompare cmp,
+                                         uint32_t rgb) {
+  const bool attr = code == 16;
+  const uint8_t other = attr ? brushField(bptColor).eventCode : 16;
+  uint64_t& mine = attr ? penAttrWrittenAt : brushColourWrittenAt;
+  const uint64_t theirs = attr ? brushColourWrittenAt : penAttrWrittenAt;
+  const std::vector<uint8_t>& oc = m_cache[other];
+  const int otherMember = statusMemberOfCode(other);
+  if (theirs > mine && otherMember >= 0 && evEnbStat.has(unsigned(otherMember)) && oc.size() >= 3) {
+    const uint32_t otherRgb = uint32_t(oc[0]) | uint32_t(oc[1]) << 8 | uint32_t(oc[2]) << 16;
+    if (otherRgb != rgb) m_cache[code].clear();
+  }
+  const int r = writeStatus(code, value, len, cmp);
+  if (r == 1) mine = ++penColourWrites;
+  return r;
+}
+
 int CEventRecorder::writePenStatus() {
   if (!m_src) return 2;
   StatusRun run;
@@ -166,7 +183,7 @@ int CEventRecorder::writePenStatus() {
   if (!run.step(writeStatus(13, &pf, sizeof pf))) return 2;
   const uint32_t c = m_src->penColor();
   SEvPenAttr pa{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), m_src->drawMode(), m_src->penOpaque()};
-  if (!run.step(writeStatus(16, &pa, sizeof pa))) return 2;
+  if (!run.step(writePenColourStatus(16, &pa, sizeof pa, TStatusCompare::Bytes, c & 0xFFFFFFu))) return 2;
   const SEvPenSize ps = m_src->penSize();
   if (!run.step(writeStatus(17, &ps, sizeof ps))) return 2;
   const SEvPenEffect pe = m_src->penEffect();
@@ -211,6 +228,7 @@ int CEventRecorder::writeBrush6Status() {
     const TStatusCompare cmp = f.kind == TBrushFieldKind::Float  ? TStatusCompare::Float32
                                : f.kind == TBrushFieldKind::Flag ? TStatusCompare::Flag32
                                                                  : TStatusCompare::Bytes;
+    if (t == bptColor) return run.step(writePenColourStatus(f.eventCode, &v, 4, cmp, v & 0xFFFFFFu));
     return run.step(writeStatus(f.eventCode, &v, 4, cmp));
   };
   static const TBrushParamType first[] = {bptDiameter,
@@ -572,7 +590,7 @@ bool CEventRecorder::pushEventStrokeBegin(float x, float y, float p) {
       if (!run.step(writeBasicStatus())) return false;
       const uint32_t c = m_src->penColor();
       SEvPenAttr pa{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), m_src->drawMode(), m_src->penOpaque()};
-      if (!run.step(writeStatus(16, &pa, sizeof pa))) return false;
+      if (!run.step(writePenColourStatus(16, &pa, sizeof pa, TStatusCompare::Bytes, c & 0xFFFFFFu))) return false;
       if (!run.step(four ? writePen4Status() : writePen5Status())) return false;
       group = static_cast<uint8_t>((four ? 48 : 80) + (m_src->drawsShape() ? 1 : 0));
       break;

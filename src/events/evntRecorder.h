@@ -452,6 +452,12 @@ class CEventRecorder : public CEventMngr {
   bool pushRulerPacket(const TRulerData& obj, uint8_t code, const void* rec, uint32_t len,
                        const void* var = nullptr, uint32_t vlen = 0);
 
+  // The pen attributes (0, 16) and the brush colour (0, 176) both give a replay's pen its
+  // colour, the later one winning: a record the cache would skip is written again when
+  // the other was written after it with another colour.
+  int writePenColourStatus(uint8_t code, const void* value, uint32_t len, TStatusCompare cmp, uint32_t rgb);
+  uint64_t penColourWrites = 0, penAttrWrittenAt = 0, brushColourWrittenAt = 0;
+
   SGradientState curGradGroup;
 };
 

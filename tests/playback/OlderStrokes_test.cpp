@@ -166,6 +166,26 @@ TEST(OlderStrokes, LiveAndReplayedStrokesAreByteIdenticalInEveryModeAndVersion) 
   }
 }
 
+// The pen's colour reaches a replay through two records, the pen attributes and the
+// brush colour, and the later one wins. A fill writes both, the brush's (another colour)
+// last; the stroke after it must still replay in the pen's colour.
+TEST(OlderStrokes, AStrokeAfterAFillReplaysInThePensColour) {
+  const std::string dir = ::testing::TempDir();
+  for (int32_t gen : {4, 5}) {
+    Live live(gen, Mode{"standard", PRMODE_Std, 0, 0, 0, 0, 0});
+    const uint32_t pen = 0xFFD6BFE2u;
+    live.pen.SetDrawColor(pen & 0xFFFFFFu);  // the pen alone: the brush stays black
+    ASSERT_TRUE(live.paper.eventFillAll(live.paper.FlowImage(), 0, 0xFFBAB167u, true, true));
+    live.stroke(gen, pen, 15, 45);
+    const std::vector<uint32_t> painted = layerPixels(live.paper);
+    const std::string path = dir + "fill_then_" + std::to_string(gen) + ".ze6";
+    zvtest::PaperEventDoc doc(live.paper);
+    ASSERT_TRUE(SaveEventFile(path, doc, false, -1, -1));
+    EXPECT_EQ(replay(path), painted) << gen;
+    std::remove(path.c_str());
+  }
+}
+
 // Image nibs: the nib's zoom follows the pressure-driven radius dab by dab and is back at
 // its start when the stroke ends; the recording carries the picture, and the replay draws
 // the same bytes.
@@ -368,6 +388,27 @@ TEST(OlderStrokes, LevelTwoStrokesReplayByteIdenticalInEveryDrawMode) {
     zvtest::PaperEventDoc doc(live.paper);
     ASSERT_TRUE(SaveEventFile(path, doc, false, -1, -1));
     EXPECT_EQ(replay(path), painted) << "mode " << mode;
+    std::remove(path.c_str());
+  }
+}
+
+// The window's pen is made as version 0, whose size floor is the draw mode's own (a
+// third for watercolour, the whole width for blur and erase); the recording names a
+// level-2 stroke version 2, whose floor is the pen's minimum. The live stroke must paint
+// by the version it is recorded as, with pressure below 1 changing the size.
+TEST(OlderStrokes, LevelTwoStrokesOfAVersionZeroPenPaintAsTheyReplay) {
+  const std::string dir = ::testing::TempDir();
+  for (TDrawMode mode : {DM_WC, DM_BLUR, DM_ERASE}) {
+    Live2 live;
+    live.stroke(DM_PEN, 0xFF2050C0u, 15, 45);
+    live.pen.SetVersionID(0);
+    live.pen.SetPenWidth(9);
+    live.stroke(mode, 0xFFC04020u, 45, 15);
+    const std::vector<uint32_t> painted = layerPixels(live.paper);
+    const std::string path = dir + "classic_v0_" + std::to_string(mode) + ".ze6";
+    zvtest::PaperEventDoc doc(live.paper);
+    ASSERT_TRUE(SaveEventFile(path, doc, false, -1, -1));
+    EXPECT_EQ(replay(path), painted) << "mode " << int(mode);
     std::remove(path.c_str());
   }
 }

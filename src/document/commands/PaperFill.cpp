@@ -85,12 +85,7 @@ struct CFillGuard {
 uint32_t TPaper::fillColor() {
   TStroke* s = getActiveStroke();
   if (!s) return 0xFF000000u;
-  if (strokeMngr6 && !isEventPlaying()) {
-    const TBrushParam& b = strokeMngr6->Parameter();
-    const uint32_t fg = (b.color.u32() & 0xFF000000u) | (s->DrawColor() & 0xFFFFFFu);
-    const uint32_t bg = (b.bgcolor.u32() & 0xFF000000u) | (s->BgCol() & 0xFFFFFFu);
-    if (fg != b.color.u32() || bg != b.bgcolor.u32()) strokeMngr6->SetBrushColor(fg, bg);
-  }
+  if (!isEventPlaying()) brushTakesPenColours(*s);
   return s->DrawColor();
 }
 

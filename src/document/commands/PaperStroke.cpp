@@ -88,6 +88,14 @@ void TPaper::SetBrushColor(uint32_t AColor, uint32_t ABGColor) {
   if (strokeMngr6) strokeMngr6->SetBrushColor(AColor, ABGColor);
 }
 
+void TPaper::brushTakesPenColours(const TStroke& s) {
+  if (!strokeMngr6) return;
+  const TBrushParam& b = strokeMngr6->Parameter();
+  const uint32_t fg = (b.color.u32() & 0xFF000000u) | (s.DrawColor() & 0xFFFFFFu);
+  const uint32_t bg = (b.bgcolor.u32() & 0xFF000000u) | (s.BgCol() & 0xFFFFFFu);
+  if (fg != b.color.u32() || bg != b.bgcolor.u32()) strokeMngr6->SetBrushColor(fg, bg);
+}
+
 TStrokeInterpolateMode TPaper::SetInterpolateMode(TStrokeInterpolateMode AMode) {
   if (!strokeMngr6) return AMode;
   const TStrokeInterpolateMode old = strokeMngr6->InterpolateMode();
@@ -123,6 +131,11 @@ void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, b
   FStrokeUndo = AUndo;
   FStrokeRecorded = false;
   if (AUndo) {
+    // The pencil paints the pen's colour through its coverage, while a replay knows the
+    // colours only from the brush records, which give the pen the brush's colour: the
+    // brush takes the pen's colours first, so that they are recorded and every pixel
+    // the stroke touches (its colour under the faintest alpha included) replays alike.
+    if (AStroke && !isEventPlaying()) brushTakesPenColours(*AStroke);
     strokeMngr6->SetJitterSeed(int32_t(jitterSeedGenerator().Next(0x7FFFFFFFu)));
     FStrokeRecorded = eventRecorder && eventRecorder->isRecording() &&
                       eventRecorder->pushEventStrokeBegin(APacket->x, APacket->y, APacket->pressure);

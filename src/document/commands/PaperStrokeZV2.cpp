@@ -37,6 +37,9 @@ constexpr SZv2Mode kZv2Modes[9] = {
     {-1.0f, 0.0f, 0.0f},   // lighten
 };
 
+// The pen version a level-2 user stroke is recorded as (its begin is group 23).
+constexpr int32_t kLevelTwoPenVersion = 2;
+
 int32_t truncByte(float v) {
   return std::clamp(int32_t(std::trunc(v)), 0, 255);
 }
@@ -44,6 +47,10 @@ int32_t truncByte(float v) {
 }  // namespace
 
 void TPaper::eventStrokeBegin2(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo) {
+  // A user stroke of this level is recorded as a stroke of the second pen version, and
+  // its replay walks by that version's rules (the size floor among them): the live
+  // stroke takes the version it is recorded as, whatever pen it was handed.
+  if (AUndo && AStroke) AStroke->SetVersionID(kLevelTwoPenVersion);
   beginClassicStroke(flow, AStroke, x, y, p, AUndo, true);
 }
 

@@ -68,6 +68,39 @@ class RecordedScripts(unittest.TestCase):
         self.assertNotEqual(alone.getpixel((30, 20)), (255, 255, 255))
         self.assertEqual(live.crop(below).tobytes(), alone.crop(below).tobytes())
 
+    def hashes(self, script):
+        """The document's hash live (from the script's last `hash` line) and replayed."""
+        _, out, _ = self.doc(script)
+        live = [ln for ln in out.decode().splitlines() if ln.startswith("hash ")][-1]
+        _, out, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+        replayed = [ln for ln in out.decode().splitlines() if ln.startswith("hash ")][-1]
+        return live, replayed
+
+    def test_strokes_replay_to_the_same_document(self):
+        # The default brush is a faint one-pixel pencil in black; the pen paints another
+        # colour. Over a gradient the pen's colour moves a few pixels by one level; on a
+        # new layer it lies under an alpha of 1, which the merged picture never shows.
+        cases = {
+            "over existing paint": "paper 160 120\ngradient 0 9 49 84 104\npen-color 50adaa\n"
+                                   "stroke 31 65 0.28 32 55 0.67 28 54 0.73 58 73 0.74 25 23 0.30 89 91 0.66\nhash\n",
+            "on a new layer": "paper 160 120\nlayer-add\npen-color 56a5ef\n"
+                              "stroke 113 47 0.37 74 118 0.71 158 49 0.41 23 34 0.88 7 33 0.64\nhash\n",
+            "colour changed between strokes": "paper 96 64\nlayer-add\nbrush diameter=6 opacity=40\n"
+                                              "pen-color c02040\nstroke 10 10 0.5 80 50 0.9 40 60 0.2\n"
+                                              "pen-color 2040c0\nstroke 10 50 0.7 80 10 0.3\nundo\n"
+                                              "stroke 5 30 0.4 90 30 0.8\nhash\n",
+            # The first dabs of the second stroke lie off the paper: they must not take the
+            # box of the undone stroke's last dab, which the replay never painted.
+            "after an undone stroke": "paper 160 120\nstroke -5 98 0.51 36 72 0.35 131 127 0.15 53 67 0.8 "
+                                      "168 103 0 12 88 0 145 28 0.59 48 54 0.65 144 116 0.18 96 -8 0.9 "
+                                      "32 39 0.27 23 104 0.87\nundo\nstroke -4 122 0.45 161 -5 0.05 161 97 0.36\n"
+                                      "hash\n",
+        }
+        for name, script in cases.items():
+            live, replayed = self.hashes(script)
+            self.assertEqual(live, replayed, name)
+            self.assertEqual(self.picture("live.bmp").tobytes(), self.picture("replay.bmp").tobytes(), name)
+
     def test_unrecorded_line_is_refused_only_when_recording(self):
         script = "paper 32 32\nrulers-initial 0\n"
         rc, _, err = self.doc(script, check=False)
