@@ -15,6 +15,7 @@
 #include "app/QtFileDialog.h"
 #include "app/RecordingFiles.h"
 #include "app/SingleInstance.h"
+#include "docwindow/DrawWindow.h"
 #include "platform/FileDialog.h"
 #include "platform/zvConfig.h"
 #include "ui/MessageBox.h"
@@ -33,6 +34,7 @@ SProfileEnvironment profileEnvironment() {
 }
 
 int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
+  TDrawWindow::KeepEveryPointerSample();  // before the window system connection is made
   QApplication app(argc, argv);
   InstallQtDisplayServices();
   static CQtFileDialog dialog;
