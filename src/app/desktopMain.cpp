@@ -4,6 +4,7 @@
 // its windows and saves the profile once the last window has closed.
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ SProfileEnvironment profileEnvironment() {
   env.appPath = QCoreApplication::applicationDirPath().toStdString();
   env.tmpPath = QDir::tempPath().toStdString() + "/";
   env.documentPath = QDir::homePath().toStdString();
+  env.configPath = QFileInfo(QString::fromStdString(CIniSettingsStore::defaultPath())).absolutePath().toStdString();
   return env;
 }
 
