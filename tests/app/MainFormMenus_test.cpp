@@ -366,6 +366,33 @@ TEST_F(Menus, ASessionPaintedThroughTheMenusReplaysToTheSamePicture) {
   EXPECT_EQ(std::string(buf, n), "0");
 }
 
+// Save Events As asks with the recordings' kind, proposes the document's name as a .ze6
+// and writes a recording whatever extension is typed.
+TEST_F(Menus, SaveEventsAsWritesARecordingNeverAPicture) {
+  newDocument(120, 90);
+  struct Asked : IFileDialog {
+    int kind = -1;
+    std::string start, answer;
+    bool execFileDialog(int k, const std::string& s, std::string& chosen) override {
+      kind = k, start = s, chosen = answer;
+      return true;
+    }
+  } asked;
+  form->fileDialog = &asked;
+  QTemporaryDir dir;
+  asked.answer = dir.filePath(QStringLiteral("session.bmp")).toStdString();
+  run(cmdEventSaveAs);
+  EXPECT_EQ(asked.kind, 11);  // recordings, not pictures
+  EXPECT_EQ(fs::path(asked.start).extension(), ".ze6");
+  const std::string rec = asked.answer + ".ze6";
+  ASSERT_TRUE(fs::exists(rec));
+  EXPECT_FALSE(fs::exists(asked.answer));
+  TPaper out(&headlessPaperHost(), 64, 64);
+  EXPECT_EQ(StartEventPlaying(out, rec), int32_t(ersOK));
+  EndEventPlaying(out);
+  form->fileDialog = &dialog;
+}
+
 // The window's recording exported through the menu and played by the engine alone.
 std::unique_ptr<TPaper> replayed(Menus& m, const QTemporaryDir& dir) {
   m.dialog.answer = dir.filePath(QStringLiteral("replay")).toStdString();
