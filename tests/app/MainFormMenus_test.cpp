@@ -43,6 +43,7 @@
 #include "toolwindow/panels/DocPanels.h"
 #include "toolwindow/panels/EventLogMenu.h"
 #include "ui/MessageBox.h"
+#include "ui/ModCtrls.h"
 
 namespace zvt_app_MainFormMenus_test {
 
@@ -755,6 +756,39 @@ TEST_F(Menus, TheLastFilterKeyOpensTheFiltersDialogAgain) {
   EXPECT_EQ(colour(), 0x3C78B4u);
   ASSERT_TRUE(w.Undo(ut));
   EXPECT_EQ(colour(), blank);
+}
+
+// A dialog without a preview frame previews on the document: while Preview is ticked the
+// window shows each change as it is made, and Cancel puts the picture back.
+TEST_F(Menus, FilterDialogsPreviewInTheDocumentWindow) {
+  TDrawWindow& w = newDocument(40, 30);
+  form->GetStroke().setFgCol(0xFFFF0000u);
+  run(54);
+  const QPoint mid(w.width() / 2, w.height() / 2);
+  const auto shown = [&] {
+    QApplication::processEvents();
+    return w.paperViewImage().getColor(mid.x(), mid.y()) & 0xFFFFFFu;
+  };
+  const uint32_t red = shown();
+  ASSERT_EQ(red, 0xFF0000u);
+  uint32_t previewed = 0, unticked = 0;
+  QTimer::singleShot(0, [&] {
+    auto* d = dynamic_cast<TFormFilter*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    if (!d->CheckBoxPreview->isChecked()) QTest::mouseClick(d->CheckBoxPreview, Qt::LeftButton, {}, QPoint(6, 10));
+    ASSERT_TRUE(d->CheckBoxPreview->isChecked());
+    d->findChildren<TNumEdit*>()[0]->Associate()->SetValue(120);  // the hue, a third of the way round
+    QTest::qWait(250);  // past the delay of a dragged value
+    previewed = shown();
+    QTest::mouseClick(d->CheckBoxPreview, Qt::LeftButton, {}, QPoint(6, 10));
+    unticked = shown();
+    QTest::mouseClick(d->CheckBoxPreview, Qt::LeftButton, {}, QPoint(6, 10));
+    d->ButtonCancel->click();
+  });
+  run(164);
+  EXPECT_EQ(previewed, 0x00FF00u);
+  EXPECT_EQ(unticked, red);
+  EXPECT_EQ(shown(), red);  // cancelled: the layer as it was
 }
 
 // The floor command opens the floor's own dialog (with its textures), and Repeat runs the
