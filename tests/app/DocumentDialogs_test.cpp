@@ -610,6 +610,18 @@ TEST_F(Dialogs, PngChoiceGoesToTheProfile) {
   ASSERT_TRUE(ExecPngOptionDialog(transparent, profile));
   EXPECT_FALSE(transparent);
   EXPECT_FALSE(profile.pngTransparent);
+
+  // a document on a white canvas is offered as it looks, opaque, whatever was last chosen
+  profile.pngTransparent = true;
+  bool offered32 = true;
+  Answer b([&](QDialog& d) {
+    offered32 = static_cast<TFormPngOption&>(d).Bpp32Button->isChecked();
+    return pressOK(d);
+  });
+  transparent = false;
+  ASSERT_TRUE(ExecPngOptionDialog(transparent, profile));
+  EXPECT_FALSE(offered32);
+  EXPECT_FALSE(transparent);
 }
 
 // ---- preferences --------------------------------------------------------------------------
