@@ -574,6 +574,11 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
         onPaintLevel(*FPaintLevel);
       else if (FWindow)
         FWindow->switchPaintLevel(*FPaintLevel);
+      // The brush list shows the chosen tool's presets (all of them only when asked).
+      if (FLstPenMtd && FLstPenMtd->PaintMode() != M) {
+        SStateGuard list(FPalStat, psPenMtdUpdate);
+        FLstPenMtd->SetPaintMode(M);
+      }
     }
     if (!FToolDensEnabled) {
       NumToolDens.SetValue(100);
