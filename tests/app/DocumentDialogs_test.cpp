@@ -482,6 +482,36 @@ TEST_F(Dialogs, LayerPositionLockRoundingAndCancel) {
   EXPECT_EQ(a.calls, 1);
 }
 
+// A layer set's end and a text layer have no position group: what stays shows whole,
+// nothing over anything else and the OK and Cancel buttons clear, with or without tones.
+TEST_F(Dialogs, LayerPropertiesWithoutPositionKeepTheirControlsApart) {
+  CToneMngr tones;
+  ASSERT_TRUE(tones.createTestTones());
+  CBlockVMTC img(16, 16);
+  for (eLayerType t : {ltSetEnd, ltText})
+    for (CToneMngr* list : {static_cast<CToneMngr*>(nullptr), &tones}) {
+      TLayerOptionValue v;
+      v.LayerType = t;
+      v.Name = "Set 1";
+      TFormLayerOption f;
+      ASSERT_TRUE(f.LoadLayer(v, t == ltText ? &img : nullptr, 32, 48, list)) << int(t);
+      f.show();
+      std::vector<QWidget*> shown;
+      for (QWidget* c : f.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c->isVisible()) shown.push_back(c);
+      const QWidget* const musts[] = {f.ButtonOK, f.ButtonCancel, f.BoxGeneral, f.GrpEffect, f.BoxPreview};
+      for (const QWidget* must : musts)
+        EXPECT_NE(std::find(shown.begin(), shown.end(), must), shown.end()) << int(t);
+      for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_TRUE(f.rect().contains(shown[i]->geometry())) << int(t) << " " << i;
+        for (size_t j = i + 1; j < shown.size(); ++j)
+          EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+              << int(t) << ": " << shown[i]->metaObject()->className() << " over "
+              << shown[j]->metaObject()->className();
+      }
+    }
+}
+
 TEST_F(Dialogs, LayerPatternLeavesTheSharedToneList) {
   CToneMngr tones;
   ASSERT_TRUE(tones.createTestTones());

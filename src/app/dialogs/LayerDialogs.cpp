@@ -358,11 +358,13 @@ bool TFormLayerOption::LoadLayer(const TLayerOptionValue& v, CBlockVMTC* image, 
   ChkLockClick();
   EdtLayerName->setEnabled(v.LayerType != ltText);
   if (v.LayerType == ltText || v.LayerType == ltSetEnd) {
+    // No position group: the preview goes under the buttons beside the general box, the
+    // effect group under both.
     GrpPositionSize->hide();
-    const int d = GrpPositionSize->y() - BoxGeneral->y();
-    GrpEffect->move(GrpEffect->x(), GrpEffect->y() - d);
-    resize(width(), height() - d);
-    BoxPreview->move(BoxPreview->x(), BoxPreview->y() - d);
+    BoxPreview->move(BoxPreview->x(), ButtonCancel->geometry().bottom() + 9);
+    const int below = std::max(BoxGeneral->geometry().bottom(), BoxPreview->geometry().bottom()) + 7;
+    GrpEffect->move(GrpEffect->x(), below);
+    resize(width(), GrpEffect->geometry().bottom() + 9);
   }
   return true;
 }
