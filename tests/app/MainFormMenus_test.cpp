@@ -26,6 +26,7 @@
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/SettingsStore.h"
+#include "app/ShortCut.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
 #include "docwindow/tools/Clipboard.h"
@@ -756,6 +757,34 @@ TEST_F(Menus, TheLastFilterKeyOpensTheFiltersDialogAgain) {
   EXPECT_EQ(colour(), 0x3C78B4u);
   ASSERT_TRUE(w.Undo(ut));
   EXPECT_EQ(colour(), blank);
+}
+
+// The View menu names its zoom commands by what they do, as the shortcut table does, and
+// the keys of that table run the command of that name.
+TEST_F(Menus, ViewZoomCommandsDoWhatTheirMenuItemsAndKeysSay) {
+  TDrawWindow& w = newDocument(400, 300);
+  const auto plain = [](QString t) { return t.remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0); };
+  for (int32_t n : {208, 209, 210, 211, 212}) {
+    const int row = shortCutCommandRow(uint16_t(n));
+    ASSERT_GE(row, 0) << n;
+    EXPECT_EQ(plain(form->action(n)->text()), QString::fromUtf8(shortCutCommands()[size_t(row)].name)) << n;
+  }
+  EXPECT_EQ(plain(form->action(210)->text()), QStringLiteral("Actual Pixels"));
+  EXPECT_EQ(plain(form->action(211)->text()), QStringLiteral("Fit to Window"));
+  run(208);
+  run(208);
+  ASSERT_NE(w.View().FViewScale, TViewGeometry::kScale100);
+  QTest::keyClick(&w, Qt::Key_F7);  // Actual Pixels in the shortcut table
+  settle();
+  EXPECT_EQ(w.View().FViewScale, TViewGeometry::kScale100);
+  QTest::keyClick(&w, Qt::Key_F8);  // Fit to Window
+  settle();
+  const int32_t fitted = w.View().FViewScale;
+  EXPECT_NE(fitted, TViewGeometry::kScale100);
+  run(210);
+  EXPECT_EQ(w.View().FViewScale, TViewGeometry::kScale100);
+  run(211);
+  EXPECT_EQ(w.View().FViewScale, fitted);
 }
 
 // A dialog without a preview frame previews on the document: while Preview is ticked the
