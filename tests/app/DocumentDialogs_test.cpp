@@ -375,6 +375,21 @@ TEST_F(Dialogs, NewLayerValues) {
   EXPECT_EQ(v.Name, "Layer 2");
 }
 
+// The dialog opens with the name field focused and its proposal selected: typing names it.
+TEST_F(Dialogs, NewLayerNameIsTypedStraightAway) {
+  TNewLayerValue v;
+  v.Name = "Layer 2";
+  Answer a([](QDialog& d) {
+    d.show();
+    d.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Sky"));
+    return pressOK(d);
+  });
+  ASSERT_TRUE(ExecNewLayerDialog(v));
+  EXPECT_EQ(v.Name, "Sky");
+}
+
 TEST_F(Dialogs, NewLayerNeutralFill) {
   TFormNewLayer f;
   // The modes whose neutral colour is black pick the black fill with the note.

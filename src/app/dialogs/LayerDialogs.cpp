@@ -162,6 +162,9 @@ uint32_t TFormNewLayer::FillColor() const {
 bool ExecNewLayerDialog(TNewLayerValue& value) {
   TFormNewLayer form;
   form.EdtLayerName->setText(QString::fromStdString(value.Name));
+  // The name is what a painter types first: it has the focus, the proposal selected.
+  form.EdtLayerName->selectAll();
+  form.EdtLayerName->setFocus();
   if (RunModalDialog(form) != QDialog::Accepted) return false;
   value.Name = form.EdtLayerName->text().toStdString();
   value.LayerMode = form.SelectedMode();
