@@ -12,6 +12,7 @@
 #include "app/AppProfile.h"
 #include "app/FontWindowSettings.h"
 #include "app/IniSettingsStore.h"
+#include "app/Language.h"
 #include "app/MainForm.h"
 #include "app/QtFileDialog.h"
 #include "app/RecordingFiles.h"
@@ -38,6 +39,7 @@ SProfileEnvironment profileEnvironment() {
 int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   TDrawWindow::KeepEveryPointerSample();  // before the window system connection is made
   QApplication app(argc, argv);
+  InstallLanguage();
   InstallQtDisplayServices();
   static CQtFileDialog dialog;
   setFileDialog(&dialog);

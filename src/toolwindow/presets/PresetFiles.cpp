@@ -1,5 +1,6 @@
 #include "toolwindow/presets/PresetFiles.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
 
@@ -23,7 +24,9 @@ constexpr int kDialogSaveGradients = 15;
 constexpr int kDialogSaveSwatches = 14;
 
 // The display names of the five sets, as the save question names them.
-const char* const kSetNames[5] = {"画笔集", "笔尖集", "色板", "渐变集", "网点集"};
+const char* const kSetNames[5] = {QT_TRANSLATE_NOOP("Presets", "brush set"), QT_TRANSLATE_NOOP("Presets", "nib set"),
+                                  QT_TRANSLATE_NOOP("Presets", "swatches"), QT_TRANSLATE_NOOP("Presets", "gradient set"),
+                                  QT_TRANSLATE_NOOP("Presets", "tone set")};
 
 bool isFile(const std::string& p) {
   std::error_code ec;
@@ -303,9 +306,9 @@ bool TPresetFiles::SavePreset(TOpenFilterType kind, bool overwrite, bool confirm
   }
   if (overwrite && isFile(last)) return saveOrWarn(save, last);
   if (confirm || overwrite) {
-    char q[256];
-    std::snprintf(q, sizeof q, "要保存已更改的%s吗?", kSetNames[kind]);
-    const int32_t a = ask(q);
+    const QString q = QCoreApplication::translate("Presets", "Save the changed %1?")
+                          .arg(QCoreApplication::translate("Presets", kSetNames[kind]));
+    const int32_t a = ask(q.toStdString());
     if (a == mrNo) return true;
     if (a != mrYes) return false;
   }
