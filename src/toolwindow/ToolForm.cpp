@@ -13,6 +13,7 @@
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
+#include "panels/presets/PenMethodList.h"
 #include "toolwindow/BrushDispatch.h"
 #include "toolwindow/colour/ColorView.h"
 #include "toolwindow/keys/SliderFilters.h"
