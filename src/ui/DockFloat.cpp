@@ -754,6 +754,7 @@ void TDockFloatForm::wheelEvent(QWheelEvent* e) {
 }
 
 bool TDockFloatForm::event(QEvent* e) {
+  if (e->type() == QEvent::Show) UpdateTitle();  // views may have been named after docking
   if (e->type() == QEvent::NonClientAreaMouseButtonDblClick) {
     SetCollapsed(!Collapsed());
     return true;
