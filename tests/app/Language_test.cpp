@@ -8,6 +8,7 @@
 #include "app/Language.h"
 #include "document/Paper.h"
 #include "toolwindow/presets/PresetFiles.h"
+#include "ui/MessageBox.h"
 
 namespace zvt_app_Language_test {
 
