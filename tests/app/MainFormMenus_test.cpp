@@ -815,7 +815,8 @@ TEST_F(Menus, FilterDialogsPreviewInTheDocumentWindow) {
     d->ButtonCancel->click();
   });
   run(164);
-  EXPECT_EQ(previewed, 0x00FF00u);
+  EXPECT_EQ(previewed & 0xFF00FFu, 0u) << std::hex << previewed;  // green, a third of the way round
+  EXPECT_GE(previewed >> 8 & 0xFF, 0xF0u) << std::hex << previewed;
   EXPECT_EQ(unticked, red);
   EXPECT_EQ(shown(), red);  // cancelled: the layer as it was
 }

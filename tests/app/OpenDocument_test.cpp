@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QCheckBox>
 #include <QTest>
 #include <QTimer>
 
@@ -284,8 +285,8 @@ TEST(OpenDocument, OpeningARecordingAsksBeforeExportingAnything) {
     QTest::qWait(100);  // the playback's timer runs meanwhile: it must not play yet
     wroteBefore = wroteBefore || fs::exists(dir / "rec.gif") || fs::exists(dir / "rec");
     EXPECT_TRUE(d->ButtonCancel->isHidden());  // the open form: OK only
-    QTest::mouseClick(d->ChkSerialImages, Qt::LeftButton);
-    QTest::mouseClick(d->ChkGIFAnimation, Qt::LeftButton);
+    for (QCheckBox* c : {d->ChkSerialImages, d->ChkGIFAnimation})  // on their boxes
+      QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(7, c->height() / 2));
     QTest::mouseClick(d->ButtonOK, Qt::LeftButton);
   });
   poll.start(10);
