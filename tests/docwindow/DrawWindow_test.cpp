@@ -579,7 +579,7 @@ TEST(DrawWindow, FastZigzagKeepsEveryPeakFromTheFirstStrokeOn) {
       for (int32_t y = 0; y < m->height(); ++y)
         for (int32_t x = p.x - 2; x <= p.x + 2; ++x)
           if ((m->getColor(x, y) & 0xFF) < 128) reach = up ? std::min(reach, y) : std::max(reach, y);
-      const TPoint reachView = t.w->View().PaperPos2ViewPosI({p.x, reach}, 0);
+      const TPoint reachView = t.w->View().PaperPos2ViewPosI(TPoint{p.x, reach}, 0);
       EXPECT_LE(std::abs(reachView.y - peaks[i].y()), 4 + 3) << "stroke " << stroke << " peak " << i;
     }
     QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);  // the next stroke on a clean paper

@@ -90,6 +90,8 @@ TEST(LayerPanelView, AnOpacityEditStaysWithItsLayerAcrossRowChanges) {
   t.view.UpdateLayerView();
   const int32_t began = p.ActiveLayer();
   const int32_t id = p.getLayerData(began)->uniqueID;
+  t.view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&t.view));
   t.view.EdtLyrDens->setFocus();
   QApplication::processEvents();
   ASSERT_TRUE(t.view.DensityEditing());
