@@ -468,8 +468,14 @@ bool InitProfileEnvironment(CAppProfile& p, const SProfileEnvironment& env) {
   std::error_code ec;
   if (!p.documentPath.empty()) fs::create_directories(p.documentPath, ec);
   p.UseInstaller = !p.appPath.empty() && fs::exists(fs::path(p.appPath) / "install.dat", ec);
-  const fs::path base =
+  fs::path base =
       p.UseInstaller ? fs::path(p.documentPath) / "Drenlow" / "Zelvane6" : fs::path(p.appPath);
+  if (!env.configPath.empty()) {
+    // The user's sets live in the configuration folder, never beside the program (which
+    // may be read-only): the program's own preset folder is only copied from.
+    base = env.configPath;
+    p.UseInstaller = !p.appPath.empty() && fs::is_directory(fs::path(p.appPath) / "preset", ec);
+  }
   p.presetPath = (base / "preset").string();
   p.workspacePath = (base / "workspace").string();
   p.legacyCodePage = env.legacyCodePage.empty() ? zv::legacyCodePage() : env.legacyCodePage;

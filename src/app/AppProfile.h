@@ -212,6 +212,7 @@ struct SProfileEnvironment {
   std::string appPath;       // folder of the program file
   std::string tmpPath;       // with its trailing separator
   std::string documentPath;  // the user's documents folder
+  std::string configPath;    // the user's configuration folder of the program (preset, workspace)
   std::string legacyCodePage;
   int32_t screenWidth = 1920, screenHeight = 1080;
 };

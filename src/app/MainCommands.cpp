@@ -154,9 +154,11 @@ constexpr SMainCommand kCommands[] = {
     // view and playback
     {208, "ActViewZoomI", C::view, "Zoom &In"},
     {209, "ActViewZoomO", C::view, "Zoom &Out"},
-    {210, "ActViewZoomCancel", C::view, "Reset &Zoom"},
-    {211, "ActViewAtcualPixel", C::view, "&Actual Pixels"},
-    {212, "ActViewSizeFit", C::view, "&Fit to Window"},
+    // Named by what they do, as the shortcut table names them: 100 %, the zoom that
+    // fits the window, the window sized to the picture.
+    {210, "ActViewZoomCancel", C::view, "&Actual Pixels"},
+    {211, "ActViewAtcualPixel", C::view, "&Fit to Window"},
+    {212, "ActViewSizeFit", C::view, "Adjust &Window Size"},
     {213, "ActViewRot0", C::view, "Reset &Rotation"},
     {214, "ActViewRot90", C::view, "View Rotated 90\xC2\xB0"},
     {215, "ActViewRot270", C::view, "View Rotated 270\xC2\xB0"},

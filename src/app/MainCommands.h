@@ -28,7 +28,7 @@ enum : int32_t {
   cmdFileNewFromCB = 17, cmdEventSaveAs = 23, cmdLyrSaveAs = 26, cmdFileExit = 32, cmdAllLyrSaveAs = 33,
   cmdEditUndo = 48, cmdEditRedo = 49, cmdEditCut = 50, cmdEditCopyLayer = 51, cmdEditPasteNew = 53,
   cmdLyrTrimOut = 108, cmdSelAll = 128, cmdSelCancel = 129,
-  cmdViewZoomIn = 208, cmdViewZoomOut = 209, cmdViewActualPixel = 211, cmdViewSizeFit = 212, cmdViewRot0 = 213,
+  cmdViewZoomIn = 208, cmdViewZoomOut = 209, cmdViewActualPixel = 211 /* fits the zoom to the window */, cmdViewSizeFit = 212, cmdViewRot0 = 213,
   cmdViewGrid = 221, cmdViewRotateCW = 239, cmdViewRotateCCW = 240, cmdEventStep = 226, cmdEventWait0 = 227,
   cmdWindowCascade = 256, cmdWindowTileHorizontal = 257, cmdWindowTileVertical = 258, cmdWindowArrange = 259,
   cmdWindowMinimizeAll = 260, cmdShowToolBox = 261, cmdWindowInitAllPos = 273, cmdShowToolBar = 275,

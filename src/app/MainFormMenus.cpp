@@ -170,10 +170,8 @@ void TMainForm::refreshMaskView() {
 }
 
 namespace {
-
-// The event save dialog's kind (a save kind of the system dialog).
-constexpr int kDialogSaveEvent = 10;
-
+// The save kind of recordings (.ze6) of the system dialog, as the document window asks it.
+constexpr int kDialogSaveEvents = 11;
 }  // namespace
 
 bool TMainForm::exportEventRecord(TDrawWindow& w) {
@@ -183,8 +181,11 @@ bool TMainForm::exportEventRecord(TDrawWindow& w) {
   std::string chosen;
   std::filesystem::path start = m_profile.eventPath;
   start /= TDrawWindow::baseCaption(w.windowTitle()).toStdString() + ".ze6";
-  if (!d.execFileDialog(kDialogSaveEvent, start.string(), chosen) || chosen.empty()) return false;
-  if (std::filesystem::path(chosen).extension().empty()) chosen += ".ze6";
+  if (!d.execFileDialog(kDialogSaveEvents, start.string(), chosen) || chosen.empty()) return false;
+  // A recording is a .ze6 whatever the name typed: never a picture's extension on it.
+  if (QString::fromStdString(std::filesystem::path(chosen).extension().string()).compare(
+          QStringLiteral(".ze6"), Qt::CaseInsensitive) != 0)
+    chosen += ".ze6";
   CPaperEventDocument doc(*w.Paper());
   if (!SaveEventFile(chosen, doc, true)) {
     error("The record could not be saved.\n    path = " + chosen);

@@ -234,6 +234,8 @@ void TMainForm::connectFilterCommands() {
     TQtFilterWindow win(this, FTool ? &FTool->Presets().GradMngr() : nullptr);
     giveCellColours(win, *w);
     win.SetSmoothZoom(w->smoothZoom());
+    // A dialog's preview on the layer is shown in the window as it changes.
+    win.onDocumentPreview = [w] { redrawWhole(*w); };
     if (f(p, p.FlowImage(), p.ActiveLayer(), win)) w->setModified(true);
     redrawWhole(*w);
     refreshLayerAndNavigator(*w);
@@ -311,6 +313,7 @@ bool TMainForm::ActFilterRepeatExecute(bool withDialog) {
   TPaper& p = *w->Paper();
   TQtFilterWindow win(this, FTool ? &FTool->Presets().GradMngr() : nullptr);
   giveCellColours(win, *w);
+  win.onDocumentPreview = [w] { redrawWhole(*w); };
   if (!doFilterRepeat(p, p.FlowImage(), p.ActiveLayer(), !withDialog, win)) return false;
   w->setModified(true);
   redrawWhole(*w);

@@ -12,6 +12,7 @@
 
 #include "app/AppProfile.h"
 #include "app/RecordingFiles.h"
+#include "app/dialogs/SmallDialogs.h"
 #include "ui/MessageBox.h"
 #include "docfile/DocFile.h"
 #include "docfile/PsdDocument.h"
@@ -74,24 +75,41 @@ bool attachPicture(TDrawWindow& w, const TMTC& img, int32_t dpi, const std::stri
   return true;
 }
 
+std::function<void(CAppProfile&)> askEventExportAtOpen = [](CAppProfile& p) { ExecEventExportDialog(true, p); };
+
+namespace {
+// What a recording just opened exports: a locked one nothing (said when the profile
+// would export), any other what the export dialog, shown first when the profile asks
+// for it, leaves in the profile.
+SEventExportSettings exportAtOpen(bool locked) {
+  CAppProfile& p = AppProfile();
+  if (locked) {
+    if (p.ExportSerialImages || p.ExportGIFAnimation)
+      ShowWarningBox("Pictures cannot be saved from a locked recording.");
+  } else if (p.ShowDialogOnOpenEvent && askEventExportAtOpen) {
+    askEventExportAtOpen(p);
+  }
+  return eventExportSettings(p);
+}
+}  // namespace
+
 bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
   if (isRecording(path)) {
     auto* play = new TWindowPlayback(w);
     play->setParent(&w);
-    const SEventExportSettings ex = eventExportSettings(AppProfile());
     play->eventCapacity = AppProfile().EventCapacity;
-    const int32_t st = play->openZES(path, &ex, AppProfile().eventWait);
+    const int32_t st = play->openZES(path, nullptr, AppProfile().eventWait);
     if (st != ersOK) {
       std::fprintf(stderr, "zelvane: %s: %s\n", path.c_str(), GetEventLoadErrorText(st));
       if (status) *status = st;
       return false;
     }
+    play->chooseExport(exportAtOpen);
     return true;
   }
   if (isLegacyRecording(path)) {
     auto* play = new TWindowPlayback(w);
     play->setParent(&w);
-    const SEventExportSettings ex = eventExportSettings(AppProfile());
     play->eventCapacity = AppProfile().EventCapacity;
     // The reason it cannot be played is shown once the window made for it is gone: while
     // a box is up the program's timers go on, and they would attach the tool window to a
@@ -99,13 +117,14 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
     std::string reason;
     const auto shown = play->showWarning;
     play->showWarning = [&reason](const std::string& text) { reason = text; };
-    if (!play->openWPE(path, 0, &ex, AppProfile().eventWait)) {
+    if (!play->openWPE(path, 0, nullptr, AppProfile().eventWait)) {
       std::fprintf(stderr, "zelvane: %s: cannot be played\n", path.c_str());
       delete play;
       if (!reason.empty()) QTimer::singleShot(0, qApp, [shown, reason] { shown(reason); });
       return false;
     }
     play->showWarning = shown;
+    play->chooseExport(exportAtOpen);
     return true;
   }
   if (hasExtension(path, {".zvi"})) {

@@ -10,11 +10,15 @@
 
 namespace zv {
 
+class CAppProfile;
 class TDrawWindow;
 class TMTC;
 // False (with the reason on the error output) when the file could not be opened;
 // status then holds the reader's status code where it gave one (else stays as it was).
 bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status = nullptr);
+// Shown when a recording is opened and the profile asks for it, before anything plays or
+// is exported: the export dialog in its open form (a test may put its own here).
+extern std::function<void(CAppProfile&)> askEventExportAtOpen;
 // A new paper of the picture's size (each side held at 10000) named name, the picture
 // in its bottom layer as the first event of its history. False when it cannot be made.
 bool attachPicture(TDrawWindow& w, const TMTC& img, int32_t dpi, const std::string& name);

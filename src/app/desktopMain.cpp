@@ -4,6 +4,7 @@
 // its windows and saves the profile once the last window has closed.
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,10 +12,12 @@
 #include "app/AppProfile.h"
 #include "app/FontWindowSettings.h"
 #include "app/IniSettingsStore.h"
+#include "app/Language.h"
 #include "app/MainForm.h"
 #include "app/QtFileDialog.h"
 #include "app/RecordingFiles.h"
 #include "app/SingleInstance.h"
+#include "docwindow/DrawWindow.h"
 #include "platform/FileDialog.h"
 #include "platform/zvConfig.h"
 #include "ui/MessageBox.h"
@@ -29,11 +32,14 @@ SProfileEnvironment profileEnvironment() {
   env.appPath = QCoreApplication::applicationDirPath().toStdString();
   env.tmpPath = QDir::tempPath().toStdString() + "/";
   env.documentPath = QDir::homePath().toStdString();
+  env.configPath = QFileInfo(QString::fromStdString(CIniSettingsStore::defaultPath())).absolutePath().toStdString();
   return env;
 }
 
 int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
+  TDrawWindow::KeepEveryPointerSample();  // before the window system connection is made
   QApplication app(argc, argv);
+  InstallLanguage();
   InstallQtDisplayServices();
   static CQtFileDialog dialog;
   setFileDialog(&dialog);

@@ -101,6 +101,7 @@ sRect rectOfBox(const sBox& b) {
 TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
     : QWidget(parent), FPen(pen), FWindowNumber(++gWindowCounter) {
   drawWindows().push_back(this);  // tools: captions are numbered over the open windows
+  KeepEveryPointerSample();
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_TabletTracking);
   setAttribute(Qt::WA_AcceptTouchEvents);
@@ -1238,6 +1239,14 @@ void TDrawWindow::stopCurrentEvent() {
   releaseInteraction(Qt::MiddleButton, Qt::NoModifier, nullptr);
   releaseInteraction(Qt::RightButton, Qt::NoModifier, nullptr);
   for (auto f : {stIgnore, stMultiSelect, stShowGlyph}) setState(f, false);
+}
+
+void TDrawWindow::KeepEveryPointerSample() {
+  // The window system folds pointer moves that arrive faster than they are handled into
+  // the last one: while a stroke begins (the merge pass is stopped, the layer loaded) a
+  // quick zigzag would lose its peaks. Every sample is the painter's.
+  QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+  QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
 }
 
 void TDrawWindow::mousePressEvent(QMouseEvent* e) {

@@ -124,6 +124,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   // The name of a new, unsaved paper: today's date with the profile's
   // useDateFileName, else the next number of the program's untitled papers.
   static std::string DefaultPaperName(bool useDateFileName);
+  // Turns off the toolkit's folding of quick pointer and pen moves, application-wide:
+  // called before the application object exists and again by every window.
+  static void KeepEveryPointerSample();
   TPaper* Paper() const { return FPaper.get(); }
   std::string filePath;
   // The close question; the answer is QMessageBox::Yes, No or Cancel.

@@ -109,6 +109,21 @@ int32_t TWindowPlayback::openZES(const std::string& fname, const SEventExportSet
   return ersOK;
 }
 
+void TWindowPlayback::chooseExport(const std::function<SEventExportSettings(bool locked)>& choose) {
+  if (!m_playing || !m_w.Paper() || !choose) return;
+  CEventPlayer* pl = m_eventType == evtZES ? paperEventPlayer(*m_w.Paper()) : nullptr;
+  const bool locked = pl ? pl->isProtected() : m_w.Paper()->LockedMode();
+  SEventExportSettings ex;
+  {
+    // A dialog's event loop runs the step timer: no step plays until the choice is made.
+    TStepScope scope(m_insideEventPlay);
+    ex = choose(locked);
+  }
+  if (m_windowGone) return;
+  m_export.ReadEventExportSettings(ex, locked, std::filesystem::absolute(m_eventPath).string(),
+                                   std::filesystem::path(m_eventPath).stem().string());
+}
+
 void TWindowPlayback::windowGone() {
   if (m_windowGone) return;
   m_windowGone = true;

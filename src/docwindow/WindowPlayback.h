@@ -52,6 +52,10 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   int32_t eventCapacity = 0;
 
   bool isEventPlaying() const { return m_playing; }
+  // The export of a recording just opened: choose (given whether the recording is
+  // locked) runs before any step plays, and its settings are the ones the playback
+  // exports with. Nothing is written before it returns.
+  void chooseExport(const std::function<SEventExportSettings(bool locked)>& choose);
   // True from the start of a step to its return, questions it asks included.
   bool stepRunning() const { return m_insideEventPlay || (m_driver && m_driver->busy()); }
   void closeAfterStep() { m_closeAfterStep = true; }

@@ -13,6 +13,7 @@
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
+#include "panels/presets/PenMethodList.h"
 #include "toolwindow/BrushDispatch.h"
 #include "toolwindow/colour/ColorView.h"
 #include "toolwindow/keys/SliderFilters.h"
@@ -574,6 +575,11 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
         onPaintLevel(*FPaintLevel);
       else if (FWindow)
         FWindow->switchPaintLevel(*FPaintLevel);
+      // The brush list shows the chosen tool's presets (all of them only when asked).
+      if (FLstPenMtd && FLstPenMtd->PaintMode() != M) {
+        SStateGuard list(FPalStat, psPenMtdUpdate);
+        FLstPenMtd->SetPaintMode(M);
+      }
     }
     if (!FToolDensEnabled) {
       NumToolDens.SetValue(100);

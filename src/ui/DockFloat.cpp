@@ -167,6 +167,7 @@ void TCustomDockView::SetCaption(const QString& s) {
     FTabImages[st]->DrawTabImage(text, r, 0, TTabState(st));
   }
   if (FManager) FManager->Redraw();
+  if (FManager && FManager->DockFloatForm()) FManager->DockFloatForm()->UpdateTitle();
 }
 
 void TCustomDockView::SetPopupMenu(QMenu* m) {
@@ -530,6 +531,15 @@ TDockFloatForm::TDockFloatForm(QWidget* parent) : TBaseForm(parent, Qt::Tool) {
   setPalette(pal);
 }
 
+void TDockFloatForm::UpdateTitle() {
+  // The window list and the window manager name the window by the views it holds.
+  QStringList names;
+  for (TDockViewManager* p : FPanes)
+    for (int i = 0; i < p->Count(); ++i)
+      if (TCustomDockView* v = p->GetTab(i); v && !v->Caption().isEmpty()) names << v->Caption();
+  setWindowTitle(names.join(QStringLiteral(", ")));
+}
+
 TDockFloatForm::~TDockFloatForm() {
   if (FManager) {
     auto& v = FManager->FForms;
@@ -646,6 +656,7 @@ int TDockFloatForm::SetAligns(bool Adjust) {
   int top = 0;
   for (TDockViewManager* p : FPanes) top = p->PlaceAt(top);
   if (Adjust && h > 0) resize(width(), h);
+  UpdateTitle();
   // The size limits follow the panes (0 leaves a direction unlimited).
   if (!FPanes.empty()) {
     const QSize mn = MinClientSize(), mx = MaxClientSize();
@@ -743,6 +754,7 @@ void TDockFloatForm::wheelEvent(QWheelEvent* e) {
 }
 
 bool TDockFloatForm::event(QEvent* e) {
+  if (e->type() == QEvent::Show) UpdateTitle();  // views may have been named after docking
   if (e->type() == QEvent::NonClientAreaMouseButtonDblClick) {
     SetCollapsed(!Collapsed());
     return true;

@@ -186,6 +186,8 @@ class TDockFloatForm : public TBaseForm {
   QSize MaxClientSize() const;  // 0 in a direction without limit
   // Snaps a proposed window rectangle as a move would.
   TRect SnapMove(TRect proposed) const;
+  // The window's title: the captions of the views it holds.
+  void UpdateTitle();
 
  protected:
   void moveEvent(QMoveEvent* e) override;

@@ -118,6 +118,7 @@ void TPopupBaseForm::ShowPopUp(int X, int Y, const QRect* Exclude) {
     FLastTime = Clock();
   }
   DoPopupOpen();
+  FOpenModal = QApplication::activeModalWidget();
   FDown = true;
   FPopupResult = 0;
   qApp->installEventFilter(this);
@@ -134,6 +135,14 @@ void TPopupBaseForm::ShowPopUp(int X, int Y, const QRect* Exclude) {
   show();
   setGeometry(place);  // the window system may move a window while showing it
   FPopupResult = 0;
+}
+
+bool TPopupBaseForm::ownsPressTarget(QWidget* w) const {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal != FOpenModal) return true;  // opened after the pop-up, so from it
+  for (QWidget* p = w ? w->window() : nullptr; p; p = p->parentWidget())
+    if (p == this) return true;
+  return false;
 }
 
 void TPopupBaseForm::ClosePopUp() {
@@ -193,6 +202,10 @@ bool TPopupBaseForm::eventFilter(QObject* o, QEvent* e) {
   switch (e->type()) {
     case QEvent::MouseButtonPress: {
       FInModal = IsModalFormShowing();
+      // A dialog or menu opened from the pop-up (an item's editor, the set menu) belongs
+      // to it: pressing there must not close the pop-up and free the list under the
+      // dialog still running from it.
+      if (ownsPressTarget(static_cast<QWidget*>(o))) return false;
       auto* m = static_cast<QMouseEvent*>(e);
       if ((m->button() == Qt::LeftButton || m->button() == Qt::RightButton) &&
           !frameGeometry().contains(m->globalPosition().toPoint()))

@@ -4,6 +4,7 @@
 #pragma once
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRect>
@@ -86,7 +87,9 @@ class TPopupBaseForm : public TBaseForm {
 
  private:
   void onApplicationState(Qt::ApplicationState s);
+  bool ownsPressTarget(QWidget* w) const;
   bool FInModal = false;
+  QPointer<QWidget> FOpenModal;  // the modal dialog the pop-up was opened over, if any
   int FPopupResult = 0;
   bool FDown = false;
   bool FDragging = false;

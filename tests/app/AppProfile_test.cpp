@@ -74,6 +74,19 @@ TEST(AppProfile, EmptyStoreGivesTheDefaults) {
     EXPECT_TRUE(s.keys.count(key(sub)));
 }
 
+// With the user's configuration folder known, the sets and workspaces live there, never
+// beside the program (a read-only installation).
+TEST(AppProfile, PresetsAndWorkspacesGoToTheConfigurationFolder) {
+  CMemorySettingsStore s;
+  CAppProfile p;
+  SProfileEnvironment e = env();
+  e.configPath = "/home/painter/.config/Zelvane";
+  ASSERT_TRUE(LoadAppProfile(p, s, e));
+  EXPECT_EQ(p.presetPath, "/home/painter/.config/Zelvane/preset");
+  EXPECT_EQ(p.workspacePath, "/home/painter/.config/Zelvane/workspace");
+  EXPECT_EQ(p.penPath, p.presetPath);
+}
+
 TEST(AppProfile, StoredValuesAreClampedAtLoad) {
   struct Row {
     const char* sub;

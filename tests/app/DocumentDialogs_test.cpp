@@ -375,6 +375,21 @@ TEST_F(Dialogs, NewLayerValues) {
   EXPECT_EQ(v.Name, "Layer 2");
 }
 
+// The dialog opens with the name field focused and its proposal selected: typing names it.
+TEST_F(Dialogs, NewLayerNameIsTypedStraightAway) {
+  TNewLayerValue v;
+  v.Name = "Layer 2";
+  Answer a([](QDialog& d) {
+    d.show();
+    d.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Sky"));
+    return pressOK(d);
+  });
+  ASSERT_TRUE(ExecNewLayerDialog(v));
+  EXPECT_EQ(v.Name, "Sky");
+}
+
 TEST_F(Dialogs, NewLayerNeutralFill) {
   TFormNewLayer f;
   // The modes whose neutral colour is black pick the black fill with the note.
@@ -480,6 +495,36 @@ TEST_F(Dialogs, LayerPositionLockRoundingAndCancel) {
   // An empty raster layer is not shown at all.
   EXPECT_FALSE(ExecLayerOptionDialog(v, nullptr, 32, 48));
   EXPECT_EQ(a.calls, 1);
+}
+
+// A layer set's end and a text layer have no position group: what stays shows whole,
+// nothing over anything else and the OK and Cancel buttons clear, with or without tones.
+TEST_F(Dialogs, LayerPropertiesWithoutPositionKeepTheirControlsApart) {
+  CToneMngr tones;
+  ASSERT_TRUE(tones.createTestTones());
+  CBlockVMTC img(16, 16);
+  for (eLayerType t : {ltSetEnd, ltText})
+    for (CToneMngr* list : {static_cast<CToneMngr*>(nullptr), &tones}) {
+      TLayerOptionValue v;
+      v.LayerType = t;
+      v.Name = "Set 1";
+      TFormLayerOption f;
+      ASSERT_TRUE(f.LoadLayer(v, t == ltText ? &img : nullptr, 32, 48, list)) << int(t);
+      f.show();
+      std::vector<QWidget*> shown;
+      for (QWidget* c : f.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c->isVisible()) shown.push_back(c);
+      const QWidget* const musts[] = {f.ButtonOK, f.ButtonCancel, f.BoxGeneral, f.GrpEffect, f.BoxPreview};
+      for (const QWidget* must : musts)
+        EXPECT_NE(std::find(shown.begin(), shown.end(), must), shown.end()) << int(t);
+      for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_TRUE(f.rect().contains(shown[i]->geometry())) << int(t) << " " << i;
+        for (size_t j = i + 1; j < shown.size(); ++j)
+          EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+              << int(t) << ": " << shown[i]->metaObject()->className() << " over "
+              << shown[j]->metaObject()->className();
+      }
+    }
 }
 
 TEST_F(Dialogs, LayerPatternLeavesTheSharedToneList) {
@@ -610,6 +655,18 @@ TEST_F(Dialogs, PngChoiceGoesToTheProfile) {
   ASSERT_TRUE(ExecPngOptionDialog(transparent, profile));
   EXPECT_FALSE(transparent);
   EXPECT_FALSE(profile.pngTransparent);
+
+  // a document on a white canvas is offered as it looks, opaque, whatever was last chosen
+  profile.pngTransparent = true;
+  bool offered32 = true;
+  Answer b([&](QDialog& d) {
+    offered32 = static_cast<TFormPngOption&>(d).Bpp32Button->isChecked();
+    return pressOK(d);
+  });
+  transparent = false;
+  ASSERT_TRUE(ExecPngOptionDialog(transparent, profile));
+  EXPECT_FALSE(offered32);
+  EXPECT_FALSE(transparent);
 }
 
 // ---- preferences --------------------------------------------------------------------------

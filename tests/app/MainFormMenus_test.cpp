@@ -26,6 +26,7 @@
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/SettingsStore.h"
+#include "app/ShortCut.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
 #include "docwindow/tools/Clipboard.h"
@@ -43,6 +44,7 @@
 #include "toolwindow/panels/DocPanels.h"
 #include "toolwindow/panels/EventLogMenu.h"
 #include "ui/MessageBox.h"
+#include "ui/ModCtrls.h"
 
 namespace zvt_app_MainFormMenus_test {
 
@@ -390,6 +392,33 @@ TEST_F(Menus, ASessionPaintedThroughTheMenusReplaysToTheSamePicture) {
   const size_t n = fread(buf, 1, sizeof buf - 1, f);
   pclose(f);
   EXPECT_EQ(std::string(buf, n), "0");
+}
+
+// Save Events As asks with the recordings' kind, proposes the document's name as a .ze6
+// and writes a recording whatever extension is typed.
+TEST_F(Menus, SaveEventsAsWritesARecordingNeverAPicture) {
+  newDocument(120, 90);
+  struct Asked : IFileDialog {
+    int kind = -1;
+    std::string start, answer;
+    bool execFileDialog(int k, const std::string& s, std::string& chosen) override {
+      kind = k, start = s, chosen = answer;
+      return true;
+    }
+  } asked;
+  form->fileDialog = &asked;
+  QTemporaryDir dir;
+  asked.answer = dir.filePath(QStringLiteral("session.bmp")).toStdString();
+  run(cmdEventSaveAs);
+  EXPECT_EQ(asked.kind, 11);  // recordings, not pictures
+  EXPECT_EQ(fs::path(asked.start).extension(), ".ze6");
+  const std::string rec = asked.answer + ".ze6";
+  ASSERT_TRUE(fs::exists(rec));
+  EXPECT_FALSE(fs::exists(asked.answer));
+  TPaper out(&headlessPaperHost(), 64, 64);
+  EXPECT_EQ(StartEventPlaying(out, rec), int32_t(ersOK));
+  EndEventPlaying(out);
+  form->fileDialog = &dialog;
 }
 
 // The window's recording exported through the menu and played by the engine alone.
@@ -754,6 +783,68 @@ TEST_F(Menus, TheLastFilterKeyOpensTheFiltersDialogAgain) {
   EXPECT_EQ(colour(), 0x3C78B4u);
   ASSERT_TRUE(w.Undo(ut));
   EXPECT_EQ(colour(), blank);
+}
+
+// The View menu names its zoom commands by what they do, as the shortcut table does, and
+// the keys of that table run the command of that name.
+TEST_F(Menus, ViewZoomCommandsDoWhatTheirMenuItemsAndKeysSay) {
+  TDrawWindow& w = newDocument(400, 300);
+  const auto plain = [](QString t) { return t.remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0); };
+  for (int32_t n : {208, 209, 210, 211, 212}) {
+    const int row = shortCutCommandRow(uint16_t(n));
+    ASSERT_GE(row, 0) << n;
+    EXPECT_EQ(plain(form->action(n)->text()), QString::fromUtf8(shortCutCommands()[size_t(row)].name)) << n;
+  }
+  EXPECT_EQ(plain(form->action(210)->text()), QStringLiteral("Actual Pixels"));
+  EXPECT_EQ(plain(form->action(211)->text()), QStringLiteral("Fit to Window"));
+  run(208);
+  run(208);
+  ASSERT_NE(w.View().FViewScale, TViewGeometry::kScale100);
+  QTest::keyClick(&w, Qt::Key_F7);  // Actual Pixels in the shortcut table
+  settle();
+  EXPECT_EQ(w.View().FViewScale, TViewGeometry::kScale100);
+  QTest::keyClick(&w, Qt::Key_F8);  // Fit to Window
+  settle();
+  const int32_t fitted = w.View().FViewScale;
+  EXPECT_NE(fitted, TViewGeometry::kScale100);
+  run(210);
+  EXPECT_EQ(w.View().FViewScale, TViewGeometry::kScale100);
+  run(211);
+  EXPECT_EQ(w.View().FViewScale, fitted);
+}
+
+// A dialog without a preview frame previews on the document: while Preview is ticked the
+// window shows each change as it is made, and Cancel puts the picture back.
+TEST_F(Menus, FilterDialogsPreviewInTheDocumentWindow) {
+  TDrawWindow& w = newDocument(40, 30);
+  form->GetStroke().setFgCol(0xFFFF0000u);
+  run(54);
+  const QPoint mid(w.width() / 2, w.height() / 2);
+  const auto shown = [&] {
+    QApplication::processEvents();
+    return w.paperViewImage().getColor(mid.x(), mid.y()) & 0xFFFFFFu;
+  };
+  const uint32_t red = shown();
+  ASSERT_EQ(red, 0xFF0000u);
+  uint32_t previewed = 0, unticked = 0;
+  QTimer::singleShot(0, [&] {
+    auto* d = dynamic_cast<TFormFilter*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    if (!d->CheckBoxPreview->isChecked()) QTest::mouseClick(d->CheckBoxPreview, Qt::LeftButton, {}, QPoint(6, 10));
+    ASSERT_TRUE(d->CheckBoxPreview->isChecked());
+    d->findChildren<TNumEdit*>()[0]->Associate()->SetValue(120);  // the hue, a third of the way round
+    QTest::qWait(250);  // past the delay of a dragged value
+    previewed = shown();
+    QTest::mouseClick(d->CheckBoxPreview, Qt::LeftButton, {}, QPoint(6, 10));
+    unticked = shown();
+    QTest::mouseClick(d->CheckBoxPreview, Qt::LeftButton, {}, QPoint(6, 10));
+    d->ButtonCancel->click();
+  });
+  run(164);
+  EXPECT_EQ(previewed & 0xFF00FFu, 0u) << std::hex << previewed;  // green, a third of the way round
+  EXPECT_GE(previewed >> 8 & 0xFF, 0xF0u) << std::hex << previewed;
+  EXPECT_EQ(unticked, red);
+  EXPECT_EQ(shown(), red);  // cancelled: the layer as it was
 }
 
 // The floor command opens the floor's own dialog (with its textures), and Repeat runs the

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QCheckBox>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -16,6 +18,7 @@
 
 #include "app/AppProfile.h"
 #include "app/OpenDocument.h"
+#include "app/dialogs/SmallDialogs.h"
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
 #include "docfile/DocFile.h"
@@ -305,6 +308,59 @@ TEST(OpenDocument, WindowPlaybackExportsWithTheProfileSettings) {
   EXPECT_TRUE(fs::exists(dir / "rec" / "001.png"));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_TRUE(fs::equivalent(shown[0], dir));
+}
+
+// Opening a recording shows the export dialog first: nothing is written beside the
+// recording before it is answered, and what it leaves unticked is not written at all.
+TEST(OpenDocument, OpeningARecordingAsksBeforeExportingAnything) {
+  app();
+  QTemporaryDir tmp;
+  const fs::path dir = tmp.path().toStdString();
+  const std::string rec = makeRecording(dir);
+  ASSERT_FALSE(rec.empty());
+  CAppProfile& p = AppProfile();
+  const CAppProfile saved = p;
+  p.ExportGIFAnimation = p.ExportSerialImages = true;
+  p.ExportPath.clear();
+  p.ShowDialogOnOpenEvent = true;
+  p.eventWait = 0;
+  int shown = 0;
+  bool wroteBefore = true;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<TFormEventExport*>(QApplication::activeModalWidget());
+    if (!d) return;
+    poll.stop();
+    ++shown;
+    wroteBefore = fs::exists(dir / "rec.gif") || fs::exists(dir / "rec");
+    QTest::qWait(100);  // the playback's timer runs meanwhile: it must not play yet
+    wroteBefore = wroteBefore || fs::exists(dir / "rec.gif") || fs::exists(dir / "rec");
+    EXPECT_TRUE(d->ButtonCancel->isHidden());  // the open form: OK only
+    for (QCheckBox* c : {d->ChkSerialImages, d->ChkGIFAnimation})  // on their boxes
+      QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(7, c->height() / 2));
+    QTest::mouseClick(d->ButtonOK, Qt::LeftButton);
+  });
+  poll.start(10);
+  TStroke pen;
+  TDrawWindow w(pen);
+  const bool opened = openDocumentFile(w, rec);
+  const CAppProfile chosen = p;
+  p = saved;
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(wroteBefore);
+  EXPECT_FALSE(chosen.ExportSerialImages);
+  EXPECT_FALSE(chosen.ExportGIFAnimation);
+  TWindowPlayback* play = w.playback();
+  ASSERT_NE(play, nullptr);
+  play->showReport = [](const TEventReportParam&) {};
+  int folders = 0;
+  play->showExportFolder = [&](const std::string&) { ++folders; };
+  for (int i = 0; i < 10000 && play->isEventPlaying(); ++i) play->playEventZES();
+  ASSERT_FALSE(play->isEventPlaying());
+  EXPECT_FALSE(fs::exists(dir / "rec.gif"));
+  EXPECT_FALSE(fs::exists(dir / "rec"));
+  EXPECT_EQ(folders, 0);
 }
 
 // The older names of event files open as recordings, not as pictures that fail to load.

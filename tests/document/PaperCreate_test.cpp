@@ -93,7 +93,7 @@ TEST(PaperCreate, NewDocumentByPaintLevel) {
     EXPECT_EQ(ld->imageSize().y, c.h);
     EXPECT_EQ(ld->Opacity(), 255);
     EXPECT_TRUE(ld->Visible());
-    EXPECT_EQ(ld->title, std::string(kLayerDefaultName) + "1");
+    EXPECT_EQ(ld->title, layerNameWords().layer + "1");
     EXPECT_EQ(pixelAt(p, 0, 5, 7), c.pixel);
     EXPECT_EQ(p.ActiveLayer(), 0);
     const sRect r = p.LastUpdateRect();

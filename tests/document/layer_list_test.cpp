@@ -67,7 +67,7 @@ TEST_F(LayerList, InsertingUnderAClippedLayerJoinsTheGroup) {
 }
 
 TEST_F(LayerList, CopyCaptionsNumberFromTheBaseName) {
-  const std::string C = kLayerCopyWord;
+  const std::string C = layerNameWords().copy;
   struct Case {
     std::vector<std::string> titles;  // the last one is copied
     std::string want;
@@ -94,7 +94,7 @@ TEST_F(LayerList, CopyCaptionsNumberFromTheBaseName) {
     EXPECT_EQ(l.GetCopyCaption(l.getMaxIndex()), c.want) << c.titles.back();
   }
   m.totalNum = 7;
-  EXPECT_EQ(m.makeDefaultCaption(1), std::string(kLayerDefaultName) + "8");
+  EXPECT_EQ(m.makeDefaultCaption(1), layerNameWords().layer + "8");
 }
 
 TEST_F(LayerList, LinksTakeTheSmallestFreeNumber) {

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <QTest>
 #include <QWheelEvent>
 #include <chrono>
 #include <cmath>
@@ -545,4 +546,45 @@ TEST(DrawWindow, WaitingForTheStrokeEndsTheOpenOne) {
   EXPECT_FALSE(t.w->isStrokingNow());
 }
 
+}  // namespace zvt_docwindow_DrawWindow_test
+
+namespace zvt_docwindow_DrawWindow_test {
+// A quick zigzag through the window system's path (the toolkit's own queue, not a call
+// of the handler): every sample reaches the stroke from the first stroke on, and every
+// peak is painted where it was drawn.
+TEST(DrawWindow, FastZigzagKeepsEveryPeakFromTheFirstStrokeOn) {
+  Win t(200, 150);
+  EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
+  EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents));
+  QWidget* w = t.w.get();
+  for (int stroke = 0; stroke < 3; ++stroke) {
+    t.samples.clear();
+    const int top = 30 + stroke * 10, bottom = top + 60, step = 16;
+    std::vector<QPoint> peaks;
+    for (int i = 0; i <= 8; ++i) peaks.emplace_back(40 + i * step, i % 2 ? top : bottom);
+    QTest::mousePress(w, Qt::LeftButton, {}, peaks[0]);
+    int moves = 0;
+    for (size_t s = 1; s < peaks.size(); ++s)
+      for (int k = 1; k <= 10; ++k, ++moves)  // ten samples a segment, no pause between them
+        QTest::mouseMove(w, peaks[s - 1] + (peaks[s] - peaks[s - 1]) * k / 10);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, peaks.back());
+    ASSERT_EQ(t.samples.size(), size_t(moves + 2)) << "stroke " << stroke;
+    t.waitMerged();
+    const TTC* m = t.w->Paper()->GetMergedImage(0);
+    for (size_t i = 1; i + 1 < peaks.size(); ++i) {
+      // the stroke's dark pixels reach within two pixels of the peak, over its column
+      const TPoint p = t.w->View().ViewPos2PaperPosI({peaks[i].x(), peaks[i].y()}, 0);
+      const bool up = peaks[i].y() == top;
+      int reach = up ? 1 << 20 : -(1 << 20);
+      for (int32_t y = 0; y < m->height(); ++y)
+        for (int32_t x = p.x - 2; x <= p.x + 2; ++x)
+          if ((m->getColor(x, y) & 0xFF) < 128) reach = up ? std::min(reach, y) : std::max(reach, y);
+      const TPoint reachView = t.w->View().PaperPos2ViewPosI(TPoint{p.x, reach}, 0);
+      EXPECT_LE(std::abs(reachView.y - peaks[i].y()), 4 + 3) << "stroke " << stroke << " peak " << i;
+    }
+    QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);  // the next stroke on a clean paper
+    t.waitMerged();
+    ASSERT_EQ(t.darkMergedPixels(0), 0);
+  }
+}
 }  // namespace zvt_docwindow_DrawWindow_test

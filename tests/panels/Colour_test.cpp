@@ -8,6 +8,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
@@ -1437,6 +1441,69 @@ TEST_F(Colour, GradientAndTonePopupsMatchTheirReviewedPictures) {
   t->ListView()->DrawItems(true);
   matchesReference(t, "tone_popup");
   CloseTonePopup(t);
+}
+
+}  // namespace zvt_panels_Colour_test
+
+namespace zvt_panels_Colour_test {
+
+// The gradient drop-down's editor is modal: clicks in it must not close the drop-down and
+// free the list the editor was opened from (the list is used again once it returns).
+TEST_F(Colour, GradientDropDownOutlivesTheEditorItsDoubleClickOpens) {
+  CGradMngr m(false);
+  fillGradients(m, 3);
+  TGradientListView owner;
+  owner.SetListType(lvDropMulti);
+  owner.SetSupportCommand(LvCmd(lvcSelect) | LvCmd(lvcEditDialog));
+  owner.Attach(&m);
+  owner.setGeometry(100, 100, 200, 22);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  QTest::mouseClick(owner.viewport(), Qt::LeftButton, {}, QPoint(owner.width() - 6, 11));  // the arrow
+  ASSERT_NE(owner.FPopupForm, nullptr);
+  ASSERT_TRUE(owner.FPopupForm->isVisible());
+  QPointer<TzVListView> hosted = owner.FPopupList;
+  ASSERT_TRUE(hosted);
+
+  int edits = 0;
+  const auto saved = TGradientListView::RunEditor;
+  TGradientListView::RunEditor = [&](TGradientListView*, bool) {
+    ++edits;
+    QDialog editor;
+    auto* fore = new QPushButton(QStringLiteral("Foreground"), &editor);
+    fore->setGeometry(10, 10, 100, 24);
+    editor.setGeometry(400, 400, 200, 100);
+    QTimer::singleShot(0, &editor, [&] {
+      // the painter clicks in the editor, well outside the drop-down, then closes it
+      QTest::mouseClick(fore, Qt::LeftButton);
+      QTest::mouseClick(&editor, Qt::LeftButton, {}, QPoint(150, 80));
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      editor.accept();
+    });
+    return editor.exec() == QDialog::Accepted;
+  };
+  const QRect item = [&] {
+    const TRect r = hosted->GetItemRect(1), in = hosted->InnerRect();
+    return QRect(in.Left + r.Left, in.Top + r.Top, r.Right - r.Left, r.Bottom - r.Top);
+  }();
+  QTest::mouseClick(hosted->viewport(), Qt::LeftButton, {}, item.center());
+  QTest::mouseDClick(hosted->viewport(), Qt::LeftButton, {}, item.center());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  TGradientListView::RunEditor = saved;
+  EXPECT_EQ(edits, 1);
+  ASSERT_TRUE(hosted);  // still there once the editor returned
+  ASSERT_NE(owner.FPopupForm, nullptr);
+  EXPECT_TRUE(owner.FPopupForm->isVisible());
+  EXPECT_EQ(hosted->SelectIndex(), 1);
+
+  // a click outside it, with no dialog above, still closes it
+  QWidget elsewhere;
+  elsewhere.setGeometry(700, 700, 50, 50);
+  elsewhere.show();
+  QTest::mouseClick(&elsewhere, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(hosted);
+  EXPECT_EQ(owner.FPopupForm, nullptr);
 }
 
 }  // namespace zvt_panels_Colour_test

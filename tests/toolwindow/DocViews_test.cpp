@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QTest>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,36 @@ TEST(LayerPanelView, AnOpacityDragOverTheSelectedLayersIsOneStep) {
   EXPECT_EQ(p.getLayerData(0)->Opacity(), 255);
   EXPECT_EQ(p.getLayerData(1)->Opacity(), 200);
   EXPECT_EQ(hashDoc(p), before);
+}
+
+// An opacity edit left open while the painter clicks another row and makes a new layer
+// writes to the layer it began on only, and is recorded: the replay and undo agree.
+TEST(LayerPanelView, AnOpacityEditStaysWithItsLayerAcrossRowChanges) {
+  LayerView t;
+  TPaper& p = t.p();
+  TLayerListView& l = *t.view.FLstLyr;
+  ASSERT_TRUE(p.eventLayerAddFast(p.FlowImage(), LM_STD, true));
+  t.view.UpdateLayerView();
+  const int32_t began = p.ActiveLayer();
+  const int32_t id = p.getLayerData(began)->uniqueID;
+  t.view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&t.view));
+  t.view.EdtLyrDens->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(t.view.DensityEditing());
+  t.view.NumLyrDens.SetValue(80);  // as the field's slider sets it
+  EXPECT_EQ(p.getLayerData(began)->Opacity(), 204);
+  const int other = l.LayerRow(began == 0 ? 1 : 0);
+  click(&l, rowPoint(l, other, 150));  // on its name
+  ASSERT_NE(p.ActiveLayer(), began);
+  EXPECT_EQ(t.view.NumLyrDens.Value(), 100);  // the field shows the row now chosen
+  QTest::mouseClick(t.view.FBtnLyrNew, Qt::LeftButton);
+  ASSERT_EQ(p.getLayerCount(), 3);
+  t.view.EdtLyrDens->clearFocus();
+  QApplication::processEvents();
+  for (int32_t i = 0; i < p.getLayerCount(); ++i)
+    EXPECT_EQ(p.getLayerData(i)->Opacity(), p.getLayerData(i)->uniqueID == id ? 204 : 255) << i;
+  EXPECT_EQ(replayHash(p), hashDoc(p));
 }
 
 TEST(LayerPanelView, DoubleClickOnTheOpacityLabelResetsToFullAsOneStep) {

@@ -214,3 +214,43 @@ TEST_F(Fixture, PopupSetCommandsRunThroughTheSets) {
 }
 
 }  // namespace zvt_toolwindow_PresetFiles_test
+
+namespace zvt_toolwindow_PresetFiles_test {
+// An older profile named the program's own preset files: the user's copies are used
+// instead, the exit save writes only there, and a save that cannot be written is
+// reported without keeping the program open.
+TEST_F(Fixture, ExitSaveNeverWritesBesideTheProgramNorBlocksClosing) {
+  const fs::path shipped = dir / "app" / "preset";
+  profile.brushFile = (shipped / "default.pmt").string();
+  profile.nibFile = (shipped / "default.psh").string();
+  profile.gradFile = (shipped / "default.zgs").string();
+  TPresetFiles p(profile);
+  p.LoadDefaults();
+  const fs::path home = dir / "home" / "preset";
+  EXPECT_EQ(profile.brushFile, (home / "default.pmt").string());
+  EXPECT_EQ(p.PenMtdPath(), (home / "default.pmt").string());
+  EXPECT_EQ(p.PenNibPath(), (home / "default.psh").string());
+  EXPECT_EQ(p.GradPath(), (home / "default.zgs").string());
+  const std::string before = bytesOf(shipped / "default.pmt");
+
+  p.PenMtdMngr().getObj(0)->setName("mine");
+  p.PenMtdMngr().setModified(true);
+  profile.PresetSaveAsQuit = 1;
+  EXPECT_TRUE(p.CanClose());
+  EXPECT_EQ(bytesOf(shipped / "default.pmt"), before);
+  CPenMethodMngr back;
+  ASSERT_EQ(ReadPenMethodFile((home / "default.pmt").string(), back, false), ST_OK);
+  EXPECT_EQ(back.getObj(0)->Name(), "mine");
+
+  // a place that cannot be written: warned of, and the program still closes
+  std::ofstream(dir / "afile") << "x";
+  p.PenMtdMngr().setModified(true);
+  profile.PresetSaveAsQuit = 0;
+  p.ask = [](const std::string&) { return int32_t(mrYes); };
+  dialog.answer = (dir / "afile" / "x.pmt").string();
+  const int warned = quiet.count();
+  EXPECT_TRUE(p.CanClose());
+  EXPECT_GT(quiet.count(), warned);
+  EXPECT_NE(quiet.last().find("x.pmt"), std::string::npos);
+}
+}  // namespace zvt_toolwindow_PresetFiles_test

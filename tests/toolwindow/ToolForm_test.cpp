@@ -1913,3 +1913,31 @@ TEST_F(Tools, TheNibPopupMatchesTheReviewedPicture) {
 }
 
 }  // namespace zvt_toolwindow_ToolForm_test
+
+namespace zvt_toolwindow_ToolForm_test {
+// The brush list shows the presets of the chosen tool, whichever button chose it, and
+// following the tool keeps the tool's own working brush.
+TEST_F(Tools, TheBrushListFollowsTheChosenTool) {
+  TPenMethodListView* list = tf->BrushList();
+  ASSERT_NE(list, nullptr);
+  list->SetShowAll(false);
+  tf->show();
+  const auto shownModes = [&] {
+    std::set<int> modes;
+    for (int i = 0; i < list->ItemCount(); ++i) {
+      TPaintMode m;
+      if (const CPenMethodObj* o = list->GetPenMtdObjRef(i); o && GetPaintModeOfMethod(*o, m)) modes.insert(int(m));
+    }
+    return modes;
+  };
+  tf->AliasParam().FDensity = 0.4f;  // the pencil's working brush, changed by the painter
+  for (TToolKind k : {tkEraser, tkPencil}) {
+    QTest::mouseClick(tf->ToolKindButton(k), Qt::LeftButton);
+    TPaintMode want;
+    ASSERT_TRUE(toolDetailToPaintMode(want, tf->ToolMode()));
+    ASSERT_GT(list->ItemCount(), 0) << int(k);
+    EXPECT_EQ(shownModes(), std::set<int>{int(want)}) << int(k);
+  }
+  EXPECT_FLOAT_EQ(tf->AliasParam().FDensity, 0.4f);
+}
+}  // namespace zvt_toolwindow_ToolForm_test

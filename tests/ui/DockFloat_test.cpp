@@ -117,6 +117,9 @@ TEST_F(DockTest, PanesStackViewsAndRemoveThemselves) {
   // A pane of a second view below: 23-pixel header with a splitter band.
   auto* c = new TCustomDockView;
   f->DockView(-1, c);
+  c->SetCaption(QStringLiteral("Layers"));
+  // The window is named by the views it holds, for the window list and the task bar.
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Brush, Colour, Layers"));
   EXPECT_EQ(f->Count(), 2);
   EXPECT_FALSE(f->GetPane(1)->First());
   EXPECT_EQ(f->GetPane(1)->HeaderHeight(), 23);
@@ -128,6 +131,7 @@ TEST_F(DockTest, PanesStackViewsAndRemoveThemselves) {
   // Removing the last tab of a pane removes the pane.
   f->UnDockView(c);
   EXPECT_EQ(f->Count(), 1);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Brush, Colour"));
   // A hidden window: every view reports its parent hidden.
   f->hide();
   EXPECT_EQ(b->DisplayState(), ddsParentHide);

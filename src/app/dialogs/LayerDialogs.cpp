@@ -162,6 +162,9 @@ uint32_t TFormNewLayer::FillColor() const {
 bool ExecNewLayerDialog(TNewLayerValue& value) {
   TFormNewLayer form;
   form.EdtLayerName->setText(QString::fromStdString(value.Name));
+  // The name is what a painter types first: it has the focus, the proposal selected.
+  form.EdtLayerName->selectAll();
+  form.EdtLayerName->setFocus();
   if (RunModalDialog(form) != QDialog::Accepted) return false;
   value.Name = form.EdtLayerName->text().toStdString();
   value.LayerMode = form.SelectedMode();
@@ -358,11 +361,13 @@ bool TFormLayerOption::LoadLayer(const TLayerOptionValue& v, CBlockVMTC* image, 
   ChkLockClick();
   EdtLayerName->setEnabled(v.LayerType != ltText);
   if (v.LayerType == ltText || v.LayerType == ltSetEnd) {
+    // No position group: the preview goes under the buttons beside the general box, the
+    // effect group under both.
     GrpPositionSize->hide();
-    const int d = GrpPositionSize->y() - BoxGeneral->y();
-    GrpEffect->move(GrpEffect->x(), GrpEffect->y() - d);
-    resize(width(), height() - d);
-    BoxPreview->move(BoxPreview->x(), BoxPreview->y() - d);
+    BoxPreview->move(BoxPreview->x(), ButtonCancel->geometry().bottom() + 9);
+    const int below = std::max(BoxGeneral->geometry().bottom(), BoxPreview->geometry().bottom()) + 7;
+    GrpEffect->move(GrpEffect->x(), below);
+    resize(width(), GrpEffect->geometry().bottom() + 9);
   }
   return true;
 }

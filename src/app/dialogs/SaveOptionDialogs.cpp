@@ -154,6 +154,8 @@ bool ExecJpegOptionDialog(TJpegSaveOption& option, CAppProfile& profile) {
 
 bool ExecPngOptionDialog(bool& transparent, CAppProfile& profile) {
   TFormPngOption form(profile);
+  // A document that shows its canvas colour is saved as it looks unless asked otherwise.
+  if (!transparent) form.Bpp24Button->setChecked(true);
   if (RunModalDialog(form) != QDialog::Accepted) return false;
   transparent = form.FTransparent;
   return true;

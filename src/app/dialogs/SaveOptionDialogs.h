@@ -59,6 +59,8 @@ class TFormPngOption : public TDialogBaseForm {
 };
 
 bool ExecJpegOptionDialog(TJpegSaveOption& option, CAppProfile& profile);
+// transparent: in, false when the document shows its canvas colour (opaque is then
+// offered first, as the picture looks); out, the choice.
 bool ExecPngOptionDialog(bool& transparent, CAppProfile& profile);
 
 }  // namespace zv

@@ -81,6 +81,9 @@ class CFlt4Core {
   bool IsDirty() const { return FDirty; }
 
   bool Push = true;
+  // Told whenever a preview changed the layer or put it back, so that a window showing
+  // the document shows the preview (a dialog without a preview frame previews there).
+  std::function<void()> OnPreview;
 
  private:
   void InitParams();

@@ -137,7 +137,9 @@ bool CFlt4Core::Recovery(sRect* ARect) {
 }
 
 bool CFlt4Core::Revert(bool) {
-  return Recovery(nullptr);
+  const bool restored = Recovery(nullptr);
+  if (restored && OnPreview) OnPreview();
+  return restored;
 }
 
 bool CFlt4Core::Updates(const void* argp, int32_t args) {
@@ -154,6 +156,7 @@ bool CFlt4Core::Updates(const void* argp, int32_t args) {
     FLayerData->updateMipmapCaches(true);
     FLayerData->updatePreview();
   }
+  if (OnPreview) OnPreview();
   return ok;
 }
 

@@ -10,8 +10,6 @@ namespace zv {
 
 namespace {
 
-const char* const kLayersetWord = "图层组";
-
 std::u16string captionU16(const std::string& s) {
   CLayerData t(0, false);
   t.title = s;
@@ -26,7 +24,7 @@ void freeList(TUndoLayerList& l) {
 }  // namespace
 
 std::string TPaper::getLayersetDefaultCaption() const {
-  return std::string(kLayersetWord) + std::to_string(layerMngr->FTotalLayerset + 1);
+  return layerNameWords().set + std::to_string(layerMngr->FTotalLayerset + 1);
 }
 
 bool TPaper::eventLayersetCreate(int32_t AIndex, TLayerMode AMode, const std::string& ACaption, bool AUndo) {

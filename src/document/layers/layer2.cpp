@@ -12,8 +12,10 @@
 
 namespace zv {
 
-const char* const kLayerDefaultName = "图层";
-const char* const kLayerCopyWord = "拷贝";
+SLayerNameWords& layerNameWords() {
+  static SLayerNameWords words;
+  return words;
+}
 const char* const kLayerSetBeginCaption = "</Layer Set>";
 const char* const kBadLayerIndexText = "不正确的图层索引";
 const char* const kLayerInitFailedText = "初始化图层失败";
@@ -198,7 +200,7 @@ bool CLayerMngr::findLayer(int32_t id, int32_t& idx, CLayerData*& ld) const {
 }
 
 std::string CLayerMngr::makeDefaultCaption(int32_t d) const {
-  return std::string(kLayerDefaultName) + std::to_string(totalNum + d);
+  return layerNameWords().layer + std::to_string(totalNum + d);
 }
 
 bool CLayerMngr::setDefaultCaption(int32_t idx, int32_t d) {
@@ -269,7 +271,7 @@ size_t firstCharBytes(const std::string& s) {
 }  // namespace
 
 std::string CLayerMngr::GetCopyCaption(int32_t AIndex) const {
-  const std::string C = kLayerCopyWord;
+  const std::string C = layerNameWords().copy;
   if (items.empty()) return std::string(" - ") + C;
   const std::string T = getLayer(clampInt(AIndex, 0, getMaxIndex()))->title;
   const std::string qC = quoteLiteral(C);

@@ -12,9 +12,18 @@
 
 namespace zv {
 
-// Texts the list shows or gives as default names.
-extern const char* const kLayerDefaultName;      // "图层"
-extern const char* const kLayerCopyWord;         // "拷贝"
+// The words of the default names of new layers, sets and copies, in the language the
+// program shows: English unless the desktop sets its translation. Names are not part
+// of the recording: a replay names layers as the session did when both run in the same
+// language, and names already stored stay as they are.
+struct SLayerNameWords {
+  std::string layer = "Layer ";    // + the number
+  std::string set = "Layer Set ";  // + the number
+  std::string copy = "copy";       // "<name> - copy"
+};
+SLayerNameWords& layerNameWords();
+
+// Texts the list shows.
 extern const char* const kLayerSetBeginCaption;  // "</Layer Set>"
 extern const char* const kBadLayerIndexText;     // "不正确的图层索引"
 extern const char* const kLayerInitFailedText;   // "初始化图层失败"

@@ -120,6 +120,7 @@ bool doFilterCustomDialog(TPaper& paper, TFlowImage* flow, int32_t idx, bool use
     if (!win.canAcceptEditCmd(paper)) return false;
     CFlt4Core core(&paper, flow, idx, custom55Kernel, true);
     if (!core.CheckParams()) return false;
+    const TQtFilterWindow::TPreviewShown shown(win, core);
     if (!ExecCustomDialog(win.parent(), core, c)) return false;
   }
   return doFilterCustom55(paper, flow, idx, c, win);

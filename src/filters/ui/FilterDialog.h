@@ -258,8 +258,26 @@ class TQtFilterWindow : public IFilterWindow {
   explicit TQtFilterWindow(QWidget* parent, CGradMngr* gradients = nullptr)
       : m_parent(parent), m_gradients(gradients) {}
   bool runDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record) override {
+    const TPreviewShown shown(*this, core);
     return ExecFilterDialog(f, core, record, m_parent, m_cells, m_smoothZoom);
   }
+  // Shows a preview on the document in its window (the window redraws what the layer now holds).
+  std::function<void()> onDocumentPreview;
+  // Passes a dialog's previews on the document to onDocumentPreview while it runs.
+  class TPreviewShown {
+   public:
+    TPreviewShown(TQtFilterWindow& w, CFlt4Core& core) : m_core(core) {
+      core.OnPreview = [&w] {
+        if (w.onDocumentPreview) w.onDocumentPreview();
+      };
+    }
+    ~TPreviewShown() { m_core.OnPreview = nullptr; }
+    TPreviewShown(const TPreviewShown&) = delete;
+    TPreviewShown& operator=(const TPreviewShown&) = delete;
+
+   private:
+    CFlt4Core& m_core;
+  };
   // The tool window's foreground and background colours for the dialogs that open with them.
   void SetCellColours(uint32_t fg, uint32_t bg) { m_cells = {fg, bg}; }
   void SetSmoothZoom(bool on) { m_smoothZoom = on; }

@@ -278,6 +278,7 @@ bool doFilterFloorDialog(TPaper& paper, TFlowImage* flow, int32_t idx, bool useL
   {
     CFlt4Core core(&paper, flow, idx, floorDialogKernel, true);
     if (!core.CheckParams()) return false;
+    const TQtFilterWindow::TPreviewShown shown(win, core);
     if (!ExecFloorDialog(win.parent(), core, r)) return false;
   }
   return doFilterFloor(paper, flow, idx, &r, win);

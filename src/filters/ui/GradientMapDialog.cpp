@@ -135,7 +135,10 @@ const CColorSlotGroup* TQtFilterWindow::currentGradient() {
 
 bool TQtFilterWindow::runGradientMapDialog(CFlt4Core& core, bool& reverse) {
   CColorSlotGroup chosen;
-  if (!ExecGradientMapDialog(m_parent, m_gradients, core, reverse, chosen)) return false;
+  {
+    const TPreviewShown shown(*this, core);
+    if (!ExecGradientMapDialog(m_parent, m_gradients, core, reverse, chosen)) return false;
+  }
   if (m_chosen)
     *m_chosen = chosen;
   else

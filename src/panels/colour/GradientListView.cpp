@@ -1,5 +1,7 @@
 #include "panels/colour/GradientListView.h"
 
+#include <QPointer>
+
 #include "panels/presets/PresetPopup.h"
 #include "platform/Notice.h"
 
@@ -196,14 +198,17 @@ bool TGradientListView::DuplicateItem(TzVListView* DstView, int Dst, int Src, bo
 }
 
 bool TGradientListView::CreateItem(bool Updt) {
+  // The editor is modal: the pop-up hosting this list may be gone when it returns.
+  const QPointer<TGradientListView> alive(this);
   const bool ok = RunEditor && RunEditor(this, true);
-  SelectItem(SelectIndex(), Updt);
+  if (alive) SelectItem(SelectIndex(), Updt);
   return ok;
 }
 
 bool TGradientListView::EditItemValue(int) {
+  const QPointer<TGradientListView> alive(this);
   const bool ok = RunEditor && RunEditor(this, false);
-  SelectItem(SelectIndex(), true);
+  if (alive) SelectItem(SelectIndex(), true);
   return ok;
 }
 

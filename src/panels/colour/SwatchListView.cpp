@@ -1,5 +1,6 @@
 #include "panels/colour/SwatchListView.h"
 
+#include <QPointer>
 #include <cstdio>
 
 #include "panels/colour/ColorPickerForm.h"
@@ -132,14 +133,16 @@ void TSwatchListView::SetSelectColor(TColor32 c) {
 bool TSwatchListView::CreateItem(bool Updt) {
   TColorPickerValue v;
   v.space = cpHSV;
-  if (!SwatchPickerDialog || !SwatchPickerDialog(v)) return false;
+  const QPointer<TSwatchListView> alive(this);
+  if (!SwatchPickerDialog || !SwatchPickerDialog(v) || !alive) return false;
   InsertItem(GetItemCount(), PickerValueToARGB(v, 255), Updt);
   return true;
 }
 
 bool TSwatchListView::CreateItem(TColor32 Initial, bool Updt) {
   TColorPickerValue v = PickerValueFromColor(Initial);
-  if (!SwatchPickerDialog || !SwatchPickerDialog(v)) return false;
+  const QPointer<TSwatchListView> alive(this);
+  if (!SwatchPickerDialog || !SwatchPickerDialog(v) || !alive) return false;
   InsertItem(GetItemCount(), PickerValueToARGB(v, 255), Updt);
   return true;
 }
@@ -147,7 +150,9 @@ bool TSwatchListView::CreateItem(TColor32 Initial, bool Updt) {
 bool TSwatchListView::EditItemValue(int AIndex) {
   if (!FManager->IsValidIndex(AIndex)) return false;
   TColorPickerValue v = PickerValueFromColor(FManager->GetColor(AIndex));
-  if (!SwatchPickerDialog || !SwatchPickerDialog(v)) return false;
+  // The picker is modal: the pop-up hosting this list may be gone when it returns.
+  const QPointer<TSwatchListView> alive(this);
+  if (!SwatchPickerDialog || !SwatchPickerDialog(v) || !alive) return false;
   SetModified(true);
   FManager->SetColor(AIndex, PickerValueToARGB(v, 255));
   Invalidate();

@@ -1,5 +1,7 @@
 #include "panels/colour/ToneListView.h"
 
+#include <QPointer>
+
 #include "panels/presets/PresetPopup.h"
 #include "ui/Appearance.h"
 
@@ -141,14 +143,17 @@ bool TToneListView::DuplicateItem(TzVListView* DstView, int Dst, int Src, bool U
 }
 
 bool TToneListView::CreateItem(bool Updt) {
+  const QPointer<TToneListView> alive(this);
   const bool ok = RunEditor && RunEditor(this, true);
-  SelectItem(SelectIndex(), Updt);
+  if (alive) SelectItem(SelectIndex(), Updt);
   return ok;
 }
 
 bool TToneListView::EditItemValue(int) {
+  // The editor is modal: the pop-up hosting this list may be gone when it returns.
+  const QPointer<TToneListView> alive(this);
   const bool ok = RunEditor && RunEditor(this, false);
-  SelectItem(SelectIndex(), true);
+  if (alive) SelectItem(SelectIndex(), true);
   return ok;
 }
 

@@ -3,6 +3,7 @@
 #include "app/AppProfile.h"
 #include "panels/presets/PresetPopup.h"
 
+#include <QPointer>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -200,14 +201,17 @@ void TPenMethodListView::SetSelectIndex(int AIndex) {
 }
 
 bool TPenMethodListView::CreateItem(bool Updt) {
+  const QPointer<TPenMethodListView> alive(this);
   const bool r = ShowPenMethodCreator && ShowPenMethodCreator(this);
-  SelectItem(SelectIndex(), Updt);
+  if (alive) SelectItem(SelectIndex(), Updt);
   return r;
 }
 
 bool TPenMethodListView::EditItemValue(int) {
+  // The editor is modal: the pop-up hosting this list may be gone when it returns.
+  const QPointer<TPenMethodListView> alive(this);
   const bool r = ShowPenMethodEditor && ShowPenMethodEditor(this);
-  SelectItem(SelectIndex(), true);
+  if (alive) SelectItem(SelectIndex(), true);
   return r;
 }
 

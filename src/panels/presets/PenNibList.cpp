@@ -3,6 +3,7 @@
 #include "app/AppProfile.h"
 #include "panels/presets/PresetPopup.h"
 
+#include <QPointer>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -160,14 +161,17 @@ bool TPenNibListView::CreateItem(bool Updt) {
 }
 
 bool TPenNibListView::CreateItem(const CPenShapeObj* CopyObj, bool Updt) {
+  const QPointer<TPenNibListView> alive(this);
   const bool r = ShowPenNibCreator && ShowPenNibCreator(this, CopyObj);
-  SelectItem(SelectIndex(), Updt);
+  if (alive) SelectItem(SelectIndex(), Updt);
   return r;
 }
 
 bool TPenNibListView::EditItemValue(int) {
+  // The editor is modal: the pop-up hosting this list may be gone when it returns.
+  const QPointer<TPenNibListView> alive(this);
   const bool r = ShowPenNibEditor && ShowPenNibEditor(this);
-  SelectItem(SelectIndex(), true);
+  if (alive) SelectItem(SelectIndex(), true);
   return r;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
 #include <cstdio>
 #include <filesystem>
@@ -213,7 +214,8 @@ void TPresetPopupForm::PresetPopupMenuPopup() {
 }
 
 void TPresetPopupForm::MenuItemChange(int which) {
-  TzVListView* l = FListView.get();
+  // The question below is modal: the list is checked again once it returns.
+  const QPointer<TzVListView> l = FListView.get();
   if (!l) return;
   const int s = l->SelectIndex();
   switch (which) {
@@ -228,7 +230,7 @@ void TPresetPopupForm::MenuItemChange(int which) {
       const char* noun = kind >= 0 ? kItemNouns[kind] : "item";
       char q[128];
       std::snprintf(q, sizeof q, "Delete the selected %s?", noun);
-      if (confirmDelete && confirmDelete(q)) l->DeleteItem(s, true);
+      if (confirmDelete && confirmDelete(q) && l) l->DeleteItem(s, true);
       break;
     }
     case 3:
@@ -298,7 +300,8 @@ std::string TPresetPopupForm::GetPresetPath() const {
 }
 
 void TPresetPopupForm::MenuSetChange(int which) {
-  TzVListView* l = FListView.get();
+  // The loads ask for a file in a modal dialog: the list is checked again once they return.
+  const QPointer<TzVListView> l = FListView.get();
   const int kind = listKind(l);
   if (kind < 0) return;
   const int s = l->SelectIndex();
@@ -317,7 +320,7 @@ void TPresetPopupForm::MenuSetChange(int which) {
     default:
       return;
   }
-  if (done) l->SelectItem(s, true);
+  if (done && l) l->SelectItem(s, true);
 }
 
 void TPresetPopupForm::paintEvent(QPaintEvent*) {

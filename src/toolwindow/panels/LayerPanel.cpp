@@ -127,6 +127,12 @@ bool TLayerPanelView::eventFilter(QObject* o, QEvent* e) {
 
 void TLayerPanelView::SetWindow(TDrawWindow* w) {
   if (w == FWindow) return;
+  // An opacity edit ends on the document it began on (a window going away takes its
+  // unrecorded preview with it).
+  if (w && FWindow)
+    LayerDensityEnd();
+  else
+    FDensityUpdate = false;
   FLstLyr->Detach();
   FWindow = w;
   if (w) FLstLyr->Attach(w);
@@ -195,24 +201,49 @@ void TLayerPanelView::LayerBlendChange(TBlendMode position) {
 void TLayerPanelView::LayerDensityStart() {
   if (!editable() || FDensityUpdate) return;
   FDensityUpdate = true;
-  FWindow->Paper()->BackupAllLayersOpacity();
+  const TPaper& p = *FWindow->Paper();
+  FDensityLayers.clear();
+  for (int32_t i : SelectedOrActiveLayers(p))
+    if (const CLayerData* l = p.getLayerData(i)) FDensityLayers.emplace_back(l->uniqueID, l->Opacity());
+  const CLayerData* a = p.getActiveLayerData();
+  FDensityActive = a ? a->uniqueID : 0;
+  FDensityCount = p.getLayerCount();
+}
+
+std::vector<int32_t> TLayerPanelView::densityLayerRows() const {
+  std::vector<int32_t> rows;
+  const TPaper& p = *FWindow->Paper();
+  for (const auto& [id, opacity] : FDensityLayers)
+    for (int32_t i = 0; i < p.getLayerCount(); ++i)
+      if (p.getLayerData(i)->uniqueID == id) rows.push_back(i);
+  return rows;
 }
 
 void TLayerPanelView::LayerDensityChange() {
   if (FIsPlay || !editable()) return;
   TPaper& p = *FWindow->Paper();
   const uint8_t b = PercentToByte(std::trunc(NumLyrDens.Value()));
-  if (p.EventMultipleLayersOpacity(SelectedOrActiveLayers(p), b, false)) refresh(true);
+  const auto layers = FDensityUpdate ? densityLayerRows() : SelectedOrActiveLayers(p);
+  if (p.EventMultipleLayersOpacity(layers, b, false)) refresh(true);
 }
 
 void TLayerPanelView::LayerDensityEnd() {
-  if (!editable() || !FDensityUpdate) return;
+  if (!FWindow || !FDensityUpdate) return;
   FDensityUpdate = false;
+  if (!editable()) return;
   TPaper& p = *FWindow->Paper();
   FWindow->StopMergeThread();
   const uint8_t b = PercentToByte(NumLyrDens.Value());
-  p.RestoreAllLayersOpacity();
-  const auto layers = SelectedOrActiveLayers(p);
+  // The live changes went unrecorded: each layer of the edit gets its opacity from before
+  // it back, found by identity (rows may have moved), and the edit is then one step.
+  std::vector<int32_t> layers;
+  for (const auto& [id, opacity] : FDensityLayers)
+    for (int32_t i = 0; i < p.getLayerCount(); ++i)
+      if (CLayerData* l = p.getLayerData(i); l->uniqueID == id) {
+        l->setOpacity(opacity);
+        layers.push_back(i);
+      }
+  FDensityLayers.clear();
   const bool differs = std::any_of(layers.begin(), layers.end(), [&](int32_t i) {
     return p.getLayerData(i)->Opacity() != b;
   });
@@ -405,6 +436,13 @@ void TLayerPanelView::setOpacityEdit(uint8_t b) {
 }
 
 void TLayerPanelView::UpdateLayerView() {
+  // Another row, or another layer list, ends an opacity edit on the layers it began on
+  // before the field shows the new active layer's opacity.
+  if (FDensityUpdate && FWindow && FWindow->Paper()) {
+    const TPaper& q = *FWindow->Paper();
+    const CLayerData* now = q.getActiveLayerData();
+    if (!now || now->uniqueID != FDensityActive || q.getLayerCount() != FDensityCount) LayerDensityEnd();
+  }
   const bool tr = transforming(), te = textEditing();
   setEnabled(!tr);
   const bool ed = editable();

@@ -116,6 +116,12 @@ class TLayerPanelView : public QWidget {
   bool FIsPlay = false;
   bool FBlendUpdate = false, FDensityUpdate = false, FFilling = false;
   uint8_t FOldLyrDens = 255;
+  // The layers an opacity edit began on, by identity, with their opacities then: the
+  // edit writes to them alone, whatever row or layer list the panel shows meanwhile.
+  std::vector<std::pair<int32_t, uint8_t>> FDensityLayers;
+  int32_t FDensityActive = 0;
+  int32_t FDensityCount = 0;
+  std::vector<int32_t> densityLayerRows() const;
   TLayerMode FOriginalLayerMode = LM_STD;
 };
 

@@ -1,11 +1,13 @@
 #include "toolwindow/presets/PresetFiles.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
 
 #include "files/PenPresetFile.h"
 #include "panels/presets/PresetPopup.h"
 #include "platform/FileDialog.h"
+#include "platform/Notice.h"
 #include "ui/MessageBox.h"
 
 namespace zv {
@@ -22,7 +24,9 @@ constexpr int kDialogSaveGradients = 15;
 constexpr int kDialogSaveSwatches = 14;
 
 // The display names of the five sets, as the save question names them.
-const char* const kSetNames[5] = {"画笔集", "笔尖集", "色板", "渐变集", "网点集"};
+const char* const kSetNames[5] = {QT_TRANSLATE_NOOP("Presets", "brush set"), QT_TRANSLATE_NOOP("Presets", "nib set"),
+                                  QT_TRANSLATE_NOOP("Presets", "swatches"), QT_TRANSLATE_NOOP("Presets", "gradient set"),
+                                  QT_TRANSLATE_NOOP("Presets", "tone set")};
 
 bool isFile(const std::string& p) {
   std::error_code ec;
@@ -91,6 +95,16 @@ std::string TPresetFiles::InstalledPresetDir() const {
   return (fs::path(FProfile.appPath) / "preset").string();
 }
 
+void TPresetFiles::forgetShipped(std::string& file) const {
+  // An older profile may name the program's own copy; the user's copy is used instead,
+  // so that the save at exit never writes into the program's folder.
+  const std::string shipped = InstalledPresetDir();
+  if (file.empty() || shipped.empty() || FProfile.presetPath.empty()) return;
+  std::error_code ec;
+  const fs::path dir = fs::weakly_canonical(shipped, ec), at = fs::weakly_canonical(fs::path(file).parent_path(), ec);
+  if (!ec && at == dir && fs::weakly_canonical(FProfile.presetPath, ec) != dir) file.clear();
+}
+
 void TPresetFiles::LoadDefaults() {
   LoadDefaultPMT(true);
   LoadDefaultPSH(true);
@@ -102,6 +116,7 @@ void TPresetFiles::LoadDefaults() {
 // ---- brushes
 
 bool TPresetFiles::LoadDefaultPMT(bool make) {
+  forgetShipped(FProfile.brushFile);
   return loadDefault(*FPenMtdMngr, FProfile.brushFile, FProfile.presetPath, InstalledPresetDir(), make);
 }
 bool TPresetFiles::LoadPMT(const std::string& path, bool append) {
@@ -120,6 +135,7 @@ bool TPresetFiles::SavePMT() {
 // ---- nibs
 
 bool TPresetFiles::LoadDefaultPSH(bool make) {
+  forgetShipped(FProfile.nibFile);
   const bool ok = loadDefault(*FPenNibMngr, FProfile.nibFile, FProfile.presetPath, InstalledPresetDir(), make);
   if (ok && afterLoadNib) afterLoadNib(false);
   return ok;
@@ -144,6 +160,7 @@ bool TPresetFiles::SavePSH() {
 // ---- swatches
 
 bool TPresetFiles::LoadDefaultZPL(bool make) {
+  forgetShipped(FProfile.palFile);
   const bool ok = LoadDefaultSwatches(*FSwtMngr, FProfile.palFile, FProfile.presetPath, InstalledPresetDir(), make);
   if (ok && afterLoadSwatch) afterLoadSwatch(false);
   return ok;
@@ -169,6 +186,7 @@ bool TPresetFiles::SaveZPL() {
 
 bool TPresetFiles::LoadDefaultZGS(bool make) {
   std::string& file = FProfile.gradFile;
+  forgetShipped(file);
   if (!isFile(file) && !FProfile.presetPath.empty()) {
     file = (fs::path(FProfile.presetPath) / "default.zgs").string();
     if (!isFile(file)) InstallPresetFile(FProfile.presetPath, InstalledPresetDir(), "default.zgs");
@@ -210,6 +228,7 @@ bool SaveGradientsAsking(CGradMngr& m) {
 // ---- screen tones
 
 bool TPresetFiles::LoadDefaultZTS(bool make) {
+  forgetShipped(FProfile.toneFile);
   const bool ok = FProfile.presetPath.empty() && !isFile(FProfile.toneFile)
                       ? make && FToneMngr->makeDefault()
                       : loadDefault(*FToneMngr, FProfile.toneFile, FProfile.presetPath, InstalledPresetDir(), make);
@@ -285,17 +304,25 @@ bool TPresetFiles::SavePreset(TOpenFilterType kind, bool overwrite, bool confirm
     default:
       return false;
   }
-  if (overwrite && isFile(last)) return save(last);
+  if (overwrite && isFile(last)) return saveOrWarn(save, last);
   if (confirm || overwrite) {
-    char q[256];
-    std::snprintf(q, sizeof q, "要保存已更改的%s吗?", kSetNames[kind]);
-    const int32_t a = ask(q);
+    const QString q = QCoreApplication::translate("Presets", "Save the changed %1?")
+                          .arg(QCoreApplication::translate("Presets", kSetNames[kind]));
+    const int32_t a = ask(q.toStdString());
     if (a == mrNo) return true;
     if (a != mrYes) return false;
   }
   std::string chosen;
   if (!fileDialog().execFileDialog(dialogKind, last, chosen)) return false;
-  return save(chosen);
+  return saveOrWarn(save, chosen);
+}
+
+bool TPresetFiles::saveOrWarn(const std::function<bool(const std::string&)>& save, const std::string& path) {
+  if (save(path)) return true;
+  // A set that cannot be written (a read-only folder, a full disc) is reported; it never
+  // keeps the program from closing.
+  notice().showWarning("The preset set could not be saved to " + path + ".");
+  return true;
 }
 
 bool TPresetFiles::CanClose() {

@@ -41,6 +41,8 @@ class TPresetFiles {
 
   // The program's own preset folder when it was installed; empty otherwise.
   std::string InstalledPresetDir() const;
+  // Empties a profile file that lies in the program's own preset folder.
+  void forgetShipped(std::string& file) const;
   // Every default load in the tool window's order, each with make.
   void LoadDefaults();
 
@@ -95,6 +97,8 @@ class TPresetFiles {
   std::function<int32_t(const std::string&)> ask;
 
  private:
+  // Saves through save; a failed write is reported and the caller goes on.
+  static bool saveOrWarn(const std::function<bool(const std::string&)>& save, const std::string& path);
   CAppProfile& FProfile;
   bool FBoundPopups = false;
   std::unique_ptr<CPenMethodMngr> FPenMtdMngr;

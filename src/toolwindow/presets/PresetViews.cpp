@@ -148,7 +148,8 @@ void TToolForm::BtnPenNibDelClick() {
 }
 
 void TToolForm::FLstPenMtdChange() {
-  if (FLstPenMtd && FLstPenMtd->Manager()) {
+  // The list following a tool change is not the painter's choice: the tool keeps its brush.
+  if (FLstPenMtd && FLstPenMtd->Manager() && !FPalStat.test(psPenMtdUpdate)) {
     const int cur = FLstPenMtd->Manager()->getCurIndex();
     if (cur >= 0) ChoosePreset(cur);
   }

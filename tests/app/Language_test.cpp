@@ -1,0 +1,69 @@
+// One language on screen: English by default, the Chinese texts with a Chinese locale,
+// the engine's new layer names following, names already given staying as they are.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "app/AppProfile.h"
+#include "app/Language.h"
+#include "document/Paper.h"
+#include "toolwindow/presets/PresetFiles.h"
+#include "ui/MessageBox.h"
+
+namespace zvt_app_Language_test {
+
+using namespace zv;
+
+namespace {
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "Language_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
+}
+
+struct Shown {
+  std::string layer, set, question;
+};
+Shown shownIn(const QLocale& locale) {
+  InstallLanguage(locale);
+  Shown s;
+  TPaper p(nullptr, 64, 64);
+  EXPECT_EQ(p.eventEditCreate("/tmp/l.zv", p.FlowImage(), 64, 48, 64, 48, 72, 0, 0), ST_OK);
+  EXPECT_TRUE(p.eventLayerAddFast(p.FlowImage(), LM_STD, true));
+  s.layer = p.getLayerData(p.ActiveLayer())->title;
+  s.set = p.getLayersetDefaultCaption();
+  CAppProfile profile;
+  TPresetFiles files(profile);
+  files.PenMtdMngr().makeDefault();
+  files.PenMtdMngr().setModified(true);
+  files.ask = [&](const std::string& q) {
+    s.question = q;
+    return int32_t(mrNo);
+  };
+  files.SavePreset(ofPenMethodsW, false, true);
+  return s;
+}
+}  // namespace
+
+TEST(Language, EnglishByDefaultChineseByLocale) {
+  app();
+  struct {
+    QLocale locale;
+    const char *layer, *set, *question;
+  } const rows[] = {
+      {QLocale(QLocale::English, QLocale::UnitedStates), "Layer ", "Layer Set 1", "Save the changed brush set?"},
+      {QLocale(QLocale::Chinese, QLocale::China), "图层", "图层组1", "要保存已更改的画笔集吗?"},
+      {QLocale(QLocale::German, QLocale::Germany), "Layer ", "Layer Set 1", "Save the changed brush set?"},
+  };
+  for (const auto& r : rows) {
+    const Shown s = shownIn(r.locale);
+    EXPECT_EQ(s.layer.rfind(r.layer, 0), 0u) << s.layer;
+    EXPECT_EQ(s.set, r.set);
+    EXPECT_EQ(s.question, r.question);
+  }
+  InstallLanguage(QLocale(QLocale::English));
+}
+
+}  // namespace zvt_app_Language_test
