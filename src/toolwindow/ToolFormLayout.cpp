@@ -35,6 +35,25 @@ TColorView* TToolForm::colourView() const {
   return FViews[dvColor] ? FViews[dvColor]->findChild<TColorView*>() : nullptr;
 }
 
+void TToolForm::StartPickupForegroundColor() {
+  if (TColorView* c = colourView()) c->StartPickupForegroundColor();
+}
+void TToolForm::StartPickupBackgroundColor() {
+  if (TColorView* c = colourView()) c->StartPickupBackgroundColor();
+}
+void TToolForm::EndPickupForegroundColor() {
+  if (TColorView* c = colourView()) c->EndPickupForegroundColor();
+}
+void TToolForm::EndPickupBackgroundColor() {
+  if (TColorView* c = colourView()) c->EndPickupBackgroundColor();
+}
+void TToolForm::setForegroundColor(uint32_t argb) {
+  if (TColorView* c = colourView()) c->SetForegroundColor(PickerValueFromColor(argb));
+}
+void TToolForm::setBackgroundColor(uint32_t argb) {
+  if (TColorView* c = colourView()) c->SetBackgroundColor(PickerValueFromColor(argb));
+}
+
 TSwatchListView* TToolForm::swatchList() const {
   return FViews[dvSwatch] ? FViews[dvSwatch]->findChild<TSwatchListView*>() : nullptr;
 }
