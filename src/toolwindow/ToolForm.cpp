@@ -796,7 +796,17 @@ TPaintParam& TToolForm::AliasParam() {
   if (brushAlias)
     if (TPaintParam* a = brushAlias(FBrushMode)) return *a;
   auto& p = FBrushes[FBrushMode];
-  if (!p) p = std::make_unique<TPaintParam>(FBrushMode);
+  if (!p) {
+    p = std::make_unique<TPaintParam>(FBrushMode);
+    // The first working copy of a kind is the brush list's current preset when it is of
+    // that kind, with its own name: saving the copy never renames the preset.
+    if (FPresets) {
+      CPenMethodMngr& list = FPresets->PenMtdMngr();
+      TPaintMode mode;
+      if (CPenMethodObj* preset = list.getObj(list.getCurIndex()))
+        if (GetPaintModeOfMethod(*preset, mode) && mode == FBrushMode) p->Read(preset, false);
+    }
+  }
   return *p;
 }
 

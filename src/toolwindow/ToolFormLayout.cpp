@@ -361,9 +361,18 @@ void TToolForm::ResetPosition(const QRect& R) {
     for (TDockViewTag t : tags) f->DockView(f->Count() ? 0 : -1, view(t));
     f->resize(std::max(f->minimumWidth(), tabStripWidth(f)), f->height());
     f->show();
+    // The window is at least as tall as its tallest view's controls need.
+    int H = h;
     for (int k = int(tags.size()) - 1; k >= 0; --k) {
       f->GetPane(0)->SetActiveIndex(k);
-      if (h > 0) setDockFormHeight(f, h);
+      if (h <= 0) continue;
+      setDockFormHeight(f, H);
+      TzVDockView* v = view(tags.begin()[k]);
+      const int shortBy = std::max(v->minimumHeight(), v->minimumSizeHint().height()) - v->height();
+      if (shortBy > 0) {
+        H += shortBy;
+        setDockFormHeight(f, H);
+      }
     }
     return f;
   };
