@@ -177,9 +177,14 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
   const QString t = e->text();
   if (t.size() == 1 && t[0].unicode() >= 32) {
     const char32_t c = t[0].unicode();
-    const bool minus = true;  // the model clamps or wraps what is below its range
     QString kept = text();  // what stays once the typed character replaces the selection
-    if (hasSelectedText()) kept.remove(selectionStart(), selectedText().size());
+    int at = cursorPosition();
+    if (hasSelectedText()) {
+      kept.remove(selectionStart(), selectedText().size());
+      at = selectionStart();
+    }
+    // One leading minus, whatever the range: the model clamps or wraps what is below it.
+    const bool minus = at == 0 && !kept.startsWith(QLatin1Char('-'));
     const bool separator = !kept.contains(QLatin1Char('.'));
     if (!IsNumberChar(c, minus, separator)) return;  // refused
   }
