@@ -1,13 +1,13 @@
 // The View, Image, Layer and Select menus: each command runs the document window's
 // (or the paper's) recorded operation and refreshes the panels it changed; each update
 // handler enables its action by the command's own rule.
-#include <QInputDialog>
 #include <QMdiSubWindow>
 
 #include "app/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/MainFormMenus.h"
+#include "app/dialogs/SmallDialogs.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/ColorRangeCommand.h"
 #include "document/Paper.h"
@@ -679,24 +679,18 @@ void TMainForm::connectSelectCommands() {
     n = 1;
     return true;
   };
-  if (!askSelectWidth)
-    askSelectWidth = [this](int32_t& n) {
-      bool ok = false;
-      const int v = QInputDialog::getInt(this, QStringLiteral("Selection"), QStringLiteral("Width (pixels):"), n, 1, 32,
-                                         1, &ok);
-      if (ok) n = v;
-      return ok;
-    };
-  auto asked = [this](int32_t& n) { return askSelectWidth ? askSelectWidth(n) : false; };
   struct SResize {
     int32_t number;
     bool grow, ask;
   };
   for (const SResize r : {SResize{132, true, false}, {133, false, false}, {134, true, true}, {135, false, true}}) {
-    onExec(r.number, [this, doc, r, one, asked] {
+    onExec(r.number, [this, doc, r, one] {
       TDrawWindow* w = doc();
       if (!passesMask(w, eTest::net)) return;
-      const std::function<bool(int32_t&)> amount = r.ask ? std::function<bool(int32_t&)>(asked) : one;
+      const std::function<bool(int32_t&)> asked = [this, grow = r.grow](int32_t& n) {
+        return askSelectWidth ? askSelectWidth(n) : ExecSelectionAmountDialog(n, grow);
+      };
+      const std::function<bool(int32_t&)> amount = r.ask ? asked : one;
       if (r.grow ? w->doSelectExpand(amount) : w->doSelectContract(amount)) refreshMaskView();
     });
     onUpdate(r.number, [this, doc](QAction& a) { a.setEnabled(passesMask(doc(), eTest::net) && canModalAction(&a)); });

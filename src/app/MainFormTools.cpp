@@ -13,6 +13,7 @@
 #include "app/ShortCutRouter.h"
 #include "docwindow/DrawWindow.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/panels/DocPanels.h"
 #include "toolwindow/Workspace.h"
 #include "ui/MessageBox.h"
 
@@ -46,6 +47,26 @@ void TMainForm::CreateToolForm() {
     updateActions();
     if (QAction* a = action(std::string(name)); a && a->isEnabled()) a->trigger();
   };
+  // The document views run the main window's commands, so a button in a view does what
+  // the menu item does (the Alt+click on new layer opens the New Layer dialog).
+  if (FTool->HasDocPanels()) {
+    TDocViewActions& acts = FTool->DocPanels().actions;
+    const auto run = [this](const char* name) {
+      return [this, name] { FTool->runMainAction(name); };
+    };
+    acts.ActLyrNew = run("ActLyrNew");
+    acts.ActLyrDel = run("ActLyrDel");
+    acts.ActLyrDup = run("ActLyrDup");
+    acts.ActionMaskDelete = run("ActionMaskDelete");
+    acts.ActLyrProtectA = run("ActLyrProtectA");
+    acts.ActLyrClipUnder = run("ActLyrClipUnder");
+    acts.ActLyrLock = run("ActLyrLock");
+    acts.ActMaskNew = run("ActMaskNew");
+    acts.ActMaskDel = run("ActMaskDel");
+    acts.ActMaskDup = run("ActMaskDup");
+    acts.actRlrDel = run("actRlrDel");
+    acts.actRlrDup = run("actRlrDup");
+  }
   FTool->defaultArea = [this] {
     return QRect(m_mdi->viewport()->mapToGlobal(QPoint(0, 0)), m_mdi->viewport()->size());
   };

@@ -661,6 +661,8 @@ void TDrawWindow::postViewComplete() {
       [this] {
         BltPaperView(nullptr);
         update();
+        // The merge has caught up with the paper: the navigator's picture follows.
+        if (FToolWindow && !isEventPlaying()) FToolWindow->PreviewMakeImage(this);
       },
       Qt::QueuedConnection);
 }

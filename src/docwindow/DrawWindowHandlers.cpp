@@ -133,6 +133,12 @@ void TDrawWindow::afterToolCommand(bool ok) {
   if (ok) setModified(true);
   refreshAfterPlayback(false);
   UpdateAnts();
+  // The panels' thumbnails show what the command changed: the selection's, the layer's.
+  if (ok && FToolWindow) {
+    FToolWindow->UpdateMaskView();
+    FToolWindow->UpdateLayerView();
+    FToolWindow->PreviewMakeImage(this);
+  }
   setState(stDirty, true);
   update();
 }

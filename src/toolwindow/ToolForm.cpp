@@ -21,6 +21,7 @@
 #include "toolwindow/panels/DocPanels.h"
 #include "ui/ViewControls.h"
 #include "ui/Appearance.h"
+#include "ui/MessageBox.h"
 #include "ui/ModCtrls.h"
 
 namespace zv {
@@ -185,6 +186,17 @@ TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* ow
   // main window as their parent, so they stay above it and snap to its client area.
   FPalMngr = std::make_unique<TDockFloatManager>(owner);
   FPalMngr->AddForm(this);
+  // The wheel that no view takes goes to the document window under the pointer.
+  FPalMngr->ActiveMDIChild = [this]() -> QWidget* { return FWindow; };
+  // A tool chosen during a free transform applies, discards or keeps it as the painter
+  // answers; one chosen during an in-place text edit ends the edit.
+  showTransformEndDialog = [] { return ConfirmBox("Apply the free transform?", mbYes | mbNo | mbCancel); };
+  transformEnd = [this](bool apply) {
+    if (FWindow) FWindow->transformEnd(apply);
+  };
+  endTextEdit = [this](bool keep) {
+    if (FWindow) FWindow->endTextEdit(keep);
+  };
   for (int d = 0; d < kToolDetailCount; ++d) FNextDetails[size_t(d)] = TToolDetail(d);
   NumToolDens.SetValues(100, 1, 100);
   NumToolDens.SetValueDefault(100);
@@ -325,6 +337,14 @@ void TToolForm::buildViews() {
   colours->windowPlaying = [this] { return FWindow && FWindow->isEventPlaying(); };
   colours->onWindowBrush = [this](uint32_t fg, uint32_t bg) { FWindow->SetBrushColor(fg, bg); };
   colours->onColoursSpread = [this] { update(); };
+  // No colour changes under a stroke being drawn; the gradients' foreground and
+  // background stops follow the painting colours.
+  colours->waitStrokeEnd = [this] {
+    if (FWindow) FWindow->WaitStrokeEnd();
+  };
+  colours->onGradientColors = [this](uint32_t fg, uint32_t bg) {
+    if (FChkGrad) FChkGrad->SetColor(fg, bg);
+  };
   TSwatchListView* swatches = MakeSwatchView(FViews[dvSwatch], colours, FPresets->SwtMngr());
   FPresets->afterLoadSwatch = [swatches](bool append) { SwatchListAfterLoad(*swatches, append); };
   makeSwatchButtons(swatches);
@@ -382,6 +402,12 @@ void TToolForm::buildViews() {
     }
   };
   loupe->installEventFilter(new TResizeHook(this, [this] { LoupeViewResize(); }));
+  // The option frames fill their view at whatever size its window gives it.
+  opt->installEventFilter(new TResizeHook(this, [this, opt] {
+    for (QWidget* f : FFrames)
+      if (f) f->setGeometry(0, 0, opt->width(), opt->height());
+    if (FOldPanel) FOldPanel->setGeometry(0, 0, opt->width(), opt->height());
+  }));
   FOldPanel = new QWidget(opt);
   FOldPanel->setObjectName(QStringLiteral("oldPanel"));
   FOldPanel->hide();
@@ -587,12 +613,12 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
       TPaintParam& a = AliasParam();
       NumToolDens.SetValue(a.FDensity * 100);
       DispatchPaintParam();
-    } else if (k == tkFillFigure || k == tkFillGradient) {
-      // The fill frames keep their own opacity in the profile.
-      const float v = (k == tkFillFigure ? FProfile.opaqueAreaFill
-                                         : (D == tdGradient ? FProfile.opaqueGradate : FProfile.opaqueSeedFill)) *
-                      100;
-      if (v > 0) NumToolDens.SetValue(v);
+    } else if (float* kept = fillOpacitySetting(D)) {
+      // The fill frames keep their own opacity in the profile; the pen fills with it.
+      if (*kept > 0) {
+        NumToolDens.SetValue(*kept * 100);
+        DispatchOpaque(*kept);
+      }
     }
   }
   if (FViews[dvOption]) FViews[dvOption]->SetCaption(toolCaption(D));
@@ -776,7 +802,17 @@ TPaintParam& TToolForm::AliasParam() {
   if (brushAlias)
     if (TPaintParam* a = brushAlias(FBrushMode)) return *a;
   auto& p = FBrushes[FBrushMode];
-  if (!p) p = std::make_unique<TPaintParam>(FBrushMode);
+  if (!p) {
+    p = std::make_unique<TPaintParam>(FBrushMode);
+    // The first working copy of a kind is the brush list's current preset when it is of
+    // that kind, with its own name: saving the copy never renames the preset.
+    if (FPresets) {
+      CPenMethodMngr& list = FPresets->PenMtdMngr();
+      TPaintMode mode;
+      if (CPenMethodObj* preset = list.getObj(list.getCurIndex()))
+        if (GetPaintModeOfMethod(*preset, mode) && mode == FBrushMode) p->Read(preset, false);
+    }
+  }
   return *p;
 }
 
@@ -869,10 +905,26 @@ void TToolForm::dispatchOlderPens(TPaintParam& a, const SBrushRecords& r) {
   p->setOlderPenShapeObj(FPenNibObj.get());
 }
 
+// A fill or gradient tool has no brush of its own: its opacity is the pen's, which its
+// fills read and record, and the painting brush keeps its own.
 void TToolForm::DispatchOpaque(float opacity) {
   if (FWindow && FWindow->isEventPlaying()) return;
+  if (float* kept = fillOpacitySetting(FToolMode)) {
+    *kept = opacity;
+    if (FWindow) FWindow->WaitStrokeEnd();
+    FStroke.setOpaque(opacity);
+    return;
+  }
   AliasParam().FDensity = opacity;
   DispatchPaintParam();
+}
+
+float* TToolForm::fillOpacitySetting(TToolDetail d) {
+  switch (ToolKindOfDetail(d)) {
+    case tkFillFigure: return &FProfile.opaqueAreaFill;
+    case tkFillGradient: return d == tdGradient ? &FProfile.opaqueGradate : &FProfile.opaqueSeedFill;
+    default: return nullptr;
+  }
 }
 
 bool TToolForm::SetPenNibSizeNext(bool shift) {

@@ -498,6 +498,14 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   bool currentGradAttr(SGradAttr& attr) const override;
   const CColorSlotGroup* currentGradColors() const override;
   CToneMngr* toneMngr() const override;
+  // A pick at the document window changes the colour view's painting colours: while a
+  // pick runs the cell shows the picked colour, and its end keeps it.
+  void StartPickupForegroundColor() override;
+  void StartPickupBackgroundColor() override;
+  void EndPickupForegroundColor() override;
+  void EndPickupBackgroundColor() override;
+  void setForegroundColor(uint32_t argb) override;
+  void setBackgroundColor(uint32_t argb) override;
 
   // ---- gradient and tone choice, the older panel's lists (toolwindow/ToolFormGradTone.cpp) ----
   // The tool box's gradient and tone choices: their check says whether a stroke paints
@@ -655,6 +663,8 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // A new nib: from the nib list's alias, else a copy of the selected brush's nib.
   void newNib();
   TStroke& FStroke;
+  // The profile's opacity of the fill or gradient tool d; null for other tools.
+  float* fillOpacitySetting(TToolDetail d);
   int FDpi;
   QWidget* FOwner;
   std::unique_ptr<TDockFloatManager> FPalMngr;

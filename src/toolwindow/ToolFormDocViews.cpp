@@ -2,6 +2,8 @@
 // information, loupe, event log and reference picture views are made by their own units
 // and held together; here they go into their dock views with their menus.
 #include <QBoxLayout>
+#include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <cmath>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/options/FrameOptRuler.h"
 #include "toolwindow/options/OptionFrames.h"
 #include "toolwindow/panels/DocPanels.h"
 #include "ui/ModCtrls.h"
@@ -46,6 +49,39 @@ void TToolForm::buildDocViews() {
   d.layer->IsTransforming = d.mask->IsTransforming = d.ruler->IsTransforming = transforming;
   d.layer->IsTextEditing = d.mask->IsTextEditing = d.ruler->IsTextEditing = textEditing;
 
+  // A double click on a row opens the properties of the row's layer, mask or ruler
+  // through the main window's commands; the ruler view's new button asks for the new
+  // ruler's name, kind and opacity first.
+  auto properties = [this](const char* action) {
+    return [this, action](TDrawWindow&) {
+      if (!runMainAction) return false;
+      runMainAction(action);
+      return true;
+    };
+  };
+  d.layer->FLstLyr->OnLayerInfo = properties("ActLyrOpt");
+  d.mask->FLstMask->OnMaskInfo = properties("ActMaskOption");
+  d.ruler->FLstRuler->OnRulerOptions = properties("actRlrProperty");
+  d.ruler->ExecNewRulerDialog = [this](std::u16string& name, int& type, uint8_t& opaque) {
+    SNewRulerParam param;
+    if (zv::ExecNewRulerDialog(param, name, window()) != QDialog::Accepted) return false;
+    name = param.name;
+    type = param.rulerType;
+    opaque = param.opaque;
+    return true;
+  };
+
+  // The older panel's opacity label scrubs the layer view's opacity.
+  LayerDensityStart = [this] { FDocPanels->layer->LayerDensityStart(); };
+  LayerDensityEnd = [this] { FDocPanels->layer->LayerDensityEnd(); };
+  LayerDensityReset = [this] { FDocPanels->layer->LayerDensityReset(); };
+  // The reference picture's open button asks for a picture.
+  d.material->OpenDialog = [this] {
+    return QFileDialog::getOpenFileName(this, tr("Open Reference Picture"), QString(),
+                                        tr("Pictures (*.png *.jpg *.jpeg *.bmp);;All files (*)"))
+        .toStdString();
+  };
+
   fillView(FViews[dvLayer], d.layer.get());
   FViews[dvLayer]->AttachMenu(&d.layerMenu);
   // Moving through the layer menu's blend items previews the mode; the menu's end gives
@@ -57,6 +93,11 @@ void TToolForm::buildDocViews() {
   FViews[dvLayer]->OnExitMenuLoop = [this](TzVDockView*) { FDocPanels->layer->LayerBlendPopupEnd(); };
   fillView(FViews[dvMask], d.mask.get());
   FViews[dvMask]->AttachMenu(&d.maskMenu);
+  // Another ruler picked in the list: the window draws it and its option frame shows it.
+  d.ruler->FLstRuler->OnChange = [this](TzVListView*) {
+    FDocPanels->ruler->UpdateRulerView(true);
+    if (FOptFrames) FOptFrames->FLstRulerChange();
+  };
   fillView(FViews[dvRuler], d.ruler.get());
   d.ruler->OnRulerEditMode = [this](bool enter) { RulerEditMode(enter); };
   buildRulerMenu();

@@ -35,6 +35,25 @@ TColorView* TToolForm::colourView() const {
   return FViews[dvColor] ? FViews[dvColor]->findChild<TColorView*>() : nullptr;
 }
 
+void TToolForm::StartPickupForegroundColor() {
+  if (TColorView* c = colourView()) c->StartPickupForegroundColor();
+}
+void TToolForm::StartPickupBackgroundColor() {
+  if (TColorView* c = colourView()) c->StartPickupBackgroundColor();
+}
+void TToolForm::EndPickupForegroundColor() {
+  if (TColorView* c = colourView()) c->EndPickupForegroundColor();
+}
+void TToolForm::EndPickupBackgroundColor() {
+  if (TColorView* c = colourView()) c->EndPickupBackgroundColor();
+}
+void TToolForm::setForegroundColor(uint32_t argb) {
+  if (TColorView* c = colourView()) c->SetForegroundColor(PickerValueFromColor(argb));
+}
+void TToolForm::setBackgroundColor(uint32_t argb) {
+  if (TColorView* c = colourView()) c->SetBackgroundColor(PickerValueFromColor(argb));
+}
+
 TSwatchListView* TToolForm::swatchList() const {
   return FViews[dvSwatch] ? FViews[dvSwatch]->findChild<TSwatchListView*>() : nullptr;
 }
@@ -342,9 +361,18 @@ void TToolForm::ResetPosition(const QRect& R) {
     for (TDockViewTag t : tags) f->DockView(f->Count() ? 0 : -1, view(t));
     f->resize(std::max(f->minimumWidth(), tabStripWidth(f)), f->height());
     f->show();
+    // The window is at least as tall as its tallest view's controls need.
+    int H = h;
     for (int k = int(tags.size()) - 1; k >= 0; --k) {
       f->GetPane(0)->SetActiveIndex(k);
-      if (h > 0) setDockFormHeight(f, h);
+      if (h <= 0) continue;
+      setDockFormHeight(f, H);
+      TzVDockView* v = view(tags.begin()[k]);
+      const int shortBy = std::max(v->minimumHeight(), v->minimumSizeHint().height()) - v->height();
+      if (shortBy > 0) {
+        H += shortBy;
+        setDockFormHeight(f, H);
+      }
     }
     return f;
   };

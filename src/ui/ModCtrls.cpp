@@ -1,5 +1,7 @@
 #include "ui/ModCtrls.h"
 
+#include <QDialog>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -93,7 +95,9 @@ void TNumEdit::SetFormatString(const std::string& s) {
 void TNumEdit::onTextEdited(const QString& text) {
   if (!FAssociate) return;
   // Every other associate follows live; this edit keeps the text being typed.
-  const TNumParse p = ParseNumberText(ss(text), FAssociate->IsSigned());
+  // A minus is always read: below the range the model clamps, in a wrapping range it
+  // wraps (a hue of -30 is 330).
+  const TNumParse p = ParseNumberText(ss(text), true);
   if (p.kind == TNumParse::Number) {
     FAssociate->SetNumber(this, std::clamp(p.value, FAssociate->ValueMin(), FAssociate->ValueMax()));
   } else if (p.kind == TNumParse::Overflow) {
@@ -104,7 +108,10 @@ void TNumEdit::onTextEdited(const QString& text) {
 }
 
 void TNumEdit::commitText() {
-  if (FAssociate) FAssociate->SetString(this, ss(text()));
+  if (!FAssociate) return;
+  FAssociate->SetString(this, ss(text()));
+  // The field shows what was applied: clamped, wrapped or rounded by the model.
+  UpdateValues();
 }
 
 void TNumEdit::cut() {
@@ -159,12 +166,25 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
     QLineEdit::keyPressEvent(e);
     return;
   }
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    commitText();
+    // Done typing: outside a dialog the keys go back to the shortcuts (the edit leaves
+    // the focus); a dialog still hears Enter for its default button.
+    QLineEdit::keyPressEvent(e);
+    if (!qobject_cast<QDialog*>(window())) clearFocus();
+    return;
+  }
   const QString t = e->text();
   if (t.size() == 1 && t[0].unicode() >= 32) {
     const char32_t c = t[0].unicode();
-    const bool minus = !FAssociate || FAssociate->IsSigned();
     QString kept = text();  // what stays once the typed character replaces the selection
-    if (hasSelectedText()) kept.remove(selectionStart(), selectedText().size());
+    int at = cursorPosition();
+    if (hasSelectedText()) {
+      kept.remove(selectionStart(), selectedText().size());
+      at = selectionStart();
+    }
+    // One leading minus, whatever the range: the model clamps or wraps what is below it.
+    const bool minus = at == 0 && !kept.startsWith(QLatin1Char('-'));
     const bool separator = !kept.contains(QLatin1Char('.'));
     if (!IsNumberChar(c, minus, separator)) return;  // refused
   }
@@ -178,6 +198,14 @@ void TNumEdit::wheelEvent(QWheelEvent* e) {
   const bool shift = e->modifiers() & Qt::ShiftModifier;
   dy > 0 ? FAssociate->Increment(shift) : FAssociate->Decrement(shift);  // one step per turn
   e->accept();
+}
+
+// In a dialog the fields take the focus by Tab as usual; in the tool window's panels
+// only a click gives it, so that the window's activation or a control that goes away
+// never hands the keys (and the shortcuts) to a number field.
+void TNumEdit::showEvent(QShowEvent* e) {
+  setFocusPolicy(qobject_cast<QDialog*>(window()) ? Qt::StrongFocus : Qt::ClickFocus);
+  QLineEdit::showEvent(e);
 }
 
 void TNumEdit::focusOutEvent(QFocusEvent* e) {

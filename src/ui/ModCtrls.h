@@ -52,6 +52,7 @@ class TNumEdit : public QLineEdit, public INumAssociate {
   void contextMenuEvent(QContextMenuEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   // Commits the typed text through the model.
   void commitText();
 

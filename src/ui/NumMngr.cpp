@@ -171,7 +171,8 @@ float TNumMngr::SetNumber(const INumAssociate* Sender, float ANum) {
 }
 
 float TNumMngr::SetString(const INumAssociate*, const std::string& AStr, int) {
-  const TNumParse p = ParseNumberText(AStr, IsSigned());
+  // A minus below an unsigned range clamps to its minimum rather than being dropped.
+  const TNumParse p = ParseNumberText(AStr, true);
   if (p.kind == TNumParse::Number) {
     SetNumber(nullptr, p.value);
   } else if (p.kind == TNumParse::Overflow) {

@@ -333,13 +333,17 @@ TEST_F(Frames, FillAndSelectionFramesByToolAndTheirProfileSettings) {
   EXPECT_TRUE(f.chkCenter->isChecked());
   f.chkFixRaito->click();
   EXPECT_TRUE(profile.fillAspectRock);
+  // The fill's opacity is its own (kept in the profile) and the pen fills with it; the
+  // painting brush keeps its opacity.
+  const float brush = tf->AliasParam().FDensity;
   f.NumDens.num.SetValue(30);
-  EXPECT_FLOAT_EQ(tf->AliasParam().FDensity, 0.3f);
+  EXPECT_FLOAT_EQ(profile.opaqueAreaFill, 0.3f);
+  EXPECT_FLOAT_EQ(tf->AliasParam().FDensity, brush);
   // A density set by key reaches the opacity of the frame shown.
   f.show();
   of().setToolDens(45);
   EXPECT_EQ(f.NumDens.num.Value(), 45);
-  EXPECT_FLOAT_EQ(tf->AliasParam().FDensity, 0.45f);
+  EXPECT_FLOAT_EQ(profile.opaqueAreaFill, 0.45f);
   // Space never toggles the boxes.
   f.chkCenter->setFocus();
   QTest::keyClick(f.chkCenter, Qt::Key_Space);
@@ -390,7 +394,7 @@ TEST_F(Frames, GradientAttributesReachTheWindowsGradientTool) {
   EXPECT_EQ(got.gradMap, gmReturn);
   EXPECT_EQ(got.gradRepCnt, 5);
   g.NumDens.num.SetValue(55);
-  EXPECT_FLOAT_EQ(tf->AliasParam().FDensity, 0.55f);
+  EXPECT_FLOAT_EQ(profile.opaqueGradate, 0.55f);
 }
 
 TEST_F(Frames, HandControllerSizeIsStoredOnlyWithADocument) {

@@ -1044,7 +1044,9 @@ TEST_F(Tools, FirstRunLaysOutTheDefaultArrangement) {
   // The option view's window reaches down to the area's bottom.
   EXPECT_EQ(tf->View(dvOption)->window()->frameGeometry().bottom(), 899);
   EXPECT_EQ(tf->View(dvNavigator)->DockViewManager()->ActiveIndex(), 0);
-  EXPECT_EQ(tf->View(dvNavigator)->height(), 150 - tf->View(dvNavigator)->DockViewManager()->HeaderHeight());
+  // At least the asked height, and tall enough for the zoom row under the picture.
+  EXPECT_GE(tf->View(dvNavigator)->height(), 150 - tf->View(dvNavigator)->DockViewManager()->HeaderHeight());
+  EXPECT_GE(tf->View(dvNavigator)->height(), tf->View(dvNavigator)->minimumSizeHint().height());
   // The tool box is the manager's first window; every tab of a column can be read.
   EXPECT_EQ(tf->PalMngr().GetForm(0), tf.get());
   for (TDockViewTag t : {dvNavigator, dvColor, dvLayer, dvBrush}) {

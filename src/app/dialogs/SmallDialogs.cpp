@@ -1,6 +1,7 @@
 #include "app/dialogs/SmallDialogs.h"
 
 #include <QFileDialog>
+#include <algorithm>
 #include <QKeyEvent>
 
 #include "app/dialogs/NewDocumentDialog.h"
@@ -145,6 +146,23 @@ bool ExecLogCountDialog(int32_t& count) {
   form.NumValueChange();
   if (RunModalDialog(form) != QDialog::Accepted) return false;
   count = form.IntValue();
+  return true;
+}
+
+// ---- selection grow and shrink --------------------------------------------------------------
+
+bool ExecSelectionAmountDialog(int32_t& amount, bool grow) {
+  TFormValue form;
+  form.setWindowTitle(grow ? QObject::tr("Expand Selection") : QObject::tr("Shrink Selection"));
+  form.StaticValue->setText(QObject::tr("&Width"));
+  form.StaticValueUnit->setText(QObject::tr("px"));
+  form.EdtValue->SetFormatString("%1.0f");
+  form.NumValue.SetValues(float(std::clamp(amount, 1, 32)), 1, 32);
+  form.NumValue.SetValueDefault(1);
+  form.NumValue.SetValueCenter(16);
+  form.NumValueChange();
+  if (RunModalDialog(form) != QDialog::Accepted) return false;
+  amount = form.IntValue();
   return true;
 }
 

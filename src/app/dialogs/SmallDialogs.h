@@ -77,6 +77,9 @@ class TFormWorkspaceDelete : public TDialogBaseForm {
 bool ExecEventExportDialog(bool openForm, CAppProfile& profile);
 bool ExecMaxSizeDialog(int32_t& width, int32_t& height);
 bool ExecLogCountDialog(int32_t& count);
+// The grow or shrink width of the selection, 1 .. 32 pixels, rounded to whole pixels;
+// amount is changed only on OK. grow picks the caption.
+bool ExecSelectionAmountDialog(int32_t& amount, bool grow);
 bool ExecSaveAllLayerDialog(SSaveAllLayerValue& value);
 bool ExecWorkspaceNameDialog(std::string& name);
 // The workspace chosen for deletion; false when cancelled or when there is none.

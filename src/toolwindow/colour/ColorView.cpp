@@ -41,6 +41,8 @@ TColorPickerSpace nextSpace(int layout, TColorPickerSpace s) {
 
 TColorView::TColorView(TTwinColorCell* toolCell, TStroke* stroke, CAppProfile* profile, QWidget* parent)
     : QWidget(parent), FToolCell(toolCell), FStroke(stroke), FProfile(profile) {
+  // The number row below the sampler (see layoutChildren) is never cut off.
+  setMinimumHeight(92 + 24);
   if (!FToolCell) {
     FOwnToolCell = std::make_unique<TTwinColorCell>();
     FToolCell = FOwnToolCell.get();

@@ -475,6 +475,13 @@ void TFrameOptBrushUtil::resizeEvent(QResizeEvent*) {
   relayout();
 }
 
+// Filled while hidden (another tool's frame was shown), the group is laid out again now
+// that its panels can take their sizes.
+void TFrameOptBrushUtil::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  relayout();
+}
+
 bool TFrameOptBrushUtil::eventFilter(QObject* o, QEvent* e) {
   if (o == CategoryPanelGroupBrush->viewport() && e->type() == QEvent::Wheel) {
     // The shared number editor keeps the wheel while it is open.

@@ -217,17 +217,16 @@ void TOptionFrames::initView(eOptionFrame f) {
     default:
       break;
   }
-  // The opacity frames show the opacity the working brush holds.
-  const int dens = int(std::lround(FTool.AliasParam().FDensity * 100));
-  auto quiet = [dens](TOptFrame* fr, SNumRow& r) {
+  // The opacity frames show the opacity their tool keeps in the profile.
+  auto quiet = [](TOptFrame* fr, SNumRow& r, float opacity) {
     const auto keep = fr->OnChange;
     fr->OnChange = nullptr;
-    r.num.SetValue(float(dens));
+    r.num.SetValue(float(std::lround(opacity * 100)));
     fr->OnChange = keep;
   };
-  if (f == eOptionFrame::fillFigure) quiet(FFrameOptFillFigure, FFrameOptFillFigure->NumDens);
-  if (f == eOptionFrame::seedFill) quiet(FFrameOptSeedFill, FFrameOptSeedFill->NumDens);
-  if (f == eOptionFrame::gradation) quiet(FFrameOptGradation, FFrameOptGradation->NumDens);
+  if (f == eOptionFrame::fillFigure) quiet(FFrameOptFillFigure, FFrameOptFillFigure->NumDens, FProfile.opaqueAreaFill);
+  if (f == eOptionFrame::seedFill) quiet(FFrameOptSeedFill, FFrameOptSeedFill->NumDens, FProfile.opaqueSeedFill);
+  if (f == eOptionFrame::gradation) quiet(FFrameOptGradation, FFrameOptGradation->NumDens, FProfile.opaqueGradate);
 }
 
 // ---- brush ----

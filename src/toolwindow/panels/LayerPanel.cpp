@@ -318,9 +318,8 @@ void TLayerPanelView::BtnLyrNewClick(Qt::KeyboardModifiers m) {
 
 void TLayerPanelView::BtnSetNewClick() {
   if (!editable()) return;
-  TPaper& p = *FWindow->Paper();
-  p.eventLayersetCreate(p.ActiveLayer() + 1, LM_STD, p.getLayersetDefaultCaption(), true);
-  FWindow->setModified(true);
+  // As the Layer menu's command: a pass-through set, inside an open active set.
+  FWindow->doLayersetCreate();
   UpdateLayerView();
 }
 
@@ -397,7 +396,7 @@ void TLayerPanelView::DropOnSetNew() {
   TPaper& p = *FWindow->Paper();
   auto layers = SelectedOrActiveLayers(p);
   const int top = layers.empty() ? p.ActiveLayer() : *std::max_element(layers.begin(), layers.end());
-  if (p.eventLayersetCreateFromSelectedLayers(top + 1, LM_STD, p.getLayersetDefaultCaption(), layers, true)) {
+  if (p.eventLayersetCreateFromSelectedLayers(top + 1, LM_PASSTHROUGH, p.getLayersetDefaultCaption(), layers, true)) {
     FWindow->setModified(true);
     refresh(true);
   }

@@ -76,6 +76,11 @@ void TToolForm::MakePresetViews() {
   FPresetBtns[2]->OnClick = [this](TItemPicker*) { BtnPenNibNewClick(); };
   FPresetBtns[3]->OnClick = [this](TItemPicker*) { BtnPenNibDelClick(); };
   fillView(nibView, FLstPenNib, FPresetBtns[2], FPresetBtns[3]);
+  // A nib deleted from the list may be the one the brush drew with: the brush goes out again.
+  // The list tells before it deletes; the dispatch waits until the nib is gone.
+  FLstPenNib->OnDeletion = [this](TPenNibListView*) {
+    QMetaObject::invokeMethod(this, [this] { DispatchPenParam(); }, Qt::QueuedConnection);
+  };
 
   // A load redraws the nib list; the brush list is re-selected by whoever loaded it.
   FPresets->afterLoadNib = [this](bool) {

@@ -1,0 +1,432 @@
+// The panels, option frames and canvas tools driven as a painter drives them, in the
+// whole program: mouse and keys on the controls, the answer read from the document.
+// Picks that change the colour, fill and gradient opacities that reach the pixels and
+// the recording, a pending layer move that is kept, the hooks of the lists, the keys
+// that stay with the shortcuts, number fields that show what they applied, and the
+// panel thumbnails that follow the canvas.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+
+#include "../document/paperHash.h"
+#include "../panels/panelKit.h"
+#include "app/AppProfile.h"
+#include "app/MainForm.h"
+#include "app/SettingsStore.h"
+#include "app/dialogs/DialogRun.h"
+#include "app/dialogs/LayerDialogs.h"
+#include "docfile/DocFile.h"
+#include "docwindow/DrawWindow.h"
+#include "document/Paper.h"
+#include "document/layers/layer2.h"
+#include "panels/colour/DlgValue.h"
+#include "pixels/mask2Mngr.h"
+#include "rulers/rulerMngr.h"
+#include "toolwindow/ToolForm.h"
+#include "toolwindow/colour/ColorView.h"
+#include "toolwindow/options/FrameOptBrush.h"
+#include "toolwindow/options/FrameOptRuler.h"
+#include "toolwindow/options/FrameOptTools.h"
+#include "toolwindow/options/OptionFrames.h"
+#include "toolwindow/panels/DocPanels.h"
+#include "ui/PopBase.h"
+
+namespace zvt_app_PanelFaults_test {
+
+using namespace zv;
+using zvtest::hashDoc;
+using zvtest::replayHash;
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "PanelFaults_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
+}
+
+struct Answer {
+  std::function<int(QDialog&)> saved = RunModalDialog;
+  explicit Answer(std::function<int(QDialog&)> f) { RunModalDialog = std::move(f); }
+  ~Answer() { RunModalDialog = saved; }
+};
+
+void settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+struct Painter : ::testing::Test {
+  CMemorySettingsStore store;
+  CAppProfile profile;
+  std::unique_ptr<TMainForm> form;
+
+  void SetUp() override {
+    app();
+    SProfileEnvironment env;
+    env.appPath = "/nonexistent-zelvane-folder";
+    env.tmpPath = "/tmp/";
+    LoadAppProfile(profile, store, env);
+    form = std::make_unique<TMainForm>(profile, &store);
+    form->warn = form->error = form->inform = [](const std::string&) {};
+    form->resize(1000, 700);
+    form->show();
+    for (int i = 0; i < 50 && !form->firstActivationDone(); ++i) QTest::qWait(5);
+    ASSERT_NE(form->toolForm(), nullptr);
+    ASSERT_NE(form->AC(), nullptr);
+    settle();
+  }
+  void TearDown() override {
+    for (TDrawWindow* w : form->documentWindows())
+      if (w->Paper()) w->setModified(false);
+    form->close();
+    form.reset();
+    QApplication::processEvents();
+  }
+  TToolForm& tool() { return *form->toolForm(); }
+  TDrawWindow& win() { return *form->AC(); }
+  TPaper& paper() { return *win().Paper(); }
+  TDocPanels& panels() { return tool().DocPanels(); }
+  uint32_t events() { return paper().__getEventMngr()->EventCount(); }
+  TColorView& colours() { return *tool().View(dvColor)->findChild<TColorView*>(); }
+  void choose(TToolDetail d) {
+    tool().ChangeToolMode(d);
+    settle();
+  }
+  // The view point over a paper pixel.
+  QPoint at(float x, float y) {
+    const TPoint v = win().View().PaperPos2ViewPosI(TPointF{x + 0.5f, y + 0.5f}, 0);
+    return {v.x, v.y};
+  }
+  void drag(QPoint a, QPoint b, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mousePress(&win(), button, Qt::NoModifier, a);
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(&win(), a + (b - a) * i / 4);
+    QTest::mouseRelease(&win(), button, Qt::NoModifier, b);
+    settle();
+  }
+  // Fills the active layer with a colour through the paper (the fixture's paint).
+  void fillLayer(uint32_t argb) {
+    ASSERT_TRUE(paper().eventFillAll(paper().FlowImage(), paper().ActiveLayer(), argb, true, true));
+    redraw();
+  }
+  void redraw() {
+    paper().UpdateMergedImages(nullptr);
+    win().UpdatePaperView(nullptr, false);
+    settle();
+  }
+  // A layer's pixel at a paper point.
+  uint32_t pixel(int layer, int x, int y) {
+    float lx = float(x), ly = float(y);
+    paper().PaperPosToLayerPos(layer, lx, ly);
+    return paper().getLayerData(layer)->imageTC->getColor2(int(lx), int(ly));
+  }
+  int newLayer() {
+    EXPECT_TRUE(paper().eventLayerAddFast(paper().FlowImage(), LM_STD, true));
+    return paper().ActiveLayer();
+  }
+  TOptionFrames& frames() { return tool().OptionFrames(); }
+};
+
+// Types into a label edit of an option frame as a painter does: a click opens the
+// shared editor, the text replaces what it shows and Enter ends it.
+void typeInto(TNumLabelEdit* label, const QString& text) {
+  QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
+  TCaptureNumEdit& ed = SharedNumberEditor();
+  ASSERT_TRUE(ed.isVisible());
+  ed.selectAll();
+  QTest::keyClicks(&ed, text);
+  QTest::keyClick(&ed, Qt::Key_Return);
+  settle();
+}
+
+}  // namespace
+
+// ---- picking ----------------------------------------------------------------------------
+
+TEST_F(Painter, TheEyedropperAndTheRightButtonPickTheColourUnderThem) {
+  fillLayer(0xFF800000u);
+  choose(tdSpuit);
+  QTest::mouseClick(&win(), Qt::LeftButton, Qt::NoModifier, at(20, 20));
+  settle();
+  EXPECT_EQ(form->GetStroke().DrawColor() & 0xFFFFFFu, 0x800000u);
+  EXPECT_EQ(PickerValueToARGB(colours().ForegroundColor(), 255), 0xFF800000u);
+
+  // Dragging with "pick while dragging" follows the pixels under the pointer; without
+  // it the press decides.
+  form->GetStroke().SetDrawColor(0x00FF00u);
+  ASSERT_TRUE(paper().eventFillRect(paper().FlowImage(), paper().ActiveLayer(), {40, 10}, {60, 30}, true, true));
+  redraw();
+  for (const bool follow : {false, true}) {
+    SCOPED_TRACE(follow);
+    win().colorPickupWhileDragging = follow;
+    drag(at(20, 20), at(50, 20));
+    EXPECT_EQ(form->GetStroke().DrawColor() & 0xFFFFFFu, follow ? 0x00FF00u : 0x800000u);
+  }
+
+  // The pencil's right button picks too.
+  choose(tdPencil6);
+  QTest::mouseClick(&win(), Qt::RightButton, Qt::NoModifier, at(5, 5));
+  settle();
+  EXPECT_EQ(form->GetStroke().DrawColor() & 0xFFFFFFu, 0x800000u);
+}
+
+
+// ---- fills ------------------------------------------------------------------------------
+
+// The fill and gradient opacities of their frames reach the pixels, the recording
+// carries them, and the pencil keeps its own opacity.
+TEST_F(Painter, FillAndGradientOpacityPaintAndReplay) {
+  const float pencil = tool().AliasParam().FDensity;
+  const int l = newLayer();
+  form->GetStroke().SetDrawColor(0x000000u);
+  choose(tdFillRectangle);
+  typeInto(frames().FFrameOptFillFigure->NumDens.edt, "50");
+  drag(at(10, 10), at(30, 30));
+  const uint32_t a = pixel(l, 20, 20) >> 24;
+  EXPECT_NEAR(double(a), 128.0, 1.0);
+  EXPECT_EQ(pixel(l, 40, 40) >> 24, 0u);
+
+  const int g = newLayer();
+  choose(tdGradient);
+  typeInto(frames().FFrameOptGradation->NumDens.edt, "50");
+  typeInto(frames().FFrameOptGradation->NumRepeat.edt, "3");
+  drag(at(10, 50), at(40, 50));
+  // Opaque stops at half opacity, and the ramp starts again after its end: a third of
+  // the way through the second ramp looks like a third of the way through the first.
+  EXPECT_NEAR(double(pixel(g, 20, 60) >> 24), 128.0, 1.0);
+  const auto red = [&](int x) { return int(pixel(g, x, 60) >> 16 & 0xFF); };
+  EXPECT_NEAR(red(20), red(50), 12);
+  EXPECT_GT(std::abs(red(50) - red(39)), 60);
+
+  EXPECT_EQ(replayHash(paper()), hashDoc(paper()));
+  choose(tdPencil6);
+  EXPECT_EQ(tool().AliasParam().FDensity, pencil);
+  EXPECT_EQ(form->GetStroke().getOpaque(), pencil);
+}
+
+// ---- the layer move ---------------------------------------------------------------------
+
+// A dragged and nudged layer stays where it was put: Place records it as one step,
+// and saving finishes a move still pending.
+TEST_F(Painter, APendingLayerMoveIsPlacedSavedAndUndoneAsOneStep) {
+  const int l = newLayer();
+  form->GetStroke().SetDrawColor(0xFF0000u);
+  ASSERT_TRUE(paper().eventFillRect(paper().FlowImage(), l, {10, 10}, {19, 19}, true, true));
+  redraw();
+  choose(tdLayerMove);
+  const uint32_t e0 = events();
+  drag(at(15, 15), at(25, 15));
+  for (int i = 0; i < 5; ++i) QTest::keyClick(&win(), Qt::Key_Right);
+  settle();
+  EXPECT_EQ(events(), e0) << "pending until placed";
+  ASSERT_TRUE(frames().FFrameOptLayerMove->btnExecute->isEnabled());
+  QTest::mouseClick(frames().FFrameOptLayerMove->btnExecute, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(events(), e0 + 1);
+  EXPECT_EQ(pixel(l, 25 + 5, 12) >> 24, 255u);
+  EXPECT_EQ(pixel(l, 12, 12) >> 24, 0u);
+  EXPECT_EQ(replayHash(paper()), hashDoc(paper()));
+  udUpdateType ut{};
+  ASSERT_TRUE(win().Undo(ut));
+  EXPECT_EQ(pixel(l, 12, 12) >> 24, 255u);
+
+  // Moved again and saved without placing: the file has it moved.
+  drag(at(12, 12), at(12, 32));
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("moved.zvi").toStdString();
+  ASSERT_TRUE(win().savePaper(path, false));
+  TPaper back(&headlessPaperHost(), 8, 8);
+  ASSERT_EQ(LoadDocumentFile(path, back), ST_OK);
+  float x = 12, y = 32;
+  back.PaperPosToLayerPos(l, x, y);
+  EXPECT_EQ(back.getLayerData(l)->imageTC->getColor2(int(x), int(y)) >> 24, 255u);
+}
+
+// ---- hooks ------------------------------------------------------------------------------
+
+// A double click on a layer row opens its properties; the ruler view's new button asks
+// for the ruler first.
+TEST_F(Painter, DoubleClicksAndTheNewButtonsOpenTheirDialogs) {
+  std::vector<std::string> shown;
+  Answer answer([&](QDialog& d) {
+    shown.push_back(d.metaObject()->className());
+    return int(QDialog::Rejected);
+  });
+  TLayerListView* layers = panels().layer->FLstLyr;
+  QTest::mouseDClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier,
+                     zvtest::rowPoint(*layers, layers->SelectIndex(), 60));
+  settle();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), "zv::TFormLayerOption");
+
+  // The new ruler: the dialog's answer makes the ruler.
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<TFormNewRuler*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    dlg->NameEdit->setText(QStringLiteral("horizon"));
+    dlg->OkButton->click();
+  });
+  const int rulers = paper().getRulerCount();
+  QTest::mouseClick(panels().ruler->FBtnRulerNew, Qt::LeftButton);
+  settle();
+  ASSERT_EQ(paper().getRulerCount(), rulers + 1);
+  EXPECT_EQ(paper().getActiveRulerData()->title(), u"horizon");
+}
+
+// ---- keys -------------------------------------------------------------------------------
+
+// After a click on a panel button no number field has the keys; after typing into one
+// and Enter the shortcuts work again.
+TEST_F(Painter, PanelFieldsGiveTheKeysBackToTheShortcuts) {
+  QTest::mouseClick(panels().layer->FBtnLyrNew, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+  TNumEdit* r = colours().EdtCol3;
+  QTest::mouseClick(r, Qt::LeftButton);
+  r->setFocus(Qt::MouseFocusReason);  // what the click gives on a window that is active
+  ASSERT_EQ(QApplication::focusWidget(), r);
+  r->selectAll();
+  QTest::keyClicks(r, "50");
+  QTest::keyClick(r, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(r->text(), QStringLiteral("50"));
+  EXPECT_NE(QApplication::focusWidget(), r) << "Enter gives the keys back";
+}
+
+// ---- number fields ----------------------------------------------------------------------
+
+// A field shows the value it applied: clamped, wrapped; a minus can be typed.
+TEST_F(Painter, NumberFieldsShowWhatTheyApplied) {
+  TLayerPanelView& lp = *panels().layer;
+  QTest::mouseClick(lp.EdtLyrDens, Qt::LeftButton);
+  lp.EdtLyrDens->selectAll();
+  QTest::keyClicks(lp.EdtLyrDens, "150");
+  QTest::keyClick(lp.EdtLyrDens, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(lp.EdtLyrDens->text(), QStringLiteral("100"));
+  EXPECT_EQ(paper().getActiveLayerData()->Opacity(), 255);
+
+  TColorView& c = colours();
+  c.ColSpaceChange(cpHSV);
+  const struct {
+    const char* typed;
+    const char* shown;
+  } hue[] = {{"370", "10"}, {"720", "0"}, {"-30", "330"}};
+  for (const auto& h : hue) {
+    SCOPED_TRACE(h.typed);
+    QTest::mouseClick(c.EdtCol1, Qt::LeftButton);
+    c.EdtCol1->selectAll();
+    QTest::keyClicks(c.EdtCol1, h.typed);
+    QTest::keyClick(c.EdtCol1, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(c.EdtCol1->text(), QString::fromLatin1(h.shown));
+  }
+  QTest::mouseClick(c.EdtCol2, Qt::LeftButton);
+  c.EdtCol2->selectAll();
+  QTest::keyClicks(c.EdtCol2, "-5");
+  QTest::keyClick(c.EdtCol2, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(c.EdtCol2->text(), QStringLiteral("0"));
+}
+
+// ---- sets -------------------------------------------------------------------------------
+
+TEST_F(Painter, TheNewSetButtonMakesAPassThroughSetInsideAnOpenActiveSet) {
+  QTest::mouseClick(panels().layer->FBtnSetNew, Qt::LeftButton);
+  settle();
+  const int outer = paper().ActiveLayer();
+  ASSERT_EQ(paper().getLayerData(outer)->layerType(), ltSetEnd);
+  EXPECT_EQ(paper().getLayerData(outer)->GetMode(), LM_PASSTHROUGH);
+  const int count = paper().getLayerCount();
+  QTest::mouseClick(panels().layer->FBtnSetNew, Qt::LeftButton);
+  settle();
+  ASSERT_EQ(paper().getLayerCount(), count + 2);
+  EXPECT_EQ(paper().getLayerData(paper().ActiveLayer())->GetMode(), LM_PASSTHROUGH);
+  // The new set lies inside the first: the first's end is now the topmost entry.
+  EXPECT_EQ(paper().getLayerData(paper().getLayerCount() - 1)->layerType(), ltSetEnd);
+  EXPECT_LT(paper().ActiveLayer(), paper().getLayerCount() - 1);
+}
+
+// ---- rulers -----------------------------------------------------------------------------
+
+TEST_F(Painter, PickingARulerInTheListShowsItAndEnablesTheRulerMenu) {
+  ASSERT_TRUE(paper().eventCreateParallelRuler(true));
+  ASSERT_TRUE(paper().eventCreateParallelRuler(true));
+  tool().UpdateRulerView(false);
+  settle();
+  TRulerListView* list = panels().ruler->FLstRuler;
+  const TRect r0 = list->GetItemRect(0);
+  const QPoint first(list->InnerRect().Left + (r0.Left + r0.Right) / 2, list->InnerRect().Top + (r0.Top + r0.Bottom) / 2);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first);
+  settle();
+  EXPECT_EQ(paper().getActiveRulerIndex(), 0);
+  form->updateActions();
+  for (int n : {1541, 1542, 1543}) EXPECT_TRUE(form->action(n)->isEnabled()) << n;
+}
+
+// ---- selections -------------------------------------------------------------------------
+
+// The expand question is the one-value dialog with its bar and unit; what it answers
+// (rounded, 1 .. 32) grows the selection.
+TEST_F(Painter, ExpandAsksThroughTheOneValueDialog) {
+  choose(tdSelectRectangle);
+  drag(at(20, 20), at(30, 30));
+  ASSERT_TRUE(paper().hasActiveMaskImage());
+  QString title;
+  Answer answer([&](QDialog& d) {
+    auto& f = dynamic_cast<TFormValue&>(d);
+    title = f.windowTitle();
+    EXPECT_NE(f.TrackValue, nullptr);
+    EXPECT_EQ(f.StaticValueUnit->text(), QStringLiteral("px"));
+    f.EdtValue->selectAll();
+    QTest::keyClicks(f.EdtValue, "100");
+    EXPECT_EQ(f.NumValue.Value(), 32.0f);
+    f.NumValue.SetValue(3);
+    f.ButtonOK->click();
+    return f.result();
+  });
+  // Not through updateActions: its clipboard question can stall on a bare X server.
+  form->action(134)->setEnabled(true);
+  form->action(134)->trigger();
+  settle();
+  EXPECT_EQ(title, QStringLiteral("Expand Selection"));
+  CMaskMngr* mm = paper().__getMaskMngr();
+  EXPECT_GT(mm->getMaskValue(18, 25, paper().getActiveMaskIndex()), 0);
+  EXPECT_LE(mm->getMaskValue(15, 25, paper().getActiveMaskIndex()), 0);
+}
+
+// A selection drawn on the canvas shows in the mask list's thumbnail at once.
+TEST_F(Painter, TheMaskThumbnailFollowsACanvasSelection) {
+  TMaskListView* masks = panels().mask->FLstMask;
+  const QImage before = masks->grab().toImage();
+  choose(tdSelectRectangle);
+  drag(at(10, 10), at(120, 100));
+  EXPECT_NE(masks->grab().toImage(), before);
+}
+
+// ---- option views -----------------------------------------------------------------------
+
+// After a selection tool the pencil's option view shows its categories again.
+TEST_F(Painter, TheBrushOptionsComeBackAfterASelectionTool) {
+  for (TToolDetail other : {tdSelectRectangle, tdMagicWand}) {
+    SCOPED_TRACE(int(other));
+    choose(other);
+    QTest::mouseClick(tool().ToolKindButton(tkPencil), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(tool().ToolMode(), tdPencil6);
+    TFrameOptBrushUtil* b = frames().FFrameOptBrush;
+    ASSERT_TRUE(b->isVisible());
+    EXPECT_TRUE(b->CategoryPanelBrush->isVisible());
+    EXPECT_GT(b->CategoryPanelBrush->height(), TCategoryPanel::kHeaderHeight);
+    EXPECT_TRUE(b->FrameOptBrush->NumBrushMaxRadius.edt->isVisible());
+  }
+}
+
+}  // namespace zvt_app_PanelFaults_test
