@@ -191,7 +191,9 @@ class TMainForm : public QMainWindow {
   void connectHandlers();
   void executeCommand(int32_t number);
   void updateHandler(QAction* a);
-  bool runOpener(TDrawWindow& w, const std::string& path, int kind);
+  bool runOpener(TDrawWindow& w, const std::string& path, int kind, std::string& message);
+  // Messages openFile has shown so far: a caller adds its own only when there was none.
+  int m_openMessages = 0;
   void CalcMDIChildrenFormSize(QMdiSubWindow* sub, TDrawWindow& w);
   void doFileOpen();
   void rebuildRecentMenu();

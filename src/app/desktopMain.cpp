@@ -4,6 +4,7 @@
 // its windows and saves the profile once the last window has closed.
 #include <QApplication>
 #include <QDir>
+#include <QThread>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "app/RecordingFiles.h"
 #include "app/SingleInstance.h"
 #include "platform/FileDialog.h"
+#include "platform/Notice.h"
+#include "platform/SafeFile.h"
 #include "platform/zvConfig.h"
 #include "ui/MessageBox.h"
 #include "ui/QtDisplay.h"
@@ -32,9 +35,28 @@ SProfileEnvironment profileEnvironment() {
   return env;
 }
 
+// The engine's warnings (a damaged document read in part, a layer that could not be
+// made) as warning boxes; one raised off the main thread shows once the main thread is
+// back in its loop.
+class CDesktopNotice : public INotice {
+ public:
+  void showWarning(const std::string& text) override {
+    if (QThread::currentThread() == qApp->thread()) {
+      ShowWarningBox(text);
+      return;
+    }
+    QMetaObject::invokeMethod(qApp, [text] { ShowWarningBox(text); }, Qt::QueuedConnection);
+  }
+};
+
 int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   QApplication app(argc, argv);
   InstallQtDisplayServices();
+  static CDesktopNotice desktopNotice;
+  setNotice(&desktopNotice);
+  struct SQuietAgain {
+    ~SQuietAgain() { setNotice(nullptr); }
+  } quietAgain;
   static CQtFileDialog dialog;
   setFileDialog(&dialog);
   for (const std::string& w : cfg.warnings) ShowWarningBox(w);
@@ -52,6 +74,7 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   }
 
   CIniSettingsStore store(CIniSettingsStore::defaultPath());
+  if (store.wasDamaged()) ShowWarningBox(store.damageText());
   LoadAppProfile(AppProfile(), store, profileEnvironment());
   applyProfileToEngine(AppProfile());
   FontWindowSettingsFromProfile(AppProfile());
@@ -77,6 +100,7 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zv::ignoreFileSizeSignal();
   std::vector<std::string> args(argv + 1, argv + argc);
   const SBatchConfig cfg = parseSwitches(args);
   zvConfig() = cfg;
