@@ -194,6 +194,8 @@ class TMainForm : public QMainWindow {
   bool runOpener(TDrawWindow& w, const std::string& path, int kind, std::string& message);
   // Messages openFile has shown so far: a caller adds its own only when there was none.
   int m_openMessages = 0;
+  // The window openFile is reading a file into, until it is whole or closed.
+  TDrawWindow* m_openingWindow = nullptr;
   void CalcMDIChildrenFormSize(QMdiSubWindow* sub, TDrawWindow& w);
   void doFileOpen();
   void rebuildRecentMenu();

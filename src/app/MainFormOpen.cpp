@@ -309,7 +309,10 @@ TDrawWindow* TMainForm::openFile(const std::string& path) {
   WaitCursor wait;
   TDrawWindow* w = CreateMDIChild(QString());
   std::string message;
-  if (!runOpener(*w, canon, kind, message)) {
+  m_openingWindow = w;
+  const bool opened = runOpener(*w, canon, kind, message);
+  m_openingWindow = nullptr;
+  if (!opened) {
     // The half-made window goes before the message shows: while the box waits, the
     // panels' timer would otherwise take it for a document.
     closeDocumentWindow(*w);

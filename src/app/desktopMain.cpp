@@ -4,7 +4,6 @@
 // its windows and saves the profile once the last window has closed.
 #include <QApplication>
 #include <QDir>
-#include <QThread>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,15 +35,12 @@ SProfileEnvironment profileEnvironment() {
 }
 
 // The engine's warnings (a damaged document read in part, a layer that could not be
-// made) as warning boxes; one raised off the main thread shows once the main thread is
-// back in its loop.
+// made) as warning boxes, shown once the main thread is back in its loop: a box that
+// waited inside the step that warned (a file half read) would let the windows' timers
+// meet that step's half-made state.
 class CDesktopNotice : public INotice {
  public:
   void showWarning(const std::string& text) override {
-    if (QThread::currentThread() == qApp->thread()) {
-      ShowWarningBox(text);
-      return;
-    }
     QMetaObject::invokeMethod(qApp, [text] { ShowWarningBox(text); }, Qt::QueuedConnection);
   }
 };
