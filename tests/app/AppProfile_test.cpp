@@ -382,7 +382,6 @@ TEST(AppProfileIni, CommandLineReaderGivesDefaultsForHostileFiles) {
       {"a huge line", sect + "undoMax=dword:" + std::string(4 << 20, '0') + "5\n"},
       {"invalid UTF-8", sect + "undoMax=dword:0000000\xFF\n"},
       {"binary", sect + std::string("undoMax=dword:\0\0\0\x05\n", 19)},
-      {"a section never closed", "[Software\\drenlowmedia\\Zelvane6\\config\nundoMax=dword:00000005\n"},
       {"a line without a value", sect + "undoMax\n"},
       {"a dangling escape", sect + "undoMax=dword:0000000\\"},
       {"too many digits", sect + "undoMax=dword:000000005\n"},
@@ -393,6 +392,16 @@ TEST(AppProfileIni, CommandLineReaderGivesDefaultsForHostileFiles) {
     CAppProfile p;
     LoadAppProfile(p, r, env());
     EXPECT_EQ(p.undoMax, 100) << c.what;
+  }
+  // A section line that lost its bracket is read as ending there: one bad line does not
+  // cost the values under it.
+  {
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "[Software\\drenlowmedia\\Zelvane6\\config\nundoMax=dword:00000005\n";
+    CIniFileReader r(file);
+    CAppProfile p;
+    LoadAppProfile(p, r, env());
+    EXPECT_EQ(p.undoMax, 5);
   }
   // Text that is no UTF-8 reads as nothing; the rest of the file still reads.
   {
