@@ -55,7 +55,7 @@ CIniSettingsStore::CIniSettingsStore(const std::string& file) : m_file(file) {
 std::string CIniSettingsStore::damageText() const {
   if (!m_damaged) return {};
   std::string t = "The settings file " + m_file + " was damaged. It is kept as " + m_file +
-                  ".damaged; what could be read of it is in use, and these lines were set aside:";
+                  ".damaged; what could be read of it is in use, and these lines could not be read as they stood:";
   for (const std::string& line : m_setAside) t += "\n    " + line;
   return t;
 }
