@@ -44,9 +44,14 @@ if(ZV_TSAN)
   target_link_options(zv_flags INTERFACE -fsanitize=thread)
   target_compile_definitions(zv_flags INTERFACE ZV_SANITIZED=1)
 endif()
-if(ZV_BUILD_FUZZ)
+if(ZV_BUILD_FUZZ AND ZV_FUZZ_SANITIZERS)
   # The engine itself carries coverage and sanitizers so the fuzzers see into it.
   target_compile_options(zv_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   target_link_options(zv_flags INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(zv_flags INTERFACE ZV_SANITIZED=1 ZV_FUZZING=1)
+elseif(ZV_BUILD_FUZZ)
+  # The release pass: coverage only, optimised as shipped. An undefined step the
+  # sanitizers would stop at runs on here as the optimiser made it, and may crash.
+  target_compile_options(zv_flags INTERFACE -fsanitize=fuzzer-no-link)
+  target_compile_definitions(zv_flags INTERFACE ZV_FUZZING=1)
 endif()

@@ -5,16 +5,31 @@
 # sanitizer build of the engine serves both). The tests' own code is not compiled again:
 # their objects come from the optimised build in build/ (scripts/test makes it; the
 # engine tests are built there first if they are missing or out of date).
-# Usage: scripts/fuzz.sh [--tests] [SECONDS]
+# With --release the targets are built optimised with coverage only, as the program
+# ships (in build-fuzz-rel): an undefined step that the sanitizers stop at runs on there
+# as the optimiser made it, and only such a run shows what it does.
+# Every run is held to a memory budget: a target past it fails.
+# Usage: scripts/fuzz.sh [--tests | --release] [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 with_tests=0
+release=0
 if [ "${1:-}" = "--tests" ]; then
   with_tests=1
+  shift
+elif [ "${1:-}" = "--release" ]; then
+  release=1
   shift
 fi
 secs=${1:-20}
 scripts/deps.sh clang libclang-rt-14-dev
+out=build-fuzz
+if [ "$release" -eq 1 ]; then
+  out=build-fuzz-rel
+  CC=clang CXX=clang++ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_FUZZ=ON \
+    -DZV_FUZZ_SANITIZERS=OFF -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=ON >/dev/null
+  cmake --build "$out" -j "$(nproc)" --target zv_fuzz_targets
+fi
 if [ "$with_tests" -eq 1 ]; then
   # The same folder and type scripts/test uses, so after it this builds nothing.
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_TESTS=ON >/dev/null
@@ -22,7 +37,7 @@ if [ "$with_tests" -eq 1 ]; then
 fi
 # At -O1: the sanitizers find the same faults, and the build and the tests take about
 # half the time they take at -O2. Line tables are all their reports need.
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \
+[ "$release" -eq 1 ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \
   -DZV_SANITIZE=ON -DZV_BUILD_FUZZ=ON -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=ON \
   "-DZV_TEST_OBJECTS_FROM=$PWD/build" >/dev/null
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -34,29 +49,32 @@ if [ "$with_tests" -eq 1 ]; then
   # shorter tests already walk.
   slow='^(PaperLayers\.CanLayerAddAtTenThousandEntries|py_image_files_test|py_paint_test|py_compose_oracle_test)$'
   (cd build-fuzz && ctest --no-tests=error --output-on-failure -j "$(nproc)" -E "$slow")
-else
+elif [ "$release" -eq 0 ]; then
   cmake --build build-fuzz -j "$(nproc)" --target zv_fuzz_targets
 fi
 shopt -s nullglob
 # The targets run side by side, one per core, so adding a reader does not add its
 # seconds to the whole run.
 jobs=$(nproc)
-logs=build-fuzz/logs
+logs=$out/logs
 rm -rf "$logs"
-mkdir -p build-fuzz/artifacts "$logs"
+mkdir -p "$out/artifacts" "$logs"
 run_one() {
   local target=$1 name seeds work rc=0
   name=$(basename "$target")
   seeds="fuzz/seeds/${name#fuzz_}"
   work=$(mktemp -d)
-  local args=(-max_total_time="$secs" -rss_limit_mb=2048 -timeout=30 -artifact_prefix=build-fuzz/artifacts/ "$work")
+  # The budget: 2 GB resident, and no single allocation of 1 GB or more (a reader that
+  # believes what a tiny file declares asks for that much at once).
+  local args=(-max_total_time="$secs" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=30
+              -artifact_prefix="$out/artifacts/" "$work")
   [ -d "$seeds" ] && args+=("$seeds")
   "$target" "${args[@]}" >"$logs/$name.log" 2>&1 || rc=$?
   rm -rf "$work"
   echo "$rc" >"$logs/$name.rc"
 }
 ran=0
-for target in build-fuzz/fuzz/fuzz_*; do
+for target in "$out"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
   run_one "$target" &

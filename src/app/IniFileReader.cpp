@@ -1,6 +1,7 @@
 #include "app/IniFileReader.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -197,13 +198,57 @@ bool iniUnescapeValue(const std::string& raw, std::string& out) {
   return true;
 }
 
+bool iniSalvage(const std::string& text, std::string& kept, std::vector<std::string>& setAside) {
+  kept.clear();
+  setAside.clear();
+  bool changed = false;
+  size_t pos = 0, number = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string raw = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++number;
+    std::string line = trimmed(raw);
+    if (!line.empty() && line.back() == '\r') line = trimmed(line.substr(0, line.size() - 1));
+    const auto shown = [&] {
+      std::string t = line.substr(0, 80);
+      for (char& c : t)
+        if (static_cast<unsigned char>(c) < 32) c = '?';
+      return "line " + std::to_string(number) + ": " + t;
+    };
+    if (!line.empty() && line[0] == '[' && line.find(']') == std::string::npos && line.find('=') == std::string::npos) {
+      kept += line + "]\n";
+      setAside.push_back(shown() + " (read as [" + line.substr(1) + "])");
+      changed = true;
+      continue;
+    }
+    const bool fine = line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[' || line.find('=') != std::string::npos;
+    if (!fine) {
+      setAside.push_back(shown());
+      changed = true;
+      continue;
+    }
+    kept += raw + "\n";
+  }
+  return changed;
+}
+
 CIniFileReader::CIniFileReader(const std::string& file) {
+  // Only a regular file: a pipe in the profile's place would hold the run forever.
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   std::ifstream in(file, std::ios::binary);
   if (!in) return;
   std::stringstream ss;
   ss << in.rdbuf();
   std::string text = ss.str();
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  {
+    std::string kept;
+    std::vector<std::string> aside;
+    if (iniSalvage(text, kept, aside)) text = std::move(kept);
+  }
   std::string section;
   std::map<std::string, std::string> values;
   size_t pos = 0;

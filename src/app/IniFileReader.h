@@ -1,11 +1,12 @@
 // The profile's INI file read without the desktop library, for the command-line runs
 // that only read it (a render never saves the profile): the file CIniSettingsStore
-// writes, parsed into memory once. Writes are refused. A file that cannot be read, or a
-// line that cannot be parsed, leaves the values it holds unread, so the defaults apply;
-// the file itself is never touched.
+// writes, parsed into memory once. Writes are refused. A file that cannot be read leaves
+// the defaults; a line that cannot be parsed is passed over (see iniSalvage), the rest
+// is read. The file itself is never touched.
 #pragma once
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/SettingsStore.h"
 
@@ -32,6 +33,13 @@ class CIniFileReader : public CSettingsStore {
   bool m_open = false;
   const std::string* find(const std::string& name) const;
 };
+
+// The lines of an INI text that can be read, and those that cannot: a section line
+// without its closing bracket is taken to end there (its name is all it holds), and a
+// line that is neither a section, a comment nor "key=value" is set aside as
+// "line N: text". `kept` is the text without the lines set aside and with the repaired
+// brackets; false when nothing had to change.
+bool iniSalvage(const std::string& text, std::string& kept, std::vector<std::string>& setAside);
 
 // The value text of one line after its '=', as the INI file keeps a string: quotes,
 // backslash escapes and the commas that would make it a list. False for a list of more

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <cstdlib>
 
+#include "app/IniFileReader.h"
+
 namespace zv {
 
 namespace {
@@ -21,14 +23,41 @@ CIniSettingsStore::CIniSettingsStore(const std::string& file) : m_file(file) {
   QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
   m_settings = std::make_unique<QSettings>(QString::fromStdString(file), QSettings::IniFormat);
   if (m_settings->status() == QSettings::FormatError) {
-    // Keep the damaged file for the user to look at, and start from the defaults.
+    // The damaged file stays for the user to look at; what can be read of it is kept,
+    // and the lines that cannot are set aside and named.
     m_settings.reset();
     const QString f = QString::fromStdString(file);
     QFile::remove(f + ".damaged");
     QFile::rename(f, f + ".damaged");
     m_damaged = true;
+    QFile in(f + ".damaged");
+    std::string kept;
+    if (in.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = in.readAll();
+      iniSalvage(bytes.toStdString(), kept, m_setAside);
+    }
+    QFile out(f);
+    if (!kept.empty() && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      out.write(kept.data(), qint64(kept.size()));
+      out.close();
+    }
     m_settings = std::make_unique<QSettings>(f, QSettings::IniFormat);
+    if (m_settings->status() == QSettings::FormatError) {
+      // Damaged past what the lines tell: the defaults apply.
+      m_settings.reset();
+      QFile::remove(f);
+      m_setAside = {"the whole file"};
+      m_settings = std::make_unique<QSettings>(f, QSettings::IniFormat);
+    }
   }
+}
+
+std::string CIniSettingsStore::damageText() const {
+  if (!m_damaged) return {};
+  std::string t = "The settings file " + m_file + " was damaged. It is kept as " + m_file +
+                  ".damaged; what could be read of it is in use, and these lines could not be read as they stood:";
+  for (const std::string& line : m_setAside) t += "\n    " + line;
+  return t;
 }
 
 CIniSettingsStore::~CIniSettingsStore() = default;

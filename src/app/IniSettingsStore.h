@@ -1,11 +1,12 @@
 // The settings store as one INI file (under the user's config folder in the program).
 // Each value keeps its kind in the file ("dword:", "hex:" or "sz:" before it), so a
 // number and a text that look alike are never confused. Writes go to the file through
-// a temporary file and a rename; a file that can't be parsed is set aside (renamed
-// with ".damaged") and the store starts empty, so the defaults apply.
+// a temporary file and a rename; a file that can't be parsed is kept beside (renamed
+// with ".damaged") and the store starts from the lines that could be read.
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/SettingsStore.h"
 
@@ -24,8 +25,11 @@ class CIniSettingsStore : public CSettingsStore {
   bool deleteValue(const std::string& name) override;
   bool valueExists(const std::string& name) const override;
   bool flush() override;
-  // True when the file was damaged and set aside at opening.
+  // True when the file was damaged at opening: it was kept beside as ".damaged" and what
+  // could be read of it is in use.
   bool wasDamaged() const { return m_damaged; }
+  // What to tell the user about it (empty when it was whole): the lines set aside.
+  std::string damageText() const;
 
   // The profile file of the user: $XDG_CONFIG_HOME/Zelvane/Zelvane.ini (or ~/.config).
   static std::string defaultPath();
@@ -35,6 +39,7 @@ class CIniSettingsStore : public CSettingsStore {
   std::unique_ptr<QSettings> m_settings;
   bool m_inGroup = false;
   bool m_damaged = false;
+  std::vector<std::string> m_setAside;
 };
 
 }  // namespace zv

@@ -601,6 +601,9 @@ void TMainForm::outputStatus() {
 void TMainForm::updateStep() {
   if (bDestroying) return;
   TDrawWindow* w = AC();
+  // A window whose file is still being read (a box may wait meanwhile) has no document
+  // the panels could show yet.
+  if (w && w == m_openingWindow) return;
   // The tool window follows the active document again once a playback let it go.
   if (FTool && FTool->attachedWindow() != w &&
       !(FTool->attachedWindow() && FTool->attachedWindow()->isEventPlaying()))

@@ -193,7 +193,11 @@ class TMainForm : public QMainWindow {
   void connectHandlers();
   void executeCommand(int32_t number);
   void updateHandler(QAction* a);
-  bool runOpener(TDrawWindow& w, const std::string& path, int kind);
+  bool runOpener(TDrawWindow& w, const std::string& path, int kind, std::string& message);
+  // Messages openFile has shown so far: a caller adds its own only when there was none.
+  int m_openMessages = 0;
+  // The window openFile is reading a file into, until it is whole or closed.
+  TDrawWindow* m_openingWindow = nullptr;
   void CalcMDIChildrenFormSize(QMdiSubWindow* sub, TDrawWindow& w);
   void doFileOpen();
   void rebuildRecentMenu();

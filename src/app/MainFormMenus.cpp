@@ -198,7 +198,14 @@ bool TMainForm::exportEventRecord(TDrawWindow& w) {
 void TMainForm::doFileNewFromClipboard() {
   const QImage clip = clipboardImage();
   TMTC img;
-  if (clip.isNull() || !qimageToImage(clip, img)) return;
+  if (clip.isNull()) {
+    warn("The clipboard holds no picture that can be read.");
+    return;
+  }
+  if (!qimageToImage(clip, img)) {
+    warn(clipboardRefusedText(clip));
+    return;
+  }
   newPictureWindow(img, 72);
 }
 
@@ -206,6 +213,7 @@ bool TMainForm::writeDocument(TDrawWindow& w, const std::string& path) {
   // The window writes by the name's kind and may ask for JPEG or PNG options; a
   // question cancelled is neither a save nor a failure.
   bool cancelled = false;
+  if (!w.mayWriteOver(path)) return false;
   const auto jpeg = w.askJpegOptions;
   const auto png = w.askPngTransparency;
   if (jpeg)

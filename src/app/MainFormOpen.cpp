@@ -24,8 +24,10 @@
 #include "docview/ViewGeometry.h"
 #include "docwindow/DrawWindow.h"
 #include "document/Paper.h"
+#include "pixels/ImageCodecs.h"
 #include "pixels/modedef.h"
 #include "playback/evntPlayer.h"
+#include "playback/paperPlayback.h"
 #include "platform/zvConfig.h"
 #include "toolwindow/ToolForm.h"
 #include "ui/MessageBox.h"
@@ -245,13 +247,42 @@ TDrawWindow* TMainForm::findDrawWindow(const std::string& path) const {
   return nullptr;
 }
 
-bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind) {
+namespace {
+
+// Why a picture file could not be read, in the painter's words.
+std::string imageStatusText(int status) {
+  switch (status) {
+    case IMG_NOT_FOUND:
+      return "the file does not exist";
+    case IMG_CANNOT_OPEN:
+      return "the file cannot be opened";
+    case IMG_UNSUPPORTED:
+      return "a kind of picture this program does not read";
+    case IMG_OUT_OF_MEMORY:
+      return "not enough memory for it";
+    case IMG_BAD_COMPRESSION:
+    case IMG_DECODE_FAILED:
+      return "the picture is damaged, or no picture of its kind";
+    default:
+      return "error " + std::to_string(status);
+  }
+}
+
+}  // namespace
+
+bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind, std::string& message) {
   int status = 1;
   if (openDocumentFile(w, path, &status)) return true;
-  if (kind == frmtZVI || kind == frmtPSD) error("The file cannot be opened.\r    " + path + "  (err=" + std::to_string(status) + ")");
+  if (kind == frmtZVI || kind == frmtPSD)
+    message = "The file cannot be opened.\r    " + path + "  (err=" + std::to_string(status) + ")";
+  if (kind == frmtBMP || kind == frmtJPEG || kind == frmtPNG)
+    message = "The picture cannot be read.\r    " + path + "  (" + imageStatusText(status) + ")";
   // A recording that cannot be played says why; otherwise only the console would know.
-  if (kind >= frmtZES && kind <= frmtZE6)
-    error("The file cannot be opened as an event file.\r    " + path + "  (" + GetEventLoadErrorText(status) + ")");
+  if (kind >= frmtZES && kind <= frmtZE6) {
+    const std::string fault = eventFileFaultText(path, status);
+    message = "The file cannot be opened as an event file.\r    " + path + "  (" + GetEventLoadErrorText(status) +
+              (fault.empty() ? "" : ": " + fault) + ")";
+  }
   return false;
 }
 
@@ -271,13 +302,24 @@ TDrawWindow* TMainForm::openFile(const std::string& path) {
   }
   const int kind = fileTypeOfExtension(canon);
   if (kind == frmtUnknown) {
+    ++m_openMessages;
     warn("The file (" + canon + ") has an incompatible format.");
     return nullptr;
   }
   WaitCursor wait;
   TDrawWindow* w = CreateMDIChild(QString());
-  if (!runOpener(*w, canon, kind)) {
+  std::string message;
+  m_openingWindow = w;
+  const bool opened = runOpener(*w, canon, kind, message);
+  m_openingWindow = nullptr;
+  if (!opened) {
+    // The half-made window goes before the message shows: while the box waits, the
+    // panels' timer would otherwise take it for a document.
     closeDocumentWindow(*w);
+    if (!message.empty()) {
+      ++m_openMessages;
+      error(message);
+    }
     return nullptr;
   }
   // A playing recording sets its own brushes.
@@ -308,7 +350,9 @@ void TMainForm::WMDropFiles(const std::vector<std::string>& paths) {
     WaitCursor wait;
     for (const std::string& p : paths) {
       if (!checkFileExists(p, true)) continue;
-      if (!openFile(p)) error("The image file cannot be opened.\r    path = " + p);
+      // One message a file: the opener's own when it gave one.
+      const int said = m_openMessages;
+      if (!openFile(p) && m_openMessages == said) error("The image file cannot be opened.\r    path = " + p);
     }
   }
   raise();

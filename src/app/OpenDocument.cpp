@@ -26,6 +26,7 @@
 #include "pixels/modedef.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
+#include "platform/SafeFile.h"
 #include "playback/paperPlayback.h"
 
 namespace zv {
@@ -36,10 +37,16 @@ namespace {
 
 constexpr int32_t kMaxImageSide = 10000;
 
-bool openImage(TDrawWindow& w, const std::string& path) {
+bool openImage(TDrawWindow& w, const std::string& path, int* status) {
   int dpi = 0;
-  std::unique_ptr<TMTC> img = LoadImageFile(path, &dpi);
-  if (!img || !attachPicture(w, *img, dpi, path)) return false;
+  std::unique_ptr<TMTC> img;
+  const TStatus st = LoadImageFileStatus(path, img, &dpi);
+  if (status) *status = int(st);
+  if (st != ST_OK || !img) return false;
+  if (!attachPicture(w, *img, dpi, path)) {
+    if (status) *status = int(IMG_OUT_OF_MEMORY);
+    return false;
+  }
   // The window shows the file's name however the path came (typed, or absolute from a
   // second start), as documents and recordings do.
   w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
@@ -129,12 +136,16 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
   }
   if (hasExtension(path, {".zvi"})) {
     if (!w.CreateEmptyPaper()) return false;
+    removeStaleSaveTemps(path);
+    CCountingNotice warned;
     const TStatus st = LoadDocumentFile(path, *w.Paper());
     if (st != ST_OK) {
       std::fprintf(stderr, "zelvane: cannot open %s (error %d)\n", path.c_str(), int(st));
       if (status) *status = int(st);
       return false;
     }
+    // The warnings have been shown; the file they were about is kept from a quiet save.
+    if (warned.count() > 0) w.damagedOriginal = path;
     w.Paper()->makeMergedImage();
     // The file's recording goes on from here: a begin event, behind which the tones and
     // nibs it stored are stored again when next used.
@@ -174,7 +185,7 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
     w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
     return true;
   }
-  if (openImage(w, path)) return true;
+  if (openImage(w, path, status)) return true;
   std::fprintf(stderr, "zelvane: cannot open %s\n", path.c_str());
   return false;
 }
@@ -206,6 +217,8 @@ int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog,
       return fail("Only Zelvane documents (.zvi) and PSD files (.psd) can be saved here: " + chosen);
     path = chosen;
   }
+  if (!w.mayWriteOver(path)) return int(R::noName);
+  const bool overDamaged = w.isDamagedOriginal(path);
   // The modified flag is cleared only when the writer said it wrote everything.
   const TStatus st = hasExtension(path, {".psd"})
                          ? savePSD(path, *w.Paper(), 1, AppProfile().psdSaveVer)
@@ -215,6 +228,7 @@ int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog,
     w.filePath = path;
     w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
   }
+  if (overDamaged) w.damagedOriginal.clear();
   w.setModified(false);
   return int(R::saved);
 }

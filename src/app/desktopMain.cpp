@@ -19,6 +19,8 @@
 #include "app/SingleInstance.h"
 #include "docwindow/DrawWindow.h"
 #include "platform/FileDialog.h"
+#include "platform/Notice.h"
+#include "platform/SafeFile.h"
 #include "platform/zvConfig.h"
 #include "ui/MessageBox.h"
 #include "ui/QtDisplay.h"
@@ -36,11 +38,27 @@ SProfileEnvironment profileEnvironment() {
   return env;
 }
 
+// The engine's warnings (a damaged document read in part, a layer that could not be
+// made) as warning boxes, shown once the main thread is back in its loop: a box that
+// waited inside the step that warned (a file half read) would let the windows' timers
+// meet that step's half-made state.
+class CDesktopNotice : public INotice {
+ public:
+  void showWarning(const std::string& text) override {
+    QMetaObject::invokeMethod(qApp, [text] { ShowWarningBox(text); }, Qt::QueuedConnection);
+  }
+};
+
 int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   TDrawWindow::KeepEveryPointerSample();  // before the window system connection is made
   QApplication app(argc, argv);
   InstallLanguage();
   InstallQtDisplayServices();
+  static CDesktopNotice desktopNotice;
+  setNotice(&desktopNotice);
+  struct SQuietAgain {
+    ~SQuietAgain() { setNotice(nullptr); }
+  } quietAgain;
   static CQtFileDialog dialog;
   setFileDialog(&dialog);
   for (const std::string& w : cfg.warnings) ShowWarningBox(w);
@@ -58,6 +76,7 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   }
 
   CIniSettingsStore store(CIniSettingsStore::defaultPath());
+  if (store.wasDamaged()) ShowWarningBox(store.damageText());
   LoadAppProfile(AppProfile(), store, profileEnvironment());
   applyProfileToEngine(AppProfile());
   FontWindowSettingsFromProfile(AppProfile());
@@ -67,9 +86,16 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   TMainForm form(AppProfile(), &store);
   form.setParamFiles(toOpen);
   instance.onPath = [&form](const QString& p) {
-    form.openFile(p.toStdString());
-    form.raise();
-    form.activateWindow();
+    // Opened once the second start has its answer: a file that cannot be opened says so
+    // in a box, and the second start must not wait for the box to be closed.
+    QMetaObject::invokeMethod(
+        &form,
+        [&form, p] {
+          form.openFile(p.toStdString());
+          form.raise();
+          form.activateWindow();
+        },
+        Qt::QueuedConnection);
   };
   form.show();
   const int rc = app.exec();
@@ -83,6 +109,7 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zv::ignoreFileSizeSignal();
   std::vector<std::string> args(argv + 1, argv + argc);
   const SBatchConfig cfg = parseSwitches(args);
   zvConfig() = cfg;

@@ -21,6 +21,7 @@
 #include "app/IniFileReader.h"
 #include "app/RecordingFiles.h"
 #include "docview/RenderRun.h"
+#include "platform/SafeFile.h"
 #include "platform/zvConfig.h"
 
 using namespace zv;
@@ -103,6 +104,7 @@ int runDesktop(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zv::ignoreFileSizeSignal();
   if (argc > 1 && (std::strcmp(argv[1], "-version") == 0 || std::strcmp(argv[1], "--version") == 0)) {
     std::printf("%s\n", ZV_VERSION);
     return 0;

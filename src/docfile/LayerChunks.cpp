@@ -1,5 +1,6 @@
 #include "docfile/LayerChunks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,17 @@
 #include "pixels/ImageCodecs.h"
 
 namespace zv {
+
+namespace {
+
+// A layer's or mask's place as stored, held where a paper of any allowed size and any
+// move of it keep their sums within 32 bits (a damaged record may hold INT_MIN).
+TPoint boundedViewPos(int32_t x, int32_t y) {
+  constexpr int32_t kReach = 1 << 24;
+  return {std::clamp(x, -kReach, kReach), std::clamp(y, -kReach, kReach)};
+}
+
+}  // namespace
 
 TStatus WriteLayerRecord(TStream& s, CLayerData& layer, uint32_t* sizeQuery) {
   const std::string& title = layer.title;
@@ -145,7 +157,7 @@ TStatus ReadLayerChunk(TStream& s, TPaper& paper, uint32_t chunkSize, bool wideT
         paper.CreateLayer(index, w, ht, TLayerMode(mode), eLayerType(type), trans, (flags & 1) != 0);
     if (at < 0) return ST_LAYER_NOT_CREATED;
     CLayerData& l = *paper.getLayerData(at);
-    l.ViewPos = {int32_t(getLE32(h + 32)), int32_t(getLE32(h + 36))};
+    l.ViewPos = boundedViewPos(int32_t(getLE32(h + 32)), int32_t(getLE32(h + 36)));
     l.viewSize = {vw, vh};
     l.setMaskProtected((flags & 0x2) != 0);
     l.writeLocked((flags & 0x4) != 0);
@@ -193,7 +205,7 @@ TStatus ReadLayerMaskChunk(TStream& s, TPaper& paper) {
     uint8_t r[32];
     if (s.ReadBuffer(r, sizeof r) != ST_OK) return ST_READ_FAILED;
     const int32_t index = int32_t(getLE32(r));
-    const TPoint view{int32_t(getLE32(r + 4)), int32_t(getLE32(r + 8))};
+    const TPoint view = boundedViewPos(int32_t(getLE32(r + 4)), int32_t(getLE32(r + 8)));
     const int32_t w = int32_t(getLE32(r + 12)), h = int32_t(getLE32(r + 16));
     const uint8_t def = uint8_t(getLE32(r + 24));
     if (w <= 0 || h <= 0 || w > kImageMaxSide || h > kImageMaxSide) return ST_MASK_NOT_CREATED;

@@ -353,6 +353,12 @@ int32_t CRenderRun::endWith(TPaper& paper, const std::string& evpath, const TEve
       // the locked copy would land on it. Leaving the input as it was is no failure.
       std::fprintf(stderr, "zelvane: %s is left as it was (the locked copy needs another output folder)\n",
                    evpath.c_str());
+    } else if (std::error_code ec; fs::exists(fs::symlink_status(target, ec))) {
+      // A file of that name is not this run's: the user's own recording of the newer
+      // kind, or anything else. It stays; the run says so and is not done.
+      std::fprintf(stderr, "zelvane: %s already exists and is left as it was: the locked copy of %s is not written\n",
+                   target.c_str(), evpath.c_str());
+      rewritten = false;
     } else {
       rewritten = rewrite(target);
       if (!rewritten) std::fprintf(stderr, "zelvane: cannot write %s\n", target.c_str());
@@ -371,7 +377,9 @@ int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExp
   const bool refuseLocked = run.options().renderMode && !run.options().viewerMode;
   const int32_t st = StartEventPlaying(paper, eventFile, nullptr, refuseLocked);
   if (st != ersOK) {
-    std::fprintf(stderr, "zelvane: %s: %s\n", eventFile.c_str(), GetEventLoadErrorText(st));
+    const std::string fault = eventFileFaultText(eventFile, st);
+    std::fprintf(stderr, "zelvane: %s: %s%s%s%s\n", eventFile.c_str(), GetEventLoadErrorText(st),
+                 fault.empty() ? "" : " (", fault.c_str(), fault.empty() ? "" : ")");
     return run.renderQuit(eventFile, st == ersErrProtected ? kRenderLocked : kRenderFailed);
   }
   if (run.options().outputFolder.empty()) {

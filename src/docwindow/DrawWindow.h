@@ -129,6 +129,14 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   static void KeepEveryPointerSample();
   TPaper* Paper() const { return FPaper.get(); }
   std::string filePath;
+  // The file this document was read from when its reading warned (a damaged file):
+  // saving over it asks first, since what was lost in reading would be lost for good.
+  std::string damagedOriginal;
+  // The question before such a save; true goes on. The default asks with a box.
+  std::function<bool(const std::string& path)> confirmOverDamaged;
+  bool isDamagedOriginal(const std::string& path) const;
+  // False when path is the damaged original and the answer was no.
+  bool mayWriteOver(const std::string& path);
   // The close question; the answer is QMessageBox::Yes, No or Cancel.
   std::function<int(const QString&)> askSaveChanges;
   // Saving the document: the writer that the file issues supply.

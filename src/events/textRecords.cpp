@@ -58,12 +58,22 @@ bool FontListToChunk(const TFontList& list, TPoint pos, const sBox& box, STextLa
   return true;
 }
 
+namespace {
+constexpr int32_t kMaxGlyphReach = 1 << 20;
+}  // namespace
+
 bool FontListFromChunk(const STextLayerChunk& in, TFontList& list) {
   list.clear();
   list.FAlign = in.align <= taRight ? TTextAlignType(in.align) : taLeft;
   list.FVert = in.vert;
   for (const STextCharRecord& r : in.chars) {
-    if (r.outline.size() % 16 || r.outline.size() / 16 > kMaxOutlineSegments) {
+    // A glyph placed further out than any glyph reaches is no text; its sums would
+    // leave 32 bits.
+    _GLYPHMETRICS gm;
+    std::memcpy(&gm, r.glyphMetrics.data(), sizeof gm);
+    if (r.outline.size() % 16 || r.outline.size() / 16 > kMaxOutlineSegments || gm.gmptGlyphOriginX < -kMaxGlyphReach ||
+        gm.gmptGlyphOriginX > kMaxGlyphReach || gm.gmptGlyphOriginY < -kMaxGlyphReach ||
+        gm.gmptGlyphOriginY > kMaxGlyphReach) {
       list.clear();
       return false;
     }
@@ -80,8 +90,10 @@ bool FontListFromChunk(const STextLayerChunk& in, TFontList& list) {
     std::memcpy(&d->FFontData->FTextInfo, r.textMetrics.data(), 60);
     std::memcpy(&d->FFontData->FGlyphInfo, r.glyphMetrics.data(), 20);
     d->FCharacter = r.character;
-    d->FStyleData.kerning = r.kerning;
-    d->FStyleData.leading = r.leading;
+    // The dialog gives -100..100 and -200..500, the oldest records 16 bits unsigned;
+    // held there, a line's sums stay in range however a record was damaged.
+    d->FStyleData.kerning = std::clamp<int32_t>(r.kerning, -65535, 65535);
+    d->FStyleData.leading = std::clamp<int32_t>(r.leading, -65535, 65535);
     d->FStyleData.color = sBGRA::fromU32(r.colour);
     d->FStyleData.border = r.flags & kCharBorder;
     d->FStyleData.outline = r.flags & kCharOutline;

@@ -5,6 +5,7 @@
 #include "filters/OldFilters.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -485,6 +486,21 @@ double filterKeyValue(const SFltRecord& r, const SFltKey& k) {
     }
   }
   return 0;
+}
+
+bool filterRecordInRange(const SFilterInfo& f, const SFltRecord& r, std::string& why, bool floatsOnly) {
+  for (const SFltKey& k : f.keys) {
+    if (std::strcmp(k.name, "seed") == 0 || int32_t(k.offset) >= r.len) continue;
+    if (floatsOnly && k.kind != K::float32) continue;
+    const double v = filterKeyValue(r, k);
+    if (std::isfinite(v) && (floatsOnly || (v >= k.min && v <= k.max))) continue;
+    char text[160];
+    const char* form = k.kind == K::float32 ? "%s: %s %.9g outside %.9g .. %.9g" : "%s: %s %.0f outside %.9g .. %.9g";
+    std::snprintf(text, sizeof text, form, f.name, k.name, v, k.min, k.max);
+    why = text;
+    return false;
+  }
+  return true;
 }
 
 bool setFilterKey(const SFilterInfo& f, SFltRecord& r, const std::string& key, const std::string& value,

@@ -65,5 +65,11 @@ bool setFilterKey(const SFilterInfo& f, SFltRecord& r, const std::string& key, c
                   std::string& why);
 // The record's value of a key, as a number.
 double filterKeyValue(const SFltRecord& r, const SFltKey& k);
+// Whether every value of a record lies in its key's range, a float also finite: what a
+// recording hands over is checked before a kernel sizes tables or loops by it. A seed
+// takes any value. False with the key, the value and its range in `why`. floatsOnly:
+// only that every float is finite (the lights and the floor, whose older records fill
+// their fields in ways of their own).
+bool filterRecordInRange(const SFilterInfo& f, const SFltRecord& r, std::string& why, bool floatsOnly = false);
 
 }  // namespace zv

@@ -667,7 +667,7 @@ float gammaFactorOld(float t) {
 
 bool toneCurveOldTable(int32_t S, float C, uint8_t t[256]) {
   // Beyond 142 the exponent's divisor reaches zero and then turns negative.
-  if (!std::isfinite(C) || std::fabs(C) > 142 || std::abs(S) > 142) return false;
+  if (!std::isfinite(C) || std::fabs(C) > 142 || S < -142 || S > 142) return false;
   const float gAll = gammaFactorOld(-C), gLow = gammaFactorOld(float(S)), gHigh = gammaFactorOld(float(-S));
   float D[256];
   for (int i = 0; i < 256; ++i) D[i] = std::pow(float(i) / 255.0f, gAll) - float(i) / 255.0f;
@@ -690,8 +690,9 @@ bool colorAdjustOldKernel(sFlt4Params* p, const void* obj, int32_t len) {
   const sFltObj4* r = record<sFltObj4>(obj, len);
   if (!r) return false;
   const int32_t hue = r->data0.all(), light = r->data1.all(), a = r->data2.all();
-  // The tables divide by 256 - c, 128 - a and a + 127.
-  if (std::abs(light) > 100 || std::abs(a) > 127) return false;
+  // The tables divide by 256 - c, 128 - a and a + 127. Compared as bounds, not through
+  // abs: the magnitude of INT_MIN does not exist.
+  if (light < -100 || light > 100 || a < -127 || a > 127) return false;
   int32_t L[256], T[256];
   const int32_t c = int32_t(float(light) * 2.55f);
   for (int32_t i = 0; i < 256; ++i) {

@@ -27,6 +27,19 @@ INotice& notice() {
 
 void setNotice(INotice* handler) { g_handler.store(handler); }
 
+CCountingNotice::CCountingNotice() : m_previous(g_handler.load()) {
+  setNotice(this);
+}
+
+CCountingNotice::~CCountingNotice() {
+  setNotice(m_previous);
+}
+
+void CCountingNotice::showWarning(const std::string& text) {
+  ++m_count;
+  (m_previous ? *m_previous : static_cast<INotice&>(g_quiet)).showWarning(text);
+}
+
 void warnStatus(const char* fmt, const char* word, int code) {
   char buf[256];
   std::snprintf(buf, sizeof buf, fmt, word, code);

@@ -18,6 +18,22 @@ INotice& notice();
 // Installs a handler (not owned); null restores the quiet default.
 void setNotice(INotice* handler);
 
+// While it lives, counts the warnings shown and hands each on to the handler it
+// replaced: a caller learns whether a step (a document's load) warned at all.
+class CCountingNotice : public INotice {
+ public:
+  CCountingNotice();
+  ~CCountingNotice() override;
+  CCountingNotice(const CCountingNotice&) = delete;
+  CCountingNotice& operator=(const CCountingNotice&) = delete;
+  void showWarning(const std::string& text) override;
+  int count() const { return m_count; }
+
+ private:
+  INotice* m_previous;  // as installed: null for the quiet default
+  int m_count = 0;
+};
+
 // Shows fmt filled with a word (%s) and a status code (%d), cut at 255 characters.
 void warnStatus(const char* fmt, const char* word, int code);
 

@@ -1,6 +1,8 @@
 #include "platform/SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <new>
 
 namespace zv {
@@ -37,14 +42,50 @@ std::string followLinks(const std::string& path) {
   return p;
 }
 
+}  // namespace
+
 // A write past the file-size limit must come back as a failed write, not end the
-// program with the temporary file left behind. Set at every save, so that nothing
+// program with the temporary file left behind. Set again at every save, so that nothing
 // that reset the signal since can undo it.
 void ignoreFileSizeSignal() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+namespace {
+
+// Our temporary names: ".zv", hexadecimal digits, ".tmp".
+bool isSaveTempName(const char* n) {
+  const size_t len = std::strlen(n);
+  if (len < 8 || std::strncmp(n, ".zv", 3) != 0 || std::strcmp(n + len - 4, ".tmp") != 0) return false;
+  for (size_t i = 3; i < len - 4; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(n[i]))) return false;
+  return true;
+}
+
+// A save holds its temporary file locked from creation to rename; one that nobody locks
+// and that has not been written for this long was left by a save that never finished.
+constexpr time_t kStaleSeconds = 60;
+
 }  // namespace
+
+void removeStaleSaveTemps(const std::string& target) {
+  const std::string folder = folderOf(followLinks(target));
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  const time_t now = std::time(nullptr);
+  while (const dirent* e = ::readdir(d)) {
+    if (!isSaveTempName(e->d_name)) continue;
+    const std::string path = folder + "/" + e->d_name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && now - st.st_mtime >= kStaleSeconds &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+  ::closedir(d);
+}
 
 CSafeFileWriter::CSafeFileWriter(std::string target) : m_target(std::move(target)) {}
 
@@ -76,6 +117,9 @@ TStatus CSafeFileWriter::open() {
     m_temp.clear();
     return ST_FILE_NOT_CREATED;
   }
+  // Held until the rename (the descriptor closes then): the mark that this save is alive.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) errno = 0;
+  removeStaleSaveTemps(m_final);
   // The old file's permissions (and owner, where we may) carry over to the new one.
   struct stat old;
   if (::stat(m_final.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {

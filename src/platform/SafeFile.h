@@ -42,4 +42,13 @@ TStatus SaveFileSafely(const std::string& path, const std::function<TStatus(TStr
 // The same for bytes already in memory.
 TStatus SaveBytesSafely(const std::string& path, const void* data, size_t len);
 
+// Ignores the file-size limit's signal, so that a write or a file grown past the limit
+// fails with its error instead of ending the program. Every program calls it first
+// thing: the page mapper sizes memory files long before any save.
+void ignoreFileSizeSignal();
+
+// Removes the temporary files of saves into the folder of `target` that ended without
+// finishing (a killed program): our own names only, never one a save still writes.
+void removeStaleSaveTemps(const std::string& target);
+
 }  // namespace zv

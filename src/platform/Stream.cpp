@@ -227,18 +227,23 @@ std::unique_ptr<TFileStream> safeCreateFileStream(const std::string& name, uint1
         return nullptr;
     }
   }
+  // Reading opens without waiting: a pipe's open would block until a writer came.
+  const bool reading = (flags & O_ACCMODE) == O_RDONLY;
+  if (reading) flags |= O_NONBLOCK;
   int fd;
   do {
     fd = ::open(name.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd >= 0) {
-    // A folder opens for reading on this system but is no file stream.
+    // A folder opens for reading on this system but is no file stream; a pipe or a
+    // device is read from no further than a regular file's end.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (reading && !S_ISREG(st.st_mode))) {
       ::close(fd);
       if (why) *why = ST_FILE_NOT_OPEN;
       return nullptr;
     }
+    if (reading) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
   if (fd < 0) {
     if (why) *why = (errno == ENOENT && !(flags & O_CREAT)) ? ST_FILE_NOT_FOUND : ST_FILE_NOT_OPEN;

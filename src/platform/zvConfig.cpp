@@ -75,7 +75,10 @@ SBatchConfig parseSwitches(const std::vector<std::string>& args) {
       c.renderOutputBmp = 1;
     } else if (startsWith(sw, "jpg", 3)) {
       c.renderOutputJpeg = 1;
-      if (!parseInt32(valueAfter(sw, 3), c.renderJpegQuality)) badNumber();
+      if (!parseInt32(valueAfter(sw, 3), c.renderJpegQuality))
+        badNumber();
+      else if ((c.renderJpegQuality < 1 || c.renderJpegQuality > 100) && c.error.empty())
+        c.error = "'" + arg + "': the JPEG quality lies within 1 .. 100";
     } else if (startsWith(sw, "png", 3)) {
       c.renderOutputPng = 1;
     } else if (startsWith(sw, "txt", 3)) {
@@ -88,6 +91,8 @@ SBatchConfig parseSwitches(const std::vector<std::string>& args) {
         c.viewerWaitSeconds = 10;
       else if (!parseInt32(v, c.viewerWaitSeconds))
         badNumber();
+      else if (c.viewerWaitSeconds < 0 && c.error.empty())
+        c.error = "'" + arg + "': the seconds to wait cannot be negative";
     } else if (startsWith(sw, "w", 1)) {
       // The window that would receive the result: there is no such window here (the
       // exit status carries the result), but the number must still be one.

@@ -1,6 +1,10 @@
 #include "playback/paperPlayback.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 #include "document/Paper.h"
@@ -65,6 +69,17 @@ int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress
   const eEvStartStat r = pl->startPlaying();
   if (r == ersOK) paper.setLockedMode(pl->isProtected());
   return r;
+}
+
+std::string eventFileFaultText(const std::string& path, int32_t startResult) {
+  if (startResult != ersErrFile && startResult != ersErrVersion && startResult != ersErrReader) return {};
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? "the file does not exist" : "the file cannot be reached";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (st.st_size == 0) return "the file is empty";
+  if (::access(path.c_str(), R_OK) != 0) return "the file cannot be read";
+  if (startResult == ersErrVersion) return "a recording of a version this program does not play";
+  return "not a recording, or a damaged one";
 }
 
 bool EndEventPlaying(TPaper& paper, bool batch) {

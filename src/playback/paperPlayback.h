@@ -24,6 +24,10 @@ void DestroyeventPlayer(TPaper& paper);
 // and shows nothing.
 int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress* progress = nullptr,
                           bool renderMode = false);
+// Which of the usual file faults kept a recording from starting (missing, no regular
+// file, empty, unreadable, not a recording of a kind this program plays), as a short
+// English phrase; empty when the start result names no file fault.
+std::string eventFileFaultText(const std::string& path, int32_t startResult);
 // The end of a playback: true when recording goes on behind the played events.
 bool EndEventPlaying(TPaper& paper, bool batch = true);
 

@@ -57,6 +57,7 @@ bool CEventPlayer::playFloor(const TRec& r, int32_t idx, TFlowImage* flow) {
   SFltFloor rec;
   initFltFloor(rec);
   std::memcpy(&rec.sfloor, r.at(50), 63);
+  if (std::string why; !floorParamsInRange(rec, why)) return bad(r, why);
   TPaper* p = paper();
   const bool kernel = rec.sfloor.version != 0;
   const SPlayImage* got[2] = {playTC0.get(), playTC1.get()};
@@ -134,7 +135,9 @@ bool CEventPlayer::playFilter(const TRec& r) {
     LDATA* v[8] = {&c.data0, &c.data1, &c.data2, &c.data3, &c.data4, &c.data5, &c.data6, &c.data7};
     for (int i = 0; i < 8; ++i) v[i]->bits = r.u32(18 + 4 * size_t(i));
     c.data = lights.data();
-    return result(eventFilterLightingReplay(*p, flow, idx, r.head.code, c, false), r, "eventFilterLighting");
+    std::string why;
+    if (eventFilterLightingReplay(*p, flow, idx, r.head.code, c, false, &why)) return true;
+    return why.empty() ? refused(r, "eventFilterLighting") : bad(r, why);
   }
   if (g == 38) {
     if (r.head.code != 54) return notAvailable(r, "filter playback");
@@ -153,8 +156,10 @@ bool CEventPlayer::playFilter(const TRec& r) {
                   "eventFilterGradateMap");
   }
   bool known = false;
-  const bool ok = eventFilterReplay(*p, flow, idx, g, r.head.code, d, protect, false, &known);
+  std::string why;
+  const bool ok = eventFilterReplay(*p, flow, idx, g, r.head.code, d, protect, false, &known, &why);
   if (!known) return notAvailable(r, "filter playback");
+  if (!ok && !why.empty()) return bad(r, why);
   return result(ok, r, "eventFilter");
 }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -240,6 +241,63 @@ TEST(AppProfileIni, RoundTripKeepsKindsAndDamagedFileIsSetAside) {
   EXPECT_TRUE(QFile::exists(QString::fromStdString(file + ".damaged")));
 }
 
+// One bad line costs that line, not the profile: a section line without its bracket
+// and a line that is no "key=value" are set aside and named, every value kept, through
+// the desktop's store and the command line's reader alike.
+TEST(AppProfileIni, OneBadLineKeepsTheRestAndNamesWhatWasSetAside) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("Zelvane/Zelvane.ini").toStdString();
+  {
+    CIniSettingsStore s(file);
+    CAppProfile p;
+    LoadAppProfile(p, s, env());
+    p.undoMax = 42;
+    p.fontFace = "Kept";
+    ASSERT_TRUE(SaveAppProfile(p, s));
+    ASSERT_TRUE(s.flush());
+  }
+  std::string text;
+  {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+  }
+  ASSERT_EQ(text.rfind('[', 0), 0u);
+  const size_t close = text.find(']');
+  ASSERT_NE(close, std::string::npos);
+  text.erase(close, 1);                                            // line 1 loses its bracket
+  text.insert(text.find('\n') + 1, "stray words without a sign\n");  // line 2 is no key
+  { std::ofstream(file, std::ios::binary | std::ios::trunc) << text; }
+  const std::string original = text;
+
+  CIniFileReader reader(file);
+  CAppProfile viaReader;
+  LoadAppProfile(viaReader, reader, env());
+  EXPECT_EQ(viaReader.undoMax, 42);
+  EXPECT_EQ(viaReader.fontFace, "Kept");
+
+  CIniSettingsStore s(file);
+  CAppProfile p;
+  LoadAppProfile(p, s, env());
+  EXPECT_EQ(p.undoMax, 42);
+  EXPECT_EQ(p.fontFace, "Kept");
+  EXPECT_TRUE(s.wasDamaged());
+  const std::string told = s.damageText();
+  EXPECT_NE(told.find("line 1: "), std::string::npos) << told;
+  EXPECT_NE(told.find("line 2: stray words without a sign"), std::string::npos) << told;
+  std::ifstream kept(file + ".damaged", std::ios::binary);
+  std::stringstream ks;
+  ks << kept.rdbuf();
+  EXPECT_EQ(ks.str(), original);  // the user's file, byte for byte, to look at
+  // A whole file is no damage and says nothing.
+  CIniSettingsStore again(file);
+  EXPECT_FALSE(again.wasDamaged());
+  EXPECT_EQ(again.damageText(), "");
+}
+
 // The command line's own reader against the desktop store's file (written by Qt's INI
 // writer, the oracle): every kind of value, texts that need quotes or escapes, names
 // that need escaping, a whole saved profile, and a damaged file left as it is.
@@ -308,7 +366,8 @@ TEST(AppProfileIni, CommandLineReaderReadsWhatTheStoreWrote) {
   CIniFileReader viaReader(file);
   EXPECT_EQ(savedOf(viaReader), savedOf(viaQt));
 
-  // A damaged file gives the defaults and stays where it is, unchanged.
+  // A damaged file gives the defaults for what it cannot say and stays where it is,
+  // unchanged.
   { std::ofstream(file, std::ios::trunc) << "[config\nundoMax=dword:00000005\n"; }
   CIniFileReader damaged(file);
   CAppProfile p;
@@ -336,7 +395,6 @@ TEST(AppProfileIni, CommandLineReaderGivesDefaultsForHostileFiles) {
       {"a huge line", sect + "undoMax=dword:" + std::string(4 << 20, '0') + "5\n"},
       {"invalid UTF-8", sect + "undoMax=dword:0000000\xFF\n"},
       {"binary", sect + std::string("undoMax=dword:\0\0\0\x05\n", 19)},
-      {"a section never closed", "[Software\\drenlowmedia\\Zelvane6\\config\nundoMax=dword:00000005\n"},
       {"a line without a value", sect + "undoMax\n"},
       {"a dangling escape", sect + "undoMax=dword:0000000\\"},
       {"too many digits", sect + "undoMax=dword:000000005\n"},
@@ -347,6 +405,16 @@ TEST(AppProfileIni, CommandLineReaderGivesDefaultsForHostileFiles) {
     CAppProfile p;
     LoadAppProfile(p, r, env());
     EXPECT_EQ(p.undoMax, 100) << c.what;
+  }
+  // A section line that lost its bracket is read as ending there: one bad line does not
+  // cost the values under it.
+  {
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "[Software\\drenlowmedia\\Zelvane6\\config\nundoMax=dword:00000005\n";
+    CIniFileReader r(file);
+    CAppProfile p;
+    LoadAppProfile(p, r, env());
+    EXPECT_EQ(p.undoMax, 5);
   }
   // Text that is no UTF-8 reads as nothing; the rest of the file still reads.
   {

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "app/AboutBox.h"
@@ -34,11 +35,13 @@
 #include "app/Cursors.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
+#include "app/OpenDocument.h"
 #include "app/RecentFiles.h"
 #include "app/SettingsStore.h"
 #include "app/StatusText.h"
 #include "app/VersionCheck.h"
 #include "docwindow/DrawWindow.h"
+#include "docfile/DocFile.h"
 #include "document/Paper.h"
 #include "files/ImageFiles.h"
 #include "platform/FileDialog.h"
@@ -331,6 +334,94 @@ TEST_F(MainFormFixture, APictureMadeByAnotherProgramOpensAsOneLayer) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("broken.zes"), std::string::npos);
   EXPECT_EQ(form->documentWindows().size(), 1u);
+}
+
+// The only file named cannot be opened: its message shows while the program goes on,
+// with the panels' timer running under the message as under a modal box (the half-made
+// window once went first into the panels, which took it for a document and crashed).
+TEST_F(MainFormFixture, AFileThatCannotBeOpenedSaysWhyAndLeavesTheProgramRunning) {
+  closeStartPaper();
+  form->error = [this](const std::string& t) {
+    errors.push_back(t);
+    QTest::qWait(250);
+  };
+  QTemporaryDir dir;
+  const auto file = [&](const char* name, const std::string& bytes) {
+    const std::string p = dir.filePath(QString::fromLatin1(name)).toStdString();
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  };
+  const struct {
+    std::string path, says;
+  } cases[] = {
+      {file("empty.ze6", ""), "the file is empty"},
+      {file("words.ze6", "no recording at all"), "not a recording"},
+      {file("cut.zvi", "ZVIMG\x01\x02"), "cannot be opened"},
+      {file("bad.psd", std::string("8BPS\x00\x01", 6) + std::string(40, '\xFF')), "cannot be opened"},
+      {file("bad.png", "\x89PNG\r\n\x1a\nGARBAGE"), "picture cannot be read"},
+      {file("bad.bmp", "BM" + std::string(60, '\xFF')), "picture cannot be read"},
+      {file("bad.jpg", "\xFF\xD8\xFF garbage"), "picture cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    errors.clear();
+    EXPECT_EQ(form->openFile(c.path), nullptr);
+    settle();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(c.path), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
+    EXPECT_TRUE(form->documentWindows().empty());
+    QTest::qWait(100);
+  }
+  // Dropped, each still says one thing.
+  errors.clear();
+  form->WMDropFiles({cases[0].path, cases[4].path});
+  settle();
+  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_TRUE(form->documentWindows().empty());
+}
+
+// A document whose reading warned is marked: saving over it asks first, and a no keeps
+// the damaged file as it is.
+TEST_F(MainFormFixture, SavingOverADamagedDocumentAsksFirst) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  TDrawWindow* w = form->openFile(pngFile(dir, "p.png", 40, 30));
+  ASSERT_NE(w, nullptr);
+  const std::string whole = dir.filePath(QStringLiteral("whole.zvi")).toStdString();
+  ASSERT_EQ(SaveDocumentFileStatus(whole, *w->Paper(), defaultSaveFlags(*w->Paper(), true)), ST_OK);
+  std::string bytes;
+  {
+    std::ifstream in(whole, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string cut = dir.filePath(QStringLiteral("cut.zvi")).toStdString();
+  const std::string half = bytes.substr(0, bytes.size() / 2);
+  std::ofstream(cut, std::ios::binary) << half;
+  TDrawWindow* d = form->openFile(cut);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->damagedOriginal, fs::canonical(cut).string());
+  int asked = 0;
+  bool answer = false;
+  d->confirmOverDamaged = [&](const std::string&) {
+    ++asked;
+    return answer;
+  };
+  d->setModified(true);
+  EXPECT_NE(saveDocumentWindow(*d, dialog), int(TDrawWindow::eSaveResult::saved));
+  EXPECT_EQ(asked, 1);
+  {
+    std::ifstream in(cut, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), half);
+  }
+  answer = true;
+  EXPECT_EQ(saveDocumentWindow(*d, dialog), int(TDrawWindow::eSaveResult::saved));
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(d->damagedOriginal.empty());
+  // The whole document is no damaged original: it saves without a question.
+  TDrawWindow* again = form->openFile(whole);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->damagedOriginal.empty());
 }
 
 TEST_F(MainFormFixture, ReopeningAFileReusesItsWindowAndPathsDifferingInCaseAreTwoFiles) {

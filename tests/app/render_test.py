@@ -244,6 +244,58 @@ class RenderTest(unittest.TestCase):
         self.assertEqual(code, 8, err)
         self.assertEqual(Image.open(self.p("out", "rec.gif")).size, (8, 8))
 
+    def test_the_locked_copy_never_replaces_a_file_the_run_did_not_make(self):
+        rec = self.record("rec")
+        # The user's own recording of the kind the copy would take, where the copy would
+        # go: beside the input under another name, and in the output folder.
+        shutil.copy(rec, self.p("painting.zes"))
+        mine = b"the user's own recording"
+        with open(self.p("painting.ze6"), "wb") as f:
+            f.write(mine)
+        code, err = self.render("-render", "-png", self.p("painting.zes"))
+        self.assertEqual(code, 9, err)
+        self.assertIn("painting.ze6 already exists", err)
+        self.assertEqual(read(self.p("painting.ze6")), mine)
+        self.assertEqual(Image.open(self.p("painting.png")).size, (128, 96))
+        os.mkdir(self.p("out"))
+        with open(self.p("out", "rec.ze6"), "wb") as f:
+            f.write(mine)
+        code, err = self.render("-render", "-png", "-o:" + self.p("out"), rec)
+        self.assertEqual(code, 9, err)
+        self.assertEqual(read(self.p("out", "rec.ze6")), mine)
+
+    def test_bad_switch_values_and_unreadable_recordings_say_what_is_wrong(self):
+        rec = self.record("rec")
+        for args, text in ((["-jpg:0"], "JPEG quality"), (["-jpg:500"], "JPEG quality"),
+                           (["-jpg:-7"], "JPEG quality"), (["-viewer", "-t:-5"], "cannot be negative")):
+            with self.subTest(args=args):
+                code, err = self.render("-render", *args, rec)
+                self.assertEqual(code, 10)
+                self.assertIn(text, err)
+                self.assertEqual(os.path.getsize(self.p("rec.bad")), 0)
+                os.remove(self.p("rec.bad"))
+        os.mkfifo(self.p("pipe.ze6"))
+        open(self.p("empty.ze6"), "w").close()
+        with open(self.p("text.ze6"), "w") as f:
+            f.write("no recording at all")
+        for name, text in (("nothere.ze6", "does not exist"), ("empty.ze6", "is empty"),
+                           ("text.ze6", "not a recording"), ("pipe.ze6", "not a regular file")):
+            with self.subTest(name=name):
+                # A pipe is never opened for reading: the run ends at once.
+                code, err = self.render("-render", "-png", name)
+                self.assertEqual(code, 10, err)
+                self.assertIn(text, err)
+
+    def test_a_file_size_limit_fails_the_outputs_not_the_run(self):
+        rec = self.record("rec")
+        os.mkdir(self.p("out"))
+        # 32 blocks of 512 bytes: the page mapper's memory files go past it at start-up.
+        r = subprocess.run(["/bin/sh", "-c", 'ulimit -f 32; exec "$0" "$@"', ZELVANE, "-render", "-png",
+                            "-o:" + self.p("out"), rec], env=headless_env(self.dir), cwd=self.dir,
+                           capture_output=True, timeout=120)
+        self.assertGreaterEqual(r.returncode, 0, r.stderr)
+        self.assertIn(r.returncode, (8, 9, 10), r.stderr)
+
 
 @unittest.skipUnless(ZELVANE, "ZELVANE is not set (engine-only build)")
 class SecondStartTest(unittest.TestCase):

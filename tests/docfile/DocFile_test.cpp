@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -566,6 +567,44 @@ TEST(DocFile, FileCutAtAChunkBoundaryWarnsOfWhatIsMissing) {
                                  std::string("selections"), std::string("the rulers"),
                                  std::string("the event record data")})
     EXPECT_NE(w.find(part), std::string::npos) << part << " in: " << w;
+}
+
+// A layer record placed at INT_MAX or INT_MIN (UBSan saw 2147483647 + 1 and
+// -2147483648 - 1 in the moves that follow) opens held within reach, and the document
+// draws and merges.
+TEST(DocFile, LayerPlacesAtTheEndsOf32BitsAreHeldOnOpening) {
+  TPaper a(nullptr, 64, 64);
+  buildRichPaper(a);
+  TMemoryStream m;
+  ASSERT_EQ(WriteDocumentStream(m, a, defaultSaveFlags(a, true)), ST_OK);
+  auto* b = static_cast<uint8_t*>(m.Memory());
+  int layers = 0;
+  for (size_t at = kDocHeaderBytes; at + 8 <= size_t(m.getSize());) {
+    const uint32_t tag = getLE32(b + at), size = getLE32(b + at + 4);
+    if (tag == kTagLayer) {
+      // The layer record's place: 32 bytes into the record after its tag and size.
+      putLE32(b + at + 8 + 32, layers % 2 ? 0x80000000u : 0x7FFFFFFFu);
+      putLE32(b + at + 8 + 36, layers % 2 ? 0x7FFFFFFFu : 0x80000000u);
+      ++layers;
+    }
+    at += 8 + size;
+  }
+  ASSERT_GE(layers, 2);
+  m.setPosition(0);
+  TPaper q(nullptr, 64, 64);
+  CQuietNotice quiet;
+  setNotice(&quiet);
+  const TStatus st = LoadDocumentStream(m, "far.zvi", q);
+  setNotice(nullptr);
+  ASSERT_EQ(st, ST_OK);
+  for (int32_t i = 0; i < q.getLayerCount(); ++i) {
+    const TPoint v = q.getLayerData(i)->ViewPos;
+    EXPECT_LE(std::abs(int64_t(v.x)), int64_t(1) << 24);
+    EXPECT_LE(std::abs(int64_t(v.y)), int64_t(1) << 24);
+  }
+  q.makeMergedImage();
+  sRect r;
+  for (int32_t i = 0; i < q.getLayerCount(); ++i) q.calcLayerRect(i, r, false);
 }
 
 }  // namespace zvt_docfile_DocFile_test

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
 #include "brush/Gradient.h"
+#include "docview/RenderRun.h"
 #include "document/commands/PaperFilter.h"
 #include "events/evnt.h"
 #include "filterDoc.h"
@@ -309,6 +313,111 @@ TEST(FilterReplay, OlderCodesRecordUnderTheirCurrentOnes) {
   // Code 11 was never a filter.
   EXPECT_FALSE(eventFilterReplay(*d.paper, d.flow(), d.idx, 32, 11, none, false, false, &known));
   EXPECT_FALSE(known);
+}
+
+// A damaged recording hands the replay values no dialog gives: every number key of every
+// filter set to each extreme outside its range runs nothing and names the key. (The
+// oldest colour adjustment with a saturation of INT_MIN wrote past its table once.)
+TEST(FilterReplay, ValuesOutsideTheirRangeRunNothingAndNameTheKey) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  int checked = 0;
+  for (const SFilterInfo& f : filterTable()) {
+    const int32_t len = recordLength(f.record);
+    if (len != 8 && len != 16 && len != 24) continue;
+    const uint8_t group = len == 8 ? 33 : len == 16 ? 34 : 35;
+    for (const SFltKey& k : f.keys) {
+      if (std::string(k.name) == "seed") continue;
+      std::vector<std::pair<double, bool>> extremes;  // value, as a float
+      if (k.kind == eFltKeyKind::float32)
+        extremes = {{nan, true}, {inf, true}, {-inf, true}, {k.max * 2 + 1, true}};
+      else if (k.kind == eFltKeyKind::int32)
+        extremes = {{double(INT32_MIN), false}, {double(INT32_MAX), false}};
+      else if (k.kind == eFltKeyKind::int16 && (k.min > -32768 || k.max < 32767))
+        extremes = {{-32768, false}, {32767, false}};
+      for (auto [v, isFloat] : extremes) {
+        if (!isFloat && v >= k.min && v <= k.max) continue;
+        SCOPED_TRACE(std::string(f.name) + "." + k.name + " = " + std::to_string(v));
+        SFltRecord r = lastFilterValues(f);
+        if (isFloat) {
+          const float x = float(v);
+          std::memcpy(r.bytes + k.offset, &x, 4);
+        } else if (k.kind == eFltKeyKind::int32) {
+          const int32_t x = int32_t(v);
+          std::memcpy(r.bytes + k.offset, &x, 4);
+        } else {
+          const int16_t x = int16_t(v);
+          std::memcpy(r.bytes + k.offset, &x, 2);
+        }
+        uint32_t d[6] = {};
+        std::memcpy(d, r.bytes, size_t(len));
+        Doc doc;
+        const std::vector<uint32_t> before = doc.pixels();
+        const uint32_t e0 = doc.events();
+        bool known = false;
+        std::string why;
+        EXPECT_FALSE(eventFilterReplay(*doc.paper, doc.flow(), doc.idx, group, f.code, d, false, true, &known, &why));
+        EXPECT_TRUE(known);
+        EXPECT_NE(why.find(k.name), std::string::npos) << why;
+        EXPECT_EQ(doc.pixels(), before);
+        EXPECT_EQ(doc.events(), e0);
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
+// Through a recording: the damaged packet ends the playback as a bad record, and the
+// reason names the value.
+TEST(FilterReplay, ADamagedFilterRecordEndsThePlaybackWithItsReason) {
+  Doc d;
+  const uint32_t values[4] = {0, 0, uint32_t(INT32_MIN), 0};  // saturation INT_MIN
+  ASSERT_TRUE(d.paper->__getEventMngr()->pushEventFilter4(uint16_t(d.idx), 0, 19, values));
+  std::vector<uint32_t> played;
+  std::string why;
+  EXPECT_FALSE(d.replay(played, why));
+  EXPECT_NE(why.find("(34,19) colour-adjust-oldest: saturation -2147483648 outside -127 .. 127"), std::string::npos)
+      << why;
+
+  // The unattended render of that recording fails with its code and status file.
+  char dir[] = "/tmp/zvbadfilterXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string rec = std::string(dir) + "/bad.ze6";
+  zvtest::PaperEventDoc ed(*d.paper);
+  ASSERT_TRUE(SaveEventFile(rec, ed, false));
+  SRenderOptions o;
+  o.renderMode = true;
+  o.png = true;
+  o.outputFolder = std::string(dir) + "/out";
+  CRenderRun run(o);
+  EXPECT_EQ(runRender(run, rec, nullptr), kRenderFailed);
+  EXPECT_TRUE(std::filesystem::exists(o.outputFolder + "/bad.bad"));
+  EXPECT_FALSE(std::filesystem::exists(o.outputFolder + "/bad.png"));
+  std::filesystem::remove_all(dir);
+}
+
+// The lighting's lights and the floor's parameters are checked the same way.
+TEST(FilterReplay, ALightOrFloorOutOfRangeRunsNothing) {
+  Doc doc;
+  const std::vector<uint32_t> before = doc.pixels();
+  SFltLight light;
+  initFltLight(light);
+  light.posx = std::numeric_limits<float>::quiet_NaN();
+  sFltObjComplex c;
+  initFltObjComplex(c, 1, uint16_t(sizeof light));
+  c.data = reinterpret_cast<uint8_t*>(&light);
+  std::string why;
+  EXPECT_FALSE(eventFilterLightingReplay(*doc.paper, doc.flow(), doc.idx, 74, c, false, &why));
+  EXPECT_NE(why.find("lighting: x nan"), std::string::npos) << why;
+  EXPECT_EQ(doc.pixels(), before);
+
+  SFltFloor floor;
+  initFltFloor(floor);
+  EXPECT_TRUE(floorParamsInRange(floor, why)) << why;
+  const float inf = std::numeric_limits<float>::infinity();
+  std::memcpy(reinterpret_cast<uint8_t*>(&floor.sfloor) + 4, &inf, 4);  // the eye's height
+  EXPECT_FALSE(floorParamsInRange(floor, why));
+  EXPECT_NE(why.find("eye-height"), std::string::npos) << why;
 }
 
 // Every filter of the menu, live and played back into a new document, under a selection.

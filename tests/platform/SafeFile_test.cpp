@@ -4,12 +4,16 @@
 #include "platform/SafeFile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,6 +122,64 @@ TEST(SafeFile, FileSizeLimitFailsTheSaveAndCleansUp) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(slurp(p), "previous");
   EXPECT_EQ(d.entries(), 1);
+}
+
+// A save killed mid-way leaves its temporary file; the next save into that folder takes
+// away every one of ours that nobody writes any more, and nothing else: not a fresh one
+// (a save may be writing it), not one another save holds locked, not a name of the
+// user's that only looks alike.
+TEST(SafeFile, StaleTemporaryFilesOfOurNamingGoAtTheNextSave) {
+  TempDir d;
+  const auto make = [&](const std::string& name, bool old) {
+    const std::string p = d.path + "/" + name;
+    std::ofstream(p) << "scrap";
+    if (old) {
+      const timespec t[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+      ::utimensat(AT_FDCWD, p.c_str(), t, 0);
+    }
+    return p;
+  };
+  const std::string stale = make(".zv1a2b3c4.tmp", true), stale2 = make(".zvffff0.tmp", true);
+  const std::string fresh = make(".zvabc.tmp", false);
+  const std::string held = make(".zv123.tmp", true);
+  const std::string users[] = {make(".zvnotes.tmp", true), make("zv1.tmp", true), make(".zv12.tmp.keep", true)};
+  const int lock = ::open(held.c_str(), O_RDONLY);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  ASSERT_EQ(saveText(d.path + "/doc.zvi", "document"), ST_OK);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(stale2));
+  EXPECT_TRUE(fs::exists(fresh));
+  EXPECT_TRUE(fs::exists(held));
+  for (const std::string& u : users) EXPECT_TRUE(fs::exists(u)) << u;
+  ::close(lock);
+  // Opening a document cleans the same way.
+  removeStaleSaveTemps(d.path + "/doc.zvi");
+  EXPECT_FALSE(fs::exists(held));
+  EXPECT_EQ(slurp(d.path + "/doc.zvi"), "document");
+}
+
+// Every program ignores the limit's signal from the start: memory files are sized long
+// before a save, and a limit that bites there fails that step, not the program.
+TEST(SafeFile, IgnoringTheLimitsSignalMakesAGrowthPastItAnError) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    ignoreFileSizeSignal();
+    rlimit small{};
+    ::getrlimit(RLIMIT_FSIZE, &small);
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    char name[] = "/tmp/zvfsizeXXXXXX";
+    const int fd = ::mkstemp(name);
+    ::unlink(name);
+    ::_exit(fd >= 0 && ::ftruncate(fd, 1 << 20) != 0 && errno == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace zvt_platform_SafeFile_test

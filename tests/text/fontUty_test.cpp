@@ -2,6 +2,8 @@
 #include <ft2build.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -9,6 +11,7 @@
 #include FT_OUTLINE_H
 
 #include "events/textRecords.h"
+#include "platform/ByteOrder.h"
 #include "text/fontUndo.h"
 #include "text/fontUty.h"
 
@@ -285,6 +288,9 @@ TEST(StoredText, RoundTripAndCraftedRecords) {
       {"box of 2^31", [](auto& r) { r.glyphMetrics[7] = 0x80; }},
       {"ragged outline", [](auto& r) { r.outline.resize(r.outline.size() + 3); }},
       {"too many segments", [](auto& r) { r.outline.resize(16 * (kMaxOutlineSegments + 1)); }},
+      // A glyph origin of -8388655 (a hostile run's record) and INT_MIN: no text.
+      {"origin far left", [](auto& r) { putLE32(r.glyphMetrics.data() + 8, uint32_t(-8388655)); }},
+      {"origin at INT_MIN", [](auto& r) { putLE32(r.glyphMetrics.data() + 12, 0x80000000u); }},
   };
   for (const auto& b : bad) {
     STextLayerChunk c = chunk;
@@ -302,6 +308,22 @@ TEST(StoredText, RoundTripAndCraftedRecords) {
   }
   TFontList t;
   EXPECT_TRUE(FontListFromChunk(c, t));
+
+  // Kerning and leading at the ends of 32 bits (UBSan saw cell + INT_MAX): held where a
+  // line's sums stay in range, the text still measures.
+  for (int32_t v : {INT32_MAX, INT32_MIN}) {
+    STextLayerChunk k = chunk;
+    for (STextCharRecord& r : k.chars) r.kerning = r.leading = v;
+    TFontList kt;
+    ASSERT_TRUE(FontListFromChunk(k, kt));
+    EXPECT_EQ(std::abs(kt.get(0)->FStyleData.kerning), 65535);
+    sRect m;
+    MeasureFontListText(kt, {0, 0}, m);
+    EXPECT_LE(m.x0, m.x1);
+    kt.FVert = true;
+    MeasureFontListText(kt, {0, 0}, m);
+    EXPECT_GE(FontListLineExtent(kt, 0, nullptr), 0);
+  }
 }
 
 // What the recorder keeps of a text gives the same text back for replay: characters,

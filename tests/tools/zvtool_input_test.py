@@ -80,6 +80,21 @@ class DriverInputChecks(unittest.TestCase):
                 self.assertNotEqual(rc, 0)
                 self.assertIn(word, err.decode())
 
+    def test_every_command_says_why_it_fails(self):
+        # Every command with no arguments, and the writers handed a folder that is not
+        # there: a failure always comes with its usage or its reason.
+        rc, _, err = zvtool(check=False)
+        names = [line.split()[1] for line in err.decode().splitlines() if line.startswith("  zvtool ")]
+        self.assertGreater(len(names), 20)
+        nowhere = self.path("no/such/folder/out")
+        cases = [[n] for n in names if n != "serve"] + [
+            ["events", "record", nowhere, "1", "4"], ["gradset", "write", nowhere], ["toneset", "write", nowhere]]
+        for args in cases:
+            with self.subTest(args=args):
+                rc, _, err = zvtool(*args, stdin=b"", check=False)
+                if rc != 0:
+                    self.assertNotEqual(err.strip(), b"", f"{args} exited {rc} without a word")
+
 
 
 class DriverWritersReplaceSafely(unittest.TestCase):

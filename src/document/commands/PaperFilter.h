@@ -220,15 +220,19 @@ bool eventEditDens2AColor(TPaper& paper, TFlowImage* flow, int32_t idx, bool pus
 // The replay entry of a recorded filter event: group 32 to 35, its code, the recorded
 // values d0..d5 (as many as the group carries) and the protect value the player computed.
 // push: record again and push undo (the player passes false). Returns false for a code
-// that has no entry here, and sets `known` to whether it has one.
+// that has no entry here, and sets `known` to whether it has one. A value outside its
+// filter's range runs nothing and returns false with the reason in `why`.
 bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
-                       const uint32_t d[6], bool protect, bool push, bool* known = nullptr);
+                       const uint32_t d[6], bool protect, bool push, bool* known = nullptr,
+                       std::string* why = nullptr);
 
 // The replay of a complex lighting event: code 74 (one light) or 39 (the older model, up
 // to sixteen lights; more are ignored). False for another code or a block that does not
 // hold count lights of 56 bytes.
 bool eventFilterLightingReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t code,
-                               const sFltObjComplex& c, bool push);
+                               const sFltObjComplex& c, bool push, std::string* why = nullptr);
+// Whether the floor's recorded parameters lie in their ranges; false with the reason.
+bool floorParamsInRange(const SFltFloor& r, std::string& why);
 
 // The floor filter with a given record, or (none) the last-used values over the layer's
 // filter rectangle. One event (loaded textures first) and one undo step.

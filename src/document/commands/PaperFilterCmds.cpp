@@ -1,12 +1,14 @@
 // The filter menu's command frame, Repeat, and the replay entries of recorded filters.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <new>
 
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
+#include "filters/Lighting.h"
 
 namespace zv {
 
@@ -327,8 +329,35 @@ R recordOf(const uint32_t* d, int n) {
   return r;
 }
 
+// The table entry whose keys describe a replayed record: codes that share a kernel's
+// record with a later code take its keys.
+const SFilterInfo* keysOfCode(uint8_t code) {
+  return findFilterByCode(code == 67 ? 112 : code == 69 || code == 80 ? 85 : code == 61 ? 113 : code);
+}
+
+// The recorded values against their ranges before a kernel sees them: a damaged record
+// must end the playback, not size a table or index one by a value no dialog gives.
+bool recordInRange(uint8_t code, const SFltRecord& rec, std::string* why) {
+  const SFilterInfo* f = keysOfCode(code);
+  if (!f) return true;
+  std::string reason;
+  bool ok = true;
+  if (code == 4 && rec.len == 8 && rec.bytes[1] == 0) {
+    // The oldest motion blur: distance in byte 0, the angle a float in the second word.
+    float a;
+    std::memcpy(&a, rec.bytes + 4, 4);
+    ok = rec.bytes[0] <= 100 && std::isfinite(a) && std::fabs(a) <= 7.0f;
+    if (!ok) reason = "motion-blur: distance or angle out of range";
+  } else {
+    ok = filterRecordInRange(*f, rec, reason);
+  }
+  if (!ok && why) *why = reason;
+  return ok;
+}
+
 bool runCore(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilter4 kernel, uint8_t code,
-             const SFltRecord& rec, bool push) {
+             const SFltRecord& rec, bool push, std::string* why = nullptr) {
+  if (!recordInRange(code, rec, why)) return false;
   CFlt4Core core(&paper, flow, idx, kernel, push);
   if (!core.CheckParams()) return false;
   return core.EventFilter(code, rec);
@@ -359,7 +388,7 @@ uint8_t groupOfRecord(eFltRecord r) {
 }
 
 bool replayOlderFilter(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
-                       const uint32_t d[6], bool protect, bool push, bool& known) {
+                       const uint32_t d[6], bool protect, bool push, bool& known, std::string* why) {
   const SFilterInfo* f = isOlderFilterCode(code) ? findFilterByCode(code) : nullptr;
   known = f && f->record != eFltRecord::light && groupOfRecord(f->record) == group;
   if (!known) return false;
@@ -386,33 +415,46 @@ bool replayOlderFilter(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
     default:
       break;
   }
-  return runCore(paper, flow, idx, f->kernel, code, r, push);
+  return runCore(paper, flow, idx, f->kernel, code, r, push, why);
 }
 
 }  // namespace
 
 bool eventFilterLightingReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t code,
-                               const sFltObjComplex& c, bool push) {
+                               const sFltObjComplex& c, bool push, std::string* why) {
   if (code != 39 && code != 74) return false;
   if (!c.data || c.count < 1 || (code == 74 && c.count != 1) || c.eachLen != sizeof(SFltLight) ||
       uint32_t(c.allLen) != uint32_t(c.count) * c.eachLen)
     return false;
   const SFilterInfo* f = findFilterByCode(code);
   if (!f) return false;
+  // Each light with the head's ambient colour and lightness, as the table's record.
+  for (uint16_t i = 0; i < c.count; ++i) {
+    SFltRecord rec;
+    rec.len = kLightingRecordLen;
+    std::memcpy(rec.bytes, &c.data0.bits, 4);
+    std::memcpy(rec.bytes + 4, &c.data1.bits, 4);
+    std::memcpy(rec.bytes + 8, c.data + size_t(i) * sizeof(SFltLight), sizeof(SFltLight));
+    std::string reason;
+    if (!filterRecordInRange(*f, rec, reason, true)) {
+      if (why) *why = reason;
+      return false;
+    }
+  }
   CFlt4Core core(&paper, flow, idx, f->kernel, push);
   if (!core.CheckParams()) return false;
   return core.EventFilterComplex(code, c);
 }
 
 bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
-                       const uint32_t d[6], bool protect, bool push, bool* known) {
+                       const uint32_t d[6], bool protect, bool push, bool* known, std::string* why) {
   if (known) *known = true;
   auto run = [&](fptrFilter4 k, uint8_t as, const SFltRecord& r) {
-    return runCore(paper, flow, idx, k, as, r, push);
+    return runCore(paper, flow, idx, k, as, r, push, why);
   };
   {
     bool older = false;
-    const bool ok = replayOlderFilter(paper, flow, idx, group, code, d, protect, push, older);
+    const bool ok = replayOlderFilter(paper, flow, idx, group, code, d, protect, push, older, why);
     if (older) return ok;
   }
   switch (group) {
@@ -609,6 +651,7 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
         sFltObj6 r = o;
         r.data5.setAll(0);
         r.data5.setB(0, o.data5.b(0) != 0);
+        if (!recordInRange(60, asRecord(r), why)) return false;
         CFlt4Core core(&paper, flow, idx, levelsKernel, push);
         if (!core.CheckParams()) return false;
         const bool ok = core.EventFilter(60, r);

@@ -1,4 +1,5 @@
 // The floor filter's command and the replay of floor records by their version.
+#include <cstring>
 #include <new>
 
 #include "document/Paper.h"
@@ -76,6 +77,20 @@ bool eventFilterFloorOld(TPaper& paper, TFlowImage* flow, int32_t idx, bool push
   // the flow must follow the filtered pixels, or what is drawn next starts from the old
   // ones (and its undo would take the filter away).
   return core.EventFilterFloor(r);
+}
+
+}  // namespace zv
+
+namespace zv {
+
+bool floorParamsInRange(const SFltFloor& r, std::string& why) {
+  const SFilterInfo* f = findFilterByCode(99);
+  if (!f) return true;
+  SFltRecord rec;
+  rec.len = kFltFloorParamLen;
+  static_assert(sizeof r.sfloor >= size_t(kFltFloorParamLen));
+  std::memcpy(rec.bytes, &r.sfloor, size_t(kFltFloorParamLen));
+  return filterRecordInRange(*f, rec, why, true);
 }
 
 }  // namespace zv

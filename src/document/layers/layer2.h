@@ -44,7 +44,8 @@ class CLayerMngr : public IUndoLayerHost {
   int32_t getLayerCount() const { return int32_t(items.size()); }
   int32_t getMaxIndex() const { return getLayerCount() - 1; }
   int32_t MaxLayerIndex() const { return getMaxIndex(); }
-  CLayerData* getLayer(int32_t idx) const { return items[size_t(idx)]; }
+  // None for an index outside the list: a panel may ask while a document is half made.
+  CLayerData* getLayer(int32_t idx) const { return chkIndex(idx) ? items[size_t(idx)] : nullptr; }
   bool chkIndex(int32_t idx) const { return idx >= 0 && idx < getLayerCount(); }
   bool canAddLayer() const { return getLayerCount() < limitNum; }
   int32_t setCurIndex(int32_t idx);

@@ -78,6 +78,11 @@ QImage imageToQImage(const TMTC& t) {
   return img;
 }
 
+std::string clipboardRefusedText(const QImage& img) {
+  return "The picture on the clipboard (" + std::to_string(img.width()) + " x " + std::to_string(img.height()) +
+         " pixels) cannot be pasted: it is too large, or there is not enough memory for it.";
+}
+
 bool qimageToImage(const QImage& src, TMTC& out) {
   if (src.isNull()) return false;
   const QImage img = src.convertToFormat(QImage::Format_ARGB32);

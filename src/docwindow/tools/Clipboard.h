@@ -3,6 +3,7 @@
 // with alpha, the flat bitmap over white, and, for a copied layer, its record and the
 // copied area. Everything read back is checked against the bytes really there.
 #pragma once
+#include <string>
 #include <QImage>
 #include <QString>
 #include <cstdint>
@@ -49,5 +50,7 @@ QString clipboardText();
 // Conversions between the window's images and Qt's (same byte order).
 QImage imageToQImage(const TMTC& img);
 bool qimageToImage(const QImage& src, TMTC& out);
+// What the painter is told when a clipboard picture cannot be taken in.
+std::string clipboardRefusedText(const QImage& img);
 
 }  // namespace zv

@@ -409,10 +409,16 @@ bool TDrawWindow::pasteStd() {
     return false;
   }
   TMTC tc;
-  if (!qimageToImage(img, tc)) return false;
+  if (!qimageToImage(img, tc)) {
+    ShowWarningBox(clipboardRefusedText(img));
+    return false;
+  }
   dragMoveObjectExecute();
   StopMergeThread();
-  if (!FPaper->eventLayerPaste(FPaper->FlowImage(), FPaper->ActiveLayer(), tc, nullptr, true)) return false;
+  if (!FPaper->eventLayerPaste(FPaper->FlowImage(), FPaper->ActiveLayer(), tc, nullptr, true)) {
+    ShowWarningBox(clipboardRefusedText(img));
+    return false;
+  }
   setModified(true);
   redrawAll(*this, *FPaper);
   return true;

@@ -70,8 +70,26 @@ bool TDrawWindow::canSave() const {
   return FPaper && FPaper->PaperMode() == PM_NORMAL && !isEventPlaying() && canChangeView();
 }
 
+bool TDrawWindow::isDamagedOriginal(const std::string& path) const {
+  std::error_code ec;
+  return !damagedOriginal.empty() && fs::exists(path, ec) &&
+         fs::equivalent(fs::path(path), fs::path(damagedOriginal), ec);
+}
+
+bool TDrawWindow::mayWriteOver(const std::string& path) {
+  if (!isDamagedOriginal(path)) return true;
+  if (confirmOverDamaged) return confirmOverDamaged(path);
+  return ConfirmBox("Parts of " + path +
+                        " could not be read when it was opened (see the warnings then). Saving over it replaces "
+                        "the damaged file with what could be read, and the rest is lost for good.\r\rSave over it "
+                        "anyway?",
+                    mbYes | mbNo) == mrYes;
+}
+
 bool TDrawWindow::savePaper(const std::string& path, bool dlg) {
   if (!FPaper) return false;
+  const bool overDamaged = isDamagedOriginal(path);
+  if (!mayWriteOver(path)) return false;
   dragMoveObjectExecute();
   // Merged synchronously below: the picture written is complete without pumping.
   StopMergeThread();
@@ -159,6 +177,7 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg) {
     else
       ShowWarningBox(msg.empty() ? "Cannot save\n" + path : msg);
   }
+  if (ok && !cancelled && overDamaged) damagedOriginal.clear();
   if (ok && !cancelled && onFileSaved) onFileSaved(path);
   return ok;
 }

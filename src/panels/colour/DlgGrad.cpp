@@ -42,7 +42,9 @@ TFormGradEditor::TFormGradEditor(CGradMngr& mngr, CAppProfile* profile, QWidget*
     : TFormPresetEditor(parent), FGradMngr(mngr), FProfile(profile) {
   setWindowTitle(tr("Gradients"));
   layOutWide();
-  const auto [fore, back] = ToolColours();
+  // Plain names, not a structured binding: the lambdas below take them in.
+  const auto colours = ToolColours();
+  const TColorPickerValue fore = colours.first, back = colours.second;
   NumRepeat.SetValues(1, 1, 500);
   NumRepeat.SetValueDefault(1);
   NumPosition.SetValues(0, 0, 100);

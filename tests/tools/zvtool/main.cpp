@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Registry.h"
+#include "platform/SafeFile.h"
 
 namespace zvtool {
 std::vector<Command>& commands() {
@@ -28,6 +29,41 @@ static void usage() {
   std::fprintf(stderr, "  zvtool serve   (one command line per line of stdin; see main.cpp)\n");
 }
 
+// Bytes written to stderr so far: a command that failed without a word gets one.
+static size_t g_errorBytes = 0;
+
+static ssize_t countedWrite(void*, const char* buf, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t w = write(2, buf + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += size_t(w);
+  }
+  g_errorBytes += done;
+  return ssize_t(done);
+}
+
+static void countErrorOutput() {
+  cookie_io_functions_t io{};
+  io.write = countedWrite;
+  if (FILE* f = fopencookie(nullptr, "w", io)) {
+    setvbuf(f, nullptr, _IONBF, 0);
+    stderr = f;
+  }
+}
+
+// A failure that said nothing: the usage for a wrong command line, else the status.
+static int spoken(const zvtool::Command& c, int result, size_t before) {
+  if (result != 0 && g_errorBytes == before) {
+    if (result == zvtool::kUsageError)
+      std::fprintf(stderr, "usage: zvtool %s %s\n", c.name, c.usage);
+    else
+      std::fprintf(stderr, "zvtool %s: failed with status %d\n", c.name, result);
+  }
+  return result;
+}
+
 static int dispatch(int argc, char** argv) {
   if (argc < 2) {
     usage();
@@ -36,7 +72,8 @@ static int dispatch(int argc, char** argv) {
   for (const auto& c : zvtool::commands()) {
     if (std::strcmp(c.name, argv[1]) == 0) {
       try {
-        return zvtool::exitStatus(c.run(argc - 1, argv + 1));
+        const size_t before = g_errorBytes;
+        return spoken(c, zvtool::exitStatus(c.run(argc - 1, argv + 1)), before);
       } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "zvtool %s: out of memory\n", argv[1]);
         return 1;
@@ -130,6 +167,8 @@ static int serve() {
 }
 
 int main(int argc, char** argv) {
+  zv::ignoreFileSizeSignal();
+  countErrorOutput();
   if (argc == 2 && std::strcmp(argv[1], "serve") == 0) return serve();
   return dispatch(argc, argv);
 }
