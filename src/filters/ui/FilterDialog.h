@@ -61,6 +61,10 @@ class TFormFilter : public TDialogBaseForm {
   // rock open with them as their colours 1 and 2 (each keeping the record's alpha). Set
   // before Attach.
   void SetCellColours(uint32_t fg, uint32_t bg) { m_cells = {fg, bg}; }
+  void cellColours(uint32_t& fg, uint32_t& bg) const override {
+    IFilterWindow::cellColours(fg, bg);
+    if (m_cells) fg = m_cells->first, bg = m_cells->second;
+  }
   // The document window's smooth zoom, which the preview frame follows.
   void SetSmoothZoom(bool on) {
     if (m_frame) m_frame->SetSmoothZoom(on);
