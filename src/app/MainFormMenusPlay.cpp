@@ -1,7 +1,6 @@
 // The Playback, Ruler and Filter menus, and opening a recording from the File menu.
 #include <QApplication>
 #include <QDateTime>
-#include <chrono>
 #include <filesystem>
 
 #include "app/AppProfile.h"
@@ -55,14 +54,10 @@ constexpr SFilterCommand kFilters[] = {
     {198, "emboss"},          {199, "find-edges"},    {200, "halftone"},
     {202, "chromatic-aberration"}, {185, "lighting"}};
 
-uint32_t clockSeed() {
-  using namespace std::chrono;
-  return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()) & 0x7FFFFFFFu;
-}
-
-// The filter dialogs that open with the tool window's foreground and background colours.
-void giveCellColours(TQtFilterWindow& win, TDrawWindow& w) {
-  if (const TStroke* s = w.mainStroke()) win.SetCellColours(s->DrawColor(), s->BgCol());
+// The tool window's foreground and background colours, for the filter dialogs that open
+// with them and for the clouds.
+void giveCellColours(TQtFilterWindow& win, const TStroke& toolColours) {
+  win.SetCellColours(toolColours.DrawColor(), toolColours.BgCol());
 }
 
 }  // namespace
@@ -232,7 +227,7 @@ void TMainForm::connectFilterCommands() {
     w->dragMoveObjectExecute();
     TPaper& p = *w->Paper();
     TQtFilterWindow win(this, FTool ? &FTool->Presets().GradMngr() : nullptr);
-    giveCellColours(win, *w);
+    giveCellColours(win, m_pen);
     win.SetSmoothZoom(w->smoothZoom());
     // A dialog's preview on the layer is shown in the window as it changes.
     win.onDocumentPreview = [w] { redrawWhole(*w); };
@@ -273,27 +268,12 @@ void TMainForm::connectFilterCommands() {
   withOwnDialog(201, [](TPaper& p, TFlowImage* flow, int32_t idx, TQtFilterWindow& win) {
     return doFilterCustomDialog(p, flow, idx, false, win);
   });
-  // The two clouds commands have no dialog: the tool's colours, a new seed and fixed
-  // values, the second blending its clouds in another way.
-  for (auto [n, blend] : {std::pair{179, 1}, {180, 17}}) {
-    onExec(n, [this, run, blend = blend] {
-      const SFilterInfo* info = findFilter("clouds");
-      if (!info) return;
-      SFltRecord r = lastFilterValues(*info);
-      std::string why;
-      const std::pair<const char*, double> values[] = {{"colour1", double(m_pen.DrawColor() | 0xFF000000u)},
-                                                       {"colour2", double(m_pen.BgCol() | 0xFF000000u)},
-                                                       {"seed", double(clockSeed())},
-                                                       {"roughness", 256},
-                                                       {"opacity", 255},
-                                                       {"blend", double(blend)}};
-      for (const auto& [key, v] : values) setFilterKey(*info, r, key, std::to_string(int64_t(v)), why);
-      run([info, r](TPaper& p, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
-        return doFilterWith(p, flow, idx, *info, r, win);
-      });
-    });
-    onUpdate(n, filterOK);
-  }
+  // The two clouds commands have no dialog: the tool window's colours, a new seed and
+  // fixed values, the second blending its clouds in another way.
+  onExec(179, [run] { run([](TPaper& p, TFlowImage* f, int32_t i, IFilterWindow& w) { return doFilterCloud(p, f, i, w); }); });
+  onExec(180, [run] { run([](TPaper& p, TFlowImage* f, int32_t i, IFilterWindow& w) { return doFilterCloud2(p, f, i, w); }); });
+  onUpdate(179, filterOK);
+  onUpdate(180, filterOK);
 
   // Repeat: without Alt the last values apply at once; Alt reopens the dialog.
   onExec(160, [this] { ActFilterRepeatExecute(QApplication::queryKeyboardModifiers() & Qt::AltModifier); });
@@ -312,7 +292,7 @@ bool TMainForm::ActFilterRepeatExecute(bool withDialog) {
   w->dragMoveObjectExecute();
   TPaper& p = *w->Paper();
   TQtFilterWindow win(this, FTool ? &FTool->Presets().GradMngr() : nullptr);
-  giveCellColours(win, *w);
+  giveCellColours(win, m_pen);
   win.onDocumentPreview = [w] { redrawWhole(*w); };
   if (!doFilterRepeat(p, p.FlowImage(), p.ActiveLayer(), !withDialog, win)) return false;
   w->setModified(true);

@@ -316,6 +316,20 @@ std::vector<SFilterInfo> makeCurrentTable() {
         {"opacity", K::byte, 15, 0, 255, 255}},
        -1,
        8},
+      // Clouds 2: the same record with the other blend, a command of its own.
+      {"clouds-2",
+       "Clouds in colour",
+       70,
+       eFltRecord::obj4,
+       cloudsKernel,
+       {{"colour1", K::uint32, 0, 0, 4294967295.0, 4278190080.0},
+        {"colour2", K::uint32, 4, 0, 4294967295.0, 4294967295.0},
+        {"seed", K::int32, 8, 0, 2147483647, 0},
+        {"roughness", K::int16, 12, 0, 32767, 256},
+        {"blend", K::byte, 14, 1, 22, 17},
+        {"opacity", K::byte, 15, 0, 255, 255}},
+       -1,
+       8},
       {"plasma",
        "Plasma",
        71,
@@ -393,13 +407,6 @@ void writeKey(SFltRecord& r, const SFltKey& k, double v) {
   }
 }
 
-SFltRecord initialValues(const SFilterInfo& f) {
-  SFltRecord r;
-  r.len = recordLength(f.record);
-  for (const SFltKey& k : f.keys) writeKey(r, k, k.def);
-  return r;
-}
-
 std::mutex gLastLock;
 std::map<uint8_t, SFltRecord>& lastValues() {
   static std::map<uint8_t, SFltRecord> m;
@@ -442,10 +449,17 @@ const SFilterInfo* findFilterByCode(uint8_t code) {
   return nullptr;
 }
 
+SFltRecord initialFilterValues(const SFilterInfo& f) {
+  SFltRecord r;
+  r.len = recordLength(f.record);
+  for (const SFltKey& k : f.keys) writeKey(r, k, k.def);
+  return r;
+}
+
 SFltRecord lastFilterValues(const SFilterInfo& f) {
   std::lock_guard<std::mutex> g(gLastLock);
   auto it = lastValues().find(f.code);
-  return it != lastValues().end() ? it->second : initialValues(f);
+  return it != lastValues().end() ? it->second : initialFilterValues(f);
 }
 
 void storeLastFilterValues(const SFilterInfo& f, const SFltRecord& r) {

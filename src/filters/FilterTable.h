@@ -53,6 +53,8 @@ const std::vector<SFilterInfo>& filterTable();
 const SFilterInfo* findFilter(const std::string& name);
 const SFilterInfo* findFilterByCode(uint8_t code);
 
+// The values a filter's dialog opens with on a fresh start.
+SFltRecord initialFilterValues(const SFilterInfo& f);
 // The filter's last-used values (the initial ones until a dialog ends with OK).
 SFltRecord lastFilterValues(const SFilterInfo& f);
 void storeLastFilterValues(const SFilterInfo& f, const SFltRecord& r);

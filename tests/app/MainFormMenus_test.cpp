@@ -845,6 +845,62 @@ TEST_F(Menus, FilterDialogsPreviewInTheDocumentWindow) {
   EXPECT_GE(previewed >> 8 & 0xFF, 0xF0u) << std::hex << previewed;
   EXPECT_EQ(unticked, red);
   EXPECT_EQ(shown(), red);  // cancelled: the layer as it was
+
+// Clouds and Clouds 2 are commands of their own: Repeat names the one that ran, runs it
+// again with the tool window's colours as they are now, and has no dialog to open with the
+// last-filter key. With both colours alike the clouds are that colour whatever the seed.
+TEST_F(Menus, EachCloudsCommandRepeatsItselfWithTheCurrentColours) {
+  TDrawWindow& w = newDocument(40, 30);
+  TPaper& p = *w.Paper();
+  TStroke& pen = form->GetStroke();
+  const auto colour = [&p] {
+    p.makeMergedImage();
+    return p.GetMergedImage(0)->getColor(7, 9) & 0xFFFFFFu;
+  };
+  const auto toolColours = [&pen](uint32_t c) {
+    pen.setFgCol(c);
+    pen.setBgCol(c);
+  };
+  const auto repeatCaption = [this] {
+    form->updateActions();
+    return form->action(160)->text();
+  };
+  udUpdateType ut = 0;
+  pen.setFgCol(0x3C78B4u);
+  run(54);  // a fill for the second clouds' blend to work on
+  const uint32_t filled = colour();
+
+  toolColours(0x204060u);
+  run(180);
+  const uint32_t second = colour();
+  ASSERT_NE(second, 0x204060u);  // the second blends, so it differs from the first below
+  EXPECT_TRUE(repeatCaption().startsWith(QStringLiteral("Clouds in colour(&L)"))) << repeatCaption().toStdString();
+  ASSERT_TRUE(w.Undo(ut));
+  ASSERT_EQ(colour(), filled);
+  run(160);
+  EXPECT_EQ(colour(), second);
+  ASSERT_TRUE(w.Undo(ut));
+
+  run(179);
+  EXPECT_EQ(colour(), 0x204060u);
+  EXPECT_TRUE(repeatCaption().startsWith(QStringLiteral("Clouds(&L)"))) << repeatCaption().toStdString();
+  // Repeat takes the colours of now, not those the last run took.
+  toolColours(0x608020u);
+  run(160);
+  EXPECT_EQ(colour(), 0x608020u);
+  // The last-filter key, which reopens a filter's dialog, runs the clouds at once.
+  toolColours(0xA0B0C0u);
+  bool seen = false;
+  answerNextDialog(false, &seen);
+  EXPECT_TRUE(w.checkKeyboardAccelarator(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier, false));
+  settle();
+  EXPECT_FALSE(seen);
+  EXPECT_EQ(colour(), 0xA0B0C0u);
+  // Each run is one step.
+  for (uint32_t back : {0x608020u, 0x204060u, filled}) {
+    ASSERT_TRUE(w.Undo(ut));
+    EXPECT_EQ(colour(), back);
+  }
 }
 
 // The floor command opens the floor's own dialog (with its textures), and Repeat runs the

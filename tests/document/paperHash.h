@@ -47,10 +47,12 @@ struct Hasher {
   }
 };
 
-inline uint64_t hashDoc(zv::TPaper& p) {
+// withActive false leaves the active layer out: after an undo with nothing behind it a
+// recording cannot say which layer the undo made active (the next command records it).
+inline uint64_t hashDoc(zv::TPaper& p, bool withActive = true) {
   Hasher H;
   H.put(p.PaperSize());
-  H.put(p.ActiveLayer());
+  if (withActive) H.put(p.ActiveLayer());
   for (int32_t i = 0; i < p.getLayerCount(); ++i) {
     zv::CLayerData& l = *p.getLayerData(i);
     H.put(l.layerType());

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "filters/FilterTable.h"
 #include "filters/FilterUtil4.h"
@@ -98,6 +99,10 @@ class CFlt4Core {
   CMaskData* FMaskData = nullptr;
   sRect FMaskRect{0, 0, 0, 0};
   std::unique_ptr<CBlockVMTC> FBkupTC;
+  // Copies of the layer's reduced levels as the filter found them: a revert and the undo
+  // record put back these, not levels worked out again from the backup, which the
+  // command that made them may have built otherwise.
+  std::unique_ptr<std::vector<std::unique_ptr<CBlockVMTC>>> FBkupLevels;
   bool FDirty = false;
   sRect FUpdateRect{0, 0, 0, 0};
   fptrFilter4 fnFilter = nullptr;
@@ -120,6 +125,12 @@ class IFilterWindow {
   // The frame reverts the core's preview whatever the outcome.
   virtual bool runDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record);
   virtual bool hasDialog(const SFilterInfo& f) const { return !f.keys.empty(); }
+  // The tool window's foreground and background colours, which the clouds take; headless,
+  // the clouds' initial black and white.
+  virtual void cellColours(uint32_t& fg, uint32_t& bg) const {
+    fg = 0xFF000000u;
+    bg = 0xFFFFFFFFu;
+  }
   // The tool window's current gradient, which the gradient map takes; none without one.
   virtual const CColorSlotGroup* currentGradient() { return nullptr; }
   // The gradient map's dialog: false when cancelled; reverse is its check box.
@@ -165,6 +176,14 @@ bool doFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCu
                       IFilterWindow& win = headlessFilterWindow());
 bool eventFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCustom& c, bool push);
 SFltCustom lastCustom55Values();
+SFltCustom initialCustom55Values();
+
+// Clouds and Clouds 2 of the menu: no dialog, so Repeat with or without Alt runs them
+// alike. The record is the window's current foreground and background colours (opaque),
+// a new seed from the clock and fixed values; the two differ in their blend and each is
+// remembered for Repeat under its own name.
+bool doFilterCloud(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win = headlessFilterWindow());
+bool doFilterCloud2(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win = headlessFilterWindow());
 
 // Repeat: shared by every document for the whole run.
 bool canRepeatFilter();

@@ -234,22 +234,24 @@ bool eventFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const C
 namespace {
 std::mutex gCustomLock;
 SFltCustom& lastCustom() {
-  // The dialog's initial matrix, an emboss toward the lower right that keeps flat areas.
-  static SFltCustom c = [] {
-    SFltCustom d;
-    initFltCustom(d);
-    const int32_t m[25] = {0, 0, 0, 0, 0, 0, -2, -3, 0, 0, 0, -3, 4, 3, 0, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0};
-    std::memcpy(d.matrix, m, sizeof m);
-    d.scale = 4;
-    d.offset = 0;
-    return d;
-  }();
+  static SFltCustom c = initialCustom55Values();
   return c;
 }
 SFilterInfo custom55Info() {
   return {"custom", "Custom filter", 51, eFltRecord::none, custom55Kernel, {}};
 }
 }  // namespace
+
+SFltCustom initialCustom55Values() {
+  // The dialog's initial matrix, an emboss toward the lower right that keeps flat areas.
+  SFltCustom d;
+  initFltCustom(d);
+  const int32_t m[25] = {0, 0, 0, 0, 0, 0, -2, -3, 0, 0, 0, -3, 4, 3, 0, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0};
+  std::memcpy(d.matrix, m, sizeof m);
+  d.scale = 4;
+  d.offset = 0;
+  return d;
+}
 
 SFltCustom lastCustom55Values() {
   std::lock_guard<std::mutex> g(gCustomLock);
@@ -283,6 +285,38 @@ bool eventFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFl
   return core.EventFilter(c);
 }
 
+namespace {
+bool runClouds(TPaper& paper, TFlowImage* flow, int32_t idx, const char* name, IFilterWindow& win) {
+  const SFilterInfo* f = findFilter(name);
+  if (!f) return false;
+  uint32_t fg = 0, bg = 0;
+  win.cellColours(fg, bg);
+  SFltRecord rec = initialFilterValues(*f);
+  const uint32_t seed = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count()) &
+                        0x7FFFFFFFu;
+  const uint32_t words[3] = {fg | 0xFF000000u, bg | 0xFF000000u, seed};
+  std::memcpy(rec.bytes, words, sizeof words);
+  // Roughness, blend and opacity stay the fixed values of the table.
+  return runCommand(paper, flow, idx, win, f->kernel, f->code, true, f, [&](CFlt4Core&, SFltRecord& r) {
+    r = rec;
+    return true;
+  });
+}
+bool isClouds(const SFilterInfo* f) {
+  return f && f->code == 70;
+}
+}  // namespace
+
+bool doFilterCloud(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
+  return runClouds(paper, flow, idx, "clouds", win);
+}
+
+bool doFilterCloud2(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
+  return runClouds(paper, flow, idx, "clouds-2", win);
+}
+
 bool canRepeatFilter() {
   std::lock_guard<std::mutex> g(repeatState().lock);
   return repeatState().last != nullptr;
@@ -309,7 +343,8 @@ bool doFilterRepeat(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, 
     f = repeatState().last;
   }
   if (!f) return false;
-  const bool ok = f->code == 54   ? doFilterGradateMap(paper, flow, idx, useLast, win)
+  const bool ok = isClouds(f)      ? runClouds(paper, flow, idx, f->name, win)
+                  : f->code == 54 ? doFilterGradateMap(paper, flow, idx, useLast, win)
                   : f->code == 51 ? doFilterCustom55(paper, flow, idx, lastCustom55Values(), win)
                   : f->code == 99 ? win.floorCommand(paper, flow, idx, useLast)
                                   : doFilter(paper, flow, idx, *f, useLast, win);

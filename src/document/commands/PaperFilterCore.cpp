@@ -83,6 +83,10 @@ bool CFlt4Core::SetParams(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilt
   CLayerData* ld = paper->getLayerData(idx);
   if (!ld || ld->layerType() != ltRaster || !ld->imageTC) return false;
   FLayerData = ld;
+  // Kernels read the layer through the flow image, which a command on another layer may
+  // have left holding that one: make it this layer's working copy, as the player does
+  // before every filter, so the filter reads what it writes, live and replayed alike.
+  if (flow) paper->SetFlow(flow, idx, false);
   // A selection acts only while selections are in force.
   CMaskData* md = paper->getActiveMaskData();
   FMaskData = md && paper->isMaskEnable() ? md : &noSelection();
@@ -90,6 +94,17 @@ bool CFlt4Core::SetParams(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilt
   AttachFilter(fn);
   Push = undo;
   if (!backupLayerImage(FBkupTC, FLayerData)) return false;
+  try {
+    auto levels = std::make_unique<std::vector<std::unique_ptr<CBlockVMTC>>>();
+    for (int32_t k = 1; k < int32_t(FLayerData->FImages.size()); ++k) {
+      auto copy = std::make_unique<CBlockVMTC>(*FLayerData->FImages[size_t(k)]);
+      if (!copy->isEnable()) return false;
+      levels->push_back(std::move(copy));
+    }
+    FBkupLevels = std::move(levels);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return CheckParams();
 }
 
@@ -124,7 +139,12 @@ bool CFlt4Core::Filter(const void* argp, int32_t args, const sRect* viewRect) {
 void CFlt4Core::restoreBackup() {
   if (!FBkupTC || !FLayerData || !FLayerData->imageTC) return;
   FLayerData->imageTC->copyArea(*FBkupTC);
-  FLayerData->updateMipmapCaches(true);
+  const auto& levels = FLayerData->FImages;
+  if (FBkupLevels && FBkupLevels->size() + 1 == levels.size()) {
+    for (size_t k = 1; k < levels.size(); ++k) levels[k]->copyArea(*(*FBkupLevels)[k - 1]);
+  } else {
+    FLayerData->updateMipmapCaches(true);
+  }
   FLayerData->updatePreview();
 }
 
@@ -163,8 +183,9 @@ bool CFlt4Core::Updates(const void* argp, int32_t args) {
 bool CFlt4Core::PushUndo() {
   if (!FPaper || !FBkupTC) return false;
   CUndoHeld obj = CUndoHeld::own(FBkupTC.get());
-  CUndoHeld none;
-  if (!FPaper->pushUndo(obj, udcnImageFilter, FLayerIndex, FLayerData->undoUniqueID(), 0, 0, none)) {
+  // The reduced levels go along as the record's own; it copies them.
+  CUndoHeld levels = CUndoHeld::ref(FBkupLevels.get());
+  if (!FPaper->pushUndo(obj, udcnImageFilter, FLayerIndex, FLayerData->undoUniqueID(), 0, 0, levels)) {
     obj.detach();  // refused: the core keeps the backup
     return false;
   }

@@ -90,6 +90,9 @@ template <class Store>
 bool swapLevels(std::vector<std::unique_ptr<Store>>& mine, std::span<Store* const> live, TPoint pos) {
   if (mine.empty() || !mine[0]) return false;
   sBox box{0, 0, mine[0]->Width(), mine[0]->Height()};
+  // Whole blocks, so that the halved boxes still reach a reduced level's last column and
+  // row (a level is the image's size halved upward).
+  mine[0]->convToBlockBound(&box);
   bool ok = false;
   for (size_t i = 0; i < live.size() && i < mine.size(); ++i) {
     if (!live[i] || !mine[i]) break;
@@ -297,15 +300,33 @@ void CUndoData::freeImage() {
 // ---------------------------------------------------------------- filling
 
 void CUndoData::setImage(int32_t idx, int32_t id, std::unique_ptr<CBlockVMTC>&& tc, const sBox& box,
-                         udCmdName cn) {
+                         udCmdName cn, const std::vector<std::unique_ptr<CBlockVMTC>>* reduced) {
+  static_assert(kUndoLevelCount == kLayerLevels);
   std::vector<std::unique_ptr<CBlockVMTC>> levels;
   levels.reserve(kUndoLevelCount);
-  levels.emplace_back();  // tc's place, filled last
-  CBlockVMTC* prev = tc.get();
-  for (int i = 1; i < kUndoLevelCount; ++i) {
-    levels.push_back(prev->MakeMipmap());
-    if (!levels.back()) throw std::bad_alloc();
-    prev = levels.back().get();
+  levels.emplace_back();  // tc's place: it stays the caller's until the levels are built
+  if (reduced && reduced->size() == size_t(kUndoLevelCount - 1)) {
+    for (const auto& r : *reduced) {
+      levels.push_back(std::make_unique<CBlockVMTC>(*r));
+      if (!levels.back()->isEnable()) throw std::bad_alloc();
+    }
+  } else {
+    // By the layer's own rule (edge blocks read no further than the image), so that an
+    // undo puts back levels that a replay, which never undoes, ends with too.
+    int32_t w = tc->Width(), h = tc->Height(), unit = tc->BlockUnitSize();
+    for (int i = 1; i < kUndoLevelCount; ++i) {
+      w = int32_t((int64_t(w) + 1) >> 1), h = int32_t((int64_t(h) + 1) >> 1), unit /= 2;
+      levels.push_back(std::make_unique<CBlockVMTC>(w, h, unit));
+      if (!levels.back()->isEnable()) throw std::bad_alloc();
+    }
+    levels[0].reset(tc.get());
+    try {
+      CLayerData::updateMipmapCaches(levels, sRect{0, 0, tc->Width(), tc->Height()}, true);
+    } catch (...) {
+      (void)levels[0].release();
+      throw;
+    }
+    (void)levels[0].release();
   }
   levels[0] = std::move(tc);
   freeImage();

@@ -252,7 +252,8 @@ bool CUndoMngrEx::pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, int
         // The store stays the caller's until its reduced levels are built.
         std::unique_ptr<CBlockVMTC> owned(tc);
         try {
-          rec->setImage(int32_t(n0), int32_t(n1), std::move(owned), box, cn);
+          rec->setImage(int32_t(n0), int32_t(n1), std::move(owned), box, cn,
+                        APointer.as<std::vector<std::unique_ptr<CBlockVMTC>>>());
         } catch (...) {
           (void)owned.release();
           throw;

@@ -280,6 +280,10 @@ class TQtFilterWindow : public IFilterWindow {
   };
   // The tool window's foreground and background colours for the dialogs that open with them.
   void SetCellColours(uint32_t fg, uint32_t bg) { m_cells = {fg, bg}; }
+  void cellColours(uint32_t& fg, uint32_t& bg) const override {
+    IFilterWindow::cellColours(fg, bg);
+    if (m_cells) fg = m_cells->first, bg = m_cells->second;
+  }
   void SetSmoothZoom(bool on) { m_smoothZoom = on; }
   // A copy held by the window: the dialog replaces it with its choice, so the command
   // that asked for it before the dialog runs with what was chosen.

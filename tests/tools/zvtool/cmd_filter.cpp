@@ -1,6 +1,6 @@
 // zvtool filter NAME [KEY=VALUE...] IN.png OUT.png [--threads N] [--select X Y W H]
 //                    [--check-replay] [--check-undo]
-// zvtool filter --list
+// zvtool filter --list | --keys
 // Runs one filter as the menu does, with the given keys over the filter's last-used
 // values, on the one layer of a document made from IN (pasted through a recorded
 // command), and writes that layer as an RGBA PNG.
@@ -27,7 +27,7 @@ using namespace zv;
 
 const char* kUsage =
     "NAME [KEY=VALUE...] IN.png OUT.png [--threads N] [--select X Y W H] [--check-replay] [--check-undo] | "
-    "--list";
+    "--list | --keys";
 
 int usage() {
   std::fprintf(stderr, "usage: zvtool filter %s\n", kUsage);
@@ -54,6 +54,13 @@ int run(int argc, char** argv) {
     std::printf("custom matrix=");
     for (int i = 0; i < 25; ++i) std::printf(i ? ",%d" : "%d", c.matrix[i]);
     std::printf(" scale=%d offset=%d\n", c.scale, c.offset);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--keys") {
+    for (const SFilterInfo& f : filterTable())
+      for (const SFltKey& k : f.keys)
+        std::printf("%s %s %.9g %.9g %.9g %d\n", f.name, k.name, k.def, k.min, k.max,
+                    k.kind == eFltKeyKind::float32 ? 1 : 0);
     return 0;
   }
   if (argc < 4) return usage();

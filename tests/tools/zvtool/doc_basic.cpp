@@ -17,7 +17,8 @@
 //   crop X Y W H
 //   papercolor RRGGBB
 //   group IDX in|out|1|0        the older layer groups (1 is in, 0 out)
-//   hash                        prints "hash H": the document's fingerprint
+//   hash                        prints "hash H": the document's fingerprint, and "content C":
+//                               the same without the active layer
 //   tone PERCENT|off            the pen's screen tone switch, on with a new round-dot
 //                               tone of that coverage as the tool window's current tone
 #include <cmath>
@@ -271,7 +272,8 @@ Result group(Context& c, const Args& a, std::string& why) {
 }
 
 Result hash(Context& c, const Args&, std::string&) {
-  std::printf("hash %016llx\n", static_cast<unsigned long long>(zvtest::hashDoc(c.paper)));
+  std::printf("hash %016llx\ncontent %016llx\n", static_cast<unsigned long long>(zvtest::hashDoc(c.paper)),
+              static_cast<unsigned long long>(zvtest::hashDoc(c.paper, false)));
   return kDone;
 }
 

@@ -1,6 +1,7 @@
 """A recorded `zvtool doc` script replays to the document it made: every line records
 what it does or is refused under --record; text lines read UTF-8."""
 import os
+import re
 import sys
 import tempfile
 import unittest
@@ -100,6 +101,62 @@ class RecordedScripts(unittest.TestCase):
             live, replayed = self.hashes(script)
             self.assertEqual(live, replayed, name)
             self.assertEqual(self.picture("live.bmp").tobytes(), self.picture("replay.bmp").tobytes(), name)
+
+    def replays(self):
+        """Replays the last recording: its picture equals the live one; returns that picture."""
+        zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+        live = self.picture("live.bmp")
+        self.assertEqual(live.tobytes(), self.picture("replay.bmp").tobytes())
+        return live
+
+    def test_filter_lines_start_from_the_initial_values_and_are_undone_like_the_menus(self):
+        # Grey 150 is below a threshold of 200 and above the initial 128: the bare line
+        # after one with a key must not take that key over.
+        grey = "paper 24 16\nfill-all 0 969696\n"
+        for script, want in [(grey + "filter threshold threshold=200\n", (0, 0, 0)),
+                             (grey + "filter threshold threshold=200\nundo\nfilter threshold\n", (255, 255, 255)),
+                             (grey + "filter negative\n", (105, 105, 105)),
+                             (grey + "filter negative\nundo\n", (150, 150, 150)),
+                             (grey + "filter custom matrix=" + ",".join(["0"] * 12 + ["1"] + ["0"] * 12) +
+                              " scale=2 offset=0\n", (75, 75, 75))]:
+            with self.subTest(script=script):
+                self.doc(script)
+                self.assertEqual(self.replays().getpixel((12, 8)), want)
+        for bad in ["filter nothing", "filter threshold level=3", "filter threshold threshold=300",
+                    "filter threshold 200", "filter custom matrix=1,2", "filter"]:
+            with self.subTest(bad=bad):
+                rc, _, err = self.doc("paper 8 8\n" + bad + "\n", check=False)
+                self.assertEqual(rc, USAGE, err)
+
+    def test_filter_reads_the_layer_it_writes_after_a_command_on_another_layer(self):
+        # Each command names layer 0 while the new, empty layer 1 is the active one; the
+        # filter on layer 1 must leave it empty, live and replayed alike.
+        before = ["fill-ellipse 0 image 10 10 80 80", "gradient 0 9 49 84 104", "select-rect 0 0 0 160 120 new",
+                  "select-all 0", "wand 0 5 5 new 10", "layer 0 fliplr", "layer 0 rot180", "layerrotate 0 30",
+                  "move 0 7 3", "fill-all 0 336699"]
+        filters = ["chromatic-aberration", "hsl hue=90 saturation=50", "wave"]
+        for cmd in before:
+            head = "paper 160 120\nfill-ellipse 0 image 20 20 120 90\nlayer-add\n" + cmd + "\n"
+            self.doc(head, record=False)
+            without = self.picture("live.bmp").tobytes()
+            for f in filters:
+                with self.subTest(cmd=cmd, filter=f):
+                    self.doc(head + "filter " + f + "\n")
+                    self.assertEqual(self.replays().tobytes(), without)
+
+    def test_undone_filter_gives_back_the_layers_reduced_levels(self):
+        # The fingerprint covers every reduced level: undone, a filter must leave them as
+        # the replay (which never sees the undone step) has them, on a layer whose size
+        # halves to odd levels too.
+        for script in ["filter negative\nfilter negative\nundo",
+                       "filter sharpen\nfilter convolve-oldest\nundo",
+                       "layerrotate 0 25 2\nfilter negative\nundo",
+                       "transform layer 0 t.txt mode 5 drag 116 60 29 59 move -10 30 apply\nfilter plasma\nundo"]:
+            with self.subTest(script=script):
+                _, out, _ = self.doc("paper 160 120\n" + script + "\nhash\n")
+                _, rep, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+                live = re.findall(rb"^hash (\w+)", out, re.M)[-1]
+                self.assertEqual(re.findall(rb"^hash (\w+)", rep, re.M)[-1], live)
 
     def test_unrecorded_line_is_refused_only_when_recording(self):
         script = "paper 32 32\nrulers-initial 0\n"
