@@ -60,11 +60,7 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   // paper when none is named; a second start's files open in it as they come.
   TMainForm form(AppProfile(), &store);
   form.setParamFiles(toOpen);
-  instance.onPath = [&form](const QString& p) {
-    form.openFile(p.toStdString());
-    form.raise();
-    form.activateWindow();
-  };
+  instance.onPath = [&form](const QString& p) { form.openHandedFile(p.toStdString()); };
   form.show();
   const int rc = app.exec();
   FontWindowSettingsToProfile(AppProfile());

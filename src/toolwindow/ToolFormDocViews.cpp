@@ -45,6 +45,9 @@ void TToolForm::buildDocViews() {
   auto textEditing = [this] { return windowTextEditing(); };
   d.layer->IsTransforming = d.mask->IsTransforming = d.ruler->IsTransforming = transforming;
   d.layer->IsTextEditing = d.mask->IsTextEditing = d.ruler->IsTextEditing = textEditing;
+  // The wheel over the navigator's picture zooms the document, as over the rest of the
+  // navigator.
+  d.preview->OnMoueWheel = [this](Qt::KeyboardModifiers m, int delta, QPoint) { NavigatorMouseWheel(m, delta); };
 
   fillView(FViews[dvLayer], d.layer.get());
   FViews[dvLayer]->AttachMenu(&d.layerMenu);
