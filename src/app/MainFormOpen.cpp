@@ -292,6 +292,11 @@ TDrawWindow* TMainForm::openFile(const std::string& path) {
   w->UpdateFirstView();
   m_mdi->setActiveSubWindow(frameOf(*w));
   w->setFocus();
+  // The layers' thumbnails show the opened picture now, not once the window is clicked.
+  if (w->Paper() && w->Paper()->Ready() && !w->isEventPlaying()) {
+    w->Paper()->updatePreviewAll();
+    if (FTool) FTool->UpdateLayerView();
+  }
   m_fileMRU.insert(canon);
   rebuildRecentMenu();
   UpdateEnable(true);

@@ -1,7 +1,5 @@
 #include "ui/DockFloat.h"
 
-#include <QTimer>
-
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -10,7 +8,6 @@
 #include <QWheelEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -719,18 +716,8 @@ TRect TDockFloatForm::SnapMove(TRect proposed) const {
   return proposed;
 }
 
-void TDockFloatForm::showEvent(QShowEvent* e) {
-  TBaseForm::showEvent(e);
-  // The desktop frames the window after it is shown and reports the framed place as a
-  // move, sometimes before the frame's size is known: snapping that to a neighbour
-  // would shift the window by the frame's border on every start.
-  FPlacing = true;
-  QTimer::singleShot(500, this, [this] { FPlacing = false; });
-}
-
 void TDockFloatForm::moveEvent(QMoveEvent* e) {
   TBaseForm::moveEvent(e);
-  if (FPlacing) return;
   if (FSnapping || !FManager || !isVisible()) return;
   const TRect r = toRect(frameGeometry());
   const TRect s = SnapMove(r);

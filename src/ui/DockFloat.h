@@ -189,7 +189,6 @@ class TDockFloatForm : public TBaseForm {
 
  protected:
   void moveEvent(QMoveEvent* e) override;
-  void showEvent(QShowEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   bool event(QEvent* e) override;
 
@@ -199,9 +198,6 @@ class TDockFloatForm : public TBaseForm {
   std::vector<TDockViewManager*> FPanes;
   bool FRestoreVisible = false;
   bool FSnapping = false;
-  // Shown and not yet placed by the desktop: the first moves are the placement, not a
-  // drag, and never snap.
-  bool FPlacing = false;
 };
 
 class TDockFloatManager : public QObject {

@@ -692,6 +692,8 @@ TEST_F(Menus, AfterAPlaybackThePencilHasItsOptionsAndPaints) {
   ASSERT_NE(pw, nullptr);
   TWindowPlayback* pb = pw->playback();
   ASSERT_NE(pb, nullptr);
+  pb->showReport = nullptr;  // the end's report box would wait for a click
+  pb->showInfo = nullptr;
   // The playback runs on its own timer; generous, as a loaded machine may be slow.
   for (int i = 0; i < 6000 && pw->playback() && pw->playback()->isEventPlaying(); ++i) QTest::qWait(10);
   ASSERT_FALSE(pw->playback() && pw->playback()->isEventPlaying());
