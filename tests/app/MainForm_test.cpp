@@ -262,11 +262,11 @@ TEST_F(MainFormFixture, TheToolWindowComesWithTheFirstActivationAndItsCommandsRu
   // A tool chosen in the tool window is the document window's tool.
   tf->ChangeToolMode(tdSelectEllipse);
   EXPECT_EQ(w->GetToolSubMode(), tskSelectEllipse);
-  // The layers command hides the layer view and shows it again.
+  // The layers command collapses the layer view's group and opens it again.
   form->action(269)->trigger();
-  EXPECT_FALSE(tf->View(dvLayer)->Display());
+  EXPECT_EQ(tf->View(dvLayer)->DisplayState(), ddsCollapsed);
   form->action(269)->trigger();
-  EXPECT_TRUE(tf->View(dvLayer)->Display());
+  EXPECT_EQ(tf->View(dvLayer)->DisplayState(), ddsDisplay);
 
   // Workspaces: saving adds a menu item, loading checks it, resetting the positions
   // leaves no workspace active.
