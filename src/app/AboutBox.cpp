@@ -55,7 +55,9 @@ SMemoryStatus readMemoryStatus() {
 }
 
 TAboutBox::TAboutBox(const CAppProfile& profile, TVersionCheck* check, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    // A pop-up holds the mouse while it is up: a press anywhere outside it reaches it
+    // (and closes it), a press on its licence text still scrolls or selects there.
+    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_profile(profile),
       m_check(check) {
   setObjectName(QStringLiteral("AboutBox"));
@@ -149,9 +151,15 @@ void TAboutBox::keyPressEvent(QKeyEvent* e) {
 
 void TAboutBox::mousePressEvent(QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
-  if (MemoLicense->geometry().contains(p) || (LinkLblLatestVersion->isVisible() &&
-                                              LinkLblLatestVersion->geometry().contains(p)))
+  if (rect().contains(p) && (MemoLicense->geometry().contains(p) || (LinkLblLatestVersion->isVisible() &&
+                                                                     LinkLblLatestVersion->geometry().contains(p))))
     return;
+  e->accept();
+  done(1);
+}
+
+void TAboutBox::reject() {
+  // However it is dismissed, the box ends with result 1.
   done(1);
 }
 

@@ -25,6 +25,7 @@ class TAboutBox : public QDialog {
   QPlainTextEdit* MemoLicense = nullptr;
   // Fills the release line from the profile's outcome (again when a check finishes).
   void updateReleaseLine();
+  void reject() override;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;

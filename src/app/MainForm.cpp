@@ -65,6 +65,7 @@ TMainForm* TMainForm::instance() {
 TMainForm::TMainForm(CAppProfile& profile, CSettingsStore* store, QWidget* parent)
     : QMainWindow(parent), m_profile(profile), m_store(store) {
   gMainForm = this;
+  setMessageOwner(this);
   warn = [](const std::string& t) { ShowWarningBox(t); };
   error = [](const std::string& t) { ErrorMessageBox(t); };
   confirm = [](const std::string& t, uint16_t b) { return ConfirmBox(t, b); };
@@ -96,6 +97,7 @@ TMainForm::~TMainForm() {
   }
   if (gMainForm == this) {
     gMainForm = nullptr;
+    setMessageOwner(nullptr);
     TFormToneEditor::HasActiveDocument = nullptr;
     TFormToneEditor::ActiveDocumentImage = nullptr;
   }

@@ -68,6 +68,8 @@ class TMainForm : public QMainWindow {
   // (after an error box) when no window could be made.
   bool newPictureWindow(const TMTC& picture, int32_t dpi);
   TDrawWindow* openFile(const std::string& path);
+  // A file handed over by a second start: the window comes to the front and opens it.
+  TDrawWindow* openHandedFile(const std::string& path);
   // A new document of the clipboard's picture, without a file.
   void doFileNewFromClipboard();
   // The window bound to the file; paths are compared in their canonical form, exactly.

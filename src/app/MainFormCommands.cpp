@@ -94,10 +94,10 @@ void TMainForm::createMenus() {
   rebuildRecentMenu();
   menu("&Edit", kEditMenu);
   menu("&Image", kImageMenu);
-  QMenu* layer = menu("&Layer", kLayerMenu);
-  layer->addAction(action(std::string("ActLyrLock")));
+  // The layer lock has no menu entry: the layer panel's lock button runs it.
+  menu("&Layer", kLayerMenu);
   menu("&Select", kSelectMenu);
-  menu("Fi&lter", kFilterMenu);
+  menu("Fil&ter", kFilterMenu);
   menu("&View", kViewMenu);
   menu("&Playback", kEventMenu);
   menu("&Ruler", kRulerMenu);
@@ -194,7 +194,22 @@ void TMainForm::connectHandlers() {
     TDrawWindow* w = doc();
     a.setEnabled(documentCount() > 1 && w && w->canChangeView());
   };
-  onExec(cmdWindowCascade, [this] { m_mdi->cascadeSubWindows(); });
+  // Each window keeps a usable size (three quarters of the area) and steps down and
+  // right from the one before; a step that would leave the area starts again at the top.
+  onExec(cmdWindowCascade, [this] {
+    const QRect area = m_mdi->viewport()->rect();
+    const QSize size = QSize(area.width() * 3 / 4, area.height() * 3 / 4).expandedTo(QSize(160, 120));
+    constexpr int kStep = 24;
+    int k = 0;
+    for (QMdiSubWindow* s : m_mdi->subWindowList(QMdiArea::StackingOrder)) {
+      if (s->isMinimized()) continue;
+      s->showNormal();
+      if (kStep * k + size.width() > area.width() || kStep * k + size.height() > area.height()) k = 0;
+      s->setGeometry(QRect(QPoint(kStep * k, kStep * k), size));
+      s->raise();
+      ++k;
+    }
+  });
   onUpdate(cmdWindowCascade, arrangeOK);
   // Horizontal tiling stacks the windows one above the other, vertical side by side.
   auto tile = [this](bool sideBySide) {

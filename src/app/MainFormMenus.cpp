@@ -445,7 +445,8 @@ void TMainForm::connectFileEditCommands() {
       }
       return;
     }
-    if (w->pasteStd()) refreshLayerAndNavigator(*w);
+    w->WaitStrokeEnd();
+    if (w->doPasteNew()) refreshLayerAndNavigator(*w);
   });
   onUpdate(cmdEditPasteNew, [this, doc](QAction& a) {
     TDrawWindow* w = doc();

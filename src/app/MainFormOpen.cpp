@@ -186,12 +186,15 @@ void TMainForm::CalcMDIChildrenFormSize(QMdiSubWindow* sub, TDrawWindow& w) {
   const int bw = w.VertScrollBar()->sizeHint().width(), bh = w.HorzScrollBar()->sizeHint().height();
   QSize want(int(w.View().FPaperSize.x * z) + 24 + bw, int(w.View().FPaperSize.y * z) + 24 + bh);
   want = (want + frame).boundedTo(free.size()).expandedTo(QSize(160, 120));
-  // The first window opens in the free part; the area's own placement finds room for
-  // the further ones beside the others.
-  if (documentWindows().size() == 1)
-    sub->setGeometry(QRect(free.topLeft(), want));
-  else
-    sub->resize(want);
+  // The first window opens at the free part's corner, each further one a step down and
+  // right of it, starting again at the corner where a step would leave the free part:
+  // a new window never lands under the palettes or beyond the area.
+  constexpr int kStep = 24;
+  const int others = int(documentWindows().size()) - 1;
+  const int roomX = std::max(0, free.width() - want.width()), roomY = std::max(0, free.height() - want.height());
+  const int steps = std::max(1, std::min(roomX, roomY) / kStep + 1);
+  const int k = others % steps;
+  sub->setGeometry(QRect(free.topLeft() + QPoint(kStep * k, kStep * k), want));
 }
 
 bool TMainForm::newPaperWindow(int32_t width, int32_t height, int32_t dpi, bool canvasTransparent,
@@ -331,10 +334,30 @@ TDrawWindow* TMainForm::openFile(const std::string& path) {
   w->UpdateFirstView();
   m_mdi->setActiveSubWindow(frameOf(*w));
   w->setFocus();
+  // The layers' thumbnails show the opened picture now, not once the window is clicked.
+  if (w->Paper() && w->Paper()->Ready() && !w->isEventPlaying()) {
+    w->Paper()->updatePreviewAll();
+    if (FTool) FTool->UpdateLayerView();
+  }
   m_fileMRU.insert(canon);
   rebuildRecentMenu();
   UpdateEnable(true);
   return w;
+}
+
+TDrawWindow* TMainForm::openHandedFile(const std::string& path) {
+  // Come to the front first: what opening the file asks must not open behind a window
+  // of another program.
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+  QPointer<TMainForm> self(this);
+  TDrawWindow* w = openFile(path);
+  if (self && w) {
+    raise();
+    activateWindow();
+  }
+  return self ? w : nullptr;
 }
 
 void TMainForm::fileMRUListMRUItemClick(const std::string& path) {

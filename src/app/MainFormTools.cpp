@@ -104,17 +104,20 @@ void TMainForm::connectToolCommands() {
     if (!act) continue;
     act->setCheckable(true);
     const TDockViewTag tag = c.view;
+    // A panel in sight collapses its group; one that is not (behind another tab, in a
+    // collapsed group or a hidden window) opens its group and comes to the front. The
+    // panel never leaves its pane.
     onExec(c.number, [this, tag] {
       if (!FTool) return;
       TzVDockView* v = FTool->View(tag);
-      const bool show = !(v->Display() && v->window()->isVisible() && v->DockViewManager());
-      // Shown: its window comes up with it as the active tab.
-      v->SetDisplay(show);
+      const bool shown = v->DisplayState() == ddsDisplay;
+      if (TDockViewManager* pane = v->DockViewManager()) pane->SetCollapsed(shown);
+      if (!shown) v->SetDisplay(true);
     });
     onUpdate(c.number, [this, tag](QAction& a) {
       a.setEnabled(FTool != nullptr);
       const TzVDockView* v = FTool ? FTool->View(tag) : nullptr;
-      a.setChecked(v && v->Display() && v->DockViewManager() && v->window()->isVisible());
+      a.setChecked(v && v->DisplayState() == ddsDisplay);
     });
   }
   onExec(cmdWindowInitAllPos, [this] {

@@ -239,6 +239,11 @@ bool TShortCutRouter::routeKeyDown(QObject* receiver, QKeyEvent& e) {
     afterKey(isCanvasWindow(receiver), repeat);
     if (shortcutSysKeyDown(vk, shift, ctrl, alt)) return true;
     if (FShortCutMngr.isActive()) return false;
+    // Ctrl with Alt is an ordinary key combination: the window's own commands (the
+    // view zoom keys among them) come before the system-key handling.
+    if (ctrl && ac && !(ac->Paper() && ac->Paper()->hasCustomTextEditor()) && !ac->isStrokingNow() &&
+        ac->checkKeyboardAccelarator(e.key(), m, repeat))
+      return true;
     if (ac && ac->checkSysKeydownAccelarator(e.key(), repeat)) return true;
     return tool && tool->ProcessKey(vk, shift, ctrl, alt);
   }

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <cstdlib>
+#include <memory>
 
 namespace zv {
 
@@ -151,35 +153,51 @@ void TSingleInstance::accept() {
       continue;
     }
     connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-    connect(s, &QLocalSocket::readyRead, this, [this, s] {
-      for (;;) {
-        if (s->bytesAvailable() < 1) return;
-        const char kind = s->peek(1)[0];
-        if (kind == 'Q') {
-          s->read(1);
-          QByteArray a(4, 0);
-          for (int i = 0; i < 4; ++i) a[i] = char((answer >> (8 * i)) & 0xFF);
-          s->write(a);
-        } else if (kind == 'P') {
-          if (s->bytesAvailable() < 5) return;
-          const QByteArray head = s->peek(5);
-          quint32 n = 0;
-          for (int i = 0; i < 4; ++i) n |= quint32(uint8_t(head[1 + i])) << (8 * i);
-          if (n > kMaxPathBytes) {
-            s->abort();
-            return;
-          }
-          if (s->bytesAvailable() < qint64(5 + n)) return;
-          s->read(5);
-          const QString path = QString::fromUtf8(s->read(n));
-          if (onPath) onPath(path);
-          s->write("1");
-        } else {
-          s->abort();
-          return;
-        }
-      }
+    // Opening a path may ask the user (a nested event loop): meanwhile the sender may
+    // give up and the socket go away, or more bytes arrive. The reply is written only
+    // to a connection that is still there, and a path arriving meanwhile waits until
+    // the one in hand is done.
+    auto busy = std::make_shared<bool>(false);
+    QPointer<QLocalSocket> guard(s);
+    connect(s, &QLocalSocket::readyRead, this, [this, guard, busy] {
+      const std::shared_ptr<bool> inHand = busy;  // the copies outlive the socket
+      const QPointer<QLocalSocket> held = guard;
+      if (*inHand) return;
+      *inHand = true;
+      serve(held);
+      *inHand = false;
     });
+  }
+}
+
+void TSingleInstance::serve(const QPointer<QLocalSocket>& s) {
+  for (;;) {
+    if (!s || s->bytesAvailable() < 1) return;
+    const char kind = s->peek(1)[0];
+    if (kind == 'Q') {
+      s->read(1);
+      QByteArray a(4, 0);
+      for (int i = 0; i < 4; ++i) a[i] = char((answer >> (8 * i)) & 0xFF);
+      s->write(a);
+    } else if (kind == 'P') {
+      if (s->bytesAvailable() < 5) return;
+      const QByteArray head = s->peek(5);
+      quint32 n = 0;
+      for (int i = 0; i < 4; ++i) n |= quint32(uint8_t(head[1 + i])) << (8 * i);
+      if (n > kMaxPathBytes) {
+        s->abort();
+        return;
+      }
+      if (s->bytesAvailable() < qint64(5 + n)) return;
+      s->read(5);
+      const QString path = QString::fromUtf8(s->read(n));
+      if (onPath) onPath(path);
+      if (!s || s->state() != QLocalSocket::ConnectedState) return;
+      s->write("1");
+    } else {
+      s->abort();
+      return;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // Batch runs neither listen nor forward.
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -53,6 +54,8 @@ class TSingleInstance : public QObject {
 
  private:
   void accept();
+  // Answers what the connection holds, one message after the other.
+  void serve(const QPointer<QLocalSocket>& s);
   QString m_path;
   QStringList m_unhanded;
   std::unique_ptr<QLocalServer> m_server;

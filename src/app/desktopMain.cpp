@@ -89,13 +89,7 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
     // Opened once the second start has its answer: a file that cannot be opened says so
     // in a box, and the second start must not wait for the box to be closed.
     QMetaObject::invokeMethod(
-        &form,
-        [&form, p] {
-          form.openFile(p.toStdString());
-          form.raise();
-          form.activateWindow();
-        },
-        Qt::QueuedConnection);
+        &form, [&form, p] { form.openHandedFile(p.toStdString()); }, Qt::QueuedConnection);
   };
   form.show();
   const int rc = app.exec();

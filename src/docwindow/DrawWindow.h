@@ -399,6 +399,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   // The merged picture on the system clipboard (PNG), alpha 255 inside the selection.
   bool copyVramToClipboard();
   bool pasteStd();
+  // The clipboard's picture as a new layer above the active one, with the record and
+  // name of a layer this program copied; a copied text layer comes back as a text layer.
+  bool doPasteNew();
   // ---- saving, layer export and layer copy (tools/WindowSave.cpp) ----
   bool canSave() const;
   // Saves by the path's kind; with dlg the outcome is shown. A cancelled options

@@ -1053,8 +1053,11 @@ void TToolForm::UpdateZV55OptionView() {
 void TToolForm::changeOptionView(bool useOld) {
   if (FPalStat.test(psPaintParamChange)) return;
   TPaintMode M;
-  const bool frames = !useOld;
-  const bool old = useOld && toolDetailToPaintMode(M, FToolMode) && !windowFreeTransform();
+  // The older panel serves only the painting tools (and holds a playback's display):
+  // every other tool keeps its frame.
+  const bool painting = toolDetailToPaintMode(M, FToolMode) || FIsPlay;
+  const bool frames = !useOld || !painting;
+  const bool old = useOld && painting && !windowFreeTransform();
   if (frames == FOptionViewVisible && old == FOldOptionViewVisible) return;
   SStateGuard guard(FPalStat, psPaintParamChange);
   FOptionViewVisible = frames;
@@ -1136,8 +1139,22 @@ void TToolForm::SetPlayMode(bool on) {
     FPalStat.reset(psChangeOptionViewSize);
   }
   FOptionViewVisible = FOldOptionViewVisible = false;
-  changeOptionView(FUseOldOptionView);
+  {
+    // The option form is brought back even when the playback ends in the middle of
+    // another change of the view: left undone, the tool's options would stay empty.
+    const bool held = FPalStat.test(psPaintParamChange);
+    FPalStat.reset(psPaintParamChange);
+    changeOptionView(FUseOldOptionView);
+    if (held) FPalStat.set(psPaintParamChange);
+  }
   UpdateOptionView(true);
+  // The playback painted with its own tools and brushes; the window now paints with
+  // the tool window's again.
+  if (FWindow && FWindow->Paper() && !FWindow->isEventPlaying()) {
+    if (FWindow->GetToolSubMode() != FToolSubMode) FWindow->SetFixToolSubMode(FToolSubMode, true);
+    if (FPaintLevel) FWindow->switchPaintLevel(*FPaintLevel);
+    DispatchPaintParam();
+  }
 }
 
 bool TToolForm::GetPlayMode() const {

@@ -48,6 +48,9 @@ void TToolForm::buildDocViews() {
   auto textEditing = [this] { return windowTextEditing(); };
   d.layer->IsTransforming = d.mask->IsTransforming = d.ruler->IsTransforming = transforming;
   d.layer->IsTextEditing = d.mask->IsTextEditing = d.ruler->IsTextEditing = textEditing;
+  // The wheel over the navigator's picture zooms the document, as over the rest of the
+  // navigator.
+  d.preview->OnMoueWheel = [this](Qt::KeyboardModifiers m, int delta, QPoint) { NavigatorMouseWheel(m, delta); };
 
   // A double click on a row opens the properties of the row's layer, mask or ruler
   // through the main window's commands; the ruler view's new button asks for the new

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
 
 #include "platform/zvConfig.h"
@@ -21,10 +22,18 @@ bool batchRun() {
   return zvConfig().renderMode || zvConfig().viewerMode;
 }
 
-// Owner of a box: the given window, else the active one (the desktop when none).
+QPointer<QWidget>& mainOwner() {
+  static QPointer<QWidget> w;
+  return w;
+}
+
+// Owner of a box: the given window, else the active one, else the main window (the
+// desktop when none).
 QWidget* ownerOf(QWidget* owner) {
   if (owner) return owner;
-  return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+  if (QWidget* a = QApplication::activeWindow()) return a;
+  return mainOwner();
 }
 
 QMessageBox::StandardButtons qtButtons(uint16_t b) {
@@ -54,6 +63,10 @@ bool haveGui() {
 }
 
 }  // namespace
+
+void setMessageOwner(QWidget* mainWindow) {
+  mainOwner() = mainWindow;
+}
 
 void setBatchRunEnder(std::function<bool(int32_t)> ender) {
   batchEnder() = std::move(ender);

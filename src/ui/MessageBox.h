@@ -23,6 +23,10 @@ void setBatchRunEnder(std::function<bool(int32_t code)> ender);
 // The caption of warnings and errors: the warning word and the product name.
 std::string warningCaption();
 
+// The program's main window: the owner of a box asked while no window of the program is
+// active (a file handed over by a second start), so the box opens above it, not behind.
+void setMessageOwner(QWidget* mainWindow);
+
 void ShowMessageBoxEx(const std::string& text, uint32_t type, QWidget* owner, const char* caption);
 void ErrorMessageBox(const std::string& text);
 void ShowWarningBox(const std::string& text);

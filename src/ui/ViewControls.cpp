@@ -376,7 +376,9 @@ void TPreviewControl::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TPreviewControl::wheelEvent(QWheelEvent* e) {
-  if (OnMoueWheel) OnMoueWheel(e->modifiers(), e->angleDelta().y(), e->globalPosition().toPoint());
+  // Without a handler of its own the wheel goes on to the view that holds the preview.
+  if (!OnMoueWheel) return e->ignore();
+  OnMoueWheel(e->modifiers(), e->angleDelta().y(), e->globalPosition().toPoint());
 }
 
 // ---- grabber arithmetic ---------------------------------------------------------------------------

@@ -527,6 +527,36 @@ TEST_F(Dialogs, LayerPropertiesWithoutPositionKeepTheirControlsApart) {
     }
 }
 
+// The position fields take whole pixels: no fraction, one leading minus; a value past
+// the range is held at its end.
+TEST_F(Dialogs, LayerPositionFieldsTakeWholePixelsWithinTheRange) {
+  CBlockVMTC img(64, 48);
+  struct Case {
+    const char* typed;
+    QString shown;
+    int16_t x;
+  };
+  for (const Case& c : {Case{"12.5", QStringLiteral("125"), 64}, Case{"--7", QStringLiteral("-7"), -7},
+                        Case{"-20000", QStringLiteral("-20000"), -64}, Case{"7-", QStringLiteral("7"), 7},
+                        Case{"-3", QStringLiteral("-3"), -3}}) {
+    SCOPED_TRACE(c.typed);
+    TLayerOptionValue v;
+    QString shown;
+    Answer a([&](QDialog& d) {
+      auto& f = static_cast<TFormLayerOption&>(d);
+      f.show();
+      f.NumX.edt->setFocus();
+      f.NumX.edt->selectAll();
+      QTest::keyClicks(f.NumX.edt, QString::fromLatin1(c.typed));
+      shown = f.NumX.edt->text();
+      return pressOK(d);
+    });
+    ASSERT_TRUE(ExecLayerOptionDialog(v, &img, 32, 48));
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(v.X, c.x);
+  }
+}
+
 TEST_F(Dialogs, LayerPatternLeavesTheSharedToneList) {
   CToneMngr tones;
   ASSERT_TRUE(tones.createTestTones());

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QDialog>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -259,6 +261,17 @@ TEST_F(Menus, MenusHoldTheirCommandsInOrder) {
             "[179 180 181 182 | 183 | 184 185] [186 187 188] | 194 195 196 197 198 199 200 202 | 201");
   EXPECT_EQ(menus["File"], "16 17 18 19 [] | 20 21 22 23 24 | 25 | 26 33 | 28 29 30 | 32");
   EXPECT_NE(menus["Layer"].find("| [88 89 90 91 | 92] | 93 94 95 |"), std::string::npos) << menus["Layer"];
+  // The layer lock is the layer panel's button, not a menu entry.
+  EXPECT_TRUE(menus["Layer"].ends_with("119 108 109")) << menus["Layer"];
+  EXPECT_EQ(menus["Layer"].find("ActLyrLock"), std::string::npos);
+  // Each menu of the bar has an Alt key of its own.
+  std::set<QChar> keys;
+  for (QAction* a : form->menuBar()->actions()) {
+    const QString t = a->text();
+    const qsizetype amp = t.indexOf(QLatin1Char('&'));
+    ASSERT_GE(amp, 0) << t.toStdString();
+    EXPECT_TRUE(keys.insert(t.at(amp + 1).toLower()).second) << t.toStdString();
+  }
 }
 
 TEST_F(Menus, RightAngleTurnsAreClockwiseAndAMirroredViewTurnsTheOtherWay) {
@@ -714,6 +727,70 @@ TEST_F(Menus, AStepPlaysOneEventAndLeavesThePlaybackPausedAndStopOnlyAsks) {
   EXPECT_TRUE(form->action(225)->isChecked());
   form->action(237)->trigger();
   EXPECT_TRUE(pb->isEventPlaying());  // the stop is only a request
+}
+
+// A playback played to its end leaves the tool window as it found it: the pencil's
+// options are there and a drag on a document paints.
+TEST_F(Menus, AfterAPlaybackThePencilHasItsOptionsAndPaints) {
+  TDrawWindow& w = newDocument(120, 90);
+  form->GetStroke().setFgCol(0xFF204060u);
+  ASSERT_TRUE(w.Paper()->eventSelectRect(w.Paper()->FlowImage(), w.Paper()->ActiveLayer(), {5, 5}, {40, 30},
+                                         matNew, true));
+  run(54);
+  run(129);
+  QTemporaryDir dir;
+  dialog.answer = dir.filePath(QStringLiteral("played.ze6")).toStdString();
+  run(cmdEventSaveAs);
+  w.setModified(false);
+  TToolForm& tf = *form->toolForm();
+  TDrawWindow* pw = form->openFile(dialog.answer);
+  ASSERT_NE(pw, nullptr);
+  TWindowPlayback* pb = pw->playback();
+  ASSERT_NE(pb, nullptr);
+  pb->showReport = nullptr;  // the end's report box would wait for a click
+  pb->showInfo = nullptr;
+  // The playback runs on its own timer; generous, as a loaded machine may be slow.
+  for (int i = 0; i < 6000 && pw->playback() && pw->playback()->isEventPlaying(); ++i) QTest::qWait(10);
+  ASSERT_FALSE(pw->playback() && pw->playback()->isEventPlaying());
+  settle();
+
+  QTest::mouseClick(tf.ToolKindButton(tkPencil), Qt::LeftButton);
+  ASSERT_EQ(ToolKindOfDetail(tf.ToolMode()), tkPencil);
+  EXPECT_EQ(tf.ShownFrame(), eOptionFrame::brush);
+  EXPECT_FALSE(tf.OptionFrame(eOptionFrame::brush)->isHidden());
+  EXPECT_GT(tf.NumToolDens.Value(), 0.0f);
+
+  TDrawWindow* target = pw;
+  target->brushGhost = false;
+  TPaper& p = *target->Paper();
+  p.makeMergedImage();
+  std::vector<uint32_t> before;
+  for (int32_t y = 0; y < p.GetMergedImage(0)->height(); ++y)
+    for (int32_t x = 0; x < p.GetMergedImage(0)->width(); ++x) before.push_back(p.GetMergedImage(0)->getColor(x, y));
+  const QPoint a(target->width() / 4, target->height() / 2), b(target->width() * 3 / 4, target->height() / 2);
+  QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, a);
+  for (int i = 1; i <= 20; ++i) {
+    const QPoint q = a + (b - a) * i / 20;
+    QMouseEvent move(QEvent::MouseMove, QPointF(q), target->mapToGlobal(QPointF(q)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+  }
+  QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, b);
+  for (int i = 0; i < 5000; ++i) {
+    QApplication::processEvents();
+    bool done = target->mergeThreadIdle();
+    for (int l = 0; l < 5; ++l) done = done && target->getDoneMerge(l);
+    if (done) break;
+    QTest::qWait(1);
+  }
+  EXPECT_TRUE(p.Modified());
+  p.makeMergedImage();
+  const TTC* after = p.GetMergedImage(0);
+  int changed = 0;
+  size_t i = 0;
+  for (int32_t y = 0; y < after->height(); ++y)
+    for (int32_t x = 0; x < after->width(); ++x) changed += after->getColor(x, y) != before[i++];
+  EXPECT_GT(changed, 20);
 }
 
 TEST_F(Menus, TheFilterRepeatNamesTheLastFilterAndRunsIt) {

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStyle>
 #include <QPlainTextEdit>
 #include <QStyleFactory>
@@ -24,7 +25,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTimer>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +41,7 @@
 #include "app/OpenDocument.h"
 #include "app/RecentFiles.h"
 #include "app/SettingsStore.h"
+#include "app/SingleInstance.h"
 #include "app/StatusText.h"
 #include "app/VersionCheck.h"
 #include "docwindow/DrawWindow.h"
@@ -47,6 +51,8 @@
 #include "platform/FileDialog.h"
 #include "platform/zvConfig.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/DockView.h"
+#include "ui/DockFloat.h"
 #include "ui/MessageBox.h"
 #include "ReferencePicture.h"
 
@@ -259,11 +265,11 @@ TEST_F(MainFormFixture, TheToolWindowComesWithTheFirstActivationAndItsCommandsRu
   // A tool chosen in the tool window is the document window's tool.
   tf->ChangeToolMode(tdSelectEllipse);
   EXPECT_EQ(w->GetToolSubMode(), tskSelectEllipse);
-  // The layers command hides the layer view and shows it again.
+  // The layers command collapses the layer view's group and opens it again.
   form->action(269)->trigger();
-  EXPECT_FALSE(tf->View(dvLayer)->Display());
+  EXPECT_EQ(tf->View(dvLayer)->DisplayState(), ddsCollapsed);
   form->action(269)->trigger();
-  EXPECT_TRUE(tf->View(dvLayer)->Display());
+  EXPECT_EQ(tf->View(dvLayer)->DisplayState(), ddsDisplay);
 
   // Workspaces: saving adds a menu item, loading checks it, resetting the positions
   // leaves no workspace active.
@@ -967,6 +973,214 @@ TEST_F(MainFormFixture, AMouseDragPaintsAVisibleLineOnEveryNewDocument) {
         if ((img->getColor(x, y) & 0xFFFFFFu) != 0xFFFFFFu) ++dark;
     EXPECT_GT(dark, 20) << w->windowTitle().toStdString();
   }
+}
+
+}  // namespace
+
+namespace {
+
+void spinUntilSet(const std::atomic<bool>& flag) {
+  // Generous: a loaded machine may take long; the test never asserts how long it took.
+  for (int i = 0; i < 6000 && !flag; ++i) QTest::qWait(10);
+}
+
+// A second start hands over a modified document's file; the question whether to discard
+// the changes is answered only after the second start stopped waiting for it.
+TEST_F(MainFormFixture, AHandedOverFileAnsweredAfterTheSenderGaveUpLeavesTheProgramRunning) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  const std::string path = pngFile(dir, "kept.png", 24, 18);
+  TDrawWindow* a = form->openFile(path);
+  ASSERT_NE(a, nullptr);
+  a->setModified(true);
+
+  TSingleInstance receiver(dir.filePath(QStringLiteral("rt/zV6 Application")));
+  receiver.onPath = [this](const QString& p) { form->openHandedFile(p.toStdString()); };
+  ASSERT_EQ(receiver.run({}), 0);
+  std::atomic<bool> senderDone{false};
+  form->confirm = [&](const std::string& t, uint16_t) {
+    questions.push_back(t);
+    spinUntilSet(senderDone);
+    settle();
+    return mrYes;
+  };
+  std::thread sender([&] {
+    TSingleInstance second(dir.filePath(QStringLiteral("rt/zV6 Application")));
+    second.run({QString::fromStdString(path)}, 100);
+    senderDone = true;
+  });
+  spinUntilSet(senderDone);
+  sender.join();
+  settle();
+  ASSERT_EQ(questions.size(), 1u);
+  ASSERT_EQ(form->documentWindows().size(), 1u);
+  EXPECT_FALSE(form->AC()->Paper()->Modified());
+
+  // Still the running instance: the next start's file opens here.
+  const std::string next = pngFile(dir, "next.png", 30, 20);
+  std::atomic<bool> done{false};
+  std::atomic<bool> allTaken{false};
+  std::thread later([&] {
+    TSingleInstance third(dir.filePath(QStringLiteral("rt/zV6 Application")));
+    allTaken = third.run({QString::fromStdString(next)}) == 1 && third.unhanded().isEmpty();
+    done = true;
+  });
+  spinUntilSet(done);
+  later.join();
+  EXPECT_TRUE(allTaken);
+  EXPECT_EQ(form->documentWindows().size(), 2u);
+  ASSERT_NE(form->AC(), nullptr);
+  EXPECT_EQ(form->AC()->Paper()->PaperSize().x, 30);
+}
+
+// A question asked while none of the program's windows is active belongs to the main
+// window, so that it opens above it.
+TEST_F(MainFormFixture, AQuestionAskedWhileNoWindowIsActiveIsOwnedByTheMainWindow) {
+  QApplication::setActiveWindow(nullptr);
+  QWidget* owner = nullptr;
+  bool seen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    seen = true;
+    owner = box->parentWidget();
+    box->button(QMessageBox::No)->click();
+  });
+  poll.start(10);
+  EXPECT_EQ(ConfirmBox("Discard?", mbYes | mbNo), mrNo);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(owner, form.get());
+}
+
+}  // namespace
+
+namespace {
+
+// Files opened one after another (no place kept from an earlier document) open within
+// the area the palettes leave free, each a step down and right of the one before.
+TEST_F(MainFormFixture, OpenedDocumentsLandInViewBesideThePalettes) {
+  closeStartPaper();
+  profile.FLastWindowWidth = profile.FLastWindowHeight = -1;
+  QTemporaryDir dir;
+  const QRect area = form->mdiArea()->viewport()->rect();
+  const QPoint origin = form->mdiArea()->viewport()->mapToGlobal(QPoint(0, 0));
+  QRect free = form->toolForm()->DocumentArea(QRect(origin, area.size())).translated(-origin);
+  if (free.width() < 320 || free.height() < 240) free = area;
+  std::vector<QPoint> corners;
+  for (int i = 0; i < 4; ++i) {
+    TDrawWindow* w = form->openFile(pngFile(dir, "p" + std::to_string(i) + ".png", 200, 150));
+    ASSERT_NE(w, nullptr);
+    settle();
+    const QRect g = w->parentWidget()->geometry();
+    EXPECT_TRUE(free.contains(g)) << i << ": " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+    corners.push_back(g.topLeft());
+  }
+  for (size_t i = 1; i < corners.size(); ++i) EXPECT_EQ(corners[i] - corners[i - 1], QPoint(24, 24)) << i;
+}
+
+// The layer panel shows an opened picture in its thumbnail at once, without a click on
+// the new window.
+TEST_F(MainFormFixture, AnOpenedPictureShowsInItsLayerThumbnailAtOnce) {
+  QTemporaryDir dir;
+  TDrawWindow* w = form->openFile(pngFile(dir, "thumb.png", 64, 48));
+  ASSERT_NE(w, nullptr);
+  settle();
+  const CLayerData* ld = w->Paper()->getActiveLayerData();
+  ASSERT_NE(ld, nullptr);
+  ASSERT_TRUE(ld->previewTC);
+  const TMTC& pv = *ld->previewTC;
+  EXPECT_EQ(pv.getColor(pv.width() / 2, pv.height() / 2) & 0xFFFFFFu, 0x3366CCu);
+}
+
+// Cascade keeps every window a usable size inside the area, stepped so each title shows.
+TEST_F(MainFormFixture, CascadeStepsTheWindowsAndKeepsThemUsable) {
+  QTemporaryDir dir;
+  for (int i = 0; i < 2; ++i) ASSERT_NE(form->openFile(pngFile(dir, "c" + std::to_string(i) + ".png", 64, 48)), nullptr);
+  form->updateActions();
+  QMenu* docs = form->windowListMenu();
+  QAction* cascade = form->action(cmdWindowCascade);
+  ASSERT_TRUE(docs->actions().contains(cascade));
+  cascade->trigger();
+  settle();
+  const QRect area = form->mdiArea()->viewport()->rect();
+  const auto subs = form->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+  ASSERT_EQ(subs.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const QRect g = subs[i]->geometry();
+    EXPECT_TRUE(area.contains(g)) << i;
+    EXPECT_GE(g.width(), area.width() / 2) << i;
+    EXPECT_GE(g.height(), area.height() / 2) << i;
+    EXPECT_EQ(g.topLeft(), QPoint(24 * i, 24 * i)) << i;
+  }
+  // The active window stays on top.
+  EXPECT_EQ(form->mdiArea()->activeSubWindow(), subs.back());
+}
+
+// A panel hidden behind another tab is unchecked in the window menu and its key brings
+// it to the front; the next press collapses its group, the one after opens it again;
+// the panel stays in its pane throughout.
+TEST_F(MainFormFixture, PanelKeysBringATabToTheFrontThenCollapseItsGroup) {
+  TToolForm* tf = form->toolForm();
+  ASSERT_NE(tf, nullptr);
+  struct Row {
+    int32_t number;
+    TDockViewTag tag;
+  };
+  const Row rows[] = {{262, dvOption}, {263, dvNavigator}, {264, dvInformation}, {265, dvEvent}, {266, dvColor},
+                      {267, dvSwatch}, {268, dvBrush},     {269, dvLayer},       {270, dvMask}};
+  const Row* hidden = nullptr;
+  for (const Row& r : rows)
+    if (tf->View(r.tag)->DisplayState() == ddsNotActive) {
+      hidden = &r;
+      break;
+    }
+  ASSERT_NE(hidden, nullptr) << "the default layout has tabs behind others";
+  TzVDockView* v = tf->View(hidden->tag);
+  TDockViewManager* pane = v->DockViewManager();
+  ASSERT_NE(pane, nullptr);
+  form->updateActions();
+  EXPECT_FALSE(form->action(hidden->number)->isChecked());
+  const auto key = [&] {
+    TDrawWindow* w = form->AC();
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key(Qt::Key_0 + (hidden->number - 261)), Qt::ControlModifier);
+    settle();
+    form->updateActions();
+  };
+  key();
+  EXPECT_EQ(v->DisplayState(), ddsDisplay);
+  EXPECT_TRUE(form->action(hidden->number)->isChecked());
+  key();
+  EXPECT_EQ(v->DisplayState(), ddsCollapsed);
+  EXPECT_FALSE(form->action(hidden->number)->isChecked());
+  EXPECT_EQ(v->DockViewManager(), pane);
+  key();
+  EXPECT_EQ(v->DisplayState(), ddsDisplay);
+  EXPECT_EQ(v->DockViewManager(), pane);
+  EXPECT_GE(pane->IndexOf(v), 0);
+}
+
+// The about box closes on a press anywhere outside it.
+TEST_F(MainFormFixture, APressOutsideTheAboutBoxClosesIt) {
+  bool pressed = false;
+  int polls = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<TAboutBox*>(QApplication::activePopupWidget());
+    if (!box || !box->isVisible()) return;
+    if (!pressed) {
+      pressed = true;
+      // A pop-up is handed every press, also one outside it (here above and left of it).
+      QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
+    } else if (++polls > 2000) {
+      box->done(0);  // it did not close: end the test's wait
+    }
+  });
+  poll.start(10);
+  const bool result = ExecAboutBox(profile, nullptr, form.get());
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(result);
 }
 
 }  // namespace

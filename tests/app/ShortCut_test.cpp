@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFont>
 #include <QKeyEvent>
 #include <QComboBox>
@@ -42,6 +43,9 @@
 #include "text/fontTextEditor.h"
 #include "text/ui/FontWindow2.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/DockView.h"
+#include "toolwindow/panels/DocPanels.h"
+#include "ui/ViewControls.h"
 #include "ReferencePicture.h"
 
 namespace zvt_app_ShortCut_test {
@@ -985,6 +989,120 @@ TEST_F(Routing, TextBeingTypedIsAskedBeforeTheShortcuts) {
   QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(ed->getSelectCount(), 3);
   EXPECT_EQ(ed->getText(), u"asb");
+}
+
+namespace {
+
+void settleEvents() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+}
+
+uint32_t mergedRGB(TPaper& p, int32_t x, int32_t y) {
+  p.makeMergedImage();
+  return p.GetMergedImage(0)->getColor(x, y) & 0xFFFFFFu;
+}
+
+}  // namespace
+
+// Ctrl+V puts the clipboard's picture on a new layer above the active one; a layer
+// copied here comes back with its name and blend mode; Ctrl+Z takes the new layer away.
+TEST_F(Routing, CtrlVPastesAsANewLayerAndCtrlZTakesItAway) {
+  TDrawWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  TPaper& p = *w->Paper();
+  const int32_t layers = p.getLayerCount(), below = p.ActiveLayer();
+  const uint32_t paper = mergedRGB(p, 2, 2);
+  QImage red(6, 4, QImage::Format_ARGB32);
+  red.fill(0xFFFF0000u);
+  QApplication::clipboard()->setImage(red);
+  QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+  settleEvents();
+  ASSERT_EQ(p.getLayerCount(), layers + 1);
+  EXPECT_EQ(p.ActiveLayer(), below + 1);
+  EXPECT_EQ(mergedRGB(p, 2, 2), 0xFF0000u);
+  EXPECT_EQ(mergedRGB(p, 7, 2), paper);
+  w->setFocus();
+  QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+  settleEvents();
+  EXPECT_EQ(p.getLayerCount(), layers);
+  EXPECT_EQ(mergedRGB(p, 2, 2), paper);
+
+  // Our own copy of a layer: its record rides along.
+  QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+  settleEvents();
+  ASSERT_EQ(p.getLayerCount(), layers + 1);
+  CLayerData* sky = p.getActiveLayerData();
+  sky->title = "Sky";
+  sky->SetMode(LM_SCR);
+  w->setFocus();
+  QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+  settleEvents();
+  ASSERT_EQ(p.getLayerCount(), layers + 2);
+  const CLayerData* copy = p.getActiveLayerData();
+  EXPECT_NE(copy, sky);
+  EXPECT_EQ(copy->title, "Sky");
+  EXPECT_EQ(copy->GetMode(), LM_SCR);
+}
+
+// The view zoom keys hold Ctrl and Alt: the keypad's plus and minus zoom about the centre.
+TEST_F(Routing, CtrlAltKeypadPlusAndMinusZoomTheView) {
+  TDrawWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  const double start = w->View().GetZoomLevel();
+  QTest::keyClick(w, Qt::Key_Plus, Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier);
+  const double in = w->View().GetZoomLevel();
+  EXPECT_GT(in, start);
+  QTest::keyClick(w, Qt::Key_Minus, Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier);
+  QTest::keyClick(w, Qt::Key_Minus, Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier);
+  EXPECT_LT(w->View().GetZoomLevel(), start);
+}
+
+// The wheel over the navigator's picture zooms the document: backward in, forward out.
+TEST_F(Routing, TheWheelOverTheNavigatorZoomsTheView) {
+  TDrawWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  TToolForm& t = tools();
+  ASSERT_TRUE(t.HasDocPanels());
+  t.View(dvNavigator)->SetDisplay(true);
+  QWidget* preview = t.DocPanels().preview.get();
+  ASSERT_TRUE(preview->isVisible());
+  auto wheel = [&](int delta) {
+    const QPointF at(preview->width() / 2, preview->height() / 2);
+    QWheelEvent e(at, preview->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(preview, &e);
+  };
+  const double start = w->View().GetZoomLevel();
+  wheel(-120);
+  EXPECT_GT(w->View().GetZoomLevel(), start);
+  wheel(120);
+  wheel(120);
+  EXPECT_LT(w->View().GetZoomLevel(), start);
+}
+
+// Tab hides the palettes and Tab brings back those that were up: one the painter had
+// closed stays closed.
+TEST_F(Routing, TabTwiceBringsBackOnlyThePalettesThatWereUp) {
+  TDrawWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  TDockFloatManager& m = tools().PalMngr();
+  std::vector<QWidget*> up;
+  for (int i = 0; i < m.Count(); ++i)
+    if (m.GetForm(i)->isVisible()) up.push_back(m.GetForm(i));
+  ASSERT_GE(up.size(), 3u);
+  QWidget* closed = up.back();
+  closed->hide();
+  up.pop_back();
+  QTest::keyClick(w, Qt::Key_Tab);
+  for (QWidget* f : up) EXPECT_FALSE(f->isVisible());
+  w->setFocus();
+  QTest::keyClick(w, Qt::Key_Tab);
+  for (QWidget* f : up) EXPECT_TRUE(f->isVisible());
+  EXPECT_FALSE(closed->isVisible());
 }
 
 }  // namespace zvt_app_ShortCut_test

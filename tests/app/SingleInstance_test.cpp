@@ -106,6 +106,60 @@ TEST(SingleInstance, FilesNotTakenByAnInstanceThatWentAwayStayWithTheSecondStart
   EXPECT_EQ(left, (QStringList{d.absoluteFilePath("b.png"), d.absoluteFilePath("c.png")}));
 }
 
+// Opening a handed-over file may ask the user; the answer can come long after the
+// sender stopped waiting and closed its end. The running instance must take that in its
+// stride and go on taking files.
+TEST(SingleInstance, AnAnswerAfterTheSenderGaveUpLeavesTheInstanceRunning) {
+  App a;
+  QTemporaryDir dir;
+  const QString sock = dir.filePath("rt/zV6 Application");
+  TSingleInstance first(sock);
+  std::atomic<bool> senderDone{false};
+  QStringList got;
+  first.onPath = [&](const QString& p) {
+    got << p;
+    if (got.size() > 1) return;
+    // The question stays open until the sender has given up and its connection is gone.
+    spinUntil(senderDone, 60000);
+    for (int i = 0; i < 20; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  };
+  ASSERT_EQ(first.run({}), 0);
+  QDir::setCurrent(dir.path());
+
+  QStringList left;
+  std::thread impatient([&] {
+    TSingleInstance other(sock);
+    other.run({"asked.zvi"}, 100);
+    left = other.unhanded();
+    senderDone = true;
+  });
+  spinUntil(senderDone, 60000);
+  impatient.join();
+  ASSERT_TRUE(senderDone);
+  // The sender opens the file itself, the receiver took it too but could not confirm.
+  EXPECT_EQ(left, QStringList{QDir(dir.path()).absoluteFilePath("asked.zvi")});
+
+  ASSERT_TRUE(first.listening());
+  std::atomic<bool> done{false};
+  std::atomic<int> result{99};
+  std::atomic<bool> allTaken{false};
+  std::thread later([&] {
+    TSingleInstance other(sock);
+    result = other.run({"next.png"});
+    allTaken = other.unhanded().isEmpty();
+    done = true;
+  });
+  spinUntil(done, 60000);
+  later.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(allTaken);
+  ASSERT_EQ(got.size(), 2);
+  EXPECT_EQ(got[1], QDir(dir.path()).absoluteFilePath("next.png"));
+}
+
 TEST(SingleInstance, BatchAnswerIsNotTakenForTheInstanceAndStaleSocketsGo) {
   App a;
   QTemporaryDir dir;

@@ -458,13 +458,21 @@ TEST_F(Tools, TheOlderPanelEditsTheBrushAndSendsIt) {
   EXPECT_FLOAT_EQ(tf->LastBrushParam().diameter, 16);
   tf->NumBrushSpace.SetValue(25);
   EXPECT_FLOAT_EQ(a.FSpace, 0.25f);
-  // A selection tool shows its frame, not the older panel.
-  tf->ChangeToolMode(tdSelectRectangle);
+  // A selection tool, chosen on the tool box, shows its frame, not the older panel;
+  // back on the pencil the older panel returns and the frames go.
+  QTest::mouseClick(tf->ToolKindButton(tkSelect), Qt::LeftButton);
+  ASSERT_EQ(tf->ToolMode(), tdSelectRectangle);
   EXPECT_FALSE(tf->OldOptionViewVisible());
   EXPECT_EQ(tf->ShownFrame(), eOptionFrame::select);
+  EXPECT_FALSE(tf->OptionFrame(eOptionFrame::select)->isHidden());
   // Setting the style it already has changes nothing.
   tf->setUseOldOptionView(true);
   EXPECT_EQ(tf->ShownFrame(), eOptionFrame::select);
+  EXPECT_FALSE(tf->OptionFrame(eOptionFrame::select)->isHidden());
+  QTest::mouseClick(tf->ToolKindButton(tkPencil), Qt::LeftButton);
+  EXPECT_TRUE(tf->OldOptionViewVisible());
+  EXPECT_TRUE(tf->OptionFrame(eOptionFrame::select)->isHidden());
+  EXPECT_TRUE(tf->OptionFrame(eOptionFrame::brush)->isHidden());
   tf->SetWindow(nullptr);
 }
 

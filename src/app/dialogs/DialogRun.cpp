@@ -1,5 +1,8 @@
 #include "app/dialogs/DialogRun.h"
 
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
 #include "app/MainForm.h"
 
 namespace zv {
@@ -38,6 +41,13 @@ void SDlgNum::make(QWidget* parent, int x, int y, int w, const std::string& form
 void SDlgNum::setEnabled(bool on) {
   if (edt) edt->setEnabled(on);
   if (trk) trk->setEnabled(on);
+}
+
+void SDlgNum::setWholeNumbers() {
+  if (!edt) return;
+  const bool minus = num.ValueMin() < 0;
+  edt->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(minus ? QStringLiteral("-?[0-9]*") : QStringLiteral("[0-9]*")), edt));
 }
 
 void SDlgNum::syncTrack() {

@@ -29,6 +29,8 @@ struct SDlgNum {
   void make(QWidget* parent, int x, int y, int w, const std::string& format, float value, float lo, float hi,
             int trackW = 0);
   void setEnabled(bool on);
+  // A field of whole pixels: the edit takes an optional leading minus and digits only.
+  void setWholeNumbers();
   float value() const { return num.Value(); }
   // The bar follows the number; OnChange of the model is the caller's.
   void syncTrack();

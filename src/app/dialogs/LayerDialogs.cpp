@@ -204,6 +204,8 @@ TFormLayerOption::TFormLayerOption(QWidget* parent) : TDialogBaseForm(parent) {
   NumX.make(GrpPositionSize, 32, 22, 70, "%1.0f", 0, -10000, 10000);
   makeLabel(GrpPositionSize, tr("&Y:"), 10, 54, 20);
   NumY.make(GrpPositionSize, 32, 52, 70, "%1.0f", 0, -10000, 10000);
+  NumX.setWholeNumbers();
+  NumY.setWholeNumbers();
   makeLabel(GrpPositionSize, tr("Width:"), 120, 24, 60);
   makeLabel(GrpPositionSize, tr("Height:"), 120, 54, 60);
   LblWidth = makeLabel(GrpPositionSize, QString(), 184, 24, 70);

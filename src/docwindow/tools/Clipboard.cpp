@@ -180,6 +180,15 @@ bool readClipTextLayer(STextLayerChunk& text) {
   return ReadClipTextLayer(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size()), text);
 }
 
+bool readClipTextBlock(uint8_t (&block)[40]) {
+  const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+  if (!m || !m->hasFormat(mime(kMimeTextLayer))) return false;
+  const QByteArray b = m->data(mime(kMimeTextLayer));
+  if (b.size() < 48 || !b.startsWith("ZLTC")) return false;
+  std::memcpy(block, b.constData() + 8, 40);
+  return true;
+}
+
 void setClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
 QString clipboardText() { return QGuiApplication::clipboard()->text(); }

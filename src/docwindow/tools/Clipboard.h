@@ -43,6 +43,8 @@ bool readClipLayerAttr(SClipLayerAttr& out);
 bool readClipBoxData(sBox& box);
 // False when absent or damaged (the characters read before the damage stay in text).
 bool readClipTextLayer(STextLayerChunk& text);
+// The text record's 40-byte block after its tag and size, as the paste event carries it.
+bool readClipTextBlock(uint8_t (&block)[40]);
 
 void setClipboardText(const QString& text);
 QString clipboardText();

@@ -1,11 +1,15 @@
 // The document window's layer, selection and whole-paper commands: gate, commit a
 // pending move, the paper's recorded command, then only the refresh it needs.
 #include <QApplication>
+#include <cstring>
 
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/Clipboard.h"
 #include "docwindow/tools/CommandRefresh.h"
 #include "docview/MergeThread.h"
+#include "document/layers/LayerHeader.h"
+#include "events/textRecords.h"
+#include "files/TextChunks.h"
 #include "docwindow/tools/ToolGeometry.h"
 #include "pixels/mask2Mngr.h"
 #include "ui/MessageBox.h"
@@ -398,6 +402,35 @@ bool TDrawWindow::copyVramToClipboard() {
       for (int32_t x = r.x0; x < r.x1; ++x) row[x * 4 + 3] = 255;
     }
   putImageOnClipboard(img);
+  return true;
+}
+
+bool TDrawWindow::doPasteNew() {
+  if (!FPaper) return false;
+  dragMoveObjectExecute();
+  SClipLayerAttr attr;
+  const bool withRecord = readClipLayerAttr(attr);
+  SZlyHeader hdr;
+  if (withRecord) std::memcpy(hdr.bytes, attr.hdr, sizeof hdr.bytes);
+  const bool text = withRecord && hdr.layerType() == ltText;
+  STextLayerChunk chunk;
+  SBlkTextData block;
+  TFontList fonts;
+  if (text && (!readClipTextLayer(chunk) || !readClipTextBlock(block.bytes) || !FontListFromChunk(chunk, fonts)))
+    return false;
+  const QImage img = clipboardImage();
+  if (img.isNull()) return false;
+  TMTC tc;
+  if (!text && !qimageToImage(img, tc)) return false;
+  StopMergeThread();
+  FPaper->deselectAllLayers();
+  const std::u16string* title = withRecord && !attr.title.empty() ? &attr.title : nullptr;
+  const bool ok = text ? FPaper->eventPasteNewTextLayer(&hdr, title, &block, fonts, true)
+                       : FPaper->eventPasteNewLayer(FPaper->FlowImage(), tc, withRecord ? &hdr : nullptr, title, true);
+  if (!ok) return false;
+  setModified(true);
+  redrawAll(*this, *FPaper);
+  if (FToolWindow) FToolWindow->UpdateLayerView();
   return true;
 }
 

@@ -73,9 +73,9 @@ bool TToolForm::ProcessKey(uint16_t key, bool shift, bool ctrl, bool alt) {
   if (K.has(twsToolModeChanged)) return true;
   if (key == 9) {
     if (ctrl) return false;
-    K.FPalettesMinimized = !K.FPalettesMinimized;
-    for (int i = 0; i < FPalMngr->Count(); ++i)
-      if (QWidget* f = FPalMngr->GetForm(i); f && f != this) f->setVisible(!K.FPalettesMinimized);
+    // The manager remembers which palettes were up: one hidden before stays hidden.
+    FPalMngr->SetMinimized(!FPalMngr->Minimized());
+    K.FPalettesMinimized = FPalMngr->Minimized();
     K.set(twsToolModeChanged, true);
     return true;
   }
