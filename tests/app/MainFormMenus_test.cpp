@@ -922,6 +922,7 @@ TEST_F(Menus, FilterDialogsPreviewInTheDocumentWindow) {
   EXPECT_GE(previewed >> 8 & 0xFF, 0xF0u) << std::hex << previewed;
   EXPECT_EQ(unticked, red);
   EXPECT_EQ(shown(), red);  // cancelled: the layer as it was
+}
 
 // Clouds and Clouds 2 are commands of their own: Repeat names the one that ran, runs it
 // again with the tool window's colours as they are now, and has no dialog to open with the
