@@ -36,13 +36,13 @@ OPTIONAL = {
     "OnNibDisplayScale": "the navigator sizes the brush ghost itself",
     "OnPaint": "a dock view paints its own face when unset",
     "OnStartDrag": "a tab drag needs no report",
-    "OnMoueWheel": "the loupe ignores the wheel when unset",
     "OnDragDrop": "list views that take drops override the drop itself",
     "OnDragOver": "list views that take drops override the drop itself",
     "OnChangePaintMode": "the tool follows the list through its change report",
     "accept": "a button drop's pair is filled by aggregate initialisation",
     # the font window's colour: set by the text tool's window when it is open
     "onFontColor": "the font window follows the colours when it opens",
+    "confirmOverDamaged": "the window asks with its own question box when unset (tests answer through it)",
 }
 
 DECL = re.compile(r"std::function<[^;{}]*?>\s+(\w+(?:\s*,\s*\w+)*)\s*(?:=\s*nullptr\s*|\{\s*\})?;")
