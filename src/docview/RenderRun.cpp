@@ -23,6 +23,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The instructions of a loaded recording up to and with its end instruction.
+int64_t wpeInstructionCount(const TEventPacket& packet) {
+  const TMyMemory& m = packet.memory();
+  const uint8_t* p = m.BeginBuffer();
+  int64_t count = 0;
+  for (int64_t at = 0; at + 2 <= m.writed();) {
+    const uint16_t code = uint16_t(p[at] | (p[at + 1] << 8));
+    const int64_t n = wpeOperandBytes(code, p + at + 2, m.writed() - at - 2);
+    if (n < 0) break;
+    ++count;
+    at += 2 + n;
+    if (code == 0xFFFF) break;
+  }
+  return count;
+}
+
 const char* const kStatisticsKeys[ecCount] = {
     "",                                        // 0 is never counted
     "event.begin",                             // 1
@@ -305,7 +321,14 @@ int32_t CRenderRun::renderEventEndWPE(TPaper& paper, const std::string& evpath, 
                                       TEventPacket& packet) {
   return endWith(paper, evpath, counts, ".wpe", [&](const std::string& target) {
     packet.PushEventFin();
-    return packet.SaveToFile(target, true);
+    if (packet.SaveToFile(target, true)) return true;
+    // The sixteen lock words need 48 instructions to lie among: a shorter recording
+    // cannot be locked, which is no fault of the output folder.
+    constexpr int64_t kLockableInstructions = 48;
+    if (wpeInstructionCount(packet) < kLockableInstructions)
+      std::fprintf(stderr, "zelvane: %s: a recording of fewer than %d instructions cannot be locked\n",
+                   evpath.c_str(), int(kLockableInstructions));
+    return false;
   });
 }
 

@@ -105,6 +105,17 @@ class RenderWpe(unittest.TestCase):
         self.assertEqual(code, 11, err)
         self.assertTrue(os.path.exists(self.p("again", "long.prt")))
 
+    def test_render_of_a_recording_too_short_to_lock_says_why(self):
+        # Three instructions leave no room for the sixteen lock words: the picture is
+        # written, the copy is not (9), and the message names the length, not the folder.
+        rec = self.write("short.wpe", canvas(40, 30) + rect_fill(2, 3, 10, 8, (10, 200, 30)) + words(END))
+        os.mkdir(self.p("out"))
+        code, err = self.render("-render", "-png", "-o:" + self.p("out"), rec)
+        self.assertEqual(code, 9, err)
+        self.assertIn("short.wpe: a recording of fewer than 48 instructions cannot be locked", err)
+        self.assertEqual(Image.open(self.p("out", "short.png")).getpixel((2, 3))[:3], (10, 200, 30))
+        self.assertFalse(os.path.exists(self.p("out", "short.wpe")))
+
     def test_render_refuses_canvases_no_paper_may_have(self):
         for w, h in ((0, 0), (65535, 65535), (10001, 20)):
             with self.subTest(size=(w, h)):
