@@ -263,8 +263,8 @@ class Gen:
 
 # Default seeds whose sequences still fail for faults not mended on this line of work: a
 # stroke after a free transform of the layer or of a mask replays to another picture (119,
-# 196), and an undone filter leaves the layer's reduced levels otherwise when a command on
-# another layer grew the flow image in between (78). ZV_RANDOM_SEEDS or --seeds runs them all.
+# 196), and a filter undone right after a stroke on a new layer leaves that layer's reduced
+# levels otherwise than before it ran (78). ZV_RANDOM_SEEDS or --seeds runs them all.
 OPEN = {78, 119, 196}
 DEFAULT_SEEDS = "1:300"
 
