@@ -164,7 +164,9 @@ bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force) {
     }
     loaded = true;
   } else if (force || idx != m_layerIdx || m_imageType != fitActiveLayer) {
-    blk->shrinkMemory(false);
+    // The layer is only read here: folding its uniform blocks would change how later
+    // commands (the reduced levels' update, undo records) see it, so that a command undone
+    // afterwards would leave other bytes than a replay that never ran it.
     copyLayerLevels(*ld, *blk);
     if (maskEdit) {
       if (!SetAlphaFlow(idx, ld->GetFullLayerMask())) return false;

@@ -625,8 +625,12 @@ void TSelectTransform::copyImageWithSelectionIntegration(TMTC& D, CLayerData& S,
     if (!CalcAllTransformPos(0)) return;
   const sRect& M = FMaps.FBoxRect;
   const int64_t mw = int64_t(M.x1) - M.x0 + 1;
-  const float Sx0 = FFirstPoints[mtTopLeft].x, Sy0 = FFirstPoints[mtTopLeft].y;
-  const float Sx1 = FFirstPoints[mtBottomRight].x, Sy1 = FFirstPoints[mtBottomRight].y;
+  // The scratch images hold only the destination's extent: a selection moved earlier may
+  // reach past it, and what lies there is sampled as nothing rather than read.
+  const float Sx0 = std::max(FFirstPoints[mtTopLeft].x, float(sx));
+  const float Sy0 = std::max(FFirstPoints[mtTopLeft].y, float(sy));
+  const float Sx1 = std::min(FFirstPoints[mtBottomRight].x, float(int64_t(sx) + W));
+  const float Sy1 = std::min(FFirstPoints[mtBottomRight].y, float(int64_t(sy) + H));
   sRect t{int32_t(std::clamp<int64_t>(R.x0 - sx, 0, W)), int32_t(std::clamp<int64_t>(R.y0 - sy, 0, H)),
           int32_t(std::clamp<int64_t>(R.x1 - sx, 0, W)), int32_t(std::clamp<int64_t>(R.y1 - sy, 0, H))};
   for (int32_t y = t.y0; y < t.y1; ++y) {

@@ -89,6 +89,12 @@ class TransformApply(unittest.TestCase):
                                          "transform layer 1 t.txt mode 5 rotate 15 apply"),
             "integration within a selection": (LAYERS + "layer-active 1\nselect-ellipse 1 8 8 26 22 new\n",
                                                "transform layer 1 t.txt mode 5 rotate 10 apply 1"),
+            # A selection turned past the paper's edge: the integration's footprints reach
+            # beyond the layer's copy and used to read past it.
+            "integration within a selection past the paper": (
+                "paper 160 120\nlayer-add 22\nselect-all 1\ngradient 1 43 27 144 46 0 1 0 1\n"
+                "transform selection 1 t.txt mode 5 flip v drag 39 84 51 91 rotate -75 apply\n",
+                "transform layer 1 t.txt mode 5 move -29 18 rotate 88 apply 1"),
             "unlinked mask within a selection": (LAYERS + "mask 1 hide\nfill-ellipse 1 mask 10 10 24 20\n"
                                                  "mask-link 1 0\nlayer-active 1\nselect-rect 1 8 8 20 16 new\n",
                                                  "transform mask 1 t.txt mode 5 rotate 40 apply"),

@@ -147,8 +147,11 @@ class RecordedScripts(unittest.TestCase):
     def test_undone_filter_gives_back_the_layers_reduced_levels(self):
         # The fingerprint covers every reduced level: undone, a filter must leave them as
         # the replay (which never sees the undone step) has them, on a layer whose size
-        # halves to odd levels too.
+        # halves to odd levels too, and when a command on another layer made the flow
+        # image load the layer again before the undone filter.
         for script in ["filter negative\nfilter negative\nundo",
+                       "layer-add\nfilter negative\nmove 0 -5 -23\nfilter negative\nundo",
+                       "layer-add\nfilter negative\nlayer-fill 0 ff0000 0 0 10 10\nfilter negative\nundo",
                        "filter sharpen\nfilter convolve-oldest\nundo",
                        "layerrotate 0 25 2\nfilter negative\nundo",
                        "transform layer 0 t.txt mode 5 drag 116 60 29 59 move -10 30 apply\nfilter plasma\nundo"]:

@@ -261,14 +261,11 @@ class Gen:
         self.emit(self.r.choice(["undo", "undo", "redo"]))
 
 
-# Default seeds whose sequences still fail for faults not mended on this line of work:
-# strokes that replay one level off over existing paint or leave another colour under low
-# alpha, a crash of the free transform that maps by integration after a selection
-# transform (261), and colours under full transparency in reduced levels or masks that an
-# undone command's loading of the flow image leaves otherwise. ZV_RANDOM_SEEDS or --seeds
-# runs them all.
-OPEN = {13, 38, 45, 76, 78, 79, 94, 100, 104, 110, 119, 146, 148, 149, 150, 171, 174, 182, 191, 196, 199,
-        201, 213, 221, 224, 234, 237, 249, 261, 270, 273, 277, 278, 279, 284, 289}
+# Default seeds whose sequences still fail for faults not mended on this line of work: a
+# stroke after a free transform of the layer or of a mask replays to another picture (119,
+# 196), and a filter undone right after a stroke on a new layer leaves that layer's reduced
+# levels otherwise than before it ran (78). ZV_RANDOM_SEEDS or --seeds runs them all.
+OPEN = {78, 119, 196}
 DEFAULT_SEEDS = "1:300"
 
 
