@@ -152,20 +152,30 @@ void TSingleInstance::accept() {
       s->deleteLater();
       continue;
     }
-    connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+    // A connection that ends while its path is in hand is deleted only once that is
+    // done: a nested event loop would otherwise delete it under its own signal.
+    auto busy = std::make_shared<bool>(false);
+    auto ended = std::make_shared<bool>(false);
+    QPointer<QLocalSocket> guard(s);
+    connect(s, &QLocalSocket::disconnected, this, [guard, busy, ended] {
+      if (*busy)
+        *ended = true;
+      else if (guard)
+        guard->deleteLater();
+    });
     // Opening a path may ask the user (a nested event loop): meanwhile the sender may
     // give up and the socket go away, or more bytes arrive. The reply is written only
     // to a connection that is still there, and a path arriving meanwhile waits until
     // the one in hand is done.
-    auto busy = std::make_shared<bool>(false);
-    QPointer<QLocalSocket> guard(s);
-    connect(s, &QLocalSocket::readyRead, this, [this, guard, busy] {
+    connect(s, &QLocalSocket::readyRead, this, [this, guard, busy, ended] {
       const std::shared_ptr<bool> inHand = busy;  // the copies outlive the socket
+      const std::shared_ptr<bool> over = ended;
       const QPointer<QLocalSocket> held = guard;
       if (*inHand) return;
       *inHand = true;
       serve(held);
       *inHand = false;
+      if (*over && held) held->deleteLater();
     });
   }
 }

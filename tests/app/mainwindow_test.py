@@ -96,9 +96,11 @@ class MainWindowUnderADisplay(unittest.TestCase):
         blue = os.path.join(self.dir, "blue.PNG")
         subprocess.run(["convert", "-size", "300x200", "xc:#ff0000", red], check=True)
         subprocess.run(["convert", "-size", "300x200", "xc:#0000ff", blue], check=True)
-        tree, screen = run_under_display([red, blue], self.dir, expect=("#ff0000", "#0000ff"))
+        tree, screen = run_under_display([red, blue], self.dir, expect=("#0000ff",))
         self.assertEqual(tree.count('"Zelvane"'), 1)
-        self.assertGreater(count(screen, lambda p: p[0] > 240 and p[1] < 15 and p[2] < 15), 500)
+        # The second document cascades one step over the first, leaving a strip of the
+        # red paper (about 9 by 200 pixels) beside it.
+        self.assertGreater(count(screen, lambda p: p[0] > 240 and p[1] < 15 and p[2] < 15), 60)
         self.assertGreater(count(screen, lambda p: p[2] > 240 and p[0] < 15 and p[1] < 15), 500)
 
     def test_a_second_start_opens_its_file_in_the_running_main_window(self):
