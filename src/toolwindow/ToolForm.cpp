@@ -604,6 +604,7 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
       // The brush list shows the chosen tool's presets (all of them only when asked).
       if (FLstPenMtd && FLstPenMtd->PaintMode() != M) {
         SStateGuard list(FPalStat, psPenMtdUpdate);
+        SStateGuard follows(FPalStat, psPenMtdFollowsTool);
         FLstPenMtd->SetPaintMode(M);
       }
     }

@@ -63,7 +63,7 @@ enum TPaletteState : uint8_t {
   psStylusSwitchUpdate, psGradientUpdate, psGradAttrUpdate, psToneUpdate, psDisplayCenterUpdate,
   psDisplayScaleUpdate, psDisplayRotationUpdate, psColorUpdate, psGrabberControlUpdate, psLayerBlendUpdate,
   psLayerDensityUpdate, psToolNameUpdate, psChangeToolMode, psPenMtdUpdate, psNibShapeUpdate,
-  psChangeOptionViewSize, psPlayModeUpdate, psChangeOptionView, psCount
+  psChangeOptionViewSize, psPlayModeUpdate, psChangeOptionView, psPenMtdFollowsTool, psCount
 };
 
 // The option frames, one per group of sub-kinds.

@@ -291,6 +291,8 @@ TEST(DrawWindowHandlers, StylusPenPaintsTouchDoesNotAndThePenEndIsReported) {
   b.hardness = 1;
   b.color = sBGRA::fromU32(0xFF000000u);
   t.w->SetBrushParam(b);
+  // A user stroke paints with the pen's colour (the brush takes it), so the pen is black.
+  t.pen.SetDrawColor(0xFF000000u);
   struct Ends : IToolWindow {
     std::vector<bool> v;
     void switchStylusEnd(bool inverted) override { v.push_back(inverted); }

@@ -154,7 +154,8 @@ void TToolForm::BtnPenNibDelClick() {
 
 void TToolForm::FLstPenMtdChange() {
   // The list following a tool change is not the painter's choice: the tool keeps its brush.
-  if (FLstPenMtd && FLstPenMtd->Manager() && !FPalStat.test(psPenMtdUpdate)) {
+  // (A brush key steps the list under psPenMtdUpdate too, and that step is a choice.)
+  if (FLstPenMtd && FLstPenMtd->Manager() && !FPalStat.test(psPenMtdFollowsTool)) {
     const int cur = FLstPenMtd->Manager()->getCurIndex();
     if (cur >= 0) ChoosePreset(cur);
   }
