@@ -289,8 +289,12 @@ TEST_F(Painter, PanelFieldsGiveTheKeysBackToTheShortcuts) {
   settle();
   EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
   TNumEdit* r = colours().EdtCol3;
+  // A window manager activates the views' window on the press; the test platform moves
+  // no activation by itself, so the test does that part and the click does the rest.
+  r->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(r->window()));
+  ASSERT_NE(QApplication::focusWidget(), r) << "the window's activation alone gives no field the keys";
   QTest::mouseClick(r, Qt::LeftButton);
-  r->setFocus(Qt::MouseFocusReason);  // what the click gives on a window that is active
   ASSERT_EQ(QApplication::focusWidget(), r);
   r->selectAll();
   QTest::keyClicks(r, "50");

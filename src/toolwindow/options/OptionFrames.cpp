@@ -217,8 +217,10 @@ void TOptionFrames::initView(eOptionFrame f) {
     default:
       break;
   }
-  // The opacity frames show the opacity their tool keeps in the profile.
+  // The opacity frames show the opacity their tool keeps in the profile; none kept yet
+  // (zero) leaves the frame's own, as the tool change leaves the pen's.
   auto quiet = [](TOptFrame* fr, SNumRow& r, float opacity) {
+    if (opacity <= 0) return;
     const auto keep = fr->OnChange;
     fr->OnChange = nullptr;
     r.num.SetValue(float(std::lround(opacity * 100)));
