@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/MainForm.h"
-#include "app/SettingsStore.h"
+#include "profile/SettingsStore.h"
 #include "files/ImageFiles.h"
 
 using namespace zv;

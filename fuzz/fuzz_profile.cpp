@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppProfile.h"
-#include "app/IniFileReader.h"
+#include "profile/AppProfile.h"
+#include "profile/IniFileReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -73,8 +73,8 @@ if got != want:
     failures.append(f"engine-wide problems: {got}")
 
 # Where a name comes from: any checkout's source tree, a string at offset 0 of the table.
-for path, want in [("/work/elsewhere/src/pixels/gutil.h", "pixels/gutil.h"), ("../src/pixels/gutil.h", "pixels/gutil.h"),
-                   ("/usr/include/stdlib.h", None), ("/work/elsewhere/src/pixels/nosuch.h", None)]:
+for path, want in [("/work/elsewhere/src/engine/pixels/gutil.h", "engine/pixels/gutil.h"), ("../src/engine/pixels/gutil.h", "engine/pixels/gutil.h"),
+                   ("/usr/include/stdlib.h", None), ("/work/elsewhere/src/engine/pixels/nosuch.h", None)]:
     if check.source_relative(path, os.path.join(os.path.dirname(here), "src")) != want:
         failures.append(f"{path}: expected {want}")
 if check.attribute_text("    <464>   DW_AT_linkage_name: (indirect string, offset: 0): _ZN2zv1fEv") != "_ZN2zv1fEv":
@@ -85,11 +85,11 @@ if check.attribute_text("    <464>   DW_AT_linkage_name: (indirect string, offse
 with tempfile.TemporaryDirectory() as objs:
     src_dir = os.path.join(os.path.dirname(here), "src") + "/"
     os.makedirs(os.path.join(objs, "Unity"))
-    os.makedirs(os.path.join(objs, "pixels"))
+    os.makedirs(os.path.join(objs, "engine", "pixels"))
     with open(os.path.join(objs, "Unity", "unity_0_cxx.cxx"), "w") as f:
-        f.write('#include "/elsewhere/src/pixels/TTC.cpp"\n')
-    made = ["Unity/unity_0_cxx.cxx.o", "pixels/vtc.cpp.o"]
-    left = ["Unity/unity_1_cxx.cxx.o", "pixels/TTC.cpp.o", "pixels/nosuch.cpp.o"]
+        f.write('#include "/elsewhere/src/engine/pixels/TTC.cpp"\n')
+    made = ["Unity/unity_0_cxx.cxx.o", "engine/pixels/vtc.cpp.o"]
+    left = ["Unity/unity_1_cxx.cxx.o", "engine/pixels/TTC.cpp.o", "engine/pixels/nosuch.cpp.o"]
     for name in made + left:
         open(os.path.join(objs, name), "wb").close()
     units, singles = check.current_objects(objs, src_dir)

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/FontWindowSettings.h"
 #include "app/IniSettingsStore.h"
 #include "app/Language.h"
 #include "app/MainForm.h"
 #include "app/QtFileDialog.h"
-#include "app/RecordingFiles.h"
+#include "profile/RecordingFiles.h"
 #include "app/SingleInstance.h"
 #include "docwindow/DrawWindow.h"
 #include "platform/FileDialog.h"

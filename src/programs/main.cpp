@@ -17,9 +17,9 @@
 #include <system_error>
 #include <vector>
 
-#include "app/AppProfile.h"
-#include "app/IniFileReader.h"
-#include "app/RecordingFiles.h"
+#include "profile/AppProfile.h"
+#include "profile/IniFileReader.h"
+#include "profile/RecordingFiles.h"
 #include "docview/RenderRun.h"
 #include "platform/SafeFile.h"
 #include "platform/zvConfig.h"

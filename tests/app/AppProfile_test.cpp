@@ -1,6 +1,6 @@
 // The profile: defaults of an empty store, ranges applied at load, the floating forms
 // and panes, the kinds of values, and the INI file the program keeps it in.
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/IniFileReader.h"
+#include "profile/IniFileReader.h"
 #include "app/IniSettingsStore.h"
 
 namespace zvt_app_AppProfile_test {

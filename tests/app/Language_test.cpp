@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/Language.h"
 #include "document/Paper.h"
 #include "toolwindow/presets/PresetFiles.h"

@@ -13,10 +13,10 @@
 #include <QTimer>
 #include <QTest>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
-#include "app/SettingsStore.h"
+#include "profile/SettingsStore.h"
 #include "app/dialogs/LayerDialogs.h"
 #include "app/dialogs/NewDocumentDialog.h"
 #include "app/dialogs/PreferencesDialog.h"

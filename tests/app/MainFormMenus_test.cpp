@@ -24,10 +24,10 @@
 #include <string>
 #include <tuple>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
-#include "app/SettingsStore.h"
+#include "profile/SettingsStore.h"
 #include "app/ShortCut.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
@@ -35,12 +35,12 @@
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
 #include "files/ImageFiles.h"
-#include "filters/ui/FloorDialog.h"
+#include "dialogs/filters/FloorDialog.h"
 #include "panels/doc/EventListView.h"
 #include "platform/FileDialog.h"
 #include "playback/paperPlayback.h"
 #include "text/fontTextEditor.h"
-#include "text/ui/FontWindow2.h"
+#include "dialogs/text/FontWindow2.h"
 #include "toolwindow/ToolForm.h"
 #include "transform/selectTransform.h"
 #include "toolwindow/panels/DocPanels.h"

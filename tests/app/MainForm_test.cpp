@@ -34,13 +34,13 @@
 #include <set>
 
 #include "app/AboutBox.h"
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/Cursors.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/OpenDocument.h"
 #include "app/RecentFiles.h"
-#include "app/SettingsStore.h"
+#include "profile/SettingsStore.h"
 #include "app/SingleInstance.h"
 #include "app/StatusText.h"
 #include "app/VersionCheck.h"

@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/OpenDocument.h"
 #include "app/dialogs/SmallDialogs.h"
 #include "brush/Stroke.h"

@@ -16,9 +16,9 @@
 
 #include "../document/paperHash.h"
 #include "../panels/panelKit.h"
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/MainForm.h"
-#include "app/SettingsStore.h"
+#include "profile/SettingsStore.h"
 #include "app/dialogs/DialogRun.h"
 #include "app/dialogs/LayerDialogs.h"
 #include "docfile/DocFile.h"

@@ -18,10 +18,10 @@
 
 #include "../ui/QtTestApp.h"
 #include "ReferencePicture.h"
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/MainForm.h"
 #include "app/ScannerImport.h"
-#include "app/SettingsStore.h"
+#include "profile/SettingsStore.h"
 #include "app/dialogs/PrintPreviewDialog.h"
 #include "docwindow/DrawWindow.h"
 #include "document/Paper.h"

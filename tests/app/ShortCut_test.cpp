@@ -29,9 +29,9 @@
 #include <sstream>
 
 #include "../document/paperHash.h"
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/MainForm.h"
-#include "app/SettingsStore.h"
+#include "profile/SettingsStore.h"
 #include "app/ShortCut.h"
 #include "app/ShortCutKeys.h"
 #include "app/ShortCutRouter.h"
@@ -41,7 +41,7 @@
 #include "docwindow/TouchGesture.h"
 #include "document/Paper.h"
 #include "text/fontTextEditor.h"
-#include "text/ui/FontWindow2.h"
+#include "dialogs/text/FontWindow2.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/DockView.h"
 #include "toolwindow/panels/DocPanels.h"

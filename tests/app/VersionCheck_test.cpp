@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/VersionCheck.h"
 
 namespace zvt_app_VersionCheck_test {

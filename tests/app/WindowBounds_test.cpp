@@ -8,7 +8,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 
 namespace zvt_app_WindowBounds_test {
 

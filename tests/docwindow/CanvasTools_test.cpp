@@ -12,7 +12,7 @@
 #include "docwindow/tools/Clipboard.h"
 #include "docwindow/tools/ToolGeometry.h"
 #include "pixels/mask2Mngr.h"
-#include "docwindow/tools/ColorRangeCommand.h"
+#include "dialogs/selection/ColorRangeCommand.h"
 #include "playback/paperPlayback.h"
 
 namespace zvt_docwindow_CanvasTools_test {

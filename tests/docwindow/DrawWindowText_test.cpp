@@ -27,7 +27,7 @@
 #include "events/evntRecorder.h"
 #include "playback/paperPlayback.h"
 #include "text/fontTextEditor.h"
-#include "text/ui/FontWindow2.h"
+#include "dialogs/text/FontWindow2.h"
 
 namespace zvt_docwindow_DrawWindowText_test {
 

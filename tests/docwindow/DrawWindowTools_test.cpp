@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "drawWindowKit.h"
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/OpenDocument.h"
 #include "app/WindowBounds.h"
 #include "brush/BrushParam6.h"

@@ -29,7 +29,7 @@
 #include "panels/colour/GradientListView.h"
 #include "panels/colour/ToneListView.h"
 #include "panels/colour/DlgTone.h"
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 #include "panels/colour/DlgGrad.h"

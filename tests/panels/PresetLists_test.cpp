@@ -11,7 +11,7 @@
 #include "panels/presets/PenMethodList.h"
 #include "panels/presets/PenNibList.h"
 #include "panels/presets/PresetPopup.h"
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "ui/PresetPreview.h"
 #include "pixels/channel.h"
 

@@ -23,7 +23,7 @@
 #include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "../ui/QtTestApp.h"
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "ui/NibControls.h"
 #include "panels/presets/PenNibList.h"
 #include "panels/presets/PresetPopup.h"

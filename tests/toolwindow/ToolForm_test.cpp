@@ -25,7 +25,7 @@
 #include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "../ui/QtTestApp.h"
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/IniSettingsStore.h"
 #include "files/GradientSet.h"
 #include "panels/colour/GradientListView.h"

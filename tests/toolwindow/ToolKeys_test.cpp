@@ -8,7 +8,7 @@
 
 #include "../panels/panelKit.h"
 #include "../ui/QtTestApp.h"
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/ShortCut.h"
 #include "app/ShortCutKeys.h"
 #include "toolwindow/options/FrameOptBrush.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "toolwindow/Workspace.h"
 
 namespace zvt_toolwindow_Workspace_test {

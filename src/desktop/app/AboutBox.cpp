@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/StatusText.h"
 #include "app/VersionCheck.h"
 #include "ui/MessageBox.h"

@@ -1,7 +1,7 @@
 #include "app/FontWindowSettings.h"
 
-#include "app/AppProfile.h"
-#include "text/ui/FontWindow2.h"
+#include "profile/AppProfile.h"
+#include "dialogs/text/FontWindow2.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <cstdlib>
 
-#include "app/IniFileReader.h"
+#include "profile/IniFileReader.h"
 
 namespace zv {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SettingsStore.h"
+#include "profile/SettingsStore.h"
 
 class QSettings;
 

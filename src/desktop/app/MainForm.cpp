@@ -23,10 +23,10 @@
 #include <filesystem>
 
 #include "app/AboutBox.h"
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/Cursors.h"
 #include "app/MainCommands.h"
-#include "app/SettingsStore.h"
+#include "profile/SettingsStore.h"
 #include "app/StatusText.h"
 #include "app/VersionCheck.h"
 #include "app/WindowBounds.h"

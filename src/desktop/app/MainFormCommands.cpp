@@ -9,7 +9,7 @@
 #include <QToolBar>
 #include <filesystem>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/MainFormMenus.h"

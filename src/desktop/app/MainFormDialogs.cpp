@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/dialogs/LayerDialogs.h"

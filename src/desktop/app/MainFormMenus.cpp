@@ -6,7 +6,7 @@
 #include <QMdiArea>
 #include <filesystem>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/OpenDocument.h"
@@ -21,7 +21,7 @@
 #include "docwindow/tools/Clipboard.h"
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
-#include "filters/ui/FilterDialog.h"
+#include "dialogs/filters/FilterDialog.h"
 #include "text/fontTextEditor.h"
 #include "toolwindow/ToolForm.h"
 #include "ui/MessageBox.h"

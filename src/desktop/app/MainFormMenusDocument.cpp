@@ -3,13 +3,13 @@
 // handler enables its action by the command's own rule.
 #include <QMdiSubWindow>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/MainFormMenus.h"
 #include "app/dialogs/SmallDialogs.h"
 #include "docwindow/DrawWindow.h"
-#include "docwindow/tools/ColorRangeCommand.h"
+#include "dialogs/selection/ColorRangeCommand.h"
 #include "document/Paper.h"
 #include "text/fontTextEditor.h"
 #include "toolwindow/ToolForm.h"

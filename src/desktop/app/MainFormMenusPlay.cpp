@@ -3,19 +3,19 @@
 #include <QDateTime>
 #include <filesystem>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/MainFormMenus.h"
-#include "app/RecordingFiles.h"
+#include "profile/RecordingFiles.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
 #include "filters/FilterTable.h"
-#include "filters/ui/FilterDialog.h"
+#include "dialogs/filters/FilterDialog.h"
 #include "platform/FileDialog.h"
-#include "rulers/ui/RulerDialogs.h"
+#include "dialogs/rulers/RulerDialogs.h"
 #include "toolwindow/ToolForm.h"
 
 namespace zv {

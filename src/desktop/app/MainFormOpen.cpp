@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/ShortCutRouter.h"

@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QXmlStreamWriter>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/Cursors.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"

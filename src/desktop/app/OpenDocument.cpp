@@ -10,8 +10,8 @@
 #include <initializer_list>
 #include <memory>
 
-#include "app/AppProfile.h"
-#include "app/RecordingFiles.h"
+#include "profile/AppProfile.h"
+#include "profile/RecordingFiles.h"
 #include "app/dialogs/SmallDialogs.h"
 #include "ui/MessageBox.h"
 #include "docfile/DocFile.h"

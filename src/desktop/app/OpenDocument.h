@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/RecordingFiles.h"
+#include "profile/RecordingFiles.h"
 #include "pixels/channel.h"
 #include "platform/FileDialog.h"
 

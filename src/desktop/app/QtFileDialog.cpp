@@ -1,7 +1,7 @@
 #include "app/QtFileDialog.h"
 
-#include "app/AppProfile.h"
-#include "files/ui/PreviewFileDialog.h"
+#include "profile/AppProfile.h"
+#include "dialogs/files/PreviewFileDialog.h"
 
 namespace zv {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/AppProfile.h"
-#include "app/SettingsStore.h"
+#include "profile/AppProfile.h"
+#include "profile/SettingsStore.h"
 
 namespace zv {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scan/Scanner.h"
+#include "scan/Scanner.h"
 
 class QWidget;
 

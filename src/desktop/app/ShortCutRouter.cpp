@@ -17,7 +17,7 @@
 #include "app/dialogs/ShortcutDialog.h"
 #include "docwindow/text/TextCaret.h"
 #include "document/Paper.h"
-#include "text/ui/FontWindow2.h"
+#include "dialogs/text/FontWindow2.h"
 #include "toolwindow/ToolForm.h"
 
 namespace zv {

@@ -8,7 +8,7 @@
 #include <QXmlStreamReader>
 #include <map>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "platform/zvConfig.h"
 #include "ui/MessageBox.h"
 

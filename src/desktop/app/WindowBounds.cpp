@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 
 namespace zv {
 

@@ -1,5 +1,5 @@
 // The scanner layer of a build without SANE: there is never a device.
-#include "platform/scan/Scanner.h"
+#include "scan/Scanner.h"
 
 namespace zv {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/scan/Scanner.h"
+#include "scan/Scanner.h"
 
 namespace zv {
 

@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <functional>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "ui/DockFloat.h"
 
 namespace zv {

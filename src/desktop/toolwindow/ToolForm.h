@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "brush/modedef2.h"
 #include "docwindow/ToolWindow.h"
 #include "toolwindow/DockView.h"

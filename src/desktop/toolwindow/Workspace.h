@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 
 class QXmlStreamWriter;
 

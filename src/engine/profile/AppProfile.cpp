@@ -1,4 +1,4 @@
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/IniFileReader.h"
+#include "profile/IniFileReader.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

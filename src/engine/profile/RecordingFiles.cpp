@@ -1,10 +1,10 @@
-#include "app/RecordingFiles.h"
+#include "profile/RecordingFiles.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "docview/EventExport.h"
 #include "events/evntMngr.h"
 #include "files/ImageFiles.h"

@@ -1,5 +1,5 @@
 // The open and save dialogs of the file kinds and their preview pane.
-#include "files/ui/PreviewFileDialog.h"
+#include "dialogs/files/PreviewFileDialog.h"
 
 #include <gtest/gtest.h>
 

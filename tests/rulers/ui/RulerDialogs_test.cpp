@@ -22,7 +22,7 @@
 #include "rulers/CircleRuler.h"
 #include "rulers/ParallelRuler.h"
 #include "rulers/Perspective.h"
-#include "rulers/ui/RulerDialogs.h"
+#include "dialogs/rulers/RulerDialogs.h"
 
 namespace zvt_rulers_ui_RulerDialogs_test {
 

@@ -11,7 +11,7 @@
 
 #include "../../filters/filterDoc.h"
 #include "../../ui/QtTestApp.h"
-#include "selection/ui/FmColorMask.h"
+#include "dialogs/selection/FmColorMask.h"
 #include "ReferencePicture.h"
 
 namespace zvt_selection_ui_FmColorMask_test {

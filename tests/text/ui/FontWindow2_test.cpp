@@ -1,7 +1,7 @@
 // The font window: its ranges, the face it starts with, what it sends to the editor and
 // what it only shows, and its look against a reviewed picture.
 // To make a new reference picture on purpose: ZV_UPDATE_REFERENCE=1 ./FontWindow2_test
-#include "text/ui/FontWindow2.h"
+#include "dialogs/text/FontWindow2.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 #include "../../ui/QtTestApp.h"
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/FontWindowSettings.h"
 #include "ReferencePicture.h"
 

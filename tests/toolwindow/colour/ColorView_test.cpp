@@ -14,7 +14,7 @@
 #include "../../document/paperEventDoc.h"
 #include "../../document/paperHash.h"
 #include "../../ui/QtTestApp.h"
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "events/evntFile.h"

@@ -12,7 +12,7 @@
 #include <array>
 #include <string>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/dialogs/DialogRun.h"
 #include "app/dialogs/LengthUnits.h"
 #include "ui/PopBase.h"

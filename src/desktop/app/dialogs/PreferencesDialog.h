@@ -11,7 +11,7 @@
 #include <QStackedWidget>
 #include <array>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/dialogs/DialogRun.h"
 #include "ui/PopBase.h"
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <memory>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "brush/Pattern.h"
 #include "files/GradientSet.h"
 #include "files/Swatch.h"

@@ -6,7 +6,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/dialogs/DialogRun.h"
 #include "files/ImageFiles.h"
 #include "ui/PopBase.h"

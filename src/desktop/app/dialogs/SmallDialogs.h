@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <string>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/dialogs/DialogRun.h"
 #include "docview/LayerExport.h"
 #include "ui/PopBase.h"

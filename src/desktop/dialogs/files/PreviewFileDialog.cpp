@@ -1,4 +1,4 @@
-#include "files/ui/PreviewFileDialog.h"
+#include "dialogs/files/PreviewFileDialog.h"
 
 #include <QApplication>
 #include <QFileInfo>

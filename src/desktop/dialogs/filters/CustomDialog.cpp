@@ -1,4 +1,4 @@
-#include "filters/ui/CustomDialog.h"
+#include "dialogs/filters/CustomDialog.h"
 
 #include <QLabel>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "filters/fltObj.h"
-#include "filters/ui/FilterDialog.h"
+#include "dialogs/filters/FilterDialog.h"
 
 namespace zv {
 

@@ -1,6 +1,6 @@
-#include "filters/ui/FilterDialog.h"
-#include "filters/ui/LightingDialog.h"
-#include "filters/ui/RadialBlurDialog.h"
+#include "dialogs/filters/FilterDialog.h"
+#include "dialogs/filters/LightingDialog.h"
+#include "dialogs/filters/RadialBlurDialog.h"
 
 #include <QLabel>
 #include <QMouseEvent>

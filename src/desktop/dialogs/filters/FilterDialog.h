@@ -19,7 +19,7 @@
 #include "brush/Gradient.h"
 #include "document/commands/PaperFilterDialog.h"
 #include "filters/Histogram.h"
-#include "filters/ui/PreviewFrame.h"
+#include "dialogs/filters/PreviewFrame.h"
 #include "ui/ModCtrls.h"
 #include "ui/NumMngr.h"
 #include "ui/PopBase.h"

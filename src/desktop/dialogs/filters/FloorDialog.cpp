@@ -1,4 +1,4 @@
-#include "filters/ui/FloorDialog.h"
+#include "dialogs/filters/FloorDialog.h"
 
 #include <QFileDialog>
 #include <QImage>

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "filters/Floor.h"
-#include "filters/ui/FilterDialog.h"
+#include "dialogs/filters/FilterDialog.h"
 
 namespace zv {
 

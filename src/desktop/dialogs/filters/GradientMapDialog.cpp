@@ -1,4 +1,4 @@
-#include "filters/ui/GradientMapDialog.h"
+#include "dialogs/filters/GradientMapDialog.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>

@@ -5,7 +5,7 @@
 #include <QMenu>
 
 #include "brush/Gradient.h"
-#include "filters/ui/FilterDialog.h"
+#include "dialogs/filters/FilterDialog.h"
 
 namespace zv {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "document/Paper.h"
-#include "filters/ui/FilterDialog.h"
+#include "dialogs/filters/FilterDialog.h"
 #include "pixels/mask2.h"
 
 namespace zv {

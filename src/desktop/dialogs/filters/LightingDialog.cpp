@@ -1,4 +1,4 @@
-#include "filters/ui/LightingDialog.h"
+#include "dialogs/filters/LightingDialog.h"
 
 #include <QColorDialog>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "filters/Lighting.h"
-#include "filters/ui/FilterDialog.h"
+#include "dialogs/filters/FilterDialog.h"
 
 namespace zv {
 

@@ -1,4 +1,4 @@
-#include "filters/ui/PreviewFrame.h"
+#include "dialogs/filters/PreviewFrame.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "filters/ui/RadialBlurDialog.h"
+#include "dialogs/filters/RadialBlurDialog.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "filters/ui/FilterDialog.h"
+#include "dialogs/filters/FilterDialog.h"
 
 namespace zv {
 

@@ -1,4 +1,4 @@
-#include "rulers/ui/RulerDialogs.h"
+#include "dialogs/rulers/RulerDialogs.h"
 
 #include <QColorDialog>
 #include <QHBoxLayout>
@@ -13,7 +13,7 @@
 #include "rulers/ParallelRuler.h"
 #include "rulers/Perspective.h"
 #include "rulers/RadiantRuler.h"
-#include "rulers/ui/RulerPercent.h"
+#include "dialogs/rulers/RulerPercent.h"
 
 namespace zv {
 

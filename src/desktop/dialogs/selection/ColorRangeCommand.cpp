@@ -1,8 +1,8 @@
-#include "docwindow/tools/ColorRangeCommand.h"
+#include "dialogs/selection/ColorRangeCommand.h"
 
 #include "docwindow/DrawWindow.h"
 #include "document/commands/PaperFilter.h"
-#include "selection/ui/FmColorMask.h"
+#include "dialogs/selection/FmColorMask.h"
 #include "ui/MessageBox.h"
 
 namespace zv {

@@ -1,4 +1,4 @@
-#include "selection/ui/FmColorMask.h"
+#include "dialogs/selection/FmColorMask.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "filters/ui/PreviewFrame.h"
+#include "dialogs/filters/PreviewFrame.h"
 #include "selection/ColorRangeModel.h"
 #include "ui/ModCtrls.h"
 #include "ui/NumMngr.h"

@@ -1,4 +1,4 @@
-#include "text/ui/FontWindow2.h"
+#include "dialogs/text/FontWindow2.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

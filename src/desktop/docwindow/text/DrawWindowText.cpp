@@ -22,7 +22,7 @@
 #include "platform/zvConfig.h"
 #include "text/fontShare.h"
 #include "text/fontTextEditor.h"
-#include "text/ui/FontWindow2.h"
+#include "dialogs/text/FontWindow2.h"
 
 namespace zv {
 

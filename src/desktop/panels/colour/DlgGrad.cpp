@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "panels/colour/DlgValue.h"
 #include "panels/presets/PresetPopup.h"
 #include "platform/FileDialog.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "files/ImageFiles.h"
 #include "files/ToneSet.h"
 #include "platform/FileDialog.h"

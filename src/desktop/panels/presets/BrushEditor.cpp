@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "files/PenPresetFile.h"
 #include "ui/Appearance.h"
 #include "ui/ShapeImage.h"

@@ -1,6 +1,6 @@
 #include "panels/presets/PenNibList.h"
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "panels/presets/PresetPopup.h"
 
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "files/PenPresetFile.h"
 #include "panels/colour/GradientListView.h"
 #include "panels/colour/SwatchListView.h"

@@ -2,7 +2,7 @@
 // and tone lists: the working copy's attributes as buttons and numbers, and its preview.
 #include <algorithm>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "files/GradientSet.h"
 #include "files/Swatch.h"
 #include "panels/colour/GradientListView.h"

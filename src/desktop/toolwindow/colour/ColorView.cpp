@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "brush/Stroke.h"
 #include "panels/colour/DlgGrad.h"
 #include "panels/colour/SwatchListView.h"

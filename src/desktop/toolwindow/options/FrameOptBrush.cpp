@@ -10,7 +10,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "toolwindow/options/OptionMath.h"
 
 namespace zv {

@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 
 namespace zv {
 

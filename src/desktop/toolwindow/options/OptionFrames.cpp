@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"

@@ -9,7 +9,7 @@
 
 #include "pixels/mode.h"
 #include "rulers/rulerMngr.h"
-#include "rulers/ui/RulerPercent.h"
+#include "dialogs/rulers/RulerPercent.h"
 
 namespace zv {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "brush/penPresets.h"
 #include "files/GradientSet.h"
 #include "files/Swatch.h"
