@@ -427,12 +427,6 @@ void CGradObj::copy(const CGradObj& src) {
   src.crsg->CopyAll(crsg.get());
 }
 
-bool CGradObj::switchEnbGradAttr(bool sw) {
-  const bool old = attr.enbAttr != 0;
-  attr.enbAttr = sw ? 1 : 0;
-  return old;
-}
-
 // ---------------------------------------------------------------- CGradation
 
 CGradation::CGradation(const CColorSlotGroup* crsg) : crsGroup(crsg) {

@@ -14,12 +14,6 @@ float penRadius(const SPenParam& p) {
   return float(p.radius) / 100.0f;
 }
 
-float setPenRadius(SPenParam& p, float px) {
-  const float old = penRadius(p);
-  p.radius = int32_t(std::trunc(px * 100.0f + 0.5f));
-  return old;
-}
-
 float setPenDegree(SPenParam& p, float degrees) {
   const float old = float(p.degree) / 10.0f;
   int32_t v = int32_t(std::trunc(degrees * 10.0f + 0.5f)) % 3600;
@@ -31,12 +25,6 @@ float setPenDegree(SPenParam& p, float degrees) {
 float setPenFlatRate(SPenParam& p, float fraction) {
   const float old = float(p.flatRate) / 1000.0f;
   p.flatRate = std::clamp(int32_t(std::trunc(fraction * 1000.0f + 0.5f)), 0, 1000);
-  return old;
-}
-
-float setPenRadiusMin(SPenParam& p, float fraction) {
-  const float old = float(p.radiusMin) / 1000.0f;
-  p.radiusMin = int32_t(std::trunc(fraction * 1000.0f + 0.5f));
   return old;
 }
 
@@ -233,20 +221,6 @@ CPenShape::CPenShape(CGradeMapObj* map) : mapObj(map) {
 bool CPenShape::switchAreaMap(bool sw) {
   if (enbAreaMap == sw) return false;
   enbAreaMap = sw;
-  enable = false;
-  return true;
-}
-
-bool CPenShape::switchRadiusMap(bool sw) {
-  if (enbRadiusMap == sw) return false;
-  enbRadiusMap = sw;
-  enable = false;
-  return true;
-}
-
-bool CPenShape::switchGradeMap(bool sw) {
-  if (enbGradeMap == sw) return false;
-  enbGradeMap = sw;
   enable = false;
   return true;
 }

@@ -160,19 +160,6 @@ bool CPenShapeObj::copy(const CPenShapeObj& obj) {
   return true;
 }
 
-bool CPenShapeObj::setGradeMapType(eGradeMap t) {
-  if (gradMap.mapType == t) return false;
-  gradMap.mapType = t;
-  return true;
-}
-
-bool CPenShapeObj::setRadiusSingle(float v) {
-  const int32_t old = penParam.radius;
-  penParam.radius = static_cast<int32_t>(std::nearbyint(static_cast<double>(v) * 100.0));
-  if (shapeType == pstImage && shapeCH && shapeCH->width() > 0) shapeScale = v / static_cast<float>(shapeCH->width());
-  return penParam.radius != old;
-}
-
 bool CPenShapeObj::setAntiOff(bool sw) {
   const int32_t v = sw ? 1 : 0;
   if (penAttr.antiOff == v) return false;
@@ -393,10 +380,6 @@ bool CPenMethodObj::setShape(const SPenShapeData* shp) {
   if (!shp) return false;
   if (!shapeObj) shapeObj = std::make_unique<CPenShapeObj>();
   return shapeObj->setData(*shp);
-}
-
-bool CPenMethodObj::getShape(SPenShapeData& shp) const {
-  return hasShape() && shapeObj->getData(shp);
 }
 
 bool CPenMethodObj::copy(const CPenMethodObj& obj) {

@@ -441,11 +441,6 @@ TStatus CPsdWriter::write(TStream& s, const std::string& name) {
 
 }  // namespace
 
-TStatus WritePSDStream(TStream& s, TPaper& paper) {
-  CPsdWriter w(paper);
-  return w.write(s, "");
-}
-
 TStatus savePSD(const std::string& path, TPaper& paper, int32_t /*version*/, int32_t /*flags*/) {
   CSafeFileWriter f(path);
   if (f.open() != ST_OK) return PSDW_CANNOT_CREATE;

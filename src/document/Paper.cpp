@@ -248,14 +248,6 @@ TLayerSheetColorInfo TPaper::GetParentLayersetSheetColorInfo(int32_t AIndex) con
   return layerMngr->GetParentLayersetSheetColorInfo(AIndex);
 }
 
-bool TPaper::isInsideActiveLayerset(int32_t AIndex) const {
-  if (!layerMngr->chkIndex(AIndex)) return false;
-  const int32_t a = ActiveLayer();
-  if (!layerMngr->chkIndex(a) || layerMngr->getLayer(a)->layerType() != ltSetEnd) return false;
-  const int32_t b = layerMngr->setBeginOf(a);
-  return b >= 0 && AIndex >= b && AIndex <= a;
-}
-
 bool TPaper::ActiveLayerIsLocked() const {
   const CLayerData* ld = getActiveLayerData();
   if (!ld) return false;

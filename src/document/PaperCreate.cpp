@@ -149,9 +149,6 @@ bool TPaper::fillLayerMask(int32_t idx, uint8_t val) {
 }
 
 // ---- thumbnails ------------------------------------------------------------------------------
-bool TPaper::ResizePreview(int32_t index) {
-  return layerMngr->resizeLayerPreview(index);
-}
 
 void TPaper::updatePreview(int32_t idx) {
   if (layerMngr->chkIndex(idx)) layerMngr->getLayer(idx)->updatePreview();

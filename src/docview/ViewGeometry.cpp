@@ -274,14 +274,6 @@ void TViewGeometry::SetViewDegree(float d) {
   updateShifts();
 }
 
-void TViewGeometry::SetViewRad(float r) {
-  FViewRad = r;
-  FViewDegree = float(double(r) * 180.0 / std::numbers::pi);
-  FViewSin = snapUnit(std::sin(double(r)));
-  FViewCos = snapUnit(std::cos(double(r)));
-  updateShifts();
-}
-
 float TViewGeometry::rotatedDegree(float current, int32_t AAngle) {
   float x = float(AAngle) + current;
   if (x < -180) x += 360;

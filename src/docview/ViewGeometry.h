@@ -62,7 +62,6 @@ class TViewGeometry {
   bool ZoomAuto(bool zin);
   bool CanZoomAuto() const;
   void SetViewDegree(float d);
-  void SetViewRad(float r);
   // The keyboard rotation: whole degrees added and wrapped into -180 .. 180.
   static float rotatedDegree(float current, int32_t AAngle);
   void MoveToCenter();

@@ -785,10 +785,6 @@ void TDrawWindow::stopAutoScroll() {
   if (FAutoScrollTimer) FAutoScrollTimer->stop();
 }
 
-bool TDrawWindow::autoScrolling() const {
-  return FAutoScrollTimer && FAutoScrollTimer->isActive();
-}
-
 void TDrawWindow::scrollViewBy(int32_t dx, int32_t dy) {
   if (!FPaper) return;
   const auto move = [](QScrollBar* b, int32_t d) {

@@ -95,16 +95,6 @@ uint32_t TPaper::calcGradColor(TPoint pos) const {
   return grad().getColor(pos);
 }
 
-TLayerMode TPaper::getStrokeLM(const TStroke* Stroke) const {
-  const CLayerData* ld = Stroke ? layerAt(*this, Stroke->DrawLayer()) : nullptr;
-  return ld ? ld->GetMode() : LM_STD;
-}
-
-void TPaper::getLayerOfs(int32_t idx, TPoint& pos) const {
-  const CLayerData* ld = layerAt(*this, idx);
-  pos = ld ? ld->ViewPos : TPoint{0, 0};
-}
-
 void TPaper::LayerPosToPaperPos(int32_t idx, TPoint& pos) const {
   if (const CLayerData* ld = layerAt(*this, idx)) pos = {pos.x - ld->ViewPos.x, pos.y - ld->ViewPos.y};
 }

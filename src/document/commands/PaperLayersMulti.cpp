@@ -669,24 +669,6 @@ std::unique_ptr<TMTC> turnQuarter(const TMTC& src, bool right) {
 
 }  // namespace
 
-bool TPaper::FlipSelectedLayersHorizontally() {
-  std::vector<int32_t> l;
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i)
-    if (CanDragMoveLayerImage(i)) l.push_back(i);
-  if (maskMngr && CMaskData::hasMask(maskMngr->getActiveMask()))
-    return EventMultipleLayersFlipHorizontally(l, maskMngr->getCurIndex(), true);
-  return EventMultipleLayersFlipHorizontally(l, true);
-}
-
-bool TPaper::FlipSelectedLayersVertically() {
-  std::vector<int32_t> l;
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i)
-    if (CanDragMoveLayerImage(i)) l.push_back(i);
-  if (maskMngr && CMaskData::hasMask(maskMngr->getActiveMask()))
-    return EventMultipleLayersFlipVertically(l, maskMngr->getCurIndex(), true);
-  return EventMultipleLayersFlipVertically(l, true);
-}
-
 bool TPaper::EventMultipleLayersTransform(const std::vector<int32_t>& AIndexList, int32_t kind,
                                           bool before5512, bool AUndo) {
   if (kind < 0 || kind > 4) return false;

@@ -255,11 +255,6 @@ bool TPaper::eventDrawTextOld(int32_t ALayerIndex, TStroke* AStroke, const sBox&
   });
 }
 
-bool TPaper::isLowerTextLayer() const {
-  const int32_t below = ActiveLayer() - 1;
-  return layerMngr->chkIndex(below) && layerMngr->getLayer(below)->isTextLayer();
-}
-
 std::vector<SEvTextLayer> TPaper::textLayers() const {
   std::vector<SEvTextLayer> out;
   for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {

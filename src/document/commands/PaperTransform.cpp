@@ -216,17 +216,9 @@ bool TPaper::eventLayerFlipLR(TFlowImage* flow, int32_t idx, bool undo) {
   return layerMngr->chkIndex(idx) &&
          eventLayerCmdEx(flow, idx, -1, udcnCmdFlipLR, !getLayerData(idx)->MaskProtected(), undo);
 }
-bool TPaper::eventLayerFlipTB(TFlowImage* flow, int32_t idx, bool undo) {
-  return layerMngr->chkIndex(idx) &&
-         eventLayerCmdEx(flow, idx, -1, udcnCmdFlipTB, !getLayerData(idx)->MaskProtected(), undo);
-}
 bool TPaper::eventLayerNega(TFlowImage* flow, int32_t idx, bool undo) {
   return layerMngr->chkIndex(idx) &&
          eventLayerCmdEx(flow, idx, -1, udcnCmdNot, !getLayerData(idx)->MaskProtected(), undo);
-}
-bool TPaper::eventLayerRot180(TFlowImage* flow, int32_t idx, bool undo) {
-  return layerMngr->chkIndex(idx) &&
-         eventLayerCmdEx(flow, idx, -1, udcnCmdRot180, !getLayerData(idx)->MaskProtected(), undo);
 }
 
 bool TPaper::replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t p0, uint32_t p1,

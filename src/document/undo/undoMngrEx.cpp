@@ -106,16 +106,6 @@ bool CUndoMngrEx::getTopRedo(CUndoData*& redo) const {
   return redo != nullptr;
 }
 
-int32_t CUndoMngrEx::getTopUndoLayerID() const {
-  CUndoData* r = undoList.getAt(0);
-  return r ? r->layerID : -1;
-}
-
-int32_t CUndoMngrEx::getTopRedoLayerID() const {
-  CUndoData* r = redoList.getAt(0);
-  return r ? r->layerID : -1;
-}
-
 bool CUndoMngrEx::popUndo() {
   return undoList.deleteAt(0);
 }

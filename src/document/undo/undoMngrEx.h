@@ -67,8 +67,6 @@ class CUndoMngrEx : public CUndoMngr {
 
   bool getTopUndo(CUndoData*& undo) const;
   bool getTopRedo(CUndoData*& redo) const;
-  int32_t getTopUndoLayerID() const;
-  int32_t getTopRedoLayerID() const;
 
   // Drop the top record.
   bool popUndo();

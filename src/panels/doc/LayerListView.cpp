@@ -179,13 +179,6 @@ void TLayerListView::SetItemName(int row, const std::u16string& AName) {
   DoChange();
 }
 
-TSize TLayerListView::LayerPreviewSize(int row) const {
-  const int side = PreviewMax();
-  const CLayerData* ld = GetItemRef(row);
-  if (!ld || ld->layerType() != ltRaster || !ld->previewTC) return {side, side};
-  return FitPreview(ld->previewTC->width(), ld->previewTC->height(), side);
-}
-
 void TLayerListView::SetItemSize(TSize s) {
   const TSize before = GetItemSize();
   TzVListView::SetItemSize(s);
