@@ -1048,7 +1048,7 @@ bool TPaintParam::Write(CPenShapeObj* sh, bool detachRipmaps, bool refRipmaps) {
     if (ok) sh->changeZoom(roundHalfUp(static_cast<double>(FShapeScale) * 100.0));
   }
   sh->FreeIcon();
-  sh->__setID(FShapeId);
+  sh->setID(FShapeId);
   return ok;
 }
 

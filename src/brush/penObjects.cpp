@@ -105,7 +105,7 @@ int32_t CPenShapeObj::setNewID() {
   return old;
 }
 
-int32_t CPenShapeObj::__setID(int32_t n) {
+int32_t CPenShapeObj::setID(int32_t n) {
   const int32_t old = Fid;
   Fid = n;
   return old;

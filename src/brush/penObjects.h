@@ -85,7 +85,7 @@ class CPenShapeObj {
 
   int32_t ID() const { return Fid; }
   int32_t setNewID();
-  int32_t __setID(int32_t n);
+  int32_t setID(int32_t n);
   bool isEnable() const { return enable; }
   ePenShapeType getShapeType() const { return shapeType; }
   const std::u16string& Name() const { return Fname; }

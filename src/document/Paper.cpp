@@ -146,7 +146,7 @@ bool TPaper::initUndoMngr() {
   }
 }
 
-void TPaper::__setFreeTransformer(TSelectTransform* t) {
+void TPaper::setFreeTransformer(TSelectTransform* t) {
   FFreeTransformer = t;
   FTransformLayerList.clear();
   if (t) t->setStopMergeFlag(FStopMergeFlag);

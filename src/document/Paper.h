@@ -419,17 +419,17 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void destroyCustomTextEditor(bool isComplete);
   TSelectMove* SelectSplitter() const { return FSelectSplitter; }
   std::vector<int32_t>& selectedLayerIndexList() { return FSelectedLayerIndexList; }
-  CLayerMngr* __getLayerMngr() const { return layerMngr.get(); }
-  CMaskMngr* __getMaskMngr() const { return maskMngr.get(); }
-  CEventRecorder* __getEventMngr() const { return eventRecorder.get(); }
-  CEventMngr* __getEventPlayer() const { return eventPlayer.get(); }
+  CLayerMngr* getLayerMngr() const { return layerMngr.get(); }
+  CMaskMngr* getMaskMngr() const { return maskMngr.get(); }
+  CEventRecorder* getEventRecorder() const { return eventRecorder.get(); }
+  CEventMngr* getEventMngr() const { return eventPlayer.get(); }
   // The player (made by the playback code above the document) replaces any before it.
-  void __setEventPlayer(std::unique_ptr<CEventMngr> player) { eventPlayer = std::move(player); }
+  void setEventMngr(std::unique_ptr<CEventMngr> player) { eventPlayer = std::move(player); }
   // The free transform from its start to its end (none between); it takes the stop flag in force.
-  void __setFreeTransformer(TSelectTransform* t);
+  void setFreeTransformer(TSelectTransform* t);
   void setLockedMode(bool v) { m_lockedMode = v; }
-  TRulerMngr* __getRulerMngr() const { return FRulerMngr.get(); }
-  CUndoMngrEx* __getUndoMngr() const { return undoMngrEx.get(); }
+  TRulerMngr* getRulerMngr() const { return FRulerMngr.get(); }
+  CUndoMngrEx* getUndoMngr() const { return undoMngrEx.get(); }
   TStrokeManager* getStrokeMngr6() const { return strokeMngr6.get(); }
   TTC* readVRAM() const { return GetMergedImage(0); }
   TThreadUpdateEvent& threadUpdateEvent() { return FThreadUpdateEvent; }
@@ -653,9 +653,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
     return changeResolutionInPlace3(flow, size, opt);
   }
   // Swaps in a new list (the undo manager's too, and the paper size) and hands back the old.
-  std::unique_ptr<CLayerMngr> __replaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> mngr);
-  std::unique_ptr<CMaskMngr> __replaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> mngr);
-  std::unique_ptr<TRulerMngr> __replaceRulerMngr(std::unique_ptr<TRulerMngr> mngr);
+  std::unique_ptr<CLayerMngr> replaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> mngr);
+  std::unique_ptr<CMaskMngr> replaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> mngr);
+  std::unique_ptr<TRulerMngr> replaceRulerMngr(std::unique_ptr<TRulerMngr> mngr);
   // Subtracts pos from every selection mask's view position; false when there is none.
   bool moveMask(TPoint pos);
 
@@ -1098,7 +1098,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                       int32_t limit);
   // The first generation's fill of the area already in the flow alpha (layer-image
   // coordinates), painted with the stroke or erased; the recording keeps the area itself.
-  bool __eventSeedFill_Old(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo);
+  bool eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo);
   bool eventLayerAlphaChannelFill(TFlowImage* flow, int32_t idx, uint8_t value, bool undo);
   bool eventLayerAlphaChannelNega(TFlowImage* flow, int32_t idx, bool undo);
   bool eventEditCutLayer(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);

@@ -769,7 +769,7 @@ void TDrawWindow::WaitStrokeEnd() {
 
 bool TDrawWindow::isStrokingNow() const {
   if (isEventPlaying()) {
-    const CEventRecorder* rec = FPaper ? FPaper->__getEventMngr() : nullptr;
+    const CEventRecorder* rec = FPaper ? FPaper->getEventRecorder() : nullptr;
     return rec && rec->isStroking();
   }
   return FStroking;

@@ -23,7 +23,7 @@ int32_t toFx(float v) {
 }
 
 const CLayerData* layerAt(const TPaper& p, int32_t idx) {
-  const CLayerMngr* m = p.__getLayerMngr();
+  const CLayerMngr* m = p.getLayerMngr();
   return m && m->chkIndex(idx) ? m->getLayer(idx) : nullptr;
 }
 

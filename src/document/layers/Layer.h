@@ -166,8 +166,8 @@ class CLayerData : public IUndoLayer {
   void setLinkIndex(int32_t idx);
   void unlink() { setLinkIndex(0); }
   void setDitherState(uint32_t val) { initRand(dizRand, val, 0, 255); }
-  void __setIndex(int32_t idx) { index = idx; }
-  void __setUniqueID(int32_t id) { uniqueID = id; }
+  void setIndex(int32_t idx) { index = idx; }
+  void setUniqueID(int32_t id) { uniqueID = id; }
   int32_t GetMipmapOriginX(int32_t AIndex) const;
   int32_t GetMipmapOriginY(int32_t AIndex) const;
   TPoint GetMipmapOriginPos(int32_t AIndex) const { return {GetMipmapOriginX(AIndex), GetMipmapOriginY(AIndex)}; }

@@ -47,7 +47,7 @@ void CLayerMngr::chkCurIndex() {
 }
 
 void CLayerMngr::renumberIndex() {
-  for (size_t i = 0; i < items.size(); ++i) items[i]->__setIndex(int32_t(i));
+  for (size_t i = 0; i < items.size(); ++i) items[i]->setIndex(int32_t(i));
 }
 
 // ---- insertion and removal ----------------------------------------------------------------

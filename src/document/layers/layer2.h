@@ -152,7 +152,7 @@ class CLayerMngr : public IUndoLayerHost {
   bool bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo, std::unique_ptr<CLayerData>* replaced = nullptr);
 
   // ---- more list operations (layer2List.cpp) ----
-  std::unique_ptr<CLayerData> __replaceLayerData(int32_t idx, std::unique_ptr<CLayerData> ld);
+  std::unique_ptr<CLayerData> replaceLayerData(int32_t idx, std::unique_ptr<CLayerData> ld);
   TLayerSheetColorInfo GetParentLayersetSheetColorInfo(int32_t AIndex) const;
   int32_t getVisibleCountEx() const;
   bool makeVisBackup(std::vector<uint8_t>& out) const;
@@ -193,7 +193,7 @@ class CLayerMngr : public IUndoLayerHost {
 
   // ---- group levels (mk rebuilds the snapshot first) ----
   bool initGroupAry(bool mk);
-  const std::vector<uint8_t>& __getGroupAry() const { return groupAry; }
+  const std::vector<uint8_t>& getGroupAry() const { return groupAry; }
   // One byte per entry: the low byte of its group level.
   bool makeGroupAry(std::vector<uint8_t>& out) const;
   int32_t getMaxGroupLevel();

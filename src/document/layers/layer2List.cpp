@@ -19,7 +19,7 @@ const char* const kMoveLayersFailedText = "无法移动图层";
 int32_t rowValue(eLayerType t) { return t == ltSetBegin ? 0 : 1; }
 }  // namespace
 
-std::unique_ptr<CLayerData> CLayerMngr::__replaceLayerData(int32_t idx, std::unique_ptr<CLayerData> ld) {
+std::unique_ptr<CLayerData> CLayerMngr::replaceLayerData(int32_t idx, std::unique_ptr<CLayerData> ld) {
   if (!chkIndex(idx) || !ld) return nullptr;
   std::unique_ptr<CLayerData> prev(items[size_t(idx)]);
   CLayerData* l = ld.release();
@@ -455,7 +455,7 @@ bool CLayerMngr::bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo, std
   }
   N->SetLayerParam(&D.FLayerParam);
   N->resizePreview(FMaxPreviewSize.x, FMaxPreviewSize.y);
-  N->__setUniqueID(D.uniqueID);
+  N->setUniqueID(D.uniqueID);
   const bool clip = S.isClipped() && !D.isClipped();
   if (text) {
     // The base carries dst's attributes with its opacity and mask burnt in; its tone is

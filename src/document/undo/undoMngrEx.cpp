@@ -18,7 +18,7 @@ CUndoMngrEx::CUndoMngrEx(IUndoPaperHost* pp, IUndoLayerHost* obj, int32_t undo, 
   redoList.changeLimit(redo, true);
 }
 
-IUndoLayerHost* CUndoMngrEx::__replaceOwner(IUndoLayerHost* obj) {
+IUndoLayerHost* CUndoMngrEx::replaceOwner(IUndoLayerHost* obj) {
   IUndoLayerHost* old = ownerObj;
   ownerObj = obj;
   return old;

@@ -185,7 +185,7 @@ void TLayerListView::SetItemSize(TSize s) {
   const TSize after = GetItemSize();
   if ((after.cx != before.cx || after.cy != before.cy) && Paper() && ListType() != lvText) {
     const int p = PreviewMax();
-    Paper()->__getLayerMngr()->writePreviewSize({p, p});
+    Paper()->getLayerMngr()->writePreviewSize({p, p});
     UpdateDisplayPosition(true);
   }
 }
