@@ -1301,6 +1301,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
   void eventStrokeAdd6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
   void eventStrokeEnd6(TStroke* AStroke, sBox& AUpdateBox, bool AUndo);
+  // The end every generation shares, from the stroke's box in flow coordinates: the
+  // box clipped to the flow, the end recorded, the layer backed up, then the flow
+  // written into the layer or its mask. AUpdateBox gets the box in paper coordinates;
+  // clearFlowAlpha empties the flow alpha under a written image.
+  void writeStrokeEnd(TFlowImage* flow, sBox box, sBox& AUpdateBox, bool AUndo, bool clearFlowAlpha);
   // The box the last segment changed, in paper coordinates.
   void getLastUpdateBox(TStroke* AStroke, sBox& ABox) const;
   // After a segment: composite the coverage where the level paints through the

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pixels/exUtils.h"
+#include "pixels/roundEven.h"
 
 namespace zv {
 
@@ -77,8 +78,5 @@ class TViewGeometry {
  private:
   bool zoomStep(int32_t newScale, int32_t cx, int32_t cy);
 };
-
-// Halves go to the even neighbour.
-int64_t nearestEven(double v);
 
 }  // namespace zv

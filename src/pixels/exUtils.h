@@ -57,6 +57,7 @@ struct sBox {
   int32_t x, y, w, h;
   TPoint pos() const { return {x, y}; }
   sSize size() const { return {w, h}; }
+  bool empty() const { return w <= 0 || h <= 0; }
   friend bool operator==(const sBox&, const sBox&) = default;
 };
 using psBox = sBox*;
