@@ -34,7 +34,7 @@ struct Doc {
   int32_t small = -1;
   Doc() {
     paper.changePaperSize(nullptr, kSide, kSide);
-    CLayerMngr& m = *paper.__getLayerMngr();
+    CLayerMngr& m = *paper.getLayerMngr();
     constexpr TLayerMode modes[4] = {LM_STD, LM_MUL, LM_SCR, LM_OVLY};
     for (int i = 0; i < kLayers - 1; ++i) {
       const int32_t idx = m.addLayer(kSide, kSide, modes[i % 4], false, uint8_t(i % 2 ? 200 : 255), true);

@@ -36,7 +36,7 @@ TPaper& doc() {
   static std::unique_ptr<TPaper> p = [] {
     auto paper = std::make_unique<TPaper>(nullptr, 64, 64);
     paper->changePaperSize(paper->FlowImage(), kSide, kSide);
-    CLayerMngr& m = *paper->__getLayerMngr();
+    CLayerMngr& m = *paper->getLayerMngr();
     for (int i = 0; i < kLayers; ++i) {
       const int32_t idx =
           m.addLayer(kSide, kSide, i % 3 ? LM_STD : LM_MUL, false, uint8_t(i % 2 ? 200 : 255), true);

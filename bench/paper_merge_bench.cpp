@@ -50,7 +50,7 @@ struct Doc {
   TPaper paper{nullptr, 64, 64};
   Doc() {
     paper.changePaperSize(nullptr, kSide, kSide);
-    CLayerMngr& m = *paper.__getLayerMngr();
+    CLayerMngr& m = *paper.getLayerMngr();
     for (int i = 0; i < kLayers; ++i) {
       const int32_t idx = m.addLayer(kSide, kSide, kModes[i], false, uint8_t(i % 2 ? 200 : 255), true);
       fillNoise(*m.getLayer(idx), 1234u + uint32_t(i));
@@ -103,7 +103,7 @@ BENCHMARK(BM_MergeLevel0WithThreadOnLevels1To4)->Unit(benchmark::kMillisecond)->
 // at the weight the merge gives it.
 void BM_BltKernelsAlone(benchmark::State& st) {
   TPaper& p = doc().paper;
-  CLayerMngr& m = *p.__getLayerMngr();
+  CLayerMngr& m = *p.getLayerMngr();
   std::vector<std::unique_ptr<TMTC>> src;
   for (int i = 0; i < kLayers; ++i) {
     src.push_back(std::make_unique<TMTC>(kSide, 64));
@@ -139,7 +139,7 @@ BENCHMARK(BM_BltKernelsAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Use
 void BM_ChangedAreaToViewedLevel(benchmark::State& st) {
   TPaper& p = doc().paper;
   const int32_t k = int32_t(st.range(0));
-  CLayerData& top = *p.__getLayerMngr()->getLayer(kLayers - 1);
+  CLayerData& top = *p.getLayerMngr()->getLayer(kLayers - 1);
   const sBox box{2000, 1500, 64, 64};
   sBox paint = box;
   uint32_t c = 0xFF102030u;
@@ -158,7 +158,7 @@ BENCHMARK(BM_ChangedAreaToViewedLevel)->Arg(0)->Arg(2)->Unit(benchmark::kMicrose
 // The same change brought up to date on all five levels.
 void BM_ChangedAreaAllLevels(benchmark::State& st) {
   TPaper& p = doc().paper;
-  CLayerData& top = *p.__getLayerMngr()->getLayer(kLayers - 1);
+  CLayerData& top = *p.getLayerMngr()->getLayer(kLayers - 1);
   const sBox box{2000, 1500, 64, 64};
   uint32_t c = 0xFF102030u;
   for (auto _ : st) {

@@ -200,7 +200,7 @@ uint64_t digest(TPaper& paper) {
       for (int32_t y = 0; y < m->height(); ++y)
         for (int32_t x = 0; x < m->width(); ++x) mix(m->getColor(x, y));
   for (int32_t i = 0; i < paper.getLayerCount(); ++i)
-    if (CBlockVMTC* img = paper.__getLayerMngr()->getLayer(i)->GetImage(0))
+    if (CBlockVMTC* img = paper.getLayerMngr()->getLayer(i)->GetImage(0))
       for (int32_t y = 0; y < img->Height(); ++y)
         for (int32_t x = 0; x < img->Width(); ++x) mix(img->getColor(x, y));
   return h;

@@ -257,7 +257,7 @@ struct RestDoc {
     const float m = side / 16.0f;
     if (kind == 2) {
       a.eventSelectRect(a.FlowImage(), 1, {m, m}, {side - m, side - m}, zv::matNew, true);
-      a.EventLayerMaskCreateFromSelection(1, a.__getMaskMngr()->getCurIndex(), zv::lmReveal, true);
+      a.EventLayerMaskCreateFromSelection(1, a.getMaskMngr()->getCurIndex(), zv::lmReveal, true);
       if (!l.readLinkMask()) a.EventLayerMaskLink(1, true, true);
       zv::CBlockVCH& mk = *l.GetFullLayerMask();
       for (int y = 0; y < mk.Height(); ++y)

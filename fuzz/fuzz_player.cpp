@@ -18,7 +18,7 @@ struct FuzzDoc : zv::IEventDocument {
   zv::TPaper& paper;
   zv::CEventPlayer& pl;
   FuzzDoc(zv::TPaper& p, zv::CEventPlayer& e) : paper(p), pl(e) {}
-  zv::CEventRecorder* recorder() override { return paper.__getEventMngr(); }
+  zv::CEventRecorder* recorder() override { return paper.getEventRecorder(); }
   zv::CEventMngr* player() override { return &pl; }
   int32_t paperWidth() const override { return paper.PaperSize().x; }
   int32_t paperHeight() const override { return paper.PaperSize().y; }

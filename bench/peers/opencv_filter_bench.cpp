@@ -317,7 +317,7 @@ struct CommandDoc {
   int32_t idx = -1;
   CommandDoc() {
     paper->changePaperSize(paper->FlowImage(), kSide, kSide);
-    CLayerMngr& m = *paper->__getLayerMngr();
+    CLayerMngr& m = *paper->getLayerMngr();
     idx = m.addLayer(kSide, kSide, LM_STD, false, 255, true);
     CLayerData& ld = *m.getLayer(idx);
     ld.imageTC->bltFrom(layer().flow, 0, 0, 255);

@@ -594,21 +594,21 @@ TEST_F(Menus, LayerFlipsWaitForApplyAndReplay) {
   ASSERT_NE(ink, 0xFFFFFFu);
   for (auto [n, from, at] : {std::tuple{96, TPoint{5, 4}, TPoint{39 - 5, 4}}, {97, TPoint{34, 4}, TPoint{34, 29 - 4}}}) {
     SCOPED_TRACE(n);
-    const uint32_t events = p.__getEventMngr()->EventCount();
+    const uint32_t events = p.getEventRecorder()->EventCount();
     run(n);
     ASSERT_TRUE(w.isFreeTransform());
     ASSERT_NE(p.FreeTransformer(), nullptr);
     EXPECT_EQ(p.FreeTransformer()->TransformMode(), tmScale);
-    EXPECT_EQ(p.__getEventMngr()->EventCount(), events) << "the flip waits for Apply";
+    EXPECT_EQ(p.getEventRecorder()->EventCount(), events) << "the flip waits for Apply";
     ASSERT_FALSE(w.transformEnd(false));
     EXPECT_EQ(p.FreeTransformer(), nullptr);
     EXPECT_EQ(mergedAt(p, from.x, from.y), ink) << "Escape keeps the layer";
-    EXPECT_EQ(p.__getEventMngr()->EventCount(), events);
+    EXPECT_EQ(p.getEventRecorder()->EventCount(), events);
 
     run(n);
     ASSERT_TRUE(w.transformEnd(true));
     settle();
-    EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 1);
+    EXPECT_EQ(p.getEventRecorder()->EventCount(), events + 1);
     EXPECT_EQ(mergedAt(p, at.x, at.y), ink);
     EXPECT_EQ(mergedAt(p, from.x, from.y), 0xFFFFFFu);
     run(cmdEditUndo);

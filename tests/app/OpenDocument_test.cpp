@@ -93,7 +93,7 @@ TEST(OpenDocument, PictureShowsInEveryMergedLevel) {
 
 // The recording of an opened paper played into a new one: the merged picture it ends with.
 std::vector<uint32_t> replayed(TPaper& live) {
-  CEventRecorder* rec = live.__getEventMngr();
+  CEventRecorder* rec = live.getEventRecorder();
   std::vector<uint8_t> b(rec->CurLength());
   EXPECT_EQ(rec->readData(0, b.data(), rec->CurLength()), rec->CurLength());
   b.push_back(2);  // the end event
@@ -143,7 +143,7 @@ TEST(OpenDocument, TheRecordingOfAnOpenedFileReplaysToIt) {
   TDrawWindow v(pen);
   ASSERT_TRUE(openDocumentFile(v, doc));
   SEventHdr last{};
-  ASSERT_TRUE(v.Paper()->__getEventMngr()->getLastEventHead(last));
+  ASSERT_TRUE(v.Paper()->getEventRecorder()->getLastEventHead(last));
   EXPECT_EQ(last.group, 2);
   EXPECT_EQ(last.code, 254);
 }

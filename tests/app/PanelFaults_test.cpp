@@ -94,7 +94,7 @@ struct Painter : ::testing::Test {
   TDrawWindow& win() { return *form->AC(); }
   TPaper& paper() { return *win().Paper(); }
   TDocPanels& panels() { return tool().DocPanels(); }
-  uint32_t events() { return paper().__getEventMngr()->EventCount(); }
+  uint32_t events() { return paper().getEventRecorder()->EventCount(); }
   TColorView& colours() { return *tool().View(dvColor)->findChild<TColorView*>(); }
   void choose(TToolDetail d) {
     tool().ChangeToolMode(d);
@@ -404,7 +404,7 @@ TEST_F(Painter, ExpandAsksThroughTheOneValueDialog) {
   form->action(134)->trigger();
   settle();
   EXPECT_EQ(title, QStringLiteral("Expand Selection"));
-  CMaskMngr* mm = paper().__getMaskMngr();
+  CMaskMngr* mm = paper().getMaskMngr();
   EXPECT_GT(mm->getMaskValue(18, 25, paper().getActiveMaskIndex()), 0);
   EXPECT_LE(mm->getMaskValue(15, 25, paper().getActiveMaskIndex()), 0);
 }

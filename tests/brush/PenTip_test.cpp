@@ -200,8 +200,8 @@ TEST(PenCoverageTest, AgreesWithSupersampledReference) {
     int32_t ex = r, ey = r;
     if (!circle) {
       e = makeEllipseParam(float(r) / 65536.0f, f, d);
-      ex = roundEven(e.w * 65536.0f);
-      ey = roundEven(e.h * 65536.0f);
+      ex = roundEvenSat(e.w * 65536.0f);
+      ey = roundEvenSat(e.h * 65536.0f);
     }
     const int32_t W = fxCeil(cx + ex) - fxFloor(cx - ex), H = fxCeil(cy + ey) - fxFloor(cy - ey);
     SFxMap m;

@@ -126,7 +126,7 @@ void paintLayer(TPaper& p, int32_t idx, uint32_t seed) {
 // rulers of every kind and the recording.
 void buildRichPaper(TPaper& p) {
   ASSERT_EQ(p.eventEditCreate("rich", p.FlowImage(), 200, 150, 200, 150, 144, false, false), ST_OK);
-  CLayerMngr& lm = *p.__getLayerMngr();
+  CLayerMngr& lm = *p.getLayerMngr();
   paintLayer(p, 0, 1);
   ASSERT_GE(lm.InsertLayerSet(1, LM_PASSTHROUGH, "set", 255, true), 0);
   ASSERT_GE(p.CreateLayer(2, 200, 150, LM_MUL, ltRaster, 200, true), 0);
@@ -148,7 +148,7 @@ void buildRichPaper(TPaper& p) {
   p.getLayerData(text)->title = "テキスト";
   lm.pairLayerSets();
 
-  CMaskMngr& mm = *p.__getMaskMngr();
+  CMaskMngr& mm = *p.getMaskMngr();
   auto sel = std::make_unique<CMaskData>(mm.getMaskCount(), 120, 100);
   sBox sb{10, 10, 70, 50};
   sel->Image()->fillArea(sb, 200);
@@ -159,8 +159,8 @@ void buildRichPaper(TPaper& p) {
   mm.setCurIndex(mm.getMaskCount() - 1);
   p.setMaskVisibleFlag(true);
 
-  addRulers(*p.__getRulerMngr());
-  CEventRecorder* rec = p.__getEventMngr();
+  addRulers(*p.getRulerMngr());
+  CEventRecorder* rec = p.getEventRecorder();
   ASSERT_NE(rec, nullptr);
   ASSERT_GT(rec->DataLength(), 0u);
 }
@@ -215,9 +215,9 @@ TEST(DocFile, RichDocumentSavesOpensAndSavesToTheSameBytes) {
   }
   ASSERT_NE(b.getLayerData(5)->FStoredText, nullptr);
   EXPECT_EQ(b.getLayerData(5)->FStoredText->chars.size(), 3u);
-  EXPECT_EQ(b.__getRulerMngr()->count(), 6);
-  EXPECT_EQ(b.__getRulerMngr()->activeIndex(), 2);
-  EXPECT_EQ(b.__getMaskMngr()->getMaskCount(), a.__getMaskMngr()->getMaskCount());
+  EXPECT_EQ(b.getRulerMngr()->count(), 6);
+  EXPECT_EQ(b.getRulerMngr()->activeIndex(), 2);
+  EXPECT_EQ(b.getMaskMngr()->getMaskCount(), a.getMaskMngr()->getMaskCount());
   EXPECT_TRUE(b.isMaskVisible());
   EXPECT_EQ(b.PaperDPI(), 144);
   EXPECT_TRUE(sameMerged(a, b));
@@ -272,7 +272,7 @@ TEST(DocFile, TextLayerIsSavedWhereTheCanvasLeftIt) {
 TEST(DocFile, UnpairedSetEntriesAreRepairedOnOpening) {
   TPaper a(nullptr, 32, 32);
   ASSERT_EQ(a.eventEditCreate("sets", a.FlowImage(), 32, 32, 32, 32, 72, false, false), ST_OK);
-  CLayerMngr& L = *a.__getLayerMngr();
+  CLayerMngr& L = *a.getLayerMngr();
   ASSERT_GE(L.InsertLayerSet(1, LM_STD, "kept", 255, true), 0);  // 1 .. 2
   L.getLayer(1)->FOpacity = 90;                    // as the old flag paths left them
   L.getLayer(1)->FVisible = true;
@@ -291,7 +291,7 @@ TEST(DocFile, UnpairedSetEntriesAreRepairedOnOpening) {
   setNotice(nullptr);
   EXPECT_EQ(quiet.count(), 1);
   EXPECT_NE(quiet.last().find("without their pair"), std::string::npos);
-  CLayerMngr& M = *b.__getLayerMngr();
+  CLayerMngr& M = *b.getLayerMngr();
   ASSERT_EQ(b.getLayerCount(), saved - 1);
   EXPECT_TRUE(M.checkLayerSetPairs());
   EXPECT_EQ(M.getLayer(2)->title, "kept");
@@ -305,7 +305,7 @@ TEST(DocFile, UnpairedSetEntriesAreRepairedOnOpening) {
 TEST(DocFile, OpenedRulersTurnWithTheCanvas) {
   TPaper a(nullptr, 64, 64);
   buildRichPaper(a);  // 200 x 150 paper
-  TRulerMngr& rm = *a.__getRulerMngr();
+  TRulerMngr& rm = *a.getRulerMngr();
   while (rm.count() > 0) ASSERT_TRUE(rm.deleteAt(0));
   auto par = std::make_unique<TParallelData>();
   par->setAngle(0.5f, false);
@@ -329,9 +329,9 @@ TEST(DocFile, OpenedRulersTurnWithTheCanvas) {
   TPaper c(nullptr, 64, 64);
   ASSERT_EQ(LoadDocumentFile(second, c), ST_OK);
   EXPECT_EQ(c.PaperSize(), (sSize{150, 200}));
-  ASSERT_EQ(c.__getRulerMngr()->count(), 2);
-  auto* p2 = dynamic_cast<TParallelData*>(c.__getRulerMngr()->getRulerData(0));
-  auto* c2 = dynamic_cast<TCircleRulerData*>(c.__getRulerMngr()->getRulerData(1));
+  ASSERT_EQ(c.getRulerMngr()->count(), 2);
+  auto* p2 = dynamic_cast<TParallelData*>(c.getRulerMngr()->getRulerData(0));
+  auto* c2 = dynamic_cast<TCircleRulerData*>(c.getRulerMngr()->getRulerData(1));
   ASSERT_NE(p2, nullptr);
   ASSERT_NE(c2, nullptr);
   // A right turn adds a quarter turn to the angles and sends (x, y) to (H - y, x)
@@ -372,7 +372,7 @@ TEST(DocFile, SaveThatLosesAChunkFailsAndKeepsThePreviousFile) {
   }
   auto strange = std::make_unique<TStrangeRuler>();
   strange->setTitle(u"curve ルーラー");
-  ASSERT_GE(p.__getRulerMngr()->insertData(0, std::move(strange)), 0);
+  ASSERT_GE(p.getRulerMngr()->insertData(0, std::move(strange)), 0);
   CQuietNotice quiet;
   setNotice(&quiet);
   EXPECT_EQ(SaveDocumentFileStatus(path, p, kDocLayers | kDocRulers), ST_EXCEPTION);
@@ -434,7 +434,7 @@ TEST(DocFile, StrayInnerChunksAreSkippedByTheirRealSize) {
   p.getLayerData(t)->FStoredText = makeText();
   ASSERT_GE(p.CreateLayer(2, 64, 64, LM_STD, ltRaster, 255, true), 0);
   p.getLayerData(2)->title = "last";
-  addRulers(*p.__getRulerMngr());
+  addRulers(*p.getRulerMngr());
   TMemoryStream m;
   ASSERT_EQ(WriteDocumentStream(m, p, kDocLayers | kDocRulers), ST_OK);
   auto* b = static_cast<uint8_t*>(m.Memory());
@@ -465,7 +465,7 @@ TEST(DocFile, StrayInnerChunksAreSkippedByTheirRealSize) {
   EXPECT_EQ(rep.unknownCount, 0);
   ASSERT_EQ(q.getLayerCount(), 2);
   EXPECT_EQ(q.getLayerData(1)->title, "last");
-  EXPECT_EQ(q.__getRulerMngr()->count(), 4);
+  EXPECT_EQ(q.getRulerMngr()->count(), 4);
   // The ruler list still counts the six rulers written.
   EXPECT_EQ(rep.loopCode, ST_RULER_TOTAL);
 }
@@ -519,7 +519,7 @@ TEST(DocFile, ProgressCountsThumbnailLayersAndMasks) {
   p.makeMergedImage();
   TMemoryStream m;
   ASSERT_EQ(WriteDocumentStream(m, p, kDocThumbnail | kDocLayers | kDocMasks), ST_OK);
-  EXPECT_EQ(host.asked, 1 + 2 + p.__getMaskMngr()->getMaskCount());
+  EXPECT_EQ(host.asked, 1 + 2 + p.getMaskMngr()->getMaskCount());
   EXPECT_EQ(host.steps, host.asked);
   EXPECT_EQ(host.ended, 1);
   EXPECT_NE(std::find(host.messages.begin(), host.messages.end(), "Saving second"), host.messages.end());
@@ -527,7 +527,7 @@ TEST(DocFile, ProgressCountsThumbnailLayersAndMasks) {
   TPaper q(&loadHost, 64, 64);
   m.setPosition(0);
   ASSERT_EQ(LoadDocumentStream(m, "p", q), ST_OK);
-  EXPECT_EQ(loadHost.asked, 2 + p.__getMaskMngr()->getMaskCount());
+  EXPECT_EQ(loadHost.asked, 2 + p.getMaskMngr()->getMaskCount());
   EXPECT_EQ(loadHost.steps, loadHost.asked);
 }
 

@@ -52,9 +52,9 @@ struct CmdFixture {
   explicit CmdFixture(int32_t undoMax = 100)
       : host(),
         paper((host.maxUndo = undoMax, &host), 64, 64),
-        layers(*paper.__getLayerMngr()),
+        layers(*paper.getLayerMngr()),
         flow(*paper.FlowImage()),
-        rec(*paper.__getEventMngr()) {
+        rec(*paper.getEventRecorder()) {
     paper.changePaperSize(nullptr, 96, 64);
     EXPECT_EQ(layers.insertLayer(0, 96, 64, LM_STD, false, 255, true), 0);
     layers.setCurIndex(0);
@@ -103,7 +103,7 @@ TEST(PaperUndo, PixelCommandUndoRedoGiveBackExactBytes) {
   const uint64_t after = hashLayer(fx.layer());
   ASSERT_NE(before, after);
   EXPECT_EQ(fx.rec.EventCount(), events + 1);
-  EXPECT_EQ(fx.paper.__getUndoMngr()->getUndoCnt(), 2);
+  EXPECT_EQ(fx.paper.getUndoMngr()->getUndoCnt(), 2);
 
   sRect r{0, 0, 0, 0};
   udUpdateType ut = 0;
@@ -136,9 +136,9 @@ TEST(PaperUndo, RecordFlagOffLeavesNoEventNoRecordSameResult) {
   a.paper.EventEditPC(0x336699, true);
   b.paper.EventEditPC(0x336699, false);
   EXPECT_EQ(b.rec.EventCount(), events);
-  EXPECT_EQ(b.paper.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(b.paper.getUndoMngr()->getUndoCnt(), 0);
   EXPECT_EQ(a.rec.EventCount(), events + 1);
-  EXPECT_EQ(a.paper.__getUndoMngr()->getUndoCnt(), 1);
+  EXPECT_EQ(a.paper.getUndoMngr()->getUndoCnt(), 1);
   EXPECT_EQ(a.paper.CanvasColor(), b.paper.CanvasColor());
   const sRect ra = a.paper.LastUpdateRect(), rb = b.paper.LastUpdateRect();
   EXPECT_EQ(ra.x0, rb.x0);
@@ -153,7 +153,7 @@ TEST(PaperUndo, RecordFlagOffLeavesNoEventNoRecordSameResult) {
   EXPECT_EQ(hashLayer(a.layer()), hashLayer(b.layer()));
   EXPECT_NE(hashLayer(b.layer()), hb);
   EXPECT_EQ(b.rec.EventCount(), events);
-  EXPECT_EQ(b.paper.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(b.paper.getUndoMngr()->getUndoCnt(), 0);
 }
 
 TEST(PaperUndo, PaperColourRoundTrips) {
@@ -179,7 +179,7 @@ TEST(PaperUndo, RefusedWhileAnUndoRuns) {
   EXPECT_FALSE(fx.paper.CanLayerUndo(0));
   EXPECT_FALSE(fx.paper.eventLayerUndo(&fx.flow, 0, r, ut));
   EXPECT_EQ(hashLayer(fx.layer()), h);
-  EXPECT_EQ(fx.paper.__getUndoMngr()->getUndoCnt(), 1);
+  EXPECT_EQ(fx.paper.getUndoMngr()->getUndoCnt(), 1);
   fx.paper.setNowUndoOrRedo(false);
   EXPECT_TRUE(fx.paper.CanLayerUndo(0));
 }
@@ -201,7 +201,7 @@ TEST(PaperUndo, RecorderBehindTheManagerWarnsAndGoesOn) {
   udUpdateType ut = 0;
   // The record is undone; the recorder had nothing to take back.
   EXPECT_FALSE(fx.paper.eventLayerUndo(&fx.flow, 0, r, ut));
-  EXPECT_EQ(fx.paper.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(fx.paper.getUndoMngr()->getUndoCnt(), 0);
   ASSERT_GE(ns.log.texts.size(), 3u);
   EXPECT_EQ(ns.log.texts[0], TPaper::kEventStateFixedText);
   EXPECT_EQ(ns.log.texts[1], TPaper::kEventStateProblemText);
@@ -216,12 +216,12 @@ TEST(PaperUndo, RecorderBehindOnRedoOnlyWarns) {
   sRect r{};
   udUpdateType ut = 0;
   fx.paper.eventLayerUndo(&fx.flow, 0, r, ut);
-  ASSERT_EQ(fx.paper.__getUndoMngr()->getRedoCnt(), 1);
+  ASSERT_EQ(fx.paper.getUndoMngr()->getRedoCnt(), 1);
   ASSERT_EQ(fx.rec.getRedoCnt(), 0);
   ns.log.texts.clear();
   EXPECT_FALSE(fx.paper.eventLayerRedo(&fx.flow, 0, r, ut));
-  EXPECT_EQ(fx.paper.__getUndoMngr()->getRedoCnt(), 0) << "the record is redone all the same";
-  EXPECT_EQ(fx.paper.__getUndoMngr()->getUndoCnt(), 1);
+  EXPECT_EQ(fx.paper.getUndoMngr()->getRedoCnt(), 0) << "the record is redone all the same";
+  EXPECT_EQ(fx.paper.getUndoMngr()->getUndoCnt(), 1);
   EXPECT_EQ(ns.log.texts,
             (std::vector<std::string>{TPaper::kEventStateProblemText, TPaper::kRedoEventFailedText}));
   EXPECT_FALSE(fx.paper.NowUndoOrRedo());
@@ -234,8 +234,8 @@ TEST(PaperUndo, DispatchUndoCountResizesRecorderAndLimits) {
   EXPECT_TRUE(fx.paper.dispatchUndoCount());
   EXPECT_EQ(fx.rec.ring()->getBackMax(), 134);
   EXPECT_EQ(fx.rec.ring()->getForeMax(), 134);
-  EXPECT_EQ(fx.paper.__getUndoMngr()->undoLimit(), 100);
-  EXPECT_EQ(fx.paper.__getUndoMngr()->redoLimit(), 100);
+  EXPECT_EQ(fx.paper.getUndoMngr()->undoLimit(), 100);
+  EXPECT_EQ(fx.paper.getUndoMngr()->redoLimit(), 100);
   fx.host.maxUndo = -40;  // a tiny count still leaves the recorder room for eight
   EXPECT_TRUE(fx.paper.dispatchUndoCount());
   EXPECT_EQ(fx.rec.ring()->getBackMax(), 8);
@@ -248,14 +248,14 @@ TEST(PaperUndo, PushFormsTakeTheCurrentEditModeForNegativeModes) {
   CUndoHeld obj = CUndoHeld::ref<IUndoLayer>(&fx.layer()), data;
   ASSERT_TRUE(fx.paper.pushUndo(obj, udcnValueLayerTrans, 0, 0, 0, 0, data));
   CUndoData* top = nullptr;
-  ASSERT_TRUE(fx.paper.__getUndoMngr()->getTopUndo(top));
+  ASSERT_TRUE(fx.paper.getUndoMngr()->getTopUndo(top));
   EXPECT_EQ(top->FUndoEditMode, int32_t(emLayerMask));
   ASSERT_TRUE(fx.paper.undoStockMaskPart(0, {0, 0, 16, 16}, udcnImageMaskBox));
-  ASSERT_TRUE(fx.paper.__getUndoMngr()->getTopUndo(top));
+  ASSERT_TRUE(fx.paper.getUndoMngr()->getTopUndo(top));
   EXPECT_EQ(top->FUndoEditMode, int32_t(emLayerMask));
   EXPECT_FALSE(fx.paper.UndoStock(7, udcnImageAll)) << "no such layer";
   fx.paper.EventEditUndoDispose();
-  EXPECT_EQ(fx.paper.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(fx.paper.getUndoMngr()->getUndoCnt(), 0);
 }
 
 TEST(PaperUndo, MaskRecordRedrawsAtTheMaskPosition) {
@@ -292,7 +292,7 @@ TEST(PaperErrors, HandlersShowTheirTexts) {
 
 TEST(PaperUndo, SelectionMasksReachTheUndoRecords) {
   CmdFixture fx;
-  CMaskMngr& masks = *fx.paper.__getMaskMngr();
+  CMaskMngr& masks = *fx.paper.getMaskMngr();
   ASSERT_EQ(masks.insertMask(0), 0);
   masks.setCurIndex(0);
   CMaskData& md = *masks.getMask(0);
@@ -330,7 +330,7 @@ TEST(PaperUndo, OlderSchemeUndoesThroughTheLayersOwnHistory) {
   TestPaper paper(&host, 64, 64);
   paper.dropUndoManager();
   paper.changePaperSize(nullptr, 64, 64);
-  CLayerMngr& layers = *paper.__getLayerMngr();
+  CLayerMngr& layers = *paper.getLayerMngr();
   ASSERT_EQ(layers.insertLayer(0, 64, 64, LM_STD, true, 255, true), 0);
   layers.setCurIndex(0);
   TFlowImage& flow = *paper.FlowImage();
@@ -374,11 +374,11 @@ TEST(PaperLevels, SwitchToFirstLevelDropsTheHistory) {
   sRect r{};
   udUpdateType ut = 0;
   ASSERT_TRUE(fx.paper.eventLayerUndo(&fx.flow, 0, r, ut));
-  ASSERT_EQ(fx.paper.__getUndoMngr()->getUndoCnt(), 1);
-  ASSERT_EQ(fx.paper.__getUndoMngr()->getRedoCnt(), 1);
+  ASSERT_EQ(fx.paper.getUndoMngr()->getUndoCnt(), 1);
+  ASSERT_EQ(fx.paper.getUndoMngr()->getRedoCnt(), 1);
   ASSERT_TRUE(fx.paper.switchPaintLevel(PAINT_LEVEL_zV1));
-  EXPECT_EQ(fx.paper.__getUndoMngr()->getUndoCnt(), 0);
-  EXPECT_EQ(fx.paper.__getUndoMngr()->getRedoCnt(), 0);
+  EXPECT_EQ(fx.paper.getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(fx.paper.getUndoMngr()->getRedoCnt(), 0);
   EXPECT_FALSE(fx.paper.CanLayerUndo(0));
 }
 
@@ -389,9 +389,9 @@ TEST(PaperLevels, FirstLevelConversion) {
   pixelCommand(fx, {0, 0, 32, 32}, 9, true);
   sBox part{40, 8, 10, 10};
   fx.layer().imageTC->maskImage(part, 0xFFFFFFFFu, 0x40112233u);
-  ASSERT_EQ(fx.paper.__getUndoMngr()->getUndoCnt(), 1);
+  ASSERT_EQ(fx.paper.getUndoMngr()->getUndoCnt(), 1);
   fx.paper.changePaintModeZV1toZV2();
-  EXPECT_EQ(fx.paper.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(fx.paper.getUndoMngr()->getUndoCnt(), 0);
   EXPECT_EQ(fx.layer().imageTC->getColor(45, 12), 0xFF112233u);  // colour kept, alpha full
   EXPECT_EQ(fx.layer().imageTC->getColor(90, 60) >> 24, 0xFFu);
   EXPECT_EQ(*fx.flow.Alpha()->byteAt(70, 50), 255);

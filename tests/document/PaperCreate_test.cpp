@@ -72,7 +72,7 @@ TEST(PaperCreate, NewDocumentByPaintLevel) {
     SCOPED_TRACE(int(c.level) * 10 + c.ltp);
     TPaper p(nullptr, 64, 64);
     p.actPaintLevel = c.level;
-    const uint32_t events = p.__getEventMngr()->EventCount();
+    const uint32_t events = p.getEventRecorder()->EventCount();
     ASSERT_EQ(p.eventEditCreate("/tmp/a.zv", p.FlowImage(), 300, 200, 100, 80, 350, c.ctp, c.ltp), ST_OK);
     EXPECT_TRUE(p.Ready());
     EXPECT_EQ(p.PaperSize().x, 300);
@@ -100,7 +100,7 @@ TEST(PaperCreate, NewDocumentByPaintLevel) {
     EXPECT_EQ(r.x1, 300);
     EXPECT_EQ(r.y1, 200);
     // The creation and the begin-of-recording events.
-    EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 2);
+    EXPECT_EQ(p.getEventRecorder()->EventCount(), events + 2);
   }
 }
 
@@ -108,11 +108,11 @@ TEST(PaperCreate, SquareFormAndPlaybackRecordsNothing) {
   CTestHost host;
   host.playing = true;
   TPaper p(&host, 64, 64);
-  const uint32_t events = p.__getEventMngr()->EventCount();
+  const uint32_t events = p.getEventRecorder()->EventCount();
   ASSERT_EQ(p.eventEditCreate("x", p.FlowImage(), 64, 48, 72, false, false), ST_OK);
   EXPECT_EQ(p.getLayerData(0)->imageSize().x, 64);
   EXPECT_EQ(p.getLayerData(0)->imageSize().y, 48);
-  EXPECT_EQ(p.__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(p.getEventRecorder()->EventCount(), events);
   EXPECT_TRUE(p.Ready());
 }
 
@@ -211,7 +211,7 @@ TEST(PaperCreate, LayerClearRefusesNonRasterAndRecordsRasterOnce) {
   TPaper p(nullptr, 64, 64);
   ASSERT_EQ(p.eventEditCreate("x", p.FlowImage(), 32, 32, 0, false, false), ST_OK);
   ASSERT_EQ(p.CreateLayer(1, 32, 32, LM_STD, ltText, 255, true), 1);
-  CEventRecorder& rec = *p.__getEventMngr();
+  CEventRecorder& rec = *p.getEventRecorder();
   const uint32_t events = rec.EventCount();
   EXPECT_FALSE(p.EventLayerClear(p.FlowImage(), 1, true));
   EXPECT_FALSE(p.EventLayerClear(p.FlowImage(), 7, true));

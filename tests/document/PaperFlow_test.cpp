@@ -22,7 +22,7 @@ class StrokeHost : public CHeadlessPaperHost {
 struct FlowFixture {
   StrokeHost host;
   TPaper paper{&host, 64, 64};
-  CLayerMngr& layers = *paper.__getLayerMngr();
+  CLayerMngr& layers = *paper.getLayerMngr();
   TFlowImage& flow = *paper.FlowImage();
 
   FlowFixture(int32_t w, int32_t h, int32_t layerCount = 1) {
@@ -274,7 +274,7 @@ TEST(PaperFlowRoutines, MaskRefreshWritesFlowAlphaIntoTheLayerMask) {
 TEST(PaperFlowRoutines, CopyActiveMaskReadsTheShiftedMaskAndRestoresIt) {
   TPaper paper(nullptr, 64, 64);
   paper.changePaperSize(nullptr, 128, 128);
-  CMaskMngr& masks = *paper.__getMaskMngr();
+  CMaskMngr& masks = *paper.getMaskMngr();
   ASSERT_GE(masks.insertMask(0), 0);
   masks.setCurIndex(0);
   CMaskData& md = *masks.getActiveMask();

@@ -21,7 +21,7 @@ struct Doc {
   TPaper p{&host, 32, 32};
   Doc() {
     p.changePaperSize(p.FlowImage(), 80, 8);
-    CLayerMngr& L = *p.__getLayerMngr();
+    CLayerMngr& L = *p.getLayerMngr();
     L.insertLayer(0, 80, 8, LM_STD, false, 255, true);
     L.insertLayer(1, 80, 8, LM_STD, false, 255, true);
     L.getLayer(0)->imageTC->FillAll(0xFF204060u);
@@ -53,7 +53,7 @@ TEST(PaperGradientFill, LinearBlackToWhiteMatchesTheFormula) {
   const uint64_t before = hashDoc(e.p);
   ASSERT_TRUE(e.p.eventLayerGradation(e.p.FlowImage(), 1, {0, 0}, {64, 0}, true, true));
   EXPECT_EQ(hashDoc(e.p), before);
-  EXPECT_EQ(e.p.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(e.p.getUndoMngr()->getUndoCnt(), 0);
   // ... but the points become the paper's gradation, which the pencil's gradient reads.
   TPoint a, b;
   ASSERT_TRUE(e.p.eventLayerGradation(e.p.FlowImage(), 1, {10, 2}, {50, 6}, true, true));
@@ -82,24 +82,24 @@ TEST(PaperGradientFill, OpacityAndTheUsersStopsApply) {
 TEST(PaperGradientFill, DoUndoRedoRestoresExactStates) {
   Doc d;
   const uint64_t before = hashDoc(d.p);
-  const uint32_t events = d.p.__getEventMngr()->EventCount();
+  const uint32_t events = d.p.getEventRecorder()->EventCount();
   ASSERT_TRUE(d.p.eventLayerGradation(d.p.FlowImage(), 1, {10, 2}, {50, 6}, false, true));
   const uint64_t after = hashDoc(d.p);
   EXPECT_NE(after, before);
-  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
-  ASSERT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 1);
+  EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events + 1);
+  ASSERT_EQ(d.p.getUndoMngr()->getUndoCnt(), 1);
   udUpdateType ut = 0;
   sRect r{};
   ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
   EXPECT_EQ(hashDoc(d.p), before);
-  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events);
   ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
   EXPECT_EQ(hashDoc(d.p), after);
-  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
+  EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events + 1);
   // A layer that does not exist: nothing changes, nothing is recorded.
   EXPECT_FALSE(d.p.eventLayerGradation(d.p.FlowImage(), 9, {0, 0}, {64, 0}, false, true));
   EXPECT_EQ(hashDoc(d.p), after);
-  EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 1);
+  EXPECT_EQ(d.p.getUndoMngr()->getUndoCnt(), 1);
 }
 
 }  // namespace zvt_document_PaperGradientFill_test

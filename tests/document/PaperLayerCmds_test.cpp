@@ -44,7 +44,7 @@ void paint(CLayerData& ld, uint32_t salt, bool holes = true) {
 struct Doc {
   TPaper p{&headlessPaperHost(), 32, 32};
   CLayerMngr& L;
-  Doc() : L(*p.__getLayerMngr()) {
+  Doc() : L(*p.getLayerMngr()) {
     p.changePaperSize(p.FlowImage(), 40, 30);
     L.insertLayer(0, 40, 30, LM_STD, false, 255, true);
     L.insertLayer(1, 40, 30, LM_STD, false, 200, true);
@@ -68,12 +68,12 @@ struct Doc {
     for (int32_t y = 8; y < 20; ++y)
       for (int32_t x = 10; x < 30; ++x) sel->Image()->setPixel(x, y, 255u);
     sel->updateMipmap();
-    p.__getMaskMngr()->insertMask(0, std::move(sel));
-    p.__getMaskMngr()->setCurIndex(0);
+    p.getMaskMngr()->insertMask(0, std::move(sel));
+    p.getMaskMngr()->setCurIndex(0);
   }
-  int32_t events() const { return p.__getEventMngr()->getUndoCnt(); }
-  int32_t undos() const { return p.__getUndoMngr()->getUndoCnt(); }
-  uint32_t logged() const { return p.__getEventMngr()->EventCount(); }
+  int32_t events() const { return p.getEventRecorder()->getUndoCnt(); }
+  int32_t undos() const { return p.getUndoMngr()->getUndoCnt(); }
+  uint32_t logged() const { return p.getEventRecorder()->EventCount(); }
   bool undo() {
     sRect r{};
     udUpdateType t{};
@@ -358,7 +358,7 @@ TEST(PaperLayerCmds, MaskMergeReportsNoRedraw) {
 TEST(PaperLayerCmds, SetAreaSkipsMembersClippedToANestedSet) {
   TPaper p(&headlessPaperHost(), 32, 32);
   p.changePaperSize(p.FlowImage(), 16, 16);
-  CLayerMngr& L = *p.__getLayerMngr();
+  CLayerMngr& L = *p.getLayerMngr();
   L.insertLayer(0, 16, 16, LM_STD, false, 255, true);
   L.InsertLayerSet(1, LM_STD, "outer", 255, true);  // 1 .. 2
   L.InsertLayerSet(2, LM_STD, "inner", 255, true);  // 2 .. 3
@@ -413,7 +413,7 @@ TEST(PaperLayerCmds, SetAroundSelectedLayersMovesAnInnerSetWhole) {
 // A merge whose event cannot be written leaves the set as it was and records nothing.
 TEST(PaperLayerCmds, SetMergeWithFailedRecordingRestoresTheSet) {
   Doc d;
-  CEventRecorder& r = *d.p.__getEventMngr();
+  CEventRecorder& r = *d.p.getEventRecorder();
   // Fill the current segment up to its last bytes, then let no new segment be had.
   const uint32_t unit = r.getUnitLength();
   std::vector<uint8_t> pad(unit);
@@ -449,11 +449,11 @@ TEST(PaperLayerCmds, LinkTwiceUnlinksAndRecordsCode65) {
   ASSERT_TRUE(d.p.eventLayerLink(2, 4, true));
   EXPECT_FALSE(d.p.isLinked(2, 4));
   SEventHdr h;
-  ASSERT_TRUE(d.p.__getEventMngr()->getLastEventHead(h));
+  ASSERT_TRUE(d.p.getEventRecorder()->getLastEventHead(h));
   EXPECT_EQ(h.code, 65);
   ASSERT_TRUE(d.p.eventLayerLink(2, 4, true));
   EXPECT_TRUE(d.p.isLinked(2, 4));
-  ASSERT_TRUE(d.p.__getEventMngr()->getLastEventHead(h));
+  ASSERT_TRUE(d.p.getEventRecorder()->getLastEventHead(h));
   EXPECT_EQ(h.code, 64);
 }
 
@@ -461,7 +461,7 @@ TEST(PaperLayerCmds, LinkTwiceUnlinksAndRecordsCode65) {
 TEST(PaperLayerCmds, GroupInsertUndoKeepsTheWholeIdentifier) {
   Doc d;
   CLayerData& head = *d.p.getLayerData(1);
-  head.__setUniqueID(0x12345);
+  head.setUniqueID(0x12345);
   ASSERT_TRUE(d.p.eventLayerGroupInsert(d.p.FlowImage(), 1, 2, 7, true));
   const uint64_t after = hashDoc(d.p);
   ASSERT_TRUE(d.undo());
@@ -484,7 +484,7 @@ TEST(PaperLayerCmds, DamagedSetPairsAreRefused) {
 TEST(PaperLayerCmds, OlderClipMergeKeepsTheBaseAlpha) {
   TPaper p(&headlessPaperHost(), 32, 32);
   p.changePaperSize(p.FlowImage(), 16, 16);
-  CLayerMngr& L = *p.__getLayerMngr();
+  CLayerMngr& L = *p.getLayerMngr();
   L.insertLayer(0, 16, 16, LM_STD, false, 255, true);
   L.insertLayer(1, 16, 16, LM_STD, false, 255, true);
   for (int32_t y = 0; y < 16; ++y)
@@ -506,7 +506,7 @@ TEST(PaperLayerCmds, GroupArrayIsOneByteALayer) {
   ASSERT_TRUE(d.L.makeGroupAry(a));
   EXPECT_EQ(a, (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0}));
   ASSERT_TRUE(d.L.initGroupAry(true));
-  EXPECT_EQ(d.L.__getGroupAry(), a);
+  EXPECT_EQ(d.L.getGroupAry(), a);
 }
 
 // A new level 0 comes in with reduced levels of its size; the old one is handed back whole.
@@ -596,7 +596,7 @@ TEST(PaperLayerCmds, RefusedUndoRecordTakesTheEventBack) {
   for (const Cmd& c : cmds) {
     SCOPED_TRACE(c.name);
     Doc d;
-    d.p.__getUndoMngr()->changeLimit(0, 0);
+    d.p.getUndoMngr()->changeLimit(0, 0);
     const uint64_t before = docHash(d);
     const uint32_t logged = d.logged();
     const int32_t names = d.L.totalNum;
@@ -635,11 +635,11 @@ TEST(PaperLayerCmds, VisibilityRefusals) {
   EXPECT_FALSE(d.p.eventLayerVisOnly(4, true));
   // Older recordings: showing all is refused while all but one are visible.
   Doc old;
-  old.p.__getEventMngr()->setFileVersion(36);
+  old.p.getEventRecorder()->setFileVersion(36);
   old.L.getLayer(6)->setVisible(true);
   old.L.getLayer(0)->setVisible(false);
   EXPECT_FALSE(old.p.eventLayerVisAll(0, true, true));
-  old.p.__getEventMngr()->setFileVersion(37);
+  old.p.getEventRecorder()->setFileVersion(37);
   EXPECT_TRUE(old.p.eventLayerVisAll(0, true, true));
 }
 
@@ -704,8 +704,8 @@ TEST(PaperLayerCmds, SelectedAreaMoveAndCopy) {
       else
         ASSERT_EQ(l.GetMaskedColor(x, 10) >> 24, 0u) << x;
     }
-    EXPECT_EQ(d.p.__getMaskMngr()->getMask(0)->viewPosition(), (TPoint{-5, 0}));
-    EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);  // a replay keeps no undo
+    EXPECT_EQ(d.p.getMaskMngr()->getMask(0)->viewPosition(), (TPoint{-5, 0}));
+    EXPECT_EQ(d.p.getUndoMngr()->getUndoCnt(), 0);  // a replay keeps no undo
     EXPECT_FALSE(d.p.isMoveLayerSelectArea());
   }
 }
@@ -715,7 +715,7 @@ TEST(PaperLayerCmds, SelectedAreaMoveAndCopy) {
 TEST(PaperLayerCmds, ReleaseKeepsClippingInsideAMemberSet) {
   TPaper p(&headlessPaperHost(), 32, 32);
   p.changePaperSize(p.FlowImage(), 16, 16);
-  CLayerMngr& L = *p.__getLayerMngr();
+  CLayerMngr& L = *p.getLayerMngr();
   L.insertLayer(0, 16, 16, LM_STD, false, 255, true);
   L.InsertLayerSet(1, LM_STD, "clipped set", 255, true);  // 1 .. 2
   L.insertLayer(2, 16, 16, LM_STD, false, 255, true);
@@ -742,7 +742,7 @@ TEST(PaperLayerCmds, ReleaseKeepsClippingInsideAMemberSet) {
 TEST(PaperLayerCmds, SetMaskFromTransparencySkipsClippedMembers) {
   TPaper p(&headlessPaperHost(), 32, 32);
   p.changePaperSize(p.FlowImage(), 16, 16);
-  CLayerMngr& L = *p.__getLayerMngr();
+  CLayerMngr& L = *p.getLayerMngr();
   L.insertLayer(0, 16, 16, LM_STD, false, 255, true);
   L.InsertLayerSet(1, LM_STD, "set", 255, true);  // 1 .. 2
   L.insertLayer(2, 16, 16, LM_STD, false, 255, true);
@@ -779,7 +779,7 @@ TEST(PaperLayerCmds, AreaDragIsOneStepThatReplaysAlike) {
   EXPECT_EQ(live.undos(), 1);
   EXPECT_EQ(live.logged(), 1u);
   EXPECT_FALSE(live.p.isMoveLayerSelectArea());
-  EXPECT_EQ(live.p.__getMaskMngr()->getMask(0)->viewPosition(), (TPoint{-5, 3}));
+  EXPECT_EQ(live.p.getMaskMngr()->getMask(0)->viewPosition(), (TPoint{-5, 3}));
   CLayerData& l = *live.p.getLayerData(1);
   // The selected (11, 10) went to (16, 7), mask value and pixel; its old place is cut.
   EXPECT_EQ(maskAt(l, 16, 7), m11);
@@ -844,7 +844,7 @@ TEST(PaperLayerCmds, MovedAreaKeepsItsAlpha) {
     SCOPED_TRACE(r.name);
     TPaper p(&headlessPaperHost(), 32, 32);
     p.changePaperSize(p.FlowImage(), 32, 32);
-    CLayerMngr& L = *p.__getLayerMngr();
+    CLayerMngr& L = *p.getLayerMngr();
     L.insertLayer(0, 32, 32, LM_STD, false, 255, true);
     L.renumberIndex();
     L.setCurIndex(0);
@@ -857,8 +857,8 @@ TEST(PaperLayerCmds, MovedAreaKeepsItsAlpha) {
     for (int32_t y = 2; y < 6; ++y)
       for (int32_t x = 2; x < 10; ++x) sel->Image()->setPixel(x, y, x == 5 ? 100u : 255u);
     sel->updateMipmap();
-    p.__getMaskMngr()->insertMask(0, std::move(sel));
-    p.__getMaskMngr()->setCurIndex(0);
+    p.getMaskMngr()->insertMask(0, std::move(sel));
+    p.getMaskMngr()->setCurIndex(0);
     ASSERT_TRUE(r.many ? p.EventMultipleLayersMoveSelectedArea(p.FlowImage(), TMoveTargets{{0, mtLayerImage}}, 0,
                                                                r.dx, r.dy, r.copy, true)
                        : p.eventLayerMoveSelectArea(p.FlowImage(), 0, 0, r.dx, r.dy, r.copy, true));

@@ -36,7 +36,7 @@ struct Doc {
   TPaper p{&host, 32, 32};
   Doc() {
     p.changePaperSize(p.FlowImage(), 64, 48);
-    CLayerMngr& L = *p.__getLayerMngr();
+    CLayerMngr& L = *p.getLayerMngr();
     const char* titles[] = {"bg", "a(1)", "b+c", "[d]", "e\\f", "g.h"};
     for (int32_t i = 0; i < 6; ++i) {
       L.insertLayer(i, 64, 48, LM_STD, false, 255, true);
@@ -52,13 +52,13 @@ struct Doc {
     for (int32_t y = 6; y < 20; ++y)
       for (int32_t x = 14; x < 34; ++x) sel->Image()->setPixel(x, y, x < 17 ? 100u : 255u);
     sel->updateMipmap();
-    p.__getMaskMngr()->insertMask(0, std::move(sel));
-    p.__getMaskMngr()->setCurIndex(0);
+    p.getMaskMngr()->insertMask(0, std::move(sel));
+    p.getMaskMngr()->setCurIndex(0);
     p.EventLayerActive(p.FlowImage(), 3, emLayerImage);
   }
-  CLayerMngr& L() { return *p.__getLayerMngr(); }
-  uint32_t events() { return p.__getEventMngr()->EventCount(); }
-  int32_t undos() { return p.__getUndoMngr()->getUndoCnt(); }
+  CLayerMngr& L() { return *p.getLayerMngr(); }
+  uint32_t events() { return p.getEventRecorder()->EventCount(); }
+  int32_t undos() { return p.getUndoMngr()->getUndoCnt(); }
   std::string order() {
     std::string s;
     for (int32_t i = 0; i < p.getLayerCount(); ++i) s += (i ? "," : "") + p.getLayerData(i)->title;
@@ -419,7 +419,7 @@ TEST(PaperLayers, BindAllUsesGroupOpacityAndKeepsOffPaperContent) {
       big->clearImage();
       big->fillAlpha(0);
       patch(*big, {-10, 40, 6, 4}, 0xFF405060u);
-      (void)d->L().__replaceLayerData(5, std::move(big));
+      (void)d->L().replaceLayerData(5, std::move(big));
     }
     ASSERT_TRUE(grouped.p.eventBindLayerAll(grouped.p.FlowImage(), tp, 1, true));
     ASSERT_TRUE(plain.p.eventBindLayerAll(plain.p.FlowImage(), tp, 1, true));
@@ -486,7 +486,7 @@ TEST(PaperLayers, MirrorInsideSelection) {
   EXPECT_EQ(at(31, 10) >> 24, 100u);
   // (16, 10) keeps the unselected share of its own pixel: 255 - 100.
   EXPECT_EQ(at(16, 10) >> 24, 155u);
-  CMaskData& m = *d.p.__getMaskMngr()->getMask(0);
+  CMaskData& m = *d.p.getMaskMngr()->getMask(0);
   EXPECT_EQ(m.getMaskValue(32, 10), 100);
   EXPECT_EQ(m.getMaskValue(15, 10), 255);
 }
@@ -509,7 +509,7 @@ struct SetDoc : Doc {
 };
 
 bool pairedSets(TPaper& p) {
-  CLayerMngr& L = *p.__getLayerMngr();
+  CLayerMngr& L = *p.getLayerMngr();
   for (int32_t i = 0; i < L.getLayerCount(); ++i) {
     CLayerData* l = L.getLayer(i);
     if (l->layerType() == ltSetEnd && (!l->layerSetPair() || l->layerSetPair()->layerSetPair() != l))
@@ -685,9 +685,9 @@ TEST(PaperLayers, MoveShiftsOrRebuilds) {
   EXPECT_NE(&moved, small);
   EXPECT_EQ(moved.imageTC->getColor2(15 + moved.ViewPos.x, 10 + moved.ViewPos.y), c);
   // The selection moved with it.
-  EXPECT_EQ(d.p.__getMaskMngr()->getMask(0)->getMaskValue(21, 10), 100);
-  EXPECT_EQ(d.p.__getMaskMngr()->getMask(0)->getMaskValue(22, 10), 255);
-  EXPECT_EQ(d.p.__getMaskMngr()->getMask(0)->getMaskValue(38, 10), 255);
+  EXPECT_EQ(d.p.getMaskMngr()->getMask(0)->getMaskValue(21, 10), 100);
+  EXPECT_EQ(d.p.getMaskMngr()->getMask(0)->getMaskValue(22, 10), 255);
+  EXPECT_EQ(d.p.getMaskMngr()->getMask(0)->getMaskValue(38, 10), 255);
 }
 
 // Lock transparency refreshes the tool window's layer view.
@@ -722,7 +722,7 @@ TEST(PaperLayers, MergeVisibleFormsByVersion) {
     CHeadlessPaperHost host;
     TPaper p(&host, 32, 32);
     ASSERT_EQ(p.eventEditCreate("x", p.FlowImage(), 16, 16, 0, false, false), ST_OK);
-    CLayerMngr& L = *p.__getLayerMngr();
+    CLayerMngr& L = *p.getLayerMngr();
     L.getLayer(0)->imageTC->FillAll(0xFFFFFFFFu);
     L.getLayer(0)->updateMipmapCaches(true);
     const int32_t end = L.InsertLayerSet(1, LM_PASSTHROUGH, "s", 255, true);
@@ -749,33 +749,33 @@ TEST(PaperLayers, MergeVisibleFormsByVersion) {
 TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
   using Cmd = std::function<bool(TPaper&)>;
   auto replaced = [](TPaper& p, udCmdName cn, bool byId) {
-    CLayerMngr& L = *p.__getLayerMngr();
+    CLayerMngr& L = *p.getLayerMngr();
     auto n = std::make_unique<CLayerData>(1, false);
     if (!n->createLayer(*L.getLayer(1))) return false;
     n->ViewPos = {n->ViewPos.x - 4, n->ViewPos.y + 3};
     n->setOpacity(77);
     const int32_t id = n->uniqueID;
-    CUndoHeld old = holdUndoLayer(L.__replaceLayerData(1, std::move(n)).release()), none;
+    CUndoHeld old = holdUndoLayer(L.replaceLayerData(1, std::move(n)).release()), none;
     return p.pushUndo(old, cn, 1, id, byId ? 1 : 0, 0, sBox{0, 0, 8, 8}, none);
   };
   // Layer 1 moved by (4, 2): in place, or (rebuilt) replaced by a moved copy; the selection
   // moves along for the commands that take it.
   auto movedLayers = [](TPaper& p, udCmdName cn, bool rebuilt) {
     static const int32_t ofs[2] = {4, 2};
-    CLayerMngr& L = *p.__getLayerMngr();
+    CLayerMngr& L = *p.getLayerMngr();
     auto* list = new TUndoLayerList(size_t(L.getLayerCount()), nullptr);
     if (rebuilt) {
       auto n = std::make_unique<CLayerData>(1, false);
       if (!n->createLayer(*L.getLayer(1))) return false;
       n->moveParallel({4, 2});
-      (*list)[1] = L.__replaceLayerData(1, std::move(n)).release();
+      (*list)[1] = L.replaceLayerData(1, std::move(n)).release();
     } else {
       L.getLayer(1)->moveParallel({4, 2});
     }
     const bool sel = cn == udcnComplexMoveLayersSelectPos || cn == udcnComplexMoveLayersSelectArea ||
                      cn == udcnComplexMoveLayerLinkSelPos;
     if (sel) {
-      CMaskData& m = *p.__getMaskMngr()->getMask(0);
+      CMaskData& m = *p.getMaskMngr()->getMask(0);
       m.setViewPosition({m.viewPosition().x - 4, m.viewPosition().y - 2});
     }
     CUndoHeld obj = holdUndoLayerList(list), none;
@@ -837,13 +837,13 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
       {"selected area of selected layers moved (101)",
        [&](TPaper& p) {
          static const int32_t ofs[2] = {6, 1};
-         CLayerMngr& L = *p.__getLayerMngr();
+         CLayerMngr& L = *p.getLayerMngr();
          auto* list = new TUndoLayerList(size_t(L.getLayerCount()), nullptr);
          auto n = std::make_unique<CLayerData>(1, false);
          if (!n->createLayer(*L.getLayer(1))) return false;
          n->imageTC->setPixel(12, 12, 0xFF123456u);
-         (*list)[1] = L.__replaceLayerData(1, std::move(n)).release();
-         CMaskData& m = *p.__getMaskMngr()->getMask(0);
+         (*list)[1] = L.replaceLayerData(1, std::move(n)).release();
+         CMaskData& m = *p.getMaskMngr()->getMask(0);
          m.setViewPosition({m.viewPosition().x - 6, m.viewPosition().y - 1});
          CUndoHeld obj = holdUndoLayerList(list), data = CUndoHeld::own(new std::vector<int32_t>{1});
          return p.pushUndo(obj, udcnComplexMoveSelectedLayersSelectedArea, 1, intptr_t(ofs), 0, 0,
@@ -863,7 +863,7 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
          auto held = std::make_unique<TLayerMaskData>();
          l.DetachLayerMask(*held);
          if (!l.CreateLayerMask(held.get(), 5, -2)) return false;
-         CMaskData& sel = *p.__getMaskMngr()->getMask(0);
+         CMaskData& sel = *p.getMaskMngr()->getMask(0);
          sel.setViewPosition({sel.viewPosition().x - 5, sel.viewPosition().y + 2});
          CUndoHeld obj = CUndoHeld::ref<CLayerData>(&l), data = CUndoHeld::own(held.release());
          return p.pushUndo(obj, udcnComplexMoveLayerMask, 0, 5, -2, 1, sBox{0, 0, 4, 4}, data);
@@ -895,7 +895,7 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
     d.p.EventLayerActive(d.p.FlowImage(), 1, emLayerImage);  // the commands act on the active layer
     const uint64_t before = hashDoc(d.p);
     ASSERT_TRUE(c.run(d.p));
-    d.p.__getEventMngr()->pushEventLayerCmd(1, 1, 2);  // stands for the command's own event
+    d.p.getEventRecorder()->pushEventLayerCmd(1, 1, 2);  // stands for the command's own event
     const uint64_t after = hashDoc(d.p);
     EXPECT_NE(after, before);
     udUpdateType ut = 0;
@@ -925,15 +925,15 @@ TEST(PaperLayers, TransformAndSetCutRecords) {
     CLayerMngr& L = d.L();
     auto* list = new TUndoLayerList(size_t(L.getLayerCount()), nullptr);
     for (int32_t i : {1, 3})
-      (*list)[size_t(i)] = L.__replaceLayerData(i, copyOf(*L.getLayer(i), {7, -3})).release();
-    auto sel = std::make_unique<CMaskData>(*d.p.__getMaskMngr()->getMask(0));
+      (*list)[size_t(i)] = L.replaceLayerData(i, copyOf(*L.getLayer(i), {7, -3})).release();
+    auto sel = std::make_unique<CMaskData>(*d.p.getMaskMngr()->getMask(0));
     sel->setViewPosition({sel->viewPosition().x - 7, sel->viewPosition().y + 3});
     CMaskData* old = d.p.undoReplaceSelMask(0, sel.release());
     ASSERT_NE(old, nullptr);
     CUndoHeld obj = holdUndoLayerList(list), data = CUndoHeld::own(old);
     const intptr_t lt = (uint32_t(uint16_t(-2)) << 16) | 3u, rb = (uint32_t(50) << 16) | 60u;
     ASSERT_TRUE(d.p.pushUndo(obj, udcnComplexTransformLayer, 1, 0, lt, rb, data));
-    d.p.__getEventMngr()->pushEventLayerCmd(1, 1, 2);
+    d.p.getEventRecorder()->pushEventLayerCmd(1, 1, 2);
     const uint64_t after = hashDoc(d.p);
     udUpdateType ut = 0;
     sRect r{};
@@ -950,12 +950,12 @@ TEST(PaperLayers, TransformAndSetCutRecords) {
     auto* list = new TUndoLayerList;
     auto cut = copyOf(*L.getLayer(3), {0, 0});
     cut->imageTC->setPixel(41, 31, 0);
-    list->push_back(L.__replaceLayerData(3, std::move(cut)).release());
+    list->push_back(L.replaceLayerData(3, std::move(cut)).release());
     list->push_back(nullptr);
     list->push_back(nullptr);
     CUndoHeld obj = holdUndoLayerList(list), none;
     ASSERT_TRUE(d.p.pushUndo(obj, udcnComplexCutOutsideLayerset, 4, L.index2id(4), 0, 0, none));
-    d.p.__getEventMngr()->pushEventLayerCmd(1, 1, 2);
+    d.p.getEventRecorder()->pushEventLayerCmd(1, 1, 2);
     const uint64_t after = hashDoc(d.p);
     EXPECT_NE(after, before);
     udUpdateType ut = 0;
@@ -996,7 +996,7 @@ TEST(PaperLayers, BindAllRefusedByTheUndoHistoryLeavesNoTrace) {
   for (int32_t tp : {0, 1}) {
     SCOPED_TRACE(tp);
     Doc d;
-    d.p.__getUndoMngr()->changeLimit(0, 0);
+    d.p.getUndoMngr()->changeLimit(0, 0);
     const uint64_t before = hashDoc(d.p);
     const uint32_t e = d.events();
     EXPECT_FALSE(d.p.eventBindLayerAll(d.p.FlowImage(), tp, 1, true));

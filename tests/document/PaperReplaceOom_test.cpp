@@ -31,7 +31,7 @@ struct Doc {
   TPaper paper{&host, 32, 24};
   Doc() {
     paper.changePaperSize(paper.FlowImage(), 32, 24);
-    CLayerMngr& L = *paper.__getLayerMngr();
+    CLayerMngr& L = *paper.getLayerMngr();
     EXPECT_EQ(L.insertLayer(0, 32, 24, LM_STD, false, 255, true), 0);
     CLayerData& l = *L.getLayer(0);
     for (int32_t y = 0; y < 24; ++y)
@@ -45,11 +45,11 @@ struct Doc {
     for (int32_t y = 6; y < 18; ++y)
       for (int32_t x = 8; x < 24; ++x) sel->Image()->setPixel(x, y, 255u);
     sel->updateMipmap();
-    paper.__getMaskMngr()->insertMask(0, std::move(sel));
-    paper.__getMaskMngr()->setCurIndex(0);
+    paper.getMaskMngr()->insertMask(0, std::move(sel));
+    paper.getMaskMngr()->setCurIndex(0);
   }
-  uint32_t events() { return paper.__getEventMngr()->EventCount(); }
-  int32_t undos() const { return paper.__getUndoMngr()->getUndoCnt(); }
+  uint32_t events() { return paper.getEventRecorder()->EventCount(); }
+  int32_t undos() const { return paper.getUndoMngr()->getUndoCnt(); }
 };
 
 template <class Cmd>

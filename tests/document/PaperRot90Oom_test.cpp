@@ -21,7 +21,7 @@ struct Doc {
   TPaper paper;
   Doc(int32_t w, int32_t h) : paper(&host, w, h) {
     paper.changePaperSize(paper.FlowImage(), w, h);
-    CLayerMngr& L = *paper.__getLayerMngr();
+    CLayerMngr& L = *paper.getLayerMngr();
     for (int32_t k = 0; k < 3; ++k) {
       EXPECT_EQ(L.insertLayer(k, w, h, LM_STD, false, 255, true), k);
       CLayerData& l = *L.getLayer(k);
@@ -32,8 +32,8 @@ struct Doc {
     EXPECT_TRUE(L.getLayer(1)->CreateLayerMask(lmHide));
     L.setCurIndex(0);
   }
-  uint32_t events() { return paper.__getEventMngr()->EventCount(); }
-  int32_t undos() const { return paper.__getUndoMngr()->getUndoCnt(); }
+  uint32_t events() { return paper.getEventRecorder()->EventCount(); }
+  int32_t undos() const { return paper.getUndoMngr()->getUndoCnt(); }
   // Every level of every layer, with its size: the shared fingerprint reads level 0 only.
   std::string levels() {
     std::string o;

@@ -20,8 +20,8 @@ struct Doc {
   CHeadlessPaperHost host;
   TPaper paper;
   Doc() : paper(&host, 64, 64) {
-    EXPECT_EQ(paper.__getLayerMngr()->insertLayer(0, 64, 64, LM_STD, false, 255, true), 0);
-    paper.__getLayerMngr()->setCurIndex(0);
+    EXPECT_EQ(paper.getLayerMngr()->insertLayer(0, 64, 64, LM_STD, false, 255, true), 0);
+    paper.getLayerMngr()->setCurIndex(0);
     paper.setInitialtRuler(1);
   }
   std::vector<TRulerData*> list() const {
@@ -29,7 +29,7 @@ struct Doc {
     for (int32_t i = 0; i < paper.getRulerCount(); ++i) v.push_back(paper.getRulerData(i));
     return v;
   }
-  int32_t undos() const { return paper.__getUndoMngr()->getUndoCnt(); }
+  int32_t undos() const { return paper.getUndoMngr()->getUndoCnt(); }
 };
 
 template <class Cmd>

@@ -22,12 +22,12 @@ struct Fx {
   CHeadlessPaperHost host;
   TPaper paper;
   CEventRecorder& rec;
-  Fx() : paper(&host, 64, 64), rec(*paper.__getEventMngr()) {
+  Fx() : paper(&host, 64, 64), rec(*paper.getEventRecorder()) {
     paper.changePaperSize(nullptr, 1000, 800);
-    EXPECT_EQ(paper.__getLayerMngr()->insertLayer(0, 1000, 800, LM_STD, false, 255, true), 0);
-    paper.__getLayerMngr()->setCurIndex(0);
+    EXPECT_EQ(paper.getLayerMngr()->insertLayer(0, 1000, 800, LM_STD, false, 255, true), 0);
+    paper.getLayerMngr()->setCurIndex(0);
   }
-  int32_t undos() const { return paper.__getUndoMngr()->getUndoCnt(); }
+  int32_t undos() const { return paper.getUndoMngr()->getUndoCnt(); }
   bool undo() {
     sRect r{};
     udUpdateType ut = 0;
@@ -254,8 +254,8 @@ TEST(PaperRulers, WithoutUndoNothingIsRecorded) {
 TEST(PaperRulers, ManagerRestoresTheCommandsRecords) {
   Fx f;
   f.paper.setInitialtRuler(0);
-  CUndoMngrEx& um = *f.paper.__getUndoMngr();
-  CLayerMngr& lm = *f.paper.__getLayerMngr();
+  CUndoMngrEx& um = *f.paper.getUndoMngr();
+  CLayerMngr& lm = *f.paper.getLayerMngr();
   TRulerData* second = f.paper.getRulerData(1);
   const uint64_t before = hashRulers(f.paper);
   ASSERT_TRUE(f.paper.eventRulerRemove(1, true));

@@ -40,7 +40,7 @@ struct Doc {
   TPaper p{&host, 32, 32};
   Doc() {
     p.changePaperSize(p.FlowImage(), 64, 48);
-    CLayerMngr& L = *p.__getLayerMngr();
+    CLayerMngr& L = *p.getLayerMngr();
     L.insertLayer(0, 64, 48, LM_STD, false, 255, true);
     L.insertLayer(1, 80, 60, LM_STD, false, 255, true);
     paint(*L.getLayer(0), 1);
@@ -53,7 +53,7 @@ struct Doc {
         sel->Image()->setPixel(x, y, (x > 4 && y > 3) ? 255u : uint32_t(x * 40));
     sel->setViewPosition({-30, -25});  // its corner at paper (30, 25)
     sel->updateMipmap();
-    CMaskMngr& M = *p.__getMaskMngr();
+    CMaskMngr& M = *p.getMaskMngr();
     M.replaceAt(0, std::move(sel));
     M.insertAt(1, std::make_unique<CMaskData>(1, 20, 20));
     M.getMask(1)->Image()->setPixel(3, 3, 200);
@@ -246,19 +246,19 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
     SCOPED_TRACE(c.name);
     Doc d;
     const uint64_t before = hashDoc(d.p);
-    const uint32_t events = d.p.__getEventMngr()->EventCount();
+    const uint32_t events = d.p.getEventRecorder()->EventCount();
     ASSERT_TRUE(c.run(d.p));
     const uint64_t after = hashDoc(d.p);
     EXPECT_NE(after, before);
-    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
-    ASSERT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 1);
+    EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events + 1);
+    ASSERT_EQ(d.p.getUndoMngr()->getUndoCnt(), 1);
     udUpdateType ut = 0;
     sRect r{};
     ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
     EXPECT_EQ(hashDoc(d.p), before);
-    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+    EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events);
     ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
-    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
+    EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events + 1);
     EXPECT_EQ(hashDoc(d.p), after);
   }
 }
@@ -279,15 +279,15 @@ TEST(PaperSelect, AddTypeFromTheKeys) {
 TEST(PaperSelect, RefusalsChangeNothingAndRecordNothing) {
   Doc d;
   const uint64_t before = hashDoc(d.p);
-  const uint32_t events = d.p.__getEventMngr()->EventCount();
+  const uint32_t events = d.p.getEventRecorder()->EventCount();
   EXPECT_FALSE(d.p.eventMoveActiveMask({0, 0}, true));
   // A click on an unselected pixel: paper (2, 2) lies outside the selection.
   EXPECT_FALSE(d.p.eventFloodFill(d.p.FlowImage(), 1, {7, 9}, false, false, true, 0, 10));
   EXPECT_FALSE(d.p.eventSelectRect(d.p.FlowImage(), 9, {0, 0}, {4, 4}, matNew, true));
   EXPECT_FALSE(d.p.eventSelectMove(d.p.FlowImage(), 1, 0, 0, true));
   EXPECT_FALSE(d.p.eventSelectExpand(0, 0, 0, true));
-  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
-  EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events);
+  EXPECT_EQ(d.p.getUndoMngr()->getUndoCnt(), 0);
   EXPECT_EQ(hashDoc(d.p), before);
   // A paste whose event cannot be written (a name past the event's 16-bit length) is
   // taken back whole: pixels, undo record and event.
@@ -295,10 +295,10 @@ TEST(PaperSelect, RefusalsChangeNothingAndRecordNothing) {
   pic.fillAll(0xFF112233u);
   const std::u16string longName(40000, u'n');
   EXPECT_FALSE(d.p.eventLayerPaste(d.p.FlowImage(), 1, pic, &longName, true));
-  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
-  EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events);
+  EXPECT_EQ(d.p.getUndoMngr()->getUndoCnt(), 0);
   EXPECT_EQ(hashDoc(d.p), before);
-  d.p.__getMaskMngr()->deleteAt(1);
+  d.p.getMaskMngr()->deleteAt(1);
   EXPECT_FALSE(d.p.eventSelectRemove(d.p.FlowImage(), 1, 0, true));
 }
 
@@ -307,7 +307,7 @@ TEST(PaperSelect, FloodFillLimitAbove255ActsAs255) {
   a.p.eventMaskEnable(false, false);
   b.p.eventMaskEnable(false, false);
   // No selection image: the fill covers the whole layer.
-  for (Doc* x : {&a, &b}) x->p.__getMaskMngr()->replaceAt(0, std::make_unique<CMaskData>(0));
+  for (Doc* x : {&a, &b}) x->p.getMaskMngr()->replaceAt(0, std::make_unique<CMaskData>(0));
   ASSERT_TRUE(a.p.eventFloodFill(a.p.FlowImage(), 0, {2, 2}, false, false, true, 0, 300));
   ASSERT_TRUE(b.p.eventFloodFill(b.p.FlowImage(), 0, {2, 2}, false, false, true, 0, 255));
   EXPECT_EQ(hashDoc(a.p), hashDoc(b.p));
@@ -321,7 +321,7 @@ TEST(PaperSelect, CutLayerWithMaskKeepsTheRemainder) {
   CLayerData& l = *d.p.getLayerData(0);
   l.imageTC->setPixel(40, 30, 0xFF102030u);
   l.imageTC->setPixel(41, 30, 0x80102030u);
-  CMaskData& m = *d.p.__getMaskMngr()->getMask(0);
+  CMaskData& m = *d.p.getMaskMngr()->getMask(0);
   m.Image()->setPixel(10, 5, 128);  // paper (40, 30)
   m.Image()->setPixel(11, 5, 128);
   ASSERT_TRUE(cutLayerWithMask(l, m, 0));
@@ -332,7 +332,7 @@ TEST(PaperSelect, CutLayerWithMaskKeepsTheRemainder) {
 TEST(PaperSelect, MaskInsertUndoFailsWhenTheMaskWasReplaced) {
   Doc d;
   ASSERT_TRUE(d.p.eventSelectInsert(d.p.FlowImage(), 1, -1, true));
-  CMaskMngr& M = *d.p.__getMaskMngr();
+  CMaskMngr& M = *d.p.getMaskMngr();
   M.replaceAt(1, std::make_unique<CMaskData>(1));  // a different mask at the same place
   udUpdateType ut = 0;
   sRect r{};
@@ -341,11 +341,11 @@ TEST(PaperSelect, MaskInsertUndoFailsWhenTheMaskWasReplaced) {
 
 TEST(PaperSelect, MaskTransformRecordBox) {
   Doc d;
-  auto copy = std::make_unique<CMaskData>(*d.p.__getMaskMngr()->getMask(0));
+  auto copy = std::make_unique<CMaskData>(*d.p.getMaskMngr()->getMask(0));
   CUndoHeld held = CUndoHeld::own<CMaskData>(copy.release()), none;
   ASSERT_TRUE(d.p.pushUndo(held, udcnMaskTransform, 1, 0, (32 << 16) | 16, (96 << 16) | 80, none));
   CUndoData* top = nullptr;
-  ASSERT_TRUE(d.p.__getUndoMngr()->getTopUndo(top));
+  ASSERT_TRUE(d.p.getUndoMngr()->getTopUndo(top));
   sBox b;
   top->getBox(b);
   EXPECT_EQ(b, (sBox{16, 32, 64, 64}));
@@ -355,8 +355,8 @@ TEST(PaperSelect, PasteMakesAPaperSizedLayerWithTheImageAtTheCorner) {
   CHeadlessPaperHost host;
   TPaper p{&host, 32, 32};
   p.changePaperSize(p.FlowImage(), 640, 480);
-  p.__getLayerMngr()->insertLayer(0, 640, 480, LM_STD, false, 255, true);
-  p.__getLayerMngr()->setCurIndex(0);
+  p.getLayerMngr()->insertLayer(0, 640, 480, LM_STD, false, 255, true);
+  p.getLayerMngr()->setCurIndex(0);
   TMTC img(100, 80);
   img.fillAll(0xFF336699u);
   ASSERT_TRUE(p.eventPasteNewLayer(p.FlowImage(), img, nullptr, true));
@@ -376,7 +376,7 @@ TEST(PaperSelect, PasteMakesAPaperSizedLayerWithTheImageAtTheCorner) {
 
 TEST(PaperSelect, OlderPasteGoesOnTopAndIsMadeCurrent) {
   Doc d;
-  d.p.__getLayerMngr()->setCurIndex(0);
+  d.p.getLayerMngr()->setCurIndex(0);
   TMTC img(10, 8);
   img.fillAll(0xFF336699u);
   ASSERT_TRUE(d.p.eventPasteNewLayerA(d.p.FlowImage(), img, nullptr, true));
@@ -391,7 +391,7 @@ TEST(PaperSelect, MoveByNothingChangesNothing) {
   const uint64_t before = hashDoc(d.p);
   EXPECT_TRUE(d.p.eventLayerMove(d.p.FlowImage(), 1, 0, 0, true));
   EXPECT_EQ(hashDoc(d.p), before);
-  EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(d.p.getUndoMngr()->getUndoCnt(), 0);
 }
 
 TEST(PaperSelect, LayerMaskFillCoversThePaperAndUndoes) {
@@ -444,7 +444,7 @@ TEST(PaperSelect, FirstGenerationSeedFillPaintsTheAreaByHand) {
   const uint32_t white = 0xFFFFFFFFu, grey = 0xFF808080u, black = 0xFF000000u;
   auto make = [&](TPaper& p) {
     p.changePaperSize(p.FlowImage(), 8, 6);
-    CLayerMngr& L = *p.__getLayerMngr();
+    CLayerMngr& L = *p.getLayerMngr();
     L.insertLayer(0, 8, 6, LM_STD, false, 255, true);
     CLayerData& ld = *L.getLayer(0);
     for (int32_t y = 0; y < 6; ++y)
@@ -463,7 +463,7 @@ TEST(PaperSelect, FirstGenerationSeedFillPaintsTheAreaByHand) {
     make(p);
     ASSERT_TRUE(p.eventSeedFill(p.FlowImage(), 0, c.at, false, c.erase, true));
     const bool hitBlock = inBlock(c.at.x, c.at.y);
-    CLayerData& ld = *p.__getLayerMngr()->getLayer(0);
+    CLayerData& ld = *p.getLayerMngr()->getLayer(0);
     for (int32_t y = 0; y < 6; ++y)
       for (int32_t x = 0; x < 8; ++x) {
         const uint32_t was = inBlock(x, y) ? grey : white;
@@ -472,7 +472,7 @@ TEST(PaperSelect, FirstGenerationSeedFillPaintsTheAreaByHand) {
         const uint32_t got = ld.imageTC->PixelGet(x, y);
         EXPECT_EQ(c.erase ? got >> 24 : got, c.erase ? want >> 24 : want) << x << "," << y;
       }
-    EXPECT_EQ(p.__getUndoMngr()->getUndoCnt(), 1);
+    EXPECT_EQ(p.getUndoMngr()->getUndoCnt(), 1);
   }
   // The older apply form with the area the fill found paints the same pixels.
   CHeadlessPaperHost h1, h2;
@@ -488,7 +488,7 @@ TEST(PaperSelect, FirstGenerationSeedFillPaintsTheAreaByHand) {
       for (int32_t x = 0; x < 8; ++x) *a.byteAt(x, y) = inBlock(x, y) || empty ? 0 : 255;
   };
   areaInFlow(b, false);
-  ASSERT_TRUE(b.__eventSeedFill_Old(b.FlowImage(), 0, {0, 0}, false, false, true));
+  ASSERT_TRUE(b.eventSeedFillOld(b.FlowImage(), 0, {0, 0}, false, false, true));
   EXPECT_EQ(hashDoc(a), hashDoc(b));
   // The recorded form with another extent: the layer is rebuilt to 10 x 7 lying at
   // (2, 1), its pixels moved by (2, 1), before the area paints new pixel (2, 1), which
@@ -501,7 +501,7 @@ TEST(PaperSelect, FirstGenerationSeedFillPaintsTheAreaByHand) {
     one.PixelFill(0);
     *one.byteAt(2, 1) = 255;
     ASSERT_TRUE(c.eventSeedFillEx(c.FlowImage(), 0, {0, 0}, {2, 1}, {10, 7}, one, false, false, true));
-    CLayerData& ld = *c.__getLayerMngr()->getLayer(0);
+    CLayerData& ld = *c.getLayerMngr()->getLayer(0);
     EXPECT_EQ(ld.imageSize().x, 10);
     EXPECT_EQ(ld.imageSize().y, 7);
     EXPECT_EQ(ld.ViewPos.x, 2);
@@ -514,7 +514,7 @@ TEST(PaperSelect, FirstGenerationSeedFillPaintsTheAreaByHand) {
   }
   // An empty area fills nothing.
   areaInFlow(b, true);
-  EXPECT_FALSE(b.__eventSeedFill_Old(b.FlowImage(), 0, {0, 0}, false, false, true));
+  EXPECT_FALSE(b.eventSeedFillOld(b.FlowImage(), 0, {0, 0}, false, false, true));
 }
 
 // The figure fills while the layer mask is edited: the mask forms and the layer forms
@@ -546,10 +546,10 @@ TEST(PaperSelect, FigureFillsOfALayerMask) {
     d.p.writeEditMode(emLayerMask);
     const uint32_t pixel = l.imageTC->getColor(35, 31);
     const uint64_t before = hashDoc(d.p);
-    const uint32_t events = d.p.__getEventMngr()->EventCount();
+    const uint32_t events = d.p.getEventRecorder()->EventCount();
     ASSERT_TRUE(c.run(d.p));
     SEventHdr h{};
-    ASSERT_TRUE(d.p.__getEventMngr()->getLastEventHead(h));
+    ASSERT_TRUE(d.p.getEventRecorder()->getLastEventHead(h));
     EXPECT_EQ(h.group, 6);
     EXPECT_EQ(h.code, c.code);
     // The middle of both figures is revealed, a corner outside them stays hidden.
@@ -567,16 +567,16 @@ TEST(PaperSelect, FigureFillsOfALayerMask) {
     sRect r{};
     ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), 1, r, ut));
     EXPECT_EQ(hashDoc(d.p), before);
-    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+    EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events);
     ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), 1, r, ut));
     EXPECT_EQ(hashDoc(d.p), after);
-    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
+    EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events + 1);
   }
   // Too few points fill nothing and record nothing.
   Doc d;
-  const uint32_t events = d.p.__getEventMngr()->EventCount();
+  const uint32_t events = d.p.getEventRecorder()->EventCount();
   EXPECT_FALSE(d.p.eventMaskFillPolygon(d.p.FlowImage(), 1, quad, 2, true, false, true));
-  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events);
 }
 
 // The first seed fill paints (or erases) the area in the flow alpha, records it, and
@@ -593,10 +593,10 @@ TEST(PaperSelect, FirstSeedFillPaintsTheFlowAlphaArea) {
     for (int32_t y = 10; y < 16; ++y)
       for (int32_t x = 10; x < 20; ++x) *flow->Alpha()->byteAt(x, y) = 255;
     const uint64_t before = hashDoc(d.p);
-    const uint32_t events = d.p.__getEventMngr()->EventCount();
-    ASSERT_TRUE(d.p.__eventSeedFill_Old(flow, 1, {12, 12}, false, erase, true));
+    const uint32_t events = d.p.getEventRecorder()->EventCount();
+    ASSERT_TRUE(d.p.eventSeedFillOld(flow, 1, {12, 12}, false, erase, true));
     SEventHdr h{};
-    ASSERT_TRUE(d.p.__getEventMngr()->getLastEventHead(h));
+    ASSERT_TRUE(d.p.getEventRecorder()->getLastEventHead(h));
     EXPECT_EQ(h.group, 13);
     EXPECT_EQ(h.code, erase ? 4 : 0);
     EXPECT_NE(l.imageTC->getColor(12, 12), inside);
@@ -609,12 +609,12 @@ TEST(PaperSelect, FirstSeedFillPaintsTheFlowAlphaArea) {
     sRect r{};
     ASSERT_TRUE(d.p.eventLayerUndo(flow, 1, r, ut));
     EXPECT_EQ(hashDoc(d.p), before);
-    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+    EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events);
     ASSERT_TRUE(d.p.eventLayerRedo(flow, 1, r, ut));
     EXPECT_EQ(hashDoc(d.p), after);
     // Nothing in the flow alpha: nothing to fill.
     flow->Alpha()->PixelFill(0);
-    EXPECT_FALSE(d.p.__eventSeedFill_Old(flow, 1, {12, 12}, false, erase, true));
+    EXPECT_FALSE(d.p.eventSeedFillOld(flow, 1, {12, 12}, false, erase, true));
   }
 }
 
@@ -689,7 +689,7 @@ TEST(PaperSelect, OldestMoveRedrawsTheLayerPaperSized) {
     return v;
   };
   const std::vector<uint32_t> bottom = colours(*d.p.getLayerData(0)), top = colours(*d.p.getLayerData(1));
-  const uint32_t events = d.p.__getEventMngr()->EventCount();
+  const uint32_t events = d.p.getEventRecorder()->EventCount();
   ASSERT_TRUE(d.p.orgEventLayerMove(d.p.FlowImage(), 0, 5, -3));
   // The larger layer at (5, 7) keeps its content's place on the paper, cut to the paper.
   ASSERT_TRUE(d.p.orgEventLayerMove(d.p.FlowImage(), 1, 0, 0));
@@ -710,8 +710,8 @@ TEST(PaperSelect, OldestMoveRedrawsTheLayerPaperSized) {
       wrong += l1.imageTC->getColor(x, y) != top[size_t((y + 7) * 80 + x + 5)];
     }
   EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
-  EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events);
+  EXPECT_EQ(d.p.getUndoMngr()->getUndoCnt(), 0);
   EXPECT_FALSE(d.p.orgEventLayerMove(d.p.FlowImage(), 7, 1, 1));
 }
 
@@ -783,7 +783,7 @@ TEST(PaperSelect, FillsKeepTheAlphaOfALockedLayer) {
       flow->Alpha()->PixelFill(0);
       for (int32_t y = 0; y < 10; ++y)
         for (int32_t x = 28; x < 36; ++x) *flow->Alpha()->byteAt(x, y) = 255;
-      return p.__eventSeedFill_Old(flow, 0, {30, 5}, false, erase, true);
+      return p.eventSeedFillOld(flow, 0, {30, 5}, false, erase, true);
     };
   };
   const uint32_t grey = 0xFF808080u, clear = 0x00FFFFFFu;
@@ -811,7 +811,7 @@ TEST(PaperSelect, FillsKeepTheAlphaOfALockedLayer) {
     CHeadlessPaperHost host;
     TPaper p{&host, 32, 32};
     p.changePaperSize(p.FlowImage(), 64, 48);
-    CLayerMngr& L = *p.__getLayerMngr();
+    CLayerMngr& L = *p.getLayerMngr();
     L.insertLayer(0, 64, 48, c.mode, false, 255, true);
     CLayerData& l = *L.getLayer(0);
     for (int32_t y = 0; y < 48; ++y)
@@ -842,7 +842,7 @@ TEST(PaperSelect, AFillOverAHalfTransparentPixelTakesItsShareOfTheNewAlpha) {
   CHeadlessPaperHost host;
   TPaper p{&host, 32, 32};
   p.changePaperSize(p.FlowImage(), 16, 16);
-  CLayerMngr& L = *p.__getLayerMngr();
+  CLayerMngr& L = *p.getLayerMngr();
   L.insertLayer(0, 16, 16, LM_STD, false, 255, true);
   CLayerData& l = *L.getLayer(0);
   for (int32_t y = 0; y < 16; ++y)
@@ -854,7 +854,7 @@ TEST(PaperSelect, AFillOverAHalfTransparentPixelTakesItsShareOfTheNewAlpha) {
   flow->Alpha()->PixelFill(0);
   *flow->Alpha()->byteAt(5, 5) = 128;
   *flow->Alpha()->byteAt(6, 5) = 255;
-  ASSERT_TRUE(p.__eventSeedFill_Old(flow, 0, {5, 5}, false, false, true));
+  ASSERT_TRUE(p.eventSeedFillOld(flow, 0, {5, 5}, false, false, true));
   EXPECT_EQ(l.imageTC->getColor(5, 5), 0xBF151515u);
   EXPECT_EQ(l.imageTC->getColor(6, 5), 0xFF000000u);
   EXPECT_EQ(l.imageTC->getColor(7, 5), 0x80404040u);

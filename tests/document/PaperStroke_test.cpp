@@ -43,7 +43,7 @@ struct Doc {
     host.pen = &pen;
     paper = std::make_unique<TPaper>(&host, 64, 64);
     paper->changePaperSize(paper->FlowImage(), kW, kH);
-    CLayerMngr* lm = paper->__getLayerMngr();
+    CLayerMngr* lm = paper->getLayerMngr();
     const int32_t idx = lm->addLayer(kW + grow, kH + grow, LM_STD, false, 255, true);
     CLayerData* ld = lm->getLayer(idx);
     ld->GetImage(0)->FillAll(0xFFFFFFFFu);
@@ -111,7 +111,7 @@ struct Doc {
     std::vector<uint8_t> data;
   };
   std::vector<Packet> packets(uint32_t from = 0) const {
-    const CEventRecorder& r = *paper->__getEventMngr();
+    const CEventRecorder& r = *paper->getEventRecorder();
     std::vector<Packet> out;
     for (uint32_t p = from; p < r.DataLength();) {
       uint8_t h[2];
@@ -125,7 +125,7 @@ struct Doc {
     }
     return out;
   }
-  uint32_t streamLength() const { return paper->__getEventMngr()->DataLength(); }
+  uint32_t streamLength() const { return paper->getEventRecorder()->DataLength(); }
 
   bool undo() {
     sRect r{};
@@ -357,16 +357,16 @@ TEST(PaperStroke, UndoGivesBackTheLayerByteForByte) {
   d.brush(1, 14, 60);
   const auto path = line(5, 10, 90, 55, 30);
   const auto before = d.pixels();
-  const int32_t events = d.paper->__getEventMngr()->getUndoCnt();
+  const int32_t events = d.paper->getEventRecorder()->getUndoCnt();
   jitterSeedGenerator().Init(9);
   d.stroke(path);
   const auto after = d.pixels();
   ASSERT_NE(after, before);
-  EXPECT_EQ(d.paper->__getEventMngr()->getUndoCnt(), events + 1);
+  EXPECT_EQ(d.paper->getEventRecorder()->getUndoCnt(), events + 1);
 
   ASSERT_TRUE(d.undo());
   EXPECT_EQ(d.pixels(), before);
-  EXPECT_EQ(d.paper->__getEventMngr()->getUndoCnt(), events);
+  EXPECT_EQ(d.paper->getEventRecorder()->getUndoCnt(), events);
   ASSERT_TRUE(d.redo());
   EXPECT_EQ(d.pixels(), after);
   // After an undo the next stroke starts from the restored layer, not the stroke's flow.

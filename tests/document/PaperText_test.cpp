@@ -57,7 +57,7 @@ std::vector<uint32_t> image0(const CLayerData& l) {
 struct Doc {
   TPaper p{&headlessPaperHost(), 32, 32};
   CLayerMngr& L;
-  Doc() : L(*p.__getLayerMngr()) {
+  Doc() : L(*p.getLayerMngr()) {
     p.changePaperSize(p.FlowImage(), 100, 100);
     L.insertLayer(0, 100, 100, LM_STD, false, 255, true);
     L.renumberIndex();
@@ -65,8 +65,8 @@ struct Doc {
     sBox box;
     EXPECT_TRUE(p.eventDrawText(1, makeText(u"Hi\r\nyou", 14), {10, 30}, box, false, true, false));
   }
-  int32_t events() const { return p.__getEventMngr()->getUndoCnt(); }
-  int32_t undos() const { return p.__getUndoMngr()->getUndoCnt(); }
+  int32_t events() const { return p.getEventRecorder()->getUndoCnt(); }
+  int32_t undos() const { return p.getUndoMngr()->getUndoCnt(); }
   bool undo() {
     sRect r{};
     udUpdateType t{};
@@ -138,7 +138,7 @@ TEST(PaperText, RasterisedTextValueRecordUndoesAndRedoes) {
   Doc d;
   CLayerData& t = *d.L.getLayer(1);
   const uint64_t before = d.hash();
-  ASSERT_TRUE(d.p.__getUndoMngr()->pushUndo(&t, 0, 0, udcnValueLayerRasterizeText, 0));
+  ASSERT_TRUE(d.p.getUndoMngr()->pushUndo(&t, 0, 0, udcnValueLayerRasterizeText, 0));
   t.writeLayerType(ltRaster);
   t.FTextDstPos = {3, 4};
   t.FTextBox = {1, 2, 30, 40};
@@ -150,7 +150,7 @@ TEST(PaperText, RasterisedTextValueRecordUndoesAndRedoes) {
     int32_t idx = 0;
     sRect r{};
     udUpdateType ut{};
-    return undoStepThroughLayers(*d.p.__getUndoMngr(), d.L, redo, idx, r, ut);
+    return undoStepThroughLayers(*d.p.getUndoMngr(), d.L, redo, idx, r, ut);
   };
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(step(false));
@@ -224,7 +224,7 @@ TEST(PaperText, MaskTextReplacesTheWholeSelection) {
   sRect r{8, 40, 8, 40};
   DrawFontListTextMask(text, {8, 40}, r, &want);
   EXPECT_EQ(box, rectToBox(r));
-  const CMaskData* sel = d.p.__getMaskMngr()->getActiveMask();
+  const CMaskData* sel = d.p.getMaskMngr()->getActiveMask();
   ASSERT_NE(sel, nullptr);
   int32_t ink = 0;
   for (int32_t y = 0; y < 100; ++y)
@@ -329,7 +329,7 @@ TEST(PaperText, OldTextEventPaintsTheFlowCoverage) {
   int32_t idx = 0;
   sRect r{};
   udUpdateType ut{};
-  ASSERT_TRUE(undoStepThroughLayers(*d.p.__getUndoMngr(), d.L, false, idx, r, ut));
+  ASSERT_TRUE(undoStepThroughLayers(*d.p.getUndoMngr(), d.L, false, idx, r, ut));
   EXPECT_EQ(d.hash(), before);
 }
 

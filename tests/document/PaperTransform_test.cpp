@@ -51,7 +51,7 @@ struct Doc {
   TPaper p{&host, 32, 32};
   explicit Doc(bool selectionInForce = true) {
     p.changePaperSize(p.FlowImage(), 64, 48);
-    CLayerMngr& L = *p.__getLayerMngr();
+    CLayerMngr& L = *p.getLayerMngr();
     L.insertLayer(0, 64, 48, LM_STD, false, 255, true);
     L.insertLayer(1, 80, 60, LM_STD, false, 200, true);
     L.insertLayer(2, 64, 48, LM_STD, false, 255, false);
@@ -71,8 +71,8 @@ struct Doc {
       for (int32_t x = 0; x < 40; ++x) sel->Image()->setPixel(x, y, (x > 4 && y > 3) ? 255u : uint32_t(x * 40));
     sel->setViewPosition({-30, -25});  // the selection's corner at paper (30, 25)
     sel->updateMipmap();
-    p.__getMaskMngr()->insertMask(0, std::move(sel));
-    p.__getMaskMngr()->setCurIndex(0);
+    p.getMaskMngr()->insertMask(0, std::move(sel));
+    p.getMaskMngr()->setCurIndex(0);
     if (selectionInForce) p.EnableSelection();
   }
   CLayerData& layer(int32_t i) { return *p.getLayerData(i); }
@@ -82,7 +82,7 @@ struct Doc {
 // The colour a layer shows at paper point (x, y).
 uint32_t onPaper(CLayerData& l, int32_t x, int32_t y) { return l.imageTC->getColor(x + l.ViewPos.x, y + l.ViewPos.y); }
 
-bool lastEvent(TPaper& p, SEventHdr& h) { return p.__getEventMngr()->getLastEventHead(h); }
+bool lastEvent(TPaper& p, SEventHdr& h) { return p.getEventRecorder()->getLastEventHead(h); }
 
 }  // namespace
 
@@ -161,11 +161,11 @@ TEST(PaperTransform, SelectionFlipRefreshesTheFlowInLayerCoordinates) {
 TEST(PaperTransform, VisibleAndAllLayerCommands) {
   Doc d;
   const uint64_t h0 = hashDoc(d.p);
-  const uint32_t events = d.p.__getEventMngr()->EventCount();
+  const uint32_t events = d.p.getEventRecorder()->EventCount();
   EXPECT_FALSE(d.p.eventVisLayerCmd(d.p.FlowImage(), udcnCmdFlipLRAll, true));
   EXPECT_FALSE(d.p.eventVisLayerCmd(d.p.FlowImage(), udcnCmdFlipLRAll, false));
   EXPECT_EQ(hashDoc(d.p), h0);
-  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);  // a refused command leaves no event
+  EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events);  // a refused command leaves no event
 
   const uint32_t hidden = d.layer(2).imageTC->getColor(3, 4);
   ASSERT_TRUE(d.p.EventEditNegaPosi(d.p.FlowImage(), false));
@@ -212,8 +212,8 @@ TEST(PaperTransform, CanvasMirrorAndQuarterTurnMoveEveryPoint) {
   };
   for (int32_t y = 0; y < 64; y += 3)
     for (int32_t x = 0; x < 48; x += 2) ASSERT_EQ(maskOnPaper(la, x, y), maskOnPaper(lr, y, 47 - x)) << x << "," << y;
-  CMaskData& sa = *a.p.__getMaskMngr()->getMask(0);
-  CMaskData& sr = *ref.p.__getMaskMngr()->getMask(0);
+  CMaskData& sa = *a.p.getMaskMngr()->getMask(0);
+  CMaskData& sr = *ref.p.getMaskMngr()->getMask(0);
   for (int32_t y = 30; y < 64; y += 3)
     for (int32_t x = 0; x < 23; x += 2) ASSERT_EQ(sa.getMaskValue(x, y), sr.getMaskValue(y, 47 - x)) << x << "," << y;
 }
@@ -228,16 +228,16 @@ TEST(PaperTransform, CanvasResizePlacesOldPaper) {
     for (int32_t x = 0; x < 64; x += 3)
       for (int32_t i : {0, 1, 2}) ASSERT_EQ(onPaper(d.layer(i), x + 10, y + 5), onPaper(ref.layer(i), x, y)) << i;
   // The selection moved with the paper: its corner is now at (40, 30).
-  EXPECT_EQ(d.p.__getMaskMngr()->getMask(0)->getMaskValue(40 + 10, 30 + 10), 255);
+  EXPECT_EQ(d.p.getMaskMngr()->getMask(0)->getMaskValue(40 + 10, 30 + 10), 255);
   SEventHdr h{};
   ASSERT_TRUE(lastEvent(d.p, h));
   EXPECT_EQ(h.code, 37);
   // A size a file could not have made is refused and leaves no event.
-  const uint32_t n = d.p.__getEventMngr()->EventCount();
+  const uint32_t n = d.p.getEventRecorder()->EventCount();
   EXPECT_FALSE(d.p.eventEditResize(d.p.FlowImage(), 0, 10, pgtC, 2, true));
   EXPECT_FALSE(d.p.eventEditResize(d.p.FlowImage(), 40000, 10, pgtC, 2, true));
   EXPECT_FALSE(d.p.eventEditCrop(d.p.FlowImage(), 0, {0, 0, -3, 10}, true, 1));
-  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), n);
+  EXPECT_EQ(d.p.getEventRecorder()->EventCount(), n);
 }
 
 // With undo disabled the whole-document commands change the document in place, without
@@ -258,13 +258,13 @@ TEST(PaperTransform, InPlaceFormsMatchTheUndoCopies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Doc copy, inPlace;
-    ASSERT_TRUE(inPlace.p.__getUndoMngr()->changeLimit(0, 0));
+    ASSERT_TRUE(inPlace.p.getUndoMngr()->changeLimit(0, 0));
     ASSERT_FALSE(inPlace.p.isUndoEnable());
     ASSERT_TRUE(c.run(copy.p));
     ASSERT_TRUE(c.run(inPlace.p));
     EXPECT_EQ(inPlace.host.asked, 0);
     EXPECT_EQ(copy.host.asked, 0);
-    EXPECT_FALSE(inPlace.p.__getUndoMngr()->canUndo());
+    EXPECT_FALSE(inPlace.p.getUndoMngr()->canUndo());
     EXPECT_EQ(hashDoc(inPlace.p), hashDoc(copy.p));
   }
 }
@@ -331,19 +331,19 @@ TEST(PaperTransform, DoUndoRedoRestoresExactStates) {
     SCOPED_TRACE(c.name);
     Doc d;
     const uint64_t before = hashDoc(d.p);
-    const uint32_t events = d.p.__getEventMngr()->EventCount();
+    const uint32_t events = d.p.getEventRecorder()->EventCount();
     ASSERT_TRUE(c.run(d.p));
     const uint64_t after = hashDoc(d.p);
     EXPECT_NE(after, before);
-    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
+    EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events + 1);
     ASSERT_TRUE(d.p.isUndoEnable());
     udUpdateType ut = 0;
     sRect r{};
     ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
     EXPECT_EQ(hashDoc(d.p), before);
-    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+    EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events);
     ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
-    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
+    EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events + 1);
     EXPECT_EQ(hashDoc(d.p), after);
   }
 }
@@ -354,7 +354,7 @@ TEST(PaperTransform, DoUndoRedoRestoresExactStates) {
 TEST(PaperTransform, VisibleLayerRecordRestoresOnlyItsLayers) {
   Doc d;
   Doc ref;
-  CLayerMngr& L = *d.p.__getLayerMngr();
+  CLayerMngr& L = *d.p.getLayerMngr();
   for (bool named : {true, false}) {
     CUndoData rec(L.getLayer(1)->uniqueID);
     rec.setCmd(L.getLayer(1)->uniqueID, {0, 0, 64, 48}, udcnCmdVisNot);
@@ -412,7 +412,7 @@ std::vector<uint32_t> allLevels(TPaper& p) {
 TEST(PaperTransform, CanvasTurnUndoneRestoresTheReducedLevels) {
   for (bool right : {true, false}) {
     Doc d(false);
-    CLayerMngr& L = *d.p.__getLayerMngr();
+    CLayerMngr& L = *d.p.getLayerMngr();
     L.insertLayer(3, 64, 48, LM_STD, false, 255, true);
     CLayerData& l3 = *L.getLayer(3);
     for (int32_t y = 10; y < 20; ++y)

@@ -16,10 +16,10 @@ TEST(PaperCore, NewPaperDefaults) {
   EXPECT_EQ(p.getLayerCount(), 0);
   EXPECT_FALSE(p.Ready());
   EXPECT_TRUE(p.isUsingNewUndo());
-  ASSERT_NE(p.__getEventMngr(), nullptr);
-  EXPECT_TRUE(p.__getEventMngr()->isRecording());
-  EXPECT_NE(p.__getRulerMngr(), nullptr);
-  EXPECT_NE(p.__getMaskMngr(), nullptr);
+  ASSERT_NE(p.getEventRecorder(), nullptr);
+  EXPECT_TRUE(p.getEventRecorder()->isRecording());
+  EXPECT_NE(p.getRulerMngr(), nullptr);
+  EXPECT_NE(p.getMaskMngr(), nullptr);
   EXPECT_EQ(p.CtmTextEditor(), nullptr);
   EXPECT_FALSE(p.hasCustomTextEditor());
   EXPECT_FALSE(p.isMaskEnable());
@@ -55,7 +55,7 @@ TEST(PaperCore, CanvasVisibilityOnlyWithWhiteCanvas) {
 TEST(PaperCore, TopLayerPickSkipsTheClippingMembersOfAHiddenSet) {
   TPaper p(nullptr, 64, 64);
   p.changePaperSize(nullptr, 32, 32);
-  CLayerMngr& m = *p.__getLayerMngr();
+  CLayerMngr& m = *p.getLayerMngr();
   auto opaque = [&](int32_t at) {
     const int32_t i = m.insertLayer(at, 32, 32, LM_STD, false, 255, true);
     sBox b{0, 0, 32, 32};

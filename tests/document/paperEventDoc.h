@@ -9,7 +9,7 @@ namespace zvtest {
 struct PaperEventDoc : zv::IEventDocument {
   zv::TPaper& paper;
   explicit PaperEventDoc(zv::TPaper& p) : paper(p) {}
-  zv::CEventRecorder* recorder() override { return paper.__getEventMngr(); }
+  zv::CEventRecorder* recorder() override { return paper.getEventRecorder(); }
   zv::CEventMngr* player() override { return nullptr; }
   int32_t paperWidth() const override { return paper.PaperSize().x; }
   int32_t paperHeight() const override { return paper.PaperSize().y; }

@@ -94,7 +94,7 @@ inline uint64_t hashDoc(zv::TPaper& p, bool withActive = true) {
       }
     }
   }
-  zv::CMaskMngr& M = *p.__getMaskMngr();
+  zv::CMaskMngr& M = *p.getMaskMngr();
   // The selection slots: which is current, whether the selection acts and shows, titles.
   H.put(M.getCurIndex());
   H.put(p.isMaskEnable());

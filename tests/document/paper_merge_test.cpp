@@ -46,7 +46,7 @@ class PaperMerge : public ::testing::Test {
  protected:
   static constexpr int32_t W = 64, H = 48;
   TPaper p{nullptr, 64, 64};
-  CLayerMngr& m = *p.__getLayerMngr();
+  CLayerMngr& m = *p.getLayerMngr();
   void SetUp() override {
     p.changePaperSize(nullptr, W, H);
     p.changePaperColor(0x102030);
@@ -99,7 +99,7 @@ TEST_F(PaperMerge, PassThroughSetAtFullOpacityEqualsNoSetAndAtHalfWeighsHalf) {
     TPaper q(nullptr, 64, 64);
     q.changePaperSize(nullptr, W, H);
     q.changePaperColor(0x102030);
-    CLayerMngr& n = *q.__getLayerMngr();
+    CLayerMngr& n = *q.getLayerMngr();
     auto put = [&](int32_t at, uint32_t col, TLayerMode mode, uint8_t o) {
       const int32_t i = n.insertLayer(at, W, H, mode, false, o, true);
       n.getLayer(i)->imageTC->FillAll(col);
@@ -235,7 +235,7 @@ TEST_F(PaperMerge, TransformedClippingBaseWeighsItsBandAsAMovedLayer) {
     ASSERT_EQ(t.setFirstParam(content, ttLayerImage, {W, H}, mmNearestNeighbor), ST_OK);
     t.setTransformPoints({15.f, 3.f}, {47.f, 3.f}, {47.f, 27.f}, {15.f, 27.f});  // (+7, -3)
     t.SnapViewPoints();
-    p.__setFreeTransformer(&t);
+    p.setFreeTransformer(&t);
     p.makeMergedImage(0);
     int differs = 0;  // pixels where opacity x mask x tone x alpha would have given another weight
     for (int32_t y = 0; y < H; ++y)
@@ -254,7 +254,7 @@ TEST_F(PaperMerge, TransformedClippingBaseWeighsItsBandAsAMovedLayer) {
         ASSERT_EQ(px(x, y), want.u32()) << x << "," << y;
       }
     EXPECT_GT(differs, 0) << "the fixture does not tell the orders apart";
-    p.__setFreeTransformer(nullptr);
+    p.setFreeTransformer(nullptr);
   }
 }
 
@@ -308,13 +308,13 @@ TEST_F(PaperMerge, StopFlagLeavesAtTheNextTopLevelEntry) {
 TEST_F(PaperMerge, StopFlagIsPassedToARunningFreeTransform) {
   TSelectTransform t;
   p.writeStopMergeFlag(true);
-  p.__setFreeTransformer(&t);
+  p.setFreeTransformer(&t);
   EXPECT_TRUE(t.StopMergeFlag());
   p.writeStopMergeFlag(false);
   EXPECT_FALSE(t.StopMergeFlag());
   p.writeStopMergeFlag(true);
   EXPECT_TRUE(t.StopMergeFlag());
-  p.__setFreeTransformer(nullptr);
+  p.setFreeTransformer(nullptr);
   p.writeStopMergeFlag(false);
   EXPECT_TRUE(t.StopMergeFlag());
   EXPECT_FALSE(p.StopMergeFlag());
@@ -349,7 +349,7 @@ TEST_F(PaperMerge, PartialUpdateMatchesAFullMergeOnRandomDocuments) {
     const int32_t pw = round % 2 ? 40 : 29, ph = round % 2 ? 36 : 17;
     q.changePaperSize(nullptr, pw, ph);
     q.changePaperColor(0x102030);
-    CLayerMngr& n = *q.__getLayerMngr();
+    CLayerMngr& n = *q.getLayerMngr();
     for (int i = 0; i < 3; ++i) {
       const int32_t w = 8 + int32_t(rng.below(40)), h = 8 + int32_t(rng.below(40));
       const int32_t idx = n.insertLayer(n.getLayerCount(), w, h, i == 1 ? LM_MUL : LM_STD, false,
@@ -401,7 +401,7 @@ TEST_F(PaperMerge, OlderGroupLevelFadesOnlyUpTo40000) {
     q.writeLayerBindVersion(v);
     q.changePaperSize(nullptr, 16, 16);
     q.changePaperColor(0x102030);
-    CLayerMngr& n = *q.__getLayerMngr();
+    CLayerMngr& n = *q.getLayerMngr();
     const int32_t g = n.addLayer(16, 16, LM_STD, false, 128, true);  // the group: empty, opacity 128
     const int32_t c = n.addLayer(16, 16, LM_STD, false, 255, true);
     n.getLayer(g)->setGroupLevel(0);
@@ -448,7 +448,7 @@ bool equal(const TMTC& a, const TMTC& b) {
 // A paper of sets, a pass-through set, a clipping group, a mask and a dithered layer.
 void buildBusyPaper(TPaper& q, int32_t w, int32_t h) {
   q.changePaperSize(nullptr, w, h);
-  CLayerMngr& n = *q.__getLayerMngr();
+  CLayerMngr& n = *q.getLayerMngr();
   zvtest::TestRng rng(5);
   auto noise = [&](int32_t at, TLayerMode mode, uint8_t op) {
     const int32_t i = n.insertLayer(at, w, h, mode, false, op, true);
@@ -535,13 +535,13 @@ TEST(PaperMergeThreads, ConcurrentMergesGiveTheBytesOfAMergeAlone) {
     const bool withTransform = method >= 0;
     TPaper q(nullptr, 64, 64);
     buildBusyPaper(q, w, h);
-    q.__getLayerMngr()->setCurIndex(0);
+    q.getLayerMngr()->setCurIndex(0);
     TSelectTransform t;
     if (withTransform) {
       ASSERT_EQ(t.setFirstParam({20, 20, 120, 100}, ttLayerImage, {w, h}, eMappingMethod(method)), ST_OK);
       t.setTransformPoints({30, 10}, {140, 25}, {120, 110}, {15, 95});
       t.SnapViewPoints();
-      q.__setFreeTransformer(&t);
+      q.setFreeTransformer(&t);
     }
     auto mergeAll = [&](int32_t level) { return mergeWholeLevel(q, level); };
     const auto ref0 = mergeAll(0), ref1 = mergeAll(1);
@@ -558,7 +558,7 @@ TEST(PaperMergeThreads, ConcurrentMergesGiveTheBytesOfAMergeAlone) {
     EXPECT_TRUE(sameThere);
     EXPECT_TRUE(equal(*mergeAll(1), *ref1)) << "a later merge alone";
     EXPECT_TRUE(equal(*mergeAll(0), *ref0)) << "a later merge alone";
-    q.__setFreeTransformer(nullptr);
+    q.setFreeTransformer(nullptr);
   }
 }
 
@@ -597,12 +597,12 @@ TEST(PaperMergeThreads, TransformPreviewReadsOnlyTheSnapshot) {
   constexpr int32_t w = 160, h = 120;
   TPaper q(nullptr, 64, 64);
   buildBusyPaper(q, w, h);
-  q.__getLayerMngr()->setCurIndex(0);  // the bottom layer, under the sets
+  q.getLayerMngr()->setCurIndex(0);  // the bottom layer, under the sets
   TSelectTransform t;
   ASSERT_EQ(t.setFirstParam({20, 20, 120, 100}, ttLayerImage, {w, h}, mmAnisotropic), ST_OK);
   t.setTransformPoints({30, 10}, {140, 25}, {120, 110}, {15, 95});  // not a parallelogram
   t.SnapViewPoints();
-  q.__setFreeTransformer(&t);
+  q.setFreeTransformer(&t);
   TMTC ref(w, h);
   {
     TMergeBands bands;
@@ -610,12 +610,12 @@ TEST(PaperMergeThreads, TransformPreviewReadsOnlyTheSnapshot) {
   }
   {
     // The transform shows: without it the layer stands where it was.
-    q.__setFreeTransformer(nullptr);
+    q.setFreeTransformer(nullptr);
     TMTC plain(w, h);
     TMergeBands bands;
     q.MergeLayerEx(plain, 0, {0, 0}, {0, 0, w, h}, bands, false);
     EXPECT_NE(std::memcmp(plain.m_pBuffer, ref.m_pBuffer, size_t(w) * h * 4), 0);
-    q.__setFreeTransformer(&t);
+    q.setFreeTransformer(&t);
   }
   const int rounds = zvtest::exhaustive() ? 8 : 3;
   bool same = true;
@@ -640,7 +640,7 @@ TEST(PaperMergeThreads, TransformPreviewReadsOnlyTheSnapshot) {
     t.dragEnd();
   }
   merge.join();
-  q.__setFreeTransformer(nullptr);
+  q.setFreeTransformer(nullptr);
   EXPECT_TRUE(same);
 }
 
@@ -651,16 +651,16 @@ TEST(PaperMergeThreads, RestingPictureIsReadFromBothThreadsAndLetGo) {
   constexpr int32_t w = 160, h = 120;
   TPaper q(nullptr, 64, 64);
   buildBusyPaper(q, w, h);
-  q.__getLayerMngr()->setCurIndex(0);
+  q.getLayerMngr()->setCurIndex(0);
   TSelectTransform t;
   ASSERT_EQ(t.setFirstParam({20, 20, 120, 100}, ttLayerImage, {w, h}, mmNearestNeighbor), ST_OK);
   t.setTransformPoints({30, 10}, {140, 25}, {120, 110}, {15, 95});
   t.SnapViewPoints();
-  q.__setFreeTransformer(&t);
+  q.setFreeTransformer(&t);
   auto mergeAll = [&](int32_t level) { return mergeWholeLevel(q, level); };
   const auto quick0 = mergeAll(0);
   q.renderTransformRest();
-  CLayerData& moved = *q.__getLayerMngr()->getLayer(0);
+  CLayerData& moved = *q.getLayerMngr()->getLayer(0);
   ASSERT_TRUE(t.hasRestPicture(moved));
   const auto rest0 = mergeAll(0), rest1 = mergeAll(1);
   EXPECT_FALSE(equal(*rest0, *quick0)) << "the resting picture is the apply's, not the quick one";
@@ -680,7 +680,7 @@ TEST(PaperMergeThreads, RestingPictureIsReadFromBothThreadsAndLetGo) {
   late.join();
   EXPECT_FALSE(t.hasRestPicture(moved));
   EXPECT_TRUE(equal(*mergeAll(0), *quick0));
-  q.__setFreeTransformer(nullptr);
+  q.setFreeTransformer(nullptr);
   EXPECT_TRUE(same);
 }
 
@@ -695,13 +695,13 @@ TEST(PaperMergeThreads, TransformPassDrawsTheRestingPictureWhileTheWindowMerges)
   buildBusyPaper(q, w, h);
   // A dithered layer's noise follows the merged box, and the window's box is not the
   // pass's: left out, so that the bytes compare.
-  for (int32_t i = 0; i < q.getLayerCount(); ++i) q.__getLayerMngr()->getLayer(i)->ditherEnable = false;
-  q.__getLayerMngr()->setCurIndex(0);
+  for (int32_t i = 0; i < q.getLayerCount(); ++i) q.getLayerMngr()->getLayer(i)->ditherEnable = false;
+  q.getLayerMngr()->setCurIndex(0);
   TSelectTransform t;
   ASSERT_EQ(t.setFirstParam({20, 20, 120, 100}, ttLayerImage, {w, h}, mmAnisotropic), ST_OK);
   t.setTransformPoints({30, 10}, {140, 25}, {120, 110}, {15, 95});
   t.SnapViewPoints();
-  q.__setFreeTransformer(&t);
+  q.setFreeTransformer(&t);
   // Level 0 as the paper merges it with the apply's picture, all on one thread.
   auto level0Now = [&] {
     q.makeMergedImage(0);
@@ -734,7 +734,7 @@ TEST(PaperMergeThreads, TransformPassDrawsTheRestingPictureWhileTheWindowMerges)
   };
   const int rounds = zvtest::exhaustive() ? 8 : 3;
   for (int r = 0; r < rounds; ++r) pass(true);
-  ASSERT_TRUE(t.hasRestPicture(*q.__getLayerMngr()->getLayer(0)));
+  ASSERT_TRUE(t.hasRestPicture(*q.getLayerMngr()->getLayer(0)));
   const TTC& level0 = *q.GetMergedImage(0);
   EXPECT_TRUE(equal(level0, *rest0));
   // Once more without the window, whose level-1 merges stand in for reduced pixels.
@@ -753,7 +753,7 @@ TEST(PaperMergeThreads, TransformPassDrawsTheRestingPictureWhileTheWindowMerges)
       wrong += got != want;
     }
   EXPECT_EQ(wrong, 0);
-  q.__setFreeTransformer(nullptr);
+  q.setFreeTransformer(nullptr);
 }
 
 }  // namespace
@@ -789,7 +789,7 @@ TEST_F(PaperMerge, UndoAndRedoLeaveThePyramidAFullMergeGives) {
     TPaper q(nullptr, 64, 64);
     const int32_t pw = round % 2 ? 100 : 47, ph = round % 2 ? 75 : 33;
     ASSERT_EQ(q.eventEditCreate("r", q.FlowImage(), pw, ph, pw, ph, 72, false, false), ST_OK);
-    CLayerMngr& n = *q.__getLayerMngr();
+    CLayerMngr& n = *q.getLayerMngr();
     for (int i = 0; i < 3; ++i) {
       const int32_t idx = i == 0 ? 0 : n.insertLayer(n.getLayerCount(), pw, ph, LM_STD, false, 255, true);
       CLayerData& l = *n.getLayer(idx);

@@ -74,7 +74,7 @@ TEST(TransformPassLevels, RestingPassLeavesTheAppliedLevelZeroAndReducedLevels) 
         l.updateMipmapCaches(false);
         if (kind != layer) {
           ASSERT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {3, 2}, {30, 25}, matNew, true));
-          ASSERT_TRUE(a.EventLayerMaskCreateFromSelection(1, a.__getMaskMngr()->getCurIndex(), lmReveal, true));
+          ASSERT_TRUE(a.EventLayerMaskCreateFromSelection(1, a.getMaskMngr()->getCurIndex(), lmReveal, true));
           if (l.readLinkMask() != (kind != maskAlone)) {
             ASSERT_TRUE(a.EventLayerMaskLink(1, kind != maskAlone, true));
           }
@@ -232,7 +232,7 @@ std::unique_ptr<TPaper> restingDoc(bool withSel, bool maskAlone = false) {
     for (int32_t x = 0; x < 310; ++x) l.imageTC->setPixel(x, y, uint32_t(rng.next()) | (rng.below(4) ? 0xFF000000u : 0));
   l.updateMipmapCaches(false);
   EXPECT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {4, 3}, {300, 290}, matNew, true));
-  EXPECT_TRUE(a.EventLayerMaskCreateFromSelection(1, a.__getMaskMngr()->getCurIndex(), lmReveal, true));
+  EXPECT_TRUE(a.EventLayerMaskCreateFromSelection(1, a.getMaskMngr()->getCurIndex(), lmReveal, true));
   if (l.readLinkMask() == maskAlone) {
     EXPECT_TRUE(a.EventLayerMaskLink(1, !maskAlone, true));
   }

@@ -45,7 +45,7 @@ std::unique_ptr<TPaper> doc(Kind kind, eMappingMethod shown) {
   l.updateMipmapCaches(false);
   if (kind != layer) {
     EXPECT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {4, 3}, {290, 270}, matNew, true));
-    EXPECT_TRUE(a.EventLayerMaskCreateFromSelection(1, a.__getMaskMngr()->getCurIndex(), lmReveal, true));
+    EXPECT_TRUE(a.EventLayerMaskCreateFromSelection(1, a.getMaskMngr()->getCurIndex(), lmReveal, true));
     if (l.readLinkMask() != (kind == linkedMaskInSel)) {
       EXPECT_TRUE(a.EventLayerMaskLink(1, kind == linkedMaskInSel, true));
     }

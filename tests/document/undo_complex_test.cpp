@@ -151,9 +151,9 @@ TEST_F(ComplexUndo, AddRecordsHoldTheirLayerOnlyWhileItIsOutOfTheList) {
     EXPECT_FALSE(topUndo()->dataObj);
     auto other = std::make_unique<CLayerData>(2, false);
     ASSERT_TRUE(other->createLayer(64, 48, 32, LM_STD, cn == udcnComplexAddLayer ? ltRaster : ltText));
-    other->__setUniqueID(id);
+    other->setUniqueID(id);
     CLayerData* now = other.get();
-    (void)m.__replaceLayerData(2, std::move(other));  // the first object is freed here
+    (void)m.replaceLayerData(2, std::move(other));  // the first object is freed here
 
     ASSERT_TRUE(undo());
     EXPECT_EQ(m.getLayerCount(), 2);
@@ -354,7 +354,7 @@ TEST_F(ComplexUndo, ResizeTradesLayerListsAndShiftsMasksBack) {
   ASSERT_GE(resized->insertLayer(0, 80, 60, LM_STD, ltRaster, false, 255, true), 0);
   CLayerMngr* after = resized.get();
   std::unique_ptr<CLayerMngr> old = paper.undoReplaceLayerMngr(80, 60, std::move(resized));
-  um.__replaceOwner(after);
+  um.replaceOwner(after);
   paper.undoMoveMask({8, 6});  // masks follow the centred placement
   CUndoHeld obj = holdUndoLayerMngr(old.release());
   CUndoHeld rulers = holdUndoRulerMngr(new TRulerMngr());
@@ -443,7 +443,7 @@ TEST_F(ComplexUndo, CropMovesMasksByItsOrigin) {
   ASSERT_GE(cropped->insertLayer(0, 40, 30, LM_STD, ltRaster, false, 255, true), 0);
   CLayerMngr* after = cropped.get();
   CUndoHeld obj = holdUndoLayerMngr(paper.undoReplaceLayerMngr(40, 30, std::move(cropped)).release());
-  um.__replaceOwner(after);
+  um.replaceOwner(after);
   paper.undoMoveMask({-10, -5});
   const sBox crop{10, 5, 40, 30};
   CUndoHeld noRulers;

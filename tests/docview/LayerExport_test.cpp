@@ -25,7 +25,7 @@ class LayerExport : public ::testing::Test {
  protected:
   static constexpr int32_t W = 6, H = 4;
   TPaper p{nullptr, 64, 64};
-  CLayerMngr& m = *p.__getLayerMngr();
+  CLayerMngr& m = *p.getLayerMngr();
   fs::path dir = fs::temp_directory_path() / ("zv_layer_export_" + std::to_string(getpid()));
   void SetUp() override {
     p.changePaperSize(nullptr, W, H);
@@ -127,7 +127,7 @@ TEST_F(LayerExport, ClipboardRecordCarriesTheTitleAndTheFlag) {
 TEST_F(LayerExport, LockedRecordingIsNotSavedAgainAndALockIsUndone) {
   add("one", 0xFF3366CCu);
   p.eventBeginRecording();
-  CEventRecorder* rec = p.__getEventMngr();
+  CEventRecorder* rec = p.getEventRecorder();
   ASSERT_TRUE(rec && rec->isRecording());
   const fs::path plain = dir / "plain.ze6", locked = dir / "locked.ze6", again = dir / "again.ze6";
   EXPECT_EQ(exportRecording(p, plain.string(), false), eRecordExport::saved);

@@ -88,7 +88,7 @@ namespace {
 
 // The active selection's value at a paper pixel (level 0 of its pyramid).
 int32_t selAt(Win& t, int32_t x, int32_t y) {
-  return std::max(0, t.paper().__getMaskMngr()->getMaskValue(x, y, 0));
+  return std::max(0, t.paper().getMaskMngr()->getMaskValue(x, y, 0));
 }
 
 }  // namespace
@@ -181,8 +181,8 @@ TEST(CanvasTools, ALineWithTheAspectKeyPaintsAtFullPressureInFifteenDegreeSteps)
   t.pen.SetPenIfTrans(true);
   t.w->SetFixToolSubMode(tskDrawLine, true);
   Samples s(t);
-  const uint32_t events = t.paper().__getEventMngr()->EventCount();
-  const int32_t undos = t.paper().__getUndoMngr()->getUndoCnt();
+  const uint32_t events = t.paper().getEventRecorder()->EventCount();
+  const int32_t undos = t.paper().getUndoMngr()->getUndoCnt();
   // 80 pixels at 50 degrees becomes 80 pixels at 45 degrees.
   const QPoint a = viewOf(t, 40, 20);
   const QPoint b = a + QPoint(int(std::lround(80 * std::cos(50 * M_PI / 180))),
@@ -198,8 +198,8 @@ TEST(CanvasTools, ALineWithTheAspectKeyPaintsAtFullPressureInFifteenDegreeSteps)
   EXPECT_NEAR(s.at(1).y - 20, 80 * std::sin(M_PI / 4), 1.01);
   EXPECT_EQ(s.at(2), s.at(1));
   // One stroke: one undo step; the pen's pressure switches are back.
-  EXPECT_GT(t.paper().__getEventMngr()->EventCount(), events);
-  EXPECT_EQ(t.paper().__getUndoMngr()->getUndoCnt(), undos + 1);
+  EXPECT_GT(t.paper().getEventRecorder()->EventCount(), events);
+  EXPECT_EQ(t.paper().getUndoMngr()->getUndoCnt(), undos + 1);
   EXPECT_TRUE(t.pen.PenIfSize());
   EXPECT_TRUE(t.pen.PenIfTrans());
   EXPECT_FALSE(t.pen.drawShapeMode());
@@ -208,9 +208,9 @@ TEST(CanvasTools, ALineWithTheAspectKeyPaintsAtFullPressureInFifteenDegreeSteps)
   EXPECT_NE(t.paper().getLayerData(0)->imageTC->getColor(68, 48), 0xFFFFFFFFu);
   EXPECT_EQ(t.paper().getLayerData(0)->imageTC->getColor(90, 48), 0xFFFFFFFFu);
   // A click paints nothing and records nothing.
-  const uint32_t after = t.paper().__getEventMngr()->EventCount();
+  const uint32_t after = t.paper().getEventRecorder()->EventCount();
   t.click(viewOf(t, 150, 120));
-  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), after);
+  EXPECT_EQ(t.paper().getEventRecorder()->EventCount(), after);
 }
 
 TEST(CanvasTools, BoxesAndEllipsesPaintTheirClosedOutline) {
@@ -268,7 +268,7 @@ TEST(CanvasTools, PolygonsAndPolylinesTakeTheirVerticesClickByClick) {
   ASSERT_EQ(s.v.size(), 3u);
   EXPECT_EQ(s.at(1), (TPointF{180, 40}));
   s.v.clear();
-  const uint32_t events = p.__getEventMngr()->EventCount();
+  const uint32_t events = p.getEventRecorder()->EventCount();
   t.w->SetFixToolSubMode(tskDrawPolygon, true);
   t.click(viewOf(t, 150, 100), true);
   t.click(viewOf(t, 150, 100));
@@ -280,7 +280,7 @@ TEST(CanvasTools, PolygonsAndPolylinesTakeTheirVerticesClickByClick) {
   t.click(viewOf(t, 150, 100), false, Qt::RightButton);
   EXPECT_FALSE(t.w->inMultiSelect());
   EXPECT_TRUE(s.v.empty());
-  EXPECT_EQ(p.__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(p.getEventRecorder()->EventCount(), events);
 }
 
 TEST(CanvasTools, ACurveIsAStartAnEndAndABend) {
@@ -365,19 +365,19 @@ TEST(CanvasTools, SelectionsCombineByTheKeysAndAPlainClickOutsideDeselects) {
   EXPECT_EQ(selAt(t, 55, 55), 0);
   // A box of zero width selects nothing and records nothing.
   const uint64_t before = zvtest::hashDoc(t.paper());
-  const uint32_t events = t.paper().__getEventMngr()->EventCount();
+  const uint32_t events = t.paper().getEventRecorder()->EventCount();
   dragBox(t, {150, 20}, {150, 80});
   EXPECT_EQ(zvtest::hashDoc(t.paper()), before);
-  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(t.paper().getEventRecorder()->EventCount(), events);
   // Clicks inside, or outside with Shift or Alt, keep it; a plain click outside removes it.
   t.click(viewOf(t, 90, 30));
   t.click(viewOf(t, 150, 120), false, Qt::LeftButton, Qt::ShiftModifier);
   t.click(viewOf(t, 150, 120), false, Qt::LeftButton, Qt::AltModifier);
   EXPECT_EQ(selAt(t, 90, 30), 255);
-  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(t.paper().getEventRecorder()->EventCount(), events);
   t.click(viewOf(t, 150, 120));
   EXPECT_FALSE(t.paper().hasActiveMaskImage());
-  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), events + 1);
+  EXPECT_EQ(t.paper().getEventRecorder()->EventCount(), events + 1);
   udUpdateType ut = 0;
   ASSERT_TRUE(t.w->Undo(ut));
   EXPECT_EQ(zvtest::hashDoc(t.paper()), before);
@@ -389,7 +389,7 @@ TEST(CanvasTools, SeveralSelectedLayersAndLayerMasksChangeInOneStepEach) {
   ASSERT_TRUE(t.w->createLayer(LM_STD));
   ASSERT_TRUE(t.w->createLayer(LM_STD));
   const int32_t n = p.getLayerCount();
-  const auto undos = [&] { return p.__getUndoMngr()->getUndoCnt(); };
+  const auto undos = [&] { return p.getUndoMngr()->getUndoCnt(); };
   udUpdateType ut = 0;
   p.selectLayers(1, 2);
   ASSERT_TRUE(p.SelectedMultipleLayers());
@@ -446,7 +446,7 @@ TEST(CanvasTools, SelectionsFromOpacityGrowByOnePixelAndMoveByTheArrows) {
   ASSERT_TRUE(t.w->createLayer(LM_STD));  // transparent, a 10 x 10 box painted on it
   ASSERT_TRUE(p.eventFillRect(p.FlowImage(), p.ActiveLayer(), TPointF{20, 20}, TPointF{29, 29}, true, true));
   t.w->setModified(false);
-  const uint32_t events = p.__getEventMngr()->EventCount();
+  const uint32_t events = p.getEventRecorder()->EventCount();
   ASSERT_TRUE(t.w->doSelectLayerOpacity(false));
   EXPECT_EQ(selAt(t, 20, 20), 255);
   EXPECT_EQ(selAt(t, 29, 25), 255);
@@ -459,7 +459,7 @@ TEST(CanvasTools, SelectionsFromOpacityGrowByOnePixelAndMoveByTheArrows) {
   ASSERT_TRUE(t.w->doSelectContract1());
   EXPECT_EQ(selAt(t, 21, 25), 255);
   EXPECT_EQ(selAt(t, 20, 25), 0);
-  EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 4);
+  EXPECT_EQ(p.getEventRecorder()->EventCount(), events + 4);
   EXPECT_FALSE(p.Modified());  // the selection alone changed
   // The arrows of a selection tool move the outline live; any command records it once.
   t.w->SetFixToolSubMode(tskSelectRectangle, true);
@@ -468,24 +468,24 @@ TEST(CanvasTools, SelectionsFromOpacityGrowByOnePixelAndMoveByTheArrows) {
   t.key(Qt::Key_Right, Qt::ShiftModifier);
   t.key(Qt::Key_Up);
   EXPECT_TRUE(t.w->outlineMovePending());
-  EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 4);
+  EXPECT_EQ(p.getEventRecorder()->EventCount(), events + 4);
   EXPECT_EQ(selAt(t, 21 + 11, 24), 255);
   EXPECT_EQ(selAt(t, 20 + 11, 24), 0);
   ASSERT_TRUE(t.w->dragMoveObjectExecute());
   EXPECT_FALSE(t.w->outlineMovePending());
-  EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 5);
+  EXPECT_EQ(p.getEventRecorder()->EventCount(), events + 5);
   EXPECT_EQ(selAt(t, 21 + 11, 24), 255);
   udUpdateType ut = 0;
   ASSERT_TRUE(t.w->Undo(ut));
   EXPECT_EQ(zvtest::hashDoc(p), placed);
   // Escape of the outline drag tool drops a pending move without a trace.
-  const uint32_t undone = p.__getEventMngr()->EventCount();
+  const uint32_t undone = p.getEventRecorder()->EventCount();
   t.w->SetFixToolSubMode(tskSelectDragMove, true);
   t.drag({viewOf(t, 25, 25), viewOf(t, 30, 27), viewOf(t, 35, 28)});
   EXPECT_EQ(selAt(t, 21 + 10, 24 + 3), 255);
   t.key(Qt::Key_Escape);
   EXPECT_EQ(zvtest::hashDoc(p), placed);
-  EXPECT_EQ(p.__getEventMngr()->EventCount(), undone);
+  EXPECT_EQ(p.getEventRecorder()->EventCount(), undone);
 }
 
 TEST(CanvasTools, TheSelectionCursorShowsHowAFigureWouldCombine) {
@@ -561,8 +561,8 @@ TEST(CanvasTools, LayerDragsAndArrowNudgesBecomeOneMoveWhenExecuted) {
   Win t, twin;
   t.w->SetFixToolSubMode(tskLayerDragMove, true);
   const uint64_t before = zvtest::hashDoc(t.paper());
-  const uint32_t events = t.paper().__getEventMngr()->EventCount();
-  const int32_t undos = t.paper().__getUndoMngr()->getUndoCnt();
+  const uint32_t events = t.paper().getEventRecorder()->EventCount();
+  const int32_t undos = t.paper().getUndoMngr()->getUndoCnt();
   // Two drags (the second with Shift: only its larger axis counts) and three nudges.
   t.drag({viewOf(t, 80, 60), viewOf(t, 85, 62), viewOf(t, 90, 63)});
   t.drag({viewOf(t, 80, 60), viewOf(t, 82, 70)}, Qt::ShiftModifier);
@@ -571,8 +571,8 @@ TEST(CanvasTools, LayerDragsAndArrowNudgesBecomeOneMoveWhenExecuted) {
   t.key(Qt::Key_Up);
   EXPECT_TRUE(t.w->hasState(stMoveObject));
   // Nothing is recorded while the move is pending.
-  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), events);
-  EXPECT_EQ(t.paper().__getUndoMngr()->getUndoCnt(), undos);
+  EXPECT_EQ(t.paper().getEventRecorder()->EventCount(), events);
+  EXPECT_EQ(t.paper().getUndoMngr()->getUndoCnt(), undos);
   // What the window shows live is what the command makes.
   const auto merged = [&] {
     const TTC& m = *t.paper().GetMergedImage(0);
@@ -586,8 +586,8 @@ TEST(CanvasTools, LayerDragsAndArrowNudgesBecomeOneMoveWhenExecuted) {
   t.paper().makeMergedImage();
   EXPECT_EQ(merged(), live);
   EXPECT_FALSE(t.w->hasState(stMoveObject));
-  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), events + 1);
-  EXPECT_EQ(t.paper().__getUndoMngr()->getUndoCnt(), undos + 1);
+  EXPECT_EQ(t.paper().getEventRecorder()->EventCount(), events + 1);
+  EXPECT_EQ(t.paper().getUndoMngr()->getUndoCnt(), undos + 1);
   // The summed offset: (10, 3) + (0, 10) + (2, -1).
   ASSERT_TRUE(twin.paper().MoveLayers(12, 12, false, true));
   EXPECT_EQ(zvtest::hashDoc(t.paper()), zvtest::hashDoc(twin.paper()));
@@ -614,7 +614,7 @@ TEST(CanvasTools, ANewLayerOnAnExpandedSetsEndGoesInsideItAtTheTop) {
   EXPECT_EQ(p.getLayerData(end + 1)->layerType(), ltSetEnd);
   EXPECT_EQ(p.getLayerData(end)->layerType(), ltRaster);
   // A collapsed set takes the new layer above the whole set.
-  ASSERT_TRUE(p.__getLayerMngr()->getCurIndex() == end);
+  ASSERT_TRUE(p.getLayerMngr()->getCurIndex() == end);
   p.EventLayerActive(p.FlowImage(), end + 1, emLayerImage);
   ASSERT_EQ(p.getActiveLayerData()->layerType(), ltSetEnd);
   p.getActiveLayerData()->ChangeExpand();
@@ -661,11 +661,11 @@ TEST(CanvasTools, PaperCommandsAreOneStepAndAResolutionChangeIsKept) {
   EXPECT_EQ(t.w->View().FPaperSize, (sSize{260, 170}));
   // Only the resolution: no step, but the document is changed and asks on closing.
   t.w->setModified(false);
-  const int32_t undos = p.__getUndoMngr()->getUndoCnt();
+  const int32_t undos = p.getUndoMngr()->getUndoCnt();
   ASSERT_TRUE(t.w->changeReso(260, 170, 300));
   EXPECT_EQ(p.PaperDPI(), 300);
   EXPECT_TRUE(p.Modified());
-  EXPECT_EQ(p.__getUndoMngr()->getUndoCnt(), undos);
+  EXPECT_EQ(p.getUndoMngr()->getUndoCnt(), undos);
   EXPECT_FALSE(t.w->changeReso(260, 170, 300));
 }
 
@@ -761,9 +761,9 @@ TEST(CanvasTools, CopyingTheMergedPictureLeavesTheViewsPictureAlone) {
   EXPECT_EQ(qAlpha(img.pixel(15, 15)), 255);
   EXPECT_EQ(qAlpha(img.pixel(100, 120)), m.pixel(100, 120)->A);
   // Pasted back into the layer: one step.
-  const int32_t undos = p.__getUndoMngr()->getUndoCnt();
+  const int32_t undos = p.getUndoMngr()->getUndoCnt();
   ASSERT_TRUE(t.w->pasteStd());
-  EXPECT_EQ(p.__getUndoMngr()->getUndoCnt(), undos + 1);
+  EXPECT_EQ(p.getUndoMngr()->getUndoCnt(), undos + 1);
 }
 
 TEST(CanvasTools, SelectAllExpandAndAFillAtTheRightEdgeStayInside) {
@@ -787,7 +787,7 @@ TEST(CanvasTools, SelectAllExpandAndAFillAtTheRightEdgeStayInside) {
 namespace {
 
 std::vector<uint8_t> recordingOf(TPaper& a) {
-  CEventRecorder* rec = a.__getEventMngr();
+  CEventRecorder* rec = a.getEventRecorder();
   std::vector<uint8_t> b(size_t(rec->CurLength()));
   EXPECT_EQ(rec->readData(0, b.data(), rec->CurLength()), rec->CurLength());
   b.push_back(2);  // the end of the recording
@@ -883,7 +883,7 @@ TEST(CanvasTools, ARecordedSequenceOfEveryToolReplaysToTheSameDocument) {
   CEventPlayer* pl = paperEventPlayer(q);
   pl->restart();
   pl->writeDataEx(rec.data(), int64_t(rec.size()));
-  pl->setupPlayPos(uint32_t(rec.size()), p.__getEventMngr()->EventCount() + 1);
+  pl->setupPlayPos(uint32_t(rec.size()), p.getEventRecorder()->EventCount() + 1);
   ASSERT_EQ(+pl->startPlaying(), +ersOK);
   uint8_t s = epsContinue;
   for (int n = 0; s == epsContinue && n < 10000; ++n) s = pl->playEventSingle();

@@ -80,20 +80,20 @@ TEST(DrawWindowDropReplay, DroppedLayersAndMasksReplayToTheSameDocument) {
     sp.selectLayer(0);
     tw.selection = 0;
     TPaper& dp = *dst.w->Paper();
-    const int32_t layers = dp.getLayerCount(), masks = dp.__getMaskMngr()->getMaskCount();
-    const uint32_t e0 = dp.__getEventMngr()->EventCount();
+    const int32_t layers = dp.getLayerCount(), masks = dp.getMaskMngr()->getMaskCount();
+    const uint32_t e0 = dp.getEventRecorder()->EventCount();
     ASSERT_TRUE(dropList(*dst.w, list));
-    EXPECT_EQ(dp.__getEventMngr()->EventCount(), e0 + 1) << list;
+    EXPECT_EQ(dp.getEventRecorder()->EventCount(), e0 + 1) << list;
     if (std::string(list) == "layers") {
       ASSERT_EQ(dp.getLayerCount(), layers + 1);
       EXPECT_EQ(dp.getLayerData(dp.ActiveLayer())->Opacity(), 170);
     } else {
-      ASSERT_EQ(dp.__getMaskMngr()->getMaskCount(), masks + 1);
+      ASSERT_EQ(dp.getMaskMngr()->getMaskCount(), masks + 1);
       // The dropped selection selects what the source's did.
-      CMaskData* m = dp.__getMaskMngr()->getActiveMask();
+      CMaskData* m = dp.getMaskMngr()->getActiveMask();
       ASSERT_TRUE(CMaskData::hasMask(m));
       const TPoint v = m->viewPosition();
-      CMaskData* s = sp.__getMaskMngr()->getMask(0);
+      CMaskData* s = sp.getMaskMngr()->getMask(0);
       for (TPoint q : {TPoint{55, 45}, TPoint{21, 45}, TPoint{89, 45}, TPoint{55, 21}, TPoint{5, 5}}) {
         auto at = [](CMaskData* md, TPoint vp, TPoint p) {
           const int32_t x = p.x + vp.x, y = p.y + vp.y;
@@ -174,9 +174,9 @@ TEST(DrawWindowDropReplay, DroppedTextLayersReplayDrawnFromTheirCharacters) {
   for (int32_t i : {0, 1, 2}) sp.selectLayer(i);
   TPaper& dp = *dst.w->Paper();
   const int32_t layers = dp.getLayerCount();
-  const uint32_t e0 = dp.__getEventMngr()->EventCount();
+  const uint32_t e0 = dp.getEventRecorder()->EventCount();
   ASSERT_TRUE(dropList(*dst.w, "layers"));
-  ASSERT_EQ(dp.__getEventMngr()->EventCount(), e0 + 1);
+  ASSERT_EQ(dp.getEventRecorder()->EventCount(), e0 + 1);
   ASSERT_EQ(dp.getLayerCount(), layers + 3);
   std::vector<std::string> live;
   for (int32_t i = 0; i < dp.getLayerCount(); ++i)
@@ -206,7 +206,7 @@ TEST(DrawWindowDropReplay, OlderDroppedTextLayerRecordStopsAsNotAvailable) {
   layers[0].name.assign(1, u'T');
   layers[0].attr.base.opacity = 255;
   layers[0].attr.layerType = uint8_t(ltText);
-  ASSERT_TRUE(p.__getEventMngr()->pushEventPasteLayers(0, &layers, 0));
+  ASSERT_TRUE(p.getEventRecorder()->pushEventPasteLayers(0, &layers, 0));
   replay(p, [](TPaper&) {}, "EventPasteLayers of a text layer is not available");
 }
 
@@ -388,7 +388,7 @@ TEST(WindowTransform, ModeSwitchesWhileRunningAndTextLayersAreRefused) {
   EXPECT_EQ(p.FreeTransformer(), nullptr);
   std::string warned;
   t.w->onTransformWarning = [&](const std::string& s) { warned = s; };
-  p.__getLayerMngr()->getLayer(p.ActiveLayer())->setTextLayer(true);
+  p.getLayerMngr()->getLayer(p.ActiveLayer())->setTextLayer(true);
   EXPECT_FALSE(t.w->transformLayer(tmFreeTransform));
   EXPECT_EQ(p.FreeTransformer(), nullptr);
   EXPECT_NE(warned.find("Text layers"), std::string::npos);
@@ -425,7 +425,7 @@ TEST(WindowTransform, PopUpMenuSwitchesTheRunningMode) {
   in.rightClick(in.at(50, 45));
   EXPECT_FALSE(menu->isVisible());
   const uint64_t before = zvtest::hashDoc(p);
-  const uint32_t events = p.__getEventMngr()->EventCount();
+  const uint32_t events = p.getEventRecorder()->EventCount();
   ASSERT_TRUE(t.w->transformLayer(tmScale));
   in.rightClick(in.at(50, 45));
   ASSERT_TRUE(menu->isVisible());
@@ -452,7 +452,7 @@ TEST(WindowTransform, PopUpMenuSwitchesTheRunningMode) {
   EXPECT_NEAR(T.ViewMarkerPoint(mtTopRight).x, tr0.x - 10, 0.6f);
   in.key(Qt::Key_Return);
   ASSERT_EQ(p.FreeTransformer(), nullptr);
-  EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 1);
+  EXPECT_EQ(p.getEventRecorder()->EventCount(), events + 1);
   const uint64_t after = zvtest::hashDoc(p);
   EXPECT_NE(after, before);
   udUpdateType ut{};
@@ -543,7 +543,7 @@ TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
     const bool maskAlone = k.kind == maskOnly || k.kind == maskSelection;
     if (masked) {
       ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{30, 25}, TPointF{70, 55}, matNew, true));
-      ASSERT_TRUE(p.EventLayerMaskCreateFromSelection(p.ActiveLayer(), p.__getMaskMngr()->getCurIndex(), lmReveal, true));
+      ASSERT_TRUE(p.EventLayerMaskCreateFromSelection(p.ActiveLayer(), p.getMaskMngr()->getCurIndex(), lmReveal, true));
       ASSERT_TRUE(p.getActiveLayerData()->EnabledLayerMask());
       p.eventSelectDelete(p.FlowImage(), 0, true);  // the selection, where making the mask kept it
       if (maskAlone) {
@@ -603,7 +603,7 @@ TEST(WindowTransform, RestingFrameShowsTheAppliedPicture) {
     if (masked) {
       ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{30, 25}, TPointF{70, 55}, matNew, true));
       ASSERT_TRUE(
-          p.EventLayerMaskCreateFromSelection(p.ActiveLayer(), p.__getMaskMngr()->getCurIndex(), lmReveal, true));
+          p.EventLayerMaskCreateFromSelection(p.ActiveLayer(), p.getMaskMngr()->getCurIndex(), lmReveal, true));
       p.eventSelectDelete(p.FlowImage(), 0, true);
     }
     if (kind == 2) {
@@ -679,7 +679,7 @@ TEST(WindowTransform, ClippingGroupShowsWhatApplyLeaves) {
     p.EventLayerActive(p.FlowImage(), 1 + k.active, emLayerImage);
     if (k.masked) {
       ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 1, TPointF{30, 25}, TPointF{70, 55}, matNew, true));
-      ASSERT_TRUE(p.EventLayerMaskCreateFromSelection(1, p.__getMaskMngr()->getCurIndex(), lmReveal, true));
+      ASSERT_TRUE(p.EventLayerMaskCreateFromSelection(1, p.getMaskMngr()->getCurIndex(), lmReveal, true));
       p.eventSelectDelete(p.FlowImage(), 1, true);
     }
     p.makeMergedImage();
@@ -928,7 +928,7 @@ TEST(WindowTransform, RightAngleTurnsWaitForApplyAndReplay) {
     TPaper& p = *t.w->Paper();
     ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{60, 50}, TPointF{79, 59}, true, true));
     const uint64_t before = zvtest::hashDoc(p);
-    const uint32_t events = p.__getEventMngr()->EventCount();
+    const uint32_t events = p.getEventRecorder()->EventCount();
     Input in{*t.w};
 
     // Escape: the turn is shown but nothing is kept.
@@ -939,15 +939,15 @@ TEST(WindowTransform, RightAngleTurnsWaitForApplyAndReplay) {
     in.key(Qt::Key_Escape);
     EXPECT_EQ(p.FreeTransformer(), nullptr);
     EXPECT_EQ(zvtest::hashDoc(p), before);
-    EXPECT_EQ(p.__getEventMngr()->EventCount(), events);
+    EXPECT_EQ(p.getEventRecorder()->EventCount(), events);
 
     // Apply: one event, one undo step.
     ASSERT_TRUE((t.w.get()->*k.turn)());
     EXPECT_EQ(zvtest::hashDoc(p), before) << "the turn waits for Apply";
-    EXPECT_EQ(p.__getEventMngr()->EventCount(), events);
+    EXPECT_EQ(p.getEventRecorder()->EventCount(), events);
     in.key(Qt::Key_Return);
     ASSERT_EQ(p.FreeTransformer(), nullptr);
-    EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 1);
+    EXPECT_EQ(p.getEventRecorder()->EventCount(), events + 1);
     // The turned layer may reach past the paper: its pixels stand offset by its position.
     CLayerData& l = *p.getLayerData(0);
     auto at = [&](int32_t x, int32_t y) { return l.imageTC->getColor(x + l.ViewPos.x, y + l.ViewPos.y); };

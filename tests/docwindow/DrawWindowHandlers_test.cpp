@@ -477,7 +477,7 @@ TEST(DrawWindowHandlers, TheTransformPopupOffersItsModesOnlyDuringATransform) {
     EXPECT_FALSE(a->isChecked());
   }
   TSelectTransform transformer;
-  t.paper().__setFreeTransformer(&transformer);
+  t.paper().setFreeTransformer(&transformer);
   t.w->transformModeHost = &modes;
   t.w->PopupTransformMenuPopup();
   for (QAction* a : menu->actions()) {
@@ -489,7 +489,7 @@ TEST(DrawWindowHandlers, TheTransformPopupOffersItsModesOnlyDuringATransform) {
   t.w->PopupTransformMenuPopup();
   EXPECT_TRUE(menu->actions()[5]->isChecked());
   EXPECT_FALSE(menu->actions()[3]->isChecked());
-  t.paper().__setFreeTransformer(nullptr);
+  t.paper().setFreeTransformer(nullptr);
   t.w->PopupTransformMenuClick(1);  // no transform: nothing changes
   EXPECT_EQ(modes.m, 5);
 }
@@ -534,7 +534,7 @@ TEST(DrawWindowHandlers, DraggingTheRadiationRulerRecordsOneMoveAtTheRelease) {
   for (Win* w : {&t}) {
     TPaper& P = w->paper();
     ASSERT_TRUE(P.eventRulerAddFast(0, u"r", typeRulerRadiation, 255, sRect{80, 55, 120, 95}, false));
-    ASSERT_TRUE(P.eventRulerVisible(P.__getRulerMngr()->activeIndex(), true, false));
+    ASSERT_TRUE(P.eventRulerVisible(P.getRulerMngr()->activeIndex(), true, false));
     w->w->makeRulerImage();
   }
   TPaper& P = t.paper();

@@ -278,7 +278,7 @@ TEST(DrawWindowKeys, PickingReadsTheMergedPictureOrTheActiveLayer) {
   t.pen.SetDrawColor(0xFFFF0000u);
   ASSERT_TRUE(p.eventFillRect(p.FlowImage(), p.ActiveLayer(), TPointF{30, 20}, TPointF{60, 50}, false, false));
   t.w->refreshAfterPlayback(true);
-  p.__getLayerMngr()->setCurIndex(0);
+  p.getLayerMngr()->setCurIndex(0);
   const QPoint at = viewOf(t, 45, 35);
   EXPECT_EQ(t.w->pickUpColor(at, TDrawWindow::CPS_MERGEDIMAGE).u32(), p.GetMergedImage(0)->pixel(45, 35)->u32());
   EXPECT_EQ(t.w->pickUpColor(at, TDrawWindow::CPS_MERGEDIMAGE).u32(), 0xFFFF0000u);
@@ -287,7 +287,7 @@ TEST(DrawWindowKeys, PickingReadsTheMergedPictureOrTheActiveLayer) {
   // A transparent pixel of the active layer picks nothing.
   FakeToolWindow tw;
   t.w->setToolWindow(&tw);
-  p.__getLayerMngr()->setCurIndex(1);
+  p.getLayerMngr()->setCurIndex(1);
   t.w->doColorPicker(viewOf(t, 100, 80), TDrawWindow::CPD_FOREGROUND, TDrawWindow::CPS_ACTIVELAYER);
   EXPECT_TRUE(tw.log.empty());
   t.w->setToolWindow(nullptr);
@@ -346,8 +346,8 @@ TEST(DrawWindowListDrop, LayersMasksAndRulersOfAnotherDocumentLandAsOneStep) {
   EXPECT_FALSE(dropList(*dst.w, "rulers"));
   sp.setLockedMode(false);
 
-  const CMaskMngr& sm = *sp.__getMaskMngr();
-  const int32_t masks = dp.__getMaskMngr()->getMaskCount(), rulers = dp.getRulerCount(),
+  const CMaskMngr& sm = *sp.getMaskMngr();
+  const int32_t masks = dp.getMaskMngr()->getMaskCount(), rulers = dp.getRulerCount(),
                 layers = dp.getLayerCount();
   for (const char* list : {"masks", "rulers", "layers"}) {
     SCOPED_TRACE(list);
@@ -362,8 +362,8 @@ TEST(DrawWindowListDrop, LayersMasksAndRulersOfAnotherDocumentLandAsOneStep) {
     }
     EXPECT_TRUE(dp.Modified());
     if (std::string(list) == "masks") {
-      ASSERT_EQ(dp.__getMaskMngr()->getMaskCount(), masks + 1);
-      const CMaskData* m = dp.__getMaskMngr()->getActiveMask();
+      ASSERT_EQ(dp.getMaskMngr()->getMaskCount(), masks + 1);
+      const CMaskData* m = dp.getMaskMngr()->getActiveMask();
       for (int y = 0; y < 150; y += 7)
         for (int x = 0; x < 200; x += 7)  // the pasted mask keeps only its used part: -1 outside is 0
           ASSERT_EQ(std::max(m->getMaskValue(x, y), 0), std::max(sm.getMask(0)->getMaskValue(x, y), 0));
@@ -567,7 +567,7 @@ TEST(DrawWindowPolygon, RandomSelectionAndFillRunsUndoRedoAndReplayToTheLiveStat
     const auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
     std::vector<uint64_t> states{hashDoc(p)};
     CUndoData* lastTop = nullptr;
-    p.__getUndoMngr()->getTopUndo(lastTop);
+    p.getUndoMngr()->getTopUndo(lastTop);
     const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::AltModifier,
                                           Qt::ShiftModifier | Qt::AltModifier};
     const int32_t zooms[] = {36000, 54000, 90000, 108000, 18000};
@@ -638,7 +638,7 @@ TEST(DrawWindowPolygon, RandomSelectionAndFillRunsUndoRedoAndReplayToTheLiveStat
       ASSERT_FALSE(t.w->hasState(stMultiSelect));
       // A command that changes nothing still leaves its undo step.
       CUndoData* top = nullptr;
-      p.__getUndoMngr()->getTopUndo(top);
+      p.getUndoMngr()->getTopUndo(top);
       const uint64_t h = hashDoc(p);
       if (h != states.back() || top != lastTop) states.push_back(h);
       lastTop = top;

@@ -260,7 +260,7 @@ TEST(DrawWindowRulerSnap, CircleStrokeGoesRoundTheRingThroughItsSecondSample) {
     const double a = (200 + 3.0 * k) * kPi / 180, r = 30 + 2 * ((k % 3) - 1);
     pts.push_back(t.viewOf({float(c.x + r * std::cos(a)), float(c.y + r * std::sin(a))}));
   }
-  const uint32_t events = t.paper().__getEventMngr()->EventCount();
+  const uint32_t events = t.paper().getEventRecorder()->EventCount();
   t.mouseStroke(pts);
   EXPECT_FALSE(t.w->isStrokingNow());
   EXPECT_FALSE(t.w->isSnapFigure());
@@ -281,7 +281,7 @@ TEST(DrawWindowRulerSnap, CircleStrokeGoesRoundTheRingThroughItsSecondSample) {
     EXPECT_LT(t.paper().GetMergedImage(0)->getColor(x, y) & 0xFF, 128u) << deg;
   }
   // One stroke: begin, samples and end recorded, one undo step.
-  EXPECT_GT(t.paper().__getEventMngr()->EventCount(), events);
+  EXPECT_GT(t.paper().getEventRecorder()->EventCount(), events);
   EXPECT_TRUE(t.w->canUndo());
   EXPECT_EQ(+t.paper().SetInterpolateMode(simBSpline), +simBSpline);
 }
@@ -401,7 +401,7 @@ TEST(DrawWindowRulerSnap, ANewPaperPaintsFreelyWithItsStartingSnapState) {
   EXPECT_TRUE(on.w->hasState(stSnap));
   EXPECT_TRUE(on.w->isSnapRuler());
   EXPECT_FALSE(on.w->isSnapGrid());
-  TRulerMngr* rm = on.paper().__getRulerMngr();
+  TRulerMngr* rm = on.paper().getRulerMngr();
   ASSERT_NE(rm, nullptr);
   EXPECT_EQ(rm->count(), 6);
   EXPECT_EQ(rm->activeIndex(), kThreePoint);

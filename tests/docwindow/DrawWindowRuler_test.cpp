@@ -92,7 +92,7 @@ struct Win {
     const TPointF v = w->View().PaperPos2ViewPos(p, 0);
     return {int(std::lround(v.x)), int(std::lround(v.y))};
   }
-  uint32_t events() { return paper().__getEventMngr()->EventCount(); }
+  uint32_t events() { return paper().getEventRecorder()->EventCount(); }
   TRulerData* ruler() { return paper().getActiveRulerData(); }
 };
 

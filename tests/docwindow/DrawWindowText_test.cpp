@@ -76,7 +76,7 @@ struct Win {
     if (!commit.isNull()) e.setCommitString(commit);
     QApplication::sendEvent(w.get(), &e);
   }
-  uint32_t events() { return paper().__getEventMngr()->EventCount(); }
+  uint32_t events() { return paper().getEventRecorder()->EventCount(); }
 };
 
 // A tool window that notes when the window locks and unlocks its views.

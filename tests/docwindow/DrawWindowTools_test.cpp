@@ -198,7 +198,7 @@ TEST(DrawWindowTools, OverlaysReachTheScreenNotTheView) {
   // A radiant ruler, visible and active, centred on the paper.
   TPaper& P = *t.w->Paper();
   ASSERT_TRUE(P.eventRulerAddFast(0, u"r", typeRulerRadiation, 255, sRect{80, 55, 120, 95}, false));
-  ASSERT_TRUE(P.eventRulerVisible(P.__getRulerMngr()->activeIndex(), true, false));
+  ASSERT_TRUE(P.eventRulerVisible(P.getRulerMngr()->activeIndex(), true, false));
   t.w->makeRulerImage();
   t.mouseStroke({70, 70}, {230, 160}, 20);
   t.waitMerged();
@@ -221,7 +221,7 @@ TEST(DrawWindowTools, OverlaysReachTheScreenNotTheView) {
   EXPECT_EQ(shot.pixel(plain) & 0xFFFFFF, t.w->paperViewImage().getColor(plain.x(), plain.y()) & 0xFFFFFF);
   // A circle ruler made active instead is drawn about its centre on the paper.
   ASSERT_TRUE(P.eventRulerAddFast(0, u"c", typeRulerCircle, 255, sRect{60, 40, 140, 110}, false));
-  ASSERT_TRUE(P.eventRulerVisible(P.__getRulerMngr()->activeIndex(), true, false));
+  ASSERT_TRUE(P.eventRulerVisible(P.getRulerMngr()->activeIndex(), true, false));
   t.w->setGridVisible(false);
   t.w->makeRulerImage();
   t.w->repaint();
@@ -270,9 +270,9 @@ TEST(DrawWindowTools, GridSnapKeepsAStrokeOnOneLine) {
   // stroke's start, however the pointer wanders.
   TPaper& P = *t.w->Paper();
   ASSERT_TRUE(P.eventRulerAddFast(0, u"r", typeRulerRadiation, 255, sRect{80, 55, 120, 95}, false));
-  ASSERT_TRUE(P.eventRulerVisible(P.__getRulerMngr()->activeIndex(), true, false));
+  ASSERT_TRUE(P.eventRulerVisible(P.getRulerMngr()->activeIndex(), true, false));
   ASSERT_TRUE(t.w->canSnapRuler());
-  const auto* rad = dynamic_cast<const TRadiantData*>(P.__getRulerMngr()->getActiveData());
+  const auto* rad = dynamic_cast<const TRadiantData*>(P.getRulerMngr()->getActiveData());
   ASSERT_NE(rad, nullptr);
   const TPointF c = rad->FRulerData.pos;
   got.clear();

@@ -28,7 +28,7 @@ using zvtest::Win;
 
 namespace {
 
-uint32_t events(Win& t) { return t.paper().__getEventMngr()->EventCount(); }
+uint32_t events(Win& t) { return t.paper().getEventRecorder()->EventCount(); }
 
 void wheel(Win& t, QPoint at, int delta) {
   QWheelEvent e(QPointF(at), t.w->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -235,7 +235,7 @@ TEST(DrawWindowListDrop, ALayerSetArrivesWholeAndPaired) {
   dst.w->setToolWindow(&tw);
   TPaper& sp = src.paper();
   TPaper& dp = dst.paper();
-  CLayerMngr& SL = *sp.__getLayerMngr();
+  CLayerMngr& SL = *sp.getLayerMngr();
   // Source: background, then two painted layers; the upper one in an inner set, both
   // in an outer set.
   for (uint32_t col : {0xFF10E040u, 0xFFE01040u}) {
@@ -282,7 +282,7 @@ TEST(DrawWindowListDrop, ALayerSetArrivesWholeAndPaired) {
       continue;
     }
     EXPECT_EQ(events(dst), ev + 1);
-    const CLayerMngr& DL = *dp.__getLayerMngr();
+    const CLayerMngr& DL = *dp.getLayerMngr();
     EXPECT_TRUE(DL.checkLayerSetPairs());
     // Above the active layer (the background), in the source's order.
     for (int32_t k = 0; k < n; ++k) {

@@ -49,7 +49,7 @@ TEST(TransformPassRandom, EditsWhileThePassRunsEndTheSameLiveReplayedAndUndone) 
     if (seed % 3 == 2) {
       ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{30, 25}, TPointF{90, 65}, matNew, true));
       ASSERT_TRUE(
-          p.EventLayerMaskCreateFromSelection(p.ActiveLayer(), p.__getMaskMngr()->getCurIndex(), lmReveal, true));
+          p.EventLayerMaskCreateFromSelection(p.ActiveLayer(), p.getMaskMngr()->getCurIndex(), lmReveal, true));
       p.eventSelectDelete(p.FlowImage(), 0, true);
     }
     p.makeMergedImage();
@@ -69,7 +69,7 @@ TEST(TransformPassRandom, EditsWhileThePassRunsEndTheSameLiveReplayedAndUndone) 
     for (int round = 0; round < 6; ++round) {
       if (seed % 3 == 0 && round % 2) {
         ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{float(10 + round), 15}, TPointF{100, 80}, matNew, true));
-      } else if (p.__getMaskMngr()->getActiveMask()) {
+      } else if (p.getMaskMngr()->getActiveMask()) {
         p.eventSelectDelete(p.FlowImage(), 0, true);
       }
       if (!w->transformLayer(modes[rng.below(5)])) continue;

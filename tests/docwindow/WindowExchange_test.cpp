@@ -407,7 +407,7 @@ TEST(WindowSave, LayerAndRecordingCommandsAskThenWrite) {
   EXPECT_TRUE(std::filesystem::exists(s.dir / "rec.ze6"));
   EXPECT_TRUE(w.canSaveEvent());  // unlocked again after the write
   bool q = false;
-  ASSERT_TRUE(w.Paper()->__getEventMngr()->setEventProtect(true, q));
+  ASSERT_TRUE(w.Paper()->getEventRecorder()->setEventProtect(true, q));
   d.answer = (s.dir / "rec2.ze6").string();
   EXPECT_FALSE(w.exportEventDlg(true, d));
   EXPECT_FALSE(std::filesystem::exists(s.dir / "rec2.ze6"));

@@ -42,11 +42,11 @@ struct Doc : zvtest::FilterDoc {
     resetLastFilterValues();
     EXPECT_TRUE(make(picture()));
   }
-  int32_t undos() const { return paper->__getUndoMngr()->getUndoCnt(); }
-  uint32_t events() const { return paper->__getEventMngr()->EventCount(); }
+  int32_t undos() const { return paper->getUndoMngr()->getUndoCnt(); }
+  uint32_t events() const { return paper->getEventRecorder()->EventCount(); }
   SEventHdr lastEvent() const {
     SEventHdr h{};
-    paper->__getEventMngr()->getLastEventHead(h);
+    paper->getEventRecorder()->getLastEventHead(h);
     return h;
   }
   bool undo() {
@@ -183,7 +183,7 @@ TEST(FilterCore, WithoutPushNothingIsRecordedAndWithoutUndoTheEventStillIs) {
   }
   EXPECT_EQ(d.undos(), u0);
   EXPECT_EQ(d.events(), e0);
-  d.paper->__getUndoMngr()->changeLimit(0, 0);
+  d.paper->getUndoMngr()->changeLimit(0, 0);
   {
     CFlt4Core core(d.paper.get(), d.flow(), d.idx, negativeKernel, true);
     ASSERT_TRUE(core.EventFilter(81));
@@ -372,7 +372,7 @@ TEST(FilterReplay, ValuesOutsideTheirRangeRunNothingAndNameTheKey) {
 TEST(FilterReplay, ADamagedFilterRecordEndsThePlaybackWithItsReason) {
   Doc d;
   const uint32_t values[4] = {0, 0, uint32_t(INT32_MIN), 0};  // saturation INT_MIN
-  ASSERT_TRUE(d.paper->__getEventMngr()->pushEventFilter4(uint16_t(d.idx), 0, 19, values));
+  ASSERT_TRUE(d.paper->getEventRecorder()->pushEventFilter4(uint16_t(d.idx), 0, 19, values));
   std::vector<uint32_t> played;
   std::string why;
   EXPECT_FALSE(d.replay(played, why));

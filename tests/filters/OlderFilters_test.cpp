@@ -447,7 +447,7 @@ struct Doc : zvtest::FilterDoc {
   }
   SEventHdr lastEvent() const {
     SEventHdr h{};
-    paper->__getEventMngr()->getLastEventHead(h);
+    paper->getEventRecorder()->getLastEventHead(h);
     return h;
   }
 };
@@ -710,7 +710,7 @@ TEST(FloorReplay, AReceivedTextureOfAnySizeIsResampled) {
   t0.image = f.stex[0].tc.get();
   uint8_t param[63];
   std::memcpy(param, &f.sfloor, 63);
-  ASSERT_TRUE(raw.paper->__getEventMngr()->pushEventFilterFloor(uint16_t(raw.idx), 0, param, t0, t1));
+  ASSERT_TRUE(raw.paper->getEventRecorder()->pushEventFilterFloor(uint16_t(raw.idx), 0, param, t0, t1));
   std::vector<uint32_t> played;
   std::string why;
   ASSERT_TRUE(raw.replay(played, why)) << why;

@@ -31,7 +31,7 @@ struct PanelWin {
     w = openWindow(pen, 320, 240);
   }
   zv::TPaper& paper() const { return *w->Paper(); }
-  uint32_t events() const { return paper().__getEventMngr()->EventCount(); }
+  uint32_t events() const { return paper().getEventRecorder()->EventCount(); }
 };
 
 // The fixture's flat list: 0 bottom, 1 [A, 2 a1, 3 A], 4 [B, 5 b1, 6 b2, 7 B], 8 top;

@@ -234,6 +234,38 @@ TEST_F(PixelPut, PutRoutinesByHand) {
   EXPECT_EQ(p.A, (255u * 128 * 32897) >> 23);
 }
 
+// Painting onto a translucent pixel: the new alpha is the union a + (255 - a) * w / 255,
+// and the colour moves towards the paint by the paint's share of that union,
+// w * 255 div na. Every division by 255 is the multiply-and-shift (x * 32897) >> 23.
+TEST_F(PixelPut, PutOnTranslucentDestinationsFollowsTheUnionFormula) {
+  // Worked by hand: a = 128, w = 128 -> na = 128 + 63 = 191, share 32640 div 191 = 170,
+  // channel (200 * 170 + 40 * 85) / 255 = 146.
+  sBGRA p{40, 40, 40, 128};
+  PutColorOnTransparent(&p, 0x00C8C8C8, 128);
+  EXPECT_EQ(p, (sBGRA{146, 146, 146, 191}));
+
+  const auto by255 = [](uint32_t x) { return (x * 32897u) >> 23; };
+  const uint32_t colours[] = {0x00FF8040u, 0x00000000u, 0x00FFFFFFu, 0x00017FFEu};
+  const uint8_t below[] = {0, 37, 128, 255};
+  const uint8_t weights[] = {1, 2, 64, 127, 128, 200, 253, 254};
+  for (uint32_t a = 1; a <= 254; ++a)
+    for (uint8_t w : weights)
+      for (uint32_t col : colours)
+        for (uint8_t d : below) {
+          sBGRA px{d, uint8_t(255 - d), d, uint8_t(a)};
+          const sBGRA before = px;
+          PutColorOnTransparent(&px, col, w);
+          const uint32_t na = a + by255((255 - a) * w);
+          const uint32_t share = w * 255u / na;
+          const uint8_t src[3] = {uint8_t(col), uint8_t(col >> 8), uint8_t(col >> 16)};
+          const uint8_t dst[3] = {before.B, before.G, before.R};
+          const sBGRA want{uint8_t(by255(src[0] * share + dst[0] * (255 - share))),
+                           uint8_t(by255(src[1] * share + dst[1] * (255 - share))),
+                           uint8_t(by255(src[2] * share + dst[2] * (255 - share))), uint8_t(na)};
+          ASSERT_EQ(px, want) << "alpha " << a << " weight " << int(w) << " colour " << std::hex << col;
+        }
+}
+
 TEST_F(PixelPut, MaskedEraseScalesAlphaByTheMask) {
   SetStrokeDrawWindow(&win);
   win.mask.value = 255;

@@ -62,7 +62,7 @@ struct Rec {
 };
 
 Rec recordingOf(TPaper& a) {
-  CEventRecorder* rec = a.__getEventMngr();
+  CEventRecorder* rec = a.getEventRecorder();
   Rec r;
   r.b.resize(rec->CurLength());
   EXPECT_EQ(rec->readData(0, r.b.data(), rec->CurLength()), rec->CurLength());
@@ -102,7 +102,7 @@ void makeBlock(TPaper& p, int32_t x0, int32_t y0, bool distinct = true) {
 // The selection's enabled rectangle.
 sRect selRect(TPaper& p) {
   sRect r{0, 0, 0, 0};
-  EXPECT_TRUE(p.__getMaskMngr()->getActiveMask()->getMaskEnbRect(r));
+  EXPECT_TRUE(p.getMaskMngr()->getActiveMask()->getMaskEnbRect(r));
   return r;
 }
 
@@ -116,7 +116,7 @@ std::vector<uint32_t> layerPixels(TPaper& p, int32_t idx) {
 
 std::vector<int32_t> selectionBytes(TPaper& p) {
   std::vector<int32_t> v;
-  CMaskData* m = p.__getMaskMngr()->getActiveMask();
+  CMaskData* m = p.getMaskMngr()->getActiveMask();
   for (int32_t y = 0; y < 16; ++y)
     for (int32_t x = 0; x < 16; ++x) v.push_back(m && m->hasMask() ? m->getMaskValue(x, y) : 0);
   return v;
@@ -363,7 +363,7 @@ TEST(SelectedLayersTransform, MovesEveryListedLayerInOneStepAndReplays) {
   makeTwoLayers(a);
   const auto l0 = layerPixels(a, 1), l1 = layerPixels(a, 2), paperLayer = layerPixels(a, 0);
   const uint64_t h0 = zvtest::hashDoc(a);
-  const int32_t undos = a.__getUndoMngr()->getUndoCnt();
+  const int32_t undos = a.getUndoMngr()->getUndoCnt();
   ASSERT_TRUE(a.doSelectedLayersTransform(tmFreeTransform));
   ASSERT_EQ(a.transformLayerList(), (std::vector<int32_t>{1, 2}));
   a.FreeTransformer()->setTransformOfs({3, 2});
@@ -373,7 +373,7 @@ TEST(SelectedLayersTransform, MovesEveryListedLayerInOneStepAndReplays) {
   const auto during = mergedPixels(a);
   ASSERT_TRUE(a.doTransformEnd(true));
   EXPECT_EQ(mergedPixels(a), during);
-  EXPECT_EQ(a.__getUndoMngr()->getUndoCnt(), undos + 1);
+  EXPECT_EQ(a.getUndoMngr()->getUndoCnt(), undos + 1);
   // A whole-pixel move leaves both layers shifted, each drawn where the paper shows it.
   auto shown = [](TPaper& p, int32_t i) {
     std::vector<uint32_t> v(24 * 20, 0);
@@ -444,13 +444,13 @@ int32_t makeMaskedSet(TPaper& p) {
     if (p.getLayerData(i)->layerType() == ltSetEnd) end = i;
   EXPECT_GE(end, 0);
   EXPECT_TRUE(p.eventSelectRect(p.FlowImage(), 1, {2, 2}, {6, 9}, matNew, true));
-  EXPECT_TRUE(p.EventLayerMaskCreateFromSelection(end, p.__getMaskMngr()->getCurIndex(), lmReveal, true));
+  EXPECT_TRUE(p.EventLayerMaskCreateFromSelection(end, p.getMaskMngr()->getCurIndex(), lmReveal, true));
   if (!p.getLayerData(end)->readLinkMask()) {
     EXPECT_TRUE(p.EventLayerMaskLink(end, true, true));
   }
   p.eventSelectDelete(p.FlowImage(), 1, true);
   sRect none;
-  CMaskData* sel = p.__getMaskMngr()->getActiveMask();
+  CMaskData* sel = p.getMaskMngr()->getActiveMask();
   EXPECT_FALSE(CMaskData::hasMask(sel) && sel->getMaskEnbRect(none));
   p.EventLayerActive(p.FlowImage(), end, emLayerImage);
   EXPECT_EQ(p.ActiveLayer(), end);
@@ -503,7 +503,7 @@ TEST(LayerSetMaskTransform, TheSetsLinkedMaskMovesWithItsMembersExceptInOlderDoc
     sRect rect{};
     ASSERT_TRUE(a.eventLayerUndo(a.FlowImage(), a.ActiveLayer(), rect, ut));
     EXPECT_EQ(zvtest::hashDoc(a), h0);
-    ASSERT_TRUE(a.__getLayerMngr()->checkLayerSetPairs());
+    ASSERT_TRUE(a.getLayerMngr()->checkLayerSetPairs());
     ASSERT_TRUE(a.eventLayerRedo(a.FlowImage(), a.ActiveLayer(), rect, ut));
     EXPECT_EQ(zvtest::hashDoc(a), h1);
   }
@@ -576,7 +576,7 @@ TEST(LayerSetMaskTransform, TheRestingPictureIsWhatApplyLeavesForEveryTarget) {
         }
         if (kind != layer) {
           ASSERT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {3, 2}, {37, 30}, matNew, true));
-          ASSERT_TRUE(a.EventLayerMaskCreateFromSelection(target, a.__getMaskMngr()->getCurIndex(), lmReveal, true));
+          ASSERT_TRUE(a.EventLayerMaskCreateFromSelection(target, a.getMaskMngr()->getCurIndex(), lmReveal, true));
           CLayerData& t = *a.getLayerData(target);
           if (t.readLinkMask() != (kind != maskAlone)) {
             ASSERT_TRUE(a.EventLayerMaskLink(target, kind != maskAlone, true));
@@ -638,7 +638,7 @@ TEST(LayerSetMaskTransform, OlderDocumentsFindAnEditedMasksRectangleTheirOwnWay)
   ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
   ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 1, TPointF{3, 3}, TPointF{8, 8}, true, true));
   ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 1, {12, 10}, {15, 13}, matNew, true));
-  ASSERT_TRUE(p.EventLayerMaskCreateFromSelection(1, p.__getMaskMngr()->getCurIndex(), lmReveal, true));
+  ASSERT_TRUE(p.EventLayerMaskCreateFromSelection(1, p.getMaskMngr()->getCurIndex(), lmReveal, true));
   CLayerData& l = *p.getLayerData(1);
   if (!l.readLinkMask()) {
     ASSERT_TRUE(p.EventLayerMaskLink(1, true, true));
@@ -862,7 +862,7 @@ struct Shown {
 Shown shownOf(TPaper& p) {
   Shown s;
   CLayerData& l = *p.getLayerData(1);
-  CMaskData* m = p.__getMaskMngr()->getActiveMask();
+  CMaskData* m = p.getMaskMngr()->getActiveMask();
   for (int32_t y = 0; y < 20; ++y)
     for (int32_t x = 0; x < 24; ++x) {
       const int32_t lx = x + l.ViewPos.x, ly = y + l.ViewPos.y;
@@ -900,7 +900,7 @@ TEST(TransformWithinASelection, TheFrameIsTheSelectionsBoundsForEveryMethod) {
       ASSERT_TRUE(a.eventFillRect(a.FlowImage(), 1, TPointF{2, 2}, TPointF{14, 12}, true, true));
       if (kind != layer) {
         ASSERT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {1, 3}, {12.5f, 11}, matNew, true));
-        ASSERT_TRUE(a.EventLayerMaskCreateFromSelection(1, a.__getMaskMngr()->getCurIndex(), lmReveal, true));
+        ASSERT_TRUE(a.EventLayerMaskCreateFromSelection(1, a.getMaskMngr()->getCurIndex(), lmReveal, true));
         if (a.getLayerData(1)->readLinkMask() != (kind == linkedMask)) {
           ASSERT_TRUE(a.EventLayerMaskLink(1, kind == linkedMask, true));
         }
@@ -995,7 +995,7 @@ TEST(TransformWithinASelection, IntegrationAndTheOldestProcedureApplyAndReplay) 
     ASSERT_TRUE(a.eventSelectPolygon(a.FlowImage(), 1, quad, 4, matNew, true, true));
     const Shown s0 = shownOf(a);
     const uint64_t h0 = zvtest::hashDoc(a);
-    const int32_t undos = a.__getUndoMngr()->getUndoCnt();
+    const int32_t undos = a.getUndoMngr()->getUndoCnt();
     // The live command's apply: a started transform moved by whole pixels.
     ASSERT_TRUE(a.doLayerTransform(tmFreeTransform, c.m));
     std::unique_ptr<TSelectTransform> T(a.FreeTransformer());
@@ -1010,14 +1010,14 @@ TEST(TransformWithinASelection, IntegrationAndTheOldestProcedureApplyAndReplay) 
     const bool ok = a.eventFreeTransformEx(tmHomography, pts, 4, T->isSimpleMove(), ttLayerImageWithSelection, c.m,
                                            T->PerspectiveRatio(), c.version, true);
     if (!ok) T->transformCancel();
-    a.__setFreeTransformer(nullptr);
+    a.setFreeTransformer(nullptr);
     ASSERT_EQ(ok, c.applies);
     if (!ok) {
       EXPECT_EQ(zvtest::hashDoc(a), h0);
-      EXPECT_EQ(a.__getUndoMngr()->getUndoCnt(), undos);
+      EXPECT_EQ(a.getUndoMngr()->getUndoCnt(), undos);
       continue;
     }
-    EXPECT_EQ(a.__getUndoMngr()->getUndoCnt(), undos + 1);
+    EXPECT_EQ(a.getUndoMngr()->getUndoCnt(), undos + 1);
     const Shown s1 = shownOf(a);
     for (int32_t y = 0; y < 20; ++y)
       for (int32_t x = 0; x < 24; ++x) {

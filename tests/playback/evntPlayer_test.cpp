@@ -144,7 +144,7 @@ TEST(EventPlayerStart, ALockedRecordingIsRefusedInRenderModeOnly) {
   EXPECT_EQ(+p.start(), +ersOK);
   EXPECT_TRUE(p.pl->isProtected());
   EXPECT_FALSE(EndEventPlaying(p.paper));  // a locked recording does not go on recording
-  EXPECT_FALSE(p.paper.__getEventMngr()->isRecording());
+  EXPECT_FALSE(p.paper.getEventRecorder()->isRecording());
   Play open(Rec().app(6, 710).flags(0).create().fin(), true);
   EXPECT_EQ(+open.start(), +ersOK);
 }
@@ -363,7 +363,7 @@ TEST(EventPlayerStop, MidwayKeepsThePlayedEventsAndRecordingGoesOnBehindThem) {
   ASSERT_EQ(+q.start(), +ersOK);
   ASSERT_EQ(+q.pl->playEventSingle(), +epsContinue);
   ASSERT_TRUE(EndEventPlaying(q.paper));
-  CEventRecorder* rec = q.paper.__getEventMngr();
+  CEventRecorder* rec = q.paper.getEventRecorder();
   EXPECT_TRUE(rec->isRecording());
   EXPECT_EQ(rec->EventCount(), 2u);
   SEventHdr last{};
@@ -378,7 +378,7 @@ TEST(EventPlayerStop, AfterTheEndTheEndEventIsTakenOff) {
   ASSERT_EQ(+p.start(), +ersOK);
   ASSERT_EQ(+p.toEnd(), +epsEnd);
   ASSERT_TRUE(EndEventPlaying(p.paper));
-  CEventRecorder* rec = p.paper.__getEventMngr();
+  CEventRecorder* rec = p.paper.getEventRecorder();
   SEventHdr last{};
   ASSERT_TRUE(rec->getLastEventHead(last));
   EXPECT_EQ(last.group, 4);
@@ -1221,7 +1221,7 @@ std::vector<std::pair<int32_t, std::u16string>> rulerList(TPaper& p) {
 std::string titles(TPaper& p) {
   std::string s;
   for (int32_t i = 0; i < p.getLayerCount(); ++i) s += p.getLayerData(i)->title + "|";
-  for (int32_t i = 0; i < p.__getMaskMngr()->getMaskCount(); ++i) s += p.__getMaskMngr()->getMask(i)->Caption() + "|";
+  for (int32_t i = 0; i < p.getMaskMngr()->getMaskCount(); ++i) s += p.getMaskMngr()->getMask(i)->Caption() + "|";
   return s;
 }
 
@@ -1256,7 +1256,7 @@ TEST(EventPlayerOpened, UndoneAddsGiveTheirDefaultNamesBack) {
     SCOPED_TRACE(c.name);
     TPaper a(&headlessPaperHost(), 64, 64);
     ASSERT_EQ(a.eventEditCreate("a", a.FlowImage(), 40, 30, 40, 30, 72, false, false), ST_OK);
-    CEventRecorder* rec = a.__getEventMngr();
+    CEventRecorder* rec = a.getEventRecorder();
     ASSERT_TRUE(rec->isRecording());
     for (const Step& s : c.steps) ASSERT_TRUE(s(a));
     ASSERT_EQ(a.getLayerCount(), c.layers);
@@ -1288,7 +1288,7 @@ TEST(EventPlayerOpened, AnOpenedDocumentsRecordingReplaysToItAndNoneIsMadeUp) {
   TPaper b(&headlessPaperHost(), 64, 64);
   ASSERT_EQ(LoadDocumentFile(path, b), ST_OK);
   b.eventBeginRecording();  // as the program's opener does
-  CEventRecorder* rec = b.__getEventMngr();
+  CEventRecorder* rec = b.getEventRecorder();
   ASSERT_TRUE(rec->isRecording());
   ASSERT_TRUE(b.eventFillRect(b.FlowImage(), 0, TPointF{10, 8}, TPointF{50, 40}, true, true));
   ASSERT_TRUE(b.eventRulerRemove(1, true));
@@ -1307,8 +1307,8 @@ TEST(EventPlayerOpened, AnOpenedDocumentsRecordingReplaysToItAndNoneIsMadeUp) {
   TPaper c(&headlessPaperHost(), 64, 64);
   ASSERT_EQ(LoadDocumentFile(bare, c), ST_OK);
   EXPECT_EQ(c.getRulerCount(), 4);
-  EXPECT_FALSE(c.__getEventMngr()->isRecording());
-  EXPECT_EQ(c.__getEventMngr()->CurLength(), 0u);
+  EXPECT_FALSE(c.getEventRecorder()->isRecording());
+  EXPECT_EQ(c.getEventRecorder()->CurLength(), 0u);
   std::remove(path.c_str());
   std::remove(bare.c_str());
 }
@@ -1342,7 +1342,7 @@ std::string setPairFault(TPaper& p) {
 
 // The document's fingerprint without its active index, which undo and redo move.
 uint64_t hashNoActive(TPaper& p) {
-  CLayerMngr& L = *p.__getLayerMngr();
+  CLayerMngr& L = *p.getLayerMngr();
   const int32_t a = L.getCurIndex();
   L.FActiveIndex = 0;
   const uint64_t h = zvtest::hashDoc(p);
@@ -1375,13 +1375,13 @@ std::string docText(TPaper& p) {
            std::to_string(mk.h);
     s += "\n";
   }
-  s += "selections " + std::to_string(p.__getMaskMngr()->getMaskCount()) + " cur " +
-       std::to_string(p.__getMaskMngr()->getCurIndex()) + "\n";
+  s += "selections " + std::to_string(p.getMaskMngr()->getMaskCount()) + " cur " +
+       std::to_string(p.getMaskMngr()->getCurIndex()) + "\n";
   return s;
 }
 
 Rec recordingOf(TPaper& a) {
-  CEventRecorder* rec = a.__getEventMngr();
+  CEventRecorder* rec = a.getEventRecorder();
   Rec r;
   r.b.resize(rec->CurLength());
   EXPECT_EQ(rec->readData(0, r.b.data(), rec->CurLength()), rec->CurLength());
@@ -1478,19 +1478,19 @@ TEST(EventPlayerSequences, RandomEditingReplaysUndoesAndReopensAlike) {
     ASSERT_EQ(a.eventEditCreate("a", a.FlowImage(), pw, ph, pw, ph, 72, false, false), ST_OK);
     a.makeMergedImage();
     // The creation's own events have no undo step; every later command has both or neither.
-    const int32_t unpaired = a.__getEventMngr()->getUndoCnt() - a.__getUndoMngr()->getUndoCnt();
+    const int32_t unpaired = a.getEventRecorder()->getUndoCnt() - a.getUndoMngr()->getUndoCnt();
     std::string log = "seed " + std::to_string(s) + ":";
     for (int step = 0; step < steps; ++step) {
       std::string name;
       udUpdateType ut = 0;
       sRect r{};
       const bool done = randomCommand(a, rng, name, ut, r);
-      log += " " + name + (done ? "" : "(-)") + "#" + std::to_string(a.__getUndoMngr()->getUndoCnt());
+      log += " " + name + (done ? "" : "(-)") + "#" + std::to_string(a.getUndoMngr()->getUndoCnt());
       SCOPED_TRACE(log);
       const std::string pairs = setPairFault(a);
       ASSERT_EQ(pairs, "");
-      ASSERT_TRUE(a.__getLayerMngr()->checkLayerSetPairs());
-      ASSERT_EQ(a.__getEventMngr()->getUndoCnt() - a.__getUndoMngr()->getUndoCnt(), unpaired);
+      ASSERT_TRUE(a.getLayerMngr()->checkLayerSetPairs());
+      ASSERT_EQ(a.getEventRecorder()->getUndoCnt() - a.getUndoMngr()->getUndoCnt(), unpaired);
       if (!done) continue;
       if (ut & udutCanvas) {
         a.UpdateMergedImages(nullptr);
@@ -1520,7 +1520,7 @@ TEST(EventPlayerSequences, RandomEditingReplaysUndoesAndReopensAlike) {
     udUpdateType ut = 0;
     sRect r{};
     int undone = 0;
-    const int32_t held = a.__getUndoMngr()->getUndoCnt();
+    const int32_t held = a.getUndoMngr()->getUndoCnt();
     while (undoStep(a, ut, r)) ++undone;
     EXPECT_EQ(undone, held);
     for (int k = 0; k < undone; ++k) ASSERT_TRUE(redoStep(a, ut, r)) << k;

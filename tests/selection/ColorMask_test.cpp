@@ -126,13 +126,13 @@ struct RangeDoc {
     p.makeMergedImage();
   }
   int32_t sel(int32_t x, int32_t y) {
-    CMaskMngr* m = p.__getMaskMngr();
+    CMaskMngr* m = p.getMaskMngr();
     return m->getMaskValue(x, y, m->getCurIndex());
   }
 };
 
 std::vector<uint8_t> recordingBytes(TPaper& a) {
-  CEventRecorder* rec = a.__getEventMngr();
+  CEventRecorder* rec = a.getEventRecorder();
   std::vector<uint8_t> b(size_t(rec->CurLength()));
   EXPECT_EQ(rec->readData(0, b.data(), rec->CurLength()), rec->CurLength());
   b.push_back(2);  // the end of the recording
@@ -147,8 +147,8 @@ TEST(ColorRange, TheCommandIsOneStepAndReplaysToTheSameSelection) {
     SCOPED_TRACE(vram ? "visible picture" : "layer");
     RangeDoc d;
     const uint64_t before = zvtest::hashDoc(d.p);
-    const int32_t undos = d.p.__getUndoMngr()->getUndoCnt();
-    const uint32_t events = d.p.__getEventMngr()->EventCount();
+    const int32_t undos = d.p.getUndoMngr()->getUndoCnt();
+    const uint32_t events = d.p.getEventRecorder()->EventCount();
     SColorMask prm;
     initColorMask(prm);
     prm.isVRAM = vram;
@@ -159,8 +159,8 @@ TEST(ColorRange, TheCommandIsOneStepAndReplaysToTheSameSelection) {
     EXPECT_EQ(d.sel(5, 5), 255);
     EXPECT_EQ(d.sel(20, 5), 255);
     EXPECT_EQ(d.sel(30, 5), 0);
-    EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), undos + 1);
-    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
+    EXPECT_EQ(d.p.getUndoMngr()->getUndoCnt(), undos + 1);
+    EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events + 1);
     const uint64_t after = zvtest::hashDoc(d.p);
 
     // Replayed into a new paper: the same document.
@@ -170,7 +170,7 @@ TEST(ColorRange, TheCommandIsOneStepAndReplaysToTheSameSelection) {
     CEventPlayer* pl = paperEventPlayer(q);
     pl->restart();
     pl->writeDataEx(rec.data(), int64_t(rec.size()));
-    pl->setupPlayPos(uint32_t(rec.size()), d.p.__getEventMngr()->EventCount() + 1);
+    pl->setupPlayPos(uint32_t(rec.size()), d.p.getEventRecorder()->EventCount() + 1);
     ASSERT_EQ(+pl->startPlaying(), +ersOK);
     uint8_t s = epsContinue;
     for (int n = 0; s == epsContinue && n < 1000; ++n) s = pl->playEventSingle();
@@ -197,14 +197,14 @@ TEST(ColorRange, AnExistingSelectionLimitsItAndNoHitChangesNothing) {
   EXPECT_EQ(d.sel(15, 5), 0);  // red, but outside the earlier selection
   // A colour found nowhere succeeds with no event, no undo step and the selection kept.
   const uint64_t h = zvtest::hashDoc(d.p);
-  const int32_t undos = d.p.__getUndoMngr()->getUndoCnt();
-  const uint32_t events = d.p.__getEventMngr()->EventCount();
+  const int32_t undos = d.p.getUndoMngr()->getUndoCnt();
+  const uint32_t events = d.p.getEventRecorder()->EventCount();
   uint32_t selected = 1;
   EXPECT_TRUE(d.p.eventSelectColorRange(0, -1, {pick(0xFF00FF00u, true, 20)}, prm, true, &selected));
   EXPECT_EQ(selected, 0u);
   EXPECT_EQ(zvtest::hashDoc(d.p), h);
-  EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), undos);
-  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(d.p.getUndoMngr()->getUndoCnt(), undos);
+  EXPECT_EQ(d.p.getEventRecorder()->EventCount(), events);
 }
 
 }  // namespace zvt_selection_ColorMask_test

@@ -34,7 +34,7 @@ TEST(SelectionFillEdge, AFillAtTheRightEdgeAfterExpandStaysInsideTheSelection) {
     ASSERT_TRUE(p.eventSelectExpand(p.getActiveMaskIndex(), 5, 0, true));
     ASSERT_TRUE(p.eventFloodFill(p.FlowImage(), 0, TPoint{w - 1, h / 2}, false, false, true, -1, -1));
     CBlockVMTC& img = *p.getLayerData(0)->imageTC;
-    CMaskMngr& m = *p.__getMaskMngr();
+    CMaskMngr& m = *p.getMaskMngr();
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x) {
         const bool inside = m.getMaskValue(x, y, m.getCurIndex()) > 0;

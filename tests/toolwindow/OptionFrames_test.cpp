@@ -455,10 +455,10 @@ TEST_F(Frames, ATypedScaleMovesTheTransformAndApplyRecordsIt) {
   TFrameOptFreeTransform& f = *of().FFrameOptFreeTransform;
   f.NumMngrWidth.num.SetValue(50);
   EXPECT_NEAR(t->getMarkerPoints(mtTopRight).x - t->getMarkerPoints(mtTopLeft).x, before / 2, 0.5);
-  const uint32_t events = paper().__getEventMngr()->EventCount();
+  const uint32_t events = paper().getEventRecorder()->EventCount();
   f.btnOk->click();
   EXPECT_EQ(paper().FreeTransformer(), nullptr);
-  EXPECT_EQ(paper().__getEventMngr()->EventCount(), events + 1);
+  EXPECT_EQ(paper().getEventRecorder()->EventCount(), events + 1);
   zvtest::waitMerged(*w);
   const uint64_t live = zvtest::hashDoc(paper());
   auto out = replay(paper());
@@ -559,7 +559,7 @@ TEST_F(Frames, OlderPanelTransformFieldsDriveTheRunningTransform) {
   zvtest::waitMerged(*w);
   tf->setUseOldOptionView(true);
   const uint64_t before = zvtest::hashDoc(paper());
-  const uint32_t events0 = paper().__getEventMngr()->EventCount();
+  const uint32_t events0 = paper().getEventRecorder()->EventCount();
   ASSERT_TRUE(w->transformLayer(tmFreeTransform));
   TSelectTransform* t = paper().FreeTransformer();
   tf->InitTransformParam(100, 75);
@@ -608,10 +608,10 @@ TEST_F(Frames, OlderPanelTransformFieldsDriveTheRunningTransform) {
   tf->NumOptRotRange.SetValue(90);
   EXPECT_NEAR(t->getMarkerPoints(mtTopRight).x - t->getMarkerPoints(mtTopLeft).x, 0, 0.5);
   // The typed values record nothing of their own; applying records the one transform.
-  EXPECT_EQ(paper().__getEventMngr()->EventCount(), events0);
+  EXPECT_EQ(paper().getEventRecorder()->EventCount(), events0);
   tf->BtnTransformApply->click();
   EXPECT_EQ(paper().FreeTransformer(), nullptr);
-  EXPECT_EQ(paper().__getEventMngr()->EventCount(), events0 + 1);
+  EXPECT_EQ(paper().getEventRecorder()->EventCount(), events0 + 1);
   tf->UpdateOptionView(true);
   EXPECT_FALSE(tf->OldTransformPanel()->isVisibleTo(tf->View(dvOption)));
   EXPECT_TRUE(tf->OldOptionViewVisible());
@@ -786,13 +786,13 @@ TEST_F(Frames, RulerFrameShowsTheActiveRulerAndRecordsItsChanges) {
   f.numRot.SetValue(12.5f);
   EXPECT_EQ(f.lblRotValue->text(), "12.5");
   // A released opacity slider records one density change; undo and replay follow it.
-  const uint32_t before = p.__getEventMngr()->EventCount();
+  const uint32_t before = p.getEventRecorder()->EventCount();
   of().FrameOptRulerTrackBarDown(f.numOpacity.tbr, Qt::LeftButton);
   f.numOpacity.num.SetValue(50);
   EXPECT_EQ(p.getActiveRulerData()->tmpDens(), 127);
   of().FrameOptRulerTrackBarUp(f.numOpacity.tbr, Qt::LeftButton);
   EXPECT_EQ(p.getActiveRulerData()->dens(), 127);
-  EXPECT_EQ(p.__getEventMngr()->EventCount(), before + 1);
+  EXPECT_EQ(p.getEventRecorder()->EventCount(), before + 1);
   EXPECT_FALSE(w->isRulerEditing());
   f.cmbSnapWay->setCurrentIndex(2);
   EXPECT_EQ(dynamic_cast<TParallelData*>(p.getActiveRulerData())->FRulerData.snapWay, proWay3);
@@ -832,13 +832,13 @@ TEST_F(Frames, AnUntouchedRulerOpacityIsNoChange) {
   tf->ChangeToolMode(tdRuler);
   tf->UpdateRulerView(false);
   TFrameOptRuler& f = *of().FFrameOptRuler;
-  const uint32_t before = p.__getEventMngr()->EventCount();
+  const uint32_t before = p.getEventRecorder()->EventCount();
   // Entering and leaving the opacity edit without typing.
   of().FrameOptRulerEditStart(f.edtOpacity);
   f.FIsEditing = true;
   of().FrameOptRulerEditEnd(f.edtOpacity);
   EXPECT_EQ(p.getActiveRulerData()->dens(), 11);
-  EXPECT_EQ(p.__getEventMngr()->EventCount(), before);
+  EXPECT_EQ(p.getEventRecorder()->EventCount(), before);
 }
 
 TEST_F(Frames, RulerFrameRowsByKind) {

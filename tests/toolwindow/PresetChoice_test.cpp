@@ -72,7 +72,7 @@ TEST(PresetChoice, ThePresetsStrokeIsPaintedAndReplays) {
   ev(QEvent::TabletRelease, c, 0, Qt::NoButton);
   zvtest::waitMerged(*w);
   TPaper& p = *w->Paper();
-  EXPECT_GE(p.__getEventMngr()->EventCount(), 1u);
+  EXPECT_GE(p.getEventRecorder()->EventCount(), 1u);
   const uint64_t live = zvtest::hashDoc(p);
   const fs::path f = fs::temp_directory_path() / ("zv_presetchoice_" + std::to_string(getpid()) + ".ze6");
   zvtest::PaperEventDoc doc(p);

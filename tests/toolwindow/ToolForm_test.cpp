@@ -1345,7 +1345,7 @@ TEST_F(Tools, AToolChosenHereIsRecordedAndReplaysToTheSameBytes) {
   tabletStroke(*w, {80, 40}, {200, 180});
   zvtest::waitMerged(*w);
   TPaper& p = *w->Paper();
-  EXPECT_GE(p.__getEventMngr()->EventCount(), 3u);
+  EXPECT_GE(p.getEventRecorder()->EventCount(), 3u);
   EXPECT_EQ(replayedHash(p, "zv_toolform_replay_"), zvtest::hashDoc(p));
   tf->SetWindow(nullptr);
 }

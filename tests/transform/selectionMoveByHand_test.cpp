@@ -63,7 +63,7 @@ struct Doc {
     l.updateMipmapCaches(false);
     if (kind == linkedMask || kind == maskAlone || kind == hidingMaskAlone) {
       EXPECT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {2, 2}, {38, 30}, matNew, true));
-      EXPECT_TRUE(a.EventLayerMaskCreateFromSelection(1, a.__getMaskMngr()->getCurIndex(),
+      EXPECT_TRUE(a.EventLayerMaskCreateFromSelection(1, a.getMaskMngr()->getCurIndex(),
                                                       kind == hidingMaskAlone ? lmHide : lmReveal, true));
       if (l.readLinkMask() != (kind == linkedMask)) {
         EXPECT_TRUE(a.EventLayerMaskLink(1, kind == linkedMask, true));
@@ -80,7 +80,7 @@ struct Doc {
     }
     // A soft selection: hard and half values, noise, and some cut to 0 inside.
     EXPECT_TRUE(a.eventSelectRect(a.FlowImage(), li, {8, 9}, {27, 25}, matNew, true));
-    CMaskData& sm = *a.__getMaskMngr()->getActiveMask();
+    CMaskData& sm = *a.getMaskMngr()->getActiveMask();
     CBlockVCH& si = *sm.getMaskImage(0);
     const TPoint svp = sm.viewPosition();
     for (int32_t y = 9; y < 25; ++y)
@@ -202,7 +202,7 @@ TEST(SelectionMoveByHand, EveryMethodMovesTheSelectedPartAsWorkedOut) {
       else
         EXPECT_EQ(got, ref) << "another method started the transform";
       // The selection moved with the part.
-      CMaskData& sm = *a.__getMaskMngr()->getActiveMask();
+      CMaskData& sm = *a.getMaskMngr()->getActiveMask();
       const TPoint svp = sm.viewPosition();
       int selBad = 0;
       for (int32_t y = 0; y < kH; ++y)

@@ -230,7 +230,7 @@ TMainForm::SActionStamp TMainForm::actionStamp() const {
     s.playing = p->isEventPlaying();
     s.modified = p->Modified();
     s.layers = p->getLayerCount();
-    if (const CUndoMngrEx* u = p->__getUndoMngr()) {
+    if (const CUndoMngrEx* u = p->getUndoMngr()) {
       CUndoData* d = nullptr;
       if (u->getTopUndo(d)) s.topUndo = d;
       d = nullptr;

@@ -179,7 +179,7 @@ void TMainForm::connectDialogCommands() {
     TDrawWindow* w = AC();
     if (!w || !w->Paper() || !w->Paper()->CanLayerAdd(-1)) return;
     TNewLayerValue v;
-    v.Name = w->Paper()->__getLayerMngr()->getNextCaption();
+    v.Name = w->Paper()->getLayerMngr()->getNextCaption();
     const std::string proposed = v.Name;
     if (!ExecNewLayerDialog(v)) return;
     TDrawWindow::TNewLayerValue nv;

@@ -583,7 +583,7 @@ void TMainForm::connectLayerCommands() {
   onUpdate(117, maskOK(true));
   onExec(118, [paperDo] {
     paperDo([](TPaper& p) {
-      const CLayerData* ld = p.__getLayerMngr()->getLayer(p.ActiveLayer());
+      const CLayerData* ld = p.getLayerMngr()->getLayer(p.ActiveLayer());
       return ld && p.EventLayerMaskEnable(p.ActiveLayer(), !ld->EnabledLayerMask(), true);
     });
   });

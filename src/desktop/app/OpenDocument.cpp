@@ -61,7 +61,7 @@ bool attachPicture(TDrawWindow& w, const TMTC& img, int32_t dpi, const std::stri
   // The picture is the first event of the paper's history, pasted into the bottom layer:
   // without it a replay would paint on a blank paper.
   TPaper& paper = *w.Paper();
-  if (CEventRecorder* rec = paper.__getEventMngr(); rec && rec->isRecording()) {
+  if (CEventRecorder* rec = paper.getEventRecorder(); rec && rec->isRecording()) {
     TMTC capped;
     const TMTC* shown = &img;
     if (img.width() != iw || img.height() != ih) {
@@ -157,7 +157,7 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
   if (hasExtension(path, {".wpb"})) {
     // A first-generation picture has no history either; an unknown format was warned about.
     if (!w.CreateEmptyPaper()) return false;
-    if (CEventRecorder* rec = w.Paper()->__getEventMngr()) rec->stopRecording();
+    if (CEventRecorder* rec = w.Paper()->getEventRecorder()) rec->stopRecording();
     if (!importWpb(*w.Paper(), path)) return false;
     w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
     return true;
@@ -165,7 +165,7 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
   if (hasExtension(path, {".psd"})) {
     // A PSD opens as a layered document without a history: nothing is recorded for it.
     if (!w.CreateEmptyPaper()) return false;
-    if (CEventRecorder* rec = w.Paper()->__getEventMngr()) rec->stopRecording();
+    if (CEventRecorder* rec = w.Paper()->getEventRecorder()) rec->stopRecording();
     // What the reader had to leave out (layers it could not read) is told once the
     // document shows.
     CQuietNotice told;

@@ -489,10 +489,6 @@ bool CShortCutMngr::getCommandFromKey(uint16_t key, bool shift, bool ctrl, bool 
   return true;
 }
 
-bool CShortCutMngr::checkSameShortCut(uint16_t key, bool shift, bool ctrl, bool alt) const {
-  return key != 0 && getIndexOfSameKey(key, shift, ctrl, alt) >= 0;
-}
-
 uint16_t CShortCutMngr::getKeyByToolDetail(TToolDetail d) const {
   const CShortCutObj* o = getObjByCommand(toolDetailCommand(d));
   return o ? o->FKey : 0;
@@ -568,20 +564,6 @@ QString CShortCutMngr::getShiftStateStirng(bool shift, bool ctrl, bool alt) {
   return t;
 }
 
-Qt::KeyboardModifiers CShortCutMngr::getshiftState(int idx) const {
-  Qt::KeyboardModifiers m;
-  if (const CShortCutObj* o = getObj(idx)) {
-    if (o->FShift) m |= Qt::ShiftModifier;
-    if (o->FAlt) m |= Qt::AltModifier;
-    if (o->FCtrl) m |= Qt::ControlModifier;
-  }
-  return m;
-}
-
-QString CShortCutMngr::getVirtualKeyName(uint16_t key) {
-  return virtualKeyName(key);
-}
-
 QString CShortCutMngr::getKeyString(int idx) const {
   const CShortCutObj* o = getObj(idx);
   if (!o || !o->FKey) return {};
@@ -601,10 +583,6 @@ QString CShortCutMngr::getDuplicateString(const CShortCutObj& o) const {
 }
 
 // ---- checks -------------------------------------------------------------------------
-
-TShortCutErrorType CShortCutMngr::checkExceptionError(uint16_t key) {
-  return key == VK_RETURN ? seFixed : seNone;
-}
 
 TShortCutErrorType CShortCutMngr::checkVirtualKey(uint16_t k) {
   const bool ok = k == 8 || k == 13 || (k >= 16 && k <= 18) || k == 27 || (k >= 33 && k <= 36) || k == 45 ||

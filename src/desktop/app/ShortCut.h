@@ -111,7 +111,6 @@ class CShortCutMngr {
 
   // ---- lookups ----
   bool getCommandFromKey(uint16_t key, bool shift, bool ctrl, bool alt, uint16_t& command) const;
-  bool checkSameShortCut(uint16_t key, bool shift, bool ctrl, bool alt) const;
   uint16_t getKeyByToolDetail(TToolDetail d) const;
   TToolDetail getToolDetail(uint16_t command) const;
   TToolDetail getNextTool(TToolKind kind, TToolDetail d) const;
@@ -120,15 +119,12 @@ class CShortCutMngr {
   QString getKey(TShortCutMainType m, TShortCutSubType s, uint16_t command) const;
   QString getCommandString(TShortCutMainType m, TShortCutSubType s, int idx) const;
   QString getKeyString(int idx) const;
-  Qt::KeyboardModifiers getshiftState(int idx) const;
-  static QString getVirtualKeyName(uint16_t key);
   static QString getShortCutText(uint16_t key, bool shift, bool ctrl, bool alt);
   static QString getShiftStateStirng(bool shift, bool ctrl, bool alt);
   QString getDuplicateString(const CShortCutObj& obj) const;
 
   // ---- checks ----
   TShortCutErrorType checkError(const CShortCutObj& cand, int selIdx, int& dupIdx, bool chkExp) const;
-  static TShortCutErrorType checkExceptionError(uint16_t key);
   static TShortCutErrorType checkVirtualKey(uint16_t key);
   static TShortCutErrorType checkCombination(const CShortCutObj& cand);
   TShortCutErrorType checkDuplication(const CShortCutObj& cand, int& dupIdx) const;

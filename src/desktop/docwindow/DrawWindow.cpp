@@ -86,10 +86,6 @@ QRect qrectOf(const sBox& b) {
   return QRect(b.x, b.y, b.w, b.h);
 }
 
-bool isEmptyBox(const sBox& b) {
-  return b.w <= 0 || b.h <= 0;
-}
-
 sRect rectOfBox(const sBox& b) {
   return {b.x, b.y, b.x + b.w, b.y + b.h};
 }
@@ -334,7 +330,7 @@ void TDrawWindow::layoutViewport() {
     const double z = FView.GetZoomLevel(L);
     const sSize ls = FView.levelSize(L);
     const double c = FView.FViewCos, s = FView.FViewSin;
-    const double hw = double(nearestEven((ls.x / 2) * z)), hh = double(nearestEven(z * (ls.y / 2)));
+    const double hw = double(roundEven64((ls.x / 2) * z)), hh = double(roundEven64(z * (ls.y / 2)));
     double A = -1e300, B = -1e300;
     for (int sx : {-1, 1})
       for (int sy : {-1, 1}) {
@@ -465,8 +461,8 @@ void TDrawWindow::formSizeCorrect() {
     const QSize frame = frameGeometry().size() - geometry().size();
     limit = a.size() - frame;
   }
-  const QSize want(int(nearestEven(FView.FPaperSize.x * z0)) + 24 + bw,
-                   int(nearestEven(FView.FPaperSize.y * z0)) + 24 + bh);
+  const QSize want(int(roundEven64(FView.FPaperSize.x * z0)) + 24 + bw,
+                   int(roundEven64(FView.FPaperSize.y * z0)) + 24 + bh);
   resize(want.boundedTo(limit).expandedTo(QSize(160, 120)));
 }
 
@@ -601,7 +597,7 @@ void TDrawWindow::ShiftPaperView(int32_t sx, int32_t sy) {
   sBox vs{0, 0, 0, vh};
   if (sx < 0) vs = {0, 0, -sx, vh};
   if (sx > 0) vs = {vw - sx, 0, sx, vh};
-  if (!isEmptyBox(vs))
+  if (!vs.empty())
     StretchZoomRot(FPaperViewImage, &vs, FView,
                    FPaper ? FPaper->GetMergedImage(FView.GetImageIndex()) : nullptr, m_bSmoothZoom, true,
                    FPaper && FPaper->isVisCanvasColor(), FColors);
@@ -609,7 +605,7 @@ void TDrawWindow::ShiftPaperView(int32_t sx, int32_t sy) {
   const int32_t x0 = sx < 0 ? -sx : 0, w = vw - std::abs(sx);
   if (sy < 0) hs = {x0, 0, w, -sy};
   if (sy > 0) hs = {x0, vh - sy, w, sy};
-  if (!isEmptyBox(hs))
+  if (!hs.empty())
     StretchZoomRot(FPaperViewImage, &hs, FView,
                    FPaper ? FPaper->GetMergedImage(FView.GetImageIndex()) : nullptr, m_bSmoothZoom, true,
                    FPaper && FPaper->isVisCanvasColor(), FColors);
@@ -618,8 +614,8 @@ void TDrawWindow::ShiftPaperView(int32_t sx, int32_t sy) {
   if (FPaper && !FAnts.empty() && copyVisibleSelection(*FPaper, FTmpChannel)) {
     sBox s1, s2;
     FAnts.ShiftAnts(sx, sy, s1, s2);
-    if (!isEmptyBox(s1)) FAnts.UpdateAnts(FView, &FTmpChannel, &s1);
-    if (!isEmptyBox(s2)) FAnts.UpdateAnts(FView, &FTmpChannel, &s2);
+    if (!s1.empty()) FAnts.UpdateAnts(FView, &FTmpChannel, &s1);
+    if (!s2.empty()) FAnts.UpdateAnts(FView, &FTmpChannel, &s2);
     makeRulerImage();
     if (FToolWindow) FToolWindow->viewReport(this);
   } else {
@@ -748,7 +744,7 @@ bool TDrawWindow::toPaper(TStrokePacket& APacket, float prs, bool tablet) {
 }
 
 void TDrawWindow::strokeBoxToScreen(const sBox& paperBox, bool now) {
-  if (isEmptyBox(paperBox)) return;
+  if (paperBox.empty()) return;
   sBox vb = FView.PaperBox2ViewBox(paperBox, 0);
   if (!clipBoxToRect(vb, sRect{0, 0, FView.FViewportSize.x, FView.FViewportSize.y})) return;
   UpdatePaperView(&vb, false);
@@ -769,7 +765,7 @@ void TDrawWindow::WaitStrokeEnd() {
 
 bool TDrawWindow::isStrokingNow() const {
   if (isEventPlaying()) {
-    const CEventRecorder* rec = FPaper ? FPaper->__getEventMngr() : nullptr;
+    const CEventRecorder* rec = FPaper ? FPaper->getEventRecorder() : nullptr;
     return rec && rec->isStroking();
   }
   return FStroking;
@@ -890,8 +886,8 @@ void TDrawWindow::chkStrokeEnd(TStrokePacket& APacket, TStroke& AStroke, bool AT
   setModified(true);
   FPaper->SetInterpolateMode(simBSpline);
   // The layer now holds the stroke: recompose what of it the view shows.
-  strokeBoxToScreen(isEmptyBox(endBox) ? lastBox : endBox, true);
-  StartMergeThread(isEmptyBox(endBox) ? nullptr : &endBox, true, false);
+  strokeBoxToScreen(endBox.empty() ? lastBox : endBox, true);
+  StartMergeThread(endBox.empty() ? nullptr : &endBox, true, false);
 }
 
 // ---- tool handlers ------------------------------------------------------------------

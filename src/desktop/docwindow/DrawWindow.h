@@ -251,7 +251,6 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   // ---- IPaperHost ----
   TStroke* mainStroke() const override { return &FPen; }
   const CToneMngr* toneMngr() const override;
-  int32_t windowNumber() const override { return FWindowNumber; }
   bool isEventPlaying() const override;
   // The progress of the document's long commands (saving, loading, a change of the
   // resolution) in the window's progress dialog. A render run shows none; a command
@@ -325,7 +324,6 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   bool doAutoScroll(QPoint pos);
   // Scrolls through the scroll bars (clamped to their range); the paper follows (dx, dy).
   void scrollViewBy(int32_t dx, int32_t dy);
-  bool autoScrolling() const;
   // Told whenever a tool refuses a press (the window beeps).
   std::function<void()> onBeep;
   // The gradient drag keeps only its end points while this key is held.
@@ -372,7 +370,6 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   bool doLayersetCreate();
   bool duplicateLayer();
   bool deleteLayer(int32_t AIndex);
-  bool doLayerVisible(int32_t AIndex, bool AVisible, bool AUndo);
   bool doLayerOpacity(int32_t AIndex, uint8_t AOpacity, bool AUndo);
   bool doLayerClipping();
   bool bindLayerLower(uint32_t ver);
@@ -409,9 +406,6 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   bool savePaper(const std::string& path, bool dlg);
   bool saveLayer(const std::string& path, int32_t idx);
   bool saveAllLayers(const SSaveAllLayerValue& v);
-  // The commands that ask for the file first; true when a name was chosen (doSaveAs)
-  // or when the file was written (saveLayer, exportEventDlg).
-  bool doSaveAs(IFileDialog& dialog);
   bool saveLayer(int32_t idx, IFileDialog& dialog);
   bool exportEventDlg(bool lock, IFileDialog& dialog);
   // The active layer with its record and area, beside the picture forms.
@@ -450,8 +444,6 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   // Paints the figure of kind dm from the point list and p1 (view positions); false
   // when it has too few points. rec is kept for the callers; the stroke records.
   bool eventDrawExecute(QPoint p0, QPoint p1, eDRAWMODE dm, bool rec);
-  // A figure from recorded view points: pts are the fixed points and the moving one.
-  bool playDrawing(eDRAWMODE dm, QPoint p0, const std::vector<QPoint>& pts, QPoint p1);
   bool isAspectKey(Qt::KeyboardModifiers Shift) const;
   bool isCenterKey(Qt::KeyboardModifiers Shift) const;
   bool isCurveMode() const { return FIsCurveMode; }
@@ -459,8 +451,6 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   // the point is a view position, snapped at its paper position.
   void snapPointToGridF(TPointF& point, bool both, bool viewCoords) const;
   void snapPointToGrid(QPoint& point, bool both, bool viewCoords) const;
-  // Every point of the outline moves by a view offset (the view scrolled under it).
-  void offsetShapePoints(int32_t dx, int32_t dy);
   // The filled figures' corners onto the grid (empty while grid snapping is off).
   std::function<void(TPointF&)> gridSnapOfFills() const;
   // ---- end of tools ----
@@ -476,31 +466,16 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   bool doLayersetDuplicate(bool AChangeCaption);
   bool doLayersetCreateFromSelectedLayers();
   bool mergeLayerset(int32_t ver);
-  bool doSelectedLayersLock(bool ALockState);
-  bool doSelectedLayersOpacity(uint8_t AOpacity, bool AUndo);
-  bool doVisibleOnlyActiveLayer();
-  bool doVisibleOnlyOneLayer(int32_t AIndex);
-  bool doFlipVisibleAllLayer();
-  bool doLayerVisAll(bool vis);
-  bool doReleaseClippingGroup();
-  bool doBindClippingGroup();
-  bool doLayerRasterize();
   bool doLayerTrimPaperSize();
-  // The layer's alpha channel: from the selection, negated, filled.
-  bool doLayerMask();
-  bool notLayerMask();
-  bool fillLayerAlphaChannel(uint8_t cc);
   // Layer masks.
   bool doLayerMaskCreate(TLayerMaskCreateType AType);
   bool doLayerMaskCreateFromSelection(TLayerMaskCreateType AType);
   bool doLayerMaskDelete();
-  bool doLayerMaskMerge();
   bool switchLayerMaskEnable();
   // The selection from a layer's opacity (a set's end entry: the whole set's), or
   // from its layer mask; AInvert takes the opacity as plain values.
   bool doSelectLayerOpacity(bool AInvert);
   bool doSelectLayerOpacity(int32_t ALayerIndex, bool AInvert);
-  bool doSelectLayerMask(int32_t ALayerIndex);
   // Grow and shrink by one pixel.
   bool doSelectExpand1();
   bool doSelectContract1();
@@ -575,8 +550,6 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
                            kCmdNewLayerQuick = 1364, kCmdFilterRepeatDialog = 1280;
   // The last filter again with its dialog (the main window's); false when nothing ran.
   std::function<bool()> repeatFilterWithDialog;
-  // Enter applies and Escape cancels a running free transform; true when one ran.
-  bool endFreeTransformByKey(bool apply);
   // The edit commands a key reaches the window with when no menu action ran them: fill
   // with the drawing or the background colour, clear, a new layer without its dialog.
   bool keyEditCommand(int32_t cmd);

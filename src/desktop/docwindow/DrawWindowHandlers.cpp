@@ -379,7 +379,7 @@ int32_t dragCursor(const TDrawWindow& w, QPoint pos) {
   if (p->isMoveLayerSelectArea()) return kCursorMoveSelectArea;
   if (!p->hasActiveMaskImage()) return kCursorMove;
   const TPoint pp = const_cast<TDrawWindow&>(w).View().ViewPos2PaperPosI(TPoint{pos.x(), pos.y()}, 0);
-  CMaskMngr* mm = p->__getMaskMngr();
+  CMaskMngr* mm = p->getMaskMngr();
   if (!mm || mm->getMaskValue(pp.x, pp.y, p->getActiveMaskIndex()) < 128) return kCursorMove;
   return p->hasOpaquePixelInSelectArea() ? kCursorMoveSelectArea : TDrawWindow::kCursorNoTool;
 }
@@ -431,7 +431,7 @@ void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
     case tskLayerDragMove: {
       // Inside the selection the selected area moves; elsewhere the layers do.
       const TPoint pp = FView.ViewPos2PaperPosI(TPoint{pos->x(), pos->y()}, 0);
-      CMaskMngr* mm = FPaper->__getMaskMngr();
+      CMaskMngr* mm = FPaper->getMaskMngr();
       if (!FPaper->hasActiveMaskImage() || !mm || mm->getMaskValue(pp.x, pp.y, FPaper->getActiveMaskIndex()) <= 0) {
         // ---- tools: the layer move ----
         // While the selected pixels are on the move a press outside them does nothing.
@@ -783,10 +783,6 @@ void TDrawWindow::startAutoScroll() {
 
 void TDrawWindow::stopAutoScroll() {
   if (FAutoScrollTimer) FAutoScrollTimer->stop();
-}
-
-bool TDrawWindow::autoScrolling() const {
-  return FAutoScrollTimer && FAutoScrollTimer->isActive();
 }
 
 void TDrawWindow::scrollViewBy(int32_t dx, int32_t dy) {

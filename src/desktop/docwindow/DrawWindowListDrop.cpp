@@ -26,7 +26,7 @@ bool TDrawWindow::canDropFromList(IToolWindow::eToolList list) const {
   TDrawWindow* src = FToolWindow->listWindow(list);
   if (!src || !src->Paper() || src->isEventProtected()) return false;
   if (list == IToolWindow::eToolList::masks) {
-    const CMaskMngr* mm = src->Paper()->__getMaskMngr();
+    const CMaskMngr* mm = src->Paper()->getMaskMngr();
     const int32_t sel = FToolWindow->listSelection(list);
     if (!mm || !mm->chkIndex(sel) || !CMaskData::hasMask(mm->getMask(sel))) return false;
   }
@@ -53,7 +53,7 @@ bool TDrawWindow::doPasteLayers(TDrawWindow& src) {
   TPaper& sp = *src.Paper();
   const std::vector<int32_t>& selected = sp.selectedLayerIndexList();
   const sSize dstSize = FPaper->PaperSize();
-  const int32_t preview = FPaper->__getLayerMngr()->FMaxPreviewSize.x;
+  const int32_t preview = FPaper->getLayerMngr()->FMaxPreviewSize.x;
   // A raster or text layer: its pixels over at least the destination paper.
   const auto copyLayer = [&](CLayerData& ld) -> std::unique_ptr<CLayerData> {
     CBlockVMTC* img = ld.GetImage(0);
@@ -88,7 +88,7 @@ bool TDrawWindow::doPasteLayers(TDrawWindow& src) {
       if (auto c = copyLayer(*ld)) copies.push_back(std::move(c));
       continue;
     }
-    const int32_t b = sp.__getLayerMngr()->setBeginOf(i);
+    const int32_t b = sp.getLayerMngr()->setBeginOf(i);
     if (b < 0) continue;
     // Ends wait on a stack for the begin entries below them, so nested sets pair inside out.
     std::vector<std::unique_ptr<CLayerData>> set;
@@ -132,13 +132,13 @@ bool TDrawWindow::doPasteLayers(TDrawWindow& src) {
 }
 
 bool TDrawWindow::doPasteMask(TDrawWindow& src, int32_t maskIdx) {
-  CMaskMngr* sm = src.Paper()->__getMaskMngr();
+  CMaskMngr* sm = src.Paper()->getMaskMngr();
   CMaskData* md = sm && sm->chkIndex(maskIdx) ? sm->getMask(maskIdx) : nullptr;
   if (!CMaskData::hasMask(md)) return false;
   TChannel ch;
   CBlockVCH* img = md->Image();
   if (!ch.Resize(img->Width(), img->Height()) || !img->copyTo(ch, 0, 0, false)) return false;
-  const CMaskMngr* dm = FPaper->__getMaskMngr();
+  const CMaskMngr* dm = FPaper->getMaskMngr();
   const int32_t at = dm ? std::max(dm->getCurIndex(), -1) + 1 : 0;
   const bool ok = FPaper->eventPasteMask(at, &ch, md->viewPosition(), md->Caption(), true);
   if (ok) {

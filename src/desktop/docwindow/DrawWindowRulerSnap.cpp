@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kRingCount = 1024;
 
 TCircleRulerData* activeCircle(const TPaper* paper) {
-  TRulerMngr* rm = paper ? paper->__getRulerMngr() : nullptr;
+  TRulerMngr* rm = paper ? paper->getRulerMngr() : nullptr;
   return rm ? dynamic_cast<TCircleRulerData*>(rm->getActiveData()) : nullptr;
 }
 
@@ -112,7 +112,7 @@ bool TDrawWindow::snapPaint(TPoint& pos0, TPoint& pos1, float prs, bool isFixVan
 }
 
 bool TDrawWindow::snapPaint(TPointF pos0, TPointF& pos1, float prs, bool isFixVanish) {
-  TRulerMngr* rm = FPaper ? FPaper->__getRulerMngr() : nullptr;
+  TRulerMngr* rm = FPaper ? FPaper->getRulerMngr() : nullptr;
   TRulerData* r = rm ? rm->getActiveData() : nullptr;
   if (!r) return false;
   uint8_t drawMode = 0;
@@ -163,7 +163,7 @@ bool TDrawWindow::snapPaint(TPointF pos0, TPointF& pos1, float prs, bool isFixVa
 }
 
 bool TDrawWindow::snapBox(TPointF pos1, TPointF pos2, TPointF& p1, TPointF& p2, TPointF& p3, TPointF& p4) {
-  TRulerMngr* rm = FPaper ? FPaper->__getRulerMngr() : nullptr;
+  TRulerMngr* rm = FPaper ? FPaper->getRulerMngr() : nullptr;
   if (auto* per = rm ? dynamic_cast<TPerspectiveData*>(rm->getActiveData()) : nullptr) {
     per->setSnapBox(pos1, pos2);
     per->snapBox(pos1, pos2, p1, p2, p3, p4);

@@ -50,15 +50,6 @@ bool TDrawWindow::isFreeTransform() const {
   return FPaper && FPaper->FreeTransformer() && transformModeHost;
 }
 
-bool TDrawWindow::endFreeTransformByKey(bool apply) {
-  if (!isFreeTransform() || isEventPlaying()) return false;
-  WaitStrokeEnd();
-  // Through the window's own end: the merge thread stops before the transformer goes, and a
-  // concave frame is refused and stays live.
-  transformEnd(apply);
-  return true;
-}
-
 QMenu* TDrawWindow::PopupTransformMenu() {
   if (FPopupTransformMenu) return FPopupTransformMenu;
   FPopupTransformMenu = new QMenu(this);

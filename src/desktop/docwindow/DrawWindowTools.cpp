@@ -67,12 +67,12 @@ bool TDrawWindow::isEventProtected() const {
 }
 
 bool TDrawWindow::isEventRecording() const {
-  const CEventRecorder* rec = FPaper ? FPaper->__getEventMngr() : nullptr;
+  const CEventRecorder* rec = FPaper ? FPaper->getEventRecorder() : nullptr;
   return !isEventPlaying() && rec && rec->isRecording();
 }
 
 bool TDrawWindow::canSaveEvent() const {
-  const CEventRecorder* rec = FPaper ? FPaper->__getEventMngr() : nullptr;
+  const CEventRecorder* rec = FPaper ? FPaper->getEventRecorder() : nullptr;
   return rec && rec->isRecording() && !rec->isProtected() && !isInKeyOnly();
 }
 
@@ -83,7 +83,7 @@ bool TDrawWindow::eventStopRecording(bool msg) {
       return false;
     if (ConfirmBox("Save the record so far?", mbYes | mbNo) == mrYes && saveEvents) saveEvents(*this);
   }
-  return FPaper->__getEventMngr()->stopRecording();
+  return FPaper->getEventRecorder()->stopRecording();
 }
 
 // ---- gates --------------------------------------------------------------------------
@@ -314,14 +314,14 @@ void TDrawWindow::setGridVisible(bool on) {
 }
 
 bool TDrawWindow::canUseRuler() const {
-  TRulerMngr* rm = FPaper ? FPaper->__getRulerMngr() : nullptr;
+  TRulerMngr* rm = FPaper ? FPaper->getRulerMngr() : nullptr;
   const TRulerData* r = rm && rm->count() > 0 ? rm->getActiveData() : nullptr;
   return r && r->visible();
 }
 
 bool TDrawWindow::canSnapRuler() const {
   if (!bSnap || FSnapType != sntSnapRuler || !canUseRuler()) return false;
-  return FPaper->__getRulerMngr()->getActiveData()->canSnap(paintModeToToolDetail(paintMode), FToolSubMode);
+  return FPaper->getRulerMngr()->getActiveData()->canSnap(paintModeToToolDetail(paintMode), FToolSubMode);
 }
 
 void TDrawWindow::makeRulerImage() {
@@ -333,7 +333,7 @@ void TDrawWindow::makeRulerImage() {
   FRulerShown = FPaper && zv::makeRulerImage(FRulerImage, *FPaper, FView, FIsRulerEditing,
                                               GetToolSubMode() == tskRuler);
   if (FRulerShown) {
-    const TRulerData* r = FPaper->__getRulerMngr()->getActiveData();
+    const TRulerData* r = FPaper->getRulerMngr()->getActiveData();
     FRulerDens = r->dens();
   }
 }

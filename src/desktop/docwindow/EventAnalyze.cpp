@@ -54,11 +54,6 @@ class TPacketEventAnalyze final : public IEventAnalyze {
 
 }  // namespace
 
-std::string legacyPlaybackUnavailableText(const std::string& fname) {
-  return "Legacy .wpe playback is not available in this version of Zelvane.\r\n    " +
-         std::filesystem::path(fname).filename().string() + " cannot be played.";
-}
-
 std::unique_ptr<IEventAnalyze> makeEventAnalyze() {
   return std::make_unique<TPacketEventAnalyze>();
 }

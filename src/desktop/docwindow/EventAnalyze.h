@@ -34,8 +34,6 @@ class IEventAnalyze {
   virtual void AddModeProcedure() = 0;
 };
 
-// The reason a legacy recording is refused when no interpreter is at hand.
-std::string legacyPlaybackUnavailableText(const std::string& fname);
 // The program's interpreter of legacy recordings.
 std::unique_ptr<IEventAnalyze> makeEventAnalyze();
 

@@ -95,7 +95,6 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   uint32_t clockMs() const override { return clock ? clock() : IPlaybackWindow::clockMs(); }
   // The tick count in ms; the tests drive their own.
   std::function<uint32_t()> clock;
-  bool batchMode() const override { return false; }
   void applyUpdates(const eEvPlayUpdt& u) override;
   void updateView(const sBox& box) override;
 

@@ -336,7 +336,6 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // Writes the working brush over the preset chosen in the brush list when that preset
   // is of the same paint mode; false when there is none to write.
   bool SaveWorkingBrush();
-  CPenShapeObj* SelectPenNibObjRef() const;
   // The working brush's radius, and the radius it really draws with (for an image tip
   // its scale times half the image's larger side).
   float SelectNibRadius() const override;

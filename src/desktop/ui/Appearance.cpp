@@ -476,11 +476,6 @@ const QFont& DefaultUIFont() {
   return font;
 }
 
-QPoint GetCursorPosIn(const QWidget* control) {
-  const QPoint global = QCursor::pos();
-  return control ? control->mapFromGlobal(global) : global;
-}
-
 void DrawGraphic(QPainter& p, const TMemoryGraphic& img, int x, int y, bool blended) {
   if (!img.Prepared()) return;
   const QImage q(reinterpret_cast<const uchar*>(img.Bits()), img.Width(), img.Height(), img.Width() * 4,

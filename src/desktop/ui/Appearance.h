@@ -134,8 +134,6 @@ void WriteMask(TMemoryGraphic& img, const uint8_t* mask, int w, int h, int x, in
 bool SetDefaultUIFont(QFont& font);
 const QFont& DefaultUIFont();
 bool FontFaceExists(const QString& name);
-// The cursor relative to the control.
-QPoint GetCursorPosIn(const QWidget* control);
 
 // Shows an image at (x, y) of a painter: opaque, or composed by its alpha.
 void DrawGraphic(QPainter& p, const TMemoryGraphic& img, int x, int y, bool blended);

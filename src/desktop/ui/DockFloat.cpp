@@ -338,12 +338,6 @@ int TDockViewManager::GetMinPaneWidth() const {
   return std::max(a->minimumWidth(), minimumWidth());
 }
 
-int TDockViewManager::GetMaxPaneWidth() const {
-  const TCustomDockView* a = ActiveView();
-  if (!a || a->isHidden()) return maximumWidth();
-  return std::max(a->maximumWidth(), maximumWidth());
-}
-
 TRect TDockViewManager::ArrowRect() const {
   const int H = HeaderHeight(), top = (FFirst ? 0 : 2) + (H - 15) / 2;
   return {width() - 19, top, width() - 2, top + 15};
@@ -518,8 +512,6 @@ int TDockViewManager::PlaceAt(int Top) {
   return next;
 }
 
-void TDockViewManager::ClearAlign() {}
-
 // ---- floating window -------------------------------------------------------------------------
 
 TDockFloatForm::TDockFloatForm(QWidget* parent) : TBaseForm(parent, Qt::Tool) {
@@ -601,16 +593,6 @@ TCustomDockView* TDockFloatForm::UnDockView(TCustomDockView* v) {
   ClearAligns();
   FPanes[size_t(i)]->RemoveTab(v);
   return v;
-}
-
-int TDockFloatForm::PointToIndex(QPoint pos) const {
-  int y = pos.y();
-  for (int i = 0; i < Count(); ++i) {
-    const int h = FPanes[size_t(i)]->GetPaneHeight();
-    if (y < h) return i;
-    y -= h;
-  }
-  return -1;
 }
 
 int TDockFloatForm::CalcDockRect(TRect& DockRect, QPoint pos) const {

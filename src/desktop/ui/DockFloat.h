@@ -115,12 +115,10 @@ class TDockViewManager : public QWidget {
   int GetMinPaneHeight() const;
   int GetMaxPaneHeight() const;
   int GetMinPaneWidth() const;
-  int GetMaxPaneWidth() const;
   TRect ArrowRect() const;
   TRect GetDockRect(int Diff) const;
   int TabAt(int X, int Y) const;
   int PlaceAt(int Top);
-  void ClearAlign();
   void Redraw();
   const TMemoryGraphic& Image() const { return FImage; }
   TDockFloatForm* DockFloatForm() const { return FForm; }
@@ -165,7 +163,6 @@ class TDockFloatForm : public TBaseForm {
   int RemovePane(TDockViewManager* p);
   TCustomDockView* DockView(int Index, TCustomDockView* v);
   TCustomDockView* UnDockView(TCustomDockView* v);
-  int PointToIndex(QPoint pos) const;
   int CalcDockRect(TRect& DockRect, QPoint pos) const;
   int CalcClientHeight() const;
   void ClearAligns();

@@ -164,10 +164,6 @@ class TMemoryGraphic {
                                     bool HSV);
   bool FillHueCircle(TPoint Pos, int32_t Diameter, float H, float S, float V, float D, TBlendProc BlendRGB,
                      TBlendProc BlendA, bool HSV);
-  bool FillHueSaturationCircle(TPoint Pos, int32_t Diameter, float H, float V, float D, TBlendProc BlendRGB,
-                               TBlendProc BlendA, bool HSV);
-  bool FillHueValueCircle(TPoint Pos, int32_t Diameter, float H, float S, float D, TBlendProc BlendRGB,
-                          TBlendProc BlendA, bool HSV);
   bool DrawHueCircle(TPoint Pos, int32_t Diameter, int32_t EdgeWidth, float H, float S, float V, float D,
                      TBlendProc BlendRGB, TBlendProc BlendA, bool HSV);
 

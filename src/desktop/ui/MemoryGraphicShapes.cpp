@@ -482,16 +482,6 @@ bool TMemoryGraphic::FillHueCircle(TPoint Pos, int32_t Diameter, float H, float 
   const DiscArgs a{H, S, V, HSV, 0};
   return fillFieldDisc(Pos, Diameter, 0, 1, D, BlendRGB, BlendA, discColour, &a);
 }
-bool TMemoryGraphic::FillHueSaturationCircle(TPoint Pos, int32_t Diameter, float H, float V, float D,
-                                             TBlendProc BlendRGB, TBlendProc BlendA, bool HSV) {
-  const DiscArgs a{H, 0, V, HSV, 1};
-  return fillFieldDisc(Pos, Diameter, 0, 2, D, BlendRGB, BlendA, discColour, &a);
-}
-bool TMemoryGraphic::FillHueValueCircle(TPoint Pos, int32_t Diameter, float H, float S, float D,
-                                        TBlendProc BlendRGB, TBlendProc BlendA, bool HSV) {
-  const DiscArgs a{H, S, 0, HSV, 2};
-  return fillFieldDisc(Pos, Diameter, 0, 2, D, BlendRGB, BlendA, discColour, &a);
-}
 bool TMemoryGraphic::DrawHueCircle(TPoint Pos, int32_t Diameter, int32_t EdgeWidth, float H, float S, float V,
                                    float D, TBlendProc BlendRGB, TBlendProc BlendA, bool HSV) {
   const DiscArgs a{H, S, V, HSV, 0};

@@ -68,10 +68,6 @@ void setMessageOwner(QWidget* mainWindow) {
   mainOwner() = mainWindow;
 }
 
-void setBatchRunEnder(std::function<bool(int32_t)> ender) {
-  batchEnder() = std::move(ender);
-}
-
 std::string warningCaption() {
   return std::string("Warning (") + kProductName + ")";
 }
@@ -98,9 +94,6 @@ void ErrorMessageBox(const std::string& text) {
 }
 void ShowWarningBox(const std::string& text) {
   ShowMessageBoxEx(text, mbIconWarning, nullptr, nullptr);
-}
-void ShowWarningBoxEx(const std::string& text, QWidget* owner, const char* caption) {
-  ShowMessageBoxEx(text, mbIconWarning, owner, caption);
 }
 
 int32_t batchAnswer(uint16_t buttons) {

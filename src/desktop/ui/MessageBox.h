@@ -16,10 +16,6 @@ enum : uint16_t { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
 // Message-box kinds of ShowMessageBoxEx.
 enum : uint32_t { mbIconError = 16, mbIconWarning = 48, mbIconInfo = 64 };
 
-// Set by whoever plays events in a batch run: ends that run with the given result code;
-// returns false when nothing is playing.
-void setBatchRunEnder(std::function<bool(int32_t code)> ender);
-
 // The caption of warnings and errors: the warning word and the product name.
 std::string warningCaption();
 
@@ -30,7 +26,6 @@ void setMessageOwner(QWidget* mainWindow);
 void ShowMessageBoxEx(const std::string& text, uint32_t type, QWidget* owner, const char* caption);
 void ErrorMessageBox(const std::string& text);
 void ShowWarningBox(const std::string& text);
-void ShowWarningBoxEx(const std::string& text, QWidget* owner, const char* caption);
 void ShowInfoBox(const std::string& text);
 int32_t AskYesNoOrCancel(const std::string& text);
 int32_t ConfirmBox(const std::string& text, uint16_t buttons);

@@ -252,16 +252,6 @@ void TNumMngr::SetValueCenter(float x) {
   FValueCenter = x;
 }
 
-void TNumMngr::SetWrapMin(float x) {
-  if (x == FWrapMin) return;
-  FWrapMin = x;
-  if (!FLoading) {
-    if (x < FValueMin) FValueMin = x;
-    if (FWrapMax < FWrapMin) FWrapMax = FWrapMin;
-  }
-  UpdateAssociates(nullptr);
-}
-
 void TNumMngr::SetWrapMax(float x) {
   if (x == FWrapMax) return;
   FWrapMax = x;

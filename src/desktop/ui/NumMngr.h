@@ -87,7 +87,6 @@ class TNumMngr {
   void SetValueMax(float x);
   void SetValueDefault(float x);
   void SetValueCenter(float x);
-  void SetWrapMin(float x);
   void SetWrapMax(float x);
   void SetWrapAround(bool b);
 

@@ -277,11 +277,6 @@ void TProgressDlg::setMsg2(const QString& t) {
   Label2->setText(t);
   refresh();
 }
-void TProgressDlg::setCaptions(const QString& t, const QString& s0, const QString& s1) {
-  setCaption(t);
-  setMsg1(s0);
-  setMsg2(s1);
-}
 
 bool TProgressDlg::start(QWidget* owner, int32_t stp, int32_t val, bool AShowTop) {
   ownerForm = owner;

@@ -106,7 +106,6 @@ class TProgressDlg : public TBaseForm, public IEventProgress {
   void setCaption(const QString& t);
   void setMsg1(const QString& t);
   void setMsg2(const QString& t);
-  void setCaptions(const QString& t, const QString& s0, const QString& s1);
   bool start(QWidget* owner, int32_t stp, int32_t val, bool AShowTop);
   int reset(int32_t stp, int32_t val);
   int setStep(int32_t v);

@@ -111,21 +111,6 @@ bool DrawShape(const TPaintParam& set, TMemoryGraphic& img, TColor32 AHeavy, TCo
   return DrawShapeImage(img, GetShapeImageParam(set), AHeavy, ALight, AGradient, AScale);
 }
 
-bool DrawIcon(const TPaintParam& set, TMemoryGraphic& img, const TRect& rect) {
-  const int32_t W = rect.Right - rect.Left, H = rect.Bottom - rect.Top;
-  if (W < 1 || H < 1) return false;
-  const TMTC* icon = set.IconImage();
-  if (!icon) return false;
-  TMTC tmp(W, H);
-  if (!tmp.isEnable() || !fitImageInto(tmp, *icon, false, 0)) return false;
-  std::vector<TColor32> px(size_t(W) * size_t(H));
-  for (int32_t y = 0; y < H; ++y)
-    std::memcpy(px.data() + size_t(y) * size_t(W), tmp.seek(0, y), size_t(W) * 4);
-  const bool ok = img.Copy(rect.Left, rect.Top, W, H, px.data(), 0, 0, W, H);
-  img.FillRectangle(rect, img.Color(), BlendKeep, BlendReplace);
-  return ok;
-}
-
 TNibIconColors ThemeNibIconColors() {
   return {WithAlpha(Theme3DFace, 255), WithAlpha(ThemeWindow, 255), WithAlpha(ThemeWindowText, 255)};
 }

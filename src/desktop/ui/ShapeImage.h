@@ -26,9 +26,6 @@ bool DrawShapeImage(TMemoryGraphic& img, const TShapeImageParam& p, TColor32 AHe
 // The tip of a brush's parameter set, as DrawShapeImage draws it.
 bool DrawShape(const TPaintParam& set, TMemoryGraphic& img, TColor32 AHeavy, TColor32 ALight, bool AGradient,
                float AScale);
-// The set's icon fitted into the rectangle. False, with the image unchanged, when the
-// rectangle is empty.
-bool DrawIcon(const TPaintParam& set, TMemoryGraphic& img, const TRect& rect);
 
 // A nib's icon pair of w x h: the normal one on the button face, the selected one on
 // the window colour, the tip in the window-text colour, shrunk to fit.

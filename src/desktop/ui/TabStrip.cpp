@@ -43,10 +43,6 @@ int TGraphicTabControl::RemoveTab(int index) {
   return index;
 }
 
-void TGraphicTabControl::SetTabDisplayed(int index, bool shown) {
-  if (IsValidIndex(index)) FItems[size_t(index)]->FDisplay = shown;
-}
-
 void TGraphicTabControl::SetActiveIndex(int i) {
   if (i == FActiveIndex) return;
   FActiveIndex = i;

@@ -33,7 +33,6 @@ class TGraphicTabControl : public QWidget {
   void SetActiveIndex(int i);
   int TabFromPoint(int X, int Y) const;
   int TabLeft(int index) const { return IsValidIndex(index) ? FItems[size_t(index)]->FLeft : 0; }
-  void SetTabDisplayed(int index, bool shown);
   const TMemoryGraphic& Image() const { return FImage; }
   std::function<void(TGraphicTabControl*)> OnChange;
 

@@ -282,12 +282,6 @@ void TLabeledGraphicTrackbar::SetIconImage(const QImage& png) {
   FPngIcon = png.convertToFormat(QImage::Format_ARGB32);
   Repaint();
 }
-void TLabeledGraphicTrackbar::SetLabelAlign(TLabelAlign a) {
-  if (a == FLabelAlign) return;
-  FLabelAlign = a;
-  FLabelFormat = a == laRight ? (FLabelFormat | DT_RIGHT) : (FLabelFormat & ~uint32_t(DT_RIGHT));
-  Repaint();
-}
 void TLabeledGraphicTrackbar::SetMinimumWidth(int m) {
   if (m < 1) m = 0;
   if (m > width()) m = width();
@@ -309,16 +303,6 @@ void TLabeledGraphicTrackbar::deriveCorners() {
     FTopLeftColor = FBottomLeftColor = FBarColor1;
     FTopRightColor = FBottomRightColor = FBarColor2;
   }
-}
-void TLabeledGraphicTrackbar::SetBarColor1(TColor32 c) {
-  if (c == FBarColor1) return;
-  FBarColor1 = c;
-  Repaint();
-}
-void TLabeledGraphicTrackbar::SetBarColor2(TColor32 c) {
-  if (c == FBarColor2) return;
-  FBarColor2 = c;
-  Repaint();
 }
 void TLabeledGraphicTrackbar::SetCaption(const QString& s) {
   FCaption = s;

@@ -89,12 +89,9 @@ class TLabeledGraphicTrackbar : public QWidget {
   void SetCenterLine(bool b);
   void SetIconImage(const QImage& png);
   bool HasIconImage() const { return !FPngIcon.isNull() && FPngIcon.width() > 0 && FPngIcon.height() > 0; }
-  void SetLabelAlign(TLabelAlign a);
   int MinimumWidth() const { return FMinimumWidth; }
   void SetMinimumWidth(int m);
   void SetGradationType(TGradationType g);
-  void SetBarColor1(TColor32 c);
-  void SetBarColor2(TColor32 c);
   void SetCaption(const QString& s);
   const TMemoryGraphic& Image() const { return FImage; }
   float PosFromPoint(int X, int Y) const;

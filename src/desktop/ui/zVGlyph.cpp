@@ -215,10 +215,6 @@ const TMemoryGraphic* TzVGlyphManager::GetGlyphs(int AIndex, int AState) const {
   return i < int(FGlyphs.size()) ? FGlyphs[size_t(i)].get() : nullptr;
 }
 
-TGraphicGlyphSet TzVGlyphManager::GetGlyphSet(int AIndex) const {
-  return {{GetGlyphs(AIndex, gsNone), GetGlyphs(AIndex, gsActive), GetGlyphs(AIndex, gsDisabled)}};
-}
-
 TzVGlyphManager& GlyphManager() {
   static TzVGlyphManager manager;
   return manager;

@@ -145,7 +145,6 @@ class TzVGlyphManager {
  public:
   TzVGlyphManager();
   const TMemoryGraphic* GetGlyphs(int AIndex, int AState) const;
-  TGraphicGlyphSet GetGlyphSet(int AIndex) const;
   // Paints every glyph from its mask; also used to repaint from other masks in tests.
   void SetGlyphs();
   // The painting of one mask into the three states.

@@ -384,9 +384,6 @@ TListStrip TzVListView::Strip() const {
 
 int TzVListView::GetScrollPos() const { return verticalScrollBar()->value(); }
 bool TzVListView::ScrollEnabled() const { return verticalScrollBar()->isEnabled(); }
-int TzVListView::GetScrollMax() const {
-  return verticalScrollBar()->maximum() + verticalScrollBar()->pageStep() - 1;
-}
 void TzVListView::SetScrollPos(int v) {
   QScrollBar* sb = verticalScrollBar();
   if (!sb->isEnabled()) return;

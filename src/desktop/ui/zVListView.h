@@ -184,7 +184,6 @@ class TzVListView : public QAbstractScrollArea {
   int DisplayFirst() const { return FDisplayFirst; }
   int GetScrollPos() const;
   void SetScrollPos(int v);
-  int GetScrollMax() const;
   bool ScrollEnabled() const;
   int HitTest(int X, int Y) const;  // client coordinates
   int GetIndexAt(int X, int Y) const;

@@ -72,11 +72,6 @@ void TGraphicProgressBar::SetPosition(int32_t p) {
   FNumerator = p;
   Redraw();
 }
-void TGraphicProgressBar::SetPositionMax(int32_t m) {
-  if (m == FDenominator) return;
-  FDenominator = m;
-  Redraw();
-}
 void TGraphicProgressBar::SetTextType(TGraphicProgressBarType t) {
   if (t == FTextType) return;
   FTextType = t;

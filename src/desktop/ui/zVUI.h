@@ -29,7 +29,6 @@ class TGraphicProgressBar : public QWidget {
   int32_t Position() const { return FNumerator; }
   int32_t PositionMax() const { return FDenominator; }
   void SetPosition(int32_t p);
-  void SetPositionMax(int32_t m);
   TGraphicProgressBarType TextType() const { return FTextType; }
   void SetTextType(TGraphicProgressBarType t);
   uint32_t StartTime() const { return FStartTime; }

@@ -11,20 +11,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "pixels/roundEven.h"
+
 namespace zv {
 
 namespace {
 
 std::atomic<int32_t> g_gradIdCounter{1};
 
-// Ties to even, as the stored positions were always rounded. Slot widths and
-// positions come from files, so an absurd ratio saturates instead of wrapping.
-inline int32_t roundEvenSat(double v) {
-  const double r = std::nearbyint(v);
-  if (!(r > double(INT32_MIN))) return INT32_MIN;
-  if (r > double(INT32_MAX)) return INT32_MAX;
-  return int32_t(r);
-}
 // A blend fraction far outside 0..65536 only ever clamps to an end colour; bounding
 // it keeps the channel products within 64 bits.
 inline int64_t roundEvenFraction(double v) {
@@ -38,13 +32,6 @@ inline int64_t roundEvenFraction(double v) {
 inline float fracPos(float v) {
   return std::fabs(v) < 8388608.0f ? v - float(int32_t(v)) : 0.0f;
 }
-// Round half to even of |v| < 2^22 in the default rounding mode, as nearbyint does,
-// without a library call.
-inline float roundEvenSmall(float v) {
-  constexpr float kMagic = 12582912.0f;  // 1.5 * 2^23
-  return (v + kMagic) - kMagic;  // not folded: the build keeps strict float semantics
-}
-
 }  // namespace
 
 void InitGradAttr(SGradAttr& a) {
@@ -427,12 +414,6 @@ void CGradObj::copy(const CGradObj& src) {
   src.crsg->CopyAll(crsg.get());
 }
 
-bool CGradObj::switchEnbGradAttr(bool sw) {
-  const bool old = attr.enbAttr != 0;
-  attr.enbAttr = sw ? 1 : 0;
-  return old;
-}
-
 // ---------------------------------------------------------------- CGradation
 
 CGradation::CGradation(const CColorSlotGroup* crsg) : crsGroup(crsg) {
@@ -539,7 +520,7 @@ float CGradation::position(float px, float py) const {
 uint32_t CGradation::getColor(TPointF pos) const {
   if (!crsGroup) return 0;
   const float x = position(pos.x - fpos0.x, pos.y - fpos0.y);
-  return crsGroup->getColor(int32_t(roundEvenSmall(x * 65536.0f)));
+  return crsGroup->getColor(int32_t(roundEven(x * 65536.0f)));
 }
 
 uint32_t CGradation::getColor(TPoint pos) const {
@@ -572,7 +553,7 @@ void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
   const float py = float(y) - g.fpos0.y;
   const uint32_t* table = lut.data();
   auto put = [&](int32_t i, float pos) {
-    const int32_t n = int32_t(roundEvenSmall(pos * 65536.0f));
+    const int32_t n = int32_t(roundEven(pos * 65536.0f));
     dst[i] = table[n < 0 ? 0 : (n > 65536 ? 65536 : n)];
   };
   const SGradAttr& a = g.gradAttr;

@@ -137,7 +137,6 @@ class CGradObj {
   bool refresh() { return crsg->refresh(); }
   void copyGradAttr(const SGradAttr& a);
   void copy(const CGradObj& src);
-  bool switchEnbGradAttr(bool sw);
 
   CColorSlotGroup* getColorSlotGroup() const { return crsg.get(); }
   void setColorSlotGroup(std::unique_ptr<CColorSlotGroup> g) { crsg = std::move(g); }

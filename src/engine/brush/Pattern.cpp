@@ -448,15 +448,6 @@ int32_t CToneMngr::appendTone(const SToneAttr& attr, bool mk, const TChannel* ch
   return t ? appendPattern(std::move(t)) : -1;
 }
 
-int32_t CToneMngr::duplicateTone(int32_t idx) {
-  if (!isValidIndex(idx)) return -1;
-  try {
-    return appendPattern(ClonePattern(*list[size_t(idx)]));
-  } catch (...) {
-    return -1;
-  }
-}
-
 bool CToneMngr::changeToneAttr(int32_t idx, const SToneAttr& attr, bool newid) {
   CPat8Tone* t = getToneObj(idx);
   if (!t || !t->build(&attr, &toneMaker, true, nullptr)) return false;

@@ -170,7 +170,6 @@ class CToneMngr : public CPatMngrBase, public IScreenTone {
   std::unique_ptr<CPat8> createPattern(const TChannel& ch, int32_t zoom, const TPoint* ofs);
   std::unique_ptr<CPat8Tone> createTone(const SToneAttr& attr, bool mk, const TChannel* ch);
   int32_t appendTone(const SToneAttr& attr, bool mk, const TChannel* ch);
-  int32_t duplicateTone(int32_t idx);
   // Rebuilds the tone at idx from attr with the set's maker and names it attr.name,
   // with a new identity when asked; false (nothing changed) for an entry that is not a
   // tone or attributes no tone can be built from.

@@ -19,10 +19,6 @@ bool SFxMap::resize(int32_t w, int32_t h) {
   return true;
 }
 
-int32_t roundEven(double v) {
-  return int32_t(std::nearbyint(v));
-}
-
 SEllipseParam makeEllipseParam(float radiusPx, int32_t flatPercent, int32_t degree) {
   // A flatness of 0 would make the ellipse a line with no inside at all.
   const int32_t flt = flatPercent < 1 ? 1 : flatPercent;
@@ -144,7 +140,7 @@ SCoverOrigin circleArea(SFxMap& m, int32_t cx, int32_t cy, int32_t r, bool along
     const float d = (float(t) + 0.5f) - px(cb);
     const float q = rp * rp - d * d;
     if (!(q > 0.0f)) continue;
-    const int32_t hw = roundEven(std::sqrt(q) * 65536.0f);
+    const int32_t hw = roundEvenSat(std::sqrt(q) * 65536.0f);
     if (int32_t* cell = startCell(m, alongRows, t - firstB, ca - hw, firstA, room))
       spanCoverage(cell, stride, room, ca - hw, ca + hw, crossCoverage(t, firstB, lastB, loB, hiB));
   }
@@ -160,7 +156,7 @@ SCoverOrigin circleRadius(SFxMap& m, int32_t cx, int32_t cy, int32_t r, bool alo
   const int32_t stride = alongRows ? 1 : m.W;
   const float rp = px(r);
   auto valueAt = [&](float d) {
-    return [=](int64_t x) { return roundEven(std::sqrt(px(x - ca) * px(x - ca) + d * d) / rp * 65536.0f); };
+    return [=](int64_t x) { return roundEvenSat(std::sqrt(px(x - ca) * px(x - ca) + d * d) / rp * 65536.0f); };
   };
   int32_t room = 0;
   if (r < 32768) {
@@ -173,7 +169,7 @@ SCoverOrigin circleRadius(SFxMap& m, int32_t cx, int32_t cy, int32_t r, bool alo
     const float d = (float(t) + 0.5f) - px(cb);
     const float q = rp * rp - d * d;
     if (!(q > 0.0f)) continue;
-    const int32_t hw = roundEven(std::sqrt(q) * 65536.0f);
+    const int32_t hw = roundEvenSat(std::sqrt(q) * 65536.0f);
     if (int32_t* cell = startCell(m, alongRows, t - firstB, ca - hw, firstA, room))
       walkRadius(cell, stride, room, ca - hw, ca + hw, valueAt(d));
   }
@@ -188,15 +184,15 @@ bool ellipseExtent(const SEllipseParam& e, bool alongRows, float d, int32_t& lo,
   const float D = -e.det * d * d + 4.0f * Q * e.DD;
   if (!(D >= 0.0f)) return false;
   const float s = std::sqrt(D);
-  lo = roundEven((-e.BB * d - s) / (2.0f * Q) * 65536.0f);
-  hi = roundEven((-e.BB * d + s) / (2.0f * Q) * 65536.0f);
+  lo = roundEvenSat((-e.BB * d - s) / (2.0f * Q) * 65536.0f);
+  hi = roundEvenSat((-e.BB * d + s) / (2.0f * Q) * 65536.0f);
   return true;
 }
 
 }  // namespace
 
 SCoverOrigin ellipseArea(SFxMap& m, int32_t cx, int32_t cy, const SEllipseParam& e, bool alongRows) {
-  const int32_t ew = roundEven(e.w * 65536.0f), eh = roundEven(e.h * 65536.0f);
+  const int32_t ew = roundEvenSat(e.w * 65536.0f), eh = roundEvenSat(e.h * 65536.0f);
   const SCells c = cellsOf(cx, cy, ew, eh);
   SCoverOrigin o{fxFloor(cx) - c.L, fxFloor(cy) - c.T};
   const int32_t ca = alongRows ? cx : cy, cb = alongRows ? cy : cx;
@@ -223,7 +219,7 @@ SCoverOrigin ellipseArea(SFxMap& m, int32_t cx, int32_t cy, const SEllipseParam&
 }
 
 SCoverOrigin ellipseRadius(SFxMap& m, int32_t cx, int32_t cy, const SEllipseParam& e, bool alongRows) {
-  const int32_t ew = roundEven(e.w * 65536.0f), eh = roundEven(e.h * 65536.0f);
+  const int32_t ew = roundEvenSat(e.w * 65536.0f), eh = roundEvenSat(e.h * 65536.0f);
   const SCells c = cellsOf(cx, cy, ew, eh);
   SCoverOrigin o{fxFloor(cx) - c.L, fxFloor(cy) - c.T};
   const int32_t ca = alongRows ? cx : cy, cb = alongRows ? cy : cx;
@@ -234,7 +230,7 @@ SCoverOrigin ellipseRadius(SFxMap& m, int32_t cx, int32_t cy, const SEllipsePara
   int32_t room = 0;
   if (ew <= 32768) {
     (alongRows ? o.oy : o.ox) = 0;
-    auto v = [&](int64_t x) { return roundEven(std::fabs(px(x - ca)) * e.IR * 65536.0f); };
+    auto v = [&](int64_t x) { return roundEvenSat(std::fabs(px(x - ca)) * e.IR * 65536.0f); };
     if (int32_t* cell = startCell(m, alongRows, 0, ca - ew, firstA, room)) walkRadius(cell, stride, room, ca - ew, ca + ew, v);
     return o;
   }
@@ -250,7 +246,7 @@ SCoverOrigin ellipseRadius(SFxMap& m, int32_t cx, int32_t cy, const SEllipsePara
     auto v = [&](int64_t rel) {
       const float x = alongRows ? px(rel) : d, y = alongRows ? d : px(rel);
       const float u = x * e.cn - y * e.sn, w = (x * e.sn + y * e.cn) * e.IFlat;
-      const int32_t r = roundEven(std::sqrt(u * u + w * w) * e.IR * 65536.0f);
+      const int32_t r = roundEvenSat(std::sqrt(u * u + w * w) * e.IR * 65536.0f);
       return r > 65536 ? 65536 : r;
     };
     // Pixel edges in centre-relative terms: the first pixel's left edge is a.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pixels/roundEven.h"
+
 namespace zv {
 
 // A row-major map of 16.16 values, zero-filled by its owner.
@@ -34,7 +36,6 @@ struct SCoverOrigin {
 inline int32_t fxFloor(int32_t a) { return a >> 16; }
 inline int32_t fxCeil(int32_t a) { return int32_t((int64_t(a) + 65535) >> 16); }
 inline int32_t fxMul(int32_t a, int32_t b) { return int32_t((int64_t(a) * b) >> 16); }
-int32_t roundEven(double v);
 
 // A span [a, b] weighted c from one cell onward (stride between cells, at most n cells).
 int32_t spanCoverage(int32_t* cell, int32_t stride, int32_t n, int32_t a, int32_t b, int32_t c);

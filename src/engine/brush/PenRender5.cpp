@@ -421,8 +421,8 @@ bool CPenBitmapShape5::buildImage(CPenShapeObj* obj, bool force) {
   FFlatRate = f;
   FDegree = -g;
   const float rad = float(FDegree) * float(std::numbers::pi) / 180.0f;
-  FSin = roundEven(std::sin(rad) * 65536.0f);
-  FCos = roundEven(std::cos(rad) * 65536.0f);
+  FSin = roundEvenSat(std::sin(rad) * 65536.0f);
+  FCos = roundEvenSat(std::cos(rad) * 65536.0f);
   const TChannel* pic = obj->Image();
   FFrame = makeTipFrame(pic->width() * 32768, pic->height() * 32768, true, FRadius, FSin, FCos, calcRate5);
   if (!FPenShapeArray.resize(FFrame.zsize.x, FFrame.zsize.y)) return false;

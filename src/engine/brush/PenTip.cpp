@@ -14,12 +14,6 @@ float penRadius(const SPenParam& p) {
   return float(p.radius) / 100.0f;
 }
 
-float setPenRadius(SPenParam& p, float px) {
-  const float old = penRadius(p);
-  p.radius = int32_t(std::trunc(px * 100.0f + 0.5f));
-  return old;
-}
-
 float setPenDegree(SPenParam& p, float degrees) {
   const float old = float(p.degree) / 10.0f;
   int32_t v = int32_t(std::trunc(degrees * 10.0f + 0.5f)) % 3600;
@@ -31,12 +25,6 @@ float setPenDegree(SPenParam& p, float degrees) {
 float setPenFlatRate(SPenParam& p, float fraction) {
   const float old = float(p.flatRate) / 1000.0f;
   p.flatRate = std::clamp(int32_t(std::trunc(fraction * 1000.0f + 0.5f)), 0, 1000);
-  return old;
-}
-
-float setPenRadiusMin(SPenParam& p, float fraction) {
-  const float old = float(p.radiusMin) / 1000.0f;
-  p.radiusMin = int32_t(std::trunc(fraction * 1000.0f + 0.5f));
   return old;
 }
 
@@ -111,7 +99,7 @@ int32_t squareCoverage(int32_t dx, int32_t dy, int32_t d, int32_t R, int32_t hh,
   auto straight = [](int32_t R_, int32_t h, int32_t along) {
     const int64_t c = int64_t(R_) + h - along;
     if (c <= 0) return 0;
-    if (c < 2 * int64_t(h)) return roundEven(double(c) / double(2 * h) * 65536.0);
+    if (c < 2 * int64_t(h)) return roundEvenSat(double(c) / double(2 * h) * 65536.0);
     return 65536;
   };
   if (ax < ay && (ax < 4096 || 200 * int64_t(ax) < ay)) return straight(R, hh, ay);
@@ -128,7 +116,7 @@ int32_t squareCoverage(int32_t dx, int32_t dy, int32_t d, int32_t R, int32_t hh,
   auto F = [](double t) { return t > 0 ? t * t : 0.0; };
   const double area = (F(s) - F(s - a * W) - F(s - b * H) + F(s - a * W - b * H)) / (2.0 * a * b);
   const double frac = std::clamp(area / (W * H), 0.0, 1.0);
-  const int32_t v = roundEven(frac * 65536.0);
+  const int32_t v = roundEvenSat(frac * 65536.0);
   return inside ? 65536 - v : v;
 }
 
@@ -201,8 +189,8 @@ bool sampleImageTip(const CPenShapeObj& obj, const STipFrame& f, int32_t fsin, i
   const int32_t z = obj.getZoomRate();
   if (!pic || z <= 0) return false;
   CScaleImageCH_fixp avg(pic);
-  const int32_t K = roundEven(100.0 / nibFlatPercent(obj) * 65536.0);
-  const int32_t hx = roundEven(100.0 / z * 65536.0) / 2;  // half a map pixel in picture pixels
+  const int32_t K = roundEvenSat(100.0 / nibFlatPercent(obj) * 65536.0);
+  const int32_t hx = roundEvenSat(100.0 / z * 65536.0) / 2;  // half a map pixel in picture pixels
   const int32_t hy = fxMul(hx, K);
   const int64_t ox = int64_t(f.center.x) + f.szRreq.x - f.szR.x, oy = int64_t(f.center.y) + f.szRreq.y - f.szR.y;
   const int32_t s = 65536 / f.rate;
@@ -233,20 +221,6 @@ CPenShape::CPenShape(CGradeMapObj* map) : mapObj(map) {
 bool CPenShape::switchAreaMap(bool sw) {
   if (enbAreaMap == sw) return false;
   enbAreaMap = sw;
-  enable = false;
-  return true;
-}
-
-bool CPenShape::switchRadiusMap(bool sw) {
-  if (enbRadiusMap == sw) return false;
-  enbRadiusMap = sw;
-  enable = false;
-  return true;
-}
-
-bool CPenShape::switchGradeMap(bool sw) {
-  if (enbGradeMap == sw) return false;
-  enbGradeMap = sw;
   enable = false;
   return true;
 }
@@ -295,8 +269,8 @@ bool CPenShape::updateGradeMap() {
 void CPenShape::setAngle(int32_t deg) {
   degree = deg;
   radian = float(deg) * float(std::numbers::pi) / 180.0f;
-  fsin = roundEven(std::sin(radian) * 65536.0f);
-  fcos = roundEven(std::cos(radian) * 65536.0f);
+  fsin = roundEvenSat(std::sin(radian) * 65536.0f);
+  fcos = roundEvenSat(std::cos(radian) * 65536.0f);
 }
 
 bool CPenShape::buildRound(int32_t r) {
@@ -318,8 +292,8 @@ bool CPenShape::buildRound(int32_t r) {
       const int32_t dx = s / 2 + j * s - center.x, dy = s / 2 + i * s - center.y;
       const float fx = float(dx) / 65536.0f, fy = float(dy) / 65536.0f;
       const float d = std::sqrt(fx * fx + fy * fy);
-      shapeAry.at(j, i) = roundEven(d / rpx * 65536.0f);
-      areaAry.at(j, i) = enbAreaMap ? squareCoverage(dx, dy, roundEven(d * 65536.0f), radius, 32768, 32768) : 65536;
+      shapeAry.at(j, i) = roundEvenSat(d / rpx * 65536.0f);
+      areaAry.at(j, i) = enbAreaMap ? squareCoverage(dx, dy, roundEvenSat(d * 65536.0f), radius, 32768, 32768) : 65536;
     }
   buildDataMap();
   enable = true;
@@ -338,8 +312,8 @@ bool CPenShape::buildEllipse(int32_t r, int32_t flt, int32_t deg) {
   flatrate = std::max(flt, 1);
   setAngle(deg);
   elps = makeEllipseParam(float(r) / 65536.0f, flatrate, deg);
-  if (!setupSize(roundEven(elps.w * 65536.0f) + 131072, roundEven(elps.h * 65536.0f) + 131072, false)) return false;
-  const int32_t k = roundEven(100.0 / flatrate * 65536.0);
+  if (!setupSize(roundEvenSat(elps.w * 65536.0f) + 131072, roundEvenSat(elps.h * 65536.0f) + 131072, false)) return false;
+  const int32_t k = roundEvenSat(100.0 / flatrate * 65536.0);
   const int32_t s = 65536 / rate;
   const float rpx = float(radius) / 65536.0f;
   for (int32_t i = 0; i < zsize.y; ++i)
@@ -349,8 +323,8 @@ bool CPenShape::buildEllipse(int32_t r, int32_t flt, int32_t deg) {
       const int32_t v = int32_t((int64_t(fxMul(dx, fsin) + fxMul(dy, fcos)) * k) >> 16);
       const float fu = float(u) / 65536.0f, fv = float(v) / 65536.0f;
       const float d = std::sqrt(fu * fu + fv * fv);
-      shapeAry.at(j, i) = roundEven(d / rpx * 65536.0f);
-      areaAry.at(j, i) = enbAreaMap ? squareCoverage(u, v, roundEven(d * 65536.0f), radius, 32768, 32768) : 65536;
+      shapeAry.at(j, i) = roundEvenSat(d / rpx * 65536.0f);
+      areaAry.at(j, i) = enbAreaMap ? squareCoverage(u, v, roundEvenSat(d * 65536.0f), radius, 32768, 32768) : 65536;
     }
   buildDataMap();
   enable = true;
@@ -389,7 +363,7 @@ bool CPenShape::makeEllipseMap(int32_t x, int32_t y, bool dirX, int32_t deg, int
   flatrate = std::max(flt, 1);
   setAngle(deg);
   elps = makeEllipseParam(float(r) / 65536.0f, flatrate, deg);
-  const int32_t ew = roundEven(elps.w * 65536.0f), eh = roundEven(elps.h * 65536.0f);
+  const int32_t ew = roundEvenSat(elps.w * 65536.0f), eh = roundEvenSat(elps.h * 65536.0f);
   szRreq = szR = {ew + 131072, eh + 131072};
   isize = {fxCeil(x + ew) - fxFloor(x - ew) + 2, fxCeil(y + eh) - fxFloor(y - eh) + 2};
   rate = 1;
@@ -427,7 +401,7 @@ bool CPenShape::buildImage(CPenShapeObj* obj, bool force) {
   const STipFrame fr{szR, szRreq, center, penRect, rate, isize, zsize};
   const bool ok = sampleImageTip(*obj, fr, fsin, fcos, [&](int32_t i, int32_t j, int32_t xr, int32_t yr, int32_t a) {
     const float fx = float(xr) / 65536.0f, fy = float(yr) / 65536.0f;
-    shapeAry.at(j, i) = roundEven(std::sqrt(fx * fx + fy * fy) / N * 65536.0f);
+    shapeAry.at(j, i) = roundEvenSat(std::sqrt(fx * fx + fy * fy) / N * 65536.0f);
     areaAry.at(j, i) = a;
   });
   if (!ok) return false;

@@ -16,10 +16,8 @@ namespace zv {
 
 // ---- the settings records' accessors ----------------------------------------------------------
 float penRadius(const SPenParam& p);
-float setPenRadius(SPenParam& p, float px);  // each setter returns the previous value
 float setPenDegree(SPenParam& p, float degrees);
 float setPenFlatRate(SPenParam& p, float fraction);
-float setPenRadiusMin(SPenParam& p, float fraction);
 inline bool operator==(const SPenParam& a, const SPenParam& b) {
   return a.radius == b.radius && a.flatRate == b.flatRate && a.degree == b.degree && a.radiusMin == b.radiusMin;
 }
@@ -73,8 +71,6 @@ class CPenShape {
   explicit CPenShape(CGradeMapObj* map = nullptr);
 
   bool switchAreaMap(bool sw);
-  bool switchRadiusMap(bool sw);
-  bool switchGradeMap(bool sw);
   bool updateGradeMap();
   bool buildRound(int32_t r);
   bool buildEllipse(int32_t r, int32_t flt, int32_t deg);

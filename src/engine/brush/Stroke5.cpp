@@ -165,12 +165,6 @@ bool CStrokeMngr5::setSmoothLevel(int32_t n) {
   return true;
 }
 
-bool CStrokeMngr5::setInterpolateType(eInterpolateType t) {
-  if (t == strokeParam.interpolateType) return false;
-  strokeParam.interpolateType = t;
-  return true;
-}
-
 bool CStrokeMngr5::InitStroke(int32_t layerIndex, TMTC* image, TStroke* stroke, TChannel* channel) {
   setTarget(image, channel);
   Fstroke = stroke;

@@ -85,7 +85,6 @@ class CStrokeMngr5 {
   int32_t getSmoothLevel() const { return strokeParam.smooth; }
   bool setSmoothLevel(int32_t n);
   eInterpolateType getInterpolateType() const { return eInterpolateType(strokeParam.interpolateType); }
-  bool setInterpolateType(eInterpolateType t);
   void setParam(const SStrokeParam& p) { strokeParam = p; }
   const SStrokeParam& getParam() const { return strokeParam; }
 

@@ -163,9 +163,6 @@ TDrawMode GetDrawModeOfMode(TPaintMode m) {
 TPaintLevel GetPaintLevelOfMode(TPaintMode m) {
   return row(m).level;
 }
-TPaintAirMapType GetAirMapTypeOfMode(TPaintMode m) {
-  return row(m).family;
-}
 TPaintParamTypes GetSupportParamsOfMode(TPaintMode m) {
   return kCommon | row(m).extra;
 }
@@ -536,16 +533,6 @@ float TPaintParam::ScaleMax() const {
   float lo = 0.01f, hi = 5.0f;
   if (FUseShapeImage) GetShapeScaleRange(FShapeImageW, FShapeImageH, lo, hi);
   return hi;
-}
-
-float TPaintParam::RealRadiusMin() const {
-  if (FUseShapeImage) return ScaleMin() * static_cast<float>(std::max(FShapeImageW, FShapeImageH)) / 2;
-  return 0.1f;
-}
-
-float TPaintParam::RealRadiusMax() const {
-  if (FUseShapeImage) return ScaleMax() * static_cast<float>(std::max(FShapeImageW, FShapeImageH)) / 2;
-  return 500.0f;
 }
 
 std::string TPaintParam::EffectHint(int i) const {
@@ -1061,7 +1048,7 @@ bool TPaintParam::Write(CPenShapeObj* sh, bool detachRipmaps, bool refRipmaps) {
     if (ok) sh->changeZoom(roundHalfUp(static_cast<double>(FShapeScale) * 100.0));
   }
   sh->FreeIcon();
-  sh->__setID(FShapeId);
+  sh->setID(FShapeId);
   return ok;
 }
 

@@ -127,7 +127,6 @@ enum TPaintTool : uint8_t {
 // Mode-table lookups; the mode is masked to its low 7 bits as the tables expect.
 TDrawMode GetDrawModeOfMode(TPaintMode m);
 TPaintLevel GetPaintLevelOfMode(TPaintMode m);
-TPaintAirMapType GetAirMapTypeOfMode(TPaintMode m);
 TPaintParamTypes GetSupportParamsOfMode(TPaintMode m);
 TPaintTool GetPaintToolOfMode(TPaintMode m);
 std::string GetDefaultItemName(TPaintMode m);
@@ -238,8 +237,6 @@ class TPaintParam {
   float ShapeScale() const { return FShapeScale; }
   void setShapeImageScale(float v);
   float RealRadius() const;
-  float RealRadiusMin() const;
-  float RealRadiusMax() const;
   float ScaleMin() const;
   float ScaleMax() const;
   std::string EffectName(int i) const { return GetEffectNameOfMode(FMode, i); }

@@ -105,7 +105,7 @@ int32_t CPenShapeObj::setNewID() {
   return old;
 }
 
-int32_t CPenShapeObj::__setID(int32_t n) {
+int32_t CPenShapeObj::setID(int32_t n) {
   const int32_t old = Fid;
   Fid = n;
   return old;
@@ -158,19 +158,6 @@ bool CPenShapeObj::copy(const CPenShapeObj& obj) {
   if (!setImage(*obj.shapeCH, false)) return false;
   changeZoom(obj.zoomRate);
   return true;
-}
-
-bool CPenShapeObj::setGradeMapType(eGradeMap t) {
-  if (gradMap.mapType == t) return false;
-  gradMap.mapType = t;
-  return true;
-}
-
-bool CPenShapeObj::setRadiusSingle(float v) {
-  const int32_t old = penParam.radius;
-  penParam.radius = static_cast<int32_t>(std::nearbyint(static_cast<double>(v) * 100.0));
-  if (shapeType == pstImage && shapeCH && shapeCH->width() > 0) shapeScale = v / static_cast<float>(shapeCH->width());
-  return penParam.radius != old;
 }
 
 bool CPenShapeObj::setAntiOff(bool sw) {
@@ -393,10 +380,6 @@ bool CPenMethodObj::setShape(const SPenShapeData* shp) {
   if (!shp) return false;
   if (!shapeObj) shapeObj = std::make_unique<CPenShapeObj>();
   return shapeObj->setData(*shp);
-}
-
-bool CPenMethodObj::getShape(SPenShapeData& shp) const {
-  return hasShape() && shapeObj->getData(shp);
 }
 
 bool CPenMethodObj::copy(const CPenMethodObj& obj) {

@@ -85,7 +85,7 @@ class CPenShapeObj {
 
   int32_t ID() const { return Fid; }
   int32_t setNewID();
-  int32_t __setID(int32_t n);
+  int32_t setID(int32_t n);
   bool isEnable() const { return enable; }
   ePenShapeType getShapeType() const { return shapeType; }
   const std::u16string& Name() const { return Fname; }
@@ -110,9 +110,6 @@ class CPenShapeObj {
   // Makes this nib a copy of obj (not its name; an image copy gets a new identifier).
   bool copy(const CPenShapeObj& obj);
 
-  bool setGradeMapType(eGradeMap t);
-  // The radius in pixels; an image tip also takes the matching image scale.
-  bool setRadiusSingle(float v);
   float getRadiusSingle() const { return static_cast<float>(penParam.radius) / 100.0f; }
   int32_t getRadiusIntX100() const { return penParam.radius; }
   float getRadiusMinSingle() const { return static_cast<float>(penParam.radiusMin) / 1000.0f; }
@@ -199,7 +196,6 @@ class CPenMethodObj {
   // Creates the nib when missing and makes it a copy of obj (or that standard tip).
   bool setShape(const CPenShapeObj* obj);
   bool setShape(const SPenShapeData* shp);
-  bool getShape(SPenShapeData& shp) const;
   // The name, stored icon, data and nib of obj; false when obj is not enabled.
   bool copy(const CPenMethodObj& obj);
 

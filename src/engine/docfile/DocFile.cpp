@@ -87,8 +87,8 @@ void putHeader(uint8_t* h, TPaper& paper, uint32_t flags) {
   putLE32(h + 16, kDocVersion);
   putLE16(h + 20, 6);
   putLE16(h + 22, 710);
-  CLayerMngr* lm = paper.__getLayerMngr();
-  CMaskMngr* mm = paper.__getMaskMngr();
+  CLayerMngr* lm = paper.getLayerMngr();
+  CMaskMngr* mm = paper.getMaskMngr();
   flags &= kDocLayers | kDocMasks | kDocThumbnail | kDocEvents | kDocRulers;
   if (flags & kDocMasks) {
     if (paper.isMaskVisible()) flags |= kDocMaskVisible;
@@ -205,10 +205,10 @@ TStatus ReadDocThumbnailFile(const std::string& path, std::unique_ptr<TMTC>& ima
 
 uint32_t defaultSaveFlags(TPaper& paper, bool withEvents) {
   uint32_t f = kDocLayers | kDocThumbnail;
-  CMaskMngr* mm = paper.__getMaskMngr();
+  CMaskMngr* mm = paper.getMaskMngr();
   if (mm && (mm->getMaskCount() > 1 || CMaskData::hasMask(mm->getActiveMask()))) f |= kDocMasks;
-  if (paper.__getRulerMngr() && paper.__getRulerMngr()->count() > 0) f |= kDocRulers;
-  CEventRecorder* rec = paper.__getEventMngr();
+  if (paper.getRulerMngr() && paper.getRulerMngr()->count() > 0) f |= kDocRulers;
+  CEventRecorder* rec = paper.getEventRecorder();
   if (withEvents && rec && rec->DataLength() > 0) f |= kDocEvents;
   return f;
 }
@@ -240,11 +240,11 @@ class CFileProgress {
 }  // namespace
 
 TStatus WriteDocumentStream(TStream& s, TPaper& paper, uint32_t flags) {
-  CMaskMngr* masks = paper.__getMaskMngr();
+  CMaskMngr* masks = paper.getMaskMngr();
   const int32_t steps =
       ((flags & kDocThumbnail) ? 1 : 0) + ((flags & kDocLayers) ? paper.getLayerCount() : 0) +
       ((flags & kDocMasks) && masks ? masks->getMaskCount() : 0) +
-      ((flags & kDocRulers) && paper.__getRulerMngr() ? paper.__getRulerMngr()->count() : 0);
+      ((flags & kDocRulers) && paper.getRulerMngr() ? paper.getRulerMngr()->count() : 0);
   CFileProgress progress(paper, steps, "Saving image " + fileBaseName(paper.Filename()));
   uint8_t h[kDocHeaderBytes];
   putHeader(h, paper, flags);
@@ -260,7 +260,7 @@ TStatus WriteDocumentStream(TStream& s, TPaper& paper, uint32_t flags) {
     progress.step();
   }
   if (flags & kDocLayers) {
-    CLayerMngr* lm = paper.__getLayerMngr();
+    CLayerMngr* lm = paper.getLayerMngr();
     for (int32_t i = 0; i < lm->getLayerCount(); ++i) {
       CLayerData& l = *lm->getLayer(i);
       progress.message("Saving " + l.title);
@@ -270,7 +270,7 @@ TStatus WriteDocumentStream(TStream& s, TPaper& paper, uint32_t flags) {
       progress.step();
     }
   }
-  CMaskMngr* mm = paper.__getMaskMngr();
+  CMaskMngr* mm = paper.getMaskMngr();
   if ((flags & kDocMasks) && mm && mm->getMaskCount() > 0) {
     for (int32_t i = 0; i < mm->getMaskCount(); ++i) {
       CMaskData& m = *mm->getMask(i);
@@ -282,7 +282,7 @@ TStatus WriteDocumentStream(TStream& s, TPaper& paper, uint32_t flags) {
     }
   }
   if (flags & kDocRulers) {
-    TRulerMngr* rm = paper.__getRulerMngr();
+    TRulerMngr* rm = paper.getRulerMngr();
     SRulerSaveHooks hooks;
     hooks.saving = [&](const std::u16string& title) { progress.message("Saving " + fileUtf16ToUtf8(title)); };
     hooks.failed = [&](const std::u16string& title, TStatus st) {
@@ -349,17 +349,17 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
         break;
       case kTagMaskRecord:
         ++rep.maskChunks;
-        st = ReadMaskChunk(s, paper.__getMaskMngr(), size, wide);
+        st = ReadMaskChunk(s, paper.getMaskMngr(), size, wide);
         if (st) warnRead("selection", st);
         progress.step();
         break;
       case kTagRulerList:
         rep.rulerChunks = true;
-        st = ReadRulerListChunk(s, paper.__getRulerMngr());
+        st = ReadRulerListChunk(s, paper.getRulerMngr());
         if (st) warnRead("ruler", st);
         break;
       case kTagRuler:
-        st = ReadRulerChunk(s, paper.__getRulerMngr(), size, paper.PaperSize(), warnRuler);
+        st = ReadRulerChunk(s, paper.getRulerMngr(), size, paper.PaperSize(), warnRuler);
         if (st) warnRead("ruler", st);
         break;
       case kTagEvents:
@@ -376,7 +376,7 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
           } else {
             warnStatus("Reading the %s failed; it was discarded (err=%d)", "event record data", st);
           }
-          if (CEventRecorder* rec = paper.__getEventMngr()) rec->stopRecording();
+          if (CEventRecorder* rec = paper.getEventRecorder()) rec->stopRecording();
         }
         break;
       case kTagImageChunk:
@@ -437,7 +437,7 @@ TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, S
     paper.VisBGPattern((h.flags & kDocBackgroundPattern) != 0);
     paper.DeleteLayer(0);
     paper.changePaperColor(h.canvasColor);
-    CMaskMngr* mm = paper.__getMaskMngr();
+    CMaskMngr* mm = paper.getMaskMngr();
     if (mm) mm->deleteAll();
 
     const int32_t steps =
@@ -457,14 +457,14 @@ TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, S
     // the file's own recording, which goes on behind it. A file without one has none, and
     // the new paper's creation (with its default rulers) must not stand in for it: its
     // replay would be another document.
-    if (CEventRecorder* rec = paper.__getEventMngr()) {
+    if (CEventRecorder* rec = paper.getEventRecorder()) {
       if (rep.eventsLoaded)
         rec->CopyData(player);
       else
         rec->stopRecording();
     }
 
-    CLayerMngr* lm = paper.__getLayerMngr();
+    CLayerMngr* lm = paper.getLayerMngr();
     if (h.flags & kDocLayerCounts) lm->totalNum = h.layerCounter;
     if (mm && (h.flags & kDocMaskCounts)) mm->setTotalNumber(h.maskCounter);
     if (paper.getLayerCount() == 0) paper.CreateLayer(0, LM_STD, 255, true);

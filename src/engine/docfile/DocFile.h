@@ -83,7 +83,7 @@ TStatus ReadDocThumbnailFile(const std::string& path, std::unique_ptr<TMTC>& ima
 class CPaperEventDocument : public IEventDocument {
  public:
   explicit CPaperEventDocument(TPaper& p, CEventMngr* player = nullptr) : m_paper(p), m_player(player) {}
-  CEventRecorder* recorder() override { return m_paper.__getEventMngr(); }
+  CEventRecorder* recorder() override { return m_paper.getEventRecorder(); }
   CEventMngr* player() override { return m_player; }
   int32_t paperWidth() const override { return m_paper.PaperSize().x; }
   int32_t paperHeight() const override { return m_paper.PaperSize().y; }

@@ -181,7 +181,7 @@ TStatus ReadLayerChunk(TStream& s, TPaper& paper, uint32_t chunkSize, bool wideT
     if (runs == ST_OK) {
       img->shrinkMemory(false);
       l.updateMipmapCaches(true);
-      CLayerMngr* lm = paper.__getLayerMngr();
+      CLayerMngr* lm = paper.getLayerMngr();
       l.resizePreview(lm->FMaxPreviewSize.x, lm->FMaxPreviewSize.y);
       l.updatePreview();
     }
@@ -217,7 +217,7 @@ TStatus ReadLayerMaskChunk(TStream& s, TPaper& paper) {
       md.Masks.push_back(std::move(level));
     }
     if (TStatus st = ReadChannelRuns(s, *md.Masks[0], md.Masks[0]->RepeatSize())) return st;
-    CLayerMngr* lm = paper.__getLayerMngr();
+    CLayerMngr* lm = paper.getLayerMngr();
     if (!lm->chkIndex(index)) return ST_EXCEPTION;
     CLayerData& l = *lm->getLayer(index);
     const TMTC* pv = l.previewTC.get();
@@ -255,7 +255,7 @@ TStatus ReadLayerToneChunk(TStream& s, TPaper& paper) {
       if (s.setPosition(at) && ReadTonePatternRecord(s, size, tone) == ST_OK) obj = std::move(tone);
       if (!s.setPosition(end)) return ST_SEEK_FAILED;
     }
-    CLayerMngr* lm = paper.__getLayerMngr();
+    CLayerMngr* lm = paper.getLayerMngr();
     const int32_t index = getLE16(r);
     if (lm->chkIndex(index)) lm->getLayer(index)->SetTone(std::move(obj));
     return st;

@@ -30,6 +30,5 @@ enum : TStatus {
 // was written; on failure any old file stays as it was. version and flags are taken for
 // the callers' sake and change nothing.
 TStatus savePSD(const std::string& path, TPaper& paper, int32_t version = 1, int32_t flags = 0);
-TStatus WritePSDStream(TStream& s, TPaper& paper);
 
 }  // namespace zv

@@ -381,7 +381,7 @@ void CPsdReader::keepLayerIds() {
 }
 
 TStatus CPsdReader::createDocument() {
-  if (CMaskMngr* mm = m_paper.__getMaskMngr()) mm->deleteAll();
+  if (CMaskMngr* mm = m_paper.getMaskMngr()) mm->deleteAll();
   const SPsdHeader& h = m_attr.header;
   // A file without a resolution opens at the usual screen resolution.
   const int32_t dpi = m_attr.dpi > 0 ? m_attr.dpi : 72;
@@ -452,7 +452,7 @@ TStatus CPsdReader::readLayerChannels(int32_t i, const SPsdLayerRecord& r) {
   const int32_t at = m_paper.CreateLayer(i, int32_t(u.w()), int32_t(u.h()), LM_STD, type, 255, true);
   if (at < 0) return PSD_OUT_OF_MEMORY;
   CLayerData& l = *m_paper.getLayerData(at);
-  if (r.layerId != 0) l.__setUniqueID(int32_t(r.layerId));
+  if (r.layerId != 0) l.setUniqueID(int32_t(r.layerId));
   l.FVisible = r.visible() && !r.isAdjustmentLayer;
   l.ViewPos = {int32_t(-u.x0), int32_t(-u.y0)};
   l.FOpacity = r.opacity;
@@ -586,7 +586,7 @@ TStatus CPsdReader::mergedAsLayer(uint16_t compression) {
 
 TStatus CPsdReader::mergedAsMasks(uint16_t compression) {
   const SPsdHeader& h = m_attr.header;
-  CMaskMngr* mm = m_paper.__getMaskMngr();
+  CMaskMngr* mm = m_paper.getMaskMngr();
   const int32_t first = m_attr.colorPlanes;
   const int32_t count = h.channels - first;
   if (!mm || count <= 0) return PSD_OK;
@@ -647,8 +647,8 @@ TStatus CPsdReader::readMergedImage() {
 }
 
 void CPsdReader::finish() {
-  CLayerMngr* lm = m_paper.__getLayerMngr();
-  CMaskMngr* mm = m_paper.__getMaskMngr();
+  CLayerMngr* lm = m_paper.getLayerMngr();
+  CMaskMngr* mm = m_paper.getMaskMngr();
   lm->repairLayerSets();
   m_paper.setLayerSetPair();
   m_paper.switchVisCanvasColor(false, true, false, false);
@@ -702,7 +702,7 @@ TStatus CPsdReader::run() {
   if (m_created && m_paper.getLayerCount() > 0) {
     try {
       m_paper.updatePreviewAll();
-      CLayerMngr* lm = m_paper.__getLayerMngr();
+      CLayerMngr* lm = m_paper.getLayerMngr();
       // The stored active layer is taken only when the list has it.
       const int32_t active = lm->chkIndex(m_attr.activeLayer) ? m_attr.activeLayer : 0;
       m_paper.EventLayerActive(m_paper.FlowImage(), active, emLayerImage);

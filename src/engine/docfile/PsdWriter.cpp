@@ -123,7 +123,7 @@ class CPsdWriter {
 
 std::vector<CMaskData*> CPsdWriter::masksWithContent() const {
   std::vector<CMaskData*> out;
-  if (CMaskMngr* mm = m_paper.__getMaskMngr())
+  if (CMaskMngr* mm = m_paper.getMaskMngr())
     for (int32_t i = 0; i < mm->getMaskCount(); ++i)
       if (CMaskData::hasMask(mm->getMask(i)) && out.size() < 53) out.push_back(mm->getMask(i));
   return out;
@@ -210,7 +210,7 @@ Bytes CPsdWriter::resources() const {
   d.clear();
   // The seed is the next number to give, one past the layer counter: the reader takes
   // the counter back as the seed less one, so a file read and written again keeps both.
-  be32(d, uint32_t(m_paper.__getLayerMngr()->totalNum + 1));
+  be32(d, uint32_t(m_paper.getLayerMngr()->totalNum + 1));
   resourceBlock(res, 1044, d);
   d.clear();
   for (int32_t i = 0; i < m_paper.getLayerCount(); ++i) be16(d, uint16_t(m_paper.getLayerData(i)->linkIndex));
@@ -440,11 +440,6 @@ TStatus CPsdWriter::write(TStream& s, const std::string& name) {
 }
 
 }  // namespace
-
-TStatus WritePSDStream(TStream& s, TPaper& paper) {
-  CPsdWriter w(paper);
-  return w.write(s, "");
-}
 
 TStatus savePSD(const std::string& path, TPaper& paper, int32_t /*version*/, int32_t /*flags*/) {
   CSafeFileWriter f(path);

@@ -74,7 +74,7 @@ bool importWpbStream(TPaper& paper, TStream& s, const std::string& name) {
   if (ok) {
     paper.changePaperColor(paperColour);
     paper.DeleteLayer(0);
-    paper.__getLayerMngr()->totalNum = 0;
+    paper.getLayerMngr()->totalNum = 0;
     std::vector<uint8_t> coded;
     for (int32_t i = 0; i <= highest && ok; ++i) {
       uint8_t head[11];
@@ -85,7 +85,7 @@ bool importWpbStream(TPaper& paper, TStream& s, const std::string& name) {
         ok = false;
         break;
       }
-      paper.__getLayerMngr()->setDefaultCaption(at, 1);
+      paper.getLayerMngr()->setDefaultCaption(at, 1);
       // The coded bytes the file really holds; a length beyond its end takes what is there.
       const int64_t pos = s.getPosition(), left = std::max<int64_t>(0, s.getSize() - pos);
       coded.resize(size_t(std::min<int64_t>(getLE32(head + 7), left)));

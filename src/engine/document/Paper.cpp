@@ -146,7 +146,7 @@ bool TPaper::initUndoMngr() {
   }
 }
 
-void TPaper::__setFreeTransformer(TSelectTransform* t) {
+void TPaper::setFreeTransformer(TSelectTransform* t) {
   FFreeTransformer = t;
   FTransformLayerList.clear();
   if (t) t->setStopMergeFlag(FStopMergeFlag);
@@ -246,14 +246,6 @@ int32_t TPaper::getTopLevelLayerIndex(int32_t x, int32_t y) const {
 TLayerSheetColorInfo TPaper::GetParentLayersetSheetColorInfo(int32_t AIndex) const {
   if (!layerMngr->chkIndex(AIndex)) return TLayerSheetColorInfo{};
   return layerMngr->GetParentLayersetSheetColorInfo(AIndex);
-}
-
-bool TPaper::isInsideActiveLayerset(int32_t AIndex) const {
-  if (!layerMngr->chkIndex(AIndex)) return false;
-  const int32_t a = ActiveLayer();
-  if (!layerMngr->chkIndex(a) || layerMngr->getLayer(a)->layerType() != ltSetEnd) return false;
-  const int32_t b = layerMngr->setBeginOf(a);
-  return b >= 0 && AIndex >= b && AIndex <= a;
 }
 
 bool TPaper::ActiveLayerIsLocked() const {

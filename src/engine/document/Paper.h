@@ -132,8 +132,6 @@ class IPaperHost {
   // Tool window refreshes.
   virtual void updateLayerView() {}
   virtual void updateMaskView(int32_t /*index*/ = -1) {}
-  // The window number from which the window's event name derives.
-  virtual int32_t windowNumber() const { return 0; }
   // Profile: the magic wand's and the bucket fill's tolerance and sampling target
   // (wandOptTarget).
   virtual int32_t wandLimit() const { return 60; }
@@ -306,7 +304,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool isParentLayersetVisible(int32_t i) const { return layerMngr->isParentLayersetVisible(i); }
   bool isParentLayersetLocked(int32_t i) const { return layerMngr->isParentLayersetLocked(i); }
   TLayerSheetColorInfo GetParentLayersetSheetColorInfo(int32_t AIndex) const;
-  bool isInsideActiveLayerset(int32_t AIndex) const;
   bool ActiveLayerIsLocked() const;
   bool isLayerMaskProtected(int32_t idx) const;
   bool LayerHasExtendsize(int32_t AIndex) const { return layerMngr->hasExtendSize(AIndex); }
@@ -404,14 +401,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // A layer transform runs (not a selection transform alone): its display goes through
   // the merge thread's transform pass.
   bool transformLayerLive() const;
-  void doTransformDragStart(TPointF pos, float ACanDragDistance, eCommandShiftType AShiftType);
-  void doTransformDrag(TPointF pos);
-  void doTransformDragEnd();
   void doTransformKeyMove(TPoint ofs);
   void doTransformPerspective(uint32_t ARatio);
   void doTransformFlipLR();
   void doTransformFlipTB();
-  void doTransform(eTransformCommand AType, float AX, float AY, float AAngle);
   bool changeTransformCommand(eTransformCommand AType, bool ADragReset);
   // The layers a transform started by the list form moves; empty otherwise.
   const std::vector<int32_t>& transformLayerList() const { return FTransformLayerList; }
@@ -426,17 +419,17 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void destroyCustomTextEditor(bool isComplete);
   TSelectMove* SelectSplitter() const { return FSelectSplitter; }
   std::vector<int32_t>& selectedLayerIndexList() { return FSelectedLayerIndexList; }
-  CLayerMngr* __getLayerMngr() const { return layerMngr.get(); }
-  CMaskMngr* __getMaskMngr() const { return maskMngr.get(); }
-  CEventRecorder* __getEventMngr() const { return eventRecorder.get(); }
-  CEventMngr* __getEventPlayer() const { return eventPlayer.get(); }
+  CLayerMngr* getLayerMngr() const { return layerMngr.get(); }
+  CMaskMngr* getMaskMngr() const { return maskMngr.get(); }
+  CEventRecorder* getEventRecorder() const { return eventRecorder.get(); }
+  CEventMngr* getEventMngr() const { return eventPlayer.get(); }
   // The player (made by the playback code above the document) replaces any before it.
-  void __setEventPlayer(std::unique_ptr<CEventMngr> player) { eventPlayer = std::move(player); }
+  void setEventMngr(std::unique_ptr<CEventMngr> player) { eventPlayer = std::move(player); }
   // The free transform from its start to its end (none between); it takes the stop flag in force.
-  void __setFreeTransformer(TSelectTransform* t);
+  void setFreeTransformer(TSelectTransform* t);
   void setLockedMode(bool v) { m_lockedMode = v; }
-  TRulerMngr* __getRulerMngr() const { return FRulerMngr.get(); }
-  CUndoMngrEx* __getUndoMngr() const { return undoMngrEx.get(); }
+  TRulerMngr* getRulerMngr() const { return FRulerMngr.get(); }
+  CUndoMngrEx* getUndoMngr() const { return undoMngrEx.get(); }
   TStrokeManager* getStrokeMngr6() const { return strokeMngr6.get(); }
   TTC* readVRAM() const { return GetMergedImage(0); }
   TThreadUpdateEvent& threadUpdateEvent() { return FThreadUpdateEvent; }
@@ -484,7 +477,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void disposeRedo();
   void disposeUndoAll();
   void EventEditUndoDispose();
-  uint64_t UndoBufferSize(int32_t index) const;
   uint64_t calcUndoMemSize() const;
   bool dispatchUndoCount();
   bool eventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType);
@@ -536,7 +528,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void makeMergedImage();
   void makeMergedImage(int32_t AIndex);
   void UpdateVRAM() { makeMergedImage(); }
-  void FillMergeImage();
   void fillCanvasColor(TMTC& tc, const sBox* box) const;
   TTC* GetMergedImage(int32_t AIndex) const;
   // The size of level AIndex: the paper size halved AIndex times, rounded up.
@@ -620,9 +611,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // midx < 0: the active selection mask; without a selection, eventLayerCmd.
   bool eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdName cn, bool noprt, bool undo);
   bool eventLayerFlipLR(TFlowImage* flow, int32_t idx, bool undo);
-  bool eventLayerFlipTB(TFlowImage* flow, int32_t idx, bool undo);
   bool eventLayerNega(TFlowImage* flow, int32_t idx, bool undo);
-  bool eventLayerRot180(TFlowImage* flow, int32_t idx, bool undo);
   bool eventLayerRotate90(TFlowImage* flow, int32_t idx, bool right, bool undo);
   bool eventLayerRotate(TFlowImage* flow, int32_t idx, float deg, bool undo);
   bool eventLayerRotate2(TFlowImage* flow, int32_t idx, float deg, bool undo);
@@ -664,9 +653,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
     return changeResolutionInPlace3(flow, size, opt);
   }
   // Swaps in a new list (the undo manager's too, and the paper size) and hands back the old.
-  std::unique_ptr<CLayerMngr> __replaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> mngr);
-  std::unique_ptr<CMaskMngr> __replaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> mngr);
-  std::unique_ptr<TRulerMngr> __replaceRulerMngr(std::unique_ptr<TRulerMngr> mngr);
+  std::unique_ptr<CLayerMngr> replaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> mngr);
+  std::unique_ptr<CMaskMngr> replaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> mngr);
+  std::unique_ptr<TRulerMngr> replaceRulerMngr(std::unique_ptr<TRulerMngr> mngr);
   // Subtracts pos from every selection mask's view position; false when there is none.
   bool moveMask(TPoint pos);
 
@@ -760,7 +749,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void takeGroupLevelFromBelow(int32_t at);
 
   // ---- thumbnails ----
-  bool ResizePreview(int32_t index);
   void updatePreview(int32_t idx);
   void updatePreview(int32_t idx, int32_t dx, int32_t dy, int32_t dw, int32_t dh);
   void updatePreviewAll();
@@ -826,14 +814,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void deselectAllLayers() { FSelectedLayerIndexList.clear(); }
   void deselectLayersExceptActive();
   bool CanSelectedLayersMaskProtect() const;
-  bool SelectedLayersIsProtectedMask() const;
   bool SelectedLayersIsCliped() const;
   bool SelectedLayersIsLocked() const;
   bool CanMoveSelectedLayers(int32_t ADstIndex) const;
-  void BackupAllLayersOpacity();
-  void RestoreAllLayersOpacity();
   bool ChangeLayersOpacity(uint8_t AOpacity, bool AUndo);
-  bool ProtectLayers(bool AProtect, bool AUndo);
   bool LockLayers(bool ALockState, bool AUndo);
   bool ChangeLayersClipping(bool AClipping, bool AUndo);
   bool EventMultipleLayersOpacity(const std::vector<int32_t>& AIndexList, uint8_t AOpacity, bool AUndo);
@@ -870,8 +854,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Takes the layers over when it succeeds (the list is then emptied).
   bool EventPasteLayers(std::vector<std::unique_ptr<CLayerData>>& APasteLayerList, int32_t ADstIndex, bool AUndo);
   int32_t calcLayerMoveState(const CLayerData& ld, int32_t dx, int32_t dy) const;
-  bool FlipSelectedLayersHorizontally();
-  bool FlipSelectedLayersVertically();
   // kind: 0 mirror left-right, 1 mirror top-bottom, 2 turn 90 clockwise, 3 turn 180,
   // 4 turn 90 counter-clockwise. before5512: the older replay that keeps only titles.
   bool EventMultipleLayersTransform(const std::vector<int32_t>& AIndexList, int32_t kind, bool before5512,
@@ -962,7 +944,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Puts the current selection in force and shows it; strokes and the selection
   // forms of the layer commands act through it only while it is in force.
   void EnableSelection();
-  TSelectMng* selectMng() const;
   // Points in layer-image coordinates of layer idx.
   bool eventSelectRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, eMaskAddType mat, bool undo);
   bool eventSelectPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, eMaskAddType mat,
@@ -1117,7 +1098,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                       int32_t limit);
   // The first generation's fill of the area already in the flow alpha (layer-image
   // coordinates), painted with the stroke or erased; the recording keeps the area itself.
-  bool __eventSeedFill_Old(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo);
+  bool eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo);
   bool eventLayerAlphaChannelFill(TFlowImage* flow, int32_t idx, uint8_t value, bool undo);
   bool eventLayerAlphaChannelNega(TFlowImage* flow, int32_t idx, bool undo);
   bool eventEditCutLayer(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
@@ -1169,8 +1150,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   const CColorSlotGroup* userGradColorGroup() const { return m_userGradGroup; }
   uint32_t calcGradColor(TPoint pos) const;
   const CGradation& gradation() const { return grad(); }
-  TLayerMode getStrokeLM(const TStroke* Stroke) const;
-  void getLayerOfs(int32_t idx, TPoint& pos) const;
   void LayerPosToPaperPos(int32_t idx, TPoint& pos) const;
   void PaperPosToLayerPos(int32_t idx, TPoint& pos) const;
   void PaperPosToLayerPos(int32_t idx, float& x, float& y) const;
@@ -1308,7 +1287,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // or player is told so, and there is nothing to re-sync or to give a nib.
   void dispatchStrokeMngr(bool act);
   void syncStroke();
-  void SetEventPenShapeObj();
   // Converts a first-level document for the second level and on (the oldest playback).
   void changePaintModeZV1toZV2();
   bool initUndoMngr();
@@ -1323,6 +1301,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
   void eventStrokeAdd6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
   void eventStrokeEnd6(TStroke* AStroke, sBox& AUpdateBox, bool AUndo);
+  // The end every generation shares, from the stroke's box in flow coordinates: the
+  // box clipped to the flow, the end recorded, the layer backed up, then the flow
+  // written into the layer or its mask. AUpdateBox gets the box in paper coordinates;
+  // clearFlowAlpha empties the flow alpha under a written image.
+  void writeStrokeEnd(TFlowImage* flow, sBox box, sBox& AUpdateBox, bool AUndo, bool clearFlowAlpha);
   // The box the last segment changed, in paper coordinates.
   void getLastUpdateBox(TStroke* AStroke, sBox& ABox) const;
   // After a segment: composite the coverage where the level paints through the
@@ -1432,7 +1415,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool isLinked(int32_t idx1, int32_t idx2) const;
   bool LinkedWithSelectedLayers(int32_t AIndex) const;
   bool GetLinkIndexBackup(std::vector<int32_t>& AList) const { return layerMngr->makeAllLinkBackup(AList); }
-  void optimizeLinkIndex();
   bool eventLayerLink(int32_t primary, int32_t secondary, bool undo);
 
   // ---- layer groups (PaperGroups.cpp) ----
@@ -1445,9 +1427,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   int32_t getActiveLayerGroupCount() const { return getLayerGroupCount(ActiveLayer()); }
   bool eventLayerGroupInsert(TFlowImage* flow, int32_t src, int32_t cnt, int32_t dst, bool undo);
   bool eventLayerGroupDelete(TFlowImage* flow, int32_t idx, bool undo);
-  bool canLayerGroupBind(int32_t idx) const;
   bool eventLayerGroupBind(TFlowImage* flow, int32_t idx, int32_t cnt, bool undo);
-  bool canGroupDelLayers(int32_t idx) const;
   bool eventGroupDelLayers(TFlowImage* flow, int32_t idx, int32_t cnt, bool undo);
   // ---- group and link moves (PaperMoves.cpp); midx < 0 or an empty selection: layers only ----
   bool eventLayerGroupMove(TFlowImage* flow, int32_t idx, int32_t cnt, TPoint ofs, bool undo);
@@ -1511,7 +1491,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool drawMaskText(int32_t idx, const TFontList& list, TPoint pos, sBox& box, bool undo, bool isEventPlay);
   // A raster copy of a text layer (for the layered export); the document is unchanged.
   bool getText2RasterizeLayer(CLayerData* textLayer, std::unique_ptr<CLayerData>& rasterLayer);
-  bool isLowerTextLayer() const;
   std::vector<SEvTextLayer> textLayers() const override;
 
   // ---- layer sets (PaperSets.cpp) ----

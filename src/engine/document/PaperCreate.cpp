@@ -149,9 +149,6 @@ bool TPaper::fillLayerMask(int32_t idx, uint8_t val) {
 }
 
 // ---- thumbnails ------------------------------------------------------------------------------
-bool TPaper::ResizePreview(int32_t index) {
-  return layerMngr->resizeLayerPreview(index);
-}
 
 void TPaper::updatePreview(int32_t idx) {
   if (layerMngr->chkIndex(idx)) layerMngr->getLayer(idx)->updatePreview();
@@ -270,11 +267,11 @@ std::string TPaper::GetCaption() const {
 bool TPaper::undoRot90(bool right, bool rotAll) { return doRot90(right, rotAll); }
 
 std::unique_ptr<CLayerMngr> TPaper::undoReplaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> m) {
-  return __replaceLayerMngr(w, h, std::move(m));
+  return replaceLayerMngr(w, h, std::move(m));
 }
 
 std::unique_ptr<CMaskMngr> TPaper::undoReplaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> m) {
-  return __replaceMaskMngr(w, h, std::move(m));
+  return replaceMaskMngr(w, h, std::move(m));
 }
 
 bool TPaper::undoMoveMask(TPoint pos) { return moveMask(pos); }

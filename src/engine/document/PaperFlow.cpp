@@ -102,7 +102,7 @@ void TFlowImage::ClearFlowImage(uint32_t AColor) {
 }
 
 CLayerData* TFlowImage::layerAt(int32_t idx) const {
-  CLayerMngr* lm = m_paper ? m_paper->__getLayerMngr() : nullptr;
+  CLayerMngr* lm = m_paper ? m_paper->getLayerMngr() : nullptr;
   return lm && lm->chkIndex(idx) ? lm->getLayer(idx) : nullptr;
 }
 

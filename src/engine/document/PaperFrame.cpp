@@ -187,11 +187,6 @@ bool TPaper::LinkedWithSelectedLayers(int32_t AIndex) const {
   return false;
 }
 
-void TPaper::optimizeLinkIndex() {
-  for (int32_t i = 0; i < getLayerCount(); ++i)
-    if (getLayerData(i)->linkIndex != 0 && layerMngr->countLinkLayers(i) == 0) layerMngr->setLinkIndex(i, 0);
-}
-
 bool TPaper::eventLayerLink(int32_t primary, int32_t secondary, bool undo) {
   if (!layerMngr->chkIndex(primary) || !layerMngr->chkIndex(secondary) || primary == secondary) return false;
   const bool linked = layerMngr->isLinked(primary, secondary);

@@ -19,12 +19,6 @@ void TPaper::syncStroke() {
   if (!strokeMngr || isEventPlaying()) return;
 }
 
-void TPaper::SetEventPenShapeObj() {
-  // The player hands its nib to the fourth- and fifth-generation renderers itself, at
-  // the begin of each of their strokes (setOlderPenShapeObj); other levels draw with
-  // their own.
-}
-
 void TPaper::freeSelectMng() {
   m_select.reset();
 }

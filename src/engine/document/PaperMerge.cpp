@@ -280,10 +280,6 @@ void TPaper::makeMergedImage(int32_t AIndex) {
   UpdateMergedImage(AIndex, nullptr);
 }
 
-void TPaper::FillMergeImage() {
-  for (auto& img : FMergedImageList) fillCanvasColor(*img, nullptr);
-}
-
 void TPaper::fillCanvasColor(TMTC& tc, const sBox* box) const {
   if (!tc.isEnable()) return;
   sBox b = box ? *box : sBox{0, 0, tc.width(), tc.height()};

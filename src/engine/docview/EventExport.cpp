@@ -100,15 +100,15 @@ void placeGifFrame(const TMTC& frame, TMTC& bm) {
   }
   TMTC scratch;
   if (fx >= fy) {
-    const int32_t sw = std::max<int32_t>(1, int32_t(nearestEven(fw * fy)));
+    const int32_t sw = std::max<int32_t>(1, int32_t(roundEven64(fw * fy)));
     if (!scratch.Resize(sw, bh)) return;
     FilterSmallenHQ(frame, scratch);
-    copy(scratch, int32_t(nearestEven((bw - fw * fy) * 0.5)), 0);
+    copy(scratch, int32_t(roundEven64((bw - fw * fy) * 0.5)), 0);
   } else {
-    const int32_t sh = std::max<int32_t>(1, int32_t(nearestEven(fh * fx)));
+    const int32_t sh = std::max<int32_t>(1, int32_t(roundEven64(fh * fx)));
     if (!scratch.Resize(bw, sh)) return;
     FilterSmallenHQ(frame, scratch);
-    copy(scratch, 0, int32_t(nearestEven((bh - fh * fx) * 0.5)));
+    copy(scratch, 0, int32_t(roundEven64((bh - fh * fx) * 0.5)));
   }
 }
 

@@ -104,7 +104,7 @@ bool saveLayer(const std::string& path, CLayerData& layer, int32_t dpi, std::str
 
 std::vector<SLayerFile> allLayerFiles(const TPaper& paper, const SSaveAllLayerValue& v) {
   std::vector<SLayerFile> out;
-  const CLayerMngr* m = paper.__getLayerMngr();
+  const CLayerMngr* m = paper.getLayerMngr();
   const std::string base = safeFileTitle(v.fileName);
   const int32_t n = paper.getLayerCount();
   for (int32_t i = 0; i < n; ++i) {

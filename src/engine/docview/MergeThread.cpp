@@ -45,12 +45,6 @@ IMergeTarget* TUpdateMergedImageThread::target() const {
   return FPaper;
 }
 
-void TUpdateMergedImageThread::SetPaper(IMergeTarget* paper) {
-  stopAndWait();
-  std::lock_guard<std::mutex> g(FLock);
-  FPaper = paper;
-}
-
 void TUpdateMergedImageThread::SetAllDoneMerge(bool v) {
   for (auto& d : FDoneMerge) d = v;
 }

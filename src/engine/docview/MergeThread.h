@@ -97,7 +97,6 @@ class TUpdateMergedImageThread {
   TUpdateMergedImageThread& operator=(const TUpdateMergedImageThread&) = delete;
 
   // ---- main thread ----
-  void SetPaper(IMergeTarget* paper);
   void setUpdateMode(TThreadUpdateMode m) { FUpdateMode = m; }
   TThreadUpdateMode UpdateMode() const { return FUpdateMode; }
   void setResizePreview(bool v) { FResizePreview = v; }

@@ -17,7 +17,7 @@ bool write(TPaper& paper, const std::string& path) {
 
 eRecordExport exportRecording(TPaper& paper, const std::string& path, bool lock) {
   if (!lock) return write(paper, path) ? eRecordExport::saved : eRecordExport::writeFailed;
-  CEventRecorder* rec = paper.__getEventMngr();
+  CEventRecorder* rec = paper.getEventRecorder();
   bool locked = true;  // asks
   if (!rec || !rec->setEventProtect(false, locked)) return eRecordExport::queryFailed;
   if (locked) return eRecordExport::alreadyLocked;

@@ -240,7 +240,7 @@ bool samePath(const std::string& a, const std::string& b) {
 struct TRewriteDocument : IEventDocument {
   TPaper& paper;
   explicit TRewriteDocument(TPaper& p) : paper(p) {}
-  CEventRecorder* recorder() override { return paper.__getEventMngr(); }
+  CEventRecorder* recorder() override { return paper.getEventRecorder(); }
   CEventMngr* player() override { return nullptr; }
   int32_t paperWidth() const override { return paper.PaperSize().x; }
   int32_t paperHeight() const override { return paper.PaperSize().y; }
@@ -309,7 +309,7 @@ int32_t CRenderRun::renderQuit(const std::string& evpath, int32_t code) {
 int32_t CRenderRun::renderEventEnd(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
                                    const std::string& playedExt, int32_t playedVersion, int32_t playedFlags) {
   return endWith(paper, evpath, counts, playedExt, [&](const std::string& target) {
-    CEventRecorder* rec = paper.__getEventMngr();
+    CEventRecorder* rec = paper.getEventRecorder();
     bool query = false;
     if (!rec || !rec->setEventProtect(true, query)) return false;
     TRewriteDocument doc(paper);
@@ -477,7 +477,7 @@ int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile, const SEvent
 
   TPaper paper(&headlessPaperHost(), 64, 64);
   // What is played is not recorded again: the rewrite is the packets themselves.
-  if (CEventRecorder* rec = paper.__getEventMngr()) rec->stopRecording();
+  if (CEventRecorder* rec = paper.getEventRecorder()) rec->stopRecording();
   paper.switchPaintLevel(PAINT_LEVEL_zV1);
   paper.writeLayerBindVersion(0x30003);
   TStroke stroke(0);

@@ -244,7 +244,7 @@ SCoverQuant coverQuant(int32_t b) {
   while ((b >> c.q) > 8) ++c.q;
   c.Q = std::max(1, b >> c.q);
   c.R = c.Q * c.Q;
-  c.m = int32_t(nearestEven(65536.0 / c.R));
+  c.m = int32_t(roundEven64(65536.0 / c.R));
   // Half the divisor rounds the mean to nearest; a 0/1 bias would turn a uniform 255
   // into 254 wherever a footprint crosses a pixel edge at Q of 5, 6 or 7.
   c.e = c.R / 2;

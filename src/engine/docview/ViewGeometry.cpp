@@ -23,10 +23,6 @@ float snapUnit(double v) {
 }
 }  // namespace
 
-int64_t nearestEven(double v) {
-  return int64_t(std::nearbyint(v));  // the default rounding mode is ties-to-even
-}
-
 int32_t TViewGeometry::imageIndexOf(int32_t scale) {
   int32_t level = 0;
   int64_t s = scale;
@@ -166,8 +162,8 @@ bool TViewGeometry::zoomStep(int32_t newScale, int32_t cx, int32_t cy) {
   const int32_t c1 = GetImageIndex();
   updateShifts();
   const double p = pow2(c0 - c1);
-  FViewCenter.x = int32_t(nearestEven(p * double(Px) - double(dx * FShiftCos) + double(dy * FShiftSin)));
-  FViewCenter.y = int32_t(nearestEven(p * double(Py) - double(dx * FShiftSin) - double(dy * FShiftCos)));
+  FViewCenter.x = int32_t(roundEven64(p * double(Px) - double(dx * FShiftCos) + double(dy * FShiftSin)));
+  FViewCenter.y = int32_t(roundEven64(p * double(Py) - double(dx * FShiftSin) - double(dy * FShiftCos)));
   settleCenter();
   return true;
 }
@@ -195,17 +191,17 @@ void TViewGeometry::ZoomReset() {
     if (GetZoomLevel() > 1.0) {
       const double E = double(ext[axis] << 15), zoom = GetZoomLevel();
       if (cur < 0)
-        *v[axis] = int32_t(nearestEven(cur / zoom));
+        *v[axis] = int32_t(roundEven64(cur / zoom));
       else if (cur >= E)
-        *v[axis] = int32_t(E + nearestEven((cur - E) / zoom));
+        *v[axis] = int32_t(E + roundEven64((cur - E) / zoom));
     } else {
       const double E = double(ext[axis] << (15 - c)), E0 = double(ext[axis] << 15), z = GetZoomLevel(c);
       if (cur < 0)
-        *v[axis] = int32_t(nearestEven(cur * z));
+        *v[axis] = int32_t(roundEven64(cur * z));
       else if (cur >= E)
-        *v[axis] = int32_t(E0 + nearestEven((cur - E) * z));
+        *v[axis] = int32_t(E0 + roundEven64((cur - E) * z));
       else
-        *v[axis] = int32_t(nearestEven(cur * pow2(c)));
+        *v[axis] = int32_t(roundEven64(cur * pow2(c)));
     }
   }
   FViewScale = kScale100;
@@ -220,8 +216,8 @@ void TViewGeometry::ChangeZoom(int32_t AScale) {
   const int32_t c1 = GetImageIndex();
   updateShifts();
   const double p = pow2(c0 - c1);
-  FViewCenter.x = int32_t(nearestEven(FViewCenter.x * p));
-  FViewCenter.y = int32_t(nearestEven(FViewCenter.y * p));
+  FViewCenter.x = int32_t(roundEven64(FViewCenter.x * p));
+  FViewCenter.y = int32_t(roundEven64(FViewCenter.y * p));
   settleCenter();
 }
 
@@ -271,14 +267,6 @@ void TViewGeometry::SetViewDegree(float d) {
   FViewRad = float(double(d) * std::numbers::pi / 180.0);
   FViewSin = snapUnit(std::sin(double(d) * std::numbers::pi / 180.0));
   FViewCos = snapUnit(std::cos(double(d) * std::numbers::pi / 180.0));
-  updateShifts();
-}
-
-void TViewGeometry::SetViewRad(float r) {
-  FViewRad = r;
-  FViewDegree = float(double(r) * 180.0 / std::numbers::pi);
-  FViewSin = snapUnit(std::sin(double(r)));
-  FViewCos = snapUnit(std::cos(double(r)));
   updateShifts();
 }
 

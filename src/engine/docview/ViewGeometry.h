@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pixels/exUtils.h"
+#include "pixels/roundEven.h"
 
 namespace zv {
 
@@ -62,7 +63,6 @@ class TViewGeometry {
   bool ZoomAuto(bool zin);
   bool CanZoomAuto() const;
   void SetViewDegree(float d);
-  void SetViewRad(float r);
   // The keyboard rotation: whole degrees added and wrapped into -180 .. 180.
   static float rotatedDegree(float current, int32_t AAngle);
   void MoveToCenter();
@@ -78,8 +78,5 @@ class TViewGeometry {
  private:
   bool zoomStep(int32_t newScale, int32_t cx, int32_t cy);
 };
-
-// Halves go to the even neighbour.
-int64_t nearestEven(double v);
 
 }  // namespace zv

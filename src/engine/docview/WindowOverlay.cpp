@@ -288,7 +288,7 @@ bool TGridStrokeSnap::snap(TPointF& paperPos, TPoint viewPos, bool strokeOpen, c
 
 bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& v, bool isEditing,
                     bool showHandles) {
-  TRulerMngr* rm = paper.__getRulerMngr();
+  TRulerMngr* rm = paper.getRulerMngr();
   TRulerData* r = rm ? rm->getActiveData() : nullptr;
   // Without a visible ruler the image is not shown, so it is not cleared either.
   if (!rulerImage.isEnable() || !r || !r->visible()) return false;

@@ -409,11 +409,6 @@ bool CEventRecorder::pushEventFin() {
   return true;
 }
 
-bool CEventRecorder::pushEventCreatePaper(int32_t pw, int32_t ph, int32_t lw, int32_t lh) {
-  const int32_t r[4] = {pw, ph, lw, lh};
-  return pushWithStatus(&CEventRecorder::writeControlStatus, kGroupDocument, 0, r, 16);
-}
-
 bool CEventRecorder::pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, int32_t lh, int32_t dpi,
                                             bool ctp, bool ltp, uint16_t verRuler) {
   std::vector<uint8_t> r(28, 0);

@@ -256,7 +256,6 @@ class CEventRecorder : public CEventMngr {
   // Recording operations.
   bool pushEventBegin();
   bool pushEventFin();
-  bool pushEventCreatePaper(int32_t pw, int32_t ph, int32_t lw, int32_t lh);
   bool pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, int32_t lh, int32_t dpi, bool ctp, bool ltp,
                               uint16_t verRuler);
   bool pushEventPaperColor(uint32_t col);

@@ -49,13 +49,6 @@ uint16_t TMyMemory::ReadWORD() {
   return v;
 }
 
-bool TMyMemory::ReadToBuffer(void* p, int64_t n) {
-  if (ReadRemain() < n) return false;
-  std::memcpy(p, m_buffer.data() + m_position, size_t(n));
-  m_position += n;
-  return true;
-}
-
 bool TMyMemory::LoadFromFile(const std::string& filename) {
   std::ifstream f(filename, std::ios::binary);
   if (!f) return false;
@@ -121,12 +114,6 @@ int64_t wpeOperandBytes(uint16_t code, const uint8_t* op, int64_t avail) {
 }
 
 // ---- the packet -----------------------------------------------------------------------------
-
-void TEventPacket::EventClear() {
-  m_event.Clear();
-  m_eventNum = 0;
-  m_ifStroking = false;
-}
 
 void TEventPacket::EventReset() {
   m_event.First();

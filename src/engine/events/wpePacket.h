@@ -36,7 +36,6 @@ class TMyMemory {
   uint16_t ReadWORD();
   int16_t ReadSmall() { return int16_t(ReadWORD()); }
   uint16_t PeekWORD(int64_t index) const;  // the word at position + index, not moving
-  bool ReadToBuffer(void* p, int64_t n);
   bool LoadFromFile(const std::string& filename);
   float Progress() const;
   int64_t ReadRemain() const { return m_writed - m_position; }
@@ -69,7 +68,6 @@ class TEventPacket {
  public:
   TEventPacket() : m_event(256000) {}
 
-  void EventClear();
   void EventReset();
   // False when the file cannot be read or fails its check; protect tells a locked one.
   bool LoadFromFile(const std::string& filename, TEventChecker& check, bool& protect);

@@ -131,15 +131,6 @@ bool CGradMngr::deleteGrad(int32_t idx) {
   return true;
 }
 
-int32_t CGradMngr::duplicateGrad(int32_t idx) {
-  if (!isValidIndex(idx)) return -1;
-  try {
-    return appendGrad(std::make_unique<CGradObj>(*list[size_t(idx)]));
-  } catch (...) {
-    return -1;
-  }
-}
-
 CGradObj* CGradMngr::makeModifiedGrad() {
   CGradObj* cur = getActiveGrad();
   if (!cur) return nullptr;
@@ -148,29 +139,11 @@ CGradObj* CGradMngr::makeModifiedGrad() {
   return modGrad.get();
 }
 
-bool CGradMngr::changeGradAttr(int32_t idx, const SGradAttr& attr, bool newid) {
-  CGradObj* g = getGrad(idx);
-  if (!g) return false;
-  g->copyGradAttr(attr);
-  if (newid) g->setNewID();
-  if (attr.enbAttr) setModified(true);
-  return true;
-}
-
 bool CGradMngr::changeModGradAttr(const SGradAttr& attr, bool newid) {
   if (!modGrad) return false;
   modGrad->copyGradAttr(attr);
   if (newid) modGrad->setNewID();
   return true;
-}
-
-bool CGradMngr::changeGradCrsg(int32_t idx, const CColorSlotGroup& crsg, bool newid) {
-  CGradObj* g = getGrad(idx);
-  if (!g) return false;
-  const bool ok = crsg.CopyAll(g->getColorSlotGroup());
-  if (newid) g->setNewID();
-  setModified(true);
-  return ok;
 }
 
 bool CGradMngr::setColors(uint32_t fore, uint32_t back) {

@@ -59,11 +59,8 @@ class CGradMngr {
   // Before idx (an invalid idx appends); the index it went to, -1 on failure.
   int32_t insertGrad(int32_t idx, std::unique_ptr<CGradObj> grad);
   bool deleteGrad(int32_t idx);
-  int32_t duplicateGrad(int32_t idx);
   CGradObj* makeModifiedGrad();
-  bool changeGradAttr(int32_t idx, const SGradAttr& attr, bool newid);
   bool changeModGradAttr(const SGradAttr& attr, bool newid);
-  bool changeGradCrsg(int32_t idx, const CColorSlotGroup& crsg, bool newid);
   bool setColors(uint32_t fore, uint32_t back);
   void GetCommonAttr(SGradAttr& a) const;
   void SetCommonAttr(const SGradAttr& a);

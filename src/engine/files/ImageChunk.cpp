@@ -103,10 +103,6 @@ TStatus WriteThumbnailChunk(TStream& s, const SImageDesc& descIn, const uint8_t*
   return WritePadding(s, pad);
 }
 
-TStatus WriteThumbnailChunkSafe(TStream& s, const SImageDesc& desc, const uint8_t* pixels) {
-  return GuardedChunkWrite(s, [&](TStream& st) { return WriteThumbnailChunk(st, desc, pixels); });
-}
-
 TStatus WriteImageChunkKind(TStream& s, sSize sourceSize, const TMTC& image, bool permuted) {
   return GuardedChunkWrite(s, [&](TStream& st) {
     SImageDesc d;

@@ -39,7 +39,6 @@ void PermuteBuffer(uint8_t* p, size_t n, uint8_t g, uint8_t m, uint8_t s, bool f
 // Writes the chunk of raw pixel bytes: 14 for a kind other than 1 or 2, 8 on a
 // short write, 1 when memory runs out.
 TStatus WriteThumbnailChunk(TStream& s, const SImageDesc& desc, const uint8_t* pixels);
-TStatus WriteThumbnailChunkSafe(TStream& s, const SImageDesc& desc, const uint8_t* pixels);
 // A 32-bit image as a chunk (kind 2 with parameters (4, 56, 3, 0) when permuted).
 TStatus WriteImageChunkKind(TStream& s, sSize sourceSize, const TMTC& image, bool permuted);
 

@@ -210,18 +210,6 @@ TStatus ReadBMPFile(const std::string& path, SDib& out) {
   return ReadBMPMemory(bytes.data(), bytes.size(), out);
 }
 
-TStatus ReadPNGFile(const std::string& path, SDib& out) {
-  std::vector<uint8_t> bytes;
-  if (TStatus st = readWholeFile(path, bytes)) return st;
-  return DecodePNG(bytes.data(), bytes.size(), out);
-}
-
-TStatus ReadJPEGFile(const std::string& path, SDib& out) {
-  std::vector<uint8_t> bytes;
-  if (TStatus st = readWholeFile(path, bytes)) return st;
-  return DecodeJPEG(bytes.data(), bytes.size(), out);
-}
-
 // ---- DIB to image -----------------------------------------------------------------
 
 int dpiOfDib(const SDib& dib) {
@@ -641,15 +629,6 @@ TStatus SaveImageFile(const std::string& path, const TMTC& img, int dpi) {
 }
 
 // ---- LH5 wrappers ------------------------------------------------------------------
-
-uint32_t lh5EncodeToStream(const uint8_t* source, uint32_t length, std::vector<uint8_t>& work,
-                           TStream& stream) {
-  TLh5Encoder enc;
-  const int64_t n = enc.encode(source, length, work, [&](const uint8_t* d, size_t size) {
-    return stream.Write(d, int64_t(size)) == int64_t(size);
-  });
-  return n < 0 || n > 0xFFFFFFFFll ? 0 : uint32_t(n);
-}
 
 uint32_t lh5EncodeToMemory(const uint8_t* source, uint32_t length, std::vector<uint8_t>& out) {
   TLh5Encoder enc;

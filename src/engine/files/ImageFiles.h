@@ -31,8 +31,6 @@ int dpiOfDib(const SDib& dib);
 
 TStatus ReadBMPFile(const std::string& path, SDib& out);
 TStatus ReadBMPMemory(const uint8_t* data, size_t len, SDib& out);
-TStatus ReadPNGFile(const std::string& path, SDib& out);
-TStatus ReadJPEGFile(const std::string& path, SDib& out);
 
 struct SJpegOptions {
   int32_t progressive = 0;
@@ -61,9 +59,6 @@ SDib ImageToDib24(const TMTC& img, int dpi);
 TStatus SaveImageFile(const std::string& path, const TMTC& img, int dpi);
 
 // ---- LH5 wrappers ----
-// The compressed length, 0 when the encoder failed.
-uint32_t lh5EncodeToStream(const uint8_t* source, uint32_t length, std::vector<uint8_t>& work,
-                           TStream& stream);
 uint32_t lh5EncodeToMemory(const uint8_t* source, uint32_t length, std::vector<uint8_t>& out);
 // 0, or 255 when the data does not decode into length bytes.
 int lh5DecodeBuffer(const uint8_t* source, uint64_t sourceLength, uint8_t* destination, uint32_t length);

@@ -221,11 +221,6 @@ uint32_t sampleBilinearVMTC(CBlockVMTC& img, int32_t x, int32_t y, bool wrap) {
                   [&](int32_t a, int32_t b) { return img.getColor(a, b); });
 }
 
-void copyBilinearPixel(CBlockVMTC& src, CBlockVMTC& dst, TPoint dstPos, TPoint srcPosFx) {
-  if (sBGRA* q = dst.seekPixelNC(dstPos.x, dstPos.y))
-    *q = sBGRA::fromU32(sampleBilinearVMTC(src, srcPosFx.x, srcPosFx.y, true));
-}
-
 void clearMatrix3x3(TMatrix3x3 m) {
   for (int i = 0; i < 9; ++i) m[i] = 0;
 }

@@ -42,7 +42,6 @@ uint32_t averageRectColorByRows(const TMTC& img, const sRect& r);
 // neither colour nor weight; 0 when nothing is weighed.
 uint32_t sampleBilinearTMTC(const TMTC& img, int32_t x, int32_t y, bool wrap);
 uint32_t sampleBilinearVMTC(CBlockVMTC& img, int32_t x, int32_t y, bool wrap);
-void copyBilinearPixel(CBlockVMTC& src, CBlockVMTC& dst, TPoint dstPos, TPoint srcPosFx);
 inline bool inBounds(int32_t width, int32_t height, int32_t x, int32_t y) {
   return 0 <= x && x < width && 0 <= y && y < height;
 }

@@ -341,15 +341,6 @@ void CInfinitePlane::SetCamera(double mx, double my, double mz, double H, double
   m_mx = mx, m_my = my, m_mz = mz, m_H = H, m_P = P, m_B = B;
 }
 
-void CInfinitePlane::SetDistCamera(double px, double py, double pz, double length, double H, double P) {
-  m_H = H, m_P = P;
-  const double a = P + std::numbers::pi, b = H + std::numbers::pi;
-  const double y1 = -length * std::sin(a), z1 = length * std::cos(a);
-  m_mx = px - z1 * std::sin(b);
-  m_my = py + y1;
-  m_mz = pz + z1 * std::cos(b);
-}
-
 void CInfinitePlane::fill(const TMTC* floor, const TMTC* sky, double skyheight, double eye2scr, bool bank) {
   m_texture[0] = floor;
   m_texture[1] = sky;
@@ -385,9 +376,6 @@ void CInfinitePlane::fill(const TMTC* floor, const TMTC* sky, double skyheight, 
 
 void CInfinitePlane::SetHeadingPitch(const TMTC* floor, const TMTC* sky, double skyheight, double eye2scr) {
   fill(floor, sky, skyheight, eye2scr, false);
-}
-void CInfinitePlane::SetHeadingBank(const TMTC* floor, const TMTC* sky, double skyheight, double eye2scr) {
-  fill(floor, sky, skyheight, eye2scr, true);
 }
 
 void CInfinitePlane::Rendering(const sFlt4Params* p, uint32_t farColor, bool prt, bool drawfar, bool useOrgPic,

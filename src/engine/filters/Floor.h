@@ -88,8 +88,6 @@ class CInfinitePlane {
   bool Initialize(int32_t width, int32_t height, int32_t maxfar);
   void SetCamera(double mx, double my, double mz, double H, double P, double B);
   void SetHeadingPitch(const TMTC* floor, const TMTC* sky, double skyheight, double eye2scr);
-  void SetHeadingBank(const TMTC* floor, const TMTC* sky, double skyheight, double eye2scr);
-  void SetDistCamera(double px, double py, double pz, double length, double H, double P);
   // Draws every layer pixel the plane covers; mask weights through p.
   void Rendering(const sFlt4Params* p, uint32_t farColor, bool prt, bool drawfar, bool useOrgPic, bool clear,
                  int32_t alpha) const;

@@ -230,28 +230,6 @@ SLightingLast& lastLightingParams() {
   return s;
 }
 
-bool LoadLastLightingParams(sFltObjComplex& block, SFltLight& light) {
-  const SLightingLast& s = lastLightingParams();
-  initFltLight(light);
-  initFltObjComplex(block, 1, uint16_t(sizeof(SFltLight)));
-  block.data = reinterpret_cast<uint8_t*>(&light);
-  block.data0.setAll(int32_t(s.ambient));
-  block.data1.setAll(s.lightness);
-  light.kind = s.kind;
-  light.power = s.intensity;
-  light.color = sBGRA::fromU32(s.color);
-  light.range = s.range;
-  light.posx = s.posx;
-  light.posy = s.posy;
-  light.posz = s.height;
-  if (s.kind != flkPoint) {
-    light.phi = float(s.pitch * std::numbers::pi / 180);
-    light.theta = float(s.heading * std::numbers::pi / 180);
-    light.wide = s.spread;
-  }
-  return true;
-}
-
 // ---- the older model ----
 
 void TLight::setParam(const SFltLight& pr, int32_t w, int32_t h) {

@@ -96,7 +96,6 @@ struct SLightingLast {
   bool preview = true;
 };
 SLightingLast& lastLightingParams();
-bool LoadLastLightingParams(sFltObjComplex& block, SFltLight& light);
 
 // ---- the older model (code 39) ----
 class TLight {

@@ -2,14 +2,8 @@
 
 namespace zv {
 
-void initFltObj2(sFltObj2& r) {
-  r = sFltObj2{};
-}
 void initFltObj4(sFltObj4& r) {
   r = sFltObj4{};
-}
-void initFltObj6(sFltObj6& r) {
-  r = sFltObj6{};
 }
 
 void initFltObjComplex(sFltObjComplex& r, uint16_t count, uint16_t eachLen) {
@@ -27,13 +21,7 @@ void initFltObjGradientMap(sFltObjGradientMap& r) {
   r.protect = true;
 }
 
-bool fltObj2Equal(const sFltObj2& a, const sFltObj2& b) {
-  return a.data0.all() == b.data0.all() && a.data1.all() == b.data1.all();
-}
 bool fltObj4Equal(const sFltObj4& a, const sFltObj4& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-bool fltObj6Equal(const sFltObj6& a, const sFltObj6& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 

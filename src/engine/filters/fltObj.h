@@ -72,16 +72,12 @@ struct sFltObjGradientMap {
 };
 constexpr int32_t kFltObjGradientMapLen = 14;
 
-void initFltObj2(sFltObj2& r);
 void initFltObj4(sFltObj4& r);
-void initFltObj6(sFltObj6& r);
 // count and eachLen set, allLen = their product (16 bits), data0..data7 and the block
 // pointer cleared; the reserved words are left as they were.
 void initFltObjComplex(sFltObjComplex& r, uint16_t count, uint16_t eachLen);
 void initFltObjGradientMap(sFltObjGradientMap& r);
-bool fltObj2Equal(const sFltObj2& a, const sFltObj2& b);
 bool fltObj4Equal(const sFltObj4& a, const sFltObj4& b);
-bool fltObj6Equal(const sFltObj6& a, const sFltObj6& b);
 void initFltCustom(SFltCustom& r);
 void initFltLight(SFltLight& r);
 // The reserved words take no part; floating values compare exactly.

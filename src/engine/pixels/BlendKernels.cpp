@@ -20,10 +20,6 @@ namespace zv {
 alignas(64) const uint8_t softLightTable[65536] = {ZV_SOFT_LIGHT_TABLE};
 alignas(64) const SReciprocal reciprocalTable[256] = {ZV_RECIPROCAL_TABLE};
 
-int32_t hueOfRGB(int32_t r, int32_t g, int32_t b) {
-  return blendimpl::hueOf(r, g, b);
-}
-
 using namespace blendimpl;
 
 // ---- the separable modes ----------------------------------------------------------------

@@ -29,9 +29,6 @@ inline uint32_t reciprocalDiv(uint32_t x, uint32_t n) {
   return ((x + r.rnd) * r.mul) >> r.shift;
 }
 
-// Hue in whole degrees 0..359 of a colour that is not gray (the caller tests M != m).
-int32_t hueOfRGB(int32_t r, int32_t g, int32_t b);
-
 // ---- fnBlt ----------------------------------------------------------------------------
 void bltMUL(sBGRA* dst, uint32_t col, uint8_t w);
 void bltADD(sBGRA* dst, uint32_t col, uint8_t w);

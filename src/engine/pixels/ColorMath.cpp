@@ -42,9 +42,6 @@ uint8_t* swapRGB3(uint8_t* dst, const uint8_t* src) {
   dst[2] = a;
   return dst;
 }
-uint8_t* swapBGR3(uint8_t* dst, const uint8_t* src) {
-  return swapRGB3(dst, src);
-}
 
 uint8_t* copyRGB3Run(uint8_t* dst, const uint8_t* src, size_t n) {
   for (size_t i = 0; i < n; ++i) std::memcpy(dst + 4 * i, src + 3 * i, 3);

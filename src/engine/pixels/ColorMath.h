@@ -66,7 +66,6 @@ uint32_t swapRBValue(uint32_t c);
 uint32_t swapRBValue2(uint32_t c);
 // Copy one 3-byte colour reversing its byte order; return dst.
 uint8_t* swapRGB3(uint8_t* dst, const uint8_t* src);
-uint8_t* swapBGR3(uint8_t* dst, const uint8_t* src);
 // n 3-byte colours into bytes 0..2 of 4-byte pixels (the fourth byte untouched); returns dst.
 uint8_t* copyRGB3Run(uint8_t* dst, const uint8_t* src, size_t n);
 // n 4-byte pixels into 3-byte colours (the fourth byte dropped); returns dst.

@@ -259,13 +259,6 @@ void CScaleImage::calcSrcRectNC(void* dst, const sRect& rect) {
   averageFootprint(dst, rect.x0, rect.y0, rect.x1, rect.y1, false);
 }
 
-bool CScaleImage::calcSrcRect2(void* dst, const sRect& rect) {
-  int64_t r[4];
-  if (!clipSrcRect(rect, r)) return false;
-  averageFootprint(dst, r[0], r[1], r[2], r[3], true);
-  return true;
-}
-
 void CScaleImage::calcSrcRectNC2(void* dst, const sRect& rect) {
   averageFootprint(dst, rect.x0, rect.y0, rect.x1, rect.y1, true);
 }

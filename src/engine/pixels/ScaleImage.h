@@ -46,7 +46,6 @@ class CScaleImage {
   // remains, leaving dst alone.
   bool calcSrcRect(void* dst, const sRect& rect);
   void calcSrcRectNC(void* dst, const sRect& rect);
-  bool calcSrcRect2(void* dst, const sRect& rect);
   void calcSrcRectNC2(void* dst, const sRect& rect);
 
  protected:

@@ -105,8 +105,6 @@ void TTC::Flip2PAINTBOX(TDisplayTarget& pb, int32_t x, int32_t y, bool Autosize)
 
 void TTC::Flip2HDC(TDisplayTarget& dc, int32_t x, int32_t y) const { Flip2HWND(dc, x, y, false); }
 
-void TTC::Flip2Canvas(TDisplayTarget& cnvs, int32_t x, int32_t y) const { Flip2HWND(cnvs, x, y, false); }
-
 bool TTC::copy(const TMTC& img, int32_t x, int32_t y, uint32_t rop) {
   if (!m_makeDC || !isEnable() || !img.isEnable()) return false;
   sPos p{x, y};

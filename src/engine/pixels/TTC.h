@@ -79,7 +79,6 @@ class TTC : public TMTC {
   void Flip2HWND(TDisplayTarget& hw, int32_t x, int32_t y, bool Autosize) const;
   void Flip2PAINTBOX(TDisplayTarget& pb, int32_t x, int32_t y, bool Autosize) const;
   void Flip2HDC(TDisplayTarget& dc, int32_t x, int32_t y) const;
-  void Flip2Canvas(TDisplayTarget& cnvs, int32_t x, int32_t y) const;
 
   // The opposite direction: the whole of img into this canvas at (x, y) with a
   // raster operation on the colour bytes (alpha stays). False for other operations.

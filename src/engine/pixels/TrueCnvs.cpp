@@ -310,9 +310,6 @@ bool TMTC::BltMul(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const {
 bool TMTC::BltAdd(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const {
   return BltAddPart(target, 0, 0, m_dwWidth, m_dwHeight, x, y, alpha);
 }
-bool TMTC::BltSub(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const {
-  return BltSubPart(target, 0, 0, m_dwWidth, m_dwHeight, x, y, alpha);
-}
 
 bool TMTC::bltWithKey(const TMTC& src, int32_t x, int32_t y, uint32_t key, uint8_t alpha) {
   sPos p{x, y};

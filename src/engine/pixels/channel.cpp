@@ -129,10 +129,6 @@ bool CDibCore::imageBytes(int32_t x, int32_t y, uint32_t pixelBytes, uint64_t& b
   return bytes <= uint64_t(std::numeric_limits<ptrdiff_t>::max());
 }
 
-void* CDibCore::seekInside(int32_t x, int32_t y) const {
-  return seek(clampInt(x, 0, m_dwWidth - 1), clampInt(y, 0, m_dwHeight - 1));
-}
-
 namespace {
 
 int32_t fillHeader(BITMAPINFOHEADER& info, int32_t w, int32_t h, uint16_t bits, int64_t stride, uint32_t clrUsed,
@@ -397,10 +393,6 @@ bool TMTC::effectXor(sBox& box, uint32_t mask) {
 void TMTC::FilterAnd(uint32_t mask) {
   sBox b{0, 0, m_dwWidth, m_dwHeight};
   effectAnd(b, mask);
-}
-void TMTC::FilterOr(uint32_t mask) {
-  sBox b{0, 0, m_dwWidth, m_dwHeight};
-  effectOr(b, mask);
 }
 void TMTC::FilterXor(uint32_t mask) {
   sBox b{0, 0, m_dwWidth, m_dwHeight};

@@ -107,7 +107,6 @@ class CDibCore : public TCDataStruct {
   static bool isAvailable(const CDibCore* img) { return img != nullptr && img->isEnable(); }
   bool Resize(const sSize& sz) { return Resize(sz.x, sz.y); }
   bool isTopDown() const { return getSkipLineSize() > 0; }
-  void* seekInside(int32_t x, int32_t y) const;
   bool clipping(sRect& r) const { return intersectRect(r, rectOfSize(size())); }
   bool clipping(sBox& box) const { return clipBoxToRect(box, rectOfSize(size())); }
   bool getBox(sBox& box) const {
@@ -223,7 +222,6 @@ class TMTC : public CDibCore {
   bool effectXor(sBox& box, uint32_t mask);
   void effectXorAll(uint32_t mask) { FilterXor(mask); }
   void FilterAnd(uint32_t mask);
-  void FilterOr(uint32_t mask);
   void FilterXor(uint32_t mask);
   void FilterNot() { FilterXor(0x00FFFFFFu); }
   bool findRect(sRect& r) const;
@@ -264,7 +262,6 @@ class TMTC : public CDibCore {
                   uint8_t alpha) const;
   bool BltMul(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const;
   bool BltAdd(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const;
-  bool BltSub(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const;
   bool bltPartEx(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y, uint8_t alpha,
                  fptrBltLine fnLine) const;
   bool bltWithKey(const TMTC& src, int32_t x, int32_t y, uint32_t key, uint8_t alpha);

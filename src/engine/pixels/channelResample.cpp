@@ -314,12 +314,6 @@ bool rot180(TMTC& img) {
   sBox b{0, 0, img.m_dwWidth, img.m_dwHeight};
   return rot180(img, b);
 }
-bool FilterUpsideDown(TMTC& img) {
-  return flipTB(img);
-}
-bool FilterMirror(TMTC& img) {
-  return flipLR(img);
-}
 
 bool flipLR(TChannel& ch, sRect& r) {
   sBox b;

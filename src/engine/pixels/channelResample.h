@@ -42,8 +42,6 @@ bool rot180(TMTC& img, sBox& box);
 bool flipTB(TMTC& img);
 bool flipLR(TMTC& img);
 bool rot180(TMTC& img);
-bool FilterUpsideDown(TMTC& img);
-bool FilterMirror(TMTC& img);
 
 bool flipLR(TChannel& ch, sRect& r);
 bool flipTB(TChannel& ch, sRect& r);

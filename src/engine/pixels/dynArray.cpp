@@ -117,12 +117,6 @@ int64_t dynArray2DByteSize(const SDynArray2D& a) {
   return int64_t(a.num) * a.elmsz;
 }
 
-bool fillDynArray2D(SDynArray2D& a, uint8_t value) {
-  if (!isDynArray2DAllocated(a)) return false;
-  std::memset(a.ptr, value, static_cast<size_t>(dynArray2DByteSize(a)));
-  return true;
-}
-
 bool fillDynArray2DWith(SDynArray2D& a, const void* element) {
   if (!isDynArray2DAllocated(a)) return false;
   auto* p = static_cast<uint8_t*>(a.ptr);

@@ -58,7 +58,6 @@ inline bool isDynArray2DAllocated(const SDynArray2D& a) {
   return a.ptr != nullptr;
 }
 int64_t dynArray2DByteSize(const SDynArray2D& a);
-bool fillDynArray2D(SDynArray2D& a, uint8_t value);
 bool fillDynArray2DWith(SDynArray2D& a, const void* element);
 void freeDynArray2D(SDynArray2D& a);
 bool setDynArray2DLength(SDynArray2D& a, int32_t elmsz, int32_t w, int32_t h);

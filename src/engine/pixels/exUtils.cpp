@@ -52,10 +52,6 @@ void reverseBytes(void* buf, size_t len) {
 
 // ---- Sizes, rectangles and boxes -------------------------------------------
 
-sFRect boxToRectF(const sBox& b) {
-  return {float(b.x), float(b.y), float(int64_t(b.x) + b.w), float(int64_t(b.y) + b.h)};
-}
-
 sRect rectFToRect(const sFRect& r) {
   return {int32_t(std::floor(r.x0)), int32_t(std::floor(r.y0)), int32_t(std::ceil(r.x1)),
           int32_t(std::ceil(r.y1))};
@@ -202,17 +198,6 @@ void clampPointToSize(TPoint& p, const sSize& s) {
     p.y = s.y - 1;
 }
 
-void clampPointToLimit(TPoint& p, const TPoint& limit) {
-  if (p.x < 0)
-    p.x = 0;
-  else if (p.x > limit.x)
-    p.x = limit.x;
-  if (p.y < 0)
-    p.y = 0;
-  else if (p.y > limit.y)
-    p.y = limit.y;
-}
-
 namespace {
 int32_t clampPosAxis(int32_t v, int32_t start, int32_t len) {
   if (len <= 0) return start;
@@ -299,11 +284,6 @@ float fractionToSingle(const TFraction& f) {
   return float(f.Numerator) / float(f.Denominator);
 }
 
-float hypotSingle(float x, float y) {
-  const float s = x * x + y * y;
-  return std::sqrt(s);
-}
-
 int32_t singleExponent(float v) {
   uint32_t bits;
   std::memcpy(&bits, &v, 4);
@@ -339,11 +319,6 @@ int32_t lowestSetBit(uint32_t x) {
 
 // ---- Memory loops ----------------------------------------------------------
 
-void* fillBytes(void* buf, uint8_t value, size_t len) {
-  if (len) std::memset(buf, value, len);
-  return buf;
-}
-
 void* fillDWords(void* buf, uint32_t value, size_t len) {
   auto* p = static_cast<uint8_t*>(buf);
   const size_t cells = len / 4;
@@ -356,8 +331,6 @@ void* fillDWords(void* buf, uint32_t value, size_t len) {
   for (size_t k = cells * 4; k < len; ++k) p[k] = uint8_t(value);
   return buf;
 }
-
-void* fillDWordsB(void* buf, uint32_t value, size_t len) { return fillDWords(buf, value, len); }
 
 void moveMemory(void* dst, const void* src, size_t len) {
   auto* d = static_cast<volatile uint8_t*>(dst);
@@ -551,8 +524,6 @@ int32_t g_headlessCursor = crDefault;
 void setKeyStateProvider(IKeyState* provider) { g_keyState = provider; }
 
 bool isKeyDown(int vk) { return g_keyState && (g_keyState->keyState(vk) & 0x80) != 0; }
-
-void setCursorService(ICursorService* service) { g_cursor = service; }
 
 int32_t setSystemCursor(int32_t id) {
   if (g_cursor) return g_cursor->setCursor(id);

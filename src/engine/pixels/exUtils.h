@@ -57,6 +57,7 @@ struct sBox {
   int32_t x, y, w, h;
   TPoint pos() const { return {x, y}; }
   sSize size() const { return {w, h}; }
+  bool empty() const { return w <= 0 || h <= 0; }
   friend bool operator==(const sBox&, const sBox&) = default;
 };
 using psBox = sBox*;
@@ -185,7 +186,6 @@ inline sBox boxOfRect(const sRect& r) { return rectToBox(r); }
 inline TRect boxToTRect(const TRect& r) { return {r.Left, r.Top, r.Left + r.Right, r.Top + r.Bottom}; }
 inline sSize sizeOfRect(const sRect& r) { return {r.x1 - r.x0, r.y1 - r.y0}; }
 inline int64_t rectArea(const sRect& r) { return int64_t(r.x1 - r.x0) * (r.y1 - r.y0); }
-sFRect boxToRectF(const sBox& b);
 sRect rectFToRect(const sFRect& r);
 sBox rectFToBox(const sFRect& r);
 sBox boxFromCorners(const TPoint& start, const TPoint& end);
@@ -248,7 +248,6 @@ inline bool isBoxInsideSize(const sBox& b, const sSize& s) {
   return b.x >= 0 && b.y >= 0 && int64_t(b.x) + b.w <= s.x && int64_t(b.y) + b.h <= s.y;
 }
 void clampPointToSize(TPoint& p, const sSize& s);
-void clampPointToLimit(TPoint& p, const TPoint& limit);
 void clampPosToBox(sBox& b, const sBox& frame);
 bool keepBoxInside(sBox& b, const sBox& frame);
 bool fitBoxProportional(sBox& b, const sSize& dst, const sSize& src);
@@ -274,7 +273,6 @@ inline int32_t fixCeil(fixp x) { return int32_t((int64_t(x) + 0xFFFF) >> 16); }
 inline fixp fixRoundUp(fixp x) { return fixp(uint32_t(x + 0xFFFFu) & 0xFFFF0000u); }
 int32_t roundSingle(float v);
 float fractionToSingle(const TFraction& f);
-float hypotSingle(float x, float y);
 inline int32_t shiftRight(int32_t x, int n) { return x >> (n & 31); }
 inline uint32_t zeroExtend16(uint16_t v) { return v; }
 int32_t singleExponent(float v);
@@ -284,10 +282,8 @@ int32_t lowestSetBit(uint32_t x);
 
 // ---- Memory loops ----------------------------------------------------------
 
-void* fillBytes(void* buf, uint8_t value, size_t len);
 // len counts bytes: len div 4 cells get the value, the remaining bytes its low byte.
 void* fillDWords(void* buf, uint32_t value, size_t len);
-void* fillDWordsB(void* buf, uint32_t value, size_t len);
 // Forwards one byte at a time: safe for a move towards lower addresses in one buffer.
 void moveMemory(void* dst, const void* src, size_t len);
 
@@ -331,8 +327,6 @@ class ICursorService {
   // Makes the cursor current and returns the previous one.
   virtual int32_t setCursor(int32_t id) = 0;
 };
-// Installs a service (none restores the headless default, which only remembers the id).
-void setCursorService(ICursorService* service);
 int32_t setSystemCursor(int32_t id);
 inline int32_t setWaitCursor() { return setSystemCursor(crHourGlass); }
 

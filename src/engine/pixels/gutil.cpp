@@ -392,9 +392,6 @@ void drawBox(TMTC& img, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col
 void drawBox(TMTC& img, const sBox& box, uint32_t colTL, uint32_t colBR, uint8_t a) {
   frameBox(img, box, colTL, colBR, a, blendPixel);
 }
-void drawEdge(TMTC& img, uint32_t colTL, uint32_t colBR, uint8_t a) {
-  drawBox(img, sBox{0, 0, img.width(), img.height()}, colTL, colBR, a);
-}
 
 void drawTextBox(TMTC& img, sBox& box, uint32_t bg, uint32_t edge, uint8_t a) {
   if (!img.fillBox(box, bg)) return;

@@ -66,7 +66,6 @@ void frameBox(TMTC& img, const sBox& box, uint32_t col, uint8_t a, fptrPixelPut4
 void drawBox(TMTC& img, const sBox& box, uint32_t col, uint8_t a);
 void drawBox(TMTC& img, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col, uint8_t a);
 void drawBox(TMTC& img, const sBox& box, uint32_t colTL, uint32_t colBR, uint8_t a);
-void drawEdge(TMTC& img, uint32_t colTL, uint32_t colBR, uint8_t a);
 // Fills box with bg (clipping the caller's box in place) and frames the clipped box.
 void drawTextBox(TMTC& img, sBox& box, uint32_t bg, uint32_t edge, uint8_t a);
 

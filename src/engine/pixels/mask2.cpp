@@ -36,13 +36,6 @@ SRect64 unionRect64(const SRect64& a, const SRect64& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-bool toRect32(const SRect64& a, sRect& r) {
-  auto fits = [](int64_t v) { return v >= kMin32 && v <= kMax32; };
-  if (!fits(a.x0) || !fits(a.y0) || !fits(a.x1) || !fits(a.y1)) return false;
-  r = {int32_t(a.x0), int32_t(a.y0), int32_t(a.x1), int32_t(a.y1)};
-  return true;
-}
-
 bool toPos32(int64_t x, int64_t y, TPoint& p) {
   if (x < kMin32 || x > kMax32 || y < kMin32 || y > kMax32) return false;
   p = {int32_t(x), int32_t(y)};

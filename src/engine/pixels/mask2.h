@@ -36,8 +36,6 @@ inline SRect64 rect64(const sRect& r) {
 }
 // The union of two rectangles.
 SRect64 unionRect64(const SRect64& a, const SRect64& b);
-// True (and r set) when every edge fits a 32-bit coordinate.
-bool toRect32(const SRect64& a, sRect& r);
 // True (and p set) when both fit 32 bits.
 bool toPos32(int64_t x, int64_t y, TPoint& p);
 

@@ -140,7 +140,6 @@ class CBlockVCH : public CBlockImage {
   bool makeInflateFast_Old(CBlockVCH& src);  // over src's block rect only
   bool makeDeflateFast(CBlockVCH& src);
   bool makeInflate(CBlockVCH& src);  // pixel by pixel, without row buffers
-  bool makeDeflate(CBlockVCH& src);
   bool makeInflateFastCore(CBlockVCH& src, const sRect& r);
   bool makeDeflateFastCore(CBlockVCH& src, const sRect& r);
   // Masks from layer pixels: luminance (inverted with inv) times alpha, or alpha.

@@ -408,10 +408,6 @@ bool CBlockVCH::makeInflate(CBlockVCH& src) {
   return neighbourhood3Naive(src, Max3{});
 }
 
-bool CBlockVCH::makeDeflate(CBlockVCH& src) {
-  return neighbourhood3Naive(src, Min3{});
-}
-
 // ---------------------------------------------------------------- masks from layer pixels
 
 namespace {

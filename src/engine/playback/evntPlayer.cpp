@@ -115,27 +115,6 @@ void CEventPlayer::freePlayObjects() {
   curGradGroup.reset();
 }
 
-uint32_t CEventPlayer::loadData(TStream& s, uint32_t length, uint32_t count) {
-  if (!restart()) return 0;
-  std::vector<uint8_t> piece;
-  try {
-    piece.resize(std::max<uint32_t>(unitLen, 1));
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  uint32_t taken = 0;
-  while (taken < length) {
-    const uint32_t want = std::min(length - taken, unitLen);
-    const int64_t got = s.Read(piece.data(), want);
-    if (got <= 0) break;
-    const uint32_t w = writeDataEx(piece.data(), got);
-    taken += w;
-    if (w != uint32_t(got) || got < int64_t(want)) break;
-  }
-  setupPlayPos(taken, count);
-  return taken;
-}
-
 void CEventPlayer::setupPlayPos(uint32_t length, uint32_t count) {
   CEventMngr::setupPlayPos(length, count);
   curLength = topEventPos;

@@ -111,8 +111,6 @@ class CEventPlayer : public CEventMngr {
   CEventPlayer(TPaper* paper, uint32_t mlen = kDocExpectedMax, uint32_t usz = kDocSegmentSize);
   ~CEventPlayer() override;
 
-  // Loading: length bytes from the stream, in pieces of at most one segment.
-  uint32_t loadData(TStream& s, uint32_t length, uint32_t count);
   void setupPlayPos(uint32_t length, uint32_t count) override;
 
   eEvStartStat startPlaying();

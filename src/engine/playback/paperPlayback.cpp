@@ -22,7 +22,7 @@ struct TPlayerDocument : IEventDocument {
   TPaper& paper;
   CEventPlayer& pl;
   TPlayerDocument(TPaper& p, CEventPlayer& e) : paper(p), pl(e) {}
-  CEventRecorder* recorder() override { return paper.__getEventMngr(); }
+  CEventRecorder* recorder() override { return paper.getEventRecorder(); }
   CEventMngr* player() override { return &pl; }
   int32_t paperWidth() const override { return paper.PaperSize().x; }
   int32_t paperHeight() const override { return paper.PaperSize().y; }
@@ -33,7 +33,7 @@ struct TPlayerDocument : IEventDocument {
 }  // namespace
 
 CEventPlayer* paperEventPlayer(TPaper& paper) {
-  return dynamic_cast<CEventPlayer*>(paper.__getEventPlayer());
+  return dynamic_cast<CEventPlayer*>(paper.getEventMngr());
 }
 
 bool CreateEventPlayer(TPaper& paper) {
@@ -41,16 +41,16 @@ bool CreateEventPlayer(TPaper& paper) {
     auto pl = std::make_unique<CEventPlayer>(&paper, 0x100000, 0x10000);
     const int32_t ring = std::max(paper.getOwnerDW()->undoMax() + 34, 8);
     const bool ok = pl->startRecording(&paper, ring, ring);
-    paper.__setEventPlayer(std::move(pl));
+    paper.setEventMngr(std::move(pl));
     return ok;
   } catch (const std::bad_alloc&) {
-    paper.__setEventPlayer(nullptr);
+    paper.setEventMngr(nullptr);
     return false;
   }
 }
 
 void DestroyeventPlayer(TPaper& paper) {
-  paper.__setEventPlayer(nullptr);
+  paper.setEventMngr(nullptr);
 }
 
 int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress* progress, bool renderMode) {
@@ -84,7 +84,7 @@ std::string eventFileFaultText(const std::string& path, int32_t startResult) {
 
 bool EndEventPlaying(TPaper& paper, bool batch) {
   CEventPlayer* pl = paperEventPlayer(paper);
-  CEventRecorder* rec = paper.__getEventMngr();
+  CEventRecorder* rec = paper.getEventRecorder();
   if (!pl || !rec) return false;
   if (pl->isProtected()) {
     pl->stopPlaying(false);

@@ -38,7 +38,6 @@ class IPlaybackWindow {
   virtual ~IPlaybackWindow() = default;
   virtual int32_t eventWait() const { return 0; }  // milliseconds between steps; 0 or less: none
   virtual uint32_t clockMs() const;
-  virtual bool batchMode() const { return true; }
   virtual bool renderMode() const { return false; }
   // A part of the document (paper coordinates) to repaint now.
   virtual void updateView(const sBox& /*box*/) {}

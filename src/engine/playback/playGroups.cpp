@@ -610,11 +610,11 @@ bool CEventPlayer::playChannel(const TRec& r) {
         playUpdt.add(updtPreview);
         p->SetFlow(flow, idx, false);
         TChannel* alpha = flow ? flow->Alpha() : nullptr;
-        if (!alpha || !alpha->isEnable()) return refused(r, "__eventSeedFill_Old");
+        if (!alpha || !alpha->isEnable()) return refused(r, "eventSeedFillOld");
         preparePenPixelPut();
         channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
-        return result(p->__eventSeedFill_Old(flow, idx, TPoint{r.i32(12), r.i32(16)}, anti, c == 4, false), r,
-                      "__eventSeedFill_Old");
+        return result(p->eventSeedFillOld(flow, idx, TPoint{r.i32(12), r.i32(16)}, anti, c == 4, false), r,
+                      "eventSeedFillOld");
       }
       const int32_t aw = r.i32(4), ah = r.i32(8);
       if (!sizeOk(aw, ah)) return bad(r, "area size");

@@ -86,7 +86,7 @@ std::unique_ptr<CLayerData> CEventPlayer::pastedLayerFrom(const TRec& l,
     return nullptr;
   }
   auto ld = std::make_unique<CLayerData>(l.u16(0), true);
-  if (!ld->createLayer(size.x, size.y, p->__getLayerMngr()->FMaxPreviewSize.x, TLayerMode(mode), type)) {
+  if (!ld->createLayer(size.x, size.y, p->getLayerMngr()->FMaxPreviewSize.x, TLayerMode(mode), type)) {
     why = "out of memory";
     return nullptr;
   }

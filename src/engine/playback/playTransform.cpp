@@ -21,7 +21,7 @@ bool CEventPlayer::playFreeTransformEx(const TRec& r) {
     if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y)) return bad(r, "control point not finite");
   }
   TPaper* p = paper();
-  if (!p->__getLayerMngr()->chkIndex(int32_t(r.u16(0)))) return bad(r, "no such layer");
+  if (!p->getLayerMngr()->chkIndex(int32_t(r.u16(0)))) return bad(r, "no such layer");
   playUpdt.add(updtRefresh);
   playUpdt.add(updtAnts);
   return result(p->eventFreeTransformEx(eTransformMethod(method), pts.data(), count, r.u8(3) != 0,

@@ -33,7 +33,7 @@ bool CEventPlayer::playSelectedLayersTransform(const TRec& r) {
   std::vector<int32_t> list(listCount);
   for (size_t i = 0; i < listCount; ++i) {
     list[i] = r.u16(14 + 2 * i);
-    if (!p->__getLayerMngr()->chkIndex(list[i])) return bad(r, "no such layer");
+    if (!p->getLayerMngr()->chkIndex(list[i])) return bad(r, "no such layer");
   }
   const size_t off = 14 + 2 * size_t(listCount);
   std::vector<TPointF> pts(count);

@@ -339,28 +339,8 @@ void TPerspectiveData::setVanishingLength(int32_t len) {
 
 // ---- settings ----
 
-void TPerspectiveData::setLineOpacityAll(int32_t alpha) {
-  const uint32_t A = uint32_t(alpha & 0xFF) << 24;
-  FTmpEyeLevel.color = A | (FEyeLevel.color & 0xFFFFFFu);
-  for (size_t i = 0; i < FVanishingPoints.size() && i < FTmpVanishings.size(); ++i) {
-    const uint32_t c = A | (FVanishingPoints[i].persLine1.color & 0xFFFFFFu);
-    FTmpVanishings[i].persLine1.color = FTmpVanishings[i].persLine2.color = c;
-  }
-  FTmpGridPoint.floorColor = A | (FGridPoint.floorColor & 0xFFFFFFu);
-  FTmpGridPoint.wall1Color = A | (FGridPoint.wall1Color & 0xFFFFFFu);
-  FTmpGridPoint.wall2Color = A | (FGridPoint.wall2Color & 0xFFFFFFu);
-}
-
 void TPerspectiveData::setEyeLevelColor(uint32_t col) {
   FEyeLevel.color = FTmpEyeLevel.color = FViewEyeLevel.color = col;
-}
-
-void TPerspectiveData::setVanishingsColor(int32_t idx, uint32_t col) {
-  const size_t i = size_t(idx);
-  if (idx < 0 || i >= FVanishingPoints.size() || i >= FTmpVanishings.size() || i >= FViewVanishings.size())
-    return;
-  for (TArrayVanishingPoint* a : {&FVanishingPoints, &FTmpVanishings, &FViewVanishings})
-    (*a)[i].persLine1.color = (*a)[i].persLine2.color = col;
 }
 
 #define ZV_GRID_SET(NAME, FIELD, T)                                    \

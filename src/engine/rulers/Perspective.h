@@ -109,9 +109,7 @@ class TPerspectiveData : public TRulerData {
   }
 
   // ---- settings ----
-  void setLineOpacityAll(int32_t alpha);
   void setEyeLevelColor(uint32_t col);
-  void setVanishingsColor(int32_t idx, uint32_t col);
   void setFloorColor(uint32_t col);
   void setWall1Color(uint32_t col);
   void setWall2Color(uint32_t col);

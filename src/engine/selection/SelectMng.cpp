@@ -158,17 +158,6 @@ void TSelectMng::EventSelectRect(int32_t index, int32_t x1, int32_t y1, int32_t 
   });
 }
 
-void TSelectMng::EventSelectCircle(int32_t index, int32_t x, int32_t y, int32_t r, TBoolMode bm) {
-  figure(index, bm,
-         [&](TChannel& c) { c.zv11_DrawCircle(float(x), float(y), float(r), 255, 1.0f, true, true); });
-}
-
-void TSelectMng::EventSelectLine(int32_t index, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r,
-                                 TBoolMode bm) {
-  figure(index, bm,
-         [&](TChannel& c) { c.DrawNLine(float(x1), float(y1), float(x2), float(y2), float(r), 255); });
-}
-
 void TSelectMng::EventSelectPoly(int32_t index, const sPos* p, int32_t num, TBoolMode bm) {
   if (!p || num < 1) return;
   figure(index, bm, [&](TChannel& c) {

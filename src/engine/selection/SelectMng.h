@@ -81,9 +81,6 @@ class TSelectMng {
   bool EventSelectStock(int32_t index);
   void EventSelectActive(int32_t index);
   void EventSelectRect(int32_t index, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TBoolMode bm);
-  void EventSelectCircle(int32_t index, int32_t x, int32_t y, int32_t r, TBoolMode bm);
-  void EventSelectLine(int32_t index, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r,
-                       TBoolMode bm);
   void EventSelectPoly(int32_t index, const sPos* p, int32_t num, TBoolMode bm);
   void EventSelectAll(int32_t index);
   void EventSelectDisabled(int32_t index);

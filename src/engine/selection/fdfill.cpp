@@ -272,16 +272,6 @@ CQLFloodFiller::CQLFloodFiller(const TMTC* tc, const TChannel* lmask, TChannel* 
   clipFillRange();
 }
 
-void CQLFloodFiller::LinearFill(int32_t x, int32_t y) {
-  struct Any {
-    CQLFloodFiller* f;
-    int32_t row(int32_t y) const { return y; }
-    bool pass(int32_t y, int32_t x) const { return f->CheckPixel(x, y) && f->CheckMaskJudge(x, y); }
-    int32_t sameUntil(int32_t, int32_t from, int32_t) const { return from; }
-  };
-  runFill({x, y}, Any{this});
-}
-
 namespace {
 
 // The tolerance tests on raw rows for the fill's inner loops: row(y) fetches what a

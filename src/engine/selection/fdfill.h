@@ -163,7 +163,6 @@ class CQLFloodFiller : public CAbstractFloodFiller {
   bool FloodFill(const sPos& pos) override;
 
  protected:
-  void LinearFill(int32_t x, int32_t y);
   template <class Test>
   void runFill(const sPos& pos, const Test test);
   bool passes(int32_t x, int32_t y) const {

@@ -34,10 +34,6 @@ TFontTextEditor::TFontTextEditor(TPoint dstPos, const sBox& box, const TFontList
   updateCaretPos(0);
 }
 
-void TFontTextEditor::setUndoMask(const TChannel& ch) {
-  if (ch.width() > 0 && ch.height() > 0) FUndoMask = std::make_unique<TChannel>(ch);
-}
-
 void TFontTextEditor::setCurIdxParam() {
   if (count() == 0) return;
   const int32_t i = std::max(0, std::min(FCurIdx, count() - 1));

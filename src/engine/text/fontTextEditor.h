@@ -74,7 +74,6 @@ class TFontTextEditor {
   int32_t curIdx() const { return FCurIdx; }
   bool isMakeTextLayer() const { return FIsMakeTextLayer; }
   const TChannel* undoMask() const { return FUndoMask.get(); }
-  void setUndoMask(const TChannel& ch);
   TPoint caretPos() const { return FCaretPos; }
   bool hasSelection() const { return FCaretType & ctSelectRange; }
 

@@ -47,10 +47,6 @@ void TFontData::copy(const TFontData& src) {
   FGlyphInfo = src.FGlyphInfo;
 }
 
-void TFontData::initFontStyle() {
-  if (FFont) FFont->Style &= uint8_t(~(fsItalic | fsBold | fsUnderline | fsStrikeOut));
-}
-
 void TEditTextData::copy(const TEditTextData& src) {
   if (!FFontData) FFontData = std::make_unique<TFontData>();
   if (src.FFontData) FFontData->copy(*src.FFontData);

@@ -60,7 +60,6 @@ class TFontData {
   TFontData() = default;
   explicit TFontData(const TFont& font);
   void copy(const TFontData& src);
-  void initFontStyle();
 
   std::unique_ptr<TFont> FFont;
   tagTEXTMETRICW FTextInfo{};

@@ -71,7 +71,6 @@ class TSelectTransform {
                         eMappingMethod AMappingType);
   void setSrcMask(CMaskData* AMaskData, int32_t APaperWidth = 0, int32_t APaperHeight = 0);
   void setTransMask(CMaskData* AMaskData);
-  void setCalcBilinearColorProc();
   void changeMappingType(eMappingMethod AValue);
   void changePerspectiveRatio(uint32_t AValue);
   // Where setFirstParam puts the anchor: 0 the frame's centre, 1 the paper's centre (the
@@ -88,7 +87,6 @@ class TSelectTransform {
   sBox getUpdateBox() const { return FLastUdtBox; }
   static sBox getUpdateBox(const sBox& nowBox, const sBox& lastBox);
   void getAllUpdateRect(sRect& ARect) const;
-  sBox getTransformBox() const;
 
   // Properties the document and the tool options read and write.
   const TStdTransformPoints& ViewMarkerPoints() const { return FViewPoints; }
@@ -202,7 +200,6 @@ class TSelectTransform {
   bool mapMaskBilinear(TChannel& dst, const TChannel& src, const sRect& r, const sRect& out);
   void transformApply(bool undo);
   void setLastUpdateBox();
-  bool setLastUdtBox();
   CLayerData* baseLayer() const { return FBaseLayer.get(); }
 
   // ---- position maps -----------------------------------------------------------------

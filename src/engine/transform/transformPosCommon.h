@@ -11,6 +11,7 @@
 
 #include <xmmintrin.h>
 
+#include "pixels/roundEven.h"
 #include "transform/selectTransform.h"
 
 namespace zv::posmap {
@@ -28,12 +29,6 @@ inline int32_t floorPos(float v) {
   if (!(v >= -2147483648.0f && v < 2147483647.0f)) return kNoSource;
   const int32_t t = _mm_cvttss_si32(_mm_set_ss(v));
   return float(t) > v ? t - 1 : t;
-}
-
-// A Single taken to the nearest whole number, halves to even, without a library call;
-// from 2^23 on every Single is whole already (and a NaN stays one).
-inline float roundEvenF(float v) {
-  return std::fabs(v) < 8388608.0f ? float(_mm_cvtss_si32(_mm_set_ss(v))) : v;
 }
 
 // The corner differences of the snapshot frame at one level.
@@ -89,7 +84,7 @@ struct Inline {
   float A, k0;
   explicit Inline(const Frame& f)
       : F(f),
-        A(roundEvenF(f.twist.x * f.top.y - f.twist.y * f.top.x)),
+        A(roundEven(f.twist.x * f.top.y - f.twist.y * f.top.x)),
         k0(f.left.x * f.top.y - f.top.x * f.left.y) {}
   // v from whichever member of the patch's equation is better conditioned: dividing by
   // a k1 that is merely near zero (a column where the side edges' x run parallel) turned
@@ -103,11 +98,11 @@ struct Inline {
   }
   // tydx = twist.y dx, lydx = left.y dx, txdy = twist.x dy, lxdy = left.x dy.
   bool solve(float dx, float dy, float tydx, float lydx, float txdy, float lxdy, float& u, float& v) const {
-    const float B = roundEvenF(tydx - txdy + k0);
-    float C = roundEvenF(lydx - lxdy);
+    const float B = roundEven(tydx - txdy + k0);
+    float C = roundEven(lydx - lxdy);
     if (A == 0) {
       if (B == 0) return false;
-      if (F.left.x == 0 && F.right.x == 0) C = roundEvenF(dy * F.top.x - dx * F.top.y);
+      if (F.left.x == 0 && F.right.x == 0) C = roundEven(dy * F.top.x - dx * F.top.y);
       const float t = -C / B;
       const float k = F.twist.x * t + F.left.x;
       if (k != 0) {

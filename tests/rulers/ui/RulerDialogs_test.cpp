@@ -133,15 +133,15 @@ TEST_F(Dialogs, RenameDialog) {
   EXPECT_EQ(name, u"Ruler 1");
   // Through the window: a changed name is one recorded step, an unchanged one none.
   parallel(153);
-  const uint32_t before = paper().__getEventMngr()->EventCount();
+  const uint32_t before = paper().getEventRecorder()->EventCount();
   EXPECT_FALSE(doRulerNameWin(*w, [](QDialog&) { return int(QDialog::Accepted); }));
-  EXPECT_EQ(paper().__getEventMngr()->EventCount(), before);
+  EXPECT_EQ(paper().getEventRecorder()->EventCount(), before);
   EXPECT_TRUE(doRulerNameWin(*w, [](QDialog& d) {
     static_cast<TFormRulerName&>(d).EditRulerName->setText(QStringLiteral("Horizon"));
     return int(QDialog::Accepted);
   }));
   EXPECT_EQ(paper().getActiveRulerData()->title(), u"Horizon");
-  EXPECT_EQ(paper().__getEventMngr()->EventCount(), before + 1);
+  EXPECT_EQ(paper().getEventRecorder()->EventCount(), before + 1);
 }
 
 TEST_F(Dialogs, OptionsPreviewLiveAndCommitOnOkAsARecordedStep) {
@@ -156,7 +156,7 @@ TEST_F(Dialogs, OptionsPreviewLiveAndCommitOnOkAsARecordedStep) {
     return int(QDialog::Rejected);
   }));
   EXPECT_EQ(p.FRulerData.space, space);
-  const uint32_t before = paper().__getEventMngr()->EventCount();
+  const uint32_t before = paper().getEventRecorder()->EventCount();
   EXPECT_TRUE(doRulerOptionWin(*w, [&](QDialog& d) {
     auto& f = static_cast<TFrameOptParallel&>(*static_cast<TFormRulerOption&>(d).FFrame);
     f.numSpace.num.SetValue(80);
@@ -165,7 +165,7 @@ TEST_F(Dialogs, OptionsPreviewLiveAndCommitOnOkAsARecordedStep) {
   }));
   EXPECT_EQ(p.FRulerData.space, 80);
   EXPECT_EQ(p.dens(), 102);
-  EXPECT_EQ(paper().__getEventMngr()->EventCount(), before + 1);
+  EXPECT_EQ(paper().getEventRecorder()->EventCount(), before + 1);
   EXPECT_FALSE(w->isRulerEditing());
 
   // The recording replays to the same ruler.

@@ -121,7 +121,7 @@ int runCompose(int argc, char** argv) {
   try {
     TPaper paper(nullptr, 64, 64);
     paper.writeLayerBindVersion(uint32_t(version));
-    CLayerMngr& mngr = *paper.__getLayerMngr();
+    CLayerMngr& mngr = *paper.getLayerMngr();
     bool havePaper = false, transparent = false;
     uint32_t bg = 0;
     std::vector<CLayerData*> openSets;  // end entries of the sets still open

@@ -80,8 +80,8 @@ void printState(TPaper& p) {
                 l->title.c_str(), int(l->layerType()), l->Visible() ? "shown" : "hidden", int(l->Opacity()),
                 int(l->GetMode()));
   }
-  const CUndoMngrEx* u = p.__getUndoMngr();
-  const CEventRecorder* r = p.__getEventMngr();
+  const CUndoMngrEx* u = p.getUndoMngr();
+  const CEventRecorder* r = p.getEventRecorder();
   std::printf("  undo %d redo %d events %u\n", u ? u->getUndoCnt() : 0, u ? u->getRedoCnt() : 0,
               r ? r->EventCount() : 0u);
 }
@@ -166,7 +166,7 @@ int run(int argc, char** argv) {
             why = verb + " is not recorded, so a recorded script cannot use it";
             break;
           }
-          const CEventRecorder* rec = paper.__getEventMngr();
+          const CEventRecorder* rec = paper.getEventRecorder();
           const uint32_t eventsBefore = rec ? rec->EventCount() : 0u;
           const uint64_t before = record.empty() ? 0 : zvtest::hashDoc(paper);
           Context ctx{paper, dir, int(n + 1)};

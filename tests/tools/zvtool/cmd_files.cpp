@@ -158,14 +158,14 @@ int docInfo(int argc, char** argv) {
                 l->isClipped() ? 1 : 0, l->HasLayerMask() ? 1 : 0,
                 l->FStoredText ? l->FStoredText->chars.size() : 0);
   }
-  if (CMaskMngr* mm = paper.__getMaskMngr())
+  if (CMaskMngr* mm = paper.getMaskMngr())
     for (int32_t i = 0; i < mm->getMaskCount(); ++i)
       std::printf("mask %d \"%s\" image %d\n", i, mm->getMask(i)->Caption().c_str(),
                   mm->getMask(i)->hasMask() ? 1 : 0);
-  if (TRulerMngr* rm = paper.__getRulerMngr())
+  if (TRulerMngr* rm = paper.getRulerMngr())
     for (int32_t i = 0; i < rm->count(); ++i)
       std::printf("ruler %d type %d\n", i, int(rm->getRulerData(i)->rulerType()));
-  if (CEventRecorder* rec = paper.__getEventMngr())
+  if (CEventRecorder* rec = paper.getEventRecorder())
     std::printf("events %u bytes %u\n", rec->EventCount(), rec->DataLength());
   return 0;
 }

@@ -66,7 +66,7 @@ int run(int argc, char** argv) {
   if (a.w != b.w || a.h != b.h) return 17;
   zv::TPaper paper(nullptr, 64, 64);
   paper.changePaperSize(nullptr, a.w, a.h);
-  zv::CLayerMngr& layers = *paper.__getLayerMngr();
+  zv::CLayerMngr& layers = *paper.getLayerMngr();
   if (layers.insertLayer(0, a.w, a.h, zv::LM_STD, false, 255, true) != 0) return 1;
   layers.setCurIndex(0);
   zv::TMTC flat(a.w, a.h);

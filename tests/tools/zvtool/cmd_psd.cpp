@@ -66,7 +66,7 @@ int psdAttrs(int argc, char** argv) {
   if (TStatus st = open(argv[1], paper)) return st;
   std::printf("{\"width\": %d, \"height\": %d, \"dpi\": %d, \"active\": %d, \"layerCounter\": %d, \"layers\": [",
               paper.PaperSize().x, paper.PaperSize().y, paper.PaperDPI(), paper.ActiveLayer(),
-              paper.__getLayerMngr()->totalNum);
+              paper.getLayerMngr()->totalNum);
   for (int32_t i = 0; i < paper.getLayerCount(); ++i) {
     CLayerData& l = *paper.getLayerData(i);
     const CBlockVMTC* img = l.GetImage(0);
@@ -90,7 +90,7 @@ int psdAttrs(int argc, char** argv) {
     }
   }
   std::printf("],\n\"masks\": [");
-  if (CMaskMngr* mm = paper.__getMaskMngr())
+  if (CMaskMngr* mm = paper.getMaskMngr())
     for (int32_t i = 0; i < mm->getMaskCount(); ++i)
       std::printf("%s{\"title\": %s, \"image\": %d}", i ? ", " : "", json(mm->getMask(i)->Caption()).c_str(),
                   mm->getMask(i)->hasMask() ? 1 : 0);

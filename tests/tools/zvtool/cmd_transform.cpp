@@ -241,7 +241,7 @@ zvtool::doc::Result docTransformApply(zvtool::doc::Context& c, const zvtool::doc
                                 true);
     if (!ok) T.transformCancel();
     TSelectTransform* t = p.FreeTransformer();
-    p.__setFreeTransformer(nullptr);
+    p.setFreeTransformer(nullptr);
     delete t;
   }
   const std::string path = a[2].starts_with("/") ? a[2] : c.dir + "/" + a[2];
@@ -264,9 +264,9 @@ zvtool::doc::Result docTransform(zvtool::doc::Context& c, const zvtool::doc::Arg
   if (apply) return docTransformApply(c, a, l, why);
   if (a[0] == "mask") return why = "mask takes apply", kBadLine;
   TPaper& p = c.paper;
-  CMaskMngr* mm = p.__getMaskMngr();
+  CMaskMngr* mm = p.getMaskMngr();
   CMaskData* sel = mm ? mm->getActiveMask() : nullptr;
-  TSelectTransform T(p.__getLayerMngr(), mm, l);
+  TSelectTransform T(p.getLayerMngr(), mm, l);
   sRect r;
   eTransformTarget target;
   if (a[0] == "selection") {

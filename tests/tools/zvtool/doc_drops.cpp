@@ -30,7 +30,7 @@ Result dropLayers(Context& c, const Args& a, std::string& why) {
     const sSize s = text ? p.PaperSize()
                          : sSize{std::max(ld->GetImage(0)->Width(), p.PaperSize().x + ld->ViewPos.x),
                                  std::max(ld->GetImage(0)->Height(), p.PaperSize().y + ld->ViewPos.y)};
-    std::unique_ptr<CLayerData> copy = ld->createResizeLayer(s, TPoint{0, 0}, p.__getLayerMngr()->FMaxPreviewSize.x);
+    std::unique_ptr<CLayerData> copy = ld->createResizeLayer(s, TPoint{0, 0}, p.getLayerMngr()->FMaxPreviewSize.x);
     if (!copy) return kRefused;
     copy->copyAttr(*ld, text);
     copy->ViewPos = ld->ViewPos;
@@ -45,7 +45,7 @@ Result dropMask(Context& c, const Args& a, std::string& why) {
   int32_t i;
   if (a.size() != 1 || !argInt(a, 0, 0, 65535, i, why)) return why.empty() ? (why = "one mask", kBadLine) : kBadLine;
   TPaper& p = c.paper;
-  CMaskMngr* m = p.__getMaskMngr();
+  CMaskMngr* m = p.getMaskMngr();
   CMaskData* md = m && m->chkIndex(i) ? m->getMask(i) : nullptr;
   if (!CMaskData::hasMask(md)) return why = "no selection mask " + a[0], kBadLine;
   TChannel ch;

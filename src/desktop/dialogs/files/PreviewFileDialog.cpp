@@ -275,9 +275,4 @@ bool ExecOpenEventDialog(std::string& fileName, bool& openStopped, const std::st
   return execEventDialog(ofEventsR, kOpenStoppedCaption, fileName, openStopped, initial, filterIndex, folder);
 }
 
-bool ExecSaveEventDialog(std::string& fileName, bool& locked, const std::string& initial, int* filterIndex,
-                         std::string* folder) {
-  return execEventDialog(ofEventsW, kLockedCaption, fileName, locked, initial, filterIndex, folder);
-}
-
 }  // namespace zv

@@ -788,43 +788,4 @@ void lastNamed(const char* name, SFltRecord& record) {
 }
 }  // namespace
 
-bool ExecLevelsDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
-  return execNamed("levels", p, r, c);
-}
-bool ExecBrightnessContrastDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
-  return execNamed("brightness-contrast", p, r, c);
-}
-bool ExecGammaDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
-  return execNamed("gamma", p, r, c);
-}
-bool ExecHueSaturationDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
-  return execNamed("hsl", p, r, c);
-}
-bool ExecPosterizeDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
-  return execNamed("posterize", p, r, c);
-}
-bool ExecThresholdDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
-  return execNamed("threshold", p, r, c);
-}
-void LoadLastLevelsParams(SFltRecord& r) {
-  lastNamed("levels", r);
-}
-void LoadLastBrightnessContrastParams(SFltRecord& r) {
-  lastNamed("brightness-contrast", r);
-}
-void LoadLastGammaParams(SFltRecord& r) {
-  lastNamed("gamma", r);
-}
-void LoadLastHueSaturationParams(SFltRecord& r) {
-  lastNamed("hsl", r);
-}
-void LoadLastPosterizeParams(SFltRecord& r) {
-  lastNamed("posterize", r);
-}
-// Repeat's threshold takes the luminance table that replaces the whole colour.
-void LoadLastThresholdParams(SFltRecord& r) {
-  lastNamed("threshold", r);
-  r.bytes[1] = 0;
-}
-
 }  // namespace zv

@@ -236,19 +236,6 @@ class TFormLevels4 : public TFormFilter {
 // window's, which the preview frame follows.
 bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent,
                       std::optional<std::pair<uint32_t, uint32_t>> cells = {}, bool smoothZoom = true);
-// The dialog routines by filter, and the records Repeat builds from the last-used values.
-bool ExecLevelsDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
-bool ExecBrightnessContrastDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
-bool ExecGammaDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
-bool ExecHueSaturationDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
-bool ExecPosterizeDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
-bool ExecThresholdDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
-void LoadLastLevelsParams(SFltRecord& record);
-void LoadLastBrightnessContrastParams(SFltRecord& record);
-void LoadLastGammaParams(SFltRecord& record);
-void LoadLastHueSaturationParams(SFltRecord& record);
-void LoadLastPosterizeParams(SFltRecord& record);
-void LoadLastThresholdParams(SFltRecord& record);
 
 // The document window's side of the filter commands: dialogs on this desktop. With the
 // program's gradient list the gradient map takes its current gradient (Repeat) or the

@@ -321,16 +321,6 @@ void TFontWindow2::setColor(sBGRA c) {
                                 .arg(c.B));
 }
 
-TFont TFontWindow2::getCurFont() const {
-  TFont f;
-  f.Name = FFaceName;
-  f.Size = FPointNum;
-  f.Charset = FCharSet;
-  f.Style = uint8_t((FButtons[btnBold]->isChecked() ? fsBold : 0) | (FButtons[btnItalic]->isChecked() ? fsItalic : 0) |
-                    (chkBoxUnderline->isChecked() ? fsUnderline : 0) | (chkBoxStrikeLine->isChecked() ? fsStrikeOut : 0));
-  return f;
-}
-
 bool TFontWindow2::IsHandled() const {
   return cmbBoxFaceName->hasFocus() || FPickerOpen;
 }

@@ -53,7 +53,6 @@ class TFontWindow2 : public QDialog {
   void initParam();
   void setColor(sBGRA c);
   sBGRA color() const { return FColor; }
-  TFont getCurFont() const;
   void setFonwWinInfo(const SFontWinInfo& info);
   bool IsHandled() const;
 

@@ -4,16 +4,14 @@
 #include <cmath>
 #include <utility>
 
+#include "pixels/roundEven.h"
+
 namespace zv {
 
 namespace {
 
 float sgn(float v) {
   return v < 0 ? -1.0f : 1.0f;
-}
-// Round half to even, as the tools round their release points.
-float roundEven(float v) {
-  return std::nearbyint(v);
 }
 // A whole pixel away from the other point: ceil when the larger, trunc otherwise.
 float awayFrom(float v, float other) {

@@ -85,14 +85,6 @@ bool TDrawWindow::deleteLayer(int32_t AIndex) {
   return true;
 }
 
-bool TDrawWindow::doLayerVisible(int32_t AIndex, bool AVisible, bool AUndo) {
-  if (!FPaper) return false;
-  dragMoveObjectExecute();
-  if (!FPaper->EventLayerVisible(AIndex, AVisible, AUndo)) return false;
-  redrawAll(*this, *FPaper);
-  return true;
-}
-
 bool TDrawWindow::doLayerOpacity(int32_t AIndex, uint8_t AOpacity, bool AUndo) {
   if (!FPaper) return false;
   dragMoveObjectExecute();

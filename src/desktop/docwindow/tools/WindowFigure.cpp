@@ -112,16 +112,6 @@ TPointF TDrawWindow::firstPaperPos() const {
   return FFirstAnchored && FFirstSeen == FFirstPos ? FFirstPaper : viewToPaper(FFirstPos);
 }
 
-void TDrawWindow::offsetShapePoints(int32_t dx, int32_t dy) {
-  for (QPoint& q : FPosList) q += QPoint(dx, dy);
-  for (QPoint& q : FShapeSeen) q += QPoint(dx, dy);
-  FFirstPos += QPoint(dx, dy);
-  FLastpos += QPoint(dx, dy);
-  curvePos0 += QPoint(dx, dy);
-  curvePos1 += QPoint(dx, dy);
-  update();
-}
-
 // ---- the outline -----------------------------------------------------------------------
 
 void TDrawWindow::initShapePos(QPoint p) {
@@ -309,15 +299,6 @@ void TDrawWindow::drawShow() {
 
 bool TDrawWindow::drawExe() {
   return eventDrawExecute(FFirstPos, FLastpos, currentDrawMode(), true);
-}
-
-bool TDrawWindow::playDrawing(eDRAWMODE dm, QPoint p0, const std::vector<QPoint>& pts, QPoint p1) {
-  FPosList = pts;
-  FShapeSeen.clear();
-  FShapePaper.clear();
-  FFirstPos = p0;
-  FFirstAnchored = false;
-  return eventDrawExecute(p0, p1, dm, false);
 }
 
 // ---- painting -------------------------------------------------------------------------

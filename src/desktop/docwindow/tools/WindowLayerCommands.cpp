@@ -75,65 +75,6 @@ bool TDrawWindow::mergeLayerset(int32_t ver) {
   return layerCommand(*this, [ver](TPaper& p) { return p.eventLayersetMerge(p.ActiveLayer(), ver, true); });
 }
 
-bool TDrawWindow::doSelectedLayersLock(bool ALockState) {
-  if (!FPaper) return false;
-  dragMoveObjectExecute();
-  const bool ok = FPaper->LockLayers(ALockState, true);
-  if (ok && FToolWindow) FToolWindow->UpdateLayerView();
-  return ok;
-}
-
-bool TDrawWindow::doSelectedLayersOpacity(uint8_t AOpacity, bool AUndo) {
-  if (!FPaper) return false;
-  if (!FPaper->SelectedMultipleLayers()) return doLayerOpacity(FPaper->ActiveLayer(), AOpacity, AUndo);
-  return layerCommand(
-      *this, [AOpacity, AUndo](TPaper& p) { return p.ChangeLayersOpacity(AOpacity, AUndo); }, false);
-}
-
-bool TDrawWindow::doVisibleOnlyActiveLayer() {
-  return layerCommand(
-      *this, [](TPaper& p) { return p.eventLayerVisOnly(p.ActiveLayer(), true); }, false);
-}
-
-bool TDrawWindow::doVisibleOnlyOneLayer(int32_t AIndex) {
-  // Called from the layer list while nothing else may run: no pending move to commit.
-  if (!FPaper) return false;
-  StopMergeThread();
-  if (!FPaper->eventLayerVisOnlyEx(AIndex, true)) return false;
-  redrawAll(*this, *FPaper);
-  return true;
-}
-
-bool TDrawWindow::doFlipVisibleAllLayer() {
-  if (!FPaper) return false;
-  dragMoveObjectExecute();
-  StopMergeThread();
-  const bool ok = FPaper->eventLayerVisFlip(FPaper->ActiveLayer(), true);
-  // Redrawn whatever the paper answered.
-  redrawAll(*this, *FPaper);
-  return ok;
-}
-
-bool TDrawWindow::doLayerVisAll(bool vis) {
-  if (!canAcceptEditCmd(false, false, true, true)) return false;
-  return layerCommand(
-      *this, [vis](TPaper& p) { return p.eventLayerVisAll(p.ActiveLayer(), vis, true); }, false);
-}
-
-bool TDrawWindow::doReleaseClippingGroup() {
-  return layerCommand(*this, [](TPaper& p) { return p.eventReleaseClippingGroup(p.ActiveLayer(), true); });
-}
-
-bool TDrawWindow::doBindClippingGroup() {
-  return layerCommand(*this, [](TPaper& p) { return p.eventBindClippingGroupEx(p.ActiveLayer(), 0xC0000, true); });
-}
-
-bool TDrawWindow::doLayerRasterize() {
-  const CLayerData* ld = FPaper ? FPaper->getActiveLayerData() : nullptr;
-  if (!ld || !ld->isTextLayer()) return false;
-  return layerCommand(*this, [](TPaper& p) { return p.eventRasterizeText(p.ActiveLayer(), true); });
-}
-
 bool TDrawWindow::doLayerTrimPaperSize() {
   if (!FPaper) return false;
   dragMoveObjectExecute();
@@ -145,24 +86,6 @@ bool TDrawWindow::doLayerTrimPaperSize() {
 }
 
 // ---- alpha channel and layer masks ------------------------------------------------------
-
-bool TDrawWindow::doLayerMask() {
-  return layerCommand(*this, [](TPaper& p) {
-    return p.eventSelectCopyLayerAlphaChannel(p.FlowImage(), p.ActiveLayer(), -1, true);
-  });
-}
-
-bool TDrawWindow::notLayerMask() {
-  if (!canAcceptEditCmd(true, false, true, true)) return false;
-  return layerCommand(*this,
-                      [](TPaper& p) { return p.eventLayerAlphaChannelNega(p.FlowImage(), p.ActiveLayer(), true); });
-}
-
-bool TDrawWindow::fillLayerAlphaChannel(uint8_t cc) {
-  if (!canAcceptEditCmd(true, false, true, true)) return false;
-  return layerCommand(
-      *this, [cc](TPaper& p) { return p.eventLayerAlphaChannelFill(p.FlowImage(), p.ActiveLayer(), cc, true); });
-}
 
 namespace {
 
@@ -197,10 +120,6 @@ bool TDrawWindow::doLayerMaskDelete() {
   return layerMaskCommand(*this, [](TPaper& p) { return p.EventLayerMaskDelete(p.ActiveLayer(), true); });
 }
 
-bool TDrawWindow::doLayerMaskMerge() {
-  return layerMaskCommand(*this, [](TPaper& p) { return p.EventLayerMaskMerge(p.ActiveLayer(), true); });
-}
-
 bool TDrawWindow::switchLayerMaskEnable() {
   return layerMaskCommand(*this, [](TPaper& p) {
     const CLayerData* ld = p.getActiveLayerData();
@@ -222,15 +141,6 @@ bool TDrawWindow::doSelectLayerOpacity(int32_t ALayerIndex, bool AInvert) {
     if (t == ltSetBegin) return false;  // a set is taken through its end entry
     return p.eventSelectFromLayer(p.FlowImage(), ALayerIndex, -1, AInvert ? mlcValue : mlcMask, matNew, true);
   });
-  if (FToolWindow) FToolWindow->UpdateMaskView();
-  return ok;
-}
-
-bool TDrawWindow::doSelectLayerMask(int32_t ALayerIndex) {
-  if (!FPaper || !FPaper->isIndexValid(ALayerIndex) || !FPaper->getLayerData(ALayerIndex)->HasLayerMask())
-    return false;
-  const bool ok =
-      selectionCommand(*this, [&](TPaper& p) { return p.eventSelectFromLayerMask(ALayerIndex, -1, matNew, true); });
   if (FToolWindow) FToolWindow->UpdateMaskView();
   return ok;
 }

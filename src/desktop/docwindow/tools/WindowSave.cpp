@@ -199,19 +199,6 @@ bool TDrawWindow::saveAllLayers(const SSaveAllLayerValue& v) {
   return ok;
 }
 
-bool TDrawWindow::doSaveAs(IFileDialog& dialog) {
-  if (!FPaper || isStrokingNow()) return false;
-  const std::string name = fs::path(filePath).filename().string();
-  std::string chosen;
-  if (!dialog.execFileDialog(kDialogSaveAllImages, inFolder(startFolder(filePath), name), chosen) || chosen.empty())
-    return false;
-  if (savePaper(chosen, true)) {
-    filePath = chosen;
-    setWindowTitle(QString::fromStdString(fs::path(chosen).filename().string()));
-  }
-  return true;
-}
-
 bool TDrawWindow::saveLayer(int32_t idx, IFileDialog& dialog) {
   if (!canSave() || idx < 0 || idx >= FPaper->getLayerCount()) return false;
   dragMoveObjectExecute();

@@ -72,7 +72,7 @@ bool TDrawWindow::transformLayer(eTransformMode mode) {
   }
   dragMoveObjectExecute();
   const int32_t idx = FPaper->ActiveLayer();
-  const CLayerData* act = FPaper->__getLayerMngr()->getLayer(idx);
+  const CLayerData* act = FPaper->getLayerMngr()->getLayer(idx);
   if (act && act->isTextLayer()) {
     if (onTransformWarning) onTransformWarning("Text layers cannot be transformed.");
     return false;

@@ -92,12 +92,6 @@ TPickerColorCellPart TPickerColorCell::GetPartFromPoint(int x, int y) const {
   return pccSelectColor;
 }
 
-void TPickerColorCell::SetCellEnabled(bool v) {
-  setEnabled(v);
-  RebuildImage();
-  update();
-}
-
 void TPickerColorCell::changeEvent(QEvent* e) {
   if (e->type() == QEvent::EnabledChange) {
     RebuildImage();

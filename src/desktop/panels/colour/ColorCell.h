@@ -51,7 +51,6 @@ class TPickerColorCell : public TCustomColorCell {
   void SetDrawInitialColor(bool v);
   bool IsOpenDialog() const { return FOpenDialog; }
   TPickerColorCellPart GetPartFromPoint(int x, int y) const;
-  void SetCellEnabled(bool v);
   // A left press at a client point: the host's handler first, then the dialog.
   void LeftDown(int x, int y);
   std::function<void(TPickerColorCell*, int x, int y)> OnMouseDown;

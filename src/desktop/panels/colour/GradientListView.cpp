@@ -43,27 +43,6 @@ CGradMngr* TGradientListView::Detach() {
   return m;
 }
 
-void TGradientListView::SetCommonType(TGradientType v) {
-  if (v == FCommonType) return;
-  FCommonType = v;
-  DrawItems(true);
-}
-void TGradientListView::SetCommonRound(bool v) {
-  if (v == FCommonRound) return;
-  FCommonRound = v;
-  DrawItems(true);
-}
-void TGradientListView::SetCommonInfinity(bool v) {
-  if (v == FCommonInfinity) return;
-  FCommonInfinity = v;
-  DrawItems(true);
-}
-void TGradientListView::SetCommonRepeat(int v) {
-  if (v == FCommonRepeat) return;
-  FCommonRepeat = v;
-  DrawItems(true);
-}
-
 SGradAttr TGradientListView::CommonAttr() const {
   return {0, uint8_t(FCommonType), uint8_t(FCommonRound ? gmReturn : gmNormal),
           uint8_t(FCommonInfinity ? grEndless : grTimes), FCommonRepeat};

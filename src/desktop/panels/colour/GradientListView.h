@@ -23,13 +23,9 @@ class TGradientListView : public TzVListView {
   CGradMngr* Detach();
 
   TGradientType CommonType() const { return FCommonType; }
-  void SetCommonType(TGradientType v);
   bool CommonRound() const { return FCommonRound; }
-  void SetCommonRound(bool v);
   bool CommonInfinity() const { return FCommonInfinity; }
-  void SetCommonInfinity(bool v);
   int CommonRepeat() const { return FCommonRepeat; }
-  void SetCommonRepeat(int v);
   SGradAttr CommonAttr() const;
   void SetCommonAttr(const SGradAttr& a);
 

@@ -179,20 +179,13 @@ void TLayerListView::SetItemName(int row, const std::u16string& AName) {
   DoChange();
 }
 
-TSize TLayerListView::LayerPreviewSize(int row) const {
-  const int side = PreviewMax();
-  const CLayerData* ld = GetItemRef(row);
-  if (!ld || ld->layerType() != ltRaster || !ld->previewTC) return {side, side};
-  return FitPreview(ld->previewTC->width(), ld->previewTC->height(), side);
-}
-
 void TLayerListView::SetItemSize(TSize s) {
   const TSize before = GetItemSize();
   TzVListView::SetItemSize(s);
   const TSize after = GetItemSize();
   if ((after.cx != before.cx || after.cy != before.cy) && Paper() && ListType() != lvText) {
     const int p = PreviewMax();
-    Paper()->__getLayerMngr()->writePreviewSize({p, p});
+    Paper()->getLayerMngr()->writePreviewSize({p, p});
     UpdateDisplayPosition(true);
   }
 }

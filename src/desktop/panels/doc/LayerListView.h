@@ -71,7 +71,6 @@ class TLayerListView : public TDocListView {
   TListViewItemStatus GetItemState(int row) const override;
   std::u16string GetItemName(int row) const override;
   void SetItemName(int row, const std::u16string& AName) override;
-  TSize LayerPreviewSize(int row) const;
   void SetItemSize(TSize s) override;
   bool CreateItem(bool) override { return false; }
   bool DeleteItem(int Dst, bool Updt) override;

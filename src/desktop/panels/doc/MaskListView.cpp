@@ -37,7 +37,7 @@ TMaskListView::TMaskListView(QWidget* parent) : TDocListView(parent) {
 void TMaskListView::Attach(TDrawWindow* AWindow) {
   TDocListView::Attach(AWindow);
   // The document's mask previews take this list's cell size.
-  if (Paper()) Paper()->__getMaskMngr()->setMaxPreviewSize({PreviewMax(), PreviewMax()});
+  if (Paper()) Paper()->getMaskMngr()->setMaxPreviewSize({PreviewMax(), PreviewMax()});
 }
 
 CMaskData* TMaskListView::GetItemRef(int row) const { return IsValidIndex(row) ? Paper()->getMaskData(row) : nullptr; }
@@ -80,7 +80,7 @@ void TMaskListView::SetItemSize(TSize s) {
   TzVListView::SetItemSize(s);
   const TSize after = GetItemSize();
   if ((after.cx != before.cx || after.cy != before.cy) && Paper()) {
-    Paper()->__getMaskMngr()->setMaxPreviewSize({PreviewMax(), PreviewMax()});
+    Paper()->getMaskMngr()->setMaxPreviewSize({PreviewMax(), PreviewMax()});
     UpdateDisplayPosition(true);
   }
 }

@@ -232,13 +232,6 @@ void TFramePenMtdEditor::showIcon() {
   BoxIcon->setPixmap(pixmapOf(fitted));
 }
 
-void TFramePenMtdEditor::LoadIcon(const TMTC& image) {
-  SetIconTC(&image);
-  FUserIcon = true;
-  UpdateModeControls(GetPaintMode());
-  valueChange();
-}
-
 void TFramePenMtdEditor::RemoveIcon() {
   FUserIcon = false;
   SetIconTC(GetPaintModeIcon(GetPaintMode()));

@@ -42,7 +42,6 @@ class TFramePenMtdEditor : public QWidget {
   void SetIconTC(const TMTC* icon);
   const TMTC* IconTC() const { return FIconTC.get(); }
   void RemoveIcon();
-  void LoadIcon(const TMTC& image);
   // The spacing row: on for the fourth generation or when automatic spacing is off.
   void SetSpaceEnabled(bool on);
 

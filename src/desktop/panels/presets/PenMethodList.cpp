@@ -95,18 +95,6 @@ void TPenMethodListView::SetShowAll(bool v) {
   UpdateDisplayPosition(true);
 }
 
-void TPenMethodListView::SetListViewType(TPenMethodListViewType v) {
-  if (v == FListViewType) return;
-  FListViewType = v;
-  UpdateDisplayPosition(true);
-}
-
-void TPenMethodListView::SetPaintLevel(TPaintLevel l) {
-  const bool diff = l != FPaintLevel;
-  FPaintLevel = l;
-  if (diff) changed();
-}
-
 TPaintMode TPenMethodListView::PaintMode() const {
   return GetPaintModeOfMethodType(FPaintLevel, FPenMtdType);
 }
@@ -349,11 +337,6 @@ void TPenMethodListView::SetAliasParam(TPaintParamType t, const TChannel* v) {
 
 void TPenMethodListView::SetAliasParam(TPaintParamType t, TInterpolateType v) {
   if (t == ppInterpolateType) FAliasParam->FInterpolateType = v;
-  changed();
-}
-
-void TPenMethodListView::SetAliasShape(CPenShapeObj* shape, bool refRipmap) {
-  FAliasParam->Read(shape, refRipmap);
   changed();
 }
 

@@ -34,9 +34,7 @@ class TPenMethodListView : public TzVListView {
   bool ShowAll() const { return FListViewType == vtAll; }
   void SetShowAll(bool v);
   TPenMethodListViewType ListViewType() const { return FListViewType; }
-  void SetListViewType(TPenMethodListViewType v);
   TPaintLevel PaintLevel() const { return FPaintLevel; }
-  void SetPaintLevel(TPaintLevel l);
   TPaintMode PaintMode() const;
   void SetPaintMode(TPaintMode m);
   TPenMethodType PenMtdType() const { return FPenMtdType; }
@@ -75,7 +73,6 @@ class TPenMethodListView : public TzVListView {
   void SetAliasParam(TPaintParamType t, const TMTC* v);
   void SetAliasParam(TPaintParamType t, const TChannel* v);
   void SetAliasParam(TPaintParamType t, TInterpolateType v);
-  void SetAliasShape(CPenShapeObj* shape, bool refRipmap);
 
   std::function<void(TPenMethodListView*)> OnChangeManager, OnChangePaintMode;
   // The brush editor's entries (set by the editor's unit): make a new preset, edit the

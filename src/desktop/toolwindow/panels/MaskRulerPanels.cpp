@@ -222,7 +222,7 @@ void TRulerPanelView::BtnRulerClick(eRulerButton b) {
       break;
     }
     case eRulerButton::create: {
-      std::u16string name = p.__getRulerMngr()->getNewRulerName();
+      std::u16string name = p.getRulerMngr()->getNewRulerName();
       int type = typeRulerPersOne;
       uint8_t opaque = 255;
       if (ExecNewRulerDialog && ExecNewRulerDialog(name, type, opaque) && editable()) {

@@ -115,7 +115,7 @@ bool TMaterialView::showPicture(std::unique_ptr<TMTC> img, const std::string& na
   if (!w.CreateNewPaper(name, iw, ih, dpi > 0 ? dpi : 72, false, false)) return false;
   TPaper& p = *w.Paper();
   // The reference is no document: nothing of it is recorded.
-  if (CEventRecorder* rec = p.__getEventMngr()) rec->stopRecording();
+  if (CEventRecorder* rec = p.getEventRecorder()) rec->stopRecording();
   if (!p.bltToLayer(p.ActiveLayer(), *img, 0, 0, 255)) return false;
   p.EventLayerActive(p.FlowImage(), p.ActiveLayer(), emLayerImage);
   p.makeMergedImage();

@@ -179,10 +179,6 @@ bool TToolForm::SaveWorkingBrush() {
   return true;
 }
 
-CPenShapeObj* TToolForm::SelectPenNibObjRef() const {
-  return FLstPenNib ? FLstPenNib->GetSelectItemRef() : nullptr;
-}
-
 float TToolForm::SelectNibRadius() const { return const_cast<TToolForm*>(this)->AliasParam().Radius(); }
 
 float TToolForm::SelectNibRealRadius() const {

@@ -113,10 +113,6 @@ void TPaper::EventEditUndoDispose() {
   if (isUsingNewUndo()) disposeUndoAll();
 }
 
-uint64_t TPaper::UndoBufferSize(int32_t index) const {
-  return layerMngr->chkIndex(index) ? layerMngr->getLayer(index)->calcUndoMemSize() : 0;
-}
-
 uint64_t TPaper::calcUndoMemSize() const {
   return undoMngrEx ? undoMngrEx->getUsedMemSize() : layerMngr->calcUndoMemSize();
 }

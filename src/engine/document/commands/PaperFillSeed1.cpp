@@ -7,7 +7,7 @@
 
 namespace zv {
 
-bool TPaper::__eventSeedFill_Old(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase,
+bool TPaper::eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase,
                                  bool undo) {
   if (!flow || !layerMngr->chkIndex(idx) || !getLayerData(idx)->imageTC) return false;
   TChannel* alpha = flow->Alpha();

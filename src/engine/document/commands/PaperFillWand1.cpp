@@ -173,7 +173,7 @@ bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti,
         *onLayer.byteAt(x, y) = *area.byteAt(x - vp.x, y - vp.y);
     return seedFillRebuilt(idx, pos, vp, s, onLayer, anti, erase, undo);
   });
-  if (ok && inFlow) return __eventSeedFill_Old(flow, idx, pos, anti, erase, undo);
+  if (ok && inFlow) return eventSeedFillOld(flow, idx, pos, anti, erase, undo);
   SetFlow(flow, idx, true);
   return ok && !inFlow;
 }
@@ -203,7 +203,7 @@ bool TPaper::seedFillRebuilt(int32_t idx, TPoint pos, TPoint ofs, sSize sz, cons
   paintThroughArea(*nl, area, R, TPoint{0, 0}, erase);
   nl->updatePreview();
   CLayerData* fresh = nl.get();
-  std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(idx, std::move(nl));
+  std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(idx, std::move(nl));
   if (!old) return false;
   CUndoHeld held;
   const bool ok = recordReplacedLayer(undo, idx, fresh, std::move(old), held, [&] {

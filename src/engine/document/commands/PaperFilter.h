@@ -195,46 +195,14 @@ void resetFilterRepeat();
 // Makes f the Repeat target (commands that run outside doFilter's frame).
 void rememberRepeatFilter(const SFilterInfo& f);
 
-// The menu's commands by name (each `doFilter` with its filter).
-bool doFilterNega(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
-                  IFilterWindow& win = headlessFilterWindow());
-bool doFilterMono(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
-                  IFilterWindow& win = headlessFilterWindow());
-bool doFilterPoster4(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
-                     IFilterWindow& win = headlessFilterWindow());
-bool doFilterMonotone(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
-                      IFilterWindow& win = headlessFilterWindow());
-bool doFilterContrast4(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
-                       IFilterWindow& win = headlessFilterWindow());
-bool doFilterGamma4(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
-                    IFilterWindow& win = headlessFilterWindow());
-bool doFilterLevels4(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
-                     IFilterWindow& win = headlessFilterWindow());
-bool doFilterHLS4(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
-                  IFilterWindow& win = headlessFilterWindow());
-bool doFilterGauss(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
-                   IFilterWindow& win = headlessFilterWindow());
-
 // ---- replay ----
 // The replay entries by name; each rebuilds its record as eventFilterReplay does.
 bool eventFilterNega(TPaper& paper, TFlowImage* flow, int32_t idx, bool push);
-bool eventFilterMono(TPaper& paper, TFlowImage* flow, int32_t idx, bool push);
 bool eventFilterPoster4(TPaper& paper, TFlowImage* flow, int32_t idx, int32_t levels, bool push);
-bool eventFilterMonotone(TPaper& paper, TFlowImage* flow, int32_t idx, const sFltObj2& r, bool push);
-bool eventFilterGauss(TPaper& paper, TFlowImage* flow, int32_t idx, const sFltObj2& r, bool push);
-bool eventFilterGaussSingle(TPaper& paper, TFlowImage* flow, int32_t idx, const sFltObj2& r, bool push);
-bool eventFilterGamma24(TPaper& paper, TFlowImage* flow, int32_t idx, uint32_t d0, uint32_t d1, uint32_t d2,
-                        bool push);
-bool eventFilterContrast4(TPaper& paper, TFlowImage* flow, int32_t idx, bool linear, int32_t contrast,
-                          int32_t brightness, bool push);
-bool eventFilterHLS(TPaper& paper, TFlowImage* flow, int32_t idx, bool linear, bool colourise,
-                    int32_t lightness, int32_t saturation, int32_t hue, bool push);
 bool eventFilterHLS4(TPaper& paper, TFlowImage* flow, int32_t idx, bool linear, bool colourise,
                      int32_t lightness, int32_t saturation, int32_t hue, bool push);
 bool eventFilterLevels4(TPaper& paper, TFlowImage* flow, int32_t idx, bool linear, const uint32_t d[5],
                         bool push);
-bool eventEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx, uint32_t color, bool mode, bool push);
-bool eventEditDens2AColor(TPaper& paper, TFlowImage* flow, int32_t idx, bool push);
 
 // The replay entry of a recorded filter event: group 32 to 35, its code, the recorded
 // values d0..d5 (as many as the group carries) and the protect value the player computed.

@@ -724,66 +724,11 @@ uint32_t bits(const LDATA& v) {
 }
 }  // namespace
 
-bool doFilterNega(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
-  return byName("negative", p, f, i, u, w);
-}
-bool doFilterMono(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
-  return byName("monochrome", p, f, i, u, w);
-}
-bool doFilterPoster4(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
-  return byName("posterize", p, f, i, u, w);
-}
-bool doFilterMonotone(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
-  return byName("threshold", p, f, i, u, w);
-}
-bool doFilterContrast4(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
-  return byName("brightness-contrast", p, f, i, u, w);
-}
-bool doFilterGamma4(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
-  return byName("gamma", p, f, i, u, w);
-}
-bool doFilterLevels4(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
-  return byName("levels", p, f, i, u, w);
-}
-bool doFilterHLS4(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
-  return byName("hsl", p, f, i, u, w);
-}
-bool doFilterGauss(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
-  return byName("gaussian-blur", p, f, i, u, w);
-}
-
 bool eventFilterNega(TPaper& p, TFlowImage* f, int32_t i, bool push) {
   return replay(p, f, i, 32, 81, {}, push);
 }
-bool eventFilterMono(TPaper& p, TFlowImage* f, int32_t i, bool push) {
-  return replay(p, f, i, 32, 87, {}, push);
-}
 bool eventFilterPoster4(TPaper& p, TFlowImage* f, int32_t i, int32_t levels, bool push) {
   return replay(p, f, i, 33, 27, {uint32_t(levels), 0}, push);
-}
-bool eventFilterMonotone(TPaper& p, TFlowImage* f, int32_t i, const sFltObj2& r, bool push) {
-  return replay(p, f, i, 33, 49, {bits(r.data0), bits(r.data1)}, push);
-}
-bool eventFilterGauss(TPaper& p, TFlowImage* f, int32_t i, const sFltObj2& r, bool push) {
-  return replay(p, f, i, 33, 112, {bits(r.data0), bits(r.data1)}, push);
-}
-bool eventFilterGaussSingle(TPaper& p, TFlowImage* f, int32_t i, const sFltObj2& r, bool push) {
-  return replay(p, f, i, 33, 67, {bits(r.data0), bits(r.data1)}, push);
-}
-bool eventFilterGamma24(TPaper& p, TFlowImage* f, int32_t i, uint32_t d0, uint32_t d1, uint32_t d2,
-                        bool push) {
-  return replay(p, f, i, 34, 24, {d0, d1, d2, 0}, push);
-}
-bool eventFilterContrast4(TPaper& p, TFlowImage* f, int32_t i, bool linear, int32_t contrast,
-                          int32_t brightness, bool push) {
-  return replay(p, f, i, 34, 62, {uint32_t(brightness), uint32_t(contrast), linear ? 1u : 0u, 0}, push);
-}
-bool eventFilterHLS(TPaper& p, TFlowImage* f, int32_t i, bool linear, bool colourise, int32_t lightness,
-                    int32_t saturation, int32_t hue, bool push) {
-  return replay(p, f, i, 34, 61,
-                {uint32_t(hue), uint32_t(saturation), uint32_t(lightness),
-                 (colourise ? 1u : 0u) | (linear ? 256u : 0u)},
-                push);
 }
 bool eventFilterHLS4(TPaper& p, TFlowImage* f, int32_t i, bool linear, bool colourise, int32_t lightness,
                      int32_t saturation, int32_t hue, bool push) {
@@ -794,12 +739,6 @@ bool eventFilterHLS4(TPaper& p, TFlowImage* f, int32_t i, bool linear, bool colo
 }
 bool eventFilterLevels4(TPaper& p, TFlowImage* f, int32_t i, bool linear, const uint32_t d[5], bool push) {
   return replay(p, f, i, 35, 60, {d[0], d[1], d[2], d[3], d[4], linear ? 1u : 0u}, push);
-}
-bool eventEditDens2A(TPaper& p, TFlowImage* f, int32_t i, uint32_t color, bool mode, bool push) {
-  return replay(p, f, i, 33, 63, {color, mode ? 1u : 0u}, push);
-}
-bool eventEditDens2AColor(TPaper& p, TFlowImage* f, int32_t i, bool push) {
-  return replay(p, f, i, 32, 52, {}, push);
 }
 
 }  // namespace zv

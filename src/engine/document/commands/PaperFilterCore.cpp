@@ -217,7 +217,7 @@ bool CFlt4Core::step(const void* obj, int32_t len, const std::function<bool()>& 
   if (!Push) return true;
 
   // The event and the undo record stand or fall together.
-  CEventRecorder* rec = FPaper->__getEventMngr();
+  CEventRecorder* rec = FPaper->getEventRecorder();
   const bool recorded = rec && rec->isRecording();
   auto undoAll = [&] {
     restoreBackup();
@@ -244,14 +244,14 @@ bool CFlt4Core::step(const void* obj, int32_t len, const std::function<bool()>& 
 
 bool CFlt4Core::EventFilter(uint8_t code) {
   return step(nullptr, 0, [&] {
-    return FPaper->__getEventMngr()->pushEventFilter0(uint16_t(FLayerIndex),
+    return FPaper->getEventRecorder()->pushEventFilter0(uint16_t(FLayerIndex),
                                                       uint16_t(FPaper->getActiveMaskIndex()), code);
   });
 }
 
 bool CFlt4Core::EventFilter(uint8_t code, const sFltObj2& r) {
   return step(&r, 8, [&] {
-    return FPaper->__getEventMngr()->pushEventFilter2(uint16_t(FLayerIndex),
+    return FPaper->getEventRecorder()->pushEventFilter2(uint16_t(FLayerIndex),
                                                       uint16_t(FPaper->getActiveMaskIndex()), code,
                                                       uint32_t(r.data0.all()), uint32_t(r.data1.all()));
   });
@@ -261,7 +261,7 @@ bool CFlt4Core::EventFilter(uint8_t code, const sFltObj4& r) {
   return step(&r, 16, [&] {
     const uint32_t d[4] = {uint32_t(r.data0.all()), uint32_t(r.data1.all()), uint32_t(r.data2.all()),
                            uint32_t(r.data3.all())};
-    return FPaper->__getEventMngr()->pushEventFilter4(uint16_t(FLayerIndex),
+    return FPaper->getEventRecorder()->pushEventFilter4(uint16_t(FLayerIndex),
                                                       uint16_t(FPaper->getActiveMaskIndex()), code, d);
   });
 }
@@ -270,7 +270,7 @@ bool CFlt4Core::EventFilter(uint8_t code, const sFltObj6& r) {
   return step(&r, 24, [&] {
     const uint32_t d[6] = {uint32_t(r.data0.all()), uint32_t(r.data1.all()), uint32_t(r.data2.all()),
                            uint32_t(r.data3.all()), uint32_t(r.data4.all()), uint32_t(r.data5.all())};
-    return FPaper->__getEventMngr()->pushEventFilter6(uint16_t(FLayerIndex),
+    return FPaper->getEventRecorder()->pushEventFilter6(uint16_t(FLayerIndex),
                                                       uint16_t(FPaper->getActiveMaskIndex()), code, d);
   });
 }
@@ -292,7 +292,7 @@ bool CFlt4Core::EventFilter(const sFltObjGradientMap& r) {
     h.eachLen = h.allLen = uint16_t(n);
     h.data[0] = uint32_t(r.crsg->SlotMaxIdx() + 1);
     h.data[1] = uint32_t(r.reverse ? 1 : 0) | uint32_t(r.protect ? 1 : 0) << 8;
-    return FPaper->__getEventMngr()->pushEventFilterComplex(54, h, static_cast<const uint8_t*>(ms.Memory()));
+    return FPaper->getEventRecorder()->pushEventFilterComplex(54, h, static_cast<const uint8_t*>(ms.Memory()));
   });
 }
 
@@ -307,7 +307,7 @@ bool CFlt4Core::EventFilter(const SFltCustom& c) {
     e.select = uint16_t(FPaper->getActiveMaskIndex());
     e.count = 1;
     e.eachLen = e.allLen = uint16_t(sizeof block);
-    return FPaper->__getEventMngr()->pushEventFilterComplex(51, e, reinterpret_cast<const uint8_t*>(&block));
+    return FPaper->getEventRecorder()->pushEventFilterComplex(51, e, reinterpret_cast<const uint8_t*>(&block));
   });
 }
 
@@ -322,7 +322,7 @@ bool CFlt4Core::EventFilterComplex(uint8_t code, const sFltObjComplex& c) {
     e.eachLen = c.eachLen;
     const LDATA* v[8] = {&c.data0, &c.data1, &c.data2, &c.data3, &c.data4, &c.data5, &c.data6, &c.data7};
     for (int i = 0; i < 8; ++i) e.data[i] = v[i]->bits;
-    return FPaper->__getEventMngr()->pushEventFilterComplex(code, e, c.data);
+    return FPaper->getEventRecorder()->pushEventFilterComplex(code, e, c.data);
   });
 }
 
@@ -336,7 +336,7 @@ bool CFlt4Core::EventFilterFloor(const SFltFloor& r) {
     }
     uint8_t param[63];
     std::memcpy(param, &r.sfloor, sizeof param);
-    return FPaper->__getEventMngr()->pushEventFilterFloor(uint16_t(FLayerIndex),
+    return FPaper->getEventRecorder()->pushEventFilterFloor(uint16_t(FLayerIndex),
                                                           uint16_t(FPaper->getActiveMaskIndex()), param, t[0], t[1]);
   });
 }
@@ -347,7 +347,7 @@ bool CFlt4Core::EventFilter(uint8_t code, const SFltRecord& r) {
       // The floor with the layer's own picture on both planes: no texture travels.
       if (code != 99) return false;
       return step(r.bytes, kFltFloorParamLen, [&] {
-        return FPaper->__getEventMngr()->pushEventFilterFloor(uint16_t(FLayerIndex),
+        return FPaper->getEventRecorder()->pushEventFilterFloor(uint16_t(FLayerIndex),
                                                               uint16_t(FPaper->getActiveMaskIndex()), r.bytes,
                                                               CEventRecorder::SFloorTexture{},
                                                               CEventRecorder::SFloorTexture{});

@@ -100,7 +100,7 @@ namespace {
 // The transformer is the paper's between a start and its end; these give it and take it back.
 void dropTransformer(TPaper& p) {
   TSelectTransform* t = p.FreeTransformer();
-  p.__setFreeTransformer(nullptr);
+  p.setFreeTransformer(nullptr);
   delete t;
 }
 }  // namespace
@@ -118,7 +118,7 @@ bool TPaper::doSelectTransform(eMappingMethod AMappingType, int32_t AAnchorPos) 
     T->transformCancel();
     return false;
   }
-  __setFreeTransformer(T.release());
+  setFreeTransformer(T.release());
   return true;
 }
 
@@ -143,7 +143,7 @@ bool TPaper::doLayerTransform(eTransformMode AMode, eMappingMethod AMappingType,
     T->transformCancel();
     return false;
   }
-  __setFreeTransformer(T.release());
+  setFreeTransformer(T.release());
   return true;
 }
 
@@ -372,7 +372,7 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
     }
     auto list = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
     for (int32_t i = 0; i < n; ++i)
-      if (made[size_t(i)]) (*list)[size_t(i)] = layerMngr->__replaceLayerData(i, std::move(made[size_t(i)])).release();
+      if (made[size_t(i)]) (*list)[size_t(i)] = layerMngr->replaceLayerData(i, std::move(made[size_t(i)])).release();
     CUndoHeld selHeld;
     if (newSel) {
       CMaskMngr::Mask old = maskMngr->replaceAt(selIdx, std::move(newSel));
@@ -388,7 +388,7 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
     auto swapBack = [&](TUndoLayerList& l) {
       for (int32_t i = 0; i < n; ++i)
         if (l[size_t(i)]) {
-          std::unique_ptr<CLayerData> cur = layerMngr->__replaceLayerData(i, std::unique_ptr<CLayerData>(l[size_t(i)]));
+          std::unique_ptr<CLayerData> cur = layerMngr->replaceLayerData(i, std::unique_ptr<CLayerData>(l[size_t(i)]));
           l[size_t(i)] = nullptr;
         }
     };

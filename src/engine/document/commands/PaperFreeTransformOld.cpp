@@ -85,7 +85,7 @@ bool TPaper::doSelectedLayersTransform(eTransformMode AMode, int32_t AAnchorPos)
 bool TPaper::doSelectedLayersTransform(const std::vector<int32_t>& AList, eTransformMode AMode,
                                        eMappingMethod AMappingType, int32_t AAnchorPos) {
   TSelectTransform* running = FFreeTransformer;
-  __setFreeTransformer(nullptr);
+  setFreeTransformer(nullptr);
   delete running;
   sRect R{0, 0, 0, 0};
   bool any = false;
@@ -108,7 +108,7 @@ bool TPaper::doSelectedLayersTransform(const std::vector<int32_t>& AList, eTrans
     T->transformCancel();
     return false;
   }
-  __setFreeTransformer(T.release());
+  setFreeTransformer(T.release());
   FTransformLayerList = AList;
   return true;
 }

@@ -23,7 +23,7 @@ int32_t toFx(float v) {
 }
 
 const CLayerData* layerAt(const TPaper& p, int32_t idx) {
-  const CLayerMngr* m = p.__getLayerMngr();
+  const CLayerMngr* m = p.getLayerMngr();
   return m && m->chkIndex(idx) ? m->getLayer(idx) : nullptr;
 }
 
@@ -93,16 +93,6 @@ const CColorSlotGroup* TPaper::getCurGradColorGroup() const {
 
 uint32_t TPaper::calcGradColor(TPoint pos) const {
   return grad().getColor(pos);
-}
-
-TLayerMode TPaper::getStrokeLM(const TStroke* Stroke) const {
-  const CLayerData* ld = Stroke ? layerAt(*this, Stroke->DrawLayer()) : nullptr;
-  return ld ? ld->GetMode() : LM_STD;
-}
-
-void TPaper::getLayerOfs(int32_t idx, TPoint& pos) const {
-  const CLayerData* ld = layerAt(*this, idx);
-  pos = ld ? ld->ViewPos : TPoint{0, 0};
 }
 
 void TPaper::LayerPosToPaperPos(int32_t idx, TPoint& pos) const {

@@ -178,12 +178,6 @@ bool TPaper::eventLayerGroupDelete(TFlowImage* flow, int32_t idx, bool undo) {
   });
 }
 
-bool TPaper::canLayerGroupBind(int32_t idx) const {
-  if (!isIndexValid(idx) || getActiveLayerGroupCount() <= 1) return false;
-  const CLayerData& l = *getLayerData(idx);
-  return l.Visible() && l.GetMode() == LM_STD;
-}
-
 bool TPaper::eventLayerGroupBind(TFlowImage* flow, int32_t idx, int32_t cnt, bool undo) {
   // A recorded count may differ from the group's size, but never reaches past the list.
   if (!layerMngr->chkIndex(idx) || cnt <= 1 || int64_t(idx) + cnt > getLayerCount()) return false;
@@ -248,11 +242,6 @@ bool TPaper::eventLayerGroupBind(TFlowImage* flow, int32_t idx, int32_t cnt, boo
     reactivate(flow, idx);
     return true;
   });
-}
-
-bool TPaper::canGroupDelLayers(int32_t idx) const {
-  const int32_t g = getActiveLayerGroupCount();
-  return isIndexValid(idx) && g > 1 && g < getLayerCount();
 }
 
 bool TPaper::eventGroupDelLayers(TFlowImage* flow, int32_t idx, int32_t cnt, bool undo) {

@@ -338,13 +338,13 @@ bool TPaper::eventLayerCutOutside(TFlowImage* flow, int32_t idx, bool undo) {
     CLayerData* fresh = nl.get();
     const bool rc = undo && recording();
     if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(idx), 8)) return false;
-    std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(idx, std::move(nl));
+    std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(idx, std::move(nl));
     if (undo && isUsingNewUndo()) {
       CUndoHeld obj = holdUndoLayer(old.get()), data;
       CLayerData* raw = old.release();
       if (!pushUndo(obj, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, data)) {
         obj.detach();
-        (void)layerMngr->__replaceLayerData(idx, std::unique_ptr<CLayerData>(raw));
+        (void)layerMngr->replaceLayerData(idx, std::unique_ptr<CLayerData>(raw));
         if (rc) eventRecorder->removeLastEvent();
         return false;
       }
@@ -371,13 +371,13 @@ bool TPaper::eventLayerCutOutsideEx(TFlowImage* AFlowImage, int32_t AIndex, bool
     const bool rc = AUndo && recording();
     if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(AIndex), uint16_t(AIndex), 142)) return false;
     const int32_t oldId = layerMngr->index2id(AIndex);
-    std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(AIndex, std::move(nl));
+    std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(AIndex, std::move(nl));
     if (AUndo && isUsingNewUndo()) {
       CUndoHeld obj = holdUndoLayer(old.get()), data;
       CLayerData* raw = old.release();
       if (!pushUndo(obj, udcnComplexCutOutsideLayer, AIndex, oldId, 0, 0, data)) {
         obj.detach();
-        (void)layerMngr->__replaceLayerData(AIndex, std::unique_ptr<CLayerData>(raw));
+        (void)layerMngr->replaceLayerData(AIndex, std::unique_ptr<CLayerData>(raw));
         if (rc) eventRecorder->removeLastEvent();
         return false;
       }
@@ -422,7 +422,7 @@ bool TPaper::cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo) {
     auto exchange = [&] {
       for (CLayerData*& l : *list) {
         const int32_t at = l->index;
-        l = layerMngr->__replaceLayerData(at, std::unique_ptr<CLayerData>(l)).release();
+        l = layerMngr->replaceLayerData(at, std::unique_ptr<CLayerData>(l)).release();
         l->index = at;
       }
     };

@@ -409,12 +409,6 @@ bool TPaper::CanSelectedLayersMaskProtect() const {
   return true;
 }
 
-bool TPaper::SelectedLayersIsProtectedMask() const {
-  for (int32_t i : FSelectedLayerIndexList)
-    if (layerMngr->chkIndex(i) && layerMngr->getLayer(i)->MaskProtected()) return true;
-  return false;
-}
-
 bool TPaper::SelectedLayersIsCliped() const {
   for (int32_t i : FSelectedLayerIndexList)
     if (layerMngr->chkIndex(i) && !layerMngr->getLayer(i)->isClipped()) return false;
@@ -447,22 +441,8 @@ bool TPaper::CanMoveSelectedLayers(int32_t ADstIndex) const {
   return true;
 }
 
-void TPaper::BackupAllLayersOpacity() {
-  FTemporaryOpacityList.clear();
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i)
-    FTemporaryOpacityList.push_back(layerMngr->getLayer(i)->Opacity());
-}
-
-void TPaper::RestoreAllLayersOpacity() {
-  const int32_t n = std::min<int32_t>(layerMngr->getLayerCount(), int32_t(FTemporaryOpacityList.size()));
-  for (int32_t i = 0; i < n; ++i) layerMngr->getLayer(i)->setOpacity(FTemporaryOpacityList[size_t(i)]);
-}
-
 bool TPaper::ChangeLayersOpacity(uint8_t AOpacity, bool AUndo) {
   return EventMultipleLayersOpacity(FSelectedLayerIndexList, AOpacity, AUndo);
-}
-bool TPaper::ProtectLayers(bool AProtect, bool AUndo) {
-  return EventMultipleLayersMaskProtect(FSelectedLayerIndexList, AProtect, AUndo);
 }
 bool TPaper::LockLayers(bool ALockState, bool AUndo) {
   return EventMultipleLayersLocked(FSelectedLayerIndexList, ALockState, AUndo);

@@ -182,7 +182,7 @@ bool TPaper::EventMultipleLayersMoveSelectedArea(TFlowImage* AFlowImage, const T
           e.UpdateMaskPreview();
         } else {
           std::unique_ptr<CLayerData> in(slot ? slot : built[k].release());
-          slot = layerMngr->__replaceLayerData(i, std::move(in)).release();
+          slot = layerMngr->replaceLayerData(i, std::move(in)).release();
         }
       }
       layerMngr->renumberIndex();

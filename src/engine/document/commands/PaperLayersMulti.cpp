@@ -107,7 +107,7 @@ std::unique_ptr<CLayerData> replacementLayer(CLayerData& old, const sRect& E, in
     nl->copyAttr(old, true);
     nl->SetLayerParam(&old.FLayerParam);
   }
-  nl->__setUniqueID(old.uniqueID);
+  nl->setUniqueID(old.uniqueID);
   return nl;
 }
 
@@ -518,7 +518,7 @@ bool TPaper::EventMultipleLayersMove(TFlowImage* AFlowImage, std::vector<int32_t
       case ltRaster:
         unionArea(area, first, layerContentRect(i));
         if (rebuilt[size_t(i)])
-          (*removed)[size_t(i)] = layerMngr->__replaceLayerData(i, std::move(rebuilt[size_t(i)])).release();
+          (*removed)[size_t(i)] = layerMngr->replaceLayerData(i, std::move(rebuilt[size_t(i)])).release();
         else
           l.moveParallel({ADX, ADY});
         break;
@@ -669,24 +669,6 @@ std::unique_ptr<TMTC> turnQuarter(const TMTC& src, bool right) {
 
 }  // namespace
 
-bool TPaper::FlipSelectedLayersHorizontally() {
-  std::vector<int32_t> l;
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i)
-    if (CanDragMoveLayerImage(i)) l.push_back(i);
-  if (maskMngr && CMaskData::hasMask(maskMngr->getActiveMask()))
-    return EventMultipleLayersFlipHorizontally(l, maskMngr->getCurIndex(), true);
-  return EventMultipleLayersFlipHorizontally(l, true);
-}
-
-bool TPaper::FlipSelectedLayersVertically() {
-  std::vector<int32_t> l;
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i)
-    if (CanDragMoveLayerImage(i)) l.push_back(i);
-  if (maskMngr && CMaskData::hasMask(maskMngr->getActiveMask()))
-    return EventMultipleLayersFlipVertically(l, maskMngr->getCurIndex(), true);
-  return EventMultipleLayersFlipVertically(l, true);
-}
-
 bool TPaper::EventMultipleLayersTransform(const std::vector<int32_t>& AIndexList, int32_t kind,
                                           bool before5512, bool AUndo) {
   if (kind < 0 || kind > 4) return false;
@@ -762,7 +744,7 @@ bool TPaper::EventMultipleLayersTransform(const std::vector<int32_t>& AIndexList
   auto removed = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
   for (int32_t i = 0; i < n; ++i)
     if (built[size_t(i)])
-      (*removed)[size_t(i)] = layerMngr->__replaceLayerData(i, std::move(built[size_t(i)])).release();
+      (*removed)[size_t(i)] = layerMngr->replaceLayerData(i, std::move(built[size_t(i)])).release();
   layerMngr->renumberIndex();
   sRect area = C;
   if (kind == 2 || kind == 4) unionRect(area, T);
@@ -902,7 +884,7 @@ bool TPaper::flipInsideSelection(const std::vector<int32_t>& AIndexList, int32_t
   auto removed = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
   for (int32_t i = 0; i < n; ++i)
     if (built[size_t(i)])
-      (*removed)[size_t(i)] = layerMngr->__replaceLayerData(i, std::move(built[size_t(i)])).release();
+      (*removed)[size_t(i)] = layerMngr->replaceLayerData(i, std::move(built[size_t(i)])).release();
   layerMngr->renumberIndex();
   std::unique_ptr<CMaskData> oldMask(undoReplaceSelMask(AMaskIndex, newMask.release()));
   FLastUpdateRect = R;

@@ -211,7 +211,7 @@ bool TPaper::EventLayerMaskMerge(int32_t ALayerIndex, bool AUndo) {
       nl->updatePreview();
       const bool rc = AUndo && recording();
       if (!rc || eventRecorder->pushEventLayerMaskMerge(uint16_t(ALayerIndex))) {
-        std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(ALayerIndex, std::move(nl));
+        std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(ALayerIndex, std::move(nl));
         ok = true;
         if (AUndo && isUsingNewUndo()) {
           CLayerData* raw = old.release();
@@ -219,7 +219,7 @@ bool TPaper::EventLayerMaskMerge(int32_t ALayerIndex, bool AUndo) {
           if (!pushUndo(obj, udcnComplexMergeLayerMask, ALayerIndex, ALayerIndex, 0, 0, sBox{0, 0, 0, 0},
                         data, int32_t(FEditMode), emLayerImage)) {
             obj.detach();
-            (void)layerMngr->__replaceLayerData(ALayerIndex, std::unique_ptr<CLayerData>(raw));
+            (void)layerMngr->replaceLayerData(ALayerIndex, std::unique_ptr<CLayerData>(raw));
             if (rc) eventRecorder->removeLastEvent();
             ok = false;
           }

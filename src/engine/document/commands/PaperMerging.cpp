@@ -42,17 +42,17 @@ bool TPaper::bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool un
   if (ex) {
     auto merged = layerMngr->getBindLayer(lower, idx, ver);
     if (!merged) return false;
-    merged->__setIndex(lower);
-    oldLower = layerMngr->__replaceLayerData(lower, std::move(merged));
+    merged->setIndex(lower);
+    oldLower = layerMngr->replaceLayerData(lower, std::move(merged));
   } else {
     try {
       if (!layerMngr->bindLayer(lower, idx, ver, true, &oldLower)) {
         // The merge may have failed after the lower layer was replaced: put it back.
-        if (oldLower) (void)layerMngr->__replaceLayerData(lower, std::move(oldLower));
+        if (oldLower) (void)layerMngr->replaceLayerData(lower, std::move(oldLower));
         return false;
       }
     } catch (const std::bad_alloc&) {
-      if (oldLower) (void)layerMngr->__replaceLayerData(lower, std::move(oldLower));
+      if (oldLower) (void)layerMngr->replaceLayerData(lower, std::move(oldLower));
       err_memHandler();
       return false;
     }

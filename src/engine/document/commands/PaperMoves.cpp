@@ -64,7 +64,7 @@ std::unique_ptr<CLayerData> createMovedLayer(CLayerData& l, sSize paper, sSize m
 static bool buildMoveList(TPaper& p, int32_t first, int32_t n, TPoint ofs,
                           const std::function<bool(int32_t)>& wanted, TUndoLayerList& list) {
   list.assign(size_t(n), nullptr);
-  CLayerMngr& L = *p.__getLayerMngr();
+  CLayerMngr& L = *p.getLayerMngr();
   for (int32_t k = 0; k < n; ++k) {
     const int32_t i = first + k;
     CLayerData& l = *L.getLayer(i);
@@ -89,7 +89,7 @@ static void applyMoveList(CLayerMngr& L, int32_t first, TUndoLayerList& list, TP
   for (size_t k = 0; k < list.size(); ++k) {
     const int32_t i = first + int32_t(k);
     if (list[k]) {
-      list[k] = L.__replaceLayerData(i, std::unique_ptr<CLayerData>(list[k])).release();
+      list[k] = L.replaceLayerData(i, std::unique_ptr<CLayerData>(list[k])).release();
     } else if (wanted(i)) {
       L.getLayer(i)->moveParallel(ofs);
     }

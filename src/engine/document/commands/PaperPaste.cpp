@@ -199,7 +199,7 @@ bool TPaper::layerPasteWithHeader(TFlowImage* flow, int32_t idx, const TMTC& tc,
     nl->updateMipmapCaches(true);
     nl->updatePreview();
     CLayerData* fresh = nl.get();
-    std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(idx, std::move(nl));
+    std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(idx, std::move(nl));
     if (!old) return false;
     layerMngr->SetLayerMode(idx, fresh->GetMode());  // the document's row of the mode
     CUndoHeld held;
@@ -344,7 +344,7 @@ bool TPaper::moveLayerCommand(TFlowImage* flow, int32_t index, int32_t midx, int
                                                      layerMngr->FMaxPreviewSize, m_paperSize, nvp, dst);
       if (!nl) return false;
       CLayerData* fresh = nl.get();
-      std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(index, std::move(nl));
+      std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(index, std::move(nl));
       if (!old) return false;
       if (withMask) moveSelect(midx, ofs, true);
       CLayerData* oldRaw = old.get();
@@ -368,7 +368,7 @@ bool TPaper::moveLayerCommand(TFlowImage* flow, int32_t index, int32_t midx, int
           [&] {
             if (withMask) moveSelect(midx, {-dx, -dy}, true);
             held.detach();
-            layerMngr->__replaceLayerData(index, std::unique_ptr<CLayerData>(oldRaw));
+            layerMngr->replaceLayerData(index, std::unique_ptr<CLayerData>(oldRaw));
           });
       if (!ok) return false;
       ld = fresh;
@@ -452,7 +452,7 @@ bool TPaper::eventLayerProperty(int32_t AIndex, const TLayerOptionValue* AProper
       }
       if (!nl) return false;
       CLayerData* fresh = nl.get();
-      std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(AIndex, std::move(nl));
+      std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(AIndex, std::move(nl));
       if (!old) return false;
       applyLayerOptions(*layerMngr, AIndex, *fresh, v, bits);
       CUndoHeld held;

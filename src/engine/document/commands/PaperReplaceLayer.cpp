@@ -16,7 +16,7 @@ bool TPaper::recordReplacedLayer(bool undo, int32_t idx, CLayerData* fresh, std:
       undo, record, [&] { return pushUndo(held, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, none); },
       [&] {
         held.detach();
-        layerMngr->__replaceLayerData(idx, std::unique_ptr<CLayerData>(oldRaw));
+        layerMngr->replaceLayerData(idx, std::unique_ptr<CLayerData>(oldRaw));
       });
 }
 

@@ -177,7 +177,7 @@ template <class Fn>
 bool recordRulerEvent(TPaper& p, bool undo, bool& recorded, Fn&& fn) {
   recorded = false;
   if (!undo) return true;
-  CEventRecorder* er = p.__getEventMngr();
+  CEventRecorder* er = p.getEventRecorder();
   if (!er || !er->isRecording()) return true;
   try {
     if (!fn(*er)) return false;
@@ -190,7 +190,7 @@ bool recordRulerEvent(TPaper& p, bool undo, bool& recorded, Fn&& fn) {
 
 void takeBackEvent(TPaper& p, bool recorded) {
   if (!recorded) return;
-  CEventRecorder* er = p.__getEventMngr();
+  CEventRecorder* er = p.getEventRecorder();
   er->undoEvent();
   er->clearRedo();
 }
@@ -198,7 +198,7 @@ void takeBackEvent(TPaper& p, bool recorded) {
 // Pushes the record; a refused push takes the event back so neither stays.
 bool pushRulerRecord(TPaper& p, bool undo, bool recorded, std::unique_ptr<CUndoData> rec) {
   if (!undo) return true;
-  CUndoMngrEx* um = p.__getUndoMngr();
+  CUndoMngrEx* um = p.getUndoMngr();
   if (!um || !um->isUndoEnable()) return true;
   if (!rec) {
     takeBackEvent(p, recorded);
@@ -427,7 +427,7 @@ bool TPaper::eventRulerRemove(int32_t idx, bool undo) {
   if (!recordRulerEvent(*this, undo, recorded,
                         [&](CEventRecorder& er) { return er.pushEventRuler(*r, 2, 0, 0); }))
     return false;
-  CUndoMngrEx* um = __getUndoMngr();
+  CUndoMngrEx* um = getUndoMngr();
   if (!undo || !um || !um->isUndoEnable()) return m.deleteAt(idx);
   // The record goes onto the undo list before the ruler leaves the list, so a
   // push that runs out of memory loses nothing; taking the ruler out into the
@@ -544,7 +544,7 @@ bool editRuler(TPaper& p, TRulerData& r, udCmdName cn, bool undo, Ev&& ev, Chang
   std::unique_ptr<CUndoData> rec;
   if (undo) {
     try {
-      rec = rulerRecord(cn, r, 0, 0, *p.__getRulerMngr());
+      rec = rulerRecord(cn, r, 0, 0, *p.getRulerMngr());
       if (!rec) return false;
       holdRuler(*rec, backup(r));
     } catch (const std::bad_alloc&) {

@@ -796,8 +796,4 @@ bool TPaper::eventSelectCopyLayerAlphaChannel(TFlowImage* flow, int32_t idx, int
 
 // ---------------------------------------------------------------- the older slots
 
-TSelectMng* TPaper::selectMng() const {
-  return m_select.get();
-}
-
 }  // namespace zv

@@ -89,7 +89,7 @@ bool TPaper::eventLayerMoveSelectArea(TFlowImage* AFlowImage, int32_t ALayerInde
       for (size_t k = 0; k < list->size(); ++k)
         if ((*list)[k])
           (*list)[k] =
-              layerMngr->__replaceLayerData(int32_t(k), std::unique_ptr<CLayerData>((*list)[k])).release();
+              layerMngr->replaceLayerData(int32_t(k), std::unique_ptr<CLayerData>((*list)[k])).release();
     };
     auto moveSel = [&](int32_t dx, int32_t dy) {
       const TPoint v = sel->viewPosition();

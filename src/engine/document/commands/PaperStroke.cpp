@@ -25,10 +25,6 @@ sBox boxOfTRect(const TRect& r) {
   return {r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
 }
 
-bool isEmptyBox(const sBox& b) {
-  return b.w <= 0 || b.h <= 0;
-}
-
 // The stroke's opacity is 1.0 while the flow composite runs: the sixth-generation
 // manager has already put the opacity into the coverage. Restored on every way out.
 class TOpacityOverride {
@@ -177,7 +173,7 @@ void TPaper::eventStrokeAdd6(TStroke* AStroke, const TStrokePacket* APacket, boo
 
 void TPaper::afterStrokeSegment(TStroke* AStroke) {
   sBox box = boxOfTRect(strokeMngr6->StrokePartRect());
-  if (isEmptyBox(box)) return;
+  if (box.empty()) return;
   box.x -= FStrokeShift.x;
   box.y -= FStrokeShift.y;
   TOpacityOverride opaque(AStroke);
@@ -191,11 +187,14 @@ void TPaper::eventStrokeEnd6(TStroke* /*AStroke*/, sBox& AUpdateBox, bool AUndo)
     return;
   }
   FStrokeRunning = false;
-  TFlowImage* flow = FFlowImage.get();
+  writeStrokeEnd(FFlowImage.get(), boxOfTRect(strokeMngr6->StrokeRect()), AUpdateBox, AUndo, true);
+  FUseFlowImage = false;
+}
+
+void TPaper::writeStrokeEnd(TFlowImage* flow, sBox box, sBox& AUpdateBox, bool AUndo, bool clearFlowAlpha) {
   CLayerData* ld = layerMngr->chkIndex(FStrokeLayer) ? layerMngr->getLayer(FStrokeLayer) : nullptr;
-  sBox box = boxOfTRect(strokeMngr6->StrokeRect());
   const bool mask = FStrokeEditMode == emLayerMask;
-  if (!isEmptyBox(box)) {
+  if (!box.empty()) {
     const TChannel* a = flow->Alpha();
     const TMTC* img = flow->Image();
     if (!clipBoxToSize(box, mask ? sSize{a->width(), a->height()} : sSize{img->width(), img->height()}))
@@ -211,28 +210,26 @@ void TPaper::eventStrokeEnd6(TStroke* /*AStroke*/, sBox& AUpdateBox, bool AUndo)
     // painted nothing, so that undo takes back the stroke and not the command
     // before it. A stroke whose backup failed cannot be undone; the history
     // before it would no longer fit the layer, so it goes.
-    const sBox stock = isEmptyBox(box) ? sBox{0, 0, 1, 1} : box;
+    const sBox stock = box.empty() ? sBox{0, 0, 1, 1} : box;
     const bool stocked = mask ? undoStockMaskPart(FStrokeLayer, stock, udcnImageMaskStroke)
                               : undoStockPart(FStrokeLayer, &stock, udcnImageStroke);
     if (!stocked) disposeUndoAll();
   }
-  if (ld && !isEmptyBox(box)) {
-    if (mask) {
-      if (CBlockVCH* lm = ld->GetLayerMask(0)) {
-        sPos d = box.pos();
-        sBox s = box;
-        lm->copy(*flow->Alpha(), d, s);
-      }
-      ld->UpdateMaskMipmapCaches(boxToRect(box));
-      ld->UpdateMaskPreview();
-    } else {
-      bltToLayer(FStrokeLayer, *flow->Image(), box.pos(), box, 255);
-      ld->updateMipmapCaches(box, true);
-      ld->updatePreview();
-      flow->Alpha()->fillBox(box, 0);
+  if (!ld || box.empty()) return;
+  if (mask) {
+    if (CBlockVCH* lm = ld->GetLayerMask(0)) {
+      sPos d = box.pos();
+      sBox s = box;
+      lm->copy(*flow->Alpha(), d, s);
     }
+    ld->UpdateMaskMipmapCaches(boxToRect(box));
+    ld->UpdateMaskPreview();
+  } else {
+    bltToLayer(FStrokeLayer, *flow->Image(), box.pos(), box, 255);
+    ld->updateMipmapCaches(box, true);
+    ld->updatePreview();
+    if (clearFlowAlpha) flow->Alpha()->fillBox(box, 0);
   }
-  FUseFlowImage = false;
 }
 
 void TPaper::getLastUpdateBox(TStroke* AStroke, sBox& ABox) const {

@@ -18,10 +18,6 @@ namespace zv {
 
 namespace {
 
-bool emptyBox(const sBox& b) {
-  return b.w <= 0 || b.h <= 0;
-}
-
 // The flow composite paints the coverage that already holds the stroke's opacity.
 class TFullOpacity {
  public:
@@ -306,7 +302,7 @@ void TPaper::addOlderSegment(int32_t gen, TStroke* AStroke, float x, float y, fl
   }
   box.x -= FStrokeShift.x;
   box.y -= FStrokeShift.y;
-  if (emptyBox(box)) return;
+  if (box.empty()) return;
   TFullOpacity opaque(AStroke);
   updateFlowAfterDraw(flow, AStroke, box);
 }
@@ -318,45 +314,12 @@ void TPaper::endOlderStroke(int32_t gen, TFlowImage* flow, TStroke* /*AStroke*/,
     return;
   }
   FStrokeRunning = false;
-  CLayerData* ld = layerMngr->chkIndex(FStrokeLayer) ? layerMngr->getLayer(FStrokeLayer) : nullptr;
   sBox box{0, 0, 0, 0};
   if (gen == 4)
     strokeManager4()->getUpdateAllBox(box);
   else
     strokeManager5()->getUpdateAllBox(box);
-  const bool mask = FStrokeEditMode == emLayerMask;
-  if (!emptyBox(box)) {
-    const TChannel* a = flow->Alpha();
-    const TMTC* img = flow->Image();
-    if (!clipBoxToSize(box, mask ? sSize{a->width(), a->height()} : sSize{img->width(), img->height()}))
-      box = {0, 0, 0, 0};
-  }
-  AUpdateBox = {box.x - FStrokeShift.x, box.y - FStrokeShift.y, box.w, box.h};
-  if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeEnd();
-  FStrokeRecorded = false;
-  if (AUndo && ld) {
-    // As a sixth-generation stroke: one undo record beside every recorded stroke.
-    const sBox stock = emptyBox(box) ? sBox{0, 0, 1, 1} : box;
-    const bool stocked = mask ? undoStockMaskPart(FStrokeLayer, stock, udcnImageMaskStroke)
-                              : undoStockPart(FStrokeLayer, &stock, udcnImageStroke);
-    if (!stocked) disposeUndoAll();
-  }
-  if (ld && !emptyBox(box)) {
-    if (mask) {
-      if (CBlockVCH* lm = ld->GetLayerMask(0)) {
-        sPos d = box.pos();
-        sBox s = box;
-        lm->copy(*flow->Alpha(), d, s);
-      }
-      ld->UpdateMaskMipmapCaches(boxToRect(box));
-      ld->UpdateMaskPreview();
-    } else {
-      bltToLayer(FStrokeLayer, *flow->Image(), box.pos(), box, 255);
-      ld->updateMipmapCaches(box, true);
-      ld->updatePreview();
-      flow->Alpha()->fillBox(box, 0);
-    }
-  }
+  writeStrokeEnd(flow, box, AUpdateBox, AUndo, true);
   if (gen == 4)
     strokeManager4()->endStroke();
   else

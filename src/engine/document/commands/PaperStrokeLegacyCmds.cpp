@@ -18,10 +18,6 @@ namespace {
 
 constexpr int32_t kLegacyLayers = 24;
 
-bool boxIsEmpty(const sBox& b) {
-  return b.w <= 0 || b.h <= 0;
-}
-
 }  // namespace
 
 // ---- the classic pen --------------------------------------------------------------------------
@@ -100,40 +96,9 @@ void TPaper::EventStrokeEnd(TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool
     return;
   }
   FStrokeRunning = false;
-  CLayerData* ld = layerMngr->chkIndex(FStrokeLayer) ? layerMngr->getLayer(FStrokeLayer) : nullptr;
   sBox box;
   AStroke->GetMinimumStrokeRange(box);
-  const bool mask = FStrokeEditMode == emLayerMask;
-  const TMTC* img = flow->Image();
-  const TChannel* a = flow->Alpha();
-  if (!boxIsEmpty(box) &&
-      !clipBoxToSize(box, mask ? sSize{a->width(), a->height()} : sSize{img->width(), img->height()}))
-    box = {0, 0, 0, 0};
-  ABox = {box.x - FStrokeShift.x, box.y - FStrokeShift.y, box.w, box.h};
-  if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeEnd();
-  FStrokeRecorded = false;
-  if (AUndo && ld) {
-    const sBox stock = boxIsEmpty(box) ? sBox{0, 0, 1, 1} : box;
-    const bool stocked = mask ? undoStockMaskPart(FStrokeLayer, stock, udcnImageMaskStroke)
-                              : undoStockPart(FStrokeLayer, &stock, udcnImageStroke);
-    if (!stocked) disposeUndoAll();
-  }
-  if (ld && !boxIsEmpty(box)) {
-    if (mask) {
-      if (CBlockVCH* lm = ld->GetLayerMask(0)) {
-        sPos d = box.pos();
-        sBox s = box;
-        lm->copy(*flow->Alpha(), d, s);
-      }
-      ld->UpdateMaskMipmapCaches(boxToRect(box));
-      ld->UpdateMaskPreview();
-    } else {
-      bltToLayer(FStrokeLayer, *flow->Image(), box.pos(), box, 255);
-      ld->updateMipmapCaches(box, true);
-      ld->updatePreview();
-      if (isUsingAlphaPaint(AStroke)) flow->Alpha()->fillBox(box, 0);
-    }
-  }
+  writeStrokeEnd(flow, box, ABox, AUndo, isUsingAlphaPaint(AStroke));
   FUseFlowImage = false;
 }
 
@@ -156,7 +121,7 @@ bool TPaper::EventLayerLine(TFlowImage* flow, TStroke* AStroke, int32_t x1, int3
   sBox out;
   EventStrokeEnd(flow, AStroke, out, true);
   if (CLayerData* ld = layerMngr->chkIndex(flow->LayerIndex()) ? layerMngr->getLayer(flow->LayerIndex()) : nullptr) {
-    if (!boxIsEmpty(out)) ld->updateMipmapCaches(out, true);
+    if (!out.empty()) ld->updateMipmapCaches(out, true);
     ld->updatePreview();
   }
   return true;

@@ -212,7 +212,7 @@ bool TPaper::eventRasterizeText(int32_t idx, bool undo) {
     R->updateMipmapCaches(true);
     R->updatePreview();
     CLayerData* now = R.get();
-    std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(idx, std::move(R));
+    std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(idx, std::move(R));
     CLayerData* oldRaw = old.get();
     const int32_t newId = now->uniqueID;
     const bool ok = recordAndPush(
@@ -224,7 +224,7 @@ bool TPaper::eventRasterizeText(int32_t idx, bool undo) {
           old.reset(oldRaw);
           return false;
         },
-        [&] { layerMngr->__replaceLayerData(idx, std::move(old)); });
+        [&] { layerMngr->replaceLayerData(idx, std::move(old)); });
     if (!ok) return false;
     if (FFlowImage) {
       FFlowImage->changeSize(false);
@@ -253,11 +253,6 @@ bool TPaper::eventDrawTextOld(int32_t ALayerIndex, TStroke* AStroke, const sBox&
     FLastUpdateRect = boxToRect(paperBox);
     return true;
   });
-}
-
-bool TPaper::isLowerTextLayer() const {
-  const int32_t below = ActiveLayer() - 1;
-  return layerMngr->chkIndex(below) && layerMngr->getLayer(below)->isTextLayer();
 }
 
 std::vector<SEvTextLayer> TPaper::textLayers() const {

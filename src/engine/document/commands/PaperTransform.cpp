@@ -216,17 +216,9 @@ bool TPaper::eventLayerFlipLR(TFlowImage* flow, int32_t idx, bool undo) {
   return layerMngr->chkIndex(idx) &&
          eventLayerCmdEx(flow, idx, -1, udcnCmdFlipLR, !getLayerData(idx)->MaskProtected(), undo);
 }
-bool TPaper::eventLayerFlipTB(TFlowImage* flow, int32_t idx, bool undo) {
-  return layerMngr->chkIndex(idx) &&
-         eventLayerCmdEx(flow, idx, -1, udcnCmdFlipTB, !getLayerData(idx)->MaskProtected(), undo);
-}
 bool TPaper::eventLayerNega(TFlowImage* flow, int32_t idx, bool undo) {
   return layerMngr->chkIndex(idx) &&
          eventLayerCmdEx(flow, idx, -1, udcnCmdNot, !getLayerData(idx)->MaskProtected(), undo);
-}
-bool TPaper::eventLayerRot180(TFlowImage* flow, int32_t idx, bool undo) {
-  return layerMngr->chkIndex(idx) &&
-         eventLayerCmdEx(flow, idx, -1, udcnCmdRot180, !getLayerData(idx)->MaskProtected(), undo);
 }
 
 bool TPaper::replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t p0, uint32_t p1,
@@ -240,7 +232,7 @@ bool TPaper::replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8
     if (!nl) return false;
     fitLayer(m_paperSize, nl);
     CLayerData* fresh = nl.get();
-    std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(idx, std::move(nl));
+    std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(idx, std::move(nl));
     if (!old) return false;
     // The event and the record stand or fall together: a refused push drops the event
     // and puts the old layer back.
@@ -362,7 +354,7 @@ bool TPaper::eventAllLayerCmd(TFlowImage* flow, udCmdName cn, bool undo) {
         if (IUndoSelMask* m = undoMaskAt(i)) undoApplyMaskCmd(cn, *m, m_paperSize);
     if (undo) {
       if (recording()) eventRecorder->pushEventGlobalCmd(allLayerEventCode(cn));
-      CUndoHeld obj = rulerForm && newRulers ? holdUndoRulerMngr(__replaceRulerMngr(std::move(newRulers)).release())
+      CUndoHeld obj = rulerForm && newRulers ? holdUndoRulerMngr(replaceRulerMngr(std::move(newRulers)).release())
                                              : CUndoHeld();
       pushPaperUndo(obj, cn);
     }
@@ -582,11 +574,11 @@ bool TPaper::rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool w
             // The turned rulers go in with their record, which holds the old ones; without
             // the record the old ones come back.
             CUndoHeld obj =
-                newRulers ? holdUndoRulerMngr(__replaceRulerMngr(std::move(newRulers)).release()) : CUndoHeld();
+                newRulers ? holdUndoRulerMngr(replaceRulerMngr(std::move(newRulers)).release()) : CUndoHeld();
             const bool pushed = pushUndo(obj, all ? udcnComplexRot90AllWithAll : udcnComplexRot90AllWithRuler,
                                          ActiveLayer(), right, 0, 0, none);
             if (!pushed && obj.get())
-              newRulers = __replaceRulerMngr(std::unique_ptr<TRulerMngr>(static_cast<TRulerMngr*>(obj.detach())));
+              newRulers = replaceRulerMngr(std::unique_ptr<TRulerMngr>(static_cast<TRulerMngr*>(obj.detach())));
             return pushed;
           }
           CUndoHeld obj = CUndoHeld::ref(this);
@@ -607,7 +599,7 @@ bool TPaper::rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool w
   if (!ok) return false;
   if (withRuler && FRulerMngr) {
     if (newRulers)
-      __replaceRulerMngr(std::move(newRulers));  // undo switched off: the turn stands without its record
+      replaceRulerMngr(std::move(newRulers));  // undo switched off: the turn stands without its record
     else if (!undo)
       FRulerMngr->rotateAll(c, right ? 90 : 270, false);
   }
@@ -627,15 +619,15 @@ bool TPaper::EventEditRotateAll(TFlowImage* flow, bool right, bool undo) {
 
 // ---------------------------------------------------------------- replacing the managers
 
-std::unique_ptr<CLayerMngr> TPaper::__replaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> mngr) {
+std::unique_ptr<CLayerMngr> TPaper::replaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> mngr) {
   if (!mngr) return nullptr;
   std::swap(layerMngr, mngr);
-  if (undoMngrEx) undoMngrEx->__replaceOwner(layerMngr.get());
+  if (undoMngrEx) undoMngrEx->replaceOwner(layerMngr.get());
   changePaperSize(FFlowImage.get(), w, h);
   return mngr;
 }
 
-std::unique_ptr<CMaskMngr> TPaper::__replaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> mngr) {
+std::unique_ptr<CMaskMngr> TPaper::replaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> mngr) {
   if (!mngr) return nullptr;
   std::swap(maskMngr, mngr);
   maskMngr->setPaperSize({w, h});
@@ -643,7 +635,7 @@ std::unique_ptr<CMaskMngr> TPaper::__replaceMaskMngr(int32_t w, int32_t h, std::
   return mngr;
 }
 
-std::unique_ptr<TRulerMngr> TPaper::__replaceRulerMngr(std::unique_ptr<TRulerMngr> mngr) {
+std::unique_ptr<TRulerMngr> TPaper::replaceRulerMngr(std::unique_ptr<TRulerMngr> mngr) {
   std::swap(FRulerMngr, mngr);
   return mngr;
 }
@@ -671,10 +663,10 @@ bool TPaper::cropCommand(TFlowImage* flow, int32_t idx, sBox B, bool undo, int32
       notice().showWarning(formatWord(kNoMemoryForText, kCropToolWord));
       return false;
     }
-    std::unique_ptr<CLayerMngr> old = __replaceLayerMngr(B.w, B.h, std::move(nl));
+    std::unique_ptr<CLayerMngr> old = replaceLayerMngr(B.w, B.h, std::move(nl));
     moveMask({-B.x, -B.y});
     std::unique_ptr<TRulerMngr> oldRulers;
-    if (nr) oldRulers = __replaceRulerMngr(std::move(nr));
+    if (nr) oldRulers = replaceRulerMngr(std::move(nr));
     if (undo) {
       if (recording()) eventRecorder->pushEventCropEx(uint16_t(idx), SEvBox{B.x, B.y, B.w, B.h}, uint16_t(ver));
       CUndoHeld obj = holdUndoLayerMngr(old.release());
@@ -720,10 +712,10 @@ bool TPaper::resizeCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t place
       }
     }
     if (nl) {
-      std::unique_ptr<CLayerMngr> old = __replaceLayerMngr(w, h, std::move(nl));
+      std::unique_ptr<CLayerMngr> old = replaceLayerMngr(w, h, std::move(nl));
       moveMask(ofs);
       std::unique_ptr<TRulerMngr> oldRulers;
-      if (nr) oldRulers = __replaceRulerMngr(std::move(nr));
+      if (nr) oldRulers = replaceRulerMngr(std::move(nr));
       if (recording()) eventRecorder->pushEventResize(w, h, uint8_t(place), uint8_t(ver));
       CUndoHeld obj = holdUndoLayerMngr(old.release());
       CUndoHeld data = oldRulers ? holdUndoRulerMngr(oldRulers.release()) : CUndoHeld();
@@ -867,9 +859,9 @@ bool TPaper::resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t v
       }
     };
     if (nl) {
-      std::unique_ptr<CLayerMngr> old = __replaceLayerMngr(w, h, std::move(nl));
-      std::unique_ptr<CMaskMngr> oldMasks = nm ? __replaceMaskMngr(w, h, std::move(nm)) : nullptr;
-      std::unique_ptr<TRulerMngr> oldRulers = nr ? __replaceRulerMngr(std::move(nr)) : nullptr;
+      std::unique_ptr<CLayerMngr> old = replaceLayerMngr(w, h, std::move(nl));
+      std::unique_ptr<CMaskMngr> oldMasks = nm ? replaceMaskMngr(w, h, std::move(nm)) : nullptr;
+      std::unique_ptr<TRulerMngr> oldRulers = nr ? replaceRulerMngr(std::move(nr)) : nullptr;
       record();
       CUndoHeld obj = holdUndoLayerMngr(old.release());
       CUndoHeld data = oldRulers ? holdUndoRulerMngr(oldRulers.release()) : CUndoHeld();

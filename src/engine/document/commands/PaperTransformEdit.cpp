@@ -62,22 +62,6 @@ bool TPaper::transformLayerLive() const {
   return isTransformImage();
 }
 
-void TPaper::doTransformDragStart(TPointF pos, float ACanDragDistance, eCommandShiftType AShiftType) {
-  if (TSelectTransform* T = FFreeTransformer) {
-    T->setMarkerTypeInPos(pos, ACanDragDistance);
-    T->SetTransformCommand(AShiftType);
-    T->dragStart(pos);
-  }
-}
-
-void TPaper::doTransformDrag(TPointF pos) {
-  reshape(FFreeTransformer, FLastUpdateRect, [&](TSelectTransform& T) { T.transform(pos); });
-}
-
-void TPaper::doTransformDragEnd() {
-  if (FFreeTransformer) FFreeTransformer->dragEnd();
-}
-
 void TPaper::doTransformKeyMove(TPoint ofs) {
   reshape(FFreeTransformer, FLastUpdateRect, [&](TSelectTransform& T) {
     T.setTransformOfs(ofs);
@@ -98,11 +82,6 @@ void TPaper::doTransformFlipLR() {
 
 void TPaper::doTransformFlipTB() {
   reshape(FFreeTransformer, FLastUpdateRect, [](TSelectTransform& T) { T.flipVertical(); });
-}
-
-void TPaper::doTransform(eTransformCommand AType, float AX, float AY, float AAngle) {
-  reshape(FFreeTransformer, FLastUpdateRect,
-          [&](TSelectTransform& T) { T.changeTransformParam(AType, AX, AY, AAngle); });
 }
 
 bool TPaper::changeTransformCommand(eTransformCommand AType, bool ADragReset) {

@@ -325,11 +325,6 @@ void CLayerData::OffsetLayerMask(int32_t AX, int32_t AY) {
   UpdateMaskPreview();
 }
 
-void CLayerData::MoveLayerMask(int32_t ADX, int32_t ADY) {
-  if (!HasLayerMask()) return;
-  OffsetLayerMask(ADX, ADY);
-}
-
 void CLayerData::moveText(int32_t AX, int32_t AY) {
   FTextBox.x += AX;
   FTextBox.y += AY;
@@ -408,10 +403,6 @@ void CLayerData::clearImage() {
 
 void CLayerData::fillAlpha(uint8_t cc) {
   for (auto& lv : FImages) lv->setAlphaAll(cc);
-}
-
-void CLayerData::notAlpha() {
-  if (imageTC) imageTC->FilterXor(0xFF000000u);
 }
 
 bool CLayerData::bltFrom(const TMTC& ASrcImage, TPoint ADstPos, uint8_t AAlpha, sBox box) {

@@ -45,7 +45,6 @@ using TLayerParamTable = SLayerParam[LM_COUNT];
 // A layer title (UTF-8) as the records and events hold it.
 std::u16string titleToUtf16(const std::string& s);
 const SLayerParam* getLayerParam(uint32_t mode);
-void getLayerModeName(uint32_t mode, std::string& name);
 // Replaces red, green and blue of every pixel by the mode's neutral colour; alpha kept.
 void setLayerModeBGColorRGB(TMTC& image, uint32_t mode);
 
@@ -167,8 +166,8 @@ class CLayerData : public IUndoLayer {
   void setLinkIndex(int32_t idx);
   void unlink() { setLinkIndex(0); }
   void setDitherState(uint32_t val) { initRand(dizRand, val, 0, 255); }
-  void __setIndex(int32_t idx) { index = idx; }
-  void __setUniqueID(int32_t id) { uniqueID = id; }
+  void setIndex(int32_t idx) { index = idx; }
+  void setUniqueID(int32_t id) { uniqueID = id; }
   int32_t GetMipmapOriginX(int32_t AIndex) const;
   int32_t GetMipmapOriginY(int32_t AIndex) const;
   TPoint GetMipmapOriginPos(int32_t AIndex) const { return {GetMipmapOriginX(AIndex), GetMipmapOriginY(AIndex)}; }
@@ -212,7 +211,6 @@ class CLayerData : public IUndoLayer {
   bool checkMaskViewPos(bool correct);
   bool moveParallel(TPoint ofs);
   void OffsetLayerMask(int32_t AX, int32_t AY);
-  void MoveLayerMask(int32_t ADX, int32_t ADY);
   void moveText(int32_t AX, int32_t AY);
   bool hasExtendSize() const;
   // stop(), when given, is asked between rows of blocks (the mask: lines of its scan); the
@@ -224,7 +222,6 @@ class CLayerData : public IUndoLayer {
   // ---- pixels ----
   void clearImage();
   void fillAlpha(uint8_t cc);
-  void notAlpha();
   bool bltFrom(const TMTC& ASrcImage, TPoint ADstPos, uint8_t AAlpha, sBox box);
   void copyTo(TMTC& dst) const;
   void copyTo(TMTC& dst, sBox box) const;
@@ -285,8 +282,6 @@ class CLayerData : public IUndoLayer {
   // ---- compositing onto a flat image (LayerCompose.cpp) ----
   bool mixToEx(TMTC& ADstImage, int32_t AMipmapIndex, const TPoint* APatternPos, uint32_t AOpacity, int32_t AVersion,
                sBox ASrcBox, TPoint ADstPos);
-  bool mixToExWithMask(TMTC& ADstImage, const TChannel* AMask, const TPoint* APatternPos, uint32_t AOpacity,
-                       int32_t AVersion, sBox ASrcBox, TPoint AMaskPos, TPoint ADstPos, int32_t AMipmapIndex);
   bool blendToExWithMask(TMTC& ADstImage, const TChannel* AMask, const TPoint* APatternPos, uint32_t AOpacity,
                          int32_t AVersion, sBox ASrcBox, TPoint AMaskPos, TPoint ADstPos, int32_t AMipmapIndex);
   bool bltToEx(TMTC& ADstImage, int32_t AMipmapIndex, const TPoint* APatternPos, uint32_t AOpacity, int32_t AVersion,
@@ -358,8 +353,6 @@ class CLayerData : public IUndoLayer {
   bool flipAreaVertically(CLayerData& ASrc, TMTC* AWork, const sRect& ABox, const sRect& ADst, const sRect& ASrcRect);
   bool flipSelectedAreaHorizontally(CLayerData& ASrc, const CMaskData& ASel, const sRect& ABox, const sRect& ASrcRect,
                                     TChannel* AWorkChannel, TMTC* AWork);
-  bool flipSelectedAreaVertically(CLayerData& ASrc, const CMaskData& ASel, const sRect& ABox, const sRect& ASrcRect,
-                                  TChannel* AWorkChannel, TMTC* AWork);
   bool rotateArea90(CLayerData& ASrc, const sRect& ASrcRect, const sRect& ADst);
   bool rotateArea180(CLayerData& ASrc, const sRect& ASrcRect, const sRect& ADst);
   bool rotateArea270(CLayerData& ASrc, const sRect& ASrcRect, const sRect& ADst);

@@ -102,11 +102,6 @@ bool CLayerData::flipSelectedAreaHorizontally(CLayerData& ASrc, const CMaskData&
   return flipSelected(*this, ASrc, ASel, ABox, ASrcRect, true);
 }
 
-bool CLayerData::flipSelectedAreaVertically(CLayerData& ASrc, const CMaskData& ASel, const sRect& ABox,
-                                            const sRect& ASrcRect, TChannel*, TMTC*) {
-  return flipSelected(*this, ASrc, ASel, ABox, ASrcRect, false);
-}
-
 // A quarter turn clockwise: destination (x, y) = source (src.x0 + (y - dst.y0), src.y1 - 1 - (x - dst.x0)).
 bool CLayerData::rotateArea90(CLayerData& ASrc, const sRect& ASrcRect, const sRect& ADst) {
   if (!imageTC || !validRect(ADst)) return false;

@@ -105,17 +105,6 @@ bool CLayerData::mixToEx(TMTC& ADstImage, int32_t AMipmapIndex, const TPoint* AP
   return true;
 }
 
-bool CLayerData::mixToExWithMask(TMTC& ADstImage, const TChannel* AMask, const TPoint* APatternPos,
-                                 uint32_t AOpacity, int32_t AVersion, sBox ASrcBox, TPoint AMaskPos, TPoint ADstPos,
-                                 int32_t AMipmapIndex) {
-  if (AVersion <= kVersionBefore55)
-    return mixToEx_Before55(ADstImage, AMipmapIndex, AOpacity, AVersion, ASrcBox, ADstPos);
-  const uint32_t W = mulW(FOpacity, AOpacity);
-  layerToFlat(*this, ADstImage, AMipmapIndex, W, FLayerParam.fnMix, GetMode() == LM_PASSTHROUGH,
-              {APatternPos, AMask, true, AMaskPos}, ASrcBox, ADstPos);
-  return true;
-}
-
 bool CLayerData::blendToExWithMask(TMTC& ADstImage, const TChannel* AMask, const TPoint* APatternPos,
                                    uint32_t AOpacity, int32_t AVersion, sBox ASrcBox, TPoint AMaskPos,
                                    TPoint ADstPos, int32_t AMipmapIndex) {

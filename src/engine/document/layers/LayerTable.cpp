@@ -85,11 +85,6 @@ const SLayerParam* getLayerParam(uint32_t mode) {
   return mode < LM_COUNT ? &programTable()[mode] : nullptr;
 }
 
-void getLayerModeName(uint32_t mode, std::string& name) {
-  const SLayerParam* p = getLayerParam(mode);
-  name = p ? p->Name : "";
-}
-
 void setLayerModeBGColorRGB(TMTC& image, uint32_t mode) {
   if (!image.isEnable()) return;
   const uint32_t bg = getLayerModeBGColor(mode) & 0x00FFFFFFu;

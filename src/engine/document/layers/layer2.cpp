@@ -33,10 +33,6 @@ int32_t CLayerMngr::setCurIndex(int32_t idx) {
   return FActiveIndex;
 }
 
-int32_t CLayerMngr::getTextLayerCount() const {
-  return int32_t(std::count_if(items.begin(), items.end(), [](CLayerData* l) { return l->isTextLayer(); }));
-}
-
 void CLayerMngr::chkCurIndex() {
   if (FActiveIndex > getMaxIndex()) FActiveIndex = getMaxIndex();
   if (chkIndex(FActiveIndex) && getLayer(FActiveIndex)->layerType() == ltSetBegin) {
@@ -51,7 +47,7 @@ void CLayerMngr::chkCurIndex() {
 }
 
 void CLayerMngr::renumberIndex() {
-  for (size_t i = 0; i < items.size(); ++i) items[i]->__setIndex(int32_t(i));
+  for (size_t i = 0; i < items.size(); ++i) items[i]->setIndex(int32_t(i));
 }
 
 // ---- insertion and removal ----------------------------------------------------------------

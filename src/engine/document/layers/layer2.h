@@ -50,7 +50,6 @@ class CLayerMngr : public IUndoLayerHost {
   bool canAddLayer() const { return getLayerCount() < limitNum; }
   int32_t setCurIndex(int32_t idx);
   int32_t getCurIndex() const { return FActiveIndex; }
-  int32_t getTextLayerCount() const;
   void chkCurIndex();
   void renumberIndex();
 
@@ -153,9 +152,7 @@ class CLayerMngr : public IUndoLayerHost {
   bool bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo, std::unique_ptr<CLayerData>* replaced = nullptr);
 
   // ---- more list operations (layer2List.cpp) ----
-  bool swapLayer(int32_t idx0, CLayerMngr& mngr, int32_t idx1, bool renum);
-  std::unique_ptr<CLayerData> __replaceLayerData(int32_t idx, std::unique_ptr<CLayerData> ld);
-  bool copyCaption(int32_t dst, int32_t src);
+  std::unique_ptr<CLayerData> replaceLayerData(int32_t idx, std::unique_ptr<CLayerData> ld);
   TLayerSheetColorInfo GetParentLayersetSheetColorInfo(int32_t AIndex) const;
   int32_t getVisibleCountEx() const;
   bool makeVisBackup(std::vector<uint8_t>& out) const;
@@ -169,7 +166,6 @@ class CLayerMngr : public IUndoLayerHost {
   void writePreviewSize(sSize s);
   bool resizeLayerPreview(int32_t idx);
   int32_t updatePreviewAll();
-  void makeAllLayersMipmap();
   bool hasExtendSize(int32_t AIndex) const;
   bool setLinkIndex(int32_t idx, int32_t index);
   bool isLinked(int32_t idx) const { return countLinkLayers(idx) > 0; }
@@ -177,7 +173,6 @@ class CLayerMngr : public IUndoLayerHost {
   bool makeAllLinkBackup(std::vector<int32_t>& out) const;
   // Fresh link numbers for a list of layers (pasted from another document, say).
   void renumberLinkIndex(const std::vector<CLayerData*>& list) const;
-  bool hasUndoMngr() const;
   void freeUndoMngrAll() {
     for (CLayerData* l : items) l->freeUndo();
   }
@@ -198,14 +193,12 @@ class CLayerMngr : public IUndoLayerHost {
 
   // ---- group levels (mk rebuilds the snapshot first) ----
   bool initGroupAry(bool mk);
-  const std::vector<uint8_t>& __getGroupAry() const { return groupAry; }
+  const std::vector<uint8_t>& getGroupAry() const { return groupAry; }
   // One byte per entry: the low byte of its group level.
   bool makeGroupAry(std::vector<uint8_t>& out) const;
   int32_t getMaxGroupLevel();
   int32_t countGroupMember(int32_t idx, bool mk);
   int32_t findGroupParent(int32_t idx, int32_t* lvlmax, bool mk);
-  int32_t findGroupVisibleParent(int32_t idx, bool mk);
-  bool isTopParentVis(int32_t idx, bool mk);
   bool canGroupIn(int32_t idx, bool mk);
   bool canGroupOut(int32_t idx, bool mk);
   bool doGroup(int32_t idx, bool in, bool mk);

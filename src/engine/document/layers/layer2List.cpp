@@ -19,15 +19,7 @@ const char* const kMoveLayersFailedText = "无法移动图层";
 int32_t rowValue(eLayerType t) { return t == ltSetBegin ? 0 : 1; }
 }  // namespace
 
-bool CLayerMngr::swapLayer(int32_t idx0, CLayerMngr& mngr, int32_t idx1, bool renum) {
-  if (!chkIndex(idx0) || !mngr.chkIndex(idx1)) return false;
-  std::swap(items[size_t(idx0)], mngr.items[size_t(idx1)]);
-  renumberIndex();
-  if (renum) mngr.renumberIndex();
-  return true;
-}
-
-std::unique_ptr<CLayerData> CLayerMngr::__replaceLayerData(int32_t idx, std::unique_ptr<CLayerData> ld) {
+std::unique_ptr<CLayerData> CLayerMngr::replaceLayerData(int32_t idx, std::unique_ptr<CLayerData> ld) {
   if (!chkIndex(idx) || !ld) return nullptr;
   std::unique_ptr<CLayerData> prev(items[size_t(idx)]);
   CLayerData* l = ld.release();
@@ -40,12 +32,6 @@ std::unique_ptr<CLayerData> CLayerMngr::__replaceLayerData(int32_t idx, std::uni
   }
   renumberIndex();
   return prev;
-}
-
-bool CLayerMngr::copyCaption(int32_t dst, int32_t src) {
-  if (!chkIndex(dst) || !chkIndex(src)) return false;
-  getLayer(dst)->title = getLayer(src)->title;
-  return true;
 }
 
 std::vector<int32_t> CLayerMngr::enclosingSets(int32_t AIndex) const {
@@ -238,10 +224,6 @@ int32_t CLayerMngr::updatePreviewAll() {
   return getLayerCount();
 }
 
-void CLayerMngr::makeAllLayersMipmap() {
-  for (CLayerData* l : items) l->updateMipmapCaches(true);
-}
-
 bool CLayerMngr::hasExtendSize(int32_t AIndex) const {
   if (!chkIndex(AIndex)) return false;
   CLayerData* l = getLayer(AIndex);
@@ -251,10 +233,6 @@ bool CLayerMngr::hasExtendSize(int32_t AIndex) const {
   for (int32_t i = b + 1; b >= 0 && i < AIndex; ++i)
     if (getLayer(i)->layerType() == ltRaster && getLayer(i)->hasExtendSize()) return true;
   return false;
-}
-
-bool CLayerMngr::hasUndoMngr() const {
-  return std::any_of(items.begin(), items.end(), [](CLayerData* l) { return l->hasUndo(); });
 }
 
 bool CLayerMngr::doUndo(CUndoMngrEx& um, int32_t& idx, udUpdateType& ut, sRect& rect) {
@@ -359,20 +337,6 @@ int32_t CLayerMngr::findGroupParent(int32_t idx, int32_t* lvlmax, bool mk) {
     hi = std::max<int32_t>(hi, groupAry[size_t(j)]);
   }
   return -1;
-}
-
-int32_t CLayerMngr::findGroupVisibleParent(int32_t idx, bool mk) {
-  for (int32_t p = findGroupParent(idx, nullptr, mk); p >= 0; p = findGroupParent(p, nullptr, false))
-    if (getLayer(p)->Visible()) return p;
-  return -1;
-}
-
-bool CLayerMngr::isTopParentVis(int32_t idx, bool mk) {
-  for (int32_t p = findGroupParent(idx, nullptr, mk); p >= 0; p = findGroupParent(p, nullptr, false)) {
-    if (!getLayer(p)->Visible()) return false;
-    if (groupAry[size_t(p)] == 0) return true;
-  }
-  return true;
 }
 
 bool CLayerMngr::canGroupIn(int32_t idx, bool mk) {
@@ -491,7 +455,7 @@ bool CLayerMngr::bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo, std
   }
   N->SetLayerParam(&D.FLayerParam);
   N->resizePreview(FMaxPreviewSize.x, FMaxPreviewSize.y);
-  N->__setUniqueID(D.uniqueID);
+  N->setUniqueID(D.uniqueID);
   const bool clip = S.isClipped() && !D.isClipped();
   if (text) {
     // The base carries dst's attributes with its opacity and mask burnt in; its tone is

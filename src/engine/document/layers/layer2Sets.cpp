@@ -491,7 +491,7 @@ std::unique_ptr<CLayerData> CLayerMngr::getBindLayer(int32_t ABaseIndex, int32_t
     auto R = B.getBindBaseLayer(sizeOfRect(A), shift, true, FMaxPreviewSize.x);
     if (!R) return nullptr;
     R->SetLayerParam(&FLayerParamTable[B.GetMode()]);
-    R->__setUniqueID(B.uniqueID);
+    R->setUniqueID(B.uniqueID);
     const bool clip = L.isClipped() && !B.isClipped();
     // The canvas screens a clipped layer with the base's tone, any other not at all.
     if (!clip && !R->burnTone()) return nullptr;

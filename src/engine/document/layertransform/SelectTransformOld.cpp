@@ -102,15 +102,6 @@ void TSelectTransform::setLastUpdateBox() {
   FLastUdtBox = rectToBox(r);
 }
 
-bool TSelectTransform::setLastUdtBox() {
-  sRect r;
-  CLayerData* L = FLayerMngr && FLayerMngr->chkIndex(FActiveLayerIndex) ? FLayerMngr->getLayer(FActiveLayerIndex)
-                                                                         : nullptr;
-  if (!L || !L->findRect(r)) return false;
-  FLastUdtBox = rectToBox(r);
-  return true;
-}
-
 void TSelectTransform::transformImage(bool aa) {
   if (FMarkerTypeNow == mtAnchor || !FIsTransformImage || !FTrnsImage || !FDelLayer) return;
   if (!FLayerMngr || !FLayerMngr->chkIndex(FActiveLayerIndex)) return;

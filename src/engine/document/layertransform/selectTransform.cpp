@@ -63,12 +63,6 @@ void TSelectTransform::getAllUpdateRect(sRect& R) const {
   R = {roundOff(x0), roundOff(y0), roundOff(x1), roundOff(y1)};
 }
 
-sBox TSelectTransform::getTransformBox() const {
-  const sRect r = calcPointsRect(FFirstPoints.p);
-  const sBox b{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
-  return getUpdateBox(b, FLastUdtBox);
-}
-
 // ---- start ----------------------------------------------------------------------------
 
 void TSelectTransform::buildFirstPoints(const sRect& r) {
@@ -244,10 +238,6 @@ void TSelectTransform::setTransMask(CMaskData* M) {
   img.copyTo(*FTrnsSelection, dp, box, true);
   FTrnsMaskPos = {r.x0, r.y0};
   FIsTransformSelect = true;
-}
-
-void TSelectTransform::setCalcBilinearColorProc() {
-  FCalcBilinearColorProc = FTransformProcVersion > 2 ? calcBilinearColorAlpha : calcBilinearColor;
 }
 
 void TSelectTransform::changeMappingType(eMappingMethod v) {

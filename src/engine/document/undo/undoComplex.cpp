@@ -576,7 +576,7 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       const int32_t i = L->findLayer(r.layerID);
       if (!held || i < 0 || val(r, 1) == 0) return false;
       r.dataObj.detach();
-      std::unique_ptr<CLayerData> out = L->__replaceLayerData(i, std::unique_ptr<CLayerData>(held));
+      std::unique_ptr<CLayerData> out = L->replaceLayerData(i, std::unique_ptr<CLayerData>(held));
       r.layerID = held->uniqueID;
       r.setBox(wholeBox(out.get()));
       r.dataObj = holdUndoLayer(out.release());
@@ -592,7 +592,7 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       IUndoSelMask* m = ownerPaper ? ownerPaper->undoMaskAt(mi.w0()) : nullptr;
       if (!held || i < 0 || !m || uint16_t(m->undoUniqueID()) != mi.w1()) return false;
       r.dataObj.detach();
-      std::unique_ptr<CLayerData> out = L->__replaceLayerData(i, std::unique_ptr<CLayerData>(held));
+      std::unique_ptr<CLayerData> out = L->replaceLayerData(i, std::unique_ptr<CLayerData>(held));
       r.layerID = held->uniqueID;
       r.dataObj = holdUndoLayer(out.release());
       const int32_t s = undo ? 1 : -1;
@@ -1038,7 +1038,7 @@ bool CUndoMngrEx::applyWholeCanvas(CUndoData& r, int32_t& idx, sBox& box) {
     r.dataObj = holdUndoLayerMngr(in);
     return false;
   }
-  __replaceOwner(in);
+  replaceOwner(in);
   const sSize outSize = out->PaperSize();
   r.dataObj = holdUndoLayerMngr(out.release());
 

@@ -238,7 +238,7 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       const int32_t i = L->findLayer(r.layerID);
       if (!held || i < 0) return false;
       r.dataObj.detach();
-      std::unique_ptr<CLayerData> out = L->__replaceLayerData(i, std::unique_ptr<CLayerData>(held));
+      std::unique_ptr<CLayerData> out = L->replaceLayerData(i, std::unique_ptr<CLayerData>(held));
       r.layerID = held->uniqueID;
       r.dataObj = holdUndoLayer(out.release());
       idx = i;
@@ -252,7 +252,7 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       const bool detach = (cn != udcnComplexDeleteLayerMask) == undo;
       if (cn == udcnComplexAddLayerMaskFromSelection) {
         auto* paper = dynamic_cast<TPaper*>(ownerPaper);
-        CMaskMngr* mm = paper ? paper->__getMaskMngr() : nullptr;
+        CMaskMngr* mm = paper ? paper->getMaskMngr() : nullptr;
         auto* held = r.dataObj.as<CMaskData>();
         if (!mm || !held || !mm->chkIndex(val(r, 1))) return false;
         r.dataObj.detach();
@@ -303,7 +303,7 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       if (!list || !L->chkIndex(head) || int64_t(list->size()) > L->getLayerCount()) return false;
       for (size_t k = 0; k < list->size(); ++k)
         if ((*list)[k])
-          (*list)[k] = L->__replaceLayerData(int32_t(k), std::unique_ptr<CLayerData>((*list)[k])).release();
+          (*list)[k] = L->replaceLayerData(int32_t(k), std::unique_ptr<CLayerData>((*list)[k])).release();
       const TPoint o = undo ? TPoint{-val(r, 0), -val(r, 1)} : TPoint{val(r, 0), val(r, 1)};
       shiftSelection(ownerPaper, val(r, 2), {-o.x, -o.y});
       r.layerID = L->index2id(head);
@@ -319,7 +319,7 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       for (CLayerData*& l : *list) {
         if (!l) continue;
         const int32_t at = l->index;
-        l = L->__replaceLayerData(at, std::unique_ptr<CLayerData>(l)).release();
+        l = L->replaceLayerData(at, std::unique_ptr<CLayerData>(l)).release();
         l->index = at;
       }
       idx = int32_t(list->size()) - 1;
@@ -341,7 +341,7 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       for (size_t k = 0; k < list->size(); ++k) {
         const int32_t i = first + int32_t(k);
         if ((*list)[k])
-          (*list)[k] = L->__replaceLayerData(i, std::unique_ptr<CLayerData>((*list)[k])).release();
+          (*list)[k] = L->replaceLayerData(i, std::unique_ptr<CLayerData>((*list)[k])).release();
         else if (group || i == head || L->isLinked(i, head))
           L->getLayer(i)->moveParallel(o);
       }

@@ -282,10 +282,6 @@ void CUndoData::getBox(sBox& box) const {
   }
 }
 
-int32_t CUndoData::__replaceLayerID(int32_t id) {
-  return std::exchange(layerID, id);
-}
-
 void CUndoData::swapValue01() {
   std::swap(dataVal[0], dataVal[1]);
   std::swap(dataValHeld[0], dataValHeld[1]);

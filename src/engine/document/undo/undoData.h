@@ -63,7 +63,6 @@ class CUndoData {
   void setCmdName(udCmdName cn) { cmdName = cn; }
   void getBox(sBox& box) const;
   bool hasImage() const { return image != nullptr || !mipmaps.empty(); }
-  int32_t __replaceLayerID(int32_t id);
   void swapValue01();
 
   // ---- filling ----

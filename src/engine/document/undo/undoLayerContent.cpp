@@ -29,7 +29,7 @@ bool exchangeByIndex(CLayerMngr& L, TUndoLayerList& list) {
   }
   for (size_t i = 0; i < list.size(); ++i) {
     if (!list[i]) continue;
-    std::unique_ptr<CLayerData> out = L.__replaceLayerData(int32_t(i), std::unique_ptr<CLayerData>(list[i]));
+    std::unique_ptr<CLayerData> out = L.replaceLayerData(int32_t(i), std::unique_ptr<CLayerData>(list[i]));
     list[i] = out.release();
   }
   L.renumberIndex();
@@ -358,7 +358,7 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
         switch (l.layerType()) {
           case ltRaster:
             if (entry) {
-              (*list)[size_t(i)] = L->__replaceLayerData(i, std::unique_ptr<CLayerData>(entry)).release();
+              (*list)[size_t(i)] = L->replaceLayerData(i, std::unique_ptr<CLayerData>(entry)).release();
             } else {
               l.moveParallel(o);
             }
@@ -416,7 +416,7 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       const int32_t i = L->findLayer(r.layerID);
       if (!held || i < 0 || val(r, 1) == 0) return false;
       (void)r.dataObj.detach();
-      std::unique_ptr<CLayerData> out = L->__replaceLayerData(i, std::unique_ptr<CLayerData>(held));
+      std::unique_ptr<CLayerData> out = L->replaceLayerData(i, std::unique_ptr<CLayerData>(held));
       r.layerID = held->uniqueID;
       r.setBox(wholeBox(out.get()));
       r.dataObj = holdUndoLayer(out.release());
@@ -431,7 +431,7 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       auto* held = r.dataObj.as<CLayerData>();
       if (!held || !L->chkIndex(r.layerIdx)) return false;
       (void)r.dataObj.detach();
-      std::unique_ptr<CLayerData> out = L->__replaceLayerData(r.layerIdx, std::unique_ptr<CLayerData>(held));
+      std::unique_ptr<CLayerData> out = L->replaceLayerData(r.layerIdx, std::unique_ptr<CLayerData>(held));
       r.dataObj = holdUndoLayer(out.release());
       L->renumberIndex();
       if (r.cmdName == udcnComplexCutOutsideLayer) r.setBox({0, 0, 0, 0});
@@ -501,7 +501,7 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       const int32_t head = r.layerIdx;
       if (!L->chkIndex(head)) return false;
       auto exchange = [&](size_t k, int32_t at) {
-        (*list)[k] = L->__replaceLayerData(at, std::unique_ptr<CLayerData>((*list)[k])).release();
+        (*list)[k] = L->replaceLayerData(at, std::unique_ptr<CLayerData>((*list)[k])).release();
       };
       if (group) {
         const int32_t n = val(r, 0);
@@ -568,7 +568,7 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       for (CLayerData*& e : *list)
         if (e) {
           const int32_t at = e->index;
-          e = L->__replaceLayerData(at, std::unique_ptr<CLayerData>(e)).release();
+          e = L->replaceLayerData(at, std::unique_ptr<CLayerData>(e)).release();
         }
       L->renumberIndex();
       r.bNowRedo = !r.bNowRedo;

@@ -18,7 +18,7 @@ CUndoMngrEx::CUndoMngrEx(IUndoPaperHost* pp, IUndoLayerHost* obj, int32_t undo, 
   redoList.changeLimit(redo, true);
 }
 
-IUndoLayerHost* CUndoMngrEx::__replaceOwner(IUndoLayerHost* obj) {
+IUndoLayerHost* CUndoMngrEx::replaceOwner(IUndoLayerHost* obj) {
   IUndoLayerHost* old = ownerObj;
   ownerObj = obj;
   return old;
@@ -104,16 +104,6 @@ bool CUndoMngrEx::getTopUndo(CUndoData*& undo) const {
 bool CUndoMngrEx::getTopRedo(CUndoData*& redo) const {
   redo = redoList.getAt(0);
   return redo != nullptr;
-}
-
-int32_t CUndoMngrEx::getTopUndoLayerID() const {
-  CUndoData* r = undoList.getAt(0);
-  return r ? r->layerID : -1;
-}
-
-int32_t CUndoMngrEx::getTopRedoLayerID() const {
-  CUndoData* r = redoList.getAt(0);
-  return r ? r->layerID : -1;
 }
 
 bool CUndoMngrEx::popUndo() {

@@ -53,7 +53,7 @@ class CUndoMngrEx : public CUndoMngr {
  public:
   CUndoMngrEx(IUndoPaperHost* pp, IUndoLayerHost* obj, int32_t undo, int32_t redo, int32_t ext);
 
-  IUndoLayerHost* __replaceOwner(IUndoLayerHost* obj);
+  IUndoLayerHost* replaceOwner(IUndoLayerHost* obj);
   IUndoLayerHost* owner() const { return ownerObj; }
   int32_t undoLimit() const { return undoMaxCnt; }
   int32_t redoLimit() const { return redoMaxCnt; }
@@ -67,8 +67,6 @@ class CUndoMngrEx : public CUndoMngr {
 
   bool getTopUndo(CUndoData*& undo) const;
   bool getTopRedo(CUndoData*& redo) const;
-  int32_t getTopUndoLayerID() const;
-  int32_t getTopRedoLayerID() const;
 
   // Drop the top record.
   bool popUndo();
