@@ -1039,7 +1039,7 @@ TEST_F(Menus, ChoosingAToolClearsTheHintAndTheEventLogMenuKeepsItsCapacity) {
   TEventLogMenu items(menu, list);
   items.Popup();
   EXPECT_FALSE(items.ClearItem()->isEnabled());
-  list.AppendItem(TEventCode(1));
+  list.AppendItem(TStatCode(1));
   items.Popup();
   EXPECT_TRUE(items.ClearItem()->isEnabled());
   items.ClearClick();

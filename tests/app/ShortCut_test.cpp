@@ -4,13 +4,15 @@
 // reviewed picture) and the application's key routing with synthetic keys.
 // To make a new reference picture on purpose:
 //   ZV_UPDATE_REFERENCE=1 ./ShortCut_test --gtest_filter='*Picture*'
+#include "app/ShortCut.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFont>
 #include <QKeyEvent>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
@@ -23,30 +25,31 @@
 #include <clocale>
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
 #include "../document/paperHash.h"
+#include "ReferencePicture.h"
 #include "profile/AppProfile.h"
+#include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "profile/SettingsStore.h"
-#include "app/ShortCut.h"
 #include "app/ShortCutKeys.h"
 #include "app/ShortCutRouter.h"
-#include "app/dialogs/ShortcutDialog.h"
-#include "docwindow/DrawWindow.h"
 #include "app/dialogs/DialogRun.h"
-#include "docwindow/TouchGesture.h"
+#include "app/dialogs/ShortcutDialog.h"
 #include "document/Paper.h"
+#include "docwindow/DrawWindow.h"
+#include "docwindow/TouchGesture.h"
+#include "filters/FilterTable.h"
 #include "text/fontTextEditor.h"
 #include "dialogs/text/FontWindow2.h"
-#include "toolwindow/ToolForm.h"
 #include "toolwindow/DockView.h"
+#include "toolwindow/ToolForm.h"
 #include "toolwindow/panels/DocPanels.h"
 #include "ui/ViewControls.h"
-#include "ReferencePicture.h"
 
 namespace zvt_app_ShortCut_test {
 
@@ -168,6 +171,29 @@ TEST(ShortCutVocabulary, RowsGroupsAndTools) {
   EXPECT_EQ(toolDetailCommand(tdGrabberRotation), 784);
   EXPECT_EQ(toolDetailCommand(tdSpread4), 608);
   EXPECT_EQ(version1Commands().size(), 255u);
+}
+
+// The setup lists a menu command by the name its main command row gives it, and every
+// numbered main command can take a key; the filters of the menu are main commands of
+// the filter family, each of its own.
+TEST(ShortCutVocabulary, MenuCommandsAndFiltersAreDeclaredOnce) {
+  for (const SShortCutCommand& r : shortCutCommands()) {
+    if (!r.command) continue;
+    EXPECT_STRNE(r.name, "") << r.command;
+    if (const SMainCommand* c = findMainCommand(int32_t(r.command)))
+      EXPECT_STREQ(r.name, c->keyName) << r.command;
+  }
+  for (const SMainCommand& c : mainCommands())
+    if (c.number) EXPECT_GE(shortCutCommandRow(uint16_t(c.number)), 0) << c.name;
+  std::set<int32_t> menus;
+  for (const SFilterInfo& f : filterTable()) {
+    if (!f.menuCommand) continue;
+    EXPECT_TRUE(menus.insert(f.menuCommand).second) << f.name;
+    const SMainCommand* c = findMainCommand(f.menuCommand);
+    ASSERT_NE(c, nullptr) << f.name;
+    EXPECT_EQ(c->category, eCmdCategory::filter) << f.name;
+  }
+  EXPECT_TRUE(menus.count(175) && menus.count(184) && menus.count(185)) << "gaussian blur, floor, lighting";
 }
 
 // ---- files ----

@@ -420,7 +420,13 @@ TEST(DocFile, VersionOneTitlesAreEightBit) {
   TPaper q(nullptr, 64, 64);
   ASSERT_EQ(LoadDocumentStream(m, "v", q), ST_OK);
   EXPECT_EQ(q.getLayerData(0)->title, "a");
-  EXPECT_EQ(documentFileVersion, 1);
+  // The version is the file's own: a newer file read next keeps its UTF-16 title.
+  TMemoryStream m3;
+  ASSERT_EQ(WriteDocumentStream(m3, p, kDocLayers), ST_OK);
+  m3.setPosition(0);
+  TPaper r(nullptr, 64, 64);
+  ASSERT_EQ(LoadDocumentStream(m3, "v", r), ST_OK);
+  EXPECT_EQ(r.getLayerData(0)->title, "abc");
 }
 
 TEST(DocFile, StrayInnerChunksAreSkippedByTheirRealSize) {

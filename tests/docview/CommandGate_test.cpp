@@ -68,7 +68,7 @@ TEST(RenderStatistics, KeysAndText) {
   EXPECT_STREQ(renderStatisticsKey(188), "");
 
   const auto path = std::filesystem::temp_directory_path() / "zv_render_stats_test.txt";
-  TEventCodeCount counts{};
+  TStatCodeCount counts{};
   counts[0] = 5;  // code 0 is never written
   counts[96] = 1234;
   ASSERT_EQ(writeRenderStatistics(path.string(), counts), ST_OK);

@@ -54,7 +54,7 @@ class TRecordingToolWindow : public IToolWindow {
   void SetPlayProgress(float v) override { add("SetPlayProgress", v); }
   void SetPlayStroke(const TStroke&) override { add("SetPlayStroke"); }
   void setPlayColor(uint32_t fg, uint32_t) override { add("setPlayColor", fg & 0xFFFFFF); }
-  void AppendEventItem(TEventCode c) override { add("Append", c); }
+  void AppendEventItem(TStatCode c) override { add("Append", c); }
   void SetDisplaySize(TDrawWindow*, int32_t w, int32_t) override { add("SetDisplaySize", w); }
   void PreviewMakeImage(TDrawWindow*) override { add("Preview"); }
   void UpdateLayerView() override { add("Layer"); }
@@ -252,10 +252,11 @@ TEST(WindowPlaybackTools, ALegacyRecordingPlaysThroughItsInterpreter) {
   EXPECT_EQ(calls, 5);
   // Counted outside strokes: the stroke begin, 273 and the end.
   EXPECT_EQ(play.wpeCount(), 3);
-  EXPECT_EQ(tw.values("Append"), (std::vector<double>{double(ecLayer_Draw_Stroke), double(PacketInstToEventCode(273)),
-                                                     double(ecEvent_End)}));
+  EXPECT_EQ(tw.values("Append"),
+            (std::vector<double>{double(ecLayer_Draw_Stroke), double(PacketInstToStatCode(273)),
+                                 double(ecEvent_End)}));
   EXPECT_EQ(play.eventCounts()[ecLayer_Draw_Stroke], 1u);
-  EXPECT_EQ(play.eventCounts()[PacketInstToEventCode(273)], 1u);
+  EXPECT_EQ(play.eventCounts()[PacketInstToStatCode(273)], 1u);
   EXPECT_EQ(tw.values("setPlayColor"), (std::vector<double>{0x0000FF}));
   EXPECT_EQ(tw.values("SetPlayStroke").size(), 1u);
   EXPECT_EQ(tw.values("Layer").size(), 1u);  // by 273; the end refreshes no lists
@@ -289,8 +290,9 @@ TEST(WindowPlaybackTools, ALegacyCallThatReadsNothingCountsNothing) {
   ASSERT_TRUE(play.openWPE("/tmp/old.wpe"));
   for (int i = 0; i < 50 && play.isEventPlaying(); ++i) play.playEventWPE();
   ASSERT_FALSE(play.isEventPlaying());
-  EXPECT_EQ(tw.values("Append"), (std::vector<double>{double(ecLayer_Draw_Stroke), double(PacketInstToEventCode(273)),
-                                                     double(ecEvent_End)}));
+  EXPECT_EQ(tw.values("Append"),
+            (std::vector<double>{double(ecLayer_Draw_Stroke), double(PacketInstToStatCode(273)),
+                                 double(ecEvent_End)}));
   EXPECT_EQ(play.eventCounts()[ecLayer_Draw_Stroke], 1u);
   EXPECT_EQ(play.wpeCount(), 3);
   EXPECT_EQ(tw.values("SetPlayStroke").size(), 1u);

@@ -15,7 +15,7 @@ using namespace zv;
 TEST(EventCodes, PacketsMapToCodes) {
   struct Case {
     uint8_t g, c;
-    TEventCode want;
+    TStatCode want;
   } cases[] = {
       {17, 5, ecLayer_Draw_Stroke},
       {18, 0, ecLayer_Draw_Stroke},
@@ -37,27 +37,27 @@ TEST(EventCodes, PacketsMapToCodes) {
       {5, 8, ecLayer_Delete},
       {3, 0, ecNop},
   };
-  for (const auto& k : cases) EXPECT_EQ(EventToEventCode(k.g, k.c), k.want) << int(k.g) << "," << int(k.c);
-  EXPECT_EQ(PacketInstToEventCode(305), ecLayer_Draw_Stroke);
-  EXPECT_EQ(PacketInstToEventCode(0xFFFF), ecEvent_End);
-  EXPECT_EQ(PacketInstToEventCode(306), ecNop);
+  for (const auto& k : cases) EXPECT_EQ(PacketToStatCode(k.g, k.c), k.want) << int(k.g) << "," << int(k.c);
+  EXPECT_EQ(PacketInstToStatCode(305), ecLayer_Draw_Stroke);
+  EXPECT_EQ(PacketInstToStatCode(0xFFFF), ecEvent_End);
+  EXPECT_EQ(PacketInstToStatCode(306), ecNop);
 }
 
 TEST(EventCodes, KeysNamesAndIcons) {
-  EXPECT_EQ(GetEventCodeStatKey(ecLayer_Property_Link), "layer.property.draw.text");
-  EXPECT_EQ(GetEventCodeStatKey(ecRuler_Opt_Circle), "ruler,opt.circle");
-  EXPECT_EQ(GetEventCodeStatKey(ecEvent_Begin), "event.begin");
-  EXPECT_EQ(GetEventCodeStatKey(ecLayer_Fill_Color), "layer.fill.color");
-  EXPECT_EQ(GetEventCodeStatKey(ecNop), "");
-  EXPECT_EQ(GetEventCodeName(ecImage_Property_Size2), "");
-  EXPECT_EQ(GetEventCodeName(ecEvent_Begin), "开始录制");
-  EXPECT_EQ(GetEventCodeName(ecMask_Fill_Flood), GetEventCodeName(ecMask_Fill_None));
-  EXPECT_NE(GetEventCodeName(ecMask_Fill_All), GetEventCodeName(ecMask_Fill_None));
-  EXPECT_EQ(GetEventCodeIcon(ecRuler_Opt_Circle2), 97);
-  EXPECT_EQ(GetEventCodeIcon(ecRuler_Create_New), 50);
-  EXPECT_EQ(GetEventCodeIcon(ecLayer_Fill_Color), 92);
-  EXPECT_EQ(
-      std::strcmp(GetEventCodeIdent(ecVisibility_Selection_Walkants), "ecVisibility_Selection_Walkants"), 0);
+  EXPECT_EQ(GetStatCodeKey(ecLayer_Property_Link), "layer.property.draw.text");
+  EXPECT_EQ(GetStatCodeKey(ecRuler_Opt_Circle), "ruler,opt.circle");
+  EXPECT_EQ(GetStatCodeKey(ecEvent_Begin), "event.begin");
+  EXPECT_EQ(GetStatCodeKey(ecLayer_Fill_Color), "layer.fill.color");
+  EXPECT_EQ(GetStatCodeKey(ecNop), "");
+  EXPECT_EQ(GetStatCodeName(ecImage_Property_Size2), "");
+  EXPECT_EQ(GetStatCodeName(ecEvent_Begin), "开始录制");
+  EXPECT_EQ(GetStatCodeName(ecMask_Fill_Flood), GetStatCodeName(ecMask_Fill_None));
+  EXPECT_NE(GetStatCodeName(ecMask_Fill_All), GetStatCodeName(ecMask_Fill_None));
+  EXPECT_EQ(GetStatCodeIcon(ecRuler_Opt_Circle2), 97);
+  EXPECT_EQ(GetStatCodeIcon(ecRuler_Create_New), 50);
+  EXPECT_EQ(GetStatCodeIcon(ecLayer_Fill_Color), 92);
+  EXPECT_EQ(std::strcmp(GetStatCodeIdent(ecVisibility_Selection_Walkants), "ecVisibility_Selection_Walkants"),
+            0);
 }
 
 TEST(EventCodes, RecordBuilders) {

@@ -74,10 +74,10 @@ TEST(FilterSupport, PublishedAndHandWorkedConstants) {
   EXPECT_EQ(modWrap(-3, 5), 2);
   EXPECT_EQ(modWrap(-5, 5), 0);
   EXPECT_EQ(modWrap(7, 5), 2);
-  globalRandSeed = 1;
-  EXPECT_EQ(globalRandom(0), 0u);
-  EXPECT_EQ(globalRandSeed, 134775814u);
-  EXPECT_EQ(globalRandom(1000), uint32_t((uint64_t(134775814u * 134775813u + 1u) * 1000) >> 32));
+  TFilterRandom random{1};
+  EXPECT_EQ(random(0), 0u);
+  EXPECT_EQ(random.seed, 134775814u);
+  EXPECT_EQ(random(1000), uint32_t((uint64_t(134775814u * 134775813u + 1u) * 1000) >> 32));
 }
 
 TEST(FilterRecords, InitialisersAndComparisons) {
@@ -469,8 +469,8 @@ TEST(FilterSampling, BilinearAveragesAndMatrices) {
 // ---- neighbourhood, stylize, blur and mirror kernels ----
 
 TEST(NeighbourKernels, PublishedDrawsAndSharpenWeights) {
-  globalRandSeed = 0;
-  for (uint32_t want : {0u, 31u, 861u, 202u, 272u}) EXPECT_EQ(globalRandom(1000), want);
+  TFilterRandom random{0};
+  for (uint32_t want : {0u, 31u, 861u, 202u, 272u}) EXPECT_EQ(random(1000), want);
   const struct {
     float s;
     int32_t c;

@@ -36,10 +36,10 @@ TEST(EventListView, RunsOfOneKindShareARowWithTheirCount) {
   t.list.SetCanAppend(true);
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(t.list.AppendItem(ecLayer_Draw_Stroke));
   ASSERT_EQ(t.list.GetItemCount(), 1);
-  const std::u16string name = QString::fromStdString(GetEventCodeName(ecLayer_Draw_Stroke)).toStdU16String();
+  const std::u16string name = QString::fromStdString(GetStatCodeName(ecLayer_Draw_Stroke)).toStdU16String();
   EXPECT_EQ(t.list.GetItemName(0), name + u" " + kEventRepeatSign + u" 10");
   t.list.AppendItem(ecLayer_Delete);
-  EXPECT_EQ(t.list.GetItemName(1), QString::fromStdString(GetEventCodeName(ecLayer_Delete)).toStdU16String());
+  EXPECT_EQ(t.list.GetItemName(1), QString::fromStdString(GetStatCodeName(ecLayer_Delete)).toStdU16String());
   t.list.AppendItem(ecLayer_Delete);
   EXPECT_EQ(t.list.Item(1)->FCount, 2);
   t.list.AppendItem(ecLayer_Draw_Stroke);
@@ -52,8 +52,8 @@ TEST(EventListView, CapacityKeepsTheNewestRowsAndIsLimitedToFifty) {
   Events t;
   t.list.SetCanAppend(true);
   t.list.SetCapacity(3);
-  const TEventCode codes[] = {ecLayer_Delete, ecLayer_Draw_Stroke, ecLayer_Merge_Down, ecLayer_Create_New};
-  for (TEventCode c : codes) t.list.AppendItem(c);
+  const TStatCode codes[] = {ecLayer_Delete, ecLayer_Draw_Stroke, ecLayer_Merge_Down, ecLayer_Create_New};
+  for (TStatCode c : codes) t.list.AppendItem(c);
   ASSERT_EQ(t.list.GetItemCount(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(t.list.Item(i)->FCode, codes[i + 1]) << i;
   t.list.SetCapacity(80);
@@ -69,13 +69,13 @@ TEST(EventListView, ActivationsUndoAndEmptyEventsAreNeverListed) {
   Events t;
   EXPECT_FALSE(t.list.AppendItem(ecLayer_Delete));  // appending is off at first
   t.list.SetCanAppend(true);
-  for (TEventCode c : {ecNop, ecEvent_Undo, ecLayer_Property_Activate, ecMask_Property_Activate})
+  for (TStatCode c : {ecNop, ecEvent_Undo, ecLayer_Property_Activate, ecMask_Property_Activate})
     EXPECT_TRUE(t.list.AppendItem(c)) << int(c);
   EXPECT_EQ(t.list.GetItemCount(), 0);
-  EXPECT_EQ(+TEventCode(0), +ecNop);
-  EXPECT_EQ(+TEventCode(3), +ecEvent_Undo);
-  EXPECT_EQ(+TEventCode(33), +ecLayer_Property_Activate);
-  EXPECT_EQ(+TEventCode(149), +ecMask_Property_Activate);
+  EXPECT_EQ(+TStatCode(0), +ecNop);
+  EXPECT_EQ(+TStatCode(3), +ecEvent_Undo);
+  EXPECT_EQ(+TStatCode(33), +ecLayer_Property_Activate);
+  EXPECT_EQ(+TStatCode(149), +ecMask_Property_Activate);
 }
 
 // ---- selection masks -----------------------------------------------------------------------

@@ -168,7 +168,7 @@ TEST(DocPanelScreen, MaskRulerAndEventLists) {
   events.show();
   events.SetCanAppend(true);
   for (int i = 0; i < 12; ++i) events.AppendItem(ecLayer_Draw_Stroke);
-  for (TEventCode c : {ecLayer_Create_New, ecLayer_Property_Blend_Opacity, ecLayer_Delete, ecLayer_Delete})
+  for (TStatCode c : {ecLayer_Create_New, ecLayer_Property_Blend_Opacity, ecLayer_Delete, ecLayer_Delete})
     events.AppendItem(c);
   events.DrawItems(true);
   QApplication::processEvents();

@@ -1,6 +1,7 @@
 // The main window's commands: one entry per action, with its command number (the key
-// the shortcut and workspace files store), its menu family and its caption. Menus,
-// the tool bar and the shortcut table all read this one list.
+// the shortcut and workspace files store), its menu family, its caption and the name
+// the shortcut setup lists it by. Menus, the tool bar and the shortcut table all read
+// this one list; the shortcut table adds only its order and the commands no menu has.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -15,6 +16,8 @@ struct SMainCommand {
   const char* name;     // the action's name
   eCmdCategory category;
   const char* caption;  // "&" marks the menu mnemonic
+  // The name the keyboard shortcut setup lists it by (null: no key can reach it).
+  const char* keyName = nullptr;
 };
 
 std::span<const SMainCommand> mainCommands();

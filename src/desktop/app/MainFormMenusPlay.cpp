@@ -34,26 +34,6 @@ struct SWaitCommand {
 constexpr SWaitCommand kWaits[] = {{227, 0, INT32_MIN, 0}, {228, 1, 1, 1},   {229, 4, 2, 4},
                                    {230, 8, 5, 8},         {231, 16, 9, 16}, {232, 32, 17, INT32_MAX}};
 
-// The filter commands by number and the filter (by its table name) each runs through
-// the generic dialog. The gradient map, the custom 5 x 5 filter and the textured floor
-// have dialogs of their own (below).
-struct SFilterCommand {
-  int32_t number;
-  const char* filter;
-};
-constexpr SFilterCommand kFilters[] = {
-    {161, "levels"},          {162, "gamma"},         {163, "brightness-contrast"},
-    {164, "hsl"},             {165, "monochrome"},    {166, "negative"},
-    {167, "solarize"},        {168, "threshold"},     {169, "posterize"},
-    {171, "blur"},            {172, "blur-strong"},   {173, "motion-blur"},
-    {174, "radial-blur"},     {175, "gaussian-blur"}, {176, "sharpen"},
-    {177, "sharpen-strong"},  {178, "sharpen-custom"}, {181, "clouds-rock"},
-    {182, "plasma"},          {183, "tiles"},         {186, "twirl"},
-    {187, "wave"},            {188, "polar"},         {194, "noise"},
-    {195, "diffuse"},         {196, "mosaic"},        {197, "median"},
-    {198, "emboss"},          {199, "find-edges"},    {200, "halftone"},
-    {202, "chromatic-aberration"}, {185, "lighting"}};
-
 // The tool window's foreground and background colours, for the filter dialogs that open
 // with them and for the clouds.
 void giveCellColours(TQtFilterWindow& win, const TStroke& toolColours) {
@@ -235,23 +215,25 @@ void TMainForm::connectFilterCommands() {
     redrawWhole(*w);
     refreshLayerAndNavigator(*w);
   };
-  for (const SFilterCommand& c : kFilters) {
-    const SFilterInfo* info = findFilter(c.filter);
-    if (!info) continue;
-    onExec(c.number, [run, info] {
+  // The filters of the menu run through the generic dialog, but for the floor, whose
+  // dialog of its own loads the textures that travel with the event.
+  const SFilterInfo* floor = findFilter("floor");
+  for (const SFilterInfo& f : filterTable()) {
+    if (!f.menuCommand || &f == floor) continue;
+    const SFilterInfo* info = &f;
+    onExec(f.menuCommand, [run, info] {
       run([info](TPaper& p, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
         return doFilter(p, flow, idx, *info, false, win);
       });
     });
-    onUpdate(c.number, filterOK);
+    onUpdate(f.menuCommand, filterOK);
   }
-  // The floor has a dialog of its own, whose loaded textures travel with the event.
-  onExec(184, [run] {
+  onExec(floor->menuCommand, [run] {
     run([](TPaper& p, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
       return win.floorCommand(p, flow, idx, false);
     });
   });
-  onUpdate(184, filterOK);
+  onUpdate(floor->menuCommand, filterOK);
   // The gradient map (on the program's gradient list) and the custom 5 x 5 matrix have
   // their own dialogs too.
   auto withOwnDialog = [&onExec, &onUpdate, run, filterOK](int32_t n, auto dialog) {

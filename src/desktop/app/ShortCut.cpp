@@ -10,103 +10,390 @@
 #include <array>
 #include <cmath>
 
+#include "app/MainCommands.h"
 #include "app/ShortCutKeys.h"
 
 namespace zv {
 
 namespace {
 
-// In the order the setup dialog lists them; the groups are row ranges (kSubRanges).
-constexpr SShortCutCommand kCommands[kShortCutCommandRows] = {
-    {0, ""},
-    // File
-    {16, "New"}, {17, "New from Clipboard"}, {18, "Open"}, {19, "Open Event File"}, {20, "Close"}, {21, "Save"},
-    {22, "Save As"}, {23, "Save Events As"}, {24, "Revert"}, {25, "Import from Scanner"}, {26, "Save Layer As"},
-    {33, "Save All Layers As"}, {28, "Printer Setup"}, {29, "Print Preview"}, {30, "Print"}, {32, "Exit"},
-    // Edit
-    {48, "Undo"}, {49, "Redo"}, {50, "Cut"}, {51, "Copy"}, {52, "Copy Merged"}, {53, "Paste"},
-    {54, "Fill with Drawing Colour"}, {62, "Fill with Background Colour"}, {55, "Delete"},
-    {56, "Luminance to Transparency"}, {57, "Clear Undo History"}, {59, "Keyboard Shortcuts"},
-    {60, "Preset Files"}, {61, "Preferences"},
-    // Image
-    {64, "Canvas Size"}, {65, "Crop"}, {66, "Image Size"}, {67, "Canvas Colour"}, {68, "Flip Horizontal"},
-    {69, "Flip Vertical"}, {70, "Rotate 90\xC2\xB0 Clockwise"}, {71, "Rotate 90\xC2\xB0 Counter-clockwise"},
-    {72, "Rotate 180\xC2\xB0"}, {73, "Invert Colours"},
-    // Layer
-    {80, "New Layer"}, {110, "New Layer Set"}, {81, "Duplicate Layer"}, {82, "Delete Layer"},
-    {83, "Layer via Copy"}, {84, "Layer via Cut"}, {85, "Create Clipping Group"}, {86, "Release Clipping Group"},
-    {87, "Merge Clipping Group"}, {112, "Layer Mask: Reveal All"}, {113, "Layer Mask: Hide All"},
-    {114, "Layer Mask: Reveal Selection"}, {115, "Layer Mask: Hide Selection"}, {116, "Delete Layer Mask"},
-    {117, "Apply Layer Mask"}, {118, "Enable Layer Mask"}, {88, "Clear Transparency"}, {89, "Fill Transparency"},
-    {90, "Invert Transparency"}, {91, "Selection to Transparency"}, {92, "Protect Transparency"},
-    {93, "Merge Down"}, {94, "Merge Visible Layers"}, {95, "Flatten Image"}, {96, "Flip Layer Horizontal"},
-    {97, "Flip Layer Vertical"}, {98, "Rotate Layer 90\xC2\xB0 Clockwise"},
-    {99, "Rotate Layer 90\xC2\xB0 Counter-clockwise"}, {100, "Rotate Layer 180\xC2\xB0"}, {101, "Rotate Layer"},
-    {102, "Scale Layer"}, {111, "Distort Layer"}, {103, "Free Transform"}, {104, "Hide Unselected Layers"},
-    {105, "Show All Layers"}, {106, "Hide All Layers"}, {107, "Invert Visibility"}, {119, "Rasterise Layer"},
-    {108, "Crop Layer to Canvas"}, {109, "Layer Properties"},
-    // Select
-    {128, "Select All"}, {129, "Deselect"}, {130, "Invert Selection"}, {131, "Colour Range"},
-    {132, "Expand by One Pixel"}, {133, "Contract by One Pixel"}, {134, "Expand Selection"},
-    {135, "Contract Selection"}, {136, "Transform Selection"}, {137, "New Selection"},
-    {138, "Selection from Layer Density"}, {139, "Selection from Layer Transparency"},
-    {140, "Duplicate Selection"}, {141, "Delete Selection"}, {143, "Crop Selection to Canvas"},
-    {144, "Selection Properties"},
-    // Filter
-    {160, "Last Filter"}, {161, "Levels"}, {162, "Colour Balance"}, {163, "Brightness and Contrast"},
-    {164, "Hue and Saturation"}, {165, "Desaturate"}, {166, "Invert"}, {167, "Solarise"}, {168, "Threshold"},
-    {169, "Posterise"}, {170, "Gradient Map"}, {171, "Blur"}, {172, "Blur More"}, {173, "Motion Blur"},
-    {174, "Zoom Blur"}, {175, "Gaussian Blur"}, {176, "Sharpen"}, {177, "Sharpen More"},
-    {178, "Custom Sharpen"}, {179, "Clouds"}, {180, "Clouds 2"}, {181, "Clouds and Rock"}, {182, "Plasma"},
-    {183, "Checkerboard"}, {184, "Floor Tiles"}, {185, "Lighting Effects"}, {186, "Twirl"}, {187, "Wave"},
-    {188, "Polar Coordinates"}, {194, "Noise"}, {195, "Diffuse"}, {196, "Mosaic"}, {197, "Brightness Median"},
-    {198, "Emboss"}, {199, "Find Edges"}, {200, "Colour Halftone"}, {202, "Chromatic Aberration"},
-    {201, "Custom Filter"},
-    // View
-    {208, "Zoom In"}, {209, "Zoom Out"}, {210, "Actual Pixels"}, {211, "Fit to Window"},
-    {212, "Adjust Window Size"}, {239, "Rotate View Clockwise"}, {240, "Rotate View Counter-clockwise"},
-    {213, "Reset View Angle"}, {214, "Rotate View 90\xC2\xB0 Clockwise"},
-    {215, "Rotate View 90\xC2\xB0 Counter-clockwise"}, {216, "Rotate View 180\xC2\xB0"},
-    {217, "Flip View Horizontal"}, {219, "Show Transparent Areas"}, {220, "Show Selection Edges"},
-    {221, "Show Grid"}, {222, "Smooth Display"}, {223, "Snap"}, {224, "Snap to Grid"}, {238, "Snap to Rulers"},
-    // Ruler
-    {1536, "Parallel Ruler"}, {1537, "Radial Ruler"}, {1538, "One-point Perspective"},
-    {1539, "Two-point Perspective"}, {1540, "Three-point Perspective"}, {1541, "Duplicate Ruler"},
-    {1542, "Delete Ruler"}, {1543, "Ruler Properties"},
-    // Event record
-    {225, "Pause Playback"}, {226, "Step Playback"}, {227, "Play without Waiting"}, {228, "Playback Speed 1"},
-    {229, "Playback Speed 2"}, {230, "Playback Speed 3"}, {231, "Playback Speed 4"}, {232, "Playback Speed 5"},
-    {237, "Stop Playback"}, {58, "Stop Recording"}, {1616, "Export Settings"},
-    // Window
-    {256, "Cascade"}, {257, "Tile Horizontally"}, {258, "Tile Vertically"}, {259, "Arrange Icons"},
-    {260, "Minimise All"}, {276, "Save Workspace"}, {277, "Delete Workspace"}, {273, "Reset Panel Positions"},
-    {261, "Tool Window"}, {262, "Options"}, {263, "Navigator"}, {264, "Information"}, {265, "Event Log"},
-    {275, "Tool Bar"}, {266, "Colour"}, {267, "Swatches"}, {268, "Brush List"}, {269, "Layers"},
-    {270, "Selections"}, {271, "Loupe"}, {274, "Nib List"}, {278, "Rulers"}, {279, "Material"},
-    // Help
-    {288, "Online Help"}, {289, "Web Site"}, {290, "About"},
-    // Tools
-    {833, "Pencil"}, {834, "Eraser"}, {531, "Seed Eraser"}, {835, "Watercolour"}, {836, "Airbrush"},
-    {576, "Blur"}, {592, "Smudge"}, {608, "Spread"}, {624, "Burn"}, {640, "Dodge"}, {656, "Rectangle Fill"},
-    {657, "Ellipse Fill"}, {658, "Polygon Fill"}, {659, "Lasso Fill"}, {672, "Bucket Fill"}, {673, "Gradient"},
-    {688, "Rectangle Selection"}, {689, "Ellipse Selection"}, {690, "Polygon Selection"},
-    {691, "Lasso Selection"}, {704, "Magic Wand"}, {720, "Move Layer"}, {721, "Move Layer with Selection"},
-    {736, "Text"}, {737, "Text Mask"}, {832, "Ruler Edit"}, {752, "Crop Tool"}, {768, "Eyedropper"},
-    {784, "Hand"}, {800, "Zoom"}, {816, "Swap Colours"}, {817, "Default Colours"},
-    // Other
-    {1280, "Last Filter with Dialog"}, {1312, "Next Document"}, {1313, "Previous Document"},
-    {1328, "Zoom View In"}, {1329, "Zoom View Out"}, {1372, "Reset View"},
-    {1330, "Fill Canvas with Background Colour"}, {1344, "Tool Opacity 10%"}, {1345, "Tool Opacity 20%"},
-    {1346, "Tool Opacity 30%"}, {1347, "Tool Opacity 40%"}, {1348, "Tool Opacity 50%"},
-    {1349, "Tool Opacity 60%"}, {1350, "Tool Opacity 70%"}, {1351, "Tool Opacity 80%"},
-    {1352, "Tool Opacity 90%"}, {1353, "Tool Opacity 100%"}, {1354, "Previous Brush"}, {1355, "Next Brush"},
-    {1356, "Brush Size Up"}, {1357, "Brush Size Down"}, {1373, "Minimum Brush Size Up"},
-    {1374, "Minimum Brush Size Down"}, {1358, "Rotate Nib Clockwise"}, {1359, "Rotate Nib Counter-clockwise"},
-    {1365, "Stroke: Freehand"}, {1366, "Stroke: Straight Line"}, {1367, "Stroke: Curve"},
-    {1368, "Stroke: Polyline"}, {1369, "Stroke: Rectangle"}, {1370, "Stroke: Ellipse"},
-    {1371, "Stroke: Polygon"}, {1360, "Move Layer Up"}, {1361, "Move Layer Down"},
-    {1362, "Select Previous Layer"}, {1363, "Select Next Layer"}, {1364, "New Layer without Dialog"},
+// The names of the commands that keys reach but no menu item carries: the tools, the
+// other group, and two menu-group commands without a menu item of their own. Menu
+// commands take their names from the main command table (MainCommands.cpp).
+constexpr SShortCutCommand kKeyOnlyCommands[] = {
+    {62, "Fill with Background Colour"},
+    {833, "Pencil"},
+    {834, "Eraser"},
+    {531, "Seed Eraser"},
+    {835, "Watercolour"},
+    {836, "Airbrush"},
+    {576, "Blur"},
+    {592, "Smudge"},
+    {608, "Spread"},
+    {624, "Burn"},
+    {640, "Dodge"},
+    {656, "Rectangle Fill"},
+    {657, "Ellipse Fill"},
+    {658, "Polygon Fill"},
+    {659, "Lasso Fill"},
+    {672, "Bucket Fill"},
+    {673, "Gradient"},
+    {688, "Rectangle Selection"},
+    {689, "Ellipse Selection"},
+    {690, "Polygon Selection"},
+    {691, "Lasso Selection"},
+    {704, "Magic Wand"},
+    {720, "Move Layer"},
+    {721, "Move Layer with Selection"},
+    {736, "Text"},
+    {737, "Text Mask"},
+    {832, "Ruler Edit"},
+    {752, "Crop Tool"},
+    {768, "Eyedropper"},
+    {784, "Hand"},
+    {800, "Zoom"},
+    {816, "Swap Colours"},
+    {817, "Default Colours"},
+    {1280, "Last Filter with Dialog"},
+    {1312, "Next Document"},
+    {1313, "Previous Document"},
+    {1328, "Zoom View In"},
+    {1329, "Zoom View Out"},
+    {1330, "Fill Canvas with Background Colour"},
+    {1344, "Tool Opacity 10%"},
+    {1345, "Tool Opacity 20%"},
+    {1346, "Tool Opacity 30%"},
+    {1347, "Tool Opacity 40%"},
+    {1348, "Tool Opacity 50%"},
+    {1349, "Tool Opacity 60%"},
+    {1350, "Tool Opacity 70%"},
+    {1351, "Tool Opacity 80%"},
+    {1352, "Tool Opacity 90%"},
+    {1353, "Tool Opacity 100%"},
+    {1354, "Previous Brush"},
+    {1355, "Next Brush"},
+    {1356, "Brush Size Up"},
+    {1357, "Brush Size Down"},
+    {1373, "Minimum Brush Size Up"},
+    {1374, "Minimum Brush Size Down"},
+    {1358, "Rotate Nib Clockwise"},
+    {1359, "Rotate Nib Counter-clockwise"},
+    {1365, "Stroke: Freehand"},
+    {1366, "Stroke: Straight Line"},
+    {1367, "Stroke: Curve"},
+    {1368, "Stroke: Polyline"},
+    {1369, "Stroke: Rectangle"},
+    {1370, "Stroke: Ellipse"},
+    {1371, "Stroke: Polygon"},
+    {1360, "Move Layer Up"},
+    {1361, "Move Layer Down"},
+    {1362, "Select Previous Layer"},
+    {1363, "Select Next Layer"},
+    {1364, "New Layer without Dialog"},
 };
+
+// In the order the setup dialog lists them; the groups are row ranges (kSubRanges).
+constexpr uint16_t kRowCommands[kShortCutCommandRows] = {
+    0,
+    // File
+    16,
+    17,
+    18,
+    19,
+    20,
+    21,
+    22,
+    23,
+    24,
+    25,
+    26,
+    33,
+    28,
+    29,
+    30,
+    32,
+    // Edit
+    48,
+    49,
+    50,
+    51,
+    52,
+    53,
+    54,
+    62,
+    55,
+    56,
+    57,
+    59,
+    60,
+    61,
+    // Image
+    64,
+    65,
+    66,
+    67,
+    68,
+    69,
+    70,
+    71,
+    72,
+    73,
+    // Layer
+    80,
+    110,
+    81,
+    82,
+    83,
+    84,
+    85,
+    86,
+    87,
+    112,
+    113,
+    114,
+    115,
+    116,
+    117,
+    118,
+    88,
+    89,
+    90,
+    91,
+    92,
+    93,
+    94,
+    95,
+    96,
+    97,
+    98,
+    99,
+    100,
+    101,
+    102,
+    111,
+    103,
+    104,
+    105,
+    106,
+    107,
+    119,
+    108,
+    109,
+    // Select
+    128,
+    129,
+    130,
+    131,
+    132,
+    133,
+    134,
+    135,
+    136,
+    137,
+    138,
+    139,
+    140,
+    141,
+    143,
+    144,
+    // Filter
+    160,
+    161,
+    162,
+    163,
+    164,
+    165,
+    166,
+    167,
+    168,
+    169,
+    170,
+    171,
+    172,
+    173,
+    174,
+    175,
+    176,
+    177,
+    178,
+    179,
+    180,
+    181,
+    182,
+    183,
+    184,
+    185,
+    186,
+    187,
+    188,
+    194,
+    195,
+    196,
+    197,
+    198,
+    199,
+    200,
+    202,
+    201,
+    // View
+    208,
+    209,
+    210,
+    211,
+    212,
+    239,
+    240,
+    213,
+    214,
+    215,
+    216,
+    217,
+    219,
+    220,
+    221,
+    222,
+    223,
+    224,
+    238,
+    // Ruler
+    1536,
+    1537,
+    1538,
+    1539,
+    1540,
+    1541,
+    1542,
+    1543,
+    // Event record
+    225,
+    226,
+    227,
+    228,
+    229,
+    230,
+    231,
+    232,
+    237,
+    58,
+    1616,
+    // Window
+    256,
+    257,
+    258,
+    259,
+    260,
+    276,
+    277,
+    273,
+    261,
+    262,
+    263,
+    264,
+    265,
+    275,
+    266,
+    267,
+    268,
+    269,
+    270,
+    271,
+    274,
+    278,
+    279,
+    // Help
+    288,
+    289,
+    290,
+    // Tools
+    833,
+    834,
+    531,
+    835,
+    836,
+    576,
+    592,
+    608,
+    624,
+    640,
+    656,
+    657,
+    658,
+    659,
+    672,
+    673,
+    688,
+    689,
+    690,
+    691,
+    704,
+    720,
+    721,
+    736,
+    737,
+    832,
+    752,
+    768,
+    784,
+    800,
+    816,
+    817,
+    // Other
+    1280,
+    1312,
+    1313,
+    1328,
+    1329,
+    1372,
+    1330,
+    1344,
+    1345,
+    1346,
+    1347,
+    1348,
+    1349,
+    1350,
+    1351,
+    1352,
+    1353,
+    1354,
+    1355,
+    1356,
+    1357,
+    1373,
+    1374,
+    1358,
+    1359,
+    1365,
+    1366,
+    1367,
+    1368,
+    1369,
+    1370,
+    1371,
+    1360,
+    1361,
+    1362,
+    1363,
+    1364,
+};
+
+const char* commandKeyName(uint16_t command) {
+  if (command == 0) return "";
+  if (const SMainCommand* c = findMainCommand(int32_t(command)); c && c->keyName) return c->keyName;
+  for (const SShortCutCommand& k : kKeyOnlyCommands)
+    if (k.command == command) return k.name;
+  return "";
+}
+
+// The rows, named once on first use.
+const std::array<SShortCutCommand, kShortCutCommandRows>& shortCutRows() {
+  static const auto table = [] {
+    std::array<SShortCutCommand, kShortCutCommandRows> t{};
+    for (size_t i = 0; i < t.size(); ++i) t[i] = {kRowCommands[i], commandKeyName(kRowCommands[i])};
+    return t;
+  }();
+  return table;
+}
 
 struct SRange {
   int first, rows;
@@ -291,12 +578,12 @@ constexpr int kMaxEntries = 20000;
 }  // namespace
 
 std::span<const SShortCutCommand> shortCutCommands() {
-  return kCommands;
+  return shortCutRows();
 }
 
 int shortCutCommandRow(uint16_t command) {
   for (int i = 0; i < kShortCutCommandRows; ++i)
-    if (kCommands[i].command == command) return i;
+    if (shortCutRows()[i].command == command) return i;
   return -1;
 }
 
@@ -441,7 +728,7 @@ void CShortCutMngr::initShortCutAll() {
 void CShortCutMngr::setType() {
   for (int row = 1; row < kShortCutCommandRows; ++row)
     for (CShortCutObj& o : FList)
-      if (o.FCommand == kCommands[row].command && (o.FMainType == smOther || o.FSubType == sbOther)) {
+      if (o.FCommand == shortCutRows()[row].command && (o.FMainType == smOther || o.FSubType == sbOther)) {
         o.FMainType = mainTypeOfRow(row);
         o.FSubType = subTypeOfRow(row);
       }
@@ -452,14 +739,14 @@ void CShortCutMngr::makeViewList(CShortCutMngr& dst) const {
   for (int row = 1; row < kShortCutCommandRows; ++row) {
     bool any = false;
     for (CShortCutObj o : FList) {
-      if (o.FCommand != kCommands[row].command) continue;
+      if (o.FCommand != shortCutRows()[row].command) continue;
       if (o.FMainType == smOther || o.FSubType == sbOther) o.FMainType = mainTypeOfRow(row), o.FSubType = subTypeOfRow(row);
       out.push_back(o);
       any = true;
     }
     if (!any) {
       CShortCutObj o;
-      o.FCommand = kCommands[row].command;
+      o.FCommand = shortCutRows()[row].command;
       o.FMainType = mainTypeOfRow(row);
       o.FSubType = subTypeOfRow(row);
       out.push_back(o);
@@ -532,7 +819,7 @@ TToolDetail CShortCutMngr::getNextTool(TToolKind kind, TToolDetail d) const {
 uint16_t CShortCutMngr::getCommandFromName(const QString& name, TShortCutMainType m, TShortCutSubType s) const {
   const SRange r = rowsOfGroup(m, s);
   for (int row = r.first; row < r.first + r.rows; ++row)
-    if (QString::fromUtf8(kCommands[row].name) == name) return kCommands[row].command;
+    if (QString::fromUtf8(shortCutRows()[row].name) == name) return shortCutRows()[row].command;
   return 0;
 }
 
@@ -547,7 +834,7 @@ int CShortCutMngr::getIndexFromCommand(const QString& name, TShortCutMainType m,
 QString CShortCutMngr::getKey(TShortCutMainType m, TShortCutSubType s, uint16_t command) const {
   const SRange r = rowsOfGroup(m, s);
   for (int row = r.first; row < r.first + r.rows; ++row)
-    if (kCommands[row].command == command) return QString::fromUtf8(kCommands[row].name);
+    if (shortCutRows()[row].command == command) return QString::fromUtf8(shortCutRows()[row].name);
   return {};
 }
 
@@ -735,7 +1022,7 @@ void CShortCutMngr::complete() {
   }
   std::erase_if(FList, [](const CShortCutObj& o) { return shortCutCommandRow(o.FCommand) < 0; });
   const CShortCutMngr& defs = defaultShortCuts();
-  for (const SShortCutCommand& row : kCommands) {
+  for (const SShortCutCommand& row : shortCutRows()) {
     if (getObjByCommand(row.command)) continue;
     const CShortCutObj* d = defs.getObjByCommand(row.command);
     if (d && getIndexOfSameKey(d->FKey, d->FShift, d->FCtrl, d->FAlt) < 0)

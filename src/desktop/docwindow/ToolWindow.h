@@ -38,7 +38,7 @@ class IToolWindow {
   // The played stroke's foreground and background colours (0xAARRGGBB) in the event frame.
   virtual void setPlayColor(uint32_t /*fg*/, uint32_t /*bg*/) {}
   // Adds a played event's code to the event log.
-  virtual void AppendEventItem(TEventCode /*code*/) {}
+  virtual void AppendEventItem(TStatCode /*code*/) {}
   // The paper's size changed.
   virtual void SetDisplaySize(TDrawWindow* /*sender*/, int32_t /*width*/, int32_t /*height*/) {}
   // Re-renders the navigator preview of the window's paper.

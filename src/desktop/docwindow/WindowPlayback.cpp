@@ -51,7 +51,7 @@ void TWindowPlayback::playEventStep() {
     playEventZES();
 }
 
-void TWindowPlayback::countEvent(TEventCode c) {
+void TWindowPlayback::countEvent(TStatCode c) {
   if (c != 0 && c < ecCount) ++m_info[c];
 }
 
@@ -205,7 +205,7 @@ uint8_t TWindowPlayback::playEventZESStep() {
   if (r == epsWait && !m_stop) return r;
   IToolWindow& tw = toolWindow();
   if (r != epsWait) {
-    const TEventCode c = EventToEventCode(pl->playEventHdr.group, pl->playEventHdr.code);
+    const TStatCode c = PacketToStatCode(pl->playEventHdr.group, pl->playEventHdr.code);
     if (eventCapacity > 0) tw.AppendEventItem(c);
     if (r != epsError) countEvent(c);
   }
@@ -400,7 +400,7 @@ bool TWindowPlayback::playEventWPEStep() {
   const bool read = !point && inst != kNoInstruction;
   if (read) {
     ++FWpeCount;
-    const TEventCode c = PacketInstToEventCode(inst);
+    const TStatCode c = PacketInstToStatCode(inst);
     tw.AppendEventItem(c);
     countEvent(c);
   }

@@ -115,7 +115,7 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   bool checkEventPlayWait(uint32_t now);
   void showPlayColor(const TStroke* s);
   void refreshToolViews();
-  void countEvent(TEventCode c);
+  void countEvent(TStatCode c);
   void updateEventPlayCaption(bool force);
   TDrawWindow& m_w;
   std::unique_ptr<TPlaybackDriver> m_driver;

@@ -465,7 +465,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // loupe, event log, reference picture) with their menus, each in its dock view.
   TDocPanels& DocPanels() const { return *FDocPanels; }
   bool HasDocPanels() const { return FDocPanels != nullptr; }
-  void AppendEventItem(TEventCode code) override;
+  void AppendEventItem(TStatCode code) override;
   void SetDisplaySize(TDrawWindow* sender, int32_t width, int32_t height) override;
   void PreviewMakeImage(TDrawWindow* window) override;
   void UpdateLayerView() override;

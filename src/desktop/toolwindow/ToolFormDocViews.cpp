@@ -298,7 +298,7 @@ void TToolForm::applyLoupe() {
   FDocPanels->loupe->LoupeStroking = FProfile.LoupeStroking == 1;
 }
 
-void TToolForm::AppendEventItem(TEventCode code) {
+void TToolForm::AppendEventItem(TStatCode code) {
   if (FDocPanels) FDocPanels->AppendEventItem(code);
 }
 

@@ -1,6 +1,7 @@
 #include "brush/penObjects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -12,9 +13,9 @@ namespace zv {
 
 namespace {
 
-// Identifiers are handed out on the main thread only; nibs and brush presets count apart.
-int32_t g_nibCounter = 1;
-int32_t g_methodCounter = 1;
+// Nibs and brush presets count apart.
+std::atomic<int32_t> g_nibCounter{1};
+std::atomic<int32_t> g_methodCounter{1};
 
 constexpr int32_t kMaxIconSide = 128;
 
@@ -93,7 +94,7 @@ bool CGradeMapObj::setParam(const SGradeMapParam& p) {
 
 // ---- CPenShapeObj ----
 
-CPenShapeObj::CPenShapeObj() : Fid(g_nibCounter++), penParam(InitPenParam(10)) {}
+CPenShapeObj::CPenShapeObj() : Fid(g_nibCounter.fetch_add(1)), penParam(InitPenParam(10)) {}
 
 CPenShapeObj::~CPenShapeObj() {
   releaseImage();
@@ -101,7 +102,7 @@ CPenShapeObj::~CPenShapeObj() {
 
 int32_t CPenShapeObj::setNewID() {
   const int32_t old = Fid;
-  Fid = g_nibCounter++;
+  Fid = g_nibCounter.fetch_add(1);
   return old;
 }
 
@@ -341,7 +342,7 @@ SPenMethodData ResetPenMethodData() {
   return d;
 }
 
-CPenMethodObj::CPenMethodObj() : Fid(g_methodCounter++), methodData(ResetPenMethodData()) {}
+CPenMethodObj::CPenMethodObj() : Fid(g_methodCounter.fetch_add(1)), methodData(ResetPenMethodData()) {}
 
 CPenMethodObj::~CPenMethodObj() = default;
 

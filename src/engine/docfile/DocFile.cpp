@@ -17,8 +17,6 @@
 
 namespace zv {
 
-int32_t documentFileVersion = 0;
-
 namespace {
 
 constexpr uint32_t kTagEvents = chunkTag("ZEVP"), kTagEventStream = chunkTag("ZEVS"),
@@ -121,7 +119,6 @@ TStatus ReadDocumentHeaderStream(TStream& s, SDocHeader& h) {
   if (TStatus st = CheckChunkTagSize(b, kTagDocHeader, 48)) return st;
   const int32_t version = int32_t(getLE32(b + 16));
   if (version > kDocVersion || version < 0) return ST_BAD_VERSION;
-  documentFileVersion = version;
   const int32_t w = int32_t(getLE32(b + 8)), ht = int32_t(getLE32(b + 12));
   if (w > kDocMaxSide || ht > kDocMaxSide || w <= 0 || ht <= 0) return ST_PICTURE_TOO_LARGE;
   h.width = w;
@@ -319,9 +316,10 @@ bool SaveDocumentFile(const std::string& path, TPaper& paper, uint32_t flags) {
 
 namespace {
 
-TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport& rep,
-                  CFileProgress& progress) {
-  const bool wide = documentFileVersion > 1;
+// Titles of version 1 or lower are 8-bit.
+TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport& rep, CFileProgress& progress,
+                  int32_t version) {
+  const bool wide = version > 1;
   TStatus code = ST_OK;
   bool badEvents = false;
   CPaperEventDocument evdoc(paper, &player);
@@ -443,7 +441,7 @@ TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, S
     const int32_t steps =
         ((h.flags & kDocLayers) ? h.layerCount : 0) + ((h.flags & kDocMasks) ? h.maskCount : 0);
     CFileProgress progress(paper, steps, "Loading image " + fileBaseName(name));
-    rep.loopCode = chunkLoop(s, paper, player, rep, progress);
+    rep.loopCode = chunkLoop(s, paper, player, rep, progress, h.version);
     if (rep.loopCode != ST_OK)
       warnStatus("An error was found while reading the %s (err=%d)", "file", rep.loopCode);
     warnMissingParts(h, rep, name.substr(name.find_last_of('/') + 1));

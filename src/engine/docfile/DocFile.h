@@ -39,9 +39,6 @@ struct SDocHeader {
   int16_t layerCount = 0, layerCounter = 0, maskCount = 0, maskCounter = 0;
 };
 
-// The version of the last header read (0 to 3): titles of version 1 or lower are 8-bit.
-extern int32_t documentFileVersion;
-
 TStatus ReadDocumentHeaderStream(TStream& s, SDocHeader& h);
 TStatus ReadDocumentHeader(const std::string& path, SDocHeader& h);
 

@@ -194,7 +194,8 @@ bool TPaper::eventLayerLink(int32_t primary, int32_t secondary, bool undo) {
     const int32_t l0 = getLayerData(primary)->linkIndex, l1 = getLayerData(secondary)->linkIndex;
     const bool ok = recordAndPush(
         [&] {
-          return eventRecorder->pushEventLayerLink(linked ? 65 : 64, uint16_t(primary), uint16_t(secondary));
+          return eventRecorder->pushEventLayerLink(linked ? kLayerUnlink : kLayerLink, uint16_t(primary),
+                                                   uint16_t(secondary));
         },
         [&] {
           CUndoHeld obj, data;

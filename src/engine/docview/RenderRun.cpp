@@ -254,7 +254,7 @@ const char* renderStatisticsKey(int32_t code) {
   return code > 0 && code < ecCount ? kStatisticsKeys[code] : "";
 }
 
-TStatus writeRenderStatistics(const std::string& path, const TEventCodeCount& counts) {
+TStatus writeRenderStatistics(const std::string& path, const TStatCodeCount& counts) {
   std::string bytes;
   for (int32_t c = 1; c < ecCount; ++c) {
     if (counts[size_t(c)] == 0) continue;
@@ -306,7 +306,7 @@ int32_t CRenderRun::renderQuit(const std::string& evpath, int32_t code) {
   return m_code;
 }
 
-int32_t CRenderRun::renderEventEnd(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
+int32_t CRenderRun::renderEventEnd(TPaper& paper, const std::string& evpath, const TStatCodeCount& counts,
                                    const std::string& playedExt, int32_t playedVersion, int32_t playedFlags) {
   return endWith(paper, evpath, counts, playedExt, [&](const std::string& target) {
     CEventRecorder* rec = paper.getEventRecorder();
@@ -317,7 +317,7 @@ int32_t CRenderRun::renderEventEnd(TPaper& paper, const std::string& evpath, con
   });
 }
 
-int32_t CRenderRun::renderEventEndWPE(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
+int32_t CRenderRun::renderEventEndWPE(TPaper& paper, const std::string& evpath, const TStatCodeCount& counts,
                                       TEventPacket& packet) {
   return endWith(paper, evpath, counts, ".wpe", [&](const std::string& target) {
     packet.PushEventFin();
@@ -332,8 +332,9 @@ int32_t CRenderRun::renderEventEndWPE(TPaper& paper, const std::string& evpath, 
   });
 }
 
-int32_t CRenderRun::endWith(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
-                            const std::string& playedExt, const std::function<bool(const std::string&)>& rewrite) {
+int32_t CRenderRun::endWith(TPaper& paper, const std::string& evpath, const TStatCodeCount& counts,
+                            const std::string& playedExt,
+                            const std::function<bool(const std::string&)>& rewrite) {
   const std::string base = basePath(evpath);
   paper.UpdateVRAM();
   const TTC* merged = paper.GetMergedImage(0);
@@ -437,7 +438,7 @@ int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExp
   const int32_t version = pl->getPlayFileVersion(ext);
   const int32_t flags = pl->FileFlags();
   EndEventPlaying(paper, true);
-  TEventCodeCount counts{};
+  TStatCodeCount counts{};
   for (int c = 1; c < ecCount; ++c) counts[size_t(c)] = int32_t(driver.counts()[size_t(c)]);
   const int32_t code = run.renderEventEnd(paper, eventFile, counts, ext, version, flags);
   if (code == kRenderDone && !exportOk) return kRenderNotRewritten;
@@ -499,7 +500,7 @@ int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile, const SEvent
     exporter.ReadEventExportSettings(ex, protect, fs::absolute(eventFile).string(), fs::path(eventFile).stem().string());
   }
   SNoWpeWindow window;
-  TEventCodeCount counts{};
+  TStatCodeCount counts{};
   int32_t played = 0;
   bool first = true;
   for (bool more = true; more;) {
@@ -516,7 +517,7 @@ int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile, const SEvent
     first = false;
     if (!point && inst != kNoInstruction) {
       ++played;
-      const TEventCode c = PacketInstToEventCode(inst);
+      const TStatCode c = PacketInstToStatCode(inst);
       if (c > 0 && c < ecCount) ++counts[size_t(c)];
     }
     if (more) exporter.exportEventFrame(paper, played, ip.packet().eventNum());

@@ -33,7 +33,7 @@ const char* renderStatisticsKey(int32_t code);
 
 // "key\tcount\r\n" for every counted code in code order, UTF-16LE without a BOM,
 // written through a temporary file.
-TStatus writeRenderStatistics(const std::string& path, const TEventCodeCount& counts);
+TStatus writeRenderStatistics(const std::string& path, const TStatCodeCount& counts);
 
 class CRenderRun {
  public:
@@ -57,12 +57,12 @@ class CRenderRun {
   // viewer mode) the locked rewrite of the recording. 8 when everything was written (a
   // rewrite that would replace the played file is left out, which is no failure), 9 when
   // an output or the rewrite failed.
-  int32_t renderEventEnd(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
+  int32_t renderEventEnd(TPaper& paper, const std::string& evpath, const TStatCodeCount& counts,
                          const std::string& playedExt, int32_t playedVersion, int32_t playedFlags);
 
   // The same end for a legacy packet recording (.wpe): its rewrite is the packets, closed
   // by the end instruction and locked, beside the outputs as base path + ".wpe".
-  int32_t renderEventEndWPE(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
+  int32_t renderEventEndWPE(TPaper& paper, const std::string& evpath, const TStatCodeCount& counts,
                             TEventPacket& packet);
 
   bool ended() const { return m_code >= 0; }
@@ -74,7 +74,7 @@ class CRenderRun {
  private:
   // The outputs, then (render mode, not viewer mode) rewrite(target) unless target is
   // the played file itself.
-  int32_t endWith(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
+  int32_t endWith(TPaper& paper, const std::string& evpath, const TStatCodeCount& counts,
                   const std::string& playedExt, const std::function<bool(const std::string&)>& rewrite);
 
   SRenderOptions m_opt;

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "events/packetCodes.h"
 #include "selection/ColorMask.h"
 
 namespace zv {
@@ -145,27 +147,12 @@ struct bEvEnbF {
   }
 };
 
-// Packet groups named by the recorder.
-enum : uint8_t {
-  kGroupStatus = 0,
-  kGroupInfo = 1,
-  kGroupDocument = 2,
-  kGroupLayer = 4,
-  kGroupPoints = 17,
-  kGroupLastPoints = 18,
-  kGroupStrokeZV2 = 23,
-  kGroupStrokeZV4 = 48,
-  kGroupStrokeZV5 = 80,
-  kGroupStrokeZV6 = 82,
-};
-
 // Groups whose packet begins a stroke (of any generation); its points and the packet
 // that ends it follow in groups 17 and 18.
 inline bool isStrokeBeginGroup(uint8_t g) {
-  return g == 16 || (g >= 20 && g <= 24) || g == 48 || g == 49 || (g >= 80 && g <= 83);
+  return g == kGroupStrokeZV0 || (g >= kGroupShapeZV0 && g <= kGroupShapeZV2) || g == kGroupStrokeZV4 ||
+         g == kGroupShapeZV4 || (g >= kGroupStrokeZV5 && g <= kGroupShapeZV6);
 }
-
-constexpr uint8_t kCodeBegin = 254, kCodeEnd = 255;
 
 // Application version the recorder writes into every status and file header.
 constexpr uint16_t kAppVerMajor = 6, kAppVerMinor = 710;
@@ -320,6 +307,28 @@ static_assert(sizeof(SEvPen4Param) == 12 && sizeof(SEvPen4Attr) == 12 && sizeof(
 static_assert(sizeof(SEvPen4StrokeParam) == 16 && sizeof(SEvPen5StrokeParam) == 32 &&
               sizeof(SEvPen5ShapeID) == 24);
 static_assert(sizeof(SEvStrokePoint) == 12 && sizeof(SEvInfoSysTime) == 16);
+// Group 4, the list form (kLayersInsert … kLayersLock, kLayersFlipHBefore5512 … kLayersRotate270):
+// this head, then `count` layer indexes (uint16).
+#pragma pack(push, 1)
+struct SEvLayersHead {
+  uint16_t dst, count;
+  uint32_t data, resv;
+};
+// Group 4, the moves of several layers (kLayersMove … kLayersMoveSelectedArea): this head,
+// then `count` layer indexes (uint16).
+struct SEvLayersMoveHead {
+  uint16_t layer, select;
+  int32_t x, y;
+  uint16_t count;
+  uint32_t option;  // the mask moves too (128, 129); the area is copied (130)
+  uint32_t resv;
+};
+#pragma pack(pop)
+static_assert(sizeof(SEvLayersHead) == 12 && offsetof(SEvLayersHead, count) == 2 &&
+              offsetof(SEvLayersHead, data) == 4);
+static_assert(sizeof(SEvLayersMoveHead) == 22 && offsetof(SEvLayersMoveHead, count) == 12 &&
+              offsetof(SEvLayersMoveHead, option) == 14);
+
 // The offsets of the stored format.
 static_assert(sizeof(SEvPaperColor) == 4 && sizeof(SEvBgColor) == 4 && offsetof(SEvBgColor, flags) == 3);
 static_assert(sizeof(SEvTrgtObj) == 4 && offsetof(SEvTrgtObjEx, editTarget) == 4);

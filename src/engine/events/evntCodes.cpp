@@ -205,7 +205,7 @@ bool in(uint8_t c, std::initializer_list<int> list) {
   return false;
 }
 
-TEventCode document(uint8_t c) {
+TStatCode document(uint8_t c) {
   switch (c) {
     case 0:
     case 8:
@@ -273,7 +273,7 @@ TEventCode document(uint8_t c) {
   }
 }
 
-TEventCode layer(uint8_t c) {
+TStatCode layer(uint8_t c) {
   if (in(c, {0, 11, 14, 176, 177})) return ecLayer_Create_New;
   if (in(c, {1, 114})) return ecLayer_Delete;
   if (in(c, {2, 143})) return ecLayer_Erase_Clear;
@@ -363,7 +363,7 @@ TEventCode layer(uint8_t c) {
   }
 }
 
-TEventCode group5(uint8_t c) {
+TStatCode group5(uint8_t c) {
   switch (c) {
     case 0:
       return ecLayer_Property_LinkLevel_Down;
@@ -387,7 +387,7 @@ TEventCode group5(uint8_t c) {
   }
 }
 
-TEventCode fills(uint8_t c) {
+TStatCode fills(uint8_t c) {
   switch (c) {
     case 0:
     case 5:
@@ -414,7 +414,7 @@ TEventCode fills(uint8_t c) {
   }
 }
 
-TEventCode layerSets(uint8_t c) {
+TStatCode layerSets(uint8_t c) {
   switch (c) {
     case 1:
     case 16:
@@ -432,7 +432,7 @@ TEventCode layerSets(uint8_t c) {
   }
 }
 
-TEventCode selections(uint8_t c) {
+TStatCode selections(uint8_t c) {
   switch (c) {
     case 0:
       return ecMask_Create_New;
@@ -492,7 +492,7 @@ TEventCode selections(uint8_t c) {
   }
 }
 
-TEventCode channels(uint8_t c) {
+TStatCode channels(uint8_t c) {
   switch (c) {
     case 0:
     case 2:
@@ -516,7 +516,7 @@ TEventCode channels(uint8_t c) {
   }
 }
 
-TEventCode rulers(uint8_t c) {
+TStatCode rulers(uint8_t c) {
   switch (c) {
     case 0:
     case 9:
@@ -563,7 +563,7 @@ TEventCode rulers(uint8_t c) {
   }
 }
 
-TEventCode filters(uint8_t c) {
+TStatCode filters(uint8_t c) {
   switch (c) {
     case 0:
     case 64:
@@ -694,7 +694,7 @@ TEventCode filters(uint8_t c) {
 
 }  // namespace
 
-TEventCode EventToEventCode(uint8_t group, uint8_t code) {
+TStatCode PacketToStatCode(uint8_t group, uint8_t code) {
   switch (group) {
     case 2:
       return document(code);
@@ -730,7 +730,7 @@ TEventCode EventToEventCode(uint8_t group, uint8_t code) {
   }
 }
 
-TEventCode PacketInstToEventCode(uint16_t i) {
+TStatCode PacketInstToStatCode(uint16_t i) {
   if (i <= 4 || i == 305) return ecLayer_Draw_Stroke;
   switch (i) {
     case 256:
@@ -804,7 +804,7 @@ TEventCode PacketInstToEventCode(uint16_t i) {
   }
 }
 
-uint8_t GetEventCodeIcon(TEventCode c) {
+uint8_t GetStatCodeIcon(TStatCode c) {
   switch (c) {
     case ecLayer_Erase_Seed:
     case ecLayer_Erase_Flood:
@@ -867,11 +867,11 @@ uint8_t GetEventCodeIcon(TEventCode c) {
   return 92;
 }
 
-const char* GetEventCodeIdent(TEventCode c) {
+const char* GetStatCodeIdent(TStatCode c) {
   return c < ecCount ? kIdents[c] : "";
 }
 
-std::string GetEventCodeName(TEventCode c) {
+std::string GetStatCodeName(TStatCode c) {
   // The telling names; codes that share a name take it from the first of their group.
   switch (c) {
     case ecNop:
@@ -919,7 +919,7 @@ std::string GetEventCodeName(TEventCode c) {
   return s;
 }
 
-std::string GetEventCodeStatKey(TEventCode c) {
+std::string GetStatCodeKey(TStatCode c) {
   if (c == ecNop || c >= ecCount) return "";
   switch (c) {
     case ecImage_Property_Size2:

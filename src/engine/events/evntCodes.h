@@ -1,4 +1,8 @@
-// The 188 event codes that played packets are counted and shown by.
+// The 188 statistics codes that played packets are counted and shown by.
+// A statistics code is neither a packet code nor an undo record: several packets
+// count as one code (events/packetCodes.h says how the three numberings relate),
+// and the numbers follow their own order, so ecLayer_Filter_Blur_RadialBlur is 116
+// although packet (4, 116) is the opacity of several layers.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -6,7 +10,7 @@
 
 namespace zv {
 
-enum TEventCode : uint8_t {
+enum TStatCode : uint8_t {
   ecNop,                                     // 0
   ecEvent_Begin,                             // 1
   ecEvent_End,                               // 2
@@ -199,16 +203,16 @@ enum TEventCode : uint8_t {
 };
 static_assert(ecCount == 188);
 
-using TEventCodeCount = std::array<int32_t, ecCount>;
+using TStatCodeCount = std::array<int32_t, ecCount>;
 
-TEventCode EventToEventCode(uint8_t group, uint8_t code);
-TEventCode PacketInstToEventCode(uint16_t inst);
-uint8_t GetEventCodeIcon(TEventCode c);
-std::string GetEventCodeName(TEventCode c);
+TStatCode PacketToStatCode(uint8_t group, uint8_t code);
+TStatCode PacketInstToStatCode(uint16_t inst);
+uint8_t GetStatCodeIcon(TStatCode c);
+std::string GetStatCodeName(TStatCode c);
 // The code's name as written in a program's source ("ecLayer_Fill_Color").
-const char* GetEventCodeIdent(TEventCode c);
+const char* GetStatCodeIdent(TStatCode c);
 // The statistics key of a render run; empty for ecNop.
-std::string GetEventCodeStatKey(TEventCode c);
+std::string GetStatCodeKey(TStatCode c);
 
 #pragma pack(push, 1)
 struct SEvFilterComplex {

@@ -113,7 +113,7 @@ int64_t CEventRecorder::saveData(TStream& fio, uint32_t ofs, uint32_t len) const
 
 int CEventRecorder::writeControlStatus() {
   SEvAppStat a{kAppVerMajor, kAppVerMinor, 0, 0, 0};
-  return writeStatus(0, &a, sizeof a);
+  return writeStatus(kStAppStat, &a, sizeof a);
 }
 
 int CEventRecorder::writeBasicStatus() {
@@ -130,30 +130,30 @@ int CEventRecorder::writeBasicStatus() {
                                                  : std::memcmp(cache.data(), &ps, sizeof ps) != 0;
   if (differs || (!evEnbStat.has(enbPaperStat) && std::memcmp(&ps, &zero, sizeof ps) != 0)) {
     evEnbStat.remove(enbPaperStat);
-    if (!run.step(writeStatus(1, &ps, sizeof ps))) return 2;
+    if (!run.step(writeStatus(kStPaperStat, &ps, sizeof ps))) return 2;
   }
   const uint32_t cc = m_src->canvasColor();
   SEvPaperColor paper{uint8_t(cc), uint8_t(cc >> 8), uint8_t(cc >> 16), 0};
-  if (!run.step(writeStatus(2, &paper, 4))) return 2;
+  if (!run.step(writeStatus(kStPaperColor, &paper, 4))) return 2;
   const uint32_t bc = m_src->penBackColor();
   SEvBgColor bg{uint8_t(bc), uint8_t(bc >> 8), uint8_t(bc >> 16),
                 uint8_t((m_src->canvasHidden() ? 1 : 0) | (m_src->backgroundPatternShown() ? 2 : 0))};
-  if (!run.step(writeStatus(3, &bg, 4))) return 2;
+  if (!run.step(writeStatus(kStBgColor, &bg, 4))) return 2;
   const SEvMaskColor mc = m_src->maskColors();
-  if (!run.step(writeStatus(6, &mc, sizeof mc))) return 2;
+  if (!run.step(writeStatus(kStMaskColor, &mc, sizeof mc))) return 2;
   const SEvGradPos gp = m_src->gradientPoints();
-  if (!run.step(writeStatus(4, &gp, sizeof gp))) return 2;
+  if (!run.step(writeStatus(kStGradPos, &gp, sizeof gp))) return 2;
   const SGradientState g = m_src->currentGradient();
   uint8_t gt[12];
   makeGradTypeRecord(g.kind, g.map, g.rep, g.repCnt, 0, gt);
-  if (!run.step(writeStatus(5, gt, 12))) return 2;
+  if (!run.step(writeStatus(kStGradType, gt, 12))) return 2;
   // The target goes before every operation that writes the basic status.
   evEnbStat.remove(enbTrgtObj);
   const SEvTrgtObjEx t = m_src->target();
-  if (!run.step(writeStatus(9, &t, sizeof t))) return 2;
+  if (!run.step(writeStatus(kStTargetEx, &t, sizeof t))) return 2;
   SEvFlags fl{uint16_t((m_src->selectionEnabled() ? 1 : 0) | (m_src->penUsesTone() ? 2 : 0) |
                        (m_src->penUsesGradient() ? 8 : 0))};
-  if (!run.step(writeStatus(12, &fl, sizeof fl))) return 2;
+  if (!run.step(writeStatus(kStFlags, &fl, sizeof fl))) return 2;
   if ((fl.flags & 2) && !run.step(writeToneStatus())) return 2;
   if ((fl.flags & 8) && !writeGradGroup(false)) return 2;
   return run.result;
@@ -180,14 +180,15 @@ int CEventRecorder::writePenStatus() {
   if (!m_src) return 2;
   StatusRun run;
   SEvPenFlags pf{m_src->penFlags()};
-  if (!run.step(writeStatus(13, &pf, sizeof pf))) return 2;
+  if (!run.step(writeStatus(kStPenFlags, &pf, sizeof pf))) return 2;
   const uint32_t c = m_src->penColor();
   SEvPenAttr pa{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), m_src->drawMode(), m_src->penOpaque()};
-  if (!run.step(writePenColourStatus(16, &pa, sizeof pa, TStatusCompare::Bytes, c & 0xFFFFFFu))) return 2;
+  if (!run.step(writePenColourStatus(kStPenAttr, &pa, sizeof pa, TStatusCompare::Bytes, c & 0xFFFFFFu)))
+    return 2;
   const SEvPenSize ps = m_src->penSize();
-  if (!run.step(writeStatus(17, &ps, sizeof ps))) return 2;
+  if (!run.step(writeStatus(kStPenSize, &ps, sizeof ps))) return 2;
   const SEvPenEffect pe = m_src->penEffect();
-  if (!run.step(writeStatus(18, &pe, sizeof pe))) return 2;
+  if (!run.step(writeStatus(kStPenEffect, &pe, sizeof pe))) return 2;
   return run.result;
 }
 
@@ -195,10 +196,13 @@ int CEventRecorder::writePen4Status() {
   if (!m_src) return 2;
   const SPenGenStatus s = m_src->pen4Status();
   StatusRun run;
-  if (!run.step(writeStatus(48, &s.map, 8)) || !run.step(writeStatus(52, &s.param, 12)) ||
-      !run.step(writeStatus(53, &s.attr, 12)) || !run.step(writeNibStatus(45, 44, enbPen4Param)) ||
-      !run.step(writeStatus(56, &s.renderMode, 8)) || !run.step(writeStatus(57, &s.renderParam, 16)) ||
-      !run.step(writeStatus(58, &s.renderOpt, 4)) || !run.step(writeStatus(60, &s.stroke4, 16)))
+  if (!run.step(writeStatus(kStPen4Map, &s.map, 8)) || !run.step(writeStatus(kStPen4Param, &s.param, 12)) ||
+      !run.step(writeStatus(kStPen4Attr, &s.attr, 12)) ||
+      !run.step(writeNibStatus(kStPen4NibID, kStPen4NibImage, enbPen4Param)) ||
+      !run.step(writeStatus(kStPen4RenderMode, &s.renderMode, 8)) ||
+      !run.step(writeStatus(kStPen4RenderParam, &s.renderParam, 16)) ||
+      !run.step(writeStatus(kStPen4RenderOpt, &s.renderOpt, 4)) ||
+      !run.step(writeStatus(kStPen4StrokeParam, &s.stroke4, 16)))
     return 2;
   return run.result;
 }
@@ -207,11 +211,14 @@ int CEventRecorder::writePen5Status() {
   if (!m_src) return 2;
   const SPenGenStatus s = m_src->pen5Status();
   StatusRun run;
-  if (!run.step(writeStatus(64, &s.map, 8)) || !run.step(writeStatus(65, &s.color, 8)) ||
-      !run.step(writeStatus(66, &s.param, 12)) || !run.step(writeStatus(67, &s.attr, 12)) ||
-      !run.step(writeNibStatus(75, 74, enbPen5Param)) || !run.step(writeStatus(68, &s.renderMode, 8)) ||
-      !run.step(writeStatus(69, &s.renderParam, 16)) || !run.step(writeStatus(70, &s.renderOpt, 4)) ||
-      !run.step(writeStatus(71, &s.stroke5, 32)))
+  if (!run.step(writeStatus(kStPen5Map, &s.map, 8)) || !run.step(writeStatus(kStPen5Color, &s.color, 8)) ||
+      !run.step(writeStatus(kStPen5Param, &s.param, 12)) ||
+      !run.step(writeStatus(kStPen5Attr, &s.attr, 12)) ||
+      !run.step(writeNibStatus(kStPen5NibID, kStPen5NibImage, enbPen5Param)) ||
+      !run.step(writeStatus(kStPen5RenderMode, &s.renderMode, 8)) ||
+      !run.step(writeStatus(kStPen5RenderParam, &s.renderParam, 16)) ||
+      !run.step(writeStatus(kStPen5RenderOpt, &s.renderOpt, 4)) ||
+      !run.step(writeStatus(kStPen5StrokeParam, &s.stroke5, 32)))
     return 2;
   return run.result;
 }
@@ -221,7 +228,7 @@ int CEventRecorder::writeBrush6Status() {
   const TBrushParam b = m_src->brush6();
   StatusRun run;
   const uint8_t mode = b.mode;
-  if (!run.step(writeStatus(144, &mode, 1))) return 2;
+  if (!run.step(writeStatus(kStBrush6Mode, &mode, 1))) return 2;
   auto field = [&](TBrushParamType t) {
     const SBrushFieldInfo& f = brushField(t);
     const uint32_t v = brushFieldRecordValue(b, t);
@@ -255,13 +262,13 @@ int CEventRecorder::writeBrush6Status() {
   for (TBrushParamType t : first)
     if (!field(t)) return 2;
   const int32_t seed = m_src->jitterSeed();
-  if (!run.step(writeStatus(178, &seed, 4))) return 2;
+  if (!run.step(writeStatus(kStBrush6JitterSeed, &seed, 4))) return 2;
   static const TBrushParamType second[] = {bptDiameterJitter,   bptOpacityJitter, bptRoundnessJitter,
                                            bptAngleJitter,      bptSprayJitter,   bptHueJitter,
                                            bptSaturationJitter, bptColor,         bptBGColor};
   for (TBrushParamType t : second)
     if (!field(t)) return 2;
-  if (!run.step(writeNibStatus(180, 179, -1))) return 2;
+  if (!run.step(writeNibStatus(kStBrush6NibID, kStBrush6NibImage, -1))) return 2;
   return run.result;
 }
 
@@ -277,7 +284,7 @@ bool CEventRecorder::writeInfoSysTime() {
   if (!m_src) return false;
   infoSysTime = m_src->systemTime();
   const uint32_t n = sizeof infoSysTime;
-  return writeAuxPacket(kGroupInfo, 17, &n, 4, &infoSysTime, n);
+  return writeAuxPacket(kGroupInfo, kInfoSysTime, &n, 4, &infoSysTime, n);
 }
 
 bool CEventRecorder::writeGradGroup(bool forced) {
@@ -289,7 +296,7 @@ bool CEventRecorder::writeGradGroup(bool forced) {
   if (g.slotImage.size() > 0xFFFF) return false;
   uint8_t rec[12];
   makeGradTypeRecord(g.kind, g.map, g.rep, g.repCnt, static_cast<uint16_t>(g.slotImage.size()), rec);
-  if (!writeAuxPacket(kGroupStatus, 40, rec, 12, g.slotImage.data(),
+  if (!writeAuxPacket(kGroupStatus, kStGradient, rec, 12, g.slotImage.data(),
                       static_cast<uint32_t>(g.slotImage.size())))
     return false;
   curGradGroup = std::move(g);
@@ -330,7 +337,7 @@ int CEventRecorder::writeToneStatus() {
   if (t.objType > 1) return 2;  // only patterns and screen tones are recorded
   SEvToneID id;
   makeToneID(id, t);
-  if (mapToneObj.count(t.serial)) return writeStatus(37, &id, sizeof id);
+  if (mapToneObj.count(t.serial)) return writeStatus(kStToneID, &id, sizeof id);
   std::vector<uint8_t> rec(160, 0), packed;
   uint32_t c = 0;
   if (!packLh5(t.pixels, packed, c)) return 2;
@@ -347,10 +354,11 @@ int CEventRecorder::writeToneStatus() {
   put(rec, 152, c);
   put(rec, 156, uint32_t(packed.size()));
   const uint32_t at = curLength;
-  if (!writeAuxPacket(kGroupStatus, 36, rec.data(), 160, packed.data(), uint32_t(packed.size()))) return 2;
+  if (!writeAuxPacket(kGroupStatus, kStToneImage, rec.data(), 160, packed.data(), uint32_t(packed.size())))
+    return 2;
   mapToneObj[t.serial] = at;
   // The identity cache now holds this tone, so later uses write only their identity.
-  writeStatusCacheOnly(37, &id, sizeof id);
+  writeStatusCacheOnly(kStToneID, &id, sizeof id);
   return 1;
 }
 
@@ -420,11 +428,11 @@ bool CEventRecorder::pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, 
   r[20] = ctp ? 0 : 0xFF;
   r[21] = ltp ? 0 : 0xFF;
   put(r, 22, verRuler);
-  return pushWithStatus(&CEventRecorder::writeControlStatus, kGroupDocument, 8, r.data(), 28);
+  return pushWithStatus(&CEventRecorder::writeControlStatus, kGroupDocument, kDocCreateEx, r.data(), 28);
 }
 
 bool CEventRecorder::pushEventPaperColor(uint32_t col) {
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, 1, &col, 4);
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocColor, &col, 4);
 }
 
 bool CEventRecorder::pushEventResize(int32_t w, int32_t h, uint8_t place, uint8_t ver) {
@@ -433,7 +441,7 @@ bool CEventRecorder::pushEventResize(int32_t w, int32_t h, uint8_t place, uint8_
   r[1] = ver;
   put(r, 2, w);
   put(r, 6, h);
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, 37, r.data(), 10);
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocResize, r.data(), 10);
 }
 
 bool CEventRecorder::pushEventGlobalCmd(uint8_t code) {
@@ -480,17 +488,17 @@ bool CEventRecorder::pushLayerAttr(uint16_t idx, uint8_t code, void (*change)(SE
 
 bool CEventRecorder::pushEventLayerMode(uint16_t idx, uint8_t lm) {
   return pushLayerAttr(
-      idx, 16, [](SEvLayerAttrShort& a, uint32_t v) { a.blendMode = uint8_t(v); }, lm);
+      idx, kLayerBlendMode, [](SEvLayerAttrShort& a, uint32_t v) { a.blendMode = uint8_t(v); }, lm);
 }
 
 bool CEventRecorder::pushEventLayerTrans(uint16_t idx, uint8_t trans) {
   return pushLayerAttr(
-      idx, 17, [](SEvLayerAttrShort& a, uint32_t v) { a.opacity = uint8_t(v); }, trans);
+      idx, kLayerOpacity, [](SEvLayerAttrShort& a, uint32_t v) { a.opacity = uint8_t(v); }, trans);
 }
 
 bool CEventRecorder::pushEventLayerVisible(uint16_t idx, bool vis) {
   return pushLayerAttr(
-      idx, 18,
+      idx, kLayerVisible,
       [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 1) : (a.flags & ~1u)); }, vis);
 }
 
@@ -519,7 +527,7 @@ bool CEventRecorder::pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy) {
   put(r, 0, idx);
   put(r, 4, dx);
   put(r, 8, dy);
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, 6, r.data(), 12);
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMove, r.data(), 12);
 }
 
 bool CEventRecorder::pushEventLayerName(uint16_t idx, const std::u16string& name) {
@@ -530,7 +538,7 @@ bool CEventRecorder::pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t cod
   const bool ok = code <= 6 || code == 11 || code == 20 || code == 21;
   if (!ok) return false;
   const uint16_t r[2] = {idx, midx};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, 10, code, r, 4);
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupSelect, code, r, 4);
 }
 
 bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, float x0, float y0, float x1, float y1,
@@ -547,14 +555,14 @@ bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, float x0, floa
   if (writeAllStatus() == 2) return false;
   // A gradient fill always carries the gradient it drew with.
   if (code == 2 && !writeGradGroup(true)) return false;
-  return pushWithStatus(nullptr, 6, code, r.data(), 22);
+  return pushWithStatus(nullptr, kGroupFill, code, r.data(), 22);
 }
 
 bool CEventRecorder::pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code) {
   SPacketRule rule;
   if (!getPacketRule(32, code, rule)) return false;
   const uint16_t r[2] = {idx, midx};
-  return pushWithStatus(&CEventRecorder::writeAllStatus, 32, code, r, 4);
+  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupFilter0, code, r, 4);
 }
 
 bool CEventRecorder::pushEventFilter2(uint16_t idx, uint16_t midx, uint8_t code, uint32_t d0, uint32_t d1) {
@@ -565,7 +573,7 @@ bool CEventRecorder::pushEventFilter2(uint16_t idx, uint16_t midx, uint8_t code,
   put(r, 2, midx);
   put(r, 4, d0);
   put(r, 8, d1);
-  return pushWithStatus(&CEventRecorder::writeAllStatus, 33, code, r.data(), 12);
+  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupFilter2, code, r.data(), 12);
 }
 
 // ---- strokes ----
@@ -585,7 +593,8 @@ bool CEventRecorder::pushEventStrokeBegin(float x, float y, float p) {
       if (!run.step(writeBasicStatus())) return false;
       const uint32_t c = m_src->penColor();
       SEvPenAttr pa{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), m_src->drawMode(), m_src->penOpaque()};
-      if (!run.step(writePenColourStatus(16, &pa, sizeof pa, TStatusCompare::Bytes, c & 0xFFFFFFu))) return false;
+      if (!run.step(writePenColourStatus(kStPenAttr, &pa, sizeof pa, TStatusCompare::Bytes, c & 0xFFFFFFu)))
+        return false;
       if (!run.step(four ? writePen4Status() : writePen5Status())) return false;
       group = static_cast<uint8_t>((four ? 48 : 80) + (m_src->drawsShape() ? 1 : 0));
       break;
@@ -684,33 +693,33 @@ bool CEventRecorder::pushEventFilter4(uint16_t idx, uint16_t midx, uint8_t code,
   Rec r(20);
   r.at(0, idx).at(2, midx);
   for (int i = 0; i < 4; ++i) r.at(4 + 4 * i, d[i]);
-  return pushWithStatus(ZV_ALL, 34, code, r.data(), r.size());
+  return pushWithStatus(ZV_ALL, kGroupFilter4, code, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventFilter6(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[6]) {
   Rec r(28);
   r.at(0, idx).at(2, midx);
   for (int i = 0; i < 6; ++i) r.at(4 + 4 * i, d[i]);
-  return pushWithStatus(ZV_ALL, 35, code, r.data(), r.size());
+  return pushWithStatus(ZV_ALL, kGroupFilter6, code, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventFilterComplex(uint8_t code, const SEvFilterComplexHead& fc,
                                             const uint8_t* data) {
   if (code != 39 && code != 51 && code != 54 && code != 74) return false;
   if (fc.allLen && !data) return false;
-  return pushWithStatus(ZV_ALL, 38, code, &fc, sizeof fc, data, fc.allLen);
+  return pushWithStatus(ZV_ALL, kGroupFilterBlock, code, &fc, sizeof fc, data, fc.allLen);
 }
 
 bool CEventRecorder::pushEventCrop(uint16_t idx, SEvBox box) {
   Rec r(18);
   r.at(0, idx).at(2, box);
-  return pushWithStatus(ZV_BASIC, kGroupDocument, 6, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupDocument, kDocCrop, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventCropEx(uint16_t idx, SEvBox box, uint16_t ver) {
   Rec r(20);
   r.at(0, idx).at(2, ver).at(4, box);
-  return pushWithStatus(ZV_BASIC, kGroupDocument, 36, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupDocument, kDocCropEx, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm,
@@ -727,13 +736,13 @@ bool CEventRecorder::pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t 
 
 bool CEventRecorder::pushEventLayerMaskProtected(uint16_t idx, bool sw) {
   return pushLayerAttr(
-      idx, 20,
+      idx, kLayerProtectAlpha,
       [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 2) : (a.flags & ~2u)); }, sw);
 }
 
 bool CEventRecorder::pushEventLayerClipping(uint16_t idx, bool clip) {
   return pushLayerAttr(
-      idx, clip ? 52 : 53,
+      idx, clip ? kLayerClippingOn : kLayerClippingOff,
       [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 4) : (a.flags & ~4u)); },
       clip);
 }
@@ -756,53 +765,52 @@ bool CEventRecorder::pushEventLayerLink(uint8_t code, uint16_t idx, uint16_t dst
 bool CEventRecorder::pushEventLayerLinkMove(uint16_t idx, SEvPoint ofs) {
   Rec r(12);
   r.at(0, idx).at(4, ofs.x).at(8, ofs.y);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, 66, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerLinkMove, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayerLinkSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs) {
   Rec r(20);
   r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, 67, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerLinkSelectMove, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayerMoveEx(uint16_t idx, uint8_t f, int32_t dx, int32_t dy, uint8_t ver) {
   Rec r(12);
   r.at(0, idx).at(2, f).at(3, ver).at(4, dx).at(8, dy);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, 7, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveEx, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayerMoveEx2(uint16_t idx, int32_t x, int32_t y, bool moveMask) {
   Rec r(12);
   r.at(0, idx).at(2, uint8_t(moveMask)).at(4, x).at(8, y);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, 73, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveMask, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayerSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs) {
   Rec r(20);
   r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, 12, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerSelectMove, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayerSelectMoveEx(uint16_t idx, uint16_t midx, uint16_t mode, SEvPoint ofs) {
   Rec r(20);
   r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y).at(12, mode);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, 13, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerSelectMoveEx, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y,
                                                   bool copy) {
   Rec r(20);
   r.at(0, idx).at(2, midx).at(4, x).at(8, y).at(12, uint32_t(copy));
-  return pushWithStatus(ZV_BASIC, kGroupLayer, 96, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveSelectArea, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayersMove(uint8_t code, const std::vector<uint16_t>& list, int32_t x,
                                          int32_t y, uint16_t layer, uint16_t mask, bool moveMask) {
-  if ((code != 128 && code != 129) || !fitsU16(list.size())) return false;
-  Rec r(22);
-  r.at(0, layer).at(2, mask).at(4, x).at(8, y).at(12, uint16_t(list.size())).at(14, uint32_t(moveMask));
+  if ((code != kLayersMove && code != kLayersMoveMask) || !fitsU16(list.size())) return false;
+  const SEvLayersMoveHead h{layer, mask, x, y, uint16_t(list.size()), uint32_t(moveMask), 0};
   const auto l = listBytes(list);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size(), l.data(), uint32_t(l.size()));
+  return pushWithStatus(ZV_BASIC, kGroupLayer, code, &h, sizeof h, l.data(), uint32_t(l.size()));
 }
 
 bool CEventRecorder::pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask,
@@ -812,33 +820,30 @@ bool CEventRecorder::pushEventLayersMoveSelectedArea(const std::vector<uint16_t>
   std::vector<uint16_t> all;
   all.push_back(m_src->target().layer);
   all.insert(all.end(), list.begin(), list.end());
-  Rec r(22);
-  r.at(0, m_src->target().layer)
-      .at(2, mask)
-      .at(4, x)
-      .at(8, y)
-      .at(12, uint16_t(all.size()))
-      .at(14, uint32_t(copy));
+  const SEvLayersMoveHead h{m_src->target().layer, mask, x, y, uint16_t(all.size()), uint32_t(copy), 0};
   const auto l = listBytes(all);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, 130, r.data(), r.size(), l.data(), uint32_t(l.size()));
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayersMoveSelectedArea, &h, sizeof h, l.data(),
+                        uint32_t(l.size()));
 }
 
 bool CEventRecorder::pushEventLayersVisible(bool visible, const std::vector<uint8_t>& flags) {
   if (!fitsU16(flags.size())) return false;
   Rec r(4);
   r.at(0, uint16_t(visible)).at(2, uint16_t(flags.size()));
-  return pushWithStatus(ZV_BASIC, kGroupLayer, 81, r.data(), r.size(), flags.data(), uint32_t(flags.size()));
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayersVisible, r.data(), r.size(), flags.data(),
+                        uint32_t(flags.size()));
 }
 
 bool CEventRecorder::pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list,
                                         uint32_t data) {
-  const bool ok = (code >= 112 && code <= 118) || code == 120 || (code >= 132 && code <= 136) ||
-                  code == 138 || code == 140 || (code >= 144 && code <= 150);
+  const bool ok = (code >= kLayersInsert && code <= kLayersClipping) || code == kLayersLock ||
+                  (code >= kLayersFlipHBefore5512 && code <= kLayersRotate90Before5512) ||
+                  code == kLayersRotate180Before5512 || code == kLayersRotate270Before5512 ||
+                  (code >= kLayersFlipH && code <= kLayersRotate270);
   if (!ok || !fitsU16(list.size())) return false;
-  Rec r(12);
-  r.at(0, dst).at(2, uint16_t(list.size())).at(4, data);
+  const SEvLayersHead h{dst, uint16_t(list.size()), data, 0};
   const auto l = listBytes(list);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size(), l.data(), uint32_t(l.size()));
+  return pushWithStatus(ZV_BASIC, kGroupLayer, code, &h, sizeof h, l.data(), uint32_t(l.size()));
 }
 
 bool CEventRecorder::pushEventSelectName(uint16_t idx, const std::u16string& name) {
@@ -859,7 +864,7 @@ bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_
   if (!ok) return false;
   Rec r(12);
   r.at(0, idx).at(2, midx).at(4, d0).at(8, d1);
-  return pushWithStatus(ZV_BASIC, 10, code, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupSelect, code, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1,
@@ -867,14 +872,14 @@ bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPoin
   if (code != 16 && code != 17 && code != 19) return false;
   Rec r(22);
   r.at(0, idx).at(2, midx).at(4, mat).at(6, p0).at(14, p1);
-  return pushWithStatus(ZV_BASIC, 10, code, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupSelect, code, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1,
                                             uint8_t mat, bool aa) {
   Rec r(24);
   r.at(0, idx).at(2, midx).at(4, mat).at(6, p0).at(14, p1).at(22, uint8_t(aa));
-  return pushWithStatus(ZV_BASIC, 10, 27, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupSelect, kSelEllipseAA, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts,
@@ -883,7 +888,8 @@ bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std:
   Rec r(10);
   r.at(0, idx).at(2, midx).at(4, mat).at(6, uint16_t(pts.size())).at(8, uint8_t(aa));
   const auto l = listBytes(pts);
-  return pushWithStatus(ZV_BASIC, 10, 28, r.data(), r.size(), l.data(), uint32_t(l.size()));
+  return pushWithStatus(ZV_BASIC, kGroupSelect, kSelPolygon, r.data(), r.size(), l.data(),
+                        uint32_t(l.size()));
 }
 
 bool CEventRecorder::pushEventLayersetCreate(uint16_t idx, uint8_t mode, const std::u16string& caption) {
@@ -891,31 +897,32 @@ bool CEventRecorder::pushEventLayersetCreate(uint16_t idx, uint8_t mode, const s
   if (!fitsU16(t.size())) return false;
   Rec r(42);
   r.at(0, idx).at(18, mode).at(40, uint16_t(t.size()));
-  return pushWithStatus(ZV_BASIC, 7, 1, r.data(), r.size(), t.data(), uint32_t(t.size()));
+  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetCreate, r.data(), r.size(), t.data(),
+                        uint32_t(t.size()));
 }
 
 bool CEventRecorder::pushEventLayersetInsert(uint16_t src, uint16_t dst) {
   Rec r(12);
   r.at(0, src).at(2, dst);
-  return pushWithStatus(ZV_BASIC, 7, 2, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetInsert, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayersetDuplicate(uint16_t idx, bool changeCaption) {
   Rec r(12);
   r.at(0, idx).at(4, uint32_t(changeCaption));
-  return pushWithStatus(ZV_BASIC, 7, 5, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetDuplicate, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayersetDelete(uint16_t idx) {
   Rec r(12);
   r.at(0, idx);
-  return pushWithStatus(ZV_BASIC, 7, 3, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetDelete, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayersetMerge(uint16_t idx, uint32_t version) {
   Rec r(12);
   r.at(0, idx).at(4, version);
-  return pushWithStatus(ZV_BASIC, 7, 4, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetMerge, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mode,
@@ -927,62 +934,63 @@ bool CEventRecorder::pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mod
   r.at(0, dst).at(18, mode).at(38, uint16_t(list.size())).at(40, uint16_t(t.size()));
   const auto l = listBytes(list);
   t.insert(t.end(), l.begin(), l.end());  // the caption, then the layer indexes
-  return pushWithStatus(ZV_BASIC, 7, 16, r.data(), r.size(), t.data(), uint32_t(t.size()));
+  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetFromLayers, r.data(), r.size(), t.data(),
+                        uint32_t(t.size()));
 }
 
 bool CEventRecorder::pushEventLayerMaskCreate(uint16_t idx, uint8_t type) {
   Rec r(6);
   r.at(0, idx).at(4, type);
-  return pushWithStatus(ZV_BASIC, 8, 1, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskCreate, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayerMaskCreateFromSelection(uint16_t idx, uint16_t midx, uint8_t type) {
   Rec r(6);
   r.at(0, idx).at(2, midx).at(4, type);
-  return pushWithStatus(ZV_BASIC, 8, 2, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFromSelection, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayerMaskCreateFromTransparency(uint16_t idx, uint8_t type) {
   Rec r(6);
   r.at(0, idx).at(4, type);
-  return pushWithStatus(ZV_BASIC, 8, 3, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFromTransparency, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayerMaskDelete(uint16_t idx) {
   Rec r(8);
   r.at(0, idx);
-  return pushWithStatus(ZV_BASIC, 8, 4, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskDelete, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayerMaskMerge(uint16_t idx) {
   Rec r(8);
   r.at(0, idx);
-  return pushWithStatus(ZV_BASIC, 8, 5, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskMerge, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayerMaskLink(uint16_t idx, bool link) {
   Rec r(8);
   r.at(0, idx).at(2, uint16_t(link));
-  return pushWithStatus(ZV_BASIC, 8, 6, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskLink, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayerMaskEnable(uint16_t idx, bool enable) {
   Rec r(8);
   r.at(0, idx).at(2, uint16_t(enable));
-  return pushWithStatus(ZV_BASIC, 8, 7, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskEnable, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayerMaskFillAll(uint16_t idx, uint16_t value) {
   Rec r(8);
   r.at(0, idx).at(2, value);
-  return pushWithStatus(ZV_BASIC, 8, 8, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFillAll, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventLayerMaskMove(uint16_t idx, uint16_t midx, int32_t dx, int32_t dy,
                                             bool moveSelect) {
   Rec r(20);
   r.at(0, idx).at(2, midx).at(4, dx).at(8, dy).at(12, uint32_t(moveSelect));
-  return pushWithStatus(ZV_BASIC, 8, 16, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskMove, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventGroupIn(uint16_t idx, bool in, const std::vector<uint8_t>& tbl0,
@@ -993,14 +1001,15 @@ bool CEventRecorder::pushEventGroupIn(uint16_t idx, bool in, const std::vector<u
   r.at(0, idx).at(2, k).at(6, uint8_t(1)).at(7, uint8_t(2)).at(12, uint32_t(2u * k));
   std::vector<uint8_t> both(tbl0);
   both.insert(both.end(), tbl1.begin(), tbl1.end());
-  return pushWithStatus(ZV_BASIC, 5, in ? 0 : 1, r.data(), r.size(), both.data(), uint32_t(both.size()));
+  return pushWithStatus(ZV_BASIC, kGroupLayerGroup, in ? kLayerGroupIn : kLayerGroupOut, r.data(), r.size(),
+                        both.data(), uint32_t(both.size()));
 }
 
 bool CEventRecorder::pushEventGroupData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2) {
   if (code != 8 && !(code >= 11 && code <= 13) && code != 16) return false;
   Rec r(12);
   r.at(0, idx).at(2, d0).at(4, d1).at(8, d2);
-  return pushWithStatus(ZV_BASIC, 5, code, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerGroup, code, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs,
@@ -1008,7 +1017,7 @@ bool CEventRecorder::pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t 
   if (code != 9 && code != 10) return false;
   Rec r(20);
   r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y).at(12, d0).at(16, d1);
-  return pushWithStatus(ZV_BASIC, 5, code, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerGroup, code, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2,
@@ -1016,7 +1025,7 @@ bool CEventRecorder::pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t o
   if (code < 7 || code > 9) return false;
   Rec r(16);
   r.at(0, idx).at(2, seed).at(10, op0).at(11, op1).at(12, op2).at(13, op3);
-  return pushWithStatus(ZV_ALL, 6, code, r.data(), r.size());
+  return pushWithStatus(ZV_ALL, kGroupFill, code, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, SEvPointF p0, SEvPointF p1, bool aa,
@@ -1024,7 +1033,7 @@ bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, SEvPointF p0, 
   if (code != 10 && code != 17) return false;
   Rec r(24);
   r.at(0, idx).at(2, col).at(6, p0).at(14, p1).at(22, uint8_t(aa)).at(23, uint8_t(alphaFixed));
-  return pushWithStatus(ZV_ALL, 6, code, r.data(), r.size());
+  return pushWithStatus(ZV_ALL, kGroupFill, code, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts, bool aa,
@@ -1033,7 +1042,7 @@ bool CEventRecorder::pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF
   Rec r(6);
   r.at(0, idx).at(2, uint16_t(pts.size())).at(4, uint8_t(aa)).at(5, uint8_t(alphaFixed));
   const auto l = listBytes(pts);
-  return pushWithStatus(ZV_ALL, 6, code, r.data(), r.size(), l.data(), uint32_t(l.size()));
+  return pushWithStatus(ZV_ALL, kGroupFill, code, r.data(), r.size(), l.data(), uint32_t(l.size()));
 }
 
 bool CEventRecorder::pushEventLayerFreeTransform(const SEvPointF corners[4], bool simple, uint8_t code) {
@@ -1048,7 +1057,7 @@ bool CEventRecorder::pushEventSelectFreeTransform(const SEvPointF corners[4], bo
   Rec r(34);
   for (int i = 0; i < 4; ++i) r.at(size_t(8 * i), corners[i]);
   r.at(32, uint8_t(simple));
-  return pushWithStatus(ZV_BASIC, 10, 32, r.data(), r.size());
+  return pushWithStatus(ZV_BASIC, kGroupSelect, kSelFreeTransform, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventFreeTransformEx(uint16_t idx, uint8_t mode, bool simple, uint8_t target,
@@ -1081,7 +1090,8 @@ bool CEventRecorder::pushEventSelectedLayersTransform(const std::vector<uint16_t
   auto v = listBytes(list);
   const auto p = listBytes(pts);
   v.insert(v.end(), p.begin(), p.end());  // the layer indexes, then the control points
-  return pushWithStatus(nullptr, kGroupLayer, 131, r.data(), r.size(), v.data(), uint32_t(v.size()));
+  return pushWithStatus(nullptr, kGroupLayer, kLayersFreeTransform, r.data(), r.size(), v.data(),
+                        uint32_t(v.size()));
 }
 
 #undef ZV_BASIC
@@ -1206,14 +1216,14 @@ bool CEventRecorder::pushEventFilterFloor(uint16_t idx, uint16_t midx, const uin
     return false;
   SEvFilterComplexHead h = initEventPacketHeader(idx, midx, 63, 1);
   h.data[0] = uint32_t(tex0.lead) | uint32_t(tex1.lead) << 16;
-  return pushWithStatus(nullptr, 38, 99, &h, sizeof h, param63, 63);
+  return pushWithStatus(nullptr, kGroupFilterBlock, 99, &h, sizeof h, param63, 63);
 }
 
 bool CEventRecorder::pushEventLayerMoveText(uint16_t idx, int32_t dx, int32_t dy) {
   if (!isRecording()) return true;
   Rec r(14);
   r.at(0, idx).at(2, dx).at(6, dy);
-  return pushWithStatus(nullptr, kGroupLayer, 69, r.data(), r.size());
+  return pushWithStatus(nullptr, kGroupLayer, kLayerMoveText, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
@@ -1231,8 +1241,8 @@ bool CEventRecorder::pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel&
       .at(21, mat);
   r.at(22, op0).at(23, op2).at(24, op1).at(26, SEvBox{pc.x, pc.y, pc.w, pc.h});
   r.at(42, uint32_t(pc.data.size())).at(46, pc.raw).at(50, pc.packed);
-  return pushWithStatus(&CEventRecorder::writeAllStatus, 13, code, r.data(), r.size(), pc.data.data(),
-                        uint32_t(pc.data.size()));
+  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupChannel, code, r.data(), r.size(),
+                        pc.data.data(), uint32_t(pc.data.size()));
 }
 
 bool CEventRecorder::pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
@@ -1245,8 +1255,8 @@ bool CEventRecorder::pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChanne
   r.at(0, idx).at(2, midx).at(4, w).at(8, h).at(12, ofs).at(20, seed).at(36, alphaKind(code)).at(37, mat);
   r.at(38, op0).at(39, op2).at(40, op1).at(44, SEvBox{pc.x, pc.y, pc.w, pc.h});
   r.at(60, uint32_t(pc.data.size())).at(64, pc.raw).at(68, pc.packed);
-  return pushWithStatus(&CEventRecorder::writeAllStatus, 13, code, r.data(), r.size(), pc.data.data(),
-                        uint32_t(pc.data.size()));
+  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupChannel, code, r.data(), r.size(),
+                        pc.data.data(), uint32_t(pc.data.size()));
 }
 
 bool CEventRecorder::pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TChannel& ch, uint8_t mat,
@@ -1264,8 +1274,8 @@ bool CEventRecorder::pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TCha
   std::vector<uint8_t> var(t);
   var.insert(var.end(), pc.data.begin(), pc.data.begin() + pc.packed);
   var.resize(t.size() + v, 0);
-  return pushWithStatus(&CEventRecorder::writeAllStatus, 13, 33, r.data(), r.size(), var.data(),
-                        uint32_t(var.size()));
+  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupChannel, kChanPaste, r.data(), r.size(),
+                        var.data(), uint32_t(var.size()));
 }
 
 }  // namespace zv
@@ -1279,8 +1289,8 @@ bool CEventRecorder::pushRulerPacket(const TRulerData& obj, uint8_t code, const 
   if (!isRecording()) return false;
   const uint16_t idx = uint16_t(obj.idx());
   const SEvRulerAttr attr{idx, uint16_t(obj.rulerType()), obj.dens(), uint8_t(obj.visible()), 0, 0};
-  if (writeStatus(80, &attr, sizeof attr) == 2) return false;
-  return pushWithStatus(nullptr, 14, code, rec, len, var, vlen);
+  if (writeStatus(kStRulerAttr, &attr, sizeof attr) == 2) return false;
+  return pushWithStatus(nullptr, kGroupRuler, code, rec, len, var, vlen);
 }
 
 bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, uint32_t param0, uint32_t param1) {
@@ -1409,8 +1419,8 @@ bool CEventRecorder::writeFontAttr(const uint8_t logFont92[92], uint16_t spacing
   std::memcpy(r.lfont, logFont92, sizeof r.lfont);
   r.spacing = spacing;
   r.leading = leading;
-  if (!writeAuxPacket(kGroupStatus, 34, &r, sizeof r)) return false;
-  writeStatusCacheOnly(34, &r, sizeof r);
+  if (!writeAuxPacket(kGroupStatus, kStFontAttr, &r, sizeof r)) return false;
+  writeStatusCacheOnly(kStFontAttr, &r, sizeof r);
   return true;
 }
 
@@ -1418,7 +1428,7 @@ bool CEventRecorder::writeFontText(const std::u16string& text) {
   const auto t = textBytes(text);
   if (!fitsU16(t.size())) return false;
   const uint16_t n = uint16_t(t.size());
-  if (!writeAuxPacket(kGroupStatus, 33, &n, 2, t.data(), n)) return false;
+  if (!writeAuxPacket(kGroupStatus, kStFontText, &n, 2, t.data(), n)) return false;
   evEnbStat.add(enbFontText);
   return true;
 }
@@ -1443,7 +1453,8 @@ bool CEventRecorder::pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32
   for (size_t i = 0; i < cols.size(); ++i)
     body.at(20 + 8 * i, cols[i].col).at(24 + 8 * i, cols[i].sign).at(25 + 8 * i, cols[i].range);
   const uint32_t saved = curLength;
-  if (!writeAuxPacket(kGroupStatus, 136, r.data(), r.size(), body.data(), body.size())) return false;
+  if (!writeAuxPacket(kGroupStatus, kStColorRange, r.data(), r.size(), body.data(), body.size()))
+    return false;
   if (pushEventAlpha(idx, midx, ch, {0, 0}, mat, 0, 0, 0, 32)) return true;
   // The range belongs to the selection it made and goes with it; status records
   // cut away with it are forgotten, so they are written again next time.
@@ -1465,14 +1476,14 @@ bool CEventRecorder::pushEventLayerDither(uint16_t idx, bool enb, uint8_t densit
   a.base.flags = uint16_t(enb ? (a.base.flags | 16) : (a.base.flags & ~16u));
   a.ditherDensity = density;
   a.ditherValue = value;
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, 21, &a, sizeof a);
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerDither, &a, sizeof a);
 }
 
 bool CEventRecorder::pushEventLayerRasterizeText(uint16_t idx) {
   SEvLayerAttrEx a{};
   if (!isRecording() || !m_src || !m_src->layerAttributesEx(idx, a)) return false;
   a.base.index = idx;
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, 70, &a, sizeof a);
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerRasterizeText, &a, sizeof a);
 }
 
 bool CEventRecorder::pushEventLayerProperties(uint16_t idx, const SLayerProperties* props, uint16_t mask) {
@@ -1493,7 +1504,8 @@ bool CEventRecorder::pushEventLayerProperties(uint16_t idx, const SLayerProperti
   r.at(16, props->y).at(18, uint16_t(t.size())).at(20, props->locked).at(21, props->effectPattern);
   if (packetLengthFromFields(kGroupLayer, 160, r.data(), r.size()) != int64_t(r.size() + t.size()))
     return false;
-  if (!withPattern) return writeEvent(kGroupLayer, 160, r.data(), r.size(), t.data(), uint32_t(t.size()));
+  if (!withPattern)
+    return writeEvent(kGroupLayer, kLayerProperties, r.data(), r.size(), t.data(), uint32_t(t.size()));
   // The new effect pattern follows the packet and ends the event; it is always stored.
   const SToneImage& p = *props->pattern;
   std::vector<uint8_t> rec(160, 0), packed;
@@ -1506,8 +1518,9 @@ bool CEventRecorder::pushEventLayerProperties(uint16_t idx, const SLayerProperti
   put(rec, 152, c);
   put(rec, 156, uint32_t(packed.size()));
   const uint32_t saved = curLength;
-  if (!writeAuxPacket(kGroupLayer, 160, r.data(), r.size(), t.data(), uint32_t(t.size()))) return false;
-  if (writeEvent(kGroupStatus, 38, rec.data(), 160, packed.data(), uint32_t(packed.size()))) {
+  if (!writeAuxPacket(kGroupLayer, kLayerProperties, r.data(), r.size(), t.data(), uint32_t(t.size())))
+    return false;
+  if (writeEvent(kGroupStatus, kStLayerPattern, rec.data(), 160, packed.data(), uint32_t(packed.size()))) {
     evEnbStat.add(enbToneObj);
     return true;
   }
@@ -1592,24 +1605,24 @@ bool CEventRecorder::makeFontAttr2(SEvTextData& rec, uint16_t idx, const SEvText
 
 bool CEventRecorder::writeFontAttr2(uint16_t idx, uint16_t length, uint8_t align, bool vert, bool mask) {
   const SEvTextData r{idx, length, align, uint8_t(vert), uint8_t(mask), 0, 0, 0};
-  if (!writeAuxPacket(kGroupStatus, 46, &r, sizeof r)) return false;
-  writeStatusCacheOnly(46, &r, sizeof r);
+  if (!writeAuxPacket(kGroupStatus, kStTextData, &r, sizeof r)) return false;
+  writeStatusCacheOnly(kStTextData, &r, sizeof r);
   return true;
 }
 
 bool CEventRecorder::writeFontAttr2(uint16_t idx, const SEvTextList& text, uint8_t initVer) {
   SEvTextData rec;
   if (!makeFontAttr2(rec, idx, text, initVer)) return false;
-  if (!writeAuxPacket(kGroupStatus, 46, &rec, sizeof rec)) return false;
-  writeStatusCacheOnly(46, &rec, sizeof rec);
+  if (!writeAuxPacket(kGroupStatus, kStTextData, &rec, sizeof rec)) return false;
+  writeStatusCacheOnly(kStTextData, &rec, sizeof rec);
   return true;
 }
 
 bool CEventRecorder::writeCreateTextLayer(uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn) {
   Rec r(14);
   r.at(0, idx).at(2, w).at(6, h).at(10, lm).at(11, trn);
-  if (!writeAuxPacket(kGroupStatus, 35, r.data(), r.size())) return false;
-  writeStatusCacheOnly(35, r.data(), r.size());
+  if (!writeAuxPacket(kGroupStatus, kStTextLayer, r.data(), r.size())) return false;
+  writeStatusCacheOnly(kStTextLayer, r.data(), r.size());
   return true;
 }
 
@@ -1648,7 +1661,8 @@ bool CEventRecorder::pushEventLayerDrawText(uint16_t idx, int32_t w, int32_t h, 
   if (!writeTextLayerChars(text, 47)) return false;
   Rec r(28);
   r.at(0, dstPos.x).at(4, dstPos.y).at(8, box);
-  return pushWithStatus(nullptr, kGroupLayer, isTargetMask ? 71 : 68, r.data(), r.size());
+  return pushWithStatus(nullptr, kGroupLayer, isTargetMask ? kLayerDrawTextMask : kLayerDrawText, r.data(),
+                        r.size());
 }
 
 bool CEventRecorder::pushEventLayerPasteTextLayer(uint16_t layerIdx, const uint8_t* zlyHeader72,
@@ -1667,7 +1681,8 @@ bool CEventRecorder::pushEventLayerPasteTextLayer(uint16_t layerIdx, const uint8
   std::vector<uint8_t> var(zlyHeader72, zlyHeader72 + 72);
   var.insert(var.end(), textData40, textData40 + 40);
   var.insert(var.end(), t.begin(), t.end());
-  return pushWithStatus(nullptr, kGroupLayer, 72, r.data(), r.size(), var.data(), uint32_t(var.size()));
+  return pushWithStatus(nullptr, kGroupLayer, kLayerPasteText, r.data(), r.size(), var.data(),
+                        uint32_t(var.size()));
 }
 
 bool CEventRecorder::writePastedLayer(const SPastedLayer& l) {
@@ -1700,7 +1715,7 @@ bool CEventRecorder::writePastedLayer(const SPastedLayer& l) {
   for (int32_t y = rc.y0; y < rc.y1; ++y)
     for (int32_t xx = rc.x0; xx < rc.x1; ++xx) appendBytes(var, l.image->getColor(xx, y));
   var.resize(padded, 0);
-  return writeAuxPacket(kGroupStatus, 97, r.data(), r.size(), var.data(), uint32_t(var.size()));
+  return writeAuxPacket(kGroupStatus, kStPastedLayer, r.data(), r.size(), var.data(), uint32_t(var.size()));
 }
 
 bool CEventRecorder::pushEventPasteLayers(uint16_t dst, const std::vector<SPastedLayer>* layers, uint32_t data) {
@@ -1713,7 +1728,7 @@ bool CEventRecorder::pushEventPasteLayers(uint16_t dst, const std::vector<SPaste
   }
   Rec r(12);
   r.at(0, dst).at(2, uint16_t(layers->size())).at(4, data);
-  return pushWithStatus(nullptr, kGroupLayer, 119, r.data(), r.size());
+  return pushWithStatus(nullptr, kGroupLayer, kLayersPaste, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, const std::vector<uint8_t>& typeData) {
@@ -1747,7 +1762,8 @@ bool CEventRecorder::pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF
   Rec r(4);
   r.at(0, idx).at(2, uint16_t(pts.size()));
   const auto l = listBytes(pts);
-  return pushWithStatus(&CEventRecorder::writeAllStatus, 6, 4, r.data(), r.size(), l.data(), uint32_t(l.size()));
+  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupFill, kFillPolygonOld, r.data(), r.size(),
+                        l.data(), uint32_t(l.size()));
 }
 
 bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts,
@@ -1756,7 +1772,8 @@ bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std:
   Rec r(8);
   r.at(0, idx).at(2, midx).at(4, mat).at(6, uint16_t(pts.size()));
   const auto l = listBytes(pts);
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, 10, 18, r.data(), r.size(), l.data(), uint32_t(l.size()));
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupSelect, kSelPolygonOld, r.data(), r.size(),
+                        l.data(), uint32_t(l.size()));
 }
 
 }  // namespace zv

@@ -57,7 +57,7 @@ bool diffuse(sFlt4Params* p, const void* obj, int32_t len, bool radial) {
   // The mode indexes a table of three routines; the amount bounds the draws in 32 bits.
   if (mode < 0 || mode > 2 || a < 0 || a > 32767) return false;
   if ((r.data3.b(2) != 0) != p->layerPrt) return false;
-  globalRandSeed = uint32_t(r.data2.all());
+  TFilterRandom random{uint32_t(r.data2.all())};
   const std::unique_ptr<TMTC> flow = flatFlowCopy(p);
   if (!flow->isEnable()) return false;
   const int32_t w = flow->width(), h = flow->height();
@@ -70,13 +70,13 @@ bool diffuse(sFlt4Params* p, const void* obj, int32_t len, bool radial) {
       p,
       [&](int64_t n) {
         for (int64_t i = 0; i < n; ++i) {
-          globalRandom(radial ? D : R);
-          globalRandom(radial ? 360 : R);
+          random(radial ? D : R);
+          random(radial ? 360 : R);
         }
       },
       [&](int32_t x, int32_t y) {
-        const int32_t d0 = int32_t(globalRandom(radial ? D : R));
-        const int32_t d1 = int32_t(globalRandom(radial ? 360 : R));
+        const int32_t d0 = int32_t(random(radial ? D : R));
+        const int32_t d1 = int32_t(random(radial ? 360 : R));
         if (x < 0 || y < 0 || x >= w || y >= h) return;
         const int32_t m = std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
         if (m <= 0) return;

@@ -1,6 +1,7 @@
 // One declaration per filter of the menu: its name, caption, event code, record kind,
-// kernel, and the keys of its record (name, place, range, default). The test driver's
-// command line, Repeat's last-used values and the replay all read this one table.
+// kernel, the keys of its record (name, place, range, default) and its menu command.
+// The menu, the test driver's command line, Repeat's last-used values and the replay
+// all read this one table.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -38,6 +39,9 @@ struct SFilterInfo {
   int8_t lockByte = -1;
   // The record's 32-bit seed, which a plain Repeat draws anew from the clock (-1: none).
   int8_t seedOffset = -1;
+  // The main window's menu command that runs it (0: none; recordings of earlier
+  // releases hold the filters no menu offers).
+  int32_t menuCommand = 0;
 };
 
 // A record of any size up to the lighting one, as bytes. Aligned for the records that

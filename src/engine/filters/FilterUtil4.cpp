@@ -224,13 +224,6 @@ int32_t modWrap(int32_t a, int32_t n) {
   return r == 0 ? 0 : n - r;
 }
 
-uint32_t globalRandSeed = 0;
-
-uint32_t globalRandom(uint32_t n) {
-  globalRandSeed = globalRandSeed * 134775813u + 1u;
-  return uint32_t((uint64_t(globalRandSeed) * n) >> 32);
-}
-
 uint32_t averageRectColor(const TMTC& img, const sRect& rr) {
   sRect r = rr;
   if (!intersectRect(r, rectOfSize(img.size()))) return 0;

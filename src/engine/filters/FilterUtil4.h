@@ -105,10 +105,17 @@ void buildGaussTablesFloat(std::vector<float>& tableX, std::vector<float>& table
 // a mod n with a result in 0..n-1 for negative a too.
 int32_t modWrap(int32_t a, int32_t n);
 
-// The process-wide generator several filters seed from their records: state = state *
-// 134775813 + 1, the draw the high 32 bits of state * n.
-extern uint32_t globalRandSeed;
-uint32_t globalRandom(uint32_t n);
+// The random draws of a filter run, seeded from its record so that a replay draws the
+// same sequence; each run holds its own. state = state * 134775813 + 1, the draw the
+// high 32 bits of state * n.
+struct TFilterRandom {
+  uint32_t seed;
+  // A draw in [0, n).
+  uint32_t operator()(uint32_t n) {
+    seed = seed * 134775813u + 1u;
+    return uint32_t((uint64_t(seed) * n) >> 32);
+  }
+};
 
 // Alpha-weighted average colour of a rectangle of a flat image (64-bit sums); 0 when
 // the rectangle holds no alpha.

@@ -32,11 +32,11 @@ bool noiseKernel(sFlt4Params* p, const void* obj, int32_t len) {
   const int32_t a = r.data0.all();
   if (a < 0 || a > 512) return false;
   const bool mono = r.data1.all() != 0;
-  globalRandSeed = uint32_t(r.data2.all());
+  TFilterRandom random{uint32_t(r.data2.all())};
   const uint32_t n = uint32_t(2 * a);
   const int32_t drawsPerPixel = mono ? 1 : 3;
   auto skip = [&](int64_t pixels) {
-    for (int64_t i = 0; i < pixels * drawsPerPixel; ++i) globalRandom(n);
+    for (int64_t i = 0; i < pixels * drawsPerPixel; ++i) random(n);
   };
   const sRect& mr = p->maskRect;
   const sRect& d = p->dstRect;
@@ -48,9 +48,9 @@ bool noiseKernel(sFlt4Params* p, const void* obj, int32_t len) {
     if (d.x0 > mr.x0) skip(d.x0 - mr.x0);
     for (int32_t x = d.x0; x < d.x1; ++x) {
       int32_t v[3];
-      v[0] = int32_t(globalRandom(n));
-      v[1] = mono ? v[0] : int32_t(globalRandom(n));
-      v[2] = mono ? v[0] : int32_t(globalRandom(n));
+      v[0] = int32_t(random(n));
+      v[1] = mono ? v[0] : int32_t(random(n));
+      v[2] = mono ? v[0] : int32_t(random(n));
       if (x < 0 || y < 0 || x >= W || y >= H || x >= fs.x || y >= fs.y) continue;
       const int32_t m = maskWeightAt(p, x, y);
       if (m <= 0) continue;

@@ -1,6 +1,7 @@
 #include "pixels/mask2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <new>
 #include <vector>
@@ -20,10 +21,10 @@ constexpr int64_t kMin32 = std::numeric_limits<int32_t>::min();
 constexpr int64_t kMax32 = std::numeric_limits<int32_t>::max();
 constexpr int32_t kLevel0Unit = 64;
 
-// Not thread-safe and not saved: restored masks get theirs through _setUniqueID.
-int32_t g_maskIDCounter = 0;
+// Not saved: restored masks get theirs through _setUniqueID.
+std::atomic<int32_t> g_maskIDCounter{0};
 int32_t nextUniqueID() {
-  return ++g_maskIDCounter;
+  return g_maskIDCounter.fetch_add(1) + 1;
 }
 
 inline int32_t sat32(int64_t v) {

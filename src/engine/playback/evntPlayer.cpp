@@ -290,62 +290,62 @@ bool CEventPlayer::readRecord(SEventHdr h, TRec& r) {
 bool CEventPlayer::dispatch(const TRec& r) {
   try {
     switch (r.head.group) {
-      case 0:
+      case kGroupStatus:
         return playStatus(r);
-      case 1:
+      case kGroupInfo:
         return playInfo(r);
-      case 2:
+      case kGroupDocument:
         return playDocument(r);
-      case 4:
+      case kGroupLayer:
         return playLayer(r);
-      case 5:
+      case kGroupLayerGroup:
         return playLayerGroup(r);
-      case 6:
+      case kGroupFill:
         return playFill(r);
-      case 7:
+      case kGroupLayerSet:
         return playLayerSet(r);
-      case 8:
+      case kGroupLayerMask:
         return playLayerMask(r);
-      case 10:
+      case kGroupSelect:
         return playSelect(r);
-      case 12:
+      case kGroupPaste:
         return playPaste(r);
-      case 13:
+      case kGroupChannel:
         return playChannel(r);
-      case 14:
+      case kGroupRuler:
         return playRuler(r);
-      case 16:
+      case kGroupStrokeZV0:
         return playStrokeBegin(r, 0, false);
-      case 21:
+      case kGroupStrokeZV1:
         return playStrokeBegin(r, 1, false);
-      case 23:
+      case kGroupStrokeZV2:
         return playStrokeBegin(r, 2, false);
-      case 48:
+      case kGroupStrokeZV4:
         return playStrokeBegin(r, 4, false);
-      case 80:
+      case kGroupStrokeZV5:
         return playStrokeBegin(r, 5, false);
-      case 82:
+      case kGroupStrokeZV6:
         return playStrokeBegin(r, 6, false);
-      case 20:
+      case kGroupShapeZV0:
         return playStrokeBegin(r, 0, true);
-      case 22:
+      case kGroupShapeZV1:
         return playStrokeBegin(r, 1, true);
-      case 24:
+      case kGroupShapeZV2:
         return playStrokeBegin(r, 2, true);
-      case 49:
+      case kGroupShapeZV4:
         return playStrokeBegin(r, 4, true);
-      case 81:
+      case kGroupShapeZV5:
         return playStrokeBegin(r, 5, true);
-      case 83:
+      case kGroupShapeZV6:
         return playStrokeBegin(r, 6, true);
-      case 17:
-      case 18:
+      case kGroupPoints:
+      case kGroupLastPoints:
         return playStrokePoints(r);
-      case 32:
-      case 33:
-      case 34:
-      case 35:
-      case 38:
+      case kGroupFilter0:
+      case kGroupFilter2:
+      case kGroupFilter4:
+      case kGroupFilter6:
+      case kGroupFilterBlock:
         return playFilter(r);
       default:
         return unknown(r);

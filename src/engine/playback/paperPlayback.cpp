@@ -141,7 +141,7 @@ uint8_t TPlaybackDriver::step() {
   if (r == epsWait) return r;
   ++m_steps;
   if (r != epsError) {
-    const TEventCode c = EventToEventCode(pl->playEventHdr.group, pl->playEventHdr.code);
+    const TStatCode c = PacketToStatCode(pl->playEventHdr.group, pl->playEventHdr.code);
     if (c < ecCount) ++m_counts[c];
   }
   m_window.applyUpdates(pl->playUpdt);

@@ -11,6 +11,21 @@
 
 namespace zv {
 
+namespace {
+
+// A list packet of group 4: its head, then head.count layer indexes from entry `from` on.
+// False when the record is shorter than its head says.
+template <typename Head>
+bool readLayerList(const CEventPlayer::TRec& r, Head& head, std::vector<int32_t>& list, size_t from = 0) {
+  if (!r.has(0, sizeof head)) return false;
+  std::memcpy(&head, r.at(0), sizeof head);
+  if (!r.has(sizeof head, 2 * size_t(head.count))) return false;
+  for (size_t i = from; i < head.count; ++i) list.push_back(r.u16(sizeof head + 2 * i));
+  return true;
+}
+
+}  // namespace
+
 // The new document's default rulers, as the window's new-paper step makes them after
 // the creation that recordings from those versions on carry.
 bool CEventPlayer::applyDefaultRulers(uint16_t version) {
@@ -37,123 +52,127 @@ bool CEventPlayer::playDocument(const TRec& r) {
   };
   static const udCmdName vis[4] = {udcnCmdVisFlipLR, udcnCmdVisFlipTB, udcnCmdVisRot180, udcnCmdVisNot};
   switch (c) {
-    case 0:
-    case 8: {
+    case kDocCreate:
+    case kDocCreateEx: {
       const int32_t pw = r.i32(0), ph = r.i32(4), lw = r.i32(8), lh = r.i32(12);
       if (!sizeOk(pw, ph) || !sizeOk(lw, lh)) return bad(r, "canvas size");
-      const int32_t dpi = c == 8 ? r.i32(16) : 0;
-      const bool ctp = c == 8 && r.u8(20) == 0, ltp = c != 8 || r.u8(21) == 0;
+      const int32_t dpi = c == kDocCreateEx ? r.i32(16) : 0;
+      const bool ctp = c == kDocCreateEx && r.u8(20) == 0, ltp = c != kDocCreateEx || r.u8(21) == 0;
       if (p->eventEditCreate("", flow, pw, ph, lw, lh, dpi, ctp, ltp) != 0)
         return refused(r, "eventEditCreate");
       // Compared as one number, so that 6.x with a small minor gets them too.
       const int32_t v = int32_t(appStat.verMajor) * 1000 + appStat.verMinor;
-      if (c == 8 && evEnbStat.has(enbAppStat) && v >= 5405) return applyDefaultRulers(r.u16(22));
+      if (c == kDocCreateEx && evEnbStat.has(enbAppStat) && v >= 5405) return applyDefaultRulers(r.u16(22));
       return true;
     }
-    case 1:
+    case kDocColor:
       p->EventEditPC(r.u32(0), false);
       return true;
-    case 2:
-    case 37: {
+    case kDocResizeOld:
+    case kDocResize: {
       const int32_t w = r.i32(2), h = r.i32(6);
       if (!sizeOk(w, h)) return bad(r, "canvas size");
       sized();
-      return c == 2 ? result(p->eventEditResize(flow, w, h, r.u8(0), r.u8(1), false), r, "eventEditResize")
-                    : result(p->eventEditResize2(flow, w, h, r.u8(0), r.u8(1), false), r, "eventEditResize2");
+      return c == kDocResizeOld
+                 ? result(p->eventEditResize(flow, w, h, r.u8(0), r.u8(1), false), r, "eventEditResize")
+                 : result(p->eventEditResize2(flow, w, h, r.u8(0), r.u8(1), false), r, "eventEditResize2");
     }
-    case 3:
-    case 9:
-    case 12:
-    case 38:
-    case 39: {
+    case kDocResolutionOld:
+    case kDocResolutionHQ:
+    case kDocResolutionHQ2:
+    case kDocResolutionHQ3:
+    case kDocResolutionHQ3b: {
       const int32_t ver = r.u16(0), w = r.i32(2), h = r.i32(6);
       if (!sizeOk(w, h)) return bad(r, "canvas size");
       sized();
-      if (c == 3)
+      if (c == kDocResolutionOld)
         return result(p->eventEditResolutionOld(flow, w, h, ver, false), r, "eventEditResolutionOld");
-      if (c == 9) return result(p->eventEditResolutionHQ(flow, w, h, ver, false), r, "eventEditResolutionHQ");
-      if (c == 12)
+      if (c == kDocResolutionHQ)
+        return result(p->eventEditResolutionHQ(flow, w, h, ver, false), r, "eventEditResolutionHQ");
+      if (c == kDocResolutionHQ2)
         return result(p->eventEditResolutionHQ2(flow, w, h, ver, false), r, "eventEditResolutionHQ2");
-      return result(p->eventEditResolutionHQ3(flow, w, h, ver, c == 39, false), r, "eventEditResolutionHQ3");
+      return result(p->eventEditResolutionHQ3(flow, w, h, ver, c == kDocResolutionHQ3b, false), r,
+                    "eventEditResolutionHQ3");
     }
-    case 6:
-    case 11:
-    case 36: {
-      const size_t bo = c == 6 ? 2 : 4;
+    case kDocCrop:
+    case kDocCropOld:
+    case kDocCropEx: {
+      const size_t bo = c == kDocCrop ? 2 : 4;
       const sBox box{r.i32(bo), r.i32(bo + 4), r.i32(bo + 8), r.i32(bo + 12)};
       if (!sizeOk(box.w, box.h)) return bad(r, "crop size");
-      const int32_t ver = c == 6 ? 0 : r.u16(2);
+      const int32_t ver = c == kDocCrop ? 0 : r.u16(2);
       refresh();
       playUpdt.add(updtSize);
-      if (c == 36) {
+      if (c == kDocCropEx) {
         playUpdt.add(updtRulerImage);
         return result(p->eventEditCrop2(flow, r.u16(0), box, false, ver), r, "eventEditCrop2");
       }
       return result(p->eventEditCrop(flow, r.u16(0), box, false, ver), r, "eventEditCrop");
     }
-    case 4:
-    case 5:
+    case kDocRotate90:
+    case kDocRotate270:
       sized();
-      return result(p->EventEditRotate(flow, c == 4, false), r, "EventEditRotate");
-    case 43:
-    case 44:
+      return result(p->EventEditRotate(flow, c == kDocRotate90, false), r, "EventEditRotate");
+    case kDocRotate90WithRuler:
+    case kDocRotate270WithRuler:
       sized();
-      return result(p->EventEditRotateWithRuler(flow, c == 43, false), r, "EventEditRotateWithRuler");
-    case 48:
-    case 49:
+      return result(p->EventEditRotateWithRuler(flow, c == kDocRotate90WithRuler, false), r,
+                    "EventEditRotateWithRuler");
+    case kDocRotate90All:
+    case kDocRotate270All:
       sized();
-      return result(p->EventEditRotateAll(flow, c == 48, false), r, "EventEditRotateAll");
-    case 16:
-    case 17:
-    case 18:
-    case 19:
+      return result(p->EventEditRotateAll(flow, c == kDocRotate90All, false), r, "EventEditRotateAll");
+    case kDocVisFlipH:
+    case kDocVisFlipV:
+    case kDocVisRotate180:
+    case kDocVisInvert:
       refresh();
-      return result(p->eventVisLayerCmd(flow, vis[c - 16], false), r, "eventVisLayerCmd");
-    case 32:
-    case 33:
-    case 34:
-    case 35:
+      return result(p->eventVisLayerCmd(flow, vis[c - kDocVisFlipH], false), r, "eventVisLayerCmd");
+    case kDocAllFlipH:
+    case kDocAllFlipV:
+    case kDocAllRotate180:
+    case kDocAllInvert:
       refresh();
-      return result(p->eventAllLayerCmd(flow, vis[c - 32], false), r, "eventAllLayerCmd");
-    case 40:
-    case 41:
-    case 42: {
+      return result(p->eventAllLayerCmd(flow, vis[c - kDocAllFlipH], false), r, "eventAllLayerCmd");
+    case kDocAllFlipHWithRuler:
+    case kDocAllFlipVWithRuler:
+    case kDocAllRotate180WithRuler: {
       static const udCmdName cn[3] = {udcnCmdVisFlipLRWithRuler, udcnCmdVisFlipTBWithRuler,
                                       udcnCmdVisRot180WithRuler};
       refresh();
-      return result(p->eventAllLayerCmd(flow, cn[c - 40], false), r, "eventAllLayerCmd");
+      return result(p->eventAllLayerCmd(flow, cn[c - kDocAllFlipHWithRuler], false), r, "eventAllLayerCmd");
     }
-    case 45:
-    case 46:
-    case 47: {
+    case kDocFlipHAll:
+    case kDocFlipVAll:
+    case kDocRotate180All: {
       static const udCmdName cn[3] = {udcnCmdFlipLRAll, udcnCmdFlipTBAll, udcnCmdRot180All};
       refresh();
-      return result(p->eventAllLayerCmd(flow, cn[c - 45], false), r, "eventAllLayerCmd");
+      return result(p->eventAllLayerCmd(flow, cn[c - kDocFlipHAll], false), r, "eventAllLayerCmd");
     }
-    case 7:
+    case kDocBindAll:
       refresh();
       return result(p->eventBindLayerAll(flow, 0, 0, false), r, "eventBindLayerAll");
-    case 10:
+    case kDocBindAllEx:
       refresh();
       return result(p->eventBindLayerAll(flow, r.u8(4), r.u8(5), false), r, "eventBindLayerAll");
-    case 13:
+    case kDocMergeVisible:
       refresh();
       return result(p->eventAllVisibleLayerMerge(flow, r.u16(2) != 0, r.u32(4), false), r,
                     "eventAllVisibleLayerMerge");
-    case 24:
+    case kDocLayerVisAll:
       refresh();
       return result(p->eventLayerVisAll(r.u16(0), r.u16(2) != 0, false), r, "eventLayerVisAll");
-    case 25:
+    case kDocLayerVisOnly:
       refresh();
       return result(p->eventLayerVisOnly(r.u16(0), false), r, "eventLayerVisOnly");
-    case 26:
+    case kDocLayerVisFlip:
       refresh();
       p->eventLayerVisFlip(r.u16(0), false);  // nothing to flip is no failure
       return true;
-    case 27:
+    case kDocLayerVisOnlyEx:
       refresh();
       return result(p->eventLayerVisOnlyEx(r.u16(0), false), r, "eventLayerVisOnlyEx");
-    case 254:
+    case kDocBegin:
       mapToneObj.clear();
       mapPenShapeObj.clear();
       playPenShapeList.clear();
@@ -162,7 +181,7 @@ bool CEventPlayer::playDocument(const TRec& r) {
       curTone = -1;
       syncPlayTones();
       return true;
-    case 255:
+    case kDocEnd:
       evEnbStat.add(enbPlayEnding);
       return true;
     default:
@@ -219,18 +238,20 @@ bool CEventPlayer::playLayer(const TRec& r) {
   const int32_t idx = r.u16(0);
   auto utf16Even = [&](size_t lenOff) { return r.u16(lenOff) % 2 == 0; };
   // The commands built so far act on a layer the recording must have made first.
-  const bool onLayer = c == 2 || (c >= 32 && c <= 41) || (c >= 48 && c <= 51);
+  const bool onLayer = c == kLayerClear || (c >= kLayerFlipH && c <= kLayerScale2) ||
+                       (c >= kLayerSelFlipH && c <= kLayerSelInvert);
   if (onLayer && !layerAt(idx)) return bad(r, "no such layer");
   switch (c) {
-    case 0:
-    case 176:
-    case 11:
-    case 14:
-    case 177: {
+    case kLayerNew:
+    case kLayerNewFast:
+    case kLayerNewEx:
+    case kLayerNewExW:
+    case kLayerNewFastEx: {
       const int32_t w = r.i32(2), h = r.i32(6);
       if (!sizeOk(w, h)) return bad(r, "layer size");
-      if (c != 0 && c != 176 && c != 11 && !utf16Even(40)) return bad(r, "odd UTF-16 caption");
-      const bool shortForm = c == 0 || c == 176;
+      if (c != kLayerNew && c != kLayerNewFast && c != kLayerNewEx && !utf16Even(40))
+        return bad(r, "odd UTF-16 caption");
+      const bool shortForm = c == kLayerNew || c == kLayerNewFast;
       const TLayerMode lm = TLayerMode(r.u8(shortForm ? 10 : 18));
       if (lm >= LM_COUNT) return bad(r, "no such blend mode");
       const uint8_t trans = r.u8(shortForm ? 11 : 19);
@@ -238,20 +259,20 @@ bool CEventPlayer::playLayer(const TRec& r) {
       std::string caption;
       if (!shortForm) {
         if (!r.has(42, r.u16(40))) return shortRead(r);
-        caption = r.text(42, r.u16(40), c != 11);
+        caption = r.text(42, r.u16(40), c != kLayerNewEx);
       }
       activateTargetLayer();
       const int32_t at = r.u16(0);
       const uint32_t col = r.u32(22);
       bool ok;
       switch (c) {
-        case 0:
+        case kLayerNew:
           ok = p->eventLayerAdd(flow, at, w, h, lm, trans, f & 1, false);
           break;
-        case 176:
+        case kLayerNewFast:
           ok = p->eventLayerAddFast(flow, at, w, h, lm, trans, f & 1, false);
           break;
-        case 177:
+        case kLayerNewFastEx:
           ok = p->eventLayerAddFastEx(flow, at, w, h, lm, trans, col, caption, f & 1, false);
           break;
         default:
@@ -264,128 +285,130 @@ bool CEventPlayer::playLayer(const TRec& r) {
       playUpdt.add(updtLayerWin);
       return true;
     }
-    case 2:
+    case kLayerClear:
       playUpdt.add(updtRefresh);
       return result(p->EventLayerClear(flow, idx, false), r, "EventLayerClear");
-    case 32:
-    case 33:
-    case 34:
-    case 35: {
+    case kLayerFlipH:
+    case kLayerFlipV:
+    case kLayerRotate180:
+    case kLayerInvert: {
       static const udCmdName cn[4] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
       playUpdt.add(updtRefresh);
-      p->eventLayerCmd(flow, idx, cn[c - 32], false);
+      p->eventLayerCmd(flow, idx, cn[c - kLayerFlipH], false);
       return true;
     }
-    case 36:
-    case 37:
+    case kLayerRotate90:
+    case kLayerRotate270:
       playUpdt.add(updtRefresh);
-      p->eventLayerRotate90(flow, idx, c == 36, false);
+      p->eventLayerRotate90(flow, idx, c == kLayerRotate90, false);
       return true;
-    case 38:
-    case 40: {
+    case kLayerRotate:
+    case kLayerRotate2: {
       const float deg = r.f32(4);
       if (!std::isfinite(deg)) return bad(r, "angle not finite");
       playUpdt.add(updtRefresh);
-      c == 38 ? p->eventLayerRotate(flow, idx, deg, false) : p->eventLayerRotate2(flow, idx, deg, false);
+      c == kLayerRotate ? p->eventLayerRotate(flow, idx, deg, false)
+                        : p->eventLayerRotate2(flow, idx, deg, false);
       return true;
     }
-    case 39:
-    case 41: {
+    case kLayerScale:
+    case kLayerScale2: {
       const int32_t w = r.i32(4), h = r.i32(8);
       if (!sizeOk(w, h)) return bad(r, "layer size");
       playUpdt.add(updtRefresh);
-      c == 39 ? p->eventLayerZoom(flow, idx, w, h, false) : p->eventLayerZoom2(flow, idx, w, h, false);
+      c == kLayerScale ? p->eventLayerZoom(flow, idx, w, h, false)
+                       : p->eventLayerZoom2(flow, idx, w, h, false);
       return true;
     }
-    case 48:
-    case 49:
-    case 50:
-    case 51: {
+    case kLayerSelFlipH:
+    case kLayerSelFlipV:
+    case kLayerSelRotate180:
+    case kLayerSelInvert: {
       static const udCmdName cn[4] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
       const int32_t midx = r.u16(2) == 0xFFFF ? -1 : r.u16(2);
       playUpdt.add(updtRefresh);
-      p->eventLayerCmdEx(flow, idx, midx, cn[c - 48], r.u8(4) != 0, false);
+      p->eventLayerCmdEx(flow, idx, midx, cn[c - kLayerSelFlipH], r.u8(4) != 0, false);
       return true;
     }
-    case 16:
-    case 17:
-    case 18:
-    case 20:
-    case 52:
-    case 53:
+    case kLayerBlendMode:
+    case kLayerOpacity:
+    case kLayerVisible:
+    case kLayerProtectAlpha:
+    case kLayerClippingOn:
+    case kLayerClippingOff:
       return layerAttributes(r, false);
-    case 21:
+    case kLayerDither:
       return layerAttributes(r, true);
-    case 1:
+    case kLayerDelete:
       playUpdt.add(updtRefresh);
       return result(p->EventLayerDelete(flow, idx, false), r, "EventLayerDelete");
-    case 3:
+    case kLayerDuplicate:
       playUpdt.add(updtRefresh);
       return result(p->eventLayerCopy(flow, idx, false), r, "eventLayerCopy");
-    case 4:
+    case kLayerInsert:
       playUpdt.add(updtRefresh);
       return result(p->EventLayerInsert(flow, idx, r.u16(2), false), r, "EventLayerInsert");
-    case 5:
+    case kLayerMergeDown:
       playUpdt.add(updtRefresh);
       return result(p->EventLayerCombLower(flow, idx, false), r, "EventLayerCombLower");
-    case 8:
+    case kLayerCutOutside:
       playUpdt.add(updtRefresh);
       return result(p->eventLayerCutOutside(flow, idx, false), r, "eventLayerCutOutside");
-    case 9:
+    case kLayerCut:
       playUpdt.add(updtRefresh);
       return result(p->eventEditCutLayer(flow, idx, r.u16(2), false), r, "eventEditCutLayer");
-    case 24:
+    case kLayerAlphaFill:
       playUpdt.add(updtRefresh);
       p->eventLayerAlphaChannelFill(flow, idx, uint8_t(r.u16(2)), false);
       return true;
-    case 25:
+    case kLayerAlphaInvert:
       playUpdt.add(updtRefresh);
       p->eventLayerAlphaChannelNega(flow, idx, false);
       return true;
-    case 142:
+    case kLayerCutOutsideEx:
       playUpdt.add(updtRefresh);
       return result(p->eventLayerCutOutsideEx(flow, idx, false), r, "eventLayerCutOutsideEx");
-    case 143:
+    case kLayerDeleteWithMask:
       playUpdt.add(updtRefresh);
       return result(p->eventLayerDeleteWithMaskEx(idx, false), r, "eventLayerDeleteWithMaskEx");
-    case 10:
+    case kLayerBindBelow:
       playUpdt.add(updtRefresh);
       return result(p->eventLayerBindBelow(flow, idx, r.i32(4), false), r, "eventLayerBindBelow");
-    case 85:
+    case kLayerBindBelowEx:
       playUpdt.add(updtRefresh);
       return result(p->eventLayerBindBelowEx(flow, idx, r.u32(4), false), r, "eventLayerBindBelowEx");
-    case 6:
+    case kLayerMove:
       playUpdt.add(updtRefresh);
       p->eventLayerMove(flow, idx, r.i32(4), r.i32(8), false);  // a refused move is no failure
       return true;
     // This document's moves write the rebuilding form (kind 1, version 1) themselves when
     // the moved layer no longer covers the paper; the same move call replays it.
-    case 7:
+    case kLayerMoveEx:
       if (r.u8(2) != 1 || r.u8(3) != 1) return notAvailable(r, "eventLayerMoveEx");
       playUpdt.add(updtRefresh);
       p->eventLayerMove(flow, idx, r.i32(4), r.i32(8), false);
       return true;
-    case 73:
+    case kLayerMoveMask:
       playUpdt.add(updtRefresh);
       p->eventLayerMoveEx2(flow, idx, r.i32(4), r.i32(8), r.u8(2) != 0, false);
       return true;
-    case 12:
+    case kLayerSelectMove:
       playUpdt.add(updtRefresh);
       playUpdt.add(updtAnts);
       p->eventLayerSelectMove(flow, idx, r.u16(2), TPoint{r.i32(4), r.i32(8)}, false);
       return true;
-    case 13:
+    case kLayerSelectMoveEx:
       if (r.u16(12) != 1) return notAvailable(r, "eventLayerSelectMoveEx");
       playUpdt.add(updtRefresh);
       playUpdt.add(updtAnts);
       p->eventLayerSelectMove(flow, idx, r.u16(2), TPoint{r.i32(4), r.i32(8)}, false);
       return true;
-    case 96:
+    case kLayerMoveSelectArea:
       playUpdt.add(updtRefresh);
       playUpdt.add(updtAnts);
       p->eventLayerMoveSelectArea(flow, idx, r.u16(2), r.i32(4), r.i32(8), r.u32(12) != 0, false);
       return true;
-    case 160: {
+    case kLayerProperties: {
       if (!utf16Even(18)) return bad(r, "odd UTF-16 name");
       const uint16_t n = r.u16(18);
       if (!r.has(22, n)) return shortRead(r);
@@ -412,82 +435,82 @@ bool CEventPlayer::playLayer(const TRec& r) {
       playUpdt.add(updtRefresh);
       return result(p->eventLayerProperty(idx, &v, r.u16(2), false), r, "eventLayerProperty");
     }
-    case 19:
-    case 26: {
-      if (c == 26 && !utf16Even(2)) return bad(r, "odd UTF-16 name");
+    case kLayerNameOld:
+    case kLayerName: {
+      if (c == kLayerName && !utf16Even(2)) return bad(r, "odd UTF-16 name");
       const uint16_t n = r.u16(2);
       if (!r.has(4, n)) return shortRead(r);
-      const std::string name = r.text(4, n, c == 26);
+      const std::string name = r.text(4, n, c == kLayerName);
       return result(p->eventLayerName(flow, idx, name, false), r, "eventLayerName");
     }
-    case 54:
+    case kLayerClippingRelease:
       return result(p->eventReleaseClippingGroup(idx, false), r, "eventReleaseClippingGroup");
-    case 55:
+    case kLayerClippingBind:
       return result(p->eventBindClippingGroup(idx, false), r, "eventBindClippingGroup");
-    case 86:
+    case kLayerClippingBindEx:
       return result(p->eventBindClippingGroupEx(idx, r.i32(4), false), r, "eventBindClippingGroupEx");
-    case 64:
-    case 65:
+    case kLayerLink:
+    case kLayerUnlink:
       return result(p->eventLayerLink(idx, r.u16(2), false), r, "eventLayerLink");
-    case 66:
+    case kLayerLinkMove:
       playUpdt.add(updtRefresh);
       return result(p->eventLayerLinkMove(flow, idx, TPoint{r.i32(4), r.i32(8)}, false), r,
                     "eventLayerLinkMove");
-    case 67:
+    case kLayerLinkSelectMove:
       playUpdt.add(updtRefresh);
       playUpdt.add(updtAnts);
       return result(p->eventLayerLinkSelectMove(flow, idx, r.u16(2), TPoint{r.i32(4), r.i32(8)}, false), r,
                     "eventLayerLinkSelectMove");
-    case 56:
-    case 57:
+    case kLayerFreeTransform:
+    case kLayerBothFreeTransform:
       return playFreeTransformOld(r, c);
-    case 80:
+    case kLayerFreeTransformEx:
       return playFreeTransformEx(r);
-    case 131:
+    case kLayersFreeTransform:
       return playSelectedLayersTransform(r);
-    case 112:
-    case 113:
-    case 114:
-    case 115:
-    case 116:
-    case 117:
-    case 118:
-    case 120:
-    case 132:
-    case 133:
-    case 134:
-    case 135:
-    case 136:
-    case 138:
-    case 140:
-    case 144:
-    case 145:
-    case 146:
-    case 147:
-    case 148:
-    case 149:
-    case 150:
+    case kLayersInsert:
+    case kLayersDrop:
+    case kLayersDelete:
+    case kLayersDuplicate:
+    case kLayersOpacity:
+    case kLayersProtectAlpha:
+    case kLayersClipping:
+    case kLayersLock:
+    case kLayersFlipHBefore5512:
+    case kLayersSelFlipHBefore5512:
+    case kLayersFlipVBefore5512:
+    case kLayersSelFlipVBefore5512:
+    case kLayersRotate90Before5512:
+    case kLayersRotate180Before5512:
+    case kLayersRotate270Before5512:
+    case kLayersFlipH:
+    case kLayersSelFlipH:
+    case kLayersFlipV:
+    case kLayersSelFlipV:
+    case kLayersRotate90:
+    case kLayersRotate180:
+    case kLayersRotate270:
       return playLayers(r);
-    case 128:
-    case 129: {
+    case kLayersMove:
+    case kLayersMoveMask: {
+      SEvLayersMoveHead h;
       std::vector<int32_t> list;
-      if (!r.has(22, 2 * size_t(r.u16(12)))) return shortRead(r);
-      for (size_t i = 0; i < r.u16(12); ++i) list.push_back(r.u16(22 + 2 * i));
+      if (!readLayerList(r, h, list)) return shortRead(r);
       playUpdt.add(updtRefresh);
-      p->EventMultipleLayersMove(flow, list, r.i32(4), r.i32(8), r.u32(14) != 0, false);
+      p->EventMultipleLayersMove(flow, list, h.x, h.y, h.option != 0, false);
       return true;
     }
-    case 130: {
+    case kLayersMoveSelectedArea: {
       // The recorder puts the active layer first; the moved entries follow.
+      SEvLayersMoveHead h;
       std::vector<int32_t> list;
-      if (!r.has(22, 2 * size_t(r.u16(12)))) return shortRead(r);
-      for (size_t i = 1; i < r.u16(12); ++i) list.push_back(r.u16(22 + 2 * i));
+      if (!readLayerList(r, h, list, 1)) return shortRead(r);
       playUpdt.add(updtRefresh);
       playUpdt.add(updtAnts);
-      p->EventMultipleLayersMoveSelectedArea(flow, list, r.u16(2), r.i32(4), r.i32(8), r.u32(14) != 0, false);
+      p->EventMultipleLayersMoveSelectedArea(flow, list, h.select, h.x, h.y, h.option != 0, false);
       return true;
     }
-    case 81: {
+    case kLayersVisible: {
       const uint16_t n = r.u16(2);
       if (!r.has(4, n)) return shortRead(r);
       const std::vector<uint8_t> flags(r.at(4), r.at(4) + n);
@@ -496,84 +519,84 @@ bool CEventPlayer::playLayer(const TRec& r) {
       p->EventLayersVisible(r.u16(0) != 0, flags, noBackup, false);
       return true;
     }
-    case 119:
+    case kLayersPaste:
       return playPasteLayers(r);
-    case 68:
-    case 69:
-    case 70:
-    case 71:
+    case kLayerDrawText:
+    case kLayerMoveText:
+    case kLayerRasterizeText:
+    case kLayerDrawTextMask:
       return playTextCommand(r);
-    case 72:
+    case kLayerPasteText:
       return playPasteTextLayer(r);
     default:
       return unknown(r);
   }
 }
 
-// Commands on a list of layers: a 12-byte head (destination, count, value), then the indices.
+// Commands on a list of layers (SEvLayersHead, then the indexes).
 bool CEventPlayer::playLayers(const TRec& r) {
   TPaper* p = paper();
   TFlowImage* flow = p->FlowImage();
   const uint8_t c = r.head.code;
-  const uint16_t n = r.u16(2);
-  if (!r.has(12, 2 * size_t(n))) return shortRead(r);
+  SEvLayersHead h;
   std::vector<int32_t> l;
-  for (size_t i = 0; i < n; ++i) l.push_back(r.u16(12 + 2 * i));
-  const int32_t dst = r.u16(0);
-  const uint32_t v = r.u32(4);
-  playUpdt.add(c == 117 || c == 120 ? updtLayerWin : updtRefresh);
+  if (!readLayerList(r, h, l)) return shortRead(r);
+  const int32_t dst = h.dst;
+  const uint32_t v = h.data;
+  playUpdt.add(c == kLayersProtectAlpha || c == kLayersLock ? updtLayerWin : updtRefresh);
   bool ok = false;
   const char* fn = "EventMultipleLayers";
   switch (c) {
-    case 112:
+    case kLayersInsert:
       ok = p->EventMultipleLayersInsert(flow, l, dst, false);
       break;
-    case 113:
+    case kLayersDrop:
       ok = p->EventMultipleLayersDrop(flow, l, dst, false);
       break;
-    case 114:
+    case kLayersDelete:
       ok = p->EventMultipleLayersDelete(flow, l, false);
       break;
-    case 115:
+    case kLayersDuplicate:
       ok = p->EventMultipleLayersDuplicate(flow, l, false);
       break;
-    case 116:
+    case kLayersOpacity:
       ok = p->EventMultipleLayersOpacity(l, uint8_t(v), false);
       break;
-    case 117:
+    case kLayersProtectAlpha:
       ok = p->EventMultipleLayersMaskProtect(l, v != 0, false);
       break;
-    case 118:
+    case kLayersClipping:
       ok = p->EventMultipleLayersClipping(l, v != 0, false);
       break;
-    case 120:
+    case kLayersLock:
       ok = p->EventMultipleLayersLocked(l, v != 0, false);
       break;
-    case 132:
-    case 134:
-      ok = p->EventMultipleLayersTransform(l, c == 134, true, false);
+    case kLayersFlipHBefore5512:
+    case kLayersFlipVBefore5512:
+      ok = p->EventMultipleLayersTransform(l, c == kLayersFlipVBefore5512, true, false);
       break;
-    case 133:
-    case 135:
-      ok = c == 133 ? p->EventMultipleLayersFlipHorizontallyBefore5512(l, int32_t(v), false)
-                    : p->EventMultipleLayersFlipVerticallyBefore5512(l, int32_t(v), false);
+    case kLayersSelFlipHBefore5512:
+    case kLayersSelFlipVBefore5512:
+      ok = c == kLayersSelFlipHBefore5512
+               ? p->EventMultipleLayersFlipHorizontallyBefore5512(l, int32_t(v), false)
+               : p->EventMultipleLayersFlipVerticallyBefore5512(l, int32_t(v), false);
       break;
-    case 136:
-    case 138:
-    case 140:
-      ok = p->EventMultipleLayersTransform(l, 2 + (c - 136) / 2, true, false);
+    case kLayersRotate90Before5512:
+    case kLayersRotate180Before5512:
+    case kLayersRotate270Before5512:
+      ok = p->EventMultipleLayersTransform(l, 2 + (c - kLayersRotate90Before5512) / 2, true, false);
       break;
-    case 144:
-    case 146:
-      ok = p->EventMultipleLayersTransform(l, c == 146, false, false);
+    case kLayersFlipH:
+    case kLayersFlipV:
+      ok = p->EventMultipleLayersTransform(l, c == kLayersFlipV, false, false);
       break;
-    case 145:
-    case 147:
-      ok = c == 145 ? p->EventMultipleLayersFlipHorizontally(l, int32_t(v), false)
-                    : p->EventMultipleLayersFlipVertically(l, int32_t(v), false);
+    case kLayersSelFlipH:
+    case kLayersSelFlipV:
+      ok = c == kLayersSelFlipH ? p->EventMultipleLayersFlipHorizontally(l, int32_t(v), false)
+                                : p->EventMultipleLayersFlipVertically(l, int32_t(v), false);
       break;
     default:  // 148, 149, 150
-      ok = p->EventMultipleLayersTransform(l, 2 + (c - 148), false, false);
+      ok = p->EventMultipleLayersTransform(l, 2 + (c - kLayersRotate90), false, false);
   }
   return result(ok, r, fn);
 }

@@ -32,22 +32,22 @@ bool finiteFloats(const CEventPlayer::TRec& r, size_t from, size_t count) {
 bool CEventPlayer::playLayerGroup(const TRec& r) {
   TPaper* p = paper();
   switch (r.head.code) {
-    case 0:
-    case 1: {
+    case kLayerGroupIn:
+    case kLayerGroupOut: {
       if (r.u8(6) != 1 || r.u8(7) != 2 || uint64_t(r.u32(12)) != 2u * r.u16(2))
         return bad(r, "group list head");
       playUpdt.add(updtRefresh);
       playUpdt.add(updtLayerWin);
-      return result(p->eventLayerGroup(p->FlowImage(), r.u16(0), r.head.code == 0, false), r,
+      return result(p->eventLayerGroup(p->FlowImage(), r.u16(0), r.head.code == kLayerGroupIn, false), r,
                     "eventLayerGroup");
     }
-    case 8:
-    case 11:
-    case 12:
-    case 13:
-    case 16:
-    case 9:
-    case 10:
+    case kLayerGroupDelete:
+    case kLayerGroupInsert:
+    case kLayerGroupBind:
+    case kLayerGroupDelLayers:
+    case kLayerGroupVisible:
+    case kLayerGroupMove:
+    case kLayerGroupSelectMove:
       break;
     default:
       return unknown(r);
@@ -57,19 +57,19 @@ bool CEventPlayer::playLayerGroup(const TRec& r) {
   playUpdt.add(updtRefresh);
   playUpdt.add(updtPreview);
   switch (r.head.code) {
-    case 8:
+    case kLayerGroupDelete:
       return result(p->eventLayerGroupDelete(flow, idx, false), r, "eventLayerGroupDelete");
-    case 11:
+    case kLayerGroupInsert:
       return result(p->eventLayerGroupInsert(flow, idx, r.u16(4), r.u16(2), false), r,
                     "eventLayerGroupInsert");
-    case 12:
+    case kLayerGroupBind:
       return result(p->eventLayerGroupBind(flow, idx, r.u16(2), false), r, "eventLayerGroupBind");
-    case 13:
+    case kLayerGroupDelLayers:
       return result(p->eventGroupDelLayers(flow, idx, r.u16(2), false), r, "eventGroupDelLayers");
-    case 16:
+    case kLayerGroupVisible:
       return result(p->eventLayerGroupVisible(idx, r.u16(6), r.u16(4) != 0, false), r,
                     "eventLayerGroupVisible");
-    case 9:
+    case kLayerGroupMove:
       return result(p->eventLayerGroupMove(flow, idx, r.u32(12), TPoint{r.i32(4), r.i32(8)}, false), r,
                     "eventLayerGroupMove");
     default:
@@ -85,9 +85,9 @@ bool CEventPlayer::playLayerSet(const TRec& r) {
   const uint8_t c = r.head.code;
   const int32_t idx = r.u16(0);
   switch (c) {
-    case 1:
-    case 16: {
-      const uint16_t n = r.u16(40), count = c == 16 ? r.u16(38) : 0;
+    case kLayerSetCreate:
+    case kLayerSetFromLayers: {
+      const uint16_t n = r.u16(40), count = c == kLayerSetFromLayers ? r.u16(38) : 0;
       if (n % 2) return bad(r, "odd UTF-16 caption");
       if (!r.has(42, size_t(n) + 2 * size_t(count))) return shortRead(r);
       const TLayerMode mode = TLayerMode(r.u8(18));
@@ -96,7 +96,7 @@ bool CEventPlayer::playLayerSet(const TRec& r) {
       activateTargetLayer();
       playUpdt.add(updtRefresh);
       playUpdt.add(updtLayerWin);
-      if (c == 16) {
+      if (c == kLayerSetFromLayers) {
         std::vector<int32_t> list;
         for (size_t i = 0; i < count; ++i) list.push_back(r.u16(42 + n + 2 * i));
         return result(p->eventLayersetCreateFromSelectedLayers(idx, mode, caption, list, false), r,
@@ -108,10 +108,10 @@ bool CEventPlayer::playLayerSet(const TRec& r) {
       if (CLayerData* ld = p->getActiveLayerData()) ld->setMaskProtected(lock);
       return true;
     }
-    case 2:
-    case 3:
-    case 4:
-    case 5:
+    case kLayerSetInsert:
+    case kLayerSetDelete:
+    case kLayerSetMerge:
+    case kLayerSetDuplicate:
       break;
     default:
       return unknown(r);
@@ -119,11 +119,11 @@ bool CEventPlayer::playLayerSet(const TRec& r) {
   playUpdt.add(updtRefresh);
   playUpdt.add(updtLayerWin);
   switch (c) {
-    case 2:
+    case kLayerSetInsert:
       return result(p->eventLayersetInsert(idx, r.u16(2), false), r, "eventLayersetInsert");
-    case 3:
+    case kLayerSetDelete:
       return result(p->eventLayersetDelete(idx, false), r, "eventLayersetDelete");
-    case 4:
+    case kLayerSetMerge:
       return result(p->eventLayersetMerge(idx, r.i32(4), false), r, "eventLayersetMerge");
     default:
       p->eventLayersetDuplicate(idx, r.u32(4) != 0, false);  // a refused duplicate is no failure
@@ -135,46 +135,46 @@ bool CEventPlayer::playLayerMask(const TRec& r) {
   TPaper* p = paper();
   const uint8_t c = r.head.code;
   const int32_t idx = r.u16(0);
-  if (c == 1 || c == 2) {
+  if (c == kMaskCreate || c == kMaskFromSelection) {
     const uint8_t type = r.u8(4);
     if (type > lmHide) return bad(r, "no such mask type");
   }
   switch (c) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 16:
+    case kMaskCreate:
+    case kMaskFromSelection:
+    case kMaskFromTransparency:
+    case kMaskDelete:
+    case kMaskMerge:
+    case kMaskMove:
       playUpdt.add(updtRefresh);
       [[fallthrough]];
-    case 6:
-    case 7:
-    case 8:
+    case kMaskLink:
+    case kMaskEnable:
+    case kMaskFillAll:
       playUpdt.add(updtLayerWin);
       break;
     default:
       return unknown(r);
   }
   switch (c) {
-    case 1:
+    case kMaskCreate:
       return result(p->EventLayerMaskCreate(idx, TLayerMaskCreateType(r.u8(4)), false), r,
                     "EventLayerMaskCreate");
-    case 2:
+    case kMaskFromSelection:
       return result(p->EventLayerMaskCreateFromSelection(idx, r.u16(2), TLayerMaskCreateType(r.u8(4)), false),
                     r, "EventLayerMaskCreateFromSelection");
-    case 3:
+    case kMaskFromTransparency:
       return result(p->EventLayerMaskCreateFromTransparency(idx, false), r,
                     "EventLayerMaskCreateFromTransparency");
-    case 4:
+    case kMaskDelete:
       return result(p->EventLayerMaskDelete(idx, false), r, "EventLayerMaskDelete");
-    case 5:
+    case kMaskMerge:
       return result(p->EventLayerMaskMerge(idx, false), r, "EventLayerMaskMerge");
-    case 6:
+    case kMaskLink:
       return result(p->EventLayerMaskLink(idx, r.u16(2) != 0, false), r, "EventLayerMaskLink");
-    case 7:
+    case kMaskEnable:
       return result(p->EventLayerMaskEnable(idx, r.u16(2) != 0, false), r, "EventLayerMaskEnable");
-    case 8:
+    case kMaskFillAll:
       return result(p->EventLayermaskFill(p->FlowImage(), idx, uint8_t(r.u16(2)), false), r,
                     "EventLayermaskFill");
     default: {
@@ -189,29 +189,29 @@ bool CEventPlayer::playLayerMask(const TRec& r) {
 bool CEventPlayer::playFill(const TRec& r) {
   const uint8_t c = r.head.code;
   switch (c) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 5:
-    case 6:
-    case 16:
-    case 10:
-    case 17:
+    case kFillAll:
+    case kFillRect:
+    case kFillGradient:
+    case kFillEllipse:
+    case kFillDeleteWithMask:
+    case kFillEllipse2:
+    case kFillMaskRect:
+    case kFillEllipseAA:
+    case kFillMaskEllipse:
       // The ellipse's points follow its colour (offset 6), as the other figures' do.
       if (!finiteFloats(r, 6, 4)) return bad(r, "point not finite");
       break;
-    case 4:
-    case 11:
-    case 18:
-      if (!r.has(c == 4 ? 4 : 6, 8 * size_t(r.u16(2)))) return shortRead(r);
-      if (!finiteFloats(r, c == 4 ? 4 : 6, r.u16(2) * 2u)) return bad(r, "point not finite");
+    case kFillPolygonOld:
+    case kFillPolygon:
+    case kFillMaskPolygon:
+      if (!r.has(c == kFillPolygonOld ? 4 : 6, 8 * size_t(r.u16(2)))) return shortRead(r);
+      if (!finiteFloats(r, c == kFillPolygonOld ? 4 : 6, r.u16(2) * 2u)) return bad(r, "point not finite");
       break;
-    case 21:
+    case kFillNone:
       return true;  // nothing to do, as recorded
-    case 7:
-    case 8:
-    case 9:
+    case kFillFlood:
+    case kFillEraseFlood:
+    case kFillMagicWand:
       break;
     default:
       return unknown(r);
@@ -221,7 +221,7 @@ bool CEventPlayer::playFill(const TRec& r) {
   const int32_t idx = r.u16(0);
   if (!layerAt(idx)) return bad(r, "no such layer");
   p->SetFlow(flow, idx, false);
-  if (c == 9) {
+  if (c == kFillMagicWand) {
     playUpdt.add(updtAnts);
     playUpdt.add(updtSelectWin);
   } else {
@@ -231,54 +231,55 @@ bool CEventPlayer::playFill(const TRec& r) {
   const TPointF p0{r.f32(6), r.f32(10)}, p1{r.f32(14), r.f32(18)};
   // The fills' own results are not the packet's: a refused fill leaves the picture as it was.
   switch (c) {
-    case 0:
+    case kFillAll:
       p->eventFillAll(flow, idx, r.u32(2), false, false);
       break;
-    case 1:
+    case kFillRect:
       p->eventFillRect(flow, idx, p0, p1, false, false);
       break;
-    case 2:
+    case kFillGradient:
       // The gradient records before the packet have put the recorded stops and attributes in force.
       getPlayGradGroup();
       p->eventLayerGradation(flow, idx, p0, p1, false, false);
       break;
-    case 3:
-    case 6:
-      p->eventFillEllipse(flow, idx, c == 6 || appVersion() > 305 ? 1 : 0, p0, p1, true, false, false);
+    case kFillEllipse:
+    case kFillEllipse2:
+      p->eventFillEllipse(flow, idx, c == kFillEllipse2 || appVersion() > 305 ? 1 : 0, p0, p1, true, false,
+                          false);
       break;
-    case 10:
-    case 17: {
+    case kFillEllipseAA:
+    case kFillMaskEllipse: {
       const TPointF q0{r.f32(6), r.f32(10)}, q1{r.f32(14), r.f32(18)};
-      if (c == 10)
+      if (c == kFillEllipseAA)
         p->eventFillEllipse(flow, idx, 1, q0, q1, r.u8(22) != 0, r.u8(23) != 0, false);
       else
         p->eventMaskFillEllipse(flow, idx, 1, q0, q1, r.u8(22) != 0, r.u8(23) != 0, false);
       break;
     }
-    case 16:
+    case kFillMaskRect:
       p->eventMaskFillRect(flow, idx, p0, p1, uint8_t(r.u32(2)), false);
       break;
-    case 5:
+    case kFillDeleteWithMask:
       p->eventLayerDeleteWithMask(idx, r.u32(2), false, false);
       break;
-    case 4:
-    case 11:
-    case 18: {
-      const size_t off = c == 4 ? 4 : 6;
+    case kFillPolygonOld:
+    case kFillPolygon:
+    case kFillMaskPolygon: {
+      const size_t off = c == kFillPolygonOld ? 4 : 6;
       std::vector<TPointF> pts(r.u16(2));
       for (size_t i = 0; i < pts.size(); ++i) pts[i] = TPointF{r.f32(off + 8 * i), r.f32(off + 8 * i + 4)};
-      const bool aa = c == 4 || r.u8(4) != 0, fixed = c != 4 && r.u8(5) != 0;
-      if (c == 18)
+      const bool aa = c == kFillPolygonOld || r.u8(4) != 0, fixed = c != kFillPolygonOld && r.u8(5) != 0;
+      if (c == kFillMaskPolygon)
         p->eventMaskFillPolygon(flow, idx, pts.data(), int32_t(pts.size()), aa, fixed, false);
       else
         p->eventFillPolygon(flow, idx, pts.data(), int32_t(pts.size()), aa, fixed, false);
       break;
     }
     // The recorder writes the options as add type, anti-aliasing, limit, target.
-    case 7:
-    case 8:
-      p->eventFloodFill(flow, idx, TPoint{r.i32(2), r.i32(6)}, r.u8(11) != 0, c == 8, false, r.u8(13),
-                        r.u8(12));
+    case kFillFlood:
+    case kFillEraseFlood:
+      p->eventFloodFill(flow, idx, TPoint{r.i32(2), r.i32(6)}, r.u8(11) != 0, c == kFillEraseFlood, false,
+                        r.u8(13), r.u8(12));
       break;
     default: {
       const uint8_t mat = r.u8(10);
@@ -303,59 +304,59 @@ bool CEventPlayer::playSelect(const TRec& r) {
   eMaskAddType mat = matNew;
   // Checks first: nothing runs for a damaged packet.
   switch (c) {
-    case 16:
-    case 17:
-    case 19:
-    case 27:
+    case kSelRect:
+    case kSelEllipse:
+    case kSelEllipse2:
+    case kSelEllipseAA:
       if (!finiteFloats(r, 6, 4)) return bad(r, "point not finite");
       if (!addType(r.u8(4), mat)) return bad(r, "no such add type");
       break;
-    case 18:
-    case 28: {
-      const size_t off = c == 18 ? 8 : 10;
+    case kSelPolygonOld:
+    case kSelPolygon: {
+      const size_t off = c == kSelPolygonOld ? 8 : 10;
       if (!r.has(off, 8 * size_t(r.u16(6)))) return shortRead(r);
       if (!finiteFloats(r, off, r.u16(6) * 2u)) return bad(r, "point not finite");
       if (!addType(r.u8(4), mat)) return bad(r, "no such add type");
       break;
     }
-    case 9:
-    case 23:
-    case 35:
-      if (!addType(c == 35 ? r.u8(8) : r.u32(8), mat)) return bad(r, "no such add type");
+    case kSelBind:
+    case kSelFromLayer:
+    case kSelFromLayerMask:
+      if (!addType(c == kSelFromLayerMask ? r.u8(8) : r.u32(8), mat)) return bad(r, "no such add type");
       break;
-    case 12:
-    case 15:
-      if (c == 15 && r.u16(2) % 2) return bad(r, "odd UTF-16 name");
+    case kSelNameOld:
+    case kSelName:
+      if (c == kSelName && r.u16(2) % 2) return bad(r, "odd UTF-16 name");
       if (!r.has(4, r.u16(2))) return shortRead(r);
       break;
-    case 32:
+    case kSelFreeTransform:
       return playFreeTransformOld(r, c);
-    case 33:
+    case kSelFreeTransformEx:
       return playFreeTransformEx(r);
-    case 22:
+    case kSelFromLayerset:
       if (!addType(r.u32(8), mat)) return bad(r, "no such add type");
       break;
-    case 34:
+    case kSelFromLayerset2:
       if (r.u32(4) > 1) return true;  // neither form: nothing, as recorded
       break;
-    case 11:
-    case 24:
-    case 10:
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 20:
-    case 21:
-    case 7:
-    case 8:
-    case 13:
-    case 14:
-    case 25:
-    case 26:
+    case kSelSplitLayer:
+    case kSelSplitLayer2:
+    case kSelInflate:
+    case kSelInsert:
+    case kSelDelete:
+    case kSelRemove:
+    case kSelInvert:
+    case kSelDuplicate:
+    case kSelActivate:
+    case kSelCutOutside:
+    case kSelAll:
+    case kSelFromLayerAlpha:
+    case kSelMove:
+    case kSelMoveActive:
+    case kSelVisible:
+    case kSelEnable:
+    case kSelExpand:
+    case kSelContract:
       break;
     default:
       return unknown(r);
@@ -365,106 +366,107 @@ bool CEventPlayer::playSelect(const TRec& r) {
   const TPointF p0{r.f32(6), r.f32(10)}, p1{r.f32(14), r.f32(18)};
   // Only the names' packets carry their command's result; the rest succeed once read.
   switch (c) {
-    case 0:
+    case kSelInsert:
       p->eventSelectInsert(flow, idx, midx, false);
       break;
-    case 1:
+    case kSelDelete:
       p->eventSelectDelete(flow, idx, false);
       break;
-    case 2:
+    case kSelRemove:
       if (p->getActiveMaskIndex() != midx) p->eventSelectActivate(flow, idx, midx, false);
       p->eventSelectRemove(flow, idx, midx, false);
       break;
-    case 3:
+    case kSelInvert:
       p->eventSelectInvert(flow, idx, false);
       break;
-    case 4:
+    case kSelDuplicate:
       p->eventSelectDuplicate(flow, idx, midx, false);
       break;
-    case 5:
+    case kSelActivate:
       p->eventSelectActivate(flow, idx, midx, false);
       break;
-    case 6:
+    case kSelCutOutside:
       p->eventSelectCutOutside(flow, idx, midx, false);
       break;
-    case 20:
+    case kSelAll:
       p->eventSelectAll(flow, idx, false);
       break;
-    case 21:
+    case kSelFromLayerAlpha:
       playUpdt.add(updtRefresh);
       playUpdt.add(updtLayerWin);
       p->eventSelectCopyLayerAlphaChannel(flow, idx, midx, false);
       break;
-    case 7:
+    case kSelMove:
       p->eventSelectMove(flow, idx, r.i32(4), midx, false);
       break;
-    case 8:
+    case kSelMoveActive:
       p->eventMoveActiveMask(TPoint{r.i32(4), r.i32(8)}, false);
       break;
-    case 9:
+    case kSelBind:
       p->eventSelectBind(flow, idx, r.i32(4), midx, mat, false);
       break;
-    case 10:
+    case kSelInflate:
       if (r.u32(8))
         p->eventSelectInflate2(flow, idx, midx, r.u8(4) != 0, false);
       else
         p->eventSelectInflate(flow, idx, midx, r.u8(4) != 0, false);
       break;
-    case 11:
-    case 24:
+    case kSelSplitLayer:
+    case kSelSplitLayer2:
       playUpdt.add(updtRefresh);
       playUpdt.add(updtLayerWin);
-      p->eventSelectSplitLayer(flow, idx, midx, c == 11 ? 0 : r.u16(4), c == 24 && r.u16(6) != 0, false);
+      p->eventSelectSplitLayer(flow, idx, midx, c == kSelSplitLayer ? 0 : r.u16(4),
+                               c == kSelSplitLayer2 && r.u16(6) != 0, false);
       break;
-    case 22:
+    case kSelFromLayerset:
       p->eventSelectFromLayerBefore5507(flow, idx, midx, r.u8(4), mat, false);
       break;
-    case 34:
+    case kSelFromLayerset2:
       if (r.u32(4))
         p->eventSelectFromLayerset(flow, idx, midx, false);
       else
         p->eventSelectFromLayersetBefore5504(flow, idx, midx, false);
       break;
     // The recorder packs the mask state as enabled << 16 | visible.
-    case 13:
+    case kSelVisible:
       p->eventMaskVisible(r.u16(8) != 0, false);
       break;
-    case 14:
+    case kSelEnable:
       p->eventMaskEnable(r.u16(10) != 0, false);
       break;
-    case 23:
+    case kSelFromLayer:
       p->eventSelectFromLayer(flow, idx, midx, r.u8(4), mat, false);
       break;
-    case 25:
+    case kSelExpand:
       p->eventSelectExpand(midx, r.u16(4), r.u16(6), false);
       break;
-    case 26:
+    case kSelContract:
       p->eventSelectContract(midx, r.u16(4), r.u16(6), false);
       break;
-    case 35:
+    case kSelFromLayerMask:
       p->eventSelectFromLayerMask(idx, midx, mat, false);
       break;
-    case 16:
+    case kSelRect:
       p->eventSelectRect(flow, idx, p0, p1, mat, false);
       break;
-    case 17:
-    case 19:
-    case 27:
-      p->eventSelectEllipse(flow, idx, c == 17 && appVersion() <= 305 ? 0 : 1, p0, p1, mat,
-                            c != 27 || r.u8(22), false);
+    case kSelEllipse:
+    case kSelEllipse2:
+    case kSelEllipseAA:
+      p->eventSelectEllipse(flow, idx, c == kSelEllipse && appVersion() <= 305 ? 0 : 1, p0, p1, mat,
+                            c != kSelEllipseAA || r.u8(22), false);
       break;
-    case 18:
-    case 28: {
-      const size_t off = c == 18 ? 8 : 10;
+    case kSelPolygonOld:
+    case kSelPolygon: {
+      const size_t off = c == kSelPolygonOld ? 8 : 10;
       std::vector<TPointF> pts(r.u16(6));
       for (size_t i = 0; i < pts.size(); ++i) pts[i] = TPointF{r.f32(off + 8 * i), r.f32(off + 8 * i + 4)};
-      return result(
-          p->eventSelectPolygon(flow, idx, pts.data(), int32_t(pts.size()), mat, c == 18 || r.u8(8), false),
-          r, "eventSelectPolygon");
+      return result(p->eventSelectPolygon(flow, idx, pts.data(), int32_t(pts.size()), mat,
+                                          c == kSelPolygonOld || r.u8(8), false),
+                    r, "eventSelectPolygon");
     }
     default: {  // 12, 15: the name of a mask of the active layer
       const uint16_t n = r.u16(2);
-      const std::string name = r.text(4, n, c == 15);
+      const std::string name = r.text(4, n, c == kSelName);
       return result(p->eventSelectName(flow, p->ActiveLayer(), r.u16(0), name, false), r, "eventSelectName");
     }
   }
@@ -487,10 +489,10 @@ bool CEventPlayer::playPaste(const TRec& r) {
   const SZlyHeader* hp = header.empty() ? nullptr : &hdr;
   TPaper* p = paper();
   const int32_t idx = r.u16(0);
-  if (c != 1 && c != 4 && !layerAt(idx)) return bad(r, "no such layer");
+  if (c != kPasteNewLayerA && c != kPasteNewLayer && !layerAt(idx)) return bad(r, "no such layer");
   TMTC tc(img.width, img.height);
   if (!tc.isEnable()) return bad(r, "out of memory");
-  if (c == 2 || c == 5) {
+  if (c == kPasteOpenA || c == kPasteOpen) {
     // An image of another size than the target first replaces the bottom layer by one
     // of its own size, as it was when recorded.
     const sSize s = p->getLayerData(idx)->imageSize();
@@ -507,17 +509,17 @@ bool CEventPlayer::playPaste(const TRec& r) {
   const std::u16string* nam = name.empty() ? nullptr : &name;
   TFlowImage* flow = p->FlowImage();
   switch (c) {
-    case 0:
-    case 2:
+    case kPasteIntoLayerA:
+    case kPasteOpenA:
       return result(p->eventLayerPasteA(flow, idx, tc, hp, nam, false), r, names[c]);
-    case 1:
+    case kPasteNewLayerA:
       return result(p->eventPasteNewLayerA(flow, tc, hp, nam, false), r, names[c]);
-    case 4:
+    case kPasteNewLayer:
       return result(p->eventPasteNewLayer(flow, tc, hp, nam, false), r, names[c]);
     default: {
       const bool ok = p->eventLayerPaste(flow, idx, tc, hp, nam, false);
       // Recordings of those versions go on without the default rulers after this paste.
-      if (c == 5 && appStat.verMajor == 5 && appStat.verMinor >= 405 && appStat.verMinor <= 521)
+      if (c == kPasteOpen && appStat.verMajor == 5 && appStat.verMinor >= 405 && appStat.verMinor <= 521)
         p->deleteInitialtRuler();
       return result(ok, r, names[c]);
     }
@@ -556,19 +558,20 @@ bool CEventPlayer::playChannel(const TRec& r) {
   const uint8_t c = r.head.code;
   size_t rectOff, dataOff;
   uint32_t raw, packed, padded;
-  if (c == 0 || c == 1 || c == 4 || c == 16 || c == 17 || c == 32) {
+  if (c == kChanSeed || c == kChanWand || c == kChanSeed2 || c == kChanText || c == kChanTextMask ||
+      c == kChanColorRange) {
     rectOff = 26;
     padded = r.u32(42);
     raw = r.u32(46);
     packed = r.u32(50);
     dataOff = 54;
-  } else if (c == 2 || c == 3 || c == 5) {
+  } else if (c == kChanSeedEx || c == kChanWandEx || c == kChanSeedEx2) {
     rectOff = 44;
     padded = r.u32(60);
     raw = r.u32(64);
     packed = r.u32(68);
     dataOff = 72;
-  } else if (c == 33) {
+  } else if (c == kChanPaste) {
     rectOff = 2;
     raw = r.u32(30);
     packed = r.u32(34);
@@ -579,22 +582,23 @@ bool CEventPlayer::playChannel(const TRec& r) {
     return unknown(r);
   }
   // The recorder always writes the range in front; without it there is nothing to select by.
-  if (c == 32 && !hasColorRange) return bad(r, "colour range without its record");
+  if (c == kChanColorRange && !hasColorRange) return bad(r, "colour range without its record");
   if (packed > padded) return bad(r, "channel lengths");
   const int32_t w = r.i32(rectOff + 8), h = r.i32(rectOff + 12);
   if (!sizeOk(w, h) || uint64_t(raw) != uint64_t(w) * uint64_t(h)) return bad(r, "channel size");
   SPlayGray ch;
   if (!decodeGray(r, dataOff, packed, raw, w, h, ch)) return false;
   switch (c) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5: {
+    case kChanSeed:
+    case kChanWand:
+    case kChanSeedEx:
+    case kChanWandEx:
+    case kChanSeed2:
+    case kChanSeedEx2: {
       // The recorded area is the whole channel the wand or seed fill made: the image is
       // its non-zero part.
-      const bool ex = c == 2 || c == 3 || c == 5, wand = c == 1 || c == 3;
+      const bool ex = c == kChanSeedEx || c == kChanWandEx || c == kChanSeedEx2,
+                 wand = c == kChanWand || c == kChanWandEx;
       const uint8_t mat = r.u8(ex ? 37 : 21);
       if (wand && mat > matAnd) return bad(r, "no such add type");
       TPaper* p = paper();
@@ -602,7 +606,7 @@ bool CEventPlayer::playChannel(const TRec& r) {
       if (!layerAt(idx)) return bad(r, "no such layer");
       TFlowImage* flow = p->FlowImage();
       const bool anti = r.u8(ex ? 38 : 22) != 0;
-      if (c == 0 || c == 4) {
+      if (c == kChanSeed || c == kChanSeed2) {
         // The first seed-fill form finds its area in the flow alpha of the layer it fills
         // and paints it with the pen's routines for that layer's transparency lock; the
         // recorded layer size plays no part.
@@ -613,7 +617,7 @@ bool CEventPlayer::playChannel(const TRec& r) {
         if (!alpha || !alpha->isEnable()) return refused(r, "eventSeedFillOld");
         preparePenPixelPut();
         channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
-        return result(p->eventSeedFillOld(flow, idx, TPoint{r.i32(12), r.i32(16)}, anti, c == 4, false), r,
+        return result(p->eventSeedFillOld(flow, idx, TPoint{r.i32(12), r.i32(16)}, anti, c == kChanSeed2, false), r,
                       "eventSeedFillOld");
       }
       const int32_t aw = r.i32(4), ah = r.i32(8);
@@ -633,9 +637,10 @@ bool CEventPlayer::playChannel(const TRec& r) {
       if (!wand) {
         playUpdt.add(updtRefresh);
         playUpdt.add(updtPreview);
-        return result(p->eventSeedFillEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},
-                                         sSize{aw, ah}, area, anti, c == 5, false),
-                      r, "eventSeedFillEx");
+        return result(
+            p->eventSeedFillEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},
+                               sSize{aw, ah}, area, anti, c == kChanSeedEx2, false),
+            r, "eventSeedFillEx");
       }
       playUpdt.add(updtAnts);
       return ex ? result(p->eventMagicWandEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},
@@ -645,7 +650,7 @@ bool CEventPlayer::playChannel(const TRec& r) {
                                               false),
                          r, "eventMagicWandOld");
     }
-    case 16: {
+    case kChanText: {
       // The text's coverage arrives in the flow alpha of the recorded layer; the pen paints
       // it into the active layer.
       TPaper* p = paper();
@@ -662,7 +667,7 @@ bool CEventPlayer::playChannel(const TRec& r) {
       return result(p->eventDrawTextOld(act, playStroke.get(), sBox{r.i32(rectOff), r.i32(rectOff + 4), w, h}, false),
                     r, "eventDrawTextOld");
     }
-    case 17: {
+    case kChanTextMask: {
       // The text's shape arrives in the flow alpha of the recorded layer; the document's
       // text selection turns it into the selection for the layer the pen draws on, the
       // active one.
@@ -679,7 +684,7 @@ bool CEventPlayer::playChannel(const TRec& r) {
       playUpdt.add(updtAnts);
       return result(p->eventSelectText(flow, act, eMaskAddType(r.u8(21)), false), r, "eventSelectText");
     }
-    case 32: {
+    case kChanColorRange: {
       // The recorded channel is the selection the colours made; it goes in as it was.
       std::vector<uint8_t> block;
       block.swap(playColorRange);
@@ -703,7 +708,7 @@ bool CEventPlayer::playChannel(const TRec& r) {
       return result(paper()->applyColorRangeSelection(area, idx, r.u16(2), cols, param, false, false), r,
                     "applyColorRangeSelection");
     }
-    case 33: {
+    case kChanPaste: {
       // The channel holds the pasted mask's non-zero part; where that part lay in the
       // mask moves the view position so the selection covers the same paper.
       TChannel mask(w, h);
@@ -755,8 +760,8 @@ bool CEventPlayer::playRuler(const TRec& r) {
   auto list = [this] { playUpdt.add(updtRulerWin); };
   auto image = [this] { playUpdt.add(updtRulerImage); };
   switch (c) {
-    case 0:
-    case 9: {
+    case kRulerCreate:
+    case kRulerCreateFast: {
       const size_t n = r.u16(16);
       if (n % 2) return bad(r, "odd UTF-16 name");
       if (!r.has(22, n)) return shortRead(r);
@@ -764,7 +769,7 @@ bool CEventPlayer::playRuler(const TRec& r) {
       const sRect R = recordRect(r);
       list();
       image();
-      if (c == 9) {
+      if (c == kRulerCreateFast) {
         p->eventRulerAddFast(attrIdx, name, kind, attrDens, R, false);
         return true;
       }
@@ -795,25 +800,25 @@ bool CEventPlayer::playRuler(const TRec& r) {
       if (TRulerData* d = p->getActiveRulerData()) d->setTitle(name);
       return true;
     }
-    case 1:
+    case kRulerDuplicate:
       list();
       p->eventRulerDuplicate(r.u16(0), false);
       return true;
-    case 2:
+    case kRulerRemove:
       list();
       image();
       p->eventRulerRemove(r.u16(0), false);
       return true;
-    case 3:
+    case kRulerMove:
       list();
       p->eventRulerMove(r.u16(2), r.u16(0), false);
       return true;
-    case 4:
+    case kRulerActivate:
       list();
       image();
       p->eventRulerActivate(r.u16(0), r.u8(5) != 0, false);
       return true;
-    case 5: {
+    case kRulerName: {
       const size_t n = r.u16(0);
       if (n % 2) return bad(r, "odd UTF-16 name");
       if (!r.has(2, n)) return shortRead(r);
@@ -821,17 +826,17 @@ bool CEventPlayer::playRuler(const TRec& r) {
       p->eventRulerChangeName(attrIdx, wideName(r, 2, n), false);
       return true;
     }
-    case 6:
+    case kRulerDens:
       list();
       image();
       p->eventRulerChangeDens(r.u16(0), uint8_t(r.u16(2)), false);
       return true;
-    case 7:
+    case kRulerVisible:
       list();
       image();
       p->eventRulerVisible(r.u16(0), r.u8(5) != 0, false);
       return true;
-    case 8: {
+    case kRulerPaste: {
       if (r.u16(0) % 2) return bad(r, "odd UTF-16 name");
       static const uint32_t need[7] = {0, 248, 248, 248, 14, 14, 60};
       if (kind < 1 || kind > 6) return true;  // nothing pasted, as recorded
@@ -849,18 +854,18 @@ bool CEventPlayer::playRuler(const TRec& r) {
       image();
       return result(p->eventPasteNewRuler(attrIdx, std::move(d), false), r, "eventPasteNewRuler");
     }
-    case 16:
+    case kRulerPersMove:
       if (!finiteFloats(r, 4, 2)) return bad(r, "point not finite");
       image();
       p->eventPersMove(attrIdx, r.u16(2), r.u16(0), TPointF{r.f32(4), r.f32(8)}, false);
       return true;
-    case 17:
+    case kRulerPersFloor:
       if (!finiteFloats(r, 2, 8)) return bad(r, "point not finite");
       image();
       p->eventPersMoveFloor(attrIdx, r.u16(0), TPointF{r.f32(2), r.f32(6)}, TPointF{r.f32(10), r.f32(14)},
                             TPointF{r.f32(18), r.f32(22)}, TPointF{r.f32(26), r.f32(30)}, false);
       return true;
-    case 18: {
+    case kRulerPersRotate: {
       if (!std::isfinite(r.f32(2))) return bad(r, "angle not finite");
       TRulerData* d = p->getRulerData(attrIdx);
       if (!d) return bad(r, "no such ruler");
@@ -868,7 +873,7 @@ bool CEventPlayer::playRuler(const TRec& r) {
       p->eventPersRot(attrIdx, d, r.f32(2), false);
       return true;
     }
-    case 19: {
+    case kRulerPersOption: {
       if (kind < 1 || kind > 3) return bad(r, "perspective options for another ruler kind");
       image();
       auto* d = dynamic_cast<TPerspectiveData*>(p->getRulerData(attrIdx));
@@ -891,39 +896,39 @@ bool CEventPlayer::playRuler(const TRec& r) {
       p->eventRulerChangeOption(attrIdx, d, false);
       return true;
     }
-    case 33:
+    case kRulerParallelEdit:
       if (!std::isfinite(r.f32(0))) return bad(r, "angle not finite");
       image();
       p->eventParallelRulerEdit(attrIdx, r.f32(0), false);
       return true;
-    case 34:
+    case kRulerParallelOption:
       image();
       p->eventParallelChangeOption(attrIdx, r.u32(0), uint8_t(r.u16(4)), r.u16(6), false);
       return true;
-    case 35:
+    case kRulerRadiantMove:
       if (!finiteFloats(r, 0, 2)) return bad(r, "point not finite");
       image();
       p->eventRadiantRulerMove(attrIdx, TPointF{r.f32(0), r.f32(4)}, false);
       return true;
-    case 36:
+    case kRulerRadiantOption:
       image();
       p->eventRadiantChangeOption(attrIdx, r.u32(0), uint8_t(r.u16(4)), r.u16(6), false);
       return true;
-    case 37:
+    case kRulerParallelSnap:
       image();
       p->eventParallelChangeSnapWay(attrIdx, r.u8(0), false);
       return true;
-    case 38:
+    case kRulerCircleMove:
       if (!finiteFloats(r, 2, 2)) return bad(r, "size not finite");
       image();
       p->eventCircleRulerEditMove(attrIdx, uint8_t(r.u16(0)), sFSize{r.f32(2), r.f32(6)}, false);
       return true;
-    case 39:
+    case kRulerCircleEdit:
       if (!finiteFloats(r, 0, 3)) return bad(r, "size not finite");
       image();
       p->eventCircleRulerEditOpt(attrIdx, sFSize{r.f32(4), r.f32(8)}, r.f32(0), false);
       return true;
-    case 40:
+    case kRulerCircleOption:
       if (!finiteFloats(r, 4, 2)) return bad(r, "size not finite");
       image();
       p->eventCircleRulerChangeOption(attrIdx, r.u32(0), uint8_t(r.u32(0) >> 24), sFSize{r.f32(4), r.f32(8)},

@@ -56,7 +56,7 @@ bool CEventPlayer::playStatus(const TRec& r) {
   const uint8_t c = r.head.code;
   if (c >= 0x90 && c <= 0xB2) return playBrush6(r);
   switch (c) {
-    case 0: {  // application version
+    case kStAppStat: {  // application version
       std::memcpy(&appStat, r.at(0), sizeof appStat);
       p->writeLayerBindVersion(bindVersionOf(appStat.verMajor, appStat.verMinor));
       if (appStat.extFlags != 0) {
@@ -66,17 +66,17 @@ bool CEventPlayer::playStatus(const TRec& r) {
       evEnbStat.add(enbAppStat);
       return true;
     }
-    case 1:
+    case kStPaperStat:
       std::memcpy(&paperStatus, r.at(0), sizeof paperStatus);
       p->writeLayerBindVersion(paperStatus.layerBindVersion);
       p->writeShapeRendererVersion(int32_t(paperStatus.shapeRenderVersion));
       evEnbStat.add(enbPaperStat);
       return true;
-    case 2:
+    case kStPaperColor:
       p->EventEditPC(rgbOf(r.at(0)), false);
       evEnbStat.add(enbPaperColor);
       return true;
-    case 3: {
+    case kStBgColor: {
       pen->setBgCol(rgbOf(r.at(0)));
       const uint8_t f = r.u8(3);
       if (p->switchVisCanvasColor((f & 1) == 0, (f & 2) != 0, true, true)) {
@@ -87,27 +87,27 @@ bool CEventPlayer::playStatus(const TRec& r) {
       evEnbStat.add(enbBgColor);
       return true;
     }
-    case 4:
+    case kStGradPos:
       std::memcpy(&gradPos, r.at(0), sizeof gradPos);
       paper()->setGradationFX(TPoint{gradPos.fxpos0.x, gradPos.fxpos0.y}, TPoint{gradPos.fxpos1.x, gradPos.fxpos1.y});
       evEnbStat.add(enbGradPos);
       return true;
-    case 5:
+    case kStGradType:
       std::memcpy(gradType, r.at(0), sizeof gradType);
       // As the document hands its own gradient attributes on: kind, map, repetition, count.
       // Values it does not take leave the gradient as it was, as they did when recorded.
       paper()->setGradType(gradType[0], gradType[1], gradType[2], r.u16(4));
       evEnbStat.add(enbGradType);
       return true;
-    case 6:
+    case kStMaskColor:
       pen->SetMaskFGValue(r.u32(0));
       pen->SetMaskBGValue(r.u32(4));
       evEnbStat.add(enbMaskColor);
       return true;
-    case 8:
-    case 9:
-      return playTarget(r, c == 9);
-    case 12: {
+    case kStTarget:
+    case kStTargetEx:
+      return playTarget(r, c == kStTargetEx);
+    case kStFlags: {
       const uint16_t f = r.u16(0);
       if (((f & 1) != 0) != p->isMaskEnable()) p->eventMaskEnable((f & 1) != 0, false);
       pen->switchScreenTone((f & 2) != 0, false);
@@ -119,7 +119,7 @@ bool CEventPlayer::playStatus(const TRec& r) {
       evEnbStat.add(enbEvFlags);
       return true;
     }
-    case 13: {
+    case kStPenFlags: {
       const uint16_t f = r.u16(0);
       pen->SetPenIfSize(f & 1);
       pen->SetPenIfTrans(f & 2);
@@ -127,7 +127,7 @@ bool CEventPlayer::playStatus(const TRec& r) {
       evEnbStat.add(enbPenFlags);
       return true;
     }
-    case 16: {
+    case kStPenAttr: {
       const float op = r.f32(4);
       if (!std::isfinite(op) || r.u8(3) >= DM_MAX_NUM) return bad(r, "pen attributes out of range");
       pen->SetDrawColor(rgbOf(r.at(0)));
@@ -136,7 +136,7 @@ bool CEventPlayer::playStatus(const TRec& r) {
       evEnbStat.add(enbPenAttr);
       return true;
     }
-    case 17: {
+    case kStPenSize: {
       const float size = r.f32(0), min = r.f32(4);
       if (!std::isfinite(size) || !std::isfinite(min)) return bad(r, "pen size not finite");
       pen->SetPenWidth(size);
@@ -144,7 +144,7 @@ bool CEventPlayer::playStatus(const TRec& r) {
       evEnbStat.add(enbPenSize);
       return true;
     }
-    case 18: {
+    case kStPenEffect: {
       float v[5];
       for (int i = 0; i < 5; ++i)
         if (!std::isfinite(v[i] = r.f32(size_t(i) * 4))) return bad(r, "pen effect not finite");
@@ -158,15 +158,15 @@ bool CEventPlayer::playStatus(const TRec& r) {
       evEnbStat.add(enbPenEffect);
       return true;
     }
-    case 32:
+    case kStFontAttrA:
       std::memcpy(&fontAttrA, r.at(0), sizeof fontAttrA);
       evEnbStat.add(enbFontAttr);
       return true;
-    case 34:
+    case kStFontAttr:
       std::memcpy(&fontAttr, r.at(0), sizeof fontAttr);
       evEnbStat.add(enbFontAttr);
       return true;
-    case 33: {
+    case kStFontText: {
       const uint16_t n = r.u16(0);
       if (n % 2) return bad(r, "odd UTF-16 length");
       fontText.assign(n / 2, u'\0');
@@ -175,52 +175,52 @@ bool CEventPlayer::playStatus(const TRec& r) {
       evEnbStat.add(enbFontText);
       return true;
     }
-    case 35:
+    case kStTextLayer:
       return playTextLayerStatus(r);
-    case 36:
+    case kStToneImage:
       return playToneImage(r, false);
-    case 37:
+    case kStToneID:
       return playToneRef(r);
-    case 40:
+    case kStGradient:
       return playGradient(r);
-    case 44:
+    case kStPen4NibImage:
       return playNibImage(r, 4);
-    case 74:
+    case kStPen5NibImage:
       return playNibImage(r, 5);
     case 0xB3:
       return playNibImage(r, 6);
-    case 45:
+    case kStPen4NibID:
       return playNibRef(r, 4);
-    case 75:
+    case kStPen5NibID:
       return playNibRef(r, 5);
     case 0xB4:
       return playNibRef(r, 6);
-    case 46:
+    case kStTextData:
       return playTextAttr(r);
-    case 47:
+    case kStTextChar:
       return playTextItem(r, false);
-    case 96:
+    case kStTextLayerChar:
       return playTextItem(r, true);
-    case 97:
+    case kStPastedLayer:
       return playPastedLayer(r);
     // The fourth- and fifth-generation nibs, renderers and managers are not built:
     // their records are kept for the strokes, which stop at their begin.
-    case 48:
-    case 50:
-    case 52:
-    case 53:
-    case 56:
-    case 57:
-    case 58:
-    case 60:
-    case 64:
-    case 65:
-    case 66:
-    case 67:
-    case 68:
-    case 69:
-    case 70:
-    case 71: {
+    case kStPen4Map:
+    case kStPen4Color:
+    case kStPen4Param:
+    case kStPen4Attr:
+    case kStPen4RenderMode:
+    case kStPen4RenderParam:
+    case kStPen4RenderOpt:
+    case kStPen4StrokeParam:
+    case kStPen5Map:
+    case kStPen5Color:
+    case kStPen5Param:
+    case kStPen5Attr:
+    case kStPen5RenderMode:
+    case kStPen5RenderParam:
+    case kStPen5RenderOpt:
+    case kStPen5StrokeParam: {
       size_t len = 0;
       void* dst = penGenRecord(c, len);
       if (!dst || r.size() != len) return bad(r, "pen record of the wrong size");
@@ -228,7 +228,7 @@ bool CEventPlayer::playStatus(const TRec& r) {
       evEnbStat.add(unsigned(statusMemberOfCode(c)));
       return true;
     }
-    case 80:
+    case kStRulerAttr:
       std::memcpy(&rulerAttr, r.at(0), sizeof rulerAttr);
       evEnbStat.add(enbRulerAttr);
       return true;
@@ -256,37 +256,37 @@ void* CEventPlayer::penGenRecord(uint8_t code, size_t& len) {
     return &rec;
   };
   switch (code) {
-    case 48:
+    case kStPen4Map:
       return field(pen4Map);
-    case 50:
+    case kStPen4Color:
       return field(pen4Color);
-    case 52:
+    case kStPen4Param:
       return field(pen4Param);
-    case 53:
+    case kStPen4Attr:
       return field(pen4Attr);
-    case 56:
+    case kStPen4RenderMode:
       return field(pen4RenderMode);
-    case 57:
+    case kStPen4RenderParam:
       return field(pen4RenderParam);
-    case 58:
+    case kStPen4RenderOpt:
       return field(pen4RenderOpt);
-    case 60:
+    case kStPen4StrokeParam:
       return field(pen4StrokeParam);
-    case 64:
+    case kStPen5Map:
       return field(pen5Map);
-    case 65:
+    case kStPen5Color:
       return field(pen5Color);
-    case 66:
+    case kStPen5Param:
       return field(pen5Param);
-    case 67:
+    case kStPen5Attr:
       return field(pen5Attr);
-    case 68:
+    case kStPen5RenderMode:
       return field(pen5RenderMode);
-    case 69:
+    case kStPen5RenderParam:
       return field(pen5RenderParam);
-    case 70:
+    case kStPen5RenderOpt:
       return field(pen5RenderOpt);
-    case 71:
+    case kStPen5StrokeParam:
       return field(pen5StrokeParam);
     default:
       len = 0;

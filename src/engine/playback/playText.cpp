@@ -93,14 +93,14 @@ bool CEventPlayer::playTextCommand(const TRec& r) {
   TPaper* p = paper();
   const uint8_t c = r.head.code;
   switch (c) {
-    case 68:
-    case 71: {
+    case kLayerDrawText:
+    case kLayerDrawTextMask: {
       const int32_t idx = m_textIdx;
       const bool makeLayer = m_textNewLayer >= 0 && m_textNewLayer == idx;
       m_textNewLayer = -1;
       if (!makeLayer && !layerAt(idx)) return bad(r, "text of a layer that does not exist");
       // A text into the selection draws the selection of the layer it was typed over.
-      const bool intoMask = c == 71 || m_textMask;
+      const bool intoMask = c == kLayerDrawTextMask || m_textMask;
       if (intoMask && makeLayer) return bad(r, "a new text layer for a text into the selection");
       STextLayerChunk chunk;
       chunk.align = m_textAlign;
@@ -137,10 +137,10 @@ bool CEventPlayer::playTextCommand(const TRec& r) {
       }
       return true;
     }
-    case 69:
+    case kLayerMoveText:
       playUpdt.add(updtRefresh);
       return result(p->eventTextMove(r.u16(0), r.i32(2), r.i32(6), false), r, "eventTextMove");
-    case 70:
+    case kLayerRasterizeText:
       if (!layerAt(r.u16(0))) return bad(r, "no such layer");
       playUpdt.add(updtRefresh);
       playUpdt.add(updtLayerWin);

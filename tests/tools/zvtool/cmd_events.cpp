@@ -53,13 +53,13 @@ int dump(const char* path) {
 int stats(const char* path) {
   zvtest::FakeEventDocument doc;
   if (int st = load(path, doc)) return st;
-  zv::TEventCodeCount counts{};
+  zv::TStatCodeCount counts{};
   // A stroke counts once, at the packet that ends it.
   const int st = walkStream(*doc.play, [&](uint8_t g, uint8_t c, uint32_t, uint32_t) {
-    if (g != zv::kGroupPoints) ++counts[zv::EventToEventCode(g, c)];
+    if (g != zv::kGroupPoints) ++counts[zv::PacketToStatCode(g, c)];
   });
   for (int i = 1; i < zv::ecCount; ++i)
-    if (counts[i]) std::printf("%s\t%d\n", zv::GetEventCodeStatKey(zv::TEventCode(i)).c_str(), counts[i]);
+    if (counts[i]) std::printf("%s\t%d\n", zv::GetStatCodeKey(zv::TStatCode(i)).c_str(), counts[i]);
   return st;
 }
 

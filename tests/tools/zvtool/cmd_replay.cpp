@@ -86,7 +86,7 @@ int run(int argc, char** argv) {
     std::printf("steps %u events %u of %u\n", driver.steps(), pl->PlayEventCount(), pl->EventCount());
     for (int c = 0; c < ecCount; ++c)
       if (driver.counts()[size_t(c)])
-        std::printf("  %s %u\n", GetEventCodeIdent(TEventCode(c)), driver.counts()[size_t(c)]);
+        std::printf("  %s %u\n", GetStatCodeIdent(TStatCode(c)), driver.counts()[size_t(c)]);
   }
   const bool goesOn = EndEventPlaying(paper);
   paper.UpdateMergedImages(nullptr);

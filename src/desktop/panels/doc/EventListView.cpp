@@ -9,10 +9,10 @@ namespace zv {
 
 const char16_t* const kEventRepeatSign = u"\u00D7";
 
-TEventItem::TEventItem(TEventCode ACode)
+TEventItem::TEventItem(TStatCode ACode)
     : FCode(ACode),
-      FName(GetEventCodeName(ACode)),
-      FGlyph(GetEventCodeIcon(ACode)),
+      FName(GetStatCodeName(ACode)),
+      FGlyph(GetStatCodeIcon(ACode)),
       FStroke(ACode == ecLayer_Draw_Stroke) {}
 
 TEventListView::TEventListView(QWidget* parent) : TzVListView(parent) {
@@ -28,7 +28,7 @@ TEventListView::~TEventListView() {
   FList.clear();
 }
 
-bool TEventListView::AppendItem(TEventCode ACode) {
+bool TEventListView::AppendItem(TStatCode ACode) {
   if (!FCanAppend || FCapacity == 0) return false;
   // Activations, undo and empty events say nothing about what the playback painted.
   if (ACode == ecNop || ACode == ecEvent_Undo || ACode == ecLayer_Property_Activate ||

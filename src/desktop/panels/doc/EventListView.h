@@ -11,8 +11,8 @@
 namespace zv {
 
 struct TEventItem {
-  explicit TEventItem(TEventCode ACode);
-  TEventCode FCode;
+  explicit TEventItem(TStatCode ACode);
+  TStatCode FCode;
   std::string FName;
   int FGlyph;
   bool FStroke;
@@ -29,7 +29,7 @@ class TEventListView : public TzVListView {
   ~TEventListView() override;
 
   // False when nothing was added (appending off, or capacity 0).
-  bool AppendItem(TEventCode ACode);
+  bool AppendItem(TStatCode ACode);
   void Clear();
   int Capacity() const { return FCapacity; }
   // Clamped to 0 .. 50; the oldest rows beyond it go.

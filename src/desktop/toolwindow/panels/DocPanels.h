@@ -43,7 +43,7 @@ class TDocPanels {
 
   void SetWindow(TDrawWindow* w);
   void SetPlayMode(bool play);
-  void AppendEventItem(TEventCode code) { events->AppendItem(code); }
+  void AppendEventItem(TStatCode code) { events->AppendItem(code); }
   // The capacity the profile keeps at exit.
   int EventCapacity() const { return events->Capacity(); }
 };

@@ -31,7 +31,6 @@ struct SFillContext {
   uint32_t neutral = 0x00FFFFFFu;
 };
 SFillContext gFill;
-bool gClearing = false;  // the next fill clears through the selection
 
 uint8_t selectionWeight(int32_t x, int32_t y, uint8_t w) {
   if (!gFill.sel) return w;
@@ -103,7 +102,6 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
   CLayerData* ld = getLayerData(idx);
   const bool maskMode = FEditMode == emLayerMask && ld->HasLayerMask();
   CWaitCursor wc(m_ownerDW);
-  (void)code;
   return guardCommand([&] {
     SFillSetup s;
     const sSize isz = ld->imageSize();
@@ -111,7 +109,7 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
     const TPoint toTarget = maskMode ? ld->readMaskViewPos() : ld->ViewPos;  // paper + toTarget = target
     s.clip = maskMode ? sRect{0, 0, lmask->Width(), lmask->Height()} : sRect{0, 0, isz.x, isz.y};
     SFillContext ctx;
-    ctx.clear = gClearing;
+    ctx.clear = code == kFillDeleteWithMask;  // clears through the selection
     if (!maskMode) protectTransparency(ctx, *ld);
     CMaskData* sel = getActiveMaskData();
     if (bEnbMask && CMaskData::hasMask(sel)) {
@@ -192,8 +190,10 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
 bool TPaper::eventFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool undo, bool rec) {
   const uint32_t col = fillColor();
   return fillFigure(
-      flow, idx, undo || rec, 1, col,
-      [&] { return !rec || eventRecorder->pushEventFillCmd(uint16_t(idx), col, p0.x, p0.y, p1.x, p1.y, 1); },
+      flow, idx, undo || rec, kFillRect, col,
+      [&] {
+        return !rec || eventRecorder->pushEventFillCmd(uint16_t(idx), col, p0.x, p0.y, p1.x, p1.y, kFillRect);
+      },
       [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
         CFillMngr f(s, FEditMode == emLayerMask ? emLayerMask : emLayerImage, true);
         if (!f.initBoxFill(p0, p1)) return 0;
@@ -208,8 +208,10 @@ bool TPaper::eventMaskFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPoint
   const uint8_t value = FFillMaskValue;
   FFillMaskValue = AValue;
   const bool ok = fillFigure(
-      flow, idx, AUndo, 16, fillColor(),
-      [&] { return eventRecorder->pushEventFillCmd(uint16_t(idx), AValue, p0.x, p0.y, p1.x, p1.y, 16); },
+      flow, idx, AUndo, kFillMaskRect, fillColor(),
+      [&] {
+        return eventRecorder->pushEventFillCmd(uint16_t(idx), AValue, p0.x, p0.y, p1.x, p1.y, kFillMaskRect);
+      },
       [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
         CFillMngr f(s, FEditMode == emLayerMask ? emLayerMask : emLayerImage, true);
         if (!f.initBoxFill(p0, p1)) return 0;
@@ -298,8 +300,8 @@ bool TPaper::eventFillAll(TFlowImage* flow, int32_t idx, uint32_t color, bool un
   const sSize s = getLayerData(idx)->imageSize();
   const TPointF p0{float(s.x), float(s.y)}, p1{0, 0};
   return fillFigure(
-      flow, idx, undo || rec, 0, color,
-      [&] { return !rec || eventRecorder->pushEventFillCmd(uint16_t(idx), color, 0, 0, 0, 0, 0); },
+      flow, idx, undo || rec, kFillAll, color,
+      [&] { return !rec || eventRecorder->pushEventFillCmd(uint16_t(idx), color, 0, 0, 0, 0, kFillAll); },
       [&](const SFillSetup& st, CDibCore& tc, sBox& box) {
         CFillMngr f(st, FEditMode == emLayerMask ? emLayerMask : emLayerImage, true);
         if (!f.initBoxFill(p0, p1)) return 0;
@@ -514,14 +516,11 @@ bool TPaper::eventLayerDeleteWithMask(int32_t AIndex, uint32_t AFillColor, bool 
   if (!layerMngr->chkIndex(AIndex)) return false;
   const sSize s = getLayerData(AIndex)->imageSize();
   const TPointF p0{float(s.x), float(s.y)}, p1{0, 0};
-  struct SClearing {
-    SClearing() { gClearing = true; }
-    ~SClearing() { gClearing = false; }
-  } clearing;
   return fillFigure(
-      FFlowImage.get(), AIndex, AUndo || AEventRecording, 5, AFillColor,
+      FFlowImage.get(), AIndex, AUndo || AEventRecording, kFillDeleteWithMask, AFillColor,
       [&] {
-        return !AEventRecording || eventRecorder->pushEventFillCmd(uint16_t(AIndex), AFillColor, 0, 0, 0, 0, 5);
+        return !AEventRecording ||
+               eventRecorder->pushEventFillCmd(uint16_t(AIndex), AFillColor, 0, 0, 0, 0, kFillDeleteWithMask);
       },
       [&](const SFillSetup& st, CDibCore& tc, sBox& box) {
         CFillMngr f(st, FEditMode == emLayerMask ? emLayerMask : emLayerImage, true);
@@ -538,7 +537,8 @@ bool TPaper::eventLayerAlphaChannelFill(TFlowImage* flow, int32_t idx, uint8_t v
   CLayerData* ld = getLayerData(idx);
   FLastUpdateRect = value ? sRect{0, 0, m_paperSize.x, m_paperSize.y} : layerRect(*ld);
   SetFlow(flow, idx, false);
-  if (undo && recording() && !eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(value), 24))
+  if (undo && recording() &&
+      !eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(value), kLayerAlphaFill))
     return false;
   if (undo && isUndoEnable() && !UndoStock(idx, udcnAlphaFill)) {
     if (recording()) {
@@ -558,7 +558,8 @@ bool TPaper::eventLayerAlphaChannelNega(TFlowImage* flow, int32_t idx, bool undo
   if (!layerMngr->chkIndex(idx)) return false;
   CLayerData* ld = getLayerData(idx);
   SetFlow(flow, idx, false);
-  if (undo && recording() && !eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(idx), 25))
+  if (undo && recording() &&
+      !eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(idx), kLayerAlphaInvert))
     return false;
   if (undo && isUndoEnable() && !UndoStock(idx, udcnCmdNotAlpha)) {
     if (recording()) {

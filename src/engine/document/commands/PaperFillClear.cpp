@@ -49,7 +49,7 @@ bool TPaper::eventLayerDeleteWithMaskEx(int32_t AIndex, bool AUndo) {
     }
     if (AUndo) {
       const bool rc = recording();
-      if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(AIndex), uint16_t(AIndex), 143)) {
+      if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(AIndex), uint16_t(AIndex), kLayerDeleteWithMask)) {
         restore();
         return false;
       }

@@ -135,9 +135,9 @@ bool TPaper::gradientFillLayer(TFlowImage* flow, int32_t idx, TPointF p0, TPoint
   }
   const uint32_t col = fillColor();
   return fillFigure(
-      flow, idx, undo, 2, col,
+      flow, idx, undo, kFillGradient, col,
       [&] {
-        return eventRecorder->pushEventFillCmd(uint16_t(idx), col, p0.x, p0.y, p1.x, p1.y, 2);
+        return eventRecorder->pushEventFillCmd(uint16_t(idx), col, p0.x, p0.y, p1.x, p1.y, kFillGradient);
       },
       [&](const SFillSetup& s, CDibCore& tc, sBox& box) -> int32_t {
         const sRect& c = s.clip;

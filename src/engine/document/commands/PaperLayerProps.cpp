@@ -69,8 +69,8 @@ bool TPaper::eventBindClippingGroup(int32_t idx, bool undo) {
     merged->updatePreview();
     const int32_t n = getLayerCount(), wasActive = ActiveLayer();
     const bool rc = undo && recording();
-    if (rc &&
-        !eventRecorder->pushEventLayerClippingGroupData(55, uint16_t(idx), uint16_t(members), uint32_t(n), 0))
+    if (rc && !eventRecorder->pushEventLayerClippingGroupData(kLayerClippingBind, uint16_t(idx),
+                                                              uint16_t(members), uint32_t(n), 0))
       return false;
     FLastUpdateRect = layerRect(*getLayerData(base));
     auto list = std::make_unique<TUndoLayerList>();
@@ -115,8 +115,8 @@ bool TPaper::eventBindClippingGroupEx(int32_t AIndex, int32_t AVersion, bool und
     const int32_t top = base + members;
     if (start < 0 || top > MaxLayerIndex()) return false;
     const bool rc = undo && recording();
-    if (rc && !eventRecorder->pushEventLayerClippingGroupData(86, uint16_t(AIndex), uint16_t(members),
-                                                              uint32_t(AVersion), 0))
+    if (rc && !eventRecorder->pushEventLayerClippingGroupData(kLayerClippingBindEx, uint16_t(AIndex),
+                                                              uint16_t(members), uint32_t(AVersion), 0))
       return false;
     const int32_t wasActive = ActiveLayer();
     auto list = std::make_unique<TUndoLayerList>();
@@ -369,7 +369,8 @@ bool TPaper::eventLayerCutOutsideEx(TFlowImage* AFlowImage, int32_t AIndex, bool
     if (!nl) return false;
     CLayerData* fresh = nl.get();
     const bool rc = AUndo && recording();
-    if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(AIndex), uint16_t(AIndex), 142)) return false;
+    if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(AIndex), uint16_t(AIndex), kLayerCutOutsideEx))
+      return false;
     const int32_t oldId = layerMngr->index2id(AIndex);
     std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(AIndex, std::move(nl));
     if (AUndo && isUsingNewUndo()) {
@@ -415,7 +416,7 @@ bool TPaper::cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo) {
     }
     if (list->empty()) return true;
     const bool rc = AUndo && recording();
-    if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(AIndex), uint16_t(AIndex), 142)) {
+    if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(AIndex), uint16_t(AIndex), kLayerCutOutsideEx)) {
       freeAll();
       return false;
     }

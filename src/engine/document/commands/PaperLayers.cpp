@@ -480,7 +480,8 @@ bool TPaper::EventMultipleLayersOpacity(const std::vector<int32_t>& AIndexList, 
   const bool ok =
       pushUndo(obj, udcnComplexOpacity, ActiveLayer(), AOpacity, 0, 0, rectToBox(FLastUpdateRect), none);
   if (recording())
-    eventRecorder->pushEventLayersCmd(116, uint16_t(ActiveLayer()), eventIndexList(AIndexList), AOpacity);
+    eventRecorder->pushEventLayersCmd(kLayersOpacity, uint16_t(ActiveLayer()), eventIndexList(AIndexList),
+                                      AOpacity);
   return ok;
 }
 
@@ -497,7 +498,8 @@ bool TPaper::EventMultipleLayersMaskProtect(const std::vector<int32_t>& AIndexLi
     CUndoHeld obj = CUndoHeld::own(old.release()), none;
     ok = pushUndo(obj, udcnComplexMaskprotect, ActiveLayer(), AProtect, 0, 0, sBox{0, 0, 0, 0}, none);
     if (recording())
-      eventRecorder->pushEventLayersCmd(117, uint16_t(ActiveLayer()), eventIndexList(AIndexList), AProtect);
+      eventRecorder->pushEventLayersCmd(kLayersProtectAlpha, uint16_t(ActiveLayer()),
+                                        eventIndexList(AIndexList), AProtect);
   }
   if (TStroke* s = getActiveStroke(); s && getActiveLayerData())
     s->switchMaskProtection(getActiveLayerData()->MaskProtected(), true);
@@ -515,7 +517,8 @@ bool TPaper::EventMultipleLayersLocked(const std::vector<int32_t>& AIndexList, b
   CUndoHeld obj = CUndoHeld::own(old.release()), none;
   const bool ok = pushUndo(obj, udcnComplexLockLayers, ActiveLayer(), ALock, 0, 0, sBox{0, 0, 0, 0}, none);
   if (recording())
-    eventRecorder->pushEventLayersCmd(120, uint16_t(ActiveLayer()), eventIndexList(AIndexList), ALock);
+    eventRecorder->pushEventLayersCmd(kLayersLock, uint16_t(ActiveLayer()), eventIndexList(AIndexList),
+                                      ALock);
   return ok;
 }
 
@@ -548,7 +551,8 @@ bool TPaper::EventMultipleLayersClipping(const std::vector<int32_t>& AIndexList,
   const bool ok = pushUndo(obj, udcnComplexClippingLayers, ActiveLayer(), AClipping, 0, 0,
                            rectToBox(FLastUpdateRect), none);
   if (recording())
-    eventRecorder->pushEventLayersCmd(118, uint16_t(ActiveLayer()), eventIndexList(AIndexList), AClipping);
+    eventRecorder->pushEventLayersCmd(kLayersClipping, uint16_t(ActiveLayer()), eventIndexList(AIndexList),
+                                      AClipping);
   return ok;
 }
 

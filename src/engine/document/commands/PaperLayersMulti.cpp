@@ -215,7 +215,8 @@ bool TPaper::EventMultipleLayersInsert(TFlowImage* AFlowImage, std::vector<int32
       return false;
     }
     if (recording())
-      eventRecorder->pushEventLayersCmd(112, uint16_t(std::max(dstGiven, 0)), eventIndexList(given), 0);
+      eventRecorder->pushEventLayersCmd(kLayersInsert, uint16_t(std::max(dstGiven, 0)), eventIndexList(given),
+                                        0);
   }
   EventLayerActive(AFlowImage, active ? active->index : 0, emLayerImage);
   reselectLayers(selected);
@@ -267,7 +268,8 @@ bool TPaper::EventMultipleLayersDrop(TFlowImage* AFlowImage, std::vector<int32_t
       FLastUpdateRect = {0, 0, 0, 0};
       return false;
     }
-    if (recording()) eventRecorder->pushEventLayersCmd(113, uint16_t(ADstIndex), eventIndexList(given), 0);
+    if (recording())
+      eventRecorder->pushEventLayersCmd(kLayersDrop, uint16_t(ADstIndex), eventIndexList(given), 0);
   }
   EventLayerActive(AFlowImage, active ? active->index : 0, emLayerImage);
   reselectLayers(selected);
@@ -311,7 +313,8 @@ bool TPaper::EventMultipleLayersDelete(TFlowImage* AFlowImage, std::vector<int32
   // Recorded before the list changes: the target the recorder writes with it is the
   // active entry the command started from, which the replay must start from too.
   if (AUndo && recording())
-    eventRecorder->pushEventLayersCmd(114, uint16_t(std::max(activeBefore, 0)), eventIndexList(given), 0);
+    eventRecorder->pushEventLayersCmd(kLayersDelete, uint16_t(std::max(activeBefore, 0)),
+                                      eventIndexList(given), 0);
   auto removed = std::make_unique<TUndoLayerList>();
   bool first = true;
   sRect area = FLastUpdateRect;
@@ -420,7 +423,8 @@ bool TPaper::EventMultipleLayersDuplicate(TFlowImage* AFlowImage, std::vector<in
     else
       (void)obj.detach();
     if (recording())
-      eventRecorder->pushEventLayersCmd(115, uint16_t(std::max(activeBefore, 0)), eventIndexList(given), 0);
+      eventRecorder->pushEventLayersCmd(kLayersDuplicate, uint16_t(std::max(activeBefore, 0)),
+                                        eventIndexList(given), 0);
   }
   EventLayerActive(AFlowImage, activeCopy ? activeCopy->index : std::max(ActiveLayer(), 0), emLayerImage);
   reselectLayers(toSelect);
@@ -751,7 +755,10 @@ bool TPaper::EventMultipleLayersTransform(const std::vector<int32_t>& AIndexList
   FLastUpdateRect = area;
   bool ok = true;
   if (AUndo) {
-    static constexpr uint8_t kCodes[2][5] = {{144, 146, 148, 149, 150}, {132, 134, 136, 138, 140}};
+    static constexpr uint8_t kCodes[2][5] = {
+        {kLayersFlipH, kLayersFlipV, kLayersRotate90, kLayersRotate180, kLayersRotate270},
+        {kLayersFlipHBefore5512, kLayersFlipVBefore5512, kLayersRotate90Before5512,
+         kLayersRotate180Before5512, kLayersRotate270Before5512}};
     static constexpr udCmdName kUndo[5] = {
         udcnComplexFlipSelectedLayersHorizontally, udcnComplexFlipSelectedLayersVertically,
         udcnComplexRotateSelectedLayers90, udcnComplexRotateSelectedLayers180,
@@ -891,9 +898,10 @@ bool TPaper::flipInsideSelection(const std::vector<int32_t>& AIndexList, int32_t
   bool ok = true;
   if (AUndo) {
     if (recording())
-      eventRecorder->pushEventLayersCmd(before5512 ? (vertical ? 135 : 133) : (vertical ? 147 : 145),
-                                        uint16_t(std::max(ActiveLayer(), 0)), eventIndexList(idx),
-                                        uint32_t(AMaskIndex));
+      eventRecorder->pushEventLayersCmd(
+          before5512 ? (vertical ? kLayersSelFlipVBefore5512 : kLayersSelFlipHBefore5512)
+                     : (vertical ? kLayersSelFlipV : kLayersSelFlipH),
+          uint16_t(std::max(ActiveLayer(), 0)), eventIndexList(idx), uint32_t(AMaskIndex));
     CUndoHeld obj = holdUndoLayerList(removed.get());
     CUndoHeld data = CUndoHeld::own(oldMask.get());
     ok = pushUndo(

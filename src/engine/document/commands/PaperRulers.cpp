@@ -584,7 +584,7 @@ bool TPaper::eventRulerChangeOption(int32_t idx, TRulerData* obj, bool undo) {
       opt.wall2Visible = src->FTmpGridPoint.wall2Visible;
       return editRuler(
           *this, *p, udcnRulerOption, undo,
-          [&](CEventRecorder& er) { return er.pushEventRuler(*p, 19, opt); },
+          [&](CEventRecorder& er) { return er.pushEventRuler(*p, kRulerPersOption, opt); },
           [&] {
             if (src != p) {
               p->FTmpEyeLevel = src->FTmpEyeLevel;
@@ -666,7 +666,9 @@ bool TPaper::eventParallelRulerEdit(int32_t idx, float angle, bool undo) {
   if (!r || r->FRulerData.angle == angle) return false;
   return editRuler(
       *this, *r, udcnRulerParallelEdit, undo,
-      [&](CEventRecorder& er) { return er.pushEventRulerParallel(*r, angle, 0, 0, 0, 0, 33); },
+      [&](CEventRecorder& er) {
+        return er.pushEventRulerParallel(*r, angle, 0, 0, 0, 0, kRulerParallelEdit);
+      },
       [&] { r->setAngle(angle, false); });
 }
 
@@ -679,7 +681,7 @@ bool TPaper::eventParallelChangeOption(int32_t idx, uint32_t col, uint8_t dens, 
   return editRuler(
       *this, *r, udcnRulerParallelEdit, undo,
       [&](CEventRecorder& er) {
-        return er.pushEventRulerParallel(*r, t.angle, t.color, dens, t.space, 0, 34);
+        return er.pushEventRulerParallel(*r, t.angle, t.color, dens, t.space, 0, kRulerParallelOption);
       },
       [&] {
         r->setDens(dens);
@@ -693,7 +695,9 @@ bool TPaper::eventParallelChangeSnapWay(int32_t idx, uint8_t snapWay, bool undo)
   if (!r || snapWay > proWay3) return false;
   return editRuler(
       *this, *r, udcnRulerParallelEdit, undo,
-      [&](CEventRecorder& er) { return er.pushEventRulerParallel(*r, 0, 0, 0, 0, snapWay, 37); },
+      [&](CEventRecorder& er) {
+        return er.pushEventRulerParallel(*r, 0, 0, 0, 0, snapWay, kRulerParallelSnap);
+      },
       [&] {
         r->setSnapWay(TParallelRulerSnapWay(snapWay), true);
         r->setSnapWay(TParallelRulerSnapWay(snapWay), false);
@@ -706,7 +710,7 @@ bool TPaper::eventRadiantRulerMove(int32_t idx, TPointF pos, bool undo) {
   return editRuler(
       *this, *r, udcnRulerRadiantEdit, undo,
       [&](CEventRecorder& er) {
-        return er.pushEventRulerRadiant(*r, SEvPointF{pos.x, pos.y}, 0, 0, 0, 35);
+        return er.pushEventRulerRadiant(*r, SEvPointF{pos.x, pos.y}, 0, 0, 0, kRulerRadiantMove);
       },
       [&] { r->setRulerPos(pos); });
 }
@@ -719,7 +723,8 @@ bool TPaper::eventRadiantChangeOption(int32_t idx, uint32_t col, uint8_t dens, u
   return editRuler(
       *this, *r, udcnRulerRadiantEdit, undo,
       [&](CEventRecorder& er) {
-        return er.pushEventRulerRadiant(*r, SEvPointF{t.pos.x, t.pos.y}, t.color, dens, t.space, 36);
+        return er.pushEventRulerRadiant(*r, SEvPointF{t.pos.x, t.pos.y}, t.color, dens, t.space,
+                                        kRulerRadiantOption);
       },
       [&] {
         r->setColor(col, false);

@@ -273,7 +273,8 @@ bool TPaper::eventSelectAll(TFlowImage* flow, int32_t idx, bool undo) {
   const bool ok = guardCommand([&] {
     alpha->PixelFill(255);
     return replaceMaskCommand(
-        idx, midx, undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 20); },
+        idx, midx, undo,
+        [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelAll); },
         [&](CMaskMngr::Mask& old) {
           return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, matNew);
         },
@@ -773,7 +774,8 @@ bool TPaper::eventSelectCopyLayerAlphaChannel(TFlowImage* flow, int32_t idx, int
   unionRect(r, lr);
   FLastUpdateRect = r;
   return guardCommand([&] {
-    if (undo && recording() && !eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 21))
+    if (undo && recording() &&
+        !eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelFromLayerAlpha))
       return false;
     if (undo && isUndoEnable() && !UndoStock(idx, udcnAlphaFill)) {
       if (recording()) {

@@ -68,11 +68,12 @@ bool TPaper::eventSelectSplitLayer(TFlowImage* flow, int32_t idx, int32_t midx, 
       // in the second form's, which carries both.
       const bool rc = recording();
       if (rc) {
-        const bool pushed = ver == 0 && !copy
-                                ? eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 11)
-                                : eventRecorder->pushEventSelectCmdData2(
-                                      uint16_t(idx), uint16_t(midx),
-                                      int32_t((uint32_t(ver) & 0xFFFFu) | (copy ? 1u << 16 : 0u)), 0, 24);
+        const bool pushed =
+            ver == 0 && !copy
+                ? eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelSplitLayer)
+                : eventRecorder->pushEventSelectCmdData2(
+                      uint16_t(idx), uint16_t(midx),
+                      int32_t((uint32_t(ver) & 0xFFFFu) | (copy ? 1u << 16 : 0u)), 0, 24);
         if (!pushed) {
           takeOut();
           return false;
