@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zv::MeasureFontListText(list, chunk.pos, r);
   const int64_t w = int64_t(r.x1) - r.x0, h = int64_t(r.y1) - r.y0;
   if (w <= 0 || h <= 0 || w * h > (1 << 22)) return 0;
-  zv::TMTC img(int32_t(w), int32_t(h));
+  zv::TMTC img(static_cast<int32_t>(w), static_cast<int32_t>(h));
   if (!img.isEnable()) return 0;
   const zv::TPoint anchor{chunk.pos.x - r.x0, chunk.pos.y - r.y0};
   zv::sRect pen{anchor.x, anchor.y, anchor.x, anchor.y};
