@@ -8,17 +8,24 @@
 # With --release the targets are built optimised with coverage only, as the program
 # ships (in build-fuzz-rel): an undefined step that the sanitizers stop at runs on there
 # as the optimiser made it, and only such a run shows what it does.
+# With --desktop the whole tree is built with clang under the sanitizers (in
+# build-fuzz-desktop: the desktop library, both programs) and only the desktop program's
+# readers run: its shortcut, workspace and profile files and its clipboard forms.
 # Every run is held to a memory budget: a target past it fails.
-# Usage: scripts/fuzz.sh [--tests | --release] [SECONDS]
+# Usage: scripts/fuzz.sh [--tests | --release | --desktop] [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 with_tests=0
 release=0
+desktop=0
 if [ "${1:-}" = "--tests" ]; then
   with_tests=1
   shift
 elif [ "${1:-}" = "--release" ]; then
   release=1
+  shift
+elif [ "${1:-}" = "--desktop" ]; then
+  desktop=1
   shift
 fi
 secs=${1:-20}
@@ -30,6 +37,13 @@ if [ "$release" -eq 1 ]; then
     -DZV_FUZZ_SANITIZERS=OFF -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=ON >/dev/null
   cmake --build "$out" -j "$(nproc)" --target zv_fuzz_targets
 fi
+if [ "$desktop" -eq 1 ]; then
+  out=build-fuzz-desktop
+  # The same flags as the engine's sanitizer build, so its objects come from the cache.
+  CC=clang CXX=clang++ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \
+    -DZV_SANITIZE=ON -DZV_BUILD_FUZZ=ON -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=OFF >/dev/null
+  cmake --build "$out" -j "$(nproc)" --target zelvane zelvane-desktop zv_fuzz_desktop_targets
+fi
 if [ "$with_tests" -eq 1 ]; then
   # The same folder and type scripts/test uses, so after it this builds nothing.
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_TESTS=ON >/dev/null
@@ -37,7 +51,7 @@ if [ "$with_tests" -eq 1 ]; then
 fi
 # At -O1: the sanitizers find the same faults, and the build and the tests take about
 # half the time they take at -O2. Line tables are all their reports need.
-[ "$release" -eq 1 ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \
+[ "$release" -eq 1 ] || [ "$desktop" -eq 1 ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \
   -DZV_SANITIZE=ON -DZV_BUILD_FUZZ=ON -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=ON \
   "-DZV_TEST_OBJECTS_FROM=$PWD/build" >/dev/null
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -49,7 +63,7 @@ if [ "$with_tests" -eq 1 ]; then
   # shorter tests already walk.
   slow='^(PaperLayers\.CanLayerAddAtTenThousandEntries|py_image_files_test|py_paint_test|py_compose_oracle_test)$'
   (cd build-fuzz && ctest --no-tests=error --output-on-failure -j "$(nproc)" -E "$slow")
-elif [ "$release" -eq 0 ]; then
+elif [ "$release" -eq 0 ] && [ "$desktop" -eq 0 ]; then
   cmake --build build-fuzz -j "$(nproc)" --target zv_fuzz_targets
 fi
 shopt -s nullglob
@@ -74,8 +88,11 @@ run_one() {
   echo "$rc" >"$logs/$name.rc"
 }
 ran=0
+desktop_readers='^fuzz_(shortcuts|workspace|settings|clipforms)$'
 for target in "$out"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
+  # The desktop build runs the desktop's readers; the engine's run in the other passes.
+  if [ "$desktop" -eq 1 ] && ! [[ $(basename "$target") =~ $desktop_readers ]]; then continue; fi
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
   run_one "$target" &
   ran=$((ran + 1))

@@ -613,4 +613,28 @@ TEST(DocFile, LayerPlacesAtTheEndsOf32BitsAreHeldOnOpening) {
   for (int32_t i = 0; i < q.getLayerCount(); ++i) q.calcLayerRect(i, r, false);
 }
 
+// Empty layers read from a file cost memory for what they hold, not for their area:
+// a layer whose every block is stored as the transparent white of a new layer keeps a
+// table nothing was written to (no block memory, not a record touched) in every level.
+TEST(DocFile, EmptyLayersOpenWithoutTouchingTheirTables) {
+  TPaper p(nullptr, 64, 64);
+  ASSERT_EQ(p.eventEditCreate("e", p.FlowImage(), 3000, 2000, 3000, 2000, 72, false, false), ST_OK);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, false));
+  p.getLayerData(2)->GetImage(0)->fillImageAll(0x00FFFFFF);  // written through, back to blank
+  TMemoryStream m;
+  ASSERT_EQ(WriteDocumentStream(m, p, kDocLayers), ST_OK);
+  m.setPosition(0);
+  TPaper q(nullptr, 64, 64);
+  ASSERT_EQ(LoadDocumentStream(m, "e", q), ST_OK);
+  ASSERT_EQ(q.getLayerCount(), 4);
+  for (int32_t i = 1; i < 4; ++i) {
+    CBlockVMTC* img = q.getLayerData(i)->GetImage(0);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->getCommitBlockCount(), 0) << i;
+    EXPECT_TRUE(img->isBlank()) << i;
+    EXPECT_EQ(img->getColor(2999, 1999), 0x00FFFFFFu) << i;
+    for (int32_t k = 1; k < kLayerLevels; ++k) EXPECT_TRUE(q.getLayerData(i)->GetImage(k)->isBlank()) << i << k;
+  }
+}
+
 }  // namespace zvt_docfile_DocFile_test

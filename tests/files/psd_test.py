@@ -266,6 +266,71 @@ class WrittenPsd(unittest.TestCase):
         self.assertEqual(a["masks"][0]["title"], "Sel ü")
 
 
+# ---- long equal runs through our PackBits --------------------------------------------------
+
+WIDE_W, WIDE_H = 3000, 4
+
+
+def wide_row(seed):
+    """A 3000-byte row of equal runs and literal stretches around PackBits' 128-byte
+    packet: runs of 1..3, 127..131, 255..257 equal bytes and literals of 127..130."""
+    rng = np.random.default_rng(seed)
+    pieces = [("run", n) for n in (1, 2, 3, 127, 128, 129, 130, 131, 255, 256, 257)]
+    pieces += [("lit", n) for n in (1, 2, 127, 128, 129, 130)]
+    order = rng.permutation(len(pieces))
+    row, last = [], -1
+    while len(row) < WIDE_W:
+        for i in order:
+            kind, n = pieces[i]
+            if kind == "run":
+                v = int(rng.integers(1, 256))
+                if v == last:
+                    v = v % 255 + 1
+                row += [v] * n
+                last = v
+            else:
+                # neighbours always differ, so the stretch stays literal
+                for _ in range(n):
+                    v = int(rng.integers(1, 256))
+                    if v == last:
+                        v = v % 255 + 1
+                    row.append(v)
+                    last = v
+    return np.array(row[:WIDE_W], np.uint8)
+
+
+class WideFlatLayer(unittest.TestCase):
+    def test_long_runs_read_back_pixel_exact_in_psd_tools(self):
+        # Alpha never 0, so every colour is kept as stored; each channel and row has its
+        # own order of runs, so a packet cut at 128, 129 or 130 bytes lands somewhere.
+        planes = {ch: np.stack([wide_row(100 * (ch + 2) + y) for y in range(WIDE_H)]) for ch in (-1, 0, 1, 2)}
+        layer = F.Layer("wide", (0, 0, WIDE_H, WIDE_W), planes, compression=0)
+        merged = [np.zeros((WIDE_H, WIDE_W), np.uint8)] * 3
+        with tempfile.TemporaryDirectory() as tmp:
+            src, out = os.path.join(tmp, "in.psd"), os.path.join(tmp, "out.psd")
+            with open(src, "wb") as f:
+                f.write(F.psd(WIDE_W, WIDE_H, [layer], merged, merged_compression=0))
+            rc, _, err = run("psd-save", src, out)
+            self.assertEqual(rc, 0, err)
+            psd = PSDImage.open(out)
+            info = psd._record.layer_and_mask_information.layer_info
+            rec, data = info.layer_records[0], info.channel_image_data[0]
+            self.assertEqual((rec.width, rec.height), (WIDE_W, WIDE_H))
+            for ci, ch in zip(rec.channel_info, data):
+                self.assertEqual(int(ch.compression), 1, "the channels are PackBits")
+                got = np.frombuffer(ch.get_data(WIDE_W, WIDE_H, 8), np.uint8).reshape(WIDE_H, WIDE_W)
+                np.testing.assert_array_equal(got, planes[int(ci.id)], f"channel {int(ci.id)}")
+            # the merged picture is packed by the same routine: it is the paper's merge
+            ours = os.path.join(tmp, "merged.rgba")
+            rc, _, err = run("doc-render", src, ours)
+            self.assertEqual(rc, 0, err)
+            mine = np.frombuffer(read_bytes(ours), np.uint8).reshape(WIDE_H, WIDE_W, 4)
+            merged_planes = psd._record.image_data.get_data(psd._record.header, True)
+            for i in range(3):
+                theirs = np.frombuffer(merged_planes[i], np.uint8).reshape(WIDE_H, WIDE_W)
+                np.testing.assert_array_equal(mine[:, :, i], theirs, f"merged plane {i}")
+
+
 # ---- our PSDs in other readers -------------------------------------------------------------
 
 def passthrough_fixture():

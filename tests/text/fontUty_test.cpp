@@ -291,6 +291,10 @@ TEST(StoredText, RoundTripAndCraftedRecords) {
       // A glyph origin of -8388655 (a hostile run's record) and INT_MIN: no text.
       {"origin far left", [](auto& r) { putLE32(r.glyphMetrics.data() + 8, uint32_t(-8388655)); }},
       {"origin at INT_MIN", [](auto& r) { putLE32(r.glyphMetrics.data() + 12, 0x80000000u); }},
+      // Font measures no face has: a line's height sums them (UBSan saw descent + height).
+      {"descent INT_MAX", [](auto& r) { putLE32(r.textMetrics.data() + 8, 0x7FFFFFFFu); }},
+      {"height INT_MIN", [](auto& r) { putLE32(r.textMetrics.data(), 0x80000000u); }},
+      {"internal leading 40000", [](auto& r) { putLE32(r.textMetrics.data() + 12, 40000); }},
   };
   for (const auto& b : bad) {
     STextLayerChunk c = chunk;
@@ -324,6 +328,73 @@ TEST(StoredText, RoundTripAndCraftedRecords) {
     MeasureFontListText(kt, {0, 0}, m);
     EXPECT_GE(FontListLineExtent(kt, 0, nullptr), 0);
   }
+}
+
+// A record may declare what no text holds in all: advances and spacings adding up past
+// 2^28 (their sums would leave 32 bits), or glyph boxes whose masks together outgrow the
+// largest text image (a 5 KB record asked for gigabytes and minutes). One glyph box of
+// the size a big font really has still opens.
+TEST(StoredText, WholeTextBoundsAreRefused) {
+  TFontList l;
+  l.add(measured(u'A', dejavu(30)));
+  STextLayerChunk one;
+  ASSERT_TRUE(FontListToChunk(l, {0, 0}, {0, 0, 0, 0}, one));
+  STextCharRecord c = one.chars[0];
+  c.outline.clear();
+  c.kerning = 65535;
+  STextLayerChunk far;
+  far.chars.assign(4096, c);  // 4096 x (65535 + advance) > 2^28
+  TFontList t;
+  EXPECT_FALSE(FontListFromChunk(far, t));
+  far.chars.resize(1000);
+  EXPECT_TRUE(FontListFromChunk(far, t));
+  sRect m;
+  MeasureFontListText(t, {-(1 << 24), 1 << 24}, m);
+  EXPECT_GT(int64_t(m.x1) - m.x0, int64_t(65535) * 999);
+
+  STextCharRecord big = one.chars[0];
+  putLE32(big.glyphMetrics.data(), 4094);
+  putLE32(big.glyphMetrics.data() + 4, 4094);
+  STextLayerChunk boxes;
+  boxes.chars.assign(17, big);  // seventeen 4096 x 4096 masks: more than 2^28 pixels
+  EXPECT_FALSE(FontListFromChunk(boxes, t));
+  EXPECT_EQ(t.count(), 0);
+  boxes.chars.resize(1);
+  ASSERT_TRUE(FontListFromChunk(boxes, t));
+  EXPECT_EQ(t.get(0)->FMask->width(), 4096);
+  // Its outline covers a corner of the box; the mask holds the glyph as before.
+  TFontList small;
+  ASSERT_TRUE(FontListFromChunk(one, small));
+  uint64_t inBig = 0, inSmall = 0;
+  for (int32_t y = 0; y < t.get(0)->FMask->height(); ++y)
+    for (int32_t x = 0; x < t.get(0)->FMask->width(); ++x) inBig += *t.get(0)->FMask->byteAt(x, y);
+  for (int32_t y = 0; y < small.get(0)->FMask->height(); ++y)
+    for (int32_t x = 0; x < small.get(0)->FMask->width(); ++x) inSmall += *small.get(0)->FMask->byteAt(x, y);
+  EXPECT_EQ(inBig, inSmall);
+}
+
+// A stored place at the ends of 32 bits (UBSan saw 2147483628 + 22 and 1157 - -2147483600
+// laying such texts out) is held where layer places are held, and the text lays out
+// there.
+TEST(StoredText, PlacesAtTheIntegerLimitsAreHeld) {
+  TFontList l;
+  for (char16_t c : std::u16string(u"Ab")) l.add(measured(c, dejavu(24)));
+  STextLayerChunk chunk;
+  ASSERT_TRUE(FontListToChunk(l, {0, 0}, {0, 0, 0, 0}, chunk));
+  TMemoryStream s;
+  ASSERT_EQ(WriteTextChunks(s, chunk, {INT32_MAX - 19, INT32_MIN}, {-2147483600, INT32_MAX, INT32_MAX, INT32_MIN}),
+            ST_OK);
+  s.setPosition(0);
+  STextLayerChunk back;
+  ASSERT_EQ(ReadTextChunks(s, back), ST_OK);
+  EXPECT_EQ(back.pos, (TPoint{1 << 24, -(1 << 24)}));
+  EXPECT_EQ(back.box, (sBox{-(1 << 24), 1 << 24, 1 << 24, -(1 << 24)}));
+  TFontList t;
+  ASSERT_TRUE(FontListFromChunk(back, t));
+  sRect m;
+  MeasureFontListText(t, back.pos, m);
+  EXPECT_GE(m.x0, 1 << 24);
+  EXPECT_LT(m.x1, (1 << 24) + 100);
 }
 
 // What the recorder keeps of a text gives the same text back for replay: characters,

@@ -60,20 +60,49 @@ bool FontListToChunk(const TFontList& list, TPoint pos, const sBox& box, STextLa
 
 namespace {
 constexpr int32_t kMaxGlyphReach = 1 << 20;
+// Font measures of any real face at any size the program sets.
+constexpr int32_t kMaxFontMeasure = 32767;
+// Every advance, kerning, leading and line height of a text added up (kerning and
+// leading as held below): no text of a paper reaches this far, and positions built from
+// them stay far inside 32 bits.
+constexpr int64_t kMaxTextReach = int64_t(1) << 28;
+constexpr int32_t kMaxSpacing = 65535;
+// The glyph masks of a text together: as many pixels as the largest text image holds.
+constexpr int64_t kMaxTextMaskPixels = int64_t(1) << 28;
+
+bool measureOk(int32_t v) { return v >= -kMaxFontMeasure && v <= kMaxFontMeasure; }
 }  // namespace
 
 bool FontListFromChunk(const STextLayerChunk& in, TFontList& list) {
   list.clear();
   list.FAlign = in.align <= taRight ? TTextAlignType(in.align) : taLeft;
   list.FVert = in.vert;
+  int64_t reach = 0, maskPixels = 0;
   for (const STextCharRecord& r : in.chars) {
-    // A glyph placed further out than any glyph reaches is no text; its sums would
-    // leave 32 bits.
+    // A glyph placed further out than any glyph reaches, font measures no face has, or
+    // a text whose advances and lines add up past any paper is no text: the layout's
+    // sums would leave 32 bits, its masks would cost memory for nothing they hold.
     _GLYPHMETRICS gm;
     std::memcpy(&gm, r.glyphMetrics.data(), sizeof gm);
-    if (r.outline.size() % 16 || r.outline.size() / 16 > kMaxOutlineSegments || gm.gmptGlyphOriginX < -kMaxGlyphReach ||
-        gm.gmptGlyphOriginX > kMaxGlyphReach || gm.gmptGlyphOriginY < -kMaxGlyphReach ||
-        gm.gmptGlyphOriginY > kMaxGlyphReach) {
+    tagTEXTMETRICW tm;
+    std::memcpy(&tm, r.textMetrics.data(), sizeof tm);
+    int32_t mw = 0, mh = 0;
+    bool ok = r.outline.size() % 16 == 0 && r.outline.size() / 16 <= kMaxOutlineSegments &&
+              gm.gmptGlyphOriginX >= -kMaxGlyphReach && gm.gmptGlyphOriginX <= kMaxGlyphReach &&
+              gm.gmptGlyphOriginY >= -kMaxGlyphReach && gm.gmptGlyphOriginY <= kMaxGlyphReach &&
+              GlyphMaskSize(gm, mw, mh);
+    for (int32_t v : {tm.tmHeight, tm.tmAscent, tm.tmDescent, tm.tmInternalLeading, tm.tmExternalLeading,
+                      tm.tmAveCharWidth, tm.tmMaxCharWidth, tm.tmOverhang})
+      ok = ok && measureOk(v);
+    if (ok) {
+      const auto mag = [](int64_t v) { return v < 0 ? -v : v; };
+      reach += mag(gm.gmCellIncX) + mag(gm.gmCellIncY) + mag(std::clamp(r.kerning, -kMaxSpacing, kMaxSpacing)) +
+               mag(std::clamp(r.leading, -kMaxSpacing, kMaxSpacing)) + mag(tm.tmHeight) +
+               mag(tm.tmDescent) + mag(tm.tmInternalLeading);
+      maskPixels += int64_t(mw) * mh;
+      ok = reach <= kMaxTextReach && maskPixels <= kMaxTextMaskPixels;
+    }
+    if (!ok) {
       list.clear();
       return false;
     }
@@ -92,8 +121,8 @@ bool FontListFromChunk(const STextLayerChunk& in, TFontList& list) {
     d->FCharacter = r.character;
     // The dialog gives -100..100 and -200..500, the oldest records 16 bits unsigned;
     // held there, a line's sums stay in range however a record was damaged.
-    d->FStyleData.kerning = std::clamp<int32_t>(r.kerning, -65535, 65535);
-    d->FStyleData.leading = std::clamp<int32_t>(r.leading, -65535, 65535);
+    d->FStyleData.kerning = std::clamp(r.kerning, -kMaxSpacing, kMaxSpacing);
+    d->FStyleData.leading = std::clamp(r.leading, -kMaxSpacing, kMaxSpacing);
     d->FStyleData.color = sBGRA::fromU32(r.colour);
     d->FStyleData.border = r.flags & kCharBorder;
     d->FStyleData.outline = r.flags & kCharOutline;

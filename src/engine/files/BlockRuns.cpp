@@ -206,6 +206,9 @@ TStatus readRun(TStream& s, const SRunKind& k, CBlockImage& store, sSize rep, in
     const int32_t bx = int32_t(g % rep.x), by = int32_t(g / rep.x);
     const uint8_t* pixels = enc == kRunUniform ? nullptr : data.data() + size_t(bb) * i;
     const uint32_t uniform = enc == kRunUniform ? getLE32(in.data() + 4 * i) : 0;
+    // A block of the value every record of an untouched table already stands for is
+    // left alone: an empty layer read from a file then costs no table pages at all.
+    if (!pixels && uniform == SBlockColor::kBlank && store.isBlank()) continue;
     const bool ok = large ? placeInLargeTile(k, store, bx, by, pixels, uniform)
                           : placeBlock(k, store, bx, by, pixels, uniform);
     if (!ok) return k.alloc;

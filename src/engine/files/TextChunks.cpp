@@ -65,9 +65,12 @@ static void packTextHead(const STextLayerChunk& t, TPoint pos, const sBox& box, 
 }
 
 uint32_t unpackTextHead(const uint8_t* r, STextLayerChunk& text) {
-  text.pos = {int32_t(getLE32(r + 8)), int32_t(getLE32(r + 12))};
-  text.box = {int32_t(getLE32(r + 16)), int32_t(getLE32(r + 20)), int32_t(getLE32(r + 24)),
-              int32_t(getLE32(r + 28))};
+  // Held where layer places are held: a paper of any allowed size and any move of it
+  // keep the text's sums within 32 bits (a damaged record may hold INT_MIN).
+  constexpr int32_t kReach = 1 << 24;
+  const auto at = [&](size_t o) { return std::clamp(int32_t(getLE32(r + o)), -kReach, kReach); };
+  text.pos = {at(8), at(12)};
+  text.box = {at(16), at(20), at(24), at(28)};
   text.align = getLE16(r + 36);
   text.vert = getLE16(r + 38) != 0;
   return getLE32(r + 32);

@@ -2,6 +2,8 @@
 // supersampling scanline filler with the non-zero rule. The segments are kept with
 // the character, so a mask can be rebuilt without the font.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -208,7 +210,15 @@ void FillOutline(const TApproximateOutLine& segs, int32_t a, TChannel& mask) {
     }
   }
   const int32_t s = a == 8 ? 3 : 2;
-  std::vector<uint32_t> counter(static_cast<size_t>(W) * static_cast<size_t>(H), 0u);
+  if (edges.empty()) return;
+  // Counters only for the rows the outline crosses: a large glyph box with a small
+  // outline (or a damaged one with none) costs what the outline covers.
+  int32_t rowLo = INT32_MAX, rowHi = 0;
+  for (const SOutlineEdge& e : edges) {
+    rowLo = std::min(rowLo, e.pos.y >> s);
+    rowHi = std::max(rowHi, e.pos.y >> s);
+  }
+  std::vector<uint32_t> counter(static_cast<size_t>(W) * static_cast<size_t>(rowHi - rowLo + 1), 0u);
   std::stable_sort(edges.begin(), edges.end(), [](const SOutlineEdge& p, const SOutlineEdge& q) {
     return p.pos.y != q.pos.y ? p.pos.y < q.pos.y : p.pos.x < q.pos.x;
   });
@@ -229,7 +239,7 @@ void FillOutline(const TApproximateOutLine& segs, int32_t a, TChannel& mask) {
     if (j - i >= 2) {
       int32_t wsum = 0, start = 0;
       bool inSpan = false;
-      uint32_t* crow = &counter[size_t(edges[i].pos.y >> s) * size_t(W)];
+      uint32_t* crow = &counter[size_t((edges[i].pos.y >> s) - rowLo) * size_t(W)];
       for (size_t k = i; k < j; ++k) {
         const SOutlineEdge& c = edges[k];
         wsum += c.status;
@@ -245,9 +255,9 @@ void FillOutline(const TApproximateOutLine& segs, int32_t a, TChannel& mask) {
     i = j;
   }
   const uint32_t full = uint32_t(a * a);
-  for (int32_t r = 0; r < H; ++r) {
+  for (int32_t r = rowLo; r <= rowHi; ++r) {
     uint8_t* dst = mask.byteAt(0, H - 1 - r);
-    const uint32_t* crow = &counter[size_t(r) * size_t(W)];
+    const uint32_t* crow = &counter[size_t(r - rowLo) * size_t(W)];
     for (int32_t x = 0; x < W; ++x) {
       const uint32_t v = std::min<uint32_t>(crow[x] * 255 / full, 255);
       if (v > 0) dst[x] = uint8_t(v);

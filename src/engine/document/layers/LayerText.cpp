@@ -15,6 +15,7 @@ namespace {
 // otherwise ask for gigabytes.
 constexpr int64_t kMaxTextSide = 32767;
 constexpr int64_t kMaxTextArea = int64_t(1) << 28;
+constexpr int64_t kMaxTextPlace = int64_t(1) << 24;
 
 int32_t paddedTo16(int32_t v) {
   return int32_t((int64_t(std::max(v, 1)) + 15) / 16 * 16);
@@ -50,6 +51,12 @@ void CLayerData::updateTextImageMipmap() {
 
 bool CLayerData::redrawText() {
   makeTextImages();
+  // A place no move of any paper reaches comes only from a damaged record: laid out
+  // there, the text's sums would leave 32 bits.
+  const auto placeOk = [](int64_t v) { return v >= -kMaxTextPlace && v <= kMaxTextPlace; };
+  if (!placeOk(FTextDstPos.x) || !placeOk(FTextDstPos.y) || !placeOk(FTextBox.x) || !placeOk(FTextBox.y) ||
+      !placeOk(FTextBox.w) || !placeOk(FTextBox.h))
+    return false;
   sRect r{FTextBox.x, FTextBox.y, FTextBox.x + FTextBox.w, FTextBox.y + FTextBox.h};
   if (FTextList && FTextList->count() > 0) {
     sRect t;
