@@ -292,8 +292,9 @@ bool TPaper::eventSelectDelete(TFlowImage*, int32_t idx, bool undo) {
         idx, midx, undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 1); },
         [&](CMaskMngr::Mask& old) { return maskMngr->deleteMask(midx, old); });
   });
-  // A delete that cannot be undone leaves a history that no longer fits the list.
-  if (!ok || !undo) disposeUndoAll();
+  // A delete that cannot be undone leaves a history that no longer fits the list; a refused
+  // one changed nothing, so the history stays.
+  if (ok && !undo) disposeUndoAll();
   return ok;
 }
 

@@ -96,6 +96,17 @@ class RecordedScripts(unittest.TestCase):
                                       "168 103 0 12 88 0 145 28 0.59 48 54 0.65 144 116 0.18 96 -8 0.9 "
                                       "32 39 0.27 23 104 0.87\nundo\nstroke -4 122 0.45 161 -5 0.05 161 97 0.36\n"
                                       "hash\n",
+            # A pencil's ink goes through the selection's soft edge, live as replayed: here
+            # the edge of a selection turned with its layer, or turned by itself.
+            "through a turned selection": "paper 160 120\nselect-all 0\n"
+                                          "transform layer 0 t.txt mode 5 rotate -67 apply\n"
+                                          "brush mode=0 diameter=29.63 opacity=58.8 hardness=0.25\n"
+                                          "stroke 13 43 0.56 73 97 1.00 155 -8 0.07 128 52 0.90 104 71 0\nhash\n",
+            "through a selection turned alone": "paper 160 120\nselect-rect 0 148 60 0 56 add\n"
+                                                "transform selection 0 t.txt mode 5 rotate 30 apply\n"
+                                                "brush mode=0 diameter=29.63 opacity=58.8 hardness=0.25\n"
+                                                "stroke 13 43 0.56 73 97 1.00 155 -8 0.07 128 52 0.90 104 71 0\n"
+                                                "hash\n",
         }
         for name, script in cases.items():
             live, replayed = self.hashes(script)
@@ -154,7 +165,11 @@ class RecordedScripts(unittest.TestCase):
                        "layer-add\nfilter negative\nlayer-fill 0 ff0000 0 0 10 10\nfilter negative\nundo",
                        "filter sharpen\nfilter convolve-oldest\nundo",
                        "layerrotate 0 25 2\nfilter negative\nundo",
-                       "transform layer 0 t.txt mode 5 drag 116 60 29 59 move -10 30 apply\nfilter plasma\nundo"]:
+                       "transform layer 0 t.txt mode 5 drag 116 60 29 59 move -10 30 apply\nfilter plasma\nundo",
+                       # The stroke leaves clear pixels of another colour than the reduced
+                       # levels hold: only the kept levels give back what was there.
+                       "brush mode=1 diameter=10.12 opacity=6.3 hardness=0.07 saturationJitter=18\nlayer-add 4\n"
+                       "stroke 112 110 0.90 89 128 0.64 130 85 0\nfilter wave nx=3 ax=14 ay=1 phase=2.489\nundo"]:
             with self.subTest(script=script):
                 _, out, _ = self.doc("paper 160 120\n" + script + "\nhash\n")
                 _, rep, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
