@@ -197,7 +197,10 @@ bool TPaper::selectFigure(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool 
         },
         true);
   });
+  // The alpha served as scratch; while a layer mask is edited it is that mask's working
+  // copy, which the next stroke writes back: it is loaded again, done or refused.
   alpha->PixelFill(0);
+  RefreshFlow(flow, idx, false, true);
   if (ok) EnableSelection();
   return ok;
 }
@@ -647,6 +650,7 @@ bool TPaper::eventSelectText(TFlowImage* flow, int32_t idx, eMaskAddType mat, bo
         true);
   });
   alpha->PixelFill(0);
+  RefreshFlow(flow, idx, false, true);  // the edited layer mask's working copy, as above
   if (ok) EnableSelection();
   return ok;
 }

@@ -176,6 +176,20 @@ class RecordedScripts(unittest.TestCase):
                 live = re.findall(rb"^hash (\w+)", out, re.M)[-1]
                 self.assertEqual(re.findall(rb"^hash (\w+)", rep, re.M)[-1], live)
 
+    def test_a_selection_leaves_the_edited_layer_mask_to_the_next_stroke(self):
+        # While the layer mask is edited the flow's alpha holds it; a selection drawn (or
+        # refused, which records nothing) used it as scratch, and the stroke after it wrote
+        # the cleared scratch back over the mask in its box, hiding the layer there.
+        head = "paper 64 48\nfill-all 0 336699\nmask 0 alpha\n"
+        stroke = "brush mode=0 diameter=4 opacity=100 hardness=1\nstroke 10 10 1 50 40 1 50 40 0\nhash\n"
+        for sel in ["select-rect 0 0 0 64 48 new", "select-rect 0 63 97 -8 124 and", "select-ellipse 0 5 5 60 44 new"]:
+            with self.subTest(sel=sel):
+                live, replayed = self.hashes(head + sel + "\n" + stroke)
+                self.assertEqual(live, replayed)
+                picture = self.replays()
+                for xy in [(45, 15), (12, 38), (2, 2)]:
+                    self.assertEqual(picture.getpixel(xy), (0x33, 0x66, 0x99), xy)
+
     def test_unrecorded_line_is_refused_only_when_recording(self):
         script = "paper 32 32\nrulers-initial 0\n"
         rc, _, err = self.doc(script, check=False)
