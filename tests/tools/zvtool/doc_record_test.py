@@ -107,6 +107,15 @@ class RecordedScripts(unittest.TestCase):
                                                 "brush mode=0 diameter=29.63 opacity=58.8 hardness=0.25\n"
                                                 "stroke 13 43 0.56 73 97 1.00 155 -8 0.07 128 52 0.90 104 71 0\n"
                                                 "hash\n",
+            # The paint mixes in the colours around its first dab, some of them past the
+            # edge of the smaller layer it paints on: the flow must hold there what the
+            # layer reads, not what the layer loaded before it left.
+            "mixing colours by a smaller layer's edge": "paper 160 120\nlayer-add-at 1 94 108 3 104\n"
+                                                        "gradient 1 143 51 65 118\nlayer-move 1 0\n"
+                                                        "brush mode=1 diameter=3.11 opacity=18.7 hardness=0.92 "
+                                                        "space=35.1 colorMixIntensity=0.31 color=0xff0a0b33\n"
+                                                        "stroke 177 35 0.75 117 9 0.52 90 81 0.66 2 62 0.11 "
+                                                        "150 127 0.10 117 6 0.88 29 0 0\nhash\n",
         }
         for name, script in cases.items():
             live, replayed = self.hashes(script)
