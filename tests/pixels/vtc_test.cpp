@@ -318,8 +318,18 @@ TEST(BlockVMTC, CopiesShareNoMemory) {
   s.setPixel(3, 3, 0);
   EXPECT_EQ(c.getColor(3, 3), 0xFF112233u);
   EXPECT_NE(c.blockAddr(c.seekBlockBP(0, 0, false)), s.blockAddr(s.seekBlockBP(0, 0, false)));
+  // A reduced level's smaller edge: the copy keeps it, with the uniform colour of a
+  // block that was never committed.
   CBlockVMTC small(70, 70, 16);
-  EXPECT_FALSE(CBlockVMTC(small).isEnable());
+  small.setPixel(20, 5, 0xFF010203);
+  sBox whole{48, 48, 16, 16};
+  small.fillImage(whole, 0x00000000);
+  CBlockVMTC sc(small);
+  ASSERT_TRUE(sc.isEnable());
+  EXPECT_EQ(sc.BlockUnitSize(), 16);
+  EXPECT_EQ(sc.getColor(20, 5), 0xFF010203u);
+  EXPECT_EQ(sc.getColor(50, 50), 0x00000000u);
+  EXPECT_EQ(sc.getColor(30, 40), small.getColor(30, 40));
 }
 
 // A document's merge thread reads layer stores while the main thread reads them

@@ -126,20 +126,28 @@ bool TFlowImage::resizeColourLevels(sSize need) {
 // Most of a layer is uniform blocks of one colour (a new paper's white, an empty layer's
 // clear): the rows the layer covers are first filled with that colour, which leaves
 // their pages to be made when a stroke or the merge first touches them, and only the
-// blocks that differ are written. Columns of the flow right of the layer's extent take
-// that colour too.
+// blocks that differ are written. The flow past the layer's extent takes that colour too
+// (the colour the layer reads past its image when it is not uniform).
 void TFlowImage::copyLayerLevels(CLayerData& ld, CBlockVMTC& blk) {
   for (int32_t k = 0; k < kMergedLevels; ++k) {
     CBlockVMTC* src = k == 0 ? &blk : ld.GetImage(k);
     if (!src) continue;
     TMTC& dst = *m_mipmapCache[size_t(k)];
     uint32_t common = 0;
-    if (src->cornerUniform(common)) {
+    const bool uniform = src->cornerUniform(common);
+    if (uniform) {
       dst.fillRows(0, src->Height(), common);
       src->copyOver(dst, common);
     } else {
       src->bltTo(dst, 0, 0, 255, false);
     }
+    // Past the layer's extent the flow holds what the layer reads there, never what an
+    // earlier layer or stroke left: a stroke that mixes colours near the edge reads it,
+    // and a replay, which loads the flow at other moments, must read the same.
+    const uint32_t outside = uniform ? common : src->InitColor();
+    const int32_t w = std::min(src->Width(), dst.width()), h = std::min(src->Height(), dst.height());
+    if (!uniform && w < dst.width() && h > 0) dst.fillBox(w, 0, dst.width() - w, h, outside);
+    dst.fillRows(h, dst.height(), outside);
   }
 }
 

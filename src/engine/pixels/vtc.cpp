@@ -73,9 +73,10 @@ CBlockVMTC::CBlockVMTC(int32_t w, int32_t h, int32_t blockSize)
   if (w >= 0 && h >= 0 && BLOCK_UNIT > 0 && isDynArrayAllocated(ytblArray)) enable = buildBlockTable();
 }
 
-CBlockVMTC::CBlockVMTC(CBlockVMTC& src) : CBlockVMTC(src.Width(), src.Height()) {
+// The copy takes the source's block edge (a layer's reduced levels have smaller ones), so
+// that blocks pair one to one.
+CBlockVMTC::CBlockVMTC(CBlockVMTC& src) : CBlockVMTC(src.Width(), src.Height(), src.BlockUnitSize()) {
   if (!isEnable()) return;
-  // Blocks are paired one to one, so only a store of our own edge can be copied.
   if (src.BlockUnitSize() != BLOCK_UNIT || !simpleCopy(&src)) {
     freeBlocks();
     enable = false;

@@ -85,7 +85,7 @@ class CBlockVMTC : public CBlockImage {
   CBlockVMTC(int32_t w, int32_t h);
   // blockSize must be a power of two from 1 to 32; any other edge leaves the store disabled.
   CBlockVMTC(int32_t w, int32_t h, int32_t blockSize);
-  // A copy of src (which has the default block edge): blocks share nothing.
+  // A copy of src with its block edge: blocks share nothing.
   explicit CBlockVMTC(CBlockVMTC& src);
   ~CBlockVMTC() override;
 

@@ -23,6 +23,7 @@
 #include "document/Paper.h"
 #include "events/evntFile.h"
 #include "pixels/TrueCnvsBmp.h"
+#include "playback/PlayStrokeContext.h"
 
 namespace zvtool::doc {
 
@@ -93,6 +94,27 @@ Args split(const std::string& s) {
   return a;
 }
 
+// The window's answers for the script's paper: the tool window's tone list is the one
+// the script's pen host keeps (the recording's while the paper plays one).
+class ScriptStrokeContext : public TPaperStrokeContext {
+ public:
+  explicit ScriptStrokeContext(TPaper& paper) : FPaper(paper) { PushStrokeDrawWindow(this); }
+  ~ScriptStrokeContext() override { PopStrokeDrawWindow(this); }
+  ScriptStrokeContext(const ScriptStrokeContext&) = delete;
+  ScriptStrokeContext& operator=(const ScriptStrokeContext&) = delete;
+  IScreenTone* toneList() const override {
+    if (FPaper.isEventPlaying()) return TPaperStrokeContext::toneList();
+    const IPaperHost* host = FPaper.getOwnerDW();
+    return host ? const_cast<CToneMngr*>(host->toneMngr()) : nullptr;
+  }
+
+ protected:
+  TPaper* strokePaper() const override { return &FPaper; }
+
+ private:
+  TPaper& FPaper;
+};
+
 int run(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--verbs") {
     for (const LineCmd& c : lineCommands()) std::printf("%s %s\n", c.verb, c.usage);
@@ -140,6 +162,10 @@ int run(int argc, char** argv) {
   }
   // As the program's new paper: the default rulers, which the recorded creation names.
   paper.setInitialtRuler(1);
+  // The document window's stroke drawing context, bound as the window binds it when it
+  // comes to the front: strokes put their ink through the selection and the tool
+  // window's tone, as they do painted by hand and replayed.
+  ScriptStrokeContext strokeContext(paper);
   std::printf("paper %d %d\n", w, h);
   printState(paper);
 

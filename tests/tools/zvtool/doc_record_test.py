@@ -96,6 +96,26 @@ class RecordedScripts(unittest.TestCase):
                                       "168 103 0 12 88 0 145 28 0.59 48 54 0.65 144 116 0.18 96 -8 0.9 "
                                       "32 39 0.27 23 104 0.87\nundo\nstroke -4 122 0.45 161 -5 0.05 161 97 0.36\n"
                                       "hash\n",
+            # A pencil's ink goes through the selection's soft edge, live as replayed: here
+            # the edge of a selection turned with its layer, or turned by itself.
+            "through a turned selection": "paper 160 120\nselect-all 0\n"
+                                          "transform layer 0 t.txt mode 5 rotate -67 apply\n"
+                                          "brush mode=0 diameter=29.63 opacity=58.8 hardness=0.25\n"
+                                          "stroke 13 43 0.56 73 97 1.00 155 -8 0.07 128 52 0.90 104 71 0\nhash\n",
+            "through a selection turned alone": "paper 160 120\nselect-rect 0 148 60 0 56 add\n"
+                                                "transform selection 0 t.txt mode 5 rotate 30 apply\n"
+                                                "brush mode=0 diameter=29.63 opacity=58.8 hardness=0.25\n"
+                                                "stroke 13 43 0.56 73 97 1.00 155 -8 0.07 128 52 0.90 104 71 0\n"
+                                                "hash\n",
+            # The paint mixes in the colours around its first dab, some of them past the
+            # edge of the smaller layer it paints on: the flow must hold there what the
+            # layer reads, not what the layer loaded before it left.
+            "mixing colours by a smaller layer's edge": "paper 160 120\nlayer-add-at 1 94 108 3 104\n"
+                                                        "gradient 1 143 51 65 118\nlayer-move 1 0\n"
+                                                        "brush mode=1 diameter=3.11 opacity=18.7 hardness=0.92 "
+                                                        "space=35.1 colorMixIntensity=0.31 color=0xff0a0b33\n"
+                                                        "stroke 177 35 0.75 117 9 0.52 90 81 0.66 2 62 0.11 "
+                                                        "150 127 0.10 117 6 0.88 29 0 0\nhash\n",
         }
         for name, script in cases.items():
             live, replayed = self.hashes(script)
@@ -154,12 +174,30 @@ class RecordedScripts(unittest.TestCase):
                        "layer-add\nfilter negative\nlayer-fill 0 ff0000 0 0 10 10\nfilter negative\nundo",
                        "filter sharpen\nfilter convolve-oldest\nundo",
                        "layerrotate 0 25 2\nfilter negative\nundo",
-                       "transform layer 0 t.txt mode 5 drag 116 60 29 59 move -10 30 apply\nfilter plasma\nundo"]:
+                       "transform layer 0 t.txt mode 5 drag 116 60 29 59 move -10 30 apply\nfilter plasma\nundo",
+                       # The stroke leaves clear pixels of another colour than the reduced
+                       # levels hold: only the kept levels give back what was there.
+                       "brush mode=1 diameter=10.12 opacity=6.3 hardness=0.07 saturationJitter=18\nlayer-add 4\n"
+                       "stroke 112 110 0.90 89 128 0.64 130 85 0\nfilter wave nx=3 ax=14 ay=1 phase=2.489\nundo"]:
             with self.subTest(script=script):
                 _, out, _ = self.doc("paper 160 120\n" + script + "\nhash\n")
                 _, rep, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
                 live = re.findall(rb"^hash (\w+)", out, re.M)[-1]
                 self.assertEqual(re.findall(rb"^hash (\w+)", rep, re.M)[-1], live)
+
+    def test_a_selection_leaves_the_edited_layer_mask_to_the_next_stroke(self):
+        # While the layer mask is edited the flow's alpha holds it; a selection drawn (or
+        # refused, which records nothing) used it as scratch, and the stroke after it wrote
+        # the cleared scratch back over the mask in its box, hiding the layer there.
+        head = "paper 64 48\nfill-all 0 336699\nmask 0 alpha\n"
+        stroke = "brush mode=0 diameter=4 opacity=100 hardness=1\nstroke 10 10 1 50 40 1 50 40 0\nhash\n"
+        for sel in ["select-rect 0 0 0 64 48 new", "select-rect 0 63 97 -8 124 and", "select-ellipse 0 5 5 60 44 new"]:
+            with self.subTest(sel=sel):
+                live, replayed = self.hashes(head + sel + "\n" + stroke)
+                self.assertEqual(live, replayed)
+                picture = self.replays()
+                for xy in [(45, 15), (12, 38), (2, 2)]:
+                    self.assertEqual(picture.getpixel(xy), (0x33, 0x66, 0x99), xy)
 
     def test_unrecorded_line_is_refused_only_when_recording(self):
         script = "paper 32 32\nrulers-initial 0\n"

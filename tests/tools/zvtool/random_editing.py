@@ -261,11 +261,11 @@ class Gen:
         self.emit(self.r.choice(["undo", "undo", "redo"]))
 
 
-# Default seeds whose sequences still fail for faults not mended on this line of work: a
-# stroke after a free transform of the layer or of a mask replays to another picture (119,
-# 196), and a filter undone right after a stroke on a new layer leaves that layer's reduced
-# levels otherwise than before it ran (78). ZV_RANDOM_SEEDS or --seeds runs them all.
-OPEN = {78, 119, 196}
+# Default seeds whose sequences still fail for faults not mended on this line of work
+# (none of 1..300 at present; beyond them seed 1347 fails: a layer flipped top to bottom
+# and undone leaves other bytes than the replay, though the picture is the same).
+# ZV_RANDOM_SEEDS or --seeds runs them all.
+OPEN = set()
 DEFAULT_SEEDS = "1:300"
 
 

@@ -197,7 +197,10 @@ bool TPaper::selectFigure(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool 
         },
         true);
   });
+  // The alpha served as scratch; while a layer mask is edited it is that mask's working
+  // copy, which the next stroke writes back: it is loaded again, done or refused.
   alpha->PixelFill(0);
+  RefreshFlow(flow, idx, false, true);
   if (ok) EnableSelection();
   return ok;
 }
@@ -293,8 +296,9 @@ bool TPaper::eventSelectDelete(TFlowImage*, int32_t idx, bool undo) {
         idx, midx, undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 1); },
         [&](CMaskMngr::Mask& old) { return maskMngr->deleteMask(midx, old); });
   });
-  // A delete that cannot be undone leaves a history that no longer fits the list.
-  if (!ok || !undo) disposeUndoAll();
+  // A delete that cannot be undone leaves a history that no longer fits the list; a refused
+  // one changed nothing, so the history stays.
+  if (ok && !undo) disposeUndoAll();
   return ok;
 }
 
@@ -647,6 +651,7 @@ bool TPaper::eventSelectText(TFlowImage* flow, int32_t idx, eMaskAddType mat, bo
         true);
   });
   alpha->PixelFill(0);
+  RefreshFlow(flow, idx, false, true);  // the edited layer mask's working copy, as above
   if (ok) EnableSelection();
   return ok;
 }
