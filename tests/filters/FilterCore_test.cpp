@@ -445,6 +445,74 @@ TEST(FilterReplay, EveryFilterPlaysBackToTheSameBytes) {
 }
 
 namespace {
+// Every level's pixels over its whole block grid (past the image too), level by level.
+std::vector<std::vector<uint32_t>> levelBytes(CLayerData& l) {
+  std::vector<std::vector<uint32_t>> out;
+  for (size_t k = 0; k < l.FImages.size(); ++k) {
+    CBlockVMTC& s = *l.FImages[k];
+    const int32_t w = s.RepeatSize().x * s.BlockUnitSize(), h = s.RepeatSize().y * s.BlockUnitSize();
+    std::vector<uint32_t> v;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) v.push_back(s.getColor(x, y));
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+}  // namespace
+
+// A filter under a selection rebuilds the reduced levels over the selection's rectangle
+// only: they must come out as a rebuild of the whole layer would make them, and undo and
+// redo must put back every level's bytes.
+TEST(FilterCore, ReducedLevelsAfterAFilterOnASelectionAndItsUndoAndRedo) {
+  TMTC img(150, 100);
+  for (int32_t y = 0; y < 100; ++y)
+    for (int32_t x = 0; x < 150; ++x)
+      *img.pixel(x, y) = sBGRA{uint8_t(x * 5 + y), uint8_t(y * 7), uint8_t((x * y) & 255), uint8_t(x > 120 ? 70 : 255)};
+  for (const char* name : {"gaussian-blur", "median", "levels", "hsl", "sharpen", "negative", "motion-blur"}) {
+    const SFilterInfo* f = findFilter(name);
+    if (!f) continue;
+    SCOPED_TRACE(name);
+    zvtest::FilterDoc d;
+    resetLastFilterValues();
+    ASSERT_TRUE(d.make(img));
+    ASSERT_TRUE(d.paper->eventSelectRect(d.flow(), d.idx, {40, 35}, {101, 70}, matNew, true));
+    const auto before = levelBytes(d.layer());
+    SFltRecord rec = lastFilterValues(*f);
+    for (const SFltKey& k : f->keys) {
+      std::string why;
+      // Away from every default (levels' defaults change nothing), inside the range.
+      const double v = k.kind == eFltKeyKind::flag ? 1 : k.min + (k.max - k.min) * 0.3;
+      setFilterKey(*f, rec, k.name,
+                   k.kind == eFltKeyKind::float32 ? std::to_string(v) : std::to_string(int64_t(v)), why);
+    }
+    ASSERT_TRUE(doFilterWith(*d.paper, d.flow(), d.idx, *f, rec));
+    const auto after = levelBytes(d.layer());
+    ASSERT_NE(after[0], before[0]);
+    // Block 0 of row 0 lies outside the selection: its reduced blocks stay as they were.
+    EXPECT_EQ(after[1][0], before[1][0]);
+    std::vector<std::unique_ptr<CBlockVMTC>> whole;
+    for (const auto& l : d.layer().FImages) {
+      whole.push_back(std::make_unique<CBlockVMTC>(l->Width(), l->Height(), l->BlockUnitSize()));
+      ASSERT_TRUE(whole.back()->simpleCopy(l.get()));
+    }
+    CLayerData::updateMipmapCaches(whole, sRect{0, 0, 150, 100}, true);
+    for (size_t k = 1; k < whole.size(); ++k) {
+      CBlockVMTC& w = *whole[k];
+      std::vector<uint32_t> v;
+      for (int32_t y = 0; y < w.RepeatSize().y * w.BlockUnitSize(); ++y)
+        for (int32_t x = 0; x < w.RepeatSize().x * w.BlockUnitSize(); ++x) v.push_back(w.getColor(x, y));
+      EXPECT_EQ(v, after[k]) << "level " << k;
+    }
+    sRect r{};
+    udUpdateType t = 0;
+    ASSERT_TRUE(d.paper->eventLayerUndo(d.flow(), d.idx, r, t));
+    EXPECT_EQ(levelBytes(d.layer()), before);
+    ASSERT_TRUE(d.paper->eventLayerRedo(d.flow(), d.idx, r, t));
+    EXPECT_EQ(levelBytes(d.layer()), after);
+  }
+}
+
+namespace {
 struct GradientWindow : IFilterWindow {
   CColorSlotGroup grad;
   bool reverse = false;

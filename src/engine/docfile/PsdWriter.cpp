@@ -1,8 +1,9 @@
 // The PSD writer: version 1, RGB, 8 bits per channel, PackBits channel data. Layers go
 // bottom first, a layer set as a divider record (type 3) below its members and a folder
 // record (type 1 open, 2 closed) above them, the selection masks as alpha channels of the
-// merged image. Channel data is packed into memory per layer first, so every record is
-// written with its real channel lengths.
+// merged image. The layer records go out first with room for their channel lengths; the
+// channels follow one at a time, each packed, written and let go, and the lengths are
+// written into the records afterwards, so no more than one channel is held at a time.
 #include <iconv.h>
 
 #include <algorithm>
@@ -77,30 +78,37 @@ void resourceBlock(Bytes& res, uint16_t id, const Bytes& data) {
 }
 
 // One plane of h rows of w bytes, PackBits: compression 1, the row counts, the rows.
-// An empty plane is compression 0 alone.
+// An empty plane is compression 0 alone. Packed straight after its counts, into out.
 template <class RowFn>
-Bytes packedChannel(int32_t w, int32_t h, RowFn row) {
-  Bytes out;
+void packedChannel(int32_t w, int32_t h, RowFn row, Bytes& out) {
+  out.clear();
   if (w <= 0 || h <= 0) {
     be16(out, 0);
-    return out;
+    return;
   }
   be16(out, 1);
   const size_t countsAt = out.size();
   out.resize(out.size() + size_t(h) * 2);
-  Bytes line(static_cast<size_t>(w)), packed;
+  Bytes line(static_cast<size_t>(w));
   for (int32_t y = 0; y < h; ++y) {
     row(y, line.data());
-    const size_t n = psdPackBits(line.data(), line.size(), packed);
+    const size_t n = psdPackBits(line.data(), line.size(), out);
     putBE16(out.data() + countsAt + size_t(y) * 2, uint16_t(n));
   }
-  out.insert(out.end(), packed.begin(), packed.end());
-  return out;
 }
 
+// A layer's record, written before its channels: where in it the channel lengths go, and
+// what the channels are read from.
 struct SLayerOut {
   Bytes record;
-  std::vector<Bytes> channels;
+  size_t channels = 0;
+  size_t lengthsAt = 0;  // the first channel length inside the record
+  std::unique_ptr<CLayerData> raster;  // a text layer's picture
+  CLayerData* pixels = nullptr;
+  CLayerData* source = nullptr;
+  sRect r{0, 0, 0, 0}, mr{0, 0, 0, 0};
+  TPoint mv{0, 0};
+  bool mask = false;
 };
 
 class CPsdWriter {
@@ -112,9 +120,10 @@ class CPsdWriter {
   Bytes header() const;
   Bytes resources() const;
   Bytes thumbnail() const;
-  TStatus layerSection(Bytes& out);
+  TStatus layerSection(TStream& s);
   TStatus layer(CLayerData& l, SLayerOut& out);
-  Bytes mergedImage() const;
+  TStatus layerChannels(SLayerOut& l, TStream& s, Bytes& packed, uint32_t& total);
+  TStatus mergedImage(TStream& s) const;
   std::vector<CMaskData*> masksWithContent() const;
 
   TPaper& m_paper;
@@ -255,34 +264,27 @@ TStatus CPsdWriter::layer(CLayerData& src, SLayerOut& out) {
     mr = {0, 0, 0, 0};
   }
 
-  // Channel data: transparency, red, green, blue, then the layer mask.
-  CBlockVMTC* img = l.GetImage(0);
-  const int32_t w = r.x1 - r.x0, h = r.y1 - r.y0;
-  static constexpr int kPixelChannel[4] = {3, 2, 1, 0};
-  for (int c = 0; c < 4; ++c)
-    out.channels.push_back(packedChannel(img ? w : 0, h, [&](int32_t y, uint8_t* row) {
-      img->getLine(l.ViewPos.x + r.x0, l.ViewPos.y + r.y0 + y, kPixelChannel[c], row, w);
-    }));
-  if (img) img->shrinkMemory(false);
-  if (mask) {
-    CBlockVCH* m = src.GetLayerMask(0);
-    const int32_t mw = mr.x1 - mr.x0, mh = mr.y1 - mr.y0;
-    out.channels.push_back(packedChannel(m ? mw : 0, mh, [&](int32_t y, uint8_t* row) {
-      m->getLine(mv.x + mr.x0, mv.y + mr.y0 + y, row, mw);
-    }));
-    if (m) m->shrinkMemory();
-  }
+  // Channels: transparency, red, green, blue, then the layer mask; packed later.
+  out.source = &src;
+  out.pixels = lp;
+  out.raster = std::move(raster);
+  out.r = r;
+  out.mr = mr;
+  out.mv = mv;
+  out.mask = mask;
+  out.channels = mask ? 5 : 4;
 
   Bytes& b = out.record;
   be32(b, uint32_t(r.y0));
   be32(b, uint32_t(r.x0));
   be32(b, uint32_t(r.y1));
   be32(b, uint32_t(r.x1));
-  be16(b, uint16_t(out.channels.size()));
+  be16(b, uint16_t(out.channels));
   static constexpr int16_t kIds[5] = {-1, 0, 1, 2, -2};
-  for (size_t c = 0; c < out.channels.size(); ++c) {
+  out.lengthsAt = b.size() + 2;
+  for (size_t c = 0; c < out.channels; ++c) {
     be16(b, uint16_t(kIds[c]));
-    be32(b, uint32_t(out.channels[c].size()));
+    be32(b, 0);  // the length, once the channel is written
   }
   tag(b, "8BIM");
   tag(b, psdKeyOfMode(src.GetMode()));
@@ -355,32 +357,82 @@ TStatus CPsdWriter::layer(CLayerData& src, SLayerOut& out) {
   return PSDW_OK;
 }
 
-TStatus CPsdWriter::layerSection(Bytes& out) {
-  const int32_t n = m_paper.getLayerCount();
-  std::vector<SLayerOut> layers(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) {
-    CLayerData& l = *m_paper.getLayerData(i);
-    if (m_progress) m_paper.getOwnerDW()->progressMessage("Saving " + l.title);
-    if (TStatus st = layer(l, layers[size_t(i)])) return st;
-    if (m_progress) m_paper.getOwnerDW()->progressStep(1);
+TStatus CPsdWriter::layerChannels(SLayerOut& o, TStream& s, Bytes& packed, uint32_t& total) {
+  CLayerData& l = *o.pixels;
+  CBlockVMTC* img = l.GetImage(0);
+  const sRect r = o.r;
+  const int32_t w = r.x1 - r.x0, h = r.y1 - r.y0;
+  static constexpr int kPixelChannel[4] = {3, 2, 1, 0};
+  auto put = [&](size_t c) {
+    putBE32(o.record.data() + o.lengthsAt + c * 6, uint32_t(packed.size()));
+    total += uint32_t(packed.size());
+    return s.WriteBuffer(packed.data(), int64_t(packed.size())) == ST_OK;
+  };
+  for (int c = 0; c < 4; ++c) {
+    packedChannel(img ? w : 0, h, [&](int32_t y, uint8_t* row) {
+      img->getLine(l.ViewPos.x + r.x0, l.ViewPos.y + r.y0 + y, kPixelChannel[c], row, w);
+    }, packed);
+    if (!put(size_t(c))) return PSDW_WRITE_FAILED;
   }
-  Bytes info;
-  be16(info, uint16_t(n));
-  for (const auto& l : layers) info.insert(info.end(), l.record.begin(), l.record.end());
-  for (const auto& l : layers)
-    for (const auto& c : l.channels) info.insert(info.end(), c.begin(), c.end());
-  be32(out, uint32_t(info.size() + 4));
-  be32(out, uint32_t(info.size()));
-  out.insert(out.end(), info.begin(), info.end());
+  if (img) img->shrinkMemory(false);
+  if (o.mask) {
+    CBlockVCH* m = o.source->GetLayerMask(0);
+    const sRect mr = o.mr;
+    const TPoint mv = o.mv;
+    const int32_t mw = mr.x1 - mr.x0, mh = mr.y1 - mr.y0;
+    packedChannel(m ? mw : 0, mh, [&](int32_t y, uint8_t* row) {
+      m->getLine(mv.x + mr.x0, mv.y + mr.y0 + y, row, mw);
+    }, packed);
+    if (!put(4)) return PSDW_WRITE_FAILED;
+    if (m) m->shrinkMemory();
+  }
+  o.raster.reset();
   return PSDW_OK;
 }
 
-Bytes CPsdWriter::mergedImage() const {
+TStatus CPsdWriter::layerSection(TStream& s) {
+  const int32_t n = m_paper.getLayerCount();
+  std::vector<SLayerOut> layers(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i)
+    if (TStatus st = layer(*m_paper.getLayerData(i), layers[size_t(i)])) return st;
+  // The two lengths and the records go out with the channel lengths still open; both
+  // are written again once the channels have gone out after them.
+  const int64_t start = s.getPosition();
+  if (start < 0) return PSDW_WRITE_FAILED;
+  Bytes head;
+  be32(head, 0);
+  be32(head, 0);
+  be16(head, uint16_t(n));
+  uint32_t info = 2;
+  if (s.WriteBuffer(head.data(), int64_t(head.size())) != ST_OK) return PSDW_WRITE_FAILED;
+  for (const auto& l : layers) {
+    if (s.WriteBuffer(l.record.data(), int64_t(l.record.size())) != ST_OK) return PSDW_WRITE_FAILED;
+    info += uint32_t(l.record.size());
+  }
+  Bytes packed;
+  for (int32_t i = 0; i < n; ++i) {
+    SLayerOut& l = layers[size_t(i)];
+    if (m_progress) m_paper.getOwnerDW()->progressMessage("Saving " + l.source->title);
+    if (TStatus st = layerChannels(l, s, packed, info)) return st;
+    if (m_progress) m_paper.getOwnerDW()->progressStep(1);
+  }
+  const int64_t end = s.getPosition();
+  putBE32(head.data(), info + 4);
+  putBE32(head.data() + 4, info);
+  if (s.SeekTo(start) != ST_OK || s.WriteBuffer(head.data(), int64_t(head.size())) != ST_OK)
+    return PSDW_WRITE_FAILED;
+  for (const auto& l : layers)
+    if (s.WriteBuffer(l.record.data(), int64_t(l.record.size())) != ST_OK) return PSDW_WRITE_FAILED;
+  return s.SeekTo(end) == ST_OK ? PSDW_OK : PSDW_WRITE_FAILED;
+}
+
+TStatus CPsdWriter::mergedImage(TStream& s) const {
   const sSize size = m_paper.PaperSize();
   const int32_t w = size.x, h = size.y;
   const TTC* merged = m_paper.GetMergedImage(0);
   const auto masks = masksWithContent();
   const size_t planes = 3 + masks.size();
+  // The counts go out first and the packed rows after them, each from its own buffer.
   Bytes out;
   be16(out, 1);
   const size_t countsAt = out.size();
@@ -410,10 +462,12 @@ Bytes CPsdWriter::mergedImage() const {
       const size_t k = psdPackBits(line.data(), line.size(), packed);
       putBE16(out.data() + countsAt + (p * size_t(h) + size_t(y)) * 2, uint16_t(k));
     }
-  out.insert(out.end(), packed.begin(), packed.end());
   for (CMaskData* m : masks)
     if (m->Image()) m->Image()->shrinkMemory();
-  return out;
+  if (s.WriteBuffer(out.data(), int64_t(out.size())) != ST_OK ||
+      s.WriteBuffer(packed.data(), int64_t(packed.size())) != ST_OK)
+    return PSDW_WRITE_FAILED;
+  return PSDW_OK;
 }
 
 TStatus CPsdWriter::write(TStream& s, const std::string& name) {
@@ -428,10 +482,10 @@ TStatus CPsdWriter::write(TStream& s, const std::string& name) {
     }
   } end{*this};
   try {
-    Bytes layers;
-    if (TStatus st = layerSection(layers)) return st;
-    for (const Bytes& part : {header(), resources(), layers, mergedImage()})
+    for (const Bytes& part : {header(), resources()})
       if (s.WriteBuffer(part.data(), int64_t(part.size())) != ST_OK) return PSDW_WRITE_FAILED;
+    if (TStatus st = layerSection(s)) return st;
+    if (TStatus st = mergedImage(s)) return st;
     if (m_progress) host->progressStep(steps - m_paper.getLayerCount());
     return PSDW_OK;
   } catch (const std::bad_alloc&) {

@@ -173,7 +173,9 @@ bool CFlt4Core::Updates(const void* argp, int32_t args) {
   }
   if (ok) {
     FDirty = true;
-    FLayerData->updateMipmapCaches(true);
+    // The kernel writes inside the filter rectangle only, so the reduced levels change
+    // only over it.
+    FLayerData->updateMipmapCaches(FMaskRect, true);
     FLayerData->updatePreview();
   }
   if (OnPreview) OnPreview();
@@ -183,7 +185,8 @@ bool CFlt4Core::Updates(const void* argp, int32_t args) {
 bool CFlt4Core::PushUndo() {
   if (!FPaper || !FBkupTC) return false;
   CUndoHeld obj = CUndoHeld::own(FBkupTC.get());
-  // The reduced levels go along as the record's own; it copies them.
+  // The reduced levels go along: the record takes them over (a revert after a pushed
+  // step no longer needs them).
   CUndoHeld levels = CUndoHeld::ref(FBkupLevels.get());
   if (!FPaper->pushUndo(obj, udcnImageFilter, FLayerIndex, FLayerData->undoUniqueID(), 0, 0, levels)) {
     obj.detach();  // refused: the core keeps the backup
@@ -211,7 +214,7 @@ bool CFlt4Core::step(const void* obj, int32_t len, const std::function<bool()>& 
     restoreBackup();
     return false;
   }
-  FLayerData->updateMipmapCaches(true);
+  FLayerData->updateMipmapCaches(FMaskRect, true);
   FLayerData->updatePreview();
   FPaper->RefreshFlow(FFlowImage, FLayerIndex, false, false);
   if (!Push) return true;

@@ -296,16 +296,17 @@ void CUndoData::freeImage() {
 // ---------------------------------------------------------------- filling
 
 void CUndoData::setImage(int32_t idx, int32_t id, std::unique_ptr<CBlockVMTC>&& tc, const sBox& box,
-                         udCmdName cn, const std::vector<std::unique_ptr<CBlockVMTC>>* reduced) {
+                         udCmdName cn, std::vector<std::unique_ptr<CBlockVMTC>>* reduced) {
   static_assert(kUndoLevelCount == kLayerLevels);
   std::vector<std::unique_ptr<CBlockVMTC>> levels;
   levels.reserve(kUndoLevelCount);
   levels.emplace_back();  // tc's place: it stays the caller's until the levels are built
-  if (reduced && reduced->size() == size_t(kUndoLevelCount - 1)) {
-    for (const auto& r : *reduced) {
-      levels.push_back(std::make_unique<CBlockVMTC>(*r));
-      if (!levels.back()->isEnable()) throw std::bad_alloc();
-    }
+  const bool takeReduced = reduced && reduced->size() == size_t(kUndoLevelCount - 1) &&
+                           std::all_of(reduced->begin(), reduced->end(), [](const auto& r) { return r != nullptr; });
+  if (takeReduced) {
+    // Taken over, not copied: they are the caller's copies, made for this record.
+    for (auto& r : *reduced) levels.push_back(std::move(r));
+    reduced->clear();
   } else {
     // By the layer's own rule (edge blocks read no further than the image), so that an
     // undo puts back levels that a replay, which never undoes, ends with too.

@@ -68,10 +68,11 @@ class CUndoData {
   // ---- filling ----
   // Takes tc over as level 0 and builds four reduced levels from it; when that
   // throws, tc is left with the caller.
-  // tc is level 0; the reduced levels are copies of `reduced` when it holds them all, and
-  // are worked out from tc as a layer works out its own otherwise.
+  // tc is level 0; the reduced levels are taken out of `reduced` (which is left empty)
+  // when it holds them all, and are worked out from tc as a layer works out its own
+  // otherwise.
   void setImage(int32_t idx, int32_t id, std::unique_ptr<CBlockVMTC>&& tc, const sBox& box, udCmdName cn,
-                const std::vector<std::unique_ptr<CBlockVMTC>>* reduced = nullptr);
+                std::vector<std::unique_ptr<CBlockVMTC>>* reduced = nullptr);
   void setCmd(int32_t id, const sBox& box, udCmdName cn);
   void setValue(int32_t id, udCmdName cn, int32_t val0, int32_t val1, int32_t val2, int32_t val3);
   void setAttr(bool enb, int32_t id, udDataType dt, udCmdName cn, int32_t val0, int32_t val1, int32_t val2,
