@@ -357,7 +357,11 @@ void BM_pair_command(benchmark::State& state) {
     const double t2 = threadCpuMs();
     core.Filter(rec.data(), rec.len, nullptr);
     const double t3 = threadCpuMs();
-    core.Revert(false);
+    // The kernel alone leaves its result on the layer (a preview would be reverted):
+    // put the layer back, so that every command and case starts from the same picture.
+    CLayerData& ld = *paper.getLayerData(d.idx);
+    ld.imageTC->copyArea(*core.bkupTC());
+    ld.updateMipmapCaches(true);
     o.push_back(t1 - t0), q.push_back(t3 - t2);
   }
   setFilterCPUCount(0);

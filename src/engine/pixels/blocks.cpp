@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <array>
-#include <atomic>
 #include <limits>
-#include <mutex>
 #include <new>
-#include <vector>
 
 #include "pixels/PixelMemory.h"
 #include "pixels/vclUtil.h"
@@ -52,70 +48,6 @@ void cutAtSeams(int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t unit, int3
     }
     oy += bh;
   }
-}
-
-// Block memory given back is kept for the next block of its size, up to a bound: a
-// command that backs up a whole layer and the undo record it drops a step later free and
-// take tens of thousands of blocks at a time, and the allocator would give that memory
-// back to the system and fault every page in again. Under the address sanitizer every
-// block goes to the allocator, so that a use after release is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZV_BLOCK_CACHE 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define ZV_BLOCK_CACHE 0
-#endif
-#endif
-#ifndef ZV_BLOCK_CACHE
-#define ZV_BLOCK_CACHE 1
-#endif
-
-constexpr uint64_t kBlockCacheBytes = uint64_t(64) << 20;
-
-struct SBlockCache {
-  std::mutex lock;
-  std::vector<void*> spare;
-};
-std::atomic<uint64_t> gBlockCacheBytes{0};
-
-// The cache for blocks of `bytes` (a power of two up to a 32 x 32 block of 4 bytes); none
-// for any other size.
-SBlockCache* blockCacheFor(uint32_t bytes) {
-  static std::array<SBlockCache, 13> caches;
-  if (!ZV_BLOCK_CACHE || bytes == 0 || (bytes & (bytes - 1)) != 0 || bytes > 4096) return nullptr;
-  int32_t k = 0;
-  while ((1u << k) < bytes) ++k;
-  return &caches[size_t(k)];
-}
-
-void* takeBlockMemory(uint32_t bytes) {
-  if (SBlockCache* c = blockCacheFor(bytes)) {
-    std::lock_guard<std::mutex> g(c->lock);
-    if (!c->spare.empty()) {
-      void* p = c->spare.back();
-      c->spare.pop_back();
-      gBlockCacheBytes.fetch_sub(bytes, std::memory_order_relaxed);
-      return p;
-    }
-  }
-  void* mem = nullptr;
-  return safeGetMem(mem, bytes) ? mem : nullptr;
-}
-
-void giveBlockMemory(void* p, uint32_t bytes) {
-  if (!p) return;
-  if (SBlockCache* c = blockCacheFor(bytes)) {
-    if (gBlockCacheBytes.load(std::memory_order_relaxed) + bytes <= kBlockCacheBytes) {
-      std::lock_guard<std::mutex> g(c->lock);
-      try {
-        c->spare.push_back(p);
-        gBlockCacheBytes.fetch_add(bytes, std::memory_order_relaxed);
-        return;
-      } catch (const std::bad_alloc&) {
-      }
-    }
-  }
-  freeMem(p);
 }
 
 }  // namespace
@@ -276,12 +208,13 @@ void* CBlockImage::detachBlock(psBlockPack p) {
 bool CBlockImage::commitBlock(psBlockPack pack) {
   if (pack->slot) return true;
   if (!owns(pack)) return false;
-  if (void* mem = takeBlockMemory(unitBytes)) {
+  void* mem = nullptr;
+  if (safeGetMem(mem, unitBytes) && mem) {
     try {
       attachBlock(pack, mem);
       return true;
     } catch (const std::bad_alloc&) {
-      giveBlockMemory(mem, unitBytes);
+      freeMem(mem);
     }
   }
   notice().showWarning(kBlockOutOfMemoryText);
@@ -290,7 +223,7 @@ bool CBlockImage::commitBlock(psBlockPack pack) {
 
 bool CBlockImage::decommitBlock(psBlockPack pack) {
   if (!pack->slot || !owns(pack)) return true;
-  giveBlockMemory(detachBlock(pack), unitBytes);  // releasing memory cannot fail here, so the fault warning never shows
+  freeMem(detachBlock(pack));  // releasing memory cannot fail here, so the fault warning never shows
   // An image that holds nothing any more gives the table back too.
   if (commitTable.empty()) std::vector<SCommittedBlock>().swap(commitTable);
   return true;
@@ -457,8 +390,7 @@ bool CBlockImage::simpleCopy(CBlockImage* src, psPos dpos, psBox box) {
 }
 
 bool CBlockImage::SwapImage(CBlockImage* src, psPos pos, psBox box) {
-  // Block memory is handed back by its store's block size.
-  if (!src || src->unitBytes != unitBytes) return false;
+  if (!src) return false;
   // Memory moves between the two tables, so each is first given room for every
   // block that will come to it: once the exchange starts, nothing can fail.
   sPos p0 = *pos;
