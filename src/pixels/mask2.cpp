@@ -9,6 +9,7 @@
 #include "pixels/vchMask.h"
 #include "pixels/vtc.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -75,7 +76,7 @@ CMaskData::CMaskData(CMaskData& src)
       maskTC = FMasks[0].get();
     } else {
       freeLevels();
-      notice().showWarning(kCreateMaskFailedText);
+      notice().showWarning(shownText(kCreateMaskFailedText));
     }
   }
   // The preview is copied at its size.
@@ -111,7 +112,7 @@ bool CMaskData::createMask(int32_t w, int32_t h) {
     maskTC = FMasks[0].get();
   } catch (...) {
     freeLevels();
-    notice().showWarning(kCreateMaskFailedText);
+    notice().showWarning(shownText(kCreateMaskFailedText));
   }
   return hasMask();
 }

@@ -7,6 +7,7 @@
 
 #include "brush/BrushParam6.h"
 #include "events/evnt.h"
+#include "platform/Texts.h"
 
 namespace zvt_events_evntCodes_test {
 
@@ -50,7 +51,10 @@ TEST(EventCodes, KeysNamesAndIcons) {
   EXPECT_EQ(GetEventCodeStatKey(ecLayer_Fill_Color), "layer.fill.color");
   EXPECT_EQ(GetEventCodeStatKey(ecNop), "");
   EXPECT_EQ(GetEventCodeName(ecImage_Property_Size2), "");
+  EXPECT_EQ(GetEventCodeName(ecEvent_Begin), "Start recording");
+  setChineseTexts(true);
   EXPECT_EQ(GetEventCodeName(ecEvent_Begin), "开始录制");
+  setChineseTexts(false);
   EXPECT_EQ(GetEventCodeName(ecMask_Fill_Flood), GetEventCodeName(ecMask_Fill_None));
   EXPECT_NE(GetEventCodeName(ecMask_Fill_All), GetEventCodeName(ecMask_Fill_None));
   EXPECT_EQ(GetEventCodeIcon(ecRuler_Opt_Circle2), 97);
