@@ -114,6 +114,9 @@ class CPsdWriter {
   Bytes thumbnail() const;
   TStatus layerSection(Bytes& out);
   TStatus layer(CLayerData& l, SLayerOut& out);
+  // The canvas colour, when it shows, as an opaque bottom layer.
+  bool writesCanvasLayer() const { return m_paper.isVisCanvasColor(); }
+  void canvasLayer(SLayerOut& out) const;
   Bytes mergedImage() const;
   std::vector<CMaskData*> masksWithContent() const;
 
@@ -205,7 +208,8 @@ Bytes CPsdWriter::resources() const {
   }
   if (!d.empty()) resourceBlock(res, 1045, d);
   d.clear();
-  be16(d, uint16_t(std::max(0, m_paper.ActiveLayer())));
+  const int32_t below = writesCanvasLayer() ? 1 : 0;
+  be16(d, uint16_t(std::max(0, m_paper.ActiveLayer()) + below));
   resourceBlock(res, 1024, d);
   d.clear();
   // The seed is the next number to give, one past the layer counter: the reader takes
@@ -213,6 +217,7 @@ Bytes CPsdWriter::resources() const {
   be32(d, uint32_t(m_paper.__getLayerMngr()->totalNum + 1));
   resourceBlock(res, 1044, d);
   d.clear();
+  if (below) be16(d, 0);  // the canvas layer is linked to nothing
   for (int32_t i = 0; i < m_paper.getLayerCount(); ++i) be16(d, uint16_t(m_paper.getLayerData(i)->linkIndex));
   resourceBlock(res, 1026, d);
   const Bytes thumb = thumbnail();
@@ -355,17 +360,67 @@ TStatus CPsdWriter::layer(CLayerData& src, SLayerOut& out) {
   return PSDW_OK;
 }
 
+void CPsdWriter::canvasLayer(SLayerOut& out) const {
+  const sSize size = m_paper.PaperSize();
+  const uint32_t col = m_paper.CanvasColor();
+  const uint8_t value[4] = {255, uint8_t(col >> 16), uint8_t(col >> 8), uint8_t(col)};  // A, R, G, B
+  for (uint8_t v : value)
+    out.channels.push_back(packedChannel(size.x, size.y, [&](int32_t, uint8_t* row) { std::memset(row, v, size_t(size.x)); }));
+  Bytes& b = out.record;
+  be32(b, 0);
+  be32(b, 0);
+  be32(b, uint32_t(size.y));
+  be32(b, uint32_t(size.x));
+  be16(b, 4);
+  static constexpr int16_t kIds[4] = {-1, 0, 1, 2};
+  for (size_t c = 0; c < 4; ++c) {
+    be16(b, uint16_t(kIds[c]));
+    be32(b, uint32_t(out.channels[c].size()));
+  }
+  tag(b, "8BIM");
+  tag(b, "norm");
+  b.push_back(255);
+  b.push_back(0);
+  b.push_back(0);
+  b.push_back(0);
+  Bytes x;
+  be32(x, 0);  // no layer mask
+  be32(x, 8 * 5);
+  for (int i = 0; i < 10; ++i) {
+    const uint8_t full[4] = {0, 0, 255, 255};
+    x.insert(x.end(), full, full + 4);
+  }
+  static const std::string name = "Background";
+  const size_t nameStart = x.size();
+  x.push_back(uint8_t(name.size()));
+  x.insert(x.end(), name.begin(), name.end());
+  while ((x.size() - nameStart) % 4) x.push_back(0);
+  tag(x, "8BIM");
+  tag(x, "luni");
+  be32(x, uint32_t(name.size() * 2 + 4));
+  be32(x, uint32_t(name.size()));
+  for (char c : name) be16(x, uint16_t(c));
+  be32(b, uint32_t(x.size()));
+  b.insert(b.end(), x.begin(), x.end());
+}
+
 TStatus CPsdWriter::layerSection(Bytes& out) {
   const int32_t n = m_paper.getLayerCount();
-  std::vector<SLayerOut> layers(static_cast<size_t>(n));
+  // Other readers build the picture from the layers alone: the canvas colour that
+  // shows under them goes in as the bottom layer, or they would show transparency
+  // where the document shows its paper. Read back, it is a layer on a hidden canvas,
+  // which looks the same.
+  const int32_t below = writesCanvasLayer() ? 1 : 0;
+  std::vector<SLayerOut> layers(static_cast<size_t>(n + below));
+  if (below) canvasLayer(layers[0]);
   for (int32_t i = 0; i < n; ++i) {
     CLayerData& l = *m_paper.getLayerData(i);
     if (m_progress) m_paper.getOwnerDW()->progressMessage("Saving " + l.title);
-    if (TStatus st = layer(l, layers[size_t(i)])) return st;
+    if (TStatus st = layer(l, layers[size_t(i + below)])) return st;
     if (m_progress) m_paper.getOwnerDW()->progressStep(1);
   }
   Bytes info;
-  be16(info, uint16_t(n));
+  be16(info, uint16_t(n + below));
   for (const auto& l : layers) info.insert(info.end(), l.record.begin(), l.record.end());
   for (const auto& l : layers)
     for (const auto& c : l.channels) info.insert(info.end(), c.begin(), c.end());
