@@ -7,6 +7,9 @@
 #include "profile/AppProfile.h"
 #include "app/Language.h"
 #include "document/Paper.h"
+#include "events/evntCodes.h"
+#include "pixels/mask2Mngr.h"
+#include "platform/Notice.h"
 #include "toolwindow/presets/PresetFiles.h"
 #include "ui/MessageBox.h"
 
@@ -24,7 +27,7 @@ QApplication& app() {
 }
 
 struct Shown {
-  std::string layer, set, question;
+  std::string layer, set, question, warning, event, mask;
 };
 Shown shownIn(const QLocale& locale) {
   InstallLanguage(locale);
@@ -33,6 +36,15 @@ Shown shownIn(const QLocale& locale) {
   EXPECT_EQ(p.eventEditCreate("/tmp/l.zv", p.FlowImage(), 64, 48, 64, 48, 72, 0, 0), ST_OK);
   EXPECT_TRUE(p.eventLayerAddFast(p.FlowImage(), LM_STD, true));
   s.layer = p.getLayerData(p.ActiveLayer())->title;
+  {
+    CQuietNotice quiet;
+    setNotice(&quiet);
+    p.err_memHandler();
+    setNotice(nullptr);
+    s.warning = quiet.last();
+  }
+  s.event = GetEventCodeName(ecEvent_Begin);
+  s.mask = CMaskMngr(16).getMask(0)->Caption();
   s.set = p.getLayersetDefaultCaption();
   CAppProfile profile;
   TPresetFiles files(profile);
@@ -51,17 +63,24 @@ TEST(Language, EnglishByDefaultChineseByLocale) {
   app();
   struct {
     QLocale locale;
-    const char *layer, *set, *question;
+    const char *layer, *set, *question, *warning, *event, *mask;
   } const rows[] = {
-      {QLocale(QLocale::English, QLocale::UnitedStates), "Layer ", "Layer Set 1", "Save the changed brush set?"},
-      {QLocale(QLocale::Chinese, QLocale::China), "图层", "图层组1", "要保存已更改的画笔集吗?"},
-      {QLocale(QLocale::German, QLocale::Germany), "Layer ", "Layer Set 1", "Save the changed brush set?"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), "Layer ", "Layer Set 1", "Save the changed brush set?",
+       "Not enough memory to do this", "Start recording", "Selection 1"},
+      {QLocale(QLocale::Chinese, QLocale::China), "图层", "图层组1", "要保存已更改的画笔集吗?", "内存不足，无法执行",
+       "开始录制", "选区1"},
+      {QLocale(QLocale::German, QLocale::Germany), "Layer ", "Layer Set 1", "Save the changed brush set?",
+       "Not enough memory to do this", "Start recording", "Selection 1"},
   };
   for (const auto& r : rows) {
     const Shown s = shownIn(r.locale);
     EXPECT_EQ(s.layer.rfind(r.layer, 0), 0u) << s.layer;
     EXPECT_EQ(s.set, r.set);
     EXPECT_EQ(s.question, r.question);
+    // the engine's own texts follow the same choice
+    EXPECT_EQ(s.warning, r.warning);
+    EXPECT_EQ(s.event, r.event);
+    EXPECT_EQ(s.mask, r.mask);
   }
   InstallLanguage(QLocale(QLocale::English));
 }

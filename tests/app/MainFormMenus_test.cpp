@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QDialog>
@@ -676,6 +677,61 @@ TEST_F(Menus, TextEditingLeavesOnlyTheTextCommands) {
   EXPECT_TRUE(ed->copyText().empty());
   EXPECT_EQ(ed->getSelectCount(), 0);
   EXPECT_TRUE(enabled(cmdEditPasteNew)) << "the clipboard holds text";
+}
+
+// After OK in the font window the painter goes on typing: with the text tool and the
+// text layer still active, the letters go on with that text instead of choosing tools,
+// and the two edits replay to the same document.
+TEST_F(Menus, TypingAfterOkGoesOnWithTheText) {
+  TDrawWindow& w = newDocument(200, 150);
+  TFontWindow2::profile().face = "DejaVu Sans";
+  TFontWindow2::profile().pointSize = 20;
+  w.SetFixToolSubMode(tskFillText, true);
+  QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, QPoint(40, 60));
+  settle();
+  TFontWindow2* font = w.dlgFont();
+  ASSERT_NE(font, nullptr);
+  QTest::keyClicks(&w, QStringLiteral("ab"));
+  QPushButton* ok = nullptr;
+  for (QPushButton* b : font->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("OK")) ok = b;
+  ASSERT_NE(ok, nullptr);
+  QTest::mouseClick(ok, Qt::LeftButton);
+  settle();
+  ASSERT_EQ(w.Paper()->CtmTextEditor(), nullptr) << "OK ends the edit";
+  const int32_t layers = w.Paper()->getLayerCount();
+  // 'b', 'e', 'p' choose tools when no text is typed
+  QTest::keyClicks(&w, QStringLiteral("bep"));
+  settle();
+  EXPECT_EQ(w.GetToolSubMode(), tskFillText);
+  ASSERT_NE(w.Paper()->CtmTextEditor(), nullptr);
+  w.endTextEdit(true);
+  settle();
+  EXPECT_EQ(w.Paper()->getLayerCount(), layers);
+  const CLayerData* ld = w.Paper()->getActiveLayerData();
+  ASSERT_TRUE(ld && ld->isTextLayer());
+  EXPECT_EQ(ld->FTextList->TFontList::getText(), u"abbep");
+  QTemporaryDir dir;
+  auto out = replayed(*this, dir);
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(sameMerged(*w.Paper(), *out));
+}
+
+// Fit to Window fits the paper into the part of the view that windows floating over the
+// rest leave free, and centres it there.
+TEST_F(Menus, FitToWindowUsesThePartTheFloatingViewsLeaveFree) {
+  TDrawWindow& w = newDocument(400, 300);
+  const sSize vs = w.View().FViewportSize;
+  const QRect free(0, 0, vs.x / 2, vs.y);
+  ASSERT_TRUE(w.ZoomAutoWithin(free));
+  settle();
+  const TPointF a = w.View().PaperPos2ViewPos(TPointF{0, 0}, 0), b = w.View().PaperPos2ViewPos(TPointF{400, 300}, 0);
+  EXPECT_GE(std::min(a.x, b.x), free.left() - 1);
+  EXPECT_LE(std::max(a.x, b.x), free.right() + 2);
+  EXPECT_NEAR((a.x + b.x) / 2, free.center().x(), 2);
+  EXPECT_NEAR((a.y + b.y) / 2, free.center().y(), 2);
+  // the paper nearly fills the free part's width
+  EXPECT_GE(std::abs(b.x - a.x), free.width() * 0.6);
 }
 
 // A selection from a layer set's opacity takes what the whole set holds.

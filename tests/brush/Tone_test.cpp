@@ -134,7 +134,7 @@ TEST(Tone, FillWritesTheToneAtTheOffset) {
   ASSERT_TRUE(m.fill(ch, -3, 5));
   for (int32_t y = 0; y < 7; ++y)
     for (int32_t x = 0; x < 9; ++x) EXPECT_EQ(*ch.byteAt(x, y), m.getTone(x - 3, y + 5, 0));
-  EXPECT_STREQ(GetTonePatTypeName(tptLine), "线");
+  EXPECT_STREQ(GetTonePatTypeName(tptLine), "Line");
   EXPECT_STREQ(GetTonePatTypeName(10), "???");
 }
 

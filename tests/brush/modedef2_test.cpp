@@ -9,6 +9,7 @@
 #include "brush/ShapeImageParam.h"
 #include "brush/Stroke.h"
 #include "pixels/channel.h"
+#include "platform/Texts.h"
 
 namespace zvt_brush_modedef2_test {
 
@@ -28,7 +29,7 @@ TEST(PaintModes, DefaultsOfWaterColor6KeepJitters) {
   EXPECT_EQ(p.FSmoothLevel, 2);
   EXPECT_EQ(p.FAirMap, pamRoundTop);
   EXPECT_EQ(p.FFlat, 1);
-  EXPECT_EQ(p.FItemName, "透明水彩工具");
+  EXPECT_EQ(p.FItemName, "Watercolour tool");
   EXPECT_EQ(p.FDiameterJitter, 12);
   EXPECT_TRUE(p.FAutoSpace);
   EXPECT_EQ(p.PaintLevel(), pl6);
@@ -174,12 +175,17 @@ TEST(PaintModes, ShapeScaleRange) {
 }
 
 TEST(PaintModes, EffectCaptions) {
-  EXPECT_EQ(GetEffectNameOfMode(pmBlur4, 0), "模糊强度");
-  EXPECT_EQ(GetEffectNameOfMode(pmDodge3, 0), "曝光量");
-  EXPECT_EQ(GetEffectNameOfMode(pmWaterColor6, 0), "效果");
-  EXPECT_EQ(GetEffectNameOfMode(pmWaterColor4, 2), "影响距离");
+  EXPECT_EQ(GetEffectNameOfMode(pmBlur4, 0), "Blur strength");
+  EXPECT_EQ(GetEffectNameOfMode(pmDodge3, 0), "Exposure");
+  EXPECT_EQ(GetEffectNameOfMode(pmWaterColor6, 0), "Effect");
+  EXPECT_EQ(GetEffectNameOfMode(pmWaterColor4, 2), "Influence distance");
   TPaintParam p(pmWaterColor5);
+  EXPECT_EQ(p.EffectHint(1), "Colour mixing|Change Colour mixing");
+  // The Chinese choice builds the hint in its own word order.
+  setChineseTexts(true);
   EXPECT_EQ(p.EffectHint(1), "混色|更改混色");
+  EXPECT_EQ(GetEffectNameOfMode(pmDodge3, 0), "曝光量");
+  setChineseTexts(false);
   EXPECT_EQ(p.EffectNameLong(0), "");
 }
 

@@ -285,8 +285,8 @@ TEST(PaperErrors, HandlersShowTheirTexts) {
   paper.err_memHandler();
   paper.err_stdHandler("bad thing");
   ASSERT_EQ(ns.log.texts.size(), 3u);
-  EXPECT_EQ(ns.log.texts[0], "内存不足，无法执行");
-  EXPECT_EQ(ns.log.texts[1], "发生异常，无法执行");
+  EXPECT_EQ(ns.log.texts[0], "Not enough memory to do this");
+  EXPECT_EQ(ns.log.texts[1], "An exception occurred; this could not be done");
   EXPECT_EQ(ns.log.texts[2], "bad thing");
 }
 

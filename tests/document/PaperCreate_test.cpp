@@ -282,9 +282,9 @@ TEST(PaperCreate, Caption) {
       {PM_NORMAL, false, false, "pic.zv"},
       {PM_NORMAL, false, true, "/home/u/pic.zv"},
       {PM_SHUTDOWN, false, false, "pic.zv"},
-      {PM_NETWORK, false, false, "pic.zv( 网络  )"},
-      {PM_NETWORK, true, false, "pic.zv( 网络 锁定 )"},
-      {PM_NORMAL, true, false, "pic.zv( 锁定 )"},
+      {PM_NETWORK, false, false, "pic.zv( Network  )"},
+      {PM_NETWORK, true, false, "pic.zv( Network Locked )"},
+      {PM_NORMAL, true, false, "pic.zv( Locked )"},
   };
   for (const Case& c : cases) {
     CTestHost host;

@@ -77,7 +77,7 @@ TEST(PaperRulers, InitialRulers) {
   ASSERT_EQ(b.paper.getRulerCount(), 6);
   EXPECT_EQ(b.paper.getActiveRulerIndex(), 5);
   EXPECT_EQ(b.paper.getActiveRulerData()->rulerType(), typeRulerPersThree);
-  EXPECT_EQ(b.paper.getRulerData(2)->title(), u"同心圆");
+  EXPECT_EQ(b.paper.getRulerData(2)->title(), u"Concentric circles");
   EXPECT_EQ(b.paper.getRulerData(6), nullptr);
   b.paper.deleteInitialtRuler();
   EXPECT_EQ(b.paper.getRulerCount(), 0);

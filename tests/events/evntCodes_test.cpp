@@ -7,6 +7,7 @@
 
 #include "brush/BrushParam6.h"
 #include "events/evnt.h"
+#include "platform/Texts.h"
 
 namespace zvt_events_evntCodes_test {
 
@@ -50,14 +51,17 @@ TEST(EventCodes, KeysNamesAndIcons) {
   EXPECT_EQ(GetStatCodeKey(ecLayer_Fill_Color), "layer.fill.color");
   EXPECT_EQ(GetStatCodeKey(ecNop), "");
   EXPECT_EQ(GetStatCodeName(ecImage_Property_Size2), "");
+  EXPECT_EQ(GetStatCodeName(ecEvent_Begin), "Start recording");
+  setChineseTexts(true);
   EXPECT_EQ(GetStatCodeName(ecEvent_Begin), "开始录制");
+  setChineseTexts(false);
   EXPECT_EQ(GetStatCodeName(ecMask_Fill_Flood), GetStatCodeName(ecMask_Fill_None));
   EXPECT_NE(GetStatCodeName(ecMask_Fill_All), GetStatCodeName(ecMask_Fill_None));
   EXPECT_EQ(GetStatCodeIcon(ecRuler_Opt_Circle2), 97);
   EXPECT_EQ(GetStatCodeIcon(ecRuler_Create_New), 50);
   EXPECT_EQ(GetStatCodeIcon(ecLayer_Fill_Color), 92);
-  EXPECT_EQ(std::strcmp(GetStatCodeIdent(ecVisibility_Selection_Walkants), "ecVisibility_Selection_Walkants"),
-            0);
+  EXPECT_EQ(
+      std::strcmp(GetStatCodeIdent(ecVisibility_Selection_Walkants), "ecVisibility_Selection_Walkants"), 0);
 }
 
 TEST(EventCodes, RecordBuilders) {

@@ -104,7 +104,7 @@ TEST_F(SwatchFiles, ZplCountIsBoundedByTheFileSize) {
   ASSERT_EQ(ReadSwatchFile(path("big.zpl"), r, false), ST_OK);
   EXPECT_EQ(r.ItemCount(), 2);
   ASSERT_EQ(rec.texts.size(), 1u);
-  EXPECT_EQ(rec.texts[0], "无法读取 4294967293 个 调色板");
+  EXPECT_EQ(rec.texts[0], "4294967293 of the palette could not be read");
 }
 
 TEST_F(SwatchFiles, DamagedFilesAreRefusedAndTheUsersListStays) {
@@ -132,7 +132,7 @@ TEST_F(SwatchFiles, DamagedFilesAreRefusedAndTheUsersListStays) {
   ReadSwatchFile(path("v2.aco"), m, false);
   ASSERT_EQ(rec.texts.size(), 2u);
   EXPECT_EQ(rec.texts[0], "Invalid ACO version!");
-  EXPECT_EQ(rec.texts[1], "不接受的调色板数据格式");
+  EXPECT_EQ(rec.texts[1], "The swatch data's format is not accepted");
   EXPECT_EQ(ReadSwatchFile(path("missing.zpl"), m, false), ST_FILE_NOT_FOUND);
 }
 
@@ -188,7 +188,7 @@ TEST_F(SwatchFiles, AcoWrittenByPythonAsksOnceAboutItsCMYKEntries) {
   EXPECT_EQ(m.GetColor(1), 0x00FF00u);
   EXPECT_EQ(m.GetColor(2), 0x0000FFu);
   ASSERT_EQ(rec.texts.size(), 1u);  // the Lab entry is one colour not read
-  EXPECT_EQ(rec.texts[0], "无法读取 1 个 调色板");
+  EXPECT_EQ(rec.texts[0], "1 of the palette could not be read");
 
   SwatchAskDropCMYK = [](int, int) { return false; };
   ASSERT_EQ(ReadSwatchFile(p, m, false), ST_OK);
@@ -219,7 +219,7 @@ TEST_F(SwatchFiles, WriterRefusesWhatItCannotWriteAndKeepsTheOldFile) {
   EXPECT_EQ(WriteSwatchFile(path("x.bmp"), m), ST_SWATCH_FORMAT);
   EXPECT_FALSE(m.Save(path("x.bmp")));
   ASSERT_EQ(rec.texts.size(), 1u);
-  EXPECT_EQ(rec.texts[0], "保存调色板文件失败 (err=15)");
+  EXPECT_EQ(rec.texts[0], "Saving the swatch file failed (err=15)");
   // A folder in the way of the target: the save fails and nothing else is touched.
   fs::create_directories(path("taken.zpl"));
   EXPECT_EQ(WriteSwatchFile(path("taken.zpl"), m), ST_SWATCH_WRITE);

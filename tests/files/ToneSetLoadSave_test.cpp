@@ -78,10 +78,10 @@ TEST(ToneSetLoadSave, FailuresAreShownWithTheSetAndTheStatus) {
   CToneMngr a;
   EXPECT_FALSE(LoadToneSet(a, std::string(::testing::TempDir()) + "no_such_dir/none.zts", false));
   ASSERT_EQ(sc.quiet.count(), 1);
-  EXPECT_NE(sc.quiet.last().find("读取网点集失败 (err="), std::string::npos) << sc.quiet.last();
+  EXPECT_NE(sc.quiet.last().find("Reading the tone set failed (err="), std::string::npos) << sc.quiet.last();
   // An empty set writes nothing: status 37.
   EXPECT_FALSE(SaveToneSet(a, std::string(::testing::TempDir()) + "empty.zts"));
-  EXPECT_EQ(sc.quiet.last(), "保存网点集失败 (err=37)");
+  EXPECT_EQ(sc.quiet.last(), "Saving the tone set failed (err=37)");
 }
 
 // Start-up: the profile's file, else the preset folder's default set (copied there from

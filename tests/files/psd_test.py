@@ -471,6 +471,50 @@ class LayerIds(unittest.TestCase):
             self.assertEqual(([l["id"] for l in b["layers"]], b["layerCounter"]), (ids, 19))
 
 
+# ---- the canvas colour --------------------------------------------------------------------
+
+@unittest.skipUnless(CONVERT, "ImageMagick is not installed")
+class CanvasColourBelowTheLayers(unittest.TestCase):
+    """A document on a white canvas (the New dialog's White) keeps its white in readers
+    that build the picture from the layers; read back (a hidden canvas) it gains no more."""
+
+    def save(self, tmp, first_line):
+        script = os.path.join(tmp, "s.txt")
+        with open(script, "w") as f:
+            f.write(first_line + "\nlayer-fill 0 C02010 4 3 8 6\n")
+        out = os.path.join(tmp, "out.psd")
+        rc, _, err = run("doc", script, os.path.join(tmp, "out.bmp"), "--psd", out)
+        self.assertEqual(rc, 0, err)
+        return out
+
+    def test_white_canvas_is_the_bottom_layer(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            out = self.save(tmp, f"paper {W} {H} white")
+            psd = PSDImage.open(out)
+            self.assertEqual([l.name for l in psd], ["Background", "Layer 1"])
+            # composited from the layers alone, as a reader without the merged image does
+            px = np.asarray(psd.composite(force=True).convert("RGBA"))
+            self.assertTrue((px[0, 0] == [255, 255, 255, 255]).all(), px[0, 0])
+            self.assertTrue((px[5, 6] == [0xC0, 0x20, 0x10, 255]).all(), px[5, 6])
+            self.assertTrue((px[..., 3] == 255).all())
+            # ImageMagick: the merged picture, then the layers; the first layer covers the canvas
+            frames = magick_frames(out)
+            x, y, bg = frames[1]
+            self.assertEqual((x, y, bg.shape[:2]), (0, 0, (H, W)))
+            self.assertTrue((bg == [255, 255, 255, 255]).all())
+            self.assertTrue((frames[0][2][0, 0, :3] == [255, 255, 255]).all())
+            # our reader: the white is a layer on a hidden canvas; the active layer and
+            # the links moved up with it
+            a = attrs(out)
+            self.assertEqual([l["title"] for l in a["layers"]], ["Background", "Layer 1"])
+            self.assertEqual(a["active"], 1)
+            again = os.path.join(tmp, "again.psd")
+            rc, _, err = run("psd-save", out, again)
+            self.assertEqual(rc, 0, err)
+            self.assertEqual([l.name for l in PSDImage.open(again)], ["Background", "Layer 1"])
+
+
+
 # ---- flat PSDs made by ImageMagick ---------------------------------------------------------
 
 @unittest.skipUnless(CONVERT, "ImageMagick is not installed")

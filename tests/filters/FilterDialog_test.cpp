@@ -210,6 +210,24 @@ TEST(PreviewFrame, TheCropShowsTheFilterAndLeavesADocumentPreviewWhole) {
   EXPECT_EQ(frame.Crop()->pixel(0, 0)->u32(), before[size_t(g.srcTop) * 48 + size_t(g.srcLeft)]);
 }
 
+// A large layer painted only near a corner: the frame opens on the paint, not on the
+// empty middle.
+TEST(PreviewFrame, OpensOnThePaintedPartOfTheArea) {
+  TMTC img(200, 150);
+  img.fillAll(0);
+  for (int32_t y = 120; y < 140; ++y)
+    for (int32_t x = 170; x < 190; ++x) *img.pixel(x, y) = sBGRA::fromU32(0xFF3060C0u);
+  zvtest::FilterDoc d;
+  ASSERT_TRUE(d.make(img));
+  auto shows = [](const SPreviewGeometry& g, int32_t x, int32_t y) {
+    return x >= g.srcLeft && x < g.srcLeft + g.cropW && y >= g.srcTop && y < g.srcTop + g.cropH;
+  };
+  CFlt4Core core(d.paper.get(), d.flow(), d.idx, negativeKernel, true);
+  TPreviewFilterModel frame(20, 16);
+  ASSERT_TRUE(frame.Attach(&core));
+  EXPECT_TRUE(shows(frame.geometry(), 180, 130)) << frame.geometry().srcLeft << "," << frame.geometry().srcTop;
+}
+
 TEST(LevelsAuto, TheRedRangeBecomesTheInputRange) {
   TMTC img(151, 2);
   for (int32_t x = 0; x < 151; ++x)

@@ -40,11 +40,11 @@ TEST(MaskMngr, SlotsCaptionsAndIndexes) {
   CMaskMngr list(16);
   ASSERT_EQ(list.getMaskCount(), 1);
   EXPECT_EQ(list.getCurIndex(), 0);
-  EXPECT_EQ(list.getMask(0)->Caption(), "选区1");
+  EXPECT_EQ(list.getMask(0)->Caption(), "Selection 1");
   EXPECT_FALSE(list.getMask(0)->hasMask());
   CMaskData* first = list.getMask(0);
   EXPECT_EQ(list.insertMask(-1), 0);
-  EXPECT_EQ(list.getMask(0)->Caption(), "选区2");
+  EXPECT_EQ(list.getMask(0)->Caption(), "Selection 2");
   EXPECT_EQ(list.getMask(1), first);
   EXPECT_EQ(first->getIndex(), 1);
 
@@ -87,7 +87,7 @@ TEST(MaskMngr, SlotsCaptionsAndIndexes) {
   putMask(list, 1, {0, 0, 4, 4}, 1);
   EXPECT_EQ(list.findLastIndexMaskImage(), 1);
 
-  EXPECT_EQ(maskAddTypeCaption(matAnd), "与选区交叉(&E)");
+  EXPECT_EQ(maskAddTypeCaption(matAnd), "Int&ersect with Selection");
   EXPECT_EQ(maskAddTypeCaption(4), "");
   EXPECT_EQ(list.deleteAll(), 3);
   EXPECT_EQ(list.getCurIndex(), -1);

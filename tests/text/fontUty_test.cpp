@@ -397,6 +397,35 @@ TEST(StoredText, PlacesAtTheIntegerLimitsAreHeld) {
   EXPECT_LT(m.x1, (1 << 24) + 100);
 }
 
+// Points are 1/72 inch of the resolution the text is measured at: 60 pt at 350 ppi is
+// 291.7 pixels to the em, and a capital H of DejaVu Sans (cap height 0.729 em) stands
+// about 213 pixels tall. A stored character keeps the resolution it was measured at, so
+// measured again (a resized text layer) it keeps its size; records that hold none
+// plausible (every earlier one holds the screen's 96) are measured at 96.
+TEST(StoredText, PointsAtTheTextsResolutionAndKeptThroughRecords) {
+  TFont f = dejavu(60);
+  f.PixelsPerInch = 350;
+  auto at350 = measured(u'H', f);
+  EXPECT_NEAR(double(at350->FFontData->FGlyphInfo.gmBlackBoxY), 0.729 * 60 * 350 / 72, 3);
+  auto at96 = measured(u'H', dejavu(60));
+  EXPECT_NEAR(double(at96->FFontData->FGlyphInfo.gmBlackBoxY), 0.729 * 60 * 96 / 72, 2);
+  TFontList l;
+  l.add(std::move(at350));
+  l.add(std::move(at96));
+  STextLayerChunk chunk;
+  ASSERT_TRUE(FontListToChunk(l, {0, 0}, {0, 0, 10, 10}, chunk));
+  chunk.chars.push_back(chunk.chars[1]);
+  putLE32(chunk.chars[2].textMetrics.data() + 40, 0);  // tmDigitizedAspectY: none
+  TFontList back;
+  ASSERT_TRUE(FontListFromChunk(chunk, back));
+  EXPECT_EQ(back.get(0)->FFontData->FFont->PixelsPerInch, 350);
+  EXPECT_EQ(back.get(1)->FFontData->FFont->PixelsPerInch, 96);
+  EXPECT_EQ(back.get(2)->FFontData->FFont->PixelsPerInch, 96);
+  const uint32_t tall = back.get(0)->FFontData->FGlyphInfo.gmBlackBoxY;
+  ScaleFontListSizes(back, 1.0f, 1.0f, false);
+  EXPECT_EQ(back.get(0)->FFontData->FGlyphInfo.gmBlackBoxY, tall);
+}
+
 // What the recorder keeps of a text gives the same text back for replay: characters,
 // faces, styles, metrics and masks rebuilt from the recorded outlines; overlong outlines
 // are refused.

@@ -379,4 +379,22 @@ TEST_F(ListViewTest, ModifiedAndPopupHandshake) {
   EXPECT_GE(changes, 1);
 }
 
+// A list greyed while something else has the input (a text being typed) shows its items
+// again as soon as it is enabled, without a click.
+TEST(ListView, EnablingAgainDrawsTheItemsAgain) {
+  zvtest::qtApp();
+  NameList l;
+  l.resize(160, 120);
+  l.show();
+  QApplication::processEvents();
+  const QImage normal = l.viewport()->grab().toImage();
+  l.setEnabled(false);
+  QApplication::processEvents();
+  const QImage grey = l.viewport()->grab().toImage();
+  EXPECT_NE(grey, normal);
+  l.setEnabled(true);
+  QApplication::processEvents();
+  EXPECT_EQ(l.viewport()->grab().toImage(), normal);
+}
+
 }  // namespace zvt_ui_ListView_test

@@ -2,30 +2,13 @@
 
 #include <QCoreApplication>
 #include <QTranslator>
-#include <cstring>
 
 #include "document/layers/layer2.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
 namespace {
-
-// English text and its Chinese form, whichever context asks for it.
-struct SText {
-  const char* en;
-  const char* zh;
-};
-constexpr SText kChinese[] = {
-    {"Layer ", "图层"},
-    {"Layer Set ", "图层组"},
-    {"copy", "拷贝"},
-    {"Save the changed %1?", "要保存已更改的%1吗?"},
-    {"brush set", "画笔集"},
-    {"nib set", "笔尖集"},
-    {"swatches", "色板"},
-    {"gradient set", "渐变集"},
-    {"tone set", "网点集"},
-};
 
 class TChineseTranslator : public QTranslator {
  public:
@@ -39,10 +22,8 @@ class TChineseTranslator : public QTranslator {
 }  // namespace
 
 QString ChineseTextOf(const char* english) {
-  if (!english) return {};
-  for (const SText& t : kChinese)
-    if (std::strcmp(t.en, english) == 0) return QString::fromUtf8(t.zh);
-  return {};
+  const char* zh = chineseTextOf(english);
+  return zh ? QString::fromUtf8(zh) : QString();
 }
 
 bool InstallLanguage(const QLocale& locale) {
@@ -56,6 +37,7 @@ bool InstallLanguage(const QLocale& locale) {
     delete translator;
     translator = nullptr;
   }
+  setChineseTexts(chinese);
   SLayerNameWords& w = layerNameWords();
   w.layer = QCoreApplication::translate("Layers", "Layer ").toStdString();
   w.set = QCoreApplication::translate("Layers", "Layer Set ").toStdString();

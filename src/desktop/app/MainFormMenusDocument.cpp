@@ -23,6 +23,19 @@ using namespace menus;
 
 namespace {
 
+// The part of a window's view that the tool window and the views standing against the
+// area's right edge leave free, in view pixels; the whole view when that part is too
+// small to paint in.
+QRect freeViewOf(TDrawWindow& w, const TToolForm* tool) {
+  const sSize vs = w.View().FViewportSize;
+  const QRect whole(QPoint(0, 0), QSize(vs.x, vs.y));
+  if (!tool) return whole;
+  const QRect view(w.mapToGlobal(QPoint(0, 0)), whole.size());
+  const QRect free = tool->DocumentArea(view).intersected(view);
+  if (free.width() < 160 || free.height() < 120) return whole;
+  return free.translated(-view.topLeft());
+}
+
 // The merge version current documents are merged with.
 constexpr uint32_t kBindVersion = 0xC0000;
 
@@ -108,11 +121,10 @@ void TMainForm::connectViewCommands() {
     if (w && w->canChangeView() && w->View().FViewScale != TViewGeometry::kScale100) w->ZoomReset(true);
   });
   onUpdate(210, viewOK);
-  onExec(cmdViewActualPixel, [doc] {
+  onExec(cmdViewActualPixel, [this, doc] {
     TDrawWindow* w = doc();
     if (!w || !w->canChangeView()) return;
-    w->MoveToCenter();
-    w->ZoomAuto(false, true, true);
+    w->ZoomAutoWithin(freeViewOf(*w, toolForm()));
   });
   onUpdate(cmdViewActualPixel, [this, doc](QAction& a) {
     TDrawWindow* w = doc();

@@ -48,8 +48,13 @@ bool isAncestor(const QObject* a, const QObject* of) {
 
 // Text typed on the canvas is asked first: 1 the editor took the key, 0 it goes to the
 // document window unrouted, -1 the key is routed as usual. canvas: the receiver is one
-// of the canvas windows.
-int routeTextKey(TDrawWindow* ac, bool canvas, QObject* receiver, QKeyEvent& e) {
+// of the canvas windows; main: it is in the main window.
+int routeTextKey(TDrawWindow* ac, bool canvas, bool main, QObject* receiver, QKeyEvent& e) {
+  // After OK the painter often goes on typing: with the text tool and a text layer
+  // active, a typed character opens that text again rather than choosing a tool.
+  if (ac && !ac->dlgFont() && e.type() == QEvent::KeyPress && (canvas || main || receiver == ac) &&
+      !isEditField(qobject_cast<const QWidget*>(receiver)))
+    ac->continueTextEdit(e.modifiers(), e.text());
   TFontWindow2* font = ac ? ac->dlgFont() : nullptr;
   // The font window's face list and colour picker take their keys themselves, and a
   // number field keeps what is typed into it.
@@ -57,7 +62,7 @@ int routeTextKey(TDrawWindow* ac, bool canvas, QObject* receiver, QKeyEvent& e) 
   const QWidget* rw = qobject_cast<const QWidget*>(receiver);
   if (isEditField(rw)) return -1;
   const bool toWindow = receiver == ac;
-  if (!toWindow && !(rw && rw->window() == font) && !canvas) return -1;
+  if (!toWindow && !(rw && rw->window() == font) && !canvas && !main) return -1;
   if (e.type() == QEvent::KeyRelease) {
     if (!toWindow) ac->textKeyUp(e.key(), e.modifiers());
     return -1;
@@ -297,7 +302,8 @@ bool TShortCutRouter::eventFilter(QObject* o, QEvent* e) {
   // While a modal dialog of ours runs (the shortcut setup among them) keys are its own.
   if (QApplication::activeModalWidget()) return false;
   auto* k = static_cast<QKeyEvent*>(e);
-  if (const int t = routeTextKey(FForm.AC(), isCanvasWindow(o), o, *k); t >= 0) return t == 1;
+  const auto* ow = static_cast<const QWidget*>(o);
+  if (const int t = routeTextKey(FForm.AC(), isCanvasWindow(o), ow->window() == &FForm, o, *k); t >= 0) return t == 1;
   return e->type() == QEvent::KeyPress ? routeKeyDown(o, *k) : routeKeyUp(*k);
 }
 

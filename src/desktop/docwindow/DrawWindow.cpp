@@ -511,6 +511,22 @@ bool TDrawWindow::ZoomAuto(bool alt, bool zin, bool AUpdateView) {
   return true;
 }
 
+bool TDrawWindow::ZoomAutoWithin(const QRect& free) {
+  const sSize whole = FView.FViewportSize;
+  const QRect r = free.intersected(QRect(0, 0, whole.x, whole.y));
+  if (r.isEmpty()) return ZoomAuto(false, true, true);
+  FView.MoveToCenter();
+  FView.FViewportSize = {r.width(), r.height()};
+  const bool ok = FView.ZoomAuto(true);
+  FView.FViewportSize = whole;
+  if (!ok) return false;
+  FView.updateShifts();
+  // The paper's centre goes from the view's centre to the free part's.
+  FView.ShiftCenter(whole.x / 2 - (r.x() + r.width() / 2), whole.y / 2 - (r.y() + r.height() / 2));
+  applyViewChange(false, true);
+  return true;
+}
+
 void TDrawWindow::dispatchRotate(float deg, bool first) {
   if (first) FBeginRotRad = FView.FViewRad;
   FView.SetViewDegree(deg);

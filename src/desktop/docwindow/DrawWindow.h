@@ -39,6 +39,7 @@ namespace zv {
 
 class TDrawWindow;
 class TProgressDlg;
+class TFontTextEditor;
 class TMemoryGraphic;
 class TWindowPlayback;
 struct SSaveAllLayerValue;
@@ -169,6 +170,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   void ZoomReset(bool alt);
   void ChangeZoom(int32_t AScale, bool alt, bool AUpdateView = true);
   bool ZoomAuto(bool alt, bool zin, bool AUpdateView);
+  // Fits the paper into the part free of the view (view pixels; windows floating over
+  // the rest would hide it) and centres it there.
+  bool ZoomAutoWithin(const QRect& free);
   void dispatchRotate(float deg, bool first);
   void doRotate(int32_t AAngle);
   void dispatchReverse();
@@ -760,6 +764,10 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
 
   // ---- text typed on the canvas (docwindow/text/DrawWindowText.cpp) ----
   void textLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  // With the text tool current, no edit running and a text layer active, a typed
+  // character goes on with that text: the edit opens with the caret at its end. True
+  // when it opened; the key is then the editor's.
+  bool continueTextEdit(Qt::KeyboardModifiers mods, const QString& text);
   void textLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void textLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void textDblClk(Qt::KeyboardModifiers Shift, const QPoint* pos);
@@ -918,6 +926,10 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   // ---- end of tools ----
   int32_t FDragMoveObjectOffsetX = 0, FDragMoveObjectOffsetY = 0;
   bool toolUsableNow() const;
+  // The edit of the text layer idx (its editor made, the caret placed by place), and
+  // what every edit starts with.
+  void openTextEdit(int32_t idx, TPoint pp, const std::function<void(TFontTextEditor&)>& place);
+  void startTextEdit(bool toSelection);
   void beepRefused();
   TPointF viewToLayer(QPoint p) const;
   // The figure's points stay on their paper positions when the view zooms, pans, scrolls

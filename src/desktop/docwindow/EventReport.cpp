@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "pixels/channelResample.h"
+#include "platform/Texts.h"
 #include "ui/Appearance.h"
 #include "ui/UIColor.h"
 
@@ -32,21 +33,16 @@ const TEventReportTexts kOurs{
     "&Close",
 };
 
-const TEventReportTexts kChinese{
-    "回放结果",
-    "回放事件记录完毕",
-    "事件记录回放被中断",
-    "发生错误，停止回放事件记录",
-    "回放时间",
-    "步数",
-    "可补录",
-    "不可补录",
-    "小时",
-    "分",
-    "秒",
-    "%d 步",
-    "关闭(&C)",
-};
+// The Chinese set from the program's one table of texts.
+TEventReportTexts chineseOf(const TEventReportTexts& t) {
+  auto zh = [](const char* en) {
+    const char* c = chineseTextOf(en);
+    return c ? c : en;
+  };
+  return {zh(t.caption),    zh(t.stateEnd),       zh(t.stateStop),      zh(t.stateError), zh(t.staticTime),
+          zh(t.staticStep), zh(t.canContinue),    zh(t.cannotContinue), zh(t.hours),      zh(t.minutes),
+          zh(t.seconds),    zh(t.stepsFormat),    zh(t.close)};
+}
 
 QString u8(const char* s) {
   return QString::fromUtf8(s);
@@ -59,11 +55,12 @@ const TEventReportTexts& eventReportTextsOurs() {
 }
 
 const TEventReportTexts& eventReportTextsChinese() {
-  return kChinese;
+  static const TEventReportTexts zh = chineseOf(kOurs);
+  return zh;
 }
 
 const TEventReportTexts& eventReportTexts() {
-  return QLocale().language() == QLocale::Chinese ? kChinese : kOurs;
+  return chineseTextsShown() ? eventReportTextsChinese() : kOurs;
 }
 
 QString eventReportTimeText(uint32_t ms, const TEventReportTexts& t) {

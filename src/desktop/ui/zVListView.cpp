@@ -766,6 +766,12 @@ bool TzVListView::event(QEvent* e) {
     case QEvent::KeyPress:
     case QEvent::Leave:
       return QWidget::event(e);
+    case QEvent::EnabledChange:
+      // The greyed picture is drawn into the list's own image: it is drawn again, or the
+      // list would stay grey after it is enabled (after a text edit) until a click.
+      Invalidate();
+      viewport()->update();
+      return QAbstractScrollArea::event(e);
     default:
       return QAbstractScrollArea::event(e);
   }

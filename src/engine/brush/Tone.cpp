@@ -7,6 +7,8 @@
 #include <numeric>
 #include <new>
 
+#include "platform/Texts.h"
+
 namespace zv {
 
 namespace {
@@ -72,10 +74,10 @@ void InitToneAttr(SToneAttr& a) {
 }
 
 const char* GetTonePatTypeName(int32_t pat) {
-  static const char* const names[] = {"圆(网)", "圆(简)", "圆(Cos)", "线",   "线(X)",
-                                      "线(Y)",  "方形",   "十字",    "方块", "菱形"};
+  static const char* const names[] = {"Circle (screen)", "Circle (simple)", "Circle (Cos)", "Line",   "Line (X)",
+                                      "Line (Y)",  "Square",   "Cross",    "Block", "Diamond"};
   const int32_t i = pat & 0x7F;
-  return i < tptMaxNum ? names[i] : "???";
+  return i < tptMaxNum ? shownText(names[i]) : "???";
 }
 
 float toneCellSize(float dpi, float line) {

@@ -7,6 +7,7 @@
 
 #include "brush/Stroke.h"
 #include "pixels/channel.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -110,8 +111,8 @@ const SModeDefault kDefaults[pmCount] = {
     {0.2f, 0, 0, 0, true, true, itBSpline, 2, 15, 0.1f, pamRoundTop, 0},
 };
 
-const char* const kToolCaptions[] = {"铅笔工具", "透明水彩工具", "模糊工具", "橡皮擦工具", "喷枪工具",
-                                     "涂抹工具", "加深工具",     "减淡工具", "延展工具"};
+const char* const kToolCaptions[] = {"Pencil tool", "Watercolour tool", "Blur tool", "Eraser tool", "Airbrush tool",
+                                     "Fingertip tool", "Burn tool",     "Dodge tool", "Spread tool"};
 
 const TLayerMode kBlendMenu[bmCount] = {
     LM_PASSTHROUGH, LM_STD,       LM_LIGHT,      LM_SCR,         LM_DODGE,     LM_ADD,
@@ -170,7 +171,7 @@ TPaintTool GetPaintToolOfMode(TPaintMode m) {
   return row(m).tool;
 }
 std::string GetDefaultItemName(TPaintMode m) {
-  return kToolCaptions[row(m).tool];
+  return shownText(kToolCaptions[row(m).tool]);
 }
 bool IsFormerPaintLevel(TPaintLevel l) {
   return l == pl1 || l == pl2;
@@ -354,15 +355,15 @@ void GetShapeScaleRange(int32_t cx, int32_t cy, float& minScale, float& maxScale
 }
 
 std::string GetEffectNameOfMode(TPaintMode mode, int index) {
-  const std::string general = "效果";
+  const std::string general = shownText("Effect");
   const TPaintTool k = row(mode).tool;
   if (isWaterColor(mode)) {
-    if (index == 1) return "混色";
-    if (index == 2) return "影响距离";
+    if (index == 1) return shownText("Colour mixing");
+    if (index == 2) return shownText("Influence distance");
     return general;
   }
-  if (index == 0 && k == ptBlur) return "模糊强度";
-  if (index == 0 && (k == ptBurn || k == ptDodge)) return "曝光量";
+  if (index == 0 && k == ptBlur) return shownText("Blur strength");
+  if (index == 0 && (k == ptBurn || k == ptDodge)) return shownText("Exposure");
   return general;
 }
 
@@ -537,7 +538,9 @@ float TPaintParam::ScaleMax() const {
 
 std::string TPaintParam::EffectHint(int i) const {
   const std::string l = EffectNameLong(i);
-  return l + "|更改" + l;
+  char buf[256];
+  std::snprintf(buf, sizeof buf, shownText("Change %s"), l.c_str());
+  return l + "|" + buf;
 }
 
 bool TPaintParam::isSameParameters(const TPaintParam& o) const {

@@ -109,6 +109,7 @@ struct SLayerOut {
   sRect r{0, 0, 0, 0}, mr{0, 0, 0, 0};
   TPoint mv{0, 0};
   bool mask = false;
+  bool canvas = false;  // the canvas colour's bottom layer: no pixels of its own
 };
 
 class CPsdWriter {
@@ -124,6 +125,9 @@ class CPsdWriter {
   TStatus layer(CLayerData& l, SLayerOut& out);
   TStatus layerChannels(SLayerOut& l, TStream& s, Bytes& packed, uint32_t& total);
   TStatus mergedImage(TStream& s) const;
+  // The canvas colour, when it shows, as an opaque bottom layer.
+  bool writesCanvasLayer() const { return m_paper.isVisCanvasColor(); }
+  void canvasLayer(SLayerOut& out) const;
   std::vector<CMaskData*> masksWithContent() const;
 
   TPaper& m_paper;
@@ -214,7 +218,8 @@ Bytes CPsdWriter::resources() const {
   }
   if (!d.empty()) resourceBlock(res, 1045, d);
   d.clear();
-  be16(d, uint16_t(std::max(0, m_paper.ActiveLayer())));
+  const int32_t below = writesCanvasLayer() ? 1 : 0;
+  be16(d, uint16_t(std::max(0, m_paper.ActiveLayer()) + below));
   resourceBlock(res, 1024, d);
   d.clear();
   // The seed is the next number to give, one past the layer counter: the reader takes
@@ -222,6 +227,7 @@ Bytes CPsdWriter::resources() const {
   be32(d, uint32_t(m_paper.getLayerMngr()->totalNum + 1));
   resourceBlock(res, 1044, d);
   d.clear();
+  if (below) be16(d, 0);  // the canvas layer is linked to nothing
   for (int32_t i = 0; i < m_paper.getLayerCount(); ++i) be16(d, uint16_t(m_paper.getLayerData(i)->linkIndex));
   resourceBlock(res, 1026, d);
   const Bytes thumb = thumbnail();
@@ -357,6 +363,50 @@ TStatus CPsdWriter::layer(CLayerData& src, SLayerOut& out) {
   return PSDW_OK;
 }
 
+void CPsdWriter::canvasLayer(SLayerOut& out) const {
+  const sSize size = m_paper.PaperSize();
+  out.canvas = true;
+  out.channels = 4;
+  out.r = {0, 0, size.x, size.y};
+  Bytes& b = out.record;
+  be32(b, 0);
+  be32(b, 0);
+  be32(b, uint32_t(size.y));
+  be32(b, uint32_t(size.x));
+  be16(b, 4);
+  static constexpr int16_t kIds[4] = {-1, 0, 1, 2};
+  out.lengthsAt = b.size() + 2;
+  for (size_t c = 0; c < 4; ++c) {
+    be16(b, uint16_t(kIds[c]));
+    be32(b, 0);  // the length, once the channel is written
+  }
+  tag(b, "8BIM");
+  tag(b, "norm");
+  b.push_back(255);
+  b.push_back(0);
+  b.push_back(0);
+  b.push_back(0);
+  Bytes x;
+  be32(x, 0);  // no layer mask
+  be32(x, 8 * 5);
+  for (int i = 0; i < 10; ++i) {
+    const uint8_t full[4] = {0, 0, 255, 255};
+    x.insert(x.end(), full, full + 4);
+  }
+  static const std::string name = "Background";
+  const size_t nameStart = x.size();
+  x.push_back(uint8_t(name.size()));
+  x.insert(x.end(), name.begin(), name.end());
+  while ((x.size() - nameStart) % 4) x.push_back(0);
+  tag(x, "8BIM");
+  tag(x, "luni");
+  be32(x, uint32_t(name.size() * 2 + 4));
+  be32(x, uint32_t(name.size()));
+  for (char c : name) be16(x, uint16_t(c));
+  be32(b, uint32_t(x.size()));
+  b.insert(b.end(), x.begin(), x.end());
+}
+
 TStatus CPsdWriter::layerChannels(SLayerOut& o, TStream& s, Bytes& packed, uint32_t& total) {
   CLayerData& l = *o.pixels;
   CBlockVMTC* img = l.GetImage(0);
@@ -368,6 +418,15 @@ TStatus CPsdWriter::layerChannels(SLayerOut& o, TStream& s, Bytes& packed, uint3
     total += uint32_t(packed.size());
     return s.WriteBuffer(packed.data(), int64_t(packed.size())) == ST_OK;
   };
+  if (o.canvas) {
+    const uint32_t col = m_paper.CanvasColor();
+    const uint8_t value[4] = {255, uint8_t(col >> 16), uint8_t(col >> 8), uint8_t(col)};  // A, R, G, B
+    for (size_t c = 0; c < 4; ++c) {
+      packedChannel(w, h, [&](int32_t, uint8_t* row) { std::memset(row, value[c], size_t(w)); }, packed);
+      if (!put(c)) return PSDW_WRITE_FAILED;
+    }
+    return PSDW_OK;
+  }
   for (int c = 0; c < 4; ++c) {
     packedChannel(img ? w : 0, h, [&](int32_t y, uint8_t* row) {
       img->getLine(l.ViewPos.x + r.x0, l.ViewPos.y + r.y0 + y, kPixelChannel[c], row, w);
@@ -391,10 +450,16 @@ TStatus CPsdWriter::layerChannels(SLayerOut& o, TStream& s, Bytes& packed, uint3
 }
 
 TStatus CPsdWriter::layerSection(TStream& s) {
-  const int32_t n = m_paper.getLayerCount();
+  // Other readers build the picture from the layers alone: the canvas colour that
+  // shows under them goes in as the bottom layer, or they would show transparency
+  // where the document shows its paper. Read back, it is a layer on a hidden canvas,
+  // which looks the same.
+  const int32_t below = writesCanvasLayer() ? 1 : 0;
+  const int32_t n = m_paper.getLayerCount() + below;
   std::vector<SLayerOut> layers(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i)
-    if (TStatus st = layer(*m_paper.getLayerData(i), layers[size_t(i)])) return st;
+  if (below) canvasLayer(layers[0]);
+  for (int32_t i = below; i < n; ++i)
+    if (TStatus st = layer(*m_paper.getLayerData(i - below), layers[size_t(i)])) return st;
   // The two lengths and the records go out with the channel lengths still open; both
   // are written again once the channels have gone out after them.
   const int64_t start = s.getPosition();
@@ -412,9 +477,10 @@ TStatus CPsdWriter::layerSection(TStream& s) {
   Bytes packed;
   for (int32_t i = 0; i < n; ++i) {
     SLayerOut& l = layers[size_t(i)];
-    if (m_progress) m_paper.getOwnerDW()->progressMessage("Saving " + l.source->title);
+    const bool counted = m_progress && !l.canvas;
+    if (counted) m_paper.getOwnerDW()->progressMessage("Saving " + l.source->title);
     if (TStatus st = layerChannels(l, s, packed, info)) return st;
-    if (m_progress) m_paper.getOwnerDW()->progressStep(1);
+    if (counted) m_paper.getOwnerDW()->progressStep(1);
   }
   const int64_t end = s.getPosition();
   putBE32(head.data(), info + 4);

@@ -12,6 +12,7 @@
 #include "platform/DebugOut.h"
 #include "selection/SelectMng.h"
 #include "selection/SelectTransform.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -19,8 +20,8 @@ const char* const kPaperNoMaskMngrText = "failed to create maskMngr!";
 const char* const kPaperNoUndoMngrText = "failed to create undoMngrEx!";
 const char* const kPaperNoEventMngrText = "failed to create eventMngr!";
 const char* const kPaperNoRulerMngrText = "failed to create FPersMngr!";
-const char* const kErrMemText = "内存不足，无法执行";
-const char* const kErrStdText = "发生异常，无法执行";
+const char* const kErrMemText = "Not enough memory to do this";
+const char* const kErrStdText = "An exception occurred; this could not be done";
 const char* const kLayerCommandFailedText = "Failed to execute layer command!";
 
 // ---- the update event ----------------------------------------------------------------

@@ -80,10 +80,10 @@ extern const char* const kPaperNoMaskMngrText;      // "failed to create maskMng
 extern const char* const kPaperNoUndoMngrText;      // "failed to create undoMngrEx!"
 extern const char* const kPaperNoEventMngrText;     // "failed to create eventMngr!"
 extern const char* const kPaperNoRulerMngrText;     // "failed to create FPersMngr!"
-extern const char* const kErrMemText;               // "内存不足，无法执行"
-extern const char* const kErrStdText;               // "发生异常，无法执行"
+extern const char* const kErrMemText;               // "Not enough memory to do this"
+extern const char* const kErrStdText;               // "An exception occurred; this could not be done"
 extern const char* const kLayerCommandFailedText;   // "Failed to execute layer command!"
-extern const char* const kSelectionWord;            // "选区", the title word of masks made from layers
+extern const char* const kSelectionWord;            // "Selection", the title word of masks made from layers
 
 // A manual-reset event, one per document: the merge thread resets it while a pass
 // runs and sets it when the pass ends; the paper waits on it before resizing the
@@ -449,9 +449,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
 
   // ======== Commands' frame (PaperCmd.cpp) ========
   // Warnings of the undo hand-off.
-  static constexpr const char* kUndoCountFailedText = "无法更改还原次数";
-  static constexpr const char* kEventStateFixedText = "已修正事件记录状态的问题";
-  static constexpr const char* kEventStateProblemText = "检测到录制事件的问题";
+  static constexpr const char* kUndoCountFailedText = "The number of undo steps could not be changed";
+  static constexpr const char* kEventStateFixedText = "A problem with the event recording's state was mended";
+  static constexpr const char* kEventStateProblemText = "A problem with the recorded events was found";
   static constexpr const char* kUndoEventFailedText = "failed to undo event!";
   static constexpr const char* kRedoEventFailedText = "failed to redo event!";
   bool UndoStock(int32_t index, udCmdName udcn);

@@ -13,14 +13,15 @@
 #include "pixels/gutil.h"
 #include "pixels/vclUtil.h"
 #include "platform/Status.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
 namespace {
 
 // Texts of the caption's suffix.
-const char* const kCaptionNetworkText = "网络";
-const char* const kCaptionLockedText = "锁定";
+const char* const kCaptionNetworkText = "Network";
+const char* const kCaptionLockedText = "Locked";
 
 }  // namespace
 
@@ -253,8 +254,8 @@ uint64_t TPaper::UsedMemory(uint64_t& Layer, uint64_t& undo) const {
 
 std::string TPaper::GetCaption() const {
   std::string suffix;
-  if (m_paperMode == PM_NETWORK) suffix = std::string(kCaptionNetworkText) + " ";
-  if (m_lockedMode) suffix += kCaptionLockedText;
+  if (m_paperMode == PM_NETWORK) suffix = std::string(shownText(kCaptionNetworkText)) + " ";
+  if (m_lockedMode) suffix += shownText(kCaptionLockedText);
   std::string name = m_filename;
   if (!m_ownerDW->titleFullpath()) {
     const size_t slash = name.find_last_of('/');

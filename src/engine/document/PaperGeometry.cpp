@@ -14,14 +14,15 @@
 #include "brush/Pattern.h"
 #include "document/Paper.h"
 #include "platform/DebugOut.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
 const char* const kMakeResizeLayerExFailedText = "makeResizeLayerEx: Exception!";
 const char* const kMakeResizeLayerFailedText = "makeResizeLayer: Exception!";
 const char* const kMakeZoomLayerFailedText = "makeZoomLayer: Exception!";
-const char* const kZoomProgressCaption = "正在更改分辨率";
-const char* const kZoomProgressLine = "正在处理%s...";
+const char* const kZoomProgressCaption = "Changing the resolution";
+const char* const kZoomProgressLine = "Processing %s...";
 
 namespace {
 
@@ -624,7 +625,7 @@ namespace {
 class CProgress {
  public:
   CProgress(IPaperHost* h, int32_t steps) : m_host(h) {
-    if (m_host) m_on = m_host->beginProgress(steps, kZoomProgressCaption);
+    if (m_host) m_on = m_host->beginProgress(steps, shownText(kZoomProgressCaption));
   }
   ~CProgress() {
     if (m_on) m_host->endProgress();
@@ -634,7 +635,7 @@ class CProgress {
   void line(const std::string& title) {
     if (!m_on) return;
     // The line is the resource format with the layer title in place of its %s.
-    const std::string f(kZoomProgressLine);
+    const std::string f(shownText(kZoomProgressLine));
     const auto at = f.find("%s");
     m_host->progressMessage(at == std::string::npos ? f : f.substr(0, at) + title + f.substr(at + 2));
   }

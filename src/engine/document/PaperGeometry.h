@@ -23,8 +23,8 @@ class IPaperHost;
 extern const char* const kMakeResizeLayerExFailedText;  // "makeResizeLayerEx: Exception!"
 extern const char* const kMakeResizeLayerFailedText;    // "makeResizeLayer: Exception!"
 extern const char* const kMakeZoomLayerFailedText;      // "makeZoomLayer: Exception!"
-extern const char* const kZoomProgressCaption;          // "正在更改分辨率"
-extern const char* const kZoomProgressLine;             // "正在处理%s..."
+extern const char* const kZoomProgressCaption;          // "Changing the resolution"
+extern const char* const kZoomProgressLine;             // "Processing %s..."
 
 // The area-average resampler between two tiled layer images. Blocks of either image
 // are committed as pixels are addressed; a block that cannot be had reads and

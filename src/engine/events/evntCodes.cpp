@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/Texts.h"
+
 namespace zv {
 
 namespace {
@@ -879,21 +881,21 @@ std::string GetStatCodeName(TStatCode c) {
     case ecLayer_Transform_Scale_Layer2:
       return "";
     case ecEvent_Begin:
-      return "开始录制";
+      return shownText("Start recording");
     case ecEvent_End:
-      return "结束录制";
+      return shownText("End recording");
     case ecEvent_Undo:
-      return "还原";
+      return shownText("Undo");
     case ecImage_Create_New:
-      return "新建";
+      return shownText("New");
     case ecImage_Create_Open:
-      return "打开";
+      return shownText("Open");
     case ecImage_Property_Size:
-      return "画布大小";
+      return shownText("Canvas size");
     case ecImage_Property_Size_Crop:
-      return "裁剪图像";
+      return shownText("Crop image");
     case ecVisibility_Layer_All:
-      return "显示所有图层";
+      return shownText("Show all layers");
     default:
       break;
   }

@@ -10,6 +10,7 @@
 #include "pixels/lh5.h"
 #include "platform/ByteOrder.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -228,12 +229,12 @@ bool SaveEventFile(const std::string& path, IEventDocument& doc, bool withThumbn
     // Written beside the old file and renamed over it: a failed save keeps the old one.
     st = SaveFileSafely(path, [&](TStream& s) -> TStatus {
       if (withThumbnail) {
-        if (progress) progress->setMsg2("正在保存缩略图...");
+        if (progress) progress->setMsg2(shownText("Saving the thumbnail..."));
         const TStatus t = doc.writeThumbnail(s, version > 15);
         if (t != ST_OK) return t;
         countStep(progress);
       }
-      if (progress) progress->setMsg2("正在保存事件记录数据...");
+      if (progress) progress->setMsg2(shownText("Saving the event record..."));
       return segmented ? WriteSegmentedEvents(s, doc, version, progress, flags)
                        : WriteSingleStreamEvents(s, doc);
     });
@@ -407,7 +408,7 @@ TStatus LoadEventFile(const std::string& path, IEventDocument& doc, IEventProgre
   if (!player || !player->isInitOK()) return ST_EV_NO_PLAYER;
   if (progress) {
     progress->reset(1, 0);
-    progress->setMsg2("正在加载事件记录数据...");
+    progress->setMsg2(shownText("Loading the event record..."));
   }
   auto f = safeCreateFileStream(path, fmOpenRead | fmShareDenyWrite);
   if (!f) return ST_FILE_NOT_OPEN;

@@ -9,12 +9,13 @@
 #include "platform/ByteOrder.h"
 #include "platform/DebugOut.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
 namespace {
 
-constexpr const char* kRecordingFailed = "录制事件的过程中发生意外\r将停止录制之后的事件...";
+constexpr const char* kRecordingFailed = "Something went wrong while recording events\rThe events after this are not recorded...";
 
 }  // namespace
 
@@ -191,7 +192,7 @@ bool CEventMngr::writePacket(SEventHdr head, const void* fixed, uint32_t flen, c
     }
     if (ok && var && vlen) ok = writeDataEx(var, vlen) == vlen;
   } catch (...) {
-    notice().showWarning(kRecordingFailed);
+    notice().showWarning(shownText(kRecordingFailed));
     ok = false;
   }
   if (!ok) curLength = saved;  // a failed packet leaves no trace
@@ -274,7 +275,7 @@ int64_t CEventMngr::getPacketLength(SEventHdr head, uint32_t pos) const {
   SPacketRule rule;
   if (!getPacketRule(head.group, head.code, rule)) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "CEventMngr.getPacketLength: イベントパケット[%x, %x]", head.group,
+    std::snprintf(buf, sizeof buf, "CEventMngr.getPacketLength: event packet [%x, %x]", head.group,
                   head.code);
     debugOutput(buf);
     return -1;

@@ -115,6 +115,11 @@ bool FontListFromChunk(const STextLayerChunk& in, TFontList& list) {
                       ((r.flags & kCharUnderline) ? fsUnderline : 0) |
                       ((r.flags & kCharStrikeOut) ? fsStrikeOut : 0));
     f.Color = r.colour & 0xFFFFFF;
+    // The resolution the character was measured at is kept in its metrics (every
+    // earlier record holds the screen's 96): measured again, it keeps its size.
+    tagTEXTMETRICW tm;
+    std::memcpy(&tm, r.textMetrics.data(), sizeof tm);
+    f.PixelsPerInch = ValidPixelsPerInch(tm.tmDigitizedAspectY);
     d->FFontData = std::make_unique<TFontData>(f);
     std::memcpy(&d->FFontData->FTextInfo, r.textMetrics.data(), 60);
     std::memcpy(&d->FFontData->FGlyphInfo, r.glyphMetrics.data(), 20);

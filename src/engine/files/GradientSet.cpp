@@ -7,12 +7,13 @@
 
 #include "files/FileText.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
 namespace {
 
-constexpr const char* kGradSetLabel = "渐变集";
+constexpr const char* kGradSetLabel = "gradient set";
 
 // The profile keeps colours as pixels (blue first); stops hold red first.
 uint32_t bgraToWord(uint32_t c, uint8_t tag) {
@@ -35,7 +36,7 @@ CGradMngr::CGradMngr(bool sp, SGradProfile* prof) : profile(prof ? prof : &ownPr
 }
 
 std::unique_ptr<CGradObj> CGradMngr::makeSpecial() const {
-  auto g = std::make_unique<CGradObj>(0x00000000u, 0xFFFFFFFFu, u"** 2色固定 **");
+  auto g = std::make_unique<CGradObj>(0x00000000u, 0xFFFFFFFFu, shownText16("** Two colours **"));
   g->copyGradAttr(profile->attr);
   g->attr.enbAttr = 0;
   return g;
@@ -217,13 +218,13 @@ void CGradMngr::setLastPath(const std::string& p) {
 
 bool CGradMngr::load(const std::string& path, bool append) {
   const TStatus st = ReadGradFile(path, *this, append);
-  if (st != ST_OK) notice().showWarning(formatStatus("读取%s失败 (err=%d)", kGradSetLabel, st));
+  if (st != ST_OK) notice().showWarning(formatStatus(shownText("Reading the %s failed (err=%d)"), shownText(kGradSetLabel), st));
   return st == ST_OK;
 }
 
 bool CGradMngr::save(const std::string& path) {
   const TStatus st = WriteGradFile(path, *this);
-  if (st != ST_OK) notice().showWarning(formatStatus("保存%s失败 (err=%d)", kGradSetLabel, st));
+  if (st != ST_OK) notice().showWarning(formatStatus(shownText("Saving the %s failed (err=%d)"), shownText(kGradSetLabel), st));
   return st == ST_OK;
 }
 
@@ -410,7 +411,7 @@ TStatus ReadGradFile(const std::string& path, CGradMngr& list, bool append, int3
   if (read < wantedAll) {
     if (missing) *missing = wantedAll - read;
     char buf[128];
-    std::snprintf(buf, sizeof buf, "无法读取 %d 个 %s", wantedAll - read, kGradSetLabel);
+    std::snprintf(buf, sizeof buf, shownText("%d of the %s could not be read"), wantedAll - read, shownText(kGradSetLabel));
     notice().showWarning(buf);
   }
   return loop;

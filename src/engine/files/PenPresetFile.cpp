@@ -11,13 +11,14 @@
 #include "platform/ByteOrder.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
 namespace {
 
-constexpr const char* kNibSetLabel = "笔尖集";
-constexpr const char* kMethodSetLabel = "画笔集";
+constexpr const char* kNibSetLabel = "nib set";
+constexpr const char* kMethodSetLabel = "brush set";
 constexpr uint16_t kNibItemVersion = 3;
 constexpr uint16_t kMethodItemVersion = 5;
 
@@ -259,7 +260,7 @@ TStatus readSet(const std::string& path, List& list, bool append, int32_t* missi
   if (read < promised) {
     if (missing) *missing = promised - read;
     char buf[128];
-    std::snprintf(buf, sizeof buf, "无法读取 %d 个 %s", promised - read, label);
+    std::snprintf(buf, sizeof buf, shownText("%d of the %s could not be read"), promised - read, shownText(label));
     notice().showWarning(buf);
   }
   return loop;
@@ -395,7 +396,7 @@ TStatus ReadPenMethodFile(const std::string& path, CPenMethodMngr& list, bool ap
 
 bool LoadPenShapes(CPenShapeMngr& list, const std::string& path, bool append) {
   const TStatus st = ReadPenShapeFile(path, list, append);
-  if (st != ST_OK) warnStatus("读取%s失败 (err=%d)", kNibSetLabel, st);
+  if (st != ST_OK) warnStatus("Reading the %s failed (err=%d)", kNibSetLabel, st);
   return st == ST_OK;
 }
 
@@ -407,7 +408,7 @@ bool LoadPenShapes(CPenShapeMngr& list, bool append) {
 
 bool SavePenShapes(CPenShapeMngr& list, const std::string& path) {
   const TStatus st = WritePenShapeFile(path, list);
-  if (st != ST_OK) warnStatus("保存%s失败 (err=%d)", kNibSetLabel, st);
+  if (st != ST_OK) warnStatus("Saving the %s failed (err=%d)", kNibSetLabel, st);
   return st == ST_OK;
 }
 
@@ -419,7 +420,7 @@ bool SavePenShapes(CPenShapeMngr& list) {
 
 bool LoadPenMethods(CPenMethodMngr& list, const std::string& path, bool append) {
   const TStatus st = ReadPenMethodFile(path, list, append);
-  if (st != ST_OK) warnStatus("读取%s失败 (err=%d)", kMethodSetLabel, st);
+  if (st != ST_OK) warnStatus("Reading the %s failed (err=%d)", kMethodSetLabel, st);
   // Whatever was read, the list leaves with a brush of every mode.
   return list.check() || list.makeDefault();
 }
@@ -432,7 +433,7 @@ bool LoadPenMethods(CPenMethodMngr& list, bool append) {
 
 bool SavePenMethods(CPenMethodMngr& list, const std::string& path) {
   const TStatus st = WritePenMethodFile(path, list);
-  if (st != ST_OK) warnStatus("保存%s失败 (err=%d)", kMethodSetLabel, st);
+  if (st != ST_OK) warnStatus("Saving the %s failed (err=%d)", kMethodSetLabel, st);
   return st == ST_OK;
 }
 

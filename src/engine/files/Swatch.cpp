@@ -12,6 +12,7 @@
 #include "platform/Notice.h"
 #include "platform/SafeFile.h"
 #include "platform/Stream.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -19,7 +20,7 @@ const char16_t* const kSwatchUndefinedName = u"Undefined";
 std::function<bool(int, int)> SwatchAskDropCMYK = [](int, int) { return false; };
 
 namespace {
-constexpr const char* kSwatchLabel = "调色板";
+constexpr const char* kSwatchLabel = "palette";
 // The file dialog kinds of the palettes: open and save.
 constexpr int kDialogOpenSwatches = 5, kDialogSaveSwatches = 14;
 // A palette file larger than this is no palette (a 64 x 64 grid holds 4096 colours).
@@ -40,7 +41,7 @@ int32_t clampSide(int64_t v, int32_t lo, int32_t hi) { return int32_t(std::clamp
 int32_t nearestInt(double v) { return int32_t(std::nearbyint(v)); }
 std::string formatCount(int64_t missing, const char* what) {
   char buf[160];
-  std::snprintf(buf, sizeof buf, "无法读取 %lld 个 %s", (long long)missing, what);
+  std::snprintf(buf, sizeof buf, shownText("%lld of the %s could not be read"), (long long)missing, shownText(what));
   return buf;
 }
 std::string formatShortStatus(const char* fmt, const char* label, int code) {
@@ -326,11 +327,11 @@ TStatus ReadSwatchFile(const std::string& path, TSwatchMngr& list, bool append) 
     }
     if (got.badAcoVersion) notice().showWarning("Invalid ACO version!");
     if (result < 0) {
-      notice().showWarning("加载调色板文件失败");
+      notice().showWarning(shownText("The swatch file could not be loaded"));
       return ST_SWATCH_NOTHING;
     }
     if (result == 0) {
-      notice().showWarning("不接受的调色板数据格式");
+      notice().showWarning(shownText("The swatch data's format is not accepted"));
       return ST_SWATCH_NOTHING;
     }
     if (got.announced > result)
@@ -384,7 +385,7 @@ TStatus WriteSwatchFile(const std::string& path, TSwatchMngr& list) {
 
 bool TSwatchMngr::Load(const std::string& path, bool append) {
   const TStatus st = ReadSwatchFile(path, *this, append);
-  if (st != ST_OK) notice().showWarning(formatShortStatus("读取%s失败 (err=%d)", "色板", st));
+  if (st != ST_OK) notice().showWarning(formatShortStatus(shownText("Reading the %s failed (err=%d)"), shownText("swatches"), st));
   return st == ST_OK;
 }
 
@@ -394,7 +395,7 @@ bool TSwatchMngr::Save(const std::string& path) {
     notice().showWarning("An .aco palette holds at most " + std::to_string(kAcoMaxColors) + " colours; this one has " +
                          std::to_string(ItemCount()) + ". Nothing was saved: save it as .zpl or .txt to keep every colour.");
   else if (st != ST_OK)
-    notice().showWarning(formatShortStatus("保存%s失败 (err=%d)", "调色板文件", st));
+    notice().showWarning(formatShortStatus(shownText("Saving the %s failed (err=%d)"), shownText("swatch file"), st));
   return st == ST_OK;
 }
 

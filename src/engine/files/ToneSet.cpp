@@ -10,12 +10,13 @@
 #include "files/ImageChunk.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
 namespace {
 
-constexpr const char* kToneSetLabel = "网点集";
+constexpr const char* kToneSetLabel = "tone set";
 
 void putF32(uint8_t* p, float v) {
   uint32_t u;
@@ -283,7 +284,7 @@ TStatus ReadToneFile(const std::string& path, CToneMngr& list, bool append, int3
   if (read < promised) {
     if (missing) *missing = promised - read;
     char buf[128];
-    std::snprintf(buf, sizeof buf, "无法读取 %d 个 %s", promised - read, kToneSetLabel);
+    std::snprintf(buf, sizeof buf, shownText("%d of the %s could not be read"), promised - read, shownText(kToneSetLabel));
     notice().showWarning(buf);
   }
   return loop;
@@ -296,7 +297,7 @@ TStatus ReadToneFile(const std::string& path, CToneMngr& list, bool append, int3
 
 bool LoadToneSet(CToneMngr& list, const std::string& path, bool append) {
   const TStatus st = ReadToneFile(path, list, append);
-  if (st != ST_OK) warnStatus("读取%s失败 (err=%d)", kToneSetLabel, st);
+  if (st != ST_OK) warnStatus("Reading the %s failed (err=%d)", kToneSetLabel, st);
   return st == ST_OK;
 }
 
@@ -308,7 +309,7 @@ bool LoadToneSet(CToneMngr& list, bool append) {
 
 bool SaveToneSet(CToneMngr& list, const std::string& path) {
   const TStatus st = WriteToneFile(path, list);
-  if (st != ST_OK) warnStatus("保存%s失败 (err=%d)", kToneSetLabel, st);
+  if (st != ST_OK) warnStatus("Saving the %s failed (err=%d)", kToneSetLabel, st);
   return st == ST_OK;
 }
 

@@ -8,11 +8,12 @@
 #include "pixels/PixelMemory.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
-const char* const kBlockOutOfMemoryText = "由于内存不足而发生故障";
-const char* const kBlockMemoryFaultText = "内存中有严重故障";
+const char* const kBlockOutOfMemoryText = "A fault from lack of memory";
+const char* const kBlockMemoryFaultText = "A serious fault in memory";
 
 namespace {
 
@@ -217,7 +218,7 @@ bool CBlockImage::commitBlock(psBlockPack pack) {
       freeMem(mem);
     }
   }
-  notice().showWarning(kBlockOutOfMemoryText);
+  notice().showWarning(shownText(kBlockOutOfMemoryText));
   return false;
 }
 
@@ -406,7 +407,7 @@ bool CBlockImage::SwapImage(CBlockImage* src, psPos pos, psBox box) {
     commitTable.reserve(commitTable.size() + toUs);
     src->commitTable.reserve(src->commitTable.size() + toSrc);
   } catch (const std::bad_alloc&) {
-    notice().showWarning(kBlockOutOfMemoryText);
+    notice().showWarning(shownText(kBlockOutOfMemoryText));
     return false;
   }
   return forBlockPairs(src, pos, box, [&](psBlockPack d, psBlockPack s) {

@@ -10,6 +10,7 @@
 #include "pixels/vchMask.h"
 #include "pixels/vtc.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -69,7 +70,7 @@ CMaskData::CMaskData(CMaskData& src)
       maskTC = FMasks[0].get();
     } else {
       freeLevels();
-      notice().showWarning(kCreateMaskFailedText);
+      notice().showWarning(shownText(kCreateMaskFailedText));
     }
   }
   // The preview is copied at its size.
@@ -105,7 +106,7 @@ bool CMaskData::createMask(int32_t w, int32_t h) {
     maskTC = FMasks[0].get();
   } catch (...) {
     freeLevels();
-    notice().showWarning(kCreateMaskFailedText);
+    notice().showWarning(shownText(kCreateMaskFailedText));
   }
   return hasMask();
 }

@@ -12,10 +12,11 @@
 #include "pixels/vchMask.h"
 #include "platform/DebugOut.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
-const char* const kMaskCaptionText = "选区";
+const char* const kMaskCaptionText = "Selection ";
 const char* const kExtendMaskFailedText = "makeExtendMask: exception!";
 const char* const kZoomMaskFailedText = "makeZoomMask: Exception!";
 
@@ -47,13 +48,13 @@ sBox maskBox(const CBlockVCH& img) {
 std::string maskAddTypeCaption(int32_t mat) {
   switch (mat) {
     case matNew:
-      return "拷贝选区(&C)";
+      return shownText("&Copy Selection");
     case matAdd:
-      return "添加到选区(&A)";
+      return shownText("&Add to Selection");
     case matSub:
-      return "从选区减去(&R)";
+      return shownText("&Remove from Selection");
     case matAnd:
-      return "与选区交叉(&E)";
+      return shownText("Int&ersect with Selection");
     default:
       return "";
   }
@@ -210,7 +211,7 @@ bool CMaskMngr::setDefaultCaption(int32_t idx, int32_t d) {
   CMaskData* md = getMask(idx);
   if (!md) return false;
   totalNum += d;
-  md->setCaption(std::string(kMaskCaptionText) + std::to_string(totalNum));
+  md->setCaption(std::string(shownText(kMaskCaptionText)) + std::to_string(totalNum));
   return true;
 }
 
@@ -567,7 +568,7 @@ bool CMaskMngr::makeExtendMask(CMaskData& md, Mask& nmd) {
     nmd = std::move(n);
     return true;
   } catch (...) {
-    notice().showWarning(kExtendMaskFailedText);
+    notice().showWarning(shownText(kExtendMaskFailedText));
     return false;
   }
 }

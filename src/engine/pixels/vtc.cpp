@@ -144,7 +144,7 @@ uint32_t CBlockVMTC::getColor2(int32_t x, int32_t y) {
 uint8_t CBlockVMTC::PixelGetY(int32_t x, int32_t y) {
   psBlockPack p = seekBlock(x, y, false);
   if (!p) {
-    debugOut("CBlockVMTC.PixelGetY：Selfの範囲外を参照");
+    debugOut("CBlockVMTC.PixelGetY: a point outside the image");
     return 0;
   }
   if (!p->committed()) return luminance(p->bgCol);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/DebugOut.h"
+#include "platform/Texts.h"
 
 namespace zv {
 namespace {
@@ -42,7 +43,7 @@ void CCountingNotice::showWarning(const std::string& text) {
 
 void warnStatus(const char* fmt, const char* word, int code) {
   char buf[256];
-  std::snprintf(buf, sizeof buf, fmt, word, code);
+  std::snprintf(buf, sizeof buf, shownText(fmt), shownText(word), code);
   notice().showWarning(buf);
 }
 

@@ -16,23 +16,24 @@
 #include "pixels/channel.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
 namespace {
 
 const char* const kStartTexts[] = {
-    "开始回放事件记录文件",
-    "由于某些错误，无法开始回放事件记录",
-    "由于文件错误，无法开始回放事件记录",
-    "由于数据包检测错误，无法开始回放事件记录",
-    "由于版本错误，无法开始回放事件记录",
-    "由于锁定错误，无法开始回放事件记录",
-    "由于某些错误，无法开始回放事件记录",
-    "由于文件读取错误，无法开始回放事件记录",
-    "由于事件记录超过数据上限，无法开始回放事件记录",
+    "Playing the event file",
+    "The playback could not start because of an error",
+    "The playback could not start because of a file error",
+    "The playback could not start because a packet check failed",
+    "The playback could not start because of the file's version",
+    "The playback could not start because the recording is locked",
+    "The playback could not start because of an error",
+    "The playback could not start because the file could not be read",
+    "The playback could not start because the recording is beyond the data limit",
 };
-const char* const kBadPacketText = "事件记录数据包不正确";
+const char* const kBadPacketText = "A packet of the event record is not correct";
 
 uint32_t nowMs() {
   using namespace std::chrono;
@@ -43,7 +44,7 @@ uint32_t nowMs() {
 
 const char* GetEventLoadErrorText(int code) {
   constexpr int n = int(sizeof kStartTexts / sizeof kStartTexts[0]);
-  return code >= 0 && code < n ? kStartTexts[code] : kStartTexts[1];
+  return shownText(code >= 0 && code < n ? kStartTexts[code] : kStartTexts[1]);
 }
 
 // ---- records ---------------------------------------------------------------------------------
@@ -174,7 +175,7 @@ eEvStartStat CEventPlayer::startPlaying() {
 
   bool locked = true;  // asks (the query form of the lock switch)
   if (!setEventProtect(false, locked)) {
-    if (!m_batch) notice().showWarning(kBadPacketText);
+    if (!m_batch) notice().showWarning(shownText(kBadPacketText));
     return ersErrQuery;
   }
   if (m_render && locked) return ersErrProtected;

@@ -9,12 +9,13 @@
 
 #include "document/Paper.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
 namespace {
 
-const char* const kNoContinueText = "无法切换到事件记录的补录模式\r将无法录制之后的事件...";
+const char* const kNoContinueText = "The recording could not be continued\rThe events after this are not recorded...";
 constexpr TStatus kReaderCode39 = 39;
 
 // The paper as the event file reader sees it while a recording is loaded.
@@ -98,7 +99,7 @@ bool EndEventPlaying(TPaper& paper, bool batch) {
     rec->continueRecording();
     return true;
   }
-  if (!batch) notice().showWarning(kNoContinueText);
+  if (!batch) notice().showWarning(shownText(kNoContinueText));
   DestroyeventPlayer(paper);
   rec->stopRecording();
   return false;

@@ -14,6 +14,7 @@
 #include "platform/Stream.h"
 #include "pixels/vtc.h"
 #include "playback/evntPlayer.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -38,7 +39,7 @@ std::shared_ptr<TMTC> imageOf(const SPlayImage& im) {
   return t;
 }
 
-constexpr const char* kFloorImagesMissing = "回放所需的图像对象不足 (38, 40)";
+constexpr const char* kFloorImagesMissing = "Too few pictures for the playback (38, 40)";
 
 }  // namespace
 
@@ -71,7 +72,7 @@ bool CEventPlayer::playFloor(const TRec& r, int32_t idx, TFlowImage* flow) {
     rec.stex[i].tc = img;
     if (!img && fltFloorUsesTexture(rec.sfloor, i)) missing = true;
   }
-  if (missing && !m_batch) notice().showWarning(kFloorImagesMissing);
+  if (missing && !m_batch) notice().showWarning(shownText(kFloorImagesMissing));
   if (!rec.stex[0].tc || !rec.stex[1].tc) {
     const std::shared_ptr<TMTC> sub = floorSubstituteTexture(*p, flow, idx, rec.sfloor.version);
     for (SFltTexture& t : rec.stex)

@@ -14,6 +14,7 @@
 #include "pixels/lh5.h"
 #include "platform/Notice.h"
 #include "playback/evntPlayer.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -60,7 +61,7 @@ bool CEventPlayer::playStatus(const TRec& r) {
       std::memcpy(&appStat, r.at(0), sizeof appStat);
       p->writeLayerBindVersion(bindVersionOf(appStat.verMajor, appStat.verMinor));
       if (appStat.extFlags != 0) {
-        if (!m_batch) notice().showWarning(kExtFlagsText);
+        if (!m_batch) notice().showWarning(shownText(kExtFlagsText));
         return bad(r, "extension flags set");
       }
       evEnbStat.add(enbAppStat);

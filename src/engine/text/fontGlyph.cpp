@@ -161,7 +161,7 @@ SChosen chooseFace(const TFont& font, char16_t c) {
 }
 
 bool setSize(FT_Face f, const TFont& font) {
-  const int dpi = font.PixelsPerInch > 0 && font.PixelsPerInch <= 4800 ? font.PixelsPerInch : 96;
+  const int dpi = ValidPixelsPerInch(font.PixelsPerInch);
   const int size = std::clamp(font.Size, 1, 4000);
   return FT_Set_Char_Size(f, 0, FT_F26Dot6(size) * 64, FT_UInt(dpi), FT_UInt(dpi)) == 0;
 }

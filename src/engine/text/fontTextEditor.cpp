@@ -43,6 +43,7 @@ void TFontTextEditor::setCurIdxParam() {
   FFaceName = f.Name;
   FCharSet = f.Charset;
   FFontSize = f.Size;
+  FPixelsPerInch = ValidPixelsPerInch(f.PixelsPerInch);
   FIsItalic = f.Style & fsItalic;
   FIsBold = f.Style & fsBold;
   FIsUnderLine = f.Style & fsUnderline;
@@ -226,6 +227,7 @@ TFont TFontTextEditor::currentFont() const {
   f.Name = FFaceName;
   f.Charset = FCharSet;
   f.Size = FFontSize;
+  f.PixelsPerInch = FPixelsPerInch;
   f.Style = uint8_t((FIsItalic ? fsItalic : 0) | (FIsBold ? fsBold : 0) | (FIsUnderLine ? fsUnderline : 0) |
                     (FIsStrikeLine ? fsStrikeOut : 0));
   return f;

@@ -141,6 +141,10 @@ class TFontTextEditor {
   TFont currentFont() const;
   const std::string& faceName() const { return FFaceName; }
   int32_t fontSize() const { return FFontSize; }
+  // The resolution points are measured at: the document's for a new text; a text that
+  // exists keeps the one its characters were measured at (setCurIdxParam).
+  void setPixelsPerInch(int32_t dpi) { FPixelsPerInch = ValidPixelsPerInch(dpi); }
+  int32_t pixelsPerInch() const { return FPixelsPerInch; }
   int32_t kerning() const { return FKerning; }
   int32_t leading() const { return FLeading; }
   bool isBold() const { return FIsBold; }
@@ -240,6 +244,7 @@ class TFontTextEditor {
   std::string FFaceName;
   uint8_t FCharSet = 1;
   int32_t FFontSize = 50;
+  int32_t FPixelsPerInch = kScreenPixelsPerInch;
   int32_t FKerning = 0, FLeading = 0;
   bool FIsItalic = false, FIsBold = false, FIsUnderLine = false, FIsStrikeLine = false;
   sBGRA FFontColor{0, 0, 0, 255};

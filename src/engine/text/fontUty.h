@@ -17,9 +17,17 @@ namespace zv {
 // Font style bits.
 enum : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
+// The resolution texts were measured at before they followed the document's, and what
+// every recorded text without a plausible one of its own is measured at.
+constexpr int32_t kScreenPixelsPerInch = 96;
+constexpr int32_t kMaxTextPixelsPerInch = 4800;
+inline int32_t ValidPixelsPerInch(int32_t dpi) {
+  return dpi >= 1 && dpi <= kMaxTextPixelsPerInch ? dpi : kScreenPixelsPerInch;
+}
+
 // A font as the text code asks for one: a face by name, a size in points and a style.
 struct TFont {
-  int32_t PixelsPerInch = 96;
+  int32_t PixelsPerInch = kScreenPixelsPerInch;
   uint8_t Charset = 1;
   uint32_t Color = 0;
   int32_t Height = 0;

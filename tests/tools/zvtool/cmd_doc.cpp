@@ -1,9 +1,11 @@
-// zvtool doc SCRIPT OUT.bmp [--record OUT.ze6]
+// zvtool doc SCRIPT OUT.bmp [--record OUT.ze6 | --psd OUT.psd]
 // Runs a short script of document commands on a new paper, one command a line, and
 // prints after each step what the document holds (the layer list, the undo and redo
 // counts and the number of recorded events), then writes merged level 0 as a BMP.
 // Blank lines and lines starting with # are ignored. Built in:
-//   paper W H            the new paper's size (first line only; 256 256 by default)
+//   paper W H [white]    the new paper's size (first line only; 256 256 by default);
+//                        white: a white canvas under a transparent layer, as the New
+//                        dialog's White background (else one opaque layer)
 //   undo | redo          one step back or forward through the document's undo
 // Every other verb comes from a doc_<area>.cpp file (see DocScript.h); `zvtool doc --verbs`
 // lists them. A wrong line stops the run with exit 64; a refused command is printed as
@@ -20,6 +22,7 @@
 #include "../../document/paperHash.h"
 #include "DocScript.h"
 #include "Registry.h"
+#include "docfile/PsdDocument.h"
 #include "document/Paper.h"
 #include "events/evntFile.h"
 #include "pixels/TrueCnvsBmp.h"
@@ -72,7 +75,7 @@ namespace {
 using namespace zv;
 using namespace zvtool::doc;
 
-const char* kUsage = "SCRIPT OUT.bmp [--record OUT.ze6] | --verbs";
+const char* kUsage = "SCRIPT OUT.bmp [--record OUT.ze6 | --psd OUT.psd] | --verbs";
 
 void printState(TPaper& p) {
   for (int32_t i = p.getLayerCount() - 1; i >= 0; --i) {
@@ -120,11 +123,13 @@ int run(int argc, char** argv) {
     for (const LineCmd& c : lineCommands()) std::printf("%s %s\n", c.verb, c.usage);
     return 0;
   }
-  if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--record")) {
+  if (argc != 3 && !(argc == 5 && (std::string(argv[3]) == "--record" || std::string(argv[3]) == "--psd"))) {
     std::fprintf(stderr, "usage: zvtool doc %s\n", kUsage);
     return zvtool::kUsageError;
   }
-  const std::string script = argv[1], out = argv[2], record = argc == 5 ? argv[4] : "";
+  const bool toPsd = argc == 5 && std::string(argv[3]) == "--psd";
+  const std::string script = argv[1], out = argv[2], record = argc == 5 && !toPsd ? argv[4] : "";
+  const std::string psd = toPsd ? argv[4] : "";
   std::ifstream in(script);
   if (!in) {
     std::fprintf(stderr, "cannot read %s\n", script.c_str());
@@ -140,14 +145,16 @@ int run(int argc, char** argv) {
   }
 
   int32_t w = 256, h = 256;
+  bool white = false;
   size_t first = 0;
   for (; first < lines.size(); ++first) {
     Args a = split(lines[first]);
     if (a.empty() || a[0][0] == '#') continue;
     if (a[0] == "paper") {
       std::string why;
-      if (a.size() != 3 || !argInt(a, 1, 1, 8192, w, why) || !argInt(a, 2, 1, 8192, h, why)) {
-        std::fprintf(stderr, "line %zu: paper W H: %s\n", first + 1, why.c_str());
+      white = a.size() == 4 && a[3] == "white";
+      if ((a.size() != 3 && !white) || !argInt(a, 1, 1, 8192, w, why) || !argInt(a, 2, 1, 8192, h, why)) {
+        std::fprintf(stderr, "line %zu: paper W H [white]: %s\n", first + 1, why.c_str());
         return zvtool::kUsageError;
       }
       ++first;
@@ -156,7 +163,7 @@ int run(int argc, char** argv) {
   }
 
   TPaper paper(&headlessPaperHost(), 64, 64);
-  if (paper.eventEditCreate("doc", paper.FlowImage(), w, h, w, h, 72, false, false) != ST_OK) {
+  if (paper.eventEditCreate("doc", paper.FlowImage(), w, h, w, h, 72, false, white) != ST_OK) {
     std::fprintf(stderr, "cannot make a %dx%d paper\n", w, h);
     return ST_OUT_OF_MEMORY;
   }
@@ -222,6 +229,12 @@ int run(int argc, char** argv) {
   if (TStatus st = saveBitmap32Status(*merged, out, 72)) {
     std::fprintf(stderr, "cannot write %s (err=%d)\n", out.c_str(), st);
     return st;
+  }
+  if (!psd.empty()) {
+    if (TStatus st = savePSD(psd, paper)) {
+      std::fprintf(stderr, "cannot write %s (err=%d)\n", psd.c_str(), st);
+      return st;
+    }
   }
   if (!record.empty()) {
     zvtest::PaperEventDoc doc(paper);

@@ -209,6 +209,12 @@ void initImmCompositionFont(TDrawWindow& w) {
   if (TTextEditExtras* x = extrasOf(w)) x->FImeFont = x->FOldLogFont;
 }
 
+QColor textSelectionTint(const QPalette& palette) {
+  QColor c = palette.color(QPalette::Active, QPalette::Highlight);
+  c.setAlpha(112);
+  return c;
+}
+
 const SImeCompositionFont* imeCompositionFont(const TDrawWindow& w) {
   const TTextEditExtras* x = extrasOf(w);
   return x ? &x->FImeFont : nullptr;
@@ -254,32 +260,46 @@ void TDrawWindow::textLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     update();
     return;
   }
+  const bool toSelection = GetToolSubMode() == tskSelectText;
+  const int32_t hit = toSelection ? -1 : findTextLayerAt(pp);
+  if (hit >= 0) {
+    openTextEdit(hit, pp, [&](TFontTextEditor& e) { e.mouseDown(shiftOf(Shift), pp); });
+    return;
+  }
   ShareFontconfigWithToolkit();
   FTextEdit = std::make_unique<SCanvasTextEdit>(*this);
   FTextEdit->FFirstPos = FTextEdit->FLastpos = pp;
   FTextEdit->FOldLayerIdx = FPaper->ActiveLayer();
-  const bool toSelection = GetToolSubMode() == tskSelectText;
-  const int32_t hit = toSelection ? -1 : findTextLayerAt(pp);
-  if (hit >= 0) {
-    FPaper->EventLayerActive(FPaper->FlowImage(), hit, emLayerImage);
-    CLayerData* ld = FPaper->getLayerData(hit);
-    FTextEdit->layer = hit;
-    FTextEdit->before = SUndoTextState::take(*ld, true);
-    ed = FPaper->createCustomTextEditor(ld->FTextDstPos, ld->FTextBox, ld->FTextList.get(), false, false);
-    ed->mouseDown(shiftOf(Shift), pp);
-    ed->setCurIdxParam();
-  } else {
-    // A new text needs room for one more layer.
-    if (!toSelection && !FPaper->CanLayerAdd(-1)) {
-      FTextEdit.reset();
-      setState(stLBtn, false);
-      beepRefused();
-      return;
-    }
-    FTextEdit->isNew = true;
-    const sSize ps = FPaper->PaperSize();
-    ed = FPaper->createCustomTextEditor(pp, sBox{0, 0, ps.x, ps.y}, nullptr, toSelection, !toSelection);
+  // A new text needs room for one more layer.
+  if (!toSelection && !FPaper->CanLayerAdd(-1)) {
+    FTextEdit.reset();
+    setState(stLBtn, false);
+    beepRefused();
+    return;
   }
+  FTextEdit->isNew = true;
+  const sSize ps = FPaper->PaperSize();
+  FPaper->createCustomTextEditor(pp, sBox{0, 0, ps.x, ps.y}, nullptr, toSelection, !toSelection);
+  startTextEdit(toSelection);
+}
+
+void TDrawWindow::openTextEdit(int32_t idx, TPoint pp, const std::function<void(TFontTextEditor&)>& place) {
+  ShareFontconfigWithToolkit();
+  FTextEdit = std::make_unique<SCanvasTextEdit>(*this);
+  FTextEdit->FFirstPos = FTextEdit->FLastpos = pp;
+  FTextEdit->FOldLayerIdx = FPaper->ActiveLayer();
+  FPaper->EventLayerActive(FPaper->FlowImage(), idx, emLayerImage);
+  CLayerData* ld = FPaper->getLayerData(idx);
+  FTextEdit->layer = idx;
+  FTextEdit->before = SUndoTextState::take(*ld, true);
+  TFontTextEditor* ed =
+      FPaper->createCustomTextEditor(ld->FTextDstPos, ld->FTextBox, ld->FTextList.get(), false, false);
+  place(*ed);
+  ed->setCurIdxParam();
+  startTextEdit(false);
+}
+
+void TDrawWindow::startTextEdit(bool toSelection) {
   // A text layer's edit locks the tool window's layer and preset views until it ends.
   if (!toSelection && FToolWindow) FToolWindow->initTextEdit(false);
   delete extrasOf(*this);
@@ -290,6 +310,22 @@ void TDrawWindow::textLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   setFocus(Qt::OtherFocusReason);
   doFontDraw2();
   update();
+}
+
+bool TDrawWindow::continueTextEdit(Qt::KeyboardModifiers mods, const QString& text) {
+  if (!FPaper || FTextEdit || FPaper->CtmTextEditor() || GetToolSubMode() != tskFillText) return false;
+  if ((mods & (Qt::ControlModifier | Qt::AltModifier)) || !typesItsCharacter(mods, text)) return false;
+  if (isEventPlaying() || !toolUsableNow()) return false;
+  const int32_t idx = FPaper->ActiveLayer();
+  const CLayerData* ld = FPaper->getLayerData(idx);
+  if (!ld || !ld->isTextLayer() || !ld->Visible() || ld->Locked() || !FPaper->isParentLayersetVisible(idx))
+    return false;
+  // The caret goes to the end of the text, as Ctrl+End takes it.
+  openTextEdit(idx, {ld->FTextDstPos.x, ld->FTextDstPos.y}, [](TFontTextEditor& e) {
+    e.keyboardAccelarator(vkEnd, false, true, false);
+    e.keyUp(vkEnd, ssCtrl);
+  });
+  return true;
 }
 
 void TDrawWindow::textLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
@@ -712,13 +748,17 @@ void TDrawWindow::drawTextOverlays(QPainter& p) {
   p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   const QColor grey(0xC8, 0xC8, 0xC8);
   drawSelectionTextPreview(p);
-  // The selection: one region, so overlapping cells are inverted once.
+  // The selection: one region, so overlapping cells are tinted once, in the desktop's
+  // highlight colour laid over the letters (inverted colours turn a coloured text and
+  // its paper into unrelated ones).
   QRegion sel;
   for (const sRect& r : ed->getSelectRect()) sel += QRegion(quad(r));
   if (!sel.isEmpty()) {
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setClipRegion(sel.intersected(QRect(0, 0, FView.FViewportSize.x, FView.FViewportSize.y)));
-    p.fillRect(sel.boundingRect(), grey);
-    p.setClipRect(0, 0, FView.FViewportSize.x, FView.FViewportSize.y);
+    p.fillRect(sel.boundingRect(), textSelectionTint(palette()));
+    p.restore();
   }
   p.setPen(Qt::NoPen);
   for (const SImeClause& c : ed->getImeClauseLine()) {

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
+class QColor;
 class QKeyEvent;
+class QPalette;
 
 namespace zv {
 
@@ -61,6 +63,9 @@ bool textCaretShown(const TDrawWindow& w);
 void changeImmCompositionFont(TDrawWindow& w, bool vert);
 void initImmCompositionFont(TDrawWindow& w);
 const SImeCompositionFont* imeCompositionFont(const TDrawWindow& w);
+
+// The tint laid over the selected characters: the palette's highlight, partly through.
+QColor textSelectionTint(const QPalette& palette);
 
 // While text is typed: the key is one the editor takes before any shortcut (editing
 // and caret keys, Escape, typed characters; never Ctrl or Alt shortcuts).

@@ -6,6 +6,7 @@
 #include "panels/colour/ColorPickerForm.h"
 #include "panels/presets/PresetPopup.h"
 #include "ui/MessageBox.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -32,7 +33,9 @@ TSwatchListView::TSwatchListView(QWidget* parent)
   // Palettes read from now on ask the user about their CMYK entries.
   SwatchAskDropCMYK = [](int read, int cmyk) {
     char buf[256];
-    std::snprintf(buf, sizeof buf, "无法将 CMYK 调色板转换成常规的颜色\r您确定要放弃 CMYK 调色板吗? (%d色中%d色)", read, cmyk);
+    std::snprintf(buf, sizeof buf, shownText(
+                      "The CMYK swatches cannot be turned into ordinary colours\rDiscard the CMYK swatches? (%d colours, %d "
+                      "of them CMYK)"), read, cmyk);
     return ConfirmBox(buf, mbYes | mbNo) == mrYes;
   };
 }

@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "ui/ShapeImage.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -77,7 +78,7 @@ TListViewItemTypes TPenNibListView::GetItemType(int AIndex) const {
 }
 
 std::u16string TPenNibListView::GetItemName(int AIndex) const {
-  if (!FManager) return u"(未定义)";
+  if (!FManager) return shownText16("(undefined)");
   const CPenShapeObj* n = GetItemRef(AIndex);
   if (!n) return {};
   char b[64];

@@ -7,6 +7,7 @@
 
 #include "document/Paper.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -130,7 +131,7 @@ bool TPaper::dispatchUndoCount() {
   if (ok)
     undoMngrEx->changeLimit(um, um);
   else
-    notice().showWarning(kUndoCountFailedText);
+    notice().showWarning(shownText(kUndoCountFailedText));
   return ok;
 }
 
@@ -232,13 +233,13 @@ bool TPaper::stepLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpdat
     // A recorder behind the manager: undo tries to mend it and warns again only if
     // that did not help; redo only warns.
     if (!redo && recording && eventRecorder->getUndoCnt() < undoMngrEx->getUndoCnt()) {
-      notice().showWarning(kEventStateFixedText);
+      notice().showWarning(shownText(kEventStateFixedText));
       undoMngrEx->cleanUndoLimit();
       if (eventRecorder->getUndoCnt() < undoMngrEx->getUndoCnt())
-        notice().showWarning(kEventStateProblemText);
+        notice().showWarning(shownText(kEventStateProblemText));
     }
     if (redo && recording && eventRecorder->getRedoCnt() < undoMngrEx->getRedoCnt())
-      notice().showWarning(kEventStateProblemText);
+      notice().showWarning(shownText(kEventStateProblemText));
     FSelectedLayerIndexList.clear();
     int32_t idx = index;
     const bool done = redo ? layerMngr->doRedo(*undoMngrEx, idx, AUpdateType, rect)
@@ -321,11 +322,11 @@ IUndoSelMask* TPaper::undoMaskAt(int32_t idx) {
 
 // ---- error handlers -------------------------------------------------------------------------
 void TPaper::err_memHandler() {
-  notice().showWarning(kErrMemText);
+  notice().showWarning(shownText(kErrMemText));
 }
 
 void TPaper::err_stdHandler(const char* what) {
-  notice().showWarning(kErrStdText);
+  notice().showWarning(shownText(kErrStdText));
   // The exception itself, as the application's standard display shows it.
   if (what && *what) notice().showWarning(what);
 }

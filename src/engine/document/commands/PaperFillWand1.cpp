@@ -9,12 +9,13 @@
 #include "document/undo/undoComplex.h"
 #include "platform/Notice.h"
 #include "selection/sdfill.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
 namespace {
 
-const char* const kSelectionTooComplexText = "选定内容过于复杂";
+const char* const kSelectionTooComplexText = "The selection is too complex";
 
 // Every non-zero value with no zero neighbour (and off the border) becomes 255; the
 // edge keeps the filler's grades.
@@ -97,7 +98,7 @@ bool TPaper::eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddT
     const sPos start{pos.x - ld->ViewPos.x, pos.y - ld->ViewPos.y};
     if (!filler.start(start, 2 * limit * limit)) return false;
     if (filler.getOverflow()) {
-      notice().showWarning(kSelectionTooComplexText);
+      notice().showWarning(shownText(kSelectionTooComplexText));
       return false;
     }
     sRect found;
@@ -144,7 +145,7 @@ bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti,
     const sPos start{pos.x - ld->ViewPos.x, pos.y - ld->ViewPos.y};
     if (!filler->start(start, 2 * limit * limit)) return false;
     if (filler->getOverflow()) {
-      notice().showWarning(kSelectionTooComplexText);
+      notice().showWarning(shownText(kSelectionTooComplexText));
       return false;
     }
     if (!anti) raiseInterior(area);

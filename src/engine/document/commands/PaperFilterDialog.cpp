@@ -110,7 +110,11 @@ bool TPreviewFilterModel::Attach(CFlt4Core* core) {
   m_geo.dstH = m_geo.cropH = std::min(m_geo.boxH, m_geo.srcH);
   m_geo.setZoom(100.0);
   const sRect& r = core->maskRect();
-  m_geo.centreOn(r.x0, r.y0, r.x1, r.y1);
+  // The frame opens on what the filter will change: the painted part of the area when
+  // there is one (the middle of a large layer is often still empty), else the area.
+  sRect shown = r, painted;
+  if (core->LayerData()->findRect(painted) && intersectRect(painted, r)) shown = painted;
+  m_geo.centreOn(shown.x0, shown.y0, shown.x1, shown.y1);
   return rectArea(r) > 0;
 }
 

@@ -7,6 +7,7 @@
 #include "document/undo/undoComplex.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -129,7 +130,7 @@ bool TPaper::eventLayerGroupInsert(TFlowImage* flow, int32_t src, int32_t cnt, i
       if (!pushUndo(obj, udcnComplexMoveLayerGroup, (intptr_t(dst) << 16) | src, n1,
                     (intptr_t(cnt) << 16) | (id & 0xFFFF), at, data)) {
         // The move stands; an undo that could not be kept must not restore a wrong state.
-        notice().showWarning(kErrMemText);
+        notice().showWarning(shownText(kErrMemText));
         disposeUndoAll();
       }
     }

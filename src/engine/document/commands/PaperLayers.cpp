@@ -15,12 +15,13 @@
 #include "pixels/exUtils.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
 namespace {
 
-const char* const kLayerOutOfMemoryText = "内存不足，无法正常执行";
+const char* const kLayerOutOfMemoryText = "Not enough memory to do this properly";
 
 bool isPaintable(const CLayerData& l) {
   return l.layerType() == ltRaster || l.layerType() == ltText;
@@ -105,7 +106,7 @@ bool TPaper::CanLayerDelete() const {
 
 // ---- add -------------------------------------------------------------------------------------
 void TPaper::layerAddFailed(bool undo) {
-  notice().showWarning(kLayerOutOfMemoryText);
+  notice().showWarning(shownText(kLayerOutOfMemoryText));
   if (undo) disposeUndoAll();
 }
 

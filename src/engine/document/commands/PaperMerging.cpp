@@ -12,6 +12,7 @@
 #include "document/undo/undoComplex.h"
 #include "pixels/exUtils.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -362,7 +363,7 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
       if (clips > 0) {
         grp = std::make_unique<CLayerData>(0, false);
         if (!grp->createLayer(l)) {
-          notice().showWarning(kLayerInitFailedText);
+          notice().showWarning(shownText(kLayerInitFailedText));
           return false;
         }
         for (int32_t k = 1; k <= clips; ++k) {

@@ -15,12 +15,13 @@
 #include "rulers/Perspective.h"
 #include "rulers/RadiantRuler.h"
 #include "rulers/rulerTypeData.h"
+#include "platform/Texts.h"
 
 namespace zv {
 namespace {
 
-const char16_t* const kInitialRulerTitles[6] = {u"平行线",   u"放射线",   u"同心圆",
-                                                u"一点透视", u"二点透视", u"三点透视"};
+const char* const kInitialRulerTitles[6] = {"Parallel lines",        "Radiant lines",         "Concentric circles",
+                                            "One-point perspective", "Two-point perspective", "Three-point perspective"};
 
 SEvBox evBox(const sRect& r) {
   return SEvBox{r.x0, r.y0, r.x1, r.y1};
@@ -241,7 +242,7 @@ void TPaper::setInitialtRuler(uint16_t rulerVersion) {
   TRulerMngr& m = *FRulerMngr;
   const sRect R{0, 0, m_paperSize.x, m_paperSize.y};
   auto title = [&](int k) {
-    if (TRulerData* r = m.getActiveData()) r->setTitle(kInitialRulerTitles[k]);
+    if (TRulerData* r = m.getActiveData()) r->setTitle(shownText16(kInitialRulerTitles[k]));
   };
   if (m.createParallelRuler(true)) title(0);
   if (m.createRadiantRuler(R, true)) title(1);

@@ -11,12 +11,13 @@
 #include "selection/DlgSelExt.h"
 #include "selection/SelectMng.h"
 #include "selection/filMngr.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
-const char* const kSelectionWord = "选区";
+const char* const kSelectionWord = "Selection";
 // The title word of masks that the older conversions made.
-static const char* const kLightnessWord = "明度";
+static const char* const kLightnessWord = "Lightness";
 
 namespace {
 
@@ -711,7 +712,7 @@ bool TPaper::selectFromLayerCommand(int32_t ALayerIndex, int32_t AMaskIndex, int
     if (!made) return false;
     md->updateMipmap();
     md->setViewPosition(ld->ViewPos);
-    md->setCaption(std::string(before5507 ? kLightnessWord : kSelectionWord) + "(" + ld->title + ")");
+    md->setCaption(std::string(shownText(before5507 ? kLightnessWord : kSelectionWord)) + "(" + ld->title + ")");
     // -1 names the active mask: resolved here, so the recording holds the slot it used.
     if (AMaskIndex < 0) AMaskIndex = maskMngr->getCurIndex();
     const int32_t at = std::clamp(AMaskIndex + 1, 0, maskMngr->getMaskCount());
@@ -737,7 +738,7 @@ bool TPaper::eventSelectFromLayerMask(int32_t ALayerIndex, int32_t AMaskIndex, e
     md->Image()->shrinkMemory();
     md->updateMipmap();
     md->setViewPosition(ld->readMaskViewPos());
-    md->setCaption(std::string(kSelectionWord) + "(" + ld->title + ")");
+    md->setCaption(std::string(shownText(kSelectionWord)) + "(" + ld->title + ")");
     if (AMaskIndex < 0) AMaskIndex = maskMngr->getCurIndex();
     const int32_t at = std::clamp(AMaskIndex + 1, 0, maskMngr->getMaskCount());
     return insertNewMaskCommand(

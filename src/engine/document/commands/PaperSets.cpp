@@ -5,6 +5,7 @@
 #include "document/Paper.h"
 #include "document/undo/undoComplex.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -37,7 +38,7 @@ bool TPaper::eventLayersetCreate(int32_t AIndex, TLayerMode AMode, const std::st
   const int32_t e = layerMngr->InsertLayerSet(AIndex, AMode, ACaption, 255, true);
   if (!layerMngr->chkIndex(e)) {
     if (rc) eventRecorder->removeLastEvent();
-    notice().showWarning(kLayerAddFailedText);
+    notice().showWarning(shownText(kLayerAddFailedText));
     return false;
   }
   FLastUpdateRect = {0, 0, 0, 0};
@@ -121,7 +122,7 @@ bool TPaper::eventLayersetCreateFromSelectedLayers(int32_t AIndex, TLayerMode AM
     if (!layerMngr->chkIndex(e)) {
       for (CLayerData* m : moved) layerMngr->insertAt(layerMngr->getLayerCount(), m);
       restore();
-      notice().showWarning(kLayerAddFailedText);
+      notice().showWarning(shownText(kLayerAddFailedText));
       return false;
     }
     CLayerData* setBegin = getLayerData(e - 1);

@@ -9,6 +9,8 @@ TFontTextEditor* TPaper::createCustomTextEditor(TPoint pos, const sBox& box, con
                                                 bool makeTextLayer) {
   destroyCustomTextEditor(false);
   auto ed = std::make_unique<TFontTextEditor>(pos, box, list, toMask, makeTextLayer);
+  // Points are the document's: 72 points make an inch of its pixels.
+  ed->setPixelsPerInch(m_paperDPI);
   FCustomTextEditor = ed.release();
   FHasCustomTextEditor = true;
   return FCustomTextEditor;

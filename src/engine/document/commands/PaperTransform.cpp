@@ -19,18 +19,19 @@
 #include "pixels/channelResample.h"
 #include "platform/DebugOut.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
 namespace {
 
-const char* const kNoMemoryForText = "内存不足，无法执行%s";
-const char* const kUnexpectedForText = "由于意外的异常，无法执行%s";
-const char* const kRotateWord = "旋转";
-const char* const kCropToolWord = "裁剪工具";
-const char* const kNoMemoryContinueText = "内存不足，无法执行%s，是否继续?";
-const char* const kUndoWord = "还原";
-const char* const kSaveAdviceText = "* 建议您在执行之前保存文件 *";
+const char* const kNoMemoryForText = "Not enough memory to do %s";
+const char* const kUnexpectedForText = "%s could not be done because of an unexpected exception";
+const char* const kRotateWord = "Rotate";
+const char* const kCropToolWord = "Crop tool";
+const char* const kNoMemoryContinueText = "Not enough memory to do %s. Go on?";
+const char* const kUndoWord = "Undo";
+const char* const kSaveAdviceText = "* Saving the file first is advised *";
 
 std::string formatWord(const char* fmt, const char* word) {
   const std::string f(fmt);
@@ -105,10 +106,10 @@ bool TPaper::finishCanvasCommand(TFlowImage* flow) {
 }
 
 bool TPaper::askWithoutUndo() {
-  std::string text = formatWord(kNoMemoryContinueText, kUndoWord);
+  std::string text = formatWord(shownText(kNoMemoryContinueText), shownText(kUndoWord));
   if (Modified()) {
     text += '\r';
-    text += kSaveAdviceText;
+    text += shownText(kSaveAdviceText);
   }
   return m_ownerDW->confirmWithoutUndo(text);
 }
@@ -122,7 +123,7 @@ bool TPaper::eventLayerCmd(TFlowImage* flow, int32_t index, udCmdName cn, bool u
     FLastUpdateRect = layerRect(*ld);
     SetFlow(flow, index, false);
     if (!undoApplyLayerCmd(cn, *ld, nullptr)) {
-      notice().showWarning(kLayerCommandFailedText);
+      notice().showWarning(shownText(kLayerCommandFailedText));
       return false;
     }
     if (undo) {
@@ -178,7 +179,7 @@ bool TPaper::eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdN
         break;
     }
     if (!ok) {
-      notice().showWarning(kLayerCommandFailedText);
+      notice().showWarning(shownText(kLayerCommandFailedText));
       return false;
     }
     const bool stocked = undo && undoStockPart(idx, &box, udcnImageBox);
@@ -545,11 +546,11 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
     }
   } catch (const std::bad_alloc&) {
     previews();
-    notice().showWarning(formatWord(kNoMemoryForText, kRotateWord));
+    notice().showWarning(formatWord(shownText(kNoMemoryForText), shownText(kRotateWord)));
     return false;
   } catch (const std::exception&) {
     previews();
-    notice().showWarning(formatWord(kUnexpectedForText, kRotateWord));
+    notice().showWarning(formatWord(shownText(kUnexpectedForText), shownText(kRotateWord)));
     return false;
   }
   previews();
@@ -660,7 +661,7 @@ bool TPaper::cropCommand(TFlowImage* flow, int32_t idx, sBox B, bool undo, int32
     std::unique_ptr<TRulerMngr> nr;
     if (nl && second && FRulerMngr) nr = FRulerMngr->movePosAll({-B.x, -B.y}, true);
     if (!nl || (second && FRulerMngr && !nr)) {
-      notice().showWarning(formatWord(kNoMemoryForText, kCropToolWord));
+      notice().showWarning(formatWord(shownText(kNoMemoryForText), shownText(kCropToolWord)));
       return false;
     }
     std::unique_ptr<CLayerMngr> old = replaceLayerMngr(B.w, B.h, std::move(nl));

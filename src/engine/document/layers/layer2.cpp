@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -17,9 +18,9 @@ SLayerNameWords& layerNameWords() {
   return words;
 }
 const char* const kLayerSetBeginCaption = "</Layer Set>";
-const char* const kBadLayerIndexText = "不正确的图层索引";
-const char* const kLayerInitFailedText = "初始化图层失败";
-const char* const kLayerAddFailedText = "无法添加图层";
+const char* const kBadLayerIndexText = "Wrong layer index";
+const char* const kLayerInitFailedText = "The layer could not be set up";
+const char* const kLayerAddFailedText = "The layer could not be added";
 
 CLayerMngr::CLayerMngr(int32_t limit, int32_t AMaxPreviewSize) : FMaxPreviewSize{AMaxPreviewSize, AMaxPreviewSize} {
   items.reserve(size_t(std::max(limit, 0)));
@@ -63,14 +64,14 @@ int32_t CLayerMngr::insertAt(int32_t idx, CLayerData* ld) {
 int32_t CLayerMngr::insertLayer(int32_t idx, int32_t w, int32_t h, TLayerMode lm, bool undo, uint8_t AOpacity,
                                 bool vis) {
   if (idx < 0) {
-    notice().showWarning(kBadLayerIndexText);
+    notice().showWarning(shownText(kBadLayerIndexText));
     return -1;
   }
   std::unique_ptr<CLayerData> ld;
   try {
     ld = std::make_unique<CLayerData>(idx, undo);
     if (!ld->createLayer(w, h, FMaxPreviewSize.x, lm, ltRaster)) {
-      notice().showWarning(kLayerInitFailedText);
+      notice().showWarning(shownText(kLayerInitFailedText));
       return -1;
     }
     const int32_t at = insertAt(idx, ld.get());
@@ -84,7 +85,7 @@ int32_t CLayerMngr::insertLayer(int32_t idx, int32_t w, int32_t h, TLayerMode lm
     renumberIndex();
     return at;
   } catch (...) {
-    notice().showWarning(kLayerAddFailedText);
+    notice().showWarning(shownText(kLayerAddFailedText));
     return -1;
   }
 }
@@ -92,13 +93,13 @@ int32_t CLayerMngr::insertLayer(int32_t idx, int32_t w, int32_t h, TLayerMode lm
 int32_t CLayerMngr::insertLayer(int32_t AIndex, int32_t AWidth, int32_t AHeight, TLayerMode AMode, eLayerType AType,
                                 bool AOldUndo, uint8_t ATrans, bool AVisible) {
   if (AIndex < 0) {
-    notice().showWarning(kBadLayerIndexText);
+    notice().showWarning(shownText(kBadLayerIndexText));
     return -1;
   }
   try {
     auto ld = std::make_unique<CLayerData>(AIndex, AOldUndo);
     if (!ld->createLayer(AWidth, AHeight, FMaxPreviewSize.x, AMode, AType)) {
-      notice().showWarning(kLayerInitFailedText);
+      notice().showWarning(shownText(kLayerInitFailedText));
       return -1;
     }
     ld->setOpacity(ATrans);
@@ -109,14 +110,14 @@ int32_t CLayerMngr::insertLayer(int32_t AIndex, int32_t AWidth, int32_t AHeight,
     renumberIndex();
     return at;
   } catch (...) {
-    notice().showWarning(kLayerAddFailedText);
+    notice().showWarning(shownText(kLayerAddFailedText));
     return -1;
   }
 }
 
 int32_t CLayerMngr::insertLayer(int32_t idx, std::unique_ptr<CLayerData> ld) {
   if (idx < 0 || !ld) {
-    notice().showWarning(kBadLayerIndexText);
+    notice().showWarning(shownText(kBadLayerIndexText));
     return -1;
   }
   const int32_t at = insertAt(idx, ld.release());

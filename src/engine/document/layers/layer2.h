@@ -25,9 +25,9 @@ SLayerNameWords& layerNameWords();
 
 // Texts the list shows.
 extern const char* const kLayerSetBeginCaption;  // "</Layer Set>"
-extern const char* const kBadLayerIndexText;     // "不正确的图层索引"
-extern const char* const kLayerInitFailedText;   // "初始化图层失败"
-extern const char* const kLayerAddFailedText;    // "无法添加图层"
+extern const char* const kBadLayerIndexText;     // "Wrong layer index"
+extern const char* const kLayerInitFailedText;   // "The layer could not be set up"
+extern const char* const kLayerAddFailedText;    // "The layer could not be added"
 
 class CUndoMngrEx;
 

@@ -3,6 +3,7 @@
 
 #include "document/layers/layer2.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -15,7 +16,7 @@ std::unique_ptr<CLayerData> CLayerMngr::bindClipGroup(int32_t idx) {
   auto R = std::make_unique<CLayerData>(idx, false);
   const sSize s = B.imageSize();
   if (!R->createLayer(s.x, s.y, FMaxPreviewSize.x, B.GetMode(), ltRaster) || !R->copy(B)) {
-    notice().showWarning(kLayerInitFailedText);
+    notice().showWarning(shownText(kLayerInitFailedText));
     return nullptr;
   }
   R->SetLayerParam(&FLayerParamTable[B.GetMode()]);

@@ -9,12 +9,13 @@
 #include "document/layers/layer2.h"
 #include "document/undo/undoMngrEx.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
 namespace {
-const char* const kResizeForBindFailedText = "由于更改图层大小失败，无法合并图层";
-const char* const kMoveLayersFailedText = "无法移动图层";
+const char* const kResizeForBindFailedText = "The layers could not be merged: a layer could not be resized";
+const char* const kMoveLayersFailedText = "The layers could not be moved";
 
 int32_t rowValue(eLayerType t) { return t == ltSetBegin ? 0 : 1; }
 }  // namespace
@@ -419,7 +420,7 @@ int32_t CLayerMngr::moveLayers(int32_t dst, int32_t src, int32_t cnt) {
     renumberIndex();
     return result;
   } catch (...) {
-    notice().showWarning(kMoveLayersFailedText);
+    notice().showWarning(shownText(kMoveLayersFailedText));
     renumberIndex();
     return -1;
   }
@@ -450,7 +451,7 @@ bool CLayerMngr::bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo, std
       text ? D.getBindBaseLayer(rsz, D.isTextLayer() ? TPoint{-R.x0, -R.y0} : shift, true, FMaxPreviewSize.x)
            : D.createResizeLayer(rsz, shift, FMaxPreviewSize.x);
   if (!N) {
-    notice().showWarning(kResizeForBindFailedText);
+    notice().showWarning(shownText(kResizeForBindFailedText));
     return false;
   }
   N->SetLayerParam(&D.FLayerParam);

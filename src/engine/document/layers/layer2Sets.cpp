@@ -9,6 +9,7 @@
 #include "document/layers/LayerLoops.h"
 #include "document/layers/layer2.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -250,7 +251,7 @@ int32_t CLayerMngr::InsertLayerSet(int32_t AIndex, TLayerMode AMode, const std::
     e = std::make_unique<CLayerData>(AIndex + 1, false);
     if (!b->createLayer(wholeSize.x, wholeSize.y, FMaxPreviewSize.x, AMode, ltSetBegin) ||
         !e->createLayer(wholeSize.x, wholeSize.y, FMaxPreviewSize.x, AMode, ltSetEnd)) {
-      notice().showWarning(kLayerInitFailedText);
+      notice().showWarning(shownText(kLayerInitFailedText));
       return -1;
     }
     b->setLayerSetPair(e.get());

@@ -14,6 +14,7 @@
 #include "pixels/vtcReduce.h"
 #include "platform/Notice.h"
 #include "rulers/rulerMngr.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -195,7 +196,7 @@ bool CUndoMngrEx::pushComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, int
     addBuiltRecord(std::move(rec), AUndoEditMode, ARedoEditMode);
     return true;
   } catch (const std::bad_alloc&) {
-    notice().showWarning(kUndoOutOfMemoryText);
+    notice().showWarning(shownText(kUndoOutOfMemoryText));
     return false;
   }
 }

@@ -4,10 +4,11 @@
 #include <new>
 
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
-const char* const kUndoOutOfMemoryText = "内存不足，无法保存历史记录信息";
+const char* const kUndoOutOfMemoryText = "Not enough memory to keep the history";
 
 // ---------------------------------------------------------------- CUndoList
 
@@ -123,7 +124,7 @@ bool CUndoMngr::pushUndo(int32_t idx, int32_t id, VMTCLevels AMipmaps, sBox& box
     cleanRedoAll();
     return true;
   } catch (const std::bad_alloc&) {
-    notice().showWarning(kUndoOutOfMemoryText);
+    notice().showWarning(shownText(kUndoOutOfMemoryText));
     return false;
   }
 }

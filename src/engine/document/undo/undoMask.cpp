@@ -9,6 +9,7 @@
 #include "document/undo/undoMngrEx.h"
 #include "pixels/mask2Mngr.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -104,7 +105,7 @@ bool CUndoMngrEx::pushMaskRecord(CUndoHeld& AObject, udCmdName cn, intptr_t n0, 
     addBuiltRecord(std::move(rec), AUndoEditMode, AUndoEditMode);
     return true;
   } catch (const std::bad_alloc&) {
-    notice().showWarning(kUndoOutOfMemoryText);
+    notice().showWarning(shownText(kUndoOutOfMemoryText));
     return false;
   }
 }

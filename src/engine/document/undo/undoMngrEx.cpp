@@ -7,10 +7,11 @@
 #include "pixels/vtcReduce.h"
 #include "platform/Notice.h"
 #include "rulers/rulerMngr.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
-const char* const kUndoFailedText = "还原失败\r将清理所有所有的历史记录";
+const char* const kUndoFailedText = "Undo failed\rAll history will be cleared";
 
 CUndoMngrEx::CUndoMngrEx(IUndoPaperHost* pp, IUndoLayerHost* obj, int32_t undo, int32_t redo, int32_t ext)
     : CUndoMngr(undo, redo), ownerPaper(pp), ownerObj(obj), autoExtCnt(ext) {
@@ -189,7 +190,7 @@ bool CUndoMngrEx::pushUndo(IUndoLayer* obj, sBox& box, udCmdName cn, int32_t AEd
     addBuiltRecord(std::move(rec), AEditMode, AEditMode);
     return true;
   } catch (const std::bad_alloc&) {
-    notice().showWarning(kUndoOutOfMemoryText);
+    notice().showWarning(shownText(kUndoOutOfMemoryText));
     return false;
   }
 }
@@ -202,7 +203,7 @@ bool CUndoMngrEx::pushUndo(IUndoLayer* obj, int32_t val1, int32_t val2, udCmdNam
     addBuiltRecord(std::move(rec), AEditMode, AEditMode);
     return true;
   } catch (const std::bad_alloc&) {
-    notice().showWarning(kUndoOutOfMemoryText);
+    notice().showWarning(shownText(kUndoOutOfMemoryText));
     return false;
   }
 }
@@ -272,7 +273,7 @@ bool CUndoMngrEx::pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, int
     (void)ARedoEditMode;
     return true;
   } catch (const std::bad_alloc&) {
-    notice().showWarning(kUndoOutOfMemoryText);
+    notice().showWarning(shownText(kUndoOutOfMemoryText));
     return false;
   }
 }
@@ -691,7 +692,7 @@ bool undoStepThroughLayers(CUndoMngrEx& um, IUndoLayerHost& layers, bool redo, i
   if (ok) {
     rect = {box.x, box.y, box.x + box.w, box.y + box.h};
   } else if (!redo) {
-    notice().showWarning(kUndoFailedText);
+    notice().showWarning(shownText(kUndoFailedText));
     um.cleanAll();
   }
   return ok;
