@@ -117,8 +117,6 @@ bool FontListFromChunk(const STextLayerChunk& in, TFontList& list) {
     f.Color = r.colour & 0xFFFFFF;
     // The resolution the character was measured at is kept in its metrics (every
     // earlier record holds the screen's 96): measured again, it keeps its size.
-    tagTEXTMETRICW tm;
-    std::memcpy(&tm, r.textMetrics.data(), sizeof tm);
     f.PixelsPerInch = ValidPixelsPerInch(tm.tmDigitizedAspectY);
     d->FFontData = std::make_unique<TFontData>(f);
     std::memcpy(&d->FFontData->FTextInfo, r.textMetrics.data(), 60);
