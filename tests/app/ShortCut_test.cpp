@@ -180,11 +180,14 @@ TEST(ShortCutVocabulary, MenuCommandsAndFiltersAreDeclaredOnce) {
   for (const SShortCutCommand& r : shortCutCommands()) {
     if (!r.command) continue;
     EXPECT_STRNE(r.name, "") << r.command;
-    if (const SMainCommand* c = findMainCommand(int32_t(r.command)))
+    if (const SMainCommand* c = findMainCommand(int32_t(r.command))) {
       EXPECT_STREQ(r.name, c->keyName) << r.command;
+    }
   }
   for (const SMainCommand& c : mainCommands())
-    if (c.number) EXPECT_GE(shortCutCommandRow(uint16_t(c.number)), 0) << c.name;
+    if (c.number) {
+      EXPECT_GE(shortCutCommandRow(uint16_t(c.number)), 0) << c.name;
+    }
   std::set<int32_t> menus;
   for (const SFilterInfo& f : filterTable()) {
     if (!f.menuCommand) continue;
