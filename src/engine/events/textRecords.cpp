@@ -70,7 +70,7 @@ constexpr int32_t kMaxSpacing = 65535;
 // The glyph masks of a text together: as many pixels as the largest text image holds.
 constexpr int64_t kMaxTextMaskPixels = int64_t(1) << 28;
 
-bool measureOk(int32_t v) { return v >= -kMaxFontMeasure && v <= kMaxFontMeasure; }
+bool fontMeasureOk(int32_t v) { return v >= -kMaxFontMeasure && v <= kMaxFontMeasure; }
 }  // namespace
 
 bool FontListFromChunk(const STextLayerChunk& in, TFontList& list) {
@@ -93,7 +93,7 @@ bool FontListFromChunk(const STextLayerChunk& in, TFontList& list) {
               GlyphMaskSize(gm, mw, mh);
     for (int32_t v : {tm.tmHeight, tm.tmAscent, tm.tmDescent, tm.tmInternalLeading, tm.tmExternalLeading,
                       tm.tmAveCharWidth, tm.tmMaxCharWidth, tm.tmOverhang})
-      ok = ok && measureOk(v);
+      ok = ok && fontMeasureOk(v);
     if (ok) {
       const auto mag = [](int64_t v) { return v < 0 ? -v : v; };
       reach += mag(gm.gmCellIncX) + mag(gm.gmCellIncY) + mag(std::clamp(r.kerning, -kMaxSpacing, kMaxSpacing)) +
