@@ -97,8 +97,10 @@ bool CFlt4Core::SetParams(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilt
   try {
     auto levels = std::make_unique<std::vector<std::unique_ptr<CBlockVMTC>>>();
     for (int32_t k = 1; k < int32_t(FLayerData->FImages.size()); ++k) {
-      auto copy = std::make_unique<CBlockVMTC>(*FLayerData->FImages[size_t(k)]);
-      if (!copy->isEnable()) return false;
+      // A level has blocks of its own smaller edge, which the plain copy refuses.
+      CBlockVMTC& level = *FLayerData->FImages[size_t(k)];
+      auto copy = std::make_unique<CBlockVMTC>(level.Width(), level.Height(), level.BlockUnitSize());
+      if (!copy->isEnable() || !copy->simpleCopy(&level)) return false;
       levels->push_back(std::move(copy));
     }
     FBkupLevels = std::move(levels);
