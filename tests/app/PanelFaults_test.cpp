@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +36,7 @@
 #include "toolwindow/options/FrameOptTools.h"
 #include "toolwindow/options/OptionFrames.h"
 #include "toolwindow/panels/DocPanels.h"
+#include "ui/DockFloat.h"
 #include "ui/PopBase.h"
 
 namespace zvt_app_PanelFaults_test {
@@ -284,19 +286,20 @@ TEST_F(Painter, DoubleClicksAndTheNewButtonsOpenTheirDialogs) {
 
 // After a click on a panel button no number field has the keys; after typing into one
 // and Enter the shortcuts work again.
-// Held back while it fails: after the click the views' window is no longer active and the
-// keys are with the document window, so the field never takes them (a press on the views'
-// window appears to hand activation back to the main window).
-TEST_F(Painter, DISABLED_PanelFieldsGiveTheKeysBackToTheShortcuts) {
+TEST_F(Painter, PanelFieldsGiveTheKeysBackToTheShortcuts) {
   QTest::mouseClick(panels().layer->FBtnLyrNew, Qt::LeftButton);
   settle();
   EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
   TNumEdit* r = colours().EdtCol3;
   // A window manager activates the views' window on the press; the test platform moves
   // no activation by itself, so the test does that part and the click does the rest.
+  // The views' window counts as active while the main window is (it shares its
+  // activation), so the wait is for the application's own active window.
   r->window()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(r->window()));
+  for (int i = 0; i < 200 && QApplication::activeWindow() != r->window(); ++i) QTest::qWait(10);
+  ASSERT_EQ(QApplication::activeWindow(), r->window());
   ASSERT_NE(QApplication::focusWidget(), r) << "the window's activation alone gives no field the keys";
+  ASSERT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
   QTest::mouseClick(r, Qt::LeftButton);
   ASSERT_EQ(QApplication::focusWidget(), r);
   r->selectAll();
@@ -416,6 +419,77 @@ TEST_F(Painter, TheMaskThumbnailFollowsACanvasSelection) {
   choose(tdSelectRectangle);
   drag(at(10, 10), at(120, 100));
   EXPECT_NE(masks->grab().toImage(), before);
+}
+
+// ---- the navigator ----------------------------------------------------------------------
+
+// The navigator's picture follows the canvas: a stroke once the background merge has
+// caught up, a tool command at once, and a gradient over the whole paper hides what
+// was under it.
+TEST_F(Painter, TheNavigatorShowsWhatTheCanvasShows) {
+  TPreviewControl& nav = *panels().preview;
+  ASSERT_GT(nav.InnerWidth(), 20);
+  const int W = paper().PaperSize().x, H = paper().PaperSize().y;
+  // The navigator's colour over a paper point.
+  const auto shown = [&](int x, int y) {
+    const TRect in = nav.InnerRect();
+    const int nx = in.Left + int((x + 0.5) * (in.Right - in.Left) / W);
+    const int ny = in.Top + int((y + 0.5) * (in.Bottom - in.Top) / H);
+    return uint32_t(nav.Image().GetPixel(nx, ny)) & 0xFFFFFFu;
+  };
+  // Waits for the navigator to show a colour that passes the test.
+  const auto comes = [&](int x, int y, auto test) {
+    for (int i = 0; i < 500 && !test(shown(x, y)); ++i) QTest::qWait(10);
+    return test(shown(x, y));
+  };
+  const auto white = [](uint32_t c) { return c == 0xFFFFFFu; };
+  const auto green = [](uint32_t c) { return (c >> 8 & 0xFF) > 240 && (c >> 16) < 30 && (c & 0xFF) < 30; };
+  const auto red = [](uint32_t c) { return (c >> 16) > 240 && (c >> 8 & 0xFF) < 30 && (c & 0xFF) < 30; };
+  EXPECT_TRUE(comes(W / 2, H / 2, white)) << std::hex << shown(W / 2, H / 2);
+
+  choose(tdPencil6);
+  typeInto(frames().FFrameOptBrush->FrameOptBrush->NumBrushMaxRadius.edt, "300");
+  form->GetStroke().SetDrawColor(0x00FF00u);
+  drag(at(0, H / 2), at(W - 1, H / 2));
+  EXPECT_TRUE(comes(W / 2, H / 2, green)) << std::hex << shown(W / 2, H / 2) << " after a stroke";
+
+  form->GetStroke().SetDrawColor(0xFF0000u);
+  choose(tdFillRectangle);
+  drag(at(0, 0), at(W / 2, H - 1));
+  EXPECT_TRUE(comes(W / 4, H / 4, red)) << std::hex << shown(W / 4, H / 4) << " after a rectangle fill";
+
+  choose(tdGradient);
+  drag(at(0, 0), at(W - 1, 0));
+  EXPECT_TRUE(comes(W / 16, H / 4, [&](uint32_t c) { return !red(c) && !white(c); }))
+      << std::hex << shown(W / 16, H / 4) << " after a gradient over the whole paper";
+}
+
+// ---- the windows of views ---------------------------------------------------------------
+
+// A layout saved and loaded again puts every window of views back where it stood, one
+// a few pixels from the screen's edge too (a move by hand would snap it to the edge).
+TEST_F(Painter, ALayoutLoadedAgainAndAgainKeepsItsWindowsInPlace) {
+  TDockFloatManager& m = tool().PalMngr();
+  ASSERT_GT(m.Count(), 2);
+  TDockFloatForm* f = m.GetForm(1);
+  const QRect screen = f->screen()->geometry();
+  m.SnapMoves = false;
+  f->move(screen.right() + 1 - f->frameGeometry().width() - 3, screen.top() + 41);
+  m.SnapMoves = true;
+  settle();
+  const auto places = [&] {
+    std::vector<QPoint> p;
+    for (int i = 1; i < m.Count(); ++i) p.push_back(m.GetForm(i)->pos());
+    return p;
+  };
+  const std::vector<QPoint> before = places();
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    tool().SaveSettings();
+    ASSERT_TRUE(tool().ReloadWindowSettings());
+    settle();
+    EXPECT_EQ(places(), before);
+  }
 }
 
 // ---- option views -----------------------------------------------------------------------

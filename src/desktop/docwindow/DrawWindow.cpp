@@ -679,6 +679,29 @@ void TDrawWindow::postViewComplete() {
       Qt::QueuedConnection);
 }
 
+// A pass ends with every level merged, the navigator's among them: the small levels
+// are merged after the displayed one, so the picture taken when the view completed
+// may still be the old one.
+void TDrawWindow::postNavigatorRefresh() {
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (FToolWindow && !isEventPlaying()) FToolWindow->PreviewMakeImage(this);
+      },
+      Qt::QueuedConnection);
+}
+
+void TDrawWindow::postDisplaySize() {
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!FToolWindow || isEventPlaying()) return;
+        toolWindowViewport();
+        FToolWindow->PreviewMakeImage(this);
+      },
+      Qt::QueuedConnection);
+}
+
 void TDrawWindow::postViewPass() {
   QMetaObject::invokeMethod(
       this,

@@ -269,6 +269,8 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   void postViewComplete() override;
   void postViewPass() override;
   void postViewBlit(const sRect& paperRect) override;
+  void postNavigatorRefresh() override;
+  void postDisplaySize() override;
   void postError(const std::string& text) override;
 
   // PAINT and GRABBER handlers.

@@ -2,9 +2,11 @@
 // last detail of every tool group and the options of its views, read at the first
 // activation and written when the program closes or a workspace is saved.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "docwindow/DrawWindow.h"
 #include "panels/colour/SwatchListView.h"
@@ -23,6 +25,35 @@ constexpr TDockViewTag kParamViews[] = {dvOption, dvNavigator, dvInformation, dv
                                         dvBrush,  dvPenNib,    dvLayer,       dvMask,  dvRuler,
                                         dvEvent,  dvLoupe,     dvMaterial};
 constexpr int kParamViewCount = 13;
+
+// The window manager's frame around a shown window of views. It adds the frame some
+// moments after the window is shown, and until then the toolkit reports the frame as
+// the window itself: windows placed edge to edge by that overlap by the title bar.
+// Every window of views wears the same frame, so it is measured once (waiting a short
+// while for the first) and taken for the windows not yet framed; where nothing frames
+// windows (no window manager, the test platform) the wait ends empty and none is
+// assumed again.
+QMargins FrameOf(const QWidget* w) {
+  static std::optional<QMargins> measured;
+  const auto seen = [w] {
+    const QRect f = w->frameGeometry(), g = w->geometry();
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+  };
+  QMargins m = seen();
+  if (!m.isNull() || !w->isVisible()) {
+    if (!m.isNull()) measured = m;
+    return m;
+  }
+  if (measured) return *measured;
+  QElapsedTimer t;
+  t.start();
+  while (m.isNull() && t.elapsed() < 400) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    m = seen();
+  }
+  measured = m;
+  return m;
+}
 
 // A stored display type that no list shows keeps the list's own.
 void applyListType(TzVListView* l, int32_t t) {
@@ -100,7 +131,15 @@ bool TToolForm::LoadSettings() {
   return true;
 }
 
+// Snapping stays off while the program places the windows itself.
+struct TNoSnap {
+  TDockFloatManager& m;
+  explicit TNoSnap(TDockFloatManager& mngr) : m(mngr) { m.SnapMoves = false; }
+  ~TNoSnap() { m.SnapMoves = true; }
+};
+
 bool TToolForm::LoadWindowLayout(bool reset) {
+  const TNoSnap noSnap(*FPalMngr);
   bool usable = FProfile.FloatFormCount > 0;
   for (int i = 0; i < kParamViewCount && usable; ++i) usable = IsValidViewParam(viewParam(i));
   auto fallBack = [this] {
@@ -341,6 +380,7 @@ int TToolForm::tabStripWidth(const TDockFloatForm* f) {
 
 void TToolForm::ResetPosition(const QRect& R) {
   ++FResetCount;
+  const TNoSnap noSnap(*FPalMngr);
   static constexpr TDockViewTag kShrink[] = {dvLoupe, dvEvent,  dvRuler,  dvMask,        dvLayer,     dvBrush,   dvPenNib,
                                              dvSwatch, dvColor, dvOption, dvInformation, dvNavigator, dvMaterial};
   for (TDockViewTag t : kShrink) {
@@ -376,15 +416,21 @@ void TToolForm::ResetPosition(const QRect& R) {
     }
     return f;
   };
-  auto outerW = [](QWidget* w) { return w->frameGeometry().width(); };
-  auto outerH = [](QWidget* w) { return w->frameGeometry().height(); };
+  auto outerW = [](QWidget* w) {
+    const QMargins m = FrameOf(w);
+    return w->width() + m.left() + m.right();
+  };
+  auto outerH = [](QWidget* w) {
+    const QMargins m = FrameOf(w);
+    return w->height() + m.top() + m.bottom();
+  };
   auto bottomOf = [&](QWidget* w) { return w->y() + outerH(w); };
   // Windows stand edge to edge by their outer bounds, less the invisible border the
   // toolkit measured (none under X11, where every part of a frame is seen).
   const int dx = DockMarginX, dy = DockMarginY;
   // A height down to the area's bottom is an outer height: the frame takes its part.
   auto heightToBottom = [&](TDockFloatForm* f) {
-    const int frameH = f->frameGeometry().height() - f->height();
+    const int frameH = outerH(f) - f->height();
     setDockFormHeight(f, std::max(1, R.y() + R.height() - f->y() - frameH));
   };
   TDockFloatForm* A = form({dvNavigator, dvLoupe, dvInformation, dvEvent}, 150);

@@ -711,7 +711,10 @@ TRect TDockFloatForm::SnapMove(TRect proposed) const {
 
 void TDockFloatForm::moveEvent(QMoveEvent* e) {
   TBaseForm::moveEvent(e);
-  if (FSnapping || !FManager || !isVisible()) return;
+  const QPoint at = frameGeometry().topLeft();
+  const bool framed = FLastFramePos && *FLastFramePos == at;
+  FLastFramePos = at;
+  if (FSnapping || !FManager || !FManager->SnapMoves || !isVisible() || framed) return;
   const TRect r = toRect(frameGeometry());
   const TRect s = SnapMove(r);
   if (s.Left != r.Left || s.Top != r.Top) {

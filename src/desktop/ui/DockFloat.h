@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ui/Appearance.h"
@@ -197,12 +198,18 @@ class TDockFloatForm : public TBaseForm {
   std::vector<TDockViewManager*> FPanes;
   bool FRestoreVisible = false;
   bool FSnapping = false;
+  // Where the frame stood at the last move: a move that leaves it there is the window
+  // manager adding its frame round the window, not a move to snap.
+  std::optional<QPoint> FLastFramePos;
 };
 
 class TDockFloatManager : public QObject {
   Q_OBJECT
  public:
   explicit TDockFloatManager(QWidget* mainWindow = nullptr);
+  // Off while the program itself places the windows (a stored layout, the default
+  // one): a window put back where it was stored stays there.
+  bool SnapMoves = true;
   ~TDockFloatManager() override;
   TDockFloatForm* AddForm();
   TDockFloatForm* AddForm(TDockFloatForm* f);
