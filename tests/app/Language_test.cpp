@@ -43,7 +43,7 @@ Shown shownIn(const QLocale& locale) {
     setNotice(nullptr);
     s.warning = quiet.last();
   }
-  s.event = GetEventCodeName(ecEvent_Begin);
+  s.event = GetStatCodeName(ecEvent_Begin);
   s.mask = CMaskMngr(16).getMask(0)->Caption();
   s.set = p.getLayersetDefaultCaption();
   CAppProfile profile;
