@@ -491,7 +491,9 @@ TEST(OpenDocument, PsdSaveKeepsTheFlagOnFailureAndReopens) {
   int status = -1;
   ASSERT_TRUE(openDocumentFile(again, (dir / "pic.psd").string(), &status));
   EXPECT_EQ(again.Paper()->PaperSize().x, 40);
-  EXPECT_EQ(again.Paper()->getLayerCount(), w.Paper()->getLayerCount());
+  // The canvas colour that shows goes out as a bottom layer of its own, for readers
+  // that build the picture from the layers alone.
+  EXPECT_EQ(again.Paper()->getLayerCount(), w.Paper()->getLayerCount() + (w.Paper()->isVisCanvasColor() ? 1 : 0));
 
   // A damaged PSD gives the reader's code and no document.
   std::ofstream((dir / "bad.psd").string(), std::ios::binary) << "8BPS";

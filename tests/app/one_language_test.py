@@ -9,7 +9,7 @@ import sys
 import unittest
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src")
-TABLE = os.path.join("platform", "Texts.cpp")
+TABLE = os.path.join("engine", "platform", "Texts.cpp")
 # Chinese, Japanese kana and the full-width punctuation they are written with.
 CJK = re.compile("[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]")
 LOOKUP = re.compile(r'\bshownText(?:16)?\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\)')

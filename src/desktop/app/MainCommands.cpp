@@ -156,7 +156,8 @@ constexpr SMainCommand kCommands[] = {
     {200, "actFilterHalftone", C::filter, "Halftone...", "Colour Halftone"},
     {201, "actFilterCustom55", C::filter,
      "Custom 5\xC3\x97"
-     "5..."},
+     "5...",
+     "Custom Filter"},
     {202, "actFilterChromaticAberration", C::filter, "Chromatic Aberration...", "Chromatic Aberration"},
     // view and playback
     {208, "ActViewZoomI", C::view, "Zoom &In", "Zoom In"},

@@ -408,8 +408,6 @@ void CPsdWriter::canvasLayer(SLayerOut& out) const {
 }
 
 TStatus CPsdWriter::layerChannels(SLayerOut& o, TStream& s, Bytes& packed, uint32_t& total) {
-  CLayerData& l = *o.pixels;
-  CBlockVMTC* img = l.GetImage(0);
   const sRect r = o.r;
   const int32_t w = r.x1 - r.x0, h = r.y1 - r.y0;
   static constexpr int kPixelChannel[4] = {3, 2, 1, 0};
@@ -427,6 +425,8 @@ TStatus CPsdWriter::layerChannels(SLayerOut& o, TStream& s, Bytes& packed, uint3
     }
     return PSDW_OK;
   }
+  CLayerData& l = *o.pixels;
+  CBlockVMTC* img = l.GetImage(0);
   for (int c = 0; c < 4; ++c) {
     packedChannel(img ? w : 0, h, [&](int32_t y, uint8_t* row) {
       img->getLine(l.ViewPos.x + r.x0, l.ViewPos.y + r.y0 + y, kPixelChannel[c], row, w);
