@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/AppProfile.h"
+#include "profile/AppProfile.h"
 #include "app/ShortCut.h"
 #include "toolwindow/Workspace.h"
 
