@@ -175,8 +175,9 @@ void TMainForm::connectViewCommands() {
   });
   onUpdate(cmdViewRotateCCW, viewOK);
   for (auto [n, deg] : {std::pair{int32_t(cmdViewRot0), 0.0f}, {214, -90.0f}, {216, -180.0f}, {215, -270.0f}}) {
-    onExec(n, [doc, deg] {
-      if (TDrawWindow* w = doc()) w->dispatchRotate(deg, true);
+    const float turn = deg;  // clang before 16 cannot capture a structured binding
+    onExec(n, [doc, turn] {
+      if (TDrawWindow* w = doc()) w->dispatchRotate(turn, true);
     });
     onUpdate(n, viewOK);
   }
