@@ -69,6 +69,15 @@ class RecordedScripts(unittest.TestCase):
         self.assertNotEqual(alone.getpixel((30, 20)), (255, 255, 255))
         self.assertEqual(live.crop(below).tobytes(), alone.crop(below).tobytes())
 
+    def test_bucket_fill_replays_in_the_pen_colour_just_chosen(self):
+        # The bucket paints in the pen's colour; the replay must fill with the same one,
+        # not with the brush's colour from before the choice.
+        self.doc("paper 160 120\npen-color 07f765\nfill 0 61 22 46\n")
+        zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+        live, replay = self.picture("live.bmp"), self.picture("replay.bmp")
+        self.assertEqual(live.getpixel((61, 22)), (0x07, 0xF7, 0x65))
+        self.assertEqual(live.tobytes(), replay.tobytes())
+
     def hashes(self, script):
         """The document's hash live (from the script's last `hash` line) and replayed."""
         _, out, _ = self.doc(script)

@@ -459,6 +459,9 @@ bool TPaper::eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti
     sRect R;
     if (!cover.findRect(R)) return false;
     const sBox box = rectToBox(R);
+    // The brush takes the pen's colours before the command is recorded: the records of
+    // that change must come ahead of the fill, or the replay fills with the brush's old one.
+    if (!maskMode) fillColor();
     bool recorded = false;
     if (undo && recording()) {
       if (!eventRecorder->pushEventFillCmdSeed(uint16_t(idx), SEvPoint{pos.x, pos.y}, 0, uint8_t(anti),
