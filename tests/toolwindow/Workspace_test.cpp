@@ -208,6 +208,32 @@ TEST_F(Ws, OnlyACompleteFileIsApplied) {
   EXPECT_TRUE(warnings.empty());
 }
 
+// A repeated element is read past with all it holds, however deep its own repeats go
+// (the reader once wrote such an element's text into a node it had just freed); the
+// first of each name counts.
+TEST_F(Ws, RepeatedElementsAreReadPastWithAllTheyHold) {
+  nextName = "good";
+  ASSERT_TRUE(ws.SaveWorkspace());
+  std::ifstream in(file("good"));
+  std::string s((std::istreambuf_iterator<char>(in)), {});
+  const std::string root = "<ZelvaneWorkspace>";
+  const size_t at = s.find(root);
+  ASSERT_NE(at, std::string::npos);
+  s.insert(at + root.size(), "<A/><A><B><D/><D/>x</B><B>y</B></A>");
+  const size_t ps = s.find("<PaletteSettings>");
+  ASSERT_NE(ps, std::string::npos);
+  // A second palette block after the first, with another count: it must not count.
+  s.insert(s.find("</PaletteSettings>") + 18, "<PaletteSettings><FloatCount>1</FloatCount></PaletteSettings>");
+  std::ofstream(file("twice")) << s;
+  p.WorkSpaceList.push_back("twice");
+  p.FloatFormCount = 0;
+  warnings.clear();
+  EXPECT_TRUE(ws.LoadWorkspace(QStringLiteral("twice")));
+  EXPECT_EQ(p.FloatFormCount, 2);
+  EXPECT_EQ(p.FloatForms[1].X, 400);
+  EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(Ws, NamesStayInsideTheFolder) {
   for (const char* bad : {"a/b", "a\\b", "..", "x..y", "tab\there", "", "   "})
     EXPECT_FALSE(isValidWorkspaceName(QString::fromUtf8(bad))) << bad;

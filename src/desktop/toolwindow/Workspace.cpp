@@ -183,9 +183,16 @@ eWorkspaceRead readWorkspaceXml(const QByteArray& xml, CAppProfile& p, QByteArra
   SNode root;
   QString rootName;
   std::vector<SNode*> stack;
+  // Inside a repeated element (and all it holds): read past, kept nowhere.
+  int skipped = 0;
   shortcutXml.clear();
   while (!r.atEnd()) {
     r.readNext();
+    if (skipped > 0) {
+      if (r.isStartElement()) ++skipped;
+      if (r.isEndElement()) --skipped;
+      continue;
+    }
     if (r.isStartElement()) {
       if (stack.empty() && !rootName.isEmpty()) break;
       if (stack.empty()) {
@@ -212,16 +219,13 @@ eWorkspaceRead readWorkspaceXml(const QByteArray& xml, CAppProfile& p, QByteArra
         continue;
       }
       auto& slot = stack.back()->children[r.name().toString()];
-      // A repeated element: the first one counts, the later ones are read into nothing.
-      static SNode ignored;
-      SNode* n = &ignored;
-      if (!slot) {
-        slot = std::make_unique<SNode>();
-        n = slot.get();
-      } else {
-        ignored = SNode{};
+      // A repeated element: the first one counts, the later ones are read past.
+      if (slot) {
+        skipped = 1;
+        continue;
       }
-      stack.push_back(n);
+      slot = std::make_unique<SNode>();
+      stack.push_back(slot.get());
     } else if (r.isCharacters() && !stack.empty()) {
       stack.back()->text += r.text();
     } else if (r.isEndElement() && !stack.empty()) {
