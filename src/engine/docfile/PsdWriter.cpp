@@ -238,6 +238,27 @@ Bytes CPsdWriter::resources() const {
   return out;
 }
 
+// A layer record's blending ranges (all open), its name in the legacy code page padded
+// to four bytes, and the name again in UTF-16.
+void putRangesAndName(Bytes& x, int ranges, const std::string& title) {
+  be32(x, uint32_t(8 * ranges));
+  for (int i = 0; i < ranges * 2; ++i) {
+    const uint8_t full[4] = {0, 0, 255, 255};
+    x.insert(x.end(), full, full + 4);
+  }
+  const std::string name = toLegacyName(title);
+  const size_t nameStart = x.size();
+  x.push_back(uint8_t(name.size()));
+  x.insert(x.end(), name.begin(), name.end());
+  while ((x.size() - nameStart) % 4) x.push_back(0);
+  const std::u16string uni = fileUtf8ToUtf16(title);
+  tag(x, "8BIM");
+  tag(x, "luni");
+  be32(x, uint32_t(uni.size() * 2 + 4));
+  be32(x, uint32_t(uni.size()));
+  for (char16_t c : uni) be16(x, uint16_t(c));
+}
+
 TStatus CPsdWriter::layer(CLayerData& src, SLayerOut& out) {
   // A text layer goes out as its picture.
   std::unique_ptr<CLayerData> raster;
@@ -314,23 +335,7 @@ TStatus CPsdWriter::layer(CLayerData& src, SLayerOut& out) {
   } else {
     be32(x, 0);
   }
-  const int ranges = mask ? 6 : 5;
-  be32(x, uint32_t(8 * ranges));
-  for (int i = 0; i < ranges * 2; ++i) {
-    const uint8_t full[4] = {0, 0, 255, 255};
-    x.insert(x.end(), full, full + 4);
-  }
-  const std::string name = toLegacyName(src.title);
-  const size_t nameStart = x.size();
-  x.push_back(uint8_t(name.size()));
-  x.insert(x.end(), name.begin(), name.end());
-  while ((x.size() - nameStart) % 4) x.push_back(0);
-  const std::u16string uni = fileUtf8ToUtf16(src.title);
-  tag(x, "8BIM");
-  tag(x, "luni");
-  be32(x, uint32_t(uni.size() * 2 + 4));
-  be32(x, uint32_t(uni.size()));
-  for (char16_t c : uni) be16(x, uint16_t(c));
+  putRangesAndName(x, mask ? 6 : 5, src.title);
   tag(x, "8BIM");
   tag(x, "lyid");
   be32(x, 4);
@@ -388,21 +393,7 @@ void CPsdWriter::canvasLayer(SLayerOut& out) const {
   b.push_back(0);
   Bytes x;
   be32(x, 0);  // no layer mask
-  be32(x, 8 * 5);
-  for (int i = 0; i < 10; ++i) {
-    const uint8_t full[4] = {0, 0, 255, 255};
-    x.insert(x.end(), full, full + 4);
-  }
-  static const std::string name = "Background";
-  const size_t nameStart = x.size();
-  x.push_back(uint8_t(name.size()));
-  x.insert(x.end(), name.begin(), name.end());
-  while ((x.size() - nameStart) % 4) x.push_back(0);
-  tag(x, "8BIM");
-  tag(x, "luni");
-  be32(x, uint32_t(name.size() * 2 + 4));
-  be32(x, uint32_t(name.size()));
-  for (char c : name) be16(x, uint16_t(c));
+  putRangesAndName(x, 5, "Background");
   be32(b, uint32_t(x.size()));
   b.insert(b.end(), x.begin(), x.end());
 }
