@@ -161,6 +161,9 @@ void pushUnderTightMemory() {
 
 TEST(UndoMngr, PushThatRunsOutOfMemoryWarnsAndKeepsNothing) {
   if (zvtest::sanitized()) GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
+  // A forked child inherits the free heap that earlier tests left, and the blocks
+  // may fit in it without growing the address space; a fresh process has none.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(pushUnderTightMemory(), testing::ExitedWithCode(0), "");
 }
 
