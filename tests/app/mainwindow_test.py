@@ -17,14 +17,15 @@ REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference"
 SESSION = r"""
 "$ZELVANE" "$@" >"$OUT/log" 2>&1 &
 pid=$!
-for i in $(seq 1 100); do
+# A loaded machine may take long to map the window: wait for it, not for a time.
+for i in $(seq 1 600); do
   xwininfo -root -tree | grep -q '"Zelvane"' && break
   sleep 0.1
 done
 sleep 1.5
 if [ -n "$SECOND" ]; then
   # A second start hands its file to the running one and ends.
-  timeout 20 "$ZELVANE" "$SECOND" >"$OUT/second" 2>&1
+  timeout 120 "$ZELVANE" "$SECOND" >"$OUT/second" 2>&1
   echo "second=$?" >>"$OUT/second"
   sleep 1.5
 fi
@@ -63,7 +64,7 @@ def run_under_display(args, out, second="", expect=("#ffffff",)):
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     env.pop("QT_QPA_PLATFORM", None)
     subprocess.run(["xvfb-run", "-a", "-n", str(100 + os.getpid() % 800), "-s", "-screen 0 1280x800x24", "sh", "-c", SESSION, "session"] + args,
-                   env=env, timeout=120, check=False)
+                   env=env, timeout=450, check=False)
     with open(os.path.join(out, "tree")) as f:
         tree = f.read()
     return tree, Image.open(os.path.join(out, "screen.png")).convert("RGB")
