@@ -22,6 +22,16 @@ using namespace zv;
 
 namespace {
 
+// Tests of this program may run in one process after widget tests: an application
+// object of our own would replace theirs and leave them none when it goes.
+struct CoreAppIfNone {
+  int argc = 0;
+  std::optional<QCoreApplication> app;
+  CoreAppIfNone() {
+    if (!QCoreApplication::instance()) app.emplace(argc, nullptr);
+  }
+};
+
 SProfileEnvironment env() {
   SProfileEnvironment e;
   e.localeID = 0x411;
@@ -211,8 +221,7 @@ TEST(AppProfile, UnreadableKindsAndBrokenKeysFallBack) {
 }
 
 TEST(AppProfileIni, RoundTripKeepsKindsAndDamagedFileIsSetAside) {
-  int argc = 0;
-  QCoreApplication app(argc, nullptr);
+  CoreAppIfNone app;
   QTemporaryDir dir;
   const std::string file = dir.filePath("Zelvane/Zelvane.ini").toStdString();
   {
@@ -245,8 +254,7 @@ TEST(AppProfileIni, RoundTripKeepsKindsAndDamagedFileIsSetAside) {
 // and a line that is no "key=value" are set aside and named, every value kept, through
 // the desktop's store and the command line's reader alike.
 TEST(AppProfileIni, OneBadLineKeepsTheRestAndNamesWhatWasSetAside) {
-  int argc = 0;
-  QCoreApplication app(argc, nullptr);
+  CoreAppIfNone app;
   QTemporaryDir dir;
   const std::string file = dir.filePath("Zelvane/Zelvane.ini").toStdString();
   {
@@ -302,8 +310,7 @@ TEST(AppProfileIni, OneBadLineKeepsTheRestAndNamesWhatWasSetAside) {
 // writer, the oracle): every kind of value, texts that need quotes or escapes, names
 // that need escaping, a whole saved profile, and a damaged file left as it is.
 TEST(AppProfileIni, CommandLineReaderReadsWhatTheStoreWrote) {
-  int argc = 0;
-  QCoreApplication app(argc, nullptr);
+  CoreAppIfNone app;
   QTemporaryDir dir;
   const std::string file = dir.filePath("Zelvane/Zelvane.ini").toStdString();
   const std::vector<std::string> keys = {"Software\\drenlowmedia\\Zelvane6\\config", "General",

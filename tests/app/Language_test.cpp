@@ -12,6 +12,7 @@
 #include "platform/Notice.h"
 #include "toolwindow/presets/PresetFiles.h"
 #include "ui/MessageBox.h"
+#include "../ui/QtTestApp.h"
 
 namespace zvt_app_Language_test {
 
@@ -22,7 +23,7 @@ QApplication& app() {
   static int argc = 1;
   static char name[] = "Language_test";
   static char* argv[] = {name, nullptr};
-  static QApplication* a = new QApplication(argc, argv);
+  static QApplication* a = zvtest::existingOrNewApp(argc, argv);
   return *a;
 }
 

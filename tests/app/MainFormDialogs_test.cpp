@@ -32,6 +32,7 @@
 #include "platform/FileDialog.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/panels/DocPanels.h"
+#include "../ui/QtTestApp.h"
 
 namespace zvt_app_MainFormDialogs_test {
 
@@ -43,7 +44,7 @@ QApplication& app() {
   static int argc = 1;
   static char name[] = "MainFormDialogs_test";
   static char* argv[] = {name, nullptr};
-  static QApplication* a = new QApplication(argc, argv);
+  static QApplication* a = zvtest::existingOrNewApp(argc, argv);
   return *a;
 }
 

@@ -48,6 +48,7 @@
 #include "toolwindow/panels/EventLogMenu.h"
 #include "ui/MessageBox.h"
 #include "ui/ModCtrls.h"
+#include "../ui/QtTestApp.h"
 
 namespace zvt_app_MainFormMenus_test {
 
@@ -61,7 +62,7 @@ QApplication& app() {
   static char name[] = "MainFormMenus_test";
   static char* argv[] = {name, nullptr};
   static QApplication* a = [] {
-    auto* q = new QApplication(argc, argv);
+    auto* q = zvtest::existingOrNewApp(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     return q;
   }();

@@ -55,6 +55,7 @@
 #include "ui/DockFloat.h"
 #include "ui/MessageBox.h"
 #include "ReferencePicture.h"
+#include "../ui/QtTestApp.h"
 
 namespace zvt_app_MainForm_test {
 
@@ -68,7 +69,7 @@ QApplication& app() {
   static char name[] = "MainForm_test";
   static char* argv[] = {name, nullptr};
   static QApplication* a = [] {
-    auto* q = new QApplication(argc, argv);
+    auto* q = zvtest::existingOrNewApp(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
     QFont f(QStringLiteral("DejaVu Sans"));
@@ -781,7 +782,9 @@ TEST(Cursors, EveryNumberHasItsPictureAndAHotSpotInsideIt) {
     EXPECT_TRUE(QRect(0, 0, 32, 32).contains(c->hotSpot()));
   }
   EXPECT_EQ(numbers.size(), 50u);
-  for (int unused : {9, 38, 54}) EXPECT_EQ(programCursor(unused), nullptr);
+  // Numbers the table leaves out stay the platform's (other tests of this program may
+  // register cursors of their own in the same process, so the table is asked).
+  for (int unused : {9, 38, 54}) EXPECT_EQ(numbers.count(unused), 0u);
   EXPECT_STREQ(cursorTable()[4].resource, "CR_DRAG");
   EXPECT_EQ(cursorTable()[4].number, -12);
   // The no-entry sign's hot spot is its centre; the pencil's is its cross.

@@ -29,6 +29,7 @@
 #include "events/evntRecorder.h"
 #include "files/ImageFiles.h"
 #include "playback/paperPlayback.h"
+#include "../ui/QtTestApp.h"
 
 namespace zvt_app_OpenDocument_test {
 
@@ -41,7 +42,7 @@ QApplication& app() {
   static int argc = 1;
   static char name[] = "OpenDocument_test";
   static char* argv[] = {name, nullptr};
-  static QApplication* a = new QApplication(argc, argv);
+  static QApplication* a = zvtest::existingOrNewApp(argc, argv);
   return *a;
 }
 

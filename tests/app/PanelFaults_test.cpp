@@ -38,6 +38,7 @@
 #include "toolwindow/panels/DocPanels.h"
 #include "ui/DockFloat.h"
 #include "ui/PopBase.h"
+#include "../ui/QtTestApp.h"
 
 namespace zvt_app_PanelFaults_test {
 
@@ -51,7 +52,7 @@ QApplication& app() {
   static int argc = 1;
   static char name[] = "PanelFaults_test";
   static char* argv[] = {name, nullptr};
-  static QApplication* a = new QApplication(argc, argv);
+  static QApplication* a = zvtest::existingOrNewApp(argc, argv);
   return *a;
 }
 

@@ -50,6 +50,7 @@
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/panels/DocPanels.h"
 #include "ui/ViewControls.h"
+#include "../ui/QtTestApp.h"
 
 namespace zvt_app_ShortCut_test {
 
@@ -62,7 +63,7 @@ QApplication& app() {
   static char name[] = "ShortCut_test";
   static char* argv[] = {name, nullptr};
   static QApplication* a = [] {
-    auto* q = new QApplication(argc, argv);
+    auto* q = zvtest::existingOrNewApp(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
     QFont f(QStringLiteral("DejaVu Sans"));

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <thread>
 
+#include "../ui/QtTestApp.h"
+
 namespace zvt_app_SingleInstance_test {
 
 using namespace zv;
@@ -21,8 +23,7 @@ using namespace zv;
 namespace {
 
 struct App {
-  int argc = 0;
-  QCoreApplication app{argc, nullptr};
+  App() { zvtest::qtApp(); }
 };
 
 void spinUntil(const std::atomic<bool>& done, int ms) {

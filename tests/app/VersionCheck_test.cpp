@@ -15,6 +15,7 @@
 
 #include "profile/AppProfile.h"
 #include "app/VersionCheck.h"
+#include "../ui/QtTestApp.h"
 
 namespace zvt_app_VersionCheck_test {
 
@@ -26,7 +27,7 @@ QCoreApplication& app() {
   static int argc = 1;
   static char name[] = "VersionCheck_test";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication* a = new QCoreApplication(argc, argv);
+  static QCoreApplication* a = zvtest::existingOrNewApp(argc, argv);
   return *a;
 }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "profile/AppProfile.h"
+#include "../ui/QtTestApp.h"
 
 namespace zvt_app_WindowBounds_test {
 
@@ -20,7 +21,7 @@ QApplication& app() {
   static int argc = 1;
   static char name[] = "WindowBounds_test";
   static char* argv[] = {name, nullptr};
-  static QApplication* a = new QApplication(argc, argv);
+  static QApplication* a = zvtest::existingOrNewApp(argc, argv);
   return *a;
 }
 
