@@ -13,6 +13,8 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -28,6 +30,7 @@
 #include "profile/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
+#include "app/QtFileDialog.h"
 #include "profile/SettingsStore.h"
 #include "app/ShortCut.h"
 #include "docwindow/DrawWindow.h"
@@ -36,6 +39,7 @@
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
 #include "files/ImageFiles.h"
+#include "dialogs/files/PreviewFileDialog.h"
 #include "dialogs/filters/FloorDialog.h"
 #include "panels/doc/EventListView.h"
 #include "platform/FileDialog.h"
@@ -433,6 +437,67 @@ TEST_F(Menus, SaveEventsAsWritesARecordingNeverAPicture) {
   TPaper out(&headlessPaperHost(), 64, 64);
   EXPECT_EQ(StartEventPlaying(out, rec), int32_t(ersOK));
   EndEventPlaying(out);
+  form->fileDialog = &dialog;
+}
+
+// The program's own save dialog, answered by keys: the painter reads the name offered,
+// types another (or keeps it) and presses Enter.
+std::function<bool(QFileDialog&)> gDialogKeys;
+bool dialogByKeys(QFileDialog& d) {
+  return gDialogKeys(d);
+}
+
+// Held back: answering the shown dialog by keys does not return here yet (the run waits).
+TEST_F(Menus, DISABLED_SaveEventsAsOffersTheDocumentsNameAndKeepsARecordingsNameTyped) {
+  QTemporaryDir dir;
+  TMTC img(30, 20);
+  img.fillAll(0xFF336699u);
+  const std::string pic = dir.filePath(QStringLiteral("c.png")).toStdString();
+  ASSERT_EQ(SaveImageFile(pic, img, 72), 0);
+  ASSERT_NE(form->openFile(pic), nullptr);
+  settle();
+  CQtFileDialog qtDialog;
+  form->fileDialog = &qtDialog;
+  setFileDialogRunner(&dialogByKeys);
+  struct Row {
+    const char* typed;  // null: the name offered is kept
+    const char* written;
+  } rows[] = {
+      {nullptr, "c.ze6"},
+      {"rec.ze4", "rec.ze4"},
+      {"take", "take.ze6"},
+      {"shot.png", "shot.png.ze6"},
+  };
+  for (const Row& r : rows) {
+    QString offered, filter;
+    gDialogKeys = [&](QFileDialog& d) {
+      d.show();
+      auto* edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!edit) return false;
+      offered = edit->text();
+      filter = d.selectedNameFilter();
+      if (r.typed) {
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QString::fromUtf8(r.typed));
+      }
+      QTest::keyClick(edit, Qt::Key_Return);
+      return d.result() == QDialog::Accepted;
+    };
+    profile.eventPath = dir.path().toStdString();
+    run(cmdEventSaveAs);
+    EXPECT_EQ(offered, QStringLiteral("c.ze6"));
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.ze6"))) << filter.toStdString();
+    const fs::path rec = fs::path(dir.path().toStdString()) / r.written;
+    ASSERT_TRUE(fs::exists(rec)) << r.written;
+    TPaper out(&headlessPaperHost(), 64, 64);
+    EXPECT_EQ(StartEventPlaying(out, rec.string()), int32_t(ersOK)) << r.written;
+    EndEventPlaying(out);
+  }
+  // Nothing else was written: no name with two recording extensions.
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir.path().toStdString())) files += e.is_regular_file();
+  EXPECT_EQ(files, std::size(rows) + 1);
+  setFileDialogRunner(nullptr);
   form->fileDialog = &dialog;
 }
 

@@ -1,7 +1,10 @@
 // The file kinds of the open and save dialogs: filters, extensions, dialog classes.
 #include "files/FileKinds.h"
+#include "profile/RecordingFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace zvt_files_FileKinds_test {
 
@@ -40,7 +43,7 @@ TEST(FileKinds, FiltersAndDialogs) {
   EXPECT_EQ(fileKindFilterItems(ofEventsR)[1].pattern, "*.ze5;*.cne");
   EXPECT_EQ(fileKindFilterItems(ofPenShapesW)[0].description, "Zelvane nib set (*.psh)");
   EXPECT_EQ(GetFileKindFilter(21), "");
-  EXPECT_EQ(GetFileKindDefaultExt(ofEventsW), "ze4");
+  EXPECT_EQ(GetFileKindDefaultExt(ofEventsW), "ze6");  // the filter offers .ze6 and the writer writes it
   EXPECT_EQ(GetFileKindDefaultExt(21), "");
   EXPECT_EQ(fileDialogClassOf(ofAllImagesR), EFileDialogClass::previewOpen);
   EXPECT_EQ(fileDialogClassOf(ofLayerImagesW), EFileDialogClass::previewSave);
@@ -54,11 +57,28 @@ TEST(FileKinds, SaveFilterGivesTheNameItsExtension) {
   EXPECT_EQ(replaceFileExt("pic.zvi", fileKindSaveExt(ofAllImagesW, 4)), "pic.png");
   EXPECT_EQ(replaceFileExt("pic.zvi", fileKindSaveExt(ofAllImagesW, 5)), "pic.psd");
   EXPECT_EQ(replaceFileExt("a.b/pic", fileKindSaveExt(ofColorPalettesW, 3)), "a.b/pic.pcs");
-  EXPECT_EQ(fileKindSaveExt(ofEventsW, 1), ".ze4");
+  EXPECT_EQ(fileKindSaveExt(ofEventsW, 1), ".ze6");
   EXPECT_EQ(fileKindSaveExt(ofShortCutW, 1), ".zsl");
   // an index the kind lacks takes the extension away
   EXPECT_EQ(replaceFileExt("pic.zvi", fileKindSaveExt(ofGeneralImagesW, 4)), "pic");
   EXPECT_EQ(fileKindSaveExt(ofAllImagesR, 1), "");
+}
+
+// A recording is offered under the document's name as a .ze6, and written under the name
+// typed when recordings open by it; any other name gets .ze6 added.
+TEST(FileKinds, RecordingNames) {
+  const std::pair<const char*, const char*> proposed[] = {
+      {"c.png", "c.ze6"},     {"Untitled-1", "Untitled-1.ze6"},
+      {"a.b.PSD", "a.b.ze6"}, {"v1.5 sketch", "v1.5 sketch.ze6"},
+      {"old.ze4", "old.ze6"},
+  };
+  for (const auto& [doc, want] : proposed) EXPECT_EQ(proposedRecordingName(doc), want) << doc;
+  const std::pair<const char*, const char*> saved[] = {
+      {"/d/rec.ze6", "/d/rec.ze6"}, {"/d/rec.ZE4", "/d/rec.ZE4"},     {"/d/rec.cne", "/d/rec.cne"},
+      {"/d/rec.zes", "/d/rec.zes"}, {"/d/rec.png", "/d/rec.png.ze6"}, {"/d/rec.wpe", "/d/rec.wpe.ze6"},
+      {"/d/rec", "/d/rec.ze6"},     {"/d.ze4/rec", "/d.ze4/rec.ze6"},
+  };
+  for (const auto& [typed, want] : saved) EXPECT_EQ(recordingSaveName(typed), want) << typed;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "files/PenPresetFile.h"
 #include "pixels/channel.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zvt_files_PenPresetFile_test {
 
@@ -230,6 +231,35 @@ TEST(PenPresetDefaults, InstalledFilesAreCopiedIntoAnEmptyHome) {
   EXPECT_TRUE(loadDefault(b3, g3, t / "nowhere", "", true));
   EXPECT_EQ(b3.count(), 9);
   EXPECT_EQ(g3, t / "nowhere/default.pmt");
+}
+
+// The first copy takes the set in the language shown when one ships for it; a copy the
+// user has already is theirs whatever the language.
+TEST(PenPresetDefaults, TheFirstCopyIsInTheLanguageShown) {
+  struct Row {
+    bool chinese, twinShipped, homeHas;
+    const char* want;
+  } rows[] = {
+      {false, true, false, "english"},
+      {true, true, false, "chinese"},
+      {true, false, false, "english"},
+      {true, true, true, "mine"},
+      {false, true, true, "mine"},
+  };
+  for (const Row& r : rows) {
+    TempDir t;
+    const std::string shipped = t / "app_preset", home = t / "home_preset";
+    fs::create_directories(shipped);
+    fs::create_directories(home);
+    std::ofstream(shipped + "/default.pmt") << "english";
+    if (r.twinShipped) std::ofstream(shipped + "/default.zh_CN.pmt") << "chinese";
+    if (r.homeHas) std::ofstream(home + "/default.pmt") << "mine";
+    setChineseTexts(r.chinese);
+    EXPECT_TRUE(InstallPresetFile(home, shipped, "default.pmt"));
+    setChineseTexts(false);
+    EXPECT_EQ(bytesOf(home + "/default.pmt"), r.want) << r.chinese << r.twinShipped << r.homeHas;
+    EXPECT_FALSE(fs::exists(home + "/default.zh_CN.pmt"));
+  }
 }
 
 }  // namespace zvt_files_PenPresetFile_test

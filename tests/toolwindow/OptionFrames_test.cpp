@@ -1010,6 +1010,38 @@ TEST_F(Frames, FramesMatchTheReviewedPictures) {
   }
 }
 
+// The playback frame's captions share places by brush kind: whatever brush was played
+// (none yet included), no two captions shown overprint each other.
+TEST_F(Frames, ThePlaybackFrameNeverShowsTwoCaptionsInOnePlace) {
+  TFrameOptEvent e;
+  auto overprinted = [&e] {
+    std::vector<QLabel*> shown;
+    for (QLabel* l : e.findChildren<QLabel*>())
+      if (l->isVisibleTo(&e) && !l->text().isEmpty()) shown.push_back(l);
+    QStringList out;
+    for (size_t i = 0; i < shown.size(); ++i)
+      for (size_t j = i + 1; j < shown.size(); ++j)
+        if (shown[i]->geometry().intersects(shown[j]->geometry()))
+          out << shown[i]->text() + QStringLiteral(" / ") + shown[j]->text();
+    return out.join(QStringLiteral(", ")).toStdString();
+  };
+  EXPECT_EQ(overprinted(), "");
+  const struct {
+    TPaintMode mode;
+    TFrameOptEvent::SValueRow TFrameOptEvent::*row;  // the effect row the kind shows
+  } played[] = {{pmBlur4, &TFrameOptEvent::lblBlurStrength},
+                {pmBurn4, &TFrameOptEvent::lblExposure},
+                {pmWaterColor5, &TFrameOptEvent::lblExtend},
+                {pmPencil6, nullptr}};
+  for (const auto& r : played) {
+    TPaintParam p(r.mode);
+    e.initView(p);
+    e.updateParam(p);
+    EXPECT_EQ(overprinted(), "") << int(r.mode);
+    if (r.row) EXPECT_TRUE((e.*r.row).caption->isVisibleTo(&e)) << int(r.mode);
+  }
+}
+
 TEST_F(Frames, PlaybackAndRulerFramesMatchTheReviewedPictures) {
   TPaintParam played(pmWaterColor6);
   played.FDensity = 0.6f;

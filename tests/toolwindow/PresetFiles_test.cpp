@@ -6,9 +6,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "brush/modedef2.h"
 #include "files/PenPresetFile.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 #include "panels/presets/PresetPopup.h"
 #include "toolwindow/presets/PresetFiles.h"
 #include "ui/MessageBox.h"
@@ -48,6 +50,7 @@ struct Fixture : ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir / "app" / "preset");
     for (const char* n : kDefaultPresetFiles) fs::copy_file(kShipped / n, dir / "app" / "preset" / n);
+    fs::copy_file(kShipped / "default.zh_CN.pmt", dir / "app" / "preset" / "default.zh_CN.pmt");
     profile.appPath = (dir / "app").string();
     profile.UseInstaller = true;
     profile.presetPath = (dir / "home" / "preset").string();
@@ -73,7 +76,7 @@ TEST_F(Fixture, FirstStartCopiesTheInstalledFiles) {
   }
   EXPECT_EQ(profile.brushFile, (dir / "home" / "preset" / "default.pmt").string());
   EXPECT_EQ(p.PenMtdMngr().count(), 12);
-  EXPECT_EQ(p.PenMtdMngr().getObj(0)->Name(), "铅笔");
+  EXPECT_EQ(p.PenMtdMngr().getObj(0)->Name(), "Pencil");
   EXPECT_EQ(p.PenNibMngr().count(), 9);
   EXPECT_EQ(p.PenNibPath(), (dir / "home" / "preset" / "default.psh").string());
   EXPECT_GT(p.GradMngr().count(), 0);
@@ -85,6 +88,29 @@ TEST_F(Fixture, FirstStartCopiesTheInstalledFiles) {
   TPresetFiles again(profile);
   again.LoadDefaults();
   EXPECT_EQ(again.PenNibMngr().count(), 9);
+}
+
+// Under Chinese the brushes come with the Chinese names, the same brushes otherwise.
+TEST_F(Fixture, AChineseFirstStartCopiesTheChineseBrushes) {
+  setChineseTexts(true);
+  TPresetFiles p(profile);
+  p.LoadDefaults();
+  setChineseTexts(false);
+  EXPECT_EQ(bytesOf(dir / "home" / "preset" / "default.pmt"),
+            bytesOf(dir / "app" / "preset" / "default.zh_CN.pmt"));
+  EXPECT_EQ(profile.brushFile, (dir / "home" / "preset" / "default.pmt").string());
+  EXPECT_EQ(p.PenMtdMngr().getObj(0)->Name(), "铅笔");
+  CPenMethodMngr english;
+  ASSERT_EQ(ReadPenMethodFile((dir / "app" / "preset" / "default.pmt").string(), english, false), ST_OK);
+  ASSERT_EQ(english.count(), p.PenMtdMngr().count());
+  for (int32_t i = 0; i < english.count(); ++i) {
+    const CPenMethodObj &a = *p.PenMtdMngr().getObj(i), &b = *english.getObj(i);
+    TPaintMode ma, mb;
+    ASSERT_TRUE(GetPaintModeOfMethod(a, ma) && GetPaintModeOfMethod(b, mb));
+    EXPECT_EQ(ma, mb) << i;
+    EXPECT_EQ(int(a.getStrokeParam().opaque), int(b.getStrokeParam().opaque)) << i;
+    EXPECT_NE(a.Name(), b.Name()) << i;
+  }
 }
 
 TEST_F(Fixture, WithoutInstallationTheBuiltInListsAreMade) {

@@ -672,6 +672,13 @@ TEST(ToolOptionView, TheOlderPanelShowsWhatTheBrushHasAndHidesItsBrushControlsWh
     EXPECT_FALSE(visible(w)) << w->objectName().toStdString();
   EXPECT_EQ(tf.EdtToolName->text().toStdString(), tf.AliasParam().FItemName);
   EXPECT_TRUE(tf.FBtnToolNew->isEnabled());
+  // A name wider than the field shows its start, not its end.
+  tf.AliasParam().FItemName = "Transparent watercolour with a long name";
+  tf.ChangeToolMode(tdEraser6);
+  tf.ChangeToolMode(tdPencil6);
+  ASSERT_EQ(tf.EdtToolName->text().toStdString(), "Transparent watercolour with a long name");
+  EXPECT_GT(tf.EdtToolName->fontMetrics().horizontalAdvance(tf.EdtToolName->text()), tf.EdtToolName->width());
+  EXPECT_EQ(tf.EdtToolName->cursorPosition(), 0);
   tf.te = true;
   tf.UpdateOptionView(true);
   EXPECT_TRUE(visible(tf.EdtToolName));

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "profile/AppProfile.h"
+#include "profile/RecordingFiles.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/OpenDocument.h"
@@ -180,12 +181,9 @@ bool TMainForm::exportEventRecord(TDrawWindow& w) {
   IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
   std::string chosen;
   std::filesystem::path start = m_profile.eventPath;
-  start /= TDrawWindow::baseCaption(w.windowTitle()).toStdString() + ".ze6";
+  start /= proposedRecordingName(TDrawWindow::baseCaption(w.windowTitle()).toStdString());
   if (!d.execFileDialog(kDialogSaveEvents, start.string(), chosen) || chosen.empty()) return false;
-  // A recording is a .ze6 whatever the name typed: never a picture's extension on it.
-  if (QString::fromStdString(std::filesystem::path(chosen).extension().string()).compare(
-          QStringLiteral(".ze6"), Qt::CaseInsensitive) != 0)
-    chosen += ".ze6";
+  chosen = recordingSaveName(chosen);
   CPaperEventDocument doc(*w.Paper());
   if (!SaveEventFile(chosen, doc, true)) {
     error("The record could not be saved.\n    path = " + chosen);

@@ -341,7 +341,11 @@ void TToolForm::ToolNameChange(QObject* sender) {
     EdtToolName->setText(QString::fromStdString(AliasParam().FItemName));
   } else if (FChkGrad && (sender == FChkGrad || sender == FDrpGrad)) {
     EdtToolName->setText(QString::fromStdU16String(FChkGrad->GetItemName(FChkGrad->SelectIndex())));
+  } else {
+    return;
   }
+  // A name longer than the field shows its start, as a name is read.
+  EdtToolName->setCursorPosition(0);
 }
 
 void TToolForm::ComboOptGrabberSizeChange() {

@@ -109,7 +109,7 @@ const SKindRow& kindRow(int32_t kind) {
       {D::open, ".zsl", {".zsl"}},
       {D::previewSave, ".zvi", kImageExts},
       {D::previewSave, ".bmp", kGeneralExts},
-      {D::previewSave, ".ze4", {".ze4"}},
+      {D::previewSave, ".ze6", {".ze6"}},
       {D::save, ".pmt", {".pmt"}},
       {D::save, ".psh", {".psh"}},
       {D::save, ".zpl", kPaletteExts},
@@ -219,7 +219,7 @@ std::string fileKindSaveExt(int32_t kind, int32_t index) {
     case ofLayerImagesW:
       return pick({".bmp", ".png"});
     case ofEventsW:
-      return pick({".ze4"});
+      return pick({".ze6"});
     case ofPenMethodsW:
     case ofPenShapesW:
     case ofGradientsW:

@@ -448,8 +448,16 @@ bool InstallPresetFile(const std::string& presetDir, const std::string& installe
   namespace fs = std::filesystem;
   std::error_code ec;
   if (installedPresetDir.empty()) return false;
-  const fs::path shipped = fs::path(installedPresetDir) / name, target = fs::path(presetDir) / name;
+  const fs::path target = fs::path(presetDir) / name;
   if (fs::is_regular_file(target, ec)) return true;
+  fs::path shipped = fs::path(installedPresetDir) / name;
+  // Stored names are never translated, so a set with names in words ships once per
+  // language; the Chinese one stands beside it as "<stem>.zh_CN<ext>".
+  if (chineseTextsShown()) {
+    const fs::path chinese =
+        fs::path(installedPresetDir) / (shipped.stem().string() + ".zh_CN" + shipped.extension().string());
+    if (fs::is_regular_file(chinese, ec)) shipped = chinese;
+  }
   if (!fs::is_regular_file(shipped, ec)) return false;
   fs::create_directories(presetDir, ec);
   return fs::copy_file(shipped, target, fs::copy_options::skip_existing, ec) && !ec;

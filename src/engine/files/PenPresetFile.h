@@ -68,7 +68,9 @@ bool loadDefault(CPenShapeMngr& list, std::string& file, const std::string& pres
 bool loadDefault(CPenMethodMngr& list, std::string& file, const std::string& presetDir,
                  const std::string& installedPresetDir, bool make);
 
-// Copies dir/name from the installed preset folder into presetDir unless it is there.
+// Copies name from the installed preset folder into presetDir unless it is there; while
+// the Chinese texts are shown, the installed "<stem>.zh_CN<ext>" is copied as name when
+// the folder holds one.
 bool InstallPresetFile(const std::string& presetDir, const std::string& installedPresetDir,
                        const std::string& name);
 

@@ -7,6 +7,7 @@
 #include "profile/AppProfile.h"
 #include "docview/EventExport.h"
 #include "events/evntMngr.h"
+#include "files/FileKinds.h"
 #include "files/ImageFiles.h"
 #include "pixels/modedef.h"
 #include "platform/CodePage.h"
@@ -50,6 +51,17 @@ bool isRecording(const std::string& path) {
 void applyProfileToEngine(const CAppProfile& p) {
   CEventMngr::setDataCeiling(p.eventDataLimit);
   if (!p.legacyCodePage.empty()) setLegacyCodePage(p.legacyCodePage);
+}
+
+std::string proposedRecordingName(const std::string& documentName) {
+  return (fileTypeOfExtension(documentName) == frmtUnknown ? documentName : replaceFileExt(documentName, "")) +
+         ".ze6";
+}
+
+std::string recordingSaveName(const std::string& typed) {
+  // The reader tells a recording's version by its content, so any name recordings have
+  // gone by opens it again; .wpe is the older packet format, which this writer is not.
+  return isRecording(typed) ? typed : typed + ".ze6";
 }
 
 bool isLegacyRecording(const std::string& path) {

@@ -13,6 +13,13 @@ struct SEventExportSettings;
 SEventExportSettings eventExportSettings(const CAppProfile& p);
 
 bool isRecording(const std::string& path);
+// The name a recording of a document is offered under: the document's name with ".ze6"
+// in place of the extension of a file kind the program knows ("c.png" gives "c.ze6",
+// "Untitled-1" gives "Untitled-1.ze6").
+std::string proposedRecordingName(const std::string& documentName);
+// The name a recording is written to: as typed when recordings are opened by its
+// extension, else the typed name with ".ze6" added (never a picture's name).
+std::string recordingSaveName(const std::string& typed);
 // A legacy packet recording (.wpe).
 bool isLegacyRecording(const std::string& path);
 // The engine's own settings come from the profile: the ceiling of a recording's event

@@ -14,6 +14,7 @@
 #include "files/ToneSet.h"
 #include "pixels/channel.h"
 #include "platform/SafeFile.h"
+#include "platform/Texts.h"
 
 using namespace zv;
 
@@ -111,19 +112,49 @@ std::unique_ptr<CPenMethodObj> shippedBrush(TPaintMode m, const char* name, floa
   return b;
 }
 
-int writeShipped(const std::string& dir) {
-  std::filesystem::create_directories(dir);
+// The brushes by name in English and Chinese; the brushes of the other modes take the
+// tools' names in the language shown while they are made.
+int writeShippedBrushes(const std::string& path, bool chinese) {
+  const auto name = [chinese](const char* en, const char* zh) { return chinese ? zh : en; };
+  setChineseTexts(chinese);
   CPenMethodMngr brushes;
-  brushes.appendMethod(shippedBrush(pmPencil6, "铅笔", 4, 1.0f, true, false));
-  brushes.appendMethod(shippedBrush(pmPencil6, "细线笔", 2, 1.0f, true, false));
-  brushes.appendMethod(shippedBrush(pmPencil6, "软铅笔", 12, 0.6f, true, true));
-  brushes.appendMethod(shippedBrush(pmWaterColor6, "水彩笔", 24, 0.8f, true, false, 0, 30, 40));
-  brushes.appendMethod(shippedBrush(pmWaterColor6, "湿水彩", 48, 0.5f, false, true, 0, 60, 70));
-  brushes.appendMethod(shippedBrush(pmAirBrush6, "喷枪", 60, 0.3f, false, true));
-  brushes.appendMethod(shippedBrush(pmEraser6, "橡皮擦", 20, 1.0f, true, false));
+  brushes.appendMethod(shippedBrush(pmPencil6, name("Pencil", "铅笔"), 4, 1.0f, true, false));
+  brushes.appendMethod(shippedBrush(pmPencil6, name("Fine liner", "细线笔"), 2, 1.0f, true, false));
+  brushes.appendMethod(shippedBrush(pmPencil6, name("Soft pencil", "软铅笔"), 12, 0.6f, true, true));
+  brushes.appendMethod(
+      shippedBrush(pmWaterColor6, name("Watercolour", "水彩笔"), 24, 0.8f, true, false, 0, 30, 40));
+  brushes.appendMethod(
+      shippedBrush(pmWaterColor6, name("Wet watercolour", "湿水彩"), 48, 0.5f, false, true, 0, 60, 70));
+  brushes.appendMethod(shippedBrush(pmAirBrush6, name("Airbrush", "喷枪"), 60, 0.3f, false, true));
+  brushes.appendMethod(shippedBrush(pmEraser6, name("Eraser", "橡皮擦"), 20, 1.0f, true, false));
   brushes.makeDefault();  // one of every other mode
   brushes.setCurIndex(0);
-  int st = WritePenMethodFile(dir + "/default.pmt", brushes);
+  setChineseTexts(false);
+  return WritePenMethodFile(path, brushes);
+}
+
+// The gradients by name in English and Chinese: the pen's own colours first, then the
+// built-in four.
+int writeShippedGradients(const std::string& path, bool chinese) {
+  const auto name = [chinese](const char* en, const char* zh) { return fileUtf8ToUtf16(chinese ? zh : en); };
+  CGradMngr grads(false);
+  // A stop's tag 0 follows the foreground, 1 the background.
+  grads.appendGrad(std::make_unique<CGradObj>(0x00000000u, 0x01FFFFFFu,
+                                              name("Foreground to background", "前景色到背景色")));
+  if (!grads.makeDefault() || grads.count() != 5) return 1;
+  const std::pair<const char*, const char*> names[] = {
+      {"Black to white", "黑到白"}, {"Black to yellow", "黑到黄"}, {"Blue, green, red", "蓝、绿、红"},
+      {"Blue, green, red bands", "蓝绿红色带"}};
+  for (int i = 0; i < 4; ++i)
+    grads.getGrad(i + 1)->getColorSlotGroup()->setName(name(names[i].first, names[i].second));
+  grads.setCurGrad(0);
+  return WriteGradFile(path, grads);
+}
+
+int writeShipped(const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  int st = writeShippedBrushes(dir + "/default.pmt", false);
+  if (!st) st = writeShippedBrushes(dir + "/default.zh_CN.pmt", true);
   if (st) return st;
 
   CPenShapeMngr nibs;
@@ -139,9 +170,8 @@ int writeShipped(const std::string& dir) {
   nibs.setCurIndex(0);
   if ((st = WritePenShapeFile(dir + "/default.psh", nibs))) return st;
 
-  CGradMngr grads(false);
-  grads.makeDefault();
-  if ((st = WriteGradFile(dir + "/default.zgs", grads))) return st;
+  if ((st = writeShippedGradients(dir + "/default.zgs", false))) return st;
+  if ((st = writeShippedGradients(dir + "/default.zh_CN.zgs", true))) return st;
   CToneMngr tones;
   tones.makeDefault();
   if ((st = WriteToneFile(dir + "/default.zts", tones))) return st;

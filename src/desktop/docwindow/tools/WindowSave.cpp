@@ -14,6 +14,7 @@
 #include "files/ImageFiles.h"
 #include "pixels/modedef.h"
 #include "platform/FileDialog.h"
+#include "profile/RecordingFiles.h"
 #include "ui/MessageBox.h"
 
 namespace zv {
@@ -214,11 +215,12 @@ bool TDrawWindow::saveLayer(int32_t idx, IFileDialog& dialog) {
 bool TDrawWindow::exportEventDlg(bool lock, IFileDialog& dialog) {
   dragMoveObjectExecute();
   if (!canSaveEvent() || isStrokingNow()) return false;
-  const std::string proposed =
-      filePath.empty() ? std::string() : fs::path(filePath).replace_extension(".ze6").filename().string();
+  const std::string proposed = proposedRecordingName(
+      filePath.empty() ? baseCaption(windowTitle()).toStdString() : fs::path(filePath).filename().string());
   std::string chosen;
   if (!dialog.execFileDialog(kDialogSaveEvents, inFolder(startFolder(filePath), proposed), chosen) || chosen.empty())
     return false;
+  chosen = recordingSaveName(chosen);
   const eRecordExport r = exportRecording(*FPaper, chosen, lock);
   if (r != eRecordExport::saved) ShowWarningBox(recordExportMessage(r, chosen));
   return recordWritten(r);

@@ -80,6 +80,10 @@ TFrameOptEvent::TFrameOptEvent(QWidget* parent) : QWidget(parent) {
   lblExposure = makeRow(tr("Exposure"), QString(), y);
   lblBlur = makeRow(tr("Blur"), QString(), y += 17);
   lblEffect = makeRow(tr("Reach"), QString(), y += 17);
+  // The effect rows belong to brush kinds: none shows before a played brush is known,
+  // and blur strength and exposure, which share the extension's place, never with it.
+  for (SValueRow* r : {&lblExtend, &lblBlurStrength, &lblExposure, &lblBlur, &lblEffect})
+    r->setVisible(false);
   y += 20;
   auto check = [this](const QString& s, int cx, int cy) {
     auto* c = new QCheckBox(s, this);
