@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QFileSystemModel>
 #include <functional>
 #include <memory>
 #include <cstdio>
@@ -447,8 +448,7 @@ bool dialogByKeys(QFileDialog& d) {
   return gDialogKeys(d);
 }
 
-// Held back: answering the shown dialog by keys does not return here yet (the run waits).
-TEST_F(Menus, DISABLED_SaveEventsAsOffersTheDocumentsNameAndKeepsARecordingsNameTyped) {
+TEST_F(Menus, SaveEventsAsOffersTheDocumentsNameAndKeepsARecordingsNameTyped) {
   QTemporaryDir dir;
   TMTC img(30, 20);
   img.fillAll(0xFF336699u);
@@ -476,6 +476,14 @@ TEST_F(Menus, DISABLED_SaveEventsAsOffersTheDocumentsNameAndKeepsARecordingsName
       if (!edit) return false;
       offered = edit->text();
       filter = d.selectedNameFilter();
+      // The dialog lists its folder on another thread and selects the offered file once
+      // it is listed, over whatever was typed by then: a painter sees the list first.
+      if (auto* model = d.findChild<QFileSystemModel*>()) {
+        const QModelIndex root = model->index(d.directory().absolutePath());
+        const int want = int(d.directory().entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size());
+        for (int i = 0; i < 1000 && model->rowCount(root) < want; ++i) QTest::qWait(10);
+        QTest::qWait(50);
+      }
       if (r.typed) {
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(edit, QString::fromUtf8(r.typed));
