@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <QMessageBox>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
 #include "docfile/DocFile.h"
+#include "docfile/PsdDocument.h"
 #include "document/Paper.h"
 #include "docview/EventExport.h"
 #include "docwindow/DrawWindow.h"
@@ -276,6 +278,42 @@ std::string makeRecording(const fs::path& dir) {
   const std::string cmd = std::string(ZV_ZVTOOL_PATH) + " doc " + (dir / "s.script").string() + " " +
                           (dir / "s.bmp").string() + " --record " + (dir / "rec.ze6").string() + " >/dev/null";
   return std::system(cmd.c_str()) == 0 ? (dir / "rec.ze6").string() : std::string();
+}
+
+// A save killed mid-way leaves its temporary file beside the target; opening a file of
+// any kind we write takes away the stale ones of our naming in its folder.
+TEST(OpenDocument, OpeningAnyKindSweepsStaleSaveTempsBesideIt) {
+  app();
+  QTemporaryDir tmp;
+  const fs::path root = tmp.path().toStdString();
+  TMTC img(24, 16);
+  img.fillAll(0xFF2080C0u);
+  TStroke pen;
+  TDrawWindow src(pen);
+  ASSERT_TRUE(src.CreateNewPaper("", 24, 16, 72, false, false));
+  const std::vector<std::pair<std::string, std::function<bool(const fs::path&)>>> kinds = {
+      {"pic.png", [&](const fs::path& p) { return SaveImageFile(p.string(), img, 72) == ST_OK; }},
+      {"pic.bmp", [&](const fs::path& p) { return SaveImageFile(p.string(), img, 72) == ST_OK; }},
+      {"pic.psd", [&](const fs::path& p) { return savePSD(p.string(), *src.Paper()) == ST_OK; }},
+      {"doc.zvi",
+       [&](const fs::path& p) {
+         return SaveDocumentFileStatus(p.string(), *src.Paper(), defaultSaveFlags(*src.Paper(), true)) == ST_OK;
+       }},
+      {"rec.ze6", [&](const fs::path& p) { return makeRecording(p.parent_path()) == p.string(); }},
+  };
+  for (const auto& [name, write] : kinds) {
+    SCOPED_TRACE(name);
+    const fs::path dir = root / fs::path(name).extension().string().substr(1);
+    fs::create_directories(dir);
+    ASSERT_TRUE(write(dir / name));
+    const fs::path stale = dir / ".zv1a2b3c.tmp";
+    std::ofstream(stale) << "scrap";
+    fs::last_write_time(stale, fs::last_write_time(stale) - std::chrono::hours(1));
+    TDrawWindow w(pen);
+    ASSERT_TRUE(openDocumentFile(w, (dir / name).string()));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(dir / name));
+  }
 }
 
 TEST(OpenDocument, WindowPlaybackExportsWithTheProfileSettings) {

@@ -2,6 +2,7 @@
 status, pictures against `zvtool replay` with ImageMagick, the statistics text, status
 files, the locked rewrite never over its input), the GIF and PNG-series export of the
 playback read back by PIL, and a second start handing its file to the first."""
+import errno
 import os
 import shutil
 import signal
@@ -295,6 +296,17 @@ class RenderTest(unittest.TestCase):
                            capture_output=True, timeout=120)
         self.assertGreaterEqual(r.returncode, 0, r.stderr)
         self.assertIn(r.returncode, (8, 9, 10), r.stderr)
+        # One block: the picture cannot be written. That fails the run (code 10 and its
+        # status file), naming the picture and the system's reason, not the recording's code.
+        r = subprocess.run(["/bin/sh", "-c", 'ulimit -f 1; exec "$0" "$@"', ZELVANE, "-render", "-bmp",
+                            "-o:" + self.p("out"), rec], env=headless_env(self.dir), cwd=self.dir,
+                           capture_output=True, timeout=120)
+        err = r.stderr.decode()
+        self.assertEqual(r.returncode, 10, err)
+        self.assertIn("cannot write %s: %s" % (self.p("out", "rec.bmp"), os.strerror(errno.EFBIG)), err)
+        self.assertNotIn("error 18", err)
+        self.assertEqual(os.path.getsize(self.p("out", "rec.bad")), 0)
+        self.assertFalse(os.path.exists(self.p("out", "rec.bmp")))
 
 
 @unittest.skipUnless(ZELVANE, "ZELVANE is not set (engine-only build)")

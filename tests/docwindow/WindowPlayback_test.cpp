@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QtTest/QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,8 @@
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "recordingFixture.h"
+#include "../filters/filterDoc.h"
+#include "events/evntRecorder.h"
 
 namespace zvt_docwindow_WindowPlayback_test {
 
@@ -110,6 +115,53 @@ TEST(WindowPlayback, PlaysToTheEndWithPauseGates) {
   EXPECT_TRUE(w.eventStopRecording(false));
   EXPECT_FALSE(w.isEventRecording());
   EXPECT_TRUE(w.eventStopRecording(false));  // already off
+  fs::remove_all(dir);
+}
+
+// A recording whose filter value no dialog gives ends at that step: the report says the
+// playback failed and names the value, not that it played to its end.
+TEST(WindowPlayback, ARefusedStepIsReportedAsAnErrorWithItsReason) {
+  app();
+  const fs::path dir = fs::temp_directory_path() / ("zv_window_playback_bad_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string rec = (dir / "bad.ze6").string();
+  {
+    zvtest::FilterDoc d;
+    TMTC img(16, 12);
+    img.fillAll(0xFF336699u);
+    ASSERT_TRUE(d.make(img));
+    // The oldest colour adjustment with a saturation of INT_MIN.
+    const uint32_t values[4] = {0, 0, uint32_t(INT32_MIN), 0};
+    ASSERT_TRUE(d.paper->getEventRecorder()->pushEventFilter4(uint16_t(d.idx), 0, 19, values));
+    zvtest::PaperEventDoc ed(*d.paper);
+    ASSERT_TRUE(SaveEventFile(rec, ed, false));
+  }
+  TStroke pen;
+  TDrawWindow w(pen);
+  TWindowPlayback play(w);
+  std::vector<TEventReportParam> reports;
+  play.showReport = [&](const TEventReportParam& p) { reports.push_back(p); };
+  ASSERT_EQ(play.openZES(rec), ersOK);
+  uint8_t r = epsContinue;
+  for (int i = 0; i < 10000 && play.isEventPlaying(); ++i) r = play.playEventZES();
+  EXPECT_EQ(r, epsError);
+  EXPECT_FALSE(play.isEventPlaying());
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Reason, rrError);
+  EXPECT_NE(reports[0].Detail.find("(34,19) colour-adjust-oldest: saturation -2147483648 outside -127 .. 127"),
+            std::string::npos)
+      << reports[0].Detail;
+
+  // The dialog shows both, and its one button closes it.
+  auto dlg = makeEventReport(reports[0], eventReportTextsOurs());
+  dlg->show();
+  EXPECT_EQ(dlg->findChild<QLabel*>(QStringLiteral("LblState"))->text(),
+            QStringLiteral("The playback stopped on an error."));
+  const QLabel* detail = dlg->findChild<QLabel*>(QStringLiteral("LblDetail"));
+  ASSERT_NE(detail, nullptr);
+  EXPECT_TRUE(detail->text().contains(QStringLiteral("saturation -2147483648")));
+  QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("ButtonOK")), Qt::LeftButton);
+  EXPECT_FALSE(dlg->isVisible());
   fs::remove_all(dir);
 }
 

@@ -63,6 +63,12 @@ class DriverInputChecks(unittest.TestCase):
         rc, _, err = zvtool("lh5", "dec", small, self.path("out.bin"), "200000000", check=False)
         self.assertEqual(rc, READ_FAILED)
         self.assertIn(b"damaged", err)
+        # Only regular files are read: a device never ends and a pipe would wait.
+        fifo = self.path("pipe")
+        os.mkfifo(fifo)
+        for src in ("/dev/zero", fifo):
+            with self.subTest(src=src):
+                self.refused(["lh5", "dec", src, self.path("out.bin"), "100"], 6, "not a regular file")
 
     def test_refusals_name_the_problem(self):
         missing = self.path("missing.bmp")
@@ -94,6 +100,10 @@ class DriverInputChecks(unittest.TestCase):
                 rc, _, err = zvtool(*args, stdin=b"", check=False)
                 if rc != 0:
                     self.assertNotEqual(err.strip(), b"", f"{args} exited {rc} without a word")
+                if nowhere in args:
+                    # A writer names the file and the system's reason, not a bare status.
+                    self.assertNotEqual(rc, 0)
+                    self.assertIn(f"cannot write {nowhere}: {os.strerror(2)}", err.decode())
 
 
 

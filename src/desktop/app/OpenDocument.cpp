@@ -101,6 +101,8 @@ SEventExportSettings exportAtOpen(bool locked) {
 }  // namespace
 
 bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
+  // Whatever the kind, a save of it may have been killed and left its temporary file.
+  removeStaleSaveTemps(path);
   if (isRecording(path)) {
     auto* play = new TWindowPlayback(w);
     play->setParent(&w);
@@ -136,7 +138,6 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
   }
   if (hasExtension(path, {".zvi"})) {
     if (!w.CreateEmptyPaper()) return false;
-    removeStaleSaveTemps(path);
     CCountingNotice warned;
     const TStatus st = LoadDocumentFile(path, *w.Paper());
     if (st != ST_OK) {

@@ -114,29 +114,38 @@ std::unique_ptr<QDialog> makeEventReport(const TEventReportParam& p, const TEven
   auto* lblState = new QLabel(u8(state), dlg.get());
   lblState->setObjectName(QStringLiteral("LblState"));
   grid->addWidget(lblState, 0, 0, 1, 2);
+  // A failure names its cause; the rows below move down by one only then.
+  int32_t row = 1;
+  if (!p.Detail.empty()) {
+    auto* lblDetail = new QLabel(QString::fromStdString(p.Detail), dlg.get());
+    lblDetail->setObjectName(QStringLiteral("LblDetail"));
+    lblDetail->setWordWrap(true);
+    lblDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(lblDetail, row++, 0, 1, 2);
+  }
   auto* lblFile = new QLabel(QStringLiteral("%1 : %2").arg(QString::fromStdString(p.FileName),
                                                            u8(p.Continue ? t.canContinue : t.cannotContinue)),
                              dlg.get());
   lblFile->setObjectName(QStringLiteral("LblFileName"));
-  grid->addWidget(lblFile, 1, 0, 1, 2);
-  grid->addWidget(new QLabel(u8(t.staticTime), dlg.get()), 2, 0);
+  grid->addWidget(lblFile, row, 0, 1, 2);
+  grid->addWidget(new QLabel(u8(t.staticTime), dlg.get()), row + 1, 0);
   auto* lblTime = new QLabel(eventReportTimeText(p.Time, t), dlg.get());
   lblTime->setObjectName(QStringLiteral("LblTime"));
-  grid->addWidget(lblTime, 2, 1);
-  grid->addWidget(new QLabel(u8(t.staticStep), dlg.get()), 3, 0);
+  grid->addWidget(lblTime, row + 1, 1);
+  grid->addWidget(new QLabel(u8(t.staticStep), dlg.get()), row + 2, 0);
   auto* lblStep = new QLabel(QString::asprintf(t.stepsFormat, int(p.Step)), dlg.get());
   lblStep->setObjectName(QStringLiteral("LblStep"));
-  grid->addWidget(lblStep, 3, 1);
+  grid->addWidget(lblStep, row + 2, 1);
   auto* box = new QLabel(dlg.get());
   box->setObjectName(QStringLiteral("BoxIndex"));
   box->setFixedSize(512, 206);
   box->setPixmap(QPixmap::fromImage(eventReportIndexImage(p.Image)));
-  grid->addWidget(box, 4, 0, 1, 2);
+  grid->addWidget(box, row + 3, 0, 1, 2);
   auto* ok = new QPushButton(u8(t.close), dlg.get());
   ok->setObjectName(QStringLiteral("ButtonOK"));
   ok->setDefault(true);
   QObject::connect(ok, &QPushButton::clicked, dlg.get(), &QDialog::accept);
-  grid->addWidget(ok, 5, 1, Qt::AlignRight);
+  grid->addWidget(ok, row + 4, 1, Qt::AlignRight);
   return dlg;
 }
 

@@ -20,6 +20,8 @@ enum TReportReason : uint8_t { rrEnd = 0, rrStop = 1, rrError = 2 };
 
 struct TEventReportParam {
   TReportReason Reason = rrEnd;
+  // For rrError: what the player refused and why, shown under the state line.
+  std::string Detail;
   std::string FileName;
   bool Continue = false;
   uint32_t Time = 0;  // ms

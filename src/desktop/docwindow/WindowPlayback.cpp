@@ -91,7 +91,8 @@ int32_t TWindowPlayback::openZES(const std::string& fname, const SEventExportSet
                                      std::filesystem::path(fname).stem().string());
   m_eventType = evtZES;
   m_playing = true;
-  m_stop = m_interrupted = false;
+  m_stop = m_interrupted = m_failed = false;
+  m_failText.clear();
   m_info.fill(0);
   m_colorShown = false;
   for (TMTC& t : FIndexImages) t.Resize(0, 0);
@@ -203,6 +204,7 @@ uint8_t TWindowPlayback::playEventZESStep() {
   const int64_t playedBefore = pl->PlayEventCount();
   uint8_t r = m_driver->step();
   if (r == epsWait && !m_stop) return r;
+  if (r == epsError) noteFailure(*pl);
   IToolWindow& tw = toolWindow();
   if (r != epsWait) {
     const TStatCode c = PacketToStatCode(pl->playEventHdr.group, pl->playEventHdr.code);
@@ -264,11 +266,20 @@ uint8_t TWindowPlayback::playEventZESStep() {
         r = epsEnd;
       } else if (e == epsEnd) {
         r = epsEnd;
+      } else if (e == epsError) {
+        noteFailure(*pl);
+        r = epsError;
       }
     }
   }
   if (r == epsEnd || r == epsError) endPlayback();
   return r;
+}
+
+void TWindowPlayback::noteFailure(const CEventPlayer& pl) {
+  m_failed = true;
+  m_failText = pl.faultText();
+  if (m_failText.empty()) m_failText = "a step of the recording could not be played";
 }
 
 void TWindowPlayback::endPlayback() {
@@ -277,7 +288,8 @@ void TWindowPlayback::endPlayback() {
   m_export.finishGIFExport();
   CEventPlayer* pl = paperEventPlayer(*m_w.Paper());
   TEventReportParam rep;
-  rep.Reason = m_interrupted ? rrStop : rrEnd;
+  rep.Reason = m_failed ? rrError : m_interrupted ? rrStop : rrEnd;
+  rep.Detail = m_failText;
   rep.FileName = m_baseTitle.toStdString();
   rep.Time = clockMs() - eventPlayStartTime;
   rep.Step = pl ? pl->PlayEventCount() : m_driver->steps();
@@ -336,7 +348,8 @@ bool TWindowPlayback::openWPE(const std::string& fname, int32_t /*cnt*/, const S
   m_eventType = evtWPE;
   m_eventWait = eventWaitMs;
   m_playing = true;
-  m_stop = m_interrupted = false;
+  m_stop = m_interrupted = m_failed = false;
+  m_failText.clear();
   m_info.fill(0);
   FWpeCount = 0;
   m_colorShown = false;

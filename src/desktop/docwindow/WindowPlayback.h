@@ -20,6 +20,7 @@
 namespace zv {
 
 class TDrawWindow;
+class CEventPlayer;
 
 // The report thumbnail slot after `played` of `count` events (0..9), -1 before the first.
 int32_t thumbnailSlot(int64_t played, int64_t count);
@@ -103,6 +104,7 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
 
  private:
   void endPlayback();
+  void noteFailure(const CEventPlayer& pl);
   void endPlaybackWPE(bool stopped);
   uint8_t playEventZESStep();
   bool playEventWPEStep();
@@ -125,6 +127,9 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   int32_t m_eventWait = 0;
   bool m_playing = false, m_stop = false, m_interrupted = false, m_windowGone = false;
   bool m_closeAfterStep = false;
+  // Why the player refused a step; the report names it. Empty while nothing failed.
+  bool m_failed = false;
+  std::string m_failText;
   // Set for the whole of a step: the timer keeps firing inside a question's event loop.
   bool m_insideEventPlay = false;
   eEvPlayUpdt m_updt;

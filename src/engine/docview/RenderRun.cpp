@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -286,6 +288,11 @@ void CRenderRun::makeOutputFolder() {
   if (!fs::is_directory(m_opt.outputFolder, ec)) fs::create_directories(m_opt.outputFolder, ec);
 }
 
+void CRenderRun::outputFailed(const std::string& evpath, const std::string& what) {
+  std::fprintf(stderr, "zelvane: %s: %s could not be written\n", evpath.c_str(), what.c_str());
+  m_outputFailed = true;
+}
+
 int32_t CRenderRun::renderQuit(const std::string& evpath, int32_t code) {
   makeOutputFolder();
   const char* ext = code == kRenderFailed ? ".bad" : code == kRenderLocked ? ".prt" : nullptr;
@@ -353,20 +360,29 @@ int32_t CRenderRun::endWith(TPaper& paper, const std::string& evpath, const TSta
       outputsOk = false;
     }
   }
-  auto report = [&](TStatus st, const std::string& path) {
+  if (!merged) std::fprintf(stderr, "zelvane: %s: the played picture could not be made\n", evpath.c_str());
+  // Each output is written, and a failure said with the system's reason, as it happens:
+  // the error number is read before anything else can change it.
+  auto write = [&](const std::string& path, const std::function<TStatus()>& save) {
+    errno = 0;
+    const TStatus st = save();
+    const int err = errno;
     if (st == ST_OK) return;
-    std::fprintf(stderr, "zelvane: cannot write %s (error %d)\n", path.c_str(), int(st));
+    std::fprintf(stderr, "zelvane: cannot write %s: %s\n", path.c_str(),
+                 err ? std::strerror(err) : "the writer failed");
     outputsOk = false;
   };
-  if (outputsOk && m_opt.bmp) report(SaveBMPFile(base + ".bmp", ImageToDib24(*picture, dpi)), base + ".bmp");
+  if (outputsOk && m_opt.bmp)
+    write(base + ".bmp", [&] { return SaveBMPFile(base + ".bmp", ImageToDib24(*picture, dpi)); });
   if (outputsOk && m_opt.jpeg) {
     SJpegOptions o;
     o.quality = uint8_t(std::clamp(m_opt.jpegQuality, 0, 100));
-    report(SaveJPEGFile(base + ".jpg", ImageToDib32(*picture, dpi), o), base + ".jpg");
+    write(base + ".jpg", [&] { return SaveJPEGFile(base + ".jpg", ImageToDib32(*picture, dpi), o); });
   }
   if (outputsOk && m_opt.png)
-    report(SavePNGImage(base + ".png", *picture, dpi, paper.canvasHidden()), base + ".png");
-  if (m_opt.text) report(writeRenderStatistics(base + ".txt", counts), base + ".txt");
+    write(base + ".png", [&] { return SavePNGImage(base + ".png", *picture, dpi, paper.canvasHidden()); });
+  if (m_opt.text) write(base + ".txt", [&] { return writeRenderStatistics(base + ".txt", counts); });
+  outputsOk = outputsOk && !m_outputFailed;
   if (!m_opt.renderMode) return -1;
 
   bool rewritten = true;
@@ -384,11 +400,18 @@ int32_t CRenderRun::endWith(TPaper& paper, const std::string& evpath, const TSta
                    target.c_str(), evpath.c_str());
       rewritten = false;
     } else {
+      errno = 0;
       rewritten = rewrite(target);
-      if (!rewritten) std::fprintf(stderr, "zelvane: cannot write %s\n", target.c_str());
+      const int err = errno;
+      if (!rewritten)
+        std::fprintf(stderr, "zelvane: cannot write %s%s%s\n", target.c_str(), err ? ": " : "",
+                     err ? std::strerror(err) : "");
     }
   }
-  return renderQuit(evpath, rewritten && outputsOk ? kRenderDone : kRenderNotRewritten);
+  // A picture, the statistics or the exported frames not written fail the run; the
+  // recording's own rewrite has its code.
+  if (!outputsOk) return renderQuit(evpath, kRenderFailed);
+  return renderQuit(evpath, rewritten ? kRenderDone : kRenderNotRewritten);
 }
 
 TStatus writeFramePng(const TMTC& img, const std::string& path) {
@@ -433,16 +456,14 @@ int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExp
     EndEventPlaying(paper, true);
     return run.renderQuit(eventFile, kRenderFailed);
   }
-  bool exportOk = exporter.finishGIFExport() == ST_OK;
+  if (exporter.finishGIFExport() != ST_OK) run.outputFailed(eventFile, "the exported frames");
   std::string ext;
   const int32_t version = pl->getPlayFileVersion(ext);
   const int32_t flags = pl->FileFlags();
   EndEventPlaying(paper, true);
   TStatCodeCount counts{};
   for (int c = 1; c < ecCount; ++c) counts[size_t(c)] = int32_t(driver.counts()[size_t(c)]);
-  const int32_t code = run.renderEventEnd(paper, eventFile, counts, ext, version, flags);
-  if (code == kRenderDone && !exportOk) return kRenderNotRewritten;
-  return code;
+  return run.renderEventEnd(paper, eventFile, counts, ext, version, flags);
 }
 
 }  // namespace zv
@@ -523,11 +544,9 @@ int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile, const SEvent
     if (more) exporter.exportEventFrame(paper, played, ip.packet().eventNum());
   }
   ip.packet().AddModeProcedure();
-  const bool exportOk = exporter.finishGIFExport() == ST_OK;
+  if (exporter.finishGIFExport() != ST_OK) run.outputFailed(eventFile, "the exported frames");
   paper.changePaintModeZV1toZV2();
-  const int32_t code = run.renderEventEndWPE(paper, eventFile, counts, ip.packet());
-  if (code == kRenderDone && !exportOk) return kRenderNotRewritten;
-  return code;
+  return run.renderEventEndWPE(paper, eventFile, counts, ip.packet());
 }
 
 }  // namespace zv

@@ -56,7 +56,8 @@ class CRenderRun {
   // After the playback: the requested pictures and statistics, then (render mode, not
   // viewer mode) the locked rewrite of the recording. 8 when everything was written (a
   // rewrite that would replace the played file is left out, which is no failure), 9 when
-  // an output or the rewrite failed.
+  // the rewrite failed, 10 when a picture, the statistics or an earlier output (see
+  // outputFailed) could not be written; each failure is said on stderr with its reason.
   int32_t renderEventEnd(TPaper& paper, const std::string& evpath, const TStatCodeCount& counts,
                          const std::string& playedExt, int32_t playedVersion, int32_t playedFlags);
 
@@ -64,6 +65,10 @@ class CRenderRun {
   // by the end instruction and locked, beside the outputs as base path + ".wpe".
   int32_t renderEventEndWPE(TPaper& paper, const std::string& evpath, const TStatCodeCount& counts,
                             TEventPacket& packet);
+
+  // An output written during the playback (the exported frames) failed: said now, and
+  // the run's end fails.
+  void outputFailed(const std::string& evpath, const std::string& what);
 
   bool ended() const { return m_code >= 0; }
   int32_t code() const { return m_code; }
@@ -80,6 +85,7 @@ class CRenderRun {
   SRenderOptions m_opt;
   int32_t m_statusFiles = 0;
   int32_t m_code = -1;
+  bool m_outputFailed = false;
 };
 
 // The whole unattended run of one event file: open, play every step, export frames

@@ -1,5 +1,7 @@
 // zvtool subcommands register themselves here; each lives in a file of its own.
 #pragma once
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,15 @@ constexpr int kEngineFailure = 65;
 // What the process exits with for a command's result.
 constexpr int exitStatus(int result) {
   return result >= 0 && result <= kUsageError ? result : kEngineFailure;
+}
+
+// A write that failed says which file and why (the system's reason, read by the caller
+// right after the write), and the status it ends with.
+inline int writeFailed(const char* cmd, const char* path, int status, int err) {
+  if (status != 0)
+    std::fprintf(stderr, "zvtool %s: cannot write %s: %s\n", cmd, path,
+                 err ? std::strerror(err) : "the writer failed");
+  return status;
 }
 
 }  // namespace zvtool

@@ -5,6 +5,7 @@
 //                               records strokes with a stand-in document and saves them;
 //                               extras adds texts, a resolution change, pasted layers,
 //                               a pasted ruler, perspective options and the older polygons
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,7 +137,9 @@ int record(int argc, char** argv) {
   }
   if (extras) recordExtras(doc);
   doc.rec.pushEventLayerName(0, u"Ink");
-  return zv::SaveEventFile(out, doc, true, -1, version, !single) ? zv::ST_OK : zv::ST_WRITE_FAILED;
+  errno = 0;
+  const bool saved = zv::SaveEventFile(out, doc, true, -1, version, !single);
+  return zvtool::writeFailed("events record", out, saved ? zv::ST_OK : zv::ST_WRITE_FAILED, errno);
 }
 
 int runEvents(int argc, char** argv) {

@@ -7,6 +7,7 @@
 //   zvtool gradset write OUT [-special] [-cur N]   the four default gradients as a set
 //   zvtool gradset dump IN   prints "count N current C missing M status S" and one line a gradient
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,7 +94,9 @@ int cmdGradSet(int argc, char** argv) {
     zv::CGradMngr list(special);
     if (!list.createTestGrad()) return zv::ST_FAILED;
     list.setCurGrad(cur);
-    return zv::WriteGradFile(argv[2], list);
+    errno = 0;
+    const zv::TStatus st = zv::WriteGradFile(argv[2], list);
+    return zvtool::writeFailed("gradset write", argv[2], st, errno);
   }
   if (argc == 3 && std::strcmp(argv[1], "dump") == 0) {
     zv::CGradMngr list(false);
@@ -146,7 +149,9 @@ int cmdToneSet(int argc, char** argv) {
     list.getPattern(i)->ofs = {3, -4};
     list.getPattern(i)->zoom = 150;
     list.setCurPat(0);
-    return zv::WriteToneFile(argv[2], list);
+    errno = 0;
+    const zv::TStatus st = zv::WriteToneFile(argv[2], list);
+    return zvtool::writeFailed("toneset write", argv[2], st, errno);
   }
   if (argc == 3 && std::strcmp(argv[1], "dump") == 0) {
     zv::CToneMngr list;

@@ -1,6 +1,10 @@
 // zvtool lh5: the raw LH5 stream of a file, and back.
 //   zvtool lh5 enc IN OUT        writes the stream exactly as the encoder makes it
 //   zvtool lh5 dec IN OUT SIZE   decodes a stream whose uncompressed size is SIZE
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +25,25 @@ namespace {
 constexpr size_t kMaxBytes = size_t(256) << 20;
 
 int readFile(const char* path, std::vector<uint8_t>& data) {
-  std::FILE* f = std::fopen(path, "rb");
+  // Opened without waiting (a pipe would block until a writer came) and read only when
+  // it is a regular file: a device never ends.
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    std::fprintf(stderr, "zvtool lh5: cannot open %s: %s\n", path, std::strerror(err));
+    return err == ENOENT ? zv::ST_FILE_NOT_FOUND : zv::ST_FILE_NOT_OPEN;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    std::fprintf(stderr, "zvtool lh5: %s is not a regular file\n", path);
+    return zv::ST_FILE_NOT_OPEN;
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
   if (!f) {
-    const int st = errno == ENOENT ? zv::ST_FILE_NOT_FOUND : zv::ST_FILE_NOT_OPEN;
+    ::close(fd);
     std::fprintf(stderr, "zvtool lh5: cannot open %s\n", path);
-    return st;
+    return zv::ST_FILE_NOT_OPEN;
   }
   data.clear();
   uint8_t chunk[65536];
