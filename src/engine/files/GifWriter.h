@@ -27,7 +27,6 @@ class CGifAnimationWriter {
   // frame: the animation's size; delay in hundredths of a second.
   TStatus addFrame(const TMTC& frame, int32_t delayCs);
   TStatus finish();
-  int32_t frameCount() const { return FFrames; }
 
  private:
   struct Impl;

@@ -124,7 +124,6 @@ class CDibCore : public TCDataStruct {
   int32_t width() const { return m_dwWidth; }
   int32_t height() const { return m_dwHeight; }
   sSize size() const { return {m_dwWidth, m_dwHeight}; }
-  const TCDataStruct& tcds() const { return *this; }
   // Large buffers that are mostly never drawn on (the flow image, the merged pyramid)
   // let their whole fills make pages on first touch; the content reads the same.
   void setLazyFill(bool on) { FLazyFill = on; }

@@ -26,8 +26,6 @@ class CSafeFileWriter {
   TStream* stream() { return FStream.get(); }
   TStatus commit();  // flushes, closes and renames; 8 on failure
   const std::string& tempPath() const { return FTemp; }
-  // The file that is really replaced: the target, or the file its links lead to.
-  const std::string& finalPath() const { return FFinal; }
 
  private:
   std::string FTarget, FFinal, FTemp;
