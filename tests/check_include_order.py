@@ -15,9 +15,10 @@ import sys
 ENGINE = [
     ["platform"],
     ["pixels"],
-    ["brush", "transform", "text", "rulers"],
-    # The file kinds read brush and pattern records; a selection holds a free transform.
-    ["files", "filters", "selection"],
+    ["brush", "transform", "text"],
+    # The file kinds read brush and pattern records; a selection holds a free transform;
+    # the rulers snap only the painting tools, whose vocabulary is the brush's.
+    ["files", "filters", "selection", "rulers"],
     ["events"],
     ["document"],
     # The player drives the document; the document file reads and writes it.

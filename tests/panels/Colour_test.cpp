@@ -989,7 +989,7 @@ TEST_F(Colour, GradientEditorLoadsTheSelectionAndAppliesEdits) {
   f.FGradEdit->GetOpaque(op, 1);
   EXPECT_FLOAT_EQ(op, 0.4f);
   EXPECT_FLOAT_EQ(f.FTrkLOpaque->Position(), 0.4f);
-  EXPECT_EQ(f.FGradList->AliasRef()->getColorSlotGroup()->EnbNum(), 3);  // the working copy follows
+  EXPECT_EQ(f.FList->AliasRef()->getColorSlotGroup()->EnbNum(), 3);  // the working copy follows
   EXPECT_EQ(m.getGrad(1)->getColorSlotGroup()->EnbNum(), 2);              // the preset waits for Apply
   f.ButtonOKClick();
   EXPECT_EQ(m.getGrad(1)->getColorSlotGroup()->EnbNum(), 3);
@@ -1006,7 +1006,7 @@ TEST_F(Colour, GradientEditorCommonAttributesTakeEffectAtOnce) {
   SGradAttr common;
   m.GetCommonAttr(common);
   EXPECT_EQ(common.gradType, gtRot);
-  EXPECT_EQ(f.FGradList->CommonType(), gtRadial);
+  EXPECT_EQ(f.FList->CommonType(), gtRadial);
   EXPECT_FALSE(f.ButtonOK->isEnabled());
   f.ChkUnique->setChecked(true);
   f.ValueChange(f.ChkUnique);
@@ -1108,7 +1108,7 @@ TEST_F(Colour, GradientEditorNeighbourMenusCopyAndExchangeColours) {
 
   CColorSlotGroup work;
   ASSERT_TRUE(f.FGradEdit->GetColorSlotGroup(work));
-  EXPECT_TRUE(f.FGradList->AliasRef()->getColorSlotGroup()->compare(work));
+  EXPECT_TRUE(f.FList->AliasRef()->getColorSlotGroup()->compare(work));
   EXPECT_TRUE(f.ButtonOK->isEnabled());
 }
 

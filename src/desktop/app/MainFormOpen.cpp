@@ -13,22 +13,22 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "profile/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
-#include "app/ShortCutRouter.h"
 #include "app/OpenDocument.h"
+#include "app/ShortCutRouter.h"
 #include "app/WindowBounds.h"
 #include "app/dialogs/SaveOptionDialogs.h"
 #include "docfile/PsdDocument.h"
+#include "document/Paper.h"
 #include "docview/ViewGeometry.h"
 #include "docwindow/DrawWindow.h"
-#include "document/Paper.h"
+#include "files/FileFormat.h"
 #include "pixels/ImageCodecs.h"
-#include "pixels/modedef.h"
+#include "platform/zvConfig.h"
 #include "playback/evntPlayer.h"
 #include "playback/paperPlayback.h"
-#include "platform/zvConfig.h"
+#include "profile/AppProfile.h"
 #include "toolwindow/ToolForm.h"
 #include "ui/MessageBox.h"
 

@@ -10,24 +10,23 @@
 #include <initializer_list>
 #include <memory>
 
-#include "profile/AppProfile.h"
-#include "profile/RecordingFiles.h"
 #include "app/dialogs/SmallDialogs.h"
-#include "ui/MessageBox.h"
 #include "docfile/DocFile.h"
 #include "docfile/PsdDocument.h"
 #include "docfile/WpbImport.h"
 #include "document/Paper.h"
 #include "docview/EventExport.h"
 #include "docwindow/DrawWindow.h"
-#include "events/evntRecorder.h"
 #include "docwindow/WindowPlayback.h"
+#include "events/evntRecorder.h"
 #include "files/ImageFiles.h"
-#include "pixels/modedef.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 #include "platform/SafeFile.h"
 #include "playback/paperPlayback.h"
+#include "profile/AppProfile.h"
+#include "profile/RecordingFiles.h"
+#include "ui/MessageBox.h"
 
 namespace zv {
 

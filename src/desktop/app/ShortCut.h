@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pixels/mode.h"
+#include "brush/ToolModes.h"
 
 class QXmlStreamReader;
 class QXmlStreamWriter;

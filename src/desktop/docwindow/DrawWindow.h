@@ -17,6 +17,7 @@
 
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
+#include "brush/ToolModes.h"
 #include "document/Paper.h"
 #include "docview/CommandGate.h"
 #include "docview/MergeThread.h"
@@ -29,8 +30,6 @@
 #include "docwindow/TouchGesture.h"
 #include "docwindow/text/TextEditState.h"
 #include "playback/PlayStrokeContext.h"
-#include "pixels/mode.h"
-#include "pixels/modedef.h"
 
 class QTouchEvent;
 class QPrinter;

@@ -7,10 +7,9 @@
 #include <cstdint>
 
 #include "brush/Gradient.h"
+#include "brush/ToolModes.h"
 #include "events/evntCodes.h"
 #include "pixels/exUtils.h"
-#include "pixels/mode.h"
-#include "pixels/modedef.h"
 
 namespace zv {
 

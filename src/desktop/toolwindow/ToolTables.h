@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "brush/ToolModes.h"
 #include "events/evntRecorder.h"
-#include "pixels/mode.h"
 
 namespace zv {
 

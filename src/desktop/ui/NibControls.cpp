@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "pixels/mode.h"
+#include "brush/ToolModes.h"
 #include "ui/Angles.h"
 #include "ui/Appearance.h"
 #include "ui/ModCtrls.h"

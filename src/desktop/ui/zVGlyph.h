@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "brush/ToolModes.h"
 #include "pixels/channel.h"
-#include "pixels/mode.h"
 #include "ui/Appearance.h"
 #include "ui/MemoryGraphic.h"
 

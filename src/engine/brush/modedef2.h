@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "brush/BrushParam6.h"
+#include "brush/ToolModes.h"
 #include "brush/penObjects.h"
 #include "brush/penRecords.h"
 #include "pixels/BlendPut.h"
-#include "pixels/mode.h"
 #include "pixels/pixel.h"
 
 namespace zv {
 
-// TPaintMode, the 26 paint modes, is one of the shared enumerations (pixels/mode.h).
+// TPaintMode, the 26 paint modes, is one of the shared enumerations (brush/ToolModes.h).
 constexpr int pmCount = kPaintModeCount;
 
 enum TPaintLevel : uint8_t { pl1, pl2, pl4, pl5, pl6 };

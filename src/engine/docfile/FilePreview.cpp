@@ -3,11 +3,11 @@
 #include "docfile/DocFile.h"
 #include "events/evntFile.h"
 #include "files/ChunkUtil.h"
+#include "files/FileFormat.h"
 #include "files/ImageChunk.h"
 #include "files/ImageFiles.h"
 #include "files/PsdMerged.h"
 #include "pixels/ScaleImage.h"
-#include "pixels/modedef.h"
 
 namespace zv {
 

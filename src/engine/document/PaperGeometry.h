@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "document/AnchorGrid.h"
 #include "document/layers/layer2.h"
 #include "pixels/ScaleImage.h"
 #include "pixels/mask2.h"
-#include "pixels/modedef.h"
 #include "pixels/vch.h"
 #include "pixels/vtc.h"
 

@@ -1,6 +1,6 @@
 #include "docview/CommandGate.h"
 
-#include "pixels/modedef.h"
+#include "brush/ToolModes.h"
 
 namespace zv {
 

@@ -2,7 +2,7 @@
 // state into SEditGateState; the rules themselves need no window, so every command site
 // and the tests ask the same functions.
 #pragma once
-#include "pixels/mode.h"
+#include "brush/ToolModes.h"
 
 namespace zv {
 

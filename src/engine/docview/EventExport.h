@@ -76,7 +76,6 @@ class CEventFrameExport {
   // The folder the exports go to ("" when it does not exist).
   std::string exportFolder() const;
   std::string gifPath() const;
-  void drainSeries() { m_queue.drain(); }
 
  private:
   void writeSeriesImage(TPaper& paper);

@@ -7,11 +7,11 @@
 
 #include "docfile/LayerChunks.h"
 #include "document/Paper.h"
-#include "files/ClipFormats.h"
 #include "events/textRecords.h"
+#include "files/ClipFormats.h"
+#include "files/FileFormat.h"
 #include "files/ImageFiles.h"
 #include "files/TextChunks.h"
-#include "pixels/modedef.h"
 
 namespace zv {
 namespace fs = std::filesystem;

@@ -113,7 +113,6 @@ class TUpdateMergedImageThread {
   sRect UpdatePaperRect() const;
   void SetMergedMipmapRect(const sRect& r, int32_t level);
   void SetViewMipmapIndex(int32_t level);
-  int32_t ViewMipmapIndex() const { return FViewMipmapIndex; }
   // The level the window displays now; the passes compare their levels with it.
   void setDisplayedLevel(int32_t level) { FDisplayedLevel = level; }
   void SetStartMergeFlag() { FStartMergeEvent.set(); }

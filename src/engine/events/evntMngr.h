@@ -111,7 +111,6 @@ class CEventMngr {
   // The document's older-generation stroke manager in force, which a store takes over
   // whenever the document switches levels (opaque here; none while none is built).
   void updateStrokeMngr(void* mngr) { ownerStrokeMngr = mngr; }
-  void* OwnerStrokeMngr() const { return ownerStrokeMngr; }
 
   // Test hook: the segment allocation fails from the n-th further segment on (-1: never).
   void failSegmentsAfter(int n) { m_failAfter = n; }

@@ -438,7 +438,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventStrokeEnd();
 
  private:
-  bool statusOk(int r) const { return r != 2; }
   bool pushWithStatus(int (CEventRecorder::*level)(), uint8_t group, uint8_t code, const void* rec,
                       uint32_t len, const void* var = nullptr, uint32_t vlen = 0);
   bool pushLayerAttr(uint16_t idx, uint8_t code, void (*change)(SEvLayerAttrShort&, uint32_t), uint32_t v);

@@ -225,30 +225,30 @@ struct CGifAnimationWriter::Impl {
 
 CGifAnimationWriter::CGifAnimationWriter() = default;
 CGifAnimationWriter::~CGifAnimationWriter() {
-  if (m_impl) m_impl->close();  // the temporary file goes with the writer
+  if (FImpl) FImpl->close();  // the temporary file goes with the writer
 }
 
 TStatus CGifAnimationWriter::open(const std::string& path, int32_t width, int32_t height, bool loop) {
   if (width < 1 || height < 1 || width > 65535 || height > 65535) return ST_WRITE_FAILED;
-  m_impl = std::make_unique<Impl>();
-  m_impl->file = std::make_unique<CSafeFileWriter>(path);
-  if (TStatus st = m_impl->file->open()) return st;
+  FImpl = std::make_unique<Impl>();
+  FImpl->file = std::make_unique<CSafeFileWriter>(path);
+  if (TStatus st = FImpl->file->open()) return st;
   int err = 0;
-  m_impl->gif = EGifOpen(m_impl.get(), &Impl::put, &err);
-  if (!m_impl->gif) return ST_WRITE_FAILED;
-  EGifSetGifVersion(m_impl->gif, true);
-  if (EGifPutScreenDesc(m_impl->gif, width, height, 8, 0, nullptr) != GIF_OK) return ST_WRITE_FAILED;
-  m_w = width;
-  m_h = height;
-  m_loop = loop;
-  m_frames = 0;
+  FImpl->gif = EGifOpen(FImpl.get(), &Impl::put, &err);
+  if (!FImpl->gif) return ST_WRITE_FAILED;
+  EGifSetGifVersion(FImpl->gif, true);
+  if (EGifPutScreenDesc(FImpl->gif, width, height, 8, 0, nullptr) != GIF_OK) return ST_WRITE_FAILED;
+  FW = width;
+  FH = height;
+  FLoop = loop;
+  FFrames = 0;
   return ST_OK;
 }
 
 TStatus CGifAnimationWriter::addFrame(const TMTC& frame, int32_t delayCs) {
-  if (!m_impl || !m_impl->gif || frame.width() != m_w || frame.height() != m_h) return ST_WRITE_FAILED;
-  GifFileType* g = m_impl->gif;
-  if (m_frames == 0 && m_loop) {
+  if (!FImpl || !FImpl->gif || frame.width() != FW || frame.height() != FH) return ST_WRITE_FAILED;
+  GifFileType* g = FImpl->gif;
+  if (FFrames == 0 && FLoop) {
     // The loop extension: "NETSCAPE2.0", then sub-block 1 with loop count 0 (forever).
     static const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
     static const GifByteType sub[] = {1, 0, 0};
@@ -274,22 +274,22 @@ TStatus CGifAnimationWriter::addFrame(const TMTC& frame, int32_t delayCs) {
     const uint32_t c = i < int(q.palette.size()) ? q.palette[size_t(i)] : 0;
     map->Colors[i] = GifColorType{GifByteType(c >> 16), GifByteType(c >> 8), GifByteType(c)};
   }
-  const bool ok = EGifPutImageDesc(g, 0, 0, m_w, m_h, false, map) == GIF_OK;
+  const bool ok = EGifPutImageDesc(g, 0, 0, FW, FH, false, map) == GIF_OK;
   GifFreeMapObject(map);
   if (!ok) return ST_WRITE_FAILED;
-  for (int y = 0; y < m_h; ++y)
-    if (EGifPutLine(g, const_cast<GifPixelType*>(&q.index[size_t(y) * size_t(m_w)]), m_w) != GIF_OK)
+  for (int y = 0; y < FH; ++y)
+    if (EGifPutLine(g, const_cast<GifPixelType*>(&q.index[size_t(y) * size_t(FW)]), FW) != GIF_OK)
       return ST_WRITE_FAILED;
-  ++m_frames;
-  return m_impl->failed ? ST_WRITE_FAILED : ST_OK;
+  ++FFrames;
+  return FImpl->failed ? ST_WRITE_FAILED : ST_OK;
 }
 
 TStatus CGifAnimationWriter::finish() {
-  if (!m_impl || !m_impl->gif) return ST_WRITE_FAILED;
-  m_impl->close();
-  if (m_impl->failed) return ST_WRITE_FAILED;
-  const TStatus st = m_impl->file->commit();
-  m_impl.reset();
+  if (!FImpl || !FImpl->gif) return ST_WRITE_FAILED;
+  FImpl->close();
+  if (FImpl->failed) return ST_WRITE_FAILED;
+  const TStatus st = FImpl->file->commit();
+  FImpl.reset();
   return st;
 }
 

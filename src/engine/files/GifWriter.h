@@ -27,13 +27,12 @@ class CGifAnimationWriter {
   // frame: the animation's size; delay in hundredths of a second.
   TStatus addFrame(const TMTC& frame, int32_t delayCs);
   TStatus finish();
-  int32_t frameCount() const { return m_frames; }
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> m_impl;
-  int32_t m_w = 0, m_h = 0, m_frames = 0;
-  bool m_loop = false;
+  std::unique_ptr<Impl> FImpl;
+  int32_t FW = 0, FH = 0, FFrames = 0;
+  bool FLoop = false;
 };
 
 // The reduction of one frame: a palette of at most 256 colours (0x00RRGGBB) and one

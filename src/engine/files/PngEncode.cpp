@@ -69,14 +69,14 @@ void fitStreamHeader(uint8_t* head, uint64_t dataBytes) {
 // Bits of a deflate stream, the first bit the lowest of each byte.
 class BitSink {
  public:
-  explicit BitSink(std::vector<uint8_t>& out) : m_out(out) {}
+  explicit BitSink(std::vector<uint8_t>& out) : FOut(out) {}
   void put(uint32_t value, int bits) {
-    m_acc |= uint64_t(value) << m_count;
-    m_count += bits;
-    while (m_count >= 8) {
-      m_out.push_back(uint8_t(m_acc));
-      m_acc >>= 8;
-      m_count -= 8;
+    FAcc |= uint64_t(value) << FCount;
+    FCount += bits;
+    while (FCount >= 8) {
+      FOut.push_back(uint8_t(FAcc));
+      FAcc >>= 8;
+      FCount -= 8;
     }
   }
   // A prefix code goes out from its first bit on, the reverse of how put sends numbers.
@@ -87,13 +87,13 @@ class BitSink {
   }
   void putCode(uint32_t code, int length) { put(reversed(code, length), length); }
   void align() {
-    if (m_count) put(0, 8 - m_count);
+    if (FCount) put(0, 8 - FCount);
   }
 
  private:
-  std::vector<uint8_t>& m_out;
-  uint64_t m_acc = 0;
-  int m_count = 0;
+  std::vector<uint8_t>& FOut;
+  uint64_t FAcc = 0;
+  int FCount = 0;
 };
 
 // The canonical prefix codes of the given code lengths (0: symbol not used).
@@ -353,31 +353,31 @@ struct SAdler {
 
 class Deflater {
  public:
-  Deflater(std::vector<uint8_t>& out, uint64_t dataBytes) : m_out(out), m_dataBytes(dataBytes) {}
+  Deflater(std::vector<uint8_t>& out, uint64_t dataBytes) : FOut(out), FDataBytes(dataBytes) {}
   ~Deflater() {
-    if (m_made) deflateEnd(&m_z);
+    if (FMade) deflateEnd(&FZ);
   }
 
   // The stream is raw deflate inside a zlib header and checksum of our own, so that
   // blocks of our own can sit between the library's.
   bool begin(int level, int strategy) {
-    const int windowBits = windowBitsFor(m_dataBytes);
-    if (deflateInit2(&m_z, level, Z_DEFLATED, -windowBits, 8, strategy) != Z_OK) return false;
-    m_made = true;
-    m_buf.resize(kChunkBytes);
-    m_z.next_out = m_buf.data();
-    m_z.avail_out = uInt(m_buf.size());
+    const int windowBits = windowBitsFor(FDataBytes);
+    if (deflateInit2(&FZ, level, Z_DEFLATED, -windowBits, 8, strategy) != Z_OK) return false;
+    FMade = true;
+    FBuf.resize(kChunkBytes);
+    FZ.next_out = FBuf.data();
+    FZ.avail_out = uInt(FBuf.size());
     // The header zlib itself writes: window size, then the level's class and the check bits.
     const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
     uint8_t head[2] = {uint8_t((windowBits - 8) << 4 | 8), uint8_t(levelClass << 6)};
     head[1] = uint8_t(head[1] + 31 - (unsigned(head[0]) << 8 | head[1]) % 31);
-    fitStreamHeader(head, m_dataBytes);
+    fitStreamHeader(head, FDataBytes);
     putRaw(head, 2);
     return true;
   }
 
   bool write(const uint8_t* data, size_t n) {
-    m_adler.add(data, n);
+    FAdler.add(data, n);
     return run(data, n, Z_NO_FLUSH);
   }
 
@@ -386,62 +386,62 @@ class Deflater {
     // Everything so far out, on a byte boundary, and the library's history forgotten:
     // its later matches must not reach back across bytes it never saw.
     if (!run(nullptr, 0, Z_FULL_FLUSH)) return false;
-    m_block.clear();
-    putRepeatBlock(m_block, filter, zeros, rows);
-    putRaw(m_block.data(), m_block.size());
-    for (size_t r = 0; r < rows; ++r) m_adler.addRow(filter, zeros);
+    FBlock.clear();
+    putRepeatBlock(FBlock, filter, zeros, rows);
+    putRaw(FBlock.data(), FBlock.size());
+    for (size_t r = 0; r < rows; ++r) FAdler.addRow(filter, zeros);
     return true;
   }
 
   bool finish() {
     if (!run(nullptr, 0, Z_FINISH)) return false;
-    const uint32_t v = m_adler.value();
+    const uint32_t v = FAdler.value();
     const uint8_t tail[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
     putRaw(tail, 4);
-    if (m_z.avail_out < m_buf.size()) emit(m_buf.size() - m_z.avail_out);
+    if (FZ.avail_out < FBuf.size()) emit(FBuf.size() - FZ.avail_out);
     return true;
   }
 
  private:
   bool run(const uint8_t* data, size_t n, int flush) {
-    m_z.next_in = const_cast<Bytef*>(data);
-    m_z.avail_in = uInt(n);
+    FZ.next_in = const_cast<Bytef*>(data);
+    FZ.avail_in = uInt(n);
     for (;;) {
-      const int r = deflate(&m_z, flush);
+      const int r = deflate(&FZ, flush);
       if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) return false;
-      if (m_z.avail_out == 0) {
+      if (FZ.avail_out == 0) {
         emitFull();
         continue;
       }
       // Done when the input is in and, for a flush, the library had room to spare.
-      if (flush == Z_FINISH ? r == Z_STREAM_END : m_z.avail_in == 0) break;
+      if (flush == Z_FINISH ? r == Z_STREAM_END : FZ.avail_in == 0) break;
     }
     return true;
   }
   void putRaw(const uint8_t* p, size_t n) {
     while (n) {
-      if (m_z.avail_out == 0) emitFull();
-      const size_t k = std::min<size_t>(n, m_z.avail_out);
-      std::memcpy(m_z.next_out, p, k);
-      m_z.next_out += k;
-      m_z.avail_out -= uInt(k);
+      if (FZ.avail_out == 0) emitFull();
+      const size_t k = std::min<size_t>(n, FZ.avail_out);
+      std::memcpy(FZ.next_out, p, k);
+      FZ.next_out += k;
+      FZ.avail_out -= uInt(k);
       p += k;
       n -= k;
     }
   }
   void emitFull() {
-    emit(m_buf.size());
-    m_z.next_out = m_buf.data();
-    m_z.avail_out = uInt(m_buf.size());
+    emit(FBuf.size());
+    FZ.next_out = FBuf.data();
+    FZ.avail_out = uInt(FBuf.size());
   }
-  void emit(size_t n) { putChunk(m_out, "IDAT", m_buf.data(), n); }
+  void emit(size_t n) { putChunk(FOut, "IDAT", FBuf.data(), n); }
 
-  std::vector<uint8_t>& m_out;
-  const uint64_t m_dataBytes;
-  std::vector<uint8_t> m_buf, m_block;
-  z_stream m_z{};
-  SAdler m_adler;
-  bool m_made = false;
+  std::vector<uint8_t>& FOut;
+  const uint64_t FDataBytes;
+  std::vector<uint8_t> FBuf, FBlock;
+  z_stream FZ{};
+  SAdler FAdler;
+  bool FMade = false;
 };
 
 // Whether each row holds the same bytes as the one above. Rows of four-byte pixels lying

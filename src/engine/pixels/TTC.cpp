@@ -53,7 +53,7 @@ void setTTCTextPainter(TTCTextPainter* painter) { g_textPainter = painter; }
 
 void TTC::initMembers() {
   TMTC::initMembers();
-  m_makeDC = true;
+  FMakeDC = true;
 }
 
 void TTC::freeMembers() { TMTC::freeMembers(); }
@@ -79,9 +79,9 @@ bool TTC::Resize(int32_t x, int32_t y) {
 }
 
 bool TTC::makeDC(int32_t w, int32_t h) {
-  if (isEnable() && m_makeDC && w == m_dwWidth && h == m_dwHeight) return true;
+  if (isEnable() && FMakeDC && w == m_dwWidth && h == m_dwHeight) return true;
   freeMembers();
-  m_makeDC = true;
+  FMakeDC = true;
   return Resize(w, h);
 }
 
@@ -106,7 +106,7 @@ void TTC::Flip2PAINTBOX(TDisplayTarget& pb, int32_t x, int32_t y, bool Autosize)
 void TTC::Flip2HDC(TDisplayTarget& dc, int32_t x, int32_t y) const { Flip2HWND(dc, x, y, false); }
 
 bool TTC::copy(const TMTC& img, int32_t x, int32_t y, uint32_t rop) {
-  if (!m_makeDC || !isEnable() || !img.isEnable()) return false;
+  if (!FMakeDC || !isEnable() || !img.isEnable()) return false;
   sPos p{x, y};
   sBox b{0, 0, img.width(), img.height()};
   if (!clipBltArea(size(), img.size(), p, b)) return false;
@@ -130,7 +130,7 @@ bool TTC::copy(const TMTC& img, int32_t x, int32_t y, uint32_t rop) {
 }
 
 void TTC::drawFrame(const sRect& R, uint32_t col) {
-  if (!m_makeDC || !isEnable() || R.x0 >= R.x1 || R.y0 >= R.y1) return;
+  if (!FMakeDC || !isEnable() || R.x0 >= R.x1 || R.y0 >= R.y1) return;
   const sBGRA c = screenColour(col);
   fillSpan(*this, R.y0, R.x0, R.x1 - 1, c);
   fillSpan(*this, R.y1 - 1, R.x0, R.x1 - 1, c);
@@ -141,7 +141,7 @@ void TTC::drawFrame(const sRect& R, uint32_t col) {
 }
 
 void TTC::fillTriangle(const sPos pos[3], uint32_t color) {
-  if (!m_makeDC || !isEnable()) return;
+  if (!FMakeDC || !isEnable()) return;
   const sBGRA c = screenColour(color);
   // The inside: on each row, the pixels between the edges' crossings.
   const int32_t top = std::max({std::min({pos[0].y, pos[1].y, pos[2].y}), 0});
@@ -171,7 +171,7 @@ void TTC::fillTriangle(const sPos pos[3], uint32_t color) {
 }
 
 bool TTC::drawText(const void* font, const sBox& box, const std::u16string& str, uint32_t frmt) {
-  if (!m_makeDC || !isEnable() || !g_textPainter) return false;
+  if (!FMakeDC || !isEnable() || !g_textPainter) return false;
   if (frmt == 0) frmt = DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_END_ELLIPSIS;
   return g_textPainter->drawText(*this, font, box, str, frmt);
 }

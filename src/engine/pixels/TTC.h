@@ -52,10 +52,10 @@ enum : uint32_t {
 class TTC : public TMTC {
  public:
   TTC() = default;
-  explicit TTC(bool makeDC) { m_makeDC = makeDC; }
+  explicit TTC(bool makeDC) { FMakeDC = makeDC; }
   TTC(const sSize& sz, bool mk) : TTC(sz.x, sz.y, mk) {}
   TTC(int32_t x, int32_t y, bool mk) {
-    m_makeDC = mk;
+    FMakeDC = mk;
     Resize(x, y);
   }
   // A copy would take the top-down layout of a plain image: make a new canvas and copyArea instead.
@@ -72,7 +72,7 @@ class TTC : public TMTC {
 
   // A canvas of that size that the drawing operations can draw on.
   bool makeDC(int32_t w, int32_t h);
-  bool hasDC() const { return m_makeDC; }
+  bool hasDC() const { return FMakeDC; }
 
   // Presentation. Autosize copies at (0, 0) when the sizes agree and otherwise
   // stretches over the whole target; without it the canvas goes to (x, y) as it is.
@@ -93,7 +93,7 @@ class TTC : public TMTC {
   bool drawText(const void* font, const sBox& box, const std::u16string& str, uint32_t frmt);
 
  private:
-  bool m_makeDC = true;
+  bool FMakeDC = true;
 };
 
 // Shows any flat image at (x, y) at its own size, row 0 at the top; returns the

@@ -80,7 +80,7 @@ void CDibCore::initMembers() {
   m_dwWidth = m_dwHeight = 0;
   m_pBuffer = nullptr;
   m_pTable = nullptr;
-  m_mappedBytes = 0;
+  FMappedBytes = 0;
 }
 
 void CDibCore::freeMembers() {
@@ -92,14 +92,14 @@ void CDibCore::freeMembers() {
 }
 
 uint8_t* CDibCore::allocPixels(uint64_t bytes) {
-  m_mappedBytes = 0;
+  FMappedBytes = 0;
   if (bytes == 0 || bytes > uint64_t(std::numeric_limits<ptrdiff_t>::max())) return nullptr;
   // The pyramid levels that fill lazily take pages from far smaller sizes: a new paper's
   // reduced levels then cost nothing until drawn on (they are few, a mapping each).
   constexpr uint64_t kLazyLevelBytes = uint64_t(64) << 10;
-  if (bytes >= std::min(pixmem::mapThreshold(), m_lazyFill ? kLazyLevelBytes : UINT64_MAX)) {
+  if (bytes >= std::min(pixmem::mapThreshold(), FLazyFill ? kLazyLevelBytes : UINT64_MAX)) {
     if (uint8_t* p = pixmem::mapPixels(bytes)) {
-      m_mappedBytes = bytes;
+      FMappedBytes = bytes;
       return p;
     }
   }
@@ -107,15 +107,15 @@ uint8_t* CDibCore::allocPixels(uint64_t bytes) {
 }
 
 void CDibCore::freePixels() {
-  if (m_mappedBytes)
-    pixmem::unmapPixels(m_pBuffer, m_mappedBytes);
+  if (FMappedBytes)
+    pixmem::unmapPixels(m_pBuffer, FMappedBytes);
   else
     std::free(m_pBuffer);
-  m_mappedBytes = 0;
+  FMappedBytes = 0;
 }
 
 bool CDibCore::lazyFillable() const {
-  return m_lazyFill && m_mappedBytes != 0 && m_pBuffer && m_pTable && getImageDataBytes() == m_mappedBytes && !pixmem::eagerFill();
+  return FLazyFill && FMappedBytes != 0 && m_pBuffer && m_pTable && getImageDataBytes() == FMappedBytes && !pixmem::eagerFill();
 }
 
 int64_t* CDibCore::allocTable(int32_t rows) {
@@ -181,14 +181,14 @@ bool TMTC::Resize(int32_t x, int32_t y) {
   uint64_t keptMapped = 0;
   if (sizeOk && isEnable() && getImageDataBytes() == bytes) {
     kept = m_pBuffer;
-    keptMapped = m_mappedBytes;
+    keptMapped = FMappedBytes;
     m_pBuffer = nullptr;
-    m_mappedBytes = 0;
+    FMappedBytes = 0;
   }
   freeMembers();
   if (sizeOk) {
     m_pBuffer = kept ? kept : allocPixels(bytes);
-    if (kept) m_mappedBytes = keptMapped;
+    if (kept) FMappedBytes = keptMapped;
     if (m_pBuffer || bytes == 0) m_pTable = allocTable(y);
   }
   if (!sizeOk || (bytes != 0 && !m_pBuffer) || (y > 0 && !m_pTable)) {
@@ -269,7 +269,7 @@ void forBox(const TMTC& img, const sBox& box, Fn fn) {
 
 void TMTC::fillAll(uint32_t color) {
   if (!isEnable()) return;
-  if (lazyFillable() && pixmem::fillLazily(m_pBuffer, m_mappedBytes, color)) return;
+  if (lazyFillable() && pixmem::fillLazily(m_pBuffer, FMappedBytes, color)) return;
   for (int32_t y = 0; y < m_dwHeight; ++y) fillDWords(rowAddr(y), color, size_t(m_dwWidth) * 4);
 }
 
@@ -477,7 +477,7 @@ void TChannel::zv11_PixelPut(int32_t x, int32_t y, uint8_t color, uint8_t alpha)
 
 void TChannel::PixelFill(uint8_t color) {
   if (!isEnable()) return;
-  if (lazyFillable() && pixmem::fillLazily(m_pBuffer, m_mappedBytes, uint32_t(color) * 0x01010101u)) return;
+  if (lazyFillable() && pixmem::fillLazily(m_pBuffer, FMappedBytes, uint32_t(color) * 0x01010101u)) return;
   for (int32_t y = 0; y < m_dwHeight; ++y) std::memset(rowAddr(y), color, size_t(m_dwWidth));
 }
 

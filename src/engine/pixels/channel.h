@@ -124,10 +124,9 @@ class CDibCore : public TCDataStruct {
   int32_t width() const { return m_dwWidth; }
   int32_t height() const { return m_dwHeight; }
   sSize size() const { return {m_dwWidth, m_dwHeight}; }
-  const TCDataStruct& tcds() const { return *this; }
   // Large buffers that are mostly never drawn on (the flow image, the merged pyramid)
   // let their whole fills make pages on first touch; the content reads the same.
-  void setLazyFill(bool on) { m_lazyFill = on; }
+  void setLazyFill(bool on) { FLazyFill = on; }
   uint8_t* rowAddr(int32_t y) const { return m_pBuffer + m_pTable[y]; }
 
  protected:
@@ -139,8 +138,8 @@ class CDibCore : public TCDataStruct {
   // whole fills may be left to first touch (not while eager fills are forced).
   bool lazyFillable() const;
 
-  uint64_t m_mappedBytes = 0;  // the size of a mapped buffer; 0 for heap memory and views
-  bool m_lazyFill = false;
+  uint64_t FMappedBytes = 0;  // the size of a mapped buffer; 0 for heap memory and views
+  bool FLazyFill = false;
   // The row table; none when it cannot be had.
   static int64_t* allocTable(int32_t rows);
   // bytes = x * y * pixelBytes in 64 bits; false for negative or unaddressable sizes.

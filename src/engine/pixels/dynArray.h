@@ -90,7 +90,6 @@ class CDynStack {
   bool unshift(void* item);
 
   int32_t getCount() const { return count; }
-  int32_t getCapacity() const { return dataAry.num; }
   bool getOverflow() const { return overflow; }
 
  private:

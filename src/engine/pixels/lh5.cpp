@@ -17,15 +17,15 @@ using namespace lh5;
 // Sends heap entry i down; on a tie the parent stays, which fixes the collection
 // order of equal-frequency leaves and therefore the exact bit stream.
 void CLh5Huffman::downHeap(int i) {
-  int k = m_heap[i];
+  int k = FHeap[i];
   int j;
-  while ((j = 2 * i) <= m_heapSize) {
-    if (j < m_heapSize && m_freq[m_heap[j]] > m_freq[m_heap[j + 1]]) j++;
-    if (m_freq[k] <= m_freq[m_heap[j]]) break;
-    m_heap[i] = m_heap[j];
+  while ((j = 2 * i) <= FHeapSize) {
+    if (j < FHeapSize && FFreq[FHeap[j]] > FFreq[FHeap[j + 1]]) j++;
+    if (FFreq[k] <= FFreq[FHeap[j]]) break;
+    FHeap[i] = FHeap[j];
     i = j;
   }
-  m_heap[i] = k;
+  FHeap[i] = k;
 }
 
 // Depths of the leaves, those deeper than 16 counted as 16; then the counts are
@@ -33,7 +33,7 @@ void CLh5Huffman::downHeap(int i) {
 // splits the longest shorter code into two one bit longer, which lowers the Kraft
 // sum by one 2^-16 unit. The lengths go to the leaves in collection order, longest first.
 void CLh5Huffman::makeLen(int root, int n, uint8_t* len) {
-  std::fill(std::begin(m_lenCount), std::end(m_lenCount), 0u);
+  std::fill(std::begin(FLenCount), std::end(FLenCount), 0u);
   struct Item {
     int node, depth;
   };
@@ -43,65 +43,65 @@ void CLh5Huffman::makeLen(int root, int n, uint8_t* len) {
   while (sp > 0) {
     Item it = stack[--sp];
     if (it.node < n) {
-      m_lenCount[std::min(it.depth, 16)]++;
+      FLenCount[std::min(it.depth, 16)]++;
     } else {
-      stack[sp++] = {m_right[it.node], it.depth + 1};
-      stack[sp++] = {m_left[it.node], it.depth + 1};
+      stack[sp++] = {FRight[it.node], it.depth + 1};
+      stack[sp++] = {FLeft[it.node], it.depth + 1};
     }
   }
   uint32_t cum = 0;
-  for (int i = 16; i > 0; i--) cum += m_lenCount[i] << (16 - i);
+  for (int i = 16; i > 0; i--) cum += FLenCount[i] << (16 - i);
   while (cum != (1u << 16)) {
-    m_lenCount[16]--;
+    FLenCount[16]--;
     for (int i = 15; i > 0; i--) {
-      if (m_lenCount[i] != 0) {
-        m_lenCount[i]--;
-        m_lenCount[i + 1] += 2;
+      if (FLenCount[i] != 0) {
+        FLenCount[i]--;
+        FLenCount[i + 1] += 2;
         break;
       }
     }
     cum--;
   }
-  const uint16_t* s = m_sort;
+  const uint16_t* s = FSort;
   for (int i = 16; i > 0; i--) {
-    for (uint32_t k = m_lenCount[i]; k > 0; k--) len[*s++] = static_cast<uint8_t>(i);
+    for (uint32_t k = FLenCount[i]; k > 0; k--) len[*s++] = static_cast<uint8_t>(i);
   }
 }
 
 int CLh5Huffman::makeTree(int n, uint32_t* freq, uint8_t* len, uint16_t* code) {
-  m_freq = freq;
-  m_heapSize = 0;
-  m_heap[1] = 0;
+  FFreq = freq;
+  FHeapSize = 0;
+  FHeap[1] = 0;
   for (int i = 0; i < n; i++) {
     len[i] = 0;
-    if (freq[i]) m_heap[++m_heapSize] = i;
+    if (freq[i]) FHeap[++FHeapSize] = i;
   }
-  if (m_heapSize < 2) {
-    code[m_heap[1]] = 0;
-    return m_heap[1];
+  if (FHeapSize < 2) {
+    code[FHeap[1]] = 0;
+    return FHeap[1];
   }
-  for (int i = m_heapSize / 2; i >= 1; i--) downHeap(i);
-  uint16_t* sortPtr = m_sort;
+  for (int i = FHeapSize / 2; i >= 1; i--) downHeap(i);
+  uint16_t* sortPtr = FSort;
   int avail = n;
   int k;
   do {
-    int i = m_heap[1];
+    int i = FHeap[1];
     if (i < n) *sortPtr++ = static_cast<uint16_t>(i);
-    m_heap[1] = m_heap[m_heapSize--];
+    FHeap[1] = FHeap[FHeapSize--];
     downHeap(1);
-    int j = m_heap[1];
+    int j = FHeap[1];
     if (j < n) *sortPtr++ = static_cast<uint16_t>(j);
     k = avail++;
     freq[k] = freq[i] + freq[j];
-    m_heap[1] = k;
+    FHeap[1] = k;
     downHeap(1);
-    m_left[k] = static_cast<uint16_t>(i);
-    m_right[k] = static_cast<uint16_t>(j);
-  } while (m_heapSize > 1);
+    FLeft[k] = static_cast<uint16_t>(i);
+    FRight[k] = static_cast<uint16_t>(j);
+  } while (FHeapSize > 1);
   makeLen(k, n, len);
   // Canonical codes: each length starts where the shorter ones end, symbols in order.
   uint16_t start[18] = {};
-  for (int i = 1; i <= 16; i++) start[i + 1] = static_cast<uint16_t>((start[i] + m_lenCount[i]) << 1);
+  for (int i = 1; i <= 16; i++) start[i + 1] = static_cast<uint16_t>((start[i] + FLenCount[i]) << 1);
   for (int i = 0; i < n; i++) code[i] = start[len[i]]++;
   return k;
 }

@@ -49,13 +49,13 @@ class CLh5Huffman {
   void makeLen(int root, int n, uint8_t* len);
   void downHeap(int i);
 
-  int m_heap[lh5::NC + 1] = {};
-  int m_heapSize = 0;
-  uint16_t m_left[2 * lh5::NC - 1] = {};
-  uint16_t m_right[2 * lh5::NC - 1] = {};
-  uint32_t m_lenCount[17] = {};
-  uint16_t m_sort[lh5::NC] = {};
-  const uint32_t* m_freq = nullptr;
+  int FHeap[lh5::NC + 1] = {};
+  int FHeapSize = 0;
+  uint16_t FLeft[2 * lh5::NC - 1] = {};
+  uint16_t FRight[2 * lh5::NC - 1] = {};
+  uint32_t FLenCount[17] = {};
+  uint16_t FSort[lh5::NC] = {};
+  const uint32_t* FFreq = nullptr;
 };
 
 // Decodes a stream of untrusted origin: every count, symbol and code is checked,

@@ -31,9 +31,6 @@ struct SRect64 {
   int64_t h() const { return y1 - y0; }
   friend bool operator==(const SRect64&, const SRect64&) = default;
 };
-inline SRect64 rect64(const sRect& r) {
-  return {r.x0, r.y0, r.x1, r.y1};
-}
 // The union of two rectangles.
 SRect64 unionRect64(const SRect64& a, const SRect64& b);
 // True (and p set) when both fit 32 bits.
@@ -112,7 +109,6 @@ class CMaskData {
   std::unique_ptr<CBlockVCH> Replace(std::unique_ptr<CBlockVCH> ASelection);
   // Rebuilds levels 1 .. 4 block by block from level 0.
   bool updateMipmap();
-  void _setUniqueID(int32_t id) { uniqueID = id; }
   void _setIndex(int32_t idx) { index = idx; }
 
   // ---- preview ----

@@ -57,35 +57,35 @@ class MaskRead {
   MaskRead() = default;
   // Throws std::bad_cast unless m is an 8-bit store.
   MaskRead(CBlockImage& m, sPos base, uint8_t def, int32_t unit)
-      : blk_(&dynamic_cast<CBlockVCH&>(m)),
-        base_(base),
-        def_(def),
-        scratch_(new (std::nothrow) TChannel(unit, unit)) {}
-  MaskRead(const TChannel& c, sPos base) : ch_(&c), base_(base) {}
+      : FBlk(&dynamic_cast<CBlockVCH&>(m)),
+        FBase(base),
+        FDef(def),
+        FScratch(new (std::nothrow) TChannel(unit, unit)) {}
+  MaskRead(const TChannel& c, sPos base) : FCh(&c), FBase(base) {}
 
-  bool ready() const { return !blk_ || (scratch_ && scratch_->isEnable()); }
+  bool ready() const { return !FBlk || (FScratch && FScratch->isEnable()); }
   void prepare(int32_t ox, int32_t oy, int32_t w, int32_t h) {
-    ox_ = ox;
-    oy_ = oy;
-    if (!blk_) return;
-    scratch_->PixelFill(def_);
+    FOx = ox;
+    FOy = oy;
+    if (!FBlk) return;
+    FScratch->PixelFill(FDef);
     sPos at{0, 0};
-    sBox area{sat(int64_t(base_.x) + ox), sat(int64_t(base_.y) + oy), w, h};
-    blk_->copyTo(*scratch_, at, area, false);
+    sBox area{sat(int64_t(FBase.x) + ox), sat(int64_t(FBase.y) + oy), w, h};
+    FBlk->copyTo(*FScratch, at, area, false);
   }
   uint8_t at(int32_t i, int32_t j) const {
-    if (blk_) return *scratch_->byteAt(i, j);
-    if (ch_) return *ch_->byteAt(base_.x + ox_ + i, base_.y + oy_ + j);
+    if (FBlk) return *FScratch->byteAt(i, j);
+    if (FCh) return *FCh->byteAt(FBase.x + FOx + i, FBase.y + FOy + j);
     return 255;
   }
 
  private:
-  CBlockVCH* blk_ = nullptr;
-  const TChannel* ch_ = nullptr;
-  sPos base_{0, 0};
-  uint8_t def_ = 255;
-  std::unique_ptr<TChannel> scratch_;
-  int32_t ox_ = 0, oy_ = 0;
+  CBlockVCH* FBlk = nullptr;
+  const TChannel* FCh = nullptr;
+  sPos FBase{0, 0};
+  uint8_t FDef = 255;
+  std::unique_ptr<TChannel> FScratch;
+  int32_t FOx = 0, FOy = 0;
 };
 
 // The weight of a member: committed (A, S, P, M) and uniform (A, cA, P, M), and the

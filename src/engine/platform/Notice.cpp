@@ -16,8 +16,8 @@ std::mutex g_quietLock;
 
 void CQuietNotice::showWarning(const std::string& text) {
   std::lock_guard<std::mutex> lock(g_quietLock);
-  ++m_count;
-  m_last = text;
+  ++FCount;
+  FLast = text;
   debugOutput("warning: " + text + "\n");
 }
 
@@ -28,17 +28,17 @@ INotice& notice() {
 
 void setNotice(INotice* handler) { g_handler.store(handler); }
 
-CCountingNotice::CCountingNotice() : m_previous(g_handler.load()) {
+CCountingNotice::CCountingNotice() : FPrevious(g_handler.load()) {
   setNotice(this);
 }
 
 CCountingNotice::~CCountingNotice() {
-  setNotice(m_previous);
+  setNotice(FPrevious);
 }
 
 void CCountingNotice::showWarning(const std::string& text) {
-  ++m_count;
-  (m_previous ? *m_previous : static_cast<INotice&>(g_quiet)).showWarning(text);
+  ++FCount;
+  (FPrevious ? *FPrevious : static_cast<INotice&>(g_quiet)).showWarning(text);
 }
 
 void warnStatus(const char* fmt, const char* word, int code) {

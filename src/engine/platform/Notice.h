@@ -27,11 +27,11 @@ class CCountingNotice : public INotice {
   CCountingNotice(const CCountingNotice&) = delete;
   CCountingNotice& operator=(const CCountingNotice&) = delete;
   void showWarning(const std::string& text) override;
-  int count() const { return m_count; }
+  int count() const { return FCount; }
 
  private:
-  INotice* m_previous;  // as installed: null for the quiet default
-  int m_count = 0;
+  INotice* FPrevious;  // as installed: null for the quiet default
+  int FCount = 0;
 };
 
 // Shows fmt filled with a word (%s) and a status code (%d), cut at 255 characters.
@@ -41,12 +41,12 @@ void warnStatus(const char* fmt, const char* word, int code);
 class CQuietNotice : public INotice {
  public:
   void showWarning(const std::string& text) override;
-  int count() const { return m_count; }
-  const std::string& last() const { return m_last; }
+  int count() const { return FCount; }
+  const std::string& last() const { return FLast; }
 
  private:
-  int m_count = 0;
-  std::string m_last;
+  int FCount = 0;
+  std::string FLast;
 };
 
 }  // namespace zv

@@ -87,17 +87,17 @@ void removeStaleSaveTemps(const std::string& target) {
   ::closedir(d);
 }
 
-CSafeFileWriter::CSafeFileWriter(std::string target) : m_target(std::move(target)) {}
+CSafeFileWriter::CSafeFileWriter(std::string target) : FTarget(std::move(target)) {}
 
 CSafeFileWriter::~CSafeFileWriter() {
-  m_stream.reset();
-  if (!m_done && !m_temp.empty()) ::unlink(m_temp.c_str());
+  FStream.reset();
+  if (!FDone && !FTemp.empty()) ::unlink(FTemp.c_str());
 }
 
 TStatus CSafeFileWriter::open() {
   ignoreFileSizeSignal();
-  m_final = followLinks(m_target);
-  const std::string folder = folderOf(m_final);
+  FFinal = followLinks(FTarget);
+  const std::string folder = folderOf(FFinal);
   // A short name of our own in the target's folder, created exclusively; the usual
   // creation mode gives a new file the permissions any new file would have.
   static std::atomic<uint32_t> counter{0};
@@ -107,44 +107,44 @@ TStatus CSafeFileWriter::open() {
     char name[48];
     std::snprintf(name, sizeof name, "/.zv%x%x.tmp", unsigned(stamp ^ uint32_t(::getpid()) << 12),
                   unsigned(counter.fetch_add(1)));
-    m_temp = folder + name;
+    FTemp = folder + name;
     do {
-      fd = ::open(m_temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd = ::open(FTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    m_temp.clear();
+    FTemp.clear();
     return ST_FILE_NOT_CREATED;
   }
   // Held until the rename (the descriptor closes then): the mark that this save is alive.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) errno = 0;
-  removeStaleSaveTemps(m_final);
+  removeStaleSaveTemps(FFinal);
   // The old file's permissions (and owner, where we may) carry over to the new one.
   struct stat old;
-  if (::stat(m_final.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  if (::stat(FFinal.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     // Another user may not keep the owner; the mode is kept all the same.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, ::geteuid(), old.st_gid) != 0) errno = 0;
     if (::fchmod(fd, old.st_mode & 07777) != 0) errno = 0;
   }
-  m_stream.reset(new (std::nothrow) TFileStream(fd, m_temp));
-  if (!m_stream) {
+  FStream.reset(new (std::nothrow) TFileStream(fd, FTemp));
+  if (!FStream) {
     ::close(fd);
-    ::unlink(m_temp.c_str());
-    m_temp.clear();
+    ::unlink(FTemp.c_str());
+    FTemp.clear();
     return ST_OUT_OF_MEMORY;
   }
   return ST_OK;
 }
 
 TStatus CSafeFileWriter::commit() {
-  if (!m_stream) return ST_WRITE_FAILED;
-  const bool closed = m_stream->syncAndClose();
-  m_stream.reset();
-  if (!closed || std::rename(m_temp.c_str(), m_final.c_str()) != 0) return ST_WRITE_FAILED;
-  m_done = true;
+  if (!FStream) return ST_WRITE_FAILED;
+  const bool closed = FStream->syncAndClose();
+  FStream.reset();
+  if (!closed || std::rename(FTemp.c_str(), FFinal.c_str()) != 0) return ST_WRITE_FAILED;
+  FDone = true;
   // The rename itself reaches the disk with the folder.
-  const int dir = ::open(folderOf(m_final).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(folderOf(FFinal).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);

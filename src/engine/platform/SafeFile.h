@@ -23,16 +23,14 @@ class CSafeFileWriter {
   CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
 
   TStatus open();  // 5 when the temporary file cannot be created
-  TStream* stream() { return m_stream.get(); }
+  TStream* stream() { return FStream.get(); }
   TStatus commit();  // flushes, closes and renames; 8 on failure
-  const std::string& tempPath() const { return m_temp; }
-  // The file that is really replaced: the target, or the file its links lead to.
-  const std::string& finalPath() const { return m_final; }
+  const std::string& tempPath() const { return FTemp; }
 
  private:
-  std::string m_target, m_final, m_temp;
-  std::unique_ptr<TFileStream> m_stream;
-  bool m_done = false;
+  std::string FTarget, FFinal, FTemp;
+  std::unique_ptr<TFileStream> FStream;
+  bool FDone = false;
 };
 
 // Saves through CSafeFileWriter: the writer's status is returned and a

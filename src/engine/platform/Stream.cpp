@@ -40,32 +40,32 @@ TStatus TStream::SeekTo(int64_t pos) {
 // ---------------------------------------------------------------- memory streams
 
 int64_t TCustomMemoryStream::Read(void* buffer, int64_t count) {
-  if (count <= 0 || m_position >= m_size) return 0;
-  const int64_t n = std::min(count, m_size - m_position);
-  std::memcpy(buffer, m_memory + m_position, static_cast<size_t>(n));
-  m_position += n;
+  if (count <= 0 || FPosition >= FSize) return 0;
+  const int64_t n = std::min(count, FSize - FPosition);
+  std::memcpy(buffer, FMemory + FPosition, static_cast<size_t>(n));
+  FPosition += n;
   return n;
 }
 
 bool TCustomMemoryStream::growTo(int64_t needed) {
-  if (needed <= m_capacity) return true;
+  if (needed <= FCapacity) return true;
   int64_t cap = needed;
   void* p = Realloc(cap);
   if (!p || cap < needed) return false;
-  m_memory = static_cast<uint8_t*>(p);
-  m_capacity = cap;
+  FMemory = static_cast<uint8_t*>(p);
+  FCapacity = cap;
   return true;
 }
 
 int64_t TCustomMemoryStream::Write(const void* buffer, int64_t count) {
-  if (count <= 0 || m_position < 0) return 0;
-  if (count > std::numeric_limits<int64_t>::max() - m_position) return 0;
-  const int64_t end = m_position + count;
+  if (count <= 0 || FPosition < 0) return 0;
+  if (count > std::numeric_limits<int64_t>::max() - FPosition) return 0;
+  const int64_t end = FPosition + count;
   if (!growTo(end)) return 0;
-  if (m_position > m_size) std::memset(m_memory + m_size, 0, static_cast<size_t>(m_position - m_size));
-  std::memcpy(m_memory + m_position, buffer, static_cast<size_t>(count));
-  m_position = end;
-  if (end > m_size) m_size = end;
+  if (FPosition > FSize) std::memset(FMemory + FSize, 0, static_cast<size_t>(FPosition - FSize));
+  std::memcpy(FMemory + FPosition, buffer, static_cast<size_t>(count));
+  FPosition = end;
+  if (end > FSize) FSize = end;
   return count;
 }
 
@@ -76,45 +76,45 @@ int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
       base = 0;
       break;
     case soCurrent:
-      base = m_position;
+      base = FPosition;
       break;
     case soEnd:
-      base = m_size;
+      base = FSize;
       break;
     default:
       return -1;
   }
   if ((offset > 0 && base > std::numeric_limits<int64_t>::max() - offset) || base + offset < 0) return -1;
-  m_position = base + offset;
-  return m_position;
+  FPosition = base + offset;
+  return FPosition;
 }
 
 bool TCustomMemoryStream::SetSize(int64_t newSize) {
   if (newSize < 0 || !growTo(newSize)) return false;
-  if (newSize > m_size) std::memset(m_memory + m_size, 0, static_cast<size_t>(newSize - m_size));
-  m_size = newSize;
-  if (m_position > m_size) m_position = m_size;
+  if (newSize > FSize) std::memset(FMemory + FSize, 0, static_cast<size_t>(newSize - FSize));
+  FSize = newSize;
+  if (FPosition > FSize) FPosition = FSize;
   return true;
 }
 
 TMemoryStream::~TMemoryStream() {
-  std::free(m_memory);
+  std::free(FMemory);
 }
 
 void TMemoryStream::Clear() {
-  std::free(m_memory);
-  m_memory = nullptr;
-  m_size = m_capacity = m_position = 0;
+  std::free(FMemory);
+  FMemory = nullptr;
+  FSize = FCapacity = FPosition = 0;
 }
 
 void* TMemoryStream::Realloc(int64_t& newCapacity) {
   // Grow geometrically so a stream written in small pieces is not copied each time.
   int64_t cap = std::max<int64_t>(newCapacity, 256);
-  if (m_capacity > 0 && cap < m_capacity + m_capacity / 2 &&
-      m_capacity < std::numeric_limits<int64_t>::max() / 2)
-    cap = m_capacity + m_capacity / 2;
+  if (FCapacity > 0 && cap < FCapacity + FCapacity / 2 &&
+      FCapacity < std::numeric_limits<int64_t>::max() / 2)
+    cap = FCapacity + FCapacity / 2;
   if (static_cast<uint64_t>(cap) > std::numeric_limits<size_t>::max()) return nullptr;
-  void* p = std::realloc(m_memory, static_cast<size_t>(cap));
+  void* p = std::realloc(FMemory, static_cast<size_t>(cap));
   if (!p) return nullptr;
   newCapacity = cap;
   return p;
@@ -122,28 +122,28 @@ void* TMemoryStream::Realloc(int64_t& newCapacity) {
 
 CFixedMemStream::CFixedMemStream(void* ptr, int64_t len) {
   if (ptr && len > 0) {
-    m_memory = static_cast<uint8_t*>(ptr);
-    m_size = m_capacity = len;
+    FMemory = static_cast<uint8_t*>(ptr);
+    FSize = FCapacity = len;
   }
 }
 
 void* CFixedMemStream::Detach() {
-  void* p = m_memory;
-  m_memory = nullptr;
-  m_size = m_capacity = m_position = 0;
+  void* p = FMemory;
+  FMemory = nullptr;
+  FSize = FCapacity = FPosition = 0;
   return p;
 }
 
 // The memory is not ours: keep it and its room as they are, so growth fails.
 void* CFixedMemStream::Realloc(int64_t& newCapacity) {
-  newCapacity = m_capacity;
-  return m_memory;
+  newCapacity = FCapacity;
+  return FMemory;
 }
 
 // ---------------------------------------------------------------- file stream
 
 TFileStream::~TFileStream() {
-  if (m_fd >= 0) ::close(m_fd);
+  if (FFd >= 0) ::close(FFd);
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
@@ -151,7 +151,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
   auto* p = static_cast<uint8_t*>(buffer);
   while (done < count) {
     const size_t chunk = static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30));
-    const ssize_t n = ::read(m_fd, p + done, chunk);
+    const ssize_t n = ::read(FFd, p + done, chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;
@@ -164,7 +164,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
   const auto* p = static_cast<const uint8_t*>(buffer);
   while (done < count) {
     const size_t chunk = static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30));
-    const ssize_t n = ::write(m_fd, p + done, chunk);
+    const ssize_t n = ::write(FFd, p + done, chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;
@@ -187,22 +187,22 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     default:
       return -1;
   }
-  const off_t r = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+  const off_t r = ::lseek(FFd, static_cast<off_t>(offset), whence);
   return r < 0 ? -1 : static_cast<int64_t>(r);
 }
 
 bool TFileStream::syncAndClose() {
-  if (m_fd < 0) return false;
-  const bool synced = ::fsync(m_fd) == 0;
-  const bool closed = ::close(m_fd) == 0;
-  m_fd = -1;
+  if (FFd < 0) return false;
+  const bool synced = ::fsync(FFd) == 0;
+  const bool closed = ::close(FFd) == 0;
+  FFd = -1;
   return synced && closed;
 }
 
 bool TFileStream::SetSize(int64_t newSize) {
   if (newSize < 0) return false;
   const int64_t pos = getPosition();
-  if (::ftruncate(m_fd, static_cast<off_t>(newSize)) != 0) return false;
+  if (::ftruncate(FFd, static_cast<off_t>(newSize)) != 0) return false;
   if (pos > newSize) Seek(newSize, soBeginning);
   return true;
 }

@@ -52,10 +52,10 @@ class TCustomMemoryStream : public TStream {
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   bool SetSize(int64_t newSize) override;
-  int64_t getSize() override { return m_size; }
+  int64_t getSize() override { return FSize; }
 
-  void* Memory() const { return m_memory; }
-  int64_t Capacity() const { return m_capacity; }
+  void* Memory() const { return FMemory; }
+  int64_t Capacity() const { return FCapacity; }
 
  protected:
   // Makes room for at least newCapacity bytes; returns the (possibly moved) block
@@ -63,10 +63,10 @@ class TCustomMemoryStream : public TStream {
   virtual void* Realloc(int64_t& newCapacity) = 0;
   bool growTo(int64_t needed);
 
-  uint8_t* m_memory = nullptr;
-  int64_t m_size = 0;
-  int64_t m_capacity = 0;
-  int64_t m_position = 0;
+  uint8_t* FMemory = nullptr;
+  int64_t FSize = 0;
+  int64_t FCapacity = 0;
+  int64_t FPosition = 0;
 };
 
 // A growing stream over memory of its own (freed with the stream). New bytes
@@ -119,7 +119,7 @@ class TFileStream : public TStream {
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   bool SetSize(int64_t newSize) override;
-  const std::string& FileName() const { return m_name; }
+  const std::string& FileName() const { return FName; }
   // Flushes the file to the disk and closes it; false when either fails. The stream
   // reads and writes nothing afterwards.
   bool syncAndClose();
@@ -127,9 +127,9 @@ class TFileStream : public TStream {
  private:
   friend std::unique_ptr<TFileStream> safeCreateFileStream(const std::string&, uint16_t, TStatus*);
   friend class CSafeFileWriter;
-  TFileStream(int fd, std::string name) : m_fd(fd), m_name(std::move(name)) {}
-  int m_fd;
-  std::string m_name;
+  TFileStream(int fd, std::string name) : FFd(fd), FName(std::move(name)) {}
+  int FFd;
+  std::string FName;
 };
 
 // The file stream for name in mode, or null when the file cannot be opened or

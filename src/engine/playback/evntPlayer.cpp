@@ -11,6 +11,7 @@
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
 #include "document/Paper.h"
+#include "events/evntFile.h"
 #include "files/FileText.h"
 #include "platform/CodePage.h"
 #include "pixels/channel.h"
@@ -123,11 +124,7 @@ void CEventPlayer::setupPlayPos(uint32_t length, uint32_t count) {
 }
 
 uint8_t CEventPlayer::getPlayFileVersion(std::string& ext) const {
-  ext = fileVersion >= 80   ? ".ze6"
-        : fileVersion >= 48 ? ".ze5"
-        : fileVersion >= 32 ? ".ze4"
-        : fileVersion >= 16 ? ".ze3"
-                            : ".zes";
+  ext = EventFileKindOfVersion(fileVersion);
   return fileVersion;
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "brush/Stroke.h"
+#include "document/AnchorGrid.h"
 #include "document/Paper.h"
 #include "pixels/ImageCodecs.h"
-#include "pixels/modedef.h"
 
 namespace zv {
 

@@ -4,13 +4,13 @@
 #include <cctype>
 #include <filesystem>
 
-#include "profile/AppProfile.h"
 #include "docview/EventExport.h"
 #include "events/evntMngr.h"
+#include "files/FileFormat.h"
 #include "files/FileKinds.h"
 #include "files/ImageFiles.h"
-#include "pixels/modedef.h"
 #include "platform/CodePage.h"
+#include "profile/AppProfile.h"
 
 namespace zv {
 

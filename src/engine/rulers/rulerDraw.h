@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "brush/ToolModes.h"
 #include "pixels/TTC.h"
 #include "pixels/exUtils.h"
-#include "pixels/mode.h"
 
 namespace zv {
 

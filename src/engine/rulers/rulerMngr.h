@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "brush/ToolModes.h"
 #include "pixels/exUtils.h"
-#include "pixels/mode.h"
 
 namespace zv {
 

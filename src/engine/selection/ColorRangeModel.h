@@ -38,7 +38,6 @@ class CColorRangeModel {
   ePick Pick(sBGRA c);
   ePicMode PicMode() const { return m_mode; }
   void SetPicMode(ePicMode m) { m_mode = m; }
-  int32_t Tolerance() const { return m_tolerance; }
   // Also the last colour's range.
   void SetTolerance(int32_t r);
   const std::vector<SPicCol>& Colors() const { return m_cols; }

@@ -98,8 +98,6 @@ class CAbstractFloodFiller {
   // anti-aliasing pass must tell filled pixels from the soft edge it writes, so it
   // keeps the map.)
   void setOutputClear(bool v) { FOutputClear = v; }
-  // Right and bottom inclusive, judged-image coordinates.
-  const sRect& FillRange() const { return FFillRange; }
 
  protected:
   bool PrepareFill(const sPos& pos);

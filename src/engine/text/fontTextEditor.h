@@ -75,7 +75,6 @@ class TFontTextEditor {
   bool isMakeTextLayer() const { return FIsMakeTextLayer; }
   const TChannel* undoMask() const { return FUndoMask.get(); }
   TPoint caretPos() const { return FCaretPos; }
-  bool hasSelection() const { return FCaretType & ctSelectRange; }
 
   // ---- editing, navigation, selection and clipboard ----
   void setCurIdxParam();
@@ -144,14 +143,10 @@ class TFontTextEditor {
   // The resolution points are measured at: the document's for a new text; a text that
   // exists keeps the one its characters were measured at (setCurIdxParam).
   void setPixelsPerInch(int32_t dpi) { FPixelsPerInch = ValidPixelsPerInch(dpi); }
-  int32_t pixelsPerInch() const { return FPixelsPerInch; }
   int32_t kerning() const { return FKerning; }
   int32_t leading() const { return FLeading; }
   bool isBold() const { return FIsBold; }
   bool isItalic() const { return FIsItalic; }
-  bool isUnderLine() const { return FIsUnderLine; }
-  bool isStrikeLine() const { return FIsStrikeLine; }
-  sBGRA fontColor() const { return FFontColor; }
   uint8_t charSet() const { return FCharSet; }
 
   // ---- input-method composition ----
@@ -176,8 +171,6 @@ class TFontTextEditor {
     FImeEcho.clear();
     remove(etImeEndComposition);
   }
-  int32_t imeStartIdx() const { return FImeStartIdx; }
-  int32_t imeEndIdx() const { return FImeEndIdx; }
 
  private:
   using TEditTypeSet = uint32_t;

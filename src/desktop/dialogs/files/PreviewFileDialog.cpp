@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "docfile/FilePreview.h"
+#include "files/FileFormat.h"
 #include "files/FileKinds.h"
-#include "pixels/modedef.h"
 
 namespace zv {
 

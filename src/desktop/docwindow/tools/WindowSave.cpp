@@ -4,17 +4,17 @@
 #include <filesystem>
 
 #include "docfile/DocFile.h"
+#include "document/Paper.h"
+#include "document/PaperGeometry.h"
 #include "docview/LayerExport.h"
 #include "docview/RecordExport.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/Clipboard.h"
-#include "document/Paper.h"
-#include "document/PaperGeometry.h"
-#include "text/fontTextEditor.h"
+#include "files/FileFormat.h"
 #include "files/ImageFiles.h"
-#include "pixels/modedef.h"
 #include "platform/FileDialog.h"
 #include "profile/RecordingFiles.h"
+#include "text/fontTextEditor.h"
 #include "ui/MessageBox.h"
 
 namespace zv {

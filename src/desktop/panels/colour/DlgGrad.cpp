@@ -6,7 +6,6 @@
 
 #include "profile/AppProfile.h"
 #include "panels/colour/DlgValue.h"
-#include "panels/presets/PresetPopup.h"
 #include "platform/FileDialog.h"
 #include "ui/Appearance.h"
 
@@ -16,10 +15,8 @@ std::function<std::pair<TColorPickerValue, TColorPickerValue>()> TFormGradEditor
   return std::pair{PickerValueFromRGB(0, 0, 0), PickerValueFromRGB(1, 1, 1)};
 };
 // The editor the gradient lists open (defined here, so that it is set before any list runs).
-std::function<bool(TGradientListView*, bool)> TGradientListView::RunEditor = [](TGradientListView* l, bool create) {
-  if (create) return ShowGradientCreator(*l);
-  return l->Manager() && ShowGradientEditor(*l->Manager());
-};
+std::function<bool(TGradientListView*, bool)> TGradientListView::RunEditor =
+    RunSetEditor<TFormGradEditor, TGradientListView>;
 
 namespace {
 // A swatch of a fixed colour: a grey-text frame, a face-coloured frame, the colour.
@@ -39,9 +36,8 @@ constexpr int kCapacity = 256;
 }  // namespace
 
 TFormGradEditor::TFormGradEditor(CGradMngr& mngr, CAppProfile* profile, QWidget* parent)
-    : TFormPresetEditor(parent), FGradMngr(mngr), FProfile(profile) {
+    : TFormSetEditor(mngr, profile, &CAppProfile::EdtGradListType, parent) {
   setWindowTitle(tr("Gradients"));
-  layOutWide();
   // Plain names, not a structured binding: the lambdas below take them in.
   const auto colours = ToolColours();
   const TColorPickerValue fore = colours.first, back = colours.second;
@@ -52,14 +48,6 @@ TFormGradEditor::TFormGradEditor(CGradMngr& mngr, CAppProfile* profile, QWidget*
     n->SetValues(100, 0, 100);
     n->SetValueDefault(100);
   }
-  const auto edit = [this](QWidget* parent, TNumMngr& n, int x, int y, const char* fmt) {
-    auto* e = new TNumEdit(parent);
-    e->setGeometry(x, y, 48, 22);
-    e->SetFormatString(fmt);
-    e->SetAssociate(&n);
-    n.OnChange = [this, &n](TNumMngr*) { ValueChange(&n); };
-    return e;
-  };
   const auto label = [](QWidget* parent, const QString& t, int x, int y, int w = 60) {
     auto* l = new QLabel(t, parent);
     l->setGeometry(x, y + 2, w, 18);
@@ -81,7 +69,7 @@ TFormGradEditor::TFormGradEditor(CGradMngr& mngr, CAppProfile* profile, QWidget*
   ChkInfinity = new QCheckBox(tr("Endless"), general);
   ChkInfinity->setGeometry(8, 74, 90, 18);
   label(general, tr("Repeat"), 100, 72, 50);
-  EdtRepeat = edit(general, NumRepeat, 150, 72, "%1.4g");
+  EdtRepeat = numEdit(general, NumRepeat, 150, 72, "%1.4g");
   ChkUnique = new QCheckBox(tr("Own attributes"), general);
   ChkUnique->setGeometry(206, 74, 140, 18);
 
@@ -92,7 +80,7 @@ TFormGradEditor::TFormGradEditor(CGradMngr& mngr, CAppProfile* profile, QWidget*
   FGradEdit->OnChange = [this](TGradientEdit*) { ValueChange(FGradEdit); };
 
   const auto stopPanel = [&](QWidget*& box, const QString& title, int y, TPickerColorCell*& cell, TNumMngr& num,
-                             TNumEdit*& numEdit, TGraphicTrackbar*& trk, QRadioButton*& fixed, QRadioButton*& fg,
+                             TNumEdit*& field, TGraphicTrackbar*& trk, QRadioButton*& fixed, QRadioButton*& fg,
                              QRadioButton*& bg) {
     auto* g = new QGroupBox(title, this);
     g->setGeometry(236, y, 356, 96);
@@ -112,7 +100,7 @@ TFormGradEditor::TFormGradEditor(CGradMngr& mngr, CAppProfile* profile, QWidget*
     new TColorBox(PickerValueToARGB(back, 255), g);
     g->findChildren<TColorBox*>().back()->setGeometry(120, 62, 16, 16);
     label(g, tr("Opacity"), 156, 18, 50);
-    numEdit = edit(g, num, 206, 18, "%1.0f");
+    field = numEdit(g, num, 206, 18, "%1.0f");
     label(g, QStringLiteral("%"), 256, 18, 14);
     trk = new TGraphicTrackbar(g);
     trk->setGeometry(156, 46, 110, 14);
@@ -125,7 +113,7 @@ TFormGradEditor::TFormGradEditor(CGradMngr& mngr, CAppProfile* profile, QWidget*
   stopPanel(GrpRColor, tr("Right of the joint"), 260, FColorCellR, NumROpaque, EdtROpaque, FTrkROpaque, RadRFixed,
             RadRFore, RadRBack);
   label(GroupBox3, tr("Position"), 156, 70, 50);
-  EdtPosition = edit(GroupBox3, NumPosition, 206, 70, "%1.4g");
+  EdtPosition = numEdit(GroupBox3, NumPosition, 206, 70, "%1.4g");
   BtnCenter = new QPushButton(tr("Centre"), GroupBox3);
   BtnCenter->setGeometry(270, 16, 80, 22);
   BtnUnionL = new QPushButton(tr("Join left"), GroupBox3);
@@ -183,51 +171,30 @@ TFormGradEditor::TFormGradEditor(CGradMngr& mngr, CAppProfile* profile, QWidget*
     connect(c, &QCheckBox::clicked, this, [this, c] { ValueChange(c); });
   for (QWidget* w : std::initializer_list<QWidget*>{GrpRColor}) w->setEnabled(false);
 
-  FGradList = new TGradientListView(this);
-  FGradList->SetListType(lvListS);
-  FGradList->SetSupportCommand(LvCmd(lvcSelect) | LvCmd(lvcDrag) | LvCmd(lvcDrop));
-  FGradList->setGeometry(BoxListView->geometry());
-  FGradList->Attach(&FGradMngr);
-  FGradList->OnChange = [this](TzVListView*) { ListViewChange(); };
+  attachList();
   FGradPreview = new TGradientPreview(this);
   FGradPreview->setGeometry(BoxPreview->geometry());
-  connect(MenuSetRevert, &QAction::triggered, this, [this] { MenuSetLoadClick(MenuSetRevert); });
-  connect(MenuSetAppend, &QAction::triggered, this, [this] { MenuSetLoadClick(MenuSetAppend); });
-  connect(MenuSetOpen, &QAction::triggered, this, [this] { MenuSetLoadClick(MenuSetOpen); });
-  connect(MenuSetSave, &QAction::triggered, this, [this] { MenuSetSaveClick(); });
-  FGradList->SetSelectIndex(FGradList->SelectIndex());
+  FList->SetSelectIndex(FList->SelectIndex());
   ListViewChange();
   UpdatePathLabel();
 }
 
 TFormGradEditor::~TFormGradEditor() {
   Destroying = true;
-  FGradList->OnChange = nullptr;
+  FList->OnChange = nullptr;
   FGradEdit->OnChange = nullptr;
   for (TNumMngr* n : {&NumRepeat, &NumPosition, &NumLOpaque, &NumROpaque}) n->OnChange = nullptr;
   FColorCellL->OnChange = nullptr;
   FColorCellR->OnChange = nullptr;
 }
 
-void TFormGradEditor::UpdatePathLabel() {
-  showPath(FGradMngr.LastPath(), FGradMngr.Modified());
-}
-
-void TFormGradEditor::LoadSettings() {
-  if (FProfile) applyListType(FGradList, FProfile->EdtGradListType);
-}
-
-void TFormGradEditor::SaveSettings() {
-  if (FProfile) FProfile->EdtGradListType = FGradList->ListType();
-}
-
 void TFormGradEditor::ListViewChange() {
   if (Destroying) return;
-  CGradObj* alias = FGradList->AliasRef();
+  CGradObj* alias = FList->AliasRef();
   BtnFlip->setEnabled(alias != nullptr);
   EdtName->setEnabled(alias != nullptr);
   if (!alias) return;
-  const SGradAttr a = FGradList->AliasAttr();
+  const SGradAttr a = FList->AliasAttr();
   FGradPreview->SetGradient(alias, a);
   FValueUpdate = true;
   std::unique_ptr<CColorSlotGroup> copy = alias->getColorSlotGroup()->makePacked();
@@ -301,11 +268,7 @@ void TFormGradEditor::GradEditChange() {
 
 void TFormGradEditor::ValueChange(const void* Sender) {
   if (FValueUpdate || Destroying) return;
-  FValueUpdate = true;
-  struct Reset {
-    bool& f;
-    ~Reset() { f = false; }
-  } reset{FValueUpdate};
+  const TUpdating quiet = updating();
   const int S = FGradEdit->SelectIndex();
   bool attrChange = false;
   SGradAttr attr{};
@@ -338,8 +301,8 @@ void TFormGradEditor::ValueChange(const void* Sender) {
     attr.gradMap = ChkAround->isChecked() ? gmReturn : gmNormal;
     attr.gradRep = ChkInfinity->isChecked() ? grEndless : grTimes;
     attr.gradRepCnt = int(NumRepeat.Value() + 0.5f);
-    FGradList->SetAliasAttr(attr);
-    if (!attr.enbAttr) FGradMngr.SetCommonAttr(attr);
+    FList->SetAliasAttr(attr);
+    if (!attr.enbAttr) FMngr.SetCommonAttr(attr);
     FValueUpdate = true;  // the list's change reloaded the form and let go of the flag
   } else {
     half(S, FColorCellL, RadLFixed, RadLFore, RadLBack, NumLOpaque, FTrkLOpaque);
@@ -348,7 +311,7 @@ void TFormGradEditor::ValueChange(const void* Sender) {
   GradEditChange();
   // Common attributes take effect at once and leave nothing to apply.
   if (!(attrChange && !attr.enbAttr && Sender != ChkUnique)) ButtonOK->setEnabled(true);
-  if (CGradObj* alias = FGradList->AliasRef()) {
+  if (CGradObj* alias = FList->AliasRef()) {
     FGradEdit->GetColorSlotGroup(*alias->getColorSlotGroup());
     alias->getColorSlotGroup()->setName(EdtName->text().toStdU16String());
     FGradPreview->SetGradient(alias, alias->attr);
@@ -358,10 +321,10 @@ void TFormGradEditor::ValueChange(const void* Sender) {
 void TFormGradEditor::ButtonOKClick() {
   if (Destroying) return;
   TFormPresetEditor::ButtonOKClick();
-  if (CGradObj* alias = FGradList->AliasRef()) FGradList->SetItem(FGradList->SelectIndex(), *alias);
-  FGradList->UpdateDisplayPosition(true);
+  if (CGradObj* alias = FList->AliasRef()) FList->SetItem(FList->SelectIndex(), *alias);
+  FList->UpdateDisplayPosition(true);
   ButtonOK->setEnabled(false);
-  FGradMngr.setModified(true);
+  FMngr.setModified(true);
   UpdatePathLabel();
 }
 
@@ -415,36 +378,23 @@ void TFormGradEditor::Neighbour(TNeighbourCommand c) {
     FGradEdit->CopyColor(dst, src);
 }
 
-void TFormGradEditor::MenuSetLoadClick(QAction* sender) {
-  if (sender == MenuSetRevert)
-    FGradMngr.load(FGradMngr.LastPath(), false);
-  else {
-    std::string path;
-    if (!fileDialog().execFileDialog(6, FGradMngr.LastPath(), path)) return;
-    FGradMngr.load(path, sender == MenuSetAppend);
+bool TFormGradEditor::loadSet(bool revert, bool append) {
+  std::string path = FMngr.LastPath();
+  if (revert) {
+    FMngr.load(path, false);
+    return true;
   }
-  if (sender == MenuSetAppend)
-    FGradList->UpdateDisplayPosition(true);
-  else
-    FGradList->SelectItem(0, true);
-  UpdatePathLabel();
+  if (!fileDialog().execFileDialog(6, FMngr.LastPath(), path)) return false;
+  FMngr.load(path, append);
+  return true;
 }
 
-void TFormGradEditor::MenuSetSaveClick() {
+void TFormGradEditor::saveSet() {
   std::string path;
-  if (fileDialog().execFileDialog(15, FGradMngr.LastPath(), path)) FGradMngr.save(path);
-  UpdatePathLabel();
+  if (fileDialog().execFileDialog(15, FMngr.LastPath(), path)) FMngr.save(path);
 }
 
-bool ShowGradientEditor(CGradMngr& mngr) {
-  TFormGradEditor f(mngr, PresetPopupProfile());
-  return f.ShowModal() == QDialog::Accepted;
-}
-
-bool ShowGradientCreator(TGradientListView& list) {
-  const bool ok = list.DuplicateItem(&list, list.ItemCount(), list.SelectIndex(), true);
-  if (list.Manager()) ShowGradientEditor(*list.Manager());
-  return ok;
-}
+bool ShowGradientEditor(CGradMngr& mngr) { return ShowSetEditor<TFormGradEditor>(mngr); }
+bool ShowGradientCreator(TGradientListView& list) { return ShowSetCreator<TFormGradEditor>(list); }
 
 }  // namespace zv

@@ -14,7 +14,7 @@
 
 #include "panels/colour/ColorCell.h"
 #include "panels/colour/GradientListView.h"
-#include "panels/presets/PresetEditor.h"
+#include "panels/colour/SetEditor.h"
 #include "ui/GradientEdit.h"
 #include "ui/ModCtrls.h"
 #include "ui/PresetPreview.h"
@@ -22,17 +22,15 @@
 
 namespace zv {
 
-class CAppProfile;
-
-class TFormGradEditor : public TFormPresetEditor {
+class TFormGradEditor : public TFormSetEditor<CGradMngr, TGradientListView> {
   Q_OBJECT
  public:
   // profile: where the list type is kept between runs (none: not kept).
   explicit TFormGradEditor(CGradMngr& mngr, CAppProfile* profile = nullptr, QWidget* parent = nullptr);
   ~TFormGradEditor() override;
 
-  void ValueChange(const void* Sender);
-  void ListViewChange();
+  void ValueChange(const void* Sender) override;
+  void ListViewChange() override;
   void GradEditChange();
   void ButtonOKClick() override;
   // The stop commands.
@@ -51,7 +49,6 @@ class TFormGradEditor : public TFormPresetEditor {
   TGradientEdit* FGradEdit;
   TPickerColorCell *FColorCellL, *FColorCellR;
   TGraphicTrackbar *FTrkLOpaque, *FTrkROpaque;
-  TGradientListView* FGradList;
   TGradientPreview* FGradPreview;
   QLineEdit* EdtName;
   QComboBox* CmbType;
@@ -71,18 +68,8 @@ class TFormGradEditor : public TFormPresetEditor {
   static std::function<std::pair<TColorPickerValue, TColorPickerValue>()> ToolColours;
 
  protected:
-  void MenuSetLoadClick(QAction* sender);
-  void MenuSetSaveClick();
-  void LoadSettings() override;
-  void SaveSettings() override;
-  TzVListView* GetListView() const override { return FGradList; }
-  void UpdatePathLabel() override;
-  std::string GetPath() const override { return FGradMngr.LastPath(); }
-
- private:
-  bool FValueUpdate = false, Destroying = false;
-  CGradMngr& FGradMngr;
-  CAppProfile* FProfile;
+  bool loadSet(bool revert, bool append) override;
+  void saveSet() override;
 };
 
 bool ShowGradientEditor(CGradMngr& mngr);

@@ -11,7 +11,6 @@
 #include "files/ImageFiles.h"
 #include "files/ToneSet.h"
 #include "platform/FileDialog.h"
-#include "panels/presets/PresetPopup.h"
 #include "platform/Notice.h"
 #include "ui/Appearance.h"
 
@@ -20,10 +19,8 @@ namespace zv {
 std::function<bool()> TFormToneEditor::HasActiveDocument;
 std::function<const TMTC*(std::u16string&)> TFormToneEditor::ActiveDocumentImage;
 // The editor the tone lists open (defined here, so that it is set before any list runs).
-std::function<bool(TToneListView*, bool)> TToneListView::RunEditor = [](TToneListView* l, bool create) {
-  if (create) return ShowToneCreator(*l);
-  return l->Manager() && ShowToneEditor(*l->Manager());
-};
+std::function<bool(TToneListView*, bool)> TToneListView::RunEditor =
+    RunSetEditor<TFormToneEditor, TToneListView>;
 
 namespace {
 // The bitmap box draws the preview image inside its frame.
@@ -63,9 +60,8 @@ std::u16string ToneAutoName(int pattern, float spacing, float angle, float densi
 }
 
 TFormToneEditor::TFormToneEditor(CToneMngr& mngr, CAppProfile* profile, QWidget* parent)
-    : TFormPresetEditor(parent), FToneMngr(mngr), FProfile(profile) {
+    : TFormSetEditor(mngr, profile, &CAppProfile::EdtToneListType, parent) {
   setWindowTitle(tr("Screen Tones"));
-  layOutWide();
   const auto model = [](TNumMngr& n, float v, float lo, float hi) {
     n.SetValues(v, lo, hi);
     n.SetValueDefault(v);
@@ -88,13 +84,9 @@ TFormToneEditor::TFormToneEditor(CToneMngr& mngr, CAppProfile* profile, QWidget*
                           const char* fmt) {
     auto* l = new QLabel(tr(caption), parent);
     l->setGeometry(x, y + 2, 60, 18);
-    auto* e = new TNumEdit(parent);
-    e->setGeometry(x + 62, y, 48, 22);
-    e->SetFormatString(fmt);
-    e->SetAssociate(&n);
+    auto* e = numEdit(parent, n, x + 62, y, fmt);
     auto* u = new QLabel(QString::fromUtf8(unit), parent);
     u->setGeometry(x + 112, y + 2, 24, 18);
-    n.OnChange = [this, &n](TNumMngr*) { ValueChange(&n); };
     return e;
   };
   EdtScale = row(general, NumScale, "Zoom", "%", 8, 44, "%1.0f");
@@ -155,43 +147,22 @@ TFormToneEditor::TFormToneEditor(CToneMngr& mngr, CAppProfile* profile, QWidget*
 
   SToneAttr a;
   a.pattern = tptRound, a.dpi = 300, a.line = 55, a.percent = 10, a.degree = 0, a.band = 10, a.genName = true;
-  FToneObj = FToneMngr.createTone(a, true, nullptr);
+  FToneObj = FMngr.createTone(a, true, nullptr);
   FToneCh = std::make_unique<TChannel>();
-  FToneList = new TToneListView(this);
-  FToneList->SetListType(lvListS);
-  FToneList->SetSupportCommand(LvCmd(lvcSelect) | LvCmd(lvcDrag) | LvCmd(lvcDrop));
-  FToneList->setGeometry(BoxListView->geometry());
-  FToneList->Attach(&FToneMngr);
-  FToneList->OnChange = [this](TzVListView*) { ListViewChange(); };
+  attachList();
   FTonePreview = new TTonePreview(this);
   FTonePreview->setGeometry(BoxPreview->geometry());
-  connect(MenuSetRevert, &QAction::triggered, this, [this] { MenuSetLoadClick(MenuSetRevert); });
-  connect(MenuSetAppend, &QAction::triggered, this, [this] { MenuSetLoadClick(MenuSetAppend); });
-  connect(MenuSetOpen, &QAction::triggered, this, [this] { MenuSetLoadClick(MenuSetOpen); });
-  connect(MenuSetSave, &QAction::triggered, this, [this] { MenuSetSaveClick(); });
   FWorkTC.Resize(64 - 4, 60 - 4);
   CmbType->setCurrentIndex(0);
   for (TNumMngr* n : {&NumBlur, &NumDensity, &NumDegree, &NumLineWidth}) ValueChange(n);
-  FToneList->SetSelectIndex(FToneList->SelectIndex());
+  FList->SetSelectIndex(FList->SelectIndex());
   ListViewChange();
   UpdatePathLabel();
 }
 
-void TFormToneEditor::UpdatePathLabel() {
-  showPath(FToneMngr.LastPath(), FToneMngr.Modified());
-}
-
-void TFormToneEditor::LoadSettings() {
-  if (FProfile) applyListType(FToneList, FProfile->EdtToneListType);
-}
-
-void TFormToneEditor::SaveSettings() {
-  if (FProfile) FProfile->EdtToneListType = FToneList->ListType();
-}
-
 TFormToneEditor::~TFormToneEditor() {
   Destroying = true;
-  FToneList->OnChange = nullptr;
+  FList->OnChange = nullptr;
   for (TNumMngr* n : {&NumLineWidth, &NumDensity, &NumDegree, &NumBlur, &NumScale, &NumLeft, &NumTop})
     n->OnChange = nullptr;
   FTonePreview->SetTone(nullptr);
@@ -213,11 +184,7 @@ void TFormToneEditor::zoomRangeFrom(const CPat8& t) {
 
 void TFormToneEditor::ValueChange(const void* Sender) {
   if (FValueUpdate || Destroying) return;
-  FValueUpdate = true;
-  struct Reset {
-    bool& f;
-    ~Reset() { f = false; }
-  } reset{FValueUpdate};
+  const TUpdating quiet = updating();
   const std::pair<TNumMngr*, TGraphicTrackbar*> pairs[] = {
       {&NumLineWidth, FTrkLineWidth}, {&NumDensity, FTrkDensity}, {&NumDegree, FTrkDegree}, {&NumBlur, FTrkBlur}};
   for (auto [n, t] : pairs) {
@@ -240,11 +207,11 @@ void TFormToneEditor::ValueChange(const void* Sender) {
     a.genName = ChkAutoName->isChecked();
     a.name = EdtName->text().toStdU16String();
     FTonePreview->SetTone(nullptr);
-    FToneObj = FToneMngr.createTone(a, true, nullptr);
+    FToneObj = FMngr.createTone(a, true, nullptr);
   } else {
     if (!FToneCh || !FToneCh->isEnable()) return;
     FTonePreview->SetTone(nullptr);
-    FToneObj = FToneMngr.createPattern(*FToneCh, 100, nullptr);
+    FToneObj = FMngr.createPattern(*FToneCh, 100, nullptr);
     if (FToneObj) FToneObj->setName(EdtName->text().toStdU16String());
   }
   if (!FToneObj) return;
@@ -261,7 +228,7 @@ void TFormToneEditor::ValueChange(const void* Sender) {
 
 void TFormToneEditor::ListViewChange() {
   if (Destroying) return;
-  CPat8* t = FToneList->GetSelectItemRef();
+  CPat8* t = FList->GetSelectItemRef();
   if (!t) return;
   FTonePreview->SetTone(t);
   auto* tone = dynamic_cast<CPat8Tone*>(t);
@@ -281,7 +248,7 @@ void TFormToneEditor::ListViewChange() {
       ChkAutoName->setChecked(a.genName);
     } else {
       FWorkTC.fillAll(WithAlpha(ThemeGrayText, 255));
-      CPat8* alias = FToneList->AliasRef();
+      CPat8* alias = FList->AliasRef();
       const TChannel* img = alias ? alias->Image() : nullptr;
       FToneCh = std::make_unique<TChannel>();
       if (img) {
@@ -351,7 +318,7 @@ CPat8* TFormToneEditor::SetPatternImage(const TMTC& image, const std::u16string&
       uint8_t* p = ch->byteAt(0, y);
       for (int32_t x = 0; x < ch->m_dwWidth; ++x) p[x] ^= 255;
     }
-    if (auto pat = FToneMngr.createPattern(*ch, 100, nullptr)) {
+    if (auto pat = FMngr.createPattern(*ch, 100, nullptr)) {
       FTonePreview->SetTone(nullptr);
       FToneObj = std::move(pat);
       FToneObj->setName(name);
@@ -390,49 +357,35 @@ void TFormToneEditor::ButtonOKClick() {
   TFormPresetEditor::ButtonOKClick();
   std::unique_ptr<CPat8> copy = CopyTone(*FToneObj);
   copy->setNewID();
-  const int s = FToneList->SelectIndex();
+  const int s = FList->SelectIndex();
   // The copy goes in first and the old tone out after it, so that a set of one tone is
   // replaced too instead of growing.
-  if (FToneList->IsValidIndex(s)) {
-    FToneMngr.insertPattern(s, std::move(copy));
-    FToneMngr.deletePattern(s + 1);
-    FToneMngr.setCurPat(s);
+  if (FList->IsValidIndex(s)) {
+    FMngr.insertPattern(s, std::move(copy));
+    FMngr.deletePattern(s + 1);
+    FMngr.setCurPat(s);
   } else {
-    FToneMngr.appendPattern(std::move(copy));
+    FMngr.appendPattern(std::move(copy));
   }
-  FToneMngr.makeModifiedPattern();
-  FToneList->UpdateDisplayPosition(true);
-  FToneList->DrawItems(true);
+  FMngr.makeModifiedPattern();
+  FList->UpdateDisplayPosition(true);
+  FList->DrawItems(true);
   ButtonOK->setEnabled(false);
   UpdatePathLabel();
 }
 
-void TFormToneEditor::MenuSetLoadClick(QAction* sender) {
-  if (sender == MenuSetRevert)
-    LoadToneSet(FToneMngr, FToneMngr.LastPath(), false);
+bool TFormToneEditor::loadSet(bool revert, bool append) {
+  // The list is reloaded even when the file dialog was cancelled.
+  if (revert)
+    LoadToneSet(FMngr, FMngr.LastPath(), false);
   else
-    LoadToneSet(FToneMngr, sender == MenuSetAppend);
-  if (sender == MenuSetAppend)
-    FToneList->UpdateDisplayPosition(true);
-  else
-    FToneList->SelectItem(0, true);
-  UpdatePathLabel();
+    LoadToneSet(FMngr, append);
+  return true;
 }
 
-void TFormToneEditor::MenuSetSaveClick() {
-  SaveToneSet(FToneMngr);
-  UpdatePathLabel();
-}
+void TFormToneEditor::saveSet() { SaveToneSet(FMngr); }
 
-bool ShowToneEditor(CToneMngr& mngr) {
-  TFormToneEditor f(mngr, PresetPopupProfile());
-  return f.ShowModal() == QDialog::Accepted;
-}
-
-bool ShowToneCreator(TToneListView& list) {
-  const bool ok = list.DuplicateItem(&list, list.ItemCount(), list.SelectIndex(), true);
-  if (list.Manager()) ShowToneEditor(*list.Manager());
-  return ok;
-}
+bool ShowToneEditor(CToneMngr& mngr) { return ShowSetEditor<TFormToneEditor>(mngr); }
+bool ShowToneCreator(TToneListView& list) { return ShowSetCreator<TFormToneEditor>(list); }
 
 }  // namespace zv

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "panels/presets/PresetEditor.h"
+#include "panels/colour/SetEditor.h"
 #include "panels/colour/ToneListView.h"
 #include "pixels/TTC.h"
 #include "ui/ModCtrls.h"
@@ -18,17 +18,15 @@
 
 namespace zv {
 
-class CAppProfile;
-
-class TFormToneEditor : public TFormPresetEditor {
+class TFormToneEditor : public TFormSetEditor<CToneMngr, TToneListView> {
   Q_OBJECT
  public:
   // profile: where the list type is kept between runs (none: not kept).
   explicit TFormToneEditor(CToneMngr& mngr, CAppProfile* profile = nullptr, QWidget* parent = nullptr);
   ~TFormToneEditor() override;
 
-  void ValueChange(const void* Sender);
-  void ListViewChange();
+  void ValueChange(const void* Sender) override;
+  void ListViewChange() override;
   void UpdateControls();
   // Makes the working tone a bitmap pattern of the image's inverted luminance; null
   // (and nothing changed) when no pattern can be made.
@@ -48,7 +46,6 @@ class TFormToneEditor : public TFormPresetEditor {
   QCheckBox *ChkInvert, *ChkAutoName;
   QPushButton *BtnShapeLoad, *BtnShapeCreate, *BtnShapeRemove;
   QWidget* BoxShape;
-  TToneListView* FToneList;
   TTonePreview* FTonePreview;
 
   // Whether a document window with a document is active; its merged image, rebuilt
@@ -57,19 +54,12 @@ class TFormToneEditor : public TFormPresetEditor {
   static std::function<const TMTC*(std::u16string& name)> ActiveDocumentImage;
 
  protected:
-  void MenuSetLoadClick(QAction* sender);
-  void MenuSetSaveClick();
-  void LoadSettings() override;
-  void SaveSettings() override;
-  TzVListView* GetListView() const override { return FToneList; }
-  void UpdatePathLabel() override;
-  std::string GetPath() const override { return FToneMngr.LastPath(); }
+  bool loadSet(bool revert, bool append) override;
+  void saveSet() override;
 
  private:
   void zoomRangeFrom(const CPat8& t);
-  bool FValueUpdate = false, FIsPat8Tone = true, Destroying = false;
-  CToneMngr& FToneMngr;
-  CAppProfile* FProfile;
+  bool FIsPat8Tone = true;
   std::unique_ptr<CPat8> FToneObj;
   std::unique_ptr<TChannel> FToneCh;
   TMTC FWorkTC;

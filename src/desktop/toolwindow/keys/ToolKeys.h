@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <cstdint>
 
-#include "pixels/mode.h"
+#include "brush/ToolModes.h"
 
 namespace zv {
 

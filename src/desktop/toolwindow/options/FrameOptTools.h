@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 #include "brush/Gradient.h"
+#include "brush/ToolModes.h"
 #include "panels/colour/GradientListView.h"
-#include "pixels/mode.h"
 #include "toolwindow/options/OptFrame.h"
 #include "ui/ItemPicker.h"
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "pixels/mode.h"
-#include "rulers/rulerMngr.h"
+#include "brush/ToolModes.h"
 #include "dialogs/rulers/RulerPercent.h"
+#include "rulers/rulerMngr.h"
 
 namespace zv {
 

@@ -1,4 +1,4 @@
-#include "pixels/modedef.h"
+#include "files/FileFormat.h"
 
 #include <cctype>
 
@@ -42,12 +42,6 @@ frmtType fileTypeOfExtension(std::string_view path) {
     if (equalsNoCase(ext, e.ext)) return e.kind;
   }
   return frmtUnknown;
-}
-
-int transposeGrid3(int pos) {
-  static constexpr int kTable[9] = {0, 3, 6, 1, 4, 7, 2, 5, 8};
-  if (pos < 0 || pos > 8) return pos;
-  return kTable[pos];
 }
 
 }  // namespace zv

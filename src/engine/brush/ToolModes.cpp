@@ -1,4 +1,4 @@
-#include "pixels/mode.h"
+#include "brush/ToolModes.h"
 
 namespace zv {
 

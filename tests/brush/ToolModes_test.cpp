@@ -1,11 +1,11 @@
-#include "pixels/mode.h"
+#include "brush/ToolModes.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-namespace zvt_pixels_mode_test {
+namespace zvt_brush_ToolModes_test {
 
 namespace {
 
@@ -278,4 +278,4 @@ TEST(ToolNames, OlderGenerationsCarryTheCompatibilitySuffix) {
 
 }  // namespace
 
-}  // namespace zvt_pixels_mode_test
+}  // namespace zvt_brush_ToolModes_test
