@@ -53,6 +53,9 @@ struct SFltRecord {
 };
 
 int32_t recordLength(eFltRecord r);
+// The rows of the older and oldest filter codes but the older lighting, in table order
+// (defined beside their kernels).
+std::vector<SFilterInfo> olderFilterEntries();
 const std::vector<SFilterInfo>& filterTable();
 const SFilterInfo* findFilter(const std::string& name);
 const SFilterInfo* findFilterByCode(uint8_t code);
