@@ -445,6 +445,7 @@ void writeKey(SFltRecord& r, const SFltKey& k, double v) {
 }
 
 std::mutex gLastLock;
+bool gLastGradientMapReverse = false;  // guarded by gLastLock
 std::map<uint8_t, SFltRecord>& lastValues() {
   static std::map<uint8_t, SFltRecord> m;
   return m;
@@ -504,9 +505,20 @@ void storeLastFilterValues(const SFilterInfo& f, const SFltRecord& r) {
   lastValues()[f.code] = r;
 }
 
+bool lastGradientMapReverse() {
+  std::lock_guard<std::mutex> g(gLastLock);
+  return gLastGradientMapReverse;
+}
+
+void storeLastGradientMapReverse(bool reverse) {
+  std::lock_guard<std::mutex> g(gLastLock);
+  gLastGradientMapReverse = reverse;
+}
+
 void resetLastFilterValues() {
   std::lock_guard<std::mutex> g(gLastLock);
   lastValues().clear();
+  gLastGradientMapReverse = false;
 }
 
 double filterKeyValue(const SFltRecord& r, const SFltKey& k) {

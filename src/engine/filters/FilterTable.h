@@ -65,6 +65,10 @@ SFltRecord initialFilterValues(const SFilterInfo& f);
 // The filter's last-used values (the initial ones until a dialog ends with OK).
 SFltRecord lastFilterValues(const SFilterInfo& f);
 void storeLastFilterValues(const SFilterInfo& f, const SFltRecord& r);
+// The gradient map's last-used reversal (its record holds the gradient itself, so it has
+// no row of the table); false on a fresh start.
+bool lastGradientMapReverse();
+void storeLastGradientMapReverse(bool reverse);
 // Back to the initial values of every filter.
 void resetLastFilterValues();
 
