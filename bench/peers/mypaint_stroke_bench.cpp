@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "../strokeReplay.h"
-#include "brush/Stroke4.h"
-#include "brush/Stroke5.h"
+#include "brush/legacy/Stroke4.h"
+#include "brush/legacy/Stroke5.h"
 #include "pairRatios.h"
 #include "pixels/channel.h"
 

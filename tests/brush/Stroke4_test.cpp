@@ -1,4 +1,4 @@
-#include "brush/Stroke4.h"
+#include "brush/legacy/Stroke4.h"
 
 #include <gtest/gtest.h>
 

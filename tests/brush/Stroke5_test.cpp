@@ -1,11 +1,11 @@
-#include "brush/Stroke5.h"
+#include "brush/legacy/Stroke5.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 
-#include "brush/PenRender5.h"
+#include "brush/legacy/PenRender5.h"
 #include "pixels/channel.h"
 #include "pixels/pixelPut.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/Paper.h"
+#include "document/legacy/LayersBefore5512.h"
 #include "document/undo/undoComplex.h"
 #include "document/undo/undoData.h"
 #include "paperHash.h"
@@ -194,7 +195,7 @@ TEST(PaperLayers, DoUndoRedoRestoresExactStates) {
        }},
       {"turn 90, older",
        [&](TPaper& p) {
-         return p.EventMultipleLayersRotate90Before5512({1, 2}, true);
+         return layersTransformBefore5512(p, {1, 2}, 2, true);
        }},
       {"merge down", [&](TPaper& p) { return p.EventLayerCombLower(flow(p), 3, true); }},
       {"bind below", [&](TPaper& p) { return p.eventLayerBindBelow(flow(p), 3, 1, true); }},
@@ -378,7 +379,7 @@ TEST(PaperLayers, MirrorAndTurnPlaceContent) {
   EXPECT_EQ(r.y1, T.y1);
   // The older replay keeps the title but not the opacity.
   Doc o;
-  ASSERT_TRUE(o.p.EventMultipleLayersRotate180Before5512({2}, true));
+  ASSERT_TRUE(layersTransformBefore5512(o.p, {2}, 3, true));
   EXPECT_EQ(o.p.getLayerData(2)->title, "b+c");
   EXPECT_EQ(o.p.getLayerData(2)->Opacity(), 255);
 }

@@ -17,7 +17,7 @@
 #include "filters/FilterTable.h"
 #include "filters/FltVector.h"
 #include "filters/Lighting.h"
-#include "filters/OldFilters.h"
+#include "filters/legacy/OldFilters.h"
 
 namespace zvt_filters_OlderFilters_test {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../document/paperEventDoc.h"
-#include "brush/Stroke4.h"
-#include "brush/Stroke5.h"
+#include "brush/legacy/Stroke4.h"
+#include "brush/legacy/Stroke5.h"
 #include "document/Paper.h"
 #include "events/evntFile.h"
 #include "playback/paperPlayback.h"

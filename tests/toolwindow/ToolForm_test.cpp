@@ -21,6 +21,8 @@
 #include <memory>
 #include <unistd.h>
 
+#include "brush/legacy/Stroke4.h"
+#include "brush/legacy/Stroke5.h"
 #include "../docwindow/drawWindowKit.h"
 #include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"

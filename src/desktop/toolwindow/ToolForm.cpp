@@ -891,18 +891,7 @@ void TToolForm::dispatchOlderPens(TPaintParam& a, const SBrushRecords& r) {
   if (!p) return;
   if (!FPenNibObj) FPenNibObj = std::make_unique<CPenShapeObj>();
   a.Write(FPenNibObj.get(), false, true);
-  if (p->getActPaintLevel() == PAINT_LEVEL_zV4) p->strokeManager4()->setParam(r.stroke);
-  if (p->getActPaintLevel() == PAINT_LEVEL_zV5) p->strokeManager5()->setParam(r.stroke);
-  CPenRender5* r5 = p->strokeManager5()->render();
-  r5->changePenAttr(r.attr);
-  r5->changePenParam(r.pen);
-  r5->changeRenderAttr(r.render);
-  r5->changeGradeParam(r.grade);
-  CPenRender* r4 = p->strokeManager4()->render();
-  r4->changePenAttr(r.attr);
-  r4->changePenParam(r.pen);
-  r4->changeRenderAttr(r.render);
-  r4->changeGradeParam(r.grade);
+  p->setOlderPens(r.stroke, r.attr, r.pen, r.render, r.grade);
   p->setOlderPenShapeObj(FPenNibObj.get());
 }
 

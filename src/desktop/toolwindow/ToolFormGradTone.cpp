@@ -296,8 +296,7 @@ void TToolForm::DispatchGradToneParam() {
   if (!p) return;
   SGradeMapParam g{};
   AliasParam().Write(g);
-  p->strokeManager5()->render()->changeGradeParam(g);
-  p->strokeManager4()->render()->changeGradeParam(g);
+  p->setOlderGradeParam(g);
 }
 
 bool TToolForm::stepGradient(bool next) {

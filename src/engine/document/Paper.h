@@ -27,8 +27,6 @@
 
 #include "brush/Gradient.h"
 #include "brush/Stroke.h"
-#include "brush/Stroke4.h"
-#include "brush/Stroke5.h"
 #include "brush/Stroke6.h"
 #include "document/PaperGeometry.h"
 #include "document/layers/layer2.h"
@@ -50,6 +48,13 @@ struct SZlyHeader;
 struct SBlkTextData;
 class TFontList;
 class TStrokeManager;
+class CStrokeMngr;   // the fourth-generation manager (older recordings)
+class CStrokeMngr5;  // the fifth-generation manager
+class TOlderStrokes;
+// Owns the older generations' managers and renderers; defined with them.
+struct TOlderStrokesDelete {
+  void operator()(TOlderStrokes* p) const;
+};
 class CBlockVMTC;
 class CBlockVCH;
 class TSelectTransform;  // free transform in progress (selection tools)
@@ -855,7 +860,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool EventPasteLayers(std::vector<std::unique_ptr<CLayerData>>& APasteLayerList, int32_t ADstIndex, bool AUndo);
   int32_t calcLayerMoveState(const CLayerData& ld, int32_t dx, int32_t dy) const;
   // kind: 0 mirror left-right, 1 mirror top-bottom, 2 turn 90 clockwise, 3 turn 180,
-  // 4 turn 90 counter-clockwise. before5512: the older replay that keeps only titles.
+  // 4 turn 90 counter-clockwise. before5512: the older replay that keeps only titles
+  // (document/legacy/LayersBefore5512.h).
   bool EventMultipleLayersTransform(const std::vector<int32_t>& AIndexList, int32_t kind, bool before5512,
                                     bool AUndo);
   bool EventMultipleLayersFlipHorizontally(const std::vector<int32_t>& l, bool u) {
@@ -873,21 +879,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool EventMultipleLayersRotate270(const std::vector<int32_t>& l, bool u) {
     return EventMultipleLayersTransform(l, 4, false, u);
   }
-  bool EventMultipleLayersFlipHorizontallyBefore5512(const std::vector<int32_t>& l, bool u) {
-    return EventMultipleLayersTransform(l, 0, true, u);
-  }
-  bool EventMultipleLayersFlipVerticallyBefore5512(const std::vector<int32_t>& l, bool u) {
-    return EventMultipleLayersTransform(l, 1, true, u);
-  }
-  bool EventMultipleLayersRotate90Before5512(const std::vector<int32_t>& l, bool u) {
-    return EventMultipleLayersTransform(l, 2, true, u);
-  }
-  bool EventMultipleLayersRotate180Before5512(const std::vector<int32_t>& l, bool u) {
-    return EventMultipleLayersTransform(l, 3, true, u);
-  }
-  bool EventMultipleLayersRotate270Before5512(const std::vector<int32_t>& l, bool u) {
-    return EventMultipleLayersTransform(l, 4, true, u);
-  }
   // The mirrors inside selection mask AMaskIndex: pixels outside the selection stay.
   bool flipInsideSelection(const std::vector<int32_t>& AIndexList, int32_t AMaskIndex, bool vertical,
                            bool before5512, bool AUndo);
@@ -896,12 +887,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   }
   bool EventMultipleLayersFlipVertically(const std::vector<int32_t>& l, int32_t m, bool u) {
     return flipInsideSelection(l, m, true, false, u);
-  }
-  bool EventMultipleLayersFlipHorizontallyBefore5512(const std::vector<int32_t>& l, int32_t m, bool u) {
-    return flipInsideSelection(l, m, false, true, u);
-  }
-  bool EventMultipleLayersFlipVerticallyBefore5512(const std::vector<int32_t>& l, int32_t m, bool u) {
-    return flipInsideSelection(l, m, true, true, u);
   }
   CMaskData* undoReplaceSelMask(int32_t idx, CMaskData* md) override;
   // The box the contents of a list of layers share and where a turn puts it.
@@ -1333,6 +1318,17 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // The managers of the two generations, made when their level is first used.
   CStrokeMngr* strokeManager4();
   CStrokeMngr5* strokeManager5();
+  // The tool window's pen records to both generations' renderers, and its stroke
+  // settings to the manager of the level in use.
+  void setOlderPens(const SStrokeParam& stroke, const SPenAttr& attr, const SPenParam& pen,
+                    const SPenRenderAttr& render, const SGradeMapParam& grade);
+  // A drawn figure goes through the fourth generation's manager raw and linear (it
+  // smooths and eases by pressure on its own); the end gives its settings back.
+  // Nothing to do at any other level.
+  void beginOlderFigure();
+  void endOlderFigure();
+  // The tool window's gradient map to both generations' renderers.
+  void setOlderGradeParam(const SGradeMapParam& grade);
   // The classic pen (levels zV1 and zV2) and the legacy commands of the oldest
   // recordings (PaperStrokeLegacyCmds.cpp).
   void EventStrokeBegin(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
@@ -1562,10 +1558,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   std::unique_ptr<CEventMngr> eventPlayer;
   std::unique_ptr<TStrokeManager> strokeMngr6;
   void* strokeMngr = nullptr;  // the older generation's manager in force
-  std::unique_ptr<CPenRender> penRender4;
-  std::unique_ptr<CStrokeMngr> strokeMngr4;
-  std::unique_ptr<CPenRender5> penRender5;
-  std::unique_ptr<CStrokeMngr5> strokeMngr5;
+  // The fourth- and fifth-generation managers and renderers, made when their level is
+  // first used.
+  std::unique_ptr<TOlderStrokes, TOlderStrokesDelete> FOlderStrokes;
   CPenShapeObj* FOlderNib = nullptr;
   std::unique_ptr<TRulerMngr> FRulerMngr;
   std::atomic<bool> FStopMergeFlag{false};  // read by the merge thread too

@@ -53,6 +53,9 @@ struct SFltRecord {
 };
 
 int32_t recordLength(eFltRecord r);
+// The rows of the older and oldest filter codes but the older lighting, in table order
+// (defined beside their kernels).
+std::vector<SFilterInfo> olderFilterEntries();
 const std::vector<SFilterInfo>& filterTable();
 const SFilterInfo* findFilter(const std::string& name);
 const SFilterInfo* findFilterByCode(uint8_t code);
@@ -62,6 +65,10 @@ SFltRecord initialFilterValues(const SFilterInfo& f);
 // The filter's last-used values (the initial ones until a dialog ends with OK).
 SFltRecord lastFilterValues(const SFilterInfo& f);
 void storeLastFilterValues(const SFilterInfo& f, const SFltRecord& r);
+// The gradient map's last-used reversal (its record holds the gradient itself, so it has
+// no row of the table); false on a fresh start.
+bool lastGradientMapReverse();
+void storeLastGradientMapReverse(bool reverse);
 // Back to the initial values of every filter.
 void resetLastFilterValues();
 

@@ -216,6 +216,8 @@ class CEventPlayer : public CEventMngr {
   bool playDocument(const TRec& r);
   bool playLayer(const TRec& r);
   bool playLayers(const TRec& r);
+  // The mirrors and turns of a list of layers as documents before 5512 recorded them.
+  bool playLayersBefore5512(uint8_t code, const std::vector<int32_t>& layers, uint32_t data);
   bool playLayerGroup(const TRec& r);
   bool playLayerSet(const TRec& r);
   bool playLayerMask(const TRec& r);

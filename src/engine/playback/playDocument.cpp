@@ -573,18 +573,12 @@ bool CEventPlayer::playLayers(const TRec& r) {
       break;
     case kLayersFlipHBefore5512:
     case kLayersFlipVBefore5512:
-      ok = p->EventMultipleLayersTransform(l, c == kLayersFlipVBefore5512, true, false);
-      break;
     case kLayersSelFlipHBefore5512:
     case kLayersSelFlipVBefore5512:
-      ok = c == kLayersSelFlipHBefore5512
-               ? p->EventMultipleLayersFlipHorizontallyBefore5512(l, int32_t(v), false)
-               : p->EventMultipleLayersFlipVerticallyBefore5512(l, int32_t(v), false);
-      break;
     case kLayersRotate90Before5512:
     case kLayersRotate180Before5512:
     case kLayersRotate270Before5512:
-      ok = p->EventMultipleLayersTransform(l, 2 + (c - kLayersRotate90Before5512) / 2, true, false);
+      ok = playLayersBefore5512(c, l, v);
       break;
     case kLayersFlipH:
     case kLayersFlipV:

@@ -153,11 +153,11 @@ void CFillMngr::scanLine() {
     switch (fillScanLine) {
       case eScan::image:
         if (FSetup.imagePut && imageTC->getPixelBytes() == 4)
-          FSetup.imagePut(static_cast<sBGRA*>(imageTC->seek(x, y)), x, y, wb, FSetup.drawColor);
+          FSetup.imagePut(FSetup.putContext, static_cast<sBGRA*>(imageTC->seek(x, y)), x, y, wb, FSetup.drawColor);
         break;
       case eScan::mask:
         if (FSetup.maskPut && imageTC->getPixelBytes() == 1)
-          FSetup.maskPut(static_cast<uint8_t*>(imageTC->seek(x, y)), x, y, wb, color);
+          FSetup.maskPut(FSetup.putContext, static_cast<uint8_t*>(imageTC->seek(x, y)), x, y, wb, color);
         break;
       case eScan::alpha:
         if (FSetup.channelPut && imageTC->getPixelBytes() == 1)

@@ -14,10 +14,10 @@
 
 namespace zv {
 
-// Per-pixel routines of the fills: (address, x, y, weight 0..255, colour or value),
-// and the 8-bit put of selection channels: (byte, value, weight).
-using fptrFillPut4 = void (*)(sBGRA* p, int32_t x, int32_t y, uint8_t weight, uint32_t colour);
-using fptrFillPut1 = void (*)(uint8_t* p, int32_t x, int32_t y, uint8_t weight, uint8_t value);
+// Per-pixel routines of the fills: (the setup's put context, address, x, y, weight
+// 0..255, colour or value), and the 8-bit put of selection channels: (byte, value, weight).
+using fptrFillPut4 = void (*)(const void* ctx, sBGRA* p, int32_t x, int32_t y, uint8_t weight, uint32_t colour);
+using fptrFillPut1 = void (*)(const void* ctx, uint8_t* p, int32_t x, int32_t y, uint8_t weight, uint8_t value);
 using fptrFillChannelPut = void (*)(uint8_t* p, uint8_t value, uint8_t weight);
 
 // What a fill writes with and where it may write.
@@ -25,6 +25,7 @@ struct SFillSetup {
   sRect clip{0, 0, 0, 0};  // target coordinates, right and bottom exclusive
   fptrFillPut4 imagePut = nullptr;
   fptrFillPut1 maskPut = nullptr;
+  const void* putContext = nullptr;  // handed to imagePut and maskPut, owned by the caller
   fptrFillChannelPut channelPut = nullptr;
   uint32_t drawColor = 0;
   float opacity = 1.0f;

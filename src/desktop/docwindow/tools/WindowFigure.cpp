@@ -6,8 +6,6 @@
 #include <cmath>
 #include <new>
 
-#include "brush/Stroke4.h"
-#include "brush/Stroke5.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/ToolGeometry.h"
 #include "selection/elps.h"
@@ -369,11 +367,6 @@ bool TDrawWindow::paintFigure(std::vector<TPointF> pts, bool closed) {
   if (closed && !(pts.back() == pts.front())) pts.push_back(pts.front());
   TStroke& s = FPen;
   const bool ifSize = s.PenIfSize(), ifTrans = s.PenIfTrans();
-  // The oldest live manager smooths and eases by pressure on its own: a figure goes
-  // through it raw and linear.
-  CStrokeMngr* m4 = FPaper->getActPaintLevel() == PAINT_LEVEL_zV4 ? FPaper->strokeManager4() : nullptr;
-  const SStrokeParam param4 = m4 ? m4->getParam() : SStrokeParam{};
-  const eCorrectType corr4 = m4 ? m4->getCorrection() : corRaw;
   const Qt::KeyboardModifiers shift = FPacketShift;
   const bool space = FSpaceDown;
   bool ok = false;
@@ -383,15 +376,9 @@ bool TDrawWindow::paintFigure(std::vector<TPointF> pts, bool closed) {
   try {
     s.SetPenIfSize(false);
     s.SetPenIfTrans(false);
-    if (m4) {
-      SStrokeParam p = param4;
-      p.enbPrsRadius = 0;
-      p.enbPrsOpaque = 0;
-      p.interpolateType = uint8_t(iptLinear);
-      p.smooth = 0;
-      m4->setParam(p);
-      m4->setCorrection(corRaw);
-    }
+    // The oldest live manager smooths and eases by pressure on its own: a figure goes
+    // through it raw and linear.
+    FPaper->beginOlderFigure();
     // The keys that picked the figure's shape call up no other tool now.
     FPacketShift = Qt::NoModifier;
     FSpaceDown = false;
@@ -413,10 +400,7 @@ bool TDrawWindow::paintFigure(std::vector<TPointF> pts, bool closed) {
   FSpaceDown = space;
   s.SetPenIfSize(ifSize);
   s.SetPenIfTrans(ifTrans);
-  if (m4) {
-    m4->setParam(param4);
-    m4->setCorrection(corr4);
-  }
+  FPaper->endOlderFigure();
   s.setRawPointMode(false);
   s.setDrawShapeMode(false);
   FPaper->SetInterpolateMode(simBSpline);

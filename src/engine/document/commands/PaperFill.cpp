@@ -17,8 +17,8 @@ namespace zv {
 
 namespace {
 
-// The put routines of a fill read the selection through this while the fill runs
-// (main thread only, one fill at a time).
+// What the put routines of a fill read besides the pixel: the selection and the way the
+// fill writes. Each fill holds its own and hands it to the routines.
 struct SFillContext {
   const CMaskData* sel = nullptr;
   TPoint toSel{0, 0};  // target pixel + toSel = selection pixel
@@ -30,25 +30,25 @@ struct SFillContext {
   bool protect = false;
   uint32_t neutral = 0x00FFFFFFu;
 };
-SFillContext gFill;
 
-uint8_t selectionWeight(int32_t x, int32_t y, uint8_t w) {
-  if (!gFill.sel) return w;
-  return gFill.sel->effectMask(x + gFill.toSel.x, y + gFill.toSel.y, w);
+uint8_t selectionWeight(const SFillContext& f, int32_t x, int32_t y, uint8_t w) {
+  if (!f.sel) return w;
+  return f.sel->effectMask(x + f.toSel.x, y + f.toSel.y, w);
 }
 
-void fillPut4(sBGRA* p, int32_t x, int32_t y, uint8_t w, uint32_t c) {
-  w = selectionWeight(x, y, w);
+void fillPut4(const void* ctx, sBGRA* p, int32_t x, int32_t y, uint8_t w, uint32_t c) {
+  const SFillContext& f = *static_cast<const SFillContext*>(ctx);
+  w = selectionWeight(f, x, y, w);
   if (!w) return;
-  if (gFill.clear) {
+  if (f.clear) {
     *p = sBGRA{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(uint32_t(255 - w) * p->A / 255)};
     return;
   }
-  if (gFill.protect) {
-    blendPixel(p, gFill.erase ? gFill.neutral : c, w);
+  if (f.protect) {
+    blendPixel(p, f.erase ? f.neutral : c, w);
     return;
   }
-  if (gFill.erase) {
+  if (f.erase) {
     p->A = uint8_t(p->A - (uint32_t(w) * p->A * 32897u >> 23));
     return;
   }
@@ -57,9 +57,10 @@ void fillPut4(sBGRA* p, int32_t x, int32_t y, uint8_t w, uint32_t c) {
   PutColorOnTransparent(p, c, w);
 }
 
-void fillPut1(uint8_t* p, int32_t x, int32_t y, uint8_t w, uint8_t v) {
-  w = selectionWeight(x, y, w);
-  if (w && gFill.clear)
+void fillPut1(const void* ctx, uint8_t* p, int32_t x, int32_t y, uint8_t w, uint8_t v) {
+  const SFillContext& f = *static_cast<const SFillContext*>(ctx);
+  w = selectionWeight(f, x, y, w);
+  if (w && f.clear)
     *p = uint8_t(uint32_t(255 - w) * *p / 255);
   else if (w)
     blendByteInPlace(*p, v, w);
@@ -69,11 +70,6 @@ void protectTransparency(SFillContext& ctx, const CLayerData& ld) {
   ctx.protect = ld.MaskProtected();
   ctx.neutral = getLayerModeBGColor(ld.GetMode());
 }
-
-struct CFillGuard {
-  explicit CFillGuard(const SFillContext& c) { gFill = c; }
-  ~CFillGuard() { gFill = SFillContext{}; }
-};
 
 }  // namespace
 
@@ -123,10 +119,10 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
     }
     s.imagePut = fillPut4;
     s.maskPut = fillPut1;
+    s.putContext = &ctx;
     s.drawColor = color;
     s.maskValue = FFillMaskValue;
     s.opacity = fillOpacity();
-    CFillGuard g(ctx);
     // Measure first on a dry run? The fillers prepare before they touch pixels, so the
     // box is known before the undo copy is taken.
     sBox box{0, 0, 0, 0};
@@ -505,12 +501,11 @@ void TPaper::paintThroughArea(CLayerData& ld, const TChannel& area, const sRect&
   SFillContext ctx;
   ctx.erase = erase;
   protectTransparency(ctx, ld);
-  CFillGuard g(ctx);
   const uint32_t col = fillColor();
   for (int32_t y = R.y0; y < R.y1; ++y)
     for (int32_t x = R.x0; x < R.x1; ++x) {
       const uint8_t a = uint8_t(*area.byteAt(x + toArea.x, y + toArea.y) * op);
-      if (a) fillPut4(ld.imageTC->seekPixel(x, y), x, y, a, col);
+      if (a) fillPut4(&ctx, ld.imageTC->seekPixel(x, y), x, y, a, col);
     }
   ld.updateMipmapCaches(true);
 }

@@ -200,21 +200,17 @@ bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CCol
   return false;
 }
 
-namespace {
-bool gLastReverse = false;
-}
-
 bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, IFilterWindow& win) {
   const CColorSlotGroup* g = win.currentGradient();
   if (!g) return false;
-  bool reverse = gLastReverse;
+  bool reverse = lastGradientMapReverse();
   if (!useLast) {
     CFlt4Core core(&paper, flow, idx, gradientMapKernel, true);
     if (!core.CheckParams()) return false;
     const bool ok = win.runGradientMapDialog(core, reverse);
     core.Revert(false);
     if (!ok) return false;
-    gLastReverse = reverse;
+    storeLastGradientMapReverse(reverse);
   }
   return doFilterGradateMap(paper, flow, idx, *g, reverse, win);
 }

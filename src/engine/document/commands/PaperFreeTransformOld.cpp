@@ -1,9 +1,7 @@
-// The free transform's older and multi-layer forms: the oldest recorded transform (four
-// corners applied through the transformer's older path, replay only), the rectangle and apply
-// of documents of layer-bind version 0xB0000 or lower, and the transform of several selected
-// layers at once.
+// The free transform's older and multi-layer forms: the rectangle and apply of documents
+// of layer-bind version 0xB0000 or lower, and the transform of several selected layers at
+// once. The oldest recorded transform replays apart (legacy/PaperFreeTransformOldest.cpp).
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -33,9 +31,6 @@ bool layerImageRect(const CLayerData& l, sRect& r) {
   r = {r.x0 - l.ViewPos.x, r.y0 - l.ViewPos.y, r.x1 - l.ViewPos.x, r.y1 - l.ViewPos.y};
   return true;
 }
-
-// Corners past this lie far outside any paper; a record holding them is damaged.
-constexpr float kMaxCorner = float(1 << 24);
 
 }  // namespace
 
@@ -132,34 +127,6 @@ bool TPaper::eventSelectedLayersTransform(const std::vector<int32_t>& AIndexList
   list.erase(std::unique(list.begin(), list.end()), list.end());
   return applyFreeTransform(&list, FLayerBindVersion <= 0xB0000, AMethod, APoints, ACount, AIsSimple, ATarget,
                             AMapping, APerspective, AVersion, AUndo);
-}
-
-bool TPaper::eventFreeTransform(TPointF tl, TPointF tr, TPointF br, TPointF bl, bool simple, uint8_t code) {
-  if (code != 32 && code != 56 && code != 57) return false;
-  for (const TPointF& p : {tl, tr, br, bl})
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > kMaxCorner || std::fabs(p.y) > kMaxCorner)
-      return false;
-  const int32_t act = ActiveLayer();
-  // What the code names but the document lacks (no selection, an active entry without an
-  // image of its own) is left out, as the recorded step left it: the step still succeeds.
-  const bool image = code != 32 && layerMngr->chkIndex(act) && layerMngr->getLayer(act)->layerType() == ltRaster;
-  CMaskData* sel = maskMngr ? maskMngr->getActiveMask() : nullptr;
-  const bool selection = code != 56 && sel;
-  TSelectTransform T(layerMngr.get(), maskMngr.get(), act);
-  T.FPaperSize = m_paperSize;
-  T.setTransformPoints(tl, tr, br, bl);
-  T.setSimpleMove(simple);
-  bool ok = guardCommand([&] {
-    if (selection) T.setTransMask(sel);
-    // A layer without content has nothing to move: the step does nothing, as recorded.
-    if (image && T.setTransImage(layerMngr->getLayer(act))) T.setLastUpdateBox();
-    T.transformApply(false);
-    return true;
-  });
-  if (!ok) T.transformCancel();
-  FLastUpdateRect = boxToRect(T.getUpdateBox());
-  if (image) SetFlow(FlowImage(), act, true);
-  return ok;
 }
 
 }  // namespace zv

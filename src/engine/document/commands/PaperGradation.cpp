@@ -159,9 +159,9 @@ bool TPaper::gradientFillLayer(TFlowImage* flow, int32_t idx, TPointF p0, TPoint
             if (maskMode) {
               // A layer mask takes the gradient's lightness.
               const uint32_t grey = (((px >> 16) & 0xFF) * 77 + ((px >> 8) & 0xFF) * 151 + (px & 0xFF) * 28) >> 8;
-              s.maskPut(static_cast<uint8_t*>(tc.seek(box.x + i, y)), box.x + i, y, w, uint8_t(grey));
+              s.maskPut(s.putContext, static_cast<uint8_t*>(tc.seek(box.x + i, y)), box.x + i, y, w, uint8_t(grey));
             } else {
-              s.imagePut(static_cast<sBGRA*>(tc.seek(box.x + i, y)), box.x + i, y, w, px);
+              s.imagePut(s.putContext, static_cast<sBGRA*>(tc.seek(box.x + i, y)), box.x + i, y, w, px);
             }
           }
         }

@@ -7,8 +7,8 @@
 // the mask is edited, so that a mask larger than the paper keeps its content in place.
 #include <algorithm>
 
-#include "brush/Stroke4.h"
-#include "brush/Stroke5.h"
+#include "brush/legacy/Stroke4.h"
+#include "brush/legacy/Stroke5.h"
 #include "document/Paper.h"
 #include "pixels/pixelPut.h"
 #include "pixels/vch.h"
@@ -41,20 +41,102 @@ uint16_t u16(int32_t v) {
 
 }  // namespace
 
+struct TOlderStrokes {
+  std::unique_ptr<CPenRender> render4;
+  std::unique_ptr<CStrokeMngr> mngr4;
+  std::unique_ptr<CPenRender5> render5;
+  std::unique_ptr<CStrokeMngr5> mngr5;
+  // The fourth generation's settings while a figure is drawn (see beginOlderFigure).
+  bool figure = false;
+  SStrokeParam figureParam{};
+  eCorrectType figureCorrection = corRaw;
+};
+
+void TOlderStrokesDelete::operator()(TOlderStrokes* p) const {
+  delete p;
+}
+
+namespace {
+
+CPenRender* render4Of(const TOlderStrokes* o) {
+  return o ? o->render4.get() : nullptr;
+}
+CStrokeMngr* mngr4Of(const TOlderStrokes* o) {
+  return o ? o->mngr4.get() : nullptr;
+}
+CPenRender5* render5Of(const TOlderStrokes* o) {
+  return o ? o->render5.get() : nullptr;
+}
+CStrokeMngr5* mngr5Of(const TOlderStrokes* o) {
+  return o ? o->mngr5.get() : nullptr;
+}
+
+}  // namespace
+
 CStrokeMngr* TPaper::strokeManager4() {
-  if (!strokeMngr4) {
-    penRender4 = std::make_unique<CPenRender>();
-    strokeMngr4 = std::make_unique<CStrokeMngr>(nullptr, penRender4.get());
+  if (!FOlderStrokes) FOlderStrokes.reset(new TOlderStrokes);
+  TOlderStrokes& o = *FOlderStrokes;
+  if (!o.mngr4) {
+    o.render4 = std::make_unique<CPenRender>();
+    o.mngr4 = std::make_unique<CStrokeMngr>(nullptr, o.render4.get());
   }
-  return strokeMngr4.get();
+  return o.mngr4.get();
 }
 
 CStrokeMngr5* TPaper::strokeManager5() {
-  if (!strokeMngr5) {
-    penRender5 = std::make_unique<CPenRender5>();
-    strokeMngr5 = std::make_unique<CStrokeMngr5>(nullptr, penRender5.get());
+  if (!FOlderStrokes) FOlderStrokes.reset(new TOlderStrokes);
+  TOlderStrokes& o = *FOlderStrokes;
+  if (!o.mngr5) {
+    o.render5 = std::make_unique<CPenRender5>();
+    o.mngr5 = std::make_unique<CStrokeMngr5>(nullptr, o.render5.get());
   }
-  return strokeMngr5.get();
+  return o.mngr5.get();
+}
+
+void TPaper::setOlderPens(const SStrokeParam& stroke, const SPenAttr& attr, const SPenParam& pen,
+                          const SPenRenderAttr& render, const SGradeMapParam& grade) {
+  if (actPaintLevel == PAINT_LEVEL_zV4) strokeManager4()->setParam(stroke);
+  if (actPaintLevel == PAINT_LEVEL_zV5) strokeManager5()->setParam(stroke);
+  CPenRender5* r5 = strokeManager5()->render();
+  r5->changePenAttr(attr);
+  r5->changePenParam(pen);
+  r5->changeRenderAttr(render);
+  r5->changeGradeParam(grade);
+  CPenRender* r4 = strokeManager4()->render();
+  r4->changePenAttr(attr);
+  r4->changePenParam(pen);
+  r4->changeRenderAttr(render);
+  r4->changeGradeParam(grade);
+}
+
+void TPaper::setOlderGradeParam(const SGradeMapParam& grade) {
+  strokeManager5()->render()->changeGradeParam(grade);
+  strokeManager4()->render()->changeGradeParam(grade);
+}
+
+void TPaper::beginOlderFigure() {
+  if (actPaintLevel != PAINT_LEVEL_zV4) return;
+  CStrokeMngr* m = strokeManager4();
+  TOlderStrokes& o = *FOlderStrokes;
+  o.figure = true;
+  o.figureParam = m->getParam();
+  o.figureCorrection = m->getCorrection();
+  SStrokeParam p = o.figureParam;
+  p.enbPrsRadius = 0;
+  p.enbPrsOpaque = 0;
+  p.interpolateType = uint8_t(iptLinear);
+  p.smooth = 0;
+  m->setParam(p);
+  m->setCorrection(corRaw);
+}
+
+void TPaper::endOlderFigure() {
+  if (!FOlderStrokes || !FOlderStrokes->figure) return;
+  TOlderStrokes& o = *FOlderStrokes;
+  o.figure = false;
+  if (!o.mngr4) return;
+  o.mngr4->setParam(o.figureParam);
+  o.mngr4->setCorrection(o.figureCorrection);
 }
 
 void TPaper::setOlderPenShapeObj(CPenShapeObj* nib) {
@@ -106,9 +188,9 @@ void TPaper::SetInfluenceOpaqueStroke4(bool AInfluence) {
 bool TPaper::isUsingAlphaPaintOlder(const TStroke* AStroke) const {
   switch (actPaintLevel) {
     case PAINT_LEVEL_zV4:
-      return penRender4 && penRender4->isEnbRender1();
+      return render4Of(FOlderStrokes.get()) && render4Of(FOlderStrokes.get())->isEnbRender1();
     case PAINT_LEVEL_zV5:
-      return penRender5 && penRender5->isEnbRender1();
+      return render5Of(FOlderStrokes.get()) && render5Of(FOlderStrokes.get())->isEnbRender1();
     case PAINT_LEVEL_zV1:
     case PAINT_LEVEL_zV2:
       return AStroke && (AStroke->DrawMode() == DM_PEN || AStroke->DrawMode() == DM_BLUR2);
@@ -118,12 +200,12 @@ bool TPaper::isUsingAlphaPaintOlder(const TStroke* AStroke) const {
 }
 
 bool TPaper::getOlderUpdateBox(sBox& ABox) const {
-  if (actPaintLevel == PAINT_LEVEL_zV4 && strokeMngr4) {
-    strokeMngr4->getUpdateBox(ABox);
+  if (actPaintLevel == PAINT_LEVEL_zV4 && mngr4Of(FOlderStrokes.get())) {
+    mngr4Of(FOlderStrokes.get())->getUpdateBox(ABox);
     return true;
   }
-  if (actPaintLevel == PAINT_LEVEL_zV5 && strokeMngr5) {
-    strokeMngr5->getUpdateBox(ABox);
+  if (actPaintLevel == PAINT_LEVEL_zV5 && mngr5Of(FOlderStrokes.get())) {
+    mngr5Of(FOlderStrokes.get())->getUpdateBox(ABox);
     return true;
   }
   return false;
@@ -138,19 +220,19 @@ SPenGenStatus TPaper::olderPenStatus(int32_t generation) const {
   const SGradeMapParam* gm = nullptr;
   const SPenRenderAttr* ra = nullptr;
   const SStrokeParam* sp = nullptr;
-  if (generation == 4 && strokeMngr4) {
-    pp = &penRender4->getPenParam();
-    pa = &penRender4->getPenAttr();
-    gm = &penRender4->getGradeParam();
-    ra = &penRender4->getRenderAttr();
-    sp = &strokeMngr4->getParam();
-  } else if (generation == 5 && strokeMngr5) {
-    pp = &penRender5->penParam();
-    pa = &penRender5->penAttr();
-    gm = &penRender5->gradeMap().Param();
-    ra = &penRender5->renderAttr();
-    sp = &strokeMngr5->getParam();
-    s.color = {penRender5->penColor().fgCol.u32(), penRender5->penColor().bgCol.u32()};
+  if (generation == 4 && mngr4Of(FOlderStrokes.get())) {
+    pp = &render4Of(FOlderStrokes.get())->getPenParam();
+    pa = &render4Of(FOlderStrokes.get())->getPenAttr();
+    gm = &render4Of(FOlderStrokes.get())->getGradeParam();
+    ra = &render4Of(FOlderStrokes.get())->getRenderAttr();
+    sp = &mngr4Of(FOlderStrokes.get())->getParam();
+  } else if (generation == 5 && mngr5Of(FOlderStrokes.get())) {
+    pp = &render5Of(FOlderStrokes.get())->penParam();
+    pa = &render5Of(FOlderStrokes.get())->penAttr();
+    gm = &render5Of(FOlderStrokes.get())->gradeMap().Param();
+    ra = &render5Of(FOlderStrokes.get())->renderAttr();
+    sp = &mngr5Of(FOlderStrokes.get())->getParam();
+    s.color = {render5Of(FOlderStrokes.get())->penColor().fgCol.u32(), render5Of(FOlderStrokes.get())->penColor().bgCol.u32()};
   } else {
     return s;
   }
@@ -205,10 +287,10 @@ void TPaper::applyOlderPenStatus(int32_t generation, const SPenGenStatus& s) {
     sp.everyFreqR = s.stroke4.everyFreqR;
     sp.highDensityR = s.stroke4.highDensityR;
     m->setParam(sp);
-    penRender4->changePenParam(pp);
-    penRender4->changePenAttr(pa);
-    penRender4->changeGradeParam(gm);
-    penRender4->changeRenderAttr(ra);
+    render4Of(FOlderStrokes.get())->changePenParam(pp);
+    render4Of(FOlderStrokes.get())->changePenAttr(pa);
+    render4Of(FOlderStrokes.get())->changeGradeParam(gm);
+    render4Of(FOlderStrokes.get())->changeRenderAttr(ra);
   } else if (generation == 5) {
     CStrokeMngr5* m = strokeManager5();
     SStrokeParam sp = m->getParam();
@@ -223,10 +305,10 @@ void TPaper::applyOlderPenStatus(int32_t generation, const SPenGenStatus& s) {
     sp.smooth = s.stroke5.smooth;
     sp.interpolateType = s.stroke5.interpolateType > 1 ? 1 : s.stroke5.interpolateType;
     m->setParam(sp);
-    penRender5->changePenParam(pp);
-    penRender5->changePenAttr(pa);
-    penRender5->changeGradeParam(gm);
-    penRender5->changeRenderAttr(ra);
+    render5Of(FOlderStrokes.get())->changePenParam(pp);
+    render5Of(FOlderStrokes.get())->changePenAttr(pa);
+    render5Of(FOlderStrokes.get())->changeGradeParam(gm);
+    render5Of(FOlderStrokes.get())->changeRenderAttr(ra);
   }
 }
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "brush/PenRender5.h"
+#include "brush/legacy/PenRender5.h"
 #include "brush/PenTip.h"
 #include "brush/Stroke.h"
-#include "brush/Stroke5.h"
+#include "brush/legacy/Stroke5.h"
 #include "brush/penObjects.h"
 
 namespace zv {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "brush/PenRender5.h"
+#include "brush/legacy/PenRender5.h"
 #include "brush/Stroke.h"
 #include "brush/penRecords.h"
 #include "pixels/exUtils.h"

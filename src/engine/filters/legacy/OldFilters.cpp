@@ -1,4 +1,4 @@
-#include "filters/OldFilters.h"
+#include "filters/legacy/OldFilters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "brush/Stroke4.h"
+#include "brush/legacy/Stroke4.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "brush/PenRender5.h"
+#include "brush/legacy/PenRender5.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "brush/Stroke5.h"
+#include "brush/legacy/Stroke5.h"
 
 #include <algorithm>
 #include <cmath>
