@@ -335,11 +335,12 @@ inline void levelsRead(const TTransformInfo& t, int32_t XC, int32_t YC, int32_t&
 // shared among the processors. sample(a, c, pos) reads level (a, c); grow(U, V) readies the
 // grid's levels up to (U, V) but for (0, 0), which comes ready: it is called by one band at
 // a time, only for levels the band's samples read and that are not ready yet, and a band
-// samples only levels it has seen ready. False when a stop, a concave frame or a lack of
-// memory left the picture unfinished.
+// samples only levels it has seen ready. shared: T's stop test may be asked on any thread
+// (else the bands are drawn on the calling thread alone). False when a stop, a concave
+// frame or a lack of memory left the picture unfinished.
 template <class Px, class Sample, class Grow>
 bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst& D, const sRect& b, int32_t sx,
-                       int32_t sy, const RipmapSource<Px>& S, Sample sample, Grow grow) {
+                       int32_t sy, const RipmapSource<Px>& S, bool shared, Sample sample, Grow grow) {
   using P = RipmapPixels<Px>;
   Rect64 R;
   if (!destRect(T.FSnapViewPoints, 0, false, T.FPaperSize, R)) return false;
@@ -404,7 +405,9 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
       failed = true;
     }
   };
-  const int64_t n = std::clamp<int64_t>(filterCPUCount(), 1, bands);
+  // A resting picture drawn on the merge thread answers the pass's own test, asked on that
+  // thread alone: it is drawn there, band after band.
+  const int64_t n = shared ? std::clamp<int64_t>(filterCPUCount(), 1, bands) : 1;
   std::vector<std::thread> helpers;
   for (int64_t i = 1; i < n; ++i) {
     try {
@@ -494,7 +497,7 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
     return v;
   };
   bool filled = keepsGrids(FStopOwner);
-  drawRipmapPicture<sBGRA>(*this, D, b, sx, sy, src, sample, [&](int32_t U, int32_t V) {
+  drawRipmapPicture<sBGRA>(*this, D, b, sx, sy, src, FAbandoned == nullptr, sample, [&](int32_t U, int32_t V) {
     const bool keep = filled;
     filled = true;
     return fillImageGrid(S, content, U, V, keep);
@@ -579,8 +582,8 @@ void TSelectTransform::CopyTransformSelection(TChannel& D, const sBox* box, int3
   };
   const RipmapSource<uint8_t> from{FRipmapSelectionArray, XC, FYRipmapCount, {first.x0 * 64, first.y0 * 64}, vp,
                                    first, 0};
-  drawRipmapPicture<uint8_t>(
-      *this, D, b, sx, sy, from, [&](int32_t a, int32_t c, TPoint pos) { return from.sample(a, c, pos); }, grow);
+  auto sample = [&](int32_t a, int32_t c, TPoint pos) { return from.sample(a, c, pos); };
+  drawRipmapPicture<uint8_t>(*this, D, b, sx, sy, from, FAbandoned == nullptr, sample, grow);
 }
 
 // ---- the layer mask ------------------------------------------------------------------------
@@ -603,9 +606,9 @@ void TSelectTransform::CopyTransformMask(TChannel& D, CLayerData& S, const sBox*
   if (!fillMaskGrid(S, B, 0, 0, keep)) return;
   const RipmapSource<uint8_t> from{FRipmapMaskArray, FXRipmapCount, FYRipmapCount, sourceOrigin(FFirstPoints),
                                    S.readMaskViewPos(), B, def};
-  drawRipmapPicture<uint8_t>(
-      *this, D, b, sx, sy, from, [&](int32_t a, int32_t c, TPoint pos) { return from.sample(a, c, pos); },
-      [&](int32_t U, int32_t V) { return fillMaskGrid(S, B, U, V, true); });
+  auto sample = [&](int32_t a, int32_t c, TPoint pos) { return from.sample(a, c, pos); };
+  drawRipmapPicture<uint8_t>(*this, D, b, sx, sy, from, FAbandoned == nullptr, sample,
+                             [&](int32_t U, int32_t V) { return fillMaskGrid(S, B, U, V, true); });
 }
 
 // ---- within a selection -------------------------------------------------------------------
