@@ -4,17 +4,29 @@
 // drag step that follows the frame; the warp also samples every pixel, so it is the upper
 // bound a rebuild must stay well under. The second argument is OpenCV's thread count
 // (0 = every processor); our builders run on one thread.
+//
+// The whole apply beside the whole warp: a 4000 x 3000 layer of opaque noise drawn through
+// the frame (halved, grown by half, turned by 30 degrees, a perspective) into a picture the
+// size of the frame's bounds, our bicubic ripmap render (map, grids and samples) against
+// OpenCV's cubic warpAffine (warpPerspective for the perspective) into the same picture,
+// interleaved iteration by iteration: at one thread a side on thread time, and at every
+// processor a side on wall time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
 #include <thread>
+#include <vector>
 
+#include "document/layers/Layer.h"
+#include "filters/FilterUtil4.h"
 #include "pairRatios.h"
+#include "platform/Status.h"
 #include "transform/selectTransform.h"
 
 namespace {
@@ -96,10 +108,122 @@ void BM_opencv_warp_perspective_cubic(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
 }
 
+// ---- the whole apply ----------------------------------------------------------------------
+
+constexpr int32_t kApplyW = 4000, kApplyH = 3000;
+
+struct ApplySource {
+  std::unique_ptr<CLayerData> layer = std::make_unique<CLayerData>(0, false);
+  cv::Mat mat = cv::Mat(kApplyH, kApplyW, CV_8UC4);
+  ApplySource() {
+    layer->createLayer(kApplyW, kApplyH, 256, LM_STD, ltRaster);
+    layer->viewSize = {kApplyW, kApplyH};
+    std::mt19937 rng(7);
+    TMTC flat(kApplyW, kApplyH);
+    for (int32_t y = 0; y < kApplyH; ++y) {
+      uint32_t* row = mat.ptr<uint32_t>(y);
+      for (int32_t x = 0; x < kApplyW; ++x) {
+        row[x] = rng() | 0xFF000000u;
+        *flat.pixel(x, y) = sBGRA::fromU32(row[x]);
+      }
+    }
+    layer->imageTC->bltFrom(flat, 0, 0, 255);
+  }
+};
+ApplySource& applySource() {
+  static ApplySource s;
+  return s;
+}
+
+// The frame of case k: 0 halved, 1 grown by half, 2 turned by 30 degrees, 3 a perspective.
+void applyFrame(int k, TPointF (&p)[4]) {
+  const float W = kApplyW, H = kApplyH;
+  if (k == 0 || k == 1) {
+    const float s = k == 0 ? 0.5f : 1.5f;
+    p[0] = {0, 0}, p[1] = {W * s, 0}, p[2] = {W * s, H * s}, p[3] = {0, H * s};
+  } else if (k == 2) {
+    const float a = 30 * std::numbers::pi_v<float> / 180, cx = W / 2, cy = H / 2;
+    const TPointF src[4] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
+    for (int i = 0; i < 4; ++i) {
+      const float dx = src[i].x - cx, dy = src[i].y - cy;
+      p[i] = {std::round(cx + std::cos(a) * dx - std::sin(a) * dy), std::round(cy + std::sin(a) * dx + std::cos(a) * dy)};
+    }
+  } else {
+    p[0] = {300, 200}, p[1] = {3700, 0}, p[2] = {4000, 3000}, p[3] = {0, 2700};
+  }
+}
+
+struct ApplyPair {
+  TSelectTransform T;
+  sRect r{};
+  std::unique_ptr<TMTC> ours;
+  cv::Mat M, peer;
+  bool affine = true;
+  explicit ApplyPair(int k) {
+    T.setFirstParam({0, 0, kApplyW, kApplyH}, ttLayerImage, {kApplyW, kApplyH}, mmAnisotropic);
+    TPointF p[4];
+    applyFrame(k, p);
+    T.setTransformPoints(p[0], p[1], p[2], p[3]);
+    T.SnapViewPoints();
+    T.calcTransformRect(r);
+    ours = std::make_unique<TMTC>(r.x1 - r.x0, r.y1 - r.y0);
+    peer = cv::Mat(r.y1 - r.y0, r.x1 - r.x0, CV_8UC4);
+    const cv::Point2f from[4] = {{0, 0}, {float(kApplyW), 0}, {float(kApplyW), float(kApplyH)}, {0, float(kApplyH)}};
+    cv::Point2f to[4];
+    for (int i = 0; i < 4; ++i) to[i] = {p[i].x - float(r.x0), p[i].y - float(r.y0)};
+    affine = k != 3;
+    M = affine ? cv::getAffineTransform(from, to) : cv::getPerspectiveTransform(from, to);
+  }
+  void runOurs() {
+    ours->fillAll(0x00FFFFFFu);
+    const sBox box{0, 0, ours->width(), ours->height()};
+    T.CopyTransformImage(*ours, *applySource().layer, &box, r.x0, r.y0, 0);
+    benchmark::DoNotOptimize(ours->pixel(0, 0));
+  }
+  void runPeer() {
+    const cv::Mat& src = applySource().mat;
+    if (affine)
+      cv::warpAffine(src, peer, M, peer.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar());
+    else
+      cv::warpPerspective(src, peer, M, peer.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar());
+    benchmark::DoNotOptimize(peer.data);
+  }
+};
+
+double wallMs() { return zvbench::cpuMs(CLOCK_MONOTONIC); }
+
+// Argument 0: the case; argument 1: threads a side (0 = every processor, timed on the wall).
+void BM_pair_apply(benchmark::State& state) {
+  applySource();
+  ApplyPair P(int(state.range(0)));
+  const int n = int(state.range(1));
+  const int threads = n > 0 ? n : int(std::max(1u, std::thread::hardware_concurrency()));
+  setFilterCPUCount(threads);
+  cv::setNumThreads(threads);
+  auto now = [&] { return n == 1 ? zvbench::threadCpuMs() : wallMs(); };
+  std::vector<double> o, q;
+  for (auto _ : state) {
+    const double t0 = now();
+    P.runOurs();
+    const double t1 = now();
+    P.runPeer();
+    const double t2 = now();
+    o.push_back(t1 - t0), q.push_back(t2 - t1);
+  }
+  setFilterCPUCount(0);
+  const double mo = zvbench::medianOf(o), mq = zvbench::medianOf(q);
+  state.counters["ours_ms"] = mo;
+  state.counters["peer_ms"] = mq;
+  state.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
+  state.SetLabel("opencv");
+}
+
 #define REGISTER(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
 REGISTER(BM_ours_ripmap_rebuild)->Arg(100)->Arg(50)->Arg(0);
 REGISTER(BM_ours_center_rebuild)->Arg(100)->Arg(0);
 REGISTER(BM_opencv_warp_perspective_cubic)->Args({0, 1})->Args({0, 0});
+BENCHMARK(BM_pair_apply)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}});
 
 }  // namespace
 

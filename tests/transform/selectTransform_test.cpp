@@ -951,6 +951,109 @@ TEST(TransformRender, SelectionAndMaskFollowTheFrame) {
       ASSERT_EQ(*mc.byteAt(x, y), x >= 7 && x < 15 && y >= 10 && y < 14 ? 255 : 0) << x << "," << y;
 }
 
+// The apply's pictures of the image (32-bit) and of the layer mask and the selection (8-bit)
+// for a table of frames, each into the whole paper and into a shifted part of it, as
+// 64-bit FNV-1a digests of the destination bytes: the renderers may be reorganised or
+// run on several processors, never change a byte.
+struct ApplyCase {
+  const char* name;
+  TPointF p[4];
+  uint32_t ratio;
+  uint64_t image, imagePart, mask, maskPart, sel, selPart;
+};
+
+uint64_t fnv(uint64_t h, const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  return h;
+}
+uint64_t digest(const TMTC& d) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (int32_t y = 0; y < d.height(); ++y) h = fnv(h, reinterpret_cast<const uint8_t*>(d.pixel(0, y)), size_t(d.width()) * 4);
+  return h;
+}
+uint64_t digest(const TChannel& d) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (int32_t y = 0; y < d.height(); ++y) h = fnv(h, d.byteAt(0, y), size_t(d.width()));
+  return h;
+}
+
+TEST(TransformRender, ApplyBytesOfImageMaskAndSelection) {
+  constexpr int32_t W = 173, H = 131;
+  const sSize paper{240, 200};
+  auto l = makeLayer(W, H, [](int32_t x, int32_t y) {
+    const uint32_t n = noise(x, y);
+    return (n & 0x00FFFFFFu) | ((x * 7 + y * 3) % 5 ? 0xFF000000u : (n & 0xFF000000u));
+  });
+  ASSERT_TRUE(l->CreateLayerMask(W, H, 0));
+  CMaskData sel(0, W, H);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) {
+      l->GetFullLayerMask()->setPixel(x, y, uint8_t(noise(y, x) >> 5));
+      sel.Image()->setPixel(x, y, uint8_t(noise(x + 9, y) >> 11));
+    }
+  const float c = 86.5f, a = 30 * std::numbers::pi_v<float> / 180;
+  auto turned = [&](int i) {
+    const float dx = (i == 1 || i == 2 ? W : 0) - c, dy = (i >= 2 ? H : 0) - 65.5f;
+    return TPointF{100 + 0.8f * (std::cos(a) * dx - std::sin(a) * dy), 90 + 0.8f * (std::sin(a) * dx + std::cos(a) * dy)};
+  };
+  const ApplyCase cases[] = {
+      {"half", {{10, 10}, {96.5f, 10}, {96.5f, 75.5f}, {10, 75.5f}}, 100,
+       0x43ba5e21e3587f4cull, 0x1dd9431710a121cull, 0x7801ee8b0dc3e26dull,
+       0x84fb13962534414cull, 0x11fe28687b006255ull, 0x8815536cb841a6b0ull},
+      {"oneAndHalf", {{-5, 3}, {254.5f, 3}, {254.5f, 199.5f}, {-5, 199.5f}}, 100,
+       0xc2edd8ab46471cb9ull, 0xa4fa4a38e4f9c6a3ull, 0x15a225d9e37f97f0ull,
+       0x36d05ad79fcc728bull, 0x9bbed4d5cb2f475full, 0x966171279500ee3full},
+      {"turned", {turned(0), turned(1), turned(2), turned(3)}, 100,
+       0x737283811d4c243full, 0xb580750dd7a1d504ull, 0x565a0f8c0fecf9d5ull,
+       0x33ad11a5113d5593ull, 0x103caa6ac52ec2b1ull, 0x3bee8f61d56cb050ull},
+      {"perspective", {{20, 15}, {200, 40}, {180, 190}, {30, 160}}, 100,
+       0xb501e949ae5c3ec8ull, 0x7af5bd4e6b41aa29ull, 0xc2100cee445ca40bull,
+       0x5c1bebe368d2c2f6ull, 0x8604a34e54ce8c90ull, 0xa221ce906edfb1dull},
+      {"blended", {{20, 15}, {200, 40}, {180, 190}, {30, 160}}, 50,
+       0xbe31f8609491ef7full, 0xc8d625e67aedf55cull, 0xc4cc7b8a180ca09eull,
+       0x73802647de93ec8aull, 0x92ba6670e5a43d11ull, 0xf989f1bb6590dd2eull},
+      {"bilinear", {{20, 15}, {200, 40}, {180, 190}, {30, 160}}, 0,
+       0x6bdd29183a255b2aull, 0x23cc70c4e3184cf0ull, 0x874ba1fb524d41d4ull,
+       0xbd14f85425d0ffb9ull, 0x24078b3f95fac6a0ull, 0xfbb7c6a0048c84c9ull},
+  };
+
+  const sBox all{0, 0, paper.x, paper.y}, part{5, 9, 170, 130};
+  const TPoint shift{25, 20};
+  for (const ApplyCase& k : cases) {
+    uint64_t got[6];
+    for (int v = 0; v < 2; ++v) {
+      const TPoint o = v ? shift : TPoint{0, 0};
+      const sBox& box = v ? part : all;
+      TSelectTransform T;
+      ASSERT_EQ(T.setFirstParam({0, 0, W, H}, ttLayerImage, paper, mmAnisotropic), ST_OK);
+      T.setTransformPoints(k.p[0], k.p[1], k.p[2], k.p[3]);
+      T.changePerspectiveRatio(k.ratio);
+      T.SnapViewPoints();
+      TMTC img(paper.x, paper.y);
+      img.fillAll(0x00FFFFFFu);
+      T.CopyTransformImage(img, *l, &box, o.x, o.y, 0);
+      got[v] = digest(img);
+      TChannel m(paper.x, paper.y);
+      m.PixelFill(0);
+      T.CopyTransformMask(m, *l, &box, o.x, o.y, 0);
+      got[2 + v] = digest(m);
+      TSelectTransform S;
+      S.setSrcMask(&sel, W, H);
+      ASSERT_EQ(S.setFirstParam({0, 0, W, H}, ttSelection, paper, mmAnisotropic), ST_OK);
+      S.setTransformPoints(k.p[0], k.p[1], k.p[2], k.p[3]);
+      S.changePerspectiveRatio(k.ratio);
+      S.SnapViewPoints();
+      TChannel s(paper.x, paper.y);
+      s.PixelFill(0);
+      S.CopyTransformSelection(s, &box, o.x, o.y, 0);
+      got[4 + v] = digest(s);
+      S.transformCancel();
+    }
+    const uint64_t want[6] = {k.image, k.imagePart, k.mask, k.maskPart, k.sel, k.selPart};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], want[i]) << k.name << " picture " << i << std::hex << " 0x" << got[i];
+  }
+}
+
 TEST(TransformRender, TransformedRectAtRatioZeroIsTheBilinearBounds) {
   TSelectTransform T;
   ASSERT_EQ(T.setFirstParam({0, 0, 100, 100}, ttLayerImage, {200, 200}, mmAnisotropic), ST_OK);

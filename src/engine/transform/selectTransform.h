@@ -222,6 +222,14 @@ class TSelectTransform {
     return CalcAllRipmapPos(AMaxULevel, AMaxVLevel, FMaps);
   }
   bool CalcAllRipmapPos(int32_t& AMaxULevel, int32_t& AMaxVLevel, TTransformPosMaps& M);
+  // The anisotropic records of part C of the frame's bounds (level 0, not clamped to the
+  // paper: the layout CalcAllRipmapPos builds), the record of (x, y) at
+  // out + (y - C.y0) * stride + (x - C.x0), each with the bits the whole build gives it;
+  // the largest levels of the part (from 0) go to AMaxULevel, AMaxVLevel. Reads only the
+  // snapshot and writes only out, so that several threads may build parts at once. False
+  // for a concave frame, a part outside the bounds or a stop.
+  bool CalcRipmapRows(const posmap::Rect64& C, TTransformInfo* out, size_t stride, int32_t& AMaxULevel,
+                      int32_t& AMaxVLevel) const;
   // The maps follow the snapshot (frame and perspective ratio), which SnapViewPoints takes
   // once the merge thread has stopped: a change of it makes both map sets stale there, so an
   // edit on the main thread writes nothing a running merge pass reads. Only a change of the
@@ -467,10 +475,13 @@ class TSelectTransform {
     sRect r{0, 0, 0, 0};
     TPoint a{0, 0}, b{0, 0};
     bool covers(const SGridKey& k) const;
+    // The same source, place and kind, whatever the levels filled.
+    bool sameSource(const SGridKey& k) const;
   };
   SGridKey FImageGridKey, FMaskGridKey, FSelGridKey, FBaseImageKey;
   // Each fill answers false when a stop left it unfinished; its key then stays empty, so
-  // that the next fill starts over.
+  // that the next fill starts over. With keep, a grid of the same source gains only the
+  // levels it lacks.
   bool fillImageGrid(CLayerData& S, const sRect& content, int32_t U, int32_t V, bool keep);
   bool fillMaskGrid(CLayerData& S, const sRect& B, int32_t U, int32_t V, bool keep);
   bool fillImageWithSelectionGrid(CLayerData& S, int32_t U, int32_t V, bool keep);

@@ -262,4 +262,24 @@ bool TSelectTransform::CalcAllRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransfo
   return true;
 }
 
+bool TSelectTransform::CalcRipmapRows(const Rect64& C, TTransformInfo* out, size_t stride, int32_t& AMaxU,
+                                      int32_t& AMaxV) const {
+  AMaxU = AMaxV = 0;
+  if (!transformPointsIsConvex()) return false;
+  Rect64 R;
+  if (!destRect(FSnapViewPoints, 0, false, FPaperSize, R)) return false;
+  const Rect64 P = intersect(R, C);
+  if (P.x0 != C.x0 || P.y0 != C.y0 || P.x1 != C.x1 || P.y1 != C.y1) return false;
+  if (C.empty()) return true;
+  const RipBuild B(*this, FSnapPerspectiveRatio);
+  return runRows(
+      B, R, C,
+      [&](int64_t x, int64_t y) -> TTransformInfo& {
+        TTransformInfo& e = out[size_t(y - C.y0) * stride + size_t(x - C.x0)];
+        e = TTransformInfo{};
+        return e;
+      },
+      [&] { return stopAsked(); }, AMaxU, AMaxV);
+}
+
 }  // namespace zv

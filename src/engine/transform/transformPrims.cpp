@@ -173,48 +173,84 @@ void calcBicubicValue(uint8_t& ADst, CBlockVCH& S, int32_t px, int32_t py, uint8
   ADst = uint8_t(clampI(v, int32_t(lo), int32_t(hi)));
 }
 
-void calcBicubicColor(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
+namespace {
+// The 32-bit bicubic sample at p of a w x h picture whose pixels a tap reader gives:
+// taps.row(x0, y, out) the four pixels x0 .. x0 + 3 of row y at once where it can (all
+// inside the picture), taps.at(x, y) one pixel inside it. Taps outside the picture are
+// transparent. The arithmetic is one for every reader, so the same pixels give the same
+// bytes however they are read.
+template <class Taps>
+void bicubicColorOf(sBGRA& ADst, int32_t w, int32_t h, Taps& taps, TPoint p) {
   const TBicubicTable& T = bicubicTable();
   const float* wx = T[std::abs(p.x) & 63];
   const float* wy = T[std::abs(p.y) & 63];
   const int32_t x0 = ((p.x - 32) >> 6) - 1, y0 = ((p.y - 32) >> 6) - 1;
-  const int32_t w = S.Width(), h = S.Height();
   // The three colour sums run side by side in one vector (each lane the same single
   // products and sums, in the same order, as one channel alone); the floors and ceilings
   // of the four channels are bytewise minima and maxima of the packed pixels.
   __m128i loV = _mm_set1_epi32(-1), hiV = _mm_setzero_si128();
   __m128 sumV = _mm_setzero_ps();
   float sa = 0;
-  // Four columns inside the image and inside one block (nearly always) are read with one
-  // block lookup per row instead of one per pixel.
-  const int32_t mask = S.BlockMask();
-  const bool oneBlock = x0 >= 0 && x0 + 3 < w && (x0 & ~mask) == ((x0 + 3) & ~mask);
-  // Four rows in one block too (most samples) share that one lookup.
-  const bool oneBlockY = y0 >= 0 && y0 + 3 < h && (y0 & ~mask) == ((y0 + 3) & ~mask);
-  psBlockPack shared = oneBlock && oneBlockY ? S.seekBlock(x0, y0, false) : nullptr;
+  const bool colsIn = x0 >= 0 && x0 + 3 < w;
+  taps.begin(x0, y0);
+  // All sixteen taps inside and read row by row (nearly every sample): the products of a
+  // row at once, the sums tap by tap in the order below, the alpha sum riding in the fourth
+  // lane (wa times 1 is wa), so that every sum is the one the loop below forms.
+  if (colsIn && y0 >= 0 && y0 + 3 < h) {
+    alignas(16) uint32_t rows[4][4];
+    if (taps.row(x0, y0, rows[0]) && taps.row(x0, y0 + 1, rows[1]) && taps.row(x0, y0 + 2, rows[2]) &&
+        taps.row(x0, y0 + 3, rows[3])) {
+      const __m128i R0 = _mm_load_si128(reinterpret_cast<const __m128i*>(rows[0]));
+      const __m128i R1 = _mm_load_si128(reinterpret_cast<const __m128i*>(rows[1]));
+      const __m128i R2 = _mm_load_si128(reinterpret_cast<const __m128i*>(rows[2]));
+      const __m128i R3 = _mm_load_si128(reinterpret_cast<const __m128i*>(rows[3]));
+      __m128i lo4 = _mm_min_epu8(_mm_min_epu8(R0, R1), _mm_min_epu8(R2, R3));
+      __m128i hi4 = _mm_max_epu8(_mm_max_epu8(R0, R1), _mm_max_epu8(R2, R3));
+      lo4 = _mm_min_epu8(lo4, _mm_shuffle_epi32(lo4, 0x4E));
+      lo4 = _mm_min_epu8(lo4, _mm_shuffle_epi32(lo4, 0xB1));
+      hi4 = _mm_max_epu8(hi4, _mm_shuffle_epi32(hi4, 0x4E));
+      hi4 = _mm_max_epu8(hi4, _mm_shuffle_epi32(hi4, 0xB1));
+      const __m128 wxv = _mm_loadu_ps(wx);
+      const __m128 colour = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+      const __m128 oneA = _mm_set_ps(1.0f, 0, 0, 0);
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i Rs[4] = {R0, R1, R2, R3};
+      for (int r = 0; r < 4; ++r) {
+        const __m128i R = Rs[r];
+        const __m128 wa = _mm_mul_ps(_mm_mul_ps(wxv, _mm_set1_ps(wy[r])), _mm_cvtepi32_ps(_mm_srli_epi32(R, 24)));
+        const __m128i l16 = _mm_unpacklo_epi8(R, zero), h16 = _mm_unpackhi_epi8(R, zero);
+        const __m128 px[4] = {_mm_cvtepi32_ps(_mm_unpacklo_epi16(l16, zero)),
+                              _mm_cvtepi32_ps(_mm_unpackhi_epi16(l16, zero)),
+                              _mm_cvtepi32_ps(_mm_unpacklo_epi16(h16, zero)),
+                              _mm_cvtepi32_ps(_mm_unpackhi_epi16(h16, zero))};
+        auto tap = [&](__m128 w1, __m128 p) {
+          sumV = _mm_add_ps(sumV, _mm_mul_ps(w1, _mm_or_ps(_mm_and_ps(p, colour), oneA)));
+        };
+        tap(_mm_shuffle_ps(wa, wa, 0x00), px[0]);
+        tap(_mm_shuffle_ps(wa, wa, 0x55), px[1]);
+        tap(_mm_shuffle_ps(wa, wa, 0xAA), px[2]);
+        tap(_mm_shuffle_ps(wa, wa, 0xFF), px[3]);
+      }
+      loV = lo4;
+      hiV = hi4;
+      float all[4];
+      _mm_storeu_ps(all, sumV);
+      sa = all[3];
+      sumV = _mm_and_ps(sumV, colour);
+      goto finish;
+    }
+  }
   for (int r = 0; r < 4; ++r) {
     const int32_t y = y0 + r;
     uint32_t row[4];
-    bool rowRead = false;
-    if (oneBlock && y >= 0 && y < h) {
-      if (psBlockPack pk = shared ? shared : S.seekBlock(x0, y, false)) {
-        if (!pk->committed()) {
-          for (uint32_t& v : row) v = pk->bgCol.u32();
-        } else {
-          const sBGRA* px = static_cast<const sBGRA*>(S.blockAddr(pk)) +
-                            int64_t(y & mask) * S.BlockUnitSize() + (x0 & mask);
-          for (int c = 0; c < 4; ++c) row[c] = px[c].u32();
-        }
-        rowRead = true;
-      }
-    }
+    const bool rowRead = colsIn && y >= 0 && y < h && taps.row(x0, y, row);
     for (int c = 0; c < 4; ++c) {
       const int32_t x = x0 + c;
       if (!insideSize(x, y, w, h)) {
         loV = _mm_setzero_si128();  // transparent: every channel's floor drops to 0
         continue;
       }
-      const uint32_t col = rowRead ? row[c] : S.getColor(x, y);
+      const uint32_t col = rowRead ? row[c] : taps.at(x, y);
       const __m128i px = _mm_cvtsi32_si128(int32_t(col));
       loV = _mm_min_epu8(loV, px);
       hiV = _mm_max_epu8(hiV, px);
@@ -224,6 +260,7 @@ void calcBicubicColor(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
       sumV = _mm_add_ps(sumV, _mm_mul_ps(_mm_set1_ps(wa), _mm_cvtepi32_ps(lanes)));
     }
   }
+finish:
   float sc[4];
   _mm_storeu_ps(sc, sumV);
   const uint32_t loP = uint32_t(_mm_cvtsi128_si32(loV)), hiP = uint32_t(_mm_cvtsi128_si32(hiV));
@@ -237,6 +274,67 @@ void calcBicubicColor(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
   ADst.B = uint8_t(clampI(trunc(sc[0] / sa + 0.5f), lo[0], hi[0]));
   ADst.G = uint8_t(clampI(trunc(sc[1] / sa + 0.5f), lo[1], hi[1]));
   ADst.R = uint8_t(clampI(trunc(sc[2] / sa + 0.5f), lo[2], hi[2]));
+}
+
+// Four pixels of a row of a block store in one lookup when they lie in one block; four
+// rows in one block (most samples) share that lookup.
+struct BlockTaps {
+  CBlockVMTC& S;
+  int32_t mask;
+  psBlockPack shared = nullptr;
+  bool sharedValid = false;
+  void begin(int32_t x0, int32_t y0) {
+    const int32_t w = S.Width(), h = S.Height();
+    sharedValid = x0 >= 0 && x0 + 3 < w && (x0 & ~mask) == ((x0 + 3) & ~mask) && y0 >= 0 && y0 + 3 < h &&
+                  (y0 & ~mask) == ((y0 + 3) & ~mask);
+    shared = sharedValid ? S.seekBlock(x0, y0, false) : nullptr;
+  }
+  bool row(int32_t x0, int32_t y, uint32_t (&out)[4]) {
+    if ((x0 & ~mask) != ((x0 + 3) & ~mask)) return false;
+    psBlockPack pk = shared ? shared : S.seekBlock(x0, y, false);
+    if (!pk) return false;
+    if (!pk->committed()) {
+      for (uint32_t& v : out) v = pk->bgCol.u32();
+    } else {
+      const sBGRA* px =
+          static_cast<const sBGRA*>(S.blockAddr(pk)) + int64_t(y & mask) * S.BlockUnitSize() + (x0 & mask);
+      for (int c = 0; c < 4; ++c) out[c] = px[c].u32();
+    }
+    return true;
+  }
+  uint32_t at(int32_t x, int32_t y) { return S.getColor(x, y); }
+};
+
+// Area of store S seen at a place: picture pixel (x, y) inside `area` (picture
+// coordinates) is S's pixel (x + dx, y + dy), every other one transparent white.
+struct PlacedTaps {
+  BlockTaps src;
+  sRect area;
+  int32_t dx, dy;
+  void begin(int32_t x0, int32_t y0) { src.begin(x0 + dx, y0 + dy); }
+  bool row(int32_t x0, int32_t y, uint32_t (&out)[4]) {
+    if (y < area.y0 || y >= area.y1 || x0 < area.x0 || x0 + 3 >= area.x1) return false;
+    return src.row(x0 + dx, y + dy, out);
+  }
+  uint32_t at(int32_t x, int32_t y) {
+    return x >= area.x0 && x < area.x1 && y >= area.y0 && y < area.y1 ? src.at(x + dx, y + dy) : 0x00FFFFFFu;
+  }
+};
+}  // namespace
+
+void calcBicubicColor(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
+  BlockTaps taps{S, S.BlockMask()};
+  bicubicColorOf(ADst, S.Width(), S.Height(), taps, p);
+}
+
+void calcBicubicColorPlaced(sBGRA& ADst, CBlockVMTC& ASrc, const sRect& AArea, TPoint AAt, int32_t w, int32_t h,
+                            TPoint APos) {
+  // The area as it lands in the picture, clipped to the picture.
+  const sRect placed{std::max(AAt.x, 0), std::max(AAt.y, 0),
+                     int32_t(std::min<int64_t>(int64_t(AAt.x) + (AArea.x1 - AArea.x0), w)),
+                     int32_t(std::min<int64_t>(int64_t(AAt.y) + (AArea.y1 - AArea.y0), h))};
+  PlacedTaps taps{{ASrc, ASrc.BlockMask()}, placed, AArea.x0 - AAt.x, AArea.y0 - AAt.y};
+  bicubicColorOf(ADst, w, h, taps, APos);
 }
 
 sBGRA mixColorByWeight(sBGRA P, sBGRA Q, uint32_t wp, uint32_t wq) {

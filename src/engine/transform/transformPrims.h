@@ -81,6 +81,11 @@ void calcBilinearColor(sBGRA& ADstColor, CBlockVMTC& ASrcRipmap, TPoint ARipmapP
 // Current procedure: neighbours outside are transparent, colours weighted by alpha.
 void calcBilinearColorAlpha(sBGRA& ADstColor, CBlockVMTC& ASrcRipmap, TPoint ARipmapPos);
 void calcBicubicColor(sBGRA& ADstColor, CBlockVMTC& ASrc, TPoint APos);
+// calcBicubicColor of a w x h picture holding rectangle AArea of ASrc with its corner at
+// AAt and transparent white elsewhere, read from ASrc itself: the bytes of the sample of
+// such a copy, without making the copy.
+void calcBicubicColorPlaced(sBGRA& ADstColor, CBlockVMTC& ASrc, const sRect& AArea, TPoint AAt, int32_t w, int32_t h,
+                            TPoint APos);
 // Each byte (P wp + Q wq) / 255, the sum kept in 16 bits and saturated.
 sBGRA mixColorByWeight(sBGRA P, sBGRA Q, uint32_t wp, uint32_t wq);
 

@@ -102,12 +102,15 @@ bool bandedRows(int32_t dy, int32_t h, int32_t unit, Stop stop, Copy copy) {
 // Fills levels (1.., 0), (0, 1..) and the rest of a ripmap grid up to (U, V) from level
 // (0, 0), region r0 of it holding the source. prepare(level) readies a level before it
 // is reduced into. stop() is asked between bands of rows; false when it answered true
-// (the grid is then partly filled).
+// (the grid is then partly filled). The levels up to (haveU, haveV) are taken as filled
+// already: a level is always reduced from the same one, so a grid grown in steps holds
+// the bytes of one filled at once.
 template <class Img, class Prep, class RX, class RY, class RXY, class Stop>
 bool reduceGrid(std::vector<std::unique_ptr<Img>>& G, int32_t XC, int32_t U, int32_t V, sRect r0, Prep prepare,
-                RX rx, RY ry, RXY rxy, Stop stop) {
+                RX rx, RY ry, RXY rxy, Stop stop, int32_t haveU = 0, int32_t haveV = 0) {
   auto at = [&](int32_t u, int32_t v) -> Img& { return *G[size_t(v) * size_t(XC) + size_t(u)]; };
   auto step = [&](int32_t u, int32_t v, int32_t fu, int32_t fv, auto reduce) {
+    if (u <= haveU && v <= haveV) return true;
     if (stop()) return false;
     const sRect r = levelRegion(r0, fu, fv);
     Img& d = at(u, v);

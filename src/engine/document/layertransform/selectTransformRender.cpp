@@ -8,9 +8,14 @@
 // at the map's corner still lines up.
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "document/layers/Layer.h"
+#include "filters/FilterUtil4.h"
 #include "pixels/sampleTransformed.h"
 #include "pixels/vchMask.h"
 #include "pixels/vtcReduce.h"
@@ -110,31 +115,42 @@ bool TSelectTransform::SGridKey::covers(const SGridKey& k) const {
          r.x1 == k.r.x1 && r.y1 == k.r.y1 && a == k.a && b == k.b;
 }
 
+bool TSelectTransform::SGridKey::sameSource(const SGridKey& k) const {
+  return src == k.src && kind == k.kind && U >= 0 && V >= 0 && r.x0 == k.r.x0 && r.y0 == k.r.y0 &&
+         r.x1 == k.r.x1 && r.y1 == k.r.y1 && a == k.a && b == k.b;
+}
+
 bool TSelectTransform::fillImageGrid(CLayerData& S, const sRect& content, int32_t U, int32_t V, bool keep) {
   const TPoint vp = S.ViewPos;
-  const SGridKey key{S.imageTC, 0, U, V, content, vp, {0, 0}};
+  SGridKey key{S.imageTC, 0, U, V, content, vp, {0, 0}};
   if (keep && FImageGridKey.covers(key)) return true;
+  // A grid of the same source filled to fewer levels gains only the levels it lacks.
+  const bool grow = keep && FImageGridKey.sameSource(key);
+  const int32_t haveU = grow ? FImageGridKey.U : 0, haveV = grow ? FImageGridKey.V : 0;
+  key.U = std::max(U, haveU), key.V = std::max(V, haveV);
   FImageGridKey = {};
   auto stop = [this] { return stopAsked(); };
   const int32_t XC = FXRipmapCount;
   // Level (0, 0) holds the layer's content, its pixel (0, 0) at the first rectangle's corner.
   const TPoint p{content.x0 - vp.x - int32_t(std::trunc(FFirstPoints[mtLeft].x)),
                  content.y0 - vp.y - int32_t(std::trunc(FFirstPoints[mtTop].y))};
-  CBlockVMTC& L0 = *FRipmapArray[0];
-  L0.FillAll(0x00FFFFFFu);
-  const bool copied =
-      bandedRows(p.y, content.y1 - content.y0, L0.BlockUnitSize(), stop, [&](int32_t j, int32_t n) {
-        sPos at{p.x, p.y + j};
-        sBox src{content.x0, content.y0 + j, content.x1 - content.x0, n};
-        L0.copyArea(*S.imageTC, at, src);
-      });
-  if (!copied) return false;
+  if (!grow) {
+    CBlockVMTC& L0 = *FRipmapArray[0];
+    L0.FillAll(0x00FFFFFFu);
+    const bool copied =
+        bandedRows(p.y, content.y1 - content.y0, L0.BlockUnitSize(), stop, [&](int32_t j, int32_t n) {
+          sPos at{p.x, p.y + j};
+          sBox src{content.x0, content.y0 + j, content.x1 - content.x0, n};
+          L0.copyArea(*S.imageTC, at, src);
+        });
+    if (!copied) return false;
+  }
   const sRect r0{p.x, p.y, p.x + content.x1 - content.x0, p.y + content.y1 - content.y0};
   if (!reduceGrid(
-          FRipmapArray, XC, U, V, r0, [](CBlockVMTC& l) { l.FillAll(0x00FFFFFFu); },
+          FRipmapArray, XC, key.U, key.V, r0, [](CBlockVMTC& l) { l.FillAll(0x00FFFFFFu); },
           [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceX32(d, s, r); },
           [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceY32(d, s, r); },
-          [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceXY32(d, s, r); }, stop))
+          [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceXY32(d, s, r); }, stop, haveU, haveV))
     return false;
   FImageGridKey = key;
   return true;
@@ -155,21 +171,27 @@ const auto kReduceXY = [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapRe
 bool TSelectTransform::fillMaskGrid(CLayerData& S, const sRect& B, int32_t U, int32_t V, bool keep) {
   const TPoint vp = S.readMaskViewPos();
   const uint8_t def = S.readDefaultMaskValue();
-  const SGridKey key{S.GetFullLayerMask(), 1, U, V, B, vp, {def, 0}};
+  SGridKey key{S.GetFullLayerMask(), 1, U, V, B, vp, {def, 0}};
   if (keep && FMaskGridKey.covers(key)) return true;
+  const bool grow = keep && FMaskGridKey.sameSource(key);
+  const int32_t haveU = grow ? FMaskGridKey.U : 0, haveV = grow ? FMaskGridKey.V : 0;
+  key.U = std::max(U, haveU), key.V = std::max(V, haveV);
   FMaskGridKey = {};
   auto stop = [this] { return stopAsked(); };
   const TPoint p{B.x0 - vp.x - int32_t(std::trunc(FFirstPoints[mtLeft].x)),
                  B.y0 - vp.y - int32_t(std::trunc(FFirstPoints[mtTop].y))};
-  CBlockVCH& L0 = *FRipmapMaskArray[0];
-  fillWith(def)(L0);
-  CBlockVCH& mask = *S.GetFullLayerMask();
-  const bool copied = bandedRows(p.y, B.y1 - B.y0, L0.BlockUnitSize(), stop, [&](int32_t j, int32_t n) {
-    L0.copyArea(mask, sPos{p.x, p.y + j}, sBox{B.x0, B.y0 + j, B.x1 - B.x0, n}, false);
-  });
-  if (!copied) return false;
+  if (!grow) {
+    CBlockVCH& L0 = *FRipmapMaskArray[0];
+    fillWith(def)(L0);
+    CBlockVCH& mask = *S.GetFullLayerMask();
+    const bool copied = bandedRows(p.y, B.y1 - B.y0, L0.BlockUnitSize(), stop, [&](int32_t j, int32_t n) {
+      L0.copyArea(mask, sPos{p.x, p.y + j}, sBox{B.x0, B.y0 + j, B.x1 - B.x0, n}, false);
+    });
+    if (!copied) return false;
+  }
   const sRect r0{p.x, p.y, p.x + B.x1 - B.x0, p.y + B.y1 - B.y0};
-  if (!reduceGrid(FRipmapMaskArray, FXRipmapCount, U, V, r0, fillWith(def), kReduceX, kReduceY, kReduceXY, stop))
+  if (!reduceGrid(FRipmapMaskArray, FXRipmapCount, key.U, key.V, r0, fillWith(def), kReduceX, kReduceY, kReduceXY,
+                  stop, haveU, haveV))
     return false;
   FMaskGridKey = key;
   return true;
@@ -246,6 +268,160 @@ bool TSelectTransform::fillMaskWithSelectionGrids(CLayerData& S, int32_t U, int3
   return true;
 }
 
+// ---- the anisotropic picture ---------------------------------------------------------------
+
+namespace {
+// Rows of records built at a time: a band's records are sampled while they are still in the
+// cache (the whole map of a large frame cost more to size, clear and fetch again than to
+// compute), and one band is one share of the work among the processors.
+constexpr int64_t kRecordBandRows = 16;
+
+// What the picture of a 32-bit and of an 8-bit grid differ in: the sampler, the blend of two
+// levels and the destination pixel.
+template <class Px>
+struct RipmapPixels;
+template <>
+struct RipmapPixels<sBGRA> {
+  using Grid = CBlockVMTC;
+  using Dst = TMTC;
+  static sBGRA sample(Grid& g, TPoint p, sBGRA) {
+    sBGRA v = sBGRA::fromU32(0);
+    calcBicubicColor(v, g, p);
+    return v;
+  }
+  static sBGRA mix(sBGRA a, sBGRA b, uint32_t w) { return mixColor(a, b, w); }
+  static sBGRA& at(Dst& d, int32_t x, int32_t y) { return *d.pixel(x, y); }
+};
+template <>
+struct RipmapPixels<uint8_t> {
+  using Grid = CBlockVCH;
+  using Dst = TChannel;
+  static uint8_t sample(Grid& g, TPoint p, uint8_t outside) {
+    uint8_t v = outside;
+    calcBicubicValue(v, g, p.x, p.y, outside);
+    return v;
+  }
+  static uint8_t mix(uint8_t a, uint8_t b, uint32_t w) { return lerp255(a, b, w); }
+  static uint8_t& at(Dst& d, int32_t x, int32_t y) { return *d.byteAt(x, y); }
+};
+
+// Where the picture's samples come from: grid G (XC x YC levels, level (0, 0)'s pixel (0, 0)
+// at O in 1/64 pixel), read only for records whose centre (moved by vp whole pixels) lies in
+// the source rectangle src (pixels), outside the grid's image as outside.
+template <class Px>
+struct RipmapSource {
+  std::vector<std::unique_ptr<typename RipmapPixels<Px>::Grid>>& G;
+  int32_t XC, YC;
+  TPoint O, vp;
+  sRect src;
+  Px outside;
+  Px sample(int32_t a, int32_t c, TPoint pos) const {
+    return RipmapPixels<Px>::sample(*G[size_t(c) * size_t(XC) + size_t(a)], pos, outside);
+  }
+};
+
+// The highest level of each axis a record's sample reads (ripmapSample's choice).
+inline void levelsRead(const TTransformInfo& t, int32_t XC, int32_t YC, int32_t& U, int32_t& V) {
+  const int32_t u = std::clamp<int32_t>(t.tiURipmapLevel, 0, XC - 1);
+  const int32_t v = std::clamp<int32_t>(t.tiVRipmapLevel, 0, YC - 1);
+  const bool bu = t.tiURipmapLevel >= 0 && t.tiURipmapLevel < XC - 1 && t.tiURipmapInterpolate > 64;
+  const bool bv = t.tiVRipmapLevel >= 0 && t.tiVRipmapLevel < YC - 1 && t.tiVRipmapInterpolate > 64;
+  U = std::max(U, u + int32_t(bu));
+  V = std::max(V, v + int32_t(bv));
+}
+
+// The anisotropic picture of destination rows b of D (destination pixel (0, 0) at paper
+// (sx, sy)), each band of rows building its records just before it samples them, the bands
+// shared among the processors. sample(a, c, pos) reads level (a, c); grow(U, V) readies the
+// grid's levels up to (U, V) but for (0, 0), which comes ready: it is called by one band at
+// a time, only for levels the band's samples read and that are not ready yet, and a band
+// samples only levels it has seen ready. shared: T's stop test may be asked on any thread
+// (else the bands are drawn on the calling thread alone). False when a stop, a concave
+// frame or a lack of memory left the picture unfinished.
+template <class Px, class Sample, class Grow>
+bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst& D, const sRect& b, int32_t sx,
+                       int32_t sy, const RipmapSource<Px>& S, bool shared, Sample sample, Grow grow) {
+  using P = RipmapPixels<Px>;
+  Rect64 R;
+  if (!destRect(T.FSnapViewPoints, 0, false, T.FPaperSize, R)) return false;
+  const Rect64 C = posmap::intersect(
+      R, {int64_t(b.x0) + sx, int64_t(b.y0) + sy, int64_t(b.x1) + sx, int64_t(b.y1) + sy});
+  if (C.empty()) return true;
+  const int64_t w = C.x1 - C.x0, bands = (C.y1 - C.y0 + kRecordBandRows - 1) / kRecordBandRows;
+  const int64_t ix0 = (int64_t(S.src.x0) + S.vp.x) * 64, iy0 = (int64_t(S.src.y0) + S.vp.y) * 64;
+  const int64_t ix1 = (int64_t(S.src.x1) + S.vp.x) * 64, iy1 = (int64_t(S.src.y1) + S.vp.y) * 64;
+  std::mutex lock;
+  int32_t readyU = 0, readyV = 0;  // level (0, 0) comes filled
+  std::atomic<int64_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    try {
+      std::vector<TTransformInfo, DefaultInitAllocator<TTransformInfo>> rec(size_t(w * kRecordBandRows));
+      for (int64_t k; !failed.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < bands;) {
+        const Rect64 part{C.x0, C.y0 + k * kRecordBandRows, C.x1, std::min(C.y1, C.y0 + (k + 1) * kRecordBandRows)};
+        int32_t mu = 0, mv = 0;
+        if (!T.CalcRipmapRows(part, rec.data(), size_t(w), mu, mv)) {
+          failed = true;
+          return;
+        }
+        // The records without a sample are marked, so that the drawing pass skips them at once.
+        int32_t U = 0, V = 0;
+        for (int64_t py = part.y0; py < part.y1; ++py) {
+          TTransformInfo* r = rec.data() + size_t(py - part.y0) * size_t(w);
+          for (int64_t i = 0; i < w; ++i, ++r) {
+            TTransformInfo& t = *r;
+            if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
+            const int64_t cx = int64_t(t.tiTransformCenter.x) + 64 * int64_t(S.vp.x);
+            const int64_t cy = int64_t(t.tiTransformCenter.y) + 64 * int64_t(S.vp.y);
+            if (cx < ix0 || cx >= ix1 || cy < iy0 || cy >= iy1) {
+              t.tiTransformCenter.x = kNoSource;
+              continue;
+            }
+            levelsRead(t, S.XC, S.YC, U, V);
+          }
+        }
+        {
+          std::lock_guard<std::mutex> g(lock);
+          if (U > readyU || V > readyV) {
+            if (!grow(std::max(U, readyU), std::max(V, readyV))) {
+              failed = true;
+              return;
+            }
+            readyU = std::max(U, readyU), readyV = std::max(V, readyV);
+          }
+        }
+        for (int64_t py = part.y0; py < part.y1; ++py) {
+          const TTransformInfo* r = rec.data() + size_t(py - part.y0) * size_t(w);
+          const int32_t y = int32_t(py - sy);
+          for (int64_t px = C.x0; px < C.x1; ++px, ++r) {
+            const TTransformInfo& t = *r;
+            if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
+            P::at(D, int32_t(px - sx), y) = ripmapSample<Px>(t, S.O, S.XC, S.YC, sample, P::mix);
+          }
+        }
+        if (T.stopAsked()) failed = true;
+      }
+    } catch (...) {  // no memory for a band's records (or a grid level): nothing more is drawn
+      failed = true;
+    }
+  };
+  // A resting picture drawn on the merge thread answers the pass's own test, asked on that
+  // thread alone: it is drawn there, band after band.
+  const int64_t n = shared ? std::clamp<int64_t>(filterCPUCount(), 1, bands) : 1;
+  std::vector<std::thread> helpers;
+  for (int64_t i = 1; i < n; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (...) {
+      break;  // fewer hands: the bands are shared among those there are
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+  return !failed;
+}
+}  // namespace
+
 // ---- the layer image ---------------------------------------------------------------------
 
 namespace {
@@ -305,37 +481,27 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
     return;
   }
   if (FMappingType != mmAnisotropic || !ensureRipmapMaps() || FRipmapArray.empty()) return;
-  if (!FMaps.FAllPosCalculated || FMaps.FCalcPosIndex != 0)
-    if (!CalcAllRipmapPos(FMaps.FMaxXRipmapLevel, FMaps.FMaxYRipmapLevel)) return;
-  // Level (0, 0) holds the layer's content, its pixel (0, 0) at the first rectangle's corner.
-  const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
-  const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
-  if (!fillImageGrid(S, content, U, V, keepsGrids(FStopOwner))) return;
-  const TPoint O{int32_t(std::floor(FFirstPoints[mtTopLeft].x)) * 64, int32_t(std::floor(FFirstPoints[mtTopLeft].y)) * 64};
-  const int64_t ix0 = int64_t(content.x0) * 64, iy0 = int64_t(content.y0) * 64;
-  const int64_t ix1 = int64_t(content.x1) * 64, iy1 = int64_t(content.y1) * 64;
-  const sRect& M = FMaps.FBoxRect;
-  const int64_t mw = int64_t(M.x1) - M.x0;
+  if (!transformPointsIsConvex()) return;
+  // Level (0, 0) holds the layer's content, its pixel (0, 0) at the first rectangle's corner:
+  // its samples are read from the layer where the grid would hold them, and the grid is
+  // filled only once a band reads a reduced level.
+  const TPoint at{content.x0 - vp.x - int32_t(std::trunc(FFirstPoints[mtLeft].x)),
+                  content.y0 - vp.y - int32_t(std::trunc(FFirstPoints[mtTop].y))};
+  CBlockVMTC& L0 = *FRipmapArray[0];
+  const RipmapSource<sBGRA> src{FRipmapArray, FXRipmapCount, FYRipmapCount, sourceOrigin(FFirstPoints), vp, content,
+                                sBGRA::fromU32(0)};
   auto sample = [&](int32_t a, int32_t c, TPoint pos) {
+    if (a || c) return src.sample(a, c, pos);
     sBGRA v = sBGRA::fromU32(0);
-    calcBicubicColor(v, *FRipmapArray[size_t(c) * size_t(XC) + size_t(a)], pos);
+    calcBicubicColorPlaced(v, img, content, at, L0.Width(), L0.Height(), pos);
     return v;
   };
-  for (int32_t y = b.y0; y < b.y1; ++y) {
-    const int64_t py = int64_t(y) + sy - M.y0;
-    if (py < 0 || py >= int64_t(M.y1) - M.y0) continue;
-    for (int32_t x = b.x0; x < b.x1; ++x) {
-      const int64_t px = int64_t(x) + sx - M.x0;
-      if (px < 0 || px >= mw) continue;
-      const TTransformInfo& t = FMaps.FTransformInfoArray[size_t(py * mw + px)];
-      if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
-      const int64_t Px = int64_t(t.tiTransformCenter.x) + 64 * int64_t(vp.x);
-      const int64_t Py = int64_t(t.tiTransformCenter.y) + 64 * int64_t(vp.y);
-      if (Px < ix0 || Px >= ix1 || Py < iy0 || Py >= iy1) continue;
-      *D.pixel(x, y) = ripmapSample<sBGRA>(t, O, XC, YC, sample, mixColor);
-    }
-    if (stopAsked()) return;
-  }
+  bool filled = keepsGrids(FStopOwner);
+  drawRipmapPicture<sBGRA>(*this, D, b, sx, sy, src, FAbandoned == nullptr, sample, [&](int32_t U, int32_t V) {
+    const bool keep = filled;
+    filled = true;
+    return fillImageGrid(S, content, U, V, keep);
+  });
 }
 
 // ---- the selection -------------------------------------------------------------------------
@@ -395,10 +561,8 @@ void TSelectTransform::CopyTransformSelection(TChannel& D, const sBox* box, int3
   FMaps.FAllPosCalculated = false;
   sRect B;
   if (!src.findRect(B) || !ensureRipmapMaps() || FRipmapSelectionArray.empty()) return;
-  if (!CalcAllRipmapPos(FMaps.FMaxXRipmapLevel, FMaps.FMaxYRipmapLevel)) return;
-  FMaps.FAllPosCalculated = false;
-  const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
-  const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
+  if (!transformPointsIsConvex()) return;
+  const int32_t XC = FXRipmapCount;
   const TPoint p{B.x0 - vp.x - int32_t(std::trunc(FFirstPoints[mtLeft].x)),
                  B.y0 - vp.y - int32_t(std::trunc(FFirstPoints[mtTop].y))};
   FSelGridKey = {};
@@ -407,34 +571,19 @@ void TSelectTransform::CopyTransformSelection(TChannel& D, const sBox* box, int3
   L0.fillArea(all0, 0);
   L0.copyArea(src, sPos{p.x, p.y}, sBox{B.x0, B.y0, B.x1 - B.x0, B.y1 - B.y0}, false);
   const sRect r0{p.x, p.y, p.x + B.x1 - B.x0, p.y + B.y1 - B.y0};
-  if (!reduceGrid(
-          FRipmapSelectionArray, XC, U, V, r0, fillWith(0), kReduceX, kReduceY, kReduceXY,
-          [this] { return stopAsked(); }))
-    return;
-  const TPoint O{first.x0 * 64, first.y0 * 64};
-  const int64_t ix0 = (int64_t(first.x0) + vp.x) * 64, iy0 = (int64_t(first.y0) + vp.y) * 64;
-  const int64_t ix1 = (int64_t(first.x1) + vp.x) * 64, iy1 = (int64_t(first.y1) + vp.y) * 64;
-  const sRect& M = FMaps.FBoxRect;
-  const int64_t mw = int64_t(M.x1) - M.x0;
-  auto sample = [&](int32_t a, int32_t c, TPoint pos) {
-    uint8_t v = 0;
-    calcBicubicValue(v, *FRipmapSelectionArray[size_t(c) * size_t(XC) + size_t(a)], pos.x, pos.y, 0);
-    return v;
+  int32_t haveU = 0, haveV = 0;
+  auto grow = [&](int32_t U, int32_t V) {
+    if (!reduceGrid(
+            FRipmapSelectionArray, XC, U, V, r0, fillWith(0), kReduceX, kReduceY, kReduceXY,
+            [this] { return stopAsked(); }, haveU, haveV))
+      return false;
+    haveU = U, haveV = V;
+    return true;
   };
-  for (int32_t y = b.y0; y < b.y1; ++y) {
-    const int64_t py = int64_t(y) + sy - M.y0;
-    if (py < 0 || py >= int64_t(M.y1) - M.y0) continue;
-    for (int32_t x = b.x0; x < b.x1; ++x) {
-      const int64_t px = int64_t(x) + sx - M.x0;
-      if (px < 0 || px >= mw) continue;
-      const TTransformInfo& t = FMaps.FTransformInfoArray[size_t(py * mw + px)];
-      if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
-      const int64_t Px = int64_t(t.tiTransformCenter.x) + 64 * int64_t(vp.x);
-      const int64_t Py = int64_t(t.tiTransformCenter.y) + 64 * int64_t(vp.y);
-      if (Px < ix0 || Px >= ix1 || Py < iy0 || Py >= iy1) continue;
-      *D.byteAt(x, y) = ripmapSample<uint8_t>(t, O, XC, YC, sample, lerp255);
-    }
-  }
+  const RipmapSource<uint8_t> from{FRipmapSelectionArray, XC, FYRipmapCount, {first.x0 * 64, first.y0 * 64}, vp,
+                                   first, 0};
+  auto sample = [&](int32_t a, int32_t c, TPoint pos) { return from.sample(a, c, pos); };
+  drawRipmapPicture<uint8_t>(*this, D, b, sx, sy, from, FAbandoned == nullptr, sample, grow);
 }
 
 // ---- the layer mask ------------------------------------------------------------------------
@@ -451,44 +600,15 @@ void TSelectTransform::CopyTransformMask(TChannel& D, CLayerData& S, const sBox*
   sRect B;
   if (!src.findRect(B, def, [this] { return stopAsked(); })) return;
   if (!ensureRipmapMaps() || FRipmapMaskArray.empty()) return;
-  // Both methods sample the grid: the anisotropic map is built here whatever the method.
-  if (!FMaps.FAllPosCalculated || FMaps.FCalcPosIndex != 0 || FMaps.FInfoPaperWide ||
-      FMaps.FTransformInfoArray.empty() || FMappingType != mmAnisotropic)
-    if (!CalcAllRipmapPos(FMaps.FMaxXRipmapLevel, FMaps.FMaxYRipmapLevel)) return;
-  const TPoint vp = S.readMaskViewPos();
-  const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
-  const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
-  if (!fillMaskGrid(S, B, U, V, keepsGrids(FStopOwner))) {
-    FMaps.FAllPosCalculated = false;  // as below: the corner map may have been replaced
-    return;
-  }
-  const TPoint O{int32_t(std::floor(FFirstPoints[mtTopLeft].x)) * 64, int32_t(std::floor(FFirstPoints[mtTopLeft].y)) * 64};
-  const int64_t ix0 = int64_t(B.x0) * 64, iy0 = int64_t(B.y0) * 64;
-  const int64_t ix1 = int64_t(B.x1) * 64, iy1 = int64_t(B.y1) * 64;
-  const sRect& M = FMaps.FBoxRect;
-  const int64_t mw = int64_t(M.x1) - M.x0;
-  auto sample = [&](int32_t a, int32_t c, TPoint pos) {
-    uint8_t v = def;
-    calcBicubicValue(v, *FRipmapMaskArray[size_t(c) * size_t(XC) + size_t(a)], pos.x, pos.y, def);
-    return v;
-  };
-  for (int32_t y = b.y0; y < b.y1; ++y) {
-    const int64_t py = int64_t(y) + sy - M.y0;
-    if (py < 0 || py >= int64_t(M.y1) - M.y0) continue;
-    for (int32_t x = b.x0; x < b.x1; ++x) {
-      const int64_t px = int64_t(x) + sx - M.x0;
-      if (px < 0 || px >= mw) continue;
-      const TTransformInfo& t = FMaps.FTransformInfoArray[size_t(py * mw + px)];
-      if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
-      const int64_t Px = int64_t(t.tiTransformCenter.x) + 64 * int64_t(vp.x);
-      const int64_t Py = int64_t(t.tiTransformCenter.y) + 64 * int64_t(vp.y);
-      if (Px < ix0 || Px >= ix1 || Py < iy0 || Py >= iy1) continue;
-      *D.byteAt(x, y) = ripmapSample<uint8_t>(t, O, XC, YC, sample, lerp255);
-    }
-    if (stopAsked()) break;
-  }
-  // The anisotropic map replaced the corner map the integration image path reads.
-  if (FMappingType != mmAnisotropic) FMaps.FAllPosCalculated = false;
+  // Both methods sample the grid through the anisotropic records.
+  if (!transformPointsIsConvex()) return;
+  const bool keep = keepsGrids(FStopOwner);
+  if (!fillMaskGrid(S, B, 0, 0, keep)) return;
+  const RipmapSource<uint8_t> from{FRipmapMaskArray, FXRipmapCount, FYRipmapCount, sourceOrigin(FFirstPoints),
+                                   S.readMaskViewPos(), B, def};
+  auto sample = [&](int32_t a, int32_t c, TPoint pos) { return from.sample(a, c, pos); };
+  drawRipmapPicture<uint8_t>(*this, D, b, sx, sy, from, FAbandoned == nullptr, sample,
+                             [&](int32_t U, int32_t V) { return fillMaskGrid(S, B, U, V, true); });
 }
 
 // ---- within a selection -------------------------------------------------------------------
