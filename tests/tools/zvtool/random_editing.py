@@ -318,7 +318,10 @@ class Runner:
             return "live run failed (%d): %s" % (code, err.decode(errors="replace").strip())
         # An undo or redo with nothing behind it makes a layer active that the recording
         # cannot name (the next command would): then the layers are compared without it.
-        kind = "content" if lines and lines[-1] in ("undo", "redo") else "hash"
+        # Refused lines record nothing, so the last line that did counts.
+        refused = {int(l.split(":")[0]) for l in out.decode().split("\n") if l.endswith(" refused")}
+        done = [l for i, l in enumerate(lines) if i + 3 not in refused]
+        kind = "content" if done and done[-1] in ("undo", "redo") else "hash"
         start, live = self.hashes(out)[0], self.hashes(out, kind)[-1]
         with open(self.p("live.bmp"), "rb") as f:
             live_bmp = f.read()
