@@ -282,9 +282,7 @@ class Gen:
 
 
 # Default seeds whose sequences still fail for faults not mended on this line of work
-# (none of 1..300 at present; beyond them seed 1347 fails: a layer flipped top to bottom
-# and undone leaves other bytes than the replay, though the picture is the same).
-# ZV_RANDOM_SEEDS or --seeds runs them all.
+# (none at present). ZV_RANDOM_SEEDS or --seeds runs them all.
 OPEN = set()
 DEFAULT_SEEDS = "1:300"
 
