@@ -38,10 +38,11 @@ TEST(Layer, PyramidGeometryAndLevelClamp) {
   EXPECT_EQ(l->GetImage(7), l->GetImage(4));
   EXPECT_EQ(l->GetImage(-1), l->GetImage(0));
   EXPECT_EQ(l->GetImage(0), l->imageTC);
-  // A new layer is its mode's neutral colour, transparent.
+  // A new layer is its mode's neutral colour, transparent; on its reduced levels that
+  // reads as any pixel without alpha does, clear white.
   auto o = newLayer(10, 10, LM_OVLY);
   EXPECT_EQ(o->imageTC->getColor(3, 3), 0x007F7F7Fu);
-  EXPECT_EQ(o->GetImage(2)->getColor(1, 1), 0x007F7F7Fu);
+  EXPECT_EQ(o->GetImage(2)->getColor(1, 1), 0x00FFFFFFu);
 }
 
 TEST(Layer, MipmapOriginsRoundAwayFromZero) {
@@ -67,6 +68,56 @@ TEST(Layer, ReductionWeighsColourByAlpha) {
   l->imageTC->shrinkMemory(true);
   l->updateMipmapCaches(true);
   for (int k = 1; k < 5; ++k) EXPECT_EQ(l->GetImage(k)->getCommitBlockCount(), 0) << k;
+}
+
+// One picture gives the same reduced levels byte for byte however its blocks are held:
+// one uniform colour, or written pixel by pixel over an earlier, colourful picture, the
+// levels rebuilt whole or only over the change and given back where uniform (as an undo
+// does). Inside the image a flat colour reduces to itself, a pixel without alpha reads
+// as clear white whatever colour lay under it, and every pixel past the image is clear.
+TEST(Layer, ReducedLevelsDependOnlyOnThePicture) {
+  struct Case {
+    int32_t w, h;
+    TLayerMode mode;
+    uint32_t col, inside;
+  };
+  const Case cases[] = {
+      {160, 120, LM_STD, 0xFFFFFFFFu, 0xFFFFFFFFu},  // a white paper; its rows end inside a block
+      {47, 33, LM_STD, 0x80336699u, 0x80336699u},    // both sides odd, half alpha
+      {100, 70, LM_OVLY, 0x007F7F7Fu, 0x00FFFFFFu},  // an empty overlay layer
+      {64, 31, LM_STD, 0x00123456u, 0x00FFFFFFu},    // clear paint of some colour
+  };
+  const auto earlier = [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x * 2654435761u ^ y * 40503u); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " " << std::hex << c.col);
+    auto uniform = newLayer(c.w, c.h, c.mode);
+    uniform->imageTC->FillAll(c.col);
+    uniform->updateMipmapCaches(false);
+    std::unique_ptr<CLayerData> written[2];
+    for (int shrink = 0; shrink < 2; ++shrink) {
+      auto& l = written[shrink] = newLayer(c.w, c.h, c.mode);
+      for (int32_t y = 0; y < c.h; ++y)
+        for (int32_t x = 0; x < c.w; ++x) l->imageTC->setPixel(x, y, earlier(x, y));
+      l->updateMipmapCaches(false);
+      for (int32_t y = 0; y < c.h; ++y)
+        for (int32_t x = 0; x < c.w; ++x) l->imageTC->setPixel(x, y, c.col);
+      l->updateMipmapCaches(sRect{0, 0, c.w, c.h}, shrink == 1);
+    }
+    for (int32_t k = 1; k < 5; ++k) {
+      CBlockVMTC& u = *uniform->GetImage(k);
+      const int32_t vw = (c.w + (1 << k) - 1) >> k, vh = (c.h + (1 << k) - 1) >> k;
+      for (int32_t y = 0; y < u.Height(); ++y)
+        for (int32_t x = 0; x < u.Width(); ++x) {
+          const uint32_t got = u.getColor(x, y);
+          if (x < vw && y < vh)
+            ASSERT_EQ(got, c.inside) << "level " << k << " at " << x << "," << y;
+          else
+            ASSERT_EQ(got >> 24, 0u) << "level " << k << " past the edge at " << x << "," << y;
+          for (auto& l : written)
+            ASSERT_EQ(l->GetImage(k)->getColor(x, y), got) << "level " << k << " at " << x << "," << y;
+        }
+    }
+  }
 }
 
 TEST(Layer, GroupLevelCapsAndSetEntriesShareAttributes) {

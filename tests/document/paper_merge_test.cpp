@@ -858,3 +858,75 @@ TEST_F(PaperMerge, UndoAndRedoLeaveThePyramidAFullMergeGives) {
     std::remove(path.c_str());
   }
 }
+
+// Zoomed out, the view shows each level's 2 x 2 means (rounded down; the last column
+// and row of an odd side counted twice) of the level above, worked here from the
+// picture by hand: an opaque painted paper with a smaller layer of one flat colour on
+// it, which shows up to its own edge on every level and nothing past it. The smaller
+// layer held as one uniform colour and written pixel by pixel shows the same.
+TEST(PaperMergeLevels, ZoomedOutViewsAverageThePictureAndStopAtALayersEdge) {
+  constexpr int32_t pw = 47, ph = 33, lw = 21, lh = 13;
+  constexpr uint32_t green = 0xFF20C040u;
+  const auto paint = [](int32_t x, int32_t y) {
+    return 0xFF000000u | uint32_t((x * 37 + y * 11) & 255) << 16 | uint32_t((x * 5 + y * 71) & 255) << 8 |
+           uint32_t((x * x + 3 * y) & 255);
+  };
+  // The base's levels by hand, each from the one above.
+  std::vector<std::vector<uint32_t>> want{{}};
+  std::vector<sSize> size{{pw, ph}};
+  for (int32_t y = 0; y < ph; ++y)
+    for (int32_t x = 0; x < pw; ++x) want[0].push_back(paint(x, y));
+  for (int32_t k = 1; k < 5; ++k) {
+    const sSize a = size.back(), b{(a.x + 1) / 2, (a.y + 1) / 2};
+    std::vector<uint32_t> lv;
+    for (int32_t y = 0; y < b.y; ++y)
+      for (int32_t x = 0; x < b.x; ++x) {
+        uint32_t out = 0xFF000000u;
+        for (int s = 0; s < 24; s += 8) {
+          uint32_t sum = 0;
+          for (int q = 0; q < 4; ++q) {
+            const int32_t sx = std::min(2 * x + q % 2, a.x - 1), sy = std::min(2 * y + q / 2, a.y - 1);
+            sum += (want.back()[size_t(sy * a.x + sx)] >> s) & 255;
+          }
+          out |= (sum / 4) << s;
+        }
+        lv.push_back(out);
+      }
+    want.push_back(std::move(lv));
+    size.push_back(b);
+  }
+  std::vector<uint32_t> shown[2];
+  for (int written = 0; written < 2; ++written) {
+    SCOPED_TRACE(written ? "written" : "uniform");
+    TPaper q(nullptr, 64, 64);
+    ASSERT_EQ(q.eventEditCreate("v", q.FlowImage(), pw, ph, pw, ph, 72, false, false), ST_OK);
+    CLayerMngr& n = *q.getLayerMngr();
+    CLayerData& base = *n.getLayer(0);
+    for (int32_t y = 0; y < ph; ++y)
+      for (int32_t x = 0; x < pw; ++x) base.imageTC->setPixel(x, y, paint(x, y));
+    base.updateMipmapCaches(false);
+    const int32_t i = n.insertLayer(1, lw, lh, LM_STD, false, 255, true);
+    ASSERT_GE(i, 0);
+    CLayerData& small = *n.getLayer(i);
+    if (written)
+      for (int32_t y = 0; y < lh; ++y)
+        for (int32_t x = 0; x < lw; ++x) small.imageTC->setPixel(x, y, green);
+    else
+      small.imageTC->FillAll(green);
+    small.updateMipmapCaches(false);
+    q.makeMergedImage();
+    for (int32_t k = 1; k < 5; ++k) {
+      const TTC& img = *q.GetMergedImage(k);
+      ASSERT_EQ(img.width(), size[size_t(k)].x);
+      ASSERT_EQ(img.height(), size[size_t(k)].y);
+      const int32_t gw = (lw + (1 << k) - 1) >> k, gh = (lh + (1 << k) - 1) >> k;
+      for (int32_t y = 0; y < img.height(); ++y)
+        for (int32_t x = 0; x < img.width(); ++x) {
+          const uint32_t w = x < gw && y < gh ? green : want[size_t(k)][size_t(y * img.width() + x)];
+          ASSERT_EQ(img.getColor(x, y), w) << "level " << k << " at " << x << "," << y;
+        }
+    }
+    shown[written] = zvtest::mergedLevels(q);
+  }
+  EXPECT_EQ(shown[0], shown[1]);
+}

@@ -156,9 +156,11 @@ TEST(UndoData, TakenOverImageGetsFourReducedLevels) {
   }
   // Alpha (255 + 128 + 3) >> 2 = 96; red 255*255/383 = 169; blue 255*128/383 = 85.
   EXPECT_EQ(rec.mipmaps[1]->getColor(0, 0), 0x60A90055u);
+  // A uniform block stays one without memory; without alpha it reads as clear white on
+  // the reduced levels, as any reduced pixel without alpha does.
   psBlockPack uniformBlock = rec.mipmaps[2]->seekBlockBP(2, 1, false);
   EXPECT_FALSE(uniformBlock->committed());
-  EXPECT_EQ(uniformBlock->bgCol.u32(), 0x00102030u);
+  EXPECT_EQ(uniformBlock->bgCol.u32(), 0x00FFFFFFu);
 }
 
 TEST(UndoData, AlphaSavedAndWrittenBack) {

@@ -23,10 +23,6 @@ sSize blockGridSize(const CBlockImage& img) {
   return {int32_t(std::min<int64_t>(u * rep.x, INT32_MAX)), int32_t(std::min<int64_t>(u * rep.y, INT32_MAX))};
 }
 
-bool smallerThan(const sSize& have, const sSize& need) {
-  return have.x < need.x || have.y < need.y;
-}
-
 // r clipped to (0, 0, w, h); false when nothing remains.
 bool clipToExtent(sRect& r, sSize s) {
   r.x0 = std::max(r.x0, 0);
@@ -155,11 +151,14 @@ bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force) {
   CLayerData* ld = layerAt(idx);
   if (!ld || !blk) return false;
   const bool maskEdit = m_paper->EditMode() == emLayerMask && ld->HasLayerMask();
-  const sSize grid = blockGridSize(*blk);
+  // The flow takes the layer's block grid, neither more nor less: a stroke's dabs are
+  // clipped to the flow and colour mixing samples up to its edge, so a flow left larger
+  // by an earlier, bigger layer (a move that grew the layer, undone) would mix other
+  // colours than a replay that never grew it.
+  const sSize need = blockGridSize(*blk);
   const sSize have = Image()->size();
-  const sSize need{std::max(have.x, grid.x), std::max(have.y, grid.y)};
   bool loaded = false;
-  if (smallerThan(have, need)) {
+  if (have.x != need.x || have.y != need.y || !Image()->isEnable()) {
     if (!resizeColourLevels(need)) return false;
     copyLayerLevels(*ld, *blk);
     if (maskEdit) {
@@ -197,13 +196,15 @@ bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force) {
 bool TFlowImage::SetAlphaFlow(int32_t AIndex, CBlockVCH* ASrc) {
   CLayerData* ld = layerAt(AIndex);
   if (!ld || !ld->HasLayerMask() || !ASrc) return false;
+  // As large as the colour levels (read together with them) and the mask's grid, and no
+  // larger: a mask stroke is clipped to these levels, as a colour stroke to the flow.
   const sSize grid = blockGridSize(*ASrc);
-  const sSize have = Alpha()->size();
-  const sSize need{std::max(have.x, grid.x), std::max(have.y, grid.y)};
+  const sSize colour = Image()->size();
+  const sSize need{std::max(colour.x, grid.x), std::max(colour.y, grid.y)};
   for (int32_t k = 0; k < kMergedLevels; ++k) {
     TChannel& a = *m_alphaMipmapCache[size_t(k)];
     const sSize s = levelSize(need, k);
-    if ((smallerThan(a.size(), s) || !a.isEnable()) && !a.Resize(s.x, s.y)) return false;
+    if ((a.size().x != s.x || a.size().y != s.y || !a.isEnable()) && !a.Resize(s.x, s.y)) return false;
   }
   const uint8_t def = ld->readDefaultMaskValue();
   for (int32_t k = 0; k < kMergedLevels; ++k) {

@@ -125,11 +125,41 @@ class RecordedScripts(unittest.TestCase):
                                                         "space=35.1 colorMixIntensity=0.31 color=0xff0a0b33\n"
                                                         "stroke 177 35 0.75 117 9 0.52 90 81 0.66 2 62 0.11 "
                                                         "150 127 0.10 117 6 0.88 29 0 0\nhash\n",
+            # A move or a turn grows the layer, and its undo gives the size back: the
+            # paint mixes colours up to the edge of the working copy, which must be the
+            # layer's again, as in the replay that never grew it.
+            "after an undone move": "paper 160 120\nmove 0 3 3\nundo\n"
+                                    "brush mode=1 diameter=26 opacity=78.6 colorMixIntensity=0.78\n"
+                                    "stroke 110 78 0.46 155 37 0.47 179 -20 0\nhash\n",
+            "after an undone turn": "paper 160 120\nlayerrotate 0 33\nundo\n"
+                                    "brush mode=1 diameter=26 opacity=78.6 colorMixIntensity=0.78\n"
+                                    "stroke 110 78 0.46 155 37 0.47 179 -20 0\nhash\n",
         }
         for name, script in cases.items():
             live, replayed = self.hashes(script)
             self.assertEqual(live, replayed, name)
             self.assertEqual(self.picture("live.bmp").tobytes(), self.picture("replay.bmp").tobytes(), name)
+
+    def test_flips_and_turns_undone_or_done_twice_give_the_document_back(self):
+        # The fingerprint covers every reduced level, the pixels past the picture's edge
+        # included: a flip undone, two flips, a quarter turn undone or turned back leave
+        # them as they were, live and replayed, on papers the level blocks do not divide.
+        heads = {"a layer painted in part": "paper 160 120\nlayer-add\nlayer-fill 1 336699 130 50 20 60\n",
+                 "a smaller layer of one colour": "paper 150 100\nlayer-add-at 1 33 45 0 255\n"
+                                                  "fill-all 1 ff00ff\nfill-all 0 80ff0000\n"}
+        steps = ["layer 1 fliptb\nundo", "layer 1 fliplr\nlayer 1 fliplr", "layer 0 rot180\nundo",
+                 "canvas rotr\nundo", "canvas rotr\ncanvas rotl", "canvas fliptb\ncanvas fliptb",
+                 "move 1 5 7\nundo"]
+        for name, head in heads.items():
+            for step in steps:
+                with self.subTest(head=name, step=step):
+                    _, out, _ = self.doc(head + "hash\n" + step + "\nhash\n")
+                    # A command on layer 0 makes it the active one, which a recording ending
+                    # in an undo cannot name: the layers are compared without it.
+                    before, after = re.findall(rb"^content (\w+)", out, re.M)[-2:]
+                    self.assertEqual(after, before)
+                    _, rep, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+                    self.assertEqual(re.findall(rb"^content (\w+)", rep, re.M)[-1], after)
 
     def replays(self):
         """Replays the last recording: its picture equals the live one; returns that picture."""

@@ -1,7 +1,8 @@
-"""Random editing sequences: strokes, fills, gradients, layers and sets, selections, masks,
-filters and free transforms, made from a seed. Each sequence runs live with a recording;
-the recording replays to the same merged picture and document fingerprint, and the live
-sequence undone to the bottom is the new paper again. A sample of the recordings also
+"""Random editing sequences: strokes (with the pen's colour and screen tone changed at
+any moment), fills, gradients, layers and sets, selections, masks, filters, free
+transforms and canvas turns, flips and sizes, made from a seed. Each sequence runs live
+with a recording; the recording replays to the same merged picture and document
+fingerprint, and the live sequence undone to the bottom is the new paper again. A sample of the recordings also
 renders unattended (`zelvane -render`) to the live picture. A failing sequence is cut
 down to the shortest one that still fails, and that one is printed with its seed.
 
@@ -93,10 +94,16 @@ class Gen:
             self.emit("brush " + " ".join(fields))
         if r.random() < 0.3:
             self.emit("pen-color " + self.colour())
+        if r.random() < 0.1:
+            self.emit("tone " + r.choice(["off", "%d" % r.randint(5, 95)]))
+        # Pressure as a pen gives it: anywhere, held at one level, faint or full.
+        k = r.randrange(4)
+        held = round(r.uniform(0.01, 1), 2)
+        pressure = [lambda: r.uniform(0.05, 1), lambda: held, lambda: r.uniform(0.01, 0.1), lambda: 1.0][k]
         words = []
         for i in range(r.randint(1, 7)):
             x, y = self.pt()
-            words += ["%d" % x, "%d" % y, "%.2f" % r.uniform(0.05, 1)]
+            words += ["%d" % x, "%d" % y, "%.2f" % pressure()]
         if r.random() < 0.5:
             words[-1] = "0"
         self.emit("stroke " + " ".join(words))
@@ -243,9 +250,22 @@ class Gen:
         mapping = " %d" % r.randrange(3) if r.random() < 0.3 else ""
         self.emit("transform %s %d t.txt %s apply%s" % (what, self.active, " ".join(ops), mapping))
 
+    def pen(self):
+        # The pen's colour alone, at any moment: the next stroke or fill takes it.
+        self.emit("pen-color " + self.colour())
+
+    def canvas(self):
+        r = self.r
+        if r.random() < 0.2:
+            self.emit("resize %d %d %d" % (r.randint(W // 2, W + 40), r.randint(H // 2, H + 40), r.randrange(9)))
+        else:
+            self.emit("canvas " + r.choice(["fliplr", "fliptb", "rot180", "nega", "rotr", "rotl",
+                                            "visfliplr", "visfliptb", "visrot180", "visnega"]))
+
     def make(self, length, without=()):
         kinds = [(self.stroke, 6), (self.fill, 3), (self.gradient, 2), (self.layer, 4), (self.select, 3),
-                 (self.mask, 2), (self.filter, 3), (self.transform, 2), (self.undo, 1)]
+                 (self.mask, 2), (self.filter, 3), (self.transform, 2), (self.undo, 1), (self.pen, 1),
+                 (self.canvas, 1)]
         kinds = [(f, w) for f, w in kinds if f.__name__ not in without]
         total = sum(w for _, w in kinds)
         for _ in range(length):
@@ -262,9 +282,7 @@ class Gen:
 
 
 # Default seeds whose sequences still fail for faults not mended on this line of work
-# (none of 1..300 at present; beyond them seed 1347 fails: a layer flipped top to bottom
-# and undone leaves other bytes than the replay, though the picture is the same).
-# ZV_RANDOM_SEEDS or --seeds runs them all.
+# (none at present). ZV_RANDOM_SEEDS or --seeds runs them all.
 OPEN = set()
 DEFAULT_SEEDS = "1:300"
 
@@ -298,7 +316,10 @@ class Runner:
             return "live run failed (%d): %s" % (code, err.decode(errors="replace").strip())
         # An undo or redo with nothing behind it makes a layer active that the recording
         # cannot name (the next command would): then the layers are compared without it.
-        kind = "content" if lines and lines[-1] in ("undo", "redo") else "hash"
+        # Refused lines record nothing, so the last line that did counts.
+        refused = {int(l.split(":")[0]) for l in out.decode().split("\n") if l.endswith(" refused")}
+        done = [l for i, l in enumerate(lines) if i + 3 not in refused]
+        kind = "content" if done and done[-1] in ("undo", "redo") else "hash"
         start, live = self.hashes(out)[0], self.hashes(out, kind)[-1]
         with open(self.p("live.bmp"), "rb") as f:
             live_bmp = f.read()

@@ -402,7 +402,11 @@ void CLayerData::clearImage() {
 }
 
 void CLayerData::fillAlpha(uint8_t cc) {
-  for (auto& lv : FImages) lv->setAlphaAll(cc);
+  if (FImages.empty()) return;
+  FImages[0]->setAlphaAll(cc);
+  // The reduced levels are reduced again rather than set alike: set, their blocks would
+  // take the alpha past the image too, where a reduction leaves them clear.
+  updateMipmapCaches(false);
 }
 
 bool CLayerData::bltFrom(const TMTC& ASrcImage, TPoint ADstPos, uint8_t AAlpha, sBox box) {
@@ -531,11 +535,33 @@ bool CLayerData::updateMipmapCaches(sRect r, bool AShrinkMemory) {
 }
 
 namespace {
+// A reduced pixel without alpha reads as clear white, the colour a new store and a store
+// given back as uniform hold: the reduction leaves the colour bytes of such a pixel as
+// they were, which would keep whatever an earlier picture left there. Pixels past the
+// image are clear white too. So the same picture gives the same level bytes however its
+// blocks are held (written or uniform; a replay and an undo hold them differently).
+constexpr uint32_t kLevelClear = 0x00FFFFFFu;
+
+uint32_t levelColour(uint32_t c) {
+  return (c >> 24) != 0 ? c : kLevelClear;
+}
+
+// A level block of one colour inside the image (the first vx columns of the first vy
+// rows of its half x half) and clear past it.
+void fillEdgeBlock(sBGRA* dm, int32_t du, int32_t half, int32_t vx, int32_t vy, uint32_t c) {
+  for (int32_t y = 0; y < half; ++y) {
+    sBGRA* out = dm + int64_t(y) * du;
+    const int32_t n = y < vy ? vx : 0;
+    std::fill_n(out, n, sBGRA::fromU32(c));
+    std::fill_n(out + n, half - n, sBGRA::fromU32(kLevelClear));
+  }
+}
+
 // The 2 x 2 reduction of a block that reaches past the image's last column or row
 // (valid: the image's pixels inside the block). The block's pixels past the image are
 // whatever strokes, flips or earlier contents left there; the reduction reads the
-// nearest image pixel in their place and leaves the reduced pixels past the image
-// clear, so a level depends only on the image and nothing shows past its edge.
+// nearest image pixel in their place, so a level depends only on the image, and leaves
+// the reduced pixels past the image clear, so nothing shows past its edge.
 void reduceEdgeBlock(const CBlockVMTC& dstImage, SBlockPack* d, const CBlockVMTC& srcImage, const SBlockPack* s,
                      sSize valid) {
   const int32_t su = srcImage.BlockUnitSize(), du = dstImage.BlockUnitSize();
@@ -547,17 +573,14 @@ void reduceEdgeBlock(const CBlockVMTC& dstImage, SBlockPack* d, const CBlockVMTC
     const sBGRA* line = sm + int64_t(std::min(y, valid.y - 1)) * su;
     for (int32_t x = 0; x < su; ++x) row[size_t(x)] = line[std::min(x, valid.x - 1)];
   };
-  const int32_t vx = (valid.x + 1) / 2, vy = (valid.y + 1) / 2;
-  for (int32_t y = 0; y < half; ++y) {
-    sBGRA* out = dm + int64_t(y) * du;
-    if (y >= vy) {
-      std::fill_n(out, half, sBGRA::fromU32(0));
-      continue;
-    }
+  const int32_t vx = std::min((valid.x + 1) / 2, half), vy = std::min((valid.y + 1) / 2, half);
+  fillEdgeBlock(dm, du, half, 0, 0, kLevelClear);
+  for (int32_t y = 0; y < vy; ++y) {
     fill(row0, 2 * y);
     fill(row1, 2 * y + 1);
+    sBGRA* out = dm + int64_t(y) * du;
     reduceWeightedRow(out, row0.data(), row1.data(), half);
-    if (vx < half) std::fill_n(out + vx, half - vx, sBGRA::fromU32(0));
+    std::fill_n(out + vx, half - vx, sBGRA::fromU32(kLevelClear));
   }
 }
 }  // namespace
@@ -583,21 +606,35 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
         SBlockPack* s = src.seekBlockBP(bx, by, false);
         SBlockPack* d = dst.seekBlockBP(bx, by, false);
         if (!s || !d) continue;
+        const sSize valid{vw - bx * su, vh - by * su};
+        const int32_t half = std::min(su / 2, dst.BlockUnitSize());
+        const int32_t vx = std::clamp((valid.x + 1) / 2, 1, half), vy = std::clamp((valid.y + 1) / 2, 1, half);
         if (s->committed()) {
-          const sSize valid{vw - bx * su, vh - by * su};
+          if (!dst.commitBlock(d)) {
+            whole = false;
+          } else if (valid.x < su || valid.y < su) {
+            reduceEdgeBlock(dst, d, src, s, {std::max(valid.x, 1), std::max(valid.y, 1)});
+          } else {
+            dst.blockView(d).fillAll(kLevelClear);
+            reduceBlock32(dst, d, src, s);
+          }
+          continue;
+        }
+        const uint32_t c = levelColour(s->bgCol.u32());
+        if (c != kLevelClear && (vx < half || vy < half)) {
+          // A colour that shows would show past the edge too: the block is written as
+          // a written block of that colour reduces.
           if (!dst.commitBlock(d))
             whole = false;
-          else if (valid.x < su || valid.y < su)
-            reduceEdgeBlock(dst, d, src, s, {std::max(valid.x, 1), std::max(valid.y, 1)});
           else
-            reduceBlock32(dst, d, src, s);
-        } else {
-          if (AShrinkMemory)
-            dst.decommitBlock(d);
-          else if (d->committed())
-            dst.blockView(d).fillAll(s->bgCol.u32());
-          d->bgCol = s->bgCol;
+            fillEdgeBlock(static_cast<sBGRA*>(dst.blockAddr(d)), dst.BlockUnitSize(), half, vx, vy, c);
+          continue;
         }
+        if (AShrinkMemory)
+          dst.decommitBlock(d);
+        else if (d->committed())
+          dst.blockView(d).fillAll(c);
+        d->bgCol = sBGRA::fromU32(c);
       }
     if (AShrinkMemory) {
       const int32_t e = kLayerBlockSize >> k;
