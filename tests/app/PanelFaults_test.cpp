@@ -465,6 +465,38 @@ TEST_F(Painter, TheNavigatorShowsWhatTheCanvasShows) {
       << std::hex << shown(W / 16, H / 4) << " after a gradient over the whole paper";
 }
 
+// A crop and a canvas resize give the navigator the paper's new shape, with the frame
+// on the view as it now stands (centred on the paper the window centres).
+TEST_F(Painter, TheNavigatorTakesThePapersNewSizeAfterACropAndACanvasResize) {
+  TPreviewControl& nav = *panels().preview;
+  const auto followsThePaper = [&] {
+    const sSize ps = paper().PaperSize();
+    EXPECT_EQ(nav.DisplaySize().cx, ps.x);
+    EXPECT_EQ(nav.DisplaySize().cy, ps.y);
+    const TRect in = nav.InnerRect();
+    EXPECT_NEAR(double(in.Right - in.Left) / (in.Bottom - in.Top), double(ps.x) / ps.y, 0.1);
+    const auto& f = nav.Frame();
+    EXPECT_NEAR((f[0].x + f[2].x) / 2, (in.Left + in.Right) / 2.0, 2.0);
+    EXPECT_NEAR((f[0].y + f[2].y) / 2, (in.Top + in.Bottom) / 2.0, 2.0);
+  };
+  const int W = paper().PaperSize().x, H = paper().PaperSize().y;
+  choose(tdSelectRectangle);
+  drag(at(0, 0), at(W - 1, H / 4));
+  form->action(65)->trigger();  // crop to the selection: a wide strip
+  settle();
+  ASSERT_LT(paper().PaperSize().y, H / 2);
+  {
+    SCOPED_TRACE("crop");
+    followsThePaper();
+  }
+  // Canvas size: twice as tall, anchored at the top left.
+  const sSize ps = paper().PaperSize();
+  ASSERT_TRUE(win().resizePaper(ps.x, ps.y * 4, 0));
+  settle();
+  SCOPED_TRACE("canvas size");
+  followsThePaper();
+}
+
 // ---- the windows of views ---------------------------------------------------------------
 
 // A layout saved and loaded again puts every window of views back where it stood, one

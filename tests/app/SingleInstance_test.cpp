@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "../ui/QtTestApp.h"
 
@@ -184,6 +187,69 @@ TEST(SingleInstance, BatchAnswerIsNotTakenForTheInstanceAndStaleSocketsGo) {
   // takes the name over.
   TSingleInstance again(sock);
   EXPECT_EQ(again.run({}), 0);
+}
+
+
+// Two displays of one user each keep an instance: a start on one must never hand its
+// files to a window on the other, with or without a runtime folder.
+TEST(SingleInstance, EachDisplayHasItsOwnSocketInAPrivateFolder) {
+  struct Env {
+    const char* name;
+    QByteArray old;
+    bool had;
+  };
+  std::vector<Env> saved;
+  for (const char* n : {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
+    saved.push_back({n, qgetenv(n), qEnvironmentVariableIsSet(n)});
+  QTemporaryDir rt;
+  struct Case {
+    const char* runtime;  // nullptr: unset
+    const char* display;
+    const char* wayland;
+    QString path;
+  };
+  const QString tmpBase = QDir::tempPath() + QString("/zelvane-%1/zV6 Application").arg(::getuid());
+  const QString rtBase = rt.path() + "/zelvane/zV6 Application";
+  const std::vector<Case> cases = {
+      {nullptr, ":0", nullptr, tmpBase + " _0"},
+      {nullptr, ":33", nullptr, tmpBase + " _33"},
+      {nullptr, "host:10.0", nullptr, tmpBase + " host_10.0"},
+      {"rt", ":0", nullptr, rtBase + " _0"},
+      {"rt", ":1", nullptr, rtBase + " _1"},
+      {"rt", ":0", "wayland-1", rtBase + " wayland-1"},
+      {"rt", "../x/y", nullptr, rtBase + " .._x_y"},
+      {"rt", nullptr, nullptr, rtBase},
+  };
+  for (const Case& c : cases) {
+    if (c.runtime)
+      qputenv("XDG_RUNTIME_DIR", rt.path().toLocal8Bit());
+    else
+      qunsetenv("XDG_RUNTIME_DIR");
+    c.display ? qputenv("DISPLAY", c.display) : qunsetenv("DISPLAY");
+    c.wayland ? qputenv("WAYLAND_DISPLAY", c.wayland) : qunsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(TSingleInstance::defaultSocketPath(), c.path) << (c.display ? c.display : "-");
+  }
+  for (const Env& e : saved) e.had ? qputenv(e.name, e.old) : qunsetenv(e.name);
+}
+
+TEST(SingleInstance, AFolderNotPrivatelyOursIsNotListenedIn) {
+  App a;
+  QTemporaryDir dir;
+  // A loose folder of ours is closed up before the socket goes in.
+  QDir(dir.path()).mkdir("loose");
+  QFile::setPermissions(dir.filePath("loose"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadOther | QFile::ExeOther | QFile::WriteOther);
+  TSingleInstance loose(dir.filePath("loose/s"));
+  EXPECT_EQ(loose.run({}), 0);
+  EXPECT_EQ(QFileInfo(dir.filePath("loose")).permissions() &
+                (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther | QFile::WriteGroup),
+            0);
+  // A link put in the folder's place (as another user could in a shared folder) is refused.
+  QDir(dir.path()).mkdir("elsewhere");
+  QFile::link(dir.filePath("elsewhere"), dir.filePath("link"));
+  TSingleInstance linked(dir.filePath("link/s"));
+  EXPECT_EQ(linked.run({}), -1);
+  EXPECT_FALSE(linked.listening());
 }
 
 }  // namespace

@@ -118,6 +118,36 @@ TEST_F(ViewControlsTest, NavigatorJumpsMovesAndResetsTheRotation) {
   EXPECT_EQ(n.DragState(), pdsNone);
 }
 
+// The frame is the window's view: it follows the view's size and the paper's size even
+// where the preview's rectangle stays the same, and the picture shows it at once.
+TEST_F(ViewControlsTest, NavigatorFrameFollowsTheViewAndPaperSizes) {
+  QWidget doc;
+  TPreviewControl n;
+  n.resize(104, 104);
+  n.SetWindow(&doc);
+  n.SetDisplayCenter({100, 50});
+  struct Step {
+    TSize paper, view;
+    float w, h;  // the frame's sides in preview pixels
+  };
+  const Step steps[] = {
+      {{200, 100}, {41, 1}, 20, 0},   // a window that first showed as a sliver
+      {{200, 100}, {41, 21}, 20, 10},  // then maximised
+      {{400, 200}, {41, 21}, 10, 5},   // a paper of the same shape, twice as large
+  };
+  for (const Step& s : steps) {
+    n.SetDisplaySize(s.paper);
+    n.SetClientSize(s.view);
+    const auto& f = n.Frame();
+    EXPECT_NEAR(f[1].x - f[0].x, s.w, 1e-3) << s.view.cy << " " << s.paper.cx;
+    EXPECT_NEAR(f[3].y - f[0].y, s.h, 1e-3) << s.view.cy << " " << s.paper.cx;
+  }
+  // The drawn picture has the frame's bottom edge where the frame now ends.
+  const auto& f = n.Frame();
+  const int x = int((f[0].x + f[1].x) / 2), y = int(std::lround(f[3].y));
+  EXPECT_EQ(n.Image().GetPixel(x, y) & 0xFFFFFFu, ThemeHighlight & 0xFFFFFFu);
+}
+
 TEST_F(ViewControlsTest, MagnifierShowsTheBackgroundThroughTransparentPixels) {
   TLoupeControl l;
   l.resize(40, 40);

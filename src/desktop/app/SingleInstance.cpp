@@ -79,7 +79,25 @@ QString TSingleInstance::defaultSocketPath() {
   const char* rt = std::getenv("XDG_RUNTIME_DIR");
   QString dir = rt && *rt ? QString::fromLocal8Bit(rt) + "/zelvane"
                           : QDir::tempPath() + QString("/zelvane-%1").arg(::getuid());
-  return dir + "/" + kInstanceName;
+  return dir + "/" + kInstanceName + displaySuffix();
+}
+
+QString TSingleInstance::displaySuffix() {
+  // One user may sit at several displays at once (a second X server, a nested session):
+  // files started on one must open on that one, so each display has an instance of its
+  // own. The name keeps only safe characters of the display's name.
+  QString disp;
+  for (const char* var : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) {
+      disp = QString::fromLocal8Bit(v);
+      break;
+    }
+  }
+  if (disp.isEmpty()) return {};
+  QString safe;
+  for (const QChar c : disp.left(64)) safe += c.isLetterOrNumber() || c == '.' || c == '-' ? c : QChar('_');
+  return " " + safe;
 }
 
 TSingleInstance::TSingleInstance(QString socketPath)
@@ -95,12 +113,15 @@ bool TSingleInstance::listening() const {
 
 int TSingleInstance::run(const QStringList& files, int timeoutMs) {
   const QString dir = QFileInfo(m_path).absolutePath();
-  QDir().mkpath(dir);
-  // The folder is ours alone: a socket in it can't be reached by other users.
-  struct stat st {};
+  QDir().mkpath(QFileInfo(dir).absolutePath());
+  // The folder is ours alone: a socket in it can't be reached by other users. It is made
+  // private from the start, and one found in its place must be a real folder of ours (in
+  // a shared temporary folder anyone may have put something there first).
   const QByteArray d = QFile::encodeName(dir);
-  if (::stat(d.constData(), &st) != 0 || st.st_uid != ::getuid()) return -1;
-  ::chmod(d.constData(), 0700);
+  ::mkdir(d.constData(), 0700);
+  struct stat st {};
+  if (::lstat(d.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return -1;
+  if ((st.st_mode & 077) != 0 && ::chmod(d.constData(), 0700) != 0) return -1;
 
   QLocalSocket probe;
   uint32_t tag = 0;

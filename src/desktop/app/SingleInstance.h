@@ -1,4 +1,4 @@
-// One interactive instance per user: the first normal start listens on a local socket
+// One interactive instance per user and display: the first normal start listens on a local socket
 // in the user's runtime folder (mode 0700, peers of another user refused); a later
 // normal start asks it who it is, hands it its files as absolute paths and ends.
 // Batch runs neither listen nor forward.
@@ -33,7 +33,11 @@ class TSingleInstance : public QObject {
   explicit TSingleInstance(QString socketPath = {});
   ~TSingleInstance() override;
 
+  // The user's runtime folder (a private one under the temporary folder without it),
+  // named after the display too.
   static QString defaultSocketPath();
+  // " <display>" for the display this start runs on, empty with none.
+  static QString displaySuffix();
 
   // The single-instance step: 0 go on as the instance (now listening), 1 the files were
   // handed to the running instance (end now, unless some were not: see unhanded()), -1 could not listen (go on unprotected),

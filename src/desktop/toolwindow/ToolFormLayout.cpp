@@ -3,6 +3,7 @@
 // activation and written when the program closes or a workspace is saved.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QWindow>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
@@ -26,13 +27,14 @@ constexpr TDockViewTag kParamViews[] = {dvOption, dvNavigator, dvInformation, dv
                                         dvEvent,  dvLoupe,     dvMaterial};
 constexpr int kParamViewCount = 13;
 
-// The window manager's frame around a shown window of views. It adds the frame some
-// moments after the window is shown, and until then the toolkit reports the frame as
-// the window itself: windows placed edge to edge by that overlap by the title bar.
-// Every window of views wears the same frame, so it is measured once (waiting a short
-// while for the first) and taken for the windows not yet framed; where nothing frames
-// windows (no window manager, the test platform) the wait ends empty and none is
-// assumed again.
+// The window manager's frame around a shown window of views. It adds the frame before it
+// maps the window, but the toolkit learns of it only then: until the window is shown on
+// the screen the frame reads as the window itself, and windows placed edge to edge by
+// that overlap by the title bar. Every window of views wears the same frame, so the first
+// one seen is taken for the windows not yet framed; until one is seen, a window is
+// waited for until it is on the screen (a loaded machine may take its time). Where
+// nothing frames windows (no window manager, the test platform) the window shows at
+// once with no frame and none is assumed.
 QMargins FrameOf(const QWidget* w) {
   static std::optional<QMargins> measured;
   const auto seen = [w] {
@@ -40,18 +42,20 @@ QMargins FrameOf(const QWidget* w) {
     return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
   };
   QMargins m = seen();
-  if (!m.isNull() || !w->isVisible()) {
-    if (!m.isNull()) measured = m;
+  if (!m.isNull()) {
+    measured = m;
     return m;
   }
+  if (!w->isVisible()) return m;
   if (measured) return *measured;
+  const QWindow* h = w->windowHandle();
   QElapsedTimer t;
   t.start();
-  while (m.isNull() && t.elapsed() < 400) {
+  while (h && !h->isExposed() && t.elapsed() < 5000)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    m = seen();
-  }
-  measured = m;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  m = seen();
+  if (!m.isNull()) measured = m;
   return m;
 }
 
@@ -463,6 +467,32 @@ void TToolForm::ResetPosition(const QRect& R) {
   // The reference picture is empty until a picture is opened in it: its window waits
   // hidden at its place rather than cover the document (the window menu shows it).
   G->hide();
+  // A window the window manager framed only after it was placed may stand lower than it
+  // was put, over the next one's top. Once all are on the screen the stacks are laid
+  // again by the frames they really wear, top down.
+  {
+    QElapsedTimer t;
+    t.start();
+    const auto shown = [&] {
+      for (TDockFloatForm* f : {A, B, C, D, E, F})
+        if (f->windowHandle() && !f->windowHandle()->isExposed()) return false;
+      return true;
+    };
+    while (!shown() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  const auto restack = [&](std::initializer_list<TDockFloatForm*> column, bool lastToBottom) {
+    int y = R.y();
+    TDockFloatForm* last = nullptr;
+    for (TDockFloatForm* f : column) {
+      f->move(f->x(), y);
+      y = f->y() + outerH(f) - dy;
+      last = f;
+    }
+    if (lastToBottom && last) heightToBottom(last);
+  };
+  restack({A, B, C, D}, true);
+  restack({E, F}, true);
   if (FOwner) FOwner->activateWindow();
 }
 

@@ -192,7 +192,9 @@ bool TPreviewControl::layout() {
   const bool changed = l.rect.Left != FPreviewRect.Left || l.rect.Top != FPreviewRect.Top ||
                        l.rect.Right != FPreviewRect.Right || l.rect.Bottom != FPreviewRect.Bottom;
   FPreviewRect = l.rect;
-  if (changed) calcFrame();
+  // The frame follows the rates too: a paper of another size but the same shape keeps
+  // the rectangle and changes the rates.
+  calcFrame();
   return changed;
 }
 
@@ -203,15 +205,20 @@ void TPreviewControl::relayout() {
   }
 }
 
+// The window's view or paper changing size changes the frame even where the preview's
+// rectangle stays (a window maximised after it first showed at a sliver of its size).
 void TPreviewControl::SetClientSize(TSize s) {
   if (s.cx == FClientSize.cx && s.cy == FClientSize.cy) return;
   FClientSize = s;
   relayout();
+  calcFrame();
+  UpdatePreview(FState | psModifyBorder);
 }
 void TPreviewControl::SetDisplaySize(TSize s) {
   if (s.cx == FDisplaySize.cx && s.cy == FDisplaySize.cy) return;
   FDisplaySize = s;
   relayout();
+  UpdatePreview(FState | psModifyBorder);
 }
 void TPreviewControl::SetUseForce(bool b) {
   if (b == FUseForce) return;

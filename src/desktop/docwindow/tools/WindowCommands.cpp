@@ -364,6 +364,11 @@ void TDrawWindow::afterPaperResize() {
   BltPaperView(nullptr);
   UpdateAnts();
   update();
+  // The navigator takes the paper's new shape and the view's new place on it.
+  if (FToolWindow && FToolWindow->attachedWindow() == this) {
+    FToolWindow->SetDisplaySize(this, FView.FPaperSize.x, FView.FPaperSize.y);
+    toolWindowViewport();
+  }
   StartMergeThread(nullptr, true, false);
 }
 
