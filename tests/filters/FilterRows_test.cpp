@@ -791,4 +791,56 @@ TEST(FilterRows, MotionThreeTapRowsMatchTheScalarRowsOnEveryTriple) {
   }
 }
 
+namespace {
+
+// The kernels that run their rows in bands on several threads give the one-thread bytes
+// and make the same blocks, over pictures with transparent pixels, a rectangle that cuts
+// blocks and both puts; with a selection they keep to one thread.
+TEST(FilterRows, BandedKernelsMatchOneThread) {
+  sFltObj6 levels;
+  uint8_t* lb = reinterpret_cast<uint8_t*>(&levels);
+  for (int c = 0; c < 4; ++c) lb[c] = 20, lb[4 + c] = 80, lb[8 + c] = 230, lb[12 + c] = 0, lb[16 + c] = 255;
+  sFltObj4 hsl;
+  hsl.data0.setAll(40), hsl.data1.setAll(-30), hsl.data2.setAll(10);
+  const uint8_t median1[8] = {1, 0}, median2[8] = {2, 0};
+  uint8_t motion[8] = {16, 1, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    fptrFilter4 kernel;
+    const void* rec;
+    int32_t len;
+  };
+  const Case cases[] = {
+      {"median 3", medianKernel, median1, 8},    {"median 5", medianKernel, median2, 8},
+      {"sharpen", sharpenKernel, nullptr, 0},    {"sharpen more", sharpenStrongKernel, nullptr, 0},
+      {"levels", levelsKernel, &levels, 24},     {"hue/saturation", hueSaturationKernel, &hsl, 16},
+      {"motion 0", motionBlurKernel, motion, 8},
+  };
+  const Shape shapes[] = {{300, 170, false, {}}, {300, 170, false, {7, 5, 251, 163}}, {300, 170, true, {}}};
+  for (const Case& c : cases)
+    for (const Shape& s : shapes)
+      for (const Fill f : {Fill::opaque, Fill::holes, Fill::sparse})
+        for (const bool keep : {false, true}) {
+          std::vector<uint32_t> px[2];
+          int32_t blocks[2] = {};
+          for (int k = 0; k < 2; ++k) {
+            ShapedBlock b(s, f, 9);
+            b.p.layerPrt = keep;
+            setFilterCPUCount(k ? 8 : 1);
+            const bool ok = c.kernel(&b.p, c.rec, c.len);
+            setFilterCPUCount(0);
+            ASSERT_TRUE(ok) << c.name;
+            px[k] = b.all();
+            blocks[k] = b.layer->getCommitBlockCount();
+          }
+          const std::string what = std::string(c.name) + " fill " + std::to_string(int(f)) + " keep " +
+                                   std::to_string(keep) + " dst " + std::to_string(s.dst.x1) + " masked " +
+                                   std::to_string(s.masked);
+          EXPECT_EQ(blocks[1], blocks[0]) << what;
+          ASSERT_EQ(px[1], px[0]) << what;
+        }
+}
+
+}  // namespace
+
 }  // namespace zvt_filters_FilterRows_test
