@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "filterBlock.h"
+#include "filters/ConvolveRows.h"
 #include "filters/EmbossRows.h"
 #include "filters/FilterSampling.h"
 #include "filters/FilterKernels.h"
@@ -839,6 +841,48 @@ TEST(FilterRows, BandedKernelsMatchOneThread) {
           EXPECT_EQ(blocks[1], blocks[0]) << what;
           ASSERT_EQ(px[1], px[0]) << what;
         }
+}
+
+}  // namespace
+
+namespace {
+
+// The vector rows of the alpha-weighted 3 x 3 give the plain rows' bytes for weights up to
+// the bound (every |w| summed 32767), negative sums of weights and of alpha weights, and
+// pixels at the ends of the range, where the quotients sit on whole numbers or far past
+// 255.
+TEST(FilterRows, AlphaConvolutionRowsMatchThePlainRowsAtTheBounds) {
+  if (!cpuHasAVX2()) GTEST_SKIP() << "no AVX2";
+  const std::vector<std::array<int32_t, 9>> kernels = {
+      {0, -1, 0, -1, 8, -1, 0, -1, 0},          {-1, -1, -1, -1, 12, -1, -1, -1, -1},
+      {0, -3000, 0, -3000, 999, -3000, 0, -3000, 0}, {1, 1, 1, 1, -20, 1, 1, 1, 1},
+      {-1, -2, -1, -2, -2, -2, -1, -2, -1},      {0, 0, 0, 0, 32767, 0, 0, 0, 0},
+      {3640, -3640, 3640, -3640, 3640, -3640, 3640, -3640, 3640}, {1, 2, 1, 2, 4, 2, 1, 2, 1},
+  };
+  std::mt19937 rng(11);
+  const int32_t n = 203;
+  std::vector<sBGRA> src[3];
+  for (int pass = 0; pass < 4; ++pass) {
+    for (auto& row : src) {
+      row.resize(size_t(n) + 2);
+      for (sBGRA& c : row) {
+        const uint32_t v = rng();
+        // Random, opaque white, clear, and opaque of few values (many whole quotients).
+        c = pass == 0 ? sBGRA::fromU32(v)
+            : pass == 1 ? sBGRA::fromU32((v & 1) ? 0xFFFFFFFFu : 0xFF000000u | (v & 0x00010101u) * 255u)
+            : pass == 2 ? sBGRA::fromU32((v & 3) ? v | 0xFF000000u : v & 0x00FFFFFFu)
+                        : sBGRA::fromU32((v % 3 ? 0xFF000000u : 0x01000000u) | (v & 0x00030303u) * 85u);
+      }
+    }
+    const sBGRA* const rows[3] = {src[0].data(), src[1].data(), src[2].data()};
+    for (const auto& w : kernels) {
+      std::vector<sBGRA> plain(static_cast<size_t>(n)), vec(static_cast<size_t>(n));
+      alphaConvolve3x3RowsPlain(rows, w.data(), n, plain.data());
+      alphaConvolve3x3RowsAVX2(rows, w.data(), n, vec.data());
+      for (int32_t i = 0; i < n; ++i)
+        ASSERT_EQ(vec[size_t(i)].u32(), plain[size_t(i)].u32()) << "pass " << pass << " kernel " << w[4] << " at " << i;
+    }
+  }
 }
 
 }  // namespace
