@@ -655,6 +655,39 @@ TEST(LayerOldBlt, StandardPairKeepsOrForcesAlpha) {
 
 }  // namespace
 
+// The content rectangle is the bounds of every pixel with alpha, whatever the blocks
+// hold: pixels in one block, across blocks, at the image's edges, a block already inside
+// what was found, an opaque fill.
+TEST(Layer, ContentRectBoundsEveryPixelWithAlpha) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int32_t, int32_t>> px;
+    bool fill;
+  };
+  const Case cases[] = {
+      {"one pixel", {{40, 33}}, false},
+      {"inside one block", {{33, 34}, {60, 40}}, false},
+      {"a block inside the others", {{0, 0}, {99, 69}, {45, 40}}, false},
+      {"edges", {{99, 0}, {0, 69}}, false},
+      {"one row", {{7, 50}, {93, 50}}, false},
+      {"opaque", {}, true},
+  };
+  for (const Case& c : cases) {
+    auto l = newLayer(100, 70);
+    if (c.fill) fillLayer(*l, 0xFF102030u);
+    for (const auto& [x, y] : c.px) l->imageTC->setPixel(x, y, 0x01000000u);
+    sRect want{100, 70, 0, 0};
+    for (int32_t y = 0; y < 70; ++y)
+      for (int32_t x = 0; x < 100; ++x)
+        if (l->imageTC->getColor(x, y) >> 24)
+          want = {std::min(want.x0, x), std::min(want.y0, y), std::max(want.x1, x + 1),
+                  std::max(want.y1, y + 1)};
+    sRect r{};
+    ASSERT_TRUE(l->findRect(r)) << c.name;
+    EXPECT_EQ(r, want) << c.name;
+  }
+}
+
 // A stop asked during the content scan ends it at once with no rectangle; a scan never
 // stopped gives what the plain scan gives.
 TEST(Layer, ContentScanEndsAtAStop) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "filterBlock.h"
+#include "filters/ConvolveRows.h"
 #include "filters/EmbossRows.h"
 #include "filters/FilterSampling.h"
 #include "filters/FilterKernels.h"
@@ -790,5 +792,99 @@ TEST(FilterRows, MotionThreeTapRowsMatchTheScalarRowsOnEveryTriple) {
     }
   }
 }
+
+namespace {
+
+// The kernels that run their rows in bands on several threads give the one-thread bytes
+// and make the same blocks, over pictures with transparent pixels, a rectangle that cuts
+// blocks and both puts; with a selection they keep to one thread.
+TEST(FilterRows, BandedKernelsMatchOneThread) {
+  sFltObj6 levels;
+  uint8_t* lb = reinterpret_cast<uint8_t*>(&levels);
+  for (int c = 0; c < 4; ++c) lb[c] = 20, lb[4 + c] = 80, lb[8 + c] = 230, lb[12 + c] = 0, lb[16 + c] = 255;
+  sFltObj4 hsl;
+  hsl.data0.setAll(40), hsl.data1.setAll(-30), hsl.data2.setAll(10);
+  const uint8_t median1[8] = {1, 0}, median2[8] = {2, 0};
+  uint8_t motion[8] = {16, 1, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    fptrFilter4 kernel;
+    const void* rec;
+    int32_t len;
+  };
+  const Case cases[] = {
+      {"median 3", medianKernel, median1, 8},    {"median 5", medianKernel, median2, 8},
+      {"sharpen", sharpenKernel, nullptr, 0},    {"sharpen more", sharpenStrongKernel, nullptr, 0},
+      {"levels", levelsKernel, &levels, 24},     {"hue/saturation", hueSaturationKernel, &hsl, 16},
+      {"motion 0", motionBlurKernel, motion, 8},
+  };
+  const Shape shapes[] = {{300, 170, false, {}}, {300, 170, false, {7, 5, 251, 163}}, {300, 170, true, {}}};
+  for (const Case& c : cases)
+    for (const Shape& s : shapes)
+      for (const Fill f : {Fill::opaque, Fill::holes, Fill::sparse})
+        for (const bool keep : {false, true}) {
+          std::vector<uint32_t> px[2];
+          int32_t blocks[2] = {};
+          for (int k = 0; k < 2; ++k) {
+            ShapedBlock b(s, f, 9);
+            b.p.layerPrt = keep;
+            setFilterCPUCount(k ? 8 : 1);
+            const bool ok = c.kernel(&b.p, c.rec, c.len);
+            setFilterCPUCount(0);
+            ASSERT_TRUE(ok) << c.name;
+            px[k] = b.all();
+            blocks[k] = b.layer->getCommitBlockCount();
+          }
+          const std::string what = std::string(c.name) + " fill " + std::to_string(int(f)) + " keep " +
+                                   std::to_string(keep) + " dst " + std::to_string(s.dst.x1) + " masked " +
+                                   std::to_string(s.masked);
+          EXPECT_EQ(blocks[1], blocks[0]) << what;
+          ASSERT_EQ(px[1], px[0]) << what;
+        }
+}
+
+}  // namespace
+
+namespace {
+
+// The vector rows of the alpha-weighted 3 x 3 give the plain rows' bytes for weights up to
+// the bound (every |w| summed 32767), negative sums of weights and of alpha weights, and
+// pixels at the ends of the range, where the quotients sit on whole numbers or far past
+// 255.
+TEST(FilterRows, AlphaConvolutionRowsMatchThePlainRowsAtTheBounds) {
+  if (!cpuHasAVX2()) GTEST_SKIP() << "no AVX2";
+  const std::vector<std::array<int32_t, 9>> kernels = {
+      {0, -1, 0, -1, 8, -1, 0, -1, 0},          {-1, -1, -1, -1, 12, -1, -1, -1, -1},
+      {0, -3000, 0, -3000, 999, -3000, 0, -3000, 0}, {1, 1, 1, 1, -20, 1, 1, 1, 1},
+      {-1, -2, -1, -2, -2, -2, -1, -2, -1},      {0, 0, 0, 0, 32767, 0, 0, 0, 0},
+      {3640, -3640, 3640, -3640, 3640, -3640, 3640, -3640, 3640}, {1, 2, 1, 2, 4, 2, 1, 2, 1},
+  };
+  std::mt19937 rng(11);
+  const int32_t n = 203;
+  std::vector<sBGRA> src[3];
+  for (int pass = 0; pass < 4; ++pass) {
+    for (auto& row : src) {
+      row.resize(size_t(n) + 2);
+      for (sBGRA& c : row) {
+        const uint32_t v = rng();
+        // Random, opaque white, clear, and opaque of few values (many whole quotients).
+        c = pass == 0 ? sBGRA::fromU32(v)
+            : pass == 1 ? sBGRA::fromU32((v & 1) ? 0xFFFFFFFFu : 0xFF000000u | (v & 0x00010101u) * 255u)
+            : pass == 2 ? sBGRA::fromU32((v & 3) ? v | 0xFF000000u : v & 0x00FFFFFFu)
+                        : sBGRA::fromU32((v % 3 ? 0xFF000000u : 0x01000000u) | (v & 0x00030303u) * 85u);
+      }
+    }
+    const sBGRA* const rows[3] = {src[0].data(), src[1].data(), src[2].data()};
+    for (const auto& w : kernels) {
+      std::vector<sBGRA> plain(static_cast<size_t>(n)), vec(static_cast<size_t>(n));
+      alphaConvolve3x3RowsPlain(rows, w.data(), n, plain.data());
+      alphaConvolve3x3RowsAVX2(rows, w.data(), n, vec.data());
+      for (int32_t i = 0; i < n; ++i)
+        ASSERT_EQ(vec[size_t(i)].u32(), plain[size_t(i)].u32()) << "pass " << pass << " kernel " << w[4] << " at " << i;
+    }
+  }
+}
+
+}  // namespace
 
 }  // namespace zvt_filters_FilterRows_test

@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <vector>
 
+#include "pixels/vtc.h"
 #include "platform/Notice.h"
 #include "ZvTest.h"
 
@@ -117,6 +119,34 @@ TEST(BlockImage, LargeStoreCommitsOnlyWhatIsWritten) {
   sRect r;
   img.getValidateBlock(r);
   EXPECT_EQ(r, (sRect{156, 125, 157, 126}));
+}
+
+// Block memory given back and handed out again holds nothing of its last image: a new
+// block reads as its uniform colour until written, for a layer's blocks and a reduced
+// level's, and blocks swapped into an undo copy and freed from there come back clean too.
+TEST(BlockImage, ReusedBlockMemoryStartsAsTheUniformColour) {
+  for (const int32_t unit : {32, 16, 8}) {
+    for (int round = 0; round < 2; ++round) {
+      auto old = std::make_unique<CBlockVMTC>(200, 120, unit);
+      old->fillImageAll(0xFF123456u);
+      for (int32_t y = 0; y < 120; ++y)
+        for (int32_t x = 0; x < 200; ++x) old->setPixel(x, y, 0x80ABCDEFu ^ uint32_t(x * 7 + y));
+      if (round == 1) {
+        CBlockVMTC copy(*old);  // the copy's blocks go back when it goes
+        ASSERT_TRUE(copy.isEnable());
+      }
+      old.reset();
+    }
+    CBlockVMTC img(200, 120, unit);
+    const uint32_t uniform = img.getColor(0, 0);
+    for (int32_t y = 0; y < 120; y += unit)
+      for (int32_t x = 0; x < 200; x += unit) img.setPixel(x, y, 0xFF00FF00u);
+    ASSERT_GT(img.getCommitBlockCount(), 0);
+    for (int32_t y = 0; y < 120; ++y)
+      for (int32_t x = 0; x < 200; ++x)
+        ASSERT_EQ(img.getColor(x, y), x % unit == 0 && y % unit == 0 ? 0xFF00FF00u : uniform)
+            << unit << " at " << x << ", " << y;
+  }
 }
 
 TEST(BlockImage, BlockBoundsAndOffsets) {

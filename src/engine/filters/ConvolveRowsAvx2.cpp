@@ -1,6 +1,6 @@
 // AVX2 form of the alpha-weighted 3 x 3 rows, chosen at run time: eight pixels at a time
-// in 32-bit lanes, each quotient taken in double precision and truncated, which is the
-// integer quotient exactly (every sum is far below 2^53).
+// in 32-bit lanes. Each quotient is a float estimate within one of the truncated integer
+// quotient, put right by the exact integer remainder, so the bytes are the plain rows'.
 // The header (and the pixel classes it brings, with their inline code) comes before the
 // target switch, so no inline function is built for AVX2 and picked for other callers.
 #include "filters/ConvolveRows.h"
@@ -18,17 +18,23 @@ namespace zv {
 
 namespace {
 
-// Truncated a / b in each lane (b never 0).
-inline __m256i quotient(__m256i a, __m256i b) {
-  const __m256d lo = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)),
-                                   _mm256_cvtepi32_pd(_mm256_castsi256_si128(b)));
-  const __m256d hi = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)),
-                                   _mm256_cvtepi32_pd(_mm256_extracti128_si256(b, 1)));
-  return _mm256_set_m128i(_mm256_cvttpd_epi32(hi), _mm256_cvttpd_epi32(lo));
-}
-
-inline __m256i clampByte(__m256i v) {
-  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+// clamp(trunc(a / b), 0, 255) in each lane, for |a| < 2^31 and 0 < |b| < 2^24 (sb, the
+// signs of b, is -1 where b is negative). A quotient below 0 clamps to 0 however far
+// below, so only a >= 0 over b > 0 needs the exact floor: the float estimate (a times the
+// reciprocal rb of |b|, within a few parts in 10^7 of the quotient) is within one of it up
+// to 256, and the remainder puts it right.
+inline __m256i clampedQuotient(__m256i a, __m256i b, __m256i sb, __m256 rb) {
+  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+  a = _mm256_sign_epi32(a, _mm256_or_si256(sb, _mm256_set1_epi32(1)));
+  b = _mm256_abs_epi32(b);
+  __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(a), rb));
+  q = _mm256_min_epi32(_mm256_max_epi32(q, zero), top);
+  __m256i r = _mm256_sub_epi32(a, _mm256_mullo_epi32(q, b));
+  const __m256i over = _mm256_cmpgt_epi32(zero, r);  // q one too many (or a below 0)
+  q = _mm256_add_epi32(q, over);
+  r = _mm256_add_epi32(r, _mm256_and_si256(over, b));
+  q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, _mm256_sub_epi32(b, _mm256_set1_epi32(1))));  // one too few
+  return _mm256_min_epi32(_mm256_max_epi32(q, zero), top);
 }
 
 }  // namespace
@@ -48,7 +54,8 @@ void alphaConvolve3x3RowsAVX2(const sBGRA* const rows[3], const int32_t w[9], in
     return;
   }
   const __m256i byte = _mm256_set1_epi32(0xFF);
-  const __m256i wsv = _mm256_set1_epi32(ws);
+  const __m256i wsv = _mm256_set1_epi32(ws), wsign = _mm256_set1_epi32(ws < 0 ? -1 : 0);
+  const __m256 rws = _mm256_set1_ps(1.0f / float(ws < 0 ? -ws : ws));
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
     __m256i aw = _mm256_setzero_si256(), sb = aw, sg = aw, sr = aw;
@@ -62,8 +69,10 @@ void alphaConvolve3x3RowsAVX2(const sBGRA* const rows[3], const int32_t w[9], in
     }
     const __m256i none = _mm256_cmpeq_epi32(aw, _mm256_setzero_si256());
     const __m256i d = _mm256_or_si256(aw, _mm256_and_si256(none, _mm256_set1_epi32(1)));
-    const __m256i b = clampByte(quotient(sb, d)), g = clampByte(quotient(sg, d));
-    const __m256i r = clampByte(quotient(sr, d)), a = clampByte(quotient(aw, wsv));
+    const __m256i dsign = _mm256_srai_epi32(d, 31);
+    const __m256 rd = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(_mm256_abs_epi32(d)));
+    const __m256i b = clampedQuotient(sb, d, dsign, rd), g = clampedQuotient(sg, d, dsign, rd);
+    const __m256i r = clampedQuotient(sr, d, dsign, rd), a = clampedQuotient(aw, wsv, wsign, rws);
     const __m256i px = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
                                        _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(a, 24)));
     const __m256i centre = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[1] + i + 1));

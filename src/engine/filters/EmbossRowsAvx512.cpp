@@ -1,6 +1,5 @@
-// AVX-512 form of the emboss rows, chosen at run time where the processor has it: the
-// scalar row's float operations lane for lane (no fused products, as everywhere here),
-// sixteen targets a step, each channel in a vector of its own.
+// AVX-512 form of the emboss rows, chosen at run time where the processor has it:
+// sixteen targets a step.
 // The header (and the pixel classes it brings, with their inline code) comes before the
 // target switch, so no inline function is built for AVX-512 and picked for other callers.
 #include "filters/EmbossRows.h"
@@ -20,101 +19,41 @@
 namespace zv {
 
 namespace {
-
-// N0, N1: the samples' tap counts, fixed so that the taps unroll and their weights and
-// planes stay in registers.
-template <int32_t N0, int32_t N1, bool Unit>
-void sumsOf(const SEmbossPlan& p, int32_t n, sBGRA* out) {
-  const __m512 bias = _mm512_set1_ps(0.01f), half = _mm512_set1_ps(127.5f), k = _mm512_set1_ps(p.k);
-  const __m512 top = _mm512_set1_ps(255.0f);
-  const __m512i opaque = _mm512_set1_epi32(255);
-  const size_t stride = size_t(p.stride);
-  __m512 w0[N0], w1[N1];
-  for (int32_t t = 0; t < N0; ++t) w0[t] = _mm512_set1_ps(p.w[0][t]);
-  for (int32_t t = 0; t < N1; ++t) w1[t] = _mm512_set1_ps(p.w[1][t]);
-  // Local copies, so that the unrolled taps keep their planes in registers.
-  const float* at0[N0];
-  const float* at1[N1];
-  for (int32_t t = 0; t < N0; ++t) at0[t] = p.at[0][t];
-  for (int32_t t = 0; t < N1; ++t) at1[t] = p.at[1][t];
-  // The store of the averaging: (acc + 0.01) truncated (below); acc lies in
-  // 0..255.1, so the result needs no clamp. The first product starts the sum (adding it
-  // to 0 changes nothing: every product is at least +0).
-  const auto sample = [&](const float* const* at, const __m512* w, int32_t nt, size_t off) {
-    __m512 a = _mm512_mul_ps(w[0], _mm512_loadu_ps(at[0] + off));
-#pragma GCC unroll 4
-    for (int32_t t = 1; t < nt; ++t) a = _mm512_add_ps(a, _mm512_mul_ps(w[t], _mm512_loadu_ps(at[t] + off)));
-    return _mm512_add_ps(a, bias);
-  };
-  const auto trunc = [&](__m512 a) {
+struct V {
+  using F = __m512;
+  using I = __m512i;
+  static constexpr int32_t kWidth = 16;
+  static F set1f(float v) { return _mm512_set1_ps(v); }
+  static I set1i(int32_t v) { return _mm512_set1_epi32(v); }
+  static F loadf(const float* p) { return _mm512_loadu_ps(p); }
+  static I loadi(const sBGRA* p) { return _mm512_loadu_si512(p); }
+  static void storef(float* p, F v) { _mm512_storeu_ps(p, v); }
+  static F mul(F a, F b) { return _mm512_mul_ps(a, b); }
+  static F add(F a, F b) { return _mm512_add_ps(a, b); }
+  static F sub(F a, F b) { return _mm512_sub_ps(a, b); }
+  static F min(F a, F b) { return _mm512_min_ps(a, b); }
+  static F trunc(F a) {
     return _mm512_mask_roundscale_ps(a, __mmask16(0xFFFF), a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  };
-  // clamp (trunc (v), 0, 255): the top in floats (it keeps the truncation in range), the
-  // bottom by the packs' saturation (a truncation below 0, or out of range below, is
-  // negative). The difference of two whole bytes is exact. At depth 1 the product is the
-  // difference itself, and trunc (d + 127.5) is d + 127 for every whole d at or above
-  // -127 (below, both are under 0): whole numbers throughout.
-  const __m512i mid = _mm512_set1_epi32(127);
-  const auto channel = [&](size_t off) {
-    const __m512 s0 = sample(at0, w0, N0, off), s1 = sample(at1, w1, N1, off);
-    if constexpr (Unit) {
-      return _mm512_add_epi32(_mm512_sub_epi32(_mm512_cvttps_epi32(s0), _mm512_cvttps_epi32(s1)), mid);
-    } else {
-      const __m512 d = _mm512_sub_ps(trunc(s0), trunc(s1));
-      return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_add_ps(_mm512_mul_ps(d, k), half), top));
-    }
-  };
-  // Packed per 128 bits: the blue, green, red and alpha of four pixels, then in pixel order.
-  const __m512i order = _mm512_set4_epi32(0x0F0B0703, 0x0E0A0602, 0x0D090501, 0x0C080400);
-  const auto step = [&](int32_t x) {
-    const __m512i b = channel(size_t(x)), g = channel(size_t(x) + stride), r = channel(size_t(x) + 2 * stride);
-    const __m512i v = _mm512_packus_epi16(_mm512_packus_epi32(b, g), _mm512_packus_epi32(r, opaque));
-    _mm512_storeu_si512(out + x, _mm512_shuffle_epi8(v, order));
-  };
-  // Lines asked for a step, so that all are asked for by the row's end.
-  const int32_t steps = n / 16, per = (p.nAhead + steps - 1) / steps;
-  const char* const* ahead = p.ahead;
-  int32_t left = p.nAhead;
-  int32_t x = 0;
-  for (; x + 16 <= n; x += 16) {
-    for (int32_t i = 0; i < per && left > 0; ++i, --left) _mm_prefetch(*ahead++, _MM_HINT_T0);
-    step(x);
   }
-  if (x < n) step(n - 16);  // the last sixteen again: the same bytes
-}
-
-using SumsFn = void (*)(const SEmbossPlan&, int32_t, sBGRA*);
-
-template <int32_t N0, bool Unit>
-SumsFn sumsFor(int32_t n1) {
-  return n1 == 1 ? sumsOf<N0, 1, Unit> : n1 == 2 ? sumsOf<N0, 2, Unit> : sumsOf<N0, 4, Unit>;
-}
-
-template <bool Unit>
-SumsFn sumsFor(int32_t n0, int32_t n1) {
-  return n0 == 1 ? sumsFor<1, Unit>(n1) : n0 == 2 ? sumsFor<2, Unit>(n1) : sumsFor<4, Unit>(n1);
-}
-
+  static I cvtt(F a) { return _mm512_cvttps_epi32(a); }
+  static F cvtf(I a) { return _mm512_cvtepi32_ps(a); }
+  static I addi(I a, I b) { return _mm512_add_epi32(a, b); }
+  static I subi(I a, I b) { return _mm512_sub_epi32(a, b); }
+  static I andi(I a, I b) { return _mm512_and_si512(a, b); }
+  static I srli8(I a) { return _mm512_srli_epi32(a, 8); }
+  static I srli16(I a) { return _mm512_srli_epi32(a, 16); }
+  // Packed per 128 bits: the blue, green, red and alpha of four pixels, then in pixel order.
+  static void storePixels(sBGRA* out, I b, I g, I r, I a) {
+    const __m512i order = _mm512_set4_epi32(0x0F0B0703, 0x0E0A0602, 0x0D090501, 0x0C080400);
+    const __m512i v = _mm512_packus_epi16(_mm512_packus_epi32(b, g), _mm512_packus_epi32(r, a));
+    _mm512_storeu_si512(out, _mm512_shuffle_epi8(v, order));
+  }
+};
 }  // namespace
 
-void embossPlanesAVX512(const sBGRA* src, int32_t n, float* b, float* g, float* r) {
-  const __m512i low = _mm512_set1_epi32(0xFF);
-  const auto step = [&](int32_t x) {
-    const __m512i v = _mm512_loadu_si512(src + x);
-    _mm512_storeu_ps(b + x, _mm512_cvtepi32_ps(_mm512_and_si512(v, low)));
-    _mm512_storeu_ps(g + x, _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(v, 8), low)));
-    _mm512_storeu_ps(r + x, _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(v, 16), low)));
-  };
-  int32_t x = 0;
-  for (; x + 16 <= n; x += 16) step(x);
-  if (x < n) step(n - 16);
-}
-
-void embossSumsAVX512(const SEmbossPlan& p, int32_t n, sBGRA* out) {
-  const int32_t n0 = p.n[0], n1 = p.n[1];
-  const SumsFn f = p.k == 1.0f ? sumsFor<true>(n0, n1) : sumsFor<false>(n0, n1);
-  f(p, n, out);
-}
+#define EMBOSS_NAME(f) f##AVX512
+#include "filters/EmbossRowsSimd.inc"
+#undef EMBOSS_NAME
 
 }  // namespace zv
 

@@ -1,6 +1,7 @@
 #include "filters/FilterSampling.h"
 
 #include "filters/ConvolveRows.h"
+#include "filters/FilterBands.h"
 #include "filters/FilterRowPut.h"
 
 #include <algorithm>
@@ -139,25 +140,26 @@ bool applyConvolutionAlpha(const sFlt4Params* p, const int32_t* weights, SKernel
   }
   // The 3 x 3 kernels a row at a time: the pixels whose window lies inside the picture
   // through the row engine, the picture's edges through the pixel form.
-  std::vector<sBGRA> out(size_t(d.x1 - d.x0));
-  for (int32_t y = d.y0; y < d.y1; ++y) {
-    int32_t xa = d.x0, xb = d.x0;
-    if (y >= 1 && y + 1 < ws.y) xa = std::max(d.x0, 1), xb = std::max(xa, std::min(d.x1, ws.x - 1));
-    for (int32_t x = d.x0; x < d.x1; ++x) {
-      if (x == xa && xb > xa) {
-        const sBGRA* const rows[3] = {p->flowTC->pixel(xa - 1, y - 1), p->flowTC->pixel(xa - 1, y),
-                                      p->flowTC->pixel(xa - 1, y + 1)};
-        alphaConvolve3x3Rows(rows, tw.data(), xb - xa, out.data() + (xa - d.x0));
-        x = xb - 1;
-        continue;
+  return runRowBands(p, d, 16, [&](int32_t y0, int32_t y1) {
+    std::vector<sBGRA> out(size_t(d.x1 - d.x0));
+    for (int32_t y = y0; y < y1; ++y) {
+      int32_t xa = d.x0, xb = d.x0;
+      if (y >= 1 && y + 1 < ws.y) xa = std::max(d.x0, 1), xb = std::max(xa, std::min(d.x1, ws.x - 1));
+      for (int32_t x = d.x0; x < d.x1; ++x) {
+        if (x == xa && xb > xa) {
+          const sBGRA* const rows[3] = {p->flowTC->pixel(xa - 1, y - 1), p->flowTC->pixel(xa - 1, y),
+                                        p->flowTC->pixel(xa - 1, y + 1)};
+          alphaConvolve3x3Rows(rows, tw.data(), xb - xa, out.data() + (xa - d.x0));
+          x = xb - 1;
+          continue;
+        }
+        sBGRA c = *p->flowTC->pixel(x, y);
+        convolveAtAlphaWeighted(c, *p->flowTC, ws, offset, tb, tw.data(), y, x);
+        out[size_t(x - d.x0)] = c;
       }
-      sBGRA c = *p->flowTC->pixel(x, y);
-      convolveAtAlphaWeighted(c, *p->flowTC, ws, offset, tb, tw.data(), y, x);
-      out[size_t(x - d.x0)] = c;
+      putFilterRowOf(p, y, d.x0, d.x1, out.data(), put);
     }
-    putFilterRowOf(p, y, d.x0, d.x1, out.data(), put);
-  }
-  return true;
+  });
 }
 
 uint32_t averageRectColorByRows(const TMTC& img, const sRect& rr) {

@@ -1,11 +1,12 @@
 #include "filters/FilterUtil4.h"
-#include "filters/FilterRowPut.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
 
+#include "filters/FilterBands.h"
+#include "filters/FilterRowPut.h"
 #include "pixels/ColorMath.h"
 #include "pixels/channel.h"
 #include "pixels/mask2.h"
@@ -81,29 +82,30 @@ bool tablePass(const sFlt4Params* p, bool keepAlpha, F newColor) {
   const sRect d{box.x, box.y, box.x + box.w, box.y + box.h};
   const fptrPixelPut4core put = keepAlpha ? blendPixel : PutColorLerpAlpha;
   const bool full = p->fnEffectMask == effectMaskFull;
-  forEachLayerBlock(p, d, [&](int32_t y, int32_t x0, int32_t x1) {
-    sBGRA* q = p->layerTC->seekPixelNC(x0, y);
-    if (!q) return;
-    const int32_t n = x1 - x0;
-    if (full && keepAlpha) {
-      for (int32_t i = 0; i < n; ++i) {
-        const sBGRA c = newColor(q[i]);
-        q[i] = sBGRA{c.B, c.G, c.R, q[i].A};
+  return runRowBands(p, d, 32, [&](int32_t b0, int32_t b1) {
+    forEachLayerBlock(p, sRect{d.x0, b0, d.x1, b1}, [&](int32_t y, int32_t x0, int32_t x1) {
+      sBGRA* q = p->layerTC->seekPixelNC(x0, y);
+      if (!q) return;
+      const int32_t n = x1 - x0;
+      if (full && keepAlpha) {
+        for (int32_t i = 0; i < n; ++i) {
+          const sBGRA c = newColor(q[i]);
+          q[i] = sBGRA{c.B, c.G, c.R, q[i].A};
+        }
+      } else if (full) {
+        for (int32_t i = 0; i < n; ++i) {
+          const sBGRA c = newColor(q[i]);
+          q[i] = c.A ? c : sBGRA{q[i].B, q[i].G, q[i].R, 0};
+        }
+      } else {
+        for (int32_t i = 0; i < n; ++i) {
+          const int32_t m = p->fnEffectMask(p->maskData, p->layerPos, x0 + i, y);
+          if (m <= 0) continue;
+          put(&q[i], newColor(q[i]).u32(), uint8_t(std::min(m, 255)));
+        }
       }
-    } else if (full) {
-      for (int32_t i = 0; i < n; ++i) {
-        const sBGRA c = newColor(q[i]);
-        q[i] = c.A ? c : sBGRA{q[i].B, q[i].G, q[i].R, 0};
-      }
-    } else {
-      for (int32_t i = 0; i < n; ++i) {
-        const int32_t m = p->fnEffectMask(p->maskData, p->layerPos, x0 + i, y);
-        if (m <= 0) continue;
-        put(&q[i], newColor(q[i]).u32(), uint8_t(std::min(m, 255)));
-      }
-    }
+    });
   });
-  return true;
 }
 
 }  // namespace

@@ -35,62 +35,42 @@ namespace {
 // alpha, is not kept for opaque lines); their byte in a BGRA word.
 constexpr int kByteOf[4] = {3, 2, 1, 0};
 
-// The sums of the three colour planes for the 16 G targets at i, one dot product a pair
-// and plane: s[3 g + c - 1] for targets i + 16 g .. i + 16 g + 15. Several groups at once
-// keep enough dot products in flight to hide their latency.
-template <int G>
-inline void sums3(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t i,
-                  __m512i s[3 * G]) {
-  __m512i acc[3 * G];
-#pragma GCC unroll 12
-  for (int k = 0; k < 3 * G; ++k) acc[k] = _mm512_setzero_si512();
-  for (int32_t p = 0; p < npairs; ++p) {
-    const __m512i w = _mm512_set1_epi32(wp[p]);
-    const int32_t* q = src[p] + i;
-#pragma GCC unroll 4
-    for (int g = 0; g < G; ++g)
-#pragma GCC unroll 3
-      for (int c = 0; c < 3; ++c)
-        acc[3 * g + c] =
-            _mm512_dpwssd_epi32(acc[3 * g + c], _mm512_loadu_si512(q + (c + 1) * stride + 16 * g), w);
+struct V {
+  using I = __m512i;
+  using F = __m512;
+  static constexpr int32_t kWidth = 16, kGroups = 4;
+  static I zero() { return _mm512_setzero_si512(); }
+  static I set1i(int32_t v) { return _mm512_set1_epi32(v); }
+  static F set1f(float v) { return _mm512_set1_ps(v); }
+  static I load(const void* p) { return _mm512_loadu_si512(p); }
+  static void store(void* p, I v) { _mm512_storeu_si512(p, v); }
+  // One dot product takes a pair of taps.
+  static I dot(I acc, I x, I w) { return _mm512_dpwssd_epi32(acc, x, w); }
+  // The high 16-bit half of each word from q's low half, the low halves kept.
+  static void storeHighHalves(int32_t* p, I q) {
+    _mm512_mask_storeu_epi16(p, 0xAAAAAAAAu, _mm512_slli_epi32(q, 16));
   }
-#pragma GCC unroll 12
-  for (int k = 0; k < 3 * G; ++k) s[k] = acc[k];
-}
-
-// put(v, i) with the sums v of the 16 targets at i, for i from i0 in steps of 16 while
-// below i1, four groups at a time while the fourth starts below i1.
-template <class Put>
-inline void eachGroup(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t i0,
-                      int32_t i1, const Put& put) {
-  int32_t i = i0;
-  for (; i + 48 < i1; i += 64) {
-    __m512i v[12];
-    sums3<4>(src, stride, wp, npairs, i, v);
-    for (int g = 0; g < 4; ++g) put(v + 3 * g, i + 16 * g);
+  // opaque | red << 16 | green << 8 | blue
+  static I opaquePixels(I red, I green, I blue) {
+    const __m512i rg = _mm512_or_si512(_mm512_slli_epi32(red, 16), _mm512_slli_epi32(green, 8));
+    return _mm512_ternarylogic_epi32(rg, blue, _mm512_set1_epi32(int32_t(0xFF000000u)), 0xFE);
   }
-  for (; i < i1; i += 16) {
-    __m512i v[3];
-    sums3<1>(src, stride, wp, npairs, i, v);
-    put(v, i);
+  // floor(n / S) for sums n in 0..255 S. Exact: the reciprocal was proved on every
+  // quotient's bounds (and n, below 2^24, converts exactly). Otherwise the float quotient
+  // is within one and the remainder puts it right.
+  static I divide(__m512i n, __m512i S, __m512 r, bool exact) {
+    if (exact) return _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(n), r));
+    const __m512i one = _mm512_set1_epi32(1);
+    __m512i q = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepu32_ps(n), r));
+    q = _mm512_min_epi32(_mm512_max_epi32(q, _mm512_setzero_si512()), _mm512_set1_epi32(255));
+    const __m512i qS = _mm512_mullo_epi32(q, S);
+    const __mmask16 over = _mm512_cmpgt_epu32_mask(qS, n);
+    q = _mm512_mask_sub_epi32(q, over, q, one);
+    const __m512i rem = _mm512_sub_epi32(n, qS);
+    const __mmask16 under = _mm512_cmple_epu32_mask(S, _mm512_mask_add_epi32(rem, over, rem, S));
+    return _mm512_mask_add_epi32(q, under, q, one);
   }
-}
-
-// floor(n / S) for sums n in 0..255 S. Exact: the reciprocal was proved on every
-// quotient's bounds (and n, below 2^24, converts exactly). Otherwise the float quotient
-// is within one and the remainder puts it right.
-inline __m512i divide(__m512i n, __m512i S, __m512 r, bool exact) {
-  if (exact) return _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(n), r));
-  const __m512i one = _mm512_set1_epi32(1);
-  __m512i q = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepu32_ps(n), r));
-  q = _mm512_min_epi32(_mm512_max_epi32(q, _mm512_setzero_si512()), _mm512_set1_epi32(255));
-  const __m512i qS = _mm512_mullo_epi32(q, S);
-  const __mmask16 over = _mm512_cmpgt_epu32_mask(qS, n);
-  q = _mm512_mask_sub_epi32(q, over, q, one);
-  const __m512i rem = _mm512_sub_epi32(n, qS);
-  const __mmask16 under = _mm512_cmple_epu32_mask(S, _mm512_mask_add_epi32(rem, over, rem, S));
-  return _mm512_mask_add_epi32(q, under, q, one);
-}
+};
 
 }  // namespace
 
@@ -127,41 +107,9 @@ void gaussOpaquePairsAVX512(const uint32_t* px, int32_t count, int32_t* P, ptrdi
   }
 }
 
-// The row pass of an opaque line for the targets i0 .. i1-1 (and on up to the next
-// multiple of 16, which the caller overwrites or never reads), all with the sum of taps
-// S: colour c' = floor(sum / S) into the low halves of the line's own ring pairs (whole
-// words: the line after it is made later and fills the high halves) and the high halves
-// of the line before (high: none for the first line).
-void gaussOpaqueRowAVX512(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
-                          int32_t i0, int32_t i1, uint32_t S, float r, bool exact, int32_t* low,
-                          int32_t* high, ptrdiff_t ps) {
-  const __m512i s = _mm512_set1_epi32(int32_t(S));
-  const __m512 rv = _mm512_set1_ps(r);
-  const auto put = [&](const __m512i* v, int32_t i) {
-    for (int c = 1; c < 4; ++c) {
-      const __m512i q = divide(v[c - 1], s, rv, exact);
-      _mm512_storeu_si512(low + c * ps + i, q);  // the next line's halves come later
-      if (high) _mm512_mask_storeu_epi16(high + c * ps + i, 0xAAAAAAAAu, _mm512_slli_epi32(q, 16));
-    }
-  };
-  eachGroup(src, stride, wp, npairs, i0, i1, put);
-}
-
-// The column pass over opaque ring lines: out[i] for i in 0..count-1 (count a multiple
-// of 16), the BGRA word of floor(sum / S) per colour with alpha 255.
-void gaussOpaqueColumnsAVX512(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
-                              int32_t count, uint32_t S, float r, bool exact, uint32_t* out) {
-  const __m512i s = _mm512_set1_epi32(int32_t(S)), opaque = _mm512_set1_epi32(int32_t(0xFF000000u));
-  const __m512 rv = _mm512_set1_ps(r);
-  const auto put = [&](const __m512i* v, int32_t i) {
-    const __m512i red = divide(v[0], s, rv, exact), green = divide(v[1], s, rv, exact),
-                  blue = divide(v[2], s, rv, exact);
-    // opaque | red << 16 | green << 8 | blue
-    const __m512i rg = _mm512_or_si512(_mm512_slli_epi32(red, 16), _mm512_slli_epi32(green, 8));
-    _mm512_storeu_si512(out + i, _mm512_ternarylogic_epi32(rg, blue, opaque, 0xFE));
-  };
-  eachGroup(src, stride, wp, npairs, 0, count, put);
-}
+#define GAUSS_OPAQUE_NAME(f) f##AVX512
+#include "filters/GaussOpaqueRows.inc"
+#undef GAUSS_OPAQUE_NAME
 
 }  // namespace zv
 

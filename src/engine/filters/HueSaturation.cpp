@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "filters/FilterBands.h"
 #include "filters/FilterKernels.h"
 #include "filters/FilterRowPut.h"
 #include "pixels/ColorMath.h"
@@ -106,32 +107,33 @@ bool hueSaturationKernel(sFlt4Params* p, const void* obj, int32_t len) {
   const bool full = p->fnEffectMask == effectMaskFull;
   // Every pixel of the rectangle takes the flow's, changed where the selection weighs;
   // the layer is written in place a block's stretch of a row at a time.
-  forEachLayerBlock(p, r, [&](int32_t y, int32_t x0, int32_t x1) {
-    sBGRA* q = p->layerTC->seekPixelNC(x0, y);
-    if (!q) return;
-    const sBGRA* src = flow->pixel(x0, y);
-    for (int32_t i = 0; i < x1 - x0; ++i) {
-      q[i] = src[i];
-      const int32_t m = full ? 255 : p->fnEffectMask(p->maskData, p->layerPos, x0 + i, y);
-      if (m <= 0) continue;
-      sBGRA c = src[i];
-      if (convert) {
-        sHSL s = rgbToHSL(c);
-        s.hue = t.hue[std::clamp(s.hue, 0, 359)];
-        s.saturation = t.sat[std::clamp(s.saturation, 0, 255)];
-        if (!h.linear) s.lightness = t.curve[std::clamp(s.lightness, 0, 255)];
-        uint8_t bgr[3];
-        hslToRGB(s, bgr);
-        c.B = bgr[0], c.G = bgr[1], c.R = bgr[2];
+  return runRowBands(p, r, 32, [&](int32_t b0, int32_t b1) {
+    forEachLayerBlock(p, sRect{r.x0, b0, r.x1, b1}, [&](int32_t y, int32_t x0, int32_t x1) {
+      sBGRA* q = p->layerTC->seekPixelNC(x0, y);
+      if (!q) return;
+      const sBGRA* src = flow->pixel(x0, y);
+      for (int32_t i = 0; i < x1 - x0; ++i) {
+        q[i] = src[i];
+        const int32_t m = full ? 255 : p->fnEffectMask(p->maskData, p->layerPos, x0 + i, y);
+        if (m <= 0) continue;
+        sBGRA c = src[i];
+        if (convert) {
+          sHSL s = rgbToHSL(c);
+          s.hue = t.hue[std::clamp(s.hue, 0, 359)];
+          s.saturation = t.sat[std::clamp(s.saturation, 0, 255)];
+          if (!h.linear) s.lightness = t.curve[std::clamp(s.lightness, 0, 255)];
+          uint8_t bgr[3];
+          hslToRGB(s, bgr);
+          c.B = bgr[0], c.G = bgr[1], c.R = bgr[2];
+        }
+        if (h.linear) c.B = t.lin[c.B], c.G = t.lin[c.G], c.R = t.lin[c.R];
+        if (m >= 255)
+          q[i] = sBGRA{c.B, c.G, c.R, q[i].A};
+        else
+          blendPixelSIMD(&q[i], c.u32(), uint8_t(m));
       }
-      if (h.linear) c.B = t.lin[c.B], c.G = t.lin[c.G], c.R = t.lin[c.R];
-      if (m >= 255)
-        q[i] = sBGRA{c.B, c.G, c.R, q[i].A};
-      else
-        blendPixelSIMD(&q[i], c.u32(), uint8_t(m));
-    }
+    });
   });
-  return true;
 }
 
 bool hueSaturationKernelOld(sFlt4Params* p, const void* obj, int32_t len) {

@@ -3,11 +3,13 @@
 // passes run between two flat copies of the flow image, so the flow itself is never
 // written and nothing needs restoring on the way out.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <vector>
 
+#include "filters/FilterBands.h"
 #include "filters/FilterKernels.h"
 #include "filters/FilterRowPut.h"
 #include "filters/MotionRows.h"
@@ -131,11 +133,21 @@ struct SMotionStep {
   bool any;  // r holds targets
 };
 
+bool motionRowBand(sFlt4Params* p, const std::vector<SMotionStep>& steps, const sRect& out, int32_t W);
+
 // Where no pass moves across rows (angles 0 and 180), each row of the result depends on
 // that row of the flow alone: the passes run a row at a time between two one-row
 // images that stay in the cache, and the row goes straight into the layer. The one-row
 // images give the same bytes: the sampler's lower neighbours have no weight there.
 bool motionAlongRows(sFlt4Params* p, const std::vector<SMotionStep>& steps, const sRect& out, int32_t W) {
+  std::atomic<bool> ok{true};
+  const bool ran = runRowBands(p, out, 32, [&](int32_t y0, int32_t y1) {
+    if (!motionRowBand(p, steps, sRect{out.x0, y0, out.x1, y1}, W)) ok = false;
+  });
+  return ran && ok;
+}
+
+bool motionRowBand(sFlt4Params* p, const std::vector<SMotionStep>& steps, const sRect& out, int32_t W) {
   TMTC a(W, 1), b(W, 1);
   if (!a.isEnable() || !b.isEnable()) return false;
   // A band of rows as tall as the layer's blocks is kept, then put a block at a time, so

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "filters/FilterBands.h"
 #include "filters/FilterKernels.h"
 #include "filters/FilterRowPut.h"
 #include "filters/FilterSampling.h"
@@ -131,8 +132,11 @@ struct SMedianHist {
   // from below, then at 255 - i from above, and the first end whose running count
   // reaches t gives the value. So the t-th smallest L wins over the t-th largest U
   // when L <= 255 - U (they differ only for an even count).
-  int32_t median(uint32_t t) const {
-    const int32_t lo = lowRank(t), hi = highRank(t);
+  int32_t median(uint32_t t, uint32_t count) const {
+    const int32_t lo = lowRank(t);
+    // Of an odd count the t-th smallest is the t-th largest.
+    if (count == 2 * t - 1) return lo < 0 ? 0 : lo;
+    const int32_t hi = highRank(t);
     if (lo < 0 || hi < 0) return 0;
     return lo <= 255 - hi ? lo : hi;
   }
@@ -263,7 +267,10 @@ bool medianKernel(sFlt4Params* p, const void* obj, int32_t len) {
   const fptrPixelPut4core put = (rb[1] != 0 || p->layerPrt) ? blendPixel : PutColorLerpAlpha;
   sRect d;
   if (!workRect(p, d)) return true;
-  if (rad <= 2) return medianByNetwork(p, d, put, rad);
+  if (rad <= 2)
+    return runRowBands(p, d, 16, [&](int32_t y0, int32_t y1) {
+      medianByNetwork(p, sRect{d.x0, y0, d.x1, y1}, put, rad);
+    });
   const int32_t W = p->layerTC->Width(), H = p->layerTC->Height();
   TMTC copy(W, H);
   if (!copy.isEnable()) return true;
@@ -278,29 +285,45 @@ bool medianKernel(sFlt4Params* p, const void* obj, int32_t len) {
   };
   const uint32_t side = uint32_t(2 * rad + 1);
   const uint32_t tAlpha = side * side / 2 + 1;
-  SMedianWindow w;
-  for (int32_t y = d.y0; y < d.y1; ++y) {
-    // A fresh window at the row's start, then one column out and one in per step.
-    w = SMedianWindow{};
-    for (int32_t j = -rad; j <= rad; ++j)
-      for (int32_t i = -rad; i <= rad; ++i) w.add(at(d.x0 + i, y + j), 1);
-    for (int32_t x = d.x0; x < d.x1; ++x) {
-      if (x > d.x0)
-        for (int32_t j = -rad; j <= rad; ++j) {
-          w.add(at(x - rad - 1, y + j), -1);
-          w.add(at(x + rad, y + j), 1);
+  // Rows in bands on the worker threads: each reads the flow and writes its own rows of
+  // the copy.
+  const auto rows = [&](int32_t y0, int32_t y1) {
+    SMedianWindow w;
+    for (int32_t y = y0; y < y1; ++y) {
+      // A fresh window at the row's start, then one column out and one in per step.
+      w = SMedianWindow{};
+      for (int32_t j = -rad; j <= rad; ++j)
+        for (int32_t i = -rad; i <= rad; ++i) w.add(at(d.x0 + i, y + j), 1);
+      for (int32_t x = d.x0; x < d.x1; ++x) {
+        if (x > d.x0)
+          for (int32_t j = -rad; j <= rad; ++j) {
+            w.add(at(x - rad - 1, y + j), -1);
+            w.add(at(x + rad, y + j), 1);
+          }
+        const int32_t m = maskWeightAt(p, x, y);
+        if (m <= 0) continue;
+        sBGRA c{0, 0, 0, uint8_t(w.a.median(tAlpha, side * side))};
+        if (w.k > 0) {
+          const uint32_t t = w.k / 2 + w.k % 2;
+          c.R = uint8_t(w.r.median(t, w.k));
+          c.G = uint8_t(w.g.median(t, w.k));
+          c.B = uint8_t(w.b.median(t, w.k));
         }
-      const int32_t m = maskWeightAt(p, x, y);
-      if (m <= 0) continue;
-      sBGRA c{0, 0, 0, uint8_t(w.a.median(tAlpha))};
-      if (w.k > 0) {
-        const uint32_t t = w.k / 2 + w.k % 2;
-        c.R = uint8_t(w.r.median(t));
-        c.G = uint8_t(w.g.median(t));
-        c.B = uint8_t(w.b.median(t));
+        put(copy.pixel(x, y), c.u32(), uint8_t(m));
       }
-      put(copy.pixel(x, y), c.u32(), uint8_t(m));
     }
+  };
+  const int32_t n = std::min(filterCPUCount(), (d.y1 - d.y0) / 8);
+  if (n <= 1) {
+    rows(d.y0, d.y1);
+  } else {
+    TFilterThreadManager threads;
+    const std::vector<int32_t> e = splitBands(d.y0, d.y1, n);
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t b0 = e[size_t(k)], b1 = e[size_t(k) + 1];
+      if (!threads.add([&rows, b0, b1] { rows(b0, b1); })) return false;
+    }
+    if (!threads.execute()) return false;
   }
   sPos dp{0, 0};
   p->layerTC->bltFrom(copy, dp, all, 255);

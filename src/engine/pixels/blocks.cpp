@@ -1,9 +1,13 @@
 #include "pixels/blocks.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "pixels/PixelMemory.h"
 #include "pixels/vclUtil.h"
@@ -16,6 +20,67 @@ const char* const kBlockOutOfMemoryText = "A fault from lack of memory";
 const char* const kBlockMemoryFaultText = "A serious fault in memory";
 
 namespace {
+
+// Block memory given back is kept for the next block of its size, up to a bound: a
+// filter's backup of a large layer and the undo record it replaces give back and take
+// tens of thousands of blocks at once, which the allocator would otherwise return to the
+// system and fault in again page by page. Only whole powers of two from 256 bytes to
+// 16 KB (the blocks of a layer and of its reduced levels) are kept.
+class SBlockCache {
+ public:
+  void* take(size_t bytes) {
+    const int c = classOf(bytes);
+    if (c < 0) return nullptr;
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<void*>& v = bins_[c];
+    if (v.empty()) return nullptr;
+    void* p = v.back();
+    v.pop_back();
+    held_ -= bytes;
+    return p;
+  }
+  // False when the memory is not kept (the caller frees it).
+  bool give(void* p, size_t bytes) {
+    const int c = classOf(bytes);
+    if (c < 0 || malloc_usable_size(p) < bytes) return false;
+    std::lock_guard<std::mutex> g(lock_);
+    if (held_ + bytes > kMaxBytes) return false;
+    try {
+      bins_[c].push_back(p);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    held_ += bytes;
+    return true;
+  }
+  // Everything kept goes back to the allocator (an allocation failed).
+  void drain() {
+    std::lock_guard<std::mutex> g(lock_);
+    for (std::vector<void*>& v : bins_) {
+      for (void* p : v) freeMem(p);
+      std::vector<void*>().swap(v);
+    }
+    held_ = 0;
+  }
+
+ private:
+  static constexpr size_t kMaxBytes = size_t(96) << 20;
+  static constexpr int kClasses = 7;  // 256 .. 16384
+  static int classOf(size_t bytes) {
+    for (int c = 0; c < kClasses; ++c)
+      if (bytes == size_t(256) << c) return c;
+    return -1;
+  }
+  std::mutex lock_;
+  std::vector<void*> bins_[kClasses];
+  size_t held_ = 0;
+};
+
+// Never destroyed: blocks may be given back while the program ends.
+SBlockCache& blockCache() {
+  static SBlockCache* c = new SBlockCache;
+  return *c;
+}
 
 // Tables from this size on come from the page mapper (or from the flat-buffer
 // threshold, when tests lower that one).
@@ -209,8 +274,12 @@ void* CBlockImage::detachBlock(psBlockPack p) {
 bool CBlockImage::commitBlock(psBlockPack pack) {
   if (pack->slot) return true;
   if (!owns(pack)) return false;
-  void* mem = nullptr;
-  if (safeGetMem(mem, unitBytes) && mem) {
+  void* mem = blockCache().take(size_t(unitBytes));
+  if (!mem && !safeGetMem(mem, unitBytes)) {
+    blockCache().drain();
+    safeGetMem(mem, unitBytes);
+  }
+  if (mem) {
     try {
       attachBlock(pack, mem);
       return true;
@@ -224,7 +293,9 @@ bool CBlockImage::commitBlock(psBlockPack pack) {
 
 bool CBlockImage::decommitBlock(psBlockPack pack) {
   if (!pack->slot || !owns(pack)) return true;
-  freeMem(detachBlock(pack));  // releasing memory cannot fail here, so the fault warning never shows
+  // Releasing memory cannot fail here, so the fault warning never shows.
+  void* mem = detachBlock(pack);
+  if (!blockCache().give(mem, size_t(unitBytes))) freeMem(mem);
   // An image that holds nothing any more gives the table back too.
   if (commitTable.empty()) std::vector<SCommittedBlock>().swap(commitTable);
   return true;

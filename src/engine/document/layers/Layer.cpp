@@ -368,11 +368,18 @@ bool CLayerData::findRect(sRect& ARect, const std::function<bool()>& stop) const
         if (p->bgCol.A) add(b.x, b.y, b.x + b.w, b.y + b.h);
         continue;
       }
+      // A block that lies inside what is found already cannot widen it.
+      if (found && b.x >= r.x0 && b.y >= r.y0 && b.x + b.w <= r.x1 && b.y + b.h <= r.y1) continue;
       const TVMTC v = img.blockView(p);
       for (int32_t y = 0; y < b.h; ++y) {
         const sBGRA* row = v.pixel(b.x - cell.x, b.y - cell.y + y);
-        for (int32_t x = 0; x < b.w; ++x)
-          if (row[x].A) add(b.x + x, b.y + y, b.x + x + 1, b.y + y + 1);
+        // The row's first and last pixels with alpha bound all of its others.
+        int32_t x0 = 0;
+        while (x0 < b.w && !row[x0].A) ++x0;
+        if (x0 == b.w) continue;
+        int32_t x1 = b.w - 1;
+        while (!row[x1].A) --x1;
+        add(b.x + x0, b.y + y, b.x + x1 + 1, b.y + y + 1);
       }
     }
   }
