@@ -641,7 +641,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventEditResize(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo);
   bool eventEditResize2(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo);
   bool orgEventEditResize(TFlowImage* flow, int32_t width, int32_t height, int32_t place);
-  bool resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place);
+  bool resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place, int32_t ver);
   bool eventEditResolutionOld(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
   bool eventEditResolutionHQ(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
   bool eventEditResolutionHQ2(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);

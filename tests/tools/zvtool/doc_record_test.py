@@ -161,6 +161,17 @@ class RecordedScripts(unittest.TestCase):
                     _, rep, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
                     self.assertEqual(re.findall(rb"^content (\w+)", rep, re.M)[-1], after)
 
+    def test_a_canvas_resize_sizes_a_sets_layers_alike_live_and_replayed(self):
+        # The live command builds new layers; the replay, which keeps no undo, resizes in
+        # place: a set's own (empty) images must come out the same size either way.
+        for place in range(9):
+            with self.subTest(place=place):
+                _, out, _ = self.doc("paper 160 120\nlayer-add\nlayer-fill 1 336699 130 50 20 60\n"
+                                     "set 1 11\nset 0 3\nresize 139 146 %d\nhash\n" % place)
+                live = re.findall(rb"^hash (\w+)", out, re.M)[-1]
+                _, rep, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+                self.assertEqual(re.findall(rb"^hash (\w+)", rep, re.M)[-1], live)
+
     def replays(self):
         """Replays the last recording: its picture equals the live one; returns that picture."""
         zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))

@@ -725,7 +725,7 @@ bool TPaper::resizeCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t place
       return true;
     }
     if (undo && isUndoEnable() && !askWithoutUndo()) return false;
-    if (!resizePaperInPlace(flow, ns, place)) return false;
+    if (!resizePaperInPlace(flow, ns, place, ver)) return false;
     if (second && FRulerMngr) FRulerMngr->movePosAll(ofs, false);
     if (undo && recording()) eventRecorder->pushEventResize(w, h, uint8_t(place), uint8_t(ver));
     EventEditUndoDispose();
@@ -740,7 +740,7 @@ bool TPaper::eventEditResize2(TFlowImage* flow, int32_t w, int32_t h, int32_t pl
   return resizeCommand(flow, w, h, place, ver, undo, true);
 }
 
-bool TPaper::resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place) {
+bool TPaper::resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place, int32_t ver) {
   if (!sizeOk(size.x, size.y)) return false;
   CWaitCursor wc(m_ownerDW);
   const TPoint ofs = calcPlaceOffset(size, m_paperSize, place);
@@ -773,6 +773,23 @@ bool TPaper::resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place) {
       ld.viewSize = size;
       ld.moveText(ofs.x, ofs.y);
     } else {
+      // A set's own image is empty, but sized as the undoable command sizes it: the
+      // union of its image and the paper before the second version, the paper after.
+      if (ld.imageTC) {
+        const sSize is = ld.imageSize();
+        const int64_t lx0 = -int64_t(ld.ViewPos.x), ly0 = -int64_t(ld.ViewPos.y);
+        int64_t w = size.x, h = size.y;
+        if (ver < 2) {
+          w = std::max(lx0 + is.x, P1x) - std::min(lx0, P0x);
+          h = std::max(ly0 + is.y, P1y) - std::min(ly0, P0y);
+        }
+        if (!sizeOk(int32_t(std::min<int64_t>(w, 1 << 30)), int32_t(std::min<int64_t>(h, 1 << 30)))) return false;
+        if (sSize{int32_t(w), int32_t(h)} != is) {
+          ld.Resize(int32_t(w), int32_t(h));
+          ld.imageTC->clearImage(ld.GetMode());
+          ld.updateMipmapCaches(true);
+        }
+      }
       ld.viewSize = size;
     }
     if (ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
