@@ -49,8 +49,10 @@
 #include "document/Paper.h"
 #include "files/ImageFiles.h"
 #include "platform/FileDialog.h"
+#include "platform/Notice.h"
 #include "platform/zvConfig.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/presets/PresetFiles.h"
 #include "toolwindow/DockView.h"
 #include "ui/DockFloat.h"
 #include "ui/MessageBox.h"
@@ -713,6 +715,75 @@ TEST_F(MainFormFixture, ClosingStoresThePlacementAndAModifiedDocumentCanKeepTheP
   EXPECT_FALSE(profile.mainWinMax);
   EXPECT_EQ(profile.mainWinSize.x, 800);
   EXPECT_EQ(profile.mainWinSize.y, 500);
+}
+
+// A brush set that cannot be written at quit is warned of once, while the main window
+// is still there, and the program then ends. The warning handler queues its boxes as
+// the program's own does: a box opened after the window had gone would keep the
+// program from ending.
+TEST_F(MainFormFixture, AFailedPresetSaveAtQuitWarnsOnceAndTheProgramEnds) {
+  struct SQueuedBoxes : INotice {
+    void showWarning(const std::string& text) override {
+      QMetaObject::invokeMethod(qApp, [text] { ShowWarningBox(text); }, Qt::QueuedConnection);
+    }
+  } queued;
+  setNotice(&queued);
+  QTemporaryDir dir;
+  const std::string blocked = dir.filePath(QStringLiteral("afile")).toStdString();
+  std::ofstream(blocked) << "x";  // a file where the folder should be: no one can write there
+  FakeDialog presetDialog;
+  presetDialog.answer = blocked + "/default.pmt";
+  setFileDialog(&presetDialog);
+  struct SRestore {
+    ~SRestore() {
+      setNotice(nullptr);
+      setFileDialog(nullptr);
+    }
+  } restore;
+
+  form->warn = [](const std::string& t) { ShowWarningBox(t); };
+  TPresetFiles& presets = form->toolForm()->Presets();
+  presets.ask = [](const std::string&) { return int32_t(mrYes); };
+  profile.PresetSaveAsQuit = 0;
+  presets.PenMtdMngr().setModified(true);
+
+  std::vector<QString> shown;
+  std::vector<bool> mainWindowUp;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    shown.push_back(box->text());
+    mainWindowUp.push_back(form->isVisible());
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  answer.start(10);
+  bool lastClosed = false;
+  const auto conn = QObject::connect(&app(), &QGuiApplication::lastWindowClosed, [&] { lastClosed = true; });
+  // Quit as the keyboard does, inside the running program; a program that never ends is
+  // stopped by the guard and fails the test.
+  bool stoppedByGuard = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    stoppedByGuard = true;
+    QCoreApplication::quit();
+  });
+  QTimer::singleShot(0, form.get(), [this] {
+    QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
+    if (form->isVisible()) form->close();
+  });
+  guard.start(20000);
+  QApplication::exec();
+  QObject::disconnect(conn);
+  answer.stop();
+
+  EXPECT_FALSE(stoppedByGuard);
+  EXPECT_TRUE(lastClosed);
+  EXPECT_FALSE(form->isVisible());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].contains(QString::fromStdString(presetDialog.answer))) << shown[0].toStdString();
+  EXPECT_TRUE(mainWindowUp[0]);
 }
 
 TEST_F(MainFormFixture, ABatchRunNeverAsksTheServer) {

@@ -268,7 +268,7 @@ TEST_F(Fixture, ExitSaveNeverWritesBesideTheProgramNorBlocksClosing) {
   ASSERT_EQ(ReadPenMethodFile((home / "default.pmt").string(), back, false), ST_OK);
   EXPECT_EQ(back.getObj(0)->Name(), "mine");
 
-  // a place that cannot be written: warned of, and the program still closes
+  // a place that cannot be written: warned of once, and the program still closes
   std::ofstream(dir / "afile") << "x";
   p.PenMtdMngr().setModified(true);
   profile.PresetSaveAsQuit = 0;
@@ -276,7 +276,7 @@ TEST_F(Fixture, ExitSaveNeverWritesBesideTheProgramNorBlocksClosing) {
   dialog.answer = (dir / "afile" / "x.pmt").string();
   const int warned = quiet.count();
   EXPECT_TRUE(p.CanClose());
-  EXPECT_GT(quiet.count(), warned);
+  EXPECT_EQ(quiet.count(), warned + 1);  // one warning, naming the place
   EXPECT_NE(quiet.last().find("x.pmt"), std::string::npos);
 }
 }  // namespace zvt_toolwindow_PresetFiles_test

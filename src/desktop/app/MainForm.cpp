@@ -38,6 +38,7 @@
 #include "document/undo/undoMngrEx.h"
 #include "panels/colour/DlgTone.h"
 #include "platform/FileDialog.h"
+#include "platform/Notice.h"
 #include "platform/zvConfig.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/Workspace.h"
@@ -346,7 +347,14 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 bool TMainForm::FormCloseQuery() {
   // The tool window may keep the program open to save its preset lists; its layout is
   // stored whatever it answers.
-  const bool ok = !FTool || FTool->CanClose();
+  // A set that fails to save is reported now, while this window is still open: a box
+  // queued for later would open after the window had gone and keep the program from
+  // ending.
+  bool ok = true;
+  if (FTool) {
+    CRoutedNotice now([this](const std::string& t) { warn(t); });
+    ok = FTool->CanClose();
+  }
   m_profile.ToolBarLeft = ToolBar1 ? ToolBar1->x() : 0;
   savePosition();
   if (FTool) FTool->SaveSettings();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "platform/DebugOut.h"
 #include "platform/Texts.h"
@@ -40,6 +41,13 @@ void CCountingNotice::showWarning(const std::string& text) {
   ++FCount;
   (FPrevious ? *FPrevious : static_cast<INotice&>(g_quiet)).showWarning(text);
 }
+
+CRoutedNotice::CRoutedNotice(std::function<void(const std::string&)> route)
+    : FRoute(std::move(route)), FPrevious(g_handler.load()) {
+  setNotice(this);
+}
+
+CRoutedNotice::~CRoutedNotice() { setNotice(FPrevious); }
 
 void warnStatus(const char* fmt, const char* word, int code) {
   char buf[256];

@@ -3,6 +3,7 @@
 // that shows a message box; headless runs keep the quiet default, which records
 // the last text so a batch render can end with its result code.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace zv {
@@ -38,6 +39,22 @@ class CCountingNotice : public INotice {
 void warnStatus(const char* fmt, const char* word, int code);
 
 // The quiet default: remembers the warnings instead of showing them.
+// While it lives, hands every warning to `route` in place of the handler it replaced,
+// which is installed again afterwards: a caller that must show a warning at once, or
+// fold a step's warnings into its own, takes them over for that step.
+class CRoutedNotice : public INotice {
+ public:
+  explicit CRoutedNotice(std::function<void(const std::string&)> route);
+  ~CRoutedNotice() override;
+  CRoutedNotice(const CRoutedNotice&) = delete;
+  CRoutedNotice& operator=(const CRoutedNotice&) = delete;
+  void showWarning(const std::string& text) override { FRoute(text); }
+
+ private:
+  std::function<void(const std::string&)> FRoute;
+  INotice* FPrevious;
+};
+
 class CQuietNotice : public INotice {
  public:
   void showWarning(const std::string& text) override;

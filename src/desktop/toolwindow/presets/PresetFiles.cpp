@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "files/PenPresetFile.h"
 #include "panels/presets/PresetPopup.h"
@@ -318,10 +320,16 @@ bool TPresetFiles::SavePreset(TOpenFilterType kind, bool overwrite, bool confirm
 }
 
 bool TPresetFiles::saveOrWarn(const std::function<bool(const std::string&)>& save, const std::string& path) {
-  if (save(path)) return true;
-  // A set that cannot be written (a read-only folder, a full disc) is reported; it never
-  // keeps the program from closing.
-  notice().showWarning("The preset set could not be saved to " + path + ".");
+  // A set that cannot be written (a read-only folder, a full disc) is reported once, with
+  // the place it was meant for; it never keeps the program from closing.
+  std::vector<std::string> said;
+  bool ok = false;
+  {
+    CRoutedNotice collect([&said](const std::string& t) { said.push_back(t); });
+    ok = save(path);
+  }
+  if (!ok) said = {"The preset set could not be saved to " + path + "."};
+  for (const std::string& t : said) notice().showWarning(t);
   return true;
 }
 
