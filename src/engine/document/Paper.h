@@ -50,7 +50,7 @@ class TFontList;
 class TStrokeManager;
 class CStrokeMngr;   // the fourth-generation manager (older recordings)
 class CStrokeMngr5;  // the fifth-generation manager
-class TOlderStrokes;
+struct TOlderStrokes;
 // Owns the older generations' managers and renderers; defined with them.
 struct TOlderStrokesDelete {
   void operator()(TOlderStrokes* p) const;
