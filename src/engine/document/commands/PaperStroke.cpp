@@ -11,6 +11,7 @@
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
 #include "document/Paper.h"
+#include "document/commands/StrokeOpacity.h"
 #include "pixels/pixelPut.h"
 #include "pixels/vch.h"
 #include "pixels/vtc.h"
@@ -24,24 +25,6 @@ sBox boxOfTRect(const TRect& r) {
   if (isEmptyTRect(r)) return {0, 0, 0, 0};
   return {r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
 }
-
-// The stroke's opacity is 1.0 while the flow composite runs: the sixth-generation
-// manager has already put the opacity into the coverage. Restored on every way out.
-class TOpacityOverride {
- public:
-  explicit TOpacityOverride(TStroke* s) : FStroke(s), FSaved(s ? s->getOpaque() : 1.0f) {
-    if (FStroke) FStroke->setOpaque(1.0f);
-  }
-  ~TOpacityOverride() {
-    if (FStroke) FStroke->setOpaque(FSaved);
-  }
-  TOpacityOverride(const TOpacityOverride&) = delete;
-  TOpacityOverride& operator=(const TOpacityOverride&) = delete;
-
- private:
-  TStroke* FStroke;
-  float FSaved;
-};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "brush/legacy/Stroke4.h"
 #include "brush/legacy/Stroke5.h"
 #include "document/Paper.h"
+#include "document/commands/StrokeOpacity.h"
 #include "pixels/pixelPut.h"
 #include "pixels/vch.h"
 #include "pixels/vtc.h"
@@ -17,23 +18,6 @@
 namespace zv {
 
 namespace {
-
-// The flow composite paints the coverage that already holds the stroke's opacity.
-class TFullOpacity {
- public:
-  explicit TFullOpacity(TStroke* s) : FStroke(s), FSaved(s ? s->getOpaque() : 1.0f) {
-    if (FStroke) FStroke->setOpaque(1.0f);
-  }
-  ~TFullOpacity() {
-    if (FStroke) FStroke->setOpaque(FSaved);
-  }
-  TFullOpacity(const TFullOpacity&) = delete;
-  TFullOpacity& operator=(const TFullOpacity&) = delete;
-
- private:
-  TStroke* FStroke;
-  float FSaved;
-};
 
 uint16_t u16(int32_t v) {
   return uint16_t(std::clamp(v, 0, 0xFFFF));
@@ -385,7 +369,7 @@ void TPaper::addOlderSegment(int32_t gen, TStroke* AStroke, float x, float y, fl
   box.x -= FStrokeShift.x;
   box.y -= FStrokeShift.y;
   if (box.empty()) return;
-  TFullOpacity opaque(AStroke);
+  TOpacityOverride opaque(AStroke);
   updateFlowAfterDraw(flow, AStroke, box);
 }
 
