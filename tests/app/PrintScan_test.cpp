@@ -407,6 +407,18 @@ const char* const kBaseConf =
     "number_of_devices 1\nmode Color\ntest-picture \"Color pattern\"\nresolution 50\n"
     "tl_x 0.0\ntl_y 0.0\nbr_x 40.0\nbr_y 30.0\n";
 
+// The test device's reader thread is cancelled asynchronously; cancelled while it
+// is still setting up (inside the allocator) it never ends, and the program waits for
+// it for ever. Real use cancels mid-transfer: a picture larger than the pipe, cancelled
+// once its first bytes arrived, leaves the reader waiting to write, where it can end.
+const char* const kCancelConf =
+    "number_of_devices 1\nmode Color\ntest-picture \"Color pattern\"\nresolution 50\n"
+    "tl_x 0.0\ntl_y 0.0\nbr_x 200.0\nbr_y 200.0\n";
+
+std::function<bool(int32_t)> cancelAfterTheFirstBytes() {
+  return [calls = 0](int32_t) mutable { return ++calls < 2; };
+}
+
 // A binary PNM (P6, 8 or 16 bits) as 0xAARRGGBB words, 16-bit samples by their high byte.
 bool readPnm(const QByteArray& data, int& w, int& h, std::vector<uint32_t>& px) {
   std::istringstream in(data.toStdString());
@@ -497,12 +509,12 @@ TEST(Scanner, AcquiresExactlyWhatScanimageReadsFromTheSameDevice) {
 TEST(Scanner, CancelAndBadDevicesEndCleanly) {
   std::string why;
   SaneConfig conf;
-  conf.write(kBaseConf);
+  conf.write(kCancelConf);
   if (!saneAvailable(why)) GTEST_SKIP() << why;
   CImageScanner s;
   SScanImage img;
   std::string error;
-  EXPECT_EQ(s.acquire("test:0", img, error, [](int32_t) { return false; }), eScanResult::cancelled);
+  EXPECT_EQ(s.acquire("test:0", img, error, cancelAfterTheFirstBytes()), eScanResult::cancelled);
   EXPECT_TRUE(img.pixels.empty());
   EXPECT_EQ(s.acquire("nosuch:9", img, error), eScanResult::failed);
   EXPECT_NE(error.find("could not be opened"), std::string::npos) << error;
@@ -530,8 +542,10 @@ TEST_F(MainWindow, ScannerImportOpensAnOpaqueDocumentOfTheScansSize) {
   ui.chooseSource = [](const std::vector<SScanDevice>&) { return -1; };
   EXPECT_FALSE(newFromScanner(*form, ui));
   ui.chooseSource = [](const std::vector<SScanDevice>&) { return 0; };
-  ui.progress = [](int32_t) { return false; };
+  ui.progress = cancelAfterTheFirstBytes();
+  conf.write(kCancelConf);
   EXPECT_FALSE(newFromScanner(*form, ui));
+  conf.write(kBaseConf);
   EXPECT_TRUE(form->documentWindows().empty());
   EXPECT_TRUE(shown.empty());
   EXPECT_TRUE(messages.empty());
