@@ -349,6 +349,42 @@ TEST(OpenDocument, WindowPlaybackExportsWithTheProfileSettings) {
   EXPECT_TRUE(fs::equivalent(shown[0], dir));
 }
 
+// A series whose folder cannot be made is said at the end of the playback, naming the
+// folder; the GIF beside it is written all the same.
+TEST(OpenDocument, WindowPlaybackSaysAFramesFolderItCannotWrite) {
+  app();
+  QTemporaryDir tmp;
+  const fs::path dir = tmp.path().toStdString();
+  const std::string rec = makeRecording(dir);
+  ASSERT_FALSE(rec.empty());
+  std::ofstream(dir / "rec") << "mine";
+  CAppProfile& p = AppProfile();
+  const CAppProfile saved = p;
+  p.ExportGIFAnimation = p.ExportSerialImages = true;
+  p.ExportPath.clear();
+  p.AnimationLength = 1;
+  p.AnimationFPS = 4;
+  p.eventWait = 0;
+  TStroke pen;
+  TDrawWindow w(pen);
+  const bool opened = openDocumentFile(w, rec);
+  p = saved;
+  ASSERT_TRUE(opened);
+  TWindowPlayback* play = w.playback();
+  ASSERT_NE(play, nullptr);
+  play->showReport = [](const TEventReportParam&) {};
+  play->showExportFolder = [](const std::string&) {};
+  std::vector<std::string> warnings;
+  play->showWarning = [&](const std::string& s) { warnings.push_back(s); };
+  for (int i = 0; i < 10000 && play->isEventPlaying(); ++i) play->playEventZES();
+  ASSERT_FALSE(play->isEventPlaying());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("The exported frames could not be written: cannot write " + (dir / "rec").string() + ": "),
+            std::string::npos)
+      << warnings[0];
+  EXPECT_TRUE(fs::exists(dir / "rec.gif"));
+}
+
 // Opening a recording shows the export dialog first: nothing is written beside the
 // recording before it is answered, and what it leaves unticked is not written at all.
 TEST(OpenDocument, OpeningARecordingAsksBeforeExportingAnything) {

@@ -227,6 +227,28 @@ class RenderTest(unittest.TestCase):
         self.assertEqual(series, ["%03d.png" % i for i in range(1, 81)])
         self.assertEqual(Image.open(self.p("out", "long", "080.png")).size, (96, 64))
 
+    def test_a_frames_folder_that_cannot_be_written_fails_the_run(self):
+        rec = self.record("rec", strokes=4)
+        cfg = self.p("config", "Zelvane")
+        os.makedirs(cfg)
+        key = "drenlowmedia\\Zelvane6\\config\\"
+        with open(os.path.join(cfg, "Zelvane.ini"), "w") as f:
+            f.write("[Software]\n")
+            for name, v in (("AnimationLength", 1), ("AnimationFPS", 4), ("ExportGIFAnimation", 0),
+                            ("ExportSerialImages", 1)):
+                f.write("%s%s=dword:%08x\n" % (key, name, v))
+        os.mkdir(self.p("out"))
+        # A plain file where the series' folder goes: the picture is written, the frames
+        # are not, and the run fails as for a picture it could not write.
+        with open(self.p("out", "rec"), "w") as f:
+            f.write("mine")
+        code, err = self.render("-render", "-png", "-o:" + self.p("out"), rec)
+        self.assertEqual(code, 10, err)
+        self.assertIn("cannot write %s: " % self.p("out", "rec"), err)
+        self.assertEqual(os.path.getsize(self.p("out", "rec.bad")), 0)
+        self.assertEqual(read(self.p("out", "rec")), b"mine")
+        self.assertEqual(Image.open(self.p("out", "rec.png")).size, (128, 96))
+
     def test_gif_size_from_the_profile_is_held_to_the_dialogs_range(self):
         # -1 and 0 are not GIF sizes: they become the smallest the dialog offers (8), so
         # a run that ends as done has its GIF.

@@ -1,14 +1,18 @@
 // The playback export: a reduced frame placed on the GIF with halves rounded to the
-// even neighbour, and a GIF size no file can have failing the export instead of
-// passing as a success with no GIF.
+// even neighbour, and a GIF size no file can have or a series frame that cannot be
+// written failing the export instead of passing as a success.
 #include "docview/EventExport.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "document/Paper.h"
+#include "docview/RenderRun.h"
 
 namespace zvt_docview_EventExport_test {
 
@@ -66,6 +70,60 @@ TEST(EventExport, GifSizeNoFileCanHaveFailsTheExport) {
   EXPECT_EQ(ex.finishGIFExport(), ST_OK);
   EXPECT_TRUE(fs::exists(dir / "rec.gif"));
   fs::remove_all(dir);
+}
+
+// A series frame not written fails the end of the export and names the first file that
+// could not be written with the system's reason; the next playback starts clean.
+TEST(EventExport, ASeriesFrameThatCannotBeWrittenFailsTheExport) {
+  const fs::path root = fs::temp_directory_path() / ("zv_event_series_" + std::to_string(getpid()));
+  TPaper paper(&headlessPaperHost(), 24, 16);
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path&)> block;  // spoils the export folder
+    std::string failure;                         // what frameFailure() says, "" when none
+  };
+  const Row rows[] = {
+      {"writable", [](const fs::path&) {}, ""},
+      // A plain file where the series' folder goes: no frame has a place.
+      {"folder is a file", [](const fs::path& d) { std::ofstream(d / "rec") << "x"; }, "cannot write {d}/rec: "},
+      // The third frame's name is a folder: the other frames are written.
+      {"frame is a folder", [](const fs::path& d) { fs::create_directories(d / "rec" / "003.png"); },
+       std::string("cannot write {d}/rec/003.png: ") + std::strerror(EISDIR)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path dir = root / r.name;
+    fs::create_directories(dir);
+    r.block(dir);
+    CEventFrameExport ex(writeFramePng);
+    SEventExportSettings s;
+    s.serialImages = true;
+    s.lengthSeconds = 1;
+    s.fps = 4;
+    ex.ReadEventExportSettings(s, false, (dir / "rec.ze6").string(), "rec");
+    for (int p = 1; p <= 4; ++p) ex.exportEventFrame(paper, p, 4);
+    const TStatus st = ex.finishGIFExport();
+    std::string want = r.failure;
+    if (const size_t at = want.find("{d}"); at != std::string::npos) want.replace(at, 3, dir.string());
+    if (want.empty()) {
+      EXPECT_EQ(st, ST_OK);
+      EXPECT_EQ(ex.frameFailure(), "");
+    } else {
+      EXPECT_NE(st, ST_OK);
+      EXPECT_EQ(ex.frameFailure().substr(0, want.size()), want);
+      EXPECT_GT(ex.frameFailure().size(), std::string("cannot write " + (dir / "rec").string() + ": ").size());
+    }
+    if (r.failure.find("003") != std::string::npos)
+      for (const char* f : {"001.png", "002.png", "004.png"}) EXPECT_TRUE(fs::is_regular_file(dir / "rec" / f)) << f;
+    // The same export used again with nothing in the way says nothing of the last run.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ex.ReadEventExportSettings(s, false, (dir / "rec.ze6").string(), "rec");
+    for (int p = 1; p <= 4; ++p) ex.exportEventFrame(paper, p, 4);
+    EXPECT_EQ(ex.finishGIFExport(), ST_OK);
+    EXPECT_EQ(ex.frameFailure(), "");
+  }
+  fs::remove_all(root);
 }
 
 }  // namespace zvt_docview_EventExport_test

@@ -285,7 +285,7 @@ void TWindowPlayback::noteFailure(const CEventPlayer& pl) {
 void TWindowPlayback::endPlayback() {
   const float progress = getEventPlayProgress();
   m_timer.stop();
-  m_export.finishGIFExport();
+  const TStatus exported = m_export.finishGIFExport();
   CEventPlayer* pl = paperEventPlayer(*m_w.Paper());
   TEventReportParam rep;
   rep.Reason = m_failed ? rrError : m_interrupted ? rrStop : rrEnd;
@@ -312,6 +312,7 @@ void TWindowPlayback::endPlayback() {
   tw.SetPlayProgress(progress);
   tw.PreviewMakeImage(&m_w);
   if (showReport) showReport(rep);
+  if (exported != ST_OK) warnExportFailed();
   // Where the exported frames went, unless the recording was locked.
   const SEventExportSettings& ex = m_export.settings();
   if (!locked && (ex.gifAnimation || ex.serialImages) && !m_export.exportFolder().empty() && showExportFolder)
@@ -319,6 +320,13 @@ void TWindowPlayback::endPlayback() {
   refreshToolViews();
   tw.SetPlayMode(false);
   emit finished();
+}
+
+void TWindowPlayback::warnExportFailed() {
+  if (!showWarning) return;
+  std::string why = m_export.frameFailure();
+  if (why.empty() && !m_export.gifPath().empty()) why = "cannot write " + m_export.gifPath();
+  showWarning("The exported frames could not be written" + (why.empty() ? "." : ": " + why + "."));
 }
 
 bool TWindowPlayback::checkEventPlayWait(uint32_t now) {
@@ -442,7 +450,7 @@ void TWindowPlayback::endPlaybackWPE(bool stopped) {
   if (!stopped) m_analyze->AddModeProcedure();
   paper.updatePreviewAll();
   if (!stopped) {
-    m_export.finishGIFExport();
+    if (m_export.finishGIFExport() != ST_OK) warnExportFailed();
     const SEventExportSettings& ex = m_export.settings();
     if (!paper.LockedMode() && (ex.gifAnimation || ex.serialImages) && !m_export.exportFolder().empty() &&
         showExportFolder)

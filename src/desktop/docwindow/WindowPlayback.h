@@ -106,6 +106,8 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   void endPlayback();
   void noteFailure(const CEventPlayer& pl);
   void endPlaybackWPE(bool stopped);
+  // A GIF or series frame not written is said, naming the first file and why.
+  void warnExportFailed();
   uint8_t playEventZESStep();
   bool playEventWPEStep();
   void closeIfAsked();

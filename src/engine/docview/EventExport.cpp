@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "document/Paper.h"
 #include "docview/ViewGeometry.h"
@@ -45,9 +48,9 @@ void CFrameWriterQueue::drain() {
   m_cv.wait(l, [&] { return m_q.empty() && m_busy == 0; });
 }
 
-int32_t CFrameWriterQueue::failures() const {
+std::string CFrameWriterQueue::takeFailure() {
   std::lock_guard<std::mutex> l(m_mx);
-  return m_failures;
+  return std::exchange(m_failure, std::string());
 }
 
 void CFrameWriterQueue::work() {
@@ -60,9 +63,12 @@ void CFrameWriterQueue::work() {
     ++m_busy;
     m_cv.notify_all();
     l.unlock();
+    errno = 0;
     const TStatus st = m_writer ? m_writer(*job.first, job.second) : ST_WRITE_FAILED;
+    const int err = errno;  // this worker's own: read before anything can change it
     l.lock();
-    if (st != ST_OK) ++m_failures;
+    if (st != ST_OK && m_failure.empty())
+      m_failure = "cannot write " + job.second + ": " + (err ? std::strerror(err) : "the writer failed");
     --m_busy;
     m_cv.notify_all();
   }
@@ -125,6 +131,8 @@ void CEventFrameExport::ReadEventExportSettings(const SEventExportSettings& s, b
   FExportIndex = 0;
   m_gif.reset();
   m_pending.reset();
+  m_pendingFailure.clear();
+  m_lastFrameFailure.clear();
   // A size no GIF can have fails the export at once, so the run cannot end as a success
   // without its GIF.
   const bool badSize = s.gifWidth < 1 || s.gifHeight < 1 || s.gifWidth > 65535 || s.gifHeight > 65535;
@@ -155,17 +163,27 @@ void CEventFrameExport::writeSeriesImage(TPaper& paper) {
   const std::string dir = exportFolder();
   if (dir.empty()) return;
   const fs::path sub = fs::path(dir) / m_paperName;
+  // A frame that cannot be made or written leaves a hole in the series: the export has
+  // failed, and the first such frame is what the end of the playback reports.
+  auto failed = [&](const std::string& what, const std::string& why) {
+    if (m_pendingFailure.empty()) m_pendingFailure = "cannot write " + what + ": " + why;
+  };
   std::error_code ec;
   fs::create_directories(sub, ec);
-  if (!fs::is_directory(sub, ec)) return;
-  paper.UpdateMergedImage(0, nullptr);
-  const TTC* merged = paper.GetMergedImage(0);
-  if (!merged) return;
-  auto img = std::make_unique<TMTC>();
-  if (!img->Resize(merged->width(), merged->height())) return;
-  img->copyPixels(*merged);
+  if (std::error_code isDir; !fs::is_directory(sub, isDir)) {
+    failed(sub.string(), ec ? ec.message() : "not a folder");
+    return;
+  }
   char name[32];
   std::snprintf(name, sizeof name, "%.3d.png", FExportIndex + 1);
+  paper.UpdateMergedImage(0, nullptr);
+  const TTC* merged = paper.GetMergedImage(0);
+  auto img = std::make_unique<TMTC>();
+  if (!merged || !img->Resize(merged->width(), merged->height())) {
+    failed((sub / name).string(), "the frame could not be made");
+    return;
+  }
+  img->copyPixels(*merged);
   m_queue.push(std::move(img), (sub / name).string());
 }
 
@@ -210,13 +228,18 @@ void CEventFrameExport::captureGifFrame(TPaper& paper) {
 
 TStatus CEventFrameExport::finishGIFExport() {
   m_queue.drain();
-  if (!m_active || !m_set.gifAnimation || !m_gif) return m_gifStatus;
+  // What this playback's frames left is reported once: a later end starts clean.
+  std::string queued = m_queue.takeFailure();
+  m_lastFrameFailure = m_pendingFailure.empty() ? std::move(queued) : std::move(m_pendingFailure);
+  m_pendingFailure.clear();
+  const TStatus frames = m_lastFrameFailure.empty() ? ST_OK : ST_WRITE_FAILED;
+  if (!m_active || !m_set.gifAnimation || !m_gif) return m_gifStatus != ST_OK ? m_gifStatus : frames;
   TStatus st = m_gifStatus;
   if (st == ST_OK && m_pending) st = m_gif->addFrame(*m_pending, 200);
   if (st == ST_OK) st = m_gif->finish();
   m_gif.reset();
   m_pending.reset();
-  return st;
+  return st != ST_OK ? st : frames;
 }
 
 }  // namespace zv

@@ -34,14 +34,17 @@ struct SEventExportSettings {
 using TPngWriter = std::function<TStatus(const TMTC& img, const std::string& path)>;
 
 // PNG frames are written by a few workers off the playback's thread; at most `depth`
-// frames wait, so a slow disk slows the playback instead of filling memory.
+// frames wait, so a slow disk slows the playback instead of filling memory. A frame
+// that cannot be written is kept as a failure the playback's end reports.
 class CFrameWriterQueue {
  public:
   CFrameWriterQueue(TPngWriter writer, int workers = 2, size_t depth = 4);
   ~CFrameWriterQueue();  // writes what is queued, then stops
   void push(std::unique_ptr<TMTC> img, std::string path);
   void drain();
-  int32_t failures() const;
+  // The first frame that could not be written since the last call, as "cannot write
+  // <path>: <reason>" (empty when every frame was); the count starts again.
+  std::string takeFailure();
 
  private:
   void work();
@@ -51,7 +54,7 @@ class CFrameWriterQueue {
   std::deque<std::pair<std::unique_ptr<TMTC>, std::string>> m_q;
   size_t m_depth;
   int m_busy = 0;
-  int32_t m_failures = 0;
+  std::string m_failure;
   bool m_stop = false;
   const int m_workers;
   std::once_flag m_started;
@@ -68,8 +71,12 @@ class CEventFrameExport {
                                const std::string& paperName);
   // After every playback step: p events played of n.
   void exportEventFrame(TPaper& paper, int64_t p, int64_t n);
-  // When the playback ends: the GIF is completed and saved (ST_OK when nothing was due).
+  // When the playback ends: the waiting frames are written and the GIF is completed and
+  // saved (ST_OK when nothing was due). Not ST_OK when the GIF or a frame failed.
   TStatus finishGIFExport();
+  // After finishGIFExport: the first series frame that could not be written, with the
+  // system's reason ("cannot write <path>: <reason>"); empty when none failed.
+  const std::string& frameFailure() const { return m_lastFrameFailure; }
 
   int32_t FExportIndex = 0;
   const SEventExportSettings& settings() const { return m_set; }
@@ -87,6 +94,8 @@ class CEventFrameExport {
   std::unique_ptr<CGifAnimationWriter> m_gif;
   std::unique_ptr<TMTC> m_pending;  // the last captured frame, written once the next comes
   TStatus m_gifStatus = ST_OK;
+  std::string m_pendingFailure;    // the first frame of this playback not made or written
+  std::string m_lastFrameFailure;  // what the last finishGIFExport found
 };
 
 // A frame placed on the GIF's black bitmap: unscaled and centred when it fits, else

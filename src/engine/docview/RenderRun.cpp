@@ -418,6 +418,18 @@ TStatus writeFramePng(const TMTC& img, const std::string& path) {
   return SavePNGFile(path, ImageToDib24(img, 72), false);
 }
 
+namespace {
+
+// A GIF or a series frame not written fails the run's outputs; a frame says which file
+// and why, as a picture does.
+void finishExport(CRenderRun& run, CEventFrameExport& exporter, const std::string& eventFile) {
+  if (exporter.finishGIFExport() == ST_OK) return;
+  if (!exporter.frameFailure().empty()) std::fprintf(stderr, "zelvane: %s\n", exporter.frameFailure().c_str());
+  run.outputFailed(eventFile, "the exported frames");
+}
+
+}  // namespace
+
 int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExportSettings* exportSettings) {
   run.makeOutputFolder();
   TPaper paper(&headlessPaperHost(), 64, 64);
@@ -456,7 +468,7 @@ int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExp
     EndEventPlaying(paper, true);
     return run.renderQuit(eventFile, kRenderFailed);
   }
-  if (exporter.finishGIFExport() != ST_OK) run.outputFailed(eventFile, "the exported frames");
+  finishExport(run, exporter, eventFile);
   std::string ext;
   const int32_t version = pl->getPlayFileVersion(ext);
   const int32_t flags = pl->FileFlags();
@@ -544,7 +556,7 @@ int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile, const SEvent
     if (more) exporter.exportEventFrame(paper, played, ip.packet().eventNum());
   }
   ip.packet().AddModeProcedure();
-  if (exporter.finishGIFExport() != ST_OK) run.outputFailed(eventFile, "the exported frames");
+  finishExport(run, exporter, eventFile);
   paper.changePaintModeZV1toZV2();
   return run.renderEventEndWPE(paper, eventFile, counts, ip.packet());
 }
