@@ -426,37 +426,6 @@ TEST(StoredText, PointsAtTheTextsResolutionAndKeptThroughRecords) {
   EXPECT_EQ(back.get(0)->FFontData->FGlyphInfo.gmBlackBoxY, tall);
 }
 
-// What the recorder keeps of a text gives the same text back for replay: characters,
-// faces, styles, metrics and masks rebuilt from the recorded outlines; overlong outlines
-// are refused.
-TEST(StoredText, RecorderFormRoundTrip) {
-  TFontList l;
-  for (char16_t c : std::u16string(u"Ag\r\nz")) l.add(measured(c, dejavu(26, fsBold | fsItalic)));
-  l.get(1)->FStyleData.kerning = -3;
-  l.FAlign = taCenter;
-  l.FMask = true;
-  TFontList back;
-  ASSERT_TRUE(FontListFromEvText(FontListToEvText(l), back));
-  ASSERT_EQ(back.count(), l.count());
-  EXPECT_EQ(back.FAlign, taCenter);
-  EXPECT_TRUE(back.FMask);
-  for (int32_t i = 0; i < l.count(); ++i) {
-    const TEditTextData &a = *l.get(i), &b = *back.get(i);
-    EXPECT_EQ(b.FCharacter, a.FCharacter);
-    EXPECT_EQ(b.FFontData->FFont->Name, a.FFontData->FFont->Name);
-    EXPECT_EQ(b.FFontData->FFont->Style, a.FFontData->FFont->Style);
-    EXPECT_EQ(b.FStyleData.kerning, a.FStyleData.kerning);
-    EXPECT_EQ(std::memcmp(&b.FFontData->FGlyphInfo, &a.FFontData->FGlyphInfo, 20), 0);
-    if (!a.isLineBreak()) {
-      EXPECT_EQ(pixels(*b.FMask), pixels(*a.FMask)) << i;
-    }
-  }
-  SEvTextList bad = FontListToEvText(l);
-  bad.chars[0].segments.resize(kMaxOutlineSegments + 1);
-  EXPECT_FALSE(FontListFromEvText(bad, back));
-  EXPECT_EQ(back.count(), 0);
-}
-
 TEST(StoredText, HugeGlyphFlattensWithinSegmentCap) {
   auto d = measured(u'@', dejavu(999, fsBold | fsItalic));
   EXPECT_LE(d->outline.size(), kMaxOutlineSegments);

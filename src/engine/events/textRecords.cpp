@@ -178,39 +178,4 @@ SEvTextList FontListToEvText(const TFontList& list) {
   return t;
 }
 
-bool FontListFromEvText(const SEvTextList& t, TFontList& list) {
-  // The recorder's form carries what the file's records carry: go through them, so a
-  // replayed text is checked and rebuilt exactly as an opened one.
-  STextLayerChunk in;
-  in.align = t.align;
-  in.vert = t.vert;
-  for (const SEvTextChar& c : t.chars) {
-    STextCharRecord r;
-    r.character = c.ch;
-    r.faceName = c.faceName.substr(0, kFaceNameMax);
-    r.charSet = c.charSet;
-    r.pointSize = c.size;
-    std::memcpy(r.textMetrics.data(), c.textMetric, 60);
-    std::memcpy(r.glyphMetrics.data(), c.glyphMetrics, 20);
-    r.kerning = c.kerning;
-    r.leading = c.leading;
-    r.flags = (c.fontStyle & 0xF) | (c.border ? int(kCharBorder) : 0) | (c.outline ? int(kCharOutline) : 0) |
-              (c.antiAlias ? int(kCharAntialias) : 0);
-    r.colour = c.color;
-    if (c.segments.size() > kMaxOutlineSegments) {
-      list.clear();
-      return false;
-    }
-    r.outline.resize(c.segments.size() * 16);
-    for (size_t k = 0; k < c.segments.size(); ++k) {
-      const float v[4] = {c.segments[k].startPoint.x, c.segments[k].startPoint.y, c.segments[k].endPoint.x, c.segments[k].endPoint.y};
-      std::memcpy(r.outline.data() + k * 16, v, 16);
-    }
-    in.chars.push_back(std::move(r));
-  }
-  if (!FontListFromChunk(in, list)) return false;
-  list.FMask = t.mask;
-  return true;
-}
-
 }  // namespace zv

@@ -14,8 +14,5 @@ bool FontListToChunk(const TFontList& list, TPoint pos, const sBox& box, STextLa
 bool FontListFromChunk(const STextLayerChunk& in, TFontList& list);
 // The recorder's form of a list.
 SEvTextList FontListToEvText(const TFontList& list);
-// A list from the recorder's form, masks rebuilt from the outlines it carries; false,
-// list empty, for records no real text has.
-bool FontListFromEvText(const SEvTextList& t, TFontList& list);
 
 }  // namespace zv
