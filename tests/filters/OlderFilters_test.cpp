@@ -18,6 +18,8 @@
 #include "filters/FltVector.h"
 #include "filters/Lighting.h"
 #include "filters/legacy/OldFilters.h"
+#include "filters/legacy/OldestFloor.h"
+#include "filters/legacy/OlderLighting.h"
 
 namespace zvt_filters_OlderFilters_test {
 

@@ -36,28 +36,11 @@ std::vector<SFltKey> levelsKeys() {
   return v;
 }
 
-// ---- lighting ----
-std::vector<SFltKey> lightKeys() {
-  return {{"ambient", K::uint32, 0, 0, 4294967295.0, 4294966983.0},  // 0xFFFFFEC7
-          {"lightness", K::int32, 4, -100, 100, 0},
-          {"kind", K::int32, 8, 0, 2, 0},
-          {"intensity", K::int32, 12, 1, 500, 300},
-          {"colour", K::uint32, 16, 0, 4294967295.0, 4294769129.0},  // 0xFFFCF9E9
-          {"range", K::int32, 20, 1, 500, 100},
-          // The top view drags the light up to 1.5 picture sizes from the centre.
-          {"x", K::float32, 24, -1.0, 2.0, 0.5},
-          {"y", K::float32, 28, -1.0, 2.0, 0.5},
-          {"height", K::int32, 32, 0, 300, 50},
-          {"heading", K::float32, 36, -3.1415927, 3.1415927, 0},
-          {"pitch", K::float32, 40, 0, 1.5707964, 0},
-          {"spread", K::int32, 44, 0, 180, 0}};
-}
-
 std::vector<SFilterInfo> makeCurrentTable();
 
 std::vector<SFilterInfo> makeTable() {
   std::vector<SFilterInfo> t = makeCurrentTable();
-  t.push_back({"lighting", "Lighting", 74, eFltRecord::light, lightingKernel, lightKeys(), -1, -1, 185});
+  t.push_back({"lighting", "Lighting", 74, eFltRecord::light, lightingKernel, lightingRecordKeys(), -1, -1, 185});
   t.push_back({"floor",
                "Floor",
                99,
@@ -84,7 +67,6 @@ std::vector<SFilterInfo> makeTable() {
                184});
   // Entries that no menu command offers: recordings of earlier releases hold them, and the
   // test driver writes such recordings.
-  t.push_back({"lighting-old", "Lighting (older)", 39, eFltRecord::light, olderLightingKernel, lightKeys()});
   for (SFilterInfo& f : olderFilterEntries()) t.push_back(std::move(f));
   return t;
 }
@@ -452,6 +434,22 @@ std::map<uint8_t, SFltRecord>& lastValues() {
 }
 
 }  // namespace
+
+std::vector<SFltKey> lightingRecordKeys() {
+  return {{"ambient", K::uint32, 0, 0, 4294967295.0, 4294966983.0},  // 0xFFFFFEC7
+          {"lightness", K::int32, 4, -100, 100, 0},
+          {"kind", K::int32, 8, 0, 2, 0},
+          {"intensity", K::int32, 12, 1, 500, 300},
+          {"colour", K::uint32, 16, 0, 4294967295.0, 4294769129.0},  // 0xFFFCF9E9
+          {"range", K::int32, 20, 1, 500, 100},
+          // The top view drags the light up to 1.5 picture sizes from the centre.
+          {"x", K::float32, 24, -1.0, 2.0, 0.5},
+          {"y", K::float32, 28, -1.0, 2.0, 0.5},
+          {"height", K::int32, 32, 0, 300, 50},
+          {"heading", K::float32, 36, -3.1415927, 3.1415927, 0},
+          {"pitch", K::float32, 40, 0, 1.5707964, 0},
+          {"spread", K::int32, 44, 0, 180, 0}};
+}
 
 int32_t recordLength(eFltRecord r) {
   switch (r) {

@@ -53,9 +53,11 @@ struct SFltRecord {
 };
 
 int32_t recordLength(eFltRecord r);
-// The rows of the older and oldest filter codes but the older lighting, in table order
-// (defined beside their kernels).
+// The rows of the older and oldest filter codes, in table order (defined beside their
+// kernels).
 std::vector<SFilterInfo> olderFilterEntries();
+// The keys of the lighting record, which the current and the older lighting share.
+std::vector<SFltKey> lightingRecordKeys();
 const std::vector<SFilterInfo>& filterTable();
 const SFilterInfo* findFilter(const std::string& name);
 const SFilterInfo* findFilterByCode(uint8_t code);

@@ -18,7 +18,7 @@ namespace zv {
 
 namespace {
 
-constexpr uint32_t kTransparentWhite = 0x00FFFFFFu;
+constexpr uint32_t kTransparentWhite = kFloorTransparentWhite;
 
 int32_t fixOfDouble(double v) {
   const float f = float(v);
@@ -28,12 +28,6 @@ int32_t fixOfDouble(double v) {
 
 uint8_t clampCov(int64_t v) {
   return uint8_t(std::clamp<int64_t>(v, 0, 255));
-}
-
-// A plane coordinate wrapped onto a texture side, as a 16.16 position.
-int32_t wrapFix(double v, double side) {
-  const double r = floatModPositive(v, side);
-  return std::isfinite(r) ? int32_t(std::trunc(std::clamp(r, 0.0, side) * 65536.0)) : 0;
 }
 
 bool isPow2(int32_t v) {
@@ -66,13 +60,8 @@ uint32_t floorTransparent(const TMTC*, uint32_t, uint32_t, uint8_t, uint32_t) {
 }
 
 // ---- writers: (pixel, colour, coverage) ----
-sBGRA onTransparentWhite(uint32_t col) {
-  sBGRA c = sBGRA::fromU32(kTransparentWhite);
-  PutColorOnTransparent(&c, col, sBGRA::fromU32(col).A);
-  return c;
-}
 void floorPutLocked(sBGRA* px, uint32_t col, uint8_t h) {
-  PutColorAlphaCoverage(px, onTransparentWhite(col).u32(), h);
+  PutColorAlphaCoverage(px, floorOnTransparentWhite(col).u32(), h);
 }
 void floorPutOver(sBGRA* px, uint32_t col, uint8_t h) {
   sBGRA c = sBGRA::fromU32(kTransparentWhite);
@@ -81,7 +70,7 @@ void floorPutOver(sBGRA* px, uint32_t col, uint8_t h) {
 }
 void floorPutReplace(sBGRA* px, uint32_t col, uint8_t h) {
   *px = sBGRA::fromU32(kTransparentWhite);
-  PutColorLerpAlpha(px, onTransparentWhite(col).u32(), h);
+  PutColorLerpAlpha(px, floorOnTransparentWhite(col).u32(), h);
 }
 void floorPutReplaceColor(sBGRA* px, uint32_t col, uint8_t h) {
   *px = sBGRA::fromU32(kTransparentWhite);
@@ -214,6 +203,12 @@ bool floorRun(sFlt4Params* p, const void* obj, int32_t len, bool older) {
 
 }  // namespace
 
+sBGRA floorOnTransparentWhite(uint32_t col) {
+  sBGRA c = sBGRA::fromU32(kTransparentWhite);
+  PutColorOnTransparent(&c, col, sBGRA::fromU32(col).A);
+  return c;
+}
+
 void initFltFloor(SFltFloor& r) {
   std::memset(&r.sfloor, 0, sizeof r.sfloor);
   r.sfloor.drawfar = 1;
@@ -313,143 +308,6 @@ bool LoadLastFloorParams(SFltFloor& r, const TMTC& flow, const sRect& filterRect
       *sizes[i][1] = rh;
     }
   }
-  return true;
-}
-
-// ---- the oldest floor ----
-
-bool CInfinitePlane::Initialize(int32_t width, int32_t height, int32_t maxfar) {
-  if (width <= 0 || height <= 0) return false;
-  m_bx = width + 1;
-  m_by = height + 1;
-  const size_t n = size_t(m_bx) * size_t(m_by);
-  try {
-    m_texindex.assign(n, 0);
-    m_morphu.assign(n, 0);
-    m_morphv.assign(n, 0);
-    m_morphz.assign(n, 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  m_maxnear = uint32_t((int64_t(width) + height) / 4);
-  const double F = std::max(maxfar, 1);
-  m_maxfar = uint32_t(std::pow(F / 100, 1.5) * (200.0 * m_maxnear - m_maxnear) + m_maxnear);
-  return true;
-}
-
-void CInfinitePlane::SetCamera(double mx, double my, double mz, double H, double P, double B) {
-  m_mx = mx, m_my = my, m_mz = mz, m_H = H, m_P = P, m_B = B;
-}
-
-void CInfinitePlane::fill(const TMTC* floor, const TMTC* sky, double skyheight, double eye2scr, bool bank) {
-  m_texture[0] = floor;
-  m_texture[1] = sky;
-  const double sP = std::sin(m_P), cP = std::cos(m_P), sH = std::sin(m_H), cH = std::cos(m_H);
-  const double sB = std::sin(m_B), cB = std::cos(m_B);
-  for (int32_t j = 0; j < m_by; ++j)
-    for (int32_t i = 0; i < m_bx; ++i) {
-      const double xv = i - m_bx / 2.0, yv = j - m_by / 2.0;
-      double dy, u, v;
-      if (bank) {
-        dy = sB * xv + cB * yv;
-        const double dd = cB * xv - sB * yv;
-        const double t = dy != 0 ? ((dy > 0 ? skyheight : 0) - m_my) / dy : 0;
-        v = dy != 0 ? m_mz + t * (sH * dd + eye2scr * cH) : 1073741824.0;
-        u = dy != 0 ? m_mx + t * (cH * dd - eye2scr * sH) : 0;
-      } else {
-        dy = cP * yv - eye2scr * sP;
-        const double dz = sP * yv + eye2scr * cP;
-        const double t = dy != 0 ? ((dy > 0 ? skyheight : 0) - m_my) / dy : 0;
-        v = dy != 0 ? m_mz + t * (sH * xv + cH * dz) : 1073741824.0;
-        u = dy != 0 ? m_mx + t * (cH * xv - sH * dz) : 0;
-      }
-      const size_t k = size_t(j) * size_t(m_bx) + size_t(i);
-      m_morphu[k] = u;
-      m_morphv[k] = dy >= 0 ? -v : v;
-      double z = std::sqrt((u - m_mx) * (u - m_mx) + (v - m_mz) * (v - m_mz));
-      if (!(z <= m_maxfar)) z = m_maxfar;
-      if (z < m_maxnear) z = m_maxnear;
-      m_morphz[k] = z;
-      m_texindex[k] = dy >= 0 ? 1 : 0;
-    }
-}
-
-void CInfinitePlane::SetHeadingPitch(const TMTC* floor, const TMTC* sky, double skyheight, double eye2scr) {
-  fill(floor, sky, skyheight, eye2scr, false);
-}
-
-void CInfinitePlane::Rendering(const sFlt4Params* p, uint32_t farColor, bool prt, bool drawfar, bool useOrgPic,
-                               bool clear, int32_t alpha) const {
-  sRect d = p->dstRect;
-  if (!intersectRect(d, sRect{0, 0, std::min(m_bx - 1, p->layerTC->Width()), std::min(m_by - 1, p->layerTC->Height())}))
-    return;
-  const sBGRA white = sBGRA::fromU32(kTransparentWhite);
-  for (int32_t y = d.y0; y < d.y1; ++y) {
-    const size_t row = size_t(y) * size_t(m_bx);
-    const bool farRow = !drawfar && double(m_maxfar) <= m_morphz[row];
-    for (int32_t x = d.x0; x < d.x1; ++x) {
-      const int32_t m = std::clamp(p->fnEffectMask(p->maskData, p->layerPos, x, y), 0, 255);
-      if (m <= 0) continue;
-      const size_t k = row + size_t(x);
-      const int64_t z = int64_t(std::min(m_morphz[k] * 65536.0, 9.0e18)) >> 16;
-      uint32_t f, col;
-      int64_t H;
-      if (!farRow) {
-        f = z < int64_t(m_maxfar) ? uint32_t(uint64_t(z) * 255 / std::max<uint32_t>(m_maxfar, 1)) : 255;
-        H = 255 - int64_t(f) + alpha;
-        const TMTC* t = m_texture[m_texindex[k]];
-        const double tw = t->width(), th = t->height();
-        // The plane coordinates wrap on the texture before they become 16.16 positions.
-        col = sampleBilinearTMTC(*t, wrapFix(m_morphu[k], tw), wrapFix(m_morphv[k], th), true);
-      } else {
-        f = 255, H = 0, col = kTransparentWhite;
-      }
-      const uint8_t w = uint8_t(std::clamp<int64_t>(std::min<int64_t>(m, H), 0, 255));
-      sBGRA* P = p->layerTC->seekPixelNC(x, y);
-      if (!P) continue;
-      if (clear) {
-        if (!prt && !useOrgPic) {
-          *P = white;
-          PutColorLerpAlpha(P, onTransparentWhite(col).u32(), w);
-        } else if (!prt) {
-          sBGRA c = white;
-          PutColorLerpAlpha(&c, col, w);
-          PutColorOnTransparent(P, c.u32(), c.A);
-        } else {
-          PutColorAlphaCoverage(P, onTransparentWhite(col).u32(), w);
-        }
-      } else {
-        sBGRA c = sBGRA::fromU32(col);
-        if (!farRow) PutColorOnTransparent(&c, farColor, uint8_t(std::min<uint32_t>(f, 255)));
-        if (prt) {
-          PutColorAlphaCoverage(P, c.u32(), w);
-        } else {
-          if (!useOrgPic) *P = white;
-          PutColorOnTransparent(P, c.u32(), w);
-        }
-      }
-    }
-  }
-}
-
-bool floorKernelV0(sFlt4Params* p, const void* obj, int32_t len) {
-  if (!isValidFlt4Params(p) || !obj || len != kFltFloorLen) return false;
-  const SFltFloor& r = *static_cast<const SFltFloor*>(obj);
-  const SFltFloorParam& f = r.sfloor;
-  const TMTC* t0 = r.stex[0].tc.get();
-  const TMTC* t1 = r.stex[1].tc.get();
-  // Without both planes' pictures the layer stays as it is.
-  if (!t0 || !t1 || t0->width() <= 0 || t0->height() <= 0 || t1->width() <= 0 || t1->height() <= 0) return true;
-  for (float v : {f.y, f.head, f.pitch, f.bank})
-    if (!std::isfinite(v)) return false;
-  const int32_t w = p->layerTC->Width(), h = p->layerTC->Height();
-  const double M = std::max(w, h);
-  CInfinitePlane plane;
-  if (!plane.Initialize(w, h, f.maxfar)) return false;
-  plane.SetCamera(f.x * M / 100, f.y * M / 100, f.z * M / 100, f.head, f.pitch, f.bank);
-  plane.SetHeadingPitch(t0, t1, f.skyheight * M / 100, f.eye2scr * M / 100);
-  plane.Rendering(p, f.farcol.u32(), p->layerPrt, f.drawfar != 0, f.useOrgPic != 0, f.clear != 0,
-                  int32_t(int64_t(std::clamp(f.alpha, -1000, 1000)) * 255 / 100));
   return true;
 }
 

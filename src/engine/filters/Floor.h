@@ -66,6 +66,11 @@ bool floorParamKernel(sFlt4Params* p, const void* obj, int32_t len);
 bool floorKernel(sFlt4Params* p, const void* obj, int32_t len);    // version 3
 bool floorKernelV1(sFlt4Params* p, const void* obj, int32_t len);  // versions 1 and 2
 
+// Transparent white, where the floor draws nothing; and a colour laid over it by the
+// colour's own alpha (every version's writers start from it).
+constexpr uint32_t kFloorTransparentWhite = 0x00FFFFFFu;
+sBGRA floorOnTransparentWhite(uint32_t col);
+
 // The last-used values of the floor (Repeat), and the record Repeat builds from them
 // over the flow image's filter rectangle (layer textures) at the given resolution.
 struct SFloorLast {
@@ -82,30 +87,9 @@ struct SFloorLast {
 SFloorLast& lastFloorParams();
 bool LoadLastFloorParams(SFltFloor& r, const TMTC& flow, const sRect& filterRect, int32_t dpi);
 
-// The oldest floor (version 0): every layer pixel mapped onto one of two planes.
-class CInfinitePlane {
- public:
-  bool Initialize(int32_t width, int32_t height, int32_t maxfar);
-  void SetCamera(double mx, double my, double mz, double H, double P, double B);
-  void SetHeadingPitch(const TMTC* floor, const TMTC* sky, double skyheight, double eye2scr);
-  // Draws every layer pixel the plane covers; mask weights through p.
-  void Rendering(const sFlt4Params* p, uint32_t farColor, bool prt, bool drawfar, bool useOrgPic, bool clear,
-                 int32_t alpha) const;
-
-  int32_t m_bx = 0, m_by = 0;
-  uint32_t m_maxfar = 0, m_maxnear = 0;
-  double m_mx = 0, m_my = 0, m_mz = 0, m_H = 0, m_P = 0, m_B = 0;
-  std::vector<int32_t> m_texindex;
-  std::vector<double> m_morphu, m_morphv, m_morphz;
-
- private:
-  void fill(const TMTC* floor, const TMTC* sky, double skyheight, double eye2scr, bool bank);
-  const TMTC* m_texture[2] = {nullptr, nullptr};
-};
-
 // The kernel of version 0 (the backup is the source of nothing; the planes replace the
 // layer's pixels): an SFltFloor, length 87; a record without both textures keeps the
-// layer as it is.
+// layer as it is. Defined with the oldest floor in legacy/OldFilters.cpp.
 bool floorKernelV0(sFlt4Params* p, const void* obj, int32_t len);
 
 }  // namespace zv

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <numbers>
 
 #include "pixels/ColorMath.h"
 #include "pixels/vtc.h"
@@ -20,21 +19,22 @@ int32_t truncClamped(double v) {
   return int32_t(std::trunc(std::clamp(v, -1e6, 1e6)));
 }
 
+}  // namespace
+
+// ---- the lighting block both lighting kernels read ----
+
 bool finiteLight(const SFltLight& l) {
   return std::isfinite(l.posx) && std::isfinite(l.posy) && std::isfinite(l.theta) && std::isfinite(l.phi);
 }
 
-// The complex block's single light, or none when the block does not hold one.
-const SFltLight* lightOf(const sFltObjComplex& c) {
+const SFltLight* lightingBlockLights(const sFltObjComplex& c) {
   if (!c.data || c.count < 1 || c.eachLen != sizeof(SFltLight) ||
       uint32_t(c.allLen) < uint32_t(c.count) * c.eachLen)
     return nullptr;
   return reinterpret_cast<const SFltLight*>(c.data);
 }
 
-// The kernels take the complex block, or the flat record of the filter table (the
-// dialogs' live preview hands that one over).
-bool complexOf(const void* obj, int32_t len, sFltObjComplex& c, SFltLight& holder) {
+bool lightingBlockOf(const void* obj, int32_t len, sFltObjComplex& c, SFltLight& holder) {
   if (!obj) return false;
   if (len == kFltObjComplexLen) {
     c = *static_cast<const sFltObjComplex*>(obj);
@@ -49,13 +49,6 @@ bool complexOf(const void* obj, int32_t len, sFltObjComplex& c, SFltLight& holde
   c.data = reinterpret_cast<uint8_t*>(&holder);
   return true;
 }
-
-uint8_t truncToByte(double v) {
-  if (std::isnan(v)) return 0;
-  return uint8_t(std::clamp(v, 0.0, 255.0));
-}
-
-}  // namespace
 
 // ---- the current light ----
 
@@ -158,8 +151,8 @@ std::unique_ptr<TLight4> makeLight4(int32_t kind) {
 bool lightingKernel(sFlt4Params* p, const void* obj, int32_t len) {
   sFltObjComplex c;
   SFltLight holder;
-  if (!isValidFlt4Params(p) || !complexOf(obj, len, c, holder)) return false;
-  const SFltLight* lp = lightOf(c);
+  if (!isValidFlt4Params(p) || !lightingBlockOf(obj, len, c, holder)) return false;
+  const SFltLight* lp = lightingBlockLights(c);
   if (!lp) return false;
   const SFltLight light = *lp;
   if (!finiteLight(light)) return false;
@@ -228,114 +221,6 @@ void applyLightKindDefaults(SFltLight& l, int32_t kind) {
 SLightingLast& lastLightingParams() {
   static SLightingLast s;
   return s;
-}
-
-// ---- the older model ----
-
-void TLight::setParam(const SFltLight& pr, int32_t w, int32_t h) {
-  const int64_t M = std::max(w, h);
-  m_kind = pr.kind;
-  m_r = (pr.color.R / 2.0 + 128) * pr.power / 100;
-  m_g = (pr.color.G / 2.0 + 128) * pr.power / 100;
-  m_b = (pr.color.B / 2.0 + 128) * pr.power / 100;
-  m_wide = 1 - pr.wide / 100.0;
-  m_range = double(int64_t(pr.range) * M) / 100;
-  m_x = double(w) * pr.posx;
-  m_y = double(h) * pr.posy;
-  m_z = double(int64_t(pr.posz) * M) / 100;
-  m_pos.Sets(float(m_x), float(m_y), float(m_z));
-  m_dir.Sets(0, 0, -1);
-  if (m_kind != flkPoint) {
-    double theta = pr.theta;
-    const double phi = pr.phi;
-    if (phi < 0) theta -= std::numbers::pi;
-    m_dir.RotateArroundY(phi);
-    m_dir.RotateArroundZ(theta);
-  }
-  m_dir.SetSize(1);
-}
-
-void TLighting::AddLight(const SFltLight& param, int32_t w, int32_t h) {
-  if (m_lightnum >= kMaxLights) return;
-  m_lights[m_lightnum++].setParam(param, w, h);
-}
-
-void TLighting::SetAmb(uint32_t color, int32_t bright) {
-  m_ambB = double(bright) * (color & 0xFF) / 100 - 255;
-  m_ambG = double(bright) * ((color >> 8) & 0xFF) / 100 - 255;
-  m_ambR = double(bright) * ((color >> 16) & 0xFF) / 100 - 255;
-}
-
-void TLighting::renderPixel(uint32_t src, sBGRA* dst, int32_t x, int32_t y, int32_t m) const {
-  const sBGRA s = sBGRA::fromU32(src);
-  double r = s.R, g = s.G, b = s.B;
-  TVector3 v;
-  v.Sets(float(x), float(y), 0);
-  for (int32_t i = 0; i < m_lightnum; ++i) {
-    const TLight& l = m_lights[i];
-    const double d = v.Distance(l.m_pos);
-    if (l.m_kind == flkPoint) {
-      if (d <= 0) {
-        r += l.m_r, g += l.m_g, b += l.m_b;
-        break;
-      }
-      if (d >= l.m_range) break;
-      const double c = std::cos(d / l.m_range * std::numbers::pi / 2);
-      r += l.m_r * c * c, g += l.m_g * c * c, b += l.m_b * c * c;
-      continue;
-    }
-    if (l.m_kind != flkWarm && l.m_kind != flkSpot) continue;
-    if (d <= 0 || d >= l.m_range) break;
-    TVector3 u = l.m_pos;
-    u.Sub(v);
-    u.SetSize(1);
-    const double dot = l.m_dir.DotProduct(u);
-    if (!(dot < -l.m_wide && l.m_wide < 1)) break;
-    const double t = (1 - std::fabs(dot)) / (1 - l.m_wide);
-    double f;
-    if (l.m_kind == flkWarm)
-      f = std::pow(std::max(1 - t * t, 0.0), 1.2);
-    else if (t < 0.9)
-      f = 1 - (t / 0.9) * 0.2;
-    else if (t < 0.95)
-      f = 0.8 - ((t - 0.9) / 0.05) * 0.6;
-    else
-      f = 0.2 - ((t - 0.95) / 0.05) * 0.2;
-    const double k = f * std::cos(d / l.m_range * std::numbers::pi / 2);
-    r += l.m_r * k, g += l.m_g * k, b += l.m_b * k;
-  }
-  const sBGRA out{truncToByte(b + m_ambB), truncToByte(g + m_ambG), truncToByte(r + m_ambR), 255};
-  blendPixel(dst, out.u32(), uint8_t(m));
-}
-
-bool olderLightingKernel(sFlt4Params* p, const void* obj, int32_t len) {
-  sFltObjComplex c;
-  SFltLight holder;
-  if (!isValidFlt4Params(p) || !p->bkupTC || !complexOf(obj, len, c, holder)) return false;
-  const SFltLight* lights = lightOf(c);
-  if (!lights) return false;
-  const int32_t w = p->bkupTC->Width(), h = p->bkupTC->Height();
-  TLighting model;
-  model.ClearLight();
-  model.SetAmb(uint32_t(c.data0.all()), c.data1.all());
-  for (int32_t i = 0; i < c.count; ++i) {
-    SFltLight l;
-    std::memcpy(&l, lights + i, sizeof l);
-    // A light with positions or angles that are no numbers cannot be placed; it is left out.
-    if (!finiteLight(l)) continue;
-    model.AddLight(l, w, h);
-  }
-  if (model.lightCount() == 0) return false;
-  sRect d = p->dstRect;
-  if (!intersectRect(d, rectOfSize({std::min(w, p->layerTC->Width()), std::min(h, p->layerTC->Height())})))
-    return true;
-  for (int32_t y = d.y0; y < d.y1; ++y)
-    for (int32_t x = d.x0; x < d.x1; ++x) {
-      const int32_t m = std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
-      if (m <= 0) continue;
-      if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) model.renderPixel(p->bkupTC->getColor(x, y), q, x, y, m);
-    }
-  return true;
 }
 
 }  // namespace zv

@@ -1,6 +1,5 @@
 // The lighting filter (code 74): one point, warm or spot light over the masked area with
-// an ambient term; and the older lighting model of up to sixteen lights that recordings
-// of code 39 replay with.
+// an ambient term. The older model of code 39 is in legacy/OlderLighting.h.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -97,36 +96,13 @@ struct SLightingLast {
 };
 SLightingLast& lastLightingParams();
 
-// ---- the older model (code 39) ----
-class TLight {
- public:
-  void setParam(const SFltLight& param, int32_t w, int32_t h);
-  int32_t m_kind = 0;
-  TVector3 m_pos, m_dir;
-  double m_r = 0, m_g = 0, m_b = 0, m_range = 0, m_wide = 0, m_x = 0, m_y = 0, m_z = 0;
-};
-
-class TLighting {
- public:
-  static constexpr int32_t kMaxLights = 16;
-  void ClearLight() { m_lightnum = 0; }
-  // Nothing once sixteen lights are in.
-  void AddLight(const SFltLight& param, int32_t w, int32_t h);
-  // color is 0x00RRGGBB.
-  void SetAmb(uint32_t color, int32_t bright);
-  int32_t lightCount() const { return m_lightnum; }
-  // Source and destination pixel (x, y) with weight m: the lit colour into dst.
-  void renderPixel(uint32_t src, sBGRA* dst, int32_t x, int32_t y, int32_t m) const;
-
-  double m_ambR = 0, m_ambG = 0, m_ambB = 0;
-
- private:
-  int32_t m_lightnum = 0;
-  TLight m_lights[kMaxLights];
-};
-
-// The kernel of code 39: an sFltObjComplex of `count` 56-byte lights (data0 the ambient
-// colour 0x00RRGGBB, data1 the lightness), length 50; the backup is the source.
-bool olderLightingKernel(sFlt4Params* p, const void* obj, int32_t len);
+// The lighting block as both lighting kernels read it: the complex block, or the flat
+// record of the filter table (the dialogs' live preview hands that one over); false for
+// anything else. A flat record's light is copied into holder.
+bool lightingBlockOf(const void* obj, int32_t len, sFltObjComplex& c, SFltLight& holder);
+// The block's lights, or none when the block does not hold whole lights.
+const SFltLight* lightingBlockLights(const sFltObjComplex& c);
+// A light whose position and angles are numbers.
+bool finiteLight(const SFltLight& l);
 
 }  // namespace zv

@@ -2,6 +2,7 @@
 // releases hold (and the test driver writes).
 #include "filters/FilterTable.h"
 #include "filters/legacy/OldFilters.h"
+#include "filters/legacy/OlderLighting.h"
 
 namespace zv {
 
@@ -19,6 +20,7 @@ std::vector<SFilterInfo> olderFilterEntries() {
   std::vector<SFltKey> cloudsContrast = clouds;
   cloudsContrast.push_back({"contrast", K::int16, 18, 0, 1000, 100});
   return {
+      {"lighting-old", "Lighting (older)", 39, eFltRecord::light, olderLightingKernel, lightingRecordKeys()},
       {"sharpen-old", "Sharpen (older)", 10, eFltRecord::obj2, sharpenOldKernel,
        {{"strength", K::float32, 0, 0.01, 1.0, 0.5}}},
       {"gaussian-blur-old", "Gaussian blur (older)", 32, eFltRecord::obj2, gaussBlurOldKernel,

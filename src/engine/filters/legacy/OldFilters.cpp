@@ -1,13 +1,18 @@
 #include "filters/legacy/OldFilters.h"
+#include "filters/legacy/OldestFloor.h"
+#include "filters/legacy/OlderLighting.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <numbers>
 #include <vector>
 
 #include "filters/FilterSampling.h"
 #include "filters/FltVector.h"
+#include "filters/PixelSamplers.h"
 #include "pixels/BlendPut.h"
 #include "pixels/ColorMath.h"
 #include "pixels/ColorSpace.h"
@@ -824,6 +829,270 @@ bool mosaicOldKernel(sFlt4Params* p, const void* obj, int32_t len) {
           if (sBGRA* q = p->layerTC->seekPixelNC(int32_t(x), int32_t(y))) put(q, v.u32(), uint8_t(m));
         }
     }
+  return true;
+}
+
+// ---- the older lighting model (code 39) ----
+
+namespace {
+
+uint8_t truncToByte(double v) {
+  if (std::isnan(v)) return 0;
+  return uint8_t(std::clamp(v, 0.0, 255.0));
+}
+
+}  // namespace
+
+void TLight::setParam(const SFltLight& pr, int32_t w, int32_t h) {
+  const int64_t M = std::max(w, h);
+  m_kind = pr.kind;
+  m_r = (pr.color.R / 2.0 + 128) * pr.power / 100;
+  m_g = (pr.color.G / 2.0 + 128) * pr.power / 100;
+  m_b = (pr.color.B / 2.0 + 128) * pr.power / 100;
+  m_wide = 1 - pr.wide / 100.0;
+  m_range = double(int64_t(pr.range) * M) / 100;
+  m_x = double(w) * pr.posx;
+  m_y = double(h) * pr.posy;
+  m_z = double(int64_t(pr.posz) * M) / 100;
+  m_pos.Sets(float(m_x), float(m_y), float(m_z));
+  m_dir.Sets(0, 0, -1);
+  if (m_kind != flkPoint) {
+    double theta = pr.theta;
+    const double phi = pr.phi;
+    if (phi < 0) theta -= std::numbers::pi;
+    m_dir.RotateArroundY(phi);
+    m_dir.RotateArroundZ(theta);
+  }
+  m_dir.SetSize(1);
+}
+
+void TLighting::AddLight(const SFltLight& param, int32_t w, int32_t h) {
+  if (m_lightnum >= kMaxLights) return;
+  m_lights[m_lightnum++].setParam(param, w, h);
+}
+
+void TLighting::SetAmb(uint32_t color, int32_t bright) {
+  m_ambB = double(bright) * (color & 0xFF) / 100 - 255;
+  m_ambG = double(bright) * ((color >> 8) & 0xFF) / 100 - 255;
+  m_ambR = double(bright) * ((color >> 16) & 0xFF) / 100 - 255;
+}
+
+void TLighting::renderPixel(uint32_t src, sBGRA* dst, int32_t x, int32_t y, int32_t m) const {
+  const sBGRA s = sBGRA::fromU32(src);
+  double r = s.R, g = s.G, b = s.B;
+  TVector3 v;
+  v.Sets(float(x), float(y), 0);
+  for (int32_t i = 0; i < m_lightnum; ++i) {
+    const TLight& l = m_lights[i];
+    const double d = v.Distance(l.m_pos);
+    if (l.m_kind == flkPoint) {
+      if (d <= 0) {
+        r += l.m_r, g += l.m_g, b += l.m_b;
+        break;
+      }
+      if (d >= l.m_range) break;
+      const double c = std::cos(d / l.m_range * std::numbers::pi / 2);
+      r += l.m_r * c * c, g += l.m_g * c * c, b += l.m_b * c * c;
+      continue;
+    }
+    if (l.m_kind != flkWarm && l.m_kind != flkSpot) continue;
+    if (d <= 0 || d >= l.m_range) break;
+    TVector3 u = l.m_pos;
+    u.Sub(v);
+    u.SetSize(1);
+    const double dot = l.m_dir.DotProduct(u);
+    if (!(dot < -l.m_wide && l.m_wide < 1)) break;
+    const double t = (1 - std::fabs(dot)) / (1 - l.m_wide);
+    double f;
+    if (l.m_kind == flkWarm)
+      f = std::pow(std::max(1 - t * t, 0.0), 1.2);
+    else if (t < 0.9)
+      f = 1 - (t / 0.9) * 0.2;
+    else if (t < 0.95)
+      f = 0.8 - ((t - 0.9) / 0.05) * 0.6;
+    else
+      f = 0.2 - ((t - 0.95) / 0.05) * 0.2;
+    const double k = f * std::cos(d / l.m_range * std::numbers::pi / 2);
+    r += l.m_r * k, g += l.m_g * k, b += l.m_b * k;
+  }
+  const sBGRA out{truncToByte(b + m_ambB), truncToByte(g + m_ambG), truncToByte(r + m_ambR), 255};
+  blendPixel(dst, out.u32(), uint8_t(m));
+}
+
+bool olderLightingKernel(sFlt4Params* p, const void* obj, int32_t len) {
+  sFltObjComplex c;
+  SFltLight holder;
+  if (!isValidFlt4Params(p) || !p->bkupTC || !lightingBlockOf(obj, len, c, holder)) return false;
+  const SFltLight* lights = lightingBlockLights(c);
+  if (!lights) return false;
+  const int32_t w = p->bkupTC->Width(), h = p->bkupTC->Height();
+  TLighting model;
+  model.ClearLight();
+  model.SetAmb(uint32_t(c.data0.all()), c.data1.all());
+  for (int32_t i = 0; i < c.count; ++i) {
+    SFltLight l;
+    std::memcpy(&l, lights + i, sizeof l);
+    // A light with positions or angles that are no numbers cannot be placed; it is left out.
+    if (!finiteLight(l)) continue;
+    model.AddLight(l, w, h);
+  }
+  if (model.lightCount() == 0) return false;
+  sRect d = p->dstRect;
+  if (!intersectRect(d, rectOfSize({std::min(w, p->layerTC->Width()), std::min(h, p->layerTC->Height())})))
+    return true;
+  for (int32_t y = d.y0; y < d.y1; ++y)
+    for (int32_t x = d.x0; x < d.x1; ++x) {
+      const int32_t m = std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
+      if (m <= 0) continue;
+      if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) model.renderPixel(p->bkupTC->getColor(x, y), q, x, y, m);
+    }
+  return true;
+}
+
+// ---- the oldest floor (version 0) ----
+
+namespace {
+
+// A plane coordinate wrapped onto a texture side, as a 16.16 position.
+int32_t wrapFix(double v, double side) {
+  const double r = floatModPositive(v, side);
+  return std::isfinite(r) ? int32_t(std::trunc(std::clamp(r, 0.0, side) * 65536.0)) : 0;
+}
+
+}  // namespace
+
+bool CInfinitePlane::Initialize(int32_t width, int32_t height, int32_t maxfar) {
+  if (width <= 0 || height <= 0) return false;
+  m_bx = width + 1;
+  m_by = height + 1;
+  const size_t n = size_t(m_bx) * size_t(m_by);
+  try {
+    m_texindex.assign(n, 0);
+    m_morphu.assign(n, 0);
+    m_morphv.assign(n, 0);
+    m_morphz.assign(n, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  m_maxnear = uint32_t((int64_t(width) + height) / 4);
+  const double F = std::max(maxfar, 1);
+  m_maxfar = uint32_t(std::pow(F / 100, 1.5) * (200.0 * m_maxnear - m_maxnear) + m_maxnear);
+  return true;
+}
+
+void CInfinitePlane::SetCamera(double mx, double my, double mz, double H, double P, double B) {
+  m_mx = mx, m_my = my, m_mz = mz, m_H = H, m_P = P, m_B = B;
+}
+
+void CInfinitePlane::fill(const TMTC* floor, const TMTC* sky, double skyheight, double eye2scr, bool bank) {
+  m_texture[0] = floor;
+  m_texture[1] = sky;
+  const double sP = std::sin(m_P), cP = std::cos(m_P), sH = std::sin(m_H), cH = std::cos(m_H);
+  const double sB = std::sin(m_B), cB = std::cos(m_B);
+  for (int32_t j = 0; j < m_by; ++j)
+    for (int32_t i = 0; i < m_bx; ++i) {
+      const double xv = i - m_bx / 2.0, yv = j - m_by / 2.0;
+      double dy, u, v;
+      if (bank) {
+        dy = sB * xv + cB * yv;
+        const double dd = cB * xv - sB * yv;
+        const double t = dy != 0 ? ((dy > 0 ? skyheight : 0) - m_my) / dy : 0;
+        v = dy != 0 ? m_mz + t * (sH * dd + eye2scr * cH) : 1073741824.0;
+        u = dy != 0 ? m_mx + t * (cH * dd - eye2scr * sH) : 0;
+      } else {
+        dy = cP * yv - eye2scr * sP;
+        const double dz = sP * yv + eye2scr * cP;
+        const double t = dy != 0 ? ((dy > 0 ? skyheight : 0) - m_my) / dy : 0;
+        v = dy != 0 ? m_mz + t * (sH * xv + cH * dz) : 1073741824.0;
+        u = dy != 0 ? m_mx + t * (cH * xv - sH * dz) : 0;
+      }
+      const size_t k = size_t(j) * size_t(m_bx) + size_t(i);
+      m_morphu[k] = u;
+      m_morphv[k] = dy >= 0 ? -v : v;
+      double z = std::sqrt((u - m_mx) * (u - m_mx) + (v - m_mz) * (v - m_mz));
+      if (!(z <= m_maxfar)) z = m_maxfar;
+      if (z < m_maxnear) z = m_maxnear;
+      m_morphz[k] = z;
+      m_texindex[k] = dy >= 0 ? 1 : 0;
+    }
+}
+
+void CInfinitePlane::SetHeadingPitch(const TMTC* floor, const TMTC* sky, double skyheight, double eye2scr) {
+  fill(floor, sky, skyheight, eye2scr, false);
+}
+
+void CInfinitePlane::Rendering(const sFlt4Params* p, uint32_t farColor, bool prt, bool drawfar, bool useOrgPic,
+                               bool clear, int32_t alpha) const {
+  sRect d = p->dstRect;
+  if (!intersectRect(d, sRect{0, 0, std::min(m_bx - 1, p->layerTC->Width()), std::min(m_by - 1, p->layerTC->Height())}))
+    return;
+  const sBGRA white = sBGRA::fromU32(kFloorTransparentWhite);
+  for (int32_t y = d.y0; y < d.y1; ++y) {
+    const size_t row = size_t(y) * size_t(m_bx);
+    const bool farRow = !drawfar && double(m_maxfar) <= m_morphz[row];
+    for (int32_t x = d.x0; x < d.x1; ++x) {
+      const int32_t m = std::clamp(p->fnEffectMask(p->maskData, p->layerPos, x, y), 0, 255);
+      if (m <= 0) continue;
+      const size_t k = row + size_t(x);
+      const int64_t z = int64_t(std::min(m_morphz[k] * 65536.0, 9.0e18)) >> 16;
+      uint32_t f, col;
+      int64_t H;
+      if (!farRow) {
+        f = z < int64_t(m_maxfar) ? uint32_t(uint64_t(z) * 255 / std::max<uint32_t>(m_maxfar, 1)) : 255;
+        H = 255 - int64_t(f) + alpha;
+        const TMTC* t = m_texture[m_texindex[k]];
+        const double tw = t->width(), th = t->height();
+        // The plane coordinates wrap on the texture before they become 16.16 positions.
+        col = sampleBilinearTMTC(*t, wrapFix(m_morphu[k], tw), wrapFix(m_morphv[k], th), true);
+      } else {
+        f = 255, H = 0, col = kFloorTransparentWhite;
+      }
+      const uint8_t w = uint8_t(std::clamp<int64_t>(std::min<int64_t>(m, H), 0, 255));
+      sBGRA* P = p->layerTC->seekPixelNC(x, y);
+      if (!P) continue;
+      if (clear) {
+        if (!prt && !useOrgPic) {
+          *P = white;
+          PutColorLerpAlpha(P, floorOnTransparentWhite(col).u32(), w);
+        } else if (!prt) {
+          sBGRA c = white;
+          PutColorLerpAlpha(&c, col, w);
+          PutColorOnTransparent(P, c.u32(), c.A);
+        } else {
+          PutColorAlphaCoverage(P, floorOnTransparentWhite(col).u32(), w);
+        }
+      } else {
+        sBGRA c = sBGRA::fromU32(col);
+        if (!farRow) PutColorOnTransparent(&c, farColor, uint8_t(std::min<uint32_t>(f, 255)));
+        if (prt) {
+          PutColorAlphaCoverage(P, c.u32(), w);
+        } else {
+          if (!useOrgPic) *P = white;
+          PutColorOnTransparent(P, c.u32(), w);
+        }
+      }
+    }
+  }
+}
+
+bool floorKernelV0(sFlt4Params* p, const void* obj, int32_t len) {
+  if (!isValidFlt4Params(p) || !obj || len != kFltFloorLen) return false;
+  const SFltFloor& r = *static_cast<const SFltFloor*>(obj);
+  const SFltFloorParam& f = r.sfloor;
+  const TMTC* t0 = r.stex[0].tc.get();
+  const TMTC* t1 = r.stex[1].tc.get();
+  // Without both planes' pictures the layer stays as it is.
+  if (!t0 || !t1 || t0->width() <= 0 || t0->height() <= 0 || t1->width() <= 0 || t1->height() <= 0) return true;
+  for (float v : {f.y, f.head, f.pitch, f.bank})
+    if (!std::isfinite(v)) return false;
+  const int32_t w = p->layerTC->Width(), h = p->layerTC->Height();
+  const double M = std::max(w, h);
+  CInfinitePlane plane;
+  if (!plane.Initialize(w, h, f.maxfar)) return false;
+  plane.SetCamera(f.x * M / 100, f.y * M / 100, f.z * M / 100, f.head, f.pitch, f.bank);
+  plane.SetHeadingPitch(t0, t1, f.skyheight * M / 100, f.eye2scr * M / 100);
+  plane.Rendering(p, f.farcol.u32(), p->layerPrt, f.drawfar != 0, f.useOrgPic != 0, f.clear != 0,
+                  int32_t(int64_t(std::clamp(f.alpha, -1000, 1000)) * 255 / 100));
   return true;
 }
 
