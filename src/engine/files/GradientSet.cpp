@@ -30,55 +30,55 @@ std::string formatStatus(const char* fmt, const char* label, int code) {
 
 // ---------------------------------------------------------------- the list
 
-CGradMngr::CGradMngr(bool sp, SGradProfile* prof) : profile(prof ? prof : &ownProfile) {
+CGradMngr::CGradMngr(bool sp, SGradProfile* prof) : FProfile(prof ? prof : &FOwnProfile) {
   useSpecialIndex(sp);
-  SetCommonAttr(profile->attr);
+  SetCommonAttr(FProfile->attr);
 }
 
 std::unique_ptr<CGradObj> CGradMngr::makeSpecial() const {
   auto g = std::make_unique<CGradObj>(0x00000000u, 0xFFFFFFFFu, shownText16("** Two colours **"));
-  g->copyGradAttr(profile->attr);
+  g->copyGradAttr(FProfile->attr);
   g->attr.enbAttr = 0;
   return g;
 }
 
 bool CGradMngr::useSpecialIndex(bool sw) {
-  if (!sw && specialIdx >= 0) {
-    list.erase(list.begin() + specialIdx);
-    if (gradIdx == specialIdx) {
-      gradIdx = -1;
-      modGrad.reset();
-    } else if (gradIdx > specialIdx) {
-      --gradIdx;
+  if (!sw && FSpecialIdx >= 0) {
+    FList.erase(FList.begin() + FSpecialIdx);
+    if (FGradIdx == FSpecialIdx) {
+      FGradIdx = -1;
+      FModGrad.reset();
+    } else if (FGradIdx > FSpecialIdx) {
+      --FGradIdx;
     }
-    specialIdx = -1;
-  } else if (sw && specialIdx < 0) {
-    list.insert(list.begin(), makeSpecial());
-    if (gradIdx >= 0) ++gradIdx;
-    specialIdx = 0;
+    FSpecialIdx = -1;
+  } else if (sw && FSpecialIdx < 0) {
+    FList.insert(FList.begin(), makeSpecial());
+    if (FGradIdx >= 0) ++FGradIdx;
+    FSpecialIdx = 0;
   }
   return true;
 }
 
 int32_t CGradMngr::reset() {
   const int32_t old = count();
-  list.clear();
-  specialIdx = -1;
-  gradIdx = -1;
-  modGrad.reset();
+  FList.clear();
+  FSpecialIdx = -1;
+  FGradIdx = -1;
+  FModGrad.reset();
   return old;
 }
 
 int32_t CGradMngr::setCurGrad(int32_t n) {
-  if (list.empty()) {
-    gradIdx = -1;
-    modGrad.reset();
+  if (FList.empty()) {
+    FGradIdx = -1;
+    FModGrad.reset();
     return -1;
   }
-  gradIdx = std::clamp(n, 0, count() - 1);
+  FGradIdx = std::clamp(n, 0, count() - 1);
   makeModifiedGrad();
   notify();
-  return gradIdx;
+  return FGradIdx;
 }
 
 int32_t CGradMngr::appendGrad(uint32_t c0, uint32_t c1) {
@@ -91,7 +91,7 @@ int32_t CGradMngr::appendGrad(uint32_t c0, uint32_t c1) {
 
 int32_t CGradMngr::appendGrad(std::unique_ptr<CGradObj> grad) {
   try {
-    list.push_back(std::move(grad));
+    FList.push_back(std::move(grad));
   } catch (...) {
     return -1;
   }
@@ -102,31 +102,31 @@ int32_t CGradMngr::appendGrad(std::unique_ptr<CGradObj> grad) {
 int32_t CGradMngr::insertGrad(int32_t idx, std::unique_ptr<CGradObj> grad) {
   if (!grad) return -1;
   if (!isValidIndex(idx)) return appendGrad(std::move(grad));
-  list.insert(list.begin() + idx, std::move(grad));
+  FList.insert(FList.begin() + idx, std::move(grad));
   // The special entry and the current one keep naming the same gradients.
-  if (specialIdx >= idx) ++specialIdx;
-  if (gradIdx >= idx) ++gradIdx;
+  if (FSpecialIdx >= idx) ++FSpecialIdx;
+  if (FGradIdx >= idx) ++FGradIdx;
   setModified(true);
   return idx;
 }
 
 bool CGradMngr::deleteGrad(int32_t idx) {
   if (!isValidIndex(idx)) return false;
-  list.erase(list.begin() + idx);
-  if (specialIdx == idx)
-    specialIdx = -1;
-  else if (specialIdx > idx)
-    --specialIdx;
+  FList.erase(FList.begin() + idx);
+  if (FSpecialIdx == idx)
+    FSpecialIdx = -1;
+  else if (FSpecialIdx > idx)
+    --FSpecialIdx;
   // The current entry and its index keep naming the same gradient.
-  if (idx == gradIdx) {
-    if (list.empty()) {
-      gradIdx = -1;
-      modGrad.reset();
+  if (idx == FGradIdx) {
+    if (FList.empty()) {
+      FGradIdx = -1;
+      FModGrad.reset();
     } else {
       setCurGrad(std::min(idx, count() - 1));
     }
-  } else if (idx < gradIdx) {
-    --gradIdx;
+  } else if (idx < FGradIdx) {
+    --FGradIdx;
   }
   setModified(true);
   return true;
@@ -135,42 +135,42 @@ bool CGradMngr::deleteGrad(int32_t idx) {
 CGradObj* CGradMngr::makeModifiedGrad() {
   CGradObj* cur = getActiveGrad();
   if (!cur) return nullptr;
-  if (!modGrad) modGrad = std::make_unique<CGradObj>();
-  modGrad->copy(*cur);
-  return modGrad.get();
+  if (!FModGrad) FModGrad = std::make_unique<CGradObj>();
+  FModGrad->copy(*cur);
+  return FModGrad.get();
 }
 
 bool CGradMngr::changeModGradAttr(const SGradAttr& attr, bool newid) {
-  if (!modGrad) return false;
-  modGrad->copyGradAttr(attr);
-  if (newid) modGrad->setNewID();
+  if (!FModGrad) return false;
+  FModGrad->copyGradAttr(attr);
+  if (newid) FModGrad->setNewID();
   return true;
 }
 
 bool CGradMngr::setColors(uint32_t fore, uint32_t back) {
-  if (list.empty()) return false;
-  for (auto& g : list) g->getColorSlotGroup()->setColors(fore | 0xFF000000u, back | 0xFF000000u);
+  if (FList.empty()) return false;
+  for (auto& g : FList) g->getColorSlotGroup()->setColors(fore | 0xFF000000u, back | 0xFF000000u);
   makeModifiedGrad();
   return true;
 }
 
 void CGradMngr::GetCommonAttr(SGradAttr& a) const {
   const CGradObj* sp = getSpecialGrad();
-  a = sp ? sp->attr : comAttr;
+  a = sp ? sp->attr : FComAttr;
 }
 
 void CGradMngr::SetCommonAttr(const SGradAttr& a) {
   SGradAttr c = a;
   c.enbAttr = 0;
   if (c.gradRepCnt < 1) c.gradRepCnt = 1;
-  if (!hasSpecialGrad()) comAttr = c;
-  for (auto& g : list)
+  if (!hasSpecialGrad()) FComAttr = c;
+  for (auto& g : FList)
     if (!g->attr.enbAttr) g->copyGradAttr(c);
   saveProfile();
 }
 
 void CGradMngr::saveProfile() {
-  GetCommonAttr(profile->attr);
+  GetCommonAttr(FProfile->attr);
 }
 
 bool CGradMngr::createTestGrad() {
@@ -181,7 +181,7 @@ bool CGradMngr::createTestGrad() {
       for (auto [c, w] : stops) g->getColorSlotGroup()->setColor(i++, c, 255, w);
       g->setDefaultName(n);
       g->refresh();
-      list.push_back(std::move(g));
+      FList.push_back(std::move(g));
     };
     add(1, {{0xFF000000u, 65536}, {0xFFFFFFFFu, 65536}});
     add(2, {{0xFF000000u, 65536}, {0xFF00FFFFu, 65536}});
@@ -355,8 +355,8 @@ TStatus ReadGradFile(const std::string& path, CGradMngr& list, bool append, int3
   if (version > 2) return ST_BAD_VERSION;
   const int32_t wantedAll = getLE16(h + 10);
   if (wantedAll == 0) return ST_GRAD_NOTHING;
-  const uint32_t fore = bgraToWord(list.profile->colorFG, kColTagFore);
-  const uint32_t back = bgraToWord(list.profile->colorBG, kColTagBack);
+  const uint32_t fore = bgraToWord(list.FProfile->colorFG, kColTagFore);
+  const uint32_t back = bgraToWord(list.FProfile->colorBG, kColTagBack);
 
   // The user's list stays as it was until the file has given at least one record.
   std::vector<std::unique_ptr<CGradObj>> got;
@@ -396,7 +396,7 @@ TStatus ReadGradFile(const std::string& path, CGradMngr& list, bool append, int3
   if (read == 0) return ST_GRAD_NOTHING;
 
   if (!append) list.reset();
-  for (auto& g : got) list.list.push_back(std::move(g));
+  for (auto& g : got) list.FList.push_back(std::move(g));
   if (!append) {
     const bool first = version >= 2 || (getLE32(h + 12) & 1);
     const int32_t stored = int16_t(getLE16(h + 16));

@@ -38,19 +38,19 @@ class CGradMngr {
   explicit CGradMngr(bool sp, SGradProfile* profile = nullptr);
 
   bool useSpecialIndex(bool sw);
-  bool hasSpecialGrad() const { return specialIdx >= 0; }
-  bool isSpecialIdx(int32_t idx) const { return specialIdx >= 0 && idx == specialIdx; }
-  bool isUsingSpecialGrad() const { return hasSpecialGrad() && gradIdx == specialIdx; }
-  CGradObj* getSpecialGrad() const { return hasSpecialGrad() ? getGrad(specialIdx) : nullptr; }
-  int32_t getSpecialIdx() const { return specialIdx; }
+  bool hasSpecialGrad() const { return FSpecialIdx >= 0; }
+  bool isSpecialIdx(int32_t idx) const { return FSpecialIdx >= 0 && idx == FSpecialIdx; }
+  bool isUsingSpecialGrad() const { return hasSpecialGrad() && FGradIdx == FSpecialIdx; }
+  CGradObj* getSpecialGrad() const { return hasSpecialGrad() ? getGrad(FSpecialIdx) : nullptr; }
+  int32_t getSpecialIdx() const { return FSpecialIdx; }
 
-  int32_t count() const { return int32_t(list.size()); }
+  int32_t count() const { return int32_t(FList.size()); }
   bool isValidIndex(int32_t idx) const { return idx >= 0 && idx < count(); }
-  bool hasCurGrad() const { return count() > 0 && isValidIndex(gradIdx); }
-  CGradObj* getGrad(int32_t idx) const { return isValidIndex(idx) ? list[size_t(idx)].get() : nullptr; }
-  CGradObj* getActiveGrad() const { return hasCurGrad() ? getGrad(gradIdx) : nullptr; }
-  int32_t getCurIndex() const { return gradIdx; }
-  CGradObj* getCurModGrad() const { return modGrad.get(); }
+  bool hasCurGrad() const { return count() > 0 && isValidIndex(FGradIdx); }
+  CGradObj* getGrad(int32_t idx) const { return isValidIndex(idx) ? FList[size_t(idx)].get() : nullptr; }
+  CGradObj* getActiveGrad() const { return hasCurGrad() ? getGrad(FGradIdx) : nullptr; }
+  int32_t getCurIndex() const { return FGradIdx; }
+  CGradObj* getCurModGrad() const { return FModGrad.get(); }
 
   int32_t reset();
   int32_t setCurGrad(int32_t n);
@@ -85,15 +85,15 @@ class CGradMngr {
   }
   std::unique_ptr<CGradObj> makeSpecial() const;
 
-  int32_t specialIdx = -1;
-  int32_t gradIdx = -1;
-  std::vector<std::unique_ptr<CGradObj>> list;
-  std::unique_ptr<CGradObj> modGrad;
-  SGradAttr comAttr{0, gtLinear, gmNormal, grTimes, 1};
+  int32_t FSpecialIdx = -1;
+  int32_t FGradIdx = -1;
+  std::vector<std::unique_ptr<CGradObj>> FList;
+  std::unique_ptr<CGradObj> FModGrad;
+  SGradAttr FComAttr{0, gtLinear, gmNormal, grTimes, 1};
   bool FModified = false;
   std::string FLastPath;
-  SGradProfile ownProfile;
-  SGradProfile* profile;
+  SGradProfile FOwnProfile;
+  SGradProfile* FProfile;
 };
 
 // One record at the stream position; on failure the stream is cut back where it began.

@@ -376,14 +376,14 @@ int TLh5Decoder::Impl::run(uint8_t* dst, uint64_t dataSize) {
   return overrun() ? -1 : 0;
 }
 
-TLh5Decoder::TLh5Decoder() : m(std::make_unique<Impl>()) {}
+TLh5Decoder::TLh5Decoder() : FImpl(std::make_unique<Impl>()) {}
 TLh5Decoder::~TLh5Decoder() = default;
 
 int TLh5Decoder::decode(const uint8_t* src, uint64_t srcSize, uint8_t* dst, uint64_t dataSize) {
   if (dataSize == 0) return 0;
   if (src == nullptr || dst == nullptr) return -1;
-  m->start(src, srcSize);
-  return m->run(dst, dataSize);
+  FImpl->start(src, srcSize);
+  return FImpl->run(dst, dataSize);
 }
 
 // ---------------------------------------------------------------------------
@@ -811,14 +811,14 @@ int64_t TLh5Encoder::Impl::run(const uint8_t* src, uint64_t srcSize, std::vector
   return failed ? -1 : static_cast<int64_t>(total);
 }
 
-TLh5Encoder::TLh5Encoder() : m(std::make_unique<Impl>()) {}
+TLh5Encoder::TLh5Encoder() : FImpl(std::make_unique<Impl>()) {}
 TLh5Encoder::~TLh5Encoder() = default;
 
 void TLh5Encoder::setEpochSpan(int64_t bytes) { Impl::epochSpan = bytes; }
 
 int64_t TLh5Encoder::encode(const uint8_t* src, uint64_t srcSize, std::vector<uint8_t>& dst) {
   try {
-    return m->run(src, srcSize, dst, nullptr);
+    return FImpl->run(src, srcSize, dst, nullptr);
   } catch (const std::bad_alloc&) {
     return -1;
   }
@@ -827,7 +827,7 @@ int64_t TLh5Encoder::encode(const uint8_t* src, uint64_t srcSize, std::vector<ui
 int64_t TLh5Encoder::encode(const uint8_t* src, uint64_t srcSize, std::vector<uint8_t>& work,
                             const Lh5WriteFn& file) {
   try {
-    return m->run(src, srcSize, work, &file);
+    return FImpl->run(src, srcSize, work, &file);
   } catch (...) {
     return -1;
   }

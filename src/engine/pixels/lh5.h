@@ -74,7 +74,7 @@ class TLh5Decoder {
   struct Impl;
 
  private:
-  std::unique_ptr<Impl> m;
+  std::unique_ptr<Impl> FImpl;
 };
 
 // Receives the compressed bytes in stream mode; false means the write failed.
@@ -102,7 +102,7 @@ class TLh5Encoder {
   struct Impl;
 
  private:
-  std::unique_ptr<Impl> m;
+  std::unique_ptr<Impl> FImpl;
 };
 
 }  // namespace zv
