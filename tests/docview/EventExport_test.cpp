@@ -77,6 +77,8 @@ TEST(EventExport, GifSizeNoFileCanHaveFailsTheExport) {
 TEST(EventExport, ASeriesFrameThatCannotBeWrittenFailsTheExport) {
   const fs::path root = fs::temp_directory_path() / ("zv_event_series_" + std::to_string(getpid()));
   TPaper paper(&headlessPaperHost(), 24, 16);
+  paper.changePaperSize(paper.FlowImage(), 24, 16);
+  paper.getLayerMngr()->insertLayer(0, 24, 16, LM_STD, false, 255, true);
   struct Row {
     const char* name;
     std::function<void(const fs::path&)> block;  // spoils the export folder
