@@ -55,6 +55,16 @@ class RenderTest(unittest.TestCase):
         zvtool("doc", script, self.p(name + ".doc.bmp"), "--record", self.p(name + ".ze6"))
         return self.p(name + ".ze6")
 
+    def write_profile(self, values):
+        """The profile the program reads at start: (name, 32-bit value) pairs."""
+        cfg = self.p("config", "Zelvane")
+        os.makedirs(cfg)
+        key = "drenlowmedia\\Zelvane6\\config\\"
+        with open(os.path.join(cfg, "Zelvane.ini"), "w") as f:
+            f.write("[Software]\n")
+            for name, v in values:
+                f.write("%s%s=dword:%08x\n" % (key, name, v))
+
     def render(self, *args, cwd=None):
         r = subprocess.run([ZELVANE, *args], env=headless_env(self.dir), cwd=cwd or self.dir,
                            capture_output=True, timeout=120)
@@ -198,15 +208,9 @@ class RenderTest(unittest.TestCase):
 
     def test_gif_and_series_of_a_long_playback(self):
         rec = self.record("long", strokes=398, size=(96, 64))
-        cfg = self.p("config", "Zelvane")
-        os.makedirs(cfg)
-        key = "drenlowmedia\\Zelvane6\\config\\"
-        with open(os.path.join(cfg, "Zelvane.ini"), "w") as f:
-            f.write("[Software]\n")
-            for name, v in (("AnimationLength", 10), ("AnimationFPS", 8), ("AnimationLoop", 1),
-                            ("ExportGIFAnimation", 1), ("ExportSerialImages", 1),
-                            ("ExportGIFWidth", 64), ("ExportGIFHeight", 48)):
-                f.write("%s%s=dword:%08x\n" % (key, name, v))
+        self.write_profile((("AnimationLength", 10), ("AnimationFPS", 8), ("AnimationLoop", 1),
+                           ("ExportGIFAnimation", 1), ("ExportSerialImages", 1),
+                           ("ExportGIFWidth", 64), ("ExportGIFHeight", 48)))
         os.mkdir(self.p("out"))
         code, err = self.render("-render", "-png", "-o:" + self.p("out"), rec)
         self.assertEqual(code, 8, err)
@@ -229,14 +233,8 @@ class RenderTest(unittest.TestCase):
 
     def test_a_frames_folder_that_cannot_be_written_fails_the_run(self):
         rec = self.record("rec", strokes=4)
-        cfg = self.p("config", "Zelvane")
-        os.makedirs(cfg)
-        key = "drenlowmedia\\Zelvane6\\config\\"
-        with open(os.path.join(cfg, "Zelvane.ini"), "w") as f:
-            f.write("[Software]\n")
-            for name, v in (("AnimationLength", 1), ("AnimationFPS", 4), ("ExportGIFAnimation", 0),
-                            ("ExportSerialImages", 1)):
-                f.write("%s%s=dword:%08x\n" % (key, name, v))
+        self.write_profile((("AnimationLength", 1), ("AnimationFPS", 4), ("ExportGIFAnimation", 0),
+                           ("ExportSerialImages", 1)))
         os.mkdir(self.p("out"))
         # A plain file where the series' folder goes: the picture is written, the frames
         # are not, and the run fails as for a picture it could not write.
@@ -253,15 +251,9 @@ class RenderTest(unittest.TestCase):
         # -1 and 0 are not GIF sizes: they become the smallest the dialog offers (8), so
         # a run that ends as done has its GIF.
         rec = self.record("rec", strokes=4)
-        cfg = self.p("config", "Zelvane")
-        os.makedirs(cfg)
-        key = "drenlowmedia\\Zelvane6\\config\\"
-        with open(os.path.join(cfg, "Zelvane.ini"), "w") as f:
-            f.write("[Software]\n")
-            for name, v in (("AnimationLength", 1), ("AnimationFPS", 4), ("ExportGIFAnimation", 1),
-                            ("ExportSerialImages", 0), ("ExportGIFWidth", 0xFFFFFFFF),
-                            ("ExportGIFHeight", 0)):
-                f.write("%s%s=dword:%08x\n" % (key, name, v))
+        self.write_profile((("AnimationLength", 1), ("AnimationFPS", 4), ("ExportGIFAnimation", 1),
+                           ("ExportSerialImages", 0), ("ExportGIFWidth", 0xFFFFFFFF),
+                           ("ExportGIFHeight", 0)))
         os.mkdir(self.p("out"))
         code, err = self.render("-render", "-png", "-o:" + self.p("out"), rec)
         self.assertEqual(code, 8, err)
