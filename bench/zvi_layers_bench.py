@@ -5,10 +5,12 @@ with `zvtool doc-info` and prints the wall time and the peak resident memory, in
 per layer. Not a timed test: a program that prints the numbers.
 
     bench/zvi_layers_bench.py [--zvtool PATH] [--side 10000] [--colour 00FFFFFF] [--masks]
-                              [--keep FILE] N [N ...]
+                              [--bare] [--keep FILE] N [N ...]
 
 The colour is the blocks' stored BGRA as a hex word (00FFFFFF: transparent white, a new
 layer's; FF808080: opaque grey). With --masks each layer also has a mask of value 0.
+With --bare the layers are stored without their blocks (a file of a few KB that declares
+them all: each layer is read as the new layer it was made as, with a warning).
 """
 import argparse
 import os
@@ -66,11 +68,16 @@ def mask_record(index, side):
     return b"ZLYM" + struct.pack("<I", 32) + r + uniform_runs(b"ZBMK", 64, blocks * blocks, 0)
 
 
-def craft(path, n, side, colour, masks):
+def bare(record):
+    return record[:8 + struct.unpack_from("<I", record, 4)[0]]
+
+
+def craft(path, n, side, colour, masks, no_blocks=False):
     with open(path, "wb") as f:
         f.write(doc_header(side))
         for i in range(n):
-            f.write(layer_record(i, side, colour, f"Layer {i}"))
+            rec = layer_record(i, side, colour, f"Layer {i}")
+            f.write(bare(rec) if no_blocks else rec)
             if masks:
                 f.write(mask_record(i, side))
 
@@ -82,18 +89,19 @@ def main():
     ap.add_argument("--side", type=int, default=10000)
     ap.add_argument("--colour", default="00FFFFFF")
     ap.add_argument("--masks", action="store_true")
+    ap.add_argument("--bare", action="store_true")
     ap.add_argument("--keep")
     a = ap.parse_args()
     for n in a.counts:
         with tempfile.TemporaryDirectory() as tmp:
             path = a.keep or os.path.join(tmp, "layers.zvi")
-            craft(path, n, a.side, int(a.colour, 16), a.masks)
+            craft(path, n, a.side, int(a.colour, 16), a.masks, a.bare)
             p = subprocess.run(["/usr/bin/time", "-f", "%e %M", a.zvtool, "doc-info", path],
                                capture_output=True, text=True)
             last = p.stderr.strip().splitlines()[-1].split()
             secs, kib = float(last[0]), int(last[1])
             layers = sum(1 for line in p.stdout.splitlines() if line.startswith("layer "))
-            print(f"{n} layers{' with masks' if a.masks else ''} of {a.side}² ({a.colour}), "
+            print(f"{n} {'bare ' if a.bare else ''}layers{' with masks' if a.masks else ''} of {a.side}² ({a.colour}), "
                   f"file {os.path.getsize(path) / 1024:.0f} KB: exit {p.returncode}, {layers} read, "
                   f"{secs:.2f} s, peak {kib / 1024:.1f} MB, {kib / 1024 / n:.3f} MB a layer")
             if p.returncode != 0:

@@ -632,9 +632,16 @@ TEST(DocFile, EmptyLayersOpenWithoutTouchingTheirTables) {
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->getCommitBlockCount(), 0) << i;
     EXPECT_TRUE(img->isBlank()) << i;
-    EXPECT_EQ(img->getColor(2999, 1999), 0x00FFFFFFu) << i;
     for (int32_t k = 1; k < kLayerLevels; ++k) EXPECT_TRUE(q.getLayerData(i)->GetImage(k)->isBlank()) << i << k;
   }
+  // Merging the opened document into its pictures reads nothing of them either.
+  q.makeMergedImage();
+  for (int32_t i = 1; i < 4; ++i)
+    for (int32_t k = 0; k < kLayerLevels; ++k) {
+      EXPECT_TRUE(q.getLayerData(i)->GetImage(k)->isBlank()) << i << k;
+      EXPECT_EQ(q.getLayerData(i)->GetImage(k)->getCommitBlockCount(), 0) << i << k;
+    }
+  for (int32_t i = 1; i < 4; ++i) EXPECT_EQ(q.getLayerData(i)->GetImage(0)->getColor(2999, 1999), 0x00FFFFFFu) << i;
 }
 
 }  // namespace zvt_docfile_DocFile_test

@@ -15,6 +15,9 @@ namespace {
 // (already clipped) box; px is null for an uncommitted block, whose colour is uniform.
 template <class Fn>
 void forTiledRuns(CBlockVMTC& src, const sBox& box, Fn fn) {
+  // Every record of a blank store is a clear block, which gives no run: its table is
+  // left unread, so an empty layer merges without costing memory for its area.
+  if (src.isBlank()) return;
   const int32_t u = src.BlockUnitSize(), sh = src.BlockShift();
   const int32_t bx0 = box.x >> sh, bx1 = (box.x + box.w - 1) >> sh;
   const int32_t by0 = box.y >> sh, by1 = (box.y + box.h - 1) >> sh;
