@@ -364,7 +364,9 @@ TEST_F(DockTest, AWindowThatGrowsByADroppedTabPushesTheWindowsBelowIt) {
   top->move(100, 100);
   below->move(100, top->frameGeometry().bottom() + 1);
   lowest->move(100, below->frameGeometry().bottom() + 1);
-  lowest->resize(lowest->width(), 1000 - lowest->frameGeometry().top() - (lowest->frameGeometry().height() - lowest->height()));
+  TCustomDockView* lv = lowest->GetPane(0)->ActiveView();
+  lv->resize(lv->width(), lv->height() + 1000 - (lowest->frameGeometry().bottom() + 1));
+  lowest->AlignPanes(true);
   side->move(700, 100);
   QApplication::processEvents();
   ASSERT_EQ(lowest->frameGeometry().bottom() + 1, 1000);

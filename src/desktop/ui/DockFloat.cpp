@@ -742,7 +742,8 @@ void TDockFloatForm::resizeEvent(QResizeEvent* e) {
   TBaseForm::resizeEvent(e);
   // Sized from outside (the window manager's maximise, a drag of the frame): the panes
   // follow as when the program sizes the window, the last view taking what is left.
-  if (FAligning || FPanes.empty()) return;
+  // The program's own resizes place the panes themselves, sometimes after the resize.
+  if (!e->spontaneous() || FAligning || FPanes.empty()) return;
   FAligning = true;
   int top = 0;
   for (TDockViewManager* p : FPanes) top = p->PlaceAt(top);
