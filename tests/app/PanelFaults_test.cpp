@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +39,7 @@
 #include "toolwindow/panels/DocPanels.h"
 #include "ui/DockFloat.h"
 #include "ui/PopBase.h"
+#include "ui/ViewControls.h"
 #include "../ui/QtTestApp.h"
 
 namespace zvt_app_PanelFaults_test {
@@ -269,10 +271,13 @@ TEST_F(Painter, DoubleClicksAndTheNewButtonsOpenTheirDialogs) {
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back(), "zv::TFormLayerOption");
 
-  // The new ruler: the dialog's answer makes the ruler.
-  QTimer::singleShot(0, [] {
+  // The new ruler: the dialog's answer makes the ruler. It opens centred on the main
+  // window, as the other dialogs do, not at the tool box in the screen's corner.
+  QPoint rulerDialogCentre;
+  QTimer::singleShot(0, [&] {
     auto* dlg = qobject_cast<TFormNewRuler*>(QApplication::activeModalWidget());
     ASSERT_NE(dlg, nullptr);
+    rulerDialogCentre = dlg->frameGeometry().center();
     dlg->NameEdit->setText(QStringLiteral("horizon"));
     dlg->OkButton->click();
   });
@@ -281,6 +286,88 @@ TEST_F(Painter, DoubleClicksAndTheNewButtonsOpenTheirDialogs) {
   settle();
   ASSERT_EQ(paper().getRulerCount(), rulers + 1);
   EXPECT_EQ(paper().getActiveRulerData()->title(), u"horizon");
+  const QPoint off = rulerDialogCentre - form->frameGeometry().center();
+  EXPECT_LE(off.manhattanLength(), 40) << off.x() << "," << off.y();
+
+  // Alt+click on the new-layer button asks through the New Layer dialog (cancelled:
+  // no layer); a plain click adds a layer at once.
+  const int layers0 = paper().getLayerCount();
+  shown.clear();
+  QTest::mouseClick(panels().layer->FBtnLyrNew, Qt::LeftButton, Qt::AltModifier);
+  settle();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.back(), "zv::TFormNewLayer");
+  EXPECT_EQ(paper().getLayerCount(), layers0);
+  QTest::mouseClick(panels().layer->FBtnLyrNew, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(paper().getLayerCount(), layers0 + 1);
+
+  // A double click on a selection mask's row opens that mask's properties.
+  choose(tdSelectRectangle);
+  drag(at(10, 10), at(120, 100));
+  TMaskListView* masks = panels().mask->FLstMask;
+  ASSERT_GE(masks->SelectIndex(), 0);
+  shown.clear();
+  QTest::mouseDClick(masks->viewport(), Qt::LeftButton, Qt::NoModifier,
+                     zvtest::rowPoint(*masks, masks->SelectIndex(), 60));
+  settle();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.back(), "zv::TFormLayerOption");
+}
+
+// The hand tool's on-canvas control: its knobs turn and zoom the document's view, its
+// buttons step them, as the pointer drags and clicks them.
+TEST_F(Painter, TheHandControlsKnobsTurnAndZoomTheView) {
+  profile.UseGrabCtrl = true;
+  choose(tdGrabberPosition);
+  TGrabberControl* g = win().findChild<TGrabberControl*>();
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(g->isVisible());
+  const auto send = [&](QEvent::Type t, QPoint p, Qt::MouseButton b, Qt::MouseButtons held) {
+    QMouseEvent e(t, QPointF(p), QPointF(g->mapToGlobal(p)), b, held, Qt::NoModifier);
+    QApplication::sendEvent(g, &e);
+  };
+  const TRect ring = g->Layout().ring, bar = g->Layout().bar;
+  const QPoint centre((ring.Left + ring.Right) / 2, (ring.Top + ring.Bottom) / 2);
+  // The rotation knob dragged to the ring's right: a quarter turn clockwise.
+  TRect k = g->RotationKnobRect();
+  send(QEvent::MouseButtonPress, QPoint((k.Left + k.Right) / 2, (k.Top + k.Bottom) / 2), Qt::LeftButton,
+       Qt::LeftButton);
+  send(QEvent::MouseMove, centre + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, centre + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
+  settle();
+  // The rotation field shows the quarter turn; the window keeps its angle negated.
+  EXPECT_NEAR(panels().exchange.NumDispRot.Value(), 90.0f, 0.5f);
+  EXPECT_NEAR(win().View().FViewDegree, -90.0f, 0.5f);
+  // The 0° button turns it back.
+  const TRect b0 = g->Layout().buttons[0];
+  QTest::mouseClick(g, Qt::LeftButton, Qt::NoModifier, QPoint((b0.Left + b0.Right) / 2, (b0.Top + b0.Bottom) / 2));
+  settle();
+  EXPECT_NEAR(win().View().FViewDegree, 0.0f, 0.01f);
+  // The zoom knob dragged to the bar's right end: 3200 %.
+  k = g->ScaleKnobRect();
+  send(QEvent::MouseButtonPress, QPoint(k.Left + 2, k.Top + 2), Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, QPoint(bar.Right + 30, k.Top + 2), Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, QPoint(bar.Right + 30, k.Top + 2), Qt::LeftButton, Qt::NoButton);
+  settle();
+  EXPECT_NEAR(win().View().GetZoomLevel(), 32.0, 0.01);
+  // A press on the empty ring goes through to the document.
+  EXPECT_EQ(g->GetAreaType(centre.x(), centre.y()), gcNone);
+}
+
+// With the documents maximised, a new one joins them maximised.
+TEST_F(Painter, ANewDocumentOpensMaximisedBesideAMaximisedOne) {
+  QMdiSubWindow* first = form->mdiArea()->activeSubWindow();
+  ASSERT_NE(first, nullptr);
+  first->showMaximized();
+  settle();
+  ASSERT_TRUE(form->newPaperWindow(320, 240, 72, false, false, "second"));
+  settle();
+  QMdiSubWindow* second = form->mdiArea()->activeSubWindow();
+  ASSERT_NE(second, first);
+  EXPECT_TRUE(second->isMaximized());
+  EXPECT_EQ(second->widget(), form->AC());
 }
 
 // ---- keys -------------------------------------------------------------------------------

@@ -289,4 +289,168 @@ TEST_F(DockTest, SizeLimitsFollowThePanes) {
   EXPECT_GE(f->MinClientSize().width(), 200);
 }
 
+namespace {
+void mouse(QWidget* w, QEvent::Type t, QPoint global, Qt::MouseButton b, Qt::MouseButtons held) {
+  const QPoint local = w->mapFromGlobal(global);
+  QMouseEvent e(t, QPointF(local), QPointF(global), b, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+// Drags the active tab of a pane by the mouse, as a painter does, and drops it at a
+// screen point: the pane keeps the mouse from the press to the release.
+void dragTab(TDockViewManager* pane, QPoint dropAt) {
+  const TCustomDockView* v = pane->ActiveView();
+  const QPoint press = pane->mapToGlobal(QPoint(v->FTabLeft + 10, 10));
+  mouse(pane, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+  mouse(pane, QEvent::MouseMove, press + QPoint(15, 0), Qt::NoButton, Qt::LeftButton);
+  mouse(pane, QEvent::MouseMove, dropAt, Qt::NoButton, Qt::LeftButton);
+  mouse(pane, QEvent::MouseButtonRelease, dropAt, Qt::LeftButton, Qt::NoButton);
+  QApplication::processEvents();
+}
+TCustomDockView* viewOf(int h) {
+  auto* v = new TCustomDockView;
+  v->resize(v->width(), h);
+  return v;
+}
+}  // namespace
+
+TEST_F(DockTest, AWindowSizedFromOutsideKeepsItsPanesOverItsWholeArea) {
+  TDockFloatManager mgr;
+  TDockFloatForm* f = mgr.AddForm();
+  auto* a = viewOf(120);
+  auto* b = viewOf(150);
+  f->DockView(-1, a);
+  f->DockView(-1, b);
+  f->move(50, 50);
+  f->show();
+  QApplication::processEvents();
+  // The window manager maximises it (or the frame is dragged): the panes fill the
+  // window's width and the last view takes the height left under the others.
+  f->showMaximized();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  ASSERT_GT(f->height(), 19 + 120 + 23 + 150);
+  EXPECT_EQ(f->GetPane(1)->width(), f->width());
+  EXPECT_EQ(a->width(), f->width());
+  EXPECT_EQ(a->height(), 120);
+  EXPECT_EQ(b->geometry().bottom() + 1, f->height());
+  EXPECT_EQ(b->width(), f->width());
+  EXPECT_EQ(f->CalcClientHeight(), f->height());
+  f->showNormal();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(b->geometry().bottom() + 1, f->height());
+  // A view with a largest width limits its window's width as its height does.
+  b->setMaximumSize(260, 200);
+  f->AlignPanes(true);
+  EXPECT_EQ(f->MaxClientSize(), QSize(260, 19 + 120 + 23 + 200));
+  EXPECT_EQ(f->maximumWidth(), 260);
+  EXPECT_EQ(f->maximumHeight(), 19 + 120 + 23 + 200);
+}
+
+TEST_F(DockTest, AWindowThatGrowsByADroppedTabPushesTheWindowsBelowIt) {
+  TDockFloatManager mgr;
+  mgr.Monitors = [] { return std::vector<TRect>{rect(0, 0, 1920, 1000)}; };
+  TDockFloatForm* top = mgr.AddForm();
+  TDockFloatForm* below = mgr.AddForm();
+  TDockFloatForm* lowest = mgr.AddForm();
+  TDockFloatForm* side = mgr.AddForm();
+  top->DockView(-1, viewOf(150));
+  below->DockView(-1, viewOf(150));
+  lowest->DockView(-1, viewOf(400));
+  auto* dropped = viewOf(150);
+  side->DockView(-1, dropped);
+  side->DockView(0, viewOf(150));  // so that its window stays
+  for (TDockFloatForm* f : {top, below, lowest, side}) f->show();
+  QApplication::processEvents();
+  // A column of three windows edge to edge, the lowest down to the screen's bottom.
+  top->move(100, 100);
+  below->move(100, top->frameGeometry().bottom() + 1);
+  lowest->move(100, below->frameGeometry().bottom() + 1);
+  TCustomDockView* lv = lowest->GetPane(0)->ActiveView();
+  lv->resize(lv->width(), lv->height() + 1000 - (lowest->frameGeometry().bottom() + 1));
+  lowest->AlignPanes(true);
+  side->move(700, 100);
+  QApplication::processEvents();
+  ASSERT_EQ(lowest->frameGeometry().bottom() + 1, 1000);
+  const int lowestViewWas = lowest->GetPane(0)->ActiveView()->height();
+  const QRect topWas = top->frameGeometry();
+  const QPoint sideWas = side->frameGeometry().topLeft();
+  // The tab is dropped into the top window's lowest band: a new pane under its own.
+  side->GetPane(0)->SetActiveIndex(side->GetPane(0)->IndexOf(dropped));
+  dragTab(side->GetPane(0), top->mapToGlobal(QPoint(40, top->height() - 4)));
+  ASSERT_EQ(dropped->DockFloatForm(), top);
+  const int grown = top->frameGeometry().bottom() - topWas.bottom();
+  ASSERT_EQ(grown, 23 + 150);
+  // Nothing under the grown window is covered: the next one moved down by the growth,
+  // and the one under that as well, which gave up height to stay on the screen.
+  EXPECT_EQ(below->frameGeometry().top(), top->frameGeometry().bottom() + 1);
+  EXPECT_EQ(lowest->frameGeometry().top(), below->frameGeometry().bottom() + 1);
+  EXPECT_EQ(lowest->frameGeometry().bottom() + 1, 1000);
+  EXPECT_EQ(lowest->GetPane(0)->ActiveView()->height(), lowestViewWas - grown);
+  EXPECT_EQ(lowest->height(), lowest->CalcClientHeight());
+  // A window beside the column stays where it is.
+  EXPECT_EQ(side->frameGeometry().topLeft(), sideWas);
+}
+
+TEST_F(DockTest, TheSplitterOverAPaneSizesTheViewAbove) {
+  TDockFloatManager mgr;
+  TDockFloatForm* f = mgr.AddForm();
+  auto* a = viewOf(150);
+  auto* b = viewOf(120);
+  f->DockView(-1, a);
+  f->DockView(-1, b);
+  f->move(100, 100);
+  f->show();
+  QApplication::processEvents();
+  TDockViewManager* pane = f->GetPane(1);
+  const QPoint splitter = pane->mapToGlobal(QPoint(60, 2));
+  mouse(pane, QEvent::MouseButtonPress, splitter, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(pane->DragPart(), dtspSplitter);
+  // Down by 30, in two steps: the splitter follows the pointer, the window grows.
+  mouse(pane, QEvent::MouseMove, splitter + QPoint(0, 10), Qt::NoButton, Qt::LeftButton);
+  mouse(pane, QEvent::MouseMove, splitter + QPoint(0, 30), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(a->height(), 180);
+  EXPECT_EQ(b->height(), 120);
+  EXPECT_EQ(pane->mapToGlobal(QPoint(60, 2)), splitter + QPoint(0, 30));
+  EXPECT_EQ(f->height(), 19 + 180 + 23 + 120);
+  // Up past the view's smallest height: it stops there.
+  mouse(pane, QEvent::MouseMove, splitter - QPoint(0, 200), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(a->height(), a->minimumHeight());
+  mouse(pane, QEvent::MouseButtonRelease, splitter - QPoint(0, 200), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(pane->DragPart(), dtspNone);
+  EXPECT_EQ(f->height(), f->CalcClientHeight());
+  // A tab press is no splitter press.
+  mouse(pane, QEvent::MouseButtonPress, pane->mapToGlobal(QPoint(b->FTabLeft + 10, 12)), Qt::LeftButton,
+        Qt::LeftButton);
+  EXPECT_EQ(pane->DragPart(), dtspTab);
+  mouse(pane, QEvent::MouseButtonRelease, pane->mapToGlobal(QPoint(b->FTabLeft + 10, 12)), Qt::LeftButton,
+        Qt::NoButton);
+}
+
+TEST_F(DockTest, AMovedWindowSnapsToTheScreenAndBesideAnother) {
+  TDockFloatManager mgr;
+  mgr.Monitors = [] { return std::vector<TRect>{rect(0, 0, 1920, 1080)}; };
+  TDockFloatForm* a = mgr.AddForm();
+  TDockFloatForm* b = mgr.AddForm();
+  a->DockView(-1, new TCustomDockView);
+  b->DockView(-1, new TCustomDockView);
+  a->show();
+  b->show();
+  a->move(400, 200);
+  QApplication::processEvents();
+  const QRect ag = a->frameGeometry();
+  struct Case {
+    QPoint to;       // where the frame is moved
+    QPoint expect;   // where it ends
+  } cases[] = {
+      {{5, 600}, {0, 600}},                                          // 5 from the screen's left edge: onto it
+      {{9, 600}, {9, 600}},                                          // 9: stays
+      {{ag.right() + 1 + 6, ag.top() + 4}, {ag.right() + 1, ag.top()}},  // beside a, tops aligned
+      {{ag.left() + 3, ag.bottom() + 1 + 7}, {ag.left(), ag.bottom() + 1}},  // under a, lefts aligned
+  };
+  for (const Case& c : cases) {
+    b->move(b->pos() + (c.to - b->frameGeometry().topLeft()));
+    QApplication::processEvents();
+    EXPECT_EQ(b->frameGeometry().topLeft(), c.expect) << c.to.x() << "," << c.to.y();
+  }
+}
+
 }  // namespace zvt_ui_DockFloat_test

@@ -157,7 +157,12 @@ TDrawWindow* TMainForm::CreateMDIChild(const QString& caption) {
 }
 
 void TMainForm::CalcMDIChildrenFormSize(QMdiSubWindow* sub, TDrawWindow& w) {
-  if (documentWindows().size() == 1 && m_profile.childWinMax) {
+  // While the documents are shown maximised a new one joins them maximised: in a normal
+  // frame it would stand over the maximised one whose title the main window shows.
+  bool othersMaximised = false;
+  for (QMdiSubWindow* other : m_mdi->subWindowList())
+    if (other != sub && other->isVisible() && other->isMaximized()) othersMaximised = true;
+  if ((documentWindows().size() == 1 && m_profile.childWinMax) || othersMaximised) {
     sub->showMaximized();
     return;
   }

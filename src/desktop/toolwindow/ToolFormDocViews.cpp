@@ -67,7 +67,7 @@ void TToolForm::buildDocViews() {
   d.ruler->FLstRuler->OnRulerOptions = properties("actRlrProperty");
   d.ruler->ExecNewRulerDialog = [this](std::u16string& name, int& type, uint8_t& opaque) {
     SNewRulerParam param;
-    if (zv::ExecNewRulerDialog(param, name, window()) != QDialog::Accepted) return false;
+    if (zv::ExecNewRulerDialog(param, name, FOwner ? FOwner : window()) != QDialog::Accepted) return false;
     name = param.name;
     type = param.rulerType;
     opaque = param.opaque;

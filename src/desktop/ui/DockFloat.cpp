@@ -338,6 +338,13 @@ int TDockViewManager::GetMinPaneWidth() const {
   return std::max(a->minimumWidth(), minimumWidth());
 }
 
+int TDockViewManager::GetMaxPaneWidth() const {
+  // The pane itself sets no limit; a view's limit of the toolkit's largest size is none.
+  const TCustomDockView* a = ActiveView();
+  if (!a || a->isHidden()) return 0;
+  return a->maximumWidth() >= QWIDGETSIZE_MAX ? 0 : a->maximumWidth();
+}
+
 TRect TDockViewManager::ArrowRect() const {
   const int H = HeaderHeight(), top = (FFirst ? 0 : 2) + (H - 15) / 2;
   return {width() - 19, top, width() - 2, top + 15};
@@ -628,6 +635,8 @@ void TDockFloatForm::ClearAligns() {
 
 int TDockFloatForm::SetAligns(bool Adjust) {
   const int h = CalcClientHeight();
+  const bool wasAligning = FAligning;
+  FAligning = true;
   // The limits below belong to the panes as they were (a fixed-height tab that was
   // active): they are set anew at the end, and must not clamp the height meanwhile.
   if (Adjust && h > 0) {
@@ -639,12 +648,15 @@ int TDockFloatForm::SetAligns(bool Adjust) {
   for (TDockViewManager* p : FPanes) top = p->PlaceAt(top);
   if (Adjust && h > 0) resize(width(), h);
   UpdateTitle();
-  // The size limits follow the panes (0 leaves a direction unlimited).
+  // The size limits follow the panes (0 leaves a direction unlimited), so that a window
+  // the window manager maximises stops where its panes do.
   if (!FPanes.empty()) {
     const QSize mn = MinClientSize(), mx = MaxClientSize();
     setMinimumSize(mn.width(), std::min(mn.height(), std::max(h, 1)));
-    setMaximumHeight(mx.height() > 0 ? std::max(mx.height(), mn.height()) : QWIDGETSIZE_MAX);
+    setMaximumSize(mx.width() > 0 ? std::max(mx.width(), mn.width()) : QWIDGETSIZE_MAX,
+                   mx.height() > 0 ? std::max(mx.height(), mn.height()) : QWIDGETSIZE_MAX);
   }
+  FAligning = wasAligning;
   return top;
 }
 
@@ -691,11 +703,13 @@ QSize TDockFloatForm::MinClientSize() const {
 
 QSize TDockFloatForm::MaxClientSize() const {
   if (FPanes.empty()) return {0, 0};
-  int h = 0;
+  int w = 0;
+  for (TDockViewManager* p : FPanes) w = std::max(w, p->GetMaxPaneWidth());
   const int last = FPanes.back()->GetMaxPaneHeight();
-  if (last <= 0) return {0, 0};
+  if (last <= 0) return {w, 0};
+  int h = 0;
   for (int i = 0; i + 1 < Count(); ++i) h += FPanes[size_t(i)]->GetPaneHeight();
-  return {0, h + last};
+  return {w, h + last};
 }
 
 void TDockFloatForm::ShowMM() {
@@ -722,6 +736,18 @@ void TDockFloatForm::moveEvent(QMoveEvent* e) {
     move(pos() + QPoint(s.Left - r.Left, s.Top - r.Top));
     FSnapping = false;
   }
+}
+
+void TDockFloatForm::resizeEvent(QResizeEvent* e) {
+  TBaseForm::resizeEvent(e);
+  // Sized from outside (the window manager's maximise, a drag of the frame): the panes
+  // follow as when the program sizes the window, the last view taking what is left.
+  // The program's own resizes place the panes themselves, sometimes after the resize.
+  if (!e->spontaneous() || FAligning || FPanes.empty()) return;
+  FAligning = true;
+  int top = 0;
+  for (TDockViewManager* p : FPanes) top = p->PlaceAt(top);
+  FAligning = false;
 }
 
 void TDockFloatForm::wheelEvent(QWheelEvent* e) {
@@ -916,10 +942,62 @@ void TDockFloatManager::DropViewAt(QPoint global) {
   // The pane a new one goes before, found again after undocking (which may remove a pane).
   TDockViewManager* before = code >= n ? target->GetPane(code - n) : nullptr;
   if (before == v->DockViewManager() && before->Count() == 1) before = target->GetPane(code - n + 1);
+  const QRect was = target->frameGeometry();
   if (own) own->UnDockView(v);
   if (!pane) pane = target->InsertPane(before ? target->IndexOf(before) : -1);
   pane->AddTab(v);
   target->show();
+  MakeRoomBelow(target, was);
+}
+
+void TDockFloatManager::MakeRoomBelow(TDockFloatForm* f, const QRect& before) {
+  if (!f || f->frameGeometry().bottom() <= before.bottom()) return;
+  const bool snapped = SnapMoves;
+  SnapMoves = false;  // the program places these: no snapping on the way
+  struct Moved {
+    TDockFloatForm* f;
+    QRect before;
+  };
+  std::vector<Moved> todo{{f, before}};
+  std::vector<TDockFloatForm*> seen{f};
+  std::vector<TDockFloatForm*> lowest;
+  while (!todo.empty()) {
+    const Moved m = todo.back();
+    todo.pop_back();
+    const QRect now = m.f->frameGeometry();
+    // Windows stand edge to edge by their frames less the invisible border.
+    const int oldEdge = m.before.bottom() + 1 - DockMarginY, newEdge = now.bottom() + 1 - DockMarginY;
+    bool pushed = false;
+    for (TDockFloatForm* g : FForms) {
+      if (!g->isVisible() || std::find(seen.begin(), seen.end(), g) != seen.end()) continue;
+      const QRect r = g->frameGeometry();
+      const bool beside = r.left() <= now.right() && r.right() >= now.left();
+      // Below the old bottom (within the snap distance) and covered by the new one.
+      if (!beside || r.top() < oldEdge - 8 || r.top() >= newEdge) continue;
+      seen.push_back(g);
+      todo.push_back({g, r});
+      g->move(g->pos() + QPoint(0, newEdge - r.top()));
+      pushed = true;
+    }
+    if (!pushed) lowest.push_back(m.f);
+  }
+  // The lowest window of each column keeps its bottom on its monitor while its last
+  // view can give up height.
+  const std::vector<TRect> mons = Monitors ? Monitors() : std::vector<TRect>{};
+  for (TDockFloatForm* g : lowest) {
+    const QRect r = g->frameGeometry();
+    const TRect* mon = nullptr;
+    for (const TRect& m : mons)
+      if (r.left() < m.Right && r.right() >= m.Left && r.top() < m.Bottom && r.top() >= m.Top) mon = &m;
+    const int over = mon ? r.bottom() + 1 - mon->Bottom : 0;
+    TDockViewManager* last = g->Count() ? g->GetPane(g->Count() - 1) : nullptr;
+    TCustomDockView* v = last ? last->ActiveView() : nullptr;
+    if (over <= 0 || !v || v->isHidden()) continue;
+    g->ClearAligns();
+    v->resize(v->width(), std::max(v->minimumHeight(), v->height() - over));
+    g->SetAligns(true);
+  }
+  SnapMoves = snapped;
 }
 
 void TDockFloatManager::BringFormsOnScreen() {

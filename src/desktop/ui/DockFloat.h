@@ -116,6 +116,7 @@ class TDockViewManager : public QWidget {
   int GetMinPaneHeight() const;
   int GetMaxPaneHeight() const;
   int GetMinPaneWidth() const;
+  int GetMaxPaneWidth() const;  // 0: no limit
   TRect ArrowRect() const;
   TRect GetDockRect(int Diff) const;
   int TabAt(int X, int Y) const;
@@ -189,6 +190,7 @@ class TDockFloatForm : public TBaseForm {
 
  protected:
   void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   bool event(QEvent* e) override;
 
@@ -198,6 +200,7 @@ class TDockFloatForm : public TBaseForm {
   std::vector<TDockViewManager*> FPanes;
   bool FRestoreVisible = false;
   bool FSnapping = false;
+  bool FAligning = false;  // the panes are being placed: a resize meanwhile is ours
   // Where the frame stood at the last move: a move that leaves it there is the window
   // manager adding its frame round the window, not a move to snap.
   std::optional<QPoint> FLastFramePos;
@@ -239,6 +242,10 @@ class TDockFloatManager : public QObject {
   // Where a view dropped at a screen point lands: the form under it (null: a new window)
   // and the drop code; also the rectangle the highlight shows.
   TDockFloatForm* DropTarget(QPoint global, int& code, TRect& rect) const;
+  // A window that grew from `before` (its frame) pushes down the windows it now covers
+  // below it, window after window; the lowest of each column gives up height of its
+  // last view to keep its bottom on the screen.
+  void MakeRoomBelow(TDockFloatForm* f, const QRect& before);
   QWidget* DragHighlight() const { return FHighlight; }
   QWidget* MainWindow() const { return FMain; }
   // The main window's active document window (none without a main window).

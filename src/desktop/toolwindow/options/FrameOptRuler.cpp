@@ -333,7 +333,8 @@ int ExecNewRulerDialog(SNewRulerParam& param, const std::u16string& defaultName,
                        const std::function<int(TFormNewRuler&)>& exec) {
   TFormNewRuler dlg(parent);
   dlg.NameEdit->setText(QString::fromStdU16String(defaultName));
-  if (parent) dlg.move(parent->geometry().center() - dlg.rect().center());
+  // Centred on its parent as every other dialog: the toolkit places it when shown, at
+  // the size its controls take (a move made before that used the unlaid-out size).
   const int r = exec ? exec(dlg) : dlg.exec();
   // Filled whatever the result: the ruler panel adds the ruler only on OK.
   param.name = dlg.NameEdit->text().toStdU16String();
