@@ -1,8 +1,10 @@
 #include "toolwindow/options/FrameOptRuler.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <cmath>
@@ -329,11 +331,21 @@ TRulerType TFormNewRuler::getRulerType() const {
   return NewRulerTypeOfItem(TypeComboBox->currentIndex());
 }
 
+namespace {
+// The window the dialog stands centred on: the program's main window when one is shown
+// (the panels it is asked from are narrow strips at the screen's edges), else the parent.
+QWidget* centreOf(QWidget* parent) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
+  return parent ? parent->window() : nullptr;
+}
+}  // namespace
+
 int ExecNewRulerDialog(SNewRulerParam& param, const std::u16string& defaultName, QWidget* parent,
                        const std::function<int(TFormNewRuler&)>& exec) {
   TFormNewRuler dlg(parent);
   dlg.NameEdit->setText(QString::fromStdU16String(defaultName));
-  if (parent) dlg.move(parent->geometry().center() - dlg.rect().center());
+  if (QWidget* c = centreOf(parent)) dlg.move(c->geometry().center() - dlg.rect().center());
   const int r = exec ? exec(dlg) : dlg.exec();
   // Filled whatever the result: the ruler panel adds the ruler only on OK.
   param.name = dlg.NameEdit->text().toStdU16String();
