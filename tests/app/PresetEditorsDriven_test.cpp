@@ -37,7 +37,7 @@ void settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
-struct Painter : ::testing::Test {
+struct PresetEditing : ::testing::Test {
   CMemorySettingsStore store;
   CAppProfile profile;
   std::unique_ptr<TMainForm> form;
@@ -123,7 +123,7 @@ void whileShown(std::function<void(F&)> body, bool& ran) {
 // Stops added, moved, made the foreground's and half opaque with the mouse and keys
 // reach the set on Apply and the pixels of the gradient tool; an edit closed without
 // Apply leaves the set as it was.
-TEST_F(Painter, TheGradientEditorsStopsReachTheSetAndTheGradientTool) {
+TEST_F(PresetEditing, TheGradientEditorsStopsReachTheSetAndTheGradientTool) {
   ASSERT_TRUE(paper().eventLayerAddFast(paper().FlowImage(), LM_STD, true));
   const int layer = paper().ActiveLayer();
   choose(tdGradient);
@@ -202,7 +202,7 @@ TEST_F(Painter, TheGradientEditorsStopsReachTheSetAndTheGradientTool) {
 
 // Typed numbers, the dot type and Apply reach the tone set; the name follows the
 // attributes while it is automatic, and Close without Apply changes nothing.
-TEST_F(Painter, TheToneEditorsFieldsReachTheToneSet) {
+TEST_F(PresetEditing, TheToneEditorsFieldsReachTheToneSet) {
   CToneMngr& set = tool().Presets().ToneMngr();
   ASSERT_GT(set.count(), 0);
   const int cur = set.getCurIndex();
