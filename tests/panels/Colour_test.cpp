@@ -1313,10 +1313,10 @@ TEST_F(Colour, GradientPopupStripWritesAndFollowsTheWorkingCopy) {
   EXPECT_EQ(f->ListView()->ListType(), lvIconM);
   EXPECT_TRUE(f->SupportPreview());
   // the strip at the default preview: 120 pixels under the list, its minimum height too
-  EXPECT_EQ(f->height() - f->ListRect().height(), 120);
+  EXPECT_EQ(f->ClientRect().height() - f->ListRect().height(), 120);
   EXPECT_EQ(f->MinHeight(), f->height());
   EXPECT_EQ(f->GradPreview()->height(), 96);
-  EXPECT_EQ(f->GradButton(0)->y(), f->ListRect().height() + 2);
+  EXPECT_EQ(f->GradButton(0)->y(), f->ListRect().bottom() + 1 + 2);
 
   // selecting a gradient with its own settings shows them
   f->ListView()->SelectItem(1, false);
@@ -1343,7 +1343,7 @@ TEST_F(Colour, GradientPopupStripWritesAndFollowsTheWorkingCopy) {
   EXPECT_EQ(f->height(), h - 100);
   EXPECT_EQ(f->ListView()->height(), listH);
   EXPECT_TRUE(f->GradPreview()->isHidden());
-  EXPECT_EQ(f->GradButton(0)->y(), listH + 2);
+  EXPECT_EQ(f->GradButton(0)->y(), f->ListRect().bottom() + 1 + 2);
 
   f->MenuDispChange(lvListS);
   CloseGradientPopup(f);

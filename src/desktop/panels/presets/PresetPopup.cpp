@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QWheelEvent>
+#include <QWindow>
 #include <cstdio>
 #include <filesystem>
 
@@ -25,7 +26,9 @@ namespace zv {
 namespace {
 
 const char* const kPreviewNames[4] = {"No preview", "Small preview", "Medium preview", "Large preview"};
+// The client size; the form is larger by its frame on each side.
 constexpr int kBaseWidth = 223, kBaseHeight = 97;
+constexpr int kFrame = TPresetPopupForm::FrameWidth;
 
 TPenMethodListView* brushList(TzVListView* l) {
   return dynamic_cast<TPenMethodListView*>(l);
@@ -70,9 +73,9 @@ int PopupPreviewPixels(TPopupPreviewHeight h) {
 }
 
 TPresetPopupForm::TPresetPopupForm(QWidget* parent) : TPopupBaseForm(parent) {
-  resize(kBaseWidth, kBaseHeight);
-  setMinimumSize(kBaseWidth, kBaseHeight);
-  FMinHeight = kBaseHeight;
+  resize(kBaseWidth + 2 * kFrame, kBaseHeight + 2 * kFrame);
+  setMinimumSize(kBaseWidth + 2 * kFrame, kBaseHeight + 2 * kFrame);
+  FMinHeight = kBaseHeight + 2 * kFrame;
   setMouseTracking(true);
   PresetPopupMenu = new QMenu(this);
   MenuItemAppend = PresetPopupMenu->addAction(QStringLiteral("New..."), this, [this] { MenuItemChange(0); });
@@ -119,8 +122,9 @@ TPresetPopupForm::~TPresetPopupForm() {
 }
 
 QRect TPresetPopupForm::ListRect() const {
-  const int bottom = height() - (FSupportPreview ? PopupStripPixels(FPreviewHeight) : 0);  // the control row stays
-  return QRect(0, 0, width() - 16 - 4, bottom);
+  const QRect c = ClientRect();
+  const int bottom = c.height() - (FSupportPreview ? PopupStripPixels(FPreviewHeight) : 0);  // the control row stays
+  return QRect(c.left(), c.top(), c.width() - 16 - 4, bottom);
 }
 
 void TPresetPopupForm::SetListView(std::unique_ptr<TzVListView> l) {
@@ -139,8 +143,8 @@ void TPresetPopupForm::SetPreview(QWidget* preview) {
   const int strip = PopupStripPixels(FPreviewHeight);
   // The new height first: raising the minimum alone would already grow the form.
   const int h = height() + strip;
-  setMinimumHeight(kBaseHeight + strip);
-  FMinHeight = kBaseHeight + strip;
+  setMinimumHeight(kBaseHeight + 2 * kFrame + strip);
+  FMinHeight = kBaseHeight + 2 * kFrame + strip;
   resize(width(), h);
   preview->show();
   layoutChildren();
@@ -149,7 +153,8 @@ void TPresetPopupForm::SetPreview(QWidget* preview) {
 void TPresetPopupForm::addStripItem(QWidget* w, const QRect& r) {
   w->setParent(this);
   FStripItems.emplace_back(w, r);
-  w->setGeometry(r.translated(0, ListRect().height()));
+  const QRect list = ListRect();
+  w->setGeometry(r.translated(list.left(), list.bottom() + 1));
   w->show();
 }
 
@@ -157,16 +162,21 @@ void TPresetPopupForm::layoutChildren() {
   const QRect list = ListRect();
   if (FListView) FListView->setGeometry(list);
   // Strip controls keep their place under the list's bottom edge.
-  for (auto& [w, r] : FStripItems) w->setGeometry(r.translated(0, list.height()));
+  for (auto& [w, r] : FStripItems) w->setGeometry(r.translated(list.left(), list.bottom() + 1));
   if (FPreview && FPreviewHeight != pphNone)
-    FPreview->setGeometry(0, height() - PopupPreviewPixels(FPreviewHeight) - 2, list.width(),
-                          PopupPreviewPixels(FPreviewHeight));
+    FPreview->setGeometry(list.left(), ClientRect().bottom() + 1 - PopupPreviewPixels(FPreviewHeight) - 2,
+                          list.width(), PopupPreviewPixels(FPreviewHeight));
 }
 
 void TPresetPopupForm::resizeEvent(QResizeEvent* e) {
   TPopupBaseForm::resizeEvent(e);
   layoutChildren();
   update();
+}
+
+void TPresetPopupForm::hideEvent(QHideEvent* e) {
+  SaveSettings();
+  TPopupBaseForm::hideEvent(e);
 }
 
 void TPresetPopupForm::SetPreviewHeight(TPopupPreviewHeight h) {
@@ -272,7 +282,9 @@ void TPresetPopupForm::LoadSettings() {
     FListView->SetListType(TListViewType(t));
   if (s.preview && *s.preview >= 0 && *s.preview <= 3) SetPreviewHeight(TPopupPreviewHeight(*s.preview));
   const SProfilePoint sz = *s.size;
-  if (sz.x > 0 && sz.y > 0) resize(std::max(sz.x, minimumWidth()), std::max(sz.y, minimumHeight()));
+  // The profile keeps the client size.
+  if (sz.x > 0 && sz.y > 0)
+    resize(std::max(sz.x + 2 * kFrame, minimumWidth()), std::max(sz.y + 2 * kFrame, minimumHeight()));
 }
 
 void TPresetPopupForm::SaveSettings() {
@@ -281,7 +293,8 @@ void TPresetPopupForm::SaveSettings() {
   if (!s.type) return;
   *s.type = FListView->ListType();
   if (s.preview) *s.preview = FPreviewHeight;
-  *s.size = SProfilePoint{width(), height()};
+  const QRect c = ClientRect();
+  *s.size = SProfilePoint{c.width(), c.height()};
 }
 
 void TPresetPopupForm::StoreListType() {
@@ -326,6 +339,16 @@ void TPresetPopupForm::MenuSetChange(int which) {
 void TPresetPopupForm::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColorOf(WithAlpha(Theme3DFace, 255)));
+  // A raised sizing frame, so that the form's edge shows over whatever lies beside it.
+  const QRect r = rect().adjusted(0, 0, -1, -1);
+  p.setPen(QColorOf(WithAlpha(ThemeWindowFrame, 255)));
+  p.drawRect(r);
+  p.setPen(QColorOf(WithAlpha(Theme3DHighlight, 255)));
+  p.drawLine(r.left() + 1, r.top() + 1, r.right() - 1, r.top() + 1);
+  p.drawLine(r.left() + 1, r.top() + 1, r.left() + 1, r.bottom() - 1);
+  p.setPen(QColorOf(WithAlpha(Theme3DShadow, 255)));
+  p.drawLine(r.left() + 1, r.bottom() - 1, r.right() - 1, r.bottom() - 1);
+  p.drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom() - 1);
   const QRect c = CloseRect(), a = ArrowRect();
   p.setPen(QColorOf(WithAlpha(FCloseHot ? ThemeHighlight : ThemeBtnText, 255)));
   p.drawLine(c.left() + 4, c.top() + 4, c.right() - 4, c.bottom() - 4);
@@ -336,18 +359,46 @@ void TPresetPopupForm::paintEvent(QPaintEvent*) {
   p.drawPolygon(tri, 3);
 }
 
+namespace {
+// The edges of the frame a point lies on (none inside the client area).
+Qt::Edges frameEdges(const QRect& client, const QPoint& p) {
+  Qt::Edges e;
+  if (p.x() < client.left()) e |= Qt::LeftEdge;
+  if (p.x() > client.right()) e |= Qt::RightEdge;
+  if (p.y() < client.top()) e |= Qt::TopEdge;
+  if (p.y() > client.bottom()) e |= Qt::BottomEdge;
+  return e;
+}
+Qt::CursorShape edgeCursor(Qt::Edges e) {
+  if (e == (Qt::LeftEdge | Qt::TopEdge) || e == (Qt::RightEdge | Qt::BottomEdge)) return Qt::SizeFDiagCursor;
+  if (e == (Qt::RightEdge | Qt::TopEdge) || e == (Qt::LeftEdge | Qt::BottomEdge)) return Qt::SizeBDiagCursor;
+  if (e & (Qt::LeftEdge | Qt::RightEdge)) return Qt::SizeHorCursor;
+  return Qt::SizeVerCursor;
+}
+}  // namespace
+
 void TPresetPopupForm::mouseMoveEvent(QMouseEvent* e) {
+  if (const Qt::Edges edges = frameEdges(ClientRect(), e->pos()))
+    setCursor(edgeCursor(edges));
+  else
+    unsetCursor();
   const bool c = CloseRect().contains(e->pos()), a = ArrowRect().contains(e->pos());
   if (c != FCloseHot || a != FArrowHot) {
     FCloseHot = c;
     FArrowHot = a;
-    update(QRect(width() - 20, 0, 20, 40));
+    update(QRect(width() - 20 - kFrame, 0, 20 + kFrame, 40 + kFrame));
   }
   TPopupBaseForm::mouseMoveEvent(e);
 }
 
 void TPresetPopupForm::mousePressEvent(QMouseEvent* e) {
   FCloseDown = CloseRect().contains(e->pos());
+  // The frame sizes the form, as the window system's own frame would.
+  if (const Qt::Edges edges = frameEdges(ClientRect(), e->pos());
+      edges && e->button() == Qt::LeftButton && windowHandle()) {
+    windowHandle()->startSystemResize(edges);
+    return;
+  }
   if (e->button() == Qt::LeftButton && ArrowRect().contains(e->pos())) {
     FArrowHot = false;
     PresetPopupMenu->popup(mapToGlobal(ArrowRect().bottomLeft()));
@@ -389,8 +440,8 @@ TPresetPopupForm* ShowPenMethodPopup(TPenMethodListView* owner, CPenMethodMngr* 
   if (!m || m->count() == 0) return nullptr;
   auto* f = new TPresetPopupForm(owner);
   f->Profile = profile;
-  f->setMinimumHeight(kBaseHeight + 96);
-  f->resize(f->width(), kBaseHeight + 96);
+  f->setMinimumHeight(kBaseHeight + 2 * kFrame + 96);
+  f->resize(f->width(), kBaseHeight + 2 * kFrame + 96);
   auto l = std::make_unique<TPenMethodListView>();
   l->SetSupportCommand(LvCmd(lvcSelect) | LvCmd(lvcEditDialog));
   l->SetShowAll(true);

@@ -47,9 +47,12 @@ class TPresetPopupForm : public TPopupBaseForm {
   void SetListView(std::unique_ptr<TzVListView> l);
   int OldIndex() const { return FOldIndex; }
   void SetOldIndex(int i) { FOldIndex = i; }
+  // The sizing frame round the form; everything else lies inside it, in the client area.
+  static constexpr int FrameWidth = 3;
+  QRect ClientRect() const { return rect().adjusted(FrameWidth, FrameWidth, -FrameWidth, -FrameWidth); }
   QRect ListRect() const;
-  QRect CloseRect() const { return QRect(width() - 16 - 2, 2, 16, 16); }
-  QRect ArrowRect() const { return QRect(width() - 16 - 2, 20, 16, 16); }
+  QRect CloseRect() const { return QRect(ClientRect().right() - 16 - 1, ClientRect().top() + 2, 16, 16); }
+  QRect ArrowRect() const { return QRect(ClientRect().right() - 16 - 1, ClientRect().top() + 20, 16, 16); }
   int MinHeight() const { return FMinHeight; }
 
   // The preview strip (gradient and tone lists); the form owns the preview.
@@ -109,6 +112,8 @@ class TPresetPopupForm : public TPopupBaseForm {
   void mouseMoveEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  // Keeps the size, list type and preview height for the next drop-down of the kind.
+  void hideEvent(QHideEvent* e) override;
 
  private:
   // Places the list, the strip's controls (kept at their offsets below the list) and

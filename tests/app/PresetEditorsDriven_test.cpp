@@ -1,0 +1,261 @@
+// The gradient and tone editors of the whole program driven as a painter drives them:
+// clicks and drags on the stop bar, typed numbers, the radio buttons and Apply and
+// Close, the answer read from the tool window's sets and from the painted pixels.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "app/MainForm.h"
+#include "docwindow/DrawWindow.h"
+#include "document/Paper.h"
+#include "files/GradientSet.h"
+#include "files/ToneSet.h"
+#include "panels/colour/DlgGrad.h"
+#include "panels/colour/DlgTone.h"
+#include "profile/AppProfile.h"
+#include "profile/SettingsStore.h"
+#include "toolwindow/ToolForm.h"
+#include "../ui/QtTestApp.h"
+
+namespace zvt_app_PresetEditorsDriven_test {
+
+using namespace zv;
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "PresetEditorsDriven_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = zvtest::existingOrNewApp(argc, argv);
+  return *a;
+}
+
+void settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+struct PresetEditing : ::testing::Test {
+  CMemorySettingsStore store;
+  CAppProfile profile;
+  std::unique_ptr<TMainForm> form;
+
+  void SetUp() override {
+    app();
+    SProfileEnvironment env;
+    env.appPath = "/nonexistent-zelvane-folder";
+    env.tmpPath = "/tmp/";
+    LoadAppProfile(profile, store, env);
+    form = std::make_unique<TMainForm>(profile, &store);
+    form->warn = form->error = form->inform = [](const std::string&) {};
+    form->resize(1000, 700);
+    form->show();
+    for (int i = 0; i < 50 && !form->firstActivationDone(); ++i) QTest::qWait(5);
+    ASSERT_NE(form->toolForm(), nullptr);
+    ASSERT_NE(form->AC(), nullptr);
+    settle();
+  }
+  void TearDown() override {
+    for (TDrawWindow* w : form->documentWindows())
+      if (w->Paper()) w->setModified(false);
+    // The edited sets are not to be saved: closing would ask.
+    tool().Presets().GradMngr().setModified(false);
+    tool().Presets().ToneMngr().setModified(false);
+    form->close();
+    form.reset();
+    QApplication::processEvents();
+  }
+  TToolForm& tool() { return *form->toolForm(); }
+  TDrawWindow& win() { return *form->AC(); }
+  TPaper& paper() { return *win().Paper(); }
+  void choose(TToolDetail d) {
+    tool().ChangeToolMode(d);
+    settle();
+  }
+  QPoint at(float x, float y) {
+    const TPoint v = win().View().PaperPos2ViewPosI(TPointF{x + 0.5f, y + 0.5f}, 0);
+    return {v.x, v.y};
+  }
+  void drag(QPoint a, QPoint b) {
+    QTest::mousePress(&win(), Qt::LeftButton, Qt::NoModifier, a);
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(&win(), a + (b - a) * i / 4);
+    QTest::mouseRelease(&win(), Qt::LeftButton, Qt::NoModifier, b);
+    settle();
+  }
+  uint32_t pixel(int layer, int x, int y) {
+    float lx = float(x), ly = float(y);
+    paper().PaperPosToLayerPos(layer, lx, ly);
+    return paper().getLayerData(layer)->imageTC->getColor2(int(lx), int(ly));
+  }
+};
+
+// Types a number into an editor's field and leaves it with Tab (Enter would press the
+// dialog's default button, Apply).
+void typeNumber(QLineEdit* e, const QString& text) {
+  QTest::mouseClick(e, Qt::LeftButton);
+  e->selectAll();
+  QTest::keyClicks(e, text);
+  QTest::keyClick(e, Qt::Key_Tab);
+}
+
+// The point of the bar over a position of the gradient (beside the handles' row ends).
+QPoint barPoint(const TGradientEdit& bar, float p) {
+  return {7 + int(float(bar.InnerWidth() - 2) * p + 0.5f), bar.height() / 2};
+}
+
+// Runs body on the editor of type F once it is shown modally, then closes it.
+template <class F>
+void whileShown(std::function<void(F&)> body, bool& ran) {
+  QTimer::singleShot(0, [body, &ran] {
+    auto* f = qobject_cast<F*>(QApplication::activeModalWidget());
+    if (!f) return;
+    body(*f);
+    ran = true;
+    if (f->isVisible()) QTest::mouseClick(f->ButtonCancel, Qt::LeftButton);  // Close
+    if (f->isVisible()) f->done(QDialog::Rejected);  // a failed step must not leave the test waiting
+  });
+}
+
+}  // namespace
+
+// Stops added, moved, made the foreground's and half opaque with the mouse and keys
+// reach the set on Apply and the pixels of the gradient tool; an edit closed without
+// Apply leaves the set as it was.
+TEST_F(PresetEditing, TheGradientEditorsStopsReachTheSetAndTheGradientTool) {
+  ASSERT_TRUE(paper().eventLayerAddFast(paper().FlowImage(), LM_STD, true));
+  const int layer = paper().ActiveLayer();
+  choose(tdGradient);
+  tool().setForegroundColor(0xFF0000FFu);
+  settle();
+  CGradMngr& set = tool().Presets().GradMngr();
+  const int cur = set.getCurIndex();
+  ASSERT_TRUE(set.isValidIndex(cur));
+  // Fetched afresh each time: Apply may give the set a new gradient object.
+  const auto stops = [&]() -> const CColorSlotGroup& { return *set.getGrad(cur)->getColorSlotGroup(); };
+  ASSERT_EQ(stops().EnbNum(), 2);
+
+  bool ran = false;
+  whileShown<TFormGradEditor>(
+      [&](TFormGradEditor& f) {
+        TGradientEdit& bar = *f.FGradEdit;
+        EXPECT_FALSE(f.ButtonOK->isEnabled());
+        // A click beside the handles adds a stop there and selects it; a drag moves it.
+        QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, barPoint(bar, 0.5f));
+        ASSERT_EQ(bar.Count(), 3);
+        EXPECT_EQ(bar.SelectIndex(), 1);
+        QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, barPoint(bar, 0.5f));
+        QTest::mouseMove(&bar, barPoint(bar, 0.4f));
+        QTest::mouseMove(&bar, barPoint(bar, 0.25f));
+        QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, barPoint(bar, 0.25f));
+        EXPECT_NEAR(f.NumPosition.Value(), 25.0, 0.5);
+        typeNumber(f.EdtLOpaque, "50");
+        float op = 0;
+        bar.GetOpaque(op, 1);
+        EXPECT_FLOAT_EQ(op, 0.5f);
+        EXPECT_FLOAT_EQ(f.FTrkLOpaque->Position(), 0.5f);
+        // The first stop takes the foreground colour.
+        QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar.HandleX(0) + 7, bar.height() / 2));
+        ASSERT_EQ(bar.SelectIndex(), 0);
+        EXPECT_FALSE(f.EdtPosition->isEnabled());  // an end stop keeps its place
+        QTest::mouseClick(f.RadLFore, Qt::LeftButton);
+        EXPECT_FALSE(f.FColorCellL->isEnabled());
+        ASSERT_TRUE(f.ButtonOK->isEnabled());
+        EXPECT_EQ(stops().EnbNum(), 2) << "the preset waits for Apply";
+        QTest::mouseClick(f.ButtonOK, Qt::LeftButton);
+        EXPECT_FALSE(f.ButtonOK->isEnabled());
+        EXPECT_EQ(stops().EnbNum(), 3);
+
+        // A stop dropped off the bar goes; with Close and no Apply the set keeps its three.
+        QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, barPoint(bar, 0.75f));
+        ASSERT_EQ(bar.Count(), 4);
+        QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, barPoint(bar, 0.75f));
+        QTest::mouseMove(&bar, barPoint(bar, 0.75f) + QPoint(0, 60));
+        QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, barPoint(bar, 0.75f) + QPoint(0, 60));
+        EXPECT_EQ(bar.Count(), 3);
+        QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, barPoint(bar, 0.6f));
+        ASSERT_EQ(bar.Count(), 4);
+        EXPECT_TRUE(f.ButtonOK->isEnabled());
+      },
+      ran);
+  ShowGradientEditor(set);
+  ASSERT_TRUE(ran);
+  ASSERT_EQ(stops().EnbNum(), 3) << "Close keeps the set as applied";
+  const sCRSlot* first = stops().getSlot(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->col >> 24, 0u) << "a foreground stop";
+  const sCRSlot* mid = stops().getSlot(stops().findNext(0));
+  ASSERT_NE(mid, nullptr);
+  EXPECT_NEAR(double(mid->left) / 65536, 0.25, 0.01);
+  EXPECT_NEAR(double(mid->opaque), 128.0, 1.0);
+
+  // The gradient tool paints it: the foreground at the start, half opaque a quarter on.
+  set.setCurGrad(cur);
+  settle();
+  drag(at(10, 40), at(110, 40));
+  const uint32_t start = pixel(layer, 10, 40);
+  EXPECT_EQ(start >> 24, 255u);
+  EXPECT_EQ(start & 0xFFFFFFu, 0x0000FFu);
+  EXPECT_NEAR(double(pixel(layer, 35, 40) >> 24), 128.0, 8.0);
+}
+
+// Typed numbers, the dot type and Apply reach the tone set; the name follows the
+// attributes while it is automatic, and Close without Apply changes nothing.
+TEST_F(PresetEditing, TheToneEditorsFieldsReachTheToneSet) {
+  CToneMngr& set = tool().Presets().ToneMngr();
+  ASSERT_GT(set.count(), 0);
+  const int cur = set.getCurIndex();
+  const int count = set.count();
+  bool ran = false;
+  whileShown<TFormToneEditor>(
+      [&](TFormToneEditor& f) {
+        EXPECT_FALSE(f.ButtonOK->isEnabled());
+        // A bitmap tone becomes a generated one, named automatically.
+        if (!f.IsPat8Tone()) {
+          ASSERT_TRUE(f.BtnShapeRemove->isEnabled());
+          QTest::mouseClick(f.BtnShapeRemove, Qt::LeftButton);
+          ASSERT_TRUE(f.IsPat8Tone());
+          EXPECT_TRUE(f.CmbType->isEnabled());
+        }
+        if (!f.ChkAutoName->isChecked()) QTest::mouseClick(f.ChkAutoName, Qt::LeftButton);
+        ASSERT_TRUE(f.ChkAutoName->isChecked());
+        f.CmbType->setFocus();
+        f.CmbType->setCurrentIndex(0);
+        for (int i = 0; i < tptLine; ++i) QTest::keyClick(f.CmbType, Qt::Key_Down);
+        ASSERT_EQ(f.CmbType->currentIndex(), int(tptLine));
+        typeNumber(f.EdtLineWidth, "8");
+        typeNumber(f.EdtDegree, "45");
+        typeNumber(f.EdtDensity, "10");
+        typeNumber(f.EdtBlur, "10");
+        EXPECT_EQ(f.EdtName->text(), QString::fromUtf8(GetTonePatTypeName(tptLine)) + " 8px 45° 10, 10%");
+        EXPECT_FLOAT_EQ(f.FTrkDegree->Position(), 0.5f);
+        // A typed name ends the automatic naming.
+        f.EdtName->setFocus();
+        QTest::keyClick(f.EdtName, Qt::Key_End);
+        QTest::keyClicks(f.EdtName, "!");
+        EXPECT_FALSE(f.ChkAutoName->isChecked());
+        ASSERT_TRUE(f.ButtonOK->isEnabled());
+        QTest::mouseClick(f.ButtonOK, Qt::LeftButton);
+        EXPECT_FALSE(f.ButtonOK->isEnabled());
+        // An edit left unapplied.
+        typeNumber(f.EdtDensity, "70");
+      },
+      ran);
+  ShowToneEditor(set);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(set.count(), count);
+  EXPECT_EQ(set.getCurIndex(), cur);
+  const auto* t = dynamic_cast<const CPat8Tone*>(set.getPattern(cur));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->tone().pattern, int(tptLine));
+  EXPECT_FLOAT_EQ(t->tone().dpi / t->tone().line, 8.0f);
+  EXPECT_FLOAT_EQ(t->tone().degree, 45.0f);
+  EXPECT_FLOAT_EQ(t->tone().percent, 10.0f) << "Close keeps the applied density";
+  EXPECT_EQ(t->tone().band, 10);
+  EXPECT_EQ(QString::fromStdU16String(t->tone().name),
+            QString::fromUtf8(GetTonePatTypeName(tptLine)) + " 8px 45° 10, 10%!");
+  EXPECT_TRUE(set.Modified());
+}
+
+}  // namespace zvt_app_PresetEditorsDriven_test
