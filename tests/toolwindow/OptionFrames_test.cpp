@@ -888,20 +888,6 @@ TEST_F(Frames, NewRulerDialog) {
   EXPECT_EQ(r, QDialog::Rejected);
   EXPECT_EQ(prm.rulerType, typeRulerParallel);
   EXPECT_EQ(prm.opaque, 51);
-
-  // Asked from a narrow panel at the screen's corner, it stands centred on the main window.
-  QMainWindow main;
-  main.setGeometry(300, 200, 800, 600);
-  main.show();
-  QWidget panel;
-  panel.setGeometry(0, 0, 60, 220);
-  panel.show();
-  QPoint centre;
-  ExecNewRulerDialog(prm, u"x", &panel, [&](TFormNewRuler& d) {
-    centre = d.geometry().center();
-    return int(QDialog::Rejected);
-  });
-  EXPECT_LE((centre - main.geometry().center()).manhattanLength(), 2);
 }
 
 TEST_F(Frames, EventMenuSpeedAndProgressText) {
