@@ -617,15 +617,12 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
         const int32_t half = std::min(su / 2, dst.BlockUnitSize());
         const int32_t vx = std::clamp((valid.x + 1) / 2, 1, half), vy = std::clamp((valid.y + 1) / 2, 1, half);
         if (s->committed()) {
-          // Where the reduction covers the whole level block it writes every pixel, so a
-          // block committed for it needs no fill first.
-          const bool covers = half == dst.BlockUnitSize();
-          if (!(covers ? dst.CBlockImage::commitBlock(d) : dst.commitBlock(d))) {
+          if (!dst.commitBlock(d)) {
             whole = false;
           } else if (valid.x < su || valid.y < su) {
             reduceEdgeBlock(dst, d, src, s, {std::max(valid.x, 1), std::max(valid.y, 1)});
           } else {
-            if (!covers) dst.blockView(d).fillAll(kLevelClear);
+            dst.blockView(d).fillAll(kLevelClear);
             reduceBlock32(dst, d, src, s);
           }
           continue;
