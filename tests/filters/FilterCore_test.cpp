@@ -512,6 +512,53 @@ TEST(FilterCore, ReducedLevelsAfterAFilterOnASelectionAndItsUndoAndRedo) {
   }
 }
 
+// Without a selection the command moves the layer's reduced levels aside instead of
+// copying them: levels a command built otherwise than a rebuild would must still come
+// back exactly on undo and after a kernel that fails or throws, and the filtered levels
+// must be the rebuild of the filtered layer.
+TEST(FilterCore, AWholeLayerFilterKeepsTheLevelsItFoundForUndoAndFailures) {
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    Doc d;
+    d.layer().FImages[1]->setPixel(3, 2, 0xFF123456u);
+    d.layer().FImages[3]->setPixel(1, 1, 0x80654321u);
+    const auto before = levelBytes(d.layer());
+    gKernelMode = mode;
+    CFlt4Core core(d.paper.get(), d.flow(), d.idx, scribbleKernel, true);
+    ASSERT_TRUE(core.CheckParams());
+    if (mode == 2)
+      EXPECT_THROW(core.EventFilter(81), std::runtime_error);
+    else
+      EXPECT_EQ(core.EventFilter(81), mode == 0);
+    gKernelMode = 0;
+    if (mode != 0) {
+      EXPECT_EQ(levelBytes(d.layer()), before);
+      continue;
+    }
+    const auto after = levelBytes(d.layer());
+    std::vector<std::unique_ptr<CBlockVMTC>> rebuilt;
+    for (const auto& l : d.layer().FImages) {
+      rebuilt.push_back(std::make_unique<CBlockVMTC>(l->Width(), l->Height(), l->BlockUnitSize()));
+      ASSERT_TRUE(rebuilt.back()->simpleCopy(l.get()));
+    }
+    for (size_t k = 1; k < rebuilt.size(); ++k) rebuilt[k]->FillAll(0x12345678u);
+    CLayerData::updateMipmapCaches(rebuilt, sRect{0, 0, 40, 30}, true);
+    for (size_t k = 1; k < rebuilt.size(); ++k) {
+      CBlockVMTC& w = *rebuilt[k];
+      std::vector<uint32_t> v;
+      for (int32_t y = 0; y < w.RepeatSize().y * w.BlockUnitSize(); ++y)
+        for (int32_t x = 0; x < w.RepeatSize().x * w.BlockUnitSize(); ++x) v.push_back(w.getColor(x, y));
+      EXPECT_EQ(v, after[k]) << "level " << k;
+    }
+    ASSERT_TRUE(d.undo());
+    EXPECT_EQ(levelBytes(d.layer()), before);
+    sRect r{};
+    udUpdateType t = 0;
+    ASSERT_TRUE(d.paper->eventLayerRedo(d.flow(), d.idx, r, t));
+    EXPECT_EQ(levelBytes(d.layer()), after);
+  }
+}
+
 namespace {
 struct GradientWindow : IFilterWindow {
   CColorSlotGroup grad;

@@ -91,6 +91,11 @@ class CFlt4Core {
   bool makeParams(sFlt4Params& p, const sRect* viewRect) const;
   bool step(const void* obj, int32_t len, const std::function<bool()>& pushEvent);
   void restoreBackup();
+  // Keeps the layer's reduced levels for a revert and the undo record, once: copied, or
+  // with take moved out of the layer (its levels are then empty until rebuilt).
+  bool keepLevels(bool take);
+  // The filter rectangle is the whole layer.
+  bool coversLayer() const;
 
   TPaper* FPaper = nullptr;
   TFlowImage* FFlowImage = nullptr;

@@ -94,20 +94,53 @@ bool CFlt4Core::SetParams(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilt
   AttachFilter(fn);
   Push = undo;
   if (!backupLayerImage(FBkupTC, FLayerData)) return false;
+  // The reduced levels are kept only when a kernel is about to run (keepLevels): a dialog
+  // cancelled before its first preview copies none.
+  FBkupLevels.reset();
+  return CheckParams();
+}
+
+bool CFlt4Core::keepLevels(bool take) {
+  if (FBkupLevels) return true;
   try {
     auto levels = std::make_unique<std::vector<std::unique_ptr<CBlockVMTC>>>();
     for (int32_t k = 1; k < int32_t(FLayerData->FImages.size()); ++k) {
       // A level has blocks of its own smaller edge, which the plain copy refuses.
       CBlockVMTC& level = *FLayerData->FImages[size_t(k)];
       auto copy = std::make_unique<CBlockVMTC>(level.Width(), level.Height(), level.BlockUnitSize());
-      if (!copy->isEnable() || !copy->simpleCopy(&level)) return false;
+      if (!copy->isEnable()) return false;
       levels->push_back(std::move(copy));
     }
+    // Moved rather than copied when the kernel's rectangle is the whole layer: the
+    // rebuild after it writes every block of every level from level 0 alone, whatever
+    // the level held, so the layer ends with the same bytes without a copy.
+    for (size_t k = 0; k < levels->size(); ++k) {
+      CBlockVMTC& level = *FLayerData->FImages[k + 1];
+      CBlockVMTC& keep = *(*levels)[k];
+      sPos at{0, 0};
+      sBox all{0, 0, level.Width(), level.Height()};
+      if (!(take ? keep.SwapImage(&level, &at, &all) : keep.simpleCopy(&level))) {
+        // Whatever moved goes back, so the layer keeps its levels.
+        for (size_t j = 0; take && j < k; ++j) {
+          CBlockVMTC& l = *FLayerData->FImages[j + 1];
+          sPos a{0, 0};
+          sBox b{0, 0, l.Width(), l.Height()};
+          (*levels)[j]->SwapImage(&l, &a, &b);
+        }
+        return false;
+      }
+    }
     FBkupLevels = std::move(levels);
+    return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return CheckParams();
+}
+
+bool CFlt4Core::coversLayer() const {
+  const CBlockVMTC* img = FLayerData ? FLayerData->imageTC : nullptr;
+  return img && FMaskRect.x0 <= 0 && FMaskRect.y0 <= 0 && FMaskRect.x1 >= img->Width() &&
+         FMaskRect.y1 >= img->Height();
 }
 
 bool CFlt4Core::CheckParams() const {
@@ -166,6 +199,7 @@ bool CFlt4Core::Revert(bool) {
 
 bool CFlt4Core::Updates(const void* argp, int32_t args) {
   Recovery(nullptr);
+  if (!keepLevels(false)) return false;
   bool ok = false;
   try {
     ok = Filter(argp, args, nullptr);
@@ -202,6 +236,7 @@ bool CFlt4Core::step(const void* obj, int32_t len, const std::function<bool()>& 
   if (!CheckParams()) return false;
   sRect before{0, 0, 0, 0};
   const bool hadBefore = FPaper->calcLayerRect(FLayerIndex, before, false);
+  if (!keepLevels(!FDirty && coversLayer())) return false;
   bool ok = false;
   try {
     ok = Filter(obj, len, nullptr);
