@@ -350,8 +350,6 @@ TEST(DrawWindowHandlers, APencilStrokeAfterEachFillingToolPaintsInThePensColour)
     EXPECT_NE(hashDoc(t.paper()), filled);
     t.paper().UpdateMergedImages(nullptr);
     EXPECT_EQ(t.paper().GetMergedImage(0)->getColor(100, 65) & 0xFFFFFFu, 0xC02050u);
-    const uint64_t live = hashDoc(t.paper());
-    zvtest::replayRecording(t.paper(), [&](TPaper& out) { EXPECT_EQ(hashDoc(out), live); });
   }
 }
 

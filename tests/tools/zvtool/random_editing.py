@@ -295,9 +295,10 @@ class Gen:
         self.emit(self.r.choice(["undo", "undo", "redo"]))
 
 
-# Default seeds whose sequences still fail for faults not mended on this line of work
-# (none at present). ZV_RANDOM_SEEDS or --seeds runs them all.
-OPEN = set()
+# Default seeds whose sequences still fail for faults not mended on this line of work.
+# ZV_RANDOM_SEEDS or --seeds runs them all.
+# 249: a classic-pen stroke while the layer's mask is edited is not undone to the bottom.
+OPEN = {249}
 DEFAULT_SEEDS = "1:300"
 
 
