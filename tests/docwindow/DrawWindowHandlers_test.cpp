@@ -24,6 +24,7 @@
 #include "replayKit.h"
 #include "docwindow/tools/DragCursor.h"
 #include "brush/BrushParam6.h"
+#include "brush/NewPaperBrush.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
@@ -327,6 +328,29 @@ TEST(DrawWindowHandlers, StylusPenPaintsTouchDoesNotAndThePenEndIsReported) {
   EXPECT_TRUE(ends[1]);
   EXPECT_EQ(hashDoc(t.paper()), h1);
   t.w->setToolWindow(nullptr);
+}
+
+// After any tool that fills or selects, the pencil paints again, in the colour chosen
+// since: nothing the filling tool leaves behind keeps the stroke off the paper.
+TEST(DrawWindowHandlers, APencilStrokeAfterEachFillingToolPaintsInThePensColour) {
+  for (const ToolCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Win t;
+    t.w->SetBrushParam(newPaperBrush());
+    std::vector<QPoint> views;
+    for (const TPointF& p : c.path) views.push_back(viewOf(t, p.x, p.y));
+    t.w->SetFixToolSubMode(c.tool, true);
+    t.drag(views);
+    const uint64_t filled = hashDoc(t.paper());
+    t.pen.SetDrawColor(0xFFC02050u);
+    t.w->SetFixToolSubMode(tskDrawLocus, true);
+    std::vector<QPoint> line;
+    for (int x = 10; x <= 190; x += 10) line.push_back(viewOf(t, float(x), 65));
+    t.drag(line);
+    EXPECT_NE(hashDoc(t.paper()), filled);
+    t.paper().UpdateMergedImages(nullptr);
+    EXPECT_EQ(t.paper().GetMergedImage(0)->getColor(100, 65) & 0xFFFFFFu, 0xC02050u);
+  }
 }
 
 TEST(DrawWindowHandlers, APaintStepCommitsAPendingAreaMoveFirst) {

@@ -34,6 +34,7 @@ CASES = {
     "transform mask": (SEL, ["transform mask 1 t.txt mode 5 rotate 15 apply"]),
     "brush": ([], ["brush mode=1 diameter=14 opacity=60 diameterJitter=40 color=0xFF803000", STROKE]),
     "pen-color": ([], ["pen-color 20C050", "fill-polygon 1 image 10 10 60 15 50 40"]),
+    "pen2": ([], ["pen2 mode=1 width=9 size=1 trans=1 effect=50 env=30 speed=2", STROKE]),
     "tone": ([PAINT], ["tone 40", STROKE]),
     "stroke": ([], [STROKE]),
     "stroke erase": (["brush mode=2 diameter=12 opacity=100"], [STROKE]),

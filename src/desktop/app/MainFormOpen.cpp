@@ -19,6 +19,7 @@
 #include "app/ShortCutRouter.h"
 #include "app/WindowBounds.h"
 #include "app/dialogs/SaveOptionDialogs.h"
+#include "brush/NewPaperBrush.h"
 #include "docfile/PsdDocument.h"
 #include "document/Paper.h"
 #include "docview/ViewGeometry.h"
@@ -50,14 +51,7 @@ std::string canonicalPath(const std::string& path) {
 
 
 TBrushParam pencil() {
-  TBrushParam b;
-  b.Init();
-  b.mode = 1;
-  b.diameter = 6;
-  b.opacity = 100;
-  b.hardness = 1;
-  b.color = sBGRA::fromU32(0xFF000000u);
-  return b;
+  return newPaperBrush();
 }
 
 struct WaitCursor {

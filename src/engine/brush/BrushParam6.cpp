@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "brush/NewPaperBrush.h"
+
 namespace zv {
 
 namespace {
@@ -86,6 +88,17 @@ void TBrushParam::Init() {
     }
   }
   pressureGamma = 1.0f;  // not a one-field setting, so it has no table row
+}
+
+TBrushParam newPaperBrush() {
+  TBrushParam b;
+  b.Init();
+  b.mode = 1;
+  b.diameter = 6;
+  b.opacity = 100;
+  b.hardness = 1;
+  b.color = sBGRA::fromU32(0xFF000000u);
+  return b;
 }
 
 uint32_t brushFieldRecordValue(const TBrushParam& p, TBrushParamType t) {

@@ -2,8 +2,18 @@
 // strokes, clearing and transforming a layer, the canvas transforms, size,
 // resolution, crop and paper colour, the older layer groups, and the document's
 // fingerprint (to compare a session with its replay).
-//   brush NAME=VALUE ...        sixth-generation brush fields by their table names; the
-//                               pen's draw colour follows `color`
+//   brush NAME=VALUE ...        sixth-generation brush fields by their table names, from the
+//                               brush a new paper's window paints with; the pen's colours
+//                               follow `color` and `bgcolor`; the strokes that follow paint
+//                               with the sixth generation
+//   pen2 NAME=VALUE ...         the classic pen of the second paint level: mode (0 pen,
+//                               1 watercolour, 2 blur, 3 erase, 4 blur through the picture,
+//                               5 airbrush, 6 rub pen, 7 darken, 8 lighten), width, min
+//                               (percent of the width), opacity (0..1), size, trans and
+//                               edge (0|1: pressure sets the size, the opacity; soft edge),
+//                               effect, env, speed, gamma, spacing, airmap; the strokes
+//                               that follow paint at that level, until a `brush` line
+//   pen-color COLOUR            the painter's colour: the next stroke or fill paints with it
 //   stroke X Y P [X Y P ...]    one user stroke (recorded, undoable) on the active layer; a
 //                               sample of pressure 0 is the pen leaving the paper
 //   clear IDX                   clear a layer
@@ -29,6 +39,7 @@
 #include "../../document/paperHash.h"
 #include "DocScript.h"
 #include "brush/BrushParam6.h"
+#include "brush/NewPaperBrush.h"
 #include "brush/Pattern.h"
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
@@ -55,10 +66,8 @@ TStroke& zvtool::doc::scriptPen(TPaper& p) {
   if (p.getOwnerDW() != &host) {
     p.setOwner(&host);
     host.pen.BindDocument(&p);
-    // The tool window's brush: the engine's defaults until a `brush` line changes them.
-    TBrushParam b;
-    b.Init();
-    p.SetBrushParam(b);
+    // The brush a new paper's window starts with, until a `brush` line changes it.
+    p.SetBrushParam(newPaperBrush());
     host.pen.SetDrawColor(p.getStrokeMngr6() ? p.getStrokeMngr6()->Parameter().color.u32() & 0xFFFFFFu : 0);
   }
   host.pen.SetDrawLayer(p.ActiveLayer());
@@ -127,18 +136,69 @@ Result brush(Context& c, const Args& a, std::string& why) {
       const unsigned long col = std::strtoul(v.c_str(), &end, 0);
       if (v.empty() || *end) return why = "bad colour '" + v + "'", kBadLine;
       m->SetBrushParam(TStrokeManager::TParamVariant(int64_t(col)), f->type);
+      // A user stroke hands the pen's colours to the brush: the pen keeps them too.
       if (f->type == bptColor) pen.SetDrawColor(uint32_t(col) & 0xFFFFFFu);
+      if (f->type == bptBGColor) pen.setBgCol(uint32_t(col) & 0xFFFFFFu);
     } else {
       const double d = std::strtod(v.c_str(), &end);
       if (v.empty() || *end || !std::isfinite(d)) return why = "bad value '" + v + "'", kBadLine;
       m->SetBrushParam(TStrokeManager::TParamVariant(d), f->type);
     }
   }
+  // As choosing a brush of this generation in the tool window.
+  if (c.paper.getActPaintLevel() != PAINT_LEVEL_zV6 && !c.paper.switchPaintLevel(PAINT_LEVEL_zV6)) return kRefused;
   return kDone;
 }
 
-// pen-color COLOUR: the pen alone takes the colour, the brush keeps its own, as when a
-// window's pen is set without the brush.
+Result pen2(Context& c, const Args& a, std::string& why) {
+  if (a.empty()) return why = "no pen fields", kBadLine;
+  TStroke& pen = scriptPen(c.paper);
+  for (const std::string& w : a) {
+    const size_t eq = w.find('=');
+    const std::string k = w.substr(0, eq), v = eq == std::string::npos ? "" : w.substr(eq + 1);
+    char* end = nullptr;
+    const double d = std::strtod(v.c_str(), &end);
+    if (v.empty() || *end || !std::isfinite(d)) return why = "bad value in '" + w + "'", kBadLine;
+    const float f = float(d);
+    if (k == "mode") {
+      if (d < 0 || d >= double(DM_MAX_NUM) || d != std::floor(d)) return why = "mode 0..8", kBadLine;
+      pen.SetDrawMode(TDrawMode(d));
+    } else if (k == "width") {
+      pen.SetPenWidth(f);
+    } else if (k == "min") {
+      pen.SetPenMin(f);
+    } else if (k == "opacity") {
+      pen.setOpaque(f);
+    } else if (k == "size") {
+      pen.SetPenIfSize(d != 0);
+    } else if (k == "trans") {
+      pen.SetPenIfTrans(d != 0);
+    } else if (k == "edge") {
+      pen.SetPenIfEdge(d != 0);
+    } else if (k == "effect") {
+      pen.SetPenEffect(f);
+    } else if (k == "env") {
+      pen.SetPenEnv(f);
+    } else if (k == "speed") {
+      pen.SetPenSpeed(f);
+    } else if (k == "gamma") {
+      pen.SetPenGamma(f);
+    } else if (k == "spacing") {
+      pen.setPenSpacing(f);
+    } else if (k == "airmap") {
+      if (d < 0 || d >= double(ABMAP_MAX_NUM) || d != std::floor(d)) return why = "airmap 0..4", kBadLine;
+      pen.setAirMap(eAirMap(d), true);
+    } else {
+      return why = "unknown pen field in '" + w + "'", kBadLine;
+    }
+  }
+  // As choosing a pen of the second level in the tool window.
+  if (c.paper.getActPaintLevel() != PAINT_LEVEL_zV2 && !c.paper.switchPaintLevel(PAINT_LEVEL_zV2)) return kRefused;
+  return kDone;
+}
+
+// pen-color COLOUR: as the window's foreground colour, set on the pen; a user stroke hands
+// it to the brush as it begins.
 Result penColor(Context& c, const Args& a, std::string& why) {
   uint32_t col = 0;
   if (a.size() != 1 || !argColor(a, 0, col, why)) return why.empty() ? (why = "one colour", kBadLine) : kBadLine;
@@ -158,10 +218,11 @@ Result stroke(Context& c, const Args& a, std::string& why) {
   // As from a pen: a sample of no pressure is the pen leaving the paper.
   for (TStrokePacket& p : pts) p.info = p.pressure == 0.0f ? siEndStroke : siStroking;
   pts.front().info = siBeginStroke;
-  c.paper.eventStrokeBegin6(&pen, &pts[0], true);
-  for (size_t i = 1; i < pts.size(); ++i) c.paper.eventStrokeAdd6(&pen, &pts[i], true);
+  // Through the window's hand-over: the paper's paint level chooses the generation.
+  c.paper.eventStrokeBeginLive(&pen, &pts[0], true);
+  for (size_t i = 1; i < pts.size(); ++i) c.paper.eventStrokeAddLive(&pen, &pts[i], true);
   sBox box;
-  c.paper.eventStrokeEnd6(&pen, box, true);
+  c.paper.eventStrokeEndLive(&pen, box, true);
   c.paper.SetInterpolateMode(simBSpline);
   return kDone;
 }
@@ -280,6 +341,7 @@ Result hash(Context& c, const Args&, std::string&) {
 }  // namespace
 
 ZVDOC_LINE(brush, "brush", "NAME=VALUE ...", brush);
+ZVDOC_LINE(pen2, "pen2", "NAME=VALUE ...", pen2);
 ZVDOC_LINE(pencolor, "pen-color", "COLOUR", penColor);
 ZVDOC_LINE(tone, "tone", "PERCENT|off", tone);
 ZVDOC_LINE(stroke, "stroke", "X Y P [X Y P ...]", stroke);

@@ -14,6 +14,9 @@ from zvpy import zvtool, serve_commands  # noqa: E402
 serve_commands()
 
 USAGE = 64
+# The engine's own starting brush: a faint one-pixel pen in black (a script starts with a
+# new paper's pencil instead). Its ink lies under an alpha of a few levels.
+FAINT = "brush mode=0 diameter=1 opacity=1 hardness=0 color=0x00000000\n"
 
 
 class RecordedScripts(unittest.TestCase):
@@ -78,6 +81,50 @@ class RecordedScripts(unittest.TestCase):
         self.assertEqual(live.getpixel((61, 22)), (0x07, 0xF7, 0x65))
         self.assertEqual(live.tobytes(), replay.tobytes())
 
+    def all_hashes(self, script):
+        """Every `hash` line of the script live, and the last one replayed."""
+        _, out, _ = self.doc(script)
+        live = [ln for ln in out.decode().splitlines() if ln.startswith("hash ")]
+        _, out, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+        return live, [ln for ln in out.decode().splitlines() if ln.startswith("hash ")][-1]
+
+    def test_a_stroke_paints_the_colour_last_chosen_whatever_filled_the_layer(self):
+        # A new paper's pencil (hard, six pixels wide, full opacity) in the colour chosen
+        # last, by a pen-color line or a brush line's colour: the stroke's middle is that
+        # colour over any fill, live as replayed.
+        stroke = "stroke " + " ".join("%d 60 1" % x for x in range(20, 140, 10)) + " 140 60 0\n"
+        fills = {"nothing": "", "an ellipse": "fill-ellipse 1 image 20 20 120 100\n",
+                 "a gradient": "gradient 1 9 49 84 104\n", "the bucket": "fill 1 5 5 10\n"}
+        colours = {"pen-color 3080c0\n": (0x30, 0x80, 0xC0),
+                   "pen-color 3080c0\nbrush color=0xff20a040\n": (0x20, 0xA0, 0x40),
+                   "brush color=0xff20a040\npen-color 3080c0\n": (0x30, 0x80, 0xC0)}
+        for fill_name, fill in fills.items():
+            for choice, want in colours.items():
+                name = fill_name + ", " + choice.replace("\n", "; ")
+                live, replayed = self.all_hashes("paper 160 120\nlayer-add\n" + fill + choice + "hash\n" +
+                                                 stroke + "hash\n")
+                self.assertNotEqual(live[0], live[1], name)
+                self.assertEqual(live[1], replayed, name)
+                self.assertEqual(self.picture("live.bmp").getpixel((80, 60)), want, name)
+                self.assertEqual(self.picture("replay.bmp").getpixel((80, 60)), want, name)
+
+    def test_classic_pen_strokes_replay_and_undo_in_every_mode(self):
+        # The second paint level's pen in each of its nine modes, over an ellipse's edges
+        # for the blurs, the eraser and the rub pen to work on, in a grey that darkens and
+        # lightens; a brush line then paints with the sixth generation again.
+        head = "paper 96 64\nfill-ellipse 0 image 20 10 70 50\npen-color 808080\nhash\n"
+        pen = " width=8 min=30 opacity=0.8 size=1 trans=1 effect=60 env=40 speed=3\n"
+        strokes = ("stroke 6 20 0.3 30 28 0.6 60 36 0.9 90 44 0.5 90 44 0\nhash\n"
+                   "brush diameter=5\nstroke 6 50 1 40 30 1 90 10 0\nhash\n")
+        for mode in range(9):
+            live, replayed = self.all_hashes(head + "pen2 mode=%d" % mode + pen + strokes)
+            # At this level the blur through the picture (mode 4) puts no dab of its own.
+            self.assertEqual(len(set(live)), 2 if mode == 4 else 3, mode)
+            self.assertEqual(live[-1], replayed, mode)
+            self.assertEqual(self.picture("live.bmp").tobytes(), self.picture("replay.bmp").tobytes(), mode)
+            _, out, _ = self.doc(head + "pen2 mode=%d" % mode + pen + strokes + "undo\nundo\nhash\n", record=False)
+            self.assertEqual([ln for ln in out.decode().splitlines() if ln.startswith("hash ")][-1], live[0], mode)
+
     def hashes(self, script):
         """The document's hash live (from the script's last `hash` line) and replayed."""
         _, out, _ = self.doc(script)
@@ -87,9 +134,10 @@ class RecordedScripts(unittest.TestCase):
         return live, replayed
 
     def test_strokes_replay_to_the_same_document(self):
-        # The default brush is a faint one-pixel pencil in black; the pen paints another
-        # colour. Over a gradient the pen's colour moves a few pixels by one level; on a
-        # new layer it lies under an alpha of 1, which the merged picture never shows.
+        # Each case was found with the engine's own starting brush, the faint pen, and keeps
+        # it: the pen paints another colour. Over a gradient the pen's colour moved a few
+        # pixels by one level; on a new layer it lay under an alpha of 1, which the merged
+        # picture never shows.
         cases = {
             "over existing paint": "paper 160 120\ngradient 0 9 49 84 104\npen-color 50adaa\n"
                                    "stroke 31 65 0.28 32 55 0.67 28 54 0.73 58 73 0.74 25 23 0.30 89 91 0.66\nhash\n",
@@ -136,6 +184,7 @@ class RecordedScripts(unittest.TestCase):
                                     "stroke 110 78 0.46 155 37 0.47 179 -20 0\nhash\n",
         }
         for name, script in cases.items():
+            script = script.replace("\n", "\n" + FAINT, 1)
             live, replayed = self.hashes(script)
             self.assertEqual(live, replayed, name)
             self.assertEqual(self.picture("live.bmp").tobytes(), self.picture("replay.bmp").tobytes(), name)

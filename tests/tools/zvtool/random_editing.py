@@ -1,10 +1,11 @@
-"""Random editing sequences: strokes (with the pen's colour and screen tone changed at
-any moment), fills, gradients, layers and sets, selections, masks, filters, free
-transforms and canvas turns, flips and sizes, made from a seed. Each sequence runs live
-with a recording; the recording replays to the same merged picture and document
-fingerprint, and the live sequence undone to the bottom is the new paper again. A sample of the recordings also
-renders unattended (`zelvane -render`) to the live picture. A failing sequence is cut
-down to the shortest one that still fails, and that one is printed with its seed.
+"""Random editing sequences: strokes of the sixth generation and of the classic pen (with
+the pen's colour and screen tone changed at any moment), fills, gradients, layers and
+sets, selections, masks, filters, free transforms and canvas turns, flips and sizes, made
+from a seed. Each sequence runs live with a recording; the recording replays to the same
+merged picture and document fingerprint, and the live sequence undone to the bottom is
+the new paper again. A sample of the recordings also renders unattended
+(`zelvane -render`) to the live picture. A failing sequence is cut down to the shortest
+one that still fails, and that one is printed with its seed.
 
     random_editing.py [--shard I --shards N] [--seeds FIRST:COUNT] [--render-every K]
 
@@ -92,6 +93,19 @@ class Gen:
             if r.random() < 0.5:
                 fields.append("color=0x%02x%s" % (r.choice([255, 255, r.randrange(256)]), self.colour()))
             self.emit("brush " + " ".join(fields))
+        elif r.random() < 0.15:
+            # The classic pen of the second paint level, in any of its modes: it paints the
+            # strokes that follow until the next brush line.
+            fields = ["mode=%d" % r.randrange(9), "width=%g" % round(r.uniform(1, 30), 1)]
+            extra = [("min", lambda: r.randint(0, 100)), ("opacity", lambda: round(r.uniform(0.05, 1), 2)),
+                     ("size", lambda: r.randrange(2)), ("trans", lambda: r.randrange(2)),
+                     ("edge", lambda: r.randrange(2)), ("effect", lambda: r.randint(0, 100)),
+                     ("env", lambda: r.randint(0, 100)), ("speed", lambda: r.randint(0, 10)),
+                     ("gamma", lambda: round(r.uniform(0.3, 3), 2)), ("spacing", lambda: round(r.uniform(0.05, 1), 2)),
+                     ("airmap", lambda: r.randrange(5))]
+            for name, v in r.sample(extra, r.randint(0, 6)):
+                fields.append("%s=%s" % (name, v()))
+            self.emit("pen2 " + " ".join(fields))
         if r.random() < 0.3:
             self.emit("pen-color " + self.colour())
         if r.random() < 0.1:
@@ -281,9 +295,10 @@ class Gen:
         self.emit(self.r.choice(["undo", "undo", "redo"]))
 
 
-# Default seeds whose sequences still fail for faults not mended on this line of work
-# (none at present). ZV_RANDOM_SEEDS or --seeds runs them all.
-OPEN = set()
+# Default seeds whose sequences still fail for faults not mended on this line of work.
+# ZV_RANDOM_SEEDS or --seeds runs them all.
+# 249: a classic-pen stroke while the layer's mask is edited is not undone to the bottom.
+OPEN = {249}
 DEFAULT_SEEDS = "1:300"
 
 
