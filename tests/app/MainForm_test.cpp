@@ -717,6 +717,26 @@ TEST_F(MainFormFixture, ClosingStoresThePlacementAndAModifiedDocumentCanKeepTheP
   EXPECT_EQ(profile.mainWinSize.y, 500);
 }
 
+// The close question names the picture as the painter knows it, however often its
+// modified mark came and went.
+TEST_F(MainFormFixture, TheCloseQuestionNamesThePictureWithoutItsMark) {
+  QTemporaryDir dir;
+  TDrawWindow* w = form->openFile(pngFile(dir, "c.png"));
+  ASSERT_NE(w, nullptr);
+  w->setModified(true);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("c.png *"));
+  w->setModified(false);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("c.png"));
+  w->setModified(true);
+  QString asked;
+  w->askSaveChanges = [&](const QString& text) {
+    asked = text;
+    return int(QMessageBox::No);
+  };
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(asked, QStringLiteral("Save the changes to c.png?"));
+}
+
 // A brush set that cannot be written at quit is warned of once, while the main window
 // is still there, and the program then ends. The warning handler queues its boxes as
 // the program's own does: a box opened after the window had gone would keep the

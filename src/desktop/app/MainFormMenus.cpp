@@ -15,6 +15,7 @@
 #include "app/dialogs/SmallDialogs.h"
 #include "dialogs/filters/FilterDialog.h"
 #include "docfile/DocFile.h"
+#include "docview/RecordExport.h"
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
 #include "docwindow/DrawWindow.h"
@@ -182,13 +183,16 @@ bool TMainForm::exportEventRecord(TDrawWindow& w) {
   std::string chosen;
   std::filesystem::path start = m_profile.eventPath;
   start /= proposedRecordingName(TDrawWindow::baseCaption(w.windowTitle()).toStdString());
-  if (!d.execFileDialog(kDialogSaveEvents, start.string(), chosen) || chosen.empty()) return false;
+  bool lock = false;  // the dialog's check box may lock the exported record
+  if (!d.execEventDialog(kDialogSaveEvents, start.string(), chosen, lock) || chosen.empty()) return false;
   chosen = recordingSaveName(chosen);
-  CPaperEventDocument doc(*w.Paper());
-  if (!SaveEventFile(chosen, doc, true)) {
+  const eRecordExport r = exportRecording(*w.Paper(), chosen, lock);
+  if (r == eRecordExport::writeFailed) {
     error("The record could not be saved.\n    path = " + chosen);
     return false;
   }
+  if (r != eRecordExport::saved) warn(recordExportMessage(r, chosen));
+  if (!recordWritten(r)) return false;
   m_profile.eventPath = std::filesystem::path(chosen).parent_path().string();
   return true;
 }

@@ -47,7 +47,8 @@ void TMainForm::doEventOpen() {
   IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
   const std::string start = (m_profile.FileIODir & 4u) ? m_profile.eventPath : m_profile.loadPath;
   std::string chosen;
-  if (!d.execFileDialog(kDialogOpenEvent, start, chosen) || chosen.empty()) return;
+  bool stopped = false;
+  if (!d.execEventDialog(kDialogOpenEvent, start, chosen, stopped) || chosen.empty()) return;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(chosen, ec)) {
     warn("The file was not found.\r    path = " + chosen);
@@ -58,6 +59,8 @@ void TMainForm::doEventOpen() {
   if (!w) {
     error("The file cannot be opened as an event record.\n    path = " + chosen);
   } else {
+    // Asked to open in the stopped state: the playback waits for the play button.
+    if (stopped && w->playback() && w->playback()->isEventPlaying()) w->playback()->pauseEventPlay(true);
     m_profile.eventPath = std::filesystem::path(chosen).parent_path().string();
     updateEventPlayCaption(*w, uint32_t(QDateTime::currentMSecsSinceEpoch()), 100, 0);
   }

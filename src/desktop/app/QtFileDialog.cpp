@@ -13,4 +13,17 @@ bool CQtFileDialog::execFileDialog(int kind, const std::string& start, std::stri
   return ExecFileDialog(chosen, kind, start);
 }
 
+namespace {
+// The file kinds of the recordings' open and save dialogs.
+constexpr int kOpenEvents = 2, kSaveEvents = 11;
+}  // namespace
+
+bool CQtFileDialog::execEventDialog(int kind, const std::string& start, std::string& chosen, bool& checked) {
+  setFilePreviewSetting(&AppProfile().useFilePreview);
+  // The open dialog starts on the file type last chosen in it.
+  if (kind == kOpenEvents) return ExecOpenEventDialog(chosen, checked, start, &AppProfile().eventLoadExtIdx);
+  if (kind == kSaveEvents) return ExecSaveEventDialog(chosen, checked, start);
+  return ExecFileDialog(chosen, kind, start);
+}
+
 }  // namespace zv

@@ -8,6 +8,7 @@ namespace zv {
 class CQtFileDialog : public IFileDialog {
  public:
   bool execFileDialog(int kind, const std::string& start, std::string& chosen) override;
+  bool execEventDialog(int kind, const std::string& start, std::string& chosen, bool& checked) override;
 };
 
 }  // namespace zv

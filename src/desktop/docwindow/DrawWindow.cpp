@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabletEvent>
 #include <QWheelEvent>
@@ -248,10 +249,11 @@ bool TDrawWindow::setModified(bool sw) {
 
 void TDrawWindow::updateCaption() {
   if (!FPaper) return;
-  QString t = windowTitle();
-  if (t.endsWith(QLatin1Char('*'))) t.chop(1);
-  if (FPaper->Modified()) t += QLatin1Char('*');
-  setWindowTitle(t);
+  // The mark stands between the name and the window's number, as updateCaptions puts it.
+  static const QRegularExpression number(QStringLiteral(" \\(\\d+\\)$"));
+  const QString t = windowTitle();
+  const QRegularExpressionMatch m = number.match(t);
+  setWindowTitle(baseCaption(t) + (FPaper->Modified() ? QStringLiteral(" *") : QString()) + m.captured(0));
 }
 
 bool TDrawWindow::FormCloseQuery() {
@@ -274,7 +276,7 @@ bool TDrawWindow::FormCloseQuery() {
   WaitStrokeEnd();
   if (FPaper->Modified()) {
     const QString text =
-        QStringLiteral("Save the changes to %1?").arg(windowTitle().remove(QLatin1Char('*')));
+        QStringLiteral("Save the changes to %1?").arg(baseCaption(windowTitle()));
     const int answer = askSaveChanges
                            ? askSaveChanges(text)
                            : QMessageBox::question(this, windowTitle(), text,

@@ -16,6 +16,7 @@ namespace zv {
 class CToneMngr;
 class TDrawWindow;
 class TStroke;
+class TPaintParam;
 
 class IToolWindow {
  public:
@@ -34,6 +35,9 @@ class IToolWindow {
   virtual void SetPlayProgress(float /*percent*/) {}
   // The pen settings of the stroke being played.
   virtual void SetPlayStroke(const TStroke& /*stroke*/) {}
+  // The brush of a played stroke of the later engines, with the played pen's gradient
+  // and screen-tone switches.
+  virtual void SetPlayBrush(const TPaintParam& /*brush*/, bool /*useGradient*/, bool /*useTone*/) {}
   // The played stroke's foreground and background colours (0xAARRGGBB) in the event frame.
   virtual void setPlayColor(uint32_t /*fg*/, uint32_t /*bg*/) {}
   // Adds a played event's code to the event log.

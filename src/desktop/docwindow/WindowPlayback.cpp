@@ -63,6 +63,18 @@ void TWindowPlayback::showPlayColor(const TStroke* s) {
   toolWindow().setPlayColor(s->DrawColor(), s->BgCol());
 }
 
+void TWindowPlayback::showPlayBrush(const TStroke* s) {
+  TPaintParam b(pmPencil6);
+  if (!m_w.Paper() || !m_w.Paper()->paintingBrush(b)) return;
+  const bool grad = s && s->isGradationON(), tone = s && s->isScreenToneON();
+  if (m_brushShown && m_brushShown->isSameParameters(b) && grad == m_gradShown && tone == m_toneShown) return;
+  bool copied = false;
+  m_brushShown = std::make_unique<TPaintParam>(b, copied);
+  m_gradShown = grad;
+  m_toneShown = tone;
+  toolWindow().SetPlayBrush(b, grad, tone);
+}
+
 void TWindowPlayback::refreshToolViews() {
   IToolWindow& tw = toolWindow();
   tw.UpdateLayerView();
@@ -252,6 +264,7 @@ uint8_t TWindowPlayback::playEventZESStep() {
     if (const TStroke* s = pl->playPen()) tw.SetPlayStroke(*s);
     pl->setStrokeChanged(false);
   }
+  showPlayBrush(pl->playPen());
   showPlayColor(pl->playPen());
   if (m_stop && r != epsEnd && r != epsError) {
     m_stop = false;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "brush/modedef2.h"
 #include "document/Paper.h"
 #include "docview/CommandGate.h"
 #include "docview/EventExport.h"
@@ -118,6 +119,7 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   void playEventStep();
   bool checkEventPlayWait(uint32_t now);
   void showPlayColor(const TStroke* s);
+  void showPlayBrush(const TStroke* s);
   void refreshToolViews();
   void countEvent(TStatCode c);
   void updateEventPlayCaption(bool force);
@@ -142,6 +144,9 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   uint32_t m_eventThen = 0;
   uint32_t m_thenColor = 0;
   bool m_colorShown = false;
+  // The later engines' brush last shown in the playback panel.
+  std::unique_ptr<TPaintParam> m_brushShown;
+  bool m_gradShown = false, m_toneShown = false;
   std::array<uint32_t, ecCount> m_info{};
   std::array<TMTC, 10> FIndexImages;
   uint32_t m_lastCaptionMs = 0;

@@ -1308,7 +1308,12 @@ void TToolForm::SetPlayStroke(const TStroke& stroke) {
   const TPaper* p = FWindow ? FWindow->Paper() : nullptr;
   if (!p || (p->getActPaintLevel() != PAINT_LEVEL_zV1 && p->getActPaintLevel() != PAINT_LEVEL_zV2)) return;
   if (!FOptFrames->SetPlayStroke(stroke)) return;
-  showPlayUse(stroke);
+  showPlayUse(stroke.isGradationON(), stroke.isScreenToneON());
+}
+
+void TToolForm::SetPlayBrush(const TPaintParam& brush, bool useGradient, bool useTone) {
+  if (!FOptFrames->SetPlayBrush(brush, useGradient, useTone)) return;
+  showPlayUse(useGradient, useTone);
 }
 
 void TToolForm::setPlayColor(uint32_t fg, uint32_t bg) {

@@ -492,6 +492,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void SetPlayPaused(bool paused) override;
   void SetPlayProgress(float percent) override;
   void SetPlayStroke(const TStroke& stroke) override;
+  void SetPlayBrush(const TPaintParam& brush, bool useGradient, bool useTone) override;
   void setPlayColor(uint32_t fg, uint32_t bg) override;
   void setDragObjectMode(bool pending) override;
   bool currentGradAttr(SGradAttr& attr) const override;
@@ -521,7 +522,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // the screen tone (older documents only); shown while a recording plays.
   TzVGlyphButton *FBtnUseGrad = nullptr, *FBtnUseTone = nullptr;
   void showPlayUseButtons(bool on);
-  void showPlayUse(const TStroke& stroke);
+  void showPlayUse(bool gradient, bool tone);
   TGradientListView* FDrpGrad = nullptr;
   TGradientPreview* FPrevGrad = nullptr;
   TzVGlyphButton *FBtnGradInf = nullptr, *FBtnGradLine = nullptr, *FBtnGradRad = nullptr, *FBtnGradCir = nullptr,

@@ -277,10 +277,10 @@ void TToolForm::showPlayUseButtons(bool on) {
     if (b) b->setVisible(on);
 }
 
-void TToolForm::showPlayUse(const TStroke& stroke) {
+void TToolForm::showPlayUse(bool gradient, bool tone) {
   if (!FBtnUseGrad || !FBtnUseTone) return;
-  FBtnUseGrad->SetGlyphType(stroke.isGradationON() ? zgGradUse : zgGradUnUse);
-  FBtnUseTone->SetGlyphType(stroke.isScreenToneON() ? zgToneUse : zgToneUnUse);
+  FBtnUseGrad->SetGlyphType(gradient ? zgGradUse : zgGradUnUse);
+  FBtnUseTone->SetGlyphType(tone ? zgToneUse : zgToneUnUse);
 }
 
 CToneMngr* TToolForm::toneMngr() const {

@@ -944,6 +944,35 @@ bool TPaintParam::Write(TBrushParam& b) const {
   return true;
 }
 
+bool TPaintParam::Read(const TBrushParam& b) {
+  const TPaintMode m = b.mode == 0 ? pmPencil6 : b.mode == 2 ? pmEraser6 : b.mixColor ? pmWaterColor6 : pmAirBrush6;
+  SetDefaultParam(m);
+  if (m == pmWaterColor6) {
+    FEffect2 = b.colorMixIntensity * 100.0f;
+    FEffect3 = b.colorMixInfluence * 100.0f;
+  }
+  FDigitize = !b.antiAlias;
+  FDiameter = b.diameter;
+  FAspect = b.roundness;
+  FRotation = b.angle;
+  FMinRadius = b.minimumDiameter;
+  FFlat = b.hardness;
+  FDensity = b.opacity / 100.0f;
+  FSpace = b.space;
+  FSmoothLevel = b.smooth;
+  FPrsGamma = b.pressureGamma;
+  FPrsRadius = b.diameterChange != 0;
+  FPrsDensity = b.opacityChange != 0;
+  FAutoSpace = b.autoCalcSpace != 0;
+  FAngleDirection = b.angleDirection != 0;
+  FDiameterJitter = b.diameterJitter;
+  FOpacityJitter = b.opacityJitter;
+  FRoundnessJitter = b.roundnessJitter;
+  FAngleJitter = b.angleJitter;
+  FSprayJitter = b.sprayJitter * 100.0f;
+  return true;
+}
+
 bool TPaintParam::Write(SPenAttr& a) const {
   a.antiOff = FDigitize ? 1 : 0;
   return true;

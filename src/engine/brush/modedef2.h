@@ -202,6 +202,9 @@ class TPaintParam {
   bool Read(const CGradeMapObj* gradeMap, CPenShapeObj* shape, const SPenRenderAttr& attr,
             const SStrokeParam& param);
   bool Read(CPenShapeObj* shape, bool refRipmaps);
+  // The sixth-generation record back to a set: the reverse of Write(TBrushParam&). The
+  // record keeps pencil, eraser and the rest apart, and colour mixing marks watercolour.
+  bool Read(const TBrushParam& b);
   // Writes.
   bool Write(SStrokeParam& s) const;
   bool Write(SPenRenderAttr& a) const;

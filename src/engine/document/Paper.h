@@ -50,6 +50,7 @@ class TFontList;
 class TStrokeManager;
 class CStrokeMngr;   // the fourth-generation manager (older recordings)
 class CStrokeMngr5;  // the fifth-generation manager
+class TPaintParam;   // a brush as the tool window holds it (brush/modedef2.h)
 struct TOlderStrokes;
 // Owns the older generations' managers and renderers; defined with them.
 struct TOlderStrokesDelete {
@@ -436,6 +437,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TRulerMngr* getRulerMngr() const { return FRulerMngr.get(); }
   CUndoMngrEx* getUndoMngr() const { return undoMngrEx.get(); }
   TStrokeManager* getStrokeMngr6() const { return strokeMngr6.get(); }
+  // The brush the level in use paints with, as a set (the playback panel shows it):
+  // the sixth generation's record, or the fourth or fifth generation's pen records and
+  // nib. False at the classic levels, whose pen the stroke itself holds.
+  bool paintingBrush(TPaintParam& out) const;
   TTC* readVRAM() const { return GetMergedImage(0); }
   TThreadUpdateEvent& threadUpdateEvent() { return FThreadUpdateEvent; }
 
@@ -1362,6 +1367,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // without a picture for a standard tip), bound to both renderers.
   void setOlderPenShapeObj(CPenShapeObj* nib);
   CPenShapeObj* olderPenShapeObj() const { return FOlderNib; }
+  // The fourth or fifth generation's brush (the level in use) as a set; false at others.
+  bool olderPaintingBrush(TPaintParam& out) const;
 
  private:
   bool prepareOlderLevel(ePaintLevel level);

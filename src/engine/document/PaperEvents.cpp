@@ -9,6 +9,7 @@
 #include "brush/Pattern.h"
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
+#include "brush/modedef2.h"
 #include "document/Paper.h"
 #include "files/ToneSet.h"
 #include "pixels/channel.h"
@@ -38,6 +39,11 @@ TBrushParam TPaper::brush6() const {
   TBrushParam p{};
   p.Init();
   return p;
+}
+
+bool TPaper::paintingBrush(TPaintParam& out) const {
+  if (actPaintLevel == PAINT_LEVEL_zV6) return strokeMngr6 && out.Read(strokeMngr6->Parameter());
+  return olderPaintingBrush(out);
 }
 
 int32_t TPaper::jitterSeed() const {

@@ -12,6 +12,13 @@ class IFileDialog {
   // kind: what is asked for (7 open a tone set, 16 save a tone set, ...). start is
   // the path the dialog opens at. False when the user cancels.
   virtual bool execFileDialog(int kind, const std::string& start, std::string& chosen) = 0;
+  // The recordings' open and save dialogs (kinds 2 and 11) with their check box: open in
+  // the stopped state, save as a locked record. checked gives the box's first state and
+  // takes its last; a dialog without the box leaves it as it was.
+  virtual bool execEventDialog(int kind, const std::string& start, std::string& chosen, bool& checked) {
+    (void)checked;
+    return execFileDialog(kind, start, chosen);
+  }
 };
 
 constexpr int kDialogOpenToneSet = 7;

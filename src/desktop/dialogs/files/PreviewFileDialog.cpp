@@ -55,10 +55,6 @@ std::string baseName(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
-std::string stem(const std::string& path) {
-  return replaceFileExt(baseName(path), "");
-}
-
 // Saving: a change of filter gives the name in the name field the filter's extension.
 void attachSaveProc(QFileDialog& d, int kind) {
   if (!isSaveFileKind(kind)) return;
@@ -258,11 +254,14 @@ bool execEventDialog(int kind, const char* caption, std::string& fileName, bool&
                      const std::string& initial, int* filterIndex, std::string* folder) {
   auto d = CreateFileDialog(kind, QApplication::activeWindow());
   auto* prev = static_cast<CPrevOpenDialog*>(d.get());
-  prepare(*d, kind, stem(initial), filterIndex, folder);
+  // The name without its extension, in its folder; a folder alone names no file.
+  std::error_code ec;
+  const bool dir = std::filesystem::is_directory(initial, ec);
+  prepare(*d, kind, dir ? initial + "/" : replaceFileExt(initial, ""), filterIndex, folder);
   auto* box = new QCheckBox(QString::fromUtf8(caption), prev->prevFrame);
   box->setObjectName(QStringLiteral("extraCheckBox"));
   box->setGeometry(0, prev->prevFrame->height() - 23, 140, 14);
-  box->setChecked(false);
+  box->setChecked(checked);
   const bool ok = finish(*d, runDialog(*d), kind, fileName, filterIndex, folder);
   if (ok) checked = box->isChecked();
   return ok;
@@ -272,7 +271,14 @@ bool execEventDialog(int kind, const char* caption, std::string& fileName, bool&
 
 bool ExecOpenEventDialog(std::string& fileName, bool& openStopped, const std::string& initial,
                          int* filterIndex, std::string* folder) {
+  openStopped = false;
   return execEventDialog(ofEventsR, kOpenStoppedCaption, fileName, openStopped, initial, filterIndex, folder);
+}
+
+bool ExecSaveEventDialog(std::string& fileName, bool& locked, const std::string& initial, int* filterIndex,
+                         std::string* folder) {
+  // The name keeps its folder: the save dialog starts where the proposed name lies.
+  return execEventDialog(ofEventsW, kLockedCaption, fileName, locked, initial, filterIndex, folder);
 }
 
 }  // namespace zv

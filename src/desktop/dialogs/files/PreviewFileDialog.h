@@ -69,6 +69,10 @@ bool ExecFileDialog(std::string& fileName, int kind, const std::string& initial,
                     std::string* folder = nullptr);
 bool ExecOpenEventDialog(std::string& fileName, bool& openStopped, const std::string& initial,
                          int* filterIndex = nullptr, std::string* folder = nullptr);
+// The save dialog of recordings with its lock check box (locked: its first state in, the
+// painter's choice out).
+bool ExecSaveEventDialog(std::string& fileName, bool& locked, const std::string& initial,
+                         int* filterIndex = nullptr, std::string* folder = nullptr);
 
 // Hook for tests: called with every dialog just before it runs; returning true skips
 // exec() and takes the dialog's state as accepted, false as cancelled.

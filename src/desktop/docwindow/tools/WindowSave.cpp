@@ -218,7 +218,8 @@ bool TDrawWindow::exportEventDlg(bool lock, IFileDialog& dialog) {
   const std::string proposed = proposedRecordingName(
       filePath.empty() ? baseCaption(windowTitle()).toStdString() : fs::path(filePath).filename().string());
   std::string chosen;
-  if (!dialog.execFileDialog(kDialogSaveEvents, inFolder(startFolder(filePath), proposed), chosen) || chosen.empty())
+  if (!dialog.execEventDialog(kDialogSaveEvents, inFolder(startFolder(filePath), proposed), chosen, lock) ||
+      chosen.empty())
     return false;
   chosen = recordingSaveName(chosen);
   const eRecordExport r = exportRecording(*FPaper, chosen, lock);

@@ -814,12 +814,26 @@ bool TOptionFrames::SetPlayStroke(const TStroke& s) {
   bool ok = false;
   auto played = std::make_unique<TPaintParam>(s, ok);
   if (!ok) return false;
+  showPlayParam(std::move(played));
+  return true;
+}
+
+bool TOptionFrames::SetPlayBrush(const TPaintParam& b, bool useGradient, bool useTone) {
+  bool ok = false;
+  auto played = std::make_unique<TPaintParam>(b, ok);
+  if (!ok) return false;
+  played->FUseGradient = useGradient;
+  played->FUseTone = useTone;
+  showPlayParam(std::move(played));
+  return true;
+}
+
+void TOptionFrames::showPlayParam(std::unique_ptr<TPaintParam> played) {
   FPlayParam = std::move(played);
   FFrameOptEvent->chkGradation->setChecked(FPlayParam->FUseGradient);
   FFrameOptEvent->chkTone->setChecked(FPlayParam->FUseTone);
   FFrameOptEvent->initView(*FPlayParam);
   FFrameOptEvent->updateParam(*FPlayParam);
-  return true;
 }
 
 void TOptionFrames::initPlayback() {

@@ -102,6 +102,8 @@ class TOptionFrames : public QObject {
   void SetPlayProgress(int32_t position, int32_t maximum, uint32_t startTime);
   // False when the stroke could not be read (nothing shown changes).
   bool SetPlayStroke(const TStroke& s);
+  // A played brush of the later engines, with the pen's gradient and tone switches.
+  bool SetPlayBrush(const TPaintParam& b, bool useGradient, bool useTone);
   void SetPlayColor(uint32_t fg, uint32_t bg) { FFrameOptEvent->setPlayColor(fg, bg); }
   void SetPlayPaused(bool paused);
   // Entering playback: the event frame gets the recording's kind.
@@ -113,6 +115,7 @@ class TOptionFrames : public QObject {
   TPaper* paper() const;
   void refreshWindowRuler();
   void commitRuler(const void* angleSender, const void* opacitySender, bool edit);
+  void showPlayParam(std::unique_ptr<TPaintParam> played);
   TToolForm& FTool;
   CAppProfile& FProfile;
   bool FPaintParamChange = false, FOptionUpdate = false, FGradAttrUpdate = false;

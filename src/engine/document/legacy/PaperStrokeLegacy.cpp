@@ -9,6 +9,7 @@
 
 #include "brush/legacy/Stroke4.h"
 #include "brush/legacy/Stroke5.h"
+#include "brush/modedef2.h"
 #include "document/Paper.h"
 #include "document/commands/StrokeOpacity.h"
 #include "pixels/pixelPut.h"
@@ -34,6 +35,9 @@ struct TOlderStrokes {
   bool figure = false;
   SStrokeParam figureParam{};
   eCorrectType figureCorrection = corRaw;
+  // The standard tip the playback panel reads the pen records through; made on first use
+  // (a nib takes a number from the nibs' counter).
+  std::unique_ptr<CPenShapeObj> shownTip;
 };
 
 void TOlderStrokesDelete::operator()(TOlderStrokes* p) const {
@@ -146,6 +150,39 @@ bool TPaper::selectedNib(SNibImage& out) const {
   for (int32_t y = 0; y < out.height; ++y)
     for (int32_t x = 0; x < out.width; ++x) out.pixels[size_t(y) * size_t(out.width) + size_t(x)] = *pic->byteAt(x, y);
   return true;
+}
+
+bool TPaper::olderPaintingBrush(TPaintParam& out) const {
+  TOlderStrokes* o = FOlderStrokes.get();
+  const SPenParam* pp = nullptr;
+  const SPenAttr* pa = nullptr;
+  const SGradeMapParam* gm = nullptr;
+  const SPenRenderAttr* ra = nullptr;
+  const SStrokeParam* sp = nullptr;
+  if (actPaintLevel == PAINT_LEVEL_zV4 && mngr4Of(o)) {
+    pp = &render4Of(o)->getPenParam();
+    pa = &render4Of(o)->getPenAttr();
+    gm = &render4Of(o)->getGradeParam();
+    ra = &render4Of(o)->getRenderAttr();
+    sp = &mngr4Of(o)->getParam();
+  } else if (actPaintLevel == PAINT_LEVEL_zV5 && mngr5Of(o)) {
+    pp = &render5Of(o)->penParam();
+    pa = &render5Of(o)->penAttr();
+    gm = &render5Of(o)->gradeMap().Param();
+    ra = &render5Of(o)->renderAttr();
+    sp = &mngr5Of(o)->getParam();
+  } else {
+    return false;
+  }
+  const CGradeMapObj map(*gm);
+  // An image nib is the one bound; a standard tip is described by the pen records alone.
+  CPenShapeObj* nib = FOlderNib && FOlderNib->hasImage() ? FOlderNib : nullptr;
+  if (!nib) {
+    if (!o->shownTip) o->shownTip = std::make_unique<CPenShapeObj>();
+    nib = o->shownTip.get();
+    nib->setData(gm, pp, pa);
+  }
+  return out.Read(&map, nib, *ra, *sp);
 }
 
 bool TPaper::prepareOlderLevel(ePaintLevel level) {
