@@ -142,6 +142,19 @@ std::string CEventFrameExport::gifPath() const {
   return dir.empty() ? std::string() : (fs::path(dir) / (m_paperName + ".gif")).string();
 }
 
+std::string CEventFrameExport::seriesFolder() const {
+  const std::string dir = exportFolder();
+  return dir.empty() ? std::string() : (fs::path(dir) / m_paperName).string();
+}
+
+std::string CEventFrameExport::gifOutput() const {
+  return m_active && m_set.gifAnimation ? gifPath() : std::string();
+}
+
+std::string CEventFrameExport::seriesOutput() const {
+  return m_active && m_set.serialImages ? seriesFolder() : std::string();
+}
+
 void CEventFrameExport::exportEventFrame(TPaper& paper, int64_t p, int64_t n) {
   if (!m_active) return;
   if (FExportIndex >= dueFrames(p, n, m_set.lengthSeconds, m_set.fps)) return;
@@ -152,9 +165,9 @@ void CEventFrameExport::exportEventFrame(TPaper& paper, int64_t p, int64_t n) {
 
 void CEventFrameExport::writeSeriesImage(TPaper& paper) {
   if (!m_set.serialImages) return;
-  const std::string dir = exportFolder();
-  if (dir.empty()) return;
-  const fs::path sub = fs::path(dir) / m_paperName;
+  const std::string folder = seriesFolder();
+  if (folder.empty()) return;
+  const fs::path sub = folder;
   std::error_code ec;
   fs::create_directories(sub, ec);
   if (!fs::is_directory(sub, ec)) return;

@@ -76,6 +76,13 @@ class CEventFrameExport {
   // The folder the exports go to ("" when it does not exist).
   std::string exportFolder() const;
   std::string gifPath() const;
+  // The frame series' folder ("" when the export folder does not exist).
+  std::string seriesFolder() const;
+  // What this playback is to write: the GIF and the series folder, each only when its
+  // export is on (a locked recording writes neither) and the export folder exists;
+  // "" otherwise.
+  std::string gifOutput() const;
+  std::string seriesOutput() const;
 
  private:
   void writeSeriesImage(TPaper& paper);
