@@ -265,6 +265,15 @@ class RenderTest(unittest.TestCase):
         self.assertEqual(code, 9, err)
         self.assertEqual(read(self.p("out", "rec.ze6")), mine)
 
+    def test_every_output_takes_the_recordings_whole_name(self):
+        # Only the recording's own extension goes: x.png.ze6 and x.jpg.ze6 never share an
+        # animation or a frame folder.
+        rec = self.record("x.png")
+        os.mkdir(self.p("out"))
+        code, err = self.render("-render", "-png", "-o:" + self.p("out"), rec)
+        self.assertEqual(code, 8, err)
+        self.assertEqual(sorted(os.listdir(self.p("out"))), ["x.png", "x.png.gif", "x.png.png", "x.png.ze6"])
+
     def test_a_render_never_replaces_the_users_own_files(self):
         # A folder of the painter's: the recording beside their own picture, animation,
         # frame folder, statistics and a note named like a status file. Each output name

@@ -120,7 +120,8 @@ void CEventFrameExport::ReadEventExportSettings(const SEventExportSettings& s, b
   m_set = s;
   m_active = !locked && (s.gifAnimation || s.serialImages);
   m_eventFile = eventFile;
-  m_paperName = fs::path(paperName).stem().string();
+  // The name comes without its extension: "x.png" of x.png.ze6 is all of it.
+  m_paperName = paperName;
   if (m_paperName.empty()) m_paperName = fs::path(eventFile).stem().string();
   FExportIndex = 0;
   m_gif.reset();

@@ -63,7 +63,8 @@ class CEventFrameExport {
   explicit CEventFrameExport(TPngWriter writer);
   ~CEventFrameExport();
 
-  // Settings for the next playback; a locked recording exports nothing.
+  // Settings for the next playback; a locked recording exports nothing. `paperName` is
+  // the recording's name without its extension (empty: taken from `eventFile`).
   void ReadEventExportSettings(const SEventExportSettings& s, bool locked, const std::string& eventFile,
                                const std::string& paperName);
   // After every playback step: p events played of n.
