@@ -214,8 +214,10 @@ bool iniSalvage(const std::string& text, std::string& kept, std::vector<std::str
     if (!line.empty() && line.back() == '\r') line = trimmed(line.substr(0, line.size() - 1));
     const auto shown = [&] {
       std::string t = line.substr(0, 80);
+      // Bytes that are no text (random bytes, a cut character) show as '?' too.
+      const bool text = isValidUtf8(t);
       for (char& c : t)
-        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+        if (static_cast<unsigned char>(c) < 32 || c == 127 || (!text && static_cast<unsigned char>(c) >= 128)) c = '?';
       return "line " + std::to_string(number) + ": " + t;
     };
     // The store's writer escapes every control character: a line holding one is
