@@ -6,11 +6,13 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "profile/IniFileReader.h"
@@ -304,6 +306,66 @@ TEST(AppProfileIni, OneBadLineKeepsTheRestAndNamesWhatWasSetAside) {
   CIniSettingsStore again(file);
   EXPECT_FALSE(again.wasDamaged());
   EXPECT_EQ(again.damageText(), "");
+}
+
+// Whatever Qt's reader passes over in silence is set aside and said as a damaged line
+// is: random bytes in the profile's place, and text lines that are no value the store
+// writes. The user's file is kept beside byte for byte; the defaults apply.
+TEST(AppProfileIni, RandomBytesAreSetAsideAndSaid) {
+  CoreAppIfNone app;
+  std::mt19937 rng(65066);
+  std::string noise(4096, '\0');
+  for (char& c : noise) c = char(rng() & 0xFF);
+  const struct {
+    const char* what;
+    std::string text;
+    const char* named;
+  } cases[] = {
+      {"random bytes", noise, "line 1: "},
+      {"text of no kind", "[Software\\drenlowmedia\\Zelvane6\\config]\nundoMax=5\naGVsbG8gd29ybGQ=\n",
+       "line 2: undoMax=5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("Zelvane/Zelvane.ini").toStdString();
+    {
+      CIniSettingsStore first(file);  // makes the folder
+    }
+    { std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text; }
+    CIniSettingsStore s(file);
+    CAppProfile p;
+    LoadAppProfile(p, s, env());
+    EXPECT_EQ(p.undoMax, 100);
+    ASSERT_TRUE(s.wasDamaged());
+    const std::string told = s.damageText();
+    EXPECT_NE(told.find(c.named), std::string::npos) << told;
+    // However many lines the bytes made, the message stays readable.
+    EXPECT_LT(std::count(told.begin(), told.end(), '\n'), 15) << told;
+    std::ifstream kept(file + ".damaged", std::ios::binary);
+    std::stringstream ks;
+    ks << kept.rdbuf();
+    EXPECT_EQ(ks.str(), c.text);
+  }
+  // The store's own file with a byte-order mark an editor added is whole.
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("Zelvane/Zelvane.ini").toStdString();
+  {
+    CIniSettingsStore s(file);
+    CAppProfile p;
+    LoadAppProfile(p, s, env());
+    p.undoMax = 42;
+    ASSERT_TRUE(SaveAppProfile(p, s));
+    ASSERT_TRUE(s.flush());
+  }
+  std::stringstream whole;
+  whole << std::ifstream(file, std::ios::binary).rdbuf();
+  { std::ofstream(file, std::ios::binary | std::ios::trunc) << "\xEF\xBB\xBF" << whole.str(); }
+  CIniSettingsStore s(file);
+  CAppProfile p;
+  LoadAppProfile(p, s, env());
+  EXPECT_FALSE(s.wasDamaged()) << s.damageText();
+  EXPECT_EQ(p.undoMax, 42);
 }
 
 // The command line's own reader against the desktop store's file (written by Qt's INI

@@ -9,6 +9,9 @@
 #include <QFont>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QBuffer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -255,6 +258,62 @@ TEST_F(Menus, CommandsFollowTheClipboardInputAndTheDocumentWithoutPolling) {
   QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
   settle();
   EXPECT_FALSE(undo.isEnabled());
+}
+
+// A damaged picture on the clipboard: the paste commands are offered (a picture kind is
+// there), and Ctrl+V and new-from-clipboard each say what is wrong instead of doing
+// nothing. The document is left as it was.
+TEST_F(Menus, ADamagedClipboardPictureIsOfferedAndRefusedWithAMessage) {
+  TDrawWindow& w = newDocument(40, 30);
+  QImage whole(64, 48, QImage::Format_ARGB32);
+  whole.fill(0xFF336699u);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(whole.save(&buf, "PNG"));
+  const struct {
+    const char* what;
+    QString kind;
+    QByteArray bytes;
+  } cases[] = {
+      {"signature then garbage", QStringLiteral("image/png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, '\xEE')},
+      {"cut after its header", QStringLiteral("image/png"), png.left(40)},
+      {"our bitmap form, garbage", QString::fromLatin1(kMimeDibV5), QByteArray(200, '\x7F')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* m = new QMimeData;
+    m->setData(c.kind, c.bytes);
+    QApplication::clipboard()->setMimeData(m);
+    settle();
+    EXPECT_TRUE(enabled(cmdEditPasteNew));
+    EXPECT_TRUE(enabled(cmdFileNewFromCB));
+    const int32_t layers = w.Paper()->getLayerCount();
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown << box->text();
+        box->close();
+      }
+    });
+    closer.start(10);
+    w.activateWindow();
+    w.setFocus();
+    QTest::keyClick(&w, Qt::Key_V, Qt::ControlModifier);
+    settle();
+    closer.stop();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("cannot be read"))) << shown[0].toStdString();
+    EXPECT_EQ(w.Paper()->getLayerCount(), layers);
+    EXPECT_FALSE(w.Paper()->Modified());
+    messages.clear();
+    const size_t windows = form->documentWindows().size();
+    run(cmdFileNewFromCB);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("cannot be read"), std::string::npos) << messages[0];
+    EXPECT_EQ(form->documentWindows().size(), windows);
+  }
 }
 
 TEST_F(Menus, MenusHoldTheirCommandsInOrder) {

@@ -535,6 +535,54 @@ TEST_F(MainFormFixture, DroppedFilesOpenInOrderAndAFailureIsReportedPerFile) {
   EXPECT_NE(errors[0].find(bad), std::string::npos);
 }
 
+// A file that cannot be opened, dropped on an open document, is said once: the
+// opener's message, and no box of the window's on top of it.
+TEST_F(MainFormFixture, ABadFileDroppedOnADocumentIsSaidOnce) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  TDrawWindow* w = form->openFile(pngFile(dir, "p.png"));
+  ASSERT_NE(w, nullptr);
+  const auto file = [&](const char* name, const std::string& bytes) {
+    const std::string p = dir.filePath(QString::fromLatin1(name)).toStdString();
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  };
+  const std::string bad[] = {
+      file("bad.png", "\x89PNG\r\n\x1a\nGARBAGE"),
+      file("bad.jpg", "\xFF\xD8\xFF garbage"),
+      file("bad.psd", std::string("8BPS\x00\x01", 6) + std::string(40, '\xFF')),
+      file("bad.zvi", "ZVIMG\x01\x02"),
+  };
+  int boxes = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++boxes;
+      box->close();
+    }
+  });
+  closer.start(10);
+  for (const std::string& path : bad) {
+    SCOPED_TRACE(path);
+    errors.clear();
+    warnings.clear();
+    boxes = 0;
+    QMimeData md;
+    md.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &drop);
+    settle();
+    QTest::qWait(50);
+    ASSERT_EQ(errors.size() + warnings.size(), 1u);
+    EXPECT_NE((errors.empty() ? warnings : errors)[0].find(path), std::string::npos);
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(form->documentWindows().size(), 1u);
+  }
+}
+
 TEST_F(MainFormFixture, APictureIsNeverSavedFlattenedOverItself) {
   closeStartPaper();
   QTemporaryDir dir;

@@ -279,6 +279,81 @@ class RenderTest(unittest.TestCase):
         self.assertEqual(code, 9, err)
         self.assertEqual(read(self.p("out", "rec.ze6")), mine)
 
+    def test_every_output_takes_the_recordings_whole_name(self):
+        # Only the recording's own extension goes: x.png.ze6 and x.jpg.ze6 never share an
+        # animation or a frame folder.
+        rec = self.record("x.png")
+        os.mkdir(self.p("out"))
+        code, err = self.render("-render", "-png", "-o:" + self.p("out"), rec)
+        self.assertEqual(code, 8, err)
+        self.assertEqual(sorted(os.listdir(self.p("out"))), ["x.png", "x.png.gif", "x.png.png", "x.png.ze6"])
+
+    def test_a_render_never_replaces_the_users_own_files(self):
+        # A folder of the painter's: the recording beside their own picture, animation,
+        # frame folder, statistics and a note named like a status file. Each output name
+        # a render is asked for must be free; a taken one refuses the run before it plays
+        # (10, its status file), and every file of the user's keeps its bytes.
+        rec = self.record("painting")
+        mine = {"painting.png": b"my own png", "painting.gif": b"my own gif",
+                "painting.txt": b"my notes", "painting.bmp": b"my bmp",
+                "painting.bad": b"not a status file", os.path.join("painting", "001.png"): b"my frame"}
+        os.mkdir(self.p("painting"))
+        for name, data in mine.items():
+            with open(self.p(name), "wb") as f:
+                f.write(data)
+        os.symlink(self.p("elsewhere.jpg"), self.p("painting.jpg"))  # dangling: a name still taken
+
+        def untouched():
+            for name, data in mine.items():
+                self.assertEqual(read(self.p(name)), data, name)
+            self.assertEqual(os.readlink(self.p("painting.jpg")), self.p("elsewhere.jpg"))
+            self.assertFalse(os.path.exists(self.p("elsewhere.jpg")))
+
+        before = sorted(os.listdir(self.dir))
+        cases = [  # (switches, names said taken); painting.bmp, not asked for, is no matter
+            (["-png"], ["painting.png", "painting.gif", "painting"]),
+            (["-txt"], ["painting.txt", "painting.gif", "painting"]),
+            (["-jpg:80"], ["painting.jpg", "painting.gif", "painting"]),
+        ]
+        for switches, said in cases:
+            with self.subTest(switches=switches):
+                code, err = self.render("-render", *switches, rec)
+                self.assertEqual(code, 10, err)
+                for name in said:
+                    self.assertIn(self.p(name) + " already exists", err)
+                self.assertNotIn("painting.bmp", err)
+                untouched()
+                # Nothing was written: not a file more, and the frame folder as it was.
+                self.assertEqual(sorted(os.listdir(self.dir)), before)
+                self.assertEqual(os.listdir(self.p("painting")), ["001.png"])
+
+        # With the animation and the series off in the profile, and the picture's name
+        # free, the run writes just what was asked, beside the recording.
+        cfg = self.p("config", "Zelvane")
+        os.makedirs(cfg)
+        key = "drenlowmedia\\Zelvane6\\config\\"
+        with open(os.path.join(cfg, "Zelvane.ini"), "w") as f:
+            f.write("[Software]\n%sExportGIFAnimation=dword:00000000\n%sExportSerialImages=dword:00000000\n"
+                    % (key, key))
+        os.rename(self.p("painting.bmp"), self.p("kept.bmp"))
+        mine["kept.bmp"] = mine.pop("painting.bmp")
+        code, err = self.render("-render", "-bmp", rec)
+        self.assertEqual(code, 8, err)
+        untouched()
+        self.assertEqual(Image.open(self.p("painting.bmp")).size, (128, 96))
+        # An empty frame folder is free: the frames go into it.
+        shutil.rmtree(self.p("painting"))
+        del mine[os.path.join("painting", "001.png")]
+        os.mkdir(self.p("painting"))
+        os.remove(self.p("config", "Zelvane", "Zelvane.ini"))
+        os.remove(self.p("painting.gif"))
+        del mine["painting.gif"]
+        code, err = self.render("-render", "-viewer", rec)
+        self.assertEqual(code, 8, err)
+        untouched()
+        self.assertTrue(os.listdir(self.p("painting")))
+        Image.open(self.p("painting.gif")).verify()
+
     def test_bad_switch_values_and_unreadable_recordings_say_what_is_wrong(self):
         rec = self.record("rec")
         for args, text in ((["-jpg:0"], "JPEG quality"), (["-jpg:500"], "JPEG quality"),
@@ -312,15 +387,16 @@ class RenderTest(unittest.TestCase):
         self.assertIn(r.returncode, (8, 9, 10), r.stderr)
         # One block: the picture cannot be written. That fails the run (code 10 and its
         # status file), naming the picture and the system's reason, not the recording's code.
+        # (A folder of its own: the first run's outputs are not this run's to replace.)
         r = subprocess.run(["/bin/sh", "-c", 'ulimit -f 1; exec "$0" "$@"', ZELVANE, "-render", "-bmp",
-                            "-o:" + self.p("out"), rec], env=headless_env(self.dir), cwd=self.dir,
+                            "-o:" + self.p("out2"), rec], env=headless_env(self.dir), cwd=self.dir,
                            capture_output=True, timeout=120)
         err = r.stderr.decode()
         self.assertEqual(r.returncode, 10, err)
-        self.assertIn("cannot write %s: %s" % (self.p("out", "rec.bmp"), os.strerror(errno.EFBIG)), err)
+        self.assertIn("cannot write %s: %s" % (self.p("out2", "rec.bmp"), os.strerror(errno.EFBIG)), err)
         self.assertNotIn("error 18", err)
-        self.assertEqual(os.path.getsize(self.p("out", "rec.bad")), 0)
-        self.assertFalse(os.path.exists(self.p("out", "rec.bmp")))
+        self.assertEqual(os.path.getsize(self.p("out2", "rec.bad")), 0)
+        self.assertFalse(os.path.exists(self.p("out2", "rec.bmp")))
 
 
 @unittest.skipUnless(ZELVANE, "ZELVANE is not set (engine-only build)")

@@ -44,9 +44,14 @@ TEST(RenderQuit, WithoutAFolderTheStatusGoesBesideTheEventFile) {
   const std::string ev = (t.dir / "sub.dir" / "take.one.ze6").string();
   EXPECT_EQ(run.basePath(ev), (t.dir / "sub.dir" / "take.one").string());
   fs::create_directories(t.dir / "sub.dir");
-  std::ofstream(t.dir / "sub.dir" / "take.one.bad") << "stale";
+  std::ofstream(t.dir / "sub.dir" / "take.one.bad");  // an earlier run's, empty
   run.renderQuit(ev, kRenderFailed);
-  EXPECT_EQ(fs::file_size(t.dir / "sub.dir" / "take.one.bad"), 0u);  // replaced, empty
+  EXPECT_EQ(fs::file_size(t.dir / "sub.dir" / "take.one.bad"), 0u);
+  // A file of that name with anything in it is no status file: it stays as it was.
+  std::ofstream(t.dir / "sub.dir" / "take.one.bad") << "mine";
+  CRenderRun again(o);
+  again.renderQuit(ev, kRenderFailed);
+  EXPECT_EQ(fs::file_size(t.dir / "sub.dir" / "take.one.bad"), 4u);
 }
 
 }  // namespace zvt_docview_RenderRun_test

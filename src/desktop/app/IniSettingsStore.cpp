@@ -17,12 +17,25 @@ QString groupOf(const std::string& path) {
   return QString::fromStdString(path).replace('\\', '/');
 }
 
+// Qt's reader passes over what it cannot parse (random bytes in the file's place
+// among it) without a word; the lines are looked at as the command line's reader
+// does, so that nothing is set aside in silence.
+bool holdsUnreadableLines(const std::string& file) {
+  QFile in(QString::fromStdString(file));
+  if (!QFileInfo(in).isFile() || !in.open(QIODevice::ReadOnly)) return false;
+  std::string text = in.readAll().toStdString();
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  std::string kept;
+  std::vector<std::string> aside;
+  return iniSalvage(text, kept, aside);
+}
+
 }  // namespace
 
 CIniSettingsStore::CIniSettingsStore(const std::string& file) : m_file(file) {
   QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
   m_settings = std::make_unique<QSettings>(QString::fromStdString(file), QSettings::IniFormat);
-  if (m_settings->status() == QSettings::FormatError) {
+  if (m_settings->status() == QSettings::FormatError || holdsUnreadableLines(file)) {
     // The damaged file stays for the user to look at; what can be read of it is kept,
     // and the lines that cannot are set aside and named.
     m_settings.reset();
@@ -33,8 +46,9 @@ CIniSettingsStore::CIniSettingsStore(const std::string& file) : m_file(file) {
     QFile in(f + ".damaged");
     std::string kept;
     if (in.open(QIODevice::ReadOnly)) {
-      const QByteArray bytes = in.readAll();
-      iniSalvage(bytes.toStdString(), kept, m_setAside);
+      std::string text = in.readAll().toStdString();
+      if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+      iniSalvage(text, kept, m_setAside);
     }
     QFile out(f);
     if (!kept.empty() && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -56,7 +70,10 @@ std::string CIniSettingsStore::damageText() const {
   if (!m_damaged) return {};
   std::string t = "The settings file " + m_file + " was damaged. It is kept as " + m_file +
                   ".damaged; what could be read of it is in use, and these lines could not be read as they stood:";
-  for (const std::string& line : m_setAside) t += "\n    " + line;
+  // A file of random bytes has lines by the hundred: the first few tell enough.
+  constexpr size_t kShown = 12;
+  for (size_t i = 0; i < m_setAside.size() && i < kShown; ++i) t += "\n    " + m_setAside[i];
+  if (m_setAside.size() > kShown) t += "\n    and " + std::to_string(m_setAside.size() - kShown) + " more lines";
   return t;
 }
 

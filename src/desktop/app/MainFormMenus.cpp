@@ -201,7 +201,7 @@ void TMainForm::doFileNewFromClipboard() {
   const QImage clip = clipboardImage();
   TMTC img;
   if (clip.isNull()) {
-    warn("The clipboard holds no picture that can be read.");
+    warn(clipboardUnreadableText());
     return;
   }
   if (!qimageToImage(clip, img)) {
@@ -452,7 +452,9 @@ void TMainForm::connectFileEditCommands() {
   });
   onUpdate(cmdEditPasteNew, [this, doc](QAction& a) {
     TDrawWindow* w = doc();
-    const bool offered = editingText(w) ? clipboardHasText() : clipboardHasPicture();
+    // A picture offered is enough: one that turns out damaged is said when pasted,
+    // not hidden behind a command that does nothing.
+    const bool offered = editingText(w) ? clipboardHasText() : canPasteImage();
     a.setEnabled(w && passes(w, eTest::editStroke) && offered && canModalAction(&a));
   });
 

@@ -803,8 +803,8 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   int32_t printPaperResolution() const;
 
   // ---- files dropped on the window ----
-  // Opens one dropped file; false when it could not be opened. Without a handler
-  // drops are refused.
+  // Opens one dropped file and tells the painter itself when it cannot (false then).
+  // Without a handler drops are refused.
   std::function<bool(const std::string&)> openDroppedFile;
 
  protected:

@@ -403,8 +403,8 @@ void TDrawWindow::dropEvent(QDropEvent* e) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   for (const QUrl& u : urls) {
     if (!u.isLocalFile()) continue;  // only files of this machine open
-    const std::string path = u.toLocalFile().toStdString();
-    if (!openDroppedFile(path)) ShowWarningBox("The image file cannot be opened.\r    path = " + path);
+    // The opener says itself why a file cannot be opened: one box a file.
+    openDroppedFile(u.toLocalFile().toStdString());
   }
   QApplication::restoreOverrideCursor();
 }

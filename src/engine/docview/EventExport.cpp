@@ -126,7 +126,8 @@ void CEventFrameExport::ReadEventExportSettings(const SEventExportSettings& s, b
   m_set = s;
   m_active = !locked && (s.gifAnimation || s.serialImages);
   m_eventFile = eventFile;
-  m_paperName = fs::path(paperName).stem().string();
+  // The name comes without its extension: "x.png" of x.png.ze6 is all of it.
+  m_paperName = paperName;
   if (m_paperName.empty()) m_paperName = fs::path(eventFile).stem().string();
   FExportIndex = 0;
   m_gif.reset();
@@ -150,6 +151,19 @@ std::string CEventFrameExport::gifPath() const {
   return dir.empty() ? std::string() : (fs::path(dir) / (m_paperName + ".gif")).string();
 }
 
+std::string CEventFrameExport::seriesFolder() const {
+  const std::string dir = exportFolder();
+  return dir.empty() ? std::string() : (fs::path(dir) / m_paperName).string();
+}
+
+std::string CEventFrameExport::gifOutput() const {
+  return m_active && m_set.gifAnimation ? gifPath() : std::string();
+}
+
+std::string CEventFrameExport::seriesOutput() const {
+  return m_active && m_set.serialImages ? seriesFolder() : std::string();
+}
+
 void CEventFrameExport::exportEventFrame(TPaper& paper, int64_t p, int64_t n) {
   if (!m_active) return;
   if (FExportIndex >= dueFrames(p, n, m_set.lengthSeconds, m_set.fps)) return;
@@ -160,9 +174,9 @@ void CEventFrameExport::exportEventFrame(TPaper& paper, int64_t p, int64_t n) {
 
 void CEventFrameExport::writeSeriesImage(TPaper& paper) {
   if (!m_set.serialImages) return;
-  const std::string dir = exportFolder();
-  if (dir.empty()) return;
-  const fs::path sub = fs::path(dir) / m_paperName;
+  const std::string folder = seriesFolder();
+  if (folder.empty()) return;
+  const fs::path sub = folder;
   // A frame that cannot be made or written leaves a hole in the series: the export has
   // failed, and the first such frame is what the end of the playback reports.
   auto failed = [&](const std::string& what, const std::string& why) {

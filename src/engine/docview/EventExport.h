@@ -66,7 +66,8 @@ class CEventFrameExport {
   explicit CEventFrameExport(TPngWriter writer);
   ~CEventFrameExport();
 
-  // Settings for the next playback; a locked recording exports nothing.
+  // Settings for the next playback; a locked recording exports nothing. `paperName` is
+  // the recording's name without its extension (empty: taken from `eventFile`).
   void ReadEventExportSettings(const SEventExportSettings& s, bool locked, const std::string& eventFile,
                                const std::string& paperName);
   // After every playback step: p events played of n.
@@ -83,6 +84,13 @@ class CEventFrameExport {
   // The folder the exports go to ("" when it does not exist).
   std::string exportFolder() const;
   std::string gifPath() const;
+  // The frame series' folder ("" when the export folder does not exist).
+  std::string seriesFolder() const;
+  // What this playback is to write: the GIF and the series folder, each only when its
+  // export is on (a locked recording writes neither) and the export folder exists;
+  // "" otherwise.
+  std::string gifOutput() const;
+  std::string seriesOutput() const;
 
  private:
   void writeSeriesImage(TPaper& paper);

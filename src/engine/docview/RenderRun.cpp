@@ -232,6 +232,22 @@ const char* const kStatisticsKeys[ecCount] = {
     "visibility.selection.walkants",           // 187
 };
 
+// Anything at all under that name, a dangling link too; a folder may be asked to be
+// empty instead.
+bool nameTaken(const std::string& path, bool emptyFolderIsFree = false) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(path, ec);
+  if (ec || !fs::exists(st)) return false;
+  return !(emptyFolderIsFree && fs::is_directory(st) && fs::is_empty(path, ec) && !ec);
+}
+
+void sayTaken(const std::string& path, const std::string& evpath) {
+  std::fprintf(stderr,
+               "zelvane: %s already exists and is left as it was: %s is not rendered (name another output "
+               "folder with -o, or move the file)\n",
+               path.c_str(), evpath.c_str());
+}
+
 bool samePath(const std::string& a, const std::string& b) {
   std::error_code ec;
   if (fs::equivalent(a, b, ec)) return true;
@@ -293,14 +309,40 @@ void CRenderRun::outputFailed(const std::string& evpath, const std::string& what
   m_outputFailed = true;
 }
 
+bool CRenderRun::outputsTaken(const std::string& evpath, const CEventFrameExport& exports) const {
+  const std::string base = basePath(evpath);
+  bool taken = false;
+  const std::pair<bool, const char*> asked[] = {
+      {m_opt.bmp, ".bmp"}, {m_opt.jpeg, ".jpg"}, {m_opt.png, ".png"}, {m_opt.text, ".txt"}};
+  for (const auto& [on, ext] : asked)
+    if (on && nameTaken(base + ext)) {
+      sayTaken(base + ext, evpath);
+      taken = true;
+    }
+  if (const std::string gif = exports.gifOutput(); !gif.empty() && nameTaken(gif)) {
+    sayTaken(gif, evpath);
+    taken = true;
+  }
+  if (const std::string frames = exports.seriesOutput(); !frames.empty() && nameTaken(frames, true)) {
+    sayTaken(frames, evpath);
+    taken = true;
+  }
+  return taken;
+}
+
 int32_t CRenderRun::renderQuit(const std::string& evpath, int32_t code) {
   makeOutputFolder();
   const char* ext = code == kRenderFailed ? ".bad" : code == kRenderLocked ? ".prt" : nullptr;
   const std::string base = basePath(evpath);
   if (m_statusFiles == 0) {
-    // Status files of an earlier run would contradict this one.
-    std::remove((base + ".bad").c_str());
-    std::remove((base + ".prt").c_str());
+    // Status files of an earlier run would contradict this one. A status file is
+    // empty: a file of that name with anything in it is not one, and stays.
+    for (const char* stale : {".bad", ".prt"}) {
+      std::error_code ec;
+      const fs::file_status st = fs::symlink_status(base + stale, ec);
+      if (!ec && fs::is_regular_file(st) && fs::file_size(base + stale, ec) == 0 && !ec)
+        std::remove((base + stale).c_str());
+    }
     if (ext) {
       const int fd = ::open((base + ext).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
       if (fd >= 0) ::close(fd);  // best effort: a failure is silent
@@ -364,6 +406,12 @@ int32_t CRenderRun::endWith(TPaper& paper, const std::string& evpath, const TSta
   // Each output is written, and a failure said with the system's reason, as it happens:
   // the error number is read before anything else can change it.
   auto write = [&](const std::string& path, const std::function<TStatus()>& save) {
+    // Free when the playback began; a file that came meanwhile is not this run's either.
+    if (nameTaken(path)) {
+      sayTaken(path, evpath);
+      outputsOk = false;
+      return;
+    }
     errno = 0;
     const TStatus st = save();
     const int err = errno;
@@ -455,6 +503,10 @@ int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExp
     exporter.ReadEventExportSettings(ex, pl->isProtected(), fs::absolute(eventFile).string(),
                                      fs::path(eventFile).stem().string());
   }
+  if (run.outputsTaken(eventFile, exporter)) {
+    EndEventPlaying(paper, true);
+    return run.renderQuit(eventFile, kRenderFailed);
+  }
   TPlaybackDriver driver(paper);
   uint8_t r = epsContinue;
   while (r == epsContinue || r == epsWait) {
@@ -532,6 +584,7 @@ int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile, const SEvent
     if (ex.path.empty()) ex.path = run.options().outputFolder;
     exporter.ReadEventExportSettings(ex, protect, fs::absolute(eventFile).string(), fs::path(eventFile).stem().string());
   }
+  if (run.outputsTaken(eventFile, exporter)) return run.renderQuit(eventFile, kRenderFailed);
   SNoWpeWindow window;
   TStatCodeCount counts{};
   int32_t played = 0;

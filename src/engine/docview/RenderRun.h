@@ -53,6 +53,13 @@ class CRenderRun {
   // (the first code given).
   int32_t renderQuit(const std::string& evpath, int32_t code);
 
+  // Before the playback: a render never replaces a file it did not make in this run
+  // (the user's own picture beside the recording, an earlier run's outputs), so every
+  // name it is asked to write must be free: the switches' pictures and statistics, and
+  // the playback export's GIF and frame folder (a folder that is there but empty is
+  // free). Each taken name is said on stderr; true when there was one.
+  bool outputsTaken(const std::string& evpath, const CEventFrameExport& exports) const;
+
   // After the playback: the requested pictures and statistics, then (render mode, not
   // viewer mode) the locked rewrite of the recording. 8 when everything was written (a
   // rewrite that would replace the played file is left out, which is no failure), 9 when

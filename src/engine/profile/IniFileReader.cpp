@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -213,17 +214,35 @@ bool iniSalvage(const std::string& text, std::string& kept, std::vector<std::str
     if (!line.empty() && line.back() == '\r') line = trimmed(line.substr(0, line.size() - 1));
     const auto shown = [&] {
       std::string t = line.substr(0, 80);
+      // Bytes that are no text (random bytes, a cut character) show as '?' too.
+      const bool text = isValidUtf8(t);
       for (char& c : t)
-        if (static_cast<unsigned char>(c) < 32) c = '?';
+        if (static_cast<unsigned char>(c) < 32 || c == 127 || (!text && static_cast<unsigned char>(c) >= 128)) c = '?';
       return "line " + std::to_string(number) + ": " + t;
     };
+    // The store's writer escapes every control character: a line holding one is
+    // damage (random bytes in the file's place are mostly such lines).
+    const bool control = std::any_of(line.begin(), line.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 32 && c != '\t';
+    });
+    if (control) {
+      setAside.push_back(shown());
+      changed = true;
+      continue;
+    }
     if (!line.empty() && line[0] == '[' && line.find(']') == std::string::npos && line.find('=') == std::string::npos) {
       kept += line + "]\n";
       setAside.push_back(shown() + " (read as [" + line.substr(1) + "])");
       changed = true;
       continue;
     }
-    const bool fine = line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[' || line.find('=') != std::string::npos;
+    bool fine = line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[';
+    if (const size_t eq = line.find('='); !fine && eq != std::string::npos) {
+      // A value is one text of a kind the store writes; anything else cannot be read.
+      std::string value;
+      fine = iniUnescapeValue(line.substr(eq + 1), value) &&
+             (value.rfind("dword:", 0) == 0 || value.rfind("hex:", 0) == 0 || value.rfind("sz:", 0) == 0);
+    }
     if (!fine) {
       setAside.push_back(shown());
       changed = true;

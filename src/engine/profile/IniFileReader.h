@@ -36,8 +36,9 @@ class CIniFileReader : public CSettingsStore {
 
 // The lines of an INI text that can be read, and those that cannot: a section line
 // without its closing bracket is taken to end there (its name is all it holds), and a
-// line that is neither a section, a comment nor "key=value" is set aside as
-// "line N: text". `kept` is the text without the lines set aside and with the repaired
+// line that is neither a section, a comment nor "key=value" with a value of a kind the
+// store writes ("dword:", "hex:", "sz:"), or that holds a control character, is set
+// aside as "line N: text". `kept` is the text without the lines set aside and with the repaired
 // brackets; false when nothing had to change.
 bool iniSalvage(const std::string& text, std::string& kept, std::vector<std::string>& setAside);
 

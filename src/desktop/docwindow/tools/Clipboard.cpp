@@ -122,12 +122,11 @@ QImage clipboardImage() {
 namespace {
 
 // What the menus ask of the clipboard, worked out once for each content it holds:
-// asking the display server (and decoding a picture) on every refresh of the menus
-// kept the program busy while nothing happened.
+// asking the display server on every refresh of the menus kept the program busy while
+// nothing happened.
 struct SClipState {
   bool known = false;
   bool hasFormat = false;
-  bool hasPicture = false;
   bool hasText = false;
 };
 
@@ -144,7 +143,6 @@ SClipState& clipState() {
     const QMimeData* m = QGuiApplication::clipboard()->mimeData();
     s.hasFormat = m && (m->hasImage() || m->hasFormat(QStringLiteral("image/png")) ||
                         m->hasFormat(mime(kMimeDibV5)) || m->hasFormat(mime(kMimeDib)));
-    s.hasPicture = s.hasFormat && !readPicture(*m).isNull();
     s.hasText = !QGuiApplication::clipboard()->text().isEmpty();
     s.known = true;
   }
@@ -155,7 +153,10 @@ SClipState& clipState() {
 
 bool canPasteImage() { return clipState().hasFormat; }
 
-bool clipboardHasPicture() { return clipState().hasPicture; }
+std::string clipboardUnreadableText() {
+  if (!canPasteImage()) return "The clipboard holds no picture.";
+  return "The picture on the clipboard cannot be read: it is damaged, or of a kind this program does not know.";
+}
 
 bool clipboardHasText() { return clipState().hasText; }
 

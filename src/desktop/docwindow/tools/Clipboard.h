@@ -31,10 +31,9 @@ void putLayerOnClipboard(const QImage& img, const std::vector<uint8_t>& layerRec
 // A picture from another program whose every pixel is transparent comes back opaque
 // (such programs often leave alpha unset); one this program put stays as it was.
 QImage clipboardImage();
-// These three are kept until the clipboard changes, so they are cheap to ask often.
+// These two are kept until the clipboard changes, so they are cheap to ask often.
+// canPasteImage: a picture is offered (whether its bytes can be read shows on pasting).
 bool canPasteImage();
-// True when clipboardImage() would give a picture.
-bool clipboardHasPicture();
 bool clipboardHasText();
 // True when this program put what the clipboard holds now.
 bool clipboardIsOurs();
@@ -54,5 +53,8 @@ QImage imageToQImage(const TMTC& img);
 bool qimageToImage(const QImage& src, TMTC& out);
 // What the painter is told when a clipboard picture cannot be taken in.
 std::string clipboardRefusedText(const QImage& img);
+// What the painter is told when the clipboard gives no picture: none offered, or one
+// offered whose bytes cannot be read.
+std::string clipboardUnreadableText();
 
 }  // namespace zv

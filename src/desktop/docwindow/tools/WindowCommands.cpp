@@ -413,12 +413,20 @@ bool TDrawWindow::doPasteNew() {
   STextLayerChunk chunk;
   SBlkTextData block;
   TFontList fonts;
-  if (text && (!readClipTextLayer(chunk) || !readClipTextBlock(block.bytes) || !FontListFromChunk(chunk, fonts)))
+  if (text && (!readClipTextLayer(chunk) || !readClipTextBlock(block.bytes) || !FontListFromChunk(chunk, fonts))) {
+    ShowWarningBox("The text layer on the clipboard cannot be read: it is damaged.");
     return false;
+  }
   const QImage img = clipboardImage();
-  if (img.isNull()) return false;
+  if (img.isNull()) {
+    ShowWarningBox(clipboardUnreadableText());
+    return false;
+  }
   TMTC tc;
-  if (!text && !qimageToImage(img, tc)) return false;
+  if (!text && !qimageToImage(img, tc)) {
+    ShowWarningBox(clipboardRefusedText(img));
+    return false;
+  }
   StopMergeThread();
   FPaper->deselectAllLayers();
   const std::u16string* title = withRecord && !attr.title.empty() ? &attr.title : nullptr;
@@ -435,7 +443,7 @@ bool TDrawWindow::pasteStd() {
   if (!FPaper) return false;
   const QImage img = clipboardImage();
   if (img.isNull()) {
-    ShowWarningBox("The clipboard holds no picture.");
+    ShowWarningBox(clipboardUnreadableText());
     return false;
   }
   TMTC tc;
