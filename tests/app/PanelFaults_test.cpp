@@ -483,8 +483,11 @@ TEST_F(Painter, ExpandAsksThroughTheOneValueDialog) {
     title = f.windowTitle();
     EXPECT_NE(f.TrackValue, nullptr);
     EXPECT_EQ(f.StaticValueUnit->text(), QStringLiteral("px"));
-    f.EdtValue->selectAll();
-    QTest::keyClicks(f.EdtValue, "100");
+    // Typing goes into the number as soon as the dialog shows, replacing it.
+    f.show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_EQ(QApplication::focusWidget(), f.EdtValue);
+    if (QWidget* typed = QApplication::focusWidget()) QTest::keyClicks(typed, "100");
     EXPECT_EQ(f.NumValue.Value(), 32.0f);
     f.NumValue.SetValue(3);
     f.ButtonOK->click();

@@ -309,9 +309,17 @@ void CRenderRun::outputFailed(const std::string& evpath, const std::string& what
   m_outputFailed = true;
 }
 
-bool CRenderRun::outputsTaken(const std::string& evpath, const CEventFrameExport& exports) const {
+bool CRenderRun::outputsTaken(const std::string& evpath, const CEventFrameExport& exports,
+                              const std::string& playedExt) const {
   const std::string base = basePath(evpath);
   bool taken = false;
+  // The locked copy of the recording is an output too (never the input itself, which
+  // the end of the run leaves alone).
+  if (m_opt.renderMode && !m_opt.viewerMode && !playedExt.empty() && !samePath(base + playedExt, evpath) &&
+      nameTaken(base + playedExt)) {
+    sayTaken(base + playedExt, evpath);
+    taken = true;
+  }
   const std::pair<bool, const char*> asked[] = {
       {m_opt.bmp, ".bmp"}, {m_opt.jpeg, ".jpg"}, {m_opt.png, ".png"}, {m_opt.text, ".txt"}};
   for (const auto& [on, ext] : asked)
@@ -503,7 +511,9 @@ int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExp
     exporter.ReadEventExportSettings(ex, pl->isProtected(), fs::absolute(eventFile).string(),
                                      fs::path(eventFile).stem().string());
   }
-  if (run.outputsTaken(eventFile, exporter)) {
+  std::string playedExt;
+  pl->getPlayFileVersion(playedExt);
+  if (run.outputsTaken(eventFile, exporter, playedExt)) {
     EndEventPlaying(paper, true);
     return run.renderQuit(eventFile, kRenderFailed);
   }
@@ -584,7 +594,7 @@ int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile, const SEvent
     if (ex.path.empty()) ex.path = run.options().outputFolder;
     exporter.ReadEventExportSettings(ex, protect, fs::absolute(eventFile).string(), fs::path(eventFile).stem().string());
   }
-  if (run.outputsTaken(eventFile, exporter)) return run.renderQuit(eventFile, kRenderFailed);
+  if (run.outputsTaken(eventFile, exporter, ".wpe")) return run.renderQuit(eventFile, kRenderFailed);
   SNoWpeWindow window;
   TStatCodeCount counts{};
   int32_t played = 0;

@@ -58,7 +58,8 @@ class CRenderRun {
   // name it is asked to write must be free: the switches' pictures and statistics, and
   // the playback export's GIF and frame folder (a folder that is there but empty is
   // free). Each taken name is said on stderr; true when there was one.
-  bool outputsTaken(const std::string& evpath, const CEventFrameExport& exports) const;
+  bool outputsTaken(const std::string& evpath, const CEventFrameExport& exports,
+                    const std::string& playedExt = {}) const;
 
   // After the playback: the requested pictures and statistics, then (render mode, not
   // viewer mode) the locked rewrite of the recording. 8 when everything was written (a

@@ -1,5 +1,6 @@
 #include "panels/colour/DlgValue.h"
 
+#include <QShowEvent>
 #include <algorithm>
 
 namespace zv {
@@ -34,6 +35,13 @@ TFormValue::~TFormValue() {
   if (TrackValue) TrackValue->OnChange = nullptr;
   delete TrackValue;
   TrackValue = nullptr;
+}
+
+// The dialog asks for one number: typing goes into it at once and replaces what it shows.
+void TFormValue::showEvent(QShowEvent* e) {
+  TDialogBaseForm::showEvent(e);
+  EdtValue->setFocus(Qt::TabFocusReason);
+  EdtValue->selectAll();
 }
 
 void TFormValue::NumValueChange() {

@@ -25,6 +25,9 @@ class TFormValue : public TDialogBaseForm {
   TGraphicTrackbar* TrackValue = nullptr;
   // The value as the launchers read it back: Trunc (value + 0.5).
   int IntValue() const { return int(NumValue.Value() + 0.5f); }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
 };
 
 class TFormSplit : public TFormValue {
