@@ -326,6 +326,19 @@ class RecordedScripts(unittest.TestCase):
         self.assertEqual(live[2], live[0])
         self.assertEqual(replayed, live[2])
 
+    def test_a_merge_after_a_canvas_resize_replays_to_the_same_document(self):
+        # The erased corner keeps its colour under alpha 0. Live, the resize builds a new
+        # list for undo; replayed, it resizes in place and shrank the layer into one-colour
+        # blocks, which the merge's copy skips where it lays the same pixels committed: the
+        # merged layer held another colour under the clear pixels, and the layer-9 merge
+        # read it. A resize from every anchor, then the merge.
+        for place in range(9):
+            with self.subTest(place=place):
+                live, replayed = self.hashes("paper 160 120\nfill-all 0 46a1e1\nfill 0 21 35 34 erase\n"
+                                             "resize 164 80 %d\nlayer-add 9\n"
+                                             "gradient 1 119 33 168 35 0 0 0 1\nmerge-down 1\nhash\n" % place)
+                self.assertEqual(live, replayed)
+
     def test_unrecorded_line_is_refused_only_when_recording(self):
         script = "paper 32 32\nrulers-initial 0\n"
         rc, _, err = self.doc(script, check=False)
