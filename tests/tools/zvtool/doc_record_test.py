@@ -298,6 +298,47 @@ class RecordedScripts(unittest.TestCase):
                 for xy in [(45, 15), (12, 38), (2, 2)]:
                     self.assertEqual(picture.getpixel(xy), (0x33, 0x66, 0x99), xy)
 
+    def test_a_stroke_keeps_the_history_when_the_edited_mask_went_with_a_free_rotation(self):
+        # Making a mask turns mask editing on; a free rotation rebuilds the layer without its
+        # mask while editing stays on the mask. A stroke then has nowhere to go: the classic
+        # pen threw away every undo step, so undo no longer reached the new paper. Whatever
+        # the pen, the stroke changes nothing, both steps undo, and the replay agrees.
+        head = "paper 160 120\nhash\nmask 0 alpha\nlayerrotate 0 85\n"
+        stroke = "stroke 69 125 1 10 56 1 137 62 1 174 70 1 118 117 1\n"
+        pens = {"classic": "pen2 mode=7 width=16.3\n", "classic pen": "pen2 mode=0 width=8\n",
+                "brush": "brush mode=0 diameter=12\n"}
+        for name, pen in pens.items():
+            with self.subTest(pen=name):
+                live, replayed = self.all_hashes(head + "hash\n" + pen + stroke + "hash\nundo\nundo\nhash\n")
+                self.assertEqual(live[1], live[2])
+                self.assertEqual(live[3], live[0])
+                self.assertEqual(replayed, live[3])
+                _, out, _ = self.doc(head + pen + stroke + "undo\nundo\nredo\nredo\nhash\n", record=False)
+                self.assertEqual(re.findall(r"^hash (\w+)", out.decode(), re.M)[-1], live[1].split()[1])
+
+    def test_a_classic_stroke_on_the_edited_mask_is_undone(self):
+        # With the mask still there the classic pen paints on it, and undo takes back the
+        # stroke alone.
+        script = ("paper 96 64\nfill-all 0 336699\nmask 0 hide\nhash\npen2 mode=0 width=8\n"
+                  "stroke 10 10 1 80 50 1 80 50 0\nhash\nundo\nhash\n")
+        live, replayed = self.all_hashes(script)
+        self.assertNotEqual(live[1], live[0])
+        self.assertEqual(live[2], live[0])
+        self.assertEqual(replayed, live[2])
+
+    def test_a_merge_after_a_canvas_resize_replays_to_the_same_document(self):
+        # The erased corner keeps its colour under alpha 0. Live, the resize builds a new
+        # list for undo; replayed, it resizes in place and shrank the layer into one-colour
+        # blocks, which the merge's copy skips where it lays the same pixels committed: the
+        # merged layer held another colour under the clear pixels, and the layer-9 merge
+        # read it. A resize from every anchor, then the merge.
+        for place in range(9):
+            with self.subTest(place=place):
+                live, replayed = self.hashes("paper 160 120\nfill-all 0 46a1e1\nfill 0 21 35 34 erase\n"
+                                             "resize 164 80 %d\nlayer-add 9\n"
+                                             "gradient 1 119 33 168 35 0 0 0 1\nmerge-down 1\nhash\n" % place)
+                self.assertEqual(live, replayed)
+
     def test_unrecorded_line_is_refused_only_when_recording(self):
         script = "paper 32 32\nrulers-initial 0\n"
         rc, _, err = self.doc(script, check=False)

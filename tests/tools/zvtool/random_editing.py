@@ -297,8 +297,7 @@ class Gen:
 
 # Default seeds whose sequences still fail for faults not mended on this line of work.
 # ZV_RANDOM_SEEDS or --seeds runs them all.
-# 249: a classic-pen stroke while the layer's mask is edited is not undone to the bottom.
-OPEN = {249}
+OPEN = set()
 DEFAULT_SEEDS = "1:300"
 
 

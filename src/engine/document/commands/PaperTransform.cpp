@@ -761,8 +761,10 @@ bool TPaper::resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place, int
       ld.imageTC->clearImage(ld.GetMode());
       sPos d{int32_t(lx0 - Nx0), int32_t(ly0 - Ny0)};
       sBox b{0, 0, is.x, is.y};
+      // Stored block for block as the undoable form stores it (no shrinking): a later
+      // merge lays a committed clear pixel's colour but skips a clear one-colour block,
+      // so a replay that stored the layer otherwise merged to other bytes.
       ld.imageTC->copyArea(keep, d, b);
-      ld.imageTC->shrinkMemory(false);
       ld.ViewPos = {int32_t(P0x - Nx0), int32_t(P0y - Ny0)};
       ld.viewSize = size;
       ld.updateMipmapCaches(true);

@@ -32,16 +32,24 @@ void TPaper::beginClassicStroke(TFlowImage* flow, TStroke* AStroke, float x, flo
                                 bool level2) {
   if (!flow || !AStroke) return;
   FStrokeRecorded = false;
-  if (AUndo)
-    FStrokeRecorded = eventRecorder && eventRecorder->isRecording() && eventRecorder->pushEventStrokeBegin(x, y, p);
   FUseFlowImage = true;
   const int32_t layer = AStroke->DrawLayer();
   SetFlow(flow, layer, false);
   CLayerData* ld = layerMngr->chkIndex(layer) ? layerMngr->getLayer(layer) : nullptr;
+  // Mask editing left on for a layer whose mask has gone (a free rotation or scaling
+  // rebuilds the layer without it): the stroke would have nowhere to go and no undo
+  // record to take, which cost the whole history. Such a stroke is neither drawn nor
+  // recorded, as with the later pens.
+  FStrokeRunning = ld && (FEditMode != emLayerMask || ld->HasLayerMask());
+  if (!FStrokeRunning) {
+    FUseFlowImage = false;
+    return;
+  }
+  if (AUndo)
+    FStrokeRecorded = eventRecorder && eventRecorder->isRecording() && eventRecorder->pushEventStrokeBegin(x, y, p);
   FStrokeLayer = layer;
   FStrokeEditMode = FEditMode;
   FStrokeShift = FEditMode == emLayerImage ? flow->viewPos : FEditMode == emLayerMask ? flow->MaskViewPos : TPoint{0, 0};
-  FStrokeRunning = ld != nullptr;
   const uint32_t neutral = ld ? getLayerModeBGColor(ld->GetMode()) : 0xFFFFFFu;
   if (level2)
     AStroke->initBeginStroke(flow->Image(), x + float(FStrokeShift.x), y + float(FStrokeShift.y), p, neutral);
@@ -73,7 +81,7 @@ void TPaper::EventStrokeAdd(TFlowImage* flow, TStroke* AStroke, float mx, float 
 
 void TPaper::addClassicSample(TFlowImage* flow, TStroke* AStroke, float mx, float my, float Press, bool AUndo,
                               sBox* AUpdateBox, bool dabs) {
-  if (!flow || !AStroke) return;
+  if (!flow || !AStroke || !FStrokeRunning) return;
   if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeAdd(mx, my, Press);
   AStroke->AddStroke(mx + float(FStrokeShift.x), my + float(FStrokeShift.y), Press);
   if (dabs)
@@ -108,6 +116,7 @@ bool TPaper::EventLayerLine(TFlowImage* flow, TStroke* AStroke, int32_t x1, int3
   if (!flow || !AStroke || AStroke->DrawLayer() < 0 || AStroke->DrawLayer() > MaxLayerIndex()) return false;
   const float fx1 = float(x1), fy1 = float(y1), fx2 = float(x2), fy2 = float(y2);
   EventStrokeBegin(flow, AStroke, fx1, fy1, 1.0f, true);
+  if (!FStrokeRunning) return false;
   AStroke->setStrokePos(fx1 + float(FStrokeShift.x), fy1 + float(FStrokeShift.y), 1.0f, fx2 + float(FStrokeShift.x),
                         fy2 + float(FStrokeShift.y), 1.0f);
   Draw(flow, AStroke);
