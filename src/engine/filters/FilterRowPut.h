@@ -2,6 +2,8 @@
 // pixel: the same puts as one seek per pixel, with the seek taken once per block.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -63,12 +65,30 @@ inline void putFilterRowOf(const sFlt4Params* p, int32_t y, int32_t x0, int32_t 
       put(q, c, m);
   };
   const auto fullRun = [put](sBGRA* q, const sBGRA* s, int32_t k) {
-    if (put == PutColorLerpAlpha)
-      for (int32_t i = 0; i < k; ++i) q[i] = s[i].A ? s[i] : sBGRA{q[i].B, q[i].G, q[i].R, 0};
-    else if (put == blendPixel)
-      for (int32_t i = 0; i < k; ++i) q[i] = sBGRA{s[i].B, s[i].G, s[i].R, q[i].A};
-    else
-      for (int32_t i = 0; i < k; ++i) put(q + i, s[i].u32(), 255);
+    // Four pixels a step: a whole row of results goes into the layer at memory speed.
+    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    const auto ld = [](const sBGRA* v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)); };
+    int32_t i = 0;
+    if (put == PutColorLerpAlpha) {
+      for (; i + 4 <= k; i += 4) {
+        const __m128i v = ld(s + i), clear = _mm_cmpeq_epi32(_mm_and_si128(v, alpha), _mm_setzero_si128());
+        // Results with alpha need nothing of the layer: no load waits on its memory.
+        if (_mm_movemask_epi8(clear) == 0) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), v);
+          continue;
+        }
+        const __m128i kept = _mm_andnot_si128(alpha, _mm_and_si128(clear, ld(q + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm_or_si128(_mm_andnot_si128(clear, v), kept));
+      }
+      for (; i < k; ++i) q[i] = s[i].A ? s[i] : sBGRA{q[i].B, q[i].G, q[i].R, 0};
+    } else if (put == blendPixel) {
+      for (; i + 4 <= k; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i),
+                         _mm_or_si128(_mm_andnot_si128(alpha, ld(s + i)), _mm_and_si128(alpha, ld(q + i))));
+      for (; i < k; ++i) q[i] = sBGRA{s[i].B, s[i].G, s[i].R, q[i].A};
+    } else {
+      for (; i < k; ++i) put(q + i, s[i].u32(), 255);
+    }
   };
   putFilterRow(p, y, x0, x1, v, fullPut, fullRun);
 }

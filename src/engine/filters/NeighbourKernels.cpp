@@ -1,6 +1,8 @@
 // The neighbourhood kernels: add noise, mosaic, median, the three sharpens and the four
 // matrix blurs. Noise lays its random draws over the whole filter rectangle so that a
 // preview of part of it shows the grain the full run will give.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -169,6 +171,9 @@ bool medianByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put, int3
   const size_t span = size_t(n) + size_t(2 * rad);
   std::vector<sBGRA> ring(span * size_t(side));
   std::vector<int32_t> clear((span + 1) * size_t(side));
+  // The counts of a row without transparent pixels: all 0, shared.
+  const std::vector<int32_t> none(span + 1, 0);
+  const int32_t* counts[5] = {};
   int32_t tag[5] = {-1, -1, -1, -1, -1};
   auto slotOf = [&](int32_t sy) {
     const int32_t slot = sy % side;
@@ -188,8 +193,22 @@ bool medianByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put, int3
         }
         r[i] = s[std::clamp(x, 0, fw - 1)];
       }
-      z[0] = 0;
-      for (size_t i = 0; i < span; ++i) z[i + 1] = z[i] + (r[i].A == 0);
+      // Most rows are opaque: a vector scan for a transparent pixel spares them the
+      // running count.
+      const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+      __m128i clearAny = _mm_setzero_si128();
+      size_t i = 0;
+      for (; i + 4 <= span; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
+        clearAny = _mm_or_si128(clearAny, _mm_cmpeq_epi32(_mm_and_si128(v, alpha), _mm_setzero_si128()));
+      }
+      bool any = _mm_movemask_epi8(clearAny) != 0;
+      for (; i < span; ++i) any = any || r[i].A == 0;
+      if (any) {
+        z[0] = 0;
+        for (size_t k = 0; k < span; ++k) z[k + 1] = z[k] + (r[k].A == 0);
+      }
+      counts[slot] = any ? z : none.data();
     }
     return slot;
   };
@@ -201,7 +220,7 @@ bool medianByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put, int3
     for (int32_t j = 0; j < side; ++j) {
       const int32_t slot = slotOf(std::clamp(y - rad + j, 0, fh - 1));
       win[j] = ring.data() + span * size_t(slot);
-      z[j] = clear.data() + (span + 1) * size_t(slot);
+      z[j] = counts[slot];
       anyClear = anyClear || z[j][span] != 0;
     }
     auto clearIn = [&](int32_t i) {
