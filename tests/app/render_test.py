@@ -354,6 +354,20 @@ class RenderTest(unittest.TestCase):
         self.assertTrue(os.listdir(self.p("painting")))
         Image.open(self.p("painting.gif")).verify()
 
+    def test_a_taken_name_of_the_locked_copy_refuses_the_run_before_it_plays(self):
+        # A recording whose name differs from the kind it plays as gets its locked copy
+        # under the played kind's name; the painter's own recording of that name stays.
+        upper = self.p("painting.ZE6")
+        os.rename(self.record("work"), upper)
+        with open(self.p("painting.ze6"), "wb") as f:
+            f.write(b"my own recording")
+        code, err = self.render("-render", "-png", upper)
+        self.assertEqual(code, 10, err)
+        self.assertIn(self.p("painting.ze6") + " already exists", err)
+        self.assertEqual(read(self.p("painting.ze6")), b"my own recording")
+        self.assertFalse(os.path.exists(self.p("painting.png")))
+        self.assertFalse(os.path.exists(self.p("painting.gif")))
+
     def test_bad_switch_values_and_unreadable_recordings_say_what_is_wrong(self):
         rec = self.record("rec")
         for args, text in ((["-jpg:0"], "JPEG quality"), (["-jpg:500"], "JPEG quality"),
