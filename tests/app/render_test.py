@@ -231,21 +231,22 @@ class RenderTest(unittest.TestCase):
         self.assertEqual(series, ["%03d.png" % i for i in range(1, 81)])
         self.assertEqual(Image.open(self.p("out", "long", "080.png")).size, (96, 64))
 
-    def test_a_frames_folder_that_cannot_be_written_fails_the_run(self):
+    def test_a_frames_folder_name_that_is_taken_fails_the_run_before_it_plays(self):
         rec = self.record("rec", strokes=4)
         self.write_profile((("AnimationLength", 1), ("AnimationFPS", 4), ("ExportGIFAnimation", 0),
                            ("ExportSerialImages", 1)))
         os.mkdir(self.p("out"))
-        # A plain file where the series' folder goes: the picture is written, the frames
-        # are not, and the run fails as for a picture it could not write.
+        # A plain file where the series' folder goes: the run fails as for a picture it
+        # could not write, before it plays, and the file stays. (A frame that fails while
+        # the run plays is the exporter's own test.)
         with open(self.p("out", "rec"), "w") as f:
             f.write("mine")
         code, err = self.render("-render", "-png", "-o:" + self.p("out"), rec)
         self.assertEqual(code, 10, err)
-        self.assertIn("cannot write %s: " % self.p("out", "rec"), err)
+        self.assertIn("%s already exists" % self.p("out", "rec"), err)
         self.assertEqual(os.path.getsize(self.p("out", "rec.bad")), 0)
         self.assertEqual(read(self.p("out", "rec")), b"mine")
-        self.assertEqual(Image.open(self.p("out", "rec.png")).size, (128, 96))
+        self.assertFalse(os.path.exists(self.p("out", "rec.png")))
 
     def test_gif_size_from_the_profile_is_held_to_the_dialogs_range(self):
         # -1 and 0 are not GIF sizes: they become the smallest the dialog offers (8), so
@@ -267,17 +268,19 @@ class RenderTest(unittest.TestCase):
         mine = b"the user's own recording"
         with open(self.p("painting.ze6"), "wb") as f:
             f.write(mine)
+        # Its name is taken: the run is refused before it plays, as for any output.
         code, err = self.render("-render", "-png", self.p("painting.zes"))
-        self.assertEqual(code, 9, err)
+        self.assertEqual(code, 10, err)
         self.assertIn("painting.ze6 already exists", err)
         self.assertEqual(read(self.p("painting.ze6")), mine)
-        self.assertEqual(Image.open(self.p("painting.png")).size, (128, 96))
+        self.assertFalse(os.path.exists(self.p("painting.png")))
         os.mkdir(self.p("out"))
         with open(self.p("out", "rec.ze6"), "wb") as f:
             f.write(mine)
         code, err = self.render("-render", "-png", "-o:" + self.p("out"), rec)
-        self.assertEqual(code, 9, err)
+        self.assertEqual(code, 10, err)
         self.assertEqual(read(self.p("out", "rec.ze6")), mine)
+        self.assertFalse(os.path.exists(self.p("out", "rec.png")))
 
     def test_every_output_takes_the_recordings_whole_name(self):
         # Only the recording's own extension goes: x.png.ze6 and x.jpg.ze6 never share an
@@ -353,20 +356,6 @@ class RenderTest(unittest.TestCase):
         untouched()
         self.assertTrue(os.listdir(self.p("painting")))
         Image.open(self.p("painting.gif")).verify()
-
-    def test_a_taken_name_of_the_locked_copy_refuses_the_run_before_it_plays(self):
-        # A recording whose name differs from the kind it plays as gets its locked copy
-        # under the played kind's name; the painter's own recording of that name stays.
-        upper = self.p("painting.ZE6")
-        os.rename(self.record("work"), upper)
-        with open(self.p("painting.ze6"), "wb") as f:
-            f.write(b"my own recording")
-        code, err = self.render("-render", "-png", upper)
-        self.assertEqual(code, 10, err)
-        self.assertIn(self.p("painting.ze6") + " already exists", err)
-        self.assertEqual(read(self.p("painting.ze6")), b"my own recording")
-        self.assertFalse(os.path.exists(self.p("painting.png")))
-        self.assertFalse(os.path.exists(self.p("painting.gif")))
 
     def test_bad_switch_values_and_unreadable_recordings_say_what_is_wrong(self):
         rec = self.record("rec")
