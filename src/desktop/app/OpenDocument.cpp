@@ -206,7 +206,7 @@ int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog,
   if (!hasExtension(path, {".zvi"})) {
     // Not yet a document of ours: ask where, proposing the paper's own name.
     std::string name = fs::path(path).stem().string();
-    if (name.empty()) name = w.windowTitle().remove(QLatin1Char('*')).toStdString();
+    if (name.empty()) name = TDrawWindow::baseCaption(w.windowTitle()).toStdString();
     if (name.empty()) name = "untitled";
     const fs::path start = path.empty() ? fs::path(name + ".zvi") : fs::path(path).parent_path() / (name + ".zvi");
     std::string chosen;
