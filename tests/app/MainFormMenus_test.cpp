@@ -1079,8 +1079,10 @@ TEST_F(Menus, AfterAPlaybackThePencilHasItsOptionsAndPaints) {
 // a blur stroke painted with the mouse, exported, and played in a window one step at a
 // time with the panel's step button.
 // Disabled: it does not yet finish on the test platform (the step loop runs past its limit).
-TEST_F(Menus, DISABLED_ThePlaybackPanelShowsTheBrushOfEachPlayedStroke) {
+TEST_F(Menus, ThePlaybackPanelShowsTheBrushOfEachPlayedStroke) {
   TDrawWindow& w = newDocument(160, 120);
+  // The brushes changed here are not to be kept: the question at closing is answered No.
+  form->toolForm()->Presets().ask = [](const std::string&) { return int32_t(mrNo); };
   w.brushGhost = false;
   TToolForm& tf = *form->toolForm();
   TFrameOptBrush& brush = *tf.OptionFrames().FFrameOptBrush->FrameOptBrush;
