@@ -280,6 +280,20 @@ std::string makeRecording(const fs::path& dir) {
   return std::system(cmd.c_str()) == 0 ? (dir / "rec.ze6").string() : std::string();
 }
 
+// Opens a recording in the window with the animation and the series exported beside it
+// (more sets what else a case needs); the program's profile is as it was afterwards.
+bool openWithExports(TDrawWindow& w, const std::string& rec, const std::function<void(CAppProfile&)>& more) {
+  CAppProfile& p = AppProfile();
+  const CAppProfile saved = p;
+  p.ExportGIFAnimation = p.ExportSerialImages = true;
+  p.ExportPath.clear();  // beside the recording
+  p.eventWait = 0;
+  more(p);
+  const bool opened = openDocumentFile(w, rec);
+  p = saved;
+  return opened;
+}
+
 // A save killed mid-way leaves its temporary file beside the target; opening a file of
 // any kind we write takes away the stale ones of our naming in its folder.
 TEST(OpenDocument, OpeningAnyKindSweepsStaleSaveTempsBesideIt) {
@@ -322,20 +336,14 @@ TEST(OpenDocument, WindowPlaybackExportsWithTheProfileSettings) {
   const fs::path dir = tmp.path().toStdString();
   const std::string rec = makeRecording(dir);
   ASSERT_FALSE(rec.empty());
-  CAppProfile& p = AppProfile();
-  const CAppProfile saved = p;
-  p.ExportGIFAnimation = p.ExportSerialImages = true;
-  p.ExportPath.clear();  // beside the recording
-  p.ExportGIFWidth = 48;
-  p.ExportGIFHeight = 32;
-  p.AnimationLength = 2;
-  p.AnimationFPS = 4;
-  p.eventWait = 0;
   TStroke pen;
   TDrawWindow w(pen);
-  const bool opened = openDocumentFile(w, rec);
-  p = saved;
-  ASSERT_TRUE(opened);
+  ASSERT_TRUE(openWithExports(w, rec, [](CAppProfile& p) {
+    p.ExportGIFWidth = 48;
+    p.ExportGIFHeight = 32;
+    p.AnimationLength = 2;
+    p.AnimationFPS = 4;
+  }));
   TWindowPlayback* play = w.playback();
   ASSERT_NE(play, nullptr);
   play->showReport = [](const TEventReportParam&) {};
@@ -358,18 +366,12 @@ TEST(OpenDocument, WindowPlaybackSaysAFramesFolderItCannotWrite) {
   const std::string rec = makeRecording(dir);
   ASSERT_FALSE(rec.empty());
   std::ofstream(dir / "rec") << "mine";
-  CAppProfile& p = AppProfile();
-  const CAppProfile saved = p;
-  p.ExportGIFAnimation = p.ExportSerialImages = true;
-  p.ExportPath.clear();
-  p.AnimationLength = 1;
-  p.AnimationFPS = 4;
-  p.eventWait = 0;
   TStroke pen;
   TDrawWindow w(pen);
-  const bool opened = openDocumentFile(w, rec);
-  p = saved;
-  ASSERT_TRUE(opened);
+  ASSERT_TRUE(openWithExports(w, rec, [](CAppProfile& p) {
+    p.AnimationLength = 1;
+    p.AnimationFPS = 4;
+  }));
   TWindowPlayback* play = w.playback();
   ASSERT_NE(play, nullptr);
   play->showReport = [](const TEventReportParam&) {};
