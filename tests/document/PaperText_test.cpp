@@ -13,6 +13,7 @@
 #include "document/layers/LayerHeader.h"
 #include "document/Paper.h"
 #include "paperHash.h"
+#include "pixels/pixelPut.h"
 #include "textOf.h"
 
 namespace zvt_document_PaperText_test {
@@ -309,6 +310,9 @@ TEST(PaperText, RasterisingKeepsTheLayerMask) {
 TEST(PaperText, OldTextEventPaintsTheFlowCoverage) {
   Doc d;
   d.L.setCurIndex(0);
+  // The player installs the pen's put before this event; an earlier test's stroke may
+  // have left another one in place.
+  preparePixelPut(SPixelPutSwitches{}, false, 0, 0);
   TFlowImage& flow = *d.p.FlowImage();
   ASSERT_TRUE(d.p.SetFlow(&flow, 0, true));
   TChannel& a = *flow.Alpha();
