@@ -1148,7 +1148,9 @@ TEST_F(MainFormFixture, AHandedOverFileAnsweredAfterTheSenderGaveUpLeavesTheProg
   };
   std::thread sender([&] {
     TSingleInstance second(dir.filePath(QStringLiteral("rt/zV6 Application")));
-    second.run({QString::fromStdString(path)}, 100);
+    // Long enough for the hand-over itself on a loaded machine; the answer, held back
+    // until this start gave up, takes three times as long.
+    second.run({QString::fromStdString(path)}, 1500);
     senderDone = true;
   });
   spinUntilSet(senderDone);
