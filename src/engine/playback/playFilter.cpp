@@ -83,7 +83,11 @@ bool CEventPlayer::playFloor(const TRec& r, int32_t idx, TFlowImage* flow) {
 
 bool CEventPlayer::playFilter(const TRec& r) {
   const uint8_t g = r.head.group;
-  const size_t need = g == 32 ? 4 : g == 33 ? 12 : g == 34 ? 20 : g == 35 ? 28 : 50;
+  const size_t need = g == kGroupFilter0   ? 4
+                      : g == kGroupFilter2 ? 12
+                      : g == kGroupFilter4 ? 20
+                      : g == kGroupFilter6 ? 28
+                                           : 50;
   if (r.size() < need) return shortRead(r);
   TPaper* p = paper();
   const int32_t idx = r.u16(0);
@@ -111,9 +115,9 @@ bool CEventPlayer::playFilter(const TRec& r) {
   p->SetFlow(flow, idx, false);
   const bool protect = appVersion() > 206 && layerAt(idx)->MaskProtected();
   uint32_t d[6] = {};
-  const int n = g == 33 ? 2 : g == 34 ? 4 : g == 35 ? 6 : 0;
+  const int n = g == kGroupFilter2 ? 2 : g == kGroupFilter4 ? 4 : g == kGroupFilter6 ? 6 : 0;
   for (int i = 0; i < n; ++i) d[i] = r.u32(4 + 4 * size_t(i));
-  if (g == 38 && r.head.code == 51) {
+  if (g == kGroupFilterBlock && r.head.code == kFltCustom) {
     // The custom 5 x 5: one 108-byte block of weights, scale and offset.
     const uint16_t allLen = r.u16(4), count = r.u16(6), eachLen = r.u16(8);
     if (count != 1 || allLen != sizeof(SFltCustom) || eachLen != allLen) return bad(r, "custom filter block");
@@ -122,11 +126,12 @@ bool CEventPlayer::playFilter(const TRec& r) {
     std::memcpy(&c, r.at(50), sizeof c);
     return result(eventFilterCustom55(*p, flow, idx, c, false), r, "eventFilterCustom55");
   }
-  if (g == 38 && (r.head.code == 99 || r.head.code == 40)) return playFloor(r, idx, flow);
-  if (g == 38 && (r.head.code == 39 || r.head.code == 74)) {
+  if (g == kGroupFilterBlock && (r.head.code == kFltFloor || r.head.code == kFltFloorOld))
+    return playFloor(r, idx, flow);
+  if (g == kGroupFilterBlock && (r.head.code == kFltLightingOld || r.head.code == kFltLighting)) {
     // Lighting: the head's values and count lights of 56 bytes each.
     const uint16_t allLen = r.u16(4), count = r.u16(6), eachLen = r.u16(8);
-    if (count < 1 || (r.head.code == 74 && count != 1) || eachLen != sizeof(SFltLight) ||
+    if (count < 1 || (r.head.code == kFltLighting && count != 1) || eachLen != sizeof(SFltLight) ||
         uint32_t(allLen) != uint32_t(count) * eachLen)
       return bad(r, "lighting block");
     if (!r.has(50, allLen)) return shortRead(r);
@@ -140,8 +145,8 @@ bool CEventPlayer::playFilter(const TRec& r) {
     if (eventFilterLightingReplay(*p, flow, idx, r.head.code, c, false, &why)) return true;
     return why.empty() ? refused(r, "eventFilterLighting") : bad(r, why);
   }
-  if (g == 38) {
-    if (r.head.code != 54) return notAvailable(r, "filter playback");
+  if (g == kGroupFilterBlock) {
+    if (r.head.code != kFltGradientMap) return notAvailable(r, "filter playback");
     // The gradient map: one gradient record of the gradient set format after the head.
     const uint16_t allLen = r.u16(4), count = r.u16(6), eachLen = r.u16(8);
     if (count != 1 || allLen != eachLen) return bad(r, "gradient map block");
