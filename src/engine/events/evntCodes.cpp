@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "events/packetCodes.h"
+#include "filters/FilterTable.h"
 #include "platform/Texts.h"
 
 namespace zv {
@@ -576,130 +577,35 @@ TStatCode rulers(uint8_t c) {
   }
 }
 
+// The filters of the table carry their own statistics code; the codes below are the
+// filters that have no row (their records are read by the player alone).
 TStatCode filters(uint8_t c) {
+  if (const SFilterInfo* f = findFilterByCode(c)) return f->stat;
   switch (c) {
     case kFltBlurOldest:
-    case kFltBlur:
       return ecLayer_Filter_Blur;
     case kFltBlurStrongOldest:
-    case kFltBlurStrong:
       return ecLayer_Filter_Blur_More;
-    case kFltMotionBlurOldest:
-    case kFltMotionBlur:
-      return ecLayer_Filter_Blur_MotionBlur;
-    case kFltRadialBlurOldest:
-    case kFltRadialBlur:
-      return ecLayer_Filter_Blur_RadialBlur;
-    case kFltSharpenOldest:
-    case kFltSharpen:
-      return ecLayer_Filter_Sharpen;
-    case kFltConvolveOldest:
-    case kFltSharpenStrong:
-      return ecLayer_Filter_Sharpen_More;
-    case kFltSharpenOld:
-    case kFltSharpenCustom:
-      return ecLayer_Filter_Sharpen_Custom;
-    case kFltLevelsOldest:
-    case kFltLevels:
-      return ecLayer_Adjustment_Levels;
     case kFltGammaOldest:
       return ecLayer_Adjustment_ColorBalance_Gamma;
-    case kFltToneCurveOldest:
-    case kFltBrightnessContrast:
-      return ecLayer_Adjustment_BrightnessContrast;
-    case kFltColorAdjustOldest:
-    case kFltHueSaturationOld:
-    case kFltHueSaturation:
-      return ecLayer_Adjustment_HueSaturation;
-    case kFltMonochromeOldest:
-    case kFltMonochrome:
-      return ecLayer_Adjustment_Grayscale;
-    case kFltPosterizeOldest:
-    case kFltPosterize:
-      return ecLayer_Adjustment_Posterize;
-    case kFltNoiseOldest:
-    case kFltNoise:
-      return ecLayer_Filter_Noise;
-    case kFltMosaicOldest:
-    case kFltMosaic:
-      return ecLayer_Filter_Mosaic;
-    case kFltGamma:
-      return ecLayer_Adjustment_ColorBalance_Color;
-    case kFltGaussianBlurOld:
-    case kFltGaussianBlurOld2:
-    case kFltGaussianBlur:
-      return ecLayer_Filter_Blur_GaussianBlur;
-    case kFltTwirlOld:
-      return ecLayer_Transform_Twist;
-    case kFltEmbossOld:
-    case kFltEmboss:
-      return ecLayer_Filter_Emboss;
-    case kFltWaveOld:
-    case kFltWaveOld2:
-    case kFltWaveOld3:
-    case kFltWave:
-      return ecLayer_Transform_Wave;
-    case kFltTilesOld:
-    case kFltTiles:
-      return ecLayer_Draw_Tiles;
-    case kFltCloudsOld:
-    case kFltCloudsContrastOld:
-    case kFltCloudsRock:
-      return ecLayer_Draw_CloudsRocks;
-    case kFltLightingOld:
-    case kFltLighting:
-      return ecLayer_Filter_Lighting;
     case kFltFloorOld:
       return ecLayer_Transform_Floor;
-    case kFltHalftone:
-      return ecLayer_Filter_ColorHalftone;
-    case kFltThreshold:
-      return ecLayer_Adjustment_Binarize;
     case kFltCustom:
       return ecLayer_Filter_Custom;
     case kFltAlphaFromDensityOld:
     case kFltAlphaFromDensity:
       return ecLayer_Alpha_ViaDensity;
-    case kFltFindEdges:
-      return ecLayer_Filter_FindEdges;
     case kFltGradientMap:
       return ecLayer_Adjustment_GradientMap;
     case kFltPolarOld:
       return ecLayer_Transform_PolarCoordinates;
-    case kFltSolarize:
-      return ecLayer_Adjustment_Solarize;
-    case kFltScaleArea:
-      return ecLayer_Transform_Scale_Filter;
-    case kFltRotateArea:
-      return ecLayer_Transform_Rotate_Filter;
-    case kFltDiffuse:
-      return ecLayer_Filter_Diffuse;
-    case kFltTwirl:
-      return ecLayer_Transform_Twirl;
-    case kFltClouds:
-      return ecLayer_Draw_Clouds;
-    case kFltPlasma:
-      return ecLayer_Draw_Plasma;
-    case kFltNegative:
-      return ecLayer_Adjustment_Invert_Filter;
-    case kFltFlipH:
-      return ecLayer_Transform_Flip_Horizontal_Filter;
-    case kFltFlipV:
-      return ecLayer_Transform_Flip_Vertical_Filter;
-    case kFltRotate180:
-      return ecLayer_Transform_Rotate_180_Filter;
-    case kFltMedian:
-      return ecLayer_Filter_Median;
-    case kFltScaleArea2:
-      return ecLayer_Transform_Scale_Filter2;
-    case kFltRotateArea2:
-      return ecLayer_Transform_Rotate_Filter2;
-    case kFltPolar:
-      return ecLayer_Transform_PolarCoordinates2;
-    case kFltFloor:
-      return ecLayer_Transform_Floor2;
-    case kFltChromaticAberration:
-      return ecLayer_Filter_Chromatic_Aberration;
+    case kFltHueSaturationOld:
+      return ecLayer_Adjustment_HueSaturation;
+    case kFltGaussianBlurOld2:
+      return ecLayer_Filter_Blur_GaussianBlur;
+    case kFltWaveOld2:
+    case kFltWaveOld3:
+      return ecLayer_Transform_Wave;
     default:
       return ecNop;
   }

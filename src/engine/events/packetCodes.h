@@ -5,7 +5,7 @@
 //   the player dispatches on it, and it never changes for a stored recording;
 // - the undo record (`udCmdName`, the `udcn…` names in document/undo) is how the
 //   document keeps the command on its undo stack; it is not stored in a stream;
-// - the statistics code (`TStatCode`, events/evntCodes.h) is how playback counts and
+// - the statistics code (`TStatCode`, filters/StatCodes.h) is how playback counts and
 //   names what it played; several packets count as one statistics code.
 // For instance, the opacity of several layers is packet (kGroupLayer, kLayersOpacity),
 // undo record udcnComplexOpacity and statistics code ecLayer_Property_Blend_Opacity.
