@@ -35,7 +35,7 @@ void TVChannel::freeMembers() {
 CBlockVCH::CBlockVCH(int32_t w, int32_t h) : CBlockVCH(w, h, kDefaultUnit, 0) {}
 
 CBlockVCH::CBlockVCH(int32_t AWidth, int32_t AHeight, int32_t ABlocksize, uint32_t AInitAlpha)
-    : CBlockImage(AWidth, AHeight, 1, ABlocksize), initAlpha(AInitAlpha) {
+    : CBlockImage(AWidth, AHeight, 1, ABlocksize), FInitAlpha(AInitAlpha) {
   initRowTable();
   if (AWidth > 0 && AHeight > 0) enable = buildBlockTable();
 }
@@ -46,17 +46,17 @@ CBlockVCH::CBlockVCH(CBlockVCH& src) : CBlockVCH(src.Width(), src.Height()) {
 
 CBlockVCH::~CBlockVCH() {
   freeBlocks();  // here, so that our decommitBlock lets the views go first
-  freeDynArray(ytblArray);
+  freeDynArray(FYtblArray);
 }
 
 void CBlockVCH::initRowTable() {
-  if (BLOCK_UNIT <= 0 || !setDynArrayLength(ytblArray, sizeof(int64_t), BLOCK_UNIT)) return;
-  auto* t = static_cast<int64_t*>(ytblArray.ptr);
+  if (BLOCK_UNIT <= 0 || !setDynArrayLength(FYtblArray, sizeof(int64_t), BLOCK_UNIT)) return;
+  auto* t = static_cast<int64_t*>(FYtblArray.ptr);
   for (int32_t i = 0; i < BLOCK_UNIT; ++i) t[i] = int64_t(i) * BLOCK_UNIT;
 }
 
 bool CBlockVCH::isEnable() const {
-  return enable && isDynArrayAllocated(ytblArray);
+  return enable && isDynArrayAllocated(FYtblArray);
 }
 
 void CBlockVCH::setDefaultBlockUnit() {
@@ -64,12 +64,12 @@ void CBlockVCH::setDefaultBlockUnit() {
 }
 
 bool CBlockVCH::buildBlockTable() {
-  if (!isDynArrayAllocated(ytblArray)) return false;
+  if (!isDynArrayAllocated(FYtblArray)) return false;
   if (!CBlockImage::buildBlockTable()) return false;
   psBlockPack p = getBlockBase();
   for (int32_t i = 0; i < getBlockCount(); ++i) {
     if (p[i].committed()) decommitBlock(&p[i]);
-    p[i].bgCol = sBGRA::fromU32(initAlpha);
+    p[i].bgCol = sBGRA::fromU32(FInitAlpha);
   }
   return true;
 }
@@ -82,7 +82,7 @@ bool CBlockVCH::commitBlock(psBlockPack pack) {
 }
 
 bool CBlockVCH::initBlock(psBlockPack pack) {
-  pack->bgCol = sBGRA::fromU32(initAlpha);
+  pack->bgCol = sBGRA::fromU32(FInitAlpha);
   return true;
 }
 
