@@ -49,7 +49,7 @@ uint32_t getLayerModeBGColor(uint32_t mode) {
 // ---------------------------------------------------------------- TVMTC
 
 TVMTC::TVMTC(void* mem, int32_t unit, const int64_t* rows)
-    : skipLineSize(unit), imageDataBytes(uint32_t(unit) * uint32_t(unit) * 4) {
+    : FSkipLineSize(unit), FImageDataBytes(uint32_t(unit) * uint32_t(unit) * 4) {
   m_dwWidth = unit;
   m_dwHeight = unit;
   // The views never write their row table.
@@ -70,7 +70,7 @@ CBlockVMTC::CBlockVMTC(int32_t w, int32_t h) : CBlockVMTC(w, h, kDefaultTileUnit
 CBlockVMTC::CBlockVMTC(int32_t w, int32_t h, int32_t blockSize)
     : CBlockImage(w, h, 4, checkedUnit(blockSize)) {
   initRowTable();
-  if (w >= 0 && h >= 0 && BLOCK_UNIT > 0 && isDynArrayAllocated(ytblArray)) enable = buildBlockTable();
+  if (w >= 0 && h >= 0 && BLOCK_UNIT > 0 && isDynArrayAllocated(FYtblArray)) enable = buildBlockTable();
 }
 
 // The copy takes the source's block edge (a layer's reduced levels have smaller ones), so
@@ -85,17 +85,17 @@ CBlockVMTC::CBlockVMTC(CBlockVMTC& src) : CBlockVMTC(src.Width(), src.Height(), 
 
 CBlockVMTC::~CBlockVMTC() {
   freeBlocks();  // here, so that our decommitBlock lets the views go first
-  freeDynArray(ytblArray);
+  freeDynArray(FYtblArray);
 }
 
 void CBlockVMTC::initRowTable() {
-  if (BLOCK_UNIT <= 0 || !setDynArrayLength(ytblArray, sizeof(int64_t), BLOCK_UNIT)) return;
-  auto* t = static_cast<int64_t*>(ytblArray.ptr);
+  if (BLOCK_UNIT <= 0 || !setDynArrayLength(FYtblArray, sizeof(int64_t), BLOCK_UNIT)) return;
+  auto* t = static_cast<int64_t*>(FYtblArray.ptr);
   for (int32_t i = 0; i < BLOCK_UNIT; ++i) t[i] = int64_t(i) * BLOCK_UNIT * 4;
 }
 
 bool CBlockVMTC::isEnable() const {
-  return enable && isDynArrayAllocated(ytblArray);
+  return enable && isDynArrayAllocated(FYtblArray);
 }
 
 bool CBlockVMTC::commitBlock(psBlockPack pack) {
@@ -106,7 +106,7 @@ bool CBlockVMTC::commitBlock(psBlockPack pack) {
 }
 
 bool CBlockVMTC::initBlock(psBlockPack pack) {
-  pack->bgCol = initColor;
+  pack->bgCol = FInitColor;
   return true;
 }
 
@@ -138,7 +138,7 @@ uint32_t CBlockVMTC::PixelGet(int32_t x, int32_t y) {
 }
 
 uint32_t CBlockVMTC::getColor2(int32_t x, int32_t y) {
-  return isInsideSize(x, y, imageSize.x, imageSize.y) ? getColor(x, y) : initColor.u32();
+  return isInsideSize(x, y, imageSize.x, imageSize.y) ? getColor(x, y) : FInitColor.u32();
 }
 
 uint8_t CBlockVMTC::PixelGetY(int32_t x, int32_t y) {
