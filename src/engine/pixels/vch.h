@@ -66,7 +66,7 @@ class CBlockVCH : public CBlockImage {
 
   // The flat view of block p of this store, over its memory as it is now.
   TVChannel blockView(const SBlockPack* p) const {
-    return TVChannel(blockAddr(p), BLOCK_UNIT, static_cast<const int64_t*>(FYtblArray.ptr));
+    return TVChannel(blockAddr(p), FBlockUnit, static_cast<const int64_t*>(FYtblArray.ptr));
   }
 
   // Gives every block whose memory holds one value back; returns how many.

@@ -101,7 +101,7 @@ class CBlockVMTC : public CBlockImage {
   void setInitColor(uint32_t c) { FInitColor = sBGRA::fromU32(c); }
   // The flat view of block p of this store, over its memory as it is now.
   TVMTC blockView(const SBlockPack* p) const {
-    return TVMTC(blockAddr(p), BLOCK_UNIT, static_cast<const int64_t*>(FYtblArray.ptr));
+    return TVMTC(blockAddr(p), FBlockUnit, static_cast<const int64_t*>(FYtblArray.ptr));
   }
 
   // ---- pixels ----
