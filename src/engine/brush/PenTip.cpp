@@ -10,10 +10,6 @@ namespace zv {
 
 // ---- settings ----------------------------------------------------------------------------------
 
-float penRadius(const SPenParam& p) {
-  return float(p.radius) / 100.0f;
-}
-
 float setPenDegree(SPenParam& p, float degrees) {
   const float old = float(p.degree) / 10.0f;
   int32_t v = int32_t(std::trunc(degrees * 10.0f + 0.5f)) % 3600;

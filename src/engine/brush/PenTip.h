@@ -15,7 +15,6 @@
 namespace zv {
 
 // ---- the settings records' accessors ----------------------------------------------------------
-float penRadius(const SPenParam& p);
 float setPenDegree(SPenParam& p, float degrees);
 float setPenFlatRate(SPenParam& p, float fraction);
 inline bool operator==(const SPenParam& a, const SPenParam& b) {

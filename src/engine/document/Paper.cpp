@@ -107,7 +107,7 @@ TPaper::~TPaper() {
   FFreeTransformer = nullptr;
   destroyCustomTextEditor(false);
   // The player may still have its nib images in the stroke manager.
-  eventPlayer.reset();
+  FEventPlayer.reset();
   // The managers hold references into each other (undo records into the layer
   // list); free the holders of references before what they refer to.
   undoMngrEx.reset();
@@ -176,9 +176,9 @@ void TPaper::writeShapeRendererVersion(int32_t Value) {
 
 TStroke* TPaper::getActiveStroke() const {
   // While the paper's own player plays, commands act on the replayed pen, not the tool window's.
-  if (eventPlayer && eventPlayer->Status() == esPlaying)
-    if (TStroke* s = eventPlayer->playbackPen()) return s;
-  if (eventPlayer && m_ownerDW->isEventPlaying()) {
+  if (FEventPlayer && FEventPlayer->Status() == esPlaying)
+    if (TStroke* s = FEventPlayer->playbackPen()) return s;
+  if (FEventPlayer && m_ownerDW->isEventPlaying()) {
     if (m_ownerDW->eventType() == evtWPE) return m_ownerDW->eventStroke();
   }
   return m_ownerDW->mainStroke();

@@ -289,7 +289,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TStroke* ActiveStroke() const { return getActiveStroke(); }
   // The window plays a recording, or the paper's own player does.
   bool isEventPlaying() const {
-    return m_ownerDW->isEventPlaying() || (eventPlayer && eventPlayer->Status() == esPlaying);
+    return m_ownerDW->isEventPlaying() || (FEventPlayer && FEventPlayer->Status() == esPlaying);
   }
 
   // ---- active layer and flow ----
@@ -428,9 +428,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   CLayerMngr* getLayerMngr() const { return layerMngr.get(); }
   CMaskMngr* getMaskMngr() const { return maskMngr.get(); }
   CEventRecorder* getEventRecorder() const { return eventRecorder.get(); }
-  CEventMngr* getEventMngr() const { return eventPlayer.get(); }
+  CEventMngr* getEventMngr() const { return FEventPlayer.get(); }
   // The player (made by the playback code above the document) replaces any before it.
-  void setEventMngr(std::unique_ptr<CEventMngr> player) { eventPlayer = std::move(player); }
+  void setEventMngr(std::unique_ptr<CEventMngr> player) { FEventPlayer = std::move(player); }
   // The free transform from its start to its end (none between); it takes the stop flag in force.
   void setFreeTransformer(TSelectTransform* t);
   void setLockedMode(bool v) { m_lockedMode = v; }
@@ -1562,7 +1562,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   std::unique_ptr<TSelectMng> m_select;  // the older selection slots
   std::unique_ptr<CUndoMngrEx> undoMngrEx;
   std::unique_ptr<CEventRecorder> eventRecorder;
-  std::unique_ptr<CEventMngr> eventPlayer;
+  // The player of a recording replaying into the paper, held by its manager base (the
+  // document sits below the player).
+  std::unique_ptr<CEventMngr> FEventPlayer;
   std::unique_ptr<TStrokeManager> strokeMngr6;
   void* strokeMngr = nullptr;  // the older generation's manager in force
   // The fourth- and fifth-generation managers and renderers, made when their level is

@@ -8,7 +8,7 @@ namespace zv {
 
 void TPaper::dispatchStrokeMngr(bool act) {
   // The store that writes or reads the strokes follows the manager in force.
-  CEventMngr* store = isEventPlaying() ? eventPlayer.get() : static_cast<CEventMngr*>(eventRecorder.get());
+  CEventMngr* store = isEventPlaying() ? FEventPlayer.get() : static_cast<CEventMngr*>(eventRecorder.get());
   if (store) store->updateStrokeMngr(strokeMngr);
   if (act && !m_ownerDW->isEventPlaying()) syncStroke();
 }

@@ -220,107 +220,107 @@ int64_t packetLengthFromFields(uint8_t group, uint8_t code, const uint8_t* fixed
 
 int statusMemberOfCode(uint8_t code) {
   switch (code) {
-    case 0:
+    case kStAppStat:
       return enbAppStat;
-    case 1:
+    case kStPaperStat:
       return enbPaperStat;
-    case 2:
+    case kStPaperColor:
       return enbPaperColor;
-    case 3:
+    case kStBgColor:
       return enbBgColor;
-    case 4:
+    case kStGradPos:
       return enbGradPos;
-    case 5:
+    case kStGradType:
       return enbGradType;
-    case 6:
+    case kStMaskColor:
       return enbMaskColor;
-    case 8:
-    case 9:
+    case kStTarget:
+    case kStTargetEx:
       return enbTrgtObj;
-    case 12:
+    case kStFlags:
       return enbEvFlags;
-    case 13:
+    case kStPenFlags:
       return enbPenFlags;
-    case 16:
+    case kStPenAttr:
       return enbPenAttr;
-    case 17:
+    case kStPenSize:
       return enbPenSize;
-    case 18:
+    case kStPenEffect:
       return enbPenEffect;
-    case 32:
-    case 34:
-    case 46:
+    case kStFontAttrA:
+    case kStFontAttr:
+    case kStTextData:
       return enbFontAttr;
-    case 33:
-    case 47:
-    case 96:
+    case kStFontText:
+    case kStTextChar:
+    case kStTextLayerChar:
       return enbFontText;
-    case 35:
+    case kStTextLayer:
       return enbTextLayer;
-    case 36:
-    case 37:
-    case 38:
+    case kStToneImage:
+    case kStToneID:
+    case kStLayerPattern:
       return enbToneObj;
-    case 40:
+    case kStGradient:
       return enbGradGroup;
-    case 44:
-    case 45:
+    case kStPen4NibImage:
+    case kStPen4NibID:
       return enbPen4ShapeID;
-    case 48:
+    case kStPen4Map:
       return enbPen4Map;
-    case 50:
+    case kStPen4Color:
       return enbPen4Color;
-    case 52:
+    case kStPen4Param:
       return enbPen4Param;
-    case 53:
+    case kStPen4Attr:
       return enbPen4Attr;
-    case 56:
+    case kStPen4RenderMode:
       return enbPen4RenderMode;
-    case 57:
+    case kStPen4RenderParam:
       return enbPen4RenderParam;
-    case 58:
+    case kStPen4RenderOpt:
       return enbPen4RenderOpt;
-    case 60:
+    case kStPen4StrokeParam:
       return enbPen4StrokeParam;
-    case 64:
+    case kStPen5Map:
       return enbPen5Map;
-    case 65:
+    case kStPen5Color:
       return enbPen5Color;
-    case 66:
+    case kStPen5Param:
       return enbPen5Param;
-    case 67:
+    case kStPen5Attr:
       return enbPen5Attr;
-    case 68:
+    case kStPen5RenderMode:
       return enbPen5RenderMode;
-    case 69:
+    case kStPen5RenderParam:
       return enbPen5RenderParam;
-    case 70:
+    case kStPen5RenderOpt:
       return enbPen5RenderOpt;
-    case 71:
+    case kStPen5StrokeParam:
       return enbPen5StrokeParam;
-    case 74:
-    case 75:
+    case kStPen5NibImage:
+    case kStPen5NibID:
       return enbPen5ShapeID;
-    case 80:
+    case kStRulerAttr:
       return enbRulerAttr;
-    case 97:
+    case kStPastedLayer:
       return enbPasteLayers;
-    case 128:
-    case 129:
-    case 136:
-    case 168:
+    case kStTexture0:
+    case kStTexture1:
+    case kStColorRange:
+    case kStBrush6Unused168:
       return kNoMember;
-    case 144:
+    case kStBrush6Mode:
       return enbBrush6Mode;
-    case 178:
+    case kStBrush6JitterSeed:
       return enbBrush6JitterSeed;
-    case 179:
-    case 180:
+    case kStBrush6NibImage:
+    case kStBrush6NibID:
       return enbBrush6ShapeID;
     default:
       break;
   }
-  // Codes 145..178 hold one brush value each; 159 and 168 are unused.
+  // The run of codes from kStBrush6First holds one brush value each, but for two unused codes.
   static constexpr uint8_t kBrush6[] = {enbBrush6Diameter,
                                         enbBrush6Roundness,
                                         enbBrush6Angle,
@@ -335,7 +335,7 @@ int statusMemberOfCode(uint8_t code) {
                                         enbBrush6ColorMixInfuluence,
                                         enbBrush6WaterEdgeIntensity,
                                         enbBrush6EffectIntensity,
-                                        0xFF /* 159 */,
+                                        0xFF /* kStBrush6Unused159 */,
                                         enbBrush6DiameterChange,
                                         enbBrush6OpacityChange,
                                         enbBrush6AutoCalcSpace,
@@ -344,7 +344,7 @@ int statusMemberOfCode(uint8_t code) {
                                         enbBrush6DrawPattern,
                                         enbBrush6PatternWidth,
                                         enbBrush6PatternScale,
-                                        0xFF /* 168 */,
+                                        0xFF /* kStBrush6Unused168 */,
                                         enbBrush6DiameterJitter,
                                         enbBrush6OpacityJitter,
                                         enbBrush6RoundnessJitter,
@@ -354,7 +354,8 @@ int statusMemberOfCode(uint8_t code) {
                                         enbBrush6SaturationJitter,
                                         enbBrush6Color,
                                         enbBrush6BGColor};
-  if (code >= 145 && code <= 177 && kBrush6[code - 145] != 0xFF) return kBrush6[code - 145];
+  if (code >= kStBrush6First && code < kStBrush6JitterSeed && kBrush6[code - kStBrush6First] != 0xFF)
+    return kBrush6[code - kStBrush6First];
   return kUnknownStatus;
 }
 

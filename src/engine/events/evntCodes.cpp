@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "events/packetCodes.h"
+#include "filters/FilterTable.h"
 #include "platform/Texts.h"
 
 namespace zv {
@@ -209,66 +211,66 @@ bool in(uint8_t c, std::initializer_list<int> list) {
 
 TStatCode document(uint8_t c) {
   switch (c) {
-    case 0:
-    case 8:
+    case kDocCreate:
+    case kDocCreateEx:
       return ecImage_Create_New;
-    case 1:
+    case kDocColor:
       return ecImage_Property_Color;
-    case 2:
-    case 37:
+    case kDocResizeOld:
+    case kDocResize:
       return ecImage_Property_Size;
-    case 3:
-    case 9:
+    case kDocResolutionOld:
+    case kDocResolutionHQ:
       return ecImage_Transform_Scale;
-    case 4:
-    case 43:
-    case 48:
+    case kDocRotate90:
+    case kDocRotate90WithRuler:
+    case kDocRotate90All:
       return ecImage_Transform_Rotate_90;
-    case 5:
-    case 44:
-    case 49:
+    case kDocRotate270:
+    case kDocRotate270WithRuler:
+    case kDocRotate270All:
       return ecImage_Transform_Rotate_270;
-    case 6:
+    case kDocCrop:
       return ecImage_Property_Size_Crop;
-    case 7:
-    case 10:
+    case kDocBindAll:
+    case kDocBindAllEx:
       return ecLayer_Merge_Visible;
-    case 12:
-    case 38:
-    case 39:
+    case kDocResolutionHQ2:
+    case kDocResolutionHQ3:
+    case kDocResolutionHQ3b:
       return ecImage_Transform_Scale2;
-    case 16:
+    case kDocVisFlipH:
       return ecVisibleLayer_Transform_Flip_Horizontal;
-    case 17:
+    case kDocVisFlipV:
       return ecVisibleLayer_Transform_Flip_Vertical;
-    case 18:
+    case kDocVisRotate180:
       return ecVisibleLayer_Transform_Rotate_180;
-    case 19:
+    case kDocVisInvert:
       return ecVisibleLayer_Adjustment_Invert;
-    case 24:
+    case kDocLayerVisAll:
       return ecVisibility_Layer_All;
-    case 25:
-    case 27:
+    case kDocLayerVisOnly:
+    case kDocLayerVisOnlyEx:
       return ecVisibility_Layer_Only;
-    case 26:
+    case kDocLayerVisFlip:
       return ecVisibility_Layer_Flip;
-    case 32:
-    case 40:
-    case 45:
+    case kDocAllFlipH:
+    case kDocAllFlipHWithRuler:
+    case kDocFlipHAll:
       return ecImage_Transform_Flip_Horizontal;
-    case 33:
-    case 41:
-    case 46:
+    case kDocAllFlipV:
+    case kDocAllFlipVWithRuler:
+    case kDocFlipVAll:
       return ecImage_Transform_Flip_Vertical;
-    case 34:
-    case 42:
-    case 47:
+    case kDocAllRotate180:
+    case kDocAllRotate180WithRuler:
+    case kDocRotate180All:
       return ecImage_Transform_Rotate_180;
-    case 35:
+    case kDocAllInvert:
       return ecImage_Adjustment_Invert;
-    case 254:
+    case kDocBegin:
       return ecEvent_Begin;
-    case 255:
+    case kDocEnd:
       return ecEvent_End;
     default:
       return ecNop;
@@ -276,89 +278,99 @@ TStatCode document(uint8_t c) {
 }
 
 TStatCode layer(uint8_t c) {
-  if (in(c, {0, 11, 14, 176, 177})) return ecLayer_Create_New;
-  if (in(c, {1, 114})) return ecLayer_Delete;
-  if (in(c, {2, 143})) return ecLayer_Erase_Clear;
-  if (in(c, {3, 115})) return ecLayer_Create_Duplicate;
-  if (in(c, {4, 112, 113})) return ecLayer_Property_Order;
-  if (in(c, {5, 10, 85})) return ecLayer_Merge_Down;
-  if (in(c, {6, 7, 12, 13, 66, 67, 96, 128, 129, 130})) return ecLayer_Property_Offset;
-  if (in(c, {8, 142})) return ecLayer_Property_Crop;
-  if (in(c, {32, 132, 133, 144, 145})) return ecLayer_Transform_Flip_Horizontal_Layer;
-  if (in(c, {33, 134, 135, 146, 147})) return ecLayer_Transform_Flip_Vertical_Layer;
-  if (in(c, {34, 138, 149})) return ecLayer_Transform_Rotate_180_Layer;
-  if (in(c, {36, 136, 148})) return ecLayer_Transform_Rotate_90_Layer;
-  if (in(c, {37, 140, 150})) return ecLayer_Transform_Rotate_270_Layer;
-  if (in(c, {56, 80, 131})) return ecLayer_Transform_Free;
+  if (in(c, {kLayerNew, kLayerNewEx, kLayerNewExW, kLayerNewFast, kLayerNewFastEx}))
+    return ecLayer_Create_New;
+  if (in(c, {kLayerDelete, kLayersDelete})) return ecLayer_Delete;
+  if (in(c, {kLayerClear, kLayerDeleteWithMask})) return ecLayer_Erase_Clear;
+  if (in(c, {kLayerDuplicate, kLayersDuplicate})) return ecLayer_Create_Duplicate;
+  if (in(c, {kLayerInsert, kLayersInsert, kLayersDrop})) return ecLayer_Property_Order;
+  if (in(c, {kLayerMergeDown, kLayerBindBelow, kLayerBindBelowEx})) return ecLayer_Merge_Down;
+  if (in(c,
+         {kLayerMove, kLayerMoveEx, kLayerSelectMove, kLayerSelectMoveEx, kLayerLinkMove,
+          kLayerLinkSelectMove, kLayerMoveSelectArea, kLayersMove, kLayersMoveMask, kLayersMoveSelectedArea}))
+    return ecLayer_Property_Offset;
+  if (in(c, {kLayerCutOutside, kLayerCutOutsideEx})) return ecLayer_Property_Crop;
+  if (in(c, {kLayerFlipH, kLayersFlipHBefore5512, kLayersSelFlipHBefore5512, kLayersFlipH, kLayersSelFlipH}))
+    return ecLayer_Transform_Flip_Horizontal_Layer;
+  if (in(c, {kLayerFlipV, kLayersFlipVBefore5512, kLayersSelFlipVBefore5512, kLayersFlipV, kLayersSelFlipV}))
+    return ecLayer_Transform_Flip_Vertical_Layer;
+  if (in(c, {kLayerRotate180, kLayersRotate180Before5512, kLayersRotate180}))
+    return ecLayer_Transform_Rotate_180_Layer;
+  if (in(c, {kLayerRotate90, kLayersRotate90Before5512, kLayersRotate90}))
+    return ecLayer_Transform_Rotate_90_Layer;
+  if (in(c, {kLayerRotate270, kLayersRotate270Before5512, kLayersRotate270}))
+    return ecLayer_Transform_Rotate_270_Layer;
+  if (in(c, {kLayerFreeTransform, kLayerFreeTransformEx, kLayersFreeTransform}))
+    return ecLayer_Transform_Free;
   switch (c) {
-    case 9:
+    case kLayerCut:
       return ecLayer_Erase_Cut;
-    case 16:
-    case 21:
+    case kLayerBlendMode:
+    case kLayerDither:
       return ecLayer_Property_Blend_Mode;
-    case 17:
-    case 116:
+    case kLayerOpacity:
+    case kLayersOpacity:
       return ecLayer_Property_Blend_Opacity;
-    case 18:
-    case 81:
+    case kLayerVisible:
+    case kLayersVisible:
       return ecLayer_Property_Visibility;
-    case 19:
-    case 26:
+    case kLayerNameOld:
+    case kLayerName:
       return ecLayer_Property_Name;
-    case 20:
-    case 117:
+    case kLayerProtectAlpha:
+    case kLayersProtectAlpha:
       return ecLayer_Property_Protect_Alpha;
-    case 24:
+    case kLayerAlphaFill:
       return ecLayer_Alpha_Fill;
-    case 25:
+    case kLayerAlphaInvert:
       return ecLayer_Alpha_Invert;
-    case 35:
+    case kLayerInvert:
       return ecLayer_Adjustment_Invert_Layer;
-    case 38:
+    case kLayerRotate:
       return ecLayer_Transform_Rotate_Layer;
-    case 39:
+    case kLayerScale:
       return ecLayer_Transform_Scale_Layer;
-    case 40:
+    case kLayerRotate2:
       return ecLayer_Transform_Rotate_Layer2;
-    case 41:
+    case kLayerScale2:
       return ecLayer_Transform_Scale_Layer2;
-    case 48:
+    case kLayerSelFlipH:
       return ecLayer_Transform_Flip_Horizontal;
-    case 49:
+    case kLayerSelFlipV:
       return ecLayer_Transform_Flip_Vertical;
-    case 50:
+    case kLayerSelRotate180:
       return ecLayer_Transform_Rotate_180;
-    case 51:
+    case kLayerSelInvert:
       return ecLayer_Adjustment_Invert_Filter;
-    case 52:
+    case kLayerClippingOn:
       return ecLayer_Property_Clipping_On;
-    case 53:
+    case kLayerClippingOff:
       return ecLayer_Property_Clipping_Off;
-    case 54:
+    case kLayerClippingRelease:
       return ecLayer_Property_Clipping_GroupRelease;
-    case 55:
+    case kLayerClippingBind:
       return ecLayer_Property_Clipping_Groupbind;
-    case 57:
+    case kLayerBothFreeTransform:
       return ecLayer_Transform_BothFree;
-    case 64:
+    case kLayerLink:
       return ecLayer_Property_Link;
-    case 65:
+    case kLayerUnlink:
       return ecLayer_Property_Unlink;
-    case 68:
+    case kLayerDrawText:
       return ecLayer_Property_Draw_Text;
-    case 69:
+    case kLayerMoveText:
       return ecLayer_Property_Move_Text;
-    case 70:
+    case kLayerRasterizeText:
       return ecLayer_Property_Rasterize_Text;
-    case 71:
+    case kLayerDrawTextMask:
       return ecLayer_Property_Select_Text;
-    case 72:
+    case kLayerPasteText:
       return ecLayer_Property_Paste_TextLayer;
-    case 119:
+    case kLayersPaste:
       return ecLayer_Create_Paste;
-    case 120:
+    case kLayersLock:
       return ecLayer_Property_Lock;
-    case 160:
+    case kLayerProperties:
       return ecLayer_Property;
     default:
       return ecNop;
@@ -367,22 +379,22 @@ TStatCode layer(uint8_t c) {
 
 TStatCode group5(uint8_t c) {
   switch (c) {
-    case 0:
+    case kLayerGroupIn:
       return ecLayer_Property_LinkLevel_Down;
-    case 1:
+    case kLayerGroupOut:
       return ecLayer_Property_LinkLevel_Up;
-    case 8:
+    case kLayerGroupDelete:
       return ecLayer_Delete;
-    case 9:
-    case 10:
+    case kLayerGroupMove:
+    case kLayerGroupSelectMove:
       return ecLayer_Property_Offset;
-    case 11:
+    case kLayerGroupInsert:
       return ecLayer_Property_Order;
-    case 12:
+    case kLayerGroupBind:
       return ecLayer_Merge_Link;
-    case 13:
+    case kLayerGroupDelLayers:
       return ecLayer_Delete_Link;
-    case 16:
+    case kLayerGroupVisible:
       return ecLayer_Property_Visibility;
     default:
       return ecNop;
@@ -391,25 +403,25 @@ TStatCode group5(uint8_t c) {
 
 TStatCode fills(uint8_t c) {
   switch (c) {
-    case 0:
-    case 5:
+    case kFillAll:
+    case kFillDeleteWithMask:
       return ecLayer_Fill_Color;
-    case 1:
+    case kFillRect:
       return ecLayer_Figure_Rectangle;
-    case 2:
+    case kFillGradient:
       return ecLayer_Fill_Gradient;
-    case 4:
-    case 11:
+    case kFillPolygonOld:
+    case kFillPolygon:
       return ecLayer_Figure_Polygon;
-    case 7:
+    case kFillFlood:
       return ecLayer_Fill_Flood;
-    case 8:
+    case kFillEraseFlood:
       return ecLayer_Erase_Flood;
-    case 9:
+    case kFillMagicWand:
       return ecMask_Fill_Flood;
-    case 3:
-    case 6:
-    case 10:
+    case kFillEllipse:
+    case kFillEllipse2:
+    case kFillEllipseAA:
       return ecLayer_Figure_Ellipse;
     default:
       return ecNop;
@@ -418,16 +430,16 @@ TStatCode fills(uint8_t c) {
 
 TStatCode layerSets(uint8_t c) {
   switch (c) {
-    case 1:
-    case 16:
+    case kLayerSetCreate:
+    case kLayerSetFromLayers:
       return ecLayerset_Create;
-    case 2:
+    case kLayerSetInsert:
       return ecLayerset_Order;
-    case 3:
+    case kLayerSetDelete:
       return ecLayerset_Delete;
-    case 4:
+    case kLayerSetMerge:
       return ecLayerset_Merge;
-    case 5:
+    case kLayerSetDuplicate:
       return ecLayerset_Duplicate;
     default:
       return ecNop;
@@ -436,58 +448,58 @@ TStatCode layerSets(uint8_t c) {
 
 TStatCode selections(uint8_t c) {
   switch (c) {
-    case 0:
+    case kSelInsert:
       return ecMask_Create_New;
-    case 1:
+    case kSelDelete:
       return ecMask_Fill_None;
-    case 2:
+    case kSelRemove:
       return ecMask_Delete;
-    case 3:
+    case kSelInvert:
       return ecMask_Adjustment_Invert;
-    case 4:
+    case kSelDuplicate:
       return ecMask_Create_Duplicate;
-    case 5:
+    case kSelActivate:
       return ecMask_Property_Activate;
-    case 6:
+    case kSelCutOutside:
       return ecMask_Property_Crop;
-    case 7:
+    case kSelMove:
       return ecMask_Property_Order;
-    case 8:
+    case kSelMoveActive:
       return ecMask_Property_Offset;
-    case 9:
+    case kSelBind:
       return ecMask_Merge;
-    case 10:
-    case 25:
+    case kSelInflate:
+    case kSelExpand:
       return ecMask_Filter_Inflate;
-    case 11:
-    case 24:
+    case kSelSplitLayer:
+    case kSelSplitLayer2:
       return ecLayer_Create_Split;
-    case 12:
-    case 15:
+    case kSelNameOld:
+    case kSelName:
       return ecMask_Property_Name;
-    case 13:
+    case kSelVisible:
       return ecVisibility_Selection_Walkants;
-    case 14:
+    case kSelEnable:
       return ecMask_Property_Enabled;
-    case 16:
+    case kSelRect:
       return ecMask_Figure_Rectangle;
-    case 17:
-    case 19:
-    case 27:
+    case kSelEllipse:
+    case kSelEllipse2:
+    case kSelEllipseAA:
       return ecMask_Figure_Ellipse;
-    case 18:
-    case 28:
+    case kSelPolygonOld:
+    case kSelPolygon:
       return ecMask_Figure_Polygon;
-    case 20:
+    case kSelAll:
       return ecMask_Fill_All;
-    case 21:
+    case kSelFromLayerAlpha:
       return ecLayer_Alpha_ViaSelection;
-    case 23:
+    case kSelFromLayer:
       return ecMask_Create_ViaLayer;
-    case 26:
+    case kSelContract:
       return ecMask_Filter_Deflate;
-    case 32:
-    case 33:
+    case kSelFreeTransform:
+    case kSelFreeTransformEx:
       return ecMask_Transform_Free;
     default:
       return ecNop;
@@ -496,22 +508,22 @@ TStatCode selections(uint8_t c) {
 
 TStatCode channels(uint8_t c) {
   switch (c) {
-    case 0:
-    case 2:
+    case kChanSeed:
+    case kChanSeedEx:
       return ecLayer_Fill_Seed;
-    case 1:
-    case 3:
+    case kChanWand:
+    case kChanWandEx:
       return ecMask_Fill_Seed;
-    case 4:
-    case 5:
+    case kChanSeed2:
+    case kChanSeedEx2:
       return ecLayer_Erase_Seed;
-    case 16:
+    case kChanText:
       return ecLayer_Figure_Text;
-    case 17:
+    case kChanTextMask:
       return ecMask_Figure_Text;
-    case 32:
+    case kChanColorRange:
       return ecMask_Fill_ColorRange;
-    case 33:
+    case kChanPaste:
       return ecMask_Paste_New;
     default:
       return ecNop;
@@ -520,175 +532,80 @@ TStatCode channels(uint8_t c) {
 
 TStatCode rulers(uint8_t c) {
   switch (c) {
-    case 0:
-    case 9:
+    case kRulerCreate:
+    case kRulerCreateFast:
       return ecRuler_Create_New;
-    case 2:
+    case kRulerRemove:
       return ecRuler_Remove;
-    case 3:
+    case kRulerMove:
       return ecRuler_Move;
-    case 4:
+    case kRulerActivate:
       return ecRuler_Activate;
-    case 5:
+    case kRulerName:
       return ecRuler_Change_Title;
-    case 6:
+    case kRulerDens:
       return ecRuler_Dens;
-    case 7:
+    case kRulerVisible:
       return ecRuler_Visible;
-    case 8:
+    case kRulerPaste:
       return ecRuler_Paste;
-    case 16:
+    case kRulerPersMove:
       return ecRuler_Edit_Pers;
-    case 17:
+    case kRulerPersFloor:
       return ecRuler_Edit_Pers_Floor;
-    case 18:
+    case kRulerPersRotate:
       return ecRuler_Rot_Pers;
-    case 19:
+    case kRulerPersOption:
       return ecRuler_Option_Pers;
-    case 33:
-    case 37:
+    case kRulerParallelEdit:
+    case kRulerParallelSnap:
       return ecRuler_Edit_Parallel;
-    case 34:
+    case kRulerParallelOption:
       return ecRuler_Opt_Parallel;
-    case 35:
+    case kRulerRadiantMove:
       return ecRuler_Move_Radiant;
-    case 36:
+    case kRulerRadiantOption:
       return ecRuler_Optiton_Radiant;
-    case 38:
+    case kRulerCircleMove:
       return ecRuler_Move_Circle;
-    case 39:
+    case kRulerCircleEdit:
       return ecRuler_Opt_Circle;
-    case 40:
+    case kRulerCircleOption:
       return ecRuler_Opt_Circle2;
     default:
       return ecNop;
   }
 }
 
+// The filters of the table carry their own statistics code; the codes below are the
+// filters that have no row (their records are read by the player alone).
 TStatCode filters(uint8_t c) {
+  if (const SFilterInfo* f = findFilterByCode(c)) return f->stat;
   switch (c) {
-    case 0:
-    case 64:
+    case kFltBlurOldest:
       return ecLayer_Filter_Blur;
-    case 1:
-    case 65:
+    case kFltBlurStrongOldest:
       return ecLayer_Filter_Blur_More;
-    case 2:
-    case 4:
-      return ecLayer_Filter_Blur_MotionBlur;
-    case 3:
-    case 66:
-      return ecLayer_Filter_Blur_RadialBlur;
-    case 8:
-    case 12:
-      return ecLayer_Filter_Sharpen;
-    case 9:
-    case 13:
-      return ecLayer_Filter_Sharpen_More;
-    case 10:
-    case 14:
-      return ecLayer_Filter_Sharpen_Custom;
-    case 16:
-    case 60:
-      return ecLayer_Adjustment_Levels;
-    case 17:
+    case kFltGammaOldest:
       return ecLayer_Adjustment_ColorBalance_Gamma;
-    case 18:
-    case 62:
-      return ecLayer_Adjustment_BrightnessContrast;
-    case 19:
-    case 61:
-    case 113:
-      return ecLayer_Adjustment_HueSaturation;
-    case 20:
-    case 87:
-      return ecLayer_Adjustment_Grayscale;
-    case 21:
-    case 27:
-      return ecLayer_Adjustment_Posterize;
-    case 22:
-    case 25:
-      return ecLayer_Filter_Noise;
-    case 23:
-    case 26:
-      return ecLayer_Filter_Mosaic;
-    case 24:
-      return ecLayer_Adjustment_ColorBalance_Color;
-    case 32:
-    case 67:
-    case 112:
-      return ecLayer_Filter_Blur_GaussianBlur;
-    case 33:
-      return ecLayer_Transform_Twist;
-    case 34:
-    case 50:
-      return ecLayer_Filter_Emboss;
-    case 35:
-    case 69:
-    case 80:
-    case 85:
-      return ecLayer_Transform_Wave;
-    case 36:
-    case 73:
-      return ecLayer_Draw_Tiles;
-    case 37:
-    case 38:
-    case 72:
-      return ecLayer_Draw_CloudsRocks;
-    case 39:
-    case 74:
-      return ecLayer_Filter_Lighting;
-    case 40:
+    case kFltFloorOld:
       return ecLayer_Transform_Floor;
-    case 48:
-      return ecLayer_Filter_ColorHalftone;
-    case 49:
-      return ecLayer_Adjustment_Binarize;
-    case 51:
+    case kFltCustom:
       return ecLayer_Filter_Custom;
-    case 52:
-    case 63:
+    case kFltAlphaFromDensityOld:
+    case kFltAlphaFromDensity:
       return ecLayer_Alpha_ViaDensity;
-    case 53:
-      return ecLayer_Filter_FindEdges;
-    case 54:
+    case kFltGradientMap:
       return ecLayer_Adjustment_GradientMap;
-    case 55:
+    case kFltPolarOld:
       return ecLayer_Transform_PolarCoordinates;
-    case 56:
-      return ecLayer_Adjustment_Solarize;
-    case 57:
-      return ecLayer_Transform_Scale_Filter;
-    case 58:
-      return ecLayer_Transform_Rotate_Filter;
-    case 59:
-      return ecLayer_Filter_Diffuse;
-    case 68:
-      return ecLayer_Transform_Twirl;
-    case 70:
-      return ecLayer_Draw_Clouds;
-    case 71:
-      return ecLayer_Draw_Plasma;
-    case 81:
-      return ecLayer_Adjustment_Invert_Filter;
-    case 82:
-      return ecLayer_Transform_Flip_Horizontal_Filter;
-    case 83:
-      return ecLayer_Transform_Flip_Vertical_Filter;
-    case 84:
-      return ecLayer_Transform_Rotate_180_Filter;
-    case 86:
-      return ecLayer_Filter_Median;
-    case 96:
-      return ecLayer_Transform_Scale_Filter2;
-    case 97:
-      return ecLayer_Transform_Rotate_Filter2;
-    case 98:
-      return ecLayer_Transform_PolarCoordinates2;
-    case 99:
-      return ecLayer_Transform_Floor2;
-    case 128:
-      return ecLayer_Filter_Chromatic_Aberration;
+    case kFltHueSaturationOld:
+      return ecLayer_Adjustment_HueSaturation;
+    case kFltGaussianBlurOld2:
+      return ecLayer_Filter_Blur_GaussianBlur;
+    case kFltWaveOld2:
+    case kFltWaveOld3:
+      return ecLayer_Transform_Wave;
     default:
       return ecNop;
   }
@@ -698,34 +615,34 @@ TStatCode filters(uint8_t c) {
 
 TStatCode PacketToStatCode(uint8_t group, uint8_t code) {
   switch (group) {
-    case 2:
+    case kGroupDocument:
       return document(code);
-    case 4:
+    case kGroupLayer:
       return layer(code);
-    case 5:
+    case kGroupLayerGroup:
       return group5(code);
-    case 6:
+    case kGroupFill:
       return fills(code);
-    case 7:
+    case kGroupLayerSet:
       return layerSets(code);
-    case 10:
+    case kGroupSelect:
       return selections(code);
-    case 12:
-      if (code == 2 || code == 5) return ecImage_Create_Open;
-      if (code <= 4) return ecLayer_Create_Paste;
+    case kGroupPaste:
+      if (code == kPasteOpenA || code == kPasteOpen) return ecImage_Create_Open;
+      if (code <= kPasteNewLayer) return ecLayer_Create_Paste;
       return ecNop;
-    case 13:
+    case kGroupChannel:
       return channels(code);
-    case 14:
+    case kGroupRuler:
       return rulers(code);
-    case 17:
-    case 18:
+    case kGroupPoints:
+    case kGroupLastPoints:
       return ecLayer_Draw_Stroke;
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 38:
+    case kGroupFilter0:
+    case kGroupFilter2:
+    case kGroupFilter4:
+    case kGroupFilter6:
+    case kGroupFilterBlock:
       return filters(code);
     default:
       return ecNop;  // status, information, stroke begins and unknown groups
@@ -733,73 +650,73 @@ TStatCode PacketToStatCode(uint8_t group, uint8_t code) {
 }
 
 TStatCode PacketInstToStatCode(uint16_t i) {
-  if (i <= 4 || i == 305) return ecLayer_Draw_Stroke;
+  if (i <= kWpeStrokeLast || i == kWpeLayerLine) return ecLayer_Draw_Stroke;
   switch (i) {
-    case 256:
+    case kWpeLayerAdd:
       return ecLayer_Create_New;
-    case 257:
+    case kWpeLayerDelete:
       return ecLayer_Delete;
-    case 258:
+    case kWpeLayerCombine:
       return ecLayer_Merge_Visible;
-    case 259:
+    case kWpeLayerCopy:
       return ecLayer_Create_Duplicate;
-    case 260:
+    case kWpeLayerInsert:
       return ecLayer_Property_Order;
-    case 261:
+    case kWpeLayerCombineLower:
       return ecLayer_Merge_Down;
-    case 272:
+    case kWpeLayerUndo:
       return ecEvent_Undo;
-    case 273:
+    case kWpeLayerActivate:
       return ecLayer_Property_Activate;
-    case 274:
-    case 277:
+    case kWpeLayerVisible:
+    case kWpeLayerVisibleFlip:
       return ecLayer_Property_Visibility;
-    case 275:
+    case kWpeLayerOpacity:
       return ecLayer_Property_Blend_Opacity;
-    case 276:
+    case kWpeLayerMode:
       return ecLayer_Property_Blend_Mode;
-    case 288:
+    case kWpeLayerFlipV:
       return ecLayer_Transform_Flip_Vertical_Layer;
-    case 289:
+    case kWpeLayerFlipH:
       return ecLayer_Transform_Flip_Horizontal_Layer;
-    case 290:
+    case kWpeLayerRotate180:
       return ecLayer_Transform_Rotate_180_Layer;
-    case 291:
+    case kWpeLayerInvert:
       return ecLayer_Adjustment_Invert_Layer;
-    case 292:
+    case kWpeLayerClear:
       return ecLayer_Erase_Clear;
-    case 293:
+    case kWpeLayerFill:
       return ecLayer_Fill_Color;
-    case 294:
+    case kWpeLayerMove:
       return ecLayer_Property_Offset;
-    case 295:
-    case 296:
+    case kWpeLayerRectCut:
+    case kWpeLayerRectFill:
       return ecLayer_Figure_Rectangle;
-    case 297:
-    case 304:
+    case kWpeLayerPolyCut:
+    case kWpeLayerPolyFill:
       return ecLayer_Figure_Polygon;
-    case 512:
-    case 520:
+    case kWpeEditNew:
+    case kWpeEditNew2:
       return ecImage_Create_New;
-    case 513:
+    case kWpeEditColor:
       return ecImage_Property_Color;
-    case 514:
+    case kWpeEditResize:
       return ecImage_Property_Size;
-    case 515:
+    case kWpeEditResolution:
       return ecImage_Transform_Scale;
-    case 516:
+    case kWpeEditRotate90:
       return ecImage_Transform_Rotate_90;
-    case 517:
+    case kWpeEditRotate270:
       return ecImage_Transform_Rotate_270;
-    case 528:
+    case kWpeEditFlipV:
       return ecVisibleLayer_Transform_Flip_Vertical;
-    case 529:
+    case kWpeEditFlipH:
       return ecVisibleLayer_Transform_Flip_Horizontal;
-    case 530:
+    case kWpeEditRotate180:
       return ecVisibleLayer_Transform_Rotate_180;
-    case 531:
+    case kWpeEditInvert:
       return ecVisibleLayer_Adjustment_Invert;
-    case 0xFFFF:
+    case kWpeEnd:
       return ecEvent_End;
     default:
       return ecNop;

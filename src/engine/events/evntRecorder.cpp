@@ -1136,18 +1136,18 @@ bool packChannel(const TChannel& ch, SPackedChannel& out) {
 
 uint8_t alphaKind(uint8_t code) {
   switch (code) {
-    case 1:
+    case kChanWand:
       return 1;
-    case 16:
+    case kChanText:
       return 2;
-    case 17:
+    case kChanTextMask:
       return 3;
-    case 2:
-    case 5:
+    case kChanSeedEx:
+    case kChanSeedEx2:
       return 4;
-    case 3:
+    case kChanWandEx:
       return 5;
-    case 32:
+    case kChanColorRange:
       return 6;
     default:
       return 0;
@@ -1198,8 +1198,8 @@ bool CEventRecorder::writeImagePacket(uint8_t group, uint8_t code, uint16_t idx,
 
 bool CEventRecorder::pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
                                     const std::u16string& name, uint8_t code) {
-  if (code > 5) return false;
-  return pushEventImagePacket(idx, tc, layerHeader72, name, 12, code);
+  if (code > kPasteOpen) return false;
+  return pushEventImagePacket(idx, tc, layerHeader72, name, kGroupPaste, code);
 }
 
 bool CEventRecorder::pushEventImagePacket(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
@@ -1210,9 +1210,9 @@ bool CEventRecorder::pushEventImagePacket(uint16_t idx, const TMTC& tc, const ui
 bool CEventRecorder::pushEventFilterFloor(uint16_t idx, uint16_t midx, const uint8_t param63[63],
                                           const SFloorTexture& tex0, const SFloorTexture& tex1) {
   if (!isRecording() || !param63 || writeAllStatus() == 2) return false;
-  if (tex0.image && !writeImagePacket(kGroupStatus, 128, idx, *tex0.image, nullptr, tex0.name, false))
+  if (tex0.image && !writeImagePacket(kGroupStatus, kStTexture0, idx, *tex0.image, nullptr, tex0.name, false))
     return false;
-  if (tex1.image && !writeImagePacket(kGroupStatus, 129, idx, *tex1.image, nullptr, tex1.name, false))
+  if (tex1.image && !writeImagePacket(kGroupStatus, kStTexture1, idx, *tex1.image, nullptr, tex1.name, false))
     return false;
   SEvFilterComplexHead h = initEventPacketHeader(idx, midx, 63, 1);
   h.data[0] = uint32_t(tex0.lead) | uint32_t(tex1.lead) << 16;
@@ -1228,7 +1228,9 @@ bool CEventRecorder::pushEventLayerMoveText(uint16_t idx, int32_t dx, int32_t dy
 
 bool CEventRecorder::pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
                                     uint8_t mat, uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code) {
-  if (code != 0 && code != 1 && code != 4 && code != 16 && code != 17 && code != 32) return false;
+  if (code != kChanSeed && code != kChanWand && code != kChanSeed2 && code != kChanText &&
+      code != kChanTextMask && code != kChanColorRange)
+    return false;
   SPackedChannel pc;
   if (!isRecording() || !packChannel(ch, pc)) return false;
   Rec r(54);
@@ -1248,7 +1250,7 @@ bool CEventRecorder::pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel&
 bool CEventRecorder::pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
                                       SEvPoint ofs, int32_t w, int32_t h, uint8_t mat, uint8_t op0,
                                       uint16_t op1, uint8_t op2, uint8_t code) {
-  if (code != 2 && code != 3 && code != 5) return false;
+  if (code != kChanSeedEx && code != kChanWandEx && code != kChanSeedEx2) return false;
   SPackedChannel pc;
   if (!isRecording() || !packChannel(ch, pc)) return false;
   Rec r(72);
@@ -1295,28 +1297,28 @@ bool CEventRecorder::pushRulerPacket(const TRulerData& obj, uint8_t code, const 
 
 bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, uint32_t param0, uint32_t param1) {
   switch (code) {
-    case 1:
-    case 2:
-    case 4:
-    case 7: {
-      const bool vis = code == 4 ? param0 != 0 : obj.visible();
+    case kRulerDuplicate:
+    case kRulerRemove:
+    case kRulerActivate:
+    case kRulerVisible: {
+      const bool vis = code == kRulerActivate ? param0 != 0 : obj.visible();
       Rec r(10);
       r.at(0, uint16_t(obj.idx())).at(2, uint16_t(obj.rulerType())).at(5, uint8_t(vis));
       return pushRulerPacket(obj, code, r.data(), r.size());
     }
-    case 3: {
+    case kRulerMove: {
       Rec r(8);
       r.at(0, uint16_t(param0)).at(2, uint16_t(param1));
       return pushRulerPacket(obj, code, r.data(), r.size());
     }
-    case 5: {
+    case kRulerName: {
       const auto t = textBytes(obj.title());
       if (!fitsU16(t.size())) return false;
       Rec r(2);
       r.at(0, uint16_t(t.size()));
       return pushRulerPacket(obj, code, r.data(), r.size(), t.data(), uint32_t(t.size()));
     }
-    case 6: {
+    case kRulerDens: {
       Rec r(8);
       r.at(0, uint16_t(obj.idx())).at(2, uint16_t(param0));
       return pushRulerPacket(obj, code, r.data(), r.size());
@@ -1327,7 +1329,7 @@ bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, uint32_
 }
 
 bool CEventRecorder::pushEventRulerCreate(const TRulerData& obj, uint8_t code, const SEvBox& ltrb) {
-  if (code != 0 && code != 9) return false;
+  if (code != kRulerCreate && code != kRulerCreateFast) return false;
   const auto t = textBytes(obj.title());
   if (!fitsU16(t.size())) return false;
   Rec r(22);
@@ -1339,20 +1341,20 @@ bool CEventRecorder::pushEventRulerPers(const TRulerData& obj, uint16_t vanishId
                                         SEvPointF pos) {
   Rec r(16);
   r.at(0, cmd).at(2, vanishIdx).at(4, pos);
-  return pushRulerPacket(obj, 16, r.data(), r.size());
+  return pushRulerPacket(obj, kRulerPersMove, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventRulerPersFloor(const TRulerData& obj, uint16_t cmd, const SEvPointF floor[4]) {
   Rec r(38);
   r.at(0, cmd);
   for (int i = 0; i < 4; ++i) r.at(size_t(2 + 8 * i), floor[i]);
-  return pushRulerPacket(obj, 17, r.data(), r.size());
+  return pushRulerPacket(obj, kRulerPersFloor, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventRulerPersRot(const TRulerData& obj, uint16_t cmd, float angle) {
   Rec r(8);
   r.at(0, cmd).at(2, angle);
-  return pushRulerPacket(obj, 18, r.data(), r.size());
+  return pushRulerPacket(obj, kRulerPersRotate, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventRulerParallel(const TRulerData& obj, float rot, uint32_t col, uint16_t dens,
@@ -1393,19 +1395,19 @@ bool CEventRecorder::pushEventRulerRadiant(const TRulerData& obj, SEvPointF pos,
 bool CEventRecorder::pushEventRulerMoveCircle(const TRulerData& obj, uint16_t cmd, SEvPointF pos) {
   Rec r(14);
   r.at(0, cmd).at(2, pos);
-  return pushRulerPacket(obj, 38, r.data(), r.size());
+  return pushRulerPacket(obj, kRulerCircleMove, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventRulerOptCircle(const TRulerData& obj, float angle, float rx, float ry) {
   Rec r(16);
   r.at(0, angle).at(4, rx).at(8, ry);
-  return pushRulerPacket(obj, 39, r.data(), r.size());
+  return pushRulerPacket(obj, kRulerCircleEdit, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventRulerOptCircle2(const TRulerData& obj, uint32_t col, float sx, float sy) {
   Rec r(16);
   r.at(0, col).at(4, sx).at(8, sy);
-  return pushRulerPacket(obj, 40, r.data(), r.size());
+  return pushRulerPacket(obj, kRulerCircleOption, r.data(), r.size());
 }
 
 }  // namespace zv
@@ -1742,7 +1744,7 @@ bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, const s
   r.at(0, uint16_t(t.size())).at(2, k);
   std::vector<uint8_t> var(t);
   var.insert(var.end(), typeData.begin(), typeData.end());
-  return pushRulerPacket(obj, 8, r.data(), r.size(), var.data(), uint32_t(var.size()));
+  return pushRulerPacket(obj, kRulerPaste, r.data(), r.size(), var.data(), uint32_t(var.size()));
 }
 
 bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, const SEvRulerPersOption& opt) {
@@ -1754,7 +1756,7 @@ bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, const S
   r.at(28, uint8_t(opt.eyeLevelVisible));
   for (int i = 0; i < 3; ++i) r.at(size_t(29 + i), uint8_t(opt.vanishLineVisible[i]));
   r.at(32, uint8_t(opt.floorVisible)).at(33, uint8_t(opt.wall1Visible)).at(34, uint8_t(opt.wall2Visible));
-  return pushRulerPacket(obj, 19, r.data(), r.size());
+  return pushRulerPacket(obj, kRulerPersOption, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts) {

@@ -5,7 +5,7 @@
 //   the player dispatches on it, and it never changes for a stored recording;
 // - the undo record (`udCmdName`, the `udcn…` names in document/undo) is how the
 //   document keeps the command on its undo stack; it is not stored in a stream;
-// - the statistics code (`TStatCode`, events/evntCodes.h) is how playback counts and
+// - the statistics code (`TStatCode`, filters/StatCodes.h) is how playback counts and
 //   names what it played; several packets count as one statistics code.
 // For instance, the opacity of several layers is packet (kGroupLayer, kLayersOpacity),
 // undo record udcnComplexOpacity and statistics code ecLayer_Property_Blend_Opacity.
@@ -14,6 +14,8 @@
 // neighbouring codes (code - kLayerFlipH …) keep reading as they do.
 #pragma once
 #include <cstdint>
+
+#include "filters/FilterCodes.h"
 
 namespace zv {
 
@@ -105,7 +107,9 @@ enum TStatusCode : uint8_t {
   kStTexture1 = 129,
   kStColorRange = 136,
   kStBrush6Mode = 144,
-  kStBrush6First = 145,  // 145-178: one value of the sixth-generation brush each
+  kStBrush6First = 145,      // 145-178: one value of the sixth-generation brush each
+  kStBrush6Unused159 = 159,  // in the run, but no value: read and passed over
+  kStBrush6Unused168 = 168,
   kStBrush6JitterSeed = 178,
   kStBrush6Last = 178,
   kStBrush6NibImage = 179,
@@ -401,6 +405,63 @@ enum TRulerCode : uint8_t {
   kRulerCircleMove = 38,
   kRulerCircleEdit = 39,
   kRulerCircleOption = 40,
+};
+
+// The codes of the filter groups (TFilterCode) are in filters/FilterCodes.h, where the
+// filter table reads them.
+
+// The instructions of the oldest recordings (.wpe): 16-bit codes, not (group, code)
+// pairs. 0-4 begin a stroke; the instruction is the stroke's draw mode.
+enum TWpeInstruction : uint16_t {
+  kWpeStrokePen = 0,
+  kWpeStrokeWaterColor = 1,
+  kWpeStrokeBlur = 2,
+  kWpeStrokeErase = 3,
+  kWpeStrokeBlur2 = 4,
+  kWpeStrokeLast = kWpeStrokeBlur2,
+  kWpeLayerAdd = 256,
+  kWpeLayerDelete = 257,
+  kWpeLayerCombine = 258,  // merge the visible layers
+  kWpeLayerCopy = 259,
+  kWpeLayerInsert = 260,
+  kWpeLayerCombineLower = 261,
+  kWpeLayerUndo = 272,
+  kWpeLayerActivate = 273,
+  kWpeLayerVisible = 274,
+  kWpeLayerOpacity = 275,
+  kWpeLayerMode = 276,
+  kWpeLayerVisibleFlip = 277,
+  kWpeLayerFlipV = 288,
+  kWpeLayerFlipH = 289,
+  kWpeLayerRotate180 = 290,
+  kWpeLayerInvert = 291,
+  kWpeLayerClear = 292,
+  kWpeLayerFill = 293,
+  kWpeLayerMove = 294,
+  kWpeLayerRectCut = 295,
+  kWpeLayerRectFill = 296,
+  kWpeLayerPolyCut = 297,
+  kWpeLayerPolyFill = 304,
+  kWpeLayerLine = 305,
+  kWpeEditNew = 512,
+  kWpeEditColor = 513,
+  kWpeEditResize = 514,
+  kWpeEditResolution = 515,
+  kWpeEditRotate90 = 516,
+  kWpeEditRotate270 = 517,
+  kWpeEditUndoDispose = 518,
+  kWpeEditUndoDisposeIndex = 519,
+  kWpeEditNew2 = 520,  // recorded by some releases; ends the playback
+  kWpeEditFlipV = 528,
+  kWpeEditFlipH = 529,
+  kWpeEditRotate180 = 530,
+  kWpeEditInvert = 531,
+  // The lock words: a locked file holds the sixteen from kWpeLockFirst once each; a
+  // stream from the network may hold any word up to kWpeLockLast.
+  kWpeLockFirst = 768,
+  kWpeLockFileLast = 783,
+  kWpeLockLast = 895,
+  kWpeEnd = 0xFFFF,
 };
 
 // The code of a stroke begin packet, and of a full point buffer.

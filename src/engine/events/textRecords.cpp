@@ -82,7 +82,7 @@ bool FontListFromChunk(const STextLayerChunk& in, TFontList& list) {
     // A glyph placed further out than any glyph reaches, font measures no face has, or
     // a text whose advances and lines add up past any paper is no text: the layout's
     // sums would leave 32 bits, its masks would cost memory for nothing they hold.
-    _GLYPHMETRICS gm;
+    SGlyphMetrics gm;
     std::memcpy(&gm, r.glyphMetrics.data(), sizeof gm);
     tagTEXTMETRICW tm;
     std::memcpy(&tm, r.textMetrics.data(), sizeof tm);

@@ -72,41 +72,65 @@ int64_t wpeOperandBytes(uint16_t code, const uint8_t* op, int64_t avail) {
     if (at + 2 > avail) return -1;
     return int64_t(op[at] | (op[at + 1] << 8));
   };
-  if (code <= 4) {
+  if (code <= kWpeStrokeLast) {
     const int64_t n = word(23);
     return n < 0 ? -2 : 25 + 6 * n;
   }
   switch (code) {
-    case 256: case 257: case 259: case 261: case 272: case 273: case 277:
-    case 288: case 289: case 290: case 291: case 292: case 519:
+    case kWpeLayerAdd:
+    case kWpeLayerDelete:
+    case kWpeLayerCopy:
+    case kWpeLayerCombineLower:
+    case kWpeLayerUndo:
+    case kWpeLayerActivate:
+    case kWpeLayerVisibleFlip:
+    case kWpeLayerFlipV:
+    case kWpeLayerFlipH:
+    case kWpeLayerRotate180:
+    case kWpeLayerInvert:
+    case kWpeLayerClear:
+    case kWpeEditUndoDisposeIndex:
       return 1;
-    case 258: case 516: case 517: case 518: case 528: case 529: case 530: case 531: case 65535:
+    case kWpeLayerCombine:
+    case kWpeEditRotate90:
+    case kWpeEditRotate270:
+    case kWpeEditUndoDispose:
+    case kWpeEditFlipV:
+    case kWpeEditFlipH:
+    case kWpeEditRotate180:
+    case kWpeEditInvert:
+    case kWpeEnd:
       return 0;
-    case 260: case 274: case 275: case 276:
+    case kWpeLayerInsert:
+    case kWpeLayerVisible:
+    case kWpeLayerOpacity:
+    case kWpeLayerMode:
       return 2;
-    case 293:
+    case kWpeLayerFill:
       return 4;
-    case 294:
+    case kWpeLayerMove:
       return 5;
-    case 295:
+    case kWpeLayerRectCut:
       return 9;
-    case 296:
+    case kWpeLayerRectFill:
       return 12;
-    case 297: {
+    case kWpeLayerPolyCut: {
       const int64_t n = word(1);
       return n < 0 ? -2 : 3 + 4 * n;
     }
-    case 304: {
+    case kWpeLayerPolyFill: {
       const int64_t n = word(4);
       return n < 0 ? -2 : 6 + 4 * n;
     }
-    case 305:
+    case kWpeLayerLine:
       return 27;
-    case 512: case 515: case 520:
+    case kWpeEditNew:
+    case kWpeEditResolution:
+    case kWpeEditNew2:
       return 4;
-    case 514:
+    case kWpeEditResize:
       return 5;
-    case 513:
+    case kWpeEditColor:
       return 3;
     default:
       return -1;
@@ -139,23 +163,25 @@ bool TEventPacket::LoadFromMemory(TMyMemory& memory, TEventChecker& check, bool&
     if (memory.ReadRemain() < 2) return false;
     const uint16_t code = memory.ReadWORD();
     if (isWpeLockWord(code)) {
-      lock[code - 768] = true;
+      lock[code - kWpeLockFirst] = true;
       lockSeen = true;
       continue;
     }
     const int64_t avail = memory.ReadRemain();
     const int64_t n = wpeOperandBytes(code, memory.BeginBuffer() + memory.position(), avail);
     if (n < 0 || n > avail) return false;
-    if (first && code != 512 && code != 520) return false;
-    if (code == 512 || code == 515 || code == 520 || code == 514) {
+    if (first && code != kWpeEditNew && code != kWpeEditNew2) return false;
+    if (code == kWpeEditNew || code == kWpeEditResolution || code == kWpeEditNew2 || code == kWpeEditResize) {
       check.m_maxX = std::max<int32_t>(check.m_maxX, memory.PeekWORD(0));
       check.m_maxY = std::max<int32_t>(check.m_maxY, memory.PeekWORD(2));
     }
     memory.Seek(int32_t(n));
-    if (code <= 4 || (code >= 273 && code <= 277) || code == 518 || code == 519) --check.m_criticalEvent;
+    if (code <= kWpeStrokeLast || (code >= kWpeLayerActivate && code <= kWpeLayerVisibleFlip) ||
+        code == kWpeEditUndoDispose || code == kWpeEditUndoDisposeIndex)
+      --check.m_criticalEvent;
     first = false;
     ++m_eventNum;
-    if (code == 0xFFFF) break;
+    if (code == kWpeEnd) break;
   }
   m_event.Clear();
   m_event.WriteFromBuffer(memory.BeginBuffer(), memory.writed());
@@ -167,7 +193,7 @@ bool TEventPacket::LoadFromMemory(TMyMemory& memory, TEventChecker& check, bool&
 }
 
 void TEventPacket::PushEventFin() {
-  m_event.WriteWORD(0xFFFF);
+  m_event.WriteWORD(kWpeEnd);
   ++m_eventNum;
 }
 
@@ -187,7 +213,7 @@ bool TEventPacket::SaveToFile(const std::string& filename, bool ifLock, uint32_t
     if (n < 0 || at + 2 + n > len) return false;
     inst.push_back({at, 2 + n});
     at += 2 + n;
-    if (code == 0xFFFF) {
+    if (code == kWpeEnd) {
       ended = true;
       break;
     }
@@ -199,7 +225,7 @@ bool TEventPacket::SaveToFile(const std::string& filename, bool ifLock, uint32_t
   if (ifLock) {
     if (count < 48) return false;
     interval = count / 18;
-    for (int32_t k = 0; k < 16; ++k) order[size_t(k)] = uint16_t(768 + k);
+    for (int32_t k = 0; k < 16; ++k) order[size_t(k)] = uint16_t(kWpeLockFirst + k);
     uint32_t s = seed ? seed : uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
     auto random16 = [&s] {
       s = s * 134775813u + 1u;

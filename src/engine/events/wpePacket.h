@@ -4,14 +4,14 @@
 // its decoders, and writes it back, optionally with the sixteen lock words of a
 // locked recording.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "brush/Stroke.h"
-#include <algorithm>
-
+#include "events/packetCodes.h"
 #include "pixels/pixel.h"
 
 namespace zv {
@@ -58,7 +58,9 @@ struct TEventChecker {
 // The operand bytes of an instruction whose operands start at `op` (counts read from
 // there); -1 for a code the format lacks, -2 while a count is not yet in reach.
 int64_t wpeOperandBytes(uint16_t code, const uint8_t* op, int64_t avail);
-inline bool isWpeLockWord(uint16_t code) { return code >= 768 && code <= 783; }
+inline bool isWpeLockWord(uint16_t code) {
+  return code >= kWpeLockFirst && code <= kWpeLockFileLast;
+}
 
 struct SWpePoint {
   int32_t x, y;

@@ -1,5 +1,5 @@
-// One declaration per filter of the menu: its name, caption, event code, record kind,
-// kernel, the keys of its record (name, place, range, default) and its menu command.
+// One declaration per filter of the menu: its name, caption, event code, statistics
+// code, record kind, kernel, the keys of its record (name, place, range, default) and its menu command.
 // The menu, the test driver's command line, Repeat's last-used values and the replay
 // all read this one table.
 #pragma once
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filters/FilterKernels.h"
+#include "filters/StatCodes.h"
 
 namespace zv {
 
@@ -30,7 +31,8 @@ struct SFltKey {
 struct SFilterInfo {
   const char* name;     // the command-line name, e.g. "gaussian-blur"
   const char* caption;  // the display name (Repeat's menu entry)
-  uint8_t code;         // the event code it records
+  uint8_t code;         // the event code it records (TFilterCode)
+  TStatCode stat;       // what playback counts and names it as
   eFltRecord record;
   fptrFilter4 kernel;
   std::vector<SFltKey> keys;

@@ -218,9 +218,4 @@ void applyLightKindDefaults(SFltLight& l, int32_t kind) {
   }
 }
 
-SLightingLast& lastLightingParams() {
-  static SLightingLast s;
-  return s;
-}
-
 }  // namespace zv

@@ -83,19 +83,6 @@ SLightKindDefaults lightKindDefaults(int32_t kind);
 // The light record of a kind's defaults at the given position (posx, posy in 0..1).
 void applyLightKindDefaults(SFltLight& light, int32_t kind);
 
-// The unit's last-used values (the dialog's OK writes them), and the Repeat path's
-// builder of the block and the light from them; always true.
-struct SLightingLast {
-  uint32_t ambient = 0xFFFFFEC7u;
-  int32_t lightness = 0, kind = 0, intensity = 300;
-  uint32_t color = 0xFFFCF9E9u;
-  int32_t range = 100;
-  float posx = 0.5f, posy = 0.5f;
-  int32_t height = 50, heading = 0, pitch = 0, spread = 0;
-  bool preview = true;
-};
-SLightingLast& lastLightingParams();
-
 // The lighting block as both lighting kernels read it: the complex block, or the flat
 // record of the filter table (the dialogs' live preview hands that one over); false for
 // anything else. A flat record's light is copied into holder.

@@ -130,10 +130,10 @@ CBlockImage::~CBlockImage() {
 }
 
 void CBlockImage::setBlockUnit(int32_t u) {
-  unitSize = {u, u};
-  BLOCK_UNIT = u;
-  BLOCK_UNIT_MASK = u - 1;
-  BLOCK_SHIFT = floorLog2(u);
+  FUnitSize = {u, u};
+  FBlockUnit = u;
+  FBlockUnitMask = u - 1;
+  FBlockShift = floorLog2(u);
 }
 
 void CBlockImage::setDefaultBlockUnit() {
@@ -141,29 +141,29 @@ void CBlockImage::setDefaultBlockUnit() {
 }
 
 void CBlockImage::setImageSize(int32_t w, int32_t h, uint32_t b) {
-  enable = false;
-  pixelBytes = b;
+  FEnable = false;
+  FPixelBytes = b;
   // A block's bytes must fit the record's 32-bit length; a larger unit gets none.
-  const uint64_t bytes = uint64_t(std::max(BLOCK_UNIT, 0)) * uint64_t(std::max(BLOCK_UNIT, 0)) * b;
-  unitBytes = bytes <= std::numeric_limits<uint32_t>::max() ? uint32_t(bytes) : 0;
-  imageSize = {w, h};
-  FPSZ = &imageSize;
+  const uint64_t bytes = uint64_t(std::max(FBlockUnit, 0)) * uint64_t(std::max(FBlockUnit, 0)) * b;
+  FUnitBytes = bytes <= std::numeric_limits<uint32_t>::max() ? uint32_t(bytes) : 0;
+  FImageSize = {w, h};
+  FPSZ = &FImageSize;
   auto blocksOf = [&](int32_t n) -> int32_t {
-    if (n <= 0 || BLOCK_UNIT <= 0) return 0;
-    return int32_t((int64_t(n) + BLOCK_UNIT - 1) / BLOCK_UNIT);
+    if (n <= 0 || FBlockUnit <= 0) return 0;
+    return int32_t((int64_t(n) + FBlockUnit - 1) / FBlockUnit);
   };
-  repSize = {blocksOf(w), blocksOf(h)};
+  FRepSize = {blocksOf(w), blocksOf(h)};
   freeTable();
 }
 
 void CBlockImage::freeBlocks() {
   psBlockPack base = tableBase();
-  while (!commitTable.empty()) {
-    psBlockPack p = base + commitTable.back().index;
+  while (!FCommitTable.empty()) {
+    psBlockPack p = base + FCommitTable.back().index;
     decommitBlock(p);
     if (p->slot) CBlockImage::decommitBlock(p);  // an override that kept the memory
   }
-  std::vector<SCommittedBlock>().swap(commitTable);
+  std::vector<SCommittedBlock>().swap(FCommitTable);
   freeTable();
 }
 
@@ -175,12 +175,12 @@ bool CBlockImage::allocTable(int32_t count) {
   // every record would have to be stored into. Eager fills store them all, as before.
   if (!pixmem::eagerFill() && bytes >= std::min(pixmem::mapThreshold(), kMappedTableBytes)) {
     if (uint8_t* mem = pixmem::mapPixels(bytes)) {
-      blkArray = SDynArray{count, mem, int32_t(sizeof(SBlockPack))};
-      tableMapped = true;
+      FBlkArray = SDynArray{count, mem, int32_t(sizeof(SBlockPack))};
+      FTableMapped = true;
       return true;
     }
   }
-  if (!setDynArrayLength(blkArray, sizeof(SBlockPack), count)) return false;
+  if (!setDynArrayLength(FBlkArray, sizeof(SBlockPack), count)) return false;
   auto* p = getBlockBase();
   // Constructed, not assigned: an assignment would read the heap's old bytes first.
   for (int32_t i = 0; i < count; ++i) new (&p[i]) SBlockPack{sBGRA::fromU32(SBlockColor::kBlank), 0};
@@ -188,18 +188,18 @@ bool CBlockImage::allocTable(int32_t count) {
 }
 
 void CBlockImage::freeTable() {
-  blank.store(false, std::memory_order_relaxed);
-  if (tableMapped) {
-    pixmem::unmapPixels(static_cast<uint8_t*>(blkArray.ptr), uint64_t(blkArray.num) * sizeof(SBlockPack));
-    initDynArray(blkArray);
-    tableMapped = false;
+  FBlank.store(false, std::memory_order_relaxed);
+  if (FTableMapped) {
+    pixmem::unmapPixels(static_cast<uint8_t*>(FBlkArray.ptr), uint64_t(FBlkArray.num) * sizeof(SBlockPack));
+    initDynArray(FBlkArray);
+    FTableMapped = false;
   }
-  freeDynArray(blkArray);
+  freeDynArray(FBlkArray);
 }
 
 bool CBlockImage::buildBlockTable() {
-  const int64_t count = int64_t(repSize.x) * repSize.y;
-  if (count > std::numeric_limits<int32_t>::max() || unitBytes == 0) return false;
+  const int64_t count = int64_t(FRepSize.x) * FRepSize.y;
+  if (count > std::numeric_limits<int32_t>::max() || FUnitBytes == 0) return false;
   if (count == 0) return true;
   if (!allocTable(int32_t(count))) return false;
   // A new table reads as blank records. Where the first record stays blank, every
@@ -212,7 +212,7 @@ bool CBlockImage::buildBlockTable() {
       return false;
     }
     if (i == 0 && p[0].bgCol.u32() == SBlockColor::kBlank && !p[0].committed()) {
-      blank.store(!pixmem::eagerFill(), std::memory_order_relaxed);
+      FBlank.store(!pixmem::eagerFill(), std::memory_order_relaxed);
       break;
     }
   }
@@ -221,18 +221,18 @@ bool CBlockImage::buildBlockTable() {
 
 bool CBlockImage::Resize(int32_t w, int32_t h) {
   freeBlocks();
-  imageSize = {0, 0};
-  enable = false;
-  setImageSize(w, h, pixelBytes);
-  enable = buildBlockTable();
-  return enable;
+  FImageSize = {0, 0};
+  FEnable = false;
+  setImageSize(w, h, FPixelBytes);
+  FEnable = buildBlockTable();
+  return FEnable;
 }
 
 // ---------------------------------------------------------------- blocks
 
 psBlockPack CBlockImage::seekBlockBP(int32_t x, int32_t y, bool need) {
-  if (!isInsideSize(x, y, repSize.x, repSize.y)) return nullptr;
-  const int64_t i = int64_t(y) * repSize.x + x;
+  if (!isInsideSize(x, y, FRepSize.x, FRepSize.y)) return nullptr;
+  const int64_t i = int64_t(y) * FRepSize.x + x;
   if (i >= getBlockCount()) return nullptr;  // the table was never built
   markWritten();
   psBlockPack p = tableBase() + i;
@@ -242,29 +242,29 @@ psBlockPack CBlockImage::seekBlockBP(int32_t x, int32_t y, bool need) {
 
 TPoint CBlockImage::blockPos(const SBlockPack* p) const {
   const int32_t i = blockIndex(p);
-  return {i % repSize.x, i / repSize.x};
+  return {i % FRepSize.x, i / FRepSize.x};
 }
 
 sBox CBlockImage::blockBox(const SBlockPack* p) const {
   const TPoint b = blockPos(p);
   // A block of the grid starts inside the image, so these stay in range.
-  const int32_t x = b.x * BLOCK_UNIT, y = b.y * BLOCK_UNIT;
-  return {x, y, std::min(BLOCK_UNIT, imageSize.x - x), std::min(BLOCK_UNIT, imageSize.y - y)};
+  const int32_t x = b.x * FBlockUnit, y = b.y * FBlockUnit;
+  return {x, y, std::min(FBlockUnit, FImageSize.x - x), std::min(FBlockUnit, FImageSize.y - y)};
 }
 
 void CBlockImage::attachBlock(psBlockPack p, void* mem) {
-  commitTable.push_back({mem, blockIndex(p)});
-  p->slot = uint32_t(commitTable.size());
+  FCommitTable.push_back({mem, blockIndex(p)});
+  p->slot = uint32_t(FCommitTable.size());
 }
 
 void* CBlockImage::detachBlock(psBlockPack p) {
   const size_t at = p->slot - 1;
-  void* mem = commitTable[at].addr;
+  void* mem = FCommitTable[at].addr;
   // The last entry fills the hole, so that the table stays dense.
-  const SCommittedBlock last = commitTable.back();
-  commitTable.pop_back();
-  if (at < commitTable.size()) {
-    commitTable[at] = last;
+  const SCommittedBlock last = FCommitTable.back();
+  FCommitTable.pop_back();
+  if (at < FCommitTable.size()) {
+    FCommitTable[at] = last;
     tableBase()[last.index].slot = uint32_t(at + 1);
   }
   p->slot = 0;
@@ -274,10 +274,10 @@ void* CBlockImage::detachBlock(psBlockPack p) {
 bool CBlockImage::commitBlock(psBlockPack pack) {
   if (pack->slot) return true;
   if (!owns(pack)) return false;
-  void* mem = blockCache().take(size_t(unitBytes));
-  if (!mem && !safeGetMem(mem, unitBytes)) {
+  void* mem = blockCache().take(size_t(FUnitBytes));
+  if (!mem && !safeGetMem(mem, FUnitBytes)) {
     blockCache().drain();
-    safeGetMem(mem, unitBytes);
+    safeGetMem(mem, FUnitBytes);
   }
   if (mem) {
     try {
@@ -295,22 +295,22 @@ bool CBlockImage::decommitBlock(psBlockPack pack) {
   if (!pack->slot || !owns(pack)) return true;
   // Releasing memory cannot fail here, so the fault warning never shows.
   void* mem = detachBlock(pack);
-  if (!blockCache().give(mem, size_t(unitBytes))) freeMem(mem);
+  if (!blockCache().give(mem, size_t(FUnitBytes))) freeMem(mem);
   // An image that holds nothing any more gives the table back too.
-  if (commitTable.empty()) std::vector<SCommittedBlock>().swap(commitTable);
+  if (FCommitTable.empty()) std::vector<SCommittedBlock>().swap(FCommitTable);
   return true;
 }
 
 bool CBlockImage::blkpkCheckAll(const SBlockPack& pack, const sBox* box) const {
-  if ((box->x & BLOCK_UNIT_MASK) != 0 || (box->y & BLOCK_UNIT_MASK) != 0) return false;
+  if ((box->x & FBlockUnitMask) != 0 || (box->y & FBlockUnitMask) != 0) return false;
   const sBox b = blockBox(&pack);
   return box->w == b.w && box->h == b.h;
 }
 
 void CBlockImage::getValidateBlock(sRect& rect) const {
-  rect = {repSize.x, repSize.y, 0, 0};
-  for (const SCommittedBlock& c : commitTable) {
-    const int32_t col = c.index % repSize.x, row = c.index / repSize.x;
+  rect = {FRepSize.x, FRepSize.y, 0, 0};
+  for (const SCommittedBlock& c : FCommitTable) {
+    const int32_t col = c.index % FRepSize.x, row = c.index / FRepSize.x;
     rect.x0 = std::min(rect.x0, col);
     rect.y0 = std::min(rect.y0, row);
     rect.x1 = std::max(rect.x1, col + 1);
@@ -324,9 +324,9 @@ bool CBlockImage::copyBlockState(psBlockPack dst, const CBlockImage& srcImage, c
     // The copy writes every byte of a new block, so the store's fill of it (all that
     // either store's commit adds) would only be written over: half the memory traffic
     // of a backup.
-    ok = dst->slot || unitBytes > srcImage.unitBytes ? commitBlock(dst) : CBlockImage::commitBlock(dst);
+    ok = dst->slot || FUnitBytes > srcImage.FUnitBytes ? commitBlock(dst) : CBlockImage::commitBlock(dst);
     // Both stores share unit and pixel size; never copy more than either block holds.
-    if (ok) std::memcpy(blockAddr(dst), srcImage.blockAddr(src), std::min(unitBytes, srcImage.unitBytes));
+    if (ok) std::memcpy(blockAddr(dst), srcImage.blockAddr(src), std::min(FUnitBytes, srcImage.FUnitBytes));
   } else {
     ok = decommitBlock(dst);
   }
@@ -337,16 +337,16 @@ bool CBlockImage::copyBlockState(psBlockPack dst, const CBlockImage& srcImage, c
 // ---------------------------------------------------------------- coordinates
 
 bool CBlockImage::clipping(psRect r) const {
-  return clipRectToSize(*r, imageSize);
+  return clipRectToSize(*r, FImageSize);
 }
 
 bool CBlockImage::clipping(psBox box) const {
-  return clipBoxToSize(*box, imageSize);
+  return clipBoxToSize(*box, FImageSize);
 }
 
 void CBlockImage::convToBlockOffset(psPos pos) const {
-  pos->x &= BLOCK_UNIT_MASK;
-  pos->y &= BLOCK_UNIT_MASK;
+  pos->x &= FBlockUnitMask;
+  pos->y &= FBlockUnitMask;
 }
 
 void alignBoxToUnit(psBox box, int32_t unit, int32_t mask) {
@@ -358,7 +358,7 @@ void alignBoxToUnit(psBox box, int32_t unit, int32_t mask) {
 }
 
 void CBlockImage::convToBlockBound(psBox box) const {
-  alignBoxToUnit(box, BLOCK_UNIT, BLOCK_UNIT_MASK);
+  alignBoxToUnit(box, FBlockUnit, FBlockUnitMask);
 }
 
 // ---------------------------------------------------------------- walks
@@ -366,7 +366,7 @@ void CBlockImage::convToBlockBound(psBox box) const {
 bool CBlockImage::filterArea(psBox box, uintptr_t v0, uintptr_t v1, fptrBlkFlt fnFlt) {
   if (!clipping(box)) return false;
   const sBox a = *box;
-  cutAtSeams(a.x, a.y, a.w, a.h, BLOCK_UNIT, BLOCK_UNIT_MASK,
+  cutAtSeams(a.x, a.y, a.w, a.h, FBlockUnit, FBlockUnitMask,
              [&](int32_t ox, int32_t oy, int32_t w, int32_t h) {
                sBox piece{a.x + ox, a.y + oy, w, h};
                fnFlt(this, &piece, v0, v1);
@@ -376,10 +376,10 @@ bool CBlockImage::filterArea(psBox box, uintptr_t v0, uintptr_t v1, fptrBlkFlt f
 
 bool CBlockImage::effectAreaTo(CDibCore* dst, psPos dstPos, psBox srcBox, uintptr_t v0, uintptr_t v1,
                                fptrBlkEfctTo fnEffectTo) {
-  if (!clipBltArea(dibSize(dst), imageSize, *dstPos, *srcBox)) return false;
+  if (!clipBltArea(dibSize(dst), FImageSize, *dstPos, *srcBox)) return false;
   const sBox a = *srcBox;
   const sPos d = *dstPos;
-  cutAtSeams(a.x, a.y, a.w, a.h, BLOCK_UNIT, BLOCK_UNIT_MASK,
+  cutAtSeams(a.x, a.y, a.w, a.h, FBlockUnit, FBlockUnitMask,
              [&](int32_t ox, int32_t oy, int32_t w, int32_t h) {
                sBox piece{a.x + ox, a.y + oy, w, h};
                sPos pos{d.x + ox, d.y + oy};
@@ -390,10 +390,10 @@ bool CBlockImage::effectAreaTo(CDibCore* dst, psPos dstPos, psBox srcBox, uintpt
 
 bool CBlockImage::effectAreaFrom(CDibCore* src, psPos dstPos, psBox srcBox, uintptr_t v0, uintptr_t v1,
                                  fptrBlkEfctFrom fnEffectFrom) {
-  if (!clipBltArea(imageSize, dibSize(src), *dstPos, *srcBox)) return false;
+  if (!clipBltArea(FImageSize, dibSize(src), *dstPos, *srcBox)) return false;
   const sBox a = *srcBox;
   const sPos d = *dstPos;
-  cutAtSeams(d.x, d.y, a.w, a.h, BLOCK_UNIT, BLOCK_UNIT_MASK,
+  cutAtSeams(d.x, d.y, a.w, a.h, FBlockUnit, FBlockUnitMask,
              [&](int32_t ox, int32_t oy, int32_t w, int32_t h) {
                sBox piece{a.x + ox, a.y + oy, w, h};
                sPos pos{d.x + ox, d.y + oy};
@@ -404,14 +404,14 @@ bool CBlockImage::effectAreaFrom(CDibCore* src, psPos dstPos, psBox srcBox, uint
 
 bool CBlockImage::effectArea(CBlockImage* src, psPos dstPos, psBox srcBox, uintptr_t v0, uintptr_t v1,
                              fptrBlkEfct fnEffect) {
-  if (!src || !clipBltArea(imageSize, src->imageSize, *dstPos, *srcBox)) return false;
+  if (!src || !clipBltArea(FImageSize, src->FImageSize, *dstPos, *srcBox)) return false;
   const sBox a = *srcBox;
   const sPos d = *dstPos;
   // First at the source's seams, then each of those pieces at ours, so that every
   // piece lies inside one source block and one destination block.
-  cutAtSeams(a.x, a.y, a.w, a.h, src->BLOCK_UNIT, src->BLOCK_UNIT_MASK,
+  cutAtSeams(a.x, a.y, a.w, a.h, src->FBlockUnit, src->FBlockUnitMask,
              [&](int32_t sox, int32_t soy, int32_t sw, int32_t sh) {
-               cutAtSeams(d.x + sox, d.y + soy, sw, sh, BLOCK_UNIT, BLOCK_UNIT_MASK,
+               cutAtSeams(d.x + sox, d.y + soy, sw, sh, FBlockUnit, FBlockUnitMask,
                           [&](int32_t ox, int32_t oy, int32_t w, int32_t h) {
                             sBox piece{a.x + sox + ox, a.y + soy + oy, w, h};
                             sPos pos{d.x + sox + ox, d.y + soy + oy};
@@ -425,8 +425,8 @@ bool CBlockImage::effectArea(CBlockImage* src, psPos dstPos, psBox srcBox, uintp
 
 bool CBlockImage::simpleCopy(CBlockImage* src) {
   if (!src || !isEnable() || !src->isEnable()) return false;
-  const int32_t cols = std::min(repSize.x, src->repSize.x);
-  const int32_t rows = std::min(repSize.y, src->repSize.y);
+  const int32_t cols = std::min(FRepSize.x, src->FRepSize.x);
+  const int32_t rows = std::min(FRepSize.y, src->FRepSize.y);
   for (int32_t row = 0; row < rows; ++row) {
     for (int32_t col = 0; col < cols; ++col) {
       psBlockPack d = seekBlockBP(col, row, false);
@@ -441,11 +441,11 @@ bool CBlockImage::simpleCopy(CBlockImage* src) {
 template <class F>
 bool CBlockImage::forBlockPairs(CBlockImage* src, psPos dpos, psBox box, F pairFn) {
   if (!src || !isEnable() || !src->isEnable()) return false;
-  if (!clipBltArea(imageSize, src->imageSize, *dpos, *box)) return false;
+  if (!clipBltArea(FImageSize, src->FImageSize, *dpos, *box)) return false;
   convToBlockBound(box);
-  const int32_t sx = box->x >> BLOCK_SHIFT, sy = box->y >> BLOCK_SHIFT;
-  const int32_t dx = dpos->x >> BLOCK_SHIFT, dy = dpos->y >> BLOCK_SHIFT;
-  const int32_t cols = box->w >> BLOCK_SHIFT, rows = box->h >> BLOCK_SHIFT;
+  const int32_t sx = box->x >> FBlockShift, sy = box->y >> FBlockShift;
+  const int32_t dx = dpos->x >> FBlockShift, dy = dpos->y >> FBlockShift;
+  const int32_t cols = box->w >> FBlockShift, rows = box->h >> FBlockShift;
   for (int32_t j = 0; j < rows; ++j) {
     for (int32_t i = 0; i < cols; ++i) {
       // A widened box may reach past either grid; such pairs have no blocks.
@@ -475,8 +475,8 @@ bool CBlockImage::SwapImage(CBlockImage* src, psPos pos, psBox box) {
       }))
     return false;
   try {
-    commitTable.reserve(commitTable.size() + toUs);
-    src->commitTable.reserve(src->commitTable.size() + toSrc);
+    FCommitTable.reserve(FCommitTable.size() + toUs);
+    src->FCommitTable.reserve(src->FCommitTable.size() + toSrc);
   } catch (const std::bad_alloc&) {
     notice().showWarning(shownText(kBlockOutOfMemoryText));
     return false;
@@ -484,7 +484,7 @@ bool CBlockImage::SwapImage(CBlockImage* src, psPos pos, psBox box) {
   return forBlockPairs(src, pos, box, [&](psBlockPack d, psBlockPack s) {
     std::swap(d->bgCol, s->bgCol);
     if (d->slot && s->slot) {
-      std::swap(commitTable[d->slot - 1].addr, src->commitTable[s->slot - 1].addr);
+      std::swap(FCommitTable[d->slot - 1].addr, src->FCommitTable[s->slot - 1].addr);
     } else if (d->slot) {
       src->attachBlock(s, detachBlock(d));
     } else if (s->slot) {

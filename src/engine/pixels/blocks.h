@@ -113,7 +113,7 @@ class CBlockImage {
   CBlockImage(const CBlockImage&) = delete;
   CBlockImage& operator=(const CBlockImage&) = delete;
 
-  virtual bool isEnable() const { return enable; }
+  virtual bool isEnable() const { return FEnable; }
   virtual void setDefaultBlockUnit();
   virtual bool buildBlockTable();
   virtual bool commitBlock(psBlockPack pack);
@@ -129,16 +129,16 @@ class CBlockImage {
   // Block memory comes from the general allocator; a pool is accepted and unused.
   void setMemoryPool(void*) {}
 
-  int32_t Width() const { return imageSize.x; }
-  int32_t Height() const { return imageSize.y; }
+  int32_t Width() const { return FImageSize.x; }
+  int32_t Height() const { return FImageSize.y; }
   const sSize* PSZ() const { return FPSZ; }
-  uint32_t BlockBytes() const { return unitBytes; }
-  sSize BlockSize() const { return unitSize; }
-  sSize RepeatSize() const { return repSize; }
-  int32_t BlockUnitSize() const { return BLOCK_UNIT; }
-  int32_t BlockMask() const { return BLOCK_UNIT_MASK; }
-  int32_t BlockShift() const { return BLOCK_SHIFT; }
-  uint32_t PixelBytes() const { return pixelBytes; }
+  uint32_t BlockBytes() const { return FUnitBytes; }
+  sSize BlockSize() const { return FUnitSize; }
+  sSize RepeatSize() const { return FRepSize; }
+  int32_t BlockUnitSize() const { return FBlockUnit; }
+  int32_t BlockMask() const { return FBlockUnitMask; }
+  int32_t BlockShift() const { return FBlockShift; }
+  uint32_t PixelBytes() const { return FPixelBytes; }
 
   // Blocks.
   // The record at block column x, row y (none outside the grid); with need set it
@@ -149,7 +149,7 @@ class CBlockImage {
     markWritten();
     return tableBase();
   }
-  int32_t getBlockCount() const { return blkArray.ptr ? blkArray.num : 0; }
+  int32_t getBlockCount() const { return FBlkArray.ptr ? FBlkArray.num : 0; }
   // What a record of this store's table stands for: its place in the table, its
   // column and row in the grid, its pixels in image coordinates (smaller at the
   // right and bottom edges) and its memory of BlockBytes() bytes (none while
@@ -157,17 +157,15 @@ class CBlockImage {
   int32_t blockIndex(const SBlockPack* p) const { return int32_t(p - tableBase()); }
   TPoint blockPos(const SBlockPack* p) const;
   sBox blockBox(const SBlockPack* p) const;
-  void* blockAddr(const SBlockPack* p) const {
-    return p->slot ? commitTable[p->slot - 1].addr : nullptr;
-  }
+  void* blockAddr(const SBlockPack* p) const { return p->slot ? FCommitTable[p->slot - 1].addr : nullptr; }
   // True when box covers the whole of the block's pixels.
   bool blkpkCheckAll(const SBlockPack& pack, const sBox* box) const;
-  int32_t getCommitBlockCount() const { return int32_t(commitTable.size()); }
+  int32_t getCommitBlockCount() const { return int32_t(FCommitTable.size()); }
   // True while no record was handed out since the table was built with every record
   // blank (transparent white, no memory): then the whole image is transparent white.
   // Whole-image passes that would leave such a table as it is skip it, so that a large
   // empty image's table is not even read. Never set while fills are eager.
-  bool isBlank() const { return blank.load(std::memory_order_relaxed); }
+  bool isBlank() const { return FBlank.load(std::memory_order_relaxed); }
   // Bounds of the committed blocks in block units; (columns, rows, 0, 0) when none.
   void getValidateBlock(sRect& rect) const;
   // dst (ours) takes the state of src (a record of srcImage, which has our unit and
@@ -195,11 +193,11 @@ class CBlockImage {
   bool SwapImage(CBlockImage* src, psPos pos, psBox box);
 
  protected:
-  psBlockPack tableBase() const { return static_cast<psBlockPack>(blkArray.ptr); }
+  psBlockPack tableBase() const { return static_cast<psBlockPack>(FBlkArray.ptr); }
   // A record may change from now on. Relaxed: only the window thread writes records,
   // and a reader on another thread that ends the state changes nothing.
   void markWritten() const {
-    if (blank.load(std::memory_order_relaxed)) blank.store(false, std::memory_order_relaxed);
+    if (FBlank.load(std::memory_order_relaxed)) FBlank.store(false, std::memory_order_relaxed);
   }
   // Hands fn(block, piece, ox, oy) each piece of area (already inside the image)
   // that lies in one block; ox, oy is the piece's offset from the area's corner.
@@ -207,10 +205,10 @@ class CBlockImage {
   void walkPieces(const sBox& area, F fn) {
     for (int32_t oy = 0; oy < area.h;) {
       const int32_t y = area.y + oy;
-      const int32_t bh = std::min(area.h - oy, BLOCK_UNIT - (y & BLOCK_UNIT_MASK));
+      const int32_t bh = std::min(area.h - oy, FBlockUnit - (y & FBlockUnitMask));
       for (int32_t ox = 0; ox < area.w;) {
         const int32_t x = area.x + ox;
-        const int32_t bw = std::min(area.w - ox, BLOCK_UNIT - (x & BLOCK_UNIT_MASK));
+        const int32_t bw = std::min(area.w - ox, FBlockUnit - (x & FBlockUnitMask));
         if (psBlockPack p = seekBlock(x, y, false)) fn(p, sBox{x, y, bw, bh}, ox, oy);
         ox += bw;
       }
@@ -226,17 +224,17 @@ class CBlockImage {
   template <class F>
   bool forBlockPairs(CBlockImage* src, psPos dpos, psBox box, F pairFn);
 
-  bool enable = false;
-  uint32_t unitBytes = 0;
-  uint32_t pixelBytes = 0;
-  const sSize* FPSZ = &imageSize;
-  sSize unitSize{0, 0};
-  int32_t BLOCK_UNIT = 0;
-  int32_t BLOCK_UNIT_MASK = 0;
-  int32_t BLOCK_SHIFT = 0;
-  sSize imageSize{0, 0};
-  sSize repSize{0, 0};
-  SDynArray blkArray{0, nullptr, 0};
+  bool FEnable = false;
+  uint32_t FUnitBytes = 0;
+  uint32_t FPixelBytes = 0;
+  const sSize* FPSZ = &FImageSize;
+  sSize FUnitSize{0, 0};
+  int32_t FBlockUnit = 0;
+  int32_t FBlockUnitMask = 0;
+  int32_t FBlockShift = 0;
+  sSize FImageSize{0, 0};
+  sSize FRepSize{0, 0};
+  SDynArray FBlkArray{0, nullptr, 0};
 
  private:
   // The memory of one committed block and the place of its record.
@@ -257,10 +255,10 @@ class CBlockImage {
   }
 
   // The committed blocks, densely: a block's record holds 1 + its entry here.
-  std::vector<SCommittedBlock> commitTable;
+  std::vector<SCommittedBlock> FCommitTable;
   // The table's memory came from the page mapper (else from the heap).
-  bool tableMapped = false;
-  mutable std::atomic<bool> blank{false};
+  bool FTableMapped = false;
+  mutable std::atomic<bool> FBlank{false};
 };
 
 // Widens box outwards to the boundaries of blocks of the given unit and mask.

@@ -174,57 +174,57 @@ bool adoptDynPos(SDynPos& a, SDynPos& b) {
 // ---------------------------------------------------------------- CDynStack
 
 CDynStack::CDynStack(int32_t sz, int32_t len) {
-  initDynArray(dataAry);
-  setDynArrayLength(dataAry, sz, len);
-  dataTop = static_cast<uint8_t*>(dataAry.ptr);
+  initDynArray(FDataAry);
+  setDynArrayLength(FDataAry, sz, len);
+  FDataTop = static_cast<uint8_t*>(FDataAry.ptr);
 }
 
 CDynStack::~CDynStack() {
-  freeDynArray(dataAry);
+  freeDynArray(FDataAry);
 }
 
 bool CDynStack::resetStack() {
-  overflow = false;
-  count = 0;
-  dataTop = static_cast<uint8_t*>(dataAry.ptr);
+  FOverflow = false;
+  FCount = 0;
+  FDataTop = static_cast<uint8_t*>(FDataAry.ptr);
   return isOk();
 }
 
 bool CDynStack::push(const void* item) {
-  if (!isOk() || count >= dataAry.num) {
-    overflow = true;
+  if (!isOk() || FCount >= FDataAry.num) {
+    FOverflow = true;
     return false;
   }
-  std::memcpy(dataTop, item, static_cast<size_t>(dataAry.size));
-  dataTop += dataAry.size;
-  ++count;
+  std::memcpy(FDataTop, item, static_cast<size_t>(FDataAry.size));
+  FDataTop += FDataAry.size;
+  ++FCount;
   return true;
 }
 
 bool CDynStack::pop(void* item) {
   if (isEmpty()) return false;
-  dataTop -= dataAry.size;
-  std::memcpy(item, dataTop, static_cast<size_t>(dataAry.size));
-  --count;
+  FDataTop -= FDataAry.size;
+  std::memcpy(item, FDataTop, static_cast<size_t>(FDataAry.size));
+  --FCount;
   return true;
 }
 
 bool CDynStack::unshift(void* item) {
   if (isEmpty()) return false;
-  auto* base = static_cast<uint8_t*>(dataAry.ptr);
-  const size_t sz = static_cast<size_t>(dataAry.size);
+  auto* base = static_cast<uint8_t*>(FDataAry.ptr);
+  const size_t sz = static_cast<size_t>(FDataAry.size);
   std::memcpy(item, base, sz);
-  std::memmove(base, base + sz, sz * static_cast<size_t>(count - 1));
-  dataTop -= sz;
-  --count;
+  std::memmove(base, base + sz, sz * static_cast<size_t>(FCount - 1));
+  FDataTop -= sz;
+  --FCount;
   return true;
 }
 
 // ---------------------------------------------------------------- CRingBuf
 
-CRingBuf::CRingBuf(uint32_t elm) : elmLen(elm) {}
+CRingBuf::CRingBuf(uint32_t elm) : FElmLen(elm) {}
 
-CRingBuf::CRingBuf(uint32_t elm, int32_t bk, int32_t fr) : elmLen(elm) {
+CRingBuf::CRingBuf(uint32_t elm, int32_t bk, int32_t fr) : FElmLen(elm) {
   alloc(elm, bk, fr);
 }
 
@@ -236,140 +236,140 @@ bool CRingBuf::alloc(uint32_t elm, int32_t bk, int32_t fr) {
   // A negative forward room would make the buffer smaller than the entries it keeps.
   if (bk < 1 || elm < 1 || fr < 0) return false;
   freeBuf();
-  elmLen = elm;
-  backMax = bk;
-  foreMax = fr;
+  FElmLen = elm;
+  FBackMax = bk;
+  FForeMax = fr;
   const uint64_t bytes = uint64_t(elm) * (uint64_t(bk) + uint64_t(fr));  // < 2^64: 2^32 * 2^32
   void* p = nullptr;
   if (bytes > uint64_t(std::numeric_limits<int64_t>::max()) || !safeGetMem(p, int64_t(bytes))) {
-    backMax = foreMax = 0;
+    FBackMax = FForeMax = 0;
     return false;
   }
-  bufLen = bytes;
-  bufPtr = static_cast<uint8_t*>(p);
-  topPtr = bufPtr;
-  backCnt = foreCnt = 0;
+  FBufLen = bytes;
+  FBufPtr = static_cast<uint8_t*>(p);
+  FTopPtr = FBufPtr;
+  FBackCnt = FForeCnt = 0;
   return true;
 }
 
 void CRingBuf::freeBuf() {
-  freeMem(bufPtr);
-  bufPtr = topPtr = nullptr;
-  bufLen = 0;
-  elmLen = 0;
-  backMax = foreMax = backCnt = foreCnt = 0;
+  freeMem(FBufPtr);
+  FBufPtr = FTopPtr = nullptr;
+  FBufLen = 0;
+  FElmLen = 0;
+  FBackMax = FForeMax = FBackCnt = FForeCnt = 0;
 }
 
 uint8_t* CRingBuf::entry(int64_t index) const {
   const int64_t n = entryCount();
   index %= n;
   if (index < 0) index += n;
-  return bufPtr + index * elmLen;
+  return FBufPtr + index * FElmLen;
 }
 
 void CRingBuf::stepTop(int64_t steps) {
-  topPtr = entry(topIndex() + steps);
+  FTopPtr = entry(topIndex() + steps);
 }
 
 bool CRingBuf::restart() {
   if (!isValid()) return false;
-  topPtr = bufPtr;
-  backCnt = foreCnt = 0;
+  FTopPtr = FBufPtr;
+  FBackCnt = FForeCnt = 0;
   return true;
 }
 
 bool CRingBuf::addValue(const void* src) {
   if (!isValid()) return false;
   stepTop(1);
-  std::memcpy(topPtr, src, elmLen);
-  backCnt = std::min(backCnt + 1, backMax);
-  foreCnt = 0;
+  std::memcpy(FTopPtr, src, FElmLen);
+  FBackCnt = std::min(FBackCnt + 1, FBackMax);
+  FForeCnt = 0;
   return true;
 }
 
 bool CRingBuf::setValue(const void* src) {
   if (!isValid()) return false;
-  std::memcpy(topPtr, src, elmLen);
-  if (backCnt == 0) backCnt = 1;
+  std::memcpy(FTopPtr, src, FElmLen);
+  if (FBackCnt == 0) FBackCnt = 1;
   return true;
 }
 
 bool CRingBuf::delValue() {
-  if (!isValid() || backCnt <= 0) return false;
+  if (!isValid() || FBackCnt <= 0) return false;
   stepTop(-1);
-  --backCnt;
-  foreCnt = 0;
+  --FBackCnt;
+  FForeCnt = 0;
   return true;
 }
 
 bool CRingBuf::last() {
-  if (!isValid() || backCnt <= 0) return false;
+  if (!isValid() || FBackCnt <= 0) return false;
   stepTop(-1);
-  --backCnt;
-  ++foreCnt;
+  --FBackCnt;
+  ++FForeCnt;
   return true;
 }
 
 bool CRingBuf::next() {
-  if (!isValid() || foreCnt <= 0) return false;
+  if (!isValid() || FForeCnt <= 0) return false;
   stepTop(1);
-  ++backCnt;
-  --foreCnt;
+  ++FBackCnt;
+  --FForeCnt;
   return true;
 }
 
 int32_t CRingBuf::clearForeCnt() {
-  const int32_t old = foreCnt;
-  foreCnt = 0;
+  const int32_t old = FForeCnt;
+  FForeCnt = 0;
   return old;
 }
 
 bool CRingBuf::getTopValue(void* dst) const {
-  if (!isValid() || backCnt <= 0) return false;
-  std::memcpy(dst, topPtr, elmLen);
+  if (!isValid() || FBackCnt <= 0) return false;
+  std::memcpy(dst, FTopPtr, FElmLen);
   return true;
 }
 
 bool CRingBuf::getValue(int32_t idx, void* dst) const {
   if (idx == 0) return getTopValue(dst);
   if (!isValid()) return false;
-  const bool ok = idx < 0 ? (-int64_t(idx) <= int64_t(backCnt) - 1) : (idx <= foreCnt);
+  const bool ok = idx < 0 ? (-int64_t(idx) <= int64_t(FBackCnt) - 1) : (idx <= FForeCnt);
   if (!ok) return false;
-  std::memcpy(dst, entry(topIndex() + idx), elmLen);
+  std::memcpy(dst, entry(topIndex() + idx), FElmLen);
   return true;
 }
 
 bool CRingBuf::realloc(int32_t bk, int32_t fr) {
-  if (bk == backMax && fr == foreMax) return true;
-  if (bk < 1 || elmLen == 0 || fr < 0) return false;
-  const int32_t nb = std::min(backCnt, bk);
-  const int32_t nf = std::min(foreCnt, fr);
-  if (foreCnt > 0 && nb == 0) return false;
-  const uint64_t bytes = uint64_t(elmLen) * (uint64_t(bk) + uint64_t(fr));
+  if (bk == FBackMax && fr == FForeMax) return true;
+  if (bk < 1 || FElmLen == 0 || fr < 0) return false;
+  const int32_t nb = std::min(FBackCnt, bk);
+  const int32_t nf = std::min(FForeCnt, fr);
+  if (FForeCnt > 0 && nb == 0) return false;
+  const uint64_t bytes = uint64_t(FElmLen) * (uint64_t(bk) + uint64_t(fr));
   void* p = nullptr;
   if (bytes > uint64_t(std::numeric_limits<int64_t>::max()) || !safeGetMem(p, int64_t(bytes))) return false;
   auto* nbuf = static_cast<uint8_t*>(p);
-  if (bufPtr) {
+  if (FBufPtr) {
     // Oldest kept entry first, so the copy of the top lands at index nb - 1.
     const int64_t top = topIndex();
     for (int32_t i = 0; i < nb + nf; ++i)
-      std::memcpy(nbuf + int64_t(i) * elmLen, entry(top - (nb - 1) + i), elmLen);
+      std::memcpy(nbuf + int64_t(i) * FElmLen, entry(top - (nb - 1) + i), FElmLen);
   }
-  freeMem(bufPtr);
-  bufPtr = nbuf;
-  bufLen = bytes;
-  backMax = bk;
-  foreMax = fr;
-  backCnt = nb;
-  foreCnt = nf;
-  topPtr = bufPtr + (nb > 0 ? int64_t(nb - 1) * elmLen : 0);
+  freeMem(FBufPtr);
+  FBufPtr = nbuf;
+  FBufLen = bytes;
+  FBackMax = bk;
+  FForeMax = fr;
+  FBackCnt = nb;
+  FForeCnt = nf;
+  FTopPtr = FBufPtr + (nb > 0 ? int64_t(nb - 1) * FElmLen : 0);
   return true;
 }
 
 uint32_t CRingBufDWORD::getTopValue() const {
-  if (!topPtr) return 0;
+  if (!FTopPtr) return 0;
   uint32_t v;
-  std::memcpy(&v, topPtr, 4);
+  std::memcpy(&v, FTopPtr, 4);
   return v;
 }
 

@@ -80,23 +80,23 @@ class CDynStack {
   CDynStack(const CDynStack&) = delete;
   CDynStack& operator=(const CDynStack&) = delete;
 
-  bool isOk() const { return isDynArrayAllocated(dataAry); }
-  bool isEmpty() const { return count < 1; }
-  bool isFull() const { return count >= dataAry.num; }
+  bool isOk() const { return isDynArrayAllocated(FDataAry); }
+  bool isEmpty() const { return FCount < 1; }
+  bool isFull() const { return FCount >= FDataAry.num; }
   bool resetStack();
   bool push(const void* item);
   bool pop(void* item);
   // Takes the bottom element, so the stack also serves as a queue.
   bool unshift(void* item);
 
-  int32_t getCount() const { return count; }
-  bool getOverflow() const { return overflow; }
+  int32_t getCount() const { return FCount; }
+  bool getOverflow() const { return FOverflow; }
 
  private:
-  SDynArray dataAry;
-  bool overflow = false;
-  uint8_t* dataTop = nullptr;
-  int32_t count = 0;
+  SDynArray FDataAry;
+  bool FOverflow = false;
+  uint8_t* FDataTop = nullptr;
+  int32_t FCount = 0;
 };
 
 // A ring of entries: the top entry is the current one, entries behind it are
@@ -112,7 +112,7 @@ class CRingBuf {
 
   bool alloc(uint32_t elm, int32_t bk, int32_t fr);
   void freeBuf();
-  bool isValid() const { return bufPtr && topPtr && backMax > 0; }
+  bool isValid() const { return FBufPtr && FTopPtr && FBackMax > 0; }
   bool restart();
   bool addValue(const void* src);
   bool setValue(const void* src);
@@ -124,26 +124,26 @@ class CRingBuf {
   bool getValue(int32_t idx, void* dst) const;
   bool realloc(int32_t bk, int32_t fr);
 
-  int32_t getBackCnt() const { return backCnt; }
-  int32_t getForeCnt() const { return foreCnt; }
-  int32_t getBackMax() const { return backMax; }
-  int32_t getForeMax() const { return foreMax; }
-  uint32_t getElmLen() const { return elmLen; }
+  int32_t getBackCnt() const { return FBackCnt; }
+  int32_t getForeCnt() const { return FForeCnt; }
+  int32_t getBackMax() const { return FBackMax; }
+  int32_t getForeMax() const { return FForeMax; }
+  uint32_t getElmLen() const { return FElmLen; }
 
  protected:
   uint8_t* entry(int64_t index) const;  // wraps around
-  int64_t topIndex() const { return (topPtr - bufPtr) / elmLen; }
-  int64_t entryCount() const { return int64_t(backMax) + foreMax; }
+  int64_t topIndex() const { return (FTopPtr - FBufPtr) / FElmLen; }
+  int64_t entryCount() const { return int64_t(FBackMax) + FForeMax; }
   void stepTop(int64_t steps);
 
-  uint64_t bufLen = 0;
-  uint8_t* bufPtr = nullptr;
-  uint32_t elmLen = 0;
-  int32_t backMax = 0;
-  int32_t foreMax = 0;
-  int32_t backCnt = 0;
-  int32_t foreCnt = 0;
-  uint8_t* topPtr = nullptr;
+  uint64_t FBufLen = 0;
+  uint8_t* FBufPtr = nullptr;
+  uint32_t FElmLen = 0;
+  int32_t FBackMax = 0;
+  int32_t FForeMax = 0;
+  int32_t FBackCnt = 0;
+  int32_t FForeCnt = 0;
+  uint8_t* FTopPtr = nullptr;
 };
 
 // The ring of 32-bit values (the event history).

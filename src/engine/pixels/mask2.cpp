@@ -46,14 +46,14 @@ bool toPos32(int64_t x, int64_t y, TPoint& p) {
 
 // ---------------------------------------------------------------- life
 
-CMaskData::CMaskData(int32_t idx) : index(idx), uniqueID(nextUniqueID()) {}
+CMaskData::CMaskData(int32_t idx) : FIndex(idx), FUniqueID(nextUniqueID()) {}
 
-CMaskData::CMaskData(int32_t idx, int32_t w, int32_t h) : index(idx), uniqueID(nextUniqueID()) {
+CMaskData::CMaskData(int32_t idx, int32_t w, int32_t h) : FIndex(idx), FUniqueID(nextUniqueID()) {
   createMask(w, h);
 }
 
 CMaskData::CMaskData(CMaskData& src)
-    : index(src.index), uniqueID(nextUniqueID()), title(src.title), viewPos(src.viewPos) {
+    : FIndex(src.FIndex), FUniqueID(nextUniqueID()), FTitle(src.FTitle), FViewPos(src.FViewPos) {
   if (src.hasMask()) {
     bool ok = src.FMasks.size() == size_t(kMaskLevelCount);
     for (size_t k = 0; ok && k < src.FMasks.size(); ++k) {
@@ -67,17 +67,17 @@ CMaskData::CMaskData(CMaskData& src)
       }
     }
     if (ok) {
-      maskTC = FMasks[0].get();
+      FMaskTC = FMasks[0].get();
     } else {
       freeLevels();
       notice().showWarning(shownText(kCreateMaskFailedText));
     }
   }
   // The preview is copied at its size.
-  if (previewTC.Resize(src.previewTC.width(), src.previewTC.height())) {
+  if (FPreviewTC.Resize(src.FPreviewTC.width(), src.FPreviewTC.height())) {
     sPos p{0, 0};
-    sBox b{0, 0, src.previewTC.width(), src.previewTC.height()};
-    previewTC.copyArea(src.previewTC, p, b);
+    sBox b{0, 0, src.FPreviewTC.width(), src.FPreviewTC.height()};
+    FPreviewTC.copyArea(src.FPreviewTC, p, b);
   }
 }
 
@@ -86,7 +86,7 @@ CMaskData::~CMaskData() {
 }
 
 void CMaskData::freeLevels() {
-  maskTC = nullptr;
+  FMaskTC = nullptr;
   FMasks.clear();
 }
 
@@ -103,7 +103,7 @@ bool CMaskData::createMask(int32_t w, int32_t h) {
       lh = int32_t((int64_t(lh) + 1) / 2);
       unit /= 2;
     }
-    maskTC = FMasks[0].get();
+    FMaskTC = FMasks[0].get();
   } catch (...) {
     freeLevels();
     notice().showWarning(shownText(kCreateMaskFailedText));
@@ -114,8 +114,8 @@ bool CMaskData::createMask(int32_t w, int32_t h) {
 template <class F>
 bool CMaskData::buildFrom(int32_t w, int32_t h, F fill) {
   if (!createMask(w, h)) return false;
-  fill(*maskTC);
-  maskTC->shrinkMemory();
+  fill(*FMaskTC);
+  FMaskTC->shrinkMemory();
   updateMipmap();
   return true;
 }
@@ -160,8 +160,8 @@ CBlockVCH* CMaskData::getMaskImage(int32_t AIndex) const {
 }
 
 SRect64 CMaskData::getMaskRect64() const {
-  const int64_t w = maskTC ? maskTC->Width() : 0, h = maskTC ? maskTC->Height() : 0;
-  return {-int64_t(viewPos.x), -int64_t(viewPos.y), w - viewPos.x, h - viewPos.y};
+  const int64_t w = FMaskTC ? FMaskTC->Width() : 0, h = FMaskTC ? FMaskTC->Height() : 0;
+  return {-int64_t(FViewPos.x), -int64_t(FViewPos.y), w - FViewPos.x, h - FViewPos.y};
 }
 
 void CMaskData::getMaskRect(sRect& r) const {
@@ -171,27 +171,27 @@ void CMaskData::getMaskRect(sRect& r) const {
 
 bool CMaskData::getMaskEnbRect(sRect& r) const {
   sRect f;
-  if (!hasMask() || !maskTC->findRect(f)) return false;
-  r = {sat32(int64_t(f.x0) - viewPos.x), sat32(int64_t(f.y0) - viewPos.y), sat32(int64_t(f.x1) - viewPos.x),
-       sat32(int64_t(f.y1) - viewPos.y)};
+  if (!hasMask() || !FMaskTC->findRect(f)) return false;
+  r = {sat32(int64_t(f.x0) - FViewPos.x), sat32(int64_t(f.y0) - FViewPos.y),
+       sat32(int64_t(f.x1) - FViewPos.x), sat32(int64_t(f.y1) - FViewPos.y)};
   return true;
 }
 
 bool CMaskData::getMaskEnbBlkRect(sRect& r) const {
   sRect f;
-  if (!hasMask() || !maskTC->findBlockRect(f)) return false;
-  f.x1 = std::min(f.x1, maskTC->Width());
-  f.y1 = std::min(f.y1, maskTC->Height());
-  r = {sat32(int64_t(f.x0) - viewPos.x), sat32(int64_t(f.y0) - viewPos.y), sat32(int64_t(f.x1) - viewPos.x),
-       sat32(int64_t(f.y1) - viewPos.y)};
+  if (!hasMask() || !FMaskTC->findBlockRect(f)) return false;
+  f.x1 = std::min(f.x1, FMaskTC->Width());
+  f.y1 = std::min(f.y1, FMaskTC->Height());
+  r = {sat32(int64_t(f.x0) - FViewPos.x), sat32(int64_t(f.y0) - FViewPos.y),
+       sat32(int64_t(f.x1) - FViewPos.x), sat32(int64_t(f.y1) - FViewPos.y)};
   return true;
 }
 
 int32_t CMaskData::getMaskValue(int32_t x, int32_t y) const {
-  if (!maskTC) return -1;
-  const int64_t mx = int64_t(x) + viewPos.x, my = int64_t(y) + viewPos.y;
-  if (mx < 0 || my < 0 || mx >= maskTC->Width() || my >= maskTC->Height()) return -1;
-  return int32_t(maskTC->getColor(int32_t(mx), int32_t(my)));
+  if (!FMaskTC) return -1;
+  const int64_t mx = int64_t(x) + FViewPos.x, my = int64_t(y) + FViewPos.y;
+  if (mx < 0 || my < 0 || mx >= FMaskTC->Width() || my >= FMaskTC->Height()) return -1;
+  return int32_t(FMaskTC->getColor(int32_t(mx), int32_t(my)));
 }
 
 int32_t CMaskData::getMaskValue(int32_t AX, int32_t AY, int32_t AIndex) const {
@@ -213,20 +213,20 @@ int32_t viewAtLevel(int32_t v, int32_t AIndex) {
 }  // namespace
 
 int32_t CMaskData::getViewX(int32_t AIndex) const {
-  return viewAtLevel(viewPos.x, AIndex);
+  return viewAtLevel(FViewPos.x, AIndex);
 }
 
 int32_t CMaskData::getViewY(int32_t AIndex) const {
-  return viewAtLevel(viewPos.y, AIndex);
+  return viewAtLevel(FViewPos.y, AIndex);
 }
 
 uint8_t CMaskData::effectMask(int32_t x, int32_t y, uint8_t a) const {
-  if (!maskTC || !isInsideSize(x, y, maskTC->Width(), maskTC->Height())) return 0;
+  if (!FMaskTC || !isInsideSize(x, y, FMaskTC->Width(), FMaskTC->Height())) return 0;
   return effectMaskNC(x, y, a);
 }
 
 uint8_t CMaskData::effectMaskNC(int32_t x, int32_t y, uint8_t a) const {
-  return uint8_t(div255(uint32_t(a) * (maskTC->getColor(x, y) & 0xFF)));
+  return uint8_t(div255(uint32_t(a) * (FMaskTC->getColor(x, y) & 0xFF)));
 }
 
 // ---------------------------------------------------------------- changing
@@ -234,15 +234,15 @@ uint8_t CMaskData::effectMaskNC(int32_t x, int32_t y, uint8_t a) const {
 bool CMaskData::copyTo(CBlockVMTC& img, const sRect& ASrcRect) {
   img.setAlphaAll(0);
   if (!hasMask()) return true;
-  // Mask pixel p lies at document p - viewPos, layer pixel q at document q + origin.
+  // Mask pixel p lies at document p - FViewPos, layer pixel q at document q + origin.
   TPoint dpos;
-  if (!toPos32(-int64_t(viewPos.x) - ASrcRect.x0, -int64_t(viewPos.y) - ASrcRect.y0, dpos)) return false;
-  sBox box{0, 0, maskTC->Width(), maskTC->Height()};
-  if (!clipBltArea(sSize{img.Width(), img.Height()}, sSize{maskTC->Width(), maskTC->Height()}, dpos, box))
+  if (!toPos32(-int64_t(FViewPos.x) - ASrcRect.x0, -int64_t(FViewPos.y) - ASrcRect.y0, dpos)) return false;
+  sBox box{0, 0, FMaskTC->Width(), FMaskTC->Height()};
+  if (!clipBltArea(sSize{img.Width(), img.Height()}, sSize{FMaskTC->Width(), FMaskTC->Height()}, dpos, box))
     return false;
   std::vector<uint8_t> row(size_t(box.w));
   for (int32_t j = 0; j < box.h; ++j) {
-    maskTC->readSpan(box.x, box.y + j, box.w, row.data());
+    FMaskTC->readSpan(box.x, box.y + j, box.w, row.data());
     img.copyLine(dpos.x, dpos.y + j, ctAlpha, row.data(), box.w);
   }
   return true;
@@ -251,8 +251,8 @@ bool CMaskData::copyTo(CBlockVMTC& img, const sRect& ASrcRect) {
 bool CMaskData::effectTo(TMTC& tc) {
   if (!hasMask()) return true;
   TPoint dpos;
-  if (!toPos32(-int64_t(viewPos.x), -int64_t(viewPos.y), dpos)) return false;
-  return maskTC->effectToAlphaChannel(tc, dpos, sBox{0, 0, maskTC->Width(), maskTC->Height()}, false);
+  if (!toPos32(-int64_t(FViewPos.x), -int64_t(FViewPos.y), dpos)) return false;
+  return FMaskTC->effectToAlphaChannel(tc, dpos, sBox{0, 0, FMaskTC->Width(), FMaskTC->Height()}, false);
 }
 
 std::unique_ptr<CBlockVCH> CMaskData::Replace(std::unique_ptr<CBlockVCH> sel) {
@@ -264,7 +264,7 @@ std::unique_ptr<CBlockVCH> CMaskData::Replace(std::unique_ptr<CBlockVCH> sel) {
     old = std::move(FMasks[0]);
     FMasks[0] = std::move(sel);
   }
-  maskTC = FMasks[0].get();
+  FMaskTC = FMasks[0].get();
   int32_t unit = kLevel0Unit;
   for (int32_t k = 1; k < kMaskLevelCount; ++k) {
     unit /= 2;
@@ -314,9 +314,9 @@ bool CMaskData::makePreview(int32_t pw, int32_t ph, int32_t w, int32_t h) {
   }
   W = std::clamp<int64_t>(W, 1, kMax32);
   H = std::clamp<int64_t>(H, 1, kMax32);
-  if (previewTC.width() != W || previewTC.height() != H) {
-    if (!previewTC.Resize(int32_t(W), int32_t(H))) return false;
-    previewTC.fillAll(0);
+  if (FPreviewTC.width() != W || FPreviewTC.height() != H) {
+    if (!FPreviewTC.Resize(int32_t(W), int32_t(H))) return false;
+    FPreviewTC.fillAll(0);
   }
   updatePreview(pw, ph);
   return true;
@@ -325,12 +325,12 @@ bool CMaskData::makePreview(int32_t pw, int32_t ph, int32_t w, int32_t h) {
 void CMaskData::updatePreview(int32_t pw, int32_t ph) {
   if (!hasMask() || FMasks.size() != size_t(kMaskLevelCount)) return;
   int32_t L = 0;
-  while (L < kMaskLevelCount - 1 && FMasks[size_t(L + 1)]->Width() > previewTC.width()) {
+  while (L < kMaskLevelCount - 1 && FMasks[size_t(L + 1)]->Width() > FPreviewTC.width()) {
     ++L;
     pw = int32_t((int64_t(pw) + 1) / 2);
     ph = int32_t((int64_t(ph) + 1) / 2);
   }
-  FMasks[size_t(L)]->FilterSmallenPart(previewTC, 0, 0, previewTC.width(), previewTC.height(), getViewX(L),
+  FMasks[size_t(L)]->FilterSmallenPart(FPreviewTC, 0, 0, FPreviewTC.width(), FPreviewTC.height(), getViewX(L),
                                        getViewY(L), pw, ph, 0);
 }
 

@@ -65,16 +65,16 @@ class CMaskData {
   // ---- queries ----
   // May be called on null.
   static bool hasMask(const CMaskData* md) { return md && md->hasMask(); }
-  bool hasMask() const { return maskTC && maskTC->isEnable(); }
+  bool hasMask() const { return FMaskTC && FMaskTC->isEnable(); }
   CBlockVCH* getMaskImage(int32_t AIndex) const;
-  CBlockVCH* Image() const { return maskTC; }
-  TTC& Preview() { return previewTC; }
-  const std::string& Caption() const { return title; }
-  void setCaption(const std::string& s) { title = s; }
-  int32_t getIndex() const { return index; }
-  int32_t getUniqueID() const { return uniqueID; }
-  TPoint viewPosition() const { return viewPos; }
-  void setViewPosition(TPoint p) { viewPos = p; }
+  CBlockVCH* Image() const { return FMaskTC; }
+  TTC& Preview() { return FPreviewTC; }
+  const std::string& Caption() const { return FTitle; }
+  void setCaption(const std::string& s) { FTitle = s; }
+  int32_t getIndex() const { return FIndex; }
+  int32_t getUniqueID() const { return FUniqueID; }
+  TPoint viewPosition() const { return FViewPos; }
+  void setViewPosition(TPoint p) { FViewPos = p; }
 
   // The document rect the image covers (edges saturated to 32 bits; the 64-bit
   // form is exact). Needs an image.
@@ -109,7 +109,7 @@ class CMaskData {
   std::unique_ptr<CBlockVCH> Replace(std::unique_ptr<CBlockVCH> ASelection);
   // Rebuilds levels 1 .. 4 block by block from level 0.
   bool updateMipmap();
-  void _setIndex(int32_t idx) { index = idx; }
+  void _setIndex(int32_t idx) { FIndex = idx; }
 
   // ---- preview ----
   // pw, ph: paper size; w, h: the list's largest preview size.
@@ -121,13 +121,13 @@ class CMaskData {
   template <class F>
   bool buildFrom(int32_t w, int32_t h, F fill);
 
-  int32_t index = 0;
-  int32_t uniqueID = 0;
-  CBlockVCH* maskTC = nullptr;  // FMasks[0]
+  int32_t FIndex = 0;
+  int32_t FUniqueID = 0;
+  CBlockVCH* FMaskTC = nullptr;  // FMasks[0]
   std::vector<std::unique_ptr<CBlockVCH>> FMasks;
-  TTC previewTC{1, 1, true};
-  std::string title;
-  TPoint viewPos{0, 0};
+  TTC FPreviewTC{1, 1, true};
+  std::string FTitle;
+  TPoint FViewPos{0, 0};
 };
 
 }  // namespace zv

@@ -82,14 +82,14 @@ const void* CScaleMaskImage::srcPixelAddr(int32_t x, int32_t y) {
   clampPointToSize(p, srcSize);
   // An uncommitted block reads as its uniform value: no need to commit it.
   psBlockPack b = srcImg->seekBlock(p.x, p.y, false);
-  if (!b) return &spare;
+  if (!b) return &FSpare;
   if (!b->committed()) return &kByteValues[b->bgCol.B];
   return srcImg->seekPixelAddr(p.x, p.y, false);
 }
 
 void* CScaleMaskImage::dstPixelAddr(int32_t x, int32_t y) {
   uint8_t* p = dstImg->seekPixel(x, y);
-  return p ? p : &spare;
+  return p ? p : &FSpare;
 }
 
 bool resampleMask(CBlockVCH& src, CBlockVCH& dst) {
@@ -158,7 +158,7 @@ void copyMaskByColumns(CMaskData& dstMask, CMaskData& srcMask, TChannel& strip, 
 // ---------------------------------------------------------------- life
 
 CMaskMngr::CMaskMngr(int32_t cap) {
-  items.reserve(size_t(std::max(cap, 0)));
+  FItems.reserve(size_t(std::max(cap, 0)));
   setCurIndex(0);
   setDefaultCaption(0, 1);
 }
@@ -183,57 +183,57 @@ void CMaskMngr::setPaperSize(sSize s) {
 
 int32_t CMaskMngr::findLastIndexMaskImage() const {
   for (int32_t i = getMaxIndex(); i >= 0; --i)
-    if (items[size_t(i)]->hasMask()) return i;
+    if (FItems[size_t(i)]->hasMask()) return i;
   return -1;
 }
 
 int32_t CMaskMngr::setCurIndex(int32_t idx) {
-  if (idx == getMaskCount()) items.push_back(std::make_unique<CMaskData>(idx));
-  if (chkIndex(idx)) curIndex = idx;
-  return curIndex;
+  if (idx == getMaskCount()) FItems.push_back(std::make_unique<CMaskData>(idx));
+  if (chkIndex(idx)) FCurIndex = idx;
+  return FCurIndex;
 }
 
 void CMaskMngr::chkCurIndex() {
-  if (curIndex >= getMaskCount()) curIndex = getMaskCount() - 1;
+  if (FCurIndex >= getMaskCount()) FCurIndex = getMaskCount() - 1;
 }
 
 void CMaskMngr::renumberIndex() {
-  for (size_t i = 0; i < items.size(); ++i) items[i]->_setIndex(int32_t(i));
+  for (size_t i = 0; i < FItems.size(); ++i) FItems[i]->_setIndex(int32_t(i));
 }
 
 int32_t CMaskMngr::resetTotalNum(int32_t n) {
-  const int32_t old = totalNum;
-  totalNum = n;
+  const int32_t old = FTotalNum;
+  FTotalNum = n;
   return old;
 }
 
 bool CMaskMngr::setDefaultCaption(int32_t idx, int32_t d) {
   CMaskData* md = getMask(idx);
   if (!md) return false;
-  totalNum += d;
-  md->setCaption(std::string(shownText(kMaskCaptionText)) + std::to_string(totalNum));
+  FTotalNum += d;
+  md->setCaption(std::string(shownText(kMaskCaptionText)) + std::to_string(FTotalNum));
   return true;
 }
 
 int32_t CMaskMngr::insertAt(int32_t idx, Mask md) {
   if (idx < 0 || idx > getMaskCount() || !md) return -1;
-  items.insert(items.begin() + idx, std::move(md));
+  FItems.insert(FItems.begin() + idx, std::move(md));
   return idx;
 }
 
 CMaskMngr::Mask CMaskMngr::replaceAt(int32_t idx, Mask md) {
   if (!chkIndex(idx)) {
-    items.push_back(std::move(md));
+    FItems.push_back(std::move(md));
     return nullptr;
   }
-  std::swap(items[size_t(idx)], md);
+  std::swap(FItems[size_t(idx)], md);
   return md;
 }
 
 CMaskMngr::Mask CMaskMngr::removeAt(int32_t idx) {
   if (!chkIndex(idx)) return nullptr;
-  Mask md = std::move(items[size_t(idx)]);
-  items.erase(items.begin() + idx);
+  Mask md = std::move(FItems[size_t(idx)]);
+  FItems.erase(FItems.begin() + idx);
   return md;
 }
 
@@ -243,13 +243,13 @@ void CMaskMngr::deleteAt(int32_t idx) {
 
 int32_t CMaskMngr::deleteAll() {
   const int32_t n = getMaskCount();
-  items.clear();
+  FItems.clear();
   chkCurIndex();
   return n;
 }
 
 int32_t CMaskMngr::insertMask(int32_t idx) {
-  if (idx < 0) idx = curIndex;
+  if (idx < 0) idx = FCurIndex;
   int32_t r = -1;
   try {
     r = insertAt(idx, std::make_unique<CMaskData>(idx));
@@ -262,7 +262,7 @@ int32_t CMaskMngr::insertMask(int32_t idx) {
 }
 
 int32_t CMaskMngr::insertMask(int32_t idx, Mask md) {
-  if (idx < 0) idx = curIndex;
+  if (idx < 0) idx = FCurIndex;
   const int32_t r = insertAt(idx, std::move(md));
   renumberIndex();
   return r;
@@ -276,7 +276,7 @@ bool CMaskMngr::insertMask(int32_t idx, const TChannel& src, sSize sz, TPoint of
 }
 
 int32_t CMaskMngr::duplicateMask(int32_t idx) {
-  if (idx < 0) idx = curIndex;
+  if (idx < 0) idx = FCurIndex;
   int32_t r = -1;
   try {
     if (CMaskData* src = getMask(idx)) r = insertAt(idx, std::make_unique<CMaskData>(*src));
@@ -297,7 +297,7 @@ int32_t CMaskMngr::moveMask(int32_t dst, int32_t src) {
 bool CMaskMngr::deleteMask(int32_t idx, Mask& md) {
   if (!chkIndex(idx)) return false;
   auto empty = std::make_unique<CMaskData>(idx);
-  empty->setCaption(items[size_t(idx)]->Caption());
+  empty->setCaption(FItems[size_t(idx)]->Caption());
   md = replaceAt(idx, std::move(empty));
   renumberIndex();
   return true;
@@ -313,7 +313,7 @@ bool CMaskMngr::removeMask(int32_t idx, Mask& md) {
 
 bool CMaskMngr::replaceMask(int32_t idx, Mask& md) {
   if (!chkIndex(idx) || !md) return false;
-  std::swap(items[size_t(idx)], md);
+  std::swap(FItems[size_t(idx)], md);
   chkCurIndex();
   renumberIndex();
   return true;
@@ -323,7 +323,7 @@ bool CMaskMngr::copyMask(int32_t dst, int32_t src, Mask& md) {
   if (!chkIndex(dst) || !chkIndex(src)) return false;
   bool ok = true;
   try {
-    md = replaceAt(dst, std::make_unique<CMaskData>(*items[size_t(src)]));
+    md = replaceAt(dst, std::make_unique<CMaskData>(*FItems[size_t(src)]));
   } catch (...) {
     ok = false;
   }
@@ -341,7 +341,7 @@ bool CMaskMngr::getMaskRect(const CMaskData* md, sRect& r) const {
 }
 
 bool CMaskMngr::hasExtendSize(int32_t idx, sSize APaperSize) const {
-  const CMaskData* md = getMask(idx < 0 ? curIndex : idx);
+  const CMaskData* md = getMask(idx < 0 ? FCurIndex : idx);
   if (!CMaskData::hasMask(md)) return false;
   const TPoint v = md->viewPosition();
   const CBlockVCH& img = *md->Image();
@@ -351,7 +351,7 @@ bool CMaskMngr::hasExtendSize(int32_t idx, sSize APaperSize) const {
 
 int32_t CMaskMngr::findMaxRect(sRect& ar) const {
   int32_t n = 0;
-  for (const Mask& md : items) {
+  for (const Mask& md : FItems) {
     if (!md->hasMask()) continue;
     sRect r;
     md->getMaskRect(r);
@@ -368,7 +368,7 @@ int32_t CMaskMngr::getMaskValue(int32_t AX, int32_t AY, int32_t AIndex) const {
 
 uint64_t CMaskMngr::calcMemSize() const {
   uint64_t n = 0;
-  for (const Mask& md : items) n += md->calcMemSize();
+  for (const Mask& md : FItems) n += md->calcMemSize();
   return n;
 }
 
@@ -378,7 +378,7 @@ bool CMaskMngr::updatePreview(CMaskData* md) {
 }
 
 void CMaskMngr::updatePreviewAll() {
-  for (Mask& md : items) updatePreview(md.get());
+  for (Mask& md : FItems) updatePreview(md.get());
 }
 
 // ---------------------------------------------------------------- building and combining
@@ -624,7 +624,7 @@ CMaskMngr::Mask CMaskMngr::makeResizeMask(int32_t idx, sSize size, int mode) {
   if ((mode != 1 && mode != 2) || !chkIndex(idx) || FPaperSize.x <= 0 || FPaperSize.y <= 0 || size.x <= 0 ||
       size.y <= 0)
     return nullptr;
-  CMaskData& old = *items[size_t(idx)];
+  CMaskData& old = *FItems[size_t(idx)];
   if (!old.hasMask()) {
     auto n = std::make_unique<CMaskData>(idx);
     n->setCaption(old.Caption());
@@ -655,13 +655,13 @@ CMaskMngr::Mask CMaskMngr::makeResizeMask(int32_t idx, sSize size, int mode) {
 bool CMaskMngr::changeResolution(sSize size, int mode) {
   // Every copy is made before any slot changes: all masks or none.
   std::vector<Mask> made;
-  made.reserve(items.size());
+  made.reserve(FItems.size());
   for (int32_t i = 0; i < getMaskCount(); ++i) {
     Mask n = makeResizeMask(i, size, mode);
     if (!n) return false;
     made.push_back(std::move(n));
   }
-  for (size_t i = 0; i < made.size(); ++i) items[i] = std::move(made[i]);
+  for (size_t i = 0; i < made.size(); ++i) FItems[i] = std::move(made[i]);
   return true;
 }
 
@@ -676,10 +676,10 @@ std::unique_ptr<CMaskMngr> CMaskMngr::makeResizedCopy(sSize size, int mode) {
     for (int32_t i = 0; i < getMaskCount(); ++i) {
       Mask n = makeResizeMask(i, size, mode);
       if (!n) throw std::runtime_error("mask not made");
-      list->items.push_back(std::move(n));
+      list->FItems.push_back(std::move(n));
     }
     list->renumberIndex();
-    list->setCurIndex(curIndex);
+    list->setCurIndex(FCurIndex);
   } catch (...) {
     debugOutput(kZoomMaskFailedText);
     list.reset();

@@ -36,7 +36,7 @@ class CScaleMaskImage : public CScaleImage8 {
   void* dstPixelAddr(int32_t x, int32_t y) override;
 
  private:
-  uint8_t spare = 0;  // stands in for a pixel whose block could not be had
+  uint8_t FSpare = 0;  // stands in for a pixel whose block could not be had
 };
 
 // Resamples the whole of src onto the whole of dst; dst gives back uniform blocks.
@@ -58,10 +58,10 @@ class CMaskMngr {
   CMaskMngr& operator=(const CMaskMngr&) = delete;
 
   // ---- properties ----
-  int32_t ActiveIndex() const { return curIndex; }
-  int32_t getCurIndex() const { return curIndex; }
-  int32_t TotalNumber() const { return totalNum; }
-  void setTotalNumber(int32_t n) { totalNum = n; }
+  int32_t ActiveIndex() const { return FCurIndex; }
+  int32_t getCurIndex() const { return FCurIndex; }
+  int32_t TotalNumber() const { return FTotalNum; }
+  void setTotalNumber(int32_t n) { FTotalNum = n; }
   sSize MaxPreviewSize() const { return FMaxPreviewSize; }
   sSize PaperSize() const { return FPaperSize; }
   // Store the value when it changes and redraw every preview.
@@ -70,13 +70,13 @@ class CMaskMngr {
 
   // ---- slots and indexes ----
   bool chkIndex(int32_t idx) const { return idx >= 0 && idx < getMaskCount(); }
-  int32_t getMaskCount() const { return int32_t(items.size()); }
+  int32_t getMaskCount() const { return int32_t(FItems.size()); }
   int32_t getMaxIndex() const { return getMaskCount() - 1; }
-  CMaskData* getMask(int32_t idx) const { return chkIndex(idx) ? items[size_t(idx)].get() : nullptr; }
-  CMaskData* getActiveMask() const { return getMask(curIndex); }
+  CMaskData* getMask(int32_t idx) const { return chkIndex(idx) ? FItems[size_t(idx)].get() : nullptr; }
+  CMaskData* getActiveMask() const { return getMask(FCurIndex); }
   bool hasMask(int32_t idx) const { return getMask(idx) != nullptr; }
-  bool hasMask() const { return !items.empty(); }
-  bool hasActiveMask() const { return hasMask(curIndex); }
+  bool hasMask() const { return !FItems.empty(); }
+  bool hasActiveMask() const { return hasMask(FCurIndex); }
   int32_t findLastIndexMaskImage() const;
   int32_t setCurIndex(int32_t idx);
   void chkCurIndex();
@@ -149,9 +149,9 @@ class CMaskMngr {
   Mask unionWithSource(int32_t idx, CMaskData& old, const TChannel& src, sSize sz, TPoint ofs, sRect& oldInU);
   bool replaceSlotKeepingTitle(int32_t idx, Mask nmd, Mask& md);
 
-  std::vector<Mask> items;
-  int32_t curIndex = -1;
-  int32_t totalNum = 0;
+  std::vector<Mask> FItems;
+  int32_t FCurIndex = -1;
+  int32_t FTotalNum = 0;
   sSize FMaxPreviewSize{0, 0};
   sSize FPaperSize{0, 0};
 };

@@ -35,9 +35,9 @@ void TVChannel::freeMembers() {
 CBlockVCH::CBlockVCH(int32_t w, int32_t h) : CBlockVCH(w, h, kDefaultUnit, 0) {}
 
 CBlockVCH::CBlockVCH(int32_t AWidth, int32_t AHeight, int32_t ABlocksize, uint32_t AInitAlpha)
-    : CBlockImage(AWidth, AHeight, 1, ABlocksize), initAlpha(AInitAlpha) {
+    : CBlockImage(AWidth, AHeight, 1, ABlocksize), FInitAlpha(AInitAlpha) {
   initRowTable();
-  if (AWidth > 0 && AHeight > 0) enable = buildBlockTable();
+  if (AWidth > 0 && AHeight > 0) FEnable = buildBlockTable();
 }
 
 CBlockVCH::CBlockVCH(CBlockVCH& src) : CBlockVCH(src.Width(), src.Height()) {
@@ -46,17 +46,17 @@ CBlockVCH::CBlockVCH(CBlockVCH& src) : CBlockVCH(src.Width(), src.Height()) {
 
 CBlockVCH::~CBlockVCH() {
   freeBlocks();  // here, so that our decommitBlock lets the views go first
-  freeDynArray(ytblArray);
+  freeDynArray(FYtblArray);
 }
 
 void CBlockVCH::initRowTable() {
-  if (BLOCK_UNIT <= 0 || !setDynArrayLength(ytblArray, sizeof(int64_t), BLOCK_UNIT)) return;
-  auto* t = static_cast<int64_t*>(ytblArray.ptr);
-  for (int32_t i = 0; i < BLOCK_UNIT; ++i) t[i] = int64_t(i) * BLOCK_UNIT;
+  if (FBlockUnit <= 0 || !setDynArrayLength(FYtblArray, sizeof(int64_t), FBlockUnit)) return;
+  auto* t = static_cast<int64_t*>(FYtblArray.ptr);
+  for (int32_t i = 0; i < FBlockUnit; ++i) t[i] = int64_t(i) * FBlockUnit;
 }
 
 bool CBlockVCH::isEnable() const {
-  return enable && isDynArrayAllocated(ytblArray);
+  return FEnable && isDynArrayAllocated(FYtblArray);
 }
 
 void CBlockVCH::setDefaultBlockUnit() {
@@ -64,12 +64,12 @@ void CBlockVCH::setDefaultBlockUnit() {
 }
 
 bool CBlockVCH::buildBlockTable() {
-  if (!isDynArrayAllocated(ytblArray)) return false;
+  if (!isDynArrayAllocated(FYtblArray)) return false;
   if (!CBlockImage::buildBlockTable()) return false;
   psBlockPack p = getBlockBase();
   for (int32_t i = 0; i < getBlockCount(); ++i) {
     if (p[i].committed()) decommitBlock(&p[i]);
-    p[i].bgCol = sBGRA::fromU32(initAlpha);
+    p[i].bgCol = sBGRA::fromU32(FInitAlpha);
   }
   return true;
 }
@@ -77,23 +77,24 @@ bool CBlockVCH::buildBlockTable() {
 bool CBlockVCH::commitBlock(psBlockPack pack) {
   if (pack->committed()) return true;
   if (!CBlockImage::commitBlock(pack)) return false;
-  std::memset(blockAddr(pack), pack->bgCol.B, unitBytes);
+  std::memset(blockAddr(pack), pack->bgCol.B, FUnitBytes);
   return true;
 }
 
 bool CBlockVCH::initBlock(psBlockPack pack) {
-  pack->bgCol = sBGRA::fromU32(initAlpha);
+  pack->bgCol = sBGRA::fromU32(FInitAlpha);
   return true;
 }
 
 psBlockPack CBlockVCH::seekBlock(int32_t x, int32_t y, bool need) {
-  return seekBlockBP(x >> BLOCK_SHIFT, y >> BLOCK_SHIFT, need);
+  return seekBlockBP(x >> FBlockShift, y >> FBlockShift, need);
 }
 
 void* CBlockVCH::seekPixelAddr(int32_t x, int32_t y, bool need) {
   psBlockPack p = seekBlock(x, y, need);
   if (!p || !p->committed()) return nullptr;
-  return static_cast<uint8_t*>(blockAddr(p)) + int64_t(y & BLOCK_UNIT_MASK) * BLOCK_UNIT + (x & BLOCK_UNIT_MASK);
+  return static_cast<uint8_t*>(blockAddr(p)) + int64_t(y & FBlockUnitMask) * FBlockUnit +
+         (x & FBlockUnitMask);
 }
 
 int32_t CBlockVCH::shrinkMemory() {
@@ -103,7 +104,7 @@ int32_t CBlockVCH::shrinkMemory() {
     if (!p[i].committed()) continue;
     const auto* m = static_cast<const uint8_t*>(blockAddr(&p[i]));
     // The whole memory counts, the part beyond the image edge too.
-    if (unitBytes > 1 && std::memcmp(m, m + 1, unitBytes - 1) != 0) continue;
+    if (FUnitBytes > 1 && std::memcmp(m, m + 1, FUnitBytes - 1) != 0) continue;
     p[i].bgCol = sBGRA::fromU32(m[0]);
     decommitBlock(&p[i]);
     ++freed;
@@ -117,27 +118,28 @@ uint32_t CBlockVCH::getColor(int32_t x, int32_t y) {
   psBlockPack p = seekBlock(x, y, false);
   if (!p) return 0;
   if (!p->committed()) return p->bgCol.u32();
-  return static_cast<const uint8_t*>(blockAddr(p))[int64_t(y & BLOCK_UNIT_MASK) * BLOCK_UNIT + (x & BLOCK_UNIT_MASK)];
+  return static_cast<const uint8_t*>(
+      blockAddr(p))[int64_t(y & FBlockUnitMask) * FBlockUnit + (x & FBlockUnitMask)];
 }
 
 uint32_t CBlockVCH::PixelGet(int32_t x, int32_t y) {
   TPoint pt{x, y};
-  clampPointToSize(pt, imageSize);
+  clampPointToSize(pt, FImageSize);
   return getColor(pt.x, pt.y);
 }
 
 uint32_t CBlockVCH::pixelGet2(int32_t x, int32_t y, uint32_t AOutsideValue) {
-  return isInsideSize(x, y, imageSize.x, imageSize.y) ? getColor(x, y) : AOutsideValue;
+  return isInsideSize(x, y, FImageSize.x, FImageSize.y) ? getColor(x, y) : AOutsideValue;
 }
 
 uint8_t* CBlockVCH::seekPixelNC(int32_t x, int32_t y) {
-  if (!isInsideSize(x, y, imageSize.x, imageSize.y)) return nullptr;
+  if (!isInsideSize(x, y, FImageSize.x, FImageSize.y)) return nullptr;
   return static_cast<uint8_t*>(seekPixelAddr(x, y, true));
 }
 
 uint8_t* CBlockVCH::seekPixel(int32_t x, int32_t y) {
   TPoint pt{x, y};
-  clampPointToSize(pt, imageSize);
+  clampPointToSize(pt, FImageSize);
   return seekPixelNC(pt.x, pt.y);
 }
 
@@ -146,10 +148,10 @@ void CBlockVCH::setPixel(int32_t x, int32_t y, uint32_t col) {
 }
 
 int32_t CBlockVCH::copyLine(int32_t x, int32_t y, const uint8_t* src, int32_t len) {
-  if (!isInsideSize(x, y, imageSize.x, imageSize.y) || len <= 0) return 0;
-  const int32_t n = std::min(len, imageSize.x - x);
+  if (!isInsideSize(x, y, FImageSize.x, FImageSize.y) || len <= 0) return 0;
+  const int32_t n = std::min(len, FImageSize.x - x);
   for (int32_t i = 0; i < n;) {
-    const int32_t piece = std::min(n - i, BLOCK_UNIT - ((x + i) & BLOCK_UNIT_MASK));
+    const int32_t piece = std::min(n - i, FBlockUnit - ((x + i) & FBlockUnitMask));
     // A block that cannot be committed drops its part of the row.
     if (auto* d = static_cast<uint8_t*>(seekPixelAddr(x + i, y, true)))
       std::memcpy(d, src + i, size_t(piece));
@@ -159,10 +161,10 @@ int32_t CBlockVCH::copyLine(int32_t x, int32_t y, const uint8_t* src, int32_t le
 }
 
 int32_t CBlockVCH::getLine(int32_t x, int32_t y, uint8_t* dst, int32_t len) {
-  if (!isInsideSize(x, y, imageSize.x, imageSize.y) || len <= 0) return 0;
-  const int32_t n = std::min(len, imageSize.x - x);
+  if (!isInsideSize(x, y, FImageSize.x, FImageSize.y) || len <= 0) return 0;
+  const int32_t n = std::min(len, FImageSize.x - x);
   for (int32_t i = 0; i < n;) {
-    const int32_t piece = std::min(n - i, BLOCK_UNIT - ((x + i) & BLOCK_UNIT_MASK));
+    const int32_t piece = std::min(n - i, FBlockUnit - ((x + i) & FBlockUnitMask));
     if (auto* s = static_cast<const uint8_t*>(seekPixelAddr(x + i, y, true)))
       std::memcpy(dst + i, s, size_t(piece));
     else if (psBlockPack p = seekBlock(x + i, y, false))
@@ -175,12 +177,12 @@ int32_t CBlockVCH::getLine(int32_t x, int32_t y, uint8_t* dst, int32_t len) {
 // ---------------------------------------------------------------- areas
 
 bool CBlockVCH::copy(const TChannel& src, sPos& dpos, sBox& box) {
-  if (!isEnable() || !clipBltArea(imageSize, src.size(), dpos, box)) return false;
+  if (!isEnable() || !clipBltArea(FImageSize, src.size(), dpos, box)) return false;
   const sBox area{dpos.x, dpos.y, box.w, box.h};
   walkPieces(area, [&](psBlockPack p, const sBox& piece, int32_t ox, int32_t oy) {
     if (!commitBlock(p)) return;
     const TVChannel v = blockView(p);
-    const int32_t bx = piece.x & BLOCK_UNIT_MASK, by = piece.y & BLOCK_UNIT_MASK;
+    const int32_t bx = piece.x & FBlockUnitMask, by = piece.y & FBlockUnitMask;
     for (int32_t j = 0; j < piece.h; ++j)
       std::memcpy(v.byteAt(bx, by + j), src.byteAt(box.x + ox, box.y + oy + j), size_t(piece.w));
   });
@@ -194,12 +196,12 @@ bool CBlockVCH::copy(const TChannel& src, int32_t dx, int32_t dy) {
 }
 
 bool CBlockVCH::copyTo(TChannel& dst, sPos& dpos, sBox& box, bool fast) {
-  if (!isEnable() || !dst.isEnable() || !clipBltArea(dst.size(), imageSize, dpos, box)) return false;
+  if (!isEnable() || !dst.isEnable() || !clipBltArea(dst.size(), FImageSize, dpos, box)) return false;
   walkPieces(box, [&](psBlockPack p, const sBox& piece, int32_t ox, int32_t oy) {
     const int32_t tx = dpos.x + ox, ty = dpos.y + oy;
     if (p->committed()) {
       const TVChannel v = blockView(p);
-      const int32_t bx = piece.x & BLOCK_UNIT_MASK, by = piece.y & BLOCK_UNIT_MASK;
+      const int32_t bx = piece.x & FBlockUnitMask, by = piece.y & FBlockUnitMask;
       for (int32_t j = 0; j < piece.h; ++j)
         std::memcpy(dst.byteAt(tx, ty + j), v.byteAt(bx, by + j), size_t(piece.w));
     } else if (!(fast && p->bgCol.u32() == 0)) {
@@ -212,7 +214,7 @@ bool CBlockVCH::copyTo(TChannel& dst, sPos& dpos, sBox& box, bool fast) {
 
 bool CBlockVCH::copyTo(TChannel& dst, int32_t dx, int32_t dy, bool fast) {
   sPos d{dx, dy};
-  sBox b{0, 0, imageSize.x, imageSize.y};
+  sBox b{0, 0, FImageSize.x, FImageSize.y};
   return copyTo(dst, d, b, fast);
 }
 
@@ -224,7 +226,7 @@ bool CBlockVCH::fillArea(sBox& box, uint32_t color) {
       return;
     }
     if (!commitBlock(p)) return;
-    sBox local{piece.x & BLOCK_UNIT_MASK, piece.y & BLOCK_UNIT_MASK, piece.w, piece.h};
+    sBox local{piece.x & FBlockUnitMask, piece.y & FBlockUnitMask, piece.w, piece.h};
     blockView(p).fillBox(local, uint8_t(color));
   });
   return true;
@@ -238,7 +240,7 @@ bool CBlockVCH::fillArea(sRect& rect, uint32_t color) {
 }
 
 bool CBlockVCH::fillOutside(const sRect& r, uint32_t val) {
-  const int32_t w = imageSize.x, h = imageSize.y;
+  const int32_t w = FImageSize.x, h = FImageSize.y;
   bool any = false;
   auto fill = [&](int32_t x, int32_t y, int32_t bw, int32_t bh) {
     sBox b{x, y, bw, bh};
@@ -263,14 +265,14 @@ bool CBlockVCH::effectXor(sBox& box, uint32_t mask) {
       return;
     }
     if (!commitBlock(p)) return;
-    sBox local{piece.x & BLOCK_UNIT_MASK, piece.y & BLOCK_UNIT_MASK, piece.w, piece.h};
+    sBox local{piece.x & FBlockUnitMask, piece.y & FBlockUnitMask, piece.w, piece.h};
     blockView(p).effectXor(local, mask);
   });
   return true;
 }
 
 void CBlockVCH::FilterXor(uint32_t mask) {
-  sBox b{0, 0, imageSize.x, imageSize.y};
+  sBox b{0, 0, FImageSize.x, FImageSize.y};
   effectXor(b, mask);
 }
 
@@ -285,7 +287,7 @@ bool CBlockVCH::findBlockRect(sRect& ARect, uint32_t ADefaultValue) {
   for (int32_t i = 0; i < getBlockCount(); ++i) {
     if (!p[i].committed() && p[i].bgCol.u32() == ADefaultValue) continue;
     const TPoint at = blockPos(&p[i]);
-    const sRect cell{at.x * BLOCK_UNIT, at.y * BLOCK_UNIT, (at.x + 1) * BLOCK_UNIT, (at.y + 1) * BLOCK_UNIT};
+    const sRect cell{at.x * FBlockUnit, at.y * FBlockUnit, (at.x + 1) * FBlockUnit, (at.y + 1) * FBlockUnit};
     if (!found) {
       b = cell;
       found = true;
@@ -335,7 +337,7 @@ bool CBlockVCH::findRect(sRect& ARect, uint32_t ADefaultValue, const std::functi
 }
 
 std::unique_ptr<CBlockVCH> CBlockVCH::rotated(bool clockwise) {
-  const int32_t w = imageSize.x, h = imageSize.y;
+  const int32_t w = FImageSize.x, h = FImageSize.y;
   auto out = std::unique_ptr<CBlockVCH>(new (std::nothrow) CBlockVCH(h, w));
   if (!out || !out->isEnable()) return nullptr;
   TChannel row(h, 1);
@@ -370,13 +372,13 @@ void CBlockVCH::getValidateRect(sRect& rect) const {
   // Right and bottom are exclusive like every sRect: the last block ends at its
   // cell's edge or at the image's, whichever comes first.
   auto px = [&](int32_t cells, int32_t limit) {
-    return int32_t(std::min<int64_t>(int64_t(cells) * BLOCK_UNIT, limit));
+    return int32_t(std::min<int64_t>(int64_t(cells) * FBlockUnit, limit));
   };
-  rect = {px(b.x0, imageSize.x), px(b.y0, imageSize.y), px(b.x1, imageSize.x), px(b.y1, imageSize.y)};
+  rect = {px(b.x0, FImageSize.x), px(b.y0, FImageSize.y), px(b.x1, FImageSize.x), px(b.y1, FImageSize.y)};
 }
 
 void CBlockVCH::getBlockPos(const TPoint& dstPos, TPoint& blockPos) const {
-  const int32_t unit = 1 << BLOCK_SHIFT;
+  const int32_t unit = 1 << FBlockShift;
   blockPos = {dstPos.x / unit, dstPos.y / unit};
 }
 

@@ -52,8 +52,8 @@ class CBlockVCH : public CBlockImage {
   explicit CBlockVCH(CBlockVCH& src);
   ~CBlockVCH() override;
 
-  uint32_t BgAlpha() const { return initAlpha; }
-  void setBgAlpha(uint32_t v) { initAlpha = v > 255 ? 255 : v; }
+  uint32_t BgAlpha() const { return FInitAlpha; }
+  void setBgAlpha(uint32_t v) { FInitAlpha = v > 255 ? 255 : v; }
 
   bool isEnable() const override;
   void setDefaultBlockUnit() override;
@@ -66,7 +66,7 @@ class CBlockVCH : public CBlockImage {
 
   // The flat view of block p of this store, over its memory as it is now.
   TVChannel blockView(const SBlockPack* p) const {
-    return TVChannel(blockAddr(p), BLOCK_UNIT, static_cast<const int64_t*>(ytblArray.ptr));
+    return TVChannel(blockAddr(p), FBlockUnit, static_cast<const int64_t*>(FYtblArray.ptr));
   }
 
   // Gives every block whose memory holds one value back; returns how many.
@@ -165,8 +165,8 @@ class CBlockVCH : public CBlockImage {
   bool neighbourhood3Naive(CBlockVCH& src, Op op);
 
   // Row offsets of a block (64-bit, as the views take them).
-  SDynArray ytblArray{0, nullptr, 0};
-  uint32_t initAlpha = 0;
+  SDynArray FYtblArray{0, nullptr, 0};
+  uint32_t FInitAlpha = 0;
 };
 
 }  // namespace zv

@@ -96,10 +96,10 @@ void extremeOfRows(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8
 
 void CBlockVCH::readSpan(int32_t x, int32_t y, int32_t n, uint8_t* out) {
   for (int32_t i = 0; i < n;) {
-    const int32_t piece = std::min(n - i, BLOCK_UNIT - ((x + i) & BLOCK_UNIT_MASK));
+    const int32_t piece = std::min(n - i, FBlockUnit - ((x + i) & FBlockUnitMask));
     psBlockPack p = seekBlock(x + i, y, false);
     if (p && p->committed())
-      std::memcpy(out + i, byteIn(blockAddr(p), x + i, y, BLOCK_UNIT), size_t(piece));
+      std::memcpy(out + i, byteIn(blockAddr(p), x + i, y, FBlockUnit), size_t(piece));
     else
       std::memset(out + i, p ? uniformOf(p) : 0, size_t(piece));
     i += piece;
@@ -109,10 +109,10 @@ void CBlockVCH::readSpan(int32_t x, int32_t y, int32_t n, uint8_t* out) {
 // ---------------------------------------------------------------- applying the mask
 
 bool CBlockVCH::effectToAlphaChannel(TMTC& ADstImage, sPos ADstpos, sBox ASrcBox, bool AInvert) {
-  if (!isEnable() || !ADstImage.isEnable() || !clipBltArea(ADstImage.size(), imageSize, ADstpos, ASrcBox))
+  if (!isEnable() || !ADstImage.isEnable() || !clipBltArea(ADstImage.size(), FImageSize, ADstpos, ASrcBox))
     return false;
   const sBox& b = ASrcBox;
-  walkTwo(b.x, b.y, ADstpos.x, ADstpos.y, b.w, b.h, BLOCK_UNIT, kFlatUnit,
+  walkTwo(b.x, b.y, ADstpos.x, ADstpos.y, b.w, b.h, FBlockUnit, kFlatUnit,
           [&](int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h) {
             psBlockPack p = seekBlock(sx, sy, false);
             if (!p) return true;
@@ -120,7 +120,7 @@ bool CBlockVCH::effectToAlphaChannel(TMTC& ADstImage, sPos ADstpos, sBox ASrcBox
             for (int32_t j = 0; j < h; ++j) {
               sBGRA* d = ADstImage.pixel(dx, dy + j);
               if (pm) {
-                const uint8_t* m = byteIn(pm, sx, sy + j, BLOCK_UNIT);
+                const uint8_t* m = byteIn(pm, sx, sy + j, FBlockUnit);
                 for (int32_t i = 0; i < w; ++i) d[i].A = mul255(factorOf(m[i], AInvert), d[i].A);
               } else {
                 const uint8_t f = factorOf(uniformOf(p), AInvert);
@@ -135,11 +135,11 @@ bool CBlockVCH::effectToAlphaChannel(TMTC& ADstImage, sPos ADstpos, sBox ASrcBox
 bool CBlockVCH::effectToAlphaChannel(CBlockVMTC& ADstBlockImage, sPos ADstpos, sBox ASrcBox, bool AInvert) {
   CBlockVMTC& dst = ADstBlockImage;
   if (!isEnable() || !dst.isEnable() ||
-      !clipBltArea(sSize{dst.Width(), dst.Height()}, imageSize, ADstpos, ASrcBox))
+      !clipBltArea(sSize{dst.Width(), dst.Height()}, FImageSize, ADstpos, ASrcBox))
     return false;
   const int32_t du = dst.BlockUnitSize();
   const sBox& b = ASrcBox;
-  return walkTwo(b.x, b.y, ADstpos.x, ADstpos.y, b.w, b.h, BLOCK_UNIT, du,
+  return walkTwo(b.x, b.y, ADstpos.x, ADstpos.y, b.w, b.h, FBlockUnit, du,
                  [&](int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h) {
                    psBlockPack p = seekBlock(sx, sy, false);
                    psBlockPack q = dst.seekBlock(dx, dy, false);
@@ -163,7 +163,7 @@ bool CBlockVCH::effectToAlphaChannel(CBlockVMTC& ADstBlockImage, sPos ADstpos, s
                    void* const pm = blockAddr(p);
                    for (int32_t j = 0; j < h; ++j) {
                      sBGRA* d = pixelIn(qm, dx, dy + j, du);
-                     const uint8_t* m = byteIn(pm, sx, sy + j, BLOCK_UNIT);
+                     const uint8_t* m = byteIn(pm, sx, sy + j, FBlockUnit);
                      for (int32_t i = 0; i < w; ++i) d[i].A = mul255(factorOf(m[i], AInvert), d[i].A);
                    }
                    return true;
@@ -172,11 +172,11 @@ bool CBlockVCH::effectToAlphaChannel(CBlockVMTC& ADstBlockImage, sPos ADstpos, s
 
 bool CBlockVCH::effectToChannel(CBlockVCH& ADstImage, sPos ADstpos, sBox ASrcBox, bool AInvert, uint32_t) {
   CBlockVCH& dst = ADstImage;
-  if (!isEnable() || !dst.isEnable() || !clipBltArea(dst.imageSize, imageSize, ADstpos, ASrcBox))
+  if (!isEnable() || !dst.isEnable() || !clipBltArea(dst.FImageSize, FImageSize, ADstpos, ASrcBox))
     return false;
-  const int32_t du = dst.BLOCK_UNIT;
+  const int32_t du = dst.FBlockUnit;
   const sBox& b = ASrcBox;
-  return walkTwo(b.x, b.y, ADstpos.x, ADstpos.y, b.w, b.h, BLOCK_UNIT, du,
+  return walkTwo(b.x, b.y, ADstpos.x, ADstpos.y, b.w, b.h, FBlockUnit, du,
                  [&](int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h) {
                    psBlockPack p = seekBlock(sx, sy, false);
                    psBlockPack q = dst.seekBlock(dx, dy, false);
@@ -200,7 +200,7 @@ bool CBlockVCH::effectToChannel(CBlockVCH& ADstImage, sPos ADstpos, sBox ASrcBox
                    void* const pm = blockAddr(p);
                    for (int32_t j = 0; j < h; ++j) {
                      uint8_t* d = byteIn(qm, dx, dy + j, du);
-                     const uint8_t* m = byteIn(pm, sx, sy + j, BLOCK_UNIT);
+                     const uint8_t* m = byteIn(pm, sx, sy + j, FBlockUnit);
                      for (int32_t i = 0; i < w; ++i) d[i] = mul255(factorOf(m[i], AInvert), d[i]);
                    }
                    return true;
@@ -209,7 +209,7 @@ bool CBlockVCH::effectToChannel(CBlockVCH& ADstImage, sPos ADstpos, sBox ASrcBox
 
 bool CBlockVCH::effectToChannel(TChannel& ADstImage, sPos ADstpos, sBox ASrcBox, bool AInvert,
                                 uint32_t ADefaultValue) {
-  if (!isEnable() || !ADstImage.isEnable() || !clipBltArea(ADstImage.size(), imageSize, ADstpos, ASrcBox))
+  if (!isEnable() || !ADstImage.isEnable() || !clipBltArea(ADstImage.size(), FImageSize, ADstpos, ASrcBox))
     return false;
   const uint32_t a = ADefaultValue & 0xFF;
   // One division of the whole sum: (keep * d + (255 - keep) * a) / 255.
@@ -218,7 +218,7 @@ bool CBlockVCH::effectToChannel(TChannel& ADstImage, sPos ADstpos, sBox ASrcBox,
     d = uint8_t(div255(keep * d + (255u - keep) * a));
   };
   const sBox& b = ASrcBox;
-  walkTwo(b.x, b.y, ADstpos.x, ADstpos.y, b.w, b.h, BLOCK_UNIT, kFlatUnit,
+  walkTwo(b.x, b.y, ADstpos.x, ADstpos.y, b.w, b.h, FBlockUnit, kFlatUnit,
           [&](int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h) {
             psBlockPack p = seekBlock(sx, sy, false);
             if (!p) return true;
@@ -226,7 +226,7 @@ bool CBlockVCH::effectToChannel(TChannel& ADstImage, sPos ADstpos, sBox ASrcBox,
             for (int32_t j = 0; j < h; ++j) {
               uint8_t* d = ADstImage.byteAt(dx, dy + j);
               if (pm) {
-                const uint8_t* m = byteIn(pm, sx, sy + j, BLOCK_UNIT);
+                const uint8_t* m = byteIn(pm, sx, sy + j, FBlockUnit);
                 for (int32_t i = 0; i < w; ++i) blend(d[i], m[i]);
               } else {
                 for (int32_t i = 0; i < w; ++i) blend(d[i], uniformOf(p));
@@ -240,10 +240,10 @@ bool CBlockVCH::effectToChannel(TChannel& ADstImage, sPos ADstpos, sBox ASrcBox,
 bool CBlockVCH::effectFromChannel(const TChannel& ASrcImage, sPos ASrcpos, sBox ADstBox, bool AInvert,
                                   uint8_t AOpaque, uint32_t ADefaultValue) {
   // The channel plays the destination of the clip: ASrcpos moves with ADstBox.
-  if (!isEnable() || !ASrcImage.isEnable() || !clipBltArea(ASrcImage.size(), imageSize, ASrcpos, ADstBox))
+  if (!isEnable() || !ASrcImage.isEnable() || !clipBltArea(ASrcImage.size(), FImageSize, ASrcpos, ADstBox))
     return false;
   const sBox& b = ADstBox;
-  return walkTwo(b.x, b.y, ASrcpos.x, ASrcpos.y, b.w, b.h, BLOCK_UNIT, kFlatUnit,
+  return walkTwo(b.x, b.y, ASrcpos.x, ASrcpos.y, b.w, b.h, FBlockUnit, kFlatUnit,
                  [&](int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t w, int32_t h) {
                    psBlockPack p = seekBlock(x, y, false);
                    if (!p) return true;
@@ -253,7 +253,7 @@ bool CBlockVCH::effectFromChannel(const TChannel& ASrcImage, sPos ASrcpos, sBox 
                    }
                    void* const pm = blockAddr(p);
                    for (int32_t j = 0; j < h; ++j) {
-                     uint8_t* q = byteIn(pm, x, y + j, BLOCK_UNIT);
+                     uint8_t* q = byteIn(pm, x, y + j, FBlockUnit);
                      const uint8_t* s = ASrcImage.byteAt(cx, cy + j);
                      for (int32_t i = 0; i < w; ++i) {
                        const int32_t v = int32_t(mul255(AOpaque, s[i]));
@@ -267,8 +267,8 @@ bool CBlockVCH::effectFromChannel(const TChannel& ASrcImage, sPos ASrcpos, sBox 
 // ---------------------------------------------------------------- copies between masks
 
 bool CBlockVCH::copyArea(CBlockVCH& src, sPos dpos, sBox box, fptrMixPixel1 fnPut) {
-  if (!isEnable() || !src.isEnable() || !clipBltArea(imageSize, src.imageSize, dpos, box)) return false;
-  walkTwo(box.x, box.y, dpos.x, dpos.y, box.w, box.h, src.BLOCK_UNIT, BLOCK_UNIT,
+  if (!isEnable() || !src.isEnable() || !clipBltArea(FImageSize, src.FImageSize, dpos, box)) return false;
+  walkTwo(box.x, box.y, dpos.x, dpos.y, box.w, box.h, src.FBlockUnit, FBlockUnit,
           [&](int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h) {
             psBlockPack p = src.seekBlock(sx, sy, false);
             psBlockPack q = seekBlock(dx, dy, false);
@@ -285,7 +285,7 @@ bool CBlockVCH::copyArea(CBlockVCH& src, sPos dpos, sBox box, fptrMixPixel1 fnPu
               if (!commitBlock(q)) return true;  // warned; the piece is skipped
               void* const qm = blockAddr(q);
               for (int32_t j = 0; j < h; ++j) {
-                uint8_t* d = byteIn(qm, dx, dy + j, BLOCK_UNIT);
+                uint8_t* d = byteIn(qm, dx, dy + j, FBlockUnit);
                 for (int32_t i = 0; i < w; ++i) fnPut(d + i, u);
               }
               return true;
@@ -294,8 +294,8 @@ bool CBlockVCH::copyArea(CBlockVCH& src, sPos dpos, sBox box, fptrMixPixel1 fnPu
             void* const qm = blockAddr(q);
             void* const pm = src.blockAddr(p);
             for (int32_t j = 0; j < h; ++j) {
-              uint8_t* d = byteIn(qm, dx, dy + j, BLOCK_UNIT);
-              const uint8_t* s = byteIn(pm, sx, sy + j, src.BLOCK_UNIT);
+              uint8_t* d = byteIn(qm, dx, dy + j, FBlockUnit);
+              const uint8_t* s = byteIn(pm, sx, sy + j, src.FBlockUnit);
               if (fnPut == putByte) {
                 std::memcpy(d, s, size_t(w));
               } else {
@@ -324,14 +324,15 @@ bool CBlockVCH::copyArea(CBlockVCH& src, int32_t dx, int32_t dy, bool AInvert) {
 template <class Op>
 bool CBlockVCH::neighbourhood3(CBlockVCH& src, const sRect& r, Op op) {
   const int32_t w = r.x1 - r.x0;
-  if (w <= 0 || r.y1 <= r.y0 || !src.isEnable() || src.imageSize.x <= 0 || src.imageSize.y <= 0) return false;
+  if (w <= 0 || r.y1 <= r.y0 || !src.isEnable() || src.FImageSize.x <= 0 || src.FImageSize.y <= 0)
+    return false;
   const int64_t lineLen = int64_t(w) + 2;
   std::unique_ptr<uint8_t[]> mem(new (std::nothrow) uint8_t[size_t(lineLen + 4 * int64_t(w))]);
   if (!mem) return false;
   uint8_t* line = mem.get();
   uint8_t* buf[3] = {line + lineLen, line + lineLen + w, line + lineLen + 2 * int64_t(w)};
   uint8_t* out = line + lineLen + 3 * int64_t(w);
-  const int32_t sw = src.imageSize.x, sh = src.imageSize.y;
+  const int32_t sw = src.FImageSize.x, sh = src.FImageSize.y;
 
   auto fillRow = [&](uint8_t* b, int32_t y) {
     y = clampInt(y, 0, sh - 1);
@@ -512,7 +513,7 @@ void CBlockVCH::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw,
       for (int64_t j = 0; j < nY; ++j)
         for (int64_t i = 0; i < nX; ++i) {
           const int64_t px = x0 + i, py = y0 + j;
-          const bool inside = px >= 0 && py >= 0 && px < imageSize.x && py < imageSize.y;
+          const bool inside = px >= 0 && py >= 0 && px < FImageSize.x && py < FImageSize.y;
           sum += inside ? getColor(int32_t(px), int32_t(py)) : ADefaultValue;
         }
       const uint8_t v = uint8_t(sum / uint64_t(count));
@@ -523,7 +524,7 @@ void CBlockVCH::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw,
 
 bool CBlockVCH::FilterSmallenHQ(CBlockVCH& dst) {
   if (!isEnable() || !dst.isEnable()) return false;
-  const int64_t W = imageSize.x, H = imageSize.y, w = dst.imageSize.x, h = dst.imageSize.y;
+  const int64_t W = FImageSize.x, H = FImageSize.y, w = dst.FImageSize.x, h = dst.FImageSize.y;
   const int64_t stepX = (W << 10) / w, stepY = (H << 10) / h;
   const int64_t subX = ((W << 10) / 4) / w, subY = ((H << 10) / 4) / h;
   for (int64_t y = 0; y < h; ++y)
@@ -544,7 +545,7 @@ bool CBlockVCH::FilterSmallenHQ(CBlockVCH& dst) {
 
 void CBlockVCH::makePreviewImg(TMTC& dst, const sBox& dstBox, const sBox& srcBox) {
   const int32_t dw = dstBox.x + dstBox.w, dh = dstBox.y + dstBox.h;
-  if (!dst.isEnable() || dw <= 0 || dh <= 0 || imageSize.x <= 0 || imageSize.y <= 0) return;
+  if (!dst.isEnable() || dw <= 0 || dh <= 0 || FImageSize.x <= 0 || FImageSize.y <= 0) return;
   const fixp sx = fixDiv(srcBox.x + srcBox.w, dw), sy = fixDiv(srcBox.y + srcBox.h, dh);
   for (int32_t Y = 0; Y < dstBox.h; ++Y) {
     const int32_t ty = dstBox.y + Y;
@@ -558,10 +559,10 @@ void CBlockVCH::makePreviewImg(TMTC& dst, const sBox& dstBox, const sBox& srcBox
       const int32_t ix = int32_t(fx >> 16), wx = int32_t(fx & 0xFFFF);
       // Beyond the image the right and lower neighbours are the pixel itself.
       const int32_t v00 = int32_t(PixelGet(ix, iy));
-      const int32_t v10 = ix + 1 < imageSize.x ? int32_t(PixelGet(ix + 1, iy)) : v00;
-      const int32_t v01 = iy + 1 < imageSize.y ? int32_t(PixelGet(ix, iy + 1)) : v00;
+      const int32_t v10 = ix + 1 < FImageSize.x ? int32_t(PixelGet(ix + 1, iy)) : v00;
+      const int32_t v01 = iy + 1 < FImageSize.y ? int32_t(PixelGet(ix, iy + 1)) : v00;
       const int32_t v11 =
-          (ix + 1 < imageSize.x && iy + 1 < imageSize.y) ? int32_t(PixelGet(ix + 1, iy + 1)) : v00;
+          (ix + 1 < FImageSize.x && iy + 1 < FImageSize.y) ? int32_t(PixelGet(ix + 1, iy + 1)) : v00;
       const int32_t top = v00 * 65536 + fixMul((v10 - v00) * 65536, wx);
       const int32_t bottom = v01 * 65536 + fixMul((v11 - v01) * 65536, wx);
       const int32_t v = clampInt((top + fixMul(bottom - top, wy)) >> 16, 0, 255);

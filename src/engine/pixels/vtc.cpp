@@ -49,7 +49,7 @@ uint32_t getLayerModeBGColor(uint32_t mode) {
 // ---------------------------------------------------------------- TVMTC
 
 TVMTC::TVMTC(void* mem, int32_t unit, const int64_t* rows)
-    : skipLineSize(unit), imageDataBytes(uint32_t(unit) * uint32_t(unit) * 4) {
+    : FSkipLineSize(unit), FImageDataBytes(uint32_t(unit) * uint32_t(unit) * 4) {
   m_dwWidth = unit;
   m_dwHeight = unit;
   // The views never write their row table.
@@ -70,55 +70,55 @@ CBlockVMTC::CBlockVMTC(int32_t w, int32_t h) : CBlockVMTC(w, h, kDefaultTileUnit
 CBlockVMTC::CBlockVMTC(int32_t w, int32_t h, int32_t blockSize)
     : CBlockImage(w, h, 4, checkedUnit(blockSize)) {
   initRowTable();
-  if (w >= 0 && h >= 0 && BLOCK_UNIT > 0 && isDynArrayAllocated(ytblArray)) enable = buildBlockTable();
+  if (w >= 0 && h >= 0 && FBlockUnit > 0 && isDynArrayAllocated(FYtblArray)) FEnable = buildBlockTable();
 }
 
 // The copy takes the source's block edge (a layer's reduced levels have smaller ones), so
 // that blocks pair one to one.
 CBlockVMTC::CBlockVMTC(CBlockVMTC& src) : CBlockVMTC(src.Width(), src.Height(), src.BlockUnitSize()) {
   if (!isEnable()) return;
-  if (src.BlockUnitSize() != BLOCK_UNIT || !simpleCopy(&src)) {
+  if (src.BlockUnitSize() != FBlockUnit || !simpleCopy(&src)) {
     freeBlocks();
-    enable = false;
+    FEnable = false;
   }
 }
 
 CBlockVMTC::~CBlockVMTC() {
   freeBlocks();  // here, so that our decommitBlock lets the views go first
-  freeDynArray(ytblArray);
+  freeDynArray(FYtblArray);
 }
 
 void CBlockVMTC::initRowTable() {
-  if (BLOCK_UNIT <= 0 || !setDynArrayLength(ytblArray, sizeof(int64_t), BLOCK_UNIT)) return;
-  auto* t = static_cast<int64_t*>(ytblArray.ptr);
-  for (int32_t i = 0; i < BLOCK_UNIT; ++i) t[i] = int64_t(i) * BLOCK_UNIT * 4;
+  if (FBlockUnit <= 0 || !setDynArrayLength(FYtblArray, sizeof(int64_t), FBlockUnit)) return;
+  auto* t = static_cast<int64_t*>(FYtblArray.ptr);
+  for (int32_t i = 0; i < FBlockUnit; ++i) t[i] = int64_t(i) * FBlockUnit * 4;
 }
 
 bool CBlockVMTC::isEnable() const {
-  return enable && isDynArrayAllocated(ytblArray);
+  return FEnable && isDynArrayAllocated(FYtblArray);
 }
 
 bool CBlockVMTC::commitBlock(psBlockPack pack) {
   if (pack->committed()) return true;
   if (!CBlockImage::commitBlock(pack)) return false;
-  fillBlock(blockAddr(pack), unitBytes, pack->bgCol.u32());
+  fillBlock(blockAddr(pack), FUnitBytes, pack->bgCol.u32());
   return true;
 }
 
 bool CBlockVMTC::initBlock(psBlockPack pack) {
-  pack->bgCol = initColor;
+  pack->bgCol = FInitColor;
   return true;
 }
 
 psBlockPack CBlockVMTC::seekBlock(int32_t x, int32_t y, bool need) {
   // Logical shifts: a negative coordinate becomes a column far outside the grid.
-  return seekBlockBP(int32_t(uint32_t(x) >> BLOCK_SHIFT), int32_t(uint32_t(y) >> BLOCK_SHIFT), need);
+  return seekBlockBP(int32_t(uint32_t(x) >> FBlockShift), int32_t(uint32_t(y) >> FBlockShift), need);
 }
 
 void* CBlockVMTC::seekPixelAddr(int32_t x, int32_t y, bool need) {
   psBlockPack p = seekBlock(x, y, need);
   if (!p || !p->committed()) return nullptr;
-  return static_cast<sBGRA*>(blockAddr(p)) + int64_t(y & BLOCK_UNIT_MASK) * BLOCK_UNIT + (x & BLOCK_UNIT_MASK);
+  return static_cast<sBGRA*>(blockAddr(p)) + int64_t(y & FBlockUnitMask) * FBlockUnit + (x & FBlockUnitMask);
 }
 
 // ---------------------------------------------------------------- pixels
@@ -127,18 +127,19 @@ uint32_t CBlockVMTC::getColor(int32_t x, int32_t y) {
   psBlockPack p = seekBlock(x, y, false);
   if (!p) return 0;
   if (!p->committed()) return p->bgCol.u32();
-  return static_cast<const sBGRA*>(blockAddr(p))[int64_t(y & BLOCK_UNIT_MASK) * BLOCK_UNIT + (x & BLOCK_UNIT_MASK)]
+  return static_cast<const sBGRA*>(
+             blockAddr(p))[int64_t(y & FBlockUnitMask) * FBlockUnit + (x & FBlockUnitMask)]
       .u32();
 }
 
 uint32_t CBlockVMTC::PixelGet(int32_t x, int32_t y) {
   TPoint pt{x, y};
-  clampPointToSize(pt, imageSize);
+  clampPointToSize(pt, FImageSize);
   return getColor(pt.x, pt.y);
 }
 
 uint32_t CBlockVMTC::getColor2(int32_t x, int32_t y) {
-  return isInsideSize(x, y, imageSize.x, imageSize.y) ? getColor(x, y) : initColor.u32();
+  return isInsideSize(x, y, FImageSize.x, FImageSize.y) ? getColor(x, y) : FInitColor.u32();
 }
 
 uint8_t CBlockVMTC::PixelGetY(int32_t x, int32_t y) {
@@ -148,7 +149,7 @@ uint8_t CBlockVMTC::PixelGetY(int32_t x, int32_t y) {
     return 0;
   }
   if (!p->committed()) return luminance(p->bgCol);
-  return blockView(p).PixelGetY(x & BLOCK_UNIT_MASK, y & BLOCK_UNIT_MASK);
+  return blockView(p).PixelGetY(x & FBlockUnitMask, y & FBlockUnitMask);
 }
 
 sBGRA* CBlockVMTC::seekPixelNC(int32_t x, int32_t y) {
@@ -157,7 +158,7 @@ sBGRA* CBlockVMTC::seekPixelNC(int32_t x, int32_t y) {
 
 sBGRA* CBlockVMTC::seekPixel(int32_t x, int32_t y) {
   TPoint pt{x, y};
-  clampPointToSize(pt, imageSize);
+  clampPointToSize(pt, FImageSize);
   return seekPixelNC(pt.x, pt.y);
 }
 
@@ -168,10 +169,10 @@ void CBlockVMTC::setPixel(int32_t x, int32_t y, uint32_t col) {
 // ---------------------------------------------------------------- rows
 
 int32_t CBlockVMTC::copyLine(int32_t x, int32_t y, int32_t ch, const uint8_t* src, int32_t len) {
-  if (ch < 0 || ch > 3 || !src || len <= 0 || !isInsideSize(x, y, imageSize.x, imageSize.y)) return 0;
-  const int32_t n = std::min(len, imageSize.x - x);
+  if (ch < 0 || ch > 3 || !src || len <= 0 || !isInsideSize(x, y, FImageSize.x, FImageSize.y)) return 0;
+  const int32_t n = std::min(len, FImageSize.x - x);
   for (int32_t i = 0; i < n;) {
-    const int32_t piece = std::min(n - i, BLOCK_UNIT - ((x + i) & BLOCK_UNIT_MASK));
+    const int32_t piece = std::min(n - i, FBlockUnit - ((x + i) & FBlockUnitMask));
     // A block that cannot be committed drops its part of the row.
     if (auto* d = static_cast<sBGRA*>(seekPixelAddr(x + i, y, true))) putChannel(d, ch, src + i, piece);
     i += piece;
@@ -180,14 +181,14 @@ int32_t CBlockVMTC::copyLine(int32_t x, int32_t y, int32_t ch, const uint8_t* sr
 }
 
 int32_t CBlockVMTC::copyLine1(int32_t x, int32_t y, const uint8_t* src, int32_t blen) {
-  if (!src || blen <= 0 || !isInsideSize(x, y, imageSize.x, imageSize.y)) return 0;
+  if (!src || blen <= 0 || !isInsideSize(x, y, FImageSize.x, FImageSize.y)) return 0;
   const int32_t x0 = x & ~7;
-  const int32_t nb = std::min(blen, int32_t((int64_t(imageSize.x) + 7) / 8) - x0 / 8);
+  const int32_t nb = std::min(blen, int32_t((int64_t(FImageSize.x) + 7) / 8) - x0 / 8);
   const int64_t npix = int64_t(nb) * 8;
   for (int64_t i = 0; i < npix;) {
     const int64_t px = x0 + i;
     if (px > INT32_MAX) break;
-    const int32_t piece = int32_t(std::min<int64_t>(npix - i, BLOCK_UNIT - (px & BLOCK_UNIT_MASK)));
+    const int32_t piece = int32_t(std::min<int64_t>(npix - i, FBlockUnit - (px & FBlockUnitMask)));
     // The last byte may reach past the block grid when blocks are narrower than 8.
     if (auto* d = static_cast<sBGRA*>(seekPixelAddr(int32_t(px), y, true))) {
       for (int32_t k = 0; k < piece; ++k) {
@@ -203,10 +204,10 @@ int32_t CBlockVMTC::copyLine1(int32_t x, int32_t y, const uint8_t* src, int32_t 
 }
 
 int32_t CBlockVMTC::getLine(int32_t x, int32_t y, int32_t ch, uint8_t* dst, int32_t len) {
-  if (ch < 0 || ch > 3 || !dst || len <= 0 || !isInsideSize(x, y, imageSize.x, imageSize.y)) return 0;
-  const int32_t n = std::min(len, imageSize.x - x);
+  if (ch < 0 || ch > 3 || !dst || len <= 0 || !isInsideSize(x, y, FImageSize.x, FImageSize.y)) return 0;
+  const int32_t n = std::min(len, FImageSize.x - x);
   for (int32_t i = 0; i < n;) {
-    const int32_t piece = std::min(n - i, BLOCK_UNIT - ((x + i) & BLOCK_UNIT_MASK));
+    const int32_t piece = std::min(n - i, FBlockUnit - ((x + i) & FBlockUnitMask));
     if (auto* s = static_cast<const sBGRA*>(seekPixelAddr(x + i, y, true))) {
       getChannel(s, ch, dst + i, piece);
     } else if (psBlockPack p = seekBlock(x + i, y, false)) {
@@ -223,7 +224,7 @@ int32_t CBlockVMTC::getLine(int32_t x, int32_t y, int32_t ch, uint8_t* dst, int3
 bool CBlockVMTC::maskImage(sBox& box, uint32_t mask, uint32_t data) {
   if (!isEnable() || !clipping(&box)) return false;
   // Every block of a blank store is whole inside the image's box and keeps its colour.
-  if (isBlank() && box.x == 0 && box.y == 0 && box.w == imageSize.x && box.h == imageSize.y &&
+  if (isBlank() && box.x == 0 && box.y == 0 && box.w == FImageSize.x && box.h == FImageSize.y &&
       ((SBlockColor::kBlank & ~mask) | (data & mask)) == SBlockColor::kBlank)
     return true;
   walkPieces(box, [&](psBlockPack p, const sBox& piece, int32_t, int32_t) {
@@ -232,7 +233,7 @@ bool CBlockVMTC::maskImage(sBox& box, uint32_t mask, uint32_t data) {
       return;
     }
     if (!commitBlock(p)) return;
-    sBox local{piece.x & BLOCK_UNIT_MASK, piece.y & BLOCK_UNIT_MASK, piece.w, piece.h};
+    sBox local{piece.x & FBlockUnitMask, piece.y & FBlockUnitMask, piece.w, piece.h};
     blockView(p).maskImage(local, mask, data);
   });
   return true;
@@ -243,7 +244,7 @@ bool CBlockVMTC::fillImage(sBox& box, uint32_t color) {
 }
 
 bool CBlockVMTC::fillImageAll(uint32_t color) {
-  sBox b{0, 0, imageSize.x, imageSize.y};
+  sBox b{0, 0, FImageSize.x, FImageSize.y};
   return fillImage(b, color);
 }
 
@@ -252,7 +253,7 @@ bool CBlockVMTC::clearImage(sBox& box, TLayerMode lm) {
 }
 
 bool CBlockVMTC::clearImage(TLayerMode lm) {
-  sBox b{0, 0, imageSize.x, imageSize.y};
+  sBox b{0, 0, FImageSize.x, FImageSize.y};
   return clearImage(b, lm);
 }
 
@@ -261,7 +262,7 @@ bool CBlockVMTC::setAlpha(sBox& box, uint32_t val) {
 }
 
 bool CBlockVMTC::setAlphaAll(uint32_t val) {
-  sBox b{0, 0, imageSize.x, imageSize.y};
+  sBox b{0, 0, FImageSize.x, FImageSize.y};
   return setAlpha(b, val);
 }
 
@@ -273,14 +274,14 @@ bool CBlockVMTC::effectXor(sBox& box, uint32_t mask) {
       return;
     }
     if (!commitBlock(p)) return;
-    sBox local{piece.x & BLOCK_UNIT_MASK, piece.y & BLOCK_UNIT_MASK, piece.w, piece.h};
+    sBox local{piece.x & FBlockUnitMask, piece.y & FBlockUnitMask, piece.w, piece.h};
     blockView(p).effectXor(local, mask);
   });
   return true;
 }
 
 bool CBlockVMTC::FilterXor(uint32_t mask) {
-  sBox b{0, 0, imageSize.x, imageSize.y};
+  sBox b{0, 0, FImageSize.x, FImageSize.y};
   return effectXor(b, mask);
 }
 
@@ -301,7 +302,7 @@ void CBlockVMTC::FillAll(uint32_t AColor) {
 bool CBlockVMTC::PixelFill(uint32_t val) {
   psBlockPack p = getBlockBase();
   for (int32_t i = 0; i < getBlockCount(); ++i) {
-    if (p[i].committed()) fillBlock(blockAddr(&p[i]), unitBytes, val);
+    if (p[i].committed()) fillBlock(blockAddr(&p[i]), FUnitBytes, val);
     p[i].bgCol = sBGRA::fromU32(val);
   }
   return isEnable();
@@ -314,7 +315,7 @@ bool CBlockVMTC::bltMask(CBlockImage* ASrcMask, const sPos* ADstPos, const sBox*
   CBlockVCH& mask = dynamic_cast<CBlockVCH&>(*ASrcMask);
   sPos d = *ADstPos;
   sBox b = *ASrcBox;
-  if (!clipBltArea(imageSize, sSize{mask.Width(), mask.Height()}, d, b)) return true;
+  if (!clipBltArea(FImageSize, sSize{mask.Width(), mask.Height()}, d, b)) return true;
   for (int32_t j = 0; j < b.h; ++j) {
     for (int32_t i = 0; i < b.w; ++i) {
       sBGRA* px = seekPixel(d.x + i, d.y + j);
@@ -331,7 +332,7 @@ bool CBlockVMTC::shrinkBlock(psBlockPack p, bool AShrinkTransparent) {
   if (!p->committed()) return false;
   // The whole memory counts, the part beyond the image edge too.
   const auto* m = static_cast<const uint32_t*>(blockAddr(p));
-  const uint32_t n = unitBytes / 4;
+  const uint32_t n = FUnitBytes / 4;
   if (AShrinkTransparent && (m[0] >> 24) == 0) {
     if (!std::all_of(m, m + n, [](uint32_t c) { return (c >> 24) == 0; })) return false;
     p->bgCol = sBGRA::fromU32(kWhiteTransparent);
@@ -358,10 +359,10 @@ void CBlockVMTC::shrinkMemory(const sRect* ARect, bool AShrinkTransparent) {
     return;
   }
   sRect r = *ARect;
-  if (getCommitBlockCount() == 0 || !clipRectToSize(r, imageSize)) return;
-  const int32_t left = r.x0 & ~BLOCK_UNIT_MASK, top = r.y0 & ~BLOCK_UNIT_MASK;
-  for (int64_t y = top; y < r.y1; y += BLOCK_UNIT)
-    for (int64_t x = left; x < r.x1; x += BLOCK_UNIT)
+  if (getCommitBlockCount() == 0 || !clipRectToSize(r, FImageSize)) return;
+  const int32_t left = r.x0 & ~FBlockUnitMask, top = r.y0 & ~FBlockUnitMask;
+  for (int64_t y = top; y < r.y1; y += FBlockUnit)
+    for (int64_t x = left; x < r.x1; x += FBlockUnit)
       if (psBlockPack p = seekBlock(int32_t(x), int32_t(y), false)) shrinkBlock(p, AShrinkTransparent);
 }
 

@@ -65,8 +65,8 @@ class TVMTC : public TMTC {
   void freeMembers() override;  // lets go of everything, frees nothing
   bool Resize(int32_t, int32_t) override { return false; }
   using TMTC::Resize;
-  uint64_t getImageDataBytes() const override { return imageDataBytes; }
-  int32_t getSkipLineSize() const override { return skipLineSize; }
+  uint64_t getImageDataBytes() const override { return FImageDataBytes; }
+  int32_t getSkipLineSize() const override { return FSkipLineSize; }
 
   void commit(void* ptr) { m_pBuffer = static_cast<uint8_t*>(ptr); }
   void* decommit() {
@@ -76,8 +76,8 @@ class TVMTC : public TMTC {
   }
 
  private:
-  int32_t skipLineSize;
-  uint32_t imageDataBytes;
+  int32_t FSkipLineSize;
+  uint32_t FImageDataBytes;
 };
 
 class CBlockVMTC : public CBlockImage {
@@ -96,19 +96,19 @@ class CBlockVMTC : public CBlockImage {
   void* seekPixelAddr(int32_t x, int32_t y, bool need) override;
   psBlockPack seekBlock(int32_t x, int32_t y, bool need) override;
 
-  uint32_t InitColor() const { return initColor.u32(); }
+  uint32_t InitColor() const { return FInitColor.u32(); }
   // Uncommitted blocks made from now on stand for this colour.
-  void setInitColor(uint32_t c) { initColor = sBGRA::fromU32(c); }
+  void setInitColor(uint32_t c) { FInitColor = sBGRA::fromU32(c); }
   // The flat view of block p of this store, over its memory as it is now.
   TVMTC blockView(const SBlockPack* p) const {
-    return TVMTC(blockAddr(p), BLOCK_UNIT, static_cast<const int64_t*>(ytblArray.ptr));
+    return TVMTC(blockAddr(p), FBlockUnit, static_cast<const int64_t*>(FYtblArray.ptr));
   }
 
   // ---- pixels ----
   // 0 outside the block grid; a position past the image inside an edge block reads that block.
   uint32_t getColor(int32_t x, int32_t y);
   uint32_t PixelGet(int32_t x, int32_t y);   // clamped into the image
-  uint32_t getColor2(int32_t x, int32_t y);  // initColor outside the image
+  uint32_t getColor2(int32_t x, int32_t y);  // FInitColor outside the image
   uint8_t PixelGetY(int32_t x, int32_t y);
   void setPixel(int32_t x, int32_t y, uint32_t col);
   sBGRA* seekPixelNC(int32_t x, int32_t y);
@@ -336,8 +336,8 @@ class CBlockVMTC : public CBlockImage {
   bool shrinkBlock(psBlockPack p, bool AShrinkTransparent);
 
   // Row offsets in bytes of a block (64-bit, as the views take them).
-  SDynArray ytblArray{0, nullptr, 0};
-  sBGRA initColor = sBGRA::fromU32(0x00FFFFFF);
+  SDynArray FYtblArray{0, nullptr, 0};
+  sBGRA FInitColor = sBGRA::fromU32(0x00FFFFFF);
 };
 
 }  // namespace zv

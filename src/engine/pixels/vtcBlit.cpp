@@ -265,7 +265,7 @@ bool CBlockVMTC::bltToSkipping(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, 
     if (!b) return;
     if (b->committed()) {
       sPos d = p;
-      sBox s = vtcwalk::local(piece, BLOCK_UNIT_MASK);
+      sBox s = vtcwalk::local(piece, FBlockUnitMask);
       blockView(b).bltEx(dst, d, s, alpha);
     } else if (!(fast && b->bgCol.A == 0) && !(filled && b->bgCol.u32() == *filled)) {
       dst.fillBoxNC(sBox{p.x, p.y, piece.w, piece.h}, b->bgCol.u32());
@@ -275,7 +275,7 @@ bool CBlockVMTC::bltToSkipping(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, 
 
 bool CBlockVMTC::copyOver(TMTC& dst, uint32_t filled) {
   sPos d{0, 0};
-  sBox b{0, 0, imageSize.x, imageSize.y};
+  sBox b{0, 0, FImageSize.x, FImageSize.y};
   return bltToSkipping(dst, d, b, 255, false, &filled);
 }
 
@@ -292,7 +292,7 @@ bool CBlockVMTC::cornerUniform(uint32_t& col) {
 
 bool CBlockVMTC::bltTo(TMTC& dst, int32_t dx, int32_t dy, uint8_t alpha, bool fast) {
   sPos d{dx, dy};
-  sBox b{0, 0, imageSize.x, imageSize.y};
+  sBox b{0, 0, FImageSize.x, FImageSize.y};
   return bltTo(dst, d, b, alpha, fast);
 }
 
@@ -304,7 +304,7 @@ bool CBlockVMTC::bltFrom(const TMTC& src, sPos& dpos, sBox& box, uint8_t alpha) 
   return vtcwalk::from(*this, const_cast<TMTC*>(&src), dpos, box, [&](const sPos& p, const sBox& piece) {
     psBlockPack b = seekBlock(p.x, p.y, false);
     if (!b || !commitBlock(b)) return;
-    sPos d = vtcwalk::local(p, BLOCK_UNIT_MASK);
+    sPos d = vtcwalk::local(p, FBlockUnitMask);
     sBox s = piece;
     TVMTC v = blockView(b);
     src.bltEx(v, d, s, alpha);
@@ -321,7 +321,7 @@ bool CBlockVMTC::mixFrom(const TMTC& src, sPos& dpos, sBox& box, uint8_t) {
   return vtcwalk::from(*this, const_cast<TMTC*>(&src), dpos, box, [&](const sPos& p, const sBox& piece) {
     psBlockPack b = seekBlock(p.x, p.y, false);
     if (!b || !commitBlock(b)) return;
-    const sPos d = vtcwalk::local(p, BLOCK_UNIT_MASK);
+    const sPos d = vtcwalk::local(p, FBlockUnitMask);
     const TVMTC v = blockView(b);
     for (int32_t j = 0; j < piece.h; ++j) {
       sBGRA* o = v.pixel(d.x, d.y + j);
@@ -337,7 +337,7 @@ bool CBlockVMTC::bltFromCH(const TChannel& src, sPos& dpos, sBox& box, uint32_t 
   return vtcwalk::from(*this, const_cast<TChannel*>(&src), dpos, box, [&](const sPos& p, const sBox& piece) {
     psBlockPack b = seekBlock(p.x, p.y, false);
     if (!b || !commitBlock(b)) return;
-    sPos d = vtcwalk::local(p, BLOCK_UNIT_MASK);
+    sPos d = vtcwalk::local(p, FBlockUnitMask);
     sBox s = piece;
     blockView(b).copyArea(src, d, s, col, fnPut);
   });
@@ -362,7 +362,7 @@ bool CBlockVMTC::copyArea(CBlockVMTC& src, sPos& dpos, sBox& box) {
       return;
     }
     if (!commitBlock(db)) return;
-    sPos d = vtcwalk::local(p, BLOCK_UNIT_MASK);
+    sPos d = vtcwalk::local(p, FBlockUnitMask);
     if (sb->committed()) {
       blockView(db).copyAreaNC(src.blockView(sb), d, vtcwalk::local(piece, src.BlockMask()));
     } else {
@@ -379,7 +379,7 @@ bool CBlockVMTC::copyArea(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, u
 
 bool CBlockVMTC::bltWithEx(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
                            fptrPixelPut4core ABlendFunc) {
-  if (!clipBltArea(imageSize, ASrcImage.imageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
+  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
   MaskRead none;
   return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, PatRead{}, none, ABlendFunc,
                   member(wPlain, wPlain, gateBltWith));
@@ -388,7 +388,7 @@ bool CBlockVMTC::bltWithEx(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, 
 bool CBlockVMTC::bltWithExWithPattern(CBlockVMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos, sBox& ASrcBox,
                                       const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) {
   const sPos before = corner(ASrcBox);
-  if (!clipBltArea(imageSize, ASrcImage.imageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
+  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
   MaskRead none;
   const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, ASrcBox, before)};
   return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, pat, none, ABlendFunc,
@@ -400,8 +400,8 @@ bool CBlockVMTC::bltWithExWithMask(CBlockVMTC& ASrcImage, CBlockImage& AMaskImag
                                    uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
   const sPos before = corner(ASrcBox);
   auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  if (!clipBltArea(imageSize, ASrcImage.imageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
-  MaskRead mask(vch, offsetBy(AMaskPos, corner(ASrcBox), before), ADefaultMaskValue, BLOCK_UNIT);
+  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
+  MaskRead mask(vch, offsetBy(AMaskPos, corner(ASrcBox), before), ADefaultMaskValue, FBlockUnit);
   return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, PatRead{}, mask, ABlendFunc,
                   member(wMaskC, wMaskU, gateBltWith));
 }
@@ -412,8 +412,8 @@ bool CBlockVMTC::bltWithExWithPatternAndMask(CBlockVMTC& ASrcImage, CPatObj& APa
                                              uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
   const sPos before = corner(ASrcBox);
   auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  if (!clipBltArea(imageSize, ASrcImage.imageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
-  MaskRead mask(vch, offsetBy(AMaskPos, corner(ASrcBox), before), ADefaultMaskValue, BLOCK_UNIT);
+  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
+  MaskRead mask(vch, offsetBy(AMaskPos, corner(ASrcBox), before), ADefaultMaskValue, FBlockUnit);
   const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, ASrcBox, before)};
   return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, pat, mask, ABlendFunc,
                   member(wPatMaskC, wPatMaskU, gateBltWith));
@@ -421,7 +421,7 @@ bool CBlockVMTC::bltWithExWithPatternAndMask(CBlockVMTC& ASrcImage, CPatObj& APa
 
 bool CBlockVMTC::blendWithEx(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
                              fptrPixelPut4core ABlendFunc) {
-  if (!clipBltArea(imageSize, ASrcImage.imageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
+  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
   MaskRead none;
   return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, PatRead{}, none, ABlendFunc,
                   member(wA, wA, gateAlways));
@@ -431,7 +431,7 @@ bool CBlockVMTC::blendWithExWithPattern(CBlockVMTC& ASrcImage, CPatObj& APattern
                                         sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
                                         fptrPixelPut4core ABlendFunc) {
   const sPos before = corner(ASrcBox);
-  if (!clipBltArea(imageSize, ASrcImage.imageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
+  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
   MaskRead none;
   const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, ASrcBox, before)};
   return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, pat, none, ABlendFunc,
@@ -444,8 +444,8 @@ bool CBlockVMTC::blendWithExWithMask(CBlockVMTC& ASrcImage, CBlockImage& AMaskIm
   auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
   sPos dpos = ADstPos;
   sBox box = ASrcBox;
-  if (!clipBltArea(imageSize, ASrcImage.imageSize, dpos, box) || AAlpha == 0) return true;
-  MaskRead mask(vch, offsetBy(AMaskPos, corner(box), corner(ASrcBox)), ADefaultMaskValue, BLOCK_UNIT);
+  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, dpos, box) || AAlpha == 0) return true;
+  MaskRead mask(vch, offsetBy(AMaskPos, corner(box), corner(ASrcBox)), ADefaultMaskValue, FBlockUnit);
   return withWalk(*this, ASrcImage, dpos, box, AAlpha, PatRead{}, mask, ABlendFunc,
                   member(wAM, wAM, gateAlways));
 }
@@ -458,8 +458,8 @@ bool CBlockVMTC::blendWithExWithPatternAndMask(CBlockVMTC& ASrcImage, CPatObj& A
   auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
   sPos dpos = ADstPos;
   sBox box = ASrcBox;
-  if (!clipBltArea(imageSize, ASrcImage.imageSize, dpos, box) || AAlpha == 0) return true;
-  MaskRead mask(vch, offsetBy(AMaskPos, corner(box), corner(ASrcBox)), ADefaultMaskValue, BLOCK_UNIT);
+  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, dpos, box) || AAlpha == 0) return true;
+  MaskRead mask(vch, offsetBy(AMaskPos, corner(box), corner(ASrcBox)), ADefaultMaskValue, FBlockUnit);
   const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, box, corner(ASrcBox))};
   return withWalk(*this, ASrcImage, dpos, box, AAlpha, pat, mask, ABlendFunc, member(wMAP, wMAP, gateAlways));
 }
@@ -468,7 +468,7 @@ bool CBlockVMTC::blendWithExWithPatternAndMask(CBlockVMTC& ASrcImage, CPatObj& A
 
 void CBlockVMTC::bltToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
                          fptrPixelPut4core ABlendFunc) {
-  if (!clipBltArea(ADstImage.size(), imageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
+  if (!clipBltArea(ADstImage.size(), FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
   MaskRead none;
   toWalk(*this, ADstImage, ADstPos, ASrcBox, AAlpha, PatRead{}, none, ABlendFunc,
          member(wPlain, wPlain, gateTo));
@@ -478,7 +478,7 @@ void CBlockVMTC::bltToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t 
                                     sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
                                     fptrPixelPut4core ABlendFunc) {
   const sPos before = ADstPos;
-  if (!clipBltArea(ADstImage.size(), imageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
+  if (!clipBltArea(ADstImage.size(), FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
   MaskRead none;
   const PatRead pat{&APattern, AMipmapIndex, destAnchor(APatternPos, ADstPos, before)};
   toWalk(*this, ADstImage, ADstPos, ASrcBox, AAlpha, pat, none, ABlendFunc, member(wPatC, wPatU, gateTo));
@@ -514,9 +514,9 @@ void CBlockVMTC::bltToExWithMask(TMTC& ADstImage, CBlockImage& AMaskImage, const
                                  const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
                                  uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
   auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  const ToMaskClip c = clipToBlockMask(ADstImage.size(), imageSize, ADstPos, AMaskPos, ASrcBox);
+  const ToMaskClip c = clipToBlockMask(ADstImage.size(), FImageSize, ADstPos, AMaskPos, ASrcBox);
   if (!c.ok || AAlpha == 0) return;
-  MaskRead mask(vch, c.mpos, ADefaultMaskValue, BLOCK_UNIT);
+  MaskRead mask(vch, c.mpos, ADefaultMaskValue, FBlockUnit);
   toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, PatRead{}, mask, ABlendFunc,
          member(wToMask, wToMask, gateTo));
 }
@@ -524,7 +524,8 @@ void CBlockVMTC::bltToExWithMask(TMTC& ADstImage, CBlockImage& AMaskImage, const
 void CBlockVMTC::bltToExWithMask(TMTC& ADstImage, const TChannel& AMaskImage, const sPos& ADstPos,
                                  const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha, uint8_t,
                                  fptrPixelPut4core ABlendFunc) {
-  const ToMaskClip c = clipToChannelMask(ADstImage.size(), imageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
+  const ToMaskClip c =
+      clipToChannelMask(ADstImage.size(), FImageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
   if (!c.ok || AAlpha == 0) return;
   MaskRead mask(AMaskImage, c.mpos);
   toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, PatRead{}, mask, ABlendFunc,
@@ -536,9 +537,9 @@ void CBlockVMTC::bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, C
                                            const sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
                                            uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
   auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  const ToMaskClip c = clipToBlockMask(ADstImage.size(), imageSize, ADstPos, AMaskPos, ASrcBox);
+  const ToMaskClip c = clipToBlockMask(ADstImage.size(), FImageSize, ADstPos, AMaskPos, ASrcBox);
   if (!c.ok || AAlpha == 0) return;
-  MaskRead mask(vch, c.mpos, ADefaultMaskValue, BLOCK_UNIT);
+  MaskRead mask(vch, c.mpos, ADefaultMaskValue, FBlockUnit);
   const PatRead pat{&APattern, AMipmapIndex, destAnchor(APatternPos, c.dpos, ADstPos)};
   toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, pat, mask, ABlendFunc,
          member(wToPatMaskC, wToPatMaskU, gateTo));
@@ -548,7 +549,8 @@ void CBlockVMTC::bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, c
                                            int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
                                            const sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
                                            uint8_t, fptrPixelPut4core ABlendFunc) {
-  const ToMaskClip c = clipToChannelMask(ADstImage.size(), imageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
+  const ToMaskClip c =
+      clipToChannelMask(ADstImage.size(), FImageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
   if (!c.ok || AAlpha == 0) return;
   MaskRead mask(AMaskImage, c.mpos);
   const PatRead pat{&APattern, AMipmapIndex, destAnchor(APatternPos, c.dpos, ADstPos)};
@@ -558,14 +560,14 @@ void CBlockVMTC::bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, c
 
 void CBlockVMTC::blendToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
                            fptrPixelPut4core ABlendFunc) {
-  if (!clipBltArea(ADstImage.size(), imageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
+  if (!clipBltArea(ADstImage.size(), FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
   MaskRead none;
   toWalk(*this, ADstImage, ADstPos, ASrcBox, AAlpha, PatRead{}, none, ABlendFunc, member(wA, wA, gateTo));
 }
 
 void CBlockVMTC::blendToExWithTone(TMTC& ADstImage, CPatObj& ATone, int32_t AMipmapIndex, sPos& ADstPos,
                                    sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) {
-  if (!clipBltArea(ADstImage.size(), imageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
+  if (!clipBltArea(ADstImage.size(), FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
   MaskRead none;
   const PatRead tone{&ATone, AMipmapIndex, ADstPos};
   toWalk(*this, ADstImage, ADstPos, ASrcBox, AAlpha, tone, none, ABlendFunc, member(wAP, wAP, gateTo));
@@ -575,16 +577,17 @@ void CBlockVMTC::blendToExWithMask(TMTC& ADstImage, CBlockImage& AMaskImage, con
                                    const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
                                    uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
   auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  const ToMaskClip c = clipToBlockMask(ADstImage.size(), imageSize, ADstPos, AMaskPos, ASrcBox);
+  const ToMaskClip c = clipToBlockMask(ADstImage.size(), FImageSize, ADstPos, AMaskPos, ASrcBox);
   if (!c.ok || AAlpha == 0) return;
-  MaskRead mask(vch, c.mpos, ADefaultMaskValue, BLOCK_UNIT);
+  MaskRead mask(vch, c.mpos, ADefaultMaskValue, FBlockUnit);
   toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, PatRead{}, mask, ABlendFunc, member(wAM, wAM, gateTo));
 }
 
 void CBlockVMTC::blendToExWithMask(TMTC& ADstImage, const TChannel& AMaskImage, const sPos& ADstPos,
                                    const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha, uint8_t,
                                    fptrPixelPut4core ABlendFunc) {
-  const ToMaskClip c = clipToChannelMask(ADstImage.size(), imageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
+  const ToMaskClip c =
+      clipToChannelMask(ADstImage.size(), FImageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
   if (!c.ok || AAlpha == 0) return;
   MaskRead mask(AMaskImage, c.mpos);
   toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, PatRead{}, mask, ABlendFunc, member(wAM, wAM, gateTo));
@@ -595,9 +598,9 @@ void CBlockVMTC::blendToExWithToneAndMask(TMTC& ADstImage, CPatObj& ATone, CBloc
                                           const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
                                           fptrPixelPut4core ABlendFunc) {
   auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  const ToMaskClip c = clipToBlockMask(ADstImage.size(), imageSize, ADstPos, AMaskPos, ASrcBox);
+  const ToMaskClip c = clipToBlockMask(ADstImage.size(), FImageSize, ADstPos, AMaskPos, ASrcBox);
   if (!c.ok || AAlpha == 0) return;
-  MaskRead mask(vch, c.mpos, ADefaultMaskValue, BLOCK_UNIT);
+  MaskRead mask(vch, c.mpos, ADefaultMaskValue, FBlockUnit);
   const PatRead tone{&ATone, AMipmapIndex, c.dpos};
   toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, tone, mask, ABlendFunc, member(wAPM, wAPM, gateTo));
 }
@@ -606,7 +609,8 @@ void CBlockVMTC::blendToExWithToneAndMask(TMTC& ADstImage, CPatObj& ATone, const
                                           int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
                                           const sBox& ASrcBox, uint8_t AAlpha, uint8_t,
                                           fptrPixelPut4core ABlendFunc) {
-  const ToMaskClip c = clipToChannelMask(ADstImage.size(), imageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
+  const ToMaskClip c =
+      clipToChannelMask(ADstImage.size(), FImageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
   if (!c.ok || AAlpha == 0) return;
   MaskRead mask(AMaskImage, c.mpos);
   const PatRead tone{&ATone, AMipmapIndex, c.dpos};
@@ -617,7 +621,7 @@ void CBlockVMTC::blendToExWithToneAndMask(TMTC& ADstImage, CPatObj& ATone, const
 
 bool CBlockVMTC::bltFromEx(const TMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
                            fptrPixelPut4core ABlendFunc) {
-  if (!clipBltArea(imageSize, ASrcImage.size(), ADstPos, ASrcBox) || AAlpha == 0) return true;
+  if (!clipBltArea(FImageSize, ASrcImage.size(), ADstPos, ASrcBox) || AAlpha == 0) return true;
   MaskRead none;
   return fromWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, PatRead{}, none, ABlendFunc, wPlain);
 }
@@ -625,7 +629,7 @@ bool CBlockVMTC::bltFromEx(const TMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, 
 bool CBlockVMTC::bltFromExWithPattern(const TMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos, sBox& ASrcBox,
                                       const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) {
   const sPos before = corner(ASrcBox);
-  if (!clipBltArea(imageSize, ASrcImage.size(), ADstPos, ASrcBox) || AAlpha == 0) return true;
+  if (!clipBltArea(FImageSize, ASrcImage.size(), ADstPos, ASrcBox) || AAlpha == 0) return true;
   MaskRead none;
   const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, ASrcBox, before)};
   return fromWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, pat, none, ABlendFunc, wPatC);
@@ -636,8 +640,8 @@ bool CBlockVMTC::bltFromExWithMask(const TMTC& ASrcImage, CBlockImage& AMaskImag
                                    uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
   const sPos before = corner(ASrcBox);
   auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  if (!clipBltArea(imageSize, ASrcImage.size(), ADstPos, ASrcBox) || AAlpha == 0) return true;
-  MaskRead mask(vch, offsetBy(AMaskPos, corner(ASrcBox), before), ADefaultMaskValue, BLOCK_UNIT);
+  if (!clipBltArea(FImageSize, ASrcImage.size(), ADstPos, ASrcBox) || AAlpha == 0) return true;
+  MaskRead mask(vch, offsetBy(AMaskPos, corner(ASrcBox), before), ADefaultMaskValue, FBlockUnit);
   return fromWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, PatRead{}, mask, ABlendFunc, wMaskC);
 }
 
@@ -647,8 +651,8 @@ bool CBlockVMTC::bltFromExWithPatternAndMask(const TMTC& ASrcImage, CPatObj& APa
                                              uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
   const sPos before = corner(ASrcBox);
   auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  if (!clipBltArea(imageSize, ASrcImage.size(), ADstPos, ASrcBox) || AAlpha == 0) return true;
-  MaskRead mask(vch, offsetBy(AMaskPos, corner(ASrcBox), before), ADefaultMaskValue, BLOCK_UNIT);
+  if (!clipBltArea(FImageSize, ASrcImage.size(), ADstPos, ASrcBox) || AAlpha == 0) return true;
+  MaskRead mask(vch, offsetBy(AMaskPos, corner(ASrcBox), before), ADefaultMaskValue, FBlockUnit);
   const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, ASrcBox, before)};
   return fromWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, pat, mask, ABlendFunc, wFromPatMask);
 }

@@ -105,7 +105,7 @@ bool CBlockVMTC::rot180(const sBox* box) {
 }
 
 void CBlockVMTC::makeRotateRight(TMTC& dst) {
-  const int32_t W = imageSize.x, H = imageSize.y;
+  const int32_t W = FImageSize.x, H = FImageSize.y;
   // Rows are written without clipping, so a target too small is refused whole.
   if (!dst.isEnable() || dst.width() < H || dst.height() < W) return;
   for (int32_t y = 0; y < W; ++y) {
@@ -115,7 +115,7 @@ void CBlockVMTC::makeRotateRight(TMTC& dst) {
 }
 
 void CBlockVMTC::makeRotateLeft(TMTC& dst) {
-  const int32_t W = imageSize.x, H = imageSize.y;
+  const int32_t W = FImageSize.x, H = FImageSize.y;
   if (!dst.isEnable() || dst.width() < H || dst.height() < W) return;
   for (int32_t y = 0; y < W; ++y) {
     sBGRA* row = dst.pixel(0, y);
@@ -128,7 +128,7 @@ void CBlockVMTC::rot90(TMTC& dst, bool right) {
 }
 
 bool CBlockVMTC::makeRotateRight(const sPos& ofs, CBlockVMTC& dst) {
-  const int32_t W = imageSize.x, H = imageSize.y;
+  const int32_t W = FImageSize.x, H = FImageSize.y;
   bool whole = true;
   for (int32_t y = 0; y < W; ++y)
     for (int32_t x = 0; x < H; ++x) {
@@ -143,7 +143,7 @@ bool CBlockVMTC::makeRotateRight(const sPos& ofs, CBlockVMTC& dst) {
 }
 
 bool CBlockVMTC::makeRotateLeft(const sPos& ofs, CBlockVMTC& dst) {
-  const int32_t W = imageSize.x, H = imageSize.y;
+  const int32_t W = FImageSize.x, H = FImageSize.y;
   bool whole = true;
   for (int32_t y = 0; y < W; ++y)
     for (int32_t x = 0; x < H; ++x) {
@@ -172,7 +172,7 @@ bool CBlockVMTC::findVisibleRect(sRect* ARect) {
   return blockBounds(*this, ARect, [this](const SBlockPack& p) {
     if (!p.committed()) return p.bgCol.A != 0;
     const auto* m = static_cast<const uint32_t*>(blockAddr(&p));
-    return std::any_of(m, m + unitBytes / 4, visible);
+    return std::any_of(m, m + FUnitBytes / 4, visible);
   });
 }
 
@@ -195,9 +195,9 @@ bool CBlockVMTC::findRect(const sRect* ASearchRect, sRect* AFindRect) {
 // ---------------------------------------------------------------- reductions and previews
 
 std::unique_ptr<CBlockVMTC> CBlockVMTC::MakeMipmap() {
-  if (!isEnable() || BLOCK_UNIT < 2) return nullptr;
+  if (!isEnable() || FBlockUnit < 2) return nullptr;
   auto half = std::unique_ptr<CBlockVMTC>(new (std::nothrow) CBlockVMTC(
-      int32_t((int64_t(imageSize.x) + 1) >> 1), int32_t((int64_t(imageSize.y) + 1) >> 1), BLOCK_UNIT / 2));
+      int32_t((int64_t(FImageSize.x) + 1) >> 1), int32_t((int64_t(FImageSize.y) + 1) >> 1), FBlockUnit / 2));
   if (!half || !half->isEnable()) return nullptr;
   psBlockPack p = getBlockBase();
   for (int32_t i = 0; i < getBlockCount(); ++i) {
@@ -244,9 +244,9 @@ void CBlockVMTC::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw
   psBlockPack blk = nullptr;
   auto sample = [&](int32_t x, int32_t y) -> uint32_t {
     TPoint pt{x, y};  // clampPointToSize, inline
-    pt.x = pt.x < 0 ? 0 : pt.x > imageSize.x - 1 ? imageSize.x - 1 : pt.x;
-    pt.y = pt.y < 0 ? 0 : pt.y > imageSize.y - 1 ? imageSize.y - 1 : pt.y;
-    const int32_t col = int32_t(uint32_t(pt.x) >> BLOCK_SHIFT), row = int32_t(uint32_t(pt.y) >> BLOCK_SHIFT);
+    pt.x = pt.x < 0 ? 0 : pt.x > FImageSize.x - 1 ? FImageSize.x - 1 : pt.x;
+    pt.y = pt.y < 0 ? 0 : pt.y > FImageSize.y - 1 ? FImageSize.y - 1 : pt.y;
+    const int32_t col = int32_t(uint32_t(pt.x) >> FBlockShift), row = int32_t(uint32_t(pt.y) >> FBlockShift);
     if (col != lastCol || row != lastRow) {
       lastCol = col;
       lastRow = row;
@@ -254,8 +254,8 @@ void CBlockVMTC::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw
     }
     if (!blk) return 0;
     if (!blk->committed()) return blk->bgCol.u32();
-    return static_cast<const sBGRA*>(blockAddr(blk))[int64_t(pt.y & BLOCK_UNIT_MASK) * BLOCK_UNIT +
-                                                      (pt.x & BLOCK_UNIT_MASK)]
+    return static_cast<const sBGRA*>(
+               blockAddr(blk))[int64_t(pt.y & FBlockUnitMask) * FBlockUnit + (pt.x & FBlockUnitMask)]
         .u32();
   };
   for (int32_t y = r.y0; y < r.y1; ++y) {
@@ -280,9 +280,9 @@ void CBlockVMTC::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw
 
 void CBlockVMTC::FilterSmallenHQ(CBlockVMTC& dst) {
   const int32_t dW = dst.Width(), dH = dst.Height();
-  if (dW <= 0 || dH <= 0 || imageSize.x <= 0 || imageSize.y <= 0) return;
-  const uint64_t rx = uint64_t(imageSize.x) * 1024 / uint64_t(dW),
-                 ry = uint64_t(imageSize.y) * 1024 / uint64_t(dH);
+  if (dW <= 0 || dH <= 0 || FImageSize.x <= 0 || FImageSize.y <= 0) return;
+  const uint64_t rx = uint64_t(FImageSize.x) * 1024 / uint64_t(dW),
+                 ry = uint64_t(FImageSize.y) * 1024 / uint64_t(dH);
   const uint64_t qx = rx / 4, qy = ry / 4;
   for (int32_t y = 0; y < dH; ++y)
     for (int32_t x = 0; x < dW; ++x) {
@@ -306,7 +306,7 @@ void CBlockVMTC::FilterSmallenHQ(CBlockVMTC& dst) {
 
 bool CBlockVMTC::saveBmp(const std::string& path) {
   try {
-    TMTC flat(imageSize.x, imageSize.y);
+    TMTC flat(FImageSize.x, FImageSize.y);
     if (!flat.isEnable()) return false;
     bltTo(flat, 0, 0, 255, false);
     return saveBitmap(flat, path, 0);
@@ -321,10 +321,10 @@ bool CBlockVMTC::saveBmp32(const std::string&) {
 
 bool CBlockVMTC::saveBmpAlpha(const std::string& path) {
   try {
-    TChannel ch(imageSize.x, imageSize.y);
+    TChannel ch(FImageSize.x, FImageSize.y);
     if (!ch.isEnable()) return false;
-    for (int32_t y = 0; y < imageSize.y; ++y)
-      for (int32_t x = 0; x < imageSize.x; ++x) {
+    for (int32_t y = 0; y < FImageSize.y; ++y)
+      for (int32_t x = 0; x < FImageSize.x; ++x) {
         const sBGRA* p = seekPixelNC(x, y);
         *ch.byteAt(x, y) = p ? p->A : uint8_t(getColor(x, y) >> 24);
       }

@@ -63,7 +63,7 @@ bool CBlockVMTC::layerBlt(CBlockVMTC& src, uint8_t ASrcOpacity, fptrPixelPut4cor
     const SBlockPack* sb = src.seekBlock(piece.x, piece.y, false);
     psBlockPack db = seekBlock(p.x, p.y, sb && sb->committed());
     if (!sb || !db || (!sb->committed() && sb->bgCol.A == 0)) return;
-    sBox local{p.x & BLOCK_UNIT_MASK, p.y & BLOCK_UNIT_MASK, piece.w, piece.h};
+    sBox local{p.x & FBlockUnitMask, p.y & FBlockUnitMask, piece.w, piece.h};
     if (sb->committed()) {
       if (!commitBlock(db)) return;
       sPos d{local.x, local.y};
@@ -89,7 +89,7 @@ bool CBlockVMTC::layerBltTo(TMTC& dst, uint8_t AOpacity, fptrPixelPut4core fnPut
     const SBlockPack* b = seekBlock(piece.x, piece.y, false);
     if (!b || (!b->committed() && b->bgCol.A == 0)) return;
     if (b->committed())
-      blockView(b).bltPartEx2NC(dst, p, vtcwalk::local(piece, BLOCK_UNIT_MASK), AOpacity, fnPutA);
+      blockView(b).bltPartEx2NC(dst, p, vtcwalk::local(piece, FBlockUnitMask), AOpacity, fnPutA);
     else
       dst.fillBoxNC(sBox{p.x, p.y, piece.w, piece.h}, b->bgCol.u32(), AOpacity, fnPutA);
   });
@@ -113,7 +113,7 @@ bool CBlockVMTC::oldBltTo(CBlockVMTC& dst, TLayerMode mode, uint8_t opacity, sPo
     if (!dst.commitBlock(db)) return;
     TVMTC dv = dst.blockView(db);
     if (sb->committed()) {
-      const sBox s = vtcwalk::local(piece, BLOCK_UNIT_MASK);
+      const sBox s = vtcwalk::local(piece, FBlockUnitMask);
       pair.area(dv, blockView(sb), s.x, s.y, s.w, s.h, local.x, local.y, opacity);
     } else {
       sBox f = local;
@@ -129,7 +129,7 @@ bool CBlockVMTC::layerOldBltTo(TMTC& dst, TLayerMode mode, uint8_t opacity, sPos
     const SBlockPack* b = seekBlock(piece.x, piece.y, false);
     if (!b || (!b->committed() && b->bgCol.A == 0)) return;
     if (b->committed()) {
-      const sBox s = vtcwalk::local(piece, BLOCK_UNIT_MASK);
+      const sBox s = vtcwalk::local(piece, FBlockUnitMask);
       pair.area(dst, blockView(b), s.x, s.y, s.w, s.h, p.x, p.y, opacity);
     } else {
       sBox f{p.x, p.y, piece.w, piece.h};
@@ -252,9 +252,9 @@ void CBlockVMTC::clipBltBlkTCFrom(CBlockVMTC& src, const sPos& dpos, const sBox&
   const sBox b{int32_t(bx), int32_t(by), int32_t(bw), int32_t(bh)};
   const sPos o{int32_t(ox), int32_t(oy)};
   if (b.w <= 0 || b.h <= 0) return;
-  const int32_t U = BLOCK_UNIT, M = BLOCK_UNIT_MASK;
-  const int64_t cols = ((int64_t(o.x & M) + b.w) >> BLOCK_SHIFT) + 1;
-  const int64_t rows = ((int64_t(o.y & M) + b.h) >> BLOCK_SHIFT) + 1;
+  const int32_t U = FBlockUnit, M = FBlockUnitMask;
+  const int64_t cols = ((int64_t(o.x & M) + b.w) >> FBlockShift) + 1;
+  const int64_t rows = ((int64_t(o.y & M) + b.h) >> FBlockShift) + 1;
   auto extent = [&](int64_t i, int64_t n, int32_t start, int32_t len) -> int32_t {
     if (n == 1) return len;
     if (i == 0) return U - (start & M);
@@ -264,13 +264,13 @@ void CBlockVMTC::clipBltBlkTCFrom(CBlockVMTC& src, const sPos& dpos, const sBox&
   int32_t sy = b.y;
   for (int64_t j = 0; j < rows; ++j) {
     const int32_t ph = extent(j, rows, o.y, b.h);
-    const int64_t brow = (o.y >> BLOCK_SHIFT) + j;
-    if (brow >= repSize.y) break;
+    const int64_t brow = (o.y >> FBlockShift) + j;
+    if (brow >= FRepSize.y) break;
     int32_t sx = b.x;
     for (int64_t i = 0; i < cols; ++i) {
       const int32_t pw = extent(i, cols, o.x, b.w);
-      const int64_t bcol = (o.x >> BLOCK_SHIFT) + i;
-      if (bcol >= repSize.x) break;
+      const int64_t bcol = (o.x >> FBlockShift) + i;
+      if (bcol >= FRepSize.x) break;
       psBlockPack blk = seekBlockBP(int32_t(bcol), int32_t(brow), false);
       if (blk && pw > 0 && ph > 0) {
         const sPos in{i == 0 ? (o.x & M) : 0, j == 0 ? (o.y & M) : 0};
@@ -351,7 +351,7 @@ bool CBlockVMTC::bltToChannelBefore5504(TChannel& ADstChannel, sPos& ADstPos, sB
 }
 
 bool CBlockVMTC::copyToChannel(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBox, TChannelType) {
-  return clipBltArea(ADstChannel.size(), imageSize, ADstPos, ASrcBox);
+  return clipBltArea(ADstChannel.size(), FImageSize, ADstPos, ASrcBox);
 }
 
 }  // namespace zv

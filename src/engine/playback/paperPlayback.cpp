@@ -50,7 +50,7 @@ bool CreateEventPlayer(TPaper& paper) {
   }
 }
 
-void DestroyeventPlayer(TPaper& paper) {
+void DestroyEventPlayer(TPaper& paper) {
   paper.setEventMngr(nullptr);
 }
 
@@ -89,18 +89,18 @@ bool EndEventPlaying(TPaper& paper, bool batch) {
   if (!pl || !rec) return false;
   if (pl->isProtected()) {
     pl->stopPlaying(false);
-    DestroyeventPlayer(paper);
+    DestroyEventPlayer(paper);
     rec->stopRecording();
     return false;
   }
   if (pl->stopPlaying(false)) {
     rec->CopyData(*pl);
-    DestroyeventPlayer(paper);
+    DestroyEventPlayer(paper);
     rec->continueRecording();
     return true;
   }
   if (!batch) notice().showWarning(shownText(kNoContinueText));
-  DestroyeventPlayer(paper);
+  DestroyEventPlayer(paper);
   rec->stopRecording();
   return false;
 }

@@ -18,7 +18,7 @@ class TPaper;
 // The paper's player, none when it has none.
 CEventPlayer* paperEventPlayer(TPaper& paper);
 bool CreateEventPlayer(TPaper& paper);
-void DestroyeventPlayer(TPaper& paper);
+void DestroyEventPlayer(TPaper& paper);
 // 0, 1 when no player could be made, 2, 4 (bad version) or 7 for load failures, else
 // the player's own start result. A render run (renderMode) refuses a locked recording (5)
 // and shows nothing.

@@ -2,23 +2,58 @@
 // at the event's layer, the code's replay entry with recording off, and afterwards, on
 // every way out, the document's last update rectangle over the rectangles before and
 // after and a refresh.
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "brush/Gradient.h"
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
+#include "events/evntCodes.h"
 #include "files/GradientSet.h"
 #include "pixels/mask2.h"
+#include "pixels/vtc.h"
 #include "platform/Notice.h"
 #include "platform/Stream.h"
-#include "pixels/vtc.h"
-#include "playback/evntPlayer.h"
 #include "platform/Texts.h"
+#include "playback/evntPlayer.h"
 
 namespace zv {
 
 namespace {
+
+// The filter packet's layout: the layer and the selection, then either the parameter
+// words (groups kGroupFilter2 to kGroupFilter6, none for kGroupFilter0) or the complex
+// head SEvFilterComplex and after it its block (kGroupFilterBlock).
+struct SFilterPacket {
+  static constexpr size_t kParamsAt = 4;  // after the layer and the selection words
+  static constexpr size_t kBlockAt = sizeof(SEvFilterComplex);
+  const CEventPlayer::TRec& r;
+  // The bytes a packet of the group holds before anything its head counts.
+  static size_t headBytes(uint8_t group) {
+    switch (group) {
+      case kGroupFilter2:
+        return kParamsAt + 2 * 4;
+      case kGroupFilter4:
+        return kParamsAt + 4 * 4;
+      case kGroupFilter6:
+        return kParamsAt + 6 * 4;
+      case kGroupFilter0:
+        return kParamsAt;
+      default:
+        return kBlockAt;
+    }
+  }
+  uint16_t layer() const { return r.u16(offsetof(SEvFilterComplex, layer)); }
+  uint32_t param(int i) const { return r.u32(kParamsAt + 4 * size_t(i)); }
+  uint16_t allLen() const { return r.u16(offsetof(SEvFilterComplex, allLen)); }
+  uint16_t count() const { return r.u16(offsetof(SEvFilterComplex, count)); }
+  uint16_t eachLen() const { return r.u16(offsetof(SEvFilterComplex, eachLen)); }
+  uint32_t data(int i) const { return r.u32(offsetof(SEvFilterComplex, data) + 4 * size_t(i)); }
+  uint8_t dataByte(int i) const { return r.u8(offsetof(SEvFilterComplex, data) + size_t(i)); }
+  bool hasBlock(size_t n) const { return r.has(kBlockAt, n); }
+  const uint8_t* block() const { return r.at(kBlockAt); }
+};
 
 // The layer's content rectangle, clipped to the selection while one is in force.
 bool filterLayerRect(TPaper& p, int32_t idx, sRect& r) {
@@ -53,11 +88,12 @@ bool CEventPlayer::playFloor(const TRec& r, int32_t idx, TFlowImage* flow) {
       pl.playTC1.reset();
     }
   } forget{*this};
-  if (r.u16(4) != 63 || r.u16(8) != 63) return bad(r, "floor block");
-  if (!r.has(50, 63)) return shortRead(r);
+  const SFilterPacket pk{r};
+  if (pk.allLen() != kFltFloorParamLen || pk.eachLen() != kFltFloorParamLen) return bad(r, "floor block");
+  if (!pk.hasBlock(kFltFloorParamLen)) return shortRead(r);
   SFltFloor rec;
   initFltFloor(rec);
-  std::memcpy(&rec.sfloor, r.at(50), 63);
+  std::memcpy(&rec.sfloor, pk.block(), kFltFloorParamLen);
   if (std::string why; !floorParamsInRange(rec, why)) return bad(r, why);
   TPaper* p = paper();
   const bool kernel = rec.sfloor.version != 0;
@@ -83,10 +119,10 @@ bool CEventPlayer::playFloor(const TRec& r, int32_t idx, TFlowImage* flow) {
 
 bool CEventPlayer::playFilter(const TRec& r) {
   const uint8_t g = r.head.group;
-  const size_t need = g == 32 ? 4 : g == 33 ? 12 : g == 34 ? 20 : g == 35 ? 28 : 50;
-  if (r.size() < need) return shortRead(r);
+  const SFilterPacket pk{r};
+  if (r.size() < SFilterPacket::headBytes(g)) return shortRead(r);
   TPaper* p = paper();
-  const int32_t idx = r.u16(0);
+  const int32_t idx = pk.layer();
   if (!layerAt(idx)) return bad(r, "no such layer");
 
   sRect before{0, 0, 0, 0};
@@ -111,48 +147,49 @@ bool CEventPlayer::playFilter(const TRec& r) {
   p->SetFlow(flow, idx, false);
   const bool protect = appVersion() > 206 && layerAt(idx)->MaskProtected();
   uint32_t d[6] = {};
-  const int n = g == 33 ? 2 : g == 34 ? 4 : g == 35 ? 6 : 0;
-  for (int i = 0; i < n; ++i) d[i] = r.u32(4 + 4 * size_t(i));
-  if (g == 38 && r.head.code == 51) {
+  const int n = g == kGroupFilter2 ? 2 : g == kGroupFilter4 ? 4 : g == kGroupFilter6 ? 6 : 0;
+  for (int i = 0; i < n; ++i) d[i] = pk.param(i);
+  if (g == kGroupFilterBlock && r.head.code == kFltCustom) {
     // The custom 5 x 5: one 108-byte block of weights, scale and offset.
-    const uint16_t allLen = r.u16(4), count = r.u16(6), eachLen = r.u16(8);
+    const uint16_t allLen = pk.allLen(), count = pk.count(), eachLen = pk.eachLen();
     if (count != 1 || allLen != sizeof(SFltCustom) || eachLen != allLen) return bad(r, "custom filter block");
-    if (!r.has(50, allLen)) return shortRead(r);
+    if (!pk.hasBlock(allLen)) return shortRead(r);
     SFltCustom c;
-    std::memcpy(&c, r.at(50), sizeof c);
+    std::memcpy(&c, pk.block(), sizeof c);
     return result(eventFilterCustom55(*p, flow, idx, c, false), r, "eventFilterCustom55");
   }
-  if (g == 38 && (r.head.code == 99 || r.head.code == 40)) return playFloor(r, idx, flow);
-  if (g == 38 && (r.head.code == 39 || r.head.code == 74)) {
+  if (g == kGroupFilterBlock && (r.head.code == kFltFloor || r.head.code == kFltFloorOld))
+    return playFloor(r, idx, flow);
+  if (g == kGroupFilterBlock && (r.head.code == kFltLightingOld || r.head.code == kFltLighting)) {
     // Lighting: the head's values and count lights of 56 bytes each.
-    const uint16_t allLen = r.u16(4), count = r.u16(6), eachLen = r.u16(8);
-    if (count < 1 || (r.head.code == 74 && count != 1) || eachLen != sizeof(SFltLight) ||
+    const uint16_t allLen = pk.allLen(), count = pk.count(), eachLen = pk.eachLen();
+    if (count < 1 || (r.head.code == kFltLighting && count != 1) || eachLen != sizeof(SFltLight) ||
         uint32_t(allLen) != uint32_t(count) * eachLen)
       return bad(r, "lighting block");
-    if (!r.has(50, allLen)) return shortRead(r);
-    std::vector<uint8_t> lights(r.at(50), r.at(50) + allLen);
+    if (!pk.hasBlock(allLen)) return shortRead(r);
+    std::vector<uint8_t> lights(pk.block(), pk.block() + allLen);
     sFltObjComplex c;
     initFltObjComplex(c, count, eachLen);
     LDATA* v[8] = {&c.data0, &c.data1, &c.data2, &c.data3, &c.data4, &c.data5, &c.data6, &c.data7};
-    for (int i = 0; i < 8; ++i) v[i]->bits = r.u32(18 + 4 * size_t(i));
+    for (int i = 0; i < 8; ++i) v[i]->bits = pk.data(i);
     c.data = lights.data();
     std::string why;
     if (eventFilterLightingReplay(*p, flow, idx, r.head.code, c, false, &why)) return true;
     return why.empty() ? refused(r, "eventFilterLighting") : bad(r, why);
   }
-  if (g == 38) {
-    if (r.head.code != 54) return notAvailable(r, "filter playback");
+  if (g == kGroupFilterBlock) {
+    if (r.head.code != kFltGradientMap) return notAvailable(r, "filter playback");
     // The gradient map: one gradient record of the gradient set format after the head.
-    const uint16_t allLen = r.u16(4), count = r.u16(6), eachLen = r.u16(8);
+    const uint16_t allLen = pk.allLen(), count = pk.count(), eachLen = pk.eachLen();
     if (count != 1 || allLen != eachLen) return bad(r, "gradient map block");
-    if (!r.has(50, allLen)) return shortRead(r);
-    CFixedMemStream ms(const_cast<uint8_t*>(r.at(50)), allLen);
+    if (!pk.hasBlock(allLen)) return shortRead(r);
+    CFixedMemStream ms(const_cast<uint8_t*>(pk.block()), allLen);
     CColorSlotGroup grad(16);
     SGradAttr attr;
     InitGradAttr(attr);
     if (ReadGradRecord(ms, grad, attr) != ST_OK) return bad(r, "gradient record");
     grad.refresh();
-    const bool reverse = r.u8(22) != 0;
+    const bool reverse = pk.dataByte(4) != 0;  // the first byte of data[1]
     return result(eventFilterGradateMap(*p, flow, idx, grad, reverse, protect, false), r,
                   "eventFilterGradateMap");
   }

@@ -188,13 +188,13 @@ bool CEventPlayer::playStatus(const TRec& r) {
       return playNibImage(r, 4);
     case kStPen5NibImage:
       return playNibImage(r, 5);
-    case 0xB3:
+    case kStBrush6NibImage:
       return playNibImage(r, 6);
     case kStPen4NibID:
       return playNibRef(r, 4);
     case kStPen5NibID:
       return playNibRef(r, 5);
-    case 0xB4:
+    case kStBrush6NibID:
       return playNibRef(r, 6);
     case kStTextData:
       return playTextAttr(r);
@@ -233,18 +233,18 @@ bool CEventPlayer::playStatus(const TRec& r) {
       std::memcpy(&rulerAttr, r.at(0), sizeof rulerAttr);
       evEnbStat.add(enbRulerAttr);
       return true;
-    case 0x80:
-    case 0x81: {
+    case kStTexture0:
+    case kStTexture1: {
       auto img = std::make_unique<SPlayImage>();
       if (!readImageRecord(r, *img, nullptr, nullptr)) return false;
       (c == 0x80 ? playTC0 : playTC1) = std::move(img);
       return true;
     }
-    case 0x88:
+    case kStColorRange:
       playColorRange.assign(r.b.begin() + 4, r.b.end());
       hasColorRange = true;
       return true;
-    case 0xA8:
+    case kStBrush6Unused168:
       return true;
     default:
       return unknown(r);

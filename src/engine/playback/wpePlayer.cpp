@@ -13,7 +13,7 @@ int64_t wpeMissingBytes(const uint8_t* at, int64_t avail) {
   if (avail < 2) return 2 - avail;
   uint16_t code = uint16_t(at[0] | (at[1] << 8));
   // A lock word counts as the end instruction here.
-  if (code >= 768 && code <= 895) code = 0xFFFF;
+  if (code >= kWpeLockFirst && code <= kWpeLockLast) code = kWpeEnd;
   const int64_t n = wpeOperandBytes(code, at + 2, avail - 2);
   if (n == -1) return -1;
   if (n == -2) return 1;  // the count itself has not arrived
@@ -33,9 +33,9 @@ std::string wpeCanvasFault(const TEventPacket& packet) {
     at += 2;
     if (isWpeLockWord(code)) continue;
     const int64_t n = wpeOperandBytes(code, p + at, m.writed() - at);
-    // The playback ends at the end instruction, at 520 and at anything it does not know.
-    if (n < 0 || at + n > m.writed() || code == 0xFFFF || code == 520) break;
-    if (code == 512 || code == 514 || code == 515) {
+    // The playback ends at the end instruction, at kWpeEditNew2 and at anything it does not know.
+    if (n < 0 || at + n > m.writed() || code == kWpeEnd || code == kWpeEditNew2) break;
+    if (code == kWpeEditNew || code == kWpeEditResize || code == kWpeEditResolution) {
       const int32_t w = word(at), h = word(at + 2);
       if (!wpeCanvasSizeOk(w, h))
         return "a canvas of " + std::to_string(w) + " x " + std::to_string(h) +
@@ -85,7 +85,7 @@ bool TWpeInterpreter::EventAnalyze(TPaper& paper, TStroke& stroke, IWpeWindow& w
   int64_t skip = 0;
   // Packets arriving over the network were never load-checked: the whole lock range is
   // passed over here, not only the sixteen words a file may hold.
-  auto lockRange = [](uint16_t c) { return c >= 768 && c <= 895; };
+  auto lockRange = [](uint16_t c) { return c >= kWpeLockFirst && c <= kWpeLockLast; };
   while (m.ReadRemain() - skip >= 2 && lockRange(m.PeekWORD(skip))) skip += 2;
   const int64_t missing = wpeMissingBytes(m.BeginBuffer() + m.position() + skip, m.ReadRemain() - skip);
   if (missing > 0) return true;
@@ -105,7 +105,11 @@ bool TWpeInterpreter::instruction(TPaper& paper, TStroke& stroke, IWpeWindow& wi
   const bool net = paper.PaperMode() == PM_NETWORK;
   auto sizeUpdate = [&] { window.displaySize(paper.PaperSize().x, paper.PaperSize().y); };
   switch (inst) {
-    case 0: case 1: case 2: case 3: case 4: {
+    case kWpeStrokePen:
+    case kWpeStrokeWaterColor:
+    case kWpeStrokeBlur:
+    case kWpeStrokeErase:
+    case kWpeStrokeBlur2: {
       stroke.SetDrawMode(TDrawMode(inst));
       float x, y, p;
       FPacket.PopEventStrokeBegin(stroke, x, y, p);
@@ -120,42 +124,42 @@ bool TWpeInterpreter::instruction(TPaper& paper, TStroke& stroke, IWpeWindow& wi
       refresh = false;
       return true;
     }
-    case 256: {
+    case kWpeLayerAdd: {
       TLayerMode lm = LM_STD;
       FPacket.PopEventLayerAdd(lm);
       if (!net) paper.orgEventLayerAdd(flow, lm);
       return true;
     }
-    case 257: {
+    case kWpeLayerDelete: {
       const uint8_t l = FPacket.PopByte();
       if (!net) paper.orgEventLayerDelete(flow, l);
       return true;
     }
-    case 258:
+    case kWpeLayerCombine:
       if (!net) paper.EventLayerCombine(flow);
       return true;
-    case 259: {
+    case kWpeLayerCopy: {
       const uint8_t l = FPacket.PopByte();
       if (!net) paper.orgEventLayerCopy(flow, l);
       return true;
     }
-    case 260: {
+    case kWpeLayerInsert: {
       const uint8_t s = FPacket.PopByte(), d = FPacket.PopByte();
       if (!net) paper.EventLayerInsert(flow, s, d, false);
       return true;
     }
-    case 261: {
+    case kWpeLayerCombineLower: {
       const uint8_t l = FPacket.PopByte();
       if (!net) paper.EventLayerCombLower(flow, l, false);
       return true;
     }
-    case 272: {
+    case kWpeLayerUndo: {
       const uint8_t l = FPacket.PopByte();
       sRect r{};
       paper.orgEventLayerUndo(flow, l, r);
       return true;
     }
-    case 273: {
+    case kWpeLayerActivate: {
       const uint8_t l = FPacket.PopByte();
       if (paper.PaperMode() != PM_NORMAL)
         paper.SetFlow(flow, l, false);
@@ -164,19 +168,19 @@ bool TWpeInterpreter::instruction(TPaper& paper, TStroke& stroke, IWpeWindow& wi
       refresh = false;
       return true;
     }
-    case 274: {
+    case kWpeLayerVisible: {
       uint8_t l;
       bool v;
       FPacket.PopEventLayerVisible(l, v);
       paper.EventLayerVisible(l, v, false);
       return true;
     }
-    case 275: {
+    case kWpeLayerOpacity: {
       const uint8_t l = FPacket.PopByte(), a = FPacket.PopByte();
       paper.EventLayerTrans(l, a, false);
       return true;
     }
-    case 276: {
+    case kWpeLayerMode: {
       uint8_t l;
       TLayerMode lm;
       FPacket.PopEventLayerMode(l, lm);
@@ -184,20 +188,24 @@ bool TWpeInterpreter::instruction(TPaper& paper, TStroke& stroke, IWpeWindow& wi
       if (lm <= LM_PINLIGHT) paper.EventLayerMode(l, lm, false);
       return true;
     }
-    case 277:
+    case kWpeLayerVisibleFlip:
       paper.orgEventLayerVisibleFlip(FPacket.PopByte());
       return true;
-    case 288: case 289: case 290: case 291: case 292: {
+    case kWpeLayerFlipV:
+    case kWpeLayerFlipH:
+    case kWpeLayerRotate180:
+    case kWpeLayerInvert:
+    case kWpeLayerClear: {
       const uint8_t l = FPacket.PopByte();
       paper.orgUndoStock(l);
-      if (inst == 288) paper.orgEventLayerUpsideDown(flow, l, false);
-      if (inst == 289) paper.orgEventLayerMirror(flow, l, false);
-      if (inst == 290) paper.orgEventLayer180(flow, l, false);
-      if (inst == 291) paper.orgEventLayerNegaposi(flow, l, false);
-      if (inst == 292) paper.EventLayerClear(flow, l, false);
+      if (inst == kWpeLayerFlipV) paper.orgEventLayerUpsideDown(flow, l, false);
+      if (inst == kWpeLayerFlipH) paper.orgEventLayerMirror(flow, l, false);
+      if (inst == kWpeLayerRotate180) paper.orgEventLayer180(flow, l, false);
+      if (inst == kWpeLayerInvert) paper.orgEventLayerNegaposi(flow, l, false);
+      if (inst == kWpeLayerClear) paper.EventLayerClear(flow, l, false);
       return true;
     }
-    case 293: {
+    case kWpeLayerFill: {
       const uint8_t l = FPacket.PopByte();
       uint8_t r, g, b;
       FPacket.PopColor(r, g, b);
@@ -205,7 +213,7 @@ bool TWpeInterpreter::instruction(TPaper& paper, TStroke& stroke, IWpeWindow& wi
       paper.orgEventLayerFill(flow, l, uint32_t(r) << 16 | uint32_t(g) << 8 | b);
       return true;
     }
-    case 294: {
+    case kWpeLayerMove: {
       uint8_t l;
       int32_t x, y;
       FPacket.PopEventLayerMove(l, x, y);
@@ -213,23 +221,25 @@ bool TWpeInterpreter::instruction(TPaper& paper, TStroke& stroke, IWpeWindow& wi
       paper.orgEventLayerMove(flow, l, x, y);
       return true;
     }
-    case 295: case 296: {
+    case kWpeLayerRectCut:
+    case kWpeLayerRectFill: {
       uint8_t l, r = 0, g = 0, b = 0;
       int32_t x, y, w, h;
       FPacket.PopEventLayerRect(l, x, y, w, h);
-      if (inst == 296) FPacket.PopColor(r, g, b);
+      if (inst == kWpeLayerRectFill) FPacket.PopColor(r, g, b);
       paper.orgUndoStockPart(l, x, y, w, h);
-      if (inst == 295)
+      if (inst == kWpeLayerRectCut)
         paper.EventLayerRectCut(flow, l, x, y, w, h);
       else
         paper.EventLayerRectFill(flow, l, x, y, w, h, uint32_t(r) << 16 | uint32_t(g) << 8 | b);
       redrawRect(paper, window, x, y, w, h, refresh);
       return true;
     }
-    case 297: case 304: {
+    case kWpeLayerPolyCut:
+    case kWpeLayerPolyFill: {
       const uint8_t l = FPacket.PopByte();
       uint8_t r = 0, g = 0, b = 0;
-      if (inst == 304) FPacket.PopColor(r, g, b);
+      if (inst == kWpeLayerPolyFill) FPacket.PopColor(r, g, b);
       int32_t n = 0;
       FPacket.PopPoints(n, FPoints);
       std::vector<sPos> pts(FPoints.size());
@@ -237,14 +247,14 @@ bool TWpeInterpreter::instruction(TPaper& paper, TStroke& stroke, IWpeWindow& wi
       int32_t x, y, w, h;
       TPaper::calcPointsBox(pts.data(), n, x, y, w, h);
       paper.orgUndoStockPart(l, x, y, w, h);
-      if (inst == 297)
+      if (inst == kWpeLayerPolyCut)
         paper.EventLayerPolyCut(flow, l, pts.data(), n);
       else
         paper.EventLayerPolyFill(flow, l, pts.data(), n, uint32_t(r) << 16 | uint32_t(g) << 8 | b);
       redrawRect(paper, window, x, y, w, h, refresh);
       return true;
     }
-    case 305: {
+    case kWpeLayerLine: {
       int32_t x1, y1, x2, y2;
       FPacket.PopEventLayerLine(stroke, x1, y1, x2, y2);
       paper.EventLayerLine(flow, &stroke, x1, y1, x2, y2);
@@ -252,7 +262,7 @@ bool TWpeInterpreter::instruction(TPaper& paper, TStroke& stroke, IWpeWindow& wi
       redrawRect(paper, window, x, y, std::max(x1, x2) - x, std::max(y1, y2) - y, refresh);
       return true;
     }
-    case 512: {
+    case kWpeEditNew: {
       uint16_t w, h;
       FPacket.PopEventEditSize(w, h);
       // A canvas no paper may have ends the playback: a paper left without a layer, or
@@ -261,13 +271,13 @@ bool TWpeInterpreter::instruction(TPaper& paper, TStroke& stroke, IWpeWindow& wi
       sizeUpdate();
       return true;
     }
-    case 513: {
+    case kWpeEditColor: {
       uint8_t r, g, b;
       FPacket.PopColor(r, g, b);
       if (!net) paper.EventEditPC(uint32_t(r) << 16 | uint32_t(g) << 8 | b, false);
       return true;
     }
-    case 514: {
+    case kWpeEditResize: {
       uint16_t w, h;
       FPacket.PopEventEditSize(w, h);
       const uint8_t anchor = FPacket.PopByte();
@@ -276,7 +286,7 @@ bool TWpeInterpreter::instruction(TPaper& paper, TStroke& stroke, IWpeWindow& wi
       sizeUpdate();
       return true;
     }
-    case 515: {
+    case kWpeEditResolution: {
       uint16_t w, h;
       FPacket.PopEventEditSize(w, h);
       if (!net && !wpeCanvasSizeOk(w, h)) return false;
@@ -284,28 +294,32 @@ bool TWpeInterpreter::instruction(TPaper& paper, TStroke& stroke, IWpeWindow& wi
       sizeUpdate();
       return true;
     }
-    case 516: case 517:
-      if (!net) paper.EventEditRotate(flow, inst == 516, false);
+    case kWpeEditRotate90:
+    case kWpeEditRotate270:
+      if (!net) paper.EventEditRotate(flow, inst == kWpeEditRotate90, false);
       sizeUpdate();
       return true;
-    case 518:
+    case kWpeEditUndoDispose:
       if (!net) paper.EventEditUndoDispose();
       sizeUpdate();
       return true;
-    case 519:
+    case kWpeEditUndoDisposeIndex:
       paper.EventEditUndoDisposeIndex(FPacket.PopByte());
       sizeUpdate();
       return true;
-    case 528: case 529: case 530: case 531:
+    case kWpeEditFlipV:
+    case kWpeEditFlipH:
+    case kWpeEditRotate180:
+    case kWpeEditInvert:
       if (!net) {
-        if (inst == 528) paper.EventEditUpsideDown(flow, true);
-        if (inst == 529) paper.EventEditMirror(flow, true);
-        if (inst == 530) paper.EventEdit180(flow, true);
-        if (inst == 531) paper.EventEditNegaPosi(flow, true);
+        if (inst == kWpeEditFlipV) paper.EventEditUpsideDown(flow, true);
+        if (inst == kWpeEditFlipH) paper.EventEditMirror(flow, true);
+        if (inst == kWpeEditRotate180) paper.EventEdit180(flow, true);
+        if (inst == kWpeEditInvert) paper.EventEditNegaPosi(flow, true);
       }
       return true;
     default:
-      return false;  // the end, 520 and anything unknown end the playback
+      return false;  // the end, kWpeEditNew2 and anything unknown end the playback
   }
 }
 

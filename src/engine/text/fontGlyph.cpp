@@ -51,7 +51,7 @@ class CFaceStore {
   // Measurements already made, by font, direction and character. Dropped whole when
   // they grow past a bound.
   std::unordered_map<std::string, tagTEXTMETRICW> textMetrics;
-  std::unordered_map<std::string, std::pair<bool, _GLYPHMETRICS>> glyphMeasures;
+  std::unordered_map<std::string, std::pair<bool, SGlyphMetrics>> glyphMeasures;
   void trimMeasures() {
     if (textMetrics.size() > 65536) textMetrics.clear();
     if (glyphMeasures.size() > 65536) glyphMeasures.clear();
@@ -189,7 +189,7 @@ bool loadGlyph(const SChosen& ch, const TFont& font, char16_t c, bool vert) {
   return true;
 }
 
-void glyphMetrics(FT_GlyphSlot g, bool vert, _GLYPHMETRICS& gm) {
+void glyphMetrics(FT_GlyphSlot g, bool vert, SGlyphMetrics& gm) {
   gm = {};
   const FT_Pos adv = (g->advance.x + 32) >> 6;
   gm.gmCellIncX = vert ? 0 : int16_t(std::clamp<FT_Pos>(adv, -32768, 32767));
@@ -391,7 +391,7 @@ void measureText(const TFont& font, char16_t c, tagTEXTMETRICW& tm) {
 }
 }  // namespace
 
-void GetFontCharGlyphMetrics(const TFont& font, char16_t c, _GLYPHMETRICS& gm, bool vert) {
+void GetFontCharGlyphMetrics(const TFont& font, char16_t c, SGlyphMetrics& gm, bool vert) {
   gm = {};
   std::lock_guard lk(faceStore().mu);
   const std::string key = measureKey(font, vert, c);

@@ -102,7 +102,7 @@ struct SGlyphKeyHash {
 };
 struct SGlyphEntry {
   bool ok = false;
-  _GLYPHMETRICS gm{};
+  SGlyphMetrics gm{};
   TApproximateOutLine segs;
   std::unique_ptr<TChannel> mask;
 };
@@ -131,7 +131,7 @@ int32_t SupersampleFactor(int32_t pointSize) {
   return pointSize <= 200 ? 8 : 4;
 }
 
-bool GlyphMaskSize(const _GLYPHMETRICS& gm, int32_t& w, int32_t& h) {
+bool GlyphMaskSize(const SGlyphMetrics& gm, int32_t& w, int32_t& h) {
   if (gm.gmBlackBoxX > kMaxMaskSide || gm.gmBlackBoxY > kMaxMaskSide) return false;
   w = int32_t((gm.gmBlackBoxX + 3) & ~1u);
   h = int32_t((gm.gmBlackBoxY + 3) & ~1u);
@@ -295,7 +295,7 @@ bool RenderFontCharMask(TEditTextData& d, bool vert, bool fromStored) {
   CFontGlyph glyph(font, vert);
   TOutLine ol;
   if (glyph.makeOutLine(d.FCharacter, ol) && GlyphMaskSize(glyph.metrics, W, H)) {
-    const _GLYPHMETRICS& gm = glyph.metrics;
+    const SGlyphMetrics& gm = glyph.metrics;
     ol.addOffset(float(gm.gmptGlyphOriginX - 1), float(int32_t(gm.gmBlackBoxY) - gm.gmptGlyphOriginY + 1));
     FlattenOutline(ol, a, W, H, e.segs);
     e.mask = std::make_unique<TChannel>();

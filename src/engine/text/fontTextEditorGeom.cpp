@@ -11,8 +11,8 @@ const tagTEXTMETRICW& tmOf(const TEditTextData& d) {
   static const tagTEXTMETRICW none{};
   return d.FFontData ? d.FFontData->FTextInfo : none;
 }
-const _GLYPHMETRICS& gmOf(const TEditTextData& d) {
-  static const _GLYPHMETRICS none{};
+const SGlyphMetrics& gmOf(const TEditTextData& d) {
+  static const SGlyphMetrics none{};
   return d.FFontData ? d.FFontData->FGlyphInfo : none;
 }
 void growRect(sRect& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

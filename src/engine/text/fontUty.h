@@ -56,12 +56,12 @@ struct tagTEXTMETRICW {
 static_assert(sizeof(tagTEXTMETRICW) == 60);
 
 // The metrics of one glyph, laid out as the 20-byte record of the file.
-struct _GLYPHMETRICS {
+struct SGlyphMetrics {
   uint32_t gmBlackBoxX, gmBlackBoxY;
   int32_t gmptGlyphOriginX, gmptGlyphOriginY;
   int16_t gmCellIncX, gmCellIncY;
 };
-static_assert(sizeof(_GLYPHMETRICS) == 20);
+static_assert(sizeof(SGlyphMetrics) == 20);
 
 class TFontData {
  public:
@@ -71,7 +71,7 @@ class TFontData {
 
   std::unique_ptr<TFont> FFont;
   tagTEXTMETRICW FTextInfo{};
-  _GLYPHMETRICS FGlyphInfo{};
+  SGlyphMetrics FGlyphInfo{};
 };
 
 struct SStyleData {
@@ -166,13 +166,13 @@ class CFontGlyph {
   TFont font;
   uint32_t code = 0;
   bool bVert = false;
-  _GLYPHMETRICS metrics{};
+  SGlyphMetrics metrics{};
 };
 
 // ---- measuring ----
 
 void MeasureFontChar(const TFont& font, char16_t c, tagTEXTMETRICW& tm, bool vert);
-void GetFontCharGlyphMetrics(const TFont& font, char16_t c, _GLYPHMETRICS& gm, bool vert);
+void GetFontCharGlyphMetrics(const TFont& font, char16_t c, SGlyphMetrics& gm, bool vert);
 bool FontHasCharGlyph(const TFont& font, char16_t c);
 // Whether the default face has no outline for c (it lacks the glyph, or the glyph has
 // no contours, as a space).
@@ -191,7 +191,7 @@ void PrepareFontListForEdit(TFontList& list);
 // 8 up to 200 points, 4 above.
 int32_t SupersampleFactor(int32_t pointSize);
 // The mask size for a black box, false when the box is beyond what a glyph can be.
-bool GlyphMaskSize(const _GLYPHMETRICS& gm, int32_t& w, int32_t& h);
+bool GlyphMaskSize(const SGlyphMetrics& gm, int32_t& w, int32_t& h);
 // Flattens an outline (already moved into the mask frame) into segments of 1/a pixel.
 void FlattenOutline(TOutLine& ol, int32_t a, int32_t w, int32_t h, TApproximateOutLine& out);
 // Fills segments of 1/a pixel into a cleared mask of w x h.

@@ -10,8 +10,8 @@ namespace zv {
 
 namespace {
 
-const _GLYPHMETRICS& glyphMetricsOf(const TEditTextData& d) {
-  static const _GLYPHMETRICS none{};
+const SGlyphMetrics& glyphMetricsOf(const TEditTextData& d) {
+  static const SGlyphMetrics none{};
   return d.FFontData ? d.FFontData->FGlyphInfo : none;
 }
 const tagTEXTMETRICW& textMetricsOf(const TEditTextData& d) {
@@ -76,7 +76,7 @@ void walkHorizontal(const TFontList& list, TPoint anchor, sRect& rect, const SWa
       D = 0;
       continue;
     }
-    const _GLYPHMETRICS& gm = glyphMetricsOf(d);
+    const SGlyphMetrics& gm = glyphMetricsOf(d);
     const sSize ms = maskSize(d);
     const int32_t gx = int32_t(x + gm.gmptGlyphOriginX - 1 + boxPad(gm.gmBlackBoxX) / 2);
     const int32_t gy = int32_t(y - (gm.gmptGlyphOriginY - 1) - boxPad(gm.gmBlackBoxY));
@@ -108,7 +108,7 @@ void walkVertical(const TFontList& list, TPoint anchor, sRect& rect, const SWalk
       L = 0;
       continue;
     }
-    const _GLYPHMETRICS& gm = glyphMetricsOf(d);
+    const SGlyphMetrics& gm = glyphMetricsOf(d);
     const sSize ms = maskSize(d);
     const int32_t h = list.getFontSize(i).y;
     const int32_t gx = int32_t(x - C + (C - h) / 2 + gm.gmptGlyphOriginX + boxPad(gm.gmBlackBoxX) / 2);
@@ -153,7 +153,7 @@ int32_t FontListLineExtent(const TFontList& list, int32_t idx, int32_t* lastAdva
   const int32_t s = FontListLineStart(list, idx);
   for (int32_t i = s; i < list.count() && list.get(i)->FCharacter != u'\r'; ++i) {
     const TEditTextData& d = *list.get(i);
-    const _GLYPHMETRICS& gm = glyphMetricsOf(d);
+    const SGlyphMetrics& gm = glyphMetricsOf(d);
     p += list.FVert ? gm.gmCellIncY : gm.gmCellIncX;
     lo = std::min(lo, p);
     hi = std::max(hi, p);

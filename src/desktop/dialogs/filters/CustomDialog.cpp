@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <cstring>
 
+#include "filters/FilterCodes.h"
 #include "filters/FilterKernels.h"
 
 namespace zv {
@@ -10,7 +11,8 @@ namespace zv {
 namespace {
 
 const SFilterInfo& customInfo() {
-  static const SFilterInfo f{"custom", "Custom filter", 51, eFltRecord::none, custom55Kernel, {}};
+  static const SFilterInfo f{"custom",         "Custom filter", kFltCustom, ecLayer_Filter_Custom,
+                             eFltRecord::none, custom55Kernel,  {}};
   return f;
 }
 

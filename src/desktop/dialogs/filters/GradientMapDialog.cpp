@@ -7,6 +7,7 @@
 
 #include "document/Paper.h"
 #include "files/GradientSet.h"
+#include "filters/FilterCodes.h"
 #include "panels/colour/GradientListView.h"
 
 namespace zv {
@@ -14,7 +15,13 @@ namespace zv {
 namespace {
 
 const SFilterInfo& gradientMapInfo() {
-  static const SFilterInfo f{"gradient-map", "Gradient map", 54, eFltRecord::none, gradientMapKernel, {}};
+  static const SFilterInfo f{"gradient-map",
+                             "Gradient map",
+                             kFltGradientMap,
+                             ecLayer_Adjustment_GradientMap,
+                             eFltRecord::none,
+                             gradientMapKernel,
+                             {}};
   return f;
 }
 

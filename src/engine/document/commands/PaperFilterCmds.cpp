@@ -8,6 +8,7 @@
 
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
+#include "filters/FilterCodes.h"
 #include "filters/Lighting.h"
 
 namespace zv {
@@ -173,7 +174,13 @@ bool doEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx, uint32_t color, 
 
 namespace {
 SFilterInfo gradientMapInfo() {
-  return {"gradient-map", "Gradient map", 54, eFltRecord::none, gradientMapKernel, {}};
+  return {"gradient-map",
+          "Gradient map",
+          kFltGradientMap,
+          ecLayer_Adjustment_GradientMap,
+          eFltRecord::none,
+          gradientMapKernel,
+          {}};
 }
 }  // namespace
 
@@ -234,7 +241,7 @@ SFltCustom& lastCustom() {
   return c;
 }
 SFilterInfo custom55Info() {
-  return {"custom", "Custom filter", 51, eFltRecord::none, custom55Kernel, {}};
+  return {"custom", "Custom filter", kFltCustom, ecLayer_Filter_Custom, eFltRecord::none, custom55Kernel, {}};
 }
 }  // namespace
 
