@@ -1327,8 +1327,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // settings to the manager of the level in use.
   void setOlderPens(const SStrokeParam& stroke, const SPenAttr& attr, const SPenParam& pen,
                     const SPenRenderAttr& render, const SGradeMapParam& grade);
-  // A drawn figure goes through the fourth generation's manager raw and linear (it
-  // smooths and eases by pressure on its own); the end gives its settings back.
+  // A drawn figure goes through the fourth or fifth generation's manager raw and linear
+  // (they smooth and ease by pressure on their own); the end gives their settings back.
   // Nothing to do at any other level.
   void beginOlderFigure();
   void endOlderFigure();
