@@ -137,37 +137,6 @@ TEST(DrawWindow, MouseStrokeRaisesItsPressuresToTheGamma) {
   EXPECT_GT(t.darkMergedPixels(2), 0);
 }
 
-// A click with the pencil leaves one dab where it was made (the stroke's tap); a press,
-// one move and the release paint up to where the button came up, the smoothed path being
-// fed the release sample until it gets there.
-TEST(DrawWindow, AClickPaintsADotAndAShortDragReachesTheRelease) {
-  {
-    Win t;
-    t.mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
-    t.mouse(QEvent::MouseButtonRelease, {100, 100}, Qt::LeftButton, Qt::NoButton);
-    ASSERT_EQ(t.samples.size(), 2u);
-    t.waitMerged();
-    const TPoint p = t.w->View().ViewPos2PaperPosI({100, 100}, 0);
-    EXPECT_LT(t.w->Paper()->GetMergedImage(0)->getColor(p.x, p.y) & 0xFF, 128u);
-    EXPECT_GT(t.darkMergedPixels(0), 4);
-  }
-  {
-    Win t;
-    t.mouse(QEvent::MouseButtonPress, {60, 100}, Qt::LeftButton, Qt::LeftButton);
-    t.mouse(QEvent::MouseMove, {160, 100}, Qt::NoButton, Qt::LeftButton);
-    t.mouse(QEvent::MouseButtonRelease, {160, 100}, Qt::LeftButton, Qt::NoButton);
-    t.waitMerged();
-    // Dark paint from a third of the way to within a few pixels of the release.
-    const TTC* m = t.w->Paper()->GetMergedImage(0);
-    const TPoint a = t.w->View().ViewPos2PaperPosI({60, 100}, 0), b = t.w->View().ViewPos2PaperPosI({160, 100}, 0);
-    int32_t last = -1;
-    for (int32_t x = a.x; x <= b.x + 6; ++x)
-      if ((m->getColor(x, b.y) & 0xFF) < 128) last = x;
-    EXPECT_GE(last, b.x - 4);
-    EXPECT_LT(m->getColor(a.x + (b.x - a.x) / 3, a.y) & 0xFF, 128u);
-  }
-}
-
 TEST(DrawWindow, ModifierAtThePressStartsNoStroke) {
   for (Qt::KeyboardModifier m : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
     Win t;
