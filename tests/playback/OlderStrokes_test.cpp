@@ -230,6 +230,32 @@ TEST(OlderStrokes, ImageNibStrokesReplayByteIdentical) {
     }
 }
 
+// A figure (a shape stroke: raw points, no pressure) at the fourth and fifth levels, then a
+// plain stroke: the replay draws the shape at its own level, raw as the window drew it
+// (uncorrected, unsmoothed and linear), and the stroke after it smoothed again.
+TEST(OlderStrokes, AFigureReplaysAtItsLevelAsTheWindowDrewIt) {
+  const std::string dir = ::testing::TempDir();
+  for (int32_t gen : {4, 5}) {
+    Live live(gen, Mode{"standard", PRMODE_Std, 0, 0, 0, 0, 0});
+    live.pen.setRawPointMode(true);
+    live.pen.setDrawShapeMode(true);
+    live.paper.beginOlderFigure();
+    live.stroke(gen, 0xFF2050C0u, 10, 50);
+    live.paper.endOlderFigure();
+    live.pen.setRawPointMode(false);
+    live.pen.setDrawShapeMode(false);
+    const std::vector<uint32_t> figure = layerPixels(live.paper);
+    live.stroke(gen, 0xFFC04020u, 50, 10);
+    const std::vector<uint32_t> painted = layerPixels(live.paper);
+    ASSERT_NE(painted, figure) << gen;
+    const std::string path = dir + "figure" + std::to_string(gen) + ".ze6";
+    zvtest::PaperEventDoc doc(live.paper);
+    ASSERT_TRUE(SaveEventFile(path, doc, false, -1, -1));
+    EXPECT_EQ(replay(path), painted) << gen;
+    std::remove(path.c_str());
+  }
+}
+
 // Undo of an older stroke gives back the layer byte for byte, redo the stroke; a recording
 // saved after the undo replays to the undone state.
 TEST(OlderStrokes, UndoAndRedoAreExactAndReplayFollowsThem) {

@@ -1327,11 +1327,15 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // settings to the manager of the level in use.
   void setOlderPens(const SStrokeParam& stroke, const SPenAttr& attr, const SPenParam& pen,
                     const SPenRenderAttr& render, const SGradeMapParam& grade);
-  // A drawn figure goes through the fourth generation's manager raw and linear (it
-  // smooths and eases by pressure on its own); the end gives its settings back.
+  // A drawn figure goes through the fourth or fifth generation's manager raw and linear
+  // (they smooth and ease by pressure on their own); the end gives their settings back.
   // Nothing to do at any other level.
   void beginOlderFigure();
   void endOlderFigure();
+  // The replay of a shape stroke: on, the manager of the active older level takes raw
+  // points (the fifth generation linear and unsmoothed, the fourth uncorrected); off, its
+  // B-spline or averaging again.
+  void setOlderShapeMode(bool on);
   // The tool window's gradient map to both generations' renderers.
   void setOlderGradeParam(const SGradeMapParam& grade);
   // The classic pen (levels zV1 and zV2) and the legacy commands of the oldest
@@ -1380,6 +1384,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                         sBox* AUpdateBox, bool dabs);
   void zv2Dab(TFlowImage* flow, TStroke* AStroke, float x, float y, float alpha, float radius);
   bool beginOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
+  // Whether a stroke begun now has somewhere to go on ld: its mask while mask editing,
+  // else its pixels, which a set's entries do not have.
+  bool strokeTargetOk(const CLayerData* ld) const {
+    return ld && (FEditMode == emLayerMask ? ld->HasLayerMask() : !ld->isSetEntry());
+  }
   void addOlderSegment(int32_t gen, TStroke* AStroke, float x, float y, float p, sBox& box);
   void endOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool AUndo);
   void afterStrokeSegment(TStroke* AStroke);

@@ -122,8 +122,8 @@ bool TFlowImage::resizeColourLevels(sSize need) {
 // Most of a layer is uniform blocks of one colour (a new paper's white, an empty layer's
 // clear): the rows the layer covers are first filled with that colour, which leaves
 // their pages to be made when a stroke or the merge first touches them, and only the
-// blocks that differ are written. The flow past the layer's extent takes that colour too
-// (the colour the layer reads past its image when it is not uniform).
+// blocks that differ are written. The flow past the layer's extent takes the colour the
+// layer reads there, whether its blocks are uniform or not.
 void TFlowImage::copyLayerLevels(CLayerData& ld, CBlockVMTC& blk) {
   for (int32_t k = 0; k < kMergedLevels; ++k) {
     CBlockVMTC* src = k == 0 ? &blk : ld.GetImage(k);
@@ -138,11 +138,13 @@ void TFlowImage::copyLayerLevels(CLayerData& ld, CBlockVMTC& blk) {
       src->bltTo(dst, 0, 0, 255, false);
     }
     // Past the layer's extent the flow holds what the layer reads there, never what an
-    // earlier layer or stroke left: a stroke that mixes colours near the edge reads it,
-    // and a replay, which loads the flow at other moments, must read the same.
-    const uint32_t outside = uniform ? common : src->InitColor();
+    // earlier layer or stroke left, nor the colour of its uniform blocks: a stroke that
+    // mixes colours near the edge reads it, and a replay, which loads the flow at other
+    // moments and may hold the same pixels in other blocks (an undo restores committed
+    // blocks where a replay never made them), must read the same.
+    const uint32_t outside = src->InitColor();
     const int32_t w = std::min(src->Width(), dst.width()), h = std::min(src->Height(), dst.height());
-    if (!uniform && w < dst.width() && h > 0) dst.fillBox(w, 0, dst.width() - w, h, outside);
+    if (w < dst.width() && h > 0) dst.fillBox(w, 0, dst.width() - w, h, outside);
     dst.fillRows(h, dst.height(), outside);
   }
 }

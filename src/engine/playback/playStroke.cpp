@@ -20,13 +20,17 @@ constexpr float kMaxPointOffset = 1.0e6f;
 
 }  // namespace
 
+// A shape is drawn raw at the level of its generation, as the window draws a figure
+// (TPaper::beginOlderFigure): the fifth generation linear and unsmoothed, the fourth
+// without its correction, the sixth with raw interpolation.
 void CEventPlayer::prepareShapeStroke() {
   TPaper* p = paper();
   evEnbStat.add(enbPlayShape);
   playStroke->setRawPointMode(true);
   playStroke->setDrawShapeMode(true);
-  p->switchPaintLevel(PAINT_LEVEL_zV6);
-  // No fourth- or fifth-generation manager exists to take the raw point mode.
+  const int32_t gen = playStroke->VersionID();
+  p->switchPaintLevel(gen >= 6 ? PAINT_LEVEL_zV6 : gen == 5 ? PAINT_LEVEL_zV5 : gen == 4 ? PAINT_LEVEL_zV4 : PAINT_LEVEL_zV2);
+  p->setOlderShapeMode(true);
   if (p->getActPaintLevel() == PAINT_LEVEL_zV6) p->SetInterpolateMode(simRaw);
 }
 
@@ -142,6 +146,7 @@ void CEventPlayer::endStroke() {
     evEnbStat.remove(enbPlayShape);
     playStroke->setRawPointMode(false);
     playStroke->setDrawShapeMode(false);
+    p->setOlderShapeMode(false);
   }
   if (p->getActPaintLevel() == PAINT_LEVEL_zV6) p->SetInterpolateMode(simBSpline);
   evEnbStat.remove(enbStroking);

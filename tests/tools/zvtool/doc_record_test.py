@@ -298,23 +298,67 @@ class RecordedScripts(unittest.TestCase):
                 for xy in [(45, 15), (12, 38), (2, 2)]:
                     self.assertEqual(picture.getpixel(xy), (0x33, 0x66, 0x99), xy)
 
-    def test_a_stroke_keeps_the_history_when_the_edited_mask_went_with_a_free_rotation(self):
+    def test_a_stroke_after_a_free_rotation_dropped_the_edited_mask_paints_the_layer(self):
         # Making a mask turns mask editing on; a free rotation rebuilds the layer without its
-        # mask while editing stays on the mask. A stroke then has nowhere to go: the classic
-        # pen threw away every undo step, so undo no longer reached the new paper. Whatever
-        # the pen, the stroke changes nothing, both steps undo, and the replay agrees.
-        head = "paper 160 120\nhash\nmask 0 alpha\nlayerrotate 0 85\n"
-        stroke = "stroke 69 125 1 10 56 1 137 62 1 174 70 1 118 117 1\n"
-        pens = {"classic": "pen2 mode=7 width=16.3\n", "classic pen": "pen2 mode=0 width=8\n",
+        # mask, and editing follows the layer back to its pixels (left on the gone mask, a
+        # stroke had nowhere to go: the classic pen lost the whole undo history, later every
+        # stroke was refused without a word). Whatever the pen, the stroke paints the layer,
+        # each step undoes, and the replay agrees.
+        head = "paper 160 120\nfill-all 0 808080\nhash\nmask 0 alpha\nlayerrotate 0 85\n"
+        stroke = "stroke 69 125 1 10 56 1 137 62 1 174 70 1 118 117 1 118 117 0\n"
+        pens = {"classic": "pen2 mode=7 width=16.3 effect=80\n", "classic pen": "pen2 mode=0 width=8\n",
                 "brush": "brush mode=0 diameter=12\n"}
         for name, pen in pens.items():
             with self.subTest(pen=name):
-                live, replayed = self.all_hashes(head + "hash\n" + pen + stroke + "hash\nundo\nundo\nhash\n")
-                self.assertEqual(live[1], live[2])
-                self.assertEqual(live[3], live[0])
+                live, replayed = self.all_hashes(head + "hash\n" + pen + "pen-color 20a040\n" + stroke +
+                                                 "hash\nundo\nhash\nundo\nundo\nhash\n")
+                self.assertNotEqual(live[2], live[1])
+                self.assertEqual(live[3], live[1])
+                self.assertEqual(live[4], live[0])
+                self.assertEqual(replayed, live[4])
+                _, out, _ = self.doc(head + pen + "pen-color 20a040\n" + stroke + "undo\nundo\nredo\nredo\nhash\n",
+                                     record=False)
+                self.assertEqual(re.findall(r"^hash (\w+)", out.decode(), re.M)[-1], live[2].split()[1])
+
+    def test_a_rub_stroke_at_the_edge_smudges_alike_after_an_undone_command(self):
+        # A rub stroke near the paper's edge drags in what the flow holds past the layer.
+        # An undone command gives the layer back its pixels in other blocks than a replay
+        # holds them in; what the flow holds past the layer must not follow the blocks
+        # (it did: the live stroke left the grey as it was, the replay smudged it).
+        base = "paper 160 120\nfill-all 0 808080\n"
+        rub = "pen2 mode=6 width=23.7\nstroke 150 110 1 100 60 1 5 5 1 5 5 0\nhash\n"
+        _, out, _ = self.doc(base + "hash\n" + rub, record=False)
+        grey, alone = re.findall(r"^hash \w+", out.decode(), re.M)
+        self.assertNotEqual(alone, grey)
+        for pre in ["layer-add\nundo\n", "transform layer 0 %s mode 5 move -11 -18 apply\nundo\n" % self.p("t.txt")]:
+            with self.subTest(pre=pre):
+                live, replayed = self.all_hashes(base + pre + rub)
+                self.assertEqual(live[-1], alone)
+                self.assertEqual(replayed, alone)
+
+    def test_a_sets_own_images_take_no_paint(self):
+        # A set's two entries hold no picture: every command that would paint or rebuild the
+        # pixels of a set row refuses, live as replayed, so a canvas resize after it keeps
+        # nothing of theirs either way. The set's mask is painted as any mask.
+        head = "paper 160 120\nset 0 21\nhash\n"
+        paints = ["stroke 29 113 0.50 3 92 0.50 77 70 0.50 22 14 0.50 -13 40 0", "fill-all 0 03676c",
+                  "fill-all 1 03676c", "gradient 1 0 9 49 84", "fill 0 10 10 30", "fill-ellipse 1 image 10 10 80 80",
+                  "fill-polygon 0 image 10 10 80 10 40 70", "layerrotate 1 30", "layerrotate 0 30 2",
+                  "layerzoom 1 50 50", "layerzoom 0 50 50 2"]
+        for line in paints:
+            with self.subTest(line=line):
+                live, replayed = self.all_hashes(head + line + "\nhash\nresize 101 84 3\nhash\nundo\nhash\n")
+                # Refused, and nothing recorded (a stroke line does not say it was refused).
+                _, out, _ = self.doc(head + line + "\n")
+                self.assertIn("undo 1 redo 0 events 3", out.decode().split("\n4: ")[1])
+                if not line.startswith("stroke"):
+                    self.assertIn("4: %s refused" % line, out.decode())
+                self.assertEqual(live[1], live[0])
                 self.assertEqual(replayed, live[3])
-                _, out, _ = self.doc(head + pen + stroke + "undo\nundo\nredo\nredo\nhash\n", record=False)
-                self.assertEqual(re.findall(r"^hash (\w+)", out.decode(), re.M)[-1], live[1].split()[1])
+                self.assertEqual(live[3], live[0])
+        live, replayed = self.all_hashes(head + "mask 1 hide\nhash\n" + paints[0] + "\nhash\nresize 101 84 3\nhash\n")
+        self.assertNotEqual(live[2], live[1])
+        self.assertEqual(replayed, live[3])
 
     def test_a_classic_stroke_on_the_edited_mask_is_undone(self):
         # With the mask still there the classic pen paints on it, and undo takes back the

@@ -97,6 +97,9 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
   if (!layerMngr->chkIndex(idx)) return false;
   CLayerData* ld = getLayerData(idx);
   const bool maskMode = FEditMode == emLayerMask && ld->HasLayerMask();
+  // A set's own images hold no picture (its mask is painted, its pixels never), as the
+  // window refuses the filling tools on a set row.
+  if (!maskMode && ld->isSetEntry()) return false;
   CWaitCursor wc(m_ownerDW);
   return guardCommand([&] {
     SFillSetup s;
@@ -443,6 +446,7 @@ bool TPaper::eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti
   if (limit < 0) limit = m_ownerDW->fillLimit();
   limit = std::min(limit, 255);
   const bool maskMode = FEditMode == emLayerMask && ld->HasLayerMask();
+  if (!maskMode && ld->isSetEntry()) return false;  // a set's images hold no picture
   const TPoint toTarget = maskMode ? ld->readMaskViewPos() : ld->ViewPos;
   CWaitCursor wc(m_ownerDW);
   return guardCommand([&] {

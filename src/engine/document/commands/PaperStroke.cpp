@@ -99,7 +99,7 @@ void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, b
   // Painting a flow that does not hold the draw layer would write it into the
   // wrong layer at pen-up; such a stroke is neither drawn nor recorded.
   const bool loaded = ld && flow->LayerIndex() == layer && flow->ImageType() == fitActiveLayer &&
-                      (FEditMode != emLayerMask || ld->HasLayerMask());
+                      strokeTargetOk(ld);
   if (!loaded) {
     FUseFlowImage = false;
     return;

@@ -225,6 +225,9 @@ bool TPaper::eventLayerNega(TFlowImage* flow, int32_t idx, bool undo) {
 bool TPaper::replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t p0, uint32_t p1,
                                  bool rebuildHere,
                                  const std::function<std::unique_ptr<CLayerData>(CLayerData&)>& make) {
+  // A set's entries hold no picture to turn or scale, and a copy in their place would
+  // lose the pairing of the set.
+  if (layerMngr->getLayer(idx)->isSetEntry()) return false;
   CWaitCursor wc(m_ownerDW);
   return guardCommand([&] {
     CLayerData* ld = layerMngr->getLayer(idx);
@@ -252,6 +255,9 @@ bool TPaper::replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8
       fresh->updatePreview();
     }
     unionRect(FLastUpdateRect, layerRect(*fresh));
+    // The new layer has no mask: editing goes back to its pixels, as making a layer
+    // without a mask active does, rather than stay on a mask no stroke can reach.
+    if (idx == ActiveLayer() && FEditMode == emLayerMask && !fresh->HasLayerMask()) writeEditMode(emLayerImage);
     SetFlow(flow, idx, true);
     return true;
   });

@@ -149,6 +149,7 @@ class CLayerData : public IUndoLayer {
   bool isTextLayer() const { return FLayerType == ltText; }
   void setTextLayer(bool f) { writeLayerType(f ? ltText : ltRaster); }
   bool isDrawable() const { return FLayerType == ltRaster && !FLockEdit; }
+  bool isSetEntry() const { return FLayerType == ltSetBegin || FLayerType == ltSetEnd; }
   void ChangeExpand() { FIsExpand = !FIsExpand; }
   bool IsExpand() const { return FIsExpand; }
   void SetSheetColor(TLayerSheetColor c, uint32_t custom) { FSheetColor = {c, custom}; }

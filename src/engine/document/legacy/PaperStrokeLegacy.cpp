@@ -31,10 +31,11 @@ struct TOlderStrokes {
   std::unique_ptr<CStrokeMngr> mngr4;
   std::unique_ptr<CPenRender5> render5;
   std::unique_ptr<CStrokeMngr5> mngr5;
-  // The fourth generation's settings while a figure is drawn (see beginOlderFigure).
+  // The fourth or fifth generation's settings while a figure is drawn (see beginOlderFigure).
   bool figure = false;
   SStrokeParam figureParam{};
   eCorrectType figureCorrection = corRaw;
+  int32_t figureGen = 0;
   // The standard tip the playback panel reads the pen records through; made on first use
   // (a nib takes a number from the nibs' counter).
   std::unique_ptr<CPenShapeObj> shownTip;
@@ -102,29 +103,55 @@ void TPaper::setOlderGradeParam(const SGradeMapParam& grade) {
   strokeManager4()->render()->changeGradeParam(grade);
 }
 
+// A figure goes through the manager of its level raw and linear, without pressure: the
+// fourth generation without its correction, the fifth without smoothing. A replay of a
+// shape stroke sets the same (the parameters come with the recording).
 void TPaper::beginOlderFigure() {
-  if (actPaintLevel != PAINT_LEVEL_zV4) return;
-  CStrokeMngr* m = strokeManager4();
+  if (actPaintLevel != PAINT_LEVEL_zV4 && actPaintLevel != PAINT_LEVEL_zV5) return;
+  const bool five = actPaintLevel == PAINT_LEVEL_zV5;
+  CStrokeMngr* m4 = five ? nullptr : strokeManager4();
+  CStrokeMngr5* m5 = five ? strokeManager5() : nullptr;
   TOlderStrokes& o = *FOlderStrokes;
   o.figure = true;
-  o.figureParam = m->getParam();
-  o.figureCorrection = m->getCorrection();
+  o.figureGen = five ? 5 : 4;
+  o.figureParam = five ? m5->getParam() : m4->getParam();
   SStrokeParam p = o.figureParam;
   p.enbPrsRadius = 0;
   p.enbPrsOpaque = 0;
   p.interpolateType = uint8_t(iptLinear);
   p.smooth = 0;
-  m->setParam(p);
-  m->setCorrection(corRaw);
+  if (five) {
+    m5->setParam(p);
+    return;
+  }
+  o.figureCorrection = m4->getCorrection();
+  m4->setParam(p);
+  m4->setCorrection(corRaw);
 }
 
 void TPaper::endOlderFigure() {
   if (!FOlderStrokes || !FOlderStrokes->figure) return;
   TOlderStrokes& o = *FOlderStrokes;
   o.figure = false;
+  if (o.figureGen == 5) {
+    if (o.mngr5) o.mngr5->setParam(o.figureParam);
+    return;
+  }
   if (!o.mngr4) return;
   o.mngr4->setParam(o.figureParam);
   o.mngr4->setCorrection(o.figureCorrection);
+}
+
+void TPaper::setOlderShapeMode(bool on) {
+  if (actPaintLevel == PAINT_LEVEL_zV5) {
+    CStrokeMngr5* m = strokeManager5();
+    SStrokeParam sp = m->getParam();
+    sp.interpolateType = uint8_t(on ? iptLinear : iptBSpline);
+    m->setParam(sp);
+    if (on) m->setSmoothLevel(0);
+    return;
+  }
+  strokeManager4()->setCorrection(on ? corRaw : corAvr);
 }
 
 void TPaper::setOlderPenShapeObj(CPenShapeObj* nib) {
@@ -348,7 +375,7 @@ bool TPaper::beginOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, f
   SetFlow(flow, layer, false);
   CLayerData* ld = layerMngr->chkIndex(layer) ? layerMngr->getLayer(layer) : nullptr;
   const bool loaded = ld && flow->LayerIndex() == layer && flow->ImageType() == fitActiveLayer &&
-                      (FEditMode != emLayerMask || ld->HasLayerMask());
+                      strokeTargetOk(ld);
   if (!loaded) {
     FUseFlowImage = false;
     return false;

@@ -36,11 +36,10 @@ void TPaper::beginClassicStroke(TFlowImage* flow, TStroke* AStroke, float x, flo
   const int32_t layer = AStroke->DrawLayer();
   SetFlow(flow, layer, false);
   CLayerData* ld = layerMngr->chkIndex(layer) ? layerMngr->getLayer(layer) : nullptr;
-  // Mask editing left on for a layer whose mask has gone (a free rotation or scaling
-  // rebuilds the layer without it): the stroke would have nowhere to go and no undo
-  // record to take, which cost the whole history. Such a stroke is neither drawn nor
-  // recorded, as with the later pens.
-  FStrokeRunning = ld && (FEditMode != emLayerMask || ld->HasLayerMask());
+  // Mask editing on for a layer without a mask, or a set row's pixels: the stroke would
+  // have nowhere to go and no undo record to take, which cost the whole history. Such a
+  // stroke is neither drawn nor recorded, as with the later pens.
+  FStrokeRunning = strokeTargetOk(ld);
   if (!FStrokeRunning) {
     FUseFlowImage = false;
     return;
