@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 #include <cmath>
 #include <filesystem>
@@ -211,6 +212,36 @@ TEST(LayerPanelView, DropsOntoTheButtons) {
   EXPECT_EQ(replayHash(p), hashDoc(p));
 }
 
+// A row pressed, dragged off its place and let go over a button, as a painter drags it.
+void dragRowOnto(TzVListView& l, int row, int x, QWidget* button) {
+  const QPoint from = rowPoint(l, row, x);
+  const TRect r = l.GetItemRect(row);
+  mouse(&l, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  mouse(&l, QEvent::MouseMove, from + QPoint(0, r.Bottom - r.Top), Qt::NoButton, Qt::LeftButton);
+  const QPoint over = l.mapFromGlobal(button->mapToGlobal(button->rect().center()));
+  mouse(&l, QEvent::MouseMove, over, Qt::NoButton, Qt::LeftButton);
+  mouse(&l, QEvent::MouseButtonRelease, over, Qt::LeftButton, Qt::NoButton);
+  QApplication::processEvents();
+}
+
+TEST(LayerPanelView, ARowDraggedOntoAButtonDoesWhatTheButtonDoes) {
+  LayerView t;
+  TPaper& p = t.p();
+  TLayerListView& l = *t.view.FLstLyr;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.view));
+  const uint32_t e0 = t.win.events();
+  dragRowOnto(l, l.LayerRow(p.ActiveLayer()), 100, t.view.FBtnLyrNew);
+  EXPECT_EQ(p.getLayerCount(), 2);
+  dragRowOnto(l, l.LayerRow(p.ActiveLayer()), 100, t.view.FBtnLyrDel);
+  EXPECT_EQ(p.getLayerCount(), 1);
+  dragRowOnto(l, l.LayerRow(p.ActiveLayer()), 100, t.view.FBtnSetNew);
+  ASSERT_EQ(p.getLayerCount(), 3);
+  EXPECT_EQ(p.getLayerData(p.MaxLayerIndex())->layerType(), ltSetEnd);
+  EXPECT_EQ(p.getLayerData(p.MaxLayerIndex())->GetMode(), LM_PASSTHROUGH);
+  EXPECT_EQ(t.win.events(), e0 + 3);
+  EXPECT_EQ(replayHash(p), hashDoc(p));
+}
+
 TEST(LayerPanelView, ASequenceOfPanelActionsReplaysToTheSameDocument) {
   LayerView t;
   TPaper& p = t.p();
@@ -263,6 +294,23 @@ TEST(MaskPanelView, DeleteIsOffWithOneMask) {
   EXPECT_EQ(replayHash(win.paper()), hashDoc(win.paper()));
 }
 
+TEST(MaskPanelView, ARowDraggedOntoNewOrDeleteCopiesOrRemovesIt) {
+  PanelWin win;
+  TDocViewActions actions;
+  TMaskPanelView view(actions);
+  view.resize(220, 200);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.SetWindow(win.w.get());
+  TPaper& p = win.paper();
+  ASSERT_EQ(p.getMaskCount(), 1);
+  dragRowOnto(*view.FLstMask, 0, 40, view.FBtnMskNew);
+  EXPECT_EQ(p.getMaskCount(), 2);
+  dragRowOnto(*view.FLstMask, 1, 40, view.FBtnMskDel);
+  EXPECT_EQ(p.getMaskCount(), 1);
+  EXPECT_EQ(replayHash(p), hashDoc(p));
+}
+
 struct RulerView {
   PanelWin win;
   TDocViewActions actions;
@@ -279,6 +327,58 @@ struct RulerView {
     view.UpdateRulerView(true);
   }
 };
+
+TEST(RulerPanelView, ARowDraggedOntoNewOrDeleteCopiesOrRemovesIt) {
+  RulerView t;
+  t.view.resize(220, 260);
+  t.view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.view));
+  t.add(typeRulerParallel);
+  const int n = t.p().getRulerCount(), row = t.p().getActiveRulerIndex();
+  TRulerListView& l = *t.view.FLstRuler;
+  l.UpdateDisplayPosition(true);
+  dragRowOnto(l, row, 40, t.view.FBtnRulerNew);
+  ASSERT_EQ(t.p().getRulerCount(), n + 1);
+  EXPECT_EQ(t.p().getRulerData(row + 1)->rulerType(), typeRulerParallel);
+  dragRowOnto(l, t.p().getActiveRulerIndex(), 40, t.view.FBtnRulerDel);
+  EXPECT_EQ(t.p().getRulerCount(), n);
+  EXPECT_EQ(replayHash(t.p()), hashDoc(t.p()));
+}
+
+// The ruler's name box: an Alt-click on the name opens it, Enter renames the ruler as one
+// recorded step, Escape leaves the name; a plain click on a name only selects.
+TEST(RulerPanelView, TheNameBoxRenamesOnEnterAndNotOnEscape) {
+  RulerView t;
+  t.view.resize(220, 260);
+  t.view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.view));
+  t.add(typeRulerCircle);
+  TRulerListView& l = *t.view.FLstRuler;
+  const int row = t.p().getActiveRulerIndex();
+  l.UpdateDisplayPosition(true);
+  const TRect r = l.GetItemRect(row);
+  const QPoint name = rowPoint(l, row, r.Bottom - r.Top + 6);
+  QLineEdit* box = l.NameEditBox();
+  click(&l, name);
+  EXPECT_FALSE(box->isVisible());
+  struct Case {
+    Qt::Key key;
+    const char16_t* title;
+  };
+  for (const Case& c : {Case{Qt::Key_Escape, u"r"}, Case{Qt::Key_Return, u"Horizon"}}) {
+    const uint32_t e0 = t.win.events();
+    click(&l, name, Qt::AltModifier);
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), QStringLiteral("r"));
+    QTest::keyClicks(box, QStringLiteral("Horizon"));
+    QTest::keyClick(box, c.key);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(t.p().getRulerData(row)->title(), c.title);
+    // The Alt-click itself toggles the ruler's visibility (one event); the name is one more.
+    EXPECT_EQ(t.win.events(), e0 + (c.key == Qt::Key_Return ? 2u : 1u));
+  }
+  EXPECT_EQ(replayLook(t.p(), [&](TPaper& out) { return out.getRulerData(row)->title(); }), u"Horizon");
+}
 
 TEST(RulerPanelView, WithoutRulersDeleteDoesNothing) {
   RulerView t;
@@ -358,7 +458,9 @@ TEST(ViewExchange, TheControllerZoomsTheWindowAndALargeOneIsCentred) {
   x.GrbCtrlChange(gcScale);
   EXPECT_EQ(win.w->View().FViewScale, 72000);
   EXPECT_FLOAT_EQ(x.NumDispScale.Value(), 200);
-  x.GrabberSizeChange(gsLarge);
+  EXPECT_TRUE(x.GrabberSizeChange(gsLarge));
+  EXPECT_FALSE(x.GrabberSizeChange(gsLarge));  // no change
+  EXPECT_FALSE(x.GrabberSizeChange(gsLarge + 1));  // no such size
   EXPECT_EQ(grabber.x(), (win.w->width() - grabber.width()) / 2);
   EXPECT_EQ(grabber.y(), (win.w->height() - grabber.height()) / 2);
 }
