@@ -180,7 +180,9 @@ TEST_F(DialogCommands, NewLayerAndItsProperties) {
 TEST_F(DialogCommands, LayerPropertiesGiveTheLayerAToneChosenFromTheToolBoxsList) {
   CToneMngr* tones = form->AC()->toolWindow()->toneMngr();
   ASSERT_NE(tones, nullptr);
-  if (tones->count() == 0) ASSERT_TRUE(tones->createTestTones());
+  if (tones->count() == 0) {
+    ASSERT_TRUE(tones->createTestTones());
+  }
   SToneAttr dots;
   dots.pattern = tptLine, dots.dpi = 300, dots.line = 30, dots.percent = 40, dots.degree = 45, dots.name = u"lines";
   tones->appendTone(dots, true, nullptr);
@@ -245,6 +247,7 @@ TEST_F(DialogCommands, LayerPropertiesGiveTheLayerAToneChosenFromTheToolBoxsList
     ASSERT_TRUE(form->AC()->Redo(ut));
     EXPECT_TRUE(IsSamePattern(dynamic_cast<const CPat8*>(paper().getActiveLayerData()->readTone()), wanted));
   }
+  tones->setModified(false);  // the tone added here is no change to save at the close
 }
 
 TEST_F(DialogCommands, PreferencesReachTheDocument) {

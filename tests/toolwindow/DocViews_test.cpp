@@ -330,54 +330,62 @@ struct RulerView {
 
 TEST(RulerPanelView, ARowDraggedOntoNewOrDeleteCopiesOrRemovesIt) {
   RulerView t;
-  t.view.resize(220, 260);
+  t.view.resize(240, 640);
   t.view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.view));
-  t.add(typeRulerParallel);
-  const int n = t.p().getRulerCount(), row = t.p().getActiveRulerIndex();
+  t.add(typeRulerParallel);  // selected and shown: a press on it would hide it
+  const int n = t.p().getRulerCount();
+  ASSERT_GE(n, 3);
   TRulerListView& l = *t.view.FLstRuler;
-  l.UpdateDisplayPosition(true);
-  dragRowOnto(l, row, 40, t.view.FBtnRulerNew);
+  const TRulerType first = t.p().getRulerData(0)->rulerType();
+  const std::u16string title = t.p().getRulerData(0)->title();
+  dragRowOnto(l, 0, 40, t.view.FBtnRulerNew);
   ASSERT_EQ(t.p().getRulerCount(), n + 1);
-  EXPECT_EQ(t.p().getRulerData(row + 1)->rulerType(), typeRulerParallel);
-  dragRowOnto(l, t.p().getActiveRulerIndex(), 40, t.view.FBtnRulerDel);
+  EXPECT_EQ(t.p().getRulerData(1)->rulerType(), first);
+  EXPECT_EQ(t.p().getRulerData(1)->title(), title);
+  const std::u16string third = t.p().getRulerData(2)->title();
+  dragRowOnto(l, 2, 40, t.view.FBtnRulerDel);
   EXPECT_EQ(t.p().getRulerCount(), n);
+  for (int i = 0; i < t.p().getRulerCount(); ++i) EXPECT_NE(t.p().getRulerData(i), nullptr);
   EXPECT_EQ(replayHash(t.p()), hashDoc(t.p()));
 }
 
-// The ruler's name box: an Alt-click on the name opens it, Enter renames the ruler as one
-// recorded step, Escape leaves the name; a plain click on a name only selects.
+// The ruler's name box: an Alt-click on a ruler's name opens it, Enter renames the ruler
+// as one recorded step, Escape leaves the name; a plain click on a name only selects.
 TEST(RulerPanelView, TheNameBoxRenamesOnEnterAndNotOnEscape) {
   RulerView t;
-  t.view.resize(220, 260);
+  t.view.resize(240, 640);
   t.view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.view));
-  t.add(typeRulerCircle);
+  ASSERT_GE(t.p().getRulerCount(), 3);
   TRulerListView& l = *t.view.FLstRuler;
-  const int row = t.p().getActiveRulerIndex();
-  l.UpdateDisplayPosition(true);
-  const TRect r = l.GetItemRect(row);
-  const QPoint name = rowPoint(l, row, r.Bottom - r.Top + 6);
   QLineEdit* box = l.NameEditBox();
-  click(&l, name);
+  auto nameOf = [&](int row) {
+    const TRect r = l.GetItemRect(row);
+    return rowPoint(l, row, r.Bottom - r.Top + 4);
+  };
+  click(&l, nameOf(2));
+  EXPECT_EQ(t.p().getActiveRulerIndex(), 2);
   EXPECT_FALSE(box->isVisible());
   struct Case {
+    int row;
     Qt::Key key;
-    const char16_t* title;
+    bool renamed;
   };
-  for (const Case& c : {Case{Qt::Key_Escape, u"r"}, Case{Qt::Key_Return, u"Horizon"}}) {
+  for (const Case& c : {Case{0, Qt::Key_Escape, false}, Case{1, Qt::Key_Return, true}}) {
+    const std::u16string was = t.p().getRulerData(c.row)->title();
     const uint32_t e0 = t.win.events();
-    click(&l, name, Qt::AltModifier);
-    ASSERT_TRUE(box->isVisible());
-    EXPECT_EQ(box->text(), QStringLiteral("r"));
+    click(&l, nameOf(c.row), Qt::AltModifier);
+    ASSERT_TRUE(box->isVisible()) << c.row;
+    EXPECT_EQ(box->text(), QString::fromStdU16String(was));
     QTest::keyClicks(box, QStringLiteral("Horizon"));
     QTest::keyClick(box, c.key);
     EXPECT_FALSE(box->isVisible());
-    EXPECT_EQ(t.p().getRulerData(row)->title(), c.title);
-    // The Alt-click itself toggles the ruler's visibility (one event); the name is one more.
-    EXPECT_EQ(t.win.events(), e0 + (c.key == Qt::Key_Return ? 2u : 1u));
+    EXPECT_EQ(t.p().getRulerData(c.row)->title(), c.renamed ? u"Horizon" : was);
+    // The Alt-click itself shows the ruler (one event); the new name is one more.
+    EXPECT_EQ(t.win.events(), e0 + (c.renamed ? 2u : 1u));
   }
-  EXPECT_EQ(replayLook(t.p(), [&](TPaper& out) { return out.getRulerData(row)->title(); }), u"Horizon");
+  EXPECT_EQ(replayLook(t.p(), [&](TPaper& out) { return out.getRulerData(1)->title(); }), u"Horizon");
 }
 
 TEST(RulerPanelView, WithoutRulersDeleteDoesNothing) {
