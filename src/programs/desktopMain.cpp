@@ -38,23 +38,12 @@ SProfileEnvironment profileEnvironment() {
   return env;
 }
 
-// The engine's warnings (a damaged document read in part, a layer that could not be
-// made) as warning boxes, shown once the main thread is back in its loop: a box that
-// waited inside the step that warned (a file half read) would let the windows' timers
-// meet that step's half-made state.
-class CDesktopNotice : public INotice {
- public:
-  void showWarning(const std::string& text) override {
-    QMetaObject::invokeMethod(qApp, [text] { ShowWarningBox(text); }, Qt::QueuedConnection);
-  }
-};
-
 int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   TDrawWindow::KeepEveryPointerSample();  // before the window system connection is made
   QApplication app(argc, argv);
   InstallLanguage();
   InstallQtDisplayServices();
-  static CDesktopNotice desktopNotice;
+  static CQueuedWarningNotice desktopNotice;
   setNotice(&desktopNotice);
   struct SQuietAgain {
     ~SQuietAgain() { setNotice(nullptr); }

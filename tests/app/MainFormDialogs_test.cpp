@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include <cstring>
 
 #include "profile/AppProfile.h"
 #include "app/MainCommands.h"
@@ -23,15 +24,18 @@
 #include "app/dialogs/SaveOptionDialogs.h"
 #include "app/dialogs/SizeDialogs.h"
 #include "app/dialogs/SmallDialogs.h"
+#include "brush/Pattern.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/Clipboard.h"
 #include "document/Paper.h"
 #include "panels/colour/DlgTone.h"
 #include "panels/colour/DlgValue.h"
+#include "panels/colour/ToneListView.h"
 #include "pixels/mask2.h"
 #include "platform/FileDialog.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/panels/DocPanels.h"
+#include "../docwindow/replayKit.h"
 #include "../ui/QtTestApp.h"
 
 namespace zvt_app_MainFormDialogs_test {
@@ -168,6 +172,82 @@ TEST_F(DialogCommands, NewLayerAndItsProperties) {
   ld = paper().getActiveLayerData();
   EXPECT_EQ(ld->title, "Ink");
   EXPECT_EQ(ld->Opacity(), 128);
+}
+
+// The tool box's tone list in Layer Properties: a tone chosen from its drop-down with the
+// mouse becomes the layer's own pattern (a copy), one undo step and one event, and the
+// recording replays to the same pattern. Both kinds: a picture pattern and a screen tone.
+TEST_F(DialogCommands, LayerPropertiesGiveTheLayerAToneChosenFromTheToolBoxsList) {
+  CToneMngr* tones = form->AC()->toolWindow()->toneMngr();
+  ASSERT_NE(tones, nullptr);
+  if (tones->count() == 0) {
+    ASSERT_TRUE(tones->createTestTones());
+  }
+  SToneAttr dots;
+  dots.pattern = tptLine, dots.dpi = 300, dots.line = 30, dots.percent = 40, dots.degree = 45, dots.name = u"lines";
+  tones->appendTone(dots, true, nullptr);
+  const int32_t toneCount = tones->count();
+  for (const int32_t pick : {0, toneCount - 1}) {
+    SCOPED_TRACE(pick);
+    const CPat8* wanted = tones->getPattern(pick);
+    ASSERT_NE(wanted, nullptr);
+    CLayerData* ld = paper().getActiveLayerData();
+    const auto* before = dynamic_cast<const CPat8*>(ld->readTone());
+    ASSERT_NE(before, nullptr);
+    const std::unique_ptr<CPat8> old = ClonePattern(*before);
+    ASSERT_FALSE(IsSamePattern(old.get(), wanted));
+    const uint32_t events = paper().getEventRecorder()->EventCount();
+    const int32_t undos = paper().getUndoMngr()->getUndoCnt();
+    {
+      Answer a([&](QDialog& d) {
+        auto& f = static_cast<TFormLayerOption&>(d);
+        f.show();
+        TToneListView* list = f.FToneListView;
+        EXPECT_NE(list, nullptr);
+        if (!list) return int(QDialog::Rejected);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        // The drop-down's arrow, then the tone's cell in the list it opens.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(list->width() - 6, list->height() / 2));
+        TzVListView* shown = list->FPopupList;
+        EXPECT_NE(shown, nullptr);
+        if (!shown) return int(QDialog::Rejected);
+        const TRect r = shown->GetItemRect(pick), in = shown->InnerRect();
+        const QPoint at(in.Left + (r.Left + r.Right) / 2, in.Top + (r.Top + r.Bottom) / 2);
+        QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(list->SelectIndex(), pick);
+        f.ButtonOK->click();
+        return d.result();
+      });
+      run(109);
+    }
+    // The tool box's list is as it was: the layer's own pattern left it again.
+    EXPECT_EQ(tones->count(), toneCount);
+    ld = paper().getActiveLayerData();
+    const auto* now = dynamic_cast<const CPat8*>(ld->readTone());
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, wanted);
+    EXPECT_TRUE(IsSamePattern(now, wanted));
+    EXPECT_EQ(paper().getEventRecorder()->EventCount(), events + 1);
+    EXPECT_EQ(paper().getUndoMngr()->getUndoCnt(), undos + 1);
+    zvtest::replayRecording(paper(), [&](TPaper& out) {
+      ASSERT_EQ(out.getLayerCount(), paper().getLayerCount());
+      const auto* played = dynamic_cast<const CPat8*>(out.getLayerData(paper().ActiveLayer())->readTone());
+      EXPECT_TRUE(IsSamePattern(played, now));
+      if (played && now->objType == potStd) {
+        const TChannel *a = played->Image(), *b = now->Image();
+        ASSERT_TRUE(a && b);
+        for (int32_t y = 0; y < b->height(); ++y)
+          EXPECT_EQ(std::memcmp(a->byteAt(0, y), b->byteAt(0, y), size_t(b->width())), 0) << y;
+      }
+    });
+    udUpdateType ut{};
+    ASSERT_TRUE(form->AC()->Undo(ut));
+    EXPECT_TRUE(IsSamePattern(dynamic_cast<const CPat8*>(paper().getActiveLayerData()->readTone()), old.get()));
+    ASSERT_TRUE(form->AC()->Redo(ut));
+    EXPECT_TRUE(IsSamePattern(dynamic_cast<const CPat8*>(paper().getActiveLayerData()->readTone()), wanted));
+  }
+  tones->setModified(false);  // the tone added here is no change to save at the close
 }
 
 TEST_F(DialogCommands, PreferencesReachTheDocument) {

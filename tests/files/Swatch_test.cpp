@@ -125,7 +125,11 @@ TEST_F(SwatchFiles, DamagedFilesAreRefusedAndTheUsersListStays) {
     EXPECT_EQ(m.ItemCount(), 2) << name;
     EXPECT_EQ(rgbOf(m.GetColor(1)), rgbOf(rgb(4, 5, 6))) << name;
     EXPECT_FALSE(rec.texts.empty()) << name;
+    // Loading says it once: the reader's reason, no second box after it.
+    const std::vector<std::string> said = rec.texts;
+    rec.texts.clear();
     EXPECT_FALSE(m.Load(path(name), false));
+    EXPECT_EQ(rec.texts, said) << name;
   }
   rec.texts.clear();
   TSwatchMngr m;

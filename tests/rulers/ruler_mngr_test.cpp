@@ -143,6 +143,22 @@ TEST(RulerMngr, NewRulersAreNumberedFromTheCounterAndInvisible) {
   EXPECT_EQ(m.getNewRulerName(), u"Ruler" + std::u16string(n.begin(), n.end()));
 }
 
+// The name a new-ruler dialog offers is the one the ruler it makes then gets, so the
+// dialog's rulers and the menu's never share a number; a number whose name a ruler of
+// the list already has (renamed, or kept from an older document) is passed by.
+TEST(RulerMngr, NewRulerNamesAreTheOnesOfferedAndNeverRepeatInTheList) {
+  TRulerMngr m;
+  const std::u16string offered = m.getNewRulerName(1);
+  ASSERT_TRUE(m.addData(0, std::make_unique<PointRuler>()));
+  EXPECT_EQ(at(m, 0)->title(), offered);
+  at(m, 0)->setTitle(m.getNewRulerName(1));  // the next number, taken by hand
+  ASSERT_TRUE(m.addData(1, std::make_unique<PointRuler>()));
+  ASSERT_TRUE(m.addData(2, std::make_unique<PointRuler>()));
+  EXPECT_NE(at(m, 1)->title(), at(m, 0)->title());
+  EXPECT_NE(at(m, 2)->title(), at(m, 0)->title());
+  EXPECT_NE(at(m, 2)->title(), at(m, 1)->title());
+}
+
 TEST(RulerMngr, MoveShiftsTheRulersBetween) {
   TRulerMngr m;
   fill(m, 4);

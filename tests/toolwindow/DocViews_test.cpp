@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 #include <cmath>
 #include <filesystem>
@@ -211,6 +212,36 @@ TEST(LayerPanelView, DropsOntoTheButtons) {
   EXPECT_EQ(replayHash(p), hashDoc(p));
 }
 
+// A row pressed, dragged off its place and let go over a button, as a painter drags it.
+void dragRowOnto(TzVListView& l, int row, int x, QWidget* button) {
+  const QPoint from = rowPoint(l, row, x);
+  const TRect r = l.GetItemRect(row);
+  mouse(&l, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  mouse(&l, QEvent::MouseMove, from + QPoint(0, r.Bottom - r.Top), Qt::NoButton, Qt::LeftButton);
+  const QPoint over = l.mapFromGlobal(button->mapToGlobal(button->rect().center()));
+  mouse(&l, QEvent::MouseMove, over, Qt::NoButton, Qt::LeftButton);
+  mouse(&l, QEvent::MouseButtonRelease, over, Qt::LeftButton, Qt::NoButton);
+  QApplication::processEvents();
+}
+
+TEST(LayerPanelView, ARowDraggedOntoAButtonDoesWhatTheButtonDoes) {
+  LayerView t;
+  TPaper& p = t.p();
+  TLayerListView& l = *t.view.FLstLyr;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.view));
+  const uint32_t e0 = t.win.events();
+  dragRowOnto(l, l.LayerRow(p.ActiveLayer()), 100, t.view.FBtnLyrNew);
+  EXPECT_EQ(p.getLayerCount(), 2);
+  dragRowOnto(l, l.LayerRow(p.ActiveLayer()), 100, t.view.FBtnLyrDel);
+  EXPECT_EQ(p.getLayerCount(), 1);
+  dragRowOnto(l, l.LayerRow(p.ActiveLayer()), 100, t.view.FBtnSetNew);
+  ASSERT_EQ(p.getLayerCount(), 3);
+  EXPECT_EQ(p.getLayerData(p.MaxLayerIndex())->layerType(), ltSetEnd);
+  EXPECT_EQ(p.getLayerData(p.MaxLayerIndex())->GetMode(), LM_PASSTHROUGH);
+  EXPECT_EQ(t.win.events(), e0 + 3);
+  EXPECT_EQ(replayHash(p), hashDoc(p));
+}
+
 TEST(LayerPanelView, ASequenceOfPanelActionsReplaysToTheSameDocument) {
   LayerView t;
   TPaper& p = t.p();
@@ -263,6 +294,23 @@ TEST(MaskPanelView, DeleteIsOffWithOneMask) {
   EXPECT_EQ(replayHash(win.paper()), hashDoc(win.paper()));
 }
 
+TEST(MaskPanelView, ARowDraggedOntoNewOrDeleteCopiesOrRemovesIt) {
+  PanelWin win;
+  TDocViewActions actions;
+  TMaskPanelView view(actions);
+  view.resize(220, 200);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.SetWindow(win.w.get());
+  TPaper& p = win.paper();
+  ASSERT_EQ(p.getMaskCount(), 1);
+  dragRowOnto(*view.FLstMask, 0, 40, view.FBtnMskNew);
+  EXPECT_EQ(p.getMaskCount(), 2);
+  dragRowOnto(*view.FLstMask, 1, 40, view.FBtnMskDel);
+  EXPECT_EQ(p.getMaskCount(), 1);
+  EXPECT_EQ(replayHash(p), hashDoc(p));
+}
+
 struct RulerView {
   PanelWin win;
   TDocViewActions actions;
@@ -279,6 +327,66 @@ struct RulerView {
     view.UpdateRulerView(true);
   }
 };
+
+TEST(RulerPanelView, ARowDraggedOntoNewOrDeleteCopiesOrRemovesIt) {
+  RulerView t;
+  t.view.resize(240, 640);
+  t.view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.view));
+  t.add(typeRulerParallel);  // selected and shown: a press on it would hide it
+  const int n = t.p().getRulerCount();
+  ASSERT_GE(n, 3);
+  TRulerListView& l = *t.view.FLstRuler;
+  const TRulerType first = t.p().getRulerData(0)->rulerType();
+  const std::u16string title = t.p().getRulerData(0)->title();
+  dragRowOnto(l, 0, 40, t.view.FBtnRulerNew);
+  ASSERT_EQ(t.p().getRulerCount(), n + 1);
+  EXPECT_EQ(t.p().getRulerData(1)->rulerType(), first);
+  EXPECT_EQ(t.p().getRulerData(1)->title(), title);
+  const std::u16string third = t.p().getRulerData(2)->title();
+  dragRowOnto(l, 2, 40, t.view.FBtnRulerDel);
+  EXPECT_EQ(t.p().getRulerCount(), n);
+  for (int i = 0; i < t.p().getRulerCount(); ++i) EXPECT_NE(t.p().getRulerData(i), nullptr);
+  EXPECT_EQ(replayHash(t.p()), hashDoc(t.p()));
+}
+
+// The ruler's name box: an Alt-click on a ruler's name opens it, Enter renames the ruler
+// as one recorded step, Escape leaves the name; a plain click on a name only selects.
+TEST(RulerPanelView, TheNameBoxRenamesOnEnterAndNotOnEscape) {
+  RulerView t;
+  t.view.resize(240, 640);
+  t.view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.view));
+  ASSERT_GE(t.p().getRulerCount(), 3);
+  TRulerListView& l = *t.view.FLstRuler;
+  QLineEdit* box = l.NameEditBox();
+  auto nameOf = [&](int row) {
+    const TRect r = l.GetItemRect(row);
+    return rowPoint(l, row, r.Bottom - r.Top + 4);
+  };
+  click(&l, nameOf(2));
+  EXPECT_EQ(t.p().getActiveRulerIndex(), 2);
+  EXPECT_FALSE(box->isVisible());
+  struct Case {
+    int row;
+    Qt::Key key;
+    bool renamed;
+  };
+  for (const Case& c : {Case{0, Qt::Key_Escape, false}, Case{1, Qt::Key_Return, true}}) {
+    const std::u16string was = t.p().getRulerData(c.row)->title();
+    const uint32_t e0 = t.win.events();
+    click(&l, nameOf(c.row), Qt::AltModifier);
+    ASSERT_TRUE(box->isVisible()) << c.row;
+    EXPECT_EQ(box->text(), QString::fromStdU16String(was));
+    QTest::keyClicks(box, QStringLiteral("Horizon"));
+    QTest::keyClick(box, c.key);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(t.p().getRulerData(c.row)->title(), c.renamed ? u"Horizon" : was);
+    // The Alt-click itself shows the ruler (one event); the new name is one more.
+    EXPECT_EQ(t.win.events(), e0 + (c.renamed ? 2u : 1u));
+  }
+  EXPECT_EQ(replayLook(t.p(), [&](TPaper& out) { return out.getRulerData(1)->title(); }), u"Horizon");
+}
 
 TEST(RulerPanelView, WithoutRulersDeleteDoesNothing) {
   RulerView t;
@@ -358,7 +466,9 @@ TEST(ViewExchange, TheControllerZoomsTheWindowAndALargeOneIsCentred) {
   x.GrbCtrlChange(gcScale);
   EXPECT_EQ(win.w->View().FViewScale, 72000);
   EXPECT_FLOAT_EQ(x.NumDispScale.Value(), 200);
-  x.GrabberSizeChange(gsLarge);
+  EXPECT_TRUE(x.GrabberSizeChange(gsLarge));
+  EXPECT_FALSE(x.GrabberSizeChange(gsLarge));  // no change
+  EXPECT_FALSE(x.GrabberSizeChange(gsLarge + 1));  // no such size
   EXPECT_EQ(grabber.x(), (win.w->width() - grabber.width()) / 2);
   EXPECT_EQ(grabber.y(), (win.w->height() - grabber.height()) / 2);
 }

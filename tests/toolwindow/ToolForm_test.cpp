@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QTest>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,7 @@
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/keys/SliderFilters.h"
 #include "toolwindow/panels/DocPanels.h"
+#include "docview/ViewGeometry.h"
 #include "ui/ModCtrls.h"
 #include "ui/ViewControls.h"
 
@@ -617,11 +619,14 @@ TEST_F(Tools, ValueLabelsScrubTheirNumbersOnlyWhenAllowed) {
     EXPECT_EQ(r.model->Value(), before);
     profile.EnbLblDrag = true;
     tf->LblBeginDrag(r.label, pos);
-    // The nib radius label drags along its slider's curve.
-    const bool curved = r.model == &tf->NumNibRadius;
-    EXPECT_FLOAT_EQ(pos, curved ? nibRadiusInFilter(r.model->Position()) : r.model->Position());
+    // The nib radius and zoom labels drag along their sliders' curves.
+    const bool curved = r.model == &tf->NumNibRadius, zoom = r.model == &tf->DocPanels().exchange.NumDispScale;
+    const float at = r.model->Position();
+    EXPECT_FLOAT_EQ(pos, curved ? nibRadiusInFilter(at) : zoom ? dispScaleInFilter(at) : at);
     tf->LblDrag(r.label, 0.75f);
-    EXPECT_NEAR(r.model->Position(), curved ? nibRadiusOutFilter(0.75f) : 0.75f, 1e-3f) << r.label;
+    EXPECT_NEAR(r.model->Position(), curved ? nibRadiusOutFilter(0.75f) : zoom ? dispScaleOutFilter(0.75f) : 0.75f,
+                1e-3f)
+        << r.label;
   }
   EXPECT_EQ(tf->GetNumMngr(static_cast<const TzVGlyphLabel*>(nullptr)), nullptr);
   // The nib size goes through the slider's filter and reaches the brush like a typed value.
@@ -645,6 +650,51 @@ TEST_F(Tools, ValueLabelsScrubTheirNumbersOnlyWhenAllowed) {
   tf->LblDblClick(tf->FLblLyrDens);
   EXPECT_EQ(resets, 1);
   EXPECT_EQ(tf->NumLyrDens.Value(), 30);
+}
+
+// The navigator's zoom field slides along the zoom curve: 100 % at the middle of the
+// slider (a straight slider puts 1601.6 % there), and with snapping on it stops on the
+// window's zoom steps; the rotation slider then stops every 15 degrees.
+TEST_F(Tools, TheNavigatorsSlidersFollowTheZoomCurveAndSnap) {
+  auto w = zvtest::openWindow(pen, 120, 90);
+  tf->SetWindow(w.get());
+  TzVDockView* nav = tf->View(dvNavigator);
+  nav->resize(300, 220);
+  nav->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(nav));
+  auto fieldOf = [&](TNumMngr& m) -> TNumLabelEditPopup* {
+    for (TNumLabelEditPopup* e : nav->findChildren<TNumLabelEditPopup*>())
+      if (e->Associate() == &m) return e;
+    return nullptr;
+  };
+  // Drags the field's slider to a fraction of its travel and answers the value there.
+  auto slideTo = [&](TNumLabelEditPopup* f, float p) {
+    QTest::mousePress(f, Qt::LeftButton, {}, f->ButtonRect().center());
+    TTrackPopupForm* pop = f->Popup();
+    EXPECT_NE(pop, nullptr);
+    if (!pop) return -1.0f;
+    TGraphicTrackbar* tb = pop->TrackBar();
+    QTest::mouseMove(f, f->mapFromGlobal(tb->mapToGlobal(QPoint(3 + int(p * float(tb->width() - 9)), 5))));
+    const float v = f->Associate()->Value();
+    QTest::keyClick(f, Qt::Key_Return);
+    QApplication::processEvents();
+    return v;
+  };
+  TNumMngr &zoom = tf->DocPanels().exchange.NumDispScale, &rot = tf->DocPanels().exchange.NumDispRot;
+  TNumLabelEditPopup *zoomField = fieldOf(zoom), *rotField = fieldOf(rot);
+  ASSERT_TRUE(zoomField && rotField);
+  ASSERT_TRUE(zoomField->isEnabled());
+  profile.ForceDispParam = false;
+  EXPECT_NEAR(slideTo(zoomField, 0.5f), 100.0f, 3.0f);
+  profile.ForceDispParam = true;  // snapping without Shift
+  const float snapped = slideTo(zoomField, 0.7f);
+  bool onAStep = false;
+  for (int32_t step : TViewGeometry::kZoomTable) onAStep |= std::fabs(snapped * 360 - float(step)) < 1;
+  EXPECT_TRUE(onAStep) << snapped;
+  const float angle = slideTo(rotField, 0.31f);
+  EXPECT_NEAR(std::remainder(angle, 15.0f), 0.0f, 0.01f) << angle;
+  profile.ForceDispParam = false;
+  tf->SetWindow(nullptr);
 }
 
 TEST(ToolOptionView, TheOlderPanelShowsWhatTheBrushHasAndHidesItsBrushControlsWhileTextIsEdited) {

@@ -390,6 +390,43 @@ TEST_F(DockTest, AWindowThatGrowsByADroppedTabPushesTheWindowsBelowIt) {
   EXPECT_EQ(side->frameGeometry().topLeft(), sideWas);
 }
 
+// A tab dropped at the bottom of a window that already reaches the screen's bottom: the
+// window keeps its top (it covers nothing above it) and its bottom on the screen, and the
+// height the new pane needs comes from its tallest view, so the dropped view shows whole.
+TEST_F(DockTest, ATabDroppedIntoAWindowAtTheScreensBottomShowsWhole) {
+  TDockFloatManager mgr;
+  mgr.Monitors = [] { return std::vector<TRect>{rect(0, 0, 1920, 1000)}; };
+  TDockFloatForm* above = mgr.AddForm();
+  TDockFloatForm* lowest = mgr.AddForm();
+  TDockFloatForm* side = mgr.AddForm();
+  above->DockView(-1, viewOf(150));
+  lowest->DockView(-1, viewOf(150));
+  auto* dropped = viewOf(150);
+  side->DockView(-1, dropped);
+  side->DockView(0, viewOf(150));
+  for (TDockFloatForm* f : {above, lowest, side}) f->show();
+  QApplication::processEvents();
+  above->move(100, 100);
+  lowest->move(100, above->frameGeometry().bottom() + 1);
+  TCustomDockView* list = lowest->GetPane(0)->ActiveView();
+  list->resize(list->width(), list->height() + 1000 - (lowest->frameGeometry().bottom() + 1));
+  lowest->AlignPanes(true);
+  side->move(700, 100);
+  QApplication::processEvents();
+  ASSERT_EQ(lowest->frameGeometry().bottom() + 1, 1000);
+  const QRect aboveWas = above->frameGeometry();
+  const int topWas = lowest->frameGeometry().top(), listWas = list->height(), droppedWas = dropped->height();
+  side->GetPane(0)->SetActiveIndex(side->GetPane(0)->IndexOf(dropped));
+  dragTab(side->GetPane(0), lowest->mapToGlobal(QPoint(40, lowest->height() - 4)));
+  ASSERT_EQ(dropped->DockFloatForm(), lowest);
+  EXPECT_EQ(above->frameGeometry(), aboveWas);
+  EXPECT_EQ(lowest->frameGeometry().top(), topWas);
+  EXPECT_EQ(lowest->frameGeometry().bottom() + 1, 1000);
+  EXPECT_EQ(dropped->height(), droppedWas);
+  EXPECT_EQ(list->height(), listWas - 23 - droppedWas);
+  EXPECT_EQ(lowest->height(), lowest->CalcClientHeight());
+}
+
 TEST_F(DockTest, TheSplitterOverAPaneSizesTheViewAbove) {
   TDockFloatManager mgr;
   TDockFloatForm* f = mgr.AddForm();

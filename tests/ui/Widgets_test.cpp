@@ -4,9 +4,13 @@
 
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "QtTestApp.h"
 #include "pixels/TTC.h"
+#include "ui/MessageBox.h"
 #include "ui/QtDisplay.h"
 #include "ui/TabStrip.h"
 #include "ui/zVGlyph.h"
@@ -165,6 +169,29 @@ TEST_F(Widgets, DisplayCanvasTextAndPresentation) {
   }
   EXPECT_EQ(target.pixel(1, 0), qRgb(255, 0, 0));
   EXPECT_EQ(target.pixel(1, 2), qRgb(0, 0, 0));
+}
+
+// Warnings raised together (a damaged palette: the reason, then what failed) come as
+// boxes in the order raised, one after the other, also when one is raised while a box is
+// open: a box runs its own loop, where a second box would open over the first.
+TEST(WarningBoxes, ComeOneAtATimeInTheOrderRaised) {
+  zvtest::qtApp();
+  CQueuedWarningNotice n;
+  std::vector<std::string> shown;
+  int open = 0, most = 0;
+  n.show = [&](const std::string& t) {
+    most = std::max(most, ++open);
+    shown.push_back(t);
+    if (t == "first") n.showWarning("raised while the first is open");
+    QCoreApplication::processEvents();  // what a box's own loop does
+    --open;
+  };
+  n.showWarning("first");
+  n.showWarning("second");
+  EXPECT_TRUE(shown.empty());  // nothing inside the step that warned
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown, (std::vector<std::string>{"first", "second", "raised while the first is open"}));
+  EXPECT_EQ(most, 1);
 }
 
 }  // namespace zvt_ui_Widgets_test

@@ -24,9 +24,6 @@ OPTIONAL = {
     "onWarning": "the colour-range dialog warns with its own box when unset",
     "askSelectWidth": "the one-value dialog asks for the grow and shrink width when unset",
     # defaults that are the intended behaviour
-    "DispScaleInFilter": "identity when unset",
-    "DispScaleOutFilter": "identity when unset",
-    "EdtDispRotOutFilter": "identity when unset",
     "FBtnZoomClick": "a zoom step about the window's centre when unset",
     "brushAlias": "the tool window's own working copy serves when unset",
     "onUpdateEventView": "set by a playback frame that keeps its own display",

@@ -14,6 +14,7 @@
 #include "app/dialogs/PreferencesDialog.h"
 #include "app/dialogs/SizeDialogs.h"
 #include "app/dialogs/SmallDialogs.h"
+#include "brush/Pattern.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/ToolWindow.h"
 #include "document/Paper.h"
@@ -71,11 +72,16 @@ bool doLayerInfoWin(TDrawWindow& w) {
   v.LayerType = ld->layerType();
   v.Locked = ld->Locked();
   v.EffectPattern = ld->readEffectTone();
+  // The dialog shows the layer's own pattern among the tool box's tones; it hands back
+  // another object only when the painter chose another tone.
+  if (const auto* own = dynamic_cast<const CPat8*>(ld->readTone())) v.Pattern = ClonePattern(*own);
+  const CPat8* ownCopy = v.Pattern.get();
+  IToolWindow* tools = w.toolWindow();
   const sSize ps = paper->PaperSize();
-  // The tone pattern itself is changed with the tone tools: the list is not offered here.
-  if (!ExecLayerOptionDialog(v, ld->imageTC, ps.x, ps.y, nullptr)) return false;
+  if (!ExecLayerOptionDialog(v, ld->imageTC, ps.x, ps.y, tools ? tools->toneMngr() : nullptr)) return false;
   w.dragMoveObjectExecute();
-  const uint32_t bits = changedLayerProperties(*ld, v);
+  uint32_t bits = changedLayerProperties(*ld, v);
+  if (v.Pattern && v.Pattern.get() != ownCopy) bits |= 0x200;
   if (!bits) return false;
   TPaper::TLayerOptionValue pv;
   pv.X = v.X;
@@ -90,6 +96,7 @@ bool doLayerInfoWin(TDrawWindow& w) {
   pv.LayerType = v.LayerType;
   pv.Locked = v.Locked;
   pv.EffectPattern = v.EffectPattern;
+  if (bits & 0x200) pv.Pattern = std::move(v.Pattern);
   w.StopMergeThread();
   if (!paper->eventLayerProperty(paper->ActiveLayer(), &pv, bits, true)) return false;
   w.setModified(true);

@@ -4,18 +4,22 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string_view>
 
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/keys/SliderFilters.h"
 #include "toolwindow/options/FrameOptRuler.h"
 #include "toolwindow/options/OptionFrames.h"
 #include "toolwindow/panels/DocPanels.h"
 #include "ui/ModCtrls.h"
+#include "ui/NumPopup.h"
 #include "ui/ViewControls.h"
 
 namespace zv {
@@ -143,16 +147,34 @@ void TToolForm::buildDocViews() {
     label->setFixedSize(btnW + 4, editH);
     label->show();
     row->addWidget(label);
-    auto* edit = new TNumEdit(nav);
+    auto* edit = new TNumLabelEditPopup(nav);
     edit->SetFormatString(format);
     edit->SetAssociate(&model);
-    edit->setFixedSize(editW, editH);
+    edit->setFixedSize(editW + btnW, editH);
     row->addWidget(edit);
     auto* sign = new QLabel(QString::fromUtf8(unit), nav);
     row->addWidget(sign);
     controls->insert(controls->end(), {label, edit, sign});
+    return edit;
   };
-  numberEdit(FLblDispScale, d.exchange.NumDispScale, "%1.1f", "%");
+  // The zoom slider puts 100 % at its middle; zoom and rotation snap to their steps with
+  // Shift (or without it, when the preferences turn that round).
+  auto snaps = [this] {
+    return sliderSnaps(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier, FProfile.ForceDispParam);
+  };
+  DispScaleInFilter = dispScaleInFilter;
+  DispScaleOutFilter = [snaps](float q) {
+    const float p = dispScaleOutFilter(q);
+    return snaps() ? dispScaleSnap(p) : p;
+  };
+  EdtDispRotOutFilter = [snaps](float q) { return snaps() ? dispRotSnap(q) : q; };
+  TNumLabelEditPopup* scaleEdit = numberEdit(FLblDispScale, d.exchange.NumDispScale, "%1.1f", "%");
+  scaleEdit->OnInFilter = [this](QObject*, float& p) {
+    if (DispScaleInFilter) p = DispScaleInFilter(p);
+  };
+  scaleEdit->OnOutFilter = [this](QObject*, float& q) {
+    if (DispScaleOutFilter) q = DispScaleOutFilter(q);
+  };
   for (bool in : {true, false}) {
     auto* b = new TzVGlyphButton(nav);
     b->SetGlyphType(in ? zgZoomIn : zgZoomOut);
@@ -170,7 +192,9 @@ void TToolForm::buildDocViews() {
   FBtnFlipHorizontal->OnClick = [this](TItemPicker*) { FDocPanels->exchange.FlipHorizontalClick(); };
   row->addWidget(FBtnFlipHorizontal);
   controls->push_back(FBtnFlipHorizontal);
-  numberEdit(FLblDispRot, d.exchange.NumDispRot, "%1.0f", "\u00b0");
+  numberEdit(FLblDispRot, d.exchange.NumDispRot, "%1.0f", "\u00b0")->OnOutFilter = [this](QObject*, float& q) {
+    if (EdtDispRotOutFilter) q = EdtDispRotOutFilter(q);
+  };
   row->addStretch(1);
   col->addLayout(row);
   nav->AttachMenu(&d.navigatorMenu);
@@ -189,12 +213,7 @@ void TToolForm::buildDocViews() {
   FGrbCtrl->OnGrabberEnter = [this](TGrabberControl* c) { FDocPanels->exchange.GrabberStart(c->DragPart()); };
   FGrbCtrl->OnGrabberExit = [this](TGrabberControl* c) { FDocPanels->exchange.GrabberEnd(c->DragPart()); };
   // The hand frame's size list resizes the controller; on a window it stays centred.
-  FOptFrames->changeGrabberSize = [this](int index) {
-    if (!FGrbCtrl || index < gsSmall || index > gsLarge || !FGrbCtrl->changeSize(TGrabberSize(index))) return false;
-    if (FWindow)
-      FGrbCtrl->move((FWindow->width() - FGrbCtrl->width()) / 2, (FWindow->height() - FGrbCtrl->height()) / 2);
-    return true;
-  };
+  FOptFrames->changeGrabberSize = std::bind_front(&TViewExchange::GrabberSizeChange, &d.exchange);
 
   // The loupe control stays a centred square (LoupeViewResize).
   FLoupe = d.loupeControl.get();

@@ -981,20 +981,29 @@ void TDockFloatManager::MakeRoomBelow(TDockFloatForm* f, const QRect& before) {
     }
     if (!pushed) lowest.push_back(m.f);
   }
-  // The lowest window of each column keeps its bottom on its monitor while its last
-  // view can give up height.
+  // The lowest window of each column keeps its bottom on its monitor while its views
+  // can give up height, the tallest first: a view just dropped at its bottom stays in
+  // sight while a long list above it has rows to spare.
   const std::vector<TRect> mons = Monitors ? Monitors() : std::vector<TRect>{};
   for (TDockFloatForm* g : lowest) {
     const QRect r = g->frameGeometry();
     const TRect* mon = nullptr;
     for (const TRect& m : mons)
       if (r.left() < m.Right && r.right() >= m.Left && r.top() < m.Bottom && r.top() >= m.Top) mon = &m;
-    const int over = mon ? r.bottom() + 1 - mon->Bottom : 0;
-    TDockViewManager* last = g->Count() ? g->GetPane(g->Count() - 1) : nullptr;
-    TCustomDockView* v = last ? last->ActiveView() : nullptr;
-    if (over <= 0 || !v || v->isHidden()) continue;
+    int over = mon ? r.bottom() + 1 - mon->Bottom : 0;
+    std::vector<TCustomDockView*> views;
+    for (int i = 0; i < g->Count(); ++i)
+      if (TCustomDockView* v = g->GetPane(i)->ActiveView(); v && !v->isHidden()) views.push_back(v);
+    if (over <= 0 || views.empty()) continue;
+    std::stable_sort(views.begin(), views.end(),
+                     [](const TCustomDockView* a, const TCustomDockView* b) { return a->height() > b->height(); });
     g->ClearAligns();
-    v->resize(v->width(), std::max(v->minimumHeight(), v->height() - over));
+    for (TCustomDockView* v : views) {
+      const int give = std::min(over, std::max(0, v->height() - v->minimumHeight()));
+      if (give > 0) v->resize(v->width(), v->height() - give);
+      over -= give;
+      if (over <= 0) break;
+    }
     g->SetAligns(true);
   }
   SnapMoves = snapped;

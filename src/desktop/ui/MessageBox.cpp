@@ -96,6 +96,25 @@ void ShowWarningBox(const std::string& text) {
   ShowMessageBoxEx(text, mbIconWarning, nullptr, nullptr);
 }
 
+void CQueuedWarningNotice::showWarning(const std::string& text) {
+  FPending.push_back(text);
+  if (FScheduled || FShowing) return;
+  FScheduled = true;
+  QMetaObject::invokeMethod(qApp, [this] { showPending(); }, Qt::QueuedConnection);
+}
+
+void CQueuedWarningNotice::showPending() {
+  FScheduled = false;
+  if (FShowing) return;
+  FShowing = true;
+  while (!FPending.empty()) {
+    const std::string text = std::move(FPending.front());
+    FPending.pop_front();
+    if (show) show(text);
+  }
+  FShowing = false;
+}
+
 int32_t batchAnswer(uint16_t buttons) {
   // Nobody can answer: take the choice that changes nothing.
   if (buttons & mbCancel) return mrCancel;

@@ -3,8 +3,11 @@
 // close it): warnings and errors end a playing run with the failure code instead.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
+
+#include "platform/Notice.h"
 
 class QWidget;
 
@@ -36,5 +39,20 @@ bool OpenWebPage(const std::string& address);
 
 // What a batch run answers in place of a question that nobody can answer.
 int32_t batchAnswer(uint16_t buttons);
+
+// The engine's warnings as warning boxes, shown once the main thread is back in its
+// loop (a box that waited inside the step that warned would let the windows' timers
+// meet that step's half-made state), one at a time and in the order they were raised:
+// a warning raised while a box is open waits for it to close.
+class CQueuedWarningNotice : public INotice {
+ public:
+  void showWarning(const std::string& text) override;
+  std::function<void(const std::string&)> show = ShowWarningBox;
+
+ private:
+  void showPending();
+  std::deque<std::string> FPending;
+  bool FScheduled = false, FShowing = false;
+};
 
 }  // namespace zv

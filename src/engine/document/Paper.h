@@ -56,6 +56,7 @@ struct TOlderStrokes;
 struct TOlderStrokesDelete {
   void operator()(TOlderStrokes* p) const;
 };
+class CPat8;
 class CBlockVMTC;
 class CBlockVCH;
 class TSelectTransform;  // free transform in progress (selection tools)
@@ -1171,6 +1172,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
     eLayerType LayerType = ltRaster;
     bool Locked = false;
     bool EffectPattern = false;
+    // With bit 0x200: the layer's new tone; the layer takes a copy of it.
+    std::shared_ptr<const CPat8> Pattern;
   };
   bool eventLayerProperty(int32_t AIndex, const TLayerOptionValue* AProperty, uint32_t AModifiedProperty,
                           bool AUndo);
@@ -1253,6 +1256,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   SEvInfoSysTime systemTime() const override;
   bool layerAttributesEx(uint16_t index, SEvLayerAttrEx& out) const override;
   bool currentTone(SToneImage& out) const override;
+  // A tone or pattern as the recorder stores it; false for a pattern without pixels.
+  static bool toneImageOf(const CPat8& pat, SToneImage& out);
   // The older generations' image nib, recorded with their status at levels zV4 and zV5.
   bool selectedNib(SNibImage& out) const override;
 

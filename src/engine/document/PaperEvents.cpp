@@ -169,7 +169,11 @@ bool TPaper::currentTone(SToneImage& out) const {
   // its ink through.
   const CToneMngr* m = m_ownerDW->toneMngr();
   const CPat8* pat = m ? m->getActiveTone() : nullptr;
-  if (!pat) return false;
+  return pat && toneImageOf(*pat, out);
+}
+
+bool TPaper::toneImageOf(const CPat8& patRef, SToneImage& out) {
+  const CPat8* pat = &patRef;
   const bool tone = pat->objType == potTone;
   out = SToneImage{};
   out.serial = pat->Fid;

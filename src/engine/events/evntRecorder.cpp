@@ -317,6 +317,26 @@ bool packLh5(const std::vector<uint8_t>& raw, std::vector<uint8_t>& out, uint32_
   return true;
 }
 
+// The 160-byte record of a tone or pattern and its packed pixels, as codes 36 and 38 store them.
+bool toneRecord(const SToneImage& t, std::vector<uint8_t>& rec, std::vector<uint8_t>& packed) {
+  rec.assign(160, 0);
+  uint32_t c = 0;
+  if (!packLh5(t.pixels, packed, c)) return false;
+  put(rec, 0, uint32_t(t.serial));
+  std::memcpy(rec.data() + 12, t.record, 72);
+  // The name is kept whole (up to 32 UTF-16 characters); record version 3 tells the
+  // reader that its length counts those characters, unlike the older records, which
+  // kept only as many bytes of the name as it had characters.
+  const size_t nameChars = std::min<size_t>(t.name.size(), 32);
+  std::memcpy(rec.data() + 84, t.name.data(), nameChars * 2);
+  put(rec, 16, uint16_t(nameChars));
+  put(rec, 18, uint16_t(3));
+  put(rec, 148, uint32_t(t.pixels.size()));
+  put(rec, 152, c);
+  put(rec, 156, uint32_t(packed.size()));
+  return true;
+}
+
 }  // namespace
 
 void makeToneID(SEvToneID& id, const SToneImage& t) {
@@ -338,21 +358,8 @@ int CEventRecorder::writeToneStatus() {
   SEvToneID id;
   makeToneID(id, t);
   if (mapToneObj.count(t.serial)) return writeStatus(kStToneID, &id, sizeof id);
-  std::vector<uint8_t> rec(160, 0), packed;
-  uint32_t c = 0;
-  if (!packLh5(t.pixels, packed, c)) return 2;
-  put(rec, 0, uint32_t(t.serial));
-  std::memcpy(rec.data() + 12, t.record, 72);
-  // The name is kept whole (up to 32 UTF-16 characters); record version 3 tells the
-  // reader that its length counts those characters, unlike the older records, which
-  // kept only as many bytes of the name as it had characters.
-  const size_t nameChars = std::min<size_t>(t.name.size(), 32);
-  std::memcpy(rec.data() + 84, t.name.data(), nameChars * 2);
-  put(rec, 16, uint16_t(nameChars));
-  put(rec, 18, uint16_t(3));
-  put(rec, 148, uint32_t(t.pixels.size()));
-  put(rec, 152, c);
-  put(rec, 156, uint32_t(packed.size()));
+  std::vector<uint8_t> rec, packed;
+  if (!toneRecord(t, rec, packed)) return 2;
   const uint32_t at = curLength;
   if (!writeAuxPacket(kGroupStatus, kStToneImage, rec.data(), 160, packed.data(), uint32_t(packed.size())))
     return 2;
@@ -1509,16 +1516,8 @@ bool CEventRecorder::pushEventLayerProperties(uint16_t idx, const SLayerProperti
   if (!withPattern)
     return writeEvent(kGroupLayer, kLayerProperties, r.data(), r.size(), t.data(), uint32_t(t.size()));
   // The new effect pattern follows the packet and ends the event; it is always stored.
-  const SToneImage& p = *props->pattern;
-  std::vector<uint8_t> rec(160, 0), packed;
-  uint32_t c = 0;
-  if (!packLh5(p.pixels, packed, c)) return false;
-  put(rec, 0, uint32_t(p.serial));
-  std::memcpy(rec.data() + 12, p.record, 72);
-  std::memcpy(rec.data() + 84, p.name.data(), std::min<size_t>(p.name.size() * 2, 64));
-  put(rec, 148, uint32_t(p.pixels.size()));
-  put(rec, 152, c);
-  put(rec, 156, uint32_t(packed.size()));
+  std::vector<uint8_t> rec, packed;
+  if (!toneRecord(*props->pattern, rec, packed)) return false;
   const uint32_t saved = curLength;
   if (!writeAuxPacket(kGroupLayer, kLayerProperties, r.data(), r.size(), t.data(), uint32_t(t.size())))
     return false;

@@ -385,7 +385,9 @@ TStatus WriteSwatchFile(const std::string& path, TSwatchMngr& list) {
 
 bool TSwatchMngr::Load(const std::string& path, bool append) {
   const TStatus st = ReadSwatchFile(path, *this, append);
-  if (st != ST_OK) notice().showWarning(formatShortStatus(shownText("Reading the %s failed (err=%d)"), shownText("swatches"), st));
+  // A file read to nothing has said why (or the user dropped all it held): one box is enough.
+  if (st != ST_OK && st != ST_SWATCH_NOTHING)
+    notice().showWarning(formatShortStatus(shownText("Reading the %s failed (err=%d)"), shownText("swatches"), st));
   return st == ST_OK;
 }
 

@@ -244,7 +244,8 @@ class CEventPlayer : public CEventMngr {
   // none was received.
   CPenShapeObj* olderNib(int gen) const;
   void handOlderNib(int32_t gen);
-  bool playToneImage(const TRec& r, bool standalone);
+  // standalone: a free-standing tone (into out when given), not one for the pens' list.
+  bool playToneImage(const TRec& r, bool standalone, SPlayTone* out = nullptr);
   bool playToneRef(const TRec& r);
   bool playGradient(const TRec& r);
   bool playTextItem(const TRec& r, bool toList);
@@ -287,7 +288,8 @@ class CEventPlayer : public CEventMngr {
     return w > 0 && h > 0 && w <= 65535 && h <= 65535 && w * h <= m_maxArea;
   }
   bool applyDefaultRulers(uint16_t version);
-  bool playToneAfterLayerProperty(const TRec& r);
+  // The tone that follows a layer-property record, as a pattern the layer can take.
+  bool playToneAfterLayerProperty(const TRec& r, std::shared_ptr<const CPat8>& pattern);
 
   int64_t m_maxArea = int64_t(1) << 27;
   int32_t m_defaultRulerVersion = -1;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "brush/Pattern.h"
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "files/FileText.h"
@@ -221,14 +222,22 @@ bool CEventPlayer::layerAttributes(const TRec& r, bool extended) {
   return true;
 }
 
-bool CEventPlayer::playToneAfterLayerProperty(const TRec& r) {
+bool CEventPlayer::playToneAfterLayerProperty(const TRec& r, std::shared_ptr<const CPat8>& pattern) {
   uint8_t h[2];
   if (readData(playTopPos, h, 2) != 2) return shortRead(r);
   if (h[0] != kGroupStatus || h[1] != 38) return bad(r, "layer property without its pattern");
   playTopPos += 2;
   TRec t;
   t.head = {h[0], h[1]};
-  return readRecord(t.head, t) && playToneImage(t, true);
+  SPlayTone tone;
+  if (!readRecord(t.head, t) || !playToneImage(t, true, &tone)) return false;
+  // Built as the pens' list builds its tones, then copied out of that list.
+  CToneMngr list;
+  BuildPlayToneList(list, &tone);
+  const CPat8* built = list.getPattern(0);
+  if (!built) return bad(r, "layer pattern cannot be built");
+  pattern = ClonePattern(*built);
+  return true;
 }
 
 bool CEventPlayer::playLayer(const TRec& r) {
@@ -414,8 +423,8 @@ bool CEventPlayer::playLayer(const TRec& r) {
       if (!r.has(22, n)) return shortRead(r);
       if (r.u8(5) >= LM_COUNT) return bad(r, "no such blend mode");
       if (r.u8(9) > lscCustomRGB) return bad(r, "no such sheet colour");
-      if ((r.u16(2) & 0x200) && !playToneAfterLayerProperty(r)) return false;
       TPaper::TLayerOptionValue v;
+      if ((r.u16(2) & 0x200) && !playToneAfterLayerProperty(r, v.Pattern)) return false;
       v.X = r.i16(14);
       v.Y = r.i16(16);
       v.Crop = r.u8(4) != 0;

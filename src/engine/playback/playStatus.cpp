@@ -452,7 +452,7 @@ bool CEventPlayer::playNibRef(const TRec& r, int gen, int32_t zoom) {
   return true;
 }
 
-bool CEventPlayer::playToneImage(const TRec& r, bool standalone) {
+bool CEventPlayer::playToneImage(const TRec& r, bool standalone, SPlayTone* out) {
   const int32_t serial = r.i32(0);
   const uint16_t kind = r.u16(14), nameLen = r.u16(16), version = r.u16(18);
   const uint32_t flags = r.u32(20);
@@ -486,7 +486,10 @@ bool CEventPlayer::playToneImage(const TRec& r, bool standalone) {
     if (w > kMaxPatternSide || h > kMaxPatternSide) return bad(r, "pattern too large");
     if (!decodeGray(r, 160, packed, raw, w, h, t.image)) return false;
   }
-  if (standalone) return true;
+  if (standalone) {
+    if (out) *out = std::move(t);
+    return true;
+  }
   playToneList.push_back(std::move(t));
   curTone = int32_t(playToneList.size() - 1);
   mapToneObj[serial] = uint32_t(curTone);

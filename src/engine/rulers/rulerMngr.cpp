@@ -61,10 +61,14 @@ TRulerData* TRulerMngr::getRulerData(int32_t idx) const {
   return isPosition(idx) ? m_items[idx].get() : nullptr;
 }
 
-std::u16string TRulerMngr::getNewRulerName() const {
-  std::string n = std::to_string(TRulerData::rulerCounter() - kDefaultRulerOffset +
-                                 (kDefaultRulersPerDocument - kDefaultRulersMadeToday));
-  return kRulerWord + std::u16string(n.begin(), n.end());
+std::u16string TRulerMngr::getNewRulerName(int32_t ahead) const {
+  int64_t n = int64_t(TRulerData::rulerCounter()) + ahead - kDefaultRulerOffset +
+              (kDefaultRulersPerDocument - kDefaultRulersMadeToday);
+  for (;; ++n) {
+    const std::string digits = std::to_string(n);
+    std::u16string name = kRulerWord + std::u16string(digits.begin(), digits.end());
+    if (std::none_of(m_items.begin(), m_items.end(), [&](const auto& r) { return r->title() == name; })) return name;
+  }
 }
 
 void TRulerMngr::renumber() {

@@ -102,7 +102,9 @@ class TRulerMngr {
 
   TRulerData* getRulerData(int32_t idx) const;
   TRulerData* getActiveData() const { return getRulerData(FActiveIndex); }
-  std::u16string getNewRulerName() const;
+  // The default title of the ruler just made, or, with ahead 1, of the one about to be
+  // made; a number another ruler of the list already carries as its title is passed by.
+  std::u16string getNewRulerName(int32_t ahead = 0) const;
 
   bool addData(int32_t idx, std::unique_ptr<TRulerData> obj);
   // Returns idx + 1, or -1 when idx is not an insertion point (obj is then freed).

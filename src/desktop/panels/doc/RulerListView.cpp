@@ -1,6 +1,11 @@
 #include "panels/doc/RulerListView.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <algorithm>
+#include <utility>
 
 #include "docwindow/DrawWindow.h"
 #include "panels/doc/DocGlyphs.h"
@@ -100,6 +105,48 @@ bool TRulerListView::RenameRuler(int row, const std::u16string& name) {
   return true;
 }
 
+bool TRulerListView::EditItemName(int row) {
+  // Only an Alt-click names a ruler: a plain click on a name selects the ruler.
+  const TRulerData* r = GetItemRef(row);
+  if (!r || !CanEdit() || !(PressModifiers() & Qt::AltModifier)) return false;
+  QLineEdit* box = NameEditBox();
+  QFont f = QApplication::font();
+  box->setFont(f);
+  // As high as three times the font's size, about the row's middle.
+  const TRect ir = GetItemRect(row);
+  const int s = QFontInfo(f).pixelSize(), mid = (ir.Top + ir.Bottom) / 2 + InnerRect().Top;
+  const int top = mid - (3 * s) / 2 + (ListType() == lvText ? 5 : 3), bottom = mid + (3 * s) / 2;
+  box->setGeometry(InnerRect().Left + ir.Left, top, ir.Right - ir.Left, std::max(bottom - top, s + 2));
+  box->installEventFilter(this);
+  FNameEditIndex = row;
+  box->setText(QString::fromStdU16String(r->title()));
+  box->setModified(false);
+  box->selectAll();
+  box->show();
+  box->setFocus(Qt::MouseFocusReason);
+  return true;
+}
+
+bool TRulerListView::eventFilter(QObject* o, QEvent* e) {
+  // Escape leaves the name as it was.
+  if (o == NameEditBox() && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+    NameEditBox()->setModified(false);
+    NameEditExit();
+    return true;
+  }
+  return TDocListView::eventFilter(o, e);
+}
+
+void TRulerListView::NameEditExit() {
+  const int row = std::exchange(FNameEditIndex, -1);
+  QLineEdit* box = NameEditBox();
+  const bool renamed = row >= 0 && box->isModified();
+  box->setModified(false);
+  if (renamed) RenameRuler(row, box->text().toStdU16String());
+  TDocListView::NameEditExit();
+  if (renamed) DoChange();
+}
+
 void TRulerListView::DrawPreviewIcon(TMemoryGraphic& g, const TRect& r, int row, TListViewItemStatus) {
   const TRulerData* rd = GetItemRef(row);
   const TMemoryGraphic* gl = rd ? RulerGlyph(rd->rulerType()) : nullptr;
@@ -136,6 +183,11 @@ void TRulerListView::mousePressEvent(QMouseEvent* e) {
     SetDown(true);
     SetLastIndex(row);
     SelectItem(row, true);
+    const TRect nr = GetItemNameRect(row);
+    const int x = int(e->position().x()), y = int(e->position().y());
+    if (!(GetItemType(row) & LviType(lviFixedName)) && x >= nr.Left && x < nr.Right && y >= nr.Top &&
+        y < nr.Bottom)
+      EditItemName(row);
     DrawItems(true);
     return;
   }

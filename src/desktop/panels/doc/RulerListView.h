@@ -35,6 +35,8 @@ class TRulerListView : public TDocListView {
   void SetSelectIndex(int row) override;
   // Renames a ruler as the name box does on leaving it; one recorded step.
   bool RenameRuler(int row, const std::u16string& name);
+  // Opens the name box over a row (an Alt-click on the ruler's name).
+  bool EditItemName(int row) override;
   // The ruler options dialog (the program's; none in tests).
   std::function<bool(TDrawWindow&)> OnRulerOptions;
 
@@ -43,6 +45,8 @@ class TRulerListView : public TDocListView {
   void DrawListItem(const TRect& R, int row, TListViewItemStatus State) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void NameEditExit() override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 };
 
 }  // namespace zv

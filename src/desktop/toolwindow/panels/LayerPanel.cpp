@@ -114,6 +114,14 @@ TLayerPanelView::TLayerPanelView(TDocViewActions& actions, QWidget* parent) : QW
   FBtnLyrDel->OnClick = [this](TItemPicker*) { BtnLyrDelClick(); };
   FBtnMaskNew->OnClick = [this](TItemPicker*) { BtnLyrMaskNewClick(QGuiApplication::keyboardModifiers()); };
   FLstLyr->OnChange = [this](TzVListView*) { UpdateLayerView(); };
+  // A layer row (or its mask) dragged out of the list onto a button.
+  auto dropOn = [this](QWidget* b, bool (TLayerPanelView::*accept)() const, void (TLayerPanelView::*drop)()) {
+    TzVListView::SetButtonDrop(b, {[this, accept](TzVListView* s) { return s == FLstLyr && (this->*accept)(); },
+                                   [this, drop](TzVListView*) { (this->*drop)(); }});
+  };
+  dropOn(FBtnLyrNew, &TLayerPanelView::AcceptDropOnNew, &TLayerPanelView::DropOnNew);
+  dropOn(FBtnSetNew, &TLayerPanelView::AcceptDropOnSetNew, &TLayerPanelView::DropOnSetNew);
+  dropOn(FBtnLyrDel, &TLayerPanelView::AcceptDropOnDelete, &TLayerPanelView::DropOnDelete);
   UpdateLayerView();
 }
 

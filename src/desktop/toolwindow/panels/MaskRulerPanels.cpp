@@ -44,6 +44,11 @@ TMaskPanelView::TMaskPanelView(TDocViewActions& actions, QWidget* parent) : QWid
   FBtnMskNew->OnClick = [this](TItemPicker*) { BtnMskNewClick(); };
   FBtnMskDel->OnClick = [this](TItemPicker*) { BtnMskDelClick(); };
   FLstMask->OnChange = [this](TzVListView*) { UpdateMaskView(); };
+  // A selection row dragged out of the list onto the new or delete button.
+  TzVListView::SetButtonDrop(FBtnMskNew, {[this](TzVListView* s) { return s == FLstMask && AcceptDropOnNew(); },
+                                          [this](TzVListView*) { DropOnNew(); }});
+  TzVListView::SetButtonDrop(FBtnMskDel, {[this](TzVListView* s) { return s == FLstMask && AcceptDropOnDelete(); },
+                                          [this](TzVListView*) { DropOnDelete(); }});
   UpdateMaskView();
 }
 
@@ -153,6 +158,11 @@ TRulerPanelView::TRulerPanelView(TDocViewActions& actions, QWidget* parent) : QW
       {FBtnRulerNew, eRulerButton::create},  {FBtnRulerDel, eRulerButton::remove}};
   for (auto [b, k] : all) b->OnClick = [this, k = k](TItemPicker*) { BtnRulerClick(k); };
   FLstRuler->OnChange = [this](TzVListView*) { UpdateRulerView(true); };
+  // A ruler row dragged out of the list onto the new or delete button.
+  TzVListView::SetButtonDrop(FBtnRulerNew, {[this](TzVListView* s) { return s == FLstRuler && AcceptDropOnNew(); },
+                                            [this](TzVListView*) { DropOnNew(); }});
+  TzVListView::SetButtonDrop(FBtnRulerDel, {[this](TzVListView* s) { return s == FLstRuler && AcceptDropOnDelete(); },
+                                            [this](TzVListView*) { DropOnDelete(); }});
   UpdateRulerView(true);
 }
 
@@ -222,7 +232,8 @@ void TRulerPanelView::BtnRulerClick(eRulerButton b) {
       break;
     }
     case eRulerButton::create: {
-      std::u16string name = p.getRulerMngr()->getNewRulerName();
+      // The name the ruler made next takes, as the menu's new rulers are named.
+      std::u16string name = p.getRulerMngr()->getNewRulerName(1);
       int type = typeRulerPersOne;
       uint8_t opaque = 255;
       if (ExecNewRulerDialog && ExecNewRulerDialog(name, type, opaque) && editable()) {

@@ -164,9 +164,11 @@ void TViewExchange::GrabberEnd(TGrabberControlPart part) {
   if (part == gcScale || part == gcRoundScale) FWindow->EndZoom();
 }
 
-void TViewExchange::GrabberSizeChange(TGrabberSize size) {
-  if (!Controller || !Controller->changeSize(size) || !FWindow) return;
-  Controller->move((FWindow->width() - Controller->width()) / 2, (FWindow->height() - Controller->height()) / 2);
+bool TViewExchange::GrabberSizeChange(int size) {
+  if (!Controller || size < gsSmall || size > gsLarge || !Controller->changeSize(TGrabberSize(size))) return false;
+  if (FWindow)
+    Controller->move((FWindow->width() - Controller->width()) / 2, (FWindow->height() - Controller->height()) / 2);
+  return true;
 }
 
 void TViewExchange::PreviewMakeImage() {

@@ -68,8 +68,9 @@ class TViewExchange {
   void GrbCtrlChange(TGrabberControlPart part);
   void GrabberStart(TGrabberControlPart part);
   void GrabberEnd(TGrabberControlPart part);
-  // A new controller size; a changed controller is centred in the window.
-  void GrabberSizeChange(TGrabberSize size);
+  // A new controller size (a size list's index); a changed controller is centred in the
+  // window. False when the index is no size or the controller kept its size.
+  bool GrabberSizeChange(int size);
 
  private:
   TDrawWindow* FWindow = nullptr;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "brush/Pattern.h"
 #include "document/layers/LayerHeader.h"
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
@@ -392,6 +393,8 @@ void applyLayerOptions(CLayerMngr& L, int32_t idx, CLayerData& ld, const TPaper:
   if (bits & 0x10) ld.undoSetSheetColor(int32_t(v.SheetColor.SheetColor), v.SheetColor.CustomSheetColor);
   if (bits & 0x80) ld.undoSetLocked(v.Locked);
   if (bits & 0x100) ld.undoSetEffectTone(v.EffectPattern);
+  // The layer takes a copy of its own: the caller's pattern stays the caller's.
+  if (bits & 0x200) ld.undoExchangeTone(CUndoHeld::own(CLayerData::copyTonePattern(v.Pattern.get()).release()));
 }
 
 }  // namespace
@@ -404,7 +407,10 @@ bool TPaper::eventLayerProperty(int32_t AIndex, const TLayerOptionValue* AProper
   if (!layerMngr->chkIndex(AIndex) || !AProperty) return false;
   CLayerData* ld = getLayerData(AIndex);
   const TLayerOptionValue& v = *AProperty;
-  const uint32_t bits = AModifiedProperty & 0x3FFu & ~0x200u;  // the tone pattern itself is the tone engine's
+  const uint32_t bits = AModifiedProperty & 0x3FFu;
+  // A new tone is recorded whole with the event; without one there is nothing to apply.
+  SToneImage tone;
+  if ((bits & 0x200) && (!v.Pattern || !toneImageOf(*v.Pattern, tone))) return false;
   sRect r = layerRectOf(*ld);
   FLastUpdateRect = r;
   SLayerProperties ev;
@@ -420,6 +426,7 @@ bool TPaper::eventLayerProperty(int32_t AIndex, const TLayerOptionValue* AProper
   ev.locked = v.Locked;
   ev.effectPattern = v.EffectPattern;
   ev.name = v.Name;
+  if (bits & 0x200) ev.pattern = &tone;
   auto record = [&] {
     return eventRecorder->pushEventLayerProperties(uint16_t(AIndex), &ev, uint16_t(bits));
   };
