@@ -344,6 +344,12 @@ void BM_pair_command(benchmark::State& state) {
     std::memcpy(rec.bytes, &sigma, 4);
   }
   if (state.range(0) == 1) rec.bytes[0] = 2;
+  // The kernel pair's hue +40, saturation -30, lightness +10: the dialog's start (all
+  // zero) changes nothing and would time a plain copy.
+  if (state.range(0) == 3) {
+    const int32_t hsl[3] = {40, -30, 10};
+    std::memcpy(rec.bytes, hsl, sizeof hsl);
+  }
   setFilterCPUCount(1);
   std::vector<double> o, q;
   for (auto _ : state) {

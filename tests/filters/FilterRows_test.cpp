@@ -19,6 +19,7 @@
 #include "filters/FilterSampling.h"
 #include "filters/FilterKernels.h"
 #include "filters/GaussBlur.h"
+#include "filters/HueSaturationRows.h"
 #include "filters/MotionRows.h"
 #include "filters/FilterUtil4.h"
 #include "filters/PixelSamplers.h"
@@ -387,6 +388,34 @@ TEST(FilterRows, ThreeByThreeConvolutionsMatchThePixelForm) {
           ASSERT_TRUE(convolveReference(&ref.p, w));
           ASSERT_EQ(ours.all(), ref.all()) << s.w << "x" << s.h << " fill " << int(f) << " centre " << w[4];
         }
+}
+
+// ---- the wide hue/saturation rows against the plain ones, over every colour ----
+
+// Random tables (any entry a table may hold) with and without the lightness curve and the
+// linear pass: the wide form's float-estimated divisions and sector choice must give the
+// plain form's bytes for each of the 2^24 colours, whatever alpha rides along.
+TEST(FilterRows, WideHueSaturationRowsMatchThePlainOnesForEveryColour) {
+  if (!cpuHasAVX2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(64);
+  std::vector<int32_t> hue(360), sat(256), curve(256), lin(256);
+  std::vector<sBGRA> src(size_t(1) << 16), wide(src.size()), plain(src.size());
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int32_t& v : hue) v = int32_t(rng() % 360);
+    for (int32_t& v : sat) v = int32_t(rng() % 256);
+    for (int32_t& v : curve) v = int32_t(rng() % 256);
+    for (int32_t& v : lin) v = int32_t(rng() % 256);
+    // Saturation 0 now and then, where every channel takes the lightness.
+    for (int i = 0; i < 256; i += 7) sat[size_t(i)] = 0;
+    const SHslRowTables t{hue.data(), sat.data(), pass == 1 ? nullptr : curve.data(), pass == 2 ? lin.data() : nullptr};
+    for (uint32_t hi = 0; hi < 256; ++hi) {
+      for (uint32_t lo = 0; lo < (1u << 16); ++lo) src[lo] = sBGRA::fromU32((hi << 16) | lo | (rng() << 24));
+      hslRowsAVX2(src.data(), wide.data(), int32_t(src.size()), t);
+      hslRowsPlain(src.data(), plain.data(), int32_t(src.size()), t);
+      for (size_t i = 0; i < src.size(); ++i)
+        ASSERT_EQ(wide[i].u32(), plain[i].u32()) << "pass " << pass << " colour " << std::hex << src[i].u32();
+    }
+  }
 }
 
 // ---- the table passes and hue/saturation in place, against the copy they worked on ----

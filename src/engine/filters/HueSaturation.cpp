@@ -8,6 +8,8 @@
 #include "filters/FilterBands.h"
 #include "filters/FilterKernels.h"
 #include "filters/FilterRowPut.h"
+#include "filters/HueSaturationRows.h"
+#include "pixels/BlendRows.h"
 #include "pixels/ColorMath.h"
 #include "pixels/ColorSpace.h"
 #include "pixels/channel.h"
@@ -105,6 +107,9 @@ bool hueSaturationKernel(sFlt4Params* p, const void* obj, int32_t len) {
   buildTables(h, 1, t);
   const bool convert = !h.linear || h.hue != 0 || h.sat != 0 || h.colourise;
   const bool full = p->fnEffectMask == effectMaskFull;
+  int32_t lin[256];
+  for (int i = 0; i < 256; ++i) lin[i] = t.lin[i];
+  const SHslRowTables rows{t.hue, t.sat, h.linear ? nullptr : t.curve, h.linear ? lin : nullptr};
   // Every pixel of the rectangle takes the flow's, changed where the selection weighs;
   // the layer is written in place a block's stretch of a row at a time.
   return runRowBands(p, r, 32, [&](int32_t b0, int32_t b1) {
@@ -112,6 +117,10 @@ bool hueSaturationKernel(sFlt4Params* p, const void* obj, int32_t len) {
       sBGRA* q = p->layerTC->seekPixelNC(x0, y);
       if (!q) return;
       const sBGRA* src = flow->pixel(x0, y);
+      if (full && convert) {
+        hslRows(src, q, x1 - x0, rows);
+        return;
+      }
       for (int32_t i = 0; i < x1 - x0; ++i) {
         q[i] = src[i];
         const int32_t m = full ? 255 : p->fnEffectMask(p->maskData, p->layerPos, x0 + i, y);
@@ -134,6 +143,31 @@ bool hueSaturationKernel(sFlt4Params* p, const void* obj, int32_t len) {
       }
     });
   });
+}
+
+void hslRowsPlain(const sBGRA* src, sBGRA* out, int32_t n, const SHslRowTables& t) {
+  for (int32_t i = 0; i < n; ++i) {
+    sBGRA c = src[i];
+    sHSL s = rgbToHSL(c);
+    s.hue = t.hue[std::clamp(s.hue, 0, 359)];
+    s.saturation = t.sat[std::clamp(s.saturation, 0, 255)];
+    if (t.curve) s.lightness = t.curve[std::clamp(s.lightness, 0, 255)];
+    uint8_t bgr[3];
+    hslToRGB(s, bgr);
+    c.B = bgr[0], c.G = bgr[1], c.R = bgr[2];
+    if (t.lin) c.B = uint8_t(t.lin[c.B]), c.G = uint8_t(t.lin[c.G]), c.R = uint8_t(t.lin[c.R]);
+    out[i] = c;
+  }
+}
+
+void hslRows(const sBGRA* src, sBGRA* out, int32_t n, const SHslRowTables& t) {
+  static const bool avx2 = cpuHasAVX2();
+  int32_t i = 0;
+  if (avx2) {
+    i = n & ~7;
+    hslRowsAVX2(src, out, i, t);
+  }
+  hslRowsPlain(src + i, out + i, n - i, t);
 }
 
 bool hueSaturationKernelOld(sFlt4Params* p, const void* obj, int32_t len) {
