@@ -39,8 +39,9 @@ constexpr int32_t kMaxImageSide = 10000;
 
 // The warnings of one file's load as one message: the file, then each warning.
 std::string loadWarningsText(const std::string& path, const std::vector<std::string>& said) {
-  if (said.size() == 1) return fs::path(path).filename().string() + ": " + said[0];
-  std::string text = "Parts of " + fs::path(path).filename().string() + " could not be read:";
+  const std::string name = fs::path(path).filename().string();
+  if (said.size() == 1) return said[0].find(name) != std::string::npos ? said[0] : name + ": " + said[0];
+  std::string text = "Parts of " + name + " could not be read:";
   for (const std::string& t : said) text += "\n\u2022 " + t;
   return text;
 }
