@@ -433,6 +433,38 @@ TEST_F(MainFormFixture, SavingOverADamagedDocumentAsksFirst) {
   EXPECT_TRUE(again->damagedOriginal.empty());
 }
 
+// A document whose recording is damaged warns about the recording and then about the
+// file: one message says both, naming the file (two boxes stacked over the new window).
+TEST_F(MainFormFixture, ADamagedDocumentsWarningsShowInOneMessage) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  TDrawWindow* w = form->openFile(pngFile(dir, "p.png", 40, 30));
+  ASSERT_NE(w, nullptr);
+  const std::string path = dir.filePath(QStringLiteral("flipped.zvi")).toStdString();
+  ASSERT_EQ(SaveDocumentFileStatus(path, *w->Paper(), defaultSaveFlags(*w->Paper(), true)), ST_OK);
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t block = bytes.find("ZBEV");
+  ASSERT_NE(block, std::string::npos);
+  ASSERT_LT(block + 60, bytes.size());
+  bytes[block + 60] = char(bytes[block + 60] ^ 0x10);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  std::vector<std::string> shown;
+  CRoutedNotice collect([&shown](const std::string& t) { shown.push_back(t); });
+  TDrawWindow* d = form->openFile(path);
+  ASSERT_NE(d, nullptr);
+  settle();
+  ASSERT_EQ(shown.size(), 1u);
+  const std::string& t = shown[0];
+  EXPECT_EQ(t.rfind("Parts of flipped.zvi could not be read:", 0), 0u) << t;
+  EXPECT_NE(t.find("recording"), std::string::npos) << t;
+  EXPECT_NE(t.find("error was found while reading the file"), std::string::npos) << t;
+  EXPECT_FALSE(d->damagedOriginal.empty());
+}
+
 TEST_F(MainFormFixture, ReopeningAFileReusesItsWindowAndPathsDifferingInCaseAreTwoFiles) {
   closeStartPaper();
   QTemporaryDir dir;

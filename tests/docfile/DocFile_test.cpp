@@ -18,6 +18,7 @@
 #include "files/ImageChunk.h"
 #include "files/PatternRecord.h"
 #include "files/TextChunks.h"
+#include "pixels/PixelMemory.h"
 #include "platform/Notice.h"
 #include "rulers/CircleRuler.h"
 #include "rulers/ParallelRuler.h"
@@ -642,6 +643,135 @@ TEST(DocFile, EmptyLayersOpenWithoutTouchingTheirTables) {
       EXPECT_EQ(q.getLayerData(i)->GetImage(k)->getCommitBlockCount(), 0) << i << k;
     }
   for (int32_t i = 1; i < 4; ++i) EXPECT_EQ(q.getLayerData(i)->GetImage(0)->getColor(2999, 1999), 0x00FFFFFFu) << i;
+}
+
+// Layers and masks of one value read from a file stand for it without a table: a clear
+// layer of another colour than a new one's, a one-colour layer, a mask of its own value
+// (a hiding one, and a revealing one of 255). Against the same file read with every
+// record written (eager fills, as the stores held them before), the levels, the merged
+// pictures and a save again are the same bytes. The paper's edges cut blocks at every level.
+TEST(DocFile, UniformLayersAndMasksOpenAsTheyWereWithoutTheirTables) {
+  TPaper p(nullptr, 64, 64);
+  ASSERT_EQ(p.eventEditCreate("u", p.FlowImage(), 300, 170, 300, 170, 72, false, false), ST_OK);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, false));
+  const uint32_t fills[] = {0x00000000u, 0xFF808080u, 0x60102030u};  // layers 1 .. 3
+  for (int i = 0; i < 3; ++i) {
+    CLayerData& l = *p.getLayerData(i + 1);
+    l.GetImage(0)->FillAll(fills[i]);
+    l.updateMipmapCaches(true);
+  }
+  ASSERT_TRUE(p.getLayerData(2)->CreateLayerMask(lmHide));
+  ASSERT_TRUE(p.getLayerData(3)->CreateLayerMask(lmReveal));
+  for (int i : {2, 3}) p.getLayerData(i)->UpdateMaskMipmapCaches();
+  TMemoryStream saved;
+  ASSERT_EQ(WriteDocumentStream(saved, p, kDocLayers), ST_OK);
+  const auto load = [&](TPaper& q, bool eager) {
+    const bool before = pixmem::eagerFill();
+    pixmem::setEagerFill(eager);
+    saved.setPosition(0);
+    const TStatus st = LoadDocumentStream(saved, "u", q);
+    pixmem::setEagerFill(before);
+    ASSERT_EQ(st, ST_OK);
+    q.makeMergedImage();
+  };
+  TPaper q(nullptr, 64, 64), ref(nullptr, 64, 64);
+  load(q, false);
+  load(ref, true);
+  ASSERT_EQ(q.getLayerCount(), 4);
+  for (int i = 1; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    CLayerData& l = *q.getLayerData(i);
+    // Level 0 holds the layer's colour; levels without alpha are clear white.
+    EXPECT_TRUE(l.GetImage(0)->isUntouched());
+    EXPECT_EQ(l.GetImage(0)->untouchedColor(), fills[i - 1]);
+    for (int32_t k = 0; k < kLayerLevels; ++k) {
+      if (k > 0 && (fills[i - 1] >> 24) == 0) EXPECT_TRUE(l.GetImage(k)->isBlank()) << k;
+      if (l.HasLayerMask()) {
+        EXPECT_TRUE(l.GetLayerMask(k)->isUntouched()) << k;
+        EXPECT_EQ(l.GetLayerMask(k)->untouchedColor(), i == 2 ? 0u : 255u) << k;
+      }
+    }
+  }
+  for (int i = 1; i < 4; ++i)
+    for (int32_t k = 0; k < kLayerLevels; ++k) {
+      CBlockVMTC& a = *q.getLayerData(i)->GetImage(k);
+      CBlockVMTC& b = *ref.getLayerData(i)->GetImage(k);
+      for (int32_t y = 0; y < a.Height(); ++y)
+        for (int32_t x = 0; x < a.Width(); ++x)
+          ASSERT_EQ(a.getColor(x, y), b.getColor(x, y)) << i << " level " << k << " at " << x << "," << y;
+      if (CBlockVCH* m = q.getLayerData(i)->GetLayerMask(k))
+        for (int32_t y = 0; y < m->Height(); ++y)
+          for (int32_t x = 0; x < m->Width(); ++x)
+            ASSERT_EQ(m->getColor(x, y), ref.getLayerData(i)->GetLayerMask(k)->getColor(x, y)) << i << " mask " << k;
+    }
+  for (int32_t k = 0; k < kMergedLevels; ++k) {
+    const TTC& a = *q.GetMergedImage(k);
+    const TTC& b = *ref.GetMergedImage(k);
+    ASSERT_EQ(a.width(), b.width());
+    for (int32_t y = 0; y < a.height(); ++y)
+      ASSERT_EQ(std::memcmp(a.rowAddr(y), b.rowAddr(y), size_t(a.width()) * 4), 0) << "merged level " << k << " row " << y;
+  }
+  TMemoryStream again, refAgain;
+  ASSERT_EQ(WriteDocumentStream(again, q, kDocLayers), ST_OK);
+  ASSERT_EQ(WriteDocumentStream(refAgain, ref, kDocLayers), ST_OK);
+  ASSERT_EQ(again.getSize(), refAgain.getSize());
+  EXPECT_EQ(std::memcmp(again.Memory(), refAgain.Memory(), size_t(again.getSize())), 0);
+  EXPECT_EQ(again.getSize(), saved.getSize());
+}
+
+// A part the reader refuses is named in the warning with what was wrong in words: which
+// layer of the file, and the size it declares against the largest; damaged pixel data
+// by what is wrong with it.
+TEST(DocFile, RefusedPartsAreNamedWithWhatWasWrong) {
+  TPaper a(nullptr, 64, 64);
+  buildRichPaper(a);
+  TMemoryStream m;
+  ASSERT_EQ(WriteDocumentStream(m, a, kDocLayers), ST_OK);
+  const std::string whole(static_cast<const char*>(m.Memory()), size_t(m.getSize()));
+  struct Case {
+    const char* name;
+    uint32_t tag;    // the record patched (its n-th of the tag)
+    int n;
+    size_t offset;   // into the record
+    uint32_t value;
+    std::vector<std::string> says;
+  };
+  const Case cases[] = {
+      {"wide layer", kTagLayer, 2, 24, 20000, {"Failed to read the layer (err=21)", "layer 2 of the file", "20000 \u00d7 150 pixels", "10000 \u00d7 10000"}},
+      {"layer of no mode", kTagLayer, 1, 0, 0, {"layer 1 of the file", "blend mode 200"}},
+      {"layer mask too tall", kTagLayerMask, 1, 16, 70000, {"layer mask 1 of the file", "200 \u00d7 70000 pixels"}},
+      {"pixels of no encoding", kTagLayerRun, 1, 8, 9, {"Failed to read the layer (err=24)", "layer 1 of the file", "encoding this program does not know"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = whole;
+    auto* b = reinterpret_cast<uint8_t*>(bytes.data());
+    size_t at = 0;
+    int seen = 0;
+    // The chunks before the text layer's follow one another by their sizes.
+    for (size_t p = kDocHeaderBytes; p + 8 <= bytes.size() && !at;) {
+      const uint32_t tag = getLE32(b + p), size = getLE32(b + p + 4);
+      if (tag == c.tag && ++seen == c.n) at = p + 8;
+      p += 8 + size;
+    }
+    ASSERT_GT(at, 0u);
+    if (c.tag == kTagLayer && c.offset == 0)
+      b[at + 6] = 200;  // the blend mode byte
+    else
+      putLE32(b + at + c.offset, c.value);
+    TMemoryStream in;
+    ASSERT_EQ(in.WriteBuffer(bytes.data(), int64_t(bytes.size())), ST_OK);
+    in.setPosition(0);
+    std::vector<std::string> said;
+    TPaper q(nullptr, 64, 64);
+    {
+      CRoutedNotice collect([&](const std::string& t) { said.push_back(t); });
+      ASSERT_EQ(LoadDocumentStream(in, "x.zvi", q), ST_OK);
+    }
+    std::string all;
+    for (const std::string& t : said) all += t + "\n";
+    for (const std::string& part : c.says) EXPECT_NE(all.find(part), std::string::npos) << part << " in:\n" << all;
+  }
 }
 
 }  // namespace zvt_docfile_DocFile_test

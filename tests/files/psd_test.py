@@ -662,6 +662,13 @@ DOC_CODES = {"signature": 20, "version 2": 20, "colour data beyond end": 20, "co
              "cut in the counts": 9, "layer compression 2": 15, "16-bit": 20, "huge side": 20}
 
 
+# What the layered reader says was wrong, in words, for some of them.
+DOC_REASONS = {"version 2": "declares PSD version 2; this program reads version 1",
+               "16-bit": "declares 16 bits a channel", "cmyk": "colour mode 4",
+               "huge side": "declares a picture of 2147483647 \u00d7 2147483647 pixels; the largest is 10000",
+               "layer count beyond records": "declares 32767 layers"}
+
+
 def run_reader(kind, path, tmp):
     if kind == "doc":
         return run("doc-info", path)
@@ -681,6 +688,8 @@ class DamagedFiles(unittest.TestCase):
                         self.assertGreater(rc, 0, out)
                         if kind == "doc" and name in DOC_CODES:
                             self.assertEqual(rc, DOC_CODES[name], err)
+                        if kind == "doc" and name in DOC_REASONS:
+                            self.assertIn(DOC_REASONS[name], err)
                         self.assertLess(rc, 64, err)  # a status, not a crash or a usage error
                         self.assertIn("cannot", err)
 

@@ -482,7 +482,9 @@ TEST(BlockImage, ResizeDiscardsContentAndFailedBuildDisables) {
   EXPECT_EQ(img.get(3, 3), 9);
   EXPECT_EQ(img.BlockUnitSize(), 32);
 
-  img.failInitAt = img.initCalls + 3;  // the third block of the next build fails
+  // A new table's records all start as its first (the rest stand for it until written):
+  // the first block of the next build fails.
+  img.failInitAt = img.initCalls + 1;
   EXPECT_FALSE(img.Resize(64, 64));
   EXPECT_FALSE(img.isEnable());
 

@@ -26,6 +26,7 @@
 #include "docwindow/DrawWindow.h"
 #include "files/FileFormat.h"
 #include "pixels/ImageCodecs.h"
+#include "platform/Notice.h"
 #include "platform/zvConfig.h"
 #include "playback/evntPlayer.h"
 #include "playback/paperPlayback.h"
@@ -274,9 +275,14 @@ std::string imageStatusText(int status) {
 
 bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind, std::string& message) {
   int status = 1;
+  takeReadReason();
   if (openDocumentFile(w, path, &status)) return true;
+  // The reader's own words for what it refused, where it gave them.
+  std::string why = takeReadReason();
+  if (why.empty() && kind == frmtPSD) why = PsdLoadErrorText(TStatus(status));
   if (kind == frmtZVI || kind == frmtPSD)
-    message = "The file cannot be opened.\r    " + path + "  (err=" + std::to_string(status) + ")";
+    message = "The file cannot be opened.\r    " + path + "  (" + (why.empty() ? "" : why + "; ") +
+              "err=" + std::to_string(status) + ")";
   if (kind == frmtBMP || kind == frmtJPEG || kind == frmtPNG)
     message = "The picture cannot be read.\r    " + path + "  (" + imageStatusText(status) + ")";
   // A recording that cannot be played says why; otherwise only the console would know.

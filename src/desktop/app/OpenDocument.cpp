@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "app/dialogs/SmallDialogs.h"
 #include "docfile/DocFile.h"
@@ -35,6 +36,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t kMaxImageSide = 10000;
+
+// The warnings of one file's load as one message: the file, then each warning.
+std::string loadWarningsText(const std::string& path, const std::vector<std::string>& said) {
+  const std::string name = fs::path(path).filename().string();
+  if (said.size() == 1) return said[0].find(name) != std::string::npos ? said[0] : name + ": " + said[0];
+  std::string text = "Parts of " + name + " could not be read:";
+  for (const std::string& t : said) text += "\n\u2022 " + t;
+  return text;
+}
 
 bool openImage(TDrawWindow& w, const std::string& path, int* status) {
   int dpi = 0;
@@ -137,15 +147,24 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
   }
   if (hasExtension(path, {".zvi"})) {
     if (!w.CreateEmptyPaper()) return false;
-    CCountingNotice warned;
-    const TStatus st = LoadDocumentFile(path, *w.Paper());
+    std::vector<std::string> said;
+    TStatus st;
+    {
+      CRoutedNotice collect([&said](const std::string& t) { said.push_back(t); });
+      st = LoadDocumentFile(path, *w.Paper());
+    }
     if (st != ST_OK) {
       std::fprintf(stderr, "zelvane: cannot open %s (error %d)\n", path.c_str(), int(st));
+      for (const std::string& t : said) std::fprintf(stderr, "zelvane: %s\n", t.c_str());
       if (status) *status = int(st);
       return false;
     }
-    // The warnings have been shown; the file they were about is kept from a quiet save.
-    if (warned.count() > 0) w.damagedOriginal = path;
+    // A damaged file warns about each part it lost and then about the whole: one box says
+    // it all. The file they were about is kept from a quiet save.
+    if (!said.empty()) {
+      notice().showWarning(loadWarningsText(path, said));
+      w.damagedOriginal = path;
+    }
     w.Paper()->makeMergedImage();
     // The file's recording goes on from here: a begin event, behind which the tones and
     // nibs it stored are stored again when next used.
@@ -168,13 +187,14 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
     if (CEventRecorder* rec = w.Paper()->getEventRecorder()) rec->stopRecording();
     // What the reader had to leave out (layers it could not read) is told once the
     // document shows.
-    CQuietNotice told;
-    INotice& before = notice();
-    setNotice(&told);
-    const TStatus st = LoadPSDFile(path, *w.Paper());
-    setNotice(&before);
-    if (st == PSD_OK && told.count() > 0)
-      QTimer::singleShot(0, qApp, [text = told.last()] { ShowWarningBox(text); });
+    std::vector<std::string> told;
+    TStatus st;
+    {
+      CRoutedNotice collect([&told](const std::string& t) { told.push_back(t); });
+      st = LoadPSDFile(path, *w.Paper());
+    }
+    if (st == PSD_OK && !told.empty())
+      QTimer::singleShot(0, qApp, [text = loadWarningsText(path, told)] { ShowWarningBox(text); });
     if (st != PSD_OK) {
       std::fprintf(stderr, "zelvane: cannot open %s (error %d: %s)\n", path.c_str(), int(st), PsdLoadErrorText(st));
       if (status) *status = int(st);

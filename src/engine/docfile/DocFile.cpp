@@ -14,6 +14,7 @@
 #include "files/TextChunks.h"
 #include "pixels/channelResample.h"
 #include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -33,8 +34,63 @@ std::string tagText(uint32_t tag) {
   return t;
 }
 
-void warnRead(const char* part, TStatus code) {
-  warnStatus("Failed to read the %s (err=%d)", part, code);
+// What a status code of the document's readers means to a user, where the reader gave
+// no reason of its own.
+const char* readCodeWords(TStatus code) {
+  switch (code) {
+    case ST_OUT_OF_MEMORY:
+      return "there is not enough memory for it";
+    case ST_READ_FAILED:
+      return "the file ends inside it";
+    case ST_SEEK_FAILED:
+      return "the file cannot be read past it";
+    case ST_CHUNK_BEYOND_END:
+      return "it reaches past the end of the file, which was cut short";
+    case ST_BAD_VERSION:
+      return "it was written by a newer version of the program";
+    case ST_WRONG_TAG:
+      return "data of another kind stands where it should be";
+    case ST_WRONG_SIZE:
+      return "its record is shorter than such a record is";
+    case ST_LAYER_BLOCK_SIZE:
+    case ST_MASK_BLOCK_SIZE:
+      return "its pixels are cut into blocks of a size this program does not store";
+    case ST_LAYER_RUN_EMPTY:
+    case ST_MASK_RUN_EMPTY:
+      return "a run of its pixel blocks holds no block";
+    case ST_LAYER_RUN_ENCODING:
+    case ST_MASK_RUN_ENCODING:
+      return "its pixels are stored in an encoding this program does not know";
+    case ST_LAYER_BLOCK_ALLOC:
+    case ST_MASK_BLOCK_ALLOC:
+      return "its pixel blocks lie outside its size, or there is not enough memory for them";
+    case ST_MASK_NOT_INSERTED:
+      return "it cannot be added to the document";
+    case ST_EV_STREAM_SHORT:
+    case ST_EV_SEGMENT_SHORT:
+      return "the recording ends early";
+    case ST_EV_NO_DATA:
+      return "the recording holds nothing";
+    case ST_EV_SEGMENT_SIZE:
+      return "a part of the recording declares a size it does not have";
+    case ST_EV_TOO_LARGE:
+      return "the recording is larger than the largest recording this program keeps";
+    case ST_EVENT_BLOCK_BAD:
+      return "its check sum does not match its bytes";
+    default:
+      return "its data is damaged";
+  }
+}
+
+// The Part's warning, then which part of the file it was (the n-th of its kind, from 1)
+// and why in words: the reader's reason where it gave one.
+void warnRead(const char* part, const char* which, int32_t n, TStatus code) {
+  std::string why = takeReadReason();
+  if (why.empty()) why = readCodeWords(code);
+  char head[256];
+  std::snprintf(head, sizeof head, shownText("Failed to read the %s (err=%d)"), shownText(part), code);
+  notice().showWarning(std::string(head) + " \u2014 " + which + " " + std::to_string(n) + " of the file: " + why +
+                       ".");
 }
 
 void warnRuler(TStatus code) {
@@ -115,12 +171,27 @@ void putHeader(uint8_t* h, TPaper& paper, uint32_t flags) {
 
 TStatus ReadDocumentHeaderStream(TStream& s, SDocHeader& h) {
   uint8_t b[kDocHeaderBytes];
-  if (s.ReadBuffer(b, sizeof b) != ST_OK) return ST_READ_FAILED;
-  if (TStatus st = CheckChunkTagSize(b, kTagDocHeader, 48)) return st;
+  if (s.ReadBuffer(b, sizeof b) != ST_OK) {
+    setReadReason("the file is shorter than a document's header");
+    return ST_READ_FAILED;
+  }
+  if (TStatus st = CheckChunkTagSize(b, kTagDocHeader, 48)) {
+    setReadReason("it does not begin as a document of this program does");
+    return st;
+  }
   const int32_t version = int32_t(getLE32(b + 16));
-  if (version > kDocVersion || version < 0) return ST_BAD_VERSION;
+  if (version > kDocVersion || version < 0) {
+    setReadReason("it declares document version " + std::to_string(version) + "; this program reads versions 0 to " +
+                  std::to_string(kDocVersion));
+    return ST_BAD_VERSION;
+  }
   const int32_t w = int32_t(getLE32(b + 8)), ht = int32_t(getLE32(b + 12));
-  if (w > kDocMaxSide || ht > kDocMaxSide || w <= 0 || ht <= 0) return ST_PICTURE_TOO_LARGE;
+  if (w > kDocMaxSide || ht > kDocMaxSide || w <= 0 || ht <= 0) {
+    setReadReason("it declares a paper of " + std::to_string(w) + " \u00d7 " + std::to_string(ht) +
+                  " pixels; the largest paper is " + std::to_string(kDocMaxSide) + " \u00d7 " +
+                  std::to_string(kDocMaxSide) + " pixels");
+    return ST_PICTURE_TOO_LARGE;
+  }
   h.width = w;
   h.height = ht;
   h.version = version;
@@ -322,6 +393,7 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
   const bool wide = version > 1;
   TStatus code = ST_OK;
   bool badEvents = false;
+  int32_t layerMasks = 0, tones = 0, rulers = 0;
   CPaperEventDocument evdoc(paper, &player);
   for (;;) {
     const int64_t p = s.getPosition(), total = s.getSize();
@@ -334,31 +406,31 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
       case kTagLayer:
         ++rep.layerChunks;
         st = ReadLayerChunk(s, paper, size, wide);
-        if (st) warnRead("layer", st);
+        if (st) warnRead("layer", "layer", rep.layerChunks, st);
         progress.step();
         break;
       case kTagLayerMask:
         st = ReadLayerMaskChunk(s, paper);
-        if (st) warnRead("selection", st);
+        if (st) warnRead("selection", "layer mask", ++layerMasks, st);
         break;
       case kTagLayerTone:
         st = ReadLayerToneChunk(s, paper);
-        if (st) warnRead("layer", st);
+        if (st) warnRead("layer", "layer tone", ++tones, st);
         break;
       case kTagMaskRecord:
         ++rep.maskChunks;
         st = ReadMaskChunk(s, paper.getMaskMngr(), size, wide);
-        if (st) warnRead("selection", st);
+        if (st) warnRead("selection", "selection", rep.maskChunks, st);
         progress.step();
         break;
       case kTagRulerList:
         rep.rulerChunks = true;
         st = ReadRulerListChunk(s, paper.getRulerMngr());
-        if (st) warnRead("ruler", st);
+        if (st) warnRead("ruler", "ruler list", 1, st);
         break;
       case kTagRuler:
         st = ReadRulerChunk(s, paper.getRulerMngr(), size, paper.PaperSize(), warnRuler);
-        if (st) warnRead("ruler", st);
+        if (st) warnRead("ruler", "ruler", ++rulers, st);
         break;
       case kTagEvents:
       case kTagEventStream:
@@ -368,12 +440,19 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
         if (st == ST_OK) {
           rep.eventsLoaded = true;
         } else {
+          std::string why = takeReadReason();
+          if (why.empty()) why = readCodeWords(st);
+          char head[256];
           if (st == ST_EVENT_BLOCK_BAD) {
             badEvents = true;
-            warnStatus("A bad %s block cannot be read (err=%d)", "event record", st);
+            std::snprintf(head, sizeof head, shownText("A bad %s block cannot be read (err=%d)"),
+                          shownText("event record"), st);
           } else {
-            warnStatus("Reading the %s failed; it was discarded (err=%d)", "event record data", st);
+            std::snprintf(head, sizeof head, shownText("Reading the %s failed; it was discarded (err=%d)"),
+                          shownText("event record data"), st);
           }
+          notice().showWarning(std::string(head) + " \u2014 the recording stored in the file is damaged (" + why +
+                               "); the document opens without it.");
           if (CEventRecorder* rec = paper.getEventRecorder()) rec->stopRecording();
         }
         break;
@@ -405,6 +484,19 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
     }
   }
   return code;
+}
+
+// The chunk loop's end: the last part's code, whose part was warned about with its
+// reason; a file cut inside a part or unreadable past one is said here.
+void warnLoopEnd(TStatus code) {
+  char head[256];
+  std::snprintf(head, sizeof head, shownText("An error was found while reading the %s (err=%d)"), shownText("file"),
+                code);
+  std::string why;
+  if (code == ST_READ_FAILED || code == ST_SEEK_FAILED || code == ST_CHUNK_BEYOND_END)
+    why = std::string(" \u2014 ") + (code == ST_SEEK_FAILED ? "it cannot be read past a part" : "it was cut short") +
+          "; what came after was not read.";
+  notice().showWarning(head + why);
 }
 
 // A file cut at a chunk boundary reads without an error: what it lost shows only
@@ -442,8 +534,7 @@ TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, S
         ((h.flags & kDocLayers) ? h.layerCount : 0) + ((h.flags & kDocMasks) ? h.maskCount : 0);
     CFileProgress progress(paper, steps, "Loading image " + fileBaseName(name));
     rep.loopCode = chunkLoop(s, paper, player, rep, progress, h.version);
-    if (rep.loopCode != ST_OK)
-      warnStatus("An error was found while reading the %s (err=%d)", "file", rep.loopCode);
+    if (rep.loopCode != ST_OK) warnLoopEnd(rep.loopCode);
     warnMissingParts(h, rep, name.substr(name.find_last_of('/') + 1));
     if (rep.unknownCount > 0) {
       char buf[128];

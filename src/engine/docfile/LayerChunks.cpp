@@ -10,6 +10,7 @@
 #include "files/ToneSet.h"
 #include "files/TextChunks.h"
 #include "pixels/ImageCodecs.h"
+#include "platform/Notice.h"
 
 namespace zv {
 
@@ -20,6 +21,15 @@ namespace {
 TPoint boundedViewPos(int32_t x, int32_t y) {
   constexpr int32_t kReach = 1 << 24;
   return {std::clamp(x, -kReach, kReach), std::clamp(y, -kReach, kReach)};
+}
+
+std::string sizeText(int32_t w, int32_t h) {
+  return std::to_string(w) + " \u00d7 " + std::to_string(h) + " pixels";
+}
+
+TStatus refuseLayer(std::string why) {
+  setReadReason(std::move(why));
+  return ST_LAYER_NOT_CREATED;
 }
 
 }  // namespace
@@ -149,13 +159,16 @@ TStatus ReadLayerChunk(TStream& s, TPaper& paper, uint32_t chunkSize, bool wideT
     // No layer beyond the largest picture, no mode or kind the program does not know. The
     // view size is the paper the layer was made on: a damaged one would have the preview
     // sample billions of pixels.
-    if (w <= 0 || ht <= 0 || w > kImageMaxSide || ht > kImageMaxSide || mode >= LM_COUNT || type > ltSetEnd ||
-        vw <= 0 || vh <= 0 || vw > kImageMaxSide || vh > kImageMaxSide)
-      return ST_LAYER_NOT_CREATED;
+    if (w <= 0 || ht <= 0 || w > kImageMaxSide || ht > kImageMaxSide)
+      return refuseLayer("it declares a size of " + sizeText(w, ht) + "; the largest layer is " + sizeText(kImageMaxSide, kImageMaxSide));
+    if (vw <= 0 || vh <= 0 || vw > kImageMaxSide || vh > kImageMaxSide)
+      return refuseLayer("it declares a paper of " + sizeText(vw, vh) + "; the largest paper is " + sizeText(kImageMaxSide, kImageMaxSide));
+    if (mode >= LM_COUNT) return refuseLayer("it declares blend mode " + std::to_string(mode) + ", which does not exist");
+    if (type > ltSetEnd) return refuseLayer("it declares a layer kind " + std::to_string(type) + ", which does not exist");
     if (chunkSize < kLayerRecordBytes) return ST_WRONG_SIZE;
     const int32_t at =
         paper.CreateLayer(index, w, ht, TLayerMode(mode), eLayerType(type), trans, (flags & 1) != 0);
-    if (at < 0) return ST_LAYER_NOT_CREATED;
+    if (at < 0) return refuseLayer("there is not enough memory for a layer of " + sizeText(w, ht));
     CLayerData& l = *paper.getLayerData(at);
     l.ViewPos = boundedViewPos(int32_t(getLE32(h + 32)), int32_t(getLE32(h + 36)));
     l.viewSize = {vw, vh};
@@ -208,17 +221,26 @@ TStatus ReadLayerMaskChunk(TStream& s, TPaper& paper) {
     const TPoint view = boundedViewPos(int32_t(getLE32(r + 4)), int32_t(getLE32(r + 8)));
     const int32_t w = int32_t(getLE32(r + 12)), h = int32_t(getLE32(r + 16));
     const uint8_t def = uint8_t(getLE32(r + 24));
-    if (w <= 0 || h <= 0 || w > kImageMaxSide || h > kImageMaxSide) return ST_MASK_NOT_CREATED;
+    if (w <= 0 || h <= 0 || w > kImageMaxSide || h > kImageMaxSide) {
+      setReadReason("it declares a size of " + sizeText(w, h) + "; the largest mask is " + sizeText(kImageMaxSide, kImageMaxSide));
+      return ST_MASK_NOT_CREATED;
+    }
     TLayerMaskData md;
     for (int k = 0; k < kLayerLevels; ++k) {
       const int32_t lw = (w + (1 << k) - 1) >> k, lh = (h + (1 << k) - 1) >> k;
       auto level = std::make_unique<CBlockVCH>(lw, lh, 64 >> k, def);
-      if (!level->isEnable()) return ST_MASK_NOT_CREATED;
+      if (!level->isEnable()) {
+        setReadReason("there is not enough memory for a mask of " + sizeText(w, h));
+        return ST_MASK_NOT_CREATED;
+      }
       md.Masks.push_back(std::move(level));
     }
     if (TStatus st = ReadChannelRuns(s, *md.Masks[0], md.Masks[0]->RepeatSize())) return st;
     CLayerMngr* lm = paper.getLayerMngr();
-    if (!lm->chkIndex(index)) return ST_EXCEPTION;
+    if (!lm->chkIndex(index)) {
+      setReadReason("it belongs to layer number " + std::to_string(index) + ", which the document does not hold");
+      return ST_EXCEPTION;
+    }
     CLayerData& l = *lm->getLayer(index);
     const TMTC* pv = l.previewTC.get();
     md.Preview = std::make_unique<TMTC>(pv ? pv->m_dwWidth : 1, pv ? pv->m_dwHeight : 1);

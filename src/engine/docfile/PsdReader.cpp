@@ -152,22 +152,41 @@ class CPsdReader {
   bool m_layersUnread = false;
 };
 
+namespace {
+std::string psdSizeText(uint64_t w, uint64_t h) {
+  return std::to_string(w) + " \u00d7 " + std::to_string(h) + " pixels";
+}
+}  // namespace
+
 TStatus CPsdReader::readHeader() {
   uint8_t b[kPsdHeaderBytes];
   if (m_s.ReadBuffer(b, sizeof b) != ST_OK) return PSD_READ_SHORT;
   SPsdHeader& h = m_attr.header;
   h = parsePsdHeader(b);
-  if (!isPsdSignature(h) || h.version != 1) return PSD_NOT_PSD;
+  const auto refuse = [](std::string why) {
+    setReadReason(std::move(why));
+    return PSD_NOT_PSD;
+  };
+  if (!isPsdSignature(h)) return refuse("it does not begin as a PSD file does");
+  if (h.version != 1)
+    return refuse("it declares PSD version " + std::to_string(h.version) + "; this program reads version 1");
   m_attr.colorPlanes = psdColorPlanes(h.colorMode);
   // A document is never larger than the program's largest picture, and a depth other than
   // 8 bits (1 for bitmap files) or a colour mode without red, green and blue in its first
   // planes would be read as noise.
   if (h.width == 0 || h.height == 0 || h.width > uint32_t(kImageMaxSide) ||
       h.height > uint32_t(kImageMaxSide))
-    return PSD_NOT_PSD;
-  if (h.colorMode != 0 && h.colorMode != 1 && h.colorMode != 3) return PSD_NOT_PSD;
-  if (h.colorMode == 0 ? h.depth != 1 : h.depth != 8) return PSD_NOT_PSD;
-  if (h.channels < 1 || h.channels > kMaxLayerChannels) return PSD_NOT_PSD;
+    return refuse("it declares a picture of " + psdSizeText(h.width, h.height) + "; the largest is " +
+                  psdSizeText(uint32_t(kImageMaxSide), uint32_t(kImageMaxSide)));
+  if (h.colorMode != 0 && h.colorMode != 1 && h.colorMode != 3)
+    return refuse("its colour mode " + std::to_string(h.colorMode) +
+                  " is none this program reads (bitmap, grayscale or RGB)");
+  if (h.colorMode == 0 ? h.depth != 1 : h.depth != 8)
+    return refuse("it declares " + std::to_string(h.depth) + " bits a channel; this program reads " +
+                  (h.colorMode == 0 ? "1 for a bitmap" : "8"));
+  if (h.channels < 1 || h.channels > kMaxLayerChannels)
+    return refuse("it declares " + std::to_string(h.channels) + " channels; a picture has 1 to " +
+                  std::to_string(kMaxLayerChannels));
   return PSD_OK;
 }
 
@@ -411,7 +430,11 @@ TStatus CPsdReader::readLayerSection() {
     m_attr.layerNum = signedCount < 0 ? -int32_t(signedCount) : signedCount;
   }
   // Every record takes at least 46 bytes: the count has to fit in the section.
-  if (int64_t(m_attr.layerNum) * 46 > infoEnd - m_s.getPosition()) return PSD_NOT_PSD;
+  if (int64_t(m_attr.layerNum) * 46 > infoEnd - m_s.getPosition()) {
+    setReadReason("it declares " + std::to_string(m_attr.layerNum) +
+                  " layers, more than the records its layer section holds");
+    return PSD_NOT_PSD;
+  }
   // Every entry, empty or not, is a layer of at least the paper's size with its block
   // tables: a few bytes of records could otherwise ask for more layers than memory holds
   // and take an hour to make them.
@@ -447,7 +470,12 @@ TStatus CPsdReader::readLayerChannels(int32_t i, const SPsdLayerRecord& r) {
   const SRect64 rect{r.left, r.top, r.right, r.bottom};
   const SRect64 u = withDocument(rect, dw, dh);
   // A layer larger than the largest picture cannot be held (nor saved again).
-  if (u.w() > kImageMaxSide || u.h() > kImageMaxSide) return PSD_NOT_PSD;
+  if (u.w() > kImageMaxSide || u.h() > kImageMaxSide) {
+    setReadReason("layer " + std::to_string(i + 1) + " declares a size of " +
+                  psdSizeText(uint64_t(u.w()), uint64_t(u.h())) + "; the largest layer is " +
+                  psdSizeText(uint32_t(kImageMaxSide), uint32_t(kImageMaxSide)));
+    return PSD_NOT_PSD;
+  }
   const eLayerType type = r.layerType();
   const int32_t at = m_paper.CreateLayer(i, int32_t(u.w()), int32_t(u.h()), LM_STD, type, 255, true);
   if (at < 0) return PSD_OUT_OF_MEMORY;
@@ -481,7 +509,12 @@ TStatus CPsdReader::readLayerChannels(int32_t i, const SPsdLayerRecord& r) {
   if (takesMask) {
     const SRect64 mr{r.maskLeft, r.maskTop, r.maskRight, r.maskBottom};
     m = withDocument(mr, dw, dh);
-    if (m.w() > kImageMaxSide || m.h() > kImageMaxSide) return PSD_NOT_PSD;
+    if (m.w() > kImageMaxSide || m.h() > kImageMaxSide) {
+      setReadReason("the mask of layer " + std::to_string(i + 1) + " declares a size of " +
+                    psdSizeText(uint64_t(m.w()), uint64_t(m.h())) + "; the largest mask is " +
+                    psdSizeText(uint32_t(kImageMaxSide), uint32_t(kImageMaxSide)));
+      return PSD_NOT_PSD;
+    }
     if (!l.CreateLayerMask(int32_t(m.w()), int32_t(m.h()), r.maskDefault == 255 ? 255 : 0))
       return PSD_OUT_OF_MEMORY;
     l.writeLinkMask((r.maskFlags & 1) == 0);

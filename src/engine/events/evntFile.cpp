@@ -327,13 +327,25 @@ namespace {
 // loaded: a length within the ceiling, one block per segment of it, room in the file
 // for every block head, and no more events than bytes.
 TStatus checkSegmentedHead(TStream& s, uint32_t len, uint32_t blocks, uint32_t unit, uint32_t events) {
-  if (len == 0) return ST_WRONG_SIZE;
-  if (uint64_t(len) > CEventMngr::dataCeiling()) return ST_EV_TOO_LARGE;
-  if (uint64_t(blocks) != (uint64_t(len) + unit - 1) / unit) return ST_WRONG_SIZE;
-  if (events > len) return ST_WRONG_SIZE;
+  const auto refuse = [](TStatus st, std::string why) {
+    setReadReason(std::move(why));
+    return st;
+  };
+  if (len == 0) return refuse(ST_WRONG_SIZE, "it declares no bytes of events");
+  if (uint64_t(len) > CEventMngr::dataCeiling())
+    return refuse(ST_EV_TOO_LARGE, "it declares " + std::to_string(len) + " bytes of events; the largest recording is " +
+                                       std::to_string(CEventMngr::dataCeiling()) + " bytes");
+  if (uint64_t(blocks) != (uint64_t(len) + unit - 1) / unit)
+    return refuse(ST_WRONG_SIZE, "it declares " + std::to_string(blocks) + " blocks for " + std::to_string(len) +
+                                     " bytes of events, which take " +
+                                     std::to_string((uint64_t(len) + unit - 1) / unit));
+  if (events > len)
+    return refuse(ST_WRONG_SIZE, "it declares " + std::to_string(events) + " events in " + std::to_string(len) +
+                                     " bytes, more events than bytes");
   const int64_t here = s.getPosition(), total = s.getSize();
   if (here < 0 || total < here || uint64_t(total - here) < uint64_t(blocks) * kZbevHeadSize)
-    return ST_CHUNK_BEYOND_END;
+    return refuse(ST_CHUNK_BEYOND_END, "it declares " + std::to_string(blocks) +
+                                           " blocks of events, more than the rest of the file holds");
   return ST_OK;
 }
 
@@ -384,8 +396,16 @@ TStatus ReadEventData(TStream& s, IEventDocument& doc, IEventProgress* progress,
   // The chunk holds the stream and at most the padding to a multiple of 4: a length
   // that claims less than the chunk holds would silently cut the recording.
   if (int64_t(size) - int64_t(len) - 32 < 0 || int64_t(size) - int64_t(len) - 32 > 3) return ST_WRONG_SIZE;
-  if (uint64_t(len) > CEventMngr::dataCeiling()) return ST_EV_TOO_LARGE;
-  if (events > len) return ST_WRONG_SIZE;
+  if (uint64_t(len) > CEventMngr::dataCeiling()) {
+    setReadReason("it declares " + std::to_string(len) + " bytes of events; the largest recording is " +
+                  std::to_string(CEventMngr::dataCeiling()) + " bytes");
+    return ST_EV_TOO_LARGE;
+  }
+  if (events > len) {
+    setReadReason("it declares " + std::to_string(events) + " events in " + std::to_string(len) +
+                  " bytes, more events than bytes");
+    return ST_WRONG_SIZE;
+  }
   const int64_t here = s.getPosition(), total = s.getSize();
   if (here < 0) return ST_SEEK_FAILED;
   CEventMngr* player = doc.player();

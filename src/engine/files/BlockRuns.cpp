@@ -148,8 +148,27 @@ bool placeInLargeTile(const SRunKind& k, CBlockImage& store, int32_t bx, int32_t
   return true;
 }
 
+// Uniform blocks of one value read from the first block of an untouched store on are
+// only counted: a store read whole as one value then stays untouched, standing for that
+// value (an empty or one-colour layer, a mask of one value costs no table pages). Any
+// other block first places the counted ones.
+struct SDeferredRun {
+  uint32_t value = 0;
+  int64_t count = 0;
+};
+
+bool placeDeferred(const SRunKind& k, CBlockImage& store, sSize rep, SDeferredRun& d) {
+  const int64_t n = d.count;
+  d.count = 0;
+  // Records that already stand for the value are left unread.
+  if (store.isUntouched() && store.untouchedColor() == d.value) return true;
+  for (int64_t g = 0; g < n; ++g)
+    if (!placeBlock(k, store, int32_t(g % rep.x), int32_t(g / rep.x), nullptr, d.value)) return false;
+  return true;
+}
+
 TStatus readRun(TStream& s, const SRunKind& k, CBlockImage& store, sSize rep, int64_t start,
-                int64_t remaining, uint32_t& count) {
+                int64_t remaining, uint32_t& count, SDeferredRun& deferred) {
   const int64_t headPos = s.getPosition();
   uint8_t h[kRunHeadBytes];
   if (s.ReadBuffer(h, sizeof h) != ST_OK) return ST_READ_FAILED;
@@ -206,9 +225,16 @@ TStatus readRun(TStream& s, const SRunKind& k, CBlockImage& store, sSize rep, in
     const int32_t bx = int32_t(g % rep.x), by = int32_t(g / rep.x);
     const uint8_t* pixels = enc == kRunUniform ? nullptr : data.data() + size_t(bb) * i;
     const uint32_t uniform = enc == kRunUniform ? getLE32(in.data() + 4 * i) : 0;
+    if (!pixels && !large && store.isUntouched() && g == deferred.count &&
+        (g == 0 || uniform == deferred.value)) {
+      deferred.value = uniform;
+      ++deferred.count;
+      continue;
+    }
+    if (deferred.count && !placeDeferred(k, store, rep, deferred)) return k.alloc;
     // A block of the value every record of an untouched table already stands for is
     // left alone: an empty layer read from a file then costs no table pages at all.
-    if (!pixels && uniform == SBlockColor::kBlank && store.isBlank()) continue;
+    if (!pixels && store.isUntouched() && uniform == store.untouchedColor()) continue;
     const bool ok = large ? placeInLargeTile(k, store, bx, by, pixels, uniform)
                           : placeBlock(k, store, bx, by, pixels, uniform);
     if (!ok) return k.alloc;
@@ -221,13 +247,22 @@ TStatus readRuns(TStream& s, const SRunKind& k, CBlockImage& store, sSize rep) {
   if (rep.x < 0 || rep.y < 0) return k.inconsistent;
   int64_t remaining = int64_t(rep.x) * rep.y;
   int64_t start = 0;
+  SDeferredRun deferred;
   while (remaining > 0) {
     uint32_t count = 0;
-    if (TStatus st = readRun(s, k, store, rep, start, remaining, count)) return st;
+    if (TStatus st = readRun(s, k, store, rep, start, remaining, count, deferred)) {
+      placeDeferred(k, store, rep, deferred);
+      return st;
+    }
     start += count;
     remaining -= count;
   }
-  return ST_OK;
+  // The whole grid was one value.
+  const sSize srep = store.RepeatSize();
+  if (deferred.count && deferred.count == start && rep.x == srep.x && rep.y == srep.y &&
+      store.setUntouchedColor(deferred.value))
+    return ST_OK;
+  return placeDeferred(k, store, rep, deferred) ? ST_OK : k.alloc;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "files/FileText.h"
 #include "pixels/ImageCodecs.h"
+#include "platform/Notice.h"
 
 namespace zv {
 
@@ -86,7 +87,12 @@ TStatus ReadMaskChunk(TStream& s, CMaskMngr* list, uint32_t chunkSize, bool wide
     std::unique_ptr<CMaskData> mask;
     if (hasImage) {
       // A mask never exceeds the largest picture a document may hold.
-      if (w <= 0 || h <= 0 || w > kImageMaxSide || h > kImageMaxSide) return ST_MASK_NOT_CREATED;
+      if (w <= 0 || h <= 0 || w > kImageMaxSide || h > kImageMaxSide) {
+        setReadReason("it declares a size of " + std::to_string(w) + " \u00d7 " + std::to_string(h) +
+                      " pixels; the largest selection is " + std::to_string(kImageMaxSide) + " \u00d7 " +
+                      std::to_string(kImageMaxSide) + " pixels");
+        return ST_MASK_NOT_CREATED;
+      }
       mask = std::make_unique<CMaskData>(index, w, h);
       if (!mask->hasMask()) return ST_MASK_NOT_CREATED;
     } else {

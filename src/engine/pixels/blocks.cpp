@@ -189,6 +189,7 @@ bool CBlockImage::allocTable(int32_t count) {
 
 void CBlockImage::freeTable() {
   FBlank.store(false, std::memory_order_relaxed);
+  FUntouchedValue = SBlockColor::kBlank;
   if (FTableMapped) {
     pixmem::unmapPixels(static_cast<uint8_t*>(FBlkArray.ptr), uint64_t(FBlkArray.num) * sizeof(SBlockPack));
     initDynArray(FBlkArray);
@@ -205,18 +206,34 @@ bool CBlockImage::buildBlockTable() {
   // A new table reads as blank records. Where the first record stays blank, every
   // record does (a store starts uniform), and the rest are left as they are: a large
   // table then costs nothing until something is stored in it.
+  // A store whose records start at another value (a mask's) is left untouched the same
+  // way, its records standing for that value until the first is handed out.
   auto* p = tableBase();
   for (int32_t i = 0; i < int32_t(count); ++i) {
     if (!initBlock(&p[i])) {
       freeBlocks();  // a half-built table would still answer lookups
       return false;
     }
-    if (i == 0 && p[0].bgCol.u32() == SBlockColor::kBlank && !p[0].committed()) {
-      FBlank.store(!pixmem::eagerFill(), std::memory_order_relaxed);
+    if (i == 0 && !p[0].committed() && !pixmem::eagerFill()) {
+      FUntouchedValue = p[0].bgCol.u32();
+      p[0].bgCol = sBGRA::fromU32(SBlockColor::kBlank);
+      FBlank.store(true, std::memory_order_release);
       break;
     }
   }
   return true;
+}
+
+void CBlockImage::leaveUntouched() const {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> g(lock);
+  if (!FBlank.load(std::memory_order_acquire)) return;
+  if (FUntouchedValue != SBlockColor::kBlank) {
+    const SBlockColor c(sBGRA::fromU32(FUntouchedValue));
+    psBlockPack p = tableBase();
+    for (int32_t i = 0; i < getBlockCount(); ++i) p[i].bgCol = c;
+  }
+  FBlank.store(false, std::memory_order_release);
 }
 
 bool CBlockImage::Resize(int32_t w, int32_t h) {

@@ -165,7 +165,19 @@ class CBlockImage {
   // blank (transparent white, no memory): then the whole image is transparent white.
   // Whole-image passes that would leave such a table as it is skip it, so that a large
   // empty image's table is not even read. Never set while fills are eager.
-  bool isBlank() const { return FBlank.load(std::memory_order_relaxed); }
+  bool isBlank() const { return isUntouched() && FUntouchedValue == SBlockColor::kBlank; }
+  // True while no record was handed out since the table was built: then every record
+  // stands for one uniform value without memory, untouchedColor(), whatever its bytes
+  // (a mask's own value, a one-colour layer read from a file). The records are written
+  // with it when the first is handed out, so that callers see them as they stand.
+  bool isUntouched() const { return FBlank.load(std::memory_order_acquire); }
+  uint32_t untouchedColor() const { return FUntouchedValue; }
+  // While untouched, every record stands for c from now on (no record is written).
+  bool setUntouchedColor(uint32_t c) {
+    if (!isUntouched()) return false;
+    FUntouchedValue = c;
+    return true;
+  }
   // Bounds of the committed blocks in block units; (columns, rows, 0, 0) when none.
   void getValidateBlock(sRect& rect) const;
   // dst (ours) takes the state of src (a record of srcImage, which has our unit and
@@ -197,7 +209,7 @@ class CBlockImage {
   // A record may change from now on. Relaxed: only the window thread writes records,
   // and a reader on another thread that ends the state changes nothing.
   void markWritten() const {
-    if (FBlank.load(std::memory_order_relaxed)) FBlank.store(false, std::memory_order_relaxed);
+    if (FBlank.load(std::memory_order_acquire)) leaveUntouched();
   }
   // Hands fn(block, piece, ox, oy) each piece of area (already inside the image)
   // that lies in one block; ox, oy is the piece's offset from the area's corner.
@@ -258,7 +270,11 @@ class CBlockImage {
   std::vector<SCommittedBlock> FCommitTable;
   // The table's memory came from the page mapper (else from the heap).
   bool FTableMapped = false;
+  // Writes every record with the untouched value (none where that is the blank record's)
+  // and ends the untouched state; two threads reading at once write them once.
+  void leaveUntouched() const;
   mutable std::atomic<bool> FBlank{false};
+  uint32_t FUntouchedValue = SBlockColor::kBlank;
 };
 
 // Widens box outwards to the boundaries of blocks of the given unit and mask.

@@ -65,13 +65,8 @@ void CBlockVCH::setDefaultBlockUnit() {
 
 bool CBlockVCH::buildBlockTable() {
   if (!isDynArrayAllocated(FYtblArray)) return false;
-  if (!CBlockImage::buildBlockTable()) return false;
-  psBlockPack p = getBlockBase();
-  for (int32_t i = 0; i < getBlockCount(); ++i) {
-    if (p[i].committed()) decommitBlock(&p[i]);
-    p[i].bgCol = sBGRA::fromU32(FInitAlpha);
-  }
-  return true;
+  // Every record starts as the mask's own value (initBlock), untouched until written.
+  return CBlockImage::buildBlockTable();
 }
 
 bool CBlockVCH::commitBlock(psBlockPack pack) {
@@ -98,6 +93,7 @@ void* CBlockVCH::seekPixelAddr(int32_t x, int32_t y, bool need) {
 }
 
 int32_t CBlockVCH::shrinkMemory() {
+  if (getCommitBlockCount() == 0) return 0;  // not a record to read
   int32_t freed = 0;
   psBlockPack p = getBlockBase();
   for (int32_t i = 0; i < getBlockCount(); ++i) {
@@ -115,6 +111,8 @@ int32_t CBlockVCH::shrinkMemory() {
 // ---------------------------------------------------------------- pixels
 
 uint32_t CBlockVCH::getColor(int32_t x, int32_t y) {
+  if (isUntouched())  // one value everywhere, the table left unread
+    return isInsideSize(x >> BLOCK_SHIFT, y >> BLOCK_SHIFT, repSize.x, repSize.y) ? untouchedColor() : 0;
   psBlockPack p = seekBlock(x, y, false);
   if (!p) return 0;
   if (!p->committed()) return p->bgCol.u32();

@@ -257,9 +257,15 @@ bool CBlockVMTC::bltTo(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fas
 }
 
 bool CBlockVMTC::bltToSkipping(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fast, const uint32_t* filled) {
-  // Every block of a blank store would be skipped: only the walk's clipping is left.
-  if (filled && *filled == SBlockColor::kBlank && isBlank())
-    return vtcwalk::to(*this, &dst, dpos, box, [](const sPos&, const sBox&) {});
+  // Every block of an untouched store is one uniform block, each piece filled as such
+  // (or skipped): its table is left unread.
+  if (isUntouched()) {
+    const uint32_t v = untouchedColor();
+    const bool skip = (fast && (v >> 24) == 0) || (filled && *filled == v);
+    return vtcwalk::to(*this, &dst, dpos, box, [&](const sPos& p, const sBox& piece) {
+      if (!skip) dst.fillBoxNC(sBox{p.x, p.y, piece.w, piece.h}, v);
+    });
+  }
   return vtcwalk::to(*this, &dst, dpos, box, [&](const sPos& p, const sBox& piece) {
     const SBlockPack* b = seekBlock(piece.x, piece.y, false);
     if (!b) return;
@@ -280,8 +286,8 @@ bool CBlockVMTC::copyOver(TMTC& dst, uint32_t filled) {
 }
 
 bool CBlockVMTC::cornerUniform(uint32_t& col) {
-  if (isBlank()) {
-    col = SBlockColor::kBlank;
+  if (isUntouched()) {
+    col = untouchedColor();
     return true;
   }
   const SBlockPack* b = seekBlock(0, 0, false);

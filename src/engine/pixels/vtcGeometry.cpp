@@ -231,8 +231,8 @@ void CBlockVMTC::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw
   sRect r{dx, dy, int32_t(std::clamp<int64_t>(int64_t(dx) + dw, INT32_MIN, INT32_MAX)),
           int32_t(std::clamp<int64_t>(int64_t(dy) + dh, INT32_MIN, INT32_MAX))};
   if (!dst.isEnable() || simgW <= 0 || simgH <= 0 || !dst.clipping(r)) return;
-  if (isBlank()) {  // every sample, and so every average, is the blank colour
-    dst.fillBoxNC(sBox{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}, SBlockColor::kBlank);
+  if (isUntouched()) {  // every sample, and so every average, is the untouched colour
+    dst.fillBoxNC(sBox{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}, untouchedColor());
     return;
   }
   const uint64_t dW = uint64_t(dst.width()), dH = uint64_t(dst.height());

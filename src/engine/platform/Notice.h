@@ -38,6 +38,12 @@ class CCountingNotice : public INotice {
 // Shows fmt filled with a word (%s) and a status code (%d), cut at 255 characters.
 void warnStatus(const char* fmt, const char* word, int code);
 
+// Why a file's reader refused what it read, in a user's words ("declares a size of
+// 20000 x 64 pixels; …"): the reader says it where it refuses, the caller that warns
+// about the refusal takes it (and so clears it) for its message. Per thread.
+void setReadReason(std::string why);
+std::string takeReadReason();
+
 // The quiet default: remembers the warnings instead of showing them.
 // While it lives, hands every warning to `route` in place of the handler it replaced,
 // which is installed again afterwards: a caller that must show a warning at once, or

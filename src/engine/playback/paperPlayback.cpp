@@ -55,6 +55,7 @@ void DestroyEventPlayer(TPaper& paper) {
 }
 
 int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress* progress, bool renderMode) {
+  takeReadReason();  // what an earlier read refused is not this file's reason
   if (!CreateEventPlayer(paper)) return ersErrOther;
   CEventPlayer* pl = paperEventPlayer(paper);
   if (renderMode) {
@@ -80,6 +81,7 @@ std::string eventFileFaultText(const std::string& path, int32_t startResult) {
   if (st.st_size == 0) return "the file is empty";
   if (::access(path.c_str(), R_OK) != 0) return "the file cannot be read";
   if (startResult == ersErrVersion) return "a recording of a version this program does not play";
+  if (std::string why = takeReadReason(); !why.empty()) return why;
   return "not a recording, or a damaged one";
 }
 

@@ -121,8 +121,9 @@ TStatus openDocument(const char* path, TPaper& paper, SDocLoadReport& rep) {
   const TStatus st = isPsdPath(path) ? LoadPSDFile(path, paper) : LoadDocumentFile(path, paper, &rep);
   setNotice(nullptr);
   if (st != ST_OK) {
-    std::fprintf(stderr, "cannot open %s (err=%d%s%s)\n", path, st, isPsdPath(path) ? ": " : "",
-                 isPsdPath(path) ? PsdLoadErrorText(st) : "");
+    const std::string why = takeReadReason();
+    std::fprintf(stderr, "cannot open %s (err=%d%s%s%s%s)\n", path, st, isPsdPath(path) ? ": " : "",
+                 isPsdPath(path) ? PsdLoadErrorText(st) : "", why.empty() ? "" : ": ", why.c_str());
     return st;
   }
   paper.makeMergedImage();
@@ -135,7 +136,8 @@ int docInfo(int argc, char** argv) {
   if (isPsdPath(argv[1])) {
     h.version = -1;  // a PSD has no native header: the size line shows the paper's
   } else if (TStatus st = ReadDocumentHeader(argv[1], h)) {
-    std::fprintf(stderr, "bad header (err=%d)\n", st);
+    const std::string why = takeReadReason();
+    std::fprintf(stderr, "bad header (err=%d%s%s)\n", st, why.empty() ? "" : ": ", why.c_str());
     return st;
   }
   TPaper paper(nullptr, 64, 64);

@@ -37,9 +37,11 @@ TStatus open(const std::string& path, TPaper& paper) {
   setNotice(nullptr);
   // What the desktop would show in a box goes to standard error.
   if (quiet.count() > 0) std::fprintf(stderr, "notice: %s\n", quiet.last().c_str());
-  if (st != ST_OK)
-    std::fprintf(stderr, "cannot open %s (err=%d: %s)\n", path.c_str(), st,
-                 isPsd(path) ? PsdLoadErrorText(st) : "document");
+  if (st != ST_OK) {
+    const std::string why = takeReadReason();
+    std::fprintf(stderr, "cannot open %s (err=%d: %s%s%s)\n", path.c_str(), st,
+                 isPsd(path) ? PsdLoadErrorText(st) : "document", why.empty() ? "" : ": ", why.c_str());
+  }
   return st;
 }
 

@@ -605,12 +605,19 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
     CBlockVMTC& dst = *levels[size_t(k)];
     // Both levels are blank: every record would be left as it is (not even read).
     if (src.isBlank() && dst.isBlank()) continue;
+    // A level of one untouched value reduces to one value, clear where it has no alpha
+    // (then the level below stays untouched too); a colour that shows writes the level
+    // below, whose blocks at the image's edge are clear past it, but leaves this one unread.
+    const bool srcUniform = src.isUntouched();
+    SBlockPack own{SBlockColor(sBGRA::fromU32(src.untouchedColor())), 0};
+    if (srcUniform && levelColour(own.bgCol.u32()) == kLevelClear && dst.setUntouchedColor(kLevelClear)) continue;
     // The image's extent on the level reduced from.
     const int32_t vw = ceilShift(size.x, k - 1), vh = ceilShift(size.y, k - 1);
     const int32_t su = src.BlockUnitSize();
     for (int32_t by = r0; by <= r1; ++by)
       for (int32_t bx = c0; bx <= c1; ++bx) {
-        SBlockPack* s = src.seekBlockBP(bx, by, false);
+        const bool inGrid = bx >= 0 && by >= 0 && bx < src.RepeatSize().x && by < src.RepeatSize().y;
+        SBlockPack* s = srcUniform ? (inGrid ? &own : nullptr) : src.seekBlockBP(bx, by, false);
         SBlockPack* d = dst.seekBlockBP(bx, by, false);
         if (!s || !d) continue;
         const sSize valid{vw - bx * su, vh - by * su};
@@ -667,6 +674,8 @@ void CLayerData::UpdateMaskMipmapCaches(sRect r) {
   for (size_t k = 1; k < ms.size(); ++k) {
     CBlockVCH& src = *ms[k - 1];
     CBlockVCH& dst = *ms[k];
+    // A mask of one untouched value reduces to that value everywhere, nothing read.
+    if (src.isUntouched() && dst.setUntouchedColor(src.untouchedColor())) continue;
     const int32_t du = dst.BlockUnitSize();
     for (int32_t by = r0; by <= r1; ++by)
       for (int32_t bx = c0; bx <= c1; ++bx) {

@@ -15,18 +15,26 @@ namespace {
 // (already clipped) box; px is null for an uncommitted block, whose colour is uniform.
 template <class Fn>
 void forTiledRuns(CBlockVMTC& src, const sBox& box, Fn fn) {
-  // Every record of a blank store is a clear block, which gives no run: its table is
-  // left unread, so an empty layer merges without costing memory for its area.
-  if (src.isBlank()) return;
+  // Every record of an untouched store is one uniform block, a clear one giving no run:
+  // its table is left unread, so an empty or one-colour layer merges without costing
+  // memory for its area.
+  const bool untouched = src.isUntouched();
+  const uint32_t own = src.untouchedColor();
+  if (untouched && (own >> 24) == 0) return;
   const int32_t u = src.BlockUnitSize(), sh = src.BlockShift();
   const int32_t bx0 = box.x >> sh, bx1 = (box.x + box.w - 1) >> sh;
   const int32_t by0 = box.y >> sh, by1 = (box.y + box.h - 1) >> sh;
   for (int32_t by = by0; by <= by1; ++by) {
     const int32_t y0 = std::max(box.y, by * u), y1 = std::min(box.y + box.h, (by + 1) * u);
     for (int32_t bx = bx0; bx <= bx1; ++bx) {
+      const int32_t x0 = std::max(box.x, bx * u), x1 = std::min(box.x + box.w, (bx + 1) * u);
+      if (untouched) {
+        if (bx >= 0 && by >= 0 && bx < src.RepeatSize().x && by < src.RepeatSize().y)
+          for (int32_t y = y0; y < y1; ++y) fn(x0, y, x1 - x0, nullptr, own);
+        continue;
+      }
       const SBlockPack* p = src.seekBlockBP(bx, by, false);
       if (!p) continue;
-      const int32_t x0 = std::max(box.x, bx * u), x1 = std::min(box.x + box.w, (bx + 1) * u);
       if (!p->committed()) {
         if (p->bgCol.A == 0) continue;
         for (int32_t y = y0; y < y1; ++y) fn(x0, y, x1 - x0, nullptr, p->bgCol.u32());
