@@ -272,9 +272,9 @@ std::string imageStatusText(int status) {
 
 }  // namespace
 
-bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind, std::string& message) {
+bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind, std::string& message, bool paused) {
   int status = 1;
-  if (openDocumentFile(w, path, &status)) return true;
+  if (openDocumentFile(w, path, &status, paused)) return true;
   if (kind == frmtZVI || kind == frmtPSD)
     message = "The file cannot be opened.\r    " + path + "  (err=" + std::to_string(status) + ")";
   if (kind == frmtBMP || kind == frmtJPEG || kind == frmtPNG)
@@ -288,7 +288,7 @@ bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind, std
   return false;
 }
 
-TDrawWindow* TMainForm::openFile(const std::string& path) {
+TDrawWindow* TMainForm::openFile(const std::string& path, bool paused) {
   if (!checkFileExists(path, true)) return nullptr;
   if (!canAcceptOpenFile()) return nullptr;
   const std::string canon = canonicalPath(path);
@@ -312,7 +312,7 @@ TDrawWindow* TMainForm::openFile(const std::string& path) {
   TDrawWindow* w = CreateMDIChild(QString());
   std::string message;
   m_openingWindow = w;
-  const bool opened = runOpener(*w, canon, kind, message);
+  const bool opened = runOpener(*w, canon, kind, message, paused);
   m_openingWindow = nullptr;
   if (!opened) {
     // The half-made window goes before the message shows: while the box waits, the
