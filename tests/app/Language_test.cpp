@@ -9,6 +9,7 @@
 #include "document/Paper.h"
 #include "events/evntCodes.h"
 #include "pixels/mask2Mngr.h"
+#include "rulers/rulerMngr.h"
 #include "platform/Notice.h"
 #include "toolwindow/presets/PresetFiles.h"
 #include "ui/MessageBox.h"
@@ -28,7 +29,7 @@ QApplication& app() {
 }
 
 struct Shown {
-  std::string layer, set, question, warning, event, mask;
+  std::string layer, set, question, warning, event, mask, ruler;
 };
 Shown shownIn(const QLocale& locale) {
   InstallLanguage(locale);
@@ -47,6 +48,8 @@ Shown shownIn(const QLocale& locale) {
   s.event = GetStatCodeName(ecEvent_Begin);
   s.mask = CMaskMngr(16).getMask(0)->Caption();
   s.set = p.getLayersetDefaultCaption();
+  const std::u16string ruler = getRulerTypeName(typeRulerRadiation);
+  s.ruler = QString::fromStdU16String(ruler).toStdString();
   CAppProfile profile;
   TPresetFiles files(profile);
   files.PenMtdMngr().makeDefault();
@@ -64,14 +67,14 @@ TEST(Language, EnglishByDefaultChineseByLocale) {
   app();
   struct {
     QLocale locale;
-    const char *layer, *set, *question, *warning, *event, *mask;
+    const char *layer, *set, *question, *warning, *event, *mask, *ruler;
   } const rows[] = {
       {QLocale(QLocale::English, QLocale::UnitedStates), "Layer ", "Layer Set 1", "Save the changed brush set?",
-       "Not enough memory to do this", "Start recording", "Selection 1"},
+       "Not enough memory to do this", "Start recording", "Selection 1", "Radiant lines"},
       {QLocale(QLocale::Chinese, QLocale::China), "图层", "图层组1", "要保存已更改的画笔集吗?", "内存不足，无法执行",
-       "开始录制", "选区1"},
+       "开始录制", "选区1", "放射线"},
       {QLocale(QLocale::German, QLocale::Germany), "Layer ", "Layer Set 1", "Save the changed brush set?",
-       "Not enough memory to do this", "Start recording", "Selection 1"},
+       "Not enough memory to do this", "Start recording", "Selection 1", "Radiant lines"},
   };
   for (const auto& r : rows) {
     const Shown s = shownIn(r.locale);
@@ -82,6 +85,7 @@ TEST(Language, EnglishByDefaultChineseByLocale) {
     EXPECT_EQ(s.warning, r.warning);
     EXPECT_EQ(s.event, r.event);
     EXPECT_EQ(s.mask, r.mask);
+    EXPECT_EQ(s.ruler, r.ruler);
   }
   InstallLanguage(QLocale(QLocale::English));
 }

@@ -584,13 +584,14 @@ TEST_F(Menus, SaveEventsAsCanLockTheRecordWrittenByTheDialogsCheckBox) {
   setFileDialogRunner(&dialogByKeys);
   for (const bool tick : {true, false}) {
     QString caption;
-    bool shownTicked = true;
+    bool shownTicked = true, captionWhole = false;
     gDialogKeys = [&](QFileDialog& d) {
       d.show();
       auto* box = d.findChild<QCheckBox*>(QStringLiteral("extraCheckBox"));
       auto* edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       if (!box || !edit) return false;
       caption = box->text();
+      captionWhole = box->width() >= box->sizeHint().width();
       shownTicked = box->isChecked();
       if (tick) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
       QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -599,7 +600,8 @@ TEST_F(Menus, SaveEventsAsCanLockTheRecordWrittenByTheDialogsCheckBox) {
       return d.result() == QDialog::Accepted;
     };
     run(cmdEventSaveAs);
-    EXPECT_EQ(caption, QStringLiteral("Save as a locked event record"));
+    EXPECT_EQ(caption, QStringLiteral("Locked event record"));
+    EXPECT_TRUE(captionWhole) << "the check box is narrower than its caption";
     EXPECT_FALSE(shownTicked);
     const fs::path rec = fs::path(dir.path().toStdString()) / (tick ? "locked.ze6" : "open.ze6");
     ASSERT_TRUE(fs::exists(rec)) << (messages.empty() ? "" : messages.back());
@@ -654,10 +656,23 @@ TEST_F(Menus, OpenEventFileListsEveryRecordingKindAndCanOpenStopped) {
   pw->playback()->showInfo = nullptr;
   EXPECT_TRUE(pw->playback()->isEventPlaying());
   EXPECT_TRUE(pw->playback()->isEventPlayPaused());
+  // Stopped before its first stroke, however long the window waits: the paper is blank.
+  QTest::qWait(300);
+  const auto painted = [pw] {
+    pw->Paper()->makeMergedImage();
+    const TTC* m = pw->Paper()->GetMergedImage(0);
+    int n = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 96; ++x) n += (m->getColor(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+    return n;
+  };
+  ASSERT_TRUE(pw->Paper() && pw->Paper()->Ready());
+  EXPECT_EQ(painted(), 0);
   setFileDialogRunner(nullptr);
   form->fileDialog = &dialog;
   pw->playback()->pauseEventPlay(false);
   for (int i = 0; i < 6000 && pw->playback() && pw->playback()->isEventPlaying(); ++i) QTest::qWait(10);
+  EXPECT_GT(painted(), 100);
   fs::remove_all(dir);
 }
 

@@ -396,6 +396,10 @@ TEST_F(Painter, PanelFieldsGiveTheKeysBackToTheShortcuts) {
   settle();
   EXPECT_EQ(r->text(), QStringLiteral("50"));
   EXPECT_NE(QApplication::focusWidget(), r) << "Enter gives the keys back";
+  // The next key goes to the field's window and reaches the shortcuts: S chooses the eraser.
+  choose(tdPencil6);
+  QTest::keyClick(r->window(), Qt::Key_S);
+  EXPECT_EQ(tool().ToolMode(), tdEraser6);
 }
 
 // ---- number fields ----------------------------------------------------------------------

@@ -67,7 +67,8 @@ class TMainForm : public QMainWindow {
   // A new document window holding the picture as its paper (a scanned image); false
   // (after an error box) when no window could be made.
   bool newPictureWindow(const TMTC& picture, int32_t dpi);
-  TDrawWindow* openFile(const std::string& path);
+  // paused: a recording waits for the play button before its first step.
+  TDrawWindow* openFile(const std::string& path, bool paused = false);
   // A file handed over by a second start: the window comes to the front and opens it.
   TDrawWindow* openHandedFile(const std::string& path);
   // A new document of the clipboard's picture, without a file.
@@ -195,7 +196,7 @@ class TMainForm : public QMainWindow {
   void connectHandlers();
   void executeCommand(int32_t number);
   void updateHandler(QAction* a);
-  bool runOpener(TDrawWindow& w, const std::string& path, int kind, std::string& message);
+  bool runOpener(TDrawWindow& w, const std::string& path, int kind, std::string& message, bool paused);
   // Messages openFile has shown so far: a caller adds its own only when there was none.
   int m_openMessages = 0;
   // The window openFile is reading a file into, until it is whole or closed.

@@ -55,11 +55,12 @@ void TMainForm::doEventOpen() {
     return;
   }
   TDrawWindow* w = nullptr;
-  if (isRecording(chosen) || isLegacyRecording(chosen)) w = openFile(chosen);
+  if (isRecording(chosen) || isLegacyRecording(chosen)) w = openFile(chosen, stopped);
   if (!w) {
     error("The file cannot be opened as an event record.\n    path = " + chosen);
   } else {
-    // Asked to open in the stopped state: the playback waits for the play button.
+    // Asked to open in the stopped state: the playback waits for the play button (a
+    // current recording was paused while it opened; an older one is paused here).
     if (stopped && w->playback() && w->playback()->isEventPlaying()) w->playback()->pauseEventPlay(true);
     m_profile.eventPath = std::filesystem::path(chosen).parent_path().string();
     updateEventPlayCaption(*w, uint32_t(QDateTime::currentMSecsSinceEpoch()), 100, 0);

@@ -273,10 +273,10 @@ std::string imageStatusText(int status) {
 
 }  // namespace
 
-bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind, std::string& message) {
+bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind, std::string& message, bool paused) {
   int status = 1;
   takeReadReason();
-  if (openDocumentFile(w, path, &status)) return true;
+  if (openDocumentFile(w, path, &status, paused)) return true;
   // The reader's own words for what it refused, where it gave them.
   std::string why = takeReadReason();
   if (why.empty() && kind == frmtPSD) why = PsdLoadErrorText(TStatus(status));
@@ -294,7 +294,7 @@ bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind, std
   return false;
 }
 
-TDrawWindow* TMainForm::openFile(const std::string& path) {
+TDrawWindow* TMainForm::openFile(const std::string& path, bool paused) {
   if (!checkFileExists(path, true)) return nullptr;
   if (!canAcceptOpenFile()) return nullptr;
   const std::string canon = canonicalPath(path);
@@ -318,7 +318,7 @@ TDrawWindow* TMainForm::openFile(const std::string& path) {
   TDrawWindow* w = CreateMDIChild(QString());
   std::string message;
   m_openingWindow = w;
-  const bool opened = runOpener(*w, canon, kind, message);
+  const bool opened = runOpener(*w, canon, kind, message, paused);
   m_openingWindow = nullptr;
   if (!opened) {
     // The half-made window goes before the message shows: while the box waits, the

@@ -109,7 +109,7 @@ SEventExportSettings exportAtOpen(bool locked) {
 }
 }  // namespace
 
-bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
+bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status, bool paused) {
   // Whatever the kind, a save of it may have been killed and left its temporary file.
   removeStaleSaveTemps(path);
   if (isRecording(path)) {
@@ -123,6 +123,9 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
       return false;
     }
     play->chooseExport(exportAtOpen);
+    // Paused here, before the window is laid out and shown: nothing that runs the event
+    // loop on the way may play a step first.
+    if (paused) play->pauseEventPlay(true);
     return true;
   }
   if (isLegacyRecording(path)) {

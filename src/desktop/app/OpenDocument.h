@@ -15,7 +15,8 @@ class TDrawWindow;
 class TMTC;
 // False (with the reason on the error output) when the file could not be opened;
 // status then holds the reader's status code where it gave one (else stays as it was).
-bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status = nullptr);
+// A recording opened paused waits for the play button before its first step.
+bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status = nullptr, bool paused = false);
 // Shown when a recording is opened and the profile asks for it, before anything plays or
 // is exported: the export dialog in its open form (a test may put its own here).
 extern std::function<void(CAppProfile&)> askEventExportAtOpen;

@@ -296,12 +296,20 @@ bool TShortCutRouter::eventFilter(QObject* o, QEvent* e) {
   if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
   if (!o->isWidgetType()) return false;
   // The filter sees the event again at every parent it is passed on to: route it once.
-  if (e == FLastEvent && isAncestor(o, FLastReceiver)) return false;
+  // A new event may be made where the last one was (the next key typed after Enter in a
+  // panel's field reaches the field's window at the field's event's address): only the
+  // same key at the same time is the same event.
+  auto* k = static_cast<QKeyEvent*>(e);
+  if (e == FLastEvent && int(e->type()) == FLastType && k->key() == FLastKey && k->timestamp() == FLastTime &&
+      isAncestor(o, FLastReceiver))
+    return false;
   FLastEvent = e;
+  FLastType = int(e->type());
+  FLastKey = k->key();
+  FLastTime = k->timestamp();
   FLastReceiver = o;
   // While a modal dialog of ours runs (the shortcut setup among them) keys are its own.
   if (QApplication::activeModalWidget()) return false;
-  auto* k = static_cast<QKeyEvent*>(e);
   const auto* ow = static_cast<const QWidget*>(o);
   if (const int t = routeTextKey(FForm.AC(), isCanvasWindow(o), ow->window() == &FForm, o, *k); t >= 0) return t == 1;
   return e->type() == QEvent::KeyPress ? routeKeyDown(o, *k) : routeKeyUp(*k);

@@ -67,7 +67,11 @@ class TShortCutRouter : public QObject, public IShortCutSource, public IToolShor
   void afterKey(bool onCanvas, bool repeat);
   TMainForm& FForm;
   CShortCutMngr FShortCutMngr;
+  // The key event routed last, told apart from a later one made at the same address by
+  // its type, key and time.
   const QEvent* FLastEvent = nullptr;
+  int FLastType = 0, FLastKey = 0;
+  quint64 FLastTime = 0;
   QPointer<QObject> FLastReceiver;
   bool FSpaceDown = false, FCapsLock = false;
 };

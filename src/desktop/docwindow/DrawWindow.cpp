@@ -276,7 +276,7 @@ bool TDrawWindow::FormCloseQuery() {
   WaitStrokeEnd();
   if (FPaper->Modified()) {
     const QString text =
-        QStringLiteral("Save the changes to %1?").arg(baseCaption(windowTitle()));
+        tr("Save the changes to %1?").arg(baseCaption(windowTitle()));
     const int answer = askSaveChanges
                            ? askSaveChanges(text)
                            : QMessageBox::question(this, windowTitle(), text,

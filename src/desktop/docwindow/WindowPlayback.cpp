@@ -6,6 +6,7 @@
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "docview/RenderRun.h"
+#include "platform/Texts.h"
 #include "docwindow/DrawWindow.h"
 
 namespace zv {
@@ -476,7 +477,7 @@ void TWindowPlayback::endPlaybackWPE(bool stopped) {
   IToolWindow& tw = toolWindow();
   if (stopped) refreshToolViews();
   tw.SetPlayMode(false);
-  if (showInfo) showInfo(stopped ? "The playback was interrupted." : "The playback has finished.");
+  if (showInfo) showInfo(stopped ? shownText("The playback was interrupted.") : "The playback has finished.");
   emit finished();
 }
 

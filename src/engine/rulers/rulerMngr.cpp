@@ -7,6 +7,7 @@
 #include "rulers/CircleRuler.h"
 #include "rulers/ParallelRuler.h"
 #include "rulers/Perspective.h"
+#include "platform/Texts.h"
 #include "rulers/RadiantRuler.h"
 
 namespace zv {
@@ -257,17 +258,17 @@ std::unique_ptr<TRulerMngr> TRulerMngr::flipVerticalAll(TPointF c, bool makeCopy
 std::u16string getRulerTypeName(TRulerType rulerType) {
   switch (rulerType) {
     case typeRulerPersOne:
-      return u"One-point perspective";
+      return shownText16("One-point perspective");
     case typeRulerPersTwo:
-      return u"Two-point perspective";
+      return shownText16("Two-point perspective");
     case typeRulerPersThree:
-      return u"Three-point perspective";
+      return shownText16("Three-point perspective");
     case typeRulerParallel:
-      return u"Parallel lines";
+      return shownText16("Parallel lines");
     case typeRulerRadiation:
-      return u"Radiating lines";
+      return shownText16("Radiant lines");
     case typeRulerCircle:
-      return u"Concentric circles";
+      return shownText16("Concentric circles");
     default:
       return u"";
   }

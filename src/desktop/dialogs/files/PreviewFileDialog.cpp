@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -22,8 +23,8 @@ bool (*gRunner)(QFileDialog&) = nullptr;
 
 const char* const kSizeCaption = "Size:";
 const char* const kDateCaption = "Updated:";
-const char* const kOpenStoppedCaption = "Open stopped";
-const char* const kLockedCaption = "Save as a locked event record";
+const char* const kOpenStoppedCaption = QT_TRANSLATE_NOOP("Files", "Open stopped");
+const char* const kLockedCaption = QT_TRANSLATE_NOOP("Files", "Locked event record");
 
 // The picture box: a frame in the shadow colour and the preview picture inside it.
 class CPictureBox : public QWidget {
@@ -258,9 +259,10 @@ bool execEventDialog(int kind, const char* caption, std::string& fileName, bool&
   std::error_code ec;
   const bool dir = std::filesystem::is_directory(initial, ec);
   prepare(*d, kind, dir ? initial + "/" : replaceFileExt(initial, ""), filterIndex, folder);
-  auto* box = new QCheckBox(QString::fromUtf8(caption), prev->prevFrame);
+  auto* box = new QCheckBox(QCoreApplication::translate("Files", caption), prev->prevFrame);
   box->setObjectName(QStringLiteral("extraCheckBox"));
-  box->setGeometry(0, prev->prevFrame->height() - 23, 140, 14);
+  // At least as wide as its caption: a longer text than the usual width is not cut off.
+  box->setGeometry(0, prev->prevFrame->height() - 23, std::max(140, box->sizeHint().width()), 14);
   box->setChecked(checked);
   const bool ok = finish(*d, runDialog(*d), kind, fileName, filterIndex, folder);
   if (ok) checked = box->isChecked();
