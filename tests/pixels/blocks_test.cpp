@@ -25,7 +25,7 @@ class CByteBlocks : public CBlockImage {
  public:
   CByteBlocks(int32_t w, int32_t h, int32_t unit, uint8_t init = 0)
       : CBlockImage(w, h, 1, unit), init_(init) {
-    enable = buildBlockTable();
+    FEnable = buildBlockTable();
   }
   ~CByteBlocks() override { freeBlocks(); }
 
