@@ -112,7 +112,7 @@ int32_t CBlockVCH::shrinkMemory() {
 
 uint32_t CBlockVCH::getColor(int32_t x, int32_t y) {
   if (isUntouched())  // one value everywhere, the table left unread
-    return isInsideSize(x >> BLOCK_SHIFT, y >> BLOCK_SHIFT, repSize.x, repSize.y) ? untouchedColor() : 0;
+    return isInsideSize(x >> FBlockShift, y >> FBlockShift, FRepSize.x, FRepSize.y) ? untouchedColor() : 0;
   psBlockPack p = seekBlock(x, y, false);
   if (!p) return 0;
   if (!p->committed()) return p->bgCol.u32();
