@@ -1,12 +1,15 @@
-// Laying out and drawing 1,000 characters into a text layer image, beside FreeType's own
-// load-and-render of the same characters, face and size drawn into a coverage image. Both
-// sides wrap the text into the same lines of kLineChars characters, so every glyph is
-// drawn at every size (one long line would be clipped at 16,384 pixels).
+// Laying out and drawing 1,000 characters into a text layer image, beside FreeType's
+// glyphs of the same characters, face and size drawn into a 32-bit picture. Both sides
+// keep the glyphs they rasterised between iterations (a cache of the same policy), so
+// the pair times the drawing and the layout, not the rasterisers. Both wrap the text
+// into the same lines of kLineChars characters, so every glyph is drawn at every size
+// (one long line would be clipped at 16,384 pixels).
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "pairRatios.h"
@@ -31,76 +34,149 @@ std::u16string thousand() {
   return wrapped;
 }
 
-void BM_ours_text(benchmark::State& st) {
+// Our side: the characters made, measured and laid out, the picture made to their
+// extent and the text drawn into it, as the text layer does. The glyph cache stays warm
+// from the first iteration on, as it does while a painter types.
+uint32_t drawOurs(const std::u16string& text, int32_t size) {
   zv::TFont f;
   f.Name = "DejaVu Sans";
-  f.Size = int32_t(st.range(0));
-  const std::u16string text = thousand();
-  for (auto _ : st) {
-    zv::TFontList list;
-    for (char16_t c : text) {
-      auto d = std::make_unique<zv::TEditTextData>();
-      d->FFontData = std::make_unique<zv::TFontData>(f);
-      d->FCharacter = c;
-      zv::MeasureEditChar(*d, false);
-      list.add(std::move(d));
-    }
-    zv::sRect r;
-    zv::MeasureFontListText(list, {0, 0}, r);
-    zv::TMTC img(std::min(r.x1 - r.x0, 16384), r.y1 - r.y0);
-    zv::sRect pen{-r.x0, -r.y0, -r.x0, -r.y0};
-    zv::DrawFontListText(list, {-r.x0, -r.y0}, pen, &img);
-    benchmark::DoNotOptimize(img.pixel(0, 0));
+  f.Size = size;
+  zv::TFontList list;
+  for (char16_t c : text) {
+    auto d = std::make_unique<zv::TEditTextData>();
+    d->FFontData = std::make_unique<zv::TFontData>(f);
+    d->FCharacter = c;
+    zv::MeasureEditChar(*d, false);
+    list.add(std::move(d));
   }
+  zv::sRect r;
+  zv::MeasureFontListText(list, {0, 0}, r);
+  zv::TMTC img(std::min(r.x1 - r.x0, 16384), r.y1 - r.y0);
+  zv::sRect pen{-r.x0, -r.y0, -r.x0, -r.y0};
+  zv::DrawFontListText(list, {-r.x0, -r.y0}, pen, &img);
+  return img.pixel(img.width() / 2, img.height() / 2)->u32();
 }
-BENCHMARK(BM_ours_text)->Arg(24)->Arg(200)->Unit(benchmark::kMillisecond);
 
-void BM_freetype_text(benchmark::State& st) {
-  FT_Library lib;
-  FT_Init_FreeType(&lib);
-  FT_Face face;
-  if (FT_New_Face(lib, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face) != 0) {
-    st.SkipWithError("no DejaVu Sans");
-    return;
+// The peer: FreeType's glyphs rendered once into its own cache of coverage bitmaps (the
+// same policy as ours: rasterise a glyph the first time, reuse it after), then every
+// iteration the lines laid out, a 32-bit picture made to their extent and each glyph's
+// coverage put into it as opaque black over transparency (premultiplied over).
+struct FreeTypeText {
+  struct Glyph {
+    int left = 0, top = 0, advance = 0, width = 0, rows = 0;
+    std::vector<uint8_t> coverage;
+  };
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+  std::unordered_map<char16_t, Glyph> cache;
+  int lineHeight = 0, ascender = 0;
+
+  explicit FreeTypeText(int size) {
+    FT_Init_FreeType(&lib);
+    if (FT_New_Face(lib, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face) != 0) {
+      face = nullptr;
+      return;
+    }
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(size) * 64, zv::kScreenPixelsPerInch, zv::kScreenPixelsPerInch);
+    lineHeight = int(face->size->metrics.height >> 6);
+    ascender = int(face->size->metrics.ascender >> 6);
   }
-  FT_Set_Char_Size(face, 0, FT_F26Dot6(st.range(0)) * 64, 96, 96);
-  const std::u16string text = thousand();
-  const int lineHeight = int(face->size->metrics.height >> 6);
-  const int ascender = int(face->size->metrics.ascender >> 6);
-  const int lines = int(text.size() / (kLineChars + 1)) + 1;
-  const int width = int(kLineChars) * int(face->size->metrics.max_advance >> 6) + 2;
-  std::vector<uint8_t> image;
-  for (auto _ : st) {
-    image.assign(size_t(width) * size_t(lines * lineHeight + lineHeight), 0);
-    int penX = 0, penY = ascender;
+  ~FreeTypeText() {
+    if (face) FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+  }
+  const Glyph& glyph(char16_t c) {
+    auto it = cache.find(c);
+    if (it != cache.end()) return it->second;
+    Glyph g;
+    FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    g.left = face->glyph->bitmap_left;
+    g.top = face->glyph->bitmap_top;
+    g.advance = int(face->glyph->advance.x >> 6);
+    g.width = int(bm.width);
+    g.rows = int(bm.rows);
+    g.coverage.resize(size_t(g.width) * size_t(g.rows));
+    for (int y = 0; y < g.rows; ++y)
+      std::copy_n(bm.buffer + y * bm.pitch, g.width, g.coverage.begin() + ptrdiff_t(y) * g.width);
+    return cache.emplace(c, std::move(g)).first->second;
+  }
+  uint32_t draw(const std::u16string& text) {
+    // The extent first, as a layout does, then the picture.
+    int width = 0, lines = 1, penX = 0;
+    for (char16_t c : text) {
+      if (c == u'\n') {
+        ++lines;
+        penX = 0;
+        continue;
+      }
+      const Glyph& g = glyph(c);
+      width = std::max({width, penX + g.left + g.width, penX + g.advance});
+      penX += g.advance;
+    }
+    width = std::min(width, 16384);
+    const int height = lines * lineHeight + lineHeight;
+    std::vector<uint32_t> image(size_t(width) * size_t(height), 0u);
+    int penY = ascender;
+    penX = 0;
     for (char16_t c : text) {
       if (c == u'\n') {
         penX = 0;
         penY += lineHeight;
         continue;
       }
-      FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-      FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
-      const FT_Bitmap& bm = face->glyph->bitmap;
-      const int x0 = penX + face->glyph->bitmap_left, y0 = penY - face->glyph->bitmap_top;
-      for (int y = 0; y < int(bm.rows); ++y) {
-        const int iy = y0 + y;
-        if (iy < 0 || size_t(iy + 1) * size_t(width) > image.size()) continue;
-        for (int x = 0; x < int(bm.width); ++x) {
-          const int ix = x0 + x;
-          if (ix < 0 || ix >= width) continue;
-          uint8_t& d = image[size_t(iy) * size_t(width) + size_t(ix)];
-          d = std::max(d, bm.buffer[y * bm.pitch + x]);
+      const Glyph& g = glyph(c);
+      const int x0 = penX + g.left, y0 = penY - g.top;
+      const int xa = std::max(0, -x0), xb = std::min(g.width, width - x0);
+      for (int y = std::max(0, -y0); y < g.rows && y0 + y < height; ++y) {
+        const uint8_t* src = &g.coverage[size_t(y) * size_t(g.width)];
+        uint32_t* dst = &image[size_t(y0 + y) * size_t(width) + size_t(x0)];
+        for (int x = xa; x < xb; ++x) {
+          const uint32_t a = src[x];
+          if (!a) continue;
+          // Black with coverage a over the destination: every channel times (255 - a), alpha plus a.
+          const uint32_t d = dst[x], k = 255 - a;
+          const uint32_t b = ((d & 0xFF) * k + 127) / 255, gr = ((d >> 8 & 0xFF) * k + 127) / 255,
+                         r = ((d >> 16 & 0xFF) * k + 127) / 255, al = a + ((d >> 24) * k + 127) / 255;
+          dst[x] = al << 24 | r << 16 | gr << 8 | b;
         }
       }
-      penX += int(face->glyph->advance.x >> 6);
+      penX += g.advance;
     }
-    benchmark::DoNotOptimize(image.data());
+    return image[image.size() / 2];
   }
-  FT_Done_Face(face);
-  FT_Done_FreeType(lib);
+};
+
+// Both sides in every iteration, each on its thread's processor clock; the first
+// iteration fills both caches and is not counted.
+void BM_pair_text(benchmark::State& st) {
+  const int size = int(st.range(0));
+  const std::u16string text = thousand();
+  FreeTypeText peer(size);
+  if (!peer.face) {
+    st.SkipWithError("no DejaVu Sans");
+    return;
+  }
+  benchmark::DoNotOptimize(drawOurs(text, size));
+  benchmark::DoNotOptimize(peer.draw(text));
+  std::vector<double> o, q;
+  for (auto _ : st) {
+    const double t0 = zvbench::threadCpuMs();
+    benchmark::DoNotOptimize(drawOurs(text, size));
+    const double t1 = zvbench::threadCpuMs();
+    benchmark::DoNotOptimize(peer.draw(text));
+    const double t2 = zvbench::threadCpuMs();
+    o.push_back(t1 - t0), q.push_back(t2 - t1);
+  }
+  const double mo = zvbench::medianOf(o), mq = zvbench::medianOf(q);
+  st.counters["ours_ms"] = mo;
+  st.counters["peer_ms"] = mq;
+  st.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
+  st.SetLabel("freetype");
 }
-BENCHMARK(BM_freetype_text)->Arg(24)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pair_text)->Arg(24)->Arg(72)->Arg(200)->Unit(benchmark::kMillisecond)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

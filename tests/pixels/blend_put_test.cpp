@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ZvTest.h"
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendPut.h"
@@ -40,6 +42,36 @@ TEST(BlendPut, PaintingOverTransparency) {
   // The A form weighs by the colour's alpha first.
   EXPECT_EQ(apply(zv::PutColorOnTransparentA, sBGRA{1, 2, 3, 0}, 0x80405060u, 255).A, 128);
   EXPECT_EQ(apply(zv::PutColorAlphaCoverage, sBGRA{0, 0, 0, 9}, 0x80FFFFFFu, 255), (sBGRA{128, 128, 128, 9}));
+}
+
+// The row form against the pixel form: every alpha under every weight, for colours of
+// several alphas (0, part, full) and channels, over destinations whose colour differs
+// per pixel; rows of every length up to two groups, so the scalar tail is crossed too.
+TEST(BlendPut, TransparentPutRowMatchesThePixelPut) {
+  const uint32_t colours[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF3080C0u, 0x80FF2001u, 0x01A0B0C0u, 0x00405060u};
+  for (uint32_t col : colours)
+    for (int a = 0; a < 256; ++a) {
+      std::vector<sBGRA> want(256), got(256);
+      std::vector<uint8_t> cover(256);
+      for (int w = 0; w < 256; ++w) {
+        cover[size_t(w)] = uint8_t(w);
+        want[size_t(w)] = sBGRA{uint8_t(w * 7), uint8_t(255 - w), uint8_t(w * 13 + a), uint8_t(a)};
+      }
+      got = want;
+      for (int w = 0; w < 256; ++w)
+        if (cover[size_t(w)]) zv::PutColorOnTransparentA(&want[size_t(w)], col, cover[size_t(w)]);
+      zv::putColorOnTransparentARow(got.data(), col, cover.data(), 256);
+      for (int w = 0; w < 256; ++w)
+        ASSERT_EQ(got[size_t(w)].u32(), want[size_t(w)].u32()) << std::hex << "colour " << col << std::dec
+                                                             << " alpha " << a << " weight " << w;
+    }
+  for (int n = 0; n <= 17; ++n) {
+    std::vector<sBGRA> want(18, sBGRA{9, 8, 7, 100}), got = want;
+    std::vector<uint8_t> cover(18, 77);
+    for (int i = 0; i < n; ++i) zv::PutColorOnTransparentA(&want[size_t(i)], 0xC0102030u, 77);
+    zv::putColorOnTransparentARow(got.data(), 0xC0102030u, cover.data(), n);
+    for (int i = 0; i < 18; ++i) EXPECT_EQ(got[size_t(i)].u32(), want[size_t(i)].u32()) << "length " << n << " at " << i;
+  }
 }
 
 TEST(BlendPut, LayerMergeKernels) {

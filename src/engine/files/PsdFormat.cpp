@@ -100,30 +100,40 @@ size_t psdUnpackBits(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dst
 }
 
 size_t psdPackBits(const uint8_t* src, size_t n, std::vector<uint8_t>& out) {
+  // Packed into room for the worst case (a literal byte, then a run of two, repeated:
+  // four bytes for three) and appended once: a byte-by-byte append costs more than the
+  // packing itself.
   const size_t start = out.size();
+  out.resize(start + n + n / 3 + 4);
+  uint8_t* const first = out.data() + start;
+  uint8_t* o = first;
   size_t i = 0;
   while (i < n) {
     if (i + 1 == n) {
-      out.push_back(0);
-      out.push_back(src[i++]);
+      *o++ = 0;
+      *o++ = src[i++];
       continue;
     }
     if (src[i] == src[i + 1]) {
+      const size_t most = std::min<size_t>(128, n - i);
       size_t run = 2;
-      while (run < 128 && i + run < n && src[i + run] == src[i]) ++run;
-      out.push_back(uint8_t(1 - int(run)));
-      out.push_back(src[i]);
+      while (run < most && src[i + run] == src[i]) ++run;
+      *o++ = uint8_t(1 - int(run));
+      *o++ = src[i];
       i += run;
       continue;
     }
     // Literal bytes until two equal ones start a run, or 128 are collected.
+    const size_t most = std::min<size_t>(128, n - i);
     size_t len = 1;
-    while (len < 128 && i + len < n && !(i + len + 1 < n && src[i + len] == src[i + len + 1])) ++len;
-    out.push_back(uint8_t(len - 1));
-    out.insert(out.end(), src + i, src + i + len);
+    while (len < most && !(i + len + 1 < n && src[i + len] == src[i + len + 1])) ++len;
+    *o++ = uint8_t(len - 1);
+    std::memcpy(o, src + i, len);
+    o += len;
     i += len;
   }
-  return out.size() - start;
+  out.resize(start + size_t(o - first));
+  return size_t(o - first);
 }
 
 bool readBE16(TStream& s, uint16_t& v) {

@@ -4,6 +4,8 @@
 // the compositing kernels by a step now and then: screen put 222 where the fnBlt gives 221).
 #include "pixels/BlendPut.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -131,6 +133,61 @@ void PutColorOnTransparent(sBGRA* dst, uint32_t col, uint8_t w) {
 
 void PutColorOnTransparentA(sBGRA* dst, uint32_t col, uint8_t w) {
   PutColorOnTransparent(dst, col, static_cast<uint8_t>(div255(w * (col >> 24))));
+}
+
+// PutColorOnTransparent's three cases are one formula: with e the weight, a the alpha,
+// n = a + (255 - a)*e/255 and k = e*255 div n (0 when n is 0), every channel becomes
+// (c*k + d*(255 - k))/255 and the alpha n. e = 255 gives n = k = 255 (the colour, opaque);
+// a = 255 gives n = 255 and k = e (the plain blend); e = 0 gives k = 0 (the pixel as it
+// was). Every product fits 16 bits (at most 65025), so eight pixels go in 16-bit lanes;
+// k comes from a single-precision quotient, whose truncation is the integer quotient: the
+// dividend is below 2^16, so the rounding error (under 2^-9) stays below the distance
+// 1/n >= 1/255 from any non-whole quotient to the next whole number.
+void putColorOnTransparentARow(sBGRA* dst, uint32_t col, const uint8_t* cover, int32_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k255 = _mm_set1_epi16(255), kDiv = _mm_set1_epi16(static_cast<short>(32897));
+  const __m128i colA = _mm_set1_epi16(static_cast<short>(col >> 24));
+  // The colour's channels in the order of two unpacked pixels (B, G, R, A, B, G, R, A).
+  const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(col)), zero);
+  const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
+  const auto div255x16 = [&](__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, kDiv), 7); };
+  // Two pixels' channels (16-bit) with their weights k spread over each pixel's lanes.
+  const auto mixTwo = [&](__m128i d16, __m128i k4) {
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(c16, k4), _mm_mullo_epi16(d16, _mm_sub_epi16(k255, k4)));
+    return div255x16(sum);
+  };
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i cov = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + i)), zero);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(cov, zero)) == 0xFFFF) continue;
+    auto* p = reinterpret_cast<__m128i*>(dst + i);
+    const __m128i lo = _mm_loadu_si128(p), hi = _mm_loadu_si128(p + 1);
+    const __m128i a = _mm_packs_epi32(_mm_srli_epi32(lo, 24), _mm_srli_epi32(hi, 24));
+    const __m128i e = div255x16(_mm_mullo_epi16(cov, colA));
+    const __m128i na = _mm_add_epi16(a, div255x16(_mm_mullo_epi16(_mm_sub_epi16(k255, a), e)));
+    // k = e*255 div n, n at least 1 (where n is 0, e is 0 too).
+    const __m128i num = _mm_mullo_epi16(e, k255);
+    const __m128i den = _mm_max_epi16(na, _mm_set1_epi16(1));
+    const auto quot = [&](__m128i nu, __m128i de) {
+      return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(nu), _mm_cvtepi32_ps(de)));
+    };
+    const __m128i k = _mm_packs_epi32(quot(_mm_unpacklo_epi16(num, zero), _mm_unpacklo_epi16(den, zero)),
+                                      quot(_mm_unpackhi_epi16(num, zero), _mm_unpackhi_epi16(den, zero)));
+    // Each pixel's k over its four lanes: pixels 0-1, 2-3, 4-5, 6-7.
+    const __m128i kk = _mm_unpacklo_epi16(k, k), kh = _mm_unpackhi_epi16(k, k);
+    const __m128i k01 = _mm_unpacklo_epi32(kk, kk), k23 = _mm_unpackhi_epi32(kk, kk);
+    const __m128i k45 = _mm_unpacklo_epi32(kh, kh), k67 = _mm_unpackhi_epi32(kh, kh);
+    const __m128i rgbLo = _mm_packus_epi16(mixTwo(_mm_unpacklo_epi8(lo, zero), k01),
+                                           mixTwo(_mm_unpackhi_epi8(lo, zero), k23));
+    const __m128i rgbHi = _mm_packus_epi16(mixTwo(_mm_unpacklo_epi8(hi, zero), k45),
+                                           mixTwo(_mm_unpackhi_epi8(hi, zero), k67));
+    const __m128i aLo = _mm_slli_epi32(_mm_unpacklo_epi16(na, zero), 24);
+    const __m128i aHi = _mm_slli_epi32(_mm_unpackhi_epi16(na, zero), 24);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(rgbLo, rgbMask), aLo));
+    _mm_storeu_si128(p + 1, _mm_or_si128(_mm_and_si128(rgbHi, rgbMask), aHi));
+  }
+  for (; i < n; ++i)
+    if (cover[i]) PutColorOnTransparentA(dst + i, col, cover[i]);
 }
 
 // e = w*colA/255 is the source's coverage, g = dA*e/255 the overlap, n = dA + e - g the

@@ -27,6 +27,9 @@ void PutColorAlphaCoverage(sBGRA* dst, uint32_t col, uint8_t w);
 void PutColorOnTransparent(sBGRA* dst, uint32_t col, uint8_t w);
 // PutColorOnTransparent with weight w * colA / 255.
 void PutColorOnTransparentA(sBGRA* dst, uint32_t col, uint8_t w);
+// PutColorOnTransparentA over a row of n pixels, pixel i with weight cover[i]; the same
+// bytes, eight pixels at a time.
+void putColorOnTransparentARow(sBGRA* dst, uint32_t col, const uint8_t* cover, int32_t n);
 // The multiply merge: the overlap of the two coverages gets the product, each side alone
 // keeps its own colour.
 void mergeMultiply(sBGRA* dst, uint32_t col, uint8_t w);

@@ -46,6 +46,10 @@ struct SWalk {
       for (int32_t y = std::max(0, -gy); y < m.height() && gy + y < colour->height(); ++y) {
         const uint8_t* src = m.byteAt(0, y);
         sBGRA* dst = colour->pixel(gx, gy + y);
+        if (put == PutColorOnTransparentA) {
+          putColorOnTransparentARow(dst + x0, col, src + x0, x1 - x0);
+          continue;
+        }
         for (int32_t x = x0; x < x1; ++x)
           if (src[x]) put(dst + x, col, src[x]);
       }

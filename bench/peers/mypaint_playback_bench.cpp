@@ -1,0 +1,218 @@
+// Playback per stroke, side by side with libmypaint painting the same strokes and libpng
+// writing the result: the 30-second pen painting (30 strokes) painted 1, 4 and 16 times
+// over on a 1024 x 1024 paper.
+//
+// Ours: the recording of that painting (made once, beforehand, with the default
+// sixth-generation brush at diameter 32) played back unpaced into a fresh document, as
+// an unattended render does, and the merged picture written as a PNG (our writer, level
+// 6). The peer: libmypaint's default brush at radius 16 painting the same samples onto
+// a fresh 1024 x 1024 fixed tiled surface, the surface turned into 8-bit RGB over white
+// and written by libpng at level 6. The two brushes space and shade their dabs
+// differently (see the stroke pair), so the figure compares the work a stroke costs
+// each program from recording to file. Both sides run in every iteration, each timed on
+// its thread's processor clock; ours_ms and peer_ms are per stroke.
+#include <libmypaint/mypaint-brush.h>
+#include <libmypaint/mypaint-fixed-tiled-surface.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../tests/document/paperEventDoc.h"
+#include "../strokeReplay.h"
+#include "brush/Stroke.h"
+#include "document/Paper.h"
+#include "events/evntFile.h"
+#include "files/ImageFiles.h"
+#include "pairRatios.h"
+#include "playback/paperPlayback.h"
+
+namespace {
+
+using namespace zv;
+
+constexpr int32_t kSide = 1024;
+
+struct PenHost : IPaperHost {
+  TStroke pen;
+  TStroke* mainStroke() const override { return const_cast<TStroke*>(&pen); }
+};
+
+// The painting's strokes: from a sample with pressure to the next one without.
+int strokesOf(const std::vector<zvbench::Sample>& rec) {
+  int n = 0;
+  bool down = false;
+  for (const auto& s : rec) {
+    if (s.p > 0 && !down) ++n;
+    down = s.p > 0;
+  }
+  return n;
+}
+
+// The painting painted `times` times over into a new document, recorded and saved.
+std::string makeRecording(int times) {
+  const std::string path =
+      "/tmp/zv_playback_pair_" + std::to_string(::getpid()) + "_" + std::to_string(times) + ".ze6";
+  PenHost host;
+  TPaper paper(&host, 64, 64);
+  paper.eventEditCreate("bench", paper.FlowImage(), kSide, kSide, kSide, kSide, 72, false, false);
+  TBrushParam b;
+  b.Init();
+  b.diameter = 32;
+  paper.SetBrushParam(b);
+  host.pen.BindDocument(&paper);
+  host.pen.SetDrawLayer(paper.ActiveLayer());
+  host.pen.SetDrawColor(b.color.u32() & 0xFFFFFFu);
+  for (int k = 0; k < times; ++k) {
+    bool down = false;
+    for (const auto& s : zvbench::recording()) {
+      if (!down && s.p <= 0) continue;
+      const TStrokePacket pk{uint8_t(!down ? siBeginStroke : s.p == 0 ? siEndStroke : siStroking), s.x, s.y, s.p, 0};
+      if (!down) {
+        paper.eventStrokeBegin6(&host.pen, &pk, true);
+        down = true;
+      } else {
+        paper.eventStrokeAdd6(&host.pen, &pk, true);
+      }
+      if (s.p == 0) {
+        sBox end;
+        paper.eventStrokeEnd6(&host.pen, end, true);
+        down = false;
+      }
+    }
+    if (down) {
+      sBox end;
+      paper.eventStrokeEnd6(&host.pen, end, true);
+    }
+  }
+  zvtest::PaperEventDoc doc(paper);
+  return SaveEventFile(path, doc, false) ? path : std::string();
+}
+
+const std::string& recordingFor(int times) {
+  static std::map<int, std::string> paths;
+  auto it = paths.find(times);
+  if (it == paths.end()) it = paths.emplace(times, makeRecording(times)).first;
+  return it->second;
+}
+
+bool playOurs(const std::string& rec, const std::string& png) {
+  TPaper paper(&headlessPaperHost(), 64, 64);
+  if (StartEventPlaying(paper, rec) != ersOK) return false;
+  CEventPlayer* pl = paperEventPlayer(paper);
+  uint8_t r = epsContinue;
+  while (r == epsContinue) r = pl->playEventSingle();
+  if (r != epsEnd) return false;
+  const TTC* merged = paper.GetMergedImage(0);
+  return merged && SavePNGImage(png, *static_cast<const TMTC*>(merged), 72, false) == ST_OK;
+}
+
+bool writePeerPng(const std::string& path, MyPaintFixedTiledSurface* surface) {
+  // The surface's premultiplied 15-bit RGBA over white, into 8-bit RGB rows.
+  std::vector<uint8_t> rgb(size_t(kSide) * kSide * 3);
+  // The fixed surface is a tiled surface first (its interface is that surface).
+  MyPaintTiledSurface* tiled = reinterpret_cast<MyPaintTiledSurface*>(mypaint_fixed_tiled_surface_interface(surface));
+  const int tile = MYPAINT_TILE_SIZE;
+  for (int ty = 0; ty < kSide / tile; ++ty)
+    for (int tx = 0; tx < kSide / tile; ++tx) {
+      MyPaintTileRequest req;
+      mypaint_tile_request_init(&req, 0, tx, ty, TRUE);
+      mypaint_tiled_surface_tile_request_start(tiled, &req);
+      for (int y = 0; y < tile; ++y)
+        for (int x = 0; x < tile; ++x) {
+          const uint16_t* p = req.buffer + (size_t(y) * tile + size_t(x)) * 4;
+          const uint32_t white = (1u << 15) - p[3];
+          uint8_t* o = &rgb[((size_t(ty) * tile + size_t(y)) * kSide + size_t(tx) * tile + size_t(x)) * 3];
+          for (int c = 0; c < 3; ++c) o[c] = uint8_t(((p[c] + white) * 255u + (1u << 14)) >> 15);
+        }
+      mypaint_tiled_surface_tile_request_end(tiled, &req);
+    }
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  if (!fp) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(fp);
+    return false;
+  }
+  png_init_io(png, fp);
+  png_set_compression_level(png, 6);
+  png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < kSide; ++y) png_write_row(png, &rgb[size_t(y) * kSide * 3]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(fp) == 0;
+}
+
+bool playPeer(int times, const std::string& png) {
+  const auto& rec = zvbench::recording();
+  MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(kSide, kSide);
+  MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
+  MyPaintBrush* brush = mypaint_brush_new();
+  mypaint_brush_from_defaults(brush);
+  mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, std::log(16.0f));
+  mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS, 1.0f);
+  mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_V, 0.25f);
+  mypaint_brush_new_stroke(brush);
+  float prevT = rec.front().t;
+  for (int k = 0; k < times; ++k)
+    for (const auto& s : rec) {
+      const double dt = s.t > prevT ? double(s.t - prevT) : 0.008;
+      mypaint_surface_begin_atomic(surface);
+      mypaint_brush_stroke_to(brush, surface, s.x, s.y, s.p, 0.0f, 0.0f, dt);
+      MyPaintRectangle roi;
+      mypaint_surface_end_atomic(surface, &roi);
+      prevT = s.t;
+    }
+  const bool ok = writePeerPng(png, fixed);
+  mypaint_brush_unref(brush);
+  mypaint_surface_unref(surface);
+  return ok;
+}
+
+void BM_pair_playback(benchmark::State& state) {
+  const int times = int(state.range(0));
+  if (zvbench::recording().size() < 2) return state.SkipWithError("painting30sec.dat missing");
+  const std::string& rec = recordingFor(times);
+  if (rec.empty()) return state.SkipWithError("no recording");
+  const double strokes = double(strokesOf(zvbench::recording()) * times);
+  const std::string ours = "/tmp/zv_playback_pair_ours.png", peer = "/tmp/zv_playback_pair_peer.png";
+  std::vector<double> o, q;
+  for (auto _ : state) {
+    const double t0 = zvbench::threadCpuMs();
+    const bool a = playOurs(rec, ours);
+    const double t1 = zvbench::threadCpuMs();
+    const bool b = playPeer(times, peer);
+    const double t2 = zvbench::threadCpuMs();
+    if (!a || !b) return state.SkipWithError("a side failed");
+    o.push_back((t1 - t0) / strokes), q.push_back((t2 - t1) / strokes);
+  }
+  const double mo = zvbench::medianOf(o), mq = zvbench::medianOf(q);
+  state.counters["ours_ms"] = mo;
+  state.counters["peer_ms"] = mq;
+  state.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
+  state.SetLabel("libmypaint+libpng");
+  std::remove(ours.c_str());
+  std::remove(peer.c_str());
+}
+BENCHMARK(BM_pair_playback)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rc = zvbench::runPeerBenchmarks(argc, argv);
+  for (int times : {1, 4, 16}) {
+    const std::string p = "/tmp/zv_playback_pair_" + std::to_string(::getpid()) + "_" + std::to_string(times) + ".ze6";
+    std::remove(p.c_str());
+  }
+  return rc;
+}
