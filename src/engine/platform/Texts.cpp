@@ -29,6 +29,14 @@ constexpr SText kTexts[] = {
     {"palette", "调色板"},
     {"gradient set", "渐变集"},
     {"tone set", "网点集"},
+    // document files
+    {"Failed to read the %s (err=%d)", "无法读取%s (err=%d)"},
+    {"A bad %s block cannot be read (err=%d)", "无法读取损坏的%s块 (err=%d)"},
+    {"Reading the %s failed; it was discarded (err=%d)", "读取%s失败，已舍弃 (err=%d)"},
+    {"An error was found while reading the %s (err=%d)", "读取%s时发现错误 (err=%d)"},
+    {"event record", "事件记录"},
+    {"event record data", "事件记录数据"},
+    {"file", "文件"},
     // preset files
     {"Reading the %s failed (err=%d)", "读取%s失败 (err=%d)"},
     {"Saving the %s failed (err=%d)", "保存%s失败 (err=%d)"},
