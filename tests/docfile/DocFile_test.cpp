@@ -774,4 +774,27 @@ TEST(DocFile, RefusedPartsAreNamedWithWhatWasWrong) {
   }
 }
 
+// A document holds only so many layers: a file with more opens with that many, and says
+// once that the rest were left out rather than once a layer.
+TEST(DocFile, LayersPastTheMostADocumentHoldsAreLeftOutAndSaidOnce) {
+  TPaper a(nullptr, 64, 64);
+  buildRichPaper(a);
+  const int32_t n = a.getLayerMngr()->getLayerCount();
+  ASSERT_GE(n, 3);
+  TMemoryStream m;
+  ASSERT_EQ(WriteDocumentStream(m, a, kDocLayers), ST_OK);
+  m.setPosition(0);
+  std::vector<std::string> said;
+  TPaper q(nullptr, 64, 64);
+  q.getLayerMngr()->limitNum = n - 2;
+  {
+    CRoutedNotice collect([&](const std::string& t) { said.push_back(t); });
+    LoadDocumentStream(m, "x.zvi", q);
+  }
+  EXPECT_EQ(q.getLayerMngr()->getLayerCount(), n - 2);
+  int over = 0;
+  for (const std::string& t : said) over += t.find("the most it can") != std::string::npos;
+  EXPECT_EQ(over, 1);
+}
+
 }  // namespace zvt_docfile_DocFile_test

@@ -405,6 +405,16 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
     switch (tag) {
       case kTagLayer:
         ++rep.layerChunks;
+        if (!paper.getLayerMngr()->canAddLayer()) {
+          // A document holds only so many layers; the ones past them are left out, said once.
+          st = ST_LAYER_NOT_CREATED;
+          if (rep.layersOverLimit++ == 0) {
+            setReadReason("the document already holds " + std::to_string(paper.getLayerMngr()->limitNum) +
+                          " layers, the most it can; this layer and the ones after it are left out");
+            warnRead("layer", "layer", rep.layerChunks, st);
+          }
+          break;
+        }
         st = ReadLayerChunk(s, paper, size, wide);
         if (st) warnRead("layer", "layer", rep.layerChunks, st);
         progress.step();

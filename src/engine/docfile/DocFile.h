@@ -62,6 +62,7 @@ struct SDocLoadReport {
   bool eventsLoaded = false;
   // The chunks met of each kind the header announces, read or not.
   int32_t layerChunks = 0, maskChunks = 0;
+  int32_t layersOverLimit = 0;  // layer parts past the most a document holds, left out
   bool rulerChunks = false, eventChunks = false;
 };
 // Fills a freshly made paper. 0 whenever the header was good, whatever damaged
