@@ -189,6 +189,14 @@ class RecordedScripts(unittest.TestCase):
             self.assertEqual(live, replayed, name)
             self.assertEqual(self.picture("live.bmp").tobytes(), self.picture("replay.bmp").tobytes(), name)
 
+    def test_a_redone_stroke_in_a_tone_leaves_the_tone_stored_once(self):
+        # The stroke stores the tone's image; undone and redone, those bytes are back, and
+        # the filter's status must name the tone rather than store it again, which the
+        # replay refuses.
+        live, replayed = self.hashes("paper 160 120\ntone 31\nstroke 83 20 0.28\nundo\nredo\n"
+                                     "filter rotate-180\nhash\n")
+        self.assertEqual(live, replayed)
+
     def test_flips_and_turns_undone_or_done_twice_give_the_document_back(self):
         # The fingerprint covers every reduced level, the pixels past the picture's edge
         # included: a flip undone, two flips, a quarter turn undone or turned back leave
