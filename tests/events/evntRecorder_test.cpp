@@ -290,6 +290,29 @@ TEST_F(RecorderTest, ToneImageOnlyWhileThePenUsesATone) {
   EXPECT_FALSE(rec.pushEventStrokeBegin(0, 0, 1));
 }
 
+TEST_F(RecorderTest, ImagesOfARedoneStrokeAreNamedNotStoredAgain) {
+  // Redone, the stroke's stored tone and nib are in the stream again: the next stroke
+  // names them, since a player refuses a serial stored twice.
+  src.hasTone = src.tone = true;
+  src.toneObj.serial = 77;
+  src.hasNib = true;
+  src.nib.serial = 5;
+  src.nib.width = src.nib.height = 4;
+  src.nib.pixels.assign(16, 200);
+  stroke(1);
+  ASSERT_NE(lastEvent().find("0,36 "), std::string::npos) << lastEvent();
+  ASSERT_NE(lastEvent().find("0,179 "), std::string::npos) << lastEvent();
+  ASSERT_TRUE(rec.undoEvent());
+  EXPECT_FALSE(rec.toneStored(77));
+  EXPECT_FALSE(rec.nibStored(5));
+  ASSERT_TRUE(rec.redoEvent());
+  EXPECT_TRUE(rec.toneStored(77));
+  EXPECT_TRUE(rec.nibStored(5));
+  stroke(1);
+  EXPECT_EQ(lastEvent().find("0,36 "), std::string::npos) << lastEvent();
+  EXPECT_EQ(lastEvent().find("0,179 "), std::string::npos) << lastEvent();
+}
+
 // Each operation's packet, with its length after the head computed by hand from the record layouts.
 TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
   const SEvPointF c4[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};

@@ -286,22 +286,37 @@ int64_t CEventMngr::getPacketLength(SEventHdr head, uint32_t pos) const {
   return packetLengthFromFields(head.group, head.code, fields, need);
 }
 
-bool CEventMngr::invalidateStatus(uint32_t pos, uint32_t len) {
+bool CEventMngr::invalidateStatus(uint32_t pos, uint32_t len) { return walkStatus(pos, len, false); }
+
+bool CEventMngr::restoreStoredImages(uint32_t pos, uint32_t len) { return walkStatus(pos, len, true); }
+
+bool CEventMngr::walkStatus(uint32_t pos, uint32_t len, bool redone) {
   const uint64_t end = uint64_t(pos) + len;
   uint64_t p = pos;
   while (p < end) {
     uint8_t h[2];
     if (readData(static_cast<uint32_t>(p), h, 2) != 2) return false;
+    const uint32_t at = static_cast<uint32_t>(p);
     p += 2;
     if (h[0] == kGroupStatus) {
       const int member = statusMemberOfCode(h[1]);
       if (member == kUnknownStatus) return false;
-      if (member >= 0) evEnbStat.remove(static_cast<unsigned>(member));
+      // Members stay off on redo: the caches may no longer hold the values these bytes
+      // wrote, and a status written again costs only its bytes.
+      if (member >= 0 && !redone) evEnbStat.remove(static_cast<unsigned>(member));
       uint8_t rec[4];
-      if (h[1] == 36 && readData(static_cast<uint32_t>(p), rec, 4) == 4)
-        mapToneObj.erase(int32_t(getLE32(rec)));
-      if ((h[1] == 44 || h[1] == 74 || h[1] == 179) && readData(static_cast<uint32_t>(p), rec, 4) == 4)
-        mapPenShapeObj.erase(int32_t(getLE32(rec)));
+      if (h[1] == 36 && readData(static_cast<uint32_t>(p), rec, 4) == 4) {
+        if (redone)
+          mapToneObj[int32_t(getLE32(rec))] = at;
+        else
+          mapToneObj.erase(int32_t(getLE32(rec)));
+      }
+      if ((h[1] == 44 || h[1] == 74 || h[1] == 179) && readData(static_cast<uint32_t>(p), rec, 4) == 4) {
+        if (redone)
+          mapPenShapeObj[int32_t(getLE32(rec))] = at;
+        else
+          mapPenShapeObj.erase(int32_t(getLE32(rec)));
+      }
     }
     const int64_t n = getPacketLength({h[0], h[1]}, static_cast<uint32_t>(p));
     if (n < 0) return false;

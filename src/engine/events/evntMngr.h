@@ -80,6 +80,9 @@ class CEventMngr {
   bool getLastEventHead(SEventHdr& head) const;
   bool removeLastEvent();
   bool invalidateStatus(uint32_t pos, uint32_t len);
+  // A redone event's bytes are in the stream again, and with them the tones and nibs
+  // whose images they store: later uses name those by serial instead of storing them twice.
+  bool restoreStoredImages(uint32_t pos, uint32_t len);
 
   // Properties.
   eEvStat Status() const { return curStatus; }
@@ -117,6 +120,9 @@ class CEventMngr {
 
  protected:
   bool addSegment();
+  // Walks the packets in [pos, pos + len): undone, their status members go off and the
+  // images they store are forgotten; redone, the images are known again.
+  bool walkStatus(uint32_t pos, uint32_t len, bool redone);
   // Frees the segments from index keep on (a player cut short keeps what it played).
   void dropSegmentsFrom(size_t keep);
   const std::vector<uint8_t>& statusCache(uint8_t code) const { return m_cache[code]; }

@@ -84,7 +84,9 @@ bool CEventRecorder::redoEvent() {
   if (!evTopTable->next()) return false;
   uint32_t end = 0;
   if (!evTopTable->getValue(1, end) || end > limitLen) return false;
-  topEventPos = curLength = end;
+  const uint32_t from = topEventPos;
+  topEventPos = curLength = end;  // the bytes are readable again only up to here
+  if (end > from) restoreStoredImages(from, end - from);
   ++eventCnt;
   return true;
 }

@@ -189,6 +189,14 @@ class RecordedScripts(unittest.TestCase):
             self.assertEqual(live, replayed, name)
             self.assertEqual(self.picture("live.bmp").tobytes(), self.picture("replay.bmp").tobytes(), name)
 
+    def test_a_redone_stroke_in_a_tone_leaves_the_tone_stored_once(self):
+        # The stroke stores the tone's image; undone and redone, those bytes are back, and
+        # the filter's status must name the tone rather than store it again, which the
+        # replay refuses.
+        live, replayed = self.hashes("paper 160 120\ntone 31\nstroke 83 20 0.28\nundo\nredo\n"
+                                     "filter rotate-180\nhash\n")
+        self.assertEqual(live, replayed)
+
     def test_flips_and_turns_undone_or_done_twice_give_the_document_back(self):
         # The fingerprint covers every reduced level, the pixels past the picture's edge
         # included: a flip undone, two flips, a quarter turn undone or turned back leave
@@ -335,6 +343,32 @@ class RecordedScripts(unittest.TestCase):
                 live, replayed = self.all_hashes(base + pre + rub)
                 self.assertEqual(live[-1], alone)
                 self.assertEqual(replayed, alone)
+
+    def test_a_colour_stroke_on_the_edited_mask_leaves_the_layer_to_what_reads_it_next(self):
+        # While a mask is edited the classic pen's colour modes change nothing the document
+        # keeps (only the pen mode reaches the mask), but their dabs went into the layer's
+        # working copy and stayed there: a filter after them read that paint, the replay
+        # all of it, the live run what an undo had not loaded again.
+        tail = "stroke 5 5 1 6 6 0\nundo\nfilter chromatic-aberration\nhash\n"
+        head = "paper 96 64\nlayer-add\nfill-all 1 336699\nmask 1 hide\n"
+        _, out, _ = self.doc(head + tail, record=False)
+        untouched = [ln for ln in out.decode().splitlines() if ln.startswith("hash ")][-1]
+        for mode in (1, 3, 5, 8):  # watercolour, erase, airbrush, lighten
+            with self.subTest(mode=mode):
+                pen = "pen2 mode=%d width=12\nstroke 10 10 1 80 50 1 80 50 0\n" % mode
+                live, replayed = self.hashes(head + pen + tail)
+                self.assertEqual(live, untouched)
+                self.assertEqual(replayed, untouched)
+        # Found at random: the floor filter builds its texture from the working copy.
+        live, replayed = self.hashes(
+            "paper 160 120\npen-color 69c88a\nlayer-add\n"
+            "stroke 154 51 0.84 147 55 0.84 5 1 0.84 136 -12 0.84 77 127 0\nmask 1 hide\n"
+            "pen2 mode=8 width=16.9 env=42 spacing=0.85 effect=10 speed=6 trans=0\n"
+            "stroke 74 0 0.84 72 115 0.43 -15 60 0\n"
+            "stroke 104 84 0.44 172 91 0.88 134 121 0.39 118 116 0.97 128 101 0.07 56 9 0.81\nundo\n"
+            "filter floor eye-height=131.684 heading=2.324 pitch=0.510 opacity=70 far-colour=822771198 "
+            "transparent=1 infinite=1\nhash\n")
+        self.assertEqual(live, replayed)
 
     def test_a_sets_own_images_take_no_paint(self):
         # A set's two entries hold no picture: every command that would paint or rebuild the

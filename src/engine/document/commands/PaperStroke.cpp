@@ -177,6 +177,15 @@ void TPaper::eventStrokeEnd6(TStroke* /*AStroke*/, sBox& AUpdateBox, bool AUndo)
 void TPaper::writeStrokeEnd(TFlowImage* flow, sBox box, sBox& AUpdateBox, bool AUndo, bool clearFlowAlpha) {
   CLayerData* ld = layerMngr->chkIndex(FStrokeLayer) ? layerMngr->getLayer(FStrokeLayer) : nullptr;
   const bool mask = FStrokeEditMode == emLayerMask;
+  if (mask && ld && !box.empty()) {
+    // Only the mask takes a stroke made while it is edited, yet the draw modes that work
+    // on colour put their dabs into the flow's image too: it goes back to the layer's
+    // pixels, or what reads the flow next (a filter, a stroke mixing colours) would read
+    // paint that is in no layer, and that a replay loading the flow afresh never sees.
+    sBox drawn = box;
+    if (clipBoxToSize(drawn, flow->Image()->size()))
+      bltFromLayer(*flow->Image(), FStrokeLayer, TPoint{drawn.x, drawn.y}, drawn, 255, false);
+  }
   if (!box.empty()) {
     const TChannel* a = flow->Alpha();
     const TMTC* img = flow->Image();
