@@ -143,7 +143,7 @@ TEST(RulerMngr, NewRulersAreNumberedFromTheCounterAndInvisible) {
 TEST(RulerMngr, TheFirstNewRulerAfterTheSixDefaultOnesIsOffered1) {
   const int before = TRulerData::rulerCounter();
   TRulerMngr m;
-  const sRect R{0, 0, 400, 300};
+  const zv::sRect R{0, 0, 400, 300};
   ASSERT_TRUE(m.createParallelRuler(true));
   ASSERT_TRUE(m.createRadiantRuler(R, true));
   ASSERT_TRUE(m.createCircleRuler(R, true));
