@@ -572,7 +572,7 @@ TEST_F(Painter, TheNavigatorShowsATonePatternSetInLayerProperties) {
   const auto red = [](uint32_t c) { return (c >> 16) > 240 && (c >> 8 & 0xFF) < 30 && (c & 0xFF) < 30; };
   const int layer = newLayer();
   fillLayer(0xFFFF0000u);
-  for (int i = 0; i < 500 && !red(shown()); ++i) QTest::qWait(10);
+  tool().PreviewMakeImage(&win());  // the fixture's paint bypasses the tools
   ASSERT_TRUE(red(shown())) << std::hex << shown();
   {
     Answer answer([&](QDialog& d) {
