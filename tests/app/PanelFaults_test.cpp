@@ -23,6 +23,7 @@
 #include "profile/SettingsStore.h"
 #include "app/dialogs/DialogRun.h"
 #include "app/dialogs/LayerDialogs.h"
+#include "panels/colour/ToneListView.h"
 #include "docfile/DocFile.h"
 #include "docwindow/DrawWindow.h"
 #include "document/Paper.h"
@@ -557,6 +558,37 @@ TEST_F(Painter, TheNavigatorShowsWhatTheCanvasShows) {
   drag(at(0, 0), at(W - 1, 0));
   EXPECT_TRUE(comes(W / 16, H / 4, [&](uint32_t c) { return !red(c) && !white(c); }))
       << std::hex << shown(W / 16, H / 4) << " after a gradient over the whole paper";
+}
+
+// A tone pattern turned on in Layer Properties shows in the navigator at once: a red
+// layer becomes red dots on the white paper.
+TEST_F(Painter, TheNavigatorShowsATonePatternSetInLayerProperties) {
+  TPreviewControl& nav = *panels().preview;
+  const int W = paper().PaperSize().x, H = paper().PaperSize().y;
+  const auto shown = [&] {
+    const TRect in = nav.InnerRect();
+    return uint32_t(nav.Image().GetPixel((in.Left + in.Right) / 2, (in.Top + in.Bottom) / 2)) & 0xFFFFFFu;
+  };
+  const auto red = [](uint32_t c) { return (c >> 16) > 240 && (c >> 8 & 0xFF) < 30 && (c & 0xFF) < 30; };
+  const int layer = newLayer();
+  fillLayer(0xFFFF0000u);
+  tool().PreviewMakeImage(&win());  // the fixture's paint bypasses the tools
+  ASSERT_TRUE(red(shown())) << std::hex << shown();
+  {
+    Answer answer([&](QDialog& d) {
+      auto& f = dynamic_cast<TFormLayerOption&>(d);
+      QTest::mouseClick(f.ChkPattern, Qt::LeftButton, Qt::NoModifier, QPoint(8, f.ChkPattern->height() / 2));
+      EXPECT_TRUE(f.ChkPattern->isChecked());
+      if (f.FToneListView) f.FToneListView->SetSelectIndex(0);
+      f.ButtonOK->click();
+      return f.result();
+    });
+    form->action(109)->trigger();  // Layer Properties
+  }
+  settle();
+  ASSERT_TRUE(paper().getLayerData(layer)->readEffectTone());
+  // Nothing else changes after the dialog: the picture must already be the new one.
+  EXPECT_FALSE(red(shown())) << std::hex << shown() << " " << W << "x" << H;
 }
 
 // A crop and a canvas resize give the navigator the paper's new shape, with the frame

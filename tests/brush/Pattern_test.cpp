@@ -1,6 +1,9 @@
 // Patterns and the tone list: wrapping, the tone's own view of the maker, copies,
 // the current entry through deletions, and the working copy painting reads.
 #include "brush/Pattern.h"
+#include "files/ToneSet.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +230,43 @@ TEST(Pattern, ListEditsReachTheWorkingCopy) {
   EXPECT_EQ(l.updateModifiedPatParam(), nullptr);
   EXPECT_EQ(l.effectScreenTone(0, 0, 200), 200);
   EXPECT_EQ(notes, 1);
+}
+
+}  // namespace zvt_brush_Pattern_test
+
+namespace zvt_brush_Pattern_test {
+
+// The shipped tone set is the default one: two 64 x 64 dot screens, pitch 8 with
+// radius 2 and pitch 16 with radius 3, the first dot centred at pitch * sqrt(2) / 2.
+// A blank entry would make a layer that chooses it vanish.
+TEST(Pattern, ShippedDefaultToneSetHoldsTheTwoDotScreens) {
+  CToneMngr shipped;
+  ASSERT_EQ(ReadToneFile(ZV_CORPUS_DIR "/../../data/presets/default.zts", shipped, false), ST_OK);
+  ASSERT_EQ(shipped.count(), 2);
+  struct Case { int pitch; double r; };
+  const Case cases[] = {{8, 2.0}, {16, 3.0}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    CPat8* p = shipped.getPattern(i);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->size, (sSize{64, 64}));
+    const int pit = cases[i].pitch;
+    const double c = pit * std::sqrt(2.0) / 2, area = 3.14159265 * cases[i].r * cases[i].r;
+    // The dot centre's pixel is full and the point half a pitch away empty.
+    EXPECT_EQ(*p->seekPattern(int(c), int(c)), 255);
+    EXPECT_EQ(*p->seekPattern(int(c + pit / 2.0), int(c + pit / 2.0)), 0);
+    // Every whole cell is the same dot, covering about pi r^2 pixels.
+    auto at = [&](int x, int y) { return *p->seekPattern(x, y); };
+    int inFirst = 0;
+    for (int y = 0; y < pit; ++y)
+      for (int x = 0; x < pit; ++x) {
+        inFirst += at(x, y) != 0;
+        for (int cy = 0; cy + pit <= 64; cy += pit)
+          for (int cx = 0; cx + pit <= 64; cx += pit) ASSERT_EQ(at(cx + x, cy + y), at(x, y)) << x << "," << y;
+      }
+    EXPECT_GT(inFirst, area * 0.7);
+    EXPECT_LT(inFirst, area * 2.0);
+  }
 }
 
 }  // namespace zvt_brush_Pattern_test

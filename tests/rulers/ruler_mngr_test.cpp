@@ -136,10 +136,24 @@ TEST(RulerMngr, NewRulersAreNumberedFromTheCounterAndInvisible) {
   EXPECT_EQ(r.tmpDens(), 153);
   PointRuler copy(r);
   EXPECT_EQ(TRulerData::rulerCounter(), before + 1);
-  // New documents make no default rulers yet: the first ruler the user makes after
-  // start-up is number 1, whatever ruler objects came before it.
+}
+
+// A new document's six default rulers count: in a fresh program (counter 0 before
+// them) the name the first new ruler is offered is "Ruler1", and so on from there.
+TEST(RulerMngr, TheFirstNewRulerAfterTheSixDefaultOnesIsOffered1) {
+  const int before = TRulerData::rulerCounter();
   TRulerMngr m;
-  std::string n = std::to_string(before + 2);
+  const zv::sRect R{0, 0, 400, 300};
+  ASSERT_TRUE(m.createParallelRuler(true));
+  ASSERT_TRUE(m.createRadiantRuler(R, true));
+  ASSERT_TRUE(m.createCircleRuler(R, true));
+  ASSERT_TRUE(m.createOnePointPers(R, true));
+  ASSERT_TRUE(m.createTwoPointPers(R, true));
+  ASSERT_TRUE(m.createThreePointPers(R, true));
+  ASSERT_EQ(TRulerData::rulerCounter(), before + 6);
+  // A new document gives them their own titles.
+  for (int i = 0; i < m.count(); ++i) m.getRulerData(i)->setTitle(u"default " + std::u16string(1, char16_t(u'a' + i)));
+  const std::string n = std::to_string(before + 1);  // "1" when the program has just started
   EXPECT_EQ(m.getNewRulerName(), u"Ruler" + std::u16string(n.begin(), n.end()));
 }
 

@@ -101,6 +101,8 @@ bool doLayerInfoWin(TDrawWindow& w) {
   if (!paper->eventLayerProperty(paper->ActiveLayer(), &pv, bits, true)) return false;
   w.setModified(true);
   w.refreshAfterPlayback(false);
+  // A new tone, mode or opacity changes the whole picture, the navigator's too.
+  if (tools) tools->PreviewMakeImage(&w);
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include "brush/Pattern.h"
 
+#include "pixels/channelDraw.h"
+#include "pixels/pixelPut.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -490,6 +493,13 @@ uint8_t CToneMngr::effectScreenTone(int32_t x, int32_t y, uint8_t a) const {
 }
 
 bool CToneMngr::createTestTones() {
+  // The dot drawing puts its pixels through the program-wide channel routine, which
+  // is empty until a stroke is prepared: without one the patterns come out blank.
+  struct PixelFuncScope {
+    fptrChannelPixelFunc prev = channelPixelFunc();
+    PixelFuncScope() { setChannelPixelFunc(ChannelPixelHook); }
+    ~PixelFuncScope() { setChannelPixelFunc(prev); }
+  } scope;
   try {
     for (auto [pit, r] : {std::pair{8.0f, 2.0f}, std::pair{16.0f, 3.0f}}) {
       TChannel ch(64, 64);

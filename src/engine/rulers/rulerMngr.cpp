@@ -17,12 +17,9 @@ namespace {
 // document; new rulers' default titles are numbered from it.
 std::atomic<int32_t> g_rulerCounter{0};
 
-// The counter minus 5 stands for the six default rulers a new document receives
-// (the first one the user makes in the first document is then number 1). Until new
-// documents make them, the titles count the missing six back in.
+// The counter minus 5 stands for the six default rulers a new document receives:
+// the name offered before the user's first ruler in the first document is number 1.
 constexpr int32_t kDefaultRulerOffset = 5;
-constexpr int32_t kDefaultRulersPerDocument = 6;
-constexpr int32_t kDefaultRulersMadeToday = 0;
 
 const char16_t* const kRulerWord = u"Ruler";
 
@@ -63,8 +60,7 @@ TRulerData* TRulerMngr::getRulerData(int32_t idx) const {
 }
 
 std::u16string TRulerMngr::getNewRulerName(int32_t ahead) const {
-  int64_t n = int64_t(TRulerData::rulerCounter()) + ahead - kDefaultRulerOffset +
-              (kDefaultRulersPerDocument - kDefaultRulersMadeToday);
+  int64_t n = int64_t(TRulerData::rulerCounter()) + ahead - kDefaultRulerOffset;
   for (;; ++n) {
     const std::string digits = std::to_string(n);
     std::u16string name = kRulerWord + std::u16string(digits.begin(), digits.end());

@@ -127,6 +127,7 @@ namespace {
 
 // zvtool toneset write OUT   a tone named "abcde" (current), the two default dot
 //                            patterns and a negative tone at 45 degrees
+// zvtool toneset ship OUT   the default set alone, as the program ships it
 // zvtool toneset dump IN     "count N current C missing M status S", then one line an entry
 int cmdToneSet(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "write") == 0) {
@@ -153,6 +154,13 @@ int cmdToneSet(int argc, char** argv) {
     const zv::TStatus st = zv::WriteToneFile(argv[2], list);
     return zvtool::writeFailed("toneset write", argv[2], st, errno);
   }
+  if (argc == 3 && std::strcmp(argv[1], "ship") == 0) {
+    zv::CToneMngr list;
+    if (!list.makeDefault()) return zv::ST_FAILED;
+    errno = 0;
+    const zv::TStatus st = zv::WriteToneFile(argv[2], list);
+    return zvtool::writeFailed("toneset ship", argv[2], st, errno);
+  }
   if (argc == 3 && std::strcmp(argv[1], "dump") == 0) {
     zv::CToneMngr list;
     int32_t missing = 0;
@@ -176,4 +184,4 @@ int cmdToneSet(int argc, char** argv) {
 
 }  // namespace
 
-ZVTOOL_COMMAND(toneset, "toneset", "write OUT | dump IN", cmdToneSet);
+ZVTOOL_COMMAND(toneset, "toneset", "write OUT | ship OUT | dump IN", cmdToneSet);

@@ -232,8 +232,7 @@ void TRulerPanelView::BtnRulerClick(eRulerButton b) {
       break;
     }
     case eRulerButton::create: {
-      // The name the ruler made next takes, as the menu's new rulers are named.
-      std::u16string name = p.getRulerMngr()->getNewRulerName(1);
+      std::u16string name = p.getRulerMngr()->getNewRulerName();
       int type = typeRulerPersOne;
       uint8_t opaque = 255;
       if (ExecNewRulerDialog && ExecNewRulerDialog(name, type, opaque) && editable()) {
