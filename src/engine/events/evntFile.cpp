@@ -95,7 +95,8 @@ bool countStreamEvents(const CEventMngr& m, uint32_t len, uint32_t& events) {
     p += 2;
     const uint8_t g = h[0];
     int64_t n;
-    if ((g == kGroupStatus && h[1] == 0xA8) || (isStrokeBeginGroup(g) && h[1] == 16))
+    if ((g == kGroupStatus && h[1] == kStBrush6Unused168) ||
+        (isStrokeBeginGroup(g) && h[1] == kStrokeBeginActiveCode))
       n = 0;  // heads without a record
     else
       n = m.getPacketLength({h[0], h[1]}, static_cast<uint32_t>(p));

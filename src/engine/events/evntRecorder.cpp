@@ -856,7 +856,7 @@ bool CEventRecorder::pushEventLayersCmd(uint8_t code, uint16_t dst, const std::v
 }
 
 bool CEventRecorder::pushEventSelectName(uint16_t idx, const std::u16string& name) {
-  return pushEventObjName(10, 15, idx, name);
+  return pushEventObjName(kGroupSelect, kSelName, idx, name);
 }
 
 bool CEventRecorder::pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, const std::u16string& name) {
@@ -1646,13 +1646,13 @@ bool CEventRecorder::pushEventResolution(uint8_t code, int32_t w, int32_t h, uin
 }
 
 bool CEventRecorder::pushEventResolutionOld(int32_t w, int32_t h, uint16_t ver) {
-  return pushEventResolution(3, w, h, ver);
+  return pushEventResolution(kDocResolutionOld, w, h, ver);
 }
 bool CEventRecorder::pushEventResolutionHQ(int32_t w, int32_t h, uint16_t ver) {
-  return pushEventResolution(9, w, h, ver);
+  return pushEventResolution(kDocResolutionHQ, w, h, ver);
 }
 bool CEventRecorder::pushEventResolutionHQ2(int32_t w, int32_t h, uint16_t ver) {
-  return pushEventResolution(39, w, h, ver);
+  return pushEventResolution(kDocResolutionHQ3b, w, h, ver);
 }
 
 bool CEventRecorder::pushEventLayerDrawText(uint16_t idx, int32_t w, int32_t h, SEvPoint dstPos, SEvBox box,

@@ -466,5 +466,7 @@ enum TWpeInstruction : uint16_t {
 
 // The code of a stroke begin packet, and of a full point buffer.
 constexpr uint8_t kStrokeBeginCode = 0, kFullPointsCode = 16;
+// A stroke begin with no record: the stroke draws on the active layer.
+constexpr uint8_t kStrokeBeginActiveCode = 16;
 
 }  // namespace zv

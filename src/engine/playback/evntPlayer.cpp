@@ -183,7 +183,7 @@ eEvStartStat CEventPlayer::startPlaying() {
   playUpdt.clear();
   const uint8_t r = playEventStep();
   if (r != epsContinue || playEventHdr.group != kGroupDocument ||
-      (playEventHdr.code != 0 && playEventHdr.code != 8))
+      (playEventHdr.code != kDocCreate && playEventHdr.code != kDocCreateEx))
     return ersErrOther;
   if (!countPlayedEvent()) return ersErrOther;
   evEnbStat.add(enbPlaying);
@@ -265,7 +265,8 @@ bool CEventPlayer::playPacket() {
 
 bool CEventPlayer::readRecord(SEventHdr h, TRec& r) {
   int64_t n;
-  if ((h.group == kGroupStatus && h.code == 0xA8) || (isStrokeBeginGroup(h.group) && h.code == 16))
+  if ((h.group == kGroupStatus && h.code == kStBrush6Unused168) ||
+      (isStrokeBeginGroup(h.group) && h.code == kStrokeBeginActiveCode))
     n = 0;  // heads without a record
   else
     n = getPacketLength(h, playTopPos);

@@ -215,9 +215,9 @@ bool CEventPlayer::layerAttributes(const TRec& r, bool extended) {
   if (((f & 4) != 0) != ld->isClipped()) p->eventLayerClipping(idx, false);
   if (((f & 2) != 0) != ld->MaskProtected()) p->eventLayerMaskProtected(idx, (f & 2) != 0, false);
   if (extended) {
-    if (r.head.code == 21 && ((f & 16) != 0) != ld->undoDitherEnable())
+    if (r.head.code == kLayerDither && ((f & 16) != 0) != ld->undoDitherEnable())
       p->eventLayerDither(idx, (f & 16) != 0, r.u8(6), false);
-    if (r.head.code == 21) ld->setDitherState(r.u32(8));
+    if (r.head.code == kLayerDither) ld->setDitherState(r.u32(8));
   }
   return true;
 }

@@ -47,7 +47,7 @@ const SBrushFieldInfo* brushFieldOfCode(uint8_t code) {
 
 bool CEventPlayer::playInfo(const TRec& r) {
   // The record is a 32-bit length and that many bytes; only the time stamp is kept.
-  if (r.head.code == 17 && r.u32(0) == 16 && r.size() == 20) std::memcpy(&infoSysTime, r.at(4), 16);
+  if (r.head.code == kInfoSysTime && r.u32(0) == 16 && r.size() == 20) std::memcpy(&infoSysTime, r.at(4), 16);
   return true;
 }
 

@@ -35,16 +35,16 @@ void CEventPlayer::prepareShapeStroke() {
 }
 
 bool CEventPlayer::playStrokeBegin(const TRec& r, int32_t versionID, bool shape) {
-  if (r.head.code != 0 && r.head.code != 16) return unknown(r);
+  if (r.head.code != kStrokeBeginCode && r.head.code != kStrokeBeginActiveCode) return unknown(r);
   strokeCnt = 0;
   playStrokeCnt = 0;
   playStroke->SetVersionID(versionID);
   if (versionID == 4 || versionID == 5) applyOlderPenRecords(versionID);
   // A stroke aimed at a layer the document does not have would play as nothing at all.
-  if (r.head.code == 0 && !layerAt(r.u16(0))) return bad(r, "no such layer");
+  if (r.head.code == kStrokeBeginCode && !layerAt(r.u16(0))) return bad(r, "no such layer");
   if (shape) prepareShapeStroke();
   evEnbStat.add(enbPlayStroke);
-  playStroke->SetDrawLayer(r.head.code == 0 ? int32_t(r.u16(0)) : paper()->ActiveLayer());
+  playStroke->SetDrawLayer(r.head.code == kStrokeBeginCode ? int32_t(r.u16(0)) : paper()->ActiveLayer());
   if (evEnbStat.has(enbPlayWait))
     evEnbStat.add(enbPlayStrokeWait);
   else

@@ -8,6 +8,7 @@
 
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
+#include "events/packetCodes.h"
 #include "filters/FilterCodes.h"
 #include "filters/Lighting.h"
 
@@ -417,12 +418,17 @@ namespace {
 // Their codes name a kernel and a record for ever; the table holds both. The values go
 // back as they came, with the fields the entries fill themselves set afresh.
 bool isOlderFilterCode(uint8_t code) {
-  return code == 2 || code == 3 || code == 8 || code == 9 || code == 10 || code == 16 ||
-         (code >= 18 && code <= 23) || (code >= 32 && code <= 38);
+  return code == kFltMotionBlurOldest || code == kFltRadialBlurOldest || code == kFltSharpenOldest ||
+         code == kFltConvolveOldest || code == kFltSharpenOld || code == kFltLevelsOldest ||
+         (code >= kFltToneCurveOldest && code <= kFltMosaicOldest) ||
+         (code >= kFltGaussianBlurOld && code <= kFltCloudsContrastOld);
 }
 
 uint8_t groupOfRecord(eFltRecord r) {
-  return r == eFltRecord::obj2 ? 33 : r == eFltRecord::obj4 ? 34 : r == eFltRecord::obj6 ? 35 : 32;
+  return r == eFltRecord::obj2   ? kGroupFilter2
+         : r == eFltRecord::obj4 ? kGroupFilter4
+         : r == eFltRecord::obj6 ? kGroupFilter6
+                                 : kGroupFilter0;
 }
 
 bool replayOlderFilter(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
@@ -435,19 +441,19 @@ bool replayOlderFilter(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
   std::memcpy(r.bytes, d, size_t(r.len));
   const auto set = [&r](int i, uint32_t v) { std::memcpy(r.bytes + 4 * i, &v, 4); };
   switch (code) {
-    case 3:
+    case kFltRadialBlurOldest:
       set(3, protect ? 1 : 0);
       break;
-    case 23:
+    case kFltMosaicOldest:
       set(1, protect ? 1 : 0);
       break;
-    case 21:
+    case kFltPosterizeOldest:
       set(1, 0);
       break;
-    case 16:
+    case kFltLevelsOldest:
       set(5, 0);
       break;
-    case 19:
+    case kFltColorAdjustOldest:
       set(3, 0);
       break;
     default:
@@ -460,8 +466,8 @@ bool replayOlderFilter(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
 
 bool eventFilterLightingReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t code,
                                const sFltObjComplex& c, bool push, std::string* why) {
-  if (code != 39 && code != 74) return false;
-  if (!c.data || c.count < 1 || (code == 74 && c.count != 1) || c.eachLen != sizeof(SFltLight) ||
+  if (code != kFltLightingOld && code != kFltLighting) return false;
+  if (!c.data || c.count < 1 || (code == kFltLighting && c.count != 1) || c.eachLen != sizeof(SFltLight) ||
       uint32_t(c.allLen) != uint32_t(c.count) * c.eachLen)
     return false;
   const SFilterInfo* f = findFilterByCode(code);
@@ -496,66 +502,66 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
     if (older) return ok;
   }
   switch (group) {
-    case 32:
+    case kGroupFilter0:
       switch (code) {
-        case 81:
-          return run(negativeKernel, 81, SFltRecord{});
-        case 87:
-          return run(monochromeKernel, 87, SFltRecord{});
-        case 0:
-          return run(blurKernelOld, 0, SFltRecord{});
-        case 1:
-          return run(blurStrongKernelOld, 1, SFltRecord{});
-        case 12:
-          return run(sharpenKernel, 12, SFltRecord{});
-        case 13:
-          return run(sharpenStrongKernel, 13, SFltRecord{});
-        case 53:
-          return run(findEdgeKernel, 53, SFltRecord{});
-        case 56:
-          return run(solarizationKernel, 56, SFltRecord{});
-        case 64:
-          return run(blurKernel, 64, SFltRecord{});
-        case 65:
-          return run(blurStrongKernel, 65, SFltRecord{});
-        case 82:
-          return run(flipHKernel, 82, SFltRecord{});
-        case 83:
-          return run(flipVKernel, 83, SFltRecord{});
-        case 84:
-          return run(rotate180Kernel, 84, SFltRecord{});
-        case 52: {
+        case kFltNegative:
+          return run(negativeKernel, kFltNegative, SFltRecord{});
+        case kFltMonochrome:
+          return run(monochromeKernel, kFltMonochrome, SFltRecord{});
+        case kFltBlurOldest:
+          return run(blurKernelOld, kFltBlurOldest, SFltRecord{});
+        case kFltBlurStrongOldest:
+          return run(blurStrongKernelOld, kFltBlurStrongOldest, SFltRecord{});
+        case kFltSharpen:
+          return run(sharpenKernel, kFltSharpen, SFltRecord{});
+        case kFltSharpenStrong:
+          return run(sharpenStrongKernel, kFltSharpenStrong, SFltRecord{});
+        case kFltFindEdges:
+          return run(findEdgeKernel, kFltFindEdges, SFltRecord{});
+        case kFltSolarize:
+          return run(solarizationKernel, kFltSolarize, SFltRecord{});
+        case kFltBlur:
+          return run(blurKernel, kFltBlur, SFltRecord{});
+        case kFltBlurStrong:
+          return run(blurStrongKernel, kFltBlurStrong, SFltRecord{});
+        case kFltFlipH:
+          return run(flipHKernel, kFltFlipH, SFltRecord{});
+        case kFltFlipV:
+          return run(flipVKernel, kFltFlipV, SFltRecord{});
+        case kFltRotate180:
+          return run(rotate180Kernel, kFltRotate180, SFltRecord{});
+        case kFltAlphaFromDensityOld: {
           // The older density to transparency takes the drawing colour of the replay's stroke.
           TStroke* s = paper.getActiveStroke();
           sFltObj2 o;
           o.data0.setAll(int32_t(s ? s->DrawColor() : 0xFF000000u));
-          return run(dens2AKernel, 63, asRecord(o));
+          return run(dens2AKernel, kFltAlphaFromDensity, asRecord(o));
         }
         default:
           break;
       }
       break;
-    case 33: {
+    case kGroupFilter2: {
       sFltObj2 o = recordOf<sFltObj2>(d, 2);
       switch (code) {
-        case 27: {
+        case kFltPosterize: {
           sFltObj2 r;
           r.data0 = o.data0;
-          return run(posterizeKernel, 27, asRecord(r));
+          return run(posterizeKernel, kFltPosterize, asRecord(r));
         }
-        case 49:
-          return run(thresholdKernel, 49, asRecord(o));
-        case 63: {
+        case kFltThreshold:
+          return run(thresholdKernel, kFltThreshold, asRecord(o));
+        case kFltAlphaFromDensity: {
           sFltObj2 r;
           r.data0 = o.data0;
           r.data1.setB(0, o.data1.all() != 0 ? 1 : 0);
-          return run(dens2AKernel, 63, asRecord(r));
+          return run(dens2AKernel, kFltAlphaFromDensity, asRecord(r));
         }
-        case 67:
-          return run(gaussBlurKernelSingle, 67, asRecord(o));
-        case 112:
-          return run(gaussBlurKernel, 112, asRecord(o));
-        case 4: {
+        case kFltGaussianBlurOld2:
+          return run(gaussBlurKernelSingle, kFltGaussianBlurOld2, asRecord(o));
+        case kFltGaussianBlur:
+          return run(gaussBlurKernel, kFltGaussianBlur, asRecord(o));
+        case kFltMotionBlur: {
           // The whole recorded 16-bit angle: the dialog's range of -180..180 does not
           // fit the one byte the older rebuild took.
           sFltObj2 r;
@@ -567,132 +573,134 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
           } else {
             r.data1 = o.data1;
           }
-          return run(motionBlurKernel, 4, asRecord(r));
+          return run(motionBlurKernel, kFltMotionBlur, asRecord(r));
         }
-        case 14: {
+        case kFltSharpenCustom: {
           sFltObj2 r;
           r.data0 = o.data0;
-          return run(sharpenCustomKernel, 14, asRecord(r));
+          return run(sharpenCustomKernel, kFltSharpenCustom, asRecord(r));
         }
-        case 26: {
+        case kFltMosaic: {
           sFltObj2 r;
           r.data0 = o.data0;
           r.data1.setAll(protect ? 1 : 0);
-          return run(mosaicKernel, 26, asRecord(r));
+          return run(mosaicKernel, kFltMosaic, asRecord(r));
         }
-        case 66:
-          return run(radialBlurKernel, 66, asRecord(o));
-        case 68:
-          return run(twirlKernel, 68, asRecord(o));
-        case 69:
-          return run(waveKernel0, 69, asRecord(o));
-        case 80:
-          return run(waveKernel1, 80, asRecord(o));
-        case 85:
-          return run(waveKernel2, 85, asRecord(o));
-        case 55:
-        case 98: {
+        case kFltRadialBlur:
+          return run(radialBlurKernel, kFltRadialBlur, asRecord(o));
+        case kFltTwirl:
+          return run(twirlKernel, kFltTwirl, asRecord(o));
+        case kFltWaveOld2:
+          return run(waveKernel0, kFltWaveOld2, asRecord(o));
+        case kFltWaveOld3:
+          return run(waveKernel1, kFltWaveOld3, asRecord(o));
+        case kFltWave:
+          return run(waveKernel2, kFltWave, asRecord(o));
+        case kFltPolarOld:
+        case kFltPolar: {
           sFltObj2 r;
           r.data0.setB(0, o.data0.b(0));
           r.data0.setB(1, protect ? 1 : 0);
-          return run(code == 55 ? polarKernel : polarKernel2, code, asRecord(r));
+          return run(code == kFltPolarOld ? polarKernel : polarKernel2, code, asRecord(r));
         }
-        case 86:
-          return run(medianKernel, 86, asRecord(o));
-        case 58:
-        case 97: {
+        case kFltMedian:
+          return run(medianKernel, kFltMedian, asRecord(o));
+        case kFltRotateArea:
+        case kFltRotateArea2: {
           // The lock is the player's (off for recordings before 2.07), not the recorded one.
           sFltObj2 r;
           r.data0 = o.data0;
           r.data1.setB(0, protect ? 1 : 0);
           r.data1.setB(1, o.data1.b(1));
-          return run(code == 58 ? rotateAreaKernel : rotateAreaKernel2, code, asRecord(r));
+          return run(code == kFltRotateArea ? rotateAreaKernel : rotateAreaKernel2, code, asRecord(r));
         }
         default:
           break;
       }
       break;
     }
-    case 34: {
+    case kGroupFilter4: {
       const sFltObj4 o = recordOf<sFltObj4>(d, 4);
       switch (code) {
-        case 17:
-        case 24: {
+        case kFltGammaOldest:
+        case kFltGamma: {
           sFltObj4 r = o;
           r.data3.setAll(0);
-          return run(gammaKernel, 24, asRecord(r));
+          return run(gammaKernel, kFltGamma, asRecord(r));
         }
-        case 61:
-        case 113: {
+        case kFltHueSaturationOld:
+        case kFltHueSaturation: {
           sFltObj4 r = o;
           r.data3.setAll(0);
           r.data3.setB(0, o.data3.b(0) != 0);
           r.data3.setB(1, o.data3.b(1) != 0);
-          return run(code == 61 ? hueSaturationKernelOld : hueSaturationKernel, code, asRecord(r));
+          return run(code == kFltHueSaturationOld ? hueSaturationKernelOld : hueSaturationKernel, code,
+                     asRecord(r));
         }
-        case 25: {
+        case kFltNoise: {
           sFltObj4 r;
           r.data0 = o.data0;
           r.data1.setAll(o.data1.all() != 0 ? 1 : 0);
           r.data2 = o.data2;
-          return run(noiseKernel, 25, asRecord(r));
+          return run(noiseKernel, kFltNoise, asRecord(r));
         }
-        case 59: {
+        case kFltDiffuse: {
           sFltObj4 r;
           r.data0 = o.data0, r.data1 = o.data1, r.data2 = o.data2;
           r.data3.setB(0, o.data3.b(0) != 0);
           r.data3.setB(1, o.data3.b(1) != 0);
           r.data3.setB(2, protect ? 1 : 0);
-          return run(difuseKernel, 59, asRecord(r));
+          return run(difuseKernel, kFltDiffuse, asRecord(r));
         }
-        case 70:
-          return run(cloudsKernel, 70, asRecord(o));
-        case 71:
-          return run(plasmaKernel, 71, asRecord(o));
-        case 48:
+        case kFltClouds:
+          return run(cloudsKernel, kFltClouds, asRecord(o));
+        case kFltPlasma:
+          return run(plasmaKernel, kFltPlasma, asRecord(o));
+        case kFltHalftone:
           // The kernel the command ran: the single-thread one draws other dot edges, and
           // a recording must replay to the bytes it was made with.
-          return run(halftoneKernel, 48, asRecord(o));
-        case 73:
-          return run(tilesKernel, 73, asRecord(o));
-        case 57:
-        case 96: {
+          return run(halftoneKernel, kFltHalftone, asRecord(o));
+        case kFltTiles:
+          return run(tilesKernel, kFltTiles, asRecord(o));
+        case kFltScaleArea:
+        case kFltScaleArea2: {
           sFltObj4 r;
           r.data0 = o.data0;
           r.data1 = o.data1;
           r.data2.setB(0, protect ? 1 : 0);
           r.data2.setB(1, o.data2.b(1));
-          return run(code == 57 ? scaleAreaKernel : scaleAreaKernel2, code, asRecord(r));
+          return run(code == kFltScaleArea ? scaleAreaKernel : scaleAreaKernel2, code, asRecord(r));
         }
-        case 50: {
+        case kFltEmboss: {
           sFltObj4 r = o;
           r.data3.setAll(0);
-          return run(embossKernel, 50, asRecord(r));
+          return run(embossKernel, kFltEmboss, asRecord(r));
         }
-        case 62: {
+        case kFltBrightnessContrast: {
           sFltObj4 r;
           r.data0 = o.data0;
           r.data1 = o.data1;
           r.data2.setB(0, o.data2.b(0) != 0);
-          return run(brightnessContrastKernel, 62, asRecord(r));
+          return run(brightnessContrastKernel, kFltBrightnessContrast, asRecord(r));
         }
         default:
           break;
       }
       break;
     }
-    case 35: {
+    case kGroupFilter6: {
       const sFltObj6 o = recordOf<sFltObj6>(d, 6);
-      if (code == 128) return run(chromaticAberrationKernel, 128, asRecord(o));
-      if (code == 72) return run(cloudRockKernel, 72, asRecord(o));
-      if (code == 60) {
+      if (code == kFltChromaticAberration)
+        return run(chromaticAberrationKernel, kFltChromaticAberration, asRecord(o));
+      if (code == kFltCloudsRock) return run(cloudRockKernel, kFltCloudsRock, asRecord(o));
+      if (code == kFltLevels) {
         sFltObj6 r = o;
         r.data5.setAll(0);
         r.data5.setB(0, o.data5.b(0) != 0);
-        if (!recordInRange(60, asRecord(r), why)) return false;
+        if (!recordInRange(kFltLevels, asRecord(r), why)) return false;
         CFlt4Core core(&paper, flow, idx, levelsKernel, push);
         if (!core.CheckParams()) return false;
-        const bool ok = core.EventFilter(60, r);
+        const bool ok = core.EventFilter(kFltLevels, r);
         if (ok && push) paper.writeLastUpdateRect(core.UpdateRect());
         return ok;
       }

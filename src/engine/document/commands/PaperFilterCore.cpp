@@ -332,7 +332,8 @@ bool CFlt4Core::EventFilter(const sFltObjGradientMap& r) {
     h.eachLen = h.allLen = uint16_t(n);
     h.data[0] = uint32_t(r.crsg->SlotMaxIdx() + 1);
     h.data[1] = uint32_t(r.reverse ? 1 : 0) | uint32_t(r.protect ? 1 : 0) << 8;
-    return FPaper->getEventRecorder()->pushEventFilterComplex(54, h, static_cast<const uint8_t*>(ms.Memory()));
+    return FPaper->getEventRecorder()->pushEventFilterComplex(kFltGradientMap, h,
+                                                              static_cast<const uint8_t*>(ms.Memory()));
   });
 }
 
@@ -347,7 +348,8 @@ bool CFlt4Core::EventFilter(const SFltCustom& c) {
     e.select = uint16_t(FPaper->getActiveMaskIndex());
     e.count = 1;
     e.eachLen = e.allLen = uint16_t(sizeof block);
-    return FPaper->getEventRecorder()->pushEventFilterComplex(51, e, reinterpret_cast<const uint8_t*>(&block));
+    return FPaper->getEventRecorder()->pushEventFilterComplex(kFltCustom, e,
+                                                              reinterpret_cast<const uint8_t*>(&block));
   });
 }
 
