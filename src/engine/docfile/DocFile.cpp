@@ -82,7 +82,7 @@ const char* readCodeWords(TStatus code) {
   }
 }
 
-// The Part's warning, then which part of the file it was (the n-th of its kind, from 1)
+// The reader's warning, then which part of the file it was (the n-th of its kind, from 1)
 // and why in words: the reader's reason where it gave one.
 void warnRead(const char* part, const char* which, int32_t n, TStatus code) {
   std::string why = takeReadReason();
