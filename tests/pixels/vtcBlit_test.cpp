@@ -545,6 +545,9 @@ void commitsRunOut() {
 
 TEST(VtcBlitFamilies, StopAtTheFirstBlockThatCannotBeCommitted) {
   if (zvtest::sanitized()) GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
+  // A forked child inherits the blocks and free heap that earlier tests kept, and the
+  // commits may fit in them without growing the address space; a fresh process has none.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(commitsRunOut(), testing::ExitedWithCode(0), "");
 }
 
