@@ -456,6 +456,22 @@ class RecordedScripts(unittest.TestCase):
                                              "gradient 1 119 33 168 35 0 0 0 1\nmerge-down 1\nhash\n" % place)
                 self.assertEqual(live, replayed)
 
+    def test_a_fixed_clock_makes_two_runs_write_the_same_recording(self):
+        # The recording stores the date and time it began, and each sixth-generation stroke
+        # its jitter seed, drawn at random by a new paper.
+        script = ("paper 96 64\nbrush mode=0 diameter=9 sprayJitter=0.5 angleJitter=40\n"
+                  "stroke 10 10 0.8 80 50 0.6 40 20 0\nhash\n")
+        with open(self.p("s.txt"), "w") as f:
+            f.write(script)
+        runs = []
+        for _ in range(2):
+            _, out, _ = zvtool("doc", self.p("s.txt"), self.p("live.bmp"), "--record", self.p("r.ze6"), "--fixed-clock")
+            with open(self.p("r.ze6"), "rb") as f:
+                runs.append(f.read())
+        self.assertEqual(runs[0], runs[1])
+        _, rep, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+        self.assertEqual(re.findall(rb"^hash (\w+)", rep, re.M)[-1], re.findall(rb"^hash (\w+)", out, re.M)[-1])
+
     def test_unrecorded_line_is_refused_only_when_recording(self):
         script = "paper 32 32\nrulers-initial 0\n"
         rc, _, err = self.doc(script, check=False)
