@@ -1,4 +1,4 @@
-// zvtool doc SCRIPT OUT.bmp [--record OUT.ze6 | --psd OUT.psd]
+// zvtool doc SCRIPT OUT.bmp [--record OUT.ze6 | --psd OUT.psd] [--fixed-clock]
 // Runs a short script of document commands on a new paper, one command a line, and
 // prints after each step what the document holds (the layer list, the undo and redo
 // counts and the number of recorded events), then writes merged level 0 as a BMP.
@@ -12,7 +12,9 @@
 // "refused" and the script goes on. With --record every line must record what it does, so
 // that the recording replays to the same document: a verb that changes the document
 // without an event is a wrong line there, and so is any line that changed the document
-// while the event count stayed.
+// while the event count stayed. --fixed-clock takes the recording's date and time from a
+// fixed value and the strokes' jitter seeds from a fixed start, so that two runs of one
+// script write the same bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "../../document/paperHash.h"
 #include "DocScript.h"
 #include "Registry.h"
+#include "brush/Stroke6.h"
 #include "docfile/PsdDocument.h"
 #include "document/Paper.h"
 #include "events/evntFile.h"
@@ -75,7 +78,19 @@ namespace {
 using namespace zv;
 using namespace zvtool::doc;
 
-const char* kUsage = "SCRIPT OUT.bmp [--record OUT.ze6 | --psd OUT.psd] | --verbs";
+const char* kUsage = "SCRIPT OUT.bmp [--record OUT.ze6 | --psd OUT.psd] [--fixed-clock] | --verbs";
+
+// The paper of a script; with a fixed clock its recording's date and time never change.
+class ScriptPaper : public TPaper {
+ public:
+  explicit ScriptPaper(bool fixedClock) : TPaper(&headlessPaperHost(), 64, 64), FFixedClock(fixedClock) {}
+  SEvInfoSysTime systemTime() const override {
+    return FFixedClock ? SEvInfoSysTime{2000, 1, 6, 1, 12, 0, 0, 0} : TPaper::systemTime();
+  }
+
+ private:
+  bool FFixedClock;
+};
 
 void printState(TPaper& p) {
   for (int32_t i = p.getLayerCount() - 1; i >= 0; --i) {
@@ -123,6 +138,8 @@ int run(int argc, char** argv) {
     for (const LineCmd& c : lineCommands()) std::printf("%s %s\n", c.verb, c.usage);
     return 0;
   }
+  const bool fixedClock = argc > 3 && std::string(argv[argc - 1]) == "--fixed-clock";
+  if (fixedClock) --argc;
   if (argc != 3 && !(argc == 5 && (std::string(argv[3]) == "--record" || std::string(argv[3]) == "--psd"))) {
     std::fprintf(stderr, "usage: zvtool doc %s\n", kUsage);
     return zvtool::kUsageError;
@@ -162,7 +179,9 @@ int run(int argc, char** argv) {
     break;
   }
 
-  TPaper paper(&headlessPaperHost(), 64, 64);
+  ScriptPaper paper(fixedClock);
+  // A new paper draws its first jitter seed at random.
+  if (fixedClock) jitterSeedGenerator().Init(1);
   if (paper.eventEditCreate("doc", paper.FlowImage(), w, h, w, h, 72, false, white) != ST_OK) {
     std::fprintf(stderr, "cannot make a %dx%d paper\n", w, h);
     return ST_OUT_OF_MEMORY;

@@ -15,7 +15,8 @@
 //                               that follow paint at that level, until a `brush` line
 //   pen-color COLOUR            the painter's colour: the next stroke or fill paints with it
 //   stroke X Y P [X Y P ...]    one user stroke (recorded, undoable) on the active layer; a
-//                               sample of pressure 0 is the pen leaving the paper
+//                               sample of pressure 0 is the pen leaving the paper; refused
+//                               when the paper takes no stroke there
 //   clear IDX                   clear a layer
 //   opacity IDX N               a layer's opacity (0..255)
 //   layer IDX fliplr|fliptb|rot180|nega|rot90r|rot90l
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "../../document/paperHash.h"
 #include "DocScript.h"
@@ -218,13 +220,21 @@ Result stroke(Context& c, const Args& a, std::string& why) {
   // As from a pen: a sample of no pressure is the pen leaving the paper.
   for (TStrokePacket& p : pts) p.info = p.pressure == 0.0f ? siEndStroke : siStroking;
   pts.front().info = siBeginStroke;
+  // A stroke the paper turns away (a set's row, a hidden layer) leaves neither an event
+  // nor an undo step: it is said refused, as any other refused line.
+  const auto steps = [&c] {
+    const CEventRecorder* r = c.paper.getEventRecorder();
+    const CUndoMngrEx* u = c.paper.getUndoMngr();
+    return std::make_tuple(r ? r->EventCount() : 0u, u ? u->getUndoCnt() : 0, u ? u->getRedoCnt() : 0);
+  };
+  const auto before = steps();
   // Through the window's hand-over: the paper's paint level chooses the generation.
   c.paper.eventStrokeBeginLive(&pen, &pts[0], true);
   for (size_t i = 1; i < pts.size(); ++i) c.paper.eventStrokeAddLive(&pen, &pts[i], true);
   sBox box;
   c.paper.eventStrokeEndLive(&pen, box, true);
   c.paper.SetInterpolateMode(simBSpline);
-  return kDone;
+  return steps() == before ? kRefused : kDone;
 }
 
 Result clear(Context& c, const Args& a, std::string& why) {

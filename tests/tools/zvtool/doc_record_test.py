@@ -370,6 +370,46 @@ class RecordedScripts(unittest.TestCase):
             "transparent=1 infinite=1\nhash\n")
         self.assertEqual(live, replayed)
 
+    def test_erasing_on_the_edited_mask_leaves_nothing_for_a_blur_to_read(self):
+        # Found at random: the erasing pen on a mask made from the layer's alpha changes
+        # nothing, yet its dabs stayed in the working copy, so the blur after it smeared
+        # them into the layer; a refused wand line before the blur made the live run load
+        # the layer again while the replay still blurred the dabs.
+        head = "paper 160 120\nmask 0 alpha\nhash\npen2 mode=3 width=20.8\nstroke -10 85 0.94 147 53 0.28 18 1 0\n"
+        for between in ("", "wand 0 68 80 and 14\n"):
+            with self.subTest(between=between):
+                live, replayed = self.all_hashes(head + between + "filter motion-blur angle=105 variant=1\nhash\n")
+                self.assertEqual(live[-1], live[0])
+                self.assertEqual(replayed, live[0])
+
+    def test_a_new_plain_mask_lies_over_the_paper_after_a_mask_was_taken_off(self):
+        # The turned layer is taller than the paper, so a mask made from its alpha lies at
+        # its own origin; undone or deleted, it left that position to the next plain mask,
+        # which a replay (or a layer that never had the first mask) places at the paper's.
+        plain = "paper 160 120\nlayer 0 rot90r\nmask 0 %s\nhash\n"
+        for off in ("undo", "mask-delete 0"):
+            for kind in ("reveal", "hide"):
+                with self.subTest(off=off, kind=kind):
+                    alone, _ = self.hashes(plain % kind)
+                    live, replayed = self.hashes("paper 160 120\nlayer 0 rot90r\nmask 0 alpha\n%s\n"
+                                                 "mask 0 %s\nhash\n" % (off, kind))
+                    self.assertEqual(live, alone)
+                    self.assertEqual(replayed, alone)
+
+    def test_an_undo_makes_the_undone_commands_layer_active_and_the_next_stroke_names_it(self):
+        # Undoing a command on another layer makes that layer active; the recording loses
+        # the undone event, and the next recorded command names the layer it works on.
+        live, replayed = self.hashes("paper 160 120\nlayer-add\nlayer 0 fliplr\nundo\n"
+                                     "stroke 10 10 0.8 100 100 0.9 120 20 0\nhash\n")
+        self.assertEqual(live, replayed)
+        # Found at random: the undo makes a set's row active, which takes no stroke. The line
+        # is refused and records nothing, so the recording cannot name that row.
+        _, out, _ = self.doc("paper 160 120\nset 0 15\nlayer-add-at 4 173 29 10 235\nlayer 1 rot180\nundo\n"
+                             "stroke 82 52 0.77 -20 73 0.86 133 52 0.55 65 -5 0.10\nhash\n")
+        self.assertIn("6: stroke 82 52 0.77 -20 73 0.86 133 52 0.55 65 -5 0.10 refused", out.decode())
+        _, rep, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+        self.assertEqual(re.findall(rb"^content (\w+)", rep, re.M)[-1], re.findall(rb"^content (\w+)", out, re.M)[-1])
+
     def test_a_sets_own_images_take_no_paint(self):
         # A set's two entries hold no picture: every command that would paint or rebuild the
         # pixels of a set row refuses, live as replayed, so a canvas resize after it keeps
@@ -382,11 +422,10 @@ class RecordedScripts(unittest.TestCase):
         for line in paints:
             with self.subTest(line=line):
                 live, replayed = self.all_hashes(head + line + "\nhash\nresize 101 84 3\nhash\nundo\nhash\n")
-                # Refused, and nothing recorded (a stroke line does not say it was refused).
+                # Refused, and nothing recorded.
                 _, out, _ = self.doc(head + line + "\n")
                 self.assertIn("undo 1 redo 0 events 3", out.decode().split("\n4: ")[1])
-                if not line.startswith("stroke"):
-                    self.assertIn("4: %s refused" % line, out.decode())
+                self.assertIn("4: %s refused" % line, out.decode())
                 self.assertEqual(live[1], live[0])
                 self.assertEqual(replayed, live[3])
                 self.assertEqual(live[3], live[0])
@@ -416,6 +455,22 @@ class RecordedScripts(unittest.TestCase):
                                              "resize 164 80 %d\nlayer-add 9\n"
                                              "gradient 1 119 33 168 35 0 0 0 1\nmerge-down 1\nhash\n" % place)
                 self.assertEqual(live, replayed)
+
+    def test_a_fixed_clock_makes_two_runs_write_the_same_recording(self):
+        # The recording stores the date and time it began, and each sixth-generation stroke
+        # its jitter seed, drawn at random by a new paper.
+        script = ("paper 96 64\nbrush mode=0 diameter=9 sprayJitter=0.5 angleJitter=40\n"
+                  "stroke 10 10 0.8 80 50 0.6 40 20 0\nhash\n")
+        with open(self.p("s.txt"), "w") as f:
+            f.write(script)
+        runs = []
+        for _ in range(2):
+            _, out, _ = zvtool("doc", self.p("s.txt"), self.p("live.bmp"), "--record", self.p("r.ze6"), "--fixed-clock")
+            with open(self.p("r.ze6"), "rb") as f:
+                runs.append(f.read())
+        self.assertEqual(runs[0], runs[1])
+        _, rep, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+        self.assertEqual(re.findall(rb"^hash (\w+)", rep, re.M)[-1], re.findall(rb"^hash (\w+)", out, re.M)[-1])
 
     def test_unrecorded_line_is_refused_only_when_recording(self):
         script = "paper 32 32\nrulers-initial 0\n"

@@ -328,12 +328,22 @@ class Runner:
         code, out, err = self.doc(lines + ["hash"], True)
         if code != 0:
             return "live run failed (%d): %s" % (code, err.decode(errors="replace").strip())
-        # An undo or redo with nothing behind it makes a layer active that the recording
-        # cannot name (the next command would): then the layers are compared without it.
-        # Refused lines record nothing, so the last line that did counts.
-        refused = {int(l.split(":")[0]) for l in out.decode().split("\n") if l.endswith(" refused")}
-        done = [l for i, l in enumerate(lines) if i + 3 not in refused]
-        kind = "content" if done and done[-1] in ("undo", "redo") else "hash"
+        # An undo or redo makes the layer of the step it took active, which the recording
+        # cannot name until a later line records an event (its command names its layer):
+        # until then the layers are compared without the active one. Refused lines and
+        # settings (the pen, its colour) record nothing.
+        since = None
+        for l in out.decode().split("\n"):
+            head = l.split(":")[0]
+            if head.isdigit() and not l.endswith(" refused") and l.split()[1] in ("undo", "redo"):
+                since = "undo"
+            elif l.startswith("  undo ") and " events " in l:
+                n = int(l.split()[-1])
+                if since == "undo":
+                    since = n
+                elif since is not None and n != since:
+                    since = None
+        kind = "hash" if since is None else "content"
         start, live = self.hashes(out)[0], self.hashes(out, kind)[-1]
         with open(self.p("live.bmp"), "rb") as f:
             live_bmp = f.read()

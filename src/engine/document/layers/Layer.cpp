@@ -895,6 +895,10 @@ bool CLayerData::CreateLayerMask(TLayerMaskCreateType AType) {
   if (&maskOwner() != this) return maskOwner().CreateLayerMask(AType);
   const uint8_t v = AType == lmHide ? 0 : 255;
   if (!newMaskLevels(viewSize.x, viewSize.y, kMaskBlockSize, kLayerLevels, v)) return false;
+  // Levels of the paper's size cover the paper at its origin. A mask taken off (deleted,
+  // or its creation undone) leaves its position behind; a new mask keeping it would lie
+  // elsewhere than the one a replay, which never saw the old mask, makes.
+  FLayerMask.ViewPos = {0, 0};
   FLayerMask.DefaultValue = v;
   FLayerMask.Link = FLayerMask.Enabled = true;
   finishNewMask();
