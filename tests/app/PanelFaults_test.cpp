@@ -279,7 +279,11 @@ TEST_F(Painter, DoubleClicksAndTheNewButtonsOpenTheirDialogs) {
     auto* dlg = qobject_cast<TFormNewRuler*>(QApplication::activeModalWidget());
     ASSERT_NE(dlg, nullptr);
     rulerDialogCentre = dlg->frameGeometry().center();
-    dlg->NameEdit->setText(QStringLiteral("horizon"));
+    // The offered name is chosen: what is typed replaces it.
+    for (int i = 0; i < 100 && QApplication::activeWindow() != dlg; ++i) QTest::qWait(10);
+    EXPECT_EQ(QApplication::activeWindow(), dlg);
+    EXPECT_EQ(QApplication::focusWidget(), dlg->NameEdit);
+    if (QWidget* typed = QApplication::focusWidget()) QTest::keyClicks(typed, "horizon");
     dlg->OkButton->click();
   });
   const int rulers = paper().getRulerCount();
@@ -472,6 +476,46 @@ TEST_F(Painter, PickingARulerInTheListShowsItAndEnablesTheRulerMenu) {
   EXPECT_EQ(paper().getActiveRulerIndex(), 0);
   form->updateActions();
   for (int n : {1541, 1542, 1543}) EXPECT_TRUE(form->action(n)->isEnabled()) << n;
+}
+
+// A ruler renamed in its name box (Alt+click on the name, Enter) gives the keys back:
+// Ctrl+Z undoes the name and S chooses the eraser, not more letters of a hidden box.
+TEST_F(Painter, TheRulerNameBoxGivesTheKeysBackAfterEnter) {
+  ASSERT_TRUE(paper().eventCreateParallelRuler(true));
+  ASSERT_TRUE(paper().eventCreateParallelRuler(true));
+  tool().UpdateRulerView(false);
+  TRulerListView* list = panels().ruler->FLstRuler;
+  list->SetListType(lvListM);
+  settle();
+  const int row = paper().getActiveRulerIndex();
+  const std::u16string was = paper().getRulerData(row)->title();
+  const TRect r = list->GetItemRect(row);
+  const QPoint name = zvtest::rowPoint(*list, row, r.Bottom - r.Top + 8);
+  QWidget* w = list->window();
+  w->activateWindow();
+  for (int i = 0; i < 200 && QApplication::activeWindow() != w; ++i) QTest::qWait(10);
+  // A click first leaves the ruler unselected (an Alt+click on the selected, shown one
+  // would hide it), then the Alt+click on its name opens the box.
+  if (list->UseSelectPreview) zvtest::click(list, name);
+  ASSERT_FALSE(list->UseSelectPreview);
+  zvtest::click(list, name, Qt::AltModifier);
+  settle();
+  QLineEdit* box = list->NameEditBox();
+  ASSERT_TRUE(box->isVisible());
+  ASSERT_EQ(QApplication::focusWidget(), box);
+  QTest::keyClicks(box, "Horizon");
+  QTest::keyClick(box, Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(box->isVisible());
+  ASSERT_EQ(paper().getRulerData(row)->title(), u"Horizon");
+  EXPECT_NE(QApplication::focusWidget(), box);
+  QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(paper().getRulerData(row)->title(), was);
+  choose(tdPencil6);
+  QTest::keyClick(w, Qt::Key_S);
+  EXPECT_EQ(tool().ToolMode(), tdEraser6);
+  EXPECT_EQ(paper().getRulerData(row)->title(), was);
 }
 
 // ---- selections -------------------------------------------------------------------------

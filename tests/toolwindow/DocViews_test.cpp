@@ -333,19 +333,34 @@ TEST(RulerPanelView, ARowDraggedOntoNewOrDeleteCopiesOrRemovesIt) {
   t.view.resize(240, 640);
   t.view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.view));
-  t.add(typeRulerParallel);  // selected and shown: a press on it would hide it
-  const int n = t.p().getRulerCount();
+  t.add(typeRulerParallel);
+  const int n = t.p().getRulerCount(), row = t.p().getActiveRulerIndex();
   ASSERT_GE(n, 3);
   TRulerListView& l = *t.view.FLstRuler;
+  ASSERT_TRUE(l.UseSelectPreview);
+  ASSERT_TRUE(t.p().getRulerData(row)->visible());
+  // The selected, shown ruler: the press that starts the drag leaves it shown (a click
+  // would hide it), so the drop on new copies it, right after it, shown and active.
+  const uint32_t e0 = t.win.events();
+  dragRowOnto(l, row, 40, t.view.FBtnRulerNew);
+  ASSERT_EQ(t.p().getRulerCount(), n + 1);
+  EXPECT_EQ(t.win.events(), e0 + 1);
+  EXPECT_EQ(t.p().getRulerData(row + 1)->rulerType(), typeRulerParallel);
+  EXPECT_TRUE(t.p().getRulerData(row)->visible());
+  EXPECT_TRUE(t.p().getRulerData(row + 1)->visible());
+  EXPECT_EQ(t.p().getActiveRulerIndex(), row + 1);
+  EXPECT_TRUE(l.UseSelectPreview);
+  // The copy, now selected and shown, dragged onto delete goes.
+  dragRowOnto(l, row + 1, 40, t.view.FBtnRulerDel);
+  ASSERT_EQ(t.p().getRulerCount(), n);
+  EXPECT_EQ(t.p().getRulerData(row)->rulerType(), typeRulerParallel);
+  // An unselected row: its press selects it, the drop on new copies it.
   const TRulerType first = t.p().getRulerData(0)->rulerType();
   const std::u16string title = t.p().getRulerData(0)->title();
   dragRowOnto(l, 0, 40, t.view.FBtnRulerNew);
   ASSERT_EQ(t.p().getRulerCount(), n + 1);
   EXPECT_EQ(t.p().getRulerData(1)->rulerType(), first);
   EXPECT_EQ(t.p().getRulerData(1)->title(), title);
-  const std::u16string third = t.p().getRulerData(2)->title();
-  dragRowOnto(l, 2, 40, t.view.FBtnRulerDel);
-  EXPECT_EQ(t.p().getRulerCount(), n);
   for (int i = 0; i < t.p().getRulerCount(); ++i) EXPECT_NE(t.p().getRulerData(i), nullptr);
   EXPECT_EQ(replayHash(t.p()), hashDoc(t.p()));
 }

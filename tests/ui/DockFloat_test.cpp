@@ -2,6 +2,7 @@
 // and to each other, the frame margins and what pane and window do as views come and go.
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
 #include <QTest>
 #include <cmath>
 
@@ -393,38 +394,55 @@ TEST_F(DockTest, AWindowThatGrowsByADroppedTabPushesTheWindowsBelowIt) {
 // A tab dropped at the bottom of a window that already reaches the screen's bottom: the
 // window keeps its top (it covers nothing above it) and its bottom on the screen, and the
 // height the new pane needs comes from its tallest view, so the dropped view shows whole.
+// A window that ends at the bottom of the main window's document area likewise keeps its
+// bottom there, off the status bar below the area.
 TEST_F(DockTest, ATabDroppedIntoAWindowAtTheScreensBottomShowsWhole) {
-  TDockFloatManager mgr;
-  mgr.Monitors = [] { return std::vector<TRect>{rect(0, 0, 1920, 1000)}; };
-  TDockFloatForm* above = mgr.AddForm();
-  TDockFloatForm* lowest = mgr.AddForm();
-  TDockFloatForm* side = mgr.AddForm();
-  above->DockView(-1, viewOf(150));
-  lowest->DockView(-1, viewOf(150));
-  auto* dropped = viewOf(150);
-  side->DockView(-1, dropped);
-  side->DockView(0, viewOf(150));
-  for (TDockFloatForm* f : {above, lowest, side}) f->show();
-  QApplication::processEvents();
-  above->move(100, 100);
-  lowest->move(100, above->frameGeometry().bottom() + 1);
-  TCustomDockView* list = lowest->GetPane(0)->ActiveView();
-  list->resize(list->width(), list->height() + 1000 - (lowest->frameGeometry().bottom() + 1));
-  lowest->AlignPanes(true);
-  side->move(700, 100);
-  QApplication::processEvents();
-  ASSERT_EQ(lowest->frameGeometry().bottom() + 1, 1000);
-  const QRect aboveWas = above->frameGeometry();
-  const int topWas = lowest->frameGeometry().top(), listWas = list->height(), droppedWas = dropped->height();
-  side->GetPane(0)->SetActiveIndex(side->GetPane(0)->IndexOf(dropped));
-  dragTab(side->GetPane(0), lowest->mapToGlobal(QPoint(40, lowest->height() - 4)));
-  ASSERT_EQ(dropped->DockFloatForm(), lowest);
-  EXPECT_EQ(above->frameGeometry(), aboveWas);
-  EXPECT_EQ(lowest->frameGeometry().top(), topWas);
-  EXPECT_EQ(lowest->frameGeometry().bottom() + 1, 1000);
-  EXPECT_EQ(dropped->height(), droppedWas);
-  EXPECT_EQ(list->height(), listWas - 23 - droppedWas);
-  EXPECT_EQ(lowest->height(), lowest->CalcClientHeight());
+  for (const bool withMain : {false, true}) {
+    SCOPED_TRACE(withMain ? "above the main window's status bar" : "at the screen's bottom");
+    QWidget main;
+    main.setGeometry(0, 0, 1920, 1000);
+    auto* docs = new QMdiArea(&main);
+    docs->setGeometry(0, 40, 1920, 1000 - 40 - 21);  // a 21-pixel status bar below
+    auto* status = new QWidget(&main);
+    status->setGeometry(0, 1000 - 21, 1920, 21);
+    if (withMain) {
+      main.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    }
+    const int bottom = withMain ? docs->viewport()->mapToGlobal(QPoint(0, docs->viewport()->height())).y() : 1000;
+    ASSERT_LT(bottom, withMain ? 1000 - 10 : 1001);  // with the main window: above its status bar
+    TDockFloatManager mgr(withMain ? &main : nullptr);
+    mgr.Monitors = [] { return std::vector<TRect>{rect(0, 0, 1920, 1000)}; };
+    TDockFloatForm* above = mgr.AddForm();
+    TDockFloatForm* lowest = mgr.AddForm();
+    TDockFloatForm* side = mgr.AddForm();
+    above->DockView(-1, viewOf(150));
+    lowest->DockView(-1, viewOf(150));
+    auto* dropped = viewOf(150);
+    side->DockView(-1, dropped);
+    side->DockView(0, viewOf(150));
+    for (TDockFloatForm* f : {above, lowest, side}) f->show();
+    QApplication::processEvents();
+    above->move(100, 100);
+    lowest->move(100, above->frameGeometry().bottom() + 1);
+    TCustomDockView* list = lowest->GetPane(0)->ActiveView();
+    list->resize(list->width(), list->height() + bottom - (lowest->frameGeometry().bottom() + 1));
+    lowest->AlignPanes(true);
+    side->move(700, 100);
+    QApplication::processEvents();
+    ASSERT_EQ(lowest->frameGeometry().bottom() + 1, bottom);
+    const QRect aboveWas = above->frameGeometry();
+    const int topWas = lowest->frameGeometry().top(), listWas = list->height(), droppedWas = dropped->height();
+    side->GetPane(0)->SetActiveIndex(side->GetPane(0)->IndexOf(dropped));
+    dragTab(side->GetPane(0), lowest->mapToGlobal(QPoint(40, lowest->height() - 4)));
+    ASSERT_EQ(dropped->DockFloatForm(), lowest);
+    EXPECT_EQ(above->frameGeometry(), aboveWas);
+    EXPECT_EQ(lowest->frameGeometry().top(), topWas);
+    EXPECT_EQ(lowest->frameGeometry().bottom() + 1, bottom);
+    EXPECT_EQ(dropped->height(), droppedWas);
+    EXPECT_EQ(list->height(), listWas - 23 - droppedWas);
+    EXPECT_EQ(lowest->height(), lowest->CalcClientHeight());
+  }
 }
 
 TEST_F(DockTest, TheSplitterOverAPaneSizesTheViewAbove) {

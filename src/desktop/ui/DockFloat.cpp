@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QWheelEvent>
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -851,13 +853,21 @@ bool TDockFloatManager::HasWindow(const QWidget* w) const {
   return false;
 }
 
+std::optional<QRect> TDockFloatManager::OwnerClient() const {
+  if (!FMain) return std::nullopt;
+  // A main window with a document area: the area the documents show in, without the
+  // main window's menu, tool and status bars.
+  QWidget* w = FMain;
+  if (auto* mdi = FMain->findChild<QMdiArea*>(); mdi && mdi->isVisible()) w = mdi->viewport();
+  return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
 bool TDockFloatManager::Snap(TRect& R, const TDockFloatForm* F, bool SkipSelf) const {
   TSnapTargets t;
   t.monitors = Monitors ? Monitors() : std::vector<TRect>{};
-  if (FMain) {
+  if (const std::optional<QRect> c = OwnerClient()) {
     t.hasOwner = true;
-    const QPoint tl = FMain->mapToGlobal(QPoint(0, 0));
-    t.ownerClient = {tl.x(), tl.y(), tl.x() + FMain->width(), tl.y() + FMain->height()};
+    t.ownerClient = toRect(*c);
   }
   for (TDockFloatForm* f : FForms)
     if ((f != F || !SkipSelf) && f->isVisible()) t.windows.push_back(toRect(f->frameGeometry()));
@@ -960,7 +970,7 @@ void TDockFloatManager::MakeRoomBelow(TDockFloatForm* f, const QRect& before) {
   };
   std::vector<Moved> todo{{f, before}};
   std::vector<TDockFloatForm*> seen{f};
-  std::vector<TDockFloatForm*> lowest;
+  std::vector<Moved> lowest;
   while (!todo.empty()) {
     const Moved m = todo.back();
     todo.pop_back();
@@ -979,18 +989,26 @@ void TDockFloatManager::MakeRoomBelow(TDockFloatForm* f, const QRect& before) {
       g->move(g->pos() + QPoint(0, newEdge - r.top()));
       pushed = true;
     }
-    if (!pushed) lowest.push_back(m.f);
+    if (!pushed) lowest.push_back(m);
   }
   // The lowest window of each column keeps its bottom on its monitor while its views
   // can give up height, the tallest first: a view just dropped at its bottom stays in
-  // sight while a long list above it has rows to spare.
+  // sight while a long list above it has rows to spare. A window that stood within the
+  // main window's document area keeps within it too, off the status bar below.
   const std::vector<TRect> mons = Monitors ? Monitors() : std::vector<TRect>{};
-  for (TDockFloatForm* g : lowest) {
+  const std::optional<QRect> client = OwnerClient();
+  for (const Moved& m : lowest) {
+    TDockFloatForm* g = m.f;
     const QRect r = g->frameGeometry();
     const TRect* mon = nullptr;
-    for (const TRect& m : mons)
-      if (r.left() < m.Right && r.right() >= m.Left && r.top() < m.Bottom && r.top() >= m.Top) mon = &m;
-    int over = mon ? r.bottom() + 1 - mon->Bottom : 0;
+    for (const TRect& t : mons)
+      if (r.left() < t.Right && r.right() >= t.Left && r.top() < t.Bottom && r.top() >= t.Top) mon = &t;
+    std::optional<int> limit;
+    if (mon) limit = mon->Bottom;
+    if (client && r.left() <= client->right() && r.right() >= client->left() && r.top() >= client->top() &&
+        m.before.bottom() - DockMarginY <= client->bottom())
+      limit = std::min(limit.value_or(INT_MAX), client->bottom() + 1 + DockMarginY);
+    int over = limit ? r.bottom() + 1 - *limit : 0;
     std::vector<TCustomDockView*> views;
     for (int i = 0; i < g->Count(); ++i)
       if (TCustomDockView* v = g->GetPane(i)->ActiveView(); v && !v->isHidden()) views.push_back(v);

@@ -248,6 +248,9 @@ class TDockFloatManager : public QObject {
   void MakeRoomBelow(TDockFloatForm* f, const QRect& before);
   QWidget* DragHighlight() const { return FHighlight; }
   QWidget* MainWindow() const { return FMain; }
+  // The main window's client area on the screen (its document area when it has one),
+  // which windows snap to; none without a main window.
+  std::optional<QRect> OwnerClient() const;
   // The main window's active document window (none without a main window).
   std::function<QWidget*()> ActiveMDIChild;
   // The monitors (replaced in tests).

@@ -169,6 +169,14 @@ void TRulerListView::mousePressEvent(QMouseEvent* e) {
   const Qt::KeyboardModifiers m = e->modifiers();
   const bool valid = IsValidIndex(row) && HitTest(int(e->position().x()), int(e->position().y())) == lvpItem;
   if (valid && row == SelectIndex() && UseSelectPreview && GetItemRef(row)->visible()) {
+    // A plain press may start a drag of the ruler (onto the new or delete button, or to
+    // another place), which keeps it shown: only a click, released without a drag,
+    // hides it. The base press finds the ruler already active and shown.
+    if (CanEdit() && Has(lvcDrag) && !(m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+      TzVListView::mousePressEvent(e);
+      FDeselectOnRelease = DownFlag();
+      return;
+    }
     DeselectRuler();
     DrawItems(true);
     return;
@@ -192,6 +200,20 @@ void TRulerListView::mousePressEvent(QMouseEvent* e) {
     return;
   }
   TzVListView::mousePressEvent(e);
+}
+
+void TRulerListView::mouseMoveEvent(QMouseEvent* e) {
+  TzVListView::mouseMoveEvent(e);
+  if (Dragging()) FDeselectOnRelease = false;
+}
+
+void TRulerListView::mouseReleaseEvent(QMouseEvent* e) {
+  const bool click = e->button() == Qt::LeftButton && std::exchange(FDeselectOnRelease, false);
+  TzVListView::mouseReleaseEvent(e);
+  if (click) {
+    DeselectRuler();
+    DrawItems(true);
+  }
 }
 
 void TRulerListView::mouseDoubleClickEvent(QMouseEvent* e) {

@@ -44,9 +44,14 @@ class TRulerListView : public TDocListView {
   void DrawPreviewIcon(TMemoryGraphic& g, const TRect& r, int row, TListViewItemStatus) override;
   void DrawListItem(const TRect& R, int row, TListViewItemStatus State) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void NameEditExit() override;
   bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  bool FDeselectOnRelease = false;  // a press on the selected, shown ruler not yet a drag
 };
 
 }  // namespace zv

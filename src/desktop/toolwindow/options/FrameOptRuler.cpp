@@ -333,6 +333,9 @@ int ExecNewRulerDialog(SNewRulerParam& param, const std::u16string& defaultName,
                        const std::function<int(TFormNewRuler&)>& exec) {
   TFormNewRuler dlg(parent);
   dlg.NameEdit->setText(QString::fromStdU16String(defaultName));
+  // The offered name is chosen, so that a name typed at once replaces it.
+  dlg.NameEdit->selectAll();
+  dlg.NameEdit->setFocus();
   // Centred on its parent as every other dialog: the toolkit places it when shown, at
   // the size its controls take (a move made before that used the unlaid-out size).
   const int r = exec ? exec(dlg) : dlg.exec();

@@ -227,7 +227,7 @@ TFrameOptGrabber::TFrameOptGrabber(QWidget* parent) : TOptFrame(parent) {
   cmbSize->setCurrentIndex(1);
   cmbSize->setGeometry(108, 4, 90, 22);
   connect(cmbSize, &QComboBox::currentIndexChanged, this, [this] { report(cmbSize); });
-  chkDoubleClick = addCheck(tr("Double-click shows actual pixels"), 32, false);
+  chkDoubleClick = addCheck(tr("Double-click: actual pixels"), 32, false);
   resize(FRowWidth, 58);
 }
 
