@@ -569,14 +569,14 @@ bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, float x0, floa
 
 bool CEventRecorder::pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code) {
   SPacketRule rule;
-  if (!getPacketRule(32, code, rule)) return false;
+  if (!getPacketRule(kGroupFilter0, code, rule)) return false;
   const uint16_t r[2] = {idx, midx};
   return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupFilter0, code, r, 4);
 }
 
 bool CEventRecorder::pushEventFilter2(uint16_t idx, uint16_t midx, uint8_t code, uint32_t d0, uint32_t d1) {
   SPacketRule rule;
-  if (!getPacketRule(33, code, rule)) return false;
+  if (!getPacketRule(kGroupFilter2, code, rule)) return false;
   std::vector<uint8_t> r(12, 0);
   put(r, 0, idx);
   put(r, 2, midx);
@@ -594,7 +594,7 @@ bool CEventRecorder::pushEventStrokeBegin(float x, float y, float p) {
   switch (m_src->paintLevel()) {
     case PAINT_LEVEL_zV2:
       if (!run.step(writeBasicStatus()) || !run.step(writePenStatus())) return false;
-      group = m_src->drawsShape() ? 24 : 23;
+      group = m_src->drawsShape() ? kGroupShapeZV2 : kGroupStrokeZV2;
       break;
     case PAINT_LEVEL_zV4:
     case PAINT_LEVEL_zV5: {
@@ -605,18 +605,21 @@ bool CEventRecorder::pushEventStrokeBegin(float x, float y, float p) {
       if (!run.step(writePenColourStatus(kStPenAttr, &pa, sizeof pa, TStatusCompare::Bytes, c & 0xFFFFFFu)))
         return false;
       if (!run.step(four ? writePen4Status() : writePen5Status())) return false;
-      group = static_cast<uint8_t>((four ? 48 : 80) + (m_src->drawsShape() ? 1 : 0));
+      if (four)
+        group = m_src->drawsShape() ? kGroupShapeZV4 : kGroupStrokeZV4;
+      else
+        group = m_src->drawsShape() ? kGroupShapeZV5 : kGroupStrokeZV5;
       break;
     }
     case PAINT_LEVEL_zV6:
       if (!run.step(writeBasicStatus()) || !run.step(writeBrush6Status())) return false;
-      group = m_src->drawsShape() ? 83 : 82;
+      group = m_src->drawsShape() ? kGroupShapeZV6 : kGroupStrokeZV6;
       break;
     default:
       return false;
   }
   strokeTarget = {m_src->drawnLayer(), m_src->target().select};
-  if (!writeAuxPacket(group, 0, &strokeTarget, sizeof strokeTarget)) return false;
+  if (!writeAuxPacket(group, kStrokeBeginCode, &strokeTarget, sizeof strokeTarget)) return false;
   strokeTotalCnt = strokePacketCnt = strokeCnt = 0;
   if (!addPoint(x, y, p)) return false;
   evEnbStat.add(enbStroking);
@@ -624,9 +627,11 @@ bool CEventRecorder::pushEventStrokeBegin(float x, float y, float p) {
 }
 
 bool CEventRecorder::addPoint(float x, float y, float p) {
-  if (strokeCnt > 16) return false;
-  if (strokeCnt == 16) {
-    if (!writeAuxPacket(kGroupPoints, 16, strokeList.data(), 16 * sizeof(SEvStrokePoint))) return false;
+  if (strokeCnt > kPointsPerPacket) return false;
+  if (strokeCnt == kPointsPerPacket) {
+    if (!writeAuxPacket(kGroupPoints, kFullPointsCode, strokeList.data(),
+                        kPointsPerPacket * sizeof(SEvStrokePoint)))
+      return false;
     strokeCnt = 0;
     ++strokePacketCnt;
   }
@@ -642,7 +647,7 @@ bool CEventRecorder::pushEventStrokeAdd(float x, float y, float p) {
 }
 
 bool CEventRecorder::pushEventStrokeEnd() {
-  if (!isRecording() || strokeCnt > 16) return false;
+  if (!isRecording() || strokeCnt > kPointsPerPacket) return false;
   const bool ok = writeEvent(kGroupLastPoints, static_cast<uint8_t>(strokeCnt), strokeList.data(),
                              strokeCnt * static_cast<uint32_t>(sizeof(SEvStrokePoint)));
   evEnbStat.remove(enbStroking);

@@ -464,8 +464,10 @@ enum TWpeInstruction : uint16_t {
   kWpeEnd = 0xFFFF,
 };
 
+// A point packet's code is the count of points it holds, at most a buffer's.
+constexpr uint8_t kPointsPerPacket = 16;
 // The code of a stroke begin packet, and of a full point buffer.
-constexpr uint8_t kStrokeBeginCode = 0, kFullPointsCode = 16;
+constexpr uint8_t kStrokeBeginCode = 0, kFullPointsCode = kPointsPerPacket;
 // A stroke begin with no record: the stroke draws on the active layer.
 constexpr uint8_t kStrokeBeginActiveCode = 16;
 

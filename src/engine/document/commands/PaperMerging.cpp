@@ -291,7 +291,8 @@ bool TPaper::eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas,
         (void)removed.release();
       else
         (void)obj.detach();
-      if (pushed && recording()) eventRecorder->pushEventGlobalData2(13, 0, AFillCanvas ? 1 : 0, AVersion, 0);
+      if (pushed && recording())
+        eventRecorder->pushEventGlobalData2(kDocMergeVisible, 0, AFillCanvas ? 1 : 0, AVersion, 0);
     }
     if (!pushed)
       for (auto it = removed->rbegin(); it != removed->rend(); ++it) delete *it;
@@ -424,7 +425,7 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
       if (pushed) {
         (void)removed.release();
         if (recording())
-          eventRecorder->pushEventGlobalData2(10, uint16_t(std::max(ActiveLayer(), 0)), 0,
+          eventRecorder->pushEventGlobalData2(kDocBindAllEx, uint16_t(std::max(ActiveLayer(), 0)), 0,
                                               uint32_t(tp & 0xFF) | uint32_t(ver & 0xFF) << 8, 0);
       } else {
         // Without its undo record the merge cannot stand: the entries go back as they were.
