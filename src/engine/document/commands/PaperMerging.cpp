@@ -83,8 +83,8 @@ bool TPaper::bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool un
   result->updatePreview();
   FLastUpdateRect = layerContentRect(lower);
   if (undo && recording()) {
-    if (code == 5)
-      eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(lower), 5);
+    if (code == kLayerMergeDown)
+      eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(lower), kLayerMergeDown);
     else
       eventRecorder->pushEventLayerCmdEx(uint16_t(idx), uint16_t(lower), uint32_t(ver), 0, code);
   }
@@ -92,16 +92,16 @@ bool TPaper::bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool un
 }
 
 bool TPaper::EventLayerCombLower(TFlowImage* flow, int32_t index, bool undo) {
-  return bindBelowCommon(flow, index, 0, undo, 5, false);
+  return bindBelowCommon(flow, index, 0, undo, kLayerMergeDown, false);
 }
 
 bool TPaper::eventLayerBindBelow(TFlowImage* flow, int32_t idx, int32_t ver, bool undo) {
-  return bindBelowCommon(flow, idx, ver, undo, 10, false);
+  return bindBelowCommon(flow, idx, ver, undo, kLayerBindBelow, false);
 }
 
 bool TPaper::eventLayerBindBelowEx(TFlowImage* AFlowImage, int32_t AIndex, uint32_t ABindVersion,
                                    bool AUndo) {
-  return bindBelowCommon(AFlowImage, AIndex, int32_t(ABindVersion), AUndo, 85, true);
+  return bindBelowCommon(AFlowImage, AIndex, int32_t(ABindVersion), AUndo, kLayerBindBelowEx, true);
 }
 
 // ---- all visible layers ------------------------------------------------------------------------
