@@ -110,6 +110,8 @@ enum TStatusCode : uint8_t {
   kStBrush6First = 145,      // 145-178: one value of the sixth-generation brush each
   kStBrush6Unused159 = 159,  // in the run, but no value: read and passed over
   kStBrush6Unused168 = 168,
+  kStBrush6Color = 176,
+  kStBrush6BgColor = 177,
   kStBrush6JitterSeed = 178,
   kStBrush6Last = 178,
   kStBrush6NibImage = 179,
