@@ -165,8 +165,8 @@ int CEventRecorder::writeBasicStatus() {
 
 int CEventRecorder::writePenColourStatus(uint8_t code, const void* value, uint32_t len, TStatusCompare cmp,
                                          uint32_t rgb) {
-  const bool attr = code == 16;
-  const uint8_t other = attr ? brushField(bptColor).eventCode : 16;
+  const bool attr = code == kStPenAttr;
+  const uint8_t other = attr ? brushField(bptColor).eventCode : uint8_t(kStPenAttr);
   uint64_t& mine = attr ? penAttrWrittenAt : brushColourWrittenAt;
   const uint64_t theirs = attr ? brushColourWrittenAt : penAttrWrittenAt;
   const std::vector<uint8_t>& oc = m_cache[other];
@@ -497,8 +497,10 @@ bool CEventRecorder::pushEventLayerVisible(uint16_t idx, bool vis) {
 }
 
 bool CEventRecorder::pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code) {
-  const bool ok = (code >= 1 && code <= 5) || code == 8 || code == 9 || code == 24 || code == 25 ||
-                  (code >= 32 && code <= 37) || code == 142 || code == 143;
+  const bool ok = (code >= kLayerDelete && code <= kLayerMergeDown) || code == kLayerCutOutside ||
+                  code == kLayerCut || code == kLayerAlphaFill || code == kLayerAlphaInvert ||
+                  (code >= kLayerFlipH && code <= kLayerRotate270) || code == kLayerCutOutsideEx ||
+                  code == kLayerDeleteWithMask;
   if (!ok) return false;
   const SEvIndexPair r{idx0, idx1};
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
@@ -506,7 +508,8 @@ bool CEventRecorder::pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t cod
 
 bool CEventRecorder::pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1,
                                          uint8_t code) {
-  const bool ok = code == 10 || (code >= 38 && code <= 41) || (code >= 48 && code <= 51) || code == 85;
+  const bool ok = code == kLayerBindBelow || (code >= kLayerRotate && code <= kLayerScale2) ||
+                  (code >= kLayerSelFlipH && code <= kLayerSelInvert) || code == kLayerBindBelowEx;
   if (!ok) return false;
   const SEvLayerData r{idx0, idx1, p0, p1};
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
@@ -522,7 +525,8 @@ bool CEventRecorder::pushEventLayerName(uint16_t idx, const std::u16string& name
 }
 
 bool CEventRecorder::pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code) {
-  const bool ok = code <= 6 || code == 11 || code == 20 || code == 21;
+  const bool ok =
+      code <= kSelCutOutside || code == kSelSplitLayer || code == kSelAll || code == kSelFromLayerAlpha;
   if (!ok) return false;
   const SEvIndexPair r{idx, midx};
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupSelect, code, &r, sizeof r);
@@ -530,7 +534,8 @@ bool CEventRecorder::pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t cod
 
 bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, float x0, float y0, float x1, float y1,
                                       uint8_t code) {
-  const bool ok = code <= 3 || code == 5 || code == 6 || code == 16 || code == 21;
+  const bool ok = code <= kFillEllipse || code == kFillDeleteWithMask || code == kFillEllipse2 ||
+                  code == kFillMaskRect || code == kFillNone;
   if (!ok || !isRecording()) return false;
   const SEvFill r{idx, col, {x0, y0}, {x1, y1}};
   if (writeAllStatus() == 2) return false;
@@ -691,7 +696,8 @@ bool CEventRecorder::pushEventFilter6(uint16_t idx, uint16_t midx, uint8_t code,
 
 bool CEventRecorder::pushEventFilterComplex(uint8_t code, const SEvFilterComplexHead& fc,
                                             const uint8_t* data) {
-  if (code != 39 && code != 51 && code != 54 && code != 74) return false;
+  if (code != kFltLightingOld && code != kFltCustom && code != kFltGradientMap && code != kFltLighting)
+    return false;
   if (fc.allLen && !data) return false;
   return pushWithStatus(ZV_ALL, kGroupFilterBlock, code, &fc, sizeof fc, data, fc.allLen);
 }
@@ -841,8 +847,9 @@ bool CEventRecorder::pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, c
 
 bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1,
                                              uint8_t code) {
-  const bool ok = (code >= 7 && code <= 10) || code == 13 || code == 14 || (code >= 22 && code <= 26) ||
-                  code == 34 || code == 35;
+  const bool ok = (code >= kSelMove && code <= kSelInflate) || code == kSelVisible || code == kSelEnable ||
+                  (code >= kSelFromLayerset && code <= kSelContract) || code == kSelFromLayerset2 ||
+                  code == kSelFromLayerMask;
   if (!ok) return false;
   const SEvSelectData r{idx, midx, uint32_t(d0), uint32_t(d1)};
   return pushWithStatus(ZV_BASIC, kGroupSelect, code, &r, sizeof r);
@@ -1554,7 +1561,7 @@ bool CEventRecorder::makeFontText2(std::vector<uint8_t>& out, const SEvTextChar&
 }
 
 bool CEventRecorder::writeFontText2(const SEvTextChar& c, uint8_t code) {
-  if (code != 47 && code != 96) return false;
+  if (code != kStTextChar && code != kStTextLayerChar) return false;
   std::vector<uint8_t> rec;
   if (!makeFontText2(rec, c)) return false;
   if (!writeAuxPacket(kGroupStatus, code, rec.data(), 234, rec.data() + 234, uint32_t(rec.size() - 234)))
@@ -1602,7 +1609,7 @@ bool CEventRecorder::pushEventResolution(uint8_t code, int32_t w, int32_t h, uin
   if (!isRecording() || !m_src || writeBasicStatus() == 2) return false;
   // The player lays every text out again at the new resolution from these.
   for (const SEvTextLayer& l : m_src->textLayers())
-    if (!writeFontAttr2(l.index, l.text, 1) || !writeTextLayerChars(l.text, 47)) return false;
+    if (!writeFontAttr2(l.index, l.text, 1) || !writeTextLayerChars(l.text, kStTextChar)) return false;
   const SEvDocResolution r{ver, w, h};
   return pushWithStatus(nullptr, kGroupDocument, code, &r, sizeof r);
 }
@@ -1623,7 +1630,7 @@ bool CEventRecorder::pushEventLayerDrawText(uint16_t idx, int32_t w, int32_t h, 
   if (!isRecording() || !fitsU16(text.chars.size())) return false;
   if (isNewLayer && !writeCreateTextLayer(idx, w, h, 3, 255)) return false;
   if (!writeFontAttr2(idx, uint16_t(text.chars.size()), text.align, vert, isTargetMask)) return false;
-  if (!writeTextLayerChars(text, 47)) return false;
+  if (!writeTextLayerChars(text, kStTextChar)) return false;
   const SEvTextDraw r{dstPos, box, 0};
   return pushWithStatus(nullptr, kGroupLayer, isTargetMask ? kLayerDrawTextMask : kLayerDrawText, &r,
                         sizeof r);
@@ -1639,7 +1646,7 @@ bool CEventRecorder::pushEventLayerPasteTextLayer(uint16_t layerIdx, const uint8
     for (const SEvTextChar& c : text.chars) name.push_back(c.ch);
   const std::vector<uint8_t> t = textBytes(name);
   if (t.size() > 0x7FFFFF00u) return false;
-  if (writeBasicStatus() == 2 || !writeTextLayerChars(text, 96)) return false;
+  if (writeBasicStatus() == 2 || !writeTextLayerChars(text, kStTextLayerChar)) return false;
   const SEvPasteTextHead r{uint32_t(t.size() + 72 + 40), 0};
   std::vector<uint8_t> var(zlyHeader72, zlyHeader72 + 72);
   var.insert(var.end(), textData40, textData40 + 40);
@@ -1686,7 +1693,7 @@ bool CEventRecorder::pushEventPasteLayers(uint16_t dst, const std::vector<SPaste
   if (writeBasicStatus() == 2) return false;
   evEnbStat.add(enbPasteLayers);
   for (const SPastedLayer& l : *layers) {
-    if (l.text && !writeTextLayerChars(*l.text, 96)) return false;
+    if (l.text && !writeTextLayerChars(*l.text, kStTextLayerChar)) return false;
     if (!writePastedLayer(l)) return false;
   }
   const SEvLayersHead r{dst, uint16_t(layers->size()), data, 0};
