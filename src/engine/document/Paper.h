@@ -429,9 +429,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   CLayerMngr* getLayerMngr() const { return layerMngr.get(); }
   CMaskMngr* getMaskMngr() const { return maskMngr.get(); }
   CEventRecorder* getEventRecorder() const { return eventRecorder.get(); }
-  CEventMngr* getEventMngr() const { return FEventPlayer.get(); }
+  CEventMngr* getEventPlayer() const { return FEventPlayer.get(); }
   // The player (made by the playback code above the document) replaces any before it.
-  void setEventMngr(std::unique_ptr<CEventMngr> player) { FEventPlayer = std::move(player); }
+  void setEventPlayer(std::unique_ptr<CEventMngr> player) { FEventPlayer = std::move(player); }
   // The free transform from its start to its end (none between); it takes the stop flag in force.
   void setFreeTransformer(TSelectTransform* t);
   void setLockedMode(bool v) { m_lockedMode = v; }

@@ -199,7 +199,7 @@ bool TPaper::EventLayerClear(TFlowImage* flow, int32_t index, bool undo) {
   try {
     if (undo) {
       if (eventRecorder && eventRecorder->isRecording())
-        recorded = eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), 2);
+        recorded = eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), kLayerClear);
       UndoStock(index, udcnImageAll);
     }
     SetFlow(flow, index, false);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "events/packetCodes.h"
+#include "events/packetLayouts.h"
 #include "selection/ColorMask.h"
 
 namespace zv {
@@ -172,9 +173,6 @@ struct SEvPaperColor {  // code 2: the canvas colour
 struct SEvBgColor {  // code 3: the pen's background colour; flags 1 canvas hidden, 2 pattern shown
   uint8_t b, g, r, flags;
 };
-struct SEvPoint {
-  int32_t x, y;
-};
 struct SEvGradPos {
   SEvPoint fxpos0, fxpos1;
 };
@@ -296,6 +294,37 @@ struct SEvStrokeTarget {
 struct SEvStrokePoint {
   float x, y, pressure;
 };
+// Codes 44, 74 and 179: a nib's image, its LH5-packed pixels (paddedLen bytes) follow.
+struct SEvNibImage {
+  uint32_t serial;
+  int16_t zoom;
+  uint16_t resv0;
+  int16_t zoomMin, zoomMax;
+  uint8_t resv1[8];
+  int32_t width, height;
+  uint32_t rawLen, packedLen, paddedLen;
+};
+// The pattern record of the tone set file, as a tone image record carries it.
+struct SEvToneSetRecord {
+  uint16_t depth;             // bits per pixel: 8
+  uint16_t kind;              // 0 pattern, 1 screen tone
+  uint16_t nameLen, version;  // written by the recorder: the name's characters, record version 3
+  uint32_t flags;             // 1 the screen tone's name is generated, 2 inverted
+  int32_t zoom, ofsX, ofsY, width, height;
+  uint8_t resv0[8];
+  int32_t pattern;  // screen tones
+  float dpi, line, percent, degree;
+  int32_t band;
+  uint8_t resv1[8];
+};
+// Codes 36 and 38: a tone or pattern; a pattern's LH5-packed pixels (paddedLen bytes) follow.
+struct SEvToneImage {
+  uint32_t serial;
+  uint8_t resv0[8];
+  SEvToneSetRecord record;
+  char16_t name[32];
+  uint32_t rawLen, packedLen, paddedLen;
+};
 struct SEvInfoSysTime {  // the fields of a system time, UTC
   uint16_t year, month, dayOfWeek, day, hour, minute, second, milliseconds;
 };
@@ -307,28 +336,11 @@ static_assert(sizeof(SEvPen4Param) == 12 && sizeof(SEvPen4Attr) == 12 && sizeof(
 static_assert(sizeof(SEvPen4StrokeParam) == 16 && sizeof(SEvPen5StrokeParam) == 32 &&
               sizeof(SEvPen5ShapeID) == 24);
 static_assert(sizeof(SEvStrokePoint) == 12 && sizeof(SEvInfoSysTime) == 16);
-// Group 4, the list form (kLayersInsert … kLayersLock, kLayersFlipHBefore5512 … kLayersRotate270):
-// this head, then `count` layer indexes (uint16).
-#pragma pack(push, 1)
-struct SEvLayersHead {
-  uint16_t dst, count;
-  uint32_t data, resv;
-};
-// Group 4, the moves of several layers (kLayersMove … kLayersMoveSelectedArea): this head,
-// then `count` layer indexes (uint16).
-struct SEvLayersMoveHead {
-  uint16_t layer, select;
-  int32_t x, y;
-  uint16_t count;
-  uint32_t option;  // the mask moves too (128, 129); the area is copied (130)
-  uint32_t resv;
-};
-#pragma pack(pop)
-static_assert(sizeof(SEvLayersHead) == 12 && offsetof(SEvLayersHead, count) == 2 &&
-              offsetof(SEvLayersHead, data) == 4);
-static_assert(sizeof(SEvLayersMoveHead) == 22 && offsetof(SEvLayersMoveHead, count) == 12 &&
-              offsetof(SEvLayersMoveHead, option) == 14);
-
+static_assert(sizeof(SEvNibImage) == 40 && offsetof(SEvNibImage, width) == 20 &&
+              offsetof(SEvNibImage, rawLen) == 28);
+static_assert(sizeof(SEvToneSetRecord) == 72 && offsetof(SEvToneSetRecord, pattern) == 40);
+static_assert(sizeof(SEvToneImage) == 160 && offsetof(SEvToneImage, record) == 12 &&
+              offsetof(SEvToneImage, name) == 84 && offsetof(SEvToneImage, rawLen) == 148);
 // The offsets of the stored format.
 static_assert(sizeof(SEvPaperColor) == 4 && sizeof(SEvBgColor) == 4 && offsetof(SEvBgColor, flags) == 3);
 static_assert(sizeof(SEvTrgtObj) == 4 && offsetof(SEvTrgtObjEx, editTarget) == 4);

@@ -156,7 +156,7 @@ class CEventMngr {
   uint32_t strokePacketCnt = 0;
   SEvStrokeTarget strokeTarget{};
   uint32_t strokeCnt = 0;
-  std::array<SEvStrokePoint, 16> strokeList{};
+  std::array<SEvStrokePoint, kPointsPerPacket> strokeList{};
   // The player's position fields that loading and clearing touch.
   uint32_t playTopPos = 0;
   uint32_t playEventTop = 0;

@@ -1,7 +1,9 @@
 #include "events/evntRecorder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "events/evntCodes.h"
@@ -163,8 +165,8 @@ int CEventRecorder::writeBasicStatus() {
 
 int CEventRecorder::writePenColourStatus(uint8_t code, const void* value, uint32_t len, TStatusCompare cmp,
                                          uint32_t rgb) {
-  const bool attr = code == 16;
-  const uint8_t other = attr ? brushField(bptColor).eventCode : 16;
+  const bool attr = code == kStPenAttr;
+  const uint8_t other = attr ? brushField(bptColor).eventCode : uint8_t(kStPenAttr);
   uint64_t& mine = attr ? penAttrWrittenAt : brushColourWrittenAt;
   const uint64_t theirs = attr ? brushColourWrittenAt : penAttrWrittenAt;
   const std::vector<uint8_t>& oc = m_cache[other];
@@ -321,21 +323,24 @@ bool packLh5(const std::vector<uint8_t>& raw, std::vector<uint8_t>& out, uint32_
 
 // The 160-byte record of a tone or pattern and its packed pixels, as codes 36 and 38 store them.
 bool toneRecord(const SToneImage& t, std::vector<uint8_t>& rec, std::vector<uint8_t>& packed) {
-  rec.assign(160, 0);
   uint32_t c = 0;
   if (!packLh5(t.pixels, packed, c)) return false;
-  put(rec, 0, uint32_t(t.serial));
-  std::memcpy(rec.data() + 12, t.record, 72);
+  SEvToneImage r{};
+  static_assert(sizeof r.record == sizeof t.record);
+  r.serial = uint32_t(t.serial);
+  std::memcpy(&r.record, t.record, sizeof r.record);
   // The name is kept whole (up to 32 UTF-16 characters); record version 3 tells the
   // reader that its length counts those characters, unlike the older records, which
   // kept only as many bytes of the name as it had characters.
-  const size_t nameChars = std::min<size_t>(t.name.size(), 32);
-  std::memcpy(rec.data() + 84, t.name.data(), nameChars * 2);
-  put(rec, 16, uint16_t(nameChars));
-  put(rec, 18, uint16_t(3));
-  put(rec, 148, uint32_t(t.pixels.size()));
-  put(rec, 152, c);
-  put(rec, 156, uint32_t(packed.size()));
+  const size_t nameChars = std::min<size_t>(t.name.size(), std::size(r.name));
+  std::memcpy(r.name, t.name.data(), nameChars * 2);
+  r.record.nameLen = uint16_t(nameChars);
+  r.record.version = 3;
+  r.rawLen = uint32_t(t.pixels.size());
+  r.packedLen = c;
+  r.paddedLen = uint32_t(packed.size());
+  rec.resize(sizeof r);
+  std::memcpy(rec.data(), &r, sizeof r);
   return true;
 }
 
@@ -363,7 +368,8 @@ int CEventRecorder::writeToneStatus() {
   std::vector<uint8_t> rec, packed;
   if (!toneRecord(t, rec, packed)) return 2;
   const uint32_t at = curLength;
-  if (!writeAuxPacket(kGroupStatus, kStToneImage, rec.data(), 160, packed.data(), uint32_t(packed.size())))
+  if (!writeAuxPacket(kGroupStatus, kStToneImage, rec.data(), uint32_t(rec.size()), packed.data(),
+                      uint32_t(packed.size())))
     return 2;
   mapToneObj[t.serial] = at;
   // The identity cache now holds this tone, so later uses write only their identity.
@@ -381,20 +387,21 @@ int CEventRecorder::writeNibStatus(uint8_t idCode, uint8_t imageCode, int requir
   if (mapPenShapeObj.count(nib.serial)) return writeStatus(idCode, &id, sizeof id);
   if (nib.shapeType != 1) return 2;
   if (uint64_t(nib.width) * uint64_t(nib.height) != nib.pixels.size()) return 2;
-  std::vector<uint8_t> rec(40, 0), packed;
+  std::vector<uint8_t> packed;
   uint32_t c = 0;
   if (!packLh5(nib.pixels, packed, c)) return 2;
-  put(rec, 0, uint32_t(nib.serial));
-  put(rec, 4, nib.zoom);
-  put(rec, 8, nib.zoomMin);
-  put(rec, 10, nib.zoomMax);
-  put(rec, 20, nib.width);
-  put(rec, 24, nib.height);
-  put(rec, 28, uint32_t(nib.pixels.size()));
-  put(rec, 32, c);
-  put(rec, 36, uint32_t(packed.size()));
+  SEvNibImage rec{};
+  rec.serial = uint32_t(nib.serial);
+  rec.zoom = nib.zoom;
+  rec.zoomMin = nib.zoomMin;
+  rec.zoomMax = nib.zoomMax;
+  rec.width = nib.width;
+  rec.height = nib.height;
+  rec.rawLen = uint32_t(nib.pixels.size());
+  rec.packedLen = c;
+  rec.paddedLen = uint32_t(packed.size());
   const uint32_t at = curLength;
-  if (!writeAuxPacket(kGroupStatus, imageCode, rec.data(), 40, packed.data(), uint32_t(packed.size())))
+  if (!writeAuxPacket(kGroupStatus, imageCode, &rec, sizeof rec, packed.data(), uint32_t(packed.size())))
     return 2;
   mapPenShapeObj[nib.serial] = at;
   writeStatusCacheOnly(idCode, &id, sizeof id);
@@ -428,16 +435,8 @@ bool CEventRecorder::pushEventFin() {
 
 bool CEventRecorder::pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, int32_t lh, int32_t dpi,
                                             bool ctp, bool ltp, uint16_t verRuler) {
-  std::vector<uint8_t> r(28, 0);
-  put(r, 0, pw);
-  put(r, 4, ph);
-  put(r, 8, lw);
-  put(r, 12, lh);
-  put(r, 16, dpi);
-  r[20] = ctp ? 0 : 0xFF;
-  r[21] = ltp ? 0 : 0xFF;
-  put(r, 22, verRuler);
-  return pushWithStatus(&CEventRecorder::writeControlStatus, kGroupDocument, kDocCreateEx, r.data(), 28);
+  const SEvDocCreate r{pw, ph, lw, lh, dpi, uint8_t(ctp ? 0 : 0xFF), uint8_t(ltp ? 0 : 0xFF), verRuler, 0};
+  return pushWithStatus(&CEventRecorder::writeControlStatus, kGroupDocument, kDocCreateEx, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventPaperColor(uint32_t col) {
@@ -445,12 +444,8 @@ bool CEventRecorder::pushEventPaperColor(uint32_t col) {
 }
 
 bool CEventRecorder::pushEventResize(int32_t w, int32_t h, uint8_t place, uint8_t ver) {
-  std::vector<uint8_t> r(10, 0);
-  r[0] = place;
-  r[1] = ver;
-  put(r, 2, w);
-  put(r, 6, h);
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocResize, r.data(), 10);
+  const SEvDocResize r{place, ver, w, h};
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocResize, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventGlobalCmd(uint8_t code) {
@@ -458,31 +453,21 @@ bool CEventRecorder::pushEventGlobalCmd(uint8_t code) {
 }
 
 bool CEventRecorder::pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2) {
-  std::vector<uint8_t> r(12, 0);
-  put(r, 0, idx);
-  put(r, 2, d0);
-  put(r, 4, d1);
-  put(r, 8, d2);
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, r.data(), 12);
+  const SEvDocData r{idx, d0, d1, d2};
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventGlobalVis(uint16_t idx, uint16_t dt, uint8_t code) {
-  if (code < 24 || code > 27) return false;
-  const uint16_t r[2] = {idx, dt};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, r, 4);
+  if (code < kDocLayerVisAll || code > kDocLayerVisOnlyEx) return false;
+  const SEvIndexPair r{idx, dt};
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm,
                                           uint8_t trn, bool vis, bool prt) {
-  if (code != 0 && code != 176) return false;
-  std::vector<uint8_t> r(14, 0);
-  put(r, 0, idx);
-  put(r, 2, w);
-  put(r, 6, h);
-  r[10] = lm;
-  r[11] = trn;
-  put(r, 12, uint16_t((vis ? 1 : 0) | (prt ? 2 : 0)));
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, r.data(), 14);
+  if (code != kLayerNew && code != kLayerNewFast) return false;
+  const SEvLayerNew r{idx, w, h, lm, trn, uint16_t((vis ? 1 : 0) | (prt ? 2 : 0))};
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushLayerAttr(uint16_t idx, uint8_t code, void (*change)(SEvLayerAttrShort&, uint32_t),
@@ -512,71 +497,63 @@ bool CEventRecorder::pushEventLayerVisible(uint16_t idx, bool vis) {
 }
 
 bool CEventRecorder::pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code) {
-  const bool ok = (code >= 1 && code <= 5) || code == 8 || code == 9 || code == 24 || code == 25 ||
-                  (code >= 32 && code <= 37) || code == 142 || code == 143;
+  const bool ok = (code >= kLayerDelete && code <= kLayerMergeDown) || code == kLayerCutOutside ||
+                  code == kLayerCut || code == kLayerAlphaFill || code == kLayerAlphaInvert ||
+                  (code >= kLayerFlipH && code <= kLayerRotate270) || code == kLayerCutOutsideEx ||
+                  code == kLayerDeleteWithMask;
   if (!ok) return false;
-  const uint16_t r[2] = {idx0, idx1};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, r, 4);
+  const SEvIndexPair r{idx0, idx1};
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1,
                                          uint8_t code) {
-  const bool ok = code == 10 || (code >= 38 && code <= 41) || (code >= 48 && code <= 51) || code == 85;
+  const bool ok = code == kLayerBindBelow || (code >= kLayerRotate && code <= kLayerScale2) ||
+                  (code >= kLayerSelFlipH && code <= kLayerSelInvert) || code == kLayerBindBelowEx;
   if (!ok) return false;
-  std::vector<uint8_t> r(12, 0);
-  put(r, 0, idx0);
-  put(r, 2, idx1);
-  put(r, 4, p0);
-  put(r, 8, p1);
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, r.data(), 12);
+  const SEvLayerData r{idx0, idx1, p0, p1};
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy) {
-  std::vector<uint8_t> r(12, 0);
-  put(r, 0, idx);
-  put(r, 4, dx);
-  put(r, 8, dy);
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMove, r.data(), 12);
+  const SEvLayerMove r{idx, 0, 0, dx, dy};
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMove, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerName(uint16_t idx, const std::u16string& name) {
-  return pushEventObjName(kGroupLayer, 26, idx, name);
+  return pushEventObjName(kGroupLayer, kLayerName, idx, name);
 }
 
 bool CEventRecorder::pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code) {
-  const bool ok = code <= 6 || code == 11 || code == 20 || code == 21;
+  const bool ok =
+      code <= kSelCutOutside || code == kSelSplitLayer || code == kSelAll || code == kSelFromLayerAlpha;
   if (!ok) return false;
-  const uint16_t r[2] = {idx, midx};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupSelect, code, r, 4);
+  const SEvIndexPair r{idx, midx};
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupSelect, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, float x0, float y0, float x1, float y1,
                                       uint8_t code) {
-  const bool ok = code <= 3 || code == 5 || code == 6 || code == 16 || code == 21;
+  const bool ok = code <= kFillEllipse || code == kFillDeleteWithMask || code == kFillEllipse2 ||
+                  code == kFillMaskRect || code == kFillNone;
   if (!ok || !isRecording()) return false;
-  std::vector<uint8_t> r(22, 0);
-  put(r, 0, idx);
-  put(r, 2, col);
-  put(r, 6, x0);
-  put(r, 10, y0);
-  put(r, 14, x1);
-  put(r, 18, y1);
+  const SEvFill r{idx, col, {x0, y0}, {x1, y1}};
   if (writeAllStatus() == 2) return false;
   // A gradient fill always carries the gradient it drew with.
-  if (code == 2 && !writeGradGroup(true)) return false;
-  return pushWithStatus(nullptr, kGroupFill, code, r.data(), 22);
+  if (code == kFillGradient && !writeGradGroup(true)) return false;
+  return pushWithStatus(nullptr, kGroupFill, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code) {
   SPacketRule rule;
-  if (!getPacketRule(32, code, rule)) return false;
+  if (!getPacketRule(kGroupFilter0, code, rule)) return false;
   const uint16_t r[2] = {idx, midx};
   return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupFilter0, code, r, 4);
 }
 
 bool CEventRecorder::pushEventFilter2(uint16_t idx, uint16_t midx, uint8_t code, uint32_t d0, uint32_t d1) {
   SPacketRule rule;
-  if (!getPacketRule(33, code, rule)) return false;
+  if (!getPacketRule(kGroupFilter2, code, rule)) return false;
   std::vector<uint8_t> r(12, 0);
   put(r, 0, idx);
   put(r, 2, midx);
@@ -594,7 +571,7 @@ bool CEventRecorder::pushEventStrokeBegin(float x, float y, float p) {
   switch (m_src->paintLevel()) {
     case PAINT_LEVEL_zV2:
       if (!run.step(writeBasicStatus()) || !run.step(writePenStatus())) return false;
-      group = m_src->drawsShape() ? 24 : 23;
+      group = m_src->drawsShape() ? kGroupShapeZV2 : kGroupStrokeZV2;
       break;
     case PAINT_LEVEL_zV4:
     case PAINT_LEVEL_zV5: {
@@ -605,18 +582,21 @@ bool CEventRecorder::pushEventStrokeBegin(float x, float y, float p) {
       if (!run.step(writePenColourStatus(kStPenAttr, &pa, sizeof pa, TStatusCompare::Bytes, c & 0xFFFFFFu)))
         return false;
       if (!run.step(four ? writePen4Status() : writePen5Status())) return false;
-      group = static_cast<uint8_t>((four ? 48 : 80) + (m_src->drawsShape() ? 1 : 0));
+      if (four)
+        group = m_src->drawsShape() ? kGroupShapeZV4 : kGroupStrokeZV4;
+      else
+        group = m_src->drawsShape() ? kGroupShapeZV5 : kGroupStrokeZV5;
       break;
     }
     case PAINT_LEVEL_zV6:
       if (!run.step(writeBasicStatus()) || !run.step(writeBrush6Status())) return false;
-      group = m_src->drawsShape() ? 83 : 82;
+      group = m_src->drawsShape() ? kGroupShapeZV6 : kGroupStrokeZV6;
       break;
     default:
       return false;
   }
   strokeTarget = {m_src->drawnLayer(), m_src->target().select};
-  if (!writeAuxPacket(group, 0, &strokeTarget, sizeof strokeTarget)) return false;
+  if (!writeAuxPacket(group, kStrokeBeginCode, &strokeTarget, sizeof strokeTarget)) return false;
   strokeTotalCnt = strokePacketCnt = strokeCnt = 0;
   if (!addPoint(x, y, p)) return false;
   evEnbStat.add(enbStroking);
@@ -624,9 +604,11 @@ bool CEventRecorder::pushEventStrokeBegin(float x, float y, float p) {
 }
 
 bool CEventRecorder::addPoint(float x, float y, float p) {
-  if (strokeCnt > 16) return false;
-  if (strokeCnt == 16) {
-    if (!writeAuxPacket(kGroupPoints, 16, strokeList.data(), 16 * sizeof(SEvStrokePoint))) return false;
+  if (strokeCnt > kPointsPerPacket) return false;
+  if (strokeCnt == kPointsPerPacket) {
+    if (!writeAuxPacket(kGroupPoints, kFullPointsCode, strokeList.data(),
+                        kPointsPerPacket * sizeof(SEvStrokePoint)))
+      return false;
     strokeCnt = 0;
     ++strokePacketCnt;
   }
@@ -642,7 +624,7 @@ bool CEventRecorder::pushEventStrokeAdd(float x, float y, float p) {
 }
 
 bool CEventRecorder::pushEventStrokeEnd() {
-  if (!isRecording() || strokeCnt > 16) return false;
+  if (!isRecording() || strokeCnt > kPointsPerPacket) return false;
   const bool ok = writeEvent(kGroupLastPoints, static_cast<uint8_t>(strokeCnt), strokeList.data(),
                              strokeCnt * static_cast<uint32_t>(sizeof(SEvStrokePoint)));
   evEnbStat.remove(enbStroking);
@@ -714,33 +696,38 @@ bool CEventRecorder::pushEventFilter6(uint16_t idx, uint16_t midx, uint8_t code,
 
 bool CEventRecorder::pushEventFilterComplex(uint8_t code, const SEvFilterComplexHead& fc,
                                             const uint8_t* data) {
-  if (code != 39 && code != 51 && code != 54 && code != 74) return false;
+  if (code != kFltLightingOld && code != kFltCustom && code != kFltGradientMap && code != kFltLighting)
+    return false;
   if (fc.allLen && !data) return false;
   return pushWithStatus(ZV_ALL, kGroupFilterBlock, code, &fc, sizeof fc, data, fc.allLen);
 }
 
 bool CEventRecorder::pushEventCrop(uint16_t idx, SEvBox box) {
-  Rec r(18);
-  r.at(0, idx).at(2, box);
-  return pushWithStatus(ZV_BASIC, kGroupDocument, kDocCrop, r.data(), r.size());
+  const SEvDocCrop r{idx, box};
+  return pushWithStatus(ZV_BASIC, kGroupDocument, kDocCrop, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventCropEx(uint16_t idx, SEvBox box, uint16_t ver) {
-  Rec r(20);
-  r.at(0, idx).at(2, ver).at(4, box);
-  return pushWithStatus(ZV_BASIC, kGroupDocument, kDocCropEx, r.data(), r.size());
+  const SEvDocCropEx r{idx, ver, box};
+  return pushWithStatus(ZV_BASIC, kGroupDocument, kDocCropEx, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm,
                                             uint8_t trn, uint32_t col, const std::u16string& name, bool vis,
                                             bool prt) {
-  if (code != 14 && code != 177) return false;
+  if (code != kLayerNewExW && code != kLayerNewFastEx) return false;
   const auto t = textBytes(name);
   if (!fitsU16(t.size())) return false;
-  Rec r(42);
-  r.at(0, idx).at(2, w).at(6, h).at(18, lm).at(19, trn).at(20, uint16_t((vis ? 1 : 0) | (prt ? 2 : 0)));
-  r.at(22, col).at(40, uint16_t(t.size()));
-  return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size(), t.data(), uint32_t(t.size()));
+  SEvLayerNewEx r{};
+  r.index = idx;
+  r.width = w;
+  r.height = h;
+  r.blendMode = lm;
+  r.opacity = trn;
+  r.flags = uint16_t((vis ? 1 : 0) | (prt ? 2 : 0));
+  r.color = col;
+  r.captionLen = uint16_t(t.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayer, code, &r, sizeof r, t.data(), uint32_t(t.size()));
 }
 
 bool CEventRecorder::pushEventLayerMaskProtected(uint16_t idx, bool sw) {
@@ -758,60 +745,53 @@ bool CEventRecorder::pushEventLayerClipping(uint16_t idx, bool clip) {
 
 bool CEventRecorder::pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1,
                                                      uint32_t d2) {
-  if (code != 54 && code != 55 && code != 86) return false;
-  Rec r(12);
-  r.at(0, idx).at(2, d0).at(4, d1).at(8, d2);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size());
+  if (code != kLayerClippingRelease && code != kLayerClippingBind && code != kLayerClippingBindEx)
+    return false;
+  const SEvLayerData r{idx, d0, d1, d2};
+  return pushWithStatus(ZV_BASIC, kGroupLayer, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerLink(uint8_t code, uint16_t idx, uint16_t dst) {
   if (!isRecording()) return true;
-  if (code != 64 && code != 65) return false;
-  const uint16_t r[2] = {idx, dst};
-  return pushWithStatus(nullptr, kGroupLayer, code, r, 4);
+  if (code != kLayerLink && code != kLayerUnlink) return false;
+  const SEvIndexPair r{idx, dst};
+  return pushWithStatus(nullptr, kGroupLayer, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerLinkMove(uint16_t idx, SEvPoint ofs) {
-  Rec r(12);
-  r.at(0, idx).at(4, ofs.x).at(8, ofs.y);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerLinkMove, r.data(), r.size());
+  const SEvLayerMove r{idx, 0, 0, ofs.x, ofs.y};
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerLinkMove, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerLinkSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs) {
-  Rec r(20);
-  r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerLinkSelectMove, r.data(), r.size());
+  const SEvLayerSelectMove r{idx, midx, ofs.x, ofs.y, 0, 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerLinkSelectMove, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMoveEx(uint16_t idx, uint8_t f, int32_t dx, int32_t dy, uint8_t ver) {
-  Rec r(12);
-  r.at(0, idx).at(2, f).at(3, ver).at(4, dx).at(8, dy);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveEx, r.data(), r.size());
+  const SEvLayerMove r{idx, f, ver, dx, dy};
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveEx, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMoveEx2(uint16_t idx, int32_t x, int32_t y, bool moveMask) {
-  Rec r(12);
-  r.at(0, idx).at(2, uint8_t(moveMask)).at(4, x).at(8, y);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveMask, r.data(), r.size());
+  const SEvLayerMove r{idx, uint8_t(moveMask), 0, x, y};
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveMask, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs) {
-  Rec r(20);
-  r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerSelectMove, r.data(), r.size());
+  const SEvLayerSelectMove r{idx, midx, ofs.x, ofs.y, 0, 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerSelectMove, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerSelectMoveEx(uint16_t idx, uint16_t midx, uint16_t mode, SEvPoint ofs) {
-  Rec r(20);
-  r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y).at(12, mode);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerSelectMoveEx, r.data(), r.size());
+  const SEvLayerSelectMove r{idx, midx, ofs.x, ofs.y, mode, 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerSelectMoveEx, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y,
                                                   bool copy) {
-  Rec r(20);
-  r.at(0, idx).at(2, midx).at(4, x).at(8, y).at(12, uint32_t(copy));
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveSelectArea, r.data(), r.size());
+  const SEvLayerSelectMove r{idx, midx, x, y, uint32_t(copy), 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveSelectArea, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayersMove(uint8_t code, const std::vector<uint16_t>& list, int32_t x,
@@ -837,9 +817,8 @@ bool CEventRecorder::pushEventLayersMoveSelectedArea(const std::vector<uint16_t>
 
 bool CEventRecorder::pushEventLayersVisible(bool visible, const std::vector<uint8_t>& flags) {
   if (!fitsU16(flags.size())) return false;
-  Rec r(4);
-  r.at(0, uint16_t(visible)).at(2, uint16_t(flags.size()));
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayersVisible, r.data(), r.size(), flags.data(),
+  const SEvLayersVisible r{uint16_t(visible), uint16_t(flags.size())};
+  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayersVisible, &r, sizeof r, flags.data(),
                         uint32_t(flags.size()));
 }
 
@@ -862,76 +841,70 @@ bool CEventRecorder::pushEventSelectName(uint16_t idx, const std::u16string& nam
 bool CEventRecorder::pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, const std::u16string& name) {
   const auto t = textBytes(name);
   if (!fitsU16(t.size())) return false;
-  const uint16_t r[2] = {idx, uint16_t(t.size())};
-  return pushWithStatus(ZV_BASIC, grp, code, r, 4, t.data(), uint32_t(t.size()));
+  const SEvIndexPair r{idx, uint16_t(t.size())};
+  return pushWithStatus(ZV_BASIC, grp, code, &r, sizeof r, t.data(), uint32_t(t.size()));
 }
 
 bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1,
                                              uint8_t code) {
-  const bool ok = (code >= 7 && code <= 10) || code == 13 || code == 14 || (code >= 22 && code <= 26) ||
-                  code == 34 || code == 35;
+  const bool ok = (code >= kSelMove && code <= kSelInflate) || code == kSelVisible || code == kSelEnable ||
+                  (code >= kSelFromLayerset && code <= kSelContract) || code == kSelFromLayerset2 ||
+                  code == kSelFromLayerMask;
   if (!ok) return false;
-  Rec r(12);
-  r.at(0, idx).at(2, midx).at(4, d0).at(8, d1);
-  return pushWithStatus(ZV_BASIC, kGroupSelect, code, r.data(), r.size());
+  const SEvSelectData r{idx, midx, uint32_t(d0), uint32_t(d1)};
+  return pushWithStatus(ZV_BASIC, kGroupSelect, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1,
                                             uint8_t mat, uint8_t code) {
-  if (code != 16 && code != 17 && code != 19) return false;
-  Rec r(22);
-  r.at(0, idx).at(2, midx).at(4, mat).at(6, p0).at(14, p1);
-  return pushWithStatus(ZV_BASIC, kGroupSelect, code, r.data(), r.size());
+  if (code != kSelRect && code != kSelEllipse && code != kSelEllipse2) return false;
+  const SEvSelectShape r{idx, midx, mat, 0, p0, p1};
+  return pushWithStatus(ZV_BASIC, kGroupSelect, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1,
                                             uint8_t mat, bool aa) {
-  Rec r(24);
-  r.at(0, idx).at(2, midx).at(4, mat).at(6, p0).at(14, p1).at(22, uint8_t(aa));
-  return pushWithStatus(ZV_BASIC, kGroupSelect, kSelEllipseAA, r.data(), r.size());
+  const SEvSelectShapeAA r{{idx, midx, mat, 0, p0, p1}, uint8_t(aa), 0};
+  return pushWithStatus(ZV_BASIC, kGroupSelect, kSelEllipseAA, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts,
                                          uint8_t mat, bool aa) {
   if (!fitsU16(pts.size())) return false;
-  Rec r(10);
-  r.at(0, idx).at(2, midx).at(4, mat).at(6, uint16_t(pts.size())).at(8, uint8_t(aa));
+  const SEvSelectPolygon r{idx, midx, mat, 0, uint16_t(pts.size()), uint8_t(aa), 0};
   const auto l = listBytes(pts);
-  return pushWithStatus(ZV_BASIC, kGroupSelect, kSelPolygon, r.data(), r.size(), l.data(),
-                        uint32_t(l.size()));
+  return pushWithStatus(ZV_BASIC, kGroupSelect, kSelPolygon, &r, sizeof r, l.data(), uint32_t(l.size()));
 }
 
 bool CEventRecorder::pushEventLayersetCreate(uint16_t idx, uint8_t mode, const std::u16string& caption) {
   const auto t = textBytes(caption);
   if (!fitsU16(t.size())) return false;
-  Rec r(42);
-  r.at(0, idx).at(18, mode).at(40, uint16_t(t.size()));
-  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetCreate, r.data(), r.size(), t.data(),
+  SEvLayerNewEx r{};
+  r.index = idx;
+  r.blendMode = mode;
+  r.captionLen = uint16_t(t.size());
+  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetCreate, &r, sizeof r, t.data(),
                         uint32_t(t.size()));
 }
 
 bool CEventRecorder::pushEventLayersetInsert(uint16_t src, uint16_t dst) {
-  Rec r(12);
-  r.at(0, src).at(2, dst);
-  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetInsert, r.data(), r.size());
+  const SEvLayerData r{src, dst, 0, 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetInsert, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayersetDuplicate(uint16_t idx, bool changeCaption) {
-  Rec r(12);
-  r.at(0, idx).at(4, uint32_t(changeCaption));
-  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetDuplicate, r.data(), r.size());
+  const SEvLayerData r{idx, 0, uint32_t(changeCaption), 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetDuplicate, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayersetDelete(uint16_t idx) {
-  Rec r(12);
-  r.at(0, idx);
-  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetDelete, r.data(), r.size());
+  const SEvLayerData r{idx, 0, 0, 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetDelete, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayersetMerge(uint16_t idx, uint32_t version) {
-  Rec r(12);
-  r.at(0, idx).at(4, version);
-  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetMerge, r.data(), r.size());
+  const SEvLayerData r{idx, 0, version, 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetMerge, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mode,
@@ -939,152 +912,136 @@ bool CEventRecorder::pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mod
                                                        const std::vector<uint16_t>& list) {
   auto t = textBytes(caption);
   if (!fitsU16(t.size()) || !fitsU16(list.size())) return false;
-  Rec r(42);
-  r.at(0, dst).at(18, mode).at(38, uint16_t(list.size())).at(40, uint16_t(t.size()));
+  SEvLayerNewEx r{};
+  r.index = dst;
+  r.blendMode = mode;
+  r.layerCount = uint16_t(list.size());
+  r.captionLen = uint16_t(t.size());
   const auto l = listBytes(list);
   t.insert(t.end(), l.begin(), l.end());  // the caption, then the layer indexes
-  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetFromLayers, r.data(), r.size(), t.data(),
+  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetFromLayers, &r, sizeof r, t.data(),
                         uint32_t(t.size()));
 }
 
 bool CEventRecorder::pushEventLayerMaskCreate(uint16_t idx, uint8_t type) {
-  Rec r(6);
-  r.at(0, idx).at(4, type);
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskCreate, r.data(), r.size());
+  const SEvMaskCreate r{idx, 0, type, 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskCreate, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMaskCreateFromSelection(uint16_t idx, uint16_t midx, uint8_t type) {
-  Rec r(6);
-  r.at(0, idx).at(2, midx).at(4, type);
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFromSelection, r.data(), r.size());
+  const SEvMaskCreate r{idx, midx, type, 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFromSelection, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMaskCreateFromTransparency(uint16_t idx, uint8_t type) {
-  Rec r(6);
-  r.at(0, idx).at(4, type);
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFromTransparency, r.data(), r.size());
+  const SEvMaskCreate r{idx, 0, type, 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFromTransparency, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMaskDelete(uint16_t idx) {
-  Rec r(8);
-  r.at(0, idx);
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskDelete, r.data(), r.size());
+  const SEvMaskValue r{idx, 0, 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskDelete, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMaskMerge(uint16_t idx) {
-  Rec r(8);
-  r.at(0, idx);
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskMerge, r.data(), r.size());
+  const SEvMaskValue r{idx, 0, 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskMerge, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMaskLink(uint16_t idx, bool link) {
-  Rec r(8);
-  r.at(0, idx).at(2, uint16_t(link));
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskLink, r.data(), r.size());
+  const SEvMaskValue r{idx, uint16_t(link), 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskLink, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMaskEnable(uint16_t idx, bool enable) {
-  Rec r(8);
-  r.at(0, idx).at(2, uint16_t(enable));
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskEnable, r.data(), r.size());
+  const SEvMaskValue r{idx, uint16_t(enable), 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskEnable, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMaskFillAll(uint16_t idx, uint16_t value) {
-  Rec r(8);
-  r.at(0, idx).at(2, value);
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFillAll, r.data(), r.size());
+  const SEvMaskValue r{idx, value, 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFillAll, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMaskMove(uint16_t idx, uint16_t midx, int32_t dx, int32_t dy,
                                             bool moveSelect) {
-  Rec r(20);
-  r.at(0, idx).at(2, midx).at(4, dx).at(8, dy).at(12, uint32_t(moveSelect));
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskMove, r.data(), r.size());
+  const SEvLayerSelectMove r{idx, midx, dx, dy, uint32_t(moveSelect), 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskMove, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventGroupIn(uint16_t idx, bool in, const std::vector<uint8_t>& tbl0,
                                       const std::vector<uint8_t>& tbl1) {
   if (tbl0.size() != tbl1.size() || !fitsU16(tbl0.size())) return false;
   const uint16_t k = uint16_t(tbl0.size());
-  Rec r(24);
-  r.at(0, idx).at(2, k).at(6, uint8_t(1)).at(7, uint8_t(2)).at(12, uint32_t(2u * k));
+  SEvLayerGroupIn r{};
+  r.index = idx;
+  r.count = k;
+  r.version = 1;
+  r.tables = 2;
+  r.tableBytes = 2u * k;
   std::vector<uint8_t> both(tbl0);
   both.insert(both.end(), tbl1.begin(), tbl1.end());
-  return pushWithStatus(ZV_BASIC, kGroupLayerGroup, in ? kLayerGroupIn : kLayerGroupOut, r.data(), r.size(),
+  return pushWithStatus(ZV_BASIC, kGroupLayerGroup, in ? kLayerGroupIn : kLayerGroupOut, &r, sizeof r,
                         both.data(), uint32_t(both.size()));
 }
 
 bool CEventRecorder::pushEventGroupData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2) {
-  if (code != 8 && !(code >= 11 && code <= 13) && code != 16) return false;
-  Rec r(12);
-  r.at(0, idx).at(2, d0).at(4, d1).at(8, d2);
-  return pushWithStatus(ZV_BASIC, kGroupLayerGroup, code, r.data(), r.size());
+  if (code != kLayerGroupDelete && !(code >= kLayerGroupInsert && code <= kLayerGroupDelLayers) &&
+      code != kLayerGroupVisible)
+    return false;
+  const SEvLayerGroupData r{idx, d0, uint16_t(d1), uint16_t(d1 >> 16), d2};
+  return pushWithStatus(ZV_BASIC, kGroupLayerGroup, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs,
                                            uint32_t d0, uint32_t d1) {
-  if (code != 9 && code != 10) return false;
-  Rec r(20);
-  r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y).at(12, d0).at(16, d1);
-  return pushWithStatus(ZV_BASIC, kGroupLayerGroup, code, r.data(), r.size());
+  if (code != kLayerGroupMove && code != kLayerGroupSelectMove) return false;
+  const SEvLayerGroupMove r{idx, midx, ofs.x, ofs.y, d0, d1};
+  return pushWithStatus(ZV_BASIC, kGroupLayerGroup, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2,
                                           uint8_t op3, uint8_t code) {
-  if (code < 7 || code > 9) return false;
-  Rec r(16);
-  r.at(0, idx).at(2, seed).at(10, op0).at(11, op1).at(12, op2).at(13, op3);
-  return pushWithStatus(ZV_ALL, kGroupFill, code, r.data(), r.size());
+  if (code < kFillFlood || code > kFillMagicWand) return false;
+  const SEvFillSeed r{idx, seed, op0, op1, op2, op3, 0};
+  return pushWithStatus(ZV_ALL, kGroupFill, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, SEvPointF p0, SEvPointF p1, bool aa,
                                       bool alphaFixed, uint8_t code) {
-  if (code != 10 && code != 17) return false;
-  Rec r(24);
-  r.at(0, idx).at(2, col).at(6, p0).at(14, p1).at(22, uint8_t(aa)).at(23, uint8_t(alphaFixed));
-  return pushWithStatus(ZV_ALL, kGroupFill, code, r.data(), r.size());
+  if (code != kFillEllipseAA && code != kFillMaskEllipse) return false;
+  const SEvFillEx r{{idx, col, p0, p1}, uint8_t(aa), uint8_t(alphaFixed)};
+  return pushWithStatus(ZV_ALL, kGroupFill, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts, bool aa,
                                        bool alphaFixed, uint8_t code) {
-  if ((code != 11 && code != 18) || !fitsU16(pts.size())) return false;
-  Rec r(6);
-  r.at(0, idx).at(2, uint16_t(pts.size())).at(4, uint8_t(aa)).at(5, uint8_t(alphaFixed));
+  if ((code != kFillPolygon && code != kFillMaskPolygon) || !fitsU16(pts.size())) return false;
+  const SEvFillPolygon r{idx, uint16_t(pts.size()), uint8_t(aa), uint8_t(alphaFixed)};
   const auto l = listBytes(pts);
-  return pushWithStatus(ZV_ALL, kGroupFill, code, r.data(), r.size(), l.data(), uint32_t(l.size()));
+  return pushWithStatus(ZV_ALL, kGroupFill, code, &r, sizeof r, l.data(), uint32_t(l.size()));
 }
 
 bool CEventRecorder::pushEventLayerFreeTransform(const SEvPointF corners[4], bool simple, uint8_t code) {
-  if (code != 56 && code != 57) return false;
-  Rec r(34);
-  for (int i = 0; i < 4; ++i) r.at(size_t(8 * i), corners[i]);
-  r.at(32, uint8_t(simple));
-  return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size());
+  if (code != kLayerFreeTransform && code != kLayerBothFreeTransform) return false;
+  const SEvFreeTransformOld r{{corners[0], corners[1], corners[2], corners[3]}, uint8_t(simple), 0};
+  return pushWithStatus(ZV_BASIC, kGroupLayer, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventSelectFreeTransform(const SEvPointF corners[4], bool simple) {
-  Rec r(34);
-  for (int i = 0; i < 4; ++i) r.at(size_t(8 * i), corners[i]);
-  r.at(32, uint8_t(simple));
-  return pushWithStatus(ZV_BASIC, kGroupSelect, kSelFreeTransform, r.data(), r.size());
+  const SEvFreeTransformOld r{{corners[0], corners[1], corners[2], corners[3]}, uint8_t(simple), 0};
+  return pushWithStatus(ZV_BASIC, kGroupSelect, kSelFreeTransform, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventFreeTransformEx(uint16_t idx, uint8_t mode, bool simple, uint8_t target,
                                               uint8_t aaType, uint8_t perspective, uint8_t version,
                                               const std::vector<SEvPointF>& pts, uint8_t code) {
-  if ((code != 80 && code != 33) || !fitsU16(pts.size())) return false;
-  Rec r(14);
-  r.at(0, idx)
-      .at(2, mode)
-      .at(3, uint8_t(simple))
-      .at(4, target)
-      .at(5, aaType)
-      .at(6, perspective)
-      .at(7, version);
-  r.at(8, uint16_t(pts.size()));
+  if ((code != kLayerFreeTransformEx && code != kSelFreeTransformEx) || !fitsU16(pts.size())) return false;
+  const SEvFreeTransform r{idx,         mode,    uint8_t(simple),      target, aaType,
+                           perspective, version, uint16_t(pts.size()), 0,      0};
   const auto l = listBytes(pts);
-  return pushWithStatus(ZV_BASIC, code == 80 ? kGroupLayer : 10, code, r.data(), r.size(), l.data(),
-                        uint32_t(l.size()));
+  return pushWithStatus(ZV_BASIC, code == kLayerFreeTransformEx ? kGroupLayer : kGroupSelect, code, &r,
+                        sizeof r, l.data(), uint32_t(l.size()));
 }
 
 bool CEventRecorder::pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode,
@@ -1093,13 +1050,20 @@ bool CEventRecorder::pushEventSelectedLayersTransform(const std::vector<uint16_t
                                                       const std::vector<SEvPointF>& pts) {
   if (!isRecording()) return true;
   if (!fitsU16(pts.size()) || !fitsU16(list.size())) return false;
-  Rec r(14);
-  r.at(0, m_src->target().layer).at(2, mode).at(3, uint8_t(simple)).at(4, target).at(5, aaType);
-  r.at(6, perspective).at(7, version).at(8, uint16_t(pts.size())).at(10, uint16_t(list.size()));
+  const SEvFreeTransform r{m_src->target().layer,
+                           mode,
+                           uint8_t(simple),
+                           target,
+                           aaType,
+                           perspective,
+                           version,
+                           uint16_t(pts.size()),
+                           uint16_t(list.size()),
+                           0};
   auto v = listBytes(list);
   const auto p = listBytes(pts);
   v.insert(v.end(), p.begin(), p.end());  // the layer indexes, then the control points
-  return pushWithStatus(nullptr, kGroupLayer, kLayersFreeTransform, r.data(), r.size(), v.data(),
+  return pushWithStatus(nullptr, kGroupLayer, kLayersFreeTransform, &r, sizeof r, v.data(),
                         uint32_t(v.size()));
 }
 
@@ -1173,12 +1137,15 @@ bool CEventRecorder::writeImagePacket(uint8_t group, uint8_t code, uint16_t idx,
   const std::vector<uint8_t> t = name.empty() ? std::vector<uint8_t>() : textBytes(name);
   const uint64_t e = (layerHeader72 ? 72 : 0) + t.size();
   if (p + e > 0x7FFFFFF0ull || !fitsU16(t.size())) return false;
-  Rec r(22);
-  r.at(0, idx).at(2, uint32_t(tc.width())).at(6, uint32_t(tc.height())).at(10, uint8_t(32));
-  r.at(11, uint8_t(layerHeader72 ? 1 : 0))
-      .at(12, uint32_t(e + p))
-      .at(16, uint16_t(t.size()))
-      .at(18, uint32_t(p));
+  const SEvImageHead r{idx,
+                       uint32_t(tc.width()),
+                       uint32_t(tc.height()),
+                       32,
+                       uint8_t(layerHeader72 ? 1 : 0),
+                       uint32_t(e + p),
+                       uint16_t(t.size()),
+                       uint32_t(p)};
+  const auto* rb = reinterpret_cast<const uint8_t*>(&r);
   // The layer record and the name lead; the rows follow straight from the picture, so
   // a large picture is not copied whole a second time on its way into the recording.
   std::vector<uint8_t> lead;
@@ -1186,12 +1153,12 @@ bool CEventRecorder::writeImagePacket(uint8_t group, uint8_t code, uint16_t idx,
   lead.insert(lead.end(), t.begin(), t.end());
   if (endEvent) {
     if (!isRecording()) return false;
-    if (packetLengthFromFields(group, code, r.data(), r.size()) != int64_t(r.size() + e + p)) return false;
+    if (packetLengthFromFields(group, code, rb, sizeof r) != int64_t(sizeof r + e + p)) return false;
     if (writeBasicStatus() == 2) return false;
   }
   if (!canRecord()) return true;
   const uint32_t saved = curLength;
-  if (!writeAuxPacket(group, code, r.data(), r.size(), lead.empty() ? nullptr : lead.data(), uint32_t(lead.size())))
+  if (!writeAuxPacket(group, code, &r, sizeof r, lead.empty() ? nullptr : lead.data(), uint32_t(lead.size())))
     return false;
   const uint32_t rowBytes = uint32_t(tc.width()) * 4;
   bool ok = true;
@@ -1230,9 +1197,8 @@ bool CEventRecorder::pushEventFilterFloor(uint16_t idx, uint16_t midx, const uin
 
 bool CEventRecorder::pushEventLayerMoveText(uint16_t idx, int32_t dx, int32_t dy) {
   if (!isRecording()) return true;
-  Rec r(14);
-  r.at(0, idx).at(2, dx).at(6, dy);
-  return pushWithStatus(nullptr, kGroupLayer, kLayerMoveText, r.data(), r.size());
+  const SEvTextMove r{idx, dx, dy, 0};
+  return pushWithStatus(nullptr, kGroupLayer, kLayerMoveText, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
@@ -1242,18 +1208,22 @@ bool CEventRecorder::pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel&
     return false;
   SPackedChannel pc;
   if (!isRecording() || !packChannel(ch, pc)) return false;
-  Rec r(54);
-  r.at(0, idx)
-      .at(2, midx)
-      .at(4, ch.width())
-      .at(8, ch.height())
-      .at(12, seed)
-      .at(20, alphaKind(code))
-      .at(21, mat);
-  r.at(22, op0).at(23, op2).at(24, op1).at(26, SEvBox{pc.x, pc.y, pc.w, pc.h});
-  r.at(42, uint32_t(pc.data.size())).at(46, pc.raw).at(50, pc.packed);
-  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupChannel, code, r.data(), r.size(),
-                        pc.data.data(), uint32_t(pc.data.size()));
+  const SEvChannel r{idx,
+                     midx,
+                     ch.width(),
+                     ch.height(),
+                     seed,
+                     alphaKind(code),
+                     mat,
+                     op0,
+                     op2,
+                     op1,
+                     SEvBox{pc.x, pc.y, pc.w, pc.h},
+                     uint32_t(pc.data.size()),
+                     pc.raw,
+                     pc.packed};
+  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupChannel, code, &r, sizeof r, pc.data.data(),
+                        uint32_t(pc.data.size()));
 }
 
 bool CEventRecorder::pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
@@ -1262,12 +1232,24 @@ bool CEventRecorder::pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChanne
   if (code != kChanSeedEx && code != kChanWandEx && code != kChanSeedEx2) return false;
   SPackedChannel pc;
   if (!isRecording() || !packChannel(ch, pc)) return false;
-  Rec r(72);
-  r.at(0, idx).at(2, midx).at(4, w).at(8, h).at(12, ofs).at(20, seed).at(36, alphaKind(code)).at(37, mat);
-  r.at(38, op0).at(39, op2).at(40, op1).at(44, SEvBox{pc.x, pc.y, pc.w, pc.h});
-  r.at(60, uint32_t(pc.data.size())).at(64, pc.raw).at(68, pc.packed);
-  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupChannel, code, r.data(), r.size(),
-                        pc.data.data(), uint32_t(pc.data.size()));
+  SEvChannelEx r{};
+  r.index = idx;
+  r.select = midx;
+  r.width = w;
+  r.height = h;
+  r.ofs = ofs;
+  r.seed = seed;
+  r.kind = alphaKind(code);
+  r.addType = mat;
+  r.antiAlias = op0;
+  r.op2 = op2;
+  r.op1 = op1;
+  r.rect = SEvBox{pc.x, pc.y, pc.w, pc.h};
+  r.paddedLen = uint32_t(pc.data.size());
+  r.rawLen = pc.raw;
+  r.packedLen = pc.packed;
+  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupChannel, code, &r, sizeof r, pc.data.data(),
+                        uint32_t(pc.data.size()));
 }
 
 bool CEventRecorder::pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TChannel& ch, uint8_t mat,
@@ -1279,14 +1261,13 @@ bool CEventRecorder::pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TCha
   if (!fitsU16(t.size())) return false;
   // The block after the title is the compressed data and filler up to (c + t) rounded to even.
   const uint32_t v = (pc.packed + uint32_t(t.size()) + 1) & ~1u;
-  Rec r(50);
-  r.at(0, midx).at(2, SEvBox{pc.x, pc.y, pc.w, pc.h}).at(18, uint8_t(7)).at(19, mat).at(20, viewPos);
-  r.at(28, uint16_t(t.size())).at(30, pc.raw).at(34, pc.packed).at(38, v);
+  const SEvChannelPaste r{
+      midx, SEvBox{pc.x, pc.y, pc.w, pc.h}, 7, mat, viewPos, uint16_t(t.size()), pc.raw, pc.packed, v, {}};
   std::vector<uint8_t> var(t);
   var.insert(var.end(), pc.data.begin(), pc.data.begin() + pc.packed);
   var.resize(t.size() + v, 0);
-  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupChannel, kChanPaste, r.data(), r.size(),
-                        var.data(), uint32_t(var.size()));
+  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupChannel, kChanPaste, &r, sizeof r, var.data(),
+                        uint32_t(var.size()));
 }
 
 }  // namespace zv
@@ -1311,26 +1292,22 @@ bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, uint32_
     case kRulerActivate:
     case kRulerVisible: {
       const bool vis = code == kRulerActivate ? param0 != 0 : obj.visible();
-      Rec r(10);
-      r.at(0, uint16_t(obj.idx())).at(2, uint16_t(obj.rulerType())).at(5, uint8_t(vis));
-      return pushRulerPacket(obj, code, r.data(), r.size());
+      const SEvRulerRef r{uint16_t(obj.idx()), uint16_t(obj.rulerType()), 0, uint8_t(vis), {}};
+      return pushRulerPacket(obj, code, &r, sizeof r);
     }
     case kRulerMove: {
-      Rec r(8);
-      r.at(0, uint16_t(param0)).at(2, uint16_t(param1));
-      return pushRulerPacket(obj, code, r.data(), r.size());
+      const SEvRulerMove r{uint16_t(param0), uint16_t(param1), 0};
+      return pushRulerPacket(obj, code, &r, sizeof r);
     }
     case kRulerName: {
       const auto t = textBytes(obj.title());
       if (!fitsU16(t.size())) return false;
-      Rec r(2);
-      r.at(0, uint16_t(t.size()));
-      return pushRulerPacket(obj, code, r.data(), r.size(), t.data(), uint32_t(t.size()));
+      const uint16_t n = uint16_t(t.size());  // the name's length, then the name
+      return pushRulerPacket(obj, code, &n, sizeof n, t.data(), uint32_t(t.size()));
     }
     case kRulerDens: {
-      Rec r(8);
-      r.at(0, uint16_t(obj.idx())).at(2, uint16_t(param0));
-      return pushRulerPacket(obj, code, r.data(), r.size());
+      const SEvRulerDens r{uint16_t(obj.idx()), uint16_t(param0), 0};
+      return pushRulerPacket(obj, code, &r, sizeof r);
     }
     default:
       return false;  // pasted rulers and perspective options come with their records (overloads)
@@ -1341,82 +1318,69 @@ bool CEventRecorder::pushEventRulerCreate(const TRulerData& obj, uint8_t code, c
   if (code != kRulerCreate && code != kRulerCreateFast) return false;
   const auto t = textBytes(obj.title());
   if (!fitsU16(t.size())) return false;
-  Rec r(22);
-  r.at(0, ltrb).at(16, uint16_t(t.size()));
-  return pushRulerPacket(obj, code, r.data(), r.size(), t.data(), uint32_t(t.size()));
+  const SEvRulerCreate r{ltrb, uint16_t(t.size()), {}};
+  return pushRulerPacket(obj, code, &r, sizeof r, t.data(), uint32_t(t.size()));
 }
 
 bool CEventRecorder::pushEventRulerPers(const TRulerData& obj, uint16_t vanishIdx, uint16_t cmd,
                                         SEvPointF pos) {
-  Rec r(16);
-  r.at(0, cmd).at(2, vanishIdx).at(4, pos);
-  return pushRulerPacket(obj, kRulerPersMove, r.data(), r.size());
+  const SEvRulerPersMove r{cmd, vanishIdx, pos, {}};
+  return pushRulerPacket(obj, kRulerPersMove, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventRulerPersFloor(const TRulerData& obj, uint16_t cmd, const SEvPointF floor[4]) {
-  Rec r(38);
-  r.at(0, cmd);
-  for (int i = 0; i < 4; ++i) r.at(size_t(2 + 8 * i), floor[i]);
-  return pushRulerPacket(obj, kRulerPersFloor, r.data(), r.size());
+  const SEvRulerPersFloor r{cmd, {floor[0], floor[1], floor[2], floor[3]}, {}};
+  return pushRulerPacket(obj, kRulerPersFloor, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventRulerPersRot(const TRulerData& obj, uint16_t cmd, float angle) {
-  Rec r(8);
-  r.at(0, cmd).at(2, angle);
-  return pushRulerPacket(obj, kRulerPersRotate, r.data(), r.size());
+  const SEvRulerPersRotate r{cmd, angle, {}};
+  return pushRulerPacket(obj, kRulerPersRotate, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventRulerParallel(const TRulerData& obj, float rot, uint32_t col, uint16_t dens,
                                             uint16_t space, uint8_t snapWay, uint8_t code) {
-  if (code == 33) {
-    Rec r(6);
-    r.at(0, rot);
-    return pushRulerPacket(obj, code, r.data(), r.size());
+  if (code == kRulerParallelEdit) {
+    const SEvRulerAngle r{rot, {}};
+    return pushRulerPacket(obj, code, &r, sizeof r);
   }
-  if (code == 34) {
-    Rec r(10);
-    r.at(0, col).at(4, dens).at(6, space);
-    return pushRulerPacket(obj, code, r.data(), r.size());
+  if (code == kRulerParallelOption) {
+    const SEvRulerLineOption r{col, dens, space, {}};
+    return pushRulerPacket(obj, code, &r, sizeof r);
   }
-  if (code == 37) {
-    Rec r(2);
-    r.at(0, snapWay);
-    return pushRulerPacket(obj, code, r.data(), r.size());
+  if (code == kRulerParallelSnap) {
+    const SEvRulerSnap r{snapWay, 0};
+    return pushRulerPacket(obj, code, &r, sizeof r);
   }
   return false;
 }
 
 bool CEventRecorder::pushEventRulerRadiant(const TRulerData& obj, SEvPointF pos, uint32_t col, uint16_t dens,
                                            uint16_t space, uint8_t code) {
-  if (code == 35) {
-    Rec r(10);
-    r.at(0, pos);
-    return pushRulerPacket(obj, code, r.data(), r.size());
+  if (code == kRulerRadiantMove) {
+    const SEvRulerPoint r{pos, {}};
+    return pushRulerPacket(obj, code, &r, sizeof r);
   }
-  if (code == 36) {
-    Rec r(10);
-    r.at(0, col).at(4, dens).at(6, space);
-    return pushRulerPacket(obj, code, r.data(), r.size());
+  if (code == kRulerRadiantOption) {
+    const SEvRulerLineOption r{col, dens, space, {}};
+    return pushRulerPacket(obj, code, &r, sizeof r);
   }
   return false;
 }
 
 bool CEventRecorder::pushEventRulerMoveCircle(const TRulerData& obj, uint16_t cmd, SEvPointF pos) {
-  Rec r(14);
-  r.at(0, cmd).at(2, pos);
-  return pushRulerPacket(obj, kRulerCircleMove, r.data(), r.size());
+  const SEvRulerCircleMove r{cmd, pos, {}};
+  return pushRulerPacket(obj, kRulerCircleMove, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventRulerOptCircle(const TRulerData& obj, float angle, float rx, float ry) {
-  Rec r(16);
-  r.at(0, angle).at(4, rx).at(8, ry);
-  return pushRulerPacket(obj, kRulerCircleEdit, r.data(), r.size());
+  const SEvRulerCircleEdit r{angle, rx, ry, {}};
+  return pushRulerPacket(obj, kRulerCircleEdit, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventRulerOptCircle2(const TRulerData& obj, uint32_t col, float sx, float sy) {
-  Rec r(16);
-  r.at(0, col).at(4, sx).at(8, sy);
-  return pushRulerPacket(obj, kRulerCircleOption, r.data(), r.size());
+  const SEvRulerCircleOption r{col, sx, sy, {}};
+  return pushRulerPacket(obj, kRulerCircleOption, &r, sizeof r);
 }
 
 }  // namespace zv
@@ -1447,7 +1411,7 @@ bool CEventRecorder::writeFontText(const std::u16string& text) {
 bool CEventRecorder::pushEventAlphaFont(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
                                         uint8_t mat, const std::u16string& text, const uint8_t logFont92[92],
                                         uint16_t spacing, uint16_t leading, uint8_t code) {
-  if ((code != 16 && code != 17) || !isRecording() || !logFont92) return false;
+  if ((code != kChanText && code != kChanTextMask) || !isRecording() || !logFont92) return false;
   if (!writeFontAttr(logFont92, spacing, leading) || !writeFontText(text)) return false;
   return pushEventAlpha(idx, midx, ch, seed, mat, 0, 0, 0, code);
 }
@@ -1466,7 +1430,7 @@ bool CEventRecorder::pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32
   const uint32_t saved = curLength;
   if (!writeAuxPacket(kGroupStatus, kStColorRange, r.data(), r.size(), body.data(), body.size()))
     return false;
-  if (pushEventAlpha(idx, midx, ch, {0, 0}, mat, 0, 0, 0, 32)) return true;
+  if (pushEventAlpha(idx, midx, ch, {0, 0}, mat, 0, 0, 0, kChanColorRange)) return true;
   // The range belongs to the selection it made and goes with it; status records
   // cut away with it are forgotten, so they are written again next time.
   invalidateStatus(saved, curLength - saved);
@@ -1504,26 +1468,33 @@ bool CEventRecorder::pushEventLayerProperties(uint16_t idx, const SLayerProperti
   if (withPattern && !props->pattern) return false;
   const std::vector<uint8_t> t = withName ? textBytes(props->name) : std::vector<uint8_t>();
   if (!fitsU16(t.size())) return false;
-  Rec r(22);
-  r.at(0, idx)
-      .at(2, mask)
-      .at(4, props->crop)
-      .at(5, props->layerMode)
-      .at(6, props->opaque)
-      .at(7, props->dither);
-  r.at(8, props->ditherDensity).at(9, props->sheetColor).at(10, props->customSheetColor).at(14, props->x);
-  r.at(16, props->y).at(18, uint16_t(t.size())).at(20, props->locked).at(21, props->effectPattern);
-  if (packetLengthFromFields(kGroupLayer, 160, r.data(), r.size()) != int64_t(r.size() + t.size()))
+  const SEvLayerProperties r{idx,
+                             mask,
+                             props->crop,
+                             props->layerMode,
+                             props->opaque,
+                             props->dither,
+                             props->ditherDensity,
+                             props->sheetColor,
+                             props->customSheetColor,
+                             props->x,
+                             props->y,
+                             uint16_t(t.size()),
+                             props->locked,
+                             props->effectPattern};
+  const auto* rb = reinterpret_cast<const uint8_t*>(&r);
+  if (packetLengthFromFields(kGroupLayer, kLayerProperties, rb, sizeof r) != int64_t(sizeof r + t.size()))
     return false;
   if (!withPattern)
-    return writeEvent(kGroupLayer, kLayerProperties, r.data(), r.size(), t.data(), uint32_t(t.size()));
+    return writeEvent(kGroupLayer, kLayerProperties, &r, sizeof r, t.data(), uint32_t(t.size()));
   // The new effect pattern follows the packet and ends the event; it is always stored.
   std::vector<uint8_t> rec, packed;
   if (!toneRecord(*props->pattern, rec, packed)) return false;
   const uint32_t saved = curLength;
-  if (!writeAuxPacket(kGroupLayer, kLayerProperties, r.data(), r.size(), t.data(), uint32_t(t.size())))
+  if (!writeAuxPacket(kGroupLayer, kLayerProperties, &r, sizeof r, t.data(), uint32_t(t.size())))
     return false;
-  if (writeEvent(kGroupStatus, kStLayerPattern, rec.data(), 160, packed.data(), uint32_t(packed.size()))) {
+  if (writeEvent(kGroupStatus, kStLayerPattern, rec.data(), uint32_t(rec.size()), packed.data(),
+                 uint32_t(packed.size()))) {
     evEnbStat.add(enbToneObj);
     return true;
   }
@@ -1590,7 +1561,7 @@ bool CEventRecorder::makeFontText2(std::vector<uint8_t>& out, const SEvTextChar&
 }
 
 bool CEventRecorder::writeFontText2(const SEvTextChar& c, uint8_t code) {
-  if (code != 47 && code != 96) return false;
+  if (code != kStTextChar && code != kStTextLayerChar) return false;
   std::vector<uint8_t> rec;
   if (!makeFontText2(rec, c)) return false;
   if (!writeAuxPacket(kGroupStatus, code, rec.data(), 234, rec.data() + 234, uint32_t(rec.size() - 234)))
@@ -1622,10 +1593,9 @@ bool CEventRecorder::writeFontAttr2(uint16_t idx, const SEvTextList& text, uint8
 }
 
 bool CEventRecorder::writeCreateTextLayer(uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn) {
-  Rec r(14);
-  r.at(0, idx).at(2, w).at(6, h).at(10, lm).at(11, trn);
-  if (!writeAuxPacket(kGroupStatus, kStTextLayer, r.data(), r.size())) return false;
-  writeStatusCacheOnly(kStTextLayer, r.data(), r.size());
+  const SEvTextLayerNew r{idx, w, h, lm, trn, 0};
+  if (!writeAuxPacket(kGroupStatus, kStTextLayer, &r, sizeof r)) return false;
+  writeStatusCacheOnly(kStTextLayer, &r, sizeof r);
   return true;
 }
 
@@ -1639,10 +1609,9 @@ bool CEventRecorder::pushEventResolution(uint8_t code, int32_t w, int32_t h, uin
   if (!isRecording() || !m_src || writeBasicStatus() == 2) return false;
   // The player lays every text out again at the new resolution from these.
   for (const SEvTextLayer& l : m_src->textLayers())
-    if (!writeFontAttr2(l.index, l.text, 1) || !writeTextLayerChars(l.text, 47)) return false;
-  Rec r(10);
-  r.at(0, ver).at(2, w).at(6, h);
-  return pushWithStatus(nullptr, kGroupDocument, code, r.data(), r.size());
+    if (!writeFontAttr2(l.index, l.text, 1) || !writeTextLayerChars(l.text, kStTextChar)) return false;
+  const SEvDocResolution r{ver, w, h};
+  return pushWithStatus(nullptr, kGroupDocument, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventResolutionOld(int32_t w, int32_t h, uint16_t ver) {
@@ -1661,11 +1630,10 @@ bool CEventRecorder::pushEventLayerDrawText(uint16_t idx, int32_t w, int32_t h, 
   if (!isRecording() || !fitsU16(text.chars.size())) return false;
   if (isNewLayer && !writeCreateTextLayer(idx, w, h, 3, 255)) return false;
   if (!writeFontAttr2(idx, uint16_t(text.chars.size()), text.align, vert, isTargetMask)) return false;
-  if (!writeTextLayerChars(text, 47)) return false;
-  Rec r(28);
-  r.at(0, dstPos.x).at(4, dstPos.y).at(8, box);
-  return pushWithStatus(nullptr, kGroupLayer, isTargetMask ? kLayerDrawTextMask : kLayerDrawText, r.data(),
-                        r.size());
+  if (!writeTextLayerChars(text, kStTextChar)) return false;
+  const SEvTextDraw r{dstPos, box, 0};
+  return pushWithStatus(nullptr, kGroupLayer, isTargetMask ? kLayerDrawTextMask : kLayerDrawText, &r,
+                        sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerPasteTextLayer(uint16_t layerIdx, const uint8_t* zlyHeader72,
@@ -1678,13 +1646,12 @@ bool CEventRecorder::pushEventLayerPasteTextLayer(uint16_t layerIdx, const uint8
     for (const SEvTextChar& c : text.chars) name.push_back(c.ch);
   const std::vector<uint8_t> t = textBytes(name);
   if (t.size() > 0x7FFFFF00u) return false;
-  if (writeBasicStatus() == 2 || !writeTextLayerChars(text, 96)) return false;
-  Rec r(8);
-  r.at(0, uint32_t(t.size() + 112));
+  if (writeBasicStatus() == 2 || !writeTextLayerChars(text, kStTextLayerChar)) return false;
+  const SEvPasteTextHead r{uint32_t(t.size() + 72 + 40), 0};
   std::vector<uint8_t> var(zlyHeader72, zlyHeader72 + 72);
   var.insert(var.end(), textData40, textData40 + 40);
   var.insert(var.end(), t.begin(), t.end());
-  return pushWithStatus(nullptr, kGroupLayer, kLayerPasteText, r.data(), r.size(), var.data(),
+  return pushWithStatus(nullptr, kGroupLayer, kLayerPasteText, &r, sizeof r, var.data(),
                         uint32_t(var.size()));
 }
 
@@ -1726,57 +1693,58 @@ bool CEventRecorder::pushEventPasteLayers(uint16_t dst, const std::vector<SPaste
   if (writeBasicStatus() == 2) return false;
   evEnbStat.add(enbPasteLayers);
   for (const SPastedLayer& l : *layers) {
-    if (l.text && !writeTextLayerChars(*l.text, 96)) return false;
+    if (l.text && !writeTextLayerChars(*l.text, kStTextLayerChar)) return false;
     if (!writePastedLayer(l)) return false;
   }
-  Rec r(12);
-  r.at(0, dst).at(2, uint16_t(layers->size())).at(4, data);
-  return pushWithStatus(nullptr, kGroupLayer, kLayersPaste, r.data(), r.size());
+  const SEvLayersHead r{dst, uint16_t(layers->size()), data, 0};
+  return pushWithStatus(nullptr, kGroupLayer, kLayersPaste, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, const std::vector<uint8_t>& typeData) {
-  if (code != 8) return false;
+  if (code != kRulerPaste) return false;
   // The player builds the ruler from exactly its kind's record.
   const uint16_t k = rulerTypeDataLength(obj.rulerType());
   if (k == 0 || typeData.size() != k) return false;
   const std::vector<uint8_t> t = textBytes(obj.title());
   if (!fitsU16(t.size())) return false;
-  Rec r(8);
-  r.at(0, uint16_t(t.size())).at(2, k);
+  const SEvRulerPaste r{uint16_t(t.size()), k, {}};
   std::vector<uint8_t> var(t);
   var.insert(var.end(), typeData.begin(), typeData.end());
-  return pushRulerPacket(obj, kRulerPaste, r.data(), r.size(), var.data(), uint32_t(var.size()));
+  return pushRulerPacket(obj, kRulerPaste, &r, sizeof r, var.data(), uint32_t(var.size()));
 }
 
 bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, const SEvRulerPersOption& opt) {
-  if (code != 19) return false;
-  Rec r(36);
-  r.at(0, opt.eyeLevelColor);
-  for (int i = 0; i < 3; ++i) r.at(size_t(4 + 4 * i), opt.vanishLineColor[i]);
-  r.at(16, opt.floorColor).at(20, opt.wall1Color).at(24, opt.wall2Color);
-  r.at(28, uint8_t(opt.eyeLevelVisible));
-  for (int i = 0; i < 3; ++i) r.at(size_t(29 + i), uint8_t(opt.vanishLineVisible[i]));
-  r.at(32, uint8_t(opt.floorVisible)).at(33, uint8_t(opt.wall1Visible)).at(34, uint8_t(opt.wall2Visible));
-  return pushRulerPacket(obj, kRulerPersOption, r.data(), r.size());
+  if (code != kRulerPersOption) return false;
+  SEvRulerPersColors r{};
+  r.eyeLevelColor = opt.eyeLevelColor;
+  for (int i = 0; i < 3; ++i) r.vanishingColor[i] = opt.vanishLineColor[i];
+  r.floorColor = opt.floorColor;
+  r.wall1Color = opt.wall1Color;
+  r.wall2Color = opt.wall2Color;
+  r.eyeLevelVisible = uint8_t(opt.eyeLevelVisible);
+  for (int i = 0; i < 3; ++i) r.vanishingVisible[i] = uint8_t(opt.vanishLineVisible[i]);
+  r.floorVisible = uint8_t(opt.floorVisible);
+  r.wall1Visible = uint8_t(opt.wall1Visible);
+  r.wall2Visible = uint8_t(opt.wall2Visible);
+  return pushRulerPacket(obj, kRulerPersOption, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts) {
   if (!fitsU16(pts.size())) return false;
-  Rec r(4);
-  r.at(0, idx).at(2, uint16_t(pts.size()));
+  const SEvIndexPair r{idx, uint16_t(pts.size())};
   const auto l = listBytes(pts);
-  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupFill, kFillPolygonOld, r.data(), r.size(),
-                        l.data(), uint32_t(l.size()));
+  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupFill, kFillPolygonOld, &r, sizeof r, l.data(),
+                        uint32_t(l.size()));
 }
 
 bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts,
                                          uint8_t mat) {
   if (!fitsU16(pts.size())) return false;
-  Rec r(8);
-  r.at(0, idx).at(2, midx).at(4, mat).at(6, uint16_t(pts.size()));
+  // The older form ends before the anti-aliasing word.
+  const SEvSelectPolygon r{idx, midx, mat, 0, uint16_t(pts.size()), 0, 0};
   const auto l = listBytes(pts);
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupSelect, kSelPolygonOld, r.data(), r.size(),
-                        l.data(), uint32_t(l.size()));
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupSelect, kSelPolygonOld, &r,
+                        offsetof(SEvSelectPolygon, antiAlias), l.data(), uint32_t(l.size()));
 }
 
 }  // namespace zv

@@ -47,28 +47,6 @@ struct SGradientState {
   bool operator==(const SGradientState&) const = default;
 };
 
-// Layer attributes, short form (group 4 codes 16-18, 20, 52, 53).
-#pragma pack(push, 1)
-struct SEvLayerAttrShort {
-  uint16_t index;
-  uint8_t blendMode, opacity;
-  uint16_t flags;  // 1 visible, 2 transparency locked, 4 clipped, 16 dithered
-};
-#pragma pack(pop)
-static_assert(sizeof(SEvLayerAttrShort) == 6);
-
-// Layer attributes, extended form (group 4 codes 21 and 70, pasted layers).
-#pragma pack(push, 1)
-struct SEvLayerAttrEx {
-  SEvLayerAttrShort base;
-  uint8_t ditherDensity, layerType;
-  uint32_t ditherValue;
-  uint32_t resv0;  // the link index in pasted layers
-  uint16_t resv1;
-};
-#pragma pack(pop)
-static_assert(sizeof(SEvLayerAttrEx) == 18);
-
 // The tool window's selected nib, as far as the recorder stores it.
 struct SNibImage {
   bool enabled = true;
@@ -107,13 +85,6 @@ struct SLayerProperties {
 };
 
 using SEvFilterComplexHead = SEvFilterComplex;
-
-struct SEvPointF {
-  float x, y;
-};
-struct SEvBox {
-  int32_t x, y, w, h;
-};
 
 // One segment of a character's outline.
 struct SEvTextOutLineData {

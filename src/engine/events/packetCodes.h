@@ -110,6 +110,8 @@ enum TStatusCode : uint8_t {
   kStBrush6First = 145,      // 145-178: one value of the sixth-generation brush each
   kStBrush6Unused159 = 159,  // in the run, but no value: read and passed over
   kStBrush6Unused168 = 168,
+  kStBrush6Color = 176,
+  kStBrush6BgColor = 177,
   kStBrush6JitterSeed = 178,
   kStBrush6Last = 178,
   kStBrush6NibImage = 179,
@@ -464,8 +466,10 @@ enum TWpeInstruction : uint16_t {
   kWpeEnd = 0xFFFF,
 };
 
+// A point packet's code is the count of points it holds, at most a buffer's.
+constexpr uint8_t kPointsPerPacket = 16;
 // The code of a stroke begin packet, and of a full point buffer.
-constexpr uint8_t kStrokeBeginCode = 0, kFullPointsCode = 16;
+constexpr uint8_t kStrokeBeginCode = 0, kFullPointsCode = kPointsPerPacket;
 // A stroke begin with no record: the stroke draws on the active layer.
 constexpr uint8_t kStrokeBeginActiveCode = 16;
 

@@ -4,7 +4,9 @@
 // driver) calls one step at a time; the player owns no window, timer or thread and
 // never lets other input run inside a step.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -181,6 +183,15 @@ class CEventPlayer : public CEventMngr {
     int16_t i16(size_t o) const { return int16_t(u16(o)); }
     float f32(size_t o) const;
     const uint8_t* at(size_t o) const { return b.data() + o; }
+    // The record's layout S (events/packetLayouts.h) at off. The packet's length rule
+    // makes a record at least as long as its layout; bytes past a shorter one read as
+    // zero.
+    template <typename S>
+    S as(size_t off = 0) const {
+      S s{};
+      if (off < b.size()) std::memcpy(&s, b.data() + off, std::min(sizeof s, b.size() - off));
+      return s;
+    }
     // A recorded name of n bytes at off (UTF-16 or 8-bit), as UTF-8; it ends at its
     // terminator, which the recorder writes with it.
     std::string text(size_t off, size_t n, bool wide) const;

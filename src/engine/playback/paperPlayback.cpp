@@ -34,7 +34,7 @@ struct TPlayerDocument : IEventDocument {
 }  // namespace
 
 CEventPlayer* paperEventPlayer(TPaper& paper) {
-  return dynamic_cast<CEventPlayer*>(paper.getEventMngr());
+  return dynamic_cast<CEventPlayer*>(paper.getEventPlayer());
 }
 
 bool CreateEventPlayer(TPaper& paper) {
@@ -42,16 +42,16 @@ bool CreateEventPlayer(TPaper& paper) {
     auto pl = std::make_unique<CEventPlayer>(&paper, 0x100000, 0x10000);
     const int32_t ring = std::max(paper.getOwnerDW()->undoMax() + 34, 8);
     const bool ok = pl->startRecording(&paper, ring, ring);
-    paper.setEventMngr(std::move(pl));
+    paper.setEventPlayer(std::move(pl));
     return ok;
   } catch (const std::bad_alloc&) {
-    paper.setEventMngr(nullptr);
+    paper.setEventPlayer(nullptr);
     return false;
   }
 }
 
 void DestroyEventPlayer(TPaper& paper) {
-  paper.setEventMngr(nullptr);
+  paper.setEventPlayer(nullptr);
 }
 
 int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress* progress, bool renderMode) {

@@ -19,7 +19,7 @@ namespace {
 template <typename Head>
 bool readLayerList(const CEventPlayer::TRec& r, Head& head, std::vector<int32_t>& list, size_t from = 0) {
   if (!r.has(0, sizeof head)) return false;
-  std::memcpy(&head, r.at(0), sizeof head);
+  head = r.as<Head>();
   if (!r.has(sizeof head, 2 * size_t(head.count))) return false;
   for (size_t i = from; i < head.count; ++i) list.push_back(r.u16(sizeof head + 2 * i));
   return true;
@@ -55,35 +55,38 @@ bool CEventPlayer::playDocument(const TRec& r) {
   switch (c) {
     case kDocCreate:
     case kDocCreateEx: {
-      const int32_t pw = r.i32(0), ph = r.i32(4), lw = r.i32(8), lh = r.i32(12);
-      if (!sizeOk(pw, ph) || !sizeOk(lw, lh)) return bad(r, "canvas size");
-      const int32_t dpi = c == kDocCreateEx ? r.i32(16) : 0;
-      const bool ctp = c == kDocCreateEx && r.u8(20) == 0, ltp = c != kDocCreateEx || r.u8(21) == 0;
-      if (p->eventEditCreate("", flow, pw, ph, lw, lh, dpi, ctp, ltp) != 0)
+      const auto d = r.as<SEvDocCreate>();
+      if (!sizeOk(d.paperW, d.paperH) || !sizeOk(d.layerW, d.layerH)) return bad(r, "canvas size");
+      const int32_t dpi = c == kDocCreateEx ? d.dpi : 0;
+      const bool ctp = c == kDocCreateEx && d.canvasFill == 0, ltp = c != kDocCreateEx || d.layerFill == 0;
+      if (p->eventEditCreate("", flow, d.paperW, d.paperH, d.layerW, d.layerH, dpi, ctp, ltp) != 0)
         return refused(r, "eventEditCreate");
       // Compared as one number, so that 6.x with a small minor gets them too.
       const int32_t v = int32_t(appStat.verMajor) * 1000 + appStat.verMinor;
-      if (c == kDocCreateEx && evEnbStat.has(enbAppStat) && v >= 5405) return applyDefaultRulers(r.u16(22));
+      if (c == kDocCreateEx && evEnbStat.has(enbAppStat) && v >= 5405)
+        return applyDefaultRulers(d.rulerVersion);
       return true;
     }
     case kDocColor:
-      p->EventEditPC(r.u32(0), false);
+      p->EventEditPC(r.as<uint32_t>(), false);
       return true;
     case kDocResizeOld:
     case kDocResize: {
-      const int32_t w = r.i32(2), h = r.i32(6);
+      const auto d = r.as<SEvDocResize>();
+      const int32_t w = d.width, h = d.height;
       if (!sizeOk(w, h)) return bad(r, "canvas size");
       sized();
       return c == kDocResizeOld
-                 ? result(p->eventEditResize(flow, w, h, r.u8(0), r.u8(1), false), r, "eventEditResize")
-                 : result(p->eventEditResize2(flow, w, h, r.u8(0), r.u8(1), false), r, "eventEditResize2");
+                 ? result(p->eventEditResize(flow, w, h, d.place, d.version, false), r, "eventEditResize")
+                 : result(p->eventEditResize2(flow, w, h, d.place, d.version, false), r, "eventEditResize2");
     }
     case kDocResolutionOld:
     case kDocResolutionHQ:
     case kDocResolutionHQ2:
     case kDocResolutionHQ3:
     case kDocResolutionHQ3b: {
-      const int32_t ver = r.u16(0), w = r.i32(2), h = r.i32(6);
+      const auto d = r.as<SEvDocResolution>();
+      const int32_t ver = d.version, w = d.width, h = d.height;
       if (!sizeOk(w, h)) return bad(r, "canvas size");
       sized();
       if (c == kDocResolutionOld)
@@ -98,17 +101,18 @@ bool CEventPlayer::playDocument(const TRec& r) {
     case kDocCrop:
     case kDocCropOld:
     case kDocCropEx: {
-      const size_t bo = c == kDocCrop ? 2 : 4;
-      const sBox box{r.i32(bo), r.i32(bo + 4), r.i32(bo + 8), r.i32(bo + 12)};
+      const auto d = r.as<SEvDocCropEx>();
+      const SEvBox b = c == kDocCrop ? r.as<SEvDocCrop>().box : d.box;
+      const sBox box{b.x, b.y, b.w, b.h};
       if (!sizeOk(box.w, box.h)) return bad(r, "crop size");
-      const int32_t ver = c == kDocCrop ? 0 : r.u16(2);
+      const int32_t ver = c == kDocCrop ? 0 : d.version;
       refresh();
       playUpdt.add(updtSize);
       if (c == kDocCropEx) {
         playUpdt.add(updtRulerImage);
-        return result(p->eventEditCrop2(flow, r.u16(0), box, false, ver), r, "eventEditCrop2");
+        return result(p->eventEditCrop2(flow, d.layer, box, false, ver), r, "eventEditCrop2");
       }
-      return result(p->eventEditCrop(flow, r.u16(0), box, false, ver), r, "eventEditCrop");
+      return result(p->eventEditCrop(flow, d.layer, box, false, ver), r, "eventEditCrop");
     }
     case kDocRotate90:
     case kDocRotate270:
@@ -153,26 +157,33 @@ bool CEventPlayer::playDocument(const TRec& r) {
     case kDocBindAll:
       refresh();
       return result(p->eventBindLayerAll(flow, 0, 0, false), r, "eventBindLayerAll");
-    case kDocBindAllEx:
+    case kDocBindAllEx: {
+      const uint32_t kindAndVersion = r.as<SEvDocData>().data;
       refresh();
-      return result(p->eventBindLayerAll(flow, r.u8(4), r.u8(5), false), r, "eventBindLayerAll");
-    case kDocMergeVisible:
+      return result(p->eventBindLayerAll(flow, uint8_t(kindAndVersion), uint8_t(kindAndVersion >> 8), false),
+                    r, "eventBindLayerAll");
+    }
+    case kDocMergeVisible: {
+      const auto d = r.as<SEvDocData>();
       refresh();
-      return result(p->eventAllVisibleLayerMerge(flow, r.u16(2) != 0, r.u32(4), false), r,
+      return result(p->eventAllVisibleLayerMerge(flow, d.value != 0, d.data, false), r,
                     "eventAllVisibleLayerMerge");
-    case kDocLayerVisAll:
+    }
+    case kDocLayerVisAll: {
+      const auto d = r.as<SEvIndexPair>();
       refresh();
-      return result(p->eventLayerVisAll(r.u16(0), r.u16(2) != 0, false), r, "eventLayerVisAll");
+      return result(p->eventLayerVisAll(d.index, d.value != 0, false), r, "eventLayerVisAll");
+    }
     case kDocLayerVisOnly:
       refresh();
-      return result(p->eventLayerVisOnly(r.u16(0), false), r, "eventLayerVisOnly");
+      return result(p->eventLayerVisOnly(r.as<SEvIndexPair>().index, false), r, "eventLayerVisOnly");
     case kDocLayerVisFlip:
       refresh();
-      p->eventLayerVisFlip(r.u16(0), false);  // nothing to flip is no failure
+      p->eventLayerVisFlip(r.as<SEvIndexPair>().index, false);  // nothing to flip is no failure
       return true;
     case kDocLayerVisOnlyEx:
       refresh();
-      return result(p->eventLayerVisOnlyEx(r.u16(0), false), r, "eventLayerVisOnlyEx");
+      return result(p->eventLayerVisOnlyEx(r.as<SEvIndexPair>().index, false), r, "eventLayerVisOnlyEx");
     case kDocBegin:
       mapToneObj.clear();
       mapPenShapeObj.clear();
@@ -200,15 +211,16 @@ void CEventPlayer::activateTargetLayer() {
 // Layer attributes: each item that differs from the layer is applied, in a fixed order.
 bool CEventPlayer::layerAttributes(const TRec& r, bool extended) {
   TPaper* p = paper();
-  const int32_t idx = r.u16(0);
+  const auto a = r.as<SEvLayerAttrEx>();
+  const int32_t idx = a.base.index;
   CLayerData* ld = layerAt(idx);
   if (!ld) return bad(r, "no such layer");
-  const uint8_t mode = r.u8(2), opacity = r.u8(3);
-  const uint16_t f = r.u16(4);
+  const uint8_t mode = a.base.blendMode, opacity = a.base.opacity;
+  const uint16_t f = a.base.flags;
   playUpdt.add(updtRefresh);
   if (mode >= LM_COUNT) return bad(r, "no such blend mode");
   // A layer's kind decides how the list pairs its sets; a record cannot change it.
-  if (extended && r.u8(7) != uint8_t(ld->layerType())) return bad(r, "layer type differs");
+  if (extended && a.layerType != uint8_t(ld->layerType())) return bad(r, "layer type differs");
   if (mode != uint8_t(ld->GetMode())) p->EventLayerMode(idx, TLayerMode(mode), false);
   if (opacity != ld->Opacity()) p->EventLayerTrans(idx, opacity, false);
   if (((f & 1) != 0) != ld->Visible()) p->EventLayerVisible(idx, (f & 1) != 0, false);
@@ -216,8 +228,8 @@ bool CEventPlayer::layerAttributes(const TRec& r, bool extended) {
   if (((f & 2) != 0) != ld->MaskProtected()) p->eventLayerMaskProtected(idx, (f & 2) != 0, false);
   if (extended) {
     if (r.head.code == kLayerDither && ((f & 16) != 0) != ld->undoDitherEnable())
-      p->eventLayerDither(idx, (f & 16) != 0, r.u8(6), false);
-    if (r.head.code == kLayerDither) ld->setDitherState(r.u32(8));
+      p->eventLayerDither(idx, (f & 16) != 0, a.ditherDensity, false);
+    if (r.head.code == kLayerDither) ld->setDitherState(a.ditherValue);
   }
   return true;
 }
@@ -244,8 +256,7 @@ bool CEventPlayer::playLayer(const TRec& r) {
   TPaper* p = paper();
   TFlowImage* flow = p->FlowImage();
   const uint8_t c = r.head.code;
-  const int32_t idx = r.u16(0);
-  auto utf16Even = [&](size_t lenOff) { return r.u16(lenOff) % 2 == 0; };
+  const int32_t idx = r.as<SEvIndexPair>().index;  // every layer packet begins with its layer
   // The commands built so far act on a layer the recording must have made first.
   const bool onLayer = c == kLayerClear || (c >= kLayerFlipH && c <= kLayerScale2) ||
                        (c >= kLayerSelFlipH && c <= kLayerSelInvert);
@@ -256,23 +267,25 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayerNewEx:
     case kLayerNewExW:
     case kLayerNewFastEx: {
-      const int32_t w = r.i32(2), h = r.i32(6);
-      if (!sizeOk(w, h)) return bad(r, "layer size");
-      if (c != kLayerNew && c != kLayerNewFast && c != kLayerNewEx && !utf16Even(40))
-        return bad(r, "odd UTF-16 caption");
       const bool shortForm = c == kLayerNew || c == kLayerNewFast;
-      const TLayerMode lm = TLayerMode(r.u8(shortForm ? 10 : 18));
+      const auto s = r.as<SEvLayerNew>();
+      const auto x = r.as<SEvLayerNewEx>();
+      const int32_t w = s.width, h = s.height;  // the same bytes in both forms
+      if (!sizeOk(w, h)) return bad(r, "layer size");
+      if (c != kLayerNew && c != kLayerNewFast && c != kLayerNewEx && x.captionLen % 2)
+        return bad(r, "odd UTF-16 caption");
+      const TLayerMode lm = TLayerMode(shortForm ? s.blendMode : x.blendMode);
       if (lm >= LM_COUNT) return bad(r, "no such blend mode");
-      const uint8_t trans = r.u8(shortForm ? 11 : 19);
-      const uint16_t f = r.u16(shortForm ? 12 : 20);
+      const uint8_t trans = shortForm ? s.opacity : x.opacity;
+      const uint16_t f = shortForm ? s.flags : x.flags;
       std::string caption;
       if (!shortForm) {
-        if (!r.has(42, r.u16(40))) return shortRead(r);
-        caption = r.text(42, r.u16(40), c != kLayerNewEx);
+        if (!r.has(sizeof x, x.captionLen)) return shortRead(r);
+        caption = r.text(sizeof x, x.captionLen, c != kLayerNewEx);
       }
       activateTargetLayer();
-      const int32_t at = r.u16(0);
-      const uint32_t col = r.u32(22);
+      const int32_t at = s.index;
+      const uint32_t col = x.color;
       bool ok;
       switch (c) {
         case kLayerNew:
@@ -313,7 +326,9 @@ bool CEventPlayer::playLayer(const TRec& r) {
       return true;
     case kLayerRotate:
     case kLayerRotate2: {
-      const float deg = r.f32(4);
+      const uint32_t bits = r.as<SEvLayerData>().p0;
+      float deg;
+      std::memcpy(&deg, &bits, sizeof deg);
       if (!std::isfinite(deg)) return bad(r, "angle not finite");
       playUpdt.add(updtRefresh);
       c == kLayerRotate ? p->eventLayerRotate(flow, idx, deg, false)
@@ -322,7 +337,8 @@ bool CEventPlayer::playLayer(const TRec& r) {
     }
     case kLayerScale:
     case kLayerScale2: {
-      const int32_t w = r.i32(4), h = r.i32(8);
+      const auto d = r.as<SEvLayerData>();
+      const int32_t w = int32_t(d.p0), h = int32_t(d.p1);
       if (!sizeOk(w, h)) return bad(r, "layer size");
       playUpdt.add(updtRefresh);
       c == kLayerScale ? p->eventLayerZoom(flow, idx, w, h, false)
@@ -334,9 +350,10 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayerSelRotate180:
     case kLayerSelInvert: {
       static const udCmdName cn[4] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
-      const int32_t midx = r.u16(2) == 0xFFFF ? -1 : r.u16(2);
+      const auto d = r.as<SEvLayerData>();
+      const int32_t midx = d.other == 0xFFFF ? -1 : d.other;
       playUpdt.add(updtRefresh);
-      p->eventLayerCmdEx(flow, idx, midx, cn[c - kLayerSelFlipH], r.u8(4) != 0, false);
+      p->eventLayerCmdEx(flow, idx, midx, cn[c - kLayerSelFlipH], uint8_t(d.p0) != 0, false);
       return true;
     }
     case kLayerBlendMode:
@@ -356,7 +373,7 @@ bool CEventPlayer::playLayer(const TRec& r) {
       return result(p->eventLayerCopy(flow, idx, false), r, "eventLayerCopy");
     case kLayerInsert:
       playUpdt.add(updtRefresh);
-      return result(p->EventLayerInsert(flow, idx, r.u16(2), false), r, "EventLayerInsert");
+      return result(p->EventLayerInsert(flow, idx, r.as<SEvIndexPair>().value, false), r, "EventLayerInsert");
     case kLayerMergeDown:
       playUpdt.add(updtRefresh);
       return result(p->EventLayerCombLower(flow, idx, false), r, "EventLayerCombLower");
@@ -365,10 +382,11 @@ bool CEventPlayer::playLayer(const TRec& r) {
       return result(p->eventLayerCutOutside(flow, idx, false), r, "eventLayerCutOutside");
     case kLayerCut:
       playUpdt.add(updtRefresh);
-      return result(p->eventEditCutLayer(flow, idx, r.u16(2), false), r, "eventEditCutLayer");
+      return result(p->eventEditCutLayer(flow, idx, r.as<SEvIndexPair>().value, false), r,
+                    "eventEditCutLayer");
     case kLayerAlphaFill:
       playUpdt.add(updtRefresh);
-      p->eventLayerAlphaChannelFill(flow, idx, uint8_t(r.u16(2)), false);
+      p->eventLayerAlphaChannelFill(flow, idx, uint8_t(r.as<SEvIndexPair>().value), false);
       return true;
     case kLayerAlphaInvert:
       playUpdt.add(updtRefresh);
@@ -382,74 +400,84 @@ bool CEventPlayer::playLayer(const TRec& r) {
       return result(p->eventLayerDeleteWithMaskEx(idx, false), r, "eventLayerDeleteWithMaskEx");
     case kLayerBindBelow:
       playUpdt.add(updtRefresh);
-      return result(p->eventLayerBindBelow(flow, idx, r.i32(4), false), r, "eventLayerBindBelow");
+      return result(p->eventLayerBindBelow(flow, idx, int32_t(r.as<SEvLayerData>().p0), false), r,
+                    "eventLayerBindBelow");
     case kLayerBindBelowEx:
       playUpdt.add(updtRefresh);
-      return result(p->eventLayerBindBelowEx(flow, idx, r.u32(4), false), r, "eventLayerBindBelowEx");
-    case kLayerMove:
+      return result(p->eventLayerBindBelowEx(flow, idx, r.as<SEvLayerData>().p0, false), r,
+                    "eventLayerBindBelowEx");
+    case kLayerMove: {
+      const auto m = r.as<SEvLayerMove>();
       playUpdt.add(updtRefresh);
-      p->eventLayerMove(flow, idx, r.i32(4), r.i32(8), false);  // a refused move is no failure
+      p->eventLayerMove(flow, idx, m.dx, m.dy, false);  // a refused move is no failure
       return true;
+    }
     // This document's moves write the rebuilding form (kind 1, version 1) themselves when
     // the moved layer no longer covers the paper; the same move call replays it.
-    case kLayerMoveEx:
-      if (r.u8(2) != 1 || r.u8(3) != 1) return notAvailable(r, "eventLayerMoveEx");
+    case kLayerMoveEx: {
+      const auto m = r.as<SEvLayerMove>();
+      if (m.kind != 1 || m.version != 1) return notAvailable(r, "eventLayerMoveEx");
       playUpdt.add(updtRefresh);
-      p->eventLayerMove(flow, idx, r.i32(4), r.i32(8), false);
+      p->eventLayerMove(flow, idx, m.dx, m.dy, false);
       return true;
-    case kLayerMoveMask:
+    }
+    case kLayerMoveMask: {
+      const auto m = r.as<SEvLayerMove>();
       playUpdt.add(updtRefresh);
-      p->eventLayerMoveEx2(flow, idx, r.i32(4), r.i32(8), r.u8(2) != 0, false);
+      p->eventLayerMoveEx2(flow, idx, m.dx, m.dy, m.kind != 0, false);
       return true;
+    }
     case kLayerSelectMove:
+    case kLayerSelectMoveEx: {
+      const auto m = r.as<SEvLayerSelectMove>();
+      if (c == kLayerSelectMoveEx && uint16_t(m.option) != 1)
+        return notAvailable(r, "eventLayerSelectMoveEx");
       playUpdt.add(updtRefresh);
       playUpdt.add(updtAnts);
-      p->eventLayerSelectMove(flow, idx, r.u16(2), TPoint{r.i32(4), r.i32(8)}, false);
+      p->eventLayerSelectMove(flow, idx, m.select, TPoint{m.dx, m.dy}, false);
       return true;
-    case kLayerSelectMoveEx:
-      if (r.u16(12) != 1) return notAvailable(r, "eventLayerSelectMoveEx");
+    }
+    case kLayerMoveSelectArea: {
+      const auto m = r.as<SEvLayerSelectMove>();
       playUpdt.add(updtRefresh);
       playUpdt.add(updtAnts);
-      p->eventLayerSelectMove(flow, idx, r.u16(2), TPoint{r.i32(4), r.i32(8)}, false);
+      p->eventLayerMoveSelectArea(flow, idx, m.select, m.dx, m.dy, m.option != 0, false);
       return true;
-    case kLayerMoveSelectArea:
-      playUpdt.add(updtRefresh);
-      playUpdt.add(updtAnts);
-      p->eventLayerMoveSelectArea(flow, idx, r.u16(2), r.i32(4), r.i32(8), r.u32(12) != 0, false);
-      return true;
+    }
     case kLayerProperties: {
-      if (!utf16Even(18)) return bad(r, "odd UTF-16 name");
-      const uint16_t n = r.u16(18);
-      if (!r.has(22, n)) return shortRead(r);
-      if (r.u8(5) >= LM_COUNT) return bad(r, "no such blend mode");
-      if (r.u8(9) > lscCustomRGB) return bad(r, "no such sheet colour");
+      const auto d = r.as<SEvLayerProperties>();
+      if (d.nameLen % 2) return bad(r, "odd UTF-16 name");
+      const uint16_t n = d.nameLen;
+      if (!r.has(sizeof d, n)) return shortRead(r);
+      if (d.blendMode >= LM_COUNT) return bad(r, "no such blend mode");
+      if (d.sheetColor > lscCustomRGB) return bad(r, "no such sheet colour");
       TPaper::TLayerOptionValue v;
-      if ((r.u16(2) & 0x200) && !playToneAfterLayerProperty(r, v.Pattern)) return false;
-      v.X = r.i16(14);
-      v.Y = r.i16(16);
-      v.Crop = r.u8(4) != 0;
-      v.LayerMode = TLayerMode(r.u8(5));
-      v.Opaque = r.u8(6);
-      v.Dither = r.u8(7) != 0;
-      v.DitherDensity = r.u8(8);
-      v.SheetColor.SheetColor = TLayerSheetColor(r.u8(9));
-      v.SheetColor.CustomSheetColor = r.u32(10);
-      v.Locked = r.u8(20) != 0;
-      v.EffectPattern = r.u8(21) != 0;
+      if ((d.mask & 0x200) && !playToneAfterLayerProperty(r, v.Pattern)) return false;
+      v.X = d.x;
+      v.Y = d.y;
+      v.Crop = d.crop != 0;
+      v.LayerMode = TLayerMode(d.blendMode);
+      v.Opaque = d.opacity;
+      v.Dither = d.dither != 0;
+      v.DitherDensity = d.ditherDensity;
+      v.SheetColor.SheetColor = TLayerSheetColor(d.sheetColor);
+      v.SheetColor.CustomSheetColor = d.customSheetColor;
+      v.Locked = d.locked != 0;
+      v.EffectPattern = d.effectPattern != 0;
       for (size_t i = 0; i + 1 < n; i += 2) {
-        const char16_t ch = char16_t(r.u16(22 + i));
+        const char16_t ch = char16_t(r.u16(sizeof d + i));
         if (!ch) break;
         v.Name.push_back(ch);
       }
       playUpdt.add(updtRefresh);
-      return result(p->eventLayerProperty(idx, &v, r.u16(2), false), r, "eventLayerProperty");
+      return result(p->eventLayerProperty(idx, &v, d.mask, false), r, "eventLayerProperty");
     }
     case kLayerNameOld:
     case kLayerName: {
-      if (c == kLayerName && !utf16Even(2)) return bad(r, "odd UTF-16 name");
-      const uint16_t n = r.u16(2);
-      if (!r.has(4, n)) return shortRead(r);
-      const std::string name = r.text(4, n, c == kLayerName);
+      const uint16_t n = r.as<SEvIndexPair>().value;
+      if (c == kLayerName && n % 2) return bad(r, "odd UTF-16 name");
+      if (!r.has(sizeof(SEvIndexPair), n)) return shortRead(r);
+      const std::string name = r.text(sizeof(SEvIndexPair), n, c == kLayerName);
       return result(p->eventLayerName(flow, idx, name, false), r, "eventLayerName");
     }
     case kLayerClippingRelease:
@@ -457,19 +485,23 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayerClippingBind:
       return result(p->eventBindClippingGroup(idx, false), r, "eventBindClippingGroup");
     case kLayerClippingBindEx:
-      return result(p->eventBindClippingGroupEx(idx, r.i32(4), false), r, "eventBindClippingGroupEx");
+      return result(p->eventBindClippingGroupEx(idx, int32_t(r.as<SEvLayerData>().p0), false), r,
+                    "eventBindClippingGroupEx");
     case kLayerLink:
     case kLayerUnlink:
-      return result(p->eventLayerLink(idx, r.u16(2), false), r, "eventLayerLink");
-    case kLayerLinkMove:
+      return result(p->eventLayerLink(idx, r.as<SEvIndexPair>().value, false), r, "eventLayerLink");
+    case kLayerLinkMove: {
+      const auto m = r.as<SEvLayerMove>();
       playUpdt.add(updtRefresh);
-      return result(p->eventLayerLinkMove(flow, idx, TPoint{r.i32(4), r.i32(8)}, false), r,
-                    "eventLayerLinkMove");
-    case kLayerLinkSelectMove:
+      return result(p->eventLayerLinkMove(flow, idx, TPoint{m.dx, m.dy}, false), r, "eventLayerLinkMove");
+    }
+    case kLayerLinkSelectMove: {
+      const auto m = r.as<SEvLayerSelectMove>();
       playUpdt.add(updtRefresh);
       playUpdt.add(updtAnts);
-      return result(p->eventLayerLinkSelectMove(flow, idx, r.u16(2), TPoint{r.i32(4), r.i32(8)}, false), r,
+      return result(p->eventLayerLinkSelectMove(flow, idx, m.select, TPoint{m.dx, m.dy}, false), r,
                     "eventLayerLinkSelectMove");
+    }
     case kLayerFreeTransform:
     case kLayerBothFreeTransform:
       return playFreeTransformOld(r, c);
@@ -520,12 +552,12 @@ bool CEventPlayer::playLayer(const TRec& r) {
       return true;
     }
     case kLayersVisible: {
-      const uint16_t n = r.u16(2);
-      if (!r.has(4, n)) return shortRead(r);
-      const std::vector<uint8_t> flags(r.at(4), r.at(4) + n);
+      const auto d = r.as<SEvLayersVisible>();
+      if (!r.has(sizeof d, d.count)) return shortRead(r);
+      const std::vector<uint8_t> flags(r.at(sizeof d), r.at(sizeof d) + d.count);
       std::unique_ptr<std::vector<uint8_t>> noBackup;
       playUpdt.add(updtRefresh);
-      p->EventLayersVisible(r.u16(0) != 0, flags, noBackup, false);
+      p->EventLayersVisible(d.visible != 0, flags, noBackup, false);
       return true;
     }
     case kLayersPaste:

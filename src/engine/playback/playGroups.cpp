@@ -34,11 +34,12 @@ bool CEventPlayer::playLayerGroup(const TRec& r) {
   switch (r.head.code) {
     case kLayerGroupIn:
     case kLayerGroupOut: {
-      if (r.u8(6) != 1 || r.u8(7) != 2 || uint64_t(r.u32(12)) != 2u * r.u16(2))
+      const auto g = r.as<SEvLayerGroupIn>();
+      if (g.version != 1 || g.tables != 2 || uint64_t(g.tableBytes) != 2u * g.count)
         return bad(r, "group list head");
       playUpdt.add(updtRefresh);
       playUpdt.add(updtLayerWin);
-      return result(p->eventLayerGroup(p->FlowImage(), r.u16(0), r.head.code == kLayerGroupIn, false), r,
+      return result(p->eventLayerGroup(p->FlowImage(), g.index, r.head.code == kLayerGroupIn, false), r,
                     "eventLayerGroup");
     }
     case kLayerGroupDelete:
@@ -53,29 +54,29 @@ bool CEventPlayer::playLayerGroup(const TRec& r) {
       return unknown(r);
   }
   TFlowImage* flow = p->FlowImage();
-  const int32_t idx = r.u16(0);
+  const auto d = r.as<SEvLayerGroupData>();
+  const auto m = r.as<SEvLayerGroupMove>();
+  const int32_t idx = d.index;
   playUpdt.add(updtRefresh);
   playUpdt.add(updtPreview);
   switch (r.head.code) {
     case kLayerGroupDelete:
       return result(p->eventLayerGroupDelete(flow, idx, false), r, "eventLayerGroupDelete");
     case kLayerGroupInsert:
-      return result(p->eventLayerGroupInsert(flow, idx, r.u16(4), r.u16(2), false), r,
-                    "eventLayerGroupInsert");
+      return result(p->eventLayerGroupInsert(flow, idx, d.low, d.other, false), r, "eventLayerGroupInsert");
     case kLayerGroupBind:
-      return result(p->eventLayerGroupBind(flow, idx, r.u16(2), false), r, "eventLayerGroupBind");
+      return result(p->eventLayerGroupBind(flow, idx, d.other, false), r, "eventLayerGroupBind");
     case kLayerGroupDelLayers:
-      return result(p->eventGroupDelLayers(flow, idx, r.u16(2), false), r, "eventGroupDelLayers");
+      return result(p->eventGroupDelLayers(flow, idx, d.other, false), r, "eventGroupDelLayers");
     case kLayerGroupVisible:
-      return result(p->eventLayerGroupVisible(idx, r.u16(6), r.u16(4) != 0, false), r,
-                    "eventLayerGroupVisible");
+      return result(p->eventLayerGroupVisible(idx, d.high, d.low != 0, false), r, "eventLayerGroupVisible");
     case kLayerGroupMove:
-      return result(p->eventLayerGroupMove(flow, idx, r.u32(12), TPoint{r.i32(4), r.i32(8)}, false), r,
+      return result(p->eventLayerGroupMove(flow, idx, int32_t(m.count), TPoint{m.dx, m.dy}, false), r,
                     "eventLayerGroupMove");
     default:
       playUpdt.add(updtAnts);
       return result(
-          p->eventLayerGroupSelectMove(flow, idx, r.u16(2), r.u32(12), TPoint{r.i32(4), r.i32(8)}, false), r,
+          p->eventLayerGroupSelectMove(flow, idx, m.select, int32_t(m.count), TPoint{m.dx, m.dy}, false), r,
           "eventLayerGroupSelectMove");
   }
 }
@@ -83,27 +84,29 @@ bool CEventPlayer::playLayerGroup(const TRec& r) {
 bool CEventPlayer::playLayerSet(const TRec& r) {
   TPaper* p = paper();
   const uint8_t c = r.head.code;
-  const int32_t idx = r.u16(0);
+  const auto d = r.as<SEvLayerData>();
+  const int32_t idx = d.index;
   switch (c) {
     case kLayerSetCreate:
     case kLayerSetFromLayers: {
-      const uint16_t n = r.u16(40), count = c == kLayerSetFromLayers ? r.u16(38) : 0;
+      const auto h = r.as<SEvLayerNewEx>();
+      const uint16_t n = h.captionLen, count = c == kLayerSetFromLayers ? h.layerCount : 0;
       if (n % 2) return bad(r, "odd UTF-16 caption");
-      if (!r.has(42, size_t(n) + 2 * size_t(count))) return shortRead(r);
-      const TLayerMode mode = TLayerMode(r.u8(18));
+      if (!r.has(sizeof h, size_t(n) + 2 * size_t(count))) return shortRead(r);
+      const TLayerMode mode = TLayerMode(h.blendMode);
       if (mode >= LM_COUNT) return bad(r, "no such blend mode");
-      const std::string caption = r.text(42, n, true);
+      const std::string caption = r.text(sizeof h, n, true);
       activateTargetLayer();
       playUpdt.add(updtRefresh);
       playUpdt.add(updtLayerWin);
       if (c == kLayerSetFromLayers) {
         std::vector<int32_t> list;
-        for (size_t i = 0; i < count; ++i) list.push_back(r.u16(42 + n + 2 * i));
+        for (size_t i = 0; i < count; ++i) list.push_back(r.u16(sizeof h + n + 2 * i));
         return result(p->eventLayersetCreateFromSelectedLayers(idx, mode, caption, list, false), r,
                       "eventLayersetCreateFromSelectedLayers");
       }
       if (!p->eventLayersetCreate(idx, mode, caption, false)) return refused(r, "eventLayersetCreate");
-      const bool lock = (r.u16(20) & 2) != 0;
+      const bool lock = (h.flags & 2) != 0;
       if (playStroke) playStroke->switchMaskProtection(lock, false);
       if (CLayerData* ld = p->getActiveLayerData()) ld->setMaskProtected(lock);
       return true;
@@ -120,13 +123,13 @@ bool CEventPlayer::playLayerSet(const TRec& r) {
   playUpdt.add(updtLayerWin);
   switch (c) {
     case kLayerSetInsert:
-      return result(p->eventLayersetInsert(idx, r.u16(2), false), r, "eventLayersetInsert");
+      return result(p->eventLayersetInsert(idx, d.other, false), r, "eventLayersetInsert");
     case kLayerSetDelete:
       return result(p->eventLayersetDelete(idx, false), r, "eventLayersetDelete");
     case kLayerSetMerge:
-      return result(p->eventLayersetMerge(idx, r.i32(4), false), r, "eventLayersetMerge");
+      return result(p->eventLayersetMerge(idx, int32_t(d.p0), false), r, "eventLayersetMerge");
     default:
-      p->eventLayersetDuplicate(idx, r.u32(4) != 0, false);  // a refused duplicate is no failure
+      p->eventLayersetDuplicate(idx, d.p0 != 0, false);  // a refused duplicate is no failure
       return true;
   }
 }
@@ -134,11 +137,10 @@ bool CEventPlayer::playLayerSet(const TRec& r) {
 bool CEventPlayer::playLayerMask(const TRec& r) {
   TPaper* p = paper();
   const uint8_t c = r.head.code;
-  const int32_t idx = r.u16(0);
-  if (c == kMaskCreate || c == kMaskFromSelection) {
-    const uint8_t type = r.u8(4);
-    if (type > lmHide) return bad(r, "no such mask type");
-  }
+  const auto mc = r.as<SEvMaskCreate>();
+  const auto mv = r.as<SEvMaskValue>();
+  const int32_t idx = mc.index;
+  if ((c == kMaskCreate || c == kMaskFromSelection) && mc.type > lmHide) return bad(r, "no such mask type");
   switch (c) {
     case kMaskCreate:
     case kMaskFromSelection:
@@ -158,11 +160,12 @@ bool CEventPlayer::playLayerMask(const TRec& r) {
   }
   switch (c) {
     case kMaskCreate:
-      return result(p->EventLayerMaskCreate(idx, TLayerMaskCreateType(r.u8(4)), false), r,
+      return result(p->EventLayerMaskCreate(idx, TLayerMaskCreateType(mc.type), false), r,
                     "EventLayerMaskCreate");
     case kMaskFromSelection:
-      return result(p->EventLayerMaskCreateFromSelection(idx, r.u16(2), TLayerMaskCreateType(r.u8(4)), false),
-                    r, "EventLayerMaskCreateFromSelection");
+      return result(
+          p->EventLayerMaskCreateFromSelection(idx, mc.select, TLayerMaskCreateType(mc.type), false), r,
+          "EventLayerMaskCreateFromSelection");
     case kMaskFromTransparency:
       return result(p->EventLayerMaskCreateFromTransparency(idx, false), r,
                     "EventLayerMaskCreateFromTransparency");
@@ -171,23 +174,27 @@ bool CEventPlayer::playLayerMask(const TRec& r) {
     case kMaskMerge:
       return result(p->EventLayerMaskMerge(idx, false), r, "EventLayerMaskMerge");
     case kMaskLink:
-      return result(p->EventLayerMaskLink(idx, r.u16(2) != 0, false), r, "EventLayerMaskLink");
+      return result(p->EventLayerMaskLink(idx, mv.value != 0, false), r, "EventLayerMaskLink");
     case kMaskEnable:
-      return result(p->EventLayerMaskEnable(idx, r.u16(2) != 0, false), r, "EventLayerMaskEnable");
+      return result(p->EventLayerMaskEnable(idx, mv.value != 0, false), r, "EventLayerMaskEnable");
     case kMaskFillAll:
-      return result(p->EventLayermaskFill(p->FlowImage(), idx, uint8_t(r.u16(2)), false), r,
+      return result(p->EventLayermaskFill(p->FlowImage(), idx, uint8_t(mv.value), false), r,
                     "EventLayermaskFill");
     default: {
-      const int32_t midx = r.u16(2);
+      const auto m = r.as<SEvLayerSelectMove>();
+      const int32_t midx = m.select;
       if (p->getActiveMaskIndex() != midx) p->eventSelectActivate(p->FlowImage(), idx, midx, false);
-      return result(p->EventLayerMaskMove(idx, r.i32(4), r.i32(8), r.u32(12) != 0, false), r,
-                    "EventLayerMaskMove");
+      return result(p->EventLayerMaskMove(idx, m.dx, m.dy, m.option != 0, false), r, "EventLayerMaskMove");
     }
   }
 }
 
 bool CEventPlayer::playFill(const TRec& r) {
   const uint8_t c = r.head.code;
+  const auto f = r.as<SEvFill>();
+  const auto poly = r.as<SEvFillPolygon>();
+  // The older polygon has only the layer and the count before its points.
+  const size_t pointsAt = c == kFillPolygonOld ? sizeof(SEvIndexPair) : sizeof(SEvFillPolygon);
   switch (c) {
     case kFillAll:
     case kFillRect:
@@ -198,14 +205,14 @@ bool CEventPlayer::playFill(const TRec& r) {
     case kFillMaskRect:
     case kFillEllipseAA:
     case kFillMaskEllipse:
-      // The ellipse's points follow its colour (offset 6), as the other figures' do.
-      if (!finiteFloats(r, 6, 4)) return bad(r, "point not finite");
+      // The ellipse's points follow its colour, as the other figures' do.
+      if (!finiteFloats(r, offsetof(SEvFill, p0), 4)) return bad(r, "point not finite");
       break;
     case kFillPolygonOld:
     case kFillPolygon:
     case kFillMaskPolygon:
-      if (!r.has(c == kFillPolygonOld ? 4 : 6, 8 * size_t(r.u16(2)))) return shortRead(r);
-      if (!finiteFloats(r, c == kFillPolygonOld ? 4 : 6, r.u16(2) * 2u)) return bad(r, "point not finite");
+      if (!r.has(pointsAt, sizeof(SEvPointF) * size_t(poly.count))) return shortRead(r);
+      if (!finiteFloats(r, pointsAt, poly.count * 2u)) return bad(r, "point not finite");
       break;
     case kFillNone:
       return true;  // nothing to do, as recorded
@@ -218,7 +225,7 @@ bool CEventPlayer::playFill(const TRec& r) {
   }
   TPaper* p = paper();
   TFlowImage* flow = p->FlowImage();
-  const int32_t idx = r.u16(0);
+  const int32_t idx = f.index;
   if (!layerAt(idx)) return bad(r, "no such layer");
   p->SetFlow(flow, idx, false);
   if (c == kFillMagicWand) {
@@ -228,11 +235,12 @@ bool CEventPlayer::playFill(const TRec& r) {
     playUpdt.add(updtRefresh);
     playUpdt.add(updtPreview);
   }
-  const TPointF p0{r.f32(6), r.f32(10)}, p1{r.f32(14), r.f32(18)};
+  const TPointF p0{f.p0.x, f.p0.y}, p1{f.p1.x, f.p1.y};
+  const auto seed = r.as<SEvFillSeed>();
   // The fills' own results are not the packet's: a refused fill leaves the picture as it was.
   switch (c) {
     case kFillAll:
-      p->eventFillAll(flow, idx, r.u32(2), false, false);
+      p->eventFillAll(flow, idx, f.color, false, false);
       break;
     case kFillRect:
       p->eventFillRect(flow, idx, p0, p1, false, false);
@@ -249,43 +257,44 @@ bool CEventPlayer::playFill(const TRec& r) {
       break;
     case kFillEllipseAA:
     case kFillMaskEllipse: {
-      const TPointF q0{r.f32(6), r.f32(10)}, q1{r.f32(14), r.f32(18)};
+      const auto e = r.as<SEvFillEx>();
       if (c == kFillEllipseAA)
-        p->eventFillEllipse(flow, idx, 1, q0, q1, r.u8(22) != 0, r.u8(23) != 0, false);
+        p->eventFillEllipse(flow, idx, 1, p0, p1, e.antiAlias != 0, e.alphaFixed != 0, false);
       else
-        p->eventMaskFillEllipse(flow, idx, 1, q0, q1, r.u8(22) != 0, r.u8(23) != 0, false);
+        p->eventMaskFillEllipse(flow, idx, 1, p0, p1, e.antiAlias != 0, e.alphaFixed != 0, false);
       break;
     }
     case kFillMaskRect:
-      p->eventMaskFillRect(flow, idx, p0, p1, uint8_t(r.u32(2)), false);
+      p->eventMaskFillRect(flow, idx, p0, p1, uint8_t(f.color), false);
       break;
     case kFillDeleteWithMask:
-      p->eventLayerDeleteWithMask(idx, r.u32(2), false, false);
+      p->eventLayerDeleteWithMask(idx, f.color, false, false);
       break;
     case kFillPolygonOld:
     case kFillPolygon:
     case kFillMaskPolygon: {
-      const size_t off = c == kFillPolygonOld ? 4 : 6;
-      std::vector<TPointF> pts(r.u16(2));
-      for (size_t i = 0; i < pts.size(); ++i) pts[i] = TPointF{r.f32(off + 8 * i), r.f32(off + 8 * i + 4)};
-      const bool aa = c == kFillPolygonOld || r.u8(4) != 0, fixed = c != kFillPolygonOld && r.u8(5) != 0;
+      std::vector<TPointF> pts(poly.count);
+      for (size_t i = 0; i < pts.size(); ++i) {
+        const auto q = r.as<SEvPointF>(pointsAt + sizeof(SEvPointF) * i);
+        pts[i] = TPointF{q.x, q.y};
+      }
+      const bool aa = c == kFillPolygonOld || poly.antiAlias != 0,
+                 fixed = c != kFillPolygonOld && poly.alphaFixed != 0;
       if (c == kFillMaskPolygon)
         p->eventMaskFillPolygon(flow, idx, pts.data(), int32_t(pts.size()), aa, fixed, false);
       else
         p->eventFillPolygon(flow, idx, pts.data(), int32_t(pts.size()), aa, fixed, false);
       break;
     }
-    // The recorder writes the options as add type, anti-aliasing, limit, target.
     case kFillFlood:
     case kFillEraseFlood:
-      p->eventFloodFill(flow, idx, TPoint{r.i32(2), r.i32(6)}, r.u8(11) != 0, c == kFillEraseFlood, false,
-                        r.u8(13), r.u8(12));
+      p->eventFloodFill(flow, idx, TPoint{seed.seed.x, seed.seed.y}, seed.antiAlias != 0,
+                        c == kFillEraseFlood, false, seed.target, seed.limit);
       break;
     default: {
-      const uint8_t mat = r.u8(10);
-      if (mat > matAnd) return bad(r, "no such add type");
-      p->eventMagicWand2(flow, idx, TPoint{r.i32(2), r.i32(6)}, eMaskAddType(mat), r.u8(11) != 0, false,
-                         r.u8(13), r.u8(12));
+      if (seed.addType > matAnd) return bad(r, "no such add type");
+      p->eventMagicWand2(flow, idx, TPoint{seed.seed.x, seed.seed.y}, eMaskAddType(seed.addType),
+                         seed.antiAlias != 0, false, seed.target, seed.limit);
     }
   }
   return true;
@@ -295,7 +304,12 @@ bool CEventPlayer::playSelect(const TRec& r) {
   const uint8_t c = r.head.code;
   TPaper* p = paper();
   TFlowImage* flow = p->FlowImage();
-  const int32_t idx = r.u16(0), midx = r.u16(2);
+  const auto d = r.as<SEvSelectData>();
+  const auto shape = r.as<SEvSelectShape>();
+  const auto poly = r.as<SEvSelectPolygon>();
+  // The older polygon has no anti-aliasing word before its points.
+  const size_t pointsAt = c == kSelPolygonOld ? offsetof(SEvSelectPolygon, antiAlias) : sizeof poly;
+  const int32_t idx = d.index, midx = d.select;
   auto addType = [&](uint32_t v, eMaskAddType& mat) {
     if (v > matAnd) return false;
     mat = eMaskAddType(v);
@@ -308,36 +322,36 @@ bool CEventPlayer::playSelect(const TRec& r) {
     case kSelEllipse:
     case kSelEllipse2:
     case kSelEllipseAA:
-      if (!finiteFloats(r, 6, 4)) return bad(r, "point not finite");
-      if (!addType(r.u8(4), mat)) return bad(r, "no such add type");
+      if (!finiteFloats(r, offsetof(SEvSelectShape, p0), 4)) return bad(r, "point not finite");
+      if (!addType(shape.addType, mat)) return bad(r, "no such add type");
       break;
     case kSelPolygonOld:
-    case kSelPolygon: {
-      const size_t off = c == kSelPolygonOld ? 8 : 10;
-      if (!r.has(off, 8 * size_t(r.u16(6)))) return shortRead(r);
-      if (!finiteFloats(r, off, r.u16(6) * 2u)) return bad(r, "point not finite");
-      if (!addType(r.u8(4), mat)) return bad(r, "no such add type");
+    case kSelPolygon:
+      if (!r.has(pointsAt, sizeof(SEvPointF) * size_t(poly.count))) return shortRead(r);
+      if (!finiteFloats(r, pointsAt, poly.count * 2u)) return bad(r, "point not finite");
+      if (!addType(poly.addType, mat)) return bad(r, "no such add type");
       break;
-    }
     case kSelBind:
     case kSelFromLayer:
     case kSelFromLayerMask:
-      if (!addType(c == kSelFromLayerMask ? r.u8(8) : r.u32(8), mat)) return bad(r, "no such add type");
+      if (!addType(c == kSelFromLayerMask ? uint8_t(d.d1) : d.d1, mat)) return bad(r, "no such add type");
       break;
     case kSelNameOld:
-    case kSelName:
-      if (c == kSelName && r.u16(2) % 2) return bad(r, "odd UTF-16 name");
-      if (!r.has(4, r.u16(2))) return shortRead(r);
+    case kSelName: {
+      const auto n = r.as<SEvIndexPair>();
+      if (c == kSelName && n.value % 2) return bad(r, "odd UTF-16 name");
+      if (!r.has(sizeof n, n.value)) return shortRead(r);
       break;
+    }
     case kSelFreeTransform:
       return playFreeTransformOld(r, c);
     case kSelFreeTransformEx:
       return playFreeTransformEx(r);
     case kSelFromLayerset:
-      if (!addType(r.u32(8), mat)) return bad(r, "no such add type");
+      if (!addType(d.d1, mat)) return bad(r, "no such add type");
       break;
     case kSelFromLayerset2:
-      if (r.u32(4) > 1) return true;  // neither form: nothing, as recorded
+      if (d.d0 > 1) return true;  // neither form: nothing, as recorded
       break;
     case kSelSplitLayer:
     case kSelSplitLayer2:
@@ -363,7 +377,7 @@ bool CEventPlayer::playSelect(const TRec& r) {
   }
   playUpdt.add(updtAnts);
   playUpdt.add(updtSelectWin);
-  const TPointF p0{r.f32(6), r.f32(10)}, p1{r.f32(14), r.f32(18)};
+  const TPointF p0{shape.p0.x, shape.p0.y}, p1{shape.p1.x, shape.p1.y};
   // Only the names' packets carry their command's result; the rest succeed once read.
   switch (c) {
     case kSelInsert:
@@ -397,51 +411,53 @@ bool CEventPlayer::playSelect(const TRec& r) {
       p->eventSelectCopyLayerAlphaChannel(flow, idx, midx, false);
       break;
     case kSelMove:
-      p->eventSelectMove(flow, idx, r.i32(4), midx, false);
+      p->eventSelectMove(flow, idx, int32_t(d.d0), midx, false);
       break;
     case kSelMoveActive:
-      p->eventMoveActiveMask(TPoint{r.i32(4), r.i32(8)}, false);
+      p->eventMoveActiveMask(TPoint{int32_t(d.d0), int32_t(d.d1)}, false);
       break;
     case kSelBind:
-      p->eventSelectBind(flow, idx, r.i32(4), midx, mat, false);
+      p->eventSelectBind(flow, idx, int32_t(d.d0), midx, mat, false);
       break;
     case kSelInflate:
-      if (r.u32(8))
-        p->eventSelectInflate2(flow, idx, midx, r.u8(4) != 0, false);
+      if (d.d1)
+        p->eventSelectInflate2(flow, idx, midx, uint8_t(d.d0) != 0, false);
       else
-        p->eventSelectInflate(flow, idx, midx, r.u8(4) != 0, false);
+        p->eventSelectInflate(flow, idx, midx, uint8_t(d.d0) != 0, false);
       break;
     case kSelSplitLayer:
     case kSelSplitLayer2:
       playUpdt.add(updtRefresh);
       playUpdt.add(updtLayerWin);
-      p->eventSelectSplitLayer(flow, idx, midx, c == kSelSplitLayer ? 0 : r.u16(4),
-                               c == kSelSplitLayer2 && r.u16(6) != 0, false);
+      // The second form: the version in the low word of d0, whether to copy in the high.
+      p->eventSelectSplitLayer(flow, idx, midx, c == kSelSplitLayer ? 0 : uint16_t(d.d0),
+                               c == kSelSplitLayer2 && uint16_t(d.d0 >> 16) != 0, false);
       break;
     case kSelFromLayerset:
-      p->eventSelectFromLayerBefore5507(flow, idx, midx, r.u8(4), mat, false);
+      p->eventSelectFromLayerBefore5507(flow, idx, midx, uint8_t(d.d0), mat, false);
       break;
     case kSelFromLayerset2:
-      if (r.u32(4))
+      if (d.d0)
         p->eventSelectFromLayerset(flow, idx, midx, false);
       else
         p->eventSelectFromLayersetBefore5504(flow, idx, midx, false);
       break;
-    // The recorder packs the mask state as enabled << 16 | visible.
+    // The recorder packs the mask state in d1 as enabled << 16 | visible.
     case kSelVisible:
-      p->eventMaskVisible(r.u16(8) != 0, false);
+      p->eventMaskVisible(uint16_t(d.d1) != 0, false);
       break;
     case kSelEnable:
-      p->eventMaskEnable(r.u16(10) != 0, false);
+      p->eventMaskEnable(uint16_t(d.d1 >> 16) != 0, false);
       break;
     case kSelFromLayer:
-      p->eventSelectFromLayer(flow, idx, midx, r.u8(4), mat, false);
+      p->eventSelectFromLayer(flow, idx, midx, uint8_t(d.d0), mat, false);
       break;
+    // The count in the low word of d0, the shape in the high.
     case kSelExpand:
-      p->eventSelectExpand(midx, r.u16(4), r.u16(6), false);
+      p->eventSelectExpand(midx, uint16_t(d.d0), uint16_t(d.d0 >> 16), false);
       break;
     case kSelContract:
-      p->eventSelectContract(midx, r.u16(4), r.u16(6), false);
+      p->eventSelectContract(midx, uint16_t(d.d0), uint16_t(d.d0 >> 16), false);
       break;
     case kSelFromLayerMask:
       p->eventSelectFromLayerMask(idx, midx, mat, false);
@@ -453,21 +469,23 @@ bool CEventPlayer::playSelect(const TRec& r) {
     case kSelEllipse2:
     case kSelEllipseAA:
       p->eventSelectEllipse(flow, idx, c == kSelEllipse && appVersion() <= 305 ? 0 : 1, p0, p1, mat,
-                            c != kSelEllipseAA || r.u8(22), false);
+                            c != kSelEllipseAA || r.as<SEvSelectShapeAA>().antiAlias, false);
       break;
     case kSelPolygonOld:
     case kSelPolygon: {
-      const size_t off = c == kSelPolygonOld ? 8 : 10;
-      std::vector<TPointF> pts(r.u16(6));
-      for (size_t i = 0; i < pts.size(); ++i) pts[i] = TPointF{r.f32(off + 8 * i), r.f32(off + 8 * i + 4)};
+      std::vector<TPointF> pts(poly.count);
+      for (size_t i = 0; i < pts.size(); ++i) {
+        const auto q = r.as<SEvPointF>(pointsAt + sizeof(SEvPointF) * i);
+        pts[i] = TPointF{q.x, q.y};
+      }
       return result(p->eventSelectPolygon(flow, idx, pts.data(), int32_t(pts.size()), mat,
-                                          c == kSelPolygonOld || r.u8(8), false),
+                                          c == kSelPolygonOld || poly.antiAlias, false),
                     r, "eventSelectPolygon");
     }
-    default: {  // 12, 15: the name of a mask of the active layer
-      const uint16_t n = r.u16(2);
-      const std::string name = r.text(4, n, c == kSelName);
-      return result(p->eventSelectName(flow, p->ActiveLayer(), r.u16(0), name, false), r, "eventSelectName");
+    default: {  // kSelNameOld, kSelName: the name of a mask of the active layer
+      const auto n = r.as<SEvIndexPair>();
+      const std::string name = r.text(sizeof n, n.value, c == kSelName);
+      return result(p->eventSelectName(flow, p->ActiveLayer(), n.index, name, false), r, "eventSelectName");
     }
   }
   return true;
@@ -488,7 +506,7 @@ bool CEventPlayer::playPaste(const TRec& r) {
   if (!header.empty()) std::memcpy(hdr.bytes, header.data(), sizeof hdr.bytes);
   const SZlyHeader* hp = header.empty() ? nullptr : &hdr;
   TPaper* p = paper();
-  const int32_t idx = r.u16(0);
+  const int32_t idx = r.as<SEvImageHead>().index;
   if (c != kPasteNewLayerA && c != kPasteNewLayer && !layerAt(idx)) return bad(r, "no such layer");
   TMTC tc(img.width, img.height);
   if (!tc.isEnable()) return bad(r, "out of memory");
@@ -556,35 +574,39 @@ void CEventPlayer::preparePenPixelPut() {
 
 bool CEventPlayer::playChannel(const TRec& r) {
   const uint8_t c = r.head.code;
-  size_t rectOff, dataOff;
+  const auto one = r.as<SEvChannel>();
+  const auto ex = r.as<SEvChannelEx>();
+  const auto paste = r.as<SEvChannelPaste>();
+  size_t dataOff;
+  SEvBox rect;
   uint32_t raw, packed, padded;
   if (c == kChanSeed || c == kChanWand || c == kChanSeed2 || c == kChanText || c == kChanTextMask ||
       c == kChanColorRange) {
-    rectOff = 26;
-    padded = r.u32(42);
-    raw = r.u32(46);
-    packed = r.u32(50);
-    dataOff = 54;
+    rect = one.rect;
+    padded = one.paddedLen;
+    raw = one.rawLen;
+    packed = one.packedLen;
+    dataOff = sizeof one;
   } else if (c == kChanSeedEx || c == kChanWandEx || c == kChanSeedEx2) {
-    rectOff = 44;
-    padded = r.u32(60);
-    raw = r.u32(64);
-    packed = r.u32(68);
-    dataOff = 72;
+    rect = ex.rect;
+    padded = ex.paddedLen;
+    raw = ex.rawLen;
+    packed = ex.packedLen;
+    dataOff = sizeof ex;
   } else if (c == kChanPaste) {
-    rectOff = 2;
-    raw = r.u32(30);
-    packed = r.u32(34);
-    padded = r.u32(38);
-    dataOff = 50 + size_t(r.u16(28));
-    if (r.u16(28) % 2) return bad(r, "odd UTF-16 title");
+    rect = paste.rect;
+    raw = paste.rawLen;
+    packed = paste.packedLen;
+    padded = paste.paddedLen;
+    dataOff = sizeof paste + size_t(paste.titleLen);
+    if (paste.titleLen % 2) return bad(r, "odd UTF-16 title");
   } else {
     return unknown(r);
   }
   // The recorder always writes the range in front; without it there is nothing to select by.
   if (c == kChanColorRange && !hasColorRange) return bad(r, "colour range without its record");
   if (packed > padded) return bad(r, "channel lengths");
-  const int32_t w = r.i32(rectOff + 8), h = r.i32(rectOff + 12);
+  const int32_t w = rect.w, h = rect.h;
   if (!sizeOk(w, h) || uint64_t(raw) != uint64_t(w) * uint64_t(h)) return bad(r, "channel size");
   SPlayGray ch;
   if (!decodeGray(r, dataOff, packed, raw, w, h, ch)) return false;
@@ -597,15 +619,15 @@ bool CEventPlayer::playChannel(const TRec& r) {
     case kChanSeedEx2: {
       // The recorded area is the whole channel the wand or seed fill made: the image is
       // its non-zero part.
-      const bool ex = c == kChanSeedEx || c == kChanWandEx || c == kChanSeedEx2,
+      const bool isEx = c == kChanSeedEx || c == kChanWandEx || c == kChanSeedEx2,
                  wand = c == kChanWand || c == kChanWandEx;
-      const uint8_t mat = r.u8(ex ? 37 : 21);
+      const uint8_t mat = isEx ? ex.addType : one.addType;
       if (wand && mat > matAnd) return bad(r, "no such add type");
       TPaper* p = paper();
-      const int32_t idx = r.u16(0);
+      const int32_t idx = one.index;
       if (!layerAt(idx)) return bad(r, "no such layer");
       TFlowImage* flow = p->FlowImage();
-      const bool anti = r.u8(ex ? 38 : 22) != 0;
+      const bool anti = (isEx ? ex.antiAlias : one.antiAlias) != 0;
       if (c == kChanSeed || c == kChanSeed2) {
         // The first seed-fill form finds its area in the flow alpha of the layer it fills
         // and paints it with the pen's routines for that layer's transparency lock; the
@@ -616,16 +638,17 @@ bool CEventPlayer::playChannel(const TRec& r) {
         TChannel* alpha = flow ? flow->Alpha() : nullptr;
         if (!alpha || !alpha->isEnable()) return refused(r, "eventSeedFillOld");
         preparePenPixelPut();
-        channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
-        return result(p->eventSeedFillOld(flow, idx, TPoint{r.i32(12), r.i32(16)}, anti, c == kChanSeed2, false), r,
-                      "eventSeedFillOld");
+        channelToFlowAlpha(*alpha, ch, rect.x, rect.y);
+        return result(
+            p->eventSeedFillOld(flow, idx, TPoint{one.seed.x, one.seed.y}, anti, c == kChanSeed2, false), r,
+            "eventSeedFillOld");
       }
-      const int32_t aw = r.i32(4), ah = r.i32(8);
+      const int32_t aw = one.width, ah = one.height;  // the same bytes in both forms
       if (!sizeOk(aw, ah)) return bad(r, "area size");
       TChannel area(aw, ah);
       if (!area.isEnable()) return bad(r, "out of memory");
       area.PixelFill(0);
-      const int64_t x0 = r.i32(rectOff), y0 = r.i32(rectOff + 4);
+      const int64_t x0 = rect.x, y0 = rect.y;
       for (int32_t y = 0; y < h; ++y) {
         const int64_t dy = y0 + y;
         if (dy < 0 || dy >= ah) continue;
@@ -637,52 +660,52 @@ bool CEventPlayer::playChannel(const TRec& r) {
       if (!wand) {
         playUpdt.add(updtRefresh);
         playUpdt.add(updtPreview);
-        return result(
-            p->eventSeedFillEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},
-                               sSize{aw, ah}, area, anti, c == kChanSeedEx2, false),
-            r, "eventSeedFillEx");
+        return result(p->eventSeedFillEx(flow, idx, TPoint{ex.seed.x, ex.seed.y}, TPoint{ex.ofs.x, ex.ofs.y},
+                                         sSize{aw, ah}, area, anti, c == kChanSeedEx2, false),
+                      r, "eventSeedFillEx");
       }
       playUpdt.add(updtAnts);
-      return ex ? result(p->eventMagicWandEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},
-                                             area, eMaskAddType(mat), anti, false),
-                         r, "eventMagicWandEx")
-                : result(p->eventMagicWandOld(flow, idx, TPoint{r.i32(12), r.i32(16)}, area, eMaskAddType(mat), anti,
-                                              false),
-                         r, "eventMagicWandOld");
+      return isEx ? result(
+                        p->eventMagicWandEx(flow, idx, TPoint{ex.seed.x, ex.seed.y},
+                                            TPoint{ex.ofs.x, ex.ofs.y}, area, eMaskAddType(mat), anti, false),
+                        r, "eventMagicWandEx")
+                  : result(p->eventMagicWandOld(flow, idx, TPoint{one.seed.x, one.seed.y}, area,
+                                                eMaskAddType(mat), anti, false),
+                           r, "eventMagicWandOld");
     }
     case kChanText: {
       // The text's coverage arrives in the flow alpha of the recorded layer; the pen paints
       // it into the active layer.
       TPaper* p = paper();
       TFlowImage* flow = p->FlowImage();
-      if (!layerAt(r.u16(0))) return bad(r, "no such layer");
-      p->SetFlow(flow, r.u16(0), false);
+      if (!layerAt(one.index)) return bad(r, "no such layer");
+      p->SetFlow(flow, one.index, false);
       TChannel* alpha = flow ? flow->Alpha() : nullptr;
       if (!alpha || !alpha->isEnable()) return refused(r, "eventDrawTextOld");
-      channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
+      channelToFlowAlpha(*alpha, ch, rect.x, rect.y);
       const int32_t act = p->ActiveLayer();
       preparePenPixelPut();
       if (playStroke) playStroke->SetDrawLayer(act);
       playUpdt.add(updtRefresh);
-      return result(p->eventDrawTextOld(act, playStroke.get(), sBox{r.i32(rectOff), r.i32(rectOff + 4), w, h}, false),
-                    r, "eventDrawTextOld");
+      return result(p->eventDrawTextOld(act, playStroke.get(), sBox{rect.x, rect.y, w, h}, false), r,
+                    "eventDrawTextOld");
     }
     case kChanTextMask: {
       // The text's shape arrives in the flow alpha of the recorded layer; the document's
       // text selection turns it into the selection for the layer the pen draws on, the
       // active one.
-      if (r.u8(21) > matAnd) return bad(r, "no such add type");
+      if (one.addType > matAnd) return bad(r, "no such add type");
       TPaper* p = paper();
       TFlowImage* flow = p->FlowImage();
-      const int32_t recorded = r.u16(0), act = p->ActiveLayer();
+      const int32_t recorded = one.index, act = p->ActiveLayer();
       if (!layerAt(recorded) || !layerAt(act)) return bad(r, "no such layer");
       p->SetFlow(flow, recorded, false);
       TChannel* alpha = flow ? flow->Alpha() : nullptr;
       if (!alpha || !alpha->isEnable()) return refused(r, "eventSelectText");
-      channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
+      channelToFlowAlpha(*alpha, ch, rect.x, rect.y);
       if (playStroke) playStroke->SetDrawLayer(act);
       playUpdt.add(updtAnts);
-      return result(p->eventSelectText(flow, act, eMaskAddType(r.u8(21)), false), r, "eventSelectText");
+      return result(p->eventSelectText(flow, act, eMaskAddType(one.addType), false), r, "eventSelectText");
     }
     case kChanColorRange: {
       // The recorded channel is the selection the colours made; it goes in as it was.
@@ -696,16 +719,16 @@ bool CEventPlayer::playChannel(const TRec& r) {
         return bad(r, "colour count");
       std::vector<SPicCol> cols(size_t(param.cnt));
       if (param.cnt > 0) std::memcpy(cols.data(), block.data() + sizeof param, cols.size() * sizeof(SPicCol));
-      const int32_t aw = r.i32(4), ah = r.i32(8);
+      const int32_t aw = one.width, ah = one.height;
       if (!sizeOk(aw, ah)) return bad(r, "area size");
       TChannel area(aw, ah);
       if (!area.isEnable()) return bad(r, "out of memory");
-      channelToFlowAlpha(area, ch, r.i32(rectOff), r.i32(rectOff + 4));
-      const int32_t idx = r.u16(0);
+      channelToFlowAlpha(area, ch, rect.x, rect.y);
+      const int32_t idx = one.index;
       if (!param.isVRAM && !layerAt(idx)) return bad(r, "no such layer");
       playUpdt.add(updtAnts);
       playUpdt.add(updtSelectWin);
-      return result(paper()->applyColorRangeSelection(area, idx, r.u16(2), cols, param, false, false), r,
+      return result(paper()->applyColorRangeSelection(area, idx, one.select, cols, param, false, false), r,
                     "applyColorRangeSelection");
     }
     case kChanPaste: {
@@ -715,13 +738,13 @@ bool CEventPlayer::playChannel(const TRec& r) {
       if (!mask.isEnable()) return bad(r, "out of memory");
       for (int32_t y = 0; y < h; ++y)
         std::memcpy(mask.byteAt(0, y), ch.pixels.data() + size_t(y) * size_t(w), size_t(w));
-      const int64_t vx = int64_t(r.i32(20)) - r.i32(rectOff), vy = int64_t(r.i32(24)) - r.i32(rectOff + 4);
+      const int64_t vx = int64_t(paste.viewPos.x) - rect.x, vy = int64_t(paste.viewPos.y) - rect.y;
       if (vx < INT32_MIN || vx > INT32_MAX || vy < INT32_MIN || vy > INT32_MAX) return bad(r, "view position");
       preparePenPixelPut();
       playUpdt.add(updtAnts);
       playUpdt.add(updtSelectWin);
-      return result(paper()->eventPasteMask(r.u16(0), &mask, TPoint{int32_t(vx), int32_t(vy)},
-                                            r.text(50, r.u16(28), true), false),
+      return result(paper()->eventPasteMask(paste.select, &mask, TPoint{int32_t(vx), int32_t(vy)},
+                                            r.text(sizeof paste, paste.titleLen, true), false),
                     r, "eventPasteMask");
     }
     default:
@@ -742,10 +765,6 @@ std::u16string wideName(const CEventPlayer::TRec& r, size_t off, size_t n) {
   return t;
 }
 
-sRect recordRect(const CEventPlayer::TRec& r) {
-  return sRect{r.i32(0), r.i32(4), r.i32(8), r.i32(12)};
-}
-
 }  // namespace
 
 // Most ruler records name neither the ruler nor its kind: both come from the ruler
@@ -762,11 +781,12 @@ bool CEventPlayer::playRuler(const TRec& r) {
   switch (c) {
     case kRulerCreate:
     case kRulerCreateFast: {
-      const size_t n = r.u16(16);
+      const auto k = r.as<SEvRulerCreate>();
+      const size_t n = k.nameLen;
       if (n % 2) return bad(r, "odd UTF-16 name");
-      if (!r.has(22, n)) return shortRead(r);
-      const std::u16string name = wideName(r, 22, n);
-      const sRect R = recordRect(r);
+      if (!r.has(sizeof k, n)) return shortRead(r);
+      const std::u16string name = wideName(r, sizeof k, n);
+      const sRect R{k.box.x, k.box.y, k.box.w, k.box.h};  // the box holds left, top, right, bottom
       list();
       image();
       if (c == kRulerCreateFast) {
@@ -802,51 +822,60 @@ bool CEventPlayer::playRuler(const TRec& r) {
     }
     case kRulerDuplicate:
       list();
-      p->eventRulerDuplicate(r.u16(0), false);
+      p->eventRulerDuplicate(r.as<SEvRulerRef>().index, false);
       return true;
     case kRulerRemove:
       list();
       image();
-      p->eventRulerRemove(r.u16(0), false);
+      p->eventRulerRemove(r.as<SEvRulerRef>().index, false);
       return true;
-    case kRulerMove:
+    case kRulerMove: {
+      const auto m = r.as<SEvRulerMove>();
       list();
-      p->eventRulerMove(r.u16(2), r.u16(0), false);
-      return true;
-    case kRulerActivate:
-      list();
-      image();
-      p->eventRulerActivate(r.u16(0), r.u8(5) != 0, false);
-      return true;
-    case kRulerName: {
-      const size_t n = r.u16(0);
-      if (n % 2) return bad(r, "odd UTF-16 name");
-      if (!r.has(2, n)) return shortRead(r);
-      list();
-      p->eventRulerChangeName(attrIdx, wideName(r, 2, n), false);
+      p->eventRulerMove(m.dst, m.src, false);
       return true;
     }
-    case kRulerDens:
+    case kRulerActivate: {
+      const auto ref = r.as<SEvRulerRef>();
       list();
       image();
-      p->eventRulerChangeDens(r.u16(0), uint8_t(r.u16(2)), false);
+      p->eventRulerActivate(ref.index, ref.visible != 0, false);
       return true;
-    case kRulerVisible:
+    }
+    case kRulerName: {
+      const size_t n = r.as<uint16_t>();  // the name's length, then the name
+      if (n % 2) return bad(r, "odd UTF-16 name");
+      if (!r.has(sizeof(uint16_t), n)) return shortRead(r);
+      list();
+      p->eventRulerChangeName(attrIdx, wideName(r, sizeof(uint16_t), n), false);
+      return true;
+    }
+    case kRulerDens: {
+      const auto d = r.as<SEvRulerDens>();
       list();
       image();
-      p->eventRulerVisible(r.u16(0), r.u8(5) != 0, false);
+      p->eventRulerChangeDens(d.index, uint8_t(d.dens), false);
       return true;
+    }
+    case kRulerVisible: {
+      const auto ref = r.as<SEvRulerRef>();
+      list();
+      image();
+      p->eventRulerVisible(ref.index, ref.visible != 0, false);
+      return true;
+    }
     case kRulerPaste: {
-      if (r.u16(0) % 2) return bad(r, "odd UTF-16 name");
+      const auto h = r.as<SEvRulerPaste>();
+      if (h.nameLen % 2) return bad(r, "odd UTF-16 name");
       static const uint32_t need[7] = {0, 248, 248, 248, 14, 14, 60};
       if (kind < 1 || kind > 6) return true;  // nothing pasted, as recorded
       // A data part shorter than its kind's record is damage, not a smaller ruler.
-      if (r.u16(2) < need[kind]) return bad(r, "ruler data shorter than its kind");
-      const size_t n = r.u16(0);
-      if (!r.has(8, n + need[kind])) return shortRead(r);
-      std::unique_ptr<TRulerData> d = makeRulerFromTypeData(kind, r.at(8 + n), need[kind]);
+      if (h.dataLen < need[kind]) return bad(r, "ruler data shorter than its kind");
+      const size_t n = h.nameLen;
+      if (!r.has(sizeof h, n + need[kind])) return shortRead(r);
+      std::unique_ptr<TRulerData> d = makeRulerFromTypeData(kind, r.at(sizeof h + n), need[kind]);
       if (!d) return bad(r, "ruler data its kind refuses");
-      d->setTitle(wideName(r, 8, n));
+      d->setTitle(wideName(r, sizeof h, n));
       d->setRulerType(kind);
       d->setDens(attrDens);
       d->setVisible(rulerAttr.visible != 0);
@@ -854,23 +883,29 @@ bool CEventPlayer::playRuler(const TRec& r) {
       image();
       return result(p->eventPasteNewRuler(attrIdx, std::move(d), false), r, "eventPasteNewRuler");
     }
-    case kRulerPersMove:
-      if (!finiteFloats(r, 4, 2)) return bad(r, "point not finite");
+    case kRulerPersMove: {
+      const auto m = r.as<SEvRulerPersMove>();
+      if (!std::isfinite(m.pos.x) || !std::isfinite(m.pos.y)) return bad(r, "point not finite");
       image();
-      p->eventPersMove(attrIdx, r.u16(2), r.u16(0), TPointF{r.f32(4), r.f32(8)}, false);
+      p->eventPersMove(attrIdx, m.vanish, m.cmd, TPointF{m.pos.x, m.pos.y}, false);
       return true;
-    case kRulerPersFloor:
-      if (!finiteFloats(r, 2, 8)) return bad(r, "point not finite");
+    }
+    case kRulerPersFloor: {
+      const auto f = r.as<SEvRulerPersFloor>();
+      if (!finiteFloats(r, offsetof(SEvRulerPersFloor, floor), 8)) return bad(r, "point not finite");
       image();
-      p->eventPersMoveFloor(attrIdx, r.u16(0), TPointF{r.f32(2), r.f32(6)}, TPointF{r.f32(10), r.f32(14)},
-                            TPointF{r.f32(18), r.f32(22)}, TPointF{r.f32(26), r.f32(30)}, false);
+      p->eventPersMoveFloor(attrIdx, f.cmd, TPointF{f.floor[0].x, f.floor[0].y},
+                            TPointF{f.floor[1].x, f.floor[1].y}, TPointF{f.floor[2].x, f.floor[2].y},
+                            TPointF{f.floor[3].x, f.floor[3].y}, false);
       return true;
+    }
     case kRulerPersRotate: {
-      if (!std::isfinite(r.f32(2))) return bad(r, "angle not finite");
+      const float angle = r.as<SEvRulerPersRotate>().angle;
+      if (!std::isfinite(angle)) return bad(r, "angle not finite");
       TRulerData* d = p->getRulerData(attrIdx);
       if (!d) return bad(r, "no such ruler");
       image();
-      p->eventPersRot(attrIdx, d, r.f32(2), false);
+      p->eventPersRot(attrIdx, d, angle, false);
       return true;
     }
     case kRulerPersOption: {
@@ -878,62 +913,75 @@ bool CEventPlayer::playRuler(const TRec& r) {
       image();
       auto* d = dynamic_cast<TPerspectiveData*>(p->getRulerData(attrIdx));
       if (!d) return true;  // as for the other edits: a ruler that is not there changes nothing
+      const auto o = r.as<SEvRulerPersColors>();
       d->prepareMovePoint();
-      d->FTmpEyeLevel.color = r.u32(0);
-      d->FTmpEyeLevel.visible = r.u8(28) != 0;
+      d->FTmpEyeLevel.color = o.eyeLevelColor;
+      d->FTmpEyeLevel.visible = o.eyeLevelVisible != 0;
       for (size_t i = 0; i < size_t(kind) && i < d->FTmpVanishings.size(); ++i) {
         SVanishingPoint& v = d->FTmpVanishings[i];
-        v.persLine1.color = v.persLine2.color = r.u32(4 + 4 * i);
-        v.persLine1.visible = v.persLine2.visible = r.u8(29 + i) != 0;
+        v.persLine1.color = v.persLine2.color = o.vanishingColor[i];
+        v.persLine1.visible = v.persLine2.visible = o.vanishingVisible[i] != 0;
       }
       SPersGridData& g = d->FTmpGridPoint;
-      g.floorColor = r.u32(16);
-      g.wall1Color = r.u32(20);
-      g.wall2Color = r.u32(24);
-      g.floorVisible = r.u8(32) != 0;
-      g.wall1Visible = r.u8(33) != 0;
-      g.wall2Visible = r.u8(34) != 0;
+      g.floorColor = o.floorColor;
+      g.wall1Color = o.wall1Color;
+      g.wall2Color = o.wall2Color;
+      g.floorVisible = o.floorVisible != 0;
+      g.wall1Visible = o.wall1Visible != 0;
+      g.wall2Visible = o.wall2Visible != 0;
       p->eventRulerChangeOption(attrIdx, d, false);
       return true;
     }
-    case kRulerParallelEdit:
-      if (!std::isfinite(r.f32(0))) return bad(r, "angle not finite");
+    case kRulerParallelEdit: {
+      const float angle = r.as<SEvRulerAngle>().angle;
+      if (!std::isfinite(angle)) return bad(r, "angle not finite");
       image();
-      p->eventParallelRulerEdit(attrIdx, r.f32(0), false);
+      p->eventParallelRulerEdit(attrIdx, angle, false);
       return true;
+    }
     case kRulerParallelOption:
+    case kRulerRadiantOption: {
+      const auto o = r.as<SEvRulerLineOption>();
       image();
-      p->eventParallelChangeOption(attrIdx, r.u32(0), uint8_t(r.u16(4)), r.u16(6), false);
+      if (c == kRulerParallelOption)
+        p->eventParallelChangeOption(attrIdx, o.color, uint8_t(o.dens), o.space, false);
+      else
+        p->eventRadiantChangeOption(attrIdx, o.color, uint8_t(o.dens), o.space, false);
       return true;
-    case kRulerRadiantMove:
-      if (!finiteFloats(r, 0, 2)) return bad(r, "point not finite");
+    }
+    case kRulerRadiantMove: {
+      const SEvPointF pos = r.as<SEvRulerPoint>().pos;
+      if (!std::isfinite(pos.x) || !std::isfinite(pos.y)) return bad(r, "point not finite");
       image();
-      p->eventRadiantRulerMove(attrIdx, TPointF{r.f32(0), r.f32(4)}, false);
+      p->eventRadiantRulerMove(attrIdx, TPointF{pos.x, pos.y}, false);
       return true;
-    case kRulerRadiantOption:
-      image();
-      p->eventRadiantChangeOption(attrIdx, r.u32(0), uint8_t(r.u16(4)), r.u16(6), false);
-      return true;
+    }
     case kRulerParallelSnap:
       image();
-      p->eventParallelChangeSnapWay(attrIdx, r.u8(0), false);
+      p->eventParallelChangeSnapWay(attrIdx, r.as<SEvRulerSnap>().snapWay, false);
       return true;
-    case kRulerCircleMove:
-      if (!finiteFloats(r, 2, 2)) return bad(r, "size not finite");
+    case kRulerCircleMove: {
+      const auto m = r.as<SEvRulerCircleMove>();
+      if (!std::isfinite(m.size.x) || !std::isfinite(m.size.y)) return bad(r, "size not finite");
       image();
-      p->eventCircleRulerEditMove(attrIdx, uint8_t(r.u16(0)), sFSize{r.f32(2), r.f32(6)}, false);
+      p->eventCircleRulerEditMove(attrIdx, uint8_t(m.cmd), sFSize{m.size.x, m.size.y}, false);
       return true;
-    case kRulerCircleEdit:
-      if (!finiteFloats(r, 0, 3)) return bad(r, "size not finite");
+    }
+    case kRulerCircleEdit: {
+      const auto e = r.as<SEvRulerCircleEdit>();
+      if (!std::isfinite(e.angle) || !std::isfinite(e.rx) || !std::isfinite(e.ry))
+        return bad(r, "size not finite");
       image();
-      p->eventCircleRulerEditOpt(attrIdx, sFSize{r.f32(4), r.f32(8)}, r.f32(0), false);
+      p->eventCircleRulerEditOpt(attrIdx, sFSize{e.rx, e.ry}, e.angle, false);
       return true;
-    case kRulerCircleOption:
-      if (!finiteFloats(r, 4, 2)) return bad(r, "size not finite");
+    }
+    case kRulerCircleOption: {
+      const auto o = r.as<SEvRulerCircleOption>();
+      if (!std::isfinite(o.sx) || !std::isfinite(o.sy)) return bad(r, "size not finite");
       image();
-      p->eventCircleRulerChangeOption(attrIdx, r.u32(0), uint8_t(r.u32(0) >> 24), sFSize{r.f32(4), r.f32(8)},
-                                      false);
+      p->eventCircleRulerChangeOption(attrIdx, o.color, uint8_t(o.color >> 24), sFSize{o.sx, o.sy}, false);
       return true;
+    }
     default:
       return unknown(r);
   }

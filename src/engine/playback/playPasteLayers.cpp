@@ -175,7 +175,7 @@ bool CEventPlayer::playPasteLayers(const TRec& r) {
   TPaper* p = paper();
   playUpdt.add(updtRefresh);
   playUpdt.add(updtPreview);
-  return result(p->EventPasteLayers(list, r.u16(0), false), r, "EventPasteLayers");
+  return result(p->EventPasteLayers(list, r.as<SEvLayersHead>().dst, false), r, "EventPasteLayers");
 }
 
 }  // namespace zv

@@ -47,7 +47,9 @@ const SBrushFieldInfo* brushFieldOfCode(uint8_t code) {
 
 bool CEventPlayer::playInfo(const TRec& r) {
   // The record is a 32-bit length and that many bytes; only the time stamp is kept.
-  if (r.head.code == kInfoSysTime && r.u32(0) == 16 && r.size() == 20) std::memcpy(&infoSysTime, r.at(4), 16);
+  const uint32_t n = r.as<uint32_t>();
+  if (r.head.code == kInfoSysTime && n == sizeof infoSysTime && r.size() == sizeof n + n)
+    infoSysTime = r.as<SEvInfoSysTime>(sizeof n);
   return true;
 }
 
@@ -55,7 +57,7 @@ bool CEventPlayer::playStatus(const TRec& r) {
   TPaper* p = paper();
   TStroke* pen = playStroke.get();
   const uint8_t c = r.head.code;
-  if (c >= 0x90 && c <= 0xB2) return playBrush6(r);
+  if (c >= kStBrush6Mode && c <= kStBrush6Last) return playBrush6(r);
   switch (c) {
     case kStAppStat: {  // application version
       std::memcpy(&appStat, r.at(0), sizeof appStat);
@@ -79,7 +81,7 @@ bool CEventPlayer::playStatus(const TRec& r) {
       return true;
     case kStBgColor: {
       pen->setBgCol(rgbOf(r.at(0)));
-      const uint8_t f = r.u8(3);
+      const uint8_t f = r.as<SEvBgColor>().flags;
       if (p->switchVisCanvasColor((f & 1) == 0, (f & 2) != 0, true, true)) {
         playUpdt.add(updtRefresh);
         playUpdt.add(updtPreview);
@@ -97,19 +99,21 @@ bool CEventPlayer::playStatus(const TRec& r) {
       std::memcpy(gradType, r.at(0), sizeof gradType);
       // As the document hands its own gradient attributes on: kind, map, repetition, count.
       // Values it does not take leave the gradient as it was, as they did when recorded.
-      paper()->setGradType(gradType[0], gradType[1], gradType[2], r.u16(4));
+      paper()->setGradType(gradType[0], gradType[1], gradType[2], r.as<SEvGradType>().repCnt);
       evEnbStat.add(enbGradType);
       return true;
-    case kStMaskColor:
-      pen->SetMaskFGValue(r.u32(0));
-      pen->SetMaskBGValue(r.u32(4));
+    case kStMaskColor: {
+      const auto m = r.as<SEvMaskColor>();
+      pen->SetMaskFGValue(m.FGColor);
+      pen->SetMaskBGValue(m.BGColor);
       evEnbStat.add(enbMaskColor);
       return true;
+    }
     case kStTarget:
     case kStTargetEx:
       return playTarget(r, c == kStTargetEx);
     case kStFlags: {
-      const uint16_t f = r.u16(0);
+      const uint16_t f = r.as<SEvFlags>().flags;
       if (((f & 1) != 0) != p->isMaskEnable()) p->eventMaskEnable((f & 1) != 0, false);
       pen->switchScreenTone((f & 2) != 0, false);
       pen->switchGradation((f & 8) != 0, false);
@@ -121,7 +125,7 @@ bool CEventPlayer::playStatus(const TRec& r) {
       return true;
     }
     case kStPenFlags: {
-      const uint16_t f = r.u16(0);
+      const uint16_t f = r.as<SEvPenFlags>().flags;
       pen->SetPenIfSize(f & 1);
       pen->SetPenIfTrans(f & 2);
       pen->SetPenIfEdge(f & 4);
@@ -129,16 +133,18 @@ bool CEventPlayer::playStatus(const TRec& r) {
       return true;
     }
     case kStPenAttr: {
-      const float op = r.f32(4);
-      if (!std::isfinite(op) || r.u8(3) >= DM_MAX_NUM) return bad(r, "pen attributes out of range");
+      const auto a = r.as<SEvPenAttr>();
+      const float op = a.opaque;
+      if (!std::isfinite(op) || a.mode >= DM_MAX_NUM) return bad(r, "pen attributes out of range");
       pen->SetDrawColor(rgbOf(r.at(0)));
-      pen->SetDrawMode(TDrawMode(r.u8(3)));
+      pen->SetDrawMode(TDrawMode(a.mode));
       pen->setOpaque(std::clamp(op, 0.0f, 1.0f));
       evEnbStat.add(enbPenAttr);
       return true;
     }
     case kStPenSize: {
-      const float size = r.f32(0), min = r.f32(4);
+      const auto ps = r.as<SEvPenSize>();
+      const float size = ps.size, min = ps.min;
       if (!std::isfinite(size) || !std::isfinite(min)) return bad(r, "pen size not finite");
       pen->SetPenWidth(size);
       pen->SetPenMin(min);
@@ -146,16 +152,17 @@ bool CEventPlayer::playStatus(const TRec& r) {
       return true;
     }
     case kStPenEffect: {
-      float v[5];
-      for (int i = 0; i < 5; ++i)
-        if (!std::isfinite(v[i] = r.f32(size_t(i) * 4))) return bad(r, "pen effect not finite");
-      if (r.u8(20) >= ABMAP_MAX_NUM) return bad(r, "no such air map");
+      const auto e = r.as<SEvPenEffect>();
+      const float v[5] = {e.effect, e.env, e.speed, e.gamma, e.space};
+      for (const float x : v)
+        if (!std::isfinite(x)) return bad(r, "pen effect not finite");
+      if (e.gradmap >= ABMAP_MAX_NUM) return bad(r, "no such air map");
       pen->SetPenEffect(v[0]);
       pen->SetPenEnv(v[1]);
       pen->SetPenSpeed(v[2]);
       pen->SetPenGamma(v[3]);
       pen->setPenSpacing(v[4]);
-      pen->setAirMap(eAirMap(r.u8(20)), true);
+      pen->setAirMap(eAirMap(e.gradmap), true);
       evEnbStat.add(enbPenEffect);
       return true;
     }
@@ -168,10 +175,10 @@ bool CEventPlayer::playStatus(const TRec& r) {
       evEnbStat.add(enbFontAttr);
       return true;
     case kStFontText: {
-      const uint16_t n = r.u16(0);
+      const uint16_t n = r.as<uint16_t>();  // the text's length in bytes, then the text
       if (n % 2) return bad(r, "odd UTF-16 length");
       fontText.assign(n / 2, u'\0');
-      std::memcpy(fontText.data(), r.at(2), n);
+      std::memcpy(fontText.data(), r.at(sizeof n), n);
       while (!fontText.empty() && fontText.back() == u'\0') fontText.pop_back();
       evEnbStat.add(enbFontText);
       return true;
@@ -299,12 +306,13 @@ void* CEventPlayer::penGenRecord(uint8_t code, size_t& len) {
 
 bool CEventPlayer::playTarget(const TRec& r, bool ex) {
   TPaper* p = paper();
-  int32_t layer = r.u16(0), select = r.u16(2);
+  const auto t = r.as<SEvTrgtObjEx>();  // the older form is its first two words
+  int32_t layer = t.layer, select = t.select;
   if (!ex) {
     if (layer == 0xFFFF) layer = p->ActiveLayer();
     if (select == 0xFFFF) select = p->target().select;
   }
-  const uint8_t editTarget = ex ? r.u8(4) : uint8_t(emLayerImage);
+  const uint8_t editTarget = ex ? t.editTarget : uint8_t(emLayerImage);
   if (editTarget > emOther) return bad(r, "no such edit target");
   const bool first = !evEnbStat.has(enbTrgtObj);
   const TEditMode mode = ex ? TEditMode(editTarget) : emLayerImage;
@@ -324,7 +332,7 @@ bool CEventPlayer::playTarget(const TRec& r, bool ex) {
   if (playStroke->switchMaskProtection(ld && ld->MaskProtected(), false)) playUpdt.add(updtLayerWin);
   playStroke->SetDrawLayer(layer);
   trgtObj = SEvTrgtObj{uint16_t(layer), uint16_t(select)};
-  if (ex) std::memcpy(&trgtObjEx, r.at(0), sizeof trgtObjEx);
+  if (ex) trgtObjEx = t;
   evEnbStat.add(enbTrgtObj);
   return true;
 }
@@ -335,8 +343,8 @@ bool CEventPlayer::playBrush6(const TRec& r) {
   const uint8_t c = r.head.code;
   TStrokeManager* m = paper()->getStrokeMngr6();
   if (!m) return notAvailable(r, "TStrokeManager.SetBrushParam");
-  if (c == 0xB2) {
-    m->SetJitterSeed(r.i32(0));
+  if (c == kStBrush6JitterSeed) {
+    m->SetJitterSeed(r.as<int32_t>());
     evEnbStat.add(enbBrush6JitterSeed);
     return true;
   }
@@ -367,8 +375,8 @@ bool CEventPlayer::playBrush6(const TRec& r) {
   }
   if (f->kind == TBrushFieldKind::Byte && r.u8(0) > 2) return bad(r, "no such brush mode");
   m->SetBrushParam(v, f->type);
-  if (c == 0xB0) playStroke->SetDrawColor(r.u32(0) & 0xFFFFFFu);
-  if (c == 0xB1) playStroke->setBgCol(r.u32(0) & 0xFFFFFFu);
+  if (c == kStBrush6Color) playStroke->SetDrawColor(r.as<uint32_t>() & 0xFFFFFFu);
+  if (c == kStBrush6BgColor) playStroke->setBgCol(r.as<uint32_t>() & 0xFFFFFFu);
   if (f->enableBit < enbCount) evEnbStat.add(f->enableBit);
   return true;
 }
@@ -390,18 +398,19 @@ bool CEventPlayer::decodeGray(const TRec& r, size_t off, uint32_t packed, uint32
 }
 
 bool CEventPlayer::playNibImage(const TRec& r, int gen) {
-  const int32_t serial = r.i32(0);
-  const int32_t w = r.i32(20), h = r.i32(24);
-  const uint32_t raw = r.u32(28), packed = r.u32(32), padded = r.u32(36);
+  const auto n = r.as<SEvNibImage>();
+  const int32_t serial = int32_t(n.serial);
+  const int32_t w = n.width, h = n.height;
+  const uint32_t raw = n.rawLen, packed = n.packedLen, padded = n.paddedLen;
   if (packed > padded) return bad(r, "nib lengths");
   if (w > kMaxNibSide || h > kMaxNibSide) return bad(r, "nib too large");
   if (mapPenShapeObj.count(serial)) return bad(r, "nib serial stored twice");
   SPlayGray img;
   // A nib stored without pixels takes its list place but can never become the image nib.
-  if (packed != 0 && !decodeGray(r, 40, packed, raw, w, h, img)) return false;
+  if (packed != 0 && !decodeGray(r, sizeof n, packed, raw, w, h, img)) return false;
   playPenShapeList.push_back(std::move(img));
   mapPenShapeObj[serial] = uint32_t(playPenShapeList.size() - 1);
-  return playNibRef(r, gen, r.i16(4));  // the reference form has the serial at the same offset
+  return playNibRef(r, gen, n.zoom);  // the reference form has the serial at the same offset
 }
 
 CPenShapeObj* CEventPlayer::olderNib(int gen) const {
@@ -412,7 +421,7 @@ CPenShapeObj* CEventPlayer::olderNib(int gen) const {
 }
 
 bool CEventPlayer::playNibRef(const TRec& r, int gen, int32_t zoom) {
-  const auto it = mapPenShapeObj.find(r.i32(0));
+  const auto it = mapPenShapeObj.find(int32_t(r.as<SEvPen5ShapeID>().serial));
   if (it == mapPenShapeObj.end() || it->second >= playPenShapeList.size() ||
       playPenShapeList[it->second].pixels.empty())
     return bad(r, "nib serial not received");
@@ -428,7 +437,7 @@ bool CEventPlayer::playNibRef(const TRec& r, int gen, int32_t zoom) {
     auto nib = std::make_unique<CPenShapeObj>();
     nib->setData(nullptr, nullptr, nullptr);
     if (!nib->attachImage(std::move(ch), false)) return bad(r, "nib image");
-    nib->changeZoom(zoom >= 0 ? zoom : int32_t(r.u16(6)));
+    nib->changeZoom(zoom >= 0 ? zoom : int32_t(r.as<SEvPen5ShapeID>().zoom));
     if (paper() && paper()->olderPenShapeObj() == playOlderNib[gen - 4].get()) paper()->setOlderPenShapeObj(nullptr);
     playOlderNib[gen - 4] = std::move(nib);
     playUpdt.add(updtPenShpWin);
@@ -453,13 +462,15 @@ bool CEventPlayer::playNibRef(const TRec& r, int gen, int32_t zoom) {
 }
 
 bool CEventPlayer::playToneImage(const TRec& r, bool standalone, SPlayTone* out) {
-  const int32_t serial = r.i32(0);
-  const uint16_t kind = r.u16(14), nameLen = r.u16(16), version = r.u16(18);
-  const uint32_t flags = r.u32(20);
-  const int32_t w = r.i32(36), h = r.i32(40);
-  const uint32_t raw = r.u32(148), packed = r.u32(152), padded = r.u32(156);
+  const auto ti = r.as<SEvToneImage>();
+  const SEvToneSetRecord& tr = ti.record;
+  const int32_t serial = int32_t(ti.serial);
+  const uint16_t kind = tr.kind, nameLen = tr.nameLen, version = tr.version;
+  const uint32_t flags = tr.flags;
+  const int32_t w = tr.width, h = tr.height;
+  const uint32_t raw = ti.rawLen, packed = ti.packedLen, padded = ti.paddedLen;
   if (kind > 1) return bad(r, "no such tone kind");
-  if (r.u16(12) != 8) return bad(r, "tone record not 8 bits deep");
+  if (tr.depth != 8) return bad(r, "tone record not 8 bits deep");
   if (packed > padded) return bad(r, "tone lengths");
   if (!standalone && mapToneObj.count(serial)) return bad(r, "tone serial stored twice");
   SPlayTone t;
@@ -467,24 +478,24 @@ bool CEventPlayer::playToneImage(const TRec& r, bool standalone, SPlayTone* out)
   // Names: version 3 on keeps L whole UTF-16 characters; older records kept the first L
   // bytes of the UTF-16 name, read here as the characters they hold.
   const size_t chars = version >= 3 ? std::min<size_t>(nameLen, 32) : std::min<size_t>(nameLen, 64) / 2;
-  for (size_t i = 0; i < chars; ++i) t.name.push_back(char16_t(r.u16(84 + 2 * i)));
-  t.zoom = r.i32(24);
-  t.ofsX = r.i32(28);
-  t.ofsY = r.i32(32);
+  for (size_t i = 0; i < chars; ++i) t.name.push_back(ti.name[i]);
+  t.zoom = tr.zoom;
+  t.ofsX = tr.ofsX;
+  t.ofsY = tr.ofsY;
   t.negative = (flags & 2) != 0;
   if (kind == 1) {
     t.attr.genName = (flags & 1) != 0;
-    t.attr.pattern = r.i32(52);
-    t.attr.dpi = r.f32(56);
-    t.attr.line = r.f32(60);
-    t.attr.percent = r.f32(64);
-    t.attr.degree = r.f32(68);
-    t.attr.band = r.i32(72);
+    t.attr.pattern = tr.pattern;
+    t.attr.dpi = tr.dpi;
+    t.attr.line = tr.line;
+    t.attr.percent = tr.percent;
+    t.attr.degree = tr.degree;
+    t.attr.band = tr.band;
     t.attr.name = t.name;
   }
   if (kind == 0) {
     if (w > kMaxPatternSide || h > kMaxPatternSide) return bad(r, "pattern too large");
-    if (!decodeGray(r, 160, packed, raw, w, h, t.image)) return false;
+    if (!decodeGray(r, sizeof ti, packed, raw, w, h, t.image)) return false;
   }
   if (standalone) {
     if (out) *out = std::move(t);
@@ -510,9 +521,10 @@ const std::u16string* CEventPlayer::toneName(int32_t serial) const {
 
 bool CEventPlayer::playToneRef(const TRec& r) {
   evEnbStat.add(enbToneObj);
-  const auto it = mapToneObj.find(r.i32(0));
+  const auto id = r.as<SEvToneID>();
+  const auto it = mapToneObj.find(int32_t(id.serial));
   if (it == mapToneObj.end() || it->second >= playToneList.size()) return bad(r, "tone serial not received");
-  std::memcpy(&toneCache, r.at(0), sizeof toneCache);
+  toneCache = id;
   SPlayTone& t = playToneList[it->second];
   t.zoom = toneCache.zoom;
   t.ofsX = toneCache.ofs.x;
@@ -524,7 +536,7 @@ bool CEventPlayer::playToneRef(const TRec& r) {
 }
 
 bool CEventPlayer::playGradient(const TRec& r) {
-  const uint16_t slotLen = r.u16(6);
+  const uint16_t slotLen = r.as<SEvGradType>().slotlen;
   if (slotLen == 0 || slotLen % 24) return bad(r, "gradient slots");
   // The previous gradient goes first, so that a refused record leaves none in force.
   TPaper* p = paper();
@@ -532,7 +544,7 @@ bool CEventPlayer::playGradient(const TRec& r) {
   curGradGroup->reset(0);
   p->setGradColorGroups(p->userGradColorGroup(), curGradGroup.get());
   evEnbStat.remove(enbGradGroup);
-  curGradSlots.assign(r.b.begin() + 12, r.b.end());
+  curGradSlots.assign(r.b.begin() + sizeof(SEvGradType), r.b.end());
   std::memcpy(gradType, r.at(0), sizeof gradType);
   for (size_t i = 0; i * 24 < curGradSlots.size(); ++i) {
     sCRSlot slot;
@@ -577,20 +589,22 @@ bool CEventPlayer::playTextItem(const TRec& r, bool toList) {
 
 bool CEventPlayer::readImageRecord(const TRec& r, SPlayImage& img, std::vector<uint8_t>* header72,
                                    std::u16string* name) {
-  const uint32_t w = r.u32(2), h = r.u32(6);
-  const uint8_t kind = r.u8(11);
-  const uint64_t t = r.u16(16), px = r.u32(18);
+  const auto head = r.as<SEvImageHead>();
+  const uint32_t w = head.width, h = head.height;
+  const uint8_t kind = head.withHeader;
+  const uint64_t t = head.nameLen, px = head.pixelBytes;
   if (kind > 1) return bad(r, "no such image kind");
   // Only 32-bit pixels are ever written; another depth would be read as 32 bits all the same.
-  if (r.u8(10) != 32) return bad(r, "bits per pixel other than 32");
+  if (head.bitsPerPixel != 32) return bad(r, "bits per pixel other than 32");
   if (w == 0 || h == 0 || uint64_t(w) * h > uint64_t(kMaxImagePixels)) return bad(r, "image size");
   if (px < uint64_t(w) * h * 4) return bad(r, "image bytes");
-  size_t off = 22;
-  const uint64_t need = off + (kind ? 72 : 0) + t + uint64_t(w) * h * 4;
+  constexpr size_t kHeaderBytes = 72;
+  size_t off = sizeof head;
+  const uint64_t need = off + (kind ? kHeaderBytes : 0) + t + uint64_t(w) * h * 4;
   if (need > r.size()) return shortRead(r);
   if (kind) {
-    if (header72) header72->assign(r.b.begin() + 22, r.b.begin() + 94);
-    off += 72;
+    if (header72) header72->assign(r.b.begin() + ptrdiff_t(off), r.b.begin() + ptrdiff_t(off + kHeaderBytes));
+    off += kHeaderBytes;
   }
   if (name) {
     name->clear();

@@ -41,10 +41,11 @@ bool CEventPlayer::playStrokeBegin(const TRec& r, int32_t versionID, bool shape)
   playStroke->SetVersionID(versionID);
   if (versionID == 4 || versionID == 5) applyOlderPenRecords(versionID);
   // A stroke aimed at a layer the document does not have would play as nothing at all.
-  if (r.head.code == kStrokeBeginCode && !layerAt(r.u16(0))) return bad(r, "no such layer");
+  const auto target = r.as<SEvStrokeTarget>();
+  if (r.head.code == kStrokeBeginCode && !layerAt(target.layer)) return bad(r, "no such layer");
   if (shape) prepareShapeStroke();
   evEnbStat.add(enbPlayStroke);
-  playStroke->SetDrawLayer(r.head.code == kStrokeBeginCode ? int32_t(r.u16(0)) : paper()->ActiveLayer());
+  playStroke->SetDrawLayer(r.head.code == kStrokeBeginCode ? int32_t(target.layer) : paper()->ActiveLayer());
   if (evEnbStat.has(enbPlayWait))
     evEnbStat.add(enbPlayStrokeWait);
   else
@@ -67,9 +68,10 @@ void CEventPlayer::beginImplicitStroke() {
 
 bool CEventPlayer::playStrokePoints(const TRec& r) {
   const uint32_t n = r.head.code;
-  if (n < 1 || n > 16 || r.size() != n * 12) return bad(r, "point count outside 1..16");
+  if (n < 1 || n > kPointsPerPacket || r.size() != n * sizeof(SEvStrokePoint))
+    return bad(r, "point count outside 1..16");
   for (uint32_t i = 0; i < n; ++i) {
-    const SEvStrokePoint pt{r.f32(i * 12), r.f32(i * 12 + 4), r.f32(i * 12 + 8)};
+    const auto pt = r.as<SEvStrokePoint>(i * sizeof(SEvStrokePoint));
     // No pen sample lies a million pixels off any canvas; such points only make the
     // stroke code lay its whole dab allowance far away.
     if (!std::isfinite(pt.pressure) || !(std::fabs(pt.x) <= kMaxPointOffset) ||

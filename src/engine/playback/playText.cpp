@@ -54,15 +54,16 @@ bool readTextCharRecord(const std::vector<uint8_t>& b, STextCharRecord& c) {
 // command, which puts a text layer in at the index; its blend mode and opacity are kept
 // to be given to it once it is there.
 bool CEventPlayer::playTextLayerStatus(const TRec& r) {
-  const int32_t idx = r.u16(0);
+  const auto t = r.as<SEvTextLayerNew>();
+  const int32_t idx = t.index;
   if (idx > paper()->getLayerCount()) return bad(r, "text layer beyond the list");
-  if (!sizeOk(r.i32(2), r.i32(6))) return bad(r, "text layer size");
-  if (r.u8(10) >= LM_COUNT) return bad(r, "no such blend mode");
+  if (!sizeOk(t.width, t.height)) return bad(r, "text layer size");
+  if (t.blendMode >= LM_COUNT) return bad(r, "no such blend mode");
   m_textNewLayer = idx;
-  m_textNewW = r.i32(2);
-  m_textNewH = r.i32(6);
-  m_textNewMode = TLayerMode(r.u8(10));
-  m_textNewOpacity = r.u8(11);
+  m_textNewW = t.width;
+  m_textNewH = t.height;
+  m_textNewMode = TLayerMode(t.blendMode);
+  m_textNewOpacity = t.opacity;
   return true;
 }
 
@@ -71,7 +72,7 @@ bool CEventPlayer::playTextLayerStatus(const TRec& r) {
 // place starts over, unless the record asks to keep it (the texts a resolution change
 // lays out again stay where they were); a text into the selection leaves it alone.
 bool CEventPlayer::playTextAttr(const TRec& r) {
-  std::memcpy(&textData, r.at(0), sizeof textData);
+  textData = r.as<SEvTextData>();
   const int32_t idx = textData.idx;
   CLayerData* ld = layerAt(idx);
   if (!ld && idx != m_textNewLayer) return bad(r, "text of a layer that does not exist");
@@ -126,7 +127,8 @@ bool CEventPlayer::playTextCommand(const TRec& r) {
         playUpdt.add(updtPreview);
         playUpdt.add(updtLayerWin);
       }
-      if (!p->eventDrawText(idx, list, TPoint{r.i32(0), r.i32(4)}, box, false, makeLayer, true))
+      const SEvPoint dst = r.as<SEvTextDraw>().dst;
+      if (!p->eventDrawText(idx, list, TPoint{dst.x, dst.y}, box, false, makeLayer, true))
         return refused(r, "eventDrawText");
       if (makeLayer) {
         // The new layer takes the blend mode and opacity its record gave.
@@ -137,14 +139,18 @@ bool CEventPlayer::playTextCommand(const TRec& r) {
       }
       return true;
     }
-    case kLayerMoveText:
+    case kLayerMoveText: {
+      const auto m = r.as<SEvTextMove>();
       playUpdt.add(updtRefresh);
-      return result(p->eventTextMove(r.u16(0), r.i32(2), r.i32(6), false), r, "eventTextMove");
-    case kLayerRasterizeText:
-      if (!layerAt(r.u16(0))) return bad(r, "no such layer");
+      return result(p->eventTextMove(m.index, m.dx, m.dy, false), r, "eventTextMove");
+    }
+    case kLayerRasterizeText: {
+      const int32_t layer = r.as<SEvLayerAttrEx>().base.index;
+      if (!layerAt(layer)) return bad(r, "no such layer");
       playUpdt.add(updtRefresh);
       playUpdt.add(updtLayerWin);
-      return result(p->eventRasterizeText(r.u16(0), false), r, "eventRasterizeText");
+      return result(p->eventRasterizeText(layer, false), r, "eventRasterizeText");
+    }
     default:
       return unknown(r);
   }
@@ -155,18 +161,21 @@ bool CEventPlayer::playTextCommand(const TRec& r) {
 bool CEventPlayer::playPasteTextLayer(const TRec& r) {
   std::vector<std::vector<uint8_t>> items;
   items.swap(textListStat);
-  const uint64_t n = r.u32(0);
-  if (n < 112 || !r.has(8, 112)) return bad(r, "pasted text layer too short");
+  constexpr size_t kHeaderAt = sizeof(SEvPasteTextHead);
   SZlyHeader hdr;
   SBlkTextData text;
-  std::memcpy(hdr.bytes, r.at(8), 72);
-  std::memcpy(text.bytes, r.at(80), 40);
+  constexpr size_t kTextAt = kHeaderAt + sizeof hdr.bytes, kNameAt = kTextAt + sizeof text.bytes;
+  constexpr uint64_t kFixed = kNameAt - kHeaderAt;
+  const uint64_t n = r.as<SEvPasteTextHead>().length;
+  if (n < kFixed || !r.has(kHeaderAt, kFixed)) return bad(r, "pasted text layer too short");
+  std::memcpy(hdr.bytes, r.at(kHeaderAt), sizeof hdr.bytes);
+  std::memcpy(text.bytes, r.at(kTextAt), sizeof text.bytes);
   // The name's bytes: the header's length rounded up to even, within what the record has.
   const uint16_t nl = uint16_t(hdr.bytes[52] | hdr.bytes[53] << 8);
-  const uint64_t t = std::min<uint64_t>((uint64_t(nl) + 1) & ~uint64_t(1), n - 112);
-  if (!r.has(120, size_t(t))) return shortRead(r);
+  const uint64_t t = std::min<uint64_t>((uint64_t(nl) + 1) & ~uint64_t(1), n - kFixed);
+  if (!r.has(kNameAt, size_t(t))) return shortRead(r);
   std::u16string name;
-  for (size_t i = 0; i + 1 < t; i += 2) name.push_back(char16_t(r.u16(120 + i)));
+  for (size_t i = 0; i + 1 < t; i += 2) name.push_back(char16_t(r.u16(kNameAt + i)));
   while (!name.empty() && name.back() == 0) name.pop_back();
   STextLayerChunk chunk;
   chunk.align = text.align();

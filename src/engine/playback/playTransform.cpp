@@ -9,24 +9,26 @@
 namespace zv {
 
 bool CEventPlayer::playFreeTransformEx(const TRec& r) {
-  const uint8_t method = r.u8(2), target = r.u8(4), mapping = r.u8(5), version = r.u8(7);
-  const uint16_t count = r.u16(8);
-  if (!r.has(14, size_t(count) * 8)) return shortRead(r);
+  const auto t = r.as<SEvFreeTransform>();
+  const uint8_t method = t.method, target = t.target, mapping = t.mapping, version = t.version;
+  const uint16_t count = t.count;
+  if (!r.has(sizeof t, size_t(count) * sizeof(SEvPointF))) return shortRead(r);
   if (count < 4) return bad(r, "fewer than four control points");
   if (method > tmHomography || target > ttLayerMaskWithSelection || mapping > mmAnisotropic || version > 3)
     return bad(r, "no such transform");
   std::vector<TPointF> pts(count);
   for (size_t i = 0; i < count; ++i) {
-    pts[i] = {r.f32(14 + 8 * i), r.f32(18 + 8 * i)};
+    const auto q = r.as<SEvPointF>(sizeof t + sizeof(SEvPointF) * i);
+    pts[i] = {q.x, q.y};
     if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y)) return bad(r, "control point not finite");
   }
   TPaper* p = paper();
-  if (!p->getLayerMngr()->chkIndex(int32_t(r.u16(0)))) return bad(r, "no such layer");
+  if (!p->getLayerMngr()->chkIndex(int32_t(t.index))) return bad(r, "no such layer");
   playUpdt.add(updtRefresh);
   playUpdt.add(updtAnts);
-  return result(p->eventFreeTransformEx(eTransformMethod(method), pts.data(), count, r.u8(3) != 0,
-                                        eTransformTarget(target), eMappingMethod(mapping), r.u8(6), version,
-                                        false),
+  return result(p->eventFreeTransformEx(eTransformMethod(method), pts.data(), count, t.simple != 0,
+                                        eTransformTarget(target), eMappingMethod(mapping), t.perspective,
+                                        version, false),
                 r, "eventFreeTransformEx");
 }
 

@@ -419,7 +419,8 @@ bool TPaper::eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAdd
         idx, midx, undo,
         [&] {
           return eventRecorder->pushEventFillCmdSeed(uint16_t(idx), SEvPoint{pos.x, pos.y}, uint8_t(mat),
-                                                     uint8_t(anti), uint8_t(limit), uint8_t(target), 9);
+                                                     uint8_t(anti), uint8_t(limit), uint8_t(target),
+                                                     kFillMagicWand);
         },
         [&](CMaskMngr::Mask& old) {
           return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, mat);
@@ -465,7 +466,8 @@ bool TPaper::eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti
     bool recorded = false;
     if (undo && recording()) {
       if (!eventRecorder->pushEventFillCmdSeed(uint16_t(idx), SEvPoint{pos.x, pos.y}, 0, uint8_t(anti),
-                                               uint8_t(limit), uint8_t(target), erase ? 8 : 7))
+                                               uint8_t(limit), uint8_t(target),
+                                               erase ? kFillEraseFlood : kFillFlood))
         return false;
       recorded = true;
     }
@@ -593,7 +595,7 @@ bool TPaper::eventEditCutLayer(TFlowImage* flow, int32_t idx, int32_t midx, bool
   FLastUpdateRect = r;
   const sBox box{r.x0 + ld->ViewPos.x, r.y0 + ld->ViewPos.y, r.x1 - r.x0, r.y1 - r.y0};
   return guardCommand([&] {
-    if (undo && recording() && !eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(midx), 9))
+    if (undo && recording() && !eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(midx), kLayerCut))
       return false;
     if (undo && isUndoEnable() && !undoStockPart(idx, &box, udcnAlphaFill)) {
       if (recording()) {

@@ -123,8 +123,8 @@ bool doFilter(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f
     if (useLast || !win.hasDialog(f)) {
       rec = lastFilterValues(f);
       // Repeat's threshold takes the table that replaces the whole colour.
-      if (useLast && f.code == 49) rec.bytes[1] = 0;
-      if (useLast && f.code == 66 && !radialBlurRepeatRecord(rec, core.maskRect())) return false;
+      if (useLast && f.code == kFltThreshold) rec.bytes[1] = 0;
+      if (useLast && f.code == kFltRadialBlur && !radialBlurRepeatRecord(rec, core.maskRect())) return false;
       // A plain Repeat of a filter that draws random numbers takes a new seed, so each
       // Repeat gives new grain.
       if (useLast && f.seedOffset >= 0) {
@@ -146,7 +146,9 @@ bool doFilter(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f
     if (!okDialog) return false;
     rec.len = recordLength(f.record);
     storeLastFilterValues(f, rec);
-    if (f.code == 66) rememberRadialBlurArea({core.maskRect().x1 - core.maskRect().x0, core.maskRect().y1 - core.maskRect().y0});
+    if (f.code == kFltRadialBlur)
+      rememberRadialBlurArea(
+          {core.maskRect().x1 - core.maskRect().x0, core.maskRect().y1 - core.maskRect().y0});
     return true;
   });
 }
@@ -309,7 +311,7 @@ bool runClouds(TPaper& paper, TFlowImage* flow, int32_t idx, const char* name, I
   });
 }
 bool isClouds(const SFilterInfo* f) {
-  return f && f->code == 70;
+  return f && f->code == kFltClouds;
 }
 }  // namespace
 
@@ -347,11 +349,11 @@ bool doFilterRepeat(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, 
     f = repeatState().last;
   }
   if (!f) return false;
-  const bool ok = isClouds(f)      ? runClouds(paper, flow, idx, f->name, win)
-                  : f->code == 54 ? doFilterGradateMap(paper, flow, idx, useLast, win)
-                  : f->code == 51 ? doFilterCustom55(paper, flow, idx, lastCustom55Values(), win)
-                  : f->code == 99 ? win.floorCommand(paper, flow, idx, useLast)
-                                  : doFilter(paper, flow, idx, *f, useLast, win);
+  const bool ok = isClouds(f)                  ? runClouds(paper, flow, idx, f->name, win)
+                  : f->code == kFltGradientMap ? doFilterGradateMap(paper, flow, idx, useLast, win)
+                  : f->code == kFltCustom      ? doFilterCustom55(paper, flow, idx, lastCustom55Values(), win)
+                  : f->code == kFltFloor       ? win.floorCommand(paper, flow, idx, useLast)
+                                               : doFilter(paper, flow, idx, *f, useLast, win);
   sRect r;
   if (paper.calcLayerRect(idx, r, false)) win.startMergeThread(paper, r);
   return ok;
@@ -371,7 +373,17 @@ R recordOf(const uint32_t* d, int n) {
 // The table entry whose keys describe a replayed record: codes that share a kernel's
 // record with a later code take its keys.
 const SFilterInfo* keysOfCode(uint8_t code) {
-  return findFilterByCode(code == 67 ? 112 : code == 69 || code == 80 ? 85 : code == 61 ? 113 : code);
+  switch (code) {
+    case kFltGaussianBlurOld2:
+      return findFilterByCode(kFltGaussianBlur);
+    case kFltWaveOld2:
+    case kFltWaveOld3:
+      return findFilterByCode(kFltWave);
+    case kFltHueSaturationOld:
+      return findFilterByCode(kFltHueSaturation);
+    default:
+      return findFilterByCode(code);
+  }
 }
 
 // The recorded values against their ranges before a kernel sees them: a damaged record
@@ -381,7 +393,7 @@ bool recordInRange(uint8_t code, const SFltRecord& rec, std::string* why) {
   if (!f) return true;
   std::string reason;
   bool ok = true;
-  if (code == 4 && rec.len == 8 && rec.bytes[1] == 0) {
+  if (code == kFltMotionBlur && rec.len == 8 && rec.bytes[1] == 0) {
     // The oldest motion blur: distance in byte 0, the angle a float in the second word.
     float a;
     std::memcpy(&a, rec.bytes + 4, 4);

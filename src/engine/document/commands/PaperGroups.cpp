@@ -77,7 +77,8 @@ bool TPaper::eventLayerGroupVisible(int32_t idx, int32_t cnt, bool vis, bool und
   cnt = std::clamp(cnt, 1, getLayerCount() - idx);
   if (undo && !recordAndPush(
                   [&] {
-                    return eventRecorder->pushEventGroupData2(16, uint16_t(idx), uint16_t(getLayerCount()),
+                    return eventRecorder->pushEventGroupData2(kLayerGroupVisible, uint16_t(idx),
+                                                              uint16_t(getLayerCount()),
                                                               (uint32_t(cnt) << 16) | (vis ? 1u : 0u), 0);
                   },
                   [&] {
@@ -116,7 +117,7 @@ bool TPaper::eventLayerGroupInsert(TFlowImage* flow, int32_t src, int32_t cnt, i
     const int32_t id = layerMngr->index2id(src);
     calcLayerGroupRect(src, FLastUpdateRect);
     const bool rc = undo && recording();
-    if (rc && !eventRecorder->pushEventGroupData2(11, uint16_t(src), uint16_t(dst),
+    if (rc && !eventRecorder->pushEventGroupData2(kLayerGroupInsert, uint16_t(src), uint16_t(dst),
                                                   (uint32_t(level) << 16) | uint32_t(cnt), 0))
       return false;
     const int32_t at = layerMngr->moveLayers(dst, src, cnt);
@@ -155,7 +156,8 @@ bool TPaper::eventLayerGroupDelete(TFlowImage* flow, int32_t idx, bool undo) {
       const std::vector<uint8_t> tbl = groupLevels(*layerMngr);
       const bool ok = recordAndPush(
           [&] {
-            return eventRecorder->pushEventGroupData2(8, uint16_t(idx), uint16_t(members), uint32_t(n), 0);
+            return eventRecorder->pushEventGroupData2(kLayerGroupDelete, uint16_t(idx), uint16_t(members),
+                                                      uint32_t(n), 0);
           },
           [&] {
             uint8_t* b = levelBlock(tbl);
@@ -215,7 +217,7 @@ bool TPaper::eventLayerGroupBind(TFlowImage* flow, int32_t idx, int32_t cnt, boo
     const int32_t n = getLayerCount(), oldId = layerMngr->index2id(idx);
     const bool rc = undo && recording();
     if (rc &&
-        !eventRecorder->pushEventGroupData2(12, uint16_t(idx), uint16_t(cnt),
+        !eventRecorder->pushEventGroupData2(kLayerGroupBind, uint16_t(idx), uint16_t(cnt),
                                             (uint32_t(n) << 16) | uint32_t(first.groupLevel & 0xFFFF), 0))
       return false;
     auto list = std::make_unique<TUndoLayerList>();
@@ -254,7 +256,7 @@ bool TPaper::eventGroupDelLayers(TFlowImage* flow, int32_t idx, int32_t cnt, boo
     const int32_t n = getLayerCount();
     const bool rc = undo && recording();
     if (rc && !eventRecorder->pushEventGroupData2(
-                  13, uint16_t(idx), uint16_t(cnt),
+                  kLayerGroupDelLayers, uint16_t(idx), uint16_t(cnt),
                   (uint32_t(n) << 16) | uint32_t(getLayerData(idx)->groupLevel & 0xFFFF), 0))
       return false;
     const int32_t wasActive = ActiveLayer();

@@ -258,7 +258,7 @@ bool TPaper::EventLayerDelete(TFlowImage* flow, int32_t index, bool undo) {
     DeleteLayer(index);
   }
   EventLayerActive(flow, layerMngr->getCurIndex(), emLayerImage);
-  if (undo && recording()) eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), 1);
+  if (undo && recording()) eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), kLayerDelete);
   return true;
 }
 
@@ -298,7 +298,8 @@ bool TPaper::eventLayerCopy(TFlowImage* flow, int32_t index, bool undo) {
     pushUndo(none, udcnComplexDupLayer, r, layerMngr->index2id(r), index, src->uniqueID, none);
   }
   EventLayerActive(flow, r, emLayerImage);
-  if (undo && recording()) eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), 3);
+  if (undo && recording())
+    eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), kLayerDuplicate);
   return true;
 }
 
@@ -345,7 +346,7 @@ bool TPaper::EventLayerInsert(TFlowImage* flow, int32_t src, int32_t dst, bool u
     pushUndo(none, udcnComplexMoveLayer, src, at, id, 0, none);
   }
   EventLayerActive(flow, at, emLayerImage);
-  if (undo && recording()) eventRecorder->pushEventLayerCmd(uint16_t(src), uint16_t(dst), 4);
+  if (undo && recording()) eventRecorder->pushEventLayerCmd(uint16_t(src), uint16_t(dst), kLayerInsert);
   return true;
 }
 

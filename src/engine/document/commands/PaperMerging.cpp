@@ -83,8 +83,8 @@ bool TPaper::bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool un
   result->updatePreview();
   FLastUpdateRect = layerContentRect(lower);
   if (undo && recording()) {
-    if (code == 5)
-      eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(lower), 5);
+    if (code == kLayerMergeDown)
+      eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(lower), kLayerMergeDown);
     else
       eventRecorder->pushEventLayerCmdEx(uint16_t(idx), uint16_t(lower), uint32_t(ver), 0, code);
   }
@@ -92,16 +92,16 @@ bool TPaper::bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool un
 }
 
 bool TPaper::EventLayerCombLower(TFlowImage* flow, int32_t index, bool undo) {
-  return bindBelowCommon(flow, index, 0, undo, 5, false);
+  return bindBelowCommon(flow, index, 0, undo, kLayerMergeDown, false);
 }
 
 bool TPaper::eventLayerBindBelow(TFlowImage* flow, int32_t idx, int32_t ver, bool undo) {
-  return bindBelowCommon(flow, idx, ver, undo, 10, false);
+  return bindBelowCommon(flow, idx, ver, undo, kLayerBindBelow, false);
 }
 
 bool TPaper::eventLayerBindBelowEx(TFlowImage* AFlowImage, int32_t AIndex, uint32_t ABindVersion,
                                    bool AUndo) {
-  return bindBelowCommon(AFlowImage, AIndex, int32_t(ABindVersion), AUndo, 85, true);
+  return bindBelowCommon(AFlowImage, AIndex, int32_t(ABindVersion), AUndo, kLayerBindBelowEx, true);
 }
 
 // ---- all visible layers ------------------------------------------------------------------------
@@ -291,7 +291,8 @@ bool TPaper::eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas,
         (void)removed.release();
       else
         (void)obj.detach();
-      if (pushed && recording()) eventRecorder->pushEventGlobalData2(13, 0, AFillCanvas ? 1 : 0, AVersion, 0);
+      if (pushed && recording())
+        eventRecorder->pushEventGlobalData2(kDocMergeVisible, 0, AFillCanvas ? 1 : 0, AVersion, 0);
     }
     if (!pushed)
       for (auto it = removed->rbegin(); it != removed->rend(); ++it) delete *it;
@@ -424,7 +425,7 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
       if (pushed) {
         (void)removed.release();
         if (recording())
-          eventRecorder->pushEventGlobalData2(10, uint16_t(std::max(ActiveLayer(), 0)), 0,
+          eventRecorder->pushEventGlobalData2(kDocBindAllEx, uint16_t(std::max(ActiveLayer(), 0)), 0,
                                               uint32_t(tp & 0xFF) | uint32_t(ver & 0xFF) << 8, 0);
       } else {
         // Without its undo record the merge cannot stand: the entries go back as they were.

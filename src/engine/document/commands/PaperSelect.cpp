@@ -294,7 +294,8 @@ bool TPaper::eventSelectDelete(TFlowImage*, int32_t idx, bool undo) {
   const int32_t midx = maskMngr->getCurIndex();
   const bool ok = guardCommand([&] {
     return replaceMaskCommand(
-        idx, midx, undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 1); },
+        idx, midx, undo,
+        [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelDelete); },
         [&](CMaskMngr::Mask& old) { return maskMngr->deleteMask(midx, old); });
   });
   // A delete that cannot be undone leaves a history that no longer fits the list; a refused
@@ -311,7 +312,9 @@ bool TPaper::eventSelectInvert(TFlowImage*, int32_t idx, bool undo) {
     CMaskMngr::Mask old;
     if (!M.invertMaskEx(midx, old)) return false;
     M.updatePreview(M.getMask(midx));
-    auto record = [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 3); };
+    auto record = [&] {
+      return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelInvert);
+    };
     CUndoHeld none;
     if (old) {
       CUndoHeld held = CUndoHeld::own<CMaskData>(old.release());
@@ -346,7 +349,7 @@ bool TPaper::eventSelectActivate(TFlowImage*, int32_t idx, int32_t midx, bool un
   if (M.setCurIndex(midx) != midx) return false;
   CUndoHeld none, nobj;
   return recordAndPush(
-      undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 5); },
+      undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelActivate); },
       [&] { return pushUndo(nobj, udcnMaskActivate, std::max(idx, 0), midx, 0, prev, none); },
       [&] { M.setCurIndex(prev); });
 }
@@ -366,7 +369,7 @@ bool TPaper::eventSelectInsert(TFlowImage*, int32_t idx, int32_t midx, bool undo
     cur.setW0(uint16_t(prev));
     cur.setW1(uint16_t(at));
     return recordAndPush(
-        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(at), 0); },
+        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(at), kSelInsert); },
         [&] {
           return pushUndo(nobj, udcnMaskInsert, std::max(idx, 0), at, M.getMask(at)->getUniqueID(), cur.all(),
                           none);
@@ -398,7 +401,7 @@ bool TPaper::eventSelectRemove(TFlowImage*, int32_t idx, int32_t midx, bool undo
     cur.setW0(uint16_t(prev));
     cur.setW1(uint16_t(now));
     return recordAndPush(
-        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 2); },
+        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelRemove); },
         [&] { return pushUndo(held, udcnMaskRemove, std::max(idx, 0), midx, id, cur.all(), none); },
         [&] {
           CMaskData* o = held.as<CMaskData>();
@@ -431,7 +434,7 @@ bool TPaper::eventSelectDuplicate(TFlowImage*, int32_t idx, int32_t midx, bool u
     cur.setW1(uint16_t(copyAt));
     return recordAndPush(
         // The player duplicates the recorded mask: the source's index (the copy lands after it).
-        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 4); },
+        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelDuplicate); },
         [&] {
           return pushUndo(nobj, udcnMaskInsert, std::max(idx, 0), copyAt, M.getMask(copyAt)->getUniqueID(),
                           cur.all(), none);
@@ -454,7 +457,9 @@ bool TPaper::eventSelectMove(TFlowImage*, int32_t idx, int32_t midxDst, int32_t 
   CUndoHeld none, nobj;
   return recordAndPush(
       undo,
-      [&] { return eventRecorder->pushEventSelectCmdData2(uint16_t(idx), uint16_t(midxSrc), midxDst, 0, 7); },
+      [&] {
+        return eventRecorder->pushEventSelectCmdData2(uint16_t(idx), uint16_t(midxSrc), midxDst, 0, kSelMove);
+      },
       [&] { return pushUndo(nobj, udcnMaskMove, std::max(idx, 0), midxSrc, midxDst, 0, none); },
       [&] {
         M.moveMask(midxSrc, midxDst);
@@ -475,7 +480,9 @@ bool TPaper::eventSelectBind(TFlowImage*, int32_t idx, int32_t dst, int32_t src,
     CUndoHeld none;
     return recordAndPush(
         undo,
-        [&] { return eventRecorder->pushEventSelectCmdData2(uint16_t(idx), uint16_t(src), dst, mat, 9); },
+        [&] {
+          return eventRecorder->pushEventSelectCmdData2(uint16_t(idx), uint16_t(src), dst, mat, kSelBind);
+        },
         [&] { return pushUndo(held, udcnMaskBind, std::max(idx, 0), int32_t(mat), dst, src, none); },
         [&] {
           CMaskData* o = held.as<CMaskData>();
@@ -630,7 +637,8 @@ bool TPaper::eventSelectCutOutside(TFlowImage*, int32_t idx, int32_t midx, bool 
   CMaskMngr& M = *maskMngr;
   return guardCommand([&] {
     return replaceMaskCommand(
-        idx, midx, undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 6); },
+        idx, midx, undo,
+        [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelCutOutside); },
         [&](CMaskMngr::Mask& old) { return M.cutOutside(midx, old); });
   });
 }
