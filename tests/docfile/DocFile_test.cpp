@@ -646,77 +646,132 @@ TEST(DocFile, EmptyLayersOpenWithoutTouchingTheirTables) {
 }
 
 // Layers and masks of one value read from a file stand for it without a table: a clear
-// layer of another colour than a new one's, a one-colour layer, a mask of its own value
-// (a hiding one, and a revealing one of 255). Against the same file read with every
-// record written (eager fills, as the stores held them before), the levels, the merged
-// pictures and a save again are the same bytes. The paper's edges cut blocks at every level.
+// layer of another colour than a new one's, one-colour layers opaque and translucent, a
+// mask of its own value (a hiding one, and a revealing one of 255). The reduced levels of
+// a colour that shows stand for it inside the image and clear past it, without a table
+// either. Against the same file read with every record written (eager fills, as the
+// stores held them before), the levels, the merged pictures, the flow's levels, the
+// previews and a save again are the same bytes. Paper sizes cut blocks at every level,
+// at one pixel past a block, and leave the first reduced level whole.
 TEST(DocFile, UniformLayersAndMasksOpenAsTheyWereWithoutTheirTables) {
-  TPaper p(nullptr, 64, 64);
-  ASSERT_EQ(p.eventEditCreate("u", p.FlowImage(), 300, 170, 300, 170, 72, false, false), ST_OK);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, false));
-  const uint32_t fills[] = {0x00000000u, 0xFF808080u, 0x60102030u};  // layers 1 .. 3
-  for (int i = 0; i < 3; ++i) {
-    CLayerData& l = *p.getLayerData(i + 1);
-    l.GetImage(0)->FillAll(fills[i]);
-    l.updateMipmapCaches(true);
-  }
-  ASSERT_TRUE(p.getLayerData(2)->CreateLayerMask(lmHide));
-  ASSERT_TRUE(p.getLayerData(3)->CreateLayerMask(lmReveal));
-  for (int i : {2, 3}) p.getLayerData(i)->UpdateMaskMipmapCaches();
-  TMemoryStream saved;
-  ASSERT_EQ(WriteDocumentStream(saved, p, kDocLayers), ST_OK);
-  const auto load = [&](TPaper& q, bool eager) {
-    const bool before = pixmem::eagerFill();
-    pixmem::setEagerFill(eager);
-    saved.setPosition(0);
-    const TStatus st = LoadDocumentStream(saved, "u", q);
-    pixmem::setEagerFill(before);
-    ASSERT_EQ(st, ST_OK);
-    q.makeMergedImage();
-  };
-  TPaper q(nullptr, 64, 64), ref(nullptr, 64, 64);
-  load(q, false);
-  load(ref, true);
-  ASSERT_EQ(q.getLayerCount(), 4);
-  for (int i = 1; i < 4; ++i) {
-    SCOPED_TRACE(i);
-    CLayerData& l = *q.getLayerData(i);
-    // Level 0 holds the layer's colour; levels without alpha are clear white.
-    EXPECT_TRUE(l.GetImage(0)->isUntouched());
-    EXPECT_EQ(l.GetImage(0)->untouchedColor(), fills[i - 1]);
-    for (int32_t k = 0; k < kLayerLevels; ++k) {
-      if (k > 0 && (fills[i - 1] >> 24) == 0) EXPECT_TRUE(l.GetImage(k)->isBlank()) << k;
-      if (l.HasLayerMask()) {
-        EXPECT_TRUE(l.GetLayerMask(k)->isUntouched()) << k;
-        EXPECT_EQ(l.GetLayerMask(k)->untouchedColor(), i == 2 ? 0u : 255u) << k;
+  const uint32_t fills[] = {0x00000000u, 0xFF808080u, 0x60102030u, 0x800000FFu, 0xFF2040C0u};  // layers 1 ..
+  constexpr int kFilled = int(std::size(fills));
+  for (const sSize size : {sSize{300, 170}, sSize{97, 33}, sSize{95, 63}, sSize{64, 200}}) {
+    SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+    TPaper p(nullptr, 64, 64);
+    ASSERT_EQ(p.eventEditCreate("u", p.FlowImage(), size.x, size.y, size.x, size.y, 72, false, false), ST_OK);
+    for (int i = 0; i < kFilled; ++i) ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, false));
+    for (int i = 0; i < kFilled; ++i) {
+      CLayerData& l = *p.getLayerData(i + 1);
+      l.GetImage(0)->FillAll(fills[i]);
+      l.updateMipmapCaches(true);
+    }
+    ASSERT_TRUE(p.getLayerData(2)->CreateLayerMask(lmHide));
+    ASSERT_TRUE(p.getLayerData(3)->CreateLayerMask(lmReveal));
+    for (int i : {2, 3}) p.getLayerData(i)->UpdateMaskMipmapCaches();
+    TMemoryStream saved;
+    ASSERT_EQ(WriteDocumentStream(saved, p, kDocLayers), ST_OK);
+    const auto load = [&](TPaper& q, bool eager) {
+      const bool before = pixmem::eagerFill();
+      pixmem::setEagerFill(eager);
+      saved.setPosition(0);
+      const TStatus st = LoadDocumentStream(saved, "u", q);
+      pixmem::setEagerFill(before);
+      ASSERT_EQ(st, ST_OK);
+      q.makeMergedImage();
+      for (int i = 1; i <= kFilled; ++i) q.getLayerData(i)->updatePreview();
+    };
+    TPaper q(nullptr, 64, 64), ref(nullptr, 64, 64);
+    load(q, false);
+    load(ref, true);
+    ASSERT_EQ(q.getLayerCount(), kFilled + 1);
+    for (int i = 1; i <= kFilled; ++i) {
+      SCOPED_TRACE(i);
+      CLayerData& l = *q.getLayerData(i);
+      // Every level stands for the layer's colour, clear white where it has no alpha,
+      // with no block memory, after the merge and the preview read it.
+      for (int32_t k = 0; k < kLayerLevels; ++k) {
+        EXPECT_TRUE(l.GetImage(k)->isUntouched()) << k;
+        EXPECT_EQ(l.GetImage(k)->getCommitBlockCount(), 0) << k;
+        EXPECT_EQ(l.GetImage(k)->untouchedColor(), k > 0 && (fills[i - 1] >> 24) == 0 ? 0x00FFFFFFu : fills[i - 1]);
+        if (l.HasLayerMask()) {
+          EXPECT_TRUE(l.GetLayerMask(k)->isUntouched()) << k;
+          EXPECT_EQ(l.GetLayerMask(k)->untouchedColor(), i == 2 ? 0u : 255u) << k;
+        }
+      }
+      ASSERT_EQ(l.previewTC->width(), ref.getLayerData(i)->previewTC->width());
+      for (int32_t y = 0; y < l.previewTC->height(); ++y)
+        ASSERT_EQ(std::memcmp(l.previewTC->rowAddr(y), ref.getLayerData(i)->previewTC->rowAddr(y),
+                              size_t(l.previewTC->width()) * 4), 0) << "preview row " << y;
+    }
+    for (int32_t k = 0; k < kMergedLevels; ++k) {
+      const TTC& a = *q.GetMergedImage(k);
+      const TTC& b = *ref.GetMergedImage(k);
+      ASSERT_EQ(a.width(), b.width());
+      for (int32_t y = 0; y < a.height(); ++y)
+        ASSERT_EQ(std::memcmp(a.rowAddr(y), b.rowAddr(y), size_t(a.width()) * 4), 0) << "merged level " << k << " row " << y;
+    }
+    TMemoryStream again, refAgain;
+    ASSERT_EQ(WriteDocumentStream(again, q, kDocLayers), ST_OK);
+    ASSERT_EQ(WriteDocumentStream(refAgain, ref, kDocLayers), ST_OK);
+    ASSERT_EQ(again.getSize(), refAgain.getSize());
+    EXPECT_EQ(std::memcmp(again.Memory(), refAgain.Memory(), size_t(again.getSize())), 0);
+    EXPECT_EQ(again.getSize(), saved.getSize());
+    // Read untouched, and (after the flow below) handed out,
+    // the records hold what they stood for, the image's edge held as pixels.
+    const auto sameLevels = [&](bool handedOut) {
+      for (int i = 1; i <= kFilled; ++i)
+        for (int32_t k = 0; k < kLayerLevels; ++k) {
+          CBlockVMTC& a = *q.getLayerData(i)->GetImage(k);
+          CBlockVMTC& b = *ref.getLayerData(i)->GetImage(k);
+          if (handedOut) a.getBlockBase();
+          if (k > 0) EXPECT_EQ(a.isUntouched(), !handedOut) << i << " level " << k;  // the save read level 0
+          for (int32_t y = 0; y < a.Height(); ++y)
+            for (int32_t x = 0; x < a.Width(); ++x)
+              ASSERT_EQ(a.getColor(x, y), b.getColor(x, y)) << i << " level " << k << " at " << x << "," << y;
+          if (CBlockVCH* m = q.getLayerData(i)->GetLayerMask(k))
+            for (int32_t y = 0; y < m->Height(); ++y)
+              for (int32_t x = 0; x < m->Width(); ++x)
+                ASSERT_EQ(m->getColor(x, y), ref.getLayerData(i)->GetLayerMask(k)->getColor(x, y)) << i << " mask " << k;
+        }
+    };
+    sameLevels(false);
+    // The flow loads each layer's levels as the written ones give them.
+    for (int i = 1; i <= kFilled; ++i) {
+      ASSERT_TRUE(q.FlowImage()->SetFlow(i, q.getLayerData(i)->GetImage(0), true));
+      ASSERT_TRUE(ref.FlowImage()->SetFlow(i, ref.getLayerData(i)->GetImage(0), true));
+      for (int32_t k = 0; k < kMergedLevels; ++k) {
+        const TMTC& a = *q.FlowImage()->getImage(k);
+        const TMTC& b = *ref.FlowImage()->getImage(k);
+        ASSERT_EQ(a.size(), b.size());
+        for (int32_t y = 0; y < a.height(); ++y)
+          ASSERT_EQ(std::memcmp(a.rowAddr(y), b.rowAddr(y), size_t(a.width()) * 4), 0)
+              << "flow of layer " << i << " level " << k << " row " << y;
+      }
+    }
+    sameLevels(true);
+    // A small change on a freshly opened layer of one colour rebuilds its levels from
+    // the records: the same bytes as the written store gives.
+    TPaper q2(nullptr, 64, 64), ref2(nullptr, 64, 64);
+    load(q2, false);
+    load(ref2, true);
+    for (int i = 1; i <= kFilled; ++i) {
+      for (TPaper* d : {&q2, &ref2}) {
+        CLayerData& l = *d->getLayerData(i);
+        sBox spot{1, 1, 5, 3};
+        ASSERT_TRUE(l.GetImage(0)->fillImage(spot, 0xFF00FF00u));
+        l.updateMipmapCaches(sRect{1, 1, 6, 4}, true);
+      }
+      for (int32_t k = 1; k < kLayerLevels; ++k) {
+        CBlockVMTC& a = *q2.getLayerData(i)->GetImage(k);
+        CBlockVMTC& b = *ref2.getLayerData(i)->GetImage(k);
+        EXPECT_FALSE(a.isUntouched());
+        for (int32_t y = 0; y < a.Height(); ++y)
+          for (int32_t x = 0; x < a.Width(); ++x)
+            ASSERT_EQ(a.getColor(x, y), b.getColor(x, y)) << i << " painted, level " << k << " at " << x << "," << y;
       }
     }
   }
-  for (int i = 1; i < 4; ++i)
-    for (int32_t k = 0; k < kLayerLevels; ++k) {
-      CBlockVMTC& a = *q.getLayerData(i)->GetImage(k);
-      CBlockVMTC& b = *ref.getLayerData(i)->GetImage(k);
-      for (int32_t y = 0; y < a.Height(); ++y)
-        for (int32_t x = 0; x < a.Width(); ++x)
-          ASSERT_EQ(a.getColor(x, y), b.getColor(x, y)) << i << " level " << k << " at " << x << "," << y;
-      if (CBlockVCH* m = q.getLayerData(i)->GetLayerMask(k))
-        for (int32_t y = 0; y < m->Height(); ++y)
-          for (int32_t x = 0; x < m->Width(); ++x)
-            ASSERT_EQ(m->getColor(x, y), ref.getLayerData(i)->GetLayerMask(k)->getColor(x, y)) << i << " mask " << k;
-    }
-  for (int32_t k = 0; k < kMergedLevels; ++k) {
-    const TTC& a = *q.GetMergedImage(k);
-    const TTC& b = *ref.GetMergedImage(k);
-    ASSERT_EQ(a.width(), b.width());
-    for (int32_t y = 0; y < a.height(); ++y)
-      ASSERT_EQ(std::memcmp(a.rowAddr(y), b.rowAddr(y), size_t(a.width()) * 4), 0) << "merged level " << k << " row " << y;
-  }
-  TMemoryStream again, refAgain;
-  ASSERT_EQ(WriteDocumentStream(again, q, kDocLayers), ST_OK);
-  ASSERT_EQ(WriteDocumentStream(refAgain, ref, kDocLayers), ST_OK);
-  ASSERT_EQ(again.getSize(), refAgain.getSize());
-  EXPECT_EQ(std::memcmp(again.Memory(), refAgain.Memory(), size_t(again.getSize())), 0);
-  EXPECT_EQ(again.getSize(), saved.getSize());
 }
 
 // A part the reader refuses is named in the warning with what was wrong in words: which

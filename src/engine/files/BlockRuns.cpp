@@ -161,7 +161,7 @@ bool placeDeferred(const SRunKind& k, CBlockImage& store, sSize rep, SDeferredRu
   const int64_t n = d.count;
   d.count = 0;
   // Records that already stand for the value are left unread.
-  if (store.isUntouched() && store.untouchedColor() == d.value) return true;
+  if (store.isUntouched() && !store.hasUntouchedEdge() && store.untouchedColor() == d.value) return true;
   for (int64_t g = 0; g < n; ++g)
     if (!placeBlock(k, store, int32_t(g % rep.x), int32_t(g / rep.x), nullptr, d.value)) return false;
   return true;
@@ -225,7 +225,7 @@ TStatus readRun(TStream& s, const SRunKind& k, CBlockImage& store, sSize rep, in
     const int32_t bx = int32_t(g % rep.x), by = int32_t(g / rep.x);
     const uint8_t* pixels = enc == kRunUniform ? nullptr : data.data() + size_t(bb) * i;
     const uint32_t uniform = enc == kRunUniform ? getLE32(in.data() + 4 * i) : 0;
-    if (!pixels && !large && store.isUntouched() && g == deferred.count &&
+    if (!pixels && !large && store.isUntouched() && !store.hasUntouchedEdge() && g == deferred.count &&
         (g == 0 || uniform == deferred.value)) {
       deferred.value = uniform;
       ++deferred.count;
@@ -234,7 +234,8 @@ TStatus readRun(TStream& s, const SRunKind& k, CBlockImage& store, sSize rep, in
     if (deferred.count && !placeDeferred(k, store, rep, deferred)) return k.alloc;
     // A block of the value every record of an untouched table already stands for is
     // left alone: an empty layer read from a file then costs no table pages at all.
-    if (!pixels && store.isUntouched() && uniform == store.untouchedColor()) continue;
+    if (!pixels && store.isUntouched() && !store.hasUntouchedEdge() && uniform == store.untouchedColor())
+      continue;
     const bool ok = large ? placeInLargeTile(k, store, bx, by, pixels, uniform)
                           : placeBlock(k, store, bx, by, pixels, uniform);
     if (!ok) return k.alloc;

@@ -190,6 +190,7 @@ bool CBlockImage::allocTable(int32_t count) {
 void CBlockImage::freeTable() {
   FBlank.store(false, std::memory_order_relaxed);
   FUntouchedValue = SBlockColor::kBlank;
+  FUntouchedEdge = SUntouchedEdge{};
   if (FTableMapped) {
     pixmem::unmapPixels(static_cast<uint8_t*>(FBlkArray.ptr), uint64_t(FBlkArray.num) * sizeof(SBlockPack));
     initDynArray(FBlkArray);
@@ -216,6 +217,7 @@ bool CBlockImage::buildBlockTable() {
     }
     if (i == 0 && !p[0].committed() && !pixmem::eagerFill()) {
       FUntouchedValue = p[0].bgCol.u32();
+      FUntouchedEdge = SUntouchedEdge{};
       p[0].bgCol = sBGRA::fromU32(SBlockColor::kBlank);
       FBlank.store(true, std::memory_order_release);
       break;
@@ -228,11 +230,26 @@ void CBlockImage::leaveUntouched() const {
   static std::mutex lock;
   std::lock_guard<std::mutex> g(lock);
   if (!FBlank.load(std::memory_order_acquire)) return;
+  psBlockPack p = tableBase();
   if (FUntouchedValue != SBlockColor::kBlank) {
     const SBlockColor c(sBGRA::fromU32(FUntouchedValue));
-    psBlockPack p = tableBase();
     for (int32_t i = 0; i < getBlockCount(); ++i) p[i].bgCol = c;
   }
+  // The blocks reaching past the value's box take their pixels, as a written level's do.
+  // Where no memory is left such a block stays uniform: its part inside still reads right.
+  auto* self = const_cast<CBlockImage*>(this);
+  const auto hold = [&](int32_t bx, int32_t by) {
+    psBlockPack b = p + int64_t(by) * FRepSize.x + bx;
+    if (!self->commitBlock(b)) return;
+    auto* px = static_cast<uint32_t*>(blockAddr(b));
+    for (int32_t y = 0; y < FBlockUnit; ++y)
+      for (int32_t x = 0; x < FBlockUnit; ++x)
+        px[int64_t(y) * FBlockUnit + x] = untouchedColorAt(bx * FBlockUnit + x, by * FBlockUnit + y);
+  };
+  if (FUntouchedEdge.heldColumn)
+    for (int32_t by = 0; by < FRepSize.y; ++by) hold(FRepSize.x - 1, by);
+  if (FUntouchedEdge.heldRow)
+    for (int32_t bx = 0; bx < FRepSize.x - (FUntouchedEdge.heldColumn ? 1 : 0); ++bx) hold(bx, FRepSize.y - 1);
   FBlank.store(false, std::memory_order_release);
 }
 

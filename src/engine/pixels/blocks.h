@@ -176,7 +176,39 @@ class CBlockImage {
   bool setUntouchedColor(uint32_t c) {
     if (!isUntouched()) return false;
     FUntouchedValue = c;
+    FUntouchedEdge = SUntouchedEdge{};
     return true;
+  }
+  // Where an untouched store of 32-bit pixels stands for its value: inside a box from its
+  // corner, clear white past it; the blocks of the last column and row, which reach past
+  // that box, are held as pixels (a reduced level of a one-colour layer, whose image ends
+  // inside its last blocks). Every other block lies wholly inside the box.
+  struct SUntouchedEdge {
+    sSize inside{INT32_MAX, INT32_MAX};
+    bool heldColumn = false;
+    bool heldRow = false;
+  };
+  // While untouched, every record stands for c inside edge.inside and for clear white
+  // past it, held blocks as pixels once handed out (no record is written now).
+  bool setUntouchedEdge(uint32_t c, const SUntouchedEdge& edge) {
+    if (!isUntouched() || FPixelBytes != 4) return false;
+    FUntouchedValue = c;
+    FUntouchedEdge = edge;
+    return true;
+  }
+  const SUntouchedEdge& untouchedEdge() const { return FUntouchedEdge; }
+  // An untouched store whose value stops short of its extent (or holds pixel blocks).
+  bool hasUntouchedEdge() const {
+    return isUntouched() && (FUntouchedEdge.heldColumn || FUntouchedEdge.heldRow || FUntouchedEdge.inside.x < FImageSize.x ||
+           FUntouchedEdge.inside.y < FImageSize.y);
+  }
+  // Whether the untouched block (bx, by) is held as pixels.
+  bool untouchedBlockHeld(int32_t bx, int32_t by) const {
+    return (FUntouchedEdge.heldColumn && bx == FRepSize.x - 1) || (FUntouchedEdge.heldRow && by == FRepSize.y - 1);
+  }
+  // What an untouched store reads at (x, y) inside its grid.
+  uint32_t untouchedColorAt(int32_t x, int32_t y) const {
+    return x < FUntouchedEdge.inside.x && y < FUntouchedEdge.inside.y ? FUntouchedValue : SBlockColor::kBlank;
   }
   // Bounds of the committed blocks in block units; (columns, rows, 0, 0) when none.
   void getValidateBlock(sRect& rect) const;
@@ -275,6 +307,7 @@ class CBlockImage {
   void leaveUntouched() const;
   mutable std::atomic<bool> FBlank{false};
   uint32_t FUntouchedValue = SBlockColor::kBlank;
+  SUntouchedEdge FUntouchedEdge;
 };
 
 // Widens box outwards to the boundaries of blocks of the given unit and mask.

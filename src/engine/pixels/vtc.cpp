@@ -124,6 +124,11 @@ void* CBlockVMTC::seekPixelAddr(int32_t x, int32_t y, bool need) {
 // ---------------------------------------------------------------- pixels
 
 uint32_t CBlockVMTC::getColor(int32_t x, int32_t y) {
+  if (isUntouched())  // what the records stand for, the table left unread
+    return isInsideSize(int32_t(uint32_t(x) >> FBlockShift), int32_t(uint32_t(y) >> FBlockShift), FRepSize.x,
+                        FRepSize.y)
+               ? untouchedColorAt(x, y)
+               : 0;
   psBlockPack p = seekBlock(x, y, false);
   if (!p) return 0;
   if (!p->committed()) return p->bgCol.u32();

@@ -259,11 +259,20 @@ bool CBlockVMTC::bltTo(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fas
 bool CBlockVMTC::bltToSkipping(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fast, const uint32_t* filled) {
   // Every block of an untouched store is one uniform block, each piece filled as such
   // (or skipped): its table is left unread.
-  if (isUntouched()) {
+  // Where the value stops short of the store (a reduced level), a piece is split at the
+  // image's edge, clear past it as the held block's pixels are copied; a copy at partial
+  // opacity blends those pixels, so it reads the written records instead.
+  if (isUntouched() && (alpha == 255 || !hasUntouchedEdge())) {
     const uint32_t v = untouchedColor();
     const bool skip = (fast && (v >> 24) == 0) || (filled && *filled == v);
+    const bool skipClear = filled && *filled == SBlockColor::kBlank;
+    const sSize in = untouchedEdge().inside;
     return vtcwalk::to(*this, &dst, dpos, box, [&](const sPos& p, const sBox& piece) {
-      if (!skip) dst.fillBoxNC(sBox{p.x, p.y, piece.w, piece.h}, v);
+      const int32_t w = std::clamp(in.x - piece.x, 0, piece.w), h = std::clamp(in.y - piece.y, 0, piece.h);
+      if (!skip && w > 0 && h > 0) dst.fillBoxNC(sBox{p.x, p.y, w, h}, v);
+      if (skipClear) return;
+      if (w < piece.w) dst.fillBoxNC(sBox{p.x + w, p.y, piece.w - w, piece.h}, SBlockColor::kBlank);
+      if (h < piece.h && w > 0) dst.fillBoxNC(sBox{p.x, p.y + h, w, piece.h - h}, SBlockColor::kBlank);
     });
   }
   return vtcwalk::to(*this, &dst, dpos, box, [&](const sPos& p, const sBox& piece) {
@@ -287,6 +296,7 @@ bool CBlockVMTC::copyOver(TMTC& dst, uint32_t filled) {
 
 bool CBlockVMTC::cornerUniform(uint32_t& col) {
   if (isUntouched()) {
+    if (untouchedBlockHeld(0, 0)) return false;  // held as pixels
     col = untouchedColor();
     return true;
   }

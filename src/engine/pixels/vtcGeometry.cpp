@@ -231,14 +231,23 @@ void CBlockVMTC::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw
   sRect r{dx, dy, int32_t(std::clamp<int64_t>(int64_t(dx) + dw, INT32_MIN, INT32_MAX)),
           int32_t(std::clamp<int64_t>(int64_t(dy) + dh, INT32_MIN, INT32_MAX))};
   if (!dst.isEnable() || simgW <= 0 || simgH <= 0 || !dst.clipping(r)) return;
-  if (isUntouched()) {  // every sample, and so every average, is the untouched colour
-    dst.fillBoxNC(sBox{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}, untouchedColor());
-    return;
-  }
   const uint64_t dW = uint64_t(dst.width()), dH = uint64_t(dst.height());
   const uint64_t rx = uint64_t(simgW) * 1024 / dW, ry = uint64_t(simgH) * 1024 / dH;
   const int64_t kx = simgW / int64_t(dW) + 1, ky = simgH / int64_t(dH) + 1;
   const uint64_t n = uint64_t(kx) * uint64_t(ky);
+  // An untouched store is read without its table: where every sample lies inside the
+  // part its value stands for, every average is that value.
+  const bool untouched = isUntouched();
+  if (untouched && FImageSize.x > 0 && FImageSize.y > 0) {
+    const sSize in = untouchedEdge().inside;
+    const int64_t lastX = sx + int64_t((rx * uint64_t(r.x1 - 1)) >> 10) + kx - 1;
+    const int64_t lastY = sy + int64_t((ry * uint64_t(r.y1 - 1)) >> 10) + ky - 1;
+    if (std::clamp<int64_t>(lastX, 0, FImageSize.x - 1) < in.x &&
+        std::clamp<int64_t>(lastY, 0, FImageSize.y - 1) < in.y) {
+      dst.fillBoxNC(sBox{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}, untouchedColor());
+      return;
+    }
+  }
   // PixelGet with the block of the last sample kept: a pixel's samples mostly share one.
   int32_t lastCol = -1, lastRow = -1;
   psBlockPack blk = nullptr;
@@ -246,6 +255,7 @@ void CBlockVMTC::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw
     TPoint pt{x, y};  // clampPointToSize, inline
     pt.x = pt.x < 0 ? 0 : pt.x > FImageSize.x - 1 ? FImageSize.x - 1 : pt.x;
     pt.y = pt.y < 0 ? 0 : pt.y > FImageSize.y - 1 ? FImageSize.y - 1 : pt.y;
+    if (untouched) return untouchedColorAt(pt.x, pt.y);
     const int32_t col = int32_t(uint32_t(pt.x) >> FBlockShift), row = int32_t(uint32_t(pt.y) >> FBlockShift);
     if (col != lastCol || row != lastRow) {
       lastCol = col;

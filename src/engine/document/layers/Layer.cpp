@@ -608,12 +608,31 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
     // A level of one untouched value reduces to one value, clear where it has no alpha
     // (then the level below stays untouched too); a colour that shows writes the level
     // below, whose blocks at the image's edge are clear past it, but leaves this one unread.
-    const bool srcUniform = src.isUntouched();
+    bool srcUniform = src.isUntouched();
     SBlockPack own{SBlockColor(sBGRA::fromU32(src.untouchedColor())), 0};
     if (srcUniform && levelColour(own.bgCol.u32()) == kLevelClear && dst.setUntouchedColor(kLevelClear)) continue;
     // The image's extent on the level reduced from.
     const int32_t vw = ceilShift(size.x, k - 1), vh = ceilShift(size.y, k - 1);
     const int32_t su = src.BlockUnitSize();
+    // A colour that shows reduces to itself inside the image and clear past it: the level
+    // below stays untouched too, standing for that, its blocks at the image's edge held
+    // as pixels as the written level's are (those of the level reduced from, and those
+    // the image ends inside on this one).
+    if (srcUniform) {
+      const sSize rep = src.RepeatSize();
+      CBlockImage::SUntouchedEdge e;
+      if (src.hasUntouchedEdge()) e = src.untouchedEdge();
+      const int32_t half = std::min(su / 2, dst.BlockUnitSize());
+      e.inside = {ceilShift(size.x, k), ceilShift(size.y, k)};
+      if (rep.x > 0 && std::clamp((vw - (rep.x - 1) * su + 1) / 2, 1, half) < half) e.heldColumn = true;
+      if (rep.y > 0 && std::clamp((vh - (rep.y - 1) * su + 1) / 2, 1, half) < half) e.heldRow = true;
+      if (dst.RepeatSize() == rep && dst.setUntouchedEdge(own.bgCol.u32(), e)) continue;
+      if (src.hasUntouchedEdge()) {
+        // The level below was written: this one's records are written as they stand.
+        src.getBlockBase();
+        srcUniform = false;
+      }
+    }
     for (int32_t by = r0; by <= r1; ++by)
       for (int32_t bx = c0; bx <= c1; ++bx) {
         const bool inGrid = bx >= 0 && by >= 0 && bx < src.RepeatSize().x && by < src.RepeatSize().y;

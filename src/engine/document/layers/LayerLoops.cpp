@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendRows.h"
@@ -24,13 +25,24 @@ void forTiledRuns(CBlockVMTC& src, const sBox& box, Fn fn) {
   const int32_t u = src.BlockUnitSize(), sh = src.BlockShift();
   const int32_t bx0 = box.x >> sh, bx1 = (box.x + box.w - 1) >> sh;
   const int32_t by0 = box.y >> sh, by1 = (box.y + box.h - 1) >> sh;
+  // A block an untouched level holds as pixels gives its rows as pixels, the value inside
+  // the image and clear past it, as the written block would.
+  std::vector<sBGRA> held;
   for (int32_t by = by0; by <= by1; ++by) {
     const int32_t y0 = std::max(box.y, by * u), y1 = std::min(box.y + box.h, (by + 1) * u);
     for (int32_t bx = bx0; bx <= bx1; ++bx) {
       const int32_t x0 = std::max(box.x, bx * u), x1 = std::min(box.x + box.w, (bx + 1) * u);
       if (untouched) {
-        if (bx >= 0 && by >= 0 && bx < src.RepeatSize().x && by < src.RepeatSize().y)
+        if (bx < 0 || by < 0 || bx >= src.RepeatSize().x || by >= src.RepeatSize().y) continue;
+        if (!src.untouchedBlockHeld(bx, by)) {
           for (int32_t y = y0; y < y1; ++y) fn(x0, y, x1 - x0, nullptr, own);
+          continue;
+        }
+        held.resize(size_t(u));
+        for (int32_t y = y0; y < y1; ++y) {
+          for (int32_t x = 0; x < u; ++x) held[size_t(x)] = sBGRA::fromU32(src.untouchedColorAt(bx * u + x, y));
+          fn(x0, y, x1 - x0, held.data() + (x0 - bx * u), 0u);
+        }
         continue;
       }
       const SBlockPack* p = src.seekBlockBP(bx, by, false);
