@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -217,13 +219,21 @@ SScreens walkTheProgram(const QLocale& locale) {
     form->resize(900, 600);
     form->show();
     for (int i = 0; i < 50 && !form->firstActivationDone(); ++i) QTest::qWait(5);
+    // A document of its own, for the layer, selection and filter commands.
+    form->newPaperWindow(200, 150, 72, false, true, "walk");
+    QTest::qWait(20);
+    QMdiSubWindow* paper = form->mdiArea()->activeSubWindow();
     form->updateActions();
     s.texts.merge(shownOnScreen());
     // The dialogs of the main window: new document, layer and selection properties,
     // sizes, settings, the filters, export settings and the about box.
-    std::vector<int32_t> commands = {16, 80, 109, 61, 64, 66, 67, 59, 60, 131, 134, 135, 144, 101, 102, 1616, 290};
+    std::vector<int32_t> commands = {16, 80, 109, 61, 64, 66, 67, 59, 60, 101, 102, 1616, 290};
     for (int32_t c = 161; c <= 202; ++c) commands.push_back(c);
+    // The selection's dialogs last: they leave the selection mask to edit.
+    for (int32_t c : {131, 134, 135, 144}) commands.push_back(c);
     for (int32_t c : commands) {
+      // A closed dialog may leave no document window active.
+      form->mdiArea()->setActiveSubWindow(paper);
       form->updateActions();
       QAction* a = form->action(c);
       if (!a || !a->isEnabled()) continue;
@@ -255,8 +265,10 @@ TEST(Language, OneLanguageOnEveryScreen) {
   app();
   const SScreens zh = walkTheProgram(QLocale(QLocale::Chinese, QLocale::China));
   // The walk reached the dialogs it is meant to read.
+  std::string opened;
+  for (int32_t c : zh.opened) opened += std::to_string(c) + " ";
   for (int32_t c : {16, 80, 109, 61, 64, 59, 131, 164, 175, 290})
-    EXPECT_NE(std::find(zh.opened.begin(), zh.opened.end(), c), zh.opened.end()) << c;
+    EXPECT_NE(std::find(zh.opened.begin(), zh.opened.end(), c), zh.opened.end()) << c << " among " << opened;
   EXPECT_GT(zh.texts.size(), 400u);
   QStringList english;
   for (const QString& t : zh.texts)

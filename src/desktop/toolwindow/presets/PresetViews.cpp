@@ -21,7 +21,7 @@ namespace {
 TzVGlyphButton* viewButton(QWidget* parent, TzVGlyphType glyph, const char* hint) {
   auto* b = new TzVGlyphButton(parent);
   b->SetGlyphType(glyph);
-  b->setToolTip(QString::fromUtf8(hint));
+  b->setToolTip(QObject::tr(hint));
   b->setFixedSize(22, 22);
   return b;
 }
