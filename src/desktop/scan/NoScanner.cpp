@@ -1,6 +1,7 @@
 // The scanner layer of a build without SANE: there is never a device.
 #include "scan/Scanner.h"
-#include "ui/ShownText.h"
+
+#include <QObject>
 
 namespace zv {
 
@@ -10,7 +11,7 @@ const char* const kNotAvailable = QT_TR_NOOP("Scanning is not available: this pr
 
 std::string SScanDevice::label() const { return name; }
 
-CImageScanner::CImageScanner() : m_initError(trStd(kNotAvailable)) {}
+CImageScanner::CImageScanner() : m_initError(QObject::tr(kNotAvailable).toStdString()) {}
 CImageScanner::~CImageScanner() = default;
 
 bool CImageScanner::available(std::string* error) const {
