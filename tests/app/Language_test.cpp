@@ -2,10 +2,32 @@
 // the engine's new layer names following, names already given staying as they are.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <set>
 
 #include "profile/AppProfile.h"
 #include "app/Language.h"
+#include "app/MainForm.h"
+#include "docwindow/DrawWindow.h"
+#include "app/dialogs/SaveOptionDialogs.h"
+#include "profile/SettingsStore.h"
 #include "document/Paper.h"
 #include "events/evntCodes.h"
 #include "pixels/mask2Mngr.h"
@@ -88,6 +110,177 @@ TEST(Language, EnglishByDefaultChineseByLocale) {
     EXPECT_EQ(s.ruler, r.ruler);
   }
   InstallLanguage(QLocale(QLocale::English));
+}
+
+// ---- what a painter reads on screen ----------------------------------------------------
+
+namespace {
+
+// The texts widgets show: captions, labels, buttons, list and menu entries, tips. Text a
+// painter typed or a file named (edit fields, layer names in the custom lists) is not
+// among them.
+void addShown(std::set<QString>& out, QWidget* w) {
+  auto add = [&out](QString s) {
+    // The key text of a menu entry follows its tab.
+    if (const int tab = s.indexOf(QLatin1Char('\t')); tab >= 0) s.truncate(tab);
+    if (!s.trimmed().isEmpty()) out.insert(s);
+  };
+  if (w->isWindow()) add(w->windowTitle());
+  add(w->toolTip());
+  if (auto* l = qobject_cast<QLabel*>(w)) add(l->text());
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) add(b->text());
+  if (auto* g = qobject_cast<QGroupBox*>(w)) add(g->title());
+  if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable())
+    for (int i = 0; i < c->count(); ++i) add(c->itemText(i));
+  if (auto* b = qobject_cast<QTabBar*>(w))
+    for (int i = 0; i < b->count(); ++i) add(b->tabText(i));
+  if (auto* l = qobject_cast<QListWidget*>(w))
+    for (int i = 0; i < l->count(); ++i) add(l->item(i)->text());
+  if (auto* t = qobject_cast<QTreeWidget*>(w))
+    for (QTreeWidgetItemIterator it(t); *it; ++it) add((*it)->text(0));
+  if (auto* t = qobject_cast<QTableWidget*>(w)) {
+    for (int c = 0; c < t->columnCount(); ++c)
+      if (t->horizontalHeaderItem(c)) add(t->horizontalHeaderItem(c)->text());
+    // The first column names the commands; the second holds key names.
+    for (int r = 0; r < t->rowCount(); ++r)
+      if (t->item(r, 0)) add(t->item(r, 0)->text());
+  }
+  if (auto* m = qobject_cast<QMenu*>(w)) add(m->title());
+  for (QAction* a : w->actions()) {
+    add(a->text());
+    add(a->statusTip());
+  }
+}
+
+std::set<QString> shownOnScreen() {
+  std::set<QString> out;
+  for (QWidget* w : QApplication::allWidgets()) addShown(out, w);
+  return out;
+}
+
+// The Latin words of a text that a Chinese screen would not show: units, file kinds,
+// colour models and key names stay as they are written everywhere.
+QStringList englishWords(QString s) {
+  static const QSet<QString> kept = {"px", "pt", "mm", "cm", "in", "dpi", "err", "Zelvane", "Ctrl", "Shift", "Alt",
+                                     "Cos", "Johab", "bit", "zsl", "zvi", "psd", "png", "jpg", "jpeg", "bmp", "gif"};
+  s.remove(QRegularExpression(QStringLiteral("<[^>]*>")));  // rich-text tags
+  s.remove(QRegularExpression(QStringLiteral("%\\d")));
+  QStringList out;
+  for (const auto& m : QRegularExpression(QStringLiteral("[A-Za-z]+")).globalMatch(s)) {
+    const QString word = m.captured();
+    if (word.size() == 1 || word == word.toUpper() || kept.contains(word)) continue;
+    out << word;
+  }
+  return out;
+}
+
+bool hasChinese(const QString& s) {
+  for (QChar c : s)
+    if (c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF) return true;
+  return false;
+}
+
+// A main window as the program opens it, with the texts of every dialog its commands
+// open collected and the dialog closed again.
+struct SScreens {
+  std::set<QString> texts;
+  std::vector<int32_t> opened;
+};
+
+SScreens walkTheProgram(const QLocale& locale) {
+  InstallLanguage(locale);
+  SScreens s;
+  CMemorySettingsStore store;
+  CAppProfile profile;
+  SProfileEnvironment env;
+  env.appPath = "/nonexistent-zelvane-folder";
+  env.tmpPath = "/tmp/";
+  LoadAppProfile(profile, store, env);
+  profile.ToolBarView = true;
+  // Each modal dialog, message box or question is read and then answered Cancel.
+  QTimer closer;
+  bool seen = false;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (!m) return;
+    addShown(s.texts, m);
+    for (QWidget* c : m->findChildren<QWidget*>()) addShown(s.texts, c);
+    seen = true;
+    if (auto* d = qobject_cast<QDialog*>(m))
+      d->reject();
+    else
+      m->close();
+  });
+  closer.start(10);
+  {
+    auto form = std::make_unique<TMainForm>(profile, &store);
+    form->warn = form->error = form->inform = [](const std::string&) {};
+    form->confirm = [](const std::string&, uint16_t) { return int32_t(mrNo); };
+    form->resize(900, 600);
+    form->show();
+    for (int i = 0; i < 50 && !form->firstActivationDone(); ++i) QTest::qWait(5);
+    // A document of its own, for the layer, selection and filter commands.
+    form->newPaperWindow(200, 150, 72, false, true, "walk");
+    QTest::qWait(20);
+    QMdiSubWindow* paper = form->mdiArea()->activeSubWindow();
+    form->updateActions();
+    s.texts.merge(shownOnScreen());
+    // The dialogs of the main window: new document, layer and selection properties,
+    // sizes, settings, the filters, export settings and the about box.
+    std::vector<int32_t> commands = {16, 80, 109, 61, 64, 66, 67, 59, 60, 101, 102, 1616, 290};
+    for (int32_t c = 161; c <= 202; ++c) commands.push_back(c);
+    // The selection's dialogs last: they leave the selection mask to edit.
+    for (int32_t c : {131, 134, 135, 144}) commands.push_back(c);
+    for (int32_t c : commands) {
+      // A closed dialog may leave no document window active.
+      form->mdiArea()->setActiveSubWindow(paper);
+      form->updateActions();
+      QAction* a = form->action(c);
+      if (!a || !a->isEnabled()) continue;
+      seen = false;
+      a->trigger();
+      QTest::qWait(20);
+      if (seen) s.opened.push_back(c);
+    }
+    bool transparent = false;
+    ExecPngOptionDialog(transparent, profile);
+    TJpegSaveOption jpeg;
+    ExecJpegOptionDialog(jpeg, profile);
+    s.texts.merge(shownOnScreen());
+    for (TDrawWindow* w : form->documentWindows())
+      if (w->Paper()) w->setModified(false);
+    form->close();
+  }
+  QApplication::processEvents();
+  InstallLanguage(QLocale(QLocale::English));
+  return s;
+}
+
+}  // namespace
+
+// Under Chinese every text on screen is Chinese (but for units, file kinds and the
+// like); under English none is. A text added without its Chinese form shows here in
+// English beside the Chinese ones.
+TEST(Language, OneLanguageOnEveryScreen) {
+  app();
+  const SScreens zh = walkTheProgram(QLocale(QLocale::Chinese, QLocale::China));
+  // The walk reached the dialogs it is meant to read.
+  std::string opened;
+  for (int32_t c : zh.opened) opened += std::to_string(c) + " ";
+  for (int32_t c : {16, 80, 109, 61, 64, 59, 131, 164, 175, 290})
+    EXPECT_NE(std::find(zh.opened.begin(), zh.opened.end(), c), zh.opened.end()) << c << " among " << opened;
+  EXPECT_GT(zh.texts.size(), 400u);
+  QStringList english;
+  for (const QString& t : zh.texts)
+    if (!englishWords(t).isEmpty()) english << t;
+  EXPECT_TRUE(english.isEmpty()) << english.join(QStringLiteral("\n")).toStdString();
+
+  const SScreens en = walkTheProgram(QLocale(QLocale::English, QLocale::UnitedStates));
+  QStringList chinese;
+  for (const QString& t : en.texts)
+    if (hasChinese(t)) chinese << t;
+  EXPECT_TRUE(chinese.isEmpty()) << chinese.join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(en.texts.count(QStringLiteral("&File")));
 }
 
 }  // namespace zvt_app_Language_test

@@ -16,8 +16,10 @@ TABLE = os.path.join("engine", "platform", "Texts.cpp")
 PRESETS = os.path.join(ROOT, "..", "data", "presets")
 # Chinese, Japanese kana and the full-width punctuation they are written with.
 CJK = re.compile("[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]")
-# A lookup now, or a text marked for the translator to look up when it is shown.
-LOOKUP = re.compile(r'\b(?:shownText(?:16)?\(|QT_TR_NOOP\(|QT_TRANSLATE_NOOP\(\s*"[^"]*"\s*,)\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\)')
+# A lookup now (the engine's shownText, Qt's tr and translate, the desktop's trStd), or a
+# text marked for the translator to look up when it is shown.
+LOOKUP = re.compile(r'\b(?:shownText(?:16)?\(|trStd\(|tr\(|QT_TR_NOOP\(|ZV_TEXT_NOOP\(|'
+                    r'(?:QT_TRANSLATE_NOOP|translate)\(\s*"[^"]*"\s*,)\s*((?:"(?:[^"\\]|\\.)*"\s*)+)[,)]')
 
 
 def sources():

@@ -61,7 +61,7 @@ TAboutBox::TAboutBox(const CAppProfile& profile, TVersionCheck* check, QWidget* 
       m_profile(profile),
       m_check(check) {
   setObjectName(QStringLiteral("AboutBox"));
-  setWindowTitle(QStringLiteral("About Zelvane"));
+  setWindowTitle(QObject::tr("About Zelvane"));
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(1, 1, 1, 8);
   auto* splash = new QLabel(this);
@@ -85,9 +85,9 @@ TAboutBox::TAboutBox(const CAppProfile& profile, TVersionCheck* check, QWidget* 
   LblVersion->setFont(big);
   info->addWidget(LblVersion);
   const SMemoryStatus m = readMemoryStatus();
-  LblPhys = new QLabel(QStringLiteral("Physical memory: ") + usedOfTotal(m.physUsed, m.physTotal), this);
-  LblVirtual = new QLabel(QStringLiteral("Address space: ") + usedOfTotal(m.virtUsed, m.virtTotal), this);
-  LblPageFile = new QLabel(QStringLiteral("Swap: ") + usedOfTotal(m.swapUsed, m.swapTotal), this);
+  LblPhys = new QLabel(QObject::tr("Physical memory: ") + usedOfTotal(m.physUsed, m.physTotal), this);
+  LblVirtual = new QLabel(QObject::tr("Address space: ") + usedOfTotal(m.virtUsed, m.virtTotal), this);
+  LblPageFile = new QLabel(QObject::tr("Swap: ") + usedOfTotal(m.swapUsed, m.swapTotal), this);
   info->addWidget(LblPhys);
   info->addWidget(LblVirtual);
   info->addWidget(LblPageFile);
@@ -119,7 +119,7 @@ void TAboutBox::updateReleaseLine() {
   f.setBold(st == lisNewer);
   LinkLblLatestVersion->setFont(f);
   if (m_check && m_check->running()) {
-    LinkLblLatestVersion->setText(QStringLiteral("Checking for the latest version..."));
+    LinkLblLatestVersion->setText(QObject::tr("Checking for the latest version..."));
   } else if (st == lisNewer) {
     // Both texts come from the server: shown, never taken as markup.
     const QString url = m_check ? m_check->downloadUrl() : QString();
@@ -128,10 +128,10 @@ void TAboutBox::updateReleaseLine() {
                                       .arg(m_profile.LatestMajorVersion)
                                       .arg(m_profile.LatestMinorVersion)
                                       .arg(m_profile.LatestBuildVersion, 2, 10, QLatin1Char('0'));
-    LinkLblLatestVersion->setText(QStringLiteral("<a href=\"%1\">Version %2 is available</a>")
+    LinkLblLatestVersion->setText(QObject::tr("<a href=\"%1\">Version %2 is available</a>")
                                       .arg(url.toHtmlEscaped(), ver.toHtmlEscaped()));
   } else {
-    LinkLblLatestVersion->setText(QStringLiteral("You are using the latest version."));
+    LinkLblLatestVersion->setText(QObject::tr("You are using the latest version."));
   }
 }
 

@@ -1,6 +1,9 @@
 #include "app/MainForm.h"
+
+#include "ui/ShownText.h"
 #include "app/ShortCutRouter.h"
 
+#include <QRegularExpression>
 #include <QActionGroup>
 #include <QClipboard>
 #include <QApplication>
@@ -49,6 +52,13 @@ namespace zv {
 namespace {
 
 TMainForm* gMainForm = nullptr;
+
+// A menu entry's words for the status bar: its caption without the mnemonic, written
+// "(&X)" after a Chinese caption, and without the dots.
+QString statusTipOf(QString caption) {
+  caption.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+  return caption.remove(QLatin1Char('&')).remove(QStringLiteral("..."));
+}
 
 constexpr int kStatusWidths[stiCount] = {64, 64, 128, 0, 32, 80, 112};
 
@@ -273,7 +283,7 @@ void TMainForm::FirstActivate() {
   OpenParamFile();
   FSupportSIMDType = detectSIMDSupport();
   if (FSupportSIMDType < stSSE2)
-    warn("This processor lacks the SSE2 instruction set; Zelvane cannot work correctly on it.");
+    warn(trStd("This processor lacks the SSE2 instruction set; Zelvane cannot work correctly on it."));
   activateWindow();
   if (isVersionCheckDue(m_profile, QDate::currentDate()))
     m_versionCheck->startVersionCheck(QString::fromStdString(m_profile.UpdateServer));
@@ -398,13 +408,13 @@ QAction* TMainForm::action(const std::string& name) const {
 
 void TMainForm::createActions() {
   for (const SMainCommand& c : mainCommands()) {
-    auto* a = new QAction(QString::fromUtf8(c.caption), this);
+    auto* a = new QAction(QObject::tr(c.caption), this);
     a->setObjectName(QString::fromLatin1(c.name));
     a->setData(c.number);
     // Keys reach commands only through the shortcut table, never through the action.
     a->setShortcuts({});
     a->setEnabled(false);
-    a->setStatusTip(QString::fromUtf8(c.caption).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    a->setStatusTip(statusTipOf(QObject::tr(c.caption)));
     m_actions.push_back(a);
     m_byName[c.name] = a;
     if (c.number) {
@@ -517,9 +527,9 @@ void TMainForm::createStatusBar() {
     bar->addWidget(l, i == stiHint ? 1 : 0);
     m_panels.push_back(l);
   }
-  outputStatusText(QStringLiteral("On"), stiTabletEnabled);
-  outputStatusText(QStringLiteral("Tablet %1").arg(m_profile.tabletType + 1), stiTabletType);
-  outputStatusText(m_profile.DrawToolMode ? QStringLiteral("Tablet coords") : QStringLiteral("System coords"),
+  outputStatusText(QObject::tr("On"), stiTabletEnabled);
+  outputStatusText(QObject::tr("Tablet %1").arg(m_profile.tabletType + 1), stiTabletType);
+  outputStatusText(m_profile.DrawToolMode ? QObject::tr("Tablet coords") : QObject::tr("System coords"),
                    stiTabletMode);
 
   PopZoom = new QMenu(this);
@@ -544,10 +554,10 @@ void TMainForm::createStatusBar() {
     });
   }
   PopReso = new QMenu(this);
-  const char* reso[4] = {"Size", "Memory in use", "Layer memory", "Undo memory"};
+  const char* reso[4] = {QT_TR_NOOP("Size"), QT_TR_NOOP("Memory in use"), QT_TR_NOOP("Layer memory"), QT_TR_NOOP("Undo memory")};
   const char* resoNames[4] = {"MenuStatusSize", "MenuStatusAll", "MenuStatusLayer", "MenuStatusUndo"};
   for (int i = 0; i < 4; ++i) {
-    QAction* a = PopReso->addAction(QString::fromLatin1(reso[i]));
+    QAction* a = PopReso->addAction(QObject::tr(reso[i]));
     a->setObjectName(QLatin1String(resoNames[i]));
     a->setCheckable(true);
     a->setData(i);
@@ -555,23 +565,23 @@ void TMainForm::createStatusBar() {
   }
   PopTabletType = new QMenu(this);
   for (int i = 0; i < 2; ++i) {
-    QAction* a = PopTabletType->addAction(i == 0 ? QStringLiteral("Tablet 1") : QStringLiteral("Tablet 2"));
+    QAction* a = PopTabletType->addAction(i == 0 ? QObject::tr("Tablet 1") : QObject::tr("Tablet 2"));
     a->setObjectName(i == 0 ? QStringLiteral("MenuTabletType1") : QStringLiteral("MenuTabletType2"));
     a->setCheckable(true);
     connect(a, &QAction::triggered, this, [this, i] {
       m_profile.tabletType = i;
-      outputStatusText(QStringLiteral("Tablet %1").arg(i + 1), stiTabletType);
+      outputStatusText(QObject::tr("Tablet %1").arg(i + 1), stiTabletType);
     });
   }
   PopTabletMode = new QMenu(this);
   for (int i = 0; i < 2; ++i) {
-    QAction* a = PopTabletMode->addAction(i == 0 ? QStringLiteral("System coordinates")
-                                                   : QStringLiteral("Tablet coordinates (precise)"));
+    QAction* a = PopTabletMode->addAction(i == 0 ? QObject::tr("System coordinates")
+                                                   : QObject::tr("Tablet coordinates (precise)"));
     a->setObjectName(i == 0 ? QStringLiteral("MenuTabletMode1") : QStringLiteral("MenuTabletMode2"));
     a->setCheckable(true);
     connect(a, &QAction::triggered, this, [this, i] {
       m_profile.DrawToolMode = i == 1;
-      outputStatusText(i == 1 ? QStringLiteral("Tablet coords") : QStringLiteral("System coords"), stiTabletMode);
+      outputStatusText(i == 1 ? QObject::tr("Tablet coords") : QObject::tr("System coords"), stiTabletMode);
     });
   }
 }
@@ -602,9 +612,9 @@ void TMainForm::outputStatus() {
   }
   uint64_t layers = 0, undo = 0;
   const uint64_t total = p->UsedMemory(layers, undo);
-  const std::string text = FStatusType == stAll     ? memoryStatusText("Memory", total)
-                           : FStatusType == stLayer ? memoryStatusText("Layers", layers)
-                                                    : memoryStatusText("Undo", undo);
+  const std::string text = FStatusType == stAll     ? memoryStatusText(trStd("Memory"), total)
+                           : FStatusType == stLayer ? memoryStatusText(trStd("Layers"), layers)
+                                                    : memoryStatusText(trStd("Undo"), undo);
   outputStatusText(QString::fromStdString(text), stiReso);
 }
 
@@ -629,7 +639,7 @@ void TMainForm::updateStep() {
                    stiZoom);
   outputStatusText(QString::fromStdString(rotationStatusText(v.FViewDegree)), stiRot);
   outputStatus();
-  outputStatusText(QStringLiteral("On"), stiTabletEnabled);
+  outputStatusText(QObject::tr("On"), stiTabletEnabled);
 }
 
 void TMainForm::UpdateEnable(bool) {

@@ -29,9 +29,9 @@ namespace {
 // kSubmenus[k] and kEnd closes it.
 constexpr int32_t kRecent = -1, kCircle = -2, kEnd = -99;
 constexpr int32_t sub(int32_t k) { return -100 - k; }
-constexpr const char* kSubmenus[] = {"Layer &Mask",   "&Transparency", "T&ransform",     "&Visibility",
-                                     "&Tone",         "&Blur and Sharpen", "&Render",    "&Distort",
-                                     "Snap &To",      "Playback &Speed", "&New Ruler",   "New &Perspective"};
+constexpr const char* kSubmenus[] = {QT_TR_NOOP("Layer &Mask"),   QT_TR_NOOP("&Transparency"), QT_TR_NOOP("T&ransform"),     QT_TR_NOOP("&Visibility"),
+                                     QT_TR_NOOP("&Tone"),         QT_TR_NOOP("&Blur and Sharpen"), QT_TR_NOOP("&Render"),    QT_TR_NOOP("&Distort"),
+                                     QT_TR_NOOP("Snap &To"),      QT_TR_NOOP("Playback &Speed"), QT_TR_NOOP("&New Ruler"),   QT_TR_NOOP("New &Perspective")};
 constexpr int32_t kFileMenu[] = {16, 17, 18, 19, kRecent, 0, 20, 21, 22, 23, 24, 0, 25, 0, 26, 33, 0, 28, 29, 30, 0, 32};
 constexpr int32_t kEditMenu[] = {48, 49, 0, 50, 51, 52, 53, 0, 54, 55, 56, 0, 57, 0, 59, 60, 61};
 constexpr int32_t kImageMenu[] = {64, 65, 0, 66, 67, 0, 68, 69, 0, 70, 71, 72, 0, 73};
@@ -68,20 +68,20 @@ void TMainForm::createMenus() {
     }
   };
   auto menu = [&](const char* title, const auto& items) {
-    QMenu* top = bar->addMenu(QString::fromLatin1(title));
+    QMenu* top = bar->addMenu(QObject::tr(title));
     QMenu* m = top;
     for (int32_t n : items) {
       if (n == 0) {
         m->addSeparator();
       } else if (n == kRecent) {
-        m_recentMenu = m->addMenu(QStringLiteral("&Recent Files"));
+        m_recentMenu = m->addMenu(QObject::tr("&Recent Files"));
         m_recentMenu->setObjectName(QStringLiteral("RecentFilesMenu"));
       } else if (n == kCircle) {
         m->addAction(action(std::string("actRlrCircle")));
       } else if (n == kEnd) {
         m = top;
       } else if (n <= sub(0)) {
-        m = top->addMenu(QString::fromLatin1(kSubmenus[sub(0) - n]));
+        m = top->addMenu(QObject::tr(kSubmenus[sub(0) - n]));
         connect(m, &QMenu::aboutToShow, this, &TMainForm::updateActions);
       } else if (QAction* a = action(n)) {
         m->addAction(a);
@@ -90,25 +90,25 @@ void TMainForm::createMenus() {
     connect(top, &QMenu::aboutToShow, this, &TMainForm::updateActions);
     return top;
   };
-  menu("&File", kFileMenu);
+  menu(QT_TR_NOOP("&File"), kFileMenu);
   rebuildRecentMenu();
-  menu("&Edit", kEditMenu);
-  menu("&Image", kImageMenu);
+  menu(QT_TR_NOOP("&Edit"), kEditMenu);
+  menu(QT_TR_NOOP("&Image"), kImageMenu);
   // The layer lock has no menu entry: the layer panel's lock button runs it.
-  menu("&Layer", kLayerMenu);
-  menu("&Select", kSelectMenu);
-  menu("Fil&ter", kFilterMenu);
-  menu("&View", kViewMenu);
-  menu("&Playback", kEventMenu);
-  menu("&Ruler", kRulerMenu);
+  menu(QT_TR_NOOP("&Layer"), kLayerMenu);
+  menu(QT_TR_NOOP("&Select"), kSelectMenu);
+  menu(QT_TR_NOOP("Fil&ter"), kFilterMenu);
+  menu(QT_TR_NOOP("&View"), kViewMenu);
+  menu(QT_TR_NOOP("&Playback"), kEventMenu);
+  menu(QT_TR_NOOP("&Ruler"), kRulerMenu);
 
-  QMenu* window = bar->addMenu(QStringLiteral("&Window"));
+  QMenu* window = bar->addMenu(QObject::tr("&Window"));
   connect(window, &QMenu::aboutToShow, this, &TMainForm::updateActions);
-  m_windowListMenu = window->addMenu(QStringLiteral("&Documents"));
+  m_windowListMenu = window->addMenu(QObject::tr("&Documents"));
   m_windowListMenu->setObjectName(QStringLiteral("DocumentsMenu"));
   fill(m_windowListMenu, {256, 258, 257, 259, 260});
   // Sub-windows or tabs: how the area shows its documents.
-  QAction* tabs = m_windowListMenu->addAction(QStringLiteral("Show as &Tabs"));
+  QAction* tabs = m_windowListMenu->addAction(QObject::tr("Show as &Tabs"));
   tabs->setObjectName(QStringLiteral("actWindowTabbed"));
   tabs->setCheckable(true);
   connect(tabs, &QAction::toggled, this, [this](bool on) {
@@ -122,7 +122,7 @@ void TMainForm::createMenus() {
     updateWindowMRU();
   });
   window->addSeparator();
-  QMenu* ws = window->addMenu(QStringLiteral("Wor&kspace"));
+  QMenu* ws = window->addMenu(QObject::tr("Wor&kspace"));
   fill(ws, {276, 277, 0, 273});
   ws->addSeparator();
   m_workspaceMenu = ws;
@@ -133,7 +133,7 @@ void TMainForm::createMenus() {
     else
       window->addAction(action(n));
   }
-  menu("&Help", kHelpMenu);
+  menu(QT_TR_NOOP("&Help"), kHelpMenu);
 }
 
 void TMainForm::rebuildRecentMenu() {
@@ -149,7 +149,7 @@ void TMainForm::rebuildRecentMenu() {
 }
 
 void TMainForm::createToolBar() {
-  ToolBar1 = addToolBar(QStringLiteral("Tool Bar"));
+  ToolBar1 = addToolBar(QObject::tr("Tool Bar"));
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setMovable(false);
   ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);

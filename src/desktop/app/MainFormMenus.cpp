@@ -1,5 +1,6 @@
 // The File and Edit menus, and the tests the menu handlers share.
 #include "app/MainFormMenus.h"
+#include "ui/ShownText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -188,7 +189,7 @@ bool TMainForm::exportEventRecord(TDrawWindow& w) {
   chosen = recordingSaveName(chosen);
   const eRecordExport r = exportRecording(*w.Paper(), chosen, lock);
   if (r == eRecordExport::writeFailed) {
-    error("The record could not be saved.\n    path = " + chosen);
+    error(trStd("The record could not be saved.\n    path = ") + chosen);
     return false;
   }
   if (r != eRecordExport::saved) warn(recordExportMessage(r, chosen));
@@ -227,10 +228,10 @@ bool TMainForm::writeDocument(TDrawWindow& w, const std::string& path) {
   w.askPngTransparency = png;
   if (cancelled) return false;
   if (!ok) {
-    error("The file could not be saved.\n    path = " + path);
+    error(trStd("The file could not be saved.\n    path = ") + path);
     return false;
   }
-  const std::string saved = "Saved: " + path;
+  const std::string saved = trStd("Saved: ") + path;
   if (m_profile.silentFileIO)
     outputStatusText(QString::fromStdString(saved), stiHint);
   else
@@ -252,7 +253,7 @@ void TMainForm::doFileSaveAs(TDrawWindow& w) {
   switch (fileTypeOfExtension(chosen)) {
     case frmtZVI: case frmtPSD: case frmtPNG: case frmtJPEG: case frmtBMP: break;
     default:
-      error("Documents are saved as .zvi, .psd, .png, .jpg or .bmp files: " + chosen);
+      error(trStd("Documents are saved as .zvi, .psd, .png, .jpg or .bmp files: ") + chosen);
       return;
   }
   if (!writeDocument(w, chosen)) return;
@@ -291,10 +292,10 @@ void TMainForm::connectFileEditCommands() {
     IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
     const bool known = hasExtension(w->filePath, {".zvi"});
     if (known && !m_profile.silentFileIO &&
-        confirm("Overwrite the file with the changes?\n    path = " + w->filePath, mbYes | mbNo) != mrYes)
+        confirm(trStd("Overwrite the file with the changes?\n    path = ") + w->filePath, mbYes | mbNo) != mrYes)
       return;
     if (saveDocumentWindow(*w, d, [this](const std::string& t) { error(t); }) != 2) return;
-    const std::string saved = "Saved: " + w->filePath;
+    const std::string saved = trStd("Saved: ") + w->filePath;
     if (m_profile.silentFileIO)
       outputStatusText(QString::fromStdString(saved), stiHint);
     else
@@ -327,7 +328,7 @@ void TMainForm::connectFileEditCommands() {
     a.setEnabled(HasPrinter() && passes(doc(), eTest::edit) && canModalAction(&a));
   };
   onExec(28, [this] {
-    if (!HasPrinter()) return warn("No printer was found. Please set a default printer.");
+    if (!HasPrinter()) return warn(trStd("No printer was found. Please set a default printer."));
     printDialogs().execPrinterSetup(currentPrinter(), this);
   });
   onUpdate(28, printable);
@@ -359,7 +360,7 @@ void TMainForm::connectFileEditCommands() {
     if (!ExecSaveAllLayerDialog(v)) return;
     // No folder chosen would write beside wherever the program happens to run.
     if (v.FolderPath.empty() || !std::filesystem::is_directory(v.FolderPath)) {
-      error("Choose an existing folder for the layer pictures.\n    path = " + v.FolderPath);
+      error(trStd("Choose an existing folder for the layer pictures.\n    path = ") + v.FolderPath);
       return;
     }
     w->saveAllLayers(v);
@@ -509,7 +510,7 @@ void TMainForm::connectFileEditCommands() {
     if (!w || !w->canChangeView()) return;
     w->dragMoveObjectExecute();
     if (w->isStrokingNow() || w->isEventPlaying()) return;
-    if (confirm("Clear the whole undo history? It cannot be undone.", mbYes | mbNo) != mrYes) return;
+    if (confirm(trStd("Clear the whole undo history? It cannot be undone."), mbYes | mbNo) != mrYes) return;
     w->Paper()->disposeUndoAll();
   });
   onUpdate(57, [this, doc](QAction& a) {

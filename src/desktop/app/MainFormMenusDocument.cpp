@@ -244,7 +244,7 @@ void TMainForm::connectViewCommands() {
     if (!w) return;
     if (w->canChangeView()) w->switchSmoothZoom(!w->smoothZoom());
     m_profile.useZoomAntialias = w->smoothZoom();
-    outputStatusText(QStringLiteral("Smooth display %1").arg(w->smoothZoom() ? QStringLiteral("on") : QStringLiteral("off")),
+    outputStatusText(QObject::tr("Smooth display %1").arg(w->smoothZoom() ? QObject::tr("on") : QObject::tr("off")),
                      stiHint);
   });
   onUpdate(222, [doc](QAction& a) {
@@ -343,7 +343,7 @@ void TMainForm::connectLayerCommands() {
   };
   // A caption that depends on the state keeps the key text after its tab.
   auto caption = [](QAction& a, const char* text) {
-    a.setText(QString::fromStdString(captionWithKeyTail(text, a.text().toStdString())));
+    a.setText(QString::fromStdString(captionWithKeyTail(QObject::tr(text).toStdString(), a.text().toStdString())));
   };
 
   auto newOK = [this, doc](QAction& a) {
@@ -366,7 +366,7 @@ void TMainForm::connectLayerCommands() {
   onUpdate(81, [this, doc, caption](QAction& a) {
     TDrawWindow* w = doc();
     a.setEnabled(passes(w, eTest::net) && canModalAction(&a));
-    caption(a, activeIsSet(w) && !severalSelected(w) ? "&Duplicate Layer Set" : "&Duplicate Layer");
+    caption(a, activeIsSet(w) && !severalSelected(w) ? QT_TR_NOOP("&Duplicate Layer Set") : QT_TR_NOOP("&Duplicate Layer"));
   });
   onExec(82, [this, doc] {
     TDrawWindow* w = doc();
@@ -379,7 +379,7 @@ void TMainForm::connectLayerCommands() {
     TDrawWindow* w = doc();
     a.setEnabled(passes(w, eTest::edit) && w->Paper()->CanLayerDelete() && canModalAction(&a) &&
                  !selectedLocked(*w->Paper()) && !activeLocked(w));
-    caption(a, activeIsSet(w) && !severalSelected(w) ? "De&lete Layer Set" : "De&lete Layer");
+    caption(a, activeIsSet(w) && !severalSelected(w) ? QT_TR_NOOP("De&lete Layer Set") : QT_TR_NOOP("De&lete Layer"));
   });
   for (auto [n, copy] : {std::pair{83, true}, {84, false}}) {
     onExec(n, [this, doc, copy = copy] {
@@ -403,7 +403,7 @@ void TMainForm::connectLayerCommands() {
     TDrawWindow* w = doc();
     a.setEnabled(passes(w, eTest::edit) && canModalAction(&a));
     if (a.isEnabled())
-      caption(a, selectedClipped(*w->Paper()) ? "Release &Clipping Mask" : "Create &Clipping Mask");
+      caption(a, selectedClipped(*w->Paper()) ? QT_TR_NOOP("Release &Clipping Mask") : QT_TR_NOOP("Create &Clipping Mask"));
   });
   auto groupOK = [doc](QAction& a) {
     TDrawWindow* w = doc();
@@ -472,10 +472,10 @@ void TMainForm::connectLayerCommands() {
     TDrawWindow* w = doc();
     bool allowed = passes(w, eTest::edit) && !severalSelected(w);
     if (!activeIsSet(w) || severalSelected(w)) {
-      caption(a, "Merge &Down");
+      caption(a, QT_TR_NOOP("Merge &Down"));
       allowed = allowed && w->Paper()->CanLayerCombLower(w->Paper()->ActiveLayer());
     } else {
-      caption(a, "Merge Layer &Set");
+      caption(a, QT_TR_NOOP("Merge Layer &Set"));
     }
     a.setEnabled(allowed && canModalAction(&a));
   });
@@ -604,7 +604,7 @@ void TMainForm::connectLayerCommands() {
     maskOK(false)(a);
     const CLayerData* ld = activeLayer(doc());
     const bool ActiveLayerMaskEnabled = ld && ld->EnabledLayerMask();
-    caption(a, a.isEnabled() && ActiveLayerMaskEnabled ? "Disable Layer Mask" : "Enable Layer Mask");
+    caption(a, a.isEnabled() && ActiveLayerMaskEnabled ? QT_TR_NOOP("Disable Layer Mask") : QT_TR_NOOP("Enable Layer Mask"));
   };
   onUpdate(118, ActionMaskEnableUpdate);
   // Cuts away what of the active layer lies off the canvas.

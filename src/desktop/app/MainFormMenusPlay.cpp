@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "profile/AppProfile.h"
+
+#include "ui/ShownText.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/MainFormMenus.h"
@@ -51,13 +53,13 @@ void TMainForm::doEventOpen() {
   if (!d.execEventDialog(kDialogOpenEvent, start, chosen, stopped) || chosen.empty()) return;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(chosen, ec)) {
-    warn("The file was not found.\r    path = " + chosen);
+    warn(trStd("The file was not found.\r    path = ") + chosen);
     return;
   }
   TDrawWindow* w = nullptr;
   if (isRecording(chosen) || isLegacyRecording(chosen)) w = openFile(chosen, stopped);
   if (!w) {
-    error("The file cannot be opened as an event record.\n    path = " + chosen);
+    error(trStd("The file cannot be opened as an event record.\n    path = ") + chosen);
   } else {
     // Asked to open in the stopped state: the playback waits for the play button (a
     // current recording was paused while it opened; an older one is paused here).
@@ -266,7 +268,7 @@ void TMainForm::connectFilterCommands() {
   onUpdate(160, [this](QAction& a) {
     a.setEnabled(canFilter() && canRepeatFilter());
     if (!canRepeatFilter()) return;
-    const std::string text = getRepeatFilterCaption() + "(&L)";
+    const std::string text = trStd(getRepeatFilterCaption().c_str()) + "(&L)";
     a.setText(QString::fromStdString(captionWithKeyTail(text, a.text().toStdString())));
   });
 }

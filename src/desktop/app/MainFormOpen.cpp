@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "app/MainCommands.h"
+#include "ui/ShownText.h"
 #include "app/MainForm.h"
 #include "app/OpenDocument.h"
 #include "app/ShortCutRouter.h"
@@ -201,7 +202,7 @@ bool TMainForm::newPaperWindow(int32_t width, int32_t height, int32_t dpi, bool 
                                bool layerTransparent, const std::string& name) {
   TDrawWindow* w = CreateMDIChild(QString());
   if (!w->CreateNewPaper(name, width, height, dpi, canvasTransparent, layerTransparent)) {
-    error("A new window cannot be created.");
+    error(trStd("A new window cannot be created."));
     closeDocumentWindow(*w);
     return false;
   }
@@ -212,7 +213,7 @@ bool TMainForm::newPaperWindow(int32_t width, int32_t height, int32_t dpi, bool 
 bool TMainForm::newPictureWindow(const TMTC& picture, int32_t dpi) {
   TDrawWindow* w = CreateMDIChild(QString());
   if (!attachPicture(*w, picture, dpi, TDrawWindow::DefaultPaperName(m_profile.UseDateFileName))) {
-    error("A new window cannot be created.");
+    error(trStd("A new window cannot be created."));
     closeDocumentWindow(*w);
     return false;
   }
@@ -234,7 +235,7 @@ void TMainForm::showNewPaperWindow(TDrawWindow& w) {
 bool TMainForm::checkFileExists(const std::string& path, bool warnUser) {
   std::error_code ec;
   if (fs::exists(path, ec)) return true;
-  if (warnUser) warn("The file was not found.\r    path = " + path);
+  if (warnUser) warn(trStd("The file was not found.\r    path = ") + path);
   return false;
 }
 
@@ -256,16 +257,16 @@ namespace {
 std::string imageStatusText(int status) {
   switch (status) {
     case IMG_NOT_FOUND:
-      return "the file does not exist";
+      return trStd("the file does not exist");
     case IMG_CANNOT_OPEN:
-      return "the file cannot be opened";
+      return trStd("the file cannot be opened");
     case IMG_UNSUPPORTED:
-      return "a kind of picture this program does not read";
+      return trStd("a kind of picture this program does not read");
     case IMG_OUT_OF_MEMORY:
-      return "not enough memory for it";
+      return trStd("not enough memory for it");
     case IMG_BAD_COMPRESSION:
     case IMG_DECODE_FAILED:
-      return "the picture is damaged, or no picture of its kind";
+      return trStd("the picture is damaged, or no picture of its kind");
     default:
       return "error " + std::to_string(status);
   }
@@ -281,14 +282,14 @@ bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind, std
   std::string why = takeReadReason();
   if (why.empty() && kind == frmtPSD) why = PsdLoadErrorText(TStatus(status));
   if (kind == frmtZVI || kind == frmtPSD)
-    message = "The file cannot be opened.\r    " + path + "  (" + (why.empty() ? "" : why + "; ") +
+    message = trStd("The file cannot be opened.\r    ") + path + "  (" + (why.empty() ? "" : why + "; ") +
               "err=" + std::to_string(status) + ")";
   if (kind == frmtBMP || kind == frmtJPEG || kind == frmtPNG)
-    message = "The picture cannot be read.\r    " + path + "  (" + imageStatusText(status) + ")";
+    message = trStd("The picture cannot be read.\r    ") + path + "  (" + imageStatusText(status) + ")";
   // A recording that cannot be played says why; otherwise only the console would know.
   if (kind >= frmtZES && kind <= frmtZE6) {
     const std::string fault = eventFileFaultText(path, status);
-    message = "The file cannot be opened as an event file.\r    " + path + "  (" + GetEventLoadErrorText(status) +
+    message = trStd("The file cannot be opened as an event file.\r    ") + path + "  (" + GetEventLoadErrorText(status) +
               (fault.empty() ? "" : ": " + fault) + ")";
   }
   return false;
@@ -303,7 +304,7 @@ TDrawWindow* TMainForm::openFile(const std::string& path, bool paused) {
     rebuildRecentMenu();
     m_mdi->setActiveSubWindow(frameOf(*open));
     if (!open->Paper() || !open->Paper()->Modified()) return open;
-    if (confirm("Discard the changes to this document (" + canon + ") and open it again?", mbYes | mbNo) != mrYes)
+    if (confirm(QObject::tr("Discard the changes to this document (%1) and open it again?").arg(QString::fromStdString(canon)).toStdString(), mbYes | mbNo) != mrYes)
       return open;
     open->setModified(false);
     closeDocumentWindow(*open);
@@ -311,7 +312,7 @@ TDrawWindow* TMainForm::openFile(const std::string& path, bool paused) {
   const int kind = fileTypeOfExtension(canon);
   if (kind == frmtUnknown) {
     ++m_openMessages;
-    warn("The file (" + canon + ") has an incompatible format.");
+    warn(QObject::tr("The file (%1) has an incompatible format.").arg(QString::fromStdString(canon)).toStdString());
     return nullptr;
   }
   WaitCursor wait;
@@ -380,7 +381,7 @@ void TMainForm::WMDropFiles(const std::vector<std::string>& paths) {
       if (!checkFileExists(p, true)) continue;
       // One message a file: the opener's own when it gave one.
       const int said = m_openMessages;
-      if (!openFile(p) && m_openMessages == said) error("The image file cannot be opened.\r    path = " + p);
+      if (!openFile(p) && m_openMessages == said) error(trStd("The image file cannot be opened.\r    path = ") + p);
     }
   }
   raise();

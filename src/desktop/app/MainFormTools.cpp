@@ -134,7 +134,7 @@ void TMainForm::connectToolCommands() {
 
   askWorkspaceName = [this](const QString& proposed, QString& name) {
     bool ok = false;
-    name = QInputDialog::getText(this, QStringLiteral("Save Workspace"), QStringLiteral("Workspace name:"),
+    name = QInputDialog::getText(this, QObject::tr("Save Workspace"), QObject::tr("Workspace name:"),
                                  QLineEdit::Normal, proposed, &ok);
     return ok;
   };
@@ -142,7 +142,7 @@ void TMainForm::connectToolCommands() {
     QStringList names;
     for (const std::string& n : m_profile.WorkSpaceList) names << QString::fromStdString(n);
     bool ok = false;
-    name = QInputDialog::getItem(this, QStringLiteral("Delete Workspace"), QStringLiteral("Workspace:"), names, 0,
+    name = QInputDialog::getItem(this, QObject::tr("Delete Workspace"), QObject::tr("Workspace:"), names, 0,
                                  false, &ok);
     return ok;
   };

@@ -1,4 +1,5 @@
 #include "app/OpenDocument.h"
+#include "ui/ShownText.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -41,7 +42,7 @@ constexpr int32_t kMaxImageSide = 10000;
 std::string loadWarningsText(const std::string& path, const std::vector<std::string>& said) {
   const std::string name = fs::path(path).filename().string();
   if (said.size() == 1) return said[0].find(name) != std::string::npos ? said[0] : name + ": " + said[0];
-  std::string text = "Parts of " + name + " could not be read:";
+  std::string text = QObject::tr("Parts of %1 could not be read:").arg(QString::fromStdString(name)).toStdString();
   for (const std::string& t : said) text += "\n\u2022 " + t;
   return text;
 }
@@ -101,7 +102,7 @@ SEventExportSettings exportAtOpen(bool locked) {
   CAppProfile& p = AppProfile();
   if (locked) {
     if (p.ExportSerialImages || p.ExportGIFAnimation)
-      ShowWarningBox("Pictures cannot be saved from a locked recording.");
+      ShowWarningBox(trStd("Pictures cannot be saved from a locked recording."));
   } else if (p.ShowDialogOnOpenEvent && askEventExportAtOpen) {
     askEventExportAtOpen(p);
   }
@@ -237,7 +238,7 @@ int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog,
       return int(R::noName);
     if (fs::path(chosen).extension().empty()) chosen += ".zvi";
     if (!hasExtension(chosen, {".zvi", ".psd"}))
-      return fail("Only Zelvane documents (.zvi) and PSD files (.psd) can be saved here: " + chosen);
+      return fail(trStd("Only Zelvane documents (.zvi) and PSD files (.psd) can be saved here: ") + chosen);
     path = chosen;
   }
   if (!w.mayWriteOver(path)) return int(R::noName);
@@ -246,7 +247,7 @@ int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog,
   const TStatus st = hasExtension(path, {".psd"})
                          ? savePSD(path, *w.Paper(), 1, AppProfile().psdSaveVer)
                          : SaveDocumentFileStatus(path, *w.Paper(), defaultSaveFlags(*w.Paper(), true));
-  if (st != ST_OK) return fail("The document could not be saved to " + path + " (error " + std::to_string(int(st)) + ").");
+  if (st != ST_OK) return fail(trStd("The document could not be saved to ") + path + " (error " + std::to_string(int(st)) + ").");
   if (path != w.filePath) {
     w.filePath = path;
     w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));

@@ -1,4 +1,5 @@
 #include "app/ScannerImport.h"
+#include "ui/ShownText.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -21,7 +22,7 @@ int askSource(QWidget* window, const std::vector<SScanDevice>& list) {
   for (const SScanDevice& d : list) items << QString::fromStdString(d.label());
   bool ok = false;
   const QString pick =
-      QInputDialog::getItem(window, QStringLiteral("Select Source"), QStringLiteral("Sources:"), items, 0, false, &ok);
+      QInputDialog::getItem(window, QObject::tr("Select Source"), QObject::tr("Sources:"), items, 0, false, &ok);
   return ok ? int(items.indexOf(pick)) : -1;
 }
 
@@ -36,7 +37,7 @@ std::unique_ptr<TTC> acquireToCanvas(CImageScanner& scanner, QWidget* window, co
   }
   const std::vector<SScanDevice> list = scanner.devices(error);
   if (list.empty()) {
-    showError(error.empty() ? std::string("No scanner was found.") : error);
+    showError(error.empty() ? trStd("No scanner was found.") : error);
     return nullptr;
   }
   const int pick = ui.chooseSource ? ui.chooseSource(list) : askSource(window, list);
@@ -45,7 +46,7 @@ std::unique_ptr<TTC> acquireToCanvas(CImageScanner& scanner, QWidget* window, co
   std::unique_ptr<QProgressDialog> bar;
   std::function<bool(int32_t)> progress = ui.progress;
   if (!progress) {
-    bar = std::make_unique<QProgressDialog>(QStringLiteral("Scanning..."), QStringLiteral("Cancel"), 0, 100, window);
+    bar = std::make_unique<QProgressDialog>(QObject::tr("Scanning..."), QObject::tr("Cancel"), 0, 100, window);
     bar->setWindowModality(Qt::WindowModal);
     bar->setMinimumDuration(500);
     progress = [&bar](int32_t percent) {
@@ -64,7 +65,7 @@ std::unique_ptr<TTC> acquireToCanvas(CImageScanner& scanner, QWidget* window, co
   }
   auto canvas = std::make_unique<TTC>(scan.width, scan.height, true);
   if (canvas->width() != scan.width || canvas->height() != scan.height) {
-    showError("There is not enough memory for the scanned picture.");
+    showError(trStd("There is not enough memory for the scanned picture."));
     return nullptr;
   }
   for (int32_t y = 0; y < scan.height; ++y)

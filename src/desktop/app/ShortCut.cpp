@@ -21,75 +21,75 @@ namespace {
 // other group, and two menu-group commands without a menu item of their own. Menu
 // commands take their names from the main command table (MainCommands.cpp).
 constexpr SShortCutCommand kKeyOnlyCommands[] = {
-    {62, "Fill with Background Colour"},
-    {833, "Pencil"},
-    {834, "Eraser"},
-    {531, "Seed Eraser"},
-    {835, "Watercolour"},
-    {836, "Airbrush"},
-    {576, "Blur"},
-    {592, "Smudge"},
-    {608, "Spread"},
-    {624, "Burn"},
-    {640, "Dodge"},
-    {656, "Rectangle Fill"},
-    {657, "Ellipse Fill"},
-    {658, "Polygon Fill"},
-    {659, "Lasso Fill"},
-    {672, "Bucket Fill"},
-    {673, "Gradient"},
-    {688, "Rectangle Selection"},
-    {689, "Ellipse Selection"},
-    {690, "Polygon Selection"},
-    {691, "Lasso Selection"},
-    {704, "Magic Wand"},
-    {720, "Move Layer"},
-    {721, "Move Layer with Selection"},
-    {736, "Text"},
-    {737, "Text Mask"},
-    {832, "Ruler Edit"},
-    {752, "Crop Tool"},
-    {768, "Eyedropper"},
-    {784, "Hand"},
-    {800, "Zoom"},
-    {816, "Swap Colours"},
-    {817, "Default Colours"},
-    {1280, "Last Filter with Dialog"},
-    {1312, "Next Document"},
-    {1313, "Previous Document"},
-    {1328, "Zoom View In"},
-    {1329, "Zoom View Out"},
-    {1330, "Fill Canvas with Background Colour"},
-    {1344, "Tool Opacity 10%"},
-    {1345, "Tool Opacity 20%"},
-    {1346, "Tool Opacity 30%"},
-    {1347, "Tool Opacity 40%"},
-    {1348, "Tool Opacity 50%"},
-    {1349, "Tool Opacity 60%"},
-    {1350, "Tool Opacity 70%"},
-    {1351, "Tool Opacity 80%"},
-    {1352, "Tool Opacity 90%"},
-    {1353, "Tool Opacity 100%"},
-    {1354, "Previous Brush"},
-    {1355, "Next Brush"},
-    {1356, "Brush Size Up"},
-    {1357, "Brush Size Down"},
-    {1373, "Minimum Brush Size Up"},
-    {1374, "Minimum Brush Size Down"},
-    {1358, "Rotate Nib Clockwise"},
-    {1359, "Rotate Nib Counter-clockwise"},
-    {1365, "Stroke: Freehand"},
-    {1366, "Stroke: Straight Line"},
-    {1367, "Stroke: Curve"},
-    {1368, "Stroke: Polyline"},
-    {1369, "Stroke: Rectangle"},
-    {1370, "Stroke: Ellipse"},
-    {1371, "Stroke: Polygon"},
-    {1360, "Move Layer Up"},
-    {1361, "Move Layer Down"},
-    {1362, "Select Previous Layer"},
-    {1363, "Select Next Layer"},
-    {1364, "New Layer without Dialog"},
+    {62, QT_TR_NOOP("Fill with Background Colour")},
+    {833, QT_TR_NOOP("Pencil")},
+    {834, QT_TR_NOOP("Eraser")},
+    {531, QT_TR_NOOP("Seed Eraser")},
+    {835, QT_TR_NOOP("Watercolour")},
+    {836, QT_TR_NOOP("Airbrush")},
+    {576, QT_TR_NOOP("Blur")},
+    {592, QT_TR_NOOP("Smudge")},
+    {608, QT_TR_NOOP("Spread")},
+    {624, QT_TR_NOOP("Burn")},
+    {640, QT_TR_NOOP("Dodge")},
+    {656, QT_TR_NOOP("Rectangle Fill")},
+    {657, QT_TR_NOOP("Ellipse Fill")},
+    {658, QT_TR_NOOP("Polygon Fill")},
+    {659, QT_TR_NOOP("Lasso Fill")},
+    {672, QT_TR_NOOP("Bucket Fill")},
+    {673, QT_TR_NOOP("Gradient")},
+    {688, QT_TR_NOOP("Rectangle Selection")},
+    {689, QT_TR_NOOP("Ellipse Selection")},
+    {690, QT_TR_NOOP("Polygon Selection")},
+    {691, QT_TR_NOOP("Lasso Selection")},
+    {704, QT_TR_NOOP("Magic Wand")},
+    {720, QT_TR_NOOP("Move Layer")},
+    {721, QT_TR_NOOP("Move Layer with Selection")},
+    {736, QT_TR_NOOP("Text")},
+    {737, QT_TR_NOOP("Text Mask")},
+    {832, QT_TR_NOOP("Ruler Edit")},
+    {752, QT_TR_NOOP("Crop Tool")},
+    {768, QT_TR_NOOP("Eyedropper")},
+    {784, QT_TR_NOOP("Hand")},
+    {800, QT_TR_NOOP("Zoom")},
+    {816, QT_TR_NOOP("Swap Colours")},
+    {817, QT_TR_NOOP("Default Colours")},
+    {1280, QT_TR_NOOP("Last Filter with Dialog")},
+    {1312, QT_TR_NOOP("Next Document")},
+    {1313, QT_TR_NOOP("Previous Document")},
+    {1328, QT_TR_NOOP("Zoom View In")},
+    {1329, QT_TR_NOOP("Zoom View Out")},
+    {1330, QT_TR_NOOP("Fill Canvas with Background Colour")},
+    {1344, QT_TR_NOOP("Tool Opacity 10%")},
+    {1345, QT_TR_NOOP("Tool Opacity 20%")},
+    {1346, QT_TR_NOOP("Tool Opacity 30%")},
+    {1347, QT_TR_NOOP("Tool Opacity 40%")},
+    {1348, QT_TR_NOOP("Tool Opacity 50%")},
+    {1349, QT_TR_NOOP("Tool Opacity 60%")},
+    {1350, QT_TR_NOOP("Tool Opacity 70%")},
+    {1351, QT_TR_NOOP("Tool Opacity 80%")},
+    {1352, QT_TR_NOOP("Tool Opacity 90%")},
+    {1353, QT_TR_NOOP("Tool Opacity 100%")},
+    {1354, QT_TR_NOOP("Previous Brush")},
+    {1355, QT_TR_NOOP("Next Brush")},
+    {1356, QT_TR_NOOP("Brush Size Up")},
+    {1357, QT_TR_NOOP("Brush Size Down")},
+    {1373, QT_TR_NOOP("Minimum Brush Size Up")},
+    {1374, QT_TR_NOOP("Minimum Brush Size Down")},
+    {1358, QT_TR_NOOP("Rotate Nib Clockwise")},
+    {1359, QT_TR_NOOP("Rotate Nib Counter-clockwise")},
+    {1365, QT_TR_NOOP("Stroke: Freehand")},
+    {1366, QT_TR_NOOP("Stroke: Straight Line")},
+    {1367, QT_TR_NOOP("Stroke: Curve")},
+    {1368, QT_TR_NOOP("Stroke: Polyline")},
+    {1369, QT_TR_NOOP("Stroke: Rectangle")},
+    {1370, QT_TR_NOOP("Stroke: Ellipse")},
+    {1371, QT_TR_NOOP("Stroke: Polygon")},
+    {1360, QT_TR_NOOP("Move Layer Up")},
+    {1361, QT_TR_NOOP("Move Layer Down")},
+    {1362, QT_TR_NOOP("Select Previous Layer")},
+    {1363, QT_TR_NOOP("Select Next Layer")},
+    {1364, QT_TR_NOOP("New Layer without Dialog")},
 };
 
 // In the order the setup dialog lists them; the groups are row ranges (kSubRanges).
@@ -404,13 +404,13 @@ constexpr SRange kSubRanges[sbOther] = {
     {196, 3},  {199, 1},  {200, 2},  {202, 1},  {203, 1},  {204, 3},  {207, 2},  {209, 4},   {213, 2},  {215, 4},
     {219, 1},  {220, 2},  {222, 2},  {224, 1},  {225, 1},  {226, 1},  {227, 1},  {228, 1},   {229, 1}};
 
-constexpr const char* kMainNames[] = {"Menu", "Tool", "Other", ""};
+constexpr const char* kMainNames[] = {QT_TR_NOOP("Menu"), QT_TR_NOOP("Tool"), QT_TR_NOOP("Other"), ""};
 constexpr const char* kSubNames[kShortCutSubTypeCount] = {
-    "File",           "Edit",         "Image",      "Layer",       "Select",     "Filter",
-    "View",           "Ruler",        "Event",      "Window",      "Help",       "Pencil",
-    "Eraser",         "Watercolour",  "Airbrush",   "Blur",        "Burn",       "Figure Fill",
-    "Bucket",         "Selection",    "Magic Wand", "Move Layer",  "Text",       "Ruler Edit",
-    "Crop",           "Eyedropper",   "Hand",       "Zoom",        "Swap Colours", ""};
+    QT_TR_NOOP("File"),           QT_TR_NOOP("Edit"),         QT_TR_NOOP("Image"),      QT_TR_NOOP("Layer"),       QT_TR_NOOP("Select"),     QT_TR_NOOP("Filter"),
+    QT_TR_NOOP("View"),           QT_TR_NOOP("Ruler"),        QT_TR_NOOP("Event"),      QT_TR_NOOP("Window"),      QT_TR_NOOP("Help"),       QT_TR_NOOP("Pencil"),
+    QT_TR_NOOP("Eraser"),         QT_TR_NOOP("Watercolour"),  QT_TR_NOOP("Airbrush"),   QT_TR_NOOP("Blur"),        QT_TR_NOOP("Burn"),       QT_TR_NOOP("Figure Fill"),
+    QT_TR_NOOP("Bucket"),         QT_TR_NOOP("Selection"),    QT_TR_NOOP("Magic Wand"), QT_TR_NOOP("Move Layer"),  QT_TR_NOOP("Text"),       QT_TR_NOOP("Ruler Edit"),
+    QT_TR_NOOP("Crop"),           QT_TR_NOOP("Eyedropper"),   QT_TR_NOOP("Hand"),       QT_TR_NOOP("Zoom"),        QT_TR_NOOP("Swap Colours"), ""};
 
 constexpr uint16_t kToolDetailCommands[kToolDetailCount] = {
     833, 512, 513, 514, 834, 531, 528, 529, 530, 835, 544, 545, 547, 836, 560, 561, 562, 576, 592, 608, 577, 593, 624, 640,
@@ -601,11 +601,11 @@ TShortCutSubType subTypeOfRow(int row) {
 }
 
 QString mainTypeName(TShortCutMainType t) {
-  return QString::fromLatin1(kMainNames[std::min<int>(t, smOther)]);
+  return QObject::tr(kMainNames[std::min<int>(t, smOther)]);
 }
 
 QString subTypeName(TShortCutSubType t) {
-  return QString::fromLatin1(kSubNames[std::min<int>(t, sbOther)]);
+  return QObject::tr(kSubNames[std::min<int>(t, sbOther)]);
 }
 
 uint16_t toolDetailCommand(TToolDetail d) {
@@ -863,7 +863,7 @@ QString CShortCutMngr::getShortCutText(uint16_t key, bool shift, bool ctrl, bool
 }
 
 QString CShortCutMngr::getDuplicateString(const CShortCutObj& o) const {
-  const QString name = getKey(o.FMainType, o.FSubType, o.FCommand);
+  const QString name = QObject::tr(getKey(o.FMainType, o.FSubType, o.FCommand).toUtf8().constData());
   if (o.FMainType == smMenu)
     return QStringLiteral("[%1] - [%2] - [%3]").arg(mainTypeName(o.FMainType), subTypeName(o.FSubType), name);
   return QStringLiteral("[%1] - [%2]").arg(mainTypeName(o.FMainType), name);
@@ -912,20 +912,20 @@ QString CShortCutMngr::getErrorString(uint16_t key, bool shift, bool ctrl, bool 
   const QString text = getShortCutText(key, shift, ctrl, alt);
   switch (e) {
     case seNotUseKey:
-      return QStringLiteral("This key cannot be used as a shortcut.");
+      return QObject::tr("This key cannot be used as a shortcut.");
     case seNotToolCombination:
-      return QStringLiteral("\"%1\" is not a valid shortcut.\nTool shortcuts are limited to the letters A to Z.")
+      return QObject::tr("\"%1\" is not a valid shortcut.\nTool shortcuts are limited to the letters A to Z.")
           .arg(text);
     case seDuplication: {
       const CShortCutObj* o = getObj(dupIdx);
-      return QStringLiteral("\"%1\" is already in use.\n\nUsed by:\n%2").arg(text, o ? getDuplicateString(*o) : QString());
+      return QObject::tr("\"%1\" is already in use.\n\nUsed by:\n%2").arg(text, o ? getDuplicateString(*o) : QString());
     }
     case seFixed:
-      return QStringLiteral("This shortcut cannot be changed.");
+      return QObject::tr("This shortcut cannot be changed.");
     case seSameGroup:
-      return QStringLiteral("\"%1\" is already used for this command.").arg(text);
+      return QObject::tr("\"%1\" is already used for this command.").arg(text);
     case seToolChange:
-      return QStringLiteral("Shift with the letters A to Z is used for switching tools.");
+      return QObject::tr("Shift with the letters A to Z is used for switching tools.");
     default:
       return {};
   }
@@ -1045,9 +1045,9 @@ int32_t CShortCutMngr::readWithWarnings(const std::string& path) {
     if (ui.warn) ui.warn(QStringLiteral("%1 (err=%2)").arg(what).arg(code));
   };
   if (r == kShortCutReadFailed) {
-    say(QStringLiteral("Reading the keyboard shortcuts failed."), r);
+    say(QObject::tr("Reading the keyboard shortcuts failed."), r);
   } else if (r == kShortCutReadErrors) {
-    say(QStringLiteral("Errors were found while reading the keyboard shortcuts."), r);
+    say(QObject::tr("Errors were found while reading the keyboard shortcuts."), r);
   }
   return r;
 }
@@ -1064,7 +1064,7 @@ void CShortCutMngr::load() {
 bool CShortCutMngr::save(const std::string& path) const {
   const int32_t r = WriteShortCutFile(path);
   if (r != kShortCutOk && ui.warn)
-    ui.warn(QStringLiteral("Saving the keyboard shortcuts failed. (err=%1)").arg(r));
+    ui.warn(QObject::tr("Saving the keyboard shortcuts failed. (err=%1)").arg(r));
   return r == kShortCutOk;
 }
 

@@ -150,7 +150,7 @@ bool TShortCutRouter::readWorkspaceElement(const QByteArray& xml) {
   applyShortCuts();
   FShortCutMngr.save();
   if (code == kShortCutReadErrors && FShortCutMngr.ui.warn)
-    FShortCutMngr.ui.warn(QStringLiteral("Errors were found while reading the keyboard shortcuts. (err=%1)").arg(code));
+    FShortCutMngr.ui.warn(QObject::tr("Errors were found while reading the keyboard shortcuts. (err=%1)").arg(code));
   return true;
 }
 

@@ -259,7 +259,7 @@ void TVersionCheck::onFinished() {
   const uint32_t outcome = m_profile.LatestInfoStatus;
   emit finished(outcome);
   if (status && isNewerVersionAvailable() && askOpenDownload) {
-    const QString q = QStringLiteral("Version %1 of Zelvane has been released.\nOpen the download page?")
+    const QString q = QObject::tr("Version %1 of Zelvane has been released.\nOpen the download page?")
                           .arg(m_latestText);
     if (askOpenDownload(q) && openUrl) openUrl(QUrl(m_downloadUrl));
   }

@@ -1,4 +1,5 @@
 #include "docwindow/DrawWindow.h"
+#include "ui/ShownText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -234,7 +235,7 @@ std::string TDrawWindow::DefaultPaperName(bool useDateFileName) {
     const QDate d = QDate::currentDate();
     std::snprintf(buf, sizeof buf, "%4d-%.2d-%.2d", d.year(), d.month(), d.day());
   } else {
-    std::snprintf(buf, sizeof buf, "Untitled-%d", int(++untitled));
+    std::snprintf(buf, sizeof buf, trStd("Untitled-%d").c_str(), int(++untitled));
   }
   return buf;
 }
@@ -288,7 +289,7 @@ bool TDrawWindow::FormCloseQuery() {
       if (r == eSaveResult::failed) {
         // Closing now would lose the painting: keep the window and its modified flag.
         if (!saveDocument)
-          QMessageBox::warning(this, windowTitle(), QStringLiteral("The document could not be saved."));
+          QMessageBox::warning(this, windowTitle(), QObject::tr("The document could not be saved."));
         setModified(true);
         return false;
       }

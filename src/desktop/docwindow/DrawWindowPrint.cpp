@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "docwindow/DrawWindow.h"
+#include "ui/ShownText.h"
 #include "ui/MemoryGraphic.h"
 #include "ui/Printer.h"
 
@@ -70,10 +71,10 @@ bool TDrawWindow::PrintPaper(QPrinter* printer, bool askDialog, std::string* err
   }
   if (askDialog && !printDialogs().execPrintDialog(p, this)) return false;
   TPrinterInfo info;
-  if (!GetPrinterInfo(p, info)) return fail("No printer was found.");
+  if (!GetPrinterInfo(p, info)) return fail(trStd("No printer was found."));
   dragMoveObjectExecute();
   const SPrintPlacement pl = computePrintPlacement(FPrintValue, info, FPaper->PaperSize(), FPaper->PaperDPI());
-  if (pl.width < 1 || pl.height < 1) return fail("The picture is too small to print.");
+  if (pl.width < 1 || pl.height < 1) return fail(trStd("The picture is too small to print."));
 
   QImage picture;
   {
@@ -83,18 +84,18 @@ bool TDrawWindow::PrintPaper(QPrinter* printer, bool askDialog, std::string* err
   }
   BltPaperView(nullptr);
   update();
-  if (picture.isNull()) return fail("The picture could not be prepared for printing.");
+  if (picture.isNull()) return fail(trStd("The picture could not be prepared for printing."));
 
   // Placement is measured from the sheet's corner, not from the printable area's.
   p.setFullPage(true);
   QPainter painter;
-  if (!painter.begin(&p)) return fail("The printer could not start the job.");
+  if (!painter.begin(&p)) return fail(trStd("The printer could not start the job."));
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   const int32_t rx = std::max(1, FPrintValue.RepeatX), ry = std::max(1, FPrintValue.RepeatY);
   for (int32_t row = ry - 1; row >= 0; --row)
     for (int32_t col = rx - 1; col >= 0; --col)
       painter.drawImage(QRect(pl.left + col * pl.width, pl.top + row * pl.height, pl.width, pl.height), picture);
-  if (!painter.end()) return fail("The print job could not be finished.");
+  if (!painter.end()) return fail(trStd("The print job could not be finished."));
   return true;
 }
 

@@ -53,9 +53,9 @@ bool TDrawWindow::isFreeTransform() const {
 QMenu* TDrawWindow::PopupTransformMenu() {
   if (FPopupTransformMenu) return FPopupTransformMenu;
   FPopupTransformMenu = new QMenu(this);
-  static const char* const kItems[6] = {"Scale", "Rotate", "Skew", "Perspective", "Distort", "Free Transform"};
+  static const char* const kItems[6] = {QT_TR_NOOP("Scale"), QT_TR_NOOP("Rotate"), QT_TR_NOOP("Skew"), QT_TR_NOOP("Perspective"), QT_TR_NOOP("Distort"), QT_TR_NOOP("Free Transform")};
   for (int32_t tag = 0; tag < 6; ++tag) {
-    QAction* a = FPopupTransformMenu->addAction(QString::fromLatin1(kItems[tag]));
+    QAction* a = FPopupTransformMenu->addAction(QObject::tr(kItems[tag]));
     a->setData(tag);
     a->setCheckable(true);
     connect(a, &QAction::triggered, this, [this, tag] { PopupTransformMenuClick(tag); });

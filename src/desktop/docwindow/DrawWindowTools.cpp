@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 #include "platform/zvConfig.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/DragCursor.h"
@@ -79,9 +80,9 @@ bool TDrawWindow::canSaveEvent() const {
 bool TDrawWindow::eventStopRecording(bool msg) {
   if (!isEventRecording()) return true;
   if (msg) {
-    if (ConfirmBox("Recording ends here and cannot be continued afterwards.", mbOK | mbCancel) != mrOk)
+    if (ConfirmBox(trStd("Recording ends here and cannot be continued afterwards."), mbOK | mbCancel) != mrOk)
       return false;
-    if (ConfirmBox("Save the record so far?", mbYes | mbNo) == mrYes && saveEvents) saveEvents(*this);
+    if (ConfirmBox(trStd("Save the record so far?"), mbYes | mbNo) == mrYes && saveEvents) saveEvents(*this);
   }
   return FPaper->getEventRecorder()->stopRecording();
 }

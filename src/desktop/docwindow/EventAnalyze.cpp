@@ -18,12 +18,16 @@ class TPacketEventAnalyze final : public IEventAnalyze {
     protect = false;
     const std::string name = std::filesystem::path(fname).filename().string();
     if (!FIp.packet().LoadFromFile(fname, check, protect)) {
-      error = "The legacy recording " + name + " cannot be played: it is not a complete, well-formed recording.";
+      error = QObject::tr("The legacy recording %1 cannot be played: it is not a complete, well-formed recording.")
+                  .arg(QString::fromStdString(name))
+                  .toStdString();
       return false;
     }
     const std::string fault = wpeCanvasFault(FIp.packet());
     if (fault.empty()) return true;
-    error = "The legacy recording " + name + " cannot be played: it names " + fault + ".";
+    error = QObject::tr("The legacy recording %1 cannot be played: it names %2.")
+                .arg(QString::fromStdString(name), QString::fromStdString(fault))
+                .toStdString();
     return false;
   }
   void Rewind() override { FIp.packet().EventReset(); }

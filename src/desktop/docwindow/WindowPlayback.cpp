@@ -1,4 +1,5 @@
 #include "docwindow/WindowPlayback.h"
+#include "ui/ShownText.h"
 
 #include <filesystem>
 
@@ -269,7 +270,7 @@ uint8_t TWindowPlayback::playEventZESStep() {
   showPlayColor(pl->playPen());
   if (m_stop && r != epsEnd && r != epsError) {
     m_stop = false;
-    const bool yes = confirm && confirm("Stop the playback?", mbYes | mbNo) == mrYes;
+    const bool yes = confirm && confirm(trStd("Stop the playback?"), mbYes | mbNo) == mrYes;
     // The player is fetched again: the question ran an event loop.
     pl = m_playing && !m_windowGone && m_w.Paper() ? paperEventPlayer(*m_w.Paper()) : nullptr;
     if (!pl) return epsEnd;
@@ -293,7 +294,7 @@ uint8_t TWindowPlayback::playEventZESStep() {
 void TWindowPlayback::noteFailure(const CEventPlayer& pl) {
   m_failed = true;
   m_failText = pl.faultText();
-  if (m_failText.empty()) m_failText = "a step of the recording could not be played";
+  if (m_failText.empty()) m_failText = trStd("a step of the recording could not be played");
 }
 
 void TWindowPlayback::endPlayback() {
@@ -339,8 +340,8 @@ void TWindowPlayback::endPlayback() {
 void TWindowPlayback::warnExportFailed() {
   if (!showWarning) return;
   std::string why = m_export.frameFailure();
-  if (why.empty() && !m_export.gifPath().empty()) why = "cannot write " + m_export.gifPath();
-  showWarning("The exported frames could not be written" + (why.empty() ? "." : ": " + why + "."));
+  if (why.empty() && !m_export.gifPath().empty()) why = trStd("cannot write ") + m_export.gifPath();
+  showWarning(trStd("The exported frames could not be written") + (why.empty() ? "." : ": " + why + "."));
 }
 
 bool TWindowPlayback::checkEventPlayWait(uint32_t now) {
@@ -360,7 +361,7 @@ bool TWindowPlayback::openWPE(const std::string& fname, int32_t /*cnt*/, const S
   bool protect = false;
   std::string error;
   if (!m_analyze->LoadFromFile(fname, protect, error)) {
-    if (showWarning) showWarning(error.empty() ? "The recording could not be read: " + fname : error);
+    if (showWarning) showWarning(error.empty() ? trStd("The recording could not be read: ") + fname : error);
     return false;
   }
   if (!m_w.Paper() && !m_w.CreateEmptyPaper()) return false;
@@ -389,7 +390,7 @@ bool TWindowPlayback::openWPE(const std::string& fname, int32_t /*cnt*/, const S
   if (!m_analyze->EventAnalyze(m_w, *m_eventStroke, inst, refresh)) {
     m_playing = false;
     m_w.Paper()->changePaintModeZV1toZV2();
-    if (showWarning) showWarning("The recording could not be played: " + fname);
+    if (showWarning) showWarning(trStd("The recording could not be played: ") + fname);
     return false;
   }
   if (protect) m_w.Paper()->setLockedMode(true);
@@ -477,7 +478,7 @@ void TWindowPlayback::endPlaybackWPE(bool stopped) {
   IToolWindow& tw = toolWindow();
   if (stopped) refreshToolViews();
   tw.SetPlayMode(false);
-  if (showInfo) showInfo(stopped ? shownText("The playback was interrupted.") : "The playback has finished.");
+  if (showInfo) showInfo(stopped ? std::string(shownText("The playback was interrupted.")) : trStd("The playback has finished."));
   emit finished();
 }
 

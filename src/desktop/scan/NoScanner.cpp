@@ -1,15 +1,17 @@
 // The scanner layer of a build without SANE: there is never a device.
 #include "scan/Scanner.h"
 
+#include <QObject>
+
 namespace zv {
 
 namespace {
-const char* const kNotAvailable = "Scanning is not available: this program was built without SANE.";
+const char* const kNotAvailable = QT_TR_NOOP("Scanning is not available: this program was built without SANE.");
 }
 
 std::string SScanDevice::label() const { return name; }
 
-CImageScanner::CImageScanner() : m_initError(kNotAvailable) {}
+CImageScanner::CImageScanner() : m_initError(QObject::tr(kNotAvailable).toStdString()) {}
 CImageScanner::~CImageScanner() = default;
 
 bool CImageScanner::available(std::string* error) const {

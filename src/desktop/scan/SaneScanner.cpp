@@ -1,6 +1,7 @@
 // The scanner layer over SANE. One CImageScanner holds the library open (sane_init /
 // sane_exit are process-wide, so only one lives at a time). Everything a device reports
 // (sizes, depths, byte counts) is checked before it sizes a buffer.
+#include <QObject>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
@@ -15,7 +16,7 @@ namespace zv {
 
 namespace {
 
-std::string statusText(SANE_Status s) { return sane_strstatus(s) ? sane_strstatus(s) : "unknown error"; }
+std::string statusText(SANE_Status s) { return sane_strstatus(s) ? sane_strstatus(s) : QObject::tr("unknown error").toStdString(); }
 
 // Drivers may change the floating-point environment (rounding, exception masks); the
 // program's own arithmetic gets it back on every path out of the layer.
@@ -114,7 +115,7 @@ bool readFrame(SANE_Handle h, SScanFrame& f, eScanResult& result, std::string& e
     }
     if (s != SANE_STATUS_GOOD) {
       result = eScanResult::failed;
-      error = "The scanner failed while sending the picture: " + statusText(s);
+      error = QObject::tr("The scanner failed while sending the picture: ").toStdString() + statusText(s);
       return false;
     }
     if (got < 0 || got > SANE_Int(chunk.size())) got = 0;
@@ -137,7 +138,7 @@ CImageScanner::CImageScanner() {
   SANE_Int version = 0;
   const SANE_Status s = sane_init(&version, nullptr);
   m_ready = s == SANE_STATUS_GOOD;
-  if (!m_ready) m_initError = "The scanner layer could not start: " + statusText(s);
+  if (!m_ready) m_initError = QObject::tr("The scanner layer could not start: ").toStdString() + statusText(s);
 }
 
 CImageScanner::~CImageScanner() {
@@ -157,7 +158,7 @@ std::vector<SScanDevice> CImageScanner::devices(std::string& error) {
   const SANE_Device** list = nullptr;
   const SANE_Status s = sane_get_devices(&list, SANE_FALSE);
   if (s != SANE_STATUS_GOOD) {
-    error = "The scanners could not be listed: " + statusText(s);
+    error = QObject::tr("The scanners could not be listed: ").toStdString() + statusText(s);
     return out;
   }
   auto str = [](const char* p) { return std::string(p ? p : ""); };
@@ -175,7 +176,8 @@ eScanResult CImageScanner::acquire(const std::string& device, SScanImage& out, s
   SANE_Status s = sane_open(device.c_str(), &dev.h);
   if (s != SANE_STATUS_GOOD) {
     dev.h = nullptr;
-    error = "The scanner \"" + device + "\" could not be opened: " + statusText(s);
+    error = QObject::tr("The scanner \"%1\" could not be opened: ").arg(QString::fromStdString(device)).toStdString() +
+            statusText(s);
     return eScanResult::failed;
   }
   chooseColourMode(dev.h);
@@ -189,12 +191,12 @@ eScanResult CImageScanner::acquire(const std::string& device, SScanImage& out, s
     dev.started = true;
     if (s == SANE_STATUS_CANCELLED) return eScanResult::cancelled;
     if (s != SANE_STATUS_GOOD) {
-      error = "The scanner could not start: " + statusText(s);
+      error = QObject::tr("The scanner could not start: ").toStdString() + statusText(s);
       return eScanResult::failed;
     }
     SANE_Parameters p{};
     if (sane_get_parameters(dev.h, &p) != SANE_STATUS_GOOD) {
-      error = "The scanner gives no picture size.";
+      error = QObject::tr("The scanner gives no picture size.").toStdString();
       return eScanResult::failed;
     }
     SScanFrame f = frameOf(p);

@@ -1,4 +1,5 @@
 #include "toolwindow/ToolForm.h"
+#include "ui/ShownText.h"
 
 #include "toolwindow/options/OptionFrames.h"
 #include "toolwindow/options/FrameOptBrush.h"
@@ -174,7 +175,7 @@ QString toolCaption(TToolDetail d) {
 
 TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* owner)
     : TDockFloatForm(owner), FProfile(profile), FStroke(stroke), FDpi(dpi > 0 ? dpi : 96), FOwner(owner) {
-  setWindowTitle(QStringLiteral("Tools"));
+  setWindowTitle(QObject::tr("Tools"));
   FPresets = std::make_unique<TPresetFiles>(profile);
   FPresets->LoadDefaults();
   // The preset sets answer the closing question for their lists.
@@ -190,7 +191,7 @@ TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* ow
   FPalMngr->ActiveMDIChild = [this]() -> QWidget* { return FWindow; };
   // A tool chosen during a free transform applies, discards or keeps it as the painter
   // answers; one chosen during an in-place text edit ends the edit.
-  showTransformEndDialog = [] { return ConfirmBox("Apply the free transform?", mbYes | mbNo | mbCancel); };
+  showTransformEndDialog = [] { return ConfirmBox(trStd("Apply the free transform?"), mbYes | mbNo | mbCancel); };
   transformEnd = [this](bool apply) {
     if (FWindow) FWindow->transformEnd(apply);
   };
@@ -316,13 +317,13 @@ void TToolForm::buildViews() {
   };
   // In the order of their creation.
   static constexpr SView kViews[] = {
-      {dvOption, "", 210, 162},          {dvNavigator, "Navigator", 200, 150}, {dvInformation, "Information", 200, 96},
-      {dvColor, "Colour", 200, 120},     {dvSwatch, "Swatches", 200, 120},     {dvBrush, "Brush Set", 200, 150},
-      {dvPenNib, "Nib Set", 200, 150},   {dvLayer, "Layers", 200, 200},        {dvMask, "Selection", 200, 120},
-      {dvRuler, "Rulers", 200, 120},     {dvEvent, "Event Record", 200, 120},  {dvLoupe, "Loupe", 200, 200},
-      {dvMaterial, "Reference Picture", 200, 200}};
+      {dvOption, "", 210, 162},          {dvNavigator, QT_TR_NOOP("Navigator"), 200, 150}, {dvInformation, QT_TR_NOOP("Information"), 200, 96},
+      {dvColor, QT_TR_NOOP("Colour"), 200, 120},     {dvSwatch, QT_TR_NOOP("Swatches"), 200, 120},     {dvBrush, QT_TR_NOOP("Brush Set"), 200, 150},
+      {dvPenNib, QT_TR_NOOP("Nib Set"), 200, 150},   {dvLayer, QT_TR_NOOP("Layers"), 200, 200},        {dvMask, QT_TR_NOOP("Selection"), 200, 120},
+      {dvRuler, QT_TR_NOOP("Rulers"), 200, 120},     {dvEvent, QT_TR_NOOP("Event Record"), 200, 120},  {dvLoupe, QT_TR_NOOP("Loupe"), 200, 200},
+      {dvMaterial, QT_TR_NOOP("Reference Picture"), 200, 200}};
   for (const SView& s : kViews) {
-    auto* v = new TzVDockView(s.tag, QString::fromUtf8(s.caption));
+    auto* v = new TzVDockView(s.tag, QObject::tr(s.caption));
     v->resize(std::max(s.w, v->minimumWidth()), std::max(s.h, v->minimumHeight()));
     FViews[size_t(s.tag)] = v;
   }
@@ -378,10 +379,10 @@ void TToolForm::buildViews() {
     connect(a, &QAction::triggered, this, [this, i] { MenuLoupeClick(i); });
   }
   FLoupeMenu->addSeparator();
-  QAction* centre = FLoupeMenu->addAction(QStringLiteral("Centre Lines"));
+  QAction* centre = FLoupeMenu->addAction(QObject::tr("Centre Lines"));
   centre->setCheckable(true);
   connect(centre, &QAction::triggered, this, [this] { MenuLoupeClick(5); });
-  QAction* fixed = FLoupeMenu->addAction(QStringLiteral("Keep Position While Painting"));
+  QAction* fixed = FLoupeMenu->addAction(QObject::tr("Keep Position While Painting"));
   fixed->setCheckable(true);
   connect(fixed, &QAction::triggered, this, [this] { MenuLoupeClick(6); });
   FViews[dvNavigator]->OnMouseWheel = [this](Qt::KeyboardModifiers m, int delta, QPoint) {
@@ -470,7 +471,7 @@ void TToolForm::buildOldPanel() {
   FBtnToolSave->setGeometry(24 + editW + 34, 4, 18 * FDpi / 96, 16 * FDpi / 96);
   FBtnToolSave->OnClick = [this](TItemPicker*) { OptionSave(); };
   // The cursor-key move's end: as if the mouse button were released in the document.
-  BtnMoveOK = new QPushButton(QStringLiteral("OK"), FOldPanel);
+  BtnMoveOK = new QPushButton(QObject::tr("OK"), FOldPanel);
   BtnMoveOK->setGeometry(4, 4 + kOldRows * (rowH + 4), 24 + editW + 30, rowH + 4);
   BtnMoveOK->hide();
   connect(BtnMoveOK, &QPushButton::clicked, this, [this] { BtnMoveClick(); });
@@ -1020,7 +1021,7 @@ void TToolForm::UpdateOptionView(bool redraw) {
   fillOldPanel();
   updateOldPanelLists(ft, windowTextEditing());
   FShownFrame = eOptionFrame::none;  // the older panel shows its own transform fields
-  FViews[dvOption]->SetCaption(ft ? QStringLiteral("Free Transform") : toolCaption(FToolMode));
+  FViews[dvOption]->SetCaption(ft ? QObject::tr("Free Transform") : toolCaption(FToolMode));
   // The older panel also rests the tool box and the side views while a text is edited.
   setToolBoxEnabled(!ft && !windowTextEditing(), true);
 }
@@ -1036,7 +1037,7 @@ void TToolForm::UpdateZV55OptionView() {
   showOldTransform(false);
   const bool ft = f == eOptionFrame::freeTransform || windowFreeTransform();
   applyFreeTransformSize(ft);
-  FViews[dvOption]->SetCaption(ft ? QStringLiteral("Free Transform") : toolCaption(FToolMode));
+  FViews[dvOption]->SetCaption(ft ? QObject::tr("Free Transform") : toolCaption(FToolMode));
   UpdateToolView();
 }
 

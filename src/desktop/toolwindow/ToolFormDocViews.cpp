@@ -242,17 +242,17 @@ struct SRulerItem {
   bool usable;  // needs a window that can use rulers, not only one that takes edits
 };
 constexpr SRulerItem kRulerItems[] = {
-    {"MenuRulerParallel", "New Parallel Ruler", "actRlrParallel", false},
-    {"MenuRulerRadiant", "New Radiant Ruler", "actRlrRadiant", false},
-    {"MenuRulerCircle", "New Circle Ruler", "actRlrCircle", false},
-    {"MenuRulerPersOne", "New 1-Point Perspective", "actRlrOnePointPers", false},
-    {"MenuRulerPersTwo", "New 2-Point Perspective", "actRlrTwoPointPers", false},
-    {"MenuRulerPersThree", "New 3-Point Perspective", "actRlrThreePointPers", false},
-    {"MenuRulerDuplicate", "Duplicate Ruler", "actRlrDup", true},
-    {"MenuRulerDelete", "Delete Ruler", "actRlrDel", true},
-    {"MenuRulerProperty", "Ruler Properties...", "actRlrProperty", true},
-    {"MenuRulerIconM", "Icons", nullptr, false},
-    {"MenuRulerListM", "List", nullptr, false}};
+    {"MenuRulerParallel", QT_TR_NOOP("New Parallel Ruler"), "actRlrParallel", false},
+    {"MenuRulerRadiant", QT_TR_NOOP("New Radiant Ruler"), "actRlrRadiant", false},
+    {"MenuRulerCircle", QT_TR_NOOP("New Circle Ruler"), "actRlrCircle", false},
+    {"MenuRulerPersOne", QT_TR_NOOP("New 1-Point Perspective"), "actRlrOnePointPers", false},
+    {"MenuRulerPersTwo", QT_TR_NOOP("New 2-Point Perspective"), "actRlrTwoPointPers", false},
+    {"MenuRulerPersThree", QT_TR_NOOP("New 3-Point Perspective"), "actRlrThreePointPers", false},
+    {"MenuRulerDuplicate", QT_TR_NOOP("Duplicate Ruler"), "actRlrDup", true},
+    {"MenuRulerDelete", QT_TR_NOOP("Delete Ruler"), "actRlrDel", true},
+    {"MenuRulerProperty", QT_TR_NOOP("Ruler Properties..."), "actRlrProperty", true},
+    {"MenuRulerIconM", QT_TR_NOOP("Icons"), nullptr, false},
+    {"MenuRulerListM", QT_TR_NOOP("List"), nullptr, false}};
 
 }  // namespace
 
@@ -262,7 +262,7 @@ void TToolForm::buildRulerMenu() {
   for (const SRulerItem& r : kRulerItems) {
     const std::string_view item = r.item;
     if (item == "MenuRulerDuplicate" || item == "MenuRulerIconM") FRulerMenu->addSeparator();
-    QAction* a = FRulerMenu->addAction(QString::fromUtf8(r.caption));
+    QAction* a = FRulerMenu->addAction(QObject::tr(r.caption));
     a->setObjectName(QString::fromLatin1(r.item));
     if (r.action) (r.usable ? items->usable : items->allowed).push_back(a);
     connect(a, &QAction::triggered, this, [this, a] { MenuRulerClick(a); });

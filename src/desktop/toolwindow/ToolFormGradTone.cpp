@@ -25,7 +25,7 @@ TzVGlyphButton* gradButton(QWidget* parent, TzVGlyphType glyph, int group, bool 
   b->SetGlyphType(glyph);
   b->SetGroupIndex(group);
   b->SetAllowAllUp(allUp);
-  b->setToolTip(QString::fromUtf8(hint));
+  b->setToolTip(QObject::tr(hint));
   return b;
 }
 
@@ -53,7 +53,7 @@ void TToolForm::buildGradTone() {
   FChkGrad->SetListType(lvCheckDrop);
   FChkGrad->SetSupportCommand(cmds);
   FChkGrad->Attach(&FPresets->GradMngr());
-  FChkGrad->setToolTip(QStringLiteral("Paint with the gradient"));
+  FChkGrad->setToolTip(QObject::tr("Paint with the gradient"));
   FChkGrad->OnChange = [this](TzVListView* s) { GradientChange(s); };
   FChkGrad->OnChangeManager = [this](TGradientListView* s) { GradientChange(s); };
 
@@ -63,7 +63,7 @@ void TToolForm::buildGradTone() {
   FChkTone->SetListType(lvCheckDrop);
   FChkTone->SetSupportCommand(cmds);
   FChkTone->Attach(&FPresets->ToneMngr());
-  FChkTone->setToolTip(QStringLiteral("Paint through the screen tone"));
+  FChkTone->setToolTip(QObject::tr("Paint through the screen tone"));
   FChkTone->OnChange = [this](TzVListView* s) { ToneChange(s); };
   FChkTone->OnChangeManager = [this](TToneListView* s) { ToneChange(s); };
 
@@ -78,7 +78,7 @@ void TToolForm::buildGradTone() {
   EdtToolName = new QLineEdit(panel);
   EdtToolName->setObjectName(QStringLiteral("EdtToolName"));
   EdtToolName->setGeometry(x, 4, colW, rowH);
-  EdtToolName->setToolTip(QStringLiteral("Name"));
+  EdtToolName->setToolTip(QObject::tr("Name"));
   connect(EdtToolName, &QLineEdit::textEdited, this, [this] { ToolNameChange(EdtToolName); });
 
   FDrpPenMtd = new TPenMethodListView(panel);
@@ -93,10 +93,10 @@ void TToolForm::buildGradTone() {
   FDrpPenMtd->OnChangeManager = [this](TPenMethodListView*) { FDrpPenMtdChange(); };
 
   const int btnTop = 12 + rowH + 36 * FDpi / 96;
-  FBtnToolNew = gradButton(panel, zgCreate, 0, false, "New");
+  FBtnToolNew = gradButton(panel, zgCreate, 0, false, QT_TR_NOOP("New"));
   FBtnToolNew->setGeometry(x + colW - 2 * bw - 2, btnTop, bw, bh);
   FBtnToolNew->OnClick = [this](TItemPicker*) { FBtnToolNewClick(); };
-  FBtnToolDel = gradButton(panel, zgDelete, 0, false, "Delete");
+  FBtnToolDel = gradButton(panel, zgDelete, 0, false, QT_TR_NOOP("Delete"));
   FBtnToolDel->setGeometry(x + colW - bw, btnTop, bw, bh);
   FBtnToolDel->OnClick = [this](TItemPicker*) { FBtnToolDelClick(); };
 
@@ -104,9 +104,9 @@ void TToolForm::buildGradTone() {
   // delete buttons (which rest while a recording plays); nothing is chosen here, so
   // neither button has a menu or a handler.
   const int useW = (colW - 2 * bw - 6) / 2;
-  FBtnUseGrad = gradButton(panel, zgGradNone, 0, false, "Gradient");
+  FBtnUseGrad = gradButton(panel, zgGradNone, 0, false, QT_TR_NOOP("Gradient"));
   FBtnUseGrad->setObjectName(QStringLiteral("FBtnUseGrad"));
-  FBtnUseTone = gradButton(panel, zgToneNone, 0, false, "Screen tone");
+  FBtnUseTone = gradButton(panel, zgToneNone, 0, false, QT_TR_NOOP("Screen tone"));
   FBtnUseTone->setObjectName(QStringLiteral("FBtnUseTone"));
   for (TzVGlyphButton* b : {FBtnUseGrad, FBtnUseTone}) b->SetPickerType(ipIconDrop);
   FBtnUseGrad->setGeometry(x, btnTop, useW, bh);
@@ -134,12 +134,12 @@ void TToolForm::buildGradTone() {
     bool allUp;
     const char* hint;
   };
-  const SGradBtn btns[] = {{&FBtnGradInf, zgGradInfinity, 322, true, "Repeat without end"},
-                           {&FBtnGradLine, zgGradLinear, 320, false, "Linear"},
-                           {&FBtnGradRad, zgGradRadial, 320, false, "Radial"},
-                           {&FBtnGradCir, zgGradCircular, 320, false, "Circular"},
-                           {&FBtnGradRet, zgGradReturn, 321, true, "There and back"},
-                           {&FBtnGradRemind, zgGradRemind, 323, true, "Own settings"}};
+  const SGradBtn btns[] = {{&FBtnGradInf, zgGradInfinity, 322, true, QT_TR_NOOP("Repeat without end")},
+                           {&FBtnGradLine, zgGradLinear, 320, false, QT_TR_NOOP("Linear")},
+                           {&FBtnGradRad, zgGradRadial, 320, false, QT_TR_NOOP("Radial")},
+                           {&FBtnGradCir, zgGradCircular, 320, false, QT_TR_NOOP("Circular")},
+                           {&FBtnGradRet, zgGradReturn, 321, true, QT_TR_NOOP("There and back")},
+                           {&FBtnGradRemind, zgGradRemind, 323, true, QT_TR_NOOP("Own settings")}};
   int bx = 4;
   for (const SGradBtn& b : btns) {
     *b.btn = gradButton(panel, b.glyph, b.group, b.allUp, b.hint);
@@ -157,7 +157,7 @@ void TToolForm::buildGradTone() {
 
   ComboOptGrabberSize = new QComboBox(panel);
   ComboOptGrabberSize->setObjectName(QStringLiteral("ComboOptGrabberSize"));
-  ComboOptGrabberSize->addItems({QStringLiteral("Small"), QStringLiteral("Middle"), QStringLiteral("Large")});
+  ComboOptGrabberSize->addItems({QObject::tr("Small"), QObject::tr("Middle"), QObject::tr("Large")});
   ComboOptGrabberSize->setGeometry(4, 4, 96 * FDpi / 96, rowH + 4);
   ComboOptGrabberSize->hide();
   connect(ComboOptGrabberSize, &QComboBox::currentIndexChanged, this, [this] { ComboOptGrabberSizeChange(); });

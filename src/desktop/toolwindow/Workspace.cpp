@@ -67,14 +67,14 @@ struct SReader {
     const SNode* n = parent ? parent->child(name) : nullptr;
     if (!n && !missing && !bad) {
       missing = true;
-      what = QStringLiteral("the element %1 is missing").arg(name);
+      what = QObject::tr("the element %1 is missing").arg(name);
     }
     return n;
   }
   void fail(const QString& name, const QString& text) {
     if (missing || bad) return;
     bad = true;
-    what = QStringLiteral("the value \"%1\" of %2 is not valid").arg(text, name);
+    what = QObject::tr("the value \"%1\" of %2 is not valid").arg(text, name);
   }
   void readInt(const SNode* parent, const char* name, int32_t& out) {
     const QString n = QString::fromLatin1(name);
@@ -198,7 +198,7 @@ eWorkspaceRead readWorkspaceXml(const QByteArray& xml, CAppProfile& p, QByteArra
       if (stack.empty()) {
         rootName = r.name().toString();
         if (rootName != QLatin1String("ZelvaneWorkspace")) {
-          error = QStringLiteral("The file is not a workspace (its root element is %1).").arg(rootName);
+          error = QObject::tr("The file is not a workspace (its root element is %1).").arg(rootName);
           return eWorkspaceRead::wrongRoot;
         }
         stack.push_back(&root);
@@ -233,13 +233,13 @@ eWorkspaceRead readWorkspaceXml(const QByteArray& xml, CAppProfile& p, QByteArra
     }
   }
   if (r.hasError()) {
-    error = QStringLiteral("The workspace file is not well-formed XML (line %1: %2).")
+    error = QObject::tr("The workspace file is not well-formed XML (line %1: %2).")
                 .arg(r.lineNumber())
                 .arg(r.errorString());
     return eWorkspaceRead::notXml;
   }
   if (rootName.isEmpty()) {
-    error = QStringLiteral("The workspace file holds no XML document.");
+    error = QObject::tr("The workspace file holds no XML document.");
     return eWorkspaceRead::notXml;
   }
   // Everything is read into a copy; the profile takes it only when it is complete.
@@ -279,7 +279,7 @@ eWorkspaceRead readWorkspaceXml(const QByteArray& xml, CAppProfile& p, QByteArra
   }
   if (rd.ok() && !root.child(QStringLiteral("ShortcutSettings"))) rd.need(&root, QStringLiteral("ShortcutSettings"));
   if (!rd.ok()) {
-    error = QStringLiteral("The workspace was not loaded: %1.").arg(rd.what);
+    error = QObject::tr("The workspace was not loaded: %1.").arg(rd.what);
     return rd.bad ? eWorkspaceRead::badValue : eWorkspaceRead::incomplete;
   }
   p.FloatFormCount = t.FloatFormCount;
@@ -349,11 +349,11 @@ int TWorkspaces::indexOf(const QString& name) const {
 
 bool TWorkspaces::writeWorkspaceXml(const QString& name, QString& error) {
   if (!isValidWorkspaceName(name)) {
-    error = QStringLiteral("The name contains characters that cannot be used.");
+    error = QObject::tr("The name contains characters that cannot be used.");
     return false;
   }
   if (!QDir().mkpath(Folder())) {
-    error = QStringLiteral("The workspace folder %1 cannot be made.").arg(Folder());
+    error = QObject::tr("The workspace folder %1 cannot be made.").arg(Folder());
     return false;
   }
   if (storeLayout) storeLayout();
@@ -361,7 +361,7 @@ bool TWorkspaces::writeWorkspaceXml(const QString& name, QString& error) {
   const QByteArray doc = buildWorkspaceXml(FProfile, shortcuts);
   QSaveFile f(FilePath(name));
   if (!f.open(QIODevice::WriteOnly) || f.write(doc) != doc.size() || !f.commit()) {
-    error = QStringLiteral("The workspace file %1 cannot be written: %2.").arg(FilePath(name), f.errorString());
+    error = QObject::tr("The workspace file %1 cannot be written: %2.").arg(FilePath(name), f.errorString());
     return false;
   }
   return true;
@@ -370,7 +370,7 @@ bool TWorkspaces::writeWorkspaceXml(const QString& name, QString& error) {
 bool TWorkspaces::SaveWorkspace() {
   if (FProfile.WorkSpaceList.size() >= size_t(kWorkspaceMax)) {
     if (warn)
-      warn(QStringLiteral("No more workspaces can be registered. Delete an existing workspace first."));
+      warn(QObject::tr("No more workspaces can be registered. Delete an existing workspace first."));
     return false;
   }
   QString name;
@@ -380,13 +380,13 @@ bool TWorkspaces::SaveWorkspace() {
     if (!askName || !askName(name, name)) return false;
     const int existing = indexOf(name);
     if (existing >= 0) {
-      const int a = confirm ? confirm(QStringLiteral("A workspace named \"%1\" exists. Overwrite it?").arg(name)) : 2;
+      const int a = confirm ? confirm(QObject::tr("A workspace named \"%1\" exists. Overwrite it?").arg(name)) : 2;
       if (a == 2) return false;
       if (a == 7) continue;
     }
     QString error;
     if (!isValidWorkspaceName(name)) {
-      if (warn) warn(QStringLiteral("The name contains characters that cannot be used. Enter another name."));
+      if (warn) warn(QObject::tr("The name contains characters that cannot be used. Enter another name."));
       continue;
     }
     if (!writeWorkspaceXml(name, error)) {

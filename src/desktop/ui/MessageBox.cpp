@@ -1,4 +1,5 @@
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -69,7 +70,7 @@ void setMessageOwner(QWidget* mainWindow) {
 }
 
 std::string warningCaption() {
-  return std::string("Warning (") + kProductName + ")";
+  return trStd("Warning (") + kProductName + ")";
 }
 
 void ShowMessageBoxEx(const std::string& text, uint32_t type, QWidget* owner, const char* caption) {

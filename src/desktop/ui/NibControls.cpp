@@ -77,7 +77,7 @@ float NibRotationAt(float dx, float dy, bool shift) {
 
 TPressureGamma::TPressureGamma(QWidget* parent) : QWidget(parent) {
   AppearanceManager();
-  setToolTip(QStringLiteral("Pressure correction"));
+  setToolTip(QObject::tr("Pressure correction"));
   resize(64, 64);
   resizeEvent(nullptr);
 }

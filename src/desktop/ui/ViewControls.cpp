@@ -619,12 +619,12 @@ void TGrabberControl::paintEvent(QPaintEvent*) {
 
 void TGrabberControl::updateHint(TGrabberControlPart part) {
   static const char* const texts[] = {
-      "", "Rotate view|Drag to change, Shift-drag to fine-tune", "Zoom|Drag to change, Shift-drag to fine-tune",
-      "Reset angle|Turn the view back to 0 degrees", "Rotate 90|Rotate by 90 degrees clockwise",
-      "Rotate 180|Rotate by 180 degrees", "Rotate -90|Rotate by 90 degrees counter-clockwise",
-      "Zoom in|Zoom in one step", "Zoom out|Zoom out one step", "Zoom|Drag to change, Shift-drag to fine-tune",
-      "Rotate view|Drag to change, Shift-drag to fine-tune", "100%|Zoom to 100 %", "Fit|Fit the zoom to the window",
-      "Flip|Flip the view horizontally"};
+      "", QT_TR_NOOP("Rotate view|Drag to change, Shift-drag to fine-tune"), QT_TR_NOOP("Zoom|Drag to change, Shift-drag to fine-tune"),
+      QT_TR_NOOP("Reset angle|Turn the view back to 0 degrees"), QT_TR_NOOP("Rotate 90|Rotate by 90 degrees clockwise"),
+      QT_TR_NOOP("Rotate 180|Rotate by 180 degrees"), QT_TR_NOOP("Rotate -90|Rotate by 90 degrees counter-clockwise"),
+      QT_TR_NOOP("Zoom in|Zoom in one step"), QT_TR_NOOP("Zoom out|Zoom out one step"), QT_TR_NOOP("Zoom|Drag to change, Shift-drag to fine-tune"),
+      QT_TR_NOOP("Rotate view|Drag to change, Shift-drag to fine-tune"), QT_TR_NOOP("100%|Zoom to 100 %"), QT_TR_NOOP("Fit|Fit the zoom to the window"),
+      QT_TR_NOOP("Flip|Flip the view horizontally")};
   if (part == gcNone) {
     FHint.clear();
     FHintPart = gcNone;
@@ -633,9 +633,9 @@ void TGrabberControl::updateHint(TGrabberControlPart part) {
   if (part == FHintPart && !FHint.isEmpty()) return;
   FHintPart = part;
   const char* t = texts[part];
-  if (FIsReverse && part == gcButton090) t = "Rotate 90|Rotate by 90 degrees counter-clockwise";
-  if (FIsReverse && part == gcButton270) t = "Rotate -90|Rotate by 90 degrees clockwise";
-  FHint = QString::fromLatin1(t);
+  if (FIsReverse && part == gcButton090) t = QT_TR_NOOP("Rotate 90|Rotate by 90 degrees counter-clockwise");
+  if (FIsReverse && part == gcButton270) t = QT_TR_NOOP("Rotate -90|Rotate by 90 degrees clockwise");
+  FHint = QObject::tr(t);
   setToolTip(FHint.section(QLatin1Char('|'), 0, 0));
 }
 

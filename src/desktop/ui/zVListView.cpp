@@ -1,4 +1,5 @@
 #include "ui/zVListView.h"
+#include "ui/ShownText.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -822,7 +823,7 @@ void TzVListView::pressed(QMouseEvent* e, bool left) {
       const Qt::KeyboardModifiers m = e->modifiers();
       const bool ctrl = m & Qt::ControlModifier, shift = m & Qt::ShiftModifier, alt = m & Qt::AltModifier;
       if (part == lvpEmpty && Has(lvcAppend)) {
-        if (!PutItem(GetItemCount(), true) && Warn) Warn("The operation failed.");
+        if (!PutItem(GetItemCount(), true) && Warn) Warn(trStd("The operation failed."));
       } else if (part == lvpItem) {
         if (ctrl && shift) {
           if (Has(lvcInsert)) DuplicateItemAt(FLastIndex, true);
@@ -988,8 +989,8 @@ void TzVListView::updateHint(int X, int Y) {
   FHintIndex = index;
   QToolTip::hideText();
   QString name = QString::fromStdU16String(GetItemName(index));
-  if (name.isEmpty()) name = QStringLiteral("(Undefined)");
-  FHint = QStringLiteral("%1|Click to select \"%1\"").arg(name);
+  if (name.isEmpty()) name = QObject::tr("(Undefined)");
+  FHint = QObject::tr("%1|Click to select \"%1\"").arg(name);
   if (!FDragging) setToolTip(name);
 }
 

@@ -27,8 +27,8 @@ enum TListViewType : uint8_t { lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvLi
 using TListViewTypes = uint16_t;
 constexpr TListViewTypes LvType(TListViewType t) { return TListViewTypes(1u << t); }
 // The display kinds a list's menu offers, in the menu's order, with their menu texts.
-inline constexpr const char* kListDisplayNames[7] = {"Text",       "Small icons", "Medium icons", "Large icons",
-                                                     "Small list", "Medium list", "Large list"};
+inline constexpr const char* kListDisplayNames[7] = {QT_TR_NOOP("Text"),       QT_TR_NOOP("Small icons"), QT_TR_NOOP("Medium icons"), QT_TR_NOOP("Large icons"),
+                                                     QT_TR_NOOP("Small list"), QT_TR_NOOP("Medium list"), QT_TR_NOOP("Large list")};
 inline constexpr TListViewType kListDisplayTypes[7] = {lvText, lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL};
 enum TListViewCommandType : uint8_t {
   lvcSelect, lvcMove, lvcAppend, lvcInsert, lvcReplace, lvcDuplicate, lvcDelete, lvcDrag, lvcDrop, lvcEditDialog

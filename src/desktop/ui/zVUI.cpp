@@ -53,9 +53,9 @@ QString ProgressBarText(TGraphicProgressBarType type, int32_t position, int32_t 
     case gpbPosition:
       return QStringLiteral("%1 / %2").arg(position).arg(maximum);
     case gpbPastTime:
-      return clock("Elapsed", pastMs);
+      return clock(QT_TR_NOOP("Elapsed"), pastMs);
     case gpbRestTime:
-      return clock("Remaining", restMs);
+      return clock(QT_TR_NOOP("Remaining"), restMs);
   }
   return {};
 }

@@ -1,5 +1,7 @@
 #include "brush/ToolModes.h"
 
+#include "platform/Texts.h"
+
 namespace zv {
 
 namespace {
@@ -156,8 +158,8 @@ bool subModeIn(eSYSMODE sys, uint8_t k, uint8_t& out) {
 
 // Display texts of the tools. Older generations that share a name with a newer one
 // get the name, " - " and a compatibility text.
-const char* const kCompat4 = "version 4 compatible";
-const char* const kCompat3 = "version 3 compatible";
+const char* const kCompat4 = ZV_TEXT_NOOP("version 4 compatible");
+const char* const kCompat3 = ZV_TEXT_NOOP("version 3 compatible");
 
 struct SToolName {
   const char* name;
@@ -165,57 +167,57 @@ struct SToolName {
 };
 
 const SToolName kToolNames[kToolDetailCount] = {
-    {"Pencil", nullptr},
-    {"Pencil", nullptr},
-    {"Pencil", kCompat4},
-    {"Pencil", kCompat3},
-    {"Eraser", nullptr},
-    {"Magic Eraser", nullptr},
-    {"Eraser", nullptr},
-    {"Eraser", kCompat4},
-    {"Eraser", kCompat3},
-    {"Transparent Watercolour", nullptr},
-    {"Transparent Watercolour", nullptr},
-    {"Transparent Watercolour", kCompat4},
-    {"Transparent Watercolour", kCompat3},
-    {"Airbrush", nullptr},
-    {"Airbrush", nullptr},
-    {"Airbrush", kCompat4},
-    {"Airbrush", kCompat3},
-    {"Blur", nullptr},
-    {"Fingertip Smudge", nullptr},
-    {"Spread", nullptr},
-    {"Blur", kCompat3},
-    {"Fingertip Smudge", kCompat3},
-    {"Burn", nullptr},
-    {"Dodge", nullptr},
-    {"Burn", kCompat3},
-    {"Dodge", kCompat3},
-    {"Rectangle Fill", nullptr},
-    {"Ellipse Fill", nullptr},
-    {"Polygon Fill", nullptr},
-    {"Lasso Fill", nullptr},
-    {"Paint Bucket", nullptr},
-    {"Gradient", nullptr},
-    {"Rectangle Marquee", nullptr},
-    {"Ellipse Marquee", nullptr},
-    {"Polygon Lasso", nullptr},
-    {"Lasso", nullptr},
-    {"Magic Wand", nullptr},
-    {"Move Layer", nullptr},
-    {"Move Layer with Selection", nullptr},
-    {"Text", nullptr},
-    {"Text Mask", nullptr},
-    {"Edit Ruler", nullptr},
-    {"Crop", nullptr},
-    {"Eyedropper", nullptr},
-    {"Hand", nullptr},
-    {"Hand", nullptr},
-    {"Zoom", nullptr},
+    {ZV_TEXT_NOOP("Pencil"), nullptr},
+    {ZV_TEXT_NOOP("Pencil"), nullptr},
+    {ZV_TEXT_NOOP("Pencil"), kCompat4},
+    {ZV_TEXT_NOOP("Pencil"), kCompat3},
+    {ZV_TEXT_NOOP("Eraser"), nullptr},
+    {ZV_TEXT_NOOP("Magic Eraser"), nullptr},
+    {ZV_TEXT_NOOP("Eraser"), nullptr},
+    {ZV_TEXT_NOOP("Eraser"), kCompat4},
+    {ZV_TEXT_NOOP("Eraser"), kCompat3},
+    {ZV_TEXT_NOOP("Transparent Watercolour"), nullptr},
+    {ZV_TEXT_NOOP("Transparent Watercolour"), nullptr},
+    {ZV_TEXT_NOOP("Transparent Watercolour"), kCompat4},
+    {ZV_TEXT_NOOP("Transparent Watercolour"), kCompat3},
+    {ZV_TEXT_NOOP("Airbrush"), nullptr},
+    {ZV_TEXT_NOOP("Airbrush"), nullptr},
+    {ZV_TEXT_NOOP("Airbrush"), kCompat4},
+    {ZV_TEXT_NOOP("Airbrush"), kCompat3},
+    {ZV_TEXT_NOOP("Blur"), nullptr},
+    {ZV_TEXT_NOOP("Fingertip Smudge"), nullptr},
+    {ZV_TEXT_NOOP("Spread"), nullptr},
+    {ZV_TEXT_NOOP("Blur"), kCompat3},
+    {ZV_TEXT_NOOP("Fingertip Smudge"), kCompat3},
+    {ZV_TEXT_NOOP("Burn"), nullptr},
+    {ZV_TEXT_NOOP("Dodge"), nullptr},
+    {ZV_TEXT_NOOP("Burn"), kCompat3},
+    {ZV_TEXT_NOOP("Dodge"), kCompat3},
+    {ZV_TEXT_NOOP("Rectangle Fill"), nullptr},
+    {ZV_TEXT_NOOP("Ellipse Fill"), nullptr},
+    {ZV_TEXT_NOOP("Polygon Fill"), nullptr},
+    {ZV_TEXT_NOOP("Lasso Fill"), nullptr},
+    {ZV_TEXT_NOOP("Paint Bucket"), nullptr},
+    {ZV_TEXT_NOOP("Gradient"), nullptr},
+    {ZV_TEXT_NOOP("Rectangle Marquee"), nullptr},
+    {ZV_TEXT_NOOP("Ellipse Marquee"), nullptr},
+    {ZV_TEXT_NOOP("Polygon Lasso"), nullptr},
+    {ZV_TEXT_NOOP("Lasso"), nullptr},
+    {ZV_TEXT_NOOP("Magic Wand"), nullptr},
+    {ZV_TEXT_NOOP("Move Layer"), nullptr},
+    {ZV_TEXT_NOOP("Move Layer with Selection"), nullptr},
+    {ZV_TEXT_NOOP("Text"), nullptr},
+    {ZV_TEXT_NOOP("Text Mask"), nullptr},
+    {ZV_TEXT_NOOP("Edit Ruler"), nullptr},
+    {ZV_TEXT_NOOP("Crop"), nullptr},
+    {ZV_TEXT_NOOP("Eyedropper"), nullptr},
+    {ZV_TEXT_NOOP("Hand"), nullptr},
+    {ZV_TEXT_NOOP("Hand"), nullptr},
+    {ZV_TEXT_NOOP("Zoom"), nullptr},
 };
 
 const char* const kStrokeMethodNames[kSubPaintModeCount] = {
-    "Freehand", "Straight Line", "Curve", "Polyline", "Rectangle", "Ellipse", "Polygon",
+    ZV_TEXT_NOOP("Freehand"), ZV_TEXT_NOOP("Straight Line"), ZV_TEXT_NOOP("Curve"), ZV_TEXT_NOOP("Polyline"), ZV_TEXT_NOOP("Rectangle"), ZV_TEXT_NOOP("Ellipse"), ZV_TEXT_NOOP("Polygon"),
 };
 
 }  // namespace
@@ -292,17 +294,17 @@ bool toolSubKindToGrabberMode(uint8_t& out, TToolSubKind k) {
 void toolDisplayName(TToolDetail d, std::string& text) {
   const uint8_t i = low7(d);
   if (i >= kToolDetailCount) return;
-  text = kToolNames[i].name;
+  text = shownText(kToolNames[i].name);
   if (kToolNames[i].compat) {
     text += " - ";
-    text += kToolNames[i].compat;
+    text += shownText(kToolNames[i].compat);
   }
 }
 
 void strokeMethodName(TSubPaintMode m, std::string& text) {
   text.clear();
   const uint8_t i = low7(m);
-  if (i < kSubPaintModeCount) text = kStrokeMethodNames[i];
+  if (i < kSubPaintModeCount) text = shownText(kStrokeMethodNames[i]);
 }
 
 }  // namespace zv

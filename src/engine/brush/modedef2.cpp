@@ -290,13 +290,13 @@ TLayerMode GetLayerModeAt(TBlendMode position) {
 // The blend table's own rows carry no names; the menus take these, in menu order.
 void GetLayerModeNameAt(TBlendMode position, std::string& name) {
   static const char* const kNames[bmCount] = {
-      "Pass-through", "Normal",    "Lighten",    "Screen",     "Dodge",
-      "Add",          "Darken",    "Multiply",   "Burn",       "Subtract-negative",
-      "Subtract",     "Overlay",   "Soft Light", "Hard Light", "Vivid Light",
-      "Linear Light", "Pin Light", "Difference", "Exclusion",  "Hue",
-      "Saturation",   "Colour",    "Luminosity"};
+      ZV_TEXT_NOOP("Pass-through"), ZV_TEXT_NOOP("Normal"),    ZV_TEXT_NOOP("Lighten"),    ZV_TEXT_NOOP("Screen"),     ZV_TEXT_NOOP("Dodge"),
+      ZV_TEXT_NOOP("Add"),          ZV_TEXT_NOOP("Darken"),    ZV_TEXT_NOOP("Multiply"),   ZV_TEXT_NOOP("Burn"),       ZV_TEXT_NOOP("Subtract-negative"),
+      ZV_TEXT_NOOP("Subtract"),     ZV_TEXT_NOOP("Overlay"),   ZV_TEXT_NOOP("Soft Light"), ZV_TEXT_NOOP("Hard Light"), ZV_TEXT_NOOP("Vivid Light"),
+      ZV_TEXT_NOOP("Linear Light"), ZV_TEXT_NOOP("Pin Light"), ZV_TEXT_NOOP("Difference"), ZV_TEXT_NOOP("Exclusion"),  ZV_TEXT_NOOP("Hue"),
+      ZV_TEXT_NOOP("Saturation"),   ZV_TEXT_NOOP("Colour"),    ZV_TEXT_NOOP("Luminosity")};
   const uint8_t at = menuPosition(position);
-  name = at < bmCount ? kNames[at] : "";
+  name = at < bmCount ? shownText(kNames[at]) : "";
 }
 
 TBlendMode GetLayerModePosition(TLayerMode lm) {

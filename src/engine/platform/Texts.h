@@ -4,6 +4,10 @@
 #pragma once
 #include <string>
 
+// Marks an English text kept in a table for shownText (or the desktop's translation) to
+// look up where it is shown.
+#define ZV_TEXT_NOOP(english) english
+
 namespace zv {
 
 // The text as shown: english itself, or its Chinese form while Chinese is chosen.

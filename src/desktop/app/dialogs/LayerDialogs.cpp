@@ -28,12 +28,12 @@ QString modeName(int position) {
 uint8_t percentToByte(float p) { return uint8_t(std::clamp(int(double(p) * 255.0 / 100.0 + 0.5), 0, 255)); }
 
 QString fillName(int i) {
-  static const char* const n[] = {"White", "Black", "Grey"};
+  static const char* const n[] = {QT_TR_NOOP("White"), QT_TR_NOOP("Black"), QT_TR_NOOP("Grey")};
   return QObject::tr(n[i]);
 }
 
 QString sheetName(int i) {
-  static const char* const n[] = {"None", "Red", "Orange", "Yellow", "Green", "Blue", "Violet", "Grey", "Custom"};
+  static const char* const n[] = {QT_TR_NOOP("None"), QT_TR_NOOP("Red"), QT_TR_NOOP("Orange"), QT_TR_NOOP("Yellow"), QT_TR_NOOP("Green"), QT_TR_NOOP("Blue"), QT_TR_NOOP("Violet"), QT_TR_NOOP("Grey"), QT_TR_NOOP("Custom")};
   return QObject::tr(n[i]);
 }
 

@@ -29,12 +29,12 @@ const SDocumentSizePreset kPresets[kDocumentSizePresets] = {
     {"F4", utmm, 333, 242, 150},          {"M0", utmm, 180, 120, 150},
     {"M2", utmm, 240, 160, 150},          {"M4", utmm, 333, 220, 150},
     {"P0", utmm, 180, 100, 150},          {"P2", utmm, 240, 140, 150},
-    {"P4", utmm, 333, 190, 150},          {"Postcard", utmm, 148, 100, 150},
-    {"US Letter", utinch, 11, 8.5f, 150}, {"US Legal", utinch, 14, 8.5f, 150},
-    {"Photo 5 in", utmm, 127, 89, 150},   {"Photo 6 in", utmm, 165, 120, 150},
-    {"Photo 7 in", utmm, 178, 127, 150},  {"Photo 8 in", utinch, 8, 6, 150},
-    {"Photo 10 in", utinch, 10, 8, 150},  {"Photo 12 in", utinch, 12, 10, 150},
-    {"Photo 14 in", utinch, 14, 11, 150},
+    {"P4", utmm, 333, 190, 150},          {QT_TR_NOOP("Postcard"), utmm, 148, 100, 150},
+    {QT_TR_NOOP("US Letter"), utinch, 11, 8.5f, 150}, {QT_TR_NOOP("US Legal"), utinch, 14, 8.5f, 150},
+    {QT_TR_NOOP("Photo 5 in"), utmm, 127, 89, 150},   {QT_TR_NOOP("Photo 6 in"), utmm, 165, 120, 150},
+    {QT_TR_NOOP("Photo 7 in"), utmm, 178, 127, 150},  {QT_TR_NOOP("Photo 8 in"), utinch, 8, 6, 150},
+    {QT_TR_NOOP("Photo 10 in"), utinch, 10, 8, 150},  {QT_TR_NOOP("Photo 12 in"), utinch, 12, 10, 150},
+    {QT_TR_NOOP("Photo 14 in"), utinch, 14, 11, 150},
 };
 
 // Row boundaries: each group ends before its boundary; the last is the list's end.

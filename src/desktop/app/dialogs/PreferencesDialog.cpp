@@ -52,9 +52,9 @@ std::string CheckedPresetFile(const std::string& text, int kind) {
 
 namespace {
 
-const char* const kMiddleButton[] = {"Scroll the view", "Rotate the view", "Brush size", "Move the layer",
-                                     "Gradient", "Rectangle fill", "Lasso fill", "Bucket fill",
-                                     "Rectangle selection", "Lasso selection", "Magic wand"};
+const char* const kMiddleButton[] = {QT_TR_NOOP("Scroll the view"), QT_TR_NOOP("Rotate the view"), QT_TR_NOOP("Brush size"), QT_TR_NOOP("Move the layer"),
+                                     QT_TR_NOOP("Gradient"), QT_TR_NOOP("Rectangle fill"), QT_TR_NOOP("Lasso fill"), QT_TR_NOOP("Bucket fill"),
+                                     QT_TR_NOOP("Rectangle selection"), QT_TR_NOOP("Lasso selection"), QT_TR_NOOP("Magic wand")};
 
 struct Page {
   QWidget* w;

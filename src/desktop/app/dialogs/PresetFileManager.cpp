@@ -16,21 +16,21 @@ namespace zv {
 
 namespace {
 
-const char* const kPageNames[5] = {"Brushes", "Nibs", "Swatches", "Gradients", "Tones"};
+const char* const kPageNames[5] = {QT_TR_NOOP("Brushes"), QT_TR_NOOP("Nibs"), QT_TR_NOOP("Swatches"), QT_TR_NOOP("Gradients"), QT_TR_NOOP("Tones")};
 constexpr TListViewCommandTypes kCommands = 385;  // select, drag, drop
 
 }  // namespace
 
 TFormPresetFile::TFormPresetFile(CAppProfile& profile, QWidget* parent) : TDialogBaseForm(parent), FProfile(profile) {
-  setWindowTitle(QStringLiteral("Preset files"));
+  setWindowTitle(QObject::tr("Preset files"));
   SetDialogMode(dmOK);
-  ButtonOK->setText(QStringLiteral("Close"));
+  ButtonOK->setText(QObject::tr("Close"));
   resize(560, 430);
   ButtonOK->setGeometry(464, 400, 88, 22);
   LstPage = new QListWidget(this);
   LstPage->setGeometry(8, 8, 104, 384);
   for (int i = 0; i < 5; ++i) {
-    new QListWidgetItem(QString::fromLatin1(kPageNames[i]), LstPage);
+    new QListWidgetItem(QObject::tr(kPageNames[i]), LstPage);
   }
   connect(LstPage, &QListWidget::currentRowChanged, this, [this](int r) {
     if (r >= 0) SelectPresetPage(TPresetType(r));
@@ -46,19 +46,19 @@ TFormPresetFile::TFormPresetFile(CAppProfile& profile, QWidget* parent) : TDialo
   MenuR->setText(QStringLiteral("▼"));
   MenuR->setGeometry(530, 8, 22, 20);
   Popup = new QMenu(this);
-  MenuItemDuplicate = Popup->addAction(QStringLiteral("Duplicate"), this, [this] { ExecPresetMenuCommand(FLastMenu, pcDuplicate); });
-  MenuItemDelete = Popup->addAction(QStringLiteral("Delete"), this, [this] { ExecPresetMenuCommand(FLastMenu, pcDelete); });
+  MenuItemDuplicate = Popup->addAction(QObject::tr("Duplicate"), this, [this] { ExecPresetMenuCommand(FLastMenu, pcDuplicate); });
+  MenuItemDelete = Popup->addAction(QObject::tr("Delete"), this, [this] { ExecPresetMenuCommand(FLastMenu, pcDelete); });
   Popup->addSeparator();
   for (int i = 0; i < 7; ++i) {
-    MenuDisp[size_t(i)] = Popup->addAction(QString::fromLatin1(kListDisplayNames[i]), this,
+    MenuDisp[size_t(i)] = Popup->addAction(QObject::tr(kListDisplayNames[i]), this,
                                            [this, i] { ExecDisplayType(FLastMenu, kListDisplayTypes[i]); });
     MenuDisp[size_t(i)]->setCheckable(true);
   }
   Popup->addSeparator();
-  MenuSetRevert = Popup->addAction(QStringLiteral("Revert"), this, [this] { ExecPresetMenuCommand(FLastMenu, pcRevert); });
-  MenuSetAppend = Popup->addAction(QStringLiteral("Append..."), this, [this] { ExecPresetMenuCommand(FLastMenu, pcAppend); });
-  MenuSetSave = Popup->addAction(QStringLiteral("Save..."), this, [this] { ExecPresetMenuCommand(FLastMenu, pcSave); });
-  MenuSetOpen = Popup->addAction(QStringLiteral("Open..."), this, [this] { ExecPresetMenuCommand(FLastMenu, pcOpen); });
+  MenuSetRevert = Popup->addAction(QObject::tr("Revert"), this, [this] { ExecPresetMenuCommand(FLastMenu, pcRevert); });
+  MenuSetAppend = Popup->addAction(QObject::tr("Append..."), this, [this] { ExecPresetMenuCommand(FLastMenu, pcAppend); });
+  MenuSetSave = Popup->addAction(QObject::tr("Save..."), this, [this] { ExecPresetMenuCommand(FLastMenu, pcSave); });
+  MenuSetOpen = Popup->addAction(QObject::tr("Open..."), this, [this] { ExecPresetMenuCommand(FLastMenu, pcOpen); });
   for (int side = 0; side < 2; ++side) {
     QToolButton* b = side ? MenuR : MenuL;
     connect(b, &QToolButton::clicked, this, [this, side, b] {

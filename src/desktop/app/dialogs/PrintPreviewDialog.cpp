@@ -14,12 +14,12 @@ namespace zv {
 
 namespace {
 
-const char* const kUnitNames[] = {"dot", "inch", "cm", "mm"};
+const char* const kUnitNames[] = {QT_TR_NOOP("dot"), QT_TR_NOOP("inch"), "cm", "mm"};
 constexpr float kPositionMaxMm = 25000;
 
 QComboBox* unitList(QWidget* parent, int x, int y) {
   auto* c = new QComboBox(parent);
-  for (const char* n : kUnitNames) c->addItem(QString::fromLatin1(n));
+  for (const char* n : kUnitNames) c->addItem(QObject::tr(n));
   c->setCurrentIndex(utmm);
   c->setGeometry(x, y, 64, 22);
   return c;
@@ -72,44 +72,44 @@ void TPrintPreviewBox::mouseReleaseEvent(QMouseEvent* e) {
 // ---- the form --------------------------------------------------------------------------
 
 TFormPrint::TFormPrint(QWidget* parent) : TDialogBaseForm(parent) {
-  setWindowTitle(QStringLiteral("Print Preview"));
+  setWindowTitle(QObject::tr("Print Preview"));
   BoxPreview = new TPrintPreviewBox(*this, this);
   BoxPreview->setGeometry(8, 8, kBoxSide, kBoxSide);
   FImage.SetSize(kBoxSide, kBoxSide);
   FWork.SetSize(kBoxSide, kBoxSide);
 
   const int x = 268;
-  ChkAutoSize = new QCheckBox(QStringLiteral("Fit to page"), this);
+  ChkAutoSize = new QCheckBox(QObject::tr("Fit to page"), this);
   ChkAutoSize->setGeometry(x, 8, 200, 20);
   ChkAutoSize->setChecked(true);
-  makeLabel(this, QStringLiteral("Left:"), x, 36, 60);
+  makeLabel(this, QObject::tr("Left:"), x, 36, 60);
   NumX.make(this, x + 64, 34, 80, "%1.5g", 0, -kPositionMaxMm, kPositionMaxMm);
   CmbX = unitList(this, x + 150, 34);
-  makeLabel(this, QStringLiteral("Top:"), x, 62, 60);
+  makeLabel(this, QObject::tr("Top:"), x, 62, 60);
   NumY.make(this, x + 64, 60, 80, "%1.5g", 0, -kPositionMaxMm, kPositionMaxMm);
   CmbY = unitList(this, x + 150, 60);
-  ChkCenter = new QCheckBox(QStringLiteral("Center"), this);
+  ChkCenter = new QCheckBox(QObject::tr("Center"), this);
   ChkCenter->setGeometry(x, 86, 200, 20);
   ChkCenter->setChecked(true);
-  makeLabel(this, QStringLiteral("Width:"), x, 116, 60);
+  makeLabel(this, QObject::tr("Width:"), x, 116, 60);
   NumW.make(this, x + 64, 114, 80, "%1.5g", 10, 1, 1000);
   CmbW = unitList(this, x + 150, 114);
-  makeLabel(this, QStringLiteral("Height:"), x, 142, 60);
+  makeLabel(this, QObject::tr("Height:"), x, 142, 60);
   NumH.make(this, x + 64, 140, 80, "%1.5g", 10, 1, 1000);
   CmbH = unitList(this, x + 150, 140);
-  makeLabel(this, QStringLiteral("Scale:"), x, 168, 60);
+  makeLabel(this, QObject::tr("Scale:"), x, 168, 60);
   NumScale.make(this, x + 64, 166, 80, "%1.5g", 100, 1, 100000);
   CmbScale = new QComboBox(this);
-  CmbScale->addItems({QStringLiteral("percent"), QStringLiteral("logical percent")});
+  CmbScale->addItems({QObject::tr("percent"), QObject::tr("logical percent")});
   CmbScale->setGeometry(x + 150, 166, 110, 22);
-  ChkRepeat = new QCheckBox(QStringLiteral("Repeat"), this);
+  ChkRepeat = new QCheckBox(QObject::tr("Repeat"), this);
   ChkRepeat->setGeometry(x, 196, 200, 20);
-  makeLabel(this, QStringLiteral("Across:"), x, 222, 60);
+  makeLabel(this, QObject::tr("Across:"), x, 222, 60);
   NumRepeatX.make(this, x + 64, 220, 50, "%1.0f", 1, 1, kPrintRepeatMax);
-  makeLabel(this, QStringLiteral("Down:"), x + 124, 222, 50);
+  makeLabel(this, QObject::tr("Down:"), x + 124, 222, 50);
   NumRepeatY.make(this, x + 174, 220, 50, "%1.0f", 1, 1, kPrintRepeatMax);
 
-  ChkImage = new QCheckBox(QStringLiteral("Image"), this);
+  ChkImage = new QCheckBox(QObject::tr("Image"), this);
   ChkImage->setGeometry(8, 262, 200, 16);
   ChkImage->setChecked(true);
   GrpImage = new QGroupBox(this);
@@ -120,7 +120,7 @@ TFormPrint::TFormPrint(QWidget* parent) : TDialogBaseForm(parent) {
   CmbImageH = unitList(GrpImage, 268, 14);
   LblPPI = makeLabel(GrpImage, QString(), 344, 16, 150);
 
-  ChkPrinter = new QCheckBox(QStringLiteral("Printer"), this);
+  ChkPrinter = new QCheckBox(QObject::tr("Printer"), this);
   ChkPrinter->setGeometry(8, 328, 200, 16);
   ChkPrinter->setChecked(true);
   GrpPrinter = new QGroupBox(this);
@@ -134,11 +134,11 @@ TFormPrint::TFormPrint(QWidget* parent) : TDialogBaseForm(parent) {
   LblResolution = makeLabel(GrpPrinter, QString(), 8, 60, 160);
   LblColor = makeLabel(GrpPrinter, QString(), 8, 82, 160);
   LblOrientation = makeLabel(GrpPrinter, QString(), 176, 82, 160);
-  BtnSetup = new QPushButton(QStringLiteral("Setup..."), GrpPrinter);
+  BtnSetup = new QPushButton(QObject::tr("Setup..."), GrpPrinter);
   BtnSetup->setGeometry(420, 14, 84, 26);
 
-  ButtonOK->setText(QStringLiteral("Print"));
-  BtnEnd = new QPushButton(QStringLiteral("Done"), this);
+  ButtonOK->setText(QObject::tr("Print"));
+  BtnEnd = new QPushButton(QObject::tr("Done"), this);
   ButtonOK->setGeometry(548, 8, 84, 26);
   BtnEnd->setGeometry(548, 40, 84, 26);
   ButtonCancel->setGeometry(548, 72, 84, 26);
@@ -278,7 +278,7 @@ void TFormPrint::showImageLabels(const char* format) {
   const TUnitType uw = unitOf(CmbImageW), uh = unitOf(CmbImageH);
   LblImageW->setText(formatted(uw == utpixel ? "%1.0f" : format, ConvertUnitValue(utpixel, uw, float(FImageSize.x), ppi)));
   LblImageH->setText(formatted(uh == utpixel ? "%1.0f" : format, ConvertUnitValue(utpixel, uh, float(FImageSize.y), ppi)));
-  LblPPI->setText(QStringLiteral("%1 pixel/inch").arg(FImagePPI));
+  LblPPI->setText(QObject::tr("%1 pixel/inch").arg(FImagePPI));
 }
 
 void TFormPrint::showPrinterLabels(const char* format) {
@@ -291,8 +291,8 @@ void TFormPrint::showPrinterLabels(const char* format) {
   LblPaperH->setText(formatted(uh == utpixel ? "%1.0f" : format,
                                ConvertUnitValue(utpixel, uh, float(p.Physical.y), float(std::max(1, p.DPI.y)))));
   LblResolution->setText(QStringLiteral("%1 x %2 dpi").arg(p.DPI.x).arg(p.DPI.y));
-  LblColor->setText(p.Color == 2 ? QStringLiteral("Colour") : QStringLiteral("Monochrome"));
-  LblOrientation->setText(p.Orientation == poLandscape ? QStringLiteral("Landscape") : QStringLiteral("Portrait"));
+  LblColor->setText(p.Color == 2 ? QObject::tr("Colour") : QObject::tr("Monochrome"));
+  LblOrientation->setText(p.Orientation == poLandscape ? QObject::tr("Landscape") : QObject::tr("Portrait"));
 }
 
 void TFormPrint::positionChanged() {

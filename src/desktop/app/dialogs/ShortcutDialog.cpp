@@ -29,7 +29,7 @@ QPushButton* makeButton(const QString& text, QWidget* parent) {
 TShortCutSetupForm::TShortCutSetupForm(const CShortCutMngr& main, QWidget* parent)
     : QDialog(parent), FMain(main), FShortCutMngrEdit(main) {
   setObjectName(QStringLiteral("ShortCutSetupForm"));
-  setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
+  setWindowTitle(QObject::tr("Keyboard Shortcuts"));
   main.makeViewList(FShortCutMngrEdit);
 
   TreeView = new QTreeWidget(this);
@@ -44,7 +44,7 @@ TShortCutSetupForm::TShortCutSetupForm(const CShortCutMngr& main, QWidget* paren
   TreeView->setFixedWidth(150);
 
   valueListEditor = new QTableWidget(0, 2, this);
-  valueListEditor->setHorizontalHeaderLabels({QStringLiteral("Command"), QStringLiteral("Shortcut")});
+  valueListEditor->setHorizontalHeaderLabels({QObject::tr("Command"), QObject::tr("Shortcut")});
   valueListEditor->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   valueListEditor->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
   valueListEditor->horizontalHeader()->resizeSection(1, 160);
@@ -61,16 +61,16 @@ TShortCutSetupForm::TShortCutSetupForm(const CShortCutMngr& main, QWidget* paren
   lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lblMessage->setFrameShape(QFrame::StyledPanel);
 
-  btnDecision = makeButton(QStringLiteral("Confirm"), this);
-  btnCancel1 = makeButton(QStringLiteral("Undo"), this);
-  btnAdd = makeButton(QStringLiteral("Add Shortcut"), this);
-  btnDelete = makeButton(QStringLiteral("Delete Shortcut"), this);
-  btnDup = makeButton(QStringLiteral("Confirm and Remove Conflict"), this);
-  btnInit = makeButton(QStringLiteral("Defaults"), this);
-  btnImport = makeButton(QStringLiteral("Import..."), this);
-  btnExport = makeButton(QStringLiteral("Export..."), this);
-  btnOk = makeButton(QStringLiteral("OK"), this);
-  btnCancel2 = makeButton(QStringLiteral("Cancel"), this);
+  btnDecision = makeButton(QObject::tr("Confirm"), this);
+  btnCancel1 = makeButton(QObject::tr("Undo"), this);
+  btnAdd = makeButton(QObject::tr("Add Shortcut"), this);
+  btnDelete = makeButton(QObject::tr("Delete Shortcut"), this);
+  btnDup = makeButton(QObject::tr("Confirm and Remove Conflict"), this);
+  btnInit = makeButton(QObject::tr("Defaults"), this);
+  btnImport = makeButton(QObject::tr("Import..."), this);
+  btnExport = makeButton(QObject::tr("Export..."), this);
+  btnOk = makeButton(QObject::tr("OK"), this);
+  btnCancel2 = makeButton(QObject::tr("Cancel"), this);
 
   auto* edit = new QHBoxLayout;
   for (QPushButton* b : {btnDecision, btnCancel1, btnAdd, btnDelete}) edit->addWidget(b);
@@ -109,7 +109,7 @@ TShortCutSetupForm::TShortCutSetupForm(const CShortCutMngr& main, QWidget* paren
   connect(btnCancel2, &QPushButton::clicked, this, &QDialog::reject);
 
   confirmInit = [this] {
-    return QMessageBox::question(this, windowTitle(), QStringLiteral("Restore the default keyboard shortcuts?")) ==
+    return QMessageBox::question(this, windowTitle(), QObject::tr("Restore the default keyboard shortcuts?")) ==
            QMessageBox::Yes;
   };
   fillKeyList();
@@ -140,7 +140,7 @@ void TShortCutSetupForm::selectRow(int row) {
 
 QString TShortCutSetupForm::rowName(int row) const {
   const QTableWidgetItem* i = valueListEditor->item(row, 0);
-  return i ? i->text() : QString();
+  return i ? i->data(Qt::UserRole).toString() : QString();
 }
 
 QString TShortCutSetupForm::rowKey(int row) const {
@@ -164,7 +164,10 @@ void TShortCutSetupForm::fillKeyList() {
     const int row = valueListEditor->rowCount();
     valueListEditor->insertRow(row);
     const QString name = !first && o.FCommand == prev ? QString() : FShortCutMngrEdit.getCommandString(FMainType, FSubType, i);
-    valueListEditor->setItem(row, 0, new QTableWidgetItem(name));
+    // The row shows the name in the language chosen and keeps the one the table looks up.
+    auto* item = new QTableWidgetItem(name.isEmpty() ? QString() : QObject::tr(name.toUtf8().constData()));
+    item->setData(Qt::UserRole, name);
+    valueListEditor->setItem(row, 0, item);
     valueListEditor->setItem(row, 1, new QTableWidgetItem(FShortCutMngrEdit.getKeyString(i)));
     prev = o.FCommand;
     first = false;
@@ -452,10 +455,10 @@ int ShowShortCutSetup(CShortCutMngr& main, QWidget* parent) {
   TShortCutSetupForm f(main, parent);
   if (!main.ui.chooseFile) {
     f.working().ui.chooseFile = [&f](bool save, const QString& proposed) {
-      return save ? QFileDialog::getSaveFileName(&f, QStringLiteral("Export Shortcuts"), proposed,
-                                                 QStringLiteral("Shortcut files (*.zsl)"))
-                  : QFileDialog::getOpenFileName(&f, QStringLiteral("Import Shortcuts"), proposed,
-                                                 QStringLiteral("Shortcut files (*.zsl)"));
+      return save ? QFileDialog::getSaveFileName(&f, QObject::tr("Export Shortcuts"), proposed,
+                                                 QObject::tr("Shortcut files (*.zsl)"))
+                  : QFileDialog::getOpenFileName(&f, QObject::tr("Import Shortcuts"), proposed,
+                                                 QObject::tr("Shortcut files (*.zsl)"));
     };
   }
   const int r = f.exec() == QDialog::Accepted ? 1 : 2;

@@ -21,8 +21,8 @@ namespace {
 bool* gUseFilePreview = nullptr;
 bool (*gRunner)(QFileDialog&) = nullptr;
 
-const char* const kSizeCaption = "Size:";
-const char* const kDateCaption = "Updated:";
+const char* const kSizeCaption = QT_TR_NOOP("Size:");
+const char* const kDateCaption = QT_TR_NOOP("Updated:");
 const char* const kOpenStoppedCaption = QT_TRANSLATE_NOOP("Files", "Open stopped");
 const char* const kLockedCaption = QT_TRANSLATE_NOOP("Files", "Locked event record");
 
@@ -122,11 +122,11 @@ TOpenFrame::TOpenFrame(QWidget* parent) : QWidget(parent) {
   PaintBox1 = new CPictureBox(*this);
   PaintBox1->setGeometry(0, 5, 128, 128);
   PaintBox1->setEnabled(false);
-  LabelSize = new QLabel(QString::fromUtf8(kSizeCaption), this);
+  LabelSize = new QLabel(QObject::tr(kSizeCaption), this);
   LabelSize->setGeometry(0, 142, 140, 18);
-  LabelUpdateTime = new QLabel(QString::fromUtf8(kDateCaption), this);
+  LabelUpdateTime = new QLabel(QObject::tr(kDateCaption), this);
   LabelUpdateTime->setGeometry(0, 166, 140, 18);
-  CheckBoxPreview = new QCheckBox(QStringLiteral("Preview"), this);
+  CheckBoxPreview = new QCheckBox(QObject::tr("Preview"), this);
   CheckBoxPreview->setGeometry(0, 186, 140, 18);
   CheckBoxPreview->setChecked(true);
 }
@@ -190,12 +190,12 @@ void CPrevOpenDialog::selectionChanged(const QString& path) {
   loadPreview();
   if (FenbPrev) {
     prevFrame->LabelSize->setText(
-        QStringLiteral("%1 %2 x %3").arg(QString::fromUtf8(kSizeCaption)).arg(imgSize.x).arg(imgSize.y));
+        QStringLiteral("%1 %2 x %3").arg(QObject::tr(kSizeCaption)).arg(imgSize.x).arg(imgSize.y));
     // The date alone: with its caption it would not fit the pane's width.
     prevFrame->LabelUpdateTime->setText(timePrev.toString(QStringLiteral("yyyy/MM/dd hh:mm")));
   } else {
-    prevFrame->LabelSize->setText(QString::fromUtf8(kSizeCaption));
-    prevFrame->LabelUpdateTime->setText(QString::fromUtf8(kDateCaption));
+    prevFrame->LabelSize->setText(QObject::tr(kSizeCaption));
+    prevFrame->LabelUpdateTime->setText(QObject::tr(kDateCaption));
   }
   prevFrame->PaintBox1->update();
 }

@@ -11,7 +11,7 @@ namespace zv {
 namespace {
 
 const SFilterInfo& customInfo() {
-  static const SFilterInfo f{"custom",         "Custom filter", kFltCustom, ecLayer_Filter_Custom,
+  static const SFilterInfo f{"custom",         QT_TR_NOOP("Custom filter"), kFltCustom, ecLayer_Filter_Custom,
                              eFltRecord::none, custom55Kernel,  {}};
   return f;
 }
@@ -55,10 +55,10 @@ TFormCustom4::TFormCustom4(QWidget* parent) : TFormFilter(customInfo(), parent) 
   }
   NumS.SetValues(1, 1, 9999);
   NumO.SetValues(0, -9999, 9999);
-  auto* ls = new QLabel(QStringLiteral("Scale"), m_body);
+  auto* ls = new QLabel(QObject::tr("Scale"), m_body);
   ls->setGeometry(0, 128, 60, 20);
   edit(NumS, 60, 128, 60);
-  auto* lo = new QLabel(QStringLiteral("Offset"), m_body);
+  auto* lo = new QLabel(QObject::tr("Offset"), m_body);
   lo->setGeometry(0, 152, 60, 20);
   edit(NumO, 60, 152, 60);
   // Default: the first matrix again.

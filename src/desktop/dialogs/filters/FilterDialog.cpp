@@ -24,10 +24,11 @@ namespace zv {
 namespace {
 
 QString keyCaption(const char* name) {
+  // The record's key name as words: "eye-height" reads "Eye height".
   QString s = QString::fromLatin1(name);
   s.replace(QLatin1Char('-'), QLatin1Char(' '));
   if (!s.isEmpty()) s[0] = s[0].toUpper();
-  return s;
+  return QObject::tr(s.toUtf8().constData());
 }
 
 void writeKeyValue(const SFilterInfo& f, SFltRecord& r, const SFltKey& k, double v) {
@@ -71,7 +72,7 @@ bool& TFormFilter::StoredPreview(uint8_t code) {
 }
 
 TFormFilter::TFormFilter(const SFilterInfo& f, QWidget* parent) : TDialogBaseForm(parent), m_model(f) {
-  setWindowTitle(QString::fromUtf8(f.caption));
+  setWindowTitle(QObject::tr(f.caption));
   m_clock.start();
   m_timer.setInterval(100);
   QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -93,7 +94,7 @@ TFormFilter::TFormFilter(const SFilterInfo& f, QWidget* parent) : TDialogBaseFor
   }
   m_body = new QWidget(this);
   m_body->move(left, 8);
-  CheckBoxPreview = new QCheckBox(QStringLiteral("Preview"), this);
+  CheckBoxPreview = new QCheckBox(QObject::tr("Preview"), this);
   buildRows();
 }
 
@@ -116,7 +117,7 @@ void TFormFilter::buildRows() {
   const bool clouds = f.code == 72;
   if (f.code == 128) {
     ComboMode = new QComboBox(m_body);
-    ComboMode->addItems({QStringLiteral("Simple settings"), QStringLiteral("Detailed settings")});
+    ComboMode->addItems({QObject::tr("Simple settings"), QObject::tr("Detailed settings")});
     ComboMode->setGeometry(0, y, 200, 22);
     QObject::connect(ComboMode, &QComboBox::currentIndexChanged, this, [this](int m) { SetMode(m); });
     y += 30;
@@ -125,12 +126,12 @@ void TFormFilter::buildRows() {
     const struct {
       const char* caption;
       int key;
-    } easy[] = {{"Horizontal", 0}, {"Vertical", 1}};
+    } easy[] = {{QT_TR_NOOP("Horizontal"), 0}, {QT_TR_NOOP("Vertical"), 1}};
     for (const auto& e : easy) {
       SRow row;
       row.key = &f.keys[size_t(e.key)];
       row.easy = true;
-      row.label = new QLabel(QString::fromLatin1(e.caption), m_body);
+      row.label = new QLabel(QObject::tr(e.caption), m_body);
       row.label->setGeometry(0, y + e.key * 42, 80, 18);
       addNumberRow(row, y + e.key * 42, 5, -50, 50, false);
       row.edit->SetFormatString("%1.0f");
@@ -138,9 +139,9 @@ void TFormFilter::buildRows() {
     }
   }
   if (clouds) {
-    RadioClouds = new QRadioButton(QStringLiteral("Clouds"), m_body);
+    RadioClouds = new QRadioButton(QObject::tr("Clouds"), m_body);
     RadioClouds->setGeometry(0, y, 100, 20);
-    RadioRock = new QRadioButton(QStringLiteral("Rock"), m_body);
+    RadioRock = new QRadioButton(QObject::tr("Rock"), m_body);
     RadioRock->setGeometry(100, y, 100, 20);
     QObject::connect(RadioRock, &QRadioButton::toggled, this, [this] { cloudsModeChanged(); });
     y += 24;
@@ -159,7 +160,7 @@ void TFormFilter::buildRows() {
       // Each tile colour has its opacity in percent beside it (the record keeps it in the
       // colour's alpha), under one heading.
       if (tiles && std::strcmp(k.name, "colour1") == 0) {
-        auto* head = new QLabel(QStringLiteral("Opacity %"), m_body);
+        auto* head = new QLabel(QObject::tr("Opacity %"), m_body);
         head->setGeometry(120, y, 80, 18);
         head->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         y += 20;
@@ -192,9 +193,9 @@ void TFormFilter::buildRows() {
       continue;
     }
     if (k.kind == eFltKeyKind::byte && std::strcmp(k.name, "planes") == 0) {
-      row.check = new QCheckBox(QStringLiteral("Ceiling"), m_body);
+      row.check = new QCheckBox(QObject::tr("Ceiling"), m_body);
       row.check->setGeometry(0, y, 100, 20);
-      row.check2 = new QCheckBox(QStringLiteral("Floor"), m_body);
+      row.check2 = new QCheckBox(QObject::tr("Floor"), m_body);
       row.check2->setGeometry(100, y, 100, 20);
       for (QCheckBox* c : {row.check, row.check2})
         QObject::connect(c, &QCheckBox::toggled, this, [this] {
@@ -206,13 +207,13 @@ void TFormFilter::buildRows() {
       continue;
     }
     if (clouds && std::strcmp(k.name, "tile-width") == 0) {
-      CheckFixedSize = new QCheckBox(QStringLiteral("Fixed tile size"), m_body);
+      CheckFixedSize = new QCheckBox(QObject::tr("Fixed tile size"), m_body);
       CheckFixedSize->setGeometry(0, y, 200, 20);
       QObject::connect(CheckFixedSize, &QCheckBox::toggled, this, [this] { ValueChange(false); });
       y += 24;
     }
     if (f.code == 71 && std::strcmp(k.name, "blend") == 0) {
-      auto* lbl = new QLabel(QStringLiteral("Blend mode"), m_body);
+      auto* lbl = new QLabel(QObject::tr("Blend mode"), m_body);
       lbl->setGeometry(0, y, 80, 18);
       row.combo = new QComboBox(m_body);
       row.combo->setGeometry(84, y - 2, 116, 22);
@@ -227,9 +228,9 @@ void TFormFilter::buildRows() {
       continue;
     }
     if (f.code == 71 && std::strcmp(k.name, "grey") == 0) {
-      row.radio0 = new QRadioButton(QStringLiteral("Colour"), m_body);
+      row.radio0 = new QRadioButton(QObject::tr("Colour"), m_body);
       row.radio0->setGeometry(0, y, 100, 20);
-      row.radio1 = new QRadioButton(QStringLiteral("Grey"), m_body);
+      row.radio1 = new QRadioButton(QObject::tr("Grey"), m_body);
       row.radio1->setGeometry(100, y, 100, 20);
       for (QRadioButton* b : {row.radio1, row.radio0})
         QObject::connect(b, &QRadioButton::toggled, this, [this](bool on) {
@@ -240,9 +241,9 @@ void TFormFilter::buildRows() {
       continue;
     }
     if (tiles && std::strcmp(k.name, "squares") == 0) {
-      row.radio1 = new QRadioButton(QStringLiteral("Squares"), m_body);
+      row.radio1 = new QRadioButton(QObject::tr("Squares"), m_body);
       row.radio1->setGeometry(0, y, 100, 20);
-      row.radio0 = new QRadioButton(QStringLiteral("Triangles"), m_body);
+      row.radio0 = new QRadioButton(QObject::tr("Triangles"), m_body);
       row.radio0->setGeometry(100, y, 100, 20);
       // Only the button turned on speaks, so one choice is one change.
       for (QRadioButton* b : {row.radio1, row.radio0})
@@ -251,7 +252,7 @@ void TFormFilter::buildRows() {
         });
       y += 24;
     } else if (k.kind == eFltKeyKind::flag || (tiles && std::strcmp(k.name, "three") == 0)) {
-      row.check = new QCheckBox(tiles ? QStringLiteral("Third colour") : keyCaption(k.name), m_body);
+      row.check = new QCheckBox(tiles ? QObject::tr("Third colour") : keyCaption(k.name), m_body);
       row.check->setGeometry(0, y, 200, 20);
       QObject::connect(row.check, &QCheckBox::toggled, this, [this] { ValueChange(false); });
       y += 24;
@@ -262,9 +263,9 @@ void TFormFilter::buildRows() {
       if (plasmaContrast) row.perCent = 256;
       if (plasmaOpacity) row.perCent = 255;
       const bool softness = clouds && std::strcmp(k.name, "band") == 0;
-      auto* lbl = new QLabel(plasmaContrast  ? QStringLiteral("Contrast %")
-                             : plasmaOpacity ? QStringLiteral("Opacity %")
-                             : softness      ? QStringLiteral("Softness")
+      auto* lbl = new QLabel(plasmaContrast  ? QObject::tr("Contrast %")
+                             : plasmaOpacity ? QObject::tr("Opacity %")
+                             : softness      ? QObject::tr("Softness")
                                              : keyCaption(k.name),
                              m_body);
       lbl->setGeometry(0, y, 80, 18);
@@ -306,7 +307,7 @@ void TFormFilter::buildRows() {
     m_rows.push_back(std::move(row));
   }
   if (m_seedKey) {
-    auto* seed = new QPushButton(QStringLiteral("New seed"), m_body);
+    auto* seed = new QPushButton(QObject::tr("New seed"), m_body);
     seed->setGeometry(0, y, 100, 22);
     QObject::connect(seed, &QPushButton::clicked, this, [this] {
       newSeed();
@@ -315,11 +316,11 @@ void TFormFilter::buildRows() {
     y += 28;
   }
   if (f.code == 24) {
-    CheckBoxSync = new QCheckBox(QStringLiteral("Synchronised"), m_body);
+    CheckBoxSync = new QCheckBox(QObject::tr("Synchronised"), m_body);
     CheckBoxSync->setGeometry(0, y, 200, 20);
     y += 24;
   }
-  m_default = new QPushButton(QStringLiteral("Default"), this);
+  m_default = new QPushButton(QObject::tr("Default"), this);
   QObject::connect(m_default, &QPushButton::clicked, this, [this] {
     m_updateNow = true;
     if (CheckBoxSync) CheckBoxSync->setChecked(false);
@@ -359,7 +360,7 @@ void TFormFilter::buildRows() {
   });
   if (m_thresholdHist) {
     // The middle of the effect area's luminance range.
-    m_auto = new QPushButton(QStringLiteral("Auto"), this);
+    m_auto = new QPushButton(QObject::tr("Auto"), this);
     QObject::connect(m_auto, &QPushButton::clicked, this, [this] {
       for (SRow& r : m_rows)
         if (r.num && std::strcmp(r.key->name, "threshold") == 0) {

@@ -40,21 +40,21 @@ bool floorDialogKernel(sFlt4Params* p, const void* obj, int32_t len) {
 TFormFloor4::TFormFloor4(QWidget* parent) : TFormFilter(*findFilter("floor"), parent) {
   initFltFloor(m_floor);
   const int top = m_body->height() + 4;
-  const char* names[2] = {"Ceiling texture", "Floor texture"};
+  const char* names[2] = {QT_TR_NOOP("Ceiling texture"), QT_TR_NOOP("Floor texture")};
   for (int i = 0; i < 2; ++i) {
     const int y = top + i * 26;
-    auto* l = new QLabel(QString::fromLatin1(names[i]), m_body);
+    auto* l = new QLabel(QObject::tr(names[i]), m_body);
     l->setGeometry(0, y, 100, 22);
-    m_browse[i] = new QPushButton(QStringLiteral("Browse..."), m_body);
+    m_browse[i] = new QPushButton(QObject::tr("Browse..."), m_body);
     m_browse[i]->setGeometry(100, y, 54, 22);
-    m_clear[i] = new QPushButton(QStringLiteral("Layer"), m_body);
+    m_clear[i] = new QPushButton(QObject::tr("Layer"), m_body);
     m_clear[i]->setGeometry(156, y, 48, 22);
     QObject::connect(m_browse[i], &QPushButton::clicked, this, [this, i] {
-      const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Texture"), QString(),
-                                                        QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif)"));
+      const QString path = QFileDialog::getOpenFileName(this, QObject::tr("Texture"), QString(),
+                                                        QObject::tr("Images (*.png *.jpg *.jpeg *.bmp *.gif)"));
       if (path.isEmpty()) return;
       if (!LoadTexture(i, path)) {
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("The image file cannot be opened.\n") + path);
+        QMessageBox::warning(this, windowTitle(), QObject::tr("The image file cannot be opened.\n") + path);
         return;
       }
       ValueChange(false);

@@ -16,7 +16,7 @@ namespace {
 
 const SFilterInfo& gradientMapInfo() {
   static const SFilterInfo f{"gradient-map",
-                             "Gradient map",
+                             QT_TR_NOOP("Gradient map"),
                              kFltGradientMap,
                              ecLayer_Adjustment_GradientMap,
                              eFltRecord::none,
@@ -35,7 +35,7 @@ bool& TFormGradientMap4::StoredReverse() {
 TFormGradientMap4::TFormGradientMap4(CGradMngr* gradients, QWidget* parent)
     : TFormFilter(gradientMapInfo(), parent), m_gradients(gradients) {
   if (m_default) m_default->hide();  // nothing here has a default
-  auto* label = new QLabel(QStringLiteral("Gradient"), m_body);
+  auto* label = new QLabel(QObject::tr("Gradient"), m_body);
   label->setGeometry(0, 0, 200, 18);
   FDrpGrad = new TGradientListView(m_body);
   FDrpGrad->SetListType(lvListS);
@@ -44,7 +44,7 @@ TFormGradientMap4::TFormGradientMap4(CGradMngr* gradients, QWidget* parent)
   OldIndex = gradients ? gradients->getCurIndex() : -1;
   FDrpGrad->Attach(gradients);
   FDrpGrad->OnChange = [this](TzVListView*) { ValueChange(false); };
-  ChkR = new QCheckBox(QStringLiteral("Reverse"), m_body);
+  ChkR = new QCheckBox(QObject::tr("Reverse"), m_body);
   ChkR->setGeometry(0, 188, 200, 20);
   QObject::connect(ChkR, &QCheckBox::toggled, this, [this] { ValueChange(false); });
 
@@ -52,10 +52,10 @@ TFormGradientMap4::TFormGradientMap4(CGradMngr* gradients, QWidget* parent)
   m_styles = new QMenu(this);
   auto* group = new QActionGroup(m_styles);
   const std::pair<const char*, TListViewType> styles[] = {
-      {"Text only", lvText}, {"Small list", lvListS}, {"List", lvListM}, {"Large list", lvListL},
-      {"Small icons", lvIconS}, {"Icons", lvIconM}, {"Large icons", lvIconL}};
+      {QT_TR_NOOP("Text only"), lvText}, {QT_TR_NOOP("Small list"), lvListS}, {QT_TR_NOOP("List"), lvListM}, {QT_TR_NOOP("Large list"), lvListL},
+      {QT_TR_NOOP("Small icons"), lvIconS}, {QT_TR_NOOP("Icons"), lvIconM}, {QT_TR_NOOP("Large icons"), lvIconL}};
   for (const auto& [caption, type] : styles) {
-    QAction* a = m_styles->addAction(QString::fromLatin1(caption));
+    QAction* a = m_styles->addAction(QObject::tr(caption));
     a->setCheckable(true);
     a->setData(int(type));
     group->addAction(a);

@@ -153,7 +153,7 @@ TFormLevels4::TFormLevels4(QWidget* parent) : TFormFilter(*findFilter("levels"),
   m_channel = new QComboBox(b);
   m_channel->addItems({QStringLiteral("RGB"), QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B")});
   m_channel->setGeometry(60, 0, 80, 20);
-  auto* cl = new QLabel(QStringLiteral("Channel"), b);
+  auto* cl = new QLabel(QObject::tr("Channel"), b);
   cl->setGeometry(0, 0, 58, 20);
   m_hist = new CHistogram(b);
   m_hist->move(0, 28);
@@ -176,16 +176,16 @@ TFormLevels4::TFormLevels4(QWidget* parent) : TFormFilter(*findFilter("levels"),
     e->SetFormatString(fmt);
     e->SetAssociate(&n);
   };
-  auto* il = new QLabel(QStringLiteral("Input"), b);
+  auto* il = new QLabel(QObject::tr("Input"), b);
   il->setGeometry(0, 154, 60, 18);
   edit(m_iMin, 60, 154, "%1.0f");
   edit(m_iMid, 112, 154, "%1.2f");
   edit(m_iMax, 164, 154, "%1.0f");
-  auto* ol = new QLabel(QStringLiteral("Output"), b);
+  auto* ol = new QLabel(QObject::tr("Output"), b);
   ol->setGeometry(0, 226, 60, 18);
   edit(m_oMin, 60, 226, "%1.0f");
   edit(m_oMax, 164, 226, "%1.0f");
-  m_linear = new QCheckBox(QStringLiteral("Linear"), b);
+  m_linear = new QCheckBox(QObject::tr("Linear"), b);
   m_linear->setGeometry(0, 252, 100, 20);
   b->resize(266, 276);
 
@@ -193,9 +193,9 @@ TFormLevels4::TFormLevels4(QWidget* parent) : TFormFilter(*findFilter("levels"),
   resize(w, h);
   ButtonOK->setGeometry(w - 96, 8, 88, 22);
   ButtonCancel->setGeometry(w - 96, 36, 88, 22);
-  auto* def = new QPushButton(QStringLiteral("Default"), this);
+  auto* def = new QPushButton(QObject::tr("Default"), this);
   def->setGeometry(w - 96, 72, 88, 22);
-  auto* autoB = new QPushButton(QStringLiteral("Auto"), this);
+  auto* autoB = new QPushButton(QObject::tr("Auto"), this);
   autoB->setGeometry(w - 96, 100, 88, 22);
   CheckBoxPreview->setGeometry(w - 96, 132, 90, 20);
 

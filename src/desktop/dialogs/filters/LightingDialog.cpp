@@ -375,7 +375,7 @@ TFormLighting4::TFormLighting4(QWidget* parent) : TFormFilter(*findFilter("light
                      static_cast<QWidget*>(CheckBoxPreview)})
     w->move(w->x() + shift, w->y());
   for (QPushButton* b : findChildren<QPushButton*>())
-    if (b->text() == QStringLiteral("Default")) b->move(b->x() + shift, b->y());
+    if (b->text() == QObject::tr("Default")) b->move(b->x() + shift, b->y());
   // The two colours show as swatches in place of their number rows.
   const QList<TNumEdit*> edits = m_body->findChildren<TNumEdit*>();
   const QList<TGraphicTrackbar*> bars = m_body->findChildren<TGraphicTrackbar*>();
@@ -393,7 +393,7 @@ TFormLighting4::TFormLighting4(QWidget* parent) : TFormFilter(*findFilter("light
   constexpr int kKindRow = 2;
   if (kKindRow < edits.size() && kKindRow < bars.size()) {
     m_kindBox = new QComboBox(m_body);
-    m_kindBox->addItems({QStringLiteral("Point light"), QStringLiteral("Warm light"), QStringLiteral("Spot light")});
+    m_kindBox->addItems({QObject::tr("Point light"), QObject::tr("Warm light"), QObject::tr("Spot light")});
     const QRect g = edits[kKindRow]->geometry();
     m_kindBox->setGeometry(g.right() + 1 - 110, g.y() - 2, 110, g.height() + 4);
     edits[kKindRow]->hide();
@@ -468,8 +468,8 @@ void TFormLighting4::showKind(int32_t kind) {
     if (row < bars.size()) bars[row]->setEnabled(directional);
   }
   for (QLabel* l : m_body->findChildren<QLabel*>())
-    if (l->text() == QStringLiteral("Heading") || l->text() == QStringLiteral("Pitch") ||
-        l->text() == QStringLiteral("Spread"))
+    if (l->text() == QObject::tr("Heading") || l->text() == QObject::tr("Pitch") ||
+        l->text() == QObject::tr("Spread"))
       l->setEnabled(directional);
   if (11 < edits.size()) edits[11]->Associate()->SetValueMin(directional ? 3.0f : 0.0f);
   if (m_kindBox && m_kindBox->currentIndex() != kind) {

@@ -90,7 +90,7 @@ void TPreviewFrameWidget::paintEvent(QPaintEvent*) {
     }
   }
   const int row = m_box.bottom() + 3;
-  p.drawText(QRect(0, row, 38, 18), Qt::AlignCenter, QStringLiteral("Zoom"));
+  p.drawText(QRect(0, row, 38, 18), Qt::AlignCenter, QObject::tr("Zoom"));
   p.drawText(QRect(width() - 46, row, 46, 18), Qt::AlignCenter,
              QString::number(trackToZoom(m_zoom->RawPosition(), m_min / 100.0, kMaxZoom) * 100.0, 'f', 1) +
                  QStringLiteral("%"));
@@ -224,10 +224,10 @@ bool TPreviewLayerModel::Render() {
 
 TPreviewLayerWidget::TPreviewLayerWidget(QWidget* parent, int width, int height)
     : TPreviewFrameWidget(parent, 26, width, height), m_model(width - 2, std::max(height - 48, 3) - 2) {
-  auto* label = new QLabel(QStringLiteral("Show"), this);
+  auto* label = new QLabel(QObject::tr("Show"), this);
   label->setGeometry(0, 2, 40, 20);
   ComboBox1 = new QComboBox(this);
-  ComboBox1->addItems({QStringLiteral("Current layer"), QStringLiteral("Visible image")});
+  ComboBox1->addItems({QObject::tr("Current layer"), QObject::tr("Visible image")});
   ComboBox1->setGeometry(44, 0, width - 44, 22);
   QObject::connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this](int i) {
     m_model.SetDisp(i);

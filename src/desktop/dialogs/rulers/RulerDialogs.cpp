@@ -283,8 +283,8 @@ bool TFrameOptCircle::getRulerOption(TRulerData* obj, bool& modify) {
 // ---- perspective ----
 
 TFrameOptPers::TFrameOptPers(QWidget* parent) : TRulerOptFrame(parent) {
-  static const char* const kNames[rowCount] = {"Eye level", "Vanishing point 1", "Vanishing point 2",
-                                               "Vanishing point 3", "Floor", "Wall 1", "Wall 2"};
+  static const char* const kNames[rowCount] = {QT_TR_NOOP("Eye level"), QT_TR_NOOP("Vanishing point 1"), QT_TR_NOOP("Vanishing point 2"),
+                                               QT_TR_NOOP("Vanishing point 3"), QT_TR_NOOP("Floor"), QT_TR_NOOP("Wall 1"), QT_TR_NOOP("Wall 2")};
   FPersExitIgnore = true;
   for (int i = 0; i < rowCount; ++i) {
     const int y = 8 + i * 28;

@@ -1,4 +1,5 @@
 #include "dialogs/selection/ColorRangeCommand.h"
+#include "ui/ShownText.h"
 
 #include "docwindow/DrawWindow.h"
 #include "document/commands/PaperFilter.h"
@@ -14,7 +15,7 @@ bool selectColorRange(TDrawWindow& w, int32_t idx, const ColorRangeAsk& ask) {
   if (!ld) return false;
   sRect work;
   if (!getFilterRect(ld, p->hasActiveMaskImage() ? p->getActiveMaskData() : nullptr, work)) {
-    ShowWarningBox("There is no valid selection.");
+    ShowWarningBox(trStd("There is no valid selection."));
     return false;
   }
   TMTC layer, visible;

@@ -23,12 +23,12 @@ QImage imageOf(const TMTC& t) {
   return q;
 }
 
-const char* const kModeNames[] = {"New", "Add", "Subtract"};
+const char* const kModeNames[] = {QT_TR_NOOP("New"), QT_TR_NOOP("Add"), QT_TR_NOOP("Subtract")};
 
 }  // namespace
 
 TFormColorMask::TFormColorMask(QWidget* parent) : TDialogBaseForm(parent) {
-  setWindowTitle(QStringLiteral("Colour Range"));
+  setWindowTitle(QObject::tr("Colour Range"));
   setFixedSize(512, 352);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
@@ -39,30 +39,30 @@ TFormColorMask::TFormColorMask(QWidget* parent) : TDialogBaseForm(parent) {
   PreviewLayer1->move(8, 8);
   PreviewLayer1->setMouseTracking(true);
   PreviewLayer1->installEventFilter(this);
-  auto* labelS = new QLabel(QStringLiteral("Preview:"), this);
+  auto* labelS = new QLabel(QObject::tr("Preview:"), this);
   labelS->setGeometry(208, 8, 60, 22);
   m_view = new QComboBox(this);
-  m_view->addItems({QStringLiteral("Grey levels"), QStringLiteral("Over white"), QStringLiteral("Over black")});
+  m_view->addItems({QObject::tr("Grey levels"), QObject::tr("Over white"), QObject::tr("Over black")});
   m_view->setGeometry(268, 8, 132, 22);
 
   auto* group = new QButtonGroup(this);
-  const char* modes[] = {"New", "Add", "Subtract", "Hand"};
+  const char* modes[] = {QT_TR_NOOP("New"), QT_TR_NOOP("Add"), QT_TR_NOOP("Subtract"), QT_TR_NOOP("Hand")};
   for (int i = 0; i < 4; ++i) {
-    m_modes[i] = new QRadioButton(QString::fromLatin1(modes[i]), this);
+    m_modes[i] = new QRadioButton(QObject::tr(modes[i]), this);
     m_modes[i]->setGeometry(416, 72 + 22 * i, 90, 20);
     group->addButton(m_modes[i], i);
   }
   m_modes[0]->setChecked(true);
-  auto* reset = new QPushButton(QStringLiteral("Reset"), this);
+  auto* reset = new QPushButton(QObject::tr("Reset"), this);
   reset->setGeometry(416, 166, 88, 22);
 
-  auto* box = new QGroupBox(QStringLiteral("Colour"), this);
+  auto* box = new QGroupBox(QObject::tr("Colour"), this);
   box->setGeometry(8, 258, 496, 86);
-  auto* labelM = new QLabel(QStringLiteral("Mode:"), box);
+  auto* labelM = new QLabel(QObject::tr("Mode:"), box);
   labelM->setGeometry(44, 22, 40, 20);
   m_modeName = new QLabel(box);
   m_modeName->setGeometry(84, 22, 90, 20);
-  auto* labelR = new QLabel(QStringLiteral("Range:"), box);
+  auto* labelR = new QLabel(QObject::tr("Range:"), box);
   labelR->setGeometry(10, 52, 50, 20);
   m_num = std::make_unique<TNumMngr>();
   m_num->SetValues(1, 1, 255);
@@ -159,7 +159,7 @@ void TFormColorMask::SetCurTarget(int32_t t) {
 
 void TFormColorMask::SetCurPicMode(ePicMode m) {
   m_model.SetPicMode(m);
-  if (!m_moveMode) m_modeName->setText(QString::fromLatin1(kModeNames[m]));
+  if (!m_moveMode) m_modeName->setText(QObject::tr(kModeNames[m]));
 }
 
 void TFormColorMask::Reset() {
@@ -193,7 +193,7 @@ bool TFormColorMask::pick(sBGRA c) {
     case CColorRangeModel::ePick::none:
       return false;
     case CColorRangeModel::ePick::full: {
-      const QString text = QStringLiteral("No more %1 can be added.").arg(QStringLiteral("colours"));
+      const QString text = QObject::tr("No more %1 can be added.").arg(QObject::tr("colours"));
       if (onWarning)
         onWarning(text);
       else

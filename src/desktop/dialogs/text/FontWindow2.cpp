@@ -69,10 +69,10 @@ class TFaceCombo : public QComboBox {
   }
 };
 
-const char* const kHints[6] = {"Bold", "Italic", "Vertical writing", "Align left", "Align centre", "Align right"};
+const char* const kHints[6] = {QT_TR_NOOP("Bold"), QT_TR_NOOP("Italic"), QT_TR_NOOP("Vertical writing"), QT_TR_NOOP("Align left"), QT_TR_NOOP("Align centre"), QT_TR_NOOP("Align right")};
 
 QLabel* label(QWidget* parent, const char* text, int x, int y, int w) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
+  auto* l = new QLabel(QObject::tr(text), parent);
   l->setGeometry(x, y, w, 20);
   return l;
 }
@@ -81,25 +81,25 @@ QLabel* label(QWidget* parent, const char* text, int x, int y, int w) {
 
 QString charsetName(uint8_t charset) {
   switch (charset) {
-    case 0: return QStringLiteral("Western");
-    case 2: return QStringLiteral("Symbol");
+    case 0: return QObject::tr("Western");
+    case 2: return QObject::tr("Symbol");
     case 77: return QStringLiteral("MAC_CHARSET");
-    case 128: return QStringLiteral("Japanese");
-    case 129: return QStringLiteral("Korean");
-    case 130: return QStringLiteral("Korean (Johab)");
-    case 134: return QStringLiteral("Simplified Chinese");
-    case 136: return QStringLiteral("Traditional Chinese");
-    case 161: return QStringLiteral("Greek");
-    case 162: return QStringLiteral("Turkish");
-    case 163: return QStringLiteral("Vietnamese");
-    case 177: return QStringLiteral("Hebrew");
-    case 178: return QStringLiteral("Arabic");
-    case 186: return QStringLiteral("Baltic");
-    case 204: return QStringLiteral("Cyrillic");
-    case 222: return QStringLiteral("Thai");
-    case 238: return QStringLiteral("Central European");
+    case 128: return QObject::tr("Japanese");
+    case 129: return QObject::tr("Korean");
+    case 130: return QObject::tr("Korean (Johab)");
+    case 134: return QObject::tr("Simplified Chinese");
+    case 136: return QObject::tr("Traditional Chinese");
+    case 161: return QObject::tr("Greek");
+    case 162: return QObject::tr("Turkish");
+    case 163: return QObject::tr("Vietnamese");
+    case 177: return QObject::tr("Hebrew");
+    case 178: return QObject::tr("Arabic");
+    case 186: return QObject::tr("Baltic");
+    case 204: return QObject::tr("Cyrillic");
+    case 222: return QObject::tr("Thai");
+    case 238: return QObject::tr("Central European");
     case 255: return QStringLiteral("OEM_CHARSET");
-    default: return QStringLiteral("Other");
+    default: return QObject::tr("Other");
   }
 }
 
@@ -110,25 +110,25 @@ SFontWinProfile& TFontWindow2::profile() {
 
 TFontWindow2::TFontWindow2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
   ShareFontconfigWithToolkit();
-  setWindowTitle(QStringLiteral("Text"));
+  setWindowTitle(QObject::tr("Text"));
   setFixedSize(408, 191);
   setModal(false);
-  label(this, "Font", 8, 10, 60);
+  label(this, QT_TR_NOOP("Font"), 8, 10, 60);
   auto* faces = new TFaceCombo(this);
   faces->onDropDown = [this] {
     if (FEndIme) FEndIme();
   };
   cmbBoxFaceName = faces;
   cmbBoxFaceName->setGeometry(70, 8, 250, 24);
-  label(this, "Size", 8, 44, 60);
+  label(this, QT_TR_NOOP("Size"), 8, 44, 60);
   NumSize = new TNumEdit(this);
   NumSize->setGeometry(70, 42, 60, 22);
   label(this, "pt", 134, 44, 24);
-  label(this, "Spacing", 8, 74, 60);
+  label(this, QT_TR_NOOP("Spacing"), 8, 74, 60);
   NumKerning = new TNumEdit(this);
   NumKerning->setGeometry(70, 72, 60, 22);
   label(this, "px", 134, 74, 24);
-  label(this, "Leading", 8, 104, 60);
+  label(this, QT_TR_NOOP("Leading"), 8, 104, 60);
   NumLeading = new TNumEdit(this);
   NumLeading->setGeometry(70, 102, 60, 22);
   label(this, "px", 134, 104, 24);
@@ -154,7 +154,7 @@ TFontWindow2::TFontWindow2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::W
     auto* b = new QToolButton(this);
     b->setGeometry(boxes[i]);
     b->setIcon(buttonGlyph(i));
-    b->setToolTip(QString::fromUtf8(kHints[i]));
+    b->setToolTip(QObject::tr(kHints[i]));
     b->setCheckable(true);
     b->setAutoRaise(true);
     if (i >= btnAlignLeft) FAlignGroup->addButton(b, i);
@@ -169,9 +169,9 @@ TFontWindow2::TFontWindow2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::W
   FColorCell->setFlat(true);
   connect(FColorCell, &QPushButton::clicked, this, [this] { colorClick(); });
 
-  ButtonOK = new QPushButton(QStringLiteral("OK"), this);
+  ButtonOK = new QPushButton(QObject::tr("OK"), this);
   ButtonOK->setGeometry(230, 152, 80, 28);
-  ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  ButtonCancel = new QPushButton(QObject::tr("Cancel"), this);
   ButtonCancel->setGeometry(318, 152, 80, 28);
   connect(ButtonOK, &QPushButton::clicked, this, [this] {
     if (FEnd) FEnd(true);

@@ -1,4 +1,5 @@
 #include "docwindow/tools/Clipboard.h"
+#include "ui/ShownText.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -79,8 +80,11 @@ QImage imageToQImage(const TMTC& t) {
 }
 
 std::string clipboardRefusedText(const QImage& img) {
-  return "The picture on the clipboard (" + std::to_string(img.width()) + " x " + std::to_string(img.height()) +
-         " pixels) cannot be pasted: it is too large, or there is not enough memory for it.";
+  return QObject::tr("The picture on the clipboard (%1 x %2 pixels) cannot be pasted: it is too large, or there is "
+                     "not enough memory for it.")
+      .arg(img.width())
+      .arg(img.height())
+      .toStdString();
 }
 
 bool qimageToImage(const QImage& src, TMTC& out) {
@@ -154,8 +158,8 @@ SClipState& clipState() {
 bool canPasteImage() { return clipState().hasFormat; }
 
 std::string clipboardUnreadableText() {
-  if (!canPasteImage()) return "The clipboard holds no picture.";
-  return "The picture on the clipboard cannot be read: it is damaged, or of a kind this program does not know.";
+  if (!canPasteImage()) return trStd("The clipboard holds no picture.");
+  return trStd("The picture on the clipboard cannot be read: it is damaged, or of a kind this program does not know.");
 }
 
 bool clipboardHasText() { return clipState().hasText; }

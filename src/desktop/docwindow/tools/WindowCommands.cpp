@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "docwindow/DrawWindow.h"
+#include "ui/ShownText.h"
 #include "docwindow/tools/Clipboard.h"
 #include "docwindow/tools/CommandRefresh.h"
 #include "docview/MergeThread.h"
@@ -414,7 +415,7 @@ bool TDrawWindow::doPasteNew() {
   SBlkTextData block;
   TFontList fonts;
   if (text && (!readClipTextLayer(chunk) || !readClipTextBlock(block.bytes) || !FontListFromChunk(chunk, fonts))) {
-    ShowWarningBox("The text layer on the clipboard cannot be read: it is damaged.");
+    ShowWarningBox(trStd("The text layer on the clipboard cannot be read: it is damaged."));
     return false;
   }
   const QImage img = clipboardImage();

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "docwindow/DrawWindow.h"
+#include "ui/ShownText.h"
 #include "docwindow/tools/ToolGeometry.h"
 #include "selection/elps.h"
 #include "ui/MessageBox.h"
@@ -29,8 +30,8 @@ QPoint roundedPoint(TPointF p) {
 }
 
 void showFigureFailure(bool outOfMemory) {
-  ErrorMessageBox(outOfMemory ? "There is not enough memory to execute this."
-                              : "An exception occurred, so this could not be executed.");
+  ErrorMessageBox(outOfMemory ? trStd("There is not enough memory to execute this.")
+                              : trStd("An exception occurred, so this could not be executed."));
 }
 
 SEventProcs drawRecord() {

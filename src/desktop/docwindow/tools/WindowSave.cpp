@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "docfile/DocFile.h"
+#include "ui/ShownText.h"
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "docview/LayerExport.h"
@@ -80,10 +81,11 @@ bool TDrawWindow::isDamagedOriginal(const std::string& path) const {
 bool TDrawWindow::mayWriteOver(const std::string& path) {
   if (!isDamagedOriginal(path)) return true;
   if (confirmOverDamaged) return confirmOverDamaged(path);
-  return ConfirmBox("Parts of " + path +
-                        " could not be read when it was opened (see the warnings then). Saving over it replaces "
-                        "the damaged file with what could be read, and the rest is lost for good.\r\rSave over it "
-                        "anyway?",
+  return ConfirmBox(QObject::tr("Parts of %1 could not be read when it was opened (see the warnings then). Saving "
+                                "over it replaces the damaged file with what could be read, and the rest is lost for "
+                                "good.\r\rSave over it anyway?")
+                        .arg(QString::fromStdString(path))
+                        .toStdString(),
                     mbYes | mbNo) == mrYes;
 }
 
@@ -106,20 +108,23 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg) {
   std::string msg;
   bool ok = false, cancelled = false;
   auto statusText = [&](const char* what, TStatus st) {
-    return std::string(what) + " could not be saved to " + path + " (error " + std::to_string(int(st)) + ").";
+    return QObject::tr("%1 could not be saved to %2 (error %3).")
+        .arg(QObject::tr(what), QString::fromStdString(path))
+        .arg(int(st))
+        .toStdString();
   };
   switch (fileTypeOfExtension(path)) {
     case frmtWPB:
-      msg = "Pictures cannot be saved in this format: " + path;
+      msg = trStd("Pictures cannot be saved in this format: ") + path;
       break;
     case frmtZVI: {
       const TStatus st = SaveDocumentFileStatus(path, p, defaultSaveFlags(p, canSaveEvent()));
       ok = st == ST_OK;
       if (ok) {
-        msg = "Saved as " + path + ".";
+        msg = QObject::tr("Saved as %1.").arg(QString::fromStdString(path)).toStdString();
         setModified(false);
       } else {
-        msg = statusText("The document", st);
+        msg = statusText(QT_TR_NOOP("The document"), st);
       }
       break;
     }
@@ -127,7 +132,7 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg) {
       auto img = mergedCopy(p);
       const TStatus st = img ? SaveBMPFile(path, ImageToDib24(*img, dpi)) : TStatus(ST_OUT_OF_MEMORY);
       ok = st == ST_OK;
-      msg = ok ? "The picture was saved as a bitmap." : statusText("The picture", st);
+      msg = ok ? trStd("The picture was saved as a bitmap.") : statusText(QT_TR_NOOP("The picture"), st);
       break;
     }
     case frmtJPEG: {
@@ -140,7 +145,7 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg) {
       auto img = mergedCopy(p);
       const TStatus st = img ? SaveJPEGFile(path, ImageToDib32(*img, dpi), o) : TStatus(ST_OUT_OF_MEMORY);
       ok = st == ST_OK;  // a failed write is never reported as saved
-      msg = ok ? "The picture was saved as JPEG." : statusText("The picture", st);
+      msg = ok ? trStd("The picture was saved as JPEG.") : statusText(QT_TR_NOOP("The picture"), st);
       break;
     }
     case frmtPNG: {
@@ -154,7 +159,7 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg) {
       const SDib dib = img ? (keepAlpha ? ImageToDib32(*img, dpi) : ImageToDib24(*img, dpi)) : SDib{};
       const TStatus st = img ? SavePNGFile(path, dib, true) : TStatus(ST_OUT_OF_MEMORY);
       ok = st == ST_OK;
-      msg = ok ? "Saved in PNG format." : statusText("The picture", st);
+      msg = ok ? trStd("Saved in PNG format.") : statusText(QT_TR_NOOP("The picture"), st);
       break;
     }
     case frmtPSD:
@@ -163,20 +168,21 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg) {
         ok = r == 0;
         // The PSD holds no recording: a paper still recording keeps its changes marked.
         if (ok && !isEventRecording()) setModified(false);
-        msg = ok ? "Saved as " + path + "." : "PSD could not be saved (err=" + std::to_string(r) + ").";
+        msg = ok ? QObject::tr("Saved as %1.").arg(QString::fromStdString(path)).toStdString()
+                 : trStd("PSD could not be saved (err=") + std::to_string(r) + ").";
       } else {
-        msg = "This file format is not supported: " + path;
+        msg = trStd("This file format is not supported: ") + path;
       }
       break;
     default:
-      msg = "This file format is not supported: " + path;
+      msg = trStd("This file format is not supported: ") + path;
       break;
   }
   if (dlg && !cancelled) {
     if (ok)
       ShowInfoBox(msg);
     else
-      ShowWarningBox(msg.empty() ? "Cannot save\n" + path : msg);
+      ShowWarningBox(msg.empty() ? trStd("Cannot save\n") + path : msg);
   }
   if (ok && !cancelled && overDamaged) damagedOriginal.clear();
   if (ok && !cancelled && onFileSaved) onFileSaved(path);
@@ -187,7 +193,7 @@ bool TDrawWindow::saveLayer(const std::string& path, int32_t idx) {
   if (!FPaper || idx < 0 || idx >= FPaper->getLayerCount()) return false;
   std::string err;
   const bool ok = zv::saveLayer(path, *FPaper->getLayerData(idx), FPaper->PaperDPI(), err);
-  ShowInfoBox(ok ? std::string("The layer was saved.") : err);
+  ShowInfoBox(ok ? trStd("The layer was saved.") : err);
   return ok;
 }
 
@@ -196,7 +202,7 @@ bool TDrawWindow::saveAllLayers(const SSaveAllLayerValue& v) {
   dragMoveObjectExecute();
   std::string err;
   const bool ok = zv::saveAllLayers(*FPaper, v, err);
-  ShowInfoBox(ok ? std::string("The layers were saved.") : err);
+  ShowInfoBox(ok ? trStd("The layers were saved.") : err);
   return ok;
 }
 

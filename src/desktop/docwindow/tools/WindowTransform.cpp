@@ -9,6 +9,7 @@
 #include <string>
 
 #include "docwindow/DrawWindow.h"
+#include "ui/ShownText.h"
 #include "docwindow/tools/CommandRefresh.h"
 #include "document/Paper.h"
 #include "transform/selectTransform.h"
@@ -74,13 +75,13 @@ bool TDrawWindow::transformLayer(eTransformMode mode) {
   const int32_t idx = FPaper->ActiveLayer();
   const CLayerData* act = FPaper->getLayerMngr()->getLayer(idx);
   if (act && act->isTextLayer()) {
-    if (onTransformWarning) onTransformWarning("Text layers cannot be transformed.");
+    if (onTransformWarning) onTransformWarning(trStd("Text layers cannot be transformed."));
     return false;
   }
   // A pass merging the layers ends before the transform that draws them starts.
   StopMergeThread();
   if (!FPaper->doSelectedLayersTransform(mode, int32_t(transformAnchorPos))) {
-    if (onTransformWarning) onTransformWarning("The layer holds no data to transform.");
+    if (onTransformWarning) onTransformWarning(trStd("The layer holds no data to transform."));
     return false;
   }
   if (!FTransformHost) FTransformHost = std::make_unique<TWindowTransformHost>(*this);
@@ -168,7 +169,7 @@ bool TDrawWindow::transformEnd(bool apply) {
   // The convexity test reads the snapshot, which must hold the frame as it is now.
   t->SnapViewPoints();
   if (apply && t->modifyOriginal() && !t->transformPointsIsConvex()) {
-    if (onTransformWarning) onTransformWarning("The shape cannot be transformed into a concave form.");
+    if (onTransformWarning) onTransformWarning(trStd("The shape cannot be transformed into a concave form."));
     return false;
   }
   const bool selection = FPaper->isTransformSelection();

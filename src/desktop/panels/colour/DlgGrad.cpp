@@ -126,8 +126,8 @@ TFormGradEditor::TFormGradEditor(CGradMngr& mngr, CAppProfile* profile, QWidget*
   // each a narrow arrow beside its colour cell.
   const auto neighbourMenu = [this](QWidget* panel, QToolButton*& drop, QMenu*& pop, int first) {
     pop = new QMenu(this);
-    const char* captions[4] = {"Copy the Left Neighbour's Colour", "Copy the Right Neighbour's Colour",
-                               "Exchange with the Left Neighbour", "Exchange with the Right Neighbour"};
+    const char* captions[4] = {QT_TR_NOOP("Copy the Left Neighbour's Colour"), QT_TR_NOOP("Copy the Right Neighbour's Colour"),
+                               QT_TR_NOOP("Exchange with the Left Neighbour"), QT_TR_NOOP("Exchange with the Right Neighbour")};
     for (int i = 0; i < 4; ++i) {
       const auto c = TNeighbourCommand(first + i);
       ActNeighbour[size_t(c)] = pop->addAction(tr(captions[i]), this, [this, c] { Neighbour(c); });

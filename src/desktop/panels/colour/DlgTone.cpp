@@ -1,4 +1,5 @@
 #include "panels/colour/DlgTone.h"
+#include "ui/ShownText.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -89,9 +90,9 @@ TFormToneEditor::TFormToneEditor(CToneMngr& mngr, CAppProfile* profile, QWidget*
     u->setGeometry(x + 112, y + 2, 24, 18);
     return e;
   };
-  EdtScale = row(general, NumScale, "Zoom", "%", 8, 44, "%1.0f");
-  EdtLeft = row(general, NumLeft, "Left", "px", 180, 44, "%1.0f");
-  EdtTop = row(general, NumTop, "Top", "px", 180, 68, "%1.0f");
+  EdtScale = row(general, NumScale, QT_TR_NOOP("Zoom"), "%", 8, 44, "%1.0f");
+  EdtLeft = row(general, NumLeft, QT_TR_NOOP("Left"), "px", 180, 44, "%1.0f");
+  EdtTop = row(general, NumTop, QT_TR_NOOP("Top"), "px", 180, 68, "%1.0f");
   ChkInvert = new QCheckBox(tr("Invert"), general);
   ChkInvert->setGeometry(8, 70, 120, 18);
 
@@ -115,10 +116,10 @@ TFormToneEditor::TFormToneEditor(CToneMngr& mngr, CAppProfile* profile, QWidget*
   for (int i = 0; i < tptMaxNum; ++i) CmbType->addItem(QString::fromUtf8(GetTonePatTypeName(i)));
   ChkAutoName = new QCheckBox(tr("Name from the attributes"), pattern);
   ChkAutoName->setGeometry(180, 20, 170, 18);
-  EdtLineWidth = row(pattern, NumLineWidth, "Spacing", "px", 8, 46, "%1.4g");
-  EdtDensity = row(pattern, NumDensity, "Density", "%", 8, 76, "%1.0f");
-  EdtDegree = row(pattern, NumDegree, "Angle", "°", 8, 106, "%1.0f");
-  EdtBlur = row(pattern, NumBlur, "Blur", "%", 8, 136, "%1.0f");
+  EdtLineWidth = row(pattern, NumLineWidth, QT_TR_NOOP("Spacing"), "px", 8, 46, "%1.4g");
+  EdtDensity = row(pattern, NumDensity, QT_TR_NOOP("Density"), "%", 8, 76, "%1.0f");
+  EdtDegree = row(pattern, NumDegree, QT_TR_NOOP("Angle"), "°", 8, 106, "%1.0f");
+  EdtBlur = row(pattern, NumBlur, QT_TR_NOOP("Blur"), "%", 8, 136, "%1.0f");
   TGraphicTrackbar** trks[4] = {&FTrkLineWidth, &FTrkDensity, &FTrkDegree, &FTrkBlur};
   for (int i = 0; i < 4; ++i) {
     *trks[i] = new TGraphicTrackbar(pattern);
@@ -137,7 +138,7 @@ TFormToneEditor::TFormToneEditor(CToneMngr& mngr, CAppProfile* profile, QWidget*
     if (img)
       SetPatternImage(*img, QFileInfo(QString::fromStdString(path)).completeBaseName().toStdU16String());
     else
-      notice().showWarning("The image file cannot be opened: " + path);
+      notice().showWarning(trStd("The image file cannot be opened: ") + path);
   });
   connect(BtnShapeCreate, &QPushButton::clicked, this, [this] {
     std::u16string name;

@@ -1,4 +1,5 @@
 #include "panels/colour/GradientListView.h"
+#include "ui/ShownText.h"
 
 #include <QPointer>
 
@@ -71,7 +72,7 @@ void TGradientListView::SetAliasAttr(const SGradAttr& a) {
   CGradObj* alias = AliasRef();
   if (!sel || !alias) return;
   if (!FManager->changeModGradAttr(a, true)) {
-    notice().showWarning("The operation failed.");
+    notice().showWarning(trStd("The operation failed."));
     return;
   }
   if (a.enbAttr) {

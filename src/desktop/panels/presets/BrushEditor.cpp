@@ -70,7 +70,7 @@ void TFormBrushEditor::SetEditorType(TBrushEditorType t) {
   auto hook = [this](QWidget*) { valueChanged(); };
   const bool nibTypes = t == beCreatePenNib || t == beEditPenNib;
   if (nibTypes) {
-    setWindowTitle(QString::fromUtf8("Nib editor"));
+    setWindowTitle(QObject::tr("Nib editor"));
     GrpPenMtd->hide();
     GrpStrokeOpt->hide();
     GrpPenNib->show();
@@ -79,12 +79,12 @@ void TFormBrushEditor::SetEditorType(TBrushEditorType t) {
     GrpStrokeOpt->OnChange = nullptr;
     GrpPenNib->OnChange = hook;
   } else {
-    setWindowTitle(QString::fromUtf8("Brush editor"));
+    setWindowTitle(QObject::tr("Brush editor"));
     Tab = new TGraphicTabControl(this);
     Tab->setGeometry(196, 8, 216, 20);
-    Tab->AddTab(QString::fromUtf8("Brush"));
-    Tab->AddTab(QString::fromUtf8("Nib"));
-    Tab->AddTab(QString::fromUtf8("Stroke"));
+    Tab->AddTab(QObject::tr("Brush"));
+    Tab->AddTab(QObject::tr("Nib"));
+    Tab->AddTab(QObject::tr("Stroke"));
     Tab->OnChange = [this](TGraphicTabControl* c) { pageChanged(c->ActiveIndex()); };
     Tab->show();
     pageChanged(0);

@@ -30,8 +30,8 @@ std::vector<TPaintMode> BrushKindRows(TPaintLevel level) {
 }
 
 std::string BrushKindName(TPaintMode m) {
-  static const char* const kTools[] = {"Pencil", "Watercolour", "Blur", "Eraser", "Air brush",
-                                       "Fingertip", "Burn", "Dodge", "Spread"};
+  static const char* const kTools[] = {QT_TR_NOOP("Pencil"), QT_TR_NOOP("Watercolour"), QT_TR_NOOP("Blur"), QT_TR_NOOP("Eraser"), QT_TR_NOOP("Air brush"),
+                                       QT_TR_NOOP("Fingertip"), QT_TR_NOOP("Burn"), QT_TR_NOOP("Dodge"), QT_TR_NOOP("Spread")};
   const int t = GetPaintToolOfMode(m);
   return t >= 0 && t < 9 ? kTools[t] : "";
 }
@@ -39,7 +39,7 @@ std::string BrushKindName(TPaintMode m) {
 namespace {
 
 QString tr8(const std::string& s) {
-  return QString::fromUtf8(s.c_str());
+  return QObject::tr(s.c_str());
 }
 
 // One labelled number row of a frame: caption, edit bound to the model, unit.
@@ -88,22 +88,22 @@ QPixmap pixmapOf(const TMTC& tc) {
 TFramePenMtdEditor::TFramePenMtdEditor(QWidget* parent) : QWidget(parent) {
   auto* g = new QGridLayout(this);
   g->setContentsMargins(6, 6, 6, 6);
-  g->addWidget(new QLabel(tr8("Kind")), 0, 0);
+  g->addWidget(new QLabel(tr8(QT_TR_NOOP("Kind"))), 0, 0);
   CmbType = new QComboBox;
   CmbType->setMaxVisibleItems(9);
   g->addWidget(CmbType, 0, 1, 1, 3);
-  g->addWidget(new QLabel(tr8("Name")), 1, 0);
+  g->addWidget(new QLabel(tr8(QT_TR_NOOP("Name"))), 1, 0);
   EdtName = new QLineEdit;
   g->addWidget(EdtName, 1, 1, 1, 3);
-  g->addWidget(new QLabel(tr8("Icon")), 2, 0);
+  g->addWidget(new QLabel(tr8(QT_TR_NOOP("Icon"))), 2, 0);
   BoxIcon = new QLabel;
   BoxIcon->setFixedSize(36, 36);
   BoxIcon->setFrameShape(QFrame::Panel);
   BoxIcon->setFrameShadow(QFrame::Sunken);
   BoxIcon->setAlignment(Qt::AlignCenter);
   g->addWidget(BoxIcon, 2, 1);
-  BtnIconLoad = new QPushButton(tr8("Load..."));
-  BtnIconRemove = new QPushButton(tr8("Remove"));
+  BtnIconLoad = new QPushButton(tr8(QT_TR_NOOP("Load...")));
+  BtnIconRemove = new QPushButton(tr8(QT_TR_NOOP("Remove")));
   BtnIconRemove->setEnabled(false);
   g->addWidget(BtnIconLoad, 2, 2);
   g->addWidget(BtnIconRemove, 2, 3);
@@ -114,14 +114,14 @@ TFramePenMtdEditor::TFramePenMtdEditor(QWidget* parent) : QWidget(parent) {
   initModel(NumEffect3, 50, 0, 100);
   initModel(NumGamma, 1, 0.05f, 6);
   NumGamma.SetValueCenter(1);
-  numberRow(g, 3, "Density", NumDensity, "%1.0f", "%");
-  FSpaceRow = numberRow(g, 4, "Spacing", NumSpace, "%1.0f", "%");
+  numberRow(g, 3, QT_TR_NOOP("Density"), NumDensity, "%1.0f", "%");
+  FSpaceRow = numberRow(g, 4, QT_TR_NOOP("Spacing"), NumSpace, "%1.0f", "%");
   for (int i = 0; i < 3; ++i)
     FEffectRows[size_t(i)] =
         numberRow(g, 5 + i, "", i == 0 ? NumEffect1 : i == 1 ? NumEffect2 : NumEffect3, "%1.0f", "", &LblEffect[size_t(i)]);
-  numberRow(g, 8, "Pressure gamma", NumGamma, "%1.2f", "");
-  ChkPrsRadius = new QCheckBox(tr8("Pressure changes the size"));
-  ChkPrsDensity = new QCheckBox(tr8("Pressure changes the density"));
+  numberRow(g, 8, QT_TR_NOOP("Pressure gamma"), NumGamma, "%1.2f", "");
+  ChkPrsRadius = new QCheckBox(tr8(QT_TR_NOOP("Pressure changes the size")));
+  ChkPrsDensity = new QCheckBox(tr8(QT_TR_NOOP("Pressure changes the density")));
   g->addWidget(ChkPrsRadius, 9, 0, 1, 4);
   g->addWidget(ChkPrsDensity, 10, 0, 1, 4);
   g->setRowStretch(11, 1);
@@ -250,12 +250,12 @@ TFramePenNibEditor::TFramePenNibEditor(QWidget* parent) : QWidget(parent) {
   initModel(NumDegree, 0, -360, 360);
   NumDegree.SetWraps(true, -180, 180);
   initModel(NumFlat, 0, 0, 100);
-  FRows[0] = numberRow(g, 0, "Brush size", NumRadius, "%1.1f", "px");
-  FRows[1] = numberRow(g, 1, "Minimum size", NumMinRad, "%1.0f", "%");
-  FRows[2] = numberRow(g, 2, "Roundness", NumAspect, "%1.0f", "%");
-  FRows[3] = numberRow(g, 3, "Angle", NumDegree, "%1.0f", "°");
-  FRows[4] = numberRow(g, 4, "Flatness", NumFlat, "%1.0f", "%");
-  ChkAntiAlias = new QCheckBox(tr8("Anti-aliasing"));
+  FRows[0] = numberRow(g, 0, QT_TR_NOOP("Brush size"), NumRadius, "%1.1f", "px");
+  FRows[1] = numberRow(g, 1, QT_TR_NOOP("Minimum size"), NumMinRad, "%1.0f", "%");
+  FRows[2] = numberRow(g, 2, QT_TR_NOOP("Roundness"), NumAspect, "%1.0f", "%");
+  FRows[3] = numberRow(g, 3, QT_TR_NOOP("Angle"), NumDegree, "%1.0f", "°");
+  FRows[4] = numberRow(g, 4, QT_TR_NOOP("Flatness"), NumFlat, "%1.0f", "%");
+  ChkAntiAlias = new QCheckBox(tr8(QT_TR_NOOP("Anti-aliasing")));
   g->addWidget(ChkAntiAlias, 5, 0, 1, 3);
   BoxShape = new QLabel;
   BoxShape->setFixedSize(52, 52);
@@ -263,8 +263,8 @@ TFramePenNibEditor::TFramePenNibEditor(QWidget* parent) : QWidget(parent) {
   BoxShape->setFrameShadow(QFrame::Sunken);
   BoxShape->setAlignment(Qt::AlignCenter);
   g->addWidget(BoxShape, 6, 0, 2, 1);
-  BtnShapeLoad = new QPushButton(tr8("Load..."));
-  BtnShapeRemove = new QPushButton(tr8("Remove"));
+  BtnShapeLoad = new QPushButton(tr8(QT_TR_NOOP("Load...")));
+  BtnShapeRemove = new QPushButton(tr8(QT_TR_NOOP("Remove")));
   BtnShapeRemove->setEnabled(false);
   g->addWidget(BtnShapeLoad, 6, 1, 1, 2);
   g->addWidget(BtnShapeRemove, 7, 1, 1, 2);
@@ -395,18 +395,18 @@ TFrameStrokeOpt::TFrameStrokeOpt(QWidget* parent) : QWidget(parent) {
   initModel(NumSmoothLevel, 2, 0, 24);
   for (TNumMngr* m : {&NumDiameterJitter, &NumRoundnessJitter, &NumAngleJitter, &NumOpacityJitter, &NumSprayJitter})
     initModel(*m, 0, 0, 100);
-  FRows.push_back(numberRow(g, 0, "Smoothing", NumSmoothLevel, "%1.0f", ""));
-  CheckInterpolate = new QCheckBox(tr8("Curve interpolation"));
+  FRows.push_back(numberRow(g, 0, QT_TR_NOOP("Smoothing"), NumSmoothLevel, "%1.0f", ""));
+  CheckInterpolate = new QCheckBox(tr8(QT_TR_NOOP("Curve interpolation")));
   g->addWidget(CheckInterpolate, 1, 0, 1, 3);
-  CheckAutoSpace = new QCheckBox(tr8("Automatic spacing"));
-  CheckAngleDirection = new QCheckBox(tr8("Angle follows the stroke"));
+  CheckAutoSpace = new QCheckBox(tr8(QT_TR_NOOP("Automatic spacing")));
+  CheckAngleDirection = new QCheckBox(tr8(QT_TR_NOOP("Angle follows the stroke")));
   g->addWidget(CheckAutoSpace, 2, 0, 1, 3);
   g->addWidget(CheckAngleDirection, 3, 0, 1, 3);
-  FRows.push_back(numberRow(g, 4, "Size jitter", NumDiameterJitter, "%1.0f", "%"));
-  FRows.push_back(numberRow(g, 5, "Roundness jitter", NumRoundnessJitter, "%1.0f", "%"));
-  FRows.push_back(numberRow(g, 6, "Angle jitter", NumAngleJitter, "%1.0f", "%"));
-  FRows.push_back(numberRow(g, 7, "Density jitter", NumOpacityJitter, "%1.0f", "%"));
-  FRows.push_back(numberRow(g, 8, "Spray jitter", NumSprayJitter, "%1.0f", "%"));
+  FRows.push_back(numberRow(g, 4, QT_TR_NOOP("Size jitter"), NumDiameterJitter, "%1.0f", "%"));
+  FRows.push_back(numberRow(g, 5, QT_TR_NOOP("Roundness jitter"), NumRoundnessJitter, "%1.0f", "%"));
+  FRows.push_back(numberRow(g, 6, QT_TR_NOOP("Angle jitter"), NumAngleJitter, "%1.0f", "%"));
+  FRows.push_back(numberRow(g, 7, QT_TR_NOOP("Density jitter"), NumOpacityJitter, "%1.0f", "%"));
+  FRows.push_back(numberRow(g, 8, QT_TR_NOOP("Spray jitter"), NumSprayJitter, "%1.0f", "%"));
   g->setRowStretch(9, 1);
   for (TNumMngr* m : {&NumSmoothLevel, &NumDiameterJitter, &NumRoundnessJitter, &NumAngleJitter, &NumOpacityJitter,
                       &NumSprayJitter})

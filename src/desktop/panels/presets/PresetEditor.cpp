@@ -25,23 +25,23 @@ TFormPresetEditor::TFormPresetEditor(QWidget* parent) : TDialogBaseForm(parent) 
   Menu->setText(QStringLiteral("▼"));
   Menu->setGeometry(166, 348, 22, 20);
   Popup = new QMenu(this);
-  MenuItemDuplicate = Popup->addAction(QString::fromUtf8("Duplicate"), this, [this] { MenuItemDuplicateClick(); });
-  MenuItemDelete = Popup->addAction(QString::fromUtf8("Delete"), this, [this] { MenuItemDeleteClick(); });
+  MenuItemDuplicate = Popup->addAction(QObject::tr("Duplicate"), this, [this] { MenuItemDuplicateClick(); });
+  MenuItemDelete = Popup->addAction(QObject::tr("Delete"), this, [this] { MenuItemDeleteClick(); });
   Popup->addSeparator();
   for (int i = 0; i < 7; ++i) {
-    MenuDisp[size_t(i)] = Popup->addAction(QString::fromUtf8(kListDisplayNames[i]), this, [this, i] { MenuDispClick(kListDisplayTypes[i]); });
+    MenuDisp[size_t(i)] = Popup->addAction(QObject::tr(kListDisplayNames[i]), this, [this, i] { MenuDispClick(kListDisplayTypes[i]); });
     MenuDisp[size_t(i)]->setCheckable(true);
   }
   Popup->addSeparator();
-  MenuSetRevert = Popup->addAction(QString::fromUtf8("Revert"));
-  MenuSetAppend = Popup->addAction(QString::fromUtf8("Append..."));
-  MenuSetSave = Popup->addAction(QString::fromUtf8("Save..."));
-  MenuSetOpen = Popup->addAction(QString::fromUtf8("Replace..."));
+  MenuSetRevert = Popup->addAction(QObject::tr("Revert"));
+  MenuSetAppend = Popup->addAction(QObject::tr("Append..."));
+  MenuSetSave = Popup->addAction(QObject::tr("Save..."));
+  MenuSetOpen = Popup->addAction(QObject::tr("Replace..."));
   connect(Popup, &QMenu::aboutToShow, this, [this] { PopupPopup(); });
   connect(Menu, &QToolButton::clicked, this, [this] { Popup->popup(Menu->mapToGlobal(QPoint(0, Menu->height()))); });
-  ButtonOK->setText(QString::fromUtf8("Apply"));
+  ButtonOK->setText(QObject::tr("Apply"));
   ButtonOK->setGeometry(420, 318, 92, 22);
-  ButtonCancel->setText(QString::fromUtf8("Close"));
+  ButtonCancel->setText(QObject::tr("Close"));
   ButtonCancel->setGeometry(420, 346, 92, 22);
   // Apply keeps the dialog open; close ends it with OK.
   disconnect(ButtonOK, nullptr, this, nullptr);

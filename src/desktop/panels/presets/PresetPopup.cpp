@@ -1,4 +1,5 @@
 #include "panels/presets/PresetPopup.h"
+#include "ui/ShownText.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,7 +26,7 @@ namespace zv {
 
 namespace {
 
-const char* const kPreviewNames[4] = {"No preview", "Small preview", "Medium preview", "Large preview"};
+const char* const kPreviewNames[4] = {QT_TR_NOOP("No preview"), QT_TR_NOOP("Small preview"), QT_TR_NOOP("Medium preview"), QT_TR_NOOP("Large preview")};
 // The client size; the form is larger by its frame on each side.
 constexpr int kBaseWidth = 223, kBaseHeight = 97;
 constexpr int kFrame = TPresetPopupForm::FrameWidth;
@@ -54,8 +55,8 @@ int listKind(TzVListView* l) {
   if (toneList(l)) return 4;
   return -1;
 }
-const char* const kItemNouns[5] = {"brush", "nib", "colour", "gradient", "tone"};
-const char* const kSetNouns[5] = {"brush set", "nib set", "swatches", "gradient set", "tone set"};
+const char* const kItemNouns[5] = {QT_TR_NOOP("brush"), QT_TR_NOOP("nib"), QT_TR_NOOP("colour"), QT_TR_NOOP("gradient"), QT_TR_NOOP("tone")};
+const char* const kSetNouns[5] = {QT_TR_NOOP("brush set"), QT_TR_NOOP("nib set"), QT_TR_NOOP("swatches"), QT_TR_NOOP("gradient set"), QT_TR_NOOP("tone set")};
 
 }  // namespace
 
@@ -78,33 +79,33 @@ TPresetPopupForm::TPresetPopupForm(QWidget* parent) : TPopupBaseForm(parent) {
   FMinHeight = kBaseHeight + 2 * kFrame;
   setMouseTracking(true);
   PresetPopupMenu = new QMenu(this);
-  MenuItemAppend = PresetPopupMenu->addAction(QStringLiteral("New..."), this, [this] { MenuItemChange(0); });
-  MenuItemDuplicate = PresetPopupMenu->addAction(QStringLiteral("Duplicate"), this, [this] { MenuItemChange(1); });
-  MenuItemDelete = PresetPopupMenu->addAction(QStringLiteral("Delete..."), this, [this] { MenuItemChange(2); });
+  MenuItemAppend = PresetPopupMenu->addAction(QObject::tr("New..."), this, [this] { MenuItemChange(0); });
+  MenuItemDuplicate = PresetPopupMenu->addAction(QObject::tr("Duplicate"), this, [this] { MenuItemChange(1); });
+  MenuItemDelete = PresetPopupMenu->addAction(QObject::tr("Delete..."), this, [this] { MenuItemChange(2); });
   PresetPopupMenu->addSeparator();
-  MenuItemEdit = PresetPopupMenu->addAction(QStringLiteral("Edit..."), this, [this] { MenuItemChange(3); });
+  MenuItemEdit = PresetPopupMenu->addAction(QObject::tr("Edit..."), this, [this] { MenuItemChange(3); });
   PresetPopupMenu->addSeparator();
-  MenuDispAll = PresetPopupMenu->addAction(QStringLiteral("Show all"));
+  MenuDispAll = PresetPopupMenu->addAction(QObject::tr("Show all"));
   MenuDispAll->setCheckable(true);
   connect(MenuDispAll, &QAction::triggered, this, [this] { MenuDispAllClick(!FDispAll); });
   PresetPopupMenu->addSeparator();
   for (int i = 0; i < 7; ++i) {
-    MenuDisp[size_t(i)] = PresetPopupMenu->addAction(QString::fromLatin1(kListDisplayNames[i]), this,
+    MenuDisp[size_t(i)] = PresetPopupMenu->addAction(QObject::tr(kListDisplayNames[i]), this,
                                                      [this, i] { MenuDispChange(kListDisplayTypes[i]); });
     MenuDisp[size_t(i)]->setCheckable(true);
   }
   PresetPopupMenu->addSeparator();
   for (int i = 0; i < 4; ++i) {
-    MenuPreview[size_t(i)] = PresetPopupMenu->addAction(QString::fromLatin1(kPreviewNames[i]), this, [this, i] {
+    MenuPreview[size_t(i)] = PresetPopupMenu->addAction(QObject::tr(kPreviewNames[i]), this, [this, i] {
       if (FSupportPreview) SetPreviewHeight(TPopupPreviewHeight(i));
     });
     MenuPreview[size_t(i)]->setCheckable(true);
   }
   PresetPopupMenu->addSeparator();
-  MenuSetRevert = PresetPopupMenu->addAction(QStringLiteral("Revert"));
-  MenuSetAppend = PresetPopupMenu->addAction(QStringLiteral("Append..."));
-  MenuSetSave = PresetPopupMenu->addAction(QStringLiteral("Save..."));
-  MenuSetOpen = PresetPopupMenu->addAction(QStringLiteral("Replace..."));
+  MenuSetRevert = PresetPopupMenu->addAction(QObject::tr("Revert"));
+  MenuSetAppend = PresetPopupMenu->addAction(QObject::tr("Append..."));
+  MenuSetSave = PresetPopupMenu->addAction(QObject::tr("Save..."));
+  MenuSetOpen = PresetPopupMenu->addAction(QObject::tr("Replace..."));
   connect(MenuSetRevert, &QAction::triggered, this, [this] { MenuSetChange(0); });
   connect(MenuSetAppend, &QAction::triggered, this, [this] { MenuSetChange(1); });
   connect(MenuSetSave, &QAction::triggered, this, [this] { MenuSetChange(2); });
@@ -237,9 +238,9 @@ void TPresetPopupForm::MenuItemChange(int which) {
       break;
     case 2: {
       const int kind = listKind(l);
-      const char* noun = kind >= 0 ? kItemNouns[kind] : "item";
+      const char* noun = kind >= 0 ? kItemNouns[kind] : QT_TR_NOOP("item");
       char q[128];
-      std::snprintf(q, sizeof q, "Delete the selected %s?", noun);
+      std::snprintf(q, sizeof q, trStd("Delete the selected %s?").c_str(), trStd(noun).c_str());
       if (confirmDelete && confirmDelete(q) && l) l->DeleteItem(s, true);
       break;
     }

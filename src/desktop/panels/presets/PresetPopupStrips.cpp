@@ -24,14 +24,14 @@ TzVGlyphButton* stripButton(TzVGlyphType glyph, int group, bool allowAllUp, cons
   b->SetGlyphType(glyph);
   b->SetGroupIndex(group);
   b->SetAllowAllUp(allowAllUp);
-  b->setToolTip(QString::fromUtf8(hint));
+  b->setToolTip(QObject::tr(hint));
   return b;
 }
 
 TzVGlyphLabel* stripLabel(TzVGlyphType glyph, const char* hint) {
   auto* l = new TzVGlyphLabel();
   l->SetGlyphType(glyph);
-  l->setToolTip(QString::fromUtf8(hint));
+  l->setToolTip(QObject::tr(hint));
   return l;
 }
 
@@ -79,12 +79,12 @@ void TPresetPopupForm::MakeGradientStrip() {
     const char* hint;
   };
   static const SButton kButtons[6] = {
-      {zgGradLinear, 320, false, QRect(2, 2, 20, 16), "Linear"},
-      {zgGradRadial, 320, false, QRect(22, 2, 20, 16), "Radial"},
-      {zgGradCircular, 320, false, QRect(42, 2, 20, 16), "Circular"},
-      {zgGradReturn, 321, true, QRect(66, 2, 20, 16), "There and back"},
-      {zgGradInfinity, 322, true, QRect(147, 2, 20, 16), "Repeat without end"},
-      {zgGradRemind, 323, true, QRect(171, 2, 20, 16), "The gradient keeps these settings"},
+      {zgGradLinear, 320, false, QRect(2, 2, 20, 16), QT_TR_NOOP("Linear")},
+      {zgGradRadial, 320, false, QRect(22, 2, 20, 16), QT_TR_NOOP("Radial")},
+      {zgGradCircular, 320, false, QRect(42, 2, 20, 16), QT_TR_NOOP("Circular")},
+      {zgGradReturn, 321, true, QRect(66, 2, 20, 16), QT_TR_NOOP("There and back")},
+      {zgGradInfinity, 322, true, QRect(147, 2, 20, 16), QT_TR_NOOP("Repeat without end")},
+      {zgGradRemind, 323, true, QRect(171, 2, 20, 16), QT_TR_NOOP("The gradient keeps these settings")},
   };
   for (size_t i = 0; i < 6; ++i) {
     const SButton& b = kButtons[i];
@@ -92,7 +92,7 @@ void TPresetPopupForm::MakeGradientStrip() {
     addStripItem(FGradBtns[i], b.r);
   }
   FGradBtns[0]->SetDown(true);
-  FLblGradRep = stripLabel(zgGradRepeat, "Repeat");
+  FLblGradRep = stripLabel(zgGradRepeat, QT_TR_NOOP("Repeat"));
   addStripItem(FLblGradRep, QRect(90, 2, 16, 16));
   FEdtGradRep = stripEdit(FNumGradRep.get());
   addStripItem(FEdtGradRep, QRect(108, 2, 37, 16));
@@ -108,19 +108,19 @@ void TPresetPopupForm::MakeToneStrip() {
   FNumToneY = stripModel(0, 0, 99, 0);
   for (TNumMngr* m : {FNumToneScl.get(), FNumToneX.get(), FNumToneY.get()})
     m->OnChange = [this](TNumMngr*) { ToneAttrChange(); };
-  FLblToneScl = stripLabel(zgZoom, "Scale");
+  FLblToneScl = stripLabel(zgZoom, QT_TR_NOOP("Scale"));
   addStripItem(FLblToneScl, QRect(2, 2, 16, 16));
   FEdtToneScl = stripEdit(FNumToneScl.get());
   addStripItem(FEdtToneScl, QRect(20, 2, 37, 16));
-  FLblToneX = stripLabel(zgOffsetX, "Shift to the right");
+  FLblToneX = stripLabel(zgOffsetX, QT_TR_NOOP("Shift to the right"));
   addStripItem(FLblToneX, QRect(61, 2, 16, 16));
   FEdtToneX = stripEdit(FNumToneX.get());
   addStripItem(FEdtToneX, QRect(79, 2, 37, 16));
-  FLblToneY = stripLabel(zgOffsetY, "Shift downwards");
+  FLblToneY = stripLabel(zgOffsetY, QT_TR_NOOP("Shift downwards"));
   addStripItem(FLblToneY, QRect(120, 2, 16, 16));
   FEdtToneY = stripEdit(FNumToneY.get());
   addStripItem(FEdtToneY, QRect(138, 2, 37, 16));
-  FBtnToneInvert = stripButton(zgInvert, 330, true, "Invert");
+  FBtnToneInvert = stripButton(zgInvert, 330, true, QT_TR_NOOP("Invert"));
   addStripItem(FBtnToneInvert, QRect(179, 2, 18, 16));
   FBtnToneInvert->OnDown = [this](TItemPicker*) { ToneAttrChange(); };
 }

@@ -106,7 +106,7 @@ TColorView::TColorView(TTwinColorCell* toolCell, TStroke* stroke, CAppProfile* p
     }
   };
   addSpaces(PopColSamp, MenuColSpace, N6, N7);
-  const char* const layoutNames[4] = {"Area and Slider", "Sliders", "Hue Circle and Area", "Hue Circle and Slider"};
+  const char* const layoutNames[4] = {QT_TR_NOOP("Area and Slider"), QT_TR_NOOP("Sliders"), QT_TR_NOOP("Hue Circle and Area"), QT_TR_NOOP("Hue Circle and Slider")};
   for (int i = 0; i < 4; ++i) {
     MenuColorLayout[i] = PopColor->addAction(tr(layoutNames[i]));
     MenuColorLayout[i]->setCheckable(true);

@@ -184,7 +184,7 @@ int TFrameOptStroke::getOptHeight() const {
 TFrameOptStrokeMethod::TFrameOptStrokeMethod(QWidget* parent) : TOptFrame(parent) {
   static constexpr TzVGlyphType kGlyphs[7] = {zgDrawLocus,     zgDrawLine,    zgDrawCurve,  zgDrawMultiLine,
                                               zgDrawRectangle, zgDrawEllipse, zgDrawPolygon};
-  static const char* const kHints[7] = {"Free hand", "Line", "Curve", "Polyline", "Rectangle", "Ellipse", "Polygon"};
+  static const char* const kHints[7] = {QT_TR_NOOP("Free hand"), QT_TR_NOOP("Line"), QT_TR_NOOP("Curve"), QT_TR_NOOP("Polyline"), QT_TR_NOOP("Rectangle"), QT_TR_NOOP("Ellipse"), QT_TR_NOOP("Polygon")};
   for (int i = 0; i < 7; ++i) {
     auto* b = new TzVGlyphButton(this);
     b->SetGlyphType(kGlyphs[i]);

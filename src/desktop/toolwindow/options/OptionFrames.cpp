@@ -123,8 +123,8 @@ TOptionFrames::TOptionFrames(TToolForm& tf, CAppProfile& profile, QWidget* view)
   MenuStep = PopEvent->addAction(tr("Step"));
   connect(MenuStep, &QAction::triggered, this, &TOptionFrames::stepPlayback);
   QMenu* speed = PopEvent->addMenu(tr("Speed"));
-  static const char* const kSpeeds[10] = {"No wait", "Wait 1", "Wait 2", "Wait 3", "Wait 4",
-                                          "Wait 5",  "Wait 6", "Wait 7", "Wait 8", "Wait 9"};
+  static const char* const kSpeeds[10] = {QT_TR_NOOP("No wait"), QT_TR_NOOP("Wait 1"), QT_TR_NOOP("Wait 2"), QT_TR_NOOP("Wait 3"), QT_TR_NOOP("Wait 4"),
+                                          QT_TR_NOOP("Wait 5"),  QT_TR_NOOP("Wait 6"), QT_TR_NOOP("Wait 7"), QT_TR_NOOP("Wait 8"), QT_TR_NOOP("Wait 9")};
   for (int i = 0; i < 10; ++i) {
     QAction* a = speed->addAction(tr(kSpeeds[i]));
     a->setCheckable(true);

@@ -25,13 +25,13 @@ TDocPanels::TDocPanels(TStroke& pen, int eventCapacity) {
   layerLooks = std::make_unique<TLayerViewMenu>(layerMenu, *layer);
   maskLooks = std::make_unique<TLookMenu>(
       maskMenu, *mask->FLstMask,
-      std::vector<std::pair<TListViewType, const char*>>{{lvText, "Text"},
-                                                         {lvIconS, "Small icons"},
-                                                         {lvIconM, "Medium icons"},
-                                                         {lvIconL, "Large icons"},
-                                                         {lvListS, "Small list"},
-                                                         {lvListM, "Medium list"},
-                                                         {lvListL, "Large list"}});
+      std::vector<std::pair<TListViewType, const char*>>{{lvText, QT_TR_NOOP("Text")},
+                                                         {lvIconS, QT_TR_NOOP("Small icons")},
+                                                         {lvIconM, QT_TR_NOOP("Medium icons")},
+                                                         {lvIconL, QT_TR_NOOP("Large icons")},
+                                                         {lvListS, QT_TR_NOOP("Small list")},
+                                                         {lvListM, QT_TR_NOOP("Medium list")},
+                                                         {lvListL, QT_TR_NOOP("Large list")}});
   QObject::connect(&maskMenu, &QMenu::aboutToShow, [this] { maskLooks->Popup(); });
   navigatorItems = std::make_unique<TNavigatorMenu>(navigatorMenu, *preview);
   materialItems = std::make_unique<TMaterialMenu>(materialMenu, *material, exchange);

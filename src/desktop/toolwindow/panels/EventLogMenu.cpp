@@ -3,8 +3,8 @@
 namespace zv {
 
 TEventLogMenu::TEventLogMenu(QMenu& menu, TEventListView& list) : FList(list) {
-  FClear = menu.addAction(QStringLiteral("&Clear"));
-  FCapacity = menu.addAction(QStringLiteral("&Number of Lines..."));
+  FClear = menu.addAction(QObject::tr("&Clear"));
+  FCapacity = menu.addAction(QObject::tr("&Number of Lines..."));
   QObject::connect(FClear, &QAction::triggered, [this] { ClearClick(); });
   QObject::connect(FCapacity, &QAction::triggered, [this] { CapacityClick(); });
   QObject::connect(&menu, &QMenu::aboutToShow, [this] { Popup(); });

@@ -69,7 +69,7 @@ TLayerPanelView::TLayerPanelView(TDocViewActions& actions, QWidget* parent) : QW
   FDrpLyrMode = new TBlendModeDropDown(this);
   FDrpLyrMode->setFixedHeight(22);
   top->addWidget(FDrpLyrMode, 1);
-  FLblLyrDens = new TDblClickLabel(QStringLiteral("Opacity"), this);
+  FLblLyrDens = new TDblClickLabel(QObject::tr("Opacity"), this);
   top->addWidget(FLblLyrDens);
   EdtLyrDens = new TNumEdit(this);
   EdtLyrDens->setFixedWidth(36);

@@ -9,7 +9,7 @@ namespace zv {
 TLookMenu::TLookMenu(QMenu& menu, TzVListView& list, std::vector<std::pair<TListViewType, const char*>> looks)
     : FList(list) {
   for (auto& [t, caption] : looks) {
-    QAction* a = menu.addAction(QString::fromUtf8(caption));
+    QAction* a = menu.addAction(QObject::tr(caption));
     a->setCheckable(true);
     QObject::connect(a, &QAction::triggered, [this, t = t] {
       FList.SetListType(t);
@@ -36,7 +36,7 @@ QAction* TLookMenu::Item(TListViewType t) const {
 
 TLayerViewMenu::TLayerViewMenu(QMenu& menu, TLayerPanelView& view)
     : Looks(menu, *view.FLstLyr,
-            {{lvText, "Text"}, {lvListS, "Small list"}, {lvListM, "Medium list"}, {lvListL, "Large list"}}),
+            {{lvText, QT_TR_NOOP("Text")}, {lvListS, QT_TR_NOOP("Small list")}, {lvListM, QT_TR_NOOP("Medium list")}, {lvListL, QT_TR_NOOP("Large list")}}),
       FView(view) {
   Looks.AfterClick = [this] { FView.UpdateLayerView(); };
   QObject::connect(&menu, &QMenu::aboutToShow, [this] { Popup(); });
@@ -62,9 +62,9 @@ void PopRulerPopup(TRulerPanelView& view, TRulerMenuItems& items, bool transform
 // ---- navigator ---------------------------------------------------------------------------------
 
 TNavigatorMenu::TNavigatorMenu(QMenu& menu, TPreviewControl& preview) : FPreview(preview) {
-  const char* captions[] = {"Counter-rotate", "No limit", "32 x 32", "64 x 64", "96 x 96", "128 x 128", "Custom..."};
+  const char* captions[] = {QT_TR_NOOP("Counter-rotate"), QT_TR_NOOP("No limit"), "32 x 32", "64 x 64", "96 x 96", "128 x 128", QT_TR_NOOP("Custom...")};
   for (int i = 0; i < 7; ++i) {
-    QAction* a = menu.addAction(QString::fromUtf8(captions[i]));
+    QAction* a = menu.addAction(QObject::tr(captions[i]));
     a->setCheckable(true);
     QObject::connect(a, &QAction::triggered, [this, i] { Click(eNavigatorItem(i)); });
     FItems.push_back(a);
@@ -116,10 +116,10 @@ void TNavigatorMenu::Click(eNavigatorItem item) {
 
 TMaterialMenu::TMaterialMenu(QMenu& menu, TMaterialView& view, TViewExchange& exchange)
     : FView(view), FExchange(exchange) {
-  const char* captions[] = {"Zoom in", "Zoom out", "Actual pixels", "Fit", "Reset rotation", "Flip horizontally",
-                            "Open...", "Close"};
+  const char* captions[] = {QT_TR_NOOP("Zoom in"), QT_TR_NOOP("Zoom out"), QT_TR_NOOP("Actual pixels"), QT_TR_NOOP("Fit"), QT_TR_NOOP("Reset rotation"), QT_TR_NOOP("Flip horizontally"),
+                            QT_TR_NOOP("Open..."), QT_TR_NOOP("Close")};
   for (int i = 0; i < 8; ++i) {
-    QAction* a = menu.addAction(QString::fromUtf8(captions[i]));
+    QAction* a = menu.addAction(QObject::tr(captions[i]));
     if (eMaterialItem(i) == eMaterialItem::flip) a->setCheckable(true);
     QObject::connect(a, &QAction::triggered, [this, i] { Click(eMaterialItem(i)); });
     FItems.push_back(a);

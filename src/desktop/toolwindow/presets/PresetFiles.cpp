@@ -1,4 +1,5 @@
 #include "toolwindow/presets/PresetFiles.h"
+#include "ui/ShownText.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -328,7 +329,7 @@ bool TPresetFiles::saveOrWarn(const std::function<bool(const std::string&)>& sav
     CRoutedNotice collect([&said](const std::string& t) { said.push_back(t); });
     ok = save(path);
   }
-  if (!ok) said = {"The preset set could not be saved to " + path + "."};
+  if (!ok) said = {trStd("The preset set could not be saved to ") + path + "."};
   for (const std::string& t : said) notice().showWarning(t);
   return true;
 }

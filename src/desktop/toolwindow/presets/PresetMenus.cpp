@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "document/Paper.h"
+#include "ui/ShownText.h"
 #include "docwindow/DrawWindow.h"
 #include "brush/Stroke.h"
 #include "panels/colour/GradientListView.h"
@@ -51,48 +52,48 @@ const std::vector<SItem>& menuItems(M m) {
       {I::remove, "MenuOptDelete", "", false},      {I::edit, "MenuOptEdit", "", false},
       {I::revert, "MenuOptRevert", "", true},       {I::append, "MenuOptAppend", "", false},
       {I::saveAs, "MenuOptSaveAs", "", false},      {I::replace, "MenuOptOpen", "", false},
-      {I::dblClick, "MenuOptDblClick", "Double-click opens the editor", true}};
+      {I::dblClick, "MenuOptDblClick", QT_TR_NOOP("Double-click opens the editor"), true}};
   static const std::vector<SItem> brush = {
-      {I::create, "MenuBrushNew", "&New Brush...", false},
-      {I::duplicate, "MenuBrushDuplicate", "&Duplicate Brush", false},
-      {I::remove, "MenuBrushDelete", "&Remove Brush...", false},
-      {I::edit, "MenuBrushEdit", "&Edit Brush...", false},
-      {I::lookText, "MenuBrushDispText", "Text", true},
-      {I::lookIconS, "MenuBrushDispIconS", "Small Icons", false},
-      {I::lookIconM, "MenuBrushDispIconM", "Medium Icons", false},
-      {I::lookIconL, "MenuBrushDispIconL", "Large Icons", false},
-      {I::lookListS, "MenuBrushDispListS", "Small List", false},
-      {I::lookListM, "MenuBrushDispListM", "Medium List", false},
-      {I::lookListL, "MenuBrushDispListL", "Large List", false},
-      {I::showAll, "MenuBrushShowAll", "Show All Brushes", true},
-      {I::revert, "MenuPMTRevert", "Re&vert Brush Set...", true},
-      {I::append, "MenuPMTAppend", "&Append Brush Set...", false},
-      {I::saveAs, "MenuPMTSaveAs", "&Save Brush Set As...", false},
-      {I::replace, "MenuPMTOpen", "&Open Brush Set...", false}};
+      {I::create, "MenuBrushNew", QT_TR_NOOP("&New Brush..."), false},
+      {I::duplicate, "MenuBrushDuplicate", QT_TR_NOOP("&Duplicate Brush"), false},
+      {I::remove, "MenuBrushDelete", QT_TR_NOOP("&Remove Brush..."), false},
+      {I::edit, "MenuBrushEdit", QT_TR_NOOP("&Edit Brush..."), false},
+      {I::lookText, "MenuBrushDispText", QT_TR_NOOP("Text"), true},
+      {I::lookIconS, "MenuBrushDispIconS", QT_TR_NOOP("Small Icons"), false},
+      {I::lookIconM, "MenuBrushDispIconM", QT_TR_NOOP("Medium Icons"), false},
+      {I::lookIconL, "MenuBrushDispIconL", QT_TR_NOOP("Large Icons"), false},
+      {I::lookListS, "MenuBrushDispListS", QT_TR_NOOP("Small List"), false},
+      {I::lookListM, "MenuBrushDispListM", QT_TR_NOOP("Medium List"), false},
+      {I::lookListL, "MenuBrushDispListL", QT_TR_NOOP("Large List"), false},
+      {I::showAll, "MenuBrushShowAll", QT_TR_NOOP("Show All Brushes"), true},
+      {I::revert, "MenuPMTRevert", QT_TR_NOOP("Re&vert Brush Set..."), true},
+      {I::append, "MenuPMTAppend", QT_TR_NOOP("&Append Brush Set..."), false},
+      {I::saveAs, "MenuPMTSaveAs", QT_TR_NOOP("&Save Brush Set As..."), false},
+      {I::replace, "MenuPMTOpen", QT_TR_NOOP("&Open Brush Set..."), false}};
   static const std::vector<SItem> nib = {
-      {I::create, "MenuPenNibNew", "&New Nib...", false},
-      {I::duplicate, "MenuPenNibDuplicate", "&Duplicate Nib", false},
-      {I::remove, "MenuPenNibDelete", "&Remove Nib...", false},
-      {I::edit, "MenuPenNibEdit", "&Edit Nib...", false},
-      {I::lookIconM, "MenuPenNibDispIconM", "Medium Icons", true},
-      {I::lookIconL, "MenuPenNibDispIconL", "Large Icons", false},
-      {I::lookListM, "MenuPenNibDispListM", "Medium List", false},
-      {I::lookListL, "MenuPenNibDispListL", "Large List", false},
-      {I::revert, "MenuPSHRevert", "Re&vert Nib Set...", true},
-      {I::append, "MenuPSHAppend", "&Append Nib Set...", false},
-      {I::saveAs, "MenuPSHSaveAs", "&Save Nib Set As...", false},
-      {I::replace, "MenuPSHOpen", "&Open Nib Set...", false}};
+      {I::create, "MenuPenNibNew", QT_TR_NOOP("&New Nib..."), false},
+      {I::duplicate, "MenuPenNibDuplicate", QT_TR_NOOP("&Duplicate Nib"), false},
+      {I::remove, "MenuPenNibDelete", QT_TR_NOOP("&Remove Nib..."), false},
+      {I::edit, "MenuPenNibEdit", QT_TR_NOOP("&Edit Nib..."), false},
+      {I::lookIconM, "MenuPenNibDispIconM", QT_TR_NOOP("Medium Icons"), true},
+      {I::lookIconL, "MenuPenNibDispIconL", QT_TR_NOOP("Large Icons"), false},
+      {I::lookListM, "MenuPenNibDispListM", QT_TR_NOOP("Medium List"), false},
+      {I::lookListL, "MenuPenNibDispListL", QT_TR_NOOP("Large List"), false},
+      {I::revert, "MenuPSHRevert", QT_TR_NOOP("Re&vert Nib Set..."), true},
+      {I::append, "MenuPSHAppend", QT_TR_NOOP("&Append Nib Set..."), false},
+      {I::saveAs, "MenuPSHSaveAs", QT_TR_NOOP("&Save Nib Set As..."), false},
+      {I::replace, "MenuPSHOpen", QT_TR_NOOP("&Open Nib Set..."), false}};
   static const std::vector<SItem> swatch = {
-      {I::create, "MenuSwatchNew", "&New Colour...", false},
-      {I::lookText, "MenuSwatchDispText", "Text", true},
-      {I::lookIconS, "MenuSwatchDispIconS", "Small Icons", false},
-      {I::lookIconM, "MenuSwatchDispIconM", "Medium Icons", false},
-      {I::lookIconL, "MenuSwatchDispIconL", "Large Icons", false},
-      {I::lookListS, "MenuSwatchDispListS", "Small List", false},
-      {I::revert, "MenuZPLRevert", "Re&vert Swatch Set...", true},
-      {I::append, "MenuZPLAppend", "&Append Swatch Set...", false},
-      {I::saveAs, "MenuZPLSaveAs", "&Save Swatch Set As...", false},
-      {I::replace, "MenuZPLOpen", "&Open Swatch Set...", false}};
+      {I::create, "MenuSwatchNew", QT_TR_NOOP("&New Colour..."), false},
+      {I::lookText, "MenuSwatchDispText", QT_TR_NOOP("Text"), true},
+      {I::lookIconS, "MenuSwatchDispIconS", QT_TR_NOOP("Small Icons"), false},
+      {I::lookIconM, "MenuSwatchDispIconM", QT_TR_NOOP("Medium Icons"), false},
+      {I::lookIconL, "MenuSwatchDispIconL", QT_TR_NOOP("Large Icons"), false},
+      {I::lookListS, "MenuSwatchDispListS", QT_TR_NOOP("Small List"), false},
+      {I::revert, "MenuZPLRevert", QT_TR_NOOP("Re&vert Swatch Set..."), true},
+      {I::append, "MenuZPLAppend", QT_TR_NOOP("&Append Swatch Set..."), false},
+      {I::saveAs, "MenuZPLSaveAs", QT_TR_NOOP("&Save Swatch Set As..."), false},
+      {I::replace, "MenuZPLOpen", QT_TR_NOOP("&Open Swatch Set..."), false}};
   switch (m) {
     case M::option: return option;
     case M::brush: return brush;
@@ -110,7 +111,7 @@ bool revertible(const std::string& lastPath, bool modified) {
 TzVGlyphButton* smallButton(QWidget* parent, TzVGlyphType glyph, const char* hint) {
   auto* b = new TzVGlyphButton(parent);
   b->SetGlyphType(glyph);
-  b->setToolTip(QString::fromUtf8(hint));
+  b->setToolTip(QObject::tr(hint));
   b->setFixedSize(22, 22);
   return b;
 }
@@ -147,7 +148,7 @@ void TToolForm::buildPresetMenus() {
         QAction* sep = menu->addSeparator();
         if (s.item == I::dblClick) sep->setObjectName(QStringLiteral("MenuOptDblClickSeparator"));
       }
-      QAction* a = menu->addAction(QString::fromUtf8(s.caption));
+      QAction* a = menu->addAction(QObject::tr(s.caption));
       a->setObjectName(QString::fromLatin1(s.name));
       TListViewType t;
       a->setCheckable(lookType(s.item, t) || s.item == I::showAll || s.item == I::dblClick);
@@ -185,8 +186,8 @@ void TToolForm::PopPresetMenu(ePresetMenu m) {
       // A tool without a brush or gradient list leaves the menu as it was.
       if (!list) return;
       const bool grad = FToolMode == tdGradient;
-      const QString word = grad ? QStringLiteral("Gradient") : QStringLiteral("Brush");
-      const QString set = grad ? QStringLiteral("Gradient Set") : QStringLiteral("Brush Set");
+      const QString word = grad ? QObject::tr("Gradient") : QObject::tr("Brush");
+      const QString set = grad ? QObject::tr("Gradient Set") : QObject::tr("Brush Set");
       const bool canRevert = grad ? revertible(FPresets->GradPath(), FPresets->GradMngr().Modified())
                                   : revertible(FPresets->PenMtdPath(), FPresets->PenMtdMngr().Modified());
       const int sel = list->SelectIndex(), n = list->ItemCount();
@@ -196,14 +197,14 @@ void TToolForm::PopPresetMenu(ePresetMenu m) {
       item(I::edit)->setEnabled(list->CanEditItem(sel));
       item(I::duplicate)->setEnabled(list->CanDuplicateItem(n, list, sel));
       item(I::remove)->setEnabled(list->CanDeleteItem(sel));
-      item(I::create)->setText(QStringLiteral("&New %1...").arg(word));
-      item(I::duplicate)->setText(QStringLiteral("&Duplicate %1").arg(word));
-      item(I::remove)->setText(QStringLiteral("&Remove %1...").arg(word));
-      item(I::edit)->setText(QStringLiteral("&Edit %1...").arg(word));
-      item(I::revert)->setText(QStringLiteral("Re&vert %1...").arg(set));
-      item(I::append)->setText(QStringLiteral("&Append %1...").arg(set));
-      item(I::saveAs)->setText(QStringLiteral("&Save %1 As...").arg(set));
-      item(I::replace)->setText(QStringLiteral("&Open %1...").arg(set));
+      item(I::create)->setText(QObject::tr("&New %1...").arg(word));
+      item(I::duplicate)->setText(QObject::tr("&Duplicate %1").arg(word));
+      item(I::remove)->setText(QObject::tr("&Remove %1...").arg(word));
+      item(I::edit)->setText(QObject::tr("&Edit %1...").arg(word));
+      item(I::revert)->setText(QObject::tr("Re&vert %1...").arg(set));
+      item(I::append)->setText(QObject::tr("&Append %1...").arg(set));
+      item(I::saveAs)->setText(QObject::tr("&Save %1 As...").arg(set));
+      item(I::replace)->setText(QObject::tr("&Open %1...").arg(set));
       // The double-click choice belongs to the lists that open an editor on a double
       // click: the older panel's for both, the frames' only for gradients.
       const bool dbl = grad || FUseOldOptionView;
@@ -263,7 +264,7 @@ namespace {
 // The delete question of the menus (Yes deletes).
 bool askDelete(const std::function<bool(const std::string&)>& confirm, const char* word) {
   char q[128];
-  std::snprintf(q, sizeof q, "Delete the selected %s?", word);
+  std::snprintf(q, sizeof q, trStd("Delete the selected %s?").c_str(), trStd(word).c_str());
   return confirm && confirm(q);
 }
 }  // namespace
@@ -281,7 +282,7 @@ void TToolForm::MenuPresetClick(ePresetMenu m, ePresetItem i) {
         case I::create: list->CreateItem(true); break;
         case I::duplicate: list->DuplicateItem(list, list->ItemCount(), sel, true); break;
         case I::remove:
-          if (askDelete(confirmPresetDelete, grad ? "gradient" : "brush")) list->DeleteItem(sel, true);
+          if (askDelete(confirmPresetDelete, grad ? QT_TR_NOOP("gradient") : QT_TR_NOOP("brush"))) list->DeleteItem(sel, true);
           break;
         case I::edit: list->EditItemValue(sel); break;
         case I::revert:
@@ -313,7 +314,7 @@ void TToolForm::MenuPresetClick(ePresetMenu m, ePresetItem i) {
           case I::create: list.CreateItem(true); break;
           case I::duplicate: list.DuplicateItem(&list, list.ItemCount(), sel, true); break;
           case I::remove:
-            if (askDelete(confirmPresetDelete, "brush")) list.DeleteItem(sel, true);
+            if (askDelete(confirmPresetDelete, QT_TR_NOOP("brush"))) list.DeleteItem(sel, true);
             break;
           case I::edit: list.EditItemValue(sel); break;
           case I::showAll:
@@ -346,7 +347,7 @@ void TToolForm::MenuPresetClick(ePresetMenu m, ePresetItem i) {
         case I::create: newNib(); break;
         case I::duplicate: list.DuplicateItem(&list, list.ItemCount(), sel, true); break;
         case I::remove:
-          if (askDelete(confirmPresetDelete, "nib")) list.DeleteItem(sel, true);
+          if (askDelete(confirmPresetDelete, QT_TR_NOOP("nib"))) list.DeleteItem(sel, true);
           break;
         case I::edit: list.EditItemValue(sel); break;
         case I::revert: FPresets->LoadPSH(std::string(FPresets->PenNibPath()), false); break;
@@ -395,7 +396,7 @@ void TToolForm::FBtnToolDelClick() {
     const int sel = list->SelectIndex();
     if (list->CanDeleteItem(sel) &&
         (!PresetDeleteNeedsQuestion(presetKeyState ? presetKeyState() : 0) ||
-         askDelete(confirmPresetDelete, FToolMode == tdGradient ? "gradient" : "brush")))
+         askDelete(confirmPresetDelete, FToolMode == tdGradient ? QT_TR_NOOP("gradient") : QT_TR_NOOP("brush"))))
       list->DeleteItem(sel, true);
   }
   UpdateOptionView(true);
@@ -406,8 +407,8 @@ void TToolForm::FBtnToolDelClick() {
 void TToolForm::makeSwatchButtons(TSwatchListView* list) {
   FLstSwt = list;
   QWidget* view = FViews[dvSwatch];
-  FBtnSwtNew = smallButton(view, zgAdd, "New colour");
-  FBtnSwtDel = smallButton(view, zgDelete, "Drop a colour here to delete it");
+  FBtnSwtNew = smallButton(view, zgAdd, QT_TR_NOOP("New colour"));
+  FBtnSwtDel = smallButton(view, zgDelete, QT_TR_NOOP("Drop a colour here to delete it"));
   FBtnSwtDel->setEnabled(false);
   FBtnSwtNew->OnClick = [this](TItemPicker*) { FBtnSwtNewClick(); };
   // The delete button wakes only while a colour that may go is dragged.

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "docwindow/DrawWindow.h"
+#include "ui/ShownText.h"
 #include "panels/presets/BrushEditor.h"
 #include "panels/presets/PenMethodList.h"
 #include "panels/presets/PenNibList.h"
@@ -20,7 +21,7 @@ namespace {
 TzVGlyphButton* viewButton(QWidget* parent, TzVGlyphType glyph, const char* hint) {
   auto* b = new TzVGlyphButton(parent);
   b->SetGlyphType(glyph);
-  b->setToolTip(QString::fromUtf8(hint));
+  b->setToolTip(QObject::tr(hint));
   b->setFixedSize(22, 22);
   return b;
 }
@@ -60,8 +61,8 @@ void TToolForm::MakePresetViews() {
   FLstPenMtd->Attach(&FPresets->PenMtdMngr(), &FStroke);
   FLstPenMtd->SetListType(lvListS);
   FLstPenMtd->OnChange = [this](TzVListView*) { FLstPenMtdChange(); };
-  FPresetBtns[0] = viewButton(brushView, zgAdd, "New brush");
-  FPresetBtns[1] = viewButton(brushView, zgDelete, "Delete brush");
+  FPresetBtns[0] = viewButton(brushView, zgAdd, QT_TR_NOOP("New brush"));
+  FPresetBtns[1] = viewButton(brushView, zgDelete, QT_TR_NOOP("Delete brush"));
   FPresetBtns[0]->OnClick = [this](TItemPicker*) { BtnBrushNewClick(); };
   FPresetBtns[1]->OnClick = [this](TItemPicker*) { BtnBrushDelClick(); };
   fillView(brushView, FLstPenMtd, FPresetBtns[0], FPresetBtns[1]);
@@ -71,8 +72,8 @@ void TToolForm::MakePresetViews() {
   FLstPenNib->SetSupportCommand(LvCmd(lvcSelect) | LvCmd(lvcDrag) | LvCmd(lvcEditDialog));
   FLstPenNib->Attach(&FPresets->PenNibMngr());
   FLstPenNib->SetListType(lvIconL);
-  FPresetBtns[2] = viewButton(nibView, zgAdd, "New nib");
-  FPresetBtns[3] = viewButton(nibView, zgDelete, "Delete nib");
+  FPresetBtns[2] = viewButton(nibView, zgAdd, QT_TR_NOOP("New nib"));
+  FPresetBtns[3] = viewButton(nibView, zgDelete, QT_TR_NOOP("Delete nib"));
   FPresetBtns[2]->OnClick = [this](TItemPicker*) { BtnPenNibNewClick(); };
   FPresetBtns[3]->OnClick = [this](TItemPicker*) { BtnPenNibDelClick(); };
   fillView(nibView, FLstPenNib, FPresetBtns[2], FPresetBtns[3]);
@@ -135,7 +136,7 @@ void deleteSelected(TzVListView* list, const char* noun, const std::function<uin
   if (!list->CanDeleteItem(s)) return;
   if (PresetDeleteNeedsQuestion(keys ? keys() : 0)) {
     char q[128];
-    std::snprintf(q, sizeof q, "Delete the selected %s?", noun);
+    std::snprintf(q, sizeof q, trStd("Delete the selected %s?").c_str(), trStd(noun).c_str());
     if (!confirm || !confirm(q)) return;
   }
   list->DeleteItem(s, true);
@@ -144,12 +145,12 @@ void deleteSelected(TzVListView* list, const char* noun, const std::function<uin
 
 void TToolForm::BtnBrushDelClick() {
   if (!FLstPenMtd || !buttonsAllowed(FWindow)) return;
-  deleteSelected(FLstPenMtd, "brush", presetKeyState, confirmPresetDelete);
+  deleteSelected(FLstPenMtd, QT_TR_NOOP("brush"), presetKeyState, confirmPresetDelete);
 }
 
 void TToolForm::BtnPenNibDelClick() {
   if (!FLstPenNib || !buttonsAllowed(FWindow)) return;
-  deleteSelected(FLstPenNib, "nib", presetKeyState, confirmPresetDelete);
+  deleteSelected(FLstPenNib, QT_TR_NOOP("nib"), presetKeyState, confirmPresetDelete);
 }
 
 void TToolForm::FLstPenMtdChange() {
