@@ -285,12 +285,16 @@ bool TPaper::layersFillLevelBox(int32_t level, const sBox& box) const {
   for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
     const CLayerData& L = *layerMngr->getLayer(i);
     if (L.layerType() != ltRaster || !L.Visible() || L.Opacity() == 0) continue;
+    // An untouched store holds no memory of its own, and looking into it would hand out
+    // its table.
     CBlockVMTC* img = L.GetImage(level);
-    if (!img) continue;
+    if (!img || img->isUntouched()) continue;
     const int32_t x0 = box.x + L.GetMipmapOriginX(level), y0 = box.y + L.GetMipmapOriginY(level);
     const int32_t x1 = x0 + box.w, y1 = y0 + box.h;
     if (x0 < 0 || y0 < 0 || x1 > img->Width() || y1 > img->Height()) continue;
     const int32_t unit = std::max(img->BlockUnitSize(), 1);
+    const int64_t blocks = int64_t((x1 - 1) / unit - x0 / unit + 1) * ((y1 - 1) / unit - y0 / unit + 1);
+    if (img->getCommitBlockCount() < blocks) continue;
     bool all = true;
     for (int32_t y = y0; all && y < y1; y = (y / unit + 1) * unit)
       for (int32_t x = x0; all && x < x1; x = (x / unit + 1) * unit) {
