@@ -2,15 +2,17 @@
 // writing the result: the 30-second pen painting (30 strokes) painted 1, 4 and 16 times
 // over on a 1024 x 1024 paper.
 //
-// Ours: the recording of that painting (made once, beforehand, with the default
-// sixth-generation brush at diameter 32) played back unpaced into a fresh document, as
-// an unattended render does, and the merged picture written as a PNG (our writer, level
-// 6). The peer: libmypaint's default brush at radius 16 painting the same samples onto
-// a fresh 1024 x 1024 fixed tiled surface, the surface turned into 8-bit RGB over white
-// and written by libpng at level 6. The two brushes space and shade their dabs
-// differently (see the stroke pair), so the figure compares the work a stroke costs
-// each program from recording to file. Both sides run in every iteration, each timed on
-// its thread's processor clock; ours_ms and peer_ms are per stroke.
+// Ours: the recording of that painting (made once, beforehand) played back unpaced into a
+// fresh document, as an unattended render does, and the merged picture written as a PNG
+// (our writer, level 6). The peer: libmypaint's default brush at radius 16 painting the
+// same samples onto a fresh 1024 x 1024 fixed tiled surface, the surface turned into
+// 8-bit RGB over white and written by libpng at level 6. Both sides lay the same dabs:
+// the recording's brush is set to what libmypaint's default brush does at radius 16 (a
+// hard round dab of diameter 32 whatever the pressure, its opacity following the
+// pressure, no colour mixing, a dab every half radius along the stroke); the dab counts
+// of both sides are reported (ours_dabs, peer_dabs, per stroke). Both sides run in every
+// iteration, each timed on its thread's processor clock; ours_ms and peer_ms are per
+// stroke.
 #include <libmypaint/mypaint-brush.h>
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
 #include <png.h>
@@ -54,6 +56,79 @@ int strokesOf(const std::vector<zvbench::Sample>& rec) {
   return n;
 }
 
+// The recording's brush: libmypaint's default brush at radius 16 in our terms.
+TBrushParam peerLikeBrush() {
+  TBrushParam b;
+  b.Init();
+  b.mode = 1;  // paint
+  b.diameter = 32;
+  b.hardness = 1.0f;
+  b.opacity = 100.0f;
+  b.mixColor = 0;
+  b.diameterChange = 0;  // the peer's radius does not follow the pressure
+  b.opacityChange = 1;   // its opacity does
+  b.autoCalcSpace = 0;
+  b.space = 0.19f;  // about libmypaint's dab count at its two dabs per radius (see peer_dabs)
+  b.color = sBGRA::fromU32(0xFF404040u);
+  return b;
+}
+
+// The samples of each stroke of the painting: from a sample with pressure to the next
+// one without, as the recording below takes them.
+template <class Begin, class Add, class End>
+void forEachStroke(Begin begin, Add add, End end) {
+  bool down = false;
+  for (const auto& s : zvbench::recording()) {
+    if (!down && s.p <= 0) continue;
+    const TStrokePacket pk{uint8_t(!down ? siBeginStroke : s.p == 0 ? siEndStroke : siStroking), s.x, s.y, s.p, 0};
+    if (!down) {
+      begin(pk);
+      down = true;
+    } else {
+      add(pk);
+    }
+    if (s.p == 0) {
+      end();
+      down = false;
+    }
+  }
+  if (down) end();
+}
+
+// Our dabs for one pass of the painting with that brush, through the stroke manager alone.
+int64_t ourDabs() {
+  TMTC img(kSide, kSide);
+  TChannel alpha(kSide, kSide);
+  auto* counter = new zvbench::CountingRenderer;
+  TStrokeManager m{std::unique_ptr<TDabRenderer>(counter)};
+  TBrushParam b = peerLikeBrush();
+  m.SetBrushParam(&b);
+  m.SetStrokeTarget(&alpha, &img, nullptr, TPoint{0, 0}, false);
+  m.SetJitterSeed(12345);
+  forEachStroke(
+      [&](const TStrokePacket& pk) {
+        m.InitStroke(false);
+        TStrokePacket q = pk;
+        m.AddStrokePacket(&q);
+      },
+      [&](const TStrokePacket& pk) {
+        TStrokePacket q = pk;
+        m.AddStrokePacket(&q);
+      },
+      [] {});
+  return counter->dabs;
+}
+
+int64_t g_peerDabs = 0;
+MyPaintSurfaceDrawDabFunction g_drawDab = nullptr;
+int countingDrawDab(MyPaintSurface* self, float x, float y, float radius, float r, float g, float b, float opaque,
+                    float hardness, float alpha_eraser, float aspect_ratio, float angle, float lock_alpha,
+                    float colorize) {
+  ++g_peerDabs;
+  return g_drawDab(self, x, y, radius, r, g, b, opaque, hardness, alpha_eraser, aspect_ratio, angle, lock_alpha,
+                   colorize);
+}
+
 // The painting painted `times` times over into a new document, recorded and saved.
 std::string makeRecording(int times) {
   const std::string path =
@@ -61,35 +136,18 @@ std::string makeRecording(int times) {
   PenHost host;
   TPaper paper(&host, 64, 64);
   paper.eventEditCreate("bench", paper.FlowImage(), kSide, kSide, kSide, kSide, 72, false, false);
-  TBrushParam b;
-  b.Init();
-  b.diameter = 32;
+  const TBrushParam b = peerLikeBrush();
   paper.SetBrushParam(b);
   host.pen.BindDocument(&paper);
   host.pen.SetDrawLayer(paper.ActiveLayer());
   host.pen.SetDrawColor(b.color.u32() & 0xFFFFFFu);
-  for (int k = 0; k < times; ++k) {
-    bool down = false;
-    for (const auto& s : zvbench::recording()) {
-      if (!down && s.p <= 0) continue;
-      const TStrokePacket pk{uint8_t(!down ? siBeginStroke : s.p == 0 ? siEndStroke : siStroking), s.x, s.y, s.p, 0};
-      if (!down) {
-        paper.eventStrokeBegin6(&host.pen, &pk, true);
-        down = true;
-      } else {
-        paper.eventStrokeAdd6(&host.pen, &pk, true);
-      }
-      if (s.p == 0) {
-        sBox end;
-        paper.eventStrokeEnd6(&host.pen, end, true);
-        down = false;
-      }
-    }
-    if (down) {
-      sBox end;
-      paper.eventStrokeEnd6(&host.pen, end, true);
-    }
-  }
+  for (int k = 0; k < times; ++k)
+    forEachStroke([&](const TStrokePacket& pk) { paper.eventStrokeBegin6(&host.pen, &pk, true); },
+                  [&](const TStrokePacket& pk) { paper.eventStrokeAdd6(&host.pen, &pk, true); },
+                  [&] {
+                    sBox end;
+                    paper.eventStrokeEnd6(&host.pen, end, true);
+                  });
   zvtest::PaperEventDoc doc(paper);
   return SaveEventFile(path, doc, false) ? path : std::string();
 }
@@ -156,6 +214,8 @@ bool playPeer(int times, const std::string& png) {
   const auto& rec = zvbench::recording();
   MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(kSide, kSide);
   MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
+  g_drawDab = surface->draw_dab;
+  surface->draw_dab = countingDrawDab;
   MyPaintBrush* brush = mypaint_brush_new();
   mypaint_brush_from_defaults(brush);
   mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, std::log(16.0f));
@@ -186,6 +246,7 @@ void BM_pair_playback(benchmark::State& state) {
   const double strokes = double(strokesOf(zvbench::recording()) * times);
   const std::string ours = "/tmp/zv_playback_pair_ours.png", peer = "/tmp/zv_playback_pair_peer.png";
   std::vector<double> o, q;
+  g_peerDabs = 0;
   for (auto _ : state) {
     const double t0 = zvbench::threadCpuMs();
     const bool a = playOurs(rec, ours);
@@ -199,6 +260,10 @@ void BM_pair_playback(benchmark::State& state) {
   state.counters["ours_ms"] = mo;
   state.counters["peer_ms"] = mq;
   state.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
+  static const int64_t dabs = ourDabs();
+  const double perStroke = double(strokesOf(zvbench::recording()));
+  state.counters["ours_dabs"] = double(dabs) / perStroke;
+  state.counters["peer_dabs"] = double(g_peerDabs) / double(state.iterations()) / strokes;
   state.SetLabel("libmypaint+libpng");
   std::remove(ours.c_str());
   std::remove(peer.c_str());

@@ -79,6 +79,37 @@ TEST(PixelMemory, LazyFillsReadAsEagerFills) {
   pixmem::unmapPixels(buf, bytes);
 }
 
+// A fill on fresh pages over views of another value, over written pages and over pages
+// never touched, with ragged ends: the range reads as the value, the bytes around it as
+// they were, and its whole pages hold memory of their own.
+TEST(PixelMemory, FreshFillsReadAsEagerFills) {
+  const uint64_t page = 4096, bytes = page * 12 + 77;
+  uint8_t* buf = pixmem::mapPixels(bytes);
+  ASSERT_NE(buf, nullptr);
+  std::vector<uint8_t> want(bytes, 0);
+  ASSERT_TRUE(pixmem::fillLazily(buf + page * 6, page * 6, 0x00FFFFFFu));
+  for (uint64_t i = 0; i < page * 6; ++i) want[page * 6 + i] = uint8_t(0x00FFFFFFu >> (8 * (i & 3)));
+  std::memset(buf + page, 0x33, page);
+  std::memset(want.data() + page, 0x33, page);
+  struct Case {
+    uint64_t at, n;
+    uint32_t value;
+  } const cases[] = {
+      {page * 5 + 8, page * 4 + 100, 0xFF102030u},  // across never-touched, views and written
+      {page - 12, page * 3, 0x11223344u},           // ragged start, written pages inside
+      {0, bytes, 0xFFFFFFFFu},                      // the whole buffer
+      {page * 2 + 4, 40, 0x01020304u},              // no whole page inside
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    pixmem::fillFresh(buf + c.at, c.n, c.value);
+    for (uint64_t i = 0; i < c.n; ++i) want[c.at + i] = uint8_t(c.value >> (8 * (i & 3)));
+    ASSERT_EQ(std::memcmp(buf, want.data(), bytes), 0);
+    if (c.n >= 2 * page) EXPECT_TRUE(pixmem::holdsOwnPages(buf + c.at, c.n));
+  }
+  pixmem::unmapPixels(buf, bytes);
+}
+
 // Handing back uniform pages looks only at pages that hold memory of their own: pages
 // still shared with a fill's value (read, never written) are left alone, so the hand-back
 // maps nothing (a mapping failure armed before it is still there after it); written
@@ -537,6 +568,33 @@ TEST(PaperLazyFill, EagerAndLazyFillsGiveTheSameBytesAfterEveryStep) {
     ASSERT_EQ(eager.size(), lazy.size());
     for (size_t i = 0; i < eager.size(); ++i) ASSERT_EQ(eager[i], lazy[i]) << "step " << i;
   }
+}
+
+// A picture laid over the whole paper and merged: the merged levels' rows then take
+// fresh pages instead of views of the canvas colour, and read as an eager fill gives them,
+// with the canvas showing through the picture's transparent and translucent pixels.
+TEST(PaperLazyFill, APictureOverTheWholePaperMergesAsWithEagerFills) {
+  FillSwitches keep;
+  pixmem::setMapThreshold(16 * 1024);
+  const auto merged = [](bool eager) {
+    pixmem::setEagerFill(eager);
+    PenHost host;
+    TPaper p(&host, 64, 64);
+    const int32_t w = 701, h = 523;
+    EXPECT_EQ(p.eventEditCreate("picture", p.FlowImage(), w, h, w, h, 72, false, false), ST_OK);
+    p.EventEditPC(0x336699u, true);
+    TMTC pic(w, h);
+    zvtest::TestRng rng(64);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t v = uint32_t(rng.next());
+        *pic.pixel(x, y) = sBGRA::fromU32(y % 50 == 7 ? v & 0x7FFFFFFFu : v | 0xFF000000u);
+      }
+    EXPECT_TRUE(p.bltToLayer(p.ActiveLayer(), pic, 0, 0, 255));
+    p.makeMergedImage();
+    return snapshot(p);
+  };
+  EXPECT_EQ(merged(false), merged(true));
 }
 
 }  // namespace

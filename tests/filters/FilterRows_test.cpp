@@ -887,20 +887,29 @@ TEST(FilterRows, AlphaConvolutionRowsMatchThePlainRowsAtTheBounds) {
       {0, -3000, 0, -3000, 999, -3000, 0, -3000, 0}, {1, 1, 1, 1, -20, 1, 1, 1, 1},
       {-1, -2, -1, -2, -2, -2, -1, -2, -1},      {0, 0, 0, 0, 32767, 0, 0, 0, 0},
       {3640, -3640, 3640, -3640, 3640, -3640, 3640, -3640, 3640}, {1, 2, 1, 2, 4, 2, 1, 2, 1},
+      // Opaque windows of these take 16-bit lanes and a fixed reciprocal of the weights' sum:
+      // sums 4, 8, 9, 14, 1, 42 and 128, the last two at the lanes' bound of 128 in all.
+      {0, 1, 0, 1, 4, 1, 0, 1, 0},              {1, 1, 1, 1, 1, 1, 1, 1, 1},
+      {1, 2, 1, 2, 2, 2, 1, 2, 1},              {0, 0, 0, 0, 1, 0, 0, 0, 0},
+      {-10, -10, -10, -10, 85, 0, 0, 0, -3},    {1, 0, 0, 0, 127, 0, 0, 0, 0},
+      {0, -1, 0, -1, 3, -1, 0, -1, 0},  // a sum of -1: the general lanes
   };
   std::mt19937 rng(11);
   const int32_t n = 203;
   std::vector<sBGRA> src[3];
-  for (int pass = 0; pass < 4; ++pass) {
+  for (int pass = 0; pass < 6; ++pass) {
     for (auto& row : src) {
       row.resize(size_t(n) + 2);
       for (sBGRA& c : row) {
         const uint32_t v = rng();
-        // Random, opaque white, clear, and opaque of few values (many whole quotients).
+        // Random, opaque white, clear, opaque of few values (many whole quotients), opaque
+        // random, and opaque with now and then an alpha of 254.
         c = pass == 0 ? sBGRA::fromU32(v)
             : pass == 1 ? sBGRA::fromU32((v & 1) ? 0xFFFFFFFFu : 0xFF000000u | (v & 0x00010101u) * 255u)
             : pass == 2 ? sBGRA::fromU32((v & 3) ? v | 0xFF000000u : v & 0x00FFFFFFu)
-                        : sBGRA::fromU32((v % 3 ? 0xFF000000u : 0x01000000u) | (v & 0x00030303u) * 85u);
+            : pass == 3 ? sBGRA::fromU32((v % 3 ? 0xFF000000u : 0x01000000u) | (v & 0x00030303u) * 85u)
+            : pass == 4 ? sBGRA::fromU32(v | 0xFF000000u)
+                        : sBGRA::fromU32(v % 29 ? v | 0xFF000000u : (v & 0x00FFFFFFu) | 0xFE000000u);
       }
     }
     const sBGRA* const rows[3] = {src[0].data(), src[1].data(), src[2].data()};

@@ -539,7 +539,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void makeMergedImage();
   void makeMergedImage(int32_t AIndex);
   void UpdateVRAM() { makeMergedImage(); }
-  void fillCanvasColor(TMTC& tc, const sBox* box) const;
+  // level: the merged level tc is, when it is one (its layers may then cover the box).
+  void fillCanvasColor(TMTC& tc, const sBox* box, int32_t level = -1) const;
+  // Whether a visible layer holds pixels of its own in every block over box of merged
+  // level `level`, so that the merge about to run draws the whole box.
+  bool layersFillLevelBox(int32_t level, const sBox& box) const;
   TTC* GetMergedImage(int32_t AIndex) const;
   // The size of level AIndex: the paper size halved AIndex times, rounded up.
   sSize MergedLevelSize(int32_t AIndex) const;

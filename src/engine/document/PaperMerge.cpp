@@ -280,7 +280,33 @@ void TPaper::makeMergedImage(int32_t AIndex) {
   UpdateMergedImage(AIndex, nullptr);
 }
 
-void TPaper::fillCanvasColor(TMTC& tc, const sBox* box) const {
+bool TPaper::layersFillLevelBox(int32_t level, const sBox& box) const {
+  if (level < 0 || level >= kMergedLevels || box.w <= 0 || box.h <= 0) return false;
+  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+    const CLayerData& L = *layerMngr->getLayer(i);
+    if (L.layerType() != ltRaster || !L.Visible() || L.Opacity() == 0) continue;
+    // An untouched store holds no memory of its own, and looking into it would hand out
+    // its table.
+    CBlockVMTC* img = L.GetImage(level);
+    if (!img || img->isUntouched()) continue;
+    const int32_t x0 = box.x + L.GetMipmapOriginX(level), y0 = box.y + L.GetMipmapOriginY(level);
+    const int32_t x1 = x0 + box.w, y1 = y0 + box.h;
+    if (x0 < 0 || y0 < 0 || x1 > img->Width() || y1 > img->Height()) continue;
+    const int32_t unit = std::max(img->BlockUnitSize(), 1);
+    const int64_t blocks = int64_t((x1 - 1) / unit - x0 / unit + 1) * ((y1 - 1) / unit - y0 / unit + 1);
+    if (img->getCommitBlockCount() < blocks) continue;
+    bool all = true;
+    for (int32_t y = y0; all && y < y1; y = (y / unit + 1) * unit)
+      for (int32_t x = x0; all && x < x1; x = (x / unit + 1) * unit) {
+        const psBlockPack b = img->seekBlock(x, y, false);
+        all = b && b->committed();
+      }
+    if (all) return true;
+  }
+  return false;
+}
+
+void TPaper::fillCanvasColor(TMTC& tc, const sBox* box, int32_t level) const {
   if (!tc.isEnable()) return;
   sBox b = box ? *box : sBox{0, 0, tc.width(), tc.height()};
   const uint32_t col = bVisCanvasCol ? (0xFF000000u | (m_canvascolor & 0x00FFFFFFu)) : kEmptyPixel;
@@ -292,7 +318,12 @@ void TPaper::fillCanvasColor(TMTC& tc, const sBox* box) const {
   if (b.x <= 0 && b.x + b.w >= tc.width() && y0 < y1 &&
       !pixmem::holdsOwnPages(std::min(tc.rowAddr(y0), tc.rowAddr(y1 - 1)),
                              uint64_t(y1 - y0) * uint32_t(tc.width()) * 4)) {
-    tc.fillRows(y0, y1, col);
+    // Rows a layer is about to draw over whole (a picture just opened) would take a
+    // copy-on-write fault per page of the views: they take fresh pages at once instead.
+    if (layersFillLevelBox(level, sBox{0, y0, tc.width(), y1 - y0}))
+      tc.fillRowsFresh(y0, y1, col);
+    else
+      tc.fillRows(y0, y1, col);
     return;
   }
   tc.fillBox(b, col);
@@ -329,7 +360,7 @@ void TPaper::MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, 
   sPos dp = ADstPos;
   if (!ADstImage.isEnable() || !clipBltArea(ADstImage.size(), ls, dp, AMergeBox)) return;
   sBox dstBox{dp.x, dp.y, AMergeBox.w, AMergeBox.h};
-  fillCanvasColor(ADstImage, &dstBox);
+  fillCanvasColor(ADstImage, &dstBox, &ADstImage == FMergedImageList[size_t(k)].get() ? k : -1);
   // Bands that are missing or empty are made for this level.
   if (ABands.tileSize().x <= 0 || ABands.tileSize().y <= 0) {
     TMTC* c = ABands.clippingBand();
@@ -847,7 +878,7 @@ void TPaper::mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands) {
   sPos pos{box.x, box.y};
   sBox b = box;
   if (!dst.isEnable() || !clipBltArea(dst.size(), MergedLevelSize(level), pos, b)) return;
-  fillCanvasColor(dst, &b);
+  fillCanvasColor(dst, &b, level);
   if (bands.tileSize().x <= 0 || bands.tileSize().y <= 0) {
     if (!bands.resize(std::max(dst.width(), 1), std::max(kMergeBandRows >> level, 1))) return;
   }

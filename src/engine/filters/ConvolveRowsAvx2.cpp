@@ -37,6 +37,38 @@ inline __m256i clampedQuotient(__m256i a, __m256i b, __m256i sb, __m256 rb) {
   return _mm256_min_epi32(_mm256_max_epi32(q, zero), top);
 }
 
+// Over a window whose weighted pixels are all opaque every alpha weight is 255 w, so each
+// colour is trunc(sum(w c) / sum(w)) exactly and alpha is 255: where sum(|w|) 255 fits a
+// signed 16-bit lane and sum(w) > 0, sixteen channels go a vector with the quotient a
+// high product by a fixed reciprocal. m = ceil(2^k / ws) with e = m ws - 2^k gives
+// floor(S m / 2^k) = floor(S / ws) for 0 <= S <= top whenever top e < 2^k; a negative sum
+// clamps to 0 in either form.
+struct SOpaqueDivisor {
+  bool ok = false;
+  uint16_t m = 0;
+  int shift = 0;  // past the high product's 16
+  bool one = false;
+};
+
+SOpaqueDivisor opaqueDivisor(int32_t ws, int32_t spread) {
+  SOpaqueDivisor d;
+  if (ws <= 0 || spread > 128) return d;
+  if (ws == 1) {
+    d.ok = d.one = true;
+    return d;
+  }
+  const int64_t top = int64_t(spread) * 255;
+  for (int s = 15; s >= 0; --s) {
+    const int64_t k = int64_t(1) << (16 + s);
+    const int64_t m = (k + ws - 1) / ws;
+    if (m > 65535) continue;
+    if (top * (m * ws - k) >= k) continue;
+    d.ok = true, d.m = uint16_t(m), d.shift = s;
+    return d;
+  }
+  return d;
+}
+
 }  // namespace
 
 void alphaConvolve3x3RowsAVX2(const sBGRA* const rows[3], const int32_t w[9], int32_t n, sBGRA* out) {
@@ -56,8 +88,37 @@ void alphaConvolve3x3RowsAVX2(const sBGRA* const rows[3], const int32_t w[9], in
   const __m256i byte = _mm256_set1_epi32(0xFF);
   const __m256i wsv = _mm256_set1_epi32(ws), wsign = _mm256_set1_epi32(ws < 0 ? -1 : 0);
   const __m256 rws = _mm256_set1_ps(1.0f / float(ws < 0 ? -ws : ws));
+  int32_t spread = 0;
+  for (int32_t k = 0; k < taps; ++k) spread += tw[k] < 0 ? -tw[k] : tw[k];
+  const SOpaqueDivisor od = opaqueDivisor(ws, spread);
+  __m256i tw16[9];
+  for (int32_t k = 0; k < taps; ++k) tw16[k] = _mm256_set1_epi16(int16_t(tw[k]));
+  const __m256i alphas = _mm256_set1_epi32(int32_t(0xFF000000u)), zero = _mm256_setzero_si256();
+  const __m256i odm = _mm256_set1_epi16(int16_t(od.m));
+  const __m128i ods = _mm_cvtsi32_si128(od.shift);
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
+    if (od.ok) {
+      __m256i all = alphas;
+      for (int32_t k = 0; k < taps; ++k)
+        all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tp[k] + i)));
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(all, alphas), alphas)) == -1) {
+        __m256i lo = zero, hi = zero;
+        for (int32_t k = 0; k < taps; ++k) {
+          const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tp[k] + i));
+          lo = _mm256_add_epi16(lo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), tw16[k]));
+          hi = _mm256_add_epi16(hi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), tw16[k]));
+        }
+        lo = _mm256_max_epi16(lo, zero), hi = _mm256_max_epi16(hi, zero);
+        if (!od.one) {
+          lo = _mm256_srl_epi16(_mm256_mulhi_epu16(lo, odm), ods);
+          hi = _mm256_srl_epi16(_mm256_mulhi_epu16(hi, odm), ods);
+        }
+        // Alpha's own sum is 255 ws, so its lane comes out 255 with the colours.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+        continue;
+      }
+    }
     __m256i aw = _mm256_setzero_si256(), sb = aw, sg = aw, sr = aw;
     for (int32_t k = 0; k < taps; ++k) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tp[k] + i));

@@ -182,28 +182,36 @@ bool medianByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put, int3
       sBGRA* r = ring.data() + span * size_t(slot);
       int32_t* z = clear.data() + (span + 1) * size_t(slot);
       const sBGRA* s = src.pixel(0, sy);
-      // The inner part straight, the clamped ends a pixel at a time.
+      // The inner part straight, the clamped ends a pixel at a time. Most rows are
+      // opaque: the copy looks for a transparent pixel on the way, which spares them the
+      // running count.
       const int32_t in0 = std::max(d.x0 - rad, 0), in1 = std::min(d.x1 + rad, fw);
+      const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+      __m128i clearAny = _mm_setzero_si128();
+      bool any = false;
       for (size_t i = 0; i < span; ++i) {
         const int32_t x = d.x0 - rad + int32_t(i);
         if (x == in0 && in1 > in0) {
-          std::memcpy(r + i, s + in0, size_t(in1 - in0) * sizeof(sBGRA));
-          i += size_t(in1 - in0) - 1;
+          const sBGRA* from = s + in0;
+          sBGRA* to = r + i;
+          const size_t k = size_t(in1 - in0);
+          size_t j = 0;
+          for (; j + 4 <= k; j += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j));
+            clearAny = _mm_or_si128(clearAny, _mm_cmpeq_epi32(_mm_and_si128(v, alpha), _mm_setzero_si128()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j), v);
+          }
+          for (; j < k; ++j) {
+            to[j] = from[j];
+            any = any || to[j].A == 0;
+          }
+          i += k - 1;
           continue;
         }
         r[i] = s[std::clamp(x, 0, fw - 1)];
+        any = any || r[i].A == 0;
       }
-      // Most rows are opaque: a vector scan for a transparent pixel spares them the
-      // running count.
-      const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
-      __m128i clearAny = _mm_setzero_si128();
-      size_t i = 0;
-      for (; i + 4 <= span; i += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
-        clearAny = _mm_or_si128(clearAny, _mm_cmpeq_epi32(_mm_and_si128(v, alpha), _mm_setzero_si128()));
-      }
-      bool any = _mm_movemask_epi8(clearAny) != 0;
-      for (; i < span; ++i) any = any || r[i].A == 0;
+      any = any || _mm_movemask_epi8(clearAny) != 0;
       if (any) {
         z[0] = 0;
         for (size_t k = 0; k < span; ++k) z[k + 1] = z[k] + (r[k].A == 0);
@@ -212,8 +220,13 @@ bool medianByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put, int3
     }
     return slot;
   };
-  std::vector<sBGRA> out(static_cast<size_t>(n));
+  // A band of results as high as the layer's blocks goes into the layer a block at a
+  // time: row by row each row would meet every block across the layer.
+  const int32_t unit = std::max(p->layerTC->BlockUnitSize(), 1);
+  std::vector<sBGRA> band(size_t(n) * size_t(unit));
+  int32_t bandY = d.y0;
   for (int32_t y = d.y0; y < d.y1; ++y) {
+    sBGRA* const out = band.data() + size_t(y - bandY) * size_t(n);
     const sBGRA* win[5];
     const int32_t* z[5];
     bool anyClear = false;
@@ -237,10 +250,10 @@ bool medianByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put, int3
       if (e > i) {
         if (rad == 1) {
           const sBGRA* const at[3] = {win[0] + i, win[1] + i, win[2] + i};
-          median9Rows(at, e - i, out.data() + i);
+          median9Rows(at, e - i, out + i);
         } else {
           const sBGRA* const at[5] = {win[0] + i, win[1] + i, win[2] + i, win[3] + i, win[4] + i};
-          median25Rows(at, e - i, out.data() + i);
+          median25Rows(at, e - i, out + i);
         }
         i = e;
         continue;
@@ -271,7 +284,12 @@ bool medianByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put, int3
       out[size_t(i)] = r;
       ++i;
     }
-    putFilterRowOf(p, y, d.x0, d.x1, out.data(), put);
+    if (y + 1 == d.y1 || (y + 1) % unit == 0) {
+      forEachLayerBlock(p, sRect{d.x0, bandY, d.x1, y + 1}, [&](int32_t ry, int32_t x0, int32_t x1) {
+        putFilterRowOf(p, ry, x0, x1, band.data() + size_t(ry - bandY) * size_t(n) + size_t(x0 - d.x0), put);
+      });
+      bandY = y + 1;
+    }
   }
   return true;
 }

@@ -315,6 +315,25 @@ bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern) {
   return true;
 }
 
+void fillFresh(uint8_t* p, uint64_t bytes, uint32_t pattern) {
+  const uint64_t pg = pageBytes();
+  const uint64_t begin = uintptr_t(p), end = begin + bytes;
+  const uint64_t q = roundUp(begin, pg), e = end / pg * pg;
+  if (q < e && zeroPages(reinterpret_cast<uint8_t*>(q), e - q)) {
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+    // Older systems refuse the advice: the writes below then make the pages one by one.
+    madvise(reinterpret_cast<void*>(q), size_t(e - q), MADV_POPULATE_WRITE);
+  }
+  if (bytes % 4 == 0 && begin % 4 == 0) {
+    uint32_t* w = reinterpret_cast<uint32_t*>(p);
+    std::fill(w, w + bytes / 4, pattern);
+  } else {
+    fillPattern(p, bytes, pattern, 0);
+  }
+}
+
 bool everyWord(const void* p, uint64_t bytes, uint32_t mask, uint32_t want) {
   const uint64_t pg = pageBytes();
   const uint64_t begin = uintptr_t(p), end = begin + bytes;

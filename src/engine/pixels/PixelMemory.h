@@ -32,6 +32,12 @@ void unmapPixels(uint8_t* p, uint64_t bytes);
 // caller then fills the bytes itself.
 bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern);
 
+// Writes the 32-bit value `pattern` repeated from p on into [p, p + bytes) of a buffer from
+// mapPixels, on fresh pages: the whole pages inside are first replaced by new memory made
+// in one call, so that a region about to be drawn over whole costs no copy-on-write
+// fault (with its flush on every processor) per page of a value's views.
+void fillFresh(uint8_t* p, uint64_t bytes, uint32_t pattern);
+
 // Whether any whole page inside [p, p + bytes) holds memory of its own (written, or
 // swapped out) rather than reading through to a fill value's pages or never touched.
 // True when the system's page map cannot be read.

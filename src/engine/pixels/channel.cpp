@@ -286,6 +286,18 @@ void TMTC::fillRows(int32_t y0, int32_t y1, uint32_t color) {
   for (int32_t y = y0; y < y1; ++y) fillDWords(rowAddr(y), color, size_t(m_dwWidth) * 4);
 }
 
+void TMTC::fillRowsFresh(int32_t y0, int32_t y1, uint32_t color) {
+  if (!isEnable()) return;
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, m_dwHeight);
+  if (y0 >= y1) return;
+  if (lazyFillable()) {
+    pixmem::fillFresh(std::min(rowAddr(y0), rowAddr(y1 - 1)), uint64_t(y1 - y0) * uint32_t(m_dwWidth) * 4, color);
+    return;
+  }
+  for (int32_t y = y0; y < y1; ++y) fillDWords(rowAddr(y), color, size_t(m_dwWidth) * 4);
+}
+
 void TMTC::releaseUniformRows(int32_t y0, int32_t y1) {
   y0 = std::max(y0, 0);
   y1 = std::min(y1, m_dwHeight);

@@ -191,6 +191,8 @@ class TMTC : public CDibCore {
   void fillAll(uint32_t color);
   // Rows [y0, y1) filled with color, like fillAll on those rows.
   void fillRows(int32_t y0, int32_t y1, uint32_t color);
+  // The same written at once on fresh pages, for rows about to be drawn over whole.
+  void fillRowsFresh(int32_t y0, int32_t y1, uint32_t color);
   // After rows [y0, y1) were written whole: their long runs of one colour go back to
   // first-touch pages (lazily filled buffers only; the pixels stay as they are).
   void releaseUniformRows(int32_t y0, int32_t y1);
