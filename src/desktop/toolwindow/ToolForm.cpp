@@ -4,6 +4,7 @@
 #include "toolwindow/options/FrameOptBrush.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
@@ -370,6 +371,12 @@ void TToolForm::buildViews() {
     w->hide();
     FFrames[f] = w;
   }
+  FTextHint = new QLabel(opt);
+  FTextHint->setObjectName(QStringLiteral("textHint"));
+  FTextHint->setWordWrap(true);
+  FTextHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  FTextHint->setMargin(6);
+  FTextHint->hide();
   // The loupe's pop-up menu.
   FLoupeMenu = new QMenu(this);
   for (int i = 0; i < 4; ++i) {
@@ -407,6 +414,7 @@ void TToolForm::buildViews() {
     for (QWidget* f : FFrames)
       if (f) f->setGeometry(0, 0, opt->width(), opt->height());
     if (FOldPanel) FOldPanel->setGeometry(0, 0, opt->width(), opt->height());
+    if (FTextHint) FTextHint->setGeometry(0, 0, opt->width(), opt->height());
   }));
   FOldPanel = new QWidget(opt);
   FOldPanel->setObjectName(QStringLiteral("oldPanel"));
@@ -1033,11 +1041,29 @@ void TToolForm::UpdateZV55OptionView() {
   if (FOptionViewVisible) FOptFrames->initView(f);
   for (size_t i = 1; i < FFrames.size(); ++i) FFrames[i]->setVisible(eOptionFrame(i) == f && FOptionViewVisible);
   FShownFrame = f;
+  showTextHint(f);
   showOldTransform(false);
   const bool ft = f == eOptionFrame::freeTransform || windowFreeTransform();
   applyFreeTransformSize(ft);
   FViews[dvOption]->SetCaption(ft ? QStringLiteral("Free Transform") : toolCaption(FToolMode));
   UpdateToolView();
+}
+
+void TToolForm::showTextHint(eOptionFrame shown) {
+  // The text tools keep their settings in the Text window that a click on the paper
+  // opens; their option view says so rather than stand empty.
+  static const char* const kFillText = QT_TRANSLATE_NOOP(
+      "Tools", "Click the paper to type a new text, or click a text to change it. The Text window that opens sets the font, size and colour; select characters to change theirs.");
+  static const char* const kSelectText = QT_TRANSLATE_NOOP(
+      "Tools", "Click the paper and type: the letters become the selection. The Text window that opens sets the font and size.");
+  const bool fill = FToolSubMode == tskFillText, select = FToolSubMode == tskSelectText;
+  if ((fill || select) && shown == eOptionFrame::none && FOptionViewVisible && !FIsPlay) {
+    FTextHint->setText(QCoreApplication::translate("Tools", fill ? kFillText : kSelectText));
+    FTextHint->setGeometry(0, 0, FViews[dvOption]->width(), FViews[dvOption]->height());
+    FTextHint->show();
+  } else {
+    FTextHint->hide();
+  }
 }
 
 void TToolForm::changeOptionView(bool useOld) {
@@ -1054,6 +1080,7 @@ void TToolForm::changeOptionView(bool useOld) {
   FOldOptionViewVisible = old;
   for (size_t i = 1; i < FFrames.size(); ++i)
     if (!frames) FFrames[i]->hide();
+  if (!frames) FTextHint->hide();
   FOldPanel->setVisible(old);
   if (old) fillOldPanel();
   if (!FIsPlay) return;
@@ -1111,6 +1138,7 @@ void TToolForm::SetPlayMode(bool on) {
   if (on) {
     // The playback display: the event frame, pinned when the frames are in use.
     for (size_t i = 1; i < FFrames.size(); ++i) FFrames[i]->hide();
+    FTextHint->hide();
     FOptFrames->initPlayback();
     FFrames[size_t(eOptionFrame::event)]->setVisible(!FUseOldOptionView);
     showPlayUseButtons(FUseOldOptionView);

@@ -30,6 +30,8 @@
 #include "ui/zVGlyph.h"
 #include "ui/zVUI.h"
 
+class QLabel;
+
 namespace zv {
 
 class TStroke;
@@ -238,6 +240,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   std::function<void()> onUpdateEventView;
   TzVDockView* View(TDockViewTag tag) const;
   eOptionFrame ShownFrame() const { return FShownFrame; }
+  const QLabel* TextHint() const { return FTextHint; }
   bool UseOldOptionView() const { return FUseOldOptionView; }
   bool OldOptionViewVisible() const { return FOldOptionViewVisible; }
   bool OptionViewVisible() const { return FOptionViewVisible; }
@@ -588,6 +591,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   TPresetPopupForm* NibPopup() const { return FPopPenNib; }
 
  private:
+  void showTextHint(eOptionFrame shown);
   QWidget* FOldTransPanel = nullptr;
   TPresetPopupForm* FPopPenNib = nullptr;
   void buildOldTransformPanel();
@@ -674,6 +678,8 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   std::array<QWidget*, 12> FFrames{};     // by eOptionFrame
   std::unique_ptr<TOptionFrames> FOptFrames;
   QWidget* FOldPanel = nullptr;
+  // What the text tools, which have no options of their own, tell the painter instead.
+  QLabel* FTextHint = nullptr;
   // The older panel's rows of numbers.
   enum : int { kRowDensity, kRowNibSize, kRowMinRadius, kRowSpace, kRowEffect1, kRowEffect2, kRowEffect3,
                kRowSmooth, kOldRows };

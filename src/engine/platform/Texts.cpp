@@ -160,6 +160,11 @@ constexpr SText kTexts[] = {
     {"s", "秒"},
     {"%d steps", "%d 步"},
     {"&Close", "关闭(&C)"},
+    // the text tools' option view
+    {"Click the paper to type a new text, or click a text to change it. The Text window that opens sets the font, size and colour; select characters to change theirs.",
+     "单击画布输入新文字，或单击已有文字进行修改。随之打开的文字窗口设置字体、字号和颜色；选中字符可更改其样式。"},
+    {"Click the paper and type: the letters become the selection. The Text window that opens sets the font and size.",
+     "单击画布并输入：文字将成为选区。随之打开的文字窗口设置字体和字号。"},
 };
 // clang-format on
 
