@@ -23,6 +23,10 @@
 #include "profile/SettingsStore.h"
 #include "app/dialogs/DialogRun.h"
 #include "app/dialogs/LayerDialogs.h"
+#include "dialogs/text/FontWindow2.h"
+#include "docwindow/WindowPlayback.h"
+#include "panels/doc/LayerListView.h"
+#include "ui/ModCtrls.h"
 #include "panels/colour/ToneListView.h"
 #include "docfile/DocFile.h"
 #include "docwindow/DrawWindow.h"
@@ -711,6 +715,173 @@ TEST_F(Painter, TheBrushOptionsComeBackAfterASelectionTool) {
     EXPECT_GT(b->CategoryPanelBrush->height(), TCategoryPanel::kHeaderHeight);
     EXPECT_TRUE(b->FrameOptBrush->NumBrushMaxRadius.edt->isVisible());
   }
+}
+
+
+// ---- the text tool ------------------------------------------------------------------------
+
+namespace {
+
+QPushButton* buttonOf(QWidget& w, const QString& text) {
+  for (QPushButton* b : w.findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+TNumEdit* sizeEditOf(TFontWindow2& f) {
+  for (TNumEdit* e : f.findChildren<TNumEdit*>())
+    if (e->Associate() == &f.numMngrSize()) return e;
+  return nullptr;
+}
+
+}  // namespace
+
+// The first text as a painter meets it: a click on the paper opens the Text window, the letters go in, a size typed into the window
+// (ended with Enter) applies to the selected letters and leaves the text open, OK keeps
+// it as a text layer, and a click on that text opens it again at its size.
+TEST_F(Painter, ATextIsTypedSizedKeptAndOpenedAgain) {
+  QTest::mouseClick(tool().ToolKindButton(tkText), Qt::LeftButton);
+  settle();
+  ASSERT_EQ(tool().ToolMode(), tdFillText);
+
+  const int layers = paper().getLayerCount();
+  const uint32_t e0 = events();
+  QTest::mouseClick(&win(), Qt::LeftButton, Qt::NoModifier, at(30, 40));
+  settle();
+  TFontWindow2* dlg = win().dlgFont();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->isVisible());
+  QTest::keyClicks(&win(), QStringLiteral("Hi"));
+  settle();
+  ASSERT_EQ(paper().getLayerCount(), layers + 1);
+  const int small = paper().getActiveLayerData()->FTextBox.h;
+  ASSERT_GT(small, 0);
+
+  QTest::keyClick(&win(), Qt::Key_A, Qt::ControlModifier);  // the letters to resize
+  TNumEdit* size = sizeEditOf(*dlg);
+  ASSERT_NE(size, nullptr);
+  QTest::mouseClick(size, Qt::LeftButton);
+  size->selectAll();
+  QTest::keyClicks(size, QStringLiteral("%1").arg(dlg->pointNum() * 3));
+  QTest::keyClick(size, Qt::Key_Return);
+  settle();
+  ASSERT_EQ(win().dlgFont(), dlg) << "Enter in the size field ended the text";
+  EXPECT_GT(paper().getActiveLayerData()->FTextBox.h, 2 * small);
+  const int32_t sized = dlg->pointNum();
+
+  QPushButton* ok = buttonOf(*dlg, QStringLiteral("OK"));
+  ASSERT_NE(ok, nullptr);
+  QTest::mouseClick(ok, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(win().dlgFont(), nullptr) << "OK did not end the text";
+  ASSERT_EQ(paper().getLayerCount(), layers + 1);
+  const CLayerData* t = paper().getActiveLayerData();
+  ASSERT_TRUE(t->isTextLayer());
+  EXPECT_GT(events(), e0);
+  EXPECT_EQ(replayHash(paper()), hashDoc(paper()));
+
+  const sBox b = t->FTextBox;
+  QTest::mouseClick(&win(), Qt::LeftButton, Qt::NoModifier, at(float(b.x + b.w / 2), float(b.y + b.h / 2)));
+  settle();
+  TFontWindow2* again = win().dlgFont();
+  ASSERT_NE(again, nullptr) << "a click on the text did not open it";
+  EXPECT_EQ(again->pointNum(), sized);
+  EXPECT_EQ(paper().getLayerCount(), layers + 1);
+  QTest::keyClick(&win(), Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(win().dlgFont(), nullptr);
+}
+
+// A recording played in a window shows its text layer in the layer list at the step
+// that makes it, not once the document is clicked after the end.
+TEST_F(Painter, APlayedTextLayerShowsInTheLayerListAtOnce) {
+  choose(tdFillText);
+  QTest::mouseClick(&win(), Qt::LeftButton, Qt::NoModifier, at(30, 40));
+  QTest::keyClicks(&win(), QStringLiteral("Hi"));
+  ASSERT_NE(win().dlgFont(), nullptr);
+  QTest::mouseClick(buttonOf(*win().dlgFont(), QStringLiteral("OK")), Qt::LeftButton);
+  settle();
+  const int layers = paper().getLayerCount();
+  ASSERT_TRUE(paper().getActiveLayerData()->isTextLayer());
+  QTemporaryDir dir;
+  const std::string rec = dir.filePath(QStringLiteral("text.ze6")).toStdString();
+  zvtest::PaperEventDoc doc(paper());
+  ASSERT_TRUE(SaveEventFile(rec, doc, false));
+
+  profile.ShowDialogOnOpenEvent = false;
+  profile.ExportGIFAnimation = profile.ExportSerialImages = false;
+  profile.eventWait = 0;
+  TDrawWindow* pw = form->openFile(rec, true);  // stopped: the test takes the steps
+  ASSERT_NE(pw, nullptr);
+  TWindowPlayback* play = pw->playback();
+  ASSERT_NE(play, nullptr);
+  play->showReport = nullptr;
+  play->showInfo = nullptr;
+  ASSERT_EQ(form->AC(), pw);
+  play->pauseEventPlay(false);
+  TLayerListView* list = panels().layer->FLstLyr;
+  bool checked = false;
+  for (int i = 0; i < 10000 && pw->playback() && pw->playback()->isEventPlaying(); ++i) {
+    play->playEventZES();
+    if (checked || !pw->Paper() || pw->Paper()->getLayerCount() < layers) continue;
+    checked = true;
+    const QImage shown = list->grab().toImage();
+    tool().UpdateLayerView();
+    EXPECT_EQ(list->grab().toImage(), shown) << "the list left out the played text layer";
+  }
+  EXPECT_TRUE(checked);
+}
+
+// ---- thumbnails -----------------------------------------------------------------------------
+
+// An undone fill gives the layer's thumbnail back as it was.
+TEST_F(Painter, AnUndoneFillGivesTheThumbnailBack) {
+  TLayerListView* list = panels().layer->FLstLyr;
+  const QImage before = list->grab().toImage();
+  form->GetStroke().SetDrawColor(0x000000u);
+  form->updateActions();
+  form->action("ActEditFill")->trigger();
+  settle();
+  ASSERT_NE(list->grab().toImage(), before) << "the fill did not reach the thumbnail";
+  form->updateActions();
+  form->action("ActEditUndo")->trigger();
+  settle();
+  EXPECT_EQ(list->grab().toImage(), before);
+}
+
+// ---- the opacity field ------------------------------------------------------------------------
+
+// Opacities set outside an edit begun in the field (typed after the new-layer button
+// made another layer active under it, or turned with the wheel over it) are recorded on
+// the layer they changed: the recording replays them and undo takes them back.
+TEST_F(Painter, OpacitiesSetAfterARowChangeAreRecordedOnTheirLayer) {
+  TLayerPanelView& lp = *panels().layer;
+  const int first = paper().ActiveLayer();
+  QTest::mouseClick(lp.EdtLyrDens, Qt::LeftButton);
+  QTest::mouseClick(lp.FBtnLyrNew, Qt::LeftButton);
+  settle();
+  const int second = paper().ActiveLayer();
+  ASSERT_NE(second, first);
+  lp.EdtLyrDens->selectAll();
+  QTest::keyClicks(lp.EdtLyrDens, QStringLiteral("80"));
+  QTest::keyClick(lp.EdtLyrDens, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(paper().getLayerData(second)->Opacity(), PercentToByte(80));
+  EXPECT_EQ(paper().getLayerData(first)->Opacity(), 255);
+  EXPECT_EQ(replayHash(paper()), hashDoc(paper()));
+
+  QWheelEvent down(QPointF(5, 5), lp.EdtLyrDens->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(lp.EdtLyrDens, &down);
+  settle();
+  EXPECT_EQ(paper().getLayerData(second)->Opacity(), PercentToByte(79));
+  EXPECT_EQ(replayHash(paper()), hashDoc(paper()));
+
+  udUpdateType ut{};
+  for (int i = 0; i < 4 && paper().getLayerData(second)->Opacity() != 255; ++i) ASSERT_TRUE(win().Undo(ut));
+  EXPECT_EQ(paper().getLayerData(second)->Opacity(), 255);
+  EXPECT_EQ(paper().getLayerData(first)->Opacity(), 255);
+  EXPECT_EQ(paper().getLayerCount(), second + 1) << "undo went past the opacity steps";
 }
 
 }  // namespace zvt_app_PanelFaults_test

@@ -258,6 +258,9 @@ void TDrawWindow::afterUndoStep(udUpdateType ut) {
     if (ut & udutMask) UpdateAnts();
     setModified(true);
     update();
+    // The step's pixels changed the layer's thumbnail: the list shows it now, as the
+    // merge of the rectangle with its list update would.
+    if (FToolWindow) FToolWindow->UpdateLayerView();
     return;
   }
   if (ut & udutRepos) {

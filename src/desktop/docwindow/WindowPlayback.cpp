@@ -237,6 +237,9 @@ uint8_t TWindowPlayback::playEventZESStep() {
     } else if (u.has(updtRefresh) || u.has(updtBG)) {
       m_w.refreshAfterPlayback(false);
     }
+    // A refresh between strokes shows the panels too (a played text's new layer, a
+    // stroke's thumbnail); inside a stroke they wait for its end.
+    if (u.has(updtRefresh) && !pl->isStrokePlaying()) refreshToolViews();
     if (u.has(updtAnts) || u.has(updtSize)) m_w.UpdateAnts();
     if (u.has(updtRulerImage) || u.has(updtBG) || u.has(updtSize)) {
       m_w.makeRulerImage();

@@ -127,6 +127,8 @@ class CEventPlayer : public CEventMngr {
   void setPlayWait(bool v) { v ? evEnbStat.add(enbPlayWait) : evEnbStat.remove(enbPlayWait); }
   float getPlayProgress() const { return eventCnt ? float(playEventCnt) * 100.0f / float(eventCnt) : 0.0f; }
   uint8_t getPlayFileVersion(std::string& ext) const;
+  // Inside a stroke: the last step played some of its points and more follow.
+  bool isStrokePlaying() const { return evEnbStat.has(enbPlayStroke); }
   bool isStrokeChanged() const;
   bool setStrokeChanged(bool v);
 

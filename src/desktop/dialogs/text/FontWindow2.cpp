@@ -173,6 +173,11 @@ TFontWindow2::TFontWindow2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::W
   ButtonOK->setGeometry(230, 152, 80, 28);
   ButtonCancel = new QPushButton(QObject::tr("Cancel"), this);
   ButtonCancel->setGeometry(318, 152, 80, 28);
+  // The window shows without taking the focus, so the click on OK or Cancel is often
+  // the one that activates it; a button that took the focus with that press loses it
+  // again, and its click with it, when the window manager's focus change comes after
+  // the press. The buttons take the focus by Tab only.
+  for (QPushButton* b : {ButtonOK, ButtonCancel}) b->setFocusPolicy(Qt::TabFocus);
   connect(ButtonOK, &QPushButton::clicked, this, [this] {
     if (FEnd) FEnd(true);
   });

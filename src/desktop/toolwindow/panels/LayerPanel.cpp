@@ -230,9 +230,15 @@ std::vector<int32_t> TLayerPanelView::densityLayerRows() const {
 void TLayerPanelView::LayerDensityChange() {
   if (FIsPlay || !editable()) return;
   TPaper& p = *FWindow->Paper();
+  // A change outside a running edit (the wheel over the field, or typing on after a row
+  // change ended the edit while the field kept the focus) is an edit of its own: the
+  // layers' opacities are taken before it, so that it is recorded on the layers it
+  // changes.
+  const bool own = !FDensityUpdate;
+  if (own) LayerDensityStart();
   const uint8_t b = PercentToByte(std::trunc(NumLyrDens.Value()));
-  const auto layers = FDensityUpdate ? densityLayerRows() : SelectedOrActiveLayers(p);
-  if (p.EventMultipleLayersOpacity(layers, b, false)) refresh(true);
+  if (p.EventMultipleLayersOpacity(densityLayerRows(), b, false)) refresh(true);
+  if (own && !EdtLyrDens->hasFocus()) LayerDensityEnd();
 }
 
 void TLayerPanelView::LayerDensityEnd() {
