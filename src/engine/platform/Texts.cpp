@@ -1099,7 +1099,7 @@ constexpr SText kTexts[] = {
     {"Keep own settings", "保持自有设置"},
     {"Controller size", "控制器大小"},
     {"Medium", "中"},
-    {"Double-click shows actual pixels", "双击显示实际像素"},
+    {"Double-click: actual pixels", "双击：实际像素"},
     {"Pick colours while dragging", "拖动时拾取颜色"},
     {"Counter-rotate", "反向旋转"},
     {"No limit", "无限制"},
