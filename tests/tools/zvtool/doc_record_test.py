@@ -456,6 +456,16 @@ class RecordedScripts(unittest.TestCase):
                                              "gradient 1 119 33 168 35 0 0 0 1\nmerge-down 1\nhash\n" % place)
                 self.assertEqual(live, replayed)
 
+    def test_a_resolution_change_treats_a_layer_mask_alike_live_and_replayed(self):
+        # Live, a resolution change builds new lists for undo (the first form's copy has no
+        # masks, the second's scales them); replayed, it resamples in place and kept the
+        # hiding mask unscaled, so the red layer stayed hidden in the replay only.
+        for kind in ("old", "hq", "hq2", ""):
+            with self.subTest(kind=kind):
+                live, replayed = self.hashes("paper 160 120\nfill-all 0 ff0000\nmask 0 hide\n"
+                                             "resolution 100 80 %s\nhash\n" % kind)
+                self.assertEqual(live, replayed)
+
     def test_a_fixed_clock_makes_two_runs_write_the_same_recording(self):
         # The recording stores the date and time it began, and each sixth-generation stroke
         # its jitter seed, drawn at random by a new paper.

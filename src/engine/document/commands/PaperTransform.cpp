@@ -984,7 +984,12 @@ bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool t
       ld.Resize(int32_t(w), int32_t(h));
       ld.viewSize = size;
     }
-    if (routine == 3 && ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
+    // The masks go as in the copies the live commands build: the first form's copy
+    // has none, the second's scales them. Kept as they were, a replay (made in place)
+    // would show a mask the painter's document no longer had, or one of the old size.
+    if (routine == 1 && ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
+      ld.DeleteLayerMask();
+    } else if (routine != 1 && ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
       CBlockVCH& m0 = *ld.GetLayerMask(0);
       const int64_t mw = zoomEdge(m0.Width(), sx), mh = zoomEdge(m0.Height(), sy);
       if (mw <= 0 || mh <= 0 || mw > 32767 || mh > 32767) return false;
