@@ -320,11 +320,10 @@ void fillFresh(uint8_t* p, uint64_t bytes, uint32_t pattern) {
   const uint64_t begin = uintptr_t(p), end = begin + bytes;
   const uint64_t q = roundUp(begin, pg), e = end / pg * pg;
   if (q < e && zeroPages(reinterpret_cast<uint8_t*>(q), e - q)) {
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
     // Older systems refuse the advice: the writes below then make the pages one by one.
-    madvise(reinterpret_cast<void*>(q), size_t(e - q), MADV_POPULATE_WRITE);
+    // Older headers lack its name: the kernel's number for it.
+    constexpr int kPopulateWrite = 23;
+    madvise(reinterpret_cast<void*>(q), size_t(e - q), kPopulateWrite);
   }
   if (bytes % 4 == 0 && begin % 4 == 0) {
     uint32_t* w = reinterpret_cast<uint32_t*>(p);
