@@ -466,6 +466,15 @@ class RecordedScripts(unittest.TestCase):
                                              "resolution 100 80 %s\nhash\n" % kind)
                 self.assertEqual(live, replayed)
 
+    def test_a_resolution_change_leaves_a_sets_entries_as_live_and_replayed(self):
+        # A set's entries hold no picture. Live, the copy made for undo gives them new clear
+        # images of the new size; in place they were cut to it and kept their old levels.
+        for kind in ("old", "hq", "hq2", ""):
+            with self.subTest(kind=kind):
+                live, replayed = self.hashes("paper 160 120\nfill-all 0 3366aa\nset 0 5\n"
+                                             "resolution 63 131 %s\nhash\n" % kind)
+                self.assertEqual(live, replayed)
+
     def test_a_fixed_clock_makes_two_runs_write_the_same_recording(self):
         # The recording stores the date and time it began, and each sixth-generation stroke
         # its jitter seed, drawn at random by a new paper.

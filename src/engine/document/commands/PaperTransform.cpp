@@ -983,6 +983,10 @@ bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool t
       // command builds has the new one).
       ld.Resize(int32_t(w), int32_t(h));
       ld.viewSize = size;
+      if (ld.imageTC) {
+        ld.imageTC->clearImage(ld.GetMode());
+        ld.updateMipmapCaches(true);
+      }
     }
     // The masks go as in the copies the live commands build: the first form's copy
     // has none, the second's scales them. Kept as they were, a replay (made in place)
