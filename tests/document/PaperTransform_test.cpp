@@ -252,9 +252,10 @@ TEST(PaperTransform, InPlaceFormsMatchTheUndoCopies) {
       {"resize shrink", [](TPaper& p) { return p.eventEditResize2(p.FlowImage(), 50, 40, pgtBR, 1, true); }},
       {"resolution HQ3 up", [](TPaper& p) { return p.eventEditResolutionHQ3(p.FlowImage(), 96, 72, 1, true, true); }},
       {"resolution HQ3 down", [](TPaper& p) { return p.eventEditResolutionHQ3(p.FlowImage(), 50, 30, 1, false, true); }},
+      {"resolution old", [](TPaper& p) { return p.eventEditResolutionOld(p.FlowImage(), 50, 30, 1, true); }},
+      {"resolution HQ", [](TPaper& p) { return p.eventEditResolutionHQ(p.FlowImage(), 96, 72, 1, true); }},
+      {"resolution HQ2", [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 50, 30, 1, true); }},
   };
-  // (The older resolution generations differ on purpose: their copies and their in-place
-  // routines treat layer masks differently, as the documents of their time had them.)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Doc copy, inPlace;

@@ -475,6 +475,17 @@ class RecordedScripts(unittest.TestCase):
                                              "resolution 63 131 %s\nhash\n" % kind)
                 self.assertEqual(live, replayed)
 
+    def test_a_text_layer_stays_in_place_after_a_resolution_change(self):
+        # The copy made for undo scales where the text is drawn; in place only its box was
+        # scaled, and the next redraw (a negation) put the letters at the old place.
+        for kind in ("old", "hq", "hq2", ""):
+            with self.subTest(kind=kind):
+                self.doc("paper 160 120\ntext-new 1 54 11 12 c8543a Ab40\n"
+                         "resolution 80 60 %s\ncanvas nega\nhash\n" % kind)
+                zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+                with open(self.p("live.bmp"), "rb") as a, open(self.p("replay.bmp"), "rb") as b:
+                    self.assertEqual(a.read(), b.read())
+
     def test_a_fixed_clock_makes_two_runs_write_the_same_recording(self):
         # The recording stores the date and time it began, and each sixth-generation stroke
         # its jitter seed, drawn at random by a new paper.

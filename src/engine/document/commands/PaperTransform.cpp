@@ -976,6 +976,7 @@ bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool t
       ld.Resize(int32_t(w), int32_t(h));
       ld.FTextBox.x = int32_t(zoomEdge(ld.FTextBox.x, sx));
       ld.FTextBox.y = int32_t(zoomEdge(ld.FTextBox.y, sy));
+      ld.FTextDstPos = {int32_t(zoomEdge(ld.FTextDstPos.x, sx)), int32_t(zoomEdge(ld.FTextDstPos.y, sy))};
       ld.viewSize = size;
     } else {
       // The view size is what the next change scales from: left at the old paper, a set
