@@ -486,6 +486,15 @@ class RecordedScripts(unittest.TestCase):
                 with open(self.p("live.bmp"), "rb") as a, open(self.p("replay.bmp"), "rb") as b:
                     self.assertEqual(a.read(), b.read())
 
+    def test_a_canvas_resize_sizes_a_text_layer_alike_live_and_replayed(self):
+        # The older resize form the driver records gives a text layer the union of its
+        # image and the new paper in the copy made for undo; in place it took the paper.
+        for size in ("185 90 0", "140 120 0", "100 80 4", "60 50 8"):
+            with self.subTest(size=size):
+                live, replayed = self.hashes("paper 160 120\ntext-new 1 54 11 12 c8543a Ab40\n"
+                                             "resize %s\nhash\n" % size)
+                self.assertEqual(live, replayed)
+
     def test_a_fixed_clock_makes_two_runs_write_the_same_recording(self):
         # The recording stores the date and time it began, and each sixth-generation stroke
         # its jitter seed, drawn at random by a new paper.

@@ -777,7 +777,17 @@ bool TPaper::resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place, int
       ld.resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
       ld.updatePreview();
     } else if (ld.layerType() == ltText) {
-      ld.Resize(size.x, size.y);
+      // Sized as the undoable command sizes it: the union of its image and the paper
+      // before the second version, the paper after (its pixels stay neutral either way).
+      int64_t w = size.x, h = size.y;
+      if (ver < 2 && ld.imageTC) {
+        const sSize is = ld.imageSize();
+        const int64_t lx0 = -int64_t(ld.ViewPos.x), ly0 = -int64_t(ld.ViewPos.y);
+        w = std::max(lx0 + is.x, P1x) - std::min(lx0, P0x);
+        h = std::max(ly0 + is.y, P1y) - std::min(ly0, P0y);
+        if (!sizeOk(int32_t(std::min<int64_t>(w, 1 << 30)), int32_t(std::min<int64_t>(h, 1 << 30)))) return false;
+      }
+      ld.Resize(int32_t(w), int32_t(h));
       ld.viewSize = size;
       ld.moveText(ofs.x, ofs.y);
     } else {
