@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "filters/FilterUtil4.h"
 #include "pixels/ColorMath.h"
@@ -109,5 +110,34 @@ void forEachLayerBlock(const sFlt4Params* p, const sRect& d, Row row) {
     by = by1;
   }
 }
+
+// Rows of a filter's results gathered into a band as high as the layer's blocks and put
+// into the layer a block at a time: row by row, each row would meet every block across
+// the layer.
+class CFilterRowBand {
+ public:
+  CFilterRowBand(const sFlt4Params* p, int32_t x0, int32_t x1, int32_t y0)
+      : p_(p), x0_(x0), x1_(x1), n_(size_t(x1 - x0)), unit_(std::max(p->layerTC->BlockUnitSize(), 1)),
+        band_(n_ * size_t(unit_)), bandY_(y0) {}
+  // Where row y's results go.
+  sBGRA* row(int32_t y) { return band_.data() + size_t(y - bandY_) * n_; }
+  // Row y is written; the band goes into the layer when y ends a block row or is the last.
+  template <class Put>
+  void done(int32_t y, int32_t yEnd, Put put) {
+    if (y + 1 != yEnd && (y + 1) % unit_ != 0) return;
+    forEachLayerBlock(p_, sRect{x0_, bandY_, x1_, y + 1}, [&](int32_t ry, int32_t bx0, int32_t bx1) {
+      putFilterRowOf(p_, ry, bx0, bx1, band_.data() + size_t(ry - bandY_) * n_ + size_t(bx0 - x0_), put);
+    });
+    bandY_ = y + 1;
+  }
+
+ private:
+  const sFlt4Params* p_;
+  int32_t x0_, x1_;
+  size_t n_;
+  int32_t unit_;
+  std::vector<sBGRA> band_;
+  int32_t bandY_;
+};
 
 }  // namespace zv

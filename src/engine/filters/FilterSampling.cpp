@@ -140,14 +140,10 @@ bool applyConvolutionAlpha(const sFlt4Params* p, const int32_t* weights, SKernel
   }
   // The 3 x 3 kernels a row at a time: the pixels whose window lies inside the picture
   // through the row engine, the picture's edges through the pixel form.
-  // Rows go into the layer in bands as high as its blocks, a block at a time.
-  const int32_t unit = std::max(p->layerTC->BlockUnitSize(), 1);
   return runRowBands(p, d, 16, [&](int32_t y0, int32_t y1) {
-    const size_t n = size_t(d.x1 - d.x0);
-    std::vector<sBGRA> band(n * size_t(unit));
-    int32_t bandY = y0;
+    CFilterRowBand band(p, d.x0, d.x1, y0);
     for (int32_t y = y0; y < y1; ++y) {
-      sBGRA* const out = band.data() + size_t(y - bandY) * n;
+      sBGRA* const out = band.row(y);
       int32_t xa = d.x0, xb = d.x0;
       if (y >= 1 && y + 1 < ws.y) xa = std::max(d.x0, 1), xb = std::max(xa, std::min(d.x1, ws.x - 1));
       for (int32_t x = d.x0; x < d.x1; ++x) {
@@ -162,12 +158,7 @@ bool applyConvolutionAlpha(const sFlt4Params* p, const int32_t* weights, SKernel
         convolveAtAlphaWeighted(c, *p->flowTC, ws, offset, tb, tw.data(), y, x);
         out[size_t(x - d.x0)] = c;
       }
-      if (y + 1 == y1 || (y + 1) % unit == 0) {
-        forEachLayerBlock(p, sRect{d.x0, bandY, d.x1, y + 1}, [&](int32_t ry, int32_t x0, int32_t x1) {
-          putFilterRowOf(p, ry, x0, x1, band.data() + size_t(ry - bandY) * n + size_t(x0 - d.x0), put);
-        });
-        bandY = y + 1;
-      }
+      band.done(y, y1, put);
     }
   });
 }

@@ -220,13 +220,9 @@ bool medianByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put, int3
     }
     return slot;
   };
-  // A band of results as high as the layer's blocks goes into the layer a block at a
-  // time: row by row each row would meet every block across the layer.
-  const int32_t unit = std::max(p->layerTC->BlockUnitSize(), 1);
-  std::vector<sBGRA> band(size_t(n) * size_t(unit));
-  int32_t bandY = d.y0;
+  CFilterRowBand band(p, d.x0, d.x1, d.y0);
   for (int32_t y = d.y0; y < d.y1; ++y) {
-    sBGRA* const out = band.data() + size_t(y - bandY) * size_t(n);
+    sBGRA* const out = band.row(y);
     const sBGRA* win[5];
     const int32_t* z[5];
     bool anyClear = false;
@@ -284,12 +280,7 @@ bool medianByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put, int3
       out[size_t(i)] = r;
       ++i;
     }
-    if (y + 1 == d.y1 || (y + 1) % unit == 0) {
-      forEachLayerBlock(p, sRect{d.x0, bandY, d.x1, y + 1}, [&](int32_t ry, int32_t x0, int32_t x1) {
-        putFilterRowOf(p, ry, x0, x1, band.data() + size_t(ry - bandY) * size_t(n) + size_t(x0 - d.x0), put);
-      });
-      bandY = y + 1;
-    }
+    band.done(y, d.y1, put);
   }
   return true;
 }
