@@ -56,7 +56,6 @@ int listKind(TzVListView* l) {
   return -1;
 }
 const char* const kItemNouns[5] = {QT_TR_NOOP("brush"), QT_TR_NOOP("nib"), QT_TR_NOOP("colour"), QT_TR_NOOP("gradient"), QT_TR_NOOP("tone")};
-const char* const kSetNouns[5] = {QT_TR_NOOP("brush set"), QT_TR_NOOP("nib set"), QT_TR_NOOP("swatches"), QT_TR_NOOP("gradient set"), QT_TR_NOOP("tone set")};
 
 }  // namespace
 
