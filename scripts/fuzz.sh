@@ -28,7 +28,18 @@ elif [ "${1:-}" = "--desktop" ]; then
   desktop=1
   shift
 fi
+case "${1:-}" in
+  -h | --help)
+    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
+    exit 0 ;;
+esac
 secs=${1:-20}
+# A mistyped option would otherwise be taken for the seconds and start a sanitizer
+# build in the tree.
+if ! [[ "$secs" =~ ^[0-9]+$ ]] || [ $# -gt 1 ]; then
+  echo "usage: scripts/fuzz.sh [--tests | --release | --desktop] [SECONDS]" >&2
+  exit 2
+fi
 scripts/deps.sh clang libclang-rt-14-dev
 out=build-fuzz
 if [ "$release" -eq 1 ]; then

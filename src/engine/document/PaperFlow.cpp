@@ -144,7 +144,10 @@ void TFlowImage::copyLayerLevels(CLayerData& ld, CBlockVMTC& blk) {
     // blocks where a replay never made them), must read the same.
     const uint32_t outside = src->InitColor();
     const int32_t w = std::min(src->Width(), dst.width()), h = std::min(src->Height(), dst.height());
-    if (w < dst.width() && h > 0) dst.fillBox(w, 0, dst.width() - w, h, outside);
+    // The strip right of the layer mostly already reads as the outside colour (a clear
+    // layer's rows were filled lazily above); writing it anyway would make a page of
+    // every row of the flow.
+    if (w < dst.width() && h > 0) dst.fillBoxLazily(sBox{w, 0, dst.width() - w, h}, outside);
     dst.fillRows(h, dst.height(), outside);
   }
 }
