@@ -53,10 +53,12 @@ void fillHead(uint8_t* h, const SRunKind& k, uint8_t enc, uint32_t count, uint32
   putLE32(h + 28, raw);
 }
 
-TStatus writeUniformRun(TStream& s, const SRunKind& k, const SBlockPack* first, uint32_t count) {
+// A run of count uniform blocks, the i-th of value(i).
+template <class Value>
+TStatus writeUniformRun(TStream& s, const SRunKind& k, uint32_t count, Value value) {
   std::vector<uint8_t> buf(kRunHeadBytes + size_t(count) * 4);
   fillHead(buf.data(), k, kRunUniform, count, 0, count * 4, 32 + count * 4);
-  for (uint32_t i = 0; i < count; ++i) putLE32(buf.data() + kRunHeadBytes + 4 * i, first[i].bgCol.u32());
+  for (uint32_t i = 0; i < count; ++i) putLE32(buf.data() + kRunHeadBytes + 4 * i, value(i));
   return s.WriteBuffer(buf.data(), int64_t(buf.size()));
 }
 
@@ -89,13 +91,23 @@ TStatus writeRuns(TStream& s, const SRunKind& k, CBlockImage& store) {
   const sSize rep = store.RepeatSize();
   const int64_t n = int64_t(rep.x) * rep.y;
   if (n > store.getBlockCount()) return k.blockSize;
+  // A store that stands for one value everywhere is written as that value without
+  // handing its table out, which would write every record of a large empty layer.
+  const CBlockImage::SUntouchedEdge& edge = store.untouchedEdge();
+  if (store.isUntouched() && !edge.heldColumn && !edge.heldRow) {
+    if (n == 0) return ST_OK;
+    const uint32_t c = store.untouchedColor();
+    return writeUniformRun(s, k, uint32_t(n), [c](uint32_t) { return c; });
+  }
   const SBlockPack* base = store.getBlockBase();
   for (int64_t i = 0; i < n;) {
     const bool committed = base[i].committed();
     int64_t j = i + 1;
     while (j < n && base[j].committed() == committed && (!committed || j - i < kMaxCommittedRun)) ++j;
     const TStatus st = committed ? writeZlibRun(s, k, store, base + i, uint32_t(j - i))
-                                 : writeUniformRun(s, k, base + i, uint32_t(j - i));
+                                 : writeUniformRun(s, k, uint32_t(j - i), [&](uint32_t at) {
+                                     return base[i + at].bgCol.u32();
+                                   });
     if (st != ST_OK) return st;
     i = j;
   }
