@@ -5,15 +5,23 @@
 // To make new reference pictures on purpose: ZV_UPDATE_REFERENCE=1 ./OptionFrames_test
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
-#include <QMessageBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QRadioButton>
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -24,6 +32,7 @@
 #include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "../ui/QtTestApp.h"
+#include "app/Language.h"
 #include "profile/AppProfile.h"
 #include "ui/NibControls.h"
 #include "panels/presets/PenNibList.h"
@@ -1073,6 +1082,103 @@ TEST_F(Frames, PlaybackAndRulerFramesMatchTheReviewedPictures) {
   dlg.NameEdit->setText(QStringLiteral("Ruler 1"));
   dlg.show();
   compareWithReference(dlg, QStringLiteral("dialog_new_ruler"));
+}
+
+}  // namespace zvt_toolwindow_OptionFrames_test
+
+namespace zvt_toolwindow_OptionFrames_test {
+
+namespace {
+QString shownName(QWidget* w) {
+  if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty()) return l->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) return b->text();
+  if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+  return QString::fromLatin1(w->metaObject()->className());
+}
+bool isLeafControl(QWidget* w) {
+  return qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+         qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractScrollArea*>(w);
+}
+// What a painter would see wrong in a frame: two shown controls of one parent on top of
+// each other, a control past its parent's right edge, a text wider than its control.
+QStringList layoutFaults(QWidget& root) {
+  QStringList out;
+  std::function<void(QWidget*)> visit = [&](QWidget* parent) {
+    std::vector<QWidget*> shown;
+    for (QObject* o : parent->children())
+      if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && w->isVisibleTo(&root)) shown.push_back(w);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      QWidget* a = shown[i];
+      for (size_t j = i + 1; j < shown.size(); ++j)
+        if (a->geometry().intersects(shown[j]->geometry()))
+          out << shownName(a) + QStringLiteral(" overlaps ") + shownName(shown[j]);
+      if (a->geometry().right() >= parent->width())
+        out << shownName(a) + QStringLiteral(" passes the right edge");
+      const QFontMetrics fm(a->font());
+      if (auto* l = qobject_cast<QLabel*>(a); l && !l->wordWrap() && !l->text().isEmpty() &&
+                                                 fm.horizontalAdvance(l->text()) > l->contentsRect().width())
+        out << shownName(a) + QStringLiteral(" is cut off");
+      if ((qobject_cast<QCheckBox*>(a) || qobject_cast<QRadioButton*>(a)) && a->sizeHint().width() > a->width())
+        out << shownName(a) + QStringLiteral(" is cut off");
+      if (auto* c = qobject_cast<QComboBox*>(a))
+        for (int k = 0; k < c->count(); ++k)
+          if (fm.horizontalAdvance(c->itemText(k)) + 24 > c->width())
+            out << c->itemText(k) + QStringLiteral(" is cut off in its list");
+      if (!isLeafControl(a)) visit(a);
+    }
+  };
+  visit(&root);
+  return out;
+}
+}  // namespace
+
+// Every tool's frame, every ruler kind and the playback frame, laid out in English and in
+// Chinese: nothing overprints, passes the frame's edge or is cut off.
+TEST(FrameLayout, NothingOverlapsOrIsCutOffInEitherLanguage) {
+  zvtest::qtApp();
+  for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::Chinese, QLocale::China)}) {
+    InstallLanguage(locale);
+    const std::string lang = locale.name().toStdString();
+    CAppProfile profile;
+    TStroke pen;
+    auto tf = std::make_unique<TToolForm>(profile, pen, 96);
+    tf->defaultArea = [] { return QRect(0, 0, 1200, 900); };
+    auto w = zvtest::openWindow(pen, 320, 240);
+    tf->SetWindow(w.get());
+    TOptionFrames& of = tf->OptionFrames();
+    // The option view is 210 px wide; a playback pins it at 260.
+    const auto check = [&](QWidget* frame, const std::string& what, int width = 210) {
+      ASSERT_NE(frame, nullptr) << what;
+      frame->setParent(nullptr);
+      frame->resize(width, std::max(frame->height(), 120));
+      frame->show();
+      QApplication::processEvents();
+      EXPECT_EQ(layoutFaults(*frame).join(QStringLiteral("; ")).toStdString(), "") << lang << " " << what;
+      frame->hide();
+      frame->setParent(tf->View(dvOption));
+    };
+    for (int d = 0; d < kToolDetailCount; ++d) {
+      tf->ChangeToolMode(TToolDetail(d));
+      if (tf->ShownFrame() != eOptionFrame::none)
+        check(of.frame(tf->ShownFrame()), "tool " + std::to_string(d));
+    }
+    TPaper& p = *w->Paper();
+    for (int t = typeRulerPersOne; t < typeRulerMax; ++t) {
+      ASSERT_TRUE(p.eventRulerAddFast(p.getRulerCount(), u"R", t, 153, sRect{0, 0, 320, 240}, true)) << t;
+      p.getActiveRulerData()->setVisible(true);
+      of.FFrameOptRuler->initView(p.getActiveRulerData(), false);
+      check(of.FFrameOptRuler, "ruler kind " + std::to_string(t));
+    }
+    for (TPaintMode m : {pmPencil6, pmBlur4, pmBurn4, pmWaterColor5}) {
+      TPaintParam played(m);
+      of.FFrameOptEvent->initView(played);
+      of.FFrameOptEvent->updateParam(played);
+      check(of.FFrameOptEvent, "playback of " + std::to_string(int(m)), 260);
+    }
+    check(of.FFrameOptFreeTransform, "free transform");
+    tf->SetWindow(nullptr);
+  }
+  InstallLanguage(QLocale(QLocale::English));
 }
 
 }  // namespace zvt_toolwindow_OptionFrames_test

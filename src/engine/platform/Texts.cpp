@@ -1091,7 +1091,7 @@ constexpr SText kTexts[] = {
     {"Colour range", "颜色范围"},
     {"Sample the visible image", "从可见图像取样"},
     {"Place", "放置"},
-    {"Move the layer under the click", "移动单击处的图层"},
+    {"Pick the layer clicked", "移动单击处的图层"},
     {"Move the layer with %1", "按住 %1 移动图层"},
     {"Holding %1 switches to the layer move", "按住 %1 切换到移动图层"},
     {"Repeat", "重复"},

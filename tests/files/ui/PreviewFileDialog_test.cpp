@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "../../ui/QtTestApp.h"
 #include "ReferencePicture.h"
 #include "files/FileKinds.h"
 #include "files/ImageFiles.h"
@@ -21,14 +21,6 @@ namespace {
 using namespace zv;
 namespace fs = std::filesystem;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QApplication a(argc, argv);
-  return a;
-}
-
 // What the next dialog does instead of waiting for a person.
 std::function<bool(QFileDialog&)> gAnswer;
 bool answer(QFileDialog& d) {
@@ -37,7 +29,9 @@ bool answer(QFileDialog& d) {
 
 struct FileDialogs : ::testing::Test {
   void SetUp() override {
-    app();
+    // The program's one application with its fixed look: the pane's picture must not
+    // depend on which test happened to make the application first.
+    zvtest::qtApp();
     setFileDialogRunner(&answer);
   }
   void TearDown() override {

@@ -104,9 +104,10 @@ TFrameOptEvent::TFrameOptEvent(QWidget* parent) : QWidget(parent) {
   FAirMapControl->SetReadOnly(true);
   FAirMapControl->setGeometry(172, 222, 80, 40);
   lblFlatValue = new QLabel(this);
-  lblFlatValue->setGeometry(172, 264, 80, 16);
+  // The value labels reach the frame's edge: "Flatness 100 %" is wider than the curve above.
+  lblFlatValue->setGeometry(170, 264, 88, 16);
   lblAddValue = new QLabel(this);
-  lblAddValue->setGeometry(172, 280, 80, 16);
+  lblAddValue->setGeometry(170, 280, 88, 16);
   resize(260, 420);
 }
 

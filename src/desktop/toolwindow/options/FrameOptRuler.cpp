@@ -48,7 +48,8 @@ TFrameOptRuler::TFrameOptRuler(QWidget* parent)
   tbrRot = new TGraphicTrackbar(this);
   tbrRot->SetOrientation(gtClockWise);
   tbrRot->SetAlignRot(gtRight);
-  tbrRot->setGeometry(FRowWidth - 46, 2, 42, 42);
+  // The dial ends above the opacity row, whose value and unit stand under it.
+  tbrRot->setGeometry(FRowWidth - 40, 0, 36, 36);
   tbrRot->OnChange = [this](TGraphicTrackbar* t) { ValueChange(t); };
   tbrRot->installEventFilter(this);
   // The opacity and diameter rows show their values in labels; their edits stay hidden

@@ -133,7 +133,7 @@ TFrameOptLayerMove::TFrameOptLayerMove(QWidget* parent) : TOptFrame(parent) {
   btnExecute->setEnabled(false);
   btnExecute->OnRelease = [this](TReleaseButton* b) { report(b); };
   CheckLayerMoveWithKey = addCheck(QString(), 32, true);
-  CheckLayerMoveClickSelect = addCheck(tr("Move the layer under the click"), 52, true);
+  CheckLayerMoveClickSelect = addCheck(tr("Pick the layer clicked"), 52, true);
   swallowSpace(CheckLayerMoveWithKey);
   swallowSpace(CheckLayerMoveClickSelect);
   resize(FRowWidth, 78);
