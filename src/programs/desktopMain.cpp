@@ -23,7 +23,6 @@
 #include "platform/SafeFile.h"
 #include "platform/zvConfig.h"
 #include "ui/MessageBox.h"
-#include "ui/QtDisplay.h"
 
 using namespace zv;
 
@@ -42,7 +41,6 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   TDrawWindow::KeepEveryPointerSample();  // before the window system connection is made
   QApplication app(argc, argv);
   InstallLanguage();
-  InstallQtDisplayServices();
   static CQueuedWarningNotice desktopNotice;
   setNotice(&desktopNotice);
   struct SQuietAgain {

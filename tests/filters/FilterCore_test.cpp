@@ -275,9 +275,12 @@ TEST(FilterCommands, RadialBlurRepeatScalesTheCentreToTheNewSelection) {
   EXPECT_EQ(repeated.pixels(), scaled.pixels());
   EXPECT_NE(repeated.pixels(), unscaled.pixels());
   // No remembered area: Repeat refuses.
-  rememberRadialBlurArea({0, 0});
+  storeLastRadialBlurArea({0, 0});
   EXPECT_FALSE(radialBlurRepeatRecord(r, sRect{0, 0, 16, 8}));
-  rememberRadialBlurArea({256, 256});
+  // The area goes with the last values: a fresh start has both back, so no earlier
+  // test's area reaches the next one.
+  resetLastFilterValues();
+  EXPECT_EQ(lastRadialBlurArea(), (sSize{256, 256}));
 }
 
 // ---- replay entries ----

@@ -120,12 +120,13 @@ TEST(CanvasDraw, FrameTriangleAndCopyInScreenColours) {
   TTC noDC(2, 2, false);
   noDC.drawFrame(sRect{0, 0, 2, 2}, 0xFF);
   EXPECT_EQ(noDC.getColor(0, 0), 0u);
-  EXPECT_FALSE(noDC.drawText(nullptr, {0, 0, 2, 2}, u"x", 0));
 }
 
 struct RecordingText : TTCTextPainter {
+  int calls = 0;
   uint32_t flags = 0;
   bool drawText(TMTC&, const void*, const sBox&, const std::u16string&, uint32_t frmt) override {
+    ++calls;
     flags = frmt;
     return true;
   }
@@ -133,12 +134,15 @@ struct RecordingText : TTCTextPainter {
 
 TEST(CanvasDraw, TextGoesToThePainterWithDefaultFlags) {
   TTC c(10, 10, true);
-  EXPECT_FALSE(c.drawText(nullptr, {0, 0, 10, 10}, u"abc", 0));
+  EXPECT_FALSE(c.drawText(nullptr, nullptr, {0, 0, 10, 10}, u"abc", 0));
   RecordingText rec;
-  setTTCTextPainter(&rec);
-  EXPECT_TRUE(c.drawText(nullptr, {0, 0, 10, 10}, u"a long text", 0));
+  TTC noDC(2, 2, false);
+  EXPECT_FALSE(noDC.drawText(&rec, nullptr, {0, 0, 2, 2}, u"x", 0));
+  EXPECT_EQ(rec.calls, 0);
+  EXPECT_TRUE(c.drawText(&rec, nullptr, {0, 0, 10, 10}, u"a long text", 0));
   EXPECT_EQ(rec.flags, uint32_t(DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_END_ELLIPSIS));
-  setTTCTextPainter(nullptr);
+  EXPECT_TRUE(c.drawText(&rec, nullptr, {0, 0, 10, 10}, u"x", DT_SINGLELINE));
+  EXPECT_EQ(rec.flags, uint32_t(DT_SINGLELINE));
 }
 
 }  // namespace

@@ -143,10 +143,10 @@ TEST_F(Widgets, PathLabelAndMenuButton) {
 }
 
 TEST_F(Widgets, DisplayCanvasTextAndPresentation) {
-  InstallQtDisplayServices();
+  TQtTextPainter painter;
   TTC canvas(60, 20, true);
   canvas.fillAll(0xFFFFFFFFu);
-  ASSERT_TRUE(canvas.drawText(nullptr, {0, 0, 60, 20}, u"128", 0));
+  ASSERT_TRUE(canvas.drawText(&painter, nullptr, {0, 0, 60, 20}, u"128", 0));
   int dark = 0;
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 60; ++x) dark += (canvas.pixel(x, y)->G < 128);

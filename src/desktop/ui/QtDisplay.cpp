@@ -81,9 +81,4 @@ bool TQtTextPainter::drawText(TMTC& canvas, const void* font, const sBox& box, c
   return true;
 }
 
-void InstallQtDisplayServices() {
-  static TQtTextPainter painter;
-  setTTCTextPainter(&painter);
-}
-
 }  // namespace zv

@@ -36,7 +36,4 @@ class TQtTextPainter : public TTCTextPainter {
                 uint32_t frmt) override;
 };
 
-// Installs the Qt text painter for the display canvas (once the application exists).
-void InstallQtDisplayServices();
-
 }  // namespace zv

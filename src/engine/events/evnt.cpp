@@ -22,11 +22,18 @@ struct Range {
   constexpr Range(int a, int b) : lo(a), hi(b) {}
 };
 
-constexpr SPacketLengthTerm W(uint8_t off, uint8_t mult = 1) {
-  return {off, 2, mult};
+// A length field's place in its record; one past the byte a term can name stops the
+// build (the throw cannot be evaluated in a constant expression).
+constexpr uint8_t fieldAt(size_t off) {
+  if (off > 0xFF) throw "length field beyond the first 256 bytes";
+  return static_cast<uint8_t>(off);
 }
-constexpr SPacketLengthTerm D(uint8_t off, uint8_t mult = 1) {
-  return {off, 4, mult};
+// Terms of 16- and 32-bit length fields, at off, counting mult bytes each.
+constexpr SPacketLengthTerm W(size_t off, uint8_t mult = 1) {
+  return {fieldAt(off), 2, mult};
+}
+constexpr SPacketLengthTerm D(size_t off, uint8_t mult = 1) {
+  return {fieldAt(off), 4, mult};
 }
 constexpr SPacketLengthTerm None() {
   return {0, 0, 0};
@@ -75,17 +82,17 @@ class RuleBook {
     set(0, {33}, 2, W(0));
     set(0, {34}, 100);
     set(0, {35}, 14);
-    set(0, {36, 38}, 160, D(156));
+    set(0, {36, 38}, sizeof(SEvToneImage), D(offsetof(SEvToneImage, paddedLen)));
     set(0, {37}, 20);
-    set(0, {40}, 12, W(6));
-    set(0, {44, 74, 179}, 40, D(36));
+    set(0, {40}, sizeof(SEvGradType), W(offsetof(SEvGradType, slotlen)));
+    set(0, {44, 74, 179}, sizeof(SEvNibImage), D(offsetof(SEvNibImage, paddedLen)));
     set(0, {45, 75, 180}, 24);
-    set(0, {47, 96}, 234, W(227));
+    set(0, {47, 96}, sizeof(SEvTextCharHead), W(offsetof(SEvTextCharHead, outlineLen)));
     set(0, {71}, 32);
     set(0, {80}, 10);
-    set(0, {97}, 54, D(12));
-    set(0, {128, 129}, 22, D(12));
-    set(0, {136}, 4, D(0));
+    set(0, {97}, sizeof(SEvPastedLayer), D(offsetof(SEvPastedLayer, restLen)));
+    set(0, {128, 129}, sizeof(SEvImageHead), D(offsetof(SEvImageHead, restLen)));
+    set(0, {136}, sizeof(SEvColorRangeHead), D(offsetof(SEvColorRangeHead, blockLen)));
     set(0, {144}, 1);
     // Group 1: information blocks, a leading byte length.
     all(1, 4, D(0));
@@ -102,34 +109,37 @@ class RuleBook {
     set(4, {0, 69, 176}, 14);
     set(4, {{1, 5}, 8, 9, 24, 25, {32, 37}, 64, 65, 142, 143}, 4);
     set(4, {6, 7, 10, {38, 41}, {48, 51}, 54, 55, 66, 73, 85, 86, 119}, 12);
-    set(4, {11, 14, 177}, 42, W(40));
+    set(4, {11, 14, 177}, sizeof(SEvLayerNewEx), W(offsetof(SEvLayerNewEx, captionLen)));
     set(4, {12, 13, 67, 96}, 20);
     set(4, {{16, 18}, 20, 52, 53}, 6);
-    set(4, {19, 26}, 4, W(2));
+    set(4, {19, 26}, sizeof(SEvIndexPair), W(offsetof(SEvIndexPair, value)));
     set(4, {21, 70}, 18);
     set(4, {56, 57}, 34);
     set(4, {68, 71}, 28);
-    set(4, {72}, 8, D(0));
-    set(4, {80}, 14, W(8, 8));
-    set(4, {81}, 4, W(2));
-    set(4, {{112, 118}, 120, {132, 136}, 138, 140, {144, 150}}, 12, W(2, 2));
-    set(4, {{128, 130}}, 22, W(12, 2));
-    set(4, {131}, 14, W(8, 8), W(10, 2));
-    set(4, {160}, 22, W(18));
+    set(4, {72}, sizeof(SEvPasteTextHead), D(offsetof(SEvPasteTextHead, length)));
+    set(4, {80}, sizeof(SEvFreeTransform), W(offsetof(SEvFreeTransform, count), sizeof(SEvPointF)));
+    set(4, {81}, sizeof(SEvLayersVisible), W(offsetof(SEvLayersVisible, count)));
+    set(4, {{112, 118}, 120, {132, 136}, 138, 140, {144, 150}}, sizeof(SEvLayersHead),
+        W(offsetof(SEvLayersHead, count), sizeof(uint16_t)));
+    set(4, {{128, 130}}, sizeof(SEvLayersMoveHead), W(offsetof(SEvLayersMoveHead, count), sizeof(uint16_t)));
+    set(4, {131}, sizeof(SEvFreeTransform), W(offsetof(SEvFreeTransform, count), sizeof(SEvPointF)),
+        W(offsetof(SEvFreeTransform, layerCount), sizeof(uint16_t)));
+    set(4, {160}, sizeof(SEvLayerProperties), W(offsetof(SEvLayerProperties, nameLen)));
     // Group 5: layer groups.
-    set(5, {0, 1}, 24, D(12));
+    set(5, {0, 1}, sizeof(SEvLayerGroupIn), D(offsetof(SEvLayerGroupIn, tableBytes)));
     set(5, {8, {11, 13}, 16}, 12);
     set(5, {9, 10}, 20);
     // Group 6: fills and figures.
-    set(6, {4}, 4, W(2, 8));
+    set(6, {4}, sizeof(SEvIndexPair), W(offsetof(SEvIndexPair, value), sizeof(SEvPointF)));
     set(6, {{7, 9}}, 16);
     set(6, {10, 17}, 24);
-    set(6, {11, 18}, 6, W(2, 8));
+    set(6, {11, 18}, sizeof(SEvFillPolygon), W(offsetof(SEvFillPolygon, count), sizeof(SEvPointF)));
     set(6, {{0, 3}, 5, 6, 16, 21}, 22);
     // Group 7: layer sets.
-    set(7, {1}, 42, W(40));
+    set(7, {1}, sizeof(SEvLayerNewEx), W(offsetof(SEvLayerNewEx, captionLen)));
     set(7, {{2, 5}}, 12);
-    set(7, {16}, 42, W(40), W(38, 2));
+    set(7, {16}, sizeof(SEvLayerNewEx), W(offsetof(SEvLayerNewEx, captionLen)),
+        W(offsetof(SEvLayerNewEx, layerCount), sizeof(uint16_t)));
     // Group 8: layer masks.
     set(8, {{1, 3}}, 6);
     set(8, {{4, 8}}, 8);
@@ -137,25 +147,28 @@ class RuleBook {
     // Group 10: selection masks.
     set(10, {{0, 6}, 11, 20, 21}, 4);
     set(10, {{7, 10}, 13, 14, {22, 26}, 34, 35}, 12);
-    set(10, {12, 15}, 4, W(2));
+    set(10, {12, 15}, sizeof(SEvIndexPair), W(offsetof(SEvIndexPair, value)));
     set(10, {16, 17, 19}, 22);
-    set(10, {18}, 8, W(6, 8));
+    set(10, {18}, offsetof(SEvSelectPolygon, antiAlias),
+        W(offsetof(SEvSelectPolygon, count), sizeof(SEvPointF)));
     set(10, {27}, 24);
-    set(10, {28}, 10, W(6, 8));
+    set(10, {28}, sizeof(SEvSelectPolygon), W(offsetof(SEvSelectPolygon, count), sizeof(SEvPointF)));
     set(10, {32}, 34);
-    set(10, {33}, 14, W(8, 8));
+    set(10, {33}, sizeof(SEvFreeTransform), W(offsetof(SEvFreeTransform, count), sizeof(SEvPointF)));
     // Group 12: pasted images.
-    set(12, {{0, 5}}, 22, D(12));
+    set(12, {{0, 5}}, sizeof(SEvImageHead), D(offsetof(SEvImageHead, restLen)));
     // Group 13: selection channels.
-    set(13, {0, 1, 4, 16, 17, 32}, 54, D(42));
-    set(13, {2, 3, 5}, 72, D(60));
-    set(13, {33}, 50, W(28), D(38));
+    set(13, {0, 1, 4, 16, 17, 32}, sizeof(SEvChannel), D(offsetof(SEvChannel, paddedLen)));
+    set(13, {2, 3, 5}, sizeof(SEvChannelEx), D(offsetof(SEvChannelEx, paddedLen)));
+    set(13, {33}, sizeof(SEvChannelPaste), W(offsetof(SEvChannelPaste, titleLen)),
+        D(offsetof(SEvChannelPaste, paddedLen)));
     // Group 14: rulers.
-    set(14, {0, 9}, 22, W(16));
+    set(14, {0, 9}, sizeof(SEvRulerCreate), W(offsetof(SEvRulerCreate, nameLen)));
     set(14, {1, 2, 4, 7, {34, 36}}, 10);
     set(14, {3, 6, 18}, 8);
     set(14, {5}, 2, W(0));
-    set(14, {8}, 8, W(0), W(2));
+    set(14, {8}, sizeof(SEvRulerPaste), W(offsetof(SEvRulerPaste, nameLen)),
+        W(offsetof(SEvRulerPaste, dataLen)));
     set(14, {16, 39, 40}, 16);
     set(14, {17}, 38);
     set(14, {19}, 36);
@@ -168,12 +181,13 @@ class RuleBook {
     for (int g : {17, 18})
       for (int c = 0; c < 256; ++c) set(g, {c}, static_cast<uint16_t>(c * 12));
     // Filters.
-    set(32, {0, 1, 8, 9, 12, 13, 20, 52, 53, 56, 64, 65, {81, 84}, 87}, 4);
+    set(32, {0, 1, 8, 9, 12, 13, 20, 52, 53, 56, 64, 65, {81, 84}, 87}, sizeof(SEvFilterTarget));
     set(33, {2, 4, 10, 14, 18, {21, 23}, 26, 27, 32, 34, 49, 55, 58, 63, {66, 69}, 80, 85, 86, 97, 98, 112},
-        12);
-    set(34, {3, 17, 19, 24, 25, 33, 36, 48, 50, 57, 59, 61, 62, 70, 71, 73, 96, 113}, 20);
-    set(35, {16, 35, 37, 38, 60, 72, 128}, 28);
-    all(38, 50, W(4));
+        sizeof(SEvFilterParams<2>));
+    set(34, {3, 17, 19, 24, 25, 33, 36, 48, 50, 57, 59, 61, 62, 70, 71, 73, 96, 113},
+        sizeof(SEvFilterParams<4>));
+    set(35, {16, 35, 37, 38, 60, 72, 128}, sizeof(SEvFilterParams<6>));
+    all(38, sizeof(SEvFilterComplex), W(offsetof(SEvFilterComplex, allLen)));
   }
 
   std::array<uint8_t, 256> m_index{};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "events/packetLayouts.h"
 #include "filters/StatCodes.h"
 
 namespace zv {
@@ -19,15 +20,6 @@ std::string GetStatCodeName(TStatCode c);
 const char* GetStatCodeIdent(TStatCode c);
 // The statistics key of a render run; empty for ecNop.
 std::string GetStatCodeKey(TStatCode c);
-
-#pragma pack(push, 1)
-struct SEvFilterComplex {
-  uint16_t layer, select, allLen, count, eachLen;
-  uint32_t resv0, resv1;
-  uint32_t data[8];
-};
-#pragma pack(pop)
-static_assert(sizeof(SEvFilterComplex) == 50);
 
 // The 12-byte gradient record of status codes 5 and 40.
 void makeGradTypeRecord(uint8_t kind, uint8_t map, uint8_t rep, uint32_t repCnt, uint16_t slotLen,

@@ -281,7 +281,7 @@ int64_t CEventMngr::getPacketLength(SEventHdr head, uint32_t pos) const {
     return -1;
   }
   const uint32_t need = rule.fieldBytes();
-  uint8_t fields[256] = {};  // the farthest field is w[227] of a character packet
+  uint8_t fields[256] = {};  // the farthest field is a character packet's outline length (SEvTextCharHead)
   if (need > sizeof fields || (need && readData(pos, fields, need) != need)) return -1;
   return packetLengthFromFields(head.group, head.code, fields, need);
 }

@@ -34,6 +34,12 @@ void put(std::vector<uint8_t>& b, size_t off, T v) {
   std::memcpy(b.data() + off, &v, sizeof v);
 }
 
+template <typename T>
+void appendBytes(std::vector<uint8_t>& b, const T& v) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&v);
+  b.insert(b.end(), p, p + sizeof v);
+}
+
 }  // namespace
 
 bool CEventRecorder::startRecording(IEventSource* src, int32_t bk, int32_t fr) {
@@ -547,19 +553,15 @@ bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, float x0, floa
 bool CEventRecorder::pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code) {
   SPacketRule rule;
   if (!getPacketRule(kGroupFilter0, code, rule)) return false;
-  const uint16_t r[2] = {idx, midx};
-  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupFilter0, code, r, 4);
+  const SEvFilterTarget r{idx, midx};
+  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupFilter0, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventFilter2(uint16_t idx, uint16_t midx, uint8_t code, uint32_t d0, uint32_t d1) {
   SPacketRule rule;
   if (!getPacketRule(kGroupFilter2, code, rule)) return false;
-  std::vector<uint8_t> r(12, 0);
-  put(r, 0, idx);
-  put(r, 2, midx);
-  put(r, 4, d0);
-  put(r, 8, d1);
-  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupFilter2, code, r.data(), 12);
+  const SEvFilterParams<2> r{{idx, midx}, {d0, d1}};
+  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupFilter2, code, &r, sizeof r);
 }
 
 // ---- strokes ----
@@ -681,17 +683,15 @@ bool fitsU16(size_t n) {
 #define ZV_ALL &CEventRecorder::writeAllStatus
 
 bool CEventRecorder::pushEventFilter4(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[4]) {
-  Rec r(20);
-  r.at(0, idx).at(2, midx);
-  for (int i = 0; i < 4; ++i) r.at(4 + 4 * i, d[i]);
-  return pushWithStatus(ZV_ALL, kGroupFilter4, code, r.data(), r.size());
+  SEvFilterParams<4> r{{idx, midx}, {}};
+  for (int i = 0; i < 4; ++i) r.param[i] = d[i];
+  return pushWithStatus(ZV_ALL, kGroupFilter4, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventFilter6(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[6]) {
-  Rec r(28);
-  r.at(0, idx).at(2, midx);
-  for (int i = 0; i < 6; ++i) r.at(4 + 4 * i, d[i]);
-  return pushWithStatus(ZV_ALL, kGroupFilter6, code, r.data(), r.size());
+  SEvFilterParams<6> r{{idx, midx}, {}};
+  for (int i = 0; i < 6; ++i) r.param[i] = d[i];
+  return pushWithStatus(ZV_ALL, kGroupFilter6, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventFilterComplex(uint8_t code, const SEvFilterComplexHead& fc,
@@ -1420,15 +1420,14 @@ bool CEventRecorder::pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32
                                               const std::vector<SPicCol>& cols, const TChannel& ch,
                                               uint8_t mat) {
   if (!isRecording() || cols.size() > 0x7FFFFF) return false;
-  const uint32_t n = 20 + 8 * uint32_t(cols.size());
-  Rec r(4);
-  r.at(0, n);
-  Rec body(n);
-  body.at(0, SColorMask{int32_t(cols.size()), uint8_t(isVRAM), 0, 0, mode, 0, 0});
-  for (size_t i = 0; i < cols.size(); ++i)
-    body.at(20 + 8 * i, cols[i].col).at(24 + 8 * i, cols[i].sign).at(25 + 8 * i, cols[i].range);
+  const SColorMask param{int32_t(cols.size()), uint8_t(isVRAM), 0, 0, mode, 0, 0};
+  const SEvColorRangeHead r{uint32_t(sizeof param + sizeof(SPicCol) * cols.size())};
+  std::vector<uint8_t> body;
+  body.reserve(r.blockLen);
+  appendBytes(body, param);
+  for (const SPicCol& c : cols) appendBytes(body, SPicCol{c.col, c.sign, c.range, 0});
   const uint32_t saved = curLength;
-  if (!writeAuxPacket(kGroupStatus, kStColorRange, r.data(), r.size(), body.data(), body.size()))
+  if (!writeAuxPacket(kGroupStatus, kStColorRange, &r, sizeof r, body.data(), uint32_t(body.size())))
     return false;
   if (pushEventAlpha(idx, midx, ch, {0, 0}, mat, 0, 0, 0, kChanColorRange)) return true;
   // The range belongs to the selection it made and goes with it; status records
@@ -1510,12 +1509,6 @@ namespace zv {
 
 namespace {
 
-template <typename T>
-void appendBytes(std::vector<uint8_t>& b, const T& v) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&v);
-  b.insert(b.end(), p, p + sizeof v);
-}
-
 // The expected type-data length of a pasted ruler by its kind; 0 for a kind without one.
 uint16_t rulerTypeDataLength(TRulerType t) {
   switch (t) {
@@ -1537,26 +1530,25 @@ uint16_t rulerTypeDataLength(TRulerType t) {
 
 bool CEventRecorder::makeFontText2(std::vector<uint8_t>& out, const SEvTextChar& c) {
   // The outline's byte length is a 16-bit field.
-  if (c.segments.size() > 0xFFFF / 16) return false;
-  out.assign(getFontText2DataLength(c), 0);
-  put(out, 0, uint16_t(c.ch));
-  const size_t n = std::min<size_t>(c.faceName.size(), 124);
-  out[2] = uint8_t(n);
-  if (n) std::memcpy(out.data() + 3, c.faceName.data(), n);
-  put(out, 127, c.charSet);
-  put(out, 129, c.size);
-  std::memcpy(out.data() + 131, c.textMetric, 60);
-  std::memcpy(out.data() + 191, c.glyphMetrics, 20);
-  put(out, 211, c.kerning);
-  put(out, 215, c.leading);
-  const uint32_t style = (c.fontStyle & 15u) | (c.border ? 16u : 0) | (c.outline ? 32u : 0) | (c.antiAlias ? 128u : 0);
-  put(out, 219, style);
-  put(out, 223, c.color);
-  put(out, 227, uint16_t(16 * c.segments.size()));
-  for (size_t i = 0; i < c.segments.size(); ++i) {
-    put(out, 234 + 16 * i, c.segments[i].startPoint);
-    put(out, 242 + 16 * i, c.segments[i].endPoint);
-  }
+  if (c.segments.size() > 0xFFFF / sizeof(SEvTextOutLineData)) return false;
+  SEvTextCharHead h{};
+  h.ch = uint16_t(c.ch);
+  const size_t n = std::min(c.faceName.size(), sizeof h.faceName);
+  h.faceNameLen = uint8_t(n);
+  if (n) std::memcpy(h.faceName, c.faceName.data(), n);
+  h.charSet = c.charSet;
+  h.pointSize = c.size;
+  std::memcpy(h.textMetrics, c.textMetric, sizeof h.textMetrics);
+  std::memcpy(h.glyphMetrics, c.glyphMetrics, sizeof h.glyphMetrics);
+  h.kerning = c.kerning;
+  h.leading = c.leading;
+  h.style = (c.fontStyle & 15u) | (c.border ? 16u : 0) | (c.outline ? 32u : 0) | (c.antiAlias ? 128u : 0);
+  h.color = c.color;
+  h.outlineLen = uint16_t(sizeof(SEvTextOutLineData) * c.segments.size());
+  out.clear();
+  out.reserve(getFontText2DataLength(c));
+  appendBytes(out, h);
+  for (const SEvTextOutLineData& s : c.segments) appendBytes(out, s);
   return true;
 }
 
@@ -1564,7 +1556,9 @@ bool CEventRecorder::writeFontText2(const SEvTextChar& c, uint8_t code) {
   if (code != kStTextChar && code != kStTextLayerChar) return false;
   std::vector<uint8_t> rec;
   if (!makeFontText2(rec, c)) return false;
-  if (!writeAuxPacket(kGroupStatus, code, rec.data(), 234, rec.data() + 234, uint32_t(rec.size() - 234)))
+  constexpr uint32_t kHead = sizeof(SEvTextCharHead);
+  if (!writeAuxPacket(kGroupStatus, code, rec.data(), kHead, rec.data() + kHead,
+                      uint32_t(rec.size() - kHead)))
     return false;
   evEnbStat.add(enbFontText);
   return true;
@@ -1661,15 +1655,22 @@ bool CEventRecorder::writePastedLayer(const SPastedLayer& l) {
   const int32_t w = rc.x1 - rc.x0, h = rc.y1 - rc.y0;
   const uint64_t p = uint64_t(uint32_t(w)) * uint32_t(h) * 4;
   const std::vector<uint8_t> t = textBytes(l.name);
-  const uint64_t x = l.text ? 40 : 0;
-  const uint64_t rest = 18 + t.size() + x + p;
+  const uint64_t x = l.text ? sizeof(SEvPastedText) + sizeof(SEvTextData) : 0;
+  const uint64_t rest = sizeof l.attr + t.size() + x + p;
   if (rest > 0x7FFFFF00ull || !fitsU16(t.size())) return false;
   const uint32_t padded = uint32_t((rest + 1) & ~uint64_t(1));
-  const sSize sz = l.image ? sSize{l.image->Width(), l.image->Height()} : sSize{0, 0};
-  Rec r(54);
-  r.at(0, l.index).at(2, w).at(6, h).at(10, uint8_t(32)).at(11, uint8_t(1)).at(12, padded);
-  r.at(16, uint16_t(t.size())).at(18, uint32_t(p)).at(22, sz).at(30, rc.x0).at(34, rc.y0);
-  r.at(38, l.viewPos.x).at(42, l.viewPos.y);
+  SEvPastedLayer r{};
+  r.index = l.index;
+  r.width = w;
+  r.height = h;
+  r.bitsPerPixel = 32;
+  r.withAttr = 1;
+  r.restLen = padded;
+  r.nameLen = uint16_t(t.size());
+  r.pixelBytes = uint32_t(p);
+  if (l.image) r.layerSize = {l.image->Width(), l.image->Height()};
+  r.origin = {rc.x0, rc.y0};
+  r.viewPos = l.viewPos;
   std::vector<uint8_t> var;
   var.reserve(padded);
   appendBytes(var, l.attr);
@@ -1677,15 +1678,13 @@ bool CEventRecorder::writePastedLayer(const SPastedLayer& l) {
   if (l.text) {
     SEvTextData td;
     if (!makeFontAttr2(td, l.index, *l.text, 0)) return false;
-    appendBytes(var, l.textPos);
-    appendBytes(var, l.textBox);
-    var.insert(var.end(), 4, 0);
+    appendBytes(var, SEvPastedText{l.textPos, l.textBox, 0});
     appendBytes(var, td);
   }
   for (int32_t y = rc.y0; y < rc.y1; ++y)
     for (int32_t xx = rc.x0; xx < rc.x1; ++xx) appendBytes(var, l.image->getColor(xx, y));
   var.resize(padded, 0);
-  return writeAuxPacket(kGroupStatus, kStPastedLayer, r.data(), r.size(), var.data(), uint32_t(var.size()));
+  return writeAuxPacket(kGroupStatus, kStPastedLayer, &r, sizeof r, var.data(), uint32_t(var.size()));
 }
 
 bool CEventRecorder::pushEventPasteLayers(uint16_t dst, const std::vector<SPastedLayer>* layers, uint32_t data) {

@@ -86,12 +86,6 @@ struct SLayerProperties {
 
 using SEvFilterComplexHead = SEvFilterComplex;
 
-// One segment of a character's outline.
-struct SEvTextOutLineData {
-  SEvPointF startPoint, endPoint;
-};
-static_assert(sizeof(SEvTextOutLineData) == 16);
-
 // One character of a text as its packet stores it (group 0, codes 47 and 96):
 // the text objects hand their font and glyph data over as they hold them.
 struct SEvTextChar {
@@ -344,11 +338,7 @@ class CEventRecorder : public CEventMngr {
                           const std::u16string& text, const uint8_t logFont92[92], uint16_t spacing,
                           uint16_t leading, uint8_t code);
   // A colour-range selection: the range record (mode and the picked colours) goes first.
-  struct SPicCol {
-    uint32_t col;
-    uint8_t sign, range;
-    uint16_t resv;
-  };
+  using SPicCol = zv::SPicCol;
   bool pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32_t mode, bool isVRAM,
                                 const std::vector<SPicCol>& cols, const TChannel& ch, uint8_t mat);
   bool writeFontAttr(const uint8_t logFont92[92], uint16_t spacing, uint16_t leading);
@@ -399,9 +389,9 @@ class CEventRecorder : public CEventMngr {
   static bool makeFontAttr2(SEvTextData& rec, uint16_t idx, const SEvTextList& text, uint8_t initVer);
   bool writeFontText2(const SEvTextChar& c, uint8_t code = 47);
   static uint32_t getFontText2DataLength(const SEvTextChar& c) {
-    return 234 + 16 * static_cast<uint32_t>(c.segments.size());
+    return sizeof(SEvTextCharHead) + sizeof(SEvTextOutLineData) * static_cast<uint32_t>(c.segments.size());
   }
-  // The character's packet after its head: the 234-byte record and the outline.
+  // The character's packet after its head: its SEvTextCharHead and the outline.
   static bool makeFontText2(std::vector<uint8_t>& out, const SEvTextChar& c);
 
   bool pushEventStrokeBegin(float x, float y, float p);

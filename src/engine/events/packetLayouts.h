@@ -261,6 +261,26 @@ struct SEvTextLayerNew {
   uint8_t blendMode, opacity;
   uint16_t resv;
 };
+// Status codes 47 and 96: one character of the text that follows, then its outline
+// (outlineLen bytes, 16 a segment: the start and end point, two floats each). The
+// metrics are the text tool's own records as it holds them.
+struct SEvTextCharHead {
+  uint16_t ch;
+  uint8_t faceNameLen;  // bytes of the legacy code page, at most 124
+  char faceName[124];
+  uint16_t charSet, pointSize;
+  uint8_t textMetrics[60];   // the font's
+  uint8_t glyphMetrics[20];  // the character's
+  int32_t kerning, leading;
+  uint32_t style;  // 15: italic, bold, underline, strike-out; 16 border, 32 outline, 128 anti-aliased
+  uint32_t color;
+  uint16_t outlineLen;  // bytes
+  uint8_t resv[5];
+};
+// One segment of a character's outline.
+struct SEvTextOutLineData {
+  SEvPointF startPoint, endPoint;
+};
 // kLayerDrawText and kLayerDrawTextMask: where the text goes and its box.
 struct SEvTextDraw {
   SEvPoint dst;
@@ -277,6 +297,31 @@ struct SEvTextMove {
 // and the name; length counts the three.
 struct SEvPasteTextHead {
   uint32_t length;
+  uint32_t resv;
+};
+
+// Status code 97, one before kLayersPaste for each layer it inserts: this head, then
+// the rest (restLen bytes, even): the layer's attributes (SEvLayerAttrEx), its name
+// (nameLen bytes), a text layer's SEvPastedText and SEvTextData, and the 32-bit pixels
+// of the layer's non-clear rectangle (pixelBytes).
+struct SEvPastedLayer {
+  uint16_t index;
+  int32_t width, height;  // the rectangle's
+  uint8_t bitsPerPixel;   // 32
+  uint8_t withAttr;       // 1
+  uint32_t restLen;
+  uint16_t nameLen;
+  uint32_t pixelBytes;
+  SEvPoint layerSize;
+  SEvPoint origin;  // the rectangle's place in the layer
+  SEvPoint viewPos;
+  uint8_t resv[8];
+};
+// A pasted text layer's text: where it is drawn and its box; the text's attributes
+// (SEvTextData) follow, and its characters come as records in front of the layer's.
+struct SEvPastedText {
+  SEvPoint pos;
+  SEvBox box;
   uint32_t resv;
 };
 
@@ -430,6 +475,34 @@ struct SEvRulerCircleOption {
   uint8_t resv[4];
 };
 
+// ---- filters ----
+
+// Group kGroupFilter0: the layer the filter runs on and the selection it keeps to.
+struct SEvFilterTarget {
+  uint16_t layer, select;
+};
+// Groups kGroupFilter2, kGroupFilter4 and kGroupFilter6: the target, then the filter's N
+// parameter words; what each word holds is the filter's.
+template <size_t N>
+struct SEvFilterParams {
+  SEvFilterTarget target;
+  uint32_t param[N];
+};
+// Group kGroupFilterBlock: this head, then the parameter block (allLen bytes: count
+// items of eachLen bytes).
+struct SEvFilterComplex {
+  uint16_t layer, select, allLen, count, eachLen;
+  uint32_t resv0, resv1;
+  uint32_t data[8];
+};
+
+// Status code 136, in front of its kChanColorRange packet: this head, then the
+// colour-range block (blockLen bytes): the range's parameters and its colours as the
+// selection keeps them (SColorMask, then one SPicCol each; selection/ColorMask.h).
+struct SEvColorRangeHead {
+  uint32_t blockLen;
+};
+
 // ---- pictures ----
 
 // Group 12 (pasted images) and the floor's textures (status codes 128, 129): this head,
@@ -494,6 +567,21 @@ static_assert(sizeof(SEvImageHead) == 22 && offsetof(SEvImageHead, restLen) == 1
               offsetof(SEvImageHead, pixelBytes) == 18);
 static_assert(sizeof(SEvLayersHead) == 12 && offsetof(SEvLayersHead, count) == 2 &&
               offsetof(SEvLayersHead, data) == 4);
+static_assert(sizeof(SEvFilterTarget) == 4 && sizeof(SEvFilterParams<2>) == 12 &&
+              sizeof(SEvFilterParams<4>) == 20 && sizeof(SEvFilterParams<6>) == 28 &&
+              offsetof(SEvFilterParams<6>, param) == 4);
+static_assert(sizeof(SEvFilterComplex) == 50 && offsetof(SEvFilterComplex, allLen) == 4 &&
+              offsetof(SEvFilterComplex, data) == 18);
+static_assert(sizeof(SEvColorRangeHead) == 4);
+static_assert(sizeof(SEvTextOutLineData) == 16);
+static_assert(sizeof(SEvTextCharHead) == 234 && offsetof(SEvTextCharHead, charSet) == 127 &&
+              offsetof(SEvTextCharHead, textMetrics) == 131 &&
+              offsetof(SEvTextCharHead, glyphMetrics) == 191 && offsetof(SEvTextCharHead, kerning) == 211 &&
+              offsetof(SEvTextCharHead, style) == 219 && offsetof(SEvTextCharHead, outlineLen) == 227);
+static_assert(sizeof(SEvPastedLayer) == 54 && offsetof(SEvPastedLayer, restLen) == 12 &&
+              offsetof(SEvPastedLayer, nameLen) == 16 && offsetof(SEvPastedLayer, layerSize) == 22 &&
+              offsetof(SEvPastedLayer, viewPos) == 38);
+static_assert(sizeof(SEvPastedText) == 28);
 static_assert(sizeof(SEvLayersMoveHead) == 22 && offsetof(SEvLayersMoveHead, count) == 12 &&
               offsetof(SEvLayersMoveHead, option) == 14);
 

@@ -540,8 +540,11 @@ void writeKey(SFltRecord& r, const SFltKey& k, double v) {
   }
 }
 
+constexpr sSize kFreshRadialBlurArea{256, 256};
+
 std::mutex gLastLock;
-bool gLastGradientMapReverse = false;  // guarded by gLastLock
+bool gLastGradientMapReverse = false;             // guarded by gLastLock
+sSize gLastRadialBlurArea = kFreshRadialBlurArea;  // guarded by gLastLock
 std::map<uint8_t, SFltRecord>& lastValues() {
   static std::map<uint8_t, SFltRecord> m;
   return m;
@@ -627,10 +630,21 @@ void storeLastGradientMapReverse(bool reverse) {
   gLastGradientMapReverse = reverse;
 }
 
+sSize lastRadialBlurArea() {
+  std::lock_guard<std::mutex> g(gLastLock);
+  return gLastRadialBlurArea;
+}
+
+void storeLastRadialBlurArea(sSize area) {
+  std::lock_guard<std::mutex> g(gLastLock);
+  gLastRadialBlurArea = area;
+}
+
 void resetLastFilterValues() {
   std::lock_guard<std::mutex> g(gLastLock);
   lastValues().clear();
   gLastGradientMapReverse = false;
+  gLastRadialBlurArea = kFreshRadialBlurArea;
 }
 
 double filterKeyValue(const SFltRecord& r, const SFltKey& k) {

@@ -73,6 +73,11 @@ void storeLastFilterValues(const SFilterInfo& f, const SFltRecord& r);
 // no row of the table); false on a fresh start.
 bool lastGradientMapReverse();
 void storeLastGradientMapReverse(bool reverse);
+// The size of the area the radial blur's last-used centre was confirmed on (its centre is
+// an offset from the area's middle, which Repeat scales to another area); 256 x 256 on a
+// fresh start.
+sSize lastRadialBlurArea();
+void storeLastRadialBlurArea(sSize area);
 // Back to the initial values of every filter.
 void resetLastFilterValues();
 

@@ -7,7 +7,6 @@
 namespace zv {
 
 namespace {
-TTCTextPainter* g_textPainter = nullptr;
 
 // Screen colours hold red in the low byte; our pixels hold blue there.
 sBGRA screenColour(uint32_t col) { return {uint8_t(col >> 16), uint8_t(col >> 8), uint8_t(col), 0}; }
@@ -48,8 +47,6 @@ void drawPlainLine(TMTC& img, TPoint a, TPoint b, const sBGRA& c) {
   }
 }
 }  // namespace
-
-void setTTCTextPainter(TTCTextPainter* painter) { g_textPainter = painter; }
 
 void TTC::initMembers() {
   TMTC::initMembers();
@@ -170,10 +167,11 @@ void TTC::fillTriangle(const sPos pos[3], uint32_t color) {
   for (int e = 0; e < 3; ++e) drawPlainLine(*this, pos[e], pos[(e + 1) % 3], c);
 }
 
-bool TTC::drawText(const void* font, const sBox& box, const std::u16string& str, uint32_t frmt) {
-  if (!FMakeDC || !isEnable() || !g_textPainter) return false;
+bool TTC::drawText(TTCTextPainter* painter, const void* font, const sBox& box, const std::u16string& str,
+                   uint32_t frmt) {
+  if (!FMakeDC || !isEnable() || !painter) return false;
   if (frmt == 0) frmt = DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_END_ELLIPSIS;
-  return g_textPainter->drawText(*this, font, box, str, frmt);
+  return painter->drawText(*this, font, box, str, frmt);
 }
 
 int32_t bltDIB(const TMTC& img, TDisplayTarget& dc, int32_t x, int32_t y) {

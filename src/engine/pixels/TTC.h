@@ -22,7 +22,7 @@ class TDisplayTarget {
   virtual void present(const TMTC& img, const sBox& srcBox, const sBox& dstBox) = 0;
 };
 
-// Draws text onto a canvas; the text subsystem or the desktop program supplies it.
+// Draws text onto a canvas; the desktop program supplies it, and hands it to each call.
 class TTCTextPainter {
  public:
   virtual ~TTCTextPainter() = default;
@@ -30,8 +30,6 @@ class TTCTextPainter {
   virtual bool drawText(TMTC& canvas, const void* font, const sBox& box, const std::u16string& str,
                         uint32_t frmt) = 0;
 };
-// Installs the text painter (none: drawText draws nothing and returns false).
-void setTTCTextPainter(TTCTextPainter* painter);
 
 // Text layout flags of drawText.
 enum : uint32_t {
@@ -89,8 +87,10 @@ class TTC : public TMTC {
   void drawFrame(const sRect& R, uint32_t col);
   void drawFrame(const sBox& box, uint32_t col) { drawFrame(boxToRect(box), col); }
   void fillTriangle(const sPos pos[3], uint32_t color);
-  // frmt 0: one line, vertically centred, right aligned, ellipsis at the end.
-  bool drawText(const void* font, const sBox& box, const std::u16string& str, uint32_t frmt);
+  // frmt 0: one line, vertically centred, right aligned, ellipsis at the end. Without a
+  // painter nothing is drawn and the result is false.
+  bool drawText(TTCTextPainter* painter, const void* font, const sBox& box, const std::u16string& str,
+                uint32_t frmt);
 
  private:
   bool FMakeDC = true;

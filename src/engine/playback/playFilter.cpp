@@ -22,30 +22,30 @@ namespace zv {
 
 namespace {
 
-// The filter packet's layout: the layer and the selection, then either the parameter
+// The filter packet (events/packetLayouts.h): the target, then either the parameter
 // words (groups kGroupFilter2 to kGroupFilter6, none for kGroupFilter0) or the complex
 // head SEvFilterComplex and after it its block (kGroupFilterBlock).
 struct SFilterPacket {
-  static constexpr size_t kParamsAt = 4;  // after the layer and the selection words
+  static constexpr size_t kParamsAt = offsetof(SEvFilterParams<6>, param);
   static constexpr size_t kBlockAt = sizeof(SEvFilterComplex);
   const CEventPlayer::TRec& r;
   // The bytes a packet of the group holds before anything its head counts.
   static size_t headBytes(uint8_t group) {
     switch (group) {
       case kGroupFilter2:
-        return kParamsAt + 2 * 4;
+        return sizeof(SEvFilterParams<2>);
       case kGroupFilter4:
-        return kParamsAt + 4 * 4;
+        return sizeof(SEvFilterParams<4>);
       case kGroupFilter6:
-        return kParamsAt + 6 * 4;
+        return sizeof(SEvFilterParams<6>);
       case kGroupFilter0:
-        return kParamsAt;
+        return sizeof(SEvFilterTarget);
       default:
         return kBlockAt;
     }
   }
-  uint16_t layer() const { return r.u16(offsetof(SEvFilterComplex, layer)); }
-  uint32_t param(int i) const { return r.u32(kParamsAt + 4 * size_t(i)); }
+  uint16_t layer() const { return r.as<SEvFilterTarget>().layer; }
+  uint32_t param(int i) const { return r.u32(kParamsAt + sizeof(uint32_t) * size_t(i)); }
   uint16_t allLen() const { return r.u16(offsetof(SEvFilterComplex, allLen)); }
   uint16_t count() const { return r.u16(offsetof(SEvFilterComplex, count)); }
   uint16_t eachLen() const { return r.u16(offsetof(SEvFilterComplex, eachLen)); }

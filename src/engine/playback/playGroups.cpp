@@ -715,7 +715,8 @@ bool CEventPlayer::playChannel(const TRec& r) {
       if (block.size() < sizeof(SColorMask)) return bad(r, "colour-range record");
       SColorMask param;
       std::memcpy(&param, block.data(), sizeof param);
-      if (param.cnt < 0 || param.cnt > kMaxPicCol || block.size() < sizeof param + size_t(param.cnt) * 8)
+      if (param.cnt < 0 || param.cnt > kMaxPicCol ||
+          block.size() < sizeof param + size_t(param.cnt) * sizeof(SPicCol))
         return bad(r, "colour count");
       std::vector<SPicCol> cols(size_t(param.cnt));
       if (param.cnt > 0) std::memcpy(cols.data(), block.data() + sizeof param, cols.size() * sizeof(SPicCol));

@@ -18,33 +18,42 @@ namespace zv {
 
 namespace {
 
-// Offsets in the pasted-layer record.
-constexpr size_t kHead = 72;     // head and extended attributes
-constexpr size_t kTextPart = 40;  // text position, box and text data of a text layer
+// The record's parts: its head and the layer's attributes, then the name; a text
+// layer's text part follows the name.
+constexpr size_t kHead = sizeof(SEvPastedLayer) + sizeof(SEvLayerAttrEx);
+constexpr size_t kTextPart = sizeof(SEvPastedText) + sizeof(SEvTextData);
 constexpr int64_t kMaxPastedPixels = int64_t(1) << 26;
 
-template <class R>
-bool isText(const R& l) { return l.u8(61) == ltText; }
+using TRec = CEventPlayer::TRec;
+
+SEvLayerAttrEx attrOf(const TRec& l) {
+  return l.as<SEvLayerAttrEx>(sizeof(SEvPastedLayer));
+}
+
+bool isText(const TRec& l) {
+  return attrOf(l).layerType == ltText;
+}
 
 // Whether a text layer's record holds its text part: the recorder once left it out.
-template <class R>
-bool hasTextPart(const R& l) {
-  return isText(l) && l.size() >= kHead + l.u16(16) + kTextPart + uint64_t(l.u32(18));
+bool hasTextPart(const TRec& l) {
+  const auto head = l.as<SEvPastedLayer>();
+  return isText(l) && l.size() >= kHead + head.nameLen + kTextPart + uint64_t(head.pixelBytes);
 }
 
 }  // namespace
 
 bool CEventPlayer::playPastedLayer(const TRec& r) {
-  if (r.u8(11) != 1) return bad(r, "pasted layer without its flag");
-  const int64_t w = r.i32(2), h = r.i32(6);
-  const uint64_t t = r.u16(16), px = r.u32(18);
+  const auto head = r.as<SEvPastedLayer>();
+  if (head.withAttr != 1) return bad(r, "pasted layer without its flag");
+  const int64_t w = head.width, h = head.height;
+  const uint64_t t = head.nameLen, px = head.pixelBytes;
   if (w < 0 || h < 0 || w * h > kMaxPastedPixels || (px && px != uint64_t(w * h) * 4))
     return bad(r, "pixel size");
   if (kHead + t + px > r.size()) return shortRead(r);
   std::vector<std::vector<uint8_t>> chars;
   if (hasTextPart(r)) {
     // The characters just in front of the record are its text.
-    const size_t n = r.u16(kHead + t + 28 + 2);
+    const size_t n = r.as<SEvTextData>(kHead + t + sizeof(SEvPastedText)).length;
     if (n > textListStat.size()) return bad(r, "text layer without its characters");
     chars.assign(std::make_move_iterator(textListStat.end() - ptrdiff_t(n)),
                  std::make_move_iterator(textListStat.end()));
@@ -60,12 +69,14 @@ std::unique_ptr<CLayerData> CEventPlayer::pastedLayerFrom(const TRec& l,
                                                           const std::vector<std::vector<uint8_t>>& chars,
                                                           std::string& why) {
   TPaper* p = paper();
-  const int32_t w = l.i32(2), h = l.i32(6);
-  const sSize size{l.i32(22), l.i32(26)};
-  const int32_t rx = l.i32(30), ry = l.i32(34);
-  const size_t t = l.u16(16);
-  const uint32_t px = l.u32(18);
-  const eLayerType type = eLayerType(l.u8(61));
+  const auto head = l.as<SEvPastedLayer>();
+  const SEvLayerAttrEx attr = attrOf(l);
+  const int32_t w = head.width, h = head.height;
+  const sSize size{head.layerSize.x, head.layerSize.y};
+  const int32_t rx = head.origin.x, ry = head.origin.y;
+  const size_t t = head.nameLen;
+  const uint32_t px = head.pixelBytes;
+  const eLayerType type = eLayerType(attr.layerType);
   const size_t x = type == ltText ? kTextPart : 0;
   if (type > ltSetEnd) {
     why = "no such layer type";
@@ -80,12 +91,12 @@ std::unique_ptr<CLayerData> CEventPlayer::pastedLayerFrom(const TRec& l,
     why = "pixel rectangle";
     return nullptr;
   }
-  const uint8_t mode = l.u8(56);
+  const uint8_t mode = attr.base.blendMode;
   if (mode >= uint8_t(LM_COUNT)) {
     why = "no such blend mode";
     return nullptr;
   }
-  auto ld = std::make_unique<CLayerData>(l.u16(0), true);
+  auto ld = std::make_unique<CLayerData>(head.index, true);
   if (!ld->createLayer(size.x, size.y, p->getLayerMngr()->FMaxPreviewSize.x, TLayerMode(mode), type)) {
     why = "out of memory";
     return nullptr;
@@ -100,26 +111,27 @@ std::unique_ptr<CLayerData> CEventPlayer::pastedLayerFrom(const TRec& l,
     for (int32_t y = 0; y < h; ++y) std::memcpy(img.pixel(0, y), src + size_t(y) * size_t(w) * 4, size_t(w) * 4);
     ld->bltFrom(img, TPoint{rx, ry}, 255, sBox{0, 0, w, h});
   }
-  const uint16_t flags = l.u16(58);
-  ld->ViewPos = {l.i32(38), l.i32(42)};
+  const uint16_t flags = attr.base.flags;
+  ld->ViewPos = {head.viewPos.x, head.viewPos.y};
   ld->viewSize = p->PaperSize();
-  ld->setOpacity(l.u8(57));
+  ld->setOpacity(attr.base.opacity);
   ld->setVisible(flags & 1);
   ld->ChangeUnderLyrClip((flags & 4) != 0);
   ld->setMaskProtected((flags & 2) != 0);
   ld->ditherEnable = (flags & 16) != 0;
-  ld->Dither = l.u8(60);
-  ld->setDitherState(l.u32(62));
+  ld->Dither = attr.ditherDensity;
+  ld->setDitherState(attr.ditherValue);
   ld->title = l.text(kHead, t, true);
-  ld->linkIndex = int32_t(l.u32(66));
+  ld->linkIndex = int32_t(attr.resv0);
   if (type == ltText) {
     // The text is drawn from its characters at the recorded place, as the layer held it.
-    const size_t o = kHead + t;
+    const auto place = l.as<SEvPastedText>(kHead + t);
+    const auto data = l.as<SEvTextData>(kHead + t + sizeof(SEvPastedText));
     STextLayerChunk text;
-    text.pos = {l.i32(o), l.i32(o + 4)};
-    text.box = {l.i32(o + 8), l.i32(o + 12), l.i32(o + 16), l.i32(o + 20)};
-    text.align = l.u8(o + 28 + 4);
-    text.vert = l.u8(o + 28 + 5) != 0;
+    text.pos = {place.pos.x, place.pos.y};
+    text.box = {place.box.x, place.box.y, place.box.w, place.box.h};
+    text.align = data.align;
+    text.vert = data.vert != 0;
     for (const std::vector<uint8_t>& b : chars) {
       STextCharRecord ch;
       if (!readTextCharRecord(b, ch)) {

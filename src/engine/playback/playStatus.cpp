@@ -248,7 +248,7 @@ bool CEventPlayer::playStatus(const TRec& r) {
       return true;
     }
     case kStColorRange:
-      playColorRange.assign(r.b.begin() + 4, r.b.end());
+      playColorRange.assign(r.b.begin() + sizeof(SEvColorRangeHead), r.b.end());
       hasColorRange = true;
       return true;
     case kStBrush6Unused168:
@@ -575,8 +575,9 @@ const CColorSlotGroup* CEventPlayer::getPlayGradGroup() {
 }
 
 bool CEventPlayer::playTextItem(const TRec& r, bool toList) {
-  if (r.u16(227) % 16) return bad(r, "outline not whole segments");
-  for (size_t off = 234; off + 4 <= r.size(); off += 4)
+  if (r.as<SEvTextCharHead>().outlineLen % sizeof(SEvTextOutLineData))
+    return bad(r, "outline not whole segments");
+  for (size_t off = sizeof(SEvTextCharHead); off + sizeof(float) <= r.size(); off += sizeof(float))
     if (!std::isfinite(r.f32(off))) return bad(r, "outline not finite");
   if (!toList) {
     m_textItems.push_back(r.b);

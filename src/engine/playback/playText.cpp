@@ -21,32 +21,35 @@ bool measureOk(int64_t v) { return v >= -kMaxGlyphExtent && v <= kMaxGlyphExtent
 
 }  // namespace
 
-// One character record as the recorder writes it (234 bytes, then the outline); false
-// when its glyph or font measures are out of all proportion.
+// One character record as the recorder writes it (SEvTextCharHead, then the outline);
+// false when its glyph or font measures are out of all proportion.
 bool readTextCharRecord(const std::vector<uint8_t>& b, STextCharRecord& c) {
-  auto u16 = [&](size_t o) { return uint16_t(b[o] | b[o + 1] << 8); };
-  auto u32 = [&](size_t o) { return uint32_t(b[o] | b[o + 1] << 8 | b[o + 2] << 16 | uint32_t(b[o + 3]) << 24); };
-  auto i32 = [&](size_t o) { return int32_t(u32(o)); };
-  // Glyph metrics: black box width and height (unsigned), origin x and y; font
-  // metrics: the seven extents at the front and the overhang.
-  if (u32(191) > kMaxGlyphExtent || u32(195) > kMaxGlyphExtent || !measureOk(i32(199)) || !measureOk(i32(203)))
+  SEvTextCharHead h{};
+  std::memcpy(&h, b.data(), std::min(sizeof h, b.size()));
+  tagTEXTMETRICW font;
+  SGlyphMetrics glyph;
+  static_assert(sizeof font == sizeof h.textMetrics && sizeof glyph == sizeof h.glyphMetrics);
+  std::memcpy(&font, h.textMetrics, sizeof font);
+  std::memcpy(&glyph, h.glyphMetrics, sizeof glyph);
+  if (glyph.gmBlackBoxX > kMaxGlyphExtent || glyph.gmBlackBoxY > kMaxGlyphExtent ||
+      !measureOk(glyph.gmptGlyphOriginX) || !measureOk(glyph.gmptGlyphOriginY))
     return false;
-  for (size_t o : {131, 135, 139, 143, 147, 151, 155, 163})
-    if (!measureOk(i32(o))) return false;
-  if (!measureOk(i32(211)) || !measureOk(i32(215))) return false;  // kerning and leading
+  for (int32_t v : {font.tmHeight, font.tmAscent, font.tmDescent, font.tmInternalLeading,
+                    font.tmExternalLeading, font.tmAveCharWidth, font.tmMaxCharWidth, font.tmOverhang})
+    if (!measureOk(v)) return false;
+  if (!measureOk(h.kerning) || !measureOk(h.leading)) return false;
   c = STextCharRecord{};
-  c.character = char16_t(u16(0));
-  const size_t n = std::min<size_t>(b[2], kFaceNameMax);
-  c.faceName.assign(reinterpret_cast<const char*>(b.data() + 3), n);
-  c.charSet = u16(127);
-  c.pointSize = u16(129);
-  std::memcpy(c.textMetrics.data(), b.data() + 131, 60);
-  std::memcpy(c.glyphMetrics.data(), b.data() + 191, 20);
-  c.kerning = int32_t(u32(211));
-  c.leading = int32_t(u32(215));
-  c.flags = u32(219);
-  c.colour = u32(223);
-  c.outline.assign(b.begin() + 234, b.end());
+  c.character = char16_t(h.ch);
+  c.faceName.assign(h.faceName, std::min<size_t>(h.faceNameLen, kFaceNameMax));
+  c.charSet = h.charSet;
+  c.pointSize = h.pointSize;
+  std::memcpy(c.textMetrics.data(), h.textMetrics, sizeof h.textMetrics);
+  std::memcpy(c.glyphMetrics.data(), h.glyphMetrics, sizeof h.glyphMetrics);
+  c.kerning = h.kerning;
+  c.leading = h.leading;
+  c.flags = h.style;
+  c.colour = h.color;
+  if (b.size() > sizeof h) c.outline.assign(b.begin() + sizeof h, b.end());
   return true;
 }
 

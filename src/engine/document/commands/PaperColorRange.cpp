@@ -68,16 +68,13 @@ bool TPaper::applyColorRangeSelection(const TChannel& ch, int32_t idx, int32_t m
     if (!layerMngr->chkIndex(idx)) return false;
     at = getLayerData(idx)->ViewPos;
   }
-  std::vector<CEventRecorder::SPicCol> rec;
-  rec.reserve(cols.size());
-  for (const SPicCol& c : cols) rec.push_back({c.col, c.sign, c.range, 0});
   CMaskMngr& M = *maskMngr;
   const bool ok = replaceMaskCommand(
       std::max(idx, 0), midx, undo,
       [&] {
         if (!record) return true;
         return eventRecorder->pushEventAlphaColorRange(uint16_t(std::max(idx, 0)), uint16_t(midx), param.mode,
-                                                       param.isVRAM != 0, rec, ch, uint8_t(matNew));
+                                                       param.isVRAM != 0, cols, ch, uint8_t(matNew));
       },
       [&](CMaskMngr::Mask& old) { return M.replaceMask(midx, ch, ch.size(), at, old, matNew); }, true);
   if (!ok) return false;

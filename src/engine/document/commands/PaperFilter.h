@@ -151,10 +151,9 @@ IFilterWindow& headlessFilterWindow();
 // be prepared, the dialog is cancelled or the kernel fails.
 bool doFilter(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f, bool useLast,
               IFilterWindow& win = headlessFilterWindow());
-// The radial blur's last confirmed filter area (256 x 256 at start), and the Repeat record
-// with the last centre scaled from it to `area` (which becomes the last one); false when
-// no area is remembered.
-void rememberRadialBlurArea(sSize area);
+// The Repeat record of the radial blur with the last centre scaled from the last confirmed
+// filter area (lastRadialBlurArea) to `area`, which becomes the last one; false when no
+// area is remembered.
 bool radialBlurRepeatRecord(SFltRecord& rec, const sRect& area);
 // The same with a given record (the test driver's keys); it becomes the last-used values.
 bool doFilterWith(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f, const SFltRecord& rec,

@@ -90,16 +90,8 @@ bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win
 // ---- the radial blur's centre across selections ----
 // The centre is an offset from the middle of the filter area; Repeat on another area
 // scales the last confirmed centre by the sizes of the two areas.
-namespace {
-sSize gRadialLastArea{256, 256};
-}
-
-void rememberRadialBlurArea(sSize area) {
-  gRadialLastArea = area;
-}
-
 bool radialBlurRepeatRecord(SFltRecord& rec, const sRect& area) {
-  const sSize last = gRadialLastArea;
+  const sSize last = lastRadialBlurArea();
   if (last.x <= 0 || last.y <= 0) return false;
   const int32_t w = area.x1 - area.x0, h = area.y1 - area.y0;
   int16_t x, y;
@@ -112,7 +104,7 @@ bool radialBlurRepeatRecord(SFltRecord& rec, const sRect& area) {
   y = scaled(h, y, last.y);
   std::memcpy(rec.bytes, &x, 2);
   std::memcpy(rec.bytes + 2, &y, 2);
-  gRadialLastArea = {w, h};
+  storeLastRadialBlurArea({w, h});
   return true;
 }
 // ---- end of the radial blur's centre ----
@@ -147,7 +139,7 @@ bool doFilter(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f
     rec.len = recordLength(f.record);
     storeLastFilterValues(f, rec);
     if (f.code == kFltRadialBlur)
-      rememberRadialBlurArea(
+      storeLastRadialBlurArea(
           {core.maskRect().x1 - core.maskRect().x0, core.maskRect().y1 - core.maskRect().y0});
     return true;
   });
