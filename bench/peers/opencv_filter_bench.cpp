@@ -168,6 +168,11 @@ void runPair(benchmark::State& state, Ours ours, Peer peer) {
   state.counters["peer_proc_ms"] = medianOf(qp);
   state.counters["ours_faults"] = medianOf(of);
   state.counters["peer_faults"] = medianOf(qf);
+  // The first iteration of a repetition, which the medians leave out and a profile does not.
+  if (!o.empty()) {
+    state.counters["ours_first_ms"] = o.front(), state.counters["peer_first_ms"] = q.front();
+    state.counters["ours_first_faults"] = of.front(), state.counters["peer_first_faults"] = qf.front();
+  }
   state.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
   state.SetLabel("opencv");
 }
