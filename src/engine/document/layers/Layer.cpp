@@ -648,9 +648,9 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
           } else if (valid.x < su || valid.y < su) {
             reduceEdgeBlock(dst, d, src, s, {std::max(valid.x, 1), std::max(valid.y, 1)});
           } else {
-            // The reduction writes half by half pixels: the whole block, where the level's
-            // edge is half the source's (a layer's levels), so nothing is left to clear.
-            if (half < dst.BlockUnitSize()) dst.blockView(d).fillAll(kLevelClear);
+            // Needed even where the reduction writes the whole block: a target whose four
+            // pixels have no alpha keeps its colour bytes, which must be the level's clear.
+            dst.blockView(d).fillAll(kLevelClear);
             reduceBlock32(dst, d, src, s);
           }
           continue;
