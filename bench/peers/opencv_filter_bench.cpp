@@ -15,6 +15,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -138,19 +139,40 @@ template <class Ours, class Peer>
 void runPair(benchmark::State& state, Ours ours, Peer peer) {
   setFilterCPUCount(1);
   cv::setNumThreads(1);
-  std::vector<double> o, q;
+  // Beside the thread clocks, each side's wall time, process time and page faults: a
+  // sampled profile once gave the two sides shares far from what the thread clocks say.
+  std::vector<double> o, q, ow, qw, op, qp, of, qf;
+  const auto wallMs = [] { return zvbench::cpuMs(CLOCK_MONOTONIC); };
+  const auto faults = [] {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return double(u.ru_minflt + u.ru_majflt);
+  };
   for (auto _ : state) {
-    const double t0 = threadCpuMs();
+    const double w0 = wallMs(), p0 = zvbench::processCpuMs(), f0 = faults(), t0 = threadCpuMs();
     ours();
-    const double t1 = threadCpuMs();
+    const double t1 = threadCpuMs(), w1 = wallMs(), p1 = zvbench::processCpuMs(), f1 = faults();
     peer();
-    const double t2 = threadCpuMs();
+    const double t2 = threadCpuMs(), w2 = wallMs(), p2 = zvbench::processCpuMs(), f2 = faults();
     o.push_back(t1 - t0), q.push_back(t2 - t1);
+    ow.push_back(w1 - w0), qw.push_back(w2 - w1), op.push_back(p1 - p0), qp.push_back(p2 - p1);
+    of.push_back(f1 - f0), qf.push_back(f2 - f1);
   }
   setFilterCPUCount(0);
   const double mo = medianOf(o), mq = medianOf(q);
   state.counters["ours_ms"] = mo;
   state.counters["peer_ms"] = mq;
+  state.counters["ours_wall_ms"] = medianOf(ow);
+  state.counters["peer_wall_ms"] = medianOf(qw);
+  state.counters["ours_proc_ms"] = medianOf(op);
+  state.counters["peer_proc_ms"] = medianOf(qp);
+  state.counters["ours_faults"] = medianOf(of);
+  state.counters["peer_faults"] = medianOf(qf);
+  // The first iteration of a repetition, which the medians leave out and a profile does not.
+  if (!o.empty()) {
+    state.counters["ours_first_ms"] = o.front(), state.counters["peer_first_ms"] = q.front();
+    state.counters["ours_first_faults"] = of.front(), state.counters["peer_first_faults"] = qf.front();
+  }
   state.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
   state.SetLabel("opencv");
 }
@@ -312,13 +334,15 @@ void BM_pair_hueSaturation(benchmark::State& state) {
 // The whole menu command (the layer's backup, the kernel, the reduced levels, the flow,
 // the undo step; the undo itself untimed) beside its kernel alone on the same layer: the
 // ratio is kernel / command, the share of the command that is the filter's own work.
+// A 4000 x 3000 picture (a camera's, whose edges end inside blocks) cut from the kernels' one.
+constexpr int32_t kCommandW = 4000, kCommandH = 3000;
 struct CommandDoc {
   std::unique_ptr<TPaper> paper = std::make_unique<TPaper>(nullptr, 64, 64);
   int32_t idx = -1;
   CommandDoc() {
-    paper->changePaperSize(paper->FlowImage(), kSide, kSide);
+    paper->changePaperSize(paper->FlowImage(), kCommandW, kCommandH);
     CLayerMngr& m = *paper->getLayerMngr();
-    idx = m.addLayer(kSide, kSide, LM_STD, false, 255, true);
+    idx = m.addLayer(kCommandW, kCommandH, LM_STD, false, 255, true);
     CLayerData& ld = *m.getLayer(idx);
     ld.imageTC->bltFrom(layer().flow, 0, 0, 255);
     ld.updateMipmapCaches(true);
@@ -331,7 +355,7 @@ CommandDoc& commandDoc() {
   return d;
 }
 void BM_pair_command(benchmark::State& state) {
-  static const char* const kNames[] = {"gaussian-blur", "median", "levels", "hsl", "sharpen"};
+  static const char* const kNames[] = {"gaussian-blur", "median", "levels", "hsl", "sharpen", "motion-blur"};
   const SFilterInfo* f = findFilter(kNames[state.range(0)]);
   if (!f) return state.SkipWithError("no such filter");
   CommandDoc& d = commandDoc();
@@ -344,6 +368,10 @@ void BM_pair_command(benchmark::State& state) {
     std::memcpy(rec.bytes, &sigma, 4);
   }
   if (state.range(0) == 1) rec.bytes[0] = 2;
+  if (state.range(0) == 5) {
+    const uint8_t motion[8] = {16, 1, 0, 0, 0, 0, 0, 0};  // the kernel pair's length 16 at 0°
+    std::memcpy(rec.bytes, motion, sizeof motion);
+  }
   // The kernel pair's hue +40, saturation -30, lightness +10: the dialog's start (all
   // zero) changes nothing and would time a plain copy.
   if (state.range(0) == 3) {
@@ -394,7 +422,7 @@ PAIR(BM_pair_motion30)->Arg(16);
 PAIR(BM_pair_sharpen);
 PAIR(BM_pair_levels);
 PAIR(BM_pair_hueSaturation);
-PAIR(BM_pair_command)->DenseRange(0, 4);
+PAIR(BM_pair_command)->DenseRange(0, 5);
 
 }  // namespace
 

@@ -266,6 +266,55 @@ TEST(ReduceHalfImage, WeightedMatchesTheRuleOnRandomImages) {
   }
 }
 
+// The row form the reduced levels of every layer and flow go through: the vector form
+// (eight targets at a time, where the processor has it) and the one-pixel form against the
+// integer rule, on rows of every length around the vector's width, with alphas at the
+// quotient's extremes (1 and 254 beside 0 and 255) and the destination's colour bytes kept
+// where no pixel has alpha.
+TEST(ReduceHalfImage, WeightedRowFormsMatchTheIntegerRule) {
+  zvtest::TestRng rng(64);
+  const uint8_t alphas[] = {0, 1, 2, 127, 254, 255};
+  for (int round = 0; round < 400; ++round) {
+    const int n = round < 40 ? round : 1 + int(rng.below(100));
+    std::vector<sBGRA> s0(size_t(2 * n) + 1), s1(size_t(2 * n) + 1), d(size_t(n) + 1), expect;
+    for (size_t i = 0; i < s0.size(); ++i) {
+      s0[i] = sBGRA::fromU32(uint32_t(rng.next())), s1[i] = sBGRA::fromU32(uint32_t(rng.next()));
+      if (round % 2 == 0) s0[i].A = alphas[rng.below(6)], s1[i].A = alphas[rng.below(6)];
+      // Whole quads of one pixel, clear or not.
+      if (round % 5 == 0 && i % 2 == 1) s0[i] = s1[i] = s1[i - 1] = s0[i - 1];
+    }
+    for (sBGRA& p : d) p = sBGRA::fromU32(uint32_t(rng.next()));
+    expect = d;
+    for (int i = 0; i < n; ++i) {
+      const sBGRA p[4] = {s0[2 * i], s0[2 * i + 1], s1[2 * i], s1[2 * i + 1]};
+      uint32_t a = 0, c[3] = {0, 0, 0};
+      for (const sBGRA& q : p) {
+        a += q.A;
+        c[0] += uint32_t(q.B) * q.A, c[1] += uint32_t(q.G) * q.A, c[2] += uint32_t(q.R) * q.A;
+      }
+      if (a > 0) expect[size_t(i)] = sBGRA{uint8_t(c[0] / a), uint8_t(c[1] / a), uint8_t(c[2] / a), 0};
+      expect[size_t(i)].A = uint8_t((a + 3) / 4);
+    }
+    const auto same = [&](const std::vector<sBGRA>& got) {
+      for (size_t i = 0; i < got.size(); ++i)
+        if (got[i].u32() != expect[i].u32()) return false;
+      return true;
+    };
+    std::vector<sBGRA> plain = d, chosen = d;
+    reduceWeightedRowPlain(plain.data(), s0.data(), s1.data(), n);
+    reduceWeightedRow(chosen.data(), s0.data(), s1.data(), n);
+    EXPECT_TRUE(same(plain)) << "plain, round " << round << ", " << n << " targets";
+    EXPECT_TRUE(same(chosen)) << "chosen, round " << round << ", " << n << " targets";
+    if (__builtin_cpu_supports("avx2")) {
+      std::vector<sBGRA> wide = d;
+      const int32_t done = reduceWeightedRowAVX2(wide.data(), s0.data(), s1.data(), n);
+      EXPECT_EQ(done, n / 8 * 8);
+      reduceWeightedRowPlain(wide.data() + done, s0.data() + 2 * done, s1.data() + 2 * done, n - done);
+      EXPECT_TRUE(same(wide)) << "vector, round " << round << ", " << n << " targets";
+    }
+  }
+}
+
 TEST(FittedImages, FitCentreAndOwnSize) {
   TMTC src(4, 2);
   for (int y = 0; y < 2; ++y)

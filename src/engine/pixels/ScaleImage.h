@@ -152,5 +152,10 @@ void reduceHalfImage(TMTC& dst, const TMTC& src, const sBox& box, bool weighted,
 // s1[2i + 1]: alpha (A + 3) >> 2 of the alpha sum A, each colour sum(c * a) div A,
 // the colour bytes left as they were where A = 0.
 void reduceWeightedRow(sBGRA* d, const sBGRA* s0, const sBGRA* s1, int32_t n);
+// The same eight targets at a time on AVX2 (callers check the processor): returns how
+// many it wrote, n rounded down to a multiple of eight.
+int32_t reduceWeightedRowAVX2(sBGRA* d, const sBGRA* s0, const sBGRA* s1, int32_t n);
+// The one-pixel form, which the vector form must match byte for byte.
+void reduceWeightedRowPlain(sBGRA* d, const sBGRA* s0, const sBGRA* s1, int32_t n);
 
 }  // namespace zv

@@ -648,6 +648,8 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
           } else if (valid.x < su || valid.y < su) {
             reduceEdgeBlock(dst, d, src, s, {std::max(valid.x, 1), std::max(valid.y, 1)});
           } else {
+            // Needed even where the reduction writes the whole block: a target whose four
+            // pixels have no alpha keeps its colour bytes, which must be the level's clear.
             dst.blockView(d).fillAll(kLevelClear);
             reduceBlock32(dst, d, src, s);
           }
