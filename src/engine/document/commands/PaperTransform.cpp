@@ -891,7 +891,8 @@ bool TPaper::resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t v
       switch (kind) {
         case eResoKind::old: eventRecorder->pushEventResolutionOld(w, h, uint16_t(ver)); break;
         case eResoKind::hq: eventRecorder->pushEventResolutionHQ(w, h, uint16_t(ver)); break;
-        default: eventRecorder->pushEventResolutionHQ2(w, h, uint16_t(ver)); break;
+        case eResoKind::hq2: eventRecorder->pushEventResolutionHQ2(w, h, uint16_t(ver)); break;
+        case eResoKind::hq3: eventRecorder->pushEventResolutionHQ3(w, h, uint16_t(ver), opt); break;
       }
     };
     if (nl) {
@@ -949,7 +950,6 @@ bool TPaper::eventEditResolutionHQ3(TFlowImage* flow, int32_t w, int32_t h, int3
 }
 
 bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool textOpt) {
-  (void)textOpt;  // the text is laid out again by the text tool; its box follows the factors
   CWaitCursor wc(m_ownerDW);
   int32_t maxEdge = 1;
   for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
@@ -984,9 +984,9 @@ bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool t
       if (ld.previewTC) maxEdge = std::max({maxEdge, ld.previewTC->width(), ld.previewTC->height()});
     } else if (ld.layerType() == ltText) {
       ld.Resize(int32_t(w), int32_t(h));
-      ld.FTextBox.x = int32_t(zoomEdge(ld.FTextBox.x, sx));
-      ld.FTextBox.y = int32_t(zoomEdge(ld.FTextBox.y, sy));
-      ld.FTextDstPos = {int32_t(zoomEdge(ld.FTextDstPos.x, sx)), int32_t(zoomEdge(ld.FTextDstPos.y, sy))};
+      // As the copy the live command builds: the second and third routines lay the text
+      // out again at the new size (in the second without the option, as its copy).
+      zoomTextLayer(ld, sx, sy, routine != 1, routine == 3 && textOpt);
       ld.viewSize = size;
     } else {
       // The view size is what the next change scales from: left at the old paper, a set
