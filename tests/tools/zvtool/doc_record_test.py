@@ -503,6 +503,21 @@ class RecordedScripts(unittest.TestCase):
                     with open(self.p("live.bmp"), "rb") as a, open(self.p("replay.bmp"), "rb") as b:
                         self.assertEqual(a.read(), b.read())
 
+    def test_entries_without_a_picture_stay_neutral_through_turns_sizes_and_undo(self):
+        # A set's entries and a text layer's own image hold no picture. A turn rebuilt a
+        # set's images white where the set made them in its mode's grey, so the turn undone
+        # (a turn back) left white where the replay kept grey; a pasted text layer's image
+        # takes the header's colour (black here), which the in-place resize, resolution
+        # change and turn spread while the copies made for undo are neutral white.
+        paste = "text-paste 63 92 36 85e38b 213 0g\n"
+        for head, tail in [("set 0 19\n", "canvas rotl\nundo\n"), (paste, "resolution 152 138 hq\n"),
+                           (paste, "resize 185 90 0\n"), (paste, "canvas rotl\nundo\n")]:
+            with self.subTest(head=head, tail=tail):
+                _, out, _ = self.doc("paper 160 120\n" + head + tail + "hash\n")
+                live = re.findall(r"^content \w+", out.decode(), re.M)[-1]
+                _, out, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+                self.assertEqual(re.findall(r"^content \w+", out.decode(), re.M)[-1], live)
+
     def test_a_canvas_resize_sizes_a_text_layer_alike_live_and_replayed(self):
         # The older resize form the driver records gives a text layer the union of its
         # image and the new paper in the copy made for undo; in place it took the paper.
