@@ -386,6 +386,68 @@ TEST(PaperText, InvertAndResizeText) {
   EXPECT_EQ(t.FTextList->get(0)->FFontData->FFont->Size, 7);
 }
 
+// The document fingerprint the replay checks compare sees a text layer's text: a text
+// that differs only in where it is drawn, a character's size, spacing or colour, or the
+// list's direction is another document.
+TEST(PaperText, TheFingerprintSeesTheText) {
+  const std::pair<const char*, std::function<void(CLayerData&)>> edits[] = {
+      {"anchor", [](CLayerData& t) { t.FTextDstPos.x += 1; }},
+      {"box", [](CLayerData& t) { t.FTextBox.w += 1; }},
+      {"size", [](CLayerData& t) { t.FTextList->get(1)->FFontData->FFont->Size += 1; }},
+      {"kerning", [](CLayerData& t) { t.FTextList->get(1)->FStyleData.kerning = 2; }},
+      {"colour", [](CLayerData& t) { t.FTextList->get(1)->FStyleData.color = sBGRA::fromU32(0xFF0000FFu); }},
+      {"vertical", [](CLayerData& t) { t.FTextList->FVert = true; }},
+      {"character", [](CLayerData& t) { t.FTextList->get(0)->FCharacter = u'h'; }},
+  };
+  for (const auto& [name, edit] : edits) {
+    Doc d;
+    const uint64_t before = hashDoc(d.p);
+    edit(*d.L.getLayer(1));
+    EXPECT_NE(hashDoc(d.p), before) << name;
+  }
+}
+
+// The resolution change lays a text out again at the scaled size (14 points doubled are
+// 28) with its anchor scaled; the text option halves each character's spacing (kerning 3
+// becomes 1, leading 5 becomes 2). The copy made for undo and the change made in place
+// (no undo, as a replay) give one document.
+TEST(PaperText, AResolutionChangeScalesTheTextAndTheOptionHalvesItsSpacing) {
+  struct Case {
+    const char* name;
+    bool hq3, opt;
+  } cases[] = {{"HQ2", false, false}, {"HQ3", true, false}, {"HQ3 with the text option", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t hashes[2] = {};
+    for (const bool inPlace : {false, true}) {
+      Doc d;
+      CLayerData& t = *d.L.getLayer(1);
+      for (int32_t i = 0; i < t.FTextList->count(); ++i) {
+        t.FTextList->get(i)->FStyleData.kerning = 3;
+        t.FTextList->get(i)->FStyleData.leading = 5;
+      }
+      ASSERT_TRUE(t.redrawText());
+      const int32_t h0 = t.FTextBox.h;
+      if (inPlace) ASSERT_TRUE(d.p.getUndoMngr()->changeLimit(0, 0));
+      ASSERT_TRUE(c.hq3 ? d.p.eventEditResolutionHQ3(d.p.FlowImage(), 200, 200, 1, c.opt, true)
+                        : d.p.eventEditResolutionHQ2(d.p.FlowImage(), 200, 200, 1, true));
+      CLayerData& s = *d.p.getLayerMngr()->getLayer(1);  // the copy replaced the list
+      ASSERT_TRUE(s.FTextList);
+      EXPECT_EQ(s.FTextDstPos, (TPoint{20, 60}));
+      for (int32_t i = 0; i < s.FTextList->count(); ++i) {
+        const TEditTextData& e = *s.FTextList->get(i);
+        EXPECT_EQ(e.FFontData->FFont->Size, 28) << i;
+        EXPECT_EQ(e.FStyleData.kerning, c.opt ? 1 : 3) << i;
+        EXPECT_EQ(e.FStyleData.leading, c.opt ? 2 : 5) << i;
+      }
+      // The letters are drawn anew at their size: the box grew with them.
+      EXPECT_GT(s.FTextBox.h, h0 * 3 / 2);
+      hashes[inPlace] = hashDoc(d.p);
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+  }
+}
+
 // Merging a layer into the one below where either is a text layer: the merged layer is a
 // raster layer holding what the canvas showed (the canvas composition is the oracle, within
 // the rounding of a different order of products), one undo step and one event, and undo

@@ -283,7 +283,13 @@ TEST(PaperTransform, ResolutionDoubling) {
   EXPECT_EQ(d.layer(2).ViewPos, (TPoint{6, 0}));
   SEventHdr h{};
   ASSERT_TRUE(lastEvent(d.p, h));
-  EXPECT_EQ(h.code, 39);
+  EXPECT_EQ(h.code, 12);
+  // The newest form records its text option, so that the replay scales alike.
+  for (const bool opt : {false, true}) {
+    ASSERT_TRUE(d.p.eventEditResolutionHQ3(d.p.FlowImage(), 64, 48, 1, opt, true));
+    ASSERT_TRUE(lastEvent(d.p, h));
+    EXPECT_EQ(h.code, opt ? 39 : 38);
+  }
 }
 
 // Every command of the table, on the active layer where it takes one: do changes the

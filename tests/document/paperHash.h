@@ -1,6 +1,6 @@
 // A fingerprint of a whole document for the do -> undo -> redo tests of the document
 // commands: two documents with the same hash hold the same layers, masks, titles,
-// attributes, active layer and selection masks.
+// attributes, texts, active layer and selection masks.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -47,6 +47,48 @@ struct Hasher {
   }
 };
 
+inline void putText(Hasher& H, zv::CLayerData& l) {
+  H.put(l.FTextDstPos);
+  H.put(l.FTextBox);
+  H.put(l.FTextList != nullptr);
+  if (l.FTextList) {
+    const zv::TFontList& t = *l.FTextList;
+    H.put(t.FAlign);
+    H.put(t.FVert);
+    H.put(t.FMask);
+    H.put(t.count());
+    for (int32_t i = 0; i < t.count(); ++i) {
+      const zv::TEditTextData& d = *t.get(i);
+      H.put(d.FCharacter);
+      H.put(d.FStyleData.kerning);
+      H.put(d.FStyleData.leading);
+      H.put(d.FStyleData.color.u32());
+      H.put(d.FStyleData.border);
+      H.put(d.FStyleData.outline);
+      H.put(d.FStyleData.antialias);
+      // The font's own colour is left out: nothing draws or stores it (a character has
+      // its style's colour), and a text read from a recording or file fills it in.
+      const zv::TFont* f = d.FFontData ? d.FFontData->FFont.get() : nullptr;
+      H.put(f != nullptr);
+      if (!f) continue;
+      H.add(f->Name.data(), f->Name.size());
+      H.put(f->Size);
+      H.put(f->Style);
+      H.put(f->Charset);
+      H.put(f->PixelsPerInch);
+      H.put(f->Height);
+      H.put(f->Orientation);
+    }
+  }
+  const zv::TMTC* img = l.GetTextImage(0);
+  H.put(img && img->isEnable());
+  if (!img || !img->isEnable()) return;
+  H.put(img->width());
+  H.put(img->height());
+  for (int32_t y = 0; y < img->height(); ++y)
+    for (int32_t x = 0; x < img->width(); ++x) H.put(img->getColor(x, y));
+}
+
 // withActive false leaves the active layer out: after an undo with nothing behind it a
 // recording cannot say which layer the undo made active (the next command records it).
 inline uint64_t hashDoc(zv::TPaper& p, bool withActive = true) {
@@ -81,6 +123,10 @@ inline uint64_t hashDoc(zv::TPaper& p, bool withActive = true) {
       H.put(img.Height());
       H.putPixels<zv::sBGRA>(img);
     }
+    // A text layer's text: where its letters are drawn, its box, the list's options,
+    // every character with its font and style, and the letters as drawn. Left out for
+    // other layers, so that their fingerprints stay as they were.
+    if (l.layerType() == zv::ltText) putText(H, l);
     H.put(l.HasLayerMask());
     if (l.HasLayerMask()) {
       H.put(l.readMaskViewPos());

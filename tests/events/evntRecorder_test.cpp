@@ -773,7 +773,7 @@ TEST_F(RecorderTest, TextGoesWithItsCommand) {
   ASSERT_TRUE(rec.pushEventResolutionHQ2(100, 200, 3));
   ps = walk(rec, rec.ring()->getTopValue());
   const std::string ev = heads(ps);
-  EXPECT_NE(ev.find("0,46 0,47 0,47 0,46 2,39 "), std::string::npos) << ev;
+  EXPECT_NE(ev.find("0,46 0,47 0,47 0,46 2,12 "), std::string::npos) << ev;
   auto a1 = body(rec, ps[ps.size() - 5]);
   EXPECT_EQ(at<uint16_t>(a1, 0), 5);
   EXPECT_EQ(a1[11], 1);
@@ -786,6 +786,11 @@ TEST_F(RecorderTest, TextGoesWithItsCommand) {
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 3);
   ASSERT_TRUE(rec.pushEventResolutionHQ(1, 1, 0));
   EXPECT_EQ(lastEvent().substr(lastEvent().size() - 4), "2,9 ");
+  // The newest form names its text option: the replay halves text spacing only with it.
+  ASSERT_TRUE(rec.pushEventResolutionHQ3(1, 1, 0, false));
+  EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 38);
+  ASSERT_TRUE(rec.pushEventResolutionHQ3(1, 1, 0, true));
+  EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 39);
 
   // A pasted text layer: characters as code 96, then header, text block and the title (its text when empty).
   uint8_t header[72], block[40];

@@ -43,8 +43,9 @@ SESSIONS = {
     "size": (
         ["paper 100 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 95 75 0",
          "resize 120 90 4", "resolution 60 45 hq2", "resolution 90 70 hq", "resolution 50 40 old",
+         "resolution 64 48 hq3", "resolution 80 60 hq3text",
          "crop 5 5 30 20", BRUSH_PENCIL, "stroke 0 0 1 30 20 1 31 21 0"],
-        {(2, 37), (2, 39), (2, 9), (2, 3), (2, 36)}),
+        {(2, 37), (2, 12), (2, 38), (2, 39), (2, 9), (2, 3), (2, 36)}),
     "layers": (
         ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
          "layer-add", BRUSH_PENCIL, "stroke 10 60 1 80 10 1 85 12 0",
@@ -181,7 +182,7 @@ SESSIONS = {
         ["paper 128 96", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0", "text-new 0 30 50 12 FF00A000 Lo",
          "set-around 0 3 1", "resolution 50 40 old", "resolution 90 70 hq", "resolution 60 45 hq2",
          "resolution 100 80 old"],
-        {(2, 3), (2, 9), (2, 39)}),
+        {(2, 3), (2, 9), (2, 12)}),
 }
 
 

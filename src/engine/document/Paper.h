@@ -204,6 +204,9 @@ class TFlowImage {
   // After a refresh of rows r from the layer: their pages that hold one colour go back
   // to first touch (a new or cleared layer leaves almost all of them so).
   void releaseUniformRows(const sRect& r);
+  // The part of box (flow coordinates) past the extent of the layer image src goes back
+  // to what the layer reads there; the reduced levels follow.
+  void restorePastLayer(const CBlockVMTC& src, const sBox& box);
 
   TPoint viewPos{0, 0};
   TPoint MaskViewPos{0, 0};

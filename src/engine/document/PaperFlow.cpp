@@ -284,6 +284,25 @@ void TFlowImage::releaseUniformRows(const sRect& r) {
   }
 }
 
+void TFlowImage::restorePastLayer(const CBlockVMTC& src, const sBox& box) {
+  TMTC& img = *Image();
+  const uint32_t outside = src.InitColor();
+  const int32_t w = src.Width(), h = src.Height();
+  const int32_t x1 = box.x + box.w, y1 = box.y + box.h;
+  bool changed = false;
+  if (x1 > w && box.y < h) {
+    const int32_t x0 = std::max(box.x, w);
+    changed |= img.fillBox(x0, box.y, x1 - x0, std::min(y1, h) - box.y, outside);
+  }
+  if (y1 > h) {
+    const int32_t y0 = std::max(box.y, h);
+    changed |= img.fillBox(box.x, y0, box.w, y1 - y0, outside);
+  }
+  if (!changed) return;
+  const sRect r{box.x, box.y, x1, y1};
+  updateMipmap(&r);
+}
+
 void TFlowImage::updateAlphaMipmap() {
   const sRect r{0, 0, Alpha()->width(), Alpha()->height()};
   updateAlphaMipmap(&r);

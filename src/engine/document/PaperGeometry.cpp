@@ -153,6 +153,18 @@ int64_t zoomEdge(int32_t v, float f) {
   return int64_t(std::floor(float(v) * f + 0.5f));
 }
 
+void zoomTextLayer(CLayerData& l, float sx, float sy, bool relayout, bool textOpt) {
+  if (relayout && l.FTextList) {
+    // The characters as read from a file no longer match: the text is stored anew.
+    l.FStoredText.reset();
+    l.resizeText(sx, sy, textOpt, true);
+    return;
+  }
+  l.FTextBox.x = int32_t(zoomEdge(l.FTextBox.x, sx));
+  l.FTextBox.y = int32_t(zoomEdge(l.FTextBox.y, sy));
+  l.FTextDstPos = {int32_t(zoomEdge(l.FTextDstPos.x, sx)), int32_t(zoomEdge(l.FTextDstPos.y, sy))};
+}
+
 // ---------------------------------------------------------------- fitting and moving
 
 bool makeFitLayer(sSize paper, CLayerData& ld, std::unique_ptr<CLayerData>& fitted) {
@@ -678,11 +690,7 @@ std::unique_ptr<CLayerMngr> zoomList(CLayerMngr& list, sSize np, int32_t method,
       if (type == ltText) {
         copyTextImages(n, ld);
         n.copyAttr(ld, true);
-        // The text is laid out again by the text tool; its box follows the factors here.
-        (void)textOpt;
-        n.FTextBox.x = int32_t(zoomEdge(ld.FTextBox.x, sx));
-        n.FTextBox.y = int32_t(zoomEdge(ld.FTextBox.y, sy));
-        n.FTextDstPos = {int32_t(zoomEdge(ld.FTextDstPos.x, sx)), int32_t(zoomEdge(ld.FTextDstPos.y, sy))};
+        zoomTextLayer(n, sx, sy, second, textOpt);
       } else if (type != ltRaster) {
         n.copyAttr(ld, true);
       } else {

@@ -102,4 +102,10 @@ TPoint calcPlaceOffset(sSize newSize, sSize oldSize, int32_t place);
 // precision, as a 64-bit value so that a caller can refuse what does not fit.
 int64_t zoomEdge(int32_t v, float f);
 
+// A text layer at a new resolution (factors sx, sy). relayout: its characters take
+// sizes scaled by the factors and are laid out and drawn again (textOpt halves their
+// spacing); otherwise, and for a layer without characters, only its box and the place
+// its letters are drawn are scaled.
+void zoomTextLayer(CLayerData& l, float sx, float sy, bool relayout, bool textOpt);
+
 }  // namespace zv

@@ -1615,7 +1615,10 @@ bool CEventRecorder::pushEventResolutionHQ(int32_t w, int32_t h, uint16_t ver) {
   return pushEventResolution(kDocResolutionHQ, w, h, ver);
 }
 bool CEventRecorder::pushEventResolutionHQ2(int32_t w, int32_t h, uint16_t ver) {
-  return pushEventResolution(kDocResolutionHQ3b, w, h, ver);
+  return pushEventResolution(kDocResolutionHQ2, w, h, ver);
+}
+bool CEventRecorder::pushEventResolutionHQ3(int32_t w, int32_t h, uint16_t ver, bool resizeTextOpt) {
+  return pushEventResolution(resizeTextOpt ? kDocResolutionHQ3b : kDocResolutionHQ3, w, h, ver);
 }
 
 bool CEventRecorder::pushEventLayerDrawText(uint16_t idx, int32_t w, int32_t h, SEvPoint dstPos, SEvBox box,

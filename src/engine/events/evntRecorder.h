@@ -361,10 +361,13 @@ class CEventRecorder : public CEventMngr {
   bool pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode, bool simple,
                                         uint8_t target, uint8_t aaType, uint8_t perspective, uint8_t version,
                                         const std::vector<SEvPointF>& pts);
-  // Resolution changes: every text layer's text goes first (codes 3, 9, 39).
+  // Resolution changes: every text layer's text goes first (codes 3, 9, 12; the newest
+  // form 38 without the text option, 39 with it). Each form is recorded as itself: a
+  // replay of another would scale rulers or text spacing the painter's change left alone.
   bool pushEventResolutionOld(int32_t w, int32_t h, uint16_t ver);
   bool pushEventResolutionHQ(int32_t w, int32_t h, uint16_t ver);
   bool pushEventResolutionHQ2(int32_t w, int32_t h, uint16_t ver);
+  bool pushEventResolutionHQ3(int32_t w, int32_t h, uint16_t ver, bool resizeTextOpt);
   // Layers pasted at dst: each with its pixels (and a text layer's characters); false without a list.
   bool pushEventPasteLayers(uint16_t dst, const std::vector<SPastedLayer>* layers, uint32_t data);
   // Text drawn into a layer (a new text layer when isNewLayer) or into its mask.

@@ -24,7 +24,9 @@
 //   layerzoom IDX W H [2]       scaling (2: the second form)
 //   canvas fliplr|fliptb|rot180|nega|visfliplr|visfliptb|visrot180|visnega|rotr|rotl
 //   resize W H PLACE            canvas size, PLACE 0..8
-//   resolution W H [old|hq|hq2] resample the whole document
+//   resolution W H [old|hq|hq2|hq3|hq3text]
+//                               resample the whole document (hq2 by default; hq3text: the
+//                               newest form with the text option, as the desktop's dialog)
 //   crop X Y W H
 //   papercolor RRGGBB
 //   group IDX in|out|1|0        the older layer groups (1 is in, 0 out)
@@ -316,6 +318,8 @@ Result resolution(Context& c, const Args& a, std::string& why) {
   if (kind == "old") return done(c.paper.eventEditResolutionOld(f, w, h, 1, true));
   if (kind == "hq") return done(c.paper.eventEditResolutionHQ(f, w, h, 1, true));
   if (kind == "hq2") return done(c.paper.eventEditResolutionHQ2(f, w, h, 1, true));
+  if (kind == "hq3" || kind == "hq3text")
+    return done(c.paper.eventEditResolutionHQ3(f, w, h, 1, kind == "hq3text", true));
   return why = "unknown kind '" + kind + "'", kBadLine;
 }
 
@@ -363,7 +367,7 @@ ZVDOC_LINE(layerzoom, "layerzoom", "IDX W H [2]", layerZoom);
 ZVDOC_LINE(canvas, "canvas", "fliplr|fliptb|rot180|nega|visfliplr|visfliptb|visrot180|visnega|rotr|rotl",
            canvas);
 ZVDOC_LINE(resize, "resize", "W H PLACE", resize);
-ZVDOC_LINE(resolution, "resolution", "W H [old|hq|hq2]", resolution);
+ZVDOC_LINE(resolution, "resolution", "W H [old|hq|hq2|hq3|hq3text]", resolution);
 ZVDOC_LINE(crop, "crop", "X Y W H", crop);
 ZVDOC_LINE(papercolor, "papercolor", "RRGGBB", paperColor);
 ZVDOC_LINE(group, "group", "IDX in|out|1|0", group);

@@ -344,6 +344,20 @@ class RecordedScripts(unittest.TestCase):
                 self.assertEqual(live[-1], alone)
                 self.assertEqual(replayed, alone)
 
+    def test_an_undone_rub_stroke_past_the_layer_leaves_nothing_for_the_next_to_read(self):
+        # The working copy holds whole blocks: a stroke's dabs past the layer's edge (the
+        # bottom rows of a 120-row paper) painted there and stayed, the undo gave back only
+        # the layer, and the next rub stroke smudged that paint in (68 pixels of alpha 248
+        # live against 247 replayed). Undone, the stroke is as if never made.
+        head = "paper 160 120\npen2 mode=6 width=18.1 size=0 env=33 trans=0\n"
+        first = "stroke 15 118 0.04 78 98 0.02\nundo\n"
+        rub = "stroke 23 80 1.00 43 128 1.00 -9 136 1.00 90 41 1.00 80 90 1.00 58 95 1.00 155 135 0\nhash\n"
+        _, out, _ = self.doc(head + rub, record=False)
+        alone = re.findall(r"^hash \w+", out.decode(), re.M)[-1]
+        live, replayed = self.hashes(head + first + rub)
+        self.assertEqual(live, alone)
+        self.assertEqual(replayed, alone)
+
     def test_a_colour_stroke_on_the_edited_mask_leaves_the_layer_to_what_reads_it_next(self):
         # While a mask is edited the classic pen's colour modes change nothing the document
         # keeps (only the pen mode reaches the mask), but their dabs went into the layer's
@@ -478,13 +492,31 @@ class RecordedScripts(unittest.TestCase):
     def test_a_text_layer_stays_in_place_after_a_resolution_change(self):
         # The copy made for undo scales where the text is drawn; in place only its box was
         # scaled, and the next redraw (a negation) put the letters at the old place.
-        for kind in ("old", "hq", "hq2", ""):
-            with self.subTest(kind=kind):
-                self.doc("paper 160 120\ntext-new 1 54 11 12 c8543a Ab40\n"
-                         "resolution 80 60 %s\ncanvas nega\nhash\n" % kind)
-                zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
-                with open(self.p("live.bmp"), "rb") as a, open(self.p("replay.bmp"), "rb") as b:
-                    self.assertEqual(a.read(), b.read())
+        # The later forms lay the text out again at the new size, the copy as in place; the
+        # fingerprint compares the text itself (its characters, sizes, anchor and box).
+        for kind in ("old", "hq", "hq2", "", "hq3", "hq3text"):
+            for size in ("80 60", "250 190"):
+                with self.subTest(kind=kind, size=size):
+                    live, replayed = self.hashes("paper 160 120\ntext-new 1 54 11 12 c8543a Ab\\n40\n"
+                                                 "resolution %s %s\ncanvas nega\nhash\n" % (size, kind))
+                    self.assertEqual(live, replayed)
+                    with open(self.p("live.bmp"), "rb") as a, open(self.p("replay.bmp"), "rb") as b:
+                        self.assertEqual(a.read(), b.read())
+
+    def test_entries_without_a_picture_stay_neutral_through_turns_sizes_and_undo(self):
+        # A set's entries and a text layer's own image hold no picture. A turn rebuilt a
+        # set's images white where the set made them in its mode's grey, so the turn undone
+        # (a turn back) left white where the replay kept grey; a pasted text layer's image
+        # takes the header's colour (black here), which the in-place resize, resolution
+        # change and turn spread while the copies made for undo are neutral white.
+        paste = "text-paste 63 92 36 85e38b 213 0g\n"
+        for head, tail in [("set 0 19\n", "canvas rotl\nundo\n"), (paste, "resolution 152 138 hq\n"),
+                           (paste, "resize 185 90 0\n"), (paste, "canvas rotl\nundo\n")]:
+            with self.subTest(head=head, tail=tail):
+                _, out, _ = self.doc("paper 160 120\n" + head + tail + "hash\n")
+                live = re.findall(r"^content \w+", out.decode(), re.M)[-1]
+                _, out, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+                self.assertEqual(re.findall(r"^content \w+", out.decode(), re.M)[-1], live)
 
     def test_a_canvas_resize_sizes_a_text_layer_alike_live_and_replayed(self):
         # The older resize form the driver records gives a text layer the union of its

@@ -1,6 +1,7 @@
 """Random editing sequences: strokes of the sixth generation and of the classic pen (with
 the pen's colour and screen tone changed at any moment), fills, gradients, layers and
-sets, selections, masks, filters, free transforms and canvas turns, flips and sizes, made
+sets, text layers, selections, masks, filters, free transforms and canvas turns, flips,
+sizes and resolutions (every form), made
 from a seed. Each sequence runs live with a recording; the recording replays to the same
 merged picture and document fingerprint, and the live sequence undone to the bottom is
 the new paper again. A sample of the recordings also renders unattended
@@ -270,16 +271,46 @@ class Gen:
 
     def canvas(self):
         r = self.r
-        if r.random() < 0.2:
+        k = r.random()
+        if k < 0.2:
             self.emit("resize %d %d %d" % (r.randint(W // 2, W + 40), r.randint(H // 2, H + 40), r.randrange(9)))
+        elif k < 0.4:
+            # Every form of the resolution change, the driver's default (no word) among them.
+            form = r.choice(["old", "hq", "hq2", "", "hq3", "hq3text"])
+            self.emit(("resolution %d %d %s" % (r.randint(W // 3, W * 3 // 2), r.randint(H // 3, H * 3 // 2), form)).strip())
         else:
             self.emit("canvas " + r.choice(["fliplr", "fliptb", "rot180", "nega", "rotr", "rotl",
                                             "visfliplr", "visfliptb", "visrot180", "visnega"]))
 
+    def text(self):
+        r = self.r
+        k = r.randrange(6)
+        x, y = self.pt(10)
+        size = r.randint(6, 48)
+        words = "".join(r.choice("AbgW40") for _ in range(r.randint(1, 5)))
+        if r.random() < 0.2:
+            words += "\\n" + "".join(r.choice("yQ7") for _ in range(r.randint(1, 3)))
+        if r.random() < 0.2:
+            words += " " + words[::-1]
+        if k < 2:
+            i = r.randint(0, self.layers)
+            self.emit("text-new %d %d %d %d %s %s" % (i, x, y, size, self.colour(), words))
+            self.layers += 1
+            self.active = i
+        elif k == 2:
+            self.emit("text-edit %d %d %d %d %s %s" % (self.idx(), x, y, size, self.colour(), words))
+        elif k == 3:
+            self.emit("text-move %d %d %d" % (self.idx(), r.randint(-40, 40), r.randint(-40, 40)))
+        elif k == 4:
+            self.emit("text-rasterize %d" % self.idx())
+        else:
+            self.emit("text-paste %d %d %d %s %d %s" % (x, y, size, self.colour(), r.randrange(256), words))
+            self.layers += 1
+
     def make(self, length, without=()):
         kinds = [(self.stroke, 6), (self.fill, 3), (self.gradient, 2), (self.layer, 4), (self.select, 3),
                  (self.mask, 2), (self.filter, 3), (self.transform, 2), (self.undo, 1), (self.pen, 1),
-                 (self.canvas, 1)]
+                 (self.canvas, 1), (self.text, 1)]
         kinds = [(f, w) for f, w in kinds if f.__name__ not in without]
         total = sum(w for _, w in kinds)
         for _ in range(length):

@@ -183,8 +183,10 @@ void TPaper::writeStrokeEnd(TFlowImage* flow, sBox box, sBox& AUpdateBox, bool A
     // pixels, or what reads the flow next (a filter, a stroke mixing colours) would read
     // paint that is in no layer, and that a replay loading the flow afresh never sees.
     sBox drawn = box;
-    if (clipBoxToSize(drawn, flow->Image()->size()))
+    if (clipBoxToSize(drawn, flow->Image()->size())) {
       bltFromLayer(*flow->Image(), FStrokeLayer, TPoint{drawn.x, drawn.y}, drawn, 255, false);
+      if (const CBlockVMTC* img = ld->GetImage(0)) flow->restorePastLayer(*img, drawn);
+    }
   }
   if (!box.empty()) {
     const TChannel* a = flow->Alpha();
@@ -218,6 +220,10 @@ void TPaper::writeStrokeEnd(TFlowImage* flow, sBox box, sBox& AUpdateBox, bool A
     ld->UpdateMaskPreview();
   } else {
     bltToLayer(FStrokeLayer, *flow->Image(), box.pos(), box, 255);
+    // The flow holds whole blocks, and dabs reach past the layer's extent into them:
+    // that paint lies in no layer, yet the next stroke mixing colours there would read
+    // it, after this stroke was undone too, where a replay never painted it.
+    if (const CBlockVMTC* img = ld->GetImage(0)) flow->restorePastLayer(*img, box);
     ld->updateMipmapCaches(box, true);
     ld->updatePreview();
     if (clearFlowAlpha) flow->Alpha()->fillBox(box, 0);

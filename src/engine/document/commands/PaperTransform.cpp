@@ -507,10 +507,23 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
             ld.turnTextQuarter(right, paper);
             ld.Resize(vs.y, vs.x);
             ld.viewSize = {vs.y, vs.x};
+            // Its own image holds no picture: neutral, whatever colour made it, so that a
+            // turn back leaves it as a replay that never turned it.
+            if (ld.imageTC) {
+              ld.imageTC->clearImage(ld.GetMode());
+              ld.updateMipmapCaches(true);
+            }
             break;
           default:
+            // A set entry holds no picture: its images come back clear in its mode's
+            // colour, as a new set's, or a turn and its undo (a turn back) would leave
+            // them another colour than a replay that never turned them.
             ld.Resize(vs.y, vs.x);
             ld.viewSize = {vs.y, vs.x};
+            if (ld.imageTC) {
+              ld.imageTC->clearImage(ld.GetMode());
+              ld.updateMipmapCaches(true);
+            }
             break;
         }
       }
@@ -788,6 +801,11 @@ bool TPaper::resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place, int
         if (!sizeOk(int32_t(std::min<int64_t>(w, 1 << 30)), int32_t(std::min<int64_t>(h, 1 << 30)))) return false;
       }
       ld.Resize(int32_t(w), int32_t(h));
+      // Neutral whatever colour the layer was made with (a paste's header gives one).
+      if (ld.imageTC) {
+        ld.imageTC->clearImage(ld.GetMode());
+        ld.updateMipmapCaches(true);
+      }
       ld.viewSize = size;
       ld.moveText(ofs.x, ofs.y);
     } else {
@@ -891,7 +909,8 @@ bool TPaper::resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t v
       switch (kind) {
         case eResoKind::old: eventRecorder->pushEventResolutionOld(w, h, uint16_t(ver)); break;
         case eResoKind::hq: eventRecorder->pushEventResolutionHQ(w, h, uint16_t(ver)); break;
-        default: eventRecorder->pushEventResolutionHQ2(w, h, uint16_t(ver)); break;
+        case eResoKind::hq2: eventRecorder->pushEventResolutionHQ2(w, h, uint16_t(ver)); break;
+        case eResoKind::hq3: eventRecorder->pushEventResolutionHQ3(w, h, uint16_t(ver), opt); break;
       }
     };
     if (nl) {
@@ -949,7 +968,6 @@ bool TPaper::eventEditResolutionHQ3(TFlowImage* flow, int32_t w, int32_t h, int3
 }
 
 bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool textOpt) {
-  (void)textOpt;  // the text is laid out again by the text tool; its box follows the factors
   CWaitCursor wc(m_ownerDW);
   int32_t maxEdge = 1;
   for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
@@ -984,9 +1002,15 @@ bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool t
       if (ld.previewTC) maxEdge = std::max({maxEdge, ld.previewTC->width(), ld.previewTC->height()});
     } else if (ld.layerType() == ltText) {
       ld.Resize(int32_t(w), int32_t(h));
-      ld.FTextBox.x = int32_t(zoomEdge(ld.FTextBox.x, sx));
-      ld.FTextBox.y = int32_t(zoomEdge(ld.FTextBox.y, sy));
-      ld.FTextDstPos = {int32_t(zoomEdge(ld.FTextDstPos.x, sx)), int32_t(zoomEdge(ld.FTextDstPos.y, sy))};
+      // Its own image holds no picture (the letters are in its text images): clear in its
+      // mode's colour, as the new one of the copy, whatever colour made it (a paste's).
+      if (ld.imageTC) {
+        ld.imageTC->clearImage(ld.GetMode());
+        ld.updateMipmapCaches(true);
+      }
+      // As the copy the live command builds: the second and third routines lay the text
+      // out again at the new size (in the second without the option, as its copy).
+      zoomTextLayer(ld, sx, sy, routine != 1, routine == 3 && textOpt);
       ld.viewSize = size;
     } else {
       // The view size is what the next change scales from: left at the old paper, a set
