@@ -251,6 +251,14 @@ TFormLayerOption::~TFormLayerOption() {
   }
 }
 
+void TFormLayerOption::focusName() {
+  // A rename is what the dialog is opened for most: the name takes the keys, selected so
+  // that typing replaces it (a text layer's name follows its text and stays as it is).
+  if (!EdtLayerName->isEnabled()) return;
+  EdtLayerName->selectAll();
+  EdtLayerName->setFocus();
+}
+
 void TFormLayerOption::setPositionRange(SDlgNum& n, int32_t side, int32_t pos) {
   const int32_t a = std::min(side, 10000 - side);
   n.num.SetValues(float(pos), float(std::min(-a, pos)), float(std::max(a, pos)));
@@ -460,6 +468,7 @@ bool ExecLayerOptionDialog(TLayerOptionValue& value, CBlockVMTC* image, int32_t 
                            CToneMngr* tones) {
   TFormLayerOption form;
   if (!form.LoadLayer(value, image, docW, docH, tones)) return false;
+  form.focusName();
   if (RunModalDialog(form) != QDialog::Accepted) return false;
   form.SaveLayer(value);
   return true;
@@ -468,6 +477,7 @@ bool ExecLayerOptionDialog(TLayerOptionValue& value, CBlockVMTC* image, int32_t 
 bool ExecMaskOptionDialog(TMaskOptionValue& value, CBlockVCH* channel, int32_t docW, int32_t docH) {
   TFormLayerOption form;
   if (!form.LoadMask(value, channel, docW, docH)) return false;
+  form.focusName();
   if (RunModalDialog(form) != QDialog::Accepted) return false;
   form.SaveMask(value);
   return true;

@@ -82,6 +82,7 @@ class TFormLayerOption : public TDialogBaseForm {
   void SaveLayer(TLayerOptionValue& v);
   // The cut-down form of a selection mask; channel may be null (an empty mask).
   bool LoadMask(const TMaskOptionValue& v, CBlockVCH* channel, int32_t docW, int32_t docH);
+  void focusName();
   void SaveMask(TMaskOptionValue& v) const;
   void ChkLockClick();
   void CmbSheetColorChange();
