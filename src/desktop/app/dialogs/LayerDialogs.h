@@ -109,6 +109,7 @@ class TFormLayerOption : public TDialogBaseForm {
   bool FIsMask = false;
   CToneMngr* FTones = nullptr;
   int FAppended = -1;          // the index of the caller's pattern in the tone list
+  const CPat8* FAppendedTone = nullptr;  // the object put there (the tone editor's apply replaces it)
   int32_t FAppendedSavedIndex = -1;
   bool FTonesModified = false;
   int FLastSheetItem = 0;
