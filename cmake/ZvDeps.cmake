@@ -14,3 +14,6 @@ if(NOT ZV_ENGINE_ONLY)
   # Scanning is optional: without SANE the scanner import says it is not available.
   pkg_check_modules(SANE IMPORTED_TARGET sane-backends)
 endif()
+# The X server's pointer history gives back the samples it merged while a window manager
+# held the pointer at a press; without xcb the canvas goes without it.
+pkg_check_modules(XCB IMPORTED_TARGET xcb)

@@ -1145,9 +1145,10 @@ TEST_F(Menus, ThePlaybackPanelShowsTheBrushOfEachPlayedStroke) {
     if (seen.empty() || !(seen.back() == now)) seen.push_back(now);
     QTest::mouseClick(panel.FBtnStep, Qt::LeftButton);
   }
-  // The pencil's size 12 is shown as its radius, the blur's 30 likewise.
-  const Shown pencil{QStringLiteral("6.0"), QStringLiteral("70"), {}, false};
-  const Shown blur{QStringLiteral("15.0"), QStringLiteral("40"), QStringLiteral("55"), true};
+  // The sizes read as the brush panel showed them when the strokes were made: the
+  // pencil's 12 px and the blur's 30 px (diameters, not radii).
+  const Shown pencil{QStringLiteral("12.0"), QStringLiteral("70"), {}, false};
+  const Shown blur{QStringLiteral("30.0"), QStringLiteral("40"), QStringLiteral("55"), true};
   const auto at = [&](const Shown& want) {
     for (size_t i = 0; i < seen.size(); ++i)
       if (seen[i].size == want.size && seen[i].density == want.density && seen[i].strengthRow == want.strengthRow &&
@@ -1160,6 +1161,39 @@ TEST_F(Menus, ThePlaybackPanelShowsTheBrushOfEachPlayedStroke) {
     shown += (s.size + " " + s.density + " " + s.strength + (s.strengthRow ? "+" : "-") + "; ").toStdString();
   EXPECT_GE(at(pencil), 0) << shown;
   EXPECT_GT(at(blur), at(pencil)) << shown;
+}
+
+// A menu clicked open and closed with Escape gives the keys back: the next shortcut
+// runs its command and a letter opens no menu.
+TEST_F(Menus, ShortcutsWorkAfterAMenuClickedOpenIsClosedWithEscape) {
+  TDrawWindow& w = newDocument(160, 120);
+  w.activateWindow();
+  w.setFocus();
+  settle();
+  QMenuBar* bar = form->menuBar();
+  QAction* filter = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->text() == QStringLiteral("Fil&ter")) filter = a;
+  ASSERT_NE(filter, nullptr);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(filter).center());
+  settle();
+  ASSERT_TRUE(filter->menu()->isVisible());
+  QTest::keyClick(filter->menu(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(filter->menu()->isVisible());
+  // The keys go where the keyboard focus is, as the window system sends them.
+  const auto type = [](int key, Qt::KeyboardModifiers m) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key(key), m);
+    settle();
+  };
+  EXPECT_NE(QApplication::focusWidget(), bar);
+  type(Qt::Key_P, {});
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  ASSERT_FALSE(w.Paper()->hasActiveMaskImage());
+  type(Qt::Key_A, Qt::ControlModifier);  // Select All
+  EXPECT_TRUE(w.Paper()->hasActiveMaskImage());
 }
 
 TEST_F(Menus, TheFilterRepeatNamesTheLastFilterAndRunsIt) {

@@ -325,6 +325,32 @@ TEST_F(Painter, DoubleClicksAndTheNewButtonsOpenTheirDialogs) {
   EXPECT_EQ(shown.back(), "zv::TFormLayerOption");
 }
 
+// A double click on a layer row is a quick rename: the name takes the keys, selected,
+// so what is typed replaces it and Return keeps it.
+TEST_F(Painter, TheLayerPropertiesOpenedByADoubleClickTakeTheTypedName) {
+  const std::string before = paper().getActiveLayerData()->title;
+  QString selected;
+  Answer answer([&](QDialog& d) {
+    d.show();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != &d; ++i) QTest::qWait(10);
+    auto* name = qobject_cast<TFormLayerOption*>(&d)->EdtLayerName;
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    selected = name->selectedText();
+    // The keys go where the keyboard focus is, as the window system sends them.
+    if (QWidget* typed = QApplication::focusWidget()) {
+      QTest::keyClicks(typed, "Sky");
+      QTest::keyClick(typed, Qt::Key_Return);
+    }
+    return d.result();
+  });
+  TLayerListView* layers = panels().layer->FLstLyr;
+  QTest::mouseDClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier,
+                     zvtest::rowPoint(*layers, layers->SelectIndex(), 60));
+  settle();
+  EXPECT_EQ(selected.toStdString(), before);
+  EXPECT_EQ(paper().getActiveLayerData()->title, "Sky");
+}
+
 // The hand tool's on-canvas control: its knobs turn and zoom the document's view, its
 // buttons step them, as the pointer drags and clicks them.
 TEST_F(Painter, TheHandControlsKnobsTurnAndZoomTheView) {

@@ -14,6 +14,8 @@
 #include "files/ToneSet.h"
 #include "panels/colour/DlgGrad.h"
 #include "panels/colour/DlgTone.h"
+#include "app/dialogs/LayerDialogs.h"
+#include "brush/Pattern.h"
 #include "profile/AppProfile.h"
 #include "profile/SettingsStore.h"
 #include "toolwindow/ToolForm.h"
@@ -256,6 +258,60 @@ TEST_F(PresetEditing, TheToneEditorsFieldsReachTheToneSet) {
   EXPECT_EQ(QString::fromStdU16String(t->tone().name),
             QString::fromUtf8(GetTonePatTypeName(tptLine)) + " 8px 45° 10, 10%!");
   EXPECT_TRUE(set.Modified());
+}
+
+// Layer Properties › Edit…: the density typed and applied in the tone editor is the
+// layer's tone after Tone pattern is ticked and OK pressed, and shows again when the
+// properties are opened next. The editor opens with its set unchanged; an edit it made
+// to the set stays marked for saving after the properties close.
+TEST_F(PresetEditing, TheToneEditedFromTheLayerPropertiesReachesTheLayerAndTheSet) {
+  CToneMngr& set = tool().Presets().ToneMngr();
+  set.setModified(false);
+  const bool ownTone = dynamic_cast<const CPat8*>(paper().getActiveLayerData()->readTone()) != nullptr;
+  bool ranLayer = false, ranTone = false, setMarkedAtOpen = true;
+  const auto editTone = [&](const QString& density, bool apply) {
+    whileShown<TFormToneEditor>(
+        [&, density, apply](TFormToneEditor& f) {
+          setMarkedAtOpen = set.Modified();
+          if (!f.IsPat8Tone()) QTest::mouseClick(f.BtnShapeRemove, Qt::LeftButton);
+          typeNumber(f.EdtDensity, density);
+          if (apply) QTest::mouseClick(f.ButtonOK, Qt::LeftButton);
+        },
+        ranTone);
+  };
+  whileShown<TFormLayerOption>(
+      [&](TFormLayerOption& d) {
+        editTone("40", true);
+        QTest::mouseClick(d.BtnEditPattern, Qt::LeftButton);
+        if (!d.ChkPattern->isChecked()) QTest::mouseClick(d.ChkPattern, Qt::LeftButton);
+        QTest::mouseClick(d.ButtonOK, Qt::LeftButton);
+      },
+      ranLayer);
+  form->action(109)->trigger();  // Layer › Layer Properties
+  settle();
+  ASSERT_TRUE(ranLayer);
+  ASSERT_TRUE(ranTone);
+  EXPECT_FALSE(setMarkedAtOpen) << "nothing changed yet";
+  const auto* tone = dynamic_cast<const CPat8Tone*>(paper().getActiveLayerData()->readTone());
+  ASSERT_NE(tone, nullptr);
+  EXPECT_FLOAT_EQ(tone->tone().percent, 40.0f);
+  EXPECT_TRUE(paper().getActiveLayerData()->readEffectTone());
+  if (!ownTone) EXPECT_TRUE(set.Modified()) << "the set's tone was edited";
+
+  // Opened again, the editor shows the layer's 40 %.
+  QString shown;
+  ranLayer = ranTone = false;
+  whileShown<TFormLayerOption>(
+      [&](TFormLayerOption& d) {
+        whileShown<TFormToneEditor>([&](TFormToneEditor& f) { shown = f.EdtDensity->text(); }, ranTone);
+        QTest::mouseClick(d.BtnEditPattern, Qt::LeftButton);
+        QTest::mouseClick(d.ButtonCancel, Qt::LeftButton);
+      },
+      ranLayer);
+  form->action(109)->trigger();
+  settle();
+  ASSERT_TRUE(ranTone);
+  EXPECT_EQ(shown, QStringLiteral("40"));
 }
 
 }  // namespace zvt_app_PresetEditorsDriven_test

@@ -588,3 +588,99 @@ TEST(DrawWindow, FastZigzagKeepsEveryPeakFromTheFirstStrokeOn) {
   }
 }
 }  // namespace zvt_docwindow_DrawWindow_test
+
+namespace zvt_docwindow_DrawWindow_test {
+// A zigzag whose samples all wait in the queue before the press is handled, as they do
+// when the painter starts right after an undo or another stroke (the window still
+// redrawing): every sample reaches the stroke from the first one on.
+TEST(DrawWindow, QueuedSamplesAfterAnUndoOrAStrokeAllReachTheStroke) {
+  Win t(200, 150);
+  t.w->pointerHistory = nullptr;
+  const auto zigzag = [&](int top) {
+    std::vector<QPoint> pts{{40, top + 60}};
+    for (int i = 1; i <= 8; ++i)
+      for (int k = 1; k <= 10; ++k) {
+        const QPoint a(40 + (i - 1) * 16, (i - 1) % 2 ? top : top + 60), b(40 + i * 16, i % 2 ? top : top + 60);
+        pts.push_back(a + (b - a) * k / 10);
+      }
+    return pts;
+  };
+  const auto post = [&](QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons bs) {
+    QCoreApplication::postEvent(t.w.get(), new QMouseEvent(type, QPointF(p), t.w->mapToGlobal(QPointF(p)), b, bs, {}));
+  };
+  const auto stroke = [&](int top) {
+    const std::vector<QPoint> pts = zigzag(top);
+    post(QEvent::MouseButtonPress, pts[0], Qt::LeftButton, Qt::LeftButton);
+    for (size_t i = 1; i < pts.size(); ++i) post(QEvent::MouseMove, pts[i], Qt::NoButton, Qt::LeftButton);
+    post(QEvent::MouseButtonRelease, pts.back(), Qt::LeftButton, Qt::NoButton);
+    return pts;
+  };
+  const auto check = [&](const std::vector<QPoint>& pts, const char* when) {
+    QCoreApplication::processEvents();
+    // press, every move, release
+    ASSERT_EQ(t.samples.size(), pts.size() + 1) << when;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const TPoint p = t.w->View().ViewPos2PaperPosI({pts[i].x(), pts[i].y()}, 0);
+      EXPECT_NEAR(t.samples[i].x, p.x, 1.0) << when << " sample " << i;
+      EXPECT_NEAR(t.samples[i].y, p.y, 1.0) << when << " sample " << i;
+    }
+  };
+  t.samples.clear();
+  check(stroke(30), "first stroke");
+  t.samples.clear();
+  check(stroke(40), "right after a stroke");  // the last one's end still redrawing
+  QTest::keyClick(t.w.get(), Qt::Key_Z, Qt::ControlModifier);
+  t.samples.clear();
+  check(stroke(50), "right after an undo");
+}
+
+// The window system merges the moves made while a window manager holds the pointer at
+// a press into the last of them; the stroke takes the merged ones back from the system's
+// pointer history, in order, and only those.
+TEST(DrawWindow, MovesMergedAtThePressComeBackFromThePointerHistory) {
+  Win t(200, 150);
+  const QPoint press(40, 100);
+  std::vector<QPoint> path;  // view positions after the press
+  for (int k = 1; k <= 12; ++k) path.emplace_back(40 + 5 * k, k % 2 ? 40 : 100);
+  const auto global = [&](QPoint p) { return t.w->mapToGlobal(p); };
+  const size_t merged = 7;  // the first move delivered stands for the first seven
+  struct Case {
+    const char* name;
+    bool pressInHistory, earlierMoves;
+  };
+  for (const Case c : {Case{"history from the press", true, false}, Case{"history without the press", false, false},
+                       Case{"moves before the press in its millisecond", true, true}}) {
+    std::vector<QPoint> history;
+    if (c.earlierMoves) history = {global({10, 10}), global({20, 60})};
+    if (c.pressInHistory) history.push_back(global(press));
+    for (const QPoint& p : path) history.push_back(global(p));
+    uint64_t askedSince = 0;
+    t.w->pointerHistory = [&](uint64_t since) {
+      askedSince = since;
+      return history;
+    };
+    t.samples.clear();
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(press), QPointF(global(press)), Qt::LeftButton,
+                     Qt::LeftButton, {});
+    down.setTimestamp(5000);
+    QApplication::sendEvent(t.w.get(), &down);
+    for (size_t i = merged - 1; i < path.size(); ++i)
+      t.mouse(QEvent::MouseMove, path[i], Qt::NoButton, Qt::LeftButton);
+    t.mouse(QEvent::MouseButtonRelease, path.back(), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(askedSince, 5000u) << c.name;
+    ASSERT_EQ(t.samples.size(), path.size() + 2) << c.name;
+    for (size_t i = 0; i < path.size(); ++i) {
+      const TPoint p = t.w->View().ViewPos2PaperPosI({path[i].x(), path[i].y()}, 0);
+      EXPECT_NEAR(t.samples[i + 1].x, p.x, 1.0) << c.name << " sample " << i;
+      EXPECT_NEAR(t.samples[i + 1].y, p.y, 1.0) << c.name << " sample " << i;
+    }
+  }
+  // A history that does not hold the delivered move tells nothing: no sample is made up.
+  t.w->pointerHistory = [&](uint64_t) { return std::vector<QPoint>{global(press), global({90, 90})}; };
+  t.samples.clear();
+  t.mouse(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, path[merged - 1], Qt::NoButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseButtonRelease, path[merged - 1], Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(t.samples.size(), 3u);
+}
+}  // namespace zvt_docwindow_DrawWindow_test

@@ -1,6 +1,8 @@
 // The main window's menus, tool bar and the handlers of the commands built so far.
 // A command without handlers stays disabled: its family has not been built.
 #include <QActionGroup>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -55,10 +57,59 @@ constexpr int32_t kHelpMenu[] = {288, 289, 0, 290};
 constexpr int32_t kToolBar[] = {16, 18, 21, 23, 0, 48, 49, 0, 51, 53, 50, 54, 55, 103, 0,
                                 128, 129, 130, 0, 208, 209, 1372, 240, 239, 213};
 
+// A menu opened with the mouse and closed with Escape leaves the toolkit's bar in its
+// keyboard navigation, where it takes every key: Ctrl+S and Ctrl+Q would do nothing and
+// letters open menus until a second Escape. A painter who clicked a menu away expects
+// the keys back, so the bar is let go as that second Escape would. A menu called up
+// from the keyboard (Alt, F10) keeps the navigation the painter asked for.
+class TMenuBarRelease : public QObject {
+ public:
+  explicit TMenuBarRelease(QMenuBar& bar) : QObject(&bar), FBar(bar) { bar.installEventFilter(this); }
+
+  void watch(QMenu* top) {
+    connect(top, &QMenu::aboutToShow, this, [this] { FByMouse = FPressed; });
+    connect(top, &QMenu::aboutToHide, this, [this] {
+      if (!FByMouse) return;
+      // The bar enters its navigation only after the menu is gone.
+      QMetaObject::invokeMethod(this, [this] { release(); }, Qt::QueuedConnection);
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+        FPressed = true;
+        break;
+      case QEvent::KeyPress:
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+        FPressed = false;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void release() {
+    if (QApplication::activePopupWidget() || !FBar.hasFocus()) return;
+    FPressed = FByMouse = false;
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&FBar, &esc);
+  }
+
+  QMenuBar& FBar;
+  bool FPressed = false;  // the last thing the bar took was a click
+  bool FByMouse = false;  // the menu shown now was opened by it
+};
+
 }  // namespace
 
 void TMainForm::createMenus() {
   QMenuBar* bar = menuBar();
+  auto* release = new TMenuBarRelease(*bar);
   auto fill = [this](QMenu* m, std::initializer_list<int32_t> items) {
     for (int32_t n : items) {
       if (n == 0)
@@ -88,6 +139,7 @@ void TMainForm::createMenus() {
       }
     }
     connect(top, &QMenu::aboutToShow, this, &TMainForm::updateActions);
+    release->watch(top);
     return top;
   };
   menu(QT_TR_NOOP("&File"), kFileMenu);
@@ -103,6 +155,7 @@ void TMainForm::createMenus() {
   menu(QT_TR_NOOP("&Ruler"), kRulerMenu);
 
   QMenu* window = bar->addMenu(QObject::tr("&Window"));
+  release->watch(window);
   connect(window, &QMenu::aboutToShow, this, &TMainForm::updateActions);
   m_windowListMenu = window->addMenu(QObject::tr("&Documents"));
   m_windowListMenu->setObjectName(QStringLiteral("DocumentsMenu"));

@@ -23,6 +23,7 @@
 #include <cstdio>
 
 #include "platform/zvConfig.h"
+#include "docwindow/PointerHistory.h"
 #include "docwindow/WindowPlayback.h"
 #include "events/evntRecorder.h"
 #include "ui/PopBase.h"
@@ -100,6 +101,7 @@ TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
     : QWidget(parent), FPen(pen), FWindowNumber(++gWindowCounter) {
   drawWindows().push_back(this);  // tools: captions are numbered over the open windows
   KeepEveryPointerSample();
+  pointerHistory = systemPointerHistory;
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_TabletTracking);
   setAttribute(Qt::WA_AcceptTouchEvents);
@@ -1293,9 +1295,25 @@ void TDrawWindow::mousePressEvent(QMouseEvent* e) {
   if (e->source() == Qt::MouseEventSynthesizedBySystem && e->device() &&
       e->device()->type() == QInputDevice::DeviceType::TouchScreen)
     return;
+  if (e->button() == Qt::LeftButton) {
+    FAskHistory = true;
+    FPressTime = e->timestamp();
+    FPressGlobal = e->globalPosition().toPoint();
+  }
   // A running free transform takes the mouse (its frame's drags).
   if (transformDragStart(e->button(), e->modifiers(), e->position().toPoint())) return;
   formMouseDown(e->button(), e->modifiers(), e->position().toPoint(), false);
+}
+
+void TDrawWindow::feedMergedSamples(const QMouseEvent& e) {
+  // Only the system's own moves have a history; its positions are in device pixels.
+  if (!pointerHistory || e.source() != Qt::MouseEventNotSynthesized || devicePixelRatioF() != 1.0) return;
+  const std::vector<QPoint> missing =
+      missingPointerSamples(pointerHistory(FPressTime), FPressGlobal, e.globalPosition().toPoint());
+  for (const QPoint& g : missing) {
+    const QPoint pos = mapFromGlobal(g);
+    callMouse(eventProcs->onLHold, e.modifiers(), &pos);
+  }
 }
 
 void TDrawWindow::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -1309,6 +1327,10 @@ void TDrawWindow::mouseMoveEvent(QMouseEvent* e) {
       (FTransformDrag ? transformDrag(e->modifiers(), pos) : transformHover(e->modifiers(), pos)))
     return;
   if (hasState(stIgnore)) return;
+  if (FAskHistory) {
+    FAskHistory = false;
+    if (hasState(stLBtn) && FMousePainting) feedMergedSamples(*e);
+  }
   if (hasState(stRBtn))
     callMouse(eventProcs->onRHold, e->modifiers(), &pos);
   else if (hasState(stLBtn))

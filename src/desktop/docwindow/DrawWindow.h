@@ -221,6 +221,11 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   // Every sample that reaches the paper, after the gamma: the status read-outs and
   // the tests watch the road here.
   std::function<void(const TStrokePacket&)> onStrokeSample;
+  // The window system's pointer positions since one of its times (screen positions,
+  // oldest first). While a window manager holds the pointer at a press (to focus or
+  // raise the window) the system merges the moves made meanwhile into one; the stroke
+  // takes them back from here. Tests give their own.
+  std::function<std::vector<QPoint>(uint64_t since)> pointerHistory;
 
   // ---- dispatch ----
   void SetFixToolSubMode(TToolSubKind AMode, bool AFix);
@@ -1049,6 +1054,11 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   bool FStroking = false;
   int32_t cntStroking = 0;
   bool FMousePainting = false;
+  // The press whose first move still asks for the samples merged before it.
+  bool FAskHistory = false;
+  uint64_t FPressTime = 0;
+  QPoint FPressGlobal;
+  void feedMergedSamples(const QMouseEvent& e);
   float FPressureGamma = 1.0f;
   float FBrushDiameter = 10.0f;
   Qt::KeyboardModifiers FPacketShift = Qt::NoModifier;

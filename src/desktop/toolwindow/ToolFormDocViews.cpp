@@ -197,6 +197,9 @@ void TToolForm::buildDocViews() {
   };
   row->addStretch(1);
   col->addLayout(row);
+  // The row's fields and units are as wide as the language's font makes them: the view
+  // (and so its window) is never narrower, or the angle would be cut at the edge.
+  nav->setMinimumWidth(std::max(nav->minimumWidth(), row->minimumSize().width()));
   nav->AttachMenu(&d.navigatorMenu);
   d.exchange.OnNavigatorState = [this, controls](bool active, bool flipped) {
     for (QWidget* c : *controls) c->setEnabled(active);

@@ -243,12 +243,22 @@ TFormLayerOption::~TFormLayerOption() {
   // The caller's pattern leaves the shared list again; the list is as it was.
   if (FTones && FAppended >= 0 && FAppended < FTones->count()) {
     if (FToneListView) FToneListView->Detach();
+    // Edits made meanwhile in the tone editor stay marked, so that the set is saved.
+    const bool edited = FTones->Modified();
     FTones->deletePattern(FAppended);
     if (FAppendedSavedIndex >= 0) FTones->setCurPat(FAppendedSavedIndex);
-    FTones->setModified(FTonesModified);
+    FTones->setModified(edited);
   } else if (FToneListView) {
     FToneListView->Detach();
   }
+}
+
+void TFormLayerOption::focusName() {
+  // A rename is what the dialog is opened for most: the name takes the keys, selected so
+  // that typing replaces it (a text layer's name follows its text and stays as it is).
+  if (!EdtLayerName->isEnabled()) return;
+  EdtLayerName->selectAll();
+  EdtLayerName->setFocus();
 }
 
 void TFormLayerOption::setPositionRange(SDlgNum& n, int32_t side, int32_t pos) {
@@ -327,7 +337,10 @@ bool TFormLayerOption::LoadLayer(const TLayerOptionValue& v, CBlockVMTC* image, 
     FToneListView->Attach(tones);
     if (v.Pattern) {
       FAppended = tones->appendPattern(ClonePattern(*v.Pattern));
+      FAppendedTone = tones->getPattern(FAppended);
       if (FAppended >= 0) FToneListView->SetSelectIndex(FAppended);
+      // The layer's own pattern shown among the set is no change of the set.
+      tones->setModified(FTonesModified);
     }
   }
   BtnEditPattern->setEnabled(tones != nullptr);
@@ -390,8 +403,9 @@ void TFormLayerOption::SaveLayer(TLayerOptionValue& v) {
   if (FToneListView) {
     const int sel = FToneListView->SelectIndex();
     const CPat8* chosen = FTones->getPattern(sel);
-    // The caller's own pattern chosen again stays as it is; another becomes a copy.
-    if (chosen && sel != FAppended) v.Pattern = ClonePattern(*chosen);
+    // The caller's own pattern chosen again stays as it is; another, or the caller's
+    // edited in the tone editor (its apply puts a new object there), becomes a copy.
+    if (chosen && chosen != FAppendedTone) v.Pattern = ClonePattern(*chosen);
   }
 }
 
@@ -460,6 +474,7 @@ bool ExecLayerOptionDialog(TLayerOptionValue& value, CBlockVMTC* image, int32_t 
                            CToneMngr* tones) {
   TFormLayerOption form;
   if (!form.LoadLayer(value, image, docW, docH, tones)) return false;
+  form.focusName();
   if (RunModalDialog(form) != QDialog::Accepted) return false;
   form.SaveLayer(value);
   return true;
@@ -468,6 +483,7 @@ bool ExecLayerOptionDialog(TLayerOptionValue& value, CBlockVMTC* image, int32_t 
 bool ExecMaskOptionDialog(TMaskOptionValue& value, CBlockVCH* channel, int32_t docW, int32_t docH) {
   TFormLayerOption form;
   if (!form.LoadMask(value, channel, docW, docH)) return false;
+  form.focusName();
   if (RunModalDialog(form) != QDialog::Accepted) return false;
   form.SaveMask(value);
   return true;

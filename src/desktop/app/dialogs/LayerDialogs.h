@@ -82,6 +82,7 @@ class TFormLayerOption : public TDialogBaseForm {
   void SaveLayer(TLayerOptionValue& v);
   // The cut-down form of a selection mask; channel may be null (an empty mask).
   bool LoadMask(const TMaskOptionValue& v, CBlockVCH* channel, int32_t docW, int32_t docH);
+  void focusName();
   void SaveMask(TMaskOptionValue& v) const;
   void ChkLockClick();
   void CmbSheetColorChange();
@@ -108,6 +109,7 @@ class TFormLayerOption : public TDialogBaseForm {
   bool FIsMask = false;
   CToneMngr* FTones = nullptr;
   int FAppended = -1;          // the index of the caller's pattern in the tone list
+  const CPat8* FAppendedTone = nullptr;  // the object put there (the tone editor's apply replaces it)
   int32_t FAppendedSavedIndex = -1;
   bool FTonesModified = false;
   int FLastSheetItem = 0;

@@ -108,7 +108,7 @@ TFormGradEditor::TFormGradEditor(CGradMngr& mngr, CAppProfile* profile, QWidget*
     trk->OnChange = [this, t = trk](TGraphicTrackbar*) { ValueChange(t); };
     for (QRadioButton* r : {fixed, fg, bg}) connect(r, &QRadioButton::clicked, this, [this, r] { ValueChange(r); });
   };
-  stopPanel(GroupBox3, tr("Stop"), 160, FColorCellL, NumLOpaque, EdtLOpaque, FTrkLOpaque, RadLFixed, RadLFore,
+  stopPanel(GroupBox3, tr("Colour stop"), 160, FColorCellL, NumLOpaque, EdtLOpaque, FTrkLOpaque, RadLFixed, RadLFore,
             RadLBack);
   stopPanel(GrpRColor, tr("Right of the joint"), 260, FColorCellR, NumROpaque, EdtROpaque, FTrkROpaque, RadRFixed,
             RadRFore, RadRBack);
