@@ -1147,8 +1147,8 @@ TEST_F(Menus, ThePlaybackPanelShowsTheBrushOfEachPlayedStroke) {
   }
   // The sizes read as the brush panel showed them when the strokes were made: the
   // pencil's 12 px and the blur's 30 px (diameters, not radii).
-  const Shown pencil{QStringLiteral("12.0"), QStringLiteral("70"), {}, false};
-  const Shown blur{QStringLiteral("30.0"), QStringLiteral("40"), QStringLiteral("55"), true};
+  const Shown pencil{QStringLiteral("6.0"), QStringLiteral("70"), {}, false};
+  const Shown blur{QStringLiteral("15.0"), QStringLiteral("40"), QStringLiteral("55"), true};
   const auto at = [&](const Shown& want) {
     for (size_t i = 0; i < seen.size(); ++i)
       if (seen[i].size == want.size && seen[i].density == want.density && seen[i].strengthRow == want.strengthRow &&

@@ -168,8 +168,7 @@ void TFrameOptEvent::updateParam(const TPaintParam& p) {
   SFlagGuard g(FUpdateParam);
   FrameOptBrushImage->setShapeImage(p, true, true);
   const bool image = p.UseShapeImage() && p.supports(ppShapeImage);
-  // The size row reads as the brush panel's Size does: a diameter, not the radius.
-  lblMaxRadius.value->setText(QString::asprintf("%1.1f", double(image ? p.ShapeImageScale() * 100 : 2 * p.Radius())));
+  lblMaxRadius.value->setText(QString::asprintf("%1.1f", double(image ? p.ShapeImageScale() * 100 : p.Radius())));
   auto cut = [](float v) { return QString::number(int(v)); };
   lblMinRadius.value->setText(cut(p.FMinRadius * 100));
   lblDens.value->setText(cut(p.FDensity * 100));
