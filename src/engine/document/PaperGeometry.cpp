@@ -142,6 +142,28 @@ bool scaleLayerImage2(CBlockVMTC& src, CBlockVMTC& dst) {
   return ok;
 }
 
+void installLayerImage(CLayerData& ld, CBlockVMTC& img) {
+  ld.Resize(img.Width(), img.Height());
+  ld.imageTC->copyArea(img);
+  ld.imageTC->shrinkMemory(false);
+}
+
+void resampleLayerImage(CLayerData& src, CLayerData& dst, int32_t w, int32_t h, int32_t method, bool second) {
+  // Scaled into a store of its own even where dst is a new layer: scaling straight into
+  // it would leave the neutral colour in the edge blocks past the image, where the change
+  // made in place leaves the clear white of a new table.
+  CBlockVMTC img{w, h};
+  if (!img.isEnable()) throw std::bad_alloc();
+  img.clearImage(src.GetMode());
+  if (method == 1)
+    src.imageTC->FilterSmallenHQ(img);
+  else if (second)
+    scaleLayerImage2(*src.imageTC, img);
+  else
+    scaleLayerImage(*src.imageTC, img);
+  installLayerImage(dst, img);
+}
+
 bool scaleMaskImage2(CBlockVCH& src, CBlockVCH& dst) {
   CScaleMaskImage s(&src, &dst);
   const bool ok = s.scale2({0, 0, src.Width(), src.Height()}, {0, 0, dst.Width(), dst.Height()});
@@ -694,12 +716,7 @@ std::unique_ptr<CLayerMngr> zoomList(CLayerMngr& list, sSize np, int32_t method,
       } else if (type != ltRaster) {
         n.copyAttr(ld, true);
       } else {
-        if (method == 1)
-          ld.imageTC->FilterSmallenHQ(*n.imageTC);
-        else if (second)
-          scaleLayerImage2(*ld.imageTC, *n.imageTC);
-        else
-          scaleLayerImage(*ld.imageTC, *n.imageTC);
+        resampleLayerImage(ld, n, int32_t(w), int32_t(h), method, second);
         copyAttrOrTitle(n, ld, copyAttr);
         if (!second) n.writeLayerType(ltRaster);
         int64_t vx = zoomEdge(ld.ViewPos.x, sx), vy = zoomEdge(ld.ViewPos.y, sy);

@@ -89,6 +89,18 @@ std::unique_ptr<CLayerMngr> makeZoomLayerHQ2(CLayerMngr& list, sSize newPaper, b
 bool scaleLayerImage(CBlockVMTC& src, CBlockVMTC& dst);
 bool scaleLayerImage2(CBlockVMTC& src, CBlockVMTC& dst);
 bool scaleMaskImage2(CBlockVCH& src, CBlockVCH& dst);
+// Replaces dst's layer image (every level, the reduced ones resized) by src's resampled
+// to w x h: method 1 the reduction, else the first scaler or, with second, the second,
+// laid over src's mode's neutral colour. src may be dst. Both forms of a resolution
+// change (the copy made for undo and the change made in place, which replays use) come
+// through here, so that they leave the same bytes in the blocks at the right and bottom
+// edges past the image too: those bytes decide whether such a block gives its memory
+// back as one colour, and a merge skips a clear one-colour block but lays the clear
+// pixels of a committed one, which moves the colour below. Throws std::bad_alloc.
+void resampleLayerImage(CLayerData& src, CLayerData& dst, int32_t w, int32_t h, int32_t method, bool second);
+// Replaces ld's layer image by img (of the layer block edge), resizing the reduced levels;
+// only img's pixels inside its image are taken.
+void installLayerImage(CLayerData& ld, CBlockVMTC& img);
 
 // ---- splitting along a selection ----
 std::unique_ptr<CLayerData> makeLayerCopyInSelection(CLayerData& ld, CMaskData& mask);

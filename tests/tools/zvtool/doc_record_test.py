@@ -480,6 +480,26 @@ class RecordedScripts(unittest.TestCase):
                                              "resolution 100 80 %s\nhash\n" % kind)
                 self.assertEqual(live, replayed)
 
+    def test_a_merge_after_a_second_form_resolution_change_replays_undoes_and_merges_nothing(self):
+        # The copy made for undo scaled straight into its new layer, whose edge blocks held
+        # the exclusion mode's neutral black past the image; with the scaled clear white
+        # inside, those blocks stayed committed, where the change made in place gives them
+        # back as one colour. The merge skips a clear one-colour block but lays committed
+        # clear pixels, which took the grey below from 80 to 7e past the old paper's edge,
+        # live only. Merging that empty layer changes nothing: the document is the one the
+        # same lines make on a paper of the new size from the start.
+        tail = "layer-add 9\n%sopacity 0 241\nfill-all 0 808080\nmerge-down 1\nhash\n"
+        for size in ("158 155", "100 80"):
+            with self.subTest(size=size):
+                script = "paper 128 96\nhash\n" + tail % ("resolution %s hq2\n" % size)
+                live, replayed = self.all_hashes(script)
+                self.assertEqual(replayed, live[-1])
+                last = lambda out: [ln for ln in out.decode().splitlines() if ln.startswith("hash ")][-1]
+                _, out, _ = self.doc(script + "undo\n" * 5 + "hash\n", record=False)
+                self.assertEqual(last(out), live[0])
+                _, out, _ = self.doc("paper %s\n" % size + tail % "", record=False)
+                self.assertEqual(last(out), live[-1])
+
     def test_a_resolution_change_leaves_a_sets_entries_as_live_and_replayed(self):
         # A set's entries hold no picture. Live, the copy made for undo gives them new clear
         # images of the new size; in place they were cut to it and kept their old levels.

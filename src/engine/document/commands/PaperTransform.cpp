@@ -48,13 +48,6 @@ uint8_t allLayerEventCode(udCmdName cn) {
   return codes[cn - udcnCmdVisFlipLR];
 }
 
-// Replaces a layer's level-0 image by img (same block edge), resizing the reduced levels.
-void installImage(CLayerData& ld, CBlockVMTC& img) {
-  ld.Resize(img.Width(), img.Height());
-  ld.imageTC->copyArea(img);
-  ld.imageTC->shrinkMemory(false);
-}
-
 // A new layer mask of (w, h) for ld holding level0, with ld's flags and the given position.
 bool replaceMask(CLayerData& ld, CBlockVCH& level0, TPoint viewPos) {
   TLayerMaskData& m = ld.readLayerMaskData();
@@ -979,16 +972,7 @@ bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool t
     if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return false;
     // Every routine keeps an entry's kind, as the copies the live commands build do.
     if (ld.layerType() == ltRaster && ld.imageTC) {
-      CBlockVMTC img{int32_t(w), int32_t(h)};
-      if (!img.isEnable()) throw std::bad_alloc();
-      img.clearImage(ld.GetMode());
-      if (method == 1)
-        ld.imageTC->FilterSmallenHQ(img);
-      else if (routine == 1)
-        scaleLayerImage(*ld.imageTC, img);
-      else
-        scaleLayerImage2(*ld.imageTC, img);
-      installImage(ld, img);
+      resampleLayerImage(ld, ld, int32_t(w), int32_t(h), method, routine != 1);
       int64_t vx = zoomEdge(ld.ViewPos.x, sx), vy = zoomEdge(ld.ViewPos.y, sy);
       vx -= std::max<int64_t>(0, vx + size.x - w);
       vy -= std::max<int64_t>(0, vy + size.y - h);
@@ -1071,7 +1055,7 @@ bool TPaper::orgEventEditResolution(TFlowImage* flow, int32_t width, int32_t hei
       CBlockVMTC img(width, height);
       if (!img.isEnable()) throw std::bad_alloc();
       ld.imageTC->FilterSmallenHQ(img);
-      installImage(ld, img);
+      installLayerImage(ld, img);
       settleReplayedLayer(i, width, height);
     }
     changePaperSize(flow, width, height);
