@@ -1092,6 +1092,7 @@ constexpr SText kTexts[] = {
     {"Sample the visible image", "从可见图像取样"},
     {"Place", "放置"},
     {"Move the layer under the click", "移动单击处的图层"},
+    {"Move the clicked layer", "移动单击处的图层"},
     {"Move the layer with %1", "按住 %1 移动图层"},
     {"Holding %1 switches to the layer move", "按住 %1 切换到移动图层"},
     {"Repeat", "重复"},
@@ -1241,6 +1242,9 @@ constexpr SText kTexts[] = {
     {"parts", "份"},
     // the desktop: documents, files, printing, scanning and messages
     {"Parts of %1 could not be read:", "%1 的部分内容无法读取:"},
+    {"\u2026 and %1 more", "\u2026 另有 %1 条"},
+    {"Show Details...", "显示详细信息..."},
+    {"Hide Details...", "隐藏详细信息..."},
     {"OK", "确定"},
     {"Cancel", "取消"},
     {"Warning (", "警告 ("},

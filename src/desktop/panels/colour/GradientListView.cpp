@@ -45,6 +45,14 @@ CGradMngr* TGradientListView::Detach() {
 }
 
 SGradAttr TGradientListView::CommonAttr() const {
+  // Every list of a set shows the set's common attributes: another list, or the editor,
+  // may have changed them since this one stored its own.
+  if (FManager) {
+    SGradAttr a;
+    FManager->GetCommonAttr(a);
+    a.enbAttr = 0;
+    return a;
+  }
   return {0, uint8_t(FCommonType), uint8_t(FCommonRound ? gmReturn : gmNormal),
           uint8_t(FCommonInfinity ? grEndless : grTimes), FCommonRepeat};
 }
