@@ -221,7 +221,8 @@ TEST(WarningBoxes, ALongWarningStaysOnTheScreen) {
       ASSERT_NE(ok, nullptr);
       EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()))) << "OK is off the screen";
       if (c.cut) {
-        EXPECT_TRUE(box.text().endsWith(QStringLiteral("\u2026 and 990 more"))) << box.text().toStdString();
+        // The head line and nine warnings shown, 991 warnings more.
+        EXPECT_TRUE(box.text().endsWith(QStringLiteral("\u2026 and 991 more"))) << box.text().toStdString();
         EXPECT_EQ(box.detailedText().count('\n'), 1000);
       } else {
         EXPECT_EQ(box.text(), QString::fromStdString(c.text));
