@@ -77,6 +77,7 @@ class TGradientListView : public TzVListView {
 
  private:
   void setLastIndexQuietly(int v);
+  SGradAttr ownCommonAttr() const;
   CGradMngr* FManager = nullptr;
   TMTC FWork;
   TGradientType FCommonType = gtStandard;
