@@ -390,6 +390,31 @@ TEST_F(MainFormFixture, AFileThatCannotBeOpenedSaysWhyAndLeavesTheProgramRunning
   EXPECT_TRUE(form->documentWindows().empty());
 }
 
+// A document saved whole into dir, and its first half as cut.zvi beside it (which the
+// first half of its bytes say).
+struct CutDocument {
+  std::string whole, cut, half;
+};
+CutDocument cutDocument(const QTemporaryDir& dir, TDrawWindow& w) {
+  CutDocument c;
+  c.whole = dir.filePath(QStringLiteral("whole.zvi")).toStdString();
+  EXPECT_EQ(SaveDocumentFileStatus(c.whole, *w.Paper(), defaultSaveFlags(*w.Paper(), true)), ST_OK);
+  std::string bytes;
+  {
+    std::ifstream in(c.whole, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  c.cut = dir.filePath(QStringLiteral("cut.zvi")).toStdString();
+  c.half = bytes.substr(0, bytes.size() / 2);
+  std::ofstream(c.cut, std::ios::binary) << c.half;
+  return c;
+}
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // A document whose reading warned is marked: saving over it asks first, and a no keeps
 // the damaged file as it is.
 TEST_F(MainFormFixture, SavingOverADamagedDocumentAsksFirst) {
@@ -397,16 +422,7 @@ TEST_F(MainFormFixture, SavingOverADamagedDocumentAsksFirst) {
   QTemporaryDir dir;
   TDrawWindow* w = form->openFile(pngFile(dir, "p.png", 40, 30));
   ASSERT_NE(w, nullptr);
-  const std::string whole = dir.filePath(QStringLiteral("whole.zvi")).toStdString();
-  ASSERT_EQ(SaveDocumentFileStatus(whole, *w->Paper(), defaultSaveFlags(*w->Paper(), true)), ST_OK);
-  std::string bytes;
-  {
-    std::ifstream in(whole, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const std::string cut = dir.filePath(QStringLiteral("cut.zvi")).toStdString();
-  const std::string half = bytes.substr(0, bytes.size() / 2);
-  std::ofstream(cut, std::ios::binary) << half;
+  const auto [whole, cut, half] = cutDocument(dir, *w);
   TDrawWindow* d = form->openFile(cut);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->damagedOriginal, fs::canonical(cut).string());
@@ -431,6 +447,40 @@ TEST_F(MainFormFixture, SavingOverADamagedDocumentAsksFirst) {
   TDrawWindow* again = form->openFile(whole);
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(again->damagedOriginal.empty());
+}
+
+// The question over a damaged original has no as its default button: Return, the key a
+// painter presses through boxes, keeps the damaged file; yes must be chosen.
+TEST_F(MainFormFixture, ReturnAtTheQuestionOverADamagedOriginalKeepsIt) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  TDrawWindow* w = form->openFile(pngFile(dir, "p.png", 40, 30));
+  ASSERT_NE(w, nullptr);
+  const CutDocument c = cutDocument(dir, *w);
+  TDrawWindow* d = form->openFile(c.cut);
+  ASSERT_NE(d, nullptr);
+  ASSERT_FALSE(d->damagedOriginal.empty());
+  d->setModified(true);
+  // Return first; then a click on Yes overwrites.
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    QString asked;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      asked = box->text();
+      EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+      if (yes)
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+      else
+        QTest::keyClick(box, Qt::Key_Return);
+      if (box->isVisible()) box->done(QMessageBox::Cancel);
+    });
+    const int r = saveDocumentWindow(*d, dialog);
+    EXPECT_TRUE(asked.contains(QStringLiteral("Save over it anyway?"))) << asked.toStdString();
+    EXPECT_EQ(r == int(TDrawWindow::eSaveResult::saved), yes);
+    EXPECT_EQ(fileBytes(c.cut) == c.half, !yes);
+  }
 }
 
 // A document whose recording is damaged warns about the recording and then about the

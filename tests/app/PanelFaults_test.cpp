@@ -11,6 +11,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +21,7 @@
 #include "../document/paperHash.h"
 #include "../panels/panelKit.h"
 #include "profile/AppProfile.h"
+#include "app/Language.h"
 #include "app/MainForm.h"
 #include "profile/SettingsStore.h"
 #include "app/dialogs/DialogRun.h"
@@ -27,6 +30,7 @@
 #include "docwindow/WindowPlayback.h"
 #include "panels/doc/LayerListView.h"
 #include "ui/ModCtrls.h"
+#include "panels/colour/SwatchListView.h"
 #include "panels/colour/ToneListView.h"
 #include "docfile/DocFile.h"
 #include "docwindow/DrawWindow.h"
@@ -42,6 +46,7 @@
 #include "toolwindow/options/FrameOptTools.h"
 #include "toolwindow/options/OptionFrames.h"
 #include "toolwindow/panels/DocPanels.h"
+#include "toolwindow/panels/MaterialView.h"
 #include "ui/DockFloat.h"
 #include "ui/PopBase.h"
 #include "ui/ViewControls.h"
@@ -818,6 +823,42 @@ TEST_F(Painter, ATextIsTypedSizedKeptAndOpenedAgain) {
   EXPECT_EQ(win().dlgFont(), nullptr);
 }
 
+// The open Text window follows the painting colour: a swatch clicked while it is open
+// shows in its colour box.
+TEST_F(Painter, TheTextWindowFollowsAColourPickedFromTheSwatches) {
+  choose(tdFillText);
+  form->GetStroke().SetDrawColor(0x000000u);
+  QTest::mouseClick(&win(), Qt::LeftButton, Qt::NoModifier, at(30, 40));
+  settle();
+  TFontWindow2* dlg = win().dlgFont();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_EQ(dlg->color().u32() & 0xFFFFFFu, 0u);
+  // Window > Swatches brings the swatches forward (they share a window with the colours).
+  auto* swatches = tool().View(dvSwatch)->findChild<TSwatchListView*>();
+  ASSERT_NE(swatches, nullptr);
+  if (!swatches->isVisible()) {
+    form->updateActions();
+    form->action("actShowPalWindow")->trigger();
+    settle();
+  }
+  ASSERT_TRUE(swatches->isVisible());
+  int pick = -1;
+  for (int i = 0; i < swatches->ItemCount() && pick < 0; ++i)
+    if ((swatches->GetItem(i) & 0xFFFFFFu) == 0xFF0000u) pick = i;
+  ASSERT_GE(pick, 0) << "no red swatch";
+  const TRect r = swatches->GetItemRect(pick), in = swatches->InnerRect();
+  const QPoint cell(in.Left + (r.Left + r.Right) / 2, in.Top + (r.Top + r.Bottom) / 2);
+  ASSERT_TRUE(swatches->viewport()->rect().contains(cell)) << "the red swatch is out of view";
+  QTest::mouseClick(swatches->viewport(), Qt::LeftButton, {}, cell);
+  settle();
+  ASSERT_EQ(PickerValueToARGB(colours().ForegroundColor(), 255), 0xFFFF0000u);
+  ASSERT_EQ(win().dlgFont(), dlg);
+  EXPECT_EQ(dlg->color().u32() & 0xFFFFFFu, 0xFF0000u) << "the Text window's colour box";
+
+  QTest::keyClick(&win(), Qt::Key_Escape);
+  settle();
+}
+
 // A recording played in a window shows its text layer in the layer list at the step
 // that makes it, not once the document is clicked after the end.
 TEST_F(Painter, APlayedTextLayerShowsInTheLayerListAtOnce) {
@@ -873,6 +914,92 @@ TEST_F(Painter, AnUndoneFillGivesTheThumbnailBack) {
   form->action("ActEditUndo")->trigger();
   settle();
   EXPECT_EQ(list->grab().toImage(), before);
+}
+
+// ---- texts shown whole ---------------------------------------------------------------------
+
+namespace {
+
+// Whether a number field's text area holds text whole (as the field lays it out: the
+// style's contents rectangle less its text margins and its own 2 pixels a side).
+bool holds(const QLineEdit& e, const QString& text) {
+  QStyleOptionFrame opt;
+  opt.initFrom(&e);
+  opt.lineWidth = e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &e) : 0;
+  const QRect r = e.style()->subElementRect(QStyle::SE_LineEditContents, &opt, &e);
+  const QMargins m = e.textMargins();
+  return e.fontMetrics().horizontalAdvance(text) <= r.width() - 4 - m.left() - m.right();
+}
+
+// Each widget lies inside view, left to right without overlapping the one before.
+void expectInRow(QWidget* view, const std::vector<QWidget*>& row) {
+  int right = 0;
+  for (QWidget* w : row) {
+    const QRect g(w->mapTo(view, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(view->rect().contains(g)) << w->metaObject()->className() << " at " << g.x() << "+"
+                                          << g.width() << " outside " << view->width();
+    EXPECT_GE(g.left(), right) << w->metaObject()->className() << " overlaps its neighbour";
+    right = g.right() + 1;
+  }
+}
+
+}  // namespace
+
+// At their default sizes, in either language, the Move Layer options show their
+// captions whole and the Reference Picture window its whole row of controls, with the
+// widest zoom and rotation in its fields.
+TEST(TextsShownWhole, TheMoveLayerOptionsAndTheReferencePictureRow) {
+  app();
+  for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::Chinese, QLocale::China)}) {
+    SCOPED_TRACE(locale.name().toStdString());
+    InstallLanguage(locale);
+    CMemorySettingsStore store;
+    CAppProfile profile;
+    SProfileEnvironment env;
+    env.appPath = "/nonexistent-zelvane-folder";
+    env.tmpPath = "/tmp/";
+    LoadAppProfile(profile, store, env);
+    auto form = std::make_unique<TMainForm>(profile, &store);
+    form->warn = form->error = form->inform = [](const std::string&) {};
+    form->show();
+    for (int i = 0; i < 50 && !form->firstActivationDone(); ++i) QTest::qWait(5);
+    TToolForm& tool = *form->toolForm();
+
+    QTest::mouseClick(tool.ToolKindButton(tkLayerMove), Qt::LeftButton);
+    settle();
+    TFrameOptLayerMove& move = *tool.OptionFrames().FFrameOptLayerMove;
+    ASSERT_TRUE(move.isVisible());
+    QWidget* options = tool.View(dvOption);
+    for (QCheckBox* c : {move.CheckLayerMoveWithKey, move.CheckLayerMoveClickSelect}) {
+      SCOPED_TRACE(c->text().toStdString());
+      EXPECT_LE(c->sizeHint().width(), c->width()) << "the caption is cut";
+      EXPECT_LE(c->mapTo(options, QPoint(c->width(), 0)).x(), options->width()) << "past the view's edge";
+    }
+
+    form->updateActions();
+    form->action("ActShowMaterialWindow")->trigger();
+    settle();
+    TMaterialView& ref = *tool.DocPanels().material;
+    ASSERT_TRUE(ref.isVisible());
+    for (TNumEdit* e : {ref.EdtMaterialScale, ref.EdtMaterialRotate})
+      for (const float v : {e->Associate()->ValueMin(), e->Associate()->ValueMax()}) {
+        e->Associate()->SetValue(v);
+        EXPECT_TRUE(holds(*e, e->text())) << e->text().toStdString() << " in " << e->width() << " px";
+      }
+    std::vector<QWidget*> row;
+    for (QWidget* w : ref.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->isVisible() && w->y() > ref.height() / 2) row.push_back(w);
+    std::sort(row.begin(), row.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    ASSERT_GE(row.size(), 8u);
+    expectInRow(&ref, row);
+
+    for (TDrawWindow* w : form->documentWindows())
+      if (w->Paper()) w->setModified(false);
+    form->close();
+    form.reset();
+    settle();
+  }
+  InstallLanguage(QLocale(QLocale::English));
 }
 
 // ---- the opacity field ------------------------------------------------------------------------

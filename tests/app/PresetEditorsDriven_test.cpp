@@ -18,7 +18,11 @@
 #include "brush/Pattern.h"
 #include "profile/AppProfile.h"
 #include "profile/SettingsStore.h"
+#include "panels/colour/GradientListView.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/options/FrameOptTools.h"
+#include "toolwindow/options/OptionFrames.h"
+#include "ui/ModCtrls.h"
 #include "../ui/QtTestApp.h"
 
 namespace zvt_app_PresetEditorsDriven_test {
@@ -120,7 +124,91 @@ void whileShown(std::function<void(F&)> body, bool& ran) {
   });
 }
 
+// A click (or a double click) on item i of a list.
+void clickItem(TzVListView& l, int i, bool twice = false) {
+  const TRect r = l.GetItemRect(i), in = l.InnerRect();
+  const QPoint at(in.Left + (r.Left + r.Right) / 2, in.Top + (r.Top + r.Bottom) / 2);
+  if (twice)
+    QTest::mouseDClick(l.viewport(), Qt::LeftButton, {}, at);
+  else
+    QTest::mouseClick(l.viewport(), Qt::LeftButton, {}, at);
+}
+
+// Types into an option frame's number as a painter does: a click opens the shared
+// editor, the text replaces what it shows and Enter ends it.
+void typeIntoFrame(TNumLabelEdit* label, const QString& text) {
+  QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
+  TCaptureNumEdit& ed = SharedNumberEditor();
+  ASSERT_TRUE(ed.isVisible());
+  ed.selectAll();
+  QTest::keyClicks(&ed, text);
+  QTest::keyClick(&ed, Qt::Key_Return);
+  settle();
+}
+
 }  // namespace
+
+// A repeat typed with "Keep own settings" off belongs to every gradient without
+// settings of its own, wherever it is typed: in the gradient frame, choosing the
+// gradient again shows it and the next gradient paints with it; in the Gradients
+// dialog (opened from the strip's pop-up), the frame shows it once the dialog closes.
+TEST_F(PresetEditing, ACommonRepeatStaysWithTheSetAfterTheGradientIsChosenAgain) {
+  QTest::keyClick(&win(), Qt::Key_K);
+  QTest::keyClick(&win(), Qt::Key_K);
+  settle();
+  ASSERT_EQ(tool().ToolMode(), tdGradient);
+  TFrameOptGradation& frame = *tool().OptionFrames().FFrameOptGradation;
+  TGradientListView& strip = *frame.FDrpGrad;
+  const CGradMngr& set = tool().Presets().GradMngr();
+  ASSERT_FALSE(frame.chkRemind->isChecked());
+  const auto common = [&](int n) {
+    for (int i = 0; i < set.count(); ++i)
+      if (!set.getGrad(i)->attr.enbAttr) EXPECT_EQ(set.getGrad(i)->attr.gradRepCnt, n) << "gradient " << i;
+  };
+  const auto toolRepeat = [&] {
+    SGradAttr a{};
+    EXPECT_TRUE(tool().currentGradAttr(a));
+    return a.gradRepCnt;
+  };
+
+  typeIntoFrame(frame.NumRepeat.edt, "3");
+  clickItem(strip, strip.SelectIndex());
+  settle();
+  EXPECT_EQ(frame.NumRepeat.num.Value(), 3.0f);
+  EXPECT_EQ(toolRepeat(), 3);
+  common(3);
+  // A black-to-white ramp painted three times over 30 pixels: a third of the way into
+  // the second ramp looks like a third of the way into the first.
+  ASSERT_TRUE(paper().eventLayerAddFast(paper().FlowImage(), LM_STD, true));
+  const int layer = paper().ActiveLayer();
+  drag(at(10, 50), at(40, 50));
+  const auto red = [&](int x) { return int(pixel(layer, x, 60) >> 16 & 0xFF); };
+  EXPECT_NEAR(red(20), red(50), 12);
+  EXPECT_GT(std::abs(red(50) - red(39)), 60);
+
+  // The same from the Gradients dialog: typed there, shown in another gradient of the
+  // dialog, and in the frame once the gradient is chosen again after Close.
+  const int other = (strip.SelectIndex() + 1) % set.count();
+  bool ran = false;
+  whileShown<TFormGradEditor>(
+      [&](TFormGradEditor& f) {
+        ASSERT_FALSE(f.ChkUnique->isChecked());
+        typeNumber(f.EdtRepeat, "5");
+        clickItem(*f.FList, other);
+        EXPECT_EQ(f.FList->SelectIndex(), other);
+        EXPECT_EQ(f.NumRepeat.Value(), 5.0f) << "another gradient of the set";
+      },
+      ran);
+  const int chosen = strip.SelectIndex();
+  ShowGradientEditor(tool().Presets().GradMngr());
+  ASSERT_TRUE(ran);
+  settle();
+  clickItem(strip, chosen);
+  settle();
+  EXPECT_EQ(frame.NumRepeat.num.Value(), 5.0f);
+  EXPECT_EQ(toolRepeat(), 5);
+  common(5);
+}
 
 // Stops added, moved, made the foreground's and half opaque with the mouse and keys
 // reach the set on Apply and the pixels of the gradient tool; an edit closed without

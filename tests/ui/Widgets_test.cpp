@@ -2,8 +2,13 @@
 // button, and the Qt side of the display canvas.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -192,6 +197,50 @@ TEST(WarningBoxes, ComeOneAtATimeInTheOrderRaised) {
   QCoreApplication::processEvents();
   EXPECT_EQ(shown, (std::vector<std::string>{"first", "second", "raised while the first is open"}));
   EXPECT_EQ(most, 1);
+}
+
+// A warning of a thousand lines (a document with a thousand damaged layers) keeps its
+// box and its OK on the screen: the box shows the first lines and how many it leaves
+// out, its details all of them, and Return closes it. A short warning shows whole.
+TEST(WarningBoxes, ALongWarningStaysOnTheScreen) {
+  zvtest::qtApp();
+  std::string many = "Parts of n1000.zvi could not be read:";
+  for (int i = 0; i < 1000; ++i)
+    many += "\n\u2022 The layer L" + std::to_string(i) + " is damaged and was left out";
+  const struct {
+    std::string text;
+    bool cut;
+  } cases[] = {{many, true}, {"Parts of a.zvi could not be read:\n\u2022 one\n\u2022 two", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cut);
+    bool seen = false;
+    const auto look = [&](QMessageBox& box) {
+      const QRect screen = box.screen()->availableGeometry();
+      EXPECT_LE(box.frameGeometry().height(), screen.height());
+      QAbstractButton* ok = box.button(QMessageBox::Ok);
+      ASSERT_NE(ok, nullptr);
+      EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()))) << "OK is off the screen";
+      if (c.cut) {
+        // The head line and nine warnings shown, 991 warnings more.
+        EXPECT_TRUE(box.text().endsWith(QStringLiteral("\u2026 and 991 more"))) << box.text().toStdString();
+        EXPECT_EQ(box.detailedText().count('\n'), 1000);
+      } else {
+        EXPECT_EQ(box.text(), QString::fromStdString(c.text));
+        EXPECT_TRUE(box.detailedText().isEmpty());
+      }
+    };
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      seen = true;
+      look(*box);
+      QTest::keyClick(box, Qt::Key_Return);
+      EXPECT_FALSE(box->isVisible()) << "Return did not close the box";
+      if (box->isVisible()) box->done(0);
+    });
+    ShowWarningBox(c.text);
+    EXPECT_TRUE(seen);
+  }
 }
 
 }  // namespace zvt_ui_Widgets_test

@@ -37,8 +37,6 @@ OPTIONAL = {
     "OnDragOver": "list views that take drops override the drop itself",
     "OnChangePaintMode": "the tool follows the list through its change report",
     "accept": "a button drop's pair is filled by aggregate initialisation",
-    # the font window's colour: set by the text tool's window when it is open
-    "onFontColor": "the font window follows the colours when it opens",
     "confirmOverDamaged": "the window asks with its own question box when unset (tests answer through it)",
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "brush/Stroke.h"
+#include "dialogs/text/FontWindow2.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "panels/presets/PenMethodList.h"
@@ -345,6 +346,11 @@ void TToolForm::buildViews() {
   };
   colours->onGradientColors = [this](uint32_t fg, uint32_t bg) {
     if (FChkGrad) FChkGrad->SetColor(fg, bg);
+  };
+  // An open Text window follows the foreground.
+  colours->onFontColor = [this](const TColorPickerValue& fg) {
+    if (TFontWindow2* f = FWindow ? FWindow->dlgFont() : nullptr)
+      f->followColor(sBGRA::fromU32(PickerValueToARGB(fg, 255)));
   };
   TSwatchListView* swatches = MakeSwatchView(FViews[dvSwatch], colours, FPresets->SwtMngr());
   FPresets->afterLoadSwatch = [swatches](bool append) { SwatchListAfterLoad(*swatches, append); };

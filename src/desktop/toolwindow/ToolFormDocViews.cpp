@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -117,6 +118,9 @@ void TToolForm::buildDocViews() {
   };
   fillView(FViews[dvInformation], d.information.get());
   fillView(FViews[dvMaterial], d.material.get());
+  // The view is never narrower than its row of controls: its window opens showing them.
+  FViews[dvMaterial]->setMinimumWidth(
+      std::max(FViews[dvMaterial]->minimumWidth(), d.material->minimumSizeHint().width()));
   FViews[dvMaterial]->AttachMenu(&d.materialMenu);
 
   // The navigator: the preview over the whole view but a bottom row of the scale and

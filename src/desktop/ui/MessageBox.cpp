@@ -63,6 +63,25 @@ bool haveGui() {
   return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
+// A box grows with its text, and a long list (a damaged file's warnings, one a line)
+// would push its button below the screen: the box shows the first lines and how many
+// more there are, and its details pane, which scrolls, holds the whole text.
+constexpr int kShownLines = 10, kShownChars = 1200;
+
+QString boundedBody(const QString& body, QString& details) {
+  const QStringList lines = body.split('\n');
+  qsizetype shown = 0, chars = 0;
+  while (shown < lines.size() && shown < kShownLines && chars + lines[shown].size() <= kShownChars)
+    chars += lines[shown++].size() + 1;
+  if (shown == lines.size()) return body;
+  details = body;
+  QString text = lines.mid(0, std::max<qsizetype>(shown, 1)).join('\n');
+  if (shown == 0) text = text.left(kShownChars) + QStringLiteral("\u2026");
+  const qsizetype more = lines.size() - std::max<qsizetype>(shown, 1);
+  if (more > 0) text += '\n' + QObject::tr("\u2026 and %1 more").arg(more);
+  return text;
+}
+
 }  // namespace
 
 void setMessageOwner(QWidget* mainWindow) {
@@ -86,7 +105,10 @@ void ShowMessageBoxEx(const std::string& text, uint32_t type, QWidget* owner, co
   const QMessageBox::Icon icon = type == mbIconError     ? QMessageBox::Critical
                                  : type == mbIconWarning ? QMessageBox::Warning
                                                          : QMessageBox::Information;
+  QString details;
+  body = boundedBody(body, details);
   QMessageBox box(icon, cap, body, QMessageBox::Ok, ownerOf(owner));
+  if (!details.isEmpty()) box.setDetailedText(details);
   box.exec();
 }
 
@@ -133,10 +155,14 @@ int32_t AskYesNoOrCancel(const std::string& text) {
   return ConfirmBox(text, mbYes | mbNo | mbCancel);
 }
 
-int32_t ConfirmBox(const std::string& text, uint16_t buttons) {
+int32_t ConfirmBox(const std::string& text, uint16_t buttons, uint16_t defaultButton) {
   if (batchRun() || !haveGui()) return batchAnswer(buttons);
+  const QMessageBox::StandardButtons all = qtButtons(buttons);
+  const QMessageBox::StandardButton def =
+      defaultButton ? QMessageBox::StandardButton(qtButtons(defaultButton & buttons).toInt())
+                    : QMessageBox::NoButton;
   return modalResult(QMessageBox::question(ownerOf(nullptr), QString::fromStdString(kProductName),
-                                           QString::fromStdString(text), qtButtons(buttons)));
+                                           QString::fromStdString(text), all, def));
 }
 
 bool ShellOpenFile(const std::string& pathOrAddress) {

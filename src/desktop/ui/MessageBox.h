@@ -31,7 +31,9 @@ void ErrorMessageBox(const std::string& text);
 void ShowWarningBox(const std::string& text);
 void ShowInfoBox(const std::string& text);
 int32_t AskYesNoOrCancel(const std::string& text);
-int32_t ConfirmBox(const std::string& text, uint16_t buttons);
+// defaultButton: the one of buttons that Return presses (0: the box's own choice); a
+// question whose yes destroys something defaults to no.
+int32_t ConfirmBox(const std::string& text, uint16_t buttons, uint16_t defaultButton = 0);
 // Opens a folder, a document of the user or an https page with the desktop's own
 // handler; anything else (a program, a command) is refused.
 bool ShellOpenFile(const std::string& pathOrAddress);

@@ -10,7 +10,10 @@
 #include <QPainter>
 #include <QPointer>
 #include <QShortcutEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "ui/Appearance.h"
 
@@ -90,6 +93,24 @@ void TNumEdit::SetFormatString(const std::string& s) {
   if (s == FFormatString) return;
   FFormatString = s;
   UpdateValues();
+}
+
+int TNumEdit::WidthForRange() const {
+  const QFontMetrics fm = fontMetrics();
+  int text = fm.horizontalAdvance(QStringLiteral("0"));
+  if (FAssociate)
+    for (const float v : {FAssociate->ValueMin(), FAssociate->ValueMax()})
+      text = std::max(text, fm.horizontalAdvance(qs(FormatNumber(FFormatString, v))));
+  // As the edit measures itself: its own side margins (2 each), the text margins and the
+  // cursor, then the style's frame around them.
+  const QMargins m = textMargins();
+  QStyleOptionFrame opt;
+  opt.initFrom(this);
+  opt.lineWidth = hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, this) : 0;
+  opt.midLineWidth = 0;
+  opt.state |= QStyle::State_Sunken;
+  const QSize inner(text + 4 + m.left() + m.right() + 2, fm.height());
+  return style()->sizeFromContents(QStyle::CT_LineEdit, &opt, inner, this).width();
 }
 
 void TNumEdit::onTextEdited(const QString& text) {

@@ -38,6 +38,8 @@ class TNumEdit : public QLineEdit, public INumAssociate {
   void UpdateValues() override;
   const std::string& FormatString() const { return FFormatString; }
   void SetFormatString(const std::string& s);
+  // The width that shows the model's widest value (its least or its greatest) whole.
+  int WidthForRange() const;
   // The edit's context menu, its Cut and Paste bound to the slots below.
   QMenu* createStandardContextMenu();
 

@@ -326,6 +326,11 @@ void TFontWindow2::setColor(sBGRA c) {
                                 .arg(c.B));
 }
 
+void TFontWindow2::followColor(sBGRA c) {
+  setColor(c);
+  if (FTarget) FTarget->changeColor(c.R, c.G, c.B, false);
+}
+
 bool TFontWindow2::IsHandled() const {
   return cmbBoxFaceName->hasFocus() || FPickerOpen;
 }

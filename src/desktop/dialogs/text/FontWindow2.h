@@ -52,6 +52,10 @@ class TFontWindow2 : public QDialog {
                      std::function<void()> endIme = {}, std::function<void(bool)> vertChanged = {});
   void initParam();
   void setColor(sBGRA c);
+  // The painting colour changed while the window is open: the cell shows it and the
+  // letters typed next take it; letters already there keep theirs (the colour cell's
+  // own dialog recolours the selected ones).
+  void followColor(sBGRA c);
   sBGRA color() const { return FColor; }
   void setFonwWinInfo(const SFontWinInfo& info);
   bool IsHandled() const;

@@ -86,7 +86,7 @@ bool TDrawWindow::mayWriteOver(const std::string& path) {
                                 "good.\r\rSave over it anyway?")
                         .arg(QString::fromStdString(path))
                         .toStdString(),
-                    mbYes | mbNo) == mrYes;
+                    mbYes | mbNo, mbNo) == mrYes;
 }
 
 bool TDrawWindow::savePaper(const std::string& path, bool dlg) {

@@ -44,9 +44,21 @@ CGradMngr* TGradientListView::Detach() {
   return m;
 }
 
-SGradAttr TGradientListView::CommonAttr() const {
+SGradAttr TGradientListView::ownCommonAttr() const {
   return {0, uint8_t(FCommonType), uint8_t(FCommonRound ? gmReturn : gmNormal),
           uint8_t(FCommonInfinity ? grEndless : grTimes), FCommonRepeat};
+}
+
+SGradAttr TGradientListView::CommonAttr() const {
+  // Every list of a set shows the set's common attributes: another list, or the editor,
+  // may have changed them since this one stored its own.
+  if (FManager) {
+    SGradAttr a;
+    FManager->GetCommonAttr(a);
+    a.enbAttr = 0;
+    return a;
+  }
+  return ownCommonAttr();
 }
 
 void TGradientListView::SetCommonAttr(const SGradAttr& a) {
@@ -54,7 +66,7 @@ void TGradientListView::SetCommonAttr(const SGradAttr& a) {
   FCommonRound = a.gradMap == gmReturn;
   FCommonInfinity = a.gradRep == grEndless;
   FCommonRepeat = a.gradRepCnt;
-  if (FManager) FManager->SetCommonAttr(CommonAttr());
+  if (FManager) FManager->SetCommonAttr(ownCommonAttr());
   Invalidate();
   DrawItems(true);
   DoChange();

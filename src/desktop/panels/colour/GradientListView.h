@@ -22,11 +22,14 @@ class TGradientListView : public TzVListView {
   void Attach(CGradMngr* m);
   CGradMngr* Detach();
 
-  TGradientType CommonType() const { return FCommonType; }
-  bool CommonRound() const { return FCommonRound; }
-  bool CommonInfinity() const { return FCommonInfinity; }
-  int CommonRepeat() const { return FCommonRepeat; }
+  // The set's common attributes while attached (the list's own without a set).
   SGradAttr CommonAttr() const;
+  TGradientType CommonType() const {
+    return TGradientType(CommonAttr().gradType < gtMaxNum ? CommonAttr().gradType : 0);
+  }
+  bool CommonRound() const { return CommonAttr().gradMap == gmReturn; }
+  bool CommonInfinity() const { return CommonAttr().gradRep == grEndless; }
+  int CommonRepeat() const { return CommonAttr().gradRepCnt; }
   void SetCommonAttr(const SGradAttr& a);
 
   CGradObj* AliasRef() const { return FManager ? FManager->getCurModGrad() : nullptr; }
@@ -74,6 +77,7 @@ class TGradientListView : public TzVListView {
 
  private:
   void setLastIndexQuietly(int v);
+  SGradAttr ownCommonAttr() const;
   CGradMngr* FManager = nullptr;
   TMTC FWork;
   TGradientType FCommonType = gtStandard;

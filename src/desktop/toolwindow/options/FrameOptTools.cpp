@@ -133,7 +133,9 @@ TFrameOptLayerMove::TFrameOptLayerMove(QWidget* parent) : TOptFrame(parent) {
   btnExecute->setEnabled(false);
   btnExecute->OnRelease = [this](TReleaseButton* b) { report(b); };
   CheckLayerMoveWithKey = addCheck(QString(), 32, true);
-  CheckLayerMoveClickSelect = addCheck(tr("Pick the layer clicked"), 52, true);
+  // A caption short enough for the narrowest option view; its tip says it in full.
+  CheckLayerMoveClickSelect = addCheck(tr("Move the clicked layer"), 52, true);
+  CheckLayerMoveClickSelect->setToolTip(tr("Move the layer under the click"));
   swallowSpace(CheckLayerMoveWithKey);
   swallowSpace(CheckLayerMoveClickSelect);
   resize(FRowWidth, 78);

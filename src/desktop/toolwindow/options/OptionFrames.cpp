@@ -495,14 +495,18 @@ void TOptionFrames::FrameOptGradationChange(const void* s) {
     FTool.DispatchOpaque(f.NumDens.num.Value() / 100);
     return;
   }
+  // The attributes belong to the chosen gradient, not to the frame: the working gradient
+  // takes them (with own settings off, so does every gradient without its own), and
+  // its change reads them back into the frame and sends them out.
   FGradAttr = f.attributes(FGradAttr);
+  if (FTool.FChkGrad) FTool.FChkGrad->SetAliasAttr(FGradAttr);
 }
 
 void TOptionFrames::readGradAttr() {
   const SFlagGuard g(FGradAttrUpdate);
   TFrameOptGradation& f = *FFrameOptGradation;
-  const SGradAttr own = f.FDrpGrad->AliasAttr();
-  FGradAttr = own.enbAttr ? own : f.FDrpGrad->CommonAttr();
+  // The working gradient carries the set's common attributes when it has none of its own.
+  FGradAttr = f.FDrpGrad->AliasAttr();
   f.initView(FGradAttr, !FTool.Presets().GradMngr().isUsingSpecialGrad());
 }
 

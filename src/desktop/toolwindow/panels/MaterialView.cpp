@@ -61,6 +61,8 @@ TMaterialView::TMaterialView(TStroke& pen, TViewExchange& exchange, QWidget* par
   FMaterialWindow->SetFixToolSubMode(tskGrabberPosition, true);
   v->addWidget(FMaterialWindow.get(), 1);
   auto* h = new QHBoxLayout;
+  // A row of tool buttons and two numbers, packed as a tool bar.
+  h->setSpacing(2);
   auto make = [&](TzVGlyphType g) {
     auto* b = new TzVGlyphButton(this);
     b->SetGlyphType(g);
@@ -72,11 +74,12 @@ TMaterialView::TMaterialView(TStroke& pen, TViewExchange& exchange, QWidget* par
   FBtnMaterialZoomIn = make(zgZoomIn);
   EdtMaterialScale = new TNumEdit(this);
   EdtMaterialScale->SetAssociate(&FExchange.NumMaterialScale);
-  EdtMaterialScale->setFixedWidth(40);
+  // Wide enough for every zoom, in the font the window shows.
+  EdtMaterialScale->setFixedWidth(EdtMaterialScale->WidthForRange());
   h->addWidget(EdtMaterialScale);
   EdtMaterialRotate = new TNumEdit(this);
   EdtMaterialRotate->SetAssociate(&FExchange.NumMaterialRotate);
-  EdtMaterialRotate->setFixedWidth(36);
+  EdtMaterialRotate->setFixedWidth(EdtMaterialRotate->WidthForRange());
   h->addWidget(EdtMaterialRotate);
   FBtnMaterialFlipHorizontal = make(zgFlipHorizontal);
   FBtnMaterialFlipHorizontal->SetGroupIndex(3001);
