@@ -1221,6 +1221,7 @@ constexpr SText kTexts[] = {
     {"Own attributes", "自有属性"},
     {"Foreground", "前景"},
     {"Right of the joint", "接点右侧"},
+    {"Colour stop", "色标"},
     {"Position", "位置"},
     {"Centre", "中心"},
     {"Join left", "向左连接"},
