@@ -8,7 +8,7 @@ pkgs=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre2-dev
   libfreetype-dev libfontconfig-dev libbrotli-dev libexpat1-dev libsane-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libmypaint-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth fonts-dejavu-core fonts-wqy-microhei
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev xvfb xauth fonts-dejavu-core fonts-wqy-microhei
   python3 python3-numpy python3-pil python3-scipy imagemagick xclip
   "$@"
 )
