@@ -893,6 +893,12 @@ TEST(FilterRows, AlphaConvolutionRowsMatchThePlainRowsAtTheBounds) {
       {1, 2, 1, 2, 2, 2, 1, 2, 1},              {0, 0, 0, 0, 1, 0, 0, 0, 0},
       {-10, -10, -10, -10, 85, 0, 0, 0, -3},    {1, 0, 0, 0, 127, 0, 0, 0, 0},
       {0, -1, 0, -1, 3, -1, 0, -1, 0},  // a sum of -1: the general lanes
+      // Opaque windows of wider weights take 32-bit lanes, two taps a multiply-add: the
+      // unsharp mask at amounts 0.3 and 1 (sums 571 and 39), an odd count of taps, and
+      // every |w| at the 16-bit bound.
+      {0, -107, 0, -107, 999, -107, 0, -107, 0}, {0, -240, 0, -240, 999, -240, 0, -240, 0},
+      {-200, 0, 0, 0, 999, 0, 0, 0, -300},      {-16000, 0, 0, 0, 16000, 0, 0, 0, 767},
+      {0, 0, 0, 0, 300, 0, 0, 0, 0},
   };
   std::mt19937 rng(11);
   const int32_t n = 203;

@@ -69,6 +69,18 @@ SOpaqueDivisor opaqueDivisor(int32_t ws, int32_t spread) {
   return d;
 }
 
+// floor(s / ws) clamped to 0..255 in each lane, for ws > 0 and |s| < 2^24: the float
+// estimate is within one of it and the remainder puts it right (a negative s clamps to 0
+// whichever way it is rounded).
+inline __m256i opaqueQuotient(__m256i s, __m256i ws, __m256i wsLess1, __m256 rws) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(s), rws));
+  const __m256i r = _mm256_sub_epi32(s, _mm256_mullo_epi32(q, ws));
+  q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(zero, r));
+  q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, wsLess1));
+  return _mm256_min_epi32(_mm256_max_epi32(q, zero), _mm256_set1_epi32(255));
+}
+
 }  // namespace
 
 void alphaConvolve3x3RowsAVX2(const sBGRA* const rows[3], const int32_t w[9], int32_t n, sBGRA* out) {
@@ -96,8 +108,43 @@ void alphaConvolve3x3RowsAVX2(const sBGRA* const rows[3], const int32_t w[9], in
   const __m256i alphas = _mm256_set1_epi32(int32_t(0xFF000000u)), zero = _mm256_setzero_si256();
   const __m256i odm = _mm256_set1_epi16(int16_t(od.m));
   const __m128i ods = _mm_cvtsi32_si128(od.shift);
+  // Opaque windows of weights too wide for the 16-bit lanes (the unsharp mask's centre
+  // 999): the same exact trunc(sum(w c) / sum(w)), in 32-bit lanes, two taps a
+  // multiply-add; each |w| fits 16 bits and every sum 24 (|w| summed at most 32767).
+  const bool wide = !od.ok && ws > 0;
+  __m256i pw[5];
+  const int32_t pairs = (taps + 1) / 2;
+  for (int32_t k = 0; k < pairs; ++k) {
+    const int32_t second = 2 * k + 1 < taps ? tw[2 * k + 1] : 0;
+    pw[k] = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(tw[2 * k]))) | (uint32_t(uint16_t(int16_t(second))) << 16)));
+  }
+  const __m256i wsLess1 = _mm256_set1_epi32(ws - 1);
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
+    if (wide) {
+      __m256i all = alphas;
+      for (int32_t k = 0; k < taps; ++k)
+        all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tp[k] + i)));
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(all, alphas), alphas)) == -1) {
+        __m256i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+        for (int32_t k = 0; k < pairs; ++k) {
+          const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tp[2 * k] + i));
+          const __m256i b =
+              2 * k + 1 < taps ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tp[2 * k + 1] + i)) : zero;
+          const __m256i alo = _mm256_unpacklo_epi8(a, zero), ahi = _mm256_unpackhi_epi8(a, zero);
+          const __m256i blo = _mm256_unpacklo_epi8(b, zero), bhi = _mm256_unpackhi_epi8(b, zero);
+          s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(_mm256_unpacklo_epi16(alo, blo), pw[k]));
+          s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(_mm256_unpackhi_epi16(alo, blo), pw[k]));
+          s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(_mm256_unpacklo_epi16(ahi, bhi), pw[k]));
+          s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(_mm256_unpackhi_epi16(ahi, bhi), pw[k]));
+        }
+        // Alpha's sum is 255 sum(w), so its lane comes out 255 with the colours.
+        const __m256i lo = _mm256_packs_epi32(opaqueQuotient(s0, wsv, wsLess1, rws), opaqueQuotient(s1, wsv, wsLess1, rws));
+        const __m256i hi = _mm256_packs_epi32(opaqueQuotient(s2, wsv, wsLess1, rws), opaqueQuotient(s3, wsv, wsLess1, rws));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+        continue;
+      }
+    }
     if (od.ok) {
       __m256i all = alphas;
       for (int32_t k = 0; k < taps; ++k)
