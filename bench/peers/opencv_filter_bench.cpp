@@ -1,9 +1,9 @@
-// The Gaussian blur, median, motion blur, emboss, sharpen, levels and hue/saturation of
-// a 4096 x 4096 layer beside OpenCV's GaussianBlur, medianBlur, blur, filter2D, LUT and
-// cvtColor on the same pixels in the same run, and each filter's whole menu command
-// beside its kernel,
-// with the same number of threads on both sides (the second argument; 0 = every
-// processor).
+// The Gaussian blur, median, motion blur, emboss, sharpen, unsharp mask, the colour
+// tables (levels, brightness/contrast, posterize, negative, gamma) and hue/saturation of
+// a 4096 x 4096 layer beside OpenCV's GaussianBlur, medianBlur, blur, filter2D,
+// addWeighted, LUT and cvtColor on the same pixels in the same run, and each filter's
+// whole menu command beside its kernel, with the same number of threads on both sides
+// (the second argument; 0 = every processor).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -284,6 +284,99 @@ void BM_pair_sharpen(benchmark::State& state) {
           });
 }
 
+// The unsharp mask of the Filter menu (the custom sharpen, amount 0.3, its dialog's
+// start): a 3 x 3 cross, centre 999 and four sides -c (c = 107 at 0.3), over their sum,
+// the colours weighted by alpha; it has no threshold and its blur is the mean of the four
+// side pixels. Argument 0: filter2D of the same weights, OpenCV's one call for it.
+// Argument 1: the unsharp form, that blur (filter2D of the four sides' mean) and
+// addWeighted of the picture and the blur by 1 + 4c / sum and -4c / sum: the same
+// result up to the blur's rounding.
+void BM_pair_unsharp(benchmark::State& state) {
+  Layer& l = layer();
+  sFltObj2 r{};
+  r.data0.setFloat(0.3f);
+  const int32_t c = sharpenCustomWeight(0.3f);
+  const float sum = float(999 - 4 * c), side = -float(c) / sum;
+  const cv::Mat k = (cv::Mat_<float>(3, 3) << 0, side, 0, side, 999.0f / sum, side, 0, side, 0);
+  const cv::Mat cross = (cv::Mat_<float>(3, 3) << 0, 0.25f, 0, 0.25f, 0, 0.25f, 0, 0.25f, 0);
+  const double amount = 4.0 * c / sum;  // 428 / 571 at 0.3
+  const bool twoSteps = state.range(0) != 0;
+  cv::Mat blurred, out;
+  runPair(state, [&] { benchmark::DoNotOptimize(sharpenCustomKernel(&l.p, &r, 8)); },
+          [&] {
+            if (twoSteps) {
+              cv::filter2D(l.mat, blurred, -1, cross, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+              cv::addWeighted(l.mat, 1.0 + amount, blurred, -amount, 0, out);
+            } else {
+              cv::filter2D(l.mat, out, -1, k, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+            }
+            benchmark::DoNotOptimize(out.data);
+          });
+}
+
+// The colour tables that are one 256-entry table for blue, green and red with alpha kept
+// (as ours keeps it): argument 0 picks the kernel (0 brightness +20 / contrast +30, 1
+// posterize 4, 2 negative, 3 gamma 0.8 / 1.2 / 1.5, three tables), each beside cv::LUT of
+// the same table. Argument 1: 4, a four-channel table whose alpha entry is the identity
+// (the same work); 1, one single-channel table over all four bytes (OpenCV's plainest
+// call, which would also map alpha; only for the one-table kernels).
+void BM_pair_table(benchmark::State& state) {
+  Layer& l = layer();
+  const int which = int(state.range(0));
+  sFltObj4 r4{};
+  sFltObj2 r2{};
+  SChannelTable t;
+  uint8_t v[256];
+  const void* rec = nullptr;
+  int32_t len = 0;
+  bool (*kernel)(sFlt4Params*, const void*, int32_t) = nullptr;
+  switch (which) {
+    case 0:
+      r4.data0.setAll(20), r4.data1.setAll(30);
+      brightnessContrastTable(20, 30, false, v);
+      t = grayChannelTable(v), rec = &r4, len = 16, kernel = brightnessContrastKernel;
+      break;
+    case 1:
+      r2.data0.setAll(4);
+      posterizeTable(4, v);
+      t = grayChannelTable(v), rec = &r2, len = 8, kernel = posterizeKernel;
+      break;
+    case 2:
+      for (int i = 0; i < 256; ++i) v[i] = uint8_t(255 - i);
+      t = grayChannelTable(v), rec = nullptr, len = 0, kernel = negativeKernel;
+      break;
+    default: {
+      r4.data0.setFloat(0.8f), r4.data1.setFloat(1.2f), r4.data2.setFloat(1.5f);
+      const float g[3] = {0.8f, 1.2f, 1.5f};
+      for (int i = 0; i < 256; ++i) {
+        uint8_t e[3];
+        for (int k = 0; k < 3; ++k) e[k] = uint8_t(std::clamp(std::pow(float(i) / 255.0f, g[k]) * 255.0f, 0.0f, 255.0f));
+        t.e[i] = sBGRA{e[2], e[1], e[0], uint8_t(i)};
+        v[i] = e[0];
+      }
+      rec = &r4, len = 16, kernel = gammaKernel;
+    }
+  }
+  const bool single = state.range(1) == 1;
+  cv::Mat lut = single ? cv::Mat(1, 256, CV_8UC1) : cv::Mat(1, 256, CV_8UC4);
+  for (int i = 0; i < 256; ++i) {
+    if (single) {
+      lut.at<uint8_t>(0, i) = v[i];
+    } else {
+      const sBGRA e{t.e[i].B, t.e[i].G, t.e[i].R, uint8_t(i)};
+      std::memcpy(lut.ptr<uint8_t>(0) + 4 * i, &e, 4);
+    }
+  }
+  cv::Mat out;
+  runPair(state, [&] { benchmark::DoNotOptimize(kernel(&l.p, rec, len)); },
+          [&] {
+            cv::LUT(l.mat, lut, out);
+            benchmark::DoNotOptimize(out.data);
+          });
+  static const char* const kNames[] = {"brightness-contrast", "posterize", "negative", "gamma"};
+  state.SetLabel(std::string("opencv ") + kNames[std::clamp(which, 0, 3)]);
+}
+
 // Levels (black 20, grey 80, white 230 on each channel) beside cv::LUT of the same table
 // on all four channels.
 sFltObj6 levelsRecord() {
@@ -420,6 +513,8 @@ PAIR(BM_pair_emboss)->Arg(0)->Arg(1);
 PAIR(BM_pair_motion)->Arg(16);
 PAIR(BM_pair_motion30)->Arg(16);
 PAIR(BM_pair_sharpen);
+PAIR(BM_pair_unsharp)->Arg(0)->Arg(1);
+PAIR(BM_pair_table)->Args({0, 4})->Args({0, 1})->Args({1, 4})->Args({1, 1})->Args({2, 4})->Args({2, 1})->Args({3, 4});
 PAIR(BM_pair_levels);
 PAIR(BM_pair_hueSaturation);
 PAIR(BM_pair_command)->DenseRange(0, 5);
