@@ -3,11 +3,17 @@
 the picture on its command line, timed from the start until the program has shown it and
 gone quiet (no processor time for QUIET seconds; the time is taken at its last busy
 tick). The same is taken of the program started with no file, so the difference is what
-the picture costs. Prints the medians of RUNS runs of each: wall time to quiet and the
-processor time (user + system, every thread). Run from the source folder after a build,
-under a display with a window manager:
-    DISPLAY=:43 bench/png_open_bench.py [build] [runs]"""
+the picture costs. MyPaint (the peer; `mypaint` on the PATH, or PEER=path) is measured
+the same way, started with the same file and with none; the four starts take turns, run
+by run, so that a change of the machine's load weighs on both programs alike. Prints the
+medians of RUNS runs of each: wall time to quiet and the processor time (user + system,
+every thread), each program's share for the picture and the ratio peer / ours (above 1:
+we are faster). Run from the source folder after a build, under a display with a window
+manager:
+    DISPLAY=:43 bench/png_open_bench.py [build] [runs]
+PEER=none leaves the peer out."""
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -62,21 +68,41 @@ def main():
     if not os.environ.get("DISPLAY"):
         sys.exit("run under a display (DISPLAY=:N)")
     zelvane = os.path.join(build, "src", "zelvane")
+    peer = os.environ.get("PEER") or shutil.which("mypaint")
+    if peer == "none":
+        peer = None
     with tempfile.TemporaryDirectory() as tmp:
         pic = os.path.join(tmp, "picture.png")
         make_picture(pic)
         env = dict(os.environ)
-        env["XDG_CONFIG_HOME"] = os.path.join(tmp, "config")
+        # Both programs start from a fresh profile of their own, kept between their runs.
+        for d in ("config", "data", "cache"):
+            env["XDG_%s_HOME" % d.upper()] = os.path.join(tmp, d)
         os.makedirs(os.path.join(tmp, "run"), mode=0o700)
         env["XDG_RUNTIME_DIR"] = os.path.join(tmp, "run")
-        results = {}
-        for name, args in [("start, no file", [zelvane]), ("start with the PNG", [zelvane, pic])]:
+        programs = [("ours", zelvane)] + ([("MyPaint", peer)] if peer else [])
+        cases = [(prog, name, [path] + ([pic] if with_file else []))
+                 for prog, path in programs
+                 for name, with_file in [("start, no file", False), ("start with the PNG", True)]]
+        for _, _, args in cases:
             one_run(args, env)  # the first run fills the caches and the profile
-            runs = [one_run(args, env) for _ in range(RUNS)]
-            results[name] = (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs))
-            print("%-20s wall to quiet %7.0f ms, processor %7.0f ms" % (name, results[name][0] * 1e3, results[name][1] * 1e3))
-        (w0, c0), (w1, c1) = results.values()
-        print("%-20s wall %7.0f ms, processor %7.0f ms" % ("the PNG's share", (w1 - w0) * 1e3, (c1 - c0) * 1e3))
+        runs = {(prog, name): [] for prog, name, _ in cases}
+        for _ in range(RUNS):
+            for prog, name, args in cases:
+                runs[(prog, name)].append(one_run(args, env))
+        share = {}
+        for prog, _ in programs:
+            res = []
+            for name in ("start, no file", "start with the PNG"):
+                r = runs[(prog, name)]
+                res.append((statistics.median(x[0] for x in r), statistics.median(x[1] for x in r)))
+                print("%-8s %-20s wall to quiet %7.0f ms, processor %7.0f ms" % (prog, name, res[-1][0] * 1e3, res[-1][1] * 1e3))
+            (w0, c0), (w1, c1) = res
+            share[prog] = (w1 - w0, c1 - c0)
+            print("%-8s %-20s wall %7.0f ms, processor %7.0f ms" % (prog, "the PNG's share", share[prog][0] * 1e3, share[prog][1] * 1e3))
+        if peer:
+            (ow, oc), (pw, pc) = share["ours"], share["MyPaint"]
+            print("ratio (MyPaint / ours): wall %.2f, processor %.2f" % (pw / ow if ow > 0 else 0, pc / oc if oc > 0 else 0))
 
 
 if __name__ == "__main__":
