@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -306,6 +307,35 @@ TEST_F(MainFormFixture, TheToolWindowComesWithTheFirstActivationAndItsCommandsRu
   EXPECT_EQ(profile.FloatFormCount, 7);
   form.reset();
   EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("workspaces.wsl"))));
+}
+
+// Opening a picture shows the wait cursor from before the window is made until the
+// picture is in it and the window laid out, and gives the cursor back afterwards.
+TEST_F(MainFormFixture, OpeningAPictureShowsTheWaitCursorWhileItLoads) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  const std::string png = pngFile(dir, "large.png", 640, 480);
+  struct Watch : QObject {
+    int withPicture = 0, withoutWait = 0, seen = 0;
+    bool eventFilter(QObject* o, QEvent*) override {
+      auto* w = qobject_cast<TDrawWindow*>(o);
+      if (!w) return false;
+      ++seen;
+      const QCursor* c = QGuiApplication::overrideCursor();
+      if (!c || c->shape() != Qt::WaitCursor) ++withoutWait;
+      if (w->Paper() && w->Paper()->getLayerCount() > 0 && w->Paper()->PaperSize().x == 640) ++withPicture;
+      return false;
+    }
+  } watch;
+  ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  app().installEventFilter(&watch);
+  TDrawWindow* w = form->openFile(png);
+  app().removeEventFilter(&watch);
+  ASSERT_NE(w, nullptr);
+  EXPECT_GT(watch.seen, 0);
+  EXPECT_GT(watch.withPicture, 0);  // the window was still being shown after the load
+  EXPECT_EQ(watch.withoutWait, 0);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(MainFormFixture, APictureMadeByAnotherProgramOpensAsOneLayer) {
