@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "brush/Pattern.h"
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/undo/undoData.h"
 #include "paperHash.h"
+#include "textOf.h"
 
 namespace zvt_document_PaperTransform_test {
 
@@ -268,6 +270,48 @@ TEST(PaperTransform, InPlaceFormsMatchTheUndoCopies) {
     EXPECT_FALSE(inPlace.p.getUndoMngr()->canUndo());
     EXPECT_EQ(hashDoc(inPlace.p), hashDoc(copy.p));
   }
+}
+
+// A text layer whose own image took paint is turned: the fit leaves the paper's origin
+// off its image's origin. Every version of both resize forms leaves the same document in
+// place (as replays resize) as with the copy made for undo: the text layer's image new,
+// with the paper's origin at its own, the text moved by the offset, and every layer's
+// tone in register with the old paper's origin.
+TEST(PaperTransform, InPlaceResizeOfATurnedTextLayerMatchesTheUndoCopy) {
+  const TPoint ofs{13, 6};  // pgtC from 64 x 48 to 90 x 60
+  for (int32_t ver = 0; ver < 4; ++ver)
+    for (const bool second : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "version " << ver << (second ? ", second form" : ""));
+      Doc copy, inPlace;
+      ASSERT_TRUE(inPlace.p.getUndoMngr()->changeLimit(0, 0));
+      TPoint textAt{};
+      for (Doc* d : {&copy, &inPlace}) {
+        sBox box;
+        ASSERT_TRUE(d->p.eventDrawText(3, zvtest::textOf(u"Ab", 9), {40, 20}, box, false, true, false));
+        ASSERT_EQ(d->layer(3).layerType(), ltText);
+        paint(d->layer(3), 4);
+        ASSERT_TRUE(d->p.eventLayerRotate(d->p.FlowImage(), 3, 81.0f, false));
+        ASSERT_EQ(d->layer(3).layerType(), ltText);
+        ASSERT_NE(d->layer(3).ViewPos, (TPoint{0, 0}));
+        textAt = d->layer(3).FTextDstPos;
+        ASSERT_TRUE(second ? d->p.eventEditResize2(d->p.FlowImage(), 90, 60, pgtC, ver, true)
+                           : d->p.eventEditResize(d->p.FlowImage(), 90, 60, pgtC, ver, true));
+      }
+      EXPECT_TRUE(copy.p.getUndoMngr()->canUndo());
+      EXPECT_FALSE(inPlace.p.getUndoMngr()->canUndo());
+      EXPECT_EQ(hashDoc(inPlace.p), hashDoc(copy.p));
+      for (Doc* d : {&copy, &inPlace}) {
+        const CLayerData& t = d->layer(3);
+        EXPECT_EQ(t.ViewPos, (TPoint{0, 0}));
+        if (ver >= 2) EXPECT_EQ(t.imageSize(), (sSize{90, 60}));
+        EXPECT_EQ(t.FTextDstPos, (TPoint{textAt.x + ofs.x, textAt.y + ofs.y}));
+        for (int32_t i = 0; i < 4; ++i) {
+          const auto* tone = dynamic_cast<const CPat8*>(d->layer(i).readTone());
+          ASSERT_NE(tone, nullptr) << i;
+          EXPECT_EQ(tone->ofs, (TPoint{-ofs.x, -ofs.y})) << i;
+        }
+      }
+    }
 }
 
 // Doubling the resolution with a layer at view position (3, 0) whose image is 103 wide:

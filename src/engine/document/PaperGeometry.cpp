@@ -537,6 +537,86 @@ void finishList(CLayerMngr& nl, CLayerMngr& old) {
 
 }  // namespace
 
+bool resizedEntrySize(const CLayerData& ld, TPoint offset, sSize newPaper, int32_t ver, sSize& size) {
+  int64_t w = newPaper.x, h = newPaper.y;
+  if (ver < 2 || ld.layerType() == ltRaster) {
+    const sSize is = ld.imageSize();
+    const int64_t lx0 = -int64_t(ld.ViewPos.x), ly0 = -int64_t(ld.ViewPos.y);
+    const int64_t P0x = -int64_t(offset.x), P0y = -int64_t(offset.y);
+    const int64_t P1x = int64_t(newPaper.x) - offset.x, P1y = int64_t(newPaper.y) - offset.y;
+    w = std::max(lx0 + is.x, P1x) - std::min(lx0, P0x);
+    h = std::max(ly0 + is.y, P1y) - std::min(ly0, P0y);
+  }
+  if (!edgeOk(w) || !edgeOk(h)) return false;
+  size = {int32_t(w), int32_t(h)};
+  return true;
+}
+
+bool resizeLayerEntry(CLayerData& src, CLayerData& dst, TPoint offset, sSize newPaper, int32_t ver,
+                      sSize maxPreview) {
+  const bool inPlace = &src == &dst;
+  const eLayerType type = src.layerType();
+  sSize size;
+  if (!resizedEntrySize(src, offset, newPaper, ver, size)) return false;
+  if (type == ltRaster && src.imageTC) {
+    const sSize is = src.imageSize();
+    const int64_t lx0 = -int64_t(src.ViewPos.x), ly0 = -int64_t(src.ViewPos.y);
+    const int64_t Ux0 = std::min<int64_t>(lx0, -int64_t(offset.x)), Uy0 = std::min<int64_t>(ly0, -int64_t(offset.y));
+    std::unique_ptr<CBlockVMTC> keep;
+    CBlockVMTC* from = src.imageTC;
+    if (inPlace) {
+      keep = std::make_unique<CBlockVMTC>(*src.imageTC);
+      if (!keep->isEnable()) return false;
+      from = keep.get();
+      dst.Resize(size.x, size.y);
+    }
+    dst.imageTC->clearImage(src.GetMode());
+    // Stored block for block (no shrinking), in both forms: a later merge lays a
+    // committed clear pixel's colour but skips a clear one-colour block.
+    sPos d{int32_t(lx0 - Ux0), int32_t(ly0 - Uy0)};
+    sBox b{0, 0, is.x, is.y};
+    dst.imageTC->copyArea(*from, d, b);
+    dst.ViewPos = {int32_t(-int64_t(offset.x) - Ux0), int32_t(-int64_t(offset.y) - Uy0)};
+    dst.viewSize = newPaper;
+    // The change made in place keeps every attribute of its own.
+    if (!inPlace) copyAttrOrTitle(dst, src, ver > 0);
+    dst.updateMipmapCaches(true);
+    dst.resizePreview(maxPreview.x, maxPreview.y);
+    dst.updatePreview();
+  } else {
+    // A text layer's or a set entry's own image holds nothing: it is new, in the mode's
+    // neutral colour, and the paper's origin lies at its origin, whatever turn or scale
+    // had moved it there before.
+    if (inPlace) {
+      if (dst.imageTC && (type == ltText || dst.imageSize() != size)) {
+        dst.Resize(size.x, size.y);
+        dst.imageTC->clearImage(dst.GetMode());
+        dst.updateMipmapCaches(true);
+      }
+    } else {
+      if (type == ltText) copyTextImages(dst, src);
+      dst.copyAttr(src, true);
+    }
+    dst.ViewPos = {0, 0};
+    if (type == ltText) dst.moveText(offset.x, offset.y);
+  }
+  dst.viewSize = newPaper;
+  if (type != ltSetBegin && src.HasLayerMask()) {
+    if (inPlace) {
+      TLayerMaskData old;
+      dst.DetachLayerMask(old);
+      // Kept as it was when no shifted copy can be made.
+      if (!dst.CreateLayerMask(&old, offset.x, offset.y)) dst.AttachLayerMask(old);
+    } else if (!dst.CreateLayerMask(&src.readLayerMaskData(), offset.x, offset.y)) {
+      return false;
+    }
+  }
+  // The tone stays in register with the paper's old origin.
+  if (type != ltSetBegin)
+    if (auto* t = dynamic_cast<CPat8*>(dst.readTone())) t->ofs = {-offset.x, -offset.y};
+  return true;
+}
+
 std::unique_ptr<CLayerMngr> makeResizeLayerEx(CLayerMngr& list, TPoint offset, sSize newPaper, int32_t ver,
                                               IPaperHost* host) {
   CWaitCursor wc(host);
@@ -545,50 +625,13 @@ std::unique_ptr<CLayerMngr> makeResizeLayerEx(CLayerMngr& list, TPoint offset, s
     nl->FMaxPreviewSize = list.FMaxPreviewSize;
     nl->totalNum = list.totalNum;
     nl->setPaperSize(newPaper.x, newPaper.y);
-    const int64_t P0x = -int64_t(offset.x), P0y = -int64_t(offset.y);
-    const int64_t P1x = int64_t(newPaper.x) - offset.x, P1y = int64_t(newPaper.y) - offset.y;
     for (int32_t i = 0; i < list.getLayerCount(); ++i) {
       CLayerData& ld = *list.getLayer(i);
-      const bool raster = ld.layerType() == ltRaster;
-      const sSize is = ld.imageSize();
-      const int64_t lx0 = -int64_t(ld.ViewPos.x), ly0 = -int64_t(ld.ViewPos.y);
-      const int64_t Ux0 = std::min(lx0, P0x), Uy0 = std::min(ly0, P0y);
-      const int64_t Ux1 = std::max(lx0 + is.x, P1x), Uy1 = std::max(ly0 + is.y, P1y);
-      int64_t w = newPaper.x, h = newPaper.y;
-      if (ver < 2 || raster) {
-        w = Ux1 - Ux0;
-        h = Uy1 - Uy0;
-      }
-      if (!edgeOk(w) || !edgeOk(h)) return nullptr;
-      if (nl->insertLayer(i, int32_t(w), int32_t(h), ld.GetMode(), ld.layerType(), false, ld.Opacity(),
-                          ld.Visible()) != i)
+      sSize size;
+      if (!resizedEntrySize(ld, offset, newPaper, ver, size)) return nullptr;
+      if (nl->insertLayer(i, size.x, size.y, ld.GetMode(), ld.layerType(), false, ld.Opacity(), ld.Visible()) != i)
         return nullptr;
-      CLayerData& n = *nl->getLayer(i);
-      if (ld.layerType() == ltText) {
-        copyTextImages(n, ld);
-        n.copyAttr(ld, true);
-        n.moveText(offset.x, offset.y);
-      } else if (!raster) {
-        n.copyAttr(ld, true);
-      } else {
-        n.imageTC->clearImage(ld.GetMode());
-        sPos d{int32_t(lx0 - Ux0), int32_t(ly0 - Uy0)};
-        sBox b{0, 0, is.x, is.y};
-        n.imageTC->copyArea(*ld.imageTC, d, b);
-        n.ViewPos = {int32_t(P0x - Ux0), int32_t(P0y - Uy0)};
-        n.viewSize = newPaper;
-        copyAttrOrTitle(n, ld, ver > 0);
-        n.updateMipmapCaches(true);
-        n.resizePreview(nl->FMaxPreviewSize.x, nl->FMaxPreviewSize.y);
-        n.updatePreview();
-      }
-      n.viewSize = newPaper;
-      if (ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
-        if (!n.CreateLayerMask(&ld.readLayerMaskData(), offset.x, offset.y)) return nullptr;
-      }
-      // The tone stays in register with the paper's old origin.
-      if (ld.layerType() != ltSetBegin)
-        if (auto* t = dynamic_cast<CPat8*>(n.readTone())) t->ofs = {-offset.x, -offset.y};
+      if (!resizeLayerEntry(ld, *nl->getLayer(i), offset, newPaper, ver, nl->FMaxPreviewSize)) return nullptr;
     }
     finishList(*nl, list);
     return nl;

@@ -66,6 +66,22 @@ std::unique_ptr<CLayerData> makeScaleLayer(sSize paper, CLayerData& ld, int32_t 
 std::unique_ptr<CLayerData> makeScaleLayer2(sSize paper, CLayerData& ld, int32_t w, int32_t h);
 std::unique_ptr<CLayerData> makeCutOutsideLayer(CLayerData& ld, sSize paper, int32_t dx, int32_t dy);
 
+// ---- canvas resize, one entry ----
+// The image size of ld's entry on a canvas resized to newPaper with the old paper's origin
+// at offset: its rectangle united with the new paper for a raster layer, and for every
+// entry before version 2; the new paper otherwise. False past the largest edge.
+bool resizedEntrySize(const CLayerData& ld, TPoint offset, sSize newPaper, int32_t ver, sSize& size);
+// Lays src's entry out on that canvas in dst: a new entry of resizedEntrySize's size (the
+// copy made for undo), or src itself (the change made in place, which replays use). Both
+// forms come through here so that they leave the same entry: a raster layer's pixels at
+// the same place and stored block for block alike, a text layer's or a set entry's empty
+// image with the paper's origin at its own, its text moved by offset, the layer mask
+// shifted, the tone in register with the old origin. In place an entry keeps its own
+// attributes, and its mask when no shifted copy can be made. False when memory or an
+// edge runs out (in place the entries before it are already changed).
+bool resizeLayerEntry(CLayerData& src, CLayerData& dst, TPoint offset, sSize newPaper, int32_t ver,
+                      sSize maxPreview);
+
 // ---- whole lists ----
 // offset: the old paper's origin in the new paper.
 std::unique_ptr<CLayerMngr> makeResizeLayerEx(CLayerMngr& list, TPoint offset, sSize newPaper, int32_t ver,

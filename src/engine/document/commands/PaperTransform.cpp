@@ -756,76 +756,10 @@ bool TPaper::resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place, int
   if (!sizeOk(size.x, size.y)) return false;
   CWaitCursor wc(m_ownerDW);
   const TPoint ofs = calcPlaceOffset(size, m_paperSize, place);
-  const int64_t P0x = -int64_t(ofs.x), P0y = -int64_t(ofs.y);
-  const int64_t P1x = int64_t(size.x) - ofs.x, P1y = int64_t(size.y) - ofs.y;
+  // Every entry is laid out as the copy made for undo lays it out.
   for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
     CLayerData& ld = *layerMngr->getLayer(i);
-    if (ld.layerType() == ltRaster && ld.imageTC) {
-      const sSize is = ld.imageSize();
-      const int64_t lx0 = -int64_t(ld.ViewPos.x), ly0 = -int64_t(ld.ViewPos.y);
-      const int64_t Nx0 = std::min(lx0, P0x), Ny0 = std::min(ly0, P0y);
-      const int64_t Nx1 = std::max(lx0 + is.x, P1x), Ny1 = std::max(ly0 + is.y, P1y);
-      if (!sizeOk(int32_t(std::min<int64_t>(Nx1 - Nx0, 1 << 30)), int32_t(std::min<int64_t>(Ny1 - Ny0, 1 << 30))))
-        return false;
-      CBlockVMTC keep(*ld.imageTC);
-      if (!keep.isEnable()) return false;
-      ld.Resize(int32_t(Nx1 - Nx0), int32_t(Ny1 - Ny0));
-      ld.imageTC->clearImage(ld.GetMode());
-      sPos d{int32_t(lx0 - Nx0), int32_t(ly0 - Ny0)};
-      sBox b{0, 0, is.x, is.y};
-      // Stored block for block as the undoable form stores it (no shrinking): a later
-      // merge lays a committed clear pixel's colour but skips a clear one-colour block,
-      // so a replay that stored the layer otherwise merged to other bytes.
-      ld.imageTC->copyArea(keep, d, b);
-      ld.ViewPos = {int32_t(P0x - Nx0), int32_t(P0y - Ny0)};
-      ld.viewSize = size;
-      ld.updateMipmapCaches(true);
-      ld.resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
-      ld.updatePreview();
-    } else if (ld.layerType() == ltText) {
-      // Sized as the undoable command sizes it: the union of its image and the paper
-      // before the second version, the paper after (its pixels stay neutral either way).
-      int64_t w = size.x, h = size.y;
-      if (ver < 2 && ld.imageTC) {
-        const sSize is = ld.imageSize();
-        const int64_t lx0 = -int64_t(ld.ViewPos.x), ly0 = -int64_t(ld.ViewPos.y);
-        w = std::max(lx0 + is.x, P1x) - std::min(lx0, P0x);
-        h = std::max(ly0 + is.y, P1y) - std::min(ly0, P0y);
-        if (!sizeOk(int32_t(std::min<int64_t>(w, 1 << 30)), int32_t(std::min<int64_t>(h, 1 << 30)))) return false;
-      }
-      ld.Resize(int32_t(w), int32_t(h));
-      // Neutral whatever colour the layer was made with (a paste's header gives one).
-      if (ld.imageTC) {
-        ld.imageTC->clearImage(ld.GetMode());
-        ld.updateMipmapCaches(true);
-      }
-      ld.viewSize = size;
-      ld.moveText(ofs.x, ofs.y);
-    } else {
-      // A set's own image is empty, but sized as the undoable command sizes it: the
-      // union of its image and the paper before the second version, the paper after.
-      if (ld.imageTC) {
-        const sSize is = ld.imageSize();
-        const int64_t lx0 = -int64_t(ld.ViewPos.x), ly0 = -int64_t(ld.ViewPos.y);
-        int64_t w = size.x, h = size.y;
-        if (ver < 2) {
-          w = std::max(lx0 + is.x, P1x) - std::min(lx0, P0x);
-          h = std::max(ly0 + is.y, P1y) - std::min(ly0, P0y);
-        }
-        if (!sizeOk(int32_t(std::min<int64_t>(w, 1 << 30)), int32_t(std::min<int64_t>(h, 1 << 30)))) return false;
-        if (sSize{int32_t(w), int32_t(h)} != is) {
-          ld.Resize(int32_t(w), int32_t(h));
-          ld.imageTC->clearImage(ld.GetMode());
-          ld.updateMipmapCaches(true);
-        }
-      }
-      ld.viewSize = size;
-    }
-    if (ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
-      TLayerMaskData oldMask;
-      ld.DetachLayerMask(oldMask);
-      if (!ld.CreateLayerMask(&oldMask, ofs.x, ofs.y)) ld.AttachLayerMask(oldMask);
-    }
+    if (!resizeLayerEntry(ld, ld, ofs, size, ver, layerMngr->FMaxPreviewSize)) return false;
   }
   changePaperSize(flow, size.x, size.y);
   moveMask(ofs);
