@@ -147,6 +147,55 @@ TEST(LayerGeometry, ScaleKeepsPaperInsideImage) {
   EXPECT_EQ(at(*s, 60, 45) >> 24, 0u);     // beyond the scaled picture: the blank layer
 }
 
+// The resamplers only read their input, which goes to undo as it is: a uniform block
+// committed by the reading would come back as pixels, and a merge lays stored clear
+// pixels where it passes over a uniform clear block. A new layer, a filled one (uniform
+// blocks) and one with a single stored block keep their blocks as stored, and the
+// stored pixel still reaches the copies.
+TEST(LayerGeometry, ResamplingLeavesTheInputsBlocksAsStored) {
+  CLayerMngr list(24, 32);
+  list.setPaperSize(100, 60);
+  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(list.insertLayer(i, 100, 60, LM_EXCLUSION, false, 255, true), i);
+  list.getLayer(1)->imageTC->FillAll(0xFF808080u);
+  list.getLayer(2)->imageTC->setPixel(40, 20, 0xFF204060u);
+  struct Stored {
+    bool untouched;
+    int32_t committed;
+  };
+  const auto stored = [&](int32_t i) {
+    CBlockVMTC& img = *list.getLayer(i)->imageTC;
+    return Stored{img.isUntouched(), img.getCommitBlockCount()};
+  };
+  Stored before[3];
+  for (int32_t i = 0; i < 3; ++i) before[i] = stored(i);
+  ASSERT_EQ(before[0].committed, 0);
+  ASSERT_EQ(before[1].committed, 0);
+  ASSERT_EQ(before[2].committed, 1);
+  const auto unchanged = [&](const char* what) {
+    for (int32_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(stored(i).untouched, before[i].untouched) << what << " layer " << i;
+      EXPECT_EQ(stored(i).committed, before[i].committed) << what << " layer " << i;
+    }
+  };
+  // Doubled, each source pixel covers four target pixels exactly.
+  auto hq = makeZoomLayerHQ(list, {200, 120}, true);
+  ASSERT_TRUE(hq);
+  EXPECT_EQ(hq->getLayer(1)->imageTC->getColor(150, 100), 0xFF808080u);
+  EXPECT_EQ(hq->getLayer(2)->imageTC->getColor(81, 41), 0xFF204060u);
+  unchanged("hq");
+  auto hq2 = makeZoomLayerHQ2(list, {200, 120}, true, false);
+  ASSERT_TRUE(hq2);
+  EXPECT_EQ(hq2->getLayer(2)->imageTC->getColor(80, 40), 0xFF204060u);
+  unchanged("hq2");
+  for (bool weighted : {false, true}) {
+    auto s = weighted ? makeScaleLayer2({100, 60}, *list.getLayer(2), 200, 120)
+                      : makeScaleLayer({100, 60}, *list.getLayer(2), 200, 120);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->imageTC->getColor(81, 40), 0xFF204060u);
+    unchanged(weighted ? "scale2" : "scale");
+  }
+}
+
 TEST(LayerGeometry, FitToPaper) {
   const sSize paper{100, 100};
   // Visible blocks wholly inside the paper: the fitted image is exactly the paper.

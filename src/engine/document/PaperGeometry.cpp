@@ -115,10 +115,15 @@ CScaleLayerImage::CScaleLayerImage(CBlockVMTC* src, CBlockVMTC* dst) : srcImg(sr
 }
 
 const void* CScaleLayerImage::srcPixelAddr(int32_t x, int32_t y) {
-  sBGRA* p = srcImg->seekPixel(x, y);
-  if (p) return p;
-  spare = sBGRA::fromU32(srcImg->PixelGet(x, y));
-  return &spare;
+  // Reading leaves the source stored as it was: the old layer goes to undo, and a
+  // uniform block committed here would come back from it as pixels. A merge passes
+  // over a uniform clear block but lays stored clear pixels on, which some modes round.
+  TPoint pt{x, y};
+  clampPointToSize(pt, srcSize);
+  if (!srcImg->isUntouched())
+    if (const void* p = srcImg->seekPixelAddr(pt.x, pt.y, false)) return p;
+  srcSpare = sBGRA::fromU32(srcImg->getColor(pt.x, pt.y));
+  return &srcSpare;
 }
 
 void* CScaleLayerImage::dstPixelAddr(int32_t x, int32_t y) {

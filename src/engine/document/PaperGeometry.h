@@ -26,9 +26,10 @@ extern const char* const kMakeZoomLayerFailedText;      // "makeZoomLayer: Excep
 extern const char* const kZoomProgressCaption;          // "Changing the resolution"
 extern const char* const kZoomProgressLine;             // "Processing %s..."
 
-// The area-average resampler between two tiled layer images. Blocks of either image
-// are committed as pixels are addressed; a block that cannot be had reads and
-// writes a spare pixel instead of failing the run.
+// The area-average resampler between two tiled layer images. The source is only
+// read (its uncommitted blocks through a spare pixel); blocks of the target are
+// committed as pixels are addressed, and one that cannot be had takes the writes
+// into a spare pixel instead of failing the run.
 class CScaleLayerImage : public CScaleImage {
  public:
   CBlockVMTC* srcImg = nullptr;
@@ -40,7 +41,8 @@ class CScaleLayerImage : public CScaleImage {
   bool lostBlock = false;
 
  private:
-  sBGRA spare{};
+  sBGRA spare{};     // the target pixel held while a footprint is read
+  sBGRA srcSpare{};  // a source pixel of an uncommitted block
 };
 
 // The layer's rectangle on the paper.

@@ -519,6 +519,26 @@ class RecordedScripts(unittest.TestCase):
                 _, out, _ = self.doc("paper %s\n" % size + tail % "", record=False)
                 self.assertEqual(last(out), live[-1])
 
+    def test_a_merge_after_an_undone_resolution_change_is_the_merge_without_it(self):
+        # The resampler committed every block it read of the old layers, which undo gives
+        # back: the empty exclusion layer came back as stored clear pixels, which the merge
+        # lays on (rounding the grey below through alpha 0, 86 to 85 on the paper) where
+        # it passes over a clear one-colour block. The replay has no such command; the
+        # document is the one the same lines make without the change and its undo.
+        head = "paper 128 96\nhash\nlayer-add 9\nopacity 0 241\nfill-all 0 808080\n"
+        tail = "merge-down 1\nhash\n"
+        last = lambda out: [ln for ln in out.decode().splitlines() if ln.startswith("hash ")][-1]
+        _, out, _ = self.doc(head + tail, record=False)
+        without = last(out)
+        for kind in ("hq", "hq2", "hq3", "hq3text", "old"):
+            with self.subTest(kind=kind):
+                script = head + "resolution 158 155 %s\nundo\n" % kind + tail
+                live, replayed = self.all_hashes(script)
+                self.assertEqual(live[-1], without)
+                self.assertEqual(replayed, without)
+                _, out, _ = self.doc(script + "undo\n" * 4 + "hash\n", record=False)
+                self.assertEqual(last(out), live[0])
+
     def test_a_resolution_change_leaves_a_sets_entries_as_live_and_replayed(self):
         # A set's entries hold no picture. Live, the copy made for undo gives them new clear
         # images of the new size; in place they were cut to it and kept their old levels.
