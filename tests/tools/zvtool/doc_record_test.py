@@ -562,6 +562,29 @@ class RecordedScripts(unittest.TestCase):
                     with open(self.p("live.bmp"), "rb") as a, open(self.p("replay.bmp"), "rb") as b:
                         self.assertEqual(a.read(), b.read())
 
+    def test_a_stroke_on_the_pixels_of_a_masked_layer_paints_as_without_the_mask(self):
+        # While a layer's pixels are edited the working copy's alpha is the stroke's
+        # coverage. A mask made in a replay (which leaves mask editing off) or moved while
+        # the pixels are edited was loaded there all the same, and the next stroke painted
+        # its whole box in the pen's colour: the replay after a turn undone or a switch
+        # back to the pixels, the live run after a mask move. A revealing mask shows the
+        # layer whole, so the picture is the one the same lines make without the mask.
+        stroke = "pen2 mode=0 width=30\nstroke 10 10 1 100 80 1 100 80 0\nhash\n"
+        for between, unmasked in [("canvas rotr\nundo\n", ""), ("layer-active 1\n", ""),
+                                  ("layer-active 1\nmask-move 1 3 3\n", ""),
+                                  ("select-rect 1 20 20 90 70 new\ncanvas rotl\nundo\n",
+                                   "select-rect 1 20 20 90 70 new\n")]:
+            with self.subTest(between=between):
+                self.doc("paper 128 96\nlayer-add\n" + unmasked + stroke, record=False)
+                plain = self.picture("live.bmp").tobytes()
+                script = "paper 128 96\nhash\nlayer-add\nmask 1 reveal\n" + between + stroke
+                live, replayed = self.all_hashes(script)
+                self.assertEqual(replayed, live[-1])
+                self.assertTrue(self.picture("live.bmp").tobytes() == plain, "live")
+                self.assertTrue(self.picture("replay.bmp").tobytes() == plain, "replayed")
+                _, out, _ = self.doc(script + "undo\n" * 8 + "hash\n", record=False)
+                self.assertEqual(re.findall(r"^hash \w+", out.decode(), re.M)[-1], live[0])
+
     def test_entries_without_a_picture_stay_neutral_through_turns_sizes_and_undo(self):
         # A set's entries and a text layer's own image hold no picture. A turn rebuilt a
         # set's images white where the set made them in its mode's grey, so the turn undone

@@ -23,6 +23,16 @@ sRect contentOnPaper(const CLayerData& l) {
   return r;
 }
 
+// The flow's alpha holds the active layer's mask only while that mask is edited; while the
+// layer's pixels are edited it is the stroke's coverage and must stay clear. A mask made or
+// moved then (a replay makes masks without turning mask editing on) left the mask there,
+// and the next stroke painted its whole box in the pen's colour.
+void loadEditedMask(TPaper& paper, int32_t index, CLayerData& ld) {
+  TFlowImage* flow = paper.FlowImage();
+  if (flow && index == paper.ActiveLayer() && paper.EditMode() == emLayerMask)
+    flow->SetAlphaFlow(index, ld.GetFullLayerMask());
+}
+
 }  // namespace
 
 // Creation records first and pushes after the mask exists (its undo takes it off again);
@@ -40,7 +50,7 @@ bool TPaper::finishLayerMaskCreate(int32_t ALayerIndex, CLayerData& ld, bool AUn
     }
   }
   if (AUndo) writeEditMode(emLayerMask);
-  if (ALayerIndex == ActiveLayer() && FFlowImage) FFlowImage->SetAlphaFlow(ALayerIndex, ld.GetFullLayerMask());
+  loadEditedMask(*this, ALayerIndex, ld);
   return true;
 }
 
@@ -156,8 +166,7 @@ bool TPaper::EventLayerMaskCreateFromSelection(int32_t ALayerIndex, int32_t AMas
       }
     }
     if (AUndo) writeEditMode(emLayerMask);
-    if (ALayerIndex == ActiveLayer() && FFlowImage)
-      FFlowImage->SetAlphaFlow(ALayerIndex, ld->GetFullLayerMask());
+    loadEditedMask(*this, ALayerIndex, *ld);
     m_ownerDW->updateMaskView(AMaskIndex);
     return true;
   } catch (const std::bad_alloc&) {
@@ -304,8 +313,7 @@ bool TPaper::EventLayerMaskMove(int32_t ALayerIndex, int32_t ADX, int32_t ADY, b
   ld->UpdateMaskMipmapCaches();
   ld->UpdateMaskPreview();
   FLastUpdateRect = r;
-  if (ALayerIndex == ActiveLayer() && FFlowImage)
-    FFlowImage->SetAlphaFlow(ALayerIndex, ld->GetFullLayerMask());
+  loadEditedMask(*this, ALayerIndex, *ld);
   return true;
 }
 
