@@ -110,6 +110,69 @@ TEST(PixelMemory, FreshFillsReadAsEagerFills) {
   pixmem::unmapPixels(buf, bytes);
 }
 
+// A mapping kept on its release comes back, to a buffer of about its size, reading as
+// zero whatever was written into it, with pages that were never touched as well as
+// written ones, resized smaller and larger; one far off in size is not taken, one that
+// held a value's views is not kept, and failures a test asks for still fail.
+TEST(PixelMemory, KeptMappingsComeBackCleared) {
+  const uint64_t page = 4096, mb = uint64_t(1) << 20;
+  const auto zero = [](const uint8_t* p, uint64_t n) {
+    for (uint64_t i = 0; i < n; ++i)
+      if (p[i]) return ::testing::AssertionFailure() << "byte " << i << " is " << int(p[i]);
+    return ::testing::AssertionSuccess();
+  };
+  struct Case {
+    uint64_t first, second;
+    bool reused;
+  } const cases[] = {
+      {2 * mb, 2 * mb, true},
+      {2 * mb + 5 * page, 2 * mb - 3 * page + 17, true},  // smaller, ragged
+      {2 * mb, 3 * mb + 100, true},                       // larger: its new pages too
+      {2 * mb, 5 * mb, false},                            // too far off
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    pixmem::releaseKeptMappings();
+    uint8_t* a = pixmem::mapPixels(c.first, true);
+    ASSERT_NE(a, nullptr);
+    // Written pages with gaps of pages never touched between them.
+    for (uint64_t at = 0; at < c.first; at += 3 * page) std::memset(a + at, 0xA5, size_t(std::min(page, c.first - at)));
+    pixmem::unmapPixels(a, c.first, true);
+    uint8_t* b = pixmem::mapPixels(c.second, true);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(pixmem::holdsOwnPages(b, c.second), c.reused);
+    EXPECT_TRUE(zero(b, c.second));
+    EXPECT_TRUE(pixmem::everyWord(b, c.second / 4 * 4, ~0u, 0));
+    std::memset(b, 0x5A, size_t(c.second));
+    pixmem::unmapPixels(b, c.second, true);
+  }
+  // Views of a value are not kept: their pages would not read as zero.
+  pixmem::releaseKeptMappings();
+  const uint64_t n = 2 * mb;
+  uint8_t* v = pixmem::mapPixels(n, true);
+  ASSERT_NE(v, nullptr);
+  std::memset(v, 0x77, size_t(n / 2));
+  ASSERT_TRUE(pixmem::fillLazily(v + n / 2, n / 2, 0x11223344u));
+  pixmem::unmapPixels(v, n, true);
+  uint8_t* w = pixmem::mapPixels(n, true);
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(pixmem::holdsOwnPages(w, n));
+  EXPECT_TRUE(zero(w, n));
+  std::memset(w, 0x33, size_t(n));
+  pixmem::unmapPixels(w, n, true);
+  pixmem::failNextMappings(1);
+  uint8_t* refused = pixmem::mapPixels(n, true);
+  pixmem::failNextMappings(0);
+  EXPECT_EQ(refused, nullptr);
+  pixmem::unmapPixels(refused, n);
+  // The one still kept is not handed back to a buffer that asks for untouched pages.
+  uint8_t* fresh = pixmem::mapPixels(n);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_FALSE(pixmem::holdsOwnPages(fresh, n));
+  pixmem::unmapPixels(fresh, n);
+  pixmem::releaseKeptMappings();
+}
+
 // Handing back uniform pages looks only at pages that hold memory of their own: pages
 // still shared with a fill's value (read, never written) are left alone, so the hand-back
 // maps nothing (a mapping failure armed before it is still there after it); written

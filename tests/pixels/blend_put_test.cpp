@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ZvTest.h"
@@ -58,12 +59,19 @@ TEST(BlendPut, TransparentPutRowMatchesThePixelPut) {
         want[size_t(w)] = sBGRA{uint8_t(w * 7), uint8_t(255 - w), uint8_t(w * 13 + a), uint8_t(a)};
       }
       got = want;
+      // Also in pieces shorter than the row's lanes, as a glyph's short rows put them.
+      std::vector<sBGRA> pieces = want;
       for (int w = 0; w < 256; ++w)
         if (cover[size_t(w)]) zv::PutColorOnTransparentA(&want[size_t(w)], col, cover[size_t(w)]);
       zv::putColorOnTransparentARow(got.data(), col, cover.data(), 256);
-      for (int w = 0; w < 256; ++w)
+      for (int s = 0; s < 256; s += 7)
+        zv::putColorOnTransparentARow(pieces.data() + s, col, cover.data() + s, std::min(7, 256 - s));
+      for (int w = 0; w < 256; ++w) {
         ASSERT_EQ(got[size_t(w)].u32(), want[size_t(w)].u32()) << std::hex << "colour " << col << std::dec
                                                              << " alpha " << a << " weight " << w;
+        ASSERT_EQ(pieces[size_t(w)].u32(), want[size_t(w)].u32()) << std::hex << "colour " << col << std::dec
+                                                                << " alpha " << a << " weight " << w << " (pieces)";
+      }
     }
   for (int n = 0; n <= 17; ++n) {
     std::vector<sBGRA> want(18, sBGRA{9, 8, 7, 100}), got = want;
@@ -72,6 +80,24 @@ TEST(BlendPut, TransparentPutRowMatchesThePixelPut) {
     zv::putColorOnTransparentARow(got.data(), 0xC0102030u, cover.data(), n);
     for (int i = 0; i < 18; ++i) EXPECT_EQ(got[size_t(i)].u32(), want[size_t(i)].u32()) << "length " << n << " at " << i;
   }
+}
+
+// A dab's core puts one weight over a row through the row form with the colour made
+// opaque: that must give PutColorOnTransparent's bytes whatever the colour's alpha, over
+// every destination alpha and at every weight.
+TEST(BlendPut, TransparentPutOfOneWeightMatchesThePixelPutAsARow) {
+  for (uint32_t col : {0xFF3080C0u, 0x80FF2001u, 0x00405060u})
+    for (int w = 1; w < 256; ++w) {
+      std::vector<sBGRA> want(256), got;
+      for (int a = 0; a < 256; ++a) want[size_t(a)] = sBGRA{uint8_t(a * 7), uint8_t(255 - a), uint8_t(a * 13 + w), uint8_t(a)};
+      got = want;
+      for (sBGRA& p : want) zv::PutColorOnTransparent(&p, col, uint8_t(w));
+      const std::vector<uint8_t> cover(256, uint8_t(w));
+      zv::putColorOnTransparentARow(got.data(), col | 0xFF000000u, cover.data(), 256);
+      for (int a = 0; a < 256; ++a)
+        ASSERT_EQ(got[size_t(a)].u32(), want[size_t(a)].u32())
+            << std::hex << "colour " << col << std::dec << " weight " << w << " alpha " << a;
+    }
 }
 
 TEST(BlendPut, LayerMergeKernels) {

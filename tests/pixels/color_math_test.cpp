@@ -60,6 +60,27 @@ TEST(ColorMath, BlendPixelAndItsPackedFormAgreeForEveryInput) {
   EXPECT_EQ(p, px(0xCC, 0xBB, 0xAA, 4));
 }
 
+// The row form against the pixel form: every weight over a row of every byte value in
+// each channel and alpha, and every length around the row's lanes (the pixels past the
+// length untouched).
+TEST(ColorMath, BlendPixelRowMatchesThePixelForm) {
+  std::vector<sBGRA> base(256);
+  for (unsigned i = 0; i < 256; ++i) base[i] = px(uint8_t(i), uint8_t(255 - i), uint8_t(i * 37), uint8_t(i * 101));
+  for (uint32_t col : {0xFF000000u, 0x00FFFFFFu, 0x80C0307Fu})
+    for (unsigned w = 0; w < 256; ++w) {
+      std::vector<sBGRA> want = base, got = base;
+      for (sBGRA& p : want) zv::blendPixel(&p, col, uint8_t(w));
+      zv::blendPixelRow(got.data(), col, uint8_t(w), got.size());
+      ASSERT_EQ(got, want) << "colour " << std::hex << col << std::dec << " weight " << w;
+    }
+  for (size_t n = 0; n <= 19; ++n) {
+    std::vector<sBGRA> want(base.begin(), base.begin() + 20), got = want;
+    for (size_t i = 0; i < n; ++i) zv::blendPixel(&want[i + 1], 0xFF204060u, 77);
+    zv::blendPixelRow(got.data() + 1, 0xFF204060u, 77, n);
+    EXPECT_EQ(got, want) << "length " << n;
+  }
+}
+
 TEST(ColorMath, BlendPixelByAlphaWeighsByTheColoursAlpha) {
   sBGRA p = px(10, 20, 30, 40);
   zv::blendPixelByAlpha(&p, 0x01FFFFFF, 254);  // 254 * 1 < 255: nothing

@@ -2,15 +2,19 @@
 #include <ft2build.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
 #include "events/textRecords.h"
+#include "pixels/PixelMemory.h"
 #include "platform/ByteOrder.h"
 #include "text/fontUndo.h"
 #include "text/fontUty.h"
@@ -498,6 +502,45 @@ TEST(Layout, NegativeKerningAndMissingMasks) {
   EXPECT_EQ(pen.x1, 10 + 1 + std::max(10, bx));
   EXPECT_EQ(img.pixel(1, 40)->A, 0);     // A not drawn
   EXPECT_EQ(img.pixel(12, 40)->A, 255);  // B in its own place
+}
+
+// The text drawn into a picture whose pages a released picture left behind (written
+// all over, and of another size) reads the same as drawn into a fresh one.
+TEST(Layout, DrawingIntoAReusedPictureEqualsAFreshOne) {
+  const uint64_t threshold = pixmem::mapThreshold();
+  pixmem::setMapThreshold(uint64_t(64) << 10);
+  TFontList l;
+  for (char16_t c : std::u16string(u"Pages kept 0123456789")) l.add(measured(c, dejavu(160)));
+  sRect r;
+  MeasureFontListText(l, {0, 0}, r);
+  const int32_t w = r.x1 - r.x0, h = r.y1 - r.y0;
+  ASSERT_GT(uint64_t(w) * uint64_t(h) * 4, uint64_t(1) << 20);
+  const auto draw = [&](bool& reused) {
+    TMTC img(w, h);
+    reused = pixmem::holdsOwnPages(img.rowAddr(0), uint64_t(w) * uint64_t(h) * 4);
+    sRect pen{-r.x0, -r.y0, -r.x0, -r.y0};
+    DrawFontListText(l, {-r.x0, -r.y0}, pen, &img);
+    std::vector<uint32_t> v(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y) std::memcpy(&v[size_t(y) * size_t(w)], img.rowAddr(y), size_t(w) * 4);
+    return v;
+  };
+  pixmem::releaseKeptMappings();
+  bool reused = true;
+  const std::vector<uint32_t> fresh = draw(reused);
+  EXPECT_FALSE(reused);
+  EXPECT_NE(std::count(fresh.begin(), fresh.end(), 0u), ptrdiff_t(fresh.size())) << "nothing drawn";
+  for (const int32_t dirtyHeight : {h, h + h / 3, h - h / 4}) {
+    SCOPED_TRACE(dirtyHeight);
+    pixmem::releaseKeptMappings();
+    {
+      TMTC dirty(w, dirtyHeight);
+      dirty.fillAll(0xA5C3E1F0u);
+    }
+    EXPECT_EQ(draw(reused), fresh);
+    EXPECT_TRUE(reused);
+  }
+  pixmem::releaseKeptMappings();
+  pixmem::setMapThreshold(threshold);
 }
 
 TEST(Layout, LineExtentBeyond16Bits) {

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "pixels/BlendPut.h"
+#include "pixels/ColorMath.h"
 #include "pixels/TrueCnvs.h"
 #include "pixels/pixelPut.h"
 #include "pixels/vch.h"
@@ -604,6 +607,19 @@ struct EllipseShader {
         for (int32_t x = l; x <= r; ++x) op.blend8(d++, op.color.B, a);
       } else {
         sBGRA* d = op.img->pixel(l, y);
+        // The common puts take the whole core at once, with the bytes of their pixel forms.
+        if (Kind == kKind32 && op.put == blendPixel) {
+          blendPixelRow(d, op.color.u32(), a, size_t(r - l + 1));
+          return;
+        }
+        if (Kind == kKind32 && op.put == PutColorOnTransparent) {
+          // The put reads no alpha of the colour: as an opaque colour's coverage, a is the weight.
+          uint8_t cover[256];
+          std::memset(cover, a, sizeof cover);
+          for (int32_t x = l; x <= r; x += 256)
+            putColorOnTransparentARow(op.img->pixel(x, y), op.color.u32() | 0xFF000000u, cover, std::min(r - x + 1, 256));
+          return;
+        }
         for (int32_t x = l; x <= r; ++x, ++d) {
           if constexpr (Kind == kKind32)
             op.put(d, op.color.u32(), a);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendKernelsImpl.h"
@@ -156,11 +157,11 @@ void putColorOnTransparentARow(sBGRA* dst, uint32_t col, const uint8_t* cover, i
     const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(c16, k4), _mm_mullo_epi16(d16, _mm_sub_epi16(k255, k4)));
     return div255x16(sum);
   };
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m128i cov = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + i)), zero);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(cov, zero)) == 0xFFFF) continue;
-    auto* p = reinterpret_cast<__m128i*>(dst + i);
+  // Eight pixels at p with their eight weights at w.
+  const auto eight = [&](const uint8_t* w, sBGRA* px) {
+    const __m128i cov = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)), zero);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(cov, zero)) == 0xFFFF) return;
+    auto* p = reinterpret_cast<__m128i*>(px);
     const __m128i lo = _mm_loadu_si128(p), hi = _mm_loadu_si128(p + 1);
     const __m128i a = _mm_packs_epi32(_mm_srli_epi32(lo, 24), _mm_srli_epi32(hi, 24));
     const __m128i e = div255x16(_mm_mullo_epi16(cov, colA));
@@ -185,9 +186,19 @@ void putColorOnTransparentARow(sBGRA* dst, uint32_t col, const uint8_t* cover, i
     const __m128i aHi = _mm_slli_epi32(_mm_unpackhi_epi16(na, zero), 24);
     _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(rgbLo, rgbMask), aLo));
     _mm_storeu_si128(p + 1, _mm_or_si128(_mm_and_si128(rgbHi, rgbMask), aHi));
+  };
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) eight(cover + i, dst + i);
+  // A glyph's row is often a few pixels past a multiple of eight: the rest goes through
+  // the same lanes from a copy, weight 0 leaving the padding as it was.
+  if (i < n) {
+    alignas(16) uint8_t w[8] = {};
+    alignas(16) sBGRA px[8] = {};
+    std::memcpy(w, cover + i, size_t(n - i));
+    std::memcpy(px, dst + i, size_t(n - i) * sizeof(sBGRA));
+    eight(w, px);
+    std::memcpy(dst + i, px, size_t(n - i) * sizeof(sBGRA));
   }
-  for (; i < n; ++i)
-    if (cover[i]) PutColorOnTransparentA(dst + i, col, cover[i]);
 }
 
 // e = w*colA/255 is the source's coverage, g = dA*e/255 the overlap, n = dA + e - g the

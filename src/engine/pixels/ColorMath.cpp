@@ -97,6 +97,33 @@ void blendPixelSIMD(sBGRA* dst, uint32_t col, uint8_t w) {
   *dst = sBGRA::fromU32((rgb & 0x00FFFFFFu) | (dst->u32() & 0xFF000000u));
 }
 
+// blendPixelSIMD's sum four pixels to a register; the colour's share c*w is the same for
+// every pixel of the row.
+void blendPixelRow(sBGRA* dst, uint32_t col, uint8_t w, size_t n) {
+  if (w == 0) return;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i cw = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(col)), zero),
+                                     _mm_set1_epi16(static_cast<short>(w)));
+  const __m128i vw1 = _mm_set1_epi16(static_cast<short>(255 - w)), kDiv = _mm_set1_epi16(static_cast<short>(32897));
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const auto mix = [&](__m128i d16) { return _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(cw, _mm_mullo_epi16(d16, vw1)), kDiv), 7); };
+  const auto four = [&](__m128i* p) {
+    const __m128i d = _mm_loadu_si128(p);
+    const __m128i rgb = _mm_packus_epi16(mix(_mm_unpacklo_epi8(d, zero)), mix(_mm_unpackhi_epi8(d, zero)));
+    _mm_storeu_si128(p, _mm_or_si128(_mm_andnot_si128(alpha, rgb), _mm_and_si128(alpha, d)));
+  };
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    four(reinterpret_cast<__m128i*>(dst + i));
+    four(reinterpret_cast<__m128i*>(dst + i + 4));
+  }
+  if (i + 4 <= n) {
+    four(reinterpret_cast<__m128i*>(dst + i));
+    i += 4;
+  }
+  for (; i < n; ++i) blendPixel(dst + i, col, w);
+}
+
 // The weight w * colA is compared before it is scaled down: below 255 it rounds to
 // nothing, 65025 means both are full.
 void blendPixelByAlpha(sBGRA* dst, uint32_t col, uint8_t w) {

@@ -79,6 +79,8 @@ bool sameColorsRGB(const uint32_t* a, const uint32_t* b, size_t n);
 // Unless said otherwise they change blue, green and red and leave the alpha byte alone.
 void blendPixel(sBGRA* dst, uint32_t col, uint8_t w);
 void blendPixelSIMD(sBGRA* dst, uint32_t col, uint8_t w);
+// blendPixel over n pixels in a row at one weight, with the same bytes.
+void blendPixelRow(sBGRA* dst, uint32_t col, uint8_t w, size_t n);
 void blendPixelByAlpha(sBGRA* dst, uint32_t col, uint8_t w);
 void putColor(sBGRA* dst, uint32_t col, uint8_t w);  // all four bytes, whatever w
 void mixMultiply(sBGRA* dst, uint32_t col, uint8_t w);

@@ -243,6 +243,151 @@ bool alreadyViews(uint64_t q, uint64_t e, uint32_t value, uint64_t pg) {
   return fd >= 0 && !pagesHoldOwnMemory(q, e, pg);
 }
 
+void dropMapping(uint8_t* p, uint64_t n) {
+  forgetViews(uintptr_t(p), uintptr_t(p) + n);
+  munmap(p, size_t(n));
+}
+
+// Mappings given back with keep, for the next buffer of about their size: the text
+// layer's picture is made anew on every redraw, and on some systems (under a hypervisor)
+// the first touch of a fresh page costs ten microseconds and more, far more than
+// clearing it. Only mappings of anonymous memory alone are kept (no views of a value's
+// file), so that they can be resized and their untouched pages read as zero. Most
+// recently kept last.
+struct SKeptMapping {
+  uint8_t* p;
+  uint64_t n;
+};
+std::mutex g_keptLock;
+std::vector<SKeptMapping> g_keptMaps;
+constexpr size_t kKeptMappings = 4;
+constexpr uint64_t kMinKeptBytes = uint64_t(1) << 20;
+constexpr uint64_t kKeptBudget = uint64_t(256) << 20;
+
+// What the system can still give without swapping (MemAvailable); all when unknown.
+uint64_t availableMemory() {
+  const int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return UINT64_MAX;
+  char text[512];
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return UINT64_MAX;
+  text[got] = 0;
+  const char* at = std::strstr(text, "MemAvailable:");
+  if (!at) return UINT64_MAX;
+  return uint64_t(std::strtoull(at + 13, nullptr, 10)) << 10;
+}
+
+// Whether every page of [q, e) that is not made reads as zero: no run of a value's views.
+bool onlyZeroViews(uint64_t q, uint64_t e) {
+  std::lock_guard<std::mutex> hold(g_viewLock);
+  auto it = g_views.upper_bound(q);
+  if (it != g_views.begin()) --it;
+  for (uint64_t at = q; at < e; ++it) {
+    if (it == g_views.end() || it->first > at || it->second.end <= at || it->second.value != 0) return false;
+    at = it->second.end;
+  }
+  return true;
+}
+
+// Gives back every kept mapping; whether there was any.
+bool releaseKept() {
+  std::vector<SKeptMapping> out;
+  {
+    std::lock_guard<std::mutex> hold(g_keptLock);
+    out.swap(g_keptMaps);
+  }
+  for (const SKeptMapping& k : out) dropMapping(k.p, k.n);
+  return !out.empty();
+}
+
+// Keeps [p, p + n) for reuse when it is worth keeping and memory allows; false when the
+// caller is to give it back.
+bool keepMapping(uint8_t* p, uint64_t n) {
+  if (n < kMinKeptBytes || n > kKeptBudget) return false;
+  if (!onlyZeroViews(uintptr_t(p), uintptr_t(p) + n) || !pagesHoldOwnMemory(uintptr_t(p), uintptr_t(p) + n, pageBytes()))
+    return false;
+  const uint64_t budget = std::min(kKeptBudget, availableMemory() / 8);
+  std::vector<SKeptMapping> out;
+  bool kept = false;
+  {
+    std::lock_guard<std::mutex> hold(g_keptLock);
+    if (n <= budget) {
+      g_keptMaps.push_back({p, n});
+      kept = true;
+    }
+    uint64_t total = 0;
+    for (const SKeptMapping& k : g_keptMaps) total += k.n;
+    // The oldest go first; with too little memory left, all of them.
+    while (!g_keptMaps.empty() && (!kept || g_keptMaps.size() > kKeptMappings || total > budget)) {
+      if (kept && g_keptMaps.size() == 1) break;
+      total -= g_keptMaps.front().n;
+      out.push_back(g_keptMaps.front());
+      g_keptMaps.erase(g_keptMaps.begin());
+    }
+  }
+  for (const SKeptMapping& k : out) dropMapping(k.p, k.n);
+  return kept;
+}
+
+// Makes the kept [p, p + n) read as zero: pages that were made are cleared in place (they
+// stay made, which is what keeping them was for); the others already read as zero.
+void clearKept(uint8_t* p, uint64_t n) {
+  const uint64_t pg = pageBytes();
+  const int fd = pageMap();
+  uint64_t entries[512];
+  uint64_t runStart = 0;
+  bool inRun = false;
+  for (uint64_t at = uintptr_t(p), e = at + n; at < e;) {
+    const size_t count = size_t(std::min<uint64_t>(std::size(entries), (e - at) / pg));
+    const bool mapRead = fd >= 0 && pread(fd, entries, count * 8, off_t(at / pg * 8)) == ssize_t(count * 8);
+    for (size_t i = 0; i < count; ++i, at += pg) {
+      const bool own = !mapRead || ownPage(entries[i]);
+      if (own && !inRun) runStart = at, inRun = true;
+      if (!own && inRun) {
+        std::memset(reinterpret_cast<void*>(runStart), 0, size_t(at - runStart));
+        inRun = false;
+      }
+    }
+  }
+  if (inRun) std::memset(reinterpret_cast<void*>(runStart), 0, size_t(uintptr_t(p) + n - runStart));
+}
+
+// A kept mapping of about n bytes, resized to n and cleared; none when none is near.
+uint8_t* takeKept(uint64_t n) {
+  SKeptMapping k{nullptr, 0};
+  {
+    std::lock_guard<std::mutex> hold(g_keptLock);
+    // The nearest in size, from half to twice n: resizing moves no pages, but a much
+    // larger one would give back most of what it holds.
+    size_t best = g_keptMaps.size();
+    uint64_t bestGap = UINT64_MAX;
+    for (size_t i = 0; i < g_keptMaps.size(); ++i) {
+      const uint64_t m = g_keptMaps[i].n;
+      if (m < n / 2 || m / 2 > n) continue;
+      const uint64_t gap = m > n ? m - n : n - m;
+      if (gap <= bestGap) best = i, bestGap = gap;
+    }
+    if (best == g_keptMaps.size()) return nullptr;
+    k = g_keptMaps[best];
+    g_keptMaps.erase(g_keptMaps.begin() + ptrdiff_t(best));
+  }
+  uint8_t* p = k.p;
+  if (k.n != n) {
+    void* q = mremap(k.p, size_t(k.n), size_t(n), MREMAP_MAYMOVE);
+    if (q == MAP_FAILED) {
+      dropMapping(k.p, k.n);
+      return nullptr;
+    }
+    forgetViews(uintptr_t(k.p), uintptr_t(k.p) + k.n);
+    p = static_cast<uint8_t*>(q);
+    // Pages past the old end are new and untouched.
+    noteViews(uintptr_t(p), uintptr_t(p) + n, 0);
+  }
+  clearKept(p, std::min(n, k.n));
+  return p;
+}
+
 }  // namespace
 
 uint64_t mapThreshold() { return g_threshold.load(std::memory_order_relaxed); }
@@ -260,21 +405,29 @@ bool eagerFill() {
 void setEagerFill(bool on) { g_eager.store(on ? 1 : 0, std::memory_order_relaxed); }
 void failNextMappings(int n) { g_failMaps.store(n, std::memory_order_relaxed); }
 
-uint8_t* mapPixels(uint64_t bytes) {
+uint8_t* mapPixels(uint64_t bytes, bool reuse) {
   if (bytes == 0) return nullptr;
   const uint64_t n = roundUp(bytes, pageBytes());
+  // A test that asked for failures gets them, kept mappings or not.
+  const bool failing = g_failMaps.load(std::memory_order_relaxed) > 0;
+  if (reuse && !failing)
+    if (uint8_t* kept = takeKept(n)) return kept;
   void* p = mapOrFail(nullptr, n, MAP_PRIVATE | MAP_ANONYMOUS, -1);
+  // Short of memory: what is kept goes back first.
+  if (p == MAP_FAILED && !failing && releaseKept()) p = mmap(nullptr, size_t(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
   noteViews(uintptr_t(p), uintptr_t(p) + n, 0);
   return static_cast<uint8_t*>(p);
 }
 
-void unmapPixels(uint8_t* p, uint64_t bytes) {
+void unmapPixels(uint8_t* p, uint64_t bytes, bool keep) {
   if (!p) return;
   const uint64_t n = roundUp(bytes, pageBytes());
-  forgetViews(uintptr_t(p), uintptr_t(p) + n);
-  munmap(p, size_t(n));
+  if (keep && keepMapping(p, n)) return;
+  dropMapping(p, n);
 }
+
+void releaseKeptMappings() { releaseKept(); }
 
 bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern) {
   const uint64_t pg = pageBytes();

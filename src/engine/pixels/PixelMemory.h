@@ -21,9 +21,17 @@ void setEagerFill(bool on);
 // Makes the next n page mappings fail, as when the system has no more to give.
 void failNextMappings(int n);
 
-// Zeroed, page-aligned memory of `bytes` bytes; none when it cannot be had.
-uint8_t* mapPixels(uint64_t bytes);
-void unmapPixels(uint8_t* p, uint64_t bytes);
+// Zeroed, page-aligned memory of `bytes` bytes; none when it cannot be had. With reuse,
+// a mapping that unmapPixels kept (of about that size) is cleared and handed back
+// instead of a new one: its pages are already made, where a new mapping costs a page
+// fault on the first touch of every page. For buffers about to be written whole; a
+// buffer that is to be filled lazily wants untouched pages instead.
+uint8_t* mapPixels(uint64_t bytes, bool reuse = false);
+// With keep, a large mapping is kept for a later mapPixels with reuse (a few at most,
+// and none while the system runs short of memory) rather than given back.
+void unmapPixels(uint8_t* p, uint64_t bytes, bool keep = false);
+// Gives back every mapping unmapPixels kept.
+void releaseKeptMappings();
 
 // Makes [p, p + bytes) of a buffer from mapPixels read as the 32-bit value `pattern`
 // repeated from p on. The whole pages inside are replaced by copy-on-write views of a

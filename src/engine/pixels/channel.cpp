@@ -98,7 +98,8 @@ uint8_t* CDibCore::allocPixels(uint64_t bytes) {
   // reduced levels then cost nothing until drawn on (they are few, a mapping each).
   constexpr uint64_t kLazyLevelBytes = uint64_t(64) << 10;
   if (bytes >= std::min(pixmem::mapThreshold(), FLazyFill ? kLazyLevelBytes : UINT64_MAX)) {
-    if (uint8_t* p = pixmem::mapPixels(bytes)) {
+    // A buffer that is not filled lazily is written whole: pages already made suit it.
+    if (uint8_t* p = pixmem::mapPixels(bytes, !FLazyFill)) {
       FMappedBytes = bytes;
       return p;
     }
@@ -108,7 +109,7 @@ uint8_t* CDibCore::allocPixels(uint64_t bytes) {
 
 void CDibCore::freePixels() {
   if (FMappedBytes)
-    pixmem::unmapPixels(m_pBuffer, FMappedBytes);
+    pixmem::unmapPixels(m_pBuffer, FMappedBytes, !FLazyFill);
   else
     std::free(m_pBuffer);
   FMappedBytes = 0;
