@@ -29,8 +29,8 @@ namespace {
 // heap each was a search through thousands of free chunks of a heap trimmed and grown
 // again, and every new page a fault of its own. Here a block is a pointer popped or bumped
 // under one lock, a slab that empties is kept (up to a bound) for the next blocks of any
-// size, and a size that already holds several slabs asks for its new ones in whole large
-// pages, a fault per 2 MB. Slabs are mapped only on demand (no address space is reserved
+// size, and a size that already holds several slabs has its new ones made whole in one
+// call. Slabs are mapped only on demand (no address space is reserved
 // ahead), so a process under a tight address-space limit still gets what fits; when a
 // slab cannot be mapped the heap serves, as before. Under AddressSanitizer every block
 // stays a heap allocation of its own, so that overruns are still caught.
@@ -94,10 +94,12 @@ class SBlockSlabs {
 
  private:
   static constexpr int kClasses = 11;  // 16 .. 16384
-  static constexpr size_t kMaxSpare = 48;  // empty slabs kept: 96 MB
-  // Large pages only for a size that already holds this many slabs: a few blocks of a
-  // new picture cost their own pages, not 2 MB each.
-  static constexpr int kLargePagesFrom = 4;
+  static constexpr size_t kMaxSpare = 48;  // empty slabs kept: 96 MB, and up to 512 MB
+  static constexpr size_t kMaxLazySpare = 256;  // that the system may take back
+  // A size that already holds this many slabs gets its new ones made whole at once (one
+  // call instead of a fault per page); a few blocks of a new picture still make only the
+  // pages they touch.
+  static constexpr int kWholeSlabsFrom = 4;
   static constexpr int kTopBits = 13, kLeafBits = 47 - kShift - kTopBits;
 
   struct SSlab {
@@ -111,7 +113,7 @@ class SBlockSlabs {
     SSlab* prev;
     SSlab* next;
     bool inRoom;
-    bool large;
+    bool made;  // every page made (it may since have been given back lazily)
   };
   struct SClass {
     std::mutex lock;
@@ -161,7 +163,7 @@ class SBlockSlabs {
     s->capacity = uint32_t(kBytes / s->unit);
     s->bumped = s->live = 0;
     s->free = nullptr;
-    if (!s->large && k.slabs >= kLargePagesFrom) s->large = madvise(s->base, kBytes, MADV_HUGEPAGE) == 0;
+    if (!s->made && k.slabs >= kWholeSlabsFrom) s->made = madvise(s->base, kBytes, MADV_POPULATE_WRITE) == 0;
     ++k.slabs;
     linkRoom(k, s);
     return s;
@@ -169,7 +171,9 @@ class SBlockSlabs {
   void retire(SSlab* s) {
     {
       std::lock_guard<std::mutex> g(spareLock_);
-      if (spare_.size() < kMaxSpare) {
+      // Past the first bound the system may take the pages back whenever it needs them
+      // (they then read as zeros); until it does, they serve again without a fault.
+      if (spare_.size() < kMaxLazySpare && (spare_.size() < kMaxSpare || madvise(s->base, kBytes, MADV_FREE) == 0)) {
         try {
           spare_.push_back(s);
           return;
