@@ -1,9 +1,8 @@
 #include "pixels/blocks.h"
 
-#include <sys/mman.h>
+#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -22,228 +21,64 @@ const char* const kBlockMemoryFaultText = "A serious fault in memory";
 
 namespace {
 
-// Block memory of the power-of-two sizes from 16 bytes to 16 KB (the blocks of a layer,
-// of its reduced levels and of masks) comes from slabs of 2 MB, each cut into blocks of
-// one size, instead of from the general allocator. A filter's backup of a large layer and
-// the reduced levels rebuilt after it take tens of thousands of blocks at once: from the
-// heap each was a search through thousands of free chunks of a heap trimmed and grown
-// again, and every new page a fault of its own. Here a block is a pointer popped or bumped
-// under one lock, a slab that empties is kept (up to a bound) for the next blocks of any
-// size, and a size that already holds several slabs has its new ones made whole in one
-// call. Slabs are mapped only on demand (no address space is reserved
-// ahead), so a process under a tight address-space limit still gets what fits; when a
-// slab cannot be mapped the heap serves, as before. Under AddressSanitizer every block
-// stays a heap allocation of its own, so that overruns are still caught.
-class SBlockSlabs {
+// Block memory given back is kept for the next block of its size, up to a bound: a
+// filter's backup of a large layer and the undo record it replaces give back and take
+// tens of thousands of blocks at once, which the allocator would otherwise return to the
+// system and fault in again page by page. Only whole powers of two from 256 bytes to
+// 16 KB (the blocks of a layer and of its reduced levels) are kept.
+class SBlockCache {
  public:
-  static constexpr int kShift = 21;
-  static constexpr size_t kBytes = size_t(1) << kShift;
-
-  // nullptr: not a slab size, or no slab to be had (the caller tries the heap).
   void* take(size_t bytes) {
     const int c = classOf(bytes);
     if (c < 0) return nullptr;
-    SClass& k = classes_[c];
-    std::lock_guard<std::mutex> g(k.lock);
-    SSlab* s = k.room;
-    if (!s) {
-      s = newSlab(c, k);
-      if (!s) return nullptr;
-    }
-    void* p;
-    if (s->free) {
-      p = s->free;
-      s->free = *static_cast<void**>(p);
-    } else {
-      p = s->base + size_t(s->bumped++) * s->unit;
-    }
-    ++s->live;
-    if (!s->free && s->bumped == s->capacity) unlinkRoom(k, s);
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<void*>& v = bins_[c];
+    if (v.empty()) return nullptr;
+    void* p = v.back();
+    v.pop_back();
+    held_ -= bytes;
     return p;
   }
-  // False when p is not slab memory (the caller frees it).
-  bool give(void* p) {
-    SSlab* s = lookup(p);
-    if (!s) return false;
-    SClass& k = classes_[s->cls];
-    bool empty;
-    {
-      std::lock_guard<std::mutex> g(k.lock);
-      *static_cast<void**>(p) = s->free;
-      s->free = p;
-      empty = --s->live == 0;
-      if (empty) {
-        if (s->inRoom) unlinkRoom(k, s);
-        --k.slabs;
-      } else if (!s->inRoom) {
-        linkRoom(k, s);
-      }
+  // False when the memory is not kept (the caller frees it).
+  bool give(void* p, size_t bytes) {
+    const int c = classOf(bytes);
+    if (c < 0 || malloc_usable_size(p) < bytes) return false;
+    std::lock_guard<std::mutex> g(lock_);
+    if (held_ + bytes > kMaxBytes) return false;
+    try {
+      bins_[c].push_back(p);
+    } catch (const std::bad_alloc&) {
+      return false;
     }
-    if (empty) retire(s);
+    held_ += bytes;
     return true;
   }
-  // Every empty slab kept goes back to the system (an allocation failed).
+  // Everything kept goes back to the allocator (an allocation failed).
   void drain() {
-    std::vector<SSlab*> all;
-    {
-      std::lock_guard<std::mutex> g(spareLock_);
-      all.swap(spare_);
+    std::lock_guard<std::mutex> g(lock_);
+    for (std::vector<void*>& v : bins_) {
+      for (void* p : v) freeMem(p);
+      std::vector<void*>().swap(v);
     }
-    for (SSlab* s : all) unmapSlab(s);
+    held_ = 0;
   }
 
  private:
-  static constexpr int kClasses = 11;  // 16 .. 16384
-  static constexpr size_t kMaxSpare = 48;  // empty slabs kept: 96 MB, and up to 512 MB
-  static constexpr size_t kMaxLazySpare = 256;  // that the system may take back
-  // A size that already holds this many slabs gets its new ones made whole at once (one
-  // call instead of a fault per page); a few blocks of a new picture still make only the
-  // pages they touch.
-  static constexpr int kWholeSlabsFrom = 4;
-  static constexpr int kTopBits = 13, kLeafBits = 47 - kShift - kTopBits;
-
-  struct SSlab {
-    uint8_t* base;
-    int cls;
-    uint32_t unit;
-    uint32_t capacity;
-    uint32_t bumped;  // blocks handed out from the start at least once
-    uint32_t live;
-    void* free;  // blocks given back, linked through their first bytes
-    SSlab* prev;
-    SSlab* next;
-    bool inRoom;
-    bool made;  // every page made (it may since have been given back lazily)
-  };
-  struct SClass {
-    std::mutex lock;
-    SSlab* room = nullptr;  // the slabs with a block to hand out
-    int slabs = 0;
-  };
-
+  static constexpr size_t kMaxBytes = size_t(96) << 20;
+  static constexpr int kClasses = 7;  // 256 .. 16384
   static int classOf(size_t bytes) {
-#if defined(__SANITIZE_ADDRESS__)
-    (void)bytes;
-    return -1;
-#else
     for (int c = 0; c < kClasses; ++c)
-      if (bytes == size_t(16) << c) return c;
+      if (bytes == size_t(256) << c) return c;
     return -1;
-#endif
   }
-  void linkRoom(SClass& k, SSlab* s) {
-    s->prev = nullptr;
-    s->next = k.room;
-    if (k.room) k.room->prev = s;
-    k.room = s;
-    s->inRoom = true;
-  }
-  void unlinkRoom(SClass& k, SSlab* s) {
-    if (s->prev) s->prev->next = s->next;
-    else k.room = s->next;
-    if (s->next) s->next->prev = s->prev;
-    s->prev = s->next = nullptr;
-    s->inRoom = false;
-  }
-  SSlab* newSlab(int c, SClass& k) {
-    SSlab* s = nullptr;
-    {
-      std::lock_guard<std::mutex> g(spareLock_);
-      if (!spare_.empty()) {
-        s = spare_.back();
-        spare_.pop_back();
-      }
-    }
-    if (!s) {
-      s = mapSlab();
-      if (!s) return nullptr;
-    }
-    s->cls = c;
-    s->unit = uint32_t(16) << c;
-    s->capacity = uint32_t(kBytes / s->unit);
-    s->bumped = s->live = 0;
-    s->free = nullptr;
-    if (!s->made && k.slabs >= kWholeSlabsFrom) s->made = madvise(s->base, kBytes, MADV_POPULATE_WRITE) == 0;
-    ++k.slabs;
-    linkRoom(k, s);
-    return s;
-  }
-  void retire(SSlab* s) {
-    {
-      std::lock_guard<std::mutex> g(spareLock_);
-      // Past the first bound the system may take the pages back whenever it needs them
-      // (they then read as zeros); until it does, they serve again without a fault.
-      if (spare_.size() < kMaxLazySpare && (spare_.size() < kMaxSpare || madvise(s->base, kBytes, MADV_FREE) == 0)) {
-        try {
-          spare_.push_back(s);
-          return;
-        } catch (const std::bad_alloc&) {
-        }
-      }
-    }
-    unmapSlab(s);
-  }
-  SSlab* mapSlab() {
-    auto* s = new (std::nothrow) SSlab{};
-    if (!s) return nullptr;
-    // Twice the size, then trimmed to an aligned slab, so that a block finds its slab
-    // from its address.
-    void* m = mmap(nullptr, 2 * kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) {
-      delete s;
-      return nullptr;
-    }
-    const uintptr_t a = uintptr_t(m), at = (a + kBytes - 1) & ~uintptr_t(kBytes - 1);
-    if (at > a) munmap(m, at - a);
-    if (at + kBytes < a + 2 * kBytes) munmap(reinterpret_cast<void*>(at + kBytes), a + 2 * kBytes - at - kBytes);
-    s->base = reinterpret_cast<uint8_t*>(at);
-    if (!record(s->base, s)) {
-      munmap(s->base, kBytes);
-      delete s;
-      return nullptr;
-    }
-    return s;
-  }
-  void unmapSlab(SSlab* s) {
-    record(s->base, nullptr);
-    munmap(s->base, kBytes);
-    delete s;
-  }
-  // The registry of slabs by address: two levels of 2^13 entries over 47-bit addresses.
-  using Leaf = std::atomic<SSlab*>;
-  bool record(const uint8_t* base, SSlab* s) {
-    const uintptr_t i = uintptr_t(base) >> kShift;
-    if (i >> (kTopBits + kLeafBits)) return false;
-    std::atomic<Leaf*>& t = top_[i >> kLeafBits];
-    Leaf* leaf = t.load(std::memory_order_acquire);
-    if (!leaf) {
-      std::lock_guard<std::mutex> g(spareLock_);
-      leaf = t.load(std::memory_order_acquire);
-      if (!leaf) {
-        leaf = new (std::nothrow) Leaf[size_t(1) << kLeafBits]();
-        if (!leaf) return false;
-        t.store(leaf, std::memory_order_release);
-      }
-    }
-    leaf[i & ((uintptr_t(1) << kLeafBits) - 1)].store(s, std::memory_order_release);
-    return true;
-  }
-  SSlab* lookup(const void* p) const {
-    const uintptr_t i = uintptr_t(p) >> kShift;
-    if (i >> (kTopBits + kLeafBits)) return nullptr;
-    const Leaf* leaf = top_[i >> kLeafBits].load(std::memory_order_acquire);
-    return leaf ? leaf[i & ((uintptr_t(1) << kLeafBits) - 1)].load(std::memory_order_acquire) : nullptr;
-  }
-
-  SClass classes_[kClasses];
-  std::mutex spareLock_;
-  std::vector<SSlab*> spare_;
-  std::atomic<Leaf*> top_[size_t(1) << kTopBits] = {};
+  std::mutex lock_;
+  std::vector<void*> bins_[kClasses];
+  size_t held_ = 0;
 };
 
 // Never destroyed: blocks may be given back while the program ends.
-SBlockSlabs& blockSlabs() {
-  static SBlockSlabs* c = new SBlockSlabs;
+SBlockCache& blockCache() {
+  static SBlockCache* c = new SBlockCache;
   return *c;
 }
 
@@ -473,18 +308,17 @@ void* CBlockImage::detachBlock(psBlockPack p) {
 bool CBlockImage::commitBlock(psBlockPack pack) {
   if (pack->slot) return true;
   if (!owns(pack)) return false;
-  void* mem = blockSlabs().take(size_t(FUnitBytes));
+  void* mem = blockCache().take(size_t(FUnitBytes));
   if (!mem && !safeGetMem(mem, FUnitBytes)) {
-    blockSlabs().drain();
-    mem = blockSlabs().take(size_t(FUnitBytes));
-    if (!mem) safeGetMem(mem, FUnitBytes);
+    blockCache().drain();
+    safeGetMem(mem, FUnitBytes);
   }
   if (mem) {
     try {
       attachBlock(pack, mem);
       return true;
     } catch (const std::bad_alloc&) {
-      if (!blockSlabs().give(mem)) freeMem(mem);
+      freeMem(mem);
     }
   }
   notice().showWarning(shownText(kBlockOutOfMemoryText));
@@ -495,7 +329,7 @@ bool CBlockImage::decommitBlock(psBlockPack pack) {
   if (!pack->slot || !owns(pack)) return true;
   // Releasing memory cannot fail here, so the fault warning never shows.
   void* mem = detachBlock(pack);
-  if (!blockSlabs().give(mem)) freeMem(mem);
+  if (!blockCache().give(mem, size_t(FUnitBytes))) freeMem(mem);
   // An image that holds nothing any more gives the table back too.
   if (FCommitTable.empty()) std::vector<SCommittedBlock>().swap(FCommitTable);
   return true;
