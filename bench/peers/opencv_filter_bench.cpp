@@ -447,8 +447,57 @@ CommandDoc& commandDoc() {
   static CommandDoc d;
   return d;
 }
+const char* const kCommandNames[] = {"gaussian-blur", "median", "levels", "hsl", "sharpen", "motion-blur"};
+
+// The record BM_pair_command gives command n: the kernel pair's values.
+SFltRecord commandRecord(const SFilterInfo* f, int64_t n) {
+  SFltRecord rec = lastFilterValues(*f);
+  const sFltObj6 lv = levelsRecord();
+  if (f->code == 60) std::memcpy(rec.bytes, &lv, 24);
+  if (n == 0) {
+    const float sigma = 10.0f;
+    std::memcpy(rec.bytes, &sigma, 4);
+  }
+  if (n == 1) rec.bytes[0] = 2;
+  if (n == 5) {
+    const uint8_t motion[8] = {16, 1, 0, 0, 0, 0, 0, 0};
+    std::memcpy(rec.bytes, motion, sizeof motion);
+  }
+  if (n == 3) {
+    const int32_t hsl[3] = {40, -30, 10};
+    std::memcpy(rec.bytes, hsl, sizeof hsl);
+  }
+  return rec;
+}
+
+// The same commands one after another with every undo step kept, as a user filters a
+// picture several times: each backup then needs memory no earlier step gave back. The
+// steps are undone afterwards, untimed.
+void BM_command_kept(benchmark::State& state) {
+  const SFilterInfo* f = findFilter(kCommandNames[state.range(0)]);
+  if (!f) return state.SkipWithError("no such filter");
+  CommandDoc& d = commandDoc();
+  TPaper& paper = *d.paper;
+  const SFltRecord rec = commandRecord(f, state.range(0));
+  setFilterCPUCount(1);
+  std::vector<double> o;
+  for (auto _ : state) {
+    const double t0 = threadCpuMs();
+    if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec)) return state.SkipWithError("command refused");
+    o.push_back(threadCpuMs() - t0);
+  }
+  for (size_t i = 0; i < o.size(); ++i) {
+    sRect ur{};
+    udUpdateType ut = 0;
+    paper.eventLayerUndo(paper.FlowImage(), d.idx, ur, ut);
+  }
+  setFilterCPUCount(0);
+  state.counters["ours_ms"] = medianOf(o);
+  state.SetLabel(std::string("kept ") + kCommandNames[state.range(0)]);
+}
+
 void BM_pair_command(benchmark::State& state) {
-  static const char* const kNames[] = {"gaussian-blur", "median", "levels", "hsl", "sharpen", "motion-blur"};
+  static const char* const* const kNames = kCommandNames;
   const SFilterInfo* f = findFilter(kNames[state.range(0)]);
   if (!f) return state.SkipWithError("no such filter");
   CommandDoc& d = commandDoc();
@@ -518,6 +567,7 @@ PAIR(BM_pair_table)->Args({0, 4})->Args({0, 1})->Args({1, 4})->Args({1, 1})->Arg
 PAIR(BM_pair_levels);
 PAIR(BM_pair_hueSaturation);
 PAIR(BM_pair_command)->DenseRange(0, 5);
+BENCHMARK(BM_command_kept)->Unit(benchmark::kMillisecond)->Iterations(8)->Arg(0)->Arg(2);
 
 }  // namespace
 

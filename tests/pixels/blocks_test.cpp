@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <map>
+#include <set>
+#include <thread>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -470,6 +472,72 @@ TEST(BlockTransfer, BlockBookkeepingFollowsARandomHistory) {
     check(step);
     if (HasFatalFailure()) return;
   }
+}
+
+// Block memory is handed out from slabs shared by every store and thread: many stores of
+// every block size, on four threads at once, committed past several slabs, partly given
+// back and taken again, keep blocks of their own (no two share memory) whose contents
+// stay what their store wrote.
+TEST(BlockImage, BlocksOfManyStoresAndThreadsKeepTheirOwnMemory) {
+  const int32_t units[] = {64, 32, 16, 8, 4, 2};  // 16 KB down to 16 bytes a block
+  const auto stamp = [](int t, int s, int32_t i) { return uint32_t(t) << 28 | uint32_t(s) << 22 | uint32_t(i); };
+  const auto fill = [](CBlockVMTC& img, psBlockPack p, uint32_t v) {
+    auto* w = static_cast<uint32_t*>(img.blockAddr(p));
+    std::fill_n(w, img.BlockBytes() / 4, v);
+  };
+  const auto holds = [](const CBlockVMTC& img, const SBlockPack* p, uint32_t v) {
+    const auto* w = static_cast<const uint32_t*>(img.blockAddr(p));
+    return std::all_of(w, w + img.BlockBytes() / 4, [v](uint32_t x) { return x == v; });
+  };
+  std::vector<std::vector<std::unique_ptr<CBlockVMTC>>> kept(4);
+  std::vector<std::string> faults(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      std::vector<std::unique_ptr<CBlockVMTC>>& stores = kept[size_t(t)];
+      for (int s = 0; s < 12; ++s) {
+        const int32_t u = units[s % 6];
+        // 4 KB blocks past two slabs of 2 MB, the smaller ones a few hundred each.
+        const int32_t side = u == 32 ? 1400 : u * 24;
+        stores.push_back(std::make_unique<CBlockVMTC>(side, side, u));
+        CBlockVMTC& img = *stores.back();
+        psBlockPack base = img.getBlockBase();
+        for (int32_t i = 0; i < img.getBlockCount(); ++i)
+          if (img.commitBlock(&base[i])) fill(img, &base[i], stamp(t, s, i));
+        // Every third block goes back, and every sixth is taken again with a new value.
+        for (int32_t i = 0; i < img.getBlockCount(); i += 3) img.decommitBlock(&base[i]);
+        for (int32_t i = 0; i < img.getBlockCount(); i += 6)
+          if (img.commitBlock(&base[i])) fill(img, &base[i], ~stamp(t, s, i));
+        // Every fourth store goes whole.
+        if (s % 4 == 3) stores[size_t(s - 1)].reset();
+      }
+      for (int s = 0; s < int(stores.size()); ++s) {
+        if (!stores[size_t(s)]) continue;
+        CBlockVMTC& img = *stores[size_t(s)];
+        const SBlockPack* base = img.getBlockBase();
+        for (int32_t i = 0; i < img.getBlockCount(); ++i) {
+          const bool back = i % 3 == 0, again = i % 6 == 0;
+          if (base[i].committed() != (!back || again) ||
+              (base[i].committed() && !holds(img, &base[i], again ? ~stamp(t, s, i) : stamp(t, s, i)))) {
+            faults[size_t(t)] = "thread " + std::to_string(t) + " store " + std::to_string(s) + " block " + std::to_string(i);
+            return;
+          }
+        }
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (const std::string& f : faults) EXPECT_EQ(f, "");
+  std::set<const void*> seen;
+  size_t blocks = 0;
+  for (const auto& stores : kept)
+    for (const auto& img : stores)
+      if (img)
+        for (int32_t i = 0; i < img->getBlockCount(); ++i)
+          if (const void* a = img->blockAddr(&img->getBlockBase()[i])) {
+            ++blocks;
+            EXPECT_TRUE(seen.insert(a).second) << "two blocks share memory";
+          }
+  EXPECT_GT(blocks, size_t(4 * 2 * 1900));
 }
 
 TEST(BlockImage, ResizeDiscardsContentAndFailedBuildDisables) {
