@@ -172,12 +172,13 @@ TEST(PenState, BurnAndDodgeCurvesAtStrokeStart) {
 // Whatever a stroke start left installed, the reset gives the default routines back.
 TEST(PenState, ResetPixelPutInstallsTheDefaults) {
   TStroke s;
-  zv::preparePixelPut(s.pixelPutSwitches(), true, 0, 1);
-  ASSERT_EQ(zv::currentPixelPut4(), zv::blendPixel);
-  ASSERT_NE(zv::pixelPutState().channelPut, zv::PutChannelMax);
-  s.resetPixelPut();
-  EXPECT_EQ(zv::currentPixelPut4(), zv::PutColorOnTransparent);
-  EXPECT_EQ(zv::pixelPutState().channelPut, zv::PutChannelMax);
+  zv::SPutContext k;
+  zv::preparePixelPut(k, s.pixelPutSwitches(), true, 0, 1);
+  ASSERT_EQ(k.put4, zv::blendPixel);
+  ASSERT_NE(k.channelPut, zv::PutChannelMax);
+  s.resetPixelPut(k);
+  EXPECT_EQ(k.put4, zv::PutColorOnTransparent);
+  EXPECT_EQ(k.channelPut, zv::PutChannelMax);
 }
 
 }  // namespace zvt_brush_Stroke_test

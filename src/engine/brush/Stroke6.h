@@ -162,6 +162,8 @@ class TStrokeManager {
     FBrushParam.nibPatternRipmap = const_cast<TRipmap*>(ANibRipmap);
   }
   void SetDrawMode(TPenDrawMode AMode) { FShapeRenderer->SetDrawMode(AMode); }
+  // The document's put context, which its strokes' dabs paint with.
+  void SetPutContext(const SPutContext* k) { FShapeRenderer->SetPutContext(k); }
   void SetStrokeTarget(TChannel* A8BitImage, TMTC* A32BitImage, CBlockVCH* AMaskImage, TPoint AMaskOffset,
                        bool AMaskEnabled);
   void InitStroke(bool AProtectAlpha);

@@ -93,6 +93,7 @@ TPaper::TPaper(IPaperHost* dw, int32_t AMaxLayerPreviewSize, int32_t AMaxMaskPre
     debugOutput(kPaperNoRulerMngrText);
   }
   strokeMngr6 = std::make_unique<TStrokeManager>();
+  strokeMngr6->SetPutContext(&FPutState->put());
   // A new document draws fresh jitter seeds; nothing here reads the clock so that a
   // recorded stroke, which carries its own seed, replays identically.
   std::random_device rd;

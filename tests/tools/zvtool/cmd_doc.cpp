@@ -116,8 +116,8 @@ Args split(const std::string& s) {
 // the script's pen host keeps (the recording's while the paper plays one).
 class ScriptStrokeContext : public TPaperStrokeContext {
  public:
-  explicit ScriptStrokeContext(TPaper& paper) : FPaper(paper) { PushStrokeDrawWindow(this); }
-  ~ScriptStrokeContext() override { PopStrokeDrawWindow(this); }
+  explicit ScriptStrokeContext(TPaper& paper) : FPaper(paper) { FPaper.putState().pushWindow(this); }
+  ~ScriptStrokeContext() override { FPaper.putState().popWindow(this); }
   ScriptStrokeContext(const ScriptStrokeContext&) = delete;
   ScriptStrokeContext& operator=(const ScriptStrokeContext&) = delete;
   IScreenTone* toneList() const override {
