@@ -453,7 +453,7 @@ TEST_F(BlurDab, SamplesClampIntoTheStoreAndTheDabClipsToTheTarget) {
   ASSERT_EQ(gImageCalls.size(), 1u);
   EXPECT_EQ(gImageCalls[0], (PutCall{0, 0, 255, 0x5B0000FFu}));
   EXPECT_FALSE(blurDabFromBlockImage(put, target, src, 1, -5.0f, 10.0f, 2.0f, 1.0f));
-  setImagePixelFunc(nullptr);
+  put.imagePixel = nullptr;
   EXPECT_FALSE(blurDabFromBlockImage(put, target, src, 1, 10.5f, 10.5f, 2.0f, 1.0f));
 }
 
