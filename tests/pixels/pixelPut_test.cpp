@@ -276,19 +276,31 @@ TEST_F(PixelPut, MaskedEraseScalesAlphaByTheMask) {
 }
 
 TEST_F(PixelPut, LightnessCurve) {
-  BuildLightnessCurve(1.0f);
-  EXPECT_EQ(lightnessCurve()[0], 0u);
-  EXPECT_EQ(lightnessCurve()[1024], 32784u);
-  EXPECT_EQ(lightnessCurve()[2047], 65536u);
+  TLightnessCurve one{}, burn{};
+  BuildLightnessCurve(one, 1.0f);
+  EXPECT_EQ(one[0], 0u);
+  EXPECT_EQ(one[1024], 32784u);
+  EXPECT_EQ(one[2047], 65536u);
   // Gamma 1 maps a grey onto (nearly) itself; a burn gamma darkens it.
   sBGRA g = sBGRA::fromU32(0xFF808080);
-  PutLightnessCurve(&g, 0, 255);
+  PutLightnessCurve(one, &g, 255);
   EXPECT_NEAR(g.R, 128, 1);
-  BuildLightnessCurve(1.0f + 100 * 0.002f);
+  BuildLightnessCurve(burn, 1.0f + 100 * 0.002f);
   sBGRA d = sBGRA::fromU32(0xFF808080);
-  PutLightnessCurve(&d, 0, 255);
+  PutLightnessCurve(burn, &d, 255);
   EXPECT_LT(d.R, 120);
   EXPECT_EQ(d.A, 0xFF);
+  // Through a context: its curve while one is set, its put otherwise; the selection and
+  // tone routines in front of the put stay as they are.
+  SPutContext k;
+  k.put4 = blendPixel;
+  sBGRA a = sBGRA::fromU32(0xFF808080), b = a;
+  k.lightness = &burn;
+  SetPixel4ViaCallback(k, &a, 0, 0, 255, 0xFFFFFFFF);
+  EXPECT_EQ(a.u32(), d.u32());
+  k.lightness = nullptr;
+  SetPixel4ViaCallback(k, &b, 0, 0, 255, 0xFFFFFFFF);
+  EXPECT_EQ(b.u32(), 0xFFFFFFFFu);
 }
 
 }  // namespace

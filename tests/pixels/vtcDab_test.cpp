@@ -179,6 +179,34 @@ TEST_F(Dab, ImageDotEqualsTheBlendAtEachWeightForEveryKernel) {
     }
 }
 
+// A burn dab moves each pixel's lightness along the context's curve at the dot's weight:
+// the plain put's row path must not take it for a blend.
+TEST_F(Dab, ABurnDotMovesLightnessAlongTheCurveAtEachWeight) {
+  TLightnessCurve burn{};
+  BuildLightnessCurve(burn, 1.2f);
+  put.pixel4 = SetPixel4ViaCallback;
+  put.put4 = blendPixel;
+  put.lightness = &burn;
+  zvtest::TestRng rng(7);
+  TMTC got(40, 30), want(40, 30);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x)
+      *got.pixel(x, y) = *want.pixel(x, y) = sBGRA::fromU32(static_cast<uint32_t>(rng.next()) | 0xFF000000u);
+  const float cx = 20.3f, cy = 14.6f, rad = 11.0f;
+  drawDotOnImage(put, got, 0xFF000000u, cx, cy, rad, 1.0f);
+  sRect r;
+  TPoint ofs;
+  ASSERT_TRUE(dabBounds(want, r, ofs, cx, cy, rad));
+  std::vector<uint8_t> w(size_t(r.x1 - r.x0));
+  for (int32_t y = r.y0; y < r.y1; ++y) {
+    dotRowWeightsScalar(put.fallOff, w.data(), r.x0, r.x1 - r.x0, float(y) + 0.5f - cy, cx, rad, 65536);
+    for (int32_t x = r.x0; x < r.x1; ++x)
+      if (const uint8_t c = w[size_t(x - r.x0)]) PutLightnessCurve(burn, want.pixel(x, y), c);
+  }
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(got.pixel(x, y)->u32(), want.pixel(x, y)->u32()) << x << "," << y;
+}
+
 TEST_F(Dab, PenTipDotTakesTheColourUnderEachPixel) {
   TMTC src(30, 30);
   for (int32_t y = 0; y < 30; ++y)

@@ -207,12 +207,6 @@ void TStroke::startWork(TMTC* ADstImage, float _x, float _y) {
     case DM_RUBPEN:
       initRubPen(*ADstImage, _x, _y, 0.0f, m_penWidth);
       break;
-    case DM_DARKEN:
-      BuildLightnessCurve(m_penEffect * 0.002f + 1.0f);
-      break;
-    case DM_LIGHTEN:
-      BuildLightnessCurve(1.0f / (m_penEffect * 0.002f + 1.0f));
-      break;
     default:
       break;
   }
@@ -241,6 +235,11 @@ void TStroke::storeAirMap(TFallOffTable& table) const {
   CGradeMapObj map(g);
   if (!map.start(kFallOffEntries)) return;
   std::copy(map.MapTable().begin(), map.MapTable().end(), table.begin());
+}
+
+void TStroke::storeLightnessCurve(TLightnessCurve& curve) const {
+  if (m_drawMode == DM_DARKEN) BuildLightnessCurve(curve, m_penEffect * 0.002f + 1.0f);
+  if (m_drawMode == DM_LIGHTEN) BuildLightnessCurve(curve, 1.0f / (m_penEffect * 0.002f + 1.0f));
 }
 
 void TStroke::initBeginStroke(TMTC* ADstImage, float _x, float _y, float _p, uint32_t ABGColor) {

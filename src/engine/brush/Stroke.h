@@ -91,6 +91,9 @@ class TStroke {
   // The round dots of the oldest pens read their fall-off from the document's table: it
   // is filled with the curve of this pen's air map when a stroke of those pens starts.
   void storeAirMap(TFallOffTable& table) const;
+  // The burn and dodge pens' lightness curve, into the document's curve when a stroke of
+  // them starts (other pens leave it as it is).
+  void storeLightnessCurve(TLightnessCurve& curve) const;
   void SetMaskFGValue(uint32_t v) { m_MaskFGValue = v; }
   void SetMaskBGValue(uint32_t v) { m_MaskBGValue = v; }
   void setRawPointMode(bool v) { m_bRawPoint = v; }

@@ -15,8 +15,18 @@ void SetPixel1ViaCallback(const SPutContext& k, uint8_t* p, int32_t, int32_t, ui
   k.channelPut(p, value, weight);
 }
 
+namespace {
+// The context's 32-bit put: the lightness curve's while a burn or dodge dab paints.
+inline void put32(const SPutContext& k, sBGRA* p, uint32_t v, uint8_t c) {
+  if (k.lightness)
+    PutLightnessCurve(*k.lightness, p, c);
+  else
+    k.put4(p, v, c);
+}
+}  // namespace
+
 void SetPixel4ViaCallback(const SPutContext& k, sBGRA* p, int32_t, int32_t, uint8_t weight, uint32_t colour) {
-  k.put4(p, colour, weight);
+  put32(k, p, colour, weight);
 }
 
 void PutChannelMax(uint8_t* p, uint8_t value, uint8_t weight) {
@@ -129,24 +139,24 @@ void SetPixel1MaskedToned(const SPutContext& k, uint8_t* p, int32_t x, int32_t y
   if (const uint8_t m = maskOf(k, x, y, c)) SetPixel1Toned(k, p, x, y, m, v);
 }
 void SetPixel4Masked(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
-  if (const uint8_t m = maskOf(k, x, y, c)) k.put4(p, v, m);
+  if (const uint8_t m = maskOf(k, x, y, c)) put32(k, p, v, m);
 }
 void SetPixel4Toned(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
-  if (const uint8_t t = toneOf(k, x, y, c)) k.put4(p, v, t);
+  if (const uint8_t t = toneOf(k, x, y, c)) put32(k, p, v, t);
 }
 void SetPixel4MaskedToned(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
   if (const uint8_t m = maskOf(k, x, y, c)) SetPixel4Toned(k, p, x, y, m, v);
 }
 void SetPixel4Gradation(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t) {
   const uint32_t g = gradOf(k, x, y);
-  if (const uint8_t w = mulFast(c, g >> 24)) k.put4(p, g, w);
+  if (const uint8_t w = mulFast(c, g >> 24)) put32(k, p, g, w);
 }
 void SetPixel4MaskedGradation(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
   if (const uint8_t m = maskOf(k, x, y, c)) SetPixel4Gradation(k, p, x, y, m, v);
 }
 void SetPixel4TonedGradation(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t) {
   // The gradient's own alpha is not applied under a tone.
-  if (const uint8_t t = toneOf(k, x, y, c)) k.put4(p, gradOf(k, x, y), t);
+  if (const uint8_t t = toneOf(k, x, y, c)) put32(k, p, gradOf(k, x, y), t);
 }
 void SetPixel4MaskedTonedGradation(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
   if (const uint8_t m = maskOf(k, x, y, c)) SetPixel4TonedGradation(k, p, x, y, m, v);
@@ -155,7 +165,7 @@ void SetPixel4MaskedErase(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, 
   const uint8_t m = maskOf(k, x, y, c);
   if (!m) return;
   const uint8_t a0 = p->A;
-  k.put4(p, v, m);
+  put32(k, p, v, m);
   p->A = a0 ? uint8_t((255u - m) * p->A / 255u) : 0;
 }
 
@@ -222,26 +232,18 @@ void SetAlphaFromColorCoverage(sBGRA* p, uint32_t v, uint8_t c) {
   if (c) p->A = uint8_t((v >> 24) * (255u - c) / 255u);
 }
 
-namespace {
-uint32_t gLightnessCurve[kLightnessCurveEntries];
-}
-
-void BuildLightnessCurve(float gamma) {
+void BuildLightnessCurve(TLightnessCurve& curve, float gamma) {
   for (int32_t i = 0; i < kLightnessCurveEntries; ++i) {
     const float f = float(std::pow(double(float(i) / 2047.0f), double(gamma)));
-    gLightnessCurve[i] = uint32_t(std::nearbyint(f * 65536.0f));
+    curve[size_t(i)] = uint32_t(std::nearbyint(f * 65536.0f));
   }
 }
 
-const uint32_t* lightnessCurve() {
-  return gLightnessCurve;
-}
-
-void PutLightnessCurve(sBGRA* p, uint32_t, uint8_t c) {
+void PutLightnessCurve(const TLightnessCurve& curve, sBGRA* p, uint8_t c) {
   sHSLFix hsl = colorToHSLFix(*p);
   int32_t idx = int32_t((uint32_t(hsl.lightness) >> 13) * 2047u / 2040u);
   if (idx > kLightnessCurveEntries - 1) idx = kLightnessCurveEntries - 1;
-  hsl.lightness = int32_t(gLightnessCurve[idx] * 255u);
+  hsl.lightness = int32_t(curve[size_t(idx)] * 255u);
   uint8_t bgr[3];
   hslFixToRGB3(hsl, bgr);
   blendPixel(p, uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16, c);

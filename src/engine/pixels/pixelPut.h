@@ -43,6 +43,10 @@ void PutChannelMax(uint8_t* p, uint8_t value, uint8_t weight);
 constexpr int32_t kFallOffEntries = 2048;
 using TFallOffTable = std::array<int32_t, kFallOffEntries>;
 
+// The lightness curve of the burn and dodge pens: 2048 entries in 16.16.
+constexpr int32_t kLightnessCurveEntries = 2048;
+using TLightnessCurve = std::array<uint32_t, kLightnessCurveEntries>;
+
 // ---- the stroke drawing context ----------------------------------------------------------
 // What the per-pixel routines ask of the document's selection, screen tone and gradient.
 // The document window supplies them; until those units exist, tests supply their own.
@@ -94,6 +98,9 @@ struct SPutContext {
   fptrChannelPixelFunc channelPixel = nullptr;    // the channel drawing's pixel hook
   fptrImagePixelFunc imagePixel = nullptr;        // the image drawing's pixel hook
   const int32_t* fallOff = nullptr;               // kFallOffEntries entries
+  // Set while a burn or dodge dab paints: the 32-bit put then moves each pixel's
+  // lightness along this curve in place of put4.
+  const TLightnessCurve* lightness = nullptr;
   SStrokeDrawContext draw;
 };
 
@@ -126,6 +133,8 @@ class TPutState {
   SPutContext& put() { return FPut; }
   const SPutContext& put() const { return FPut; }
   TFallOffTable& fallOffTable() { return FFallOff; }
+  // The burn and dodge curve of the document's classic strokes, filled at their start.
+  TLightnessCurve& lightnessCurve() { return FLightness; }
 
   IStrokeDrawWindow* window() const { return FPut.draw.window; }
   void bindWindow(IStrokeDrawWindow* window);
@@ -145,6 +154,7 @@ class TPutState {
   };
   SPutContext FPut;
   TFallOffTable FFallOff{};
+  TLightnessCurve FLightness{};
   std::vector<SSavedBinding> FSaved;
 };
 
@@ -187,10 +197,9 @@ void EraseAlphaCoverage(sBGRA* p, uint32_t v, uint8_t c);
 void SetAlphaFromColorCoverage(sBGRA* p, uint32_t v, uint8_t c);
 void blendByteInPlacePut(uint8_t* p, uint8_t v, uint8_t c);
 
-// The lightness curve of the burn and dodge pens: 2048 entries in 16.16.
-constexpr int32_t kLightnessCurveEntries = 2048;
-void BuildLightnessCurve(float gamma);
-const uint32_t* lightnessCurve();
-void PutLightnessCurve(sBGRA* p, uint32_t v, uint8_t c);
+// The burn and dodge pens' curve for a gamma, and the pixel's lightness moved along it,
+// blended by weight c.
+void BuildLightnessCurve(TLightnessCurve& curve, float gamma);
+void PutLightnessCurve(const TLightnessCurve& curve, sBGRA* p, uint8_t c);
 
 }  // namespace zv

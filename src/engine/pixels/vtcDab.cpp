@@ -295,7 +295,7 @@ void drawDotOnImage(const SPutContext& k, TMTC& dst, uint32_t colour, float cx, 
                     float strength) {
   const fptrSetPixelEx4 put = k.pixel4;
   // The plain forwarder installed: call its put directly, one indirect call less per pixel.
-  if (put == SetPixel4ViaCallback) {
+  if (put == SetPixel4ViaCallback && !k.lightness) {
     const fptrPixelPut4core blend = k.put4;
     // The pass-through mix weighs by the source alpha itself; every other row kernel
     // ignores it.

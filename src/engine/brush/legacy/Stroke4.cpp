@@ -139,7 +139,7 @@ void CPenRender::startRender(TMTC* image, uint32_t eraseColor, float x, float y,
   switch (renderAttr.renderMode) {
     case PRMODE_GammaL: {
       const float k = 1.0f + float(e1) * 0.002f;
-      BuildLightnessCurve(renderAttr.subRenderMode == 0 ? k : 1.0f / k);
+      BuildLightnessCurve(FLightness, renderAttr.subRenderMode == 0 ? k : 1.0f / k);
       break;
     }
     case PRMODE_WC: {
@@ -354,7 +354,7 @@ bool CPenRender::render(TMTC* img, const SStrokeData& s, uint32_t colour, float 
       return true;
     }
     case PRMODE_GammaL: {
-      TRestorePut4 keep(FPut.get(), PutLightnessCurve);
+      TRestore<const TLightnessCurve*> keep(FPut.get().lightness, &FLightness);
       stdLoop(img);
       return true;
     }

@@ -99,6 +99,7 @@ class CPenRender {
   uint32_t FEraseColor = 0;
   bool FUseStdOnly = false;
   TPutContextRef FPut;
+  TLightnessCurve FLightness{};  // burn and dodge: built at the stroke start
   CBlockVMTC* refImage = nullptr;
   int32_t blurLen = 0;
   SWaterColorWork FWork{};

@@ -204,7 +204,7 @@ void TPaper::zv2Dab(TFlowImage* flow, TStroke* AStroke, float x, float y, float 
     case DM_DARKEN:
     case DM_LIGHTEN: {
       if (!hasImg) return;
-      TRestorePut4 keep(k, PutLightnessCurve);
+      TRestore<const TLightnessCurve*> keep(k.lightness, &FPutState->lightnessCurve());
       drawDotOnImage(k, *img, AStroke->DrawColor(), x, y, r, opacity * alpha);
       return;
     }

@@ -55,6 +55,7 @@ void TPaper::beginClassicStroke(TFlowImage* flow, TStroke* AStroke, float x, flo
   else
     AStroke->InitBeginStrokeOld(flow->Image(), x, y, p, neutral, FStrokeShift.x, FStrokeShift.y);
   AStroke->storeAirMap(FPutState->fallOffTable());
+  AStroke->storeLightnessCurve(FPutState->lightnessCurve());
   const CLayerData* active = getActiveLayerData();
   preparePixelPut(FPutState->put(), AStroke->pixelPutSwitches(), active && active->MaskProtected(), uint8_t(actPaintLevel),
                   uint8_t(FEditMode));
