@@ -132,10 +132,6 @@ struct TXorShift {
   }
 };
 
-// The one generator, for the whole process, from which sixth-generation strokes draw
-// their jitter seeds; every new document reseeds it.
-TXorShift& jitterSeedGenerator();
-
 // ---- the stroke manager -----------------------------------------------------------------
 
 // The most dabs one segment may lay: far beyond any real segment (a 16k-pixel

@@ -293,6 +293,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // What this document's strokes paint with, and the window they read the selection,
   // tone and gradient through.
   TPutState& putState() const { return *FPutState; }
+  // The generator the document's sixth-generation strokes draw their jitter seeds from;
+  // a new document seeds it afresh.
+  TXorShift& jitterSeeds() { return FJitterSeeds; }
   SPutContext& putContext() const { return FPutState->put(); }
   TStroke* getActiveStroke() const;
   TStroke* ActiveStroke() const { return getActiveStroke(); }
@@ -1585,6 +1588,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Declared before the player and the stroke managers, which point into it, so that it
   // outlives them.
   std::unique_ptr<TPutState> FPutState = std::make_unique<TPutState>();
+  TXorShift FJitterSeeds = TXorShift::Create(1);
   std::unique_ptr<CLayerMngr> layerMngr;
   std::unique_ptr<CMaskMngr> maskMngr;
   std::vector<int32_t> FSelectedLayerIndexList;

@@ -181,7 +181,7 @@ int run(int argc, char** argv) {
 
   ScriptPaper paper(fixedClock);
   // A new paper draws its first jitter seed at random.
-  if (fixedClock) jitterSeedGenerator().Init(1);
+  if (fixedClock) paper.jitterSeeds().Init(1);
   if (paper.eventEditCreate("doc", paper.FlowImage(), w, h, w, h, 72, false, white) != ST_OK) {
     std::fprintf(stderr, "cannot make a %dx%d paper\n", w, h);
     return ST_OUT_OF_MEMORY;

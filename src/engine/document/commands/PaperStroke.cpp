@@ -118,7 +118,7 @@ void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, b
     // brush takes the pen's colours first, so that they are recorded and every pixel
     // the stroke touches (its colour under the faintest alpha included) replays alike.
     if (AStroke && !isEventPlaying()) brushTakesPenColours(*AStroke);
-    strokeMngr6->SetJitterSeed(int32_t(jitterSeedGenerator().Next(0x7FFFFFFFu)));
+    strokeMngr6->SetJitterSeed(int32_t(FJitterSeeds.Next(0x7FFFFFFFu)));
     FStrokeRecorded = eventRecorder && eventRecorder->isRecording() &&
                       eventRecorder->pushEventStrokeBegin(APacket->x, APacket->y, APacket->pressure);
   }
