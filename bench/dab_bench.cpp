@@ -14,9 +14,12 @@ using namespace zv;
 
 namespace {
 
-// A soft fall-off: full at the centre, easing to 0 at the rim.
+// The context the dabs paint with: the plain routines and a soft fall-off, full at the
+// centre, easing to 0 at the rim.
+TPutState gState;
+SPutContext& gPut = gState.put();
 void setSoftFallOff() {
-  int32_t* t = fallOffTable();
+  TFallOffTable& t = gState.fallOffTable();
   for (int32_t i = 0; i < kFallOffEntries; ++i) {
     const double q = 1.0 - double(i) / (kFallOffEntries - 1);
     t[i] = int32_t(std::lround(255.0 * 65536.0 * q * q * (3.0 - 2.0 * q)));
@@ -32,7 +35,7 @@ void BM_SoftDabOnImage(benchmark::State& state) {
   float pos = 0;
   for (auto _ : state) {
     const float c = 150.0f + std::fmod(pos, 700.0f);
-    drawDotOnImage(img, 0xFF204080u, c, c * 0.9f, radius, 0.8f);
+    drawDotOnImage(gPut, img, 0xFF204080u, c, c * 0.9f, radius, 0.8f);
     pos += 1.37f;
   }
   benchmark::DoNotOptimize(img.m_pBuffer);
@@ -54,7 +57,7 @@ bool dotOnBlock(CBlockImage* img, psBox box, uintptr_t v0, uintptr_t) {
   if (p == nullptr || !p->committed()) return false;
   TVMTC view = store.blockView(p);
   const sBox cell = store.blockBox(p);
-  drawDotOnImage(view, a.colour, a.cx - float(cell.x), a.cy - float(cell.y), a.radius, a.strength);
+  drawDotOnImage(gPut, view, a.colour, a.cx - float(cell.x), a.cy - float(cell.y), a.radius, a.strength);
   return true;
 }
 
@@ -83,13 +86,13 @@ void BM_BlurDabFromTiledStore(benchmark::State& state) {
   CBlockVMTC store(1024, 1024);
   store.FillAll(0xFF806040u);
   TMTC img(1024, 1024);
-  setImagePixelFunc([](TMTC* t, int32_t x, int32_t y, uint8_t w, uint32_t c) {
+  gPut.imagePixel = ([](const SPutContext&, TMTC* t, int32_t x, int32_t y, uint8_t w, uint32_t c) {
     if (isInsideSize(x, y, t->width(), t->height())) blendPixel(t->pixel(x, y), c, w);
   });
   float pos = 0;
   for (auto _ : state) {
     const float c = 150.0f + std::fmod(pos, 700.0f);
-    blurDabFromBlockImage(img, store, 1, c, c * 0.9f, radius, 0.8f);
+    blurDabFromBlockImage(gPut, img, store, 1, c, c * 0.9f, radius, 0.8f);
     pos += 1.37f;
   }
   benchmark::DoNotOptimize(img.m_pBuffer);
@@ -104,7 +107,7 @@ void BM_DiscOnChannel(benchmark::State& state) {
   float pos = 0;
   for (auto _ : state) {
     const float c = 150.0f + std::fmod(pos, 700.0f);
-    drawDotOnChannel(ch, 255, c, c * 0.9f, radius, 0.8f);
+    drawDotOnChannel(gPut, ch, 255, c, c * 0.9f, radius, 0.8f);
     pos += 1.37f;
   }
   benchmark::DoNotOptimize(ch.m_pBuffer);

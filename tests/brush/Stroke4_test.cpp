@@ -98,11 +98,10 @@ TEST(Stroke4Test, ThinPencilIsDrawnWithRowAndColumnSpans) {
     render.changePenParam({int32_t(r * 100), 1000, 0, 1000});
     render.changeGradeParam({GMAP_LINEAR, 0, 1000});
     render.changeMode(PRMODE_Std, PSMODE_Std, 1, 0);
-    auto& st = pixelPutState();
-    const fptrChannelPut saved = st.channelPut;
-    st.channelPut = [](uint8_t* p, uint8_t, uint8_t c) { *p = uint8_t(std::min(255, *p + c / 2)); };
+    SPutContext put;
+    put.channelPut = [](uint8_t* p, uint8_t, uint8_t c) { *p = uint8_t(std::min(255, *p + c / 2)); };
+    render.setPutContext(&put);
     render.renderPen1(&ch, {15.3f, 15.3f, 1.0f}, 255, r);
-    st.channelPut = saved;
     EXPECT_EQ(*ch.byteAt(15, 15), r < 3.0f ? 254 : 127) << r;
   }
 }
@@ -129,9 +128,11 @@ TEST(Stroke4Test, BlurLengthAndStrongBlurOfSmallPen) {
   blur.changeRenderAttr({prVersion4, PRMODE_Blur, 0, 0, 0, 100, 0, 0});
   blur.startRender(&img, 0, 16, 16, 1);
   blur.setBlurParam(&src, 2.0f);
-  const fptrPixelPut4core saved = currentPixelPut4();
+  SPutContext put;
+  blur.setPutContext(&put);
+  const fptrPixelPut4core saved = put.put4;
   EXPECT_TRUE(blur.render(&img, {16.0f, 16.0f, 1.0f}, 0, 2.0f));
-  EXPECT_EQ(currentPixelPut4(), saved);
+  EXPECT_EQ(put.put4, saved);
   EXPECT_NE(img.getColor(16, 16), 0xFF808080u);
 }
 

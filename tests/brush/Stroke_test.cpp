@@ -155,29 +155,35 @@ TEST(PenState, WaterColourStartColour) {
 }
 
 TEST(PenState, BurnAndDodgeCurvesAtStrokeStart) {
-  TMTC img(8, 8);
+  TLightnessCurve curve{};
   TStroke s;
   s.SetDrawMode(DM_DARKEN);
-  s.initBeginStroke(&img, 1, 1, 1, 0);
-  EXPECT_EQ(lightnessCurve()[2047], 65536u);
-  EXPECT_EQ(lightnessCurve()[1024], 32784u);  // gamma 1
+  s.storeLightnessCurve(curve);
+  EXPECT_EQ(curve[2047], 65536u);
+  EXPECT_EQ(curve[1024], 32784u);  // gamma 1
   s.SetPenEffect(100.0f);
-  s.initBeginStroke(&img, 1, 1, 1, 0);
-  EXPECT_LT(lightnessCurve()[1024], 32784u);  // gamma 1.2 darkens
+  s.storeLightnessCurve(curve);
+  EXPECT_LT(curve[1024], 32784u);  // gamma 1.2 darkens
   s.SetDrawMode(DM_LIGHTEN);
-  s.initBeginStroke(&img, 1, 1, 1, 0);
-  EXPECT_GT(lightnessCurve()[1024], 32784u);
+  s.storeLightnessCurve(curve);
+  EXPECT_GT(curve[1024], 32784u);
+  // Other pens leave the curve as it was.
+  const TLightnessCurve lit = curve;
+  s.SetDrawMode(DM_PEN);
+  s.storeLightnessCurve(curve);
+  EXPECT_EQ(curve, lit);
 }
 
 // Whatever a stroke start left installed, the reset gives the default routines back.
 TEST(PenState, ResetPixelPutInstallsTheDefaults) {
   TStroke s;
-  zv::preparePixelPut(s.pixelPutSwitches(), true, 0, 1);
-  ASSERT_EQ(zv::currentPixelPut4(), zv::blendPixel);
-  ASSERT_NE(zv::pixelPutState().channelPut, zv::PutChannelMax);
-  s.resetPixelPut();
-  EXPECT_EQ(zv::currentPixelPut4(), zv::PutColorOnTransparent);
-  EXPECT_EQ(zv::pixelPutState().channelPut, zv::PutChannelMax);
+  zv::SPutContext k;
+  zv::preparePixelPut(k, s.pixelPutSwitches(), true, 0, 1);
+  ASSERT_EQ(k.put4, zv::blendPixel);
+  ASSERT_NE(k.channelPut, zv::PutChannelMax);
+  s.resetPixelPut(k);
+  EXPECT_EQ(k.put4, zv::PutColorOnTransparent);
+  EXPECT_EQ(k.channelPut, zv::PutChannelMax);
 }
 
 }  // namespace zvt_brush_Stroke_test

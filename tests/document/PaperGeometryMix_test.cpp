@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pixels/gutil.h"
+#include "pixels/pixelPut.h"
 #include "pixels/vtc.h"
 
 namespace zvt_document_PaperGeometryMix_test {
@@ -20,16 +21,17 @@ struct Put {
   uint32_t c;
 };
 std::vector<Put> gPuts;
-void recordPut(TMTC*, int32_t x, int32_t y, uint8_t w, uint32_t c) {
+void recordPut(const SPutContext&, TMTC*, int32_t x, int32_t y, uint8_t w, uint32_t c) {
   gPuts.push_back({x, y, w, c});
 }
 
+// A context that records what the dabs put.
 struct PutScope {
+  SPutContext k;
   PutScope() {
     gPuts.clear();
-    setImagePixelFunc(recordPut);
+    k.imagePixel = recordPut;
   }
-  ~PutScope() { setImagePixelFunc(nullptr); }
 };
 
 }  // namespace
@@ -38,9 +40,9 @@ TEST(BlurDab, TransparentAreaAndFlatMean) {
   CBlockVMTC layer(32, 32);  // transparent white
   TMTC target(32, 32);
   PutScope s;
-  ASSERT_TRUE(blurDabFast(target, layer, 2, 16, 16, 4, 1.0f));
+  ASSERT_TRUE(blurDabFast(s.k, target, layer, 2, 16, 16, 4, 1.0f));
   EXPECT_TRUE(gPuts.empty());
-  ASSERT_TRUE(blurDabFlatFast(target, layer, 2, 16, 16, 4, 1.0f));
+  ASSERT_TRUE(blurDabFlatFast(s.k, target, layer, 2, 16, 16, 4, 1.0f));
   ASSERT_FALSE(gPuts.empty());
   for (const Put& p : gPuts) EXPECT_EQ(p.c, 0x00FFFFFFu);
   // The centre pixel (16, 16): distance 0.5 * sqrt(2) from (16, 16) in 16.16, weight
@@ -55,8 +57,8 @@ TEST(BlurDab, OutsideTheTargetCallsNothing) {
   CBlockVMTC layer(8, 8);
   TMTC target(8, 8);
   PutScope s;
-  EXPECT_FALSE(blurDabFast(target, layer, 1, -20, -20, 3, 1.0f));
-  EXPECT_FALSE(blurDabFlatFast(target, layer, 1, 40, 3, 3, 1.0f));
+  EXPECT_FALSE(blurDabFast(s.k, target, layer, 1, -20, -20, 3, 1.0f));
+  EXPECT_FALSE(blurDabFlatFast(s.k, target, layer, 1, 40, 3, 3, 1.0f));
   EXPECT_TRUE(gPuts.empty());
 }
 
@@ -69,7 +71,7 @@ TEST(BlurDab, SlidingWindowEqualsTheFullWindow) {
           0xFF000000u | uint32_t((x * 37 + y * 11) & 0xFF) << 16 | uint32_t(x * 5) << 8 | uint32_t(y * 6));
   TMTC target(40, 40);
   PutScope s;
-  ASSERT_TRUE(blurDabFlatFast(target, layer, 2, 20.3f, 19.6f, 6, 1.0f));
+  ASSERT_TRUE(blurDabFlatFast(s.k, target, layer, 2, 20.3f, 19.6f, 6, 1.0f));
   for (const Put& p : gPuts) {
     uint32_t r = 0;
     for (int32_t e = -2; e <= 2; ++e)

@@ -172,7 +172,7 @@ TEST(PaperStroke, SameSeedSamePixelsOtherSeedOtherPixels) {
   auto paint = [&](uint32_t seed) {
     Doc d;
     d.brush(1, 12, 80);
-    jitterSeedGenerator().Init(seed);
+    d.paper->jitterSeeds().Init(seed);
     d.stroke(path);
     // The stroke's seed is the generator's next draw below 0x7FFFFFFF.
     EXPECT_EQ(d.paper->getStrokeMngr6()->JitterSeed(), int32_t(TXorShift::Create(seed).Next(0x7FFFFFFFu)));
@@ -358,7 +358,7 @@ TEST(PaperStroke, UndoGivesBackTheLayerByteForByte) {
   const auto path = line(5, 10, 90, 55, 30);
   const auto before = d.pixels();
   const int32_t events = d.paper->getEventRecorder()->getUndoCnt();
-  jitterSeedGenerator().Init(9);
+  d.paper->jitterSeeds().Init(9);
   d.stroke(path);
   const auto after = d.pixels();
   ASSERT_NE(after, before);
@@ -371,7 +371,7 @@ TEST(PaperStroke, UndoGivesBackTheLayerByteForByte) {
   EXPECT_EQ(d.pixels(), after);
   // After an undo the next stroke starts from the restored layer, not the stroke's flow.
   ASSERT_TRUE(d.undo());
-  jitterSeedGenerator().Init(9);
+  d.paper->jitterSeeds().Init(9);
   d.stroke(path);
   EXPECT_EQ(d.pixels(), after);
 }
@@ -399,7 +399,7 @@ TEST(PaperStroke, MergesDuringTheStrokeShowItAndLeaveTheLayerAlone) {
     Doc d;
     d.brush(1, 12, 50);
     d.paper->UpdateMergedImages(nullptr);
-    jitterSeedGenerator().Init(21);
+    d.paper->jitterSeeds().Init(21);
     const auto path = line(8, 12, 88, 50, 24);
     TStrokePacket p{siBeginStroke, path[0].x, path[0].y, 1, 0};
     d.paper->eventStrokeBegin6(&d.pen, &p, true);

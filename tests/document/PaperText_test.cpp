@@ -312,7 +312,7 @@ TEST(PaperText, OldTextEventPaintsTheFlowCoverage) {
   d.L.setCurIndex(0);
   // The player installs the pen's put before this event; an earlier test's stroke may
   // have left another one in place.
-  preparePixelPut(SPixelPutSwitches{}, false, 0, 0);
+  preparePixelPut(d.p.putContext(), SPixelPutSwitches{}, false, 0, 0);
   TFlowImage& flow = *d.p.FlowImage();
   ASSERT_TRUE(d.p.SetFlow(&flow, 0, true));
   TChannel& a = *flow.Alpha();

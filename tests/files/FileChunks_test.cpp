@@ -2,6 +2,9 @@
 // masks and text layers.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "files/BlockRuns.h"
 #include "files/ImageFiles.h"
 #include "files/MaskChunks.h"
@@ -183,7 +186,8 @@ TEST(TextChunks, LengthsNamesAndVersions) {
   EXPECT_EQ(back.chars[0].faceName, std::string(124, 'f'));
   EXPECT_EQ(back.chars[1].outline.size(), 48u);
 
-  // A version-0 record keeps kerning unsigned in 16 bits.
+  // A version-0 record keeps kerning and leading unsigned in 16 bits, and the fields
+  // after them two bytes further on than version 1 has them.
   TMemoryStream v0;
   uint8_t head[48] = {};
   putLE32(head, kTagTextChunk);
@@ -193,11 +197,30 @@ TEST(TextChunks, LengthsNamesAndVersions) {
   uint8_t rec[240] = {};
   putLE32(rec, kTagCharRecord);
   putLE32(rec + 4, 232);
+  putLE16(rec + 8, 0x3042);
+  rec[10] = 3;
+  std::memcpy(rec + 11, "Min", 3);
+  putLE16(rec + 137, 12);
   putLE16(rec + 219, 65535);
+  putLE16(rec + 221, 7);
+  putLE32(rec + 225, kCharBold);
+  putLE32(rec + 229, 0x11223344u);
+  putLE16(rec + 233, 16);
   v0.WriteBuffer(rec, 240);
+  const std::vector<uint8_t> curve(16, 5);
+  v0.WriteBuffer(curve.data(), 16);
   v0.setPosition(0);
   ASSERT_EQ(ReadTextChunks(v0, back), ST_OK);
-  EXPECT_EQ(back.chars.at(0).kerning, 65535);
+  const STextCharRecord& c0 = back.chars.at(0);
+  EXPECT_EQ(c0.character, u'\u3042');
+  EXPECT_EQ(c0.faceName, "Min");
+  EXPECT_EQ(c0.pointSize, 12);
+  EXPECT_EQ(c0.kerning, 65535);
+  EXPECT_EQ(c0.leading, 7);
+  EXPECT_EQ(c0.flags, kCharBold);
+  EXPECT_EQ(c0.colour, 0x11223344u);
+  EXPECT_EQ(c0.outline, curve);
+  EXPECT_EQ(v0.getPosition(), 48 + 240 + 16);
 
   // A newer text is skipped whole.
   TMemoryStream v2;

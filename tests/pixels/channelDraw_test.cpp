@@ -17,7 +17,7 @@ namespace {
 void recordWeight(uint8_t* p, uint8_t, uint8_t weight) {
   *p = weight;
 }
-void setWhereLess(TChannel* ch, int32_t x, int32_t y, uint8_t weight, uint8_t value) {
+void setWhereLess(const SPutContext&, TChannel* ch, int32_t x, int32_t y, uint8_t weight, uint8_t value) {
   uint8_t* p = ch->seekCheck(x, y);
   ASSERT_NE(p, nullptr) << "routine called outside the channel at " << x << "," << y;
   const uint8_t v = uint8_t(value * weight / 255);
@@ -26,19 +26,14 @@ void setWhereLess(TChannel* ch, int32_t x, int32_t y, uint8_t weight, uint8_t va
 void failChannelPut(uint8_t*, uint8_t, uint8_t) {
   ADD_FAILURE() << "the channel put must not be reached";
 }
-void pixelRecordWeight(TChannel* ch, int32_t x, int32_t y, uint8_t weight, uint8_t) {
+void pixelRecordWeight(const SPutContext&, TChannel* ch, int32_t x, int32_t y, uint8_t weight, uint8_t) {
   if (uint8_t* p = ch->seekCheck(x, y)) *p = weight;
 }
 
-// Keeps the process-wide routine slots as each test found them.
+// Each test paints through a plain context of its own.
 class ChannelDraw : public ::testing::Test {
  protected:
-  SPixelPutState saved = pixelPutState();
-  fptrChannelPixelFunc savedPix = channelPixelFunc();
-  void TearDown() override {
-    pixelPutState() = saved;
-    setChannelPixelFunc(savedPix);
-  }
+  SPutContext put;
 };
 
 std::vector<int> rowValues(const TChannel& ch, int32_t y, int32_t x0, int32_t x1) {
@@ -99,17 +94,17 @@ TEST_F(ChannelDraw, AntiLinesSetTheEndsAndClearWhatTheSpanMisses) {
 
 TEST_F(ChannelDraw, CentredSpansRaiseThroughTheChannelPixelRoutine) {
   TChannel ch(20, 8);
-  ch.exDrawAntiXLine(10.0f, 3.7f, 2.5f, 0, 1.0f, false);  // no routine installed yet: nothing
+  ch.exDrawAntiXLine(put, 10.0f, 3.7f, 2.5f, 0, 1.0f, false);  // no routine installed yet: nothing
   EXPECT_EQ(rowValues(ch, 3, 0, 19), std::vector<int>(20, 0));
 
-  setChannelPixelFunc(setWhereLess);
-  ch.exDrawAntiXLine(10.0f, 3.7f, 2.5f, 0, 1.0f, false);
+  put.channelPixel = setWhereLess;
+  ch.exDrawAntiXLine(put, 10.0f, 3.7f, 2.5f, 0, 1.0f, false);
   // c64 = 640, h64 = 160 on row 3: x = 7 has 31 sub-positions inside, x = 12 has 32.
   EXPECT_EQ(rowValues(ch, 3, 6, 13), (std::vector<int>{0, 123, 255, 255, 255, 255, 127, 0}));
 
   TChannel col(8, 20);
-  setChannelPixelFunc(setWhereLess);
-  col.exDrawAntiYLine(3.7f, 10.0f, 2.5f, 0, 1.0f, false);
+  put.channelPixel = setWhereLess;
+  col.exDrawAntiYLine(put, 3.7f, 10.0f, 2.5f, 0, 1.0f, false);
   EXPECT_EQ(columnValues(col, 3, 6, 13), (std::vector<int>{0, 123, 255, 255, 255, 255, 127, 0}));
 }
 
@@ -132,39 +127,39 @@ void expectDiscR2(const TChannel& ch, const char* form) {
 }
 
 TEST_F(ChannelDraw, SmallDiscsCountTwentyFiveSamplesInEveryForm) {
-  setChannelPixelFunc(setWhereLess);
+  put.channelPixel = setWhereLess;
   TChannel a(24, 24), b(24, 24), c(24, 24), d(24, 24), e(24, 24);
   a.zv11_DrawCircle(10, 10, 2, 255, 1.0f, true, false);
   expectDiscR2(a, "zv11_DrawCircle");
-  pixelPutState().channelPut = failChannelPut;  // anti-aliased raise-only edges use the pixel routine
-  b.DrawCircle8(10, 10, 2, 255, 1.0f, true, true);
+  put.channelPut = failChannelPut;  // anti-aliased raise-only edges use the pixel routine
+  b.DrawCircle8(put, 10, 10, 2, 255, 1.0f, true, true);
   expectDiscR2(b, "DrawCircle8 raise-only");
-  c.exDrawCircle8(10, 10, 2, 255, 1.0f, true, true);
+  c.exDrawCircle8(put, 10, 10, 2, 255, 1.0f, true, true);
   expectDiscR2(c, "exDrawCircle8 raise-only");
 
   // Not raise-only, the weights go to the channel put or the channel pixel routine.
-  pixelPutState().channelPut = recordWeight;
-  d.DrawCircle8(10, 10, 2, 255, 1.0f, true, false);
+  put.channelPut = recordWeight;
+  d.DrawCircle8(put, 10, 10, 2, 255, 1.0f, true, false);
   expectDiscR2(d, "DrawCircle8");
-  setChannelPixelFunc(pixelRecordWeight);
-  e.exDrawCircle8(10, 10, 2, 255, 1.0f, true, false);
+  put.channelPixel = pixelRecordWeight;
+  e.exDrawCircle8(put, 10, 10, 2, 255, 1.0f, true, false);
   expectDiscR2(e, "exDrawCircle8");
 }
 
 TEST_F(ChannelDraw, LargerDiscsPutTheirInteriorWithoutSampling) {
   // Raise-only interior pixels take trunc(color * alpha); edge pixels their coverage.
-  setChannelPixelFunc(setWhereLess);
+  put.channelPixel = setWhereLess;
   TChannel small(24, 24), large(24, 24);
-  small.DrawCircle8(10, 10, 2, 100, 1.0f, true, true);
+  small.DrawCircle8(put, 10, 10, 2, 100, 1.0f, true, true);
   EXPECT_EQ(*small.byteAt(10, 10), 255);  // r <= 3: an edge pixel, coverage 25/25
-  large.DrawCircle8(10, 10, 4, 100, 1.0f, true, true);
+  large.DrawCircle8(put, 10, 10, 4, 100, 1.0f, true, true);
   EXPECT_EQ(*large.byteAt(10, 10), 100);  // r > 3: all four corners inside
   EXPECT_EQ(*large.byteAt(14, 10), 0);    // no corner inside: skipped
 
   // Without anti-aliasing every edge pixel gets the full weight.
-  pixelPutState().channelPut = recordWeight;
+  put.channelPut = recordWeight;
   TChannel hard(24, 24);
-  hard.DrawCircle8(10, 10, 2, 255, 0.5f, false, false);
+  hard.DrawCircle8(put, 10, 10, 2, 255, 0.5f, false, false);
   EXPECT_EQ(*hard.byteAt(8, 8), 127);
   EXPECT_EQ(*hard.byteAt(12, 12), 127);
   EXPECT_EQ(*hard.byteAt(13, 12), 0);
@@ -184,14 +179,14 @@ TEST_F(ChannelDraw, SmoothedDiscFallsOffFromItsCentre) {
 }
 
 TEST_F(ChannelDraw, DiscsNearAndBeyondTheBorderStayInside) {
-  setChannelPixelFunc(setWhereLess);  // asserts it is never called outside
+  put.channelPixel = setWhereLess;  // asserts it is never called outside
   TChannel ch(6, 6);
   for (float c : {-3.0f, 0.5f, 5.5f, 9.0f, 1e20f, -1e20f}) {
-    ch.DrawCircle8(c, 2, 3.5f, 255, 1.0f, true, true);
-    ch.exDrawCircle8(2, c, 3.5f, 255, 1.0f, true, true);
+    ch.DrawCircle8(put, c, 2, 3.5f, 255, 1.0f, true, true);
+    ch.exDrawCircle8(put, 2, c, 3.5f, 255, 1.0f, true, true);
     ch.zv11_DrawCircle(c, c, 2.5f, 255, 1.0f, false, true);
   }
-  ch.DrawCircle8(2, 2, 1e30f, 255, 1.0f, true, true);
+  ch.DrawCircle8(put, 2, 2, 1e30f, 255, 1.0f, true, true);
   EXPECT_EQ(*ch.byteAt(3, 3), 255);
 }
 
@@ -245,14 +240,14 @@ TEST_F(ChannelDraw, ThickLineIsAFourCornerPolygon) {
 }
 
 TEST_F(ChannelDraw, PatternPlacesDotsOnItsPitchUpToTheLimits) {
-  setChannelPixelFunc(setWhereLess);
+  put.channelPixel = setWhereLess;
   TChannel ch(40, 30);
-  ch.drawPattern(5, 5, 26, 100, 10, 10, 2);  // x <= 26, y <= 30
+  ch.drawPattern(put, 5, 5, 26, 100, 10, 10, 2);  // x <= 26, y <= 30
   for (int32_t y : {5, 15, 25})
     for (int32_t x : {5, 15, 25}) EXPECT_EQ(*ch.byteAt(x, y), 255) << x << "," << y;
   EXPECT_EQ(*ch.byteAt(35, 5), 0);
   EXPECT_EQ(*ch.byteAt(10, 10), 0);
-  ch.drawPattern(5, 5, 40, 30, 0, 10, 2);  // a pitch of 0 must not walk forever
+  ch.drawPattern(put, 5, 5, 40, 30, 0, 10, 2);  // a pitch of 0 must not walk forever
 }
 
 // ---- Shape operations ------------------------------------------------------------

@@ -22,7 +22,7 @@ void recordPut(sBGRA* p, uint32_t col, uint8_t w) {
   p->R = uint8_t(col);
 }
 
-void recordImagePixel(TMTC* img, int32_t x, int32_t y, uint8_t w, uint32_t col) {
+void recordImagePixel(const SPutContext&, TMTC* img, int32_t x, int32_t y, uint8_t w, uint32_t col) {
   if (x >= 0 && y >= 0 && x < img->width() && y < img->height()) recordPut(img->pixel(x, y), col, w);
 }
 
@@ -179,40 +179,40 @@ TEST(DrawCircleInBox, FilledAndOutlined) {
 
 TEST(AntiAliasedDisc, QuarterPixelCoverage) {
   TMTC img(16, 16);
-  setImagePixelFunc(recordImagePixel);
-  exDrawCircle(img, 10.5f, 10.5f, 0.5f, 0, 1.0f, true, false);
+  SPutContext put;
+  put.imagePixel = recordImagePixel;
+  exDrawCircle(put, img, 10.5f, 10.5f, 0.5f, 0, 1.0f, true, false);
   EXPECT_TRUE(puts(img).empty()) << "no corner of the bounding pixels lies inside";
-  exDrawCircle(img, 10.5f, 10.5f, 1.0f, 0, 1.0f, true, false);
+  exDrawCircle(put, img, 10.5f, 10.5f, 1.0f, 0, 1.0f, true, false);
   Puts p = puts(img);
   EXPECT_EQ(p[std::make_pair(10, 10)], std::make_pair(255, 1));
   EXPECT_EQ(p[std::make_pair(11, 10)], std::make_pair(127, 1)) << "8 of 16 samples: 255 * 8 / 16";
   // Without anti-aliasing an edge pixel takes the full weight.
   TMTC hard(16, 16);
-  exDrawCircle(hard, 10.5f, 10.5f, 1.0f, 0, 1.0f, false, false);
+  exDrawCircle(put, hard, 10.5f, 10.5f, 1.0f, 0, 1.0f, false, false);
   EXPECT_EQ(puts(hard)[std::make_pair(11, 10)].first, 255);
   // Smoothing fades from the centre: (255 * 255) >> 8 at the centre, and at
   // u = 8 quarter pixels from it o = 255 - 64 * 255 / 256 = 192.
   TMTC soft(20, 20);
-  exDrawCircle(soft, 10.0f, 10.0f, 4.0f, 0, 1.0f, true, true);
+  exDrawCircle(put, soft, 10.0f, 10.0f, 4.0f, 0, 1.0f, true, true);
   Puts s = puts(soft);
   EXPECT_EQ(s[std::make_pair(10, 10)].first, 254);
   EXPECT_EQ(s[std::make_pair(12, 10)].first, 191);
-  setImagePixelFunc(nullptr);
+  put.imagePixel = nullptr;
   TMTC none(4, 4);
-  exDrawCircle(none, 2, 2, 2, 0, 1.0f, true, false);  // no routine installed: nothing
+  exDrawCircle(put, none, 2, 2, 2, 0, 1.0f, true, false);  // no routine installed: nothing
   EXPECT_TRUE(puts(none).empty());
 }
 
 TEST(AntiAliasedDisc, OtherPutsSeeTheSameWeights) {
   TMTC viaBrush(16, 16);
-  const fptrPixelPut4core saved = currentPixelPut4();
-  setCurrentPixelPut4(recordPut);
-  drawCircle(viaBrush, 10.5f, 10.5f, 1.0f, 0, 1.0f, true, false);
+  SPutContext put;
+  put.put4 = recordPut;
+  drawCircle(put, viaBrush, 10.5f, 10.5f, 1.0f, 0, 1.0f, true, false);
   EXPECT_EQ(puts(viaBrush)[std::make_pair(11, 10)].first, 127);
   // Near the border only pixels inside the image are handed on.
   TMTC corner(2, 2);
-  drawCircle(corner, 0.0f, 0.0f, 3.0f, 0, 1.0f, true, false);
-  setCurrentPixelPut4(saved);
+  drawCircle(put, corner, 0.0f, 0.0f, 3.0f, 0, 1.0f, true, false);
   EXPECT_EQ(puts(corner).size(), 4u);
   TMTC table(16, 16);
   zv11_DrawCircle(table, 10.5f, 10.5f, 1.0f, 0xFFFFFFFFu, 1.0f, true, false);

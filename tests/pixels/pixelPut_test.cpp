@@ -53,16 +53,12 @@ struct FakeWindow : IStrokeDrawWindow {
 };
 
 // Leaves the program-wide state as the unit installs it at start.
+// Each test paints through a document's put state of its own.
 class PixelPut : public ::testing::Test {
  protected:
-  void TearDown() override {
-    SetStrokeDrawWindow(nullptr);
-    pixelPutState() = SPixelPutState();
-    setCurrentPixelPut4(blendPixel);
-    setChannelPixelFunc(nullptr);
-    setImagePixelFunc(nullptr);
-  }
   FakeWindow win;
+  TPutState st;
+  SPutContext& k = st.put();
 };
 
 TEST_F(PixelPut, SelectionFollowsTheSwitches) {
@@ -81,72 +77,72 @@ TEST_F(PixelPut, SelectionFollowsTheSwitches) {
       {true, true, false, SetPixel1MaskedToned, SetPixel4MaskedToned},
       {true, true, true, SetPixel1MaskedToned, SetPixel4MaskedTonedGradation},
   };
-  SetStrokeDrawWindow(&win);
+  st.bindWindow(&win);
   for (const Case& c : cases) {
     win.mask.on = c.mask;
-    selectPixelPut({c.tone, c.grad, false});
-    EXPECT_EQ(pixelPutState().pixel1, c.p1) << c.mask << c.tone << c.grad;
-    EXPECT_EQ(pixelPutState().pixel4, c.p4) << c.mask << c.tone << c.grad;
+    selectPixelPut(k, {c.tone, c.grad, false});
+    EXPECT_EQ(k.pixel1, c.p1) << c.mask << c.tone << c.grad;
+    EXPECT_EQ(k.pixel4, c.p4) << c.mask << c.tone << c.grad;
   }
-  EXPECT_EQ(currentPixelPut4(), PutColorOnTransparent);
-  selectPixelPut({false, false, true});
-  EXPECT_EQ(currentPixelPut4(), blendPixel);
-  EXPECT_EQ(currentPixelPut4(), blendPixel);  // the drawing primitives see the same put
-  preparePixelPut({}, false, 0, 1);
-  EXPECT_EQ(currentPixelPut4(), blendPixel);
-  EXPECT_EQ(pixelPutState().channelPut, blendByteInPlacePut);
-  preparePixelPut({}, false, 4, 0);
-  EXPECT_EQ(currentPixelPut4(), PutColorOnTransparent);
-  EXPECT_EQ(pixelPutState().channelPut, PutChannelMax);
+  EXPECT_EQ(k.put4, PutColorOnTransparent);
+  selectPixelPut(k, {false, false, true});
+  EXPECT_EQ(k.put4, blendPixel);
+  EXPECT_EQ(k.put4, blendPixel);  // the drawing primitives see the same put
+  preparePixelPut(k, {}, false, 0, 1);
+  EXPECT_EQ(k.put4, blendPixel);
+  EXPECT_EQ(k.channelPut, blendByteInPlacePut);
+  preparePixelPut(k, {}, false, 4, 0);
+  EXPECT_EQ(k.put4, PutColorOnTransparent);
+  EXPECT_EQ(k.channelPut, PutChannelMax);
 }
 
 TEST_F(PixelPut, MaskOffsetByEditMode) {
   win.mask.vp = {10, 20};
   win.layerVP = {3, 4};
   win.layerMaskVP = {1, 1};
-  SetStrokeDrawWindow(&win);
-  EXPECT_EQ(strokeDrawContext().dx, 7);
-  EXPECT_EQ(strokeDrawContext().dy, 16);
+  st.bindWindow(&win);
+  EXPECT_EQ(k.draw.dx, 7);
+  EXPECT_EQ(k.draw.dy, 16);
   win.mode = emLayerMask;
-  RefreshStrokeDrawContext();
-  EXPECT_EQ(strokeDrawContext().dx, 9);
+  RefreshStrokeDrawContext(k);
+  EXPECT_EQ(k.draw.dx, 9);
   win.mode = emOther;
   win.mask.vp = {100, 100};
-  RefreshStrokeDrawContext();
-  EXPECT_EQ(strokeDrawContext().dx, 9);  // kept
-  EXPECT_EQ(strokeDrawContext().dy, 19);
+  RefreshStrokeDrawContext(k);
+  EXPECT_EQ(k.draw.dx, 9);  // kept
+  EXPECT_EQ(k.draw.dy, 19);
   win.mask.on = false;
-  RefreshStrokeDrawContext();
-  EXPECT_EQ(strokeDrawContext().dx, 0);
+  RefreshStrokeDrawContext(k);
+  EXPECT_EQ(k.draw.dx, 0);
   win.maskOn = false;
-  RefreshStrokeDrawContext();
-  EXPECT_EQ(strokeDrawContext().mask, nullptr);
+  RefreshStrokeDrawContext(k);
+  EXPECT_EQ(k.draw.mask, nullptr);
   // The mask is read at the pixel plus the offset.
   win.maskOn = true;
   win.mask.on = true;
   win.mode = emLayerImage;
   win.mask.vp = {5, 5};
   win.layerVP = {0, 0};
-  RefreshStrokeDrawContext();
+  RefreshStrokeDrawContext(k);
   sBGRA p = sBGRA::fromU32(0xFF000000);
-  SetPixel4Masked(&p, 2, 3, 255, 0xFFFFFFFF);
+  SetPixel4Masked(k, &p, 2, 3, 255, 0xFFFFFFFF);
   EXPECT_EQ(win.mask.last, (TPoint{7, 8}));
 }
 
 TEST_F(PixelPut, GradientAlphaOnlyWithoutTone) {
-  SetStrokeDrawWindow(&win);
+  st.bindWindow(&win);
   win.mask.on = false;
-  setCurrentPixelPut4(blendPixel);
+  k.put4 = blendPixel;
   sBGRA a = sBGRA::fromU32(0xFF000000), b = a;
-  SetPixel4Gradation(&a, 0, 0, 255, 0);
-  SetPixel4TonedGradation(&b, 0, 0, 255, 0);
+  SetPixel4Gradation(k, &a, 0, 0, 255, 0);
+  SetPixel4TonedGradation(k, &b, 0, 0, 255, 0);
   const uint32_t w = (255u * 0x80 * 32897u) >> 23;  // the gradient's alpha scales the weight
   EXPECT_EQ(a.R, (0x30u * w * 32897u) >> 23);
   EXPECT_EQ(a.B, (0x10u * w * 32897u) >> 23);
   EXPECT_EQ(b.R, 0x30);  // under the tone the gradient's alpha is not applied
   EXPECT_EQ(b.B, 0x10);
   sBGRA c = sBGRA::fromU32(0xFF000000);
-  SetPixel4TonedGradation(&c, 1, 0, 255, 0);  // the tone is 0 at odd x
+  SetPixel4TonedGradation(k, &c, 1, 0, 255, 0);  // the tone is 0 at odd x
   EXPECT_EQ(c.u32(), 0xFF000000u);
 }
 
@@ -155,21 +151,21 @@ TEST_F(PixelPut, GradientAlphaOnlyWithoutTone) {
 // show its hidden colour); where they let it all through it gets what a plain put gives.
 TEST_F(PixelPut, CoverageLiftsAlphaOnlyWhereSelectionAndToneLetInkThrough) {
   auto paint = [&](SPixelPutSwitches s) {
-    selectPixelPut(s);
+    selectPixelPut(k, s);
     TMTC img(4, 1);
     img.fillAll(0x00FFFFFFu);  // clear, its hidden colour white
     TChannel cov(4, 1);
     cov.PixelFill(128);
     sPos d{0, 0};
     sBox b{0, 0, 4, 1};
-    EXPECT_TRUE(blendThroughChannel(img, cov, d, b, 0xFF203080u, 255, true, false));
+    EXPECT_TRUE(blendThroughChannel(k, img, cov, d, b, 0xFF203080u, 255, true, false));
     std::vector<uint32_t> px;
     for (int32_t x = 0; x < 4; ++x) px.push_back(img.getColor(x, 0));
     return px;
   };
   const auto plain = paint({});  // nothing bound: neither selection nor tone
   ASSERT_NE(plain[0], 0x00FFFFFFu);
-  SetStrokeDrawWindow(&win);
+  st.bindWindow(&win);
   win.mask.on = false;
   const auto toned = paint({.tone = true});  // the tone lets nothing through at odd x
   for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(toned[size_t(x)], (x & 1) ? 0x00FFFFFFu : plain[size_t(x)]) << x;
@@ -182,20 +178,20 @@ TEST_F(PixelPut, CoverageLiftsAlphaOnlyWhereSelectionAndToneLetInkThrough) {
 }
 
 TEST_F(PixelPut, HooksDropPointsOutsideTheImage) {
-  selectPixelPut({});
-  setCurrentPixelPut4(putColor);
+  selectPixelPut(k, {});
+  k.put4 = putColor;
   TMTC img(4, 3);
   img.fillAll(0);
   for (TPoint p : {TPoint{4, 0}, TPoint{0, -1}, TPoint{-1, 1}, TPoint{0, 3}})
-    ImagePixelHook(&img, p.x, p.y, 255, ~0u);
+    ImagePixelHook(k, &img, p.x, p.y, 255, ~0u);
   EXPECT_TRUE(img.isTransparent());
-  ImagePixelHook(&img, 3, 2, 255, 0xFF123456);
+  ImagePixelHook(k, &img, 3, 2, 255, 0xFF123456);
   EXPECT_EQ(img.getColor(3, 2), 0xFF123456u);
   TChannel ch(4, 3);
   ch.PixelFill(0);
-  ChannelPixelHook(&ch, 4, 0, 255, 200);
-  ChannelPixelHook(&ch, 0, -1, 255, 200);
-  ChannelPixelHook(&ch, 1, 1, 255, 200);
+  ChannelPixelHook(k, &ch, 4, 0, 255, 200);
+  ChannelPixelHook(k, &ch, 0, -1, 255, 200);
+  ChannelPixelHook(k, &ch, 1, 1, 255, 200);
   EXPECT_EQ(*ch.byteAt(1, 1), 200);
   sRect r;
   ch.findRect(r);
@@ -267,32 +263,44 @@ TEST_F(PixelPut, PutOnTranslucentDestinationsFollowsTheUnionFormula) {
 }
 
 TEST_F(PixelPut, MaskedEraseScalesAlphaByTheMask) {
-  SetStrokeDrawWindow(&win);
+  st.bindWindow(&win);
   win.mask.value = 255;
-  RefreshStrokeDrawContext();
-  setCurrentPixelPut4(blendPixel);
+  RefreshStrokeDrawContext(k);
+  k.put4 = blendPixel;
   sBGRA p = sBGRA::fromU32(0xC8102030);
-  SetPixel4MaskedErase(&p, 0, 0, 100, 0xFFFFFFFF);
+  SetPixel4MaskedErase(k, &p, 0, 0, 100, 0xFFFFFFFF);
   EXPECT_EQ(p.A, (255 - 100) * 200 / 255);
   sBGRA q = sBGRA::fromU32(0x00102030);
-  SetPixel4MaskedErase(&q, 0, 0, 100, 0xFFFFFFFF);
+  SetPixel4MaskedErase(k, &q, 0, 0, 100, 0xFFFFFFFF);
   EXPECT_EQ(q.A, 0);
 }
 
 TEST_F(PixelPut, LightnessCurve) {
-  BuildLightnessCurve(1.0f);
-  EXPECT_EQ(lightnessCurve()[0], 0u);
-  EXPECT_EQ(lightnessCurve()[1024], 32784u);
-  EXPECT_EQ(lightnessCurve()[2047], 65536u);
+  TLightnessCurve one{}, burn{};
+  BuildLightnessCurve(one, 1.0f);
+  EXPECT_EQ(one[0], 0u);
+  EXPECT_EQ(one[1024], 32784u);
+  EXPECT_EQ(one[2047], 65536u);
   // Gamma 1 maps a grey onto (nearly) itself; a burn gamma darkens it.
   sBGRA g = sBGRA::fromU32(0xFF808080);
-  PutLightnessCurve(&g, 0, 255);
+  PutLightnessCurve(one, &g, 255);
   EXPECT_NEAR(g.R, 128, 1);
-  BuildLightnessCurve(1.0f + 100 * 0.002f);
+  BuildLightnessCurve(burn, 1.0f + 100 * 0.002f);
   sBGRA d = sBGRA::fromU32(0xFF808080);
-  PutLightnessCurve(&d, 0, 255);
+  PutLightnessCurve(burn, &d, 255);
   EXPECT_LT(d.R, 120);
   EXPECT_EQ(d.A, 0xFF);
+  // Through a context: its curve while one is set, its put otherwise; the selection and
+  // tone routines in front of the put stay as they are.
+  SPutContext k;
+  k.put4 = blendPixel;
+  sBGRA a = sBGRA::fromU32(0xFF808080), b = a;
+  k.lightness = &burn;
+  SetPixel4ViaCallback(k, &a, 0, 0, 255, 0xFFFFFFFF);
+  EXPECT_EQ(a.u32(), d.u32());
+  k.lightness = nullptr;
+  SetPixel4ViaCallback(k, &b, 0, 0, 255, 0xFFFFFFFF);
+  EXPECT_EQ(b.u32(), 0xFFFFFFFFu);
 }
 
 }  // namespace
@@ -301,33 +309,33 @@ TEST_F(PixelPut, LightnessCurve) {
 // was made meanwhile; a window released while covered is never brought back (it is gone).
 TEST_F(PixelPut, APlaybacksBindingGivesBackOnlyAWindowStillThere) {
   FakeWindow player, other;
-  SetStrokeDrawWindow(&win);
-  PushStrokeDrawWindow(&player);
-  EXPECT_EQ(strokeDrawContext().window, &player);
-  EXPECT_EQ(strokeDrawContext().tone, &player.tone);
-  PopStrokeDrawWindow(&player);
-  EXPECT_EQ(strokeDrawContext().window, &win);
-  EXPECT_EQ(strokeDrawContext().tone, &win.tone);
+  st.bindWindow(&win);
+  st.pushWindow(&player);
+  EXPECT_EQ(k.draw.window, &player);
+  EXPECT_EQ(k.draw.tone, &player.tone);
+  st.popWindow(&player);
+  EXPECT_EQ(k.draw.window, &win);
+  EXPECT_EQ(k.draw.tone, &win.tone);
 
-  PushStrokeDrawWindow(&player);
-  ReleaseStrokeDrawWindow(&win);  // the window closes during the playback
-  PopStrokeDrawWindow(&player);
-  EXPECT_EQ(strokeDrawContext().window, nullptr);
-  EXPECT_EQ(strokeDrawContext().tone, nullptr);
+  st.pushWindow(&player);
+  st.releaseWindow(&win);  // the window closes during the playback
+  st.popWindow(&player);
+  EXPECT_EQ(k.draw.window, nullptr);
+  EXPECT_EQ(k.draw.tone, nullptr);
 
-  SetStrokeDrawWindow(&win);
-  PushStrokeDrawWindow(&player);
-  SetStrokeDrawWindow(&other);  // a window binds itself over the playback
-  PopStrokeDrawWindow(&player);
-  EXPECT_EQ(strokeDrawContext().window, &other);
-  ReleaseStrokeDrawWindow(&other);
-  EXPECT_EQ(strokeDrawContext().window, nullptr);
+  st.bindWindow(&win);
+  st.pushWindow(&player);
+  st.bindWindow(&other);  // a window binds itself over the playback
+  st.popWindow(&player);
+  EXPECT_EQ(k.draw.window, &other);
+  st.releaseWindow(&other);
+  EXPECT_EQ(k.draw.window, nullptr);
 
   // A player freed without its end releases its binding too.
-  SetStrokeDrawWindow(&win);
-  PushStrokeDrawWindow(&player);
-  ReleaseStrokeDrawWindow(&player);
-  EXPECT_EQ(strokeDrawContext().window, &win);
+  st.bindWindow(&win);
+  st.pushWindow(&player);
+  st.releaseWindow(&player);
+  EXPECT_EQ(k.draw.window, &win);
 }
 
 }  // namespace zvt_pixels_pixelPut_test

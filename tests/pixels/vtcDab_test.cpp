@@ -26,7 +26,7 @@ std::vector<PutCall> gCalls;
 std::vector<sBGRA*> gPixels;
 
 // Records what reaches the routine and leaves the pixel alone.
-void record4(sBGRA* p, int32_t x, int32_t y, uint8_t w, uint32_t c) {
+void record4(const SPutContext&, sBGRA* p, int32_t x, int32_t y, uint8_t w, uint32_t c) {
   gCalls.push_back({x, y, w, c});
   gPixels.push_back(p);
 }
@@ -43,7 +43,7 @@ void weightPut(uint8_t* p, uint8_t v, uint8_t w) {
   *p = w;
   gValue = v;
 }
-void weightPixel1(uint8_t* p, int32_t, int32_t, uint8_t w, uint8_t v) {
+void weightPixel1(const SPutContext&, uint8_t* p, int32_t, int32_t, uint8_t w, uint8_t v) {
   *p = w;
   gValue = v;
 }
@@ -52,25 +52,19 @@ void failChannelPut(uint8_t*, uint8_t, uint8_t) {
 }
 
 // A fall-off from 255 at the centre to 0 at the rim: entry i = 255 - i / 8.
-void setFallOff() {
-  int32_t* t = fallOffTable();
+void setFallOff(TFallOffTable& t) {
   for (int32_t i = 0; i < kFallOffEntries; ++i) t[i] = (255 - (i >> 3)) << 16;
 }
 
+// Each test paints through a put state of its own, its fall-off table filled.
 class Dab : public ::testing::Test {
  protected:
-  SPixelPutState saved = pixelPutState();
-  fptrPixelPut4core savedPut4 = currentPixelPut4();
-  std::vector<int32_t> savedTable{fallOffTable(), fallOffTable() + kFallOffEntries};
+  TPutState st;
+  SPutContext& put = st.put();
   void SetUp() override {
     gCalls.clear();
     gPixels.clear();
-    setFallOff();
-  }
-  void TearDown() override {
-    pixelPutState() = saved;
-    setCurrentPixelPut4(savedPut4);
-    std::copy(savedTable.begin(), savedTable.end(), fallOffTable());
+    setFallOff(st.fallOffTable());
   }
 };
 
@@ -107,10 +101,10 @@ TEST_F(Dab, BoundsAreClippedAndRememberTheClip) {
 }
 
 TEST_F(Dab, DotWeightsFollowTheFallOffTableAtPixelCentres) {
-  pixelPutState().pixel4 = record4;
-  setCurrentPixelPut4(failBlendPut);
+  put.pixel4 = record4;
+  put.put4 = failBlendPut;
   TMTC img(20, 20);
-  drawDotOnImage(img, 0xFF112233u, 10.5f, 10.5f, 2.5f, 1.0f);
+  drawDotOnImage(put, img, 0xFF112233u, 10.5f, 10.5f, 2.5f, 1.0f);
   ASSERT_EQ(gCalls.size(), 25u);  // every pixel of the bounds, also at weight 0
   // index trunc(d * 2047 / 2.5): d = 0 -> 0, 1 -> 818, 2 -> 1637, sqrt 2 -> 1157.
   EXPECT_EQ(weightAt(10, 10), 255);
@@ -124,20 +118,20 @@ TEST_F(Dab, DotWeightsFollowTheFallOffTableAtPixelCentres) {
   // Strength scales through 16.16: 0.5 of 255 is 127; above 1 the weight saturates.
   for (const auto& [strength, w] : {std::pair{0.5f, 127}, std::pair{2.0f, 255}, std::pair{0.25f, 63}}) {
     gCalls.clear();
-    drawDotOnImage(img, 0, 10.5f, 10.5f, 2.5f, strength);
+    drawDotOnImage(put, img, 0, 10.5f, 10.5f, 2.5f, strength);
     EXPECT_EQ(weightAt(10, 10), w) << strength;
   }
   gCalls.clear();
-  drawDotOnImage(img, 0, 10.5f, 10.5f, 2.5f, 0.0f);
-  drawDotOnImage(img, 0, 30.5f, 10.5f, 2.5f, 1.0f);
+  drawDotOnImage(put, img, 0, 10.5f, 10.5f, 2.5f, 0.0f);
+  drawDotOnImage(put, img, 0, 30.5f, 10.5f, 2.5f, 1.0f);
   EXPECT_TRUE(gCalls.empty());
 }
 
 TEST_F(Dab, CanvasDotGoesThroughTheCurrentPut) {
-  pixelPutState().pixel4 = [](sBGRA*, int32_t, int32_t, uint8_t, uint32_t) { ADD_FAILURE(); };
-  setCurrentPixelPut4(recordBlendPut);
+  put.pixel4 = [](const SPutContext&, sBGRA*, int32_t, int32_t, uint8_t, uint32_t) { ADD_FAILURE(); };
+  put.put4 = recordBlendPut;
   TTC canvas(12, 12, false);
-  drawDotOnTTC(canvas, 0xFF0000FFu, 5.5f, 5.5f, 1.0f, 1.0f);
+  drawDotOnTTC(put, canvas, 0xFF0000FFu, 5.5f, 5.5f, 1.0f, 1.0f);
   ASSERT_EQ(gCalls.size(), 9u);  // bounds floor(4.5) .. ceil(6.5): (4, 4, 7, 7)
   EXPECT_EQ(gPixels.front(), canvas.pixel(4, 4));
 }
@@ -148,7 +142,7 @@ TEST_F(Dab, CanvasDotGoesThroughTheCurrentPut) {
 TEST_F(Dab, ImageDotEqualsTheBlendAtEachWeightForEveryKernel) {
   const fptrPixelPut4core kernels[] = {mixSTD, bltSTD, blendPixel, mixMUL, mixADD, mixSUBNEG, mixSCR, mixHUE,
                                        mixLUMINOSITY, mixVIVIDLIGHT, mixPASSTHROUGH, mixPASSTHROUGH_Old};
-  pixelPutState().pixel4 = SetPixel4ViaCallback;
+  put.pixel4 = SetPixel4ViaCallback;
   zvtest::TestRng rng(31);
   TMTC base(70, 50);
   for (int32_t y = 0; y < 50; ++y)
@@ -160,13 +154,13 @@ TEST_F(Dab, ImageDotEqualsTheBlendAtEachWeightForEveryKernel) {
     }
   for (size_t k = 0; k < std::size(kernels); ++k)
     for (const uint32_t colour : {0x80C03010u, 0xFF2050F0u}) {
-      setCurrentPixelPut4(kernels[k]);
+      put.put4 = kernels[k];
       TMTC got(70, 50), want(70, 50);
       for (int32_t y = 0; y < 50; ++y)
         for (int32_t x = 0; x < 70; ++x) *got.pixel(x, y) = *want.pixel(x, y) = *base.pixel(x, y);
       // Large enough for two weight chunks a row, and clipped by the right edge.
-      drawDotOnImage(got, colour, 40.3f, 24.6f, 300.0f, 0.8f);
-      drawDotOnImage(got, colour, 66.7f, 10.2f, 9.5f, 1.0f);
+      drawDotOnImage(put, got, colour, 40.3f, 24.6f, 300.0f, 0.8f);
+      drawDotOnImage(put, got, colour, 66.7f, 10.2f, 9.5f, 1.0f);
       for (const auto& [cx, cy, rad, st] :
            {std::tuple{40.3f, 24.6f, 300.0f, 0.8f}, std::tuple{66.7f, 10.2f, 9.5f, 1.0f}}) {
         sRect r;
@@ -174,7 +168,7 @@ TEST_F(Dab, ImageDotEqualsTheBlendAtEachWeightForEveryKernel) {
         ASSERT_TRUE(dabBounds(want, r, ofs, cx, cy, rad));
         std::vector<uint8_t> w(size_t(r.x1 - r.x0));
         for (int32_t y = r.y0; y < r.y1; ++y) {
-          dotRowWeightsScalar(w.data(), r.x0, r.x1 - r.x0, float(y) + 0.5f - cy, cx, rad,
+          dotRowWeightsScalar(put.fallOff, w.data(), r.x0, r.x1 - r.x0, float(y) + 0.5f - cy, cx, rad,
                               roundSingle(st * 65536.0f));
           for (int32_t x = r.x0; x < r.x1; ++x) kernels[k](want.pixel(x, y), colour, w[size_t(x - r.x0)]);
         }
@@ -185,12 +179,40 @@ TEST_F(Dab, ImageDotEqualsTheBlendAtEachWeightForEveryKernel) {
     }
 }
 
+// A burn dab moves each pixel's lightness along the context's curve at the dot's weight:
+// the plain put's row path must not take it for a blend.
+TEST_F(Dab, ABurnDotMovesLightnessAlongTheCurveAtEachWeight) {
+  TLightnessCurve burn{};
+  BuildLightnessCurve(burn, 1.2f);
+  put.pixel4 = SetPixel4ViaCallback;
+  put.put4 = blendPixel;
+  put.lightness = &burn;
+  zvtest::TestRng rng(7);
+  TMTC got(40, 30), want(40, 30);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x)
+      *got.pixel(x, y) = *want.pixel(x, y) = sBGRA::fromU32(static_cast<uint32_t>(rng.next()) | 0xFF000000u);
+  const float cx = 20.3f, cy = 14.6f, rad = 11.0f;
+  drawDotOnImage(put, got, 0xFF000000u, cx, cy, rad, 1.0f);
+  sRect r;
+  TPoint ofs;
+  ASSERT_TRUE(dabBounds(want, r, ofs, cx, cy, rad));
+  std::vector<uint8_t> w(size_t(r.x1 - r.x0));
+  for (int32_t y = r.y0; y < r.y1; ++y) {
+    dotRowWeightsScalar(put.fallOff, w.data(), r.x0, r.x1 - r.x0, float(y) + 0.5f - cy, cx, rad, 65536);
+    for (int32_t x = r.x0; x < r.x1; ++x)
+      if (const uint8_t c = w[size_t(x - r.x0)]) PutLightnessCurve(burn, want.pixel(x, y), c);
+  }
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(got.pixel(x, y)->u32(), want.pixel(x, y)->u32()) << x << "," << y;
+}
+
 TEST_F(Dab, PenTipDotTakesTheColourUnderEachPixel) {
   TMTC src(30, 30);
   for (int32_t y = 0; y < 30; ++y)
     for (int32_t x = 0; x < 30; ++x)
       *src.pixel(x, y) = sBGRA{uint8_t(x), uint8_t(y), 9, uint8_t((x + y) % 3 ? 200 : 0)};
-  pixelPutState().pixel4 = record4;
+  put.pixel4 = record4;
   TMTC dst(30, 30);
   const uint32_t own = 0xFFABCDEFu;
   // The tip offset follows the x fraction on both axes: where ceil(r - fraction)
@@ -204,7 +226,7 @@ TEST_F(Dab, PenTipDotTakesTheColourUnderEachPixel) {
     CPenTC tip;
     ASSERT_TRUE(tip.init(src, k.c.x, k.c.y, 2.5f));
     gCalls.clear();
-    drawPenTipOnImage(dst, own, tip, k.c.x, k.c.y, 2.5f, 1.0f);
+    drawPenTipOnImage(put, dst, own, tip, k.c.x, k.c.y, 2.5f, 1.0f);
     ASSERT_FALSE(gCalls.empty());
     for (const PutCall& call : gCalls) {
       const sBGRA s = *src.pixel(call.x, std::min(call.y + k.rowShift, 29));
@@ -216,14 +238,14 @@ TEST_F(Dab, PenTipDotTakesTheColourUnderEachPixel) {
   CPenTC tip;
   ASSERT_TRUE(tip.init(src, 10.5f, 10.5f, 1.0f));
   gCalls.clear();
-  drawPenTipOnImage(dst, own, tip, 10.5f, 10.5f, 5.5f, 1.0f);
+  drawPenTipOnImage(put, dst, own, tip, 10.5f, 10.5f, 5.5f, 1.0f);
   EXPECT_TRUE(gCalls.empty());
 }
 
 // ---- Channel spans and discs -------------------------------------------------------
 
 TEST_F(Dab, SpansCoverTheirEndsInPart) {
-  pixelPutState().channelPut = weightPut;
+  put.channelPut = weightPut;
   struct Case {
     float cx, halfWidth, strength;
     std::vector<int> row;  // x = 0 .. 7
@@ -238,24 +260,24 @@ TEST_F(Dab, SpansCoverTheirEndsInPart) {
   };
   for (const Case& c : cases) {
     TChannel ch(8, 4);
-    drawSpanOnChannel(ch, 77, c.cx, 2.9f, c.halfWidth, c.strength);
+    drawSpanOnChannel(put, ch, 77, c.cx, 2.9f, c.halfWidth, c.strength);
     EXPECT_EQ(rowValues(ch, 2, 0, 7), c.row) << c.cx << " " << c.halfWidth << " " << c.strength;
     EXPECT_EQ(rowValues(ch, 1, 0, 7), std::vector<int>(8, 0));
   }
   EXPECT_EQ(gValue, 77);
 
   TChannel ch(4, 8);
-  drawColumnSpanOnChannel(ch, 5, 2.5f, 4.0f, 1.75f, 1.0f);
+  drawColumnSpanOnChannel(put, ch, 5, 2.5f, 4.0f, 1.75f, 1.0f);
   for (int32_t y = 0; y < 8; ++y)
     EXPECT_EQ(*ch.byteAt(2, y), (std::vector<int>{0, 0, 191, 255, 255, 191, 0, 0}[y]));
-  drawSpanOnChannel(ch, 5, 2.0f, -0.5f, 1.0f, 1.0f);  // row -1
-  drawSpanOnChannel(ch, 5, 2.0f, 8.0f, 1.0f, 1.0f);   // row 8
+  drawSpanOnChannel(put, ch, 5, 2.0f, -0.5f, 1.0f, 1.0f);  // row -1
+  drawSpanOnChannel(put, ch, 5, 2.0f, 8.0f, 1.0f, 1.0f);   // row 8
 }
 
 TEST_F(Dab, ChannelDiscIsMadeOfRowSpans) {
-  pixelPutState().channelPut = weightPut;
+  put.channelPut = weightPut;
   TChannel ch(20, 20);
-  drawDotOnChannel(ch, 200, 10.5f, 10.5f, 2.5f, 1.0f);
+  drawDotOnChannel(put, ch, 200, 10.5f, 10.5f, 2.5f, 1.0f);
   // Rows 9..12 (the top row 8 has a chord of 0 at its integer y): half-widths
   // 2, sqrt 6, sqrt 6, 2.
   EXPECT_EQ(rowValues(ch, 8, 6, 14), std::vector<int>(9, 0));
@@ -267,37 +289,37 @@ TEST_F(Dab, ChannelDiscIsMadeOfRowSpans) {
   EXPECT_EQ(gValue, 200);
 
   TChannel tiny(10, 10);  // r < 0.5: one span of half width r at half strength
-  drawDotOnChannel(tiny, 1, 5.5f, 3.7f, 0.3f, 1.0f);
+  drawDotOnChannel(put, tiny, 1, 5.5f, 3.7f, 0.3f, 1.0f);
   EXPECT_EQ(rowValues(tiny, 3, 0, 9), (std::vector<int>{0, 0, 0, 0, 0, 76, 0, 0, 0, 0}));
 }
 
 TEST_F(Dab, ColumnDiscIsTheTransposedRowDisc) {
-  pixelPutState().channelPut = weightPut;
+  put.channelPut = weightPut;
   for (const auto& [cx, cy, r, s] : {std::tuple{7.3f, 11.8f, 3.1f, 1.0f}, std::tuple{0.4f, 5.5f, 4.6f, 0.7f},
                                      std::tuple{15.2f, 14.9f, 6.0f, 0.9f}}) {
     TChannel rows(16, 16), cols(16, 16);
-    drawDotOnChannel(rows, 1, cx, cy, r, s);
-    drawDotOnChannelByColumns(cols, 1, cy, cx, r, s);
+    drawDotOnChannel(put, rows, 1, cx, cy, r, s);
+    drawDotOnChannelByColumns(put, cols, 1, cy, cx, r, s);
     for (int32_t y = 0; y < 16; ++y)
       for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(*rows.byteAt(x, y), *cols.byteAt(y, x)) << x << "," << y;
   }
 }
 
 TEST_F(Dab, AltFormsCallTheInstalledRoutine) {
-  pixelPutState().channelPut = weightPut;
+  put.channelPut = weightPut;
   TChannel want(16, 16), wantCols(16, 16), wantSpan(16, 16), wantCol(16, 16);
-  drawDotOnChannel(want, 3, 7.3f, 8.8f, 3.1f, 1.0f);
-  drawDotOnChannelByColumns(wantCols, 3, 7.3f, 8.8f, 3.1f, 1.0f);
-  drawSpanOnChannel(wantSpan, 3, 7.3f, 8.8f, 3.1f, 1.0f);
-  drawColumnSpanOnChannel(wantCol, 3, 7.3f, 8.8f, 3.1f, 1.0f);
+  drawDotOnChannel(put, want, 3, 7.3f, 8.8f, 3.1f, 1.0f);
+  drawDotOnChannelByColumns(put, wantCols, 3, 7.3f, 8.8f, 3.1f, 1.0f);
+  drawSpanOnChannel(put, wantSpan, 3, 7.3f, 8.8f, 3.1f, 1.0f);
+  drawColumnSpanOnChannel(put, wantCol, 3, 7.3f, 8.8f, 3.1f, 1.0f);
 
-  pixelPutState().channelPut = failChannelPut;
-  pixelPutState().pixel1 = weightPixel1;
+  put.channelPut = failChannelPut;
+  put.pixel1 = weightPixel1;
   TChannel got(16, 16), gotCols(16, 16), gotSpan(16, 16), gotCol(16, 16);
-  drawDotOnChannelAlt(got, 3, 7.3f, 8.8f, 3.1f, 1.0f);
-  drawDotOnChannelAltByColumns(gotCols, 3, 7.3f, 8.8f, 3.1f, 1.0f);
-  drawSpanOnChannelAlt(gotSpan, 3, 7.3f, 8.8f, 3.1f, 1.0f);
-  drawColumnSpanOnChannelAlt(gotCol, 3, 7.3f, 8.8f, 3.1f, 1.0f);
+  drawDotOnChannelAlt(put, got, 3, 7.3f, 8.8f, 3.1f, 1.0f);
+  drawDotOnChannelAltByColumns(put, gotCols, 3, 7.3f, 8.8f, 3.1f, 1.0f);
+  drawSpanOnChannelAlt(put, gotSpan, 3, 7.3f, 8.8f, 3.1f, 1.0f);
+  drawColumnSpanOnChannelAlt(put, gotCol, 3, 7.3f, 8.8f, 3.1f, 1.0f);
   for (int32_t y = 0; y < 16; ++y) {
     EXPECT_EQ(rowValues(got, y, 0, 15), rowValues(want, y, 0, 15));
     EXPECT_EQ(rowValues(gotCols, y, 0, 15), rowValues(wantCols, y, 0, 15));
@@ -309,7 +331,7 @@ TEST_F(Dab, AltFormsCallTheInstalledRoutine) {
 // ---- Coverage blends ----------------------------------------------------------------
 
 TEST_F(Dab, ColourThroughCoverage) {
-  pixelPutState().pixel4 = record4;
+  put.pixel4 = record4;
   TMTC dst(8, 8);
   dst.fillAll(0x0A000000u);  // alpha 10
   TChannel ch(4, 4);
@@ -317,7 +339,7 @@ TEST_F(Dab, ColourThroughCoverage) {
   *ch.byteAt(2, 1) = 5;
   sPos dpos{3, 2};
   sBox box{0, 0, 4, 4};
-  ASSERT_TRUE(blendThroughChannel(dst, ch, dpos, box, 0xFF123456u, 128, true, false));
+  ASSERT_TRUE(blendThroughChannel(put, dst, ch, dpos, box, 0xFF123456u, 128, true, false));
   // Weights 200 * 128 / 255 = 100 and 5 * 128 / 255 = 2; the channel's coordinates.
   EXPECT_EQ(gCalls, (std::vector<PutCall>{{1, 1, 100, 0xFF123456u}, {2, 1, 2, 0xFF123456u}}));
   EXPECT_EQ(gPixels[0], dst.pixel(4, 3));
@@ -326,20 +348,20 @@ TEST_F(Dab, ColourThroughCoverage) {
   EXPECT_EQ(dst.pixel(3, 2)->A, 10);   // no coverage: untouched
 
   gCalls.clear();
-  ASSERT_TRUE(blendThroughChannel(dst, ch, dpos, box, 1, 255, false, false));
+  ASSERT_TRUE(blendThroughChannel(put, dst, ch, dpos, box, 1, 255, false, false));
   EXPECT_EQ(gCalls.size(), 16u);  // every pixel, also at weight 0
 
   // Clipped to both images; the callback form reaches the current put.
-  setCurrentPixelPut4(recordBlendPut);
+  put.put4 = recordBlendPut;
   gCalls.clear();
   sPos corner{6, 6};
   sBox all{0, 0, 4, 4};
-  ASSERT_TRUE(blendThroughChannel(dst, ch, corner, all, 1, 255, false, true));
+  ASSERT_TRUE(blendThroughChannel(put, dst, ch, corner, all, 1, 255, false, true));
   EXPECT_EQ(gCalls.size(), 4u);
   EXPECT_EQ(all, (sBox{0, 0, 2, 2}));
   sPos away{8, 0};
   sBox none{0, 0, 4, 4};
-  EXPECT_FALSE(blendThroughChannel(dst, ch, away, none, 1, 255, false, true));
+  EXPECT_FALSE(blendThroughChannel(put, dst, ch, away, none, 1, 255, false, true));
 }
 
 class PositionGradient : public IGradationColor {
@@ -382,8 +404,8 @@ TEST_F(Dab, PackedRowWeightsEqualTheScalarReference) {
     const float dy = float(int32_t(rng.below(80000)) - 40000) / 1000.0f;
     const int32_t x0 = int32_t(cx - radius) - int32_t(rng.below(3)), len = int32_t(rng.below(64)) + 1;
     const fixp s16 = int32_t(rng.below(80000));
-    dotRowWeights(packed, x0, len, dy, cx, radius, s16);
-    dotRowWeightsScalar(scalar, x0, len, dy, cx, radius, s16);
+    dotRowWeights(put.fallOff, packed, x0, len, dy, cx, radius, s16);
+    dotRowWeightsScalar(put.fallOff, scalar, x0, len, dy, cx, radius, s16);
     for (int32_t i = 0; i < len; ++i)
       ASSERT_EQ(packed[i], scalar[i]) << "cx " << cx << " r " << radius << " dy " << dy << " x " << x0 + i;
   }
@@ -396,27 +418,26 @@ namespace {
 // ---- Blur dabs --------------------------------------------------------------------
 
 std::vector<PutCall> gImageCalls;
-void recordImagePixel(TMTC*, int32_t x, int32_t y, uint8_t w, uint32_t c) {
+void recordImagePixel(const SPutContext&, TMTC*, int32_t x, int32_t y, uint8_t w, uint32_t c) {
   gImageCalls.push_back({x, y, w, c});
 }
 
 class BlurDab : public ::testing::Test {
  protected:
-  fptrImagePixelFunc saved = imagePixelFunc();
+  SPutContext put;
   CBlockVMTC src{64, 64};  // transparent white
   TMTC target{64, 64};
   void SetUp() override {
     gImageCalls.clear();
-    setImagePixelFunc(recordImagePixel);
+    put.imagePixel = recordImagePixel;
     ASSERT_TRUE(src.isEnable());
     src.setPixel(10, 10, 0xFFC80000u);  // red 200, opaque
     src.setPixel(11, 10, 0x80003264u);  // green 50, blue 100, alpha 128
   }
-  void TearDown() override { setImagePixelFunc(saved); }
 };
 
 TEST_F(BlurDab, AlphaWeightedMeanOfTheNeighbourhood) {
-  ASSERT_TRUE(blurDabFromBlockImage(target, src, 1, 10.5f, 10.5f, 1.0f, 1.0f));
+  ASSERT_TRUE(blurDabFromBlockImage(put, target, src, 1, 10.5f, 10.5f, 1.0f, 1.0f));
   // Only (10, 10) lies closer than the radius. Of its 3 x 3 samples two have alpha:
   // sum 383; red 200 * 255 / 383 = 133, green mul(50, 128) = 25 -> 16, blue
   // mul(100, 128) = 50 -> 33, alpha 383 / 9 = 42; at the centre the weight is full.
@@ -425,7 +446,7 @@ TEST_F(BlurDab, AlphaWeightedMeanOfTheNeighbourhood) {
 
   // Weights fall linearly: d = 1 of 1.5 gives 255 - 170; d = sqrt 2 gives 255 - 240.
   gImageCalls.clear();
-  ASSERT_TRUE(blurDabFromBlockImage(target, src, 1, 10.5f, 10.5f, 1.5f, 0.5f));
+  ASSERT_TRUE(blurDabFromBlockImage(put, target, src, 1, 10.5f, 10.5f, 1.5f, 0.5f));
   ASSERT_EQ(gImageCalls.size(), 9u);
   EXPECT_EQ(weightAt(gImageCalls, 10, 10), 127);  // mul(255, 127)
   EXPECT_EQ(weightAt(gImageCalls, 11, 10), 42);   // mul(85, 127)
@@ -433,42 +454,42 @@ TEST_F(BlurDab, AlphaWeightedMeanOfTheNeighbourhood) {
 }
 
 TEST_F(BlurDab, TransparentAreasAndTheFlatForm) {
-  ASSERT_TRUE(blurDabFromBlockImage(target, src, 1, 40.5f, 40.5f, 3.0f, 1.0f));
+  ASSERT_TRUE(blurDabFromBlockImage(put, target, src, 1, 40.5f, 40.5f, 3.0f, 1.0f));
   EXPECT_TRUE(gImageCalls.empty());  // nothing with alpha to average
 
-  ASSERT_TRUE(blurDabFromBlockImageFlat(target, src, 1, 40.5f, 40.5f, 1.0f, 1.0f));
+  ASSERT_TRUE(blurDabFromBlockImageFlat(put, target, src, 1, 40.5f, 40.5f, 1.0f, 1.0f));
   ASSERT_EQ(gImageCalls.size(), 1u);
   EXPECT_EQ(gImageCalls[0], (PutCall{40, 40, 255, 0x00FFFFFFu}));
 
   // Plain means over all nine samples (the seven transparent ones are white) and
   // the alpha of the bottom-right sample (11, 11).
   gImageCalls.clear();
-  ASSERT_TRUE(blurDabFromBlockImageFlat(target, src, 1, 10.5f, 10.5f, 1.0f, 1.0f));
+  ASSERT_TRUE(blurDabFromBlockImageFlat(put, target, src, 1, 10.5f, 10.5f, 1.0f, 1.0f));
   ASSERT_EQ(gImageCalls.size(), 1u);
   EXPECT_EQ(gImageCalls[0], (PutCall{10, 10, 255, 0x00DCCBD1u}));  // red 1985/9, green 1835/9, blue 1885/9
   gImageCalls.clear();
   src.setPixel(11, 11, 0x7F000000u);
-  ASSERT_TRUE(blurDabFromBlockImageFlat(target, src, 1, 10.5f, 10.5f, 1.0f, 1.0f));
+  ASSERT_TRUE(blurDabFromBlockImageFlat(put, target, src, 1, 10.5f, 10.5f, 1.0f, 1.0f));
   ASSERT_EQ(gImageCalls.size(), 1u);
   EXPECT_EQ(gImageCalls[0].colour >> 24, 0x7Fu);
 }
 
 TEST_F(BlurDab, SamplesClampIntoTheStoreAndTheDabClipsToTheTarget) {
   src.setPixel(0, 0, 0xFF0000FFu);
-  ASSERT_TRUE(blurDabFromBlockImage(target, src, 2, 0.5f, 0.5f, 1.0f, 1.0f));
+  ASSERT_TRUE(blurDabFromBlockImage(put, target, src, 2, 0.5f, 0.5f, 1.0f, 1.0f));
   // 25 samples, 9 of them clamped onto the opaque (0, 0): blue 255, alpha 255 * 9 / 25.
   ASSERT_EQ(gImageCalls.size(), 1u);
   EXPECT_EQ(gImageCalls[0], (PutCall{0, 0, 255, 0x5B0000FFu}));
-  EXPECT_FALSE(blurDabFromBlockImage(target, src, 1, -5.0f, 10.0f, 2.0f, 1.0f));
-  setImagePixelFunc(nullptr);
-  EXPECT_FALSE(blurDabFromBlockImage(target, src, 1, 10.5f, 10.5f, 2.0f, 1.0f));
+  EXPECT_FALSE(blurDabFromBlockImage(put, target, src, 1, -5.0f, 10.0f, 2.0f, 1.0f));
+  put.imagePixel = nullptr;
+  EXPECT_FALSE(blurDabFromBlockImage(put, target, src, 1, 10.5f, 10.5f, 2.0f, 1.0f));
 }
 
 TEST_F(BlurDab, LargeRadiiKeepTheirFallOff) {
   // A distance of 190 pixels squared does not fit 16.16 in 32 bits.
   TMTC big(420, 420);
   src.FillAll(0xFF102030u);
-  ASSERT_TRUE(blurDabFromBlockImageFlat(big, src, 1, 200.5f, 200.5f, 200.0f, 1.0f));
+  ASSERT_TRUE(blurDabFromBlockImageFlat(put, big, src, 1, 200.5f, 200.5f, 200.0f, 1.0f));
   EXPECT_EQ(weightAt(gImageCalls, 390, 200), 255 - 190 * 255 / 200);
   EXPECT_EQ(weightAt(gImageCalls, 200, 10), 255 - 190 * 255 / 200);
   EXPECT_EQ(weightAt(gImageCalls, 200, 200), 255);

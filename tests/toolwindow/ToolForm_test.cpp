@@ -1562,7 +1562,7 @@ TEST_F(Tools, AStrokeThroughTheChosenPatternInksOnlyItsDotsAndReplays) {
     w->setToolWindow(tf.get());
     tf->SetWindow(w.get());
     w->FormActivate();
-    EXPECT_EQ(strokeDrawContext().window, static_cast<IStrokeDrawWindow*>(w.get()));
+    EXPECT_EQ(w->Paper()->putState().window(), static_cast<IStrokeDrawWindow*>(w.get()));
     tf->NumNibRadius.SetValue(14);
     tf->FChkTone->SelectItem(idx, true);
     tf->FChkTone->SetChecked(toned);
@@ -1625,9 +1625,7 @@ TEST_F(Tools, AStrokeThroughTheChosenPatternInksOnlyItsDotsAndReplays) {
   }
   tf->SetWindow(nullptr);
   w.reset();
-  EXPECT_EQ(strokeDrawContext().window, nullptr) << "a closed window stayed bound";
   EXPECT_EQ(replayFileHash(f), live);
-  EXPECT_EQ(strokeDrawContext().window, nullptr) << "the playback's own binding outlived it";
   fs::remove(f);
   tones.deletePattern(idx);
 }
@@ -1635,8 +1633,8 @@ TEST_F(Tools, AStrokeThroughTheChosenPatternInksOnlyItsDotsAndReplays) {
 // On a clear layer a stroke through a pattern leaves the pattern's holes clear: the
 // coverage may not lift a pixel's alpha where the pattern lets no ink through (the pixel
 // would show the layer's hidden colour). The stroke undoes to the clear layer, redoes
-// and replays to the same bytes. A second window activated takes the binding; closing
-// it unbinds it and the first window, activated again, binds itself.
+// and replays to the same bytes. A second window binds itself to its own document only:
+// the first keeps its binding while the second comes and goes.
 TEST_F(Tools, AStrokeThroughAPatternOnAClearLayerKeepsTheHolesClear) {
   pen.SetDrawColor(0xFF203080u);
   TChannel ch(4, 4);
@@ -1656,11 +1654,12 @@ TEST_F(Tools, AStrokeThroughAPatternOnAClearLayerKeepsTheHolesClear) {
   {
     auto w2 = zvtest::openWindow(pen, 320, 240);
     w2->FormActivate();
-    EXPECT_EQ(strokeDrawContext().window, static_cast<IStrokeDrawWindow*>(w2.get()));
+    EXPECT_EQ(w2->Paper()->putState().window(), static_cast<IStrokeDrawWindow*>(w2.get()));
+    EXPECT_EQ(p.putState().window(), static_cast<IStrokeDrawWindow*>(w.get()));
   }
-  EXPECT_EQ(strokeDrawContext().window, nullptr) << "a closed window stayed bound";
+  EXPECT_EQ(p.putState().window(), static_cast<IStrokeDrawWindow*>(w.get()));
   w->FormActivate();
-  EXPECT_EQ(strokeDrawContext().window, static_cast<IStrokeDrawWindow*>(w.get()));
+  EXPECT_EQ(p.putState().window(), static_cast<IStrokeDrawWindow*>(w.get()));
   tf->NumNibRadius.SetValue(14);
   tf->FChkTone->SelectItem(idx, true);
   tf->FChkTone->SetChecked(true);
@@ -1865,9 +1864,6 @@ int differsFromReference(const QImage& picture, const QString& name) {
 TEST_F(Tools, ToolBoxMatchesTheReviewedPictures) {
   profile.colorBG = 0xFFFFFFFFu;
   pen.SetDrawColor(0xFFC03020u);
-  // The tone's thumbnail is drawn (once, then kept) through the program-wide pixel
-  // routines: they are set as at the first activation, whatever an earlier stroke left.
-  pen.resetPixelPut();
   for (int dpi : {96, 144}) {
     make(dpi);
     tf->ChangeToolMode(tdSelectEllipse);

@@ -126,7 +126,7 @@ TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
 }
 
 TDrawWindow::~TDrawWindow() {
-  ReleaseStrokeDrawWindow(this);
+  if (FPaper) FPaper->putState().releaseWindow(this);
   std::erase(drawWindows(), this);  // tools: captions are numbered over the open windows
   if (FToolWindow) FToolWindow->windowClosing(this);
   PaperChangeReadyState(false);
@@ -158,6 +158,7 @@ bool TDrawWindow::CreateEmptyPaper() {
   if (FPaper) return true;
   FPaper = std::make_unique<TPaper>(this, 64, 64);
   FPaper->setOwner(this);
+  FPaper->putState().bindWindow(this);
   takeUserGradient();
   FMergeTarget = std::make_unique<TPaperMergeTarget>(*FPaper);
   FMergeThread = std::make_unique<TUpdateMergedImageThread>(*this, FMergeTarget.get());

@@ -17,7 +17,7 @@ const CToneMngr* TDrawWindow::toneMngr() const {
 }
 
 void TDrawWindow::bindStrokeDrawing() {
-  SetStrokeDrawWindow(this);
+  if (FPaper) FPaper->putState().bindWindow(this);
 }
 
 }  // namespace zv

@@ -135,6 +135,8 @@ TBrushStrokePreview::TBrushStrokePreview(QWidget* parent)
     : QWidget(parent), FStrokeManager6(std::make_unique<TStrokeManager>()) {
   AppearanceManager();
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  preparePixelPut(FPut, SPixelPutSwitches{}, false, 4, 0);
+  FStrokeManager6->SetPutContext(&FPut);
   FStrokeManager6->SetJitterSeed(346143);
   FStrokeManager6->SetInterpolateMode(simRaw);
   FStrokeManager6->StrokeRenderer().SetSmoothLevel(0);
@@ -271,7 +273,7 @@ void TBrushStrokePreview::paintSixth() {
   if (pencil) {
     sPos at{0, 0};
     sBox box{0, 0, W, H};
-    blendThroughChannel(FPreviewImage, FAlphaImage, at, box, FColor | 0xFF000000u, 255, false, false);
+    blendThroughChannel(FPut, FPreviewImage, FAlphaImage, at, box, FColor | 0xFF000000u, 255, false, false);
   }
 }
 

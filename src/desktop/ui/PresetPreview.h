@@ -135,6 +135,9 @@ class TBrushStrokePreview : public QWidget {
   void drawFrame();
   TMTC FPreviewImage;
   TChannel FAlphaImage;
+  // The sample paints as a window's first stroke does (the plain routines, colour onto
+  // clear pixels), whatever a document last painted with.
+  SPutContext FPut;
   std::unique_ptr<TStrokeManager> FStrokeManager6;
   TBrushParam FBrushParam{};
   TPaintMode FBrushType = pmPencil6;

@@ -493,19 +493,16 @@ uint8_t CToneMngr::effectScreenTone(int32_t x, int32_t y, uint8_t a) const {
 }
 
 bool CToneMngr::createTestTones() {
-  // The dot drawing puts its pixels through the program-wide channel routine, which
-  // is empty until a stroke is prepared: without one the patterns come out blank.
-  struct PixelFuncScope {
-    fptrChannelPixelFunc prev = channelPixelFunc();
-    PixelFuncScope() { setChannelPixelFunc(ChannelPixelHook); }
-    ~PixelFuncScope() { setChannelPixelFunc(prev); }
-  } scope;
+  // The dots go through a plain context with the channel hook installed (a context has
+  // none until a stroke is prepared, and without one the patterns come out blank).
+  SPutContext put;
+  put.channelPixel = ChannelPixelHook;
   try {
     for (auto [pit, r] : {std::pair{8.0f, 2.0f}, std::pair{16.0f, 3.0f}}) {
       TChannel ch(64, 64);
       ch.PixelFill(0);
       const float o = pit * std::sqrt(2.0f) / 2;
-      ch.drawPattern(o, o, 64, 64, pit, pit, r);
+      ch.drawPattern(put, o, o, 64, 64, pit, pit, r);
       auto p = createPattern(ch, 100, nullptr);
       if (!p) return false;
       list.push_back(std::move(p));

@@ -537,7 +537,7 @@ struct PixelOp {
   TChannel* ch;
   TMTC* img;
   T8BitBlendProc blend8;
-  fptrPixelPut4core put = currentPixelPut4();
+  fptrPixelPut4core put = r.PutContext().put4;
   sBGRA color;
   bool masked = r.isMasked();
   bool max8 = blend8 == blend8Max;  // the paint flow's blend, inlined
@@ -652,7 +652,7 @@ void TShapeRenderer::renderEllipse() {
   if (!clipBounds(W, H, tw, th, b)) return;
   const float A2 = A * A, B2 = B * B;
   EllipseGeo geo{c * c / A2 + s * s / B2, 2.0f * s * c * (B2 - A2) / (A2 * B2), s * s / A2 + c * c / B2, p.x};
-  EllipseShader<Kind> sh{{*this, F8BitImage, F32BitImage, F8BitBlendProc, currentPixelPut4(), p.color},
+  EllipseShader<Kind> sh{{*this, F8BitImage, F32BitImage, F8BitBlendProc, PutContext().put4, p.color},
                          {FMixColor, F32BitImage, Kind == kKind32 && p.mixColor},
                          p.opacity,
                          p.roundness};
@@ -782,7 +782,7 @@ void TShapeRenderer::renderPattern() {
   }
   RectGeo geo(corners, W, H, p.x);
   const bool useSmall = CDibCore::isAvailable(FSmallRipmap) && FSmallRipmap != FBigRipmap;
-  PatternShader<Kind> sh{{*this, F8BitImage, F32BitImage, F8BitBlendProc, currentPixelPut4(), p.color},
+  PatternShader<Kind> sh{{*this, F8BitImage, F32BitImage, F8BitBlendProc, PutContext().put4, p.color},
                          {FMixColor, F32BitImage, Kind == kKind32 && p.mixColor},
                          p.opacity,
                          r,

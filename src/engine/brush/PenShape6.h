@@ -7,6 +7,7 @@
 
 #include "pixels/exUtils.h"
 #include "pixels/pixel.h"
+#include "pixels/pixelPut.h"
 
 namespace zv {
 
@@ -77,6 +78,14 @@ class TDabRenderer {
   // A new stroke: no dab of it is drawn yet, so the box and the mixing samples of the
   // last dab are empty, whatever strokes came before (an undone one among them).
   virtual void BeginStroke() {}
+  // The put context the dabs paint with (its 32-bit put): the document's, once its owner
+  // hands it over; until then a plain one of the renderer's own.
+  void SetPutContext(const SPutContext* k) { FPut = k ? k : &FOwnPut; }
+  const SPutContext& PutContext() const { return *FPut; }
+
+ private:
+  SPutContext FOwnPut;
+  const SPutContext* FPut = &FOwnPut;
 };
 
 class TShapeRenderer : public TDabRenderer {

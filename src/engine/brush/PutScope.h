@@ -20,12 +20,13 @@ class TRestore {
 
 class TRestorePut4 {
  public:
-  explicit TRestorePut4(fptrPixelPut4core fn) : FOld(currentPixelPut4()) { setCurrentPixelPut4(fn); }
-  ~TRestorePut4() { setCurrentPixelPut4(FOld); }
+  TRestorePut4(SPutContext& k, fptrPixelPut4core fn) : FPut(k), FOld(k.put4) { k.put4 = fn ? fn : blendPixel; }
+  ~TRestorePut4() { FPut.put4 = FOld; }
   TRestorePut4(const TRestorePut4&) = delete;
   TRestorePut4& operator=(const TRestorePut4&) = delete;
 
  private:
+  SPutContext& FPut;
   fptrPixelPut4core FOld;
 };
 

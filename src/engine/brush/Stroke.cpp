@@ -84,6 +84,10 @@ bool TStroke::switchMaskProtection(bool sw, bool updt) {
   return changed;
 }
 
+void TStroke::selectPixelPut() const {
+  if (SPutContext* k = m_doc ? m_doc->penPutContext() : nullptr) zv::selectPixelPut(*k, pixelPutSwitches());
+}
+
 bool TStroke::isScreenToneSupported() const {
   return modeConst(m_drawMode).tone;
 }
@@ -203,18 +207,12 @@ void TStroke::startWork(TMTC* ADstImage, float _x, float _y) {
     case DM_RUBPEN:
       initRubPen(*ADstImage, _x, _y, 0.0f, m_penWidth);
       break;
-    case DM_DARKEN:
-      BuildLightnessCurve(m_penEffect * 0.002f + 1.0f);
-      break;
-    case DM_LIGHTEN:
-      BuildLightnessCurve(1.0f / (m_penEffect * 0.002f + 1.0f));
-      break;
     default:
       break;
   }
 }
 
-void TStroke::storeAirMap() const {
+void TStroke::storeAirMap(TFallOffTable& table) const {
   // The air maps name the curves of the tips' grade maps; the flat one is a round top
   // held full out to the rim.
   SGradeMapParam g{GMAP_ROUNDTOP, 0, 0};
@@ -236,7 +234,12 @@ void TStroke::storeAirMap() const {
   }
   CGradeMapObj map(g);
   if (!map.start(kFallOffEntries)) return;
-  std::copy(map.MapTable().begin(), map.MapTable().end(), fallOffTable());
+  std::copy(map.MapTable().begin(), map.MapTable().end(), table.begin());
+}
+
+void TStroke::storeLightnessCurve(TLightnessCurve& curve) const {
+  if (m_drawMode == DM_DARKEN) BuildLightnessCurve(curve, m_penEffect * 0.002f + 1.0f);
+  if (m_drawMode == DM_LIGHTEN) BuildLightnessCurve(curve, 1.0f / (m_penEffect * 0.002f + 1.0f));
 }
 
 void TStroke::initBeginStroke(TMTC* ADstImage, float _x, float _y, float _p, uint32_t ABGColor) {
@@ -293,11 +296,11 @@ void TStroke::putDab(float x, float y, float p, TMTC* imageflow, TChannel* alpha
       const float r = GetPenWidth(p), a = m_penIfTrans ? p : 1.0f;
       if (r > 1.0f) alphaflow->zv11_DrawCircle(cx, cy, r, 255, a, true, false);
       // Thin pens also get a span across the walk, so thin lines stay closed.
-      if (r < 8.0f) {
+      if (r < 8.0f && ld.put) {
         if (alongX)
-          alphaflow->exDrawAntiYLine(cx, cy, r, 255, a, true);
+          alphaflow->exDrawAntiYLine(*ld.put, cx, cy, r, 255, a, true);
         else
-          alphaflow->exDrawAntiXLine(cx, cy, r, 255, a, true);
+          alphaflow->exDrawAntiXLine(*ld.put, cx, cy, r, 255, a, true);
       }
       break;
     }

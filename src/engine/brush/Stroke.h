@@ -40,13 +40,17 @@ class TPenDocument {
  public:
   virtual ~TPenDocument() = default;
   virtual bool isPaintLevelzV1() const = 0;
+  // The put context the document's strokes paint with; none for a document without one.
+  virtual SPutContext* penPutContext() const { return nullptr; }
 };
 
 // What DrawLine needs of the layer being painted: its blend mode (for the
-// erase colour) and its tiled image (the blur's source).
+// erase colour), its tiled image (the blur's source) and the document's put context
+// (none: the thin pen's spans draw nothing).
 struct SPenLayer {
   uint32_t mode = LM_STD;
   CBlockVMTC* image = nullptr;
+  const SPutContext* put = nullptr;
 };
 
 // The longest walk one DrawLine takes: far beyond any canvas, it only keeps a
@@ -84,21 +88,25 @@ class TStroke {
   void setPenSpacing(float sp);
   void SetChanged(bool ifChanged) { m_changed = ifChanged; }
   void setAirMap(eAirMap map, bool /*force*/) { m_abMap = map; }
-  // The round dots of the oldest pens read their fall-off from the shared table: it is
-  // filled with the curve of this pen's air map when a stroke of those pens starts.
-  void storeAirMap() const;
+  // The round dots of the oldest pens read their fall-off from the document's table: it
+  // is filled with the curve of this pen's air map when a stroke of those pens starts.
+  void storeAirMap(TFallOffTable& table) const;
+  // The burn and dodge pens' lightness curve, into the document's curve when a stroke of
+  // them starts (other pens leave it as it is).
+  void storeLightnessCurve(TLightnessCurve& curve) const;
   void SetMaskFGValue(uint32_t v) { m_MaskFGValue = v; }
   void SetMaskBGValue(uint32_t v) { m_MaskBGValue = v; }
   void setRawPointMode(bool v) { m_bRawPoint = v; }
   void setDrawShapeMode(bool v) { m_bDrawShape = v; }
   void SetVersionID(int32_t v) { m_versionID = v; }
-  // The switches that choose the per-pixel routines, and choosing them now.
+  // The switches that choose the per-pixel routines, and choosing them now into the
+  // bound document's put context (none bound: nothing to choose for).
   SPixelPutSwitches pixelPutSwitches() const { return {m_bUseTone, m_bUseGradation, m_bProtectMask}; }
-  void selectPixelPut() const { zv::selectPixelPut(pixelPutSwitches()); }
-  // The default routines for this stroke's switches: no transparency lock, the full
+  void selectPixelPut() const;
+  // The default routines for this stroke's switches into k: no transparency lock, the full
   // paint level and the raising channel put (the main window's first activation).
   // The air map needs nothing here: the stroke keeps it, and it does not draw.
-  void resetPixelPut() const { zv::preparePixelPut(pixelPutSwitches(), false, 4, 0); }
+  void resetPixelPut(SPutContext& k) const { zv::preparePixelPut(k, pixelPutSwitches(), false, 4, 0); }
   // The document whose paint level decides the opacity; none for no document.
   void BindDocument(const TPenDocument* doc) { m_doc = doc; }
 

@@ -10,11 +10,6 @@
 
 namespace zv {
 
-TXorShift& jitterSeedGenerator() {
-  static TXorShift g = TXorShift::Create(1);
-  return g;
-}
-
 // ---- moving average ------------------------------------------------------------------------
 
 TMovingAverage::TMovingAverage(int32_t ACounts) : FDataCounts(std::clamp(ACounts, 1, 32)) {}

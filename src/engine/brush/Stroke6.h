@@ -132,10 +132,6 @@ struct TXorShift {
   }
 };
 
-// The one generator, for the whole process, from which sixth-generation strokes draw
-// their jitter seeds; every new document reseeds it.
-TXorShift& jitterSeedGenerator();
-
 // ---- the stroke manager -----------------------------------------------------------------
 
 // The most dabs one segment may lay: far beyond any real segment (a 16k-pixel
@@ -162,6 +158,8 @@ class TStrokeManager {
     FBrushParam.nibPatternRipmap = const_cast<TRipmap*>(ANibRipmap);
   }
   void SetDrawMode(TPenDrawMode AMode) { FShapeRenderer->SetDrawMode(AMode); }
+  // The document's put context, which its strokes' dabs paint with.
+  void SetPutContext(const SPutContext* k) { FShapeRenderer->SetPutContext(k); }
   void SetStrokeTarget(TChannel* A8BitImage, TMTC* A32BitImage, CBlockVCH* AMaskImage, TPoint AMaskOffset,
                        bool AMaskEnabled);
   void InitStroke(bool AProtectAlpha);

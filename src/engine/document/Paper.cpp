@@ -93,10 +93,11 @@ TPaper::TPaper(IPaperHost* dw, int32_t AMaxLayerPreviewSize, int32_t AMaxMaskPre
     debugOutput(kPaperNoRulerMngrText);
   }
   strokeMngr6 = std::make_unique<TStrokeManager>();
+  strokeMngr6->SetPutContext(&FPutState->put());
   // A new document draws fresh jitter seeds; nothing here reads the clock so that a
   // recorded stroke, which carries its own seed, replays identically.
   std::random_device rd;
-  jitterSeedGenerator().Init(rd() % 0x7FFFFFFFu);
+  FJitterSeeds.Init(rd() % 0x7FFFFFFFu);
 }
 
 TPaper::~TPaper() {

@@ -289,6 +289,14 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   ePaintLevel maxPaintLevel = PAINT_LEVEL_zV6;
   ePaintLevel actPaintLevel = PAINT_LEVEL_zV6;
   bool isPaintLevelzV1() const override { return actPaintLevel == PAINT_LEVEL_zV1; }
+  SPutContext* penPutContext() const override { return &FPutState->put(); }
+  // What this document's strokes paint with, and the window they read the selection,
+  // tone and gradient through.
+  TPutState& putState() const { return *FPutState; }
+  // The generator the document's sixth-generation strokes draw their jitter seeds from;
+  // a new document seeds it afresh.
+  TXorShift& jitterSeeds() { return FJitterSeeds; }
+  SPutContext& putContext() const { return FPutState->put(); }
   TStroke* getActiveStroke() const;
   TStroke* ActiveStroke() const { return getActiveStroke(); }
   // The window plays a recording, or the paper's own player does.
@@ -1577,6 +1585,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool FMergeFlowImageLast = false;
   sRect FLastUpdateRect{0, 0, 0, 0};
   std::unique_ptr<TMTC> m_preview;
+  // Declared before the player and the stroke managers, which point into it, so that it
+  // outlives them.
+  std::unique_ptr<TPutState> FPutState = std::make_unique<TPutState>();
+  TXorShift FJitterSeeds = TXorShift::Create(1);
   std::unique_ptr<CLayerMngr> layerMngr;
   std::unique_ptr<CMaskMngr> maskMngr;
   std::vector<int32_t> FSelectedLayerIndexList;

@@ -55,7 +55,7 @@ struct SColSum {
 };
 
 template <bool Flat>
-bool blurDabColumns(TMTC& target, CBlockVMTC& layer, int32_t n, float cx, float cy, float radius,
+bool blurDabColumns(const SPutContext& ctx, TMTC& target, CBlockVMTC& layer, int32_t n, float cx, float cy, float radius,
                     float opacity) {
   if (n < 1) n = 1;
   const int32_t win = 2 * n + 1;
@@ -63,11 +63,11 @@ bool blurDabColumns(TMTC& target, CBlockVMTC& layer, int32_t n, float cx, float 
   try {
     cols.resize(size_t(win));
   } catch (const std::bad_alloc&) {
-    return Flat ? blurDabFromBlockImageFlat(target, layer, n, cx, cy, radius, opacity)
-                : blurDabFromBlockImage(target, layer, n, cx, cy, radius, opacity);
+    return Flat ? blurDabFromBlockImageFlat(ctx, target, layer, n, cx, cy, radius, opacity)
+                : blurDabFromBlockImage(ctx, target, layer, n, cx, cy, radius, opacity);
   }
   if (!target.isEnable() || !std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(radius)) return false;
-  fptrImagePixelFunc put = imagePixelFunc();
+  fptrImagePixelFunc put = ctx.imagePixel;
   const double fx0 = std::floor(double(cx) - radius), fy0 = std::floor(double(cy) - radius);
   const double fx1 = std::ceil(double(cx) + radius), fy1 = std::ceil(double(cy) + radius);
   const int32_t x0 = int32_t(std::max(fx0, 0.0)), y0 = int32_t(std::max(fy0, 0.0));
@@ -141,7 +141,7 @@ bool blurDabColumns(TMTC& target, CBlockVMTC& layer, int32_t n, float cx, float 
         colour = (std::min(255u, sum.a / area) << 24) | (r << 16) | (g << 8) | b;
       }
       const uint32_t w = (uint32_t(255 - int64_t(d) * 255 / r16) * 32897u * w0) >> 23;
-      if (put) put(&target, x, y, uint8_t(std::min(w, 255u)), colour);
+      if (put) put(ctx, &target, x, y, uint8_t(std::min(w, 255u)), colour);
     }
   }
   return true;
@@ -149,14 +149,14 @@ bool blurDabColumns(TMTC& target, CBlockVMTC& layer, int32_t n, float cx, float 
 
 }  // namespace
 
-bool blurDabFast(TMTC& target, CBlockVMTC& layerImage, int32_t n, float cx, float cy, float radius,
+bool blurDabFast(const SPutContext& k, TMTC& target, CBlockVMTC& layerImage, int32_t n, float cx, float cy, float radius,
                  float opacity) {
-  return blurDabColumns<false>(target, layerImage, n, cx, cy, radius, opacity);
+  return blurDabColumns<false>(k, target, layerImage, n, cx, cy, radius, opacity);
 }
 
-bool blurDabFlatFast(TMTC& target, CBlockVMTC& layerImage, int32_t n, float cx, float cy, float radius,
+bool blurDabFlatFast(const SPutContext& k, TMTC& target, CBlockVMTC& layerImage, int32_t n, float cx, float cy, float radius,
                      float opacity) {
-  return blurDabColumns<true>(target, layerImage, n, cx, cy, radius, opacity);
+  return blurDabColumns<true>(k, target, layerImage, n, cx, cy, radius, opacity);
 }
 
 // ---------------------------------------------------------------- edge smoothing

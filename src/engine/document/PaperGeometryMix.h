@@ -22,14 +22,14 @@ bool blendImageWithMask(CLayerData& layer, const TMTC& src, sPos& dpos, sBox& bo
 bool blendImageWithMaskAlpha(CLayerData& layer, const TMTC& src, sPos& dpos, sBox& box,
                              const CMaskData& mask);
 
-// Blur dabs through the image pixel routine (setImagePixelFunc): each pixel within
+// Blur dabs through the put context's image pixel routine: each pixel within
 // radius of (cx, cy) gets the mean of the (2n + 1)^2 window of the layer image around
 // it, weighted by the distance from the centre and the opacity (0..1). The alpha-
 // weighted form skips windows without alpha; the flat form averages plain colours.
 // False when the dab misses the target.
-bool blurDabFast(TMTC& target, CBlockVMTC& layerImage, int32_t n, float cx, float cy, float radius,
+bool blurDabFast(const SPutContext& k, TMTC& target, CBlockVMTC& layerImage, int32_t n, float cx, float cy, float radius,
                  float opacity);
-bool blurDabFlatFast(TMTC& target, CBlockVMTC& layerImage, int32_t n, float cx, float cy, float radius,
+bool blurDabFlatFast(const SPutContext& k, TMTC& target, CBlockVMTC& layerImage, int32_t n, float cx, float cy, float radius,
                      float opacity);
 
 // For every pixel of box: with coverage (times the second channel's value / 256

@@ -581,11 +581,12 @@ int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile, const SEvent
   // The strokes read the paper's selection and layer positions through this, as a
   // window's would.
   TPlayerStrokeContext context(&paper);
-  PushStrokeDrawWindow(&context);
+  paper.putState().pushWindow(&context);
   struct SPop {
+    TPaper& p;
     TPlayerStrokeContext& c;
-    ~SPop() { PopStrokeDrawWindow(&c); }
-  } pop{context};
+    ~SPop() { p.putState().popWindow(&c); }
+  } pop{paper, context};
   ip.packet().EventReset();
 
   CEventFrameExport exporter(writeFramePng);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/TextCharLayout.h"
+
 namespace zv {
 
 #pragma pack(push, 1)
@@ -263,20 +265,9 @@ struct SEvTextLayerNew {
 };
 // Status codes 47 and 96: one character of the text that follows, then its outline
 // (outlineLen bytes, 16 a segment: the start and end point, two floats each). The
-// metrics are the text tool's own records as it holds them.
-struct SEvTextCharHead {
-  uint16_t ch;
-  uint8_t faceNameLen;  // bytes of the legacy code page, at most 124
-  char faceName[124];
-  uint16_t charSet, pointSize;
-  uint8_t textMetrics[60];   // the font's
-  uint8_t glyphMetrics[20];  // the character's
-  int32_t kerning, leading;
-  uint32_t style;  // 15: italic, bold, underline, strike-out; 16 border, 32 outline, 128 anti-aliased
-  uint32_t color;
-  uint16_t outlineLen;  // bytes
-  uint8_t resv[5];
-};
+// metrics are the text tool's own records as it holds them; the record is the one the
+// document file and the clipboard keep.
+using SEvTextCharHead = STextCharLayout;
 // One segment of a character's outline.
 struct SEvTextOutLineData {
   SEvPointF startPoint, endPoint;
@@ -574,10 +565,6 @@ static_assert(sizeof(SEvFilterComplex) == 50 && offsetof(SEvFilterComplex, allLe
               offsetof(SEvFilterComplex, data) == 18);
 static_assert(sizeof(SEvColorRangeHead) == 4);
 static_assert(sizeof(SEvTextOutLineData) == 16);
-static_assert(sizeof(SEvTextCharHead) == 234 && offsetof(SEvTextCharHead, charSet) == 127 &&
-              offsetof(SEvTextCharHead, textMetrics) == 131 &&
-              offsetof(SEvTextCharHead, glyphMetrics) == 191 && offsetof(SEvTextCharHead, kerning) == 211 &&
-              offsetof(SEvTextCharHead, style) == 219 && offsetof(SEvTextCharHead, outlineLen) == 227);
 static_assert(sizeof(SEvPastedLayer) == 54 && offsetof(SEvPastedLayer, restLen) == 12 &&
               offsetof(SEvPastedLayer, nameLen) == 16 && offsetof(SEvPastedLayer, layerSize) == 22 &&
               offsetof(SEvPastedLayer, viewPos) == 38);

@@ -176,19 +176,12 @@ bool ReadClipTextLayer(const uint8_t* data, size_t len, STextLayerChunk& text) {
   for (uint32_t i = 0; i < count; ++i) {
     if (p + kCharClipboardBytes > end) return false;
     const uint8_t* b = data + p;
+    STextCharLayout h;
+    std::memcpy(&h, b, sizeof h);
     STextCharRecord c;
-    c.character = char16_t(getLE16(b));
-    c.faceName.assign(reinterpret_cast<const char*>(b + 3), std::min<size_t>(b[2], kFaceNameMax));
-    c.charSet = getLE16(b + 127);
-    c.pointSize = getLE16(b + 129);
-    std::memcpy(c.textMetrics.data(), b + 131, 60);
-    std::memcpy(c.glyphMetrics.data(), b + 191, 20);
-    c.kerning = int32_t(getLE32(b + 211));
-    c.leading = int32_t(getLE32(b + 215));
-    c.flags = getLE32(b + 219);
-    c.colour = getLE32(b + 223);
-    const uint32_t outlineBytes = getLE16(b + 227);
-    const uint64_t extra = uint64_t(getLE16(b + 229)) * getLE16(b + 231);
+    unpackTextChar(h, c);
+    const uint32_t outlineBytes = h.outlineLen;
+    const uint64_t extra = uint64_t(h.extraCount) * h.extraSize;
     const uint64_t curves = outlineBytes / 16;
     if (p + kCharClipboardBytes + curves * 16 > end) return false;
     c.outline.assign(b + kCharClipboardBytes, b + kCharClipboardBytes + curves * 16);

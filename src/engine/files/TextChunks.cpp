@@ -1,32 +1,42 @@
 #include "files/TextChunks.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
 namespace zv {
 
-namespace {
-
-// The 234 bytes that follow the tag and size of a version-1 record.
-void packCharBody(const STextCharRecord& c, uint8_t* b) {
-  std::memset(b, 0, kCharClipboardBytes);
-  putLE16(b, uint16_t(c.character));
+STextCharLayout packTextChar(const STextCharRecord& c) {
+  STextCharLayout h{};
+  h.ch = uint16_t(c.character);
   const size_t n = std::min(c.faceName.size(), kFaceNameMax);
-  b[2] = uint8_t(n);
-  std::memcpy(b + 3, c.faceName.data(), n);
-  putLE16(b + 127, c.charSet);
-  putLE16(b + 129, c.pointSize);
-  std::memcpy(b + 131, c.textMetrics.data(), 60);
-  std::memcpy(b + 191, c.glyphMetrics.data(), 20);
-  putLE32(b + 211, uint32_t(c.kerning));
-  putLE32(b + 215, uint32_t(c.leading));
-  putLE32(b + 219, c.flags);
-  putLE32(b + 223, c.colour);
-  putLE16(b + 227, uint16_t(c.outline.size()));
+  h.faceNameLen = uint8_t(n);
+  std::memcpy(h.faceName, c.faceName.data(), n);
+  h.charSet = c.charSet;
+  h.pointSize = c.pointSize;
+  std::memcpy(h.textMetrics, c.textMetrics.data(), sizeof h.textMetrics);
+  std::memcpy(h.glyphMetrics, c.glyphMetrics.data(), sizeof h.glyphMetrics);
+  h.kerning = c.kerning;
+  h.leading = c.leading;
+  h.style = c.flags;
+  h.color = c.colour;
+  h.outlineLen = uint16_t(c.outline.size());
+  return h;
 }
 
-}  // namespace
+void unpackTextChar(const STextCharLayout& h, STextCharRecord& c) {
+  c.character = char16_t(h.ch);
+  c.faceName.assign(h.faceName, std::min<size_t>(h.faceNameLen, kFaceNameMax));
+  c.charSet = h.charSet;
+  c.pointSize = h.pointSize;
+  std::memcpy(c.textMetrics.data(), h.textMetrics, sizeof h.textMetrics);
+  std::memcpy(c.glyphMetrics.data(), h.glyphMetrics, sizeof h.glyphMetrics);
+  c.kerning = h.kerning;
+  c.leading = h.leading;
+  c.flags = h.style;
+  c.colour = h.color;
+}
 
 uint64_t TextChunksLength(const STextLayerChunk& text) {
   uint64_t n = 0;
@@ -39,7 +49,8 @@ TStatus WriteCharRecord(TStream& s, const STextCharRecord& c) {
   uint8_t r[kCharRecordBytesV1];
   putLE32(r, kTagCharRecord);
   putLE32(r + 4, kCharClipboardBytes);
-  packCharBody(c, r + 8);
+  const STextCharLayout h = packTextChar(c);
+  std::memcpy(r + 8, &h, sizeof h);
   if (s.WriteBuffer(r, sizeof r) != ST_OK) return ST_WRITE_FAILED;
   if (!c.outline.empty() && s.WriteBuffer(c.outline.data(), int64_t(c.outline.size())) != ST_OK)
     return ST_WRITE_FAILED;
@@ -103,9 +114,8 @@ TStatus WriteTextForClipboard(TStream& s, const STextLayerChunk& text, uint64_t*
   packTextHead(text, text.pos, text.box, r, uint32_t(40 + len), len);
   if (s.WriteBuffer(r, sizeof r) != ST_OK) return ST_WRITE_FAILED;
   for (const auto& c : text.chars) {
-    uint8_t b[kCharClipboardBytes];
-    packCharBody(c, b);
-    if (s.WriteBuffer(b, sizeof b) != ST_OK) return ST_WRITE_FAILED;
+    const STextCharLayout h = packTextChar(c);
+    if (s.WriteBuffer(&h, sizeof h) != ST_OK) return ST_WRITE_FAILED;
     if (!c.outline.empty() && s.WriteBuffer(c.outline.data(), int64_t(c.outline.size())) != ST_OK)
       return ST_WRITE_FAILED;
   }
@@ -120,27 +130,25 @@ TStatus readCharRecord(TStream& s, std::vector<STextCharRecord>& list, bool v1) 
   if (s.ReadBuffer(r, n) != ST_OK) return ST_READ_FAILED;
   if (CheckChunkTag(r, kTagCharRecord) != ST_OK) return ST_WRONG_TAG;
   STextCharRecord c;
-  c.character = char16_t(getLE16(r + 8));
-  const size_t nameLen = std::min<size_t>(r[10], kFaceNameMax);
-  c.faceName.assign(reinterpret_cast<const char*>(r + 11), nameLen);
-  c.charSet = getLE16(r + 135);
-  c.pointSize = getLE16(r + 137);
-  std::memcpy(c.textMetrics.data(), r + 139, 60);
-  std::memcpy(c.glyphMetrics.data(), r + 199, 20);
   uint32_t outlineBytes;
   if (v1) {
-    c.kerning = int32_t(getLE32(r + 219));
-    c.leading = int32_t(getLE32(r + 223));
-    c.flags = getLE32(r + 227);
-    c.colour = getLE32(r + 231);
-    outlineBytes = getLE16(r + 235);
+    STextCharLayout h;
+    std::memcpy(&h, r + 8, sizeof h);
+    unpackTextChar(h, c);
+    outlineBytes = h.outlineLen;
   } else {
     // Version 0 keeps kerning and leading unsigned in 16 bits.
-    c.kerning = getLE16(r + 219);
-    c.leading = getLE16(r + 221);
-    c.flags = getLE32(r + 225);
-    c.colour = getLE32(r + 229);
-    outlineBytes = getLE16(r + 233);
+    STextCharLayoutV0 h;
+    std::memcpy(&h, r + 8, sizeof h);
+    // The fields before the kerning lie alike in both records.
+    STextCharLayout w{};
+    std::memcpy(&w, &h, offsetof(STextCharLayoutV0, kerning));
+    w.kerning = h.kerning;
+    w.leading = h.leading;
+    w.style = h.style;
+    w.color = h.color;
+    unpackTextChar(w, c);
+    outlineBytes = h.outlineLen;
   }
   // Whole curves only; a stray tail would not be a curve.
   const uint32_t curves = outlineBytes / 16;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/ChunkUtil.h"
+#include "files/TextCharLayout.h"
 #include "pixels/exUtils.h"
 
 namespace zv {
@@ -20,6 +21,9 @@ constexpr uint32_t kCharRecordBytesV1 = 242;
 constexpr uint32_t kCharRecordBytesV0 = 240;
 constexpr uint32_t kCharClipboardBytes = 234;
 constexpr size_t kFaceNameMax = 124;
+static_assert(kCharClipboardBytes == sizeof(STextCharLayout) && kCharRecordBytesV1 == 8 + sizeof(STextCharLayout) &&
+              kCharRecordBytesV0 == 8 + sizeof(STextCharLayoutV0) &&
+              kFaceNameMax == sizeof(STextCharLayout::faceName));
 
 // Style flags of a character.
 enum : uint32_t {
@@ -53,6 +57,11 @@ struct STextLayerChunk {
   bool vert = false;
   std::vector<STextCharRecord> chars;
 };
+
+// A character's record for writing (its outline's length included, the outline itself
+// not), and the character a record holds (all but the outline).
+STextCharLayout packTextChar(const STextCharRecord& c);
+void unpackTextChar(const STextCharLayout& h, STextCharRecord& c);
 
 // The sum over the characters of (242 + outline bytes).
 uint64_t TextChunksLength(const STextLayerChunk& text);

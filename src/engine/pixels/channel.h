@@ -11,6 +11,7 @@ namespace zv {
 
 class TMTC;
 class TChannel;
+struct SPutContext;
 class CPatObj;
 class CBlockImage;
 struct sTCMixParam;
@@ -361,20 +362,26 @@ class TChannel : public CDibCore {
   bool bltEx(const TChannel& src, sPos& dpos, sBox& box, fptrMixPixel1 fnPut);
 
   // ---- Drawing: discs, spans, polygons, growing (channelDraw.cpp) ----
-  // mx, my: centre; r: radius; alpha: 0..1. ifAboveOnly only ever raises a byte.
-  void DrawCircle8(float mx, float my, float r, uint8_t color, float alpha, bool antialias, bool ifAboveOnly);
-  void exDrawCircle8(float mx, float my, float r, uint8_t color, float alpha, bool antialias, bool ifAboveOnly);
+  // mx, my: centre; r: radius; alpha: 0..1. ifAboveOnly only ever raises a byte. The forms
+  // that take a put context paint through its channel put or its channel pixel hook.
+  void DrawCircle8(const SPutContext& k, float mx, float my, float r, uint8_t color, float alpha, bool antialias,
+                   bool ifAboveOnly);
+  void exDrawCircle8(const SPutContext& k, float mx, float my, float r, uint8_t color, float alpha,
+                     bool antialias, bool ifAboveOnly);
   void zv11_DrawCircle(float mx, float my, float r, uint8_t color, float alpha, bool ifAboveOnly, bool doSmooth);
   void zv61DrawAntiXLine(float x1, float x2, int32_t y, uint8_t color, float alpha, bool ifAboveOnly);
   void zv61DrawAntiYLine(float y1, float y2, int32_t x, uint8_t color, float alpha, bool ifAboveOnly);
-  void exDrawAntiXLine(float mx, float my, float r, uint8_t color, float alpha, bool ifAboveOnly);
-  void exDrawAntiYLine(float mx, float my, float r, uint8_t color, float alpha, bool ifAboveOnly);
+  void exDrawAntiXLine(const SPutContext& k, float mx, float my, float r, uint8_t color, float alpha,
+                       bool ifAboveOnly);
+  void exDrawAntiYLine(const SPutContext& k, float mx, float my, float r, uint8_t color, float alpha,
+                       bool ifAboveOnly);
   // p[0] .. p[num - 1] is a closed path (the last point repeats the first).
   void DrawPolyRect(const sPos* p, int32_t num);
   // Closes the path in p[num]: the caller's array holds num + 1 points.
   void DrawPolygon(sPos* p, int32_t num);
   void DrawNLine(float x1, float y1, float x2, float y2, float n, uint8_t color);
-  void drawPattern(float ofsX, float ofsY, float w, float h, float pitX, float pitY, float r);
+  void drawPattern(const SPutContext& k, float ofsX, float ofsY, float w, float h, float pitX, float pitY,
+                   float r);
   void makeInflateNA(uint8_t vIn);
   void makeInflate(uint8_t vIn, uint8_t vEdge);
   void makeInflateAA(uint8_t vIn);

@@ -10,8 +10,6 @@ namespace zv {
 
 namespace {
 
-fptrChannelPixelFunc gChannelPixel = nullptr;
-
 // Float to integer toward zero. Coordinates far outside any image saturate, so a
 // wild value clips like any other instead of overflowing; NaN counts as 0.
 int32_t ftrunc(float v) {
@@ -173,13 +171,6 @@ void walkRowsThenColumns(TChannel& ch, InRun inRun, Mark mark) {
 
 }  // namespace
 
-void setChannelPixelFunc(fptrChannelPixelFunc fn) {
-  gChannelPixel = fn;
-}
-fptrChannelPixelFunc channelPixelFunc() {
-  return gChannelPixel;
-}
-
 int32_t spanCoverage(int32_t c64, int32_t px, int32_t v, int32_t h64) {
   const int64_t p0 = int64_t(px) * 64, c = c64, h = h64;
   const int64_t e = c - p0;
@@ -196,10 +187,10 @@ void setInteriorFull(uint8_t* p, bool edge) {
 
 // ---- Discs -------------------------------------------------------------------
 
-void TChannel::DrawCircle8(float mx, float my, float r, uint8_t color, float alpha, bool antialias,
-                           bool ifAboveOnly) {
-  const fptrChannelPut put = pixelPutState().channelPut;
-  const fptrChannelPixelFunc pix = gChannelPixel;
+void TChannel::DrawCircle8(const SPutContext& k, float mx, float my, float r, uint8_t color, float alpha,
+                           bool antialias, bool ifAboveOnly) {
+  const fptrChannelPut put = k.channelPut;
+  const fptrChannelPixelFunc pix = k.channelPixel;
   const uint8_t a255 = sat8(ftrunc(alpha * 255)), vAll = sat8(ftrunc(float(color) * alpha));
   walkDisc5(*this, mx, my, r, antialias,
             [&](int32_t x, int32_t y, bool interior, int32_t c, int64_t, int64_t) {
@@ -219,13 +210,13 @@ void TChannel::DrawCircle8(float mx, float my, float r, uint8_t color, float alp
               if (!ifAboveOnly)
                 put(p, color, wt);
               else if (*p < wt && pix)
-                pix(this, x, y, 255, wt);
+                pix(k, this, x, y, 255, wt);
             });
 }
 
-void TChannel::exDrawCircle8(float mx, float my, float r, uint8_t color, float alpha, bool antialias,
-                             bool ifAboveOnly) {
-  const fptrChannelPixelFunc pix = gChannelPixel;
+void TChannel::exDrawCircle8(const SPutContext& k, float mx, float my, float r, uint8_t color, float alpha,
+                             bool antialias, bool ifAboveOnly) {
+  const fptrChannelPixelFunc pix = k.channelPixel;
   if (!pix) return;
   const uint8_t a255 = sat8(ftrunc(alpha * 255)), vAll = sat8(ftrunc(float(color) * alpha));
   walkDisc5(*this, mx, my, r, antialias,
@@ -233,9 +224,9 @@ void TChannel::exDrawCircle8(float mx, float my, float r, uint8_t color, float a
               const uint8_t wt = interior || !antialias ? a255 : uint8_t(a255 * c / 25);
               const uint8_t raiseTo = interior ? vAll : wt;
               if (!ifAboveOnly || (!interior && !antialias))
-                pix(this, x, y, wt, color);
+                pix(k, this, x, y, wt, color);
               else if (*byteAt(x, y) < raiseTo)
-                pix(this, x, y, 255, raiseTo);
+                pix(k, this, x, y, 255, raiseTo);
             });
 }
 
@@ -280,27 +271,27 @@ void TChannel::zv61DrawAntiYLine(float y1, float y2, int32_t x, uint8_t color, f
       [&](int32_t i) { return byteAt(x, i); }, [&](int32_t i, uint8_t u) { zv11_PixelPut(x, i, u, 255); });
 }
 
-void TChannel::exDrawAntiXLine(float mx, float my, float r, uint8_t, float alpha, bool) {
-  const fptrChannelPixelFunc pix = gChannelPixel;
+void TChannel::exDrawAntiXLine(const SPutContext& k, float mx, float my, float r, uint8_t, float alpha, bool) {
+  const fptrChannelPixelFunc pix = k.channelPixel;
   const int32_t y = ftrunc(my);
   if (!pix || !isEnable() || !inRange(y, 0, m_dwHeight - 1)) return;
   const int32_t c64 = ftrunc(mx * 64), h64 = ftrunc(r * 64), v = sat8(ftrunc(alpha * 255));
   const int32_t from = std::max(ftrunc(mx - r), 0), to = std::min(ftrunc(mx + r), m_dwWidth - 1);
   for (int32_t x = from; x <= to; ++x) {
     const uint8_t u = uint8_t(spanCoverage(c64, x, v, h64));
-    if (*byteAt(x, y) < u) pix(this, x, y, 255, u);
+    if (*byteAt(x, y) < u) pix(k, this, x, y, 255, u);
   }
 }
 
-void TChannel::exDrawAntiYLine(float mx, float my, float r, uint8_t, float alpha, bool) {
-  const fptrChannelPixelFunc pix = gChannelPixel;
+void TChannel::exDrawAntiYLine(const SPutContext& k, float mx, float my, float r, uint8_t, float alpha, bool) {
+  const fptrChannelPixelFunc pix = k.channelPixel;
   const int32_t x = ftrunc(mx);
   if (!pix || !isEnable() || !inRange(x, 0, m_dwWidth - 1)) return;
   const int32_t c64 = ftrunc(my * 64), h64 = ftrunc(r * 64), v = sat8(ftrunc(alpha * 255));
   const int32_t from = std::max(ftrunc(my - r), 0), to = std::min(ftrunc(my + r), m_dwHeight - 1);
   for (int32_t y = from; y <= to; ++y) {
     const uint8_t u = uint8_t(spanCoverage(c64, y, v, h64));
-    if (*byteAt(x, y) < u) pix(this, x, y, 255, u);
+    if (*byteAt(x, y) < u) pix(k, this, x, y, 255, u);
   }
 }
 
@@ -356,13 +347,14 @@ void TChannel::DrawNLine(float x1, float y1, float x2, float y2, float n, uint8_
   DrawPolyRect(q, 5);
 }
 
-void TChannel::drawPattern(float ofsX, float ofsY, float w, float h, float pitX, float pitY, float r) {
+void TChannel::drawPattern(const SPutContext& k, float ofsX, float ofsY, float w, float h, float pitX, float pitY,
+                           float r) {
   // A pitch that does not move the position would never end the walk.
   if (!(pitX > 0) || !(pitY > 0) || !isEnable()) return;
   const float wLim = clampSingle(w, 2, float(m_dwWidth)), hLim = clampSingle(h, 2, float(m_dwHeight));
   for (float y = ofsY; y <= hLim; y += pitY) {
     for (float x = ofsX; x <= wLim; x += pitX) {
-      exDrawCircle8(x, y, r, 255, 1.0f, true, false);
+      exDrawCircle8(k, x, y, r, 255, 1.0f, true, false);
       if (x + pitX == x) break;
     }
     if (y + pitY == y) break;

@@ -8,12 +8,14 @@
 
 namespace zv {
 
-// The channel pixel routine: (channel, x, y, weight, value). It tests (x, y)
-// against the channel itself. The brush engine installs it when it prepares a
-// stroke; until then it is empty and the operations that use it draw nothing.
-using fptrChannelPixelFunc = void (*)(TChannel* ch, int32_t x, int32_t y, uint8_t weight, uint8_t value);
-void setChannelPixelFunc(fptrChannelPixelFunc fn);
-fptrChannelPixelFunc channelPixelFunc();
+struct SPutContext;
+
+// The channel pixel routine: (context, channel, x, y, weight, value). It tests (x, y)
+// against the channel itself. The put context carries it (pixels/pixelPut.h): the
+// brush engine installs it when it prepares a stroke; without one the operations that
+// use it draw nothing.
+using fptrChannelPixelFunc = void (*)(const SPutContext& k, TChannel* ch, int32_t x, int32_t y, uint8_t weight,
+                                      uint8_t value);
 
 // Coverage of pixel px by a span centred at c64 with half-length h64 (both in
 // 1/64 pixel), scaled to v: v when the pixel lies wholly inside, else v times the

@@ -11,8 +11,6 @@
 namespace zv {
 namespace {
 
-fptrImagePixelFunc g_imagePixel = nullptr;
-
 // Drawing coordinates stay within +-2^30 so that sums and products of two of
 // them cannot overflow; a value that is not a number counts as 0.
 constexpr float kCoordLimit = 1073741824.0f;
@@ -32,13 +30,6 @@ inline uint8_t weightByte(int64_t w) {
 }
 
 }  // namespace
-
-void setImagePixelFunc(fptrImagePixelFunc fn) {
-  g_imagePixel = fn;
-}
-fptrImagePixelFunc imagePixelFunc() {
-  return g_imagePixel;
-}
 
 // ---- lines ---------------------------------------------------------------------
 
@@ -346,18 +337,18 @@ void zv11_DrawCircle(TMTC& img, float mx, float my, float R, uint32_t color, flo
          [&](int32_t x, int32_t y, uint8_t w) { img.zv11_PixelPut(x, y, color, w); });
 }
 
-void drawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias,
-                bool doSmooth) {
+void drawCircle(const SPutContext& k, TMTC& img, float mx, float my, float R, uint32_t color, float alpha,
+                bool antialias, bool doSmooth) {
   aaDisc(img, mx, my, R, alpha, antialias, doSmooth,
-         [&](int32_t x, int32_t y, uint8_t w) { SetPixel4ViaCallback(img.pixel(x, y), x, y, w, color); });
+         [&](int32_t x, int32_t y, uint8_t w) { SetPixel4ViaCallback(k, img.pixel(x, y), x, y, w, color); });
 }
 
-void exDrawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias,
-                  bool doSmooth) {
-  const fptrImagePixelFunc fn = g_imagePixel;
+void exDrawCircle(const SPutContext& k, TMTC& img, float mx, float my, float R, uint32_t color, float alpha,
+                  bool antialias, bool doSmooth) {
+  const fptrImagePixelFunc fn = k.imagePixel;
   if (!fn) return;  // no stroke has installed a routine yet
   aaDisc(img, mx, my, R, alpha, antialias, doSmooth,
-         [&](int32_t x, int32_t y, uint8_t w) { fn(&img, x, y, w, color); });
+         [&](int32_t x, int32_t y, uint8_t w) { fn(k, &img, x, y, w, color); });
 }
 
 // ---- frames and boxes --------------------------------------------------------------

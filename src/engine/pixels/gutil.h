@@ -11,12 +11,13 @@
 
 namespace zv {
 
-// The image pixel routine: (image, x, y, weight, colour). It tests (x, y)
-// against the image itself. The brush engine installs it when it prepares a
-// stroke; until then it is empty and exDrawCircle draws nothing.
-using fptrImagePixelFunc = void (*)(TMTC* img, int32_t x, int32_t y, uint8_t weight, uint32_t colour);
-void setImagePixelFunc(fptrImagePixelFunc fn);
-fptrImagePixelFunc imagePixelFunc();
+struct SPutContext;
+
+// The image pixel routine: (context, image, x, y, weight, colour). It tests (x, y)
+// against the image itself. The put context carries it (pixels/pixelPut.h): the brush
+// engine installs it when it prepares a stroke; without one exDrawCircle draws nothing.
+using fptrImagePixelFunc = void (*)(const SPutContext& k, TMTC* img, int32_t x, int32_t y, uint8_t weight,
+                                    uint32_t colour);
 
 // ---- lines ---------------------------------------------------------------------
 
@@ -52,10 +53,10 @@ void drawCircle(TMTC& img, const sBox& box, uint32_t col, bool isFill);
 // current put, the image pixel routine.
 void zv11_DrawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias,
                      bool doSmooth);
-void drawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias,
-                bool doSmooth);
-void exDrawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias,
-                  bool doSmooth);
+void drawCircle(const SPutContext& k, TMTC& img, float mx, float my, float R, uint32_t color, float alpha,
+                bool antialias, bool doSmooth);
+void exDrawCircle(const SPutContext& k, TMTC& img, float mx, float my, float R, uint32_t color, float alpha,
+                  bool antialias, bool doSmooth);
 
 // ---- frames and boxes --------------------------------------------------------------
 

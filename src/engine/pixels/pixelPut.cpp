@@ -1,5 +1,4 @@
 #include "pixels/pixelPut.h"
-#include "pixels/pixelPutWeight.h"
 
 #include <cmath>
 #include <vector>
@@ -12,28 +11,22 @@
 
 namespace zv {
 
-SPixelPutState& pixelPutState() {
-  static SPixelPutState state;
-  return state;
-}
-
-void SetPixel1ViaCallback(uint8_t* p, int32_t, int32_t, uint8_t weight, uint8_t value) {
-  pixelPutState().channelPut(p, value, weight);
+void SetPixel1ViaCallback(const SPutContext& k, uint8_t* p, int32_t, int32_t, uint8_t weight, uint8_t value) {
+  k.channelPut(p, value, weight);
 }
 
 namespace {
-fptrPixelPut4core g_currentPut4 = blendPixel;
+// The context's 32-bit put: the lightness curve's while a burn or dodge dab paints.
+inline void put32(const SPutContext& k, sBGRA* p, uint32_t v, uint8_t c) {
+  if (k.lightness)
+    PutLightnessCurve(*k.lightness, p, c);
+  else
+    k.put4(p, v, c);
+}
 }  // namespace
 
-void setCurrentPixelPut4(fptrPixelPut4core fn) {
-  g_currentPut4 = fn ? fn : blendPixel;
-}
-fptrPixelPut4core currentPixelPut4() {
-  return g_currentPut4;
-}
-
-void SetPixel4ViaCallback(sBGRA* p, int32_t, int32_t, uint8_t weight, uint32_t colour) {
-  g_currentPut4(p, colour, weight);
+void SetPixel4ViaCallback(const SPutContext& k, sBGRA* p, int32_t, int32_t, uint8_t weight, uint32_t colour) {
+  put32(k, p, colour, weight);
 }
 
 void PutChannelMax(uint8_t* p, uint8_t value, uint8_t weight) {
@@ -42,41 +35,19 @@ void PutChannelMax(uint8_t* p, uint8_t value, uint8_t weight) {
   if (v > *p) *p = v;
 }
 
-int32_t* fallOffTable() {
-  static int32_t table[kFallOffEntries] = {};
-  return table;
-}
-
 // ---- the stroke drawing context ----------------------------------------------------------
-SStrokeDrawContext& strokeDrawContext() {
-  static SStrokeDrawContext ctx;
-  return ctx;
+void TPutState::bindWindow(IStrokeDrawWindow* window) {
+  FPut.draw.window = window;
+  RefreshStrokeDrawContext(FPut);
 }
 
-void SetStrokeDrawWindow(IStrokeDrawWindow* window) {
-  strokeDrawContext().window = window;
-  RefreshStrokeDrawContext();
+void TPutState::pushWindow(IStrokeDrawWindow* window) {
+  FSaved.push_back({window, FPut.draw.window});
+  bindWindow(window);
 }
 
-namespace {
-// Each push keeps the binding it replaced, with the window it pushed.
-struct SSavedBinding {
-  IStrokeDrawWindow* pushed;
-  IStrokeDrawWindow* before;
-};
-std::vector<SSavedBinding>& savedBindings() {
-  static std::vector<SSavedBinding> v;
-  return v;
-}
-}  // namespace
-
-void PushStrokeDrawWindow(IStrokeDrawWindow* window) {
-  savedBindings().push_back({window, strokeDrawContext().window});
-  SetStrokeDrawWindow(window);
-}
-
-void PopStrokeDrawWindow(IStrokeDrawWindow* window) {
-  auto& v = savedBindings();
+void TPutState::popWindow(IStrokeDrawWindow* window) {
+  auto& v = FSaved;
   for (size_t i = v.size(); i-- > 0;) {
     if (v[i].pushed != window) continue;
     IStrokeDrawWindow* before = v[i].before;
@@ -84,26 +55,26 @@ void PopStrokeDrawWindow(IStrokeDrawWindow* window) {
     // A later push that kept this window as its "before" gets what this one replaced.
     for (SSavedBinding& b : v)
       if (b.before == window) b.before = before;
-    if (strokeDrawContext().window == window) SetStrokeDrawWindow(before);
+    if (FPut.draw.window == window) bindWindow(before);
     return;
   }
-  if (strokeDrawContext().window == window) SetStrokeDrawWindow(nullptr);
+  if (FPut.draw.window == window) bindWindow(nullptr);
 }
 
-void ReleaseStrokeDrawWindow(IStrokeDrawWindow* window) {
+void TPutState::releaseWindow(IStrokeDrawWindow* window) {
   if (!window) return;
-  for (const SSavedBinding& b : savedBindings())
+  for (const SSavedBinding& b : FSaved)
     if (b.pushed == window) {
-      PopStrokeDrawWindow(window);
+      popWindow(window);
       break;
     }
-  for (SSavedBinding& b : savedBindings())
+  for (SSavedBinding& b : FSaved)
     if (b.before == window) b.before = nullptr;
-  if (strokeDrawContext().window == window) SetStrokeDrawWindow(nullptr);
+  if (FPut.draw.window == window) bindWindow(nullptr);
 }
 
-void RefreshStrokeDrawContext() {
-  SStrokeDrawContext& c = strokeDrawContext();
+void RefreshStrokeDrawContext(SPutContext& k) {
+  SStrokeDrawContext& c = k.draw;
   IStrokeDrawWindow* w = c.window;
   c.tone = w ? w->toneList() : nullptr;
   if (!w || !w->hasDocument() || !w->maskSwitch()) {
@@ -141,87 +112,84 @@ inline uint8_t mulFast(uint32_t a, uint32_t b) {
 }
 
 // The mask's weight at the pixel; 0 stops the pixel.
-inline uint8_t maskOf(int32_t x, int32_t y, uint8_t c) {
-  const SStrokeDrawContext& k = strokeDrawContext();
+inline uint8_t maskOf(const SPutContext& put, int32_t x, int32_t y, uint8_t c) {
+  const SStrokeDrawContext& k = put.draw;
   return k.mask ? k.mask->effectMask(x + k.dx, y + k.dy, c) : c;
 }
-inline uint8_t toneOf(int32_t x, int32_t y, uint8_t c) {
-  const SStrokeDrawContext& k = strokeDrawContext();
+inline uint8_t toneOf(const SPutContext& put, int32_t x, int32_t y, uint8_t c) {
+  const SStrokeDrawContext& k = put.draw;
   return k.tone ? k.tone->effectScreenTone(x, y, c) : c;
 }
 // The gradient's colour at the pixel, from red-first into pixel order.
-inline uint32_t gradOf(int32_t x, int32_t y) {
-  const SStrokeDrawContext& k = strokeDrawContext();
+inline uint32_t gradOf(const SPutContext& put, int32_t x, int32_t y) {
+  const SStrokeDrawContext& k = put.draw;
   const uint32_t g = k.window ? k.window->calcGradColor(x, y) : 0;
   return (g & 0xFF00FF00u) | ((g & 0xFFu) << 16) | ((g >> 16) & 0xFFu);
 }
 
 }  // namespace
 
-void SetPixel1Masked(uint8_t* p, int32_t x, int32_t y, uint8_t c, uint8_t v) {
-  if (const uint8_t m = maskOf(x, y, c)) pixelPutState().channelPut(p, v, m);
+void SetPixel1Masked(const SPutContext& k, uint8_t* p, int32_t x, int32_t y, uint8_t c, uint8_t v) {
+  if (const uint8_t m = maskOf(k, x, y, c)) k.channelPut(p, v, m);
 }
-void SetPixel1Toned(uint8_t* p, int32_t x, int32_t y, uint8_t c, uint8_t v) {
-  if (const uint8_t t = toneOf(x, y, c)) pixelPutState().channelPut(p, v, t);
+void SetPixel1Toned(const SPutContext& k, uint8_t* p, int32_t x, int32_t y, uint8_t c, uint8_t v) {
+  if (const uint8_t t = toneOf(k, x, y, c)) k.channelPut(p, v, t);
 }
-void SetPixel1MaskedToned(uint8_t* p, int32_t x, int32_t y, uint8_t c, uint8_t v) {
-  if (const uint8_t m = maskOf(x, y, c)) SetPixel1Toned(p, x, y, m, v);
+void SetPixel1MaskedToned(const SPutContext& k, uint8_t* p, int32_t x, int32_t y, uint8_t c, uint8_t v) {
+  if (const uint8_t m = maskOf(k, x, y, c)) SetPixel1Toned(k, p, x, y, m, v);
 }
-void SetPixel4Masked(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
-  if (const uint8_t m = maskOf(x, y, c)) currentPixelPut4()(p, v, m);
+void SetPixel4Masked(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
+  if (const uint8_t m = maskOf(k, x, y, c)) put32(k, p, v, m);
 }
-void SetPixel4Toned(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
-  if (const uint8_t t = toneOf(x, y, c)) currentPixelPut4()(p, v, t);
+void SetPixel4Toned(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
+  if (const uint8_t t = toneOf(k, x, y, c)) put32(k, p, v, t);
 }
-void SetPixel4MaskedToned(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
-  if (const uint8_t m = maskOf(x, y, c)) SetPixel4Toned(p, x, y, m, v);
+void SetPixel4MaskedToned(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
+  if (const uint8_t m = maskOf(k, x, y, c)) SetPixel4Toned(k, p, x, y, m, v);
 }
-void SetPixel4Gradation(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t) {
-  const uint32_t g = gradOf(x, y);
-  if (const uint8_t w = mulFast(c, g >> 24)) currentPixelPut4()(p, g, w);
+void SetPixel4Gradation(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t) {
+  const uint32_t g = gradOf(k, x, y);
+  if (const uint8_t w = mulFast(c, g >> 24)) put32(k, p, g, w);
 }
-void SetPixel4MaskedGradation(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
-  if (const uint8_t m = maskOf(x, y, c)) SetPixel4Gradation(p, x, y, m, v);
+void SetPixel4MaskedGradation(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
+  if (const uint8_t m = maskOf(k, x, y, c)) SetPixel4Gradation(k, p, x, y, m, v);
 }
-void SetPixel4TonedGradation(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t) {
+void SetPixel4TonedGradation(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t) {
   // The gradient's own alpha is not applied under a tone.
-  if (const uint8_t t = toneOf(x, y, c)) currentPixelPut4()(p, gradOf(x, y), t);
+  if (const uint8_t t = toneOf(k, x, y, c)) put32(k, p, gradOf(k, x, y), t);
 }
-void SetPixel4MaskedTonedGradation(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
-  if (const uint8_t m = maskOf(x, y, c)) SetPixel4TonedGradation(p, x, y, m, v);
+void SetPixel4MaskedTonedGradation(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
+  if (const uint8_t m = maskOf(k, x, y, c)) SetPixel4TonedGradation(k, p, x, y, m, v);
 }
-void SetPixel4MaskedErase(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
-  const uint8_t m = maskOf(x, y, c);
+void SetPixel4MaskedErase(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
+  const uint8_t m = maskOf(k, x, y, c);
   if (!m) return;
   const uint8_t a0 = p->A;
-  currentPixelPut4()(p, v, m);
+  put32(k, p, v, m);
   p->A = a0 ? uint8_t((255u - m) * p->A / 255u) : 0;
 }
 
-uint8_t installedPixel4Weight(int32_t x, int32_t y, uint8_t c) {
-  const fptrSetPixelEx4 r = pixelPutState().pixel4;
+uint8_t installedPixel4Weight(const SPutContext& k, int32_t x, int32_t y, uint8_t c) {
+  const fptrSetPixelEx4 r = k.pixel4;
   const bool masked = r == SetPixel4Masked || r == SetPixel4MaskedToned || r == SetPixel4MaskedGradation ||
                       r == SetPixel4MaskedTonedGradation || r == SetPixel4MaskedErase;
   const bool toned = r == SetPixel4Toned || r == SetPixel4MaskedToned || r == SetPixel4TonedGradation ||
                      r == SetPixel4MaskedTonedGradation;
-  if (masked) c = maskOf(x, y, c);
-  if (c && toned) c = toneOf(x, y, c);
+  if (masked) c = maskOf(k, x, y, c);
+  if (c && toned) c = toneOf(k, x, y, c);
   return c;
 }
 
-void ChannelPixelHook(TChannel* ch, int32_t x, int32_t y, uint8_t c, uint8_t v) {
-  if (ch && isInsideSize(x, y, ch->width(), ch->height()))
-    pixelPutState().pixel1(ch->byteAt(x, y), x, y, c, v);
+void ChannelPixelHook(const SPutContext& k, TChannel* ch, int32_t x, int32_t y, uint8_t c, uint8_t v) {
+  if (ch && isInsideSize(x, y, ch->width(), ch->height())) k.pixel1(k, ch->byteAt(x, y), x, y, c, v);
 }
-void ImagePixelHook(TMTC* img, int32_t x, int32_t y, uint8_t c, uint32_t v) {
-  if (img && isInsideSize(x, y, img->width(), img->height()))
-    pixelPutState().pixel4(img->pixel(x, y), x, y, c, v);
+void ImagePixelHook(const SPutContext& k, TMTC* img, int32_t x, int32_t y, uint8_t c, uint32_t v) {
+  if (img && isInsideSize(x, y, img->width(), img->height())) k.pixel4(k, img->pixel(x, y), x, y, c, v);
 }
 
-void selectPixelPut(const SPixelPutSwitches& s) {
-  RefreshStrokeDrawContext();
-  SPixelPutState& st = pixelPutState();
-  const SStrokeDrawContext& k = strokeDrawContext();
+void selectPixelPut(SPutContext& st, const SPixelPutSwitches& s) {
+  RefreshStrokeDrawContext(st);
+  const SStrokeDrawContext& k = st.draw;
   const bool mask = k.mask && k.mask->hasMask();
   if (s.tone) {
     st.pixel1 = mask ? SetPixel1MaskedToned : SetPixel1Toned;
@@ -232,21 +200,20 @@ void selectPixelPut(const SPixelPutSwitches& s) {
     st.pixel4 = mask ? (s.gradient ? SetPixel4MaskedGradation : SetPixel4Masked)
                      : (s.gradient ? SetPixel4Gradation : SetPixel4ViaCallback);
   }
-  setChannelPixelFunc(ChannelPixelHook);
-  setImagePixelFunc(ImagePixelHook);
-  setCurrentPixelPut4(s.protect ? blendPixel : PutColorOnTransparent);
+  st.channelPixel = ChannelPixelHook;
+  st.imagePixel = ImagePixelHook;
+  st.put4 = s.protect ? blendPixel : PutColorOnTransparent;
 }
 
 void blendByteInPlacePut(uint8_t* p, uint8_t v, uint8_t c) {
   blendByteInPlace(*p, v, c);
 }
 
-void preparePixelPut(SPixelPutSwitches s, bool AProtect, uint8_t ALevel, uint8_t AChannelMode) {
-  selectPixelPut(s);
+void preparePixelPut(SPutContext& st, SPixelPutSwitches s, bool AProtect, uint8_t ALevel, uint8_t AChannelMode) {
+  selectPixelPut(st, s);
   s.protect = AProtect;
-  selectPixelPut(s);
-  SPixelPutState& st = pixelPutState();
-  if (ALevel == 0) setCurrentPixelPut4(blendPixel);
+  selectPixelPut(st, s);
+  if (ALevel == 0) st.put4 = blendPixel;
   if (AChannelMode == 0) st.channelPut = PutChannelMax;
   if (AChannelMode == 1) st.channelPut = blendByteInPlacePut;
 }
@@ -265,26 +232,18 @@ void SetAlphaFromColorCoverage(sBGRA* p, uint32_t v, uint8_t c) {
   if (c) p->A = uint8_t((v >> 24) * (255u - c) / 255u);
 }
 
-namespace {
-uint32_t gLightnessCurve[kLightnessCurveEntries];
-}
-
-void BuildLightnessCurve(float gamma) {
+void BuildLightnessCurve(TLightnessCurve& curve, float gamma) {
   for (int32_t i = 0; i < kLightnessCurveEntries; ++i) {
     const float f = float(std::pow(double(float(i) / 2047.0f), double(gamma)));
-    gLightnessCurve[i] = uint32_t(std::nearbyint(f * 65536.0f));
+    curve[size_t(i)] = uint32_t(std::nearbyint(f * 65536.0f));
   }
 }
 
-const uint32_t* lightnessCurve() {
-  return gLightnessCurve;
-}
-
-void PutLightnessCurve(sBGRA* p, uint32_t, uint8_t c) {
+void PutLightnessCurve(const TLightnessCurve& curve, sBGRA* p, uint8_t c) {
   sHSLFix hsl = colorToHSLFix(*p);
   int32_t idx = int32_t((uint32_t(hsl.lightness) >> 13) * 2047u / 2040u);
   if (idx > kLightnessCurveEntries - 1) idx = kLightnessCurveEntries - 1;
-  hsl.lightness = int32_t(gLightnessCurve[idx] * 255u);
+  hsl.lightness = int32_t(curve[size_t(idx)] * 255u);
   uint8_t bgr[3];
   hslFixToRGB3(hsl, bgr);
   blendPixel(p, uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16, c);

@@ -12,7 +12,6 @@
 #include "pixels/BlendRows.h"
 #include "pixels/ColorMath.h"
 #include "pixels/pixelPut.h"
-#include "pixels/pixelPutWeight.h"
 
 namespace zv {
 
@@ -50,8 +49,8 @@ uint8_t dotWeight(fixp t, fixp s16) {
 // Four pixels at a time: sqrt, multiply and divide are exactly rounded in SSE as
 // in scalar code, and the order of operations is the same, so the weights equal
 // the scalar reference's bit for bit.
-void dotRowWeightsSSE2(uint8_t* out, int32_t x0, int32_t n, float dy, float cx, float radius, fixp s16) {
-  const int32_t* table = fallOffTable();
+void dotRowWeightsSSE2(const int32_t* table, uint8_t* out, int32_t x0, int32_t n, float dy, float cx, float radius,
+                       fixp s16) {
   const __m128 dy2 = _mm_set1_ps(dy * dy), vcx = _mm_set1_ps(cx), vr = _mm_set1_ps(radius);
   const __m128 half = _mm_set1_ps(0.5f), k2047 = _mm_set1_ps(2047.0f);
   int32_t i = 0;
@@ -69,7 +68,7 @@ void dotRowWeightsSSE2(uint8_t* out, int32_t x0, int32_t n, float dy, float cx, 
     for (int k = 0; k < 4; ++k)
       out[i + k] = idx[k] < 0 ? 0 : dotWeight(table[std::min(idx[k], kFallOffEntries - 1)], s16);
   }
-  dotRowWeightsScalar(out + i, x0 + i, n - i, dy, cx, radius, s16);
+  dotRowWeightsScalar(table, out + i, x0 + i, n - i, dy, cx, radius, s16);
 }
 #endif
 
@@ -77,24 +76,25 @@ void dotRowWeightsSSE2(uint8_t* out, int32_t x0, int32_t n, float dy, float cx, 
 
 // The reference: d = sqrt((x + 0.5 - cx)^2 + dy^2) in single precision; coverage
 // from the fall-off table at trunc(d * 2047 / radius) inside the radius, else 0.
-void dotRowWeightsScalar(uint8_t* out, int32_t x0, int32_t n, float dy, float cx, float radius, fixp s16) {
-  const int32_t* table = fallOffTable();
+void dotRowWeightsScalar(const int32_t* table, uint8_t* out, int32_t x0, int32_t n, float dy, float cx,
+                         float radius, fixp s16) {
   for (int32_t i = 0; i < n; ++i) {
     const float dx = float(x0 + i) + 0.5f - cx;
     const float d = std::sqrt(dx * dx + dy * dy);
     fixp t = 0;
-    if (d < radius) t = table[std::min(clampCoord(d * 2047.0f / radius), kFallOffEntries - 1)];
+    if (d < radius && table) t = table[std::min(clampCoord(d * 2047.0f / radius), kFallOffEntries - 1)];
     out[i] = dotWeight(t, s16);
   }
 }
 
-void dotRowWeights(uint8_t* out, int32_t x0, int32_t n, float dy, float cx, float radius, fixp s16) {
+void dotRowWeights(const int32_t* table, uint8_t* out, int32_t x0, int32_t n, float dy, float cx, float radius,
+                   fixp s16) {
 #ifdef __SSE2__
   // Only coordinates that int32 -> float converts exactly take the packed path.
   constexpr int32_t kExact = 1 << 24;
-  if (x0 > -kExact && x0 + n < kExact) return dotRowWeightsSSE2(out, x0, n, dy, cx, radius, s16);
+  if (table && x0 > -kExact && x0 + n < kExact) return dotRowWeightsSSE2(table, out, x0, n, dy, cx, radius, s16);
 #endif
-  dotRowWeightsScalar(out, x0, n, dy, cx, radius, s16);
+  dotRowWeightsScalar(table, out, x0, n, dy, cx, radius, s16);
 }
 
 namespace {
@@ -102,7 +102,7 @@ namespace {
 // Calls put(pixel, x, y, weight, tx, ty) for every pixel of the dab's bounds, row
 // by row; (tx, ty) is the pixel's position inside the unclipped bounds.
 template <class Put>
-void walkDot(TMTC& dst, float cx, float cy, float radius, float strength, Put put) {
+void walkDot(const int32_t* table, TMTC& dst, float cx, float cy, float radius, float strength, Put put) {
   sRect r;
   TPoint ofs;
   if (!(strength > 0) || !dabBounds(dst, r, ofs, cx, cy, radius)) return;
@@ -114,7 +114,7 @@ void walkDot(TMTC& dst, float cx, float cy, float radius, float strength, Put pu
     sBGRA* row = dst.pixel(0, y);
     for (int32_t x0 = r.x0; x0 < r.x1; x0 += kChunk) {
       const int32_t n = std::min(kChunk, r.x1 - x0);
-      dotRowWeights(weights, x0, n, dy, cx, radius, s16);
+      dotRowWeights(table, weights, x0, n, dy, cx, radius, s16);
       for (int32_t i = 0; i < n; ++i)
         put(row + x0 + i, x0 + i, y, weights[i], x0 + i - r.x0 + ofs.x, y - r.y0 + ofs.y);
     }
@@ -124,7 +124,7 @@ void walkDot(TMTC& dst, float cx, float cy, float radius, float strength, Put pu
 // The same walk for a blend that has a packed row and reads no source alpha: each chunk of
 // weights becomes a source run of the colour carrying its weights as alpha, blended at
 // full opacity, where the row's weight opacity*alpha/255 gives the weight back exactly.
-void walkDotRow(TMTC& dst, uint32_t colour, float cx, float cy, float radius, float strength, fptrBlendRow blend) {
+void walkDotRow(const int32_t* table, TMTC& dst, uint32_t colour, float cx, float cy, float radius, float strength, fptrBlendRow blend) {
   sRect r;
   TPoint ofs;
   if (!(strength > 0) || !dabBounds(dst, r, ofs, cx, cy, radius)) return;
@@ -138,7 +138,7 @@ void walkDotRow(TMTC& dst, uint32_t colour, float cx, float cy, float radius, fl
     sBGRA* row = dst.pixel(0, y);
     for (int32_t x0 = r.x0; x0 < r.x1; x0 += kChunk) {
       const int32_t n = std::min(kChunk, r.x1 - x0);
-      dotRowWeights(weights, x0, n, dy, cx, radius, s16);
+      dotRowWeights(table, weights, x0, n, dy, cx, radius, s16);
       for (int32_t i = 0; i < n; ++i) src[i] = sBGRA::fromU32(rgb | uint32_t(weights[i]) << 24);
       blend(row + x0, src, size_t(n), 255);
     }
@@ -217,8 +217,9 @@ int64_t fixDistance(int32_t x, int32_t y, int64_t cx, int64_t cy) {
 }
 
 template <bool Flat>
-bool blurDab(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float radius, float strength) {
-  const fptrImagePixelFunc pix = imagePixelFunc();
+bool blurDab(const SPutContext& k, TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float radius,
+             float strength) {
+  const fptrImagePixelFunc pix = k.imagePixel;
   sRect r{ffloor(cx - radius), ffloor(cy - radius), fceil(cx + radius), fceil(cy + radius)};
   if (pix == nullptr || !target.isEnable() || !src.isEnable() || !intersectRect(r, rectOfSize(target.size())))
     return false;
@@ -256,20 +257,20 @@ bool blurDab(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float
         out = {uint8_t(sb * 255 / sa), uint8_t(sg * 255 / sa), uint8_t(sr * 255 / sa), uint8_t(sa / count)};
       }
       const uint32_t fall = uint32_t(255 - d * 255 / frad);
-      pix(&target, x, y, mul255(fall, s), out.u32());
+      pix(k, &target, x, y, mul255(fall, s), out.u32());
     }
   }
   return true;
 }
 
-// The two byte puts of the channel spans: the current put through
-// SetPixel1ViaCallback, or the installed 8-bit routine called directly.
-auto callback1(uint8_t value) {
-  return [value](uint8_t* p, int32_t x, int32_t y, uint8_t w) { SetPixel1ViaCallback(p, x, y, w, value); };
+// The two byte puts of the channel spans: the context's channel put through
+// SetPixel1ViaCallback, or its installed 8-bit routine called directly.
+auto callback1(const SPutContext& k, uint8_t value) {
+  return [&k, value](uint8_t* p, int32_t x, int32_t y, uint8_t w) { SetPixel1ViaCallback(k, p, x, y, w, value); };
 }
-auto installed1(uint8_t value) {
-  const fptrSetPixelEx1 fn = pixelPutState().pixel1;
-  return [value, fn](uint8_t* p, int32_t x, int32_t y, uint8_t w) { fn(p, x, y, w, value); };
+auto installed1(const SPutContext& k, uint8_t value) {
+  const fptrSetPixelEx1 fn = k.pixel1;
+  return [&k, value, fn](uint8_t* p, int32_t x, int32_t y, uint8_t w) { fn(k, p, x, y, w, value); };
 }
 
 }  // namespace
@@ -282,39 +283,41 @@ bool dabBounds(const CDibCore& img, sRect& rect, TPoint& ofs, float cx, float cy
   return true;
 }
 
-void drawDotOnTTC(TTC& dst, uint32_t colour, float cx, float cy, float radius, float strength) {
-  walkDot(dst, cx, cy, radius, strength,
-          [colour](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t, int32_t) {
-            SetPixel4ViaCallback(p, x, y, w, colour);
+void drawDotOnTTC(const SPutContext& k, TTC& dst, uint32_t colour, float cx, float cy, float radius,
+                  float strength) {
+  walkDot(k.fallOff, dst, cx, cy, radius, strength,
+          [&k, colour](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t, int32_t) {
+            SetPixel4ViaCallback(k, p, x, y, w, colour);
           });
 }
 
-void drawDotOnImage(TMTC& dst, uint32_t colour, float cx, float cy, float radius, float strength) {
-  const fptrSetPixelEx4 put = pixelPutState().pixel4;
+void drawDotOnImage(const SPutContext& k, TMTC& dst, uint32_t colour, float cx, float cy, float radius,
+                    float strength) {
+  const fptrSetPixelEx4 put = k.pixel4;
   // The plain forwarder installed: call its put directly, one indirect call less per pixel.
-  if (put == SetPixel4ViaCallback) {
-    const fptrPixelPut4core blend = currentPixelPut4();
+  if (put == SetPixel4ViaCallback && !k.lightness) {
+    const fptrPixelPut4core blend = k.put4;
     // The pass-through mix weighs by the source alpha itself; every other row kernel
     // ignores it.
     if (blend != mixPASSTHROUGH && blend != mixPASSTHROUGH_Old)
-      if (const fptrBlendRow row = findBlendRow(blend)) return walkDotRow(dst, colour, cx, cy, radius, strength, row);
+      if (const fptrBlendRow row = findBlendRow(blend)) return walkDotRow(k.fallOff, dst, colour, cx, cy, radius, strength, row);
     walkDot(
-        dst, cx, cy, radius, strength,
+        k.fallOff, dst, cx, cy, radius, strength,
         [colour, blend](sBGRA* p, int32_t, int32_t, uint8_t w, int32_t, int32_t) { blend(p, colour, w); });
     return;
   }
-  walkDot(dst, cx, cy, radius, strength,
-          [colour, put](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t, int32_t) {
-            put(p, x, y, w, colour);
+  walkDot(k.fallOff, dst, cx, cy, radius, strength,
+          [&k, colour, put](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t, int32_t) {
+            put(k, p, x, y, w, colour);
           });
 }
 
-void drawPenTipOnImage(TMTC& dst, uint32_t colour, const CPenTC& tip, float cx, float cy, float radius,
-                       float strength) {
+void drawPenTipOnImage(const SPutContext& k, TMTC& dst, uint32_t colour, const CPenTC& tip, float cx, float cy,
+                       float radius, float strength) {
   sSize tofs;
   if (!tip.isEnable() || !tip.getOffset(tofs, radius)) return;
-  const fptrSetPixelEx4 put = pixelPutState().pixel4;
-  walkDot(dst, cx, cy, radius, strength,
+  const fptrSetPixelEx4 put = k.pixel4;
+  walkDot(k.fallOff, dst, cx, cy, radius, strength,
           [&](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t tx, int32_t ty) {
             // A tip grabbed at another place than this dab may not reach every pixel:
             // there the dab keeps its own colour.
@@ -324,54 +327,54 @@ void drawPenTipOnImage(TMTC& dst, uint32_t colour, const CPenTC& tip, float cx, 
               const sBGRA t = *tip.pixel(int32_t(px), int32_t(py));
               if (t.A != 0) c = t.u32();
             }
-            put(p, x, y, w, c);
+            put(k, p, x, y, w, c);
           });
 }
 
-void drawSpanOnChannel(TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength) {
-  span(ch, true, cx, ffloor(y), halfWidth, strength, callback1(value));
+void drawSpanOnChannel(const SPutContext& k, TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength) {
+  span(ch, true, cx, ffloor(y), halfWidth, strength, callback1(k, value));
 }
-void drawSpanOnChannelAlt(TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength) {
-  span(ch, true, cx, ffloor(y), halfWidth, strength, installed1(value));
+void drawSpanOnChannelAlt(const SPutContext& k, TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength) {
+  span(ch, true, cx, ffloor(y), halfWidth, strength, installed1(k, value));
 }
-void drawColumnSpanOnChannel(TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
+void drawColumnSpanOnChannel(const SPutContext& k, TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
                              float strength) {
-  span(ch, false, cy, ffloor(x), halfHeight, strength, callback1(value));
+  span(ch, false, cy, ffloor(x), halfHeight, strength, callback1(k, value));
 }
-void drawColumnSpanOnChannelAlt(TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
+void drawColumnSpanOnChannelAlt(const SPutContext& k, TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
                                 float strength) {
-  span(ch, false, cy, ffloor(x), halfHeight, strength, installed1(value));
+  span(ch, false, cy, ffloor(x), halfHeight, strength, installed1(k, value));
 }
 
-void drawDotOnChannel(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength) {
-  disc(ch, true, cx, cy, radius, strength, callback1(value));
+void drawDotOnChannel(const SPutContext& k, TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength) {
+  disc(ch, true, cx, cy, radius, strength, callback1(k, value));
 }
-void drawDotOnChannelByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius,
+void drawDotOnChannelByColumns(const SPutContext& k, TChannel& ch, uint8_t value, float cx, float cy, float radius,
                                float strength) {
-  disc(ch, false, cx, cy, radius, strength, callback1(value));
+  disc(ch, false, cx, cy, radius, strength, callback1(k, value));
 }
-void drawDotOnChannelAlt(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength) {
-  disc(ch, true, cx, cy, radius, strength, installed1(value));
+void drawDotOnChannelAlt(const SPutContext& k, TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength) {
+  disc(ch, true, cx, cy, radius, strength, installed1(k, value));
 }
-void drawDotOnChannelAltByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius,
+void drawDotOnChannelAltByColumns(const SPutContext& k, TChannel& ch, uint8_t value, float cx, float cy, float radius,
                                   float strength) {
-  disc(ch, false, cx, cy, radius, strength, installed1(value));
+  disc(ch, false, cx, cy, radius, strength, installed1(k, value));
 }
 
-bool blurDabFromBlockImage(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float radius,
-                           float strength) {
-  return blurDab<false>(target, src, n, cx, cy, radius, strength);
+bool blurDabFromBlockImage(const SPutContext& k, TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy,
+                           float radius, float strength) {
+  return blurDab<false>(k, target, src, n, cx, cy, radius, strength);
 }
 
-bool blurDabFromBlockImageFlat(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float radius,
-                               float strength) {
-  return blurDab<true>(target, src, n, cx, cy, radius, strength);
+bool blurDabFromBlockImageFlat(const SPutContext& k, TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy,
+                               float radius, float strength) {
+  return blurDab<true>(k, target, src, n, cx, cy, radius, strength);
 }
 
-bool blendThroughChannel(TMTC& dst, const TChannel& ch, sPos& dpos, sBox& box, uint32_t colour, uint8_t a,
+bool blendThroughChannel(const SPutContext& k, TMTC& dst, const TChannel& ch, sPos& dpos, sBox& box, uint32_t colour, uint8_t a,
                          bool raiseAlpha, bool viaCallback) {
   if (!dst.isEnable() || !ch.isEnable() || !clipBltArea(dst.size(), ch.size(), dpos, box)) return false;
-  const fptrSetPixelEx4 put = viaCallback ? SetPixel4ViaCallback : pixelPutState().pixel4;
+  const fptrSetPixelEx4 put = viaCallback ? SetPixel4ViaCallback : k.pixel4;
   for (int32_t j = 0; j < box.h; ++j) {
     const uint8_t* cov = ch.byteAt(box.x, box.y + j);
     sBGRA* d = dst.pixel(dpos.x, dpos.y + j);
@@ -380,11 +383,11 @@ bool blendThroughChannel(TMTC& dst, const TChannel& ch, sPos& dpos, sBox& box, u
       if (raiseAlpha) {
         // Only as far as the selection and the screen tone let ink through: a pixel they
         // hold back must not show its hidden colour.
-        const uint8_t r = viaCallback ? c : installedPixel4Weight(box.x + i, box.y + j, c);
+        const uint8_t r = viaCallback ? c : installedPixel4Weight(k, box.x + i, box.y + j, c);
         if (r == 0) continue;
         if (d[i].A < r) d[i].A = r;
       }
-      put(d + i, box.x + i, box.y + j, mul255(c, a), colour);
+      put(k, d + i, box.x + i, box.y + j, mul255(c, a), colour);
     }
   }
   return true;

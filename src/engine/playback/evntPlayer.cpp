@@ -71,7 +71,8 @@ float CEventPlayer::TRec::f32(size_t o) const {
 CEventPlayer::CEventPlayer(TPaper* paper, uint32_t mlen, uint32_t usz) : CEventMngr(paper, mlen, usz) {}
 
 CEventPlayer::~CEventPlayer() {
-  if (m_strokeContext) ReleaseStrokeDrawWindow(m_strokeContext.get());
+  // The paper owns the player and outlives it.
+  if (m_strokeContext && paper()) paper()->putState().releaseWindow(m_strokeContext.get());
   freePlayObjects();
 }
 
@@ -159,9 +160,9 @@ eEvStartStat CEventPlayer::startPlaying() {
   mapToneObj.clear();
   // Strokes read the document and the recording's tones through this while it plays; a
   // window showing the playback binds itself over it.
-  if (m_strokeContext) PopStrokeDrawWindow(m_strokeContext.get());
+  if (m_strokeContext) paper()->putState().popWindow(m_strokeContext.get());
   else m_strokeContext = std::make_unique<TPlayerStrokeContext>(paper());
-  PushStrokeDrawWindow(m_strokeContext.get());
+  paper()->putState().pushWindow(m_strokeContext.get());
   // The brush starts as a new tool window's: the records change what the recording
   // changed, and a setting no record carries (the pressure gamma) keeps its default.
   if (TStrokeManager* m = paper()->getStrokeMngr6()) {
@@ -468,7 +469,7 @@ bool CEventPlayer::stopPlaying(bool load) {
   mapPenShapeObj.clear();
   mapToneObj.clear();
   freePlayObjects();
-  if (m_strokeContext) PopStrokeDrawWindow(m_strokeContext.get());
+  if (m_strokeContext && paper()) paper()->putState().popWindow(m_strokeContext.get());
   if (ended && !load) result = removeEventFin();
   return result;
 }

@@ -568,7 +568,7 @@ void channelToFlowAlpha(TChannel& alpha, const SPlayGray& ch, int64_t x0, int64_
 void CEventPlayer::preparePenPixelPut() {
   TPaper* p = paper();
   const CLayerData* ld = p->getLayerData(p->ActiveLayer());
-  preparePixelPut(playStroke ? playStroke->pixelPutSwitches() : SPixelPutSwitches{}, ld && ld->MaskProtected(),
+  preparePixelPut(p->putContext(), playStroke ? playStroke->pixelPutSwitches() : SPixelPutSwitches{}, ld && ld->MaskProtected(),
                   uint8_t(p->getActPaintLevel()), uint8_t(p->EditMode()));
 }
 

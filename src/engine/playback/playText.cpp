@@ -39,16 +39,7 @@ bool readTextCharRecord(const std::vector<uint8_t>& b, STextCharRecord& c) {
     if (!measureOk(v)) return false;
   if (!measureOk(h.kerning) || !measureOk(h.leading)) return false;
   c = STextCharRecord{};
-  c.character = char16_t(h.ch);
-  c.faceName.assign(h.faceName, std::min<size_t>(h.faceNameLen, kFaceNameMax));
-  c.charSet = h.charSet;
-  c.pointSize = h.pointSize;
-  std::memcpy(c.textMetrics.data(), h.textMetrics, sizeof h.textMetrics);
-  std::memcpy(c.glyphMetrics.data(), h.glyphMetrics, sizeof h.glyphMetrics);
-  c.kerning = h.kerning;
-  c.leading = h.leading;
-  c.flags = h.style;
-  c.colour = h.color;
+  unpackTextChar(h, c);
   if (b.size() > sizeof h) c.outline.assign(b.begin() + sizeof h, b.end());
   return true;
 }

@@ -18,7 +18,7 @@ namespace {
 std::vector<uint8_t>* gPlane = nullptr;
 int32_t gWidth = 0;
 
-void recordDot(zv::sBGRA*, int32_t x, int32_t y, uint8_t w, uint32_t) {
+void recordDot(const zv::SPutContext&, zv::sBGRA*, int32_t x, int32_t y, uint8_t w, uint32_t) {
   (*gPlane)[size_t(y) * size_t(gWidth) + size_t(x)] = w;
 }
 void recordByte(uint8_t* p, uint8_t, uint8_t w) {
@@ -33,20 +33,22 @@ int run(int argc, char** argv) {
   const float cx = std::strtof(argv[4], nullptr), cy = std::strtof(argv[5], nullptr);
   const float r = std::strtof(argv[6], nullptr), s = std::strtof(argv[7], nullptr);
   std::vector<uint8_t> plane(size_t(w) * size_t(h));
+  zv::SPutContext put;
+  zv::TFallOffTable table{};
+  put.fallOff = table.data();
   if (op == "dot") {
-    int32_t* table = zv::fallOffTable();
-    if (std::fread(table, 4, zv::kFallOffEntries, stdin) != size_t(zv::kFallOffEntries)) return 9;
+    if (std::fread(table.data(), 4, zv::kFallOffEntries, stdin) != size_t(zv::kFallOffEntries)) return 9;
     zv::TMTC img(w, h);
     if (!img.isEnable()) return 1;
     gPlane = &plane;
     gWidth = w;
-    zv::pixelPutState().pixel4 = recordDot;
-    zv::drawDotOnImage(img, 0, cx, cy, r, s);
+    put.pixel4 = recordDot;
+    zv::drawDotOnImage(put, img, 0, cx, cy, r, s);
   } else if (op == "disc") {
     zv::TChannel ch(w, h);
     if (!ch.isEnable()) return 1;
-    zv::pixelPutState().channelPut = recordByte;
-    zv::drawDotOnChannel(ch, 255, cx, cy, r, s);
+    put.channelPut = recordByte;
+    zv::drawDotOnChannel(put, ch, 255, cx, cy, r, s);
     for (int32_t y = 0; y < h; ++y) std::memcpy(&plane[size_t(y) * size_t(w)], ch.byteAt(0, y), size_t(w));
   } else {
     return zvtool::kUsageError;

@@ -116,8 +116,8 @@ Args split(const std::string& s) {
 // the script's pen host keeps (the recording's while the paper plays one).
 class ScriptStrokeContext : public TPaperStrokeContext {
  public:
-  explicit ScriptStrokeContext(TPaper& paper) : FPaper(paper) { PushStrokeDrawWindow(this); }
-  ~ScriptStrokeContext() override { PopStrokeDrawWindow(this); }
+  explicit ScriptStrokeContext(TPaper& paper) : FPaper(paper) { FPaper.putState().pushWindow(this); }
+  ~ScriptStrokeContext() override { FPaper.putState().popWindow(this); }
   ScriptStrokeContext(const ScriptStrokeContext&) = delete;
   ScriptStrokeContext& operator=(const ScriptStrokeContext&) = delete;
   IScreenTone* toneList() const override {
@@ -181,7 +181,7 @@ int run(int argc, char** argv) {
 
   ScriptPaper paper(fixedClock);
   // A new paper draws its first jitter seed at random.
-  if (fixedClock) jitterSeedGenerator().Init(1);
+  if (fixedClock) paper.jitterSeeds().Init(1);
   if (paper.eventEditCreate("doc", paper.FlowImage(), w, h, w, h, 72, false, white) != ST_OK) {
     std::fprintf(stderr, "cannot make a %dx%d paper\n", w, h);
     return ST_OUT_OF_MEMORY;

@@ -315,7 +315,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "cannot make a %dx%d paper\n", o.w, o.h);
     return ST_OUT_OF_MEMORY;
   }
-  if (o.seeded) jitterSeedGenerator().Init(o.seed);
+  if (o.seeded) paper.jitterSeeds().Init(o.seed);
   pen.SetDrawLayer(paper.ActiveLayer());
   pen.SetDrawColor(o.brush.color.u32());
   paper.SetBrushParam(o.brush);

@@ -52,10 +52,12 @@ std::array<double, 254> gradeProfile(uint8_t type) {
 }
 
 struct SPut8 {
+  const SPutContext& k;
   TChannel* ch;
   fptrSetPixelEx1 fn;
 };
 struct SPut32 {
+  const SPutContext& k;
   TMTC* img;
   fptrSetPixelEx4 fn;
   uint32_t colour;
@@ -63,11 +65,11 @@ struct SPut32 {
 
 void put8(void* ctx, int32_t x, int32_t y, uint8_t c) {
   auto* p = static_cast<SPut8*>(ctx);
-  p->fn(p->ch->byteAt(x, y), x, y, c, 255);
+  p->fn(p->k, p->ch->byteAt(x, y), x, y, c, 255);
 }
 void putPenPixel(void* ctx, int32_t x, int32_t y, uint8_t c) {
   auto* p = static_cast<SPut32*>(ctx);
-  p->fn(p->img->pixel(x, y), x, y, c, p->colour);
+  p->fn(p->k, p->img->pixel(x, y), x, y, c, p->colour);
 }
 
 // The channel mixes of one dab: a pencil never lowers a byte, other pens blend.
@@ -582,8 +584,8 @@ bool CPenRender5::render1chPen(TChannel* ch, const SStrokeData& s, float r) {
     const fptrChannelPut mix = (FRenderAttr.renderType & 1)             ? channelMax
                                : FRenderAttr.renderMode == PRMODE_Erase ? channelErase
                                                                         : channelBlend;
-    TRestore<fptrChannelPut> keep(pixelPutState().channelPut, mix);
-    SPut8 ctx{ch, FUseStdOnly ? SetPixel1ViaCallback : pixelPutState().pixel1};
+    TRestore<fptrChannelPut> keep(FPut.get().channelPut, mix);
+    SPut8 ctx{FPut.get(), ch, FUseStdOnly ? SetPixel1ViaCallback : FPut.get().pixel1};
     imageLoop(roundToInt(FRenderParam.pres * 65536.0f), put8, &ctx);
     return true;
   }
@@ -596,8 +598,8 @@ bool CPenRender5::render1chPen(TChannel* ch, const SStrokeData& s, float r) {
   const fptrChannelPut mix = (FRenderAttr.renderType & 1)           ? channelMax
                              : FRenderAttr.renderMode == PRMODE_Erase ? channelErase
                                                                       : channelBlend;
-  TRestore<fptrChannelPut> keep(pixelPutState().channelPut, mix);
-  SPut8 ctx{ch, FUseStdOnly ? SetPixel1ViaCallback : pixelPutState().pixel1};
+  TRestore<fptrChannelPut> keep(FPut.get().channelPut, mix);
+  SPut8 ctx{FPut.get(), ch, FUseStdOnly ? SetPixel1ViaCallback : FPut.get().pixel1};
   if (r < 2.0f) {
     STipGeometry5 rows = g;
     rows.columns = false;
@@ -625,8 +627,8 @@ bool CPenRender5::render4chPen(TMTC* img, const SStrokeData& s, uint32_t colour,
     }
     const bool erase = mode == PRMODE_Erase && !(FStroke && FStroke->isMaskProtected());
     std::unique_ptr<TRestorePut4> keep;
-    if (erase) keep = std::make_unique<TRestorePut4>(EraseAlphaPut);
-    SPut32 ctx{img, FUseStdOnly ? SetPixel4ViaCallback : pixelPutState().pixel4, FRenderParam.color.u32()};
+    if (erase) keep = std::make_unique<TRestorePut4>(FPut.get(), EraseAlphaPut);
+    SPut32 ctx{FPut.get(), img, FUseStdOnly ? SetPixel4ViaCallback : FPut.get().pixel4, FRenderParam.color.u32()};
     imageLoop(pres, putPenPixel, &ctx);
     return true;
   }
@@ -639,8 +641,8 @@ bool CPenRender5::render4chPen(TMTC* img, const SStrokeData& s, uint32_t colour,
   if (mode == PRMODE_WC) mixWaterColor(*img);
   const bool erase = mode == PRMODE_Erase && !(FStroke && FStroke->isMaskProtected());
   std::unique_ptr<TRestorePut4> keep;
-  if (erase) keep = std::make_unique<TRestorePut4>(EraseAlphaPut);
-  SPut32 ctx{img, FUseStdOnly ? SetPixel4ViaCallback : pixelPutState().pixel4, FRenderParam.color.u32()};
+  if (erase) keep = std::make_unique<TRestorePut4>(FPut.get(), EraseAlphaPut);
+  SPut32 ctx{FPut.get(), img, FUseStdOnly ? SetPixel4ViaCallback : FPut.get().pixel4, FRenderParam.color.u32()};
   if (r < 1.0f) {
     STipGeometry5 rows = g;
     rows.columns = false;

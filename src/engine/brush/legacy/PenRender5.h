@@ -128,6 +128,8 @@ class CPenRender5 {
   const CGradeMapObj5& gradeMap() const { return FMapObj; }
   const SPenColor& penColor() const { return FPenColor; }
 
+  // The document's put context, which the dabs paint with.
+  void setPutContext(SPutContext* k) { FPut.set(k); }
   void startRender(TMTC* image, const CMaskData* maskData, uint32_t eraseColor, int32_t maskOffsetY,
                    int32_t maskOffsetX, float p, float y, float x);
   void endRender();
@@ -166,6 +168,7 @@ class CPenRender5 {
   std::shared_ptr<const CDistanceTable5> FDistanceTable;
   uint32_t FEraseColor = 0;
   bool FUseStdOnly = false;
+  TPutContextRef FPut;
   TPenDrawMode FPenDrawMode = pdmBrush;
   SWaterColorWork FWork{};
 };

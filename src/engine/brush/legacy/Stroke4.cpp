@@ -139,7 +139,7 @@ void CPenRender::startRender(TMTC* image, uint32_t eraseColor, float x, float y,
   switch (renderAttr.renderMode) {
     case PRMODE_GammaL: {
       const float k = 1.0f + float(e1) * 0.002f;
-      BuildLightnessCurve(renderAttr.subRenderMode == 0 ? k : 1.0f / k);
+      BuildLightnessCurve(FLightness, renderAttr.subRenderMode == 0 ? k : 1.0f / k);
       break;
     }
     case PRMODE_WC: {
@@ -224,20 +224,22 @@ uint8_t CPenRender::coverage(int32_t x, int32_t y) const {
 
 void CPenRender::stdLoop(TMTC* img) {
   const SPenRenderParam4& d = renderParam;
-  const fptrSetPixelEx4 put = FUseStdOnly ? SetPixel4ViaCallback : pixelPutState().pixel4;
+  const SPutContext& k = FPut.get();
+  const fptrSetPixelEx4 put = FUseStdOnly ? SetPixel4ViaCallback : k.pixel4;
   const uint32_t col = d.color.u32();
   for (int32_t y = d.rect.y0; y < d.rect.y1; ++y)
     for (int32_t x = d.rect.x0; x < d.rect.x1; ++x)
-      if (const uint8_t c = coverage(x, y)) put(img->pixel(x, y), x, y, c, col);
+      if (const uint8_t c = coverage(x, y)) put(k, img->pixel(x, y), x, y, c, col);
 }
 
 void CPenRender::stdLoop1(TChannel* ch) {
   const SPenRenderParam4& d = renderParam;
-  const fptrSetPixelEx1 put = FUseStdOnly ? SetPixel1ViaCallback : pixelPutState().pixel1;
+  const SPutContext& k = FPut.get();
+  const fptrSetPixelEx1 put = FUseStdOnly ? SetPixel1ViaCallback : k.pixel1;
   const uint8_t val = uint8_t(d.color.B);
   for (int32_t y = d.rect.y0; y < d.rect.y1; ++y)
     for (int32_t x = d.rect.x0; x < d.rect.x1; ++x)
-      if (const uint8_t c = coverage(x, y)) put(ch->byteAt(x, y), x, y, c, val);
+      if (const uint8_t c = coverage(x, y)) put(k, ch->byteAt(x, y), x, y, c, val);
 }
 
 void CPenRender::waterColor(TMTC* img) {
@@ -284,8 +286,9 @@ void CPenRender::blurDab(TMTC* img) {
   if (sumAry.size() < size_t(n) * 4) sumAry.resize(size_t(n) * 4);
   const bool protect = Fstroke && Fstroke->isMaskProtected();
   std::unique_ptr<TRestorePut4> keep;
-  if (!protect) keep = std::make_unique<TRestorePut4>(PutColorLerpAlpha);
-  const fptrSetPixelEx4 put = FUseStdOnly ? SetPixel4ViaCallback : pixelPutState().pixel4;
+  if (!protect) keep = std::make_unique<TRestorePut4>(FPut.get(), PutColorLerpAlpha);
+  const SPutContext& k = FPut.get();
+  const fptrSetPixelEx4 put = FUseStdOnly ? SetPixel4ViaCallback : k.pixel4;
   const int64_t area = int64_t(n) * n;
   // One column of the window: alpha-weighted channels and the alpha (or plain channels).
   auto column = [&](int32_t cx, int32_t y, int64_t* s) {
@@ -313,12 +316,12 @@ void CPenRender::blurDab(TMTC* img) {
       if (protect) {
         const sBGRA last = sBGRA::fromU32(refImage->PixelGet(x + a, y + a));
         const sBGRA col{uint8_t(t[0] / area), uint8_t(t[1] / area), uint8_t(t[2] / area), last.A};
-        if (c) put(img->pixel(x, y), x, y, c, col.u32());
+        if (c) put(k, img->pixel(x, y), x, y, c, col.u32());
       } else if (t[3] != 0 && c) {
         const sBGRA col{uint8_t(std::min<int64_t>(255, t[0] * 255 / t[3])),
                         uint8_t(std::min<int64_t>(255, t[1] * 255 / t[3])),
                         uint8_t(std::min<int64_t>(255, t[2] * 255 / t[3])), uint8_t(t[3] / area)};
-        put(img->pixel(x, y), x, y, c, col.u32());
+        put(k, img->pixel(x, y), x, y, c, col.u32());
       }
       if (x + 1 >= d.rect.x1) break;
       column(x + a + 1, y, &sumAry[size_t(head) * 4]);
@@ -346,12 +349,12 @@ bool CPenRender::render(TMTC* img, const SStrokeData& s, uint32_t colour, float 
       return true;
     case PRMODE_Erase: {
       std::unique_ptr<TRestorePut4> keep;
-      if (!protect) keep = std::make_unique<TRestorePut4>(EraseAlphaPut4);
+      if (!protect) keep = std::make_unique<TRestorePut4>(FPut.get(), EraseAlphaPut4);
       stdLoop(img);
       return true;
     }
     case PRMODE_GammaL: {
-      TRestorePut4 keep(PutLightnessCurve);
+      TRestore<const TLightnessCurve*> keep(FPut.get().lightness, &FLightness);
       stdLoop(img);
       return true;
     }
@@ -384,14 +387,15 @@ void CPenRender::rubDab(TMTC* img, CPenTC* tip) {
   const int32_t w = d.rect.x1 - d.rect.x0, h = d.rect.y1 - d.rect.y0;
   if (ofs.x < 0 || ofs.y < 0 || ofs.x + w > tip->width() || ofs.y + h > tip->height()) return;
   std::unique_ptr<TRestorePut4> keep;
-  if (!(Fstroke && Fstroke->isMaskProtected())) keep = std::make_unique<TRestorePut4>(PutColorLerpAlpha);
-  const fptrSetPixelEx4 put = FUseStdOnly ? SetPixel4ViaCallback : pixelPutState().pixel4;
+  if (!(Fstroke && Fstroke->isMaskProtected())) keep = std::make_unique<TRestorePut4>(FPut.get(), PutColorLerpAlpha);
+  const SPutContext& k = FPut.get();
+  const fptrSetPixelEx4 put = FUseStdOnly ? SetPixel4ViaCallback : k.pixel4;
   for (int32_t y = d.rect.y0; y < d.rect.y1; ++y)
     for (int32_t x = d.rect.x0; x < d.rect.x1; ++x) {
       const uint8_t c = coverage(x, y);
       if (!c) continue;
       const sBGRA t = *tip->pixel(ofs.x + x - d.rect.x0, ofs.y + y - d.rect.y0);
-      put(img->pixel(x, y), x, y, c, t.A == 0 ? d.color.u32() : t.u32());
+      put(k, img->pixel(x, y), x, y, c, t.A == 0 ? d.color.u32() : t.u32());
     }
 }
 

@@ -64,6 +64,8 @@ class CPenRender {
   const SGradeMapParam& getGradeParam() const { return mapObj.Param(); }
   int32_t blurLength() const { return blurLen; }
 
+  // The document's put context, which the dabs paint with.
+  void setPutContext(SPutContext* k) { FPut.set(k); }
   void startRender(TMTC* image, uint32_t eraseColor, float x, float y, float p);
   void endRender();
   bool render(TMTC* image, const SStrokeData& s, uint32_t colour, float r);
@@ -96,6 +98,8 @@ class CPenRender {
   std::vector<int64_t> sumAry;
   uint32_t FEraseColor = 0;
   bool FUseStdOnly = false;
+  TPutContextRef FPut;
+  TLightnessCurve FLightness{};  // burn and dodge: built at the stroke start
   CBlockVMTC* refImage = nullptr;
   int32_t blurLen = 0;
   SWaterColorWork FWork{};

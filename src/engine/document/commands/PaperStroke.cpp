@@ -32,7 +32,10 @@ sBox boxOfTRect(const TRect& r) {
 
 bool TPaper::startPaintMode() {
   if (strokeMngr6 && m_ready) return true;
-  if (!strokeMngr6) strokeMngr6 = std::make_unique<TStrokeManager>();
+  if (!strokeMngr6) {
+    strokeMngr6 = std::make_unique<TStrokeManager>();
+    strokeMngr6->SetPutContext(&FPutState->put());
+  }
   maxPaintLevel = PAINT_LEVEL_zV6;
   switchPaintLevel(PAINT_LEVEL_zV6);
   dispatchStrokeMngr(true);
@@ -115,7 +118,7 @@ void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, b
     // brush takes the pen's colours first, so that they are recorded and every pixel
     // the stroke touches (its colour under the faintest alpha included) replays alike.
     if (AStroke && !isEventPlaying()) brushTakesPenColours(*AStroke);
-    strokeMngr6->SetJitterSeed(int32_t(jitterSeedGenerator().Next(0x7FFFFFFFu)));
+    strokeMngr6->SetJitterSeed(int32_t(FJitterSeeds.Next(0x7FFFFFFFu)));
     FStrokeRecorded = eventRecorder && eventRecorder->isRecording() &&
                       eventRecorder->pushEventStrokeBegin(APacket->x, APacket->y, APacket->pressure);
   }
@@ -129,7 +132,7 @@ void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, b
   maskPos.y -= FStrokeShift.y;
 
   const CLayerData* active = getActiveLayerData();
-  preparePixelPut(AStroke ? AStroke->pixelPutSwitches() : SPixelPutSwitches{}, active && active->MaskProtected(),
+  preparePixelPut(FPutState->put(), AStroke ? AStroke->pixelPutSwitches() : SPixelPutSwitches{}, active && active->MaskProtected(),
                   uint8_t(actPaintLevel), uint8_t(FEditMode));
   strokeMngr6->InitStroke(ld->MaskProtected());
   strokeMngr6->SetStrokeTarget(flow->Alpha(), flow->Image(), md ? md->Image() : nullptr, maskPos,
@@ -311,12 +314,12 @@ bool TPaper::flowBltAlphaStd(TFlowImage* flow, TStroke* AStroke, const sBox& box
       explicit SPaperGradation(const TPaper& p) : paper(p) {}
       uint32_t getColor(const TPoint& pos) const override { return paper.calcGradColor(pos); }
     } g(*this);
-    blendGradationThroughChannel(*img, *a, g, currentPixelPut4(), d, s, opacity);
+    blendGradationThroughChannel(*img, *a, g, FPutState->put().put4, d, s, opacity);
     return true;
   }
   // Coverage raises the alpha of transparent pixels unless the layer keeps its
   // transparency; otherwise a pencil stroke on a clear layer would not show.
-  blendThroughChannel(*img, *a, d, s, colour, opacity, !ld->MaskProtected(), false);
+  blendThroughChannel(FPutState->put(), *img, *a, d, s, colour, opacity, !ld->MaskProtected(), false);
   return true;
 }
 

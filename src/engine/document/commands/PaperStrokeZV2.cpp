@@ -126,18 +126,19 @@ void TPaper::zv2Dab(TFlowImage* flow, TStroke* AStroke, float x, float y, float 
   CLayerData* ld = layerMngr->chkIndex(layer) ? layerMngr->getLayer(layer) : nullptr;
   const float opacity = AStroke->getOpaque();
   const bool protect = AStroke->isMaskProtected();
+  SPutContext& k = FPutState->put();
   switch (AStroke->DrawMode()) {
     case DM_PEN:
       if (!hasAlpha) return;
       if (r < 3.0f) {
-        drawDotOnChannelAlt(*ach, 255, x, y, r, alpha);
-        drawDotOnChannelAltByColumns(*ach, 255, x, y, r, alpha);
+        drawDotOnChannelAlt(k, *ach, 255, x, y, r, alpha);
+        drawDotOnChannelAltByColumns(k, *ach, 255, x, y, r, alpha);
       } else if (AStroke->PenPutCount() < 5) {
-        ach->exDrawCircle8(x, y, r, 255, alpha, true, true);
+        ach->exDrawCircle8(k, x, y, r, 255, alpha, true, true);
       } else if (m_bDirW) {
-        drawDotOnChannelAltByColumns(*ach, 255, x, y, r, alpha);
+        drawDotOnChannelAltByColumns(k, *ach, 255, x, y, r, alpha);
       } else {
-        drawDotOnChannelAlt(*ach, 255, x, y, r, alpha);
+        drawDotOnChannelAlt(k, *ach, 255, x, y, r, alpha);
       }
       return;
     case DM_WC: {
@@ -165,17 +166,17 @@ void TPaper::zv2Dab(TFlowImage* flow, TStroke* AStroke, float x, float y, float 
       blendPixelTable(&work, pen, uint8_t(truncByte(AStroke->PenEnv() * 2.55f)));
       wc.blendCol[1] = work;
       const float a = opacity * (AStroke->PenIfTrans() ? alpha * 0.35f : 0.35f);
-      exDrawCircle(*img, x, y, r, work.u32(), a, true, AStroke->PenIfEdge());
+      exDrawCircle(k, *img, x, y, r, work.u32(), a, true, AStroke->PenIfEdge());
       return;
     }
     case DM_BLUR: {
       if (!hasImg || !ld || !ld->GetImage(0)) return;
       const int32_t n = std::max(1, int32_t(std::trunc(r * AStroke->PenEffect() / 100.0f)));
       if (protect) {
-        blurDabFast(*img, *ld->GetImage(0), n, x, y, r, opacity * alpha);
+        blurDabFast(k, *img, *ld->GetImage(0), n, x, y, r, opacity * alpha);
       } else {
-        TRestorePut4 keep(PutColorLerpAlpha);
-        blurDabFlatFast(*img, *ld->GetImage(0), n, x, y, r, opacity * alpha);
+        TRestorePut4 keep(k, PutColorLerpAlpha);
+        blurDabFlatFast(k, *img, *ld->GetImage(0), n, x, y, r, opacity * alpha);
       }
       return;
     }
@@ -183,28 +184,28 @@ void TPaper::zv2Dab(TFlowImage* flow, TStroke* AStroke, float x, float y, float 
       if (!hasImg) return;
       const uint32_t neutral = ld ? getLayerModeBGColor(ld->GetMode()) : 0xFFFFFFu;
       std::unique_ptr<TRestorePut4> keep;
-      if (!protect) keep = std::make_unique<TRestorePut4>(EraseAlphaCoverage);
-      exDrawCircle(*img, x, y, r, neutral, opacity * alpha, true, AStroke->PenIfEdge());
+      if (!protect) keep = std::make_unique<TRestorePut4>(k, EraseAlphaCoverage);
+      exDrawCircle(k, *img, x, y, r, neutral, opacity * alpha, true, AStroke->PenIfEdge());
       return;
     }
     case DM_AIRBRUSH:
-      if (hasImg) drawDotOnImage(*img, AStroke->DrawColor(), x, y, r, opacity * alpha);
+      if (hasImg) drawDotOnImage(k, *img, AStroke->DrawColor(), x, y, r, opacity * alpha);
       return;
     case DM_RUBPEN: {
       if (!hasImg) return;
       AStroke->nextDoubleRubPen(*img, x, y);
       if (const CPenTC* tip = AStroke->getLastPenTC()) {
         std::unique_ptr<TRestorePut4> keep;
-        if (!protect) keep = std::make_unique<TRestorePut4>(PutColorLerpAlpha);
-        drawPenTipOnImage(*img, AStroke->ActiveLayerBg().u32(), *tip, x, y, r, opacity * alpha);
+        if (!protect) keep = std::make_unique<TRestorePut4>(k, PutColorLerpAlpha);
+        drawPenTipOnImage(k, *img, AStroke->ActiveLayerBg().u32(), *tip, x, y, r, opacity * alpha);
       }
       return;
     }
     case DM_DARKEN:
     case DM_LIGHTEN: {
       if (!hasImg) return;
-      TRestorePut4 keep(PutLightnessCurve);
-      drawDotOnImage(*img, AStroke->DrawColor(), x, y, r, opacity * alpha);
+      TRestore<const TLightnessCurve*> keep(k.lightness, &FPutState->lightnessCurve());
+      drawDotOnImage(k, *img, AStroke->DrawColor(), x, y, r, opacity * alpha);
       return;
     }
     default:

@@ -67,6 +67,7 @@ CStrokeMngr* TPaper::strokeManager4() {
   TOlderStrokes& o = *FOlderStrokes;
   if (!o.mngr4) {
     o.render4 = std::make_unique<CPenRender>();
+    o.render4->setPutContext(&FPutState->put());
     o.mngr4 = std::make_unique<CStrokeMngr>(nullptr, o.render4.get());
   }
   return o.mngr4.get();
@@ -77,6 +78,7 @@ CStrokeMngr5* TPaper::strokeManager5() {
   TOlderStrokes& o = *FOlderStrokes;
   if (!o.mngr5) {
     o.render5 = std::make_unique<CPenRender5>();
+    o.render5->setPutContext(&FPutState->put());
     o.mngr5 = std::make_unique<CStrokeMngr5>(nullptr, o.render5.get());
   }
   return o.mngr5.get();
@@ -404,7 +406,7 @@ bool TPaper::beginOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, f
     m->start(s, CMaskData::hasMask(md) ? md : nullptr, neutral, maskPos.y, maskPos.x);
   }
   const CLayerData* active = getActiveLayerData();
-  preparePixelPut(AStroke ? AStroke->pixelPutSwitches() : SPixelPutSwitches{}, active && active->MaskProtected(),
+  preparePixelPut(FPutState->put(), AStroke ? AStroke->pixelPutSwitches() : SPixelPutSwitches{}, active && active->MaskProtected(),
                   uint8_t(actPaintLevel), uint8_t(FEditMode));
   if (AUndo)
     FStrokeRecorded = eventRecorder && eventRecorder->isRecording() && eventRecorder->pushEventStrokeBegin(x, y, p);

@@ -54,9 +54,10 @@ void TPaper::beginClassicStroke(TFlowImage* flow, TStroke* AStroke, float x, flo
     AStroke->initBeginStroke(flow->Image(), x + float(FStrokeShift.x), y + float(FStrokeShift.y), p, neutral);
   else
     AStroke->InitBeginStrokeOld(flow->Image(), x, y, p, neutral, FStrokeShift.x, FStrokeShift.y);
-  AStroke->storeAirMap();
+  AStroke->storeAirMap(FPutState->fallOffTable());
+  AStroke->storeLightnessCurve(FPutState->lightnessCurve());
   const CLayerData* active = getActiveLayerData();
-  preparePixelPut(AStroke->pixelPutSwitches(), active && active->MaskProtected(), uint8_t(actPaintLevel),
+  preparePixelPut(FPutState->put(), AStroke->pixelPutSwitches(), active && active->MaskProtected(), uint8_t(actPaintLevel),
                   uint8_t(FEditMode));
 }
 
@@ -69,7 +70,8 @@ void TPaper::Draw(TFlowImage* flow, TStroke* AStroke) {
     prev.p = std::clamp(std::pow(std::max(prev.p, 0.0f), g), 0.0f, 1.0f);
   }
   CLayerData* ld = layerMngr->chkIndex(AStroke->DrawLayer()) ? layerMngr->getLayer(AStroke->DrawLayer()) : nullptr;
-  const SPenLayer pl{ld ? uint32_t(ld->GetMode()) : uint32_t(LM_STD), ld ? ld->GetImage(0) : nullptr};
+  const SPenLayer pl{ld ? uint32_t(ld->GetMode()) : uint32_t(LM_STD), ld ? ld->GetImage(0) : nullptr,
+                     &FPutState->put()};
   AStroke->DrawLine(prev.x, prev.y, prev.p, cur.x, cur.y, cur.p, flow->Image(), flow->Alpha(), pl);
 }
 
@@ -142,7 +144,7 @@ bool TPaper::layerFillThrough(TFlowImage* flow, int32_t index, const TChannel& c
   RefreshFlow(flow, index, false, false);
   sPos d{0, 0};
   sBox b{0, 0, coverage.width(), coverage.height()};
-  blendThroughChannel(*flow->Image(), coverage, d, b, color, 255, false, false);
+  blendThroughChannel(FPutState->put(), *flow->Image(), coverage, d, b, color, 255, false, false);
   RefreshFlow(flow, index, true, false);
   const sBox all{0, 0, coverage.width(), coverage.height()};
   ld->updateMipmapCaches(all, true);
