@@ -186,6 +186,45 @@ TEST(TextChunks, LengthsNamesAndVersions) {
   EXPECT_EQ(back.chars[0].faceName, std::string(124, 'f'));
   EXPECT_EQ(back.chars[1].outline.size(), 48u);
 
+  // Every field of a character comes back as written: a field read from another
+  // offset than the writer's gives one field's value to another.
+  STextLayerChunk full;
+  STextCharRecord c;
+  c.character = 0x6587;
+  c.faceName = "Face";
+  c.charSet = 0x0186;
+  c.pointSize = 0x0123;
+  for (size_t i = 0; i < c.textMetrics.size(); ++i) c.textMetrics[i] = uint8_t(0x40 + i);
+  for (size_t i = 0; i < c.glyphMetrics.size(); ++i) c.glyphMetrics[i] = uint8_t(0xA0 + i);
+  c.kerning = -7;
+  c.leading = 0x1234567;
+  c.flags = 0x89ABCDEFu;
+  c.colour = 0xFF102030u;
+  c.outline.assign(32, 0x5A);
+  full.chars = {c, c};
+  full.chars[1].kerning = 70000;
+  TMemoryStream w;
+  ASSERT_EQ(WriteTextChunks(w, full), ST_OK);
+  w.setPosition(0);
+  STextLayerChunk read;
+  ASSERT_EQ(ReadTextChunks(w, read), ST_OK);
+  ASSERT_EQ(read.chars.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const STextCharRecord& a = full.chars[i];
+    const STextCharRecord& b = read.chars[i];
+    EXPECT_EQ(b.character, a.character);
+    EXPECT_EQ(b.faceName, a.faceName);
+    EXPECT_EQ(b.charSet, a.charSet);
+    EXPECT_EQ(b.pointSize, a.pointSize);
+    EXPECT_EQ(b.textMetrics, a.textMetrics);
+    EXPECT_EQ(b.glyphMetrics, a.glyphMetrics);
+    EXPECT_EQ(b.kerning, a.kerning);
+    EXPECT_EQ(b.leading, a.leading);
+    EXPECT_EQ(b.flags, a.flags);
+    EXPECT_EQ(b.colour, a.colour);
+    EXPECT_EQ(b.outline, a.outline);
+  }
+
   // A version-0 record keeps kerning and leading unsigned in 16 bits, and the fields
   // after them two bytes further on than version 1 has them.
   TMemoryStream v0;

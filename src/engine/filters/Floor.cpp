@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 
 #include "filters/FilterSampling.h"
@@ -260,13 +261,26 @@ bool floorKernelV1(sFlt4Params* p, const void* obj, int32_t len) {
   return floorRun(p, obj, len, true);
 }
 
-SFloorLast& lastFloorParams() {
+namespace {
+std::mutex gFloorLastLock;
+SFloorLast& floorLastStore() {
   static SFloorLast s;
   return s;
 }
+}  // namespace
+
+SFloorLast lastFloorParams() {
+  std::lock_guard<std::mutex> lock(gFloorLastLock);
+  return floorLastStore();
+}
+
+void setLastFloorParams(const SFloorLast& last) {
+  std::lock_guard<std::mutex> lock(gFloorLastLock);
+  floorLastStore() = last;
+}
 
 bool LoadLastFloorParams(SFltFloor& r, const TMTC& flow, const sRect& filterRect, int32_t dpi) {
-  const SFloorLast& s = lastFloorParams();
+  const SFloorLast s = lastFloorParams();
   initFltFloor(r);
   SFltFloorParam& f = r.sfloor;
   f.x = s.x + 50;

@@ -84,7 +84,10 @@ struct SFloorLast {
   uint16_t ceilingW = 256, ceilingH = 256, floorW = 256, floorH = 256;
   bool preview = true;
 };
-SFloorLast& lastFloorParams();
+// The dialog's last accepted values, which Repeat and a command without values start
+// from; read and written whole under a lock, as the commands may run on another thread.
+SFloorLast lastFloorParams();
+void setLastFloorParams(const SFloorLast& last);
 bool LoadLastFloorParams(SFltFloor& r, const TMTC& flow, const sRect& filterRect, int32_t dpi);
 
 // The kernel of version 0 (the backup is the source of nothing; the planes replace the

@@ -1,6 +1,7 @@
 #include "pixels/exUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -518,7 +519,8 @@ TSupportSIMDType detectSIMDSupport() {
 namespace {
 IKeyState* g_keyState = nullptr;
 ICursorService* g_cursor = nullptr;
-int32_t g_headlessCursor = crDefault;
+// Commands set the cursor from whichever thread runs them.
+std::atomic<int32_t> g_headlessCursor{crDefault};
 }  // namespace
 
 void setKeyStateProvider(IKeyState* provider) { g_keyState = provider; }
@@ -527,9 +529,7 @@ bool isKeyDown(int vk) { return g_keyState && (g_keyState->keyState(vk) & 0x80) 
 
 int32_t setSystemCursor(int32_t id) {
   if (g_cursor) return g_cursor->setCursor(id);
-  const int32_t prev = g_headlessCursor;
-  g_headlessCursor = id;
-  return prev;
+  return g_headlessCursor.exchange(id);
 }
 
 void debugWrite(const std::string& text) { debugOutput(text); }

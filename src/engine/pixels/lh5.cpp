@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -489,7 +490,9 @@ struct TLh5Encoder::Impl {
   uint32_t* hashHead = nullptr;  // kHeadSlots, then hashPrev
   uint32_t* hashPrev = nullptr;
   bool chainsUsed = false;
-  static int64_t epochSpan;  // input bytes the offsets reach before the epoch moves
+  // Input bytes the offsets reach before the epoch moves; tests shorten it while
+  // other encoders may be running.
+  static std::atomic<int64_t> epochSpan;
   int64_t epoch = 0;
   int64_t base = 0;
   void findMatch();
@@ -544,7 +547,7 @@ void TLh5Encoder::Impl::moveEpoch(int64_t to) {
   epoch = to;
 }
 
-int64_t TLh5Encoder::Impl::epochSpan = int64_t(1) << 31;
+std::atomic<int64_t> TLh5Encoder::Impl::epochSpan{int64_t(1) << 31};
 
 void TLh5Encoder::Impl::findMatch() {
   const uint8_t* cur = &text[pos];
@@ -591,7 +594,7 @@ void TLh5Encoder::Impl::advance(bool search) {
     pos = kDicSize;
     base += kDicSize;
     // Positions from base on are still searched; every earlier one is out of reach.
-    if (base + kTextSize - epoch >= epochSpan) moveEpoch(base);
+    if (base + kTextSize - epoch >= epochSpan.load(std::memory_order_relaxed)) moveEpoch(base);
   }
   if (search)
     findMatch();
@@ -814,7 +817,7 @@ int64_t TLh5Encoder::Impl::run(const uint8_t* src, uint64_t srcSize, std::vector
 TLh5Encoder::TLh5Encoder() : FImpl(std::make_unique<Impl>()) {}
 TLh5Encoder::~TLh5Encoder() = default;
 
-void TLh5Encoder::setEpochSpan(int64_t bytes) { Impl::epochSpan = bytes; }
+void TLh5Encoder::setEpochSpan(int64_t bytes) { Impl::epochSpan.store(bytes, std::memory_order_relaxed); }
 
 int64_t TLh5Encoder::encode(const uint8_t* src, uint64_t srcSize, std::vector<uint8_t>& dst) {
   try {

@@ -233,7 +233,7 @@ void TFormFloor4::accept() {
   // Repeat's values: the record's, with a loaded texture and its source's size.
   const SFltFloor f = Floor();
   const SFltFloorParam& p = f.sfloor;
-  SFloorLast& l = lastFloorParams();
+  SFloorLast l = lastFloorParams();
   const auto deg = [](float rad) { return int32_t(std::lround(double(rad) * 180.0 / std::numbers::pi)); };
   l.x = p.x - 50;
   l.z = p.z - 50;
@@ -255,6 +255,7 @@ void TFormFloor4::accept() {
   if (m_loaded[0]) l.ceilingTex = f.stex[0].tc, l.ceilingW = p.tex0w, l.ceilingH = p.tex0h;
   if (m_loaded[1]) l.floorTex = f.stex[1].tc, l.floorW = p.tex1w, l.floorH = p.tex1h;
   l.preview = CheckBoxPreview->isChecked();
+  setLastFloorParams(l);
   TFormFilter::accept();
 }
 
