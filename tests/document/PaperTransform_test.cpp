@@ -314,6 +314,41 @@ TEST(PaperTransform, InPlaceResizeOfATurnedTextLayerMatchesTheUndoCopy) {
     }
 }
 
+// The same turned text layer through every form of resolution change: in place the text
+// layer's image is new, with the paper's origin at its own, as in the copy made for undo.
+TEST(PaperTransform, InPlaceResolutionChangeOfATurnedTextLayerMatchesTheUndoCopy) {
+  const std::vector<std::pair<const char*, std::function<bool(TPaper&, bool)>>> forms = {
+      {"old", [](TPaper& p, bool u) { return p.eventEditResolutionOld(p.FlowImage(), 50, 30, 1, u); }},
+      {"HQ", [](TPaper& p, bool u) { return p.eventEditResolutionHQ(p.FlowImage(), 96, 72, 1, u); }},
+      {"HQ2", [](TPaper& p, bool u) { return p.eventEditResolutionHQ2(p.FlowImage(), 50, 30, 1, u); }},
+      {"HQ3", [](TPaper& p, bool u) { return p.eventEditResolutionHQ3(p.FlowImage(), 96, 72, 1, false, u); }},
+      {"HQ3 text", [](TPaper& p, bool u) { return p.eventEditResolutionHQ3(p.FlowImage(), 50, 30, 1, true, u); }},
+  };
+  for (const auto& [name, change] : forms) {
+    SCOPED_TRACE(name);
+    Doc copy, inPlace;
+    ASSERT_TRUE(inPlace.p.getUndoMngr()->changeLimit(0, 0));
+    for (Doc* d : {&copy, &inPlace}) {
+      sBox box;
+      ASSERT_TRUE(d->p.eventDrawText(3, zvtest::textOf(u"Ab", 9), {40, 20}, box, false, true, false));
+      paint(d->layer(3), 4);
+      ASSERT_TRUE(d->p.eventLayerRotate(d->p.FlowImage(), 3, 81.0f, false));
+      ASSERT_EQ(d->layer(3).layerType(), ltText);
+      ASSERT_NE(d->layer(3).ViewPos, (TPoint{0, 0}));
+      ASSERT_TRUE(change(d->p, true));
+    }
+    EXPECT_TRUE(copy.p.getUndoMngr()->canUndo());
+    EXPECT_FALSE(inPlace.p.getUndoMngr()->canUndo());
+    EXPECT_EQ(hashDoc(inPlace.p), hashDoc(copy.p));
+    for (Doc* d : {&copy, &inPlace}) {
+      EXPECT_EQ(d->layer(3).ViewPos, (TPoint{0, 0}));
+      EXPECT_EQ(d->layer(3).viewSize, d->p.PaperSize());
+    }
+    EXPECT_EQ(inPlace.layer(3).imageSize(), copy.layer(3).imageSize());
+    EXPECT_EQ(inPlace.layer(3).FTextDstPos, copy.layer(3).FTextDstPos);
+  }
+}
+
 // Doubling the resolution with a layer at view position (3, 0) whose image is 103 wide:
 // view position 6, image 206.
 TEST(PaperTransform, ResolutionDoubling) {

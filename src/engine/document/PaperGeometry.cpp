@@ -192,6 +192,30 @@ void zoomTextLayer(CLayerData& l, float sx, float sy, bool relayout, bool textOp
   l.FTextDstPos = {int32_t(zoomEdge(l.FTextDstPos.x, sx)), int32_t(zoomEdge(l.FTextDstPos.y, sy))};
 }
 
+void zoomPlainEntry(CLayerData& src, CLayerData& dst, sSize np, float sx, float sy, bool relayout, bool textOpt) {
+  const eLayerType type = src.layerType();
+  if (&src == &dst) {
+    const sSize is = src.imageSize();
+    dst.Resize(int32_t(zoomEdge(is.x, sx)), int32_t(zoomEdge(is.y, sy)));
+    // Its own image holds no picture (a text layer's letters are in its text images):
+    // cleared in its mode's colour, as the new one of the copy, whatever colour made it.
+    if (dst.imageTC) {
+      dst.imageTC->clearImage(dst.GetMode());
+      dst.updateMipmapCaches(true);
+    }
+  } else {
+    if (type == ltText) copyTextImages(dst, src);
+    dst.copyAttr(src, true);
+  }
+  // The new image has the paper's origin at its own, whatever turn or fit had moved it
+  // there before.
+  dst.ViewPos = {0, 0};
+  // The view size is what the next change scales from: left at the old paper, the entry
+  // would be scaled by the wrong factors then.
+  dst.viewSize = np;
+  if (type == ltText) zoomTextLayer(dst, sx, sy, relayout, textOpt);
+}
+
 // ---------------------------------------------------------------- fitting and moving
 
 bool makeFitLayer(sSize paper, CLayerData& ld, std::unique_ptr<CLayerData>& fitted) {
@@ -757,12 +781,8 @@ std::unique_ptr<CLayerMngr> zoomList(CLayerMngr& list, sSize np, int32_t method,
       if (at != i) return nullptr;
       CLayerData& n = *nl->getLayer(i);
       n.viewSize = np;
-      if (type == ltText) {
-        copyTextImages(n, ld);
-        n.copyAttr(ld, true);
-        zoomTextLayer(n, sx, sy, second, textOpt);
-      } else if (type != ltRaster) {
-        n.copyAttr(ld, true);
+      if (type != ltRaster) {
+        zoomPlainEntry(ld, n, np, sx, sy, second, textOpt);
       } else {
         resampleLayerImage(ld, n, int32_t(w), int32_t(h), method, second);
         copyAttrOrTitle(n, ld, copyAttr);

@@ -116,6 +116,13 @@ bool scaleMaskImage2(CBlockVCH& src, CBlockVCH& dst);
 // back as one colour, and a merge skips a clear one-colour block but lays the clear
 // pixels of a committed one, which moves the colour below. Throws std::bad_alloc.
 void resampleLayerImage(CLayerData& src, CLayerData& dst, int32_t w, int32_t h, int32_t method, bool second);
+// Lays a text layer's or a set entry's entry out at a resolution change to paper np, the
+// old paper scaled by sx, sy, in dst: a new entry of the scaled image size (the copy made
+// for undo), or src itself (the change made in place, which replays use). Both forms come
+// through here so that they leave the same entry: an empty image in the mode's colour with
+// the paper's origin at its own, and, for text, the text scaled (relayout: laid out again
+// at the new size, with textOpt as its option). In place an entry keeps its attributes.
+void zoomPlainEntry(CLayerData& src, CLayerData& dst, sSize np, float sx, float sy, bool relayout, bool textOpt);
 // Replaces ld's layer image by img (of the layer block edge), resizing the reduced levels;
 // only img's pixels inside its image are taken.
 void installLayerImage(CLayerData& ld, CBlockVMTC& img);

@@ -229,22 +229,24 @@ class RecordedScripts(unittest.TestCase):
                 _, rep, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
                 self.assertEqual(re.findall(rb"^hash (\w+)", rep, re.M)[-1], live)
 
-    def test_a_canvas_resize_after_a_text_layer_is_turned_replays_and_undoes(self):
+    def test_a_canvas_resize_or_resolution_change_after_a_text_layer_is_turned_replays_and_undoes(self):
         # The pen paints into the text layer's own image, so the turn fits that image with
-        # the paper's origin 33 rows down. The copy the resize makes for undo gives the
+        # the paper's origin 33 rows down. The copy the change makes for undo gives the
         # text layer a new empty image with the origin at its own; in place (as replayed)
         # it kept the turned origin, and the document moved under the painter's feet.
         head = "paper 157 103\nhash\ntext-new 1 117 37 9 919751 Ab73\nstroke 10 71 1 103 33 1 14 83 0\n"
+        changes = ["resize 174 110 4", "resize 140 90 8", "resize 200 60 0"]
+        changes += ["resolution 120 90 " + k for k in ("old", "hq", "hq2", "hq3", "hq3text")]
         for turn in ("layerrotate 1 81", "layerrotate 1 81 2", "layerrotate 1 160"):
-            for size in ("174 110 4", "140 90 8", "200 60 0"):
-                with self.subTest(turn=turn, size=size):
-                    live, replayed = self.all_hashes(head + turn + "\nhash\nresize %s\nhash\n"
-                                                     "undo\nhash\nredo\nhash\n" % size)
+            for change in changes:
+                with self.subTest(turn=turn, change=change):
+                    live, replayed = self.all_hashes(head + turn + "\nhash\n%s\nhash\n"
+                                                     "undo\nhash\nredo\nhash\n" % change)
                     self.assertEqual(replayed, live[2])
                     self.assertEqual(live[3], live[1])
                     self.assertEqual(live[4], live[2])
                     last = lambda out: [ln for ln in out.decode().splitlines() if ln.startswith("hash ")][-1]
-                    _, out, _ = self.doc(head + turn + "\nresize %s\n" % size + "undo\n" * 4 + "hash\n",
+                    _, out, _ = self.doc(head + turn + "\n%s\n" % change + "undo\n" * 4 + "hash\n",
                                          record=False)
                     self.assertEqual(last(out), live[0])
 

@@ -918,28 +918,9 @@ bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool t
         ld.updatePreview();
       }
       if (ld.previewTC) maxEdge = std::max({maxEdge, ld.previewTC->width(), ld.previewTC->height()});
-    } else if (ld.layerType() == ltText) {
-      ld.Resize(int32_t(w), int32_t(h));
-      // Its own image holds no picture (the letters are in its text images): clear in its
-      // mode's colour, as the new one of the copy, whatever colour made it (a paste's).
-      if (ld.imageTC) {
-        ld.imageTC->clearImage(ld.GetMode());
-        ld.updateMipmapCaches(true);
-      }
-      // As the copy the live command builds: the second and third routines lay the text
-      // out again at the new size (in the second without the option, as its copy).
-      zoomTextLayer(ld, sx, sy, routine != 1, routine == 3 && textOpt);
-      ld.viewSize = size;
     } else {
-      // The view size is what the next change scales from: left at the old paper, a set
-      // marker or text would be scaled by the wrong factors then (and the copy the live
-      // command builds has the new one).
-      ld.Resize(int32_t(w), int32_t(h));
-      ld.viewSize = size;
-      if (ld.imageTC) {
-        ld.imageTC->clearImage(ld.GetMode());
-        ld.updateMipmapCaches(true);
-      }
+      // Laid out as the copy the live command builds lays it out.
+      zoomPlainEntry(ld, ld, size, sx, sy, routine != 1, routine == 3 && textOpt);
     }
     // The masks go as in the copies the live commands build: the first form's copy
     // has none, the second's scales them. Kept as they were, a replay (made in place)
