@@ -1405,9 +1405,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void zv2Dab(TFlowImage* flow, TStroke* AStroke, float x, float y, float alpha, float radius);
   bool beginOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
   // Whether a stroke begun now has somewhere to go on ld: its mask while mask editing,
-  // else its pixels, which a set's entries do not have.
+  // else its pixels, which a set's entries do not have. A text layer's pixels are its
+  // text images; its own image stays neutral, and paint put there would show nowhere
+  // yet be kept or lost by each later command (a turn, an undo) as a replay is not.
   bool strokeTargetOk(const CLayerData* ld) const {
-    return ld && (FEditMode == emLayerMask ? ld->HasLayerMask() : !ld->isSetEntry());
+    return ld && (FEditMode == emLayerMask ? ld->HasLayerMask() : !ld->isSetEntry() && !ld->isTextLayer());
   }
   void addOlderSegment(int32_t gen, TStroke* AStroke, float x, float y, float p, sBox& box);
   void endOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool AUndo);

@@ -587,6 +587,35 @@ class RecordedScripts(unittest.TestCase):
                 _, out, _ = self.doc(script + "undo\n" * 8 + "hash\n", record=False)
                 self.assertEqual(re.findall(r"^hash \w+", out.decode(), re.M)[-1], live[0])
 
+    def test_a_text_layers_own_image_takes_no_stroke(self):
+        # A text layer's pixels are its text images; a stroke on it painted its own image,
+        # which shows nowhere, and which a turn undone, an undone command before the stroke
+        # or a wand's selection left otherwise live than replayed. The stroke is refused,
+        # records nothing, and every later hash (undone ones too) agrees with the replay.
+        stroke = "stroke 68 58 1 82 126 1 20 21 1 40 -8 0"
+        cases = [
+            ("text-new 1 131 12 44 03496a 4440b\n", "canvas rotr\nundo\n"),
+            ("text-new 0 95 110 36 e54a97 bAbb\nlayer-add\nundo\n", ""),
+            ("text-new 0 137 116 23 e8e193 0WAA4\nlayer 0 rot180\nundo\n", "canvas rotl\n"),
+            ("text-new 0 54 -2 46 8e805d 0gWg4\\nQyy\nwand 0 61 55 and 176\n", "undo\n"),
+        ]
+        for head, tail in cases:
+            with self.subTest(head=head):
+                script = "paper 160 120\n" + head + "hash\n" + stroke + "\nhash\n" + tail + "hash\n"
+                live, replayed = self.all_hashes(script)
+                _, out, _ = self.doc(script)
+                self.assertRegex(out.decode(), r"\d+: %s refused" % stroke)
+                self.assertEqual(live[1], live[0])
+                self.assertEqual(replayed, live[2])
+                # Without the stroke the script comes to the same document.
+                without, _ = self.all_hashes(script.replace(stroke + "\n", ""))
+                self.assertEqual(without[-1], live[2])
+        # A text layer's mask, edited, takes the stroke as any mask.
+        live, replayed = self.all_hashes("paper 160 120\ntext-new 1 20 20 44 03496a Ab\nmask 1 hide\nhash\n"
+                                         + stroke + "\nhash\n")
+        self.assertNotEqual(live[1], live[0])
+        self.assertEqual(replayed, live[1])
+
     def test_entries_without_a_picture_stay_neutral_through_turns_sizes_and_undo(self):
         # A set's entries and a text layer's own image hold no picture. A turn rebuilt a
         # set's images white where the set made them in its mode's grey, so the turn undone
