@@ -146,8 +146,8 @@ SESSIONS = {
     "pastes": (
         ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
          "paste-header 30 20 FF00FF00 6 4 180", "paste-header 20 10 FF0000FF 3 5 90 old",
-         "text-paste 10 30 14 FFC02040 200 Zv", "text-paste 30 60 12 FF2040C0 255 Up\\nlow",
-         BRUSH_PENCIL, "stroke 10 60 1 80 10 1 85 12 0"],
+         BRUSH_PENCIL, "stroke 10 60 1 80 10 1 85 12 0",
+         "text-paste 10 30 14 FFC02040 200 Zv", "text-paste 30 60 12 FF2040C0 255 Up\\nlow"],
         {(12, 4), (12, 1), (4, 72)}),
     "rulers": (
         ["paper 96 80", "ruler-create parallel", "ruler-create circle", "ruler-create two", "ruler-duplicate 7",
