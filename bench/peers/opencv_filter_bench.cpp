@@ -557,7 +557,7 @@ REGISTER(BM_ours_emboss)->Args({0, 0})->Args({0, 1});
 REGISTER(BM_opencv_emboss)->Args({0, 0})->Args({0, 1});
 #define PAIR(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true)
 PAIR(BM_pair_gauss)->Arg(2)->Arg(10)->Arg(50);
-PAIR(BM_pair_median)->Arg(1)->Arg(2)->Arg(3);
+PAIR(BM_pair_median)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(10);
 PAIR(BM_pair_emboss)->Arg(0)->Arg(1);
 PAIR(BM_pair_motion)->Arg(16);
 PAIR(BM_pair_motion30)->Arg(16);

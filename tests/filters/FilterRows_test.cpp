@@ -350,6 +350,57 @@ TEST(FilterRows, MedianOfFewLevelsAndHalfTransparentWindows) {
   }
 }
 
+// The larger windows go by column histograms kept as the rows go down. Every radius the
+// dialog offers on a small picture (most of each window is the picture's clamped edge),
+// the widest recorded radii (whose window counts pass 16 bits and go the sliding way),
+// and pictures wide and tall enough for several stripes of columns and several bands of
+// rows on the worker threads; few levels give ties and even counts of pixels with alpha.
+TEST(FilterRows, LargerMediansMatchTheHistogramForm) {
+  struct Case {
+    Shape shape;
+    std::vector<int32_t> radii;
+  };
+  std::vector<int32_t> dialog;
+  for (int32_t rad = 3; rad <= 127; ++rad) dialog.push_back(rad);
+  const Case cases[] = {
+      {{9, 7, false, {}}, dialog},
+      {{1, 1, false, {}}, {3, 127, 128, 255}},
+      {{2, 9, true, {}}, {3, 8}},
+      {{31, 23, true, {}}, {3, 4, 5, 10, 16}},
+      {{40, 33, false, {5, 3, 29, 30}}, {3, 7, 12, 40}},
+      {{64, 20, true, {-4, 2, 70, 19}}, {3, 6}},
+      {{300, 41, false, {}}, {3, 5, 17}},
+      {{13, 6, false, {}}, {128, 200, 255}},
+  };
+  auto levels = [](uint32_t seed) {
+    return [seed](int32_t x, int32_t y) {
+      const uint32_t v = (picture(Fill::translucent, seed)(x, y) & 0x03030303u) * 0x55u;
+      return (x + y + int32_t(seed)) % 2 ? v | 0xFF000000u : v;
+    };
+  };
+  setFilterCPUCount(4);
+  uint32_t seed = 900;
+  for (const Case& c : cases)
+    for (int32_t rad : c.radii)
+      for (int kind = 0; kind < 5; ++kind) {
+        ++seed;
+        const std::function<uint32_t(int32_t, int32_t)> fill =
+            kind < 4 ? picture(std::array{Fill::opaque, Fill::translucent, Fill::sparse, Fill::holes}[size_t(kind)], seed)
+                     : std::function<uint32_t(int32_t, int32_t)>(levels(seed));
+        const bool blend = seed % 2 != 0;
+        const uint8_t r[8] = {uint8_t(rad), uint8_t(blend), 0, 0, 0, 0, 0, 0};
+        Block ours(c.shape.w, c.shape.h, fill), ref(c.shape.w, c.shape.h, fill);
+        for (Block* b : {&ours, &ref}) {
+          if (c.shape.masked) b->p.fnEffectMask = patchyMask;
+          if (c.shape.dst.x1 > c.shape.dst.x0) b->p.dstRect = c.shape.dst;
+        }
+        ASSERT_TRUE(medianKernel(&ours.p, r, 8));
+        ASSERT_TRUE(medianReference(&ref.p, rad, blend));
+        ASSERT_EQ(ours.all(), ref.all()) << c.shape.w << "x" << c.shape.h << " kind " << kind << " radius " << rad;
+      }
+  setFilterCPUCount(0);
+}
+
 // ---- the 3 x 3 sharpens and blurs as they were: the alpha-weighted sum a pixel at a time ----
 
 bool convolveReference(sFlt4Params* p, const int32_t (&w)[9]) {

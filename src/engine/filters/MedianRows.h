@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "pixels/channel.h"
 
@@ -23,5 +24,16 @@ void median9RowsAVX2(const sBGRA* const rows[3], int32_t n, sBGRA* out);
 // The plain forms both widths end a stretch with.
 void sortColumnBytes(sBGRA a, sBGRA b, sBGRA c, sBGRA& lo, sBGRA& mid, sBGRA& hi);
 sBGRA median9SortedBytes(const sBGRA* lo, const sBGRA* mid, const sBGRA* hi);
+
+// The larger windows' medians by column histograms (AVX2 only): rows y0..y1, columns
+// x0..x1 of the (2 rad + 1)^2 windows over rows[0..h-1][0..w-1], read clamped to that
+// picture. Alpha is the median of every pixel's; the colour that of the pixels with alpha
+// alone (0 where there are none), of an even count the middle value nearer its end of the
+// range. Each stretch of a result row goes to done(y, x, n, pixels) as it is finished.
+// The window's counts are 16 bits: rad at most kMedianColumnsMaxRadius.
+constexpr int32_t kMedianColumnsMaxRadius = 127;
+using MedianRowDone = std::function<void(int32_t y, int32_t x, int32_t n, const sBGRA* row)>;
+void medianColumnsAVX2(const sBGRA* const* rows, int32_t w, int32_t h, int32_t x0, int32_t x1, int32_t y0,
+                       int32_t y1, int32_t rad, const MedianRowDone& done);
 
 }  // namespace zv

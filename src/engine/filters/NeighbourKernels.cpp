@@ -13,6 +13,7 @@
 #include "filters/FilterRowPut.h"
 #include "filters/FilterSampling.h"
 #include "filters/MedianRows.h"
+#include "pixels/BlendRows.h"
 #include "pixels/ColorMath.h"
 #include "pixels/channel.h"
 #include "pixels/pixelPut.h"
@@ -313,9 +314,23 @@ bool medianKernel(sFlt4Params* p, const void* obj, int32_t len) {
   };
   const uint32_t side = uint32_t(2 * rad + 1);
   const uint32_t tAlpha = side * side / 2 + 1;
+  const bool byColumns = rad <= kMedianColumnsMaxRadius && cpuHasAVX2();
+  std::vector<const sBGRA*> srcRows;
+  if (byColumns)
+    for (int32_t y = 0; y < fh; ++y) srcRows.push_back(src.pixel(0, y));
   // Rows in bands on the worker threads: each reads the flow and writes its own rows of
   // the copy.
   const auto rows = [&](int32_t y0, int32_t y1) {
+    if (byColumns) {
+      medianColumnsAVX2(srcRows.data(), fw, fh, d.x0, d.x1, y0, y1, rad,
+                        [&](int32_t y, int32_t x0, int32_t n, const sBGRA* c) {
+                          for (int32_t i = 0; i < n; ++i) {
+                            const int32_t m = maskWeightAt(p, x0 + i, y);
+                            if (m > 0) put(copy.pixel(x0 + i, y), c[i].u32(), uint8_t(m));
+                          }
+                        });
+      return;
+    }
     SMedianWindow w;
     for (int32_t y = y0; y < y1; ++y) {
       // A fresh window at the row's start, then one column out and one in per step.
