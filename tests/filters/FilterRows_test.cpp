@@ -940,6 +940,36 @@ TEST(FilterRows, BandedKernelsMatchOneThread) {
 
 namespace {
 
+// The opaque windows' reciprocal, over every sum an opaque window of the unsharp mask can
+// reach at every amount (centre 999, four sides -c: sums from -4 c 255 to 999 255): the
+// truncated product, clamped to a byte, is the clamped floor of the exact quotient.
+TEST(FilterRows, OpaqueWindowReciprocalIsExactOverTheUnsharpSums) {
+  const int32_t cMax = sharpenCustomWeight(1.0f);
+  ASSERT_GT(cMax, 0);
+  const auto byte = [](int64_t v) { return std::clamp<int64_t>(v, 0, 255); };
+  for (int32_t c = 0; c <= cMax; ++c) {
+    const int32_t ws = 999 - 4 * c;
+    bool exact = false;
+    const float r = opaqueWindowReciprocal(ws, exact);
+    ASSERT_TRUE(exact) << "sum " << ws;
+    // The floor walked along with s: q ws + m = s, 0 <= m < ws.
+    const int32_t s0 = -4 * c * 255;
+    int64_t q = -((-int64_t(s0) + ws - 1) / ws), m = s0 - q * ws;
+    for (int32_t s = s0; s <= 999 * 255; ++s) {
+      const int64_t got = byte(int64_t(std::trunc(float(s) * r)));
+      if (got != byte(q)) FAIL() << "sum of weights " << ws << ", window sum " << s << ": " << got << " for " << byte(q);
+      if (++m == ws) m = 0, ++q;
+    }
+  }
+  // Where no reciprocal can be proved the rows keep the remainder: beyond the floats'
+  // exact integers, and no sum at all.
+  bool exact = true;
+  opaqueWindowReciprocal(1 << 16, exact);
+  EXPECT_FALSE(exact);
+  opaqueWindowReciprocal(0, exact);
+  EXPECT_FALSE(exact);
+}
+
 // The vector rows of the alpha-weighted 3 x 3 give the plain rows' bytes for weights up to
 // the bound (every |w| summed 32767), negative sums of weights and of alpha weights, and
 // pixels at the ends of the range, where the quotients sit on whole numbers or far past
