@@ -20,6 +20,7 @@
 #include "filters/FilterKernels.h"
 #include "filters/GaussBlur.h"
 #include "filters/HueSaturationRows.h"
+#include "filters/MedianRows.h"
 #include "filters/MotionRows.h"
 #include "filters/FilterUtil4.h"
 #include "filters/PixelSamplers.h"
@@ -39,9 +40,10 @@ using zvtest::Block;
 namespace {
 
 // Pictures: opaque noise, noise with every alpha, mostly transparent noise, no alpha at
-// all, opaque pixels near white (the largest sums a radius can give), and opaque noise
-// with scattered translucent spots and patches (rows and strips of both kinds).
-enum class Fill { opaque, translucent, sparse, clear, bright, holes };
+// all, opaque pixels near white (the largest sums a radius can give), opaque noise
+// with scattered translucent spots and patches (rows and strips of both kinds), and opaque
+// noise with a few scattered transparent pixels (alone, in pairs and in short runs).
+enum class Fill { opaque, translucent, sparse, clear, bright, holes, speckled };
 
 std::function<uint32_t(int32_t, int32_t)> picture(Fill f, uint32_t seed) {
   return [f, seed](int32_t x, int32_t y) {
@@ -55,6 +57,8 @@ std::function<uint32_t(int32_t, int32_t)> picture(Fill f, uint32_t seed) {
       case Fill::sparse: return (h >> 24) < 160 ? h & 0x00FFFFFFu : h;
       case Fill::clear: return h & 0x00FFFFFFu;
       case Fill::bright: return h | 0xFFF8F8F8u;
+      case Fill::speckled:
+        return h % 97 == 0 || (y % 13 == 5 && x % 41 < 3) ? h & 0x00FFFFFFu : h | 0xFF000000u;
       case Fill::holes:
         return (y % 37 == 11 && x % 23 == 4) || ((y / 8) % 9 == 4 && (x / 8) % 5 == 2) ? h & 0x7FFFFFFFu
                                                                                       : h | 0xFF000000u;
@@ -318,7 +322,7 @@ TEST(FilterRows, MedianMatchesTheHistogramForm) {
   std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
   shapes.push_back({1100, 3, false, {}});  // rows longer than the 3 x 3 network's stretch
   for (const Shape& s : shapes)
-    for (Fill f : {Fill::opaque, Fill::translucent, Fill::sparse})
+    for (Fill f : {Fill::opaque, Fill::translucent, Fill::sparse, Fill::speckled})
       for (int32_t rad : {2, 1, 3})
         for (bool blend : {false, true}) {
           ++seed;
@@ -328,6 +332,66 @@ TEST(FilterRows, MedianMatchesTheHistogramForm) {
           ASSERT_TRUE(medianReference(&ref.p, rad, blend));
           ASSERT_EQ(ours.all(), ref.all()) << s.w << "x" << s.h << " fill " << int(f) << " radius " << rad;
         }
+}
+
+// The 3 x 3 spans straight from the picture's rows, both widths, against each window's
+// bytes sorted one by one: rows of opaque noise with scattered transparent pixels, spans
+// at either edge of the row (clamped columns), in its middle, shorter than a vector, and
+// as long as a span may be; the flags name exactly the columns with transparent pixels.
+TEST(FilterRows, MedianSpansMatchEachWindowSorted) {
+  std::mt19937 rng(23);
+  const auto bytesMedian = [](const sBGRA* win[9]) {
+    sBGRA r;
+    for (int b = 0; b < 4; ++b) {
+      uint8_t v[9];
+      for (int k = 0; k < 9; ++k) v[k] = reinterpret_cast<const uint8_t*>(win[k])[b];
+      std::sort(v, v + 9);
+      reinterpret_cast<uint8_t*>(&r)[b] = v[4];
+    }
+    return r;
+  };
+  using Span = bool (*)(const sBGRA* const[3], int32_t, int32_t, int32_t, sBGRA*, uint8_t*);
+  std::vector<std::pair<const char*, Span>> forms = {{"SSE2", median9SpanSSE2}};
+  if (cpuHasAVX2()) forms.push_back({"AVX2", median9SpanAVX2});
+  struct Case {
+    int32_t fw, x0, len;
+  };
+  const Case cases[] = {{1, 0, 1},     {2, 0, 2},       {3, 1, 1},       {7, 0, 7},     {9, 2, 5},
+                        {20, 0, 20},   {20, 3, 17},     {37, 5, 9},      {600, 0, 512}, {600, 88, 512},
+                        {600, 41, 300}, {1030, 515, 512}, {1030, 1000, 30}};
+  for (int pass = 0; pass < 3; ++pass)
+    for (const Case& c : cases) {
+      std::vector<sBGRA> px[3];
+      for (auto& row : px) {
+        row.resize(size_t(c.fw));
+        for (sBGRA& v : row) {
+          const uint32_t h = rng();
+          // Opaque; opaque with one pixel in 40 transparent; with every alpha.
+          v = sBGRA::fromU32(pass == 0 ? h | 0xFF000000u : pass == 1 ? (h % 40 ? h | 0xFF000000u : h & 0x00FFFFFFu) : h);
+        }
+      }
+      const sBGRA* const rows[3] = {px[0].data(), px[1].data(), px[2].data()};
+      for (const auto& [name, span] : forms) {
+        std::vector<sBGRA> out(size_t(c.len));
+        std::vector<uint8_t> clear(size_t(c.len) + 2, 7);
+        const bool any = span(rows, c.fw, c.x0, c.len, out.data(), clear.data());
+        bool want = false;
+        for (int32_t k = 0; k < c.len + 2; ++k) {
+          const int32_t x = std::clamp(c.x0 - 1 + k, 0, c.fw - 1);
+          const bool hasClear = px[0][size_t(x)].A == 0 || px[1][size_t(x)].A == 0 || px[2][size_t(x)].A == 0;
+          want = want || hasClear;
+          if (any) ASSERT_EQ(clear[size_t(k)] != 0, hasClear) << name << " column " << k;
+        }
+        ASSERT_EQ(any, want) << name << " pass " << pass << " width " << c.fw;
+        for (int32_t i = 0; i < c.len; ++i) {
+          const sBGRA* win[9];
+          for (int32_t j = 0; j < 3; ++j)
+            for (int32_t q = 0; q < 3; ++q) win[3 * j + q] = &px[size_t(j)][size_t(std::clamp(c.x0 + i - 1 + q, 0, c.fw - 1))];
+          ASSERT_EQ(out[size_t(i)].u32(), bytesMedian(win).u32())
+              << name << " pass " << pass << " width " << c.fw << " from " << c.x0 << " at " << i;
+        }
+      }
+    }
 }
 
 // Few levels, so that windows hold many equal values and even counts of pixels with alpha
@@ -926,6 +990,36 @@ TEST(FilterRows, BandedKernelsMatchOneThread) {
 }  // namespace
 
 namespace {
+
+// The opaque windows' reciprocal, over every sum an opaque window of the unsharp mask can
+// reach at every amount (centre 999, four sides -c: sums from -4 c 255 to 999 255): the
+// truncated product, clamped to a byte, is the clamped floor of the exact quotient.
+TEST(FilterRows, OpaqueWindowReciprocalIsExactOverTheUnsharpSums) {
+  const int32_t cMax = sharpenCustomWeight(1.0f);
+  ASSERT_GT(cMax, 0);
+  const auto byte = [](int64_t v) { return std::clamp<int64_t>(v, 0, 255); };
+  for (int32_t c = 0; c <= cMax; ++c) {
+    const int32_t ws = 999 - 4 * c;
+    bool exact = false;
+    const float r = opaqueWindowReciprocal(ws, exact);
+    ASSERT_TRUE(exact) << "sum " << ws;
+    // The floor walked along with s: q ws + m = s, 0 <= m < ws.
+    const int32_t s0 = -4 * c * 255;
+    int64_t q = -((-int64_t(s0) + ws - 1) / ws), m = s0 - q * ws;
+    for (int32_t s = s0; s <= 999 * 255; ++s) {
+      const int64_t got = byte(int64_t(std::trunc(float(s) * r)));
+      if (got != byte(q)) FAIL() << "sum of weights " << ws << ", window sum " << s << ": " << got << " for " << byte(q);
+      if (++m == ws) m = 0, ++q;
+    }
+  }
+  // Where no reciprocal can be proved the rows keep the remainder: beyond the floats'
+  // exact integers, and no sum at all.
+  bool exact = true;
+  opaqueWindowReciprocal(1 << 16, exact);
+  EXPECT_FALSE(exact);
+  opaqueWindowReciprocal(0, exact);
+  EXPECT_FALSE(exact);
+}
 
 // The vector rows of the alpha-weighted 3 x 3 give the plain rows' bytes for weights up to
 // the bound (every |w| summed 32767), negative sums of weights and of alpha weights, and

@@ -1,6 +1,7 @@
 #include "filters/ConvolveRows.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "pixels/BlendRows.h"
 
@@ -23,6 +24,24 @@ void alphaConvolve3x3RowsPlain(const sBGRA* const rows[3], const int32_t w[9], i
     else
       out[i] = rows[1][i + 1];
   }
+}
+
+// trunc(float(s) r) never falls as s grows (a float of an int and a product by r > 0 are
+// both monotone), so it is floor(s / ws) for 0 <= s < 256 ws once it is right on both sides
+// of each multiple: q at q ws and q - 1 at q ws - 1; past that it is 256 or more, as the
+// quotient is. r starts at the nearest float to 1 / ws and steps up a few times.
+float opaqueWindowReciprocal(int32_t ws, bool& exact) {
+  exact = false;
+  if (ws <= 0 || int64_t(ws) * 256 >= (int64_t(1) << 24)) return 0.0f;
+  float r = 1.0f / float(ws);
+  for (int tries = 0; tries < 4; ++tries) {
+    const auto f = [r](int32_t s) { return int32_t(float(s) * r); };
+    exact = true;
+    for (int32_t q = 1; q <= 256 && exact; ++q) exact = f(q * ws) == q && f(q * ws - 1) == q - 1;
+    if (exact) return r;
+    r = std::nextafter(r, 1.0f);
+  }
+  return 1.0f / float(ws);
 }
 
 void alphaConvolve3x3Rows(const sBGRA* const rows[3], const int32_t w[9], int32_t n, sBGRA* out) {

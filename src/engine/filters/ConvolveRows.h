@@ -16,4 +16,9 @@ void alphaConvolve3x3Rows(const sBGRA* const rows[3], const int32_t w[9], int32_
 void alphaConvolve3x3RowsPlain(const sBGRA* const rows[3], const int32_t w[9], int32_t n, sBGRA* out);
 void alphaConvolve3x3RowsAVX2(const sBGRA* const rows[3], const int32_t w[9], int32_t n, sBGRA* out);
 
+// For a sum of weights ws > 0: a float r with min(trunc(float(s) r), 256) =
+// min(floor(s / ws), 256) for every s >= 0 (then a negative s gives at most 0 either way),
+// where one is found (exact set), so that an opaque window's quotient needs no remainder.
+float opaqueWindowReciprocal(int32_t ws, bool& exact);
+
 }  // namespace zv

@@ -112,6 +112,8 @@ void alphaConvolve3x3RowsAVX2(const sBGRA* const rows[3], const int32_t w[9], in
   // 999): the same exact trunc(sum(w c) / sum(w)), in 32-bit lanes, two taps a
   // multiply-add; each |w| fits 16 bits and every sum 24 (|w| summed at most 32767).
   const bool wide = !od.ok && ws > 0;
+  bool exactR = false;
+  const __m256 wr = _mm256_set1_ps(wide ? opaqueWindowReciprocal(ws, exactR) : 0.0f);
   __m256i pw[5];
   const int32_t pairs = (taps + 1) / 2;
   for (int32_t k = 0; k < pairs; ++k) {
@@ -138,9 +140,17 @@ void alphaConvolve3x3RowsAVX2(const sBGRA* const rows[3], const int32_t w[9], in
           s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(_mm256_unpacklo_epi16(ahi, bhi), pw[k]));
           s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(_mm256_unpackhi_epi16(ahi, bhi), pw[k]));
         }
-        // Alpha's sum is 255 sum(w), so its lane comes out 255 with the colours.
-        const __m256i lo = _mm256_packs_epi32(opaqueQuotient(s0, wsv, wsLess1, rws), opaqueQuotient(s1, wsv, wsLess1, rws));
-        const __m256i hi = _mm256_packs_epi32(opaqueQuotient(s2, wsv, wsLess1, rws), opaqueQuotient(s3, wsv, wsLess1, rws));
+        // Alpha's sum is 255 sum(w), so its lane comes out 255 with the colours. With the
+        // proved reciprocal the truncated product is the quotient itself, and the packs'
+        // saturation clamps it to 0..255 as the plain rows do.
+        __m256i lo, hi;
+        if (exactR) {
+          const auto q = [wr](__m256i v) { return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(v), wr)); };
+          lo = _mm256_packs_epi32(q(s0), q(s1)), hi = _mm256_packs_epi32(q(s2), q(s3));
+        } else {
+          lo = _mm256_packs_epi32(opaqueQuotient(s0, wsv, wsLess1, rws), opaqueQuotient(s1, wsv, wsLess1, rws));
+          hi = _mm256_packs_epi32(opaqueQuotient(s2, wsv, wsLess1, rws), opaqueQuotient(s3, wsv, wsLess1, rws));
+        }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
         continue;
       }

@@ -51,10 +51,39 @@ void putFilterRow(const sFlt4Params* p, int32_t y, int32_t x0, int32_t x1, const
   }
 }
 
-// The same for the filters' two puts (PutColorLerpAlpha, or blendPixel under the
-// transparency lock; any other put goes a pixel at a time): at full weight the alpha put
-// takes the result's alpha, and its colour where that alpha is not 0; the plain one the
-// colour alone.
+// A run of k results side by side in one block at full weight through the filters' two
+// puts (PutColorLerpAlpha, or blendPixel under the transparency lock; any other put goes a
+// pixel at a time): the alpha put takes the result's alpha, and its colour where that alpha
+// is not 0; the plain one the colour alone.
+inline void putFullRun(fptrPixelPut4core put, sBGRA* q, const sBGRA* s, int32_t k) {
+  // Four pixels a step: a whole row of results goes into the layer at memory speed.
+  const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+  const auto ld = [](const sBGRA* v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)); };
+  int32_t i = 0;
+  if (put == PutColorLerpAlpha) {
+    for (; i + 4 <= k; i += 4) {
+      const __m128i v = ld(s + i), clear = _mm_cmpeq_epi32(_mm_and_si128(v, alpha), _mm_setzero_si128());
+      // Results with alpha need nothing of the layer: no load waits on its memory.
+      if (_mm_movemask_epi8(clear) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), v);
+        continue;
+      }
+      const __m128i kept = _mm_andnot_si128(alpha, _mm_and_si128(clear, ld(q + i)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm_or_si128(_mm_andnot_si128(clear, v), kept));
+    }
+    for (; i < k; ++i) q[i] = s[i].A ? s[i] : sBGRA{q[i].B, q[i].G, q[i].R, 0};
+  } else if (put == blendPixel) {
+    for (; i + 4 <= k; i += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i),
+                       _mm_or_si128(_mm_andnot_si128(alpha, ld(s + i)), _mm_and_si128(alpha, ld(q + i))));
+    for (; i < k; ++i) q[i] = sBGRA{s[i].B, s[i].G, s[i].R, q[i].A};
+  } else {
+    for (; i < k; ++i) put(q + i, s[i].u32(), 255);
+  }
+}
+
+// The same for a row of results: at full weight a run per block, otherwise a pixel at a time
+// by the selection's weights.
 inline void putFilterRowOf(const sFlt4Params* p, int32_t y, int32_t x0, int32_t x1, const sBGRA* v,
                            fptrPixelPut4core put) {
   const auto fullPut = [put](sBGRA* q, uint32_t c, uint8_t m) {
@@ -65,34 +94,75 @@ inline void putFilterRowOf(const sFlt4Params* p, int32_t y, int32_t x0, int32_t 
     else
       put(q, c, m);
   };
-  const auto fullRun = [put](sBGRA* q, const sBGRA* s, int32_t k) {
-    // Four pixels a step: a whole row of results goes into the layer at memory speed.
-    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
-    const auto ld = [](const sBGRA* v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)); };
-    int32_t i = 0;
-    if (put == PutColorLerpAlpha) {
-      for (; i + 4 <= k; i += 4) {
-        const __m128i v = ld(s + i), clear = _mm_cmpeq_epi32(_mm_and_si128(v, alpha), _mm_setzero_si128());
-        // Results with alpha need nothing of the layer: no load waits on its memory.
-        if (_mm_movemask_epi8(clear) == 0) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), v);
-          continue;
-        }
-        const __m128i kept = _mm_andnot_si128(alpha, _mm_and_si128(clear, ld(q + i)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm_or_si128(_mm_andnot_si128(clear, v), kept));
-      }
-      for (; i < k; ++i) q[i] = s[i].A ? s[i] : sBGRA{q[i].B, q[i].G, q[i].R, 0};
-    } else if (put == blendPixel) {
-      for (; i + 4 <= k; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i),
-                         _mm_or_si128(_mm_andnot_si128(alpha, ld(s + i)), _mm_and_si128(alpha, ld(q + i))));
-      for (; i < k; ++i) q[i] = sBGRA{s[i].B, s[i].G, s[i].R, q[i].A};
-    } else {
-      for (; i < k; ++i) put(q + i, s[i].u32(), 255);
-    }
-  };
+  const auto fullRun = [put](sBGRA* q, const sBGRA* s, int32_t k) { putFullRun(put, q, s, k); };
   putFilterRow(p, y, x0, x1, v, fullPut, fullRun);
 }
+
+// Rows of results put into the layer as they come, each row's pieces straight into the
+// blocks of columns x0..x1-1: the blocks of a block row are sought once, when the first of
+// its rows comes, not once for every row (the same blocks as the seeks a row at a time
+// make). With a selection of weights every row goes through putFilterRowOf.
+class CFilterRowWriter {
+ public:
+  CFilterRowWriter(const sFlt4Params* p, int32_t x0, int32_t x1, fptrPixelPut4core put)
+      : p_(p), x0_(x0), x1_(x1), put_(put), full_(p->fnEffectMask == effectMaskFull),
+        unit_(std::max(p->layerTC->BlockUnitSize(), 1)) {
+    if (full_ && x1 > x0) starts_.resize(size_t(blockOf(x1 - 1) - blockOf(x0) + 1));
+  }
+  // v[x - a] for x in a..b-1 of row y (x0 <= a <= b <= x1); withAlpha where no result has
+  // alpha 0 (the alpha put is then a copy).
+  void put(int32_t y, int32_t a, int32_t b, const sBGRA* v, bool withAlpha = false) {
+    if (!full_ || a < 0 || y < 0) return putFilterRowOf(p_, y, a, b, v, put_);
+    const int32_t by = y / unit_;
+    if (by != blockRow_) {
+      blockRow_ = by;
+      std::fill(starts_.begin(), starts_.end(), nullptr);
+      sought_.assign(starts_.size(), 0);
+    }
+    const int32_t b0 = blockOf(x0_), rowInBlock = y - by * unit_;
+    for (int32_t x = a; x < b;) {
+      const int32_t bx = blockOf(x), e = std::min(b, (bx + 1) * unit_);
+      const size_t k = size_t(bx - b0);
+      if (!sought_[k]) {
+        sought_[k] = 1;
+        // Any row of the block finds its start; row y's own seek makes the block as the
+        // row-at-a-time puts do.
+        if (sBGRA* q = p_->layerTC->seekPixelNC(bx * unit_, y)) starts_[k] = q - size_t(rowInBlock) * size_t(unit_);
+      }
+      if (sBGRA* s = starts_[k]) {
+        sBGRA* q = s + size_t(rowInBlock) * size_t(unit_) + size_t(x - bx * unit_);
+        if (withAlpha && put_ == PutColorLerpAlpha)
+          copyRun(q, v + (x - a), e - x);
+        else
+          putFullRun(put_, q, v + (x - a), e - x);
+        // A block's rows lie a block row apart and the rows between go to other blocks,
+        // a pattern no prefetcher follows: ask for this piece's lines a few rows on.
+        if (rowInBlock + kAhead < unit_)
+          for (int32_t i = 0; i < e - x; i += 16) __builtin_prefetch(q + size_t(kAhead) * size_t(unit_) + i, 1, 3);
+      }
+      x = e;
+    }
+  }
+
+ private:
+  static constexpr int32_t kAhead = 4;
+  // Inline: a block row is a few vectors, short enough that a call would cost as much.
+  static void copyRun(sBGRA* q, const sBGRA* v, int32_t k) {
+    int32_t i = 0;
+    for (; i + 4 <= k; i += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)));
+    for (; i < k; ++i) q[i] = v[i];
+  }
+  int32_t blockOf(int32_t x) const { return x / unit_; }
+  const sFlt4Params* p_;
+  int32_t x0_, x1_;
+  fptrPixelPut4core put_;
+  bool full_;
+  int32_t unit_;
+  int32_t blockRow_ = -1;
+  std::vector<sBGRA*> starts_;
+  std::vector<uint8_t> sought_;
+};
 
 // Calls row(y, x0, x1) for each row of `d` cut at the layer's block edges, a block
 // (column by column within a band of block rows) at a time.

@@ -21,6 +21,18 @@ void median25RowsAVX2(const sBGRA* const rows[5], int32_t n, sBGRA* out);
 void median9Rows(const sBGRA* const rows[3], int32_t n, sBGRA* out);
 void median9RowsSSE2(const sBGRA* const rows[3], int32_t n, sBGRA* out);
 void median9RowsAVX2(const sBGRA* const rows[3], int32_t n, sBGRA* out);
+// The 3 x 3 window's straight from a picture's rows of fw pixels: out[i] for i in 0..len-1
+// (len at most kMedian9Span) is the middle of each byte over the window around column
+// x0 + i of rows[1], with rows[0] and rows[2] above and below and columns clamped to
+// 0..fw-1 (x0 >= 0, x0 + len <= fw). That is the median only where the window holds no
+// transparent pixel: when some column does, the result is true and clearColumns[k] for k
+// in 0..len+1 tells whether column x0 - 1 + k (clamped) holds one.
+constexpr int32_t kMedian9Span = 512;
+bool median9Span(const sBGRA* const rows[3], int32_t fw, int32_t x0, int32_t len, sBGRA* out, uint8_t* clearColumns);
+bool median9SpanSSE2(const sBGRA* const rows[3], int32_t fw, int32_t x0, int32_t len, sBGRA* out,
+                     uint8_t* clearColumns);
+bool median9SpanAVX2(const sBGRA* const rows[3], int32_t fw, int32_t x0, int32_t len, sBGRA* out,
+                     uint8_t* clearColumns);
 // The plain forms both widths end a stretch with.
 void sortColumnBytes(sBGRA a, sBGRA b, sBGRA c, sBGRA& lo, sBGRA& mid, sBGRA& hi);
 sBGRA median9SortedBytes(const sBGRA* lo, const sBGRA* mid, const sBGRA* hi);

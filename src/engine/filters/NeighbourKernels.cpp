@@ -157,12 +157,41 @@ struct SMedianWindow {
   }
 };
 
-// The 3 x 3 and 5 x 5 medians a row at a time: windows whose pixels all have alpha take
+// The median of a window with transparent pixels: alpha over all its pixels, the colours over
+// the pixels with alpha alone (the t-th smallest or t-th largest, whichever is nearer its end).
+sBGRA medianOfMixedWindow(const sBGRA* const win[], int32_t side) {
+  const int32_t cells = side * side;
+  uint8_t a[25] = {}, c[3][25];
+  int32_t k = 0;
+  for (int32_t j = 0; j < side; ++j)
+    for (int32_t q = 0; q < side; ++q) {
+      const sBGRA v = win[j * side + q][0];
+      a[j * side + q] = v.A;
+      if (v.A == 0) continue;
+      c[0][k] = v.B, c[1][k] = v.G, c[2][k] = v.R;
+      ++k;
+    }
+  std::nth_element(a, a + cells / 2, a + cells);
+  sBGRA r{0, 0, 0, a[cells / 2]};
+  if (k > 0) {
+    const int32_t t = k / 2 + k % 2;
+    uint8_t m[3];
+    for (int ch = 0; ch < 3; ++ch) {
+      std::sort(c[ch], c[ch] + k);
+      const uint8_t lo = c[ch][t - 1], hi = c[ch][k - t];  // t-th smallest, t-th largest
+      m[ch] = lo <= 255 - hi ? lo : hi;
+    }
+    r.B = m[0], r.G = m[1], r.R = m[2];
+  }
+  return r;
+}
+
+// The 5 x 5 median (and the 3 x 3 one alike) a row at a time: windows whose pixels all have alpha take
 // the network over whole stretches; the others count only the pixels with alpha for the
 // colour, as the histograms do. The results go straight into the layer row by row (the
 // source is the flow, never the layer).
 bool medianByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put, int32_t rad) {
-  const int32_t side = 2 * rad + 1, cells = side * side;
+  const int32_t side = 2 * rad + 1;
   const int32_t n = d.x1 - d.x0;
   const TMTC& src = *p->flowTC;
   const sSize ws = layerWorkSize(p);
@@ -256,32 +285,46 @@ bool medianByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put, int3
         continue;
       }
       // A window with transparent pixels.
-      uint8_t a[25], c[3][25];
-      int32_t k = 0;
+      const sBGRA* at[25];
       for (int32_t j = 0; j < side; ++j)
-        for (int32_t q = 0; q < side; ++q) {
-          const sBGRA v = win[j][i + q];
-          a[j * side + q] = v.A;
-          if (v.A == 0) continue;
-          c[0][k] = v.B, c[1][k] = v.G, c[2][k] = v.R;
-          ++k;
-        }
-      std::nth_element(a, a + cells / 2, a + cells);
-      sBGRA r{0, 0, 0, a[cells / 2]};
-      if (k > 0) {
-        const int32_t t = k / 2 + k % 2;
-        uint8_t m[3];
-        for (int ch = 0; ch < 3; ++ch) {
-          std::sort(c[ch], c[ch] + k);
-          const uint8_t lo = c[ch][t - 1], hi = c[ch][k - t];  // t-th smallest, t-th largest
-          m[ch] = lo <= 255 - hi ? lo : hi;
-        }
-        r.B = m[0], r.G = m[1], r.R = m[2];
-      }
+        for (int32_t q = 0; q < side; ++q) at[j * side + q] = win[j] + i + q;
+      const sBGRA r = medianOfMixedWindow(at, side);
       out[size_t(i)] = r;
       ++i;
     }
     band.done(y, d.y1, put);
+  }
+  return true;
+}
+
+// The 3 x 3 median: each row's spans go through the network straight from the picture's
+// rows (no copies of them), the few windows with transparent pixels are then taken again
+// one at a time, and each span goes into the layer's blocks at once while it is in the
+// first-level cache.
+bool median3ByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put) {
+  const TMTC& src = *p->flowTC;
+  const sSize ws = layerWorkSize(p);
+  const int32_t fw = ws.x, fh = ws.y;
+  CFilterRowWriter writer(p, d.x0, d.x1, put);
+  alignas(64) sBGRA out[kMedian9Span];
+  uint8_t clear[kMedian9Span + 2];
+  for (int32_t y = d.y0; y < d.y1; ++y) {
+    const sBGRA* const rows[3] = {src.pixel(0, std::clamp(y - 1, 0, fh - 1)), src.pixel(0, y),
+                                  src.pixel(0, std::clamp(y + 1, 0, fh - 1))};
+    for (int32_t x0 = d.x0; x0 < d.x1; x0 += kMedian9Span) {
+      const int32_t len = std::min(kMedian9Span, d.x1 - x0);
+      const bool mixed = median9Span(rows, fw, x0, len, out, clear);
+      if (mixed)
+        for (int32_t i = 0; i < len; ++i) {
+          if (!(clear[i] | clear[i + 1] | clear[i + 2])) continue;
+          const sBGRA* win[9];
+          for (int32_t j = 0; j < 3; ++j)
+            for (int32_t q = 0; q < 3; ++q) win[3 * j + q] = rows[j] + std::clamp(x0 + i - 1 + q, 0, fw - 1);
+          out[i] = medianOfMixedWindow(win, 3);
+        }
+      // Windows without transparent pixels give results with alpha.
+      writer.put(y, x0, x0 + len, out, !mixed);
+    }
   }
   return true;
 }
@@ -298,7 +341,10 @@ bool medianKernel(sFlt4Params* p, const void* obj, int32_t len) {
   if (!workRect(p, d)) return true;
   if (rad <= 2)
     return runRowBands(p, d, 16, [&](int32_t y0, int32_t y1) {
-      medianByNetwork(p, sRect{d.x0, y0, d.x1, y1}, put, rad);
+      if (rad == 1)
+        median3ByNetwork(p, sRect{d.x0, y0, d.x1, y1}, put);
+      else
+        medianByNetwork(p, sRect{d.x0, y0, d.x1, y1}, put, rad);
     });
   const int32_t W = p->layerTC->Width(), H = p->layerTC->Height();
   TMTC copy(W, H);
