@@ -841,6 +841,11 @@ TEST(FilterRows, MotionBlurMatchesTheSampledForm) {
   shapes.push_back({{260, 7, false, {}}, {}});
   shapes.push_back({{45, 38, true, {}}, {3, 6, 30, 35}});
   shapes.push_back({{33, 50, false, {2, 0, 33, 41}}, {0, 9, 20, 50}});
+  // Pictures taller than the bands of rows the passes run in across rows (several bands
+  // per thread, bands cut by a selection and a rectangle, and one thread under a mask).
+  shapes.push_back({{24, 290, false, {}}, {}});
+  shapes.push_back({{21, 260, false, {1, 37, 20, 251}}, {0, 5, 18, 230}});
+  shapes.push_back({{19, 200, true, {}}, {2, 70, 19, 199}});
   // Opaque noise with a few translucent pixels, so that runs of opaque targets meet the
   // odd one that goes back to the sampler.
   const auto holes = [](uint32_t seed) {
@@ -950,6 +955,7 @@ TEST(FilterRows, BandedKernelsMatchOneThread) {
   hsl.data0.setAll(40), hsl.data1.setAll(-30), hsl.data2.setAll(10);
   const uint8_t median1[8] = {1, 0}, median2[8] = {2, 0};
   uint8_t motion[8] = {16, 1, 0, 0, 0, 0, 0, 0};
+  uint8_t motion30[8] = {16, 1, 30, 0, 0, 0, 0, 0};
   struct Case {
     const char* name;
     fptrFilter4 kernel;
@@ -960,7 +966,7 @@ TEST(FilterRows, BandedKernelsMatchOneThread) {
       {"median 3", medianKernel, median1, 8},    {"median 5", medianKernel, median2, 8},
       {"sharpen", sharpenKernel, nullptr, 0},    {"sharpen more", sharpenStrongKernel, nullptr, 0},
       {"levels", levelsKernel, &levels, 24},     {"hue/saturation", hueSaturationKernel, &hsl, 16},
-      {"motion 0", motionBlurKernel, motion, 8},
+      {"motion 0", motionBlurKernel, motion, 8}, {"motion 30", motionBlurKernel, motion30, 8},
   };
   const Shape shapes[] = {{300, 170, false, {}}, {300, 170, false, {7, 5, 251, 163}}, {300, 170, true, {}}};
   for (const Case& c : cases)

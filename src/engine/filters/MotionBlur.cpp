@@ -1,11 +1,13 @@
 // Motion and radial blur: a long blur approximated by log2(d) passes, each the mean of
 // two samples of the previous pass at a distance that halves from pass to pass. The
-// passes run between two flat copies of the flow image, so the flow itself is never
-// written and nothing needs restoring on the way out.
+// passes run between two images of their own (the motion blur's hold only the rows a
+// band of results needs), so the flow itself is never written and nothing needs
+// restoring on the way out.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <numbers>
 #include <vector>
 
@@ -24,39 +26,11 @@ namespace zv {
 
 namespace {
 
-// The put of a result into the layer: the blend that keeps the layer's alpha under a
-// transparency lock, the lerp of colour and alpha otherwise.
-auto layerPut(bool keep) {
-  return [keep](sBGRA* q, uint32_t c, uint8_t m) {
-    if (m != 255) return (keep ? blendPixel : PutColorLerpAlpha)(q, c, m);
-    // At full weight both puts take the colour; the lerp also takes the alpha, and keeps
-    // the layer's colour where that alpha is 0.
-    const uint32_t a = keep ? q->A : blendByte(c >> 24, q->A, 255);
-    if (a == 0 && !keep)
-      q->A = 0;
-    else
-      *q = sBGRA::fromU32((a << 24) | (c & 0x00FFFFFFu));
-  };
-}
-
-// layerPut at full weight over a run of pixels.
-auto layerPutRun(bool keep) {
-  return [keep](sBGRA* q, const sBGRA* v, int32_t n) {
-    if (keep)
-      for (int32_t i = 0; i < n; ++i) q[i] = sBGRA{v[i].B, v[i].G, v[i].R, q[i].A};
-    else
-      for (int32_t i = 0; i < n; ++i) {
-        if (v[i].A)
-          q[i] = v[i];
-        else
-          q[i].A = 0;
-      }
-  };
-}
-
-// Puts `row`, the results for x0..x1-1 of row y, into the layer, weighted by the selection.
+// Puts `row`, the results for x0..x1-1 of row y, into the layer, weighted by the
+// selection: the blend that keeps the layer's alpha under a transparency lock, the lerp
+// of colour and alpha otherwise (at full weight, runs of pixels at memory speed).
 void putResultRow(sFlt4Params* p, int32_t y, int32_t x0, int32_t x1, const sBGRA* row) {
-  putFilterRow(p, y, x0, x1, row, layerPut(p->layerPrt), layerPutRun(p->layerPrt));
+  putFilterRowOf(p, y, x0, x1, row, p->layerPrt ? blendPixel : PutColorLerpAlpha);
 }
 
 // Puts the result image over `out` into the layer, weighted by the selection, a block
@@ -96,34 +70,65 @@ void passOfPairs(const TMTC& src, TMTC& dst, const sRect& rect, bool keepAlpha, 
     }
 }
 
-// A pass at one offset for every pixel: inside the picture by the offsets' reach, the
-// rows of fixed taps; at the edges, where the sampler clamps, the sampler.
-void passAtOffset(const TMTC& src, TMTC& dst, const sRect& rect, bool keepAlpha, int32_t dx, int32_t dy) {
-  const int32_t W = src.width(), H = src.height();
-  const SMotionPass mp = motionPass(dx, dy);
+// A pass's source and target as rows of a picture of W x H: row y of each at [y - base].
+struct SPassRows {
+  const sBGRA* const* src;
+  sBGRA* const* dst;
+  int32_t base, W, H;
+};
+
+// pairPixel over the rows of io.
+void pairPixelOfRows(const SPassRows& io, int32_t x, int32_t y, int64_t ox, int64_t oy, bool keepAlpha) {
+  const int64_t X = int64_t(x) << 16, Y = int64_t(y) << 16;
+  const TPoint P{clampFix(X + ox, io.W), clampFix(Y + oy, io.H)};
+  const TPoint Q{clampFix(X - ox, io.W), clampFix(Y - oy, io.H)};
+  sBGRA c = sBGRA::fromU32(sampleEdgeBilinear2(io.src, io.base, io.W, io.H, P, Q));
+  // Under the lock every pass keeps alpha, so the source's alpha is the target's.
+  if (keepAlpha) c.A = io.src[y - io.base][x].A;
+  io.dst[y - io.base][x] = c;
+}
+
+// A pass at one offset for every pixel of rect: inside the picture by the offsets' reach,
+// the rows of fixed taps; at the edges, where the sampler clamps, the sampler.
+void passAtOffset(const SPassRows& io, const SMotionPass& mp, const sRect& rect, bool keepAlpha, int32_t dx,
+                  int32_t dy) {
   struct Slow {
-    const TMTC* src;
-    TMTC* dst;
+    const SPassRows* io;
     int32_t y, dx, dy;
     bool keepAlpha;
-  } slow{&src, &dst, 0, dx, dy, keepAlpha};
+  } slow{&io, 0, dx, dy, keepAlpha};
   const MotionSlowPixel slowPixel = [](void* ctx, int32_t x) {
     const Slow& s = *static_cast<Slow*>(ctx);
-    pairPixel(*s.src, *s.dst, x, s.y, s.dx, s.dy, s.keepAlpha);
+    pairPixelOfRows(*s.io, x, s.y, s.dx, s.dy, s.keepAlpha);
   };
-  std::vector<const sBGRA*> rows(static_cast<size_t>(H));
-  for (int32_t y = 0; y < H; ++y) rows[size_t(y)] = src.pixel(0, y);
+  // Two whole pixels along the row: a point the sampler clamps lands on the row's end
+  // pixel, which it reads alone at full weight, so over opaque pixels the result is the
+  // rounded mean of the two pixels read, as inside.
+  const bool wholePair = dy == 0 && dx != 0 && (dx & 0xFFFF) == 0 && mp.n == 2;
+  const int32_t d = std::abs(dx / 65536);
+  const auto edge = [&](int32_t x) {
+    if (wholePair) {
+      const sBGRA* s = io.src[slow.y - io.base];
+      const sBGRA a = s[std::min(x + d, io.W - 1)], b = s[std::max(x - d, 0)];
+      if (a.A == 255 && b.A == 255) {
+        const auto mean = [](uint8_t u, uint8_t v) { return uint8_t((u + v + 1) >> 1); };
+        io.dst[slow.y - io.base][x] = sBGRA{mean(a.B, b.B), mean(a.G, b.G), mean(a.R, b.R), keepAlpha ? s[x].A : mp.alpha};
+        return;
+      }
+    }
+    slowPixel(&slow, x);
+  };
   const int32_t xa = std::clamp(-mp.reachX0, rect.x0, rect.x1);
-  const int32_t xb = std::clamp(W - mp.reachX1, xa, rect.x1);
+  const int32_t xb = std::clamp(io.W - mp.reachX1, xa, rect.x1);
   for (int32_t y = rect.y0; y < rect.y1; ++y) {
     slow.y = y;
-    if (y + mp.reachY0 < 0 || y + mp.reachY1 >= H || xa >= xb) {
-      for (int32_t x = rect.x0; x < rect.x1; ++x) slowPixel(&slow, x);
+    if (y + mp.reachY0 < 0 || y + mp.reachY1 >= io.H || xa >= xb) {
+      for (int32_t x = rect.x0; x < rect.x1; ++x) edge(x);
       continue;
     }
-    for (int32_t x = rect.x0; x < xa; ++x) slowPixel(&slow, x);
-    motionRow(SMotionRow{&mp, rows.data(), dst.pixel(0, y), keepAlpha, slowPixel, &slow}, y, xa, xb);
-    for (int32_t x = xb; x < rect.x1; ++x) slowPixel(&slow, x);
+    for (int32_t x = rect.x0; x < xa; ++x) edge(x);
+    motionRow(SMotionRow{&mp, io.src, io.dst[y - io.base], keepAlpha, slowPixel, &slow}, y - io.base, xa, xb);
+    for (int32_t x = xb; x < rect.x1; ++x) edge(x);
   }
 }
 
@@ -131,51 +136,153 @@ struct SMotionStep {
   int32_t dx, dy;
   sRect r;
   bool any;  // r holds targets
+  SMotionPass pass;
+  // The rows the sampler reads for a target at row y, weighed or not: y - up .. y + down.
+  int32_t up, down;
 };
 
+// Copies the flow's row y into `row` where the step leaves it: every pixel outside the
+// step's targets.
+void keepFlow(const sFlt4Params* p, const SMotionStep& s, int32_t y, int32_t W, sBGRA* row) {
+  const sBGRA* f = p->flowTC->pixel(0, y);
+  if (!s.any || y < s.r.y0 || y >= s.r.y1) return (void)std::copy_n(f, W, row);
+  std::copy_n(f, s.r.x0, row);
+  std::copy_n(f + s.r.x1, W - s.r.x1, row + s.r.x1);
+}
+
+// The results of a band of rows, row y at rows[y - base] + out.x0, into the layer a block
+// at a time, so that the layer's writes stay within one block's memory.
+void putBand(sFlt4Params* p, const sRect& band, const sBGRA* const* rows, int32_t base) {
+  forEachLayerBlock(p, band, [&](int32_t y, int32_t x0, int32_t x1) {
+    putResultRow(p, y, x0, x1, rows[y - base] + x0);
+  });
+}
+
 bool motionRowBand(sFlt4Params* p, const std::vector<SMotionStep>& steps, const sRect& out, int32_t W);
+bool motionBand(sFlt4Params* p, const std::vector<SMotionStep>& steps, const sRect& out, int32_t W, int32_t H);
 
 // Where no pass moves across rows (angles 0 and 180), each row of the result depends on
 // that row of the flow alone: the passes run a row at a time between two one-row
 // images that stay in the cache, and the row goes straight into the layer. The one-row
 // images give the same bytes: the sampler's lower neighbours have no weight there.
-bool motionAlongRows(sFlt4Params* p, const std::vector<SMotionStep>& steps, const sRect& out, int32_t W) {
+// Otherwise a band of result rows needs each pass over the rows the later passes read
+// (16 sin 30 = 8 rows up and down at length 16): the passes run a band at a time
+// between two images of those rows, which stay in the processor's larger caches.
+bool motionInBands(sFlt4Params* p, const std::vector<SMotionStep>& steps, const sRect& out, int32_t W, int32_t H,
+                   bool alongRows) {
   std::atomic<bool> ok{true};
   const bool ran = runRowBands(p, out, 32, [&](int32_t y0, int32_t y1) {
-    if (!motionRowBand(p, steps, sRect{out.x0, y0, out.x1, y1}, W)) ok = false;
+    const sRect band{out.x0, y0, out.x1, y1};
+    try {
+      if (!(alongRows ? motionRowBand(p, steps, band, W) : motionBand(p, steps, band, W, H))) ok = false;
+    } catch (const std::bad_alloc&) {
+      ok = false;  // no room for a band's rows: the filter fails as it did without room for its copies
+    }
   });
   return ran && ok;
 }
 
 bool motionRowBand(sFlt4Params* p, const std::vector<SMotionStep>& steps, const sRect& out, int32_t W) {
-  TMTC a(W, 1), b(W, 1);
-  if (!a.isEnable() || !b.isEnable()) return false;
-  // A band of rows as tall as the layer's blocks is kept, then put a block at a time, so
-  // that the layer's writes stay within one block's memory.
+  // Pass k reads X(k-1) and writes X(k), where the whole-picture passes ping-pong
+  // between two images: X(-1) is the flow row, X(k) for even k lives in b and for odd k
+  // in a, and where pass k has no target X(k) keeps X(k-2) (the flow for k < 2). The
+  // last pass writes into the band itself, which then needs X(k-2) where that pass
+  // leaves it.
+  const int32_t K = int32_t(steps.size());
   const int32_t unit = std::max(p->layerTC->BlockUnitSize(), 1);
-  const int32_t ow = out.x1 - out.x0;
-  std::vector<sBGRA> band(size_t(ow) * size_t(unit));
+  const size_t w = static_cast<size_t>(W);
+  std::vector<sBGRA> a(w), b(w), band(w * static_cast<size_t>(unit));
+  std::vector<const sBGRA*> bandRows(static_cast<size_t>(unit));
   for (int32_t by = out.y0; by < out.y1;) {
     const int32_t by1 = std::min(out.y1, by >= 0 ? (by / unit + 1) * unit : by + 1);
     for (int32_t y = by; y < by1; ++y) {
-      std::copy_n(p->flowTC->pixel(0, y), W, a.pixel(0, 0));
-      // b is the first pass's target: only what that pass leaves is needed from the flow.
-      int32_t w0 = 0, w1 = 0;
-      if (steps[0].any && y >= steps[0].r.y0 && y < steps[0].r.y1) w0 = steps[0].r.x0, w1 = steps[0].r.x1;
-      std::copy_n(a.pixel(0, 0), w0, b.pixel(0, 0));
-      std::copy_n(a.pixel(0, 0) + w1, W - w1, b.pixel(0, 0) + w1);
-      TMTC* src = &a;
-      TMTC* dst = &b;
-      for (const SMotionStep& s : steps) {
-        if (s.any && y >= s.r.y0 && y < s.r.y1)
-          passAtOffset(*src, *dst, sRect{s.r.x0, 0, s.r.x1, 1}, p->layerPrt, s.dx, 0);
-        std::swap(src, dst);
+      // The next flow row is the one read from memory: ask for it while this row's passes
+      // run in the cache.
+      if (y + 1 < out.y1) {
+        const char* next = reinterpret_cast<const char*>(p->flowTC->pixel(0, y + 1));
+        for (size_t i = 0; i < w * sizeof(sBGRA); i += 64) __builtin_prefetch(next + i);
       }
-      std::copy_n(src->pixel(out.x0, 0), ow, band.data() + size_t(y - by) * size_t(ow));
+      sBGRA* const last = band.data() + size_t(y - by) * size_t(W);
+      bandRows[size_t(y - by)] = last;
+      const SMotionStep* s[2] = {&steps[0], K > 1 ? &steps[1] : nullptr};
+      for (int32_t k = 0; k < 2 && k < K; ++k) {
+        sBGRA* row = k == K - 1 ? last : k ? a.data() : b.data();
+        if (s[k]->any && y >= s[k]->r.y0 && y < s[k]->r.y1) {
+          const sBGRA* f = p->flowTC->pixel(0, y);
+          std::copy_n(f, s[k]->r.x0, row);
+          std::copy_n(f + s[k]->r.x1, W - s[k]->r.x1, row + s[k]->r.x1);
+        } else {
+          std::copy_n(p->flowTC->pixel(0, y), W, row);
+        }
+      }
+      // Where the last pass is the third or later, the band starts as X(K-3).
+      const sBGRA* src = p->flowTC->pixel(0, y);
+      for (int32_t k = 0; k < K; ++k) {
+        const SMotionStep& st = steps[size_t(k)];
+        sBGRA* dst = k % 2 ? a.data() : b.data();
+        if (k == K - 1) {
+          if (k >= 2) {
+            if (st.any && y >= st.r.y0 && y < st.r.y1) {
+              std::copy_n(dst, st.r.x0, last);
+              std::copy_n(dst + st.r.x1, W - st.r.x1, last + st.r.x1);
+            } else {
+              std::copy_n(dst, W, last);
+            }
+          }
+          dst = last;
+        }
+        if (st.any && y >= st.r.y0 && y < st.r.y1)
+          passAtOffset(SPassRows{&src, &dst, 0, W, 1}, st.pass, sRect{st.r.x0, 0, st.r.x1, 1}, p->layerPrt, st.dx, 0);
+        src = dst;
+      }
     }
-    forEachLayerBlock(p, sRect{out.x0, by, out.x1, by1}, [&](int32_t y, int32_t x0, int32_t x1) {
-      putResultRow(p, y, x0, x1, band.data() + size_t(y - by) * size_t(ow) + size_t(x0 - out.x0));
-    });
+    putBand(p, sRect{out.x0, by, out.x1, by1}, bandRows.data(), by);
+    by = by1;
+  }
+  return true;
+}
+
+bool motionBand(sFlt4Params* p, const std::vector<SMotionStep>& steps, const sRect& out, int32_t W, int32_t H) {
+  // As along rows, X(k) of even k lives in b, of odd k in a, X(-1) is the flow, and a
+  // pass without a target leaves X(k-2). need[k] is the span of rows of X(k-1) that the
+  // band's result reads through the later passes: a pass's targets span need[k + 1] and
+  // its reads widen that by its reach; a pixel a pass leaves is read from X(k-2) over
+  // need[k + 1], which lies within need[k - 1].
+  const int32_t K = int32_t(steps.size());
+  const int32_t unit = std::max(p->layerTC->BlockUnitSize(), 1);
+  // Bands of at least 64 rows and four times the passes' reach, so that the rows a band
+  // repeats of its neighbours' passes stay a small share.
+  int32_t reach = 0;
+  for (const SMotionStep& s : steps) reach += s.up + s.down;
+  const int32_t rows = (std::max({64, unit, 4 * reach}) + unit - 1) / unit * unit;
+  const size_t cap = size_t(std::min(rows + reach, H));
+  std::vector<sBGRA> bufA(cap * size_t(W)), bufB(cap * size_t(W));
+  std::vector<const sBGRA*> flowRows(cap);
+  std::vector<sBGRA*> aRows(cap), bRows(cap);
+  for (size_t i = 0; i < cap; ++i) aRows[i] = bufA.data() + i * size_t(W), bRows[i] = bufB.data() + i * size_t(W);
+  std::vector<int32_t> lo(size_t(K) + 1), hi(size_t(K) + 1);
+  for (int32_t by = out.y0; by < out.y1;) {
+    const int32_t by1 = std::min(out.y1, by >= 0 ? (by / rows + 1) * rows : by + 1);
+    lo[size_t(K)] = by, hi[size_t(K)] = by1;
+    for (int32_t k = K - 1; k >= 0; --k) {
+      lo[size_t(k)] = std::max(0, lo[size_t(k) + 1] - steps[size_t(k)].up);
+      hi[size_t(k)] = std::min(H, hi[size_t(k) + 1] + steps[size_t(k)].down);
+    }
+    const int32_t base = lo[0];
+    for (int32_t y = lo[0]; y < hi[0]; ++y) flowRows[size_t(y - base)] = p->flowTC->pixel(0, y);
+    for (int32_t k = 0; k < 2 && k < K; ++k)
+      for (int32_t y = lo[size_t(k) + 1]; y < hi[size_t(k) + 1]; ++y)
+        keepFlow(p, steps[size_t(k)], y, W, (k ? aRows : bRows)[size_t(y - base)]);
+    const sBGRA* const* src = flowRows.data();
+    for (int32_t k = 0; k < K; ++k) {
+      const SMotionStep& s = steps[size_t(k)];
+      sBGRA* const* dst = (k % 2 ? aRows : bRows).data();
+      sRect r = s.r;
+      r.y0 = std::max(r.y0, lo[size_t(k) + 1]), r.y1 = std::min(r.y1, hi[size_t(k) + 1]);
+      if (s.any && r.y0 < r.y1) passAtOffset(SPassRows{src, dst, base, W, H}, s.pass, r, p->layerPrt, s.dx, s.dy);
+      src = dst;
+    }
+    putBand(p, sRect{out.x0, by, out.x1, by1}, src, base);
     by = by1;
   }
   return true;
@@ -195,33 +302,16 @@ bool motionPasses(sFlt4Params* p, int32_t d, int32_t angle) {
     const int32_t dx = floatToFix(h * std::cos(th)), dy = floatToFix(h * std::sin(th));
     const int32_t mx = int32_t(std::ceil(std::abs(double(dx)) / 65536.0));
     const int32_t my = int32_t(std::ceil(std::abs(double(dy)) / 65536.0));
-    SMotionStep s{dx, dy, grown(p->dstRect, mx, my), false};
+    SMotionStep s{dx, dy, grown(p->dstRect, mx, my), false, motionPass(dx, dy), 0, 0};
     s.any = intersectRect(s.r, p->maskRect) && intersectRect(s.r, rectOfSize({W, H}));
+    // The two points' rows and the rows below them (the sampler reads those even at no
+    // weight); a point the sampler clamps reads rows between these and the target's.
+    const int32_t f0 = dy >> 16, f1 = int32_t(-int64_t(dy) >> 16);
+    s.up = -std::min({f0, f1, 0}), s.down = std::max(f0, f1) + 1;
     alongRows &= dy == 0;
     steps.push_back(s);
   }
-  if (alongRows) return motionAlongRows(p, steps, out, W);
-  const std::unique_ptr<TMTC> pa = flatFlowCopy(p);
-  if (!pa->isEnable()) return false;
-  TMTC& a = *pa;
-  // b is the first pass's target: only what that pass leaves is needed from the flow.
-  TMTC b(W, H);
-  if (!b.isEnable()) return false;
-  const sRect& r0 = steps[0].r;
-  for (int32_t y = 0; y < H; ++y) {
-    const bool inside = steps[0].any && y >= r0.y0 && y < r0.y1;
-    const int32_t w0 = inside ? r0.x0 : W, w1 = inside ? r0.x1 : W;
-    std::copy_n(a.pixel(0, y), w0, b.pixel(0, y));
-    std::copy_n(a.pixel(0, y) + w1, W - w1, b.pixel(0, y) + w1);
-  }
-  TMTC* src = &a;
-  TMTC* dst = &b;
-  for (const SMotionStep& s : steps) {
-    if (s.any) passAtOffset(*src, *dst, s.r, p->layerPrt, s.dx, s.dy);
-    std::swap(src, dst);
-  }
-  putResult(p, *src, out);
-  return true;
+  return motionInBands(p, steps, out, W, H, alongRows);
 }
 
 bool motionOld(sFlt4Params* p, int32_t d, float angle) {

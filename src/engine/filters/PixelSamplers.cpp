@@ -34,18 +34,23 @@ uint32_t bilinearResult(const SBilinearSums& s) {
 namespace {
 
 // The four taps of one point, weights shifted right by `shift`; nx and ny give the
-// right and lower neighbour of a column and a row.
-template <class NX, class NY>
-void addPoint(SBilinearSums& s, const TMTC& img, uint32_t x, uint32_t y, int shift, NX nx, NY ny) {
+// right and lower neighbour of a column and a row, row(i) the pixels of row i.
+template <class NX, class NY, class Row>
+void addPointOf(SBilinearSums& s, Row row, uint32_t x, uint32_t y, int shift, NX nx, NY ny) {
   const int32_t ix = int32_t(x >> 16), iy = int32_t(y >> 16);
   const uint32_t fx = frac12(x), fy = frac12(y);
   const int32_t jx = nx(ix), jy = ny(iy);
-  const sBGRA* r0 = img.pixel(0, iy);
-  const sBGRA* r1 = img.pixel(0, jy);
+  const sBGRA* r0 = row(iy);
+  const sBGRA* r1 = row(jy);
   accumulateBilinearTap(s, ((4096 - fx) * (4096 - fy)) >> shift, r0[ix]);
   accumulateBilinearTap(s, (fx * (4096 - fy)) >> shift, r0[jx]);
   accumulateBilinearTap(s, ((4096 - fx) * fy) >> shift, r1[ix]);
   accumulateBilinearTap(s, (fx * fy) >> shift, r1[jx]);
+}
+
+template <class NX, class NY>
+void addPoint(SBilinearSums& s, const TMTC& img, uint32_t x, uint32_t y, int shift, NX nx, NY ny) {
+  addPointOf(s, [&img](int32_t i) { return img.pixel(0, i); }, x, y, shift, nx, ny);
 }
 
 }  // namespace
@@ -66,6 +71,16 @@ uint32_t sampleEdgeBilinear2(const TMTC& img, TPoint P, TPoint Q) {
   SBilinearSums s;
   addPoint(s, img, uint32_t(P.x), uint32_t(P.y), 1, nx, ny);
   addPoint(s, img, uint32_t(Q.x), uint32_t(Q.y), 1, nx, ny);
+  return bilinearResult(s);
+}
+
+uint32_t sampleEdgeBilinear2(const sBGRA* const* rows, int32_t base, int32_t W, int32_t H, TPoint P, TPoint Q) {
+  const auto nx = [W](int32_t i) { return std::min(i + 1, W - 1); };
+  const auto ny = [H](int32_t i) { return std::min(i + 1, H - 1); };
+  const auto row = [rows, base](int32_t i) { return rows[i - base]; };
+  SBilinearSums s;
+  addPointOf(s, row, uint32_t(P.x), uint32_t(P.y), 1, nx, ny);
+  addPointOf(s, row, uint32_t(Q.x), uint32_t(Q.y), 1, nx, ny);
   return bilinearResult(s);
 }
 

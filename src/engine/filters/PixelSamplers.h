@@ -30,6 +30,9 @@ uint32_t bilinearResult(const SBilinearSums& s);
 uint32_t sampleEdgeBilinear(const TMTC& img, uint32_t x, uint32_t y);
 // The alpha-weighted mean of the samples at P and Q.
 uint32_t sampleEdgeBilinear2(const TMTC& img, TPoint P, TPoint Q);
+// The same over a picture of W x H given by its rows, rows[i - base] for each row i the
+// points read.
+uint32_t sampleEdgeBilinear2(const sBGRA* const* rows, int32_t base, int32_t W, int32_t H, TPoint P, TPoint Q);
 uint32_t sampleWrapBilinear(const TMTC& img, uint32_t x, uint32_t y);
 uint32_t sampleWrapBilinearPow2(const TMTC& img, uint32_t x, uint32_t y);
 uint32_t sampleWrapBilinearPow2Float(const TMTC& img, uint32_t x, uint32_t y);
