@@ -1054,6 +1054,113 @@ TEST(TransformRender, ApplyBytesOfImageMaskAndSelection) {
   }
 }
 
+// The eight-lane bicubic sample against the one-at-a-time one, sample by sample: colour
+// noise under alphas that are mostly 0, 1 or 255 (near-cancelling alpha sums make colour
+// quotients far outside a byte, and sums at or below zero leave the sample transparent),
+// at every phase, inside, across block edges and at the picture's edges (where the taps
+// cannot be read together and the renderer takes the plain path).
+TEST(TransformRender, EightLaneBicubicGivesThePlainSamplesBytes) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  constexpr int32_t W = 150, H = 90;
+  CBlockVMTC img(W, H);
+  std::mt19937 rng(11);
+  const uint32_t alphas[] = {0, 0, 0, 1, 1, 255, 255, 255, 2, 128};
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) {
+      uint32_t a = alphas[rng() % 10];
+      if (y >= 60) a = x < 75 ? 0 : 255;  // a transparent and an opaque field
+      if (y >= 60 && x >= 120) a = rng() & 255;
+      img.setPixel(x, y, (rng() & 0x00FFFFFFu) | a << 24);
+    }
+  // A part of img placed in a larger picture: the reads of calcBicubicColorPlaced.
+  const sRect area{7, 5, 140, 85};
+  const TPoint at{11, -3};
+  const int32_t pw = 170, ph = 100;
+  int lanes = 0, plain = 0, transparent = 0;
+  for (int placed = 0; placed < 2; ++placed)
+    for (int round = 0; round < 4000; ++round) {
+      alignas(32) uint32_t taps[8][16];
+      alignas(32) TPoint pos[8];
+      sBGRA want[8];
+      int n = 0;
+      while (n < 8) {
+        const TPoint p{int32_t(rng() % (64 * (pw + 8))) - 64 * 4, int32_t(rng() % (64 * (ph + 8))) - 64 * 4};
+        sBGRA v = sBGRA::fromU32(0);
+        const bool read = placed ? readBicubicTapsPlaced(img, area, at, pw, ph, p, taps[n])
+                                 : readBicubicTaps(img, p, taps[n]);
+        if (placed)
+          calcBicubicColorPlaced(v, img, area, at, pw, ph, p);
+        else
+          calcBicubicColor(v, img, p);
+        if (!read) {
+          ++plain;
+          continue;
+        }
+        pos[n] = p, want[n] = v, ++n;
+      }
+      alignas(32) uint32_t got[8];
+      bicubicColors8AVX2(taps, pos, got);
+      for (int k = 0; k < 8; ++k) {
+        transparent += want[k].u32() == 0;
+        ASSERT_EQ(got[k], want[k].u32()) << "placed " << placed << " at " << pos[k].x << "," << pos[k].y << " lane " << k;
+      }
+      lanes += 8;
+    }
+  EXPECT_GT(plain, 1000) << "the edges were reached";
+  EXPECT_GT(transparent, 1000) << "samples without alpha were met";
+  EXPECT_EQ(lanes, 2 * 4000 * 8);
+}
+
+// Whole pictures through random frames drawn with the eight-lane samples and without them:
+// scaled down (reduced levels and their blends) and up, turned, in perspective, reaching
+// past the layer's edges, over a layer with transparent and half-transparent parts.
+TEST(TransformRender, EightLaneApplyGivesThePlainBytes) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  constexpr int32_t W = 173, H = 131;
+  const sSize paper{260, 220};
+  auto l = makeLayer(W, H, [](int32_t x, int32_t y) {
+    const uint32_t n = noise(x, y);
+    const uint32_t a = x < 40 ? 0 : (y < 30 ? (n >> 24) : ((x + y) % 7 ? 255 : n >> 28));
+    return (n & 0x00FFFFFFu) | a << 24;
+  });
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> U(-1, 1);
+  const uint32_t ratios[] = {100, 50, 0};
+  TMTC empty(paper.x, paper.y);
+  empty.fillAll(0x00FFFFFFu);
+  int drawn = 0;
+  for (int f = 0; f < 24; ++f) {
+    const float s = f % 3 == 0 ? 0.2f + 0.3f * (U(rng) + 1) : (f % 3 == 1 ? 1.2f + 0.5f * (U(rng) + 1) : 0.9f);
+    const float a = f % 2 ? U(rng) * 3.14159f : 0.0f, cx = 120 + 40 * U(rng), cy = 100 + 40 * U(rng);
+    TPointF p[4];
+    const float src[4][2] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
+    for (int i = 0; i < 4; ++i) {
+      const float dx = (src[i][0] - W / 2.0f) * s, dy = (src[i][1] - H / 2.0f) * s;
+      // Every fourth frame pulls its corners apart into a perspective.
+      const float px = f % 4 == 3 ? 25 * U(rng) : 0, py = f % 4 == 3 ? 25 * U(rng) : 0;
+      p[i] = {cx + std::cos(a) * dx - std::sin(a) * dy + px, cy + std::sin(a) * dx + std::cos(a) * dy + py};
+    }
+    uint64_t d[2];
+    for (int lanes = 0; lanes < 2; ++lanes) {
+      allowBicubicLanes(lanes != 0);
+      TSelectTransform T;
+      ASSERT_EQ(T.setFirstParam({0, 0, W, H}, ttLayerImage, paper, mmAnisotropic), ST_OK);
+      T.setTransformPoints(p[0], p[1], p[2], p[3]);
+      T.changePerspectiveRatio(ratios[f % 3]);
+      T.SnapViewPoints();
+      TMTC img(paper.x, paper.y);
+      img.fillAll(0x00FFFFFFu);
+      const sBox box{0, 0, paper.x, paper.y};
+      T.CopyTransformImage(img, *l, &box, 0, 0, 0);
+      d[lanes] = digest(img);
+    }
+    allowBicubicLanes(true);
+    EXPECT_EQ(d[0], d[1]) << "frame " << f;
+    drawn += d[1] != digest(empty);
+  }
+  EXPECT_GE(drawn, 20);
+}
+
 TEST(TransformRender, TransformedRectAtRatioZeroIsTheBilinearBounds) {
   TSelectTransform T;
   ASSERT_EQ(T.setFirstParam({0, 0, 100, 100}, ttLayerImage, {200, 200}, mmAnisotropic), ST_OK);

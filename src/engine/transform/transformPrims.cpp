@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -302,6 +303,21 @@ struct BlockTaps {
     }
     return true;
   }
+  // Four pixels of a row that crosses one block edge, from the two blocks (false where
+  // getColor would read them otherwise: an untouched store, a missing block).
+  bool rowAcross(int32_t x0, int32_t y, uint32_t (&out)[4]) {
+    if (S.isUntouched()) return false;
+    const int32_t xe = (x0 + 3) & ~mask;  // the second block's first column
+    const psBlockPack a = S.seekBlock(x0, y, false), b = S.seekBlock(xe, y, false);
+    if (!a || !b) return false;
+    const int64_t at = int64_t(y & mask) * S.BlockUnitSize();
+    for (int c = 0; c < 4; ++c) {
+      const int32_t x = x0 + c;
+      const psBlockPack pk = x < xe ? a : b;
+      out[c] = pk->committed() ? static_cast<const sBGRA*>(S.blockAddr(pk))[at + (x & mask)].u32() : pk->bgCol.u32();
+    }
+    return true;
+  }
   uint32_t at(int32_t x, int32_t y) { return S.getColor(x, y); }
 };
 
@@ -316,11 +332,53 @@ struct PlacedTaps {
     if (y < area.y0 || y >= area.y1 || x0 < area.x0 || x0 + 3 >= area.x1) return false;
     return src.row(x0 + dx, y + dy, out);
   }
+  bool rowAcross(int32_t x0, int32_t y, uint32_t (&out)[4]) {
+    if (y < area.y0 || y >= area.y1 || x0 < area.x0 || x0 + 3 >= area.x1) return false;
+    return src.rowAcross(x0 + dx, y + dy, out);
+  }
   uint32_t at(int32_t x, int32_t y) {
     return x >= area.x0 && x < area.x1 && y >= area.y0 && y < area.y1 ? src.at(x + dx, y + dy) : 0x00FFFFFFu;
   }
 };
+
+// The sixteen taps of the sample at p, row by row, where all lie inside the picture: a row
+// at once where it lies in one block (as bicubicColorOf reads them), from its two blocks
+// where it crosses an edge, else pixel by pixel. bicubicColorOf forms the same sums from
+// the same pixels however they are read.
+template <class Taps>
+bool readTapsOf(int32_t w, int32_t h, Taps& taps, TPoint p, uint32_t (&out)[16]) {
+  const int32_t x0 = ((p.x - 32) >> 6) - 1, y0 = ((p.y - 32) >> 6) - 1;
+  if (x0 < 0 || x0 + 3 >= w || y0 < 0 || y0 + 3 >= h) return false;
+  taps.begin(x0, y0);
+  uint32_t row[4];
+  for (int r = 0; r < 4; ++r) {
+    if (taps.row(x0, y0 + r, row) || taps.rowAcross(x0, y0 + r, row))
+      std::memcpy(out + 4 * r, row, sizeof row);
+    else
+      for (int c = 0; c < 4; ++c) out[4 * r + c] = taps.at(x0 + c, y0 + r);
+  }
+  return true;
+}
+
+PlacedTaps placedTaps(CBlockVMTC& ASrc, const sRect& AArea, TPoint AAt, int32_t w, int32_t h) {
+  // The area as it lands in the picture, clipped to the picture.
+  const sRect placed{std::max(AAt.x, 0), std::max(AAt.y, 0),
+                     int32_t(std::min<int64_t>(int64_t(AAt.x) + (AArea.x1 - AArea.x0), w)),
+                     int32_t(std::min<int64_t>(int64_t(AAt.y) + (AArea.y1 - AArea.y0), h))};
+  return PlacedTaps{{ASrc, ASrc.BlockMask()}, placed, AArea.x0 - AAt.x, AArea.y0 - AAt.y};
+}
 }  // namespace
+
+bool readBicubicTaps(CBlockVMTC& S, TPoint p, uint32_t (&ATaps)[16]) {
+  BlockTaps taps{S, S.BlockMask()};
+  return readTapsOf(S.Width(), S.Height(), taps, p, ATaps);
+}
+
+bool readBicubicTapsPlaced(CBlockVMTC& ASrc, const sRect& AArea, TPoint AAt, int32_t w, int32_t h, TPoint APos,
+                           uint32_t (&ATaps)[16]) {
+  PlacedTaps taps = placedTaps(ASrc, AArea, AAt, w, h);
+  return readTapsOf(w, h, taps, APos, ATaps);
+}
 
 void calcBicubicColor(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
   BlockTaps taps{S, S.BlockMask()};
@@ -329,13 +387,20 @@ void calcBicubicColor(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
 
 void calcBicubicColorPlaced(sBGRA& ADst, CBlockVMTC& ASrc, const sRect& AArea, TPoint AAt, int32_t w, int32_t h,
                             TPoint APos) {
-  // The area as it lands in the picture, clipped to the picture.
-  const sRect placed{std::max(AAt.x, 0), std::max(AAt.y, 0),
-                     int32_t(std::min<int64_t>(int64_t(AAt.x) + (AArea.x1 - AArea.x0), w)),
-                     int32_t(std::min<int64_t>(int64_t(AAt.y) + (AArea.y1 - AArea.y0), h))};
-  PlacedTaps taps{{ASrc, ASrc.BlockMask()}, placed, AArea.x0 - AAt.x, AArea.y0 - AAt.y};
+  PlacedTaps taps = placedTaps(ASrc, AArea, AAt, w, h);
   bicubicColorOf(ADst, w, h, taps, APos);
 }
+
+namespace {
+std::atomic<bool> gBicubicLanesAllowed{true};
+}  // namespace
+
+bool bicubicLanes() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && gBicubicLanesAllowed.load(std::memory_order_relaxed);
+}
+
+void allowBicubicLanes(bool on) { gBicubicLanesAllowed.store(on, std::memory_order_relaxed); }
 
 sBGRA mixColorByWeight(sBGRA P, sBGRA Q, uint32_t wp, uint32_t wq) {
   auto one = [&](uint8_t p, uint8_t q) {

@@ -86,6 +86,23 @@ void calcBicubicColor(sBGRA& ADstColor, CBlockVMTC& ASrc, TPoint APos);
 // such a copy, without making the copy.
 void calcBicubicColorPlaced(sBGRA& ADstColor, CBlockVMTC& ASrc, const sRect& AArea, TPoint AAt, int32_t w, int32_t h,
                             TPoint APos);
+// The sixteen taps of calcBicubicColor's (calcBicubicColorPlaced's) sample at APos, row
+// by row, where they all lie inside the picture (nearly every sample); false where some
+// lie outside.
+bool readBicubicTaps(CBlockVMTC& ASrc, TPoint APos, uint32_t (&ATaps)[16]);
+bool readBicubicTapsPlaced(CBlockVMTC& ASrc, const sRect& AArea, TPoint AAt, int32_t w, int32_t h, TPoint APos,
+                           uint32_t (&ATaps)[16]);
+// Eight bicubic samples from their taps at once, for processors with AVX2: AOut[k] is the
+// packed pixel calcBicubicColor gives at APos[k] whose taps are ATaps[k] (0 where their
+// alpha sums to nothing). Each lane runs one sample's products and sums in its order, so
+// the bytes are the one-at-a-time sampler's; eight samples side by side keep eight chains
+// of dependent adds in flight where one sample has one.
+void bicubicColors8AVX2(const uint32_t (*ATaps)[16], const TPoint* APos, uint32_t* AOut);
+// Whether the renderers take their samples eight at a time: the processor has AVX2 and
+// the eight-lane form is allowed (tests turn it off to hold it against the plain one).
+bool bicubicLanes();
+void allowBicubicLanes(bool on);
+
 // Each byte (P wp + Q wq) / 255, the sum kept in 16 bits and saturated.
 sBGRA mixColorByWeight(sBGRA P, sBGRA Q, uint32_t wp, uint32_t wq);
 

@@ -149,20 +149,50 @@ bool reduceGrid(std::vector<std::unique_ptr<Img>>& G, int32_t XC, int32_t U, int
   return true;
 }
 
-// The per-pixel choice of ripmap levels and the blend between them, for any sampler.
+// The per-pixel choice of ripmap levels and the blend between them: up to four samples,
+// (u, v), (u + 1, v), (u, v + 1) and (u + 1, v + 1), each at the record's centre taken to
+// its level, blended by wu across and wv down.
+struct RipmapPick {
+  int32_t u, v;
+  bool bu, bv;
+  uint32_t wu, wv;
+  int32_t dx, dy;
+  // Calls f(k, a, b, pos) for each sample k the blend reads, pos in level (a, b).
+  template <class F>
+  void forEachSample(F f) const {
+    auto at = [&](int k, int32_t a, int32_t b) { f(k, a, b, TPoint{dx >> a, dy >> b}); };
+    at(0, u, v);
+    if (bu) at(1, u + 1, v);
+    if (bv) at(2, u, v + 1);
+    if (bu && bv) at(3, u + 1, v + 1);
+  }
+  template <class T, class Mix>
+  T blend(const T (&s)[4], Mix mix) const {
+    if (bu && bv) return mix(mix(s[0], s[1], wu), mix(s[2], s[3], wu), wv);
+    if (bv) return mix(s[0], s[2], wv);
+    if (bu) return mix(s[0], s[1], wu);
+    return s[0];
+  }
+};
+
+inline RipmapPick ripmapPick(const TTransformInfo& t, TPoint O, int32_t XC, int32_t YC) {
+  RipmapPick k;
+  k.u = std::clamp<int32_t>(t.tiURipmapLevel, 0, XC - 1);
+  k.v = std::clamp<int32_t>(t.tiVRipmapLevel, 0, YC - 1);
+  k.dx = t.tiTransformCenter.x - O.x, k.dy = t.tiTransformCenter.y - O.y;
+  k.bu = t.tiURipmapLevel >= 0 && t.tiURipmapLevel < XC - 1 && t.tiURipmapInterpolate > 64;
+  k.bv = t.tiVRipmapLevel >= 0 && t.tiVRipmapLevel < YC - 1 && t.tiVRipmapInterpolate > 64;
+  k.wu = t.tiURipmapInterpolate, k.wv = t.tiVRipmapInterpolate;
+  return k;
+}
+
+// The record's pixel, for any sampler.
 template <class T, class Sample, class Mix>
 T ripmapSample(const TTransformInfo& t, TPoint O, int32_t XC, int32_t YC, Sample sample, Mix mix) {
-  const int32_t u = std::clamp<int32_t>(t.tiURipmapLevel, 0, XC - 1);
-  const int32_t v = std::clamp<int32_t>(t.tiVRipmapLevel, 0, YC - 1);
-  const int32_t dx = t.tiTransformCenter.x - O.x, dy = t.tiTransformCenter.y - O.y;
-  auto s = [&](int32_t a, int32_t b) { return sample(a, b, TPoint{dx >> a, dy >> b}); };
-  const bool bu = t.tiURipmapLevel >= 0 && t.tiURipmapLevel < XC - 1 && t.tiURipmapInterpolate > 64;
-  const bool bv = t.tiVRipmapLevel >= 0 && t.tiVRipmapLevel < YC - 1 && t.tiVRipmapInterpolate > 64;
-  const uint32_t wu = t.tiURipmapInterpolate, wv = t.tiVRipmapInterpolate;
-  if (bu && bv) return mix(mix(s(u, v), s(u + 1, v), wu), mix(s(u, v + 1), s(u + 1, v + 1), wu), wv);
-  if (bv) return mix(s(u, v), s(u, v + 1), wv);
-  if (bu) return mix(s(u, v), s(u + 1, v), wu);
-  return s(u, v);
+  const RipmapPick k = ripmapPick(t, O, XC, YC);
+  T s[4] = {};
+  k.forEachSample([&](int i, int32_t a, int32_t b, TPoint pos) { s[i] = sample(a, b, pos); });
+  return k.blend(s, mix);
 }
 
 inline sBGRA mixColor(sBGRA a, sBGRA b, uint32_t w) { return mixColorByWeight(a, b, 255 - w, w); }

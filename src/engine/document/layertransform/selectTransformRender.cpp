@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "document/layers/Layer.h"
@@ -336,12 +337,16 @@ inline void levelsRead(const TTransformInfo& t, int32_t XC, int32_t YC, int32_t&
 // grid's levels up to (U, V) but for (0, 0), which comes ready: it is called by one band at
 // a time, only for levels the band's samples read and that are not ready yet, and a band
 // samples only levels it has seen ready. shared: T's stop test may be asked on any thread
-// (else the bands are drawn on the calling thread alone). False when a stop, a concave
-// frame or a lack of memory left the picture unfinished.
-template <class Px, class Sample, class Grow>
+// (else the bands are drawn on the calling thread alone). readTaps(a, c, pos, taps), where
+// given (32-bit pictures on processors with AVX2), reads the sixteen taps of sample(a, c,
+// pos) when they lie inside its level: a row's samples are then taken eight at a time.
+// False when a stop, a concave frame or a lack of memory left the picture unfinished.
+template <class Px, class Sample, class Grow, class ReadTaps = std::nullptr_t>
 bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst& D, const sRect& b, int32_t sx,
-                       int32_t sy, const RipmapSource<Px>& S, bool shared, Sample sample, Grow grow) {
+                       int32_t sy, const RipmapSource<Px>& S, bool shared, Sample sample, Grow grow,
+                       ReadTaps readTaps = nullptr) {
   using P = RipmapPixels<Px>;
+  constexpr bool kLanes = !std::is_same_v<ReadTaps, std::nullptr_t>;
   Rect64 R;
   if (!destRect(T.FSnapViewPoints, 0, false, T.FPaperSize, R)) return false;
   const Rect64 C = posmap::intersect(
@@ -357,6 +362,19 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
   auto work = [&] {
     try {
       std::vector<TTransformInfo, DefaultInitAllocator<TTransformInfo>> rec(size_t(w * kRecordBandRows));
+      // A row's samples, four a record, for the blend once the last eight are taken.
+      std::vector<uint32_t> got(kLanes ? size_t(w) * 4 : 0);
+      alignas(32) uint32_t taps[8][16] = {};
+      alignas(32) TPoint lanePos[8] = {};
+      alignas(32) uint32_t laneOut[8];
+      uint32_t* laneSlot[8] = {};
+      int laneCount = 0;
+      auto flush = [&] {
+        if (laneCount == 0) return;
+        bicubicColors8AVX2(taps, lanePos, laneOut);
+        for (int k = 0; k < laneCount; ++k) *laneSlot[k] = laneOut[k];
+        laneCount = 0;
+      };
       for (int64_t k; !failed.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < bands;) {
         const Rect64 part{C.x0, C.y0 + k * kRecordBandRows, C.x1, std::min(C.y1, C.y0 + (k + 1) * kRecordBandRows)};
         int32_t mu = 0, mv = 0;
@@ -393,6 +411,34 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
         for (int64_t py = part.y0; py < part.y1; ++py) {
           const TTransformInfo* r = rec.data() + size_t(py - part.y0) * size_t(w);
           const int32_t y = int32_t(py - sy);
+          if constexpr (kLanes) {
+            // Samples whose taps lie inside their level go eight to a step, the others one by
+            // one; each lands in its record's slot, and the blends follow once all are in.
+            for (int64_t i = 0; i < w; ++i) {
+              const TTransformInfo& t = r[i];
+              if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
+              uint32_t* slot = got.data() + size_t(i) * 4;
+              ripmapPick(t, S.O, S.XC, S.YC).forEachSample([&](int k, int32_t a, int32_t c, TPoint pos) {
+                if (readTaps(a, c, pos, taps[laneCount])) {
+                  lanePos[laneCount] = pos;
+                  laneSlot[laneCount] = slot + k;
+                  if (++laneCount == 8) flush();
+                } else {
+                  slot[k] = sample(a, c, pos).u32();
+                }
+              });
+            }
+            flush();
+            for (int64_t i = 0; i < w; ++i) {
+              const TTransformInfo& t = r[i];
+              if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
+              const uint32_t* slot = got.data() + size_t(i) * 4;
+              const sBGRA s4[4] = {sBGRA::fromU32(slot[0]), sBGRA::fromU32(slot[1]), sBGRA::fromU32(slot[2]),
+                                   sBGRA::fromU32(slot[3])};
+              P::at(D, int32_t(C.x0 + i - sx), y) = ripmapPick(t, S.O, S.XC, S.YC).blend(s4, P::mix);
+            }
+            continue;
+          }
           for (int64_t px = C.x0; px < C.x1; ++px, ++r) {
             const TTransformInfo& t = *r;
             if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
@@ -497,11 +543,20 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
     return v;
   };
   bool filled = keepsGrids(FStopOwner);
-  drawRipmapPicture<sBGRA>(*this, D, b, sx, sy, src, FAbandoned == nullptr, sample, [&](int32_t U, int32_t V) {
+  auto grow = [&](int32_t U, int32_t V) {
     const bool keep = filled;
     filled = true;
     return fillImageGrid(S, content, U, V, keep);
-  });
+  };
+  if (bicubicLanes()) {
+    auto readTaps = [&](int32_t a, int32_t c, TPoint pos, uint32_t (&taps)[16]) {
+      if (a || c) return readBicubicTaps(*FRipmapArray[size_t(c) * size_t(FXRipmapCount) + size_t(a)], pos, taps);
+      return readBicubicTapsPlaced(img, content, at, L0.Width(), L0.Height(), pos, taps);
+    };
+    drawRipmapPicture<sBGRA>(*this, D, b, sx, sy, src, FAbandoned == nullptr, sample, grow, readTaps);
+  } else {
+    drawRipmapPicture<sBGRA>(*this, D, b, sx, sy, src, FAbandoned == nullptr, sample, grow);
+  }
 }
 
 // ---- the selection -------------------------------------------------------------------------
