@@ -498,6 +498,13 @@ TEST(DrawWindowText, HiddenOrLockedTextsAreNotOpenedAndAnotherToolEndsTheEdit) {
     CLayerData* ld = p.getLayerData(text);
     ld->setVisible(k != 0);
     ld->writeLocked(k == 0 ? false : true);
+    if (k == 1) {
+      // The text tool cannot act on the active layer while it is locked: the press is
+      // not taken. Over the locked text from another layer it starts a new text.
+      t.click({v.x, v.y});
+      EXPECT_EQ(t.ed(), nullptr);
+      p.EventLayerActive(p.FlowImage(), 0, emLayerImage);
+    }
     t.click({v.x, v.y});
     ASSERT_NE(t.ed(), nullptr);
     EXPECT_EQ(t.ed()->textList().count(), 0) << "a new text, case " << k;

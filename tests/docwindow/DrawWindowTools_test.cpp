@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "drawWindowKit.h"
+#include "../document/textOf.h"
 #include "profile/AppProfile.h"
 #include "app/OpenDocument.h"
 #include "app/WindowBounds.h"
@@ -171,6 +172,31 @@ TEST(DrawWindowTools, ALockedLayerShowsTheUnavailableCursorAndTakesNoStroke) {
   t.w->SetFixToolSubMode(tskGrabberPosition, true);  // a new tool sets its cursor at once
   EXPECT_TRUE(t.w->canUseTools());
   EXPECT_EQ(t.w->cursorNumber(), 100 + int(tskGrabberPosition));
+}
+
+TEST(DrawWindowTools, APressOnATextLayerPaintsNothingAndLeavesTheDocumentAsItWas) {
+  Win t;
+  TPaper& p = *t.w->Paper();
+  sBox box{};
+  ASSERT_TRUE(p.eventDrawText(1, zvtest::textOf(u"Ab", 30, 0xFF2040C0u), {20, 20}, box, false, true, false));
+  ASSERT_TRUE(p.getActiveLayerData()->isTextLayer());
+  t.waitMerged();
+  p.setModified(false);
+  const int32_t undo = p.getUndoMngr()->getUndoCnt();
+  const int dark = t.darkPixels();
+  EXPECT_FALSE(t.w->canUseTools());
+  t.mouseStroke(t.viewOf(10, 100), t.viewOf(190, 100), 8);
+  t.waitMerged();
+  EXPECT_FALSE(p.Modified());
+  EXPECT_EQ(p.getUndoMngr()->getUndoCnt(), undo);
+  EXPECT_EQ(t.darkPixels(), dark);
+  // The same stroke on the raster layer below paints.
+  p.EventLayerActive(p.FlowImage(), 0, emLayerImage);
+  ASSERT_TRUE(t.w->canUseTools());
+  t.mouseStroke(t.viewOf(10, 100), t.viewOf(190, 100), 8);
+  t.waitMerged();
+  EXPECT_TRUE(p.Modified());
+  EXPECT_GT(t.darkPixels(), dark);
 }
 
 TEST(DrawWindowTools, TheBrushOutlineGoesWhenThePointerMovesOntoAScrollBar) {

@@ -1201,6 +1201,9 @@ void TDrawWindow::formMouseDown(Qt::MouseButton b, Qt::KeyboardModifiers s, QPoi
   FDragging = true;
   syncShapeView();
   if (hasState(stIgnore)) return;
+  // A tool that cannot act now (a brush over a locked or text layer, a file being saved)
+  // takes no press at all, as its cursor already says; the middle button brings its own.
+  if (b != Qt::MiddleButton && !canUseTools(b == Qt::RightButton)) return;
   if (!dbl) {
     if (hasState(stLBtn) || hasState(stRBtn)) return;
     if (hasState(stMBtn) && b != Qt::MiddleButton) {
