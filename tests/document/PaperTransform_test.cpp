@@ -272,8 +272,14 @@ TEST(PaperTransform, InPlaceFormsMatchTheUndoCopies) {
   }
 }
 
-// A text layer whose own image took paint is turned: the fit leaves the paper's origin
-// off its image's origin. Every version of both resize forms leaves the same document in
+static void offOrigin(CLayerData& t) {
+  const sSize s = t.imageSize();
+  t.Resize(s.x + 37, s.y + 21);
+  t.ViewPos = {19, 11};
+}
+
+// A text layer's own image larger than the paper, with the paper's origin off its own
+// (as a stored document may hold it: no command on a text layer leaves it so now). Every version of both resize forms leaves the same document in
 // place (as replays resize) as with the copy made for undo: the text layer's image new,
 // with the paper's origin at its own, the text moved by the offset, and every layer's
 // tone in register with the old paper's origin.
@@ -290,7 +296,7 @@ TEST(PaperTransform, InPlaceResizeOfATurnedTextLayerMatchesTheUndoCopy) {
         ASSERT_TRUE(d->p.eventDrawText(3, zvtest::textOf(u"Ab", 9), {40, 20}, box, false, true, false));
         ASSERT_EQ(d->layer(3).layerType(), ltText);
         paint(d->layer(3), 4);
-        ASSERT_TRUE(d->p.eventLayerRotate(d->p.FlowImage(), 3, 81.0f, false));
+        offOrigin(d->layer(3));
         ASSERT_EQ(d->layer(3).layerType(), ltText);
         ASSERT_NE(d->layer(3).ViewPos, (TPoint{0, 0}));
         textAt = d->layer(3).FTextDstPos;
@@ -314,7 +320,7 @@ TEST(PaperTransform, InPlaceResizeOfATurnedTextLayerMatchesTheUndoCopy) {
     }
 }
 
-// The same turned text layer through every form of resolution change: in place the text
+// The same text layer off its origin through every form of resolution change: in place the text
 // layer's image is new, with the paper's origin at its own, as in the copy made for undo.
 TEST(PaperTransform, InPlaceResolutionChangeOfATurnedTextLayerMatchesTheUndoCopy) {
   const std::vector<std::pair<const char*, std::function<bool(TPaper&, bool)>>> forms = {
@@ -332,7 +338,7 @@ TEST(PaperTransform, InPlaceResolutionChangeOfATurnedTextLayerMatchesTheUndoCopy
       sBox box;
       ASSERT_TRUE(d->p.eventDrawText(3, zvtest::textOf(u"Ab", 9), {40, 20}, box, false, true, false));
       paint(d->layer(3), 4);
-      ASSERT_TRUE(d->p.eventLayerRotate(d->p.FlowImage(), 3, 81.0f, false));
+      offOrigin(d->layer(3));
       ASSERT_EQ(d->layer(3).layerType(), ltText);
       ASSERT_NE(d->layer(3).ViewPos, (TPoint{0, 0}));
       ASSERT_TRUE(change(d->p, true));

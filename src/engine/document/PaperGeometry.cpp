@@ -187,9 +187,13 @@ void zoomTextLayer(CLayerData& l, float sx, float sy, bool relayout, bool textOp
     l.resizeText(sx, sy, textOpt, true);
     return;
   }
-  l.FTextBox.x = int32_t(zoomEdge(l.FTextBox.x, sx));
-  l.FTextBox.y = int32_t(zoomEdge(l.FTextBox.y, sy));
-  l.FTextDstPos = {int32_t(zoomEdge(l.FTextDstPos.x, sx)), int32_t(zoomEdge(l.FTextDstPos.y, sy))};
+  // The text keeps its size and its images: it moves whole with its box. Its place
+  // scaled apart from the box would no longer be where the images hold it, and the next
+  // command that lays the text out again from its characters (an invert, its undo)
+  // would shift it.
+  const int32_t dx = int32_t(zoomEdge(l.FTextBox.x, sx)) - l.FTextBox.x;
+  const int32_t dy = int32_t(zoomEdge(l.FTextBox.y, sy)) - l.FTextBox.y;
+  l.moveText(dx, dy);
 }
 
 void zoomPlainEntry(CLayerData& src, CLayerData& dst, sSize np, float sx, float sy, bool relayout, bool textOpt) {

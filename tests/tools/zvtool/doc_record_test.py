@@ -616,6 +616,55 @@ class RecordedScripts(unittest.TestCase):
         self.assertNotEqual(live[1], live[0])
         self.assertEqual(replayed, live[1])
 
+    def test_a_text_layers_own_image_takes_no_fill_paste_or_turn(self):
+        # The fills, the gradient, a paste into the layer and the free turns and scalings
+        # reached only a text layer's own image, which shows nowhere; what they left there
+        # hung on the flow (an undone text layer redone kept it, a turn undone cleared it)
+        # otherwise live than replayed. Each is refused and records nothing.
+        head = "paper 160 120\ntext-new 0 138 40 26 728a24 bAg\nundo\nredo\nhash\n"
+        for cmd in ["fill-ellipse 0 mask 53 135 2 32", "fill-ellipse 0 image 10 10 150 110",
+                    "fill-polygon 0 image 5 5 150 20 80 110", "fill-polygon 0 mask 5 5 150 20 80 110",
+                    "fill-all 0 ff0000", "fill 0 60 50 10", "gradient 0 10 10 100 100",
+                    "paste-into 0 40 30 ff0000", "paste-into 0 40 30 ff0000 old",
+                    "layerrotate 0 33", "layerrotate 0 33 2", "layerzoom 0 80 200", "layerzoom 0 80 200 2"]:
+            with self.subTest(cmd=cmd):
+                script = head + cmd + "\nhash\ncanvas rotr\nundo\nhash\n"
+                live, replayed = self.all_hashes(script)
+                _, out, _ = self.doc(script)
+                self.assertRegex(out.decode(), r"\d+: %s refused" % re.escape(cmd))
+                self.assertEqual(len(set(live)), 1, live)
+                self.assertEqual(replayed, live[0])
+        # On a text layer's mask the fills still work, as on any mask.
+        live, replayed = self.all_hashes("paper 160 120\ntext-new 1 20 20 44 03496a Ab\nmask 1 hide\nhash\n"
+                                         "fill-ellipse 1 mask 10 10 150 110\nhash\nundo\nhash\n")
+        self.assertNotEqual(live[1], live[0])
+        self.assertEqual(live[2], live[0])
+        self.assertEqual(replayed, live[2])
+
+    def test_an_invert_after_an_older_resolution_change_leaves_the_text_in_place(self):
+        # The older resolution changes keep a text layer's letters and images as they are
+        # and move its box; its place, scaled apart, drifted from where the images hold the
+        # text, and an invert (which lays the text out again) shifted it, so its undo (an
+        # invert again) did not give the document back. Live, replayed and undone agree.
+        for form in ["old", "hq"]:
+            for op in ["nega", "visnega"]:
+                with self.subTest(form=form, op=op):
+                    script = ("paper 160 120\ntext-new 1 20 20 30 b656dd AbW\nresolution 216 87 %s\nhash\n"
+                              "canvas %s\nundo\nhash\ncanvas %s\ncanvas %s\nhash\n" % (form, op, op, op))
+                    live, replayed = self.all_hashes(script)
+                    self.assertEqual(len(set(live)), 1, live)
+                    self.assertEqual(replayed, live[0])
+        # One invert moves no letter: black letters on the white layer below come out as
+        # the picture's complement, pixel for pixel (up to rounding of the edges).
+        base = "paper 160 120\ntext-new 1 20 20 30 000000 AbW\nresolution 216 87 old\n"
+        self.doc(base, record=False)
+        before = self.picture("live.bmp")
+        self.doc(base + "canvas nega\n", record=False)
+        after = self.picture("live.bmp")
+        self.assertIn((0, 0, 0), before.getdata())
+        worst = max(abs(255 - a - b) for p, q in zip(before.getdata(), after.getdata()) for a, b in zip(p, q))
+        self.assertLessEqual(worst, 1)
+
     def test_entries_without_a_picture_stay_neutral_through_turns_sizes_and_undo(self):
         # A set's entries and a text layer's own image hold no picture. A turn rebuilt a
         # set's images white where the set made them in its mode's grey, so the turn undone

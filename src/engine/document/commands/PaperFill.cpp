@@ -98,8 +98,10 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
   CLayerData* ld = getLayerData(idx);
   const bool maskMode = FEditMode == emLayerMask && ld->HasLayerMask();
   // A set's own images hold no picture (its mask is painted, its pixels never), as the
-  // window refuses the filling tools on a set row.
-  if (!maskMode && ld->isSetEntry()) return false;
+  // window refuses the filling tools on a set row. A text layer's picture is its text
+  // images: its own image stays neutral, and paint put there would show nowhere yet be
+  // kept or dropped by later commands otherwise live than in a replay.
+  if (!maskMode && (ld->isSetEntry() || ld->isTextLayer())) return false;
   CWaitCursor wc(m_ownerDW);
   return guardCommand([&] {
     SFillSetup s;
@@ -447,7 +449,8 @@ bool TPaper::eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti
   if (limit < 0) limit = m_ownerDW->fillLimit();
   limit = std::min(limit, 255);
   const bool maskMode = FEditMode == emLayerMask && ld->HasLayerMask();
-  if (!maskMode && ld->isSetEntry()) return false;  // a set's images hold no picture
+  // A set's images and a text layer's own image hold no picture.
+  if (!maskMode && (ld->isSetEntry() || ld->isTextLayer())) return false;
   const TPoint toTarget = maskMode ? ld->readMaskViewPos() : ld->ViewPos;
   CWaitCursor wc(m_ownerDW);
   return guardCommand([&] {

@@ -151,7 +151,9 @@ bool TPaper::layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const
                             const std::u16string* name, bool undo, uint8_t code) {
   if (!layerMngr->chkIndex(idx) || !tc.isEnable()) return false;
   CLayerData* ld = getLayerData(idx);
-  if (!ld->imageTC) return false;
+  // A text layer's own image holds no picture (its text images do): pixels pasted there
+  // would show nowhere.
+  if (!ld->imageTC || ld->isTextLayer()) return false;
   const sSize s = ld->imageSize();
   const sBox box{0, 0, std::min(tc.width(), s.x), std::min(tc.height(), s.y)};
   if (hdr) return layerPasteWithHeader(flow, idx, tc, *hdr, name, undo, code, box);

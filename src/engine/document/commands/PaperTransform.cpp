@@ -219,8 +219,10 @@ bool TPaper::replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8
                                  bool rebuildHere,
                                  const std::function<std::unique_ptr<CLayerData>(CLayerData&)>& make) {
   // A set's entries hold no picture to turn or scale, and a copy in their place would
-  // lose the pairing of the set.
-  if (layerMngr->getLayer(idx)->isSetEntry()) return false;
+  // lose the pairing of the set. A text layer's picture is its text, which these leave
+  // as it is: they would turn only its own image, which must stay neutral.
+  const CLayerData* target = layerMngr->getLayer(idx);
+  if (target->isSetEntry() || target->isTextLayer()) return false;
   CWaitCursor wc(m_ownerDW);
   return guardCommand([&] {
     CLayerData* ld = layerMngr->getLayer(idx);
