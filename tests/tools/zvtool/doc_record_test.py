@@ -250,6 +250,24 @@ class RecordedScripts(unittest.TestCase):
                                          record=False)
                     self.assertEqual(last(out), live[0])
 
+    def test_deleting_the_layer_under_a_set_leaves_the_same_entry_active_on_replay(self):
+        # Deleting index 1 leaves the set's begin entry there, which the list corrects to
+        # the set's end entry. The replay sets the recorded target before it deletes, so a
+        # target written after the removal started the replay's delete one entry too high.
+        for under in ("layer-add-at 0 160 120 3 255", "text-new 0 20 30 9 919751 Ab"):
+            with self.subTest(under=under):
+                head = "paper 160 120\nset 0 10\n%s\nlayer-add 8\nhash\n" % under
+                live, replayed = self.all_hashes(head + "layer-delete 1\nhash\n")
+                self.assertEqual(replayed, live[1])
+                # Undone, the delete gives the document back; the same lines with a delete
+                # undone in between end where the lines without it do.
+                _, out, _ = self.doc(head + "layer-delete 1\nundo\nhash\n", record=False)
+                self.assertEqual(out.decode().splitlines().count(live[0]), 2)
+                _, out, _ = self.doc(head.replace("layer-add 8", "layer-delete 0\nundo\nlayer-add 8")
+                                     + "layer-delete 1\nhash\n", record=False)
+                self.assertEqual([ln for ln in out.decode().splitlines() if ln.startswith("hash ")][-1],
+                                 live[1])
+
     def replays(self):
         """Replays the last recording: its picture equals the live one; returns that picture."""
         zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))

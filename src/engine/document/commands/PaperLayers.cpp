@@ -253,12 +253,15 @@ bool TPaper::EventLayerDelete(TFlowImage* flow, int32_t index, bool undo) {
     if (!pushUndo(none, udcnComplexDelLayer, index, ld->uniqueID, layerMngr->index2id(ActiveLayer()), 0,
                   rectToBox(FLastUpdateRect), none))
       return false;
+    // The event goes out while the entry is still in the list: the player sets the target
+    // it carries before it deletes, so the active index must be the one the delete starts
+    // from, or the list's own correction after the removal lands somewhere else on replay.
+    if (recording()) eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), kLayerDelete);
     (void)layerMngr->removeAt(index).release();  // the record holds it
   } else {
     DeleteLayer(index);
   }
   EventLayerActive(flow, layerMngr->getCurIndex(), emLayerImage);
-  if (undo && recording()) eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), kLayerDelete);
   return true;
 }
 
