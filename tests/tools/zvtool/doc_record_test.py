@@ -644,7 +644,8 @@ class RecordedScripts(unittest.TestCase):
                     "fill-polygon 0 image 5 5 150 20 80 110", "fill-polygon 0 mask 5 5 150 20 80 110",
                     "fill-all 0 ff0000", "fill 0 60 50 10", "gradient 0 10 10 100 100",
                     "paste-into 0 40 30 ff0000", "paste-into 0 40 30 ff0000 old",
-                    "layerrotate 0 33", "layerrotate 0 33 2", "layerzoom 0 80 200", "layerzoom 0 80 200 2"]:
+                    "layerrotate 0 33", "layerrotate 0 33 2", "layerzoom 0 80 200", "layerzoom 0 80 200 2",
+                    "fill1 0 5 5", "fill1 0 5 5 erase"]:
             with self.subTest(cmd=cmd):
                 script = head + cmd + "\nhash\ncanvas rotr\nundo\nhash\n"
                 live, replayed = self.all_hashes(script)

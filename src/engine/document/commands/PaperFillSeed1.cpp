@@ -10,6 +10,8 @@ namespace zv {
 bool TPaper::eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase,
                                  bool undo) {
   if (!flow || !layerMngr->chkIndex(idx) || !getLayerData(idx)->imageTC) return false;
+  const CLayerData* ld = getLayerData(idx);
+  if (ld->isTextLayer() && !(FEditMode == emLayerMask && ld->HasLayerMask())) return false;
   TChannel* alpha = flow->Alpha();
   if (!alpha || !alpha->isEnable()) return false;
   CWaitCursor wc(m_ownerDW);

@@ -125,6 +125,9 @@ bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti,
   if (!flow || !layerMngr->chkIndex(idx)) return false;
   CLayerData* ld = getLayerData(idx);
   if (!ld->imageTC) return false;
+  // A text layer's own image holds no picture (its letters are its text images), as the
+  // other fills refuse it.
+  if (ld->isTextLayer() && !(FEditMode == emLayerMask && ld->HasLayerMask())) return false;
   CWaitCursor wc(m_ownerDW);
   bool inFlow = false;
   const bool ok = guardCommand([&] {
