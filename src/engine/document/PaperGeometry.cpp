@@ -619,10 +619,11 @@ bool resizeLayerEntry(CLayerData& src, CLayerData& dst, TPoint offset, sSize new
   } else {
     // A text layer's or a set entry's own image holds nothing: it is new, in the mode's
     // neutral colour, and the paper's origin lies at its origin, whatever turn or scale
-    // had moved it there before.
+    // had moved it there before. Cleared even at its old size: a set whose mode changed
+    // still holds the former mode's neutral colour, which the copy made for undo does not.
     if (inPlace) {
-      if (dst.imageTC && (type == ltText || dst.imageSize() != size)) {
-        dst.Resize(size.x, size.y);
+      if (dst.imageTC) {
+        if (dst.imageSize() != size) dst.Resize(size.x, size.y);
         dst.imageTC->clearImage(dst.GetMode());
         dst.updateMipmapCaches(true);
       }

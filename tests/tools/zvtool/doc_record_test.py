@@ -268,6 +268,33 @@ class RecordedScripts(unittest.TestCase):
                 self.assertEqual([ln for ln in out.decode().splitlines() if ln.startswith("hash ")][-1],
                                  live[1])
 
+    def test_a_redone_delete_leaves_the_entry_active_that_the_delete_did(self):
+        # The undo makes the restored layer active; the redo must start from the entry that
+        # was active when the delete ran, or the list's correction after the removal lands on
+        # another entry than the command's own (and than the replay's, which never undoes).
+        heads = {
+            "a layer under the active one": ("layer-add\nlayer-add\n", "layer-delete 0"),
+            "the active layer": ("layer-add\nlayer-add\n", "layer-delete 2"),
+            "a group head under the active one": ("layer-add\nlayer-add\nlayer-add\ngroup 2 in\n",
+                                                  "layer-delete-panel 1"),
+            "a group head, dissolved": ("layer-add\nlayer-add\nlayer-add\ngroup 2 in\n", "group-dissolve 1"),
+        }
+        for name, (head, delete) in heads.items():
+            with self.subTest(name=name):
+                live, replayed = self.all_hashes("paper 160 120\n%s%s\nhash\nundo\nredo\nhash\n" % (head, delete))
+                self.assertEqual(live[1], live[0])
+                self.assertEqual(replayed, live[1])
+
+    def test_a_set_whose_mode_changed_keeps_no_trace_of_it_through_a_canvas_resize(self):
+        # A set entry's own image holds only its mode's neutral colour. With undo the resize
+        # builds new entries in the current mode; the replay resizes in place, where an
+        # entry that kept its size still held the mode the set was made with.
+        for mode, resize in (("mode 0 0", "resize 145 109 6"), ("mode 1 0", "resize 160 120 4"),
+                             ("mode 0 2", "resize 200 150 0"), ("mode 2 5", "crop 5 5 100 90")):
+            with self.subTest(mode=mode, resize=resize):
+                live, replayed = self.all_hashes("paper 160 120\nset 0 1\n%s\n%s\nhash\n" % (mode, resize))
+                self.assertEqual(replayed, live[-1])
+
     def replays(self):
         """Replays the last recording: its picture equals the live one; returns that picture."""
         zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))

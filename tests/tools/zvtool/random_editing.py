@@ -200,6 +200,36 @@ class Gen:
             else:
                 self.emit("set-duplicate %d %d" % (i, r.randrange(2)))
 
+    def groups(self):
+        # The older layer groups and links, and the panel's delete (a group's head takes its
+        # group, a set's end its set). The layer count is a guess: refused lines record nothing.
+        r = self.r
+        i, n = self.idx(), r.randint(1, 3)
+        k = r.randrange(10)
+        if k == 0:
+            self.emit("group %d %s" % (i, r.choice(["in", "out"])))
+        elif k == 1:
+            self.emit("group-dissolve %d" % i)
+            self.layers = max(1, self.layers - 1)
+        elif k == 2:
+            self.emit("group-delete %d %d" % (i, n))
+        elif k == 3:
+            self.emit("group-bind %d %d" % (i, n + 1))
+        elif k == 4:
+            self.emit("group-move %d %d %d" % (i, n, r.randrange(self.layers)))
+        elif k == 5:
+            self.emit("group-visible %d %d %d" % (i, n, r.randrange(2)))
+        elif k == 6:
+            self.emit("link %d %d" % (i, r.randrange(self.layers)))
+        elif k == 7:
+            self.emit("group-shift %d %d %d %d" % (i, n, r.randint(-30, 30), r.randint(-30, 30)))
+        elif k == 8:
+            self.emit("link-shift %d %d %d" % (i, r.randint(-30, 30), r.randint(-30, 30)))
+        else:
+            self.emit("layer-delete-panel %d" % i)
+            self.layers = max(1, self.layers - 1)
+        self.active = min(self.active, self.layers - 1)
+
     def select(self):
         r = self.r
         k = r.randrange(8)
@@ -310,7 +340,7 @@ class Gen:
     def make(self, length, without=()):
         kinds = [(self.stroke, 6), (self.fill, 3), (self.gradient, 2), (self.layer, 4), (self.select, 3),
                  (self.mask, 2), (self.filter, 3), (self.transform, 2), (self.undo, 1), (self.pen, 1),
-                 (self.canvas, 1), (self.text, 1)]
+                 (self.canvas, 1), (self.text, 1), (self.groups, 1)]
         kinds = [(f, w) for f, w in kinds if f.__name__ not in without]
         total = sum(w for _, w in kinds)
         for _ in range(length):

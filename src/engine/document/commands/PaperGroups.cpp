@@ -163,7 +163,7 @@ bool TPaper::eventLayerGroupDelete(TFlowImage* flow, int32_t idx, bool undo) {
             uint8_t* b = levelBlock(tbl);
             CUndoHeld obj, data;
             if (b && pushUndo(obj, udcnComplexDelLayerGroup, idx, layerMngr->index2id(idx),
-                              (intptr_t(members) << 16) | n, intptr_t(b), data))
+                              layerMngr->index2id(ActiveLayer()), intptr_t(b), data))
               return true;
             freeMem(b);
             return false;

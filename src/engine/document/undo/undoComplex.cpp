@@ -330,9 +330,11 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       if (i < 0) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = int32_t(n1);
+      // The members are counted here, before the delete takes the head out of their group;
+      // n2 is the active layer's identifier, which the redo starts from as the delete did.
       setVal(r, 0, hi16(n1));
-      setVal(r, 1, lo16(n2));
-      setVal(r, 2, hi16(n2));
+      setVal(r, 1, n2);
+      setVal(r, 2, L->countGroupMember(i, true));
       r.setBox(wholeBoxAt(*L, i));
       r.dataObj = holdUndoLayer(L->getLayer(i));
       if (n3) r.dataPtr = CUndoHeld::block(reinterpret_cast<void*>(n3));
@@ -613,6 +615,11 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       } else {
         const int32_t i = L->findLayer(r.layerID);
         if (i < 0) return false;
+        // The undo made the restored layer current; the delete started from the entry that
+        // was active then, and the list's correction after the removal lands from there, so
+        // the redo leaves the same entry active as the command did.
+        const int32_t was = L->findLayer(val(r, 1));
+        if (was >= 0) L->setCurIndex(was);
         (void)L->removeAt(i).release();
         idx = L->getCurIndex();
       }
@@ -738,6 +745,8 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       } else {
         const int32_t h = L->findLayer(r.layerID);
         if (h < 0) return false;
+        const int32_t was = L->findLayer(val(r, 1));
+        if (was >= 0) L->setCurIndex(was);
         L->modifyGroup(h + 1, val(r, 2), true, -1);
         (void)L->removeAt(h).release();
         idx = L->getCurIndex();
