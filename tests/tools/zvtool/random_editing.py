@@ -206,6 +206,11 @@ class Gen:
         r = self.r
         i, n = self.idx(), r.randint(1, 3)
         k = r.randrange(10)
+        if self.layers > 1 and r.random() < 0.5:
+            # Most lines below need a group: a layer joins the one under it, its head.
+            j = r.randrange(1, self.layers)
+            self.emit("group %d in" % j)
+            i = j - 1 if r.random() < 0.7 else i
         if k == 0:
             self.emit("group %d %s" % (i, r.choice(["in", "out"])))
         elif k == 1:
