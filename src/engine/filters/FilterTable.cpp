@@ -682,7 +682,11 @@ bool filterRecordInRange(const SFilterInfo& f, const SFltRecord& r, std::string&
     if (std::strcmp(k.name, "seed") == 0 || int32_t(k.offset) >= r.len) continue;
     if (floatsOnly && k.kind != K::float32) continue;
     const double v = filterKeyValue(r, k);
-    if (std::isfinite(v) && (floatsOnly || (v >= k.min && v <= k.max))) continue;
+    // A stored float is the bound's float too: 0.01 is kept as 0.00999999978, below the
+    // double 0.01, and must still pass where the same value was accepted when it was set.
+    const double lo = k.kind == K::float32 ? double(float(k.min)) : k.min;
+    const double hi = k.kind == K::float32 ? double(float(k.max)) : k.max;
+    if (std::isfinite(v) && (floatsOnly || (v >= lo && v <= hi))) continue;
     char text[160];
     const char* form = k.kind == K::float32 ? "%s: %s %.9g outside %.9g .. %.9g" : "%s: %s %.0f outside %.9g .. %.9g";
     std::snprintf(text, sizeof text, form, f.name, k.name, v, k.min, k.max);

@@ -295,6 +295,18 @@ class RecordedScripts(unittest.TestCase):
                 live, replayed = self.all_hashes("paper 160 120\nset 0 1\n%s\n%s\nhash\n" % (mode, resize))
                 self.assertEqual(replayed, live[-1])
 
+    def test_every_fractional_filter_key_replays_at_its_bounds(self):
+        # A fractional value is recorded as a float: a bound such as 0.01 comes back as
+        # 0.00999999978, which the replay must take as the bound the line was accepted at.
+        keys = [ln.split() for ln in zvtool("filter", "--keys")[1].decode().splitlines() if ln.strip()]
+        keys = [(f, k, float(lo), float(hi)) for f, k, _, lo, hi, frac in keys if frac == "1"]
+        self.assertTrue(keys)
+        for end in ("lowest", "highest"):
+            with self.subTest(end=end):
+                lines = ["filter %s %s=%r" % (f, k, lo if end == "lowest" else hi) for f, k, lo, hi in keys]
+                live, replayed = self.all_hashes("paper 40 30\ngradient 0 0 0 39 29\n%s\nhash\n" % "\n".join(lines))
+                self.assertEqual(replayed, live[-1])
+
     def replays(self):
         """Replays the last recording: its picture equals the live one; returns that picture."""
         zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
