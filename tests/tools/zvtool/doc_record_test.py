@@ -307,6 +307,35 @@ class RecordedScripts(unittest.TestCase):
                 live, replayed = self.all_hashes("paper 40 30\ngradient 0 0 0 39 29\n%s\nhash\n" % "\n".join(lines))
                 self.assertEqual(replayed, live[-1])
 
+    def test_the_older_group_commands_take_a_set_only_whole(self):
+        # A set's begin entry may join an older group, but a group command that took it
+        # without its end (or the end without it) left an unpaired entry that the next
+        # command on several layers crashed on. Such a command is refused, live and replayed;
+        # one that takes the whole set goes ahead.
+        head = "paper 64 48\nlayer-add\nset 2 3\ngroup 2 in\nlayer-name 1 A\nhash\n"
+        cases = [(head, "group-delete 1 2", "refused"),
+                 (head, "group-bind 1 2", "refused"),
+                 (head, "group-move 1 2 0", "refused"),
+                 ("paper 64 48\nset 1 3\nhash\n", "group-delete 0 2", "refused"),
+                 ("paper 64 48\nlayer-add\nset 1 3\nhash\n", "group-delete 1 3", "ok")]
+        for script, line, verdict in cases:
+            with self.subTest(line=line, script=script):
+                live, replayed = self.all_hashes(script + line + "\nhash\nlayers-duplicate 0 1 2 3\nhash\n")
+                _, out, _ = self.doc(script + line + "\n", record=False)
+                self.assertIn(": %s %s" % (line, verdict), out.decode())
+                self.assertEqual(live[0] == live[1], verdict == "refused")
+                self.assertEqual(replayed, live[-1])
+
+    def test_a_refused_move_of_several_layers_leaves_the_active_entry(self):
+        # The move takes the rows out and puts them back when the set pairs would part; the
+        # current entry must come back too, or the next command acts on another layer live
+        # than in the replay, where the refused move is not there.
+        script = ("paper 120 80\nlayer-add\nset-around 0 22 0 1\nlayer-name 3 S\nhash\n"
+                  "layers-insert 5 3\nhash\nfilter negative\nhash\n")
+        live, replayed = self.all_hashes(script)
+        self.assertEqual(live[1], live[0])
+        self.assertEqual(replayed, live[2])
+
     def replays(self):
         """Replays the last recording: its picture equals the live one; returns that picture."""
         zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))

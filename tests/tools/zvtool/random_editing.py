@@ -235,6 +235,35 @@ class Gen:
             self.layers = max(1, self.layers - 1)
         self.active = min(self.active, self.layers - 1)
 
+    def several(self):
+        # The layer panel's commands on several rows at once, and a set made around rows.
+        r = self.r
+        rows = sorted(set(r.randrange(self.layers + 1) for _ in range(r.randint(1, 3))))
+        listed = " ".join(map(str, rows))
+        k = r.randrange(9)
+        if k == 0:
+            self.emit("layers-insert %d %s" % (r.randrange(self.layers + 1), listed))
+        elif k == 1:
+            self.emit("layers-drop %d %s" % (r.randrange(self.layers + 1), listed))
+        elif k == 2:
+            self.emit("layers-move %d %d %s" % (r.randint(-30, 30), r.randint(-30, 30), listed))
+        elif k == 3:
+            self.emit("layers-delete " + listed)
+            self.layers = max(1, self.layers - len(rows))
+        elif k == 4:
+            self.emit("layers-duplicate " + listed)
+            self.layers += len(rows)
+        elif k == 5:
+            self.emit("layers-%s %s" % (r.choice(["mirror", "flip", "turn90", "turn180", "turn270"]), listed))
+        elif k == 6:
+            self.emit("layers-%s %d %s" % (r.choice(["lock", "clip", "protect"]), r.randrange(2), listed))
+        elif k == 7:
+            self.emit("layers-opacity %d %s" % (r.randrange(256), listed))
+        else:
+            self.emit("set-around %d %d %s" % (rows[0], r.randrange(23), listed))
+            self.layers += 2
+        self.active = min(self.active, self.layers - 1)
+
     def select(self):
         r = self.r
         k = r.randrange(8)
@@ -345,7 +374,8 @@ class Gen:
     def make(self, length, without=()):
         kinds = [(self.stroke, 6), (self.fill, 3), (self.gradient, 2), (self.layer, 4), (self.select, 3),
                  (self.mask, 2), (self.filter, 3), (self.transform, 2), (self.undo, 1), (self.pen, 1),
-                 (self.canvas, 1), (self.text, 1), (self.groups, 1)]
+                 (self.canvas, 1), (self.text, 1), (self.groups, 1),
+                 (self.several, 1)]
         kinds = [(f, w) for f, w in kinds if f.__name__ not in without]
         total = sum(w for _, w in kinds)
         for _ in range(length):

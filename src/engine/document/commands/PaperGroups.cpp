@@ -111,7 +111,11 @@ bool TPaper::eventLayerGroupVisible(int32_t idx, int32_t cnt, bool vis, bool und
 }
 
 bool TPaper::eventLayerGroupInsert(TFlowImage* flow, int32_t src, int32_t cnt, int32_t dst, bool undo) {
-  if (!layerMngr->chkIndex(src) || !layerMngr->canMoveLayers(dst, src, true, cnt)) return false;
+  // A group may take in half a set (a set's begin entry can join a group); moving it would
+  // part the set's entries.
+  if (!layerMngr->chkIndex(src) || !layerMngr->canMoveLayers(dst, src, true, cnt) ||
+      !layerMngr->holdsWholeSets(src, cnt))
+    return false;
   return guardCommand([&] {
     const int32_t level = getLayerData(src)->groupLevel;
     const int32_t id = layerMngr->index2id(src);
@@ -147,7 +151,8 @@ bool TPaper::eventLayerGroupDelete(TFlowImage* flow, int32_t idx, bool undo) {
   const int32_t members = layerMngr->countGroupMember(idx, true);
   // A layer without members is a plain layer delete.
   if (members <= 0) return EventLayerDelete(flow, idx, undo);
-  if (!CanLayerDelete() || idx + members > MaxLayerIndex()) return false;
+  // A set's entry goes only with its whole set.
+  if (!CanLayerDelete() || idx + members > MaxLayerIndex() || layerMngr->getLayer(idx)->isSetEntry()) return false;
   return guardCommand([&] {
     calcLayerGroupRect(idx, FLastUpdateRect);
     const int32_t n = getLayerCount();
@@ -183,7 +188,10 @@ bool TPaper::eventLayerGroupDelete(TFlowImage* flow, int32_t idx, bool undo) {
 
 bool TPaper::eventLayerGroupBind(TFlowImage* flow, int32_t idx, int32_t cnt, bool undo) {
   // A recorded count may differ from the group's size, but never reaches past the list.
-  if (!layerMngr->chkIndex(idx) || cnt <= 1 || int64_t(idx) + cnt > getLayerCount()) return false;
+  // Nor may it take half a set into the merged layer, leaving the other entry unpaired.
+  if (!layerMngr->chkIndex(idx) || cnt <= 1 || int64_t(idx) + cnt > getLayerCount() ||
+      !layerMngr->holdsWholeSets(idx, cnt))
+    return false;
   return guardCommand([&] {
     calcLayerGroupRect(idx, FLastUpdateRect);
     CLayerData& first = *getLayerData(idx);
@@ -249,7 +257,9 @@ bool TPaper::eventLayerGroupBind(TFlowImage* flow, int32_t idx, int32_t cnt, boo
 
 bool TPaper::eventGroupDelLayers(TFlowImage* flow, int32_t idx, int32_t cnt, bool undo) {
   // The count is clamped to the list and at least one layer stays.
-  if (!isIndexValid(idx) || cnt < 1 || int64_t(idx) + cnt > getLayerCount() || cnt >= getLayerCount())
+  // Half a set taken out would leave its other entry unpaired.
+  if (!isIndexValid(idx) || cnt < 1 || int64_t(idx) + cnt > getLayerCount() || cnt >= getLayerCount() ||
+      !layerMngr->holdsWholeSets(idx, cnt))
     return false;
   return guardCommand([&] {
     calcLayerGroupRect(idx, FLastUpdateRect);

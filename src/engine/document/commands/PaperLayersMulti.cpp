@@ -197,23 +197,25 @@ bool TPaper::EventMultipleLayersInsert(TFlowImage* AFlowImage, std::vector<int32
       if (layerMngr->getLayer(i)->uniqueID != (*order)[size_t(i)]) return false;
     return true;
   }();
-  if (unchanged) return false;  // nothing moved: no record, no event
-  // A move that would part a set's entries from their order (an end below its begin, or
-  // sets crossing) is refused and the list goes back as it was.
-  if (!layerMngr->checkLayerSetPairs()) {
-    restoreOrder(*layerMngr, *order);
+  // A refused move changes nothing: taking the entries out corrected the current index on
+  // the way, so it goes back too, or the next command would act on another entry live than
+  // in a replay, where the refused move is not there.
+  const auto refuse = [&](const std::vector<int32_t>* orderBefore) {
+    if (orderBefore) restoreOrder(*layerMngr, *orderBefore);
+    layerMngr->setCurIndex(activeBefore);
     FLastUpdateRect = {0, 0, 0, 0};
     return false;
-  }
+  };
+  if (unchanged) return refuse(nullptr);  // nothing moved: no record, no event
+  // A move that would part a set's entries from their order (an end below its begin, or
+  // sets crossing) is refused and the list goes back as it was.
+  if (!layerMngr->checkLayerSetPairs()) return refuse(order.get());
   if (AUndo) {
     // A refused undo record refuses the move: the list goes back and no event is written.
     const std::vector<int32_t> orderBefore = *order;
     CUndoHeld obj = holdUndoIdList(order.release()), none;
-    if (!pushUndo(obj, udcnComplexInsertLayers, activeBefore, 0, 0, 0, rectToBox(FLastUpdateRect), none)) {
-      restoreOrder(*layerMngr, orderBefore);
-      FLastUpdateRect = {0, 0, 0, 0};
-      return false;
-    }
+    if (!pushUndo(obj, udcnComplexInsertLayers, activeBefore, 0, 0, 0, rectToBox(FLastUpdateRect), none))
+      return refuse(&orderBefore);
     if (recording())
       eventRecorder->pushEventLayersCmd(kLayersInsert, uint16_t(std::max(dstGiven, 0)), eventIndexList(given),
                                         0);
@@ -265,6 +267,7 @@ bool TPaper::EventMultipleLayersDrop(TFlowImage* AFlowImage, std::vector<int32_t
     CUndoHeld obj = holdUndoIdList(order.release()), none;
     if (!pushUndo(obj, udcnComplexInsertLayers, activeBefore, 0, 0, 0, rectToBox(FLastUpdateRect), none)) {
       restoreOrder(*layerMngr, orderBefore);
+      layerMngr->setCurIndex(activeBefore);
       FLastUpdateRect = {0, 0, 0, 0};
       return false;
     }

@@ -137,6 +137,9 @@ class CLayerMngr : public IUndoLayerHost {
   // Every set entry has its pair in the list, begin below end, properly nested. A list
   // read from a damaged file is refused when this is false.
   bool checkLayerSetPairs() const;
+  // The cnt entries from idx hold every set they touch whole: taking them out, merging or
+  // moving them together leaves no set entry without its pair.
+  bool holdsWholeSets(int32_t idx, int32_t cnt) const;
   // Links every set's begin and end entries by their order; false (nothing changed) when
   // the entries do not pair up.
   bool pairLayerSets();

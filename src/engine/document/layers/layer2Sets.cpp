@@ -185,6 +185,17 @@ int32_t CLayerMngr::setEndOf(int32_t b) const {
   return setEndOfIn(*this, b);
 }
 
+bool CLayerMngr::holdsWholeSets(int32_t idx, int32_t cnt) const {
+  const int32_t end = std::min(idx + cnt, getLayerCount());
+  for (int32_t i = std::max(idx, 0); i < end; ++i) {
+    const eLayerType t = getLayer(i)->layerType();
+    if (t != ltSetBegin && t != ltSetEnd) continue;
+    const int32_t pair = t == ltSetBegin ? setEndOf(i) : setBeginOf(i);
+    if (pair < idx || pair >= end) return false;
+  }
+  return true;
+}
+
 bool CLayerMngr::checkLayerSetPairs() const {
   std::vector<int32_t> open;
   for (int32_t i = 0; i < getLayerCount(); ++i) {
