@@ -522,4 +522,18 @@ TEST(PaperTransform, CanvasTurnUndoneRestoresTheReducedLevels) {
   }
 }
 
+// A quarter turn leaves every reduced level where the turned picture is: the levels the
+// turn leaves are the ones the picture builds again. The 64 x 48 layer's height is no
+// whole number of blocks, so a right turn reverses a side whose last block reaches past
+// the picture; its width is, so a left turn turns the levels as they stand.
+TEST(PaperTransform, CanvasTurnLeavesTheReducedLevelsOnThePicture) {
+  for (bool right : {true, false}) {
+    Doc d(false);
+    ASSERT_TRUE(d.p.EventEditRotate(d.p.FlowImage(), right, true));
+    const std::vector<uint32_t> turned = allLevels(d.p);
+    for (int32_t i = 0; i < d.p.getLayerCount(); ++i) d.layer(i).updateMipmapCaches(false);
+    EXPECT_TRUE(allLevels(d.p) == turned) << right;
+  }
+}
+
 }  // namespace zvt_document_PaperTransform_test

@@ -1,5 +1,6 @@
 """A recorded `zvtool doc` script replays to the document it made: every line records
 what it does or is refused under --record; text lines read UTF-8."""
+import itertools
 import os
 import re
 import sys
@@ -217,6 +218,24 @@ class RecordedScripts(unittest.TestCase):
                     self.assertEqual(after, before)
                     _, rep, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
                     self.assertEqual(re.findall(rb"^content (\w+)", rep, re.M)[-1], after)
+
+    def test_a_canvas_command_after_a_quarter_turn_undoes_to_the_turned_document(self):
+        # A reduced level spans whole blocks, past the picture's edge; a turn that reverses
+        # a side the blocks do not divide (the height turning right, the width turning
+        # left) must leave the levels where the picture is, or the flip after it, which
+        # builds them again, is undone to other levels than the turn left.
+        turns = [(96, 48, "rotr"), (160, 80, "rotr"), (48, 96, "rotl"), (64, 64, "rotr")]
+        for (w, h, turn), cmd in itertools.product(turns, ["fliplr", "fliptb", "rot180", "nega"]):
+            with self.subTest(paper=(w, h), turn=turn, cmd=cmd):
+                live, replayed = self.all_hashes(
+                    "paper %d %d\nlayer-fill 0 ff0000 5 5 20 10\nhash\ncanvas %s\nhash\ncanvas %s\nhash\n"
+                    "undo\nhash\nredo\nhash\nundo\nundo\nhash\nredo\nredo\nhash\n" % (w, h, turn, cmd))
+                start, turned, done, undone, redone, bottom, top = live
+                self.assertEqual(undone, turned)
+                self.assertEqual(redone, done)
+                self.assertEqual(bottom, start)
+                self.assertEqual(top, done)
+                self.assertEqual(replayed, done)
 
     def test_a_canvas_resize_sizes_a_sets_layers_alike_live_and_replayed(self):
         # The live command builds new layers; the replay, which keeps no undo, resizes in

@@ -453,9 +453,18 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
         t.images[0]->shrinkMemory(false);
         // The reduced levels turn with the image where every level pairs the same pixels
         // both ways: built again instead, their hidden colours would follow the turn,
-        // and turning back would not give them back.
+        // and turning back would not give them back. A level spans whole blocks, past the
+        // image's edge, so it also has to end with the image on the side the turn reverses
+        // (the height for a right turn, the width for a left one): otherwise the strip
+        // past the edge comes first and the turned level stands shifted against the image.
         const int32_t whole = 1 << (int32_t(ld.FImages.size()) - 1);
-        if (is.x % whole == 0 && is.y % whole == 0) {
+        const int32_t reversed = right ? is.y : is.x;
+        bool levelsLineUp = is.x % whole == 0 && is.y % whole == 0;
+        for (size_t k = 1; levelsLineUp && k < ld.FImages.size(); ++k) {
+          const CBlockVMTC& lv = *ld.FImages[k];
+          levelsLineUp = (int64_t(right ? lv.Height() : lv.Width()) << k) == reversed;
+        }
+        if (levelsLineUp) {
           for (size_t k = 1; k < ld.FImages.size(); ++k) {
             if (!ld.FImages[k]->rot90(sPos{0, 0}, *t.images[k], right)) throw std::bad_alloc();
             t.images[k]->shrinkMemory(false);
