@@ -193,7 +193,9 @@ class TStroke {
   TDrawMode m_drawMode = DM_PEN;
   uint32_t m_MaskFGValue = 255, m_MaskBGValue = 0;
   bool m_penIfSize = false, m_penIfTrans = false, m_penIfEdge = false;
-  float m_penMin = 0, m_penWidth = 0, m_penGamma = 1.0f;
+  // Every field starts inside its range (the width 0.1..500, as its setter keeps it): a
+  // pen never given a width records the width it paints with, and replays the same.
+  float m_penMin = 0, m_penWidth = 0.1f, m_penGamma = 1.0f;
   float m_penEffect = 0, m_penEnv = 0, m_penSpeed = 0;
   int32_t m_penCount = 0;
   float m_penProgress = 0;

@@ -355,6 +355,34 @@ class RecordedScripts(unittest.TestCase):
         self.assertEqual(live[1], live[0])
         self.assertEqual(replayed, live[2])
 
+    def test_refused_lines_leave_the_document_as_it_was(self):
+        # A resolution change that would round a one-pixel layer to nothing resampled the
+        # entries below it before it gave up; layers pasted with half a set left an unpaired
+        # entry that the next command on several rows crashed on. Both are refused whole.
+        small = "paper 64 48\nlayer-add\nlayer-add-at 1 1 1 3 255\nfill-all 1 ff0000\ngradient 0 0 0 63 47\nhash\n"
+        sets = "paper 64 48\nlayer-add\nlayer-add\nset-around 1 22 1\nhash\n"
+        cases = [(small, "resolution 31 29 %s" % k) for k in ("old", "hq", "hq2", "hq3", "hq3text")]
+        cases += [(sets, "drop-layers 3"), (sets, "drop-layers 1"), (sets, "drop-layers 1 2 3")]
+        for head, line in cases:
+            with self.subTest(line=line):
+                live, replayed = self.all_hashes(head + line + "\nhash\nlayers-duplicate 0 1 2 3 4\nhash\n")
+                _, out, _ = self.doc(head + line + "\n", record=False)
+                self.assertIn(": %s refused" % line, out.decode())
+                self.assertEqual(live[1], live[0])
+                self.assertEqual(replayed, live[-1])
+        # The whole set, from its end down to its begin, is pasted.
+        live, replayed = self.all_hashes(sets + "drop-layers 3 2 1\nhash\n")
+        self.assertNotEqual(live[1], live[0])
+        self.assertEqual(replayed, live[1])
+
+    def test_a_classic_pen_never_given_a_width_paints_alike_live_and_replayed(self):
+        # The pen's width starts inside its range: at 0 it painted nothing live but was
+        # recorded, and the replay's pen, given that width through its setter, painted 0.1.
+        live, replayed = self.all_hashes("paper 40 30\nlayer-add\ngradient 1 0 0 39 29\nhash\npen2 min=100\n"
+                                         "stroke 5 5 1 20 15 0.5 35 25 1 36 26 0\nhash\n")
+        self.assertNotEqual(live[1], live[0])
+        self.assertEqual(replayed, live[1])
+
     def replays(self):
         """Replays the last recording: its picture equals the live one; returns that picture."""
         zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))

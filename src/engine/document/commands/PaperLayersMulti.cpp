@@ -581,6 +581,22 @@ bool TPaper::EventPasteLayers(std::vector<std::unique_ptr<CLayerData>>& APasteLa
   for (auto& l : APasteLayerList)
     if (!l) return false;
   if (layerMngr->getLayerCount() + int32_t(APasteLayerList.size()) > layerMngr->limitNum) return false;
+  // Sets come whole: a lone begin or end entry would leave the list with an unpaired set,
+  // which the commands on several layers cannot walk (and a replay refuses). The list runs
+  // from the top, so every end comes before its begin; they are paired by that order, as
+  // the player pairs them.
+  {
+    std::vector<CLayerData*> ends;
+    for (auto& l : APasteLayerList) {
+      if (l->layerType() == ltSetEnd) ends.push_back(l.get());
+      if (l->layerType() != ltSetBegin) continue;
+      if (ends.empty()) return false;
+      l->setLayerSetPair(ends.back());
+      ends.back()->setLayerSetPair(l.get());
+      ends.pop_back();
+    }
+    if (!ends.empty()) return false;
+  }
   std::vector<CLayerData*> raw;
   for (auto& l : APasteLayerList) raw.push_back(l.get());
   layerMngr->renumberLinkIndex(raw);

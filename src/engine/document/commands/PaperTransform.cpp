@@ -816,6 +816,28 @@ bool TPaper::orgEventEditResize(TFlowImage* flow, int32_t width, int32_t height,
 
 // ---------------------------------------------------------------- resolution
 
+namespace {
+// Whether every entry's image and layer mask can take the sizes a resample to `size` gives
+// them: a side of one pixel can round to none. Asked before anything changes, so that a
+// resample it refuses leaves the document as it was (taken one entry at a time, the
+// entries below the one refused would stay resampled, with nothing recorded).
+bool resampleSizesFit(CLayerMngr& L, sSize size, int32_t routine) {
+  const auto fits = [](int64_t v) { return v > 0 && v <= 32767; };
+  for (int32_t i = 0; i < L.getLayerCount(); ++i) {
+    CLayerData& ld = *L.getLayer(i);
+    if (ld.viewSize.x <= 0 || ld.viewSize.y <= 0) return false;
+    const float sx = float(size.x) / float(ld.viewSize.x), sy = float(size.y) / float(ld.viewSize.y);
+    const sSize is = ld.imageSize();
+    if (!fits(zoomEdge(is.x, sx)) || !fits(zoomEdge(is.y, sy))) return false;
+    if (routine != 1 && ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
+      CBlockVCH& m0 = *ld.GetLayerMask(0);
+      if (!fits(zoomEdge(m0.Width(), sx)) || !fits(zoomEdge(m0.Height(), sy))) return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
 bool TPaper::resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool opt, bool undo,
                                eResoKind kind) {
   if (!sizeOk(w, h)) return false;
@@ -866,6 +888,8 @@ bool TPaper::resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t v
       if (kind == eResoKind::hq) makeMergedImage();
       EventLayerActive(flow, ActiveLayer(), emLayerImage);
     } else {
+      // Refused before the selections change, as the layers' own check would come too late.
+      if (!resampleSizesFit(*layerMngr, ns, kind == eResoKind::old || kind == eResoKind::hq ? 1 : 2)) return false;
       if (undo && isUndoEnable() && !askWithoutUndo()) return false;
       if (maskMngr) {
         if (kind == eResoKind::old)
@@ -906,6 +930,7 @@ bool TPaper::eventEditResolutionHQ3(TFlowImage* flow, int32_t w, int32_t h, int3
 }
 
 bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool textOpt) {
+  if (!resampleSizesFit(*layerMngr, size, routine)) return false;
   CWaitCursor wc(m_ownerDW);
   int32_t maxEdge = 1;
   for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
