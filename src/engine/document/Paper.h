@@ -221,6 +221,10 @@ class TFlowImage {
 
   TPaper* m_paper;
   int32_t m_layerIdx = -1;
+  // The layer the flow was loaded from, besides its index: a layer inserted or removed
+  // below it moves another layer to that index, whose pixels the flow does not hold.
+  const CLayerData* m_layerObj = nullptr;
+  int32_t m_layerId = -1;
   eFlowImageType m_imageType = fitEmpty;
   std::vector<std::unique_ptr<TMTC>> m_mipmapCache;          // colour levels 0..4
   std::vector<std::unique_ptr<TChannel>> m_alphaMipmapCache;  // alpha levels 0..4

@@ -175,7 +175,8 @@ bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force) {
       }
     }
     loaded = true;
-  } else if (force || idx != m_layerIdx || m_imageType != fitActiveLayer) {
+  } else if (force || idx != m_layerIdx || ld != m_layerObj || ld->uniqueID != m_layerId ||
+             m_imageType != fitActiveLayer) {
     // The layer is only read here: folding its uniform blocks would change how later
     // commands (the reduced levels' update, undo records) see it, so that a command undone
     // afterwards would leave other bytes than a replay that never ran it.
@@ -191,6 +192,8 @@ bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force) {
   if (loaded) {
     m_imageType = fitActiveLayer;
     m_layerIdx = idx;
+    m_layerObj = ld;
+    m_layerId = ld->uniqueID;
   }
   viewPos = ld->ViewPos;
   viewSize = m_paper->PaperSize();

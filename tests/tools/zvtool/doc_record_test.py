@@ -383,6 +383,19 @@ class RecordedScripts(unittest.TestCase):
         self.assertNotEqual(live[1], live[0])
         self.assertEqual(replayed, live[1])
 
+    def test_a_fill_after_a_layer_inserted_below_the_flow_reads_its_own_layer(self):
+        # The pasted text layer is loaded for painting at index 1; a new text layer at 0
+        # moves the raster layer to 1. A fill of layer 1 then took the text layer's pixels
+        # as layer 1's unless something had loaded another layer in between (here a stroke
+        # the text layer refuses), so the same fill ended two ways, live and replayed.
+        head = "paper 160 120\ntext-paste 137 8 42 d60254 43 4gg gg4\ntext-new 0 92 90 28 8405d1 W0A4\n"
+        tail = "fill-ellipse 1 image 166 106 101 59\nhash\n"
+        plain, replayed = self.all_hashes(head + tail)
+        self.assertEqual(replayed, plain[-1])
+        refused, replayed = self.all_hashes(head + "stroke 17 52 0.32 122 60 0.32\n" + tail)
+        self.assertEqual(refused[-1], plain[-1])
+        self.assertEqual(replayed, plain[-1])
+
     def replays(self):
         """Replays the last recording: its picture equals the live one; returns that picture."""
         zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
