@@ -112,6 +112,23 @@ TEST(FlowImage, ReloadOfHeldLayerCopiesOnlyWhenForcedOrChanged) {
   EXPECT_FALSE(fx.paper.SetFlow(&fx.flow, 5, true));  // no such layer
 }
 
+TEST(FlowImage, LoadsAgainWhenAnotherLayerHasComeToItsIndexOrItWasCleared) {
+  FlowFixture fx(64, 64, 2);
+  paintLayer(fx.layer(0), {0, 0, 64, 64}, 1);
+  paintLayer(fx.layer(1), {0, 0, 64, 64}, 2);
+  ASSERT_TRUE(fx.paper.SetFlow(&fx.flow, 1, false));
+  // A layer inserted under the held one moves it up: index 1 now names the layer below.
+  CLayerData* moved = fx.layers.popAt(0).release();
+  fx.layers.insertAt(1, moved);
+  fx.layers.renumberIndex();
+  EXPECT_TRUE(fx.paper.SetFlow(&fx.flow, 1, false));
+  EXPECT_EQ(fx.flow.Image()->getColor(10, 10), moved->GetImage(0)->getColor(10, 10));
+  // Cleared for a new layer, the flow holds no layer's pixels until one is loaded.
+  fx.flow.ClearFlowImage(0);
+  EXPECT_TRUE(fx.paper.SetFlow(&fx.flow, 1, false));
+  EXPECT_EQ(fx.flow.Image()->getColor(10, 10), moved->GetImage(0)->getColor(10, 10));
+}
+
 TEST(FlowImage, MaskEditingLoadsMaskWithDefaultWhereUncommitted) {
   FlowFixture fx(128, 128);
   CLayerData& ld = fx.layer();

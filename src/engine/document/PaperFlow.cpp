@@ -95,6 +95,9 @@ int32_t TFlowImage::GetMipmapOriginY(int32_t AIndex) const {
 void TFlowImage::ClearFlowImage(uint32_t AColor) {
   for (auto& lv : m_mipmapCache)
     if (lv->isEnable()) lv->fillAll(AColor);
+  // Cleared, it no longer holds the layer it was loaded from: the next load of any
+  // layer, that one included, reads the layer itself.
+  m_imageType = fitEmpty;
 }
 
 CLayerData* TFlowImage::layerAt(int32_t idx) const {
