@@ -5,14 +5,7 @@
 // target switch, so no inline function is built for AVX2 and picked for other callers.
 #include "filters/ConvolveRows.h"
 
-#ifndef __clang__
-#pragma GCC target("avx2")
-#endif
-#include <immintrin.h>
-
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#endif
+#include "platform/Avx2Begin.inc"
 
 namespace zv {
 
@@ -204,6 +197,4 @@ void alphaConvolve3x3RowsAVX2(const sBGRA* const rows[3], const int32_t w[9], in
 
 }  // namespace zv
 
-#ifdef __clang__
-#pragma clang attribute pop
-#endif
+#include "platform/Avx2End.inc"

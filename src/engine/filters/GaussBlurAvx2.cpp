@@ -9,14 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#ifndef __clang__
-#pragma GCC target("avx2")
-#endif
-#include <immintrin.h>
-
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#endif
+#include "platform/Avx2Begin.inc"
 
 namespace zv {
 
@@ -224,6 +217,4 @@ void gaussFinish64AVX2(const uint64_t* const acc[4], uint64_t S, int32_t count, 
 }  // namespace zv
 
 
-#ifdef __clang__
-#pragma clang attribute pop
-#endif
+#include "platform/Avx2End.inc"

@@ -8,14 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#ifndef __clang__
-#pragma GCC target("avx2")
-#endif
-#include <immintrin.h>
-
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#endif
+#include "platform/Avx2Begin.inc"
 
 namespace zv {
 
@@ -119,6 +112,4 @@ void gaussOpaquePairsAVX2(const uint32_t* px, int32_t count, int32_t* P, ptrdiff
 
 }  // namespace zv
 
-#ifdef __clang__
-#pragma clang attribute pop
-#endif
+#include "platform/Avx2End.inc"

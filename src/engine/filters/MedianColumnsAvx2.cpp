@@ -14,14 +14,7 @@
 #include <memory>
 #include <vector>
 
-#ifndef __clang__
-#pragma GCC target("avx2")
-#endif
-#include <immintrin.h>
-
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#endif
+#include "platform/Avx2Begin.inc"
 
 namespace zv {
 
@@ -238,6 +231,4 @@ void medianColumnsAVX2(const sBGRA* const* rows, int32_t w, int32_t h, int32_t x
 
 }  // namespace zv
 
-#ifdef __clang__
-#pragma clang attribute pop
-#endif
+#include "platform/Avx2End.inc"

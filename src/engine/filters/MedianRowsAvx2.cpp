@@ -6,14 +6,7 @@
 
 #include <algorithm>
 
-#ifndef __clang__
-#pragma GCC target("avx2")
-#endif
-#include <immintrin.h>
-
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#endif
+#include "platform/Avx2Begin.inc"
 
 namespace zv {
 
@@ -81,6 +74,4 @@ bool median9SpanAVX2(const sBGRA* const rows[3], int32_t fw, int32_t x0, int32_t
 
 }  // namespace zv
 
-#ifdef __clang__
-#pragma clang attribute pop
-#endif
+#include "platform/Avx2End.inc"

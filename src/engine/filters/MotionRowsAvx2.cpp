@@ -6,14 +6,7 @@
 // target switch, so no inline function is built for AVX2 and picked for other callers.
 #include "filters/MotionRows.h"
 
-#ifndef __clang__
-#pragma GCC target("avx2")
-#endif
-#include <immintrin.h>
-
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#endif
+#include "platform/Avx2Begin.inc"
 
 namespace zv {
 
@@ -176,6 +169,4 @@ void motionRowAVX2(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
 
 }  // namespace zv
 
-#ifdef __clang__
-#pragma clang attribute pop
-#endif
+#include "platform/Avx2End.inc"

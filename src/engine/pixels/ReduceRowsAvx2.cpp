@@ -5,14 +5,7 @@
 // and picked for other callers.
 #include "pixels/ScaleImage.h"
 
-#ifndef __clang__
-#pragma GCC target("avx2")
-#endif
-#include <immintrin.h>
-
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#endif
+#include "platform/Avx2Begin.inc"
 
 namespace zv {
 
@@ -57,6 +50,4 @@ int32_t reduceWeightedRowAVX2(sBGRA* d, const sBGRA* s0, const sBGRA* s1, int32_
 
 }  // namespace zv
 
-#ifdef __clang__
-#pragma clang attribute pop
-#endif
+#include "platform/Avx2End.inc"

@@ -6,14 +6,7 @@
 // picked for other callers.
 #include "transform/transformPrims.h"
 
-#ifndef __clang__
-#pragma GCC target("avx2")
-#endif
-#include <immintrin.h>
-
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#endif
+#include "platform/Avx2Begin.inc"
 
 namespace zv {
 
@@ -81,6 +74,4 @@ void bicubicColors8AVX2(const uint32_t (*ATaps)[16], const TPoint* APos, uint32_
 
 }  // namespace zv
 
-#ifdef __clang__
-#pragma clang attribute pop
-#endif
+#include "platform/Avx2End.inc"

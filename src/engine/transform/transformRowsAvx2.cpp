@@ -6,14 +6,7 @@
 
 #include "transform/transformPosCommon.h"
 
-#ifndef __clang__
-#pragma GCC target("avx2")
-#endif
-#include <immintrin.h>
-
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#endif
+#include "platform/Avx2Begin.inc"
 
 namespace zv::posmap {
 
@@ -136,6 +129,4 @@ int32_t gatherBlockAVX2(const TPoint* pos, int32_t n, const GatherBlock& b, int3
 
 }  // namespace zv::posmap
 
-#ifdef __clang__
-#pragma clang attribute pop
-#endif
+#include "platform/Avx2End.inc"
