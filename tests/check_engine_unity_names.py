@@ -229,6 +229,27 @@ def unit_members(object_dir, source_dir):
     return members
 
 
+# What configure keeps out of the units (src/CMakeLists.txt): a file that switches to a
+# vector target or takes a namespace in whole would pass that on to the files after it.
+KEEP_APART = re.compile(r'^[ \t]*#[ \t]*(pragma[ \t]+(GCC[ \t]+(target|optimize|push_options)|clang[ \t]+attribute)'
+                        r'|include[ \t]+"platform/Avx2Begin\.inc")|^using namespace ', re.M)
+
+
+def members_to_keep_apart(members, source_dir):
+    """Members whose text now asks to stay apart. Configure reads the sources only when it
+    runs, so a file that gained such a line since joins a unit until the next configure
+    (and a clean one, as CI's, keeps it apart: the two builds differ)."""
+    found = []
+    for rel in sorted(members):
+        try:
+            with open(os.path.join(source_dir, rel), errors="replace") as f:
+                if KEEP_APART.search(f.read()):
+                    found.append(rel)
+        except OSError:
+            pass
+    return found
+
+
 def current_objects(object_dir, source_dir):
     """(units, files apart): the objects today's build makes. A build folder keeps the
     objects of earlier configurations (a unit that is no longer generated, a file that
@@ -288,6 +309,9 @@ def main():
         print("no unity units: the engine is not built in units")
         return SKIP
     problems, seen_names = [], 0
+    for rel_path in members_to_keep_apart(unit_members(sys.argv[1], source_dir), source_dir):
+        problems.append(f"{rel_path} joins a unit but switches its target or takes a namespace: "
+                        "configure again (it keeps such files apart)")
     known_namespaces = namespaces(source_dir)
 
     def rel(path):
@@ -334,8 +358,8 @@ def main():
     for p in problems:
         print(p)
     if problems:
-        print(f"{len(problems)} names meet or could meet in one unit: rename the file-local helpers, or share one "
-              "definition")
+        print(f"{len(problems)} faults in the units: rename the file-local helpers, share one definition, or "
+              "configure again")
         return 1
     print(f"{len(units)} units and {len(singles)} files apart, no file-local name met twice")
     return 0
