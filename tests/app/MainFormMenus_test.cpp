@@ -544,7 +544,8 @@ TEST_F(Menus, SaveEventsAsOffersTheDocumentsNameAndKeepsARecordingsNameTyped) {
       // it is listed, over whatever was typed by then: a painter sees the list first.
       if (auto* model = d.findChild<QFileSystemModel*>()) {
         const QModelIndex root = model->index(d.directory().absolutePath());
-        const int want = int(d.directory().entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size());
+        // The model lists only what the chosen filter shows.
+        const int want = int(d.directory().entryList(model->nameFilters(), QDir::Files | QDir::NoDotAndDotDot).size());
         for (int i = 0; i < 1000 && model->rowCount(root) < want; ++i) QTest::qWait(10);
         QTest::qWait(50);
       }

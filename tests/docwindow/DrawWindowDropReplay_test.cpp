@@ -10,8 +10,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <memory>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -1037,6 +1039,43 @@ TEST(WindowTransform, SubModeAndCursorsFollowTheFrame) {
   EXPECT_EQ(t.w->GetToolSubMode(), tskTransformSelectionWithLayer);
   in.key(Qt::Key_Return);
   EXPECT_EQ(t.w->GetToolSubMode(), tool);
+}
+
+
+// The transform's own merge passes finish no level; once it ends every level is merged,
+// and a view change that shows a finished level (here smooth zoom switched) redraws at
+// once rather than at the next edit.
+TEST(WindowTransform, AViewChangeAfterTheEndRedrawsAtOnce) {
+  for (bool apply : {true, false}) {
+    SCOPED_TRACE(apply ? "applied" : "cancelled");
+    Win t;
+    TPaper& p = *t.w->Paper();
+    t.w->ChangeZoom(45000, false);
+    Input in{*t.w};
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+    zvtest::waitMerged(*t.w);
+    ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+    in.drag(in.at(40, 40), in.at(90, 80));
+    in.key(apply ? Qt::Key_Return : Qt::Key_Escape);
+    ASSERT_EQ(p.FreeTransformer(), nullptr);
+    auto view = [&] {
+      const TMTC& im = t.w->paperViewImage();
+      std::vector<uint32_t> v;
+      for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x) v.push_back(im.getColor(x, y));
+      return v;
+    };
+    for (bool smooth : {false, true, false}) {
+      t.w->switchSmoothZoom(smooth);
+      for (int i = 0; i < 50; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      const std::vector<uint32_t> shown = view();
+      t.w->BltPaperView(nullptr);
+      EXPECT_TRUE(shown == view()) << "smooth " << smooth;
+    }
+  }
 }
 
 }  // namespace zvt_docwindow_DrawWindowDropReplay_test

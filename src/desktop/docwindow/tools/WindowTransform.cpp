@@ -179,6 +179,9 @@ bool TDrawWindow::transformEnd(bool apply) {
   if (applied) setModified(true);
   if (onTransformChanged) onTransformChanged();
   redrawAll(*this, *FPaper);
+  // Every level is merged now; the transform's passes marked none of them done, and a view
+  // change that waits for a finished level would otherwise wait for the next edit.
+  if (FMergeThread) FMergeThread->SetAllDoneMerge(true);
   if (selection) UpdateAnts();
   if (FToolWindow) {
     FToolWindow->UpdateLayerView();
