@@ -237,6 +237,21 @@ class RecordedScripts(unittest.TestCase):
                 self.assertEqual(top, done)
                 self.assertEqual(replayed, done)
 
+    def test_a_quarter_turn_undone_gives_text_and_set_entries_their_own_size_back(self):
+        # The older canvas resize leaves a text layer's and a set's own (empty) images as
+        # large as the old and the new paper together; a turn and its undo (a turn back)
+        # must give them that size again, as a replay that never turned them has it, or a
+        # later resize, which reads that size, ends elsewhere.
+        for turn in ("rotl", "rotr"):
+            with self.subTest(turn=turn):
+                live, replayed = self.all_hashes(
+                    "paper 160 120\ntext-new 1 139 15 45 70ace2 gAA\nset 0 3\nresize 137 123 5\nhash\n"
+                    "canvas %s\nhash\nundo\nhash\nredo\nhash\nundo\nresize 150 100 1\nhash\n" % turn)
+                before, turned, undone, redone, after = live
+                self.assertEqual(undone, before)
+                self.assertEqual(redone, turned)
+                self.assertEqual(replayed, after)
+
     def test_a_canvas_resize_sizes_a_sets_layers_alike_live_and_replayed(self):
         # The live command builds new layers; the replay, which keeps no undo, resizes in
         # place: a set's own (empty) images must come out the same size either way.

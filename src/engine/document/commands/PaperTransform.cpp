@@ -392,7 +392,7 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
     sSize viewSize;
   };
   std::vector<TurnedLayer> turned;
-  std::vector<CLayerData*> textTurned;
+  std::vector<CLayerData*> ownTurned;
   std::vector<std::pair<CLayerData*, TLayerMaskData>> oldLayerMasks;
   struct OldSel {
     CMaskData* md;
@@ -425,11 +425,15 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
     }
     for (auto it = oldLayerMasks.rbegin(); it != oldLayerMasks.rend(); ++it)
       it->first->readLayerMaskData() = std::move(it->second);
-    for (CLayerData* ld : textTurned) {
-      const sSize vs = ld->viewSize;
-      ld->turnTextQuarter(!right, {paper.y, paper.x});
-      ld->Resize(vs.y, vs.x);
+    for (CLayerData* ld : ownTurned) {
+      const sSize vs = ld->viewSize, is = ld->imageSize();
+      if (ld->layerType() == ltText) ld->turnTextQuarter(!right, {paper.y, paper.x});
+      ld->Resize(is.y, is.x);
       ld->viewSize = {vs.y, vs.x};
+      if (ld->imageTC) {
+        ld->imageTC->clearImage(ld->GetMode());
+        ld->updateMipmapCaches(true);
+      }
     }
     if (swapped) swapLayers();
     if (m_paperSize.x != paper.x || m_paperSize.y != paper.y) changePaperSize(FFlowImage.get(), paper.x, paper.y);
@@ -495,40 +499,27 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
           }
       }
       turned.reserve(turned.size());
-      textTurned.reserve(size_t(layerMngr->getLayerCount()));
+      ownTurned.reserve(size_t(layerMngr->getLayerCount()));
       oldLayerMasks.reserve(layerMasks.size());
       oldSels.reserve(sels.size());
       swapLayers();
       swapped = true;
       for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
         CLayerData& ld = *layerMngr->getLayer(i);
-        const sSize vs = ld.viewSize;
-        switch (ld.layerType()) {
-          case ltRaster:
-            break;
-          case ltText:
-            textTurned.push_back(&ld);
-            ld.turnTextQuarter(right, paper);
-            ld.Resize(vs.y, vs.x);
-            ld.viewSize = {vs.y, vs.x};
-            // Its own image holds no picture: neutral, whatever colour made it, so that a
-            // turn back leaves it as a replay that never turned it.
-            if (ld.imageTC) {
-              ld.imageTC->clearImage(ld.GetMode());
-              ld.updateMipmapCaches(true);
-            }
-            break;
-          default:
-            // A set entry holds no picture: its images come back clear in its mode's
-            // colour, as a new set's, or a turn and its undo (a turn back) would leave
-            // them another colour than a replay that never turned them.
-            ld.Resize(vs.y, vs.x);
-            ld.viewSize = {vs.y, vs.x};
-            if (ld.imageTC) {
-              ld.imageTC->clearImage(ld.GetMode());
-              ld.updateMipmapCaches(true);
-            }
-            break;
+        if (ld.layerType() == ltRaster) continue;
+        const sSize vs = ld.viewSize, is = ld.imageSize();
+        ownTurned.push_back(&ld);
+        if (ld.layerType() == ltText) ld.turnTextQuarter(right, paper);
+        // A text layer's or a set entry's own image holds no picture: it comes back clear
+        // in its mode's colour, or a turn and its undo (a turn back) would leave it another
+        // colour than a replay that never turned it. It keeps its own size, turned: after
+        // an older canvas resize it can be larger than the paper, and a turn back to the
+        // paper's size would leave a later resize (which reads that size) another result.
+        ld.Resize(is.y, is.x);
+        ld.viewSize = {vs.y, vs.x};
+        if (ld.imageTC) {
+          ld.imageTC->clearImage(ld.GetMode());
+          ld.updateMipmapCaches(true);
         }
       }
       for (auto& [ld, t] : layerMasks) {
