@@ -237,6 +237,20 @@ class RecordedScripts(unittest.TestCase):
                 self.assertEqual(top, done)
                 self.assertEqual(replayed, done)
 
+    def test_an_eraser_follows_the_layers_transparency_lock_as_the_stroke_starts(self):
+        # The pen takes the lock from the layer when its stroke starts, as the replay's pen
+        # does: a lock that an undo gave back no longer holds the eraser, and a lock set
+        # before the pen's first stroke holds it.
+        pen = "pen2 mode=3 width=21.9 effect=76 speed=0 spacing=0.49 trans=1\n"
+        stroke = "stroke 103 20 0.07 106 140 0.09 159 101 0.07\n"
+        cases = {"lock undone": (pen + "layers-protect 1 0\nundo\nhash\n" + stroke, True),
+                 "lock before the pen": ("layers-protect 1 0\n" + pen + "hash\n" + stroke, False)}
+        for name, (body, erases) in cases.items():
+            with self.subTest(name):
+                live, replayed = self.all_hashes("paper 160 120\n" + body + "hash\n")
+                self.assertEqual(replayed, live[-1])
+                self.assertEqual(live[-1] != live[0], erases)
+
     def test_a_quarter_turn_undone_gives_text_and_set_entries_their_own_size_back(self):
         # The older canvas resize leaves a text layer's and a set's own (empty) images as
         # large as the old and the new paper together; a turn and its undo (a turn back)

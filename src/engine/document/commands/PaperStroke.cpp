@@ -132,7 +132,11 @@ void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, b
   maskPos.y -= FStrokeShift.y;
 
   const CLayerData* active = getActiveLayerData();
-  preparePixelPut(FPutState->put(), AStroke ? AStroke->pixelPutSwitches() : SPixelPutSwitches{}, active && active->MaskProtected(),
+  const bool protect = active && active->MaskProtected();
+  // The pen takes the layer's transparency lock as the stroke starts, as the replay's pen
+  // does: a lock an undo gave back must not linger in it.
+  if (AStroke) AStroke->switchMaskProtection(protect, false);
+  preparePixelPut(FPutState->put(), AStroke ? AStroke->pixelPutSwitches() : SPixelPutSwitches{}, protect,
                   uint8_t(actPaintLevel), uint8_t(FEditMode));
   strokeMngr6->InitStroke(ld->MaskProtected());
   strokeMngr6->SetStrokeTarget(flow->Alpha(), flow->Image(), md ? md->Image() : nullptr, maskPos,
