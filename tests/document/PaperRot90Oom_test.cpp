@@ -9,6 +9,7 @@
 #include "document/Paper.h"
 #include "oomInjection.h"
 #include "paperHash.h"
+#include "textOf.h"
 
 namespace zvt_document_PaperRot90Oom_test {
 
@@ -31,6 +32,22 @@ struct Doc {
     }
     EXPECT_TRUE(L.getLayer(1)->CreateLayerMask(lmHide));
     L.setCurIndex(0);
+  }
+  // With a text layer and a set whose own images an older canvas resize has left larger
+  // than the paper (the union of the old and the new paper).
+  void addOwnImages() {
+    sBox box;
+    EXPECT_TRUE(paper.eventDrawText(3, zvtest::textOf(u"Zv", 14), {5, 9}, box, false, true, false));
+    EXPECT_TRUE(paper.eventLayersetCreate(1, LM_MUL, "s", true));
+    const sSize p = paper.PaperSize();
+    EXPECT_TRUE(paper.eventEditResize2(paper.FlowImage(), p.x - 5, p.y + 7, 5, 1, true));
+    bool larger = false;
+    for (int32_t k = 0; k < paper.getLayerCount(); ++k) {
+      const CLayerData& l = *paper.getLayerData(k);
+      if (l.layerType() != ltRaster)
+        larger = larger || l.imageSize().x != paper.PaperSize().x || l.imageSize().y != paper.PaperSize().y;
+    }
+    EXPECT_TRUE(larger);
   }
   uint32_t events() { return paper.getEventRecorder()->EventCount(); }
   int32_t undos() const { return paper.getUndoMngr()->getUndoCnt(); }
@@ -55,15 +72,19 @@ bool turn(TPaper& p, bool all) {
 }
 
 TEST(PaperRot90Oom, AQuarterTurnIsDoneWholeOrNotAtAll) {
-  // Sides that are multiples of the level block and sides that are not.
+  // Sides that are multiples of the level block and sides that are not; raster layers
+  // alone, and with a text layer and a set whose own images outgrow the paper.
   const sSize sizes[] = {{32, 48}, {40, 24}};
+  for (const bool own : {false, true})
   for (const sSize sz : sizes)
     for (const bool all : {false, true}) {
-      const std::string name = std::to_string(sz.x) + "x" + std::to_string(sz.y) + (all ? " all" : "");
+      const std::string name =
+          std::to_string(sz.x) + "x" + std::to_string(sz.y) + (all ? " all" : "") + (own ? " text, set" : "");
       uint64_t turnedHash;
       std::string turnedLevels;
       {
         Doc d(sz.x, sz.y);
+        if (own) d.addOwnImages();
         ASSERT_TRUE(turn(d.paper, all));
         turnedHash = zvtest::hashDoc(d.paper);
         turnedLevels = d.levels();
@@ -71,7 +92,9 @@ TEST(PaperRot90Oom, AQuarterTurnIsDoneWholeOrNotAtAll) {
       bool finished = false;
       for (long n = 0; n < 5000 && !finished; ++n) {
         Doc d(sz.x, sz.y);
+        if (own) d.addOwnImages();
         const uint64_t before = zvtest::hashDoc(d.paper);
+        const sSize size = d.paper.PaperSize();
         const std::string levels = d.levels();
         const uint32_t events = d.events();
         const int32_t undos = d.undos();
@@ -93,8 +116,8 @@ TEST(PaperRot90Oom, AQuarterTurnIsDoneWholeOrNotAtAll) {
         } else {
           EXPECT_EQ(d.events(), events) << name << " " << n;
           EXPECT_EQ(d.undos(), undos) << name << " " << n;
-          EXPECT_EQ(d.paper.PaperSize().x, sz.x) << name << " " << n;
-          EXPECT_EQ(d.paper.PaperSize().y, sz.y) << name << " " << n;
+          EXPECT_EQ(d.paper.PaperSize().x, size.x) << name << " " << n;
+          EXPECT_EQ(d.paper.PaperSize().y, size.y) << name << " " << n;
           EXPECT_EQ(zvtest::hashDoc(d.paper), before) << name << " " << n;
           EXPECT_TRUE(d.levels() == levels) << name << " " << n;
         }

@@ -1079,3 +1079,70 @@ TEST(WindowTransform, AViewChangeAfterTheEndRedrawsAtOnce) {
 }
 
 }  // namespace zvt_docwindow_DrawWindowDropReplay_test
+
+namespace zvt_docwindow_DrawWindowDropReplay_test {
+
+// Whatever way the transform ends (a layer's or a selection's, applied or cancelled, at
+// rest or while the resting pass may still run), every level then marked done holds what
+// a fresh merge of the paper gives, and a refused concave frame marks nothing done.
+TEST(WindowTransform, EveryLevelMarkedDoneAtTheEndIsAFreshMerge) {
+  auto levels = [](TPaper& p) {
+    std::vector<std::vector<uint32_t>> out;
+    for (int32_t k = 0; k < 5; ++k) {
+      std::vector<uint32_t> v;
+      if (const TTC* im = p.GetMergedImage(k))
+        for (int32_t y = 0; y < im->height(); ++y)
+          for (int32_t x = 0; x < im->width(); ++x) v.push_back(im->getColor(x, y));
+      out.push_back(std::move(v));
+    }
+    return out;
+  };
+  for (bool selection : {false, true})
+    for (bool apply : {true, false})
+      for (bool wait : {true, false}) {
+        SCOPED_TRACE(std::string(selection ? "selection" : "layer") + (apply ? " applied" : " cancelled") +
+                     (wait ? " at rest" : " at once"));
+        Win t;
+        TPaper& p = *t.w->Paper();
+        t.w->ChangeZoom(45000, false);
+        Input in{*t.w};
+        ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+        ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{30, 30}, TPointF{60, 60}, matNew, true));
+        zvtest::waitMerged(*t.w);
+        ASSERT_TRUE(selection ? t.w->transformSelect() : t.w->transformLayer(tmFreeTransform));
+        in.drag(in.at(40, 40), in.at(90, 80));
+        if (wait) zvtest::waitMerged(*t.w);
+        in.key(apply ? Qt::Key_Return : Qt::Key_Escape);
+        ASSERT_EQ(p.FreeTransformer(), nullptr);
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        t.w->StopMergeThread();
+        const auto shown = levels(p);
+        bool done[5];
+        for (int32_t k = 0; k < 5; ++k) done[k] = t.w->getDoneMerge(k);
+        p.makeMergedImage();
+        const auto fresh = levels(p);
+        for (int32_t k = 0; k < 5; ++k) {
+          EXPECT_TRUE(done[k]) << "level " << k;
+          if (done[k]) EXPECT_TRUE(shown[k] == fresh[k]) << "level " << k;
+        }
+      }
+  // A concave frame is refused and the transform runs on: the end marks nothing.
+  Win t;
+  TPaper& p = *t.w->Paper();
+  Input in{*t.w};
+  t.w->onTransformWarning = [](const std::string&) {};
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+  ASSERT_TRUE(t.w->transformLayer(tmDistort));
+  t.w->StopMergeThread();
+  bool before[5];
+  for (int32_t k = 0; k < 5; ++k) before[k] = t.w->getDoneMerge(k);
+  p.FreeTransformer()->FModify = true;
+  p.FreeTransformer()->setTransformPoints(TPointF{20, 20}, TPointF{80, 20}, TPointF{50, 30}, TPointF{20, 70});
+  p.FreeTransformer()->SnapViewPoints();
+  in.key(Qt::Key_Return);
+  ASSERT_NE(p.FreeTransformer(), nullptr);
+  for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(t.w->getDoneMerge(k), before[k]) << "level " << k;
+  in.key(Qt::Key_Escape);
+}
+
+}  // namespace zvt_docwindow_DrawWindowDropReplay_test
