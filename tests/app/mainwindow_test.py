@@ -63,10 +63,17 @@ def run_under_display(args, out, second="", expect=("#ffffff",)):
     env["HOME"] = out
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     env.pop("QT_QPA_PLATFORM", None)
-    subprocess.run(["xvfb-run", "-a", "-n", str(100 + os.getpid() % 800), "-s", "-screen 0 1280x800x24", "sh", "-c", SESSION, "session"] + args,
-                   env=env, timeout=450, check=False)
+    session = subprocess.run(["xvfb-run", "-a", "-n", str(100 + os.getpid() % 800), "-s", "-screen 0 1280x800x24", "sh", "-c",
+                              SESSION, "session"] + args, env=env, timeout=450, check=False,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
     with open(os.path.join(out, "tree")) as f:
         tree = f.read()
+    if '"Zelvane"' not in tree:
+        # Say why the window never showed: the program's own output and the session's.
+        log = os.path.join(out, "log")
+        said = open(log, errors="replace").read() if os.path.exists(log) else "(no log)"
+        raise AssertionError("no main window on the display\nprogram:\n%s\nsession (exit %d):\n%s"
+                             % (said[-4000:], session.returncode, session.stdout[-4000:]))
     return tree, Image.open(os.path.join(out, "screen.png")).convert("RGB")
 
 
