@@ -12,6 +12,8 @@
 
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
+#include "brush/modedef2.h"
+#include "brush/penRecords.h"
 #include "document/Paper.h"
 #include "events/evnt.h"
 
@@ -451,6 +453,60 @@ TEST(PaperStroke, APencilWithTheGradientOnPaintsTheGradientsColours) {
   }
   // Off the stroke the layer is untouched.
   EXPECT_EQ(d.pixel(40, 5), 0xFFFFFFFFu);
+}
+
+}  // namespace zvt_document_PaperStroke_test
+
+namespace zvt_document_PaperStroke_test {
+
+TEST(PaperStroke, TheOlderErasersFollowTheLayersTransparencyLockAsTheStrokeStarts) {
+  // The pen takes the layer's lock as each stroke starts: a lock that an undo took away
+  // no longer holds the eraser, and one that an undo gave back holds it, at every older
+  // level whose eraser reads the pen's switch.
+  struct Case {
+    const char* name;
+    std::vector<int> steps;  // 1 lock, 0 unlock, -1 undo
+    bool erases;
+  };
+  const Case cases[] = {{"never locked", {}, true},
+                        {"locked", {1}, false},
+                        {"lock undone", {1, -1}, true},
+                        {"unlock undone", {1, 0, -1}, false}};
+  for (ePaintLevel level : {PAINT_LEVEL_zV2, PAINT_LEVEL_zV4, PAINT_LEVEL_zV5})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (level == PAINT_LEVEL_zV2 ? ", zV2" : level == PAINT_LEVEL_zV4 ? ", zV4" : ", zV5"));
+      Doc d;
+      ASSERT_TRUE(d.paper->switchPaintLevel(level));
+      if (level != PAINT_LEVEL_zV2) {
+        // The tool window's eraser records of that generation: a round 10-pixel tip at full
+        // opacity, no pressure effects.
+        SStrokeParam st{};
+        st.opaque = 1000;
+        st.spacing = 100;
+        st.prsGamma = 100;
+        SPenRenderAttr ra{};
+        ASSERT_TRUE(SetRenderAttrOfMode(ra, level == PAINT_LEVEL_zV4 ? pmEraser4 : pmEraser5));
+        SGradeMapParam g{255, 0, 0};
+        d.paper->setOlderPens(st, SPenAttr{}, SPenParam{1000, 1000, 0, 1000}, ra, g);
+      }
+      d.pen.SetDrawMode(DM_ERASE);
+      d.pen.SetPenWidth(10);
+      d.pen.setOpaque(1.0f);
+      for (int s : c.steps)
+        ASSERT_TRUE(s < 0 ? d.undo() : d.paper->EventMultipleLayersMaskProtect({0}, s == 1, true));
+      ASSERT_EQ(d.layer().MaskProtected(), !c.erases);
+      TStrokePacket p{siBeginStroke, 10, 32, 1, 0};
+      d.paper->eventStrokeBeginLive(&d.pen, &p, true);
+      for (int x = 14; x <= 86; x += 4) {
+        p = {siStroking, float(x), 32, 1, 0};
+        d.paper->eventStrokeAddLive(&d.pen, &p, true);
+      }
+      sBox box{};
+      d.paper->eventStrokeEndLive(&d.pen, box, true);
+      EXPECT_EQ((d.pixel(48, 32) >> 24) < 128, c.erases) << std::hex << d.pixel(48, 32);
+      EXPECT_EQ(d.pixel(48, 5) >> 24, 255u);
+    }
 }
 
 }  // namespace zvt_document_PaperStroke_test

@@ -174,6 +174,45 @@ TEST(DrawWindowTools, ALockedLayerShowsTheUnavailableCursorAndTakesNoStroke) {
   EXPECT_EQ(t.w->cursorNumber(), 100 + int(tskGrabberPosition));
 }
 
+TEST(DrawWindowTools, TheClassicEraserFollowsTheLayersTransparencyLockAnUndoGaveBack) {
+  // The window's own pen at the second paint level, erasing across the opaque first
+  // layer: the layer's transparency lock as the stroke starts decides whether the alpha
+  // goes down, also when the last step that changed the lock was an undo or a redo.
+  struct Case {
+    const char* name;
+    std::vector<int> steps;  // 1 lock, 0 unlock, -1 undo, -2 redo
+    bool erases;
+  };
+  const Case cases[] = {{"never locked", {}, true},        {"lock undone", {1, -1}, true},
+                        {"lock redone", {1, -1, -2}, false}, {"unlock undone", {1, 0, -1}, false},
+                        {"locked", {1}, false},            {"unlock redone", {1, 0, -1, -2}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Win t;
+    TPaper& p = *t.w->Paper();
+    ASSERT_TRUE(p.switchPaintLevel(PAINT_LEVEL_zV2));
+    t.pen.SetDrawMode(DM_ERASE);
+    t.pen.SetPenWidth(12);
+    t.pen.setOpaque(1.0f);
+    for (int s : c.steps) {
+      udUpdateType ut = 0;
+      const bool ok = s >= 0    ? p.EventMultipleLayersMaskProtect({p.ActiveLayer()}, s == 1, true)
+                      : s == -1 ? t.w->Undo(ut)
+                                : t.w->Redo(ut);
+      ASSERT_TRUE(ok) << s;
+    }
+    const bool locked = p.getActiveLayerData()->MaskProtected();
+    ASSERT_EQ(locked, !c.erases);
+    const int32_t undo = p.getUndoMngr()->getUndoCnt();
+    t.mouseStroke(t.viewOf(20, 75), t.viewOf(180, 75), 16);
+    t.waitMerged();
+    ASSERT_EQ(p.getUndoMngr()->getUndoCnt(), undo + 1);
+    CBlockVMTC& img = *p.getActiveLayerData()->GetImage(0);
+    EXPECT_EQ((img.getColor(100, 75) >> 24) < 128, c.erases);
+    EXPECT_EQ(img.getColor(100, 20) >> 24, 255u);
+  }
+}
+
 TEST(DrawWindowTools, APressOnATextLayerPaintsNothingAndLeavesTheDocumentAsItWas) {
   Win t;
   TPaper& p = *t.w->Paper();
