@@ -1078,10 +1078,6 @@ TEST(WindowTransform, AViewChangeAfterTheEndRedrawsAtOnce) {
   }
 }
 
-}  // namespace zvt_docwindow_DrawWindowDropReplay_test
-
-namespace zvt_docwindow_DrawWindowDropReplay_test {
-
 // Whatever way the transform ends (a layer's or a selection's, applied or cancelled, at
 // rest or while the resting pass may still run), every level then marked done holds what
 // a fresh merge of the paper gives, and a refused concave frame marks nothing done.

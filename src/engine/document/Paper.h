@@ -1404,6 +1404,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool isUsingAlphaPaintOlder(const TStroke* AStroke) const;
   bool getOlderUpdateBox(sBox& ABox) const;
   void beginClassicStroke(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo, bool level2);
+  // At a stroke's start: the pen takes the active layer's transparency lock (as the
+  // replay's pen does, so a lock an undo gave back does not linger in it) and the pixel
+  // routines are chosen for the lock, the paint level and the edit mode.
+  void prepareStrokePut(TStroke* AStroke);
   void addClassicSample(TFlowImage* flow, TStroke* AStroke, float mx, float my, float Press, bool AUndo,
                         sBox* AUpdateBox, bool dabs);
   void zv2Dab(TFlowImage* flow, TStroke* AStroke, float x, float y, float alpha, float radius);

@@ -87,6 +87,14 @@ TStrokeInterpolateMode TPaper::SetInterpolateMode(TStrokeInterpolateMode AMode) 
 
 // ---- the sixth-generation stroke --------------------------------------------------------------
 
+void TPaper::prepareStrokePut(TStroke* AStroke) {
+  const CLayerData* active = getActiveLayerData();
+  const bool protect = active && active->MaskProtected();
+  if (AStroke) AStroke->switchMaskProtection(protect, false);
+  preparePixelPut(FPutState->put(), AStroke ? AStroke->pixelPutSwitches() : SPixelPutSwitches{}, protect,
+                  uint8_t(actPaintLevel), uint8_t(FEditMode));
+}
+
 void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
   if (!APacket || !strokeMngr6) return;
   if (FStrokeRunning) {
@@ -131,13 +139,7 @@ void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, b
   maskPos.x -= FStrokeShift.x;
   maskPos.y -= FStrokeShift.y;
 
-  const CLayerData* active = getActiveLayerData();
-  const bool protect = active && active->MaskProtected();
-  // The pen takes the layer's transparency lock as the stroke starts, as the replay's pen
-  // does: a lock an undo gave back must not linger in it.
-  if (AStroke) AStroke->switchMaskProtection(protect, false);
-  preparePixelPut(FPutState->put(), AStroke ? AStroke->pixelPutSwitches() : SPixelPutSwitches{}, protect,
-                  uint8_t(actPaintLevel), uint8_t(FEditMode));
+  prepareStrokePut(AStroke);
   strokeMngr6->InitStroke(ld->MaskProtected());
   strokeMngr6->SetStrokeTarget(flow->Alpha(), flow->Image(), md ? md->Image() : nullptr, maskPos,
                                CMaskData::hasMask(md));

@@ -417,6 +417,21 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
     if (maskMngr) maskMngr->updatePreviewAll();
     FLastUpdateRect = rectOfSize(m_paperSize);
   };
+  // A text layer's or a set entry's own image holds no picture: it comes back clear in its
+  // mode's colour, or a turn and its undo (a turn back) would leave it another colour than
+  // a replay that never turned it. It keeps its own size, turned: after an older canvas
+  // resize it can be larger than the paper, and a turn back to the paper's size would
+  // leave a later resize (which reads that size) another result.
+  auto turnOwn = [](CLayerData& ld, bool r, sSize before) {
+    const sSize vs = ld.viewSize, is = ld.imageSize();
+    if (ld.layerType() == ltText) ld.turnTextQuarter(r, before);
+    ld.Resize(is.y, is.x);
+    ld.viewSize = {vs.y, vs.x};
+    if (ld.imageTC) {
+      ld.imageTC->clearImage(ld.GetMode());
+      ld.updateMipmapCaches(true);
+    }
+  };
   auto rollBack = [&] {
     for (auto it = oldSels.rbegin(); it != oldSels.rend(); ++it) {
       it->md->Replace(std::move(it->image));
@@ -425,16 +440,7 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
     }
     for (auto it = oldLayerMasks.rbegin(); it != oldLayerMasks.rend(); ++it)
       it->first->readLayerMaskData() = std::move(it->second);
-    for (CLayerData* ld : ownTurned) {
-      const sSize vs = ld->viewSize, is = ld->imageSize();
-      if (ld->layerType() == ltText) ld->turnTextQuarter(!right, {paper.y, paper.x});
-      ld->Resize(is.y, is.x);
-      ld->viewSize = {vs.y, vs.x};
-      if (ld->imageTC) {
-        ld->imageTC->clearImage(ld->GetMode());
-        ld->updateMipmapCaches(true);
-      }
-    }
+    for (CLayerData* ld : ownTurned) turnOwn(*ld, !right, {paper.y, paper.x});
     if (swapped) swapLayers();
     if (m_paperSize.x != paper.x || m_paperSize.y != paper.y) changePaperSize(FFlowImage.get(), paper.x, paper.y);
   };
@@ -507,20 +513,8 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
       for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
         CLayerData& ld = *layerMngr->getLayer(i);
         if (ld.layerType() == ltRaster) continue;
-        const sSize vs = ld.viewSize, is = ld.imageSize();
         ownTurned.push_back(&ld);
-        if (ld.layerType() == ltText) ld.turnTextQuarter(right, paper);
-        // A text layer's or a set entry's own image holds no picture: it comes back clear
-        // in its mode's colour, or a turn and its undo (a turn back) would leave it another
-        // colour than a replay that never turned it. It keeps its own size, turned: after
-        // an older canvas resize it can be larger than the paper, and a turn back to the
-        // paper's size would leave a later resize (which reads that size) another result.
-        ld.Resize(is.y, is.x);
-        ld.viewSize = {vs.y, vs.x};
-        if (ld.imageTC) {
-          ld.imageTC->clearImage(ld.GetMode());
-          ld.updateMipmapCaches(true);
-        }
+        turnOwn(ld, right, paper);
       }
       for (auto& [ld, t] : layerMasks) {
         const TPoint mv = ld->readMaskViewPos();

@@ -405,12 +405,7 @@ bool TPaper::beginOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, f
     m->InitStroke(layer, flow->Image(), AStroke, flow->Alpha());
     m->start(s, CMaskData::hasMask(md) ? md : nullptr, neutral, maskPos.y, maskPos.x);
   }
-  const CLayerData* active = getActiveLayerData();
-  const bool protect = active && active->MaskProtected();
-  // The pen takes the layer's transparency lock as the stroke starts, as the replay's pen does.
-  if (AStroke) AStroke->switchMaskProtection(protect, false);
-  preparePixelPut(FPutState->put(), AStroke ? AStroke->pixelPutSwitches() : SPixelPutSwitches{}, protect,
-                  uint8_t(actPaintLevel), uint8_t(FEditMode));
+  prepareStrokePut(AStroke);
   if (AUndo)
     FStrokeRecorded = eventRecorder && eventRecorder->isRecording() && eventRecorder->pushEventStrokeBegin(x, y, p);
   return true;

@@ -56,13 +56,7 @@ void TPaper::beginClassicStroke(TFlowImage* flow, TStroke* AStroke, float x, flo
     AStroke->InitBeginStrokeOld(flow->Image(), x, y, p, neutral, FStrokeShift.x, FStrokeShift.y);
   AStroke->storeAirMap(FPutState->fallOffTable());
   AStroke->storeLightnessCurve(FPutState->lightnessCurve());
-  const CLayerData* active = getActiveLayerData();
-  const bool protect = active && active->MaskProtected();
-  // The pen takes the layer's transparency lock as the stroke starts, as the replay's pen
-  // does: a lock an undo gave back, or one set while the pen served no window, must not
-  // linger in it.
-  AStroke->switchMaskProtection(protect, false);
-  preparePixelPut(FPutState->put(), AStroke->pixelPutSwitches(), protect, uint8_t(actPaintLevel), uint8_t(FEditMode));
+  prepareStrokePut(AStroke);
 }
 
 void TPaper::Draw(TFlowImage* flow, TStroke* AStroke) {
