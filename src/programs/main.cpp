@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -112,7 +113,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const SBatchConfig cfg = parseSwitches(args);
   zvConfig() = cfg;
-  if (cfg.renderMode) return runBatch(cfg);
+  if (cfg.renderMode) {
+    // The run's own guard ends it with its status file; memory that runs out even for
+    // that still ends the run with the failure code, never with an abort.
+    try {
+      return runBatch(cfg);
+    } catch (const std::exception&) {
+      std::fputs("zelvane: out of memory: the render is stopped\n", stderr);
+      return kRenderFailed;
+    }
+  }
   if (!cfg.error.empty()) {
     // The run stops before any window; a script still finds the status file beside
     // the file it named (or in the output folder it gave).

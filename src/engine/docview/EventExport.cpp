@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <utility>
 
 #include "document/Paper.h"
@@ -34,9 +35,19 @@ CFrameWriterQueue::~CFrameWriterQueue() {
 
 void CFrameWriterQueue::push(std::unique_ptr<TMTC> img, std::string path) {
   // The writers start with the first frame: a run that exports none never starts them.
+  // A system that cannot start one (no memory for its stack) gets fewer, or none: the
+  // frames are then written here, one by one.
   std::call_once(m_started, [this] {
-    for (int i = 0; i < m_workers; ++i) m_threads.emplace_back([this] { work(); });
+    try {
+      m_threads.reserve(size_t(m_workers));
+      for (int i = 0; i < m_workers; ++i) m_threads.emplace_back([this] { work(); });
+    } catch (...) {
+    }
   });
+  if (m_threads.empty()) {
+    write(*img, path);
+    return;
+  }
   std::unique_lock<std::mutex> l(m_mx);
   m_cv.wait(l, [&] { return m_q.size() < m_depth; });
   m_q.emplace_back(std::move(img), std::move(path));
@@ -63,14 +74,36 @@ void CFrameWriterQueue::work() {
     ++m_busy;
     m_cv.notify_all();
     l.unlock();
-    errno = 0;
-    const TStatus st = m_writer ? m_writer(*job.first, job.second) : ST_WRITE_FAILED;
-    const int err = errno;  // this worker's own: read before anything can change it
+    write(*job.first, job.second);
+    job.first.reset();
     l.lock();
-    if (st != ST_OK && m_failure.empty())
-      m_failure = "cannot write " + job.second + ": " + (err ? std::strerror(err) : "the writer failed");
     --m_busy;
     m_cv.notify_all();
+  }
+}
+
+void CFrameWriterQueue::write(const TMTC& img, const std::string& path) {
+  // Nothing may leave a writer's thread: a frame that runs out of memory is a frame not
+  // written, which the playback's end reports like any other.
+  errno = 0;
+  TStatus st = ST_WRITE_FAILED;
+  const char* why = "the writer failed";
+  try {
+    if (m_writer) st = m_writer(img, path);
+    const int err = errno;  // this thread's own: read before anything can change it
+    if (err) why = std::strerror(err);
+  } catch (const std::bad_alloc&) {
+    why = "out of memory";
+  } catch (const std::exception&) {
+  }
+  if (st == ST_OK) return;
+  std::lock_guard<std::mutex> l(m_mx);
+  if (!m_failure.empty()) return;
+  try {
+    m_failure = "cannot write " + path + ": " + why;
+  } catch (...) {
+    // Short enough for the string's own room: this assignment takes no memory.
+    m_failure.assign("out of memory");
   }
 }
 
@@ -134,6 +167,10 @@ void CEventFrameExport::ReadEventExportSettings(const SEventExportSettings& s, b
   m_pending.reset();
   m_pendingFailure.clear();
   m_lastFrameFailure.clear();
+  m_outOfMemory = false;
+  m_madeFrames.clear();
+  m_madeFolder.clear();
+  m_madeGif.clear();
   // A size no GIF can have fails the export at once, so the run cannot end as a success
   // without its GIF.
   const bool badSize = s.gifWidth < 1 || s.gifHeight < 1 || s.gifWidth > 65535 || s.gifHeight > 65535;
@@ -164,11 +201,64 @@ std::string CEventFrameExport::seriesOutput() const {
   return m_active && m_set.serialImages ? seriesFolder() : std::string();
 }
 
+bool outputNameTaken(const std::string& path, bool emptyFolderIsFree) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(path, ec);
+  if (ec || !fs::exists(st)) return false;
+  return !(emptyFolderIsFree && fs::is_directory(st) && fs::is_empty(path, ec) && !ec);
+}
+
+std::vector<std::string> CEventFrameExport::takenOutputs() const {
+  std::vector<std::string> taken;
+  if (const std::string gif = gifOutput(); !gif.empty() && outputNameTaken(gif)) taken.push_back(gif);
+  if (const std::string frames = seriesOutput(); !frames.empty() && outputNameTaken(frames, true))
+    taken.push_back(frames);
+  return taken;
+}
+
+bool CEventFrameExport::takeFreeName() {
+  const std::string base = m_paperName;
+  for (int n = 2; n < 1000; ++n) {
+    m_paperName = base + "-" + std::to_string(n);
+    if (takenOutputs().empty()) return true;
+  }
+  m_paperName = base;
+  return false;
+}
+
+void CEventFrameExport::discardOutputs() {
+  m_queue.drain();
+  (void)m_queue.takeFailure();
+  m_gif.reset();  // an unfinished animation leaves no file
+  m_pending.reset();
+  std::error_code ec;
+  for (const std::string& f : m_madeFrames) fs::remove(f, ec);
+  m_madeFrames.clear();
+  // Only an empty folder goes: anything else put there meanwhile is not this run's.
+  if (!m_madeFolder.empty()) fs::remove(m_madeFolder, ec);
+  m_madeFolder.clear();
+  if (!m_madeGif.empty()) fs::remove(m_madeGif, ec);
+  m_madeGif.clear();
+}
+
 void CEventFrameExport::exportEventFrame(TPaper& paper, int64_t p, int64_t n) {
   if (!m_active) return;
-  if (FExportIndex >= dueFrames(p, n, m_set.lengthSeconds, m_set.fps)) return;
-  writeSeriesImage(paper);
-  captureGifFrame(paper);
+  if (m_outOfMemory || FExportIndex >= dueFrames(p, n, m_set.lengthSeconds, m_set.fps)) return;
+  try {
+    writeSeriesImage(paper);
+    captureGifFrame(paper);
+  } catch (const std::bad_alloc&) {
+    // The export has failed and makes no more frames; the playback goes on, and its end
+    // reports the failure.
+    m_outOfMemory = true;
+    m_gifStatus = ST_OUT_OF_MEMORY;
+    try {
+      if (m_pendingFailure.empty())
+        m_pendingFailure =
+            "cannot make frame " + std::to_string(FExportIndex + 1) + " of the export: out of memory";
+    } catch (const std::bad_alloc&) {
+    }
+  }
   ++FExportIndex;
 }
 
@@ -183,7 +273,13 @@ void CEventFrameExport::writeSeriesImage(TPaper& paper) {
     if (m_pendingFailure.empty()) m_pendingFailure = "cannot write " + what + ": " + why;
   };
   std::error_code ec;
-  fs::create_directories(sub, ec);
+  if (m_madeFolder.empty() && !fs::exists(fs::symlink_status(sub, ec))) {
+    // Named before it is made: memory running out can never leave a made folder unnamed.
+    std::string made = sub.string();
+    if (fs::create_directories(sub, ec)) m_madeFolder = std::move(made);
+  } else {
+    fs::create_directories(sub, ec);
+  }
   if (std::error_code isDir; !fs::is_directory(sub, isDir)) {
     failed(sub.string(), ec ? ec.message() : "not a folder");
     return;
@@ -198,6 +294,7 @@ void CEventFrameExport::writeSeriesImage(TPaper& paper) {
     return;
   }
   img->copyPixels(*merged);
+  m_madeFrames.push_back((sub / name).string());
   m_queue.push(std::move(img), (sub / name).string());
 }
 
@@ -250,7 +347,17 @@ TStatus CEventFrameExport::finishGIFExport() {
   if (!m_active || !m_set.gifAnimation || !m_gif) return m_gifStatus != ST_OK ? m_gifStatus : frames;
   TStatus st = m_gifStatus;
   if (st == ST_OK && m_pending) st = m_gif->addFrame(*m_pending, 200);
+  // The name was free when the playback began; a file that came meanwhile is not this
+  // export's to replace.
+  if (st == ST_OK && outputNameTaken(gifPath())) {
+    st = ST_WRITE_FAILED;
+    if (m_lastFrameFailure.empty())
+      m_lastFrameFailure = "cannot write " + gifPath() + ": " + std::strerror(EEXIST);
+  }
+  // Named before it is written, as the series' folder is.
+  std::string made = st == ST_OK ? gifPath() : std::string();
   if (st == ST_OK) st = m_gif->finish();
+  if (st == ST_OK) m_madeGif = std::move(made);
   m_gif.reset();
   m_pending.reset();
   return st != ST_OK ? st : frames;

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <thread>
 
 #include "docfile/DocFile.h"
@@ -232,14 +234,7 @@ const char* const kStatisticsKeys[ecCount] = {
     "visibility.selection.walkants",           // 187
 };
 
-// Anything at all under that name, a dangling link too; a folder may be asked to be
-// empty instead.
-bool nameTaken(const std::string& path, bool emptyFolderIsFree = false) {
-  std::error_code ec;
-  const fs::file_status st = fs::symlink_status(path, ec);
-  if (ec || !fs::exists(st)) return false;
-  return !(emptyFolderIsFree && fs::is_directory(st) && fs::is_empty(path, ec) && !ec);
-}
+bool nameTaken(const std::string& path) { return outputNameTaken(path); }
 
 void sayTaken(const std::string& path, const std::string& evpath) {
   std::fprintf(stderr,
@@ -327,12 +322,8 @@ bool CRenderRun::outputsTaken(const std::string& evpath, const CEventFrameExport
       sayTaken(base + ext, evpath);
       taken = true;
     }
-  if (const std::string gif = exports.gifOutput(); !gif.empty() && nameTaken(gif)) {
-    sayTaken(gif, evpath);
-    taken = true;
-  }
-  if (const std::string frames = exports.seriesOutput(); !frames.empty() && nameTaken(frames, true)) {
-    sayTaken(frames, evpath);
+  for (const std::string& name : exports.takenOutputs()) {
+    sayTaken(name, evpath);
     taken = true;
   }
   return taken;
@@ -484,9 +475,21 @@ void finishExport(CRenderRun& run, CEventFrameExport& exporter, const std::strin
   run.outputFailed(eventFile, "the exported frames");
 }
 
+// A run that fails, or ends by any other way than its end (an exception on its way
+// out), takes back the GIF and the frames it exported: only its status file says what
+// became of it.
+struct SExportOnFailure {
+  CRenderRun& run;
+  CEventFrameExport& exporter;
+  ~SExportOnFailure() {
+    if (run.code() == kRenderFailed || std::uncaught_exceptions() > 0) exporter.discardOutputs();
+  }
+};
+
 }  // namespace
 
-int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExportSettings* exportSettings) {
+static int32_t playRender(CRenderRun& run, const std::string& eventFile,
+                          const SEventExportSettings* exportSettings) {
   run.makeOutputFolder();
   TPaper paper(&headlessPaperHost(), 64, 64);
   const bool refuseLocked = run.options().renderMode && !run.options().viewerMode;
@@ -502,6 +505,7 @@ int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExp
     run.setOutputFolder(fs::absolute(fs::path(eventFile), ec).parent_path().string());
   }
   CEventFrameExport exporter(writeFramePng);
+  const SExportOnFailure discardOnFailure{run, exporter};
   CEventPlayer* pl = paperEventPlayer(paper);
   if (exportSettings) {
     // With no export folder of its own the animation and the series go where the run's
@@ -526,7 +530,6 @@ int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExp
   }
   if (r == epsError) {
     std::fprintf(stderr, "zelvane: %s: playback failed: %s\n", eventFile.c_str(), pl->faultText().c_str());
-    exporter.finishGIFExport();
     EndEventPlaying(paper, true);
     return run.renderQuit(eventFile, kRenderFailed);
   }
@@ -551,7 +554,8 @@ struct SNoWpeWindow : IWpeWindow {};
 
 }  // namespace
 
-int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile, const SEventExportSettings* exportSettings) {
+static int32_t playRenderWPE(CRenderRun& run, const std::string& eventFile,
+                             const SEventExportSettings* exportSettings) {
   run.makeOutputFolder();
   auto fail = [&](const std::string& why, int32_t code) {
     std::fprintf(stderr, "zelvane: %s: %s\n", eventFile.c_str(), why.c_str());
@@ -590,6 +594,7 @@ int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile, const SEvent
   ip.packet().EventReset();
 
   CEventFrameExport exporter(writeFramePng);
+  const SExportOnFailure discardOnFailure{run, exporter};
   if (exportSettings) {
     SEventExportSettings ex = *exportSettings;
     if (ex.path.empty()) ex.path = run.options().outputFolder;
@@ -608,7 +613,6 @@ int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile, const SEvent
     more = ip.EventAnalyze(paper, stroke, window, inst, refresh);
     // A recording whose canvas cannot be made plays nothing at all.
     if (first && (!more || paper.getLayerCount() == 0)) {
-      exporter.finishGIFExport();
       return fail("the recording could not be played", kRenderFailed);
     }
     first = false;
@@ -623,6 +627,37 @@ int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile, const SEvent
   finishExport(run, exporter, eventFile);
   paper.changePaintModeZV1toZV2();
   return run.renderEventEndWPE(paper, eventFile, counts, ip.packet());
+}
+
+}  // namespace zv
+
+namespace zv {
+
+namespace {
+
+// A run that runs out of memory anywhere, or meets any other failure nobody foresaw,
+// ends as every failed render does: said on stderr, with its code and status file.
+template <class F>
+int32_t guardedRender(CRenderRun& run, const std::string& eventFile, F&& play) {
+  try {
+    return play();
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "zelvane: %s: out of memory: the render is stopped\n", eventFile.c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zelvane: %s: the render is stopped: %s\n", eventFile.c_str(), e.what());
+  }
+  return run.renderQuit(eventFile, kRenderFailed);
+}
+
+}  // namespace
+
+int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExportSettings* exportSettings) {
+  return guardedRender(run, eventFile, [&] { return playRender(run, eventFile, exportSettings); });
+}
+
+int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile,
+                     const SEventExportSettings* exportSettings) {
+  return guardedRender(run, eventFile, [&] { return playRenderWPE(run, eventFile, exportSettings); });
 }
 
 }  // namespace zv

@@ -139,12 +139,15 @@ TStatus CSafeFileWriter::open() {
 
 TStatus CSafeFileWriter::commit() {
   if (!FStream) return ST_WRITE_FAILED;
+  // Named before the rename: memory running out cannot throw once the file is in place,
+  // when a caller would take the save as failed.
+  const std::string folder = folderOf(FFinal);
   const bool closed = FStream->syncAndClose();
   FStream.reset();
   if (!closed || std::rename(FTemp.c_str(), FFinal.c_str()) != 0) return ST_WRITE_FAILED;
   FDone = true;
   // The rename itself reaches the disk with the folder.
-  const int dir = ::open(folderOf(FFinal).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);

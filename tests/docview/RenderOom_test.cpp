@@ -1,0 +1,122 @@
+// The unattended render when memory runs out: every allocation of a run, on the playback's
+// thread, the filters' workers or the frame writers, is made to fail in turn. However it
+// fails, the run returns a render code (never an exception, never an abort); a failed
+// run leaves its status file and none of its export (no GIF, no frame folder), and a run
+// that ends as done has every output whole.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "../document/oomInjection.h"
+#include "docview/RenderRun.h"
+#include "filters/FilterUtil4.h"
+
+namespace zvt_docview_RenderOom_test {
+
+namespace {
+
+using namespace zv;
+namespace fs = std::filesystem;
+
+// In memory where there is such a folder: every run syncs its files, and a disk's syncs
+// would make the sweep slow.
+fs::path scratch() {
+  std::error_code ec;
+  return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
+struct TempDir {
+  fs::path dir = scratch() / ("zv_render_oom_" + std::to_string(getpid()));
+  TempDir() {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~TempDir() { fs::remove_all(dir); }
+};
+
+// Strokes, a blur that runs on worker threads, and a second layer filled.
+std::string makeRecording(const fs::path& dir) {
+  std::ofstream(dir / "s.script") << "paper 48 32\nbrush mode=1 diameter=5 opacity=100 color=0xFF2040C0\n"
+                                     "stroke 3 3 1 40 20 1 44 28 0\n"
+                                     "filter gaussian-blur radius=2\n"
+                                     "layer-add\nstroke 3 28 1 44 3 0\n";
+  const std::string cmd = std::string(ZV_ZVTOOL_PATH) + " doc " + (dir / "s.script").string() + " " +
+                          (dir / "s.bmp").string() + " --record " + (dir / "rec.ze6").string() +
+                          " >/dev/null";
+  return std::system(cmd.c_str()) == 0 ? (dir / "rec.ze6").string() : std::string();
+}
+
+std::set<std::string> names(const fs::path& dir) {
+  std::set<std::string> r;
+  for (const auto& e : fs::directory_iterator(dir)) r.insert(e.path().filename().string());
+  return r;
+}
+
+}  // namespace
+
+TEST(RenderOom, EveryAllocationFailingInTurnEndsTheRunWithItsCode) {
+  TempDir t;
+  const std::string rec = makeRecording(t.dir);
+  ASSERT_FALSE(rec.empty());
+  setFilterCPUCount(3);  // the blur on helper threads whatever the machine
+  SEventExportSettings ex;
+  ex.gifAnimation = ex.serialImages = true;
+  ex.gifWidth = 24;
+  ex.gifHeight = 16;
+  ex.lengthSeconds = 1;
+  ex.fps = 4;
+  auto renderRun = [](const fs::path& out) {
+    SRenderOptions o;
+    o.renderMode = true;
+    o.png = true;
+    o.outputFolder = out.string();
+    return CRenderRun(o);
+  };
+  CRenderRun first = renderRun(t.dir / "whole");
+  ASSERT_EQ(runRender(first, rec, &ex), kRenderDone);
+  const std::set<std::string> whole = names(t.dir / "whole");
+  ASSERT_EQ(whole, (std::set<std::string>{"rec", "rec.gif", "rec.png", "rec.ze6"}));
+  const std::set<std::string> frames = names(t.dir / "whole" / "rec");
+  ASSERT_EQ(frames.size(), 4u);
+
+  bool finished = false;
+  int failedRuns = 0;
+  for (long n = 0; n < 20000 && !finished; ++n) {
+    const fs::path out = t.dir / "out";
+    fs::remove_all(out);
+    CRenderRun render = renderRun(out);
+    int32_t code = -1;
+    const SOomRun run = runFailingAnywhereAt(n, [&] {
+      code = runRender(render, rec, &ex);
+      return true;
+    });
+    finished = !run.failed;
+    ASSERT_FALSE(run.escaped) << "allocation " << n;
+    const std::set<std::string> left = names(out);
+    if (code == kRenderFailed) {
+      ++failedRuns;
+      // The status file, and at most the run's whole pictures: none of its export.
+      EXPECT_TRUE(left.count("rec.bad")) << n;
+      EXPECT_FALSE(left.count("rec.gif")) << n;
+      EXPECT_FALSE(left.count("rec")) << n;
+      for (const std::string& f : left)
+        EXPECT_TRUE(f == "rec.bad" || f == "rec.png" || f == "rec.ze6") << n << ": " << f;
+    } else {
+      // Done, or done but for the locked copy: every other output whole, no status file.
+      ASSERT_TRUE(code == kRenderDone || code == kRenderNotRewritten) << n << ": " << code;
+      EXPECT_FALSE(left.count("rec.bad")) << n;
+      EXPECT_TRUE(left.count("rec.gif") && left.count("rec.png")) << n;
+      EXPECT_EQ(left.count("rec") ? names(out / "rec") : std::set<std::string>{}, frames) << n;
+    }
+  }
+  setFilterCPUCount(0);
+  EXPECT_TRUE(finished);
+  EXPECT_GT(failedRuns, 0);
+}
+
+}  // namespace zvt_docview_RenderOom_test
