@@ -1,12 +1,8 @@
 #include "app/MainForm.h"
 
-#include "ui/ShownText.h"
-#include "app/ShortCutRouter.h"
-
-#include <QRegularExpression>
 #include <QActionGroup>
-#include <QClipboard>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
@@ -18,34 +14,38 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <filesystem>
+#include <new>
 
 #include "app/AboutBox.h"
-#include "profile/AppProfile.h"
 #include "app/Cursors.h"
 #include "app/MainCommands.h"
-#include "profile/SettingsStore.h"
+#include "app/ShortCutRouter.h"
 #include "app/StatusText.h"
 #include "app/VersionCheck.h"
 #include "app/WindowBounds.h"
-#include "text/fontTextEditor.h"
+#include "document/Paper.h"
+#include "document/undo/undoMngrEx.h"
 #include "docview/ViewGeometry.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
-#include "document/Paper.h"
-#include "document/undo/undoMngrEx.h"
 #include "panels/colour/DlgTone.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 #include "platform/zvConfig.h"
+#include "profile/AppProfile.h"
+#include "profile/SettingsStore.h"
+#include "text/fontTextEditor.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/Workspace.h"
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 
 namespace zv {
 
@@ -434,7 +434,16 @@ void TMainForm::executeCommand(int32_t number) {
     updateHandler(a);
     if (!a->isEnabled()) return;
   }
-  it->second();
+  // A command that runs out of memory (or fails in any way it did not foresee) ends
+  // with a message; the commands leave their document as it was, and the others are
+  // never touched.
+  try {
+    it->second();
+  } catch (const std::bad_alloc&) {
+    if (error) error(shownText(kErrMemText));
+  } catch (const std::exception& e) {
+    if (error) error(std::string(shownText(kErrStdText)) + "\n" + e.what());
+  }
 }
 
 void TMainForm::updateHandler(QAction* a) {

@@ -1,14 +1,16 @@
 #include "docwindow/WindowPlayback.h"
-#include "ui/ShownText.h"
 
 #include <filesystem>
+#include <new>
+#include <type_traits>
 
-#include "ui/MessageBox.h"
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "docview/RenderRun.h"
-#include "platform/Texts.h"
 #include "docwindow/DrawWindow.h"
+#include "platform/Texts.h"
+#include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 
 namespace zv {
 
@@ -199,10 +201,38 @@ R TWindowPlayback::runStep(R busy, Step step) {
   R r = busy;
   {
     TStepScope scope(m_insideEventPlay);
-    r = step();
+    try {
+      r = step();
+    } catch (const std::bad_alloc&) {
+      stopForLackOfMemory();
+      if constexpr (std::is_same_v<R, bool>)
+        r = false;
+      else
+        r = epsError;
+    }
   }
   closeIfAsked();
   return r;
+}
+
+void TWindowPlayback::stopForLackOfMemory() {
+  m_timer.stop();
+  m_failed = true;
+  bool reported = false;
+  try {
+    m_failText = shownText(kErrMemText);
+    if (m_playing && m_eventType == evtWPE) {
+      endPlaybackWPE(false);
+    } else if (m_playing) {
+      endPlayback();
+      reported = true;  // the playback's report names the reason
+    }
+  } catch (const std::bad_alloc&) {
+    // Not even the end has memory enough: the playback stops as it stands.
+    m_playing = false;
+    toolWindow().SetPlayMode(false);
+  }
+  if (showWarning && !reported) showWarning(shownText(kErrMemText));
 }
 
 uint8_t TWindowPlayback::playEventZES() {

@@ -107,6 +107,9 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   void endPlayback();
   void noteFailure(const CEventPlayer& pl);
   void endPlaybackWPE(bool stopped);
+  // A step that ran out of memory ends the playback with that reason; the documents stay
+  // as the played commands left them.
+  void stopForLackOfMemory();
   // A GIF or series frame not written is said, naming the first file and why.
   void warnExportFailed();
   uint8_t playEventZESStep();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
+#include "platform/Texts.h"
 #include "transform/selectTransform.h"
 
 namespace zv {
@@ -129,14 +131,22 @@ void TUpdateMergedImageThread::run() {
       p->threadUpdateEvent().reset();
       FStartMergeEvent.reset();
     }
+    // Nothing may leave this thread: a pass that fails is said, and the view redrawn
+    // from what there is. Saying it needs memory too, which may be what ran out.
+    bool failed = true;
     try {
-      if (!FHost.isEventPlaying()) pass();
-    } catch (const std::exception& e) {
-      FHost.postError(e.what());
-      FHost.postViewPass();
+      try {
+        if (!FHost.isEventPlaying()) pass();
+        failed = false;
+      } catch (const std::bad_alloc&) {
+        FHost.postError(shownText(kErrMemText));
+      } catch (const std::exception& e) {
+        FHost.postError(e.what());
+      } catch (...) {
+        FHost.postError("merge failed");
+      }
+      if (failed) FHost.postViewPass();
     } catch (...) {
-      FHost.postError("merge failed");
-      FHost.postViewPass();
     }
     FViewMipmapIndex = FDisplayedLevel.load();
     p->threadUpdateEvent().set();
