@@ -1,8 +1,12 @@
 #include "app/MainForm.h"
 
+#include "ui/ShownText.h"
+#include "app/ShortCutRouter.h"
+
+#include <QRegularExpression>
 #include <QActionGroup>
-#include <QApplication>
 #include <QClipboard>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
@@ -14,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -24,28 +27,26 @@
 #include <new>
 
 #include "app/AboutBox.h"
+#include "profile/AppProfile.h"
 #include "app/Cursors.h"
 #include "app/MainCommands.h"
-#include "app/ShortCutRouter.h"
+#include "profile/SettingsStore.h"
 #include "app/StatusText.h"
 #include "app/VersionCheck.h"
 #include "app/WindowBounds.h"
-#include "document/Paper.h"
-#include "document/undo/undoMngrEx.h"
+#include "text/fontTextEditor.h"
 #include "docview/ViewGeometry.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
+#include "document/Paper.h"
+#include "document/undo/undoMngrEx.h"
 #include "panels/colour/DlgTone.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 #include "platform/zvConfig.h"
-#include "profile/AppProfile.h"
-#include "profile/SettingsStore.h"
-#include "text/fontTextEditor.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/Workspace.h"
 #include "ui/MessageBox.h"
-#include "ui/ShownText.h"
 
 namespace zv {
 

@@ -1,16 +1,16 @@
 #include "docwindow/WindowPlayback.h"
+#include "ui/ShownText.h"
 
 #include <filesystem>
 #include <new>
 #include <type_traits>
 
+#include "ui/MessageBox.h"
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "docview/RenderRun.h"
-#include "docwindow/DrawWindow.h"
 #include "platform/Texts.h"
-#include "ui/MessageBox.h"
-#include "ui/ShownText.h"
+#include "docwindow/DrawWindow.h"
 
 namespace zv {
 
