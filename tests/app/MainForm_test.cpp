@@ -1439,6 +1439,40 @@ TEST_F(MainFormFixture, APressOutsideTheAboutBoxClosesIt) {
   EXPECT_TRUE(result);
 }
 
+// A question whose Yes throws work away is answered No by a hurried Return: the
+// document opened again over its changes, and the whole undo history, stay.
+TEST_F(MainFormFixture, ReturnAtAQuestionThatLosesWorkKeepsTheWork) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  const std::string path = pngFile(dir, "kept.png", 24, 18);
+  TDrawWindow* a = form->openFile(path);
+  ASSERT_NE(a, nullptr);
+  a->setModified(true);
+  form->confirm = [](const std::string& t, uint16_t b) { return ConfirmBox(t, b); };
+  QStringList asked;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      asked << box->text();
+      QTest::keyClick(box, Qt::Key_Return);
+    }
+  });
+  poll.start(10);
+  EXPECT_EQ(form->openFile(path), a);
+  ASSERT_EQ(form->documentWindows().size(), 1u);
+  EXPECT_TRUE(form->AC()->Paper()->Modified());
+  TPaper& p = *form->AC()->Paper();
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {2, 2}, {12, 10}, matNew, true));
+  const int32_t undos = p.getUndoMngr()->getUndoCnt();
+  ASSERT_GT(undos, 0);
+  ASSERT_TRUE(form->action(57)->isEnabled());
+  form->action(57)->trigger();
+  EXPECT_EQ(p.getUndoMngr()->getUndoCnt(), undos);
+  poll.stop();
+  ASSERT_EQ(asked.size(), 2) << asked.join("|").toStdString();
+  EXPECT_TRUE(asked[0].startsWith("Discard the changes")) << asked[0].toStdString();
+}
+
 }  // namespace
 
 }  // namespace zvt_app_MainForm_test

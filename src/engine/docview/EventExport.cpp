@@ -134,6 +134,9 @@ void CEventFrameExport::ReadEventExportSettings(const SEventExportSettings& s, b
   m_pending.reset();
   m_pendingFailure.clear();
   m_lastFrameFailure.clear();
+  m_madeFrames.clear();
+  m_madeFolder.clear();
+  m_madeGif.clear();
   // A size no GIF can have fails the export at once, so the run cannot end as a success
   // without its GIF.
   const bool badSize = s.gifWidth < 1 || s.gifHeight < 1 || s.gifWidth > 65535 || s.gifHeight > 65535;
@@ -164,6 +167,46 @@ std::string CEventFrameExport::seriesOutput() const {
   return m_active && m_set.serialImages ? seriesFolder() : std::string();
 }
 
+bool outputNameTaken(const std::string& path, bool emptyFolderIsFree) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(path, ec);
+  if (ec || !fs::exists(st)) return false;
+  return !(emptyFolderIsFree && fs::is_directory(st) && fs::is_empty(path, ec) && !ec);
+}
+
+std::vector<std::string> CEventFrameExport::takenOutputs() const {
+  std::vector<std::string> taken;
+  if (const std::string gif = gifOutput(); !gif.empty() && outputNameTaken(gif)) taken.push_back(gif);
+  if (const std::string frames = seriesOutput(); !frames.empty() && outputNameTaken(frames, true))
+    taken.push_back(frames);
+  return taken;
+}
+
+bool CEventFrameExport::takeFreeName() {
+  const std::string base = m_paperName;
+  for (int n = 2; n < 1000; ++n) {
+    m_paperName = base + "-" + std::to_string(n);
+    if (takenOutputs().empty()) return true;
+  }
+  m_paperName = base;
+  return false;
+}
+
+void CEventFrameExport::discardOutputs() {
+  m_queue.drain();
+  (void)m_queue.takeFailure();
+  m_gif.reset();  // an unfinished animation leaves no file
+  m_pending.reset();
+  std::error_code ec;
+  for (const std::string& f : m_madeFrames) fs::remove(f, ec);
+  m_madeFrames.clear();
+  // Only an empty folder goes: anything else put there meanwhile is not this run's.
+  if (!m_madeFolder.empty()) fs::remove(m_madeFolder, ec);
+  m_madeFolder.clear();
+  if (!m_madeGif.empty()) fs::remove(m_madeGif, ec);
+  m_madeGif.clear();
+}
+
 void CEventFrameExport::exportEventFrame(TPaper& paper, int64_t p, int64_t n) {
   if (!m_active) return;
   if (FExportIndex >= dueFrames(p, n, m_set.lengthSeconds, m_set.fps)) return;
@@ -183,7 +226,10 @@ void CEventFrameExport::writeSeriesImage(TPaper& paper) {
     if (m_pendingFailure.empty()) m_pendingFailure = "cannot write " + what + ": " + why;
   };
   std::error_code ec;
-  fs::create_directories(sub, ec);
+  if (m_madeFolder.empty() && !fs::exists(fs::symlink_status(sub, ec)) && fs::create_directories(sub, ec))
+    m_madeFolder = sub.string();
+  else
+    fs::create_directories(sub, ec);
   if (std::error_code isDir; !fs::is_directory(sub, isDir)) {
     failed(sub.string(), ec ? ec.message() : "not a folder");
     return;
@@ -198,6 +244,7 @@ void CEventFrameExport::writeSeriesImage(TPaper& paper) {
     return;
   }
   img->copyPixels(*merged);
+  m_madeFrames.push_back((sub / name).string());
   m_queue.push(std::move(img), (sub / name).string());
 }
 
@@ -250,7 +297,14 @@ TStatus CEventFrameExport::finishGIFExport() {
   if (!m_active || !m_set.gifAnimation || !m_gif) return m_gifStatus != ST_OK ? m_gifStatus : frames;
   TStatus st = m_gifStatus;
   if (st == ST_OK && m_pending) st = m_gif->addFrame(*m_pending, 200);
+  // The name was free when the playback began; a file that came meanwhile is not this
+  // export's to replace.
+  if (st == ST_OK && outputNameTaken(gifPath())) {
+    st = ST_WRITE_FAILED;
+    if (m_lastFrameFailure.empty()) m_lastFrameFailure = "cannot write " + gifPath() + ": " + std::strerror(EEXIST);
+  }
   if (st == ST_OK) st = m_gif->finish();
+  if (st == ST_OK) m_madeGif = gifPath();
   m_gif.reset();
   m_pending.reset();
   return st != ST_OK ? st : frames;

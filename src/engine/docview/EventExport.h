@@ -91,6 +91,15 @@ class CEventFrameExport {
   // "" otherwise.
   std::string gifOutput() const;
   std::string seriesOutput() const;
+  // Of gifOutput() and seriesOutput(), the names already taken by something this export
+  // did not make (a series folder that is there but empty is free).
+  std::vector<std::string> takenOutputs() const;
+  // Moves both outputs to the first free "<name>-N" (N from 2); false when none is
+  // free within reach.
+  bool takeFreeName();
+  // Takes back what this playback's export wrote: the frames, the series folder when it
+  // made it, the GIF (finished or not). A run that failed leaves no half of its export.
+  void discardOutputs();
 
  private:
   void writeSeriesImage(TPaper& paper);
@@ -104,7 +113,14 @@ class CEventFrameExport {
   TStatus m_gifStatus = ST_OK;
   std::string m_pendingFailure;    // the first frame of this playback not made or written
   std::string m_lastFrameFailure;  // what the last finishGIFExport found
+  // What this playback made, so that a failed run can take exactly that back.
+  std::vector<std::string> m_madeFrames;
+  std::string m_madeFolder, m_madeGif;
 };
+
+// Anything at all under that name, a dangling link too; a folder may be asked to be
+// empty instead.
+bool outputNameTaken(const std::string& path, bool emptyFolderIsFree = false);
 
 // A frame placed on the GIF's black bitmap: unscaled and centred when it fits, else
 // reduced (high quality) to the height or the width and centred the other way.

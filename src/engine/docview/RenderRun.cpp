@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <thread>
 
@@ -232,14 +233,7 @@ const char* const kStatisticsKeys[ecCount] = {
     "visibility.selection.walkants",           // 187
 };
 
-// Anything at all under that name, a dangling link too; a folder may be asked to be
-// empty instead.
-bool nameTaken(const std::string& path, bool emptyFolderIsFree = false) {
-  std::error_code ec;
-  const fs::file_status st = fs::symlink_status(path, ec);
-  if (ec || !fs::exists(st)) return false;
-  return !(emptyFolderIsFree && fs::is_directory(st) && fs::is_empty(path, ec) && !ec);
-}
+bool nameTaken(const std::string& path) { return outputNameTaken(path); }
 
 void sayTaken(const std::string& path, const std::string& evpath) {
   std::fprintf(stderr,
@@ -327,12 +321,8 @@ bool CRenderRun::outputsTaken(const std::string& evpath, const CEventFrameExport
       sayTaken(base + ext, evpath);
       taken = true;
     }
-  if (const std::string gif = exports.gifOutput(); !gif.empty() && nameTaken(gif)) {
-    sayTaken(gif, evpath);
-    taken = true;
-  }
-  if (const std::string frames = exports.seriesOutput(); !frames.empty() && nameTaken(frames, true)) {
-    sayTaken(frames, evpath);
+  for (const std::string& name : exports.takenOutputs()) {
+    sayTaken(name, evpath);
     taken = true;
   }
   return taken;
@@ -446,9 +436,13 @@ int32_t CRenderRun::endWith(TPaper& paper, const std::string& evpath, const TSta
     const std::string target = base + playedExt;
     if (samePath(target, evpath)) {
       // The input recording is never overwritten: without an output folder of its own
-      // the locked copy would land on it. Leaving the input as it was is no failure.
-      std::fprintf(stderr, "zelvane: %s is left as it was (the locked copy needs another output folder)\n",
+      // the locked copy would land on it. The copy is then not made, whatever the kind of
+      // recording, and the run says so in its code as for any copy not written.
+      std::fprintf(stderr,
+                   "zelvane: %s is left as it was: its locked copy is not written (it needs another output "
+                   "folder, -o)\n",
                    evpath.c_str());
+      rewritten = false;
     } else if (std::error_code ec; fs::exists(fs::symlink_status(target, ec))) {
       // A file of that name is not this run's: the user's own recording of the newer
       // kind, or anything else. It stays; the run says so and is not done.
@@ -484,6 +478,17 @@ void finishExport(CRenderRun& run, CEventFrameExport& exporter, const std::strin
   run.outputFailed(eventFile, "the exported frames");
 }
 
+// A run that fails, or ends by any other way than its end (an exception on its way
+// out), takes back the GIF and the frames it exported: only its status file says what
+// became of it.
+struct SExportOnFailure {
+  CRenderRun& run;
+  CEventFrameExport& exporter;
+  ~SExportOnFailure() {
+    if (run.code() == kRenderFailed || std::uncaught_exceptions() > 0) exporter.discardOutputs();
+  }
+};
+
 }  // namespace
 
 int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExportSettings* exportSettings) {
@@ -502,6 +507,7 @@ int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExp
     run.setOutputFolder(fs::absolute(fs::path(eventFile), ec).parent_path().string());
   }
   CEventFrameExport exporter(writeFramePng);
+  const SExportOnFailure discardOnFailure{run, exporter};
   CEventPlayer* pl = paperEventPlayer(paper);
   if (exportSettings) {
     // With no export folder of its own the animation and the series go where the run's
@@ -526,7 +532,6 @@ int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExp
   }
   if (r == epsError) {
     std::fprintf(stderr, "zelvane: %s: playback failed: %s\n", eventFile.c_str(), pl->faultText().c_str());
-    exporter.finishGIFExport();
     EndEventPlaying(paper, true);
     return run.renderQuit(eventFile, kRenderFailed);
   }
@@ -590,6 +595,7 @@ int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile, const SEvent
   ip.packet().EventReset();
 
   CEventFrameExport exporter(writeFramePng);
+  const SExportOnFailure discardOnFailure{run, exporter};
   if (exportSettings) {
     SEventExportSettings ex = *exportSettings;
     if (ex.path.empty()) ex.path = run.options().outputFolder;
@@ -608,7 +614,6 @@ int32_t runRenderWPE(CRenderRun& run, const std::string& eventFile, const SEvent
     more = ip.EventAnalyze(paper, stroke, window, inst, refresh);
     // A recording whose canvas cannot be made plays nothing at all.
     if (first && (!more || paper.getLayerCount() == 0)) {
-      exporter.finishGIFExport();
       return fail("the recording could not be played", kRenderFailed);
     }
     first = false;

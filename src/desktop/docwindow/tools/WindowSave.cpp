@@ -1,6 +1,7 @@
 // Saving the paper by its file name's kind, exporting layers, and copying a layer
 // to the clipboard.
 #include <QGuiApplication>
+#include <cerrno>
 #include <filesystem>
 
 #include "docfile/DocFile.h"
@@ -14,6 +15,7 @@
 #include "files/FileFormat.h"
 #include "files/ImageFiles.h"
 #include "platform/FileDialog.h"
+#include "platform/SafeFile.h"
 #include "profile/RecordingFiles.h"
 #include "text/fontTextEditor.h"
 #include "ui/MessageBox.h"
@@ -108,11 +110,18 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg) {
   std::string msg;
   bool ok = false, cancelled = false;
   auto statusText = [&](const char* what, TStatus st) {
+    // The system's reason first (a full disk), read before anything can change it.
+    const std::string why = writeFailureReason(errno);
+    if (!why.empty())
+      return QObject::tr("%1 could not be saved to %2: %3.")
+          .arg(QObject::tr(what), QString::fromStdString(path), QString::fromStdString(why))
+          .toStdString();
     return QObject::tr("%1 could not be saved to %2 (error %3).")
         .arg(QObject::tr(what), QString::fromStdString(path))
         .arg(int(st))
         .toStdString();
   };
+  errno = 0;
   switch (fileTypeOfExtension(path)) {
     case frmtWPB:
       msg = trStd("Pictures cannot be saved in this format: ") + path;
