@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
+#include <QLocalSocket>
+#include <QThread>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStatusTipEvent>
@@ -1258,11 +1260,20 @@ TEST_F(MainFormFixture, AHandedOverFileAnsweredAfterTheSenderGaveUpLeavesTheProg
     settle();
     return mrYes;
   };
+  // A second start that goes away (killed) while its file is in hand.
   std::thread sender([&] {
-    TSingleInstance second(dir.filePath(QStringLiteral("rt/zV6 Application")));
-    // Long enough for the hand-over itself on a loaded machine; the answer, held back
-    // until this start gave up, takes three times as long.
-    second.run({QString::fromStdString(path)}, 1500);
+    QLocalSocket s;
+    s.connectToServer(dir.filePath(QStringLiteral("rt/zV6 Application")));
+    if (s.waitForConnected(30000)) {
+      const QByteArray utf = QString::fromStdString(path).toUtf8();
+      QByteArray msg("QP");
+      for (int i = 0; i < 4; ++i) msg.append(char((utf.size() >> (8 * i)) & 0xFF));
+      s.write(msg + utf);
+      s.waitForBytesWritten(30000);
+      s.waitForReadyRead(30000);  // the answer to the query: the path is in hand then
+      QThread::msleep(100);
+      s.abort();
+    }
     senderDone = true;
   });
   spinUntilSet(senderDone);
