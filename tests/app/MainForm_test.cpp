@@ -1476,6 +1476,7 @@ TEST_F(MainFormFixture, ReturnAtAQuestionThatLosesWorkKeepsTheWork) {
   ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {2, 2}, {12, 10}, matNew, true));
   const int32_t undos = p.getUndoMngr()->getUndoCnt();
   ASSERT_GT(undos, 0);
+  form->updateActions();
   ASSERT_TRUE(form->action(57)->isEnabled());
   form->action(57)->trigger();
   EXPECT_EQ(p.getUndoMngr()->getUndoCnt(), undos);

@@ -321,7 +321,9 @@ TEST_F(QtCase, UntrustedFilesNeverCrashAndSaySoClearly) {
     EXPECT_EQ(m.count(), c.count < 0 ? 127 : c.count) << c.text;
     ASSERT_EQ(said.size(), 1u) << c.text;
     EXPECT_TRUE(said[0].contains(QStringLiteral("(err=%1)").arg(c.code))) << said[0].toStdString();
-    if (c.code == kShortCutReadErrors) EXPECT_TRUE(said[0].contains(QStringLiteral("line 1: "))) << said[0].toStdString();
+    if (c.code == kShortCutReadErrors) {
+      EXPECT_TRUE(said[0].contains(QStringLiteral("line 1: "))) << said[0].toStdString();
+    }
   }
   // The file as the program writes it, one entry a line, with one line damaged in the
   // middle: the others, before and after it, are read, and the message names that line.
@@ -337,7 +339,7 @@ TEST_F(QtCase, UntrustedFilesNeverCrashAndSaySoClearly) {
     CShortCutMngr m;
     m.ui.warn = [&](const QString& t) { said.push_back(t); };
     EXPECT_EQ(m.load(path), kShortCutReadErrors);
-    ASSERT_EQ(m.count(), 3);
+    ASSERT_EQ(m.count(), 3) << (said.empty() ? std::string() : said[0].toStdString());
     for (uint16_t cmd : {16, 21, 48}) EXPECT_NE(m.getObjByCommand(cmd), nullptr) << cmd;
     EXPECT_EQ(m.getObjByCommand(18), nullptr);
     ASSERT_EQ(said.size(), 1u);

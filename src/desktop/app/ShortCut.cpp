@@ -1001,8 +1001,7 @@ int32_t CShortCutMngr::ReadShortCutFile(const std::string& path) {
     const QByteArray line = lines[i].trimmed();
     if (!line.startsWith("<ShortCut")) continue;
     QXmlStreamReader one(line);
-    if (!one.readNextStartElement() || one.name() != QLatin1String("ShortCut") ||
-        (one.readNext(), one.hasError())) {
+    if (!one.readNextStartElement() || one.name() != QLatin1String("ShortCut")) {
       FReadFaults << QObject::tr("line %1: %2").arg(i + 1).arg(one.errorString());
       continue;
     }

@@ -159,7 +159,7 @@ void TWindowPlayback::keepOthersFiles(const SEventExportSettings& ex, bool locke
     for (const std::string& o : {m_export.gifOutput(), m_export.seriesOutput()})
       if (!o.empty()) moved += (moved.empty() ? "" : ", ") + std::filesystem::path(o).filename().string();
     std::string ask = trStd("Export as %1 instead? No plays the recording without exporting.");
-    ask.replace(ask.find("%1"), 2, moved);
+    if (const size_t at = ask.find("%1"); at != std::string::npos) ask.replace(at, 2, moved);
     question += ask;
   } else {
     question += trStd("The recording plays without exporting.");
