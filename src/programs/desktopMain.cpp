@@ -68,8 +68,9 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
     toOpen.clear();
     for (const QString& f : instance.unhanded()) toOpen.push_back(f.toStdString());
   } else if (handOver == -2) {
-    std::fprintf(stderr, "zelvane: another Zelvane holds this display; this one runs beside it and leaves "
-                         "the settings as they are\n");
+    std::fprintf(stderr,
+                 "zelvane: another Zelvane holds this display; this one runs beside it and leaves "
+                 "the settings as they are\n");
   }
 
   CIniSettingsStore store(CIniSettingsStore::defaultPath());

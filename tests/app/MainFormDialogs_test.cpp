@@ -11,14 +11,14 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 
-#include "profile/AppProfile.h"
+#include "../docwindow/replayKit.h"
+#include "../ui/QtTestApp.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
-#include "profile/SettingsStore.h"
 #include "app/dialogs/LayerDialogs.h"
 #include "app/dialogs/NewDocumentDialog.h"
 #include "app/dialogs/PreferencesDialog.h"
@@ -26,19 +26,19 @@
 #include "app/dialogs/SizeDialogs.h"
 #include "app/dialogs/SmallDialogs.h"
 #include "brush/Pattern.h"
+#include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/Clipboard.h"
-#include "document/Paper.h"
 #include "panels/colour/DlgTone.h"
 #include "panels/colour/DlgValue.h"
 #include "panels/colour/ToneListView.h"
 #include "pixels/mask2.h"
 #include "platform/FileDialog.h"
 #include "platform/SafeFile.h"
+#include "profile/AppProfile.h"
+#include "profile/SettingsStore.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/panels/DocPanels.h"
-#include "../docwindow/replayKit.h"
-#include "../ui/QtTestApp.h"
 
 namespace zvt_app_MainFormDialogs_test {
 
@@ -486,7 +486,8 @@ TEST_F(DialogCommands, AFailedSaveSaysTheSystemsReason) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   form->fileDialog = nullptr;
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("the file would be larger than the system allows"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("the file would be larger than the system allows"), std::string::npos)
+      << errors[0];
   EXPECT_EQ(errors[0].find("error 8"), std::string::npos) << errors[0];
   EXPECT_FALSE(QFile::exists(QString::fromStdString(chooser.answer)));
 }

@@ -1356,7 +1356,8 @@ TEST_F(Menus, EachCloudsCommandRepeatsItselfWithTheCurrentColours) {
   run(180);
   const uint32_t second = colour();
   ASSERT_NE(second, 0x204060u);  // the second blends, so it differs from the first below
-  EXPECT_TRUE(repeatCaption().startsWith(QStringLiteral("&Repeat Clouds in Colour"))) << repeatCaption().toStdString();
+  EXPECT_TRUE(repeatCaption().startsWith(QStringLiteral("&Repeat Clouds in Colour")))
+      << repeatCaption().toStdString();
   ASSERT_TRUE(w.Undo(ut));
   ASSERT_EQ(colour(), filled);
   run(160);
@@ -1365,7 +1366,8 @@ TEST_F(Menus, EachCloudsCommandRepeatsItselfWithTheCurrentColours) {
 
   run(179);
   EXPECT_EQ(colour(), 0x204060u);
-  EXPECT_EQ(repeatCaption().section(QLatin1Char(0x09), 0, 0), QStringLiteral("&Repeat Clouds")) << repeatCaption().toStdString();
+  EXPECT_EQ(repeatCaption().section(QLatin1Char(0x09), 0, 0), QStringLiteral("&Repeat Clouds"))
+      << repeatCaption().toStdString();
   // Repeat takes the colours of now, not those the last run took.
   toolColours(0x608020u);
   run(160);

@@ -2,65 +2,66 @@
 // recent-files list, the status bar, the window commands, the about box and a look at
 // its chrome. To make a new reference picture on purpose:
 //   ZV_UPDATE_REFERENCE=1 ./MainForm_test --gtest_filter='*Chrome*'
+#include "app/MainForm.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
-#include <QLocalSocket>
-#include <QThread>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QStatusTipEvent>
-#include <QUrl>
 #include <QFont>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QStyle>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusTipEvent>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolBar>
+#include <QThread>
 #include <QTimer>
+#include <QToolBar>
+#include <QUrl>
 #include <atomic>
 #include <cstdlib>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
+#include "../ui/QtTestApp.h"
+#include "ReferencePicture.h"
 #include "app/AboutBox.h"
-#include "profile/AppProfile.h"
 #include "app/Cursors.h"
 #include "app/MainCommands.h"
-#include "app/MainForm.h"
 #include "app/OpenDocument.h"
 #include "app/RecentFiles.h"
-#include "profile/SettingsStore.h"
 #include "app/SingleInstance.h"
 #include "app/StatusText.h"
 #include "app/VersionCheck.h"
-#include "docwindow/DrawWindow.h"
 #include "docfile/DocFile.h"
 #include "document/Paper.h"
+#include "docwindow/DrawWindow.h"
 #include "files/ImageFiles.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 #include "platform/zvConfig.h"
+#include "profile/AppProfile.h"
+#include "profile/SettingsStore.h"
+#include "toolwindow/DockView.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/presets/PresetFiles.h"
-#include "toolwindow/DockView.h"
 #include "ui/DockFloat.h"
 #include "ui/MessageBox.h"
-#include "ReferencePicture.h"
-#include "../ui/QtTestApp.h"
 
 namespace zvt_app_MainForm_test {
 

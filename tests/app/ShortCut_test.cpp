@@ -303,12 +303,14 @@ TEST_F(QtCase, UntrustedFilesNeverCrashAndSaySoClearly) {
        "<ShortCut Command=\"21\" Key=\"83\" Shift=\"maybe\" Ctrl=\"true\" Alt=\"false\"/>"
        "<ShortCut Command=\"21\" Key=\"83\" Ctrl=\"true\" Alt=\"false\"/>"
        "<ShortCut Command=\"22\" Key=\"17\" Shift=\"false\" Ctrl=\"false\" Alt=\"false\"/>"
-       "<Other/><ShortCut Command=\"48\" Key=\"90\" Shift=\"false\" Ctrl=\"true\" Alt=\"false\"/></ShortCuts>",
+       "<Other/><ShortCut Command=\"48\" Key=\"90\" Shift=\"false\" Ctrl=\"true\" "
+       "Alt=\"false\"/></ShortCuts>",
        kShortCutReadErrors, 2},
       // Damaged after an entry: the entry is kept, the line named.
       {"<ShortCuts><ShortCut Command=\"16\" Key=\"78\" Shift=\"false\" Ctrl=\"true\" Alt=\"false\"/><broken",
        kShortCutReadErrors, 1},
-      {"<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><ShortCuts><ShortCut Command=\"&e;\" Key=\"1\" "
+      {"<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><ShortCuts><ShortCut Command=\"&e;\" "
+       "Key=\"1\" "
        "Shift=\"false\" Ctrl=\"false\" Alt=\"false\"/></ShortCuts>",
        kShortCutReadFailed, -1},
   };

@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <atomic>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "../ui/QtTestApp.h"
 

@@ -110,7 +110,8 @@ TEST(EventExport, DiscardTakesBackOnlyWhatTheExportMade) {
     ex.discardOutputs();
     EXPECT_FALSE(fs::exists(dir / "rec.gif"));
     EXPECT_EQ(fs::exists(dir / "rec"), r.folderStays);
-    for (const char* f : {"001.png", "002.png", "003.png", "004.png"}) EXPECT_FALSE(fs::exists(dir / "rec" / f)) << f;
+    for (const char* f : {"001.png", "002.png", "003.png", "004.png"})
+      EXPECT_FALSE(fs::exists(dir / "rec" / f)) << f;
     EXPECT_EQ(fs::exists(dir / "rec" / "notes.txt"), r.strangerInside);
   }
   fs::remove_all(root);

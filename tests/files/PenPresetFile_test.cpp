@@ -269,7 +269,8 @@ TEST(PresetInstall, TheUsersCopyIsWritableWhateverTheInstallsMode) {
   const std::string shipped = t / "app_preset", home = t / "home_preset";
   fs::create_directories(shipped);
   std::ofstream(shipped + "/default.pmt") << "english";
-  fs::permissions(shipped + "/default.pmt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(shipped + "/default.pmt",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   ASSERT_TRUE(InstallPresetFile(home, shipped, "default.pmt"));
   EXPECT_EQ(bytesOf(home + "/default.pmt"), "english");
   const fs::perms p = fs::status(home + "/default.pmt").permissions();

@@ -1,6 +1,5 @@
 // The File and Edit menus, and the tests the menu handlers share.
 #include "app/MainFormMenus.h"
-#include "ui/ShownText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,9 +16,9 @@
 #include "app/dialogs/SmallDialogs.h"
 #include "dialogs/filters/FilterDialog.h"
 #include "docfile/DocFile.h"
-#include "docview/RecordExport.h"
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
+#include "docview/RecordExport.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/Clipboard.h"
 #include "files/FileFormat.h"
@@ -31,6 +30,7 @@
 #include "toolwindow/ToolForm.h"
 #include "ui/MessageBox.h"
 #include "ui/Printer.h"
+#include "ui/ShownText.h"
 
 namespace zv {
 namespace menus {
@@ -518,7 +518,8 @@ void TMainForm::connectFileEditCommands() {
     if (!w || !w->canChangeView()) return;
     w->dragMoveObjectExecute();
     if (w->isStrokingNow() || w->isEventPlaying()) return;
-    if (confirm(trStd("Clear the whole undo history? It cannot be undone."), mbYes | mbNo | mbYesLosesWork) != mrYes)
+    if (confirm(trStd("Clear the whole undo history? It cannot be undone."), mbYes | mbNo | mbYesLosesWork) !=
+        mrYes)
       return;
     w->Paper()->disposeUndoAll();
   });

@@ -1,9 +1,7 @@
 #include "app/OpenDocument.h"
-#include "ui/ShownText.h"
 
 #include <QApplication>
 #include <QTimer>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -30,6 +28,7 @@
 #include "profile/AppProfile.h"
 #include "profile/RecordingFiles.h"
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 
 namespace zv {
 

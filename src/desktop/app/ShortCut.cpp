@@ -937,8 +937,8 @@ int CShortCutMngr::readShortCutElement(const QXmlStreamAttributes& a) {
   uint16_t cmd = 0, key = 0;
   bool shift = false, ctrl = false, alt = false;
   if (!parseU16(a.value(QLatin1String("Command")), cmd) || !parseU16(a.value(QLatin1String("Key")), key) ||
-      !parseBool(a.value(QLatin1String("Shift")), shift) || !parseBool(a.value(QLatin1String("Ctrl")), ctrl) ||
-      !parseBool(a.value(QLatin1String("Alt")), alt))
+      !parseBool(a.value(QLatin1String("Shift")), shift) ||
+      !parseBool(a.value(QLatin1String("Ctrl")), ctrl) || !parseBool(a.value(QLatin1String("Alt")), alt))
     return 0;
   if (count() >= kMaxEntries) return -1;
   setData(count(), smOther, sbOther, cmd, key, shift, ctrl, alt);
@@ -1076,7 +1076,8 @@ int32_t CShortCutMngr::readWithWarnings(const std::string& path) {
     QString text = QStringLiteral("%1 (err=%2)").arg(what).arg(code);
     // Which lines, so that the file can be mended; the entries of the others stay.
     if (!FReadFaults.isEmpty())
-      text += QStringLiteral("\n") + QString::fromStdString(path) + QStringLiteral("\n") + FReadFaults.join('\n');
+      text +=
+          QStringLiteral("\n") + QString::fromStdString(path) + QStringLiteral("\n") + FReadFaults.join('\n');
     ui.warn(text);
   };
   if (r == kShortCutReadFailed) {

@@ -81,8 +81,8 @@ bool TDrawWindow::eventStopRecording(bool msg) {
   if (!isEventRecording()) return true;
   if (msg) {
     // What is painted after a stop is never recorded: Return keeps the recording going.
-    if (ConfirmBox(trStd("Recording ends here and cannot be continued afterwards."), mbOK | mbCancel, mbCancel) !=
-        mrOk)
+    if (ConfirmBox(trStd("Recording ends here and cannot be continued afterwards."), mbOK | mbCancel,
+                   mbCancel) != mrOk)
       return false;
     if (ConfirmBox(trStd("Save the record so far?"), mbYes | mbNo) == mrYes && saveEvents) saveEvents(*this);
   }

@@ -301,7 +301,8 @@ TStatus CEventFrameExport::finishGIFExport() {
   // export's to replace.
   if (st == ST_OK && outputNameTaken(gifPath())) {
     st = ST_WRITE_FAILED;
-    if (m_lastFrameFailure.empty()) m_lastFrameFailure = "cannot write " + gifPath() + ": " + std::strerror(EEXIST);
+    if (m_lastFrameFailure.empty())
+      m_lastFrameFailure = "cannot write " + gifPath() + ": " + std::strerror(EEXIST);
   }
   if (st == ST_OK) st = m_gif->finish();
   if (st == ST_OK) m_madeGif = gifPath();

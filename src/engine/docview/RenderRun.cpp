@@ -233,7 +233,9 @@ const char* const kStatisticsKeys[ecCount] = {
     "visibility.selection.walkants",           // 187
 };
 
-bool nameTaken(const std::string& path) { return outputNameTaken(path); }
+bool nameTaken(const std::string& path) {
+  return outputNameTaken(path);
+}
 
 void sayTaken(const std::string& path, const std::string& evpath) {
   std::fprintf(stderr,

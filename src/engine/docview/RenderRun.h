@@ -63,8 +63,9 @@ class CRenderRun {
 
   // After the playback: the requested pictures and statistics, then (render mode, not
   // viewer mode) the locked rewrite of the recording. 8 when everything was written, 9
-  // when the rewrite failed or was left out (it would have replaced the played file), 10 when a picture, the statistics or an earlier output (see
-  // outputFailed) could not be written; each failure is said on stderr with its reason.
+  // when the rewrite failed or was left out (it would have replaced the played file), 10
+  // when a picture, the statistics or an earlier output (see outputFailed) could not be
+  // written; each failure is said on stderr with its reason.
   int32_t renderEventEnd(TPaper& paper, const std::string& evpath, const TStatCodeCount& counts,
                          const std::string& playedExt, int32_t playedVersion, int32_t playedFlags);
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "files/FileText.h"
-#include "files/PenPresetFile.h"
 #include "files/ImageChunk.h"
+#include "files/PenPresetFile.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 #include "platform/Texts.h"

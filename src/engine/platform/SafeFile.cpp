@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "docfile/DocFile.h"
-#include "ui/ShownText.h"
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "docview/LayerExport.h"
@@ -19,6 +18,7 @@
 #include "profile/RecordingFiles.h"
 #include "text/fontTextEditor.h"
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 
 namespace zv {
 namespace fs = std::filesystem;
