@@ -53,18 +53,31 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   QStringList files;
   for (const std::string& f : cfg.files) files << QString::fromStdString(f);
   TSingleInstance instance;
+  instance.onBusy = [] {
+    std::fprintf(stderr, "zelvane: the running program is busy; its files are handed over once it is done\n");
+  };
   std::vector<std::string> toOpen = cfg.files;
-  if (instance.run(files) == 1) {
+  const int handOver = instance.run(files);
+  // Beside a running program this one is a second program: the profile is the first's,
+  // and this one leaves it as it is when it quits.
+  const bool secondProgram = handOver == -2 || handOver == 1;
+  if (handOver == 1) {
     if (instance.unhanded().isEmpty()) return 0;  // the running instance has the files
     // It went away part-way: what it did not take opens here.
     std::fprintf(stderr, "zelvane: the running instance did not take every file; opening the rest here\n");
     toOpen.clear();
     for (const QString& f : instance.unhanded()) toOpen.push_back(f.toStdString());
+  } else if (handOver == -2) {
+    std::fprintf(stderr,
+                 "zelvane: another Zelvane holds this display; this one runs beside it and leaves "
+                 "the settings as they are\n");
   }
 
   CIniSettingsStore store(CIniSettingsStore::defaultPath());
-  if (store.wasDamaged()) ShowWarningBox(store.damageText());
+  if (secondProgram) store.keepFileAsItIs();
   LoadAppProfile(AppProfile(), store, profileEnvironment());
+  // After the load: the values it could not read are named with the damaged lines.
+  if (const std::string said = store.damageText(); !said.empty()) ShowWarningBox(said);
   applyProfileToEngine(AppProfile());
   FontWindowSettingsFromProfile(AppProfile());
 
@@ -81,6 +94,7 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   form.show();
   const int rc = app.exec();
   FontWindowSettingsToProfile(AppProfile());
+  if (secondProgram) return rc;
   if (!SaveAppProfile(AppProfile(), store) || !store.flush())
     std::fprintf(stderr, "zelvane: the profile could not be saved to %s\n",
                  CIniSettingsStore::defaultPath().c_str());

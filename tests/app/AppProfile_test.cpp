@@ -308,6 +308,47 @@ TEST(AppProfileIni, OneBadLineKeepsTheRestAndNamesWhatWasSetAside) {
   EXPECT_EQ(again.damageText(), "");
 }
 
+// A value whose line reads but whose value does not (a number of no digits, odd hex)
+// takes its default and is named in the warning; the others are read.
+TEST(AppProfileIni, AValueThatCannotBeReadIsNamed) {
+  CoreAppIfNone app;
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("Zelvane/Zelvane.ini").toStdString();
+  {
+    CIniSettingsStore s(file);
+    CAppProfile p;
+    LoadAppProfile(p, s, env());
+    p.undoMax = 42;
+    p.AnimationFPS = 12;
+    ASSERT_TRUE(SaveAppProfile(p, s));
+    ASSERT_TRUE(s.flush());
+  }
+  std::stringstream whole;
+  whole << std::ifstream(file, std::ios::binary).rdbuf();
+  std::string text = whole.str();
+  const size_t at = text.find("AnimationFPS=dword:");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, std::string("AnimationFPS=dword:0000000c").size(), "AnimationFPS=dword:zz");
+  { std::ofstream(file, std::ios::binary | std::ios::trunc) << text; }
+  CIniSettingsStore s(file);
+  CAppProfile p;
+  LoadAppProfile(p, s, env());
+  EXPECT_EQ(p.undoMax, 42);
+  EXPECT_EQ(p.AnimationFPS, 8);  // the default
+  EXPECT_FALSE(s.wasDamaged());
+  const std::string told = s.damageText();
+  EXPECT_NE(told.find("AnimationFPS=dword:zz"), std::string::npos) << told;
+  EXPECT_EQ(told.find("undoMax"), std::string::npos) << told;
+  // A second program beside the running one reads the same file but leaves it as it is.
+  s.keepFileAsItIs();
+  p.undoMax = 7;
+  ASSERT_TRUE(SaveAppProfile(p, s));
+  ASSERT_TRUE(s.flush());
+  std::stringstream after;
+  after << std::ifstream(file, std::ios::binary).rdbuf();
+  EXPECT_EQ(after.str(), text);
+}
+
 // Whatever Qt's reader passes over in silence is set aside and said as a damaged line
 // is: random bytes in the profile's place, and text lines that are no value the store
 // writes. The user's file is kept beside byte for byte; the defaults apply.

@@ -147,6 +147,8 @@ TEST_F(Dialogs, NewDocumentPresetsAndOrientation) {
   for (auto& info : profile.FPresetPaperSizeInfo) info.dpi = 150;
   TFormNew f(profile);
   EXPECT_EQ(f.SelectedRow(), 2);  // no stored row: user slot 1
+  // The painter's own slots say what they are: "1" alone read as a size of 1.
+  EXPECT_EQ(f.CmbType->currentText(), QStringLiteral("User 1"));
   f.SelectRow(20);
   EXPECT_FLOAT_EQ(f.NumWidth.value(), 297);
   EXPECT_FLOAT_EQ(f.NumHeight.value(), 210);
@@ -783,8 +785,10 @@ TEST_F(Dialogs, EventExportEnablingAndRanges) {
   EXPECT_EQ(profile.AnimationFPS, 25);
   EXPECT_EQ(profile.AnimationLength, 1);
   EXPECT_EQ(profile.ExportPath, "/home/painter/exports");
+  // The form shown as a recording opens can be cancelled too (it then plays without
+  // exporting).
   TFormEventExport open(profile, true);
-  EXPECT_TRUE(open.ButtonCancel->isHidden());
+  EXPECT_FALSE(open.ButtonCancel->isHidden());
 }
 
 TEST_F(Dialogs, MaxSizeAndLogCount) {

@@ -1,6 +1,7 @@
 // The main window's dialog commands end to end: each opens its dialog (answered here
 // for the user) and the answer reaches the document as a recorded, undoable command.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QAction>
 #include <QApplication>
@@ -10,14 +11,14 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 
-#include "profile/AppProfile.h"
+#include "../docwindow/replayKit.h"
+#include "../ui/QtTestApp.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
-#include "profile/SettingsStore.h"
 #include "app/dialogs/LayerDialogs.h"
 #include "app/dialogs/NewDocumentDialog.h"
 #include "app/dialogs/PreferencesDialog.h"
@@ -25,18 +26,19 @@
 #include "app/dialogs/SizeDialogs.h"
 #include "app/dialogs/SmallDialogs.h"
 #include "brush/Pattern.h"
+#include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/Clipboard.h"
-#include "document/Paper.h"
 #include "panels/colour/DlgTone.h"
 #include "panels/colour/DlgValue.h"
 #include "panels/colour/ToneListView.h"
 #include "pixels/mask2.h"
 #include "platform/FileDialog.h"
+#include "platform/SafeFile.h"
+#include "profile/AppProfile.h"
+#include "profile/SettingsStore.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/panels/DocPanels.h"
-#include "../docwindow/replayKit.h"
-#include "../ui/QtTestApp.h"
 
 namespace zvt_app_MainFormDialogs_test {
 
@@ -457,6 +459,37 @@ TEST_F(DialogCommands, SaveAsWritesByTheNamesKind) {
   EXPECT_EQ(errors.size(), 1u);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(chooser.answer)));
   form->fileDialog = nullptr;
+}
+
+// A save the system refuses says the system's reason, not a bare status number: under a
+// file-size limit the document's save names the limit, and the file is not there.
+TEST_F(DialogCommands, AFailedSaveSaysTheSystemsReason) {
+  struct Chooser : IFileDialog {
+    std::string answer;
+    bool execFileDialog(int, const std::string&, std::string& chosen) override {
+      chosen = answer;
+      return true;
+    }
+  } chooser;
+  std::vector<std::string> errors;
+  form->fileDialog = &chooser;
+  form->error = [&](const std::string& t) { errors.push_back(t); };
+  QTemporaryDir dir;
+  chooser.answer = dir.filePath(QStringLiteral("doc.zvi")).toStdString();
+  ignoreFileSizeSignal();
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 512;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  run(cmdFileSaveAs);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  form->fileDialog = nullptr;
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("the file would be larger than the system allows"), std::string::npos)
+      << errors[0];
+  EXPECT_EQ(errors[0].find("error 8"), std::string::npos) << errors[0];
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(chooser.answer)));
 }
 
 }  // namespace zvt_app_MainFormDialogs_test

@@ -1206,7 +1206,7 @@ TEST_F(Menus, TheFilterRepeatNamesTheLastFilterAndRunsIt) {
   form->updateActions();
   EXPECT_TRUE(form->action(160)->isEnabled());
   EXPECT_NE(form->action(160)->text(), before);
-  EXPECT_TRUE(form->action(160)->text().startsWith(QStringLiteral("Negative(&L)")));
+  EXPECT_TRUE(form->action(160)->text().startsWith(QStringLiteral("&Repeat Negative")));
   run(160);  // twice negative: the colour is back
   w.Paper()->makeMergedImage();
   EXPECT_EQ(w.Paper()->GetMergedImage(0)->getColor(3, 3) & 0xFFFFFFu, 0x102030u);
@@ -1356,7 +1356,8 @@ TEST_F(Menus, EachCloudsCommandRepeatsItselfWithTheCurrentColours) {
   run(180);
   const uint32_t second = colour();
   ASSERT_NE(second, 0x204060u);  // the second blends, so it differs from the first below
-  EXPECT_TRUE(repeatCaption().startsWith(QStringLiteral("Clouds in colour(&L)"))) << repeatCaption().toStdString();
+  EXPECT_TRUE(repeatCaption().startsWith(QStringLiteral("&Repeat Clouds in Colour")))
+      << repeatCaption().toStdString();
   ASSERT_TRUE(w.Undo(ut));
   ASSERT_EQ(colour(), filled);
   run(160);
@@ -1365,7 +1366,8 @@ TEST_F(Menus, EachCloudsCommandRepeatsItselfWithTheCurrentColours) {
 
   run(179);
   EXPECT_EQ(colour(), 0x204060u);
-  EXPECT_TRUE(repeatCaption().startsWith(QStringLiteral("Clouds(&L)"))) << repeatCaption().toStdString();
+  EXPECT_EQ(repeatCaption().section(QLatin1Char(0x09), 0, 0), QStringLiteral("&Repeat Clouds"))
+      << repeatCaption().toStdString();
   // Repeat takes the colours of now, not those the last run took.
   toolColours(0x608020u);
   run(160);
@@ -1405,7 +1407,7 @@ TEST_F(Menus, TheFloorCommandOpensItsTextureDialog) {
   w.Paper()->makeMergedImage();
   EXPECT_NE(w.Paper()->GetMergedImage(0)->getColor(20, 5), before);
   form->updateActions();
-  EXPECT_TRUE(form->action(160)->text().startsWith(QStringLiteral("Floor(&L)")));
+  EXPECT_TRUE(form->action(160)->text().startsWith(QStringLiteral("&Repeat Floor")));
 }
 
 // The gradient map, the custom 5 x 5 matrix and the textured floor open their own

@@ -2,63 +2,66 @@
 // recent-files list, the status bar, the window commands, the about box and a look at
 // its chrome. To make a new reference picture on purpose:
 //   ZV_UPDATE_REFERENCE=1 ./MainForm_test --gtest_filter='*Chrome*'
+#include "app/MainForm.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QStatusTipEvent>
-#include <QUrl>
 #include <QFont>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QStyle>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusTipEvent>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolBar>
+#include <QThread>
 #include <QTimer>
+#include <QToolBar>
+#include <QUrl>
 #include <atomic>
 #include <cstdlib>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
+#include "../ui/QtTestApp.h"
+#include "ReferencePicture.h"
 #include "app/AboutBox.h"
-#include "profile/AppProfile.h"
 #include "app/Cursors.h"
 #include "app/MainCommands.h"
-#include "app/MainForm.h"
 #include "app/OpenDocument.h"
 #include "app/RecentFiles.h"
-#include "profile/SettingsStore.h"
 #include "app/SingleInstance.h"
 #include "app/StatusText.h"
 #include "app/VersionCheck.h"
-#include "docwindow/DrawWindow.h"
 #include "docfile/DocFile.h"
 #include "document/Paper.h"
+#include "docwindow/DrawWindow.h"
 #include "files/ImageFiles.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 #include "platform/zvConfig.h"
+#include "profile/AppProfile.h"
+#include "profile/SettingsStore.h"
+#include "toolwindow/DockView.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/presets/PresetFiles.h"
-#include "toolwindow/DockView.h"
 #include "ui/DockFloat.h"
 #include "ui/MessageBox.h"
-#include "ReferencePicture.h"
-#include "../ui/QtTestApp.h"
 
 namespace zvt_app_MainForm_test {
 
@@ -1258,11 +1261,20 @@ TEST_F(MainFormFixture, AHandedOverFileAnsweredAfterTheSenderGaveUpLeavesTheProg
     settle();
     return mrYes;
   };
+  // A second start that goes away (killed) while its file is in hand.
   std::thread sender([&] {
-    TSingleInstance second(dir.filePath(QStringLiteral("rt/zV6 Application")));
-    // Long enough for the hand-over itself on a loaded machine; the answer, held back
-    // until this start gave up, takes three times as long.
-    second.run({QString::fromStdString(path)}, 1500);
+    QLocalSocket s;
+    s.connectToServer(dir.filePath(QStringLiteral("rt/zV6 Application")));
+    if (s.waitForConnected(30000)) {
+      const QByteArray utf = QString::fromStdString(path).toUtf8();
+      QByteArray msg("QP");
+      for (int i = 0; i < 4; ++i) msg.append(char((utf.size() >> (8 * i)) & 0xFF));
+      s.write(msg + utf);
+      s.waitForBytesWritten(30000);
+      s.waitForReadyRead(30000);  // the answer to the query: the path is in hand then
+      QThread::msleep(100);
+      s.abort();
+    }
     senderDone = true;
   });
   spinUntilSet(senderDone);
@@ -1437,6 +1449,41 @@ TEST_F(MainFormFixture, APressOutsideTheAboutBoxClosesIt) {
   const bool result = ExecAboutBox(profile, nullptr, form.get());
   EXPECT_TRUE(pressed);
   EXPECT_TRUE(result);
+}
+
+// A question whose Yes throws work away is answered No by a hurried Return: the
+// document opened again over its changes, and the whole undo history, stay.
+TEST_F(MainFormFixture, ReturnAtAQuestionThatLosesWorkKeepsTheWork) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  const std::string path = pngFile(dir, "kept.png", 24, 18);
+  TDrawWindow* a = form->openFile(path);
+  ASSERT_NE(a, nullptr);
+  a->setModified(true);
+  form->confirm = [](const std::string& t, uint16_t b) { return ConfirmBox(t, b); };
+  QStringList asked;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      asked << box->text();
+      QTest::keyClick(box, Qt::Key_Return);
+    }
+  });
+  poll.start(10);
+  EXPECT_EQ(form->openFile(path), a);
+  ASSERT_EQ(form->documentWindows().size(), 1u);
+  EXPECT_TRUE(form->AC()->Paper()->Modified());
+  TPaper& p = *form->AC()->Paper();
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {2, 2}, {12, 10}, matNew, true));
+  const int32_t undos = p.getUndoMngr()->getUndoCnt();
+  ASSERT_GT(undos, 0);
+  form->updateActions();
+  ASSERT_TRUE(form->action(57)->isEnabled());
+  form->action(57)->trigger();
+  EXPECT_EQ(p.getUndoMngr()->getUndoCnt(), undos);
+  poll.stop();
+  ASSERT_EQ(asked.size(), 2) << asked.join("|").toStdString();
+  EXPECT_TRUE(asked[0].startsWith("Discard the changes")) << asked[0].toStdString();
 }
 
 }  // namespace

@@ -365,13 +365,14 @@ TEST(OpenDocument, WindowPlaybackSaysAFramesFolderItCannotWrite) {
   const fs::path dir = tmp.path().toStdString();
   const std::string rec = makeRecording(dir);
   ASSERT_FALSE(rec.empty());
-  std::ofstream(dir / "rec") << "mine";
   TStroke pen;
   TDrawWindow w(pen);
   ASSERT_TRUE(openWithExports(w, rec, [](CAppProfile& p) {
     p.AnimationLength = 1;
     p.AnimationFPS = 4;
   }));
+  // The name was free at the open; the file that takes it comes before the first frame.
+  std::ofstream(dir / "rec") << "mine";
   TWindowPlayback* play = w.playback();
   ASSERT_NE(play, nullptr);
   play->showReport = [](const TEventReportParam&) {};
@@ -412,7 +413,6 @@ TEST(OpenDocument, OpeningARecordingAsksBeforeExportingAnything) {
     wroteBefore = fs::exists(dir / "rec.gif") || fs::exists(dir / "rec");
     QTest::qWait(100);  // the playback's timer runs meanwhile: it must not play yet
     wroteBefore = wroteBefore || fs::exists(dir / "rec.gif") || fs::exists(dir / "rec");
-    EXPECT_TRUE(d->ButtonCancel->isHidden());  // the open form: OK only
     for (QCheckBox* c : {d->ChkSerialImages, d->ChkGIFAnimation})  // on their boxes
       QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(7, c->height() / 2));
     QTest::mouseClick(d->ButtonOK, Qt::LeftButton);
@@ -438,6 +438,113 @@ TEST(OpenDocument, OpeningARecordingAsksBeforeExportingAnything) {
   EXPECT_FALSE(fs::exists(dir / "rec.gif"));
   EXPECT_FALSE(fs::exists(dir / "rec"));
   EXPECT_EQ(folders, 0);
+}
+
+// The open form can be cancelled: Escape, as Cancel, plays the recording and exports
+// nothing, and leaves the profile's choice as it was.
+TEST(OpenDocument, EscapeAtTheExportDialogPlaysWithoutExporting) {
+  app();
+  QTemporaryDir tmp;
+  const fs::path dir = tmp.path().toStdString();
+  const std::string rec = makeRecording(dir);
+  ASSERT_FALSE(rec.empty());
+  for (const char* how : {"escape", "cancel"}) {
+    SCOPED_TRACE(how);
+    CAppProfile& p = AppProfile();
+    const CAppProfile saved = p;
+    p.ExportGIFAnimation = p.ExportSerialImages = true;
+    p.ExportPath.clear();
+    p.ShowDialogOnOpenEvent = true;
+    p.eventWait = 0;
+    int shown = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<TFormEventExport*>(QApplication::activeModalWidget());
+      if (!d) return;
+      poll.stop();
+      ++shown;
+      if (std::string(how) == "escape")
+        QTest::keyClick(d, Qt::Key_Escape);
+      else
+        QTest::mouseClick(d->ButtonCancel, Qt::LeftButton);
+    });
+    poll.start(10);
+    TStroke pen;
+    TDrawWindow w(pen);
+    const bool opened = openDocumentFile(w, rec);
+    const CAppProfile after = p;
+    p = saved;
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(after.ExportGIFAnimation && after.ExportSerialImages);
+    TWindowPlayback* play = w.playback();
+    ASSERT_NE(play, nullptr);
+    play->showReport = [](const TEventReportParam&) {};
+    int folders = 0;
+    play->showExportFolder = [&](const std::string&) { ++folders; };
+    for (int i = 0; i < 10000 && play->isEventPlaying(); ++i) play->playEventZES();
+    ASSERT_FALSE(play->isEventPlaying());
+    EXPECT_GT(play->driver()->steps(), 0);
+    EXPECT_FALSE(fs::exists(dir / "rec.gif"));
+    EXPECT_FALSE(fs::exists(dir / "rec"));
+    EXPECT_EQ(folders, 0);
+  }
+}
+
+// The export never replaces the user's files of its names: the question names them, No
+// plays without exporting, Yes exports under the first free names. The user's files are
+// as they were either way.
+TEST(OpenDocument, AnExportNeverReplacesTheUsersFiles) {
+  app();
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    QTemporaryDir tmp;
+    const fs::path dir = tmp.path().toStdString();
+    const std::string rec = makeRecording(dir);
+    ASSERT_FALSE(rec.empty());
+    std::ofstream(dir / "rec.gif") << "my animation";
+    fs::create_directory(dir / "rec");
+    std::ofstream(dir / "rec" / "001.png") << "my picture";
+    QString asked;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* d = qobject_cast<TFormEventExport*>(modal)) {
+        QTest::keyClick(d, Qt::Key_Return);
+      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        asked = box->text();
+        QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+      }
+    });
+    poll.start(10);
+    CAppProfile& p = AppProfile();
+    const CAppProfile saved = p;
+    p.ShowDialogOnOpenEvent = true;
+    TStroke pen;
+    TDrawWindow w(pen);
+    const bool opened = openWithExports(w, rec, [](CAppProfile& q) {
+      q.ShowDialogOnOpenEvent = true;
+      q.AnimationLength = 1;
+      q.AnimationFPS = 4;
+    });
+    p = saved;
+    poll.stop();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(asked.contains(QString::fromStdString((dir / "rec.gif").string()))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QString::fromStdString((dir / "rec").string()))) << asked.toStdString();
+    TWindowPlayback* play = w.playback();
+    ASSERT_NE(play, nullptr);
+    play->showReport = [](const TEventReportParam&) {};
+    play->showExportFolder = [](const std::string&) {};
+    for (int i = 0; i < 10000 && play->isEventPlaying(); ++i) play->playEventZES();
+    ASSERT_FALSE(play->isEventPlaying());
+    std::ifstream gif(dir / "rec.gif"), png(dir / "rec" / "001.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(gif), {}), "my animation");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(png), {}), "my picture");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "rec"), fs::directory_iterator()), 1);
+    EXPECT_EQ(fs::exists(dir / "rec-2.gif"), yes);
+    EXPECT_EQ(fs::exists(dir / "rec-2" / "001.png"), yes);
+  }
 }
 
 // The older names of event files open as recordings, not as pictures that fail to load.

@@ -303,11 +303,14 @@ TEST_F(QtCase, UntrustedFilesNeverCrashAndSaySoClearly) {
        "<ShortCut Command=\"21\" Key=\"83\" Shift=\"maybe\" Ctrl=\"true\" Alt=\"false\"/>"
        "<ShortCut Command=\"21\" Key=\"83\" Ctrl=\"true\" Alt=\"false\"/>"
        "<ShortCut Command=\"22\" Key=\"17\" Shift=\"false\" Ctrl=\"false\" Alt=\"false\"/>"
-       "<Other/><ShortCut Command=\"48\" Key=\"90\" Shift=\"false\" Ctrl=\"true\" Alt=\"false\"/></ShortCuts>",
+       "<Other/><ShortCut Command=\"48\" Key=\"90\" Shift=\"false\" Ctrl=\"true\" "
+       "Alt=\"false\"/></ShortCuts>",
        kShortCutReadErrors, 2},
+      // Damaged after an entry: the entry is kept, the line named.
       {"<ShortCuts><ShortCut Command=\"16\" Key=\"78\" Shift=\"false\" Ctrl=\"true\" Alt=\"false\"/><broken",
-       kShortCutReadFailed, -1},
-      {"<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><ShortCuts><ShortCut Command=\"&e;\" Key=\"1\" "
+       kShortCutReadErrors, 1},
+      {"<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><ShortCuts><ShortCut Command=\"&e;\" "
+       "Key=\"1\" "
        "Shift=\"false\" Ctrl=\"false\" Alt=\"false\"/></ShortCuts>",
        kShortCutReadFailed, -1},
   };
@@ -319,7 +322,31 @@ TEST_F(QtCase, UntrustedFilesNeverCrashAndSaySoClearly) {
     EXPECT_EQ(m.load(path), c.code) << c.text;
     EXPECT_EQ(m.count(), c.count < 0 ? 127 : c.count) << c.text;
     ASSERT_EQ(said.size(), 1u) << c.text;
-    EXPECT_TRUE(said[0].endsWith(QStringLiteral("(err=%1)").arg(c.code))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("(err=%1)").arg(c.code))) << said[0].toStdString();
+    if (c.code == kShortCutReadErrors) {
+      EXPECT_TRUE(said[0].contains(QStringLiteral("line 1: "))) << said[0].toStdString();
+    }
+  }
+  // The file as the program writes it, one entry a line, with one line damaged in the
+  // middle: the others, before and after it, are read, and the message names that line.
+  writeText(path,
+            "<?xml version=\"1.0\"?>\n<ShortCuts>\n"
+            "  <ShortCut Command=\"16\" Key=\"78\" Shift=\"false\" Ctrl=\"true\" Alt=\"false\"/>\n"
+            "  <ShortCut Command=\"18\" Key=\"79\" Shift=\"false\" Ctrl=\"true\" Alt=\"false\"\n"
+            "  <ShortCut Command=\"21\" Key=\"83\" Shift=\"false\" Ctrl=\"true\" Alt=\"false\"/>\n"
+            "  <ShortCut Command=\"48\" Key=\"90\" Shift=\"false\" Ctrl=\"true\" Alt=\"false\"/>\n"
+            "</ShortCuts>\n");
+  {
+    std::vector<QString> said;
+    CShortCutMngr m;
+    m.ui.warn = [&](const QString& t) { said.push_back(t); };
+    EXPECT_EQ(m.load(path), kShortCutReadErrors);
+    ASSERT_EQ(m.count(), 3) << (said.empty() ? std::string() : said[0].toStdString());
+    for (uint16_t cmd : {16, 21, 48}) EXPECT_NE(m.getObjByCommand(cmd), nullptr) << cmd;
+    EXPECT_EQ(m.getObjByCommand(18), nullptr);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("line 4: "))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QString::fromStdString(path))) << said[0].toStdString();
   }
   // A missing file gives the defaults without a word.
   CShortCutMngr m(dir.path().toStdString() + "/none");
@@ -552,7 +579,7 @@ TEST_F(QtCase, TheSetupDialogImportsWhatItCanReadAndExportsWhatItShows) {
   f.working().ui.chooseFile = [&](bool, const QString&) { return QString::fromStdString(answer); };
   f.btnImportClick();
   ASSERT_EQ(said.size(), 1u);
-  EXPECT_TRUE(said[0].endsWith(QStringLiteral("(err=9)")));
+  EXPECT_TRUE(said[0].contains(QStringLiteral("line 1: "))) << said[0].toStdString();
   EXPECT_EQ(f.rowKey(0), QString());                   // New: unbound
   EXPECT_EQ(f.rowKey(2), QStringLiteral("Ctrl+N"));   // Open: as read
   EXPECT_EQ(f.rowCount(), 16);

@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,11 +12,10 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <atomic>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "../ui/QtTestApp.h"
 
@@ -133,18 +133,25 @@ TEST(SingleInstance, AnAnswerAfterTheSenderGaveUpLeavesTheInstanceRunning) {
   ASSERT_EQ(first.run({}), 0);
   QDir::setCurrent(dir.path());
 
-  QStringList left;
+  // A sender that goes away (killed) while its path is in hand.
   std::thread impatient([&] {
-    TSingleInstance other(sock);
-    other.run({"asked.zvi"}, 100);
-    left = other.unhanded();
+    QLocalSocket s;
+    s.connectToServer(sock);
+    if (s.waitForConnected(10000)) {
+      const QByteArray path = QDir(dir.path()).absoluteFilePath("asked.zvi").toUtf8();
+      QByteArray msg("QP");
+      for (int i = 0; i < 4; ++i) msg.append(char((path.size() >> (8 * i)) & 0xFF));
+      s.write(msg + path);
+      s.waitForBytesWritten(10000);
+      s.waitForReadyRead(10000);  // the answer to the query: the path is in hand then
+      QThread::msleep(100);
+      s.abort();
+    }
     senderDone = true;
   });
   spinUntil(senderDone, 60000);
   impatient.join();
   ASSERT_TRUE(senderDone);
-  // The sender opens the file itself, the receiver took it too but could not confirm.
-  EXPECT_EQ(left, QStringList{QDir(dir.path()).absoluteFilePath("asked.zvi")});
 
   ASSERT_TRUE(first.listening());
   std::atomic<bool> done{false};
@@ -162,6 +169,41 @@ TEST(SingleInstance, AnAnswerAfterTheSenderGaveUpLeavesTheInstanceRunning) {
   EXPECT_TRUE(allTaken);
   ASSERT_EQ(got.size(), 2);
   EXPECT_EQ(got[1], QDir(dir.path()).absoluteFilePath("next.png"));
+}
+
+// A running program busy with long work (its event loop held, as by a filter on a large
+// layer) is waited for, however long past the time given: the files are handed over
+// once it is free, and the second start says it is waiting instead of becoming a
+// second program.
+TEST(SingleInstance, ABusyInstanceIsWaitedForAndTakesTheFiles) {
+  App a;
+  QTemporaryDir dir;
+  const QString sock = dir.filePath("rt/zV6 Application");
+  TSingleInstance first(sock);
+  QStringList got;
+  first.onPath = [&](const QString& p) { got << p; };
+  ASSERT_EQ(first.run({}), 0);
+  QDir::setCurrent(dir.path());
+  std::atomic<bool> done{false}, toldBusy{false};
+  std::atomic<int> result{99};
+  QStringList left;
+  std::thread second([&] {
+    TSingleInstance other(sock);
+    other.onBusy = [&] { toldBusy = true; };
+    result = other.run({"big.zvi"}, 100);
+    left = other.unhanded();
+    done = true;
+  });
+  // Busy: no event is handled until the second start has said it waits (and then some).
+  for (int i = 0; i < 3000 && !toldBusy; ++i) QThread::msleep(5);
+  QThread::msleep(400);
+  EXPECT_FALSE(done);
+  spinUntil(done, 60000);
+  second.join();
+  EXPECT_TRUE(toldBusy);
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(left.isEmpty());
+  EXPECT_EQ(got, QStringList{QDir(dir.path()).absoluteFilePath("big.zvi")});
 }
 
 TEST(SingleInstance, BatchAnswerIsNotTakenForTheInstanceAndStaleSocketsGo) {

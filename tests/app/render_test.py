@@ -153,9 +153,11 @@ class RenderTest(unittest.TestCase):
         rec = self.record("rec")
         before = read(rec)
         # Without an output folder the locked copy would replace the input: it is left
-        # out, the input stays as it was, and the run (its picture written) is done.
+        # out and the input stays as it was; the picture is written, and the code says the
+        # copy is not (9), as for a .wpe recording.
         code, err = self.render("-render", "-png", rec)
-        self.assertEqual(code, 8, err)
+        self.assertEqual(code, 9, err)
+        self.assertIn("is left as it was: its locked copy is not written", err)
         self.assertEqual(read(rec), before)
         self.assertEqual(Image.open(self.p("rec.png")).size, (128, 96))
         # The outputs' folder is a plain file: nothing can be written.
@@ -341,7 +343,7 @@ class RenderTest(unittest.TestCase):
         os.rename(self.p("painting.bmp"), self.p("kept.bmp"))
         mine["kept.bmp"] = mine.pop("painting.bmp")
         code, err = self.render("-render", "-bmp", rec)
-        self.assertEqual(code, 8, err)
+        self.assertEqual(code, 9, err)  # the locked copy would replace the recording
         untouched()
         self.assertEqual(Image.open(self.p("painting.bmp")).size, (128, 96))
         # An empty frame folder is free: the frames go into it.

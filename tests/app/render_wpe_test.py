@@ -105,6 +105,17 @@ class RenderWpe(unittest.TestCase):
         self.assertEqual(code, 11, err)
         self.assertTrue(os.path.exists(self.p("again", "long.prt")))
 
+    def test_a_copy_that_would_replace_the_recording_has_the_same_code_for_every_kind(self):
+        # Rendered in its own folder the locked copy would land on the recording itself:
+        # the recording stays, the picture is written, and the run ends 9 as a .ze6 does.
+        body = (canvas(40, 30) + rect_fill(2, 3, 10, 8, (10, 200, 30)) + words(*[258] * 46) + words(END))
+        rec = self.write("here.wpe", body)
+        code, err = self.render("-render", "-png", rec)
+        self.assertEqual(code, 9, err)
+        self.assertIn("is left as it was: its locked copy is not written", err)
+        self.assertEqual(open(rec, "rb").read(), body)
+        self.assertTrue(os.path.exists(self.p("here.png")))
+
     def test_render_of_a_recording_too_short_to_lock_says_why(self):
         # Three instructions leave no room for the sixteen lock words: the picture is
         # written, the copy is not (9), and the message names the length, not the folder.

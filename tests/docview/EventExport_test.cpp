@@ -72,6 +72,71 @@ TEST(EventExport, GifSizeNoFileCanHaveFailsTheExport) {
   fs::remove_all(dir);
 }
 
+// A failed run takes back what its export made, and only that: the frames, the series
+// folder when the export made it, the GIF; a folder that was there (empty) stays, and
+// so does a folder the export made that someone else put a file in meanwhile.
+TEST(EventExport, DiscardTakesBackOnlyWhatTheExportMade) {
+  const fs::path root = fs::temp_directory_path() / ("zv_event_discard_" + std::to_string(getpid()));
+  TPaper paper(&headlessPaperHost(), 24, 16);
+  paper.changePaperSize(paper.FlowImage(), 24, 16);
+  paper.getLayerMngr()->insertLayer(0, 24, 16, LM_STD, false, 255, true);
+  struct Row {
+    const char* name;
+    bool folderThere, strangerInside;
+    bool folderStays;
+  };
+  const Row rows[] = {{"made here", false, false, false},
+                      {"empty folder was there", true, false, true},
+                      {"someone wrote meanwhile", false, true, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path dir = root / r.name;
+    fs::create_directories(dir);
+    if (r.folderThere) fs::create_directory(dir / "rec");
+    CEventFrameExport ex(writeFramePng);
+    SEventExportSettings s;
+    s.serialImages = s.gifAnimation = true;
+    s.gifWidth = 24;
+    s.gifHeight = 16;
+    s.lengthSeconds = 1;
+    s.fps = 4;
+    ex.ReadEventExportSettings(s, false, (dir / "rec.ze6").string(), "rec");
+    ASSERT_TRUE(ex.takenOutputs().empty());
+    for (int p = 1; p <= 4; ++p) ex.exportEventFrame(paper, p, 4);
+    if (r.strangerInside) std::ofstream(dir / "rec" / "notes.txt") << "mine";
+    ASSERT_EQ(ex.finishGIFExport(), ST_OK);
+    ASSERT_TRUE(fs::exists(dir / "rec.gif"));
+    ASSERT_TRUE(fs::exists(dir / "rec" / "004.png"));
+    ex.discardOutputs();
+    EXPECT_FALSE(fs::exists(dir / "rec.gif"));
+    EXPECT_EQ(fs::exists(dir / "rec"), r.folderStays);
+    for (const char* f : {"001.png", "002.png", "003.png", "004.png"})
+      EXPECT_FALSE(fs::exists(dir / "rec" / f)) << f;
+    EXPECT_EQ(fs::exists(dir / "rec" / "notes.txt"), r.strangerInside);
+  }
+  fs::remove_all(root);
+}
+
+// The names an export would take are checked first: a file or a folder with anything in
+// it is taken, and the first free "-N" name moves both outputs together.
+TEST(EventExport, TakenNamesAndTheFirstFreeOne) {
+  const fs::path dir = fs::temp_directory_path() / ("zv_event_taken_" + std::to_string(getpid()));
+  fs::create_directories(dir / "rec");
+  std::ofstream(dir / "rec" / "001.png") << "mine";
+  std::ofstream(dir / "rec-2.gif") << "mine";
+  fs::create_directory(dir / "rec-3");  // empty: free
+  CEventFrameExport ex(nullptr);
+  SEventExportSettings s;
+  s.serialImages = s.gifAnimation = true;
+  ex.ReadEventExportSettings(s, false, (dir / "rec.ze6").string(), "rec");
+  EXPECT_EQ(ex.takenOutputs(), std::vector<std::string>{(dir / "rec").string()});
+  ASSERT_TRUE(ex.takeFreeName());
+  EXPECT_EQ(ex.gifOutput(), (dir / "rec-3.gif").string());
+  EXPECT_EQ(ex.seriesOutput(), (dir / "rec-3").string());
+  EXPECT_TRUE(ex.takenOutputs().empty());
+  fs::remove_all(dir);
+}
+
 // A series frame not written fails the end of the export and names the first file that
 // could not be written with the system's reason; the next playback starts clean.
 TEST(EventExport, ASeriesFrameThatCannotBeWrittenFailsTheExport) {

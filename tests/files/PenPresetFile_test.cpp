@@ -262,4 +262,20 @@ TEST(PenPresetDefaults, TheFirstCopyIsInTheLanguageShown) {
   }
 }
 
+// A read-only install (a package's files, -r--r--r--) still gives the user presets of
+// their own to change: the copy is writable by its owner.
+TEST(PresetInstall, TheUsersCopyIsWritableWhateverTheInstallsMode) {
+  TempDir t;
+  const std::string shipped = t / "app_preset", home = t / "home_preset";
+  fs::create_directories(shipped);
+  std::ofstream(shipped + "/default.pmt") << "english";
+  fs::permissions(shipped + "/default.pmt",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(InstallPresetFile(home, shipped, "default.pmt"));
+  EXPECT_EQ(bytesOf(home + "/default.pmt"), "english");
+  const fs::perms p = fs::status(home + "/default.pmt").permissions();
+  EXPECT_NE(p & fs::perms::owner_write, fs::perms::none);
+  EXPECT_NE(p & fs::perms::owner_read, fs::perms::none);
+}
+
 }  // namespace zvt_files_PenPresetFile_test

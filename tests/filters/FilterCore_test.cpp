@@ -393,9 +393,17 @@ TEST(FilterReplay, ADamagedFilterRecordEndsThePlaybackWithItsReason) {
   o.png = true;
   o.outputFolder = std::string(dir) + "/out";
   CRenderRun run(o);
-  EXPECT_EQ(runRender(run, rec, nullptr), kRenderFailed);
+  // Frames are due before the damaged packet: a failed run takes them back, and the GIF
+  // of half the playback is never written.
+  SEventExportSettings ex;
+  ex.gifAnimation = ex.serialImages = true;
+  ex.lengthSeconds = 2;
+  ex.fps = 4;
+  EXPECT_EQ(runRender(run, rec, &ex), kRenderFailed);
   EXPECT_TRUE(std::filesystem::exists(o.outputFolder + "/bad.bad"));
   EXPECT_FALSE(std::filesystem::exists(o.outputFolder + "/bad.png"));
+  EXPECT_FALSE(std::filesystem::exists(o.outputFolder + "/bad.gif"));
+  EXPECT_FALSE(std::filesystem::exists(o.outputFolder + "/bad"));
   std::filesystem::remove_all(dir);
 }
 

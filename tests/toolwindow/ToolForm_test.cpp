@@ -192,6 +192,14 @@ TEST(BrushDispatch, NibDiameterSteps) {
 
 // ---- tool box and tool selection ----
 
+// The tool box is named as a window of its own once shown, not after the program's file.
+TEST_F(Tools, TheToolBoxKeepsItsNameWhenShown) {
+  tf->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tf->windowTitle(), QStringLiteral("Tools"));
+  tf->hide();
+}
+
 TEST_F(Tools, ToolBoxGeometryFollowsTheScreenDensity) {
   // The gradient and tone choices: 54 x 32 at 96 dpi, centred, the first 8 pixels below
   // the colour cell (top 8h + 10, side 40), the second 40 lower; the client ends at the

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cstdlib>
 
 #include "profile/IniFileReader.h"
@@ -67,13 +68,24 @@ CIniSettingsStore::CIniSettingsStore(const std::string& file) : m_file(file) {
 }
 
 std::string CIniSettingsStore::damageText() const {
-  if (!m_damaged) return {};
-  std::string t = "The settings file " + m_file + " was damaged. It is kept as " + m_file +
-                  ".damaged; what could be read of it is in use, and these lines could not be read as they stood:";
+  if (!m_damaged && m_unreadable.empty()) return {};
   // A file of random bytes has lines by the hundred: the first few tell enough.
   constexpr size_t kShown = 12;
-  for (size_t i = 0; i < m_setAside.size() && i < kShown; ++i) t += "\n    " + m_setAside[i];
-  if (m_setAside.size() > kShown) t += "\n    and " + std::to_string(m_setAside.size() - kShown) + " more lines";
+  auto list = [](std::string& t, const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size() && i < kShown; ++i) t += "\n    " + lines[i];
+    if (lines.size() > kShown) t += "\n    and " + std::to_string(lines.size() - kShown) + " more lines";
+  };
+  std::string t;
+  if (m_damaged) {
+    t = "The settings file " + m_file + " was damaged. It is kept as " + m_file +
+        ".damaged; what could be read of it is in use, and these lines could not be read as they stood:";
+    list(t, m_setAside);
+  }
+  if (!m_unreadable.empty()) {
+    t += std::string(t.empty() ? "" : "\n") + "These settings in " + m_file +
+         " could not be read and are back at their defaults:";
+    list(t, m_unreadable);
+  }
   return t;
 }
 
@@ -89,6 +101,7 @@ bool CIniSettingsStore::openKey(const std::string& path, bool) {
   closeKey();
   m_settings->beginGroup(groupOf(path));
   m_inGroup = true;
+  m_group = groupOf(path).toStdString();
   return true;
 }
 
@@ -101,23 +114,32 @@ std::optional<TSettingValue> CIniSettingsStore::readValue(const std::string& nam
   const QString key = QString::fromStdString(name);
   if (!m_inGroup || !m_settings->contains(key)) return std::nullopt;
   const QString s = m_settings->value(key).toString();
+  // A value there but not readable as its kind falls back to its default, and is named
+  // in the warning about the file rather than passed over in silence.
+  auto unreadable = [&] {
+    const std::string line = m_group + "/" + name + "=" + s.toStdString();
+    if (std::find(m_unreadable.begin(), m_unreadable.end(), line) == m_unreadable.end())
+      m_unreadable.push_back(line);
+    return std::nullopt;
+  };
   if (s.startsWith("dword:")) {
     bool ok = false;
     const uint32_t v = s.mid(6).toUInt(&ok, 16);
     if (ok && s.size() <= 6 + 8) return TSettingValue(v);
-    return std::nullopt;
+    return unreadable();
   }
   if (s.startsWith("hex:")) {
     const QByteArray raw = QByteArray::fromHex(s.mid(4).toLatin1());
-    if (raw.size() * 2 != s.size() - 4) return std::nullopt;
+    if (raw.size() * 2 != s.size() - 4) return unreadable();
     return TSettingValue(std::vector<uint8_t>(raw.begin(), raw.end()));
   }
   if (s.startsWith("sz:")) return TSettingValue(s.mid(3).toStdString());
-  return std::nullopt;
+  return unreadable();
 }
 
 bool CIniSettingsStore::writeValue(const std::string& name, const TSettingValue& v) {
   if (!m_inGroup) return false;
+  if (m_readOnly) return true;
   QString text;
   if (auto* u = std::get_if<uint32_t>(&v))
     text = QString("dword:%1").arg(*u, 8, 16, QChar('0'));
@@ -132,6 +154,7 @@ bool CIniSettingsStore::writeValue(const std::string& name, const TSettingValue&
 
 bool CIniSettingsStore::deleteValue(const std::string& name) {
   if (!m_inGroup) return false;
+  if (m_readOnly) return true;
   m_settings->remove(QString::fromStdString(name));
   return true;
 }
@@ -141,6 +164,7 @@ bool CIniSettingsStore::valueExists(const std::string& name) const {
 }
 
 bool CIniSettingsStore::flush() {
+  if (m_readOnly) return true;
   // QSettings writes through a temporary file and a rename, so a failed write keeps
   // the previous file; its status says whether the write got through.
   m_settings->sync();

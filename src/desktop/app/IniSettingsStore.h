@@ -28,8 +28,12 @@ class CIniSettingsStore : public CSettingsStore {
   // True when the file was damaged at opening: it was kept beside as ".damaged" and what
   // could be read of it is in use.
   bool wasDamaged() const { return m_damaged; }
-  // What to tell the user about it (empty when it was whole): the lines set aside.
+  // What to tell the user about it (empty when it was whole): the lines set aside, and
+  // the values read so far that could not be read as their kind (their defaults apply).
   std::string damageText() const;
+  // A second program beside the running one reads the profile but never writes it: the
+  // running program's settings are the ones kept. Writes then change nothing.
+  void keepFileAsItIs() { m_readOnly = true; }
 
   // The profile file of the user: $XDG_CONFIG_HOME/Zelvane/Zelvane.ini (or ~/.config).
   static std::string defaultPath();
@@ -39,7 +43,10 @@ class CIniSettingsStore : public CSettingsStore {
   std::unique_ptr<QSettings> m_settings;
   bool m_inGroup = false;
   bool m_damaged = false;
+  bool m_readOnly = false;
   std::vector<std::string> m_setAside;
+  mutable std::vector<std::string> m_unreadable;  // "group/name=value" of values not read
+  mutable std::string m_group;
 };
 
 }  // namespace zv

@@ -1,10 +1,10 @@
 // The File and Edit menus, and the tests the menu handlers share.
 #include "app/MainFormMenus.h"
-#include "ui/ShownText.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMdiArea>
+#include <cerrno>
 #include <filesystem>
 
 #include "app/MainCommands.h"
@@ -16,19 +16,21 @@
 #include "app/dialogs/SmallDialogs.h"
 #include "dialogs/filters/FilterDialog.h"
 #include "docfile/DocFile.h"
-#include "docview/RecordExport.h"
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
+#include "docview/RecordExport.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/Clipboard.h"
 #include "files/FileFormat.h"
 #include "files/ImageFiles.h"
+#include "platform/SafeFile.h"
 #include "profile/AppProfile.h"
 #include "profile/RecordingFiles.h"
 #include "text/fontTextEditor.h"
 #include "toolwindow/ToolForm.h"
 #include "ui/MessageBox.h"
 #include "ui/Printer.h"
+#include "ui/ShownText.h"
 
 namespace zv {
 namespace menus {
@@ -187,9 +189,12 @@ bool TMainForm::exportEventRecord(TDrawWindow& w) {
   bool lock = false;  // the dialog's check box may lock the exported record
   if (!d.execEventDialog(kDialogSaveEvents, start.string(), chosen, lock) || chosen.empty()) return false;
   chosen = recordingSaveName(chosen);
+  errno = 0;
   const eRecordExport r = exportRecording(*w.Paper(), chosen, lock);
+  const std::string why = writeFailureReason(errno);
   if (r == eRecordExport::writeFailed) {
-    error(trStd("The record could not be saved.\n    path = ") + chosen);
+    error(trStd("The record could not be saved.\n    path = ") + chosen +
+          (why.empty() ? std::string() : "\n" + trStd("Reason: ") + why));
     return false;
   }
   if (r != eRecordExport::saved) warn(recordExportMessage(r, chosen));
@@ -223,12 +228,15 @@ bool TMainForm::writeDocument(TDrawWindow& w, const std::string& path) {
     w.askJpegOptions = [&](SJpegOptions& o) { return !(cancelled = !jpeg(o)); };
   if (png)
     w.askPngTransparency = [&](bool& keep) { return !(cancelled = !png(keep)); };
+  errno = 0;
   const bool ok = w.savePaper(path, false);
+  const std::string why = writeFailureReason(errno);  // a full disk says so
   w.askJpegOptions = jpeg;
   w.askPngTransparency = png;
   if (cancelled) return false;
   if (!ok) {
-    error(trStd("The file could not be saved.\n    path = ") + path);
+    error(trStd("The file could not be saved.\n    path = ") + path +
+          (why.empty() ? std::string() : "\n" + trStd("Reason: ") + why));
     return false;
   }
   const std::string saved = trStd("Saved: ") + path;
@@ -510,7 +518,9 @@ void TMainForm::connectFileEditCommands() {
     if (!w || !w->canChangeView()) return;
     w->dragMoveObjectExecute();
     if (w->isStrokingNow() || w->isEventPlaying()) return;
-    if (confirm(trStd("Clear the whole undo history? It cannot be undone."), mbYes | mbNo) != mrYes) return;
+    if (confirm(trStd("Clear the whole undo history? It cannot be undone."), mbYes | mbNo | mbYesLosesWork) !=
+        mrYes)
+      return;
     w->Paper()->disposeUndoAll();
   });
   onUpdate(57, [this, doc](QAction& a) {

@@ -268,7 +268,13 @@ void TMainForm::connectFilterCommands() {
   onUpdate(160, [this](QAction& a) {
     a.setEnabled(canFilter() && canRepeatFilter());
     if (!canRepeatFilter()) return;
-    const std::string text = trStd(getRepeatFilterCaption().c_str()) + "(&L)";
+    // Named as the Filter menu names the filter, with this command's own access key.
+    QString name = QString::fromStdString(trStd(getRepeatFilterCaption().c_str()));
+    if (const int32_t cmd = getRepeatFilterMenuCommand(); cmd > 0 && action(cmd)) {
+      name = action(cmd)->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+      if (name.endsWith(QStringLiteral("..."))) name.chop(3);
+    }
+    const std::string text = QObject::tr("&Repeat %1").arg(name).toStdString();
     a.setText(QString::fromStdString(captionWithKeyTail(text, a.text().toStdString())));
   });
 }

@@ -304,7 +304,10 @@ TDrawWindow* TMainForm::openFile(const std::string& path, bool paused) {
     rebuildRecentMenu();
     m_mdi->setActiveSubWindow(frameOf(*open));
     if (!open->Paper() || !open->Paper()->Modified()) return open;
-    if (confirm(QObject::tr("Discard the changes to this document (%1) and open it again?").arg(QString::fromStdString(canon)).toStdString(), mbYes | mbNo) != mrYes)
+    if (confirm(QObject::tr("Discard the changes to this document (%1) and open it again?")
+                    .arg(QString::fromStdString(canon))
+                    .toStdString(),
+                mbYes | mbNo | mbYesLosesWork) != mrYes)
       return open;
     open->setModified(false);
     closeDocumentWindow(*open);

@@ -148,7 +148,9 @@ void TMainForm::connectToolCommands() {
   };
   TWorkspaces& ws = *m_workspaces;
   ws.askName = [this](const QString& proposed, QString& name) { return askWorkspaceName(proposed, name); };
-  ws.confirm = [this](const QString& q) { return confirm(q.toStdString(), mbYes | mbNo | mbCancel); };
+  ws.confirm = [this](const QString& q) {
+    return confirm(q.toStdString(), mbYes | mbNo | mbCancel | mbYesLosesWork);
+  };
   ws.warn = [this](const QString& w) { warn(w.toStdString()); };
   ws.storeLayout = [this] {
     if (FTool) FTool->SaveSettings();

@@ -1,11 +1,10 @@
 #include "app/OpenDocument.h"
-#include "ui/ShownText.h"
 
 #include <QApplication>
 #include <QTimer>
-
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -29,6 +28,7 @@
 #include "profile/AppProfile.h"
 #include "profile/RecordingFiles.h"
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 
 namespace zv {
 
@@ -92,19 +92,24 @@ bool attachPicture(TDrawWindow& w, const TMTC& img, int32_t dpi, const std::stri
   return true;
 }
 
-std::function<void(CAppProfile&)> askEventExportAtOpen = [](CAppProfile& p) { ExecEventExportDialog(true, p); };
+std::function<bool(CAppProfile&)> askEventExportAtOpen = [](CAppProfile& p) {
+  return ExecEventExportDialog(true, p);
+};
 
 namespace {
 // What a recording just opened exports: a locked one nothing (said when the profile
 // would export), any other what the export dialog, shown first when the profile asks
-// for it, leaves in the profile.
+// for it, leaves in the profile (nothing when it is cancelled).
 SEventExportSettings exportAtOpen(bool locked) {
   CAppProfile& p = AppProfile();
   if (locked) {
     if (p.ExportSerialImages || p.ExportGIFAnimation)
       ShowWarningBox(trStd("Pictures cannot be saved from a locked recording."));
-  } else if (p.ShowDialogOnOpenEvent && askEventExportAtOpen) {
-    askEventExportAtOpen(p);
+  } else if (p.ShowDialogOnOpenEvent && askEventExportAtOpen && !askEventExportAtOpen(p)) {
+    // Cancelled: the recording plays, and nothing is exported.
+    SEventExportSettings none = eventExportSettings(p);
+    none.gifAnimation = none.serialImages = false;
+    return none;
   }
   return eventExportSettings(p);
 }
@@ -244,10 +249,16 @@ int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog,
   if (!w.mayWriteOver(path)) return int(R::noName);
   const bool overDamaged = w.isDamagedOriginal(path);
   // The modified flag is cleared only when the writer said it wrote everything.
+  errno = 0;
   const TStatus st = hasExtension(path, {".psd"})
                          ? savePSD(path, *w.Paper(), 1, AppProfile().psdSaveVer)
                          : SaveDocumentFileStatus(path, *w.Paper(), defaultSaveFlags(*w.Paper(), true));
-  if (st != ST_OK) return fail(trStd("The document could not be saved to ") + path + " (error " + std::to_string(int(st)) + ").");
+  if (st != ST_OK) {
+    // A full disk says so; the bare status only where the system gave no reason.
+    const std::string why = writeFailureReason(errno);
+    return fail(trStd("The document could not be saved to ") + path +
+                (why.empty() ? " (error " + std::to_string(int(st)) + ")." : ": " + why + "."));
+  }
   if (path != w.filePath) {
     w.filePath = path;
     w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));

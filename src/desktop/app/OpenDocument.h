@@ -18,8 +18,9 @@ class TMTC;
 // A recording opened paused waits for the play button before its first step.
 bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status = nullptr, bool paused = false);
 // Shown when a recording is opened and the profile asks for it, before anything plays or
-// is exported: the export dialog in its open form (a test may put its own here).
-extern std::function<void(CAppProfile&)> askEventExportAtOpen;
+// is exported: the export dialog in its open form (a test may put its own here). False
+// when it was cancelled: the recording then plays without exporting.
+extern std::function<bool(CAppProfile&)> askEventExportAtOpen;
 // A new paper of the picture's size (each side held at 10000) named name, the picture
 // in its bottom layer as the first event of its history. False when it cannot be made.
 bool attachPicture(TDrawWindow& w, const TMTC& img, int32_t dpi, const std::string& name);

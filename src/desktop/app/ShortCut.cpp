@@ -933,7 +933,21 @@ QString CShortCutMngr::getErrorString(uint16_t key, bool shift, bool ctrl, bool 
 
 // ---- files --------------------------------------------------------------------------
 
+int CShortCutMngr::readShortCutElement(const QXmlStreamAttributes& a) {
+  uint16_t cmd = 0, key = 0;
+  bool shift = false, ctrl = false, alt = false;
+  if (!parseU16(a.value(QLatin1String("Command")), cmd) || !parseU16(a.value(QLatin1String("Key")), key) ||
+      !parseBool(a.value(QLatin1String("Shift")), shift) ||
+      !parseBool(a.value(QLatin1String("Ctrl")), ctrl) || !parseBool(a.value(QLatin1String("Alt")), alt))
+    return 0;
+  if (count() >= kMaxEntries) return -1;
+  setData(count(), smOther, sbOther, cmd, key, shift, ctrl, alt);
+  return 1;
+}
+
 int32_t CShortCutMngr::ReadShortCutNodes(QXmlStreamReader& r) {
+  FReadFaults.clear();
+  FLastGoodLine = 0;
   int32_t result = kShortCutOk;
   bool first = true;
   FVersion = 1.0f;
@@ -956,19 +970,14 @@ int32_t CShortCutMngr::ReadShortCutNodes(QXmlStreamReader& r) {
       r.skipCurrentElement();
       continue;
     }
-    const QXmlStreamAttributes a = r.attributes();
-    uint16_t cmd = 0, key = 0;
-    bool shift = false, ctrl = false, alt = false;
-    if (!parseU16(a.value(QLatin1String("Command")), cmd) || !parseU16(a.value(QLatin1String("Key")), key) ||
-        !parseBool(a.value(QLatin1String("Shift")), shift) || !parseBool(a.value(QLatin1String("Ctrl")), ctrl) ||
-        !parseBool(a.value(QLatin1String("Alt")), alt)) {
+    const int got = readShortCutElement(r.attributes());
+    if (got < 0) return kShortCutReadErrors;
+    if (got == 0) {
       result = kShortCutReadErrors;
-    } else if (count() >= kMaxEntries) {
-      return kShortCutReadErrors;
-    } else {
-      setData(count(), smOther, sbOther, cmd, key, shift, ctrl, alt);
+      FReadFaults << QObject::tr("line %1: a value is not valid").arg(r.lineNumber());
     }
     r.skipCurrentElement();
+    if (!r.hasError()) FLastGoodLine = r.lineNumber();
   }
   if (r.hasError()) return kShortCutReadFailed;
   if (first) return kShortCutReadFailed;  // no child at all
@@ -978,9 +987,30 @@ int32_t CShortCutMngr::ReadShortCutNodes(QXmlStreamReader& r) {
 int32_t CShortCutMngr::ReadShortCutFile(const std::string& path) {
   QFile f(QString::fromStdString(path));
   if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxShortCutFile) return kShortCutReadFailed;
-  QXmlStreamReader r(&f);
+  const QByteArray bytes = f.readAll();
+  QXmlStreamReader r(bytes);
   if (!r.readNextStartElement()) return kShortCutReadFailed;
-  return ReadShortCutNodes(r);
+  const int32_t res = ReadShortCutNodes(r);
+  if (!r.hasError() || count() == 0) return res;
+  // One damaged line does not cost the others: what came before it is kept, the line
+  // is named, and every later line that holds a whole entry of its own is read too.
+  const QString parserSaid = QObject::tr("line %1: %2").arg(r.lineNumber()).arg(r.errorString());
+  const qsizetype faultsBefore = FReadFaults.size();
+  const QList<QByteArray> lines = bytes.split('\n');
+  for (qsizetype i = FLastGoodLine; i < lines.size(); ++i) {
+    const QByteArray line = lines[i].trimmed();
+    if (!line.startsWith("<ShortCut")) continue;
+    QXmlStreamReader one(line);
+    if (!one.readNextStartElement() || one.name() != QLatin1String("ShortCut")) {
+      FReadFaults << QObject::tr("line %1: %2").arg(i + 1).arg(one.errorString());
+      continue;
+    }
+    const int got = readShortCutElement(one.attributes());
+    if (got < 0) break;
+    if (got == 0) FReadFaults << QObject::tr("line %1: a value is not valid").arg(i + 1);
+  }
+  if (FReadFaults.size() == faultsBefore) FReadFaults << parserSaid;
+  return kShortCutReadErrors;
 }
 
 void CShortCutMngr::WriteShortCutNodes(QXmlStreamWriter& w) const {
@@ -1041,8 +1071,14 @@ int32_t CShortCutMngr::load(const std::string& path) {
 int32_t CShortCutMngr::readWithWarnings(const std::string& path) {
   FList.clear();
   const int32_t r = ReadShortCutFile(path);
-  auto say = [this](const QString& what, int32_t code) {
-    if (ui.warn) ui.warn(QStringLiteral("%1 (err=%2)").arg(what).arg(code));
+  auto say = [this, &path](const QString& what, int32_t code) {
+    if (!ui.warn) return;
+    QString text = QStringLiteral("%1 (err=%2)").arg(what).arg(code);
+    // Which lines, so that the file can be mended; the entries of the others stay.
+    if (!FReadFaults.isEmpty())
+      text +=
+          QStringLiteral("\n") + QString::fromStdString(path) + QStringLiteral("\n") + FReadFaults.join('\n');
+    ui.warn(text);
   };
   if (r == kShortCutReadFailed) {
     say(QObject::tr("Reading the keyboard shortcuts failed."), r);

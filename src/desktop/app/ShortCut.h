@@ -5,6 +5,7 @@
 // means the same keys on every system (ShortCutKeys.h turns Qt keys into them).
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <Qt>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "brush/ToolModes.h"
 
+class QXmlStreamAttributes;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
@@ -145,10 +147,16 @@ class CShortCutMngr {
   int32_t ReadShortCutNodes(QXmlStreamReader& r);
   int32_t WriteShortCutFile(const std::string& path) const;
   void WriteShortCutNodes(QXmlStreamWriter& w) const;
+  // What the last read found wrong, one "line N: why" each (empty when nothing).
+  const QStringList& readFaults() const { return FReadFaults; }
 
  private:
   std::vector<CShortCutObj> FList;
   float FVersion = 1.0f;
+  QStringList FReadFaults;
+  qint64 FLastGoodLine = 0;  // where the last entry read whole ended
+  // One ShortCut element's attributes: 1 added, 0 a value not valid, -1 the list is full.
+  int readShortCutElement(const QXmlStreamAttributes& a);
   int32_t readWithWarnings(const std::string& path);
   bool validIdx(int idx) const { return idx >= 0 && idx < count(); }
 };

@@ -53,14 +53,28 @@ bool peerIsUs(QLocalSocket* s) {
   return cred.uid == ::getuid();
 }
 
+// Waits for `bytes` for as long as the other end stays connected: a running instance
+// busy with long work (a filter on a large layer) answers once it is done, and its
+// socket stays open meanwhile. `busy` is called once when the first `ms` have passed.
+bool waitWhileConnected(QLocalSocket& s, qint64 bytes, int ms, const std::function<void()>& busy) {
+  bool said = false;
+  for (;;) {
+    if (waitFor(s, bytes, ms)) return true;
+    if (s.state() != QLocalSocket::ConnectedState && s.bytesAvailable() < bytes) return false;
+    if (!said && busy) busy();
+    said = true;
+  }
+}
+
 // Connects to whatever holds the name and asks who it is. False when nothing listens;
-// otherwise `tag` is the answer (0 when none came), and only the normal instance's answer
-// makes it the running instance that takes files.
-bool findRunningInstance(QLocalSocket& probe, const QString& path, int ms, uint32_t& tag) {
+// otherwise `tag` is the answer (0 when none came: it went away), and only the normal
+// instance's answer makes it the running instance that takes files.
+bool findRunningInstance(QLocalSocket& probe, const QString& path, int ms, uint32_t& tag,
+                         const std::function<void()>& busy) {
   tag = 0;
   probe.connectToServer(path);
   if (!probe.waitForConnected(ms)) return false;
-  if (writeAll(probe, "Q", ms) && waitFor(probe, 4, ms)) {
+  if (writeAll(probe, "Q", ms) && waitWhileConnected(probe, 4, ms, busy)) {
     const QByteArray a = probe.read(4);
     for (int i = 0; i < 4; ++i) tag |= uint32_t(uint8_t(a[i])) << (8 * i);
   }
@@ -125,7 +139,12 @@ int TSingleInstance::run(const QStringList& files, int timeoutMs) {
 
   QLocalSocket probe;
   uint32_t tag = 0;
-  if (findRunningInstance(probe, m_path, timeoutMs, tag)) {
+  bool said = false;
+  const std::function<void()> busy = [this, &said] {
+    if (!said && onBusy) onBusy();
+    said = true;
+  };
+  if (findRunningInstance(probe, m_path, timeoutMs, tag, busy) && tag != 0) {
     if (tag != kQueryNormal) return -2;
     m_unhanded.clear();
     bool broken = false;
@@ -142,8 +161,10 @@ int TSingleInstance::run(const QStringList& files, int timeoutMs) {
       const quint32 n = quint32(utf.size());
       for (int i = 0; i < 4; ++i) msg.append(char((n >> (8 * i)) & 0xFF));
       msg.append(utf);
-      // A running instance that hangs must not hang this start too.
-      if (!writeAll(probe, msg, timeoutMs) || !waitFor(probe, 1, timeoutMs * 3)) {
+      // The running instance may be busy for long (or ask the user about the file): it is
+      // waited for while it keeps the connection; only one that went away leaves the rest
+      // to this start.
+      if (!writeAll(probe, msg, timeoutMs) || !waitWhileConnected(probe, 1, timeoutMs * 3, busy)) {
         broken = true;
         m_unhanded << path;
         continue;
@@ -154,7 +175,9 @@ int TSingleInstance::run(const QStringList& files, int timeoutMs) {
     return 1;
   }
 
-  // Nobody answers: a socket left by an ended instance is stale and goes.
+  probe.abort();
+  // Nobody answers (or what answered went away before saying who it was): a socket left
+  // by an ended instance is stale and goes.
   QLocalServer::removeServer(m_path);
   m_server = std::make_unique<QLocalServer>();
   m_server->setSocketOptions(QLocalServer::UserAccessOption);

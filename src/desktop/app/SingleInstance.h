@@ -40,9 +40,13 @@ class TSingleInstance : public QObject {
   static QString displaySuffix();
 
   // The single-instance step: 0 go on as the instance (now listening), 1 the files were
-  // handed to the running instance (end now, unless some were not: see unhanded()), -1 could not listen (go on unprotected),
-  // -2 something holds the name but no running instance answered (go on).
+  // handed to the running instance (end now, unless some were not: see unhanded()), -1
+  // could not listen (go on unprotected), -2 what holds the name is no normal instance
+  // (a viewer): go on as a second program. A running instance that is busy is waited
+  // for as long as it keeps its connection (onBusy says so once timeoutMs has passed).
   int run(const QStringList& files, int timeoutMs = 3000);
+  // Called once when the running instance has not answered within the time given.
+  std::function<void()> onBusy;
 
   // Called on the receiving side for each path, in order; its result is not sent back
   // (the sender goes on with the next path whatever happens).

@@ -80,7 +80,9 @@ bool TDrawWindow::canSaveEvent() const {
 bool TDrawWindow::eventStopRecording(bool msg) {
   if (!isEventRecording()) return true;
   if (msg) {
-    if (ConfirmBox(trStd("Recording ends here and cannot be continued afterwards."), mbOK | mbCancel) != mrOk)
+    // What is painted after a stop is never recorded: Return keeps the recording going.
+    if (ConfirmBox(trStd("Recording ends here and cannot be continued afterwards."), mbOK | mbCancel,
+                   mbCancel) != mrOk)
       return false;
     if (ConfirmBox(trStd("Save the record so far?"), mbYes | mbNo) == mrYes && saveEvents) saveEvents(*this);
   }

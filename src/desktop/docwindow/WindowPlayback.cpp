@@ -102,9 +102,11 @@ int32_t TWindowPlayback::openZES(const std::string& fname, const SEventExportSet
   m_eventWait = eventWaitMs;
   m_driver = std::make_unique<TPlaybackDriver>(*m_w.Paper(), *this);
   CEventPlayer* pl = paperEventPlayer(*m_w.Paper());
-  if (ex)
+  if (ex) {
     m_export.ReadEventExportSettings(*ex, pl->isProtected(), std::filesystem::absolute(fname).string(),
                                      std::filesystem::path(fname).stem().string());
+    keepOthersFiles(*ex, pl->isProtected());
+  }
   m_eventType = evtZES;
   m_playing = true;
   m_stop = m_interrupted = m_failed = false;
@@ -138,6 +140,38 @@ void TWindowPlayback::chooseExport(const std::function<SEventExportSettings(bool
   }
   if (m_windowGone) return;
   m_export.ReadEventExportSettings(ex, locked, std::filesystem::absolute(m_eventPath).string(),
+                                   std::filesystem::path(m_eventPath).stem().string());
+  {
+    TStepScope scope(m_insideEventPlay);
+    keepOthersFiles(ex, locked);
+  }
+}
+
+void TWindowPlayback::keepOthersFiles(const SEventExportSettings& ex, bool locked) {
+  // The export never replaces what it did not make: the taken names are said, and the
+  // user chooses between free names and playing without exporting.
+  const std::vector<std::string> taken = m_export.takenOutputs();
+  if (taken.empty()) return;
+  std::string names;
+  for (const std::string& t : taken) names += "\n" + t;
+  const bool freeName = m_export.takeFreeName();
+  std::string question = trStd("These names are taken and are left as they are:") + names + "\n\n";
+  if (freeName) {
+    std::string moved;
+    for (const std::string& o : {m_export.gifOutput(), m_export.seriesOutput()})
+      if (!o.empty()) moved += (moved.empty() ? "" : ", ") + std::filesystem::path(o).filename().string();
+    std::string ask = trStd("Export as %1 instead? No plays the recording without exporting.");
+    if (const size_t at = ask.find("%1"); at != std::string::npos) ask.replace(at, 2, moved);
+    question += ask;
+  } else {
+    question += trStd("The recording plays without exporting.");
+  }
+  const bool yes = freeName && confirm && confirm(question, mbYes | mbNo) == mrYes;
+  if (!freeName && showWarning) showWarning(question);
+  if (m_windowGone || yes) return;
+  SEventExportSettings none = ex;
+  none.gifAnimation = none.serialImages = false;
+  m_export.ReadEventExportSettings(none, locked, std::filesystem::absolute(m_eventPath).string(),
                                    std::filesystem::path(m_eventPath).stem().string());
 }
 
@@ -427,9 +461,11 @@ bool TWindowPlayback::openWPE(const std::string& fname, int32_t /*cnt*/, const S
     return false;
   }
   if (protect) m_w.Paper()->setLockedMode(true);
-  if (ex)
+  if (ex) {
     m_export.ReadEventExportSettings(*ex, protect, std::filesystem::absolute(fname).string(),
                                      std::filesystem::path(fname).stem().string());
+    keepOthersFiles(*ex, protect);
+  }
   m_baseTitle = QString::fromStdString(std::filesystem::path(fname).stem().string());
   m_captionShown = false;
   m_w.Paper()->UpdateVRAM();

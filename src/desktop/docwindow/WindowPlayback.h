@@ -104,6 +104,8 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   void finished();
 
  private:
+  // The export's names that are taken: asked about before anything is written.
+  void keepOthersFiles(const SEventExportSettings& ex, bool locked);
   void endPlayback();
   void noteFailure(const CEventPlayer& pl);
   void endPlaybackWPE(bool stopped);

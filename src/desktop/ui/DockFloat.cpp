@@ -538,6 +538,9 @@ void TDockFloatForm::UpdateTitle() {
   for (TDockViewManager* p : FPanes)
     for (int i = 0; i < p->Count(); ++i)
       if (TCustomDockView* v = p->GetTab(i); v && !v->Caption().isEmpty()) names << v->Caption();
+  // A window of no views (the tool box) keeps its own name: an empty title would show
+  // the program's file name in its place.
+  if (names.isEmpty()) return;
   setWindowTitle(names.join(QStringLiteral(", ")));
 }
 

@@ -157,6 +157,7 @@ int32_t AskYesNoOrCancel(const std::string& text) {
 
 int32_t ConfirmBox(const std::string& text, uint16_t buttons, uint16_t defaultButton) {
   if (batchRun() || !haveGui()) return batchAnswer(buttons);
+  if ((buttons & mbYesLosesWork) && !defaultButton) defaultButton = mbNo;
   const QMessageBox::StandardButtons all = qtButtons(buttons);
   const QMessageBox::StandardButton def =
       defaultButton ? QMessageBox::StandardButton(qtButtons(defaultButton & buttons).toInt())

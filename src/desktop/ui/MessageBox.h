@@ -16,6 +16,9 @@ namespace zv {
 // Modal results and button sets as the callers pass them.
 enum : int32_t { mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 enum : uint16_t { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
+// Added to the buttons of a question whose Yes loses work (throws changes away, deletes,
+// overwrites): Return then answers No, so a hurried key loses nothing.
+enum : uint16_t { mbYesLosesWork = 0x100 };
 // Message-box kinds of ShowMessageBoxEx.
 enum : uint32_t { mbIconError = 16, mbIconWarning = 48, mbIconInfo = 64 };
 

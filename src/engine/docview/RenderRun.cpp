@@ -234,7 +234,9 @@ const char* const kStatisticsKeys[ecCount] = {
     "visibility.selection.walkants",           // 187
 };
 
-bool nameTaken(const std::string& path) { return outputNameTaken(path); }
+bool nameTaken(const std::string& path) {
+  return outputNameTaken(path);
+}
 
 void sayTaken(const std::string& path, const std::string& evpath) {
   std::fprintf(stderr,
@@ -437,9 +439,13 @@ int32_t CRenderRun::endWith(TPaper& paper, const std::string& evpath, const TSta
     const std::string target = base + playedExt;
     if (samePath(target, evpath)) {
       // The input recording is never overwritten: without an output folder of its own
-      // the locked copy would land on it. Leaving the input as it was is no failure.
-      std::fprintf(stderr, "zelvane: %s is left as it was (the locked copy needs another output folder)\n",
+      // the locked copy would land on it. The copy is then not made, whatever the kind of
+      // recording, and the run says so in its code as for any copy not written.
+      std::fprintf(stderr,
+                   "zelvane: %s is left as it was: its locked copy is not written (it needs another output "
+                   "folder, -o)\n",
                    evpath.c_str());
+      rewritten = false;
     } else if (std::error_code ec; fs::exists(fs::symlink_status(target, ec))) {
       // A file of that name is not this run's: the user's own recording of the newer
       // kind, or anything else. It stays; the run says so and is not done.

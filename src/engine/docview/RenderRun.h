@@ -62,10 +62,10 @@ class CRenderRun {
                     const std::string& playedExt = {}) const;
 
   // After the playback: the requested pictures and statistics, then (render mode, not
-  // viewer mode) the locked rewrite of the recording. 8 when everything was written (a
-  // rewrite that would replace the played file is left out, which is no failure), 9 when
-  // the rewrite failed, 10 when a picture, the statistics or an earlier output (see
-  // outputFailed) could not be written; each failure is said on stderr with its reason.
+  // viewer mode) the locked rewrite of the recording. 8 when everything was written, 9
+  // when the rewrite failed or was left out (it would have replaced the played file), 10
+  // when a picture, the statistics or an earlier output (see outputFailed) could not be
+  // written; each failure is said on stderr with its reason.
   int32_t renderEventEnd(TPaper& paper, const std::string& evpath, const TStatCodeCount& counts,
                          const std::string& playedExt, int32_t playedVersion, int32_t playedFlags);
 

@@ -460,7 +460,15 @@ bool InstallPresetFile(const std::string& presetDir, const std::string& installe
   }
   if (!fs::is_regular_file(shipped, ec)) return false;
   fs::create_directories(presetDir, ec);
-  return fs::copy_file(shipped, target, fs::copy_options::skip_existing, ec) && !ec;
+  return copyShippedPresetFile(shipped.string(), target.string());
+}
+
+bool copyShippedPresetFile(const std::string& shipped, const std::string& target) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::copy_file(shipped, target, fs::copy_options::skip_existing, ec) || ec) return false;
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+  return true;
 }
 
 namespace {

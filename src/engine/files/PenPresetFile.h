@@ -68,6 +68,11 @@ bool loadDefault(CPenShapeMngr& list, std::string& file, const std::string& pres
 bool loadDefault(CPenMethodMngr& list, std::string& file, const std::string& presetDir,
                  const std::string& installedPresetDir, bool make);
 
+// Copies a shipped preset file to the user's folder unless a file of that name is there.
+// The copy is the user's to change: writable by its owner, whatever the installed file's
+// mode (a read-only install would otherwise leave read-only presets behind).
+bool copyShippedPresetFile(const std::string& shipped, const std::string& target);
+
 // Copies name from the installed preset folder into presetDir unless it is there; while
 // the Chinese texts are shown, the installed "<stem>.zh_CN<ext>" is copied as name when
 // the folder holds one.

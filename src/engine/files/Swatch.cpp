@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/PenPresetFile.h"
 #include "pixels/ColorSpace.h"
 #include "platform/ByteOrder.h"
 #include "platform/FileDialog.h"
@@ -424,7 +425,7 @@ bool LoadDefaultSwatches(TSwatchMngr& list, std::string& palFile, const std::str
     if (!isFile(palFile) && !installedPresetDir.empty()) {
       const fs::path shipped = fs::path(installedPresetDir) / "default.zpl";
       if (isFile(shipped.string()) && (fs::create_directories(presetDir, ec), true))
-        fs::copy_file(shipped, palFile, fs::copy_options::skip_existing, ec);
+        copyShippedPresetFile(shipped.string(), palFile);
     }
   }
   if (isFile(palFile) && list.Load(palFile, false)) return true;

@@ -8,6 +8,7 @@
 
 #include "files/FileText.h"
 #include "files/ImageChunk.h"
+#include "files/PenPresetFile.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 #include "platform/Texts.h"
@@ -329,7 +330,7 @@ bool loadDefault(CToneMngr& list, std::string& toneFile, const std::string& pres
     if (!isFile(toneFile) && !installedPresetDir.empty()) {
       const fs::path shipped = fs::path(installedPresetDir) / "default.zts";
       if (isFile(shipped.string()) && (fs::create_directories(presetDir, ec), true))
-        fs::copy_file(shipped, toneFile, fs::copy_options::skip_existing, ec);
+        copyShippedPresetFile(shipped.string(), toneFile);
     }
   }
   if (isFile(toneFile) && LoadToneSet(list, toneFile, false)) return true;

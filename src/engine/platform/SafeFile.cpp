@@ -7,14 +7,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <new>
+
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -153,6 +155,33 @@ TStatus CSafeFileWriter::commit() {
     ::close(dir);
   }
   return ST_OK;
+}
+
+std::string writeFailureReason(int err) {
+  switch (err) {
+    case 0:
+      return {};
+    case ENOSPC:
+      return shownText("the disk is full");
+    case EDQUOT:
+      return shownText("the disk quota is used up");
+    case EFBIG:
+      return shownText("the file would be larger than the system allows");
+    case EROFS:
+      return shownText("the disk is read-only");
+    case EACCES:
+    case EPERM:
+      return shownText("there is no permission to write there");
+    case ENOENT:
+    case ENOTDIR:
+      return shownText("the folder does not exist");
+    case EIO:
+      return shownText("the disk could not be written (input/output error)");
+    case ENOMEM:
+      return shownText("not enough memory");
+    default:
+      return std::strerror(err);
+  }
 }
 
 TStatus SaveFileSafely(const std::string& path, const std::function<TStatus(TStream&)>& writer) {

@@ -40,6 +40,11 @@ TStatus SaveFileSafely(const std::string& path, const std::function<TStatus(TStr
 // The same for bytes already in memory.
 TStatus SaveBytesSafely(const std::string& path, const void* data, size_t len);
 
+// Why a write failed, in the user's words, from the error number the failed save left
+// (read right after it, with errno cleared before it): a full disk or quota says so
+// instead of a bare status number. Empty for 0 (no reason known).
+std::string writeFailureReason(int err);
+
 // Ignores the file-size limit's signal, so that a write or a file grown past the limit
 // fails with its error instead of ending the program. Every program calls it first
 // thing: the page mapper sizes memory files long before any save.

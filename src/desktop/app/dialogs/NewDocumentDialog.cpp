@@ -181,7 +181,8 @@ TFormNew::TFormNew(CAppProfile& profile, QWidget* parent) : TDialogBaseForm(pare
     if (t == dstCustom)
       CmbType->addItem(tr("Custom"));
     else if (t <= dstUser5)
-      CmbType->addItem(QString::number(t));
+      // The painter's own sizes: a bare number read as a size of 1.
+      CmbType->addItem(tr("User %1").arg(t));
     else
       CmbType->addItem(tr(kPresets[t - dstQVGA].name));
   }

@@ -109,8 +109,9 @@ TShortCutSetupForm::TShortCutSetupForm(const CShortCutMngr& main, QWidget* paren
   connect(btnCancel2, &QPushButton::clicked, this, &QDialog::reject);
 
   confirmInit = [this] {
-    return QMessageBox::question(this, windowTitle(), QObject::tr("Restore the default keyboard shortcuts?")) ==
-           QMessageBox::Yes;
+    // Yes throws the user's own keys away: Return answers No.
+    return QMessageBox::question(this, windowTitle(), QObject::tr("Restore the default keyboard shortcuts?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
   };
   fillKeyList();
   selectRow(0);

@@ -24,7 +24,7 @@ std::function<std::string(QWidget*, const std::string&)> ChooseFolder = [](QWidg
 
 // ---- event export --------------------------------------------------------------------------
 
-TFormEventExport::TFormEventExport(CAppProfile& profile, bool openForm, QWidget* parent)
+TFormEventExport::TFormEventExport(CAppProfile& profile, bool /*openForm*/, QWidget* parent)
     : TDialogBaseForm(parent), FProfile(profile) {
   setWindowTitle(tr("Playback Export"));
   resize(400, 290);
@@ -57,10 +57,6 @@ TFormEventExport::TFormEventExport(CAppProfile& profile, bool openForm, QWidget*
   ChkOpenDialog->setGeometry(12, 230, 300, 22);
   ButtonOK->setGeometry(204, 258, 88, 24);
   ButtonCancel->setGeometry(300, 258, 88, 24);
-  if (openForm) {
-    SetDialogMode(dmOK);
-    ButtonOK->move(300, 258);
-  }
   // 1. From the profile.
   ChkSerialImages->setChecked(profile.ExportSerialImages);
   ChkGIFAnimation->setChecked(profile.ExportGIFAnimation);

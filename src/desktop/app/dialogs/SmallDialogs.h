@@ -73,7 +73,8 @@ class TFormWorkspaceDelete : public TDialogBaseForm {
   QComboBox* CmbWorkspaceList;
 };
 
-// openForm: shown as an event file opens; then there is no Cancel.
+// openForm: shown as an event file opens; its Cancel (or Escape) plays the recording
+// without exporting.
 bool ExecEventExportDialog(bool openForm, CAppProfile& profile);
 bool ExecMaxSizeDialog(int32_t& width, int32_t& height);
 bool ExecLogCountDialog(int32_t& count);

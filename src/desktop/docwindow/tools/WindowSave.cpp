@@ -1,10 +1,10 @@
 // Saving the paper by its file name's kind, exporting layers, and copying a layer
 // to the clipboard.
 #include <QGuiApplication>
+#include <cerrno>
 #include <filesystem>
 
 #include "docfile/DocFile.h"
-#include "ui/ShownText.h"
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "docview/LayerExport.h"
@@ -14,9 +14,11 @@
 #include "files/FileFormat.h"
 #include "files/ImageFiles.h"
 #include "platform/FileDialog.h"
+#include "platform/SafeFile.h"
 #include "profile/RecordingFiles.h"
 #include "text/fontTextEditor.h"
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 
 namespace zv {
 namespace fs = std::filesystem;
@@ -108,11 +110,18 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg) {
   std::string msg;
   bool ok = false, cancelled = false;
   auto statusText = [&](const char* what, TStatus st) {
+    // The system's reason first (a full disk), read before anything can change it.
+    const std::string why = writeFailureReason(errno);
+    if (!why.empty())
+      return QObject::tr("%1 could not be saved to %2: %3.")
+          .arg(QObject::tr(what), QString::fromStdString(path), QString::fromStdString(why))
+          .toStdString();
     return QObject::tr("%1 could not be saved to %2 (error %3).")
         .arg(QObject::tr(what), QString::fromStdString(path))
         .arg(int(st))
         .toStdString();
   };
+  errno = 0;
   switch (fileTypeOfExtension(path)) {
     case frmtWPB:
       msg = trStd("Pictures cannot be saved in this format: ") + path;

@@ -36,7 +36,7 @@ TSwatchListView::TSwatchListView(QWidget* parent)
     std::snprintf(buf, sizeof buf, shownText(
                       "The CMYK swatches cannot be turned into ordinary colours\rDiscard the CMYK swatches? (%d colours, %d "
                       "of them CMYK)"), read, cmyk);
-    return ConfirmBox(buf, mbYes | mbNo) == mrYes;
+    return ConfirmBox(buf, mbYes | mbNo | mbYesLosesWork) == mrYes;
   };
 }
 

@@ -110,7 +110,7 @@ TPresetPopupForm::TPresetPopupForm(QWidget* parent) : TPopupBaseForm(parent) {
   connect(MenuSetSave, &QAction::triggered, this, [this] { MenuSetChange(2); });
   connect(MenuSetOpen, &QAction::triggered, this, [this] { MenuSetChange(3); });
   connect(PresetPopupMenu, &QMenu::aboutToShow, this, [this] { PresetPopupMenuPopup(); });
-  confirmDelete = [](const std::string& q) { return ConfirmBox(q, mbYes | mbNo) == mrYes; };
+  confirmDelete = [](const std::string& q) { return ConfirmBox(q, mbYes | mbNo | mbYesLosesWork) == mrYes; };
 }
 
 TPresetPopupForm::~TPresetPopupForm() {

@@ -51,7 +51,9 @@ void TToolForm::MakePresetViews() {
              ((m & Qt::ControlModifier) ? 4 : 0);
     };
   if (!confirmPresetDelete)
-    confirmPresetDelete = [](const std::string& q) { return ConfirmBox(q, mbYes | mbNo) == mrYes; };
+    confirmPresetDelete = [](const std::string& q) {
+      return ConfirmBox(q, mbYes | mbNo | mbYesLosesWork) == mrYes;
+    };
 
   QWidget* brushView = FViews[dvBrush];
   FLstPenMtd = new TPenMethodListView(brushView);

@@ -192,6 +192,8 @@ bool doFilterCloud2(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow&
 // Repeat: shared by every document for the whole run.
 bool canRepeatFilter();
 std::string getRepeatFilterCaption();
+// The menu command of the last filter (0: none, or a filter no menu offers).
+int32_t getRepeatFilterMenuCommand();
 bool doFilterRepeat(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
                     IFilterWindow& win = headlessFilterWindow());
 // Forgets the remembered filter (start-up state).

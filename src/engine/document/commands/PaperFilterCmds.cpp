@@ -325,6 +325,11 @@ std::string getRepeatFilterCaption() {
   return repeatState().last ? repeatState().last->caption : "";
 }
 
+int32_t getRepeatFilterMenuCommand() {
+  std::lock_guard<std::mutex> g(repeatState().lock);
+  return repeatState().last ? repeatState().last->menuCommand : 0;
+}
+
 void resetFilterRepeat() {
   std::lock_guard<std::mutex> g(repeatState().lock);
   repeatState().last = nullptr;
