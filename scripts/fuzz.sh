@@ -69,7 +69,11 @@ if [ "$with_tests" -eq 1 ]; then
   # paths the shorter tests already walk; the readers, the player and the document
   # commands all run here.
   slow='^(PaperLayers\.CanLayerAddAtTenThousandEntries|py_image_files_test|py_paint_test|py_compose_oracle_test)$'
-  (cd build-fuzz && ctest --no-tests=error --output-on-failure -j "$(nproc)" -E "$slow")
+  # Of the desktop's tests, the main window's own (each case builds the whole window and
+  # drives it through its menus, several seconds a case even optimised) stay with the
+  # optimised build: the windows, panels, tools and dialogs they drive run here in their
+  # own programs' tests.
+  (cd build-fuzz && ctest --no-tests=error --output-on-failure -j "$(nproc)" -E "$slow" -LE '^app_tests$')
 elif [ "$desktop" -eq 1 ]; then
   cmake --build build-fuzz -j "$(nproc)" --target zelvane zelvane-desktop zv_fuzz_desktop_targets
 elif [ "$release" -eq 0 ]; then
