@@ -405,10 +405,10 @@ struct SaneConfig {
   }
 
   // A cancelled scan leaves the test device's reader thread and its memory behind, and
-  // SANE unloads the device's module before the leak check at exit, which then cannot
-  // tell whose memory it is. Loaded for good (from the folder beside SANE's library),
-  // the module keeps its name in the report, the test programs' suppressions leave out
-  // that one module, and the check still runs for everything else.
+  // SANE unloads the device's module before the leak check at exit: the memory then
+  // looks lost, allocated by a module nobody can name. Loaded for good (from the folder
+  // beside SANE's library), the module keeps that memory in reach and its name in any
+  // report (the test programs' suppressions name it); the check still runs for the rest.
   static void keepTestDeviceLoaded() {
     static const bool kept = [] {
       Dl_info info{};
