@@ -41,7 +41,8 @@ DESKTOP = [
     ["app"],
 ]
 TREES = {"engine": ENGINE, "desktop": DESKTOP}
-INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
+# Both forms: the angle form finds our headers through the same include path.
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"]+)"|<([^>]+)>)', re.M)
 SOURCE = (".h", ".hpp", ".cpp", ".inc")
 
 
@@ -72,10 +73,11 @@ def place(src, path):
     return tree, inner
 
 
-def resolve(src, path, inc):
-    """The file an include names: beside the including file, else in a tree's root as
-    the build's include path has them (engine first, then desktop)."""
-    for base in [os.path.dirname(path), os.path.join(src, "engine"), os.path.join(src, "desktop")]:
+def resolve(src, path, inc, quoted=True):
+    """The file an include names: beside the including file (the quoted form only), else
+    in a tree's root as the build's include path has them (engine first, then desktop)."""
+    bases = [os.path.dirname(path)] if quoted else []
+    for base in bases + [os.path.join(src, "engine"), os.path.join(src, "desktop")]:
         cand = os.path.normpath(os.path.join(base, inc))
         if os.path.isfile(cand) and os.path.commonpath([cand, src]) == src:
             return cand
@@ -102,8 +104,8 @@ def problems(src):
                 mine_legacy = "/legacy/" in "/" + rel
                 with open(path, errors="replace") as f:
                     text = f.read()
-                for inc in INCLUDE.findall(text):
-                    target = resolve(src, path, inc)
+                for quoted, angled in INCLUDE.findall(text):
+                    target = resolve(src, path, quoted or angled, quoted=bool(quoted))
                     if not target:
                         continue  # a generated file or a system header
                     ttree, trel = place(src, target)

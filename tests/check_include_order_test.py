@@ -18,7 +18,9 @@ def tree(files):
         full = os.path.join(root, path)
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, "w") as f:
-            f.write("".join(f'#include "{i}"\n' for i in includes) + "#include <vector>\n")
+            # An include written <...> is kept in that form.
+            f.write("".join(f'#include {i}\n' if i.startswith("<") else f'#include "{i}"\n' for i in includes)
+                    + "#include <vector>\n")
     return root
 
 
@@ -46,6 +48,8 @@ if got:
 cases = [
     ({"engine/transform/Apply.cpp": ["document/layers/Layer.h"]}, "document is above it"),
     ({"engine/brush/Tip.cpp": ["transform/Frame.h"]}, "transform is on its own level"),
+    ({"engine/brush/Tip.cpp": ["<document/layers/Layer.h>"]}, "document is above it"),
+    ({"engine/pixels/Show.cpp": ["<ui/Trackbar.h>"]}, "the engine never includes the desktop"),
     ({"engine/pixels/Show.cpp": ["ui/Trackbar.h"]}, "the engine never includes the desktop"),
     ({"desktop/ui/Dock.cpp": ["docwindow/DrawWindow.h"]}, "docwindow is above it"),
     ({"desktop/dialogs/filters/Mask.cpp": ["dialogs/selection/Mask.h"]}, "dialogs/selection is above it"),

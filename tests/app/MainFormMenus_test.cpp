@@ -1214,14 +1214,16 @@ TEST_F(Menus, TheFilterRepeatNamesTheLastFilterAndRunsIt) {
 
 namespace {
 // Answers the next modal dialog (OK or Cancel) as soon as it shows; seen tells it came.
+// The pending try keeps the poll alive and the poll holds itself only weakly, so it is
+// freed once it has answered or given up.
 void answerNextDialog(bool ok, bool* seen) {
   auto poll = std::make_shared<std::function<void(int)>>();
-  *poll = [ok, seen, poll](int tries) {
+  *poll = [ok, seen, self = std::weak_ptr(poll)](int tries) {
     if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
       *seen = true;
       ok ? d->accept() : d->reject();
     } else if (tries > 0) {
-      QTimer::singleShot(10, [poll, tries] { (*poll)(tries - 1); });
+      QTimer::singleShot(10, [poll = self.lock(), tries] { (*poll)(tries - 1); });
     }
   };
   QTimer::singleShot(0, [poll] { (*poll)(300); });

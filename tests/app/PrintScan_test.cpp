@@ -1,6 +1,7 @@
 // Printing a document to PDF (read back by poppler's pdfinfo and pdftoppm), the print
 // preview form's numbers and results, and importing a scan from SANE's test device
 // (compared with what scanimage writes from the same device).
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -396,10 +397,28 @@ TEST_F(MainWindow, PreviewResultsCancelDoneAndPrint) {
 // process: one folder holding only the test device, rewritten before each start.
 struct SaneConfig {
   void write(const std::string& testConf) {
+    keepTestDeviceLoaded();
     static QTemporaryDir dir;
     std::ofstream(dir.filePath(QStringLiteral("dll.conf")).toStdString()) << "test\n";
     std::ofstream(dir.filePath(QStringLiteral("test.conf")).toStdString()) << testConf;
     setenv("SANE_CONFIG_DIR", dir.path().toLocal8Bit().constData(), 1);
+  }
+
+  // A cancelled scan leaves the test device's reader thread and its memory behind, and
+  // SANE unloads the device's module before the leak check at exit: the memory then
+  // looks lost, allocated by a module nobody can name. Loaded for good (from the folder
+  // beside SANE's library), the module keeps that memory in reach and its name in any
+  // report (the test programs' suppressions name it); the check still runs for the rest.
+  static void keepTestDeviceLoaded() {
+    static const bool kept = [] {
+      Dl_info info{};
+      void* init = dlsym(RTLD_DEFAULT, "sane_init");
+      if (!init || !dladdr(init, &info) || !info.dli_fname) return false;
+      std::string dir(info.dli_fname);
+      dir.erase(dir.find_last_of('/') + 1);
+      return dlopen((dir + "sane/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+    }();
+    (void)kept;
   }
 };
 

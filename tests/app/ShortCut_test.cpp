@@ -803,7 +803,9 @@ TEST_F(Routing, FingersPanZoomAndRotateTheView) {
   TDrawWindow* w = window();
   ASSERT_NE(w, nullptr);
   w->ChangeZoom(4 * 36000, false);
-  QPointingDevice* dev = QTest::createTouchDevice();
+  // Ours to delete: a device left registered outlives the test.
+  const std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
+  QPointingDevice* dev = touch.get();
   const TPoint c0 = w->View().FViewCenter;
   QTest::touchEvent(w, dev).press(0, QPoint(100, 100));
   QTest::touchEvent(w, dev).move(0, QPoint(110, 100));
@@ -1005,7 +1007,9 @@ TEST_F(Routing, WithGesturesOffAFingerPaints) {
   ASSERT_NE(w, nullptr);
   tools().ChangeToolMode(tdPencil6);
   w->useGesture = false;
-  QPointingDevice* dev = QTest::createTouchDevice();
+  // Ours to delete: a device left registered outlives the test.
+  const std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
+  QPointingDevice* dev = touch.get();
   const uint64_t before = zvtest::hashDoc(*w->Paper());
   QTest::touchEvent(w, dev).press(0, QPoint(100, 100));
   for (int x = 104; x <= 180; x += 4) QTest::touchEvent(w, dev).move(0, QPoint(x, 110));

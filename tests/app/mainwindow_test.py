@@ -11,25 +11,28 @@ import unittest
 
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from on_display import XServer  # noqa: E402
+
 PROGRAM = os.environ.get("ZELVANE", "")
 REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference", "default_layout.png")
 
 SESSION = r"""
 "$ZELVANE" "$@" >"$OUT/log" 2>&1 &
 pid=$!
-# A loaded machine may take long to map the window: wait for it, not for a time.
-for i in $(seq 1 600); do
-  xwininfo -root -tree | grep -q '"Zelvane"' && break
-  sleep 0.1
+# Every wait below lasts as long as the program runs and no longer: a loaded machine may
+# take minutes to show the window, and a program that ended will never show it. The tree
+# lists windows before they are mapped: wait for the main window to be viewable.
+alive() { kill -0 $pid 2>/dev/null; }
+until xwininfo -name Zelvane 2>/dev/null | grep -q IsViewable; do
+  alive || break
+  sleep 0.2
 done
-sleep 1.5
 if [ -n "$SECOND" ]; then
   # A second start hands its file to the running one and ends.
-  timeout 120 "$ZELVANE" "$SECOND" >"$OUT/second" 2>&1
+  "$ZELVANE" "$SECOND" >"$OUT/second" 2>&1
   echo "second=$?" >>"$OUT/second"
-  sleep 1.5
 fi
-xwininfo -root -tree >"$OUT/tree"
 # A loaded machine may still be drawing: take the screen once every colour the test
 # expects shows (a window mapped but not painted yet also holds still) and it has
 # stopped changing.
@@ -40,7 +43,7 @@ shows() {
   done
 }
 prev= same=0
-for i in $(seq 1 75); do
+while alive; do
   import -window root "$OUT/screen.png"
   now=$(md5sum <"$OUT/screen.png")
   if [ "$now" = "$prev" ]; then same=$((same + 1)); else same=0; fi
@@ -48,6 +51,7 @@ for i in $(seq 1 75); do
   prev=$now
   sleep 0.4
 done
+xwininfo -root -tree >"$OUT/tree"
 kill $pid
 wait $pid
 """
@@ -63,14 +67,23 @@ def run_under_display(args, out, second="", expect=("#ffffff",)):
     env["HOME"] = out
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     env.pop("QT_QPA_PLATFORM", None)
-    session = subprocess.run(["xvfb-run", "-a", "-n", str(100 + os.getpid() % 800), "-s", "-screen 0 1280x800x24", "sh", "-c",
-                              SESSION, "session"] + args, env=env, timeout=450, check=False,
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
-    with open(os.path.join(out, "tree")) as f:
-        tree = f.read()
+    log = os.path.join(out, "log")
+    with XServer("1280x800x24") as server:
+        env.update(server.env)
+        try:
+            session = subprocess.run(["sh", "-c", SESSION, "session"] + args, env=env, timeout=450, check=False,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
+        except subprocess.TimeoutExpired:
+            # Every wait of the session ends with the program: it ran on and never showed
+            # what the test waits for.
+            said = open(log, errors="replace").read() if os.path.exists(log) else "(no log)"
+            raise AssertionError("the session never ended; the program said:\n" + said[-4000:]) from None
+    tree = ""
+    if os.path.exists(os.path.join(out, "tree")):
+        with open(os.path.join(out, "tree")) as f:
+            tree = f.read()
     if '"Zelvane"' not in tree:
         # Say why the window never showed: the program's own output and the session's.
-        log = os.path.join(out, "log")
         said = open(log, errors="replace").read() if os.path.exists(log) else "(no log)"
         raise AssertionError("no main window on the display\nprogram:\n%s\nsession (exit %d):\n%s"
                              % (said[-4000:], session.returncode, session.stdout[-4000:]))
@@ -82,7 +95,7 @@ def count(img, test):
     return sum(1 for y in range(0, h, 4) for x in range(0, w, 4) if test(img.getpixel((x, y))))
 
 
-@unittest.skipUnless(PROGRAM and shutil.which("xvfb-run") and shutil.which("import") and shutil.which("xwininfo"),
+@unittest.skipUnless(PROGRAM and shutil.which("Xvfb") and shutil.which("import") and shutil.which("xwininfo"),
                      "needs the program, Xvfb, xwininfo and ImageMagick")
 class MainWindowUnderADisplay(unittest.TestCase):
     def setUp(self):

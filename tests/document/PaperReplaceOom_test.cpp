@@ -102,7 +102,11 @@ TEST(PaperReplaceOom, AnAreaMoveEndsItsWaitCursorHoweverMemoryRunsOut) {
                                                       true);
        }},
   };
-  for (const auto& [name, move] : moves) {
+  for (const auto& entry : moves) {
+    // Named apart: a lambda may not capture a structured binding before C++20 compilers
+    // that all support it (clang 14 refuses).
+    const char* name = entry.first;
+    auto* move = entry.second;
     bool finished = false, shown = false;
     for (long n = 0; n < 5000 && !finished; ++n) {
       Doc d;

@@ -192,7 +192,8 @@ TEST(CanvasTools, ALineWithTheAspectKeyPaintsAtFullPressureInFifteenDegreeSteps)
   EXPECT_EQ(s.v[0].info, siBeginStroke);
   EXPECT_EQ(s.v[1].info, siStroking);
   EXPECT_EQ(s.v[2].info, siEndStroke);
-  for (const TStrokePacket& p : s.v) EXPECT_EQ(p.pressure, 1.0f);
+  // Packed fields are compared as copies: the assertion binds a reference, misaligned here.
+  for (const TStrokePacket& p : s.v) EXPECT_EQ(float{p.pressure}, 1.0f);
   EXPECT_EQ(s.at(0), (TPointF{40, 20}));
   EXPECT_NEAR(s.at(1).x - 40, 80 * std::cos(M_PI / 4), 1.01);
   EXPECT_NEAR(s.at(1).y - 20, 80 * std::sin(M_PI / 4), 1.01);

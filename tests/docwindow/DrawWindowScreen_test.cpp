@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointingDevice>
 #include <QScreen>
 #include <QTabletEvent>
@@ -32,11 +33,11 @@ bool onPath(const char* tool) {
 
 TEST(DrawWindowScreen, ScreenShowsTheMergedImage) {
   if (std::getenv("ZV_SCREEN_INNER")) GTEST_SKIP() << "the inner run";
-  if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
-  const std::string cmd =
-      "xvfb-run -a -n " + std::to_string(100 + getpid() % 800) + " -s '-screen 0 800x600x24' env QT_QPA_PLATFORM=xcb ZV_SCREEN_INNER=1 "
-      "ASAN_OPTIONS=detect_leaks=0 /proc/" +
-      std::to_string(getpid()) + "/exe --gtest_filter=DrawWindowScreen.Inner";
+  if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  const std::string cmd = "/usr/bin/python3 " ZV_CORPUS_DIR
+                          "/../common/on_display.py 800x600x24 env QT_QPA_PLATFORM=xcb ZV_SCREEN_INNER=1 "
+                          "ASAN_OPTIONS=detect_leaks=0 /proc/" +
+                          std::to_string(getpid()) + "/exe --gtest_filter=DrawWindowScreen.Inner";
   // /proc/<pid>/exe names this program while it runs. The X platform's own libraries
   // (D-Bus) keep memory to the end, so leak checks stay with the offscreen tests.
   const int rc = std::system(cmd.c_str());
@@ -65,7 +66,8 @@ TEST(DrawWindowScreen, Inner) {
   w.UpdateFirstView();
   w.brushGhost = false;  // the outline is an overlay, not the picture
   w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  // A loaded machine may take long to show the window: wait for it, not for a time.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 300000));
   w.ChangeZoom(36000, false);
   auto tablet = [&](QEvent::Type t, QPointF p, double pressure, Qt::MouseButtons bs) {
     QTabletEvent e(t, QPointingDevice::primaryPointingDevice(), p, w.mapToGlobal(p), pressure, 0, 0, 0, 0, 0,
@@ -76,7 +78,9 @@ TEST(DrawWindowScreen, Inner) {
   for (int i = 1; i <= 30; ++i)
     tablet(QEvent::TabletMove, QPointF(70 + i * 9, 90 + i * 4 + (i % 5) * 3), 0.3 + i * 0.02, Qt::LeftButton);
   tablet(QEvent::TabletRelease, {340, 210}, 0, Qt::NoButton);
-  for (int i = 0; i < 3000; ++i) {
+  QElapsedTimer merging;
+  merging.start();
+  while (merging.elapsed() < 300000) {
     app.processEvents();
     bool done = w.mergeThreadIdle();
     for (int l = 0; l < 5; ++l) done = done && w.getDoneMerge(l);

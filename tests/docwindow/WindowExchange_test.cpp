@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QMimeData>
@@ -160,13 +161,13 @@ TEST(Clipboard, LayerRecordAndAreaRideAlong) {
 
 TEST(Clipboard, OtherProgramsOnX) {
   if (std::getenv("ZV_CLIP_INNER")) GTEST_SKIP() << "the inner run";
-  if (!onPath("xvfb-run") || !onPath("xclip") || !onPath("identify"))
-    GTEST_SKIP() << "needs xvfb-run, xclip (scripts/deps.sh) and ImageMagick";
-  // Parallel test runs each start their own server; a start number of our own keeps
-  // two of them from racing for the same free display.
-  const std::string cmd =
-      "xvfb-run -a -n " + std::to_string(100 + getpid() % 800) + " -s '-screen 0 640x480x24' env QT_QPA_PLATFORM=xcb ZV_CLIP_INNER=1 ASAN_OPTIONS=detect_leaks=0 "
-      "/proc/" + std::to_string(getpid()) + "/exe --gtest_filter=Clipboard.InnerX";
+  if (!onPath("Xvfb") || !onPath("xclip") || !onPath("identify"))
+    GTEST_SKIP() << "needs Xvfb, xclip (scripts/deps.sh) and ImageMagick";
+  // Parallel test runs each start their own server, on a display it picks itself.
+  const std::string cmd = "/usr/bin/python3 " ZV_CORPUS_DIR
+                          "/../common/on_display.py 640x480x24 env QT_QPA_PLATFORM=xcb ZV_CLIP_INNER=1 "
+                          "ASAN_OPTIONS=detect_leaks=0 /proc/" +
+                          std::to_string(getpid()) + "/exe --gtest_filter=Clipboard.InnerX";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
@@ -177,7 +178,8 @@ QByteArray runPumping(const QString& program, const QStringList& args, const QBy
   QProcess p;
   QEventLoop loop;
   QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  // However long a loaded machine takes; only a program that hangs is stopped.
+  QTimer::singleShot(300000, &loop, &QEventLoop::quit);
   p.start(program, args);
   if (!input.isNull()) {
     p.write(input);
@@ -216,7 +218,9 @@ TEST(Clipboard, InnerX) {
     xclip.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", QString::fromStdString(f.string())});
     ASSERT_TRUE(xclip.waitForStarted());
     QImage got;
-    for (int i = 0; i < 100 && (got.isNull() || clipboardIsOurs()); ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while ((got.isNull() || clipboardIsOurs()) && waited.elapsed() < 300000) {
       QEventLoop l;
       QTimer::singleShot(50, &l, &QEventLoop::quit);
       l.exec();

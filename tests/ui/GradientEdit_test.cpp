@@ -55,9 +55,10 @@ TEST_F(GradientEditTest, SplitFlipAndMoveItemPositions) {
   three.SetColor(PickerValueFromRGB(1, 0, 0), 1);
   three.FlipPosition();
   EXPECT_EQ(three.GetItem(1)->FPosition, 0.75f);
-  EXPECT_EQ(three.GetItem(1)->FColor.rgb.r, 1.0f);
-  EXPECT_EQ(three.GetItem(0)->FColor.rgb.r, 1.0f);  // the old last stop, white
-  EXPECT_EQ(three.GetItem(2)->FColor.rgb.r, 0.0f);
+  // The colour record is packed: compared as copies, the assertion binding a reference.
+  EXPECT_EQ(float{three.GetItem(1)->FColor.rgb.r}, 1.0f);
+  EXPECT_EQ(float{three.GetItem(0)->FColor.rgb.r}, 1.0f);  // the old last stop, white
+  EXPECT_EQ(float{three.GetItem(2)->FColor.rgb.r}, 0.0f);
   EXPECT_EQ(three.SelectIndex(), 1);
 }
 

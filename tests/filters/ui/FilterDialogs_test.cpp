@@ -491,7 +491,7 @@ TEST_F(Dialog, FloorTexturesLoadPreviewAndTravelWithTheRecord) {
     const auto rec = [&] { std::memcpy(&p, d.Model().CurParam().bytes, sizeof p); };
     ASSERT_TRUE(d.EyeHeight() && d.OffsetX());
     rec();
-    EXPECT_EQ(p.x, 50);
+    EXPECT_EQ(int32_t{p.x}, 50);
     EXPECT_FLOAT_EQ(p.y, 50);
     d.EyeHeight()->SetValue(-100);
     rec();
@@ -503,11 +503,11 @@ TEST_F(Dialog, FloorTexturesLoadPreviewAndTravelWithTheRecord) {
     TNumMngr* ceilingRow = d.findChildren<TNumEdit*>()[6]->Associate();
     ceilingRow->SetValue(200);
     rec();
-    EXPECT_EQ(p.skyheight, 200);
+    EXPECT_EQ(int32_t{p.skyheight}, 200);
     EXPECT_FLOAT_EQ(p.y, 150);
     d.OffsetX()->SetValue(70);
     rec();
-    EXPECT_EQ(p.x, -30 + 50);
+    EXPECT_EQ(int32_t{p.x}, -30 + 50);
     ceilingRow->SetValue(100);
     d.EyeHeight()->SetValue(0);
     d.OffsetX()->SetValue(0);
@@ -529,16 +529,17 @@ TEST_F(Dialog, FloorTexturesLoadPreviewAndTravelWithTheRecord) {
   for (const uint32_t px : doc.pixels()) reds += ((px >> 16) & 0xFF) > 200 && ((px >> 8) & 0xFF) < 60;
   EXPECT_GT(reds, 0);
   SFltFloor f = d.Floor();
-  EXPECT_EQ(f.sfloor.tex1w, 100);
-  EXPECT_EQ(f.sfloor.tex1h, 50);
-  EXPECT_EQ(f.sfloor.texTypeFlag, 2);
+  // Packed fields are compared as copies: the assertion binds a reference, misaligned here.
+  EXPECT_EQ(int{f.sfloor.tex1w}, 100);
+  EXPECT_EQ(int{f.sfloor.tex1h}, 50);
+  EXPECT_EQ(int{f.sfloor.texTypeFlag}, 2);
   ASSERT_TRUE(f.stex[1].tc);
   EXPECT_EQ(f.stex[1].tc->width(), 256);
   EXPECT_EQ(f.stex[1].path, path.toStdString());
   EXPECT_TRUE(d.ClearButton(1)->isEnabled());
   d.ClearButton(1)->click();
   f = d.Floor();
-  EXPECT_EQ(f.sfloor.texTypeFlag, 0);
+  EXPECT_EQ(int{f.sfloor.texTypeFlag}, 0);
   EXPECT_TRUE(f.stex[1].path.empty());
   EXPECT_FALSE(d.ClearButton(1)->isEnabled());
   d.ButtonCancel->click();
