@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Builds the whole tree with clang under AddressSanitizer and UndefinedBehaviorSanitizer,
-# with the fuzz targets (libFuzzer), in build-fuzz, and runs each target for SECONDS over
-# its seed corpus. With --tests it first runs the tests against that build, the engine's
-# and the desktop's (CI does: one sanitizer build serves the tests, the fuzz targets and
-# both programs). The tests' own code is not compiled again: their objects come from the
-# optimised build in build/ (scripts/test makes it; the tests are built there first if
-# they are missing or out of date).
+# Builds the engine with clang under AddressSanitizer and UndefinedBehaviorSanitizer,
+# with the fuzz targets (libFuzzer), and runs each target for SECONDS over its seed
+# corpus. With --tests it first runs the engine's tests against that engine (CI does: one
+# sanitizer build of the engine serves both). The tests' own code is not compiled again:
+# their objects come from the optimised build in build/ (scripts/test makes it; the
+# engine tests are built there first if they are missing or out of date).
 # With --release the targets are built optimised with coverage only, as the program
 # ships (in build-fuzz-rel): an undefined step that the sanitizers stop at runs on there
 # as the optimiser made it, and only such a run shows what it does.
-# With --desktop only the desktop program's readers are built and run (its shortcut,
-# workspace and profile files and its clipboard forms), with both programs.
+# With --desktop the whole tree is built with clang under the sanitizers (in
+# build-fuzz-desktop: the desktop library, both programs) and only the desktop program's
+# readers run: its shortcut, workspace and profile files and its clipboard forms.
 # Every run is held to a memory budget: a target past it fails.
 # Usage: scripts/fuzz.sh [--tests | --release | --desktop] [SECONDS]
 set -euo pipefail
@@ -30,7 +30,7 @@ elif [ "${1:-}" = "--desktop" ]; then
 fi
 case "${1:-}" in
   -h | --help)
-    sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
     exit 0 ;;
 esac
 secs=${1:-20}
@@ -48,35 +48,33 @@ if [ "$release" -eq 1 ]; then
     -DZV_FUZZ_SANITIZERS=OFF -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=ON >/dev/null
   cmake --build "$out" -j "$(nproc)" --target zv_fuzz_targets
 fi
+if [ "$desktop" -eq 1 ]; then
+  out=build-fuzz-desktop
+  # The same flags as the engine's sanitizer build, so its objects come from the cache.
+  CC=clang CXX=clang++ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \
+    -DZV_SANITIZE=ON -DZV_BUILD_FUZZ=ON -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=OFF >/dev/null
+  cmake --build "$out" -j "$(nproc)" --target zelvane zelvane-desktop zv_fuzz_desktop_targets
+fi
 if [ "$with_tests" -eq 1 ]; then
   # The same folder and type scripts/test uses, so after it this builds nothing.
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_TESTS=ON >/dev/null
-  cmake --build build -j "$(nproc)"
+  cmake --build build -j "$(nproc)" --target zv_engine_tests
 fi
 # At -O1: the sanitizers find the same faults, and the build and the tests take about
-# half the time they take at -O2. Line tables are all their reports need. The engine,
-# the desktop library and both programs are built once here for the tests, the fuzz
-# targets and the programs' own runs alike.
-[ "$release" -eq 1 ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \
-  -DZV_SANITIZE=ON -DZV_BUILD_FUZZ=ON -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=OFF \
+# half the time they take at -O2. Line tables are all their reports need.
+[ "$release" -eq 1 ] || [ "$desktop" -eq 1 ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \
+  -DZV_SANITIZE=ON -DZV_BUILD_FUZZ=ON -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=ON \
   "-DZV_TEST_OBJECTS_FROM=$PWD/build" >/dev/null
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 if [ "$with_tests" -eq 1 ]; then
   cmake --build build-fuzz -j "$(nproc)"
-  # Left to the optimised build: the longest oracle comparisons, the 10,000-layer limit
-  # and the random editing runs take minutes each under the sanitizers and walk the code
-  # paths the shorter tests already walk; the readers, the player and the document
-  # commands all run here.
+  # The longest oracle comparisons and the 10,000-layer limit run in the optimised build
+  # only: under the sanitizers they take minutes each and walk the code paths the
+  # shorter tests already walk.
   slow='^(PaperLayers\.CanLayerAddAtTenThousandEntries|py_image_files_test|py_paint_test|py_compose_oracle_test)$'
-  # Of the desktop's tests, the main window's own (each case builds the whole window and
-  # drives it through its menus, several seconds a case even optimised) stay with the
-  # optimised build: the windows, panels, tools and dialogs they drive run here in their
-  # own programs' tests.
-  (cd build-fuzz && ctest --no-tests=error --output-on-failure -j "$(nproc)" -E "$slow" -LE '^app_tests$')
-elif [ "$desktop" -eq 1 ]; then
-  cmake --build build-fuzz -j "$(nproc)" --target zelvane zelvane-desktop zv_fuzz_desktop_targets
-elif [ "$release" -eq 0 ]; then
+  (cd build-fuzz && ctest --no-tests=error --output-on-failure -j "$(nproc)" -E "$slow")
+elif [ "$release" -eq 0 ] && [ "$desktop" -eq 0 ]; then
   cmake --build build-fuzz -j "$(nproc)" --target zv_fuzz_targets
 fi
 shopt -s nullglob
@@ -104,6 +102,7 @@ ran=0
 desktop_readers='^fuzz_(shortcuts|workspace|settings|clipforms)$'
 for target in "$out"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
+  # The desktop build runs the desktop's readers; the engine's run in the other passes.
   if [ "$desktop" -eq 1 ] && ! [[ $(basename "$target") =~ $desktop_readers ]]; then continue; fi
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
   run_one "$target" &
