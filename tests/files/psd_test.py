@@ -797,6 +797,24 @@ class DamagedFiles(unittest.TestCase):
             self.assertEqual(rc, 1, err)
             self.assertIn("out of memory", err)
 
+    def test_more_entries_than_a_document_holds(self):
+        # One layer inside 6000 nested sets: 12001 entries, past the 10000 a document holds.
+        # Refused with the reason before any record is read (made one by one, they took
+        # over a gigabyte), so a cap of 100 MB is ample.
+        n = 6000
+        layers = [F.Layer("", divider=3)] * n + [F.Layer("in", (0, 0, 2, 2), F.rgba_planes(F.pattern(2, 2, 8)))]
+        layers += [F.Layer("g", divider=1)] * n
+        data = F.psd(8, 8, layers, [np.zeros((8, 8), np.uint8)] * 3)
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "deep.psd")
+            with open(path, "wb") as f:
+                f.write(data)
+            rc, out, err = run_served(("doc-info", path), timeout=30,
+                                      as_limit=None if SANITIZED else 100 << 20)
+            err = err.decode()
+            self.assertEqual(rc, 20, err)
+            self.assertIn("12001 layers and layer set entries; a document holds at most 10000", err)
+
     def test_missing_file(self):
         rc, _, err = run("doc-info", "/nonexistent/x.psd")
         self.assertEqual(rc, 4)
