@@ -2,6 +2,11 @@
 // nesting, clipping groups, layer sets and their flattening, and damaged set pairs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <vector>
+
 #include "document/layers/layer2.h"
 #include "platform/Notice.h"
 
@@ -318,6 +323,98 @@ TEST_F(LayerList, VisibilityWalks) {
   EXPECT_EQ(m.LayerIndex2ListviewIndex(4), 2);
   EXPECT_EQ(m.ListviewIndex2LayerIndex(9), m.getLayerCount());
   EXPECT_EQ(m.getMaxNestLevel(), 1);
+}
+
+// A tree of sets built into the list, and every entry's enclosing sets as the tree has
+// them: the oracle of the panel's rows and of the queries that climb the enclosing sets.
+struct SNode {
+  bool set = false, expanded = true, visible = true, locked = false;
+  TLayerSheetColor colour = lscNone;
+  std::vector<SNode> children;
+};
+
+SNode randomTree(std::mt19937& rng, int depth) {
+  SNode n;
+  n.set = true;
+  n.expanded = rng() % 4 != 0;
+  n.visible = rng() % 5 != 0;
+  n.locked = rng() % 7 == 0;
+  n.colour = rng() % 3 == 0 ? TLayerSheetColor(1 + rng() % 3) : lscNone;
+  const int count = int(rng() % 3);
+  for (int i = 0; i < count; ++i)
+    n.children.push_back(rng() % 3 == 0 && depth > 0 ? randomTree(rng, std::min(depth - 1, 2)) : SNode{});
+  // one chain of sets goes all the way down
+  if (depth > 0)
+    n.children.insert(n.children.begin() + long(rng() % (n.children.size() + 1)), randomTree(rng, depth - 1));
+  return n;
+}
+
+TEST_F(LayerList, DeepSetsGiveEveryRowAndEnclosingSetAsTheTreeHasThem) {
+  std::mt19937 rng(7);
+  SNode root;
+  for (int i = 0; i < 3; ++i) root.children.push_back(randomTree(rng, 40));
+  root.children.insert(root.children.begin() + 1, SNode{});
+  // Build: members go in before their set's end entry.
+  std::function<int32_t(const SNode&, int32_t)> build = [&](const SNode& n, int32_t at) -> int32_t {
+    if (!n.set) return m.insertLayer(at, 16, 16, LM_STD, false, 255, true) + 1;
+    if (m.InsertLayerSet(at, LM_STD, "s", 255, true) != at + 1) return -1;
+    int32_t pos = at + 1;
+    for (const SNode& c : n.children) pos = build(c, pos);
+    CLayerData* e = m.getLayer(pos);
+    e->setVisible(n.visible);
+    e->writeLocked(n.locked);
+    e->SetSheetColor(n.colour, 0);
+    if (!n.expanded) m.ExpandLayerSet(pos);
+    return pos + 1;
+  };
+  int32_t pos = 0;
+  for (const SNode& c : root.children) pos = build(c, pos);
+  ASSERT_EQ(pos, m.getLayerCount());
+  // The oracle: each entry's enclosing sets (the tree nodes), innermost last.
+  struct SWant {
+    std::vector<const SNode*> around;
+    bool begin = false;
+  };
+  std::vector<SWant> want;
+  std::vector<const SNode*> path;
+  std::function<void(const SNode&)> walk = [&](const SNode& n) {
+    if (!n.set) {
+      want.push_back({path, false});
+      return;
+    }
+    want.push_back({path, true});
+    path.push_back(&n);
+    for (const SNode& c : n.children) walk(c);
+    path.pop_back();
+    want.push_back({path, false});
+  };
+  for (const SNode& c : root.children) walk(c);
+  ASSERT_EQ(int32_t(want.size()), m.getLayerCount());
+  EXPECT_GE(m.getMaxNestLevel(), 40);
+  std::vector<int32_t> rows;  // the entry of every panel row, bottom first
+  for (int32_t i = 0; i < m.getLayerCount(); ++i) {
+    const SWant& w = want[size_t(i)];
+    bool shown = true, visible = true, locked = false;
+    TLayerSheetColor colour = lscNone;
+    for (const SNode* s : w.around) {
+      shown = shown && s->expanded;
+      visible = visible && s->visible;
+      locked = locked || s->locked;
+      if (s->colour != lscNone) colour = s->colour;
+    }
+    if (!w.begin && shown) rows.push_back(i);
+    if (w.begin) continue;
+    EXPECT_EQ(m.isParentLayersetVisible(i), visible) << i;
+    EXPECT_EQ(m.isParentLayersetLocked(i), locked) << i;
+    EXPECT_EQ(m.GetParentLayersetSheetColorInfo(i).SheetColor, colour) << i;
+    EXPECT_EQ(m.getNestLevel(i), int32_t(w.around.size())) << i;
+  }
+  EXPECT_EQ(m.getListviewableLayerCount(), int32_t(rows.size()));
+  for (int32_t r = 0; r < int32_t(rows.size()); ++r) {
+    EXPECT_EQ(m.ListviewIndex2LayerIndex(r), rows[size_t(r)]) << r;
+    EXPECT_EQ(m.LayerIndex2ListviewIndex(rows[size_t(r)]), r) << r;
+  }
+  EXPECT_EQ(m.ListviewIndex2LayerIndex(int32_t(rows.size())), m.getLayerCount());
 }
 
 TEST_F(LayerList, GroupLevelsAndBlockMoves) {

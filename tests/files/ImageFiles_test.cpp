@@ -222,16 +222,16 @@ TEST(ImageFiles, BmpTablesAndSizesOtherReadersAccept) {
 }
 
 TEST(ImageFiles, ThirtyTwoBitRowsWithoutAlphaAreOpaque) {
-  // Uncompressed 32-bit rows whose fourth bytes are all 0 carry no alpha; one non-zero
-  // fourth byte anywhere makes the fourth bytes alpha.
+  // Uncompressed 32-bit rows declare no alpha: their fourth bytes are unused, whatever
+  // they hold.
   struct Case {
     const char* what;
     uint8_t firstAlpha, lastAlpha;
     uint32_t bottomLeft, topRight;
   } cases[] = {
       {"all fourth bytes 0", 0, 0, 0xFF030201, 0xFF0C0B0A},
-      {"the first pixel's set", 0x40, 0, 0x40030201, 0x000C0B0A},
-      {"only the last pixel's set", 0, 0x80, 0x00030201, 0x800C0B0A},
+      {"the first pixel's set", 0x40, 0, 0xFF030201, 0xFF0C0B0A},
+      {"only the last pixel's set", 0, 0x80, 0xFF030201, 0xFF0C0B0A},
   };
   for (const Case& c : cases) {
     const std::vector<uint8_t> rows = {1, 2, 3, c.firstAlpha, 4,  5,  6,          0, 7,

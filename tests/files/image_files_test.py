@@ -92,6 +92,61 @@ def bmp_kind(path):
     return hs, bits, comp
 
 
+def bmp_fields(hs, w, h, bits, comp, masks, rows):
+    """A BMP with a 40-, 108- or 124-byte header; masks (red, green, blue[, alpha]) in
+    the large header, or behind the small one when comp is 3 (bit fields)."""
+    px = b"".join(rows)
+    info = struct.pack("<IiiHHIIiiII", hs, w, h, 1, bits, comp, len(px), 2835, 2835, 0, 0)
+    extra = b""
+    if hs > 40:
+        info += struct.pack("<4I", *(list(masks) + [0] * (4 - len(masks)))) + b"BGRs" + bytes(hs - 56)
+    elif comp == 3:
+        extra = struct.pack("<3I", *masks[:3])
+    off = 14 + len(info) + len(extra)
+    return b"BM" + struct.pack("<IHHI", off + len(px), 0, 0, off) + info + extra + px
+
+
+class BmpAlphaAsTheHeaderDeclares(unittest.TestCase):
+    """Alpha comes from a bit-field header's alpha mask and from nothing else: the fourth
+    byte of uncompressed 32-bit rows is unused, whatever it holds (PIL is the oracle)."""
+
+    RGBA = (0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+    # bottom row: half-transparent red, clear blue; top row: opaque grey, 40/255 green
+    ROWS32 = [bytes([0, 0, 255, 128, 255, 0, 0, 0]), bytes([90, 90, 90, 255, 0, 200, 0, 40])]
+
+    def test_32_bit_files_against_pil(self):
+        cases = [
+            ("v5 fields with alpha", bmp_fields(124, 2, 2, 32, 3, self.RGBA, self.ROWS32)),
+            ("v4 fields with alpha", bmp_fields(108, 2, 2, 32, 3, self.RGBA, self.ROWS32)),
+            ("v5 fields, alpha mask 0", bmp_fields(124, 2, 2, 32, 3, self.RGBA[:3], self.ROWS32)),
+            ("v5 uncompressed", bmp_fields(124, 2, 2, 32, 0, self.RGBA, self.ROWS32)),
+            ("40-byte, fourth bytes set", bmp_fields(40, 2, 2, 32, 0, (), self.ROWS32)),
+            ("40-byte, fourth bytes 0", bmp_fields(40, 2, 2, 32, 0, (), [bytes([1, 2, 3, 0, 4, 5, 6, 0])] * 2)),
+            ("40-byte fields", bmp_fields(40, 2, 2, 32, 3, self.RGBA, self.ROWS32)),
+        ]
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, data in cases:
+                with self.subTest(name):
+                    path = os.path.join(tmp, "a.bmp")
+                    write(path, data)
+                    with Image.open(path) as im:
+                        want = np.asarray(im.convert("RGBA"))
+                    got, w, h, _ = engine_rgba(self, path, tmp)
+                    np.testing.assert_array_equal(got.reshape(h, w, 4), want)
+
+    def test_16_bit_fields_with_alpha(self):
+        # 4 bits a channel (A R G B from the top): each field scales by 17. PIL does not
+        # read this layout; the values are the formula's.
+        rows = [struct.pack("<2H", 0x8F00, 0x00F0), struct.pack("<2H", 0xF36C, 0x0000)]
+        data = bmp_fields(124, 2, 2, 16, 3, (0x0F00, 0x00F0, 0x000F, 0xF000), rows)
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "a.bmp")
+            write(path, data)
+            got, w, h, _ = engine_rgba(self, path, tmp)
+        want = [[(0x33, 0x66, 0xCC, 0xFF), (0, 0, 0, 0)], [(0xFF, 0, 0, 0x88), (0, 0xFF, 0, 0)]]
+        np.testing.assert_array_equal(got.reshape(h, w, 4), np.array(want, np.uint8))
+
+
 @unittest.skipUnless(CONVERT, "ImageMagick is not installed")
 class ImageFilesAgainstImageMagick(unittest.TestCase):
     def setUp(self):
@@ -135,13 +190,13 @@ class ImageFilesAgainstImageMagick(unittest.TestCase):
                 self.check(path)
 
     def test_bmp_32_bit_fields_and_headers_made_here(self):
-        # 32-bit bit fields: the channels through the masks, alpha opaque.
+        # 32-bit bit fields behind a v5 header: the channels and the alpha through the masks.
         path = self.make("r32.bmp", "-alpha", "set", "-channel", "A", "-evaluate", "set", "60%", "+channel",
                          "-type", "truecoloralpha", "BMP:@")
         self.assertEqual(bmp_kind(path), (124, 32, 3))
-        self.check(path, rgb_only=True)
+        self.check(path)
         got, w, h, _ = engine_rgba(self, path, self.tmp)
-        self.assertTrue((got.reshape(-1, 4)[:, 3] == 255).all())
+        self.assertTrue((got.reshape(-1, 4)[:, 3] == 153).all())
         # A v4 header (108 bytes) cut from the v5 file, and a top-down 24-bit file.
         d = bytearray(read(self.make("v5.bmp", "-type", "truecolor", "BMP:@")))
         off = struct.unpack("<I", d[10:14])[0]
@@ -166,14 +221,11 @@ class ImageFilesAgainstImageMagick(unittest.TestCase):
 
     def test_bmp_fields_other_readers_accept(self):
         # Files made by hand: an optional table of 300 colours in front of 24-bit rows,
-        # an image size that overstates the rows, and 32-bit rows with and without
-        # alpha in their fourth bytes.
+        # and an image size that overstates the rows.
         rows24 = [bytes([1, 2, 3, 4, 5, 6, 7, 8, 9]), bytes([10, 20, 30, 40, 50, 60, 70, 80, 90])]
         cases = [
             ("clr300.bmp", bmp(3, 2, 24, rows24, table=b"\x11\x22\x33\0" * 300, clr=300)),
             ("sizeimg.bmp", bmp(3, 2, 24, rows24, sizeimg=1000)),
-            ("a0.bmp", bmp(2, 2, 32, [bytes([1, 2, 3, 0, 4, 5, 6, 0])] * 2)),
-            ("a40.bmp", bmp(2, 2, 32, [bytes([1, 2, 3, 0, 4, 5, 6, 0]), bytes([1, 2, 3, 0x40, 4, 5, 6, 0])])),
         ]
         for name, data in cases:
             with self.subTest(name):

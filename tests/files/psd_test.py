@@ -27,6 +27,7 @@ from zvpy import SANITIZED, run_served  # noqa: E402
 
 CONVERT = shutil.which("convert")
 IDENTIFY = shutil.which("identify")
+VIPS = shutil.which("vips")
 
 # Engine enumerations the attributes are printed with.
 LM_MUL, LM_STD, LM_SCR, LM_PASSTHROUGH = 0, 3, 4, 22
@@ -320,11 +321,11 @@ class WideFlatLayer(unittest.TestCase):
                 self.assertEqual(int(ch.compression), 1, "the channels are PackBits")
                 got = np.frombuffer(ch.get_data(WIDE_W, WIDE_H, 8), np.uint8).reshape(WIDE_H, WIDE_W)
                 np.testing.assert_array_equal(got, planes[int(ci.id)], f"channel {int(ci.id)}")
-            # the merged picture is packed by the same routine: it is the paper's merge
+            # the merged picture is packed by the same routine: it is the paper's merge on white
             ours = os.path.join(tmp, "merged.rgba")
             rc, _, err = run("doc-render", src, ours)
             self.assertEqual(rc, 0, err)
-            mine = np.frombuffer(read_bytes(ours), np.uint8).reshape(WIDE_H, WIDE_W, 4)
+            mine = over_white(np.frombuffer(read_bytes(ours), np.uint8).reshape(WIDE_H, WIDE_W, 4))
             merged_planes = psd._record.image_data.get_data(psd._record.header, True)
             for i in range(3):
                 theirs = np.frombuffer(merged_planes[i], np.uint8).reshape(WIDE_H, WIDE_W)
@@ -513,6 +514,79 @@ class CanvasColourBelowTheLayers(unittest.TestCase):
             self.assertEqual(rc, 0, err)
             self.assertEqual([l.name for l in PSDImage.open(again)], ["Background", "Layer 1"])
 
+
+
+def over_white(rgba):
+    """An RGBA picture as it looks on white, as integers."""
+    a = rgba[..., 3:4].astype(int)
+    return (rgba[..., :3].astype(int) * a + 255 * (255 - a) + 127) // 255
+
+
+def vips_rgb(path, tmp):
+    """libvips' reading of a PSD (its first picture), as RGB."""
+    out = os.path.join(tmp, "vips.png")
+    p = subprocess.run([VIPS, "copy", path, out], capture_output=True)
+    if p.returncode != 0:
+        raise AssertionError(p.stderr.decode(errors="replace"))
+    with Image.open(out) as im:
+        return np.asarray(im.convert("RGB")).astype(int)
+
+
+@unittest.skipUnless(CONVERT, "ImageMagick is not installed")
+class MergedPictureInOtherReaders(unittest.TestCase):
+    """The merged picture other readers show is the layers' picture on white, and a layer
+    mask that holds only its default value ("hide all", "reveal all") reads in all of
+    them as it does in ours."""
+
+    def check_readers(self, path, want, tmp):
+        frames = magick_frames(path)  # every frame must read
+        self.assertLessEqual(np.abs(frames[0][2][..., :3].astype(int) - want).max(), 1, "ImageMagick [0]")
+        psd = PSDImage.open(path)
+        merged = np.asarray(psd.topil().convert("RGB")).astype(int)
+        self.assertLessEqual(np.abs(merged - want).max(), 1, "psd-tools merged")
+        # (psd-tools composes in floating point: its own rounding costs a level more)
+        layers = over_white(np.asarray(psd.composite(force=True).convert("RGBA")))
+        self.assertLessEqual(np.abs(layers - want).max(), 2, "psd-tools from the layers")
+        if VIPS:
+            self.assertLessEqual(np.abs(vips_rgb(path, tmp) - want).max(), 1, "libvips")
+
+    def test_translucent_layers_on_a_hidden_canvas(self):
+        # 0, 128 and 255 alpha over the whole paper, a half-opaque layer above.
+        layers = [F.Layer("a", (0, 0, H, W), F.rgba_planes(F.pattern(H, W, 11))),
+                  F.Layer("b", (3, 4, 9, 14), F.rgba_planes(F.pattern(6, 10, 12)), opacity=128)]
+        with tempfile.TemporaryDirectory() as tmp:
+            src, out = os.path.join(tmp, "in.psd"), os.path.join(tmp, "out.psd")
+            with open(src, "wb") as f:
+                f.write(F.psd(W, H, layers, [np.zeros((H, W), np.uint8)] * 3))
+            rc, _, err = run("psd-save", src, out)
+            self.assertEqual(rc, 0, err)
+            ours = os.path.join(tmp, "ours.rgba")
+            rc, _, err = run("doc-render", out, ours)
+            self.assertEqual(rc, 0, err)
+            mine = np.frombuffer(read_bytes(ours), np.uint8).reshape(H, W, 4)
+            self.assertTrue(((mine[..., 3] > 0) & (mine[..., 3] < 255)).any())
+            self.assertTrue((mine[..., 3] == 0).any())
+            self.check_readers(out, over_white(mine), tmp)
+
+    def test_masks_of_their_default_value_alone(self):
+        for how, shown in (("hide", False), ("reveal", True)):
+            with self.subTest(how), tempfile.TemporaryDirectory() as tmp:
+                script = os.path.join(tmp, "s.txt")
+                with open(script, "w") as f:
+                    f.write(f"paper 60 40 white\nlayer-add\nfill-ellipse 1 image 5 5 50 30\nmask 1 {how}\n")
+                out, bmp = os.path.join(tmp, "out.psd"), os.path.join(tmp, "out.bmp")
+                rc, _, err = run("doc", script, bmp, "--psd", out)
+                self.assertEqual(rc, 0, err)
+                with Image.open(bmp) as im:
+                    want = np.asarray(im.convert("RGB")).astype(int)
+                self.assertEqual(bool((want != 255).any()), shown)
+                self.check_readers(out, want, tmp)
+                # read back, the mask hides or shows the layer as before
+                again = os.path.join(tmp, "again.rgba")
+                rc, _, err = run("doc-render", out, again)
+                self.assertEqual(rc, 0, err)
+                back = np.frombuffer(read_bytes(again), np.uint8).reshape(40, 60, 4)
+                np.testing.assert_array_equal(over_white(back), want)
 
 
 # ---- flat PSDs made by ImageMagick ---------------------------------------------------------
@@ -722,6 +796,24 @@ class DamagedFiles(unittest.TestCase):
             rc, _, err = run("doc-info", path, timeout=30)
             self.assertEqual(rc, 1, err)
             self.assertIn("out of memory", err)
+
+    def test_more_entries_than_a_document_holds(self):
+        # One layer inside 6000 nested sets: 12001 entries, past the 10000 a document holds.
+        # Refused with the reason before any record is read (made one by one, they took
+        # over a gigabyte), so a cap of 100 MB is ample.
+        n = 6000
+        layers = [F.Layer("", divider=3)] * n + [F.Layer("in", (0, 0, 2, 2), F.rgba_planes(F.pattern(2, 2, 8)))]
+        layers += [F.Layer("g", divider=1)] * n
+        data = F.psd(8, 8, layers, [np.zeros((8, 8), np.uint8)] * 3)
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "deep.psd")
+            with open(path, "wb") as f:
+                f.write(data)
+            rc, out, err = run_served(("doc-info", path), timeout=30,
+                                      as_limit=None if SANITIZED else 100 << 20)
+            err = err.decode()
+            self.assertEqual(rc, 20, err)
+            self.assertIn("12001 layers and layer set entries; a document holds at most 10000", err)
 
     def test_missing_file(self):
         rc, _, err = run("doc-info", "/nonexistent/x.psd")

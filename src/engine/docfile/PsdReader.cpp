@@ -429,6 +429,14 @@ TStatus CPsdReader::readLayerSection() {
     m_attr.hasLayerMask = signedCount < 0;
     m_attr.layerNum = signedCount < 0 ? -int32_t(signedCount) : signedCount;
   }
+  // A document holds only so many entries, layers and set entries together; a file of
+  // more is refused before any record is read. That bounds how deep its sets can nest too.
+  const int32_t most = m_paper.getLayerMngr()->limitNum;
+  if (m_attr.layerNum > most) {
+    setReadReason("it declares " + std::to_string(m_attr.layerNum) + " layers and layer set entries; a document " +
+                  "holds at most " + std::to_string(most));
+    return PSD_NOT_PSD;
+  }
   // Every record takes at least 46 bytes: the count has to fit in the section.
   if (int64_t(m_attr.layerNum) * 46 > infoEnd - m_s.getPosition()) {
     setReadReason("it declares " + std::to_string(m_attr.layerNum) +

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "docfile/PsdDocument.h"
+#include "files/ClipFormats.h"
 #include "files/FileText.h"
 #include "files/ImageFiles.h"
 #include "pixels/ScaleImage.h"
@@ -109,6 +110,8 @@ struct SLayerOut {
   sRect r{0, 0, 0, 0}, mr{0, 0, 0, 0};
   TPoint mv{0, 0};
   bool mask = false;
+  bool maskUniform = false;  // the mask holds its default value alone
+  uint8_t maskDefault = 0;
   bool canvas = false;  // the canvas colour's bottom layer: no pixels of its own
 };
 
@@ -282,11 +285,19 @@ TStatus CPsdWriter::layer(CLayerData& src, SLayerOut& out) {
   const bool mask = type != ltSetBegin && src.HasLayerMask();
   sRect mr{0, 0, 0, 0};
   const TPoint mv = src.readMaskViewPos();
+  bool maskUniform = false;
   if (mask && src.findMaskRect(mr)) {
     mr.x0 -= mv.x;
     mr.x1 -= mv.x;
     mr.y0 -= mv.y;
     mr.y1 -= mv.y;
+  } else if (mask) {
+    // A mask without pixels of its own ("hide all", "reveal all") goes out as the
+    // layer's rectangle of its default value (the paper's for an empty layer): other
+    // readers refuse a mask channel of no size, or take it for no mask at all.
+    const sSize paper = m_paper.PaperSize();
+    mr = r.x1 > r.x0 && r.y1 > r.y0 ? r : sRect{0, 0, paper.x, paper.y};
+    maskUniform = true;
   } else {
     mr = {0, 0, 0, 0};
   }
@@ -299,6 +310,8 @@ TStatus CPsdWriter::layer(CLayerData& src, SLayerOut& out) {
   out.mr = mr;
   out.mv = mv;
   out.mask = mask;
+  out.maskUniform = maskUniform;
+  out.maskDefault = src.readLayerMaskData().DefaultValue;
   out.channels = mask ? 5 : 4;
 
   Bytes& b = out.record;
@@ -430,9 +443,12 @@ TStatus CPsdWriter::layerChannels(SLayerOut& o, TStream& s, Bytes& packed, uint3
     const sRect mr = o.mr;
     const TPoint mv = o.mv;
     const int32_t mw = mr.x1 - mr.x0, mh = mr.y1 - mr.y0;
-    packedChannel(m ? mw : 0, mh, [&](int32_t y, uint8_t* row) {
-      m->getLine(mv.x + mr.x0, mv.y + mr.y0 + y, row, mw);
-    }, packed);
+    if (o.maskUniform)
+      packedChannel(mw, mh, [&](int32_t, uint8_t* row) { std::memset(row, o.maskDefault, size_t(mw)); }, packed);
+    else
+      packedChannel(m ? mw : 0, mh, [&](int32_t y, uint8_t* row) {
+        m->getLine(mv.x + mr.x0, mv.y + mr.y0 + y, row, mw);
+      }, packed);
     if (!put(4)) return PSDW_WRITE_FAILED;
     if (m) m->shrinkMemory();
   }
@@ -498,11 +514,17 @@ TStatus CPsdWriter::mergedImage(TStream& s) const {
   for (size_t p = 0; p < planes; ++p)
     for (int32_t y = 0; y < h; ++y) {
       if (p < 3) {
+        // The merged planes carry no transparency of their own: other readers show them
+        // as they are, so the picture goes in as it looks on white.
         const bool have = merged && merged->isEnable() && y < merged->m_dwHeight;
-        for (int32_t x = 0; x < w; ++x)
-          line[size_t(x)] = have && x < merged->m_dwWidth
-                                ? reinterpret_cast<const uint8_t*>(merged->pixel(x, y))[2 - p]
-                                : 255;
+        for (int32_t x = 0; x < w; ++x) {
+          if (!have || x >= merged->m_dwWidth) {
+            line[size_t(x)] = 255;
+            continue;
+          }
+          const auto* px = reinterpret_cast<const uint8_t*>(merged->pixel(x, y));
+          line[size_t(x)] = compositeOverWhite(px[2 - p], px[3]);
+        }
       } else {
         // The mask's columns from its view position; outside the mask the row stays 0.
         std::fill(line.begin(), line.end(), uint8_t(0));

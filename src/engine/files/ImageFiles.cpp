@@ -144,13 +144,14 @@ TStatus ReadBMPMemory(const uint8_t* data, size_t len, SDib& out) {
   if (hsize != 12) {
     if (bits > 8 && info.compression == kBiBitfields) {
       if (bits != 16 && bits != 32) return IMG_UNSUPPORTED;
-      // Behind a 40-byte header the masks come before any colour table.
+      // Behind a 40-byte header the masks come before any colour table. The larger
+      // headers hold an alpha mask beside them: the fourth entry of the record.
       if (hsize == 40) {
         if (len - pos < 12) return IMG_UNSUPPORTED;
         std::memcpy(dib.header.data() + 40, data + pos, 12);
         pos += 12;
       } else {
-        std::memcpy(dib.header.data() + 40, h + 40, 12);
+        std::memcpy(dib.header.data() + 40, h + 40, 16);
       }
     }
     // The file must hold the whole table it declares. Only as many entries as the
@@ -192,14 +193,11 @@ TStatus ReadBMPMemory(const uint8_t* data, size_t len, SDib& out) {
   } catch (const std::bad_alloc&) {
     return IMG_OUT_OF_MEMORY;
   }
-  // Many writers leave the fourth byte of 32-bit rows 0 for "unused": a file whose
-  // fourth bytes are all 0 carries no alpha and shows opaque, as other readers show it.
-  if (bits == 32 && info.compression == kBiRgb) {
-    bool anyAlpha = false;
-    for (size_t i = 3; i < dib.pixels.size() && !anyAlpha; i += 4) anyAlpha = dib.pixels[i] != 0;
-    if (!anyAlpha)
-      for (size_t i = 3; i < dib.pixels.size(); i += 4) dib.pixels[i] = 0xFF;
-  }
+  // Uncompressed 32-bit rows declare no alpha: their fourth byte is unused, whatever
+  // a writer left in it, and the picture is opaque, as other readers show it. Alpha
+  // comes only from a bit-field header's alpha mask.
+  if (bits == 32 && info.compression == kBiRgb)
+    for (size_t i = 3; i < dib.pixels.size(); i += 4) dib.pixels[i] = 0xFF;
   out = std::move(dib);
   return IMG_OK;
 }
@@ -228,10 +226,11 @@ TStatus DibRowsToImage(const SDib& dib, TMTC& target) {
   const uint64_t stride = dibStride(info.width, bits);
   if (stride * uint64_t(absH) > dib.pixels.size()) return IMG_DECODE_FAILED;
   const uint8_t* table = dib.header.data() + 40;
-  uint32_t mask[3] = {getLE32(table), getLE32(table + 4), getLE32(table + 8)};
-  int shift[3];
-  uint32_t top[3];
-  for (int c = 0; c < 3; ++c) {
+  // Red, green, blue and alpha; the alpha mask is 0 unless a large header declared one.
+  uint32_t mask[4] = {getLE32(table), getLE32(table + 4), getLE32(table + 8), getLE32(table + 12)};
+  int shift[4];
+  uint32_t top[4];
+  for (int c = 0; c < 4; ++c) {
     shift[c] = trailingZeros(mask[c]);
     top[c] = mask[c] >> shift[c];
   }
@@ -239,6 +238,11 @@ TStatus DibRowsToImage(const SDib& dib, TMTC& target) {
     if (top[c] == 0) return 0;  // a zero mask stands for no channel
     const uint32_t x = (v & mask[c]) >> shift[c];
     return bits == 16 ? uint8_t(uint64_t(x) * 255 / top[c]) : uint8_t(x);
+  };
+  auto alpha = [&](uint32_t v) -> uint32_t {
+    if (top[3] == 0) return 0xFF000000u;
+    const uint32_t x = (v & mask[3]) >> shift[3];
+    return uint32_t(uint64_t(x) * 255 / top[3]) << 24;
   };
   // An index past the colour table points at no colour: the file is damaged.
   const uint32_t entries = bits > 8 ? 0 : info.clrUsed ? std::min(info.clrUsed, 1u << bits) : 1u << bits;
@@ -269,7 +273,7 @@ TStatus DibRowsToImage(const SDib& dib, TMTC& target) {
             const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
             c = 0xFF000000u | (r * 255 / 31) << 16 | (g * 255 / 31) << 8 | (b * 255 / 31);
           } else {
-            c = 0xFF000000u | uint32_t(field(v, 0)) << 16 | uint32_t(field(v, 1)) << 8 | field(v, 2);
+            c = alpha(v) | uint32_t(field(v, 0)) << 16 | uint32_t(field(v, 1)) << 8 | field(v, 2);
           }
           break;
         }
@@ -280,7 +284,7 @@ TStatus DibRowsToImage(const SDib& dib, TMTC& target) {
           const uint32_t v = getLE32(s + 4 * x);
           c = comp == kBiRgb
                   ? v
-                  : 0xFF000000u | uint32_t(field(v, 0)) << 16 | uint32_t(field(v, 1)) << 8 | field(v, 2);
+                  : alpha(v) | uint32_t(field(v, 0)) << 16 | uint32_t(field(v, 1)) << 8 | field(v, 2);
           break;
         }
       }
@@ -490,8 +494,9 @@ namespace {
 // The encoder over rows of blue-green-red pixels, top first: 3 bytes a pixel, or 4 with
 // the fourth written as alpha (withAlpha) or left out. Interlaced files are libpng's;
 // the others are written by our own encoder.
-TStatus encodePNGRows(const std::vector<const uint8_t*>& rows, int32_t width, int bytesPerPixel, bool withAlpha,
-                      bool interlaced, int level, int32_t xPpm, int32_t yPpm, std::vector<uint8_t>& out) {
+TStatus encodePNGRows(const std::vector<const uint8_t*>& rows, int32_t width, int bytesPerPixel,
+                      bool withAlpha, bool interlaced, int level, int32_t xPpm, int32_t yPpm,
+                      std::vector<uint8_t>& out) {
   if (!interlaced) return encodePngStream(rows, width, bytesPerPixel, withAlpha, level, xPpm, yPpm, out);
   PngWriter w;
   w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
@@ -503,9 +508,8 @@ TStatus encodePNGRows(const std::vector<const uint8_t*>& rows, int32_t width, in
   png_set_write_fn(w.png, &buf, pngWrite, pngFlush);
   png_set_compression_level(w.png, std::clamp(level, 0, 9));
   png_set_IHDR(w.png, w.info, uint32_t(width), uint32_t(rows.size()), 8,
-               withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (xPpm > 0 && yPpm > 0) png_set_pHYs(w.png, w.info, uint32_t(xPpm), uint32_t(yPpm), PNG_RESOLUTION_METER);
   png_write_info(w.png, w.info);
   png_set_bgr(w.png);

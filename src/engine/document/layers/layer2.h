@@ -229,6 +229,8 @@ class CLayerMngr : public IUndoLayerHost {
 
   // The end entries of the sets enclosing AIndex, outermost first.
   std::vector<int32_t> enclosingSets(int32_t AIndex) const;
+  // For every entry, the end entry of the set it begins; -1 for other entries.
+  std::vector<int32_t> setEnds() const;
   int32_t clampCount(int32_t idx, int32_t cnt) const;
 
   std::vector<CLayerData*> items;  // owned; freed explicitly

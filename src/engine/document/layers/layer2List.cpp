@@ -38,15 +38,19 @@ std::unique_ptr<CLayerData> CLayerMngr::replaceLayerData(int32_t idx, std::uniqu
 std::vector<int32_t> CLayerMngr::enclosingSets(int32_t AIndex) const {
   std::vector<int32_t> out;
   if (!chkIndex(AIndex)) return out;
-  for (int32_t i = getMaxIndex(); i > AIndex; --i) {
-    if (getLayer(i)->layerType() != ltSetEnd) continue;
-    const int32_t b = setBeginOf(i);
-    if (b > AIndex) {
-      i = b;
-      continue;
-    }
-    out.push_back(i);
+  // One walk up the list: an end entry that closes no set begun on the way encloses
+  // AIndex. (Asking each end for its begin would cost the depth squared.)
+  int32_t open = 0;
+  for (int32_t i = AIndex + 1; i < getLayerCount(); ++i) {
+    const eLayerType t = getLayer(i)->layerType();
+    if (t == ltSetBegin) ++open;
+    if (t != ltSetEnd) continue;
+    if (open > 0)
+      --open;
+    else
+      out.push_back(i);
   }
+  std::reverse(out.begin(), out.end());
   return out;
 }
 
@@ -158,13 +162,31 @@ bool CLayerMngr::visOnly(int32_t idx) { return showOnly(*this, idx, false); }
 bool CLayerMngr::visOnlyEx(int32_t AIndex) { return showOnly(*this, AIndex, true); }
 
 // ---- panel rows ------------------------------------------------------------------------------
+// The panel asks for every row it draws: each answer is one walk of the list. The end
+// entry of every set begin (-1 for a begin left open) comes from one pass with a stack,
+// where asking each begin for its end would cost the depth squared.
+std::vector<int32_t> CLayerMngr::setEnds() const {
+  std::vector<int32_t> ends(items.size(), -1), open;
+  for (int32_t i = 0; i < getLayerCount(); ++i) {
+    const eLayerType t = getLayer(i)->layerType();
+    if (t == ltSetBegin) {
+      open.push_back(i);
+    } else if (t == ltSetEnd && !open.empty()) {
+      ends[size_t(open.back())] = i;
+      open.pop_back();
+    }
+  }
+  return ends;
+}
+
 int32_t CLayerMngr::ListviewIndex2LayerIndex(int32_t AIndex) const {
   if (AIndex < 0) return 0;
+  const std::vector<int32_t> ends = setEnds();
   int32_t row = 0;
   for (int32_t i = 0; i < getLayerCount(); ++i) {
     CLayerData* l = getLayer(i);
     if (l->layerType() == ltSetBegin) {
-      const int32_t e = setEndOf(i);
+      const int32_t e = ends[size_t(i)];
       if (e < 0) break;
       if (!getLayer(e)->FIsExpand) i = e - 1;  // the members have no rows
       continue;
@@ -177,12 +199,13 @@ int32_t CLayerMngr::ListviewIndex2LayerIndex(int32_t AIndex) const {
 
 int32_t CLayerMngr::LayerIndex2ListviewIndex(int32_t AIndex) const {
   if (!chkIndex(AIndex)) return -1;
+  const std::vector<int32_t> ends = setEnds();
   int32_t row = 0;
   for (int32_t i = 0; i < getLayerCount(); ++i) {
     if (i == AIndex) return row;
     CLayerData* l = getLayer(i);
     if (l->layerType() == ltSetBegin) {
-      const int32_t e = setEndOf(i);
+      const int32_t e = ends[size_t(i)];
       if (e < 0) break;
       if (!getLayer(e)->FIsExpand) i = e - 1;
       continue;

@@ -317,14 +317,16 @@ bool CLayerMngr::CanMoveLayerset(int32_t ADst, int32_t ASrc) const {
 
 bool CLayerMngr::isParentLayersetVisible(int32_t AIndex) const {
   if (!chkIndex(AIndex)) return false;
-  for (int32_t i = getMaxIndex(); i > AIndex; --i) {
-    if (getLayer(i)->layerType() != ltSetEnd) continue;
-    const int32_t b = setBeginOf(i);
-    if (b > AIndex) {
-      i = b;  // this set lies wholly above; continue below its begin entry
-      continue;
-    }
-    if (!getLayer(i)->Visible()) return false;
+  // One walk up the list: an end entry that closes no set begun on the way encloses AIndex.
+  int32_t open = 0;
+  for (int32_t i = AIndex + 1; i < getLayerCount(); ++i) {
+    const eLayerType t = getLayer(i)->layerType();
+    if (t == ltSetBegin) ++open;
+    if (t != ltSetEnd) continue;
+    if (open > 0)
+      --open;
+    else if (!getLayer(i)->Visible())
+      return false;
   }
   return true;
 }
