@@ -4,13 +4,16 @@ files, the locked rewrite never over its input), the GIF and PNG-series export o
 playback read back by PIL, and a second start handing its file to the first."""
 import errno
 import os
+import resource
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 from PIL import Image
 
@@ -380,6 +383,54 @@ class RenderTest(unittest.TestCase):
                 code, err = self.render("-render", "-png", name)
                 self.assertEqual(code, 10, err)
                 self.assertIn(text, err)
+
+    def test_canvases_no_paper_may_have_end_the_render_at_their_event(self):
+        # The packets of a painted recording, written again as one plain stream of the data
+        # version of each file kind, whose canvas creation asks for another paper.
+        packets = b""
+        raw = read(self.record("painted", 1, (64, 48)))
+        pos = 8 + struct.unpack_from("<I", raw, 4)[0] if raw[:4] == b"ZTNL" else 0
+        self.assertEqual(raw[pos:pos + 4], b"ZEVP")
+        events = struct.unpack_from("<I", raw, pos + 24)[0]
+        count = struct.unpack_from("<I", raw, pos + 40)[0]
+        pos += 56
+        for _ in range(count):
+            size, _, _, packed = struct.unpack_from("<IIII", raw, pos + 4)
+            packets += zlib.decompress(raw[pos + 28:pos + 28 + packed])
+            pos += 8 + size
+        create = b"\x02\x08" + struct.pack("<IIII", 64, 48, 64, 48)
+        self.assertEqual(packets.count(create), 1)
+
+        def recording(name, version, w, h):
+            stream = packets.replace(create, b"\x02\x08" + struct.pack("<IIII", w, h, w, h))
+            stream += b"\0" * (-len(stream) % 4)
+            head = struct.pack("<4sIiiHHHHII", b"ZEVS", len(stream) + 32, w, h, version, 0, 6, 710, events,
+                               len(packets)) + b"\0" * 8
+            with open(self.p(name), "wb") as f:
+                f.write(head + stream)
+            return self.p(name)
+
+        def limited():  # a canvas of 11585 x 11585 would take far more than this
+            resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+
+        for name, version in (("r.ze6", 84), ("r.ze5", 60), ("r.ca4", 40)):
+            for w, h in ((10001, 100), (100, 10001), (11585, 11585)):
+                with self.subTest(name=name, size=(w, h)):
+                    out = self.p("out%s%dx%d" % (name, w, h))
+                    rec = recording(name, version, w, h)
+                    r = subprocess.run([ZELVANE, "-render", "-png", "-o:" + out, rec], env=headless_env(self.dir),
+                                       cwd=self.dir, capture_output=True, timeout=120, preexec_fn=limited)
+                    err = r.stderr.decode(errors="replace")
+                    self.assertEqual(r.returncode, 10, err)
+                    self.assertIn("a canvas of %d x %d pixels (a paper is 1 to 10000 pixels a side)" % (w, h), err)
+                    self.assertEqual(os.listdir(out), ["r.bad"])
+        # The largest paper still plays.
+        out = self.p("largest")
+        r = subprocess.run([ZELVANE, "-render", "-bmp", "-o:" + out, recording("big.ze6", 84, 10000, 1)],
+                           env=headless_env(self.dir), cwd=self.dir, capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 8, r.stderr)
+        with Image.open(os.path.join(out, "big.bmp")) as im:
+            self.assertEqual(im.size, (10000, 1))
 
     def test_a_file_size_limit_fails_the_outputs_not_the_run(self):
         rec = self.record("rec")

@@ -282,22 +282,26 @@ TEST(PaperStroke, LayerMaskEditingChangesOnlyTheMask) {
   EXPECT_EQ(d.pixels(), image);
 }
 
-TEST(PaperStroke, ASampleThatCannotBeDrawnEndsTheStroke) {
-  Doc d;
-  auto path = line(10, 30, 86, 30, 20);
+// The player refuses a point that is not finite or lies a million pixels off: such a
+// sample is dropped before it is drawn or recorded, and the stroke goes on past it.
+TEST(PaperStroke, ASampleNoRecordingMayHoldIsNeitherDrawnNorRecorded) {
+  Doc clean;
+  const auto path = line(10, 30, 86, 30, 20);
+  const sBox cleanBox = clean.stroke(path);
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  path[10].x = nan;  // x = 50
-  const uint32_t from = d.streamLength();
-  const sBox box = d.stroke(path);
-  EXPECT_TRUE(dark(d.pixel(30, 30)));
-  // The samples after the bad one (x >= 54) draw nothing.
-  for (int32_t x = 60; x < kW; ++x) EXPECT_FALSE(dark(d.pixel(x, 30))) << x;
-  EXPECT_LT(box.x + box.w, 60);
-  EXPECT_FALSE(d.paper->UseFlowImage());
-  // Recorded as sampled, so that a replay ends the stroke at the same place.
-  const auto pts = recordedPoints(d.packets(from));
-  ASSERT_EQ(pts.size(), path.size());
-  EXPECT_TRUE(std::isnan(pts[10].x));
+  for (const Pt bad : {Pt{nan, 30, 1}, Pt{2e6f, 30, 1}, Pt{50, 30, nan}}) {
+    Doc d;
+    auto withBad = path;
+    withBad.insert(withBad.begin() + 10, bad);
+    const uint32_t from = d.streamLength();
+    const sBox box = d.stroke(withBad);
+    EXPECT_EQ(d.pixels(), clean.pixels());
+    EXPECT_EQ(box.x + box.w, cleanBox.x + cleanBox.w);
+    EXPECT_FALSE(d.paper->UseFlowImage());
+    const auto pts = recordedPoints(d.packets(from));
+    ASSERT_EQ(pts.size(), path.size());
+    for (const auto& p : pts) EXPECT_TRUE(std::isfinite(p.x) && std::fabs(p.x) < 1e6f);
+  }
 }
 
 TEST(PaperStroke, PlaybackStrokeKeepsItsSeedAndRecordsNothing) {

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../document/paperEventDoc.h"
@@ -354,6 +356,58 @@ TEST(OlderStrokes, TheWindowsHandOverFollowsThePaintLevel) {
     ASSERT_TRUE(SaveEventFile(path, doc, false, -1, -1));
     EXPECT_EQ(replay(path), painted) << int(c.level);
     std::remove(path.c_str());
+  }
+}
+
+// A sample a recording may not hold (not finite, or a million pixels off any paper) is
+// dropped by every generation's live path before it is painted or recorded: the stroke
+// paints and records as if the pen had never sent it, and its recording plays to its end.
+TEST(OlderStrokes, SamplesNoRecordingMayHoldAreNeitherPaintedNorRecorded) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  const struct {
+    const char* name;
+    float x, y, p;
+  } bad[] = {{"2,000,000 px off", 2000000, 20, 0.8f},
+             {"far above", 30, -3e9f, 0.8f},
+             {"NaN x", nan, 20, 0.8f},
+             {"infinite pressure", 30, 20, inf}};
+  const std::string dir = ::testing::TempDir();
+  for (const ePaintLevel level : {PAINT_LEVEL_zV2, PAINT_LEVEL_zV4, PAINT_LEVEL_zV5, PAINT_LEVEL_zV6}) {
+    for (const auto& b : bad) {
+      SCOPED_TRACE(std::string(b.name) + " at level " + std::to_string(int(level)));
+      auto paint = [&](bool withBad, const std::string& path) {
+        auto live = std::make_unique<Live>(level == PAINT_LEVEL_zV5 ? 5 : 4,
+                                           Mode{"standard", PRMODE_Std, 0, 0, 0, 0, 0});
+        EXPECT_TRUE(live->paper.switchPaintLevel(level));
+        live->pen.SetVersionID(2);
+        live->pen.SetPenWidth(6);
+        TStrokePacket p{siBeginStroke, 10, 10, 0.5f, 0};
+        live->paper.eventStrokeBeginLive(&live->pen, &p, true);
+        for (float x : {20.0f, 30.0f, 40.0f, 50.0f}) {
+          p = {siStroking, x, 10 + x / 3, 0.8f, 0};
+          live->paper.eventStrokeAddLive(&live->pen, &p, true);
+          if (withBad && x == 30.0f) {
+            p = {siStroking, b.x, b.y, b.p, 0};
+            live->paper.eventStrokeAddLive(&live->pen, &p, true);
+          }
+        }
+        p = {siEndStroke, 55, 30, 0.0f, 0};
+        live->paper.eventStrokeAddLive(&live->pen, &p, true);
+        sBox box{};
+        live->paper.eventStrokeEndLive(&live->pen, box, true);
+        zvtest::PaperEventDoc doc(live->paper);
+        EXPECT_TRUE(SaveEventFile(path, doc, false, -1, -1));
+        return std::make_pair(layerPixels(live->paper), live->paper.getEventRecorder()->DataLength());
+      };
+      const std::string path = dir + "refused_sample.ze6", cleanPath = dir + "clean_sample.ze6";
+      const auto withBad = paint(true, path);
+      const auto clean = paint(false, cleanPath);
+      EXPECT_EQ(withBad.first, clean.first);
+      EXPECT_EQ(withBad.second, clean.second);
+      EXPECT_EQ(replay(path), withBad.first);
+      std::remove(path.c_str());
+      std::remove(cleanPath.c_str());
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../document/levelCheck.h"
@@ -135,6 +136,21 @@ TEST(EventPlayerStart, RefusesWhatIsNotAPlayableBeginning) {
   Play old(Rec().head(2, 0).u32(40).u32(30).u32(40).u32(30).fin());
   EXPECT_EQ(+old.start(), +ersOK);
   EXPECT_EQ(old.paper.PaperSize().x, 40);
+}
+
+TEST(EventPlayerStart, ACanvasNoPaperMayHaveIsRefusedWithItsSize) {
+  for (const auto& [w, h] : {std::pair{10001, 100}, {100, 10001}, {11585, 11585}}) {
+    Play p(Rec().app(6, 710).create(w, h).fin());
+    EXPECT_EQ(+p.start(), +ersErrOther) << w << " x " << h;
+    EXPECT_NE(
+        p.pl->faultText().find("a canvas of " + std::to_string(w) + " x " + std::to_string(h) + " pixels"),
+        std::string::npos)
+        << p.pl->faultText();
+    EXPECT_LE(p.paper.PaperSize().x, 10000);
+  }
+  Play largest(Rec().app(6, 710).create(10000, 1).fin());
+  ASSERT_EQ(+largest.start(), +ersOK) << largest.pl->faultText();
+  EXPECT_EQ(largest.paper.PaperSize().x, 10000);
 }
 
 TEST(EventPlayerStart, ALockedRecordingIsRefusedInRenderModeOnly) {
@@ -668,6 +684,13 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
        TPlayFault::badRecord, "no such layer"},
       {"duplicate nib serial", Rec().head(0, 45).u32(5).zeros(20).head(4, 32).zeros(4), TPlayFault::badRecord,
        "nib serial"},
+      // Papers past what any document may hold: the live commands and every reader refuse them.
+      {"resize past the largest paper", Rec().head(2, 37).u8(0).u8(0).u32(10001).u32(48),
+       TPlayFault::badRecord, "a canvas of 10001 x 48 pixels (a paper is 1 to 10000 pixels a side)"},
+      {"resolution past the largest paper", Rec().head(2, 38).u16(0).u32(64).u32(10001),
+       TPlayFault::badRecord, "a canvas of 64 x 10001 pixels"},
+      {"crop past the largest paper", Rec().head(2, 36).u16(0).u16(0).u32(0).u32(0).u32(10001).u32(48),
+       TPlayFault::badRecord, "a crop of 10001 x 48 pixels"},
   };
   for (const auto& c : cases) {
     Rec r = Rec().app(6, 710).create();

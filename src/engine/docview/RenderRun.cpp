@@ -501,7 +501,9 @@ static int32_t playRender(CRenderRun& run, const std::string& eventFile,
   const bool refuseLocked = run.options().renderMode && !run.options().viewerMode;
   const int32_t st = StartEventPlaying(paper, eventFile, nullptr, refuseLocked);
   if (st != ersOK) {
-    const std::string fault = eventFileFaultText(eventFile, st);
+    std::string fault = eventFileFaultText(eventFile, st);
+    // A first event the player refused (a canvas no paper may have) says why.
+    if (const CEventPlayer* pl = paperEventPlayer(paper); fault.empty() && pl) fault = pl->faultText();
     std::fprintf(stderr, "zelvane: %s: %s%s%s%s\n", eventFile.c_str(), GetEventLoadErrorText(st),
                  fault.empty() ? "" : " (", fault.c_str(), fault.empty() ? "" : ")");
     return run.renderQuit(eventFile, st == ersErrProtected ? kRenderLocked : kRenderFailed);

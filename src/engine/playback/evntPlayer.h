@@ -16,6 +16,7 @@
 #include "brush/penObjects.h"
 #include "events/evntMngr.h"
 #include "events/evntRecorder.h"
+#include "pixels/ImageCodecs.h"
 #include "pixels/pixel.h"
 #include "playback/PlayStrokeContext.h"
 
@@ -299,6 +300,15 @@ class CEventPlayer : public CEventMngr {
 
   bool sizeOk(int64_t w, int64_t h) const {
     return w > 0 && h > 0 && w <= 65535 && h <= 65535 && w * h <= m_maxArea;
+  }
+  // The sides every reader and the live commands hold a paper to: a recording of a larger
+  // one would leave a document that cannot be saved and opened again.
+  bool canvasSizeOk(int64_t w, int64_t h) const {
+    return sizeOk(w, h) && w <= kImageMaxSide && h <= kImageMaxSide;
+  }
+  bool badCanvasSize(const TRec& r, const char* what, int64_t w, int64_t h) {
+    return bad(r, std::string(what) + " of " + std::to_string(w) + " x " + std::to_string(h) +
+                      " pixels (a paper is 1 to " + std::to_string(kImageMaxSide) + " pixels a side)");
   }
   bool applyDefaultRulers(uint16_t version);
   // The tone that follows a layer-property record, as a pattern the layer can take.

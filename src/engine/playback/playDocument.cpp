@@ -56,7 +56,8 @@ bool CEventPlayer::playDocument(const TRec& r) {
     case kDocCreate:
     case kDocCreateEx: {
       const auto d = r.as<SEvDocCreate>();
-      if (!sizeOk(d.paperW, d.paperH) || !sizeOk(d.layerW, d.layerH)) return bad(r, "canvas size");
+      if (!canvasSizeOk(d.paperW, d.paperH)) return badCanvasSize(r, "a canvas", d.paperW, d.paperH);
+      if (!sizeOk(d.layerW, d.layerH)) return bad(r, "layer size");
       const int32_t dpi = c == kDocCreateEx ? d.dpi : 0;
       const bool ctp = c == kDocCreateEx && d.canvasFill == 0, ltp = c != kDocCreateEx || d.layerFill == 0;
       if (p->eventEditCreate("", flow, d.paperW, d.paperH, d.layerW, d.layerH, dpi, ctp, ltp) != 0)
@@ -74,7 +75,7 @@ bool CEventPlayer::playDocument(const TRec& r) {
     case kDocResize: {
       const auto d = r.as<SEvDocResize>();
       const int32_t w = d.width, h = d.height;
-      if (!sizeOk(w, h)) return bad(r, "canvas size");
+      if (!canvasSizeOk(w, h)) return badCanvasSize(r, "a canvas", w, h);
       sized();
       return c == kDocResizeOld
                  ? result(p->eventEditResize(flow, w, h, d.place, d.version, false), r, "eventEditResize")
@@ -87,7 +88,7 @@ bool CEventPlayer::playDocument(const TRec& r) {
     case kDocResolutionHQ3b: {
       const auto d = r.as<SEvDocResolution>();
       const int32_t ver = d.version, w = d.width, h = d.height;
-      if (!sizeOk(w, h)) return bad(r, "canvas size");
+      if (!canvasSizeOk(w, h)) return badCanvasSize(r, "a canvas", w, h);
       sized();
       if (c == kDocResolutionOld)
         return result(p->eventEditResolutionOld(flow, w, h, ver, false), r, "eventEditResolutionOld");
@@ -104,7 +105,7 @@ bool CEventPlayer::playDocument(const TRec& r) {
       const auto d = r.as<SEvDocCropEx>();
       const SEvBox b = c == kDocCrop ? r.as<SEvDocCrop>().box : d.box;
       const sBox box{b.x, b.y, b.w, b.h};
-      if (!sizeOk(box.w, box.h)) return bad(r, "crop size");
+      if (!canvasSizeOk(box.w, box.h)) return badCanvasSize(r, "a crop", box.w, box.h);
       const int32_t ver = c == kDocCrop ? 0 : d.version;
       refresh();
       playUpdt.add(updtSize);

@@ -7,18 +7,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "brush/PenSample.h"
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
 #include "document/Paper.h"
 #include "playback/evntPlayer.h"
 
 namespace zv {
-
-namespace {
-
-constexpr float kMaxPointOffset = 1.0e6f;
-
-}  // namespace
 
 // A shape is drawn raw at the level of its generation, as the window draws a figure
 // (TPaper::beginOlderFigure): the fifth generation linear and unsmoothed, the fourth
@@ -72,11 +67,7 @@ bool CEventPlayer::playStrokePoints(const TRec& r) {
     return bad(r, "point count outside 1..16");
   for (uint32_t i = 0; i < n; ++i) {
     const auto pt = r.as<SEvStrokePoint>(i * sizeof(SEvStrokePoint));
-    // No pen sample lies a million pixels off any canvas; such points only make the
-    // stroke code lay its whole dab allowance far away.
-    if (!std::isfinite(pt.pressure) || !(std::fabs(pt.x) <= kMaxPointOffset) ||
-        !(std::fabs(pt.y) <= kMaxPointOffset))
-      return bad(r, "point not finite or far off the canvas");
+    if (!penSampleInBounds(pt.x, pt.y, pt.pressure)) return bad(r, "point not finite or far off the canvas");
     strokeList[i] = pt;
   }
   strokeCnt = n;

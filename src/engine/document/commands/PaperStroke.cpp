@@ -8,6 +8,7 @@
 // reaches a generation that is not there.
 #include <algorithm>
 
+#include "brush/PenSample.h"
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
 #include "document/Paper.h"
@@ -102,6 +103,8 @@ void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, b
     sBox ignored;
     eventStrokeEnd6(AStroke, ignored, FStrokeUndo);
   }
+  // A user's sample the player would refuse begins no stroke (see PenSample.h).
+  if (AUndo && !penSampleInBounds(APacket->x, APacket->y, APacket->pressure)) return;
   TFlowImage* flow = FFlowImage.get();
   const int32_t layer = AStroke ? AStroke->DrawLayer() : ActiveLayer();
   FUseFlowImage = true;
@@ -153,8 +156,9 @@ void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, b
 
 void TPaper::eventStrokeAdd6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
   if (!APacket || !FStrokeRunning || !strokeMngr6) return;
-  // Recorded as sampled, a sample that cannot be drawn included: the replay then
-  // ends the stroke where the live one ended.
+  // A user's sample the player would refuse is neither drawn nor recorded, so that the
+  // replay goes on as the live stroke did.
+  if (AUndo && !penSampleInBounds(APacket->x, APacket->y, APacket->pressure)) return;
   if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeAdd(APacket->x, APacket->y, APacket->pressure);
   TStrokePacket p = *APacket;
   p.x += float(FStrokeShift.x);

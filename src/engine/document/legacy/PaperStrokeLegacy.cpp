@@ -7,6 +7,7 @@
 // the mask is edited, so that a mask larger than the paper keeps its content in place.
 #include <algorithm>
 
+#include "brush/PenSample.h"
 #include "brush/legacy/Stroke4.h"
 #include "brush/legacy/Stroke5.h"
 #include "brush/modedef2.h"
@@ -372,6 +373,8 @@ bool TPaper::beginOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, f
     sBox ignored;
     endOlderStroke(gen, flow, AStroke, ignored, FStrokeUndo);
   }
+  // A user's sample the player would refuse begins no stroke (see PenSample.h).
+  if (AUndo && !penSampleInBounds(x, y, p)) return false;
   const int32_t layer = AStroke ? AStroke->DrawLayer() : ActiveLayer();
   FUseFlowImage = true;
   SetFlow(flow, layer, false);
@@ -462,7 +465,7 @@ void TPaper::eventStrokeBegin4(TFlowImage* flow, TStroke* AStroke, float x, floa
 }
 
 void TPaper::eventStrokeAdd4(TFlowImage* /*flow*/, TStroke* AStroke, float x, float y, float p, bool AUndo) {
-  if (!FStrokeRunning) return;
+  if (!FStrokeRunning || (AUndo && !penSampleInBounds(x, y, p))) return;
   if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeAdd(x, y, p);
   sBox box;
   addOlderSegment(4, AStroke, x, y, p, box);
@@ -477,7 +480,7 @@ void TPaper::eventStrokeBegin5(TFlowImage* flow, TStroke* AStroke, float x, floa
 }
 
 void TPaper::eventStrokeAdd5(TFlowImage* /*flow*/, TStroke* AStroke, float x, float y, float p, bool AUndo) {
-  if (!FStrokeRunning) return;
+  if (!FStrokeRunning || (AUndo && !penSampleInBounds(x, y, p))) return;
   if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeAdd(x, y, p);
   sBox box;
   if (p != 0.0f) {

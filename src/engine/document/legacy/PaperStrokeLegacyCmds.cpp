@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brush/PenSample.h"
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "pixels/vch.h"
@@ -32,6 +33,11 @@ void TPaper::beginClassicStroke(TFlowImage* flow, TStroke* AStroke, float x, flo
                                 bool level2) {
   if (!flow || !AStroke) return;
   FStrokeRecorded = false;
+  // A user's sample the player would refuse begins no stroke (see PenSample.h).
+  if (AUndo && !penSampleInBounds(x, y, p)) {
+    FStrokeRunning = false;
+    return;
+  }
   FUseFlowImage = true;
   const int32_t layer = AStroke->DrawLayer();
   SetFlow(flow, layer, false);
@@ -80,7 +86,7 @@ void TPaper::EventStrokeAdd(TFlowImage* flow, TStroke* AStroke, float mx, float 
 
 void TPaper::addClassicSample(TFlowImage* flow, TStroke* AStroke, float mx, float my, float Press, bool AUndo,
                               sBox* AUpdateBox, bool dabs) {
-  if (!flow || !AStroke || !FStrokeRunning) return;
+  if (!flow || !AStroke || !FStrokeRunning || (AUndo && !penSampleInBounds(mx, my, Press))) return;
   if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeAdd(mx, my, Press);
   AStroke->AddStroke(mx + float(FStrokeShift.x), my + float(FStrokeShift.y), Press);
   if (dabs)
