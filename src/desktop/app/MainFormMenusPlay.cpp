@@ -270,9 +270,20 @@ void TMainForm::connectFilterCommands() {
     if (!canRepeatFilter()) return;
     // Named as the Filter menu names the filter, with this command's own access key.
     QString name = QString::fromStdString(trStd(getRepeatFilterCaption().c_str()));
+    auto menuName = [](const QAction* m) {
+      QString t = m->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+      if (t.endsWith(QStringLiteral("..."))) t.chop(3);
+      return t;
+    };
     if (const int32_t cmd = getRepeatFilterMenuCommand(); cmd > 0 && action(cmd)) {
-      name = action(cmd)->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
-      if (name.endsWith(QStringLiteral("..."))) name.chop(3);
+      name = menuName(action(cmd));
+    } else {
+      // A filter with a command of its own (clouds in colour): its entry by name.
+      for (const QAction* m : findChildren<QAction*>())
+        if (m != &a && menuName(m).compare(name, Qt::CaseInsensitive) == 0) {
+          name = menuName(m);
+          break;
+        }
     }
     const std::string text = QObject::tr("&Repeat %1").arg(name).toStdString();
     a.setText(QString::fromStdString(captionWithKeyTail(text, a.text().toStdString())));
