@@ -144,9 +144,11 @@ void putHeader(uint8_t* h, TPaper& paper, uint32_t flags) {
   CLayerMngr* lm = paper.getLayerMngr();
   CMaskMngr* mm = paper.getMaskMngr();
   flags &= kDocLayers | kDocMasks | kDocThumbnail | kDocEvents | kDocRulers;
+  // The selection's switches outlive its masks: a selection deleted leaves them as they
+  // were for the next one, so they are kept whether or not masks are saved.
+  if (paper.isMaskVisible()) flags |= kDocMaskVisible;
+  if (paper.isMaskEnable()) flags |= kDocMaskEnabled;
   if (flags & kDocMasks) {
-    if (paper.isMaskVisible()) flags |= kDocMaskVisible;
-    if (paper.isMaskEnable()) flags |= kDocMaskEnabled;
     flags |= kDocMaskCounts;
     putLE16(h + 34, uint16_t(mm ? mm->getCurIndex() : 0));
     putLE16(h + 44, uint16_t(mm ? mm->getMaskCount() : 0));
@@ -574,9 +576,9 @@ TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, S
         mm->setCurIndex(0);
       } else {
         mm->setCurIndex(h.activeMask);
-        if (h.flags & kDocMaskVisible) paper.setMaskVisibleFlag(true);
-        if (h.flags & kDocMaskEnabled) paper.setMaskEnableFlag(true);
       }
+      if (h.flags & kDocMaskVisible) paper.setMaskVisibleFlag(true);
+      if (h.flags & kDocMaskEnabled) paper.setMaskEnableFlag(true);
     }
     // A set entry without its pair would stay where no set command can reach it; such
     // entries are taken out, and each begin takes the flags of its end (the panel's entry).

@@ -85,7 +85,8 @@ namespace {
 using namespace zv;
 using namespace zvtool::doc;
 
-const char* kUsage = "SCRIPT OUT.bmp [--record OUT.ze6] [--psd OUT.psd] [--save OUT.zvi] [--fixed-clock] | --verbs";
+const char* kUsage =
+    "SCRIPT OUT.bmp [--record OUT.ze6] [--psd OUT.psd] [--save OUT.zvi] [--fixed-clock] | --verbs";
 
 // The paper of a script; with a fixed clock its recording's date and time never change.
 class ScriptPaper : public TPaper {
