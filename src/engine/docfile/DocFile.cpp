@@ -144,11 +144,9 @@ void putHeader(uint8_t* h, TPaper& paper, uint32_t flags) {
   CLayerMngr* lm = paper.getLayerMngr();
   CMaskMngr* mm = paper.getMaskMngr();
   flags &= kDocLayers | kDocMasks | kDocThumbnail | kDocEvents | kDocRulers;
-  // The selection's switches outlive its masks: a selection deleted leaves them as they
-  // were for the next one, so they are kept whether or not masks are saved.
-  if (paper.isMaskVisible()) flags |= kDocMaskVisible;
-  if (paper.isMaskEnable()) flags |= kDocMaskEnabled;
   if (flags & kDocMasks) {
+    if (paper.isMaskVisible()) flags |= kDocMaskVisible;
+    if (paper.isMaskEnable()) flags |= kDocMaskEnabled;
     flags |= kDocMaskCounts;
     putLE16(h + 34, uint16_t(mm ? mm->getCurIndex() : 0));
     putLE16(h + 44, uint16_t(mm ? mm->getMaskCount() : 0));
@@ -276,7 +274,10 @@ TStatus ReadDocThumbnailFile(const std::string& path, std::unique_ptr<TMTC>& ima
 uint32_t defaultSaveFlags(TPaper& paper, bool withEvents) {
   uint32_t f = kDocLayers | kDocThumbnail;
   CMaskMngr* mm = paper.getMaskMngr();
-  if (mm && (mm->getMaskCount() > 1 || CMaskData::hasMask(mm->getActiveMask()))) f |= kDocMasks;
+  // The selection's switches outlive a deleted selection and are stored with the masks.
+  if (mm && (mm->getMaskCount() > 1 || CMaskData::hasMask(mm->getActiveMask()) || paper.isMaskEnable() ||
+             paper.isMaskVisible()))
+    f |= kDocMasks;
   if (paper.getRulerMngr() && paper.getRulerMngr()->count() > 0) f |= kDocRulers;
   CEventRecorder* rec = paper.getEventRecorder();
   if (withEvents && rec && rec->DataLength() > 0) f |= kDocEvents;
@@ -576,9 +577,9 @@ TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, S
         mm->setCurIndex(0);
       } else {
         mm->setCurIndex(h.activeMask);
+        if (h.flags & kDocMaskVisible) paper.setMaskVisibleFlag(true);
+        if (h.flags & kDocMaskEnabled) paper.setMaskEnableFlag(true);
       }
-      if (h.flags & kDocMaskVisible) paper.setMaskVisibleFlag(true);
-      if (h.flags & kDocMaskEnabled) paper.setMaskEnableFlag(true);
     }
     // A set entry without its pair would stay where no set command can reach it; such
     // entries are taken out, and each begin takes the flags of its end (the panel's entry).
