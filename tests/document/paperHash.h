@@ -110,6 +110,12 @@ inline uint64_t hashDoc(zv::TPaper& p, bool withActive = true) {
     H.put(l.isClipped());
     H.put(l.ditherEnable);
     H.put(l.Dither);
+    // A dithering layer's pattern follows its random state; off, the state shows nowhere.
+    if (l.ditherEnable) {
+      H.put(l.dizRand.seed);
+      H.put(l.dizRand.val);
+      H.put(l.dizRand.cnt);
+    }
     H.put(l.FIsExpand);
     H.put(l.Locked());
     int32_t pair = -1;

@@ -274,7 +274,10 @@ TStatus ReadDocThumbnailFile(const std::string& path, std::unique_ptr<TMTC>& ima
 uint32_t defaultSaveFlags(TPaper& paper, bool withEvents) {
   uint32_t f = kDocLayers | kDocThumbnail;
   CMaskMngr* mm = paper.getMaskMngr();
-  if (mm && (mm->getMaskCount() > 1 || CMaskData::hasMask(mm->getActiveMask()))) f |= kDocMasks;
+  // The selection's switches outlive a deleted selection and are stored with the masks.
+  if (mm && (mm->getMaskCount() > 1 || CMaskData::hasMask(mm->getActiveMask()) || paper.isMaskEnable() ||
+             paper.isMaskVisible()))
+    f |= kDocMasks;
   if (paper.getRulerMngr() && paper.getRulerMngr()->count() > 0) f |= kDocRulers;
   CEventRecorder* rec = paper.getEventRecorder();
   if (withEvents && rec && rec->DataLength() > 0) f |= kDocEvents;

@@ -190,6 +190,9 @@ TStatus ReadLayerChunk(TStream& s, TPaper& paper, uint32_t chunkSize, bool wideT
     l.title = title;
     CBlockVMTC* img = l.GetImage(0);
     if (!img) return ST_LAYER_NOT_CREATED;
+    // The colour the store reads outside its blocks, as the layer had it: layers made by
+    // different commands hold different ones, and a flow reads it past the layer's edge.
+    img->setInitColor(getLE32(h + 48));
     const TStatus runs = ReadImageRuns(s, *img, rep);
     if (runs == ST_OK) {
       img->shrinkMemory(false);

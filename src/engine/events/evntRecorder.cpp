@@ -177,9 +177,12 @@ int CEventRecorder::writePenColourStatus(uint8_t code, const void* value, uint32
   const uint64_t theirs = attr ? brushColourWrittenAt : penAttrWrittenAt;
   const std::vector<uint8_t>& oc = m_cache[other];
   const int otherMember = statusMemberOfCode(other);
-  if (theirs > mine && otherMember >= 0 && evEnbStat.has(unsigned(otherMember)) && oc.size() >= 3) {
-    const uint32_t otherRgb = uint32_t(oc[0]) | uint32_t(oc[1]) << 8 | uint32_t(oc[2]) << 16;
-    if (otherRgb != rgb) m_cache[code].clear();
+  if (theirs > mine && otherMember >= 0) {
+    // An undo that dropped the other's record leaves its member off and its cache on the
+    // dropped colour: what colour a replay's pen holds is not known, so this one is written.
+    const bool known = evEnbStat.has(unsigned(otherMember)) && oc.size() >= 3;
+    const uint32_t otherRgb = known ? uint32_t(oc[0]) | uint32_t(oc[1]) << 8 | uint32_t(oc[2]) << 16 : 0;
+    if (!known || otherRgb != rgb) m_cache[code].clear();
   }
   const int r = writeStatus(code, value, len, cmp);
   if (r == 1) mine = ++penColourWrites;

@@ -228,7 +228,9 @@ bool CEventPlayer::layerAttributes(const TRec& r, bool extended) {
   if (((f & 4) != 0) != ld->isClipped()) p->eventLayerClipping(idx, false);
   if (((f & 2) != 0) != ld->MaskProtected()) p->eventLayerMaskProtected(idx, (f & 2) != 0, false);
   if (extended) {
-    if (r.head.code == kLayerDither && ((f & 16) != 0) != ld->undoDitherEnable())
+    // The density too: a change of it alone, dither on or off, is what the painter saw.
+    if (r.head.code == kLayerDither &&
+        (((f & 16) != 0) != ld->undoDitherEnable() || a.ditherDensity != ld->Dither))
       p->eventLayerDither(idx, (f & 16) != 0, a.ditherDensity, false);
     if (r.head.code == kLayerDither) ld->setDitherState(a.ditherValue);
   }

@@ -1,12 +1,17 @@
-// zvtool doc SCRIPT OUT.bmp [--record OUT.ze6 | --psd OUT.psd] [--fixed-clock]
+// zvtool doc SCRIPT OUT.bmp [--record OUT.ze6] [--psd OUT.psd] [--save OUT.zvi] [--fixed-clock]
 // Runs a short script of document commands on a new paper, one command a line, and
 // prints after each step what the document holds (the layer list, the undo and redo
-// counts and the number of recorded events), then writes merged level 0 as a BMP.
+// counts and the number of recorded events), then writes merged level 0 as a BMP (and
+// with --save the document as the program saves it, its recording included).
 // Blank lines and lines starting with # are ignored. Built in:
 //   paper W H [white]    the new paper's size (first line only; 256 256 by default);
 //                        white: a white canvas under a transparent layer, as the New
 //                        dialog's White background (else one opaque layer)
 //   undo | redo          one step back or forward through the document's undo
+//   reopen               saves the document beside OUT.bmp, opens the file as a new
+//                        paper and saves that again; prints "reopen same", or "reopen
+//                        differs:" with what differs (picture, hash, resaved bytes). The
+//                        script goes on with the document as it was.
 // Every other verb comes from a doc_<area>.cpp file (see DocScript.h); `zvtool doc --verbs`
 // lists them. A wrong line stops the run with exit 64; a refused command is printed as
 // "refused" and the script goes on. With --record every line must record what it does, so
@@ -18,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "../../document/paperEventDoc.h"
@@ -25,6 +31,7 @@
 #include "DocScript.h"
 #include "Registry.h"
 #include "brush/Stroke6.h"
+#include "docfile/DocFile.h"
 #include "docfile/PsdDocument.h"
 #include "document/Paper.h"
 #include "events/evntFile.h"
@@ -78,7 +85,8 @@ namespace {
 using namespace zv;
 using namespace zvtool::doc;
 
-const char* kUsage = "SCRIPT OUT.bmp [--record OUT.ze6 | --psd OUT.psd] [--fixed-clock] | --verbs";
+const char* kUsage =
+    "SCRIPT OUT.bmp [--record OUT.ze6] [--psd OUT.psd] [--save OUT.zvi] [--fixed-clock] | --verbs";
 
 // The paper of a script; with a fixed clock its recording's date and time never change.
 class ScriptPaper : public TPaper {
@@ -133,20 +141,70 @@ class ScriptStrokeContext : public TPaperStrokeContext {
   TPaper& FPaper;
 };
 
+std::string readAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+bool samePicture(const TTC* a, const TTC* b) {
+  if (!a || !b || a->m_dwWidth != b->m_dwWidth || a->m_dwHeight != b->m_dwHeight) return false;
+  for (int32_t y = 0; y < a->m_dwHeight; ++y)
+    for (int32_t x = 0; x < a->m_dwWidth; ++x)
+      if (a->getColor(x, y) != b->getColor(x, y)) return false;
+  return true;
+}
+
+// What a save and reopen of the paper changes, in words; empty when nothing. The files go
+// beside the script's picture and are removed again.
+std::string reopenDiffers(TPaper& paper, const std::string& out) {
+  const std::string first = out + ".reopen.zvi", second = out + ".resave.zvi";
+  paper.UpdateMergedImages(nullptr);
+  std::string why;
+  if (TStatus st = SaveDocumentFileStatus(first, paper, defaultSaveFlags(paper, true))) {
+    why = "the save failed (err=" + std::to_string(st) + ")";
+  } else {
+    TPaper back(nullptr, 64, 64);
+    if (TStatus st = LoadDocumentFile(first, back)) {
+      why = "the file does not open (err=" + std::to_string(st) + ")";
+    } else {
+      back.makeMergedImage();
+      if (!samePicture(paper.GetMergedImage(0), back.GetMergedImage(0))) why += " picture";
+      if (zvtest::hashDoc(paper) != zvtest::hashDoc(back)) why += " hash";
+      if (TStatus st = SaveDocumentFileStatus(second, back, defaultSaveFlags(back, true)))
+        why += " resave failed (err=" + std::to_string(st) + ")";
+      else if (readAll(first) != readAll(second))
+        why += " resaved bytes";
+    }
+  }
+  std::remove(first.c_str());
+  std::remove(second.c_str());
+  return why.empty() ? why : why.substr(why[0] == ' ' ? 1 : 0);
+}
+
 int run(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--verbs") {
     for (const LineCmd& c : lineCommands()) std::printf("%s %s\n", c.verb, c.usage);
     return 0;
   }
-  const bool fixedClock = argc > 3 && std::string(argv[argc - 1]) == "--fixed-clock";
-  if (fixedClock) --argc;
-  if (argc != 3 && !(argc == 5 && (std::string(argv[3]) == "--record" || std::string(argv[3]) == "--psd"))) {
+  if (argc < 3) {
     std::fprintf(stderr, "usage: zvtool doc %s\n", kUsage);
     return zvtool::kUsageError;
   }
-  const bool toPsd = argc == 5 && std::string(argv[3]) == "--psd";
-  const std::string script = argv[1], out = argv[2], record = argc == 5 && !toPsd ? argv[4] : "";
-  const std::string psd = toPsd ? argv[4] : "";
+  const std::string script = argv[1], out = argv[2];
+  std::string record, psd, save;
+  bool fixedClock = false;
+  for (int i = 3; i < argc; ++i) {
+    const std::string o = argv[i];
+    std::string* into = o == "--record" ? &record : o == "--psd" ? &psd : o == "--save" ? &save : nullptr;
+    if (o == "--fixed-clock") {
+      fixedClock = true;
+    } else if (!into || i + 1 >= argc || !into->empty()) {
+      std::fprintf(stderr, "usage: zvtool doc %s\n", kUsage);
+      return zvtool::kUsageError;
+    } else {
+      *into = argv[++i];
+    }
+  }
   std::ifstream in(script);
   if (!in) {
     std::fprintf(stderr, "cannot read %s\n", script.c_str());
@@ -203,7 +261,14 @@ int run(int argc, char** argv) {
     a.erase(a.begin());
     Result res = kBadLine;
     std::string why;
-    if (verb == "undo" || verb == "redo") {
+    if (verb == "reopen" && a.empty()) {
+      const std::string differs = reopenDiffers(paper, out);
+      if (differs.empty())
+        std::printf("reopen same\n");
+      else
+        std::printf("reopen differs: %s\n", differs.c_str());
+      res = kDone;
+    } else if (verb == "undo" || verb == "redo") {
       sRect rect{};
       udUpdateType t{};
       const bool ok = verb == "undo" ? paper.eventLayerUndo(paper.FlowImage(), paper.ActiveLayer(), rect, t)
@@ -252,6 +317,12 @@ int run(int argc, char** argv) {
   if (!psd.empty()) {
     if (TStatus st = savePSD(psd, paper)) {
       std::fprintf(stderr, "cannot write %s (err=%d)\n", psd.c_str(), st);
+      return st;
+    }
+  }
+  if (!save.empty()) {
+    if (TStatus st = SaveDocumentFileStatus(save, paper, defaultSaveFlags(paper, true))) {
+      std::fprintf(stderr, "cannot write %s (err=%d)\n", save.c_str(), st);
       return st;
     }
   }

@@ -78,8 +78,13 @@ Result mode(Context& c, const Args& a, std::string& why) {
 }
 Result cutoutside(Context& c, const Args& a, std::string& why) {
   ZV_INTS(1, 0, kMaxIdx);
+  // The command works on the active layer, as the window calls it; a refused one leaves
+  // the layer that was active before, since nothing of it was recorded.
+  const int32_t was = c.paper.ActiveLayer();
   c.paper.EventLayerActive(c.paper.FlowImage(), v[0], emLayerImage);
-  return done(c.paper.eventLayerCutOutsideEx(c.paper.FlowImage(), v[0], true));
+  if (c.paper.eventLayerCutOutsideEx(c.paper.FlowImage(), v[0], true)) return kDone;
+  if (c.paper.ActiveLayer() != was) c.paper.EventLayerActive(c.paper.FlowImage(), was, emLayerImage);
+  return kRefused;
 }
 Result groupvis(Context& c, const Args& a, std::string& why) {
   ZV_INTS(3, 0, kMaxIdx);

@@ -1,10 +1,11 @@
 """Random editing sequences: strokes of the sixth generation and of the classic pen (with
 the pen's colour and screen tone changed at any moment), fills, gradients, layers and
-sets, text layers, selections, masks, filters, free transforms and canvas turns, flips,
-sizes and resolutions (every form), made
+sets, text layers, selections, masks, dither, filters, free transforms and canvas turns,
+flips, sizes and resolutions (every form), strokes undone before the next pen, made
 from a seed. Each sequence runs live with a recording; the recording replays to the same
-merged picture and document fingerprint, and the live sequence undone to the bottom is
-the new paper again. A sample of the recordings also renders unattended
+merged picture and document fingerprint, the document saved, opened and saved again (now
+and then within the sequence and at its end) shows the same picture, fingerprint and
+bytes, and the live sequence undone to the bottom is the new paper again. A sample of the recordings also renders unattended
 (`zelvane -render`) to the live picture. A failing sequence is cut down to the shortest
 one that still fails, and that one is printed with its seed.
 
@@ -66,6 +67,13 @@ class Gen:
     def pt(self, margin=20):
         return self.r.randint(-margin, W + margin), self.r.randint(-margin, H + margin)
 
+    def stroke_pt(self):
+        # A pen's points fall between pixels and, near the edge, off the paper.
+        r = self.r
+        if r.random() < 0.7:
+            return ["%d" % v for v in self.pt()]
+        return ["%.2f" % r.uniform(-40, W + 40), "%.2f" % r.uniform(-40, H + 40)]
+
     def colour(self):
         return "%06x" % self.r.randrange(1 << 24)
 
@@ -75,6 +83,11 @@ class Gen:
     # ---- the kinds of edit ----
     def stroke(self):
         r = self.r
+        if r.random() < 0.12:
+            # A stroke undone before the pen changes: what it left must not reach the next one.
+            self.emit("stroke " + " ".join(w for _ in range(r.randint(1, 4))
+                                           for w in self.stroke_pt() + ["%.2f" % r.uniform(0.05, 1)]))
+            self.emit("undo")
         if r.random() < 0.35:
             fields = ["mode=%d" % r.randrange(3), "diameter=%g" % round(r.uniform(1, 40), 2),
                       "opacity=%g" % round(r.uniform(5, 100), 1), "hardness=%g" % round(r.random(), 2)]
@@ -117,8 +130,7 @@ class Gen:
         pressure = [lambda: r.uniform(0.05, 1), lambda: held, lambda: r.uniform(0.01, 0.1), lambda: 1.0][k]
         words = []
         for i in range(r.randint(1, 7)):
-            x, y = self.pt()
-            words += ["%d" % x, "%d" % y, "%.2f" % pressure()]
+            words += self.stroke_pt() + ["%.2f" % pressure()]
         if r.random() < 0.5:
             words[-1] = "0"
         self.emit("stroke " + " ".join(words))
@@ -149,8 +161,12 @@ class Gen:
 
     def layer(self):
         r = self.r
-        k = r.randrange(14)
+        k = r.randrange(15)
         i = self.idx()
+        if k == 14:
+            # Dither on or off, its density changed with it or alone.
+            self.emit("dither %d %d %d" % (i, r.randrange(2), r.choice([r.randrange(256), 255, 0])))
+            return
         if k == 0 or self.layers < 2 and k < 6:
             self.emit("layer-add" + (" %d" % r.randrange(23) if r.random() < 0.4 else ""))
             self.layers += 1
@@ -375,7 +391,7 @@ class Gen:
         kinds = [(self.stroke, 6), (self.fill, 3), (self.gradient, 2), (self.layer, 4), (self.select, 3),
                  (self.mask, 2), (self.filter, 3), (self.transform, 2), (self.undo, 1), (self.pen, 1),
                  (self.canvas, 1), (self.text, 1), (self.groups, 1),
-                 (self.several, 1)]
+                 (self.several, 1), (self.reopen, 0.5)]
         kinds = [(f, w) for f, w in kinds if f.__name__ not in without]
         total = sum(w for _, w in kinds)
         for _ in range(length):
@@ -389,6 +405,10 @@ class Gen:
 
     def undo(self):
         self.emit(self.r.choice(["undo", "undo", "redo"]))
+
+    def reopen(self):
+        # Saved, opened and saved again: the driver says whether anything changed.
+        self.emit("reopen")
 
 
 # Default seeds whose sequences still fail for faults not mended on this line of work.
@@ -421,9 +441,12 @@ class Runner:
 
     def check(self, lines, render=False):
         """None when the sequence holds, else what went wrong."""
-        code, out, err = self.doc(lines + ["hash"], True)
+        code, out, err = self.doc(lines + ["hash", "reopen"], True)
         if code != 0:
             return "live run failed (%d): %s" % (code, err.decode(errors="replace").strip())
+        for l in out.decode().split("\n"):
+            if l.startswith("reopen differs"):
+                return "saved and opened again, " + l
         # An undo or redo makes the layer of the step it took active, which the recording
         # cannot name until a later line records an event (its command names its layer):
         # until then the layers are compared without the active one. Refused lines and

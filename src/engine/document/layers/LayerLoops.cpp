@@ -15,7 +15,10 @@ namespace {
 // Calls fn(x, y, n, px, uniform) for every run of one row inside one block of the
 // (already clipped) box; px is null for an uncommitted block, whose colour is uniform.
 template <class Fn>
-void forTiledRuns(CBlockVMTC& src, const sBox& box, Fn fn) {
+// clearRuns: a clear block held as its colour gives its runs too. A dithered composite
+// draws one random value a pixel, so the pattern must not depend on whether a clear block
+// was ever written (a save and a reopen store such a block as its colour).
+void forTiledRuns(CBlockVMTC& src, const sBox& box, Fn fn, bool clearRuns = false) {
   // Every record of an untouched store is one uniform block, a clear one giving no run:
   // its table is left unread, so an empty or one-colour layer merges without costing
   // memory for its area.
@@ -48,7 +51,7 @@ void forTiledRuns(CBlockVMTC& src, const sBox& box, Fn fn) {
       const SBlockPack* p = src.seekBlockBP(bx, by, false);
       if (!p) continue;
       if (!p->committed()) {
-        if (p->bgCol.A == 0) continue;
+        if (p->bgCol.A == 0 && !clearRuns) continue;
         for (int32_t y = y0; y < y1; ++y) fn(x0, y, x1 - x0, nullptr, p->bgCol.u32());
         continue;
       }
@@ -291,7 +294,7 @@ bool toTiled(CBlockVMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const
 bool compositeTiledToFlat(TMTC& dst, CBlockVMTC& src, sBox box, TPoint dpos, const SCompOpts& o) {
   if (!src.isEnable()) return false;
   return toFlat(dst, {src.Width(), src.Height()}, box, dpos, o, false,
-                [&](const sBox& b, auto fn) { forTiledRuns(src, b, fn); });
+                [&](const sBox& b, auto fn) { forTiledRuns(src, b, fn, o.dither != nullptr); });
 }
 
 bool compositeFlatToFlat(TMTC& dst, const TMTC& src, sBox box, TPoint dpos, const SCompOpts& o) {
@@ -302,7 +305,7 @@ bool compositeFlatToFlat(TMTC& dst, const TMTC& src, sBox box, TPoint dpos, cons
 bool compositeTiledToTiled(CBlockVMTC& dst, CBlockVMTC& src, sBox box, TPoint dpos, const SCompOpts& o) {
   if (!src.isEnable()) return false;
   return toTiled(dst, {src.Width(), src.Height()}, box, dpos, o, false,
-                 [&](const sBox& b, auto fn) { forTiledRuns(src, b, fn); });
+                 [&](const sBox& b, auto fn) { forTiledRuns(src, b, fn, o.dither != nullptr); });
 }
 
 bool compositeFlatToTiled(CBlockVMTC& dst, const TMTC& src, sBox box, TPoint dpos, const SCompOpts& o) {

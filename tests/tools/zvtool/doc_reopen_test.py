@@ -1,0 +1,76 @@
+"""What a script does live, its recording replayed and its document saved and opened again
+all show the same picture and hold the same document: dither settings, strokes after an
+undone one, selections that were deleted, pasted text and refused commands."""
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+from zvpy import zvtool, serve_commands  # noqa: E402
+
+serve_commands()
+
+SCRIPTS = {
+    "a dither density changed while dither stays on":
+        "layer-add\nfill-ellipse 1 image 10 10 150 110\nopacity 1 128\ndither 1 1 40\ndither 1 1 230\n",
+    "a dither density changed while dither stays off": "dither 0 0 47\n",
+    "a classic pen stroke after an undone stroke":
+        "layer-add\nlayer-copy 1\ngradient 2 164 35 142 153 2 0 1 1\npen-color ffffff\n"
+        "stroke 131.04 62.11 0.376 145.62 67.34 0.615\npen-color e0fdf3\n"
+        "stroke -14.77 109.37 0.500 -6.40 87.02 0.700 -23.07 112.73 0.600\nundo\n"
+        "pen2 mode=0 width=0.9\npen-color 000000\nstroke 16.53 68.26 0 45.62 61.17 0.500\n",
+    "a dithered layer moved, then a selection made from it":
+        "dither 0 1 94\ngradient 0 39 56 143 87\nmove 0 47 20\nselect-from-layer-old 0 1 0\n",
+    "a selection made and deleted": "select-all 0\nselect-delete 0\n",
+    "a text layer pasted": "text-paste 10 20 24 ff0000 255 Abg\n",
+    "a refused cut outside the paper": "layer-add\nlayer-add\nfill-all 0 ff0000\ncut-outside 1\n",
+}
+
+
+class LiveReplayReopen(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.d = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def p(self, name):
+        return os.path.join(self.d, name)
+
+    def read(self, name):
+        with open(self.p(name), "rb") as f:
+            return f.read()
+
+    def test_live_replayed_and_reopened_agree(self):
+        for name, body in SCRIPTS.items():
+            with self.subTest(name):
+                with open(self.p("s.txt"), "w") as f:
+                    f.write("paper 160 120\n" + body + "hash\nreopen\n")
+                _, out, _ = zvtool("doc", self.p("s.txt"), self.p("live.bmp"), "--record", self.p("r.ze6"))
+                out = out.decode()
+                self.assertIn("reopen same", out)
+                # The reopen's files are its own: none is left beside the picture.
+                self.assertFalse([n for n in os.listdir(self.d) if n.endswith(".zvi")])
+                live = [ln for ln in out.splitlines() if ln.startswith("hash ")][-1]
+                _, out, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+                replayed = [ln for ln in out.decode().splitlines() if ln.startswith("hash ")][-1]
+                self.assertEqual(live, replayed)
+                self.assertEqual(self.read("live.bmp"), self.read("replay.bmp"))
+
+    def test_saved_document_renders_and_resaves_as_it_was(self):
+        # Through the file alone: the unattended document render reads what --save wrote.
+        with open(self.p("s.txt"), "w") as f:
+            f.write("paper 160 120\n" + SCRIPTS["a dithered layer moved, then a selection made from it"] +
+                    SCRIPTS["a selection made and deleted"] + SCRIPTS["a text layer pasted"])
+        zvtool("doc", self.p("s.txt"), self.p("live.bmp"), "--save", self.p("a.zvi"))
+        zvtool("doc-render", self.p("a.zvi"), self.p("render.bmp"), "--resave", self.p("b.zvi"))
+        self.assertEqual(self.read("a.zvi"), self.read("b.zvi"))
+        from PIL import Image
+        live, render = Image.open(self.p("live.bmp")).convert("RGB"), Image.open(self.p("render.bmp")).convert("RGB")
+        self.assertEqual(live.tobytes(), render.tobytes())
+
+
+if __name__ == "__main__":
+    unittest.main()
