@@ -10,6 +10,7 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libmypaint-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev xvfb xauth fonts-dejavu-core fonts-wqy-microhei
   python3 python3-numpy python3-pil python3-scipy imagemagick xclip
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n desktop-file-utils libxml2-utils shared-mime-info
   "$@"
 )
 

@@ -28,9 +28,18 @@ using namespace zv;
 
 namespace {
 
+// The program's read-only data (the shipped presets): share/zelvane beside the bin
+// folder of an install, wherever it was unpacked; the program's own folder in the build
+// tree.
+QString programDataPath() {
+  const QString dir = QCoreApplication::applicationDirPath();
+  const QString installed = QDir::cleanPath(dir + QStringLiteral("/../share/zelvane"));
+  return QFileInfo(installed + QStringLiteral("/preset")).isDir() ? installed : dir;
+}
+
 SProfileEnvironment profileEnvironment() {
   SProfileEnvironment env;
-  env.appPath = QCoreApplication::applicationDirPath().toStdString();
+  env.appPath = programDataPath().toStdString();
   env.tmpPath = QDir::tempPath().toStdString() + "/";
   env.documentPath = QDir::homePath().toStdString();
   env.configPath = QFileInfo(QString::fromStdString(CIniSettingsStore::defaultPath())).absolutePath().toStdString();

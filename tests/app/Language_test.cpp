@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -14,9 +15,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -35,6 +40,7 @@
 #include "platform/Notice.h"
 #include "toolwindow/presets/PresetFiles.h"
 #include "ui/MessageBox.h"
+#include "platform/Texts.h"
 #include "../ui/QtTestApp.h"
 
 namespace zvt_app_Language_test {
@@ -54,7 +60,7 @@ struct Shown {
   std::string layer, set, question, warning, event, mask, ruler;
 };
 Shown shownIn(const QLocale& locale) {
-  InstallLanguage(locale);
+  InstallLanguage(locale, {QStringLiteral(ZV_TEXTS_DIR)});
   Shown s;
   TPaper p(nullptr, 64, 64);
   EXPECT_EQ(p.eventEditCreate("/tmp/l.zv", p.FlowImage(), 64, 48, 64, 48, 72, 0, 0), ST_OK);
@@ -188,7 +194,7 @@ struct SScreens {
 };
 
 SScreens walkTheProgram(const QLocale& locale) {
-  InstallLanguage(locale);
+  InstallLanguage(locale, {QStringLiteral(ZV_TEXTS_DIR)});
   SScreens s;
   CMemorySettingsStore store;
   CAppProfile profile;
@@ -281,6 +287,86 @@ TEST(Language, OneLanguageOnEveryScreen) {
     if (hasChinese(t)) chinese << t;
   EXPECT_TRUE(chinese.isEmpty()) << chinese.join(QStringLiteral("\n")).toStdString();
   EXPECT_TRUE(en.texts.count(QStringLiteral("&File")));
+}
+
+// Started as the program is under LANG=zh_CN.UTF-8: the locale of the environment picks
+// the Chinese catalogue for the menus, Qt's own catalogue for Qt's dialogs and buttons,
+// and the engine's texts follow.
+TEST(Language, TheEnvironmentsLocalePicksTheCatalogues) {
+  if (QCoreApplication::instance())
+    GTEST_SKIP() << "the environment's locale is read once, at start: run this case alone";
+  for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) unsetenv(v);
+  setenv("LANG", "zh_CN.UTF-8", 1);
+  app();
+  ASSERT_TRUE(InstallLanguage(QLocale(), {QStringLiteral(ZV_TEXTS_DIR)}));
+  EXPECT_EQ(shownTextLanguage(), "zh_CN");
+  {
+    CMemorySettingsStore store;
+    CAppProfile profile;
+    SProfileEnvironment env;
+    env.appPath = "/nonexistent-zelvane-folder";
+    env.tmpPath = "/tmp/";
+    LoadAppProfile(profile, store, env);
+    TMainForm form(profile, &store);
+    QStringList menus;
+    for (QAction* a : form.menuBar()->actions()) menus << a->text();
+    for (const char* title : {"文件(&F)", "编辑(&E)", "图层(&L)", "选择(&S)"})
+      EXPECT_TRUE(menus.contains(QString::fromUtf8(title)))
+          << title << " among " << menus.join(' ').toStdString();
+  }
+  QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("t"),
+                  QMessageBox::Ok | QMessageBox::Cancel);
+  EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QString::fromUtf8("确定"));
+  EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8("取消"));
+  // A text only Qt's own catalogue holds.
+  QColorDialog colours;
+  EXPECT_EQ(colours.windowTitle(), QString::fromUtf8("选择颜色"));
+  EXPECT_EQ(GetStatCodeName(ecEvent_Begin), std::string("开始录制"));
+  InstallLanguage(QLocale(QLocale::English));
+  EXPECT_EQ(QColorDialog().windowTitle(), QStringLiteral("Select Color"));
+  EXPECT_EQ(GetStatCodeName(ecEvent_Begin), std::string("Start recording"));
+}
+
+// A language the program was built without: its catalogue, compiled by lrelease from a
+// source made here, dropped into a folder is all it takes, for the desktop's texts and
+// the engine's alike; what it does not hold stays English, and Qt's own texts stay
+// English where Qt ships no catalogue of that language.
+TEST(Language, ACatalogueInAFolderAddsALanguage) {
+  app();
+  if (!*ZV_LRELEASE) GTEST_SKIP() << "no lrelease in this build";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile ts(dir.filePath(QStringLiteral("zelvane_eo.ts")));
+  ASSERT_TRUE(ts.open(QIODevice::WriteOnly));
+  ts.write(R"(<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="eo" sourcelanguage="en">
+<context>
+    <name>Zelvane</name>
+    <message><source>&amp;File</source><translation>&amp;Dosiero</translation></message>
+    <message><source>Layer </source><translation>Tavolo </translation></message>
+    <message><source>Start recording</source><translation>Komenci registri</translation></message>
+</context>
+</TS>
+)");
+  ts.close();
+  ASSERT_EQ(QProcess::execute(QStringLiteral(ZV_LRELEASE),
+                              {QStringLiteral("-silent"), ts.fileName(), QStringLiteral("-qm"),
+                               dir.filePath(QStringLiteral("zelvane_eo.qm"))}),
+            0);
+  ASSERT_TRUE(InstallLanguage(QLocale(QLocale::Esperanto), {dir.path()}));
+  EXPECT_EQ(shownTextLanguage(), "eo");
+  EXPECT_EQ(QCoreApplication::translate("MainForm", "&File"), QStringLiteral("&Dosiero"));
+  EXPECT_EQ(QCoreApplication::translate("MainForm", "&Edit"), QStringLiteral("&Edit"));
+  EXPECT_EQ(GetStatCodeName(ecEvent_Begin), std::string("Komenci registri"));
+  EXPECT_EQ(layerNameWords().layer, "Tavolo ");
+  QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("t"), QMessageBox::Cancel);
+  EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
+  // A locale with no catalogue anywhere: English again.
+  EXPECT_FALSE(InstallLanguage(QLocale(QLocale::German, QLocale::Germany),
+                               {dir.path(), QStringLiteral(ZV_TEXTS_DIR)}));
+  EXPECT_EQ(QCoreApplication::translate("MainForm", "&File"), QStringLiteral("&File"));
+  EXPECT_EQ(shownTextLanguage(), "");
 }
 
 }  // namespace zvt_app_Language_test

@@ -952,7 +952,7 @@ TEST(TextsShownWhole, TheMoveLayerOptionsAndTheReferencePictureRow) {
   app();
   for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::Chinese, QLocale::China)}) {
     SCOPED_TRACE(locale.name().toStdString());
-    InstallLanguage(locale);
+    InstallLanguage(locale, {QStringLiteral(ZV_TEXTS_DIR)});
     CMemorySettingsStore store;
     CAppProfile profile;
     SProfileEnvironment env;

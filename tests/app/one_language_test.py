@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
 """One language on screen: the program's texts are English in the sources, and the only
-place that holds their Chinese forms is the one table of texts. Every English text the
-sources look up by literal has an entry there, so none stays English under Chinese. The
-brush and gradient sets the program ships have English names, and their Chinese twins
-the same items with Chinese names.
+place that holds their other forms is each language's catalogue (data/translations, read
+here with Python's own XML parser). Every English text the sources look up by literal has
+a finished entry in every catalogue, so none stays English in another language. The brush
+and gradient sets the program ships have English names, and their Chinese twins the same
+items with Chinese names.
 """
 import os
 import re
 import struct
 import sys
 import unittest
+import xml.etree.ElementTree as ET
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src")
-TABLE = os.path.join("engine", "platform", "Texts.cpp")
+CATALOGUES = os.path.join(ROOT, "..", "data", "translations")
 PRESETS = os.path.join(ROOT, "..", "data", "presets")
 # Chinese, Japanese kana and the full-width punctuation they are written with.
 CJK = re.compile("[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]")
@@ -31,13 +33,41 @@ def sources():
                     yield os.path.relpath(path, ROOT), f.read()
 
 
-def table_keys():
-    with open(os.path.join(ROOT, TABLE), encoding="utf-8") as f:
-        text = f.read()
-    keys = set()
-    for m in re.finditer(r'\{((?:"(?:[^"\\]|\\.)*"\s*)+),\s*\n?\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\}', text):
-        keys.add(joined(m.group(1)))
-    return keys
+def catalogues():
+    """{language: {English: translation}} of every catalogue, finished entries only."""
+    out = {}
+    for name in sorted(os.listdir(CATALOGUES)):
+        if not (name.startswith("zelvane_") and name.endswith(".ts")):
+            continue
+        root = ET.parse(os.path.join(CATALOGUES, name)).getroot()
+        texts = {}
+        for message in root.iter("message"):
+            translation = message.find("translation")
+            if translation is not None and translation.get("type") not in ("unfinished", "obsolete", "vanished"):
+                texts[message.findtext("source")] = translation.text or ""
+        out[root.get("language")] = texts
+    return out
+
+
+def unescaped(literal):
+    """A C++ literal's text as the program holds it: its escapes made bytes, read as UTF-8."""
+    out, i, b = bytearray(), 0, literal.encode("utf-8")
+    simple = {ord("r"): b"\r", ord("n"): b"\n", ord("t"): b"\t", ord('"'): b'"', ord("\\"): b"\\", ord("'"): b"'"}
+    while i < len(b):
+        if b[i] != ord("\\"):
+            out.append(b[i])
+            i += 1
+        elif b[i + 1] == ord("u"):
+            out += chr(int(b[i + 2:i + 6], 16)).encode("utf-8")
+            i += 6
+        elif b[i + 1] == ord("x"):
+            m = re.match(rb"[0-9A-Fa-f]{1,2}", b[i + 2:i + 4])
+            out.append(int(m.group(0), 16))
+            i += 2 + len(m.group(0))
+        else:
+            out += simple[b[i + 1]]
+            i += 2
+    return out.decode("utf-8")
 
 
 def joined(literals):
@@ -107,26 +137,26 @@ class OneLanguage(unittest.TestCase):
         # The first follows the pen: its stops are tagged foreground (0) and background (1).
         self.assertEqual([c >> 24 for c in english[0][0]], [0, 1])
 
-    def test_no_chinese_outside_the_table(self):
+    def test_no_chinese_outside_the_catalogues(self):
         found = []
         for rel, text in sources():
-            if rel == TABLE:
-                continue
             for no, line in enumerate(text.splitlines(), 1):
                 if CJK.search(line):
                     found.append(f"{rel}:{no}: {line.strip()}")
-        self.assertEqual(found, [], "texts to move into the table:\n" + "\n".join(found))
+        self.assertEqual(found, [], "texts to move into the catalogues:\n" + "\n".join(found))
 
-    def test_every_looked_up_text_is_in_the_table(self):
-        keys = table_keys()
-        self.assertIn("Layer ", keys)
-        missing = []
-        for rel, text in sources():
-            for m in LOOKUP.finditer(text):
-                key = joined(m.group(1))
-                if key not in keys:
-                    missing.append(f"{rel}: {key!r}")
-        self.assertEqual(missing, [])
+    def test_every_looked_up_text_is_in_every_catalogue(self):
+        languages = catalogues()
+        self.assertIn("zh_CN", languages)
+        self.assertEqual(languages["zh_CN"]["Layer "], "\u56fe\u5c42")
+        for language, texts in languages.items():
+            missing = []
+            for rel, text in sources():
+                for m in LOOKUP.finditer(text):
+                    key = unescaped(joined(m.group(1)))
+                    if not texts.get(key):
+                        missing.append(f"{rel}: {key!r}")
+            self.assertEqual(missing, [], language)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "ZvTest.h"
 #include "brush/ShapeImageParam.h"
 #include "brush/Stroke.h"
 #include "pixels/channel.h"
@@ -182,10 +183,10 @@ TEST(PaintModes, EffectCaptions) {
   TPaintParam p(pmWaterColor5);
   EXPECT_EQ(p.EffectHint(1), "Colour mixing|Change Colour mixing");
   // The Chinese choice builds the hint in its own word order.
-  setChineseTexts(true);
+  ASSERT_TRUE(useTextCatalogue(zvtest::textCatalogue("zh_CN")));
   EXPECT_EQ(p.EffectHint(1), "混色|更改混色");
   EXPECT_EQ(GetEffectNameOfMode(pmDodge3, 0), "曝光量");
-  setChineseTexts(false);
+  useNoTextCatalogue();
   EXPECT_EQ(p.EffectNameLong(0), "");
 }
 

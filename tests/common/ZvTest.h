@@ -27,6 +27,11 @@ inline bool exhaustive() { return !sanitized(); }
 
 inline std::string corpus(const std::string& rel) { return std::string(ZV_CORPUS_DIR) + "/" + rel; }
 
+// The build's catalogue of a language's texts ("zh_CN").
+inline std::string textCatalogue(const std::string& language) {
+  return std::string(ZV_TEXTS_DIR) + "/zelvane_" + language + ".qm";
+}
+
 // A small deterministic generator for test data (splitmix64), independent of the engine's own.
 struct TestRng {
   uint64_t s;

@@ -12,12 +12,22 @@
 
 #include "../ui/QtTestApp.h"
 #include "ReferencePicture.h"
+#include "ZvTest.h"
+#include "platform/Texts.h"
 
 namespace zvt_docwindow_EventReport_test {
 
 using namespace zv;
 
 namespace {
+
+// The report's texts in the Chinese catalogue's words.
+TEventReportTexts chineseTexts() {
+  EXPECT_TRUE(useTextCatalogue(zvtest::textCatalogue("zh_CN")));
+  const TEventReportTexts t = eventReportTexts();
+  useNoTextCatalogue();
+  return t;
+}
 
 TEST(EventReport, TimeTextsInBothWordings) {
   const struct {
@@ -31,7 +41,7 @@ TEST(EventReport, TimeTextsInBothWordings) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(eventReportTimeText(c.ms, eventReportTextsOurs()), QString::fromUtf8(c.ours));
-    EXPECT_EQ(eventReportTimeText(c.ms, eventReportTextsChinese()), QString::fromUtf8(c.chinese));
+    EXPECT_EQ(eventReportTimeText(c.ms, chineseTexts()), QString::fromUtf8(c.chinese));
   }
   EXPECT_EQ(eventReportThumbPos(4, 1, 97, 97), QPoint(412, 106));
   EXPECT_EQ(eventReportThumbPos(0, 0, 50, 97), QPoint(27, 4));
@@ -55,7 +65,7 @@ TEST(EventReport, LabelsFollowTheReasonAndTheTextSet) {
   p.Continue = true;
   p.Time = 61000;
   p.Step = 12;
-  auto zh = makeEventReport(p, eventReportTextsChinese());
+  auto zh = makeEventReport(p, chineseTexts());
   EXPECT_EQ(zh->windowTitle(), QString::fromUtf8("回放结果"));
   EXPECT_EQ(zh->findChild<QLabel*>(QStringLiteral("LblState"))->text(), QString::fromUtf8("事件记录回放被中断"));
   EXPECT_EQ(zh->findChild<QLabel*>(QStringLiteral("LblFileName"))->text(), QString::fromUtf8("scene : 可补录"));

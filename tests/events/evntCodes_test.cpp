@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ZvTest.h"
 #include "brush/BrushParam6.h"
 #include "events/evnt.h"
 #include "platform/Texts.h"
@@ -63,9 +64,9 @@ TEST(EventCodes, KeysNamesAndIcons) {
   EXPECT_EQ(GetStatCodeKey(ecNop), "");
   EXPECT_EQ(GetStatCodeName(ecImage_Property_Size2), "");
   EXPECT_EQ(GetStatCodeName(ecEvent_Begin), "Start recording");
-  setChineseTexts(true);
+  ASSERT_TRUE(useTextCatalogue(zvtest::textCatalogue("zh_CN")));
   EXPECT_EQ(GetStatCodeName(ecEvent_Begin), "开始录制");
-  setChineseTexts(false);
+  useNoTextCatalogue();
   EXPECT_EQ(GetStatCodeName(ecMask_Fill_Flood), GetStatCodeName(ecMask_Fill_None));
   EXPECT_NE(GetStatCodeName(ecMask_Fill_All), GetStatCodeName(ecMask_Fill_None));
   EXPECT_EQ(GetStatCodeIcon(ecRuler_Opt_Circle2), 97);

@@ -1,12 +1,14 @@
 // Nib and brush set files as the lists load and save them: what a load does to the list,
 // damaged and foreign files, and the start-up with the installed default files.
+#include "files/PenPresetFile.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "files/PenPresetFile.h"
+#include "ZvTest.h"
 #include "pixels/channel.h"
 #include "platform/Notice.h"
 #include "platform/Texts.h"
@@ -254,9 +256,13 @@ TEST(PenPresetDefaults, TheFirstCopyIsInTheLanguageShown) {
     std::ofstream(shipped + "/default.pmt") << "english";
     if (r.twinShipped) std::ofstream(shipped + "/default.zh_CN.pmt") << "chinese";
     if (r.homeHas) std::ofstream(home + "/default.pmt") << "mine";
-    setChineseTexts(r.chinese);
+    if (r.chinese) {
+      ASSERT_TRUE(useTextCatalogue(zvtest::textCatalogue("zh_CN")));
+    } else {
+      useNoTextCatalogue();
+    }
     EXPECT_TRUE(InstallPresetFile(home, shipped, "default.pmt"));
-    setChineseTexts(false);
+    useNoTextCatalogue();
     EXPECT_EQ(bytesOf(home + "/default.pmt"), r.want) << r.chinese << r.twinShipped << r.homeHas;
     EXPECT_FALSE(fs::exists(home + "/default.zh_CN.pmt"));
   }

@@ -1137,7 +1137,7 @@ QStringList layoutFaults(QWidget& root) {
 TEST(FrameLayout, NothingOverlapsOrIsCutOffInEitherLanguage) {
   zvtest::qtApp();
   for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::Chinese, QLocale::China)}) {
-    InstallLanguage(locale);
+    InstallLanguage(locale, {QStringLiteral(ZV_TEXTS_DIR)});
     const std::string lang = locale.name().toStdString();
     CAppProfile profile;
     TStroke pen;

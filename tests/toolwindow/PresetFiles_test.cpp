@@ -1,18 +1,20 @@
 // The tool window's preset files: the first start of an installed program, and what
 // happens to modified lists when the program closes.
+#include "toolwindow/presets/PresetFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "ZvTest.h"
 #include "brush/modedef2.h"
 #include "files/PenPresetFile.h"
+#include "panels/presets/PresetPopup.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 #include "platform/Texts.h"
-#include "panels/presets/PresetPopup.h"
-#include "toolwindow/presets/PresetFiles.h"
 #include "ui/MessageBox.h"
 
 namespace zvt_toolwindow_PresetFiles_test {
@@ -92,10 +94,10 @@ TEST_F(Fixture, FirstStartCopiesTheInstalledFiles) {
 
 // Under Chinese the brushes come with the Chinese names, the same brushes otherwise.
 TEST_F(Fixture, AChineseFirstStartCopiesTheChineseBrushes) {
-  setChineseTexts(true);
+  ASSERT_TRUE(useTextCatalogue(zvtest::textCatalogue("zh_CN")));
   TPresetFiles p(profile);
   p.LoadDefaults();
-  setChineseTexts(false);
+  useNoTextCatalogue();
   EXPECT_EQ(bytesOf(dir / "home" / "preset" / "default.pmt"),
             bytesOf(dir / "app" / "preset" / "default.zh_CN.pmt"));
   EXPECT_EQ(profile.brushFile, (dir / "home" / "preset" / "default.pmt").string());

@@ -33,17 +33,6 @@ const TEventReportTexts kOurs{
     "&Close",
 };
 
-// The Chinese set from the program's one table of texts.
-TEventReportTexts chineseOf(const TEventReportTexts& t) {
-  auto zh = [](const char* en) {
-    const char* c = chineseTextOf(en);
-    return c ? c : en;
-  };
-  return {zh(t.caption),    zh(t.stateEnd),       zh(t.stateStop),      zh(t.stateError), zh(t.staticTime),
-          zh(t.staticStep), zh(t.canContinue),    zh(t.cannotContinue), zh(t.hours),      zh(t.minutes),
-          zh(t.seconds),    zh(t.stepsFormat),    zh(t.close)};
-}
-
 QString u8(const char* s) {
   return QString::fromUtf8(s);
 }
@@ -54,13 +43,13 @@ const TEventReportTexts& eventReportTextsOurs() {
   return kOurs;
 }
 
-const TEventReportTexts& eventReportTextsChinese() {
-  static const TEventReportTexts zh = chineseOf(kOurs);
-  return zh;
-}
-
-const TEventReportTexts& eventReportTexts() {
-  return chineseTextsShown() ? eventReportTextsChinese() : kOurs;
+TEventReportTexts eventReportTexts() {
+  const TEventReportTexts& t = kOurs;
+  return {shownText(t.caption),     shownText(t.stateEnd),       shownText(t.stateStop),
+          shownText(t.stateError),  shownText(t.staticTime),     shownText(t.staticStep),
+          shownText(t.canContinue), shownText(t.cannotContinue), shownText(t.hours),
+          shownText(t.minutes),     shownText(t.seconds),        shownText(t.stepsFormat),
+          shownText(t.close)};
 }
 
 QString eventReportTimeText(uint32_t ms, const TEventReportTexts& t) {

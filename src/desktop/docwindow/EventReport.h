@@ -29,7 +29,7 @@ struct TEventReportParam {
   const std::array<TMTC, 10>* Image = nullptr;  // an empty image leaves its cell empty
 };
 
-// The dialog's words: the program's own, and the Chinese texts of the oldest release.
+// The dialog's words: the program's own, or their forms in the catalogue of texts in use.
 struct TEventReportTexts {
   const char* caption;
   const char* stateEnd;
@@ -46,9 +46,8 @@ struct TEventReportTexts {
   const char* close;
 };
 const TEventReportTexts& eventReportTextsOurs();
-const TEventReportTexts& eventReportTextsChinese();
-// The set the dialog speaks: Chinese under a Chinese locale, else ours.
-const TEventReportTexts& eventReportTexts();
+// The set the dialog speaks: the shown language's (platform/Texts.h), English without one.
+TEventReportTexts eventReportTexts();
 
 // "1 h 2 min 3 s 456": hours and minutes only when not zero.
 QString eventReportTimeText(uint32_t ms, const TEventReportTexts& t = eventReportTextsOurs());

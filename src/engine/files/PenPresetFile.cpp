@@ -452,11 +452,12 @@ bool InstallPresetFile(const std::string& presetDir, const std::string& installe
   if (fs::is_regular_file(target, ec)) return true;
   fs::path shipped = fs::path(installedPresetDir) / name;
   // Stored names are never translated, so a set with names in words ships once per
-  // language; the Chinese one stands beside it as "<stem>.zh_CN<ext>".
-  if (chineseTextsShown()) {
-    const fs::path chinese =
-        fs::path(installedPresetDir) / (shipped.stem().string() + ".zh_CN" + shipped.extension().string());
-    if (fs::is_regular_file(chinese, ec)) shipped = chinese;
+  // language; a language's own stands beside it as "<stem>.<language><ext>"
+  // ("default.zh_CN.pmt").
+  if (const std::string language = shownTextLanguage(); !language.empty()) {
+    const fs::path own = fs::path(installedPresetDir) /
+                         (shipped.stem().string() + "." + language + shipped.extension().string());
+    if (fs::is_regular_file(own, ec)) shipped = own;
   }
   if (!fs::is_regular_file(shipped, ec)) return false;
   fs::create_directories(presetDir, ec);

@@ -74,8 +74,8 @@ bool loadDefault(CPenMethodMngr& list, std::string& file, const std::string& pre
 bool copyShippedPresetFile(const std::string& shipped, const std::string& target);
 
 // Copies name from the installed preset folder into presetDir unless it is there; while
-// the Chinese texts are shown, the installed "<stem>.zh_CN<ext>" is copied as name when
-// the folder holds one.
+// a language's catalogue is in use, the installed "<stem>.<language><ext>"
+// ("default.zh_CN.pmt") is copied as name when the folder holds one.
 bool InstallPresetFile(const std::string& presetDir, const std::string& installedPresetDir,
                        const std::string& name);
 

@@ -209,7 +209,7 @@ class CAppProfile {
 struct SProfileEnvironment {
   uint32_t localeID = 0;
   uint32_t codePage = 0;
-  std::string appPath;       // folder of the program file
+  std::string appPath;       // folder of the program's read-only data (its "preset" folder)
   std::string tmpPath;       // with its trailing separator
   std::string documentPath;  // the user's documents folder
   std::string configPath;    // the user's configuration folder of the program (preset, workspace)

@@ -116,7 +116,10 @@ std::unique_ptr<CPenMethodObj> shippedBrush(TPaintMode m, const char* name, floa
 // tools' names in the language shown while they are made.
 int writeShippedBrushes(const std::string& path, bool chinese) {
   const auto name = [chinese](const char* en, const char* zh) { return chinese ? zh : en; };
-  setChineseTexts(chinese);
+  if (chinese)
+    useTextCatalogue(ZV_TEXTS_DIR "/zelvane_zh_CN.qm");
+  else
+    useNoTextCatalogue();
   CPenMethodMngr brushes;
   brushes.appendMethod(shippedBrush(pmPencil6, name("Pencil", "铅笔"), 4, 1.0f, true, false));
   brushes.appendMethod(shippedBrush(pmPencil6, name("Fine liner", "细线笔"), 2, 1.0f, true, false));
@@ -129,7 +132,7 @@ int writeShippedBrushes(const std::string& path, bool chinese) {
   brushes.appendMethod(shippedBrush(pmEraser6, name("Eraser", "橡皮擦"), 20, 1.0f, true, false));
   brushes.makeDefault();  // one of every other mode
   brushes.setCurIndex(0);
-  setChineseTexts(false);
+  useNoTextCatalogue();
   return WritePenMethodFile(path, brushes);
 }
 
