@@ -7327,5 +7327,90 @@ Open the download page?</source>
         <source>&amp;Unshade</source>
         <translation>展开(&amp;U)</translation>
     </message>
+    <message>
+        <extracomment>the desktop: the main window, its menus, commands and keys</extracomment>
+        <source>&amp;Repeat %1</source>
+        <translation>重复 %1(&amp;R)</translation>
+    </message>
+    <message>
+        <extracomment>the desktop: the main window, its menus, commands and keys</extracomment>
+        <source>Reason: </source>
+        <translation>原因：</translation>
+    </message>
+    <message>
+        <extracomment>the desktop: the main window, its menus, commands and keys</extracomment>
+        <source>line %1: a value is not valid</source>
+        <translation>第 %1 行：某个值无效</translation>
+    </message>
+    <message>
+        <extracomment>the desktop: the main window, its menus, commands and keys</extracomment>
+        <source>line %1: %2</source>
+        <translation>第 %1 行：%2</translation>
+    </message>
+    <message>
+        <extracomment>the desktop: the main window, its menus, commands and keys</extracomment>
+        <source>User %1</source>
+        <translation>用户 %1</translation>
+    </message>
+    <message>
+        <extracomment>the desktop: playback export and saving</extracomment>
+        <source>These names are taken and are left as they are:</source>
+        <translation>以下名称已被占用，保持原样：</translation>
+    </message>
+    <message>
+        <extracomment>the desktop: playback export and saving</extracomment>
+        <source>Export as %1 instead? No plays the recording without exporting.</source>
+        <translation>改为导出为 %1？选择“否”则播放记录而不导出。</translation>
+    </message>
+    <message>
+        <extracomment>the desktop: playback export and saving</extracomment>
+        <source>The recording plays without exporting.</source>
+        <translation>播放记录而不导出。</translation>
+    </message>
+    <message>
+        <extracomment>the desktop: playback export and saving</extracomment>
+        <source>%1 could not be saved to %2: %3.</source>
+        <translation>%1 无法保存到 %2：%3。</translation>
+    </message>
+    <message>
+        <extracomment>the engine: why a file could not be written</extracomment>
+        <source>the disk is full</source>
+        <translation>磁盘已满</translation>
+    </message>
+    <message>
+        <extracomment>the engine: why a file could not be written</extracomment>
+        <source>the disk quota is used up</source>
+        <translation>磁盘配额已用完</translation>
+    </message>
+    <message>
+        <extracomment>the engine: why a file could not be written</extracomment>
+        <source>the file would be larger than the system allows</source>
+        <translation>文件将超过系统允许的大小</translation>
+    </message>
+    <message>
+        <extracomment>the engine: why a file could not be written</extracomment>
+        <source>the disk is read-only</source>
+        <translation>磁盘为只读</translation>
+    </message>
+    <message>
+        <extracomment>the engine: why a file could not be written</extracomment>
+        <source>there is no permission to write there</source>
+        <translation>没有写入该位置的权限</translation>
+    </message>
+    <message>
+        <extracomment>the engine: why a file could not be written</extracomment>
+        <source>the folder does not exist</source>
+        <translation>文件夹不存在</translation>
+    </message>
+    <message>
+        <extracomment>the engine: why a file could not be written</extracomment>
+        <source>the disk could not be written (input/output error)</source>
+        <translation>无法写入磁盘（输入/输出错误）</translation>
+    </message>
+    <message>
+        <extracomment>the engine: why a file could not be written</extracomment>
+        <source>not enough memory</source>
+        <translation>内存不足</translation>
+    </message>
 </context>
 </TS>
