@@ -327,26 +327,31 @@ TEST_F(QtCase, UntrustedFilesNeverCrashAndSaySoClearly) {
       EXPECT_TRUE(said[0].contains(QStringLiteral("line 1: "))) << said[0].toStdString();
     }
   }
-  // The file as the program writes it, one entry a line, with one line damaged in the
-  // middle: the others, before and after it, are read, and the message names that line.
-  writeText(path,
-            "<?xml version=\"1.0\"?>\n<ShortCuts>\n"
-            "  <ShortCut Command=\"16\" Key=\"78\" Shift=\"false\" Ctrl=\"true\" Alt=\"false\"/>\n"
-            "  <ShortCut Command=\"18\" Key=\"79\" Shift=\"false\" Ctrl=\"true\" Alt=\"false\"\n"
-            "  <ShortCut Command=\"21\" Key=\"83\" Shift=\"false\" Ctrl=\"true\" Alt=\"false\"/>\n"
-            "  <ShortCut Command=\"48\" Key=\"90\" Shift=\"false\" Ctrl=\"true\" Alt=\"false\"/>\n"
-            "</ShortCuts>\n");
-  {
+  // The file as the program writes it, one entry a line, with one line damaged: the
+  // others, before and after it, are read, and the message names that line alone. The
+  // first entry damaged leaves nothing read before it, and still costs only itself.
+  const struct {
+    int damaged;  // which entry line (0-based) loses its closing "/>"
+    const char* line;
+  } damages[] = {{1, "line 5: "}, {0, "line 4: "}};
+  const uint16_t commands[] = {16, 18, 21, 48};
+  for (const auto& d : damages) {
+    std::string text = "<?xml version=\"1.0\"?>\n<ShortCuts>\n  <Info ShortCutVersion=\"1.01\"/>\n";
+    for (int i = 0; i < 4; ++i)
+      text += "  <ShortCut Command=\"" + std::to_string(commands[i]) + "\" Key=\"" + std::to_string(78 + i) +
+              "\" Shift=\"false\" Ctrl=\"true\" Alt=\"false\"" + (i == d.damaged ? "\n" : "/>\n");
+    writeText(path, text + "</ShortCuts>\n");
     std::vector<QString> said;
     CShortCutMngr m;
     m.ui.warn = [&](const QString& t) { said.push_back(t); };
-    EXPECT_EQ(m.load(path), kShortCutReadErrors);
-    ASSERT_EQ(m.count(), 3) << (said.empty() ? std::string() : said[0].toStdString());
-    for (uint16_t cmd : {16, 21, 48}) EXPECT_NE(m.getObjByCommand(cmd), nullptr) << cmd;
-    EXPECT_EQ(m.getObjByCommand(18), nullptr);
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_TRUE(said[0].contains(QStringLiteral("line 4: "))) << said[0].toStdString();
-    EXPECT_TRUE(said[0].contains(QString::fromStdString(path))) << said[0].toStdString();
+    EXPECT_EQ(m.load(path), kShortCutReadErrors) << d.line;
+    ASSERT_EQ(said.size(), 1u) << d.line;
+    const std::string shown = said[0].toStdString();
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(m.getObjByCommand(commands[i]) != nullptr, i != d.damaged) << d.line << commands[i] << shown;
+    EXPECT_TRUE(said[0].contains(QString::fromUtf8(d.line))) << shown;
+    EXPECT_EQ(said[0].count(QStringLiteral("line ")), 1) << shown;
+    EXPECT_TRUE(said[0].contains(QString::fromStdString(path))) << shown;
   }
   // A missing file gives the defaults without a word.
   CShortCutMngr m(dir.path().toStdString() + "/none");

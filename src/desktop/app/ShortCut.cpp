@@ -991,15 +991,16 @@ int32_t CShortCutMngr::ReadShortCutFile(const std::string& path) {
   QXmlStreamReader r(bytes);
   if (!r.readNextStartElement()) return kShortCutReadFailed;
   const int32_t res = ReadShortCutNodes(r);
-  if (!r.hasError() || count() == 0) return res;
+  if (!r.hasError()) return res;
   // One damaged line does not cost the others: what came before it is kept, the line
-  // is named, and every later line that holds a whole entry of its own is read too.
+  // is named, and every later line that holds a whole entry of its own is read too. The
+  // first entry damaged is no different; only a file without one whole entry fails.
   const QString parserSaid = QObject::tr("line %1: %2").arg(r.lineNumber()).arg(r.errorString());
   const qsizetype faultsBefore = FReadFaults.size();
   const QList<QByteArray> lines = bytes.split('\n');
   for (qsizetype i = FLastGoodLine; i < lines.size(); ++i) {
     const QByteArray line = lines[i].trimmed();
-    if (!line.startsWith("<ShortCut")) continue;
+    if (!line.startsWith("<ShortCut") || line.startsWith("<ShortCuts")) continue;
     QXmlStreamReader one(line);
     if (!one.readNextStartElement() || one.name() != QLatin1String("ShortCut")) {
       FReadFaults << QObject::tr("line %1: %2").arg(i + 1).arg(one.errorString());
@@ -1009,6 +1010,7 @@ int32_t CShortCutMngr::ReadShortCutFile(const std::string& path) {
     if (got < 0) break;
     if (got == 0) FReadFaults << QObject::tr("line %1: a value is not valid").arg(i + 1);
   }
+  if (count() == 0) return res;
   if (FReadFaults.size() == faultsBefore) FReadFaults << parserSaid;
   return kShortCutReadErrors;
 }
