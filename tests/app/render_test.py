@@ -432,6 +432,53 @@ class RenderTest(unittest.TestCase):
         with Image.open(os.path.join(out, "big.bmp")) as im:
             self.assertEqual(im.size, (10000, 1))
 
+    def test_a_grow_past_what_the_painter_may_ask_ends_the_render_at_its_event(self):
+        # A selection grown by one pixel on a large paper, recorded; its packet's count
+        # (the low word of its first value) made larger than a painter can ask for.
+        script = self.p("grow.script")
+        with open(script, "w") as f:
+            f.write("paper 4000 3000\nselect-rect 0 100 100 900 700 new\nselect-expand 0 1\nselect-contract 0 1\n")
+        zvtool("doc", script, self.p("grow.bmp"), "--record", self.p("grow.ze6"))
+        raw = read(self.p("grow.ze6"))
+        pos = 8 + struct.unpack_from("<I", raw, 4)[0] if raw[:4] == b"ZTNL" else 0
+        self.assertEqual(raw[pos:pos + 4], b"ZEVP")
+        events = struct.unpack_from("<I", raw, pos + 24)[0]
+        count = struct.unpack_from("<I", raw, pos + 40)[0]
+        pos += 56
+        packets = b""
+        for _ in range(count):
+            size, _, _, packed = struct.unpack_from("<IIII", raw, pos + 4)
+            packets += zlib.decompress(raw[pos + 28:pos + 28 + packed])
+            pos += 8 + size
+
+        def recording(name, code, d0):
+            one = b"\x0a" + bytes([code]) + struct.pack("<HHII", 0, 0, 1, 0)
+            self.assertEqual(packets.count(one), 1)
+            stream = packets.replace(one, one[:6] + struct.pack("<I", d0) + one[10:])
+            stream += b"\0" * (-len(stream) % 4)
+            head = struct.pack("<4sIiiHHHHII", b"ZEVS", len(stream) + 32, 4000, 3000, 84, 0, 6, 710, events,
+                               len(packets)) + b"\0" * 8
+            with open(self.p(name), "wb") as f:
+                f.write(head + stream)
+            return self.p(name)
+
+        def limited():  # a grow of a thousand pixels here would take gigabytes
+            resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+
+        for code, d0, want in ((25, 1, None), (25, 1000, 1000), (25, 33, 33), (26, 0xFFFFFFFF, 65535), (26, 0, 0)):
+            with self.subTest(code=code, d0=d0):
+                out = self.p("out%d_%d" % (code, d0))
+                r = subprocess.run([ZELVANE, "-render", "-bmp", "-o:" + out, recording("g.ze6", code, d0)],
+                                   env=headless_env(self.dir), cwd=self.dir, capture_output=True, timeout=120,
+                                   preexec_fn=limited)
+                err = r.stderr.decode(errors="replace")
+                if want is None:
+                    self.assertEqual(r.returncode, 8, err)
+                    continue
+                self.assertEqual(r.returncode, 10, err)
+                self.assertIn("a grow or shrink of %d pixels (a selection grows or shrinks by 1 to 32)" % want, err)
+                self.assertEqual(os.listdir(out), ["g.bad"])
+
     def test_a_file_size_limit_fails_the_outputs_not_the_run(self):
         rec = self.record("rec")
         os.mkdir(self.p("out"))

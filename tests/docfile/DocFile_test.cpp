@@ -774,6 +774,64 @@ TEST(DocFile, UniformLayersAndMasksOpenAsTheyWereWithoutTheirTables) {
   }
 }
 
+// Selections of one value read from a file stand for it in every level without a
+// table, as layers do: a document of many large empty selections costs what they hold.
+// Against the same file read with every record written, the levels and the previews
+// read the same.
+TEST(DocFile, UniformSelectionsOpenWithoutTheirTables) {
+  constexpr int32_t kW = 3000, kH = 2000;
+  TPaper p(nullptr, 64, 64);
+  ASSERT_EQ(p.eventEditCreate("s", p.FlowImage(), kW, kH, kW, kH, 72, false, false), ST_OK);
+  CMaskMngr& mm = *p.getMaskMngr();
+  const uint32_t values[] = {0, 255, 0, 77};
+  for (const uint32_t v : values) {
+    auto sel = std::make_unique<CMaskData>(mm.getMaskCount(), kW, kH);
+    ASSERT_TRUE(sel->hasMask());
+    if (v) {
+      sBox all{0, 0, kW, kH};
+      sel->Image()->fillArea(all, v);
+      sel->Image()->shrinkMemory();
+    }
+    sel->updateMipmap();
+    ASSERT_GE(mm.insertAt(mm.getMaskCount(), std::move(sel)), 0);
+  }
+  TMemoryStream saved;
+  ASSERT_EQ(WriteDocumentStream(saved, p, kDocLayers | kDocMasks), ST_OK);
+  const auto load = [&](TPaper& q, bool eager) {
+    const bool before = pixmem::eagerFill();
+    pixmem::setEagerFill(eager);
+    saved.setPosition(0);
+    const TStatus st = LoadDocumentStream(saved, "s", q);
+    pixmem::setEagerFill(before);
+    ASSERT_EQ(st, ST_OK);
+  };
+  TPaper q(nullptr, 64, 64), ref(nullptr, 64, 64);
+  load(q, false);
+  load(ref, true);
+  ASSERT_EQ(q.getMaskMngr()->getMaskCount(), mm.getMaskCount());
+  for (int32_t i = 1; i < mm.getMaskCount(); ++i) {  // the list's own first slot is empty
+    SCOPED_TRACE(i);
+    CMaskData& a = *q.getMaskMngr()->getMask(i);
+    CMaskData& b = *ref.getMaskMngr()->getMask(i);
+    const uint32_t v = values[i - 1];
+    ASSERT_TRUE(a.hasMask());
+    for (int32_t k = 0; k < kMaskLevelCount; ++k) {
+      CBlockVCH& l = *a.getMaskImage(k);
+      EXPECT_TRUE(l.isUntouched()) << k;
+      EXPECT_EQ(l.getCommitBlockCount(), 0) << k;
+      EXPECT_EQ(l.untouchedColor(), v) << k;
+      for (const TPoint at : {TPoint{0, 0}, TPoint{l.Width() - 1, l.Height() - 1}, TPoint{l.Width() / 3, 5}})
+        EXPECT_EQ(l.getColor(at.x, at.y), b.getMaskImage(k)->getColor(at.x, at.y)) << k;
+    }
+    TTC& pa = a.Preview();
+    TTC& pb = b.Preview();
+    ASSERT_EQ(pa.width(), pb.width());
+    ASSERT_EQ(pa.height(), pb.height());
+    for (int32_t y = 0; y < pa.height(); ++y)
+      ASSERT_EQ(std::memcmp(pa.rowAddr(y), pb.rowAddr(y), size_t(pa.width()) * 4), 0) << "preview row " << y;
+  }
+}
+
 // A part the reader refuses is named in the warning with what was wrong in words: which
 // layer of the file, and the size it declares against the largest; damaged pixel data
 // by what is wrong with it.

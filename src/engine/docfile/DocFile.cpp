@@ -432,6 +432,17 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
         break;
       case kTagMaskRecord:
         ++rep.maskChunks;
+        if (paper.getMaskMngr() && paper.getMaskMngr()->getMaskCount() >= kDocMaxMasks) {
+          // The header counts the selections in a signed 16-bit word: a document holds no
+          // more than it can count, and the ones past them are left out, said once.
+          st = ST_MASK_NOT_INSERTED;
+          if (rep.masksOverLimit++ == 0) {
+            setReadReason("the document already holds " + std::to_string(kDocMaxMasks) +
+                          " selections, the most it can; this selection and the ones after it are left out");
+            warnRead("selection", "selection", rep.maskChunks, st);
+          }
+          break;
+        }
         st = ReadMaskChunk(s, paper.getMaskMngr(), size, wide);
         if (st) warnRead("selection", "selection", rep.maskChunks, st);
         progress.step();

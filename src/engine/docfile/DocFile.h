@@ -38,6 +38,8 @@ struct SDocHeader {
   uint16_t dpi = 0;
   int16_t layerCount = 0, layerCounter = 0, maskCount = 0, maskCounter = 0;
 };
+// The most selections a document holds: the most its header's signed count can say.
+constexpr int32_t kDocMaxMasks = 32767;
 
 TStatus ReadDocumentHeaderStream(TStream& s, SDocHeader& h);
 TStatus ReadDocumentHeader(const std::string& path, SDocHeader& h);
@@ -63,6 +65,7 @@ struct SDocLoadReport {
   // The chunks met of each kind the header announces, read or not.
   int32_t layerChunks = 0, maskChunks = 0;
   int32_t layersOverLimit = 0;  // layer parts past the most a document holds, left out
+  int32_t masksOverLimit = 0;   // selection parts past the most the header can count, left out
   bool rulerChunks = false, eventChunks = false;
 };
 // Fills a freshly made paper. 0 whenever the header was good, whatever damaged

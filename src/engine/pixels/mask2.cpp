@@ -283,6 +283,9 @@ bool CMaskData::updateMipmap() {
   for (size_t k = 1; k < FMasks.size(); ++k) {
     CBlockVCH& up = *FMasks[k - 1];
     CBlockVCH& lv = *FMasks[k];
+    // A level of one value everywhere makes the next one of that value, without handing
+    // either table out: an empty or uniform mask then costs no table pages, however large.
+    if (up.isUntouched() && !up.hasUntouchedEdge() && lv.setUntouchedColor(up.untouchedColor())) continue;
     const sSize grid = up.RepeatSize();
     for (int32_t j = 0; j < grid.y; ++j)
       for (int32_t i = 0; i < grid.x; ++i) {

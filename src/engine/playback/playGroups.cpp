@@ -16,6 +16,7 @@
 #include "rulers/Perspective.h"
 #include "rulers/rulerMngr.h"
 #include "rulers/rulerTypeData.h"
+#include "selection/DlgSelExt.h"
 
 namespace zv {
 
@@ -353,6 +354,14 @@ bool CEventPlayer::playSelect(const TRec& r) {
     case kSelFromLayerset2:
       if (d.d0 > 1) return true;  // neither form: nothing, as recorded
       break;
+    case kSelExpand:
+    case kSelContract:
+      // The count in the low word of d0: the player's work and memory grow with it.
+      if (uint16_t(d.d0) < 1 || uint16_t(d.d0) > kSelectGrowMax)
+        return bad(r, "a grow or shrink of " + std::to_string(uint16_t(d.d0)) +
+                          " pixels (a selection grows or shrinks by 1 to " + std::to_string(kSelectGrowMax) +
+                          ")");
+      break;
     case kSelSplitLayer:
     case kSelSplitLayer2:
     case kSelInflate:
@@ -369,8 +378,6 @@ bool CEventPlayer::playSelect(const TRec& r) {
     case kSelMoveActive:
     case kSelVisible:
     case kSelEnable:
-    case kSelExpand:
-    case kSelContract:
       break;
     default:
       return unknown(r);

@@ -13,6 +13,10 @@ namespace zv {
 
 class CMaskData;
 
+// The most pixels one grow or shrink goes: the amount the painter may ask for, and so
+// all a recording of it ever holds. The neighbourhood's work and memory grow with it.
+constexpr int32_t kSelectGrowMax = 32;
+
 // The vertical reach K(d) of the neighbourhood of radius n for d = -n .. n.
 std::vector<int32_t> MakeReachTable(int32_t n);
 

@@ -13,6 +13,7 @@
 #include "files/TextChunks.h"
 #include "docwindow/tools/ToolGeometry.h"
 #include "pixels/mask2Mngr.h"
+#include "selection/DlgSelExt.h"
 #include "ui/MessageBox.h"
 
 namespace zv {
@@ -160,7 +161,7 @@ bool TDrawWindow::doSelectExpand(const std::function<bool(int32_t&)>& amount) {
   int32_t n = 1;
   if (!amount || !amount(n)) return false;
   return selectionCommand(
-      *this, [n](TPaper& p) { return p.eventSelectExpand(p.getActiveMaskIndex(), std::clamp(n, 1, 32), 0, true); });
+      *this, [n](TPaper& p) { return p.eventSelectExpand(p.getActiveMaskIndex(), std::clamp(n, 1, kSelectGrowMax), 0, true); });
 }
 
 bool TDrawWindow::doSelectContract(const std::function<bool(int32_t&)>& amount) {
@@ -168,7 +169,7 @@ bool TDrawWindow::doSelectContract(const std::function<bool(int32_t&)>& amount) 
   int32_t n = 1;
   if (!amount || !amount(n)) return false;
   return selectionCommand(
-      *this, [n](TPaper& p) { return p.eventSelectContract(p.getActiveMaskIndex(), std::clamp(n, 1, 32), 0, true); });
+      *this, [n](TPaper& p) { return p.eventSelectContract(p.getActiveMaskIndex(), std::clamp(n, 1, kSelectGrowMax), 0, true); });
 }
 
 bool TDrawWindow::doSelectFill(int32_t idx, uint32_t color, bool Undo, bool rec) {
