@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,11 @@
 #include "profile/RecordingFiles.h"
 #include "app/SingleInstance.h"
 #include "docwindow/DrawWindow.h"
+#include "document/Paper.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 #include "platform/SafeFile.h"
+#include "platform/Texts.h"
 #include "platform/zvConfig.h"
 #include "ui/MessageBox.h"
 
@@ -46,9 +50,44 @@ SProfileEnvironment profileEnvironment() {
   return env;
 }
 
+// Menu commands, playback steps and the merge thread catch their own failures; this is
+// the net under every other event (a stroke, a drop, a handed-over file, a repaint), so
+// that memory running out there ends that one step with a message instead of the whole
+// program and every unsaved document with it.
+class CGuardedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+      sayLater(shownText(kErrMemText));
+    } catch (const std::exception& e) {
+      sayLater(std::string(shownText(kErrStdText)) + "\n" + e.what());
+    }
+    return false;
+  }
+
+ private:
+  // Said once the failed event is behind us: a box opened inside a paint or a mouse
+  // event would run a nested loop there.
+  void sayLater(std::string text) {
+    if (m_saying) return;
+    m_saying = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, text = std::move(text)] {
+          ShowWarningBox(text);
+          m_saying = false;
+        },
+        Qt::QueuedConnection);
+  }
+  bool m_saying = false;
+};
+
 int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   TDrawWindow::KeepEveryPointerSample();  // before the window system connection is made
-  QApplication app(argc, argv);
+  CGuardedApplication app(argc, argv);
   InstallLanguage();
   static CQueuedWarningNotice desktopNotice;
   setNotice(&desktopNotice);
