@@ -544,7 +544,8 @@ class MergedPictureInOtherReaders(unittest.TestCase):
         psd = PSDImage.open(path)
         merged = np.asarray(psd.topil().convert("RGB")).astype(int)
         self.assertLessEqual(np.abs(merged - want).max(), 1, "psd-tools merged")
-        # (psd-tools composes in floating point: its own rounding costs a level more)
+        # (psd-tools composes in floating point, our layers round to whole levels at each
+        # layer: over translucent pixels the two part by up to 2 levels)
         layers = over_white(np.asarray(psd.composite(force=True).convert("RGBA")))
         self.assertLessEqual(np.abs(layers - want).max(), 2, "psd-tools from the layers")
         if VIPS:
