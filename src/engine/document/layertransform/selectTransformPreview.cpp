@@ -8,16 +8,18 @@
 // take the nearest renderer whatever the method, so that a layer under transform does not
 // vanish from a reduced view. Every renderer reads only the snapshot's maps, the layer and
 // the grids, so a pass on the merge thread reads nothing the window edits.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <emmintrin.h>
 #include <optional>
 #include <vector>
 
 #include "document/layers/Layer.h"
 #include "document/layers/LayerLoops.h"
+#include "pixels/BlendRows.h"
 #include "pixels/ColorMath.h"
 #include "pixels/sampleTransformed.h"
 #include "transform/selectTransform.h"
@@ -387,7 +389,7 @@ struct BlockCursor {
   void gatherRun(BlockSpan<Pix>& at, const TPoint* pos, int32_t i, int32_t end, int64_t ox, int64_t oy,
                  uint32_t noneVal, const uint32_t* need, Out* dst) const {
     BlockSpan<Pix> s = at;  // in registers while the run lasts
-    static const bool vector = __builtin_cpu_supports("avx2");
+    static const bool vector = cpuHasAVX2();
     constexpr int64_t kFar = int64_t(1) << 29;
     const bool byVector = vector && ox > -kFar && ox < kFar && oy > -kFar && oy < kFar;
     while (i < end) {
