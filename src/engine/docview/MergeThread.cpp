@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "transform/selectTransform.h"
-
 namespace zv {
 
 namespace {
@@ -14,8 +12,7 @@ bool isEmptyRect(const sRect& r) {
 }  // namespace
 
 void TPaperMergeTarget::UpdateMergedImageQuick(int32_t level, const sBox* box, TMergeBands& bands) {
-  const TSelectTransform::TQuickScope quick;
-  FPaper.UpdateMergedImage(level, box, bands);
+  FPaper.UpdateMergedImage(level, box, bands, true);
 }
 
 TUpdateMergedImageThread::TUpdateMergedImageThread(IMergeThreadHost& host, IMergeTarget* paper)
