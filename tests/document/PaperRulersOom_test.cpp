@@ -7,8 +7,8 @@
 #include <new>
 
 #include "document/Paper.h"
-
 #include "oomInjection.h"
+#include "rulers/Perspective.h"
 
 namespace zvt_document_PaperRulersOom_test {
 
@@ -68,7 +68,7 @@ TEST(PaperRulersOom, EveryFailedAllocationLeavesTheListWhole) {
   sweep("dens", [](TPaper& p) { return p.eventRulerChangeDens(1, 40, true); });
   const std::u16string name = u"a longer name than any short string";
   sweep("name", [&](TPaper& p) { return p.eventRulerChangeName(1, name, true); });
-  sweep("pers", [](TPaper& p) { return p.eventPersMove(5, -1, 1, {10, 20}, true); });
+  sweep("pers", [](TPaper& p) { return p.eventPersMove(5, -1, pecEyeMove, {10, 20}, true); });
   sweep("create", [](TPaper& p) { return p.eventCreateTwoPointPers({0, 0, 64, 64}, true); });
 }
 

@@ -119,27 +119,27 @@ TEST(PaperRulers, EveryCommandUndoesAndRedoesExactly) {
       {"radiant option", [&](TPaper& p) { return p.eventRadiantChangeOption(1, 0xFF0000FFu, 10, 7, true); }},
       {"pers eye move",
        [&](TPaper& p) {
-         return p.eventPersMove(3, -1, 1, {610, 75}, true);
+         return p.eventPersMove(3, -1, pecEyeMove, {610, 75}, true);
        }},
       {"pers guide turn",
        [&](TPaper& p) {
-         return p.eventPersMove(4, 0, 6, {300, 600}, true);
+         return p.eventPersMove(4, 0, pecLine1Rot1, {300, 600}, true);
        }},
       {"pers vanishing point",
        [&](TPaper& p) {
-         return p.eventPersMove(4, 1, 4, {850, 400}, true);
+         return p.eventPersMove(4, 1, pecVanishingPoint, {850, 400}, true);
        }},
       {"pers floor",
        [&](TPaper& p) {
          auto* r = static_cast<TPerspectiveData*>(p.getRulerData(3));
          const auto& g = r->FGridPoint;
          const TPointF f2{g.floorPoint2.pos.x + 40, g.floorPoint2.pos.y + 10};
-         return p.eventPersMoveFloor(3, 12, g.floorPoint1.pos, f2, g.floorPoint3.pos, g.floorPoint4.pos,
-                                     true);
+         return p.eventPersMoveFloor(3, pecFloor2, g.floorPoint1.pos, f2, g.floorPoint3.pos,
+                                     g.floorPoint4.pos, true);
        }},
       {"pers wall top",
        [&](TPaper& p) {
-         return p.eventPersMove(4, -1, 15, {400, 500}, true);
+         return p.eventPersMove(4, -1, pecHeight1, {400, 500}, true);
        }},
       {"pers turn", [&](TPaper& p) { return p.eventPersRot(4, nullptr, 0.2f, true); }},
       {"pers option",
@@ -206,9 +206,10 @@ TEST(PaperRulers, RefusedCommandsLeaveNoTrace) {
   EXPECT_FALSE(f.paper.eventRulerChangeDens(5, 3, true));
   EXPECT_FALSE(f.paper.eventParallelRulerEdit(1, 0.3f, true));  // not a parallel ruler
   EXPECT_FALSE(f.paper.eventCircleRulerEditMove(0, cmdTop, {1, 1}, true));
-  EXPECT_FALSE(f.paper.eventPersMove(3, -1, 0, {1, 1}, true));
-  EXPECT_FALSE(f.paper.eventPersMove(3, -1, 12, {1, 1}, true));  // floor corners take their own command
-  EXPECT_FALSE(f.paper.eventPersMove(0, -1, 1, {1, 1}, true));   // not a perspective ruler
+  EXPECT_FALSE(f.paper.eventPersMove(3, -1, pecNone, {1, 1}, true));
+  EXPECT_FALSE(
+      f.paper.eventPersMove(3, -1, pecFloor2, {1, 1}, true));  // floor corners take their own command
+  EXPECT_FALSE(f.paper.eventPersMove(0, -1, pecEyeMove, {1, 1}, true));  // not a perspective ruler
   EXPECT_EQ(hashRulers(f.paper), h);
   EXPECT_EQ(f.rec.EventCount(), ev);
   EXPECT_EQ(f.undos(), 0);

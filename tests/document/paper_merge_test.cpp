@@ -644,6 +644,38 @@ TEST(PaperMergeThreads, TransformPreviewReadsOnlyTheSnapshot) {
   EXPECT_TRUE(same);
 }
 
+// The merge thread's first, light pass asks for the drag's quick picture of a layer under
+// transform: it is what a drag shows, and the frame's own picture comes back after it.
+TEST(PaperMergeQuickPass, DrawsTheDragsPictureOnlyForItself) {
+  constexpr int32_t w = 160, h = 120;
+  TPaper q(nullptr, 64, 64);
+  buildBusyPaper(q, w, h);
+  q.getLayerMngr()->setCurIndex(0);
+  TSelectTransform t;
+  ASSERT_EQ(t.setFirstParam({20, 20, 120, 100}, ttLayerImage, {w, h}, mmAnisotropic), ST_OK);
+  t.setTransformPoints({30, 10}, {140, 25}, {120, 110}, {15, 95});
+  t.SnapViewPoints();
+  q.setFreeTransformer(&t);
+  auto merged = [&](bool quick) {
+    TMergeBands bands;
+    ASSERT_TRUE(bands.resize(w, 32));
+    q.UpdateMergedImage(0, nullptr, bands, quick);
+  };
+  const auto level0 = [&] { return std::make_unique<TMTC>(*q.GetMergedImage(0)); };
+  merged(false);
+  const auto own = level0();
+  merged(true);
+  const auto quick = level0();
+  t.setQuickPreview(true);
+  merged(false);
+  const auto dragged = level0();
+  t.setQuickPreview(false);
+  EXPECT_TRUE(equal(*quick, *dragged));
+  EXPECT_FALSE(equal(*quick, *own)) << "the ripmaps' picture differs from the nearest one";
+  merged(false);
+  EXPECT_TRUE(equal(*level0(), *own));
+  q.setFreeTransformer(nullptr);
+}
 
 // The resting frame's picture (the apply's renderers, drawn once while no pass runs) is
 // read by passes on two threads at once and let go while one of them still draws from it.

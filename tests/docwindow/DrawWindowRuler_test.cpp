@@ -223,7 +223,7 @@ TEST_P(RulerDrag, PerspectiveVanishingPointStaysOnTheEyeLevel) {
   const uint32_t ev = t.events();
   // Dragged by (25, 13): the level eye line keeps y, x follows.
   t.drag(v0, plus(v0, 25, 13), Qt::NoModifier, turned ? "pers_vp_turned.png" : "pers_vp.png");
-  EXPECT_EQ(t.w->persEditCommand(), 4);
+  EXPECT_EQ(t.w->persEditCommand(), pecVanishingPoint);
   expectOneStep(t, ev, before, [&] {
     const TPointF v = p->FVanishingPoints[0].vanishingPoint.pos;
     EXPECT_NEAR(v.x, v0.x + 25, kTol);
@@ -241,7 +241,7 @@ TEST_P(RulerDrag, PerspectiveEyeLevelMovesFreelyOrAlongItselfWithShift) {
     const uint32_t ev = t.events();
     // (30, 8) is nearer the level line than across it: Shift keeps the eye on its line.
     t.drag(e0, plus(e0, 30, 8), shift ? Qt::ShiftModifier : Qt::NoModifier);
-    EXPECT_EQ(t.w->persEditCommand(), 1);
+    EXPECT_EQ(t.w->persEditCommand(), pecEyeMove);
     expectOneStep(t, ev, before, [&] {
       const TPointF e = p->FEyeLevel.movePoint.pos;
       EXPECT_NEAR(e.x, e0.x + 30, kTol) << shift;
@@ -274,7 +274,7 @@ TEST_P(RulerDrag, PerspectiveEyeLevelTurnsInFifteenDegreeStepsWithShift) {
     const float a = 50 * kPi / 180;
     t.drag(handle, plus(e, 37 * std::cos(a), 37 * std::sin(a)), shift ? Qt::ShiftModifier : Qt::NoModifier,
            shift && turned ? "pers_eye_turn.png" : nullptr);
-    EXPECT_EQ(t.w->persEditCommand(), 2);
+    EXPECT_EQ(t.w->persEditCommand(), pecEyeRot1);
     expectOneStep(t, evs, before, [&] {
       if (shift)
         EXPECT_NEAR(p->FEyeLevel.angle, 45 * kPi / 180, 1e-4);
@@ -291,7 +291,8 @@ TEST_P(RulerDrag, PerspectiveFloorCornerSlidesAlongItsEdgeWithAlt) {
   struct Case {
     Qt::KeyboardModifiers keys;
     int32_t command;
-  } cases[] = {{Qt::NoModifier, 11}, {Qt::AltModifier, 11}, {Qt::ControlModifier, 22}};
+  } cases[] = {
+      {Qt::NoModifier, pecFloor1}, {Qt::AltModifier, pecFloor1}, {Qt::ControlModifier, pecFloorCtrl1}};
   for (const Case& c : cases) {
     Win t(kOnePoint, turned);
     auto* p = dynamic_cast<TPerspectiveData*>(t.ruler());
@@ -353,7 +354,8 @@ TEST(RulerDoubleClick, LevelsTheEyeLineAndResetsTheParallelAngle) {
     auto* p = dynamic_cast<TPerspectiveData*>(t.ruler());
     const TPointF e = p->FEyeLevel.movePoint.pos;
     const float a = 45 * kPi / 180;
-    ASSERT_TRUE(t.paper().eventPersMove(kTwoPoint, -1, 2, plus(e, 37 * std::cos(a), 37 * std::sin(a)), false));
+    ASSERT_TRUE(t.paper().eventPersMove(kTwoPoint, -1, pecEyeRot1,
+                                        plus(e, 37 * std::cos(a), 37 * std::sin(a)), false));
     ASSERT_NEAR(p->FEyeLevel.angle, a, 1e-4);
     t.w->makeRulerImage();
     const auto before = rulerBytes(t.paper());

@@ -198,7 +198,7 @@ TEST(DrawWindowViewChange, LevellingALevelEyeLineLeavesNoStep) {
     const float a = tilted ? float(M_PI / 6) : 0.0f;
     const TPointF handle{e.x + 37 * std::cos(a), e.y + 37 * std::sin(a)};
     if (tilted) {
-      ASSERT_TRUE(t.paper().eventPersMove(t.paper().getActiveRulerIndex(), -1, 2, handle, false));
+      ASSERT_TRUE(t.paper().eventPersMove(t.paper().getActiveRulerIndex(), -1, pecEyeRot1, handle, false));
     }
     t.w->SetFixToolSubMode(tskRuler, true);
     t.w->makeRulerImage();

@@ -35,7 +35,6 @@ struct SwatchFiles : ::testing::Test {
   }
   void TearDown() override {
     setNotice(nullptr);
-    SwatchAskDropCMYK = [](int, int) { return false; };
     fs::remove_all(dir);
   }
   std::string path(const char* name) const { return (dir / name).string(); }
@@ -181,10 +180,21 @@ TEST_F(SwatchFiles, AcoWrittenByPythonAsksOnceAboutItsCMYKEntries) {
                    "open('" + p + "','wb').write(struct.pack('>HH',1,len(e))+b''.join(struct.pack('>5H',*x) for x in e))"),
             0);
   int asked = 0, seenRead = 0, seenCmyk = 0;
-  SwatchAskDropCMYK = [&](int read, int cmyk) { ++asked, seenRead = read, seenCmyk = cmyk; return true; };
-  TSwatchMngr m;
+  TSwatchMngr m, other;
+  TSwatchMngr* seenOwner = nullptr;
+  // The list read into asks, and names itself; a question given to another list later
+  // is that list's alone.
+  m.OnAskDropCMYK = [&](TSwatchMngr* owner, int read, int cmyk) {
+    ++asked, seenOwner = owner, seenRead = read, seenCmyk = cmyk;
+    return true;
+  };
+  other.OnAskDropCMYK = [](TSwatchMngr*, int, int) {
+    ADD_FAILURE() << "another list asked";
+    return false;
+  };
   ASSERT_EQ(ReadSwatchFile(p, m, false), ST_OK);
   EXPECT_EQ(asked, 1);
+  EXPECT_EQ(seenOwner, &m);
   EXPECT_EQ(seenRead, 5);
   EXPECT_EQ(seenCmyk, 2);
   ASSERT_EQ(m.ItemCount(), 3);
@@ -194,7 +204,8 @@ TEST_F(SwatchFiles, AcoWrittenByPythonAsksOnceAboutItsCMYKEntries) {
   ASSERT_EQ(rec.texts.size(), 1u);  // the Lab entry is one colour not read
   EXPECT_EQ(rec.texts[0], "1 of the palette could not be read");
 
-  SwatchAskDropCMYK = [](int, int) { return false; };
+  // Nobody to ask: the entries are kept.
+  m.OnAskDropCMYK = nullptr;
   ASSERT_EQ(ReadSwatchFile(p, m, false), ST_OK);
   ASSERT_EQ(m.ItemCount(), 5);
   EXPECT_EQ(m.GetColor(3), 0x03FFFFFFu);  // no ink at all is white, marked CMYK

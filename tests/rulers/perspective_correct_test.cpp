@@ -87,18 +87,18 @@ TEST(PerspectiveCorrect, VanishingPointsSlideOnTheEyeLevel) {
   // The foot of base + mv on the eye line: E + ((c - E) . u) u.
   const double cx = base.x + mv.x - E.x, cy = base.y + mv.y - E.y;
   const double t = cx * std::cos(a) + cy * std::sin(a);
-  expectNear(r.getCorrectpos(mv, 0, 4, 0), E.x + t * std::cos(a), E.y + t * std::sin(a));
+  expectNear(r.getCorrectpos(mv, 0, pecVanishingPoint, 0), E.x + t * std::cos(a), E.y + t * std::sin(a));
 
   // The vertical vanishing point of a three-point ruler moves freely; Shift keeps it level.
   TPerspectiveData q;
   q.initThreePointParam(sRect{0, 0, 1000, 800});
   q.prepareMovePoint();
   const TPointF v2 = q.FVanishingPoints[2].vanishingPoint.pos;
-  expectNear(q.getCorrectpos({13, -7}, 2, 4, 0), v2.x + 13, v2.y - 7);
-  expectNear(q.getCorrectpos({30, 10}, 2, 4, ssShift), v2.x + 30, v2.y);
+  expectNear(q.getCorrectpos({13, -7}, 2, pecVanishingPoint, 0), v2.x + 13, v2.y - 7);
+  expectNear(q.getCorrectpos({30, 10}, 2, pecVanishingPoint, ssShift), v2.x + 30, v2.y);
   // Floor commands and unknown indices give (0, 0).
-  expectNear(q.getCorrectpos({30, 10}, 0, 12, 0), 0, 0);
-  expectNear(q.getCorrectpos({30, 10}, 7, 4, 0), 0, 0);
+  expectNear(q.getCorrectpos({30, 10}, 0, pecFloor2, 0), 0, 0);
+  expectNear(q.getCorrectpos({30, 10}, 7, pecVanishingPoint, 0), 0, 0);
 }
 
 TEST(PerspectiveCorrect, GuideHandlesKeepTheirOrderAndSide) {
@@ -111,7 +111,7 @@ TEST(PerspectiveCorrect, GuideHandlesKeepTheirOrderAndSide) {
   {
     const TPointF c = dirPt(V, 20, 100);
     const double L = A2 + 0.5;
-    expectNear(r.getCorrectpos(offset(v.persLine1.movePoint.pos, c), 0, 5, 0),
+    expectNear(r.getCorrectpos(offset(v.persLine1.movePoint.pos, c), 0, pecLine1Move, 0),
                V.x + 100 * std::cos((L - 20) * kDeg) * std::cos(L * kDeg),
                V.y + 100 * std::cos((L - 20) * kDeg) * std::sin(L * kDeg));
   }
@@ -119,12 +119,12 @@ TEST(PerspectiveCorrect, GuideHandlesKeepTheirOrderAndSide) {
   {
     const TPointF c = dirPt(V, 50, 100);
     const double L = 44.5;
-    expectNear(r.getCorrectpos(offset(v.persLine2.movePoint.pos, c), 0, 8, 0),
+    expectNear(r.getCorrectpos(offset(v.persLine2.movePoint.pos, c), 0, pecLine2Move, 0),
                V.x + 100 * std::cos(5.5 * kDeg) * std::cos(L * kDeg),
                V.y + 100 * std::cos(5.5 * kDeg) * std::sin(L * kDeg));
   }
   // A handle dragged behind its vanishing point stays 1 px in front of it.
-  expectNear(r.getCorrectpos(offset(v.persLine1.movePoint.pos, {150, 500}), 0, 5, 0), 201, 500);
+  expectNear(r.getCorrectpos(offset(v.persLine1.movePoint.pos, {150, 500}), 0, pecLine1Move, 0), 201, 500);
 
   // Turning line 1 (its handle e below the eye level): aimed 30 degrees upward it is
   // clamped to 0.5 degree, aimed at 100 degrees to 89.5; the handle lands 10 px from e.
@@ -132,16 +132,16 @@ TEST(PerspectiveCorrect, GuideHandlesKeepTheirOrderAndSide) {
   const struct {
     int cmd;
     double aim, expectDeg;
-  } turns[] = {{6, -30, 0.5}, {6, 100, 89.5}, {7, 150, 0.5 - 180}};
+  } turns[] = {{pecLine1Rot1, -30, 0.5}, {pecLine1Rot1, 100, 89.5}, {pecLine1Rot2, 150, 0.5 - 180}};
   for (const auto& t : turns) {
-    const TPointF base = t.cmd == 6 ? rot1 : v.persLine1.rotPoint2.pos;
+    const TPointF base = t.cmd == pecLine1Rot1 ? rot1 : v.persLine1.rotPoint2.pos;
     const TPointF got = r.getCorrectpos(offset(base, dirPt(e, t.aim, 50)), 0, t.cmd, 0);
     const TPointF want = dirPt(e, t.expectDeg, 10);
     expectNear(got, want.x, want.y);
   }
   // Within the range the turn is left alone.
   const TPointF free = dirPt(e, 60, 50);
-  expectNear(r.getCorrectpos(offset(rot1, free), 0, 6, 0), free.x, free.y);
+  expectNear(r.getCorrectpos(offset(rot1, free), 0, pecLine1Rot1, 0), free.x, free.y);
 
   // Line 2 turned above the level is clamped to 0.5 degree; turned so steep that
   // line 1 would lean past 89.5 degrees from its new vanishing point, it is refitted
@@ -149,60 +149,60 @@ TEST(PerspectiveCorrect, GuideHandlesKeepTheirOrderAndSide) {
   const TPointF e2 = v.persLine2.movePoint.pos, g = v.persLine1.movePoint.pos;
   const TPointF base2 = v.persLine2.rotPoint1.pos;
   const TPointF up = dirPt(e2, 0.5, 10);
-  expectNear(r.getCorrectpos(offset(base2, dirPt(e2, -10, 50)), 0, 9, 0), up.x, up.y);
+  expectNear(r.getCorrectpos(offset(base2, dirPt(e2, -10, 50)), 0, pecLine2Rot1, 0), up.x, up.y);
   const double px = g.x - (g.y - 400) / std::tan(89.5 * kDeg);
   const double refit = std::atan2(e2.y - 400, e2.x - px) / kDeg;
   const TPointF steep = dirPt(e2, refit, 10);
-  expectNear(r.getCorrectpos(offset(base2, dirPt(e2, 80, 50)), 0, 9, 0), steep.x, steep.y);
+  expectNear(r.getCorrectpos(offset(base2, dirPt(e2, 80, 50)), 0, pecLine2Rot1, 0), steep.x, steep.y);
 
   // One-point: a guide handle below the eye level stops 1 px below it.
   TPerspectiveData o;
   o.initOnePointParam(sRect{0, 0, 1000, 800});
   o.prepareMovePoint();
   const TPointF m1 = o.FVanishingPoints[0].persLine1.movePoint.pos;
-  expectNear(o.getCorrectpos({0, -200}, 0, 5, 0), m1.x, 81);
+  expectNear(o.getCorrectpos({0, -200}, 0, pecLine1Move, 0), m1.x, 81);
 }
 
 TEST(PerspectiveCorrect, WallTopsLockAndLimit) {
   TPerspectiveData r = roundFloor();
   // Ctrl slides heightPoint1 on its line to vanishing point 1 (slope -1/3).
-  expectNear(r.getCorrectpos({30, -40}, -1, 15, ssCtrl), 530, 490);
+  expectNear(r.getCorrectpos({30, -40}, -1, pecHeight1, ssCtrl), 530, 490);
   // Past f2 it stops above f2, still on that line.
-  expectNear(r.getCorrectpos({150, 0}, -1, 15, ssCtrl), 600, 500 - 100.0 / 3);
+  expectNear(r.getCorrectpos({150, 0}, -1, pecHeight1, ssCtrl), 600, 500 - 100.0 / 3);
   r.FLockHeight = true;
-  expectNear(r.getCorrectpos({150, 0}, -1, 15, 0), 600, 500 - 100.0 / 3);
+  expectNear(r.getCorrectpos({150, 0}, -1, pecHeight1, 0), 600, 500 - 100.0 / 3);
   r.FLockHeight = false;
   // Unlocked only x is held between f1 and f2.
-  expectNear(r.getCorrectpos({150, -20}, -1, 15, 0), 600, 480);
-  expectNear(r.getCorrectpos({-150, -20}, -1, 15, 0), 500, 480);
+  expectNear(r.getCorrectpos({150, -20}, -1, pecHeight1, 0), 600, 480);
+  expectNear(r.getCorrectpos({-150, -20}, -1, pecHeight1, 0), 500, 480);
   // heightPoint2 between f3 and f1.
-  expectNear(r.getCorrectpos({-150, -20}, -1, 16, 0), 400, 480);
+  expectNear(r.getCorrectpos({-150, -20}, -1, pecHeight2, 0), 400, 480);
 
   // Three-point: the wall top runs on lines to (500, -200). Dragged outside the wall it
   // goes onto the line through f2 at its own height; above the vanishing point it stops
   // 0.1 px below it; below the floor edge f1-V1 it stops on that edge.
   TPerspectiveData t = roundFloor(true);
-  expectNear(t.getCorrectpos({200, 0}, -1, 15, 0), 587.5, 500);
-  expectNear(t.getCorrectpos({0, -800}, -1, 15, 0), 500, -199.9);
-  expectNear(t.getCorrectpos({60, 180}, -1, 15, 0), 524000.0 / 940, 1200 - 524000.0 / 940);
+  expectNear(t.getCorrectpos({200, 0}, -1, pecHeight1, 0), 587.5, 500);
+  expectNear(t.getCorrectpos({0, -800}, -1, pecHeight1, 0), 500, -199.9);
+  expectNear(t.getCorrectpos({60, 180}, -1, pecHeight1, 0), 524000.0 / 940, 1200 - 524000.0 / 940);
 
   TPerspectiveData o;
   o.initOnePointParam(sRect{0, 0, 1000, 800});
   o.prepareMovePoint();
   const TPointF h = o.FGridPoint.heightPoint1.pos;
-  expectNear(o.getCorrectpos({1000, 5}, -1, 15, 0), o.FGridPoint.floorPoint2.pos.x, h.y + 5);
+  expectNear(o.getCorrectpos({1000, 5}, -1, pecHeight1, 0), o.FGridPoint.floorPoint2.pos.x, h.y + 5);
 }
 
 TEST(PerspectiveCorrect, WidthHorizonAndGroundProjections) {
   TPerspectiveData r = roundFloor();
   // The centre line runs from f1 to the diagonal point (500, 400): x = 500.
-  expectNear(r.getCorrectpos({17, -30}, -1, 17, 0), 500, 590);
+  expectNear(r.getCorrectpos({17, -30}, -1, pecWidth, 0), 500, 590);
   // Past the far edge (the lines from the vanishing points meet x = 500 at y = 550)
   // it stops 0.1 px inside.
-  expectNear(r.getCorrectpos({17, -100}, -1, 17, 0), 500, 550.1);
+  expectNear(r.getCorrectpos({17, -100}, -1, pecWidth, 0), 500, 550.1);
   const TPointF hz = r.FGridPoint.horizonLevel.pos, gr = r.FGridPoint.groundLevel.pos;
-  expectNear(r.getCorrectpos({40, 25}, -1, 18, 0), 500, hz.y + 25);
-  expectNear(r.getCorrectpos({40, 25}, -1, 19, 0), gr.x, gr.y + 25);
+  expectNear(r.getCorrectpos({40, 25}, -1, pecHorizonLevel, 0), 500, hz.y + 25);
+  expectNear(r.getCorrectpos({40, 25}, -1, pecGroundLevel, 0), gr.x, gr.y + 25);
 }
 
 TEST(PerspectiveCorrect, FloorCornerLimits) {
@@ -212,12 +212,12 @@ TEST(PerspectiveCorrect, FloorCornerLimits) {
     TPointF in;
     double x, y;
   } cases[] = {
-      {23, {850, 500}, 799.5, 550.5},  // Ctrl: short of vanishing point 1, above f4
-      {12, {850, 500}, 850, 550.5},    // plain: vanishing point 1 follows, x free
-      {14, {500, 380}, 500, 400.5},    // f4 stays below the eye level
-      {11, {700, 500}, 599.5, 601},    // f1 stays the lowest corner, left of f2
-      {24, {150, 650}, 200.5, 650},    // Ctrl: f3 short of vanishing point 0
-      {13, {450, 620}, 450, 620},      // inside: unchanged
+      {pecFloorCtrl2, {850, 500}, 799.5, 550.5},  // Ctrl: short of vanishing point 1, above f4
+      {pecFloor2, {850, 500}, 850, 550.5},        // plain: vanishing point 1 follows, x free
+      {pecFloor4, {500, 380}, 500, 400.5},        // f4 stays below the eye level
+      {pecFloor1, {700, 500}, 599.5, 601},        // f1 stays the lowest corner, left of f2
+      {pecFloorCtrl3, {150, 650}, 200.5, 650},    // Ctrl: f3 short of vanishing point 0
+      {pecFloor3, {450, 620}, 450, 620},          // inside: unchanged
   };
   for (const auto& c : cases) {
     TPointF p = c.in;
@@ -225,7 +225,7 @@ TEST(PerspectiveCorrect, FloorCornerLimits) {
     expectNear(p, c.x, c.y);
   }
   TPointF p{1, 2};
-  r.limitFloorPoint(p, 15);
+  r.limitFloorPoint(p, pecHeight1);
   expectNear(p, 1, 2);
 
   // One-point, floor below the eye (80): f1 above f3 (y 240) stays 1 px below it;
@@ -237,7 +237,10 @@ TEST(PerspectiveCorrect, FloorCornerLimits) {
     int cmd;
     TPointF in;
     double y;
-  } one[] = {{11, {300, 100}, 241}, {24, {457, 50}, 81}, {13, {457, 800}, 719}, {12, {700, 700}, 700}};
+  } one[] = {{pecFloor1, {300, 100}, 241},
+             {pecFloorCtrl3, {457, 50}, 81},
+             {pecFloor3, {457, 800}, 719},
+             {pecFloor2, {700, 700}, 700}};
   for (const auto& c : one) {
     TPointF q = c.in;
     o.limitFloorPoint(q, c.cmd);
@@ -250,18 +253,18 @@ TEST(PerspectiveCorrect, DependentCornersFollow) {
   // the line from 0 through the new f2 (slope 1/3) and the line from 1 through f3.
   TPerspectiveData r = roundFloor();
   r.FTmpGridPoint.floorPoint2.pos = {650, 550};
-  r.correctFloorPoints({}, 12);
+  r.correctFloorPoints({}, pecFloor2);
   expectNear(r.FTmpGridPoint.floorPoint4.pos, 560, 520);
   expectNear(r.FTmpGridPoint.floorPoint3.pos, 400, 600);
 
-  // One-point, command 22: only f2 moves, to f1's height on its own line to the vanishing point.
+  // One-point, Ctrl on corner 1: only f2 moves, to f1's height on its own line to the vanishing point.
   TPerspectiveData o;
   o.initOnePointParam(sRect{0, 0, 1000, 800});
   o.prepareMovePoint();
   const TPointF V = o.FVanishingPoints[0].vanishingPoint.pos, f2 = o.FTmpGridPoint.floorPoint2.pos;
   o.FTmpGridPoint.floorPoint1.pos = {300, 760};
   const SPersGridData before = o.FTmpGridPoint;
-  o.correctFloorPoints({}, 22);
+  o.correctFloorPoints({}, pecFloorCtrl1);
   const double t = (760 - V.y) / (f2.y - V.y);
   expectNear(o.FTmpGridPoint.floorPoint2.pos, V.x + t * (f2.x - V.x), 760);
   EXPECT_EQ(o.FTmpGridPoint.floorPoint3.pos, before.floorPoint3.pos);
@@ -272,28 +275,28 @@ TEST(PerspectiveCorrect, FloorCornerDrag) {
   TPerspectiveData r = roundFloor();
   TPointF f[4];
   // Alt: f1 moves along the nearer of its two edges (f1-f2 here: foot (530, 670)).
-  r.getCorrectposFLoor(&f[0], &f[1], &f[2], &f[3], {40, -20}, 11, ssAlt);
+  r.getCorrectposFLoor(&f[0], &f[1], &f[2], &f[3], {40, -20}, pecFloor1, ssAlt);
   expectNear(f[0], 530, 670);
   expectNear(f[1], 600, 600);
   expectNear(f[2], 400, 600);
   expectNear(f[3], 500, 550);
   // Shift with a level eye line: along it.
-  r.getCorrectposFLoor(&f[0], &f[1], &f[2], &f[3], {30, 10}, 12, ssShift);
+  r.getCorrectposFLoor(&f[0], &f[1], &f[2], &f[3], {30, 10}, pecFloor2, ssShift);
   expectNear(f[1], 630, 600);
 
   // A plain drag of f2 to (630, 570): the first step gives the corner; the dependent
   // f4 follows from the editing copy the move left, so the next step puts it where
   // the line from 0 through (630, 570) crosses the line from 1 through f3.
-  r.getCorrectposFLoor(&f[0], &f[1], &f[2], &f[3], {30, -30}, 12, 0);
+  r.getCorrectposFLoor(&f[0], &f[1], &f[2], &f[3], {30, -30}, pecFloor2, 0);
   expectNear(f[1], 630, 570);
   expectNear(f[3], 500, 550);
-  r.movePointFloor(f[0], f[1], f[2], f[3], 12);
+  r.movePointFloor(f[0], f[1], f[2], f[3], pecFloor2);
   expectNear(r.FTmpVanishings[1].vanishingPoint.pos, 800, 400);
-  r.getCorrectposFLoor(&f[0], &f[1], &f[2], &f[3], {30, -30}, 12, 0);
+  r.getCorrectposFLoor(&f[0], &f[1], &f[2], &f[3], {30, -30}, pecFloor2, 0);
   expectNear(f[3], 41200.0 / 77, 800 - 20600.0 / 77);
   // Other commands write nothing.
   const TPointF keep = f[0];
-  r.getCorrectposFLoor(&f[0], nullptr, nullptr, nullptr, {5, 5}, 15, 0);
+  r.getCorrectposFLoor(&f[0], nullptr, nullptr, nullptr, {5, 5}, pecHeight1, 0);
   EXPECT_EQ(f[0], keep);
 }
 

@@ -201,24 +201,24 @@ TEST(Perspective, EyeHitSquareAndEditCommands) {
   EXPECT_TRUE(r.isInsideControlPoints({606, 80}));
   EXPECT_TRUE(r.FEyeLevel.movePoint.isActive);
   EXPECT_FALSE(r.isInsideControlPoints({607, 80}));
-  // Double click on a rotation handle gives 20, on the eye point 1.
+  // A double click on a turning handle levels the eye line; on the eye point it moves it.
   int32_t idx = 0, cmd = 0;
   ASSERT_TRUE(r.isInsideControlPoints({637, 80}));
   r.prepareMovePoint();
   r.getEditCommand(idx, cmd, ssDouble);
-  EXPECT_EQ(cmd, 20);
+  EXPECT_EQ(cmd, pecEyeLevelReset);
   ASSERT_TRUE(r.isInsideControlPoints({600, 80}));
   r.prepareMovePoint();
   r.getEditCommand(idx, cmd, ssDouble);
-  EXPECT_EQ(cmd, 1);
-  // A floor corner: Ctrl alone 22, Ctrl with Shift 11.
+  EXPECT_EQ(cmd, pecEyeMove);
+  // A floor corner: Ctrl alone takes the other floor command, Ctrl with Shift the plain one.
   const TPointF f = r.FViewGridPoint.floorPoint1.pos;
   ASSERT_TRUE(r.isInsideControlPoints({int32_t(f.x), int32_t(f.y)}));
   r.prepareMovePoint();
   r.getEditCommand(idx, cmd, ssCtrl);
-  EXPECT_EQ(cmd, 22);
+  EXPECT_EQ(cmd, pecFloorCtrl1);
   r.getEditCommand(idx, cmd, ssCtrl | ssShift);
-  EXPECT_EQ(cmd, 11);
+  EXPECT_EQ(cmd, pecFloor1);
 }
 
 TEST(Perspective, DrawsEyeLevelRowAndGuides) {
@@ -331,18 +331,18 @@ TEST(PerspectiveEdit, ShiftTurnsInFifteenDegreeSteps) {
     const float t = k.deg * kPi / 180;
     const TPointF target{E.x + 50 * std::cos(t), E.y + 50 * std::sin(t)};
     const TPointF base = r.FEyeLevel.rotPoint1.pos;
-    const TPointF c = r.getCorrectpos({target.x - base.x, target.y - base.y}, -1, 2, ssShift);
+    const TPointF c = r.getCorrectpos({target.x - base.x, target.y - base.y}, -1, pecEyeRot1, ssShift);
     const float w = k.want * kPi / 180;
     EXPECT_NEAR(c.x, E.x + 50 * std::cos(w), 1e-3) << k.deg;
     EXPECT_NEAR(c.y, E.y + 50 * std::sin(w), 1e-3) << k.deg;
   }
   // Shift on the eye point keeps to the eye level or across it.
-  const TPointF e = r.getCorrectpos({30, 10}, -1, 1, ssShift);
+  const TPointF e = r.getCorrectpos({30, 10}, -1, pecEyeMove, ssShift);
   expectNear(e, E.x + 30, E.y);
-  const TPointF f = r.getCorrectpos({10, 30}, -1, 1, ssShift);
+  const TPointF f = r.getCorrectpos({10, 30}, -1, pecEyeMove, ssShift);
   expectNear(f, E.x, E.y + 30);
   // Out-of-range candidates stay inside the intersection bound.
-  const TPointF g = r.getCorrectpos({std::nanf(""), -1e30f}, -1, 1, 0);
+  const TPointF g = r.getCorrectpos({std::nanf(""), -1e30f}, -1, pecEyeMove, 0);
   EXPECT_EQ(g.x, 2147483648.0f);
   EXPECT_EQ(g.y, -2147483648.0f);
 }
@@ -352,7 +352,7 @@ TEST(PerspectiveEdit, EyeMoveAndTurn) {
   r.initTwoPointParam(sRect{0, 0, 1000, 800});
   r.prepareMovePoint();
   const TPointF e = r.FEyeLevel.movePoint.pos;
-  r.movePoint({e.x + 10, e.y - 5}, -1, 1);
+  r.movePoint({e.x + 10, e.y - 5}, -1, pecEyeMove);
   expectNear(r.FTmpVanishings[1].vanishingPoint.pos, 810, 395);
   expectNear(r.FTmpGridPoint.floorPoint1.pos, 510, 400 + 300 * std::sqrt(3.0) - 5);
   EXPECT_EQ(r.FTmpGridPoint.horizonLevel.pos, r.FGridPoint.horizonLevel.pos);
@@ -361,9 +361,9 @@ TEST(PerspectiveEdit, EyeMoveAndTurn) {
   r.FEyeLevel.angle = 3.0f;
   r.prepareMovePoint();
   const float before = r.FVanishingPoints[0].persLine1.angle;
-  r.rotEyeLevel(-3.0f, 21);
+  r.rotEyeLevel(-3.0f, pecEyeLevelAngle);
   EXPECT_NEAR(r.FTmpVanishings[0].persLine1.angle - before, 2 * kPi - 6.0f, 1e-5);
-  r.rotEyeLevel(1.0f, 19);  // not a turn command
+  r.rotEyeLevel(1.0f, pecGroundLevel);  // not a turn command
   EXPECT_FLOAT_EQ(r.FTmpEyeLevel.angle, -3.0f);
 }
 
@@ -446,7 +446,7 @@ TEST(PerspectiveUpdate, TwoPointWallsMeetAtTheCommonCorner) {
   r.initTwoPointParam(sRect{0, 0, 1000, 800});
   r.prepareMovePoint();
   const TPointF h = r.FGridPoint.heightPoint1.pos;
-  r.movePoint({h.x, h.y - 50}, -1, 15);
+  r.movePoint({h.x, h.y - 50}, -1, pecHeight1);
   const auto& g = r.FTmpGridPoint;
   const TPointF f1 = g.floorPoint1.pos, up{f1.x, f1.y - 10};
   const TPointF v0 = r.FTmpVanishings[0].vanishingPoint.pos, v1 = r.FTmpVanishings[1].vanishingPoint.pos;
@@ -462,7 +462,7 @@ TEST(PerspectiveUpdate, TurningAGuideLineSlidesItsVanishingPoint) {
   const TPointF m = r.FVanishingPoints[0].persLine1.movePoint.pos,
                 n = r.FVanishingPoints[0].persLine2.movePoint.pos;
   const TPointF pos{m.x + 30, m.y + 40};
-  r.movePoint(pos, 0, 6);
+  r.movePoint(pos, 0, pecLine1Rot1);
   const TPointF w = r.FTmpVanishings[0].vanishingPoint.pos;
   EXPECT_NEAR(w.y, 400, 1e-3);  // still on the level eye line
   EXPECT_NEAR((m.x - pos.x) * (w.y - pos.y) - (m.y - pos.y) * (w.x - pos.x), 0, 1e-1);
@@ -480,7 +480,7 @@ TEST(PerspectiveUpdate, OnePointGuideHandleSlidesTheCorners) {
   const TPointF v = r.FVanishingPoints[0].vanishingPoint.pos,
                 m = r.FVanishingPoints[0].persLine1.movePoint.pos;
   const TPointF pos{m.x - 20, m.y};
-  r.movePoint(pos, 0, 5);
+  r.movePoint(pos, 0, pecLine1Move);
   const auto& g = r.FTmpGridPoint;
   EXPECT_NEAR(g.floorPoint1.pos.y, 720, 1e-3);
   EXPECT_NEAR(g.floorPoint3.pos.y, 240, 1e-3);
@@ -498,7 +498,7 @@ TEST(PerspectiveLimits, VanishingPointMovesAndRefusals) {
   one.initOnePointParam(sRect{0, 0, 1000, 800});
   one.prepareMovePoint();
   const auto s = one.FGridPoint;
-  one.movePoint({560, 80}, 0, 4);
+  one.movePoint({560, 80}, 0, pecVanishingPoint);
   const auto& g = one.FTmpGridPoint;
   EXPECT_EQ(g.floorPoint1.pos, s.floorPoint1.pos);
   EXPECT_EQ(g.floorPoint2.pos, s.floorPoint2.pos);
@@ -509,14 +509,14 @@ TEST(PerspectiveLimits, VanishingPointMovesAndRefusals) {
   two.initTwoPointParam(sRect{0, 0, 1000, 800});
   two.prepareMovePoint();
   const auto t = two.FGridPoint;
-  two.movePoint({850, 400}, 1, 4);
+  two.movePoint({850, 400}, 1, pecVanishingPoint);
   EXPECT_EQ(two.FTmpGridPoint.floorPoint1.pos, t.floorPoint1.pos);
   EXPECT_EQ(two.FTmpGridPoint.floorPoint3.pos, t.floorPoint3.pos);
   EXPECT_NE(two.FTmpGridPoint.floorPoint2.pos, t.floorPoint2.pos);
   EXPECT_TRUE(two.isValidFloor(true));
   // Dragged across the floor's first corner the floor would fold: the step is refused.
   const TPointF before = two.FTmpVanishings[0].vanishingPoint.pos;
-  two.movePoint({700, 400}, 0, 4);
+  two.movePoint({700, 400}, 0, pecVanishingPoint);
   EXPECT_EQ(two.FTmpVanishings[0].vanishingPoint.pos, before);
   // A floor whose far corner is pushed above the eye level is not valid.
   two.FTmpGridPoint.floorPoint4.pos.y = 390;
@@ -546,7 +546,7 @@ TEST(PerspectiveLimits, HorizonHandleLiftsTheEyeLevel) {
   r.FGridPoint.horizonLevel = r.FViewGridPoint.horizonLevel;
   r.prepareMovePoint();
   const TPointF h = r.FGridPoint.horizonLevel.pos;
-  r.movePoint({h.x, h.y - 30}, -1, 18);
+  r.movePoint({h.x, h.y - 30}, -1, pecHorizonLevel);
   expectNear(r.FTmpEyeLevel.movePoint.pos, 500, 370);
   expectNear(r.FTmpVanishings[1].vanishingPoint.pos, 800, 370);
   EXPECT_EQ(r.FTmpGridPoint.floorPoint1.pos, r.FGridPoint.floorPoint1.pos);
@@ -563,7 +563,7 @@ TEST(PerspectiveLimits, FloorCornerDragMovesTheVanishingPoint) {
   r.prepareMovePoint();
   auto g = r.FGridPoint;
   const TPointF f1 = g.floorPoint1.pos, f2{g.floorPoint2.pos.x + 40, g.floorPoint2.pos.y + 10};
-  r.movePointFloor(f1, f2, g.floorPoint3.pos, g.floorPoint4.pos, 12);
+  r.movePointFloor(f1, f2, g.floorPoint3.pos, g.floorPoint4.pos, pecFloor2);
   const TPointF v1 = r.FTmpVanishings[1].vanishingPoint.pos;
   EXPECT_NEAR(v1.y, 400, 1e-3);                                                        // on the eye level
   EXPECT_NEAR((f2.x - f1.x) * (v1.y - f1.y) - (f2.y - f1.y) * (v1.x - f1.x), 0, 1.0);  // on line f1-f2

@@ -1337,6 +1337,15 @@ TEST(TransformDisplay, EveryMethodShowsAWholePixelMoveAsTheShift) {
       TChannel qm(60, 50);
       ASSERT_TRUE(T.PreviewLayer(*l, 0, box, q, &qm));
       T.setQuickPreview(false);
+      // A caller may ask for the quick picture itself, whatever the frame does.
+      TMTC asked(60, 50);
+      TChannel askedMask(60, 50);
+      ASSERT_TRUE(T.PreviewLayer(*l, 0, box, asked, &askedMask, true));
+      for (int32_t y = 0; y < 50; ++y)
+        for (int32_t x = 0; x < 60; ++x) {
+          ASSERT_EQ(asked.pixel(x, y)->u32(), q.pixel(x, y)->u32()) << x << "," << y;
+          ASSERT_EQ(*askedMask.byteAt(x, y), *qm.byteAt(x, y)) << x << "," << y;
+        }
       bool same = true;
       for (int32_t y = 0; y < 50; ++y)
         for (int32_t x = 0; x < 60; ++x)

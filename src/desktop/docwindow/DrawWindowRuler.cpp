@@ -204,7 +204,7 @@ namespace {
 // no handle.
 bool persApplyDrag(TPerspectiveData& p, int32_t idx, int32_t cmd, TShiftState shift, sFSize mv, TPointF* floor,
                    TPointF& moved) {
-  if (cmd == 0) return false;
+  if (cmd == pecNone) return false;
   p.prepareMovePoint();
   if (TPerspectiveData::isFloorCommand(cmd)) {
     p.getCorrectposFLoor(&floor[0], &floor[1], &floor[2], &floor[3], mv, cmd, shift);
@@ -270,12 +270,12 @@ void TDrawWindow::persDblClk(Qt::KeyboardModifiers Shift, QPoint pos) {
   if (!p) return;
   makeRulerImage();
   pickPersHandle(*p, FView, pos);
-  int32_t idx = -1, cmd = 0;
+  int32_t idx = -1, cmd = pecNone;
   p->getEditCommand(idx, cmd, shiftStateOf(Shift) | ssDouble);
   // A double click on an eye-level turning handle levels the eye line. It changes the
   // document, so it goes through the paper as a recorded step like a drag does; on an
   // eye line already level it changes nothing and leaves no step behind.
-  if (cmd == 20 && persMoveChanges(*p, idx, cmd, paperAt(pos)) &&
+  if (cmd == pecEyeLevelReset && persMoveChanges(*p, idx, cmd, paperAt(pos)) &&
       FPaper->eventPersMove(FPaper->getActiveRulerIndex(), idx, cmd, paperAt(pos), true))
     setModified(true);
   makeRulerImage();

@@ -545,7 +545,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // whole TMergeBands of its own (which then also holds that thread's set caches).
   void UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMTC* AClippingMergeImage = nullptr,
                          TMTC* ALayersetMergeImage = nullptr);
-  void UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMergeBands& ABands);
+  // AQuickTransform: a layer under transform is drawn by the quick picture of a drag at
+  // every level, whatever the frame does (the merge thread's first, light pass).
+  void UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMergeBands& ABands,
+                         bool AQuickTransform = false);
   void UpdateMergedImages(const sBox* AUpdateBox);
   // Level AIndex (1..4) rebuilt over ARect (its own pixels) by 2 x 2 reduction of the level
   // below. Beyond the paper the level below counts as transparent, or as the canvas colour
@@ -565,7 +568,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, sBox AMergeBox,
                     TMTC* AClippingMergeImage, TMTC* ALayersetMergeImage, bool AEyedropperMerge);
   void MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, sBox AMergeBox, TMergeBands& ABands,
-                    bool AEyedropperMerge);
+                    bool AEyedropperMerge, bool AQuickTransform = false);
 
  private:
   struct SMergeCtx;
@@ -1572,9 +1575,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
 
  protected:
   // The merge routine chosen by the layer-bind version.
-  using TMergeLayerFunction = void (TPaper::*)(int32_t level, const sBox& box, TMergeBands& bands);
-  void mergeLayerNew(int32_t level, const sBox& box, TMergeBands& bands);
-  void mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands);
+  using TMergeLayerFunction = void (TPaper::*)(int32_t level, const sBox& box, TMergeBands& bands,
+                                               bool quickTransform);
+  void mergeLayerNew(int32_t level, const sBox& box, TMergeBands& bands, bool quickTransform);
+  void mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands, bool quickTransform);
 
   // ---- fields ----
   std::string m_filename;

@@ -106,6 +106,7 @@ struct TPaper::SMergeCtx {
   int32_t version;
   sSize tile;
   TFlowImage* flow;
+  bool quickTransform;  // the quick picture of a transform at level 0 too (a first, light pass)
 };
 
 // ---- the pyramid ------------------------------------------------------------------------------
@@ -141,7 +142,8 @@ void TPaper::UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMTC
   UpdateMergedImage(AImageIndex, AUpdateBox, bands);
 }
 
-void TPaper::UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMergeBands& ABands) {
+void TPaper::UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMergeBands& ABands,
+                               bool AQuickTransform) {
   AImageIndex = std::clamp(AImageIndex, 0, kMergedLevels - 1);
   const sSize ls = MergedLevelSize(AImageIndex);
   sBox box = AUpdateBox ? *AUpdateBox : sBox{0, 0, ls.x, ls.y};
@@ -153,7 +155,7 @@ void TPaper::UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMer
     sBox box;
     ~Release() { p.releaseMergeBox(level, box); }
   } release{*this, AImageIndex, box};
-  if (FMergeLayerFunction) (this->*FMergeLayerFunction)(AImageIndex, box, ABands);
+  if (FMergeLayerFunction) (this->*FMergeLayerFunction)(AImageIndex, box, ABands, AQuickTransform);
   // A merge of whole rows (a new paper, a canvas command, a render) mostly gives long runs
   // of one colour: their pages go back to first touch. Only while no merge pass runs: a
   // page remapped under a pass (or the window's view merge beside it) would lose what
@@ -329,8 +331,8 @@ void TPaper::fillCanvasColor(TMTC& tc, const sBox* box, int32_t level) const {
   tc.fillBox(b, col);
 }
 
-void TPaper::mergeLayerNew(int32_t level, const sBox& box, TMergeBands& bands) {
-  MergeLayerEx(*FMergedImageList[size_t(level)], level, {box.x, box.y}, box, bands, false);
+void TPaper::mergeLayerNew(int32_t level, const sBox& box, TMergeBands& bands, bool quickTransform) {
+  MergeLayerEx(*FMergedImageList[size_t(level)], level, {box.x, box.y}, box, bands, false, quickTransform);
 }
 
 // ---- the newer routine ------------------------------------------------------------------------
@@ -354,7 +356,7 @@ void TPaper::MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, 
 }
 
 void TPaper::MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, sBox AMergeBox,
-                          TMergeBands& ABands, bool AEyedropperMerge) {
+                          TMergeBands& ABands, bool AEyedropperMerge, bool AQuickTransform) {
   const int32_t k = std::clamp(AImageIndex, 0, kMergedLevels - 1);
   const sSize ls = MergedLevelSize(k);
   sPos dp = ADstPos;
@@ -373,9 +375,14 @@ void TPaper::MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, 
       return;
     }
   }
-  SMergeCtx c{
-      ABands,          k, AEyedropperMerge, bVisCanvasCol, int32_t(FLayerBindVersion), ABands.tileSize(),
-      FFlowImage.get()};
+  SMergeCtx c{ABands,
+              k,
+              AEyedropperMerge,
+              bVisCanvasCol,
+              int32_t(FLayerBindVersion),
+              ABands.tileSize(),
+              FFlowImage.get(),
+              AQuickTransform};
   if (AEyedropperMerge) c.tile = {1, 1};
   mergeWalkNew(c, ADstImage, dp, AMergeBox);
   if (FMergeFlowImageLast && !FStopMergeFlag && !AEyedropperMerge)
@@ -519,9 +526,10 @@ bool TPaper::mergeTransformPreview(SMergeCtx& c, TMTC& img, TPoint pos, CLayerDa
     TChannel* m = ld.EnabledLayerMask() ? c.bands.maskScratch({strip.w, strip.h}) : nullptr;
     const TPoint dpos{pos.x, pos.y + y0};
     if (blt && ld.GetMode() != LM_PASSTHROUGH)
-      T->BltTransformImage(img, ld, dpos, strip, c.level, opacity, c.version, flat, m);
+      T->BltTransformImage(img, ld, dpos, strip, c.level, opacity, c.version, flat, m, c.quickTransform);
     else
-      T->MixTransformImage(img, ld, dpos, strip, c.level, uint32_t(c.version), opacity, flat, m);
+      T->MixTransformImage(img, ld, dpos, strip, c.level, uint32_t(c.version), opacity, flat, m,
+                           c.quickTransform);
   }
   return true;
 }
@@ -533,7 +541,7 @@ bool TPaper::copyTransformBase(SMergeCtx& c, TMTC& img, CLayerData& ld, const sB
   TSelectTransform* T = transformMoving(c, ld);
   if (!T) return false;
   TMTC& flat = *c.bands.cache(kTransformPreviewCache, {tile.w, tile.h});
-  T->CopyTransformImage(img, ld, {0, 0}, tile, c.level, 255, flat);
+  T->CopyTransformImage(img, ld, {0, 0}, tile, c.level, 255, flat, c.quickTransform);
   return true;
 }
 
@@ -549,7 +557,7 @@ bool TPaper::composeTransformBase(SMergeCtx& c, CLayerData& ld, TMTC& img, TPoin
     const sBox strip{tile.x, tile.y + y0, tile.w, std::min(rows, tile.h - y0)};
     TMTC& flat = *c.bands.cache(kTransformPreviewCache, {strip.w, strip.h});
     TChannel* m = c.bands.maskScratch({strip.w, strip.h});
-    if (!T->PreviewLayer(ld, c.level, strip, flat, m)) {
+    if (!T->PreviewLayer(ld, c.level, strip, flat, m, c.quickTransform)) {
       m->fillBox(0, 0, strip.w, strip.h, 0);  // concave: the base shows nothing
     }
     T->LayTransformBase(img, clip, {0, y0}, ld, {pos.x, pos.y + y0}, strip, c.level, c.version, blt, *m);
@@ -610,7 +618,7 @@ void TPaper::composeFlatAsEntry(SMergeCtx& c, CLayerData& ld, TMTC& img, TPoint 
       TSelectTransform* T = transformMovingSetMask(c, ld);
       if (TChannel* s = T ? c.bands.maskScratch({strip.w, strip.h}) : nullptr) {
         T->BlendTransformMask(img, src, {sbox.x, sbox.y}, ld, dpos, strip, k, opacity, version,
-                              family == famBlt && ld.GetMode() != LM_PASSTHROUGH, *s);
+                              family == famBlt && ld.GetMode() != LM_PASSTHROUGH, *s, c.quickTransform);
         continue;
       }
       if (CBlockVCH* lm = ld.GetLayerMask(k)) {
@@ -841,7 +849,7 @@ void TPaper::mergeFlowLast(SMergeCtx& c, TMTC& img, TPoint pos, const sBox& box,
     for (int32_t y0 = 0; y0 < box.h; y0 += rows) {
       const sBox strip{box.x, box.y + y0, box.w, std::min(rows, box.h - y0)};
       TMTC& flat = *c.bands.cache(kTransformPreviewCache, {strip.w, strip.h});
-      if (!T->PreviewLayer(*layerMngr->getLayer(fl), c.level, strip, flat, nullptr)) return;
+      if (!T->PreviewLayer(*layerMngr->getLayer(fl), c.level, strip, flat, nullptr, c.quickTransform)) return;
       compositeFlatToFlat(img, flat, {0, 0, strip.w, strip.h}, {pos.x, pos.y + y0}, o);
     }
     return;
@@ -872,7 +880,7 @@ void TPaper::composeOldest(SMergeCtx& c, int32_t idx, TMTC& img, TPoint pos, con
                      eMaskSrc::none, &seed);
 }
 
-void TPaper::mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands) {
+void TPaper::mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands, bool quickTransform) {
   if (FStopMergeFlag) return;
   TMTC& dst = *FMergedImageList[size_t(level)];
   sPos pos{box.x, box.y};
@@ -882,8 +890,14 @@ void TPaper::mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands) {
   if (bands.tileSize().x <= 0 || bands.tileSize().y <= 0) {
     if (!bands.resize(std::max(dst.width(), 1), std::max(kMergeBandRows >> level, 1))) return;
   }
-  SMergeCtx c{bands,           level, false, bVisCanvasCol, int32_t(FLayerBindVersion), bands.tileSize(),
-              FFlowImage.get()};
+  SMergeCtx c{bands,
+              level,
+              false,
+              bVisCanvasCol,
+              int32_t(FLayerBindVersion),
+              bands.tileSize(),
+              FFlowImage.get(),
+              quickTransform};
   const int32_t k = level;
   std::vector<uint32_t> group(size_t(kMaxGroupLevel) + 2, 255);
   std::vector<uint32_t> sets{255};

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "platform/Texts.h"
-#include "transform/selectTransform.h"
 
 namespace zv {
 
@@ -16,8 +15,7 @@ bool isEmptyRect(const sRect& r) {
 }  // namespace
 
 void TPaperMergeTarget::UpdateMergedImageQuick(int32_t level, const sBox* box, TMergeBands& bands) {
-  const TSelectTransform::TQuickScope quick;
-  FPaper.UpdateMergedImage(level, box, bands);
+  FPaper.UpdateMergedImage(level, box, bands, true);
 }
 
 TUpdateMergedImageThread::TUpdateMergedImageThread(IMergeThreadHost& host, IMergeTarget* paper)

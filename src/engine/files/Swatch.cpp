@@ -18,7 +18,6 @@
 namespace zv {
 
 const char16_t* const kSwatchUndefinedName = u"Undefined";
-std::function<bool(int, int)> SwatchAskDropCMYK = [](int, int) { return false; };
 
 namespace {
 constexpr const char* kSwatchLabel = "palette";
@@ -339,7 +338,7 @@ TStatus ReadSwatchFile(const std::string& path, TSwatchMngr& list, bool append) 
       notice().showWarning(formatCount(got.announced - result, kSwatchLabel));
     if (format == 4) {
       const int cmyk = int(std::count_if(got.colors.begin(), got.colors.end(), [](TColor32 c) { return c >> 24 == 3; }));
-      if (cmyk > 0 && SwatchAskDropCMYK(int(got.colors.size()), cmyk))
+      if (cmyk > 0 && list.OnAskDropCMYK && list.OnAskDropCMYK(&list, int(got.colors.size()), cmyk))
         std::erase_if(got.colors, [](TColor32 c) { return c >> 24 == 3; });
       if (got.colors.empty()) return ST_SWATCH_NOTHING;
     }

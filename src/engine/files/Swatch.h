@@ -98,6 +98,9 @@ class TSwatchMngr {
   bool Save();
 
   std::function<void(TSwatchMngr*)> OnChange;
+  // Asked when an .aco file read into this list holds CMYK entries (colours read, CMYK
+  // among them): true drops them. Whoever shows the list asks the user; unset keeps them.
+  std::function<bool(TSwatchMngr* sender, int read, int cmyk)> OnAskDropCMYK;
 
  private:
   friend TStatus ReadSwatchFile(const std::string& path, TSwatchMngr& list, bool append);
@@ -113,9 +116,6 @@ class TSwatchMngr {
 
 // The name a new swatch gets.
 extern const char16_t* const kSwatchUndefinedName;
-// Asked when an .aco file holds CMYK entries (colours read, CMYK among them): true
-// drops them. The desktop program asks the user; the quiet default keeps them.
-extern std::function<bool(int read, int cmyk)> SwatchAskDropCMYK;
 
 TStatus ReadSwatchFile(const std::string& path, TSwatchMngr& list, bool append);
 TStatus WriteSwatchFile(const std::string& path, TSwatchMngr& list);

@@ -657,11 +657,7 @@ bool gaussBlurRows(sFlt4Params* p, float sigma, int32_t level) {
   // outside dstRect is never touched (a preview frame's crop leaves the rest alone).
   int64_t sumTaps = 0;
   for (int32_t w : taps) sumTaps += w;
-  static const int32_t best = !cpuHasAVX2()                               ? 0
-                              : __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("avx512vl") &&
-                                        cpuHasAVX512()
-                                  ? 2
-                                                                                                          : 1;
+  static const int32_t best = !cpuHasAVX2() ? 0 : cpuHasAVX512VNNI() ? 2 : 1;
   const SGaussJob j{p, &taps, a, reg, d, std::clamp(level, 0, best)};
   // A failed band leaves the layer partly written; the filter core puts the backup back.
   return sumTaps * 255 * 255 >= (int64_t(1) << 32) ? runBands<uint64_t>(j) : runBands<uint32_t>(j);

@@ -17,6 +17,9 @@
 
 #include <emmintrin.h>
 
+#include <cstdlib>
+#include <string_view>
+
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendKernelsImpl.h"
 #include "pixels/ColorMath.h"
@@ -274,24 +277,47 @@ fptrBlendRow findBlendRowSSE2(fptrPixelPut4core kernel) {
   return findRow(kernel);
 }
 
+EVectorLevel vectorLevelAllowed() {
+  static const EVectorLevel level = [] {
+    const char* e = std::getenv("ZV_VECTOR_LEVEL");
+    if (!e) return EVectorLevel::all;
+    const std::string_view v(e);
+    if (v == "scalar") return EVectorLevel::scalar;
+    if (v == "sse2") return EVectorLevel::sse2;
+    if (v == "avx2") return EVectorLevel::avx2;
+    if (v == "avx512") return EVectorLevel::avx512;
+    return EVectorLevel::all;
+  }();
+  return level;
+}
+
 bool cpuHasAVX2() {
   // Every processor with AVX2 also has the fused multiply-add; the AVX2 rows use both.
-  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  static const bool has = vectorLevelAllowed() >= EVectorLevel::avx2 && __builtin_cpu_supports("avx2") &&
+                          __builtin_cpu_supports("fma");
   return has;
 }
 
 bool cpuHasAVX512() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  static const bool has = vectorLevelAllowed() >= EVectorLevel::avx512 && __builtin_cpu_supports("avx512f") &&
+                          __builtin_cpu_supports("avx512bw");
   return has;
 }
 
 bool cpuHasAVX512VBMI() {
-  static const bool has =
-      cpuHasAVX512() && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
+  static const bool has = vectorLevelAllowed() >= EVectorLevel::all && cpuHasAVX512() &&
+                          __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
+  return has;
+}
+
+bool cpuHasAVX512VNNI() {
+  static const bool has = vectorLevelAllowed() >= EVectorLevel::all && cpuHasAVX512() &&
+                          __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("avx512vl");
   return has;
 }
 
 fptrBlendRow findBlendRow(fptrPixelPut4core kernel) {
+  if (vectorLevelAllowed() < EVectorLevel::sse2) return nullptr;
   if (cpuHasAVX512VBMI())
     if (const fptrBlendRow row = findBlendRowAVX512VBMI(kernel)) return row;
   if (cpuHasAVX512())

@@ -24,9 +24,18 @@ fptrBlendRow findBlendRowAVX512(fptrPixelPut4core kernel);
 // The few rows that also need AVX-512 VBMI and VNNI (none for most kernels); where the
 // processor has them, they come before the AVX-512 ones.
 fptrBlendRow findBlendRowAVX512VBMI(fptrPixelPut4core kernel);
+// The instruction sets the packed rows of the whole engine may use: the processor's, or
+// fewer when the environment's ZV_VECTOR_LEVEL names a level (scalar, sse2, avx2, avx512),
+// so that one machine can run what a processor without the wider sets runs. Read once,
+// before the first row is chosen. SSE2 is every x86-64 processor's: only the rows that
+// have a plain form as well leave it at "scalar". "avx512" is F, BW and VL without the
+// later VBMI and VNNI.
+enum class EVectorLevel : uint8_t { scalar, sse2, avx2, avx512, all };
+EVectorLevel vectorLevelAllowed();
 bool cpuHasAVX2();  // with FMA
 bool cpuHasAVX512();  // F and BW
 bool cpuHasAVX512VBMI();  // F, BW, VBMI and VNNI
+bool cpuHasAVX512VNNI();  // F, BW, VL and VNNI
 // One row through the packed form when there is one, else the scalar loop.
 void blendRow(fptrPixelPut4core kernel, sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity);
 

@@ -9,6 +9,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "pixels/BlendRows.h"
+
 namespace zv {
 namespace {
 
@@ -601,7 +603,7 @@ bool transformByteImage(uint8_t* dst, const uint8_t* src, sSize dstSz, sSize src
 // lies at least 1 / A from the next integer up and its truncation is the integer
 // quotient exactly.
 void reduceWeightedRow(sBGRA* d, const sBGRA* s0, const sBGRA* s1, int32_t n) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = cpuHasAVX2();
   const int32_t done = avx2 && n >= 8 ? reduceWeightedRowAVX2(d, s0, s1, n) : 0;
   if (done < n) reduceWeightedRowPlain(d + done, s0 + 2 * done, s1 + 2 * done, n - done);
 }

@@ -646,17 +646,17 @@ void TPerspectiveData::setActiveStatusAll(bool status) {
 }
 
 void TPerspectiveData::getEditCommand(int32_t& idx, int32_t& command, uint32_t shift) const {
-  command = 0;
+  command = pecNone;
   idx = -1;
   const SPersLineData& e = FTmpEyeLevel;
   if (e.movePoint.isActive)
-    command = 1;
+    command = pecEyeMove;
   else if (e.rotPoint1.isActive)
-    command = 2;
+    command = pecEyeRot1;
   else if (e.rotPoint2.isActive)
-    command = 3;
-  if ((command == 2 || command == 3) && (shift & ssDouble)) command = 20;
-  if (command) return;
+    command = pecEyeRot2;
+  if ((command == pecEyeRot1 || command == pecEyeRot2) && (shift & ssDouble)) command = pecEyeLevelReset;
+  if (command != pecNone) return;
   for (size_t i = 0; i < FTmpVanishings.size(); ++i) {
     const SVanishingPoint& v = FTmpVanishings[i];
     idx = int32_t(i);
@@ -666,7 +666,7 @@ void TPerspectiveData::getEditCommand(int32_t& idx, int32_t& command, uint32_t s
                            v.persLine2.rotPoint2.isActive};
     for (int k = 0; k < 7; ++k)
       if (flags[k]) {
-        command = 4 + k;
+        command = pecVanishingPoint + k;  // in the order of the flags
         return;
       }
   }
@@ -676,14 +676,14 @@ void TPerspectiveData::getEditCommand(int32_t& idx, int32_t& command, uint32_t s
   const SControlPoint* fl[4] = {&g.floorPoint1, &g.floorPoint2, &g.floorPoint3, &g.floorPoint4};
   for (int k = 0; k < 4; ++k)
     if (fl[k]->isActive) {
-      command = (ctrlOnly ? 22 : 11) + k;
+      command = (ctrlOnly ? pecFloorCtrl1 : pecFloor1) + k;
       return;
     }
   const SControlPoint* rest[5] = {&g.heightPoint1, &g.heightPoint2, &g.widthPoint, &g.horizonLevel,
                                   &g.groundLevel};
   for (int k = 0; k < 5; ++k)
     if (rest[k]->isActive) {
-      command = 15 + k;
+      command = pecHeight1 + k;
       return;
     }
 }

@@ -64,6 +64,38 @@ using TArrayVanishingPoint = std::vector<SVanishingPoint>;
 enum TPersSnapState : uint8_t { pssFloor = 1, pssWall1 = 2, pssWall2 = 4 };
 using TPersSnapStateSet = uint8_t;
 
+// What a drag or a setting does to the perspective ruler: the window finds it from the
+// handle under the pointer, the document records it (the ruler events carry the number)
+// and the ruler carries it out, so the numbers are fixed.
+enum TPersEditCommand : int32_t {
+  pecNone = 0,
+  pecEyeMove = 1,  // the eye level's own handle
+  pecEyeRot1 = 2,  // the eye level's turning handles
+  pecEyeRot2 = 3,
+  pecVanishingPoint = 4,
+  pecLine1Move = 5,  // a vanishing point's first guide line: its handle and its turning ends
+  pecLine1Rot1 = 6,
+  pecLine1Rot2 = 7,
+  pecLine2Move = 8,  // the second guide line
+  pecLine2Rot1 = 9,
+  pecLine2Rot2 = 10,
+  pecFloor1 = 11,  // the floor's corners
+  pecFloor2 = 12,
+  pecFloor3 = 13,
+  pecFloor4 = 14,
+  pecHeight1 = 15,  // the walls' tops
+  pecHeight2 = 16,
+  pecWidth = 17,
+  pecHorizonLevel = 18,
+  pecGroundLevel = 19,
+  pecEyeLevelReset = 20,  // a double click on a turning handle: the eye level back to level
+  pecEyeLevelAngle = 21,  // the eye level turned to the angle the ruler's options give
+  pecFloorCtrl1 = 22,     // the floor's corners dragged with Ctrl alone
+  pecFloorCtrl2 = 23,
+  pecFloorCtrl3 = 24,
+  pecFloorCtrl4 = 25,
+};
+
 constexpr size_t kPersTypeDataSize = 248;
 constexpr size_t kPersTypeDataOldSize = 214;
 
@@ -156,11 +188,13 @@ class TPerspectiveData : public TRulerData {
   void limitFloorPoint(TPointF& pos, int32_t command) const;
   void correctFloorPoints(TPointF pos, int32_t command);
   static bool isFloorCommand(int32_t command) {
-    return (command >= 11 && command <= 14) || (command >= 22 && command <= 25);
+    return (command >= pecFloor1 && command <= pecFloor4) ||
+           (command >= pecFloorCtrl1 && command <= pecFloorCtrl4);
   }
-  // True for the commands built here (1 to 10, 15 to 20); the floor commands leave the ruler.
+  // True for the moves of one handle built here; the floor commands leave the ruler.
   static bool isMoveCommandSupported(int32_t command) {
-    return (command >= 1 && command <= 10) || (command >= 15 && command <= 20);
+    return (command >= pecEyeMove && command <= pecLine2Rot2) ||
+           (command >= pecHeight1 && command <= pecEyeLevelReset);
   }
   // Dependent updates of the editing copy after a guide line or a wall top moved.
   void updateFloorByPersLine(int32_t idx, int32_t command);
@@ -180,7 +214,7 @@ class TPerspectiveData : public TRulerData {
   void moveGroundLevel(TPointF pos);
   void movePoint(TPointF pos, int32_t idx, int32_t command);
   void rotEyeLevel(float angle, int32_t cmd);
-  void initEyeLevelAngle() { rotEyeLevel(0, 20); }
+  void initEyeLevelAngle() { rotEyeLevel(0, pecEyeLevelReset); }
 
   // ---- drawing ----
   // The on-screen perpendicular to the eye level, as the grid uses it.

@@ -31,8 +31,8 @@ bool projectLine(TPointF p, TPointF a, TPointF b, TPointF& out) {
 }
 
 int32_t cornerOf(int32_t command) {
-  if (command >= 11 && command <= 14) return command - 11;
-  if (command >= 22 && command <= 25) return command - 22;
+  if (command >= pecFloor1 && command <= pecFloor4) return command - pecFloor1;
+  if (command >= pecFloorCtrl1 && command <= pecFloorCtrl4) return command - pecFloorCtrl1;
   return -1;
 }
 
@@ -50,7 +50,7 @@ TPointF TPerspectiveData::limitPos(TPointF p) {
 TPointF TPerspectiveData::modifierRule(TPointF base, sFSize mv, int32_t command, TShiftState shift) const {
   const TPointF c = offsetPoint(base, mv.x, mv.y);
   const bool sh = shift & ssShift, alt = shift & ssAlt, ctrl = shift & ssCtrl;
-  if (sh && !alt && !ctrl && (command == 2 || command == 3)) {
+  if (sh && !alt && !ctrl && (command == pecEyeRot1 || command == pecEyeRot2)) {
     // Turns in 15-degree steps about the editing eye point.
     const TPointF E = FTmpEyeLevel.movePoint.pos;
     const double vx = double(c.x) - E.x, vy = double(c.y) - E.y;
@@ -75,12 +75,12 @@ TPointF TPerspectiveData::modifierRule(TPointF base, sFSize mv, int32_t command,
     TPointF out{};
     return projectDir(c, base, std::fabs(dy) > std::fabs(dx) ? a + kRulerPi / 2 : a, out) ? out : c;
   }
-  if (alt && !sh && !ctrl && command >= 11 && command <= 14) {
+  if (alt && !sh && !ctrl && command >= pecFloor1 && command <= pecFloor4) {
     // Along one of the two floor edges that meet at the dragged corner.
     const SPersGridData& g = FGridPoint;
     const TPointF F[4] = {g.floorPoint1.pos, g.floorPoint2.pos, g.floorPoint3.pos, g.floorPoint4.pos};
     static const int kN1[4] = {1, 0, 0, 1}, kN2[4] = {2, 3, 3, 2};
-    const int k = command - 11;
+    const int k = command - pecFloor1;
     TPointF A{}, B{};
     if (!projectLine(c, F[k], F[kN1[k]], A) || !projectLine(c, F[k], F[kN2[k]], B)) return c;
     return dist2(A, c) <= dist2(B, c) ? A : B;
@@ -95,7 +95,7 @@ TPointF TPerspectiveData::limitPersLineMovePos(TPointF cIn, int32_t idx, int32_t
   const float a = FTmpEyeLevel.angle;
   const SVanishingPoint& v = FTmpVanishings[size_t(idx)];
   const TPointF V = rotatedAbout(v.vanishingPoint.pos, E, -a);
-  const bool first = command == 5;
+  const bool first = command == pecLine1Move;
   const TPointF e = rotatedAbout((first ? v.persLine1 : v.persLine2).movePoint.pos, E, -a);
   const TPointF g = rotatedAbout((first ? v.persLine2 : v.persLine1).movePoint.pos, E, -a);
   TPointF c = rotatedAbout(cIn, E, -a);
@@ -121,11 +121,11 @@ TPointF TPerspectiveData::limitPersLineRotPos(TPointF c, int32_t idx, int32_t co
   const TPointF E = FTmpEyeLevel.movePoint.pos;
   const float a = FTmpEyeLevel.angle;
   const SVanishingPoint& v = FTmpVanishings[size_t(idx)];
-  const bool first = command == 6 || command == 7;
+  const bool first = command == pecLine1Rot1 || command == pecLine1Rot2;
   const TPointF e = (first ? v.persLine1 : v.persLine2).movePoint.pos;
   const TPointF g = (first ? v.persLine2 : v.persLine1).movePoint.pos;
   const bool below = rotatedAbout(e, E, -a).y > E.y;
-  const bool back = command == 7 || command == 10;
+  const bool back = command == pecLine1Rot2 || command == pecLine2Rot2;
   float r = 0;
   if (first) {
     r = wrappedAngle(angleOfPointsF(e, c) - a + (back ? kRulerPi : 0.0f));
@@ -148,7 +148,7 @@ TPointF TPerspectiveData::limitPersLineRotPos(TPointF c, int32_t idx, int32_t co
     if (!meetAny(e, c, E, alongAngle(E, a), P)) return c;
     const float r1 = wrappedAngle(angleOfPointsF(P, g) - a) / kDeg;
     r = wrappedAngle(angleOfPointsF(e, c) - a);
-    if (command == 10) r = wrappedAngle(r + kRulerPi);
+    if (command == pecLine2Rot2) r = wrappedAngle(r + kRulerPi);
     const float d = r / kDeg;
     float clampTo = 0, F = 0;
     bool clamp = false, refit = false;
@@ -181,7 +181,8 @@ TPointF TPerspectiveData::limitGuideLine(TPointF c, int32_t idx, int32_t command
     const TPointF E = FTmpEyeLevel.movePoint.pos;
     const float a = FTmpEyeLevel.angle;
     const SVanishingPoint& v = FTmpVanishings[size_t(idx)];
-    const TPointF m = rotatedAbout((command <= 7 ? v.persLine1 : v.persLine2).movePoint.pos, E, -a);
+    const TPointF m =
+        rotatedAbout((command <= pecLine1Rot2 ? v.persLine1 : v.persLine2).movePoint.pos, E, -a);
     TPointF p = rotatedAbout(c, E, -a);
     const float y0 = p.y;
     if (m.y > E.y) p.y = std::max(p.y, E.y + 1);
@@ -189,8 +190,8 @@ TPointF TPerspectiveData::limitGuideLine(TPointF c, int32_t idx, int32_t command
     return p.y == y0 ? c : rotatedAbout(p, E, a);
   }
   if (rulerType() != typeRulerPersTwo && rulerType() != typeRulerPersThree) return c;
-  return command == 5 || command == 8 ? limitPersLineMovePos(c, idx, command)
-                                      : limitPersLineRotPos(c, idx, command);
+  return command == pecLine1Move || command == pecLine2Move ? limitPersLineMovePos(c, idx, command)
+                                                            : limitPersLineRotPos(c, idx, command);
 }
 
 // The wall top between the floor corners of its wall and, when its height is
@@ -209,7 +210,7 @@ TPointF TPerspectiveData::limitHeight(TPointF cIn, int32_t command, bool locked)
     return c.x == c0.x ? cIn : rotatedAbout(c, E, a);
   }
   if ((kind != typeRulerPersTwo && kind != typeRulerPersThree) || FTmpVanishings.size() < 2) return cIn;
-  const bool h1 = command == 15;
+  const bool h1 = command == pecHeight1;
   const TPointF S = frame((h1 ? FGridPoint.heightPoint1 : FGridPoint.heightPoint2).pos);
   const TPointF W = frame(FTmpVanishings[h1 ? 1 : 0].vanishingPoint.pos);
   if (kind == typeRulerPersTwo) {
@@ -284,12 +285,13 @@ TPointF TPerspectiveData::getCorrectpos(sFSize mv, int32_t idx, int32_t command,
   const bool locked = (shift & ssCtrl) || FLockHeight;
   const bool hasVp = idx >= 0 && size_t(idx) < FVanishingPoints.size() && size_t(idx) < FTmpVanishings.size();
   switch (command) {
-    case 1:
+    case pecEyeMove:
       return limitPos(modifierRule(el.movePoint.pos, mv, command, shift));
-    case 2:
-    case 3:
-      return limitPos(modifierRule((command == 2 ? el.rotPoint1 : el.rotPoint2).pos, mv, command, shift));
-    case 4: {
+    case pecEyeRot1:
+    case pecEyeRot2:
+      return limitPos(
+          modifierRule((command == pecEyeRot1 ? el.rotPoint1 : el.rotPoint2).pos, mv, command, shift));
+    case pecVanishingPoint: {
       if (!hasVp) return {0, 0};
       const TPointF base = FVanishingPoints[size_t(idx)].vanishingPoint.pos;
       if (idx == 2) return limitPos(modifierRule(base, mv, command, shift));
@@ -299,26 +301,27 @@ TPointF TPerspectiveData::getCorrectpos(sFSize mv, int32_t idx, int32_t command,
       if (!meetAny(el.movePoint.pos, el.rotPoint1.pos, c, alongAngle(c, el.angle + kRulerPi / 2), out)) out = base;
       return limitPos(out);
     }
-    case 5:
-    case 8: {
+    case pecLine1Move:
+    case pecLine2Move: {
       if (!hasVp) return {0, 0};
       const SVanishingPoint& v = FVanishingPoints[size_t(idx)];
-      const TPointF base = (command == 5 ? v.persLine1 : v.persLine2).movePoint.pos;
+      const TPointF base = (command == pecLine1Move ? v.persLine1 : v.persLine2).movePoint.pos;
       return limitPos(limitGuideLine(modifierRule(base, mv, command, shift), idx, command));
     }
-    case 6:
-    case 7:
-    case 9:
-    case 10: {
+    case pecLine1Rot1:
+    case pecLine1Rot2:
+    case pecLine2Rot1:
+    case pecLine2Rot2: {
       if (!hasVp) return {0, 0};
       const SVanishingPoint& v = FVanishingPoints[size_t(idx)];
-      const SPersLineData& l = command <= 7 ? v.persLine1 : v.persLine2;
-      const TPointF base = (command == 6 || command == 9 ? l.rotPoint1 : l.rotPoint2).pos;
+      const SPersLineData& l = command <= pecLine1Rot2 ? v.persLine1 : v.persLine2;
+      const TPointF base =
+          (command == pecLine1Rot1 || command == pecLine2Rot1 ? l.rotPoint1 : l.rotPoint2).pos;
       return limitPos(limitGuideLine(offsetPoint(base, mv.x, mv.y), idx, command));
     }
-    case 15:
-    case 16: {
-      const TPointF h = (command == 15 ? FGridPoint.heightPoint1 : FGridPoint.heightPoint2).pos;
+    case pecHeight1:
+    case pecHeight2: {
+      const TPointF h = (command == pecHeight1 ? FGridPoint.heightPoint1 : FGridPoint.heightPoint2).pos;
       TPointF c = offsetPoint(h, mv.x, mv.y);
       if (locked) {
         const float a = el.angle;
@@ -327,7 +330,7 @@ TPointF TPerspectiveData::getCorrectpos(sFSize mv, int32_t idx, int32_t command,
         if (rulerType() == typeRulerPersOne) {
           ok = meetAny(c, alongAngle(c, a + kRulerPi / 2), h, alongAngle(h, a), out);
         } else if (FTmpVanishings.size() >= 2) {
-          const TPointF V = FTmpVanishings[command == 15 ? 1 : 0].vanishingPoint.pos;
+          const TPointF V = FTmpVanishings[command == pecHeight1 ? 1 : 0].vanishingPoint.pos;
           ok = meetAny(h, V, c, alongAngle(c, a + kRulerPi / 2), out);
         }
         // A lock without a line to slide along leaves the point where it was dragged.
@@ -336,15 +339,16 @@ TPointF TPerspectiveData::getCorrectpos(sFSize mv, int32_t idx, int32_t command,
       }
       return limitPos(limitHeight(c, command, locked));
     }
-    case 17: {
+    case pecWidth: {
       TPointF c = projectWidth(offsetPoint(FGridPoint.widthPoint.pos, mv.x, mv.y));
       limitWidthPoint(c);
       return limitPos(c);
     }
-    case 18:
-    case 19: {
-      const TPointF base = (command == 18 ? FGridPoint.horizonLevel : FGridPoint.groundLevel).pos;
-      const TPointF through = command == 18 ? el.movePoint.pos : base;
+    case pecHorizonLevel:
+    case pecGroundLevel: {
+      const TPointF base =
+          (command == pecHorizonLevel ? FGridPoint.horizonLevel : FGridPoint.groundLevel).pos;
+      const TPointF through = command == pecHorizonLevel ? el.movePoint.pos : base;
       const TPointF c = offsetPoint(base, mv.x, mv.y);
       TPointF out{};
       return limitPos(projectDir(c, through, el.angle + kRulerPi / 2, out) ? out : c);
@@ -433,7 +437,7 @@ void TPerspectiveData::limitFloorPoint(TPointF& pos, int32_t command) const {
       else if (c.x <= f3.x)
         c.x = f3.x + 0.5f;
       // With Ctrl vanishing point 1 stays put, so the corner may not reach it.
-      if (command == 23 && FTmpVanishings.size() >= 2) {
+      if (command == pecFloorCtrl2 && FTmpVanishings.size() >= 2) {
         const float V1x = rotatedAbout(FTmpVanishings[1].vanishingPoint.pos, E, -a).x;
         if (V1x <= c0.x || V1x <= c.x) c.x = V1x - 0.5f;
       }
@@ -442,7 +446,7 @@ void TPerspectiveData::limitFloorPoint(TPointF& pos, int32_t command) const {
         c.x = f1.x - 0.5f;
       else if (f2.x <= c.x)
         c.x = f2.x - 0.5f;
-      if (command == 24 && !FTmpVanishings.empty()) {
+      if (command == pecFloorCtrl3 && !FTmpVanishings.empty()) {
         const float V0x = rotatedAbout(FTmpVanishings[0].vanishingPoint.pos, E, -a).x;
         if (c0.x <= V0x || c.x <= V0x) c.x = V0x + 0.5f;
       }
@@ -488,7 +492,7 @@ void TPerspectiveData::correctFloorPoints(TPointF, int32_t command) {
     const TPointF V = FTmpVanishings[0].vanishingPoint.pos, K = *F[k];
     // The corner on the same guide line, then the one across the near or far edge.
     static const int kSameLine[4] = {2, 3, 0, 1}, kAcross[4] = {1, 0, 3, 2};
-    if (command <= 14) {
+    if (command <= pecFloor4) {
       TPointF& R = *F[kSameLine[k]];
       if (!meetAny(V, K, R, alongAngle(R, a), R)) return;
     }
@@ -500,27 +504,27 @@ void TPerspectiveData::correctFloorPoints(TPointF, int32_t command) {
   TPointF &f1 = *F[0], &f2 = *F[1], &f3 = *F[2], &f4 = *F[3];
   const TPointF V0 = FTmpVanishings[0].vanishingPoint.pos, V1 = FTmpVanishings[1].vanishingPoint.pos;
   TPointF W0 = V0, W1 = V1;
-  if (command <= 14) {
+  if (command <= pecFloor4) {
     const TPointF e2 = offsetPoint(E, std::cos(a), std::sin(a));
     if (!meetAny(E, e2, f1, f3, W0) || !meetAny(E, e2, f1, f2, W1)) return;
   }
   switch (command) {
-    case 11:
-    case 14:
-    case 25:
+    case pecFloor1:
+    case pecFloor4:
+    case pecFloorCtrl4:
       if (meetAny(W0, f4, f1, W1, f2)) meetAny(V0, f1, f4, V1, f3);
       break;
-    case 22:
+    case pecFloorCtrl1:
       if (meetAny(W0, f2, f1, W1, f2)) meetAny(W0, f1, f3, W1, f3);
       break;
-    case 12:
-    case 13:
+    case pecFloor2:
+    case pecFloor3:
       meetAny(W0, f2, f3, W1, f4);
       break;
-    case 23:
+    case pecFloorCtrl2:
       if (meetAny(W1, f2, f1, W0, f1)) meetAny(W0, f2, f3, W1, f4);
       break;
-    case 24:
+    case pecFloorCtrl3:
       if (meetAny(W0, f3, f1, W1, f1)) meetAny(W0, f2, f3, W1, f4);
       break;
     default:

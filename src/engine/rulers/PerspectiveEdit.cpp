@@ -39,7 +39,7 @@ void TPerspectiveData::turnAboutEye(float t) {
 }
 
 void TPerspectiveData::rotEyeLevel(float angle, int32_t cmd) {
-  if (cmd != 20 && cmd != 21) return;
+  if (cmd != pecEyeLevelReset && cmd != pecEyeLevelAngle) return;
   FTmpEyeLevel.angle = angle;
   turnAboutEye(wrappedAngle(angle - FEyeLevel.angle));
 }
@@ -48,7 +48,7 @@ void TPerspectiveData::rotEyeLevel(float angle, int32_t cmd) {
 // guide handles stay and re-aim at it.
 void TPerspectiveData::turnGuideLine(TPointF pos, int32_t idx, int32_t command) {
   SVanishingPoint& v = FTmpVanishings[size_t(idx)];
-  const bool first = command == 6 || command == 7;
+  const bool first = command == pecLine1Rot1 || command == pecLine1Rot2;
   SPersLineData& turned = first ? v.persLine1 : v.persLine2;
   SPersLineData& other = first ? v.persLine2 : v.persLine1;
   const TPointF m = turned.movePoint.pos, n = other.movePoint.pos;
@@ -77,8 +77,8 @@ void TPerspectiveData::turnGuideLine(TPointF pos, int32_t idx, int32_t command) 
 }
 
 void TPerspectiveData::movePoint(TPointF pos, int32_t idx, int32_t command) {
-  if (command == 0) return;
-  if (command == 1) {
+  if (command == pecNone) return;
+  if (command == pecEyeMove) {
     const TPointF d{pos.x - FEyeLevel.movePoint.pos.x, pos.y - FEyeLevel.movePoint.pos.y};
     auto moved = [&](TPointF p) { return TPointF{p.x + d.x, p.y + d.y}; };
     FTmpEyeLevel.movePoint.pos = pos;
@@ -99,15 +99,16 @@ void TPerspectiveData::movePoint(TPointF pos, int32_t idx, int32_t command) {
                             {&s.heightPoint2, &t.heightPoint2},
                             {&s.widthPoint, &t.widthPoint}})
       dst->pos = moved(src->pos);
-  } else if (command == 2 || command == 3) {
-    (command == 2 ? FTmpEyeLevel.rotPoint1 : FTmpEyeLevel.rotPoint2).pos = pos;
-    float a = angleOfPointsF(FTmpEyeLevel.movePoint.pos, pos) + (command == 3 ? kRulerPi : 0.0f);
+  } else if (command == pecEyeRot1 || command == pecEyeRot2) {
+    (command == pecEyeRot1 ? FTmpEyeLevel.rotPoint1 : FTmpEyeLevel.rotPoint2).pos = pos;
+    float a = angleOfPointsF(FTmpEyeLevel.movePoint.pos, pos) + (command == pecEyeRot2 ? kRulerPi : 0.0f);
     normalizeAngle(a);
     FTmpEyeLevel.angle = a;
     turnAboutEye(a - FEyeLevel.angle);
-  } else if ((command == 5 || command == 8) && idx >= 0 && size_t(idx) < FTmpVanishings.size()) {
+  } else if ((command == pecLine1Move || command == pecLine2Move) && idx >= 0 &&
+             size_t(idx) < FTmpVanishings.size()) {
     SVanishingPoint& v = FTmpVanishings[size_t(idx)];
-    SPersLineData& l = command == 5 ? v.persLine1 : v.persLine2;
+    SPersLineData& l = command == pecLine1Move ? v.persLine1 : v.persLine2;
     l.movePoint.pos = pos;
     l.angle = angleOfPointsF(v.vanishingPoint.pos, pos);
     if (idx <= 1) {
@@ -116,20 +117,21 @@ void TPerspectiveData::movePoint(TPointF pos, int32_t idx, int32_t command) {
       updateWidthPoint();
       limitTmpWidthPoint();
     }
-  } else if (command >= 6 && command <= 10 && command != 8 && idx >= 0 &&
-             size_t(idx) < FTmpVanishings.size()) {
+  } else if ((command == pecLine1Rot1 || command == pecLine1Rot2 || command == pecLine2Rot1 ||
+              command == pecLine2Rot2) &&
+             idx >= 0 && size_t(idx) < FTmpVanishings.size()) {
     turnGuideLine(pos, idx, command);
-  } else if (command == 4 && idx >= 0 && size_t(idx) < FTmpVanishings.size()) {
+  } else if (command == pecVanishingPoint && idx >= 0 && size_t(idx) < FTmpVanishings.size()) {
     moveVanishingPoint(pos, idx);
-  } else if (command == 15 || command == 16) {
+  } else if (command == pecHeight1 || command == pecHeight2) {
     moveHeightPoint(pos, command);
-  } else if (command == 17) {
+  } else if (command == pecWidth) {
     moveWidthPoint(pos);
-  } else if (command == 18) {
+  } else if (command == pecHorizonLevel) {
     moveHorizonLevel(pos);
-  } else if (command == 19) {
+  } else if (command == pecGroundLevel) {
     moveGroundLevel(pos);
-  } else if (command == 20) {
+  } else if (command == pecEyeLevelReset) {
     initEyeLevelAngle();
   }
   refreshViewLines();

@@ -238,13 +238,13 @@ void TPerspectiveData::moveFloorOnePoint(int32_t command) {
   if (FTmpVanishings.empty()) return;
   SPersGridData& g = FTmpGridPoint;
   TPointF* F[4] = {&g.floorPoint1.pos, &g.floorPoint2.pos, &g.floorPoint3.pos, &g.floorPoint4.pos};
-  const int k = (command >= 22 ? command - 22 : command - 11);
+  const int k = (command >= pecFloorCtrl1 ? command - pecFloorCtrl1 : command - pecFloor1);
   if (k < 0 || k > 3) return;
   // Dragged corner C, its neighbour on the same guide line D, on the same edge N, and the opposite O.
   static const int kD[4] = {2, 3, 0, 1}, kN[4] = {1, 0, 3, 2}, kO[4] = {3, 2, 1, 0};
   SVanishingPoint& v = FTmpVanishings[0];
   TPointF C = *F[k];
-  if (command >= 22) {
+  if (command >= pecFloorCtrl1) {
     const TPointF e = FTmpEyeLevel.movePoint.pos;
     const float a = FTmpEyeLevel.angle;
     TPointF V{};
@@ -257,13 +257,13 @@ void TPerspectiveData::moveFloorOnePoint(int32_t command) {
   const TPointF V0 = v.vanishingPoint.pos;
   const bool line1 = k == 0 || k == 2;
   reaim(line1 ? v.persLine1 : v.persLine2, V0, C);
-  if (command >= 22) reaim(line1 ? v.persLine2 : v.persLine1, V0, *F[kN[k]]);
+  if (command >= pecFloorCtrl1) reaim(line1 ? v.persLine2 : v.persLine1, V0, *F[kN[k]]);
 }
 
 void TPerspectiveData::moveFloorTwoPoint(int32_t command) {
   if (FTmpVanishings.size() < 2) return;
   SPersGridData& g = FTmpGridPoint;
-  if (command >= 11 && command <= 14) {
+  if (command >= pecFloor1 && command <= pecFloor4) {
     const TPointF e = FTmpEyeLevel.movePoint.pos;
     const float a = FTmpEyeLevel.angle;
     const TPointF e2{e.x + 10 * std::cos(a), e.y + 10 * std::sin(a)};
@@ -278,7 +278,7 @@ void TPerspectiveData::moveFloorTwoPoint(int32_t command) {
 }
 
 void TPerspectiveData::movePointFloor(TPointF f1, TPointF f2, TPointF f3, TPointF f4, int32_t command) {
-  if (command == 0) return;
+  if (command == pecNone) return;
   if (isFloorCommand(command)) {
     SPersGridData& g = FTmpGridPoint;
     g.floorPoint1.pos = f1;

@@ -36,28 +36,29 @@ void TPerspectiveData::updateFloorByPersLine(int32_t idx, int32_t command) {
   }
   if (idx < 0 || idx > 1 || FTmpVanishings.size() < 2) return;
   const TPointF V0 = FTmpVanishings[0].vanishingPoint.pos, V1 = FTmpVanishings[1].vanishingPoint.pos;
-  const bool turn = command == 6 || command == 7 || command == 9 || command == 10;
+  const bool turn = command == pecLine1Rot1 || command == pecLine1Rot2 || command == pecLine2Rot1 ||
+                    command == pecLine2Rot2;
   if (idx == 0) {
-    if (command == 5 || turn) {
+    if (command == pecLine1Move || turn) {
       if (!cut(L(0, 1), V1, F1, F1) || !cut(L(0, 1), V1, F3, F3)) return;
     }
-    if (command == 8) {
+    if (command == pecLine2Move) {
       if (!cut(L(0, 2), V1, F2, F2)) return;
     } else if (turn) {
       if (!cut(L(0, 2), V1, F1, F2)) return;
     }
-    if (command == 8 || turn) meetFinite(V0, F2, V1, F3, F4);
+    if (command == pecLine2Move || turn) meetFinite(V0, F2, V1, F3, F4);
     return;
   }
-  if (command == 5 || turn) {
+  if (command == pecLine1Move || turn) {
     if (!cut(L(1, 1), V0, F1, F1) || !cut(L(1, 1), V0, F2, F2)) return;
   }
-  if (command == 8) {
+  if (command == pecLine2Move) {
     if (!cut(L(1, 2), V0, F3, F3)) return;
   } else if (turn) {
     if (!cut(L(1, 2), V0, F1, F3)) return;
   }
-  if (command == 8 || turn) meetFinite(V0, F2, V1, F3, F4);
+  if (command == pecLine2Move || turn) meetFinite(V0, F2, V1, F3, F4);
 }
 
 void TPerspectiveData::updateWidthPoint() {
@@ -147,17 +148,17 @@ void TPerspectiveData::updateHeightPointsThreePoint() {
 }
 
 void TPerspectiveData::moveHeightPoint(TPointF pos, int32_t command) {
-  if (command != 15 && command != 16) return;
+  if (command != pecHeight1 && command != pecHeight2) return;
   SPersGridData& g = FTmpGridPoint;
-  TPointF& Hm = command == 15 ? g.heightPoint1.pos : g.heightPoint2.pos;
-  TPointF& Ho = command == 15 ? g.heightPoint2.pos : g.heightPoint1.pos;
+  TPointF& Hm = command == pecHeight1 ? g.heightPoint1.pos : g.heightPoint2.pos;
+  TPointF& Ho = command == pecHeight1 ? g.heightPoint2.pos : g.heightPoint1.pos;
   Hm = pos;
   const TRulerType kind = rulerType();
   if (kind == typeRulerPersOne || FTmpVanishings.size() < 2) return;
   const TPointF F1 = g.floorPoint1.pos;
   // Wall 1 leans on vanishing point 1 along its top, wall 2 on vanishing point 0.
-  const TPointF Vm = FTmpVanishings[command == 15 ? 1 : 0].vanishingPoint.pos;
-  const TPointF Vo = FTmpVanishings[command == 15 ? 0 : 1].vanishingPoint.pos;
+  const TPointF Vm = FTmpVanishings[command == pecHeight1 ? 1 : 0].vanishingPoint.pos;
+  const TPointF Vo = FTmpVanishings[command == pecHeight1 ? 0 : 1].vanishingPoint.pos;
   if (kind == typeRulerPersTwo) {
     const float a = FTmpEyeLevel.angle;
     const TPointF up{10 * std::sin(-a), 10 * std::cos(-a)};

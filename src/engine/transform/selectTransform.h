@@ -264,8 +264,10 @@ class TSelectTransform {
   // mask) the mask values. Image targets move the image (and a linked mask), mask targets
   // the mask alone; within a selection only its selected part moves. False, writing
   // nothing, when the frame is concave (the layer is left out while it is) or the map
-  // cannot be had.
-  bool PreviewLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask);
+  // cannot be had. quick: the quick picture of a drag at level 0 as well, whatever the
+  // frame does (the merge thread's first, light picture of a transform).
+  bool PreviewLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask,
+                    bool quick = false);
   // The same, one renderer per target: the image (and a linked mask) moves, within a
   // selection only its selected part moves, the mask alone moves, the mask within a
   // selection. PreviewLayer chooses by FTransformTarget; the selection target draws nothing.
@@ -283,14 +285,15 @@ class TSelectTransform {
   // draw nothing for a concave frame. AMixVersion (and AVersion) is the merge's compose
   // version, so that the picture matches the layer's own composition once applied. AFlat
   // and AMask are the caller's scratch of at least the box's size (AMask null: no mask is
-  // drawn). True when something was drawn.
+  // drawn). True when something was drawn. quick as for PreviewLayer.
   bool CopyTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos, const sBox& APaperBox,
-                          int32_t AImageIndex, uint32_t AOpacity, TMTC& AFlat);
+                          int32_t AImageIndex, uint32_t AOpacity, TMTC& AFlat, bool quick = false);
   bool BltTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos, const sBox& APaperBox,
-                         int32_t AImageIndex, uint32_t AOpacity, int32_t AVersion, TMTC& AFlat, TChannel* AMask);
+                         int32_t AImageIndex, uint32_t AOpacity, int32_t AVersion, TMTC& AFlat,
+                         TChannel* AMask, bool quick = false);
   bool MixTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos, const sBox& APaperBox,
                          int32_t AImageIndex, uint32_t AMixVersion, uint32_t AOpacity, TMTC& AFlat,
-                         TChannel* AMask);
+                         TChannel* AMask, bool quick = false);
 
   // A layer set's composite ASrcImage (box APaperBox at ASrcPos in it) put at ADstPos of
   // ADstImage through the set's mask as the running transform will leave it (its members
@@ -299,7 +302,7 @@ class TSelectTransform {
   // is drawn for a concave frame; true when something was drawn.
   bool BlendTransformMask(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ASrcPos, CLayerData& ASrcLayer,
                           TPoint ADstPos, const sBox& APaperBox, int32_t AImageIndex, uint32_t AOpacity,
-                          int32_t AVersion, bool ABlt, TChannel& AMask);
+                          int32_t AVersion, bool ABlt, TChannel& AMask, bool quick = false);
   // A moved clipping base's group band (box APaperBox at ABandPos in ABand: the moved base
   // with its clipped layers on it) put at ADstPos of ADstImage as the moved layer is laid:
   // each pixel's alpha times the base's tone, then times AMask (the base's mask as the
@@ -333,20 +336,6 @@ class TSelectTransform {
   // lets them go, so the next drawing builds them afresh (only while no pass runs).
   void dropRestGrids() { FRestRenderer.reset(); }
   bool hasRestPicture(const CLayerData& S) const;
-
-  // Display merges made on the calling thread while one lives take the quick picture of
-  // a drag at level 0 as well, whatever the frame does: the merge thread's first, light
-  // picture of a transform. Other threads are not affected.
-  class TQuickScope {
-   public:
-    TQuickScope();
-    ~TQuickScope();
-    TQuickScope(const TQuickScope&) = delete;
-    TQuickScope& operator=(const TQuickScope&) = delete;
-
-   private:
-    bool FWas;
-  };
 
   // Frame rectangles: the view frame's bounds, the untransformed frame's bounds, and where a
   // source rectangle of level L lands (false, R untouched, when that cannot be computed).
@@ -491,7 +480,8 @@ class TSelectTransform {
   // The display renderers; D null renders the mask alone.
   struct SPreviewSrc;
   static bool imageMovesFor(eTransformTarget target);
-  bool renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC* D, TChannel* DM, eTransformTarget target);
+  bool renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC* D, TChannel* DM, eTransformTarget target,
+                   bool quick = false);
   bool renderNearest(const SPreviewSrc& src, int32_t L, const sBox& B, TMTC* D, TChannel* DM,
                      eTransformTarget target, const posmap::Rect64& R);
   bool renderAnisotropic(const SPreviewSrc& src, const sBox& B, TMTC* D, TChannel* DM, eTransformTarget target,

@@ -1,11 +1,12 @@
 // Source position maps: for every destination pixel (centre map) or pixel corner (corner
 // maps) the position in the source that lands there, by the homography, the inverse
 // bilinear mapping, or a blend of the two weighted by the perspective ratio.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <vector>
 
-#include <emmintrin.h>
-
+#include "pixels/BlendRows.h"
 #include "transform/transformPosCommon.h"
 
 namespace zv {
@@ -236,7 +237,7 @@ void CentreRows::row(int64_t y, int64_t x0, int64_t x1, TPoint* out) {
 }
 
 void CentreRows::rows(int64_t y, int32_t count, int64_t x0, int64_t x1, TPoint* out, size_t stride) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = cpuHasAVX2();
   if (!(proj_ && q_ >= 100) || !avx2 || count < 2 || count > 8 || x1 <= x0) {
     for (int32_t k = 0; k < count; ++k) row(y + k, x0, x1, out + size_t(k) * stride);
     return;
@@ -281,7 +282,7 @@ void centreProjRowSSE2(const float* nx, const float* ny, const float* dn, int32_
 
 void centreProjRow(const float* nx, const float* ny, const float* dn, int32_t n, float s, int32_t addX,
                    int32_t addY, TPoint* out) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = cpuHasAVX2();
   int32_t i = 0;
   if (avx2 && n >= 8) {
     i = n & ~7;

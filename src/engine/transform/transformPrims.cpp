@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 
+#include "pixels/BlendRows.h"
 #include "pixels/vch.h"
 #include "pixels/vtc.h"
 
@@ -396,7 +397,7 @@ std::atomic<bool> gBicubicLanesAllowed{true};
 }  // namespace
 
 bool bicubicLanes() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = cpuHasAVX2();
   return has && gBicubicLanesAllowed.load(std::memory_order_relaxed);
 }
 

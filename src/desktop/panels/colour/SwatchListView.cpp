@@ -18,6 +18,19 @@ std::u16string SwatchName(TColor32 c) {
   return std::u16string(buf, buf + std::char_traits<char>::length(buf));
 }
 
+namespace {
+// A palette read into a shown list asks the user about its CMYK entries.
+bool askDropCMYK(TSwatchMngr*, int read, int cmyk) {
+  char buf[256];
+  std::snprintf(
+      buf, sizeof buf,
+      shownText("The CMYK swatches cannot be turned into ordinary colours\rDiscard the CMYK swatches? (%d "
+                "colours, %d of them CMYK)"),
+      read, cmyk);
+  return ConfirmBox(buf, mbYes | mbNo | mbYesLosesWork) == mrYes;
+}
+}  // namespace
+
 TSwatchListView::TSwatchListView(QWidget* parent)
     : TzVListView(parent), FOwned(std::make_unique<TSwatchMngr>()), FManager(FOwned.get()) {
   FSupportTypes = 127;
@@ -30,14 +43,7 @@ TSwatchListView::TSwatchListView(QWidget* parent)
   FItemSizes[lvText] = {20, 20};
   SetListType(lvIconS);
   FBorder = FPadding = FHilight = false;
-  // Palettes read from now on ask the user about their CMYK entries.
-  SwatchAskDropCMYK = [](int read, int cmyk) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, shownText(
-                      "The CMYK swatches cannot be turned into ordinary colours\rDiscard the CMYK swatches? (%d colours, %d "
-                      "of them CMYK)"), read, cmyk);
-    return ConfirmBox(buf, mbYes | mbNo | mbYesLosesWork) == mrYes;
-  };
+  FManager->OnAskDropCMYK = askDropCMYK;
 }
 
 TSwatchListView::~TSwatchListView() {
@@ -58,6 +64,7 @@ void TSwatchListView::Attach(std::unique_ptr<TSwatchMngr> m) {
   Invalidate();
   FOwned = std::move(m);
   FManager = FOwned.get();
+  FManager->OnAskDropCMYK = askDropCMYK;
   SyncManagerSizes();
   moveLastIndex(0);
   if (Has(lvcSelect)) SelectItem(0, false);
@@ -70,6 +77,7 @@ void TSwatchListView::AttachShared(TSwatchMngr* m) {
   Invalidate();
   FOwned.reset();
   FManager = m;
+  FManager->OnAskDropCMYK = askDropCMYK;
   moveLastIndex(0);
   if (Has(lvcSelect)) SelectItem(0, false);
   UpdateDisplayPosition(true);
@@ -80,6 +88,7 @@ std::unique_ptr<TSwatchMngr> TSwatchListView::Detach() {
   std::unique_ptr<TSwatchMngr> out = std::move(FOwned);
   FOwned = std::make_unique<TSwatchMngr>();
   FManager = FOwned.get();
+  FManager->OnAskDropCMYK = askDropCMYK;
   Invalidate();
   return out;
 }

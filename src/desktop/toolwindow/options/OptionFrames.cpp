@@ -641,7 +641,7 @@ void TOptionFrames::FrameOptRulerChange(const void* s) {
     const float rad = f.numRot.Value() * kDegToRad;
     if (opacity) r->setTmpDens(RulerPercentToDens(f.numOpacity.num.Value()));
     if (auto* pers = dynamic_cast<TPerspectiveData*>(r)) {
-      if (angle) pers->rotEyeLevel(rad, 21);
+      if (angle) pers->rotEyeLevel(rad, pecEyeLevelAngle);
       if (s == f.chkLockHeight) pers->FLockHeight = f.chkLockHeight->isChecked();
     } else if (auto* par = dynamic_cast<TParallelData*>(r)) {
       if (angle) par->setAngle(rad, true);

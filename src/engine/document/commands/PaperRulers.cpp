@@ -620,7 +620,7 @@ bool TPaper::eventRulerChangeOption(int32_t idx, TRulerData* obj, bool undo) {
 bool TPaper::eventPersMove(int32_t rulerIdx, int32_t vanishIdx, int32_t cmd, TPointF movePos, bool undo) {
   auto* r = dynamic_cast<TPerspectiveData*>(getRulerData(rulerIdx));
   // Commands whose moves this ruler does not carry out are refused rather than recorded.
-  if (!r || cmd == 0 || !TPerspectiveData::isMoveCommandSupported(cmd)) return false;
+  if (!r || cmd == pecNone || !TPerspectiveData::isMoveCommandSupported(cmd)) return false;
   return editRuler(
       *this, *r, udcnRulerPersEdit, undo,
       [&](CEventRecorder& er) {
@@ -654,10 +654,10 @@ bool TPaper::eventPersRot(int32_t idx, TRulerData* obj, float angle, bool undo) 
   if (!r || (obj && obj != r)) return false;
   return editRuler(
       *this, *r, udcnRulerPersEdit, undo,
-      [&](CEventRecorder& er) { return er.pushEventRulerPersRot(*r, 21, angle); },
+      [&](CEventRecorder& er) { return er.pushEventRulerPersRot(*r, uint16_t(pecEyeLevelAngle), angle); },
       [&] {
         r->prepareMovePoint();
-        r->rotEyeLevel(angle, 21);
+        r->rotEyeLevel(angle, pecEyeLevelAngle);
         r->completeMovePoint();
       });
 }

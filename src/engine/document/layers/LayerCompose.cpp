@@ -14,28 +14,28 @@ namespace {
 constexpr int32_t kVersionBefore55 = 0x30003;
 
 inline uint32_t clamp255(uint32_t v) { return v > 255 ? 255 : v; }
-// The oldest documents' stacking of one pixel (see mixToEx_Before55); the parameters are
-// per thread so that two composites at once do not meet.
+// The oldest documents' stacking of one pixel (see mixToEx_Before55), with the
+// parameters of the composite it belongs to.
 struct SBefore55 {
   sBGRA c0;
   fptrPixelPut4core N, P;
   bool initSrc;
 };
-thread_local SBefore55 tBefore55;
 
-void putBefore55(sBGRA* D, uint32_t col, uint8_t U) {
+void putBefore55(const void* self, sBGRA* D, uint32_t col, uint8_t U) {
+  const SBefore55& m = *static_cast<const SBefore55*>(self);
   const uint32_t sa = col >> 24;
   if (!sa) return;
   const uint32_t o = mulW(U, sa);
   const uint32_t da = D->A;
   const uint32_t r = da + o - mulW(da, o);
   if (da == 255) {
-    tBefore55.P(D, col, uint8_t(o));
+    m.P(D, col, uint8_t(o));
     D->A = uint8_t(r);
   } else if (r > 0) {
-    sBGRA T = tBefore55.initSrc ? sBGRA::fromU32(col) : tBefore55.c0;
-    tBefore55.N(&T, D->u32(), uint8_t(da));
-    tBefore55.P(&T, col, uint8_t(o));
+    sBGRA T = m.initSrc ? sBGRA::fromU32(col) : m.c0;
+    m.N(&T, D->u32(), uint8_t(da));
+    m.P(&T, col, uint8_t(o));
     D->B = uint8_t(std::min<uint32_t>(255, T.B * 255u / r));
     D->G = uint8_t(std::min<uint32_t>(255, T.G * 255u / r));
     D->R = uint8_t(std::min<uint32_t>(255, T.R * 255u / r));
@@ -43,8 +43,9 @@ void putBefore55(sBGRA* D, uint32_t col, uint8_t U) {
   }
 }
 
-thread_local sTCMixParam tMixParam;
-void putWithMixParam(sBGRA* d, uint32_t col, uint8_t w) { mixPixelWithParam(d, col, w, tMixParam); }
+void putWithMixParam(const void* self, sBGRA* d, uint32_t col, uint8_t w) {
+  mixPixelWithParam(d, col, w, *static_cast<const sTCMixParam*>(self));
+}
 
 }  // namespace
 
@@ -158,13 +159,15 @@ bool CLayerData::mixToEx_Before55(TMTC& ADstImage, int32_t AMipmapIndex, uint32_
   SCompOpts o;
   o.W = U;
   o.blend = true;
+  SBefore55 before55{};
   if (const SLegacyMixPair* pair = findLegacyMixPair(LM_STD, GetMode(), uint32_t(AVersion) & 0xFFFF)) {
     o.fn = pair->fn;
   } else {
     const sBGRA stdC0 = getLayerParam(LM_STD)->c0;
-    tBefore55 = {FLayerParam.c0.u32() > stdC0.u32() ? FLayerParam.c0 : stdC0, getLayerParam(LM_STD)->fnPut,
-                 FLayerParam.fnPut, (FLayerParam.flags & mtfInitSrc) != 0};
-    o.fn = putBefore55;
+    before55 = {FLayerParam.c0.u32() > stdC0.u32() ? FLayerParam.c0 : stdC0, getLayerParam(LM_STD)->fnPut,
+                FLayerParam.fnPut, (FLayerParam.flags & mtfInitSrc) != 0};
+    o.fnWith = putBefore55;
+    o.self = &before55;
   }
   compositeTiledToFlat(ADstImage, *img, ASrcBox, ADstPos, o);
   return true;
@@ -321,14 +324,16 @@ bool CLayerData::mixFlatLayerImageBefore55(TMTC& ADstImage, const TMTC& ASrcImag
   SCompOpts o;
   o.W = W;
   o.blend = true;
+  sTCMixParam mix{};
   if (const SLegacyMixPair* pair = findLegacyMixPair(LM_STD, GetMode(), uint32_t(AVersion) & 0xFFFF)) {
     o.fn = pair->fn;
   } else {
     const SLayerParam& st = *getLayerParam(LM_STD);
-    tMixParam = {FLayerParam.c0.u32() > st.c0.u32() ? FLayerParam.c0 : st.c0,
-                 bsMixTypeFlag(FLayerParam.flags | ((uint32_t(AVersion) & 0x10000u) ? mtfNopSrcTP : 0)), st.fnPut,
-                 FLayerParam.fnPut};
-    o.fn = putWithMixParam;
+    mix = {FLayerParam.c0.u32() > st.c0.u32() ? FLayerParam.c0 : st.c0,
+           bsMixTypeFlag(FLayerParam.flags | ((uint32_t(AVersion) & 0x10000u) ? mtfNopSrcTP : 0)), st.fnPut,
+           FLayerParam.fnPut};
+    o.fnWith = putWithMixParam;
+    o.self = &mix;
   }
   compositeFlatToFlat(ADstImage, ASrcImage, ASrcBox, ADstPos, o);
   return true;
@@ -375,14 +380,16 @@ bool CLayerData::mixWithEx_Before55(CLayerData& ld, TPoint pos, int32_t ver, sBo
   SCompOpts o;
   o.W = ld.Opacity();
   o.blend = true;
+  sTCMixParam mix{};
   if (const SLegacyMixPair* pair = findLegacyMixPair(dst.GetMode(), ld.GetMode(), uint32_t(ver) & 0xFFFF)) {
     o.fn = pair->fn;
   } else {
     const sBGRA a = dst.FLayerParam.c0, b = ld.FLayerParam.c0;
-    tMixParam = {a.u32() > b.u32() ? a : b,
-                 bsMixTypeFlag(ld.FLayerParam.flags | ((uint32_t(ver) & 0x10000u) ? mtfNopSrcTP : 0)),
-                 dst.FLayerParam.fnPut, ld.FLayerParam.fnPut};
-    o.fn = putWithMixParam;
+    mix = {a.u32() > b.u32() ? a : b,
+           bsMixTypeFlag(ld.FLayerParam.flags | ((uint32_t(ver) & 0x10000u) ? mtfNopSrcTP : 0)),
+           dst.FLayerParam.fnPut, ld.FLayerParam.fnPut};
+    o.fnWith = putWithMixParam;
+    o.self = &mix;
   }
   const bool ok = compositeTiledToTiled(*dst.imageTC, *ld.imageTC, box, pos, o);
   dst.FOpacity = 255;

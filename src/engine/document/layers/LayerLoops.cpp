@@ -103,10 +103,12 @@ struct SWeigher {
   void put(sBGRA* d, uint32_t col, uint32_t w) const {
     if (o.dither)
       o.dither->put(d, col, uint8_t(w));
+    else if (w && o.fnWith)
+      o.fnWith(o.self, d, col, uint8_t(w));
     else if (w)
       o.fn(d, col, uint8_t(w));
   }
-  bool plain() const { return !o.mask && !o.flatMask && !o.tone && !o.dither; }
+  bool plain() const { return !o.mask && !o.flatMask && !o.tone && !o.dither && !o.fnWith; }
 };
 
 // Clips box and dpos against both images, keeping the shift so masks and tones stay in register.
@@ -137,7 +139,7 @@ void flatMaskRun(const TChannel& m, int32_t x, int32_t y, int32_t n, uint8_t out
 
 template <class Runs>
 bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompOpts& o, bool flatSrc, Runs runs) {
-  if (!dst.isEnable() || !o.fn) return false;
+  if (!dst.isEnable() || (!o.fn && !o.fnWith)) return false;
   TPoint shift;
   if (!clipBoth(dst.size(), srcSize, box, dpos, shift)) return false;
   if (o.W == 0 && !o.dither) return true;
@@ -265,7 +267,7 @@ bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompO
 template <class Runs>
 bool toTiled(CBlockVMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompOpts& o, bool flatSrc,
              Runs runs) {
-  if (!dst.isEnable() || !o.fn) return false;
+  if (!dst.isEnable() || (!o.fn && !o.fnWith)) return false;
   TPoint shift;
   if (!clipBoth({dst.Width(), dst.Height()}, srcSize, box, dpos, shift)) return false;
   if (o.W == 0 && !o.dither) return true;

@@ -14,8 +14,15 @@
 
 namespace zv {
 
+// A pixel routine with parameters of its own, handed back to it with every pixel.
+using fptrPixelPutWith = void (*)(const void* self, sBGRA* dst, uint32_t col, uint8_t w);
+
 struct SCompOpts {
   fptrPixelPut4core fn = nullptr;
+  // In place of fn: a routine with its parameters (the legacy mixers). Only the per-pixel
+  // loops take it, as they take a routine that has no packed row.
+  fptrPixelPutWith fnWith = nullptr;
+  const void* self = nullptr;
   uint32_t W = 255;  // 0..255
   bool blend = false;
   CBlockVCH* mask = nullptr;           // a tiled mask, or

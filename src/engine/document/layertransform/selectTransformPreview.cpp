@@ -8,16 +8,18 @@
 // take the nearest renderer whatever the method, so that a layer under transform does not
 // vanish from a reduced view. Every renderer reads only the snapshot's maps, the layer and
 // the grids, so a pass on the merge thread reads nothing the window edits.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <emmintrin.h>
 #include <optional>
 #include <vector>
 
 #include "document/layers/Layer.h"
 #include "document/layers/LayerLoops.h"
+#include "pixels/BlendRows.h"
 #include "pixels/ColorMath.h"
 #include "pixels/sampleTransformed.h"
 #include "transform/selectTransform.h"
@@ -167,16 +169,14 @@ bool TSelectTransform::previewCornersReady(const Rect64& C) {
   return true;
 }
 
-bool TSelectTransform::PreviewLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM) {
+bool TSelectTransform::PreviewLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM,
+                                    bool quick) {
   switch (FTransformTarget) {
     case ttLayerImage:
-      return TransformLayer(S, L, B, D, DM);
     case ttLayerImageWithSelection:
-      return TransformLayerWithSelection(S, L, B, D, DM);
     case ttLayerMask:
-      return TransformLayerMask(S, L, B, D, DM);
     case ttLayerMaskWithSelection:
-      return TransformLayerMaskWithSelection(S, L, B, D, DM);
+      return renderLayer(S, L, B, &D, DM, FTransformTarget, quick);
     default:
       return false;  // a selection transform moves no layer pixels
   }
@@ -201,8 +201,8 @@ bool TSelectTransform::TransformLayerMaskWithSelection(CLayerData& S, int32_t L,
 
 bool TSelectTransform::CopyTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos,
                                           const sBox& APaperBox, int32_t AImageIndex, uint32_t /*AOpacity*/,
-                                          TMTC& AFlat) {
-  if (!PreviewLayer(ASrcLayer, AImageIndex, APaperBox, AFlat, nullptr)) return false;
+                                          TMTC& AFlat, bool quick) {
+  if (!PreviewLayer(ASrcLayer, AImageIndex, APaperBox, AFlat, nullptr, quick)) return false;
   for (int32_t j = 0; j < APaperBox.h; ++j) {
     const int32_t y = ADstPos.y + j;
     if (y < 0 || y >= ADstImage.height()) continue;
@@ -249,8 +249,9 @@ bool layMoved(TMTC& dst, TPoint dpos, const TMTC& src, const sBox& sbox, CLayerD
 
 bool TSelectTransform::BltTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos,
                                          const sBox& APaperBox, int32_t AImageIndex, uint32_t AOpacity,
-                                         int32_t /*AVersion*/, TMTC& AFlat, TChannel* AMask) {
-  if (!transformPointsIsConvex() || !PreviewLayer(ASrcLayer, AImageIndex, APaperBox, AFlat, AMask)) return false;
+                                         int32_t /*AVersion*/, TMTC& AFlat, TChannel* AMask, bool quick) {
+  if (!transformPointsIsConvex() || !PreviewLayer(ASrcLayer, AImageIndex, APaperBox, AFlat, AMask, quick))
+    return false;
   const TPoint pat{APaperBox.x, APaperBox.y};
   const TChannel* mask = AMask && ASrcLayer.EnabledLayerMask() ? AMask : nullptr;
   return layMoved(ADstImage, ADstPos, AFlat, {0, 0, APaperBox.w, APaperBox.h}, ASrcLayer, ASrcLayer.GetBltFuncPtr(),
@@ -259,8 +260,9 @@ bool TSelectTransform::BltTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer,
 
 bool TSelectTransform::MixTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos,
                                          const sBox& APaperBox, int32_t AImageIndex, uint32_t AMixVersion,
-                                         uint32_t AOpacity, TMTC& AFlat, TChannel* AMask) {
-  if (!transformPointsIsConvex() || !PreviewLayer(ASrcLayer, AImageIndex, APaperBox, AFlat, AMask)) return false;
+                                         uint32_t AOpacity, TMTC& AFlat, TChannel* AMask, bool quick) {
+  if (!transformPointsIsConvex() || !PreviewLayer(ASrcLayer, AImageIndex, APaperBox, AFlat, AMask, quick))
+    return false;
   const TPoint pat{APaperBox.x, APaperBox.y};
   // A pass-through layer's routine weighs by the pixel's alpha itself and is handed the
   // opacity, mask and tone alone.
@@ -275,12 +277,12 @@ bool TSelectTransform::MixTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer,
 bool TSelectTransform::BlendTransformMask(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ASrcPos,
                                           CLayerData& ASrcLayer, TPoint ADstPos, const sBox& APaperBox,
                                           int32_t AImageIndex, uint32_t AOpacity, int32_t AVersion, bool ABlt,
-                                          TChannel& AMask) {
+                                          TChannel& AMask, bool quick) {
   if (!transformPointsIsConvex()) return false;
   // The composed members moved already; only the set's mask is left to move.
   const bool withSel = FTransformTarget == ttLayerImageWithSelection || FTransformTarget == ttLayerMaskWithSelection;
   if (!renderLayer(ASrcLayer, AImageIndex, APaperBox, nullptr, &AMask,
-                   withSel ? ttLayerMaskWithSelection : ttLayerMask))
+                   withSel ? ttLayerMaskWithSelection : ttLayerMask, quick))
     return false;
   const TPoint pat{APaperBox.x, APaperBox.y};
   const sBox sbox{ASrcPos.x, ASrcPos.y, APaperBox.w, APaperBox.h};
@@ -387,7 +389,7 @@ struct BlockCursor {
   void gatherRun(BlockSpan<Pix>& at, const TPoint* pos, int32_t i, int32_t end, int64_t ox, int64_t oy,
                  uint32_t noneVal, const uint32_t* need, Out* dst) const {
     BlockSpan<Pix> s = at;  // in registers while the run lasts
-    static const bool vector = __builtin_cpu_supports("avx2");
+    static const bool vector = cpuHasAVX2();
     constexpr int64_t kFar = int64_t(1) << 29;
     const bool byVector = vector && ox > -kFar && ox < kFar && oy > -kFar && oy < kFar;
     while (i < end) {
@@ -545,7 +547,7 @@ struct TSelectTransform::SPreviewSrc {
 };
 
 bool TSelectTransform::renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC* D, TChannel* DM,
-                                   eTransformTarget target) {
+                                   eTransformTarget target, bool quick) {
   if (!FIsSetFirstParam || target == ttSelection || (!D && !DM) || (D && !S.imageTC) || L < 0 || L > 30)
     return false;
   if ((D && (D->width() < B.w || D->height() < B.h)) || (DM && (DM->width() < B.w || DM->height() < B.h)))
@@ -574,7 +576,7 @@ bool TSelectTransform::renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC
                   mask ? S.readMaskViewPos() : TPoint{0, 0},
                   withSel ? FBaseMask->viewPosition() : TPoint{0, 0},
                   S.readDefaultMaskValue()};
-  if (L == 0 && !R.empty() && !QuickPreview()) {
+  if (L == 0 && !R.empty() && !quick && !QuickPreview()) {
     // Area integration of an image within a selection is applied by the ripmap method (the
     // area renderer has no selection form), so the display shows that.
     if (FMappingType == mmAnisotropic ||

@@ -18,15 +18,8 @@
 namespace zv {
 using namespace trender;
 
-namespace {
-thread_local bool tQuickPicture = false;
-}  // namespace
-
-TSelectTransform::TQuickScope::TQuickScope() : FWas(tQuickPicture) { tQuickPicture = true; }
-TSelectTransform::TQuickScope::~TQuickScope() { tQuickPicture = FWas; }
-
 bool TSelectTransform::QuickPreview() const {
-  return tQuickPicture || FQuickPreview.load(std::memory_order_relaxed);
+  return FQuickPreview.load(std::memory_order_relaxed);
 }
 
 TSelectTransform& TSelectTransform::restRenderer() {

@@ -24,7 +24,7 @@
 #include "rulers/Perspective.h"
 #include "dialogs/rulers/RulerDialogs.h"
 
-namespace zvt_rulers_ui_RulerDialogs_test {
+namespace zvt_dialogs_rulers_RulerDialogs_test {
 
 using namespace zv;
 namespace fs = std::filesystem;
@@ -198,7 +198,7 @@ TEST_F(Dialogs, DialogsMatchTheReviewedPictures) {
     wdg.show();
     QApplication::processEvents();
     const QImage shot = wdg.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../rulers/ui/reference/%1.png").arg(name);
+    const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../dialogs/rulers/reference/%1.png").arg(name);
     if (std::getenv("ZV_UPDATE_REFERENCE")) {
       fs::create_directories(fs::path(ref.toStdString()).parent_path());
       ASSERT_TRUE(shot.save(ref));
@@ -233,4 +233,4 @@ TEST_F(Dialogs, DialogsMatchTheReviewedPictures) {
   check(name, QStringLiteral("ruler_rename"));
 }
 
-}  // namespace zvt_rulers_ui_RulerDialogs_test
+}  // namespace zvt_dialogs_rulers_RulerDialogs_test

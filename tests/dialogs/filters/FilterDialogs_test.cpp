@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "../../ui/QtTestApp.h"
-#include "../filterDoc.h"
+#include "../../filters/filterDoc.h"
 #include "dialogs/filters/FilterDialog.h"
 #include "dialogs/filters/CustomDialog.h"
 #include "dialogs/filters/FloorDialog.h"
@@ -31,7 +31,7 @@
 #include "pixels/channel.h"
 #include "brush/modedef2.h"
 
-namespace zvt_filters_ui_FilterDialogs_test {
+namespace zvt_dialogs_filters_FilterDialogs_test {
 
 using namespace zv;
 
@@ -72,8 +72,8 @@ struct Dialog : zvtest::QtFixture {
 void matchesReference(QWidget& w, const char* name) {
   w.show();
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../filters/ui/reference/") + QString::fromLatin1(name) +
-                      QStringLiteral(".png");
+  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../dialogs/filters/reference/") +
+                      QString::fromLatin1(name) + QStringLiteral(".png");
   if (std::getenv("ZV_UPDATE_REFERENCE")) {
     ASSERT_TRUE(shot.save(ref));
     return;
@@ -1148,4 +1148,4 @@ TEST_F(Dialog, PosterizeStopsAt254AndThresholdShowsTheColourTables) {
   }
 }
 
-}  // namespace zvt_filters_ui_FilterDialogs_test
+}  // namespace zvt_dialogs_filters_FilterDialogs_test

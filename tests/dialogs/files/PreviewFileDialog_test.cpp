@@ -14,7 +14,7 @@
 #include "files/FileKinds.h"
 #include "files/ImageFiles.h"
 
-namespace zvt_files_ui_PreviewFileDialog_test {
+namespace zvt_dialogs_files_PreviewFileDialog_test {
 
 namespace {
 
@@ -146,12 +146,12 @@ TEST_F(FileDialogs, PreviewPaneMatchesItsReviewedPicture) {
   d.prevFrame->LabelUpdateTime->setText(QStringLiteral("2026/01/02 03:04"));
   d.prevFrame->setParent(nullptr);
   d.prevFrame->show();
-  zvtest::matchesReferencePicture(d.prevFrame,
-                                  QStringLiteral(ZV_CORPUS_DIR "/../files/ui/reference/preview_pane.png"),
-                                  QStringLiteral("preview_pane"), 60);
+  zvtest::matchesReferencePicture(
+      d.prevFrame, QStringLiteral(ZV_CORPUS_DIR "/../dialogs/files/reference/preview_pane.png"),
+      QStringLiteral("preview_pane"), 60);
   d.prevFrame->setParent(&d);
 }
 
 }  // namespace
 
-}  // namespace zvt_files_ui_PreviewFileDialog_test
+}  // namespace zvt_dialogs_files_PreviewFileDialog_test

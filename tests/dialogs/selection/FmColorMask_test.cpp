@@ -14,7 +14,7 @@
 #include "dialogs/selection/FmColorMask.h"
 #include "ReferencePicture.h"
 
-namespace zvt_selection_ui_FmColorMask_test {
+namespace zvt_dialogs_selection_FmColorMask_test {
 
 using namespace zv;
 
@@ -64,7 +64,7 @@ TEST_F(Dlg, MatchesItsReviewedPicture) {
   keys(Qt::NoModifier);
   d->show();
   const QImage shot = d->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../selection/ui/reference/colour-range.png");
+  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../dialogs/selection/reference/colour-range.png");
   zvtest::matchesReferenceImage(shot, ref, QStringLiteral("colour-range"), 60);
 }
 
@@ -190,4 +190,4 @@ TEST_F(Dlg, TheLayerFramePicksAtItsZoomAndPansInTheHandMode) {
   EXPECT_EQ(d->Model().Param().isVRAM, 1);
 }
 
-}  // namespace zvt_selection_ui_FmColorMask_test
+}  // namespace zvt_dialogs_selection_FmColorMask_test

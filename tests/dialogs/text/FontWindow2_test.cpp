@@ -18,7 +18,7 @@
 #include "app/FontWindowSettings.h"
 #include "ReferencePicture.h"
 
-namespace zvt_text_ui_FontWindow2_test {
+namespace zvt_dialogs_text_FontWindow2_test {
 
 using namespace zv;
 
@@ -187,8 +187,8 @@ TEST_F(FontWindowTest, LooksAsReviewed) {
   w.setColor(sBGRA{0x30, 0x60, 0xC0, 255});
   w.show();
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../text/ui/reference/font_window.png");
+  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../dialogs/text/reference/font_window.png");
   zvtest::matchesReferenceImage(shot, ref, QStringLiteral("font_window"), 40);
 }
 
-}  // namespace zvt_text_ui_FontWindow2_test
+}  // namespace zvt_dialogs_text_FontWindow2_test
