@@ -596,6 +596,51 @@ TEST_F(Painter, TheMaskThumbnailFollowsACanvasSelection) {
   EXPECT_NE(masks->grab().toImage(), before);
 }
 
+// A selection dragged by its inside and placed shows in its thumbnail where it now is:
+// the same thumbnail as the same selection drawn there.
+TEST_F(Painter, TheMaskThumbnailFollowsAMovedSelection) {
+  TMaskListView* masks = panels().mask->FLstMask;
+  choose(tdSelectRectangle);
+  drag(at(10, 10), at(120, 100));
+  const QImage before = masks->grab().toImage();
+  drag(at(50, 50), at(250, 50));
+  ASSERT_TRUE(frames().FFrameOptSelect->btnExecute->isEnabled());
+  QTest::mouseClick(frames().FFrameOptSelect->btnExecute, Qt::LeftButton);
+  settle();
+  const CMaskMngr& m = *paper().getMaskMngr();
+  ASSERT_GT(m.getMaskValue(215, 50, m.getCurIndex()), 0);
+  ASSERT_EQ(m.getMaskValue(15, 50, m.getCurIndex()), 0);
+  const QImage moved = masks->grab().toImage();
+  EXPECT_NE(moved, before);
+  drag(at(210, 10), at(320, 100));
+  EXPECT_EQ(moved, masks->grab().toImage());
+}
+
+// Select All over a layer moved past the paper's left edge selects the paper: dragged
+// 100 pixels right it covers columns 100 on, not the layer's hidden ones too.
+TEST_F(Painter, ASelectAllMovedOverAMovedLayerLandsWhereDragged) {
+  newLayer();
+  fillLayer(0xFFFF0000u);
+  choose(tdLayerMove);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(&win(), Qt::Key_Left);
+  settle();
+  QTest::mouseClick(frames().FFrameOptLayerMove->btnExecute, Qt::LeftButton);
+  settle();
+  choose(tdSelectRectangle);
+  QTest::keyClick(&win(), Qt::Key_A, Qt::ControlModifier);
+  settle();
+  ASSERT_TRUE(paper().hasActiveMaskImage());
+  drag(at(200, 200), at(300, 200));
+  QTest::mouseClick(frames().FFrameOptSelect->btnExecute, Qt::LeftButton);
+  settle();
+  const CMaskMngr& m = *paper().getMaskMngr();
+  const int last = paper().PaperSize().x - 1;
+  for (const auto& [x, inside] :
+       std::vector<std::pair<int, bool>>{{96, false}, {99, false}, {100, true}, {last, true}})
+    EXPECT_EQ(m.getMaskValue(x, 200, m.getCurIndex()) > 0, inside) << x;
+  EXPECT_EQ(replayHash(paper()), hashDoc(paper()));
+}
+
 // ---- the navigator ----------------------------------------------------------------------
 
 // The navigator's picture follows the canvas: a stroke once the background merge has
