@@ -30,10 +30,12 @@ TEST(DockArithmetic, TabsCompressLeftWhenTheyOverflow) {
 TEST(DockArithmetic, DropIndexFollowsThePaneBands) {
   const std::vector<int> h{100, 80};
   struct Case { int y, code; } cases[] = {
-      {0, 2}, {15, 2},     // the top band inserts a new first pane
-      {16, 0}, {83, 0},    // a tab into the first pane up to 17 above its bottom
-      {84, 3}, {131, 3},   // 16 above to 31 below the boundary: a new pane before pane 1
-      {132, 1}, {163, 1},  // a tab into the second pane
+      {-20, 2}, {-1, 2},   // the window's title inserts a new first pane
+      {0, 0}, {15, 0},     // the first pane's tab strip takes a tab
+      {83, 0},             // and its view, up to 17 above its bottom
+      {84, 3}, {99, 3},    // the 16 above the boundary: a new pane before pane 1
+      {100, 1}, {131, 1},  // the second pane's tab strip and view take a tab
+      {163, 1},
       {164, -1}, {400, -1},
   };
   for (auto c : cases) EXPECT_EQ(DockDropIndex(h, c.y), c.code) << c.y;

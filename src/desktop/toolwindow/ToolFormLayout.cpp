@@ -289,10 +289,13 @@ void TToolForm::SaveSettings() {
     fp.PaneCount = panes;
     // Hidden only while the program itself hid its windows counts as visible.
     fp.Visible = f->isVisible() || (FPalMngr->Minimized() && f->RestoreVisible());
-    fp.X = f->x();
-    fp.Y = f->y();
-    fp.Width = f->width();
-    fp.Height = f->height();
+    // A window the program hid keeps the place it had on the screen.
+    const QRect here(f->pos(), f->size());
+    const QRect g = f->isVisible() ? here : f->RestoreFrame().value_or(here);
+    fp.X = g.x();
+    fp.Y = g.y();
+    fp.Width = g.width();
+    fp.Height = g.height();
     for (int j = 0; j < panes; ++j) {
       TDockViewManager* p = f->GetPane(j);
       FProfile.FloatPanes[size_t(paneSlot++)] = {i, j, p->Count(), p->ActiveIndex(), p->Collapsed()};
@@ -300,8 +303,10 @@ void TToolForm::SaveSettings() {
   }
   for (int i = forms; i < kFloatFormMax; ++i) FProfile.FloatForms[size_t(i)] = {};
   for (int i = paneSlot; i < kFloatPaneMax; ++i) FProfile.FloatPanes[size_t(i)] = {};
-  FProfile.ToolFormParam = {0, isVisible() || (FPalMngr->Minimized() && RestoreVisible()), x(), y(), width(),
-                            height()};
+  const QRect here(pos(), size());
+  const QRect own = isVisible() ? here : RestoreFrame().value_or(here);
+  const bool shown = isVisible() || (FPalMngr->Minimized() && RestoreVisible());
+  FProfile.ToolFormParam = {0, shown, own.x(), own.y(), own.width(), own.height()};
   for (int i = 0; i < kParamViewCount; ++i) viewByParamIndex(i)->GetPositionInfo(viewParam(i));
   if (FDocPanels) {
     TDocPanels& d = *FDocPanels;

@@ -100,13 +100,17 @@ bool SnapRect(TRect& R, const TSnapTargets& t) {
 int DockDropIndex(const std::vector<int>& heights, int y) {
   const int n = int(heights.size());
   if (n == 0) return -1;
-  for (int i = 0;; ++i) {
-    if (i >= n) return -1;
-    if (y <= 15 || (y < 32 && i > 0)) return i + n;
+  // A pane's tab strip and view take the view as a tab: the strip is where a tab is
+  // dropped back. The band at a pane's foot opens a new pane below it, and the window's
+  // title (above its first pane) a new first pane.
+  for (int i = 0; i < n; ++i) {
+    if (y < 0) return i + n;
     const int h = heights[size_t(i)];
     if (y < h - 16) return i;
+    if (y < h) return i + 1 < n ? i + 1 + n : -1;
     y -= h;
   }
+  return -1;
 }
 
 void FrameMargins(const TRect& W, const TRect& E, int& marginX, int& marginY) {
@@ -715,7 +719,11 @@ QSize TDockFloatForm::MaxClientSize() const {
 }
 
 void TDockFloatForm::ShowMM() {
-  const QRect g = geometry();
+  const QRect g = FRestoreGeometry.value_or(geometry());
+  FRestoreGeometry.reset();
+  FRestoreFrame.reset();
+  // Placed before it is mapped too, so the window manager is asked for that place.
+  setGeometry(g);
   show();
   setGeometry(g);
 }
@@ -835,6 +843,10 @@ bool TDockFloatManager::RemoveView(TCustomDockView* v) {
 void TDockFloatManager::Minimize() {
   for (TDockFloatForm* f : FForms) {
     if (!(FMinimized && !f->isVisible())) f->FRestoreVisible = f->isVisible();
+    if (f->isVisible()) {
+      f->FRestoreGeometry = f->geometry();
+      f->FRestoreFrame = QRect(f->pos(), f->size());
+    }
     f->hide();
   }
   FMinimized = true;

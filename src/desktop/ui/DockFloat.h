@@ -177,6 +177,9 @@ class TDockFloatForm : public TBaseForm {
   void SetCollapsed(bool b);
   void ShowView(TDockViewManager* p, int Index);
   bool RestoreVisible() const { return FRestoreVisible; }
+  // Where the window stood when the program hid it, frame included (none while it is
+  // not hidden so).
+  std::optional<QRect> RestoreFrame() const { return FRestoreFrame; }
   // Shows the window where it was before it was shown.
   void ShowMM();
   void CalcDifference();
@@ -199,6 +202,9 @@ class TDockFloatForm : public TBaseForm {
   TDockFloatManager* FManager = nullptr;
   std::vector<TDockViewManager*> FPanes;
   bool FRestoreVisible = false;
+  // Taken while the window is still on the screen: a hidden window's geometry may be
+  // what the window manager's frame left it, not its place.
+  std::optional<QRect> FRestoreGeometry, FRestoreFrame;
   bool FSnapping = false;
   bool FAligning = false;  // the panes are being placed: a resize meanwhile is ours
   // Where the frame stood at the last move: a move that leaves it there is the window
