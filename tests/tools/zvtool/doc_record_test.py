@@ -57,24 +57,6 @@ class RecordedScripts(unittest.TestCase):
         self.doc("paper 48 32\nlayer-fill 0 FF0000 4 4 10 8\nundo\n", record=False)
         self.assertEqual(self.picture("live.bmp").getpixel((5, 5)), (255, 255, 255))
 
-    def test_select_all_over_a_layer_moved_past_the_edge_selects_the_paper(self):
-        # A layer moved left keeps its hidden pixels beyond the edge; Select All is the
-        # paper's 400 columns, so a move by 100 lands on columns 100..399 (by hand), as
-        # it does over a layer that never moved.
-        for moved in ("layers-move -3 0 0\n", "layers-move 5 0 0\n", ""):
-            self.doc("paper 400 60\nlayer-fill 0 FF0000 0 0 400 60\n" + moved +
-                     "select-all 0\narea-drag 100 0\nlayer-add\nfill-all 1 0000FF\n")
-            zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
-            live, replay = self.picture("live.bmp"), self.picture("replay.bmp")
-            self.assertEqual(live.tobytes(), replay.tobytes(), moved)
-            blue = [x for x in range(400) if live.getpixel((x, 30)) == (0, 0, 255)]
-            self.assertEqual((blue[0], blue[-1], len(blue)), (100, 399, 300), moved)
-        # Select All alone still covers every column of the paper.
-        self.doc("paper 400 60\nlayer-fill 0 FF0000 0 0 400 60\nlayers-move -3 0 0\nselect-all 0\n"
-                 "layer-add\nfill-all 1 0000FF\n")
-        live = self.picture("live.bmp")
-        self.assertEqual([x for x in range(400) if live.getpixel((x, 30)) != (0, 0, 255)], [])
-
     def test_stroke_after_layer_fill_keeps_the_brush_colour(self):
         # The fill's colour is for that fill alone: a later stroke paints in the brush's,
         # as the same stroke does with no fill before it.

@@ -275,10 +275,7 @@ bool TPaper::eventSelectAll(TFlowImage* flow, int32_t idx, bool undo) {
   CLayerData* ld = getLayerData(idx);
   const int32_t midx = maskMngr->getCurIndex();
   const bool ok = guardCommand([&] {
-    // The paper, not the layer: a layer moved past the edge keeps hidden pixels there,
-    // and a selection over them would carry them into view when it is moved.
-    alpha->PixelFill(uint8_t(0));
-    alpha->fillBox(ld->ViewPos.x, ld->ViewPos.y, m_paperSize.x, m_paperSize.y, 255);
+    alpha->PixelFill(255);
     return replaceMaskCommand(
         idx, midx, undo,
         [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelAll); },
