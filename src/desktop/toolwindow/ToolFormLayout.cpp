@@ -3,6 +3,8 @@
 // activation and written when the program closes or a workspace is saved.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -35,6 +37,22 @@ constexpr int kParamViewCount = 13;
 // waited for until it is on the screen (a loaded machine may take its time). Where
 // nothing frames windows (no window manager, the test platform) the window shows at
 // once with no frame and none is assumed.
+// A window's stored corner lies on the usable part of a screen (not under a panel, not
+// past an edge), so that the window opens where its title can be taken: one that stood
+// partly off the screen is put back whole, or as much of it as the screen holds.
+QPoint OnUsableArea(QPoint at, QSize size) {
+  const QRect r(at, size.expandedTo(QSize(1, 1)));
+  QScreen* s = QGuiApplication::screenAt(r.center());
+  if (!s) s = QGuiApplication::screenAt(at);
+  if (!s) s = QGuiApplication::primaryScreen();
+  if (!s) return at;
+  const QRect a = s->availableGeometry();
+  if (!a.isValid()) return at;
+  const int w = std::min(r.width(), a.width()), h = std::min(r.height(), a.height());
+  return {std::clamp(at.x(), a.left(), a.left() + a.width() - w),
+          std::clamp(at.y(), a.top(), a.top() + a.height() - h)};
+}
+
 QMargins FrameOf(const QWidget* w) {
   static std::optional<QMargins> measured;
   const auto seen = [w] {
@@ -154,7 +172,7 @@ bool TToolForm::LoadWindowLayout(bool reset) {
     fallBack();
     return true;
   }
-  move(FProfile.ToolFormParam.X, FProfile.ToolFormParam.Y);
+  move(OnUsableArea({FProfile.ToolFormParam.X, FProfile.ToolFormParam.Y}, size()));
   setVisible(FProfile.ToolFormParam.Visible);
   const int forms = std::min(FProfile.FloatFormCount, kFloatFormMax);
   int paneSlot = 0;
@@ -164,7 +182,7 @@ bool TToolForm::LoadWindowLayout(bool reset) {
     if (fp.PaneCount <= 0) continue;
     TDockFloatForm* f = FPalMngr->AddForm();
     // The place is the outer corner, the size the client area's, as they were stored.
-    f->move(fp.X, fp.Y);
+    f->move(OnUsableArea({fp.X, fp.Y}, {fp.Width, fp.Height}));
     f->resize(std::max(fp.Width, 1), std::max(fp.Height, 1));
     for (int j = 0; j < fp.PaneCount && !failed; ++j) {
       if (paneSlot >= kFloatPaneMax) {
@@ -292,8 +310,9 @@ void TToolForm::SaveSettings() {
     // A window the program hid keeps the place it had on the screen.
     const QRect here(f->pos(), f->size());
     const QRect g = f->isVisible() ? here : f->RestoreFrame().value_or(here);
-    fp.X = g.x();
-    fp.Y = g.y();
+    const QPoint at = OnUsableArea(g.topLeft(), f->frameGeometry().size());
+    fp.X = at.x();
+    fp.Y = at.y();
     fp.Width = g.width();
     fp.Height = g.height();
     for (int j = 0; j < panes; ++j) {
@@ -304,7 +323,8 @@ void TToolForm::SaveSettings() {
   for (int i = forms; i < kFloatFormMax; ++i) FProfile.FloatForms[size_t(i)] = {};
   for (int i = paneSlot; i < kFloatPaneMax; ++i) FProfile.FloatPanes[size_t(i)] = {};
   const QRect here(pos(), size());
-  const QRect own = isVisible() ? here : RestoreFrame().value_or(here);
+  QRect own = isVisible() ? here : RestoreFrame().value_or(here);
+  own.moveTopLeft(OnUsableArea(own.topLeft(), frameGeometry().size()));
   const bool shown = isVisible() || (FPalMngr->Minimized() && RestoreVisible());
   FProfile.ToolFormParam = {0, shown, own.x(), own.y(), own.width(), own.height()};
   for (int i = 0; i < kParamViewCount; ++i) viewByParamIndex(i)->GetPositionInfo(viewParam(i));
