@@ -222,11 +222,12 @@ TEST_F(DockTest, DraggingATabDocksTheViewWhereItIsDropped) {
   EXPECT_FALSE(mgr.DragHighlight()->isVisible());
   EXPECT_EQ(b->GetPane(0)->IndexOf(v2), 1);
   EXPECT_EQ(a->GetPane(0)->Count(), 1);
-  // Onto b's top band: a new first pane.
+  // Onto b's tab strip: a tab of that pane too, not a pane of its own (a new first pane
+  // is the window's title, which only a window manager's frame gives).
   mgr.BeginViewDrag(v1);
   mgr.DropViewAt(b->mapToGlobal(QPoint(50, 5)));
-  EXPECT_EQ(b->Count(), 2);
-  EXPECT_EQ(b->GetPane(0)->ActiveView(), v1);
+  EXPECT_EQ(b->Count(), 1);
+  EXPECT_EQ(b->GetPane(0)->IndexOf(v1), 2);
   // Outside every window: a window of its own.
   const int forms = mgr.Count();
   mgr.BeginViewDrag(v3);
