@@ -126,6 +126,17 @@ struct Painter : ::testing::Test {
     QTest::mouseRelease(&win(), button, Qt::NoModifier, b);
     settle();
   }
+  // A drag that starts where the pointer came to rest first, as a painter's does: what
+  // the press does may depend on what lies under the pointer (a selection tool's press
+  // inside the selection moves it).
+  void dragFromRest(QPoint a, QPoint b) {
+    QTest::mouseMove(&win(), a);  // no button held: the pointer itself goes there
+    settle();
+    QTest::mousePress(&win(), Qt::LeftButton, Qt::NoModifier, a);
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(&win(), a + (b - a) * i / 4);
+    QTest::mouseRelease(&win(), Qt::LeftButton, Qt::NoModifier, b);
+    settle();
+  }
   // Fills the active layer with a colour through the paper (the fixture's paint).
   void fillLayer(uint32_t argb) {
     ASSERT_TRUE(paper().eventFillAll(paper().FlowImage(), paper().ActiveLayer(), argb, true, true));
@@ -603,7 +614,7 @@ TEST_F(Painter, TheMaskThumbnailFollowsAMovedSelection) {
   choose(tdSelectRectangle);
   drag(at(10, 10), at(120, 100));
   const QImage before = masks->grab().toImage();
-  drag(at(50, 50), at(250, 50));
+  dragFromRest(at(50, 50), at(250, 50));
   ASSERT_TRUE(frames().FFrameOptSelect->btnExecute->isEnabled());
   QTest::mouseClick(frames().FFrameOptSelect->btnExecute, Qt::LeftButton);
   settle();
@@ -630,7 +641,8 @@ TEST_F(Painter, ASelectAllMovedOverAMovedLayerLandsWhereDragged) {
   QTest::keyClick(&win(), Qt::Key_A, Qt::ControlModifier);
   settle();
   ASSERT_TRUE(paper().hasActiveMaskImage());
-  drag(at(200, 200), at(300, 200));
+  dragFromRest(at(200, 200), at(300, 200));
+  ASSERT_TRUE(frames().FFrameOptSelect->btnExecute->isEnabled());
   QTest::mouseClick(frames().FFrameOptSelect->btnExecute, Qt::LeftButton);
   settle();
   const CMaskMngr& m = *paper().getMaskMngr();
@@ -638,6 +650,14 @@ TEST_F(Painter, ASelectAllMovedOverAMovedLayerLandsWhereDragged) {
   for (const auto& [x, inside] :
        std::vector<std::pair<int, bool>>{{96, false}, {99, false}, {100, true}, {last, true}})
     EXPECT_EQ(m.getMaskValue(x, 200, m.getCurIndex()) > 0, inside) << x;
+  // What the painter sees: a fill of the moved selection on a new layer (Insert) covers
+  // columns 100 to the last and nothing left of them.
+  const int fill = newLayer();
+  QTest::keyClick(&win(), Qt::Key_Insert);
+  settle();
+  for (const auto& [x, inside] :
+       std::vector<std::pair<int, bool>>{{96, false}, {99, false}, {100, true}, {last, true}})
+    EXPECT_EQ((pixel(fill, x, 200) >> 24) > 0, inside) << "fill at " << x;
   EXPECT_EQ(replayHash(paper()), hashDoc(paper()));
 }
 
