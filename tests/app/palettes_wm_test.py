@@ -28,6 +28,12 @@ start() {
   xdotool mousemove 700 450 click 1
   sleep 1
 }
+# The windows' tree (unmapped ones too), the ones shown, and the screen.
+snap() {
+  xwininfo -root -tree >"$OUT/$1"
+  xdotool search --onlyvisible --class zelvane >"$OUT/$1.shown" 2>/dev/null
+  import -window root "$OUT/$1.png"
+}
 quit() {
   xdotool search --name '^Zelvane$' windowactivate --sync 2>/dev/null
   xdotool key --clearmodifiers ctrl+q
@@ -36,8 +42,7 @@ quit() {
   wait $pid
 }
 start 1
-xwininfo -root -tree >"$OUT/before"
-import -window root "$OUT/before.png"
+snap before
 for r in $(seq 1 $ROUNDS); do
   xdotool key Tab
   sleep 1
@@ -45,26 +50,27 @@ for r in $(seq 1 $ROUNDS); do
   sleep 1.5
 done
 sleep 1
-xwininfo -root -tree >"$OUT/after"
-import -window root "$OUT/after.png"
+snap after
 quit
 start 2
-xwininfo -root -tree >"$OUT/restarted"
-import -window root "$OUT/restarted.png"
+snap restarted
 quit
 kill $wm
 """
 
 # A line of xwininfo's tree: the window's name, its size and its place on the screen.
-LINE = re.compile(r'0x[0-9a-f]+ "([^"]*)": \([^)]*\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+([+-]-?\d+)([+-]-?\d+)')
+LINE = re.compile(r'(0x[0-9a-f]+) "([^"]*)": \([^)]*\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+([+-]-?\d+)([+-]-?\d+)')
 
 
-def places(tree):
-    """The program's named windows other than the main one, with their outer places."""
+def places(tree, shown):
+    """The program's named windows on the screen other than the main one, with their
+    places. shown: the ids of the windows mapped on the screen (a window never shown
+    exists unmapped)."""
     out = {}
     for m in LINE.finditer(tree):
-        name, w, h, x, y = m.group(1), int(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5))
-        if not name or name in ("Zelvane", "openbox") or w < 40 or h < 40:
+        wid, name = int(m.group(1), 16), m.group(2)
+        w, h, x, y = (int(m.group(i)) for i in range(3, 7))
+        if not name or name in ("Zelvane", "openbox") or w < 40 or h < 40 or wid not in shown:
             continue
         # The client window sits inside the manager's frame: the innermost, last, place counts.
         out[name] = (x, y, w, h)
@@ -81,9 +87,6 @@ class FloatingViewsUnderAWindowManager(unittest.TestCase):
         if not os.environ.get("ZV_KEEP"):
             shutil.rmtree(self.dir, ignore_errors=True)
 
-    # Still open: after some rounds the views come back unframed at the screen's corner,
-    # and are stored there. Remove the mark once they keep their places.
-    @unittest.expectedFailure
     def test_tab_rounds_give_every_view_its_place_back_and_a_restart_keeps_it(self):
         env = dict(os.environ)
         env.update(OUT=self.dir, ROUNDS="8", HOME=self.dir, XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
@@ -99,7 +102,9 @@ class FloatingViewsUnderAWindowManager(unittest.TestCase):
                 return ""
             with open(path, errors="replace") as f:
                 return f.read()
-        before, after, restarted = (places(read(n)) for n in ("before", "after", "restarted"))
+        def shown(name):
+            return {int(line) for line in read(name + ".shown").split() if line.isdigit()}
+        before, after, restarted = (places(read(n), shown(n)) for n in ("before", "after", "restarted"))
         self.assertIn('"Zelvane"', read("before"), "no main window\n" + read("log.1")[-3000:] + session.stdout[-2000:])
         self.assertGreaterEqual(len(before), 3, "too few floating views seen: %r" % before)
         self.assertEqual(after, before, "a Tab round moved a view")

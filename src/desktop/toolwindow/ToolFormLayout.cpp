@@ -37,20 +37,29 @@ constexpr int kParamViewCount = 13;
 // waited for until it is on the screen (a loaded machine may take its time). Where
 // nothing frames windows (no window manager, the test platform) the window shows at
 // once with no frame and none is assumed.
-// A window's stored corner lies on the usable part of a screen (not under a panel, not
-// past an edge), so that the window opens where its title can be taken: one that stood
-// partly off the screen is put back whole, or as much of it as the screen holds.
+// A window's stored corner lets its title be taken: the frame's top edge lies on the
+// usable part of a screen (not under a panel, not above its top) and enough of the window
+// stays on it to be grabbed. A window reaching past a side or the bottom is where the
+// painter put it and stays there.
 QPoint OnUsableArea(QPoint at, QSize size) {
   const QRect r(at, size.expandedTo(QSize(1, 1)));
-  QScreen* s = QGuiApplication::screenAt(r.center());
-  if (!s) s = QGuiApplication::screenAt(at);
-  if (!s) s = QGuiApplication::primaryScreen();
-  if (!s) return at;
-  const QRect a = s->availableGeometry();
+  QScreen* best = nullptr;
+  int64_t bestArea = -1;
+  for (QScreen* s : QGuiApplication::screens()) {
+    const QRect i = s->geometry().intersected(r);
+    const int64_t area = i.isEmpty() ? 0 : int64_t(i.width()) * i.height();
+    if (area > bestArea) best = s, bestArea = area;
+  }
+  if (bestArea <= 0)
+    best = QGuiApplication::screenAt(at) ? QGuiApplication::screenAt(at) : QGuiApplication::primaryScreen();
+  if (!best) return at;
+  const QRect a = best->availableGeometry();
   if (!a.isValid()) return at;
-  const int w = std::min(r.width(), a.width()), h = std::min(r.height(), a.height());
-  return {std::clamp(at.x(), a.left(), a.left() + a.width() - w),
-          std::clamp(at.y(), a.top(), a.top() + a.height() - h)};
+  constexpr int kGrip = 64, kTitle = 32;
+  const int grip = std::min({kGrip, r.width(), a.width()}),
+            title = std::min({kTitle, r.height(), a.height()});
+  return {std::clamp(at.x(), a.left() - (r.width() - grip), a.left() + a.width() - grip),
+          std::clamp(at.y(), a.top(), a.top() + a.height() - title)};
 }
 
 QMargins FrameOf(const QWidget* w) {
@@ -307,10 +316,10 @@ void TToolForm::SaveSettings() {
     fp.PaneCount = panes;
     // Hidden only while the program itself hid its windows counts as visible.
     fp.Visible = f->isVisible() || (FPalMngr->Minimized() && f->RestoreVisible());
-    // A window the program hid keeps the place it had on the screen.
-    const QRect here(f->pos(), f->size());
-    const QRect g = f->isVisible() ? here : f->RestoreFrame().value_or(here);
-    const QPoint at = OnUsableArea(g.topLeft(), f->frameGeometry().size());
+    // A window the program hid, or one not yet back on the screen, keeps the place it
+    // had there.
+    const QRect g = f->Place();
+    const QPoint at = OnUsableArea(g.topLeft(), g.size());
     fp.X = at.x();
     fp.Y = at.y();
     fp.Width = g.width();
@@ -322,9 +331,8 @@ void TToolForm::SaveSettings() {
   }
   for (int i = forms; i < kFloatFormMax; ++i) FProfile.FloatForms[size_t(i)] = {};
   for (int i = paneSlot; i < kFloatPaneMax; ++i) FProfile.FloatPanes[size_t(i)] = {};
-  const QRect here(pos(), size());
-  QRect own = isVisible() ? here : RestoreFrame().value_or(here);
-  own.moveTopLeft(OnUsableArea(own.topLeft(), frameGeometry().size()));
+  QRect own = Place();
+  own.moveTopLeft(OnUsableArea(own.topLeft(), own.size()));
   const bool shown = isVisible() || (FPalMngr->Minimized() && RestoreVisible());
   FProfile.ToolFormParam = {0, shown, own.x(), own.y(), own.width(), own.height()};
   for (int i = 0; i < kParamViewCount; ++i) viewByParamIndex(i)->GetPositionInfo(viewParam(i));

@@ -6,9 +6,10 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QMoveEvent>
-#include <QWheelEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -726,6 +727,26 @@ void TDockFloatForm::ShowMM() {
   setGeometry(g);
   show();
   setGeometry(g);
+  // Until the window manager has it on the screen, this is its place.
+  if (!OnScreen()) {
+    const QPoint frameOffset = FPlaced ? FPlaced->frame.topLeft() - FPlaced->client.topLeft() : QPoint();
+    FPlaced = {g, QRect(g.topLeft() + frameOffset, g.size())};
+  }
+}
+
+bool TDockFloatForm::OnScreen() const {
+  const QWindow* h = windowHandle();
+  return isVisible() && h && h->isExposed();
+}
+
+void TDockFloatForm::NotePlace() {
+  if (OnScreen()) FPlaced = {geometry(), QRect(pos(), size())};
+}
+
+QRect TDockFloatForm::Place() const {
+  if (OnScreen()) return QRect(pos(), size());
+  if (!isVisible() && FRestoreFrame) return *FRestoreFrame;
+  return FPlaced ? FPlaced->frame : QRect(pos(), size());
 }
 
 TRect TDockFloatForm::SnapMove(TRect proposed) const {
@@ -738,7 +759,11 @@ void TDockFloatForm::moveEvent(QMoveEvent* e) {
   const QPoint at = frameGeometry().topLeft();
   const bool framed = FLastFramePos && *FLastFramePos == at;
   FLastFramePos = at;
-  if (FSnapping || !FManager || !FManager->SnapMoves || !isVisible() || framed) return;
+  NotePlace();
+  // While the window manager maps the window the places reported are passing ones (the
+  // screen's corner, the frame's corner before the window sits in it): snapped, one of
+  // them would become the window's place for good.
+  if (FSnapping || !FManager || !FManager->SnapMoves || !OnScreen() || framed) return;
   const TRect r = toRect(frameGeometry());
   const TRect s = SnapMove(r);
   if (s.Left != r.Left || s.Top != r.Top) {
@@ -750,6 +775,7 @@ void TDockFloatForm::moveEvent(QMoveEvent* e) {
 
 void TDockFloatForm::resizeEvent(QResizeEvent* e) {
   TBaseForm::resizeEvent(e);
+  NotePlace();
   // Sized from outside (the window manager's maximise, a drag of the frame): the panes
   // follow as when the program sizes the window, the last view taking what is left.
   // The program's own resizes place the panes themselves, sometimes after the resize.
@@ -844,8 +870,11 @@ void TDockFloatManager::Minimize() {
   for (TDockFloatForm* f : FForms) {
     if (!(FMinimized && !f->isVisible())) f->FRestoreVisible = f->isVisible();
     if (f->isVisible()) {
-      f->FRestoreGeometry = f->geometry();
-      f->FRestoreFrame = QRect(f->pos(), f->size());
+      // A window shown a moment ago may not be on the screen yet: what it reports then
+      // is not its place, the last one it had there is.
+      f->NotePlace();
+      f->FRestoreGeometry = f->FPlaced ? f->FPlaced->client : f->geometry();
+      f->FRestoreFrame = f->FPlaced ? f->FPlaced->frame : QRect(f->pos(), f->size());
     }
     f->hide();
   }
