@@ -795,6 +795,25 @@ TEST_F(Painter, ALayoutLoadedAgainAndAgainKeepsItsWindowsInPlace) {
   }
 }
 
+// A window whose title stood above the screen's usable area is stored with its title on
+// it, where it can be taken again; its left edge stays where it was.
+TEST_F(Painter, AWindowsTitleAboveTheScreenIsStoredOnIt) {
+  TDockFloatManager& m = tool().PalMngr();
+  ASSERT_GT(m.Count(), 1);
+  TDockFloatForm* f = m.GetForm(1);
+  const QRect area = f->screen()->availableGeometry();
+  m.SnapMoves = false;
+  f->move(area.left() + 40, area.top() - 15);
+  settle();
+  m.SnapMoves = true;
+  const QPoint was = f->pos();
+  ASSERT_LT(was.y(), area.top());
+  tool().SaveSettings();
+  ASSERT_TRUE(tool().ReloadWindowSettings());
+  settle();
+  EXPECT_EQ(m.GetForm(1)->pos(), QPoint(was.x(), area.top()));
+}
+
 // ---- option views -----------------------------------------------------------------------
 
 // After a selection tool the pencil's option view shows its categories again.
