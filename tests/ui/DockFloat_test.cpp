@@ -1,13 +1,15 @@
 // Dock panes and floating windows: tab layout, where a drop lands, snapping to screens
 // and to each other, the frame margins and what pane and window do as views come and go.
+#include "ui/DockFloat.h"
+
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
 #include <QTest>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "QtTestApp.h"
-#include "ui/DockFloat.h"
 
 namespace zvt_ui_DockFloat_test {
 
@@ -392,6 +394,57 @@ TEST_F(DockTest, AWindowThatGrowsByADroppedTabPushesTheWindowsBelowIt) {
   EXPECT_EQ(lowest->height(), lowest->CalcClientHeight());
   // A window beside the column stays where it is.
   EXPECT_EQ(side->frameGeometry().topLeft(), sideWas);
+}
+
+// The lowest window of the column cannot give up height (its view's contents need all
+// of it): the window above it gives it, and the lowest moves up with it, its bottom on
+// the screen. Left past the edge it would be put back by the window manager over the
+// window above.
+TEST_F(DockTest, WhatTheLowestWindowCannotGiveTheWindowAboveItGives) {
+  TDockFloatManager mgr;
+  mgr.Monitors = [] { return std::vector<TRect>{rect(0, 0, 1920, 1000)}; };
+  TDockFloatForm* top = mgr.AddForm();
+  TDockFloatForm* below = mgr.AddForm();
+  TDockFloatForm* lowest = mgr.AddForm();
+  TDockFloatForm* side = mgr.AddForm();
+  top->DockView(-1, viewOf(150));
+  below->DockView(-1, viewOf(400));
+  lowest->DockView(-1, viewOf(150));
+  auto* dropped = viewOf(150);
+  side->DockView(-1, dropped);
+  side->DockView(0, viewOf(150));
+  for (TDockFloatForm* f : {top, below, lowest, side}) f->show();
+  QApplication::processEvents();
+  top->move(100, 100);
+  below->move(100, top->frameGeometry().bottom() + 1);
+  TCustomDockView* list = below->GetPane(0)->ActiveView();
+  list->resize(list->width(), list->height() + 1000 - (below->frameGeometry().bottom() + 1) -
+                                  lowest->frameGeometry().height());
+  below->AlignPanes(true);
+  lowest->move(100, below->frameGeometry().bottom() + 1);
+  // Laid out by its contents, which need its whole height (as the colour view's
+  // number row does).
+  TCustomDockView* fixed = lowest->GetPane(0)->ActiveView();
+  auto* box = new QVBoxLayout(fixed);
+  box->setContentsMargins(0, 0, 0, 0);
+  auto* content = new QWidget;
+  content->setMinimumHeight(fixed->height());
+  box->addWidget(content);
+  side->move(700, 100);
+  QApplication::processEvents();
+  ASSERT_EQ(lowest->frameGeometry().bottom() + 1, 1000);
+  const int listWas = list->height(), lowestWas = lowest->frameGeometry().height();
+  const QRect topWas = top->frameGeometry();
+  side->GetPane(0)->SetActiveIndex(side->GetPane(0)->IndexOf(dropped));
+  dragTab(side->GetPane(0), top->mapToGlobal(QPoint(40, top->height() - 4)));
+  ASSERT_EQ(dropped->DockFloatForm(), top);
+  const int grown = top->frameGeometry().bottom() - topWas.bottom();
+  ASSERT_EQ(grown, 23 + 150);
+  EXPECT_EQ(below->frameGeometry().top(), top->frameGeometry().bottom() + 1);
+  EXPECT_EQ(list->height(), listWas - grown);
+  EXPECT_EQ(lowest->frameGeometry().top(), below->frameGeometry().bottom() + 1);
+  EXPECT_EQ(lowest->frameGeometry().bottom() + 1, 1000);
+  EXPECT_EQ(lowest->frameGeometry().height(), lowestWas);
 }
 
 // A tab dropped at the bottom of a window that already reaches the screen's bottom: the

@@ -1005,65 +1005,97 @@ void TDockFloatManager::MakeRoomBelow(TDockFloatForm* f, const QRect& before) {
   if (!f || f->frameGeometry().bottom() <= before.bottom()) return;
   const bool snapped = SnapMoves;
   SnapMoves = false;  // the program places these: no snapping on the way
+  // The windows pushed, each with the window that pushed it (-1 for the grown one).
   struct Moved {
     TDockFloatForm* f;
     QRect before;
+    int by;
   };
-  std::vector<Moved> todo{{f, before}};
-  std::vector<TDockFloatForm*> seen{f};
-  std::vector<Moved> lowest;
+  std::vector<Moved> moved{{f, before, -1}};
+  std::vector<size_t> todo{0};
+  std::vector<size_t> lowest;
+  const auto pushedBy = [&](size_t i, size_t above) {
+    for (int j = moved[i].by; j >= 0; j = moved[size_t(j)].by)
+      if (size_t(j) == above) return true;
+    return false;
+  };
   while (!todo.empty()) {
-    const Moved m = todo.back();
+    const size_t i = todo.back();
     todo.pop_back();
-    const QRect now = m.f->frameGeometry();
+    const QRect now = moved[i].f->frameGeometry();
     // Windows stand edge to edge by their frames less the invisible border.
-    const int oldEdge = m.before.bottom() + 1 - DockMarginY, newEdge = now.bottom() + 1 - DockMarginY;
+    const int oldEdge = moved[i].before.bottom() + 1 - DockMarginY, newEdge = now.bottom() + 1 - DockMarginY;
     bool pushed = false;
     for (TDockFloatForm* g : FForms) {
-      if (!g->isVisible() || std::find(seen.begin(), seen.end(), g) != seen.end()) continue;
+      if (!g->isVisible() ||
+          std::find_if(moved.begin(), moved.end(), [g](const Moved& m) { return m.f == g; }) != moved.end())
+        continue;
       const QRect r = g->frameGeometry();
       const bool beside = r.left() <= now.right() && r.right() >= now.left();
       // Below the old bottom (within the snap distance) and covered by the new one.
       if (!beside || r.top() < oldEdge - 8 || r.top() >= newEdge) continue;
-      seen.push_back(g);
-      todo.push_back({g, r});
+      moved.push_back({g, r, int(i)});
+      todo.push_back(moved.size() - 1);
       g->move(g->pos() + QPoint(0, newEdge - r.top()));
       pushed = true;
     }
-    if (!pushed) lowest.push_back(m);
+    if (!pushed) lowest.push_back(i);
   }
-  // The lowest window of each column keeps its bottom on its monitor while its views
-  // can give up height, the tallest first: a view just dropped at its bottom stays in
-  // sight while a long list above it has rows to spare. A window that stood within the
-  // main window's document area keeps within it too, off the status bar below.
-  const std::vector<TRect> mons = Monitors ? Monitors() : std::vector<TRect>{};
-  const std::optional<QRect> client = OwnerClient();
-  for (const Moved& m : lowest) {
-    TDockFloatForm* g = m.f;
-    const QRect r = g->frameGeometry();
-    const TRect* mon = nullptr;
-    for (const TRect& t : mons)
-      if (r.left() < t.Right && r.right() >= t.Left && r.top() < t.Bottom && r.top() >= t.Top) mon = &t;
-    std::optional<int> limit;
-    if (mon) limit = mon->Bottom;
-    if (client && r.left() <= client->right() && r.right() >= client->left() && r.top() >= client->top() &&
-        m.before.bottom() - DockMarginY <= client->bottom())
-      limit = std::min(limit.value_or(INT_MAX), client->bottom() + 1 + DockMarginY);
-    int over = limit ? r.bottom() + 1 - *limit : 0;
+  // Up to `over` pixels of a window's height, from its views that can give them, the
+  // tallest first.
+  const auto giveHeight = [](TDockFloatForm* g, int over) {
     std::vector<TCustomDockView*> views;
     for (int i = 0; i < g->Count(); ++i)
       if (TCustomDockView* v = g->GetPane(i)->ActiveView(); v && !v->isHidden()) views.push_back(v);
-    if (over <= 0 || views.empty()) continue;
-    std::stable_sort(views.begin(), views.end(),
-                     [](const TCustomDockView* a, const TCustomDockView* b) { return a->height() > b->height(); });
+    if (over <= 0 || views.empty()) return 0;
+    std::stable_sort(views.begin(), views.end(), [](const TCustomDockView* a, const TCustomDockView* b) {
+      return a->height() > b->height();
+    });
+    const int was = g->height();
     g->ClearAligns();
     for (TCustomDockView* v : views) {
-      const int give = std::min(over, std::max(0, v->height() - v->minimumHeight()));
+      // A view laid out by its contents goes no shorter than they need (the colour
+      // view's number row stays whole).
+      const int least = std::max(v->minimumHeight(), v->minimumSizeHint().height());
+      const int give = std::min(over, std::max(0, v->height() - least));
       if (give > 0) v->resize(v->width(), v->height() - give);
       over -= give;
       if (over <= 0) break;
     }
     g->SetAligns(true);
+    return std::max(0, was - g->height());
+  };
+  // The lowest window of each column keeps its bottom on its monitor while its views
+  // can give up height, the tallest first: a view just dropped at its bottom stays in
+  // sight while a long list above it has rows to spare. A window that stood within the
+  // main window's document area keeps within it too, off the status bar below. What the
+  // lowest cannot give the windows above it give, those under them moving up: a window
+  // left past the screen's edge would be put back by the window manager over the one
+  // above it.
+  const std::vector<TRect> mons = Monitors ? Monitors() : std::vector<TRect>{};
+  const std::optional<QRect> client = OwnerClient();
+  for (const size_t low : lowest) {
+    const Moved& m = moved[low];
+    const QRect r = m.f->frameGeometry();
+    // The monitor the window stood on before it was pushed (it may be pushed off it).
+    const TRect* mon = nullptr;
+    for (const TRect& t : mons)
+      if (r.left() < t.Right && r.right() >= t.Left && m.before.top() < t.Bottom && m.before.top() >= t.Top)
+        mon = &t;
+    std::optional<int> limit;
+    if (mon) limit = mon->Bottom;
+    if (client && r.left() <= client->right() && r.right() >= client->left() && r.top() >= client->top() &&
+        m.before.bottom() - DockMarginY <= client->bottom())
+      limit = std::min(limit.value_or(INT_MAX), client->bottom() + 1 + DockMarginY);
+    if (!limit) continue;
+    for (int i = int(low); i >= 0; i = moved[size_t(i)].by) {
+      const int over = m.f->frameGeometry().bottom() + 1 - *limit;
+      if (over <= 0) break;
+      const int given = giveHeight(moved[size_t(i)].f, over);
+      if (given <= 0) continue;
+      for (size_t j = 0; j < moved.size(); ++j)
+        if (pushedBy(j, size_t(i))) moved[j].f->move(moved[j].f->pos() - QPoint(0, given));
+    }
   }
   SnapMoves = snapped;
 }
