@@ -1486,6 +1486,116 @@ TEST_F(MainFormFixture, ReturnAtAQuestionThatLosesWorkKeepsTheWork) {
   EXPECT_TRUE(asked[0].startsWith("Discard the changes")) << asked[0].toStdString();
 }
 
+// ---- what the painter is left on ------------------------------------------------------
+
+// A file that fails to open leaves the document that was active active: the next stroke
+// lands where the painter was.
+TEST_F(MainFormFixture, AFailedOpenLeavesTheActiveDocumentActive) {
+  QTemporaryDir dir;
+  ASSERT_EQ(form->documentWindows().size(), 1u);  // the start paper
+  TDrawWindow* good = form->openFile(pngFile(dir, "good.png"));
+  ASSERT_NE(good, nullptr);
+  settle();
+  ASSERT_EQ(form->AC(), good);
+  const std::string bad = dir.filePath(QStringLiteral("bad.psd")).toStdString();
+  std::ofstream(bad, std::ios::binary) << "8BPS!";
+  dialog.answer = bad;
+  QTest::keyClick(good, Qt::Key_O, Qt::ControlModifier);
+  settle();
+  EXPECT_FALSE(errors.empty());
+  EXPECT_EQ(form->documentWindows().size(), 2u);
+  EXPECT_EQ(form->AC(), good);
+}
+
+// Every save of a document puts it first among the recent files: Save (Ctrl+S) as Save
+// As does, for a new paper and for a document saved again.
+TEST_F(MainFormFixture, EverySaveOfADocumentGoesFirstInRecentFiles) {
+  QTemporaryDir dir;
+  TDrawWindow* paper = form->AC();
+  ASSERT_NE(paper, nullptr);
+  const std::string named =
+      fs::weakly_canonical(dir.filePath(QStringLiteral("painted.zvi")).toStdString()).string();
+  dialog.answer = named;
+  confirmAnswer = mrYes;  // overwrite the document in place
+  QTest::keyClick(paper, Qt::Key_S, Qt::ControlModifier);
+  settle();
+  ASSERT_TRUE(fs::exists(named));
+  ASSERT_FALSE(form->fileMRUList().items().empty());
+  EXPECT_EQ(form->fileMRUList().items().front(), named);
+  // Another file opened goes before it; saving the document again brings it back first.
+  const std::string other = fs::canonical(pngFile(dir, "other.png")).string();
+  ASSERT_NE(form->openFile(other), nullptr);
+  settle();
+  EXPECT_EQ(form->fileMRUList().items().front(), other);
+  form->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(paper->parentWidget()));
+  settle();
+  ASSERT_EQ(form->AC(), paper);
+  paper->setModified(true);
+  QTest::keyClick(paper, Qt::Key_S, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(form->fileMRUList().items().front(), named);
+}
+
+// Cascade leaves free the part of the area that the floating views cover, as a new
+// window does: no document's title bar sits under them.
+TEST_F(MainFormFixture, CascadeKeepsTheDocumentsOffTheFloatingViews) {
+  QTemporaryDir dir;
+  for (const char* n : {"a.png", "b.png", "c.png"})
+    ASSERT_NE(form->openFile(pngFile(dir, n, 300, 200)), nullptr);
+  settle();
+  QMdiArea* mdi = form->mdiArea();
+  const QPoint origin = mdi->viewport()->mapToGlobal(QPoint(0, 0));
+  const QRect area(origin, mdi->viewport()->size());
+  ASSERT_NE(form->toolForm(), nullptr);
+  const QRect free = form->toolForm()->DocumentArea(area);
+  ASSERT_TRUE(free.width() >= 320 && free.height() >= 240 && free != area) << "no view stands over the area";
+  form->updateActions();
+  QAction* cascade = form->action(cmdWindowCascade);
+  ASSERT_TRUE(cascade->isEnabled());
+  cascade->trigger();
+  settle();
+  for (QMdiSubWindow* s : mdi->subWindowList()) {
+    const QRect g(s->mapToGlobal(QPoint(0, 0)), s->size());
+    EXPECT_TRUE(free.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+  }
+}
+
+// A document named on the command line shows in the navigator at once, as a new paper
+// does; a transparent paper shows there over the checkerboard the canvas shows.
+TEST_F(MainFormFixture, TheNavigatorShowsADocumentNamedOnTheCommandLine) {
+  QTemporaryDir dir;
+  const std::string file = pngFile(dir, "named.png", 200, 150);
+  form->close();
+  form.reset();
+  settle();
+  form = std::make_unique<TMainForm>(profile, &store);
+  form->warn = form->error = form->inform = [](const std::string&) {};
+  form->fileDialog = &dialog;
+  form->setParamFiles({file});
+  form->resize(900, 600);
+  form->show();
+  for (int i = 0; i < 50 && !form->firstActivationDone(); ++i) QTest::qWait(5);
+  settle();
+  ASSERT_EQ(form->documentWindows().size(), 1u);
+  ASSERT_NE(form->toolForm(), nullptr);
+  QWidget* nav = form->toolForm()->DocPanels().preview.get();
+  const auto shown = [&](auto test) {
+    const QImage img = nav->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += test(QColor(img.pixel(x, y))) ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(shown([](QColor c) { return c.red() == 0x33 && c.green() == 0x66 && c.blue() == 0xCC; }), 100);
+
+  // A transparent paper: the canvas's two checker greys, not white.
+  ASSERT_TRUE(form->newPaperWindow(200, 150, 72, true, true, "clear"));
+  settle();
+  EXPECT_GT(shown([](QColor c) { return c == QColor(0xC8, 0xC8, 0xC8); }), 50);
+  EXPECT_GT(shown([](QColor c) { return c == QColor(0xE0, 0xE0, 0xE0); }), 50);
+  EXPECT_EQ(shown([](QColor c) { return c == QColor(Qt::white); }), 0);
+}
+
 }  // namespace
 
 }  // namespace zvt_app_MainForm_test

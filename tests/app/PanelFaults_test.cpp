@@ -126,6 +126,17 @@ struct Painter : ::testing::Test {
     QTest::mouseRelease(&win(), button, Qt::NoModifier, b);
     settle();
   }
+  // A drag that starts where the pointer came to rest first, as a painter's does: what
+  // the press does may depend on what lies under the pointer (a selection tool's press
+  // inside the selection moves it).
+  void dragFromRest(QPoint a, QPoint b) {
+    QTest::mouseMove(&win(), a);  // no button held: the pointer itself goes there
+    settle();
+    QTest::mousePress(&win(), Qt::LeftButton, Qt::NoModifier, a);
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(&win(), a + (b - a) * i / 4);
+    QTest::mouseRelease(&win(), Qt::LeftButton, Qt::NoModifier, b);
+    settle();
+  }
   // Fills the active layer with a colour through the paper (the fixture's paint).
   void fillLayer(uint32_t argb) {
     ASSERT_TRUE(paper().eventFillAll(paper().FlowImage(), paper().ActiveLayer(), argb, true, true));
@@ -596,6 +607,60 @@ TEST_F(Painter, TheMaskThumbnailFollowsACanvasSelection) {
   EXPECT_NE(masks->grab().toImage(), before);
 }
 
+// A selection dragged by its inside and placed shows in its thumbnail where it now is:
+// the same thumbnail as the same selection drawn there.
+TEST_F(Painter, TheMaskThumbnailFollowsAMovedSelection) {
+  TMaskListView* masks = panels().mask->FLstMask;
+  choose(tdSelectRectangle);
+  drag(at(10, 10), at(120, 100));
+  const QImage before = masks->grab().toImage();
+  dragFromRest(at(50, 50), at(250, 50));
+  ASSERT_TRUE(frames().FFrameOptSelect->btnExecute->isEnabled());
+  QTest::mouseClick(frames().FFrameOptSelect->btnExecute, Qt::LeftButton);
+  settle();
+  const CMaskMngr& m = *paper().getMaskMngr();
+  ASSERT_GT(m.getMaskValue(215, 50, m.getCurIndex()), 0);
+  ASSERT_EQ(m.getMaskValue(15, 50, m.getCurIndex()), 0);
+  const QImage moved = masks->grab().toImage();
+  EXPECT_NE(moved, before);
+  drag(at(210, 10), at(320, 100));
+  EXPECT_EQ(moved, masks->grab().toImage());
+}
+
+// Select All over a layer moved past the paper's left edge selects the paper: dragged
+// 100 pixels right it covers columns 100 on, not the layer's hidden ones too.
+TEST_F(Painter, ASelectAllMovedOverAMovedLayerLandsWhereDragged) {
+  newLayer();
+  fillLayer(0xFFFF0000u);
+  choose(tdLayerMove);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(&win(), Qt::Key_Left);
+  settle();
+  QTest::mouseClick(frames().FFrameOptLayerMove->btnExecute, Qt::LeftButton);
+  settle();
+  choose(tdSelectRectangle);
+  QTest::keyClick(&win(), Qt::Key_A, Qt::ControlModifier);
+  settle();
+  ASSERT_TRUE(paper().hasActiveMaskImage());
+  dragFromRest(at(200, 200), at(300, 200));
+  ASSERT_TRUE(frames().FFrameOptSelect->btnExecute->isEnabled());
+  QTest::mouseClick(frames().FFrameOptSelect->btnExecute, Qt::LeftButton);
+  settle();
+  const CMaskMngr& m = *paper().getMaskMngr();
+  const int last = paper().PaperSize().x - 1;
+  for (const auto& [x, inside] :
+       std::vector<std::pair<int, bool>>{{96, false}, {99, false}, {100, true}, {last, true}})
+    EXPECT_EQ(m.getMaskValue(x, 200, m.getCurIndex()) > 0, inside) << x;
+  // What the painter sees: a fill of the moved selection on a new layer (Insert) covers
+  // columns 100 to the last and nothing left of them.
+  const int fill = newLayer();
+  QTest::keyClick(&win(), Qt::Key_Insert);
+  settle();
+  for (const auto& [x, inside] :
+       std::vector<std::pair<int, bool>>{{96, false}, {99, false}, {100, true}, {last, true}})
+    EXPECT_EQ((pixel(fill, x, 200) >> 24) > 0, inside) << "fill at " << x;
+  EXPECT_EQ(replayHash(paper()), hashDoc(paper()));
+}
+
 // ---- the navigator ----------------------------------------------------------------------
 
 // The navigator's picture follows the canvas: a stroke once the background merge has
@@ -728,6 +793,25 @@ TEST_F(Painter, ALayoutLoadedAgainAndAgainKeepsItsWindowsInPlace) {
     settle();
     EXPECT_EQ(places(), before);
   }
+}
+
+// A window whose title stood above the screen's usable area is stored with its title on
+// it, where it can be taken again; its left edge stays where it was.
+TEST_F(Painter, AWindowsTitleAboveTheScreenIsStoredOnIt) {
+  TDockFloatManager& m = tool().PalMngr();
+  ASSERT_GT(m.Count(), 1);
+  TDockFloatForm* f = m.GetForm(1);
+  const QRect area = f->screen()->availableGeometry();
+  m.SnapMoves = false;
+  f->move(area.left() + 40, area.top() - 15);
+  settle();
+  m.SnapMoves = true;
+  const QPoint was = f->pos();
+  ASSERT_LT(was.y(), area.top());
+  tool().SaveSettings();
+  ASSERT_TRUE(tool().ReloadWindowSettings());
+  settle();
+  EXPECT_EQ(m.GetForm(1)->pos(), QPoint(was.x(), area.top()));
 }
 
 // ---- option views -----------------------------------------------------------------------

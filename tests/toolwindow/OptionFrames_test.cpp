@@ -1146,7 +1146,7 @@ TEST(FrameLayout, NothingOverlapsOrIsCutOffInEitherLanguage) {
     auto w = zvtest::openWindow(pen, 320, 240);
     tf->SetWindow(w.get());
     TOptionFrames& of = tf->OptionFrames();
-    // The option view is 210 px wide; a playback pins it at 260.
+    // The option view is 210 px wide, a playback's display too.
     const auto check = [&](QWidget* frame, const std::string& what, int width = 210) {
       ASSERT_NE(frame, nullptr) << what;
       frame->setParent(nullptr);
@@ -1173,7 +1173,7 @@ TEST(FrameLayout, NothingOverlapsOrIsCutOffInEitherLanguage) {
       TPaintParam played(m);
       of.FFrameOptEvent->initView(played);
       of.FFrameOptEvent->updateParam(played);
-      check(of.FFrameOptEvent, "playback of " + std::to_string(int(m)), 260);
+      check(of.FFrameOptEvent, "playback of " + std::to_string(int(m)));
     }
     check(of.FFrameOptFreeTransform, "free transform");
     tf->SetWindow(nullptr);

@@ -424,7 +424,7 @@ TEST(ToolOptionView, FreeTransformAndPlaybackPinTheViewAndGiveItsSizeBack) {
   EXPECT_TRUE(tf.FChkTone->isEnabled());
 
   tf.SetPlayMode(true);
-  EXPECT_EQ(opt->size(), QSize(260, 420));
+  EXPECT_EQ(opt->size(), QSize(210, 430));  // as wide as before: the views beside stay uncovered
   tf.SetPlayMode(false);
   EXPECT_EQ(opt->size(), before);
   EXPECT_EQ(opt->maximumWidth(), QWIDGETSIZE_MAX);
@@ -800,7 +800,7 @@ TEST(ToolOptionView, AFormChangeDuringPlaybackHandsTheDisplayOver) {
   TzVDockView* opt = tf.View(dvOption);
   const QSize before = opt->size();
   tf.SetPlayMode(true);
-  EXPECT_EQ(opt->size(), QSize(260, 420));
+  EXPECT_EQ(opt->size(), QSize(210, 430));  // as wide as before: the views beside stay uncovered
   frame->shown = {30, 120, 5000, gpbRestTime, zgStop};
   tf.setUseOldOptionView(true);
   EXPECT_EQ(opt->size(), before);
@@ -812,7 +812,7 @@ TEST(ToolOptionView, AFormChangeDuringPlaybackHandsTheDisplayOver) {
   EXPECT_EQ(old.playGlyph, zgStop);
   tf.SetOldPlayDisplay({80, 120, 5000, gpbPastTime, zgPlay});
   tf.setUseOldOptionView(false);
-  EXPECT_EQ(opt->size(), QSize(260, 420));
+  EXPECT_EQ(opt->size(), QSize(210, 430));  // as wide as before: the views beside stay uncovered
   EXPECT_EQ(frame->shown.position, 80);
   EXPECT_EQ(frame->shown.textType, gpbPastTime);
   EXPECT_EQ(frame->shown.playGlyph, zgPlay);

@@ -1,13 +1,15 @@
 // Dock panes and floating windows: tab layout, where a drop lands, snapping to screens
 // and to each other, the frame margins and what pane and window do as views come and go.
+#include "ui/DockFloat.h"
+
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
 #include <QTest>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "QtTestApp.h"
-#include "ui/DockFloat.h"
 
 namespace zvt_ui_DockFloat_test {
 
@@ -30,10 +32,12 @@ TEST(DockArithmetic, TabsCompressLeftWhenTheyOverflow) {
 TEST(DockArithmetic, DropIndexFollowsThePaneBands) {
   const std::vector<int> h{100, 80};
   struct Case { int y, code; } cases[] = {
-      {0, 2}, {15, 2},     // the top band inserts a new first pane
-      {16, 0}, {83, 0},    // a tab into the first pane up to 17 above its bottom
-      {84, 3}, {131, 3},   // 16 above to 31 below the boundary: a new pane before pane 1
-      {132, 1}, {163, 1},  // a tab into the second pane
+      {-20, 2}, {-1, 2},   // the window's title inserts a new first pane
+      {0, 0}, {15, 0},     // the first pane's tab strip takes a tab
+      {83, 0},             // and its view, up to 17 above its bottom
+      {84, 3}, {99, 3},    // the 16 above the boundary: a new pane before pane 1
+      {100, 1}, {131, 1},  // the second pane's tab strip and view take a tab
+      {163, 1},
       {164, -1}, {400, -1},
   };
   for (auto c : cases) EXPECT_EQ(DockDropIndex(h, c.y), c.code) << c.y;
@@ -220,11 +224,12 @@ TEST_F(DockTest, DraggingATabDocksTheViewWhereItIsDropped) {
   EXPECT_FALSE(mgr.DragHighlight()->isVisible());
   EXPECT_EQ(b->GetPane(0)->IndexOf(v2), 1);
   EXPECT_EQ(a->GetPane(0)->Count(), 1);
-  // Onto b's top band: a new first pane.
+  // Onto b's tab strip: a tab of that pane too, not a pane of its own (a new first pane
+  // is the window's title, which only a window manager's frame gives).
   mgr.BeginViewDrag(v1);
   mgr.DropViewAt(b->mapToGlobal(QPoint(50, 5)));
-  EXPECT_EQ(b->Count(), 2);
-  EXPECT_EQ(b->GetPane(0)->ActiveView(), v1);
+  EXPECT_EQ(b->Count(), 1);
+  EXPECT_EQ(b->GetPane(0)->IndexOf(v1), 2);
   // Outside every window: a window of its own.
   const int forms = mgr.Count();
   mgr.BeginViewDrag(v3);
@@ -389,6 +394,57 @@ TEST_F(DockTest, AWindowThatGrowsByADroppedTabPushesTheWindowsBelowIt) {
   EXPECT_EQ(lowest->height(), lowest->CalcClientHeight());
   // A window beside the column stays where it is.
   EXPECT_EQ(side->frameGeometry().topLeft(), sideWas);
+}
+
+// The lowest window of the column cannot give up height (its view's contents need all
+// of it): the window above it gives it, and the lowest moves up with it, its bottom on
+// the screen. Left past the edge it would be put back by the window manager over the
+// window above.
+TEST_F(DockTest, WhatTheLowestWindowCannotGiveTheWindowAboveItGives) {
+  TDockFloatManager mgr;
+  mgr.Monitors = [] { return std::vector<TRect>{rect(0, 0, 1920, 1000)}; };
+  TDockFloatForm* top = mgr.AddForm();
+  TDockFloatForm* below = mgr.AddForm();
+  TDockFloatForm* lowest = mgr.AddForm();
+  TDockFloatForm* side = mgr.AddForm();
+  top->DockView(-1, viewOf(150));
+  below->DockView(-1, viewOf(400));
+  lowest->DockView(-1, viewOf(150));
+  auto* dropped = viewOf(150);
+  side->DockView(-1, dropped);
+  side->DockView(0, viewOf(150));
+  for (TDockFloatForm* f : {top, below, lowest, side}) f->show();
+  QApplication::processEvents();
+  top->move(100, 100);
+  below->move(100, top->frameGeometry().bottom() + 1);
+  TCustomDockView* list = below->GetPane(0)->ActiveView();
+  list->resize(list->width(), list->height() + 1000 - (below->frameGeometry().bottom() + 1) -
+                                  lowest->frameGeometry().height());
+  below->AlignPanes(true);
+  lowest->move(100, below->frameGeometry().bottom() + 1);
+  // Laid out by its contents, which need its whole height (as the colour view's
+  // number row does).
+  TCustomDockView* fixed = lowest->GetPane(0)->ActiveView();
+  auto* box = new QVBoxLayout(fixed);
+  box->setContentsMargins(0, 0, 0, 0);
+  auto* content = new QWidget;
+  content->setMinimumHeight(fixed->height());
+  box->addWidget(content);
+  side->move(700, 100);
+  QApplication::processEvents();
+  ASSERT_EQ(lowest->frameGeometry().bottom() + 1, 1000);
+  const int listWas = list->height(), lowestWas = lowest->frameGeometry().height();
+  const QRect topWas = top->frameGeometry();
+  side->GetPane(0)->SetActiveIndex(side->GetPane(0)->IndexOf(dropped));
+  dragTab(side->GetPane(0), top->mapToGlobal(QPoint(40, top->height() - 4)));
+  ASSERT_EQ(dropped->DockFloatForm(), top);
+  const int grown = top->frameGeometry().bottom() - topWas.bottom();
+  ASSERT_EQ(grown, 23 + 150);
+  EXPECT_EQ(below->frameGeometry().top(), top->frameGeometry().bottom() + 1);
+  EXPECT_EQ(list->height(), listWas - grown);
+  EXPECT_EQ(lowest->frameGeometry().top(), below->frameGeometry().bottom() + 1);
+  EXPECT_EQ(lowest->frameGeometry().bottom() + 1, 1000);
+  EXPECT_EQ(lowest->frameGeometry().height(), lowestWas);
 }
 
 // A tab dropped at the bottom of a window that already reaches the screen's bottom: the

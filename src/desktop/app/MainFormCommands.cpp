@@ -249,8 +249,15 @@ void TMainForm::connectHandlers() {
   };
   // Each window keeps a usable size (three quarters of the area) and steps down and
   // right from the one before; a step that would leave the area starts again at the top.
+  // The area is the part the floating views leave free, as a new window's (the whole
+  // area when that part is too small to paint in): no close button ends up under them.
   onExec(cmdWindowCascade, [this] {
-    const QRect area = m_mdi->viewport()->rect();
+    QRect area = m_mdi->viewport()->rect();
+    if (FTool) {
+      const QPoint origin = m_mdi->viewport()->mapToGlobal(QPoint(0, 0));
+      const QRect left = FTool->DocumentArea(area.translated(origin)).translated(-origin);
+      if (left.width() >= 320 && left.height() >= 240) area = left;
+    }
     const QSize size = QSize(area.width() * 3 / 4, area.height() * 3 / 4).expandedTo(QSize(160, 120));
     constexpr int kStep = 24;
     int k = 0;
@@ -258,7 +265,7 @@ void TMainForm::connectHandlers() {
       if (s->isMinimized()) continue;
       s->showNormal();
       if (kStep * k + size.width() > area.width() || kStep * k + size.height() > area.height()) k = 0;
-      s->setGeometry(QRect(QPoint(kStep * k, kStep * k), size));
+      s->setGeometry(QRect(area.topLeft() + QPoint(kStep * k, kStep * k), size));
       s->raise();
       ++k;
     }

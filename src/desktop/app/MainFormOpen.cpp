@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QUrl>
 #include <algorithm>
@@ -319,6 +320,9 @@ TDrawWindow* TMainForm::openFile(const std::string& path, bool paused) {
     return nullptr;
   }
   WaitCursor wait;
+  // A file that fails leaves the painter on the document they were on, not on whichever
+  // window the area picks once the half-made one closes.
+  const QPointer<QMdiSubWindow> wasActive = m_mdi->activeSubWindow();
   TDrawWindow* w = CreateMDIChild(QString());
   std::string message;
   m_openingWindow = w;
@@ -328,6 +332,7 @@ TDrawWindow* TMainForm::openFile(const std::string& path, bool paused) {
     // The half-made window goes before the message shows: while the box waits, the
     // panels' timer would otherwise take it for a document.
     closeDocumentWindow(*w);
+    if (wasActive) m_mdi->setActiveSubWindow(wasActive);
     if (!message.empty()) {
       ++m_openMessages;
       error(message);
@@ -342,6 +347,9 @@ TDrawWindow* TMainForm::openFile(const std::string& path, bool paused) {
   CalcMDIChildrenFormSize(frameOf(*w), *w);
   w->UpdateFirstView();
   m_mdi->setActiveSubWindow(frameOf(*w));
+  // The area may have made the window active while its file was still being read, when
+  // the panels could not take it yet (the first window of all does): they take it now.
+  if (FTool && AC() == w) FTool->SetWindow(w);
   w->setFocus();
   // The layers' thumbnails show the opened picture now, not once the window is clicked.
   if (w->Paper() && w->Paper()->Ready() && !w->isEventPlaying()) {

@@ -265,6 +265,8 @@ int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog,
   }
   if (overDamaged) w.damagedOriginal.clear();
   w.setModified(false);
+  // Every save of a document puts it first among the recent files, whichever command made it.
+  if (w.onFileSaved) w.onFileSaved(path);
   return int(R::saved);
 }
 

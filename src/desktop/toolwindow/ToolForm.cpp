@@ -1078,7 +1078,7 @@ void TToolForm::changeOptionView(bool useOld) {
       FPalStat.set(psChangeOptionViewSize);
       FOptionWidth = FViews[dvOption]->width();
       FOptionHeight = FViews[dvOption]->height();
-      setOptionViewSize(260, 420, true);
+      setOptionViewSize(kPlayFrameWidth, kPlayFrameHeight, true);
     }
     if (frame) frame->setPlayDisplay(OldPlayDisplay());
   }
@@ -1125,7 +1125,7 @@ void TToolForm::SetPlayMode(bool on) {
       FPalStat.set(psChangeOptionViewSize);
       FOptionWidth = FViews[dvOption]->width();
       FOptionHeight = FViews[dvOption]->height();
-      setOptionViewSize(260, 420, true);
+      setOptionViewSize(kPlayFrameWidth, kPlayFrameHeight, true);
     }
     return;
   }

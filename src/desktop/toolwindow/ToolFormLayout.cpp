@@ -3,6 +3,8 @@
 // activation and written when the program closes or a workspace is saved.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -35,6 +37,31 @@ constexpr int kParamViewCount = 13;
 // waited for until it is on the screen (a loaded machine may take its time). Where
 // nothing frames windows (no window manager, the test platform) the window shows at
 // once with no frame and none is assumed.
+// A window's stored corner lets its title be taken: the frame's top edge lies on the
+// usable part of a screen (not under a panel, not above its top) and enough of the window
+// stays on it to be grabbed. A window reaching past a side or the bottom is where the
+// painter put it and stays there.
+QPoint OnUsableArea(QPoint at, QSize size) {
+  const QRect r(at, size.expandedTo(QSize(1, 1)));
+  QScreen* best = nullptr;
+  int64_t bestArea = -1;
+  for (QScreen* s : QGuiApplication::screens()) {
+    const QRect i = s->geometry().intersected(r);
+    const int64_t area = i.isEmpty() ? 0 : int64_t(i.width()) * i.height();
+    if (area > bestArea) best = s, bestArea = area;
+  }
+  if (bestArea <= 0)
+    best = QGuiApplication::screenAt(at) ? QGuiApplication::screenAt(at) : QGuiApplication::primaryScreen();
+  if (!best) return at;
+  const QRect a = best->availableGeometry();
+  if (!a.isValid()) return at;
+  constexpr int kGrip = 64, kTitle = 32;
+  const int grip = std::min({kGrip, r.width(), a.width()}),
+            title = std::min({kTitle, r.height(), a.height()});
+  return {std::clamp(at.x(), a.left() - (r.width() - grip), a.left() + a.width() - grip),
+          std::clamp(at.y(), a.top(), a.top() + a.height() - title)};
+}
+
 QMargins FrameOf(const QWidget* w) {
   static std::optional<QMargins> measured;
   const auto seen = [w] {
@@ -154,7 +181,7 @@ bool TToolForm::LoadWindowLayout(bool reset) {
     fallBack();
     return true;
   }
-  move(FProfile.ToolFormParam.X, FProfile.ToolFormParam.Y);
+  move(OnUsableArea({FProfile.ToolFormParam.X, FProfile.ToolFormParam.Y}, size()));
   setVisible(FProfile.ToolFormParam.Visible);
   const int forms = std::min(FProfile.FloatFormCount, kFloatFormMax);
   int paneSlot = 0;
@@ -164,7 +191,7 @@ bool TToolForm::LoadWindowLayout(bool reset) {
     if (fp.PaneCount <= 0) continue;
     TDockFloatForm* f = FPalMngr->AddForm();
     // The place is the outer corner, the size the client area's, as they were stored.
-    f->move(fp.X, fp.Y);
+    f->move(OnUsableArea({fp.X, fp.Y}, {fp.Width, fp.Height}));
     f->resize(std::max(fp.Width, 1), std::max(fp.Height, 1));
     for (int j = 0; j < fp.PaneCount && !failed; ++j) {
       if (paneSlot >= kFloatPaneMax) {
@@ -289,10 +316,14 @@ void TToolForm::SaveSettings() {
     fp.PaneCount = panes;
     // Hidden only while the program itself hid its windows counts as visible.
     fp.Visible = f->isVisible() || (FPalMngr->Minimized() && f->RestoreVisible());
-    fp.X = f->x();
-    fp.Y = f->y();
-    fp.Width = f->width();
-    fp.Height = f->height();
+    // A window the program hid, or one not yet back on the screen, keeps the place it
+    // had there.
+    const QRect g = f->Place();
+    const QPoint at = OnUsableArea(g.topLeft(), g.size());
+    fp.X = at.x();
+    fp.Y = at.y();
+    fp.Width = g.width();
+    fp.Height = g.height();
     for (int j = 0; j < panes; ++j) {
       TDockViewManager* p = f->GetPane(j);
       FProfile.FloatPanes[size_t(paneSlot++)] = {i, j, p->Count(), p->ActiveIndex(), p->Collapsed()};
@@ -300,8 +331,10 @@ void TToolForm::SaveSettings() {
   }
   for (int i = forms; i < kFloatFormMax; ++i) FProfile.FloatForms[size_t(i)] = {};
   for (int i = paneSlot; i < kFloatPaneMax; ++i) FProfile.FloatPanes[size_t(i)] = {};
-  FProfile.ToolFormParam = {0, isVisible() || (FPalMngr->Minimized() && RestoreVisible()), x(), y(), width(),
-                            height()};
+  QRect own = Place();
+  own.moveTopLeft(OnUsableArea(own.topLeft(), own.size()));
+  const bool shown = isVisible() || (FPalMngr->Minimized() && RestoreVisible());
+  FProfile.ToolFormParam = {0, shown, own.x(), own.y(), own.width(), own.height()};
   for (int i = 0; i < kParamViewCount; ++i) viewByParamIndex(i)->GetPositionInfo(viewParam(i));
   if (FDocPanels) {
     TDocPanels& d = *FDocPanels;

@@ -6,9 +6,10 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QMoveEvent>
-#include <QWheelEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -100,13 +101,17 @@ bool SnapRect(TRect& R, const TSnapTargets& t) {
 int DockDropIndex(const std::vector<int>& heights, int y) {
   const int n = int(heights.size());
   if (n == 0) return -1;
-  for (int i = 0;; ++i) {
-    if (i >= n) return -1;
-    if (y <= 15 || (y < 32 && i > 0)) return i + n;
+  // A pane's tab strip and view take the view as a tab: the strip is where a tab is
+  // dropped back. The band at a pane's foot opens a new pane below it, and the window's
+  // title (above its first pane) a new first pane.
+  for (int i = 0; i < n; ++i) {
+    if (y < 0) return i + n;
     const int h = heights[size_t(i)];
     if (y < h - 16) return i;
+    if (y < h) return i + 1 < n ? i + 1 + n : -1;
     y -= h;
   }
+  return -1;
 }
 
 void FrameMargins(const TRect& W, const TRect& E, int& marginX, int& marginY) {
@@ -718,9 +723,33 @@ QSize TDockFloatForm::MaxClientSize() const {
 }
 
 void TDockFloatForm::ShowMM() {
-  const QRect g = geometry();
+  const QRect g = FRestoreGeometry.value_or(geometry());
+  FRestoreGeometry.reset();
+  FRestoreFrame.reset();
+  // Placed before it is mapped too, so the window manager is asked for that place.
+  setGeometry(g);
   show();
   setGeometry(g);
+  // Until the window manager has it on the screen, this is its place.
+  if (!OnScreen()) {
+    const QPoint frameOffset = FPlaced ? FPlaced->frame.topLeft() - FPlaced->client.topLeft() : QPoint();
+    FPlaced = {g, QRect(g.topLeft() + frameOffset, g.size())};
+  }
+}
+
+bool TDockFloatForm::OnScreen() const {
+  const QWindow* h = windowHandle();
+  return isVisible() && h && h->isExposed();
+}
+
+void TDockFloatForm::NotePlace() {
+  if (OnScreen()) FPlaced = {geometry(), QRect(pos(), size())};
+}
+
+QRect TDockFloatForm::Place() const {
+  if (OnScreen()) return QRect(pos(), size());
+  if (!isVisible() && FRestoreFrame) return *FRestoreFrame;
+  return FPlaced ? FPlaced->frame : QRect(pos(), size());
 }
 
 TRect TDockFloatForm::SnapMove(TRect proposed) const {
@@ -733,7 +762,11 @@ void TDockFloatForm::moveEvent(QMoveEvent* e) {
   const QPoint at = frameGeometry().topLeft();
   const bool framed = FLastFramePos && *FLastFramePos == at;
   FLastFramePos = at;
-  if (FSnapping || !FManager || !FManager->SnapMoves || !isVisible() || framed) return;
+  NotePlace();
+  // While the window manager maps the window the places reported are passing ones (the
+  // screen's corner, the frame's corner before the window sits in it): snapped, one of
+  // them would become the window's place for good.
+  if (FSnapping || !FManager || !FManager->SnapMoves || !OnScreen() || framed) return;
   const TRect r = toRect(frameGeometry());
   const TRect s = SnapMove(r);
   if (s.Left != r.Left || s.Top != r.Top) {
@@ -745,6 +778,7 @@ void TDockFloatForm::moveEvent(QMoveEvent* e) {
 
 void TDockFloatForm::resizeEvent(QResizeEvent* e) {
   TBaseForm::resizeEvent(e);
+  NotePlace();
   // Sized from outside (the window manager's maximise, a drag of the frame): the panes
   // follow as when the program sizes the window, the last view taking what is left.
   // The program's own resizes place the panes themselves, sometimes after the resize.
@@ -838,6 +872,13 @@ bool TDockFloatManager::RemoveView(TCustomDockView* v) {
 void TDockFloatManager::Minimize() {
   for (TDockFloatForm* f : FForms) {
     if (!(FMinimized && !f->isVisible())) f->FRestoreVisible = f->isVisible();
+    if (f->isVisible()) {
+      // A window shown a moment ago may not be on the screen yet: what it reports then
+      // is not its place, the last one it had there is.
+      f->NotePlace();
+      f->FRestoreGeometry = f->FPlaced ? f->FPlaced->client : f->geometry();
+      f->FRestoreFrame = f->FPlaced ? f->FPlaced->frame : QRect(f->pos(), f->size());
+    }
     f->hide();
   }
   FMinimized = true;
@@ -967,65 +1008,97 @@ void TDockFloatManager::MakeRoomBelow(TDockFloatForm* f, const QRect& before) {
   if (!f || f->frameGeometry().bottom() <= before.bottom()) return;
   const bool snapped = SnapMoves;
   SnapMoves = false;  // the program places these: no snapping on the way
+  // The windows pushed, each with the window that pushed it (-1 for the grown one).
   struct Moved {
     TDockFloatForm* f;
     QRect before;
+    int by;
   };
-  std::vector<Moved> todo{{f, before}};
-  std::vector<TDockFloatForm*> seen{f};
-  std::vector<Moved> lowest;
+  std::vector<Moved> moved{{f, before, -1}};
+  std::vector<size_t> todo{0};
+  std::vector<size_t> lowest;
+  const auto pushedBy = [&](size_t i, size_t above) {
+    for (int j = moved[i].by; j >= 0; j = moved[size_t(j)].by)
+      if (size_t(j) == above) return true;
+    return false;
+  };
   while (!todo.empty()) {
-    const Moved m = todo.back();
+    const size_t i = todo.back();
     todo.pop_back();
-    const QRect now = m.f->frameGeometry();
+    const QRect now = moved[i].f->frameGeometry();
     // Windows stand edge to edge by their frames less the invisible border.
-    const int oldEdge = m.before.bottom() + 1 - DockMarginY, newEdge = now.bottom() + 1 - DockMarginY;
+    const int oldEdge = moved[i].before.bottom() + 1 - DockMarginY, newEdge = now.bottom() + 1 - DockMarginY;
     bool pushed = false;
     for (TDockFloatForm* g : FForms) {
-      if (!g->isVisible() || std::find(seen.begin(), seen.end(), g) != seen.end()) continue;
+      if (!g->isVisible() ||
+          std::find_if(moved.begin(), moved.end(), [g](const Moved& m) { return m.f == g; }) != moved.end())
+        continue;
       const QRect r = g->frameGeometry();
       const bool beside = r.left() <= now.right() && r.right() >= now.left();
       // Below the old bottom (within the snap distance) and covered by the new one.
       if (!beside || r.top() < oldEdge - 8 || r.top() >= newEdge) continue;
-      seen.push_back(g);
-      todo.push_back({g, r});
+      moved.push_back({g, r, int(i)});
+      todo.push_back(moved.size() - 1);
       g->move(g->pos() + QPoint(0, newEdge - r.top()));
       pushed = true;
     }
-    if (!pushed) lowest.push_back(m);
+    if (!pushed) lowest.push_back(i);
   }
-  // The lowest window of each column keeps its bottom on its monitor while its views
-  // can give up height, the tallest first: a view just dropped at its bottom stays in
-  // sight while a long list above it has rows to spare. A window that stood within the
-  // main window's document area keeps within it too, off the status bar below.
-  const std::vector<TRect> mons = Monitors ? Monitors() : std::vector<TRect>{};
-  const std::optional<QRect> client = OwnerClient();
-  for (const Moved& m : lowest) {
-    TDockFloatForm* g = m.f;
-    const QRect r = g->frameGeometry();
-    const TRect* mon = nullptr;
-    for (const TRect& t : mons)
-      if (r.left() < t.Right && r.right() >= t.Left && r.top() < t.Bottom && r.top() >= t.Top) mon = &t;
-    std::optional<int> limit;
-    if (mon) limit = mon->Bottom;
-    if (client && r.left() <= client->right() && r.right() >= client->left() && r.top() >= client->top() &&
-        m.before.bottom() - DockMarginY <= client->bottom())
-      limit = std::min(limit.value_or(INT_MAX), client->bottom() + 1 + DockMarginY);
-    int over = limit ? r.bottom() + 1 - *limit : 0;
+  // Up to `over` pixels of a window's height, from its views that can give them, the
+  // tallest first.
+  const auto giveHeight = [](TDockFloatForm* g, int over) {
     std::vector<TCustomDockView*> views;
     for (int i = 0; i < g->Count(); ++i)
       if (TCustomDockView* v = g->GetPane(i)->ActiveView(); v && !v->isHidden()) views.push_back(v);
-    if (over <= 0 || views.empty()) continue;
-    std::stable_sort(views.begin(), views.end(),
-                     [](const TCustomDockView* a, const TCustomDockView* b) { return a->height() > b->height(); });
+    if (over <= 0 || views.empty()) return 0;
+    std::stable_sort(views.begin(), views.end(), [](const TCustomDockView* a, const TCustomDockView* b) {
+      return a->height() > b->height();
+    });
+    const int was = g->height();
     g->ClearAligns();
     for (TCustomDockView* v : views) {
-      const int give = std::min(over, std::max(0, v->height() - v->minimumHeight()));
+      // A view laid out by its contents goes no shorter than they need (the colour
+      // view's number row stays whole).
+      const int least = std::max(v->minimumHeight(), v->minimumSizeHint().height());
+      const int give = std::min(over, std::max(0, v->height() - least));
       if (give > 0) v->resize(v->width(), v->height() - give);
       over -= give;
       if (over <= 0) break;
     }
     g->SetAligns(true);
+    return std::max(0, was - g->height());
+  };
+  // The lowest window of each column keeps its bottom on its monitor while its views
+  // can give up height, the tallest first: a view just dropped at its bottom stays in
+  // sight while a long list above it has rows to spare. A window that stood within the
+  // main window's document area keeps within it too, off the status bar below. What the
+  // lowest cannot give the windows above it give, those under them moving up: a window
+  // left past the screen's edge would be put back by the window manager over the one
+  // above it.
+  const std::vector<TRect> mons = Monitors ? Monitors() : std::vector<TRect>{};
+  const std::optional<QRect> client = OwnerClient();
+  for (const size_t low : lowest) {
+    const Moved& m = moved[low];
+    const QRect r = m.f->frameGeometry();
+    // The monitor the window stood on before it was pushed (it may be pushed off it).
+    const TRect* mon = nullptr;
+    for (const TRect& t : mons)
+      if (r.left() < t.Right && r.right() >= t.Left && m.before.top() < t.Bottom && m.before.top() >= t.Top)
+        mon = &t;
+    std::optional<int> limit;
+    if (mon) limit = mon->Bottom;
+    if (client && r.left() <= client->right() && r.right() >= client->left() && r.top() >= client->top() &&
+        m.before.bottom() - DockMarginY <= client->bottom())
+      limit = std::min(limit.value_or(INT_MAX), client->bottom() + 1 + DockMarginY);
+    if (!limit) continue;
+    for (int i = int(low); i >= 0; i = moved[size_t(i)].by) {
+      const int over = m.f->frameGeometry().bottom() + 1 - *limit;
+      if (over <= 0) break;
+      const int given = giveHeight(moved[size_t(i)].f, over);
+      if (given <= 0) continue;
+      for (size_t j = 0; j < moved.size(); ++j)
+        if (pushedBy(j, size_t(i))) moved[j].f->move(moved[j].f->pos() - QPoint(0, given));
+    }
   }
   SnapMoves = snapped;
 }

@@ -179,6 +179,10 @@ class TDockFloatForm : public TBaseForm {
   bool RestoreVisible() const { return FRestoreVisible; }
   // Shows the window where it was before it was shown.
   void ShowMM();
+  // Where the window stands on the screen, frame included; while it is not on the
+  // screen (hidden by the program, or shown but not yet mapped by the window manager)
+  // where it last stood there.
+  QRect Place() const;
   void CalcDifference();
   TDockFloatManager* DockFloatManager() const { return FManager; }
   QSize MinClientSize() const;
@@ -199,6 +203,17 @@ class TDockFloatForm : public TBaseForm {
   TDockFloatManager* FManager = nullptr;
   std::vector<TDockViewManager*> FPanes;
   bool FRestoreVisible = false;
+  // Taken while the window is still on the screen: a hidden window's geometry may be
+  // what the window manager's frame left it, not its place.
+  std::optional<QRect> FRestoreGeometry, FRestoreFrame;
+  // The last place the window had while on the screen (mapped and framed): the window
+  // itself and its corner with the frame.
+  struct SPlace {
+    QRect client, frame;
+  };
+  std::optional<SPlace> FPlaced;
+  bool OnScreen() const;
+  void NotePlace();
   bool FSnapping = false;
   bool FAligning = false;  // the panes are being placed: a resize meanwhile is ours
   // Where the frame stood at the last move: a move that leaves it there is the window

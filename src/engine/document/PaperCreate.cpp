@@ -176,7 +176,12 @@ void TPaper::makePreviewImage(const sBox& box, bool /*merge*/) {
   const TTC* src = GetMergedImage(lv);
   if (!src || !src->isEnable()) return;
   FilterSmallenHQ(*src, *m_preview);
-  if (!bVisCanvasCol) drawCanvasBackground(*m_preview, boxToRect(box), {0, 0});
+  // The document window lays a hidden canvas's transparent pixels over its checkerboard
+  // whatever the background switch says; the navigator shows the paper the same way.
+  if (!bVisCanvasCol) {
+    sRect r = boxToRect(box);
+    mixInvCheckBoard(*m_preview, r, {0, 0}, {8, 8}, 0xFFC8C8C8u, 0xFFE0E0E0u);
+  }
 }
 
 bool TPaper::drawCanvasBackground(TMTC& image, sRect rect, sPos origin) const {

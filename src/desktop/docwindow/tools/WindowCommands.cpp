@@ -143,7 +143,15 @@ bool TDrawWindow::canDeleteWithSelect() const {
 }
 
 bool TDrawWindow::doSelectAll() {
-  return selectionCommand(*this, [](TPaper& p) { return p.eventSelectAll(p.FlowImage(), p.ActiveLayer(), true); });
+  return selectionCommand(*this, [](TPaper& p) {
+    if (!p.eventSelectAll(p.FlowImage(), p.ActiveLayer(), true)) return false;
+    // Select All covers the active layer's whole image; over a layer moved past the edge
+    // that includes columns nobody can see, which a later move of the selection would
+    // carry into view. The painter asked for the canvas, so what lies off it is trimmed
+    // (a recorded step of its own: nothing to trim refuses, and nothing is recorded).
+    p.eventSelectCutOutside(p.FlowImage(), p.ActiveLayer(), -1, true);
+    return true;
+  });
 }
 
 bool TDrawWindow::doDeselectAll() {

@@ -45,6 +45,8 @@ bool TDrawWindow::commitOutlineMove() {
   const bool ok = FPaper->eventMoveActiveMask(d, true);
   setState(stEventExecute, false);
   UpdateAnts();
+  // The selection panel's thumbnail shows the selection where it now is.
+  if (ok && FToolWindow) FToolWindow->UpdateMaskView();
   update();
   return ok;
 }

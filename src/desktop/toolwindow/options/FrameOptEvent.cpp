@@ -51,7 +51,7 @@ TFrameOptEvent::TFrameOptEvent(QWidget* parent) : QWidget(parent) {
   FBtnPlayBrush->SetReadOnly(true);
   FBtnPlayBrush->setGeometry(42, 4, 30, 30);
   FPlayProgress = new TGraphicProgressBar(this);
-  FPlayProgress->setGeometry(78, 4, 174, 14);
+  FPlayProgress->setGeometry(78, 4, kPlayFrameWidth - 84, 14);
   FPlayProgress->installEventFilter(this);
   FBtnPlay = new TzVGlyphButton(this);
   FBtnPlay->SetGlyphType(zgPause);
@@ -67,7 +67,7 @@ TFrameOptEvent::TFrameOptEvent(QWidget* parent) : QWidget(parent) {
     b->installEventFilter(this);
   }
   FrameOptBrushImage = new TFrameOptBrushImage(this);
-  FrameOptBrushImage->setGeometry(0, 42, 260, 90);
+  FrameOptBrushImage->setGeometry(0, 42, kPlayFrameWidth, 90);
   FrameOptBrushImage->FAspRot->ReadOnly = true;
   FrameOptBrushImage->FAspRot->SupportDrop = false;
   int y = 136;
@@ -99,16 +99,18 @@ TFrameOptEvent::TFrameOptEvent(QWidget* parent) : QWidget(parent) {
   chkSize = check(tr("Size by pressure"), 6, y + 68);
   FPrsGamma = new TPressureGamma(this);
   FPrsGamma->SetReadOnly(true);
-  FPrsGamma->setGeometry(172, 136, 80, 80);
+  // The curves sit under the check boxes: the frame is as wide as the option view the
+  // painter gave the tool window, which grows for playback only downwards.
+  FPrsGamma->setGeometry(6, y + 88, 80, 80);
   FAirMapControl = new TAirMapControl(this);
   FAirMapControl->SetReadOnly(true);
-  FAirMapControl->setGeometry(172, 222, 80, 40);
+  FAirMapControl->setGeometry(92, y + 88, 80, 40);
   lblFlatValue = new QLabel(this);
   // The value labels reach the frame's edge: "Flatness 100 %" is wider than the curve above.
-  lblFlatValue->setGeometry(170, 264, 88, 16);
+  lblFlatValue->setGeometry(90, y + 132, kPlayFrameWidth - 92, 16);
   lblAddValue = new QLabel(this);
-  lblAddValue->setGeometry(170, 280, 88, 16);
-  resize(260, 420);
+  lblAddValue->setGeometry(90, y + 148, kPlayFrameWidth - 92, 16);
+  resize(kPlayFrameWidth, kPlayFrameHeight);
 }
 
 void TFrameOptEvent::setPlayColor(uint32_t fg, uint32_t bg) {

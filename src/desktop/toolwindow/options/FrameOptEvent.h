@@ -17,6 +17,10 @@ namespace zv {
 // the remaining time goes to percent.
 TGraphicProgressBarType NextProgressText(TGraphicProgressBarType t);
 
+// The playback display's size: as wide as the option view itself, so the tool window
+// keeps its width and covers none of the views beside it.
+inline constexpr int kPlayFrameWidth = 210, kPlayFrameHeight = 430;
+
 class TFrameOptEvent : public QWidget {
   Q_OBJECT
  public:
