@@ -756,6 +756,46 @@ TEST_F(Menus, CutAndCopyTakeTheSelectedPartOfTheLayer) {
   EXPECT_FALSE(enabled(cmdEditCopyLayer)) << "a layer set";
 }
 
+// A copied layer pasted beside a layer of its name is named as a new layer is; where
+// its name is free it keeps it. The names replay as they were given.
+TEST_F(Menus, PasteNamesItsLayerApartFromTheOthers) {
+  auto titles = [](TPaper& p) {
+    std::vector<std::string> t;
+    for (int32_t i = 0; i < p.getLayerCount(); ++i) t.push_back(p.getLayerData(i)->title);
+    return t;
+  };
+  auto keys = [](TDrawWindow& w, std::initializer_list<Qt::Key> ks) {
+    w.activateWindow();
+    w.setFocus();
+    for (Qt::Key k : ks) {
+      QTest::keyClick(&w, k, Qt::ControlModifier);
+      settle();
+    }
+  };
+  TDrawWindow& w = newDocument(40, 30);
+  TPaper& p = *w.Paper();
+  ASSERT_EQ(titles(p), std::vector<std::string>{"Layer 1"});
+  keys(w, {Qt::Key_C, Qt::Key_V, Qt::Key_V});
+  EXPECT_EQ(titles(p), (std::vector<std::string>{"Layer 1", "Layer 2", "Layer 3"}));
+  EXPECT_EQ(p.getLayerMngr()->getNextCaption(), "Layer 4");
+  {
+    QTemporaryDir dir;
+    auto out = replayed(*this, dir);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(titles(*out), titles(p));
+  }
+
+  ASSERT_TRUE(p.eventLayerName(p.FlowImage(), p.ActiveLayer(), "Sky", true));
+  keys(w, {Qt::Key_C});
+  TDrawWindow& other = newDocument(40, 30);
+  keys(other, {Qt::Key_V});
+  EXPECT_EQ(titles(*other.Paper()), (std::vector<std::string>{"Layer 1", "Sky"}));
+  QTemporaryDir dir;
+  auto out = replayed(*this, dir);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(titles(*out), titles(*other.Paper()));
+}
+
 // Random runs of the document commands: the picture the window shows is what its
 // recording replays to, and what undoing everything and redoing it all gives back.
 TEST_F(Menus, RandomCommandRunsReplayAndUndoToTheSamePicture) {

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -817,6 +818,43 @@ TEST_F(Colour, ToneListSelectionDeletionAndAlias) {
   plain.Attach(&m);
   EXPECT_EQ(plain.SelectIndex(), -1);
   EXPECT_EQ(plain.AliasRef(), nullptr);
+}
+
+// Entries saved without a name show one: the shipped dot screens by their pitch (8 and
+// 16 pixels) and ink (a dot of radius 2 or 3: about pi r^2 of the cell), a generated tone
+// as the editor names it. The set itself stays nameless and unmodified.
+TEST_F(Colour, NamelessTonesAreListedByWhatTheyAre) {
+  CToneMngr m;
+  ASSERT_EQ(ReadToneFile(ZV_CORPUS_DIR "/../../data/presets/default.zts", m, false), ST_OK);
+  SToneAttr a;
+  a.pattern = tptLine, a.dpi = 320, a.line = 40, a.percent = 10, a.degree = 45, a.band = 10, a.name = u"";
+  ASSERT_GE(m.appendTone(a, true, nullptr), 0);
+  a.name = u"mine";
+  ASSERT_GE(m.appendTone(a, true, nullptr), 0);
+  m.setModified(false);
+  TToneListView l;
+  l.Attach(&m);
+  ASSERT_EQ(l.ItemCount(), 4);
+  const struct {
+    const char* cell;
+    double r, pitch;
+  } screens[] = {{"Pattern 8px ", 2, 8}, {"Pattern 16px ", 3, 16}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(m.getPattern(i)->Fname.empty());
+    const std::string name = QString::fromStdU16String(l.GetItemName(i)).toStdString();
+    ASSERT_EQ(name.rfind(screens[i].cell, 0), 0u) << name;
+    ASSERT_EQ(name.back(), '%') << name;
+    const double ink = std::stod(name.substr(std::strlen(screens[i].cell)));
+    const double want =
+        100 * 3.14159265 * screens[i].r * screens[i].r / (screens[i].pitch * screens[i].pitch);
+    EXPECT_NEAR(ink, want, want * 0.5) << name;
+  }
+  EXPECT_NE(l.GetItemName(0), l.GetItemName(1));
+  EXPECT_EQ(l.GetItemName(2), ToneAutoName(tptLine, 8, 45, 10, 10));
+  EXPECT_EQ(l.GetItemName(3), u"mine");
+  EXPECT_TRUE(m.getPattern(2)->Fname.empty());
+  EXPECT_FALSE(m.Modified());
 }
 
 // ---- the tone editor ---------------------------------------------------------------------------

@@ -439,7 +439,16 @@ bool TDrawWindow::doPasteNew() {
   }
   StopMergeThread();
   FPaper->deselectAllLayers();
+  // A copied layer keeps its name where the document has no layer of that name; beside
+  // one of the same name it is named as a new layer is, so the two can be told apart.
+  // The name given goes into the event, so a replay names the layer alike.
   const std::u16string* title = withRecord && !attr.title.empty() ? &attr.title : nullptr;
+  if (title && !text)
+    for (int32_t i = 0; i < FPaper->getLayerCount(); ++i)
+      if (titleToUtf16(FPaper->getLayerData(i)->title) == *title) {
+        title = nullptr;
+        break;
+      }
   const bool ok = text ? FPaper->eventPasteNewTextLayer(&hdr, title, &block, fonts, true)
                        : FPaper->eventPasteNewLayer(FPaper->FlowImage(), tc, withRecord ? &hdr : nullptr, title, true);
   if (!ok) return false;

@@ -60,6 +60,45 @@ std::u16string ToneAutoName(int pattern, float spacing, float angle, float densi
   return toU16(buf);
 }
 
+namespace {
+// The width of the cell a bitmap repeats in along one axis (its whole side when none
+// smaller divides it). Large bitmaps are pictures, not screens: their side is given.
+int32_t repeatCell(const TChannel& c, bool across) {
+  const int32_t w = c.m_dwWidth, h = c.m_dwHeight, n = across ? w : h;
+  if (int64_t(w) * h > 512 * 512) return n;
+  for (int32_t p = 1; p < n; ++p) {
+    if (n % p) continue;
+    bool same = true;
+    for (int32_t y = 0; same && y < (across ? h : h - p); ++y)
+      for (int32_t x = 0; same && x < (across ? w - p : w); ++x)
+        same = *c.byteAt(x, y) == (across ? *c.byteAt(x + p, y) : *c.byteAt(x, y + p));
+    if (same) return p;
+  }
+  return n;
+}
+}  // namespace
+
+// Sets may hold entries saved without a name (the shipped set's two dot screens among
+// them): the list shows a screen tone by the name the editor would make from its
+// attributes, and a bitmap by its repeat cell and ink coverage. The set keeps them
+// nameless, so no saved byte changes.
+std::u16string ToneDisplayName(const CPat8& t) {
+  if (!t.Fname.empty()) return t.Fname;
+  if (const auto* tone = dynamic_cast<const CPat8Tone*>(&t)) {
+    const SToneAttr& a = tone->tone();
+    return ToneAutoName(a.pattern, a.line > 0 ? a.dpi / a.line : 0.0f, a.degree, a.percent, float(a.band));
+  }
+  const TChannel* c = t.Image();
+  if (!c || c->m_dwWidth <= 0 || c->m_dwHeight <= 0) return {};
+  const int32_t cx = repeatCell(*c, true), cy = repeatCell(*c, false);
+  uint64_t ink = 0;
+  for (int32_t y = 0; y < c->m_dwHeight; ++y)
+    for (int32_t x = 0; x < c->m_dwWidth; ++x) ink += *c->byteAt(x, y);
+  const int percent = int(ink * 100 / (uint64_t(c->m_dwWidth) * uint64_t(c->m_dwHeight) * 255));
+  const std::string cell = cx == cy ? std::to_string(cx) : std::to_string(cx) + "\u00D7" + std::to_string(cy);
+  return toU16(trStd("Pattern") + " " + cell + "px " + std::to_string(percent) + "%");
+}
+
 TFormToneEditor::TFormToneEditor(CToneMngr& mngr, CAppProfile* profile, QWidget* parent)
     : TFormSetEditor(mngr, profile, &CAppProfile::EdtToneListType, parent) {
   setWindowTitle(tr("Screen Tones"));

@@ -70,5 +70,8 @@ bool ShowToneEditor(CToneMngr& mngr);
 bool ShowToneCreator(TToneListView& list);
 // The name a generated tone gets from its attributes.
 std::u16string ToneAutoName(int pattern, float spacing, float angle, float density, float blur);
+// The name a tone shows in lists: its own, or for a nameless screen tone the one made
+// from its attributes.
+std::u16string ToneDisplayName(const CPat8& t);
 
 }  // namespace zv

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "panels/colour/DlgTone.h"
 #include "panels/presets/PresetPopup.h"
 #include "ui/Appearance.h"
 
@@ -86,12 +87,12 @@ void TToneListView::SetAliasAttr(TPoint offset, int scale, bool invert) {
 
 std::u16string TToneListView::GetItemName(int i) const {
   const CPat8* t = GetItemRef(i);
-  return t ? t->Fname : std::u16string();
+  return t ? ToneDisplayName(*t) : std::u16string();
 }
 
 void TToneListView::SetItemName(int i, const std::u16string& name) {
   CPat8* t = GetItemRef(i);
-  if (!t || (GetItemType(i) & LviType(lviFixedName)) || t->Fname == name) return;
+  if (!t || (GetItemType(i) & LviType(lviFixedName)) || ToneDisplayName(*t) == name) return;
   FManager->changeName(i, name);
   SetModified(true);
   DoChange();
