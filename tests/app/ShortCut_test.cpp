@@ -1096,7 +1096,8 @@ TEST_F(Routing, CtrlVPastesAsANewLayerAndCtrlZTakesItAway) {
   EXPECT_EQ(p.getLayerCount(), layers);
   EXPECT_EQ(mergedRGB(p, 2, 2), paper);
 
-  // Our own copy of a layer: its record rides along.
+  // Our own copy of a layer: its record rides along, but for a name the document already
+  // has, which gives way to the one a new layer gets.
   QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
   settleEvents();
   ASSERT_EQ(p.getLayerCount(), layers + 1);
@@ -1104,13 +1105,14 @@ TEST_F(Routing, CtrlVPastesAsANewLayerAndCtrlZTakesItAway) {
   sky->title = "Sky";
   sky->SetMode(LM_SCR);
   w->setFocus();
+  const std::string next = p.getLayerMngr()->getNextCaption();
   QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
   QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
   settleEvents();
   ASSERT_EQ(p.getLayerCount(), layers + 2);
   const CLayerData* copy = p.getActiveLayerData();
   EXPECT_NE(copy, sky);
-  EXPECT_EQ(copy->title, "Sky");
+  EXPECT_EQ(copy->title, next);
   EXPECT_EQ(copy->GetMode(), LM_SCR);
 }
 
