@@ -99,18 +99,20 @@ class PaintTool(unittest.TestCase):
         self.assertEqual(a, b)
         self.assertNotEqual(a, c)
 
-    def test_a_sample_that_cannot_be_drawn_ends_the_stroke(self):
+    def test_a_sample_that_cannot_be_drawn_is_dropped_and_the_stroke_goes_on(self):
+        # No recording may hold such a sample: it is neither drawn nor recorded, and the
+        # stroke paints as if it had never come.
         rows = [(i * 0.01, 20 + 4 * i, 40, 1.0) for i in range(30)]
-        rows[15] = (0.15, float("nan"), 40, 1.0)
-        with open(self.path("nan.dat"), "w") as f:
-            f.writelines(f"{t} {x} {y} {p}\n" for t, x, y, p in rows)
-        self.paint("n.bmp", "--size", "160", "80", *BRUSH, samples=self.path("nan.dat"))
+        for name, bad in (("n", [(0.15, float("nan"), 40, 1.0)]), ("m", [])):
+            with open(self.path(name + ".dat"), "w") as f:
+                f.writelines(f"{t} {x} {y} {p}\n" for t, x, y, p in rows[:15] + bad + rows[16:])
+            self.paint(name + ".bmp", "--size", "160", "80", *BRUSH, samples=self.path(name + ".dat"))
         _, mask = painted(self.path("n.bmp"))
         xs = np.nonzero(mask.any(axis=0))[0]
-        self.assertGreater(len(xs), 0)
         self.assertLess(xs.min(), 40)
-        # The last drawable sample is at x = 76; the samples after the bad one are not drawn.
-        self.assertLess(xs.max(), 76 + 10)
+        # The last sample is at x = 136: the samples after the bad one are drawn.
+        self.assertGreater(xs.max(), 130)
+        self.assertEqual(read_bytes(self.path("n.bmp")), read_bytes(self.path("m.bmp")))
 
     def test_bad_command_lines_and_samples(self):
         empty = self.path("empty.dat")
