@@ -11,7 +11,8 @@ file(GLOB ZV_TS_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/translations/
 find_package(Qt6 QUIET COMPONENTS LinguistTools)
 if(TARGET Qt6::lrelease)
   set_source_files_properties(${ZV_TS_FILES} PROPERTIES OUTPUT_LOCATION ${ZV_TEXTS_DIR})
-  qt_add_lrelease(zv_engine TS_FILES ${ZV_TS_FILES} NO_GLOBAL_TARGET QM_FILES_OUTPUT_VARIABLE ZV_QM_FILES)
+  # The versioned form: an engine-only configure finds no Qt default version to pick by.
+  qt6_add_lrelease(zv_engine TS_FILES ${ZV_TS_FILES} NO_GLOBAL_TARGET QM_FILES_OUTPUT_VARIABLE ZV_QM_FILES)
   install(FILES ${ZV_QM_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/zelvane/translations)
   get_target_property(_zv_lrelease Qt6::lrelease LOCATION)
   set(ZV_LRELEASE ${_zv_lrelease} CACHE INTERNAL "")
