@@ -2,15 +2,13 @@
 // recent-files list, the status bar, the window commands, the about box and a look at
 // its chrome. To make a new reference picture on purpose:
 //   ZV_UPDATE_REFERENCE=1 ./MainForm_test --gtest_filter='*Chrome*'
+#include "app/MainForm.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QStatusTipEvent>
-#include <QUrl>
 #include <QFont>
 #include <QLabel>
 #include <QMdiArea>
@@ -18,47 +16,51 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QStyle>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusTipEvent>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
+#include <QUrl>
 #include <atomic>
 #include <cstdlib>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
+#include "../ui/QtTestApp.h"
+#include "ReferencePicture.h"
 #include "app/AboutBox.h"
-#include "profile/AppProfile.h"
 #include "app/Cursors.h"
 #include "app/MainCommands.h"
-#include "app/MainForm.h"
 #include "app/OpenDocument.h"
 #include "app/RecentFiles.h"
-#include "profile/SettingsStore.h"
 #include "app/SingleInstance.h"
 #include "app/StatusText.h"
 #include "app/VersionCheck.h"
-#include "docwindow/DrawWindow.h"
 #include "docfile/DocFile.h"
 #include "document/Paper.h"
+#include "docwindow/DrawWindow.h"
 #include "files/ImageFiles.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 #include "platform/zvConfig.h"
+#include "profile/AppProfile.h"
+#include "profile/SettingsStore.h"
+#include "toolwindow/DockView.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/presets/PresetFiles.h"
-#include "toolwindow/DockView.h"
 #include "ui/DockFloat.h"
 #include "ui/MessageBox.h"
-#include "ReferencePicture.h"
-#include "../ui/QtTestApp.h"
+#include "ui/ViewControls.h"
 
 namespace zvt_app_MainForm_test {
 
@@ -1517,7 +1519,11 @@ TEST_F(MainFormFixture, CascadeKeepsTheDocumentsOffTheFloatingViews) {
 // does; a transparent paper shows there over the checkerboard the canvas shows.
 TEST_F(MainFormFixture, TheNavigatorShowsADocumentNamedOnTheCommandLine) {
   QTemporaryDir dir;
-  const std::string file = pngFile(dir, "named.png", 200, 150);
+  // The program's own document file (a picture file opens through another road).
+  TDrawWindow* made = form->openFile(pngFile(dir, "named.png", 200, 150));
+  ASSERT_NE(made, nullptr);
+  const std::string file = dir.filePath(QStringLiteral("named.zvi")).toStdString();
+  ASSERT_EQ(SaveDocumentFileStatus(file, *made->Paper(), defaultSaveFlags(*made->Paper(), true)), ST_OK);
   form->close();
   form.reset();
   settle();
@@ -1531,12 +1537,16 @@ TEST_F(MainFormFixture, TheNavigatorShowsADocumentNamedOnTheCommandLine) {
   settle();
   ASSERT_EQ(form->documentWindows().size(), 1u);
   ASSERT_NE(form->toolForm(), nullptr);
-  QWidget* nav = form->toolForm()->DocPanels().preview.get();
+  TPreviewControl* nav = form->toolForm()->DocPanels().preview.get();
+  // The pixels of the picture, inside the navigator's sunken frame (whose lit edges are
+  // white whatever it shows).
   const auto shown = [&](auto test) {
     const QImage img = nav->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const TRect in = nav->InnerRect();
     int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x) n += test(QColor(img.pixel(x, y))) ? 1 : 0;
+    for (int y = std::max(in.Top, 0); y < std::min(in.Bottom, img.height()); ++y)
+      for (int x = std::max(in.Left, 0); x < std::min(in.Right, img.width()); ++x)
+        n += test(QColor(img.pixel(x, y))) ? 1 : 0;
     return n;
   };
   EXPECT_GT(shown([](QColor c) { return c.red() == 0x33 && c.green() == 0x66 && c.blue() == 0xCC; }), 100);
