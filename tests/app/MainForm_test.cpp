@@ -62,6 +62,7 @@
 #include "toolwindow/presets/PresetFiles.h"
 #include "ui/DockFloat.h"
 #include "ui/MessageBox.h"
+#include "ui/ViewControls.h"
 
 namespace zvt_app_MainForm_test {
 
@@ -1564,7 +1565,11 @@ TEST_F(MainFormFixture, CascadeKeepsTheDocumentsOffTheFloatingViews) {
 // does; a transparent paper shows there over the checkerboard the canvas shows.
 TEST_F(MainFormFixture, TheNavigatorShowsADocumentNamedOnTheCommandLine) {
   QTemporaryDir dir;
-  const std::string file = pngFile(dir, "named.png", 200, 150);
+  // The program's own document file (a picture file opens through another road).
+  TDrawWindow* made = form->openFile(pngFile(dir, "named.png", 200, 150));
+  ASSERT_NE(made, nullptr);
+  const std::string file = dir.filePath(QStringLiteral("named.zvi")).toStdString();
+  ASSERT_EQ(SaveDocumentFileStatus(file, *made->Paper(), defaultSaveFlags(*made->Paper(), true)), ST_OK);
   form->close();
   form.reset();
   settle();
@@ -1578,12 +1583,16 @@ TEST_F(MainFormFixture, TheNavigatorShowsADocumentNamedOnTheCommandLine) {
   settle();
   ASSERT_EQ(form->documentWindows().size(), 1u);
   ASSERT_NE(form->toolForm(), nullptr);
-  QWidget* nav = form->toolForm()->DocPanels().preview.get();
+  TPreviewControl* nav = form->toolForm()->DocPanels().preview.get();
+  // The pixels of the picture, inside the navigator's sunken frame (whose lit edges are
+  // white whatever it shows).
   const auto shown = [&](auto test) {
     const QImage img = nav->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const TRect in = nav->InnerRect();
     int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x) n += test(QColor(img.pixel(x, y))) ? 1 : 0;
+    for (int y = std::max(in.Top, 0); y < std::min(in.Bottom, img.height()); ++y)
+      for (int x = std::max(in.Left, 0); x < std::min(in.Right, img.width()); ++x)
+        n += test(QColor(img.pixel(x, y))) ? 1 : 0;
     return n;
   };
   EXPECT_GT(shown([](QColor c) { return c.red() == 0x33 && c.green() == 0x66 && c.blue() == 0xCC; }), 100);

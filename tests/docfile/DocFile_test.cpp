@@ -205,6 +205,8 @@ TEST(DocFile, RichDocumentSavesOpensAndSavesToTheSameBytes) {
   EXPECT_EQ(rep.loopCode, ST_OK);
   EXPECT_EQ(quiet.count(), 0) << quiet.last();
   EXPECT_TRUE(rep.eventsLoaded);
+  // Ready to paint on, as a new paper is (the desktop attaches its panels only then).
+  EXPECT_TRUE(b.Ready());
   ASSERT_EQ(b.getLayerCount(), a.getLayerCount());
   for (int32_t i = 0; i < a.getLayerCount(); ++i) {
     CLayerData &x = *a.getLayerData(i), &y = *b.getLayerData(i);

@@ -188,6 +188,13 @@ TEST(PaperCreate, DeletingTheLastEntryEndsReadiness) {
   EXPECT_FALSE(p.DeleteLayer(5));
   EXPECT_TRUE(p.DeleteLayer(0));
   EXPECT_FALSE(p.Ready());
+  // A layer again (a document reader's first) makes it ready again; a paper never made
+  // is not made ready by one.
+  ASSERT_EQ(p.CreateLayer(0, LM_STD, 255, true), 0);
+  EXPECT_TRUE(p.Ready());
+  TPaper fresh(nullptr, 64, 64);
+  fresh.CreateLayer(0, LM_STD, 255, true);
+  EXPECT_FALSE(fresh.Ready());
 }
 
 TEST(PaperCreate, FillThenClearABox) {

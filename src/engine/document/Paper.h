@@ -1593,6 +1593,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool bEnbMask = false;
   bool m_lockedMode = false;
   bool m_ready = false;
+  bool m_emptied = false;  // ready until its last layer was deleted
+  void layerBack();
   std::vector<std::unique_ptr<TTC>> FMergedImageList;
   std::unique_ptr<TFlowImage> FFlowImage;
   bool FUseFlowImage = false;

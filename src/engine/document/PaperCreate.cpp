@@ -109,6 +109,7 @@ int32_t TPaper::CreateLayer(int32_t idx, int32_t w, int32_t h, TLayerMode lm, ui
   if (r < 0) return r;
   chkOldMaskMode(r, lm);
   takeGroupLevelFromBelow(r);
+  layerBack();
   return r;
 }
 
@@ -123,13 +124,25 @@ int32_t TPaper::CreateLayer(int32_t AIndex, int32_t AWidth, int32_t AHeight, TLa
   if (r < 0) return r;
   chkOldMaskMode(r, AMode);
   takeGroupLevelFromBelow(r);
+  layerBack();
   return r;
 }
 
 bool TPaper::DeleteLayer(int32_t index) {
   const bool ok = layerMngr->deleteLayer(index);
-  if (layerMngr->getLayerCount() == 0) m_ready = false;
+  if (layerMngr->getLayerCount() == 0 && m_ready) {
+    m_ready = false;
+    m_emptied = true;
+  }
   return ok;
+}
+
+// A made paper emptied of its layers is ready again once it has one: the document readers
+// make the paper, take its first layer away and add the file's.
+void TPaper::layerBack() {
+  if (!m_emptied) return;
+  m_emptied = false;
+  m_ready = true;
 }
 
 bool TPaper::CopyLayer(int32_t src, int32_t dst) {
