@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) return 0;
   std::fwrite(data + 1, 1, size - 1, f);
   std::fclose(f);
-  zv::SwatchAskDropCMYK = [&](int, int) { return (data[0] & 4) != 0; };
   zv::TSwatchMngr list;
+  const bool drop = (data[0] & 4) != 0;
+  list.OnAskDropCMYK = [drop](zv::TSwatchMngr*, int, int) { return drop; };
   list.InsertItem(-1, 0x123456u);
   zv::ReadSwatchFile(path, list, (data[0] & 8) != 0);
   for (int i = 0; i < list.ItemCount(); ++i) (void)list.GetColor(i);
