@@ -1538,9 +1538,11 @@ TEST_F(MainFormFixture, EverySaveOfADocumentGoesFirstInRecentFiles) {
 }
 
 // Cascade leaves free the part of the area that the floating views cover, as a new
-// window does: no document's title bar sits under them.
-// Disabled until it places a floating view over the documents itself: offscreen none stands there.
-TEST_F(MainFormFixture, DISABLED_CascadeKeepsTheDocumentsOffTheFloatingViews) {
+// window does: no document's title bar or close button sits under them. One floating
+// window is put over the right of the document area (the test screen is too narrow for
+// the whole default layout to leave a usable part), the others are put away; Cascade is
+// chosen from the Window menu with the mouse.
+TEST_F(MainFormFixture, CascadeKeepsTheDocumentsOffTheFloatingViews) {
   QTemporaryDir dir;
   for (const char* n : {"a.png", "b.png", "c.png"})
     ASSERT_NE(form->openFile(pngFile(dir, n, 300, 200)), nullptr);
@@ -1548,17 +1550,44 @@ TEST_F(MainFormFixture, DISABLED_CascadeKeepsTheDocumentsOffTheFloatingViews) {
   QMdiArea* mdi = form->mdiArea();
   const QPoint origin = mdi->viewport()->mapToGlobal(QPoint(0, 0));
   const QRect area(origin, mdi->viewport()->size());
-  ASSERT_NE(form->toolForm(), nullptr);
-  const QRect free = form->toolForm()->DocumentArea(area);
-  ASSERT_TRUE(free.width() >= 320 && free.height() >= 240 && free != area) << "no view stands over the area";
-  form->updateActions();
+  TToolForm* tool = form->toolForm();
+  ASSERT_NE(tool, nullptr);
+  TDockFloatForm* over = tool->View(dvLayer)->DockFloatForm();
+  ASSERT_NE(over, nullptr);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = qobject_cast<TDockFloatForm*>(w); f && f != tool && f != over) f->hide();
+  over->move(area.right() - 250, area.top() + 40);
+  settle();
+  const QRect free = tool->DocumentArea(area);
+  ASSERT_EQ(free.right() + 1, over->frameGeometry().left());
+  ASSERT_GE(free.width(), 320);
+  // Through the menus as the painter goes: Window, Documents, Cascade.
+  QMenuBar* bar = form->menuBar();
+  const auto clickItem = [](QWidget* on, QRect r) {
+    QTest::mouseClick(on, Qt::LeftButton, {}, r.center());
+    settle();
+  };
+  QAction* window = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->menu() && a->menu()->actions().contains(form->windowListMenu()->menuAction())) window = a;
+  ASSERT_NE(window, nullptr);
+  clickItem(bar, bar->actionGeometry(window));
+  ASSERT_TRUE(window->menu()->isVisible());
+  // A submenu opens when the pointer rests on its entry.
+  QTest::mouseMove(window->menu(), window->menu()->actionGeometry(form->windowListMenu()->menuAction()).center());
+  for (int i = 0; i < 100 && !form->windowListMenu()->isVisible(); ++i) QTest::qWait(10);
+  ASSERT_TRUE(form->windowListMenu()->isVisible());
   QAction* cascade = form->action(cmdWindowCascade);
   ASSERT_TRUE(cascade->isEnabled());
-  cascade->trigger();
-  settle();
-  for (QMdiSubWindow* s : mdi->subWindowList()) {
-    const QRect g(s->mapToGlobal(QPoint(0, 0)), s->size());
-    EXPECT_TRUE(free.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+  clickItem(form->windowListMenu(), form->windowListMenu()->actionGeometry(cascade));
+  EXPECT_FALSE(form->windowListMenu()->isVisible());
+  const auto subs = mdi->subWindowList(QMdiArea::StackingOrder);
+  ASSERT_EQ(subs.size(), 4);  // the first paper and the three pictures
+  for (int i = 0; i < int(subs.size()); ++i) {
+    const QRect g(subs[i]->mapToGlobal(QPoint(0, 0)), subs[i]->size());
+    EXPECT_TRUE(free.contains(g)) << i << ": " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+    // Stepped down and right from the free part's corner.
+    EXPECT_EQ(g.topLeft(), free.topLeft() + QPoint(24 * i, 24 * i)) << i;
   }
 }
 
