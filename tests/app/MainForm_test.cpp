@@ -1489,23 +1489,28 @@ TEST_F(MainFormFixture, ReturnAtAQuestionThatLosesWorkKeepsTheWork) {
 
 // ---- what the painter is left on ------------------------------------------------------
 
-// A file that fails to open leaves the document that was active active: the next stroke
-// lands where the painter was.
+// A file that fails to open leaves the document that was active active, and the others
+// stacked as they were: the next stroke lands where the painter was and no document
+// ends up hidden behind one that was below it.
 TEST_F(MainFormFixture, AFailedOpenLeavesTheActiveDocumentActive) {
   QTemporaryDir dir;
   ASSERT_EQ(form->documentWindows().size(), 1u);  // the start paper
+  ASSERT_NE(form->openFile(pngFile(dir, "first.png")), nullptr);
   TDrawWindow* good = form->openFile(pngFile(dir, "good.png"));
   ASSERT_NE(good, nullptr);
   settle();
   ASSERT_EQ(form->AC(), good);
+  const auto stacked = form->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+  ASSERT_EQ(stacked.size(), 3);
   const std::string bad = dir.filePath(QStringLiteral("bad.psd")).toStdString();
   std::ofstream(bad, std::ios::binary) << "8BPS!";
   dialog.answer = bad;
   QTest::keyClick(good, Qt::Key_O, Qt::ControlModifier);
   settle();
   EXPECT_FALSE(errors.empty());
-  EXPECT_EQ(form->documentWindows().size(), 2u);
+  EXPECT_EQ(form->documentWindows().size(), 3u);
   EXPECT_EQ(form->AC(), good);
+  EXPECT_EQ(form->mdiArea()->subWindowList(QMdiArea::StackingOrder), stacked);
 }
 
 // Every save of a document puts it first among the recent files: Save (Ctrl+S) as Save

@@ -323,6 +323,8 @@ TDrawWindow* TMainForm::openFile(const std::string& path, bool paused) {
   // A file that fails leaves the painter on the document they were on, not on whichever
   // window the area picks once the half-made one closes.
   const QPointer<QMdiSubWindow> wasActive = m_mdi->activeSubWindow();
+  QList<QPointer<QMdiSubWindow>> wasStacked;
+  for (QMdiSubWindow* s : m_mdi->subWindowList(QMdiArea::StackingOrder)) wasStacked << s;
   TDrawWindow* w = CreateMDIChild(QString());
   std::string message;
   m_openingWindow = w;
@@ -330,9 +332,14 @@ TDrawWindow* TMainForm::openFile(const std::string& path, bool paused) {
   m_openingWindow = nullptr;
   if (!opened) {
     // The half-made window goes before the message shows: while the box waits, the
-    // panels' timer would otherwise take it for a document.
+    // panels' timer would otherwise take it for a document. As it goes the area raises a
+    // document of its own choosing over the ones the painter had above it: the documents
+    // are stacked again as they were, once the active one is active again (activating
+    // it restacks them too).
     closeDocumentWindow(*w);
     if (wasActive) m_mdi->setActiveSubWindow(wasActive);
+    for (const QPointer<QMdiSubWindow>& s : wasStacked)
+      if (s) s->raise();
     if (!message.empty()) {
       ++m_openMessages;
       error(message);
