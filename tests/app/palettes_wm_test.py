@@ -49,12 +49,15 @@ drag() {
   done
   sleep 0.3; xdotool mouseup 1; sleep 1.5
 }
+# Ctrl+Q, waited for as long as a loaded machine may take; a program that had to be
+# killed saved no profile, and the run says so. The profile each run left is kept.
 quit() {
   xdotool search --name '^Zelvane$' windowactivate --sync 2>/dev/null
   xdotool key --clearmodifiers ctrl+q
-  for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-  kill $pid 2>/dev/null
+  for i in $(seq 1 900); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill $pid 2>/dev/null && echo "killed $pid" >>"$OUT/killed"
   wait $pid
+  cp "$XDG_CONFIG_HOME/Zelvane/Zelvane.ini" "$OUT/profile.$pid" 2>/dev/null
 }
 eval "$STEPS"
 kill $wm
@@ -114,9 +117,19 @@ class FloatingViewsUnderAWindowManager(unittest.TestCase):
             shown = {int(line) for line in read(name + ".shown").split() if line.isdigit()}
             snaps[name] = places(read(name), shown)
         self.assertGreaterEqual(len(snaps["before"]), 3, "too few floating views seen: %r" % snaps["before"])
+        self.assertEqual(read("killed"), "", "a run did not end on Ctrl+Q and was killed")
         return snaps
 
-    @unittest.skip("the tool box comes back a title bar off its place after some restarts: being mended")
+    def stored_places(self):
+        """The places each run stored in its profile, for a failure's message."""
+        out = []
+        for name in sorted(os.listdir(self.dir)):
+            if name.startswith("profile."):
+                with open(os.path.join(self.dir, name), errors="replace") as f:
+                    out += [name + ": " + line.strip().rsplit("\\", 1)[-1] for line in f
+                            if re.search(r"\\(ToolForm|FloatForm\d+)[XY]=|\\mainWin", line)]
+        return "\n".join(out)
+
     def test_tab_rounds_give_every_view_its_place_back_and_a_restart_keeps_it(self):
         snaps = self.session("""
 start 1
@@ -139,7 +152,7 @@ quit
         for name, (x, y, w, h) in after.items():
             # Nothing lands on the menu bar at the screen's corner, unframed.
             self.assertFalse(x < 10 and y < 40, "%s at %d,%d" % (name, x, y))
-        self.assertEqual(restarted, before, "a restart moved a view")
+        self.assertEqual(restarted, before, "a restart moved a view; stored:\n" + self.stored_places())
 
     def test_a_tab_dragged_out_and_back_onto_its_strip_leaves_the_layout_as_it_was(self):
         # The Swatches tab (the second of the Colour window's strip) dragged out floats on
