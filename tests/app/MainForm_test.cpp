@@ -1540,6 +1540,18 @@ TEST_F(MainFormFixture, EverySaveOfADocumentGoesFirstInRecentFiles) {
   QTest::keyClick(paper, Qt::Key_S, Qt::ControlModifier);
   settle();
   EXPECT_EQ(form->fileMRUList().items().front(), named);
+  // The save the closing window asks for ("save the changes?" answered Yes) does too.
+  ASSERT_NE(form->openFile(other), nullptr);
+  settle();
+  ASSERT_EQ(form->fileMRUList().items().front(), other);
+  form->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(paper->parentWidget()));
+  settle();
+  paper->setModified(true);
+  paper->askSaveChanges = [](const QString&) { return int(QMessageBox::Yes); };
+  QTest::keyClick(paper, Qt::Key_W, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(form->documentWindows().size(), 1u);
+  EXPECT_EQ(form->fileMRUList().items().front(), named);
 }
 
 // Cascade leaves free the part of the area that the floating views cover, as a new
