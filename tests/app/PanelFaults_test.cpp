@@ -627,6 +627,24 @@ TEST_F(Painter, TheMaskThumbnailFollowsAMovedSelection) {
   EXPECT_EQ(moved, masks->grab().toImage());
 }
 
+// The whole paper selected (Ctrl+A), dragged and placed shows in its thumbnail moved too.
+TEST_F(Painter, TheMaskThumbnailFollowsAMovedSelectAll) {
+  TMaskListView* masks = panels().mask->FLstMask;
+  const int W = paper().PaperSize().x, H = paper().PaperSize().y;
+  choose(tdSelectRectangle);
+  QTest::keyClick(&win(), Qt::Key_A, Qt::ControlModifier);
+  settle();
+  ASSERT_TRUE(paper().hasActiveMaskImage());
+  const QImage before = masks->grab().toImage();
+  dragFromRest(at(W / 4, H / 2), at(W * 3 / 4, H / 2));
+  ASSERT_TRUE(frames().FFrameOptSelect->btnExecute->isEnabled());
+  QTest::mouseClick(frames().FFrameOptSelect->btnExecute, Qt::LeftButton);
+  settle();
+  const CMaskMngr& m = *paper().getMaskMngr();
+  ASSERT_EQ(m.getMaskValue(W / 4, H / 2, m.getCurIndex()), 0);
+  EXPECT_NE(masks->grab().toImage(), before);
+}
+
 // Select All over a layer moved past the paper's left edge selects the paper: dragged
 // 100 pixels right it covers columns 100 on, not the layer's hidden ones too.
 TEST_F(Painter, ASelectAllMovedOverAMovedLayerLandsWhereDragged) {
