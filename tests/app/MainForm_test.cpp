@@ -1591,7 +1591,8 @@ TEST_F(MainFormFixture, CascadeKeepsTheDocumentsOffTheFloatingViews) {
   clickItem(bar, bar->actionGeometry(window));
   ASSERT_TRUE(window->menu()->isVisible());
   // A submenu opens when the pointer rests on its entry.
-  QTest::mouseMove(window->menu(), window->menu()->actionGeometry(form->windowListMenu()->menuAction()).center());
+  QTest::mouseMove(window->menu(),
+                   window->menu()->actionGeometry(form->windowListMenu()->menuAction()).center());
   for (int i = 0; i < 100 && !form->windowListMenu()->isVisible(); ++i) QTest::qWait(10);
   ASSERT_TRUE(form->windowListMenu()->isVisible());
   QAction* cascade = form->action(cmdWindowCascade);
@@ -1602,7 +1603,8 @@ TEST_F(MainFormFixture, CascadeKeepsTheDocumentsOffTheFloatingViews) {
   ASSERT_EQ(subs.size(), 4);  // the first paper and the three pictures
   for (int i = 0; i < int(subs.size()); ++i) {
     const QRect g(subs[i]->mapToGlobal(QPoint(0, 0)), subs[i]->size());
-    EXPECT_TRUE(free.contains(g)) << i << ": " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+    EXPECT_TRUE(free.contains(g)) << i << ": " << g.x() << "," << g.y() << " " << g.width() << "x"
+                                  << g.height();
     // Stepped down and right from the free part's corner.
     EXPECT_EQ(g.topLeft(), free.topLeft() + QPoint(24 * i, 24 * i)) << i;
   }
