@@ -18,7 +18,7 @@ import zlib
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from zvpy import zvtool  # noqa: E402
+from zvpy import SANITIZED, zvtool  # noqa: E402
 
 ZELVANE = os.environ.get("ZELVANE", "")
 BRUSH = "brush mode=1 diameter=11 opacity=100 hardness=1 color=0xFF2040C0"
@@ -411,7 +411,10 @@ class RenderTest(unittest.TestCase):
             return self.p(name)
 
         def limited():  # a canvas of 11585 x 11585 would take far more than this
-            resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+            # AddressSanitizer reserves terabytes of address space for its shadow: the
+            # sanitizer build runs unlimited, the optimised one holds the bound.
+            if not SANITIZED:
+                resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
 
         for name, version in (("r.ze6", 84), ("r.ze5", 60), ("r.ca4", 40)):
             for w, h in ((10001, 100), (100, 10001), (11585, 11585)):
@@ -463,7 +466,8 @@ class RenderTest(unittest.TestCase):
             return self.p(name)
 
         def limited():  # a grow of a thousand pixels here would take gigabytes
-            resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+            if not SANITIZED:  # as above: the sanitizer's shadow needs no limit
+                resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
 
         for code, d0, want in ((25, 1, None), (25, 1000, 1000), (25, 33, 33), (26, 0xFFFFFFFF, 65535), (26, 0, 0)):
             with self.subTest(code=code, d0=d0):

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 
 #include "platform/Texts.h"
@@ -72,10 +73,11 @@ constexpr time_t kStaleSeconds = 60;
 
 void removeStaleSaveTemps(const std::string& target) {
   const std::string folder = folderOf(followLinks(target));
-  DIR* d = ::opendir(folder.c_str());
+  // Held so that a path that cannot be allocated does not leave the folder open.
+  const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(folder.c_str()), ::closedir);
   if (!d) return;
   const time_t now = std::time(nullptr);
-  while (const dirent* e = ::readdir(d)) {
+  while (const dirent* e = ::readdir(d.get())) {
     if (!isSaveTempName(e->d_name)) continue;
     const std::string path = folder + "/" + e->d_name;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -86,7 +88,6 @@ void removeStaleSaveTemps(const std::string& target) {
       ::unlink(path.c_str());
     ::close(fd);
   }
-  ::closedir(d);
 }
 
 CSafeFileWriter::CSafeFileWriter(std::string target) : FTarget(std::move(target)) {}

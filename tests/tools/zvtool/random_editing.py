@@ -11,8 +11,8 @@ one that still fails, and that one is printed with its seed.
 
     random_editing.py [--shard I --shards N] [--seeds FIRST:COUNT] [--render-every K]
 
-The default seeds are split among the shards; ZV_RANDOM_SEEDS=FIRST:COUNT overrides
-them (for long runs by hand)."""
+The default seeds are split among the shards (a third of them under the sanitizers);
+ZV_RANDOM_SEEDS=FIRST:COUNT overrides them (for long runs by hand)."""
 import argparse
 import os
 import random
@@ -22,7 +22,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
-from zvpy import zvtool, serve_commands  # noqa: E402
+from zvpy import SANITIZED, zvtool, serve_commands  # noqa: E402
 
 serve_commands()
 
@@ -539,6 +539,10 @@ def main():
     seeds = [s for s in range(first, first + count) if s % a.shards == a.shard]
     if a.seeds == DEFAULT_SEEDS:
         seeds = [s for s in seeds if s not in OPEN]
+        # Under the sanitizers a sequence takes about ten times as long; every third one
+        # walks the same commands there (renders included), the optimised build runs all.
+        if SANITIZED:
+            seeds = [s for s in seeds if s % 3 == 0]
     filters = filter_keys()
     failed = []
     with tempfile.TemporaryDirectory() as work:
