@@ -230,7 +230,8 @@ void BM_pair_emboss(benchmark::State& state) {
 }
 
 // Motion blur of length d at angle 0 beside cv::blur over a row of d pixels (a box mean,
-// the same work and OpenCV's natural call for it).
+// the same work and OpenCV's natural call for it), at lengths that are powers of two and
+// lengths that are not: the box's cost on OpenCV's side does not depend on the length.
 void BM_pair_motion(benchmark::State& state) {
   Layer& l = layer();
   const int d = int(state.range(0));
@@ -470,30 +471,84 @@ SFltRecord commandRecord(const SFilterInfo* f, int64_t n) {
   return rec;
 }
 
-// The same commands one after another with every undo step kept, as a user filters a
-// picture several times: each backup then needs memory no earlier step gave back. The
-// steps are undone afterwards, untimed.
+// The same command again with the earlier steps kept for undo, beside the first time
+// (from a document with no step of it kept), as a user filters a picture several times:
+// each backup needs memory the kept steps still hold. Argument 1: the steps kept before the
+// timed one. Each iteration runs the first step timed, the steps between untimed and then
+// the kept one timed, on one thread, each on its thread's processor clock, and undoes them
+// all, untimed. ours_ms: the kept step; peer_ms: the first; ratio first / kept, so at 1
+// or above the kept step is no slower than the first.
 void BM_command_kept(benchmark::State& state) {
   const SFilterInfo* f = findFilter(kCommandNames[state.range(0)]);
   if (!f) return state.SkipWithError("no such filter");
   CommandDoc& d = commandDoc();
   TPaper& paper = *d.paper;
   const SFltRecord rec = commandRecord(f, state.range(0));
+  const int64_t steps = std::max<int64_t>(1, state.range(1));
   setFilterCPUCount(1);
-  std::vector<double> o;
+  std::vector<double> first, kept;
   for (auto _ : state) {
     const double t0 = threadCpuMs();
     if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec)) return state.SkipWithError("command refused");
-    o.push_back(threadCpuMs() - t0);
-  }
-  for (size_t i = 0; i < o.size(); ++i) {
-    sRect ur{};
-    udUpdateType ut = 0;
-    paper.eventLayerUndo(paper.FlowImage(), d.idx, ur, ut);
+    const double t1 = threadCpuMs();
+    for (int64_t i = 1; i < steps; ++i)
+      if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec)) return state.SkipWithError("command refused");
+    const double t2 = threadCpuMs();
+    if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec)) return state.SkipWithError("command refused");
+    const double t3 = threadCpuMs();
+    first.push_back(t1 - t0), kept.push_back(t3 - t2);
+    for (int64_t i = 0; i <= steps; ++i) {
+      sRect ur{};
+      udUpdateType ut = 0;
+      paper.eventLayerUndo(paper.FlowImage(), d.idx, ur, ut);
+    }
   }
   setFilterCPUCount(0);
-  state.counters["ours_ms"] = medianOf(o);
-  state.SetLabel(std::string("kept ") + kCommandNames[state.range(0)]);
+  const double mk = medianOf(kept), mf = medianOf(first);
+  state.counters["ours_ms"] = mk;
+  state.counters["peer_ms"] = mf;
+  state.counters["ratio"] = mk > 0 ? mf / mk : 0.0;
+  state.SetLabel(std::string("first ") + kCommandNames[state.range(0)]);
+}
+
+// The whole command on two threads beside the same command on one, on the wall clock
+// (what the user waits for), interleaved iteration by iteration, each step undone
+// untimed. ours_ms: two threads; peer_ms: one; ratio one / two, the speed-up. Argument 0:
+// the command (as BM_pair_command); argument 1: the Gaussian's sigma. On a shared machine
+// the second thread may find no idle core: the run's load average belongs beside it.
+void BM_pair_command_threads(benchmark::State& state) {
+  const SFilterInfo* f = findFilter(kCommandNames[state.range(0)]);
+  if (!f) return state.SkipWithError("no such filter");
+  CommandDoc& d = commandDoc();
+  TPaper& paper = *d.paper;
+  SFltRecord rec = commandRecord(f, state.range(0));
+  if (state.range(0) == 0) {
+    const float sigma = float(state.range(1));
+    std::memcpy(rec.bytes, &sigma, 4);
+  }
+  const auto wallMs = [] { return zvbench::cpuMs(CLOCK_MONOTONIC); };
+  const auto once = [&](int threads) {
+    setFilterCPUCount(threads);
+    const double t0 = wallMs();
+    const bool ok = doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec);
+    const double t1 = wallMs();
+    sRect ur{};
+    udUpdateType ut = 0;
+    if (ok) paper.eventLayerUndo(paper.FlowImage(), d.idx, ur, ut);
+    return ok ? t1 - t0 : -1.0;
+  };
+  std::vector<double> two, one;
+  for (auto _ : state) {
+    const double a = once(2), b = once(1);
+    if (a < 0 || b < 0) return state.SkipWithError("command refused");
+    two.push_back(a), one.push_back(b);
+  }
+  setFilterCPUCount(0);
+  const double m2 = medianOf(two), m1 = medianOf(one);
+  state.counters["ours_ms"] = m2;
+  state.counters["peer_ms"] = m1;
+  state.counters["ratio"] = m2 > 0 ? m1 / m2 : 0.0;
+  state.SetLabel(std::string("1 thread ") + kCommandNames[state.range(0)]);
 }
 
 void BM_pair_command(benchmark::State& state) {
@@ -559,16 +614,21 @@ REGISTER(BM_opencv_emboss)->Args({0, 0})->Args({0, 1});
 PAIR(BM_pair_gauss)->Arg(2)->Arg(10)->Arg(50);
 PAIR(BM_pair_median)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(10);
 PAIR(BM_pair_emboss)->Arg(0)->Arg(1);
-PAIR(BM_pair_motion)->Arg(16);
-PAIR(BM_pair_motion30)->Arg(16);
+PAIR(BM_pair_motion)->Arg(16)->Arg(20)->Arg(25)->Arg(32)->Arg(50);
+PAIR(BM_pair_motion30)->Arg(16)->Arg(20);
 PAIR(BM_pair_sharpen);
 PAIR(BM_pair_unsharp)->Arg(0)->Arg(1);
 PAIR(BM_pair_table)->Args({0, 4})->Args({0, 1})->Args({1, 4})->Args({1, 1})->Args({2, 4})->Args({2, 1})->Args({3, 4});
 PAIR(BM_pair_levels);
 PAIR(BM_pair_hueSaturation);
 PAIR(BM_pair_command)->DenseRange(0, 5);
-BENCHMARK(BM_command_kept)->Unit(benchmark::kMillisecond)->Iterations(8)->Arg(0)->Arg(2);
+PAIR(BM_pair_command_threads)->Args({0, 5})->Args({0, 10});
+BENCHMARK(BM_command_kept)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->Args({0, 1})->Args({0, 7})->Args({2, 1})->Args({2, 7});
 
 }  // namespace
 
-ZV_PEER_BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The kept-step pair keeps the name it was first reported under.
+  return zvbench::runPeerBenchmarks(argc, argv, {{"BM_command_kept", "BM_pair_command_kept"}});
+}
