@@ -515,7 +515,9 @@ void BM_command_kept(benchmark::State& state) {
 // (what the user waits for), interleaved iteration by iteration, each step undone
 // untimed. ours_ms: two threads; peer_ms: one; ratio one / two, the speed-up. Argument 0:
 // the command (as BM_pair_command); argument 1: the Gaussian's sigma. On a shared machine
-// the second thread may find no idle core: the run's load average belongs beside it.
+// the second thread may find no idle core: machine_2thread_x is what two threads that
+// only count gain there in the same iterations (2 on two idle cores), the ceiling of the
+// ratio at that moment; kernel_two_ms and kernel_one_ms the kernel alone.
 void BM_pair_command_threads(benchmark::State& state) {
   const SFilterInfo* f = findFilter(kCommandNames[state.range(0)]);
   if (!f) return state.SkipWithError("no such filter");
@@ -526,27 +528,65 @@ void BM_pair_command_threads(benchmark::State& state) {
     const float sigma = float(state.range(1));
     std::memcpy(rec.bytes, &sigma, 4);
   }
+  // Beside the wall time, the processor time of the whole process over the same span:
+  // on two threads it tells how much of the command ran on the second.
   const auto wallMs = [] { return zvbench::cpuMs(CLOCK_MONOTONIC); };
-  const auto once = [&](int threads) {
+  std::vector<double> two, one, twoCpu, oneCpu;
+  const auto once = [&](int threads, std::vector<double>& wall, std::vector<double>& cpu) {
     setFilterCPUCount(threads);
-    const double t0 = wallMs();
+    const double c0 = zvbench::processCpuMs(), t0 = wallMs();
     const bool ok = doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec);
-    const double t1 = wallMs();
+    const double t1 = wallMs(), c1 = zvbench::processCpuMs();
     sRect ur{};
     udUpdateType ut = 0;
     if (ok) paper.eventLayerUndo(paper.FlowImage(), d.idx, ur, ut);
-    return ok ? t1 - t0 : -1.0;
+    wall.push_back(t1 - t0), cpu.push_back(c1 - c0);
+    return ok;
   };
-  std::vector<double> two, one;
+  // The kernel alone on the same layer at two threads and at one (wall), to tell the
+  // kernel's own gain from the rest of the command's.
+  std::vector<double> kernelTwo, kernelOne;
+  const auto kernelOnce = [&](int threads, std::vector<double>& wall) {
+    setFilterCPUCount(threads);
+    CFlt4Core core(&paper, paper.FlowImage(), d.idx, f->kernel, false);
+    const double t0 = wallMs();
+    core.Filter(rec.data(), rec.len, nullptr);
+    wall.push_back(wallMs() - t0);
+    CLayerData& ld = *paper.getLayerData(d.idx);
+    ld.imageTC->copyArea(*core.bkupTC());
+    ld.updateMipmapCaches(true);
+  };
+  // What two threads gain on this machine at this moment: two threads that only count,
+  // 30 ms of processor time each, against the wall time they take (2 on two idle cores).
+  std::vector<double> machine;
+  const auto machineOnce = [&] {
+    const auto spin = [] {
+      const double t0 = threadCpuMs();
+      volatile uint32_t x = 0;
+      while (threadCpuMs() - t0 < 30.0)
+        for (uint32_t i = 0; i < 1000; ++i) x = x + i;
+    };
+    const double t0 = wallMs();
+    std::thread a(spin), b(spin);
+    a.join(), b.join();
+    machine.push_back(60.0 / (wallMs() - t0));
+  };
   for (auto _ : state) {
-    const double a = once(2), b = once(1);
-    if (a < 0 || b < 0) return state.SkipWithError("command refused");
-    two.push_back(a), one.push_back(b);
+    if (!once(2, two, twoCpu) || !once(1, one, oneCpu)) return state.SkipWithError("command refused");
+    state.PauseTiming();
+    kernelOnce(2, kernelTwo), kernelOnce(1, kernelOne);
+    machineOnce();
+    state.ResumeTiming();
   }
   setFilterCPUCount(0);
+  state.counters["machine_2thread_x"] = medianOf(machine);
+  state.counters["kernel_two_ms"] = medianOf(kernelTwo);
+  state.counters["kernel_one_ms"] = medianOf(kernelOne);
   const double m2 = medianOf(two), m1 = medianOf(one);
   state.counters["ours_ms"] = m2;
   state.counters["peer_ms"] = m1;
+  state.counters["ours_cpu_ms"] = medianOf(twoCpu);
+  state.counters["peer_cpu_ms"] = medianOf(oneCpu);
   state.counters["ratio"] = m2 > 0 ? m1 / m2 : 0.0;
   state.SetLabel(std::string("1 thread ") + kCommandNames[state.range(0)]);
 }
