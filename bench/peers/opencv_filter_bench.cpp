@@ -2,8 +2,8 @@
 // tables (levels, brightness/contrast, posterize, negative, gamma) and hue/saturation of
 // a 4096 x 4096 layer beside OpenCV's GaussianBlur, medianBlur, blur, filter2D,
 // addWeighted, LUT and cvtColor on the same pixels in the same run, and each filter's
-// whole menu command beside its kernel, with the same number of threads on both sides
-// (the second argument; 0 = every processor).
+// whole menu command beside its kernel. One thread a side unless the case's name ends in
+// _all (every processor on both sides, on the wall clock).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -67,66 +67,58 @@ Layer& layer() {
   return l;
 }
 
-int threadsOf(const benchmark::State& s) {
-  const int n = int(s.range(1));
-  return n > 0 ? n : int(std::max(1u, std::thread::hardware_concurrency()));
+// Every processor a side (the same count on both), interleaved iteration by iteration
+// on the wall clock, as each side works on threads of its own. Argument 0: the sigma,
+// the median's radius, or (emboss) nothing.
+template <class Ours, class Peer>
+void runPairAll(benchmark::State& state, Ours ours, Peer peer) {
+  const int n = int(std::max(1u, std::thread::hardware_concurrency()));
+  setFilterCPUCount(n);
+  cv::setNumThreads(n);
+  zvbench::interleave(state, "opencv " + std::to_string(n) + " threads", ours, peer, true);
+  setFilterCPUCount(0);
+  cv::setNumThreads(1);
 }
 
-// arg 0: sigma; arg 1: threads.
-void BM_ours_gauss(benchmark::State& state) {
+void BM_pair_gauss_all(benchmark::State& state) {
   Layer& l = layer();
-  setFilterCPUCount(threadsOf(state));
   sFltObj2 r;
   r.data0.setFloat(float(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(gaussBlurKernel(&l.p, &r, 8));
-  setFilterCPUCount(0);
-}
-void BM_opencv_gauss(benchmark::State& state) {
-  Layer& l = layer();
-  cv::setNumThreads(threadsOf(state));
   const double sigma = double(state.range(0));
   const int a = gaussReach(float(sigma), kSide);
   cv::Mat out;
-  for (auto _ : state) {
-    cv::GaussianBlur(l.mat, out, cv::Size(2 * a + 1, 2 * a + 1), sigma, sigma, cv::BORDER_REPLICATE);
-    benchmark::DoNotOptimize(out.data);
-  }
+  runPairAll(state, [&] { return gaussBlurKernel(&l.p, &r, 8); },
+             [&] {
+               cv::GaussianBlur(l.mat, out, cv::Size(2 * a + 1, 2 * a + 1), sigma, sigma, cv::BORDER_REPLICATE);
+               benchmark::DoNotOptimize(out.data);
+               return true;
+             });
 }
 
-void BM_ours_median(benchmark::State& state) {
+void BM_pair_median_all(benchmark::State& state) {
   Layer& l = layer();
-  setFilterCPUCount(threadsOf(state));
   uint8_t r[8] = {uint8_t(state.range(0)), 0};
-  for (auto _ : state) benchmark::DoNotOptimize(medianKernel(&l.p, r, 8));
-  setFilterCPUCount(0);
-}
-void BM_opencv_median(benchmark::State& state) {
-  Layer& l = layer();
-  cv::setNumThreads(threadsOf(state));
   cv::Mat out;
-  for (auto _ : state) {
-    cv::medianBlur(l.mat, out, int(2 * state.range(0) + 1));
-    benchmark::DoNotOptimize(out.data);
-  }
+  runPairAll(state, [&] { return medianKernel(&l.p, r, 8); },
+             [&] {
+               cv::medianBlur(l.mat, out, int(2 * state.range(0) + 1));
+               benchmark::DoNotOptimize(out.data);
+               return true;
+             });
 }
 
-void BM_ours_emboss(benchmark::State& state) {
+void BM_pair_emboss_all(benchmark::State& state) {
   Layer& l = layer();
-  setFilterCPUCount(threadsOf(state));
   sFltObj4 r;
   r.data0.setAll(120), r.data1.setFloat(3.0f), r.data2.setAll(100);
-  for (auto _ : state) benchmark::DoNotOptimize(embossKernel(&l.p, &r, 16));
-  setFilterCPUCount(0);
-}
-void BM_opencv_emboss(benchmark::State& state) {
-  Layer& l = layer();
-  cv::setNumThreads(threadsOf(state));
   const cv::Mat k = (cv::Mat_<float>(3, 3) << -1, -1, 0, -1, 0, 1, 0, 1, 1);
   cv::Mat out;
-  for (auto _ : state) {
-    cv::filter2D(l.mat, out, -1, k, cv::Point(-1, -1), 128);
-    benchmark::DoNotOptimize(out.data);
-  }
+  runPairAll(state, [&] { return embossKernel(&l.p, &r, 16); },
+             [&] {
+               cv::filter2D(l.mat, out, -1, k, cv::Point(-1, -1), 128);
+               benchmark::DoNotOptimize(out.data);
+               return true;
+             });
 }
 
 // One thread a side, interleaved: each iteration runs ours and then the peer on the same
@@ -643,15 +635,13 @@ void BM_pair_command(benchmark::State& state) {
   state.SetLabel(std::string("kernel ") + kNames[state.range(0)]);
 }
 
-#define REGISTER(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
-REGISTER(BM_ours_gauss)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({10, 1})->Args({50, 1});
-REGISTER(BM_opencv_gauss)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({10, 1})->Args({50, 1});
-REGISTER(BM_ours_median)->Args({2, 0})->Args({2, 1});
-REGISTER(BM_opencv_median)->Args({2, 0})->Args({2, 1});
-REGISTER(BM_ours_emboss)->Args({0, 0})->Args({0, 1});
-REGISTER(BM_opencv_emboss)->Args({0, 0})->Args({0, 1});
 #define PAIR(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true)
 PAIR(BM_pair_gauss)->Arg(2)->Arg(10)->Arg(50);
+#define ALL(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true)
+ALL(BM_pair_gauss_all)->Arg(2)->Arg(10);
+BENCHMARK(BM_pair_gauss_all)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(50);
+ALL(BM_pair_median_all)->Arg(2);
+ALL(BM_pair_emboss_all);
 PAIR(BM_pair_median)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(10);
 PAIR(BM_pair_emboss)->Arg(0)->Arg(1);
 PAIR(BM_pair_motion)->Arg(16)->Arg(20)->Arg(25)->Arg(32)->Arg(50);
