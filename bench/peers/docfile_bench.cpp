@@ -1,9 +1,10 @@
 // Saving and opening a 4096 x 4096 document of 10 painted layers, side by side with
 // writing and reading the same layers as 10 PNG files through libpng's own calls (not
-// our wrapper) at compression levels 1 and 6, in the same run. bytes_per_second counts the layers' raw pixels
-// (10 x 4096 x 4096 x 4 bytes); the counter "file_MB" is what went to disk.
+// our wrapper) at compression levels 1 and 6, in the same run, the two interleaved; the
+// counters file_MB and peer_file_MB are what went to disk.
 // Also our PNG and JPEG decoding of one 4096 x 4096 picture against PIL's decode of
-// the same file (PIL runs in one Python process per run; only its decodes are timed).
+// the same file (PIL runs in one Python process per run; only its decodes are timed):
+// that pair is not interleaved, its two sides run one after the other.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -25,7 +26,6 @@ namespace {
 using namespace zv;
 
 constexpr int kSide = 4096, kLayers = 10;
-constexpr double kRawBytes = double(kSide) * kSide * 4 * kLayers;
 
 uint64_t mix(uint64_t z) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -134,57 +134,56 @@ bool readPng(const std::string& path, std::vector<uint32_t>& out) {
   return true;
 }
 
-// Ours takes the level argument too, only so that its cases pair with the peer's.
-void BM_ours_save(benchmark::State& state) {
+// The save and the open, ours and libpng's, interleaved iteration by iteration on the
+// thread's processor clock. Ours takes the level argument too, only so that its cases
+// pair with the peer's (our document file has its own packing). The open: ours makes a
+// new document each time (its blocks from the heap that the previous document gave back);
+// the peer reads every layer into a buffer of its own, the ten buffers kept from one open
+// to the next. What differs: our file is one document with a thumbnail and the merged
+// picture's levels are made on opening; the peer writes and reads ten plain PNG files.
+void BM_pair_save(benchmark::State& state) {
   Fixture& f = fixture();
+  const int level = int(state.range(0));
   const std::string path = f.dir + "/zv_bench_doc.zvi";
-  for (auto _ : state)
-    if (SaveDocumentFileStatus(path, *f.paper, kDocLayers | kDocThumbnail) != ST_OK) state.SkipWithError("save");
-  state.SetBytesProcessed(int64_t(state.iterations() * kRawBytes));
+  double mb = 0;
+  zvbench::interleave(
+      state, "libpng", [&] { return SaveDocumentFileStatus(path, *f.paper, kDocLayers | kDocThumbnail) == ST_OK; },
+      [&] {
+        mb = 0;
+        for (int i = 0; i < kLayers; ++i) {
+          if (!writePng(pngPath(f, i, level), *f.flats[size_t(i)], level)) return false;
+          mb += fileMB(pngPath(f, i, level));
+        }
+        return true;
+      });
   state.counters["file_MB"] = fileMB(path);
+  state.counters["peer_file_MB"] = mb;
 }
 
-void BM_ours_open(benchmark::State& state) {
+void BM_pair_open(benchmark::State& state) {
   Fixture& f = fixture();
+  const int level = int(state.range(0));
   const std::string path = f.dir + "/zv_bench_doc.zvi";
   SaveDocumentFileStatus(path, *f.paper, kDocLayers | kDocThumbnail);
-  for (auto _ : state) {
-    TPaper p(nullptr, 64, 64);
-    if (LoadDocumentFile(path, p) != ST_OK) state.SkipWithError("open");
-  }
-  state.SetBytesProcessed(int64_t(state.iterations() * kRawBytes));
-}
-
-void BM_libpng_save(benchmark::State& state) {
-  Fixture& f = fixture();
-  const int level = int(state.range(0));
-  double mb = 0;
-  for (auto _ : state) {
-    mb = 0;
-    for (int i = 0; i < kLayers; ++i) {
-      if (!writePng(pngPath(f, i, level), *f.flats[size_t(i)], level)) state.SkipWithError("png");
-      mb += fileMB(pngPath(f, i, level));
-    }
-  }
-  state.SetBytesProcessed(int64_t(state.iterations() * kRawBytes));
-  state.counters["file_MB"] = mb;
-}
-
-void BM_libpng_open(benchmark::State& state) {
-  Fixture& f = fixture();
-  const int level = int(state.range(0));
   for (int i = 0; i < kLayers; ++i) writePng(pngPath(f, i, level), *f.flats[size_t(i)], level);
-  std::vector<uint32_t> pixels;
-  for (auto _ : state)
-    for (int i = 0; i < kLayers; ++i)
-      if (!readPng(pngPath(f, i, level), pixels)) state.SkipWithError("png");
-  state.SetBytesProcessed(int64_t(state.iterations() * kRawBytes));
+  std::vector<std::vector<uint32_t>> layers(kLayers);
+  zvbench::interleave(
+      state, "libpng",
+      [&] {
+        TPaper p(nullptr, 64, 64);
+        return LoadDocumentFile(path, p) == ST_OK;
+      },
+      [&] {
+        for (int i = 0; i < kLayers; ++i)
+          if (!readPng(pngPath(f, i, level), layers[size_t(i)])) return false;
+        return true;
+      });
 }
 
-BENCHMARK(BM_ours_save)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_libpng_save)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ours_open)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_libpng_open)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(2);
+#define FILES(NAME) \
+  BENCHMARK(NAME)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3)
+FILES(BM_pair_save);
+FILES(BM_pair_open);
 
 // ---- one picture: our decoders and PIL's ----
 

@@ -3,16 +3,24 @@
 // keep the glyphs they rasterised between iterations (a cache of the same policy), so
 // the pair times the drawing and the layout, not the rasterisers. Both wrap the text
 // into the same lines of kLineChars characters, so every glyph is drawn at every size
-// (one long line would be clipped at 16,384 pixels).
+// (one long line would be clipped at 16,384 pixels). The second argument is the memory
+// both sides draw into (peerMemory.h): 0 fresh pages each time, 1 the previous picture's
+// memory reused (ours keeps its large pictures' mappings for that; the peer keeps its
+// buffer and clears it, as ours clears a reused one). At 200 pt the picture is about
+// 40 MB, and fresh pages are most of either side's time. What still differs: ours makes a
+// record per character and measures them through its text layer's calls; the peer lays
+// out straight from its glyph cache.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "pairRatios.h"
+#include "peerMemory.h"
 #include "text/fontUty.h"
 
 namespace {
@@ -102,7 +110,7 @@ struct FreeTypeText {
       std::copy_n(bm.buffer + y * bm.pitch, g.width, g.coverage.begin() + ptrdiff_t(y) * g.width);
     return cache.emplace(c, std::move(g)).first->second;
   }
-  uint32_t draw(const std::u16string& text) {
+  uint32_t draw(const std::u16string& text, zvbench::PeerBuffer& mem) {
     // The extent first, as a layout does, then the picture.
     int width = 0, lines = 1, penX = 0;
     for (char16_t c : text) {
@@ -117,7 +125,9 @@ struct FreeTypeText {
     }
     width = std::min(width, 16384);
     const int height = lines * lineHeight + lineHeight;
-    std::vector<uint32_t> image(size_t(width) * size_t(height), 0u);
+    const size_t pixels = size_t(width) * size_t(height);
+    auto* image = reinterpret_cast<uint32_t*>(mem.take(pixels * 4, true));
+    if (!image) return 0;
     int penY = ascender;
     penX = 0;
     for (char16_t c : text) {
@@ -144,7 +154,9 @@ struct FreeTypeText {
       }
       penX += g.advance;
     }
-    return image[image.size() / 2];
+    const uint32_t mid = image[pixels / 2];
+    mem.give();
+    return mid;
   }
 };
 
@@ -152,6 +164,8 @@ struct FreeTypeText {
 // iteration fills both caches and is not counted.
 void BM_pair_text(benchmark::State& st) {
   const int size = int(st.range(0));
+  const auto mode = zvbench::Memory(st.range(1));
+  zvbench::PeerBuffer mem(mode);
   const std::u16string text = thousand();
   FreeTypeText peer(size);
   if (!peer.face) {
@@ -159,13 +173,14 @@ void BM_pair_text(benchmark::State& st) {
     return;
   }
   benchmark::DoNotOptimize(drawOurs(text, size));
-  benchmark::DoNotOptimize(peer.draw(text));
+  benchmark::DoNotOptimize(peer.draw(text, mem));
   std::vector<double> o, q;
   for (auto _ : st) {
+    zvbench::prepareOurs(mode);
     const double t0 = zvbench::threadCpuMs();
     benchmark::DoNotOptimize(drawOurs(text, size));
     const double t1 = zvbench::threadCpuMs();
-    benchmark::DoNotOptimize(peer.draw(text));
+    benchmark::DoNotOptimize(peer.draw(text, mem));
     const double t2 = zvbench::threadCpuMs();
     o.push_back(t1 - t0), q.push_back(t2 - t1);
   }
@@ -173,9 +188,9 @@ void BM_pair_text(benchmark::State& st) {
   st.counters["ours_ms"] = mo;
   st.counters["peer_ms"] = mq;
   st.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
-  st.SetLabel("freetype");
+  st.SetLabel(std::string("freetype ") + zvbench::memoryName(mode));
 }
-BENCHMARK(BM_pair_text)->Arg(24)->Arg(72)->Arg(200)->Unit(benchmark::kMillisecond)->Repetitions(3)
+BENCHMARK(BM_pair_text)->ArgsProduct({{24, 72, 200}, {0, 1}})->Unit(benchmark::kMillisecond)->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Decoding a 4000 x 3000 picture, PNG and JPEG, photo and flat art: our readers
 // (straight into a 32-bit picture) against libpng and libjpeg-turbo decoding the same
 // bytes into a 32-bit blue-green-red-alpha buffer of their own, in the same process.
-// Both sides take fresh memory per decode, as an opened file does; the last column is
-// the older route through a bitmap and a conversion, for reference (counter bitmap_ms).
-// Process CPU time, interleaved, the median iteration of each; ratio = the library's
-// time / ours (1.0 = as fast).
+// The second argument is the memory both sides decode into (peerMemory.h): 0 fresh pages
+// every decode, as the first picture a program opens gets; 1 the memory of the previous
+// decode reused (ours keeps its picture mappings for that, and clears one it reuses;
+// the peer keeps its buffer and writes over it). What still differs: our picture goes
+// through our own allocator and is cleared when reused, the peer's buffer is not. The last
+// column is the older route through a bitmap and a conversion, for reference (counter
+// bitmap_ms). Process CPU time, interleaved, the median iteration of each; ratio = the
+// library's time / ours (1.0 = as fast).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -21,6 +26,7 @@
 
 #include "files/ImageFiles.h"
 #include "pairRatios.h"
+#include "peerMemory.h"
 
 namespace {
 
@@ -83,13 +89,13 @@ void pngIn(png_structp p, png_bytep out, png_size_t n) {
   s->pos += n;
 }
 
-bool libpngDecode(const std::vector<uint8_t>& f) {
+bool libpngDecode(const std::vector<uint8_t>& f, zvbench::PeerBuffer& out) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   uint8_t* buf = nullptr;
   png_bytep* rows = nullptr;
   if (setjmp(png_jmpbuf(png))) {
-    std::free(buf);
+    out.give();
     std::free(rows);
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
@@ -104,20 +110,21 @@ bool libpngDecode(const std::vector<uint8_t>& f) {
   png_set_bgr(png);
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_read_update_info(png, info);
-  buf = static_cast<uint8_t*>(std::malloc(size_t(w) * h * 4));
+  buf = out.take(size_t(w) * h * 4, false);
+  if (!buf) png_error(png, "no memory");
   rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
   for (png_uint_32 y = 0; y < h; ++y) rows[y] = buf + size_t(y) * w * 4;
   png_read_image(png, rows);
   png_read_end(png, nullptr);
   volatile uint8_t sink = buf[size_t(w) * h * 4 - 1];
   (void)sink;
-  std::free(buf);
+  out.give();
   std::free(rows);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
 
-bool libjpegDecode(const std::vector<uint8_t>& f) {
+bool libjpegDecode(const std::vector<uint8_t>& f, zvbench::PeerBuffer& out) {
   jpeg_decompress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -127,7 +134,11 @@ bool libjpegDecode(const std::vector<uint8_t>& f) {
   c.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&c);
   const size_t stride = size_t(c.output_width) * 4;
-  auto* buf = static_cast<uint8_t*>(std::malloc(stride * c.output_height));
+  uint8_t* buf = out.take(stride * c.output_height, false);
+  if (!buf) {
+    jpeg_destroy_decompress(&c);
+    return false;
+  }
   while (c.output_scanline < c.output_height) {
     JSAMPROW row = buf + stride * c.output_scanline;
     jpeg_read_scanlines(&c, &row, 1);
@@ -135,7 +146,7 @@ bool libjpegDecode(const std::vector<uint8_t>& f) {
   jpeg_finish_decompress(&c);
   volatile uint8_t sink = buf[stride * c.output_height - 1];
   (void)sink;
-  std::free(buf);
+  out.give();
   jpeg_destroy_decompress(&c);
   return true;
 }
@@ -166,7 +177,7 @@ double median(std::vector<double> v) {
 
 struct Case {
   std::vector<uint8_t> file;
-  bool (*peer)(const std::vector<uint8_t>&);
+  bool (*peer)(const std::vector<uint8_t>&, zvbench::PeerBuffer&);
   bool (*ours)(const std::vector<uint8_t>&);
   bool (*bitmap)(const std::vector<uint8_t>&);
   const char* peerName;
@@ -192,8 +203,10 @@ const Case* decodeCase(int i) {
 }
 
 // Each iteration decodes the file with the library, with ours and by the bitmap route,
-// one after the other.
+// one after the other; argument 0 the memory mode.
 void BM_pair_decode(benchmark::State& state, int which) {
+  const auto mode = zvbench::Memory(state.range(0));
+  zvbench::PeerBuffer out(mode);
   const Case* c = decodeCase(which);
   if (!c) {
     state.SkipWithError("cannot make the pictures");
@@ -202,11 +215,13 @@ void BM_pair_decode(benchmark::State& state, int which) {
   std::vector<double> peer, ours, bitmap;
   for (auto _ : state) {
     double t = cpuSeconds();
-    const bool a = c->peer(c->file);
+    const bool a = c->peer(c->file, out);
     peer.push_back(cpuSeconds() - t);
+    zvbench::prepareOurs(mode);
     t = cpuSeconds();
     const bool b = c->ours(c->file);
     ours.push_back(cpuSeconds() - t);
+    zvbench::prepareOurs(mode);
     t = cpuSeconds();
     const bool d = c->bitmap(c->file);
     bitmap.push_back(cpuSeconds() - t);
@@ -221,11 +236,11 @@ void BM_pair_decode(benchmark::State& state, int which) {
   state.counters["ratio"] = o > 0 ? p / o : 0.0;
   state.counters["bitmap_ms"] = median(bitmap) * 1e3;
   state.counters["file_KB"] = double(c->file.size() / 1024);
-  state.SetLabel(c->peerName);
+  state.SetLabel(std::string(c->peerName) + " " + zvbench::memoryName(mode));
 }
 
 #define DECODE(NAME, I) \
-  BENCHMARK_CAPTURE(BM_pair_decode, NAME, I)->Unit(benchmark::kMillisecond)->Iterations(7)
+  BENCHMARK_CAPTURE(BM_pair_decode, NAME, I)->Unit(benchmark::kMillisecond)->Iterations(7)->Arg(0)->Arg(1)
 DECODE(png_photo, 0);
 DECODE(jpeg_photo, 1);
 DECODE(png_flat_art, 2);

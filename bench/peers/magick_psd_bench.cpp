@@ -7,6 +7,12 @@
 // save is. Our save goes through a temporary file that reaches the disk (fsync) before it
 // replaces the old one; the peer's file is fsynced too, so both sides pay for the same
 // bytes on the disk. ImageMagick is held to one thread; our writer uses one.
+// Debian's ImageMagick policy caps its pixel cache at 256 MiB of memory and 512 MiB of
+// mappings, so that 130 MB pictures would go through a cache on disk: the peer reads a
+// policy of its own (MAGICK_CONFIGURE_PATH, set before it starts) that raises those
+// limits beyond the pictures, as ours holds its layers in memory. The limits it ran with
+// are reported (peer_memory_MB, peer_map_MB). What still differs: ImageMagick holds each
+// picture whole and plain, ours in blocks (uniform ones not stored).
 // BM_pair_psd_save runs both in every iteration and reports the process CPU time of each
 // (ours_ms, peer_ms, ratio) and their wall time (ours_wall_ms, peer_wall_ms).
 #include <fcntl.h>
@@ -16,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,11 +61,34 @@ void paintFlat(TMTC& img, int layer) {
   }
 }
 
+// A policy that raises the resource limits, in a folder of its own; the folder's path.
+std::string raisedPolicy() {
+  char dir[] = "/tmp/zv_magick_policy_XXXXXX";
+  if (!mkdtemp(dir)) return {};
+  const std::string path = std::string(dir) + "/policy.xml";
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return {};
+  std::fputs(
+      "<policymap>\n"
+      "  <policy domain=\"resource\" name=\"memory\" value=\"16GiB\"/>\n"
+      "  <policy domain=\"resource\" name=\"map\" value=\"32GiB\"/>\n"
+      "  <policy domain=\"resource\" name=\"area\" value=\"16GP\"/>\n"
+      "  <policy domain=\"resource\" name=\"disk\" value=\"64GiB\"/>\n"
+      "  <policy domain=\"resource\" name=\"width\" value=\"64KP\"/>\n"
+      "  <policy domain=\"resource\" name=\"height\" value=\"64KP\"/>\n"
+      "</policymap>\n",
+      f);
+  std::fclose(f);
+  return dir;
+}
+
 struct Fixture {
   std::unique_ptr<TPaper> paper;
   MagickWand* wand = nullptr;
-  std::string dir = "/tmp";
+  std::string dir = "/tmp", policyDir;
   Fixture() {
+    policyDir = raisedPolicy();
+    if (!policyDir.empty()) setenv("MAGICK_CONFIGURE_PATH", policyDir.c_str(), 1);
     MagickWandGenesis();
     MagickSetResourceLimit(ThreadResource, 1);
     paper = std::make_unique<TPaper>(nullptr, 64, 64);
@@ -102,6 +132,10 @@ struct Fixture {
   ~Fixture() {
     DestroyMagickWand(wand);
     MagickWandTerminus();
+    if (!policyDir.empty()) {
+      std::remove((policyDir + "/policy.xml").c_str());
+      ::rmdir(policyDir.c_str());
+    }
   }
 };
 
@@ -157,6 +191,8 @@ void BM_pair_psd_save(benchmark::State& state) {
   state.counters["peer_wall_ms"] = zvbench::medianOf(qw);
   state.counters["ours_MB"] = fileMB(ours);
   state.counters["peer_MB"] = fileMB(peer);
+  state.counters["peer_memory_MB"] = double(MagickGetResourceLimit(MemoryResource)) / 1048576.0;
+  state.counters["peer_map_MB"] = double(MagickGetResourceLimit(MapResource)) / 1048576.0;
   state.SetLabel("magick");
   std::remove(ours.c_str());
   std::remove(peer.c_str());

@@ -12,7 +12,13 @@
 // pressure, no colour mixing, a dab every half radius along the stroke); the dab counts
 // of both sides are reported (ours_dabs, peer_dabs, per stroke). Both sides run in every
 // iteration, each timed on its thread's processor clock; ours_ms and peer_ms are per
-// stroke.
+// stroke. Both sides start from a fresh surface and write a new file each time.
+//
+// BM_pair_render is the unattended render of the painting on a 1000 x 1000 paper (tiles
+// and blocks end inside the picture there), the whole render timed on both sides: our
+// player from the recording to the PNG file, libmypaint from the samples to libpng's file.
+// What still differs: our side reads and replays a recording (its events, the undo steps
+// and the document's levels and merges), the peer paints from samples in memory.
 #include <libmypaint/mypaint-brush.h>
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
 #include <png.h>
@@ -38,7 +44,7 @@ namespace {
 
 using namespace zv;
 
-constexpr int32_t kSide = 1024;
+constexpr int32_t kSide = 1024;  // the playback pair's paper; the render pair takes its own
 
 struct PenHost : IPaperHost {
   TStroke pen;
@@ -96,9 +102,9 @@ void forEachStroke(Begin begin, Add add, End end) {
 }
 
 // Our dabs for one pass of the painting with that brush, through the stroke manager alone.
-int64_t ourDabs() {
-  TMTC img(kSide, kSide);
-  TChannel alpha(kSide, kSide);
+int64_t ourDabs(int32_t side) {
+  TMTC img(side, side);
+  TChannel alpha(side, side);
   auto* counter = new zvbench::CountingRenderer;
   TStrokeManager m{std::unique_ptr<TDabRenderer>(counter)};
   TBrushParam b = peerLikeBrush();
@@ -129,13 +135,17 @@ int countingDrawDab(MyPaintSurface* self, float x, float y, float radius, float 
                    colorize);
 }
 
+std::string recordingPath(int times, int32_t side) {
+  return "/tmp/zv_playback_pair_" + std::to_string(::getpid()) + "_" + std::to_string(times) + "_" +
+         std::to_string(side) + ".ze6";
+}
+
 // The painting painted `times` times over into a new document, recorded and saved.
-std::string makeRecording(int times) {
-  const std::string path =
-      "/tmp/zv_playback_pair_" + std::to_string(::getpid()) + "_" + std::to_string(times) + ".ze6";
+std::string makeRecording(int times, int32_t side) {
+  const std::string path = recordingPath(times, side);
   PenHost host;
   TPaper paper(&host, 64, 64);
-  paper.eventEditCreate("bench", paper.FlowImage(), kSide, kSide, kSide, kSide, 72, false, false);
+  paper.eventEditCreate("bench", paper.FlowImage(), side, side, side, side, 72, false, false);
   const TBrushParam b = peerLikeBrush();
   paper.SetBrushParam(b);
   host.pen.BindDocument(&paper);
@@ -152,10 +162,14 @@ std::string makeRecording(int times) {
   return SaveEventFile(path, doc, false) ? path : std::string();
 }
 
-const std::string& recordingFor(int times) {
-  static std::map<int, std::string> paths;
-  auto it = paths.find(times);
-  if (it == paths.end()) it = paths.emplace(times, makeRecording(times)).first;
+std::map<std::pair<int, int32_t>, std::string>& recordings() {
+  static std::map<std::pair<int, int32_t>, std::string> paths;
+  return paths;
+}
+const std::string& recordingFor(int times, int32_t side) {
+  auto& paths = recordings();
+  auto it = paths.find({times, side});
+  if (it == paths.end()) it = paths.emplace(std::make_pair(times, side), makeRecording(times, side)).first;
   return it->second;
 }
 
@@ -170,22 +184,23 @@ bool playOurs(const std::string& rec, const std::string& png) {
   return merged && SavePNGImage(png, *static_cast<const TMTC*>(merged), 72, false) == ST_OK;
 }
 
-bool writePeerPng(const std::string& path, MyPaintFixedTiledSurface* surface) {
+bool writePeerPng(const std::string& path, MyPaintFixedTiledSurface* surface, int32_t side) {
   // The surface's premultiplied 15-bit RGBA over white, into 8-bit RGB rows.
-  std::vector<uint8_t> rgb(size_t(kSide) * kSide * 3);
+  std::vector<uint8_t> rgb(size_t(side) * side * 3);
   // The fixed surface is a tiled surface first (its interface is that surface).
   MyPaintTiledSurface* tiled = reinterpret_cast<MyPaintTiledSurface*>(mypaint_fixed_tiled_surface_interface(surface));
   const int tile = MYPAINT_TILE_SIZE;
-  for (int ty = 0; ty < kSide / tile; ++ty)
-    for (int tx = 0; tx < kSide / tile; ++tx) {
+  const int tiles = (side + tile - 1) / tile;
+  for (int ty = 0; ty < tiles; ++ty)
+    for (int tx = 0; tx < tiles; ++tx) {
       MyPaintTileRequest req;
       mypaint_tile_request_init(&req, 0, tx, ty, TRUE);
       mypaint_tiled_surface_tile_request_start(tiled, &req);
-      for (int y = 0; y < tile; ++y)
-        for (int x = 0; x < tile; ++x) {
+      for (int y = 0; y < tile && ty * tile + y < side; ++y)
+        for (int x = 0; x < tile && tx * tile + x < side; ++x) {
           const uint16_t* p = req.buffer + (size_t(y) * tile + size_t(x)) * 4;
           const uint32_t white = (1u << 15) - p[3];
-          uint8_t* o = &rgb[((size_t(ty) * tile + size_t(y)) * kSide + size_t(tx) * tile + size_t(x)) * 3];
+          uint8_t* o = &rgb[((size_t(ty) * tile + size_t(y)) * side + size_t(tx) * tile + size_t(x)) * 3];
           for (int c = 0; c < 3; ++c) o[c] = uint8_t(((p[c] + white) * 255u + (1u << 14)) >> 15);
         }
       mypaint_tiled_surface_tile_request_end(tiled, &req);
@@ -201,18 +216,18 @@ bool writePeerPng(const std::string& path, MyPaintFixedTiledSurface* surface) {
   }
   png_init_io(png, fp);
   png_set_compression_level(png, 6);
-  png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < kSide; ++y) png_write_row(png, &rgb[size_t(y) * kSide * 3]);
+  for (int y = 0; y < side; ++y) png_write_row(png, &rgb[size_t(y) * side * 3]);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(fp) == 0;
 }
 
-bool playPeer(int times, const std::string& png) {
+bool playPeer(int times, const std::string& png, int32_t side) {
   const auto& rec = zvbench::recording();
-  MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(kSide, kSide);
+  MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(side, side);
   MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
   g_drawDab = surface->draw_dab;
   surface->draw_dab = countingDrawDab;
@@ -232,18 +247,19 @@ bool playPeer(int times, const std::string& png) {
       mypaint_surface_end_atomic(surface, &roi);
       prevT = s.t;
     }
-  const bool ok = writePeerPng(png, fixed);
+  const bool ok = writePeerPng(png, fixed, side);
   mypaint_brush_unref(brush);
   mypaint_surface_unref(surface);
   return ok;
 }
 
-void BM_pair_playback(benchmark::State& state) {
-  const int times = int(state.range(0));
+// Both sides in every iteration; per stroke or the whole render.
+void runPlayback(benchmark::State& state, int times, int32_t side, bool perStroke) {
   if (zvbench::recording().size() < 2) return state.SkipWithError("painting30sec.dat missing");
-  const std::string& rec = recordingFor(times);
+  const std::string& rec = recordingFor(times, side);
   if (rec.empty()) return state.SkipWithError("no recording");
   const double strokes = double(strokesOf(zvbench::recording()) * times);
+  const double per = perStroke ? strokes : 1.0;
   const std::string ours = "/tmp/zv_playback_pair_ours.png", peer = "/tmp/zv_playback_pair_peer.png";
   std::vector<double> o, q;
   g_peerDabs = 0;
@@ -251,33 +267,36 @@ void BM_pair_playback(benchmark::State& state) {
     const double t0 = zvbench::threadCpuMs();
     const bool a = playOurs(rec, ours);
     const double t1 = zvbench::threadCpuMs();
-    const bool b = playPeer(times, peer);
+    const bool b = playPeer(times, peer, side);
     const double t2 = zvbench::threadCpuMs();
     if (!a || !b) return state.SkipWithError("a side failed");
-    o.push_back((t1 - t0) / strokes), q.push_back((t2 - t1) / strokes);
+    o.push_back((t1 - t0) / per), q.push_back((t2 - t1) / per);
   }
   const double mo = zvbench::medianOf(o), mq = zvbench::medianOf(q);
   state.counters["ours_ms"] = mo;
   state.counters["peer_ms"] = mq;
   state.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
-  static const int64_t dabs = ourDabs();
-  const double perStroke = double(strokesOf(zvbench::recording()));
-  state.counters["ours_dabs"] = double(dabs) / perStroke;
+  const double perStrokeCount = double(strokesOf(zvbench::recording()));
+  state.counters["ours_dabs"] = double(ourDabs(side)) / perStrokeCount;
   state.counters["peer_dabs"] = double(g_peerDabs) / double(state.iterations()) / strokes;
   state.SetLabel("libmypaint+libpng");
   std::remove(ours.c_str());
   std::remove(peer.c_str());
 }
+
+void BM_pair_playback(benchmark::State& state) { runPlayback(state, int(state.range(0)), kSide, true); }
+// The argument is the paper's side.
+void BM_pair_render(benchmark::State& state) { runPlayback(state, 1, int32_t(state.range(0)), false); }
+
 BENCHMARK(BM_pair_playback)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_pair_render)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rc = zvbench::runPeerBenchmarks(argc, argv);
-  for (int times : {1, 4, 16}) {
-    const std::string p = "/tmp/zv_playback_pair_" + std::to_string(::getpid()) + "_" + std::to_string(times) + ".ze6";
-    std::remove(p.c_str());
-  }
+  for (const auto& [key, path] : recordings()) std::remove(path.c_str());
   return rc;
 }

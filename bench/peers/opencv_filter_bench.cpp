@@ -2,8 +2,8 @@
 // tables (levels, brightness/contrast, posterize, negative, gamma) and hue/saturation of
 // a 4096 x 4096 layer beside OpenCV's GaussianBlur, medianBlur, blur, filter2D,
 // addWeighted, LUT and cvtColor on the same pixels in the same run, and each filter's
-// whole menu command beside its kernel, with the same number of threads on both sides
-// (the second argument; 0 = every processor).
+// whole menu command beside its kernel. One thread a side unless the case's name ends in
+// _all (every processor on both sides, on the wall clock).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -67,66 +67,58 @@ Layer& layer() {
   return l;
 }
 
-int threadsOf(const benchmark::State& s) {
-  const int n = int(s.range(1));
-  return n > 0 ? n : int(std::max(1u, std::thread::hardware_concurrency()));
+// Every processor a side (the same count on both), interleaved iteration by iteration
+// on the wall clock, as each side works on threads of its own. Argument 0: the sigma,
+// the median's radius, or (emboss) nothing.
+template <class Ours, class Peer>
+void runPairAll(benchmark::State& state, Ours ours, Peer peer) {
+  const int n = int(std::max(1u, std::thread::hardware_concurrency()));
+  setFilterCPUCount(n);
+  cv::setNumThreads(n);
+  zvbench::interleave(state, "opencv " + std::to_string(n) + " threads", ours, peer, true);
+  setFilterCPUCount(0);
+  cv::setNumThreads(1);
 }
 
-// arg 0: sigma; arg 1: threads.
-void BM_ours_gauss(benchmark::State& state) {
+void BM_pair_gauss_all(benchmark::State& state) {
   Layer& l = layer();
-  setFilterCPUCount(threadsOf(state));
   sFltObj2 r;
   r.data0.setFloat(float(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(gaussBlurKernel(&l.p, &r, 8));
-  setFilterCPUCount(0);
-}
-void BM_opencv_gauss(benchmark::State& state) {
-  Layer& l = layer();
-  cv::setNumThreads(threadsOf(state));
   const double sigma = double(state.range(0));
   const int a = gaussReach(float(sigma), kSide);
   cv::Mat out;
-  for (auto _ : state) {
-    cv::GaussianBlur(l.mat, out, cv::Size(2 * a + 1, 2 * a + 1), sigma, sigma, cv::BORDER_REPLICATE);
-    benchmark::DoNotOptimize(out.data);
-  }
+  runPairAll(state, [&] { return gaussBlurKernel(&l.p, &r, 8); },
+             [&] {
+               cv::GaussianBlur(l.mat, out, cv::Size(2 * a + 1, 2 * a + 1), sigma, sigma, cv::BORDER_REPLICATE);
+               benchmark::DoNotOptimize(out.data);
+               return true;
+             });
 }
 
-void BM_ours_median(benchmark::State& state) {
+void BM_pair_median_all(benchmark::State& state) {
   Layer& l = layer();
-  setFilterCPUCount(threadsOf(state));
   uint8_t r[8] = {uint8_t(state.range(0)), 0};
-  for (auto _ : state) benchmark::DoNotOptimize(medianKernel(&l.p, r, 8));
-  setFilterCPUCount(0);
-}
-void BM_opencv_median(benchmark::State& state) {
-  Layer& l = layer();
-  cv::setNumThreads(threadsOf(state));
   cv::Mat out;
-  for (auto _ : state) {
-    cv::medianBlur(l.mat, out, int(2 * state.range(0) + 1));
-    benchmark::DoNotOptimize(out.data);
-  }
+  runPairAll(state, [&] { return medianKernel(&l.p, r, 8); },
+             [&] {
+               cv::medianBlur(l.mat, out, int(2 * state.range(0) + 1));
+               benchmark::DoNotOptimize(out.data);
+               return true;
+             });
 }
 
-void BM_ours_emboss(benchmark::State& state) {
+void BM_pair_emboss_all(benchmark::State& state) {
   Layer& l = layer();
-  setFilterCPUCount(threadsOf(state));
   sFltObj4 r;
   r.data0.setAll(120), r.data1.setFloat(3.0f), r.data2.setAll(100);
-  for (auto _ : state) benchmark::DoNotOptimize(embossKernel(&l.p, &r, 16));
-  setFilterCPUCount(0);
-}
-void BM_opencv_emboss(benchmark::State& state) {
-  Layer& l = layer();
-  cv::setNumThreads(threadsOf(state));
   const cv::Mat k = (cv::Mat_<float>(3, 3) << -1, -1, 0, -1, 0, 1, 0, 1, 1);
   cv::Mat out;
-  for (auto _ : state) {
-    cv::filter2D(l.mat, out, -1, k, cv::Point(-1, -1), 128);
-    benchmark::DoNotOptimize(out.data);
-  }
+  runPairAll(state, [&] { return embossKernel(&l.p, &r, 16); },
+             [&] {
+               cv::filter2D(l.mat, out, -1, k, cv::Point(-1, -1), 128);
+               benchmark::DoNotOptimize(out.data);
+               return true;
+             });
 }
 
 // One thread a side, interleaved: each iteration runs ours and then the peer on the same
@@ -230,7 +222,8 @@ void BM_pair_emboss(benchmark::State& state) {
 }
 
 // Motion blur of length d at angle 0 beside cv::blur over a row of d pixels (a box mean,
-// the same work and OpenCV's natural call for it).
+// the same work and OpenCV's natural call for it), at lengths that are powers of two and
+// lengths that are not: the box's cost on OpenCV's side does not depend on the length.
 void BM_pair_motion(benchmark::State& state) {
   Layer& l = layer();
   const int d = int(state.range(0));
@@ -470,30 +463,124 @@ SFltRecord commandRecord(const SFilterInfo* f, int64_t n) {
   return rec;
 }
 
-// The same commands one after another with every undo step kept, as a user filters a
-// picture several times: each backup then needs memory no earlier step gave back. The
-// steps are undone afterwards, untimed.
+// The same command again with the earlier steps kept for undo, beside the first time
+// (from a document with no step of it kept), as a user filters a picture several times:
+// each backup needs memory the kept steps still hold. Argument 1: the steps kept before the
+// timed one. Each iteration runs the first step timed, the steps between untimed and then
+// the kept one timed, on one thread, each on its thread's processor clock, and undoes them
+// all, untimed. ours_ms: the kept step; peer_ms: the first; ratio first / kept, so at 1
+// or above the kept step is no slower than the first.
 void BM_command_kept(benchmark::State& state) {
   const SFilterInfo* f = findFilter(kCommandNames[state.range(0)]);
   if (!f) return state.SkipWithError("no such filter");
   CommandDoc& d = commandDoc();
   TPaper& paper = *d.paper;
   const SFltRecord rec = commandRecord(f, state.range(0));
+  const int64_t steps = std::max<int64_t>(1, state.range(1));
   setFilterCPUCount(1);
-  std::vector<double> o;
+  std::vector<double> first, kept;
   for (auto _ : state) {
     const double t0 = threadCpuMs();
     if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec)) return state.SkipWithError("command refused");
-    o.push_back(threadCpuMs() - t0);
-  }
-  for (size_t i = 0; i < o.size(); ++i) {
-    sRect ur{};
-    udUpdateType ut = 0;
-    paper.eventLayerUndo(paper.FlowImage(), d.idx, ur, ut);
+    const double t1 = threadCpuMs();
+    for (int64_t i = 1; i < steps; ++i)
+      if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec)) return state.SkipWithError("command refused");
+    const double t2 = threadCpuMs();
+    if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec)) return state.SkipWithError("command refused");
+    const double t3 = threadCpuMs();
+    first.push_back(t1 - t0), kept.push_back(t3 - t2);
+    for (int64_t i = 0; i <= steps; ++i) {
+      sRect ur{};
+      udUpdateType ut = 0;
+      paper.eventLayerUndo(paper.FlowImage(), d.idx, ur, ut);
+    }
   }
   setFilterCPUCount(0);
-  state.counters["ours_ms"] = medianOf(o);
-  state.SetLabel(std::string("kept ") + kCommandNames[state.range(0)]);
+  const double mk = medianOf(kept), mf = medianOf(first);
+  state.counters["ours_ms"] = mk;
+  state.counters["peer_ms"] = mf;
+  state.counters["ratio"] = mk > 0 ? mf / mk : 0.0;
+  state.SetLabel(std::string("first ") + kCommandNames[state.range(0)]);
+}
+
+// The whole command on two threads beside the same command on one, on the wall clock
+// (what the user waits for), interleaved iteration by iteration, each step undone
+// untimed. ours_ms: two threads; peer_ms: one; ratio one / two, the speed-up. Argument 0:
+// the command (as BM_pair_command); argument 1: the Gaussian's sigma. On a shared machine
+// the second thread may find no idle core: machine_2thread_x is what two threads that
+// only count gain there in the same iterations (2 on two idle cores), the ceiling of the
+// ratio at that moment; kernel_two_ms and kernel_one_ms the kernel alone.
+void BM_pair_command_threads(benchmark::State& state) {
+  const SFilterInfo* f = findFilter(kCommandNames[state.range(0)]);
+  if (!f) return state.SkipWithError("no such filter");
+  CommandDoc& d = commandDoc();
+  TPaper& paper = *d.paper;
+  SFltRecord rec = commandRecord(f, state.range(0));
+  if (state.range(0) == 0) {
+    const float sigma = float(state.range(1));
+    std::memcpy(rec.bytes, &sigma, 4);
+  }
+  // Beside the wall time, the processor time of the whole process over the same span:
+  // on two threads it tells how much of the command ran on the second.
+  const auto wallMs = [] { return zvbench::cpuMs(CLOCK_MONOTONIC); };
+  std::vector<double> two, one, twoCpu, oneCpu;
+  const auto once = [&](int threads, std::vector<double>& wall, std::vector<double>& cpu) {
+    setFilterCPUCount(threads);
+    const double c0 = zvbench::processCpuMs(), t0 = wallMs();
+    const bool ok = doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec);
+    const double t1 = wallMs(), c1 = zvbench::processCpuMs();
+    sRect ur{};
+    udUpdateType ut = 0;
+    if (ok) paper.eventLayerUndo(paper.FlowImage(), d.idx, ur, ut);
+    wall.push_back(t1 - t0), cpu.push_back(c1 - c0);
+    return ok;
+  };
+  // The kernel alone on the same layer at two threads and at one (wall), to tell the
+  // kernel's own gain from the rest of the command's.
+  std::vector<double> kernelTwo, kernelOne;
+  const auto kernelOnce = [&](int threads, std::vector<double>& wall) {
+    setFilterCPUCount(threads);
+    CFlt4Core core(&paper, paper.FlowImage(), d.idx, f->kernel, false);
+    const double t0 = wallMs();
+    core.Filter(rec.data(), rec.len, nullptr);
+    wall.push_back(wallMs() - t0);
+    CLayerData& ld = *paper.getLayerData(d.idx);
+    ld.imageTC->copyArea(*core.bkupTC());
+    ld.updateMipmapCaches(true);
+  };
+  // What two threads gain on this machine at this moment: two threads that only count,
+  // 30 ms of processor time each, against the wall time they take (2 on two idle cores).
+  std::vector<double> machine;
+  const auto machineOnce = [&] {
+    const auto spin = [] {
+      const double t0 = threadCpuMs();
+      volatile uint32_t x = 0;
+      while (threadCpuMs() - t0 < 30.0)
+        for (uint32_t i = 0; i < 1000; ++i) x = x + i;
+    };
+    const double t0 = wallMs();
+    std::thread a(spin), b(spin);
+    a.join(), b.join();
+    machine.push_back(60.0 / (wallMs() - t0));
+  };
+  for (auto _ : state) {
+    if (!once(2, two, twoCpu) || !once(1, one, oneCpu)) return state.SkipWithError("command refused");
+    state.PauseTiming();
+    kernelOnce(2, kernelTwo), kernelOnce(1, kernelOne);
+    machineOnce();
+    state.ResumeTiming();
+  }
+  setFilterCPUCount(0);
+  state.counters["machine_2thread_x"] = medianOf(machine);
+  state.counters["kernel_two_ms"] = medianOf(kernelTwo);
+  state.counters["kernel_one_ms"] = medianOf(kernelOne);
+  const double m2 = medianOf(two), m1 = medianOf(one);
+  state.counters["ours_ms"] = m2;
+  state.counters["peer_ms"] = m1;
+  state.counters["ours_cpu_ms"] = medianOf(twoCpu);
+  state.counters["peer_cpu_ms"] = medianOf(oneCpu);
+  state.counters["ratio"] = m2 > 0 ? m1 / m2 : 0.0;
+  state.SetLabel(std::string("1 thread ") + kCommandNames[state.range(0)]);
 }
 
 void BM_pair_command(benchmark::State& state) {
@@ -548,27 +635,30 @@ void BM_pair_command(benchmark::State& state) {
   state.SetLabel(std::string("kernel ") + kNames[state.range(0)]);
 }
 
-#define REGISTER(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
-REGISTER(BM_ours_gauss)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({10, 1})->Args({50, 1});
-REGISTER(BM_opencv_gauss)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({10, 1})->Args({50, 1});
-REGISTER(BM_ours_median)->Args({2, 0})->Args({2, 1});
-REGISTER(BM_opencv_median)->Args({2, 0})->Args({2, 1});
-REGISTER(BM_ours_emboss)->Args({0, 0})->Args({0, 1});
-REGISTER(BM_opencv_emboss)->Args({0, 0})->Args({0, 1});
 #define PAIR(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true)
 PAIR(BM_pair_gauss)->Arg(2)->Arg(10)->Arg(50);
+#define ALL(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true)
+ALL(BM_pair_gauss_all)->Arg(2)->Arg(10);
+BENCHMARK(BM_pair_gauss_all)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(50);
+ALL(BM_pair_median_all)->Arg(2);
+ALL(BM_pair_emboss_all);
 PAIR(BM_pair_median)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(10);
 PAIR(BM_pair_emboss)->Arg(0)->Arg(1);
-PAIR(BM_pair_motion)->Arg(16);
-PAIR(BM_pair_motion30)->Arg(16);
+PAIR(BM_pair_motion)->Arg(16)->Arg(20)->Arg(25)->Arg(32)->Arg(50);
+PAIR(BM_pair_motion30)->Arg(16)->Arg(20);
 PAIR(BM_pair_sharpen);
 PAIR(BM_pair_unsharp)->Arg(0)->Arg(1);
 PAIR(BM_pair_table)->Args({0, 4})->Args({0, 1})->Args({1, 4})->Args({1, 1})->Args({2, 4})->Args({2, 1})->Args({3, 4});
 PAIR(BM_pair_levels);
 PAIR(BM_pair_hueSaturation);
 PAIR(BM_pair_command)->DenseRange(0, 5);
-BENCHMARK(BM_command_kept)->Unit(benchmark::kMillisecond)->Iterations(8)->Arg(0)->Arg(2);
+PAIR(BM_pair_command_threads)->Args({0, 5})->Args({0, 10});
+BENCHMARK(BM_command_kept)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->Args({0, 1})->Args({0, 7})->Args({2, 1})->Args({2, 7});
 
 }  // namespace
 
-ZV_PEER_BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The kept-step pair keeps the name it was first reported under.
+  return zvbench::runPeerBenchmarks(argc, argv, {{"BM_command_kept", "BM_pair_command_kept"}});
+}

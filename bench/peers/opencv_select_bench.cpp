@@ -1,6 +1,10 @@
 // Flood fill of a 4096 x 4096 line-art picture (one large region and many small
 // ones) and grow/shrink of a 4096 x 4096 selection by 10 pixels, side by side with
-// OpenCV's floodFill and dilate/erode on the same data in the same run.
+// OpenCV's floodFill and dilate/erode on the same data in the same run, the two
+// interleaved iteration by iteration on the thread's processor clock. Both write into
+// outputs made once and kept (each clears its fill output every time, as the document's
+// fill does). What differs: OpenCV fills a 3-channel picture to a mask with a fixed range
+// on each channel; ours a 32-bit picture by its own tolerance rule.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -48,36 +52,35 @@ const LineArt& art() {
   return a;
 }
 
-void BM_ours_FloodFill(benchmark::State& st) {
+// Argument: the tolerance.
+void BM_pair_FloodFill(benchmark::State& st) {
   const LineArt& a = art();
   zv::TChannel out(kSize, kSize);
   const uint8_t tol = uint8_t(st.range(0));
+  cv::Mat img = a.bgr.clone();
+  cv::Mat mask(kSize + 2, kSize + 2, CV_8UC1);
+  int area = 0;
+  zvbench::interleave(
+      st, "opencv",
+      [&] {
+        out.PixelFill(0);
+        zv::CQLFloodFiller f(&a.img, nullptr, &out, {0, 0}, nullptr, tol);
+        f.setOutputClear(true);  // as the document's fill, which clears its output first
+        benchmark::DoNotOptimize(f.FloodFill({2000, 2000}));
+        return true;
+      },
+      [&] {
+        mask.setTo(0);
+        area = cv::floodFill(img, mask, cv::Point(2000, 2000), cv::Scalar(), nullptr, cv::Scalar::all(tol),
+                             cv::Scalar::all(tol), 4 | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY | (255 << 8));
+        benchmark::DoNotOptimize(area);
+        return true;
+      });
   int64_t filled = 0;
-  for (auto _ : st) {
-    out.PixelFill(0);
-    zv::CQLFloodFiller f(&a.img, nullptr, &out, {0, 0}, nullptr, tol);
-    f.setOutputClear(true);  // as the document's fill, which clears its output first
-    benchmark::DoNotOptimize(f.FloodFill({2000, 2000}));
-  }
   for (int32_t y = 0; y < kSize; ++y)
     for (int32_t x = 0; x < kSize; ++x) filled += *out.byteAt(x, y) != 0;
   st.counters["pixels"] = double(filled);
-}
-
-void BM_opencv_FloodFill(benchmark::State& st) {
-  const LineArt& a = art();
-  cv::Mat img = a.bgr.clone();
-  cv::Mat mask(kSize + 2, kSize + 2, CV_8UC1);
-  const int tol = int(st.range(0));
-  int area = 0;
-  for (auto _ : st) {
-    mask.setTo(0);
-    area = cv::floodFill(img, mask, cv::Point(2000, 2000), cv::Scalar(), nullptr, cv::Scalar::all(tol),
-                         cv::Scalar::all(tol),
-                         4 | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY | (255 << 8));
-    benchmark::DoNotOptimize(area);
-  }
-  st.counters["pixels"] = double(area);
+  st.counters["peer_pixels"] = double(area);
 }
 
 // A selection of discs and a band with soft edges.
@@ -110,33 +113,33 @@ cv::Mat kernelOf(int32_t n) {
   return k;
 }
 
-void BM_ours_GrowShrink(benchmark::State& st) {
+// Argument: 1 grow, 0 shrink.
+void BM_pair_GrowShrink(benchmark::State& st) {
   const Selection& s = sel();
-  std::vector<uint8_t> out(s.px.size());
-  const bool grow = st.range(0) != 0;
-  for (auto _ : st) {
-    benchmark::DoNotOptimize(zv::growShrinkRows(s.px.data(), kSize, kSize, 10, grow, out.data()));
-  }
-}
-
-void BM_opencv_GrowShrink(benchmark::State& st) {
-  const Selection& s = sel();
-  cv::Mat out;
+  std::vector<uint8_t> ours(s.px.size());
+  cv::Mat out(kSize, kSize, CV_8UC1);
   const cv::Mat k = kernelOf(10);
   const bool grow = st.range(0) != 0;
-  for (auto _ : st) {
-    if (grow)
-      cv::dilate(s.mat, out, k, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(0));
-    else
-      cv::erode(s.mat, out, k, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(0));
-    benchmark::DoNotOptimize(out.data);
-  }
+  zvbench::interleave(
+      st, "opencv",
+      [&] {
+        benchmark::DoNotOptimize(zv::growShrinkRows(s.px.data(), kSize, kSize, 10, grow, ours.data()));
+        return true;
+      },
+      [&] {
+        if (grow)
+          cv::dilate(s.mat, out, k, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+        else
+          cv::erode(s.mat, out, k, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+        benchmark::DoNotOptimize(out.data);
+        return true;
+      });
 }
 
 }  // namespace
 
-BENCHMARK(BM_ours_FloodFill)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_opencv_FloodFill)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ours_GrowShrink)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_opencv_GrowShrink)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pair_FloodFill)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_pair_GrowShrink)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 ZV_PEER_BENCHMARK_MAIN();

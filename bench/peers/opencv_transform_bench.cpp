@@ -10,7 +10,9 @@
 // size of the frame's bounds, our bicubic ripmap render (map, grids and samples) against
 // OpenCV's cubic warpAffine (warpPerspective for the perspective) into the same picture,
 // interleaved iteration by iteration: at one thread a side on thread time, and at every
-// processor a side on wall time.
+// processor a side on wall time. Our apply from scratch makes the source's reduced levels
+// it samples; OpenCV's cubic warp makes none (at x0.5 it skips three source pixels in
+// four), so the halving is also set beside its area resize, which filters first.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -153,36 +155,58 @@ void applyFrame(int k, TPointF (&p)[4]) {
   }
 }
 
+// Our side's transformer for case k and the frame's bounds on the paper.
+void setUpApply(TSelectTransform& T, int k, sRect& r) {
+  T.setFirstParam({0, 0, kApplyW, kApplyH}, ttLayerImage, {kApplyW, kApplyH}, mmAnisotropic);
+  TPointF p[4];
+  applyFrame(k, p);
+  T.setTransformPoints(p[0], p[1], p[2], p[3]);
+  T.SnapViewPoints();
+  T.calcTransformRect(r);
+}
+
+// The peer's calls: OpenCV's cubic warp, or at x0.5 its area resize, the call it offers
+// for a reduction that filters first (its cubic warp samples the source without a
+// pre-filter, ours samples a reduced level of the source).
+enum class PeerCall { cubic, area };
+
 struct ApplyPair {
-  TSelectTransform T;
+  std::unique_ptr<TSelectTransform> T = std::make_unique<TSelectTransform>();
+  const int k;
   sRect r{};
   std::unique_ptr<TMTC> ours;
   cv::Mat M, peer;
   bool affine = true;
-  explicit ApplyPair(int k) {
-    T.setFirstParam({0, 0, kApplyW, kApplyH}, ttLayerImage, {kApplyW, kApplyH}, mmAnisotropic);
-    TPointF p[4];
-    applyFrame(k, p);
-    T.setTransformPoints(p[0], p[1], p[2], p[3]);
-    T.SnapViewPoints();
-    T.calcTransformRect(r);
+  explicit ApplyPair(int k) : k(k) {
+    setUpApply(*T, k, r);
     ours = std::make_unique<TMTC>(r.x1 - r.x0, r.y1 - r.y0);
     peer = cv::Mat(r.y1 - r.y0, r.x1 - r.x0, CV_8UC4);
+    TPointF p[4];
+    applyFrame(k, p);
     const cv::Point2f from[4] = {{0, 0}, {float(kApplyW), 0}, {float(kApplyW), float(kApplyH)}, {0, float(kApplyH)}};
     cv::Point2f to[4];
     for (int i = 0; i < 4; ++i) to[i] = {p[i].x - float(r.x0), p[i].y - float(r.y0)};
     affine = k != 3;
     M = affine ? cv::getAffineTransform(from, to) : cv::getPerspectiveTransform(from, to);
   }
+  // A fresh apply: a new transformer with the same frame, whose maps and reduced levels of
+  // the source are made by the apply itself (untimed: the transformer's making).
+  void freshTransformer() {
+    T = std::make_unique<TSelectTransform>();
+    setUpApply(*T, k, r);
+  }
   void runOurs() {
     ours->fillAll(0x00FFFFFFu);
     const sBox box{0, 0, ours->width(), ours->height()};
-    T.CopyTransformImage(*ours, *applySource().layer, &box, r.x0, r.y0, 0);
+    T->CopyTransformImage(*ours, *applySource().layer, &box, r.x0, r.y0, 0);
     benchmark::DoNotOptimize(ours->pixel(0, 0));
   }
-  void runPeer() {
+  void runPeer(PeerCall call) {
     const cv::Mat& src = applySource().mat;
-    if (affine)
+    if (call == PeerCall::area)
+      cv::resize(src, peer(cv::Rect(0, 0, kApplyW / 2, kApplyH / 2)), cv::Size(kApplyW / 2, kApplyH / 2), 0, 0,
+                 cv::INTER_AREA);
+    else if (affine)
       cv::warpAffine(src, peer, M, peer.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar());
     else
       cv::warpPerspective(src, peer, M, peer.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar());
@@ -192,21 +216,29 @@ struct ApplyPair {
 
 double wallMs() { return zvbench::cpuMs(CLOCK_MONOTONIC); }
 
-// Argument 0: the case; argument 1: threads a side (0 = every processor, timed on the wall).
-void BM_pair_apply(benchmark::State& state) {
+// Argument 0: the case; argument 1: threads a side (0 = every processor, timed on the
+// wall); argument 2: 0 a fresh apply (a new transformer each time, as the apply after a
+// drag that showed only reduced previews), 1 the transformer's reduced levels and maps
+// kept from the iteration before (what the figures were first taken with). Both sides
+// draw into a picture kept between iterations; ours clears it first, the peer's warp
+// writes every pixel.
+void runApply(benchmark::State& state, PeerCall call) {
   applySource();
-  ApplyPair P(int(state.range(0)));
+  const int k = int(state.range(0));
+  ApplyPair P(k);
   const int n = int(state.range(1));
+  const bool fresh = state.range(2) == 0;
   const int threads = n > 0 ? n : int(std::max(1u, std::thread::hardware_concurrency()));
   setFilterCPUCount(threads);
   cv::setNumThreads(threads);
   auto now = [&] { return n == 1 ? zvbench::threadCpuMs() : wallMs(); };
   std::vector<double> o, q;
   for (auto _ : state) {
+    if (fresh) P.freshTransformer();
     const double t0 = now();
     P.runOurs();
     const double t1 = now();
-    P.runPeer();
+    P.runPeer(call);
     const double t2 = now();
     o.push_back(t1 - t0), q.push_back(t2 - t1);
   }
@@ -215,15 +247,20 @@ void BM_pair_apply(benchmark::State& state) {
   state.counters["ours_ms"] = mo;
   state.counters["peer_ms"] = mq;
   state.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
-  state.SetLabel("opencv");
+  state.SetLabel(std::string(call == PeerCall::area ? "opencv area" : "opencv cubic") + (fresh ? "" : " kept"));
 }
+void BM_pair_apply(benchmark::State& state) { runApply(state, PeerCall::cubic); }
+// The x0.5 case (argument 0 is 0) beside OpenCV's area resize to the same size.
+void BM_pair_apply_area(benchmark::State& state) { runApply(state, PeerCall::area); }
 
 #define REGISTER(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
 REGISTER(BM_ours_ripmap_rebuild)->Arg(100)->Arg(50)->Arg(0);
 REGISTER(BM_ours_center_rebuild)->Arg(100)->Arg(0);
 REGISTER(BM_opencv_warp_perspective_cubic)->Args({0, 1})->Args({0, 0});
-BENCHMARK(BM_pair_apply)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true)
-    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}});
+#define APPLY(NAME) \
+  BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true)
+APPLY(BM_pair_apply)->ArgsProduct({{0, 1, 2, 3}, {1, 0}, {0}})->ArgsProduct({{0, 1, 2, 3}, {1}, {1}});
+APPLY(BM_pair_apply_area)->Args({0, 1, 0})->Args({0, 0, 0});
 
 }  // namespace
 

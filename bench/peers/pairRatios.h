@@ -39,6 +39,33 @@ inline double medianOf(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// A BM_pair_ case's loop: both sides in every iteration, ours first, each timed on the
+// calling thread's processor clock, or on the wall clock where a side works on threads of
+// its own (wall). Each side answers whether it did its work. Reports the medians of both
+// (ours_ms, peer_ms) and their ratio peer / ours, the peer's name as the label.
+template <class Ours, class Peer>
+void interleave(benchmark::State& state, const std::string& peer, Ours&& ours, Peer&& other, bool wall = false) {
+  const auto now = [wall] { return wall ? cpuMs(CLOCK_MONOTONIC) : threadCpuMs(); };
+  std::vector<double> o, q;
+  for (auto _ : state) {
+    const double t0 = now();
+    const bool a = ours();
+    const double t1 = now();
+    const bool b = other();
+    const double t2 = now();
+    if (!a || !b) {
+      state.SkipWithError(a ? "the peer failed" : "our side failed");
+      return;
+    }
+    o.push_back(t1 - t0), q.push_back(t2 - t1);
+  }
+  const double mo = medianOf(o), mq = medianOf(q);
+  state.counters["ours_ms"] = mo;
+  state.counters["peer_ms"] = mq;
+  state.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
+  state.SetLabel(peer);
+}
+
 // Cases named before the BM_ours_ / BM_<peer>_ convention: the function's name and the
 // name it pairs under.
 using Aliases = std::vector<std::pair<std::string, std::string>>;

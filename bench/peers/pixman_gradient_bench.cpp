@@ -1,9 +1,12 @@
-// Gradients and screen tones over 4096 x 4096, one thread, with pixman's linear
-// gradient composited onto an image of the same size in the same run. Items are
-// pixels, so items/s is pix/s.
+// Gradients and screen tones over 4096 x 4096, one thread, with pixman's linear and
+// radial gradients composited onto an image of the same size in the same run, the two
+// interleaved iteration by iteration (BM_pair_*), each into a picture made and touched
+// once beforehand. What differs: ours draws straight-alpha pixels with its own colour
+// stops' interpolation; pixman premultiplied, with its own.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <string>
 #include <vector>
 
 #include "brush/Gradient.h"
@@ -41,63 +44,66 @@ zv::TMTC& ourPicture() {
 // rows are alike.
 enum Shape { kLevel, kDiagonal, kRadial };
 
-void drawOurs(benchmark::State& state, Shape shape) {
-  zv::TMTC& img = ourPicture();
-  const int32_t c = (kSize / 2) << 16;
-  zv::TPoint p0{0, c}, p1{kSize << 16, c};
-  if (shape == kDiagonal) p0 = {0, 0}, p1 = {kSize << 16, kSize << 16};
-  if (shape == kRadial) p0 = {c, c}, p1 = {c + (kSize / 2 << 16), c + (kSize / 2 << 16)};
-  zv::CGradation g(p0, &stops(), p1);
-  g.setGradType(shape == kRadial ? zv::gtGrade : zv::gtLinear, zv::gmNormal, zv::grTimes, 1);
-  g.setPos(p0, p1);
-  for (auto _ : state) {
-    g.drawGradation(img, {0, 0, kSize, kSize});
+// One side's drawing of the shape, made ready once: a call per iteration.
+struct OurGradient {
+  zv::CGradation g;
+  explicit OurGradient(Shape shape) : g(from(shape), &stops(), to(shape)) {
+    g.setGradType(shape == kRadial ? zv::gtGrade : zv::gtLinear, zv::gmNormal, zv::grTimes, 1);
+    g.setPos(from(shape), to(shape));
+  }
+  static zv::TPoint from(Shape shape) {
+    const int32_t c = (kSize / 2) << 16;
+    return shape == kDiagonal ? zv::TPoint{0, 0} : shape == kRadial ? zv::TPoint{c, c} : zv::TPoint{0, c};
+  }
+  static zv::TPoint to(Shape shape) {
+    const int32_t c = (kSize / 2) << 16;
+    return shape == kDiagonal ? zv::TPoint{kSize << 16, kSize << 16}
+           : shape == kRadial ? zv::TPoint{c + (kSize / 2 << 16), c + (kSize / 2 << 16)}
+                              : zv::TPoint{kSize << 16, c};
+  }
+  bool draw() {
+    g.drawGradation(ourPicture(), {0, 0, kSize, kSize});
     benchmark::ClobberMemory();
+    return true;
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
-}
+};
 
-void drawPixman(benchmark::State& state, Shape shape) {
+struct PixmanGradient {
   pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, pixmanBits().data(), kSize * 4);
-  pixman_gradient_stop_t st[3] = {{pixman_double_to_fixed(0), {0xFFFF, 0, 0, 0xFFFF}},
-                                  {pixman_double_to_fixed(0.5), {0, 0xC8C8, 0, 0xC8C8}},
-                                  {pixman_double_to_fixed(1), {0, 0, 0xFFFF, 0xFFFF}}};
-  pixman_image_t* grad;
-  if (shape == kRadial) {
-    pixman_point_fixed_t centre{pixman_int_to_fixed(kSize / 2), pixman_int_to_fixed(kSize / 2)};
-    grad = pixman_image_create_radial_gradient(&centre, &centre, 0, pixman_int_to_fixed(kSize / 2), st, 3);
-  } else {
-    pixman_point_fixed_t p1{pixman_int_to_fixed(0), pixman_int_to_fixed(shape == kLevel ? kSize / 2 : 0)};
-    pixman_point_fixed_t p2{pixman_int_to_fixed(kSize), pixman_int_to_fixed(shape == kLevel ? kSize / 2 : kSize)};
-    grad = pixman_image_create_linear_gradient(&p1, &p2, st, 3);
+  pixman_image_t* grad = nullptr;
+  explicit PixmanGradient(Shape shape) {
+    pixman_gradient_stop_t st[3] = {{pixman_double_to_fixed(0), {0xFFFF, 0, 0, 0xFFFF}},
+                                    {pixman_double_to_fixed(0.5), {0, 0xC8C8, 0, 0xC8C8}},
+                                    {pixman_double_to_fixed(1), {0, 0, 0xFFFF, 0xFFFF}}};
+    if (shape == kRadial) {
+      pixman_point_fixed_t centre{pixman_int_to_fixed(kSize / 2), pixman_int_to_fixed(kSize / 2)};
+      grad = pixman_image_create_radial_gradient(&centre, &centre, 0, pixman_int_to_fixed(kSize / 2), st, 3);
+    } else {
+      pixman_point_fixed_t p1{pixman_int_to_fixed(0), pixman_int_to_fixed(shape == kLevel ? kSize / 2 : 0)};
+      pixman_point_fixed_t p2{pixman_int_to_fixed(kSize), pixman_int_to_fixed(shape == kLevel ? kSize / 2 : kSize)};
+      grad = pixman_image_create_linear_gradient(&p1, &p2, st, 3);
+    }
   }
-  for (auto _ : state) {
+  ~PixmanGradient() {
+    pixman_image_unref(grad);
+    pixman_image_unref(dst);
+  }
+  bool draw() {
     pixman_image_composite32(PIXMAN_OP_SRC, grad, nullptr, dst, 0, 0, 0, 0, 0, 0, kSize, kSize);
     benchmark::ClobberMemory();
+    return true;
   }
-  pixman_image_unref(grad);
-  pixman_image_unref(dst);
-  state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
+};
+
+void pairGradient(benchmark::State& state, Shape shape) {
+  OurGradient ours(shape);
+  PixmanGradient peer(shape);
+  zvbench::interleave(state, "pixman", [&] { return ours.draw(); }, [&] { return peer.draw(); });
 }
 
-void BM_ours_linear(benchmark::State& state) {
-  drawOurs(state, kLevel);
-}
-void BM_pixman_linear(benchmark::State& state) {
-  drawPixman(state, kLevel);
-}
-void BM_ours_linear_diagonal(benchmark::State& state) {
-  drawOurs(state, kDiagonal);
-}
-void BM_pixman_linear_diagonal(benchmark::State& state) {
-  drawPixman(state, kDiagonal);
-}
-void BM_ours_radial(benchmark::State& state) {
-  drawOurs(state, kRadial);
-}
-void BM_pixman_radial(benchmark::State& state) {
-  drawPixman(state, kRadial);
-}
+void BM_pair_linear(benchmark::State& state) { pairGradient(state, kLevel); }
+void BM_pair_linear_diagonal(benchmark::State& state) { pairGradient(state, kDiagonal); }
+void BM_pair_radial(benchmark::State& state) { pairGradient(state, kRadial); }
 
 void BM_ToneFill(benchmark::State& state) {
   zv::CToneMaker m;
@@ -113,11 +119,9 @@ void BM_ToneFill(benchmark::State& state) {
 }  // namespace
 
 #define REGISTER(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
-REGISTER(BM_ours_linear);
-REGISTER(BM_pixman_linear);
-REGISTER(BM_ours_linear_diagonal);
-REGISTER(BM_pixman_linear_diagonal);
-REGISTER(BM_ours_radial);
-REGISTER(BM_pixman_radial);
+#define PAIR(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true)
+PAIR(BM_pair_linear);
+PAIR(BM_pair_linear_diagonal);
+PAIR(BM_pair_radial);
 REGISTER(BM_ToneFill);
 ZV_PEER_BENCHMARK_MAIN();
