@@ -68,6 +68,77 @@ void wideRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   if (x < x1) motionRowScalar(r, y, x, x1);
 }
 
+// The short form (SMotionPass::fine): the sampler's own weights two taps a multiply-add
+// (vpmaddwd of byte pairs and weight pairs), the quotient a shift. A group of eight pixels
+// any of whose colour sums falls outside fineLo..fineHi in its low bits, or that reads a
+// pixel that is not opaque, takes the scalar row.
+template <int32_t Pairs>
+void fineRows(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
+  const SMotionPass& p = *r.pass;
+  const uint8_t* at[8] = {};
+  __m256i w[Pairs];
+  for (int32_t k = 0; k < p.n; ++k) at[k] = reinterpret_cast<const uint8_t*>(r.rows[y + p.dy[k]] + p.dx[k]);
+  // An odd tap pairs with itself at no weight.
+  if (p.n % 2) at[p.n] = at[p.n - 1];
+  for (int32_t i = 0; i < Pairs; ++i) {
+    const int32_t second = 2 * i + 1 < p.n ? p.fine[2 * i + 1] : 0;
+    w[i] = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(p.fine[2 * i])) | uint32_t(second) << 16));
+  }
+  const int32_t j = p.fineShift;
+  const __m128i shift = _mm_cvtsi32_si128(j);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i half = _mm256_set1_epi32(1 << (j - 1));
+  const __m256i lowBits = _mm256_set1_epi32((1 << j) - 1);
+  const __m256i lo = _mm256_set1_epi32(p.fineLo), hi = _mm256_set1_epi32(p.fineHi);
+  // Each sum vector holds one pixel of each 128-bit half: B, G, R, A of pixel k and k + 4.
+  const __m256i colourLanes = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0);
+  const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
+  const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i alpha = _mm256_set1_epi32(int32_t(uint32_t(p.alpha) << 24));
+  const auto bad = [&](__m256i v) {
+    const __m256i rest = _mm256_and_si256(v, lowBits);
+    return _mm256_or_si256(_mm256_cmpgt_epi32(lo, rest), _mm256_cmpgt_epi32(rest, hi));
+  };
+  int32_t x = x0;
+  for (; x + 8 <= x1; x += 8) {
+    __m256i all = _mm256_set1_epi32(-1);
+    __m256i s0 = half, s1 = half, s2 = half, s3 = half;
+    for (int32_t i = 0; i < Pairs; ++i) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[2 * i] + size_t(x) * 4));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[2 * i + 1] + size_t(x) * 4));
+      all = _mm256_and_si256(all, _mm256_and_si256(a, b));
+      const __m256i ab0 = _mm256_unpacklo_epi8(a, b), ab1 = _mm256_unpackhi_epi8(a, b);
+      s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(_mm256_unpacklo_epi8(ab0, zero), w[i]));
+      s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(_mm256_unpackhi_epi8(ab0, zero), w[i]));
+      s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(_mm256_unpacklo_epi8(ab1, zero), w[i]));
+      s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(_mm256_unpackhi_epi8(ab1, zero), w[i]));
+    }
+    const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(all, alphaBits), alphaBits);
+    const __m256i outside = _mm256_and_si256(_mm256_or_si256(_mm256_or_si256(bad(s0), bad(s1)), _mm256_or_si256(bad(s2), bad(s3))), colourLanes);
+    if (_mm256_movemask_epi8(opaque) != -1 || !_mm256_testz_si256(outside, outside)) {
+      motionRowScalar(r, y, x, x + 8);
+      continue;
+    }
+    // Pixels 0, 4 | 1, 5 | 2, 6 | 3, 7 pack back into 0..3 | 4..7.
+    s0 = _mm256_srl_epi32(s0, shift), s1 = _mm256_srl_epi32(s1, shift);
+    s2 = _mm256_srl_epi32(s2, shift), s3 = _mm256_srl_epi32(s3, shift);
+    const __m256i px = _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
+    __m256i c = _mm256_and_si256(px, colourBits);
+    c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)), alphaBits) : alpha);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.out + x), c);
+  }
+  if (x < x1) motionRowScalar(r, y, x, x1);
+}
+
+void fineRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
+  switch ((r.pass->n + 1) / 2) {
+    case 1: return fineRows<1>(r, y, x0, x1);
+    case 2: return fineRows<2>(r, y, x0, x1);
+    case 3: return fineRows<3>(r, y, x0, x1);
+    default: return fineRows<4>(r, y, x0, x1);
+  }
+}
+
 // The three-tap pass (SMotionPass::light): (a + 2b + c + 2) / 4 and its fix-up in 16-bit
 // lanes, sixteen values a vector.
 void threeTapRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
@@ -112,7 +183,7 @@ void motionRowAVX2(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   const SMotionPass& p = *r.pass;
   if (p.n == 0) return motionRowScalar(r, y, x0, x1);
   if (p.light >= 0) return threeTapRow(r, y, x0, x1);
-  if (p.shift < 0) return wideRow(r, y, x0, x1);
+  if (p.shift < 0) return p.fineShift > 0 ? fineRow(r, y, x0, x1) : wideRow(r, y, x0, x1);
   const uint8_t* at[8];
   __m256i w[8];
   for (int32_t k = 0; k < p.n; ++k) {
