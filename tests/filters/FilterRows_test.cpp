@@ -944,11 +944,11 @@ TEST(FilterRows, MotionThreeTapRowsMatchTheScalarRowsOnEveryTriple) {
 
 TEST(FilterRows, MotionFineRowsMatchTheScalarRows) {
   // Passes whose offsets are not whole pixels take the sampler's own weights and a shift,
-  // leaving sums near a whole quotient to the exact division. Down the picture each tap
-  // is a row of its own, so every column's taps are chosen: the sums' low bits land on
-  // each end of the safe range and just past it, and on random values. Along a row, noise
-  // with now and then a translucent pixel. Lengths that are not powers of two must take
-  // the short form at 0 and 90 degrees.
+  // put right by the sign of an error term where the sum lands on a whole quotient. Down
+  // the picture each tap is a row of its own, so every column's taps are chosen: the sums'
+  // low bits land on 0 (where the error term decides), 1 and the top, and on random values.
+  // Along a row, noise with now and then a translucent pixel. Lengths that are not powers
+  // of two must take the short form at 0 and 90 degrees.
   if (!cpuHasAVX2()) GTEST_SKIP() << "no AVX2 here";
   constexpr int32_t kW = 389, kM = 140;
   const int32_t lengths[] = {3, 5, 6, 7, 9, 11, 13, 20, 25, 37, 50, 99, 127, 200, 253, 255};
@@ -975,7 +975,7 @@ TEST(FilterRows, MotionFineRowsMatchTheScalarRows) {
           ASSERT_LT(odd, pass.n);
           int32_t inverse = 1;  // of fine[odd] modulo 2^j, by Newton's steps
           for (int32_t k = 0; k < 5; ++k) inverse = int32_t(uint32_t(inverse) * (2u - uint32_t(pass.fine[odd]) * uint32_t(inverse)));
-          const int32_t targets[] = {0, pass.fineLo - 1, pass.fineLo, pass.fineHi, pass.fineHi + 1, mask, -1};
+          const int32_t targets[] = {0, 1, 0, mask, 0, -1};
           for (int32_t x = 0; x < kW; ++x)
             for (int32_t ch = 0; ch < 3; ++ch) {
               const int32_t target = targets[size_t(x + ch) % std::size(targets)];

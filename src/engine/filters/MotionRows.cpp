@@ -26,8 +26,9 @@ namespace {
 // sum to 2^24, they are fine[k] 2^(24 - j). With S = sum w c and M the total of the shares,
 // 2^j M (S + M/2) / M = M u + D, u = sum fine c + 2^(j-1) and D = sum E c + C, where
 // E = 2^j w - M fine and C = 2^j floor(M/2) - 2^(j-1) M. So the quotient is
-// (u >> j) + floor((r M + D) / (2^j M)), r the low j bits of u, which is u >> j for every r
-// with r M + D within 0 .. 2^j M - 1 over every D the bytes can give.
+// (u >> j) + floor((r M + D) / (2^j M)), r the low j bits of u. Where every D the bytes can
+// give lies within -M .. M - 1, that floor is 0 for every r > 0, and for r = 0 it is -1
+// exactly where D < 0.
 void setFineForm(SMotionPass& p, const uint64_t* raw) {
   uint64_t sum = 0;
   int32_t low = 24;
@@ -37,19 +38,17 @@ void setFineForm(SMotionPass& p, const uint64_t* raw) {
   }
   const int32_t j = 24 - low;
   if (sum != (uint64_t(1) << 24) || j < 1 || j > 14 || p.total == 0) return;
-  const int64_t M = p.total, H = p.total / 2;
-  int64_t dMin = (H << j) - (M << (j - 1)), dMax = dMin;
+  const int64_t M = p.total, C = ((M / 2) << j) - (M << (j - 1));
+  int64_t dMin = C, dMax = C;
   for (int32_t i = 0; i < p.n; ++i) {
     const int64_t f = int64_t(raw[i] >> low);
     const int64_t E = (int64_t(p.w[i]) << j) - M * f;
+    if (E < -32768 || E > 32767) return;  // the errors take 16-bit lanes
     (E < 0 ? dMin : dMax) += E * 255;
-    p.fine[i] = int16_t(f);
+    p.fine[i] = int16_t(f), p.fineErr[i] = int16_t(E);
   }
-  const int64_t lo = dMin < 0 ? (-dMin + M - 1) / M : 0;
-  const int64_t hi = (int64_t(1) << j) - 1 - (dMax > 0 ? dMax / M : 0);
-  // Worth it only where most sums fall inside.
-  if (hi - lo + 1 < (int64_t(1) << (j - 1))) return;
-  p.fineShift = j, p.fineLo = int32_t(lo), p.fineHi = int32_t(hi);
+  if (dMin < -M || dMax >= M) return;
+  p.fineShift = j, p.fineC = int32_t(C);
 }
 
 }  // namespace

@@ -29,14 +29,13 @@ struct SMotionPass {
   int32_t light = -1, middle = -1, heavy = -1;
   bool tilted = false;
   // The sampler's own tap weights (before the opaque shares) over their common power of
-  // two: fine[k] / 2^fineShift, summing to one. Where fineShift <= 14 the quotient is
-  // (sum fine[k] c[k] + 2^(fineShift-1)) >> fineShift whenever the low fineShift bits of
-  // that sum lie within fineLo..fineHi: the shares differ from these weights by so little
-  // that the exact quotient can only leave that floor near a whole number. fineShift -1:
-  // no such form.
+  // two: fine[k] / 2^fineShift, summing to one. The shares differ from them by so little
+  // that, with u = sum fine[k] c[k] + 2^(fineShift-1), the quotient is u >> fineShift, less
+  // one where u's low fineShift bits are all clear and D = sum fineErr[k] c[k] + fineC < 0.
+  // fineShift -1: no such form.
   int32_t fineShift = -1;
-  int16_t fine[8] = {};
-  int32_t fineLo = 0, fineHi = -1;
+  int16_t fine[8] = {}, fineErr[8] = {};
+  int32_t fineC = 0;
   // The reach of the offsets: both points of target x, y and every tap of weight lie
   // within x + reachX0 .. x + reachX1 and y + reachY0 .. y + reachY1, so where that
   // lies in the picture the sampler clamps nothing that counts.
