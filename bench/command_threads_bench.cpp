@@ -2,12 +2,17 @@
 // 4000 x 3000 layer of opaque noise at one and at two worker threads, on the wall clock:
 // how much of the command the second processor takes. The undo after each command is
 // untimed, so every round starts from the same picture and reuses the memory it gave back.
+// caller_ms is the calling thread's own processor time: with the bands shared out it is
+// the command's path on idle processors (the wall time, on a busy machine, is not).
 // Arguments: the filter (0 Gaussian sigma 5, 1 levels, 2 median r 2, 3 motion blur 16 at
 // 0 degrees), the worker threads.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
+#include <vector>
 #include <memory>
 #include <random>
 
@@ -46,6 +51,18 @@ Doc& doc() {
   return d;
 }
 
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 SFltRecord record(const SFilterInfo& f, int64_t k) {
   SFltRecord rec = lastFilterValues(f);
   if (k == 0) {
@@ -71,15 +88,19 @@ void BM_command_threads(benchmark::State& state) {
   TPaper& paper = *d.paper;
   const SFltRecord rec = record(*f, state.range(0));
   setFilterCPUCount(int32_t(state.range(1)));
+  std::vector<double> caller;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = threadCpuMs();
     if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec)) return state.SkipWithError("command refused");
+    caller.push_back(threadCpuMs() - c0);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     sRect ur{};
     udUpdateType ut = 0;
     paper.eventLayerUndo(paper.FlowImage(), d.idx, ur, ut);
   }
   setFilterCPUCount(0);
+  state.counters["caller_ms"] = median(caller);
   state.SetLabel(kNames[state.range(0)]);
 }
 // The kernel alone on the same layer (the layer put back untimed after each round): what
@@ -93,13 +114,17 @@ void BM_kernel_threads(benchmark::State& state) {
   const SFltRecord rec = record(*f, state.range(0));
   setFilterCPUCount(int32_t(state.range(1)));
   CFlt4Core core(&paper, paper.FlowImage(), d.idx, f->kernel, false);
+  std::vector<double> caller;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = threadCpuMs();
     if (!core.Filter(rec.data(), rec.len, nullptr)) return state.SkipWithError("kernel refused");
+    caller.push_back(threadCpuMs() - c0);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     paper.getLayerData(d.idx)->imageTC->copyArea(*core.bkupTC());
   }
   setFilterCPUCount(0);
+  state.counters["caller_ms"] = median(caller);
   state.SetLabel(kNames[state.range(0)]);
 }
 BENCHMARK(BM_kernel_threads)
