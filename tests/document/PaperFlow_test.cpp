@@ -5,6 +5,7 @@
 #include "ZvTest.h"
 #include "brush/Stroke.h"
 #include "document/Paper.h"
+#include "filters/FilterUtil4.h"
 
 namespace zvt_document_PaperFlow_test {
 
@@ -196,6 +197,42 @@ TEST(FlowImage, MipmapRebuildMatchesHandComputedQuads) {
   }
   fx.flow.updateMipmap(6, 10, 8, 2);
   for (int32_t i = 0; i < n; ++i) EXPECT_EQ(l1.getColor(3 + i, 5), quads[i].after) << "quad " << i;
+}
+
+// A whole refresh on several threads (the layer's rows copied and each level reduced in
+// bands) leaves every byte of every level as one thread does: a picture that ends inside
+// a block, with translucent and clear pixels and blocks never written.
+TEST(PaperFlowRoutines, RefreshOnThreadsMatchesOneThread) {
+  constexpr int32_t kW = 1301, kH = 899;
+  const auto levels = [&](int32_t threads) {
+    FlowFixture fx(kW, kH);
+    EXPECT_TRUE(fx.paper.SetFlow(&fx.flow, 0, true));
+    zvtest::TestRng rng(81);
+    CBlockVMTC& img = *fx.layer().GetImage(0);
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) {
+        if ((x / 64 + y / 64) % 5 == 0) continue;  // blocks left unwritten
+        uint32_t c = uint32_t(rng.next());
+        if (c % 7 == 0) c &= 0x00FFFFFFu;
+        img.setPixel(x, y, c);
+      }
+    fx.layer().updateMipmapCaches(false);
+    setFilterCPUCount(threads);
+    fx.paper.RefreshFlow(&fx.flow, 0, false, false);
+    setFilterCPUCount(0);
+    std::vector<std::vector<uint32_t>> out;
+    for (int32_t k = 0; k < kMergedLevels; ++k) {
+      const TMTC& l = *fx.flow.getImage(k);
+      std::vector<uint32_t> v;
+      for (int32_t y = 0; y < l.height(); ++y)
+        for (int32_t x = 0; x < l.width(); ++x) v.push_back(l.getColor(x, y));
+      out.push_back(std::move(v));
+    }
+    return out;
+  };
+  const auto one = levels(1), four = levels(4);
+  ASSERT_GE(one[0].size(), size_t(kW) * kH);
+  for (int32_t k = 0; k < kMergedLevels; ++k) EXPECT_TRUE(one[size_t(k)] == four[size_t(k)]) << "level " << k;
 }
 
 // A rebuild touches exactly the changed rectangle widened to 32-pixel blocks on every

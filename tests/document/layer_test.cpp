@@ -6,6 +6,7 @@
 
 #include "document/layers/Layer.h"
 #include "document/layers/layer2.h"
+#include "filters/FilterUtil4.h"
 
 namespace zvt_document_layer_test {
 
@@ -118,6 +119,38 @@ TEST(Layer, ReducedLevelsDependOnlyOnThePicture) {
         }
     }
   }
+}
+
+// The reductions of a level run on several threads where the level holds enough blocks:
+// every level, rebuilt whole and then over a changed rectangle (given back where uniform
+// or not), holds the bytes one thread gives.
+TEST(Layer, ReducedLevelsOnThreadsMatchOneThread) {
+  constexpr int32_t kW = 1301, kH = 899;
+  const auto build = [&](int32_t threads) {
+    setFilterCPUCount(threads);
+    auto l = newLayer(kW, kH);
+    uint32_t s = 81;
+    const auto next = [&s] { return s = s * 134775813u + 1u; };
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) {
+        if ((x / 32 + y / 32) % 5 == 0) continue;  // blocks never written
+        const uint32_t c = next();
+        l->imageTC->setPixel(x, y, c % 7 == 0 ? c & 0x00FFFFFFu : c);
+      }
+    l->updateMipmapCaches(false);
+    for (int32_t y = 200; y < 700; ++y)
+      for (int32_t x = 300; x < 1250; ++x) l->imageTC->setPixel(x, y, (x / 40 + y / 40) % 3 ? 0xFF336699u : 0u);
+    l->updateMipmapCaches(sRect{300, 200, 1250, 700}, true);
+    setFilterCPUCount(0);
+    std::vector<uint32_t> out;
+    for (int32_t k = 1; k < 5; ++k)
+      for (int32_t y = 0; y < l->GetImage(k)->Height(); ++y)
+        for (int32_t x = 0; x < l->GetImage(k)->Width(); ++x) out.push_back(l->GetImage(k)->getColor(x, y));
+    return out;
+  };
+  const std::vector<uint32_t> one = build(1), four = build(4);
+  ASSERT_EQ(one.size(), four.size());
+  for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], four[i]) << "pixel " << i << " of the levels";
 }
 
 TEST(Layer, GroupLevelCapsAndSetEntriesShareAttributes) {

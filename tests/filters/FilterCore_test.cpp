@@ -17,6 +17,7 @@
 #include "document/commands/PaperFilter.h"
 #include "events/evnt.h"
 #include "filterDoc.h"
+#include "filters/FilterUtil4.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
 
@@ -527,6 +528,52 @@ TEST(FilterCore, ReducedLevelsAfterAFilterOnASelectionAndItsUndoAndRedo) {
 // copying them: levels a command built otherwise than a rebuild would must still come
 // back exactly on undo and after a kernel that fails or throws, and the filtered levels
 // must be the rebuild of the filtered layer.
+// On several threads the command copies its backup, the layer's reduced levels and the
+// flow in bands beside the kernel's own: a picture large enough for every one of them to
+// take several bands gives, after a blur and levels, the pixels and levels one thread
+// gives, in the layer and in the flow, and undo gives back the first picture.
+TEST(FilterCore, CommandsOnThreadsMatchOneThreadAndUndo) {
+  constexpr int32_t kW = 1500, kH = 1430;
+  TMTC img(kW, kH);
+  uint32_t s = 7;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      s = s * 134775813u + 1u;
+      const uint8_t a = x > 1200 ? uint8_t(x * 7) : y > 1300 ? 0 : 255;
+      *img.pixel(x, y) = sBGRA{uint8_t(s >> 24), uint8_t(x + (s >> 29)), uint8_t(y), a};
+    }
+  struct Result {
+    std::vector<uint32_t> pixels, flow;
+    std::vector<std::vector<uint32_t>> levels;
+  };
+  const auto run = [&](int32_t threads) {
+    setFilterCPUCount(threads);
+    Doc d;
+    EXPECT_TRUE(d.make(img));
+    const std::vector<uint32_t> first = d.pixels();
+    EXPECT_TRUE(doFilterWith(*d.paper, d.flow(), d.idx, filter("gaussian-blur"),
+                             withKeys(filter("gaussian-blur"), {{"radius", "3"}})));
+    EXPECT_TRUE(doFilterWith(*d.paper, d.flow(), d.idx, filter("levels"),
+                             withKeys(filter("levels"), {{"black", "30"}, {"white", "200"}})));
+    Result r{d.pixels(), {}, levelBytes(d.layer())};
+    for (int32_t k = 0; k < kMergedLevels; ++k) {
+      const TMTC& l = *d.flow()->getImage(k);
+      for (int32_t y = 0; y < l.height(); ++y)
+        for (int32_t x = 0; x < l.width(); ++x) r.flow.push_back(l.getColor(x, y));
+    }
+    EXPECT_TRUE(d.undo());
+    EXPECT_TRUE(d.undo());
+    EXPECT_TRUE(d.pixels() == first) << threads << " threads";
+    setFilterCPUCount(0);
+    return r;
+  };
+  const Result one = run(1), four = run(4);
+  EXPECT_TRUE(one.pixels == four.pixels);
+  EXPECT_TRUE(one.flow == four.flow);
+  ASSERT_EQ(one.levels.size(), four.levels.size());
+  for (size_t k = 0; k < one.levels.size(); ++k) EXPECT_TRUE(one.levels[k] == four.levels[k]) << "level " << k;
+}
+
 TEST(FilterCore, AWholeLayerFilterKeepsTheLevelsItFoundForUndoAndFailures) {
   for (int mode : {0, 1, 2}) {
     SCOPED_TRACE(mode);

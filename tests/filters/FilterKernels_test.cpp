@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -349,6 +350,21 @@ TEST(FilterThreads, ManagerRunsWaitsAndFailsInBoundedTime) {
   bad.add([&] { ++ran; });
   EXPECT_FALSE(bad.execute());
   EXPECT_EQ(ran.load(), 6);
+  // The calling thread takes the first band itself; one that throws there fails the run
+  // after the others have finished, as on a thread of its own.
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> onCaller{0};
+  TFilterThreadManager first;
+  first.add([] { throw std::runtime_error("first band"); });
+  for (int i = 0; i < 3; ++i)
+    first.add([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (std::this_thread::get_id() == caller) ++onCaller;
+      ++ran;
+    });
+  EXPECT_FALSE(first.execute());
+  EXPECT_EQ(ran.load(), 9);
+  EXPECT_EQ(onCaller.load(), 0);
   // Band edges: fewer rows than bands leaves the first bands empty.
   EXPECT_EQ(splitBands(0, 10, 3), (std::vector<int32_t>{0, 3, 6, 10}));
   EXPECT_EQ(splitBands(5, 7, 4), (std::vector<int32_t>{5, 5, 5, 5, 7}));

@@ -942,6 +942,87 @@ TEST(FilterRows, MotionThreeTapRowsMatchTheScalarRowsOnEveryTriple) {
   }
 }
 
+TEST(FilterRows, MotionFineRowsMatchTheScalarRows) {
+  // Passes whose offsets are not whole pixels take the sampler's own weights and a shift,
+  // put right by the sign of an error term where the sum lands on a whole quotient. Down
+  // the picture each tap is a row of its own, so every column's taps are chosen: the sums'
+  // low bits land on 0 (where the error term decides), 1 and the top, and on random values.
+  // Along a row, noise with now and then a translucent pixel. Lengths that are not powers
+  // of two must take the short form at 0 and 90 degrees.
+  if (!cpuHasAVX2()) GTEST_SKIP() << "no AVX2 here";
+  constexpr int32_t kW = 389, kM = 140;
+  const int32_t lengths[] = {3, 5, 6, 7, 9, 11, 13, 20, 25, 37, 50, 99, 127, 200, 253, 255};
+  std::mt19937 rng(81);
+  int32_t fine = 0;
+  for (const int32_t angle : {0, 90, 180, -90})
+    for (const int32_t d : lengths) {
+      const float th = float(-double(angle) * std::numbers::pi / 180.0);
+      for (float h = float(d) / 2.0f; h >= 0.5f; h /= 2.0f) {
+        const SMotionPass pass = motionPass(floatToFix(h * std::cos(th)), floatToFix(h * std::sin(th)));
+        if (pass.shift >= 0 || pass.light >= 0) continue;
+        ASSERT_GT(pass.fineShift, 0) << "angle " << angle << " length " << d << " offset " << h;
+        ++fine;
+        const int32_t j = pass.fineShift, mask = (1 << j) - 1;
+        const bool down = pass.dy[0] != 0 || pass.dy[1] != 0;
+        std::vector<std::vector<sBGRA>> rows(2 * size_t(kM) + 1, std::vector<sBGRA>(kW + 2 * size_t(kM)));
+        for (auto& row : rows)
+          for (sBGRA& c : row) c = sBGRA::fromU32(uint32_t(rng()) | (rng() % 61 ? 0xFF000000u : 0u));
+        if (down) {
+          // The tap with an odd weight settles the sum's low bits: its byte is the one
+          // that brings them to the target, where that byte exists.
+          int32_t odd = 0;
+          while (odd < pass.n && pass.fine[odd] % 2 == 0) ++odd;
+          ASSERT_LT(odd, pass.n);
+          int32_t inverse = 1;  // of fine[odd] modulo 2^j, by Newton's steps
+          for (int32_t k = 0; k < 5; ++k) inverse = int32_t(uint32_t(inverse) * (2u - uint32_t(pass.fine[odd]) * uint32_t(inverse)));
+          const int32_t targets[] = {0, 1, 0, mask, 0, -1};
+          for (int32_t x = 0; x < kW; ++x)
+            for (int32_t ch = 0; ch < 3; ++ch) {
+              const int32_t target = targets[size_t(x + ch) % std::size(targets)];
+              uint8_t c[8];
+              for (int32_t tries = 0;; ++tries) {
+                int32_t sum = 1 << (j - 1);
+                for (int32_t k = 0; k < pass.n; ++k) c[k] = uint8_t(rng()), sum += k == odd ? 0 : pass.fine[k] * c[k];
+                if (target < 0 || tries > 200) break;
+                const uint32_t need = uint32_t(target - sum) * uint32_t(inverse) & uint32_t(mask);
+                if (need < 256) {
+                  c[odd] = uint8_t(need);
+                  break;
+                }
+              }
+              for (int32_t k = 0; k < pass.n; ++k) {
+                sBGRA& px = rows[size_t(kM + pass.dy[k])][size_t(kM + x + pass.dx[k])];
+                (ch == 0 ? px.B : ch == 1 ? px.G : px.R) = c[k];
+                px.A = 255;
+              }
+            }
+        }
+        std::vector<const sBGRA*> at(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) at[i] = rows[i].data() + kM;
+        struct Slow {
+          std::vector<sBGRA>* out;
+          int32_t calls;
+        };
+        const MotionSlowPixel slow = [](void* ctx, int32_t x) {
+          Slow& s = *static_cast<Slow*>(ctx);
+          (*s.out)[size_t(x)] = sBGRA{1, 2, 3, 4};
+          ++s.calls;
+        };
+        for (const bool keepAlpha : {false, true}) {
+          std::vector<sBGRA> scalar(kW), vector(kW);
+          Slow ss{&scalar, 0}, sv{&vector, 0};
+          motionRowScalar(SMotionRow{&pass, at.data(), scalar.data(), keepAlpha, slow, &ss}, kM, 0, kW);
+          motionRowAVX2(SMotionRow{&pass, at.data(), vector.data(), keepAlpha, slow, &sv}, kM, 0, kW);
+          EXPECT_EQ(sv.calls, ss.calls);
+          for (int32_t x = 0; x < kW; ++x)
+            ASSERT_EQ(vector[size_t(x)].u32(), scalar[size_t(x)].u32())
+                << "angle " << angle << " length " << d << " offset " << h << " x " << x << " keep alpha " << keepAlpha;
+        }
+      }
+    }
+  EXPECT_GT(fine, 0);
+}
+
 namespace {
 
 // The kernels that run their rows in bands on several threads give the one-thread bytes

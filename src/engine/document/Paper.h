@@ -471,6 +471,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool bltToLayer(int32_t idx, const TMTC& src, TPoint dpos, sBox box, uint8_t Alpha);
   bool bltToLayer(int32_t idx, const TMTC& src, int32_t dx, int32_t dy, uint8_t Alpha);
   bool bltFromLayer(TMTC& dst, int32_t idx, TPoint dpos, sBox box, uint8_t Alpha, bool fast);
+  // The layer's picture into dst at its origin, in bands of block rows on the filter's
+  // worker threads (the bytes of bltFromLayer at full weight, not fast).
+  bool loadLayerInBands(TMTC& dst, int32_t idx);
   bool bltFromLayer(TMTC& dst, int32_t idx, int32_t dx, int32_t dy, uint8_t Alpha, bool fast);
 
   // ======== Commands' frame (PaperCmd.cpp) ========

@@ -1,12 +1,46 @@
 // The flow image and the paper's flow routines: loading a layer into the flat working
 // copy, writing it back, and keeping the reduced levels of both current.
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
 #include "brush/Stroke.h"
 #include "document/Paper.h"
+#include "filters/FilterUtil4.h"
+#include "filters/FilterUtil5.h"
 #include "pixels/ScaleImage.h"
 
 namespace zv {
+
+namespace {
+
+// Below this many pixels a band is not worth a thread of its own.
+constexpr int64_t kBandPixels = int64_t(1) << 17;
+
+// rows(y0, y1) over bands of 0..h, cut on multiples of unit, on the filter's worker threads
+// where the rows hold enough pixels to pay for them. Each band writes only its own rows of
+// the target and reads only what every band reads, so the bytes are those of one pass.
+// False when a band fails or a thread cannot start.
+template <class Rows>
+bool inRowBands(int64_t w, int32_t h, int32_t unit, Rows rows) {
+  unit = std::max(unit, 1);
+  const int64_t n = std::min<int64_t>({filterCPUCount(), w * h / kBandPixels, h / unit});
+  if (n <= 1) return rows(0, h);
+  std::vector<int32_t> e = splitBands(0, h, int32_t(n));
+  for (size_t k = 1; k + 1 < e.size(); ++k) e[k] = std::clamp((e[k] + unit / 2) / unit * unit, e[k - 1], h);
+  std::atomic<bool> ok{true};
+  TFilterThreadManager m;
+  for (size_t k = 0; k + 1 < e.size(); ++k) {
+    const int32_t b0 = e[k], b1 = e[k + 1];
+    if (b1 > b0 && !m.add([&rows, &ok, b0, b1] {
+          if (!rows(b0, b1)) ok = false;
+        }))
+      return false;
+  }
+  return (m.count() == 0 || m.execute()) && ok;
+}
+
+}  // namespace
 
 namespace {
 
@@ -275,7 +309,11 @@ void TFlowImage::updateMipmap(const sRect* ARect) {
   for (int32_t k = 1; k < kMergedLevels; ++k) {
     const sBox box{r.x0 / 2, r.y0 / 2, r.x1 / 2 - r.x0 / 2, r.y1 / 2 - r.y0 / 2};
     if (box.w > 0 && box.h > 0)
-      reduceHalfImage(*m_mipmapCache[size_t(k)], *m_mipmapCache[size_t(k - 1)], box, true, false, false);
+      inRowBands(box.w, box.h, 1, [&](int32_t y0, int32_t y1) {
+        reduceHalfImage(*m_mipmapCache[size_t(k)], *m_mipmapCache[size_t(k - 1)],
+                        sBox{box.x, box.y + y0, box.w, y1 - y0}, true, false, false);
+        return true;
+      });
     r = {r.x0 >> 1, r.y0 >> 1, r.x1 >> 1, r.y1 >> 1};
   }
 }
@@ -353,6 +391,20 @@ bool TPaper::bltFromLayer(TMTC& dst, int32_t idx, TPoint dpos, sBox box, uint8_t
   return img->bltTo(dst, dpos, box, Alpha, fast);
 }
 
+bool TPaper::loadLayerInBands(TMTC& dst, int32_t idx) {
+  if (!layerMngr->chkIndex(idx)) return false;
+  CBlockVMTC* img = layerMngr->getLayer(idx)->GetImage(0);
+  if (!img || !dst.isEnable()) return false;
+  // A blank or untouched store fills the flow without reading its blocks (the blank one
+  // lazily, making no pages): that stays one pass.
+  if (img->isBlank() || img->isUntouched()) return bltFromLayer(dst, idx, 0, 0, 255, false);
+  return inRowBands(img->Width(), img->Height(), img->BlockUnitSize(), [&](int32_t y0, int32_t y1) {
+    sPos at{0, y0};
+    sBox rows{0, y0, img->Width(), y1 - y0};
+    return img->bltTo(dst, at, rows, 255, false);
+  });
+}
+
 bool TPaper::bltFromLayer(TMTC& dst, int32_t idx, int32_t dx, int32_t dy, uint8_t Alpha, bool fast) {
   if (!layerMngr->chkIndex(idx)) return false;
   const CBlockVMTC* img = layerMngr->getLayer(idx)->GetImage(0);
@@ -405,7 +457,7 @@ void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaO
     if (f2l)
       bltToLayer(index, *flow->Image(), 0, 0, 255);
     else
-      bltFromLayer(*flow->Image(), index, 0, 0, 255, false);
+      loadLayerInBands(*flow->Image(), index);
   }
   if (FEditMode == emLayerImage) {
     if (flow->Alpha()->isEnable()) flow->Alpha()->PixelFill(0);

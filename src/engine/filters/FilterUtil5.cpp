@@ -34,9 +34,12 @@ bool TFilterThreadManager::execute() {
     if (!ok) m_failed = true;
     if (--m_running == 0) m_done.notify_all();
   };
+  // The calling thread takes the first task itself rather than sleeping while new threads
+  // do all the work: on a busy machine a new thread waits its turn behind running ones,
+  // and with every band on new threads two of them took as long as the caller alone.
   std::vector<std::thread> threads;
   threads.reserve(tasks.size());
-  size_t started = 0;
+  size_t started = 1;
   try {
     for (; started < tasks.size(); ++started) threads.emplace_back(body, std::ref(tasks[started]));
   } catch (...) {
@@ -45,6 +48,7 @@ bool TFilterThreadManager::execute() {
     m_running -= int32_t(tasks.size() - started);
     m_failed = true;
   }
+  body(tasks[0]);
   {
     std::unique_lock<std::mutex> g(m_lock);
     m_done.wait(g, [this] { return m_running <= 0; });

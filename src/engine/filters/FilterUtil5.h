@@ -23,9 +23,10 @@ class TFilterThreadManager {
   // False (and nothing kept) for an empty task or a full list.
   bool add(Task t);
   size_t count() const { return m_tasks.size(); }
-  // Runs every task on a thread of its own and waits for all of them. False with no
-  // tasks, when a thread cannot be started, or when a task ends with an exception; in
-  // every case each started thread has finished when it returns, and the list is empty.
+  // Runs the first task on the calling thread and every other on a thread of its own, and
+  // waits for all of them. False with no tasks, when a thread cannot be started, or when a
+  // task ends with an exception; in every case each started thread has finished when it
+  // returns, and the list is empty.
   bool execute();
 
  private:

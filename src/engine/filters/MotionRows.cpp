@@ -20,9 +20,43 @@ inline uint32_t opaqueShare(uint32_t t) {
 
 }  // namespace
 
+namespace {
+
+// The short form of the quotient (SMotionPass::fine): where the sampler's tap weights t[k]
+// sum to 2^24, they are fine[k] 2^(24 - j). With S = sum w c and M the total of the shares,
+// 2^j M (S + M/2) / M = M u + D, u = sum fine c + 2^(j-1) and D = sum E c + C, where
+// E = 2^j w - M fine and C = 2^j floor(M/2) - 2^(j-1) M. So the quotient is
+// (u >> j) + floor((r M + D) / (2^j M)), r the low j bits of u. Where every D the bytes can
+// give lies within -M .. M - 1, that floor is 0 for every r > 0, and for r = 0 it is -1
+// exactly where D < 0.
+void setFineForm(SMotionPass& p, const uint64_t* raw) {
+  uint64_t sum = 0;
+  int32_t low = 24;
+  for (int32_t i = 0; i < p.n; ++i) {
+    sum += raw[i];
+    if (raw[i]) low = std::min(low, std::countr_zero(raw[i]));
+  }
+  const int32_t j = 24 - low;
+  if (sum != (uint64_t(1) << 24) || j < 1 || j > 14 || p.total == 0) return;
+  const int64_t M = p.total, C = ((M / 2) << j) - (M << (j - 1));
+  int64_t dMin = C, dMax = C;
+  for (int32_t i = 0; i < p.n; ++i) {
+    const int64_t f = int64_t(raw[i] >> low);
+    const int64_t E = (int64_t(p.w[i]) << j) - M * f;
+    if (E < -32768 || E > 32767) return;  // the errors take 16-bit lanes
+    (E < 0 ? dMin : dMax) += E * 255;
+    p.fine[i] = int16_t(f), p.fineErr[i] = int16_t(E);
+  }
+  if (dMin < -M || dMax >= M) return;
+  p.fineShift = j, p.fineC = int32_t(C);
+}
+
+}  // namespace
+
 SMotionPass motionPass(int32_t ox, int32_t oy) {
   SMotionPass p;
   uint64_t alphaSum = 0;
+  uint64_t raw[8] = {};
   int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
   for (int32_t s = 0; s < 2; ++s) {
     const int32_t px = s ? -ox : ox, py = s ? -oy : oy;
@@ -42,6 +76,7 @@ SMotionPass motionPass(int32_t ox, int32_t oy) {
       while (i < p.n && (p.dx[i] != dx || p.dy[i] != dy)) ++i;
       if (i == p.n) p.dx[p.n] = dx, p.dy[p.n] = dy, p.w[p.n] = 0, ++p.n;
       p.w[i] += opaqueShare(t[k]);
+      raw[i] += t[k];
     }
   }
   p.reachX0 = x0, p.reachX1 = x1, p.reachY0 = y0, p.reachY1 = y1;
@@ -55,6 +90,7 @@ SMotionPass motionPass(int32_t ox, int32_t oy) {
   p.alpha = uint8_t((alphaSum + (1u << 23)) >> 24);
   if (p.total > 0 && p.total <= 256 && (p.total & (p.total - 1)) == 0) p.shift = std::countr_zero(p.total);
   p.inverse = p.total ? 1.0 / double(p.total) : 0.0;
+  setFineForm(p, raw);
   // With b's weight the sum of the ends' (u + v = W) and D = v - u, the sampler's
   // quotient (u a + W b + v c + W) / 2W is (a + 2b + c + 2) / 4 + D (c - a) / 4W. Where
   // |D| 255 < W the second term is under a quarter in size, so it moves the floor only

@@ -28,6 +28,14 @@ struct SMotionPass {
   // into the taps, or light = -1; tilted says the ends differ at all.
   int32_t light = -1, middle = -1, heavy = -1;
   bool tilted = false;
+  // The sampler's own tap weights (before the opaque shares) over their common power of
+  // two: fine[k] / 2^fineShift, summing to one. The shares differ from them by so little
+  // that, with u = sum fine[k] c[k] + 2^(fineShift-1), the quotient is u >> fineShift, less
+  // one where u's low fineShift bits are all clear and D = sum fineErr[k] c[k] + fineC < 0.
+  // fineShift -1: no such form.
+  int32_t fineShift = -1;
+  int16_t fine[8] = {}, fineErr[8] = {};
+  int32_t fineC = 0;
   // The reach of the offsets: both points of target x, y and every tap of weight lie
   // within x + reachX0 .. x + reachX1 and y + reachY0 .. y + reachY1, so where that
   // lies in the picture the sampler clamps nothing that counts.

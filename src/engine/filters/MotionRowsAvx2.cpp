@@ -68,6 +68,77 @@ void wideRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   if (x < x1) motionRowScalar(r, y, x, x1);
 }
 
+// The short form (SMotionPass::fine): the sampler's own weights and their errors two taps
+// a multiply-add (vpmaddwd of byte pairs and weight pairs), the quotient a shift less the
+// sign of the error term where the sum has no low bits.
+template <int32_t Pairs>
+void fineRows(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
+  const SMotionPass& p = *r.pass;
+  const uint8_t* at[8] = {};
+  __m256i w[Pairs], e[Pairs];
+  for (int32_t k = 0; k < p.n; ++k) at[k] = reinterpret_cast<const uint8_t*>(r.rows[y + p.dy[k]] + p.dx[k]);
+  // An odd tap pairs with itself at no weight.
+  if (p.n % 2) at[p.n] = at[p.n - 1];
+  const auto pair = [&](const int16_t* v, int32_t i) {
+    const int32_t second = 2 * i + 1 < p.n ? v[2 * i + 1] : 0;
+    return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(v[2 * i])) | uint32_t(second) << 16));
+  };
+  for (int32_t i = 0; i < Pairs; ++i) w[i] = pair(p.fine, i), e[i] = pair(p.fineErr, i);
+  const int32_t j = p.fineShift;
+  const __m128i shift = _mm_cvtsi32_si128(j);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i half = _mm256_set1_epi32(1 << (j - 1));
+  const __m256i lowBits = _mm256_set1_epi32((1 << j) - 1);
+  const __m256i errC = _mm256_set1_epi32(p.fineC);
+  const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
+  const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i alpha = _mm256_set1_epi32(int32_t(uint32_t(p.alpha) << 24));
+  const auto quotient = [&](__m256i u, __m256i d) {
+    const __m256i whole = _mm256_cmpeq_epi32(_mm256_and_si256(u, lowBits), zero);
+    return _mm256_add_epi32(_mm256_srl_epi32(u, shift), _mm256_and_si256(whole, _mm256_cmpgt_epi32(zero, d)));
+  };
+  int32_t x = x0;
+  for (; x + 8 <= x1; x += 8) {
+    __m256i all = _mm256_set1_epi32(-1);
+    __m256i s0 = half, s1 = half, s2 = half, s3 = half;
+    __m256i d0 = errC, d1 = errC, d2 = errC, d3 = errC;
+    for (int32_t i = 0; i < Pairs; ++i) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[2 * i] + size_t(x) * 4));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[2 * i + 1] + size_t(x) * 4));
+      all = _mm256_and_si256(all, _mm256_and_si256(a, b));
+      // Each sum vector holds one pixel of each 128-bit half: B, G, R, A of pixel k and k + 4.
+      const __m256i ab0 = _mm256_unpacklo_epi8(a, b), ab1 = _mm256_unpackhi_epi8(a, b);
+      const __m256i c0 = _mm256_unpacklo_epi8(ab0, zero), c1 = _mm256_unpackhi_epi8(ab0, zero);
+      const __m256i c2 = _mm256_unpacklo_epi8(ab1, zero), c3 = _mm256_unpackhi_epi8(ab1, zero);
+      s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(c0, w[i])), s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(c1, w[i]));
+      s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(c2, w[i])), s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(c3, w[i]));
+      d0 = _mm256_add_epi32(d0, _mm256_madd_epi16(c0, e[i])), d1 = _mm256_add_epi32(d1, _mm256_madd_epi16(c1, e[i]));
+      d2 = _mm256_add_epi32(d2, _mm256_madd_epi16(c2, e[i])), d3 = _mm256_add_epi32(d3, _mm256_madd_epi16(c3, e[i]));
+    }
+    const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(all, alphaBits), alphaBits);
+    if (_mm256_movemask_epi8(opaque) != -1) {
+      motionRowScalar(r, y, x, x + 8);
+      continue;
+    }
+    s0 = quotient(s0, d0), s1 = quotient(s1, d1), s2 = quotient(s2, d2), s3 = quotient(s3, d3);
+    // Pixels 0, 4 | 1, 5 | 2, 6 | 3, 7 pack back into 0..3 | 4..7.
+    const __m256i px = _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
+    __m256i c = _mm256_and_si256(px, colourBits);
+    c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)), alphaBits) : alpha);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.out + x), c);
+  }
+  if (x < x1) motionRowScalar(r, y, x, x1);
+}
+
+void fineRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
+  switch ((r.pass->n + 1) / 2) {
+    case 1: return fineRows<1>(r, y, x0, x1);
+    case 2: return fineRows<2>(r, y, x0, x1);
+    case 3: return fineRows<3>(r, y, x0, x1);
+    default: return fineRows<4>(r, y, x0, x1);
+  }
+}
+
 // The three-tap pass (SMotionPass::light): (a + 2b + c + 2) / 4 and its fix-up in 16-bit
 // lanes, sixteen values a vector.
 void threeTapRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
@@ -112,7 +183,7 @@ void motionRowAVX2(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   const SMotionPass& p = *r.pass;
   if (p.n == 0) return motionRowScalar(r, y, x0, x1);
   if (p.light >= 0) return threeTapRow(r, y, x0, x1);
-  if (p.shift < 0) return wideRow(r, y, x0, x1);
+  if (p.shift < 0) return p.fineShift > 0 ? fineRow(r, y, x0, x1) : wideRow(r, y, x0, x1);
   const uint8_t* at[8];
   __m256i w[8];
   for (int32_t k = 0; k < p.n; ++k) {

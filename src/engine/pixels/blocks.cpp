@@ -472,6 +472,29 @@ bool CBlockImage::simpleCopy(CBlockImage* src) {
   return true;
 }
 
+bool CBlockImage::simpleCopyDeferred(CBlockImage* src, std::vector<SByteCopy>& copies) {
+  if (!src || !isEnable() || !src->isEnable()) return false;
+  const int32_t cols = std::min(FRepSize.x, src->FRepSize.x);
+  const int32_t rows = std::min(FRepSize.y, src->FRepSize.y);
+  copies.reserve(copies.size() + size_t(cols) * size_t(std::max(rows, 0)));
+  for (int32_t row = 0; row < rows; ++row) {
+    for (int32_t col = 0; col < cols; ++col) {
+      psBlockPack d = seekBlockBP(col, row, false);
+      psBlockPack s = src->seekBlockBP(col, row, false);
+      if (!d || !s) continue;
+      if (s->slot) {
+        // As copyBlockState: the store's fill of a new block would only be written over.
+        if (!(d->slot || FUnitBytes > src->FUnitBytes ? commitBlock(d) : CBlockImage::commitBlock(d))) return false;
+        copies.push_back({blockAddr(d), src->blockAddr(s), size_t(std::min(FUnitBytes, src->FUnitBytes))});
+      } else if (!decommitBlock(d)) {
+        return false;
+      }
+      d->bgCol = s->bgCol;
+    }
+  }
+  return true;
+}
+
 template <class F>
 bool CBlockImage::forBlockPairs(CBlockImage* src, psPos dpos, psBox box, F pairFn) {
   if (!src || !isEnable() || !src->isEnable()) return false;

@@ -234,6 +234,17 @@ class CBlockImage {
   // Whole-block transfer between stores of the same unit and pixel size.
   bool simpleCopy(CBlockImage* src);
   bool simpleCopy(CBlockImage* src, psPos dpos, psBox box);
+  // The bytes of one block to copy (simpleCopyDeferred).
+  struct SByteCopy {
+    void* dst;
+    const void* src;
+    size_t bytes;
+  };
+  // As simpleCopy, but the bytes are left to the caller: every block is made here (a new
+  // block grows the store's table, so that stays in one thread) and the copy of each
+  // committed one added to copies, which the caller runs (on several threads if it likes)
+  // before anything reads the store.
+  bool simpleCopyDeferred(CBlockImage* src, std::vector<SByteCopy>& copies);
   bool SwapImage(CBlockImage* src, psPos pos, psBox box);
 
  protected:

@@ -3,13 +3,17 @@
 // selection's rectangle, can put the backup back for a preview, and ends with one undo
 // step and one event.
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
 #include "filters/Lighting.h"
 #include "files/FileText.h"
 #include "files/GradientSet.h"
+#include "filters/FilterUtil4.h"
+#include "filters/FilterUtil5.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
 #include "platform/Stream.h"
@@ -32,12 +36,37 @@ bool getFilterRect(const CLayerData* layer, const CMaskData* mask, sRect& rect) 
   return true;
 }
 
+namespace {
+// The byte copies of a backup, in bands on the filter's worker threads where there are
+// megabytes of them (each copy has a block of its own to write).
+void runByteCopies(const std::vector<CBlockImage::SByteCopy>& copies) {
+  size_t bytes = 0;
+  for (const CBlockImage::SByteCopy& c : copies) bytes += c.bytes;
+  const auto part = [&copies](size_t i0, size_t i1) {
+    for (size_t i = i0; i < i1; ++i) std::memcpy(copies[i].dst, copies[i].src, copies[i].bytes);
+  };
+  const int64_t n = std::min<int64_t>({filterCPUCount(), int64_t(bytes >> 22), int64_t(copies.size())});
+  if (n <= 1) return part(0, copies.size());
+  const std::vector<int32_t> e = splitBands(0, int32_t(copies.size()), int32_t(n));
+  TFilterThreadManager m;
+  for (size_t k = 0; k + 1 < e.size(); ++k)
+    if (!m.add([&part, &e, k] { part(size_t(e[k]), size_t(e[k + 1])); })) return part(0, copies.size());
+  // A band that could not start leaves its blocks unwritten: copy them all here.
+  if (!m.execute()) part(0, copies.size());
+}
+}  // namespace
+
 bool backupLayerImage(std::unique_ptr<CBlockVMTC>& store, const CLayerData* layer) {
   store.reset();
   if (!layer || !layer->imageTC) return false;
   try {
-    auto copy = std::make_unique<CBlockVMTC>(*layer->imageTC);
-    if (!copy->isEnable()) return false;
+    CBlockVMTC& src = *layer->imageTC;
+    // The layer's block edge, so that blocks pair one to one; the blocks are made here
+    // and their bytes copied after, on the filter's threads.
+    auto copy = std::make_unique<CBlockVMTC>(src.Width(), src.Height(), src.BlockUnitSize());
+    std::vector<CBlockImage::SByteCopy> copies;
+    if (!copy->isEnable() || !copy->simpleCopyDeferred(&src, copies)) return false;
+    runByteCopies(copies);
     store = std::move(copy);
     return true;
   } catch (...) {

@@ -8,6 +8,8 @@
 
 #include "brush/Pattern.h"
 #include "files/PatternRecord.h"
+#include "filters/FilterUtil4.h"
+#include "filters/FilterUtil5.h"
 #include "pixels/ScaleImage.h"
 #include "pixels/vtcReduce.h"
 
@@ -590,6 +592,66 @@ void reduceEdgeBlock(const CBlockVMTC& dstImage, SBlockPack* d, const CBlockVMTC
     std::fill_n(out + vx, half - vx, sBGRA::fromU32(kLevelClear));
   }
 }
+// One block of a level reduced from its committed block on the level below.
+void reduceLevelBlock(const CBlockVMTC& dst, SBlockPack* d, const CBlockVMTC& src, const SBlockPack* s, sSize valid) {
+  const int32_t su = src.BlockUnitSize();
+  if (valid.x < su || valid.y < su) return reduceEdgeBlock(dst, d, src, s, {std::max(valid.x, 1), std::max(valid.y, 1)});
+  // Needed even where the reduction writes the whole block: a target whose four pixels
+  // have no alpha keeps its colour bytes, which must be the level's clear.
+  dst.blockView(d).fillAll(kLevelClear);
+  reduceBlock32(dst, d, src, s);
+}
+
+// The reductions of a level's committed blocks, gathered while the blocks are made (a
+// new block grows the store's table, so that stays in one thread) and then run on the
+// filter's worker threads where there are enough of them: each writes its own block and
+// reads only the level below. Where no list can be kept, each block is reduced at once.
+class SLevelReductions {
+ public:
+  SLevelReductions(const CBlockVMTC& dst, const CBlockVMTC& src, int64_t blocks)
+      : dst_(dst), src_(src), blockPixels_(std::max<int64_t>(int64_t(dst.BlockUnitSize()) * dst.BlockUnitSize(), 1)) {
+    try {
+      if (filterCPUCount() > 1 && blocks * blockPixels_ >= 2 * kBandPixels) jobs_.reserve(size_t(blocks));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  void add(const SBlockPack* s, SBlockPack* d, sSize valid) {
+    if (jobs_.capacity() > jobs_.size())
+      jobs_.push_back({s, d, valid});
+    else
+      reduceLevelBlock(dst_, d, src_, s, valid);
+  }
+  void run() {
+    const int64_t n = std::min<int64_t>(filterCPUCount(), int64_t(jobs_.size()) * blockPixels_ / kBandPixels);
+    const auto part = [this](size_t i0, size_t i1) {
+      for (size_t i = i0; i < i1; ++i) reduceLevelBlock(dst_, jobs_[i].d, src_, jobs_[i].s, jobs_[i].valid);
+    };
+    if (n <= 1) return part(0, jobs_.size());
+    const std::vector<int32_t> e = splitBands(0, int32_t(jobs_.size()), int32_t(n));
+    TFilterThreadManager m;
+    size_t done = 0;
+    for (size_t k = 0; k + 1 < e.size(); ++k) {
+      if (!m.add([&part, &e, k] { part(size_t(e[k]), size_t(e[k + 1])); })) break;
+      done = size_t(e[k + 1]);
+    }
+    // A band that could not run is reduced here: the level never keeps stale blocks.
+    if (m.count() > 0 && !m.execute()) done = 0;
+    part(done, jobs_.size());
+  }
+
+ private:
+  // Pixels a band writes at least: some tens of microseconds of reductions.
+  static constexpr int64_t kBandPixels = int64_t(1) << 16;
+  struct SJob {
+    const SBlockPack* s;
+    SBlockPack* d;
+    sSize valid;
+  };
+  const CBlockVMTC& dst_;
+  const CBlockVMTC& src_;
+  const int64_t blockPixels_;
+  std::vector<SJob> jobs_;
+};
 }  // namespace
 
 bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& levels, sRect r,
@@ -633,6 +695,7 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
         srcUniform = false;
       }
     }
+    SLevelReductions jobs(dst, src, int64_t(r1 - r0 + 1) * (c1 - c0 + 1));
     for (int32_t by = r0; by <= r1; ++by)
       for (int32_t bx = c0; bx <= c1; ++bx) {
         const bool inGrid = bx >= 0 && by >= 0 && bx < src.RepeatSize().x && by < src.RepeatSize().y;
@@ -643,16 +706,10 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
         const int32_t half = std::min(su / 2, dst.BlockUnitSize());
         const int32_t vx = std::clamp((valid.x + 1) / 2, 1, half), vy = std::clamp((valid.y + 1) / 2, 1, half);
         if (s->committed()) {
-          if (!dst.commitBlock(d)) {
+          if (!dst.commitBlock(d))
             whole = false;
-          } else if (valid.x < su || valid.y < su) {
-            reduceEdgeBlock(dst, d, src, s, {std::max(valid.x, 1), std::max(valid.y, 1)});
-          } else {
-            // Needed even where the reduction writes the whole block: a target whose four
-            // pixels have no alpha keeps its colour bytes, which must be the level's clear.
-            dst.blockView(d).fillAll(kLevelClear);
-            reduceBlock32(dst, d, src, s);
-          }
+          else
+            jobs.add(s, d, valid);
           continue;
         }
         const uint32_t c = levelColour(s->bgCol.u32());
@@ -671,6 +728,7 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
           dst.blockView(d).fillAll(c);
         d->bgCol = sBGRA::fromU32(c);
       }
+    jobs.run();
     if (AShrinkMemory) {
       const int32_t e = kLayerBlockSize >> k;
       const sRect lr{c0 * e, r0 * e, (c1 + 1) * e, (r1 + 1) * e};
