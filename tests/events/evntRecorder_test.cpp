@@ -212,7 +212,7 @@ TEST_F(RecorderTest, OperationsRefuseCodesOutsideTheirList) {
   EXPECT_FALSE(rec.pushEventGlobalCmd(0));  // (2, 0) carries 16 bytes, not none
   EXPECT_FALSE(rec.pushEventGlobalVis(0, 0, 30));
   EXPECT_EQ(rec.DataLength(), len);
-  ASSERT_TRUE(rec.pushEventLayerName(2, u"Ink"));
+  ASSERT_TRUE(rec.pushEventObjName(kGroupLayer, kLayerName, 2, u"Ink"));
   auto ps = walk(rec, rec.ring()->getTopValue());
   EXPECT_EQ(ps.back().length, 4u + 8);
 }
@@ -344,9 +344,12 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
        14},
       {"layerCreateEx",
        [&] { return rec.pushEventLayerCreateEx(14, 1, 9, 9, 3, 255, 0, u"ab", true, false); }, 4, 14, 42 + 6},
-      {"mode", [&] { return rec.pushEventLayerMode(0, 4); }, 4, 16, 6},
-      {"protect", [&] { return rec.pushEventLayerMaskProtected(0, true); }, 4, 20, 6},
-      {"clip", [&] { return rec.pushEventLayerClipping(0, false); }, 4, 53, 6},
+      {"attribute",
+       [&] {
+         const SEvLayerAttrShort a{0, 4, 255, 1};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerBlendMode, &a, sizeof a);
+       },
+       4, 16, 6},
       {"clipGroup", [&] { return rec.pushEventLayerClippingGroupData(54, 0, 1, 2, 3); }, 4, 54, 12},
       {"link", [&] { return rec.pushEventLayerLink(64, 0, 1); }, 4, 64, 4},
       {"linkMove",
@@ -920,15 +923,11 @@ TEST_F(RecorderTest, LayerPropertiesWithANewPatternAreOneEvent) {
   EXPECT_EQ(rec.EventCount(), events + 1);
   EXPECT_EQ(lastEvent(), "4,160 0,38 ");
   EXPECT_FALSE(rec.pushEventLayerProperties(1, nullptr, 0));
-  ASSERT_TRUE(rec.pushEventLayerDither(1, true, 50, 1234));
-  p = walk(rec, rec.ring()->getTopValue()).back();
-  EXPECT_EQ(p.code, 21);
-  EXPECT_EQ(p.length, 18u);
-  uint8_t b[18];
-  rec.readData(p.pos + 2, b, 18);
-  EXPECT_EQ(getLE16(&b[4]) & 16, 16);
-  EXPECT_EQ(b[6], 50);
-  EXPECT_EQ(getLE32(&b[8]), 1234u);
+  // A packet whose length breaks the catalogue is refused before anything is written.
+  const uint32_t len = rec.DataLength();
+  const SEvLayerAttrShort shortAttr{1, 0, 255, 0};
+  EXPECT_FALSE(rec.pushPacket(nullptr, kGroupLayer, kLayerDither, &shortAttr, sizeof shortAttr));
+  EXPECT_EQ(rec.DataLength(), len);
   ASSERT_TRUE(rec.pushEventLayerRasterizeText(1));
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 70);
 }

@@ -32,6 +32,7 @@
 #include "document/layers/layer2.h"
 #include "document/undo/undoHost.h"
 #include "document/undo/undoMngrEx.h"
+#include "document/units/CommandUnit.h"
 #include "events/evntRecorder.h"
 #include "pixels/TTC.h"
 #include "pixels/channel.h"
@@ -1558,12 +1559,16 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Pairs the set entries of a list just read; false (nothing changed) for an unbalanced list.
   bool setLayerSetPair();
 
+ public:
+  // Adds the rectangles of the clipped entries directly above idx.
+  void addClippedAbove(int32_t idx, sRect& r, bool& any) const;
+
  private:
+  // The document's facets as the command units reach them.
+  SDocFacets facets();
   // Records through rec (when the recorder records), then pushes through push (when the
   // document keeps undo); a refused push takes the event back.
   bool recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push);
-  // Adds the rectangles of the clipped entries directly above idx.
-  void addClippedAbove(int32_t idx, sRect& r, bool& any) const;
   // Makes the entry at idx active again after a change of the list.
   void reactivate(TFlowImage* flow, int32_t idx);
   bool cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo);

@@ -479,32 +479,6 @@ bool CEventRecorder::pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w,
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
 }
 
-bool CEventRecorder::pushLayerAttr(uint16_t idx, uint8_t code, void (*change)(SEvLayerAttrShort&, uint32_t),
-                                   uint32_t v) {
-  if (!isRecording() || !m_src) return false;
-  SEvLayerAttrShort a{};
-  if (!m_src->layerAttributes(idx, a)) return false;
-  a.index = idx;
-  change(a, v);
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &a, sizeof a);
-}
-
-bool CEventRecorder::pushEventLayerMode(uint16_t idx, uint8_t lm) {
-  return pushLayerAttr(
-      idx, kLayerBlendMode, [](SEvLayerAttrShort& a, uint32_t v) { a.blendMode = uint8_t(v); }, lm);
-}
-
-bool CEventRecorder::pushEventLayerTrans(uint16_t idx, uint8_t trans) {
-  return pushLayerAttr(
-      idx, kLayerOpacity, [](SEvLayerAttrShort& a, uint32_t v) { a.opacity = uint8_t(v); }, trans);
-}
-
-bool CEventRecorder::pushEventLayerVisible(uint16_t idx, bool vis) {
-  return pushLayerAttr(
-      idx, kLayerVisible,
-      [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 1) : (a.flags & ~1u)); }, vis);
-}
-
 bool CEventRecorder::pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code) {
   const bool ok = (code >= kLayerDelete && code <= kLayerMergeDown) || code == kLayerCutOutside ||
                   code == kLayerCut || code == kLayerAlphaFill || code == kLayerAlphaInvert ||
@@ -527,10 +501,6 @@ bool CEventRecorder::pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t 
 bool CEventRecorder::pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy) {
   const SEvLayerMove r{idx, 0, 0, dx, dy};
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMove, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerName(uint16_t idx, const std::u16string& name) {
-  return pushEventObjName(kGroupLayer, kLayerName, idx, name);
 }
 
 bool CEventRecorder::pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code) {
@@ -731,19 +701,6 @@ bool CEventRecorder::pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t 
   r.color = col;
   r.captionLen = uint16_t(t.size());
   return pushWithStatus(ZV_BASIC, kGroupLayer, code, &r, sizeof r, t.data(), uint32_t(t.size()));
-}
-
-bool CEventRecorder::pushEventLayerMaskProtected(uint16_t idx, bool sw) {
-  return pushLayerAttr(
-      idx, kLayerProtectAlpha,
-      [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 2) : (a.flags & ~2u)); }, sw);
-}
-
-bool CEventRecorder::pushEventLayerClipping(uint16_t idx, bool clip) {
-  return pushLayerAttr(
-      idx, clip ? kLayerClippingOn : kLayerClippingOff,
-      [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 4) : (a.flags & ~4u)); },
-      clip);
 }
 
 bool CEventRecorder::pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1,
@@ -1445,16 +1402,6 @@ bool CEventRecorder::pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32
 // ---- layer attributes of the extended form and layer properties ----
 
 namespace zv {
-
-bool CEventRecorder::pushEventLayerDither(uint16_t idx, bool enb, uint8_t density, uint32_t value) {
-  SEvLayerAttrEx a{};
-  if (!isRecording() || !m_src || !m_src->layerAttributesEx(idx, a)) return false;
-  a.base.index = idx;
-  a.base.flags = uint16_t(enb ? (a.base.flags | 16) : (a.base.flags & ~16u));
-  a.ditherDensity = density;
-  a.ditherValue = value;
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerDither, &a, sizeof a);
-}
 
 bool CEventRecorder::pushEventLayerRasterizeText(uint16_t idx) {
   SEvLayerAttrEx a{};

@@ -209,34 +209,6 @@ void CEventPlayer::activateTargetLayer() {
   if (p->ActiveLayer() != trgtObj.layer) p->EventLayerActive(p->FlowImage(), trgtObj.layer, emLayerImage);
 }
 
-// Layer attributes: each item that differs from the layer is applied, in a fixed order.
-bool CEventPlayer::layerAttributes(const TRec& r, bool extended) {
-  TPaper* p = paper();
-  const auto a = r.as<SEvLayerAttrEx>();
-  const int32_t idx = a.base.index;
-  CLayerData* ld = layerAt(idx);
-  if (!ld) return bad(r, "no such layer");
-  const uint8_t mode = a.base.blendMode, opacity = a.base.opacity;
-  const uint16_t f = a.base.flags;
-  playUpdt.add(updtRefresh);
-  if (mode >= LM_COUNT) return bad(r, "no such blend mode");
-  // A layer's kind decides how the list pairs its sets; a record cannot change it.
-  if (extended && a.layerType != uint8_t(ld->layerType())) return bad(r, "layer type differs");
-  if (mode != uint8_t(ld->GetMode())) p->EventLayerMode(idx, TLayerMode(mode), false);
-  if (opacity != ld->Opacity()) p->EventLayerTrans(idx, opacity, false);
-  if (((f & 1) != 0) != ld->Visible()) p->EventLayerVisible(idx, (f & 1) != 0, false);
-  if (((f & 4) != 0) != ld->isClipped()) p->eventLayerClipping(idx, false);
-  if (((f & 2) != 0) != ld->MaskProtected()) p->eventLayerMaskProtected(idx, (f & 2) != 0, false);
-  if (extended) {
-    // The density too: a change of it alone, dither on or off, is what the painter saw.
-    if (r.head.code == kLayerDither &&
-        (((f & 16) != 0) != ld->undoDitherEnable() || a.ditherDensity != ld->Dither))
-      p->eventLayerDither(idx, (f & 16) != 0, a.ditherDensity, false);
-    if (r.head.code == kLayerDither) ld->setDitherState(a.ditherValue);
-  }
-  return true;
-}
-
 bool CEventPlayer::playToneAfterLayerProperty(const TRec& r, std::shared_ptr<const CPat8>& pattern) {
   uint8_t h[2];
   if (readData(playTopPos, h, 2) != 2) return shortRead(r);
@@ -359,15 +331,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
       p->eventLayerCmdEx(flow, idx, midx, cn[c - kLayerSelFlipH], uint8_t(d.p0) != 0, false);
       return true;
     }
-    case kLayerBlendMode:
-    case kLayerOpacity:
-    case kLayerVisible:
-    case kLayerProtectAlpha:
-    case kLayerClippingOn:
-    case kLayerClippingOff:
-      return layerAttributes(r, false);
-    case kLayerDither:
-      return layerAttributes(r, true);
     case kLayerDelete:
       playUpdt.add(updtRefresh);
       return result(p->EventLayerDelete(flow, idx, false), r, "EventLayerDelete");
@@ -474,14 +437,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
       }
       playUpdt.add(updtRefresh);
       return result(p->eventLayerProperty(idx, &v, d.mask, false), r, "eventLayerProperty");
-    }
-    case kLayerNameOld:
-    case kLayerName: {
-      const uint16_t n = r.as<SEvIndexPair>().value;
-      if (c == kLayerName && n % 2) return bad(r, "odd UTF-16 name");
-      if (!r.has(sizeof(SEvIndexPair), n)) return shortRead(r);
-      const std::string name = r.text(sizeof(SEvIndexPair), n, c == kLayerName);
-      return result(p->eventLayerName(flow, idx, name, false), r, "eventLayerName");
     }
     case kLayerClippingRelease:
       return result(p->eventReleaseClippingGroup(idx, false), r, "eventReleaseClippingGroup");

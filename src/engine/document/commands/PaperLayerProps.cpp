@@ -6,20 +6,14 @@
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/undo/undoComplex.h"
+#include "document/units/LayerPropertyUnits.h"
 
 namespace zv {
 
 // ---- clipping -------------------------------------------------------------------------------
 bool TPaper::eventLayerClipping(int32_t idx, bool undo) {
-  if (!isIndexValid(idx)) return false;
-  CLayerData* ld = getLayerData(idx);
-  const bool clip = !ld->isClipped();
-  if (undo && !recordAndPush([&] { return eventRecorder->pushEventLayerClipping(uint16_t(idx), clip); },
-                             [&] { return pushUndo(ld, clip ? 1 : 0, 0, udcnValueLayerClipping); }))
-    return false;
-  ld->ChangeUnderLyrClip(clip);
-  FLastUpdateRect = layerRect(*ld);
-  return true;
+  SDocFacets d = facets();
+  return CLayerClippingUnit{idx}.run(d, undo);
 }
 
 bool TPaper::eventReleaseClippingGroup(int32_t idx, bool undo) {
@@ -216,14 +210,8 @@ bool TPaper::eventLayerVisFlip(int32_t idx, bool undo) {
 }
 
 bool TPaper::EventLayerVisible(int32_t index, bool vis, bool undo) {
-  if (!isIndexValid(index) || getLayerData(index)->Visible() == vis) return false;
-  CLayerData* ld = getLayerData(index);
-  if (undo && !recordAndPush([&] { return eventRecorder->pushEventLayerVisible(uint16_t(index), vis); },
-                             [&] { return pushUndo(ld, vis ? 1 : 0, 0, udcnValueLayerVisible); }))
-    return false;
-  layerMngr->SetLayerVisible(index, vis);
-  FLastUpdateRect = layerRect(*ld);
-  return true;
+  SDocFacets d = facets();
+  return CLayerVisibleUnit{index, vis}.run(d, undo);
 }
 
 bool TPaper::EventLayersVisible(bool AVisible, const std::vector<uint8_t>& ATargetList,
@@ -248,7 +236,7 @@ bool TPaper::EventLayersVisible(bool AVisible, const std::vector<uint8_t>& ATarg
   std::vector<uint8_t> flags(ATargetList.begin(), ATargetList.begin() + n);
   const bool ok = recordAndPush(
       [&] {
-        return count == 1 ? eventRecorder->pushEventLayerVisible(uint16_t(last), AVisible)
+        return count == 1 ? CLayerVisibleUnit{last, AVisible}.record(*eventRecorder, *this)
                           : eventRecorder->pushEventLayersVisible(AVisible, flags);
       },
       [&] {
@@ -266,65 +254,28 @@ bool TPaper::EventLayersVisible(bool AVisible, const std::vector<uint8_t>& ATarg
 }
 
 // ---- opacity, dither, mode ----------------------------------------------------------------
+SDocFacets TPaper::facets() {
+  return {*this,           *layerMngr,        undoMngrEx.get(), recording() ? eventRecorder.get() : nullptr,
+          FLastUpdateRect, int32_t(FEditMode)};
+}
+
 void TPaper::SetLayerTrans(int32_t index, uint8_t Alpha) {
   if (isIndexValid(index)) getLayerData(index)->setOpacity(Alpha);
 }
 
 bool TPaper::EventLayerTrans(int32_t index, uint8_t Alpha, bool undo) {
-  if (!isIndexValid(index)) return false;
-  CLayerData* ld = getLayerData(index);
-  if (ld->Opacity() == Alpha) return false;
-  const int32_t members = std::max(layerMngr->countGroupMember(index, true), 0);
-  if (undo && !recordAndPush([&] { return eventRecorder->pushEventLayerTrans(uint16_t(index), Alpha); },
-                             [&] {
-                               return pushUndo(ld, Alpha, members,
-                                               members > 0 ? udcnValueLayerGroupTrans : udcnValueLayerTrans);
-                             }))
-    return false;
-  ld->setOpacity(Alpha);
-  if (members > 0)
-    calcLayerGroupRect(index, FLastUpdateRect);
-  else
-    FLastUpdateRect = layerRect(*ld);
-  return true;
+  SDocFacets d = facets();
+  return CLayerOpacityUnit{index, Alpha}.run(d, undo);
 }
 
 bool TPaper::eventLayerDither(int32_t idx, bool enb, uint8_t diz, bool undo) {
-  if (!isIndexValid(idx)) return false;
-  CLayerData* ld = getLayerData(idx);
-  if (ld->ditherEnable == enb && ld->Dither == diz) return false;
-  const uint32_t rnd = ld->dizRand.seed;
-  if (undo &&
-      !recordAndPush([&] { return eventRecorder->pushEventLayerDither(uint16_t(idx), enb, diz, rnd); },
-                     [&] {
-                       return pushUndo(ld, int32_t((uint32_t(diz) << 8) | (enb ? 1u : 0u)), int32_t(rnd),
-                                       udcnValueLayerDither);
-                     }))
-    return false;
-  ld->ditherEnable = enb;
-  ld->Dither = diz;
-  FLastUpdateRect = layerRect(*ld);
-  return true;
+  SDocFacets d = facets();
+  return CLayerDitherUnit{idx, enb, diz}.run(d, undo);
 }
 
 bool TPaper::EventLayerMode(int32_t index, TLayerMode mode, bool undo) {
-  if (!isIndexValid(index) || uint32_t(mode) >= uint32_t(LM_COUNT)) return false;
-  CLayerData* ld = getLayerData(index);
-  if (ld->GetMode() == mode) return false;
-  // A set switching to or from pass-through changes what its clipped neighbours clip to.
-  const bool ptSwitch =
-      ld->layerType() == ltSetEnd && ((mode == LM_PASSTHROUGH) != (ld->GetMode() == LM_PASSTHROUGH));
-  if (undo &&
-      !recordAndPush([&] { return eventRecorder->pushEventLayerMode(uint16_t(index), uint8_t(mode)); },
-                     [&] { return pushUndo(ld, int32_t(mode), 0, udcnValueLayerMode); }))
-    return false;
-  layerMngr->SetLayerMode(index, mode);
-  FLastUpdateRect = layerRect(*ld);
-  if (ptSwitch) {
-    bool any = true;
-    addClippedAbove(index, FLastUpdateRect, any);
-  }
-  return true;
+  SDocFacets d = facets();
+  return CLayerModeUnit{index, mode}.run(d, undo);
 }
 
 // ---- cut outside the paper ----------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "document/Paper.h"
 #include "document/undo/undoComplex.h"
+#include "document/units/LayerPropertyUnits.h"
 #include "pixels/exUtils.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
@@ -355,28 +356,8 @@ bool TPaper::EventLayerInsert(TFlowImage* flow, int32_t src, int32_t dst, bool u
 
 // ---- rename ----------------------------------------------------------------------------------
 bool TPaper::eventLayerName(TFlowImage* flow, int32_t idx, const std::string& name, bool undo) {
-  if (!layerMngr->chkIndex(idx)) return false;
-  CLayerData* ld = layerMngr->getLayer(idx);
-  const std::u16string name16 = titleToUtf16(name);
-  bool pushed = false;
-  if (undo) {
-    char16_t* oldCopy = allocWideString(ld->undoTitle().c_str());
-    char16_t* newCopy = allocWideString(name16.c_str());
-    CUndoHeld obj = CUndoHeld::ref<IUndoLayer>(ld), none;
-    if (oldCopy && newCopy)
-      pushed =
-          undoMngrEx && undoMngrEx->pushUndo(obj, udcnValueLayerName, intptr_t(oldCopy), intptr_t(newCopy), 0,
-                                             0, int32_t(FEditMode), int32_t(FEditMode), none);
-    if (!pushed) {
-      freeMem(oldCopy);
-      freeMem(newCopy);
-      disposeUndoAll();
-    }
-  }
-  ld->title = name;
-  EventLayerActive(flow, idx, emLayerImage);
-  if (undo && recording()) eventRecorder->pushEventLayerName(uint16_t(idx), name16);
-  return true;
+  SDocFacets d = facets();
+  return CLayerNameUnit{idx, name, flow}.run(d, undo);
 }
 
 // ---- the selection of several layers ---------------------------------------------------------
@@ -562,16 +543,9 @@ bool TPaper::EventMultipleLayersClipping(const std::vector<int32_t>& AIndexList,
 }
 
 bool TPaper::eventLayerMaskProtected(int32_t idx, int32_t val, bool undo) {
-  if (idx < 0) idx = ActiveLayer();
-  if (!layerMngr->chkIndex(idx)) return false;
-  CLayerData* ld = layerMngr->getLayer(idx);
-  const bool flag = val < 0 ? !ld->MaskProtected() : val > 0;
-  if (undo) pushUndo(ld, flag ? 1 : 0, 0, udcnValueLayerMaskProtected);
-  ld->setMaskProtected(flag);
-  if (TStroke* s = getActiveStroke()) s->switchMaskProtection(flag, true);
-  m_ownerDW->updateLayerView();
-  if (undo && recording()) eventRecorder->pushEventLayerMaskProtected(uint16_t(idx), flag);
-  return true;
+  using U = CLayerLockAlphaUnit;
+  SDocFacets d = facets();
+  return U{idx, val < 0 ? U::toggle : val > 0 ? U::on : U::off}.run(d, undo);
 }
 
 }  // namespace zv
