@@ -10,6 +10,7 @@
 #include "document/layers/layer2.h"
 #include "document/undo/undoComplex.h"
 #include "document/undo/undoMngrEx.h"
+#include "document/units/LayerListUnits.h"
 #include "pixels/mask2Mngr.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
@@ -247,24 +248,28 @@ TEST_F(ComplexUndo, MergeDownTradesTheMergedLayerWithTheTwo) {
   EXPECT_EQ((*list)[1], upper);
 }
 
-TEST_F(ComplexUndo, VisibilitySnapshotsNeverFlipTheirState) {
+// A visibility record trades every layer's flag with the list, however often it goes
+// back and forth; a set's beginning follows its end and is left alone.
+TEST_F(ComplexUndo, VisibilitySnapshotsTradeEveryLayersFlag) {
   addN(3);
   m.getLayer(1)->setVisible(false);
-  ASSERT_TRUE(push(udcnComplexVisAllLayer, 0, 0, 0, 0));
+  auto snap = std::make_unique<SLayerListVisibleUndo>();
+  ASSERT_TRUE(m.makeVisBackup(snap->shown));
+  snap->count = m.getLayerCount();
+  ASSERT_TRUE(um.pushUnit(m.getLayer(2), udcnComplexVisAllLayer, std::move(snap), 0, sBox{1, 2, 30, 40}));
   m.visAll(true);
   for (int round = 0; round < 3; ++round) {
     ASSERT_TRUE(undo());
     EXPECT_FALSE(m.getLayer(1)->Visible());
     EXPECT_TRUE(m.getLayer(0)->Visible());
-    EXPECT_FALSE(topRedo()->NowRedo());
+    EXPECT_EQ(idx, 2);
+    EXPECT_EQ(rect, (sRect{1, 2, 31, 42}));
     ASSERT_TRUE(redo());
     EXPECT_TRUE(m.getLayer(1)->Visible());
-    EXPECT_FALSE(topUndo()->NowRedo());
   }
-  // The caller's form takes a snapshot it made itself, one byte per layer.
-  CUndoHeld none, shortVis = holdUndoVisBytes(new std::vector<uint8_t>(2, 1));
-  EXPECT_FALSE(um.pushUndo(none, udcnComplexVisible, 0, 0, 0, 0, -1, -1, shortVis));
-  EXPECT_TRUE(shortVis);
+  // The layer it names gone, the record cannot be applied.
+  (void)m.popAt(2);
+  EXPECT_FALSE(undo());
 }
 
 TEST_F(ComplexUndo, RefusedPushesLeaveEverythingWithTheCaller) {

@@ -210,7 +210,6 @@ TEST_F(RecorderTest, OperationsRefuseCodesOutsideTheirList) {
   EXPECT_FALSE(rec.pushEventSelectCmd(0, 0, 7));
   EXPECT_FALSE(rec.pushEventFilter0(0, 0, 2));
   EXPECT_FALSE(rec.pushEventGlobalCmd(0));  // (2, 0) carries 16 bytes, not none
-  EXPECT_FALSE(rec.pushEventGlobalVis(0, 0, 30));
   EXPECT_EQ(rec.DataLength(), len);
   ASSERT_TRUE(rec.pushEventObjName(kGroupLayer, kLayerName, 2, u"Ink"));
   auto ps = walk(rec, rec.ring()->getTopValue());
@@ -339,7 +338,6 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
        2, 36, 20},
       {"createPaperEx", [&] { return rec.pushEventCreatePaperEx(9, 9, 9, 9, 72, true, false, 1); }, 2, 8, 28},
       {"resize", [&] { return rec.pushEventResize(5, 6, 1, 2); }, 2, 37, 10},
-      {"vis", [&] { return rec.pushEventGlobalVis(1, 0, 25); }, 2, 25, 4},
       {"layerCreate", [&] { return rec.pushEventLayerCreate(176, 1, 9, 9, 3, 255, true, false); }, 4, 176,
        14},
       {"layerCreateEx",
@@ -378,9 +376,12 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
       {"layersMove", [&] { return rec.pushEventLayersMove(128, list, 1, 2, 0, 0, true); }, 4, 128, 22 + 4},
       {"layersMoveArea", [&] { return rec.pushEventLayersMoveSelectedArea(list, 0, 1, 2, false); }, 4, 130,
        22 + 6},
-      {"layersVisible",
+      {"packetWithData",
        [&] {
-         return rec.pushEventLayersVisible(true, {1, 0, 1});
+         const SEvLayersVisible h{1, 3};
+         const uint8_t flags[3] = {1, 0, 1};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayersVisible, &h, sizeof h,
+                               flags, 3);
        },
        4, 81, 4 + 3},
       {"layersCmd", [&] { return rec.pushEventLayersCmd(144, 0, list, 9); }, 4, 144, 12 + 4},

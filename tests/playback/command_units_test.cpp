@@ -81,7 +81,7 @@ std::string properties(TPaper& p) {
     s += std::to_string(i) + ": m" + std::to_string(int(l.GetMode())) + " o" + std::to_string(l.Opacity()) +
          " v" + std::to_string(l.Visible()) + " a" + std::to_string(l.MaskProtected()) + " c" +
          std::to_string(l.isClipped()) + " d" + std::to_string(l.undoDitherEnable()) + "/" +
-         std::to_string(l.Dither) + " '" + l.title + "'\n";
+         std::to_string(l.Dither) + " l" + std::to_string(l.Locked()) + " '" + l.title + "'\n";
   }
   return s;
 }
@@ -130,6 +130,36 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
       {{kGroupLayer, kLayerClippingOff},
        {[](TPaper& p) { return p.eventLayerClipping(1, true); },
         [](TPaper& p) { return p.eventLayerClipping(1, true); }}},
+      {{kGroupDocument, kDocLayerVisAll},
+       {[](TPaper& p) { return p.EventLayerVisible(1, false, true); },
+        [](TPaper& p) { return p.eventLayerVisAll(1, true, true); }}},
+      {{kGroupDocument, kDocLayerVisOnly}, {nullptr, [](TPaper& p) { return p.eventLayerVisOnly(0, true); }}},
+      {{kGroupDocument, kDocLayerVisOnlyEx},
+       {nullptr, [](TPaper& p) { return p.eventLayerVisOnlyEx(0, true); }}},
+      {{kGroupDocument, kDocLayerVisFlip}, {nullptr, [](TPaper& p) { return p.eventLayerVisFlip(1, true); }}},
+      {{kGroupLayer, kLayersVisible},
+       {nullptr,
+        [](TPaper& p) {
+          auto backup = std::make_unique<std::vector<uint8_t>>(2, 1);
+          return p.EventLayersVisible(false, {1, 1}, backup, true) && !backup;
+        }}},
+      {{kGroupLayer, kLayersOpacity},
+       {nullptr,
+        [](TPaper& p) {
+          return p.EventMultipleLayersOpacity({0, 1}, 90, true);
+        }}},
+      {{kGroupLayer, kLayersProtectAlpha},
+       {nullptr,
+        [](TPaper& p) {
+          return p.EventMultipleLayersMaskProtect({0, 1}, true, true);
+        }}},
+      {{kGroupLayer, kLayersClipping},
+       {nullptr, [](TPaper& p) { return p.EventMultipleLayersClipping({1}, true, true); }}},
+      {{kGroupLayer, kLayersLock},
+       {nullptr,
+        [](TPaper& p) {
+          return p.EventMultipleLayersLocked({0, 1}, true, true);
+        }}},
   };
   return s;
 }
@@ -166,7 +196,8 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
       ASSERT_TRUE(it->second.before(live.p));
     }
     const std::string before = properties(live.p);
-    const uint64_t hashBefore = zvtest::hashDoc(live.p);
+    // Undo makes the layer the record names active: the active layer is not compared.
+    const uint64_t hashBefore = zvtest::hashDoc(live.p, false);
     const int32_t undos = live.p.getUndoMngr()->getUndoCnt();
     const uint32_t events = live.p.getEventRecorder()->EventCount();
     ASSERT_TRUE(it->second.command(live.p));
@@ -186,7 +217,7 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
 
     ASSERT_TRUE(live.undo());
     EXPECT_EQ(properties(live.p), before);
-    EXPECT_EQ(zvtest::hashDoc(live.p), hashBefore);
+    EXPECT_EQ(zvtest::hashDoc(live.p, false), hashBefore);
     ASSERT_TRUE(live.redo());
     EXPECT_EQ(properties(live.p), after);
   }
@@ -234,6 +265,12 @@ TEST(CommandUnits, NothingChangedOrNoUndoRecordLeavesNoEvent) {
   EXPECT_FALSE(live.p.eventLayerName(live.p.FlowImage(), -1, "x", true));
   EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events);
   EXPECT_EQ(live.p.getUndoMngr()->getUndoCnt(), undos);
+
+  // A set of layers shown with a backup that misses layers cannot be undone: refused whole.
+  auto shortBackup = std::make_unique<std::vector<uint8_t>>(1, 1);
+  EXPECT_FALSE(live.p.EventLayersVisible(false, {1, 1}, shortBackup, true));
+  EXPECT_TRUE(shortBackup);
+  EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events);
 
   const std::string before = properties(live.p);
   ASSERT_TRUE(live.p.getUndoMngr()->changeLimit(0, 0));

@@ -929,6 +929,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool EventLayerCombLower(TFlowImage* flow, int32_t index, bool undo);
   bool eventLayerBindBelow(TFlowImage* flow, int32_t idx, int32_t ver, bool undo);
   bool eventLayerBindBelowEx(TFlowImage* AFlowImage, int32_t AIndex, uint32_t ABindVersion, bool AUndo);
+  // The valid indexes of a list as a recorded layer list holds them.
+  std::vector<uint16_t> eventIndexList(const std::vector<int32_t>& l) const;
 
  private:
   bool addLayerCommon(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans, bool vis,
@@ -936,7 +938,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void layerAddFailed(bool undo);
   bool takeOutEntries(int32_t idx, std::vector<CLayerData*>& out, sRect* area, bool& first);
   void reselectLayers(const std::vector<CLayerData*>& objs);
-  std::vector<uint16_t> eventIndexList(const std::vector<int32_t>& l) const;
   bool bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool undo, uint8_t code, bool ex);
   bool mergeVisibleStack(std::unique_ptr<CLayerData>& target, uint32_t AVersion, bool opacityStack);
 

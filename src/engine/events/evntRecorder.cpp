@@ -466,12 +466,6 @@ bool CEventRecorder::pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventGlobalVis(uint16_t idx, uint16_t dt, uint8_t code) {
-  if (code < kDocLayerVisAll || code > kDocLayerVisOnlyEx) return false;
-  const SEvIndexPair r{idx, dt};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm,
                                           uint8_t trn, bool vis, bool prt) {
   if (code != kLayerNew && code != kLayerNewFast) return false;
@@ -773,13 +767,6 @@ bool CEventRecorder::pushEventLayersMoveSelectedArea(const std::vector<uint16_t>
   const auto l = listBytes(all);
   return pushWithStatus(ZV_BASIC, kGroupLayer, kLayersMoveSelectedArea, &h, sizeof h, l.data(),
                         uint32_t(l.size()));
-}
-
-bool CEventRecorder::pushEventLayersVisible(bool visible, const std::vector<uint8_t>& flags) {
-  if (!fitsU16(flags.size())) return false;
-  const SEvLayersVisible r{uint16_t(visible), uint16_t(flags.size())};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayersVisible, &r, sizeof r, flags.data(),
-                        uint32_t(flags.size()));
 }
 
 bool CEventRecorder::pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list,

@@ -234,7 +234,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventResize(int32_t w, int32_t h, uint8_t place, uint8_t ver);
   bool pushEventGlobalCmd(uint8_t code);
   bool pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
-  bool pushEventGlobalVis(uint16_t idx, uint16_t dt, uint8_t code);
   bool pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
                             bool vis, bool prt);
   bool pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code);
@@ -280,7 +279,6 @@ class CEventRecorder : public CEventMngr {
                            uint16_t layer, uint16_t mask, bool moveMask);
   bool pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask, int32_t x, int32_t y,
                                        bool copy);
-  bool pushEventLayersVisible(bool visible, const std::vector<uint8_t>& flags);
   bool pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list, uint32_t data);
   bool pushEventSelectName(uint16_t idx, const std::u16string& name);
   bool pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1, uint8_t code);

@@ -289,7 +289,10 @@ bool CEventPlayer::readRecord(SEventHdr h, TRec& r) {
 
 bool CEventPlayer::playUnit(const SCommandUnit& u, const TRec& r) {
   const SPlayOutcome o = u.play(*paper(), r.view());
-  if (o.refresh) playUpdt.add(updtRefresh);
+  if (o.updates & kUnitRefresh) playUpdt.add(updtRefresh);
+  if (o.updates & kUnitPreview) playUpdt.add(updtPreview);
+  if (o.updates & kUnitCaption) playUpdt.add(updtCaption);
+  if (o.updates & kUnitLayerWin) playUpdt.add(updtLayerWin);
   switch (o.kind) {
     case SPlayOutcome::played:
       return true;

@@ -170,21 +170,6 @@ bool CEventPlayer::playDocument(const TRec& r) {
       return result(p->eventAllVisibleLayerMerge(flow, d.value != 0, d.data, false), r,
                     "eventAllVisibleLayerMerge");
     }
-    case kDocLayerVisAll: {
-      const auto d = r.as<SEvIndexPair>();
-      refresh();
-      return result(p->eventLayerVisAll(d.index, d.value != 0, false), r, "eventLayerVisAll");
-    }
-    case kDocLayerVisOnly:
-      refresh();
-      return result(p->eventLayerVisOnly(r.as<SEvIndexPair>().index, false), r, "eventLayerVisOnly");
-    case kDocLayerVisFlip:
-      refresh();
-      p->eventLayerVisFlip(r.as<SEvIndexPair>().index, false);  // nothing to flip is no failure
-      return true;
-    case kDocLayerVisOnlyEx:
-      refresh();
-      return result(p->eventLayerVisOnlyEx(r.as<SEvIndexPair>().index, false), r, "eventLayerVisOnlyEx");
     case kDocBegin:
       mapToneObj.clear();
       mapPenShapeObj.clear();
@@ -471,10 +456,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayersDrop:
     case kLayersDelete:
     case kLayersDuplicate:
-    case kLayersOpacity:
-    case kLayersProtectAlpha:
-    case kLayersClipping:
-    case kLayersLock:
     case kLayersFlipHBefore5512:
     case kLayersSelFlipHBefore5512:
     case kLayersFlipVBefore5512:
@@ -509,15 +490,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
       p->EventMultipleLayersMoveSelectedArea(flow, list, h.select, h.x, h.y, h.option != 0, false);
       return true;
     }
-    case kLayersVisible: {
-      const auto d = r.as<SEvLayersVisible>();
-      if (!r.has(sizeof d, d.count)) return shortRead(r);
-      const std::vector<uint8_t> flags(r.at(sizeof d), r.at(sizeof d) + d.count);
-      std::unique_ptr<std::vector<uint8_t>> noBackup;
-      playUpdt.add(updtRefresh);
-      p->EventLayersVisible(d.visible != 0, flags, noBackup, false);
-      return true;
-    }
     case kLayersPaste:
       return playPasteLayers(r);
     case kLayerDrawText:
@@ -542,7 +514,7 @@ bool CEventPlayer::playLayers(const TRec& r) {
   if (!readLayerList(r, h, l)) return shortRead(r);
   const int32_t dst = h.dst;
   const uint32_t v = h.data;
-  playUpdt.add(c == kLayersProtectAlpha || c == kLayersLock ? updtLayerWin : updtRefresh);
+  playUpdt.add(updtRefresh);
   bool ok = false;
   const char* fn = "EventMultipleLayers";
   switch (c) {
@@ -557,18 +529,6 @@ bool CEventPlayer::playLayers(const TRec& r) {
       break;
     case kLayersDuplicate:
       ok = p->EventMultipleLayersDuplicate(flow, l, false);
-      break;
-    case kLayersOpacity:
-      ok = p->EventMultipleLayersOpacity(l, uint8_t(v), false);
-      break;
-    case kLayersProtectAlpha:
-      ok = p->EventMultipleLayersMaskProtect(l, v != 0, false);
-      break;
-    case kLayersClipping:
-      ok = p->EventMultipleLayersClipping(l, v != 0, false);
-      break;
-    case kLayersLock:
-      ok = p->EventMultipleLayersLocked(l, v != 0, false);
       break;
     case kLayersFlipHBefore5512:
     case kLayersFlipVBefore5512:

@@ -12,6 +12,7 @@
 
 #include "document/Paper.h"
 #include "document/undo/undoComplex.h"
+#include "document/units/LayerListUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "pixels/exUtils.h"
 #include "pixels/vclUtil.h"
@@ -444,102 +445,26 @@ std::vector<uint16_t> TPaper::eventIndexList(const std::vector<int32_t>& l) cons
   return v;
 }
 
-namespace {
-bool listed(const std::vector<int32_t>& l, int32_t i) {
-  return std::find(l.begin(), l.end(), i) != l.end();
-}
-}  // namespace
-
 bool TPaper::EventMultipleLayersOpacity(const std::vector<int32_t>& AIndexList, uint8_t AOpacity,
                                         bool AUndo) {
-  // The old values are all read before any is written: a set entry's setter writes its pair too.
-  auto old = std::make_unique<std::vector<uint8_t>>();
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) old->push_back(layerMngr->getLayer(i)->Opacity());
-  bool first = true;
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
-    if (!listed(AIndexList, i)) continue;
-    layerMngr->getLayer(i)->setOpacity(AOpacity);
-    addArea(FLastUpdateRect, first, layerContentRect(i));
-  }
-  if (!AUndo) return true;
-  CUndoHeld obj = CUndoHeld::own(old.release()), none;
-  const bool ok =
-      pushUndo(obj, udcnComplexOpacity, ActiveLayer(), AOpacity, 0, 0, rectToBox(FLastUpdateRect), none);
-  if (recording())
-    eventRecorder->pushEventLayersCmd(kLayersOpacity, uint16_t(ActiveLayer()), eventIndexList(AIndexList),
-                                      AOpacity);
-  return ok;
+  SDocFacets d = facets();
+  return CLayersAttributeUnit{SLayerListAttributeUndo::opacity, AIndexList, AOpacity}.run(d, AUndo);
 }
 
 bool TPaper::EventMultipleLayersMaskProtect(const std::vector<int32_t>& AIndexList, bool AProtect,
                                             bool AUndo) {
-  auto old = std::make_unique<std::vector<bool>>();
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) old->push_back(layerMngr->getLayer(i)->MaskProtected());
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
-    CLayerData* l = layerMngr->getLayer(i);
-    if (listed(AIndexList, i) && l->layerType() == ltRaster) l->setMaskProtected(AProtect);
-  }
-  bool ok = true;
-  if (AUndo) {
-    CUndoHeld obj = CUndoHeld::own(old.release()), none;
-    ok = pushUndo(obj, udcnComplexMaskprotect, ActiveLayer(), AProtect, 0, 0, sBox{0, 0, 0, 0}, none);
-    if (recording())
-      eventRecorder->pushEventLayersCmd(kLayersProtectAlpha, uint16_t(ActiveLayer()),
-                                        eventIndexList(AIndexList), AProtect);
-  }
-  if (TStroke* s = getActiveStroke(); s && getActiveLayerData())
-    s->switchMaskProtection(getActiveLayerData()->MaskProtected(), true);
-  return ok;
+  SDocFacets d = facets();
+  return CLayersAttributeUnit{SLayerListAttributeUndo::lockAlpha, AIndexList, AProtect}.run(d, AUndo);
 }
 
 bool TPaper::EventMultipleLayersLocked(const std::vector<int32_t>& AIndexList, bool ALock, bool AUndo) {
-  auto old = std::make_unique<std::vector<bool>>();
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
-    CLayerData* l = layerMngr->getLayer(i);
-    old->push_back(l->Locked());
-    if (listed(AIndexList, i)) l->writeLocked(ALock);
-  }
-  if (!AUndo) return true;
-  CUndoHeld obj = CUndoHeld::own(old.release()), none;
-  const bool ok = pushUndo(obj, udcnComplexLockLayers, ActiveLayer(), ALock, 0, 0, sBox{0, 0, 0, 0}, none);
-  if (recording())
-    eventRecorder->pushEventLayersCmd(kLayersLock, uint16_t(ActiveLayer()), eventIndexList(AIndexList),
-                                      ALock);
-  return ok;
+  SDocFacets d = facets();
+  return CLayersAttributeUnit{SLayerListAttributeUndo::lockEdit, AIndexList, ALock}.run(d, AUndo);
 }
 
 bool TPaper::EventMultipleLayersClipping(const std::vector<int32_t>& AIndexList, bool AClipping, bool AUndo) {
-  auto old = std::make_unique<std::vector<bool>>();
-  const int32_t n = layerMngr->getLayerCount();
-  for (int32_t i = 0; i < n; ++i) old->push_back(layerMngr->getLayer(i)->isClipped());
-  bool first = true;
-  auto gather = [&](int32_t idx) {
-    for (int32_t k = layerMngr->countClipMember(idx); k >= 0; --k) {
-      const int32_t j = idx + k;
-      if (!layerMngr->chkIndex(j)) continue;
-      addArea(FLastUpdateRect, first, layerContentRect(j));
-    }
-  };
-  if (AClipping) {
-    for (int32_t i = 0; i < n; ++i)
-      if (listed(AIndexList, i)) {
-        gather(i);
-        layerMngr->getLayer(i)->ChangeUnderLyrClip(true);
-      }
-  } else {
-    for (int32_t i = 0; i < n; ++i)
-      if (listed(AIndexList, i)) layerMngr->getLayer(i)->ChangeUnderLyrClip(false);
-    for (int32_t i = 0; i < n; ++i)
-      if (listed(AIndexList, i)) gather(i);
-  }
-  if (!AUndo) return true;
-  CUndoHeld obj = CUndoHeld::own(old.release()), none;
-  const bool ok = pushUndo(obj, udcnComplexClippingLayers, ActiveLayer(), AClipping, 0, 0,
-                           rectToBox(FLastUpdateRect), none);
-  if (recording())
-    eventRecorder->pushEventLayersCmd(kLayersClipping, uint16_t(ActiveLayer()), eventIndexList(AIndexList),
-                                      AClipping);
-  return ok;
+  SDocFacets d = facets();
+  return CLayersAttributeUnit{SLayerListAttributeUndo::clipped, AIndexList, AClipping}.run(d, AUndo);
 }
 
 bool TPaper::eventLayerMaskProtected(int32_t idx, int32_t val, bool undo) {

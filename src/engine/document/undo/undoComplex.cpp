@@ -443,10 +443,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       setVal(r, 3, n3);
       r.dataObj = std::move(AObject);
       return rec;
-    case udcnComplexVisible:
-    case udcnComplexVisOnlyLayer:
-    case udcnComplexVisAllLayer:
-    case udcnComplexVisFlipLayer:
     case udcnComplexVisLayerGroup: {
       if (!L->chkIndex(int32_t(n0))) return nullptr;
       r.layerID = L->index2id(int32_t(n0));
@@ -456,15 +452,9 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       setVal(r, 2, n1);
       setVal(r, 3, n2);
       r.setBox(wholeBoxAt(*L, int32_t(n0)));
-      if (cn == udcnComplexVisible) {
-        auto* v = APointer.as<std::vector<uint8_t>>();
-        if (!v || int32_t(v->size()) < L->getLayerCount()) return nullptr;
-        r.dataPtr = std::move(APointer);
-      } else {
-        auto v = std::make_unique<std::vector<uint8_t>>();
-        if (!L->makeVisBackup(*v)) return nullptr;
-        r.dataPtr = holdUndoVisBytes(v.release());
-      }
+      auto v = std::make_unique<std::vector<uint8_t>>();
+      if (!L->makeVisBackup(*v)) return nullptr;
+      r.dataPtr = holdUndoVisBytes(v.release());
       return rec;
     }
     case udcnComplexRot90All:
@@ -988,10 +978,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       r.getBox(box);
       return finish();
     }
-    case udcnComplexVisible:
-    case udcnComplexVisOnlyLayer:
-    case udcnComplexVisAllLayer:
-    case udcnComplexVisFlipLayer:
     case udcnComplexVisLayerGroup: {
       auto* vis = r.dataPtr.as<std::vector<uint8_t>>();
       if (L->findLayer(r.layerID) < 0 || !vis) return false;
@@ -1000,11 +986,7 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       // pair too, which a swap in one pass would then read as its old value.
       std::vector<uint8_t> was(static_cast<size_t>(n));
       for (int32_t i = 0; i < n; ++i) was[size_t(i)] = L->getLayer(i)->Visible() ? 1 : 0;
-      for (int32_t i = 0; i < n; ++i) {
-        CLayerData* l = L->getLayer(i);
-        if (cn != udcnComplexVisLayerGroup && l->layerType() == ltSetBegin) continue;
-        l->setVisible((*vis)[size_t(i)] != 0);
-      }
+      for (int32_t i = 0; i < n; ++i) L->getLayer(i)->setVisible((*vis)[size_t(i)] != 0);
       std::copy(was.begin(), was.end(), vis->begin());
       toggle = false;
       idx = L->findLayer(r.layerID);

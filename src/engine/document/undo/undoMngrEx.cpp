@@ -208,12 +208,14 @@ bool CUndoMngrEx::pushUndo(IUndoLayer* obj, int32_t val1, int32_t val2, udCmdNam
   }
 }
 
-bool CUndoMngrEx::pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode) {
+bool CUndoMngrEx::pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode,
+                           const sBox& box) {
   if (!isUndoEnable() || !obj || !unit || !undoCmdEntry(cn)) return false;
   try {
     auto rec = std::make_unique<CUndoData>(obj->undoUniqueID());
     rec->setAttr(true, obj->undoUniqueID(), undoDataType(cn), cn, 0, 0, 0, 0);
     rec->layerIdx = obj->undoIndex();
+    rec->setBox(box);
     rec->unit = std::move(unit);
     addBuiltRecord(std::move(rec), AEditMode, AEditMode);
     return true;
@@ -388,7 +390,7 @@ bool CUndoMngrEx::apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box) {
     redo ? popRedo() : popUndo();
     return false;
   };
-  if (top->unit) return restoreUnit(redo, obj, box);
+  if (top->unit) return restoreUnit(redo, idx, obj, box);
   switch (top->dataType) {
     case uddtImage: {
       if (!obj) return drop();
@@ -510,22 +512,32 @@ bool CUndoMngrEx::restoreValue(bool redo, IUndoLayer* layer, sBox& box) {
   return true;
 }
 
-bool CUndoMngrEx::restoreUnit(bool redo, IUndoLayer* layer, sBox& box) {
-  if (!layer) {
+bool CUndoMngrEx::restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& box) {
+  CUndoData* top = nullptr;
+  if (!(redo ? getTopRedo(top) : getTopUndo(top))) return false;
+  // A record of one layer's value is dropped with its layer.
+  const bool ofOneLayer = top->dataType == uddtValue;
+  if (ofOneLayer && !layer) {
     redo ? popRedo() : popUndo();
     return false;
   }
   std::unique_ptr<CUndoData> rec;
   if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
-  SUndoUnitTarget target{*layer, ownerObj, ownerPaper};
+  SUndoUnitTarget target{layer, ownerObj, ownerPaper, rec->layerIdx};
+  rec->getBox(target.box);
   try {
     if (!rec->unit->exchange(target)) return false;
   } catch (const std::bad_alloc&) {
     return false;
   }
   rec->bNowRedo = !rec->bNowRedo;
-  const CBlockVMTC* img = layer->undoImage(0);
-  box = img ? sBox{0, 0, img->Width(), img->Height()} : sBox{0, 0, 0, 0};
+  if (ofOneLayer) {
+    const CBlockVMTC* img = layer->undoImage(0);
+    box = img ? sBox{0, 0, img->Width(), img->Height()} : sBox{0, 0, 0, 0};
+  } else {
+    box = target.box;
+  }
+  if (target.activeIndex >= 0) idx = target.activeIndex;
   if (redo)
     addUndoData(std::move(rec));
   else

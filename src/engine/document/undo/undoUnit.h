@@ -5,18 +5,23 @@
 #pragma once
 #include <cstdint>
 
+#include "pixels/exUtils.h"
+
 namespace zv {
 
 class IUndoLayer;
 class IUndoLayerHost;
 class IUndoPaperHost;
 
-// What a record reaches when it is undone or redone: the layer it names (found by
-// the layer's identifier), the layer list and the document.
+// What a record reaches when it is undone or redone: the layer it names (found by the
+// layer's identifier; null when it is gone), the layer list and the document.
 struct SUndoUnitTarget {
-  IUndoLayer& layer;
+  IUndoLayer* layer;
   IUndoLayerHost* layers;
   IUndoPaperHost* paper;
+  int32_t recordIndex = -1;  // the layer's index when the record was made
+  int32_t activeIndex = -1;  // out: the layer to make active; -1 leaves the caller's choice
+  sBox box{0, 0, 0, 0};      // in: the record's box; out: what changed (records of several layers)
 };
 
 class IUndoUnit {

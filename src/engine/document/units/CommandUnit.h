@@ -42,20 +42,29 @@ struct SDocFacets {
   bool recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push) const;
 };
 
+// What a replayed packet asks the window to draw again.
+enum : uint8_t {
+  kUnitRefresh = 1,   // the picture
+  kUnitPreview = 2,   // the document's thumbnail
+  kUnitCaption = 4,   // the window's caption
+  kUnitLayerWin = 8,  // the layer panel
+  kUnitDocument = kUnitRefresh | kUnitPreview | kUnitCaption,
+};
+
 // What playing one packet came to.
 struct SPlayOutcome {
   enum eKind : uint8_t { played, badRecord, cutShort, refused };
   eKind kind = played;
   const char* what = nullptr;  // the fault, or the entry point that refused
-  bool refresh = false;        // the picture must be drawn again
+  uint8_t updates = 0;         // kUnit… bits
 
-  static SPlayOutcome ok(bool refresh) { return {played, nullptr, refresh}; }
-  static SPlayOutcome bad(const char* why, bool refresh = false) { return {badRecord, why, refresh}; }
+  static SPlayOutcome ok(uint8_t updates) { return {played, nullptr, updates}; }
+  static SPlayOutcome bad(const char* why, uint8_t updates = 0) { return {badRecord, why, updates}; }
   // The packet's data ends before what its own fields say it holds.
-  static SPlayOutcome shortRecord() { return {cutShort, "record cut short", false}; }
+  static SPlayOutcome shortRecord() { return {cutShort, "record cut short", 0}; }
   // A refused entry point fails the replay: the recording was made where it succeeded.
-  static SPlayOutcome result(bool ok, const char* entry, bool refresh = false) {
-    return {ok ? played : refused, ok ? nullptr : entry, refresh};
+  static SPlayOutcome result(bool ok, const char* entry, uint8_t updates = 0) {
+    return {ok ? played : refused, ok ? nullptr : entry, updates};
   }
 };
 

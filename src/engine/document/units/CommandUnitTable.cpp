@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "document/units/CommandUnit.h"
+#include "document/units/LayerListUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "events/evntRecorder.h"
 
@@ -18,6 +19,10 @@ constexpr SCommandUnit unitRow(uint8_t code, const char* name) {
 
 // In packet order (group, then code), so a lookup can halve the table.
 constexpr SCommandUnit kUnits[] = {
+    unitRow<CLayerVisAllUnit>(kDocLayerVisAll, "eventLayerVisAll"),
+    unitRow<CLayerVisOnlyUnit>(kDocLayerVisOnly, "eventLayerVisOnly"),
+    unitRow<CLayerVisFlipUnit>(kDocLayerVisFlip, "eventLayerVisFlip"),
+    unitRow<CLayerVisOnlyUnit>(kDocLayerVisOnlyEx, "eventLayerVisOnlyEx"),
     unitRow<CLayerModeUnit>(kLayerBlendMode, "EventLayerMode"),
     unitRow<CLayerOpacityUnit>(kLayerOpacity, "EventLayerTrans"),
     unitRow<CLayerVisibleUnit>(kLayerVisible, "EventLayerVisible"),
@@ -27,6 +32,11 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerNameUnit>(kLayerName, "eventLayerName"),
     unitRow<CLayerClippingUnit>(kLayerClippingOn, "eventLayerClipping"),
     unitRow<CLayerClippingUnit>(kLayerClippingOff, "eventLayerClipping"),
+    unitRow<CLayersVisibleUnit>(kLayersVisible, "EventLayersVisible"),
+    unitRow<CLayersAttributeUnit>(kLayersOpacity, "EventMultipleLayersOpacity"),
+    unitRow<CLayersAttributeUnit>(kLayersProtectAlpha, "EventMultipleLayersMaskProtect"),
+    unitRow<CLayersAttributeUnit>(kLayersClipping, "EventMultipleLayersClipping"),
+    unitRow<CLayersAttributeUnit>(kLayersLock, "EventMultipleLayersLocked"),
 };
 
 constexpr bool before(const SCommandUnit& a, const SCommandUnit& b) {

@@ -36,10 +36,10 @@ SPlayOutcome playLayerAttributePacket(TPaper& p, const SPacketView& r, bool exte
   if (!ld) return SPlayOutcome::bad("no such layer");
   const uint8_t mode = a.base.blendMode, opacity = a.base.opacity;
   const uint16_t f = a.base.flags;
-  if (mode >= LM_COUNT) return SPlayOutcome::bad("no such blend mode", true);
+  if (mode >= LM_COUNT) return SPlayOutcome::bad("no such blend mode", kUnitRefresh);
   // A layer's kind decides how the list pairs its sets; a record cannot change it.
   if (extended && a.layerType != uint8_t(ld->layerType()))
-    return SPlayOutcome::bad("layer type differs", true);
+    return SPlayOutcome::bad("layer type differs", kUnitRefresh);
   if (mode != uint8_t(ld->GetMode())) p.EventLayerMode(idx, TLayerMode(mode), false);
   if (opacity != ld->Opacity()) p.EventLayerTrans(idx, opacity, false);
   if (((f & 1) != 0) != ld->Visible()) p.EventLayerVisible(idx, (f & 1) != 0, false);
@@ -51,7 +51,7 @@ SPlayOutcome playLayerAttributePacket(TPaper& p, const SPacketView& r, bool exte
       p.eventLayerDither(idx, (f & 16) != 0, a.ditherDensity, false);
     ld->setDitherState(a.ditherValue);
   }
-  return SPlayOutcome::ok(true);
+  return SPlayOutcome::ok(kUnitRefresh);
 }
 
 // ---- blend mode ---------------------------------------------------------------------------------
@@ -85,9 +85,9 @@ bool CLayerModeUnit::record(CEventRecorder& rec, const TPaper& paper) const {
 }
 
 bool CLayerModeUnit::Undo::exchange(SUndoUnitTarget& t) {
-  if (!t.layers) return false;
-  const TLayerMode now = TLayerMode(t.layer.undoMode() & 0x7F);
-  t.layers->undoSetLayerMode(t.layer.undoIndex(), mode);
+  if (!t.layer || !t.layers) return false;
+  const TLayerMode now = TLayerMode(t.layer->undoMode() & 0x7F);
+  t.layers->undoSetLayerMode(t.layer->undoIndex(), mode);
   mode = now;
   return true;
 }
@@ -120,8 +120,9 @@ bool CLayerOpacityUnit::record(CEventRecorder& rec, const TPaper& paper) const {
 }
 
 bool CLayerOpacityUnit::Undo::exchange(SUndoUnitTarget& t) {
-  const uint8_t now = t.layer.undoOpacity();
-  t.layer.undoSetOpacity(opacity);
+  if (!t.layer) return false;
+  const uint8_t now = t.layer->undoOpacity();
+  t.layer->undoSetOpacity(opacity);
   opacity = now;
   return true;
 }
@@ -148,8 +149,9 @@ bool CLayerVisibleUnit::record(CEventRecorder& rec, const TPaper& paper) const {
 }
 
 bool CLayerVisibleUnit::Undo::exchange(SUndoUnitTarget& t) {
-  const bool now = t.layer.undoVisible();
-  t.layer.undoSetVisible(visible);
+  if (!t.layer) return false;
+  const bool now = t.layer->undoVisible();
+  t.layer->undoSetVisible(visible);
   visible = now;
   return true;
 }
@@ -180,8 +182,9 @@ bool CLayerLockAlphaUnit::record(CEventRecorder& rec, const TPaper& paper, bool 
 }
 
 bool CLayerLockAlphaUnit::Undo::exchange(SUndoUnitTarget& t) {
-  const bool now = t.layer.undoLockTransparent();
-  t.layer.undoSetLockTransparent(locked);
+  if (!t.layer) return false;
+  const bool now = t.layer->undoLockTransparent();
+  t.layer->undoSetLockTransparent(locked);
   locked = now;
   return true;
 }
@@ -209,8 +212,9 @@ bool CLayerClippingUnit::record(CEventRecorder& rec, const TPaper& paper, bool c
 }
 
 bool CLayerClippingUnit::Undo::exchange(SUndoUnitTarget& t) {
-  const bool now = t.layer.undoClipped();
-  t.layer.undoChangeClip(clipped);
+  if (!t.layer) return false;
+  const bool now = t.layer->undoClipped();
+  t.layer->undoChangeClip(clipped);
   clipped = now;
   return true;
 }
@@ -247,9 +251,10 @@ bool CLayerDitherUnit::record(CEventRecorder& rec, const TPaper& paper, uint32_t
 }
 
 bool CLayerDitherUnit::Undo::exchange(SUndoUnitTarget& t) {
-  const bool nowOn = t.layer.undoDitherEnable();
-  const uint8_t nowDensity = t.layer.undoDither();
-  t.layer.undoSetDither(enabled, density);
+  if (!t.layer) return false;
+  const bool nowOn = t.layer->undoDitherEnable();
+  const uint8_t nowDensity = t.layer->undoDither();
+  t.layer->undoSetDither(enabled, density);
   enabled = nowOn;
   density = nowDensity;
   return true;
@@ -295,8 +300,9 @@ SPlayOutcome CLayerNameUnit::play(TPaper& paper, const SPacketView& r) {
 }
 
 bool CLayerNameUnit::Undo::exchange(SUndoUnitTarget& t) {
-  std::u16string now = t.layer.undoTitle();
-  t.layer.undoSetTitle(title);
+  if (!t.layer) return false;
+  std::u16string now = t.layer->undoTitle();
+  t.layer->undoSetTitle(title);
   title = std::move(now);
   return true;
 }
