@@ -464,7 +464,7 @@ TEST(UndoMngrEx, GeneralFormTakesABlockImageAndTheUpdateBox) {
 
   // A refused push leaves the object with the caller.
   CUndoHeld keep = CUndoHeld::own(new CBlockVMTC(8, 8));
-  EXPECT_FALSE(d.um.pushUndo(keep, udcnComplexDelLayer, 0, 0, 0, 0, 0, 0, none));
+  EXPECT_FALSE(d.um.pushUndo(keep, udcnComplexDelLayerGroup, 0, 0, 0, 0, 0, 0, none));
   EXPECT_TRUE(keep);
   keep.release();
 }

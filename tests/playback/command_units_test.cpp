@@ -130,6 +130,12 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
       {{kGroupLayer, kLayerClippingOff},
        {[](TPaper& p) { return p.eventLayerClipping(1, true); },
         [](TPaper& p) { return p.eventLayerClipping(1, true); }}},
+      {{kGroupLayer, kLayerDelete},
+       {nullptr, [](TPaper& p) { return p.EventLayerDelete(p.FlowImage(), 1, true); }}},
+      {{kGroupLayer, kLayerDuplicate},
+       {nullptr, [](TPaper& p) { return p.eventLayerCopy(p.FlowImage(), 0, true); }}},
+      {{kGroupLayer, kLayerInsert},
+       {nullptr, [](TPaper& p) { return p.EventLayerInsert(p.FlowImage(), 1, 0, true); }}},
       {{kGroupDocument, kDocLayerVisAll},
        {[](TPaper& p) { return p.EventLayerVisible(1, false, true); },
         [](TPaper& p) { return p.eventLayerVisAll(1, true, true); }}},
@@ -179,7 +185,7 @@ TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
     EXPECT_NE(u.play, nullptr);
   }
   // Packets no unit holds yet stay with the player's own handlers.
-  EXPECT_EQ(findCommandUnit(kGroupLayer, kLayerDelete), nullptr);
+  EXPECT_EQ(findCommandUnit(kGroupLayer, kLayerClear), nullptr);
   EXPECT_EQ(findCommandUnit(kGroupDocument, kLayerOpacity), nullptr);
 }
 

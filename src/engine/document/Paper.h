@@ -931,11 +931,12 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventLayerBindBelowEx(TFlowImage* AFlowImage, int32_t AIndex, uint32_t ABindVersion, bool AUndo);
   // The valid indexes of a list as a recorded layer list holds them.
   std::vector<uint16_t> eventIndexList(const std::vector<int32_t>& l) const;
+  // A layer that could not be made: says so, and with undo drops the history it breaks.
+  void layerAddFailed(bool undo);
 
  private:
   bool addLayerCommon(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans, bool vis,
                       bool undo, int kind, uint32_t col, const std::string* caption);
-  void layerAddFailed(bool undo);
   bool takeOutEntries(int32_t idx, std::vector<CLayerData*>& out, sRect* area, bool& first);
   void reselectLayers(const std::vector<CLayerData*>& objs);
   bool bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool undo, uint8_t code, bool ex);

@@ -316,15 +316,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
       p->eventLayerCmdEx(flow, idx, midx, cn[c - kLayerSelFlipH], uint8_t(d.p0) != 0, false);
       return true;
     }
-    case kLayerDelete:
-      playUpdt.add(updtRefresh);
-      return result(p->EventLayerDelete(flow, idx, false), r, "EventLayerDelete");
-    case kLayerDuplicate:
-      playUpdt.add(updtRefresh);
-      return result(p->eventLayerCopy(flow, idx, false), r, "eventLayerCopy");
-    case kLayerInsert:
-      playUpdt.add(updtRefresh);
-      return result(p->EventLayerInsert(flow, idx, r.as<SEvIndexPair>().value, false), r, "EventLayerInsert");
     case kLayerMergeDown:
       playUpdt.add(updtRefresh);
       return result(p->EventLayerCombLower(flow, idx, false), r, "EventLayerCombLower");

@@ -14,6 +14,7 @@
 #include "document/undo/undoComplex.h"
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerPropertyUnits.h"
+#include "document/units/LayerStructureUnits.h"
 #include "pixels/exUtils.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
@@ -244,27 +245,8 @@ bool TPaper::orgEventLayerAdd(TFlowImage* flow, TLayerMode lm) {
 
 // ---- delete ----------------------------------------------------------------------------------
 bool TPaper::EventLayerDelete(TFlowImage* flow, int32_t index, bool undo) {
-  if (!layerMngr->chkIndex(index) || !CanLayerDelete() || layerMngr->getLayerCount() < 2) return false;
-  CLayerData* ld = layerMngr->getLayer(index);
-  // One half of a set alone would leave the other unpaired: sets go as a whole.
-  if (!isPaintable(*ld)) return false;
-  FLastUpdateRect = layerClipGroupRect(index);
-  // A refused undo record refuses the delete, as every recorded command is all or nothing.
-  if (undo) {
-    CUndoHeld none;
-    if (!pushUndo(none, udcnComplexDelLayer, index, ld->uniqueID, layerMngr->index2id(ActiveLayer()), 0,
-                  rectToBox(FLastUpdateRect), none))
-      return false;
-    // The event goes out while the entry is still in the list: the player sets the target
-    // it carries before it deletes, so the active index must be the one the delete starts
-    // from, or the list's own correction after the removal lands somewhere else on replay.
-    if (recording()) eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), kLayerDelete);
-    (void)layerMngr->removeAt(index).release();  // the record holds it
-  } else {
-    DeleteLayer(index);
-  }
-  EventLayerActive(flow, layerMngr->getCurIndex(), emLayerImage);
-  return true;
+  SDocFacets d = facets();
+  return CLayerDeleteUnit{flow, index}.run(d, undo);
 }
 
 bool TPaper::doLayerDelete(TFlowImage* flow, int32_t idx, bool undo) {
@@ -277,35 +259,8 @@ bool TPaper::doLayerDelete(TFlowImage* flow, int32_t idx, bool undo) {
 
 // ---- copy ------------------------------------------------------------------------------------
 bool TPaper::eventLayerCopy(TFlowImage* flow, int32_t index, bool undo) {
-  if (!CanLayerAdd(-1) || !layerMngr->chkIndex(index)) return false;
-  CLayerData* src = layerMngr->getLayer(index);
-  if (!isPaintable(*src)) return false;
-  const sRect area = layerContentRect(index);
-  const sSize s = src->imageSize();
-  int32_t r = -1;
-  try {
-    r = CreateLayer(index + 1, s.x, s.y, src->GetMode(), src->layerType(), 255, true);
-    if (r >= 0 && !CopyLayer(index, r)) {
-      DeleteLayer(r);
-      r = -1;
-    }
-  } catch (const std::bad_alloc&) {
-    if (r >= 0) DeleteLayer(r);
-    r = -1;
-  }
-  if (!layerMngr->chkIndex(r)) {
-    layerAddFailed(undo);
-    return false;
-  }
-  FLastUpdateRect = area;
-  if (undo) {
-    CUndoHeld none;
-    pushUndo(none, udcnComplexDupLayer, r, layerMngr->index2id(r), index, src->uniqueID, none);
-  }
-  EventLayerActive(flow, r, emLayerImage);
-  if (undo && recording())
-    eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), kLayerDuplicate);
-  return true;
+  SDocFacets d = facets();
+  return CLayerDuplicateUnit{flow, index}.run(d, undo);
 }
 
 bool TPaper::orgEventLayerCopy(TFlowImage* flow, int32_t /*index*/) {
@@ -322,37 +277,8 @@ bool TPaper::orgEventLayerCopy(TFlowImage* flow, int32_t /*index*/) {
 
 // ---- move one entry --------------------------------------------------------------------------
 bool TPaper::EventLayerInsert(TFlowImage* flow, int32_t src, int32_t dst, bool undo) {
-  if (!CanLayerAdd(-1) || !layerMngr->chkIndex(src)) return false;
-  // A move onto itself changes nothing: refused quietly, the history stays.
-  dst = std::clamp(dst, 0, layerMngr->getMaxIndex());
-  if (dst == src) return false;
-  CLayerData* ld = layerMngr->getLayer(src);
-  // A set entry alone would tear its set apart; sets move through the set commands.
-  if (!isPaintable(*ld)) return false;
-  bool first = true;
-  sRect area{0, 0, 0, 0};
-  addArea(area, first, layerClipGroupRect(src));
-  const sRect own = layerContentRect(dst);
-  if (!emptyRect(own)) {
-    const sRect g = layerClipGroupRect(dst);
-    // Only the members' part: the destination's own content does not change.
-    if (layerMngr->countClipMember(dst) > 0) addArea(area, first, g);
-  }
-  const int32_t id = ld->uniqueID;
-  const int32_t at = layerMngr->moveLayer(dst, src);
-  if (at < 0) {
-    layerAddFailed(undo);
-    return false;
-  }
-  if (!emptyRect(layerContentRect(at))) addArea(area, first, layerClipGroupRect(at));
-  FLastUpdateRect = area;
-  if (undo) {
-    CUndoHeld none;
-    pushUndo(none, udcnComplexMoveLayer, src, at, id, 0, none);
-  }
-  EventLayerActive(flow, at, emLayerImage);
-  if (undo && recording()) eventRecorder->pushEventLayerCmd(uint16_t(src), uint16_t(dst), kLayerInsert);
-  return true;
+  SDocFacets d = facets();
+  return CLayerMoveUnit{flow, src, dst}.run(d, undo);
 }
 
 // ---- rename ----------------------------------------------------------------------------------

@@ -175,7 +175,7 @@ void stepNameCounters(CLayerMngr& L, int cn, bool redo) {
 }
 
 bool isAddLayer(int cn) {
-  return cn == udcnComplexAddLayer || cn == udcnComplexDupLayer || cn == udcnComplexPasteLayer ||
+  return cn == udcnComplexAddLayer || cn == udcnComplexPasteLayer ||
          cn == udcnComplexPasteTextLayer || cn == udcnComplexAddTextLayer;
 }
 
@@ -215,11 +215,9 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
 
   switch (int(cn)) {
     case udcnComplexAddLayer:
-    case udcnComplexDupLayer:
     case udcnComplexPasteLayer:
     case udcnComplexPasteTextLayer:
-    case udcnComplexAddTextLayer:
-    case udcnComplexDelLayer: {
+    case udcnComplexAddTextLayer: {
       const int32_t i = found(n1);
       if (i < 0) return nullptr;
       r.layerID = int32_t(n1);
@@ -230,7 +228,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       r.setBox(wholeBoxAt(*L, i));
       // An added layer is the list's while it is in it: the record names it by its
       // identifier and takes it over only when its undo takes it out.
-      if (cn == udcnComplexDelLayer) r.dataObj = holdUndoLayer(L->getLayer(i));
       return rec;
     }
     case udcnComplexReplaceLayer: {
@@ -264,15 +261,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       setVal(r, 3, n3);
       r.setBox(wholeBoxAt(*L, a.w0()));
       r.dataObj = std::move(AObject);
-      return rec;
-    }
-    case udcnComplexMoveLayer: {
-      const int32_t i = found(n2);
-      if (i < 0) return nullptr;
-      r.layerID = int32_t(n2);
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      r.setBox(wholeBoxAt(*L, i));
       return rec;
     }
     case udcnComplexBindLayer: {
@@ -594,38 +582,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       m->undoUpdatePreview();
       idx = i;
       box = wholeBox(held);
-      return finish();
-    }
-    case udcnComplexDelLayer: {
-      auto* ld = r.dataObj.as<CLayerData>();
-      if (!ld) return false;
-      if (undo) {
-        idx = L->insertAt(val(r, 0), ld);
-        L->renumberIndex();
-      } else {
-        const int32_t i = L->findLayer(r.layerID);
-        if (i < 0) return false;
-        // The undo made the restored layer current; the delete started from the entry that
-        // was active then, and the list's correction after the removal lands from there, so
-        // the redo leaves the same entry active as the command did.
-        const int32_t was = L->findLayer(val(r, 1));
-        if (was >= 0) L->setCurIndex(was);
-        (void)L->removeAt(i).release();
-        idx = L->getCurIndex();
-      }
-      if (ld->isTextLayer())
-        box = ld->undoTextBox();
-      else
-        r.getBox(box);
-      return finish();
-    }
-    case udcnComplexMoveLayer: {
-      if (L->findLayer(r.layerID) < 0) return false;
-      const int32_t at = L->moveLayer(val(r, 0), val(r, 1));
-      if (at < 0) return false;
-      idx = at;
-      r.swapValue01();
-      r.getBox(box);
       return finish();
     }
     case udcnComplexBindLayer: {

@@ -197,7 +197,6 @@ SReleaseRule releaseRule(int cmd) {
     case 116:
       return {rlHeld, rlHeld, rlHeld};
     case 44:
-    case 46:
     case 47:
     case 48:
     case 87:
@@ -205,7 +204,6 @@ SReleaseRule releaseRule(int cmd) {
     case 119:
     case 120:
       return {rlUndone, rlHeld, rlNone};
-    case 45:
     case 60:
       return {rlNotUndone, rlHeld, rlNone};
     case 68:
@@ -673,7 +671,6 @@ uint64_t complexBytes(const CUndoData& r) {
     case 117:
       return r.dataObj.memSize();
     case 44:
-    case 46:
     case 47:
     case 48:
     case 87:
@@ -682,7 +679,6 @@ uint64_t complexBytes(const CUndoData& r) {
       // The saved alpha plane of the source, as large as the new layer's image, is
       // held in both directions.
       return (undone ? r.dataObj.memSize() : 0) + (r.dataPtr ? splitAlphaBytes(r) : 0);
-    case 45:
     case 60:
       return undone ? 0 : r.dataObj.memSize();
     case 88:
@@ -701,6 +697,7 @@ uint64_t CUndoData::getUsedMemSize() const {
   if (!enable) return 0;
   uint64_t n = levelBytes(mipmaps) + levelBytes(maskMipmaps);
   if (ownImage) n += ownImage->getImageDataBytes();
+  if (unit) n += unit->memSize();
   switch (dataType) {
     case uddtAlpha:
       if (dataPtr) n += uint64_t(uint32_t(size.x)) * uint32_t(size.y);

@@ -31,6 +31,8 @@ class IUndoUnit {
   // call undoes and, called again, redoes. False when the document no longer fits the
   // record; nothing is changed then.
   virtual bool exchange(SUndoUnitTarget& t) = 0;
+  // The memory the record holds beside itself (layers taken out of the document).
+  virtual uint64_t memSize() const { return 0; }
 };
 
 }  // namespace zv

@@ -6,6 +6,7 @@
 #include "document/units/CommandUnit.h"
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerPropertyUnits.h"
+#include "document/units/LayerStructureUnits.h"
 #include "events/evntRecorder.h"
 
 namespace zv {
@@ -23,6 +24,9 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerVisOnlyUnit>(kDocLayerVisOnly, "eventLayerVisOnly"),
     unitRow<CLayerVisFlipUnit>(kDocLayerVisFlip, "eventLayerVisFlip"),
     unitRow<CLayerVisOnlyUnit>(kDocLayerVisOnlyEx, "eventLayerVisOnlyEx"),
+    unitRow<CLayerDeleteUnit>(kLayerDelete, "EventLayerDelete"),
+    unitRow<CLayerDuplicateUnit>(kLayerDuplicate, "eventLayerCopy"),
+    unitRow<CLayerMoveUnit>(kLayerInsert, "EventLayerInsert"),
     unitRow<CLayerModeUnit>(kLayerBlendMode, "EventLayerMode"),
     unitRow<CLayerOpacityUnit>(kLayerOpacity, "EventLayerTrans"),
     unitRow<CLayerVisibleUnit>(kLayerVisible, "EventLayerVisible"),
