@@ -8,6 +8,7 @@
 
 #include "document/undo/undoMngrEx.h"
 #include "document/units/LayerPropertyUnits.h"
+#include "document/units/MaskAndCanvasUnits.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
 #include "undoDoubles.h"
@@ -40,7 +41,7 @@ struct Doc {
     return true;
   }
   bool pushValue(int32_t tag) {
-    if (!um.pushUndo(&layer(), tag, 0, udcnValueLayerLinkMask, 0)) return false;
+    if (!um.pushUndo(&layer(), tag, 0, udcnValueLayerProperties, 0)) return false;
     return true;
   }
   bool step(bool redo, int32_t& idx, sRect& rect, udUpdateType& ut) {
@@ -178,9 +179,13 @@ TEST(UndoMngrEx, ValueRecordsPutTheOldValueBackAndTheNewOneOnRedo) {
        [](FakeLayer& l, FakePaper&, int32_t v) { l.clipped = v; },
        [](FakeLayer& l) { return std::make_unique<CLayerClippingUnit::Undo>(l.clipped); }},
       {udcnValueLayerLinkMask, 1, [](FakeLayer& l, FakePaper&) { return int32_t(l.linkMask); },
-       [](FakeLayer& l, FakePaper&, int32_t v) { l.linkMask = uint8_t(v); }, nullptr},
+       [](FakeLayer& l, FakePaper&, int32_t v) { l.linkMask = uint8_t(v); },
+       [](FakeLayer& l) { return std::make_unique<CLayerMaskLinkUnit::Undo>(l.linkMask); }},
       {udcnValuePaperColor, int32_t(0xFF102030u), [](FakeLayer&, FakePaper& p) { return int32_t(p.color); },
-       [](FakeLayer&, FakePaper& p, int32_t v) { p.color = uint32_t(v); }, nullptr},
+       [](FakeLayer&, FakePaper& p, int32_t v) { p.color = uint32_t(v); },
+       [](FakeLayer&) {
+         return std::make_unique<CPaperColorUnit::Undo>(0xFFFFFFFFu);
+       }},  // the paper's colour
   };
   for (const auto& c : cases) {
     Doc d;

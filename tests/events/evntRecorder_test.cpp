@@ -40,7 +40,8 @@ struct RecorderTest : ::testing::Test {
 }  // namespace
 
 TEST_F(RecorderTest, UnchangedStatusIsWrittenOnceButTheTargetEveryTime) {
-  ASSERT_TRUE(rec.pushEventPaperColor(0xFFFFFF));
+  const uint32_t white = 0xFFFFFF;
+  ASSERT_TRUE(rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocColor, &white, 4));
   // The control status written when recording started belongs to the first event.
   EXPECT_EQ(lastEvent(), "0,0 0,2 0,3 0,6 0,4 0,5 0,9 0,12 2,1 ");
   ASSERT_TRUE(rec.pushEventLayerCmd(1, 0, 2));
@@ -420,8 +421,6 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
       {"maskTrans", [&] { return rec.pushEventLayerMaskCreateFromTransparency(0, 1); }, 8, 3, 6},
       {"maskDelete", [&] { return rec.pushEventLayerMaskDelete(0); }, 8, 4, 8},
       {"maskMerge", [&] { return rec.pushEventLayerMaskMerge(0); }, 8, 5, 8},
-      {"maskLink", [&] { return rec.pushEventLayerMaskLink(0, true); }, 8, 6, 8},
-      {"maskEnable", [&] { return rec.pushEventLayerMaskEnable(0, false); }, 8, 7, 8},
       {"maskFill", [&] { return rec.pushEventLayerMaskFillAll(0, 255); }, 8, 8, 8},
       {"maskMove", [&] { return rec.pushEventLayerMaskMove(0, 1, 2, 3, true); }, 8, 16, 20},
       {"groupIn",
@@ -747,7 +746,8 @@ TEST_F(RecorderTest, CharacterPacketLayout) {
 
 TEST_F(RecorderTest, TextGoesWithItsCommand) {
   const SEvTextList t = sampleText();
-  ASSERT_TRUE(rec.pushEventPaperColor(1));  // takes the control status written at the start
+  const uint32_t colour = 1;  // takes the control status written at the start
+  ASSERT_TRUE(rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocColor, &colour, 4));
   ASSERT_TRUE(rec.pushEventLayerDrawText(5, 64, 32, {7, 8}, {1, 2, 60, 30}, t, true, true, false));
   auto ps = walk(rec, rec.ring()->getTopValue());
   EXPECT_EQ(heads(ps), "0,35 0,46 0,47 0,47 4,68 ");

@@ -81,9 +81,11 @@ std::string properties(TPaper& p) {
     s += std::to_string(i) + ": m" + std::to_string(int(l.GetMode())) + " o" + std::to_string(l.Opacity()) +
          " v" + std::to_string(l.Visible()) + " a" + std::to_string(l.MaskProtected()) + " c" +
          std::to_string(l.isClipped()) + " d" + std::to_string(l.undoDitherEnable()) + "/" +
-         std::to_string(l.Dither) + " l" + std::to_string(l.Locked()) + " '" + l.title + "'\n";
+         std::to_string(l.Dither) + " l" + std::to_string(l.Locked()) + " k" +
+         std::to_string(l.readLinkMask()) + " e" +
+         std::to_string(l.HasLayerMask() && l.readLayerMaskData().Enabled) + " '" + l.title + "'\n";
   }
-  return s;
+  return s + "paper " + std::to_string(p.undoPaperColor()) + "\n";
 }
 
 // A recording paper of two layers, the upper one active.
@@ -136,6 +138,17 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
        {nullptr, [](TPaper& p) { return p.eventLayerCopy(p.FlowImage(), 0, true); }}},
       {{kGroupLayer, kLayerInsert},
        {nullptr, [](TPaper& p) { return p.EventLayerInsert(p.FlowImage(), 1, 0, true); }}},
+      {{kGroupDocument, kDocColor},
+       {nullptr,
+        [](TPaper& p) {
+          p.EventEditPC(0x336699, true);
+          return p.undoPaperColor() == 0x336699;
+        }}},
+      {{kGroupLayerMask, kMaskLink},
+       {nullptr, [](TPaper& p) { return p.EventLayerMaskLink(1, true, true); }}},
+      {{kGroupLayerMask, kMaskEnable},
+       {[](TPaper& p) { return p.EventLayerMaskCreate(1, lmReveal, true); },
+        [](TPaper& p) { return p.EventLayerMaskEnable(1, false, true); }}},
       {{kGroupDocument, kDocLayerVisAll},
        {[](TPaper& p) { return p.EventLayerVisible(1, false, true); },
         [](TPaper& p) { return p.eventLayerVisAll(1, true, true); }}},

@@ -448,10 +448,6 @@ bool CEventRecorder::pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, 
   return pushWithStatus(&CEventRecorder::writeControlStatus, kGroupDocument, kDocCreateEx, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventPaperColor(uint32_t col) {
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocColor, &col, 4);
-}
-
 bool CEventRecorder::pushEventResize(int32_t w, int32_t h, uint8_t place, uint8_t ver) {
   const SEvDocResize r{place, ver, w, h};
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocResize, &r, sizeof r);
@@ -893,16 +889,6 @@ bool CEventRecorder::pushEventLayerMaskDelete(uint16_t idx) {
 bool CEventRecorder::pushEventLayerMaskMerge(uint16_t idx) {
   const SEvMaskValue r{idx, 0, 0};
   return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskMerge, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskLink(uint16_t idx, bool link) {
-  const SEvMaskValue r{idx, uint16_t(link), 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskLink, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskEnable(uint16_t idx, bool enable) {
-  const SEvMaskValue r{idx, uint16_t(enable), 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskEnable, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMaskFillAll(uint16_t idx, uint16_t value) {

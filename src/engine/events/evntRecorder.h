@@ -230,7 +230,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventFin();
   bool pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, int32_t lh, int32_t dpi, bool ctp, bool ltp,
                               uint16_t verRuler);
-  bool pushEventPaperColor(uint32_t col);
   bool pushEventResize(int32_t w, int32_t h, uint8_t place, uint8_t ver);
   bool pushEventGlobalCmd(uint8_t code);
   bool pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
@@ -299,8 +298,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayerMaskCreateFromTransparency(uint16_t idx, uint8_t type);
   bool pushEventLayerMaskDelete(uint16_t idx);
   bool pushEventLayerMaskMerge(uint16_t idx);
-  bool pushEventLayerMaskLink(uint16_t idx, bool link);
-  bool pushEventLayerMaskEnable(uint16_t idx, bool enable);
   bool pushEventLayerMaskFillAll(uint16_t idx, uint16_t value);
   bool pushEventLayerMaskMove(uint16_t idx, uint16_t midx, int32_t dx, int32_t dy, bool moveSelect);
   bool pushEventGroupIn(uint16_t idx, bool in, const std::vector<uint8_t>& tbl0,

@@ -68,9 +68,6 @@ bool CEventPlayer::playDocument(const TRec& r) {
         return applyDefaultRulers(d.rulerVersion);
       return true;
     }
-    case kDocColor:
-      p->EventEditPC(r.as<uint32_t>(), false);
-      return true;
     case kDocResizeOld:
     case kDocResize: {
       const auto d = r.as<SEvDocResize>();

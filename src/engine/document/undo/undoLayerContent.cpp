@@ -126,7 +126,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       r.dataObj = std::move(AObject);
       return rec;
     }
-    case udcnComplexSwitchLayerMaskEnabled:
     case udcnComplexAddLayerMask:
     case udcnComplexDeleteLayerMask: {
       if (!L->chkIndex(int32_t(n0))) return nullptr;
@@ -383,12 +382,6 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       r.dataObj = holdUndoLayer(out.release());
       L->renumberIndex();
       if (r.cmdName == udcnComplexCutOutsideLayer) r.setBox({0, 0, 0, 0});
-      break;
-    }
-    case udcnComplexSwitchLayerMaskEnabled: {
-      if (!L->chkIndex(val(r, 0))) return false;
-      TLayerMaskData& m = L->getLayer(val(r, 0))->readLayerMaskData();
-      m.Enabled = !m.Enabled;
       break;
     }
     case udcnComplexAddLayerMask:

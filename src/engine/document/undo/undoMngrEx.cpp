@@ -299,16 +299,12 @@ bool CUndoMngrEx::pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, int
 std::unique_ptr<CUndoData> CUndoMngrEx::buildValue(IUndoLayer* obj, udCmdName cn, intptr_t p0, intptr_t p1,
                                                    CUndoHeld* ptr) {
   if (cn < udcnValuePaperColor || cn > udcnValueLayerClipping) return nullptr;
-  IUndoLayer* layer =
-      cn == udcnValuePaperColor ? (ownerPaper ? ownerPaper->undoActiveLayer() : nullptr) : obj;
+  IUndoLayer* layer = obj;
   if (!layer) return nullptr;
   auto rec = std::make_unique<CUndoData>(layer->undoUniqueID());
   int32_t v0 = 0;
   int32_t v1 = int32_t(p0), v2 = int32_t(p1), v3 = 0;
   switch (cn) {
-    case udcnValuePaperColor:
-      v0 = int32_t(ownerPaper->undoPaperColor());
-      break;
     case udcnValueLayerPos:
       v0 = layer->undoIndex();
       break;
@@ -359,15 +355,11 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildValue(IUndoLayer* obj, udCmdName cn
       if (ptr) rec->dataPtr = std::move(*ptr);  // the title copy
       return rec;
     }
-    case udcnValueLayerLinkMask:
-      v0 = layer->undoLinkMask() & 0x7F;
-      break;
     default:
       return nullptr;
   }
   rec->setValue(layer->undoUniqueID(), cn, v0, v1, v2, v3);
   rec->layerIdx = layer->undoIndex();
-  if (cn == udcnValuePaperColor) rec->dataObj = CUndoHeld::ref<IUndoPaperHost>(ownerPaper);
   return rec;
 }
 
@@ -549,10 +541,6 @@ bool CUndoMngrEx::applyValue(CUndoData& rec, IUndoLayer& layer) {
   const LDATA v0 = rec.dataVal[0];
   bool exchange = true;
   switch (rec.cmdName) {
-    case udcnValuePaperColor:
-      if (!ownerPaper) return false;
-      ownerPaper->undoSetPaperColor(uint32_t(v0.all()));
-      break;
     case udcnValueLayerPos: {
       const TPoint now = layer.undoViewPos();
       layer.undoSetViewPos({rec.dataVal[1].all(), rec.dataVal[2].all()});
@@ -600,13 +588,6 @@ bool CUndoMngrEx::applyValue(CUndoData& rec, IUndoLayer& layer) {
       if (!exchangeProperties(rec, layer)) return false;
       exchange = false;
       break;
-    case udcnValueLayerLinkMask: {
-      const uint8_t now = layer.undoLinkMask();
-      layer.undoSetLinkMask(v0.b(0));
-      rec.dataVal[0].setAll(now);
-      exchange = false;
-      break;
-    }
     default:
       return false;
   }

@@ -7,6 +7,7 @@
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "document/units/LayerStructureUnits.h"
+#include "document/units/MaskAndCanvasUnits.h"
 #include "events/evntRecorder.h"
 
 namespace zv {
@@ -20,6 +21,7 @@ constexpr SCommandUnit unitRow(uint8_t code, const char* name) {
 
 // In packet order (group, then code), so a lookup can halve the table.
 constexpr SCommandUnit kUnits[] = {
+    unitRow<CPaperColorUnit>(kDocColor, "EventEditPC"),
     unitRow<CLayerVisAllUnit>(kDocLayerVisAll, "eventLayerVisAll"),
     unitRow<CLayerVisOnlyUnit>(kDocLayerVisOnly, "eventLayerVisOnly"),
     unitRow<CLayerVisFlipUnit>(kDocLayerVisFlip, "eventLayerVisFlip"),
@@ -41,6 +43,8 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayersAttributeUnit>(kLayersProtectAlpha, "EventMultipleLayersMaskProtect"),
     unitRow<CLayersAttributeUnit>(kLayersClipping, "EventMultipleLayersClipping"),
     unitRow<CLayersAttributeUnit>(kLayersLock, "EventMultipleLayersLocked"),
+    unitRow<CLayerMaskLinkUnit>(kMaskLink, "EventLayerMaskLink"),
+    unitRow<CLayerMaskEnableUnit>(kMaskEnable, "EventLayerMaskEnable"),
 };
 
 constexpr bool before(const SCommandUnit& a, const SCommandUnit& b) {
