@@ -246,7 +246,7 @@ TEST(PaperUndo, PushFormsTakeTheCurrentEditModeForNegativeModes) {
   ASSERT_TRUE(fx.layer().CreateLayerMask(lmReveal));
   fx.paper.writeEditMode(emLayerMask);
   CUndoHeld obj = CUndoHeld::ref<IUndoLayer>(&fx.layer()), data;
-  ASSERT_TRUE(fx.paper.pushUndo(obj, udcnValueLayerTrans, 0, 0, 0, 0, data));
+  ASSERT_TRUE(fx.paper.pushUndo(obj, udcnValueLayerPos, 0, 0, 0, 0, data));
   CUndoData* top = nullptr;
   ASSERT_TRUE(fx.paper.getUndoMngr()->getTopUndo(top));
   EXPECT_EQ(top->FUndoEditMode, int32_t(emLayerMask));

@@ -428,7 +428,9 @@ TEST(PaperLayers, BindAllUsesGroupOpacityAndKeepsOffPaperContent) {
     CLayerData& q = *plain.p.getLayerData(0);
     ASSERT_EQ(g.imageSize().x, 80);
     EXPECT_EQ(g.ViewPos, (TPoint{16, 0}));
-    auto at = [](CLayerData& l, int32_t x, int32_t y) { return l.imageTC->getColor(x + l.ViewPos.x, y + l.ViewPos.y); };
+    auto at = [](CLayerData& l, int32_t x, int32_t y) {
+      return l.imageTC->getColor(x + l.ViewPos.x, y + l.ViewPos.y);
+    };
     EXPECT_EQ(at(g, -8, 42), 0xFF405060u);
     for (int32_t y = 0; y < 48; y += 3)
       for (int32_t x = -16; x < 64; x += 3) ASSERT_EQ(at(g, x, y), at(q, x, y)) << x << "," << y;
@@ -813,10 +815,7 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
        }},
       {"mask switched (83)",
        [&](TPaper& p) {
-         TLayerMaskData& m = p.getLayerData(1)->readLayerMaskData();
-         m.Enabled = !m.Enabled;
-         CUndoHeld none;
-         return p.pushUndo(none, udcnComplexSwitchLayerMaskEnabled, 1, 0, 0, 0, sBox{0, 0, 4, 4}, none);
+         return p.EventLayerMaskEnable(1, !p.getLayerData(1)->readLayerMaskData().Enabled, true);
        }},
       {"mask moved (82)",
        [&](TPaper& p) {

@@ -6,6 +6,7 @@
 
 #include "document/layers/layer2.h"
 #include "document/undo/undoMngrEx.h"
+#include "document/units/LayerPropertyUnits.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
 
@@ -108,9 +109,9 @@ TEST_F(LayerUndo, ValueRecordsReachTheLayer) {
   udUpdateType ut = 0;
   sRect r{};
 
-  // Value records read the present value and take the new one from the caller.
+  // Typed records keep the present value; the command then changes it.
   l.setOpacity(200);
-  ASSERT_TRUE(um.pushUndo(&l, 40, 0, udcnValueLayerTrans, 0));
+  ASSERT_TRUE(um.pushUnit(&l, udcnValueLayerTrans, std::make_unique<CLayerOpacityUnit::Undo>(l.Opacity()), 0));
   l.setOpacity(40);
   ASSERT_TRUE(m.doUndo(um, idx, ut, r));
   EXPECT_EQ(l.Opacity(), 200);
@@ -118,7 +119,7 @@ TEST_F(LayerUndo, ValueRecordsReachTheLayer) {
   EXPECT_EQ(l.Opacity(), 40);
 
   // The mode goes back through the document's table: the whole row, not just the number.
-  ASSERT_TRUE(um.pushUndo(&l, LM_SCR, 0, udcnValueLayerMode, 0));
+  ASSERT_TRUE(um.pushUnit(&l, udcnValueLayerMode, std::make_unique<CLayerModeUnit::Undo>(l.GetMode()), 0));
   m.SetLayerMode(0, LM_SCR);
   ASSERT_TRUE(m.doUndo(um, idx, ut, r));
   EXPECT_EQ(l.GetMode(), LM_STD);
@@ -159,10 +160,7 @@ TEST_F(LayerUndo, TitleCrossesBetweenUtf8AndUtf16) {
 
   // Through a record: the old name comes back in the layer's own encoding.
   l.title = "\xE5\x9B\xBE";
-  CUndoHeld self = CUndoHeld::ref<IUndoLayer>(&l), none;
-  const auto oldName = reinterpret_cast<intptr_t>(allocWideString(u"\u56FE"));
-  const auto newName = reinterpret_cast<intptr_t>(allocWideString(u"Ink"));
-  ASSERT_TRUE(um.pushUndo(self, udcnValueLayerName, oldName, newName, 0, 0, 0, 0, none));
+  ASSERT_TRUE(um.pushUnit(&l, udcnValueLayerName, std::make_unique<CLayerNameUnit::Undo>(l.undoTitle()), 0));
   l.title = "Ink";
   int32_t idx = 0;
   udUpdateType ut = 0;

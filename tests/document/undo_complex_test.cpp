@@ -10,6 +10,8 @@
 #include "document/layers/layer2.h"
 #include "document/undo/undoComplex.h"
 #include "document/undo/undoMngrEx.h"
+#include "document/units/LayerListUnits.h"
+#include "document/units/LayerStructureUnits.h"
 #include "pixels/mask2Mngr.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
@@ -140,8 +142,8 @@ TEST_F(ComplexUndo, AddedLayerLeavesAndReturnsAsTheSameObject) {
 // that replaced the first behind the record's back, as the multi-layer moves do), and
 // frees it only when dropped undone. The sanitizer build watches for double frees.
 TEST_F(ComplexUndo, AddRecordsHoldTheirLayerOnlyWhileItIsOutOfTheList) {
-  for (const udCmdName cn : {udcnComplexAddLayer, udcnComplexDupLayer, udcnComplexPasteLayer,
-                             udcnComplexPasteTextLayer, udcnComplexAddTextLayer}) {
+  for (const udCmdName cn :
+       {udcnComplexAddLayer, udcnComplexPasteLayer, udcnComplexPasteTextLayer, udcnComplexAddTextLayer}) {
     SCOPED_TRACE(int(cn));
     while (m.getLayerCount()) ASSERT_TRUE(m.deleteLayer(0));
     um.cleanAll();
@@ -178,41 +180,81 @@ TEST_F(ComplexUndo, DeletedTextLayerReturnsAtItsIndexWithItsTextBox) {
   ASSERT_EQ(add(1, ltText), 1);
   CLayerData* text = m.getLayer(1);
   text->FTextBox = {5, 6, 20, 10};
-  ASSERT_TRUE(push(udcnComplexDelLayer, 1, text->uniqueID, m.index2id(0), 0));
-  (void)m.removeAt(1).release();  // the record holds it now
+  auto u = std::make_unique<SLayerDeletedUndo>();
+  SLayerDeletedUndo* held = u.get();
+  u->layerId = text->uniqueID;
+  u->index = 1;
+  u->activeId = m.index2id(0);
+  ASSERT_TRUE(um.pushUnit(text, udcnComplexDelLayer, std::move(u), 0));
+  held->held = m.removeAt(1);  // the record holds it now
+  EXPECT_GT(um.getUsedMemSize(), 0u);
 
   ASSERT_TRUE(undo());
   EXPECT_EQ(m.getLayer(1), text);
+  EXPECT_FALSE(held->held);  // the list's again
   EXPECT_EQ(idx, 1);
-  EXPECT_EQ(rect.x0, 5);
-  EXPECT_EQ(rect.y0, 6);
-  EXPECT_EQ(rect.x1, 25);
-  EXPECT_EQ(rect.y1, 16);
+  EXPECT_EQ(rect, (sRect{5, 6, 25, 16}));
 
   ASSERT_TRUE(redo());
   EXPECT_EQ(m.getLayerCount(), 1);
   EXPECT_EQ(m.findLayer(text->uniqueID), -1);
+  EXPECT_EQ(held->held.get(), text);
+  EXPECT_EQ(idx, 0);
+}
+
+// An added copy is the list's while it is in it; undo takes whatever object carries its
+// identifier into the record, and a record dropped undone frees it (the sanitizer build
+// watches for double frees and leaks).
+TEST_F(ComplexUndo, AddedCopyIsHeldOnlyWhileOutOfTheList) {
+  addN(3);
+  const int32_t id = uid(2);
+  auto u = std::make_unique<SLayerAddedUndo>();
+  SLayerAddedUndo* rec = u.get();
+  u->layerId = id;
+  u->index = 2;
+  u->activeAfter = 1;
+  ASSERT_TRUE(um.pushUnit(m.getLayer(2), udcnComplexDupLayer, std::move(u), 0));
+  auto other = std::make_unique<CLayerData>(2, false);
+  ASSERT_TRUE(other->createLayer(64, 48, 32, LM_STD, ltRaster));
+  other->setUniqueID(id);
+  CLayerData* now = other.get();
+  (void)m.replaceLayerData(2, std::move(other));
+
+  ASSERT_TRUE(undo());
+  EXPECT_EQ(m.getLayerCount(), 2);
+  EXPECT_EQ(rec->held.get(), now);
+  EXPECT_EQ(idx, 1);
+  ASSERT_TRUE(redo());
+  EXPECT_EQ(m.getLayer(2), now);
+  EXPECT_FALSE(rec->held);
+  ASSERT_TRUE(undo());
+  // A new step drops the redo side, and with it the copy.
+  ASSERT_TRUE(push(udcnComplexAddLayer, 1, uid(1), 0, 0));
+  EXPECT_FALSE(um.canRedo());
+  EXPECT_EQ(m.findLayer(id), -1);
 }
 
 TEST_F(ComplexUndo, MoveExchangesTheRecordsIndexesEachWay) {
   addN(6);
   CLayerData* moved = m.getLayer(2);
   ASSERT_EQ(m.moveLayer(5, 2), 5);
-  ASSERT_TRUE(push(udcnComplexMoveLayer, 2, 5, moved->uniqueID, 0));
-  EXPECT_EQ(topUndo()->getValue0().all(), 2);
-  EXPECT_EQ(topUndo()->getValue1().all(), 5);
+  auto u = std::make_unique<SLayerMovedUndo>();
+  SLayerMovedUndo* rec = u.get();
+  u->layerId = moved->uniqueID;
+  u->from = 2;
+  u->to = 5;
+  ASSERT_TRUE(um.pushUnit(moved, udcnComplexMoveLayer, std::move(u), 0));
 
   ASSERT_TRUE(undo());
   EXPECT_EQ(m.getLayer(2), moved);
   EXPECT_EQ(idx, 2);
-  EXPECT_EQ(topRedo()->getValue0().all(), 5);
-  EXPECT_EQ(topRedo()->getValue1().all(), 2);
+  EXPECT_EQ(rec->from, 5);
+  EXPECT_EQ(rec->to, 2);
 
   ASSERT_TRUE(redo());
   EXPECT_EQ(m.getLayer(5), moved);
   EXPECT_EQ(idx, 5);
-  EXPECT_EQ(topUndo()->getValue0().all(), 2);
-  EXPECT_EQ(topUndo()->getValue1().all(), 5);
+  EXPECT_EQ(rec->from, 2);
 }
 
 TEST_F(ComplexUndo, MergeDownTradesTheMergedLayerWithTheTwo) {
@@ -247,24 +289,28 @@ TEST_F(ComplexUndo, MergeDownTradesTheMergedLayerWithTheTwo) {
   EXPECT_EQ((*list)[1], upper);
 }
 
-TEST_F(ComplexUndo, VisibilitySnapshotsNeverFlipTheirState) {
+// A visibility record trades every layer's flag with the list, however often it goes
+// back and forth; a set's beginning follows its end and is left alone.
+TEST_F(ComplexUndo, VisibilitySnapshotsTradeEveryLayersFlag) {
   addN(3);
   m.getLayer(1)->setVisible(false);
-  ASSERT_TRUE(push(udcnComplexVisAllLayer, 0, 0, 0, 0));
+  auto snap = std::make_unique<SLayerListVisibleUndo>();
+  ASSERT_TRUE(m.makeVisBackup(snap->shown));
+  snap->count = m.getLayerCount();
+  ASSERT_TRUE(um.pushUnit(m.getLayer(2), udcnComplexVisAllLayer, std::move(snap), 0, sBox{1, 2, 30, 40}));
   m.visAll(true);
   for (int round = 0; round < 3; ++round) {
     ASSERT_TRUE(undo());
     EXPECT_FALSE(m.getLayer(1)->Visible());
     EXPECT_TRUE(m.getLayer(0)->Visible());
-    EXPECT_FALSE(topRedo()->NowRedo());
+    EXPECT_EQ(idx, 2);
+    EXPECT_EQ(rect, (sRect{1, 2, 31, 42}));
     ASSERT_TRUE(redo());
     EXPECT_TRUE(m.getLayer(1)->Visible());
-    EXPECT_FALSE(topUndo()->NowRedo());
   }
-  // The caller's form takes a snapshot it made itself, one byte per layer.
-  CUndoHeld none, shortVis = holdUndoVisBytes(new std::vector<uint8_t>(2, 1));
-  EXPECT_FALSE(um.pushUndo(none, udcnComplexVisible, 0, 0, 0, 0, -1, -1, shortVis));
-  EXPECT_TRUE(shortVis);
+  // The layer it names gone, the record cannot be applied.
+  (void)m.popAt(2);
+  EXPECT_FALSE(undo());
 }
 
 TEST_F(ComplexUndo, RefusedPushesLeaveEverythingWithTheCaller) {

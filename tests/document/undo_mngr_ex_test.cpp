@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "document/undo/undoMngrEx.h"
+#include "document/units/LayerPropertyUnits.h"
+#include "document/units/MaskAndCanvasUnits.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
 #include "undoDoubles.h"
@@ -39,7 +41,7 @@ struct Doc {
     return true;
   }
   bool pushValue(int32_t tag) {
-    if (!um.pushUndo(&layer(), tag, 0, udcnValueLayerTrans, 0)) return false;
+    if (!um.pushUndo(&layer(), tag, 0, udcnValueLayerProperties, 0)) return false;
     return true;
   }
   bool step(bool redo, int32_t& idx, sRect& rect, udUpdateType& ut) {
@@ -147,33 +149,51 @@ struct ValueCase {
   int32_t newValue;
   std::function<int32_t(FakeLayer&, FakePaper&)> get;
   std::function<void(FakeLayer&, FakePaper&, int32_t)> set;
+  // The command's typed record of the layer's present state; none for the records the
+  // manager still builds from its four values.
+  std::function<std::unique_ptr<IUndoUnit>(FakeLayer&)> unit;
 };
 
 TEST(UndoMngrEx, ValueRecordsPutTheOldValueBackAndTheNewOneOnRedo) {
   const ValueCase cases[] = {
       {udcnValueLayerTrans, 40, [](FakeLayer& l, FakePaper&) { return int32_t(l.opacity); },
-       [](FakeLayer& l, FakePaper&, int32_t v) { l.opacity = uint8_t(v); }},
+       [](FakeLayer& l, FakePaper&, int32_t v) { l.opacity = uint8_t(v); },
+       [](FakeLayer& l) { return std::make_unique<CLayerOpacityUnit::Undo>(l.opacity); }},
+      {udcnValueLayerGroupTrans, 0, [](FakeLayer& l, FakePaper&) { return int32_t(l.opacity); },
+       [](FakeLayer& l, FakePaper&, int32_t v) { l.opacity = uint8_t(v); },
+       [](FakeLayer& l) { return std::make_unique<CLayerOpacityUnit::Undo>(l.opacity); }},
       {udcnValueLayerDither, 1 | (77 << 8),
        [](FakeLayer& l, FakePaper&) { return int32_t(l.ditherOn) | (int32_t(l.dither) << 8); },
-       [](FakeLayer& l, FakePaper&, int32_t v) { l.undoSetDither(v & 1, uint8_t(v >> 8)); }},
+       [](FakeLayer& l, FakePaper&, int32_t v) { l.undoSetDither(v & 1, uint8_t(v >> 8)); },
+       [](FakeLayer& l) { return std::make_unique<CLayerDitherUnit::Undo>(l.ditherOn, l.dither); }},
       {udcnValueLayerMode, LM_SCR, [](FakeLayer& l, FakePaper&) { return int32_t(l.mode); },
-       [](FakeLayer& l, FakePaper&, int32_t v) { l.mode = TLayerMode(v); }},
+       [](FakeLayer& l, FakePaper&, int32_t v) { l.mode = TLayerMode(v); },
+       [](FakeLayer& l) { return std::make_unique<CLayerModeUnit::Undo>(l.mode); }},
       {udcnValueLayerVisible, 0, [](FakeLayer& l, FakePaper&) { return int32_t(l.visible); },
-       [](FakeLayer& l, FakePaper&, int32_t v) { l.visible = v; }},
+       [](FakeLayer& l, FakePaper&, int32_t v) { l.visible = v; },
+       [](FakeLayer& l) { return std::make_unique<CLayerVisibleUnit::Undo>(l.visible); }},
       {udcnValueLayerMaskProtected, 1, [](FakeLayer& l, FakePaper&) { return int32_t(l.lockTransparent); },
-       [](FakeLayer& l, FakePaper&, int32_t v) { l.lockTransparent = v; }},
-      {udcnValueLayerLinkMask, 1, [](FakeLayer& l, FakePaper&) { return int32_t(l.linkMask); },
-       [](FakeLayer& l, FakePaper&, int32_t v) { l.linkMask = uint8_t(v); }},
+       [](FakeLayer& l, FakePaper&, int32_t v) { l.lockTransparent = v; },
+       [](FakeLayer& l) { return std::make_unique<CLayerLockAlphaUnit::Undo>(l.lockTransparent); }},
       {udcnValueLayerClipping, 1, [](FakeLayer& l, FakePaper&) { return int32_t(l.clipped); },
-       [](FakeLayer& l, FakePaper&, int32_t v) { l.clipped = v; }},
+       [](FakeLayer& l, FakePaper&, int32_t v) { l.clipped = v; },
+       [](FakeLayer& l) { return std::make_unique<CLayerClippingUnit::Undo>(l.clipped); }},
+      {udcnValueLayerLinkMask, 1, [](FakeLayer& l, FakePaper&) { return int32_t(l.linkMask); },
+       [](FakeLayer& l, FakePaper&, int32_t v) { l.linkMask = uint8_t(v); },
+       [](FakeLayer& l) { return std::make_unique<CLayerMaskLinkUnit::Undo>(l.linkMask); }},
       {udcnValuePaperColor, int32_t(0xFF102030u), [](FakeLayer&, FakePaper& p) { return int32_t(p.color); },
-       [](FakeLayer&, FakePaper& p, int32_t v) { p.color = uint32_t(v); }},
+       [](FakeLayer&, FakePaper& p, int32_t v) { p.color = uint32_t(v); },
+       [](FakeLayer&) {
+         return std::make_unique<CPaperColorUnit::Undo>(0xFFFFFFFFu);
+       }},  // the paper's colour
   };
   for (const auto& c : cases) {
     Doc d;
     FakeLayer& l = d.layer();
     const int32_t old = c.get(l, d.paper);
-    ASSERT_TRUE(d.um.pushUndo(&l, c.newValue, 0, c.cn, 0)) << int(c.cn);
+    const bool pushed =
+        c.unit ? d.um.pushUnit(&l, c.cn, c.unit(l), 0) : d.um.pushUndo(&l, c.newValue, 0, c.cn, 0);
+    ASSERT_TRUE(pushed) << int(c.cn);
     c.set(l, d.paper, c.newValue);
     ASSERT_TRUE(d.undo()) << int(c.cn);
     EXPECT_EQ(c.get(l, d.paper), old) << int(c.cn);
@@ -184,16 +204,36 @@ TEST(UndoMngrEx, ValueRecordsPutTheOldValueBackAndTheNewOneOnRedo) {
   }
 }
 
+TEST(UndoMngrEx, TypedRecordsAreRefusedWhileUndoIsOffAndKeepTheirCommand) {
+  Doc off(0);
+  EXPECT_FALSE(
+      off.um.pushUnit(&off.layer(), udcnValueLayerTrans, std::make_unique<CLayerOpacityUnit::Undo>(1), 0));
+  Doc d;
+  EXPECT_FALSE(d.um.pushUnit(&d.layer(), udcnValueLayerTrans, nullptr, 0));
+  ASSERT_TRUE(
+      d.um.pushUnit(&d.layer(), udcnValueLayerGroupTrans, std::make_unique<CLayerOpacityUnit::Undo>(1), 0));
+  CUndoData* top = nullptr;
+  ASSERT_TRUE(d.um.getTopUndo(top));
+  // The command still decides what the caller refreshes.
+  EXPECT_EQ(top->getUpdateType(), undoUpdateType(udcnValueLayerGroupTrans));
+  EXPECT_EQ(top->layerID, d.layer().uid);
+  // A layer that is gone drops the record without touching anything.
+  d.layers.layers.clear();
+  EXPECT_FALSE(d.undo());
+  EXPECT_FALSE(d.um.canUndo());
+}
+
 TEST(UndoMngrEx, ModeRecordEndsWithTheOldModeAgain) {
   Doc d;
   d.layer().mode = LM_MUL;
-  ASSERT_TRUE(d.um.pushUndo(&d.layer(), LM_DIF, 0, udcnValueLayerMode, 0));
+  auto unit = std::make_unique<CLayerModeUnit::Undo>(LM_MUL);
+  CLayerModeUnit::Undo* held = unit.get();
+  ASSERT_TRUE(d.um.pushUnit(&d.layer(), udcnValueLayerMode, std::move(unit), 0));
   d.layer().mode = LM_DIF;
   ASSERT_TRUE(d.undo());
+  EXPECT_EQ(held->mode, LM_DIF);
   ASSERT_TRUE(d.redo());
-  CUndoData* top = nullptr;
-  ASSERT_TRUE(d.um.getTopUndo(top));
-  EXPECT_EQ(top->dataVal[0].all(), LM_MUL);
+  EXPECT_EQ(held->mode, LM_MUL);
   EXPECT_EQ(d.layer().mode, LM_DIF);
 }
 
@@ -209,11 +249,8 @@ TEST(UndoMngrEx, PositionNameAndTextRecords) {
   ASSERT_TRUE(d.redo());
   EXPECT_EQ(l.viewPos, (TPoint{20, 30}));
 
-  CUndoHeld self = CUndoHeld::ref<IUndoLayer>(&l), none;
-  const auto oldName = reinterpret_cast<intptr_t>(allocWideString(u"Sky"));
-  const auto newName = reinterpret_cast<intptr_t>(allocWideString(u"Clouds"));
   l.title = u"Sky";
-  ASSERT_TRUE(d.um.pushUndo(self, udcnValueLayerName, oldName, newName, 0, 0, 0, 0, none));
+  ASSERT_TRUE(d.um.pushUnit(&l, udcnValueLayerName, std::make_unique<CLayerNameUnit::Undo>(l.title), 0));
   l.title = u"Clouds";
   ASSERT_TRUE(d.undo());
   EXPECT_EQ(l.title, u"Sky");
@@ -432,7 +469,7 @@ TEST(UndoMngrEx, GeneralFormTakesABlockImageAndTheUpdateBox) {
 
   // A refused push leaves the object with the caller.
   CUndoHeld keep = CUndoHeld::own(new CBlockVMTC(8, 8));
-  EXPECT_FALSE(d.um.pushUndo(keep, udcnComplexDelLayer, 0, 0, 0, 0, 0, 0, none));
+  EXPECT_FALSE(d.um.pushUndo(keep, udcnComplexDelLayerGroup, 0, 0, 0, 0, 0, 0, none));
   EXPECT_TRUE(keep);
   keep.release();
 }

@@ -40,7 +40,8 @@ struct RecorderTest : ::testing::Test {
 }  // namespace
 
 TEST_F(RecorderTest, UnchangedStatusIsWrittenOnceButTheTargetEveryTime) {
-  ASSERT_TRUE(rec.pushEventPaperColor(0xFFFFFF));
+  const uint32_t white = 0xFFFFFF;
+  ASSERT_TRUE(rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocColor, &white, 4));
   // The control status written when recording started belongs to the first event.
   EXPECT_EQ(lastEvent(), "0,0 0,2 0,3 0,6 0,4 0,5 0,9 0,12 2,1 ");
   ASSERT_TRUE(rec.pushEventLayerCmd(1, 0, 2));
@@ -210,9 +211,8 @@ TEST_F(RecorderTest, OperationsRefuseCodesOutsideTheirList) {
   EXPECT_FALSE(rec.pushEventSelectCmd(0, 0, 7));
   EXPECT_FALSE(rec.pushEventFilter0(0, 0, 2));
   EXPECT_FALSE(rec.pushEventGlobalCmd(0));  // (2, 0) carries 16 bytes, not none
-  EXPECT_FALSE(rec.pushEventGlobalVis(0, 0, 30));
   EXPECT_EQ(rec.DataLength(), len);
-  ASSERT_TRUE(rec.pushEventLayerName(2, u"Ink"));
+  ASSERT_TRUE(rec.pushEventObjName(kGroupLayer, kLayerName, 2, u"Ink"));
   auto ps = walk(rec, rec.ring()->getTopValue());
   EXPECT_EQ(ps.back().length, 4u + 8);
 }
@@ -339,14 +339,16 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
        2, 36, 20},
       {"createPaperEx", [&] { return rec.pushEventCreatePaperEx(9, 9, 9, 9, 72, true, false, 1); }, 2, 8, 28},
       {"resize", [&] { return rec.pushEventResize(5, 6, 1, 2); }, 2, 37, 10},
-      {"vis", [&] { return rec.pushEventGlobalVis(1, 0, 25); }, 2, 25, 4},
       {"layerCreate", [&] { return rec.pushEventLayerCreate(176, 1, 9, 9, 3, 255, true, false); }, 4, 176,
        14},
       {"layerCreateEx",
        [&] { return rec.pushEventLayerCreateEx(14, 1, 9, 9, 3, 255, 0, u"ab", true, false); }, 4, 14, 42 + 6},
-      {"mode", [&] { return rec.pushEventLayerMode(0, 4); }, 4, 16, 6},
-      {"protect", [&] { return rec.pushEventLayerMaskProtected(0, true); }, 4, 20, 6},
-      {"clip", [&] { return rec.pushEventLayerClipping(0, false); }, 4, 53, 6},
+      {"attribute",
+       [&] {
+         const SEvLayerAttrShort a{0, 4, 255, 1};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerBlendMode, &a, sizeof a);
+       },
+       4, 16, 6},
       {"clipGroup", [&] { return rec.pushEventLayerClippingGroupData(54, 0, 1, 2, 3); }, 4, 54, 12},
       {"link", [&] { return rec.pushEventLayerLink(64, 0, 1); }, 4, 64, 4},
       {"linkMove",
@@ -375,9 +377,12 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
       {"layersMove", [&] { return rec.pushEventLayersMove(128, list, 1, 2, 0, 0, true); }, 4, 128, 22 + 4},
       {"layersMoveArea", [&] { return rec.pushEventLayersMoveSelectedArea(list, 0, 1, 2, false); }, 4, 130,
        22 + 6},
-      {"layersVisible",
+      {"packetWithData",
        [&] {
-         return rec.pushEventLayersVisible(true, {1, 0, 1});
+         const SEvLayersVisible h{1, 3};
+         const uint8_t flags[3] = {1, 0, 1};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayersVisible, &h, sizeof h,
+                               flags, 3);
        },
        4, 81, 4 + 3},
       {"layersCmd", [&] { return rec.pushEventLayersCmd(144, 0, list, 9); }, 4, 144, 12 + 4},
@@ -416,8 +421,6 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
       {"maskTrans", [&] { return rec.pushEventLayerMaskCreateFromTransparency(0, 1); }, 8, 3, 6},
       {"maskDelete", [&] { return rec.pushEventLayerMaskDelete(0); }, 8, 4, 8},
       {"maskMerge", [&] { return rec.pushEventLayerMaskMerge(0); }, 8, 5, 8},
-      {"maskLink", [&] { return rec.pushEventLayerMaskLink(0, true); }, 8, 6, 8},
-      {"maskEnable", [&] { return rec.pushEventLayerMaskEnable(0, false); }, 8, 7, 8},
       {"maskFill", [&] { return rec.pushEventLayerMaskFillAll(0, 255); }, 8, 8, 8},
       {"maskMove", [&] { return rec.pushEventLayerMaskMove(0, 1, 2, 3, true); }, 8, 16, 20},
       {"groupIn",
@@ -743,7 +746,8 @@ TEST_F(RecorderTest, CharacterPacketLayout) {
 
 TEST_F(RecorderTest, TextGoesWithItsCommand) {
   const SEvTextList t = sampleText();
-  ASSERT_TRUE(rec.pushEventPaperColor(1));  // takes the control status written at the start
+  const uint32_t colour = 1;  // takes the control status written at the start
+  ASSERT_TRUE(rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocColor, &colour, 4));
   ASSERT_TRUE(rec.pushEventLayerDrawText(5, 64, 32, {7, 8}, {1, 2, 60, 30}, t, true, true, false));
   auto ps = walk(rec, rec.ring()->getTopValue());
   EXPECT_EQ(heads(ps), "0,35 0,46 0,47 0,47 4,68 ");
@@ -920,15 +924,11 @@ TEST_F(RecorderTest, LayerPropertiesWithANewPatternAreOneEvent) {
   EXPECT_EQ(rec.EventCount(), events + 1);
   EXPECT_EQ(lastEvent(), "4,160 0,38 ");
   EXPECT_FALSE(rec.pushEventLayerProperties(1, nullptr, 0));
-  ASSERT_TRUE(rec.pushEventLayerDither(1, true, 50, 1234));
-  p = walk(rec, rec.ring()->getTopValue()).back();
-  EXPECT_EQ(p.code, 21);
-  EXPECT_EQ(p.length, 18u);
-  uint8_t b[18];
-  rec.readData(p.pos + 2, b, 18);
-  EXPECT_EQ(getLE16(&b[4]) & 16, 16);
-  EXPECT_EQ(b[6], 50);
-  EXPECT_EQ(getLE32(&b[8]), 1234u);
+  // A packet whose length breaks the catalogue is refused before anything is written.
+  const uint32_t len = rec.DataLength();
+  const SEvLayerAttrShort shortAttr{1, 0, 255, 0};
+  EXPECT_FALSE(rec.pushPacket(nullptr, kGroupLayer, kLayerDither, &shortAttr, sizeof shortAttr));
+  EXPECT_EQ(rec.DataLength(), len);
   ASSERT_TRUE(rec.pushEventLayerRasterizeText(1));
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 70);
 }

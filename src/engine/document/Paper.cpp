@@ -2,6 +2,8 @@
 // the paper size and colour, and the read-only queries on the layer list.
 #include "document/Paper.h"
 
+#include "document/units/MaskAndCanvasUnits.h"
+
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -320,13 +322,8 @@ void TPaper::changePaperSize(TFlowImage* flow, int32_t w, int32_t h) {
 }
 
 void TPaper::EventEditPC(uint32_t color, bool undo) {
-  if (undo) {
-    if (eventRecorder && eventRecorder->isRecording()) eventRecorder->pushEventPaperColor(color);
-    CUndoHeld obj, data;
-    pushUndo(obj, udcnValuePaperColor, intptr_t(color), 0, 0, 0, data);
-  }
-  m_canvascolor = color;
-  FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+  SDocFacets d = facets();
+  CPaperColorUnit{color}.run(d, undo);
 }
 
 bool TPaper::switchVisCanvasColor(bool sw, bool bg, bool updt, bool setCursor) {

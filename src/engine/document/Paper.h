@@ -32,6 +32,7 @@
 #include "document/layers/layer2.h"
 #include "document/undo/undoHost.h"
 #include "document/undo/undoMngrEx.h"
+#include "document/units/CommandUnit.h"
 #include "events/evntRecorder.h"
 #include "pixels/TTC.h"
 #include "pixels/channel.h"
@@ -931,14 +932,16 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool EventLayerCombLower(TFlowImage* flow, int32_t index, bool undo);
   bool eventLayerBindBelow(TFlowImage* flow, int32_t idx, int32_t ver, bool undo);
   bool eventLayerBindBelowEx(TFlowImage* AFlowImage, int32_t AIndex, uint32_t ABindVersion, bool AUndo);
+  // The valid indexes of a list as a recorded layer list holds them.
+  std::vector<uint16_t> eventIndexList(const std::vector<int32_t>& l) const;
+  // A layer that could not be made: says so, and with undo drops the history it breaks.
+  void layerAddFailed(bool undo);
 
  private:
   bool addLayerCommon(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans, bool vis,
                       bool undo, int kind, uint32_t col, const std::string* caption);
-  void layerAddFailed(bool undo);
   bool takeOutEntries(int32_t idx, std::vector<CLayerData*>& out, sRect* area, bool& first);
   void reselectLayers(const std::vector<CLayerData*>& objs);
-  std::vector<uint16_t> eventIndexList(const std::vector<int32_t>& l) const;
   bool bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool undo, uint8_t code, bool ex);
   bool mergeVisibleStack(std::unique_ptr<CLayerData>& target, uint32_t AVersion, bool opacityStack);
 
@@ -1561,12 +1564,16 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Pairs the set entries of a list just read; false (nothing changed) for an unbalanced list.
   bool setLayerSetPair();
 
+ public:
+  // Adds the rectangles of the clipped entries directly above idx.
+  void addClippedAbove(int32_t idx, sRect& r, bool& any) const;
+
  private:
+  // The document's facets as the command units reach them.
+  SDocFacets facets();
   // Records through rec (when the recorder records), then pushes through push (when the
   // document keeps undo); a refused push takes the event back.
   bool recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push);
-  // Adds the rectangles of the clipped entries directly above idx.
-  void addClippedAbove(int32_t idx, sRect& r, bool& any) const;
   // Makes the entry at idx active again after a change of the list.
   void reactivate(TFlowImage* flow, int32_t idx);
   bool cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo);

@@ -448,10 +448,6 @@ bool CEventRecorder::pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, 
   return pushWithStatus(&CEventRecorder::writeControlStatus, kGroupDocument, kDocCreateEx, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventPaperColor(uint32_t col) {
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocColor, &col, 4);
-}
-
 bool CEventRecorder::pushEventResize(int32_t w, int32_t h, uint8_t place, uint8_t ver) {
   const SEvDocResize r{place, ver, w, h};
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocResize, &r, sizeof r);
@@ -466,43 +462,11 @@ bool CEventRecorder::pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventGlobalVis(uint16_t idx, uint16_t dt, uint8_t code) {
-  if (code < kDocLayerVisAll || code > kDocLayerVisOnlyEx) return false;
-  const SEvIndexPair r{idx, dt};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm,
                                           uint8_t trn, bool vis, bool prt) {
   if (code != kLayerNew && code != kLayerNewFast) return false;
   const SEvLayerNew r{idx, w, h, lm, trn, uint16_t((vis ? 1 : 0) | (prt ? 2 : 0))};
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
-}
-
-bool CEventRecorder::pushLayerAttr(uint16_t idx, uint8_t code, void (*change)(SEvLayerAttrShort&, uint32_t),
-                                   uint32_t v) {
-  if (!isRecording() || !m_src) return false;
-  SEvLayerAttrShort a{};
-  if (!m_src->layerAttributes(idx, a)) return false;
-  a.index = idx;
-  change(a, v);
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &a, sizeof a);
-}
-
-bool CEventRecorder::pushEventLayerMode(uint16_t idx, uint8_t lm) {
-  return pushLayerAttr(
-      idx, kLayerBlendMode, [](SEvLayerAttrShort& a, uint32_t v) { a.blendMode = uint8_t(v); }, lm);
-}
-
-bool CEventRecorder::pushEventLayerTrans(uint16_t idx, uint8_t trans) {
-  return pushLayerAttr(
-      idx, kLayerOpacity, [](SEvLayerAttrShort& a, uint32_t v) { a.opacity = uint8_t(v); }, trans);
-}
-
-bool CEventRecorder::pushEventLayerVisible(uint16_t idx, bool vis) {
-  return pushLayerAttr(
-      idx, kLayerVisible,
-      [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 1) : (a.flags & ~1u)); }, vis);
 }
 
 bool CEventRecorder::pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code) {
@@ -527,10 +491,6 @@ bool CEventRecorder::pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t 
 bool CEventRecorder::pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy) {
   const SEvLayerMove r{idx, 0, 0, dx, dy};
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMove, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerName(uint16_t idx, const std::u16string& name) {
-  return pushEventObjName(kGroupLayer, kLayerName, idx, name);
 }
 
 bool CEventRecorder::pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code) {
@@ -733,19 +693,6 @@ bool CEventRecorder::pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t 
   return pushWithStatus(ZV_BASIC, kGroupLayer, code, &r, sizeof r, t.data(), uint32_t(t.size()));
 }
 
-bool CEventRecorder::pushEventLayerMaskProtected(uint16_t idx, bool sw) {
-  return pushLayerAttr(
-      idx, kLayerProtectAlpha,
-      [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 2) : (a.flags & ~2u)); }, sw);
-}
-
-bool CEventRecorder::pushEventLayerClipping(uint16_t idx, bool clip) {
-  return pushLayerAttr(
-      idx, clip ? kLayerClippingOn : kLayerClippingOff,
-      [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 4) : (a.flags & ~4u)); },
-      clip);
-}
-
 bool CEventRecorder::pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1,
                                                      uint32_t d2) {
   if (code != kLayerClippingRelease && code != kLayerClippingBind && code != kLayerClippingBindEx)
@@ -816,13 +763,6 @@ bool CEventRecorder::pushEventLayersMoveSelectedArea(const std::vector<uint16_t>
   const auto l = listBytes(all);
   return pushWithStatus(ZV_BASIC, kGroupLayer, kLayersMoveSelectedArea, &h, sizeof h, l.data(),
                         uint32_t(l.size()));
-}
-
-bool CEventRecorder::pushEventLayersVisible(bool visible, const std::vector<uint8_t>& flags) {
-  if (!fitsU16(flags.size())) return false;
-  const SEvLayersVisible r{uint16_t(visible), uint16_t(flags.size())};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayersVisible, &r, sizeof r, flags.data(),
-                        uint32_t(flags.size()));
 }
 
 bool CEventRecorder::pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list,
@@ -949,16 +889,6 @@ bool CEventRecorder::pushEventLayerMaskDelete(uint16_t idx) {
 bool CEventRecorder::pushEventLayerMaskMerge(uint16_t idx) {
   const SEvMaskValue r{idx, 0, 0};
   return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskMerge, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskLink(uint16_t idx, bool link) {
-  const SEvMaskValue r{idx, uint16_t(link), 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskLink, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskEnable(uint16_t idx, bool enable) {
-  const SEvMaskValue r{idx, uint16_t(enable), 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskEnable, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMaskFillAll(uint16_t idx, uint16_t value) {
@@ -1445,16 +1375,6 @@ bool CEventRecorder::pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32
 // ---- layer attributes of the extended form and layer properties ----
 
 namespace zv {
-
-bool CEventRecorder::pushEventLayerDither(uint16_t idx, bool enb, uint8_t density, uint32_t value) {
-  SEvLayerAttrEx a{};
-  if (!isRecording() || !m_src || !m_src->layerAttributesEx(idx, a)) return false;
-  a.base.index = idx;
-  a.base.flags = uint16_t(enb ? (a.base.flags | 16) : (a.base.flags & ~16u));
-  a.ditherDensity = density;
-  a.ditherValue = value;
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerDither, &a, sizeof a);
-}
 
 bool CEventRecorder::pushEventLayerRasterizeText(uint16_t idx) {
   SEvLayerAttrEx a{};

@@ -219,27 +219,27 @@ class CEventRecorder : public CEventMngr {
   int writeNibStatus(uint8_t idCode, uint8_t imageCode, int requiredMember);
 
   // Recording operations.
+  // One packet written after the status its level names (null: none); refused, with
+  // nothing written, when its length breaks the catalogue. The command units
+  // (document/units) write their packets here.
+  bool pushPacket(int (CEventRecorder::*level)(), uint8_t group, uint8_t code, const void* rec, uint32_t len,
+                  const void* var = nullptr, uint32_t vlen = 0) {
+    return pushWithStatus(level, group, code, rec, len, var, vlen);
+  }
   bool pushEventBegin();
   bool pushEventFin();
   bool pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, int32_t lh, int32_t dpi, bool ctp, bool ltp,
                               uint16_t verRuler);
-  bool pushEventPaperColor(uint32_t col);
   bool pushEventResize(int32_t w, int32_t h, uint8_t place, uint8_t ver);
   bool pushEventGlobalCmd(uint8_t code);
   bool pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
-  bool pushEventGlobalVis(uint16_t idx, uint16_t dt, uint8_t code);
   bool pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
                             bool vis, bool prt);
-  bool pushEventLayerMode(uint16_t idx, uint8_t lm);
-  bool pushEventLayerTrans(uint16_t idx, uint8_t trans);
-  bool pushEventLayerVisible(uint16_t idx, bool vis);
   bool pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code);
-  bool pushEventLayerDither(uint16_t idx, bool enb, uint8_t density, uint32_t value);
   bool pushEventLayerRasterizeText(uint16_t idx);
   bool pushEventLayerProperties(uint16_t idx, const SLayerProperties* props, uint16_t modifiedMask);
   bool pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1, uint8_t code);
   bool pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy);
-  bool pushEventLayerName(uint16_t idx, const std::u16string& name);
   // A name packet (idx, byte length, then the name) of any group whose length rule is 4 + w[2].
   bool pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, const std::u16string& name);
   bool pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code);
@@ -265,8 +265,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventCropEx(uint16_t idx, SEvBox box, uint16_t ver);
   bool pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
                               uint32_t col, const std::u16string& name, bool vis, bool prt);
-  bool pushEventLayerMaskProtected(uint16_t idx, bool sw);
-  bool pushEventLayerClipping(uint16_t idx, bool clip);
   bool pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
   bool pushEventLayerLink(uint8_t code, uint16_t idx, uint16_t dst);
   bool pushEventLayerLinkMove(uint16_t idx, SEvPoint ofs);
@@ -280,7 +278,6 @@ class CEventRecorder : public CEventMngr {
                            uint16_t layer, uint16_t mask, bool moveMask);
   bool pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask, int32_t x, int32_t y,
                                        bool copy);
-  bool pushEventLayersVisible(bool visible, const std::vector<uint8_t>& flags);
   bool pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list, uint32_t data);
   bool pushEventSelectName(uint16_t idx, const std::u16string& name);
   bool pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1, uint8_t code);
@@ -301,8 +298,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayerMaskCreateFromTransparency(uint16_t idx, uint8_t type);
   bool pushEventLayerMaskDelete(uint16_t idx);
   bool pushEventLayerMaskMerge(uint16_t idx);
-  bool pushEventLayerMaskLink(uint16_t idx, bool link);
-  bool pushEventLayerMaskEnable(uint16_t idx, bool enable);
   bool pushEventLayerMaskFillAll(uint16_t idx, uint16_t value);
   bool pushEventLayerMaskMove(uint16_t idx, uint16_t midx, int32_t dx, int32_t dy, bool moveSelect);
   bool pushEventGroupIn(uint16_t idx, bool in, const std::vector<uint8_t>& tbl0,
@@ -404,7 +399,6 @@ class CEventRecorder : public CEventMngr {
  private:
   bool pushWithStatus(int (CEventRecorder::*level)(), uint8_t group, uint8_t code, const void* rec,
                       uint32_t len, const void* var = nullptr, uint32_t vlen = 0);
-  bool pushLayerAttr(uint16_t idx, uint8_t code, void (*change)(SEvLayerAttrShort&, uint32_t), uint32_t v);
   bool addPoint(float x, float y, float p);
   bool writeImagePacket(uint8_t group, uint8_t code, uint16_t idx, const TMTC& tc,
                         const uint8_t* layerHeader72, const std::u16string& name, bool endEvent);

@@ -287,8 +287,27 @@ bool CEventPlayer::readRecord(SEventHdr h, TRec& r) {
   return true;
 }
 
+bool CEventPlayer::playUnit(const SCommandUnit& u, const TRec& r) {
+  const SPlayOutcome o = u.play(*paper(), r.view());
+  if (o.updates & kUnitRefresh) playUpdt.add(updtRefresh);
+  if (o.updates & kUnitPreview) playUpdt.add(updtPreview);
+  if (o.updates & kUnitCaption) playUpdt.add(updtCaption);
+  if (o.updates & kUnitLayerWin) playUpdt.add(updtLayerWin);
+  switch (o.kind) {
+    case SPlayOutcome::played:
+      return true;
+    case SPlayOutcome::cutShort:
+      return shortRead(r);
+    case SPlayOutcome::refused:
+      return refused(r, o.what);
+    default:
+      return bad(r, o.what ? o.what : "bad record");
+  }
+}
+
 bool CEventPlayer::dispatch(const TRec& r) {
   try {
+    if (const SCommandUnit* u = findCommandUnit(r.head.group, r.head.code)) return playUnit(*u, r);
     switch (r.head.group) {
       case kGroupStatus:
         return playStatus(r);
@@ -362,19 +381,7 @@ bool CEventPlayer::fail(TPlayFault f, const TRec& r, const std::string& what) {
 }
 
 std::string CEventPlayer::TRec::text(size_t off, size_t n, bool wide) const {
-  if (!has(off, n)) return {};
-  if (!wide) {
-    std::string t(reinterpret_cast<const char*>(at(off)), n);
-    t.resize(std::min(t.size(), t.find('\0')));
-    return fromLegacyCodePage(t.data(), t.size());
-  }
-  std::u16string t;
-  for (size_t i = 0; i + 1 < n; i += 2) {
-    const char16_t ch = char16_t(b[off + i] | b[off + i + 1] << 8);
-    if (!ch) break;
-    t.push_back(ch);
-  }
-  return fileUtf16ToUtf8(t);
+  return view().text(off, n, wide);
 }
 
 bool CEventPlayer::notAvailable(const TRec& r, const char* documentFunction) {

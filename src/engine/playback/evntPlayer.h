@@ -16,12 +16,14 @@
 #include "brush/penObjects.h"
 #include "events/evntMngr.h"
 #include "events/evntRecorder.h"
+#include "events/packetView.h"
 #include "pixels/ImageCodecs.h"
 #include "pixels/pixel.h"
 #include "playback/PlayStrokeContext.h"
 
 namespace zv {
 
+struct SCommandUnit;
 class TPaper;
 class TStroke;
 class TStream;
@@ -198,6 +200,7 @@ class CEventPlayer : public CEventMngr {
     // A recorded name of n bytes at off (UTF-16 or 8-bit), as UTF-8; it ends at its
     // terminator, which the recorder writes with it.
     std::string text(size_t off, size_t n, bool wide) const;
+    SPacketView view() const { return {head, b}; }
   };
 
  private:
@@ -229,6 +232,8 @@ class CEventPlayer : public CEventMngr {
   bool playInfo(const TRec& r);
   bool playDocument(const TRec& r);
   bool playLayer(const TRec& r);
+  // A packet a command unit holds (document/units), played by its unit.
+  bool playUnit(const SCommandUnit& u, const TRec& r);
   bool playLayers(const TRec& r);
   // The mirrors and turns of a list of layers as documents before 5512 recorded them.
   bool playLayersBefore5512(uint8_t code, const std::vector<int32_t>& layers, uint32_t data);
@@ -292,7 +297,6 @@ class CEventPlayer : public CEventMngr {
 
   // Layer creation commands first make the recorded target layer active.
   void activateTargetLayer();
-  bool layerAttributes(const TRec& r, bool extended);
 
   TPaper* paper() const;
   // The layer at idx; none for an index the document does not have.

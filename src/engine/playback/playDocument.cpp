@@ -68,9 +68,6 @@ bool CEventPlayer::playDocument(const TRec& r) {
         return applyDefaultRulers(d.rulerVersion);
       return true;
     }
-    case kDocColor:
-      p->EventEditPC(r.as<uint32_t>(), false);
-      return true;
     case kDocResizeOld:
     case kDocResize: {
       const auto d = r.as<SEvDocResize>();
@@ -170,21 +167,6 @@ bool CEventPlayer::playDocument(const TRec& r) {
       return result(p->eventAllVisibleLayerMerge(flow, d.value != 0, d.data, false), r,
                     "eventAllVisibleLayerMerge");
     }
-    case kDocLayerVisAll: {
-      const auto d = r.as<SEvIndexPair>();
-      refresh();
-      return result(p->eventLayerVisAll(d.index, d.value != 0, false), r, "eventLayerVisAll");
-    }
-    case kDocLayerVisOnly:
-      refresh();
-      return result(p->eventLayerVisOnly(r.as<SEvIndexPair>().index, false), r, "eventLayerVisOnly");
-    case kDocLayerVisFlip:
-      refresh();
-      p->eventLayerVisFlip(r.as<SEvIndexPair>().index, false);  // nothing to flip is no failure
-      return true;
-    case kDocLayerVisOnlyEx:
-      refresh();
-      return result(p->eventLayerVisOnlyEx(r.as<SEvIndexPair>().index, false), r, "eventLayerVisOnlyEx");
     case kDocBegin:
       mapToneObj.clear();
       mapPenShapeObj.clear();
@@ -207,34 +189,6 @@ bool CEventPlayer::playDocument(const TRec& r) {
 void CEventPlayer::activateTargetLayer() {
   TPaper* p = paper();
   if (p->ActiveLayer() != trgtObj.layer) p->EventLayerActive(p->FlowImage(), trgtObj.layer, emLayerImage);
-}
-
-// Layer attributes: each item that differs from the layer is applied, in a fixed order.
-bool CEventPlayer::layerAttributes(const TRec& r, bool extended) {
-  TPaper* p = paper();
-  const auto a = r.as<SEvLayerAttrEx>();
-  const int32_t idx = a.base.index;
-  CLayerData* ld = layerAt(idx);
-  if (!ld) return bad(r, "no such layer");
-  const uint8_t mode = a.base.blendMode, opacity = a.base.opacity;
-  const uint16_t f = a.base.flags;
-  playUpdt.add(updtRefresh);
-  if (mode >= LM_COUNT) return bad(r, "no such blend mode");
-  // A layer's kind decides how the list pairs its sets; a record cannot change it.
-  if (extended && a.layerType != uint8_t(ld->layerType())) return bad(r, "layer type differs");
-  if (mode != uint8_t(ld->GetMode())) p->EventLayerMode(idx, TLayerMode(mode), false);
-  if (opacity != ld->Opacity()) p->EventLayerTrans(idx, opacity, false);
-  if (((f & 1) != 0) != ld->Visible()) p->EventLayerVisible(idx, (f & 1) != 0, false);
-  if (((f & 4) != 0) != ld->isClipped()) p->eventLayerClipping(idx, false);
-  if (((f & 2) != 0) != ld->MaskProtected()) p->eventLayerMaskProtected(idx, (f & 2) != 0, false);
-  if (extended) {
-    // The density too: a change of it alone, dither on or off, is what the painter saw.
-    if (r.head.code == kLayerDither &&
-        (((f & 16) != 0) != ld->undoDitherEnable() || a.ditherDensity != ld->Dither))
-      p->eventLayerDither(idx, (f & 16) != 0, a.ditherDensity, false);
-    if (r.head.code == kLayerDither) ld->setDitherState(a.ditherValue);
-  }
-  return true;
 }
 
 bool CEventPlayer::playToneAfterLayerProperty(const TRec& r, std::shared_ptr<const CPat8>& pattern) {
@@ -359,24 +313,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
       p->eventLayerCmdEx(flow, idx, midx, cn[c - kLayerSelFlipH], uint8_t(d.p0) != 0, false);
       return true;
     }
-    case kLayerBlendMode:
-    case kLayerOpacity:
-    case kLayerVisible:
-    case kLayerProtectAlpha:
-    case kLayerClippingOn:
-    case kLayerClippingOff:
-      return layerAttributes(r, false);
-    case kLayerDither:
-      return layerAttributes(r, true);
-    case kLayerDelete:
-      playUpdt.add(updtRefresh);
-      return result(p->EventLayerDelete(flow, idx, false), r, "EventLayerDelete");
-    case kLayerDuplicate:
-      playUpdt.add(updtRefresh);
-      return result(p->eventLayerCopy(flow, idx, false), r, "eventLayerCopy");
-    case kLayerInsert:
-      playUpdt.add(updtRefresh);
-      return result(p->EventLayerInsert(flow, idx, r.as<SEvIndexPair>().value, false), r, "EventLayerInsert");
     case kLayerMergeDown:
       playUpdt.add(updtRefresh);
       return result(p->EventLayerCombLower(flow, idx, false), r, "EventLayerCombLower");
@@ -475,14 +411,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
       playUpdt.add(updtRefresh);
       return result(p->eventLayerProperty(idx, &v, d.mask, false), r, "eventLayerProperty");
     }
-    case kLayerNameOld:
-    case kLayerName: {
-      const uint16_t n = r.as<SEvIndexPair>().value;
-      if (c == kLayerName && n % 2) return bad(r, "odd UTF-16 name");
-      if (!r.has(sizeof(SEvIndexPair), n)) return shortRead(r);
-      const std::string name = r.text(sizeof(SEvIndexPair), n, c == kLayerName);
-      return result(p->eventLayerName(flow, idx, name, false), r, "eventLayerName");
-    }
     case kLayerClippingRelease:
       return result(p->eventReleaseClippingGroup(idx, false), r, "eventReleaseClippingGroup");
     case kLayerClippingBind:
@@ -516,10 +444,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayersDrop:
     case kLayersDelete:
     case kLayersDuplicate:
-    case kLayersOpacity:
-    case kLayersProtectAlpha:
-    case kLayersClipping:
-    case kLayersLock:
     case kLayersFlipHBefore5512:
     case kLayersSelFlipHBefore5512:
     case kLayersFlipVBefore5512:
@@ -554,15 +478,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
       p->EventMultipleLayersMoveSelectedArea(flow, list, h.select, h.x, h.y, h.option != 0, false);
       return true;
     }
-    case kLayersVisible: {
-      const auto d = r.as<SEvLayersVisible>();
-      if (!r.has(sizeof d, d.count)) return shortRead(r);
-      const std::vector<uint8_t> flags(r.at(sizeof d), r.at(sizeof d) + d.count);
-      std::unique_ptr<std::vector<uint8_t>> noBackup;
-      playUpdt.add(updtRefresh);
-      p->EventLayersVisible(d.visible != 0, flags, noBackup, false);
-      return true;
-    }
     case kLayersPaste:
       return playPasteLayers(r);
     case kLayerDrawText:
@@ -587,7 +502,7 @@ bool CEventPlayer::playLayers(const TRec& r) {
   if (!readLayerList(r, h, l)) return shortRead(r);
   const int32_t dst = h.dst;
   const uint32_t v = h.data;
-  playUpdt.add(c == kLayersProtectAlpha || c == kLayersLock ? updtLayerWin : updtRefresh);
+  playUpdt.add(updtRefresh);
   bool ok = false;
   const char* fn = "EventMultipleLayers";
   switch (c) {
@@ -602,18 +517,6 @@ bool CEventPlayer::playLayers(const TRec& r) {
       break;
     case kLayersDuplicate:
       ok = p->EventMultipleLayersDuplicate(flow, l, false);
-      break;
-    case kLayersOpacity:
-      ok = p->EventMultipleLayersOpacity(l, uint8_t(v), false);
-      break;
-    case kLayersProtectAlpha:
-      ok = p->EventMultipleLayersMaskProtect(l, v != 0, false);
-      break;
-    case kLayersClipping:
-      ok = p->EventMultipleLayersClipping(l, v != 0, false);
-      break;
-    case kLayersLock:
-      ok = p->EventMultipleLayersLocked(l, v != 0, false);
       break;
     case kLayersFlipHBefore5512:
     case kLayersFlipVBefore5512:

@@ -151,8 +151,6 @@ bool CEventPlayer::playLayerMask(const TRec& r) {
     case kMaskMove:
       playUpdt.add(updtRefresh);
       [[fallthrough]];
-    case kMaskLink:
-    case kMaskEnable:
     case kMaskFillAll:
       playUpdt.add(updtLayerWin);
       break;
@@ -174,10 +172,6 @@ bool CEventPlayer::playLayerMask(const TRec& r) {
       return result(p->EventLayerMaskDelete(idx, false), r, "EventLayerMaskDelete");
     case kMaskMerge:
       return result(p->EventLayerMaskMerge(idx, false), r, "EventLayerMaskMerge");
-    case kMaskLink:
-      return result(p->EventLayerMaskLink(idx, mv.value != 0, false), r, "EventLayerMaskLink");
-    case kMaskEnable:
-      return result(p->EventLayerMaskEnable(idx, mv.value != 0, false), r, "EventLayerMaskEnable");
     case kMaskFillAll:
       return result(p->EventLayermaskFill(p->FlowImage(), idx, uint8_t(mv.value), false), r,
                     "EventLayermaskFill");

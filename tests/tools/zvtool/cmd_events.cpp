@@ -136,7 +136,7 @@ int record(int argc, char** argv) {
     doc.draw(1, points);
   }
   if (extras) recordExtras(doc);
-  doc.rec.pushEventLayerName(0, u"Ink");
+  doc.rec.pushEventObjName(zv::kGroupLayer, zv::kLayerName, 0, u"Ink");
   errno = 0;
   const bool saved = zv::SaveEventFile(out, doc, true, -1, version, !single);
   return zvtool::writeFailed("events record", out, saved ? zv::ST_OK : zv::ST_WRITE_FAILED, errno);

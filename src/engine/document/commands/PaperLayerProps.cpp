@@ -6,20 +6,15 @@
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/undo/undoComplex.h"
+#include "document/units/LayerListUnits.h"
+#include "document/units/LayerPropertyUnits.h"
 
 namespace zv {
 
 // ---- clipping -------------------------------------------------------------------------------
 bool TPaper::eventLayerClipping(int32_t idx, bool undo) {
-  if (!isIndexValid(idx)) return false;
-  CLayerData* ld = getLayerData(idx);
-  const bool clip = !ld->isClipped();
-  if (undo && !recordAndPush([&] { return eventRecorder->pushEventLayerClipping(uint16_t(idx), clip); },
-                             [&] { return pushUndo(ld, clip ? 1 : 0, 0, udcnValueLayerClipping); }))
-    return false;
-  ld->ChangeUnderLyrClip(clip);
-  FLastUpdateRect = layerRect(*ld);
-  return true;
+  SDocFacets d = facets();
+  return CLayerClippingUnit{idx}.run(d, undo);
 }
 
 bool TPaper::eventReleaseClippingGroup(int32_t idx, bool undo) {
@@ -149,182 +144,61 @@ bool TPaper::eventBindClippingGroupEx(int32_t AIndex, int32_t AVersion, bool und
 }
 
 // ---- visibility -----------------------------------------------------------------------------
-namespace {
-constexpr uint8_t kVisAll = 24, kVisOnly = 25, kVisFlip = 26, kVisOnlyEx = 27;
-}
 
 bool TPaper::eventLayerVisOnly(int32_t idx, bool undo) {
-  if (!isIndexValid(idx)) return false;
-  const CLayerData* act = getActiveLayerData();
-  if (layerMngr->getVisibleCount() <= 1 && act && act->Visible()) return false;
-  if (undo && !recordAndPush([&] { return eventRecorder->pushEventGlobalVis(uint16_t(idx), 0, kVisOnly); },
-                             [&] {
-                               CUndoHeld obj, data;
-                               return pushUndo(obj, udcnComplexVisOnlyLayer, idx, 0, 0, 0, data);
-                             }))
-    return false;
-  layerMngr->visOnly(idx);
-  FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
-  return true;
+  SDocFacets d = facets();
+  return CLayerVisOnlyUnit{idx, false}.run(d, undo);
 }
 
 bool TPaper::eventLayerVisOnlyEx(int32_t AIndex, bool AUndo) {
-  if (!isIndexValid(AIndex)) return false;
-  const CLayerData* act = getActiveLayerData();
-  if (layerMngr->getVisibleCountEx() <= 1 && act && act->Visible()) return false;
-  if (AUndo &&
-      !recordAndPush([&] { return eventRecorder->pushEventGlobalVis(uint16_t(AIndex), 0, kVisOnlyEx); },
-                     [&] {
-                       CUndoHeld obj, data;
-                       return pushUndo(obj, udcnComplexVisOnlyLayer, AIndex, 0, 0, 0, data);
-                     }))
-    return false;
-  layerMngr->visOnlyEx(AIndex);
-  FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
-  return true;
+  SDocFacets d = facets();
+  return CLayerVisOnlyUnit{AIndex, true}.run(d, AUndo);
 }
 
 bool TPaper::eventLayerVisAll(int32_t idx, bool vis, bool undo) {
-  if (!isIndexValid(idx)) return false;
-  const int32_t visible = layerMngr->getVisibleCount(), n = getLayerCount();
-  const bool oldFile = eventRecorder && eventRecorder->getFileVersion() < 37;
-  const bool allowed = vis ? visible < (oldFile ? n - 1 : n) : visible > 0;
-  if (!allowed) return false;
-  if (undo &&
-      !recordAndPush([&] { return eventRecorder->pushEventGlobalVis(uint16_t(idx), vis ? 1 : 0, kVisAll); },
-                     [&] {
-                       CUndoHeld obj, data;
-                       return pushUndo(obj, udcnComplexVisAllLayer, idx, vis ? 1 : 0, 0, 0, data);
-                     }))
-    return false;
-  layerMngr->visAll(vis);
-  FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
-  return true;
+  SDocFacets d = facets();
+  return CLayerVisAllUnit{idx, vis}.run(d, undo);
 }
 
 bool TPaper::eventLayerVisFlip(int32_t idx, bool undo) {
-  if (!isIndexValid(idx)) return false;
-  if (undo && !recordAndPush([&] { return eventRecorder->pushEventGlobalVis(uint16_t(idx), 0, kVisFlip); },
-                             [&] {
-                               CUndoHeld obj, data;
-                               return pushUndo(obj, udcnComplexVisFlipLayer, idx, 0, 0, 0, data);
-                             }))
-    return false;
-  layerMngr->visFlip();
-  FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
-  return true;
+  SDocFacets d = facets();
+  return CLayerVisFlipUnit{idx}.run(d, undo);
 }
 
 bool TPaper::EventLayerVisible(int32_t index, bool vis, bool undo) {
-  if (!isIndexValid(index) || getLayerData(index)->Visible() == vis) return false;
-  CLayerData* ld = getLayerData(index);
-  if (undo && !recordAndPush([&] { return eventRecorder->pushEventLayerVisible(uint16_t(index), vis); },
-                             [&] { return pushUndo(ld, vis ? 1 : 0, 0, udcnValueLayerVisible); }))
-    return false;
-  layerMngr->SetLayerVisible(index, vis);
-  FLastUpdateRect = layerRect(*ld);
-  return true;
+  SDocFacets d = facets();
+  return CLayerVisibleUnit{index, vis}.run(d, undo);
 }
 
 bool TPaper::EventLayersVisible(bool AVisible, const std::vector<uint8_t>& ATargetList,
                                 std::unique_ptr<std::vector<uint8_t>>& ABackup, bool AUndo) {
-  const int32_t n = std::min<int32_t>(int32_t(ATargetList.size()), getLayerCount());
-  if (AUndo && (!ABackup || int32_t(ABackup->size()) < getLayerCount())) return false;
-  std::vector<uint8_t> before;
-  if (!layerMngr->makeVisBackup(before)) return false;
-  int32_t count = 0, last = -1;
-  for (int32_t i = 0; i < n; ++i) {
-    if (!ATargetList[size_t(i)] || getLayerData(i)->layerType() == ltSetBegin) continue;
-    getLayerData(i)->setVisible(AVisible);
-    const sRect r = layerRect(*getLayerData(i));
-    if (count == 0)
-      FLastUpdateRect = r;
-    else
-      unionRect(FLastUpdateRect, r);
-    ++count;
-    last = i;
-  }
-  if (count == 0 || !AUndo) return count > 0;
-  std::vector<uint8_t> flags(ATargetList.begin(), ATargetList.begin() + n);
-  const bool ok = recordAndPush(
-      [&] {
-        return count == 1 ? eventRecorder->pushEventLayerVisible(uint16_t(last), AVisible)
-                          : eventRecorder->pushEventLayersVisible(AVisible, flags);
-      },
-      [&] {
-        CUndoHeld obj, data = holdUndoVisBytes(ABackup.get());
-        if (pushUndo(obj, udcnComplexVisible, ActiveLayer(), 0, 0, 0, rectToBox(FLastUpdateRect), data)) {
-          (void)ABackup.release();  // the record owns it now
-          return true;
-        }
-        data.detach();
-        return false;
-      });
-  if (!ok)
-    for (int32_t i = 0; i < int32_t(before.size()); ++i) getLayerData(i)->setVisible(before[size_t(i)] != 0);
-  return ok;
+  SDocFacets d = facets();
+  return CLayersVisibleUnit{AVisible, ATargetList, ABackup}.run(d, AUndo);
 }
 
 // ---- opacity, dither, mode ----------------------------------------------------------------
+SDocFacets TPaper::facets() {
+  return {*this,           *layerMngr,        undoMngrEx.get(), recording() ? eventRecorder.get() : nullptr,
+          FLastUpdateRect, int32_t(FEditMode)};
+}
+
 void TPaper::SetLayerTrans(int32_t index, uint8_t Alpha) {
   if (isIndexValid(index)) getLayerData(index)->setOpacity(Alpha);
 }
 
 bool TPaper::EventLayerTrans(int32_t index, uint8_t Alpha, bool undo) {
-  if (!isIndexValid(index)) return false;
-  CLayerData* ld = getLayerData(index);
-  if (ld->Opacity() == Alpha) return false;
-  const int32_t members = std::max(layerMngr->countGroupMember(index, true), 0);
-  if (undo && !recordAndPush([&] { return eventRecorder->pushEventLayerTrans(uint16_t(index), Alpha); },
-                             [&] {
-                               return pushUndo(ld, Alpha, members,
-                                               members > 0 ? udcnValueLayerGroupTrans : udcnValueLayerTrans);
-                             }))
-    return false;
-  ld->setOpacity(Alpha);
-  if (members > 0)
-    calcLayerGroupRect(index, FLastUpdateRect);
-  else
-    FLastUpdateRect = layerRect(*ld);
-  return true;
+  SDocFacets d = facets();
+  return CLayerOpacityUnit{index, Alpha}.run(d, undo);
 }
 
 bool TPaper::eventLayerDither(int32_t idx, bool enb, uint8_t diz, bool undo) {
-  if (!isIndexValid(idx)) return false;
-  CLayerData* ld = getLayerData(idx);
-  if (ld->ditherEnable == enb && ld->Dither == diz) return false;
-  const uint32_t rnd = ld->dizRand.seed;
-  if (undo &&
-      !recordAndPush([&] { return eventRecorder->pushEventLayerDither(uint16_t(idx), enb, diz, rnd); },
-                     [&] {
-                       return pushUndo(ld, int32_t((uint32_t(diz) << 8) | (enb ? 1u : 0u)), int32_t(rnd),
-                                       udcnValueLayerDither);
-                     }))
-    return false;
-  ld->ditherEnable = enb;
-  ld->Dither = diz;
-  FLastUpdateRect = layerRect(*ld);
-  return true;
+  SDocFacets d = facets();
+  return CLayerDitherUnit{idx, enb, diz}.run(d, undo);
 }
 
 bool TPaper::EventLayerMode(int32_t index, TLayerMode mode, bool undo) {
-  if (!isIndexValid(index) || uint32_t(mode) >= uint32_t(LM_COUNT)) return false;
-  CLayerData* ld = getLayerData(index);
-  if (ld->GetMode() == mode) return false;
-  // A set switching to or from pass-through changes what its clipped neighbours clip to.
-  const bool ptSwitch =
-      ld->layerType() == ltSetEnd && ((mode == LM_PASSTHROUGH) != (ld->GetMode() == LM_PASSTHROUGH));
-  if (undo &&
-      !recordAndPush([&] { return eventRecorder->pushEventLayerMode(uint16_t(index), uint8_t(mode)); },
-                     [&] { return pushUndo(ld, int32_t(mode), 0, udcnValueLayerMode); }))
-    return false;
-  layerMngr->SetLayerMode(index, mode);
-  FLastUpdateRect = layerRect(*ld);
-  if (ptSwitch) {
-    bool any = true;
-    addClippedAbove(index, FLastUpdateRect, any);
-  }
-  return true;
+  SDocFacets d = facets();
+  return CLayerModeUnit{index, mode}.run(d, undo);
 }
 
 // ---- cut outside the paper ----------------------------------------------------------------

@@ -12,6 +12,9 @@
 
 #include "document/Paper.h"
 #include "document/undo/undoComplex.h"
+#include "document/units/LayerListUnits.h"
+#include "document/units/LayerPropertyUnits.h"
+#include "document/units/LayerStructureUnits.h"
 #include "pixels/exUtils.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
@@ -242,27 +245,8 @@ bool TPaper::orgEventLayerAdd(TFlowImage* flow, TLayerMode lm) {
 
 // ---- delete ----------------------------------------------------------------------------------
 bool TPaper::EventLayerDelete(TFlowImage* flow, int32_t index, bool undo) {
-  if (!layerMngr->chkIndex(index) || !CanLayerDelete() || layerMngr->getLayerCount() < 2) return false;
-  CLayerData* ld = layerMngr->getLayer(index);
-  // One half of a set alone would leave the other unpaired: sets go as a whole.
-  if (!isPaintable(*ld)) return false;
-  FLastUpdateRect = layerClipGroupRect(index);
-  // A refused undo record refuses the delete, as every recorded command is all or nothing.
-  if (undo) {
-    CUndoHeld none;
-    if (!pushUndo(none, udcnComplexDelLayer, index, ld->uniqueID, layerMngr->index2id(ActiveLayer()), 0,
-                  rectToBox(FLastUpdateRect), none))
-      return false;
-    // The event goes out while the entry is still in the list: the player sets the target
-    // it carries before it deletes, so the active index must be the one the delete starts
-    // from, or the list's own correction after the removal lands somewhere else on replay.
-    if (recording()) eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), kLayerDelete);
-    (void)layerMngr->removeAt(index).release();  // the record holds it
-  } else {
-    DeleteLayer(index);
-  }
-  EventLayerActive(flow, layerMngr->getCurIndex(), emLayerImage);
-  return true;
+  SDocFacets d = facets();
+  return CLayerDeleteUnit{flow, index}.run(d, undo);
 }
 
 bool TPaper::doLayerDelete(TFlowImage* flow, int32_t idx, bool undo) {
@@ -275,35 +259,8 @@ bool TPaper::doLayerDelete(TFlowImage* flow, int32_t idx, bool undo) {
 
 // ---- copy ------------------------------------------------------------------------------------
 bool TPaper::eventLayerCopy(TFlowImage* flow, int32_t index, bool undo) {
-  if (!CanLayerAdd(-1) || !layerMngr->chkIndex(index)) return false;
-  CLayerData* src = layerMngr->getLayer(index);
-  if (!isPaintable(*src)) return false;
-  const sRect area = layerContentRect(index);
-  const sSize s = src->imageSize();
-  int32_t r = -1;
-  try {
-    r = CreateLayer(index + 1, s.x, s.y, src->GetMode(), src->layerType(), 255, true);
-    if (r >= 0 && !CopyLayer(index, r)) {
-      DeleteLayer(r);
-      r = -1;
-    }
-  } catch (const std::bad_alloc&) {
-    if (r >= 0) DeleteLayer(r);
-    r = -1;
-  }
-  if (!layerMngr->chkIndex(r)) {
-    layerAddFailed(undo);
-    return false;
-  }
-  FLastUpdateRect = area;
-  if (undo) {
-    CUndoHeld none;
-    pushUndo(none, udcnComplexDupLayer, r, layerMngr->index2id(r), index, src->uniqueID, none);
-  }
-  EventLayerActive(flow, r, emLayerImage);
-  if (undo && recording())
-    eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), kLayerDuplicate);
-  return true;
+  SDocFacets d = facets();
+  return CLayerDuplicateUnit{flow, index}.run(d, undo);
 }
 
 bool TPaper::orgEventLayerCopy(TFlowImage* flow, int32_t /*index*/) {
@@ -320,63 +277,14 @@ bool TPaper::orgEventLayerCopy(TFlowImage* flow, int32_t /*index*/) {
 
 // ---- move one entry --------------------------------------------------------------------------
 bool TPaper::EventLayerInsert(TFlowImage* flow, int32_t src, int32_t dst, bool undo) {
-  if (!CanLayerAdd(-1) || !layerMngr->chkIndex(src)) return false;
-  // A move onto itself changes nothing: refused quietly, the history stays.
-  dst = std::clamp(dst, 0, layerMngr->getMaxIndex());
-  if (dst == src) return false;
-  CLayerData* ld = layerMngr->getLayer(src);
-  // A set entry alone would tear its set apart; sets move through the set commands.
-  if (!isPaintable(*ld)) return false;
-  bool first = true;
-  sRect area{0, 0, 0, 0};
-  addArea(area, first, layerClipGroupRect(src));
-  const sRect own = layerContentRect(dst);
-  if (!emptyRect(own)) {
-    const sRect g = layerClipGroupRect(dst);
-    // Only the members' part: the destination's own content does not change.
-    if (layerMngr->countClipMember(dst) > 0) addArea(area, first, g);
-  }
-  const int32_t id = ld->uniqueID;
-  const int32_t at = layerMngr->moveLayer(dst, src);
-  if (at < 0) {
-    layerAddFailed(undo);
-    return false;
-  }
-  if (!emptyRect(layerContentRect(at))) addArea(area, first, layerClipGroupRect(at));
-  FLastUpdateRect = area;
-  if (undo) {
-    CUndoHeld none;
-    pushUndo(none, udcnComplexMoveLayer, src, at, id, 0, none);
-  }
-  EventLayerActive(flow, at, emLayerImage);
-  if (undo && recording()) eventRecorder->pushEventLayerCmd(uint16_t(src), uint16_t(dst), kLayerInsert);
-  return true;
+  SDocFacets d = facets();
+  return CLayerMoveUnit{flow, src, dst}.run(d, undo);
 }
 
 // ---- rename ----------------------------------------------------------------------------------
 bool TPaper::eventLayerName(TFlowImage* flow, int32_t idx, const std::string& name, bool undo) {
-  if (!layerMngr->chkIndex(idx)) return false;
-  CLayerData* ld = layerMngr->getLayer(idx);
-  const std::u16string name16 = titleToUtf16(name);
-  bool pushed = false;
-  if (undo) {
-    char16_t* oldCopy = allocWideString(ld->undoTitle().c_str());
-    char16_t* newCopy = allocWideString(name16.c_str());
-    CUndoHeld obj = CUndoHeld::ref<IUndoLayer>(ld), none;
-    if (oldCopy && newCopy)
-      pushed =
-          undoMngrEx && undoMngrEx->pushUndo(obj, udcnValueLayerName, intptr_t(oldCopy), intptr_t(newCopy), 0,
-                                             0, int32_t(FEditMode), int32_t(FEditMode), none);
-    if (!pushed) {
-      freeMem(oldCopy);
-      freeMem(newCopy);
-      disposeUndoAll();
-    }
-  }
-  ld->title = name;
-  EventLayerActive(flow, idx, emLayerImage);
-  if (undo && recording()) eventRecorder->pushEventLayerName(uint16_t(idx), name16);
-  return true;
+  SDocFacets d = facets();
+  return CLayerNameUnit{idx, name, flow}.run(d, undo);
 }
 
 // ---- the selection of several layers ---------------------------------------------------------
@@ -463,115 +371,32 @@ std::vector<uint16_t> TPaper::eventIndexList(const std::vector<int32_t>& l) cons
   return v;
 }
 
-namespace {
-bool listed(const std::vector<int32_t>& l, int32_t i) {
-  return std::find(l.begin(), l.end(), i) != l.end();
-}
-}  // namespace
-
 bool TPaper::EventMultipleLayersOpacity(const std::vector<int32_t>& AIndexList, uint8_t AOpacity,
                                         bool AUndo) {
-  // The old values are all read before any is written: a set entry's setter writes its pair too.
-  auto old = std::make_unique<std::vector<uint8_t>>();
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) old->push_back(layerMngr->getLayer(i)->Opacity());
-  bool first = true;
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
-    if (!listed(AIndexList, i)) continue;
-    layerMngr->getLayer(i)->setOpacity(AOpacity);
-    addArea(FLastUpdateRect, first, layerContentRect(i));
-  }
-  if (!AUndo) return true;
-  CUndoHeld obj = CUndoHeld::own(old.release()), none;
-  const bool ok =
-      pushUndo(obj, udcnComplexOpacity, ActiveLayer(), AOpacity, 0, 0, rectToBox(FLastUpdateRect), none);
-  if (recording())
-    eventRecorder->pushEventLayersCmd(kLayersOpacity, uint16_t(ActiveLayer()), eventIndexList(AIndexList),
-                                      AOpacity);
-  return ok;
+  SDocFacets d = facets();
+  return CLayersAttributeUnit{SLayerListAttributeUndo::opacity, AIndexList, AOpacity}.run(d, AUndo);
 }
 
 bool TPaper::EventMultipleLayersMaskProtect(const std::vector<int32_t>& AIndexList, bool AProtect,
                                             bool AUndo) {
-  auto old = std::make_unique<std::vector<bool>>();
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) old->push_back(layerMngr->getLayer(i)->MaskProtected());
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
-    CLayerData* l = layerMngr->getLayer(i);
-    if (listed(AIndexList, i) && l->layerType() == ltRaster) l->setMaskProtected(AProtect);
-  }
-  bool ok = true;
-  if (AUndo) {
-    CUndoHeld obj = CUndoHeld::own(old.release()), none;
-    ok = pushUndo(obj, udcnComplexMaskprotect, ActiveLayer(), AProtect, 0, 0, sBox{0, 0, 0, 0}, none);
-    if (recording())
-      eventRecorder->pushEventLayersCmd(kLayersProtectAlpha, uint16_t(ActiveLayer()),
-                                        eventIndexList(AIndexList), AProtect);
-  }
-  if (TStroke* s = getActiveStroke(); s && getActiveLayerData())
-    s->switchMaskProtection(getActiveLayerData()->MaskProtected(), true);
-  return ok;
+  SDocFacets d = facets();
+  return CLayersAttributeUnit{SLayerListAttributeUndo::lockAlpha, AIndexList, AProtect}.run(d, AUndo);
 }
 
 bool TPaper::EventMultipleLayersLocked(const std::vector<int32_t>& AIndexList, bool ALock, bool AUndo) {
-  auto old = std::make_unique<std::vector<bool>>();
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
-    CLayerData* l = layerMngr->getLayer(i);
-    old->push_back(l->Locked());
-    if (listed(AIndexList, i)) l->writeLocked(ALock);
-  }
-  if (!AUndo) return true;
-  CUndoHeld obj = CUndoHeld::own(old.release()), none;
-  const bool ok = pushUndo(obj, udcnComplexLockLayers, ActiveLayer(), ALock, 0, 0, sBox{0, 0, 0, 0}, none);
-  if (recording())
-    eventRecorder->pushEventLayersCmd(kLayersLock, uint16_t(ActiveLayer()), eventIndexList(AIndexList),
-                                      ALock);
-  return ok;
+  SDocFacets d = facets();
+  return CLayersAttributeUnit{SLayerListAttributeUndo::lockEdit, AIndexList, ALock}.run(d, AUndo);
 }
 
 bool TPaper::EventMultipleLayersClipping(const std::vector<int32_t>& AIndexList, bool AClipping, bool AUndo) {
-  auto old = std::make_unique<std::vector<bool>>();
-  const int32_t n = layerMngr->getLayerCount();
-  for (int32_t i = 0; i < n; ++i) old->push_back(layerMngr->getLayer(i)->isClipped());
-  bool first = true;
-  auto gather = [&](int32_t idx) {
-    for (int32_t k = layerMngr->countClipMember(idx); k >= 0; --k) {
-      const int32_t j = idx + k;
-      if (!layerMngr->chkIndex(j)) continue;
-      addArea(FLastUpdateRect, first, layerContentRect(j));
-    }
-  };
-  if (AClipping) {
-    for (int32_t i = 0; i < n; ++i)
-      if (listed(AIndexList, i)) {
-        gather(i);
-        layerMngr->getLayer(i)->ChangeUnderLyrClip(true);
-      }
-  } else {
-    for (int32_t i = 0; i < n; ++i)
-      if (listed(AIndexList, i)) layerMngr->getLayer(i)->ChangeUnderLyrClip(false);
-    for (int32_t i = 0; i < n; ++i)
-      if (listed(AIndexList, i)) gather(i);
-  }
-  if (!AUndo) return true;
-  CUndoHeld obj = CUndoHeld::own(old.release()), none;
-  const bool ok = pushUndo(obj, udcnComplexClippingLayers, ActiveLayer(), AClipping, 0, 0,
-                           rectToBox(FLastUpdateRect), none);
-  if (recording())
-    eventRecorder->pushEventLayersCmd(kLayersClipping, uint16_t(ActiveLayer()), eventIndexList(AIndexList),
-                                      AClipping);
-  return ok;
+  SDocFacets d = facets();
+  return CLayersAttributeUnit{SLayerListAttributeUndo::clipped, AIndexList, AClipping}.run(d, AUndo);
 }
 
 bool TPaper::eventLayerMaskProtected(int32_t idx, int32_t val, bool undo) {
-  if (idx < 0) idx = ActiveLayer();
-  if (!layerMngr->chkIndex(idx)) return false;
-  CLayerData* ld = layerMngr->getLayer(idx);
-  const bool flag = val < 0 ? !ld->MaskProtected() : val > 0;
-  if (undo) pushUndo(ld, flag ? 1 : 0, 0, udcnValueLayerMaskProtected);
-  ld->setMaskProtected(flag);
-  if (TStroke* s = getActiveStroke()) s->switchMaskProtection(flag, true);
-  m_ownerDW->updateLayerView();
-  if (undo && recording()) eventRecorder->pushEventLayerMaskProtected(uint16_t(idx), flag);
-  return true;
+  using U = CLayerLockAlphaUnit;
+  SDocFacets d = facets();
+  return U{idx, val < 0 ? U::toggle : val > 0 ? U::on : U::off}.run(d, undo);
 }
 
 }  // namespace zv

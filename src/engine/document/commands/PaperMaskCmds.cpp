@@ -4,6 +4,7 @@
 
 #include "document/Paper.h"
 #include "document/undo/undoComplex.h"
+#include "document/units/MaskAndCanvasUnits.h"
 
 namespace zv {
 
@@ -318,32 +319,13 @@ bool TPaper::EventLayerMaskMove(int32_t ALayerIndex, int32_t ADX, int32_t ADY, b
 }
 
 bool TPaper::EventLayerMaskLink(int32_t ALayerIndex, bool ALink, bool AUndo) {
-  if (!isIndexValid(ALayerIndex)) return false;
-  CLayerData* ld = getLayerData(ALayerIndex);
-  if (AUndo &&
-      !recordAndPush([&] { return eventRecorder->pushEventLayerMaskLink(uint16_t(ALayerIndex), ALink); },
-                     [&] { return pushUndo(ld, ALink ? 1 : 0, 0, udcnValueLayerLinkMask); }))
-    return false;
-  ld->writeLinkMask(ALink);
-  return true;
+  SDocFacets d = facets();
+  return CLayerMaskLinkUnit{ALayerIndex, ALink}.run(d, AUndo);
 }
 
 bool TPaper::EventLayerMaskEnable(int32_t ALayerIndex, bool AEnable, bool AUndo) {
-  if (!isIndexValid(ALayerIndex) || !getLayerData(ALayerIndex)->HasLayerMask()) return false;
-  CLayerData* ld = getLayerData(ALayerIndex);
-  const bool was = ld->readLayerMaskData().Enabled;
-  if (was == AEnable) return false;
-  FLastUpdateRect = contentOnPaper(*ld);
-  if (AUndo &&
-      !recordAndPush([&] { return eventRecorder->pushEventLayerMaskEnable(uint16_t(ALayerIndex), AEnable); },
-                     [&] {
-                       CUndoHeld obj, data;
-                       return pushUndo(obj, udcnComplexSwitchLayerMaskEnabled, ALayerIndex, ALayerIndex, 0, 0,
-                                       rectToBox(FLastUpdateRect), data);
-                     }))
-    return false;
-  ld->SetLayerMaskEnabled(AEnable);
-  return true;
+  SDocFacets d = facets();
+  return CLayerMaskEnableUnit{ALayerIndex, AEnable}.run(d, AUndo);
 }
 
 }  // namespace zv

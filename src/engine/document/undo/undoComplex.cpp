@@ -175,7 +175,7 @@ void stepNameCounters(CLayerMngr& L, int cn, bool redo) {
 }
 
 bool isAddLayer(int cn) {
-  return cn == udcnComplexAddLayer || cn == udcnComplexDupLayer || cn == udcnComplexPasteLayer ||
+  return cn == udcnComplexAddLayer || cn == udcnComplexPasteLayer ||
          cn == udcnComplexPasteTextLayer || cn == udcnComplexAddTextLayer;
 }
 
@@ -215,11 +215,9 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
 
   switch (int(cn)) {
     case udcnComplexAddLayer:
-    case udcnComplexDupLayer:
     case udcnComplexPasteLayer:
     case udcnComplexPasteTextLayer:
-    case udcnComplexAddTextLayer:
-    case udcnComplexDelLayer: {
+    case udcnComplexAddTextLayer: {
       const int32_t i = found(n1);
       if (i < 0) return nullptr;
       r.layerID = int32_t(n1);
@@ -230,7 +228,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       r.setBox(wholeBoxAt(*L, i));
       // An added layer is the list's while it is in it: the record names it by its
       // identifier and takes it over only when its undo takes it out.
-      if (cn == udcnComplexDelLayer) r.dataObj = holdUndoLayer(L->getLayer(i));
       return rec;
     }
     case udcnComplexReplaceLayer: {
@@ -264,15 +261,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       setVal(r, 3, n3);
       r.setBox(wholeBoxAt(*L, a.w0()));
       r.dataObj = std::move(AObject);
-      return rec;
-    }
-    case udcnComplexMoveLayer: {
-      const int32_t i = found(n2);
-      if (i < 0) return nullptr;
-      r.layerID = int32_t(n2);
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      r.setBox(wholeBoxAt(*L, i));
       return rec;
     }
     case udcnComplexBindLayer: {
@@ -443,10 +431,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       setVal(r, 3, n3);
       r.dataObj = std::move(AObject);
       return rec;
-    case udcnComplexVisible:
-    case udcnComplexVisOnlyLayer:
-    case udcnComplexVisAllLayer:
-    case udcnComplexVisFlipLayer:
     case udcnComplexVisLayerGroup: {
       if (!L->chkIndex(int32_t(n0))) return nullptr;
       r.layerID = L->index2id(int32_t(n0));
@@ -456,15 +440,9 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       setVal(r, 2, n1);
       setVal(r, 3, n2);
       r.setBox(wholeBoxAt(*L, int32_t(n0)));
-      if (cn == udcnComplexVisible) {
-        auto* v = APointer.as<std::vector<uint8_t>>();
-        if (!v || int32_t(v->size()) < L->getLayerCount()) return nullptr;
-        r.dataPtr = std::move(APointer);
-      } else {
-        auto v = std::make_unique<std::vector<uint8_t>>();
-        if (!L->makeVisBackup(*v)) return nullptr;
-        r.dataPtr = holdUndoVisBytes(v.release());
-      }
+      auto v = std::make_unique<std::vector<uint8_t>>();
+      if (!L->makeVisBackup(*v)) return nullptr;
+      r.dataPtr = holdUndoVisBytes(v.release());
       return rec;
     }
     case udcnComplexRot90All:
@@ -604,38 +582,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       m->undoUpdatePreview();
       idx = i;
       box = wholeBox(held);
-      return finish();
-    }
-    case udcnComplexDelLayer: {
-      auto* ld = r.dataObj.as<CLayerData>();
-      if (!ld) return false;
-      if (undo) {
-        idx = L->insertAt(val(r, 0), ld);
-        L->renumberIndex();
-      } else {
-        const int32_t i = L->findLayer(r.layerID);
-        if (i < 0) return false;
-        // The undo made the restored layer current; the delete started from the entry that
-        // was active then, and the list's correction after the removal lands from there, so
-        // the redo leaves the same entry active as the command did.
-        const int32_t was = L->findLayer(val(r, 1));
-        if (was >= 0) L->setCurIndex(was);
-        (void)L->removeAt(i).release();
-        idx = L->getCurIndex();
-      }
-      if (ld->isTextLayer())
-        box = ld->undoTextBox();
-      else
-        r.getBox(box);
-      return finish();
-    }
-    case udcnComplexMoveLayer: {
-      if (L->findLayer(r.layerID) < 0) return false;
-      const int32_t at = L->moveLayer(val(r, 0), val(r, 1));
-      if (at < 0) return false;
-      idx = at;
-      r.swapValue01();
-      r.getBox(box);
       return finish();
     }
     case udcnComplexBindLayer: {
@@ -988,10 +934,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       r.getBox(box);
       return finish();
     }
-    case udcnComplexVisible:
-    case udcnComplexVisOnlyLayer:
-    case udcnComplexVisAllLayer:
-    case udcnComplexVisFlipLayer:
     case udcnComplexVisLayerGroup: {
       auto* vis = r.dataPtr.as<std::vector<uint8_t>>();
       if (L->findLayer(r.layerID) < 0 || !vis) return false;
@@ -1000,11 +942,7 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       // pair too, which a swap in one pass would then read as its old value.
       std::vector<uint8_t> was(static_cast<size_t>(n));
       for (int32_t i = 0; i < n; ++i) was[size_t(i)] = L->getLayer(i)->Visible() ? 1 : 0;
-      for (int32_t i = 0; i < n; ++i) {
-        CLayerData* l = L->getLayer(i);
-        if (cn != udcnComplexVisLayerGroup && l->layerType() == ltSetBegin) continue;
-        l->setVisible((*vis)[size_t(i)] != 0);
-      }
+      for (int32_t i = 0; i < n; ++i) L->getLayer(i)->setVisible((*vis)[size_t(i)] != 0);
       std::copy(was.begin(), was.end(), vis->begin());
       toggle = false;
       idx = L->findLayer(r.layerID);

@@ -40,7 +40,7 @@ void shiftSelection(IUndoPaperHost* paper, int32_t midx, TPoint d) {
 bool isMaskRecord(int cn) {
   return cn == udcnComplexAddLayerMask || cn == udcnComplexAddLayerMaskFromSelection ||
          cn == udcnComplexDeleteLayerMask || cn == udcnComplexMoveLayerMask ||
-         cn == udcnComplexParallelMoveLayerMask || cn == udcnComplexSwitchLayerMaskEnabled;
+         cn == udcnComplexParallelMoveLayerMask;
 }
 
 }  // namespace
@@ -54,7 +54,6 @@ bool complexCmdRecord(int cn) {
     case udcnComplexAddLayerMask:
     case udcnComplexAddLayerMaskFromSelection:
     case udcnComplexDeleteLayerMask:
-    case udcnComplexSwitchLayerMaskEnabled:
     case udcnComplexMoveLayerMask:
     case udcnComplexParallelMoveLayerMask:
     case udcnComplexMoveLayersSelectArea:
@@ -107,8 +106,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
       return rec;
     case udcnComplexAddLayerMask:
     case udcnComplexAddLayerMaskFromSelection:
-    case udcnComplexDeleteLayerMask:
-    case udcnComplexSwitchLayerMaskEnabled: {
+    case udcnComplexDeleteLayerMask: {
       if (!L->chkIndex(int32_t(n0))) return nullptr;
       if (cn == udcnComplexAddLayerMaskFromSelection) {
         // The selection the mask was made of; it goes back into its slot on undo.
@@ -353,11 +351,6 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       r.getBox(box);
       break;
     }
-    case udcnComplexSwitchLayerMaskEnabled:
-      if (!ld->HasLayerMask()) return false;
-      ld->SetLayerMaskEnabled(!ld->readLayerMaskData().Enabled);
-      r.getBox(box);
-      break;
     default:
       return false;
   }

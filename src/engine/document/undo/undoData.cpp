@@ -197,7 +197,6 @@ SReleaseRule releaseRule(int cmd) {
     case 116:
       return {rlHeld, rlHeld, rlHeld};
     case 44:
-    case 46:
     case 47:
     case 48:
     case 87:
@@ -205,7 +204,6 @@ SReleaseRule releaseRule(int cmd) {
     case 119:
     case 120:
       return {rlUndone, rlHeld, rlNone};
-    case 45:
     case 60:
       return {rlNotUndone, rlHeld, rlNone};
     case 68:
@@ -240,7 +238,7 @@ SReleaseRule releaseRule(int cmd) {
   // 14 .. 17 hold the list of the layers a visible-layer command changed.
   if (in(14, 23) || cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || in(52, 57) ||
       cmd == 61 || cmd == 62 || in(64, 67) || cmd == 69 || cmd == 75 || cmd == 85 || cmd == 86 || cmd == 90 ||
-      in(94, 97) || cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128 || in(130, 133) || cmd == 136 ||
+      cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128 || in(130, 133) || cmd == 136 ||
       in(139, 142))
     return {rlHeld, rlHeld, rlNone};
   return {};
@@ -673,7 +671,6 @@ uint64_t complexBytes(const CUndoData& r) {
     case 117:
       return r.dataObj.memSize();
     case 44:
-    case 46:
     case 47:
     case 48:
     case 87:
@@ -682,7 +679,6 @@ uint64_t complexBytes(const CUndoData& r) {
       // The saved alpha plane of the source, as large as the new layer's image, is
       // held in both directions.
       return (undone ? r.dataObj.memSize() : 0) + (r.dataPtr ? splitAlphaBytes(r) : 0);
-    case 45:
     case 60:
       return undone ? 0 : r.dataObj.memSize();
     case 88:
@@ -701,6 +697,7 @@ uint64_t CUndoData::getUsedMemSize() const {
   if (!enable) return 0;
   uint64_t n = levelBytes(mipmaps) + levelBytes(maskMipmaps);
   if (ownImage) n += ownImage->getImageDataBytes();
+  if (unit) n += unit->memSize();
   switch (dataType) {
     case uddtAlpha:
       if (dataPtr) n += uint64_t(uint32_t(size.x)) * uint32_t(size.y);

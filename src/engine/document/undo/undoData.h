@@ -10,6 +10,7 @@
 #include "document/undo/undoCmdTable.h"
 #include "document/undo/undoHeld.h"
 #include "document/undo/undoHost.h"
+#include "document/undo/undoUnit.h"
 #include "pixels/dynArray.h"
 #include "pixels/exUtils.h"
 #include "pixels/vch.h"
@@ -122,6 +123,9 @@ class CUndoData {
   CUndoHeld dataValHeld[4];
   int32_t FUndoEditMode = -1;
   int32_t FRedoEditMode = -1;
+  // The command's own typed record; where present it alone is applied, and the values
+  // and slots above stay empty.
+  std::unique_ptr<IUndoUnit> unit;
 
  private:
   void freeImage();

@@ -59,21 +59,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       r.dataObj = std::move(AObject);
       return rec;
     }
-    case udcnComplexOpacity:
-    case udcnComplexMaskprotect:
-    case udcnComplexLockLayers:
-    case udcnComplexClippingLayers: {
-      const bool bytes = cn == udcnComplexOpacity;
-      if (bytes ? !AObject.as<std::vector<uint8_t>>() : !AObject.as<std::vector<bool>>()) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n0));
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      setVal(r, 2, n2);
-      setVal(r, 3, n3);
-      r.dataObj = std::move(AObject);
-      return rec;
-    }
     case udcnComplexMoveSelectedLayers:
     case udcnComplexMoveSelectedLayersMask:
     case udcnComplexMoveSelectedLayersSelectedArea: {
@@ -141,7 +126,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       r.dataObj = std::move(AObject);
       return rec;
     }
-    case udcnComplexSwitchLayerMaskEnabled:
     case udcnComplexAddLayerMask:
     case udcnComplexDeleteLayerMask: {
       if (!L->chkIndex(int32_t(n0))) return nullptr;
@@ -293,43 +277,6 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       r.bNowRedo = !r.bNowRedo;
       return ok;
     }
-    case udcnComplexOpacity: {
-      auto* v = r.dataObj.as<std::vector<uint8_t>>();
-      if (!v) return false;
-      // Every value is read before any is written: a set entry's setter writes its pair too.
-      const int32_t n = std::min<int32_t>(L->getLayerCount(), int32_t(v->size()));
-      std::vector<uint8_t> now(static_cast<size_t>(n));
-      for (int32_t i = 0; i < n; ++i) now[size_t(i)] = L->getLayer(i)->Opacity();
-      for (int32_t i = 0; i < n; ++i) L->getLayer(i)->setOpacity((*v)[size_t(i)]);
-      std::copy(now.begin(), now.end(), v->begin());
-      break;
-    }
-    case udcnComplexMaskprotect:
-    case udcnComplexLockLayers:
-    case udcnComplexClippingLayers: {
-      auto* v = r.dataObj.as<std::vector<bool>>();
-      if (!v) return false;
-      const int32_t n = std::min<int32_t>(L->getLayerCount(), int32_t(v->size()));
-      const auto flag = [&r](const CLayerData& l) {
-        if (r.cmdName == udcnComplexMaskprotect) return l.MaskProtected();
-        if (r.cmdName == udcnComplexLockLayers) return l.Locked();
-        return l.isClipped();
-      };
-      std::vector<bool> now(static_cast<size_t>(n));
-      for (int32_t i = 0; i < n; ++i) now[size_t(i)] = flag(*L->getLayer(i));
-      for (int32_t i = 0; i < n; ++i) {
-        CLayerData& l = *L->getLayer(i);
-        const bool want = (*v)[size_t(i)];
-        if (r.cmdName == udcnComplexMaskprotect)
-          l.setMaskProtected(want);
-        else if (r.cmdName == udcnComplexLockLayers)
-          l.writeLocked(want);
-        else
-          l.ChangeUnderLyrClip(want);
-      }
-      std::copy(now.begin(), now.end(), v->begin());
-      break;
-    }
     case udcnComplexMoveSelectedLayers:
     case udcnComplexMoveSelectedLayersMask:
     case udcnComplexMoveSelectedLayersSelectedArea: {
@@ -435,12 +382,6 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       r.dataObj = holdUndoLayer(out.release());
       L->renumberIndex();
       if (r.cmdName == udcnComplexCutOutsideLayer) r.setBox({0, 0, 0, 0});
-      break;
-    }
-    case udcnComplexSwitchLayerMaskEnabled: {
-      if (!L->chkIndex(val(r, 0))) return false;
-      TLayerMaskData& m = L->getLayer(val(r, 0))->readLayerMaskData();
-      m.Enabled = !m.Enabled;
       break;
     }
     case udcnComplexAddLayerMask:

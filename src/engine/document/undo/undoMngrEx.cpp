@@ -208,6 +208,23 @@ bool CUndoMngrEx::pushUndo(IUndoLayer* obj, int32_t val1, int32_t val2, udCmdNam
   }
 }
 
+bool CUndoMngrEx::pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode,
+                           const sBox& box) {
+  if (!isUndoEnable() || !obj || !unit || !undoCmdEntry(cn)) return false;
+  try {
+    auto rec = std::make_unique<CUndoData>(obj->undoUniqueID());
+    rec->setAttr(true, obj->undoUniqueID(), undoDataType(cn), cn, 0, 0, 0, 0);
+    rec->layerIdx = obj->undoIndex();
+    rec->setBox(box);
+    rec->unit = std::move(unit);
+    addBuiltRecord(std::move(rec), AEditMode, AEditMode);
+    return true;
+  } catch (const std::bad_alloc&) {
+    notice().showWarning(shownText(kUndoOutOfMemoryText));
+    return false;
+  }
+}
+
 bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
                            intptr_t n3, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer) {
   if (undoDataType(cn) == uddtMask) return pushMaskRecord(AObject, cn, n0, n1, n2, n3, AUndoEditMode);
@@ -282,29 +299,12 @@ bool CUndoMngrEx::pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, int
 std::unique_ptr<CUndoData> CUndoMngrEx::buildValue(IUndoLayer* obj, udCmdName cn, intptr_t p0, intptr_t p1,
                                                    CUndoHeld* ptr) {
   if (cn < udcnValuePaperColor || cn > udcnValueLayerClipping) return nullptr;
-  IUndoLayer* layer =
-      cn == udcnValuePaperColor ? (ownerPaper ? ownerPaper->undoActiveLayer() : nullptr) : obj;
+  IUndoLayer* layer = obj;
   if (!layer) return nullptr;
   auto rec = std::make_unique<CUndoData>(layer->undoUniqueID());
   int32_t v0 = 0;
   int32_t v1 = int32_t(p0), v2 = int32_t(p1), v3 = 0;
   switch (cn) {
-    case udcnValuePaperColor:
-      v0 = int32_t(ownerPaper->undoPaperColor());
-      break;
-    case udcnValueLayerTrans:
-    case udcnValueLayerGroupTrans:
-      v0 = layer->undoOpacity();
-      break;
-    case udcnValueLayerDither:
-      v0 = (layer->undoDitherEnable() ? 1 : 0) | (int32_t(layer->undoDither()) << 8);
-      break;
-    case udcnValueLayerMode:
-      v0 = layer->undoMode() & 0x7F;
-      break;
-    case udcnValueLayerVisible:
-      v0 = layer->undoVisible() ? 1 : 0;
-      break;
     case udcnValueLayerPos:
       v0 = layer->undoIndex();
       break;
@@ -322,14 +322,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildValue(IUndoLayer* obj, udCmdName cn
       v3 = b.all();
       break;
     }
-    case udcnValueLayerName:
-      // Two name copies (plain UTF-16 blocks); the record owns both.
-      if (!p0 || !p1) return nullptr;
-      v1 = v2 = 0;
-      break;
-    case udcnValueLayerMaskProtected:
-      v0 = layer->undoLockTransparent() ? 1 : 0;
-      break;
     case udcnValueLayerRasterizeText: {
       v0 = layer->undoIsTextLayer() ? 1 : 0;
       IFontList* chars = layer->undoTextList(true);
@@ -363,22 +355,11 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildValue(IUndoLayer* obj, udCmdName cn
       if (ptr) rec->dataPtr = std::move(*ptr);  // the title copy
       return rec;
     }
-    case udcnValueLayerLinkMask:
-      v0 = layer->undoLinkMask() & 0x7F;
-      break;
-    case udcnValueLayerClipping:
-      v0 = layer->undoClipped() ? 1 : 0;
-      break;
     default:
       return nullptr;
   }
   rec->setValue(layer->undoUniqueID(), cn, v0, v1, v2, v3);
   rec->layerIdx = layer->undoIndex();
-  if (cn == udcnValuePaperColor) rec->dataObj = CUndoHeld::ref<IUndoPaperHost>(ownerPaper);
-  if (cn == udcnValueLayerName) {
-    rec->dataValHeld[0] = CUndoHeld::block(reinterpret_cast<void*>(p0));
-    rec->dataValHeld[1] = CUndoHeld::block(reinterpret_cast<void*>(p1));
-  }
   return rec;
 }
 
@@ -401,6 +382,7 @@ bool CUndoMngrEx::apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box) {
     redo ? popRedo() : popUndo();
     return false;
   };
+  if (top->unit) return restoreUnit(redo, idx, obj, box);
   switch (top->dataType) {
     case uddtImage: {
       if (!obj) return drop();
@@ -522,28 +504,43 @@ bool CUndoMngrEx::restoreValue(bool redo, IUndoLayer* layer, sBox& box) {
   return true;
 }
 
+bool CUndoMngrEx::restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& box) {
+  CUndoData* top = nullptr;
+  if (!(redo ? getTopRedo(top) : getTopUndo(top))) return false;
+  // A record of one layer's value is dropped with its layer.
+  const bool ofOneLayer = top->dataType == uddtValue;
+  if (ofOneLayer && !layer) {
+    redo ? popRedo() : popUndo();
+    return false;
+  }
+  std::unique_ptr<CUndoData> rec;
+  if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
+  SUndoUnitTarget target{layer, ownerObj, ownerPaper, rec->layerIdx};
+  rec->getBox(target.box);
+  try {
+    if (!rec->unit->exchange(target)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  rec->bNowRedo = !rec->bNowRedo;
+  if (ofOneLayer) {
+    const CBlockVMTC* img = layer->undoImage(0);
+    box = img ? sBox{0, 0, img->Width(), img->Height()} : sBox{0, 0, 0, 0};
+  } else {
+    box = target.box;
+  }
+  if (target.activeIndex >= 0) idx = target.activeIndex;
+  if (redo)
+    addUndoData(std::move(rec));
+  else
+    addRedoData(std::move(rec));
+  return true;
+}
+
 bool CUndoMngrEx::applyValue(CUndoData& rec, IUndoLayer& layer) {
   const LDATA v0 = rec.dataVal[0];
   bool exchange = true;
   switch (rec.cmdName) {
-    case udcnValuePaperColor:
-      if (!ownerPaper) return false;
-      ownerPaper->undoSetPaperColor(uint32_t(v0.all()));
-      break;
-    case udcnValueLayerTrans:
-    case udcnValueLayerGroupTrans:
-      layer.undoSetOpacity(v0.b(0));
-      break;
-    case udcnValueLayerDither:
-      layer.undoSetDither(v0.b(0) != 0, v0.b(1));
-      break;
-    case udcnValueLayerMode:
-      if (!ownerObj) return false;
-      ownerObj->undoSetLayerMode(layer.undoIndex(), TLayerMode(v0.b(0)));
-      break;
-    case udcnValueLayerVisible:
-      layer.undoSetVisible(v0.all() != 0);
-      break;
     case udcnValueLayerPos: {
       const TPoint now = layer.undoViewPos();
       layer.undoSetViewPos({rec.dataVal[1].all(), rec.dataVal[2].all()});
@@ -567,13 +564,6 @@ bool CUndoMngrEx::applyValue(CUndoData& rec, IUndoLayer& layer) {
       exchange = false;
       break;
     }
-    case udcnValueLayerName:
-      if (auto* name = static_cast<const char16_t*>(rec.dataValHeld[0].get()))
-        layer.undoSetTitle(std::u16string(name));
-      break;
-    case udcnValueLayerMaskProtected:
-      layer.undoSetLockTransparent(v0.all() != 0);
-      break;
     case udcnValueLayerRasterizeText: {
       // A trade, not a restore: what the layer holds now goes into the record so that
       // the next apply (redo after undo) brings it back.
@@ -597,16 +587,6 @@ bool CUndoMngrEx::applyValue(CUndoData& rec, IUndoLayer& layer) {
     case udcnValueLayerProperties:
       if (!exchangeProperties(rec, layer)) return false;
       exchange = false;
-      break;
-    case udcnValueLayerLinkMask: {
-      const uint8_t now = layer.undoLinkMask();
-      layer.undoSetLinkMask(v0.b(0));
-      rec.dataVal[0].setAll(now);
-      exchange = false;
-      break;
-    }
-    case udcnValueLayerClipping:
-      layer.undoChangeClip(v0.all() != 0);
       break;
     default:
       return false;

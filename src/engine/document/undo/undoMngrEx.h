@@ -83,12 +83,15 @@ class CUndoMngrEx : public CUndoMngr {
   bool pushUndo(IUndoLayer* obj, sBox& box, udCmdName cn, int32_t AEditMode);
   // Value records (for udcnValuePaperColor the paper's active layer is the record's layer).
   bool pushUndo(IUndoLayer* obj, int32_t val1, int32_t val2, udCmdName cn, int32_t AEditMode);
+  // A record whose typed unit holds what the command changed; obj is the layer it names
+  // (found again by its identifier) and box what a restore reports for records of
+  // several layers. Refused while undo is disabled.
+  bool pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode,
+                const sBox& box = sBox{0, 0, 0, 0});
   // The general form. AObject and APointer are taken over only when the push
   // succeeds (and then as the command's ownership rules say); a refused push
   // leaves them with the caller. For uddtImage AObject holds a CBlockVMTC made with
-  // CUndoHeld::own; for values a reference to the IUndoLayer. udcnValueLayerName
-  // takes the old and new names in n0 and n1 as allocWideString blocks (the record's
-  // once the push succeeds); udcnValueLayerProperties takes the property bits in n0
+  // CUndoHeld::own; for values a reference to the IUndoLayer. udcnValueLayerProperties takes the property bits in n0
   // and the title copy, a block, in APointer. Ruler record codes are refused: the
   // ruler commands build their records whole.
   bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
@@ -122,6 +125,7 @@ class CUndoMngrEx : public CUndoMngr {
   bool restoreAlpha(bool redo, IUndoLayer& layer, sBox& box);
   bool restoreCmd(bool redo, IUndoLayer* layer, sBox& box);
   bool restoreValue(bool redo, IUndoLayer* layer, sBox& box);
+  bool restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& box);
   // Layer-structure records (undoComplex.cpp).
   bool pushComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
                    const sBox* AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);

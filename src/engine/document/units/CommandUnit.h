@@ -1,0 +1,87 @@
+// A recorded command as one unit: its packet (group, code and layout), its typed
+// fields, how it applies to the document, the typed undo record it leaves, how it
+// writes its packet and how a replay plays that packet back. TPaper's Event… methods
+// stay the entry points the program calls and hand over to their unit; the player
+// finds a packet's unit in the command table (CommandUnitTable.cpp), the only place
+// that maps packet codes to units.
+//
+// A unit is a small struct of typed fields with
+//   run(SDocFacets&, bool undo)  applies the command; with undo it records the packet
+//                                and pushes the undo record as one step
+//   record(...)                  writes the packet (also for callers that record it
+//                                on behalf of another command)
+//   play(TPaper&, SPacketView)   decodes the packet and replays it through the entry point
+//   Undo                         its IUndoUnit: the typed state it trades on undo and redo
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "events/packetView.h"
+#include "pixels/exUtils.h"
+
+namespace zv {
+
+class TPaper;
+class CLayerMngr;
+class CUndoMngrEx;
+class CEventRecorder;
+
+// What a unit reaches of the document while it runs, each facet by its name.
+struct SDocFacets {
+  TPaper& paper;
+  CLayerMngr& layers;
+  CUndoMngrEx* undo;         // null when the document keeps no undo
+  CEventRecorder* recorder;  // null unless the document records now
+  sRect& updateRect;         // what the command changed, for the caller's refresh
+  int32_t editMode;          // the edit mode the undo record keeps
+
+  // Records through rec (when recording), then pushes through push (when the document
+  // keeps undo); a refused push takes the event back, so the log never keeps an event
+  // whose undo record is missing.
+  bool recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push) const;
+};
+
+// What a replayed packet asks the window to draw again.
+enum : uint8_t {
+  kUnitRefresh = 1,   // the picture
+  kUnitPreview = 2,   // the document's thumbnail
+  kUnitCaption = 4,   // the window's caption
+  kUnitLayerWin = 8,  // the layer panel
+  kUnitDocument = kUnitRefresh | kUnitPreview | kUnitCaption,
+};
+
+// What playing one packet came to.
+struct SPlayOutcome {
+  enum eKind : uint8_t { played, badRecord, cutShort, refused };
+  eKind kind = played;
+  const char* what = nullptr;  // the fault, or the entry point that refused
+  uint8_t updates = 0;         // kUnit… bits
+
+  static SPlayOutcome ok(uint8_t updates) { return {played, nullptr, updates}; }
+  static SPlayOutcome bad(const char* why, uint8_t updates = 0) { return {badRecord, why, updates}; }
+  // The packet's data ends before what its own fields say it holds.
+  static SPlayOutcome shortRecord() { return {cutShort, "record cut short", 0}; }
+  // A refused entry point fails the replay: the recording was made where it succeeded.
+  static SPlayOutcome result(bool ok, const char* entry, uint8_t updates = 0) {
+    return {ok ? played : refused, ok ? nullptr : entry, updates};
+  }
+};
+
+using TUnitPlay = SPlayOutcome (*)(TPaper& paper, const SPacketView& packet);
+
+// One row of the command table.
+struct SCommandUnit {
+  uint8_t group;
+  uint8_t code;
+  const char* name;     // the entry point the unit hands over to
+  uint32_t layoutSize;  // the fixed part of its packet (the layout in events/packetLayouts.h)
+  TUnitPlay play;
+};
+
+// Every row, in packet order.
+std::span<const SCommandUnit> commandUnits();
+// The unit of a packet; null for a packet no unit holds yet.
+const SCommandUnit* findCommandUnit(uint8_t group, uint8_t code);
+
+}  // namespace zv

@@ -1,0 +1,81 @@
+// The command table: every packet a unit holds, keyed by its group and code. The
+// player finds a packet's unit here and nowhere else.
+#include <algorithm>
+#include <iterator>
+
+#include "document/units/CommandUnit.h"
+#include "document/units/LayerListUnits.h"
+#include "document/units/LayerPropertyUnits.h"
+#include "document/units/LayerStructureUnits.h"
+#include "document/units/MaskAndCanvasUnits.h"
+#include "events/evntRecorder.h"
+
+namespace zv {
+
+namespace {
+
+template <class Unit>
+constexpr SCommandUnit unitRow(uint8_t code, const char* name) {
+  return {Unit::kGroup, code, name, uint32_t(sizeof(typename Unit::Layout)), &Unit::play};
+}
+
+// In packet order (group, then code), so a lookup can halve the table.
+constexpr SCommandUnit kUnits[] = {
+    unitRow<CPaperColorUnit>(kDocColor, "EventEditPC"),
+    unitRow<CLayerVisAllUnit>(kDocLayerVisAll, "eventLayerVisAll"),
+    unitRow<CLayerVisOnlyUnit>(kDocLayerVisOnly, "eventLayerVisOnly"),
+    unitRow<CLayerVisFlipUnit>(kDocLayerVisFlip, "eventLayerVisFlip"),
+    unitRow<CLayerVisOnlyUnit>(kDocLayerVisOnlyEx, "eventLayerVisOnlyEx"),
+    unitRow<CLayerDeleteUnit>(kLayerDelete, "EventLayerDelete"),
+    unitRow<CLayerDuplicateUnit>(kLayerDuplicate, "eventLayerCopy"),
+    unitRow<CLayerMoveUnit>(kLayerInsert, "EventLayerInsert"),
+    unitRow<CLayerModeUnit>(kLayerBlendMode, "EventLayerMode"),
+    unitRow<CLayerOpacityUnit>(kLayerOpacity, "EventLayerTrans"),
+    unitRow<CLayerVisibleUnit>(kLayerVisible, "EventLayerVisible"),
+    unitRow<CLayerNameUnit>(kLayerNameOld, "eventLayerName"),
+    unitRow<CLayerLockAlphaUnit>(kLayerProtectAlpha, "eventLayerMaskProtected"),
+    unitRow<CLayerDitherUnit>(kLayerDither, "eventLayerDither"),
+    unitRow<CLayerNameUnit>(kLayerName, "eventLayerName"),
+    unitRow<CLayerClippingUnit>(kLayerClippingOn, "eventLayerClipping"),
+    unitRow<CLayerClippingUnit>(kLayerClippingOff, "eventLayerClipping"),
+    unitRow<CLayersVisibleUnit>(kLayersVisible, "EventLayersVisible"),
+    unitRow<CLayersAttributeUnit>(kLayersOpacity, "EventMultipleLayersOpacity"),
+    unitRow<CLayersAttributeUnit>(kLayersProtectAlpha, "EventMultipleLayersMaskProtect"),
+    unitRow<CLayersAttributeUnit>(kLayersClipping, "EventMultipleLayersClipping"),
+    unitRow<CLayersAttributeUnit>(kLayersLock, "EventMultipleLayersLocked"),
+    unitRow<CLayerMaskLinkUnit>(kMaskLink, "EventLayerMaskLink"),
+    unitRow<CLayerMaskEnableUnit>(kMaskEnable, "EventLayerMaskEnable"),
+};
+
+constexpr bool before(const SCommandUnit& a, const SCommandUnit& b) {
+  return a.group != b.group ? a.group < b.group : a.code < b.code;
+}
+
+static_assert(std::is_sorted(std::begin(kUnits), std::end(kUnits), before) &&
+                  std::adjacent_find(std::begin(kUnits), std::end(kUnits),
+                                     [](const SCommandUnit& a, const SCommandUnit& b) {
+                                       return !before(a, b);
+                                     }) == std::end(kUnits),
+              "the command table is in packet order, each packet once");
+
+}  // namespace
+
+std::span<const SCommandUnit> commandUnits() {
+  return kUnits;
+}
+
+const SCommandUnit* findCommandUnit(uint8_t group, uint8_t code) {
+  const SCommandUnit key{group, code, nullptr, 0, nullptr};
+  const auto* it = std::lower_bound(std::begin(kUnits), std::end(kUnits), key, before);
+  return it != std::end(kUnits) && it->group == group && it->code == code ? it : nullptr;
+}
+
+bool SDocFacets::recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push) const {
+  if (recorder && !rec()) return false;
+  if (!undo || push()) return true;
+  // The log never keeps an event whose undo record is missing.
+  if (recorder) recorder->removeLastEvent();
+  return false;
+}
+
+}  // namespace zv

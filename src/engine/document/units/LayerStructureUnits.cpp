@@ -1,0 +1,231 @@
+#include "document/units/LayerStructureUnits.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "document/Paper.h"
+#include "events/evntRecorder.h"
+
+namespace zv {
+
+namespace {
+
+CLayerMngr* layerListOf(SUndoUnitTarget& t) {
+  return dynamic_cast<CLayerMngr*>(t.layers);
+}
+
+// Sets go as a whole and through their own commands.
+bool isPlainLayer(const CLayerData& l) {
+  return l.layerType() == ltRaster || l.layerType() == ltText;
+}
+
+bool isEmptyArea(const sRect& r) {
+  return r.x1 <= r.x0 || r.y1 <= r.y0;
+}
+
+void addMovedArea(sRect& acc, bool& first, const sRect& r) {
+  if (isEmptyArea(r)) return;
+  if (first) {
+    acc = r;
+    first = false;
+  } else {
+    unionRect(acc, r);
+  }
+}
+
+}  // namespace
+
+// ---- undo records -----------------------------------------------------------------------------
+
+SLayerDeletedUndo::SLayerDeletedUndo() = default;
+SLayerDeletedUndo::~SLayerDeletedUndo() = default;
+
+bool SLayerDeletedUndo::exchange(SUndoUnitTarget& t) {
+  CLayerMngr* L = layerListOf(t);
+  if (!L) return false;
+  CLayerData* ld = held.get();
+  if (ld) {
+    t.activeIndex = L->insertAt(index, held.release());
+    L->renumberIndex();
+  } else {
+    const int32_t i = L->findLayer(layerId);
+    if (i < 0) return false;
+    // The undo made the restored layer current; the delete started from the entry that
+    // was active then, and the list's correction after the removal lands from there, so
+    // the redo leaves the same entry active as the command did.
+    const int32_t was = L->findLayer(activeId);
+    if (was >= 0) L->setCurIndex(was);
+    held = L->removeAt(i);
+    ld = held.get();
+    t.activeIndex = L->getCurIndex();
+  }
+  if (ld->isTextLayer()) t.box = ld->undoTextBox();
+  return true;
+}
+
+uint64_t SLayerDeletedUndo::memSize() const {
+  return held ? held->calcMemSize() : 0;
+}
+
+SLayerAddedUndo::SLayerAddedUndo() = default;
+SLayerAddedUndo::~SLayerAddedUndo() = default;
+
+bool SLayerAddedUndo::exchange(SUndoUnitTarget& t) {
+  CLayerMngr* L = layerListOf(t);
+  if (!L) return false;
+  if (!held) {
+    const int32_t i = L->findLayer(layerId);
+    if (i < 0) return false;
+    // Whatever object carries the identifier now is the one the record keeps.
+    held = L->popAt(i);
+    L->chkCurIndex();
+    L->renumberIndex();
+    L->setCurIndex(activeAfter);
+    t.activeIndex = L->getCurIndex();
+  } else {
+    if (index < 0) return false;
+    t.activeIndex = L->insertLayer(index, std::move(held));
+  }
+  return true;
+}
+
+uint64_t SLayerAddedUndo::memSize() const {
+  return held ? held->calcMemSize() : 0;
+}
+
+bool SLayerMovedUndo::exchange(SUndoUnitTarget& t) {
+  CLayerMngr* L = layerListOf(t);
+  if (!L || L->findLayer(layerId) < 0) return false;
+  const int32_t at = L->moveLayer(from, to);
+  if (at < 0) return false;
+  t.activeIndex = at;
+  std::swap(from, to);
+  return true;
+}
+
+// ---- delete -----------------------------------------------------------------------------------
+
+bool CLayerDeleteUnit::run(SDocFacets& d, bool undo) const {
+  if (!d.layers.chkIndex(layer) || !d.paper.CanLayerDelete() || d.layers.getLayerCount() < 2) return false;
+  CLayerData* ld = d.layers.getLayer(layer);
+  // One half of a set alone would leave the other unpaired: sets go as a whole.
+  if (!isPlainLayer(*ld)) return false;
+  d.updateRect = d.paper.layerClipGroupRect(layer);
+  // A refused undo record refuses the delete, as every recorded command is all or nothing.
+  if (undo) {
+    if (!d.undo) return false;
+    auto u = std::make_unique<SLayerDeletedUndo>();
+    SLayerDeletedUndo* rec = u.get();
+    u->layerId = ld->uniqueID;
+    u->index = layer;
+    u->activeId = d.layers.index2id(d.paper.ActiveLayer());
+    if (!d.undo->pushUnit(ld, udcnComplexDelLayer, std::move(u), d.editMode, rectToBox(d.updateRect)))
+      return false;
+    // The event goes out while the entry is still in the list: the player sets the target
+    // it carries before it deletes, so the active index must be the one the delete starts
+    // from, or the list's own correction after the removal lands somewhere else on replay.
+    if (d.recorder) d.recorder->pushEventLayerCmd(uint16_t(layer), uint16_t(layer), kCode);
+    rec->held = d.layers.removeAt(layer);
+  } else {
+    d.paper.DeleteLayer(layer);
+  }
+  d.paper.EventLayerActive(flow, d.layers.getCurIndex(), emLayerImage);
+  return true;
+}
+
+SPlayOutcome CLayerDeleteUnit::play(TPaper& paper, const SPacketView& r) {
+  return SPlayOutcome::result(paper.EventLayerDelete(paper.FlowImage(), r.as<SEvIndexPair>().index, false),
+                              "EventLayerDelete", kUnitRefresh);
+}
+
+// ---- duplicate --------------------------------------------------------------------------------
+
+bool CLayerDuplicateUnit::run(SDocFacets& d, bool undo) const {
+  if (!d.paper.CanLayerAdd(-1) || !d.layers.chkIndex(layer)) return false;
+  CLayerData* src = d.layers.getLayer(layer);
+  if (!isPlainLayer(*src)) return false;
+  const sRect area = d.paper.layerContentRect(layer);
+  const sSize s = src->imageSize();
+  int32_t r = -1;
+  try {
+    r = d.paper.CreateLayer(layer + 1, s.x, s.y, src->GetMode(), src->layerType(), 255, true);
+    if (r >= 0 && !d.paper.CopyLayer(layer, r)) {
+      d.paper.DeleteLayer(r);
+      r = -1;
+    }
+  } catch (const std::bad_alloc&) {
+    if (r >= 0) d.paper.DeleteLayer(r);
+    r = -1;
+  }
+  if (!d.layers.chkIndex(r)) {
+    d.paper.layerAddFailed(undo);
+    return false;
+  }
+  d.updateRect = area;
+  if (undo && d.undo) {
+    CLayerData* copy = d.layers.getLayer(r);
+    auto u = std::make_unique<SLayerAddedUndo>();
+    u->layerId = copy->uniqueID;
+    u->index = r;
+    u->activeAfter = layer;
+    const sSize cs = copy->imageSize();
+    // A copy without its record still stands: the layer panel's copy never fails on it.
+    (void)d.undo->pushUnit(copy, udcnComplexDupLayer, std::move(u), d.editMode, sBox{0, 0, cs.x, cs.y});
+  }
+  d.paper.EventLayerActive(flow, r, emLayerImage);
+  if (undo && d.recorder) d.recorder->pushEventLayerCmd(uint16_t(layer), uint16_t(layer), kCode);
+  return true;
+}
+
+SPlayOutcome CLayerDuplicateUnit::play(TPaper& paper, const SPacketView& r) {
+  return SPlayOutcome::result(paper.eventLayerCopy(paper.FlowImage(), r.as<SEvIndexPair>().index, false),
+                              "eventLayerCopy", kUnitRefresh);
+}
+
+// ---- move -------------------------------------------------------------------------------------
+
+bool CLayerMoveUnit::run(SDocFacets& d, bool undo) const {
+  if (!d.paper.CanLayerAdd(-1) || !d.layers.chkIndex(layer)) return false;
+  // A move onto itself changes nothing: refused quietly, the history stays.
+  const int32_t dst = std::clamp(to, 0, d.layers.getMaxIndex());
+  if (dst == layer) return false;
+  CLayerData* ld = d.layers.getLayer(layer);
+  // A set entry alone would tear its set apart; sets move through the set commands.
+  if (!isPlainLayer(*ld)) return false;
+  bool first = true;
+  sRect area{0, 0, 0, 0};
+  addMovedArea(area, first, d.paper.layerClipGroupRect(layer));
+  const sRect own = d.paper.layerContentRect(dst);
+  if (!isEmptyArea(own)) {
+    const sRect g = d.paper.layerClipGroupRect(dst);
+    // Only the members' part: the destination's own content does not change.
+    if (d.layers.countClipMember(dst) > 0) addMovedArea(area, first, g);
+  }
+  const int32_t id = ld->uniqueID;
+  const int32_t at = d.layers.moveLayer(dst, layer);
+  if (at < 0) {
+    d.paper.layerAddFailed(undo);
+    return false;
+  }
+  if (!isEmptyArea(d.paper.layerContentRect(at))) addMovedArea(area, first, d.paper.layerClipGroupRect(at));
+  d.updateRect = area;
+  if (undo && d.undo) {
+    auto u = std::make_unique<SLayerMovedUndo>();
+    u->layerId = id;
+    u->from = layer;
+    u->to = at;
+    const sSize s = ld->imageSize();
+    (void)d.undo->pushUnit(ld, udcnComplexMoveLayer, std::move(u), d.editMode, sBox{0, 0, s.x, s.y});
+  }
+  d.paper.EventLayerActive(flow, at, emLayerImage);
+  if (undo && d.recorder) d.recorder->pushEventLayerCmd(uint16_t(layer), uint16_t(dst), kCode);
+  return true;
+}
+
+SPlayOutcome CLayerMoveUnit::play(TPaper& paper, const SPacketView& r) {
+  const auto a = r.as<SEvIndexPair>();
+  return SPlayOutcome::result(paper.EventLayerInsert(paper.FlowImage(), a.index, a.value, false),
+                              "EventLayerInsert", kUnitRefresh);
+}
+
+}  // namespace zv

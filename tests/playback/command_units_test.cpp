@@ -1,0 +1,319 @@
+// The command table against the packets: every row is a packet the catalogue knows,
+// with the layout the unit writes; every unit's command records its own packet, replays
+// from it to the same document, and undoes and redoes in step with the recording.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../document/paperHash.h"
+#include "document/Paper.h"
+#include "document/units/CommandUnit.h"
+#include "document/units/LayerPropertyUnits.h"
+#include "events/evnt.h"
+#include "playback/paperPlayback.h"
+
+namespace zvt_playback_command_units_test {
+
+using namespace zv;
+
+namespace {
+
+// The recorded bytes of a paper, closed with the end packet, loaded into a fresh paper's player.
+struct Replay {
+  TPaper paper{&headlessPaperHost(), 64, 64};
+  CEventPlayer* pl = nullptr;
+  explicit Replay(std::vector<uint8_t> b, uint32_t events) {
+    b.push_back(kGroupDocument);
+    b.push_back(kDocEnd);
+    EXPECT_TRUE(CreateEventPlayer(paper));
+    pl = paperEventPlayer(paper);
+    pl->restart();
+    pl->writeDataEx(b.data(), int64_t(b.size()));
+    pl->setupPlayPos(uint32_t(b.size()), events + 1);
+    pl->setRenderMode(false);
+  }
+  // Plays to the end; the fault text when it stops short.
+  std::string run() {
+    if (pl->startPlaying() != ersOK) return "no start: " + pl->faultText();
+    uint8_t s = epsContinue;
+    for (int n = 0; s == epsContinue && n < 10000; ++n) s = pl->playEventSingle();
+    return s == epsEnd ? "" : pl->faultText();
+  }
+};
+
+std::vector<uint8_t> bytesOf(TPaper& p) {
+  CEventRecorder* rec = p.getEventRecorder();
+  std::vector<uint8_t> b(rec->CurLength());
+  EXPECT_EQ(rec->readData(0, b.data(), rec->CurLength()), rec->CurLength());
+  return b;
+}
+
+// The head and record of the last packet written.
+struct SPacket {
+  SEventHdr head{0, 0};
+  std::vector<uint8_t> body;
+};
+SPacket lastPacket(TPaper& p) {
+  CEventRecorder* rec = p.getEventRecorder();
+  SPacket last;
+  for (uint32_t pos = rec->ring()->getTopValue(); pos < rec->CurLength();) {
+    uint8_t h[2];
+    rec->readData(pos, h, 2);
+    const int64_t n = rec->getPacketLength({h[0], h[1]}, pos + 2);
+    if (n < 0) return {};
+    last.head = {h[0], h[1]};
+    last.body.resize(size_t(n));
+    rec->readData(pos + 2, last.body.data(), uint32_t(n));
+    pos += 2 + uint32_t(n);
+  }
+  return last;
+}
+
+// What the layer-property commands change, for every layer.
+std::string properties(TPaper& p) {
+  std::string s;
+  for (int32_t i = 0; i < p.getLayerCount(); ++i) {
+    CLayerData& l = *p.getLayerData(i);
+    s += std::to_string(i) + ": m" + std::to_string(int(l.GetMode())) + " o" + std::to_string(l.Opacity()) +
+         " v" + std::to_string(l.Visible()) + " a" + std::to_string(l.MaskProtected()) + " c" +
+         std::to_string(l.isClipped()) + " d" + std::to_string(l.undoDitherEnable()) + "/" +
+         std::to_string(l.Dither) + " l" + std::to_string(l.Locked()) + " k" +
+         std::to_string(l.readLinkMask()) + " e" +
+         std::to_string(l.HasLayerMask() && l.readLayerMaskData().Enabled) + " '" + l.title + "'\n";
+  }
+  return s + "paper " + std::to_string(p.undoPaperColor()) + "\n";
+}
+
+// A recording paper of two layers, the upper one active.
+struct Live {
+  TPaper p{&headlessPaperHost(), 64, 64};
+  Live() {
+    EXPECT_EQ(p.eventEditCreate("a", p.FlowImage(), 40, 30, 40, 30, 72, false, false), ST_OK);
+    EXPECT_TRUE(p.getEventRecorder()->isRecording());
+    EXPECT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+  }
+  bool undo() {
+    udUpdateType ut = 0;
+    sRect r{};
+    return p.eventLayerUndo(p.FlowImage(), p.ActiveLayer(), r, ut);
+  }
+  bool redo() {
+    udUpdateType ut = 0;
+    sRect r{};
+    return p.eventLayerRedo(p.FlowImage(), p.ActiveLayer(), r, ut);
+  }
+};
+
+using Step = std::function<bool(TPaper&)>;
+struct Scenario {
+  Step before;  // recorded too; none when the command needs nothing first
+  Step command;
+};
+
+// One scenario per packet the table holds (the packets only played have none).
+const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
+  static const std::map<std::pair<uint8_t, uint8_t>, Scenario> s = {
+      {{kGroupLayer, kLayerBlendMode},
+       {nullptr, [](TPaper& p) { return p.EventLayerMode(1, LM_SCR, true); }}},
+      {{kGroupLayer, kLayerOpacity}, {nullptr, [](TPaper& p) { return p.EventLayerTrans(1, 77, true); }}},
+      {{kGroupLayer, kLayerVisible},
+       {nullptr, [](TPaper& p) { return p.EventLayerVisible(1, false, true); }}},
+      {{kGroupLayer, kLayerProtectAlpha},
+       {nullptr, [](TPaper& p) { return p.eventLayerMaskProtected(1, 1, true); }}},
+      {{kGroupLayer, kLayerDither},
+       {nullptr, [](TPaper& p) { return p.eventLayerDither(1, true, 40, true); }}},
+      {{kGroupLayer, kLayerName},
+       {nullptr, [](TPaper& p) { return p.eventLayerName(p.FlowImage(), 1, "Ink \xE5\x9B\xBE", true); }}},
+      {{kGroupLayer, kLayerClippingOn}, {nullptr, [](TPaper& p) { return p.eventLayerClipping(1, true); }}},
+      {{kGroupLayer, kLayerClippingOff},
+       {[](TPaper& p) { return p.eventLayerClipping(1, true); },
+        [](TPaper& p) { return p.eventLayerClipping(1, true); }}},
+      {{kGroupLayer, kLayerDelete},
+       {nullptr, [](TPaper& p) { return p.EventLayerDelete(p.FlowImage(), 1, true); }}},
+      {{kGroupLayer, kLayerDuplicate},
+       {nullptr, [](TPaper& p) { return p.eventLayerCopy(p.FlowImage(), 0, true); }}},
+      {{kGroupLayer, kLayerInsert},
+       {nullptr, [](TPaper& p) { return p.EventLayerInsert(p.FlowImage(), 1, 0, true); }}},
+      {{kGroupDocument, kDocColor},
+       {nullptr,
+        [](TPaper& p) {
+          p.EventEditPC(0x336699, true);
+          return p.undoPaperColor() == 0x336699;
+        }}},
+      {{kGroupLayerMask, kMaskLink},
+       {nullptr, [](TPaper& p) { return p.EventLayerMaskLink(1, true, true); }}},
+      {{kGroupLayerMask, kMaskEnable},
+       {[](TPaper& p) { return p.EventLayerMaskCreate(1, lmReveal, true); },
+        [](TPaper& p) { return p.EventLayerMaskEnable(1, false, true); }}},
+      {{kGroupDocument, kDocLayerVisAll},
+       {[](TPaper& p) { return p.EventLayerVisible(1, false, true); },
+        [](TPaper& p) { return p.eventLayerVisAll(1, true, true); }}},
+      {{kGroupDocument, kDocLayerVisOnly}, {nullptr, [](TPaper& p) { return p.eventLayerVisOnly(0, true); }}},
+      {{kGroupDocument, kDocLayerVisOnlyEx},
+       {nullptr, [](TPaper& p) { return p.eventLayerVisOnlyEx(0, true); }}},
+      {{kGroupDocument, kDocLayerVisFlip}, {nullptr, [](TPaper& p) { return p.eventLayerVisFlip(1, true); }}},
+      {{kGroupLayer, kLayersVisible},
+       {nullptr,
+        [](TPaper& p) {
+          auto backup = std::make_unique<std::vector<uint8_t>>(2, 1);
+          return p.EventLayersVisible(false, {1, 1}, backup, true) && !backup;
+        }}},
+      {{kGroupLayer, kLayersOpacity},
+       {nullptr,
+        [](TPaper& p) {
+          return p.EventMultipleLayersOpacity({0, 1}, 90, true);
+        }}},
+      {{kGroupLayer, kLayersProtectAlpha},
+       {nullptr,
+        [](TPaper& p) {
+          return p.EventMultipleLayersMaskProtect({0, 1}, true, true);
+        }}},
+      {{kGroupLayer, kLayersClipping},
+       {nullptr, [](TPaper& p) { return p.EventMultipleLayersClipping({1}, true, true); }}},
+      {{kGroupLayer, kLayersLock},
+       {nullptr,
+        [](TPaper& p) {
+          return p.EventMultipleLayersLocked({0, 1}, true, true);
+        }}},
+  };
+  return s;
+}
+
+}  // namespace
+
+TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
+  ASSERT_FALSE(commandUnits().empty());
+  for (const SCommandUnit& u : commandUnits()) {
+    SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
+    SPacketRule rule;
+    EXPECT_TRUE(getPacketRule(u.group, u.code, rule));
+    // The layout is the fixed part: a record of it alone (no name) is whole.
+    const std::vector<uint8_t> zeros(u.layoutSize, 0);
+    EXPECT_EQ(packetLengthFromFields(u.group, u.code, zeros.data(), zeros.size()), int64_t(u.layoutSize));
+    EXPECT_EQ(findCommandUnit(u.group, u.code), &u);
+    EXPECT_NE(u.play, nullptr);
+  }
+  // Packets no unit holds yet stay with the player's own handlers.
+  EXPECT_EQ(findCommandUnit(kGroupLayer, kLayerClear), nullptr);
+  EXPECT_EQ(findCommandUnit(kGroupDocument, kLayerOpacity), nullptr);
+}
+
+// Each unit's command writes the packet the table maps to it, replays from the
+// recording to the same document, and undoes and redoes with its event.
+TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
+  for (const SCommandUnit& u : commandUnits()) {
+    if (u.group == kGroupLayer && u.code == kLayerNameOld) continue;  // only played; below
+    SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
+    const auto it = scenarios().find({u.group, u.code});
+    ASSERT_NE(it, scenarios().end()) << "a row without a scenario";
+    Live live;
+    if (it->second.before) {
+      ASSERT_TRUE(it->second.before(live.p));
+    }
+    const std::string before = properties(live.p);
+    // Undo makes the layer the record names active: the active layer is not compared.
+    const uint64_t hashBefore = zvtest::hashDoc(live.p, false);
+    const int32_t undos = live.p.getUndoMngr()->getUndoCnt();
+    const uint32_t events = live.p.getEventRecorder()->EventCount();
+    ASSERT_TRUE(it->second.command(live.p));
+    const std::string after = properties(live.p);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(live.p.getUndoMngr()->getUndoCnt(), undos + 1);
+    EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events + 1);
+    const SPacket last = lastPacket(live.p);
+    EXPECT_EQ(last.head.group, u.group);
+    EXPECT_EQ(last.head.code, u.code);
+    EXPECT_GE(last.body.size(), u.layoutSize);
+
+    Replay r(bytesOf(live.p), live.p.getEventRecorder()->EventCount());
+    ASSERT_EQ(r.run(), "");
+    EXPECT_EQ(properties(r.paper), after);
+    EXPECT_EQ(zvtest::hashDoc(r.paper), zvtest::hashDoc(live.p));
+
+    ASSERT_TRUE(live.undo());
+    EXPECT_EQ(properties(live.p), before);
+    EXPECT_EQ(zvtest::hashDoc(live.p, false), hashBefore);
+    ASSERT_TRUE(live.redo());
+    EXPECT_EQ(properties(live.p), after);
+  }
+}
+
+// The attribute packets carry every attribute of the layer with the one value
+// changed (flags: 1 shown, 2 transparency locked, 4 clipped, 16 dithered).
+TEST(CommandUnits, AttributePacketsHoldTheWholeLayerWithTheOneValueChanged) {
+  Live live;
+  ASSERT_TRUE(live.p.EventLayerTrans(1, 128, true));
+  ASSERT_TRUE(live.p.eventLayerClipping(1, true));
+  SPacket last = lastPacket(live.p);
+  ASSERT_EQ(last.body.size(), sizeof(SEvLayerAttrShort));
+  SEvLayerAttrShort a;
+  std::memcpy(&a, last.body.data(), sizeof a);
+  EXPECT_EQ(a.index, 1);
+  EXPECT_EQ(a.blendMode, uint8_t(LM_STD));
+  EXPECT_EQ(a.opacity, 128);
+  EXPECT_EQ(a.flags, 1 | 4);
+
+  const uint32_t state = live.p.getLayerData(1)->dizRand.seed;
+  ASSERT_TRUE(live.p.eventLayerDither(1, true, 50, true));
+  last = lastPacket(live.p);
+  ASSERT_EQ(last.body.size(), 18u);
+  SEvLayerAttrEx x;
+  std::memcpy(&x, last.body.data(), sizeof x);
+  EXPECT_EQ(x.base.flags, 1 | 4 | 16);
+  EXPECT_EQ(x.ditherDensity, 50);
+  EXPECT_EQ(x.ditherValue, state);  // the generator as it was before the change
+  EXPECT_EQ(x.layerType, uint8_t(ltRaster));
+}
+
+// A command that changes nothing records nothing and keeps no undo record; a refused
+// undo record takes its event back.
+TEST(CommandUnits, NothingChangedOrNoUndoRecordLeavesNoEvent) {
+  Live live;
+  const uint32_t events = live.p.getEventRecorder()->EventCount();
+  const int32_t undos = live.p.getUndoMngr()->getUndoCnt();
+  EXPECT_FALSE(live.p.EventLayerTrans(1, live.p.getLayerData(1)->Opacity(), true));
+  EXPECT_FALSE(live.p.EventLayerMode(1, LM_STD, true));
+  EXPECT_FALSE(live.p.EventLayerMode(1, LM_COUNT, true));
+  EXPECT_FALSE(live.p.EventLayerVisible(1, true, true));
+  EXPECT_FALSE(live.p.EventLayerVisible(5, false, true));
+  EXPECT_FALSE(live.p.eventLayerDither(1, false, live.p.getLayerData(1)->Dither, true));
+  EXPECT_FALSE(live.p.eventLayerName(live.p.FlowImage(), -1, "x", true));
+  EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events);
+  EXPECT_EQ(live.p.getUndoMngr()->getUndoCnt(), undos);
+
+  // A set of layers shown with a backup that misses layers cannot be undone: refused whole.
+  auto shortBackup = std::make_unique<std::vector<uint8_t>>(1, 1);
+  EXPECT_FALSE(live.p.EventLayersVisible(false, {1, 1}, shortBackup, true));
+  EXPECT_TRUE(shortBackup);
+  EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events);
+
+  const std::string before = properties(live.p);
+  ASSERT_TRUE(live.p.getUndoMngr()->changeLimit(0, 0));
+  EXPECT_FALSE(live.p.EventLayerTrans(1, 9, true));
+  EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events);
+  EXPECT_EQ(properties(live.p), before);
+}
+
+// The oldest recordings name a layer in 8-bit characters of the legacy code page.
+TEST(CommandUnits, AnOldEightBitNamePlays) {
+  Live live;
+  std::vector<uint8_t> b = bytesOf(live.p);
+  const uint8_t packet[] = {kGroupLayer, kLayerNameOld, 1, 0, 4, 0, 'I', 'n', 'k', 0};
+  b.insert(b.end(), std::begin(packet), std::end(packet));
+  Replay r(b, live.p.getEventRecorder()->EventCount() + 1);
+  ASSERT_EQ(r.run(), "");
+  EXPECT_EQ(r.paper.getLayerData(1)->title, "Ink");
+
+  // A UTF-16 name of an odd byte count is a damaged packet, not a name.
+  std::vector<uint8_t> odd = bytesOf(live.p);
+  const uint8_t bad[] = {kGroupLayer, kLayerName, 1, 0, 3, 0, 'I', 0, 0};
+  odd.insert(odd.end(), std::begin(bad), std::end(bad));
+  Replay q(odd, live.p.getEventRecorder()->EventCount() + 1);
+  EXPECT_NE(q.run(), "");
+}
+
+}  // namespace zvt_playback_command_units_test
