@@ -3,7 +3,7 @@
 the picture on its command line, timed from the start until the program has shown it and
 gone quiet (no processor time for QUIET seconds; the time is taken at its last busy
 tick). The same is taken of the program started with no file, so the difference is what
-the picture costs. MyPaint (the peer; `mypaint` on the PATH, or PEER=path) is measured
+the picture costs. A peer program (PEER=path, left out when unset) is measured
 the same way, started with the same file and with none; the four starts take turns, run
 by run, so that a change of the machine's load weighs on both programs alike. Prints the
 medians of RUNS runs of each: wall time to quiet and the processor time (user + system,
@@ -11,9 +11,8 @@ every thread), each program's share for the picture and the ratio peer / ours (a
 we are faster). Run from the source folder after a build, under a display with a window
 manager:
     DISPLAY=:43 bench/png_open_bench.py [build] [runs]
-PEER=none leaves the peer out."""
+"""
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -68,9 +67,7 @@ def main():
     if not os.environ.get("DISPLAY"):
         sys.exit("run under a display (DISPLAY=:N)")
     zelvane = os.path.join(build, "src", "zelvane")
-    peer = os.environ.get("PEER") or shutil.which("mypaint")
-    if peer == "none":
-        peer = None
+    peer = os.environ.get("PEER") or None
     with tempfile.TemporaryDirectory() as tmp:
         pic = os.path.join(tmp, "picture.png")
         make_picture(pic)
@@ -80,7 +77,7 @@ def main():
             env["XDG_%s_HOME" % d.upper()] = os.path.join(tmp, d)
         os.makedirs(os.path.join(tmp, "run"), mode=0o700)
         env["XDG_RUNTIME_DIR"] = os.path.join(tmp, "run")
-        programs = [("ours", zelvane)] + ([("MyPaint", peer)] if peer else [])
+        programs = [("ours", zelvane)] + ([("peer", peer)] if peer else [])
         cases = [(prog, name, [path] + ([pic] if with_file else []))
                  for prog, path in programs
                  for name, with_file in [("start, no file", False), ("start with the PNG", True)]]
@@ -101,8 +98,8 @@ def main():
             share[prog] = (w1 - w0, c1 - c0)
             print("%-8s %-20s wall %7.0f ms, processor %7.0f ms" % (prog, "the PNG's share", share[prog][0] * 1e3, share[prog][1] * 1e3))
         if peer:
-            (ow, oc), (pw, pc) = share["ours"], share["MyPaint"]
-            print("ratio (MyPaint / ours): wall %.2f, processor %.2f" % (pw / ow if ow > 0 else 0, pc / oc if oc > 0 else 0))
+            (ow, oc), (pw, pc) = share["ours"], share["peer"]
+            print("ratio (peer / ours): wall %.2f, processor %.2f" % (pw / ow if ow > 0 else 0, pc / oc if oc > 0 else 0))
 
 
 if __name__ == "__main__":
