@@ -868,13 +868,7 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
          CUndoHeld obj = CUndoHeld::ref<CLayerData>(&l), data = CUndoHeld::own(held.release());
          return p.pushUndo(obj, udcnComplexMoveLayerMask, 0, 5, -2, 1, sBox{0, 0, 4, 4}, data);
        }},
-      {"linked (84)",
-       [&](TPaper& p) {
-         p.getLayerData(1)->setLinkIndex(5);
-         p.getLayerData(4)->setLinkIndex(5);
-         CUndoHeld none;
-         return p.pushUndo(none, udcnComplexLinkLayer, 1, 0, 4, 0, sBox{0, 0, 4, 4}, none);
-       }},
+      {"linked (84)", [&](TPaper& p) { return p.eventLayerLink(1, 4, true); }},
       {"clipping released (40)",
        [&](TPaper& p) {
          p.getLayerData(2)->ChangeUnderLyrClip(false);

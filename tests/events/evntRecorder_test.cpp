@@ -350,7 +350,12 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
        },
        4, 16, 6},
       {"clipGroup", [&] { return rec.pushEventLayerClippingGroupData(54, 0, 1, 2, 3); }, 4, 54, 12},
-      {"link", [&] { return rec.pushEventLayerLink(64, 0, 1); }, 4, 64, 4},
+      {"packetWithoutStatus",
+       [&] {
+         const SEvIndexPair r{0, 1};
+         return rec.pushPacket(nullptr, kGroupLayer, kLayerLink, &r, sizeof r);
+       },
+       4, 64, 4},
       {"linkMove",
        [&] {
          return rec.pushEventLayerLinkMove(0, {1, 2});
@@ -462,14 +467,13 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
   }
   // Codes outside an operation's list write nothing.
   const uint32_t len = rec.DataLength();
-  EXPECT_FALSE(rec.pushEventLayerLink(66, 0, 1));
   EXPECT_FALSE(rec.pushEventFilterComplex(99, fc, fcData.data()));
   EXPECT_FALSE(rec.pushEventGroupMovePos(11, 0, 1, {0, 0}, 0, 0));
   EXPECT_FALSE(rec.pushEventLayersCmd(119, 0, list, 0));
   EXPECT_EQ(rec.DataLength(), len);
   // Not recording: the single packets without status report success, the others failure.
   rec.stopRecording();
-  EXPECT_TRUE(rec.pushEventLayerLink(64, 0, 1));
+  EXPECT_TRUE(rec.pushEventLayerMoveText(0, 1, 2));
   EXPECT_FALSE(rec.pushEventLayerMaskDelete(0));
 }
 

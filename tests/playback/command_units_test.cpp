@@ -82,7 +82,7 @@ std::string properties(TPaper& p) {
          " v" + std::to_string(l.Visible()) + " a" + std::to_string(l.MaskProtected()) + " c" +
          std::to_string(l.isClipped()) + " d" + std::to_string(l.undoDitherEnable()) + "/" +
          std::to_string(l.Dither) + " l" + std::to_string(l.Locked()) + " k" +
-         std::to_string(l.readLinkMask()) + " e" +
+         std::to_string(l.readLinkMask()) + " n" + std::to_string(l.linkIndex) + " e" +
          std::to_string(l.HasLayerMask() && l.readLayerMaskData().Enabled) + " '" + l.title + "'\n";
   }
   return s + "paper " + std::to_string(p.undoPaperColor()) + "\n";
@@ -149,6 +149,10 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
       {{kGroupLayerMask, kMaskEnable},
        {[](TPaper& p) { return p.EventLayerMaskCreate(1, lmReveal, true); },
         [](TPaper& p) { return p.EventLayerMaskEnable(1, false, true); }}},
+      {{kGroupLayer, kLayerLink}, {nullptr, [](TPaper& p) { return p.eventLayerLink(0, 1, true); }}},
+      {{kGroupLayer, kLayerUnlink},
+       {[](TPaper& p) { return p.eventLayerLink(0, 1, true); },
+        [](TPaper& p) { return p.eventLayerLink(0, 1, true); }}},
       {{kGroupDocument, kDocLayerVisAll},
        {[](TPaper& p) { return p.EventLayerVisible(1, false, true); },
         [](TPaper& p) { return p.eventLayerVisAll(1, true, true); }}},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Paper.h"
+#include "document/units/LayerStructureUnits.h"
 
 namespace zv {
 
@@ -188,22 +189,8 @@ bool TPaper::LinkedWithSelectedLayers(int32_t AIndex) const {
 }
 
 bool TPaper::eventLayerLink(int32_t primary, int32_t secondary, bool undo) {
-  if (!layerMngr->chkIndex(primary) || !layerMngr->chkIndex(secondary) || primary == secondary) return false;
-  const bool linked = layerMngr->isLinked(primary, secondary);
-  if (undo) {
-    const int32_t l0 = getLayerData(primary)->linkIndex, l1 = getLayerData(secondary)->linkIndex;
-    const bool ok = recordAndPush(
-        [&] {
-          return eventRecorder->pushEventLayerLink(linked ? kLayerUnlink : kLayerLink, uint16_t(primary),
-                                                   uint16_t(secondary));
-        },
-        [&] {
-          CUndoHeld obj, data;
-          return pushUndo(obj, udcnComplexLinkLayer, primary, l0, secondary, l1, data);
-        });
-    if (!ok) return false;
-  }
-  return linked ? layerMngr->unlinkLayer(primary, secondary) : layerMngr->linkLayer(primary, secondary);
+  SDocFacets d = facets();
+  return CLayerLinkUnit{primary, secondary}.run(d, undo);
 }
 
 }  // namespace zv

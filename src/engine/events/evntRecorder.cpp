@@ -701,13 +701,6 @@ bool CEventRecorder::pushEventLayerClippingGroupData(uint8_t code, uint16_t idx,
   return pushWithStatus(ZV_BASIC, kGroupLayer, code, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventLayerLink(uint8_t code, uint16_t idx, uint16_t dst) {
-  if (!isRecording()) return true;
-  if (code != kLayerLink && code != kLayerUnlink) return false;
-  const SEvIndexPair r{idx, dst};
-  return pushWithStatus(nullptr, kGroupLayer, code, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventLayerLinkMove(uint16_t idx, SEvPoint ofs) {
   const SEvLayerMove r{idx, 0, 0, ofs.x, ofs.y};
   return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerLinkMove, &r, sizeof r);

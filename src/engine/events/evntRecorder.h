@@ -266,7 +266,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
                               uint32_t col, const std::u16string& name, bool vis, bool prt);
   bool pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
-  bool pushEventLayerLink(uint8_t code, uint16_t idx, uint16_t dst);
   bool pushEventLayerLinkMove(uint16_t idx, SEvPoint ofs);
   bool pushEventLayerLinkSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs);
   bool pushEventLayerMoveEx(uint16_t idx, uint8_t f, int32_t dx, int32_t dy, uint8_t ver);

@@ -418,9 +418,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayerClippingBindEx:
       return result(p->eventBindClippingGroupEx(idx, int32_t(r.as<SEvLayerData>().p0), false), r,
                     "eventBindClippingGroupEx");
-    case kLayerLink:
-    case kLayerUnlink:
-      return result(p->eventLayerLink(idx, r.as<SEvIndexPair>().value, false), r, "eventLayerLink");
     case kLayerLinkMove: {
       const auto m = r.as<SEvLayerMove>();
       playUpdt.add(updtRefresh);

@@ -48,7 +48,6 @@ bool isMaskRecord(int cn) {
 bool complexCmdRecord(int cn) {
   switch (cn) {
     case udcnComplexLayerReleaseClippingGroup:
-    case udcnComplexLinkLayer:
     case udcnComplexCutOutsideLayer:
     case udcnComplexMergeLayerMask:
     case udcnComplexAddLayerMask:
@@ -90,11 +89,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
       r.setBox(wholeBox(L->getLayer(int32_t(n1))));
       return rec;
     }
-    case udcnComplexLinkLayer:
-      if (!L->chkIndex(int32_t(n0)) || !L->chkIndex(int32_t(n2))) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n0));
-      return rec;
     case udcnComplexCutOutsideLayer:
     case udcnComplexMergeLayerMask:
       // The old version of the layer, traded with the one in the document.
@@ -217,18 +211,6 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       r.getBox(box);
       idx = L->getCurIndex();
       break;
-    }
-    case udcnComplexLinkLayer: {
-      const int32_t a = val(r, 0), b = val(r, 2);
-      if (!L->chkIndex(a) || !L->chkIndex(b)) return false;
-      const int32_t la = L->getLayer(a)->linkIndex, lb = L->getLayer(b)->linkIndex;
-      L->setLinkIndex(a, val(r, 1));
-      L->setLinkIndex(b, val(r, 3));
-      setVal(r, 1, la);
-      setVal(r, 3, lb);
-      idx = r.layerIdx;
-      r.getBox(box);
-      return true;  // the same exchange serves both ways
     }
     case udcnComplexCutOutsideLayer:
     case udcnComplexMergeLayerMask: {

@@ -217,15 +217,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       r.dataPtr = std::move(APointer);
       return rec;  // the layer stays the document's: not held
     }
-    case udcnComplexLinkLayer:
-      if (!L->chkIndex(int32_t(n0)) || !L->chkIndex(int32_t(n2))) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n0));
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      setVal(r, 2, n2);
-      setVal(r, 3, n3);
-      return rec;
     case udcnComplexLayerReleaseClippingGroup:
       if (!L->chkIndex(int32_t(n1))) return nullptr;
       r.layerIdx = int32_t(n0);
@@ -540,17 +531,6 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       r.bNowRedo = !r.bNowRedo;
       r.getBox(box);
       return true;
-    }
-    case udcnComplexLinkLayer: {
-      const int32_t a = val(r, 0), b = val(r, 2);
-      if (!L->chkIndex(a) || !L->chkIndex(b)) return false;
-      const int32_t la = L->getLayer(a)->linkIndex, lb = L->getLayer(b)->linkIndex;
-      L->getLayer(a)->setLinkIndex(val(r, 1));
-      L->getLayer(b)->setLinkIndex(val(r, 3));
-      setVal(r, 1, la);
-      setVal(r, 3, lb);
-      idx = r.layerIdx;
-      return true;  // bNowRedo stays, the box is the caller's
     }
     case udcnComplexLayerReleaseClippingGroup: {
       const int32_t base = val(r, 0), count = val(r, 2);

@@ -38,6 +38,8 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerNameUnit>(kLayerName, "eventLayerName"),
     unitRow<CLayerClippingUnit>(kLayerClippingOn, "eventLayerClipping"),
     unitRow<CLayerClippingUnit>(kLayerClippingOff, "eventLayerClipping"),
+    unitRow<CLayerLinkUnit>(kLayerLink, "eventLayerLink"),
+    unitRow<CLayerLinkUnit>(kLayerUnlink, "eventLayerLink"),
     unitRow<CLayersVisibleUnit>(kLayersVisible, "EventLayersVisible"),
     unitRow<CLayersAttributeUnit>(kLayersOpacity, "EventMultipleLayersOpacity"),
     unitRow<CLayersAttributeUnit>(kLayersProtectAlpha, "EventMultipleLayersMaskProtect"),

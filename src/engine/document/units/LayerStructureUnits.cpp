@@ -228,4 +228,47 @@ SPlayOutcome CLayerMoveUnit::play(TPaper& paper, const SPacketView& r) {
                               "EventLayerInsert", kUnitRefresh);
 }
 
+// ---- links ------------------------------------------------------------------------------------
+
+bool CLayerLinkUnit::run(SDocFacets& d, bool undo) const {
+  if (!d.layers.chkIndex(primary) || !d.layers.chkIndex(secondary) || primary == secondary) return false;
+  const bool linked = d.layers.isLinked(primary, secondary);
+  if (undo) {
+    auto u = std::make_unique<Undo>();
+    u->primary = primary;
+    u->primaryLink = d.layers.getLayer(primary)->linkIndex;
+    u->secondary = secondary;
+    u->secondaryLink = d.layers.getLayer(secondary)->linkIndex;
+    const bool ok = d.recordAndPush(
+        [&] {
+          // A single packet, without the status records other commands write first.
+          const SEvIndexPair r{uint16_t(primary), uint16_t(secondary)};
+          return d.recorder->pushPacket(nullptr, kGroup, linked ? kCodeUnlink : kCodeLink, &r, sizeof r);
+        },
+        [&] {
+          return d.undo->pushUnit(d.layers.getLayer(primary), udcnComplexLinkLayer, std::move(u), d.editMode);
+        });
+    if (!ok) return false;
+  }
+  return linked ? d.layers.unlinkLayer(primary, secondary) : d.layers.linkLayer(primary, secondary);
+}
+
+SPlayOutcome CLayerLinkUnit::play(TPaper& paper, const SPacketView& r) {
+  const auto a = r.as<SEvIndexPair>();
+  return SPlayOutcome::result(paper.eventLayerLink(a.index, a.value, false), "eventLayerLink");
+}
+
+bool CLayerLinkUnit::Undo::exchange(SUndoUnitTarget& t) {
+  CLayerMngr* L = layerListOf(t);
+  if (!L || !L->chkIndex(primary) || !L->chkIndex(secondary)) return false;
+  const int32_t nowPrimary = L->getLayer(primary)->linkIndex,
+                nowSecondary = L->getLayer(secondary)->linkIndex;
+  L->setLinkIndex(primary, primaryLink);
+  L->setLinkIndex(secondary, secondaryLink);
+  primaryLink = nowPrimary;
+  secondaryLink = nowSecondary;
+  t.activeIndex = t.recordIndex;
+  return true;
+}
+
 }  // namespace zv

@@ -86,4 +86,21 @@ struct CLayerMoveUnit {
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
 };
 
+// Two layers linked or unlinked (eventLayerLink): the packet is named for which.
+struct CLayerLinkUnit {
+  static constexpr uint8_t kGroup = kGroupLayer, kCodeLink = kLayerLink, kCodeUnlink = kLayerUnlink;
+  using Layout = SEvIndexPair;  // the primary layer, then the other
+
+  int32_t primary = 0;
+  int32_t secondary = 0;
+
+  bool run(SDocFacets& d, bool undo) const;
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // Both layers' link indexes, traded with the list's each way.
+  struct Undo final : IUndoUnit {
+    int32_t primary = 0, primaryLink = 0, secondary = 0, secondaryLink = 0;
+    bool exchange(SUndoUnitTarget& t) override;
+  };
+};
+
 }  // namespace zv
