@@ -59,12 +59,10 @@ else
     cmake --build build-fuzz -j "$(nproc)"
     # Left to the optimised build: the longest oracle comparisons and the 10,000-layer
     # limit take minutes each under the sanitizers and walk the code paths the shorter
-    # tests already walk; so do the main window's own cases (each builds the whole window
-    # and drives it through its menus): the windows, panels, tools and dialogs they drive
-    # run here in their own programs' tests, and both programs run here under the
-    # sanitizers through the script tests.
+    # tests already walk. Everything else runs here, the desktop's tests and both
+    # programs (through the script tests) included.
     slow='^(PaperLayers\.CanLayerAddAtTenThousandEntries|py_image_files_test|py_paint_test|py_compose_oracle_test)$'
-    (cd build-fuzz && ctest --no-tests=error --output-on-failure -j "$(nproc)" -E "$slow" -LE '^app_tests$')
+    (cd build-fuzz && ctest --no-tests=error --output-on-failure -j "$(nproc)" -E "$slow")
   else
     cmake --build build-fuzz -j "$(nproc)" --target zv_fuzz_targets
   fi
