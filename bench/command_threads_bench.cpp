@@ -12,9 +12,9 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <vector>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
@@ -92,7 +92,8 @@ void BM_command_threads(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = threadCpuMs();
-    if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec)) return state.SkipWithError("command refused");
+    if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec))
+      return state.SkipWithError("command refused");
     caller.push_back(threadCpuMs() - c0);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     sRect ur{};

@@ -1,10 +1,11 @@
 // The layer record: pyramid geometry and reduction, attributes shared by set entries,
 // view positions, layer masks, copying, and compositing with its version switches.
+#include "document/layers/Layer.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "document/layers/Layer.h"
 #include "document/layers/layer2.h"
 #include "filters/FilterUtil4.h"
 
@@ -139,7 +140,8 @@ TEST(Layer, ReducedLevelsOnThreadsMatchOneThread) {
       }
     l->updateMipmapCaches(false);
     for (int32_t y = 200; y < 700; ++y)
-      for (int32_t x = 300; x < 1250; ++x) l->imageTC->setPixel(x, y, (x / 40 + y / 40) % 3 ? 0xFF336699u : 0u);
+      for (int32_t x = 300; x < 1250; ++x)
+        l->imageTC->setPixel(x, y, (x / 40 + y / 40) % 3 ? 0xFF336699u : 0u);
     l->updateMipmapCaches(sRect{300, 200, 1250, 700}, true);
     setFilterCPUCount(0);
     std::vector<uint32_t> out;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "brush/Gradient.h"
-#include "docview/RenderRun.h"
 #include "document/commands/PaperFilter.h"
+#include "docview/RenderRun.h"
 #include "events/evnt.h"
 #include "filterDoc.h"
 #include "filters/FilterUtil4.h"
@@ -571,7 +571,8 @@ TEST(FilterCore, CommandsOnThreadsMatchOneThreadAndUndo) {
   EXPECT_TRUE(one.pixels == four.pixels);
   EXPECT_TRUE(one.flow == four.flow);
   ASSERT_EQ(one.levels.size(), four.levels.size());
-  for (size_t k = 0; k < one.levels.size(); ++k) EXPECT_TRUE(one.levels[k] == four.levels[k]) << "level " << k;
+  for (size_t k = 0; k < one.levels.size(); ++k)
+    EXPECT_TRUE(one.levels[k] == four.levels[k]) << "level " << k;
 }
 
 TEST(FilterCore, AWholeLayerFilterKeepsTheLevelsItFoundForUndoAndFailures) {

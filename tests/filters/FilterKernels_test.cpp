@@ -20,16 +20,16 @@
 
 #include "../common/ZvTest.h"
 #include "filterBlock.h"
+#include "filters/FilterSampling.h"
 #include "filters/FilterUtil4.h"
 #include "filters/FilterUtil5.h"
+#include "filters/PixelSamplers.h"
+#include "filters/Plasma.h"
 #include "filters/fltObj.h"
 #include "pixels/channel.h"
 #include "pixels/mask2.h"
 #include "pixels/pixelPut.h"
 #include "pixels/vtc.h"
-#include "filters/FilterSampling.h"
-#include "filters/PixelSamplers.h"
-#include "filters/Plasma.h"
 
 namespace zvt_filters_FilterKernels_test {
 

@@ -974,7 +974,8 @@ TEST(FilterRows, MotionFineRowsMatchTheScalarRows) {
           while (odd < pass.n && pass.fine[odd] % 2 == 0) ++odd;
           ASSERT_LT(odd, pass.n);
           int32_t inverse = 1;  // of fine[odd] modulo 2^j, by Newton's steps
-          for (int32_t k = 0; k < 5; ++k) inverse = int32_t(uint32_t(inverse) * (2u - uint32_t(pass.fine[odd]) * uint32_t(inverse)));
+          for (int32_t k = 0; k < 5; ++k)
+            inverse = int32_t(uint32_t(inverse) * (2u - uint32_t(pass.fine[odd]) * uint32_t(inverse)));
           const int32_t targets[] = {0, 1, 0, mask, 0, -1};
           for (int32_t x = 0; x < kW; ++x)
             for (int32_t ch = 0; ch < 3; ++ch) {
@@ -982,7 +983,8 @@ TEST(FilterRows, MotionFineRowsMatchTheScalarRows) {
               uint8_t c[8];
               for (int32_t tries = 0;; ++tries) {
                 int32_t sum = 1 << (j - 1);
-                for (int32_t k = 0; k < pass.n; ++k) c[k] = uint8_t(rng()), sum += k == odd ? 0 : pass.fine[k] * c[k];
+                for (int32_t k = 0; k < pass.n; ++k)
+                  c[k] = uint8_t(rng()), sum += k == odd ? 0 : pass.fine[k] * c[k];
                 if (target < 0 || tries > 200) break;
                 const uint32_t need = uint32_t(target - sum) * uint32_t(inverse) & uint32_t(mask);
                 if (need < 256) {
@@ -1016,7 +1018,8 @@ TEST(FilterRows, MotionFineRowsMatchTheScalarRows) {
           EXPECT_EQ(sv.calls, ss.calls);
           for (int32_t x = 0; x < kW; ++x)
             ASSERT_EQ(vector[size_t(x)].u32(), scalar[size_t(x)].u32())
-                << "angle " << angle << " length " << d << " offset " << h << " x " << x << " keep alpha " << keepAlpha;
+                << "angle " << angle << " length " << d << " offset " << h << " x " << x << " keep alpha "
+                << keepAlpha;
         }
       }
     }

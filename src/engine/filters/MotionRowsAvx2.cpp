@@ -110,10 +110,14 @@ void fineRows(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
       const __m256i ab0 = _mm256_unpacklo_epi8(a, b), ab1 = _mm256_unpackhi_epi8(a, b);
       const __m256i c0 = _mm256_unpacklo_epi8(ab0, zero), c1 = _mm256_unpackhi_epi8(ab0, zero);
       const __m256i c2 = _mm256_unpacklo_epi8(ab1, zero), c3 = _mm256_unpackhi_epi8(ab1, zero);
-      s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(c0, w[i])), s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(c1, w[i]));
-      s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(c2, w[i])), s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(c3, w[i]));
-      d0 = _mm256_add_epi32(d0, _mm256_madd_epi16(c0, e[i])), d1 = _mm256_add_epi32(d1, _mm256_madd_epi16(c1, e[i]));
-      d2 = _mm256_add_epi32(d2, _mm256_madd_epi16(c2, e[i])), d3 = _mm256_add_epi32(d3, _mm256_madd_epi16(c3, e[i]));
+      s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(c0, w[i]));
+      s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(c1, w[i]));
+      s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(c2, w[i]));
+      s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(c3, w[i]));
+      d0 = _mm256_add_epi32(d0, _mm256_madd_epi16(c0, e[i]));
+      d1 = _mm256_add_epi32(d1, _mm256_madd_epi16(c1, e[i]));
+      d2 = _mm256_add_epi32(d2, _mm256_madd_epi16(c2, e[i]));
+      d3 = _mm256_add_epi32(d3, _mm256_madd_epi16(c3, e[i]));
     }
     const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(all, alphaBits), alphaBits);
     if (_mm256_movemask_epi8(opaque) != -1) {
@@ -124,7 +128,10 @@ void fineRows(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
     // Pixels 0, 4 | 1, 5 | 2, 6 | 3, 7 pack back into 0..3 | 4..7.
     const __m256i px = _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
     __m256i c = _mm256_and_si256(px, colourBits);
-    c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)), alphaBits) : alpha);
+    c = _mm256_or_si256(
+        c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)),
+                                          alphaBits)
+                       : alpha);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.out + x), c);
   }
   if (x < x1) motionRowScalar(r, y, x, x1);
@@ -132,10 +139,14 @@ void fineRows(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
 
 void fineRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   switch ((r.pass->n + 1) / 2) {
-    case 1: return fineRows<1>(r, y, x0, x1);
-    case 2: return fineRows<2>(r, y, x0, x1);
-    case 3: return fineRows<3>(r, y, x0, x1);
-    default: return fineRows<4>(r, y, x0, x1);
+    case 1:
+      return fineRows<1>(r, y, x0, x1);
+    case 2:
+      return fineRows<2>(r, y, x0, x1);
+    case 3:
+      return fineRows<3>(r, y, x0, x1);
+    default:
+      return fineRows<4>(r, y, x0, x1);
   }
 }
 

@@ -9,11 +9,11 @@
 
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
-#include "filters/Lighting.h"
 #include "files/FileText.h"
 #include "files/GradientSet.h"
 #include "filters/FilterUtil4.h"
 #include "filters/FilterUtil5.h"
+#include "filters/Lighting.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
 #include "platform/Stream.h"

@@ -1,5 +1,4 @@
 #include "document/layers/Layer.h"
-#include "pixels/ColorMath.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +9,7 @@
 #include "files/PatternRecord.h"
 #include "filters/FilterUtil4.h"
 #include "filters/FilterUtil5.h"
+#include "pixels/ColorMath.h"
 #include "pixels/ScaleImage.h"
 #include "pixels/vtcReduce.h"
 
@@ -593,9 +593,11 @@ void reduceEdgeBlock(const CBlockVMTC& dstImage, SBlockPack* d, const CBlockVMTC
   }
 }
 // One block of a level reduced from its committed block on the level below.
-void reduceLevelBlock(const CBlockVMTC& dst, SBlockPack* d, const CBlockVMTC& src, const SBlockPack* s, sSize valid) {
+void reduceLevelBlock(const CBlockVMTC& dst, SBlockPack* d, const CBlockVMTC& src, const SBlockPack* s,
+                      sSize valid) {
   const int32_t su = src.BlockUnitSize();
-  if (valid.x < su || valid.y < su) return reduceEdgeBlock(dst, d, src, s, {std::max(valid.x, 1), std::max(valid.y, 1)});
+  if (valid.x < su || valid.y < su)
+    return reduceEdgeBlock(dst, d, src, s, {std::max(valid.x, 1), std::max(valid.y, 1)});
   // Needed even where the reduction writes the whole block: a target whose four pixels
   // have no alpha keeps its colour bytes, which must be the level's clear.
   dst.blockView(d).fillAll(kLevelClear);
@@ -609,7 +611,9 @@ void reduceLevelBlock(const CBlockVMTC& dst, SBlockPack* d, const CBlockVMTC& sr
 class SLevelReductions {
  public:
   SLevelReductions(const CBlockVMTC& dst, const CBlockVMTC& src, int64_t blocks)
-      : dst_(dst), src_(src), blockPixels_(std::max<int64_t>(int64_t(dst.BlockUnitSize()) * dst.BlockUnitSize(), 1)) {
+      : dst_(dst),
+        src_(src),
+        blockPixels_(std::max<int64_t>(int64_t(dst.BlockUnitSize()) * dst.BlockUnitSize(), 1)) {
     try {
       if (filterCPUCount() > 1 && blocks * blockPixels_ >= 2 * kBandPixels) jobs_.reserve(size_t(blocks));
     } catch (const std::bad_alloc&) {
