@@ -157,9 +157,9 @@ void putColorOnTransparentARow(sBGRA* dst, uint32_t col, const uint8_t* cover, i
     const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(c16, k4), _mm_mullo_epi16(d16, _mm_sub_epi16(k255, k4)));
     return div255x16(sum);
   };
-  // Eight pixels at p with their eight weights at w.
-  const auto eight = [&](const uint8_t* w, sBGRA* px) {
-    const __m128i cov = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)), zero);
+  // Eight pixels at px with their eight weights in the low half of w8.
+  const auto eight = [&](__m128i w8, sBGRA* px) {
+    const __m128i cov = _mm_unpacklo_epi8(w8, zero);
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(cov, zero)) == 0xFFFF) return;
     auto* p = reinterpret_cast<__m128i*>(px);
     const __m128i lo = _mm_loadu_si128(p), hi = _mm_loadu_si128(p + 1);
@@ -203,18 +203,25 @@ void putColorOnTransparentARow(sBGRA* dst, uint32_t col, const uint8_t* cover, i
     _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(rgbLo, rgbMask), aLo));
     _mm_storeu_si128(p + 1, _mm_or_si128(_mm_and_si128(rgbHi, rgbMask), aHi));
   };
+  const auto load8 = [](const uint8_t* w) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)); };
   int32_t i = 0;
-  for (; i + 8 <= n; i += 8) eight(cover + i, dst + i);
-  // A glyph's row is often a few pixels past a multiple of eight: the rest goes through
-  // the same lanes from a copy, weight 0 leaving the padding as it was.
-  if (i < n) {
-    alignas(16) uint8_t w[8] = {};
-    alignas(16) sBGRA px[8] = {};
-    std::memcpy(w, cover + i, size_t(n - i));
-    std::memcpy(px, dst + i, size_t(n - i) * sizeof(sBGRA));
-    eight(w, px);
-    std::memcpy(dst + i, px, size_t(n - i) * sizeof(sBGRA));
+  for (; i + 8 <= n; i += 8) eight(load8(cover + i), dst + i);
+  if (i == n) return;
+  // A glyph's row is often a few pixels past a multiple of eight. A row of eight or more
+  // takes its last eight pixels again with the weights of those already put shifted out
+  // (weight 0 leaves a pixel exactly as it is); a shorter one goes through the lanes from
+  // a copy.
+  if (n >= 8) {
+    const __m128i shift = _mm_cvtsi32_si128((8 - (n - i)) * 8);
+    eight(_mm_sll_epi64(_mm_srl_epi64(load8(cover + n - 8), shift), shift), dst + n - 8);
+    return;
   }
+  alignas(16) uint8_t w[8] = {};
+  alignas(16) sBGRA px[8] = {};
+  std::memcpy(w, cover, size_t(n));
+  std::memcpy(px, dst, size_t(n) * sizeof(sBGRA));
+  eight(load8(w), px);
+  std::memcpy(dst, px, size_t(n) * sizeof(sBGRA));
 }
 
 // e = w*colA/255 is the source's coverage, g = dA*e/255 the overlap, n = dA + e - g the
