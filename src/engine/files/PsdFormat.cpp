@@ -105,7 +105,10 @@ namespace {
 
 // The length of the run of src[0] that starts at src, at most most (at least 2 when called).
 size_t runLength(const uint8_t* src, size_t most) {
-  size_t j = 2;
+  // Most runs in painted rows are two or three bytes long.
+  if (most == 2 || src[2] != src[0]) return 2;
+  if (most == 3 || src[3] != src[0]) return 3;
+  size_t j = 4;
   const __m128i v = _mm_set1_epi8(static_cast<char>(src[0]));
   for (; j + 16 <= most; j += 16) {
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
