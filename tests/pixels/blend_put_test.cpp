@@ -114,6 +114,11 @@ TEST(BlendPut, TransparentPutRowOverMixedAlphasMatchesThePixelPut) {
         ASSERT_EQ(got[size_t(i)].u32(), want[size_t(i)].u32())
             << std::hex << "colour " << col << std::dec << " round " << round << " at " << i;
     }
+  // A row cut to nothing (a glyph wholly past the picture's edge) puts nothing.
+  std::vector<sBGRA> row(8, sBGRA{1, 2, 3, 4});
+  const std::vector<uint8_t> cover(8, 200);
+  for (int n : {0, -1, -7}) zv::putColorOnTransparentARow(row.data(), 0xFF102030u, cover.data(), n);
+  for (const sBGRA& p : row) EXPECT_EQ(p.u32(), (sBGRA{1, 2, 3, 4}).u32());
 }
 
 // A dab's core puts one weight over a row through the row form with the colour made

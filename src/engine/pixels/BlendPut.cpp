@@ -206,7 +206,7 @@ void putColorOnTransparentARow(sBGRA* dst, uint32_t col, const uint8_t* cover, i
   const auto load8 = [](const uint8_t* w) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)); };
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) eight(load8(cover + i), dst + i);
-  if (i == n) return;
+  if (i >= n) return;  // also a row cut to nothing (n <= 0)
   // A glyph's row is often a few pixels past a multiple of eight. A row of eight or more
   // takes its last eight pixels again with the weights of those already put shifted out
   // (weight 0 leaves a pixel exactly as it is); a shorter one goes through the lanes from
