@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -50,6 +51,66 @@ TEST(PsdPackBits, RandomRowsRoundTripWithinTheWorstCase) {
       EXPECT_LE(packed.size(), len * 4 / 3 + 2) << len << " " << kind;
       EXPECT_EQ(unpack(packed, len + 8), row) << len << " " << kind;
     }
+  }
+}
+
+// The packer as it was written first, a byte at a time: the files saved before must come
+// out byte for byte the same.
+std::vector<uint8_t> packBytewise(const std::vector<uint8_t>& src) {
+  std::vector<uint8_t> out;
+  const size_t n = src.size();
+  size_t i = 0;
+  while (i < n) {
+    if (i + 1 == n) {
+      out.push_back(0);
+      out.push_back(src[i++]);
+      continue;
+    }
+    if (src[i] == src[i + 1]) {
+      const size_t most = std::min<size_t>(128, n - i);
+      size_t run = 2;
+      while (run < most && src[i + run] == src[i]) ++run;
+      out.push_back(uint8_t(1 - int(run)));
+      out.push_back(src[i]);
+      i += run;
+      continue;
+    }
+    const size_t most = std::min<size_t>(128, n - i);
+    size_t len = 1;
+    while (len < most && !(i + len + 1 < n && src[i + len] == src[i + len + 1])) ++len;
+    out.push_back(uint8_t(len - 1));
+    out.insert(out.end(), src.begin() + ptrdiff_t(i), src.begin() + ptrdiff_t(i + len));
+    i += len;
+  }
+  return out;
+}
+
+TEST(PsdPackBits, PacksAsTheBytewisePacker) {
+  std::mt19937 rng(11);
+  std::vector<std::vector<uint8_t>> rows;
+  // Runs and literals ending at, just before and just past every lane and token edge.
+  for (size_t len = 0; len <= 300; ++len)
+    for (int kind = 0; kind < 5; ++kind) {
+      std::vector<uint8_t> row(len);
+      for (size_t k = 0; k < len; ++k)
+        row[k] = uint8_t(kind == 0   ? rng()
+                         : kind == 1 ? 7
+                         : kind == 2 ? (rng() % 8 == 0 ? rng() : 9)
+                         : kind == 3 ? rng() % 3
+                                     : (k % 40 < 20 ? k : 5));
+      rows.push_back(std::move(row));
+    }
+  // A wide row of soft noise over a band, as a painted layer's channel.
+  std::vector<uint8_t> wide(4000);
+  for (size_t k = 0; k < wide.size(); ++k) wide[k] = k < 1000 || k > 3000 ? 0 : uint8_t(k / 20 + rng() % 4);
+  rows.push_back(wide);
+  for (const auto& row : rows) {
+    std::vector<uint8_t> packed = {0xEE};  // appended after what is there
+    const size_t n = psdPackBits(row.data(), row.size(), packed);
+    const std::vector<uint8_t> want = packBytewise(row);
+    ASSERT_EQ(n, want.size()) << row.size();
+    ASSERT_EQ(std::vector<uint8_t>(packed.begin() + 1, packed.end()), want) << row.size();
+    ASSERT_EQ(packed[0], 0xEE);
   }
 }
 

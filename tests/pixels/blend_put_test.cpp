@@ -82,6 +82,45 @@ TEST(BlendPut, TransparentPutRowMatchesThePixelPut) {
   }
 }
 
+// Rows whose eight-pixel groups mix transparent, opaque and translucent pixels (glyphs
+// overlapping a neighbour's ink, a stroke over its own edge): each group must take the
+// general path unless all its pixels share the alpha a shortcut is taken for.
+TEST(BlendPut, TransparentPutRowOverMixedAlphasMatchesThePixelPut) {
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 24;
+  };
+  for (uint32_t col : {0xFF000000u, 0xFF3080C0u, 0x80FF2001u, 0x01A0B0C0u})
+    for (int round = 0; round < 400; ++round) {
+      const int n = 1 + int(next() % 40);
+      std::vector<sBGRA> want(static_cast<size_t>(n)), got;
+      std::vector<uint8_t> cover(static_cast<size_t>(n));
+      const uint32_t kind = next() % 4;  // all clear, all opaque, mixed, random
+      for (int i = 0; i < n; ++i) {
+        uint8_t a = uint8_t(next());
+        if (kind == 0) a = 0;
+        if (kind == 1) a = 255;
+        if (kind == 2) a = (next() & 1) ? 0 : 255;
+        want[size_t(i)] = sBGRA{uint8_t(next()), uint8_t(next()), uint8_t(next()), a};
+        const uint32_t c = next();
+        cover[size_t(i)] = c < 64 ? 0 : c < 96 ? 255 : uint8_t(next());
+      }
+      got = want;
+      for (int i = 0; i < n; ++i)
+        if (cover[size_t(i)]) zv::PutColorOnTransparentA(&want[size_t(i)], col, cover[size_t(i)]);
+      zv::putColorOnTransparentARow(got.data(), col, cover.data(), n);
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(got[size_t(i)].u32(), want[size_t(i)].u32())
+            << std::hex << "colour " << col << std::dec << " round " << round << " at " << i;
+    }
+  // A row cut to nothing (a glyph wholly past the picture's edge) puts nothing.
+  std::vector<sBGRA> row(8, sBGRA{1, 2, 3, 4});
+  const std::vector<uint8_t> cover(8, 200);
+  for (int n : {0, -1, -7}) zv::putColorOnTransparentARow(row.data(), 0xFF102030u, cover.data(), n);
+  for (const sBGRA& p : row) EXPECT_EQ(p.u32(), (sBGRA{1, 2, 3, 4}).u32());
+}
+
 // A dab's core puts one weight over a row through the row form with the colour made
 // opaque: that must give PutColorOnTransparent's bytes whatever the colour's alpha, over
 // every destination alpha and at every weight.

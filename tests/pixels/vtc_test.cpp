@@ -252,6 +252,31 @@ TEST(BlockVMTC, RowsWriteAndReadOneChannel) {
   EXPECT_EQ(r.getCommitBlockCount(), 4);
 }
 
+// Every channel of rows of distinct pixels, from starts and lengths on either side of the
+// block edges and of the sixteen-pixel groups, read against the pixels one at a time.
+TEST(BlockVMTC, RowsReadEveryChannelAsItsPixels) {
+  const int32_t W = 150;
+  CBlockVMTC s(W, 2);
+  uint32_t seed = 99;
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < W; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      s.setPixel(x, y, seed);
+    }
+  std::vector<uint8_t> back(W + 8);
+  for (int32_t ch = 0; ch < 4; ++ch)
+    for (int32_t x0 : {0, 1, 15, 16, 17, 31, 33, 100})
+      for (int32_t len : {1, 7, 15, 16, 17, 33, 64, 149}) {
+        std::fill(back.begin(), back.end(), uint8_t(0xA5));
+        const int32_t n = s.getLine(x0, 1, ch, back.data(), len);
+        ASSERT_EQ(n, std::min(len, W - x0));
+        for (int32_t i = 0; i < n; ++i)
+          ASSERT_EQ(back[size_t(i)], uint8_t(s.getColor(x0 + i, 1) >> (8 * ch)))
+              << "channel " << ch << " from " << x0 << " at " << i;
+        ASSERT_EQ(back[size_t(n)], 0xA5);
+      }
+}
+
 TEST(BlockVMTC, OneBitRowsStartAtAWholeByte) {
   CBlockVMTC s(20, 2);
   s.setAlphaAll(9);

@@ -504,6 +504,27 @@ TEST(Layout, NegativeKerningAndMissingMasks) {
   EXPECT_EQ(img.pixel(12, 40)->A, 255);  // B in its own place
 }
 
+// Glyphs that lie past the picture's right edge (a row cut to nothing) or straddle it
+// draw nothing outside and keep every pixel of the picture they do not cover.
+TEST(Layout, GlyphsPastThePicturesRightEdgeDrawOnlyInside) {
+  TFontList l;
+  addText(l, u"ABCDEFGH");  // cells of 10 from the pen
+  TMTC img(25, 40);
+  img.fillAll(0x00000000u);
+  *img.pixel(24, 20) = sBGRA::fromU32(0x00112233u);
+  sRect pen{0, 30, 0, 30};
+  DrawFontListText(l, {0, 30}, pen, &img);
+  EXPECT_EQ(img.pixel(2, 20)->A, 255);  // A inside
+  EXPECT_EQ(img.pixel(22, 20)->A, 255);  // C straddles the edge
+  EXPECT_EQ(pen.x1, 8 * 10 + 1);         // the whole text measured
+  TMTC far(8, 40);
+  far.fillAll(0x00445566u);
+  sRect pen2{40, 30, 40, 30};
+  DrawFontListText(l, {40, 30}, pen2, &far);  // every glyph past the edge
+  for (int32_t y = 0; y < far.height(); ++y)
+    for (int32_t x = 0; x < far.width(); ++x) ASSERT_EQ(far.pixel(x, y)->u32(), 0x00445566u) << x << "," << y;
+}
+
 // The text drawn into a picture whose pages a released picture left behind (written
 // all over, and of another size) reads the same as drawn into a fresh one.
 TEST(Layout, DrawingIntoAReusedPictureEqualsAFreshOne) {

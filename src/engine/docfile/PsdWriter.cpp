@@ -431,9 +431,31 @@ TStatus CPsdWriter::layerChannels(SLayerOut& o, TStream& s, Bytes& packed, uint3
   }
   CLayerData& l = *o.pixels;
   CBlockVMTC* img = l.GetImage(0);
+  const int32_t X = l.ViewPos.x + r.x0, Y = l.ViewPos.y + r.y0;
+  // A rectangle wholly inside the picture is read a block row at a time, block by block:
+  // a row across the picture touches every block of its band, and read row by row the
+  // same blocks come back from memory once a row for each channel.
+  const bool inside = img && w > 0 && h > 0 && X >= 0 && Y >= 0 && X + w <= img->Width() && Y + h <= img->Height();
+  const int32_t unit = inside ? std::max(img->BlockUnitSize(), 1) : 1;
+  Bytes band(inside ? static_cast<size_t>(w) * static_cast<size_t>(unit) : 0);
   for (int c = 0; c < 4; ++c) {
+    int32_t bandTop = -1, bandRows = 0;
     packedChannel(img ? w : 0, h, [&](int32_t y, uint8_t* row) {
-      img->getLine(l.ViewPos.x + r.x0, l.ViewPos.y + r.y0 + y, kPixelChannel[c], row, w);
+      if (!inside) {
+        img->getLine(X, Y + y, kPixelChannel[c], row, w);
+        return;
+      }
+      if (bandTop < 0 || y < bandTop || y >= bandTop + bandRows) {
+        bandTop = y;
+        bandRows = std::min(unit - ((Y + y) % unit), h - y);
+        for (int32_t x = 0; x < w;) {
+          const int32_t piece = std::min(w - x, unit - ((X + x) % unit));
+          for (int32_t k = 0; k < bandRows; ++k)
+            img->getLine(X + x, Y + y + k, kPixelChannel[c], band.data() + size_t(k) * size_t(w) + size_t(x), piece);
+          x += piece;
+        }
+      }
+      std::memcpy(row, band.data() + size_t(y - bandTop) * size_t(w), size_t(w));
     }, packed);
     if (!put(size_t(c))) return PSDW_WRITE_FAILED;
   }

@@ -1,5 +1,7 @@
 #include "files/PsdFormat.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -99,6 +101,39 @@ size_t psdUnpackBits(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dst
   return o;
 }
 
+namespace {
+
+// The length of the run of src[0] that starts at src, at most most (at least 2 when called).
+size_t runLength(const uint8_t* src, size_t most) {
+  // Most runs in painted rows are two or three bytes long.
+  if (most == 2 || src[2] != src[0]) return 2;
+  if (most == 3 || src[3] != src[0]) return 3;
+  size_t j = 4;
+  const __m128i v = _mm_set1_epi8(static_cast<char>(src[0]));
+  for (; j + 16 <= most; j += 16) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+    const uint32_t differ = ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(d, v))) & 0xFFFFu;
+    if (differ) return j + size_t(__builtin_ctz(differ));
+  }
+  while (j < most && src[j] == src[0]) ++j;
+  return j;
+}
+
+// The first q in [from, limit) with src[q] == src[q + 1], or limit; src[limit] is readable.
+size_t firstPair(const uint8_t* src, size_t from, size_t limit) {
+  size_t q = from;
+  for (; q + 16 <= limit; q += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + q));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + q + 1));
+    if (const uint32_t same = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))))
+      return q + size_t(__builtin_ctz(same));
+  }
+  while (q < limit && src[q] != src[q + 1]) ++q;
+  return q;
+}
+
+}  // namespace
+
 size_t psdPackBits(const uint8_t* src, size_t n, std::vector<uint8_t>& out) {
   // Packed into room for the worst case (a literal byte, then a run of two, repeated:
   // four bytes for three) and appended once: a byte-by-byte append costs more than the
@@ -114,19 +149,19 @@ size_t psdPackBits(const uint8_t* src, size_t n, std::vector<uint8_t>& out) {
       *o++ = src[i++];
       continue;
     }
+    const size_t most = std::min<size_t>(128, n - i);
     if (src[i] == src[i + 1]) {
-      const size_t most = std::min<size_t>(128, n - i);
-      size_t run = 2;
-      while (run < most && src[i + run] == src[i]) ++run;
+      const size_t run = runLength(src + i, most);
       *o++ = uint8_t(1 - int(run));
       *o++ = src[i];
       i += run;
       continue;
     }
-    // Literal bytes until two equal ones start a run, or 128 are collected.
-    const size_t most = std::min<size_t>(128, n - i);
-    size_t len = 1;
-    while (len < most && !(i + len + 1 < n && src[i + len] == src[i + len + 1])) ++len;
+    // Literal bytes until two equal ones start a run, or 128 are collected: the pair
+    // must lie wholly inside the row.
+    // A pair found nowhere takes all most bytes (the row's last byte with them).
+    const size_t limit = std::min(i + most, n - 1), q = firstPair(src, i + 1, limit);
+    const size_t len = q == limit ? most : q - i;
     *o++ = uint8_t(len - 1);
     std::memcpy(o, src + i, len);
     o += len;

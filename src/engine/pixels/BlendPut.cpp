@@ -157,23 +157,39 @@ void putColorOnTransparentARow(sBGRA* dst, uint32_t col, const uint8_t* cover, i
     const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(c16, k4), _mm_mullo_epi16(d16, _mm_sub_epi16(k255, k4)));
     return div255x16(sum);
   };
-  // Eight pixels at p with their eight weights at w.
-  const auto eight = [&](const uint8_t* w, sBGRA* px) {
-    const __m128i cov = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)), zero);
+  // Eight pixels at px with their eight weights in the low half of w8.
+  const auto eight = [&](__m128i w8, sBGRA* px) {
+    const __m128i cov = _mm_unpacklo_epi8(w8, zero);
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(cov, zero)) == 0xFFFF) return;
     auto* p = reinterpret_cast<__m128i*>(px);
     const __m128i lo = _mm_loadu_si128(p), hi = _mm_loadu_si128(p + 1);
     const __m128i a = _mm_packs_epi32(_mm_srli_epi32(lo, 24), _mm_srli_epi32(hi, 24));
     const __m128i e = div255x16(_mm_mullo_epi16(cov, colA));
+    // Over eight transparent pixels (a fresh text picture, most of a new stroke) n = e and
+    // k = 255 where e > 0: the colour itself at alpha e; where e is 0 the pixel stays.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, zero)) == 0xFFFF) {
+      const __m128i rgb = _mm_set1_epi32(static_cast<int>(col & 0x00FFFFFFu));
+      const __m128i eLo = _mm_unpacklo_epi16(e, zero), eHi = _mm_unpackhi_epi16(e, zero);
+      const __m128i keepLo = _mm_cmpeq_epi32(eLo, zero), keepHi = _mm_cmpeq_epi32(eHi, zero);
+      const __m128i putLo = _mm_or_si128(rgb, _mm_slli_epi32(eLo, 24));
+      const __m128i putHi = _mm_or_si128(rgb, _mm_slli_epi32(eHi, 24));
+      _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(keepLo, lo), _mm_andnot_si128(keepLo, putLo)));
+      _mm_storeu_si128(p + 1, _mm_or_si128(_mm_and_si128(keepHi, hi), _mm_andnot_si128(keepHi, putHi)));
+      return;
+    }
     const __m128i na = _mm_add_epi16(a, div255x16(_mm_mullo_epi16(_mm_sub_epi16(k255, a), e)));
-    // k = e*255 div n, n at least 1 (where n is 0, e is 0 too).
-    const __m128i num = _mm_mullo_epi16(e, k255);
-    const __m128i den = _mm_max_epi16(na, _mm_set1_epi16(1));
-    const auto quot = [&](__m128i nu, __m128i de) {
-      return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(nu), _mm_cvtepi32_ps(de)));
-    };
-    const __m128i k = _mm_packs_epi32(quot(_mm_unpacklo_epi16(num, zero), _mm_unpacklo_epi16(den, zero)),
-                                      quot(_mm_unpackhi_epi16(num, zero), _mm_unpackhi_epi16(den, zero)));
+    // k = e*255 div n, n at least 1 (where n is 0, e is 0 too); over eight opaque pixels
+    // n = 255 and k = e, no division needed.
+    __m128i k = e;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, k255)) != 0xFFFF) {
+      const __m128i num = _mm_mullo_epi16(e, k255);
+      const __m128i den = _mm_max_epi16(na, _mm_set1_epi16(1));
+      const auto quot = [&](__m128i nu, __m128i de) {
+        return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(nu), _mm_cvtepi32_ps(de)));
+      };
+      k = _mm_packs_epi32(quot(_mm_unpacklo_epi16(num, zero), _mm_unpacklo_epi16(den, zero)),
+                          quot(_mm_unpackhi_epi16(num, zero), _mm_unpackhi_epi16(den, zero)));
+    }
     // Each pixel's k over its four lanes: pixels 0-1, 2-3, 4-5, 6-7.
     const __m128i kk = _mm_unpacklo_epi16(k, k), kh = _mm_unpackhi_epi16(k, k);
     const __m128i k01 = _mm_unpacklo_epi32(kk, kk), k23 = _mm_unpackhi_epi32(kk, kk);
@@ -187,18 +203,25 @@ void putColorOnTransparentARow(sBGRA* dst, uint32_t col, const uint8_t* cover, i
     _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(rgbLo, rgbMask), aLo));
     _mm_storeu_si128(p + 1, _mm_or_si128(_mm_and_si128(rgbHi, rgbMask), aHi));
   };
+  const auto load8 = [](const uint8_t* w) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)); };
   int32_t i = 0;
-  for (; i + 8 <= n; i += 8) eight(cover + i, dst + i);
-  // A glyph's row is often a few pixels past a multiple of eight: the rest goes through
-  // the same lanes from a copy, weight 0 leaving the padding as it was.
-  if (i < n) {
-    alignas(16) uint8_t w[8] = {};
-    alignas(16) sBGRA px[8] = {};
-    std::memcpy(w, cover + i, size_t(n - i));
-    std::memcpy(px, dst + i, size_t(n - i) * sizeof(sBGRA));
-    eight(w, px);
-    std::memcpy(dst + i, px, size_t(n - i) * sizeof(sBGRA));
+  for (; i + 8 <= n; i += 8) eight(load8(cover + i), dst + i);
+  if (i >= n) return;  // also a row cut to nothing (n <= 0)
+  // A glyph's row is often a few pixels past a multiple of eight. A row of eight or more
+  // takes its last eight pixels again with the weights of those already put shifted out
+  // (weight 0 leaves a pixel exactly as it is); a shorter one goes through the lanes from
+  // a copy.
+  if (n >= 8) {
+    const __m128i shift = _mm_cvtsi32_si128((8 - (n - i)) * 8);
+    eight(_mm_sll_epi64(_mm_srl_epi64(load8(cover + n - 8), shift), shift), dst + n - 8);
+    return;
   }
+  alignas(16) uint8_t w[8] = {};
+  alignas(16) sBGRA px[8] = {};
+  std::memcpy(w, cover, size_t(n));
+  std::memcpy(px, dst, size_t(n) * sizeof(sBGRA));
+  eight(load8(w), px);
+  std::memcpy(dst, px, size_t(n) * sizeof(sBGRA));
 }
 
 // e = w*colA/255 is the source's coverage, g = dA*e/255 the overlap, n = dA + e - g the

@@ -435,7 +435,9 @@ bool TMTC::findRect(sRect& R) const {
 // ---- TChannel --------------------------------------------------------------
 
 TChannel::TChannel(const TChannel& src) : CDibCore() {
-  if (Resize(src.m_dwWidth, src.m_dwHeight) && isEnable()) src.Blt(*this, 0, 0);
+  // Both buffers are laid out by Resize alone (rows back to back): one copy of the whole.
+  if (Resize(src.m_dwWidth, src.m_dwHeight) && isEnable() && src.isEnable())
+    std::memcpy(m_pBuffer, src.m_pBuffer, size_t(getImageDataBytes()));
 }
 
 bool TChannel::Resize(int32_t x, int32_t y) {

@@ -1,5 +1,7 @@
 #include "pixels/vtc.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <typeinfo>
 
@@ -29,8 +31,17 @@ void putChannel(sBGRA* px, int32_t ch, const uint8_t* src, int32_t n) {
   for (int32_t i = 0; i < n; ++i) b[int64_t(i) * 4] = src[i];
 }
 void getChannel(const sBGRA* px, int32_t ch, uint8_t* dst, int32_t n) {
+  // Sixteen pixels at a time: each one's byte shifted down and the four words packed.
+  const __m128i shift = _mm_cvtsi32_si128(ch * 8), low = _mm_set1_epi32(0xFF);
+  const auto* v = reinterpret_cast<const __m128i*>(px);
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16, v += 4) {
+    const auto pick = [&](int k) { return _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(v + k), shift), low); };
+    const __m128i lo = _mm_packs_epi32(pick(0), pick(1)), hi = _mm_packs_epi32(pick(2), pick(3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
   const auto* b = reinterpret_cast<const uint8_t*>(px) + ch;
-  for (int32_t i = 0; i < n; ++i) dst[i] = b[int64_t(i) * 4];
+  for (; i < n; ++i) dst[i] = b[int64_t(i) * 4];
 }
 
 }  // namespace

@@ -251,8 +251,11 @@ int dCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* 
   return 0;
 }
 
-std::string measureKey(const TFont& f, bool vert, char16_t c) {
-  std::string k = f.Name;
+// Looked up twice for every character measured: the key is built in a buffer kept by the
+// thread, so a look-up that finds its entry allocates nothing.
+const std::string& measureKey(const TFont& f, bool vert, char16_t c) {
+  thread_local std::string k;
+  k.assign(f.Name);
   k.push_back('\0');
   const int32_t v[] = {f.Size, f.PixelsPerInch, f.Style, f.Charset, vert ? 1 : 0, int32_t(c)};
   k.append(reinterpret_cast<const char*>(v), sizeof v);
@@ -344,7 +347,7 @@ void MeasureFontChar(const TFont& font, char16_t c, tagTEXTMETRICW& tm, bool ver
   tm = {};
   if (c == u'\r' || c == u'\n') c = u' ';
   std::lock_guard lk(faceStore().mu);
-  const std::string key = measureKey(font, false, c);
+  const std::string& key = measureKey(font, false, c);
   if (auto it = faceStore().textMetrics.find(key); it != faceStore().textMetrics.end()) {
     tm = it->second;
     return;
@@ -394,7 +397,7 @@ void measureText(const TFont& font, char16_t c, tagTEXTMETRICW& tm) {
 void GetFontCharGlyphMetrics(const TFont& font, char16_t c, SGlyphMetrics& gm, bool vert) {
   gm = {};
   std::lock_guard lk(faceStore().mu);
-  const std::string key = measureKey(font, vert, c);
+  const std::string& key = measureKey(font, vert, c);
   if (auto it = faceStore().glyphMeasures.find(key); it != faceStore().glyphMeasures.end()) {
     gm = it->second.second;
     return;
