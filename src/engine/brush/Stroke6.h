@@ -196,7 +196,6 @@ class TStrokeManager {
   void chooseNib(float d, float r);
   void colorTrail();
   void endStroke();
-  void addPart();
   bool sane(const TStrokePacket& p) const;
 
   TStrokeRenderer FStrokeRenderer;

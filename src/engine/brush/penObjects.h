@@ -43,8 +43,6 @@ using TPenRipmapRef = std::shared_ptr<TPenRipmap>;
 
 // A new list of new lists of copies of every channel; none when memory runs out.
 TPenRipmapRef CopyRipmap(const TPenRipmap& src);
-// Builds the ripmap of a picture (the first channel is a copy of it); none on failure.
-TPenRipmapRef BuildRipmap(const TChannel& picture);
 
 // Pen parameters initialised from a radius in pixels.
 SPenParam InitPenParam(float radiusPx);

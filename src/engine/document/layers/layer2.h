@@ -62,9 +62,6 @@ class CLayerMngr : public IUndoLayerHost {
   int32_t addLayer(int32_t w, int32_t h, TLayerMode lm, bool undo, uint8_t AOpacity, bool vis) {
     return insertLayer(getLayerCount(), w, h, lm, undo, AOpacity, vis);
   }
-  int32_t addLayerAt(int32_t idx, int32_t w, int32_t h, TLayerMode lm, bool undo, uint8_t AOpacity, bool vis) {
-    return insertLayer(idx, w, h, lm, undo, AOpacity, vis);
-  }
   bool deleteLayer(int32_t idx);
   void deleteAt(int32_t idx);
   int32_t deleteAll();
