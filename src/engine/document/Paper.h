@@ -1182,20 +1182,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // 0x01 title, 0x02 mode, 0x04 opacity, 0x08 dither, 0x10 sheet colour, 0x20 view
   // position (X, Y), 0x40 cut to the paper at (X, Y), 0x80 lock, 0x100 tone effect,
   // 0x200 tone pattern.
-  struct TLayerOptionValue {
-    int16_t X = 0, Y = 0;
-    bool Crop = false;
+  struct TLayerOptionValue : SLayerOptionFields {
     std::u16string Name;
-    TLayerMode LayerMode = LM_STD;
-    uint8_t Opaque = 255;
-    TLayerSheetColorInfo SheetColor;
-    bool Dither = false;
-    uint8_t DitherDensity = 0;
-    eLayerType LayerType = ltRaster;
-    bool Locked = false;
-    bool EffectPattern = false;
-    // With bit 0x200: the layer's new tone; the layer takes a copy of it.
-    std::shared_ptr<const CPat8> Pattern;
   };
   bool eventLayerProperty(int32_t AIndex, const TLayerOptionValue* AProperty, uint32_t AModifiedProperty,
                           bool AUndo);

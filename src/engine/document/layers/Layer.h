@@ -99,6 +99,25 @@ struct TLayerSheetColorInfo {
   uint32_t CustomSheetColor = 0;
 };
 
+class CPat8;
+// The values of the layer-options dialog but the layer's name, whose text the dialog
+// edits as UTF-8 and the command takes as UTF-16; each side adds its own Name.
+struct SLayerOptionFields {
+  int16_t X = 0, Y = 0;
+  bool Crop = false;
+  TLayerMode LayerMode = LM_STD;
+  uint8_t Opaque = 255;
+  TLayerSheetColorInfo SheetColor;
+  bool Dither = false;
+  uint8_t DitherDensity = 0;
+  eLayerType LayerType = ltRaster;
+  bool Locked = false;
+  bool EffectPattern = false;
+  // The dialog: a copy of the layer's tone or the one chosen. The command (bit 0x200):
+  // the layer's new tone, of which the layer takes a copy.
+  std::shared_ptr<const CPat8> Pattern;
+};
+
 inline constexpr int32_t kLayerLevels = 5;
 inline constexpr int32_t kLayerBlockSize = 32;
 inline constexpr int32_t kMaskBlockSize = 64;
