@@ -33,7 +33,6 @@ class TGraphicProgressBar : public QWidget {
   TGraphicProgressBarType TextType() const { return FTextType; }
   void SetTextType(TGraphicProgressBarType t);
   uint32_t StartTime() const { return FStartTime; }
-  void SetStartTime(uint32_t t) { FStartTime = t; }
   void SetPositions(int32_t APosition, int32_t AMax, uint32_t ATime);
   uint32_t PastTime() const { return Clock() - FStartTime; }
   uint64_t RestTime() const { return ProgressRestTime(PastTime(), FNumerator, FDenominator); }

@@ -158,7 +158,6 @@ class CLayerData : public IUndoLayer {
   TLayerMaskData& readLayerMaskData() { return maskOwner().FLayerMask; }
   fptrPixelPut4core GetBltFuncPtr() const { return FLayerParam.fnBlt; }
   fptrPixelPut4core GetMixFuncPtr() const { return FLayerParam.fnMix; }
-  fptrPixelPut4core GetPutFuncPtr() const { return FLayerParam.fnPut; }
   // The layer's fnPutA; with dithering the caller wraps it in the state from ditherState().
   fptrPixelPut4core GetPutAFuncPtr(int32_t APart = 0) const;
   SDitherState ditherState(fptrPixelPut4core fn) const { return {fn, dizRand, Dither}; }
@@ -176,7 +175,6 @@ class CLayerData : public IUndoLayer {
   void SetLayerMaskEnabled(bool v) { FLayerMask.Enabled = v; }
   void writeLinkMask(bool v) { FLayerMask.Link = v; }
   void writeLocked(bool v) { FLockEdit = v; }
-  void SetParentVisible(bool v) { FParentVisible = v; }
   void writeMaskViewPos(TPoint p) { FLayerMask.ViewPos = p; }
   TPoint readMaskViewPos() const { return maskOwner().FLayerMask.ViewPos; }
   uint8_t readDefaultMaskValue() const { return maskOwner().FLayerMask.DefaultValue; }

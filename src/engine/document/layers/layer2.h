@@ -164,7 +164,6 @@ class CLayerMngr : public IUndoLayerHost {
   int32_t LayerIndex2ListviewIndex(int32_t AIndex) const;
   int32_t getMaxNestLevel() const;
   void writePreviewSize(sSize s);
-  bool resizeLayerPreview(int32_t idx);
   int32_t updatePreviewAll();
   bool hasExtendSize(int32_t AIndex) const;
   bool setLinkIndex(int32_t idx, int32_t index);
