@@ -14,14 +14,7 @@ class TScrubLabel : public QWidget {
  public:
   explicit TScrubLabel(QWidget* parent) : QWidget(parent) {}
   bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool b) {
-    if (b == FReadOnly) return;
-    FReadOnly = b;
-    if (b)
-      SetNoStdEvents(this, true);
-    else if (isEnabled())
-      SetNoStdEvents(this, false);
-  }
+  void SetReadOnly(bool b) { SetReadOnlyFlag(this, FReadOnly, b); }
   float Position() const { return FPosition; }
   std::function<void(Label*, float&)> OnBeginDrag;
   std::function<void(Label*, float)> OnDrag, OnEndDrag;
