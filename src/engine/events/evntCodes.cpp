@@ -577,20 +577,11 @@ TStatCode rulers(uint8_t c) {
   }
 }
 
-// The filters of the table carry their own statistics code; the codes below are the
-// filters whose records travel as blocks of their own.
+// The filters of the table carry their own statistics code; the older floor, whose
+// record the player alone reads, has no row.
 TStatCode filters(uint8_t c) {
   if (const SFilterInfo* f = findFilterByCode(c)) return f->stat;
-  switch (c) {
-    case kFltFloorOld:
-      return ecLayer_Transform_Floor;
-    case kFltCustom:
-      return ecLayer_Filter_Custom;
-    case kFltGradientMap:
-      return ecLayer_Adjustment_GradientMap;
-    default:
-      return ecNop;
-  }
+  return c == kFltFloorOld ? ecLayer_Transform_Floor : ecNop;
 }
 
 }  // namespace

@@ -631,9 +631,28 @@ const SFilterInfo* findFilter(const std::string& name) {
 const SFilterInfo* findFilterByCode(uint8_t code) {
   for (const SFilterInfo& f : filterTable())
     if (f.code == code) return &f;
+  // The filters whose commands build a record of their own: the command line and the
+  // walks over the table's records leave them out.
+  static const std::vector<SFilterInfo> blocks = {
+      {"gradient-map",
+       ZV_TEXT_NOOP("Gradient map"),
+       kFltGradientMap,
+       ecLayer_Adjustment_GradientMap,
+       eFltRecord::block,
+       gradientMapKernel,
+       {}},
+      {"custom",
+       ZV_TEXT_NOOP("Custom filter"),
+       kFltCustom,
+       ecLayer_Filter_Custom,
+       eFltRecord::block,
+       custom55Kernel,
+       {}},
+  };
   static const std::vector<SFilterInfo> replayOnly = replayOnlyFilterEntries();
-  for (const SFilterInfo& f : replayOnly)
-    if (f.code == code) return &f;
+  for (const auto* rows : {&blocks, &replayOnly})
+    for (const SFilterInfo& f : *rows)
+      if (f.code == code) return &f;
   return nullptr;
 }
 

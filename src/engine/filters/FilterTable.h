@@ -15,7 +15,9 @@ namespace zv {
 // light: the lighting record, 64 bytes (ambient colour, lightness, one SFltLight), which
 // the event carries as a complex block of one light.
 // floor: the floor's 63 parameter bytes, recorded as a floor event without textures.
-enum class eFltRecord : uint8_t { none, obj2, obj4, obj6, light, floor };
+// block: a record of its own, which its command builds and the event carries as a block
+// (the gradient map's gradient, the custom 5 x 5's weights).
+enum class eFltRecord : uint8_t { none, obj2, obj4, obj6, light, floor, block };
 
 // How a key sits in the record's bytes.
 enum class eFltKeyKind : uint8_t { int32, byte, flag, float32, int16, uint32 };
@@ -93,7 +95,7 @@ std::vector<SFilterInfo> replayOnlyFilterEntries();
 std::vector<SFltKey> lightingRecordKeys();
 const std::vector<SFilterInfo>& filterTable();
 const SFilterInfo* findFilter(const std::string& name);
-// The row of a recorded code, replay-only rows included.
+// The row of a recorded code, replay-only rows and those of block records included.
 const SFilterInfo* findFilterByCode(uint8_t code);
 
 // The values a filter's dialog opens with on a fresh start.

@@ -168,26 +168,14 @@ bool doEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx, uint32_t color, 
   });
 }
 
-namespace {
-SFilterInfo gradientMapInfo() {
-  return {"gradient-map",
-          "Gradient map",
-          kFltGradientMap,
-          ecLayer_Adjustment_GradientMap,
-          eFltRecord::none,
-          gradientMapKernel,
-          {}};
-}
-}  // namespace
-
 bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CColorSlotGroup& gradient,
                         bool reverse, IFilterWindow& win) {
-  static const SFilterInfo info = gradientMapInfo();
-  if (!win.canAcceptEditCmd(paper)) return false;
+  const SFilterInfo* info = findFilterByCode(kFltGradientMap);
+  if (!info || !win.canAcceptEditCmd(paper)) return false;
   try {
     CFlt4Core core(&paper, flow, idx, gradientMapKernel, true);
     if (!core.CheckParams()) return false;
-    remember(info);
+    remember(*info);
     sFltObjGradientMap r;
     initFltObjGradientMap(r);
     r.crsg = const_cast<CColorSlotGroup*>(&gradient);
@@ -236,9 +224,6 @@ SFltCustom& lastCustom() {
   static SFltCustom c = initialCustom55Values();
   return c;
 }
-SFilterInfo custom55Info() {
-  return {"custom", "Custom filter", kFltCustom, ecLayer_Filter_Custom, eFltRecord::none, custom55Kernel, {}};
-}
 }  // namespace
 
 SFltCustom initialCustom55Values() {
@@ -258,8 +243,8 @@ SFltCustom lastCustom55Values() {
 }
 
 bool doFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCustom& c, IFilterWindow& win) {
-  static const SFilterInfo info = custom55Info();
-  if (!win.canAcceptEditCmd(paper)) return false;
+  const SFilterInfo* info = findFilterByCode(kFltCustom);
+  if (!info || !win.canAcceptEditCmd(paper)) return false;
   try {
     CFlt4Core core(&paper, flow, idx, custom55Kernel, true);
     if (!core.CheckParams()) return false;
@@ -267,7 +252,7 @@ bool doFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCu
       std::lock_guard<std::mutex> g(gCustomLock);
       lastCustom() = c;
     }
-    remember(info);
+    remember(*info);
     const bool ok = core.EventFilter(c);
     return win.finishFilter(paper, ok, core.UpdateRect());
   } catch (const std::bad_alloc&) {
@@ -448,10 +433,10 @@ bool eventFilterLightingReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uin
 
 bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
                        const uint32_t d[6], bool protect, bool push, bool* known, std::string* why) {
-  // The lighting and the floor travel as blocks, with their own entries.
+  // The lighting, the floor and the block records travel as blocks, with their own entries.
   const SFilterInfo* f = findFilterByCode(code);
   const bool has = f && f->record != eFltRecord::light && f->record != eFltRecord::floor &&
-                   groupOfRecord(f->record) == group;
+                   f->record != eFltRecord::block && groupOfRecord(f->record) == group;
   if (known) *known = has;
   if (!has) return false;
   const SFilterInfo* as = f->replay.as >= 0 ? findFilterByCode(uint8_t(f->replay.as)) : f;
