@@ -566,7 +566,7 @@ TEST_F(Dialogs, LayerPatternLeavesTheSharedToneList) {
   CBlockVMTC img(16, 16);
   TLayerOptionValue v;
   v.Pattern = ClonePattern(*tones.getPattern(0));
-  CPat8* callers = v.Pattern.get();
+  const CPat8* callers = v.Pattern.get();
   {
     Answer a([&](QDialog& d) {
       EXPECT_EQ(tones.count(), before + 1);

@@ -299,6 +299,11 @@ TEST(FilterReplay, OlderCodesRecordUnderTheirCurrentOnes) {
       {32, 0, 32, 0, {}},    // the older blur stays under its own code
       {33, 4, 33, 4, {0x00960205u, 0, 0, 0, 0, 0}},  // motion blur of angle 150
       {34, 25, 34, 25, {20, 5, 7, 0, 0, 0}},
+      {32, 1, 32, 1, {}},
+      {33, 55, 33, 55, {1, 0, 0, 0, 0, 0}},          // the older polar coordinates, to rectangular
+      {33, 69, 33, 69, {0x0A0A0101u, 0, 0, 0, 0, 0}},  // the older waves: one wave of 10 each way
+      {33, 80, 33, 80, {0x0A0A0101u, 0, 0, 0, 0, 0}},
+      {33, 63, 33, 63, {0xFF102030u, 1, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.code));

@@ -86,8 +86,6 @@ class TMainForm : public QMainWindow {
   void WMDropFiles(const std::vector<std::string>& paths);
   TMRUList& fileMRUList() { return m_fileMRU; }
   void fileMRUListMRUItemClick(const std::string& path);
-  // The window menu's documents submenu opens.
-  void Window1Click() { updateWindowMRU(); }
   // Fills the window menu's list of open documents; the active one is checked.
   void updateWindowMRU();
   QMenu* windowListMenu() const { return m_windowListMenu; }
@@ -115,9 +113,7 @@ class TMainForm : public QMainWindow {
   void outputStatusText(const QString& text, eStatusItem item);
   QString statusText(eStatusItem item) const;
   void setStatusType(TStatusType t);
-  TStatusType statusType() const { return FStatusType; }
   void UpdateEnable(bool);
-  bool fastUpdate() const { return fastUpdt; }
   // The pop-up of a status panel, filled as when it opens; null for panels without one.
   QMenu* statusPopup(eStatusItem item);
   // The panel under x along the bar (255 for none), walking the panels' widths.

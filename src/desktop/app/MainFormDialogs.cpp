@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "profile/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/dialogs/LayerDialogs.h"
@@ -15,11 +14,12 @@
 #include "app/dialogs/SizeDialogs.h"
 #include "app/dialogs/SmallDialogs.h"
 #include "brush/Pattern.h"
-#include "docwindow/DrawWindow.h"
-#include "docwindow/ToolWindow.h"
 #include "document/Paper.h"
 #include "document/layers/layer2.h"
+#include "docwindow/DrawWindow.h"
+#include "docwindow/ToolWindow.h"
 #include "pixels/mask2.h"
+#include "profile/AppProfile.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/panels/DocPanels.h"
 #include "toolwindow/panels/EventLogMenu.h"
@@ -84,19 +84,9 @@ bool doLayerInfoWin(TDrawWindow& w) {
   if (v.Pattern && v.Pattern.get() != ownCopy) bits |= 0x200;
   if (!bits) return false;
   TPaper::TLayerOptionValue pv;
-  pv.X = v.X;
-  pv.Y = v.Y;
-  pv.Crop = v.Crop;
+  static_cast<SLayerOptionFields&>(pv) = std::move(v);
   pv.Name = titleToUtf16(v.Name);
-  pv.LayerMode = v.LayerMode;
-  pv.Opaque = v.Opaque;
-  pv.SheetColor = v.SheetColor;
-  pv.Dither = v.Dither;
-  pv.DitherDensity = v.DitherDensity;
-  pv.LayerType = v.LayerType;
-  pv.Locked = v.Locked;
-  pv.EffectPattern = v.EffectPattern;
-  if (bits & 0x200) pv.Pattern = std::move(v.Pattern);
+  if (!(bits & 0x200)) pv.Pattern.reset();
   w.StopMergeThread();
   if (!paper->eventLayerProperty(paper->ActiveLayer(), &pv, bits, true)) return false;
   w.setModified(true);
@@ -123,7 +113,8 @@ bool doMaskInfoWin(TDrawWindow& w) {
   std::u16string name = titleToUtf16(v.Name);
   if (name.size() > 32766) name.resize(32766);
   const std::string shortName = QString::fromStdU16String(name).toStdString();
-  if (shortName != md->Caption()) changed |= paper->eventSelectName(paper->FlowImage(), layer, mask, shortName, true);
+  if (shortName != md->Caption())
+    changed |= paper->eventSelectName(paper->FlowImage(), layer, mask, shortName, true);
   if (paper->hasActiveMaskImage()) {
     if (v.Crop) changed |= paper->eventSelectCutOutside(paper->FlowImage(), layer, -1, true);
     const TPoint ofs{old.x - v.X, old.y - v.Y};
@@ -200,8 +191,8 @@ void TMainForm::connectDialogCommands() {
   });
   onUpdate(kCmdLayerNew, [this](QAction& a) {
     TDrawWindow* w = AC();
-    a.setEnabled(w && w->Paper() && w->Paper()->CanLayerAdd(-1) && w->canAcceptEditCmd(false, false, false, true) &&
-                 canModalAction(&a));
+    a.setEnabled(w && w->Paper() && w->Paper()->CanLayerAdd(-1) &&
+                 w->canAcceptEditCmd(false, false, false, true) && canModalAction(&a));
   });
   onExec(kCmdLayerOptions, [this] {
     if (TDrawWindow* w = AC(); w && doLayerInfoWin(*w)) refreshPanels(*w, false);

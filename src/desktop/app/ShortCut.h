@@ -94,8 +94,6 @@ class CShortCutMngr {
   const CShortCutObj* getObjByCommand(uint16_t command) const;
   uint16_t getCommand(int idx) const;
   uint16_t getKey(int idx) const;
-  TShortCutMainType getMainType(int row) const { return mainTypeOfRow(row); }
-  TShortCutSubType getSubType(int row) const { return subTypeOfRow(row); }
 
   int insertObj(int idx, const CShortCutObj& obj);
   bool deleteObj(int idx);
@@ -147,8 +145,6 @@ class CShortCutMngr {
   int32_t ReadShortCutNodes(QXmlStreamReader& r);
   int32_t WriteShortCutFile(const std::string& path) const;
   void WriteShortCutNodes(QXmlStreamWriter& w) const;
-  // What the last read found wrong, one "line N: why" each (empty when nothing).
-  const QStringList& readFaults() const { return FReadFaults; }
 
  private:
   std::vector<CShortCutObj> FList;

@@ -50,8 +50,6 @@ class TShortCutRouter : public QObject, public IShortCutSource, public IToolShor
   bool shortcutKeyDown(uint16_t key, bool shift, bool ctrl, bool alt);
   bool shortcutSysKeyDown(uint16_t key, bool shift, bool ctrl, bool alt);
   static bool isShortcutCandidate(uint16_t key, bool shift, bool ctrl, bool alt);
-  bool capsLock() const { return FCapsLock; }
-  bool spaceDown() const { return FSpaceDown; }
 
   // ---- the table for the document and tool windows ----
   int32_t getCommandFromKey(int qtKey, bool shift, bool ctrl, bool alt) const override;

@@ -380,7 +380,6 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   bool doLayersetCreate();
   bool duplicateLayer();
   bool deleteLayer(int32_t AIndex);
-  bool doLayerOpacity(int32_t AIndex, uint8_t AOpacity, bool AUndo);
   bool doLayerClipping();
   bool bindLayerLower(uint32_t ver);
   bool doBindAll(int32_t ATp, uint32_t AVersion);
@@ -633,7 +632,6 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   void setSnapGrid(bool);
   bool canUseRuler() const;
   bool canSnapRuler() const;
-  const SGridDrawn& gridDrawn() const { return FGridDrawn; }
   // ---- ruler snapping of strokes and figures ----
   bool canSnap() const { return canSnapGrid() || canSnapRuler(); }
   bool isSnapRuler() const { return FSnapType == sntSnapRuler; }
@@ -660,8 +658,6 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
                         int32_t fromIdx, int32_t toIdx);
   // Redraws the active ruler's guides (after a ruler or view change).
   void makeRulerImage();
-  // The screen image: the view with its overlays, as the window shows it.
-  const TMTC& screenImage() const { return FVRAMImage; }
   void composeScreen(const sBox& viewBox);
 
   // ---- the tool window ----

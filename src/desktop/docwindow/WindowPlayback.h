@@ -76,8 +76,6 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   SEditGateState gateState() const;
   // The report thumbnails taken so far (an empty image for a tenth not yet reached).
   const std::array<TMTC, 10>& indexImages() const { return FIndexImages; }
-  // The window caption while playing: "<name> - <percent>%", changed at most once a second.
-  QString progressCaption() const { return m_caption; }
   // The report at the end outside render mode; the tests put their own here.
   std::function<void(const TEventReportParam&)> showReport;
   // The export folder shown to the user after a playback that exported frames.

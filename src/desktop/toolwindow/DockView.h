@@ -14,7 +14,6 @@ class TzVDockView : public TCustomDockView {
   Q_OBJECT
  public:
   TzVDockView(int tag, const QString& caption, QWidget* parent = nullptr);
-  int Tag() const { return FTag; }
 
   // Takes width, height and visibility from a stored record; keeps its place.
   virtual void SetPositionInfo(const TDockFloatViewParam& p);

@@ -130,7 +130,6 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   ~TToolForm() override;
 
   // ---- tool box ----
-  int ScreenDPI() const { return FDpi; }
   TToolButton* ToolKindButton(TToolKind k) const;
   QMenu* ToolMenu(TToolKind k) const;
 
@@ -240,7 +239,6 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   eOptionFrame ShownFrame() const { return FShownFrame; }
   bool UseOldOptionView() const { return FUseOldOptionView; }
   bool OldOptionViewVisible() const { return FOldOptionViewVisible; }
-  bool OptionViewVisible() const { return FOptionViewVisible; }
   void UpdateOptionView(bool redraw);
   void UpdateZV55OptionView();
   void changeOptionView(bool useOld);
@@ -286,7 +284,6 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // through the hook, given the view and whether editing is allowed.
   void UpdatePenMtdView();
   void UpdatePenNibView();
-  void UpdateSwatchView() {}
   std::function<void(TDockViewTag, bool allowed)> onUpdatePresetView;
   // The loupe control (the loupe view's owner sets it) stays a centred square of at
   // most 320 pixels when its view is resized.
@@ -347,7 +344,6 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
     create, duplicate, remove, edit, lookText, lookIconS, lookIconM, lookIconL, lookListS, lookListM, lookListL,
     showAll, revert, append, saveAs, replace, dblClick
   };
-  QMenu* PresetMenu(ePresetMenu m) const { return FPresetMenus[size_t(m)]; }
   // The item of a menu (null when that menu has none).
   QAction* PresetMenuItem(ePresetMenu m, ePresetItem i) const;
   // Enables, checks and captions the items just before the menu opens.
@@ -380,7 +376,6 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
     FLoupeMagnification = m;
     applyLoupe();
   }
-  bool LoupeCenterLines() const { return FLoupeCenter; }
   // The loupe view's pop-up menu: four zoom items, the centre lines and the fixed
   // position; PopLoupePopup ticks them as it opens.
   QMenu* LoupeMenu() const { return FLoupeMenu; }

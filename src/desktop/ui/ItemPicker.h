@@ -35,7 +35,6 @@ class TItemPicker : public QWidget {
   void SetMargin(bool m);
   bool AllowAllUp() const { return FAllowAllUp; }
   virtual void SetAllowAllUp(bool v);
-  int GroupIndex() const { return FGroupIndex; }
   virtual void SetGroupIndex(int v);
   bool Grouped() const { return FGrouped; }
   virtual bool Down() const { return FGroupIndex != 0 && FDown; }
@@ -43,12 +42,9 @@ class TItemPicker : public QWidget {
   bool Popup() const { return FPopup; }
   bool ReadOnly() const { return FReadOnly; }
   virtual void SetReadOnly(bool v);
-  bool ToolIcon() const { return FToolIcon; }
   void SetToolIcon(bool v);
   TItemPickerParts Hover() const { return FHover; }
   TItemPickerPart GetAreaType(int X, int Y) const;
-  const TRect& IconRect() const { return FIconRect; }
-  const TRect& DropRect() const { return FDropRect; }
   const TMemoryGraphic& Image() const { return FImage; }
   TColor32 EdgeColor() const { return FEdgeColor; }
   TColor32 IconGlyph() const { return FIconGlyph; }

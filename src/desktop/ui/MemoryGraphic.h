@@ -61,12 +61,6 @@ class TMemoryGraphic {
 
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
-  void SetWidth(int32_t w) {
-    if (w != FWidth) SetSize(w, FHeight);
-  }
-  void SetHeight(int32_t h) {
-    if (h != FHeight) SetSize(FWidth, h);
-  }
   TColor32 Color() const { return FColor; }
   void SetColor(TColor32 c) { FColor = c; }
   bool Prepared() const { return !FImage.empty() && FWidth > 0 && FHeight > 0; }
@@ -76,7 +70,6 @@ class TMemoryGraphic {
   TColor32* Bits() { return FImage.data(); }
   const TColor32* Bits() const { return FImage.data(); }
   TColor32* Seek(int32_t x, int32_t y) { return FImage.data() + x + int64_t(y) * FWidth; }
-  TColor32* ScanLine(int32_t Row) { return Row >= 0 && Row < FHeight && Prepared() ? Seek(0, Row) : nullptr; }
   // Outside points are clamped to the nearest edge pixel; 0 without pixels.
   TColor32 GetPixel(int32_t x, int32_t y) const;
   void SetPixel(int32_t x, int32_t y, TColor32 c);

@@ -35,6 +35,14 @@ void SetNoStdEvents(QWidget* w, bool on) {
 bool HasNoStdEvents(const QWidget* w) {
   return w->property(kNoStdEvents).toBool();
 }
+void SetReadOnlyFlag(QWidget* w, bool& flag, bool b) {
+  if (b == flag) return;
+  flag = b;
+  if (b)
+    SetNoStdEvents(w, true);
+  else if (w->isEnabled())
+    SetNoStdEvents(w, false);
+}
 bool IsGraphicControlActive(const QWidget* w) {
   return w && w->isVisible() && w->isEnabled() && !HasNoStdEvents(w);
 }
@@ -455,12 +463,7 @@ void TLabelEdit::paintEvent(QPaintEvent*) {
 TNumLabelEdit::TNumLabelEdit(QWidget* parent) : TNumLabel(parent) {}
 
 void TNumLabelEdit::SetReadOnly(bool b) {
-  if (b == FReadOnly) return;
-  FReadOnly = b;
-  if (b)
-    SetNoStdEvents(this, true);
-  else if (isEnabled())
-    SetNoStdEvents(this, false);
+  SetReadOnlyFlag(this, FReadOnly, b);
 }
 
 bool TNumLabelEdit::IsEditing() const {

@@ -18,6 +18,9 @@ namespace zv {
 // The read-only flag of a control: while set, its mouse handlers do nothing.
 void SetNoStdEvents(QWidget* w, bool on);
 bool HasNoStdEvents(const QWidget* w);
+// A control's own read-only flag set to b, and the control's mouse handlers off with it
+// (a disabled control is left off when the flag clears).
+void SetReadOnlyFlag(QWidget* w, bool& flag, bool b);
 // Visible, enabled and not read-only.
 bool IsGraphicControlActive(const QWidget* w);
 // The same, then every sibling is told the mouse left it, so only one shows hover.

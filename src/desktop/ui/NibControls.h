@@ -94,7 +94,6 @@ class TAspectRotation : public QWidget {
   float Add() const { return FAdd; }
   bool AntiAlias() const { return FAntiAlias; }
   bool UseShapeImage() const { return FUseShapeImage; }
-  float MaxRadius() const { return FMaxRadius; }
   void SetMaxRadius(float v) { FMaxRadius = std::clamp(v, 0.1f, 500.0f); }
   float ShapeScale() const { return FShapeScale; }
   void SetShapeScale(float v);
@@ -108,7 +107,6 @@ class TAspectRotation : public QWidget {
   TMemoryGraphic& Preview() { return FWork; }
   const TMemoryGraphic& Image() const { return FImage; }
   const TPointSingle* Points() const { return FPoints; }
-  const TPointSingle* MinPoints() const { return FMinPoints; }
   TPointSingle Center() const;
   float Length() const;
   TRect GradientRect() const { return FGradientRect; }
@@ -269,7 +267,6 @@ class TBlendModeDropDown : public TItemPicker {
   explicit TBlendModeDropDown(QWidget* parent = nullptr);
   TBlendMode BlendMode() const { return FBlendMode; }
   void SetBlendMode(TBlendMode m);
-  QString BlendModeName() const { return FBlendModeName; }
   bool LayerSet = false;  // a layer set offers pass-through
   TMenuRunner RunMenu;
   bool OpenPopup(int v) override;

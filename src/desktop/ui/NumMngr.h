@@ -60,7 +60,6 @@ class TNumMngr {
   int Add(INumAssociate* a);
   int Remove(INumAssociate* a);
   bool UpdateAssociates(const INumAssociate* except);
-  const std::vector<INumAssociate*>& Associates() const { return FAssociates; }
 
   // The one entry through which the value changes; Sender is not refreshed.
   float SetNumber(const INumAssociate* Sender, float ANum);
@@ -79,10 +78,8 @@ class TNumMngr {
   float ValueMin() const { return FValueMin; }
   float ValueMax() const { return FValueMax; }
   float ValueDefault() const { return FValueDefault; }
-  float ValueCenter() const { return FValueCenter; }
   float WrapMin() const { return FWrapMin; }
   float WrapMax() const { return FWrapMax; }
-  bool WrapAround() const { return FWrapAround; }
   void SetValueMin(float x);
   void SetValueMax(float x);
   void SetValueDefault(float x);
@@ -96,9 +93,6 @@ class TNumMngr {
   float AmountLow = 1;
   float AmountHigh = 1;
 
-  bool IsSigned() const { return FValueMin < 0; }
-  bool IsValueMin() const { return !(FValue > FValueMin); }
-  bool IsValueMax() const { return FValue >= FValueMax; }
   float Position() const;
   void SetPosition(float p);
 

@@ -83,12 +83,7 @@ void TCustomNumPopupButton::UpdateValues() {
 }
 
 void TCustomNumPopupButton::SetReadOnly(bool b) {
-  if (b == FReadOnly) return;
-  FReadOnly = b;
-  if (b)
-    SetNoStdEvents(this, true);
-  else if (isEnabled())
-    SetNoStdEvents(this, false);
+  SetReadOnlyFlag(this, FReadOnly, b);
 }
 
 void TCustomNumPopupButton::UpdateState() {

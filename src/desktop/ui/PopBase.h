@@ -111,7 +111,6 @@ class TProgressDlg : public TBaseForm, public IEventProgress {
   int setStep(int32_t v);
   int incStep(int32_t d);
   int getPercent() const { return ProgressBar1->value(); }
-  int32_t curValue() const { return value; }
 
   // IEventProgress
   void reset(uint32_t steps, uint32_t position) override { reset(int32_t(steps), int32_t(position)); }

@@ -109,7 +109,6 @@ class TBrushStrokePreview : public QWidget {
  public:
   explicit TBrushStrokePreview(QWidget* parent = nullptr);
   ~TBrushStrokePreview() override;
-  TPaintMode BrushType() const { return FBrushType; }
   uint32_t FrameColor = 0xFFA0A0A0u;
   const TMTC& PreviewImage() const { return FPreviewImage; }
   // The brush's settings; with AUpdatePreview the stroke is painted and framed.

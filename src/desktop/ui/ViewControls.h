@@ -67,11 +67,9 @@ class TPreviewControl : public QWidget {
   explicit TPreviewControl(QWidget* parent = nullptr);
   QWidget* Window() const { return FWindow; }
   void SetWindow(QWidget* w);
-  TSize ClientSize() const { return FClientSize; }
   void SetClientSize(TSize s);
   TSize DisplaySize() const { return FDisplaySize; }
   void SetDisplaySize(TSize s);
-  TPoint DisplayCenter() const { return FDisplayCenter; }
   void SetDisplayCenter(TPoint p);
   float DisplayScale() const { return FDisplayScale; }
   void SetDisplayScale(float s);
@@ -82,14 +80,12 @@ class TPreviewControl : public QWidget {
   TSize ForceSize() const { return FForceSize; }
   void SetForceSize(TSize s);
   bool ReverseMove = false, CounterRotate = true;
-  const TRect& PreviewRect() const { return FPreviewRect; }
   TRect InnerRect() const {
     return {FPreviewRect.Left + 2, FPreviewRect.Top + 2, FPreviewRect.Right - 2, FPreviewRect.Bottom - 2};
   }
   int InnerWidth() const { return FPreviewRect.Right - FPreviewRect.Left - 4; }
   int InnerHeight() const { return FPreviewRect.Bottom - FPreviewRect.Top - 4; }
   float Rate() const { return FRate; }
-  float BorderRate() const { return FBorderRate; }
   const std::array<TPointSingle, 4>& Frame() const { return FBorder; }
   const TMTC& Preview() const { return FPreview; }
   const TMemoryGraphic& Image() const { return FImage; }

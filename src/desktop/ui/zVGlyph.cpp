@@ -222,7 +222,7 @@ TzVGlyphManager& GlyphManager() {
 
 // ---- glyph label ---------------------------------------------------------------
 
-TzVGlyphLabel::TzVGlyphLabel(QWidget* parent) : QWidget(parent) {
+TzVGlyphLabel::TzVGlyphLabel(QWidget* parent) : TScrubLabel(parent) {
   resize(24, 24);
   takeImage();
 }
@@ -238,15 +238,6 @@ void TzVGlyphLabel::SetGlyphType(TzVGlyphType t) {
   update();
 }
 
-void TzVGlyphLabel::SetReadOnly(bool b) {
-  if (b == FReadOnly) return;
-  FReadOnly = b;
-  if (b)
-    SetNoStdEvents(this, true);
-  else if (isEnabled())
-    SetNoStdEvents(this, false);
-}
-
 void TzVGlyphLabel::changeEvent(QEvent* e) {
   if (e->type() == QEvent::EnabledChange) {
     takeImage();
@@ -259,27 +250,6 @@ void TzVGlyphLabel::paintEvent(QPaintEvent*) {
   if (!FImageRef) return;
   QPainter p(this);
   DrawGraphic(p, *FImageRef, (width() - 24) / 2, (height() - 24) / 2, true);
-}
-
-void TzVGlyphLabel::mousePressEvent(QMouseEvent* e) {
-  if (!IsGraphicControlActive(this) || e->button() != Qt::LeftButton) return;
-  FLastX = int(e->position().x());
-  FDragging = true;
-  if (OnBeginDrag) OnBeginDrag(this, FStartPosition);
-  FPosition = FStartPosition;
-}
-
-void TzVGlyphLabel::mouseMoveEvent(QMouseEvent* e) {
-  if (!FDragging) return;
-  FPosition = float(int(e->position().x()) - FLastX) / 100 + FStartPosition;
-  if (OnDrag) OnDrag(this, FPosition);
-}
-
-void TzVGlyphLabel::mouseReleaseEvent(QMouseEvent* e) {
-  if (!FDragging || e->button() != Qt::LeftButton) return;
-  FDragging = false;
-  FPosition = float(int(e->position().x()) - FLastX) / 100 + FStartPosition;
-  if (OnEndDrag) OnEndDrag(this, FPosition);
 }
 
 }  // namespace zv

@@ -12,6 +12,7 @@
 #include "pixels/channel.h"
 #include "ui/Appearance.h"
 #include "ui/MemoryGraphic.h"
+#include "ui/ScrubLabel.h"
 
 namespace zv {
 
@@ -161,36 +162,22 @@ TzVGlyphType PaintModeToGlyphType(int mode);
 TzVGlyphType ToolModeToGlyphType(int mode);
 
 // A glyph that turns a horizontal drag into a value: 100 pixels change it by 1.
-class TzVGlyphLabel : public QWidget {
+class TzVGlyphLabel : public TScrubLabel<TzVGlyphLabel> {
   Q_OBJECT
  public:
   explicit TzVGlyphLabel(QWidget* parent = nullptr);
   TzVGlyphType GlyphType() const { return FType; }
   void SetGlyphType(TzVGlyphType t);
-  bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool b);
   const TMemoryGraphic* Image() const { return FImageRef; }
-  float Position() const { return FPosition; }
-
-  std::function<void(TzVGlyphLabel*, float&)> OnBeginDrag;
-  std::function<void(TzVGlyphLabel*, float)> OnDrag, OnEndDrag;
 
  protected:
   void changeEvent(QEvent* e) override;
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent*) override {}  // a double click starts no drag
 
  private:
   void takeImage();
   TzVGlyphType FType = zgPencil4;
   const TMemoryGraphic* FImageRef = nullptr;
-  bool FDragging = false;
-  int FLastX = 0;
-  float FStartPosition = 0, FPosition = 0;
-  bool FReadOnly = false;
 };
 
 }  // namespace zv

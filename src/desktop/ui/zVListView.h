@@ -116,7 +116,6 @@ class TzVListView : public QAbstractScrollArea {
   virtual std::u16string GetItemName(int) const { return {}; }
   virtual void SetItemName(int, const std::u16string&) {}
   virtual bool IsValidIndex(int AIndex) const { return AIndex >= 0 && AIndex < GetItemCount(); }
-  bool IsDisplayed(int AIndex) const { return AIndex >= FDisplayFirst && AIndex <= GetDisplayLast(); }
 
   // ---- commands ------------------------------------------------------------------
   virtual bool SelectItem(int Dst, bool Updt);
@@ -160,28 +159,16 @@ class TzVListView : public QAbstractScrollArea {
 
   // ---- layout ------------------------------------------------------------------------
   const TRect& InnerRect() const { return FInnerRect; }
-  const TRect& CheckRect() const { return FCheckRect; }
   TSize GetItemSize() const;
   virtual void SetItemSize(TSize s);
   TSize GetPreviewSize(int) const;
   TListGrid Grid() const;
-  int GetInnerWidth() const { return FInnerRect.Right - FInnerRect.Left; }
   int GetInnerHeight() const { return FInnerRect.Bottom - FInnerRect.Top; }
-  int GetItemWidth() const { return GetItemSize().cx; }
   int GetItemHeight() const { return GetItemSize().cy; }
-  int GetColumnCount() const { return Grid().Columns(); }
-  int GetRowOf(int AIndex) const { return Grid().RowOf(AIndex); }
-  int GetColumnOf(int AIndex) const { return Grid().ColumnOf(AIndex); }
-  int GetGridIndexAt(int X, int Y) const { return Grid().IndexAt(X - FInnerRect.Left, Y - FInnerRect.Top); }
-  TRect GetGridItemRect(int AIndex) const { return Grid().ItemRect(AIndex); }
-  virtual bool GetNameEditRect(int, TRect&) const { return false; }
   int FNameEditIndex = -1;
   std::u16string FNameEditOld;
   TListStrip Strip() const;
-  int GetStripSlotCount() const { return Strip().SlotCount(); }
-  int GetDisplayCount() const { return Strip().DisplayCount(); }
   int GetDisplayLast() const { return Strip().DisplayLast(); }
-  int DisplayFirst() const { return FDisplayFirst; }
   int GetScrollPos() const;
   void SetScrollPos(int v);
   bool ScrollEnabled() const;
@@ -198,13 +185,11 @@ class TzVListView : public QAbstractScrollArea {
   void DrawItems(bool AForce);
   void Invalidate() { FNeedUpdate = true; }
   const TMemoryGraphic& Image() const { return FImage; }
-  const TMemoryGraphic& ButtonImage() const { return FButton; }
   int CursorState(Qt::KeyboardModifiers m, int X, int Y);
   void UpdateCursor(Qt::KeyboardModifiers m, int X, int Y) {
     CursorState(m, X, Y);
     setCursor(Qt::ArrowCursor);  // all five pointer states show the default cursor
   }
-  void UpdateHint(int X, int Y) { updateHint(X, Y); }
   QString HintText() const { return FHint; }
 
   // ---- drag and drop between lists -----------------------------------------------
@@ -249,7 +234,6 @@ class TzVListView : public QAbstractScrollArea {
     FDropIndex = index;
     FLastAccept = accept;
   }
-  bool LastAccept() const { return FLastAccept; }
   void SetSelectIndexValue(int v) { FSelectIndex = v; }
   virtual void DoChange() {
     if (OnChange) OnChange(this);
@@ -262,10 +246,6 @@ class TzVListView : public QAbstractScrollArea {
   virtual void DrawListItem(const TRect& R, int AIndex, TListViewItemStatus State);
   virtual void DrawTextItem(const TRect& R, int AIndex, TListViewItemStatus State);
   virtual void NameEditExit();
-  // Enter and Escape end the in-place name edit.
-  virtual void NameEditKeyDown(int Key) {
-    if (Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Escape) FNameEditBox->hide();
-  }
 
   void paintEvent(QPaintEvent*) override;
   bool event(QEvent* e) override;

@@ -119,7 +119,7 @@ void TGraphicProgressBar::paintEvent(QPaintEvent*) {
 
 // ---- picture label -----------------------------------------------------------------------
 
-TGraphicLabel::TGraphicLabel(QWidget* parent) : QWidget(parent) {
+TGraphicLabel::TGraphicLabel(QWidget* parent) : TScrubLabel(parent) {
   AppearanceManager();
 }
 
@@ -138,39 +138,11 @@ void TGraphicLabel::SetImage(const QImage& png) {
     }
 }
 
-void TGraphicLabel::SetReadOnly(bool b) {
-  if (b == FReadOnly) return;
-  FReadOnly = b;
-  if (b)
-    SetNoStdEvents(this, true);
-  else if (isEnabled())
-    SetNoStdEvents(this, false);
-}
-
 void TGraphicLabel::paintEvent(QPaintEvent*) {
   const TMemoryGraphic* img = isEnabled() ? FImage.get() : FImageDisabled.get();
   if (!img) return;
   QPainter p(this);
   DrawGraphic(p, *img, (width() - img->Width()) / 2, (height() - img->Height()) / 2, true);
-}
-
-void TGraphicLabel::mousePressEvent(QMouseEvent* e) {
-  if (!IsGraphicControlActive(this) || e->button() != Qt::LeftButton) return;
-  FLastX = int(e->position().x());
-  FDragging = true;
-  if (OnBeginDrag) OnBeginDrag(this, FStartPosition);
-  FPosition = FStartPosition;
-}
-void TGraphicLabel::mouseMoveEvent(QMouseEvent* e) {
-  if (!FDragging) return;
-  FPosition = float(int(e->position().x()) - FLastX) / 100 + FStartPosition;
-  if (OnDrag) OnDrag(this, FPosition);
-}
-void TGraphicLabel::mouseReleaseEvent(QMouseEvent* e) {
-  if (!FDragging || e->button() != Qt::LeftButton) return;
-  FDragging = false;
-  FPosition = float(int(e->position().x()) - FLastX) / 100 + FStartPosition;
-  if (OnEndDrag) OnEndDrag(this, FPosition);
 }
 
 // ---- shared images -----------------------------------------------------------------------

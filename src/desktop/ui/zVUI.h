@@ -10,6 +10,7 @@
 #include "pixels/channel.h"
 #include "ui/Appearance.h"
 #include "ui/MemoryGraphic.h"
+#include "ui/ScrubLabel.h"
 
 namespace zv {
 
@@ -32,7 +33,6 @@ class TGraphicProgressBar : public QWidget {
   TGraphicProgressBarType TextType() const { return FTextType; }
   void SetTextType(TGraphicProgressBarType t);
   uint32_t StartTime() const { return FStartTime; }
-  void SetStartTime(uint32_t t) { FStartTime = t; }
   void SetPositions(int32_t APosition, int32_t AMax, uint32_t ATime);
   uint32_t PastTime() const { return Clock() - FStartTime; }
   uint64_t RestTime() const { return ProgressRestTime(PastTime(), FNumerator, FDenominator); }
@@ -53,32 +53,19 @@ class TGraphicProgressBar : public QWidget {
   TGraphicProgressBarType FTextType = gpbPercent;
 };
 
-class TGraphicLabel : public QWidget {
+class TGraphicLabel : public TScrubLabel<TGraphicLabel> {
   Q_OBJECT
  public:
   explicit TGraphicLabel(QWidget* parent = nullptr);
   void SetImage(const QImage& png);
   const TMemoryGraphic* Picture() const { return FImage.get(); }
   const TMemoryGraphic* DisabledPicture() const { return FImageDisabled.get(); }
-  bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool b);
-  float Position() const { return FPosition; }
-  std::function<void(TGraphicLabel*, float&)> OnBeginDrag;
-  std::function<void(TGraphicLabel*, float)> OnDrag, OnEndDrag;
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent*) override {}
 
  private:
   std::unique_ptr<TMemoryGraphic> FImage, FImageDisabled;
-  bool FDragging = false;
-  int FLastX = 0;
-  float FStartPosition = 0, FPosition = 0;
-  bool FReadOnly = false;
 };
 
 // The images made when the picker controls start.

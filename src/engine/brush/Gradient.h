@@ -101,12 +101,10 @@ class CColorSlotGroup {
   void drawPreview(TMTC& tc, sBox box) const;
 
   int32_t SlotMaxIdx() const { return slotMaxIdx; }
-  int32_t TopIdx() const { return topIdx; }
   int32_t EndIdx() const { return endIdx; }
   int32_t EnbNum() const { return enbNum; }
   int32_t WidthSum() const { return widthSum; }
   int32_t Capacity() const { return int32_t(slotList.size()); }
-  int32_t GrowNum() const { return growNum; }
 
   static sCRSlot emptySlot(int32_t idx);
 
@@ -139,7 +137,6 @@ class CGradObj {
   void copy(const CGradObj& src);
 
   CColorSlotGroup* getColorSlotGroup() const { return crsg.get(); }
-  void setColorSlotGroup(std::unique_ptr<CColorSlotGroup> g) { crsg = std::move(g); }
   SGradAttr attr{};
 
  private:

@@ -100,15 +100,12 @@ class TShapeRenderer : public TDabRenderer {
   void SetVersion(uint32_t AVersion) override;
   uint32_t Version() const override { return FVersion; }
   void SetRipmaps(TChannel* ABig, TChannel* ASmall, float ARatio) override;
-  void SetRenderParam(const TShapeRenderParam* AParam) { FRenderParam = *AParam; }
   void Rendering(const TShapeRenderParam& AParam) override;
   TRect DrawRect() const override { return FDrawRect; }
   const sBGRA* MixColors() const override { return FMixColor; }
   void BeginStroke() override;
-  sBGRA RenderColor() const { return FRenderParam.color; }
   sBGRA FirstMixedColor(int32_t AX, int32_t AY, int32_t AArea, sBGRA AColor) override;
   uint32_t AntiThreshold() const { return FAntiThreshold; }
-  const TShapeRenderParam& RenderParam() const { return FRenderParam; }
 
   // The six loops; Rendering picks one.
   void RenderEllipse8();

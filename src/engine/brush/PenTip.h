@@ -81,16 +81,11 @@ class CPenShape {
   int32_t getValueCenter(int32_t dx, int32_t dy) const;
 
   bool isEnable() const { return enable; }
-  bool isEnbAreaMap() const { return enbAreaMap; }
   sSize ShapeSize() const { return szR; }
   int32_t Rate() const { return rate; }
   sSize ISize() const { return isize; }
-  sSize ZSize() const { return zsize; }
   TPoint Center() const { return center; }
   int32_t Radius() const { return radius; }
-  const SFxMap& RadiusMap() const { return shapeAry; }
-  const SFxMap& AreaMap() const { return areaAry; }
-  const SFxMap& DataMap() const { return dataAry; }
 
  private:
   bool setupSize(int32_t a, int32_t b, bool rotate);

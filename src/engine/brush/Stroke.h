@@ -115,7 +115,6 @@ class TStroke {
   uint32_t OpaqueDWORD() const;
   float getPenSpacing() const;
   float GetPenWidth(float p) const;
-  void getLastSD(SStrokeData& sd) const { sd = strokeData[0]; }
   void getSD(SStrokeData& sd, int32_t idx) const { sd = strokeData[size_t(std::clamp(idx, 0, 7))]; }
   void GetMinimumMoveRange(sBox& box) const { box = rangeToBox(updtRange); }
   void GetMinimumStrokeRange(sBox& box) const { box = rangeToBox(updtRangeAll); }
@@ -130,7 +129,6 @@ class TStroke {
   uint32_t MaskFGValue() const { return m_MaskFGValue; }
   uint32_t MaskBGValue() const { return m_MaskBGValue; }
   eAirMap AirMap() const { return m_abMap; }
-  bool rawPointMode() const { return m_bRawPoint; }
   bool drawShapeMode() const { return m_bDrawShape; }
   bool isScreenToneON() const { return m_bUseTone; }
   bool isGradationON() const { return m_bUseGradation; }
@@ -152,7 +150,6 @@ class TStroke {
   sBGRA ActiveLayerBg() const { return curLayerBG; }
   const SWaterColorWork& WCWork() const { return m_wcWork; }
   SWaterColorWork& WCWork() { return m_wcWork; }
-  const SUpdateRange& UpdateRange() const { return updtRange; }
   const SUpdateRange& UpdateRangeAll() const { return updtRangeAll; }
 
   // ---- stroke work ---------------------------------------------------------------------------

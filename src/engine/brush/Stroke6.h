@@ -88,7 +88,6 @@ class TStrokeRenderer {
   TStrokeRenderer() : FSMA(32) {}
   void AddPacket(const TStrokePacket* APacket);
   TStrokePacket GetNextPacket() { return FINT.GetNextPacket(); }
-  bool HasPacket() const { return !FINT.Empty(); }
   void InitStroke() { FSMA.Clear(); }
   int32_t SmoothLevel() const { return FSMA.DataCounts(); }
   void SetSmoothLevel(int32_t n);
@@ -178,7 +177,6 @@ class TStrokeManager {
   TDabRenderer& ShapeRenderer() { return *FShapeRenderer; }
   TStrokeRenderer& StrokeRenderer() { return FStrokeRenderer; }
   float LastDrawDistance() const { return FLastDrawDistance; }
-  float TotalDistance() const { return FTotalDistance; }
 
   // Spacing of a dab after the brush settings (exposed for the stroke preview).
   float Spacing(float d, float r, float h) const;
@@ -196,7 +194,6 @@ class TStrokeManager {
   void chooseNib(float d, float r);
   void colorTrail();
   void endStroke();
-  void addPart();
   bool sane(const TStrokePacket& p) const;
 
   TStrokeRenderer FStrokeRenderer;

@@ -524,18 +524,6 @@ float TPaintParam::RealRadius() const {
   return FDiameter / 2;
 }
 
-float TPaintParam::ScaleMin() const {
-  float lo = 0.01f, hi = 5.0f;
-  if (FUseShapeImage) GetShapeScaleRange(FShapeImageW, FShapeImageH, lo, hi);
-  return lo;
-}
-
-float TPaintParam::ScaleMax() const {
-  float lo = 0.01f, hi = 5.0f;
-  if (FUseShapeImage) GetShapeScaleRange(FShapeImageW, FShapeImageH, lo, hi);
-  return hi;
-}
-
 std::string TPaintParam::EffectHint(int i) const {
   const std::string l = EffectNameLong(i);
   char buf[256];

@@ -222,7 +222,6 @@ class TPaintParam {
   // Properties.
   TPaintMode mode() const { return FMode; }
   TPaintLevel PaintLevel() const { return FPaintLevel; }
-  TPaintParamTypes SupportParams() const { return FSupportParams; }
   TPaintAirMapType SupportAirMaps() const { return FSupportAirMaps; }
   bool supports(TPaintParamType t) const { return (FSupportParams & ppBit(t)) != 0; }
   bool UseShapeImage() const { return FUseShapeImage; }
@@ -240,9 +239,6 @@ class TPaintParam {
   float ShapeScale() const { return FShapeScale; }
   void setShapeImageScale(float v);
   float RealRadius() const;
-  float ScaleMin() const;
-  float ScaleMax() const;
-  std::string EffectName(int i) const { return GetEffectNameOfMode(FMode, i); }
   std::string EffectNameLong(int i) const { return GetEffectNameLongOfMode(FMode, i); }
   std::string EffectHint(int i) const;
 

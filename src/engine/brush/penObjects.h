@@ -43,8 +43,6 @@ using TPenRipmapRef = std::shared_ptr<TPenRipmap>;
 
 // A new list of new lists of copies of every channel; none when memory runs out.
 TPenRipmapRef CopyRipmap(const TPenRipmap& src);
-// Builds the ripmap of a picture (the first channel is a copy of it); none on failure.
-TPenRipmapRef BuildRipmap(const TChannel& picture);
 
 // Pen parameters initialised from a radius in pixels.
 SPenParam InitPenParam(float radiusPx);
@@ -62,7 +60,6 @@ class CGradeMapObj {
   const SGradeMapParam& Param() const { return mapParam; }
   int32_t MaxIndex() const { return mapMaxIdx; }
   const std::vector<int32_t>& MapTable() const { return mapAry; }
-  const std::vector<int32_t>& SqMapTable() const { return sqMapAry; }
   // Returns whether the record differed; a built table follows it.
   bool setParam(const SGradeMapParam& p);
 
@@ -110,8 +107,6 @@ class CPenShapeObj {
   // Makes this nib a copy of obj (not its name; an image copy gets a new identifier).
   bool copy(const CPenShapeObj& obj);
 
-  float getRadiusSingle() const { return static_cast<float>(penParam.radius) / 100.0f; }
-  int32_t getRadiusIntX100() const { return penParam.radius; }
   float getRadiusMinSingle() const { return static_cast<float>(penParam.radiusMin) / 1000.0f; }
   bool setAntiOff(bool sw);
   // The grade map from the former attribute, and the former attribute from the grade map.
@@ -124,8 +119,6 @@ class CPenShapeObj {
   int32_t getZoomRate() const { return zoomRate; }
   sRange ZoomRange() const { return zoomRng; }
   float getImageScale() const { return static_cast<float>(zoomRate) / 100.0f; }
-  float ImageScale() const { return shapeScale; }
-  void setImageScale(float v) { shapeScale = v; }
   int32_t ImageR() const { return imageRadius; }
   bool HasRipmap() const { return FHasRipmap; }
   bool isRefRipmap() const { return FRefRipmap; }

@@ -79,10 +79,6 @@ class CPresetList {
     items.erase(items.begin() + idx);
     return o;
   }
-  void swapContents(CPresetList& other) {
-    items.swap(other.items);
-    std::swap(curIndex, other.curIndex);
-  }
 
  protected:
   void notify() {
@@ -97,7 +93,6 @@ class CPresetList {
 class CPenShapeMngr : public CPresetList<CPenShapeObj, CPenShapeMngr> {
  public:
   bool getData(int32_t idx, SPenShapeData& d) const;
-  bool getCurData(SPenShapeData& d) const { return getData(curIndex, d); }
   // A new standard nib from the record; -1 when it cannot be added.
   int32_t appendShape(const SPenShapeData& d);
   int32_t appendShape(std::unique_ptr<CPenShapeObj> obj) { return appendObj(std::move(obj)); }

@@ -303,7 +303,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TXorShift& jitterSeeds() { return FJitterSeeds; }
   SPutContext& putContext() const { return FPutState->put(); }
   TStroke* getActiveStroke() const;
-  TStroke* ActiveStroke() const { return getActiveStroke(); }
   // The window plays a recording, or the paper's own player does.
   bool isEventPlaying() const {
     return m_ownerDW->isEventPlaying() || (FEventPlayer && FEventPlayer->Status() == esPlaying);
@@ -333,7 +332,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool ActiveLayerHasExtendSize() const { return LayerHasExtendsize(ActiveLayer()); }
   bool isClippedLayer(int32_t idx) const { return layerMngr->isClippedLayer(idx); }
   bool isClippingGroup(int32_t idx) const { return layerMngr->isClippingGroup(idx); }
-  bool SelectLinkGroup() const { return false; }
   bool getMaxSize(sSize* size) const;
   uint8_t updtGrpLyrTbl(int32_t idx, std::vector<std::array<int32_t, 3>>& ltbl) const;
   bool chkOldMaskMode(int32_t idx, TLayerMode lm);
@@ -362,8 +360,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // ---- properties ----
   bool UseFlowImage() const { return FUseFlowImage; }
   void setUseFlowImage(bool v) { FUseFlowImage = v; }
-  bool MergeFlowImageLast() const { return FMergeFlowImageLast; }
-  void setMergeFlowImageLast(bool v) { FMergeFlowImageLast = v; }
   TPaperMode PaperMode() const { return m_paperMode; }
   bool LockedMode() const { return m_lockedMode; }
   bool Ready() const { return m_ready; }
@@ -440,7 +436,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TFontTextEditor* createCustomTextEditor(TPoint pos, const sBox& box, const TFontList* list, bool toMask,
                                           bool makeTextLayer);
   void destroyCustomTextEditor(bool isComplete);
-  TSelectMove* SelectSplitter() const { return FSelectSplitter; }
   std::vector<int32_t>& selectedLayerIndexList() { return FSelectedLayerIndexList; }
   CLayerMngr* getLayerMngr() const { return layerMngr.get(); }
   CMaskMngr* getMaskMngr() const { return maskMngr.get(); }
@@ -854,8 +849,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool SelectedLayersIsCliped() const;
   bool SelectedLayersIsLocked() const;
   bool CanMoveSelectedLayers(int32_t ADstIndex) const;
-  bool ChangeLayersOpacity(uint8_t AOpacity, bool AUndo);
-  bool LockLayers(bool ALockState, bool AUndo);
   bool ChangeLayersClipping(bool AClipping, bool AUndo);
   bool EventMultipleLayersOpacity(const std::vector<int32_t>& AIndexList, uint8_t AOpacity, bool AUndo);
   bool EventMultipleLayersMaskProtect(const std::vector<int32_t>& AIndexList, bool AProtect, bool AUndo);
@@ -1071,9 +1064,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventFillAll(TFlowImage* flow, int32_t idx, uint32_t color, bool undo, bool rec);
   // The gradient draw itself is the gradient engine's, handed in here.
   using TGradientFill = std::function<bool(TPaper&, TFlowImage*, int32_t, TPointF, TPointF, bool)>;
-  void setGradientFill(TGradientFill f) { FGradientFill = std::move(f); }
   bool eventLayerGradation(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool setonly, bool undo);
-  std::array<TPointF, 2> gradationPoints() const { return FGradationPoints; }
   // Paper-sized views the fills sample (target 0 the layer, 1 the merged picture).
   std::unique_ptr<TMTC> makeViewImage2(int32_t idx, int32_t target);
   std::unique_ptr<TMTC> makeViewImageOn(int32_t idx, int32_t target, uint32_t background);
@@ -1188,20 +1179,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // 0x01 title, 0x02 mode, 0x04 opacity, 0x08 dither, 0x10 sheet colour, 0x20 view
   // position (X, Y), 0x40 cut to the paper at (X, Y), 0x80 lock, 0x100 tone effect,
   // 0x200 tone pattern.
-  struct TLayerOptionValue {
-    int16_t X = 0, Y = 0;
-    bool Crop = false;
+  struct TLayerOptionValue : SLayerOptionFields {
     std::u16string Name;
-    TLayerMode LayerMode = LM_STD;
-    uint8_t Opaque = 255;
-    TLayerSheetColorInfo SheetColor;
-    bool Dither = false;
-    uint8_t DitherDensity = 0;
-    eLayerType LayerType = ltRaster;
-    bool Locked = false;
-    bool EffectPattern = false;
-    // With bit 0x200: the layer's new tone; the layer takes a copy of it.
-    std::shared_ptr<const CPat8> Pattern;
   };
   bool eventLayerProperty(int32_t AIndex, const TLayerOptionValue* AProperty, uint32_t AModifiedProperty,
                           bool AUndo);
@@ -1338,7 +1317,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool effectAlphaPaint(TFlowImage* flow, TStroke* AStroke, const sBox& box);
   // The flow box rebuilt from the draw layer, then the pen's colour through the flow alpha.
   bool flowBltAlphaStd(TFlowImage* flow, TStroke* AStroke, const sBox& box);
-  bool strokeRunning() const { return FStrokeRunning; }
   // The fourth- and fifth-generation strokes (PaperStrokeLegacy.cpp): samples in paper
   // coordinates; the end hands back the whole stroke's box in paper coordinates.
   void eventStrokeBegin4(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
@@ -1465,7 +1443,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool isLinked(int32_t idx) const { return layerMngr->chkIndex(idx) && layerMngr->isLinked(idx); }
   bool isLinked(int32_t idx1, int32_t idx2) const;
   bool LinkedWithSelectedLayers(int32_t AIndex) const;
-  bool GetLinkIndexBackup(std::vector<int32_t>& AList) const { return layerMngr->makeAllLinkBackup(AList); }
   bool eventLayerLink(int32_t primary, int32_t secondary, bool undo);
 
   // ---- layer groups (PaperGroups.cpp) ----
@@ -1475,7 +1452,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventLayerGroupVisible(int32_t idx, int32_t cnt, bool vis, bool undo);
   bool hasLayerGroup() const { return layerMngr->getMaxGroupLevel() > 0; }
   int32_t getLayerGroupCount(int32_t idx) const { return layerMngr->countGroupMember(idx, true) + 1; }
-  int32_t getActiveLayerGroupCount() const { return getLayerGroupCount(ActiveLayer()); }
   bool eventLayerGroupInsert(TFlowImage* flow, int32_t src, int32_t cnt, int32_t dst, bool undo);
   bool eventLayerGroupDelete(TFlowImage* flow, int32_t idx, bool undo);
   bool eventLayerGroupBind(TFlowImage* flow, int32_t idx, int32_t cnt, bool undo);

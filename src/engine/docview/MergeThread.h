@@ -116,7 +116,6 @@ class TUpdateMergedImageThread {
   // The level the window displays now; the passes compare their levels with it.
   void setDisplayedLevel(int32_t level) { FDisplayedLevel = level; }
   void SetStartMergeFlag() { FStartMergeEvent.set(); }
-  void ResetStartMergeFlag() { FStartMergeEvent.reset(); }
   bool startPending() const { return FStartMergeEvent.isSet(); }
   bool isIdle() const { return target() ? target()->threadUpdateEvent().isSet() : true; }
 
@@ -127,7 +126,6 @@ class TUpdateMergedImageThread {
   // wait never runs the window's input: nothing can start a command meanwhile.
   void stopAndWait();
 
-  void setDoneMerge(int32_t level, bool v) { FDoneMerge[size_t(level)] = v; }
   void SetAllDoneMerge(bool v);
   bool getDoneMerge(int32_t level) const { return FDoneMerge[size_t(level)]; }
 

@@ -577,38 +577,11 @@ TStatCode rulers(uint8_t c) {
   }
 }
 
-// The filters of the table carry their own statistics code; the codes below are the
-// filters that have no row (their records are read by the player alone).
+// The filters of the table carry their own statistics code; the older floor, whose
+// record the player alone reads, has no row.
 TStatCode filters(uint8_t c) {
   if (const SFilterInfo* f = findFilterByCode(c)) return f->stat;
-  switch (c) {
-    case kFltBlurOldest:
-      return ecLayer_Filter_Blur;
-    case kFltBlurStrongOldest:
-      return ecLayer_Filter_Blur_More;
-    case kFltGammaOldest:
-      return ecLayer_Adjustment_ColorBalance_Gamma;
-    case kFltFloorOld:
-      return ecLayer_Transform_Floor;
-    case kFltCustom:
-      return ecLayer_Filter_Custom;
-    case kFltAlphaFromDensityOld:
-    case kFltAlphaFromDensity:
-      return ecLayer_Alpha_ViaDensity;
-    case kFltGradientMap:
-      return ecLayer_Adjustment_GradientMap;
-    case kFltPolarOld:
-      return ecLayer_Transform_PolarCoordinates;
-    case kFltHueSaturationOld:
-      return ecLayer_Adjustment_HueSaturation;
-    case kFltGaussianBlurOld2:
-      return ecLayer_Filter_Blur_GaussianBlur;
-    case kFltWaveOld2:
-    case kFltWaveOld3:
-      return ecLayer_Transform_Wave;
-    default:
-      return ecNop;
-  }
+  return c == kFltFloorOld ? ecLayer_Transform_Floor : ecNop;
 }
 
 }  // namespace

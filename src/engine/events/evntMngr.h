@@ -86,7 +86,6 @@ class CEventMngr {
 
   // Properties.
   eEvStat Status() const { return curStatus; }
-  bool isLoaded() const { return fileLoaded; }
   bool isProtected() const { return fileProtected; }
   uint8_t getFileVersion() const { return fileVersion; }
   void setFileVersion(uint8_t v) { fileVersion = v; }
@@ -98,7 +97,6 @@ class CEventMngr {
   uint32_t CurLength() const { return curLength; }
   uint32_t LimitLength() const { return limitLen; }
   uint32_t getUnitLength() const { return unitLen; }
-  void* PaperObj() const { return ownerPaper; }
   size_t segmentCount() const { return segs.size(); }
   size_t segmentCapacity() const { return segs.capacity(); }
   const CMemSeg* segment(size_t i) const { return i < segs.size() ? segs[i].get() : nullptr; }

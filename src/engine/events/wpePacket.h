@@ -30,7 +30,6 @@ class TMyMemory {
   void Clear() { m_position = m_writed = 0; }
   void WriteBYTE(uint8_t v) { append(&v, 1); }
   void WriteWORD(uint16_t v);
-  void WriteSmall(int16_t v) { WriteWORD(uint16_t(v)); }
   void WriteFromBuffer(const void* p, int64_t n) { append(p, n); }
   uint8_t ReadBYTE();
   uint16_t ReadWORD();

@@ -64,7 +64,8 @@ TStatus writeIcon(TStream& s, const TMTC& icon) {
   d.raw = uint32_t(icon.getImageDataBytes());
   std::vector<uint8_t> px(d.raw);
   const size_t row = size_t(icon.m_dwWidth) * 4;
-  for (int32_t y = 0; y < icon.m_dwHeight; ++y) std::memcpy(px.data() + row * size_t(y), icon.seek(0, y), row);
+  for (int32_t y = 0; y < icon.m_dwHeight; ++y)
+    std::memcpy(px.data() + row * size_t(y), icon.seek(0, y), row);
   return WriteThumbnailChunk(s, d, px.data());
 }
 
@@ -116,7 +117,8 @@ TStatus readNibItem(TStream& s, uint32_t size, std::unique_ptr<CPenShapeObj>& ou
   }
   SPenShapeData d;
   d.map = {uint8_t(getLE16(r + 16)), int32_t(getLE16(r + 20)), int32_t(getLE16(r + 22))};
-  d.param = {int32_t(getLE16(r + 40)), int32_t(getLE16(r + 44)), int32_t(getLE16(r + 46)), int32_t(getLE16(r + 42))};
+  d.param = {int32_t(getLE16(r + 40)), int32_t(getLE16(r + 44)), int32_t(getLE16(r + 46)),
+             int32_t(getLE16(r + 42))};
   d.attr = {int32_t(getLE32(r + 64))};
   auto nib = std::make_unique<CPenShapeObj>();
   nib->setData(d);
@@ -260,7 +262,8 @@ TStatus readSet(const std::string& path, List& list, bool append, int32_t* missi
   if (read < promised) {
     if (missing) *missing = promised - read;
     char buf[128];
-    std::snprintf(buf, sizeof buf, shownText("%d of the %s could not be read"), promised - read, shownText(label));
+    std::snprintf(buf, sizeof buf, shownText("%d of the %s could not be read"), promised - read,
+                  shownText(label));
     notice().showWarning(buf);
   }
   return loop;
@@ -383,64 +386,53 @@ TStatus WritePenMethodFile(const std::string& path, CPenMethodMngr& list) {
 }
 
 TStatus ReadPenShapeFile(const std::string& path, CPenShapeMngr& list, bool append, int32_t* missing) {
-  return readSet<CPenShapeMngr, CPenShapeObj>(path, list, append, missing, kTagNibSet, kTagNibItem, kNibSetLabel,
-                                               readNibItem);
+  return readSet<CPenShapeMngr, CPenShapeObj>(path, list, append, missing, kTagNibSet, kTagNibItem,
+                                              kNibSetLabel, readNibItem);
 }
 
 TStatus ReadPenMethodFile(const std::string& path, CPenMethodMngr& list, bool append, int32_t* missing) {
   return readSet<CPenMethodMngr, CPenMethodObj>(path, list, append, missing, kTagMethodSet, kTagMethodItem,
-                                                 kMethodSetLabel, readMethodItem);
+                                                kMethodSetLabel, readMethodItem);
 }
 
 // ---------------------------------------------------------------- load and save
 
 bool LoadPenShapes(CPenShapeMngr& list, const std::string& path, bool append) {
-  const TStatus st = ReadPenShapeFile(path, list, append);
-  if (st != ST_OK) warnStatus("Reading the %s failed (err=%d)", kNibSetLabel, st);
-  return st == ST_OK;
+  return warnUnlessOk("Reading the %s failed (err=%d)", kNibSetLabel, ReadPenShapeFile(path, list, append));
 }
 
 bool LoadPenShapes(CPenShapeMngr& list, bool append) {
-  std::string path;
-  if (!fileDialog().execFileDialog(kDialogOpenPenShapes, list.LastPath(), path)) return false;
-  return LoadPenShapes(list, path, append);
+  return withAskedPath(kDialogOpenPenShapes, list.LastPath(),
+                       [&](const std::string& path) { return LoadPenShapes(list, path, append); });
 }
 
 bool SavePenShapes(CPenShapeMngr& list, const std::string& path) {
-  const TStatus st = WritePenShapeFile(path, list);
-  if (st != ST_OK) warnStatus("Saving the %s failed (err=%d)", kNibSetLabel, st);
-  return st == ST_OK;
+  return warnUnlessOk("Saving the %s failed (err=%d)", kNibSetLabel, WritePenShapeFile(path, list));
 }
 
 bool SavePenShapes(CPenShapeMngr& list) {
-  std::string path;
-  if (!fileDialog().execFileDialog(kDialogSavePenShapes, list.LastPath(), path)) return false;
-  return SavePenShapes(list, path);
+  return withAskedPath(kDialogSavePenShapes, list.LastPath(),
+                       [&](const std::string& path) { return SavePenShapes(list, path); });
 }
 
 bool LoadPenMethods(CPenMethodMngr& list, const std::string& path, bool append) {
-  const TStatus st = ReadPenMethodFile(path, list, append);
-  if (st != ST_OK) warnStatus("Reading the %s failed (err=%d)", kMethodSetLabel, st);
+  warnUnlessOk("Reading the %s failed (err=%d)", kMethodSetLabel, ReadPenMethodFile(path, list, append));
   // Whatever was read, the list leaves with a brush of every mode.
   return list.check() || list.makeDefault();
 }
 
 bool LoadPenMethods(CPenMethodMngr& list, bool append) {
-  std::string path;
-  if (!fileDialog().execFileDialog(kDialogOpenPenMethods, list.LastPath(), path)) return false;
-  return LoadPenMethods(list, path, append);
+  return withAskedPath(kDialogOpenPenMethods, list.LastPath(),
+                       [&](const std::string& path) { return LoadPenMethods(list, path, append); });
 }
 
 bool SavePenMethods(CPenMethodMngr& list, const std::string& path) {
-  const TStatus st = WritePenMethodFile(path, list);
-  if (st != ST_OK) warnStatus("Saving the %s failed (err=%d)", kMethodSetLabel, st);
-  return st == ST_OK;
+  return warnUnlessOk("Saving the %s failed (err=%d)", kMethodSetLabel, WritePenMethodFile(path, list));
 }
 
 bool SavePenMethods(CPenMethodMngr& list) {
-  std::string path;
-  if (!fileDialog().execFileDialog(kDialogSavePenMethods, list.LastPath(), path)) return false;
-  return SavePenMethods(list, path);
+  return withAskedPath(kDialogSavePenMethods, list.LastPath(),
+                       [&](const std::string& path) { return SavePenMethods(list, path); });
 }
 
 bool InstallPresetFile(const std::string& presetDir, const std::string& installedPresetDir,

@@ -402,15 +402,12 @@ bool TSwatchMngr::Save(const std::string& path) {
 }
 
 bool TSwatchMngr::Load(bool append) {
-  std::string path;
-  if (!fileDialog().execFileDialog(kDialogOpenSwatches, FLastPath, path)) return false;
-  return Load(path, append);
+  return withAskedPath(kDialogOpenSwatches, FLastPath,
+                       [&](const std::string& path) { return Load(path, append); });
 }
 
 bool TSwatchMngr::Save() {
-  std::string path;
-  if (!fileDialog().execFileDialog(kDialogSaveSwatches, FLastPath, path)) return false;
-  return Save(path);
+  return withAskedPath(kDialogSaveSwatches, FLastPath, [&](const std::string& path) { return Save(path); });
 }
 
 bool LoadDefaultSwatches(TSwatchMngr& list, std::string& palFile, const std::string& presetDir,

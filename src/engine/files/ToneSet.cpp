@@ -285,7 +285,8 @@ TStatus ReadToneFile(const std::string& path, CToneMngr& list, bool append, int3
   if (read < promised) {
     if (missing) *missing = promised - read;
     char buf[128];
-    std::snprintf(buf, sizeof buf, shownText("%d of the %s could not be read"), promised - read, shownText(kToneSetLabel));
+    std::snprintf(buf, sizeof buf, shownText("%d of the %s could not be read"), promised - read,
+                  shownText(kToneSetLabel));
     notice().showWarning(buf);
   }
   return loop;
@@ -297,27 +298,21 @@ TStatus ReadToneFile(const std::string& path, CToneMngr& list, bool append, int3
 // ---------------------------------------------------------------- load and save
 
 bool LoadToneSet(CToneMngr& list, const std::string& path, bool append) {
-  const TStatus st = ReadToneFile(path, list, append);
-  if (st != ST_OK) warnStatus("Reading the %s failed (err=%d)", kToneSetLabel, st);
-  return st == ST_OK;
+  return warnUnlessOk("Reading the %s failed (err=%d)", kToneSetLabel, ReadToneFile(path, list, append));
 }
 
 bool LoadToneSet(CToneMngr& list, bool append) {
-  std::string path;
-  if (!fileDialog().execFileDialog(kDialogOpenToneSet, list.LastPath(), path)) return false;
-  return LoadToneSet(list, path, append);
+  return withAskedPath(kDialogOpenToneSet, list.LastPath(),
+                       [&](const std::string& path) { return LoadToneSet(list, path, append); });
 }
 
 bool SaveToneSet(CToneMngr& list, const std::string& path) {
-  const TStatus st = WriteToneFile(path, list);
-  if (st != ST_OK) warnStatus("Saving the %s failed (err=%d)", kToneSetLabel, st);
-  return st == ST_OK;
+  return warnUnlessOk("Saving the %s failed (err=%d)", kToneSetLabel, WriteToneFile(path, list));
 }
 
 bool SaveToneSet(CToneMngr& list) {
-  std::string path;
-  if (!fileDialog().execFileDialog(kDialogSaveToneSet, list.LastPath(), path)) return false;
-  return SaveToneSet(list, path);
+  return withAskedPath(kDialogSaveToneSet, list.LastPath(),
+                       [&](const std::string& path) { return SaveToneSet(list, path); });
 }
 
 bool loadDefault(CToneMngr& list, std::string& toneFile, const std::string& presetDir,

@@ -106,7 +106,8 @@ std::vector<SFilterInfo> makeCurrentTable() {
        {{"levels", K::int32, 0, 2, 255, 4}},
        -1,
        -1,
-       169},
+       169,
+       {.keep = fltBytes(0, 4)}},
       {"threshold",
        ZV_TEXT_NOOP("Threshold"),
        kFltThreshold,
@@ -128,7 +129,8 @@ std::vector<SFilterInfo> makeCurrentTable() {
         {"linear", K::flag, 8, 0, 1, 0}},
        -1,
        -1,
-       163},
+       163,
+       {.keep = fltBytes(0, 8), .flagBytes = fltBytes(8, 1)}},
       {"gamma",
        ZV_TEXT_NOOP("Colour balance"),
        kFltGamma,
@@ -140,9 +142,19 @@ std::vector<SFilterInfo> makeCurrentTable() {
         {"blue", K::float32, 8, 0.5, 2.0, 1.0}},
        -1,
        -1,
-       162},
-      {"levels", "Levels", kFltLevels, ecLayer_Adjustment_Levels, eFltRecord::obj6, levelsKernel,
-       levelsKeys(), -1, -1, 161},
+       162,
+       {.keep = fltBytes(0, 12)}},
+      {"levels",
+       "Levels",
+       kFltLevels,
+       ecLayer_Adjustment_Levels,
+       eFltRecord::obj6,
+       levelsKernel,
+       levelsKeys(),
+       -1,
+       -1,
+       161,
+       {.keep = fltBytes(0, 20), .flagBytes = fltBytes(20, 1)}},
       {"hsl",
        ZV_TEXT_NOOP("Hue and saturation"),
        kFltHueSaturation,
@@ -156,7 +168,8 @@ std::vector<SFilterInfo> makeCurrentTable() {
         {"linear", K::flag, 13, 0, 1, 0}},
        -1,
        -1,
-       164},
+       164,
+       {.keep = fltBytes(0, 12), .flagBytes = fltBytes(12, 2)}},
       {"gaussian-blur",
        ZV_TEXT_NOOP("Gaussian blur"),
        kFltGaussianBlur,
@@ -178,7 +191,8 @@ std::vector<SFilterInfo> makeCurrentTable() {
         {"seed", K::int32, 8, 0, 2147483647, 0}},
        -1,
        8,
-       194},
+       194,
+       {.keep = fltBytes(0, 4) | fltBytes(8, 4), .flagWords = 1 << 1}},
       {"mosaic",
        ZV_TEXT_NOOP("Mosaic"),
        kFltMosaic,
@@ -188,7 +202,8 @@ std::vector<SFilterInfo> makeCurrentTable() {
        {{"size", K::int32, 0, 2, 255, 16}},
        4,
        -1,
-       196},
+       196,
+       {.keep = fltBytes(0, 4), .lock = true}},
       {"median",
        ZV_TEXT_NOOP("Median"),
        kFltMedian,
@@ -228,7 +243,8 @@ std::vector<SFilterInfo> makeCurrentTable() {
        {{"amount", K::float32, 0, 0.0, 1.0, 0.3}},
        -1,
        -1,
-       178},
+       178,
+       {.keep = fltBytes(0, 4)}},
       {"blur", "Blur", kFltBlur, ecLayer_Filter_Blur, eFltRecord::none, blurKernel, {}, -1, -1, 171},
       {"blur-strong",
        ZV_TEXT_NOOP("Blur more"),
@@ -251,7 +267,8 @@ std::vector<SFilterInfo> makeCurrentTable() {
         {"variant", K::byte, 1, 1, 2, 2}},
        -1,
        -1,
-       173},
+       173,
+       {.form = eFltReplayForm::motionBlur}},
       {"radial-blur",
        ZV_TEXT_NOOP("Radial blur"),
        kFltRadialBlur,
@@ -286,7 +303,8 @@ std::vector<SFilterInfo> makeCurrentTable() {
         {"amount", K::int32, 8, 1, 500, 100}},
        -1,
        -1,
-       198},
+       198,
+       {.keep = fltBytes(0, 12)}},
       {"diffuse",
        ZV_TEXT_NOOP("Diffuse"),
        kFltDiffuse,
@@ -299,7 +317,8 @@ std::vector<SFilterInfo> makeCurrentTable() {
         {"radial", K::flag, 12, 0, 1, 0}},
        14,
        8,
-       195},
+       195,
+       {.keep = fltBytes(0, 12), .flagBytes = fltBytes(12, 2), .lock = true}},
       {"find-edges",
        ZV_TEXT_NOOP("Find edges"),
        kFltFindEdges,
@@ -347,7 +366,8 @@ std::vector<SFilterInfo> makeCurrentTable() {
        {{"to-rect", K::byte, 0, 0, 1, 0}},
        1,
        -1,
-       188},
+       188,
+       {.keep = fltBytes(0, 1), .lock = true}},
       {"wave",
        ZV_TEXT_NOOP("Wave"),
        kFltWave,
@@ -476,7 +496,10 @@ std::vector<SFilterInfo> makeCurrentTable() {
        eFltRecord::obj2,
        rotateAreaKernel,
        {{"angle", K::float32, 0, -36000, 36000, 0}, {"sampling", K::byte, 5, 0, 1, 1}},
-       4},
+       4,
+       -1,
+       0,
+       {.keep = fltBytes(0, 4) | fltBytes(5, 1), .lock = true}},
       {"rotate-area2",
        ZV_TEXT_NOOP("Rotate"),
        kFltRotateArea2,
@@ -484,7 +507,10 @@ std::vector<SFilterInfo> makeCurrentTable() {
        eFltRecord::obj2,
        rotateAreaKernel2,
        {{"angle", K::float32, 0, -36000, 36000, 0}, {"sampling", K::byte, 5, 0, 1, 1}},
-       4},
+       4,
+       -1,
+       0,
+       {.keep = fltBytes(0, 4) | fltBytes(5, 1), .lock = true}},
       {"scale-area",
        ZV_TEXT_NOOP("Scale"),
        kFltScaleArea,
@@ -494,7 +520,10 @@ std::vector<SFilterInfo> makeCurrentTable() {
        {{"width", K::int32, 0, -32767, 32767, 100},
         {"height", K::int32, 4, -32767, 32767, 100},
         {"sampling", K::byte, 9, 0, 1, 1}},
-       8},
+       8,
+       -1,
+       0,
+       {.keep = fltBytes(0, 8) | fltBytes(9, 1), .lock = true}},
       {"scale-area2",
        ZV_TEXT_NOOP("Scale"),
        kFltScaleArea2,
@@ -504,7 +533,10 @@ std::vector<SFilterInfo> makeCurrentTable() {
        {{"width", K::int32, 0, -32767, 32767, 100},
         {"height", K::int32, 4, -32767, 32767, 100},
         {"sampling", K::byte, 9, 0, 1, 1}},
-       8},
+       8,
+       -1,
+       0,
+       {.keep = fltBytes(0, 8) | fltBytes(9, 1), .lock = true}},
   };
 }
 
@@ -543,7 +575,7 @@ void writeKey(SFltRecord& r, const SFltKey& k, double v) {
 constexpr sSize kFreshRadialBlurArea{256, 256};
 
 std::mutex gLastLock;
-bool gLastGradientMapReverse = false;             // guarded by gLastLock
+bool gLastGradientMapReverse = false;              // guarded by gLastLock
 sSize gLastRadialBlurArea = kFreshRadialBlurArea;  // guarded by gLastLock
 std::map<uint8_t, SFltRecord>& lastValues() {
   static std::map<uint8_t, SFltRecord> m;
@@ -599,6 +631,28 @@ const SFilterInfo* findFilter(const std::string& name) {
 const SFilterInfo* findFilterByCode(uint8_t code) {
   for (const SFilterInfo& f : filterTable())
     if (f.code == code) return &f;
+  // The filters whose commands build a record of their own: the command line and the
+  // walks over the table's records leave them out.
+  static const std::vector<SFilterInfo> blocks = {
+      {"gradient-map",
+       ZV_TEXT_NOOP("Gradient map"),
+       kFltGradientMap,
+       ecLayer_Adjustment_GradientMap,
+       eFltRecord::block,
+       gradientMapKernel,
+       {}},
+      {"custom",
+       ZV_TEXT_NOOP("Custom filter"),
+       kFltCustom,
+       ecLayer_Filter_Custom,
+       eFltRecord::block,
+       custom55Kernel,
+       {}},
+  };
+  static const std::vector<SFilterInfo> replayOnly = replayOnlyFilterEntries();
+  for (const auto* rows : {&blocks, &replayOnly})
+    for (const SFilterInfo& f : *rows)
+      if (f.code == code) return &f;
   return nullptr;
 }
 
@@ -688,7 +742,8 @@ bool filterRecordInRange(const SFilterInfo& f, const SFltRecord& r, std::string&
     const double hi = k.kind == K::float32 ? double(float(k.max)) : k.max;
     if (std::isfinite(v) && (floatsOnly || (v >= lo && v <= hi))) continue;
     char text[160];
-    const char* form = k.kind == K::float32 ? "%s: %s %.9g outside %.9g .. %.9g" : "%s: %s %.0f outside %.9g .. %.9g";
+    const char* form =
+        k.kind == K::float32 ? "%s: %s %.9g outside %.9g .. %.9g" : "%s: %s %.0f outside %.9g .. %.9g";
     std::snprintf(text, sizeof text, form, f.name, k.name, v, k.min, k.max);
     why = text;
     return false;

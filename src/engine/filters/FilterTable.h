@@ -1,7 +1,7 @@
-// One declaration per filter of the menu: its name, caption, event code, statistics
-// code, record kind, kernel, the keys of its record (name, place, range, default) and its menu command.
-// The menu, the test driver's command line, Repeat's last-used values and the replay
-// all read this one table.
+// One declaration per filter code: its name, caption, event code, statistics code, record
+// kind, kernel, the keys of its record (name, place, range, default), its menu command and
+// how a recording of it replays. The menu, the test driver's command line, Repeat's
+// last-used values, the dialogs and the player all read this one table.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,7 +15,9 @@ namespace zv {
 // light: the lighting record, 64 bytes (ambient colour, lightness, one SFltLight), which
 // the event carries as a complex block of one light.
 // floor: the floor's 63 parameter bytes, recorded as a floor event without textures.
-enum class eFltRecord : uint8_t { none, obj2, obj4, obj6, light, floor };
+// block: a record of its own, which its command builds and the event carries as a block
+// (the gradient map's gradient, the custom 5 x 5's weights).
+enum class eFltRecord : uint8_t { none, obj2, obj4, obj6, light, floor, block };
 
 // How a key sits in the record's bytes.
 enum class eFltKeyKind : uint8_t { int32, byte, flag, float32, int16, uint32 };
@@ -26,6 +28,32 @@ struct SFltKey {
   uint8_t offset;  // byte offset in the record
   double min, max;
   double def;  // the dialog unit's initial last-used value
+};
+
+// The bytes first .. first + count - 1 of a record, as a mask of SFltReplay.
+constexpr uint32_t fltBytes(int first, int count) {
+  return uint32_t(((uint64_t(1) << count) - 1) << first);
+}
+
+// How the replay of a recorded event shapes the record its kernel takes. The player
+// hands over the recorded words; a byte outside `keep` replays as zero whatever was
+// recorded, so a field the kernel reads is never one a recording made up.
+enum class eFltReplayForm : uint8_t {
+  bytes,  // the recorded bytes, shaped by the fields of SFltReplay
+  // Byte 1 (the variant) tells the layouts apart: set, a 16-bit angle in bytes 2 and 3;
+  // clear, the oldest one's float angle in the second word.
+  motionBlur,
+  // Nothing recorded: the colour of the player's active stroke, as the record of the
+  // code the row replays as.
+  strokeColour,
+};
+struct SFltReplay {
+  uint32_t keep = ~0u;     // bit i: byte i is taken as recorded
+  uint32_t flagBytes = 0;  // bit i: byte i replays as 1 where the recorded byte is not 0
+  uint8_t flagWords = 0;   // bit i: word i replays as 1 (in its first byte) where it is not 0
+  bool lock = false;       // the row's lockByte takes the player's transparency lock
+  int16_t as = -1;         // the code it replays and records under (-1: its own)
+  eFltReplayForm form = eFltReplayForm::bytes;
 };
 
 struct SFilterInfo {
@@ -44,6 +72,7 @@ struct SFilterInfo {
   // The main window's menu command that runs it (0: none; recordings of earlier
   // releases hold the filters no menu offers).
   int32_t menuCommand = 0;
+  SFltReplay replay{};
 };
 
 // A record of any size up to the lighting one, as bytes. Aligned for the records that
@@ -58,10 +87,15 @@ int32_t recordLength(eFltRecord r);
 // The rows of the older and oldest filter codes, in table order (defined beside their
 // kernels).
 std::vector<SFilterInfo> olderFilterEntries();
+// The rows of codes that only recordings of earlier releases hold and no command runs
+// (each takes the keys of the row it grew into); findFilterByCode finds them, the command
+// line and the menu do not.
+std::vector<SFilterInfo> replayOnlyFilterEntries();
 // The keys of the lighting record, which the current and the older lighting share.
 std::vector<SFltKey> lightingRecordKeys();
 const std::vector<SFilterInfo>& filterTable();
 const SFilterInfo* findFilter(const std::string& name);
+// The row of a recorded code, replay-only rows and those of block records included.
 const SFilterInfo* findFilterByCode(uint8_t code);
 
 // The values a filter's dialog opens with on a fresh start.
@@ -92,6 +126,7 @@ double filterKeyValue(const SFltRecord& r, const SFltKey& k);
 // takes any value. False with the key, the value and its range in `why`. floatsOnly:
 // only that every float is finite (the lights and the floor, whose older records fill
 // their fields in ways of their own).
-bool filterRecordInRange(const SFilterInfo& f, const SFltRecord& r, std::string& why, bool floatsOnly = false);
+bool filterRecordInRange(const SFilterInfo& f, const SFltRecord& r, std::string& why,
+                         bool floatsOnly = false);
 
 }  // namespace zv

@@ -22,9 +22,6 @@ class TLight4 {
   static float Attenuation(float t);
   // The light's share at pixel (X, Y) of the filter rectangle; false (and 0) unlit.
   virtual bool CalcPixel(int32_t X, int32_t Y, int32_t& R, int32_t& G, int32_t& B) const;
-  bool CalcPixelPreview(int32_t X, int32_t Y, int32_t& R, int32_t& G, int32_t& B) const {
-    return TLight4::CalcPixel(X, Y, R, G, B);
-  }
   virtual void SetParam(const SFltLight& light, int32_t X, int32_t Y);
 
   float FR = 0, FG = 0, FB = 0, FX = 0, FY = 0, FZ = 0, FRange = 0;

@@ -22,8 +22,6 @@ class CScaleImageFilter : public CScaleImage {
   // Kept for the callers that choose them; every edge type reads the same way.
   void setUseOutMask(bool v) { FUseOutMask = v; }
   void setEdgeType(eEdgeType v) { FEdgeType = v; }
-  bool UseOutMask() const { return FUseOutMask; }
-  eEdgeType EdgeType() const { return FEdgeType; }
 
   // Averages over a 16.16 rectangle (left, top inclusive; right, bottom exclusive), and
   // over the square (x - 32768, y - 32768, x + 32769, y + 32769) of a point. The first

@@ -83,12 +83,6 @@ void initFltLight(SFltLight& r);
 // The reserved words take no part; floating values compare exactly.
 bool fltLightEqual(const SFltLight& a, const SFltLight& b);
 
-// A float carried in a 4-byte value, and back.
-inline LDATA ldataOfFloat(float f) {
-  LDATA d;
-  d.setFloat(f);
-  return d;
-}
 inline LDATA ldataOfInt(int32_t v) {
   LDATA d;
   d.setAll(v);

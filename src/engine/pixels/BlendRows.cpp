@@ -66,26 +66,6 @@ inline __m128i select(__m128i mask, __m128i a, __m128i b) {  // mask ? a : b
 inline __m128i alphaMask() {
   return _mm_set1_epi32(static_cast<int>(0xFF000000u));
 }
-// lerp(a, b, w) = (b*w + a*(255 - w)) / 255 on 16-bit lanes.
-inline __m128i lerp16(__m128i a, __m128i b, __m128i w) {
-  return div255x16(_mm_add_epi16(mul16(b, w), mul16(a, _mm_sub_epi16(c16(255), w))));
-}
-
-// The per-pixel weights of the blt loop, opacity*sA/255.
-struct Weights {
-  __m128i lo, hi;  // 16-bit lanes of two pixels each; every lane of a pixel holds its weight
-  __m128i w32;     // the four weights in 32-bit lanes
-};
-inline Weights weightsOf(__m128i s, __m128i opacity16) {
-  Weights r;
-  // The 32-bit lanes hold values below 2^16 with a zero high half, which the 16-bit
-  // products keep at zero.
-  r.w32 = div255x16(mul16(_mm_srli_epi32(s, 24), opacity16));
-  r.lo = div255x16(mul16(alphaLanes(lo16(s)), opacity16));
-  r.hi = div255x16(mul16(alphaLanes(hi16(s)), opacity16));
-  return r;
-}
-
 // floor(X / n) for the four pixels: X as two vectors of 16-bit lanes (two pixels each),
 // n in 32-bit lanes (nonzero where the result is used). Returns the bytes; the alpha
 // bytes are left for the caller.
@@ -100,14 +80,6 @@ inline __m128i divideByUnion(__m128i xlo, __m128i xhi, __m128i n32) {
   const __m128i q2 = quot(_mm_unpacklo_epi16(xhi, zero()), _mm_shuffle_ps(rcp, rcp, 0xAA));
   const __m128i q3 = quot(_mm_unpackhi_epi16(xhi, zero()), _mm_shuffle_ps(rcp, rcp, 0xFF));
   return pack8(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
-}
-// The union alpha a + b - ab/255 in 32-bit lanes.
-inline __m128i union32(__m128i a32, __m128i b32) {
-  return _mm_sub_epi32(_mm_add_epi32(a32, b32), div255x16(mul16(a32, b32)));
-}
-// The colour bytes of rgb with alpha bytes from 32-bit lane values.
-inline __m128i withAlpha(__m128i rgb, __m128i a32) {
-  return _mm_or_si128(_mm_andnot_si128(alphaMask(), rgb), _mm_slli_epi32(a32, 24));
 }
 
 // ---- the operations the shared rows are written in ------------------------------------------

@@ -64,20 +64,6 @@ __m256i select(__m256i mask, __m256i a, __m256i b) {
 __m256i alphaMask() {
   return _mm256_set1_epi32(static_cast<int>(0xFF000000u));
 }
-__m256i lerp16(__m256i a, __m256i b, __m256i w) {
-  return div255x16(_mm256_add_epi16(mul16(b, w), mul16(a, _mm256_sub_epi16(c16(255), w))));
-}
-
-struct Weights {
-  __m256i lo, hi, w32;
-};
-[[gnu::always_inline]] inline Weights weightsOf(__m256i s, __m256i opacity16) {
-  Weights r;
-  r.w32 = div255x16(mul16(_mm256_srli_epi32(s, 24), opacity16));
-  r.lo = div255x16(mul16(alphaLanes(lo16(s)), opacity16));
-  r.hi = div255x16(mul16(alphaLanes(hi16(s)), opacity16));
-  return r;
-}
 
 // floor(X / n) for the eight pixels: X as 16-bit lanes of pixels 0-1 and 2-3 of each four
 // (X <= 255*n), n in 32-bit lanes (1..255 where the result is used).
@@ -105,12 +91,6 @@ struct Weights {
                                           8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
   return pack8(divideByN(xlo, _mm256_shuffle_epi8(m32, first), _mm256_shuffle_epi8(n32, first)),
                divideByN(xhi, _mm256_shuffle_epi8(m32, second), _mm256_shuffle_epi8(n32, second)));
-}
-__m256i union32(__m256i a32, __m256i b32) {
-  return _mm256_sub_epi32(_mm256_add_epi32(a32, b32), div255x16(mul16(a32, b32)));
-}
-__m256i withAlpha(__m256i rgb, __m256i a32) {
-  return _mm256_or_si256(_mm256_andnot_si256(alphaMask(), rgb), _mm256_slli_epi32(a32, 24));
 }
 __m256i load(const sBGRA* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

@@ -149,22 +149,11 @@ inline VI alphaLanes(VI px16) {
 inline VI lo16(VI v) { return _mm512_unpacklo_epi8(v, zero()); }
 inline VI hi16(VI v) { return _mm512_unpackhi_epi8(v, zero()); }
 inline VI pack8(VI lo, VI hi) { return _mm512_packus_epi16(lo, hi); }
-inline VI lerp16(VI a, VI b, VI w) { return div255x16(add16(mul16(b, w), mul16(a, sub16(c16(255), w)))); }
 inline VI load(const sBGRA* p) { return _mm512_loadu_si512(p); }
 inline void store(sBGRA* p, VI v) { _mm512_storeu_si512(p, v); }
 // v stored where the lane of key is not zero; the others are not written.
 inline void storeWhere(sBGRA* p, VI key, VI v, VI) { _mm512_mask_storeu_epi32(p, _mm512_test_epi32_mask(key, key), v); }
 
-struct Weights {
-  VI lo, hi, w32;
-};
-[[gnu::always_inline]] inline Weights weightsOf(VI s, VI opacity16) {
-  Weights r;
-  r.w32 = div255x16(mul16(srli32(s, 24), opacity16));
-  r.lo = div255x16(mul16(alphaLanes(lo16(s)), opacity16));
-  r.hi = div255x16(mul16(alphaLanes(hi16(s)), opacity16));
-  return r;
-}
 // floor(X / n), X as 16-bit lanes of pixels 0-1 and 2-3 of each four (X <= 255*n), n in
 // 32-bit lanes: the division of the AVX2 rows (M = floor(65535.9 / n), q0 = (X*M) >> 16,
 // one correction by the remainder, here compared with n unsigned).
@@ -180,8 +169,6 @@ struct Weights {
   return pack8(divideByN(xlo, _mm512_shuffle_epi8(m32, first), _mm512_shuffle_epi8(n32, first)),
                divideByN(xhi, _mm512_shuffle_epi8(m32, second), _mm512_shuffle_epi8(n32, second)));
 }
-inline VI union32(VI a32, VI b32) { return sub32(add32(a32, b32), div255x16(mul16(a32, b32))); }
-inline VI withAlpha(VI rgb, VI a32) { return or_(andnot_(alphaMask(), rgb), slli32(a32, 24)); }
 
 // Soft light: one lookup per channel in the power-curve table, sixteen at a time by
 // gathering the aligned 32-bit word that holds entry s*256 + d (so nothing is read past

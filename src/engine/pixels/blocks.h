@@ -126,8 +126,6 @@ class CBlockImage {
   // Drops every block and rebuilds the table for the new size; all pixels are lost.
   bool Resize(int32_t w, int32_t h);
   uint32_t getImageDataBytes() const { return 0; }
-  // Block memory comes from the general allocator; a pool is accepted and unused.
-  void setMemoryPool(void*) {}
 
   int32_t Width() const { return FImageSize.x; }
   int32_t Height() const { return FImageSize.y; }

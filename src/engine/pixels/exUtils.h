@@ -139,7 +139,6 @@ enum TSupportSIMDType : uint8_t {
 // ---- Ranges, clamps and swaps ----------------------------------------------
 
 inline bool inRange(int32_t v, int32_t lo, int32_t hi) { return lo <= v && v <= hi; }
-inline bool inRangeSingle(float v, float lo, float hi) { return lo <= v && v <= hi; }
 // Raises to lo, then lowers to hi: when lo > hi the result is hi.
 inline int32_t clampInt(int32_t v, int32_t lo, int32_t hi) {
   if (v < lo) v = lo;
@@ -156,7 +155,6 @@ inline void clampVar(int32_t& v, int32_t lo, int32_t hi) {
 float clampSingle(float v, float lo, float hi);
 void setRangeOrdered(sRange& r, int32_t a, int32_t b);
 void extendRange(sRange& r, int32_t v);
-inline bool inSRange(const sRange& r, int32_t v) { return r.min <= v && v <= r.max; }
 void minMax3(int32_t& lo, int32_t& hi, int32_t v);
 
 template <class T>
@@ -165,10 +163,6 @@ inline void swapValues(T& a, T& b) {
   a = b;
   b = t;
 }
-inline void swapInt(int32_t& a, int32_t& b) { swapValues(a, b); }
-inline void swapSingle(float& a, float& b) { swapValues(a, b); }
-inline void swapPointer(void*& a, void*& b) { swapValues(a, b); }
-inline void swapByte(uint8_t& a, uint8_t& b) { swapValues(a, b); }
 void swapBytes16(uint16_t& w);
 uint32_t* swapBytes32(uint32_t& d);
 void reverseBytes(void* buf, size_t len);
@@ -176,23 +170,15 @@ void reverseBytes(void* buf, size_t len);
 // ---- Sizes, rectangles and boxes -------------------------------------------
 
 inline sRect rectOfSize(const sSize& s) { return {0, 0, s.x, s.y}; }
-inline TRect sizeToTRect(const sSize& s) { return {0, 0, s.x, s.y}; }
-inline sBox boxOfSize(const sSize& s) { return {0, 0, s.x, s.y}; }
-inline sRect rectFromPosSize(const TPoint& p, const sSize& s) { return {p.x, p.y, p.x + s.x, p.y + s.y}; }
 inline sRect boxToRect(const sBox& b) { return {b.x, b.y, b.x + b.w, b.y + b.h}; }
 inline sBox rectToBox(const sRect& r) { return {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}; }
-inline sBox boxOfRect(const sRect& r) { return rectToBox(r); }
-// A TRect that holds left, top, width, height becomes left, top, right, bottom.
-inline TRect boxToTRect(const TRect& r) { return {r.Left, r.Top, r.Left + r.Right, r.Top + r.Bottom}; }
 inline sSize sizeOfRect(const sRect& r) { return {r.x1 - r.x0, r.y1 - r.y0}; }
 inline int64_t rectArea(const sRect& r) { return int64_t(r.x1 - r.x0) * (r.y1 - r.y0); }
 sRect rectFToRect(const sFRect& r);
 sBox rectFToBox(const sFRect& r);
 sBox boxFromCorners(const TPoint& start, const TPoint& end);
 void normalizeBox(sBox& b);
-inline void clearRect(sRect& r) { r = {0, 0, 0, 0}; }
 sFRect boundsOfPointsF(const TPointF& a, const TPointF& b);
-inline TPointF pointToPointF(const TPoint& p) { return {float(p.x), float(p.y)}; }
 TPoint floorPointF(const TPointF& p);
 inline void offsetRect(sRect& r, int32_t dx, int32_t dy) {
   r.x0 += dx;
@@ -200,13 +186,6 @@ inline void offsetRect(sRect& r, int32_t dx, int32_t dy) {
   r.y0 += dy;
   r.y1 += dy;
 }
-inline void offsetBox(sBox& b, int32_t dx, int32_t dy) {
-  b.x += dx;
-  b.y += dy;
-}
-inline void insetBox(sBox& b, int32_t n) { b = {b.x + n, b.y + n, b.w - 2 * n, b.h - 2 * n}; }
-inline void inflateBox(sBox& b, int32_t n) { b = {b.x - n, b.y - n, b.w + 2 * n, b.h + 2 * n}; }
-inline void insetRect(sRect& r, int32_t n) { r = {r.x0 + n, r.y0 + n, r.x1 - n, r.y1 - n}; }
 inline void inflateRect(sRect& r, int32_t n) { r = {r.x0 - n, r.y0 - n, r.x1 + n, r.y1 + n}; }
 void unionRect(sRect& r, const sRect& other);
 void includePoint(sRect& r, const TPoint& p);
@@ -218,7 +197,6 @@ bool intersectRectWithBox(sRect& r, const sBox& box);
 bool intersectRectF(sFRect& r, const sFRect& clip);
 bool clipBoxToRect(sBox& b, const sRect& r);
 inline bool clipBoxToSize(sBox& b, const sSize& s) { return clipBoxToRect(b, rectOfSize(s)); }
-inline bool clipBoxToBox(sBox& b, const sBox& other) { return clipBoxToRect(b, boxToRect(other)); }
 // Writes the parts of outer outside inner (top, left, right, bottom) and returns their number.
 int subtractRectBands(const sRect& inner, const sRect& outer, sRect out[4]);
 
@@ -227,14 +205,8 @@ int subtractRectBands(const sRect& inner, const sRect& outer, sRect out[4]);
 inline bool isPointInRect(const sRect& r, const TPoint& p) {
   return r.x0 <= p.x && p.x < r.x1 && r.y0 <= p.y && p.y < r.y1;
 }
-inline bool isPointInRectF(const sFRect& r, float x, float y) {
-  return r.x0 <= x && x < r.x1 && r.y0 <= y && y < r.y1;
-}
 inline bool isPointInBox(const sBox& b, const TPoint& p) {
   return b.x <= p.x && p.x < int64_t(b.x) + b.w && b.y <= p.y && p.y < int64_t(b.y) + b.h;
-}
-inline bool isPointInSize(const TPoint& p, const sSize& s) {
-  return 0 <= p.x && p.x <= s.x - 1 && 0 <= p.y && p.y <= s.y - 1;
 }
 // Unsigned comparison, so negative coordinates fail.
 inline bool isInsideSize(int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -242,10 +214,6 @@ inline bool isInsideSize(int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 inline bool fitsInSize(int32_t w, int32_t h, int32_t width, int32_t height) {
   return uint32_t(width) >= uint32_t(w) && uint32_t(height) >= uint32_t(h);
-}
-inline bool sizeContains(const sSize& a, const sSize& b) { return a.x >= b.x && a.y >= b.y; }
-inline bool isBoxInsideSize(const sBox& b, const sSize& s) {
-  return b.x >= 0 && b.y >= 0 && int64_t(b.x) + b.w <= s.x && int64_t(b.y) + b.h <= s.y;
 }
 void clampPointToSize(TPoint& p, const sSize& s);
 void clampPosToBox(sBox& b, const sBox& frame);
@@ -266,15 +234,12 @@ fixp fixSqrt(fixp x);
 fixp fixLength(fixp x, fixp y);
 inline float fixToFloat(fixp x) { return float(x) * (1.0f / 65536.0f); }
 fixp floatToFix(float v);
-inline TPointF fixPointToPointF(const sFXPos& p) { return {fixToFloat(p.x), fixToFloat(p.y)}; }
-inline int32_t fixTrunc(fixp x) { return x >> 16; }
 inline int32_t fixFloor(fixp x) { return x >> 16; }
 inline int32_t fixCeil(fixp x) { return int32_t((int64_t(x) + 0xFFFF) >> 16); }
 inline fixp fixRoundUp(fixp x) { return fixp(uint32_t(x + 0xFFFFu) & 0xFFFF0000u); }
 int32_t roundSingle(float v);
 float fractionToSingle(const TFraction& f);
 inline int32_t shiftRight(int32_t x, int n) { return x >> (n & 31); }
-inline uint32_t zeroExtend16(uint16_t v) { return v; }
 int32_t singleExponent(float v);
 int32_t bitCount(uint32_t x);
 int32_t highestBit(uint32_t x);
@@ -331,6 +296,5 @@ int32_t setSystemCursor(int32_t id);
 inline int32_t setWaitCursor() { return setSystemCursor(crHourGlass); }
 
 void debugWrite(const std::string& text);
-inline void traceNoop(const char*) {}
 
 }  // namespace zv

@@ -62,7 +62,6 @@ class CMaskMngr {
   int32_t getCurIndex() const { return FCurIndex; }
   int32_t TotalNumber() const { return FTotalNum; }
   void setTotalNumber(int32_t n) { FTotalNum = n; }
-  sSize MaxPreviewSize() const { return FMaxPreviewSize; }
   sSize PaperSize() const { return FPaperSize; }
   // Store the value when it changes and redraw every preview.
   void setMaxPreviewSize(sSize s);

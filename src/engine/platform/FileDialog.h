@@ -29,4 +29,12 @@ IFileDialog& fileDialog();
 // Installs a dialog (not owned); null restores the default.
 void setFileDialog(IFileDialog* dialog);
 
+// The asking form of a load or save: the path the dialog gives handed to withPath, the
+// path-taking form. False when the dialog is cancelled.
+template <class WithPath>
+bool withAskedPath(int kind, const std::string& start, WithPath&& withPath) {
+  std::string path;
+  return fileDialog().execFileDialog(kind, start, path) && withPath(path);
+}
+
 }  // namespace zv

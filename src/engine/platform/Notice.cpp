@@ -63,4 +63,9 @@ void warnStatus(const char* fmt, const char* word, int code) {
   notice().showWarning(buf);
 }
 
+bool warnUnlessOk(const char* fmt, const char* word, int code) {
+  if (code != 0) warnStatus(fmt, word, code);
+  return code == 0;
+}
+
 }  // namespace zv

@@ -37,6 +37,8 @@ class CCountingNotice : public INotice {
 
 // Shows fmt filled with a word (%s) and a status code (%d), cut at 255 characters.
 void warnStatus(const char* fmt, const char* word, int code);
+// The same unless code is 0 (success); true when it is.
+bool warnUnlessOk(const char* fmt, const char* word, int code);
 
 // Why a file's reader refused what it read, in a user's words ("declares a size of
 // 20000 x 64 pixels; …"): the reader says it where it refuses, the caller that warns

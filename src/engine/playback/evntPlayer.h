@@ -145,7 +145,6 @@ class CEventPlayer : public CEventMngr {
 
   // The recorded application version (major × 100 + minor; 200 without a record).
   int32_t appVersion() const;
-  const SEvAppStat& recordedAppStat() const { return appStat; }
   // The gradient the recording paints with; the oldest recordings and 2.98/2.99 carry
   // none of their own and take the pen's two colours.
   const CColorSlotGroup* getPlayGradGroup();
@@ -162,9 +161,6 @@ class CEventPlayer : public CEventMngr {
   }
   // The recording's current tone as the tone list strokes read while it plays.
   CToneMngr& playToneMngr() { return *m_playTones; }
-  const SPlayImage* playImage(int i) const {
-    return i == 0 ? playTC0.get() : i == 1 ? playTC1.get() : nullptr;
-  }
 
   // After a failed step: why, and the packet and document function concerned.
   TPlayFault lastFault() const { return m_fault; }
@@ -185,7 +181,6 @@ class CEventPlayer : public CEventMngr {
     uint16_t u16(size_t o) const;
     uint32_t u32(size_t o) const;
     int32_t i32(size_t o) const { return int32_t(u32(o)); }
-    int16_t i16(size_t o) const { return int16_t(u16(o)); }
     float f32(size_t o) const;
     const uint8_t* at(size_t o) const { return b.data() + o; }
     // The record's layout S (events/packetLayouts.h) at off. The packet's length rule

@@ -343,17 +343,9 @@ void TPerspectiveData::setEyeLevelColor(uint32_t col) {
   FEyeLevel.color = FTmpEyeLevel.color = FViewEyeLevel.color = col;
 }
 
-#define ZV_GRID_SET(NAME, FIELD, T)                                    \
-  void TPerspectiveData::NAME(T v) {                                   \
-    FGridPoint.FIELD = FTmpGridPoint.FIELD = FViewGridPoint.FIELD = v; \
-  }
-ZV_GRID_SET(setFloorColor, floorColor, uint32_t)
-ZV_GRID_SET(setWall1Color, wall1Color, uint32_t)
-ZV_GRID_SET(setWall2Color, wall2Color, uint32_t)
-ZV_GRID_SET(setFloorVisible, floorVisible, bool)
-ZV_GRID_SET(setWall1Visible, wall1Visible, bool)
-ZV_GRID_SET(setWall2Visible, wall2Visible, bool)
-#undef ZV_GRID_SET
+void TPerspectiveData::setWall1Visible(bool v) {
+  FGridPoint.wall1Visible = FTmpGridPoint.wall1Visible = FViewGridPoint.wall1Visible = v;
+}
 
 // ---- whole-document transforms: stored and view copies ----
 

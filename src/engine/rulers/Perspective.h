@@ -134,7 +134,6 @@ class TPerspectiveData : public TRulerData {
   bool getDiagonalPoint(TPointF& pt, bool isEditing) const;
   // Whole-record copies between the stored, editing and view copies.
   static void copyLineData(const SPersLineData& src, SPersLineData& dst) { dst = src; }
-  static void copyGridData(const SPersGridData& src, SPersGridData& dst) { dst = src; }
   static void copyVanishings(const TArrayVanishingPoint& src, TArrayVanishingPoint& dst) {
     if (dst.size() != src.size()) dst.resize(src.size());
     std::copy(src.begin(), src.end(), dst.begin());
@@ -142,12 +141,7 @@ class TPerspectiveData : public TRulerData {
 
   // ---- settings ----
   void setEyeLevelColor(uint32_t col);
-  void setFloorColor(uint32_t col);
-  void setWall1Color(uint32_t col);
-  void setWall2Color(uint32_t col);
-  void setFloorVisible(bool vis);
   void setWall1Visible(bool vis);
-  void setWall2Visible(bool vis);
 
   // ---- whole-document transforms ----
   void FlipHorizontal(TPointF c) override;

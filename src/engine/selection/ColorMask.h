@@ -53,8 +53,6 @@ class CColorMask {
   // Hard shape with a one-pixel edge toned by the source's lightness over white.
   bool effectAntiAlias();
   uint32_t SelectCount() const { return m_selectCnt; }
-  uint32_t LowCount() const { return m_lowCnt; }
-  uint32_t HighCount() const { return m_highCnt; }
 
  private:
   int32_t m_mode = 0;

@@ -84,15 +84,12 @@ class TSelectMng {
   void EventSelectPoly(int32_t index, const sPos* p, int32_t num, TBoolMode bm);
   void EventSelectAll(int32_t index);
   void EventSelectDisabled(int32_t index);
-  void EventSelectMove(int32_t, int32_t, int32_t) {}
 
   const TSelect& Select() const { return slot(m_activeSelect); }
   TChannel* SelectImage() const { return slot(m_activeSelect).image.get(); }
   TTC* SelectPreview(int32_t index) const { return valid(index) ? slot(index).preview.get() : nullptr; }
-  TAnts* SelectAnts() const { return slot(m_activeSelect).ants.get(); }
   bool SelectDisabled(int32_t index) const { return !valid(index) || slot(index).disabled; }
   bool SelectOn(int32_t x, int32_t y) const;
-  uint64_t GetUsedMemory() const { return 0; }
   int32_t ActiveSelect() const { return m_activeSelect; }
   int32_t MaxSelect() const { return m_maxSelect; }
   sSize size() const { return {m_width, m_height}; }

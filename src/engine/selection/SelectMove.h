@@ -51,9 +51,6 @@ class TSelectMove {
     FSumOffsetY += dy;
     FMoveOffsetX = FMoveOffsetY = 0;
   }
-  bool copySrc() const { return FCopySrc; }
-  int32_t sumOffsetX() const { return FSumOffsetX; }
-  int32_t sumOffsetY() const { return FSumOffsetY; }
   // Where the selection stood when the move began (selection point = paper point + this).
   TPoint startViewPos() const { return FSrcSelectPos; }
   // Writes into dst (whose pixel (0, 0) is paper point AOrigin) the box (dst coordinates)

@@ -58,7 +58,6 @@ class CFloodFillRangeQueue {
   uint32_t Size() const { return FSize; }
   uint32_t Capacity() const { return FLength; }
 
-  static void ResetRange(SFloodFillRange& r) { r = SFloodFillRange{}; }
   static void SetRange(SFloodFillRange& r, int32_t startX, int32_t endX, TFillState s, int32_t y) {
     r.startX = startX;
     r.endX = endX;
@@ -91,7 +90,6 @@ class CAbstractFloodFiller {
 
   virtual bool FloodFill(const sPos& pos) = 0;
   uint16_t getVersion() const { return version; }
-  bool isAntiAlias() const { return FIsAntiAlias; }
   void setAntiAlias(bool v) { FIsAntiAlias = v; }
   // The caller has cleared the output channel: without anti-aliasing the fill then
   // marks its progress in the output itself and needs no map of its own. (The

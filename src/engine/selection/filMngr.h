@@ -40,7 +40,6 @@ class CFillMngr {
 
   void setAlphaMode(uint8_t cc);      // 8-bit channel through the channel put
   void setAlphaMaskMode(uint8_t cc);  // 8-bit layer mask through the mask put
-  bool FillWithAlpha() const { return FFillWithAlpha; }
   void setFillWithAlpha(bool v) { FFillWithAlpha = v; }
   void setOpacity(float a) { FSetup.opacity = a; }
 

@@ -23,7 +23,6 @@ class CSeedFillCore : public CDynStack {
   bool start(const sPos& pos, int32_t val);
   bool AntiAlias() const { return useAntiAlias; }
   void setAntiAlias(bool v) { useAntiAlias = v; }
-  const sRect& FillRect() const { return FFillRect; }
   int32_t limit() const { return limitVal; }
 
  protected:

@@ -67,13 +67,10 @@ class TFontTextEditor {
   // ---- published state ----
   TFontList& textList() { return *FTextList; }
   const TFontList& textList() const { return *FTextList; }
-  const TFontList* textListOrg() const { return FTextListOrg.get(); }
   TPoint dstPos() const { return FDstPos; }
   const sBox& renderBox() const { return FRenderBox; }
   const sRect& displayRect() const { return FDisplayRect; }
   int32_t curIdx() const { return FCurIdx; }
-  bool isMakeTextLayer() const { return FIsMakeTextLayer; }
-  const TChannel* undoMask() const { return FUndoMask.get(); }
   TPoint caretPos() const { return FCaretPos; }
 
   // ---- editing, navigation, selection and clipboard ----
@@ -84,10 +81,7 @@ class TFontTextEditor {
   void selectAll();
   void selectClear();
   void setSelect(int32_t sIdx, int32_t eIdx);
-  bool isInputableState() const { return has(etAdd) || has(etBackSpace); }
-  bool isImeInputState() const { return has(etAddFromIme); }
   bool isKeyPressing() const { return FCaretType & ctKeyDown; }
-  void addInputAble() { add(etAdd); }
   bool keyboardAccelarator(uint16_t key, bool shift, bool ctrl, bool alt);
   bool keyDown(uint16_t key, TShiftState shift);
   bool keyPress(char16_t key);
@@ -114,7 +108,6 @@ class TFontTextEditor {
   bool hitTest(TPoint p);
   void getCaretPos(TPoint& sp, TPoint& ep) const;
   bool canDrawCaret() const { return !(FCaretType & ctSelectRange); }
-  bool canShowSelRange() const { return FCaretType & ctSelectRange; }
   std::vector<sRect> getSelectRect() const;
   void updateDisplayRect();
   sSize getCharSize(int32_t idx) const;

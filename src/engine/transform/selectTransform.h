@@ -78,10 +78,6 @@ class TSelectTransform {
   int32_t FTransformAnchorPos = 0;
 
   // ---- queries ---------------------------------------------------------------------
-  TPointF getViewMarkerPoint(eMarkerType t) const { return FViewPoints[t]; }
-  TPointF getFirstMarkerPoint(eMarkerType t) const { return FFirstPoints[t]; }
-  TPointF getTransformMarkerPoint(eMarkerType t) const { return FTransPoints[t]; }
-  TPointF getDragStartMarkerPoint(eMarkerType t) const { return FDragStartTransPoints[t]; }
   TPointF getMarkerPoints(eMarkerType t) const { return FViewPoints[t]; }
   static eMarkerType getSymmetricMarker(eMarkerType t);
   sBox getUpdateBox() const { return FLastUdtBox; }
@@ -89,30 +85,17 @@ class TSelectTransform {
   void getAllUpdateRect(sRect& ARect) const;
 
   // Properties the document and the tool options read and write.
-  const TStdTransformPoints& ViewMarkerPoints() const { return FViewPoints; }
-  const TStdTransformPoints& FirstMarkerPoints() const { return FFirstPoints; }
-  const TStdTransformPoints& TransformPoints() const { return FTransPoints; }
   TPointF ViewMarkerPoint(eMarkerType t) const { return FViewPoints[t]; }
-  TPointF FirstMarkerPoint(eMarkerType t) const { return FFirstPoints[t]; }
-  TPointF TransformMarkerPoint(eMarkerType t) const { return FTransPoints[t]; }
-  TPointF DragStartMarkerPoint(eMarkerType t) const { return FDragStartTransPoints[t]; }
   TPointF LastDragPos() const { return FLastDragPos; }
   eMappingMethod MappingType() const { return FMappingType; }
   uint32_t PerspectiveRatio() const { return FPerspectiveRatio; }
   eTransformTarget Target() const { return FTransformTarget; }
-  eTransformMethod TransformMethod() const { return FTransformMethod; }
   void setTransformMethod(eTransformMethod m) { FTransformMethod = m; }
   eTransformMode TransformMode() const { return FTransformMode; }
   void setTransformMode(eTransformMode m) { FTransformMode = m; }
-  uint32_t TransformProcVersion() const { return FTransformProcVersion; }
   void setTransformProcVersion(uint32_t v) { FTransformProcVersion = v; }
-  bool ForceScaleProportionally() const { return FForceScaleProportionally; }
   void setForceScaleProportionally(bool v) { FForceScaleProportionally = v; }
-  float distortionH() const { return FDistortionH; }
-  float distortionV() const { return FDistortionV; }
   CMaskData* baseMask() const { return FBaseMask.get(); }
-  sRect beforeMaskRect() const { return FBeforeMaskRect; }
-  bool isTransformSelect() const { return FIsTransformSelect; }
   bool isSimpleMove() const { return FIsSimpleTrans; }
   void setSimpleMove(bool v) { FIsSimpleTrans = v; }
   bool modifyOriginal() const { return FModify; }
@@ -200,7 +183,6 @@ class TSelectTransform {
   bool mapMaskBilinear(TChannel& dst, const TChannel& src, const sRect& r, const sRect& out);
   void transformApply(bool undo);
   void setLastUpdateBox();
-  CLayerData* baseLayer() const { return FBaseLayer.get(); }
 
   // ---- position maps -----------------------------------------------------------------
   // Each builder answers false when it wrote nothing valid: a frame that is not convex
@@ -238,7 +220,6 @@ class TSelectTransform {
     FMaps.invalidate();
     FAntsMaps.invalidate();
   }
-  bool PosCalculated() const { return FMaps.FPosCalculated; }
 
   // ---- renderers at apply time ------------------------------------------------------
   // Each writes the transformed source into a destination whose pixel (0, 0) lies at paper
@@ -268,13 +249,9 @@ class TSelectTransform {
   // frame does (the merge thread's first, light picture of a transform).
   bool PreviewLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask,
                     bool quick = false);
-  // The same, one renderer per target: the image (and a linked mask) moves, within a
-  // selection only its selected part moves, the mask alone moves, the mask within a
-  // selection. PreviewLayer chooses by FTransformTarget; the selection target draws nothing.
+  // The same for the image target (the image and a linked mask move); PreviewLayer
+  // chooses the renderer by FTransformTarget, and the selection target draws nothing.
   bool TransformLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask);
-  bool TransformLayerWithSelection(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask);
-  bool TransformLayerMask(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask);
-  bool TransformLayerMaskWithSelection(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask);
 
   // The display entry points the merges call for a layer under transform: APaperBox (paper
   // pixels of level AImageIndex) of ASrcLayer as the transform will leave it, put at ADstPos

@@ -33,19 +33,8 @@ struct TNewLayerValue {
   uint32_t Color = 0;
 };
 
-struct TLayerOptionValue {
-  int16_t X = 0, Y = 0;
-  bool Crop = false;
+struct TLayerOptionValue : SLayerOptionFields {
   std::string Name;
-  TLayerMode LayerMode = LM_STD;
-  uint8_t Opaque = 255;
-  TLayerSheetColorInfo SheetColor;
-  bool Dither = false;
-  uint8_t DitherDensity = 0;
-  eLayerType LayerType = ltRaster;
-  bool Locked = false;
-  bool EffectPattern = false;
-  std::unique_ptr<CPat8> Pattern;  // the caller's copy of the layer's pattern
 };
 
 struct TMaskOptionValue {
@@ -108,7 +97,7 @@ class TFormLayerOption : public TDialogBaseForm {
   bool FCropPossible = false;
   bool FIsMask = false;
   CToneMngr* FTones = nullptr;
-  int FAppended = -1;          // the index of the caller's pattern in the tone list
+  int FAppended = -1;                    // the index of the caller's pattern in the tone list
   const CPat8* FAppendedTone = nullptr;  // the object put there (the tone editor's apply replaces it)
   int32_t FAppendedSavedIndex = -1;
   bool FTonesModified = false;

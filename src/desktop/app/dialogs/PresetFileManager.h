@@ -37,13 +37,11 @@ class TFormPresetFile : public TDialogBaseForm {
   CGradMngr& GradMngr(int side) { return *FGradMngr[size_t(side)]; }
   CToneMngr& ToneMngr(int side) { return *FToneMngr[size_t(side)]; }
   QWidget* Preview(int side) const { return side ? FPreviewR : FPreviewL; }
-  QLabel* PathLabel(int side) const { return side ? LblPathR : LblPathL; }
   // The menu for one side (0 left, 1 right), as it opens; and its commands.
   void UpdatePresetMenu(int side);
   enum TPresetCommand { pcDuplicate, pcDelete, pcRevert, pcAppend, pcSave, pcOpen };
   void ExecPresetMenuCommand(int side, TPresetCommand c);
   void ExecDisplayType(int side, TListViewType t);
-  TListViewType LastListType(int side) const { return FLastListTypes[size_t(side)]; }
 
   QListWidget* LstPage;
   QLabel *LblPathL, *LblPathR;

@@ -10,12 +10,6 @@ namespace zv {
 
 namespace {
 
-const SFilterInfo& customInfo() {
-  static const SFilterInfo f{"custom",         QT_TR_NOOP("Custom filter"), kFltCustom, ecLayer_Filter_Custom,
-                             eFltRecord::none, custom55Kernel,  {}};
-  return f;
-}
-
 // FNV-1a over the matrix: the record carries it in its reserved words, so a changed
 // weight changes the record's bytes and the protocol's comparison previews anew.
 uint64_t digest(const SFltCustom& c) {
@@ -37,7 +31,7 @@ SFltCustom TFormCustom4::DefaultValues() {
   return d;
 }
 
-TFormCustom4::TFormCustom4(QWidget* parent) : TFormFilter(customInfo(), parent) {
+TFormCustom4::TFormCustom4(QWidget* parent) : TFormFilter(*findFilterByCode(kFltCustom), parent) {
   const auto edit = [this](TNumMngr& n, int x, int y, int w) {
     auto* e = new TNumEdit(m_body);
     e->setGeometry(x, y, w, 20);

@@ -1,6 +1,4 @@
 #include "dialogs/filters/FilterDialog.h"
-#include "dialogs/filters/LightingDialog.h"
-#include "dialogs/filters/RadialBlurDialog.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -14,7 +12,10 @@
 #include <numbers>
 
 #include "brush/modedef2.h"
+#include "dialogs/filters/LightingDialog.h"
+#include "dialogs/filters/RadialBlurDialog.h"
 #include "document/Paper.h"
+#include "filters/FilterCodes.h"
 #include "pixels/channel.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
@@ -80,7 +81,8 @@ TFormFilter::TFormFilter(const SFilterInfo& f, QWidget* parent) : TDialogBaseFor
     if (!m_model.TimerEnabled()) m_timer.stop();
   });
   // Dialogs that show the filter on a crop of the layer beside their controls.
-  const bool withFrame = f.code == 27 || f.code == 112 || f.code == 54 || f.code == 51;
+  const bool withFrame = f.code == kFltPosterize || f.code == kFltGaussianBlur || f.code == kFltGradientMap ||
+                         f.code == kFltCustom;
   int left = 8;
   if (withFrame) {
     m_frameModel = std::make_unique<TPreviewFilterModel>(kFrameW - 2, kFrameW - 2);
@@ -101,10 +103,10 @@ TFormFilter::TFormFilter(const SFilterInfo& f, QWidget* parent) : TDialogBaseFor
 TFormFilter::~TFormFilter() = default;
 
 void TFormFilter::buildRows() {
-  if (m_model.filter().code == 60) return;  // the levels dialog lays out its own
+  if (m_model.filter().code == kFltLevels) return;  // the levels dialog lays out its own
   int y = 0;
   const SFilterInfo& f = m_model.filter();
-  if (f.code == 49) {
+  if (f.code == kFltThreshold) {
     // The threshold shows the red, green and blue tables of the effect area over its
     // slider (its automatic value still takes the luminance range).
     m_thresholdHist = new CHistogram(m_body);
@@ -112,10 +114,10 @@ void TFormFilter::buildRows() {
     m_thresholdHist->move(0, 0);
     y = 110;
   }
-  const bool lighting = f.code == 74 || f.code == 39;
-  const bool tiles = f.code == 73;
-  const bool clouds = f.code == 72;
-  if (f.code == 128) {
+  const bool lighting = f.code == kFltLighting || f.code == kFltLightingOld;
+  const bool tiles = f.code == kFltTiles;
+  const bool clouds = f.code == kFltCloudsRock;
+  if (f.code == kFltChromaticAberration) {
     ComboMode = new QComboBox(m_body);
     ComboMode->addItems({QObject::tr("Simple settings"), QObject::tr("Detailed settings")});
     ComboMode->setGeometry(0, y, 200, 22);
@@ -149,7 +151,8 @@ void TFormFilter::buildRows() {
   for (const SFltKey& k : f.keys) {
     SRow row;
     row.key = &k;
-    if (f.code == 49 && std::strcmp(k.name, "luma-rgb") == 0) continue;  // set by the dialog itself
+    if (f.code == kFltThreshold && std::strcmp(k.name, "luma-rgb") == 0)
+      continue;  // set by the dialog itself
     // The sampler members and record versions are the program's choice, not the painter's.
     if (isOneOf(k.name, {"variant", "sampler", "version"})) continue;
     if (std::strcmp(k.name, "seed") == 0) {
@@ -212,7 +215,7 @@ void TFormFilter::buildRows() {
       QObject::connect(CheckFixedSize, &QCheckBox::toggled, this, [this] { ValueChange(false); });
       y += 24;
     }
-    if (f.code == 71 && std::strcmp(k.name, "blend") == 0) {
+    if (f.code == kFltPlasma && std::strcmp(k.name, "blend") == 0) {
       auto* lbl = new QLabel(QObject::tr("Blend mode"), m_body);
       lbl->setGeometry(0, y, 80, 18);
       row.combo = new QComboBox(m_body);
@@ -227,7 +230,7 @@ void TFormFilter::buildRows() {
       m_rows.push_back(std::move(row));
       continue;
     }
-    if (f.code == 71 && std::strcmp(k.name, "grey") == 0) {
+    if (f.code == kFltPlasma && std::strcmp(k.name, "grey") == 0) {
       row.radio0 = new QRadioButton(QObject::tr("Colour"), m_body);
       row.radio0->setGeometry(0, y, 100, 20);
       row.radio1 = new QRadioButton(QObject::tr("Grey"), m_body);
@@ -258,8 +261,8 @@ void TFormFilter::buildRows() {
       y += 24;
     } else {
       // The plasma's contrast and opacity are typed in percent; the record keeps its own units.
-      const bool plasmaContrast = f.code == 71 && std::strcmp(k.name, "roughness") == 0;
-      const bool plasmaOpacity = f.code == 71 && std::strcmp(k.name, "opacity") == 0;
+      const bool plasmaContrast = f.code == kFltPlasma && std::strcmp(k.name, "roughness") == 0;
+      const bool plasmaOpacity = f.code == kFltPlasma && std::strcmp(k.name, "opacity") == 0;
       if (plasmaContrast) row.perCent = 256;
       if (plasmaOpacity) row.perCent = 255;
       const bool softness = clouds && std::strcmp(k.name, "band") == 0;
@@ -272,22 +275,24 @@ void TFormFilter::buildRows() {
       row.label = lbl;
       // Angles the record keeps in radians are shown and typed in degrees; the emboss
       // shows its light turning the other way round from the record's angle.
-      const bool wavePhase = f.code == 85 && std::strcmp(k.name, "phase") == 0;
+      const bool wavePhase = f.code == kFltWave && std::strcmp(k.name, "phase") == 0;
       if (k.kind == eFltKeyKind::float32 && (isOneOf(k.name, {"heading", "pitch"}) || wavePhase))
         row.scale = 180.0 / std::numbers::pi;
-      const bool dial = (f.code == 4 || f.code == 50) && std::strcmp(k.name, "angle") == 0;
-      if (f.code == 50 && dial) row.scale = -1;
-      float lo = float(std::round(k.min * row.scale * 1e4) / 1e4), hi = float(std::round(k.max * row.scale * 1e4) / 1e4);
+      const bool dial =
+          (f.code == kFltMotionBlur || f.code == kFltEmboss) && std::strcmp(k.name, "angle") == 0;
+      if (f.code == kFltEmboss && dial) row.scale = -1;
+      float lo = float(std::round(k.min * row.scale * 1e4) / 1e4),
+            hi = float(std::round(k.max * row.scale * 1e4) / 1e4);
       if (lo > hi) std::swap(lo, hi);
       // Typed angles wrap into one turn (or half a turn for a pitch) either way.
-      const bool screenAngle = f.code == 48 && isOneOf(k.name, {"red", "green", "blue"});
+      const bool screenAngle = f.code == kFltHalftone && isOneOf(k.name, {"red", "green", "blue"});
       if (screenAngle || wavePhase) lo = -180, hi = 180;
       if (row.perCent) lo = 1, hi = plasmaContrast ? 1000 : 100;
-      if (f.code == 27) hi = 254;  // the dialog's levels stop short of the kernel's 255
+      if (f.code == kFltPosterize) hi = 254;  // the dialog's levels stop short of the kernel's 255
       // The dialog offers at least one wave each way and strengths up to 100 pixels; the
       // record (and older recordings) may hold 0 waves or stronger ones.
-      if (f.code == 85 && isOneOf(k.name, {"nx", "ny"})) lo = 1;
-      if (f.code == 85 && isOneOf(k.name, {"ax", "ay"})) hi = 100;
+      if (f.code == kFltWave && isOneOf(k.name, {"nx", "ny"})) lo = 1;
+      if (f.code == kFltWave && isOneOf(k.name, {"ax", "ay"})) hi = 100;
       const bool turns = (row.scale != 1 && lo < 0) || dial || screenAngle;
       if (dial) {
         lbl->move(0, y + 9);
@@ -298,9 +303,10 @@ void TFormFilter::buildRows() {
       }
       if (softness) lo = 1;
       addNumberRow(row, y + (dial ? 9 : 0), softness ? 50.0f : float(shownValue(row, k.def)), lo, hi, turns);
-      if (k.kind == eFltKeyKind::float32 && row.scale == 1) row.num->Amount = row.num->AmountLow = row.num->AmountHigh = 0.1f;
+      if (k.kind == eFltKeyKind::float32 && row.scale == 1)
+        row.num->Amount = row.num->AmountLow = row.num->AmountHigh = 0.1f;
       // The hue turns: typed values wrap into one turn either way.
-      if (f.code == 113 && std::strcmp(k.name, "hue") == 0) row.num->SetWraps(true, -180, 180);
+      if (f.code == kFltHueSaturation && std::strcmp(k.name, "hue") == 0) row.num->SetWraps(true, -180, 180);
       row.edit->SetFormatString(k.kind == eFltKeyKind::float32 && row.scale == 1 ? "%1.2f" : "%1.0f");
       y += 42;
     }
@@ -315,7 +321,7 @@ void TFormFilter::buildRows() {
     });
     y += 28;
   }
-  if (f.code == 24) {
+  if (f.code == kFltGamma) {
     CheckBoxSync = new QCheckBox(QObject::tr("Synchronised"), m_body);
     CheckBoxSync->setGeometry(0, y, 200, 20);
     y += 24;
@@ -419,7 +425,8 @@ double TFormFilter::shownValue(const SRow& row, double recorded) {
   if (row.perCent) return fltRoundHalfAway(recorded * 100 / row.perCent);
   // The wave's phase comes back from a Single: to a ten-thousandth of a degree, so that
   // half a turn reopens as itself rather than wrapping to its other end.
-  if (row.scale != 1 && std::strcmp(row.key->name, "phase") == 0) return std::round(recorded * row.scale * 1e4) / 1e4;
+  if (row.scale != 1 && std::strcmp(row.key->name, "phase") == 0)
+    return std::round(recorded * row.scale * 1e4) / 1e4;
   return recorded * row.scale;
 }
 
@@ -557,8 +564,7 @@ void TFormFilter::ReadControls() {
   SFltRecord& r = m_model.CurParam();
   for (SRow& row : m_rows) {
     if (row.alphaOf >= 0 || row.easy) continue;  // written with its colour, or below
-    if (row.radio1)
-      writeKeyValue(m_model.filter(), r, *row.key, row.radio1->isChecked() ? 1 : 0);
+    if (row.radio1) writeKeyValue(m_model.filter(), r, *row.key, row.radio1->isChecked() ? 1 : 0);
     // A number model holds a float (24 bits): a 32-bit colour behind one (the lighting's
     // hidden rows; its swatches write the colours) would come back rounded.
     else if (row.combo)
@@ -568,12 +574,15 @@ void TFormFilter::ReadControls() {
     else if (row.num && row.key->kind != eFltKeyKind::uint32)
       writeKeyValue(m_model.filter(), r, *row.key, row.num->Value() / row.scale);
     else if (row.swatch && row.alphaRow >= 0) {
-      const uint32_t a = uint32_t(fltRoundHalfAway(m_rows[size_t(row.alphaRow)].num->Value() * 255.0 / 100.0));
-      writeKeyValue(m_model.filter(), r, *row.key, double((row.colour & 0x00FFFFFFu) | (std::min(a, 255u) << 24)));
+      const uint32_t a =
+          uint32_t(fltRoundHalfAway(m_rows[size_t(row.alphaRow)].num->Value() * 255.0 / 100.0));
+      writeKeyValue(m_model.filter(), r, *row.key,
+                    double((row.colour & 0x00FFFFFFu) | (std::min(a, 255u) << 24)));
     } else if (row.swatch)
       writeKeyValue(m_model.filter(), r, *row.key, double(row.colour));
     else if (row.check2)
-      writeKeyValue(m_model.filter(), r, *row.key, (row.check->isChecked() ? 1 : 0) | (row.check2->isChecked() ? 2 : 0));
+      writeKeyValue(m_model.filter(), r, *row.key,
+                    (row.check->isChecked() ? 1 : 0) | (row.check2->isChecked() ? 2 : 0));
     else if (row.check)
       writeKeyValue(m_model.filter(), r, *row.key, row.check->isChecked() ? 1 : 0);
   }
@@ -586,7 +595,8 @@ void TFormFilter::ReadControls() {
       if (!e.easy) continue;
       const int v = fltRoundHalfAway(e.num->Value());
       const bool vertical = e.key == &m_model.filter().keys[1];
-      for (const auto& [key, sign] : {std::pair{vertical ? "red.y" : "red.x", 1}, {vertical ? "blue.y" : "blue.x", -1}}) {
+      for (const auto& [key, sign] :
+           {std::pair{vertical ? "red.y" : "red.x", 1}, {vertical ? "blue.y" : "blue.x", -1}}) {
         SRow& d = *rowOf(key);
         d.num->SetValue(float(sign * v));
         d.bar->SetPosition(d.num->Position());
@@ -623,7 +633,8 @@ void TFormFilter::SetMode(int mode) {
   if (ComboMode->currentIndex() != mode) ComboMode->setCurrentIndex(mode);  // comes back here
   for (SRow& r : m_rows) {
     const bool show = r.easy == (mode == 0);
-    for (QWidget* w : {static_cast<QWidget*>(r.label), static_cast<QWidget*>(r.edit), static_cast<QWidget*>(r.bar)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(r.label), static_cast<QWidget*>(r.edit), static_cast<QWidget*>(r.bar)})
       if (w) w->setVisible(show);
   }
   ValueChange(false);
@@ -654,7 +665,8 @@ void TFormFilter::applyCellColours() {
   if (!m_cells || (m_model.filter().code != 73 && m_model.filter().code != 72)) return;
   for (SRow& row : m_rows) {
     if (!row.swatch) continue;
-    const bool fg = std::strcmp(row.key->name, "colour1") == 0, bg = std::strcmp(row.key->name, "colour2") == 0;
+    const bool fg = std::strcmp(row.key->name, "colour1") == 0,
+               bg = std::strcmp(row.key->name, "colour2") == 0;
     if (!fg && !bg) continue;
     row.colour = (row.colour & 0xFF000000u) | ((fg ? m_cells->first : m_cells->second) & 0x00FFFFFFu);
     row.swatch->SetColour(row.colour);
@@ -677,20 +689,21 @@ void TFormFilter::enableDependents() {
   const SRow *transparent = nullptr, *third = nullptr;
   for (const SRow& r : m_rows) {
     if (r.check && !r.check2 && std::strcmp(r.key->name, "transparent") == 0) transparent = &r;
-    if (r.check && m_model.filter().code == 73 && std::strcmp(r.key->name, "three") == 0) third = &r;
+    if (r.check && m_model.filter().code == kFltTiles && std::strcmp(r.key->name, "three") == 0) third = &r;
   }
   for (SRow& r : m_rows) {
     // The tiles' third colour and its opacity only while a third colour is used.
     if (third && std::strcmp(r.key->name, "colour3") == 0) {
       const bool on = third->check->isChecked();
-      for (QWidget* w : {static_cast<QWidget*>(r.swatch), static_cast<QWidget*>(r.edit), static_cast<QWidget*>(r.bar)})
+      for (QWidget* w :
+           {static_cast<QWidget*>(r.swatch), static_cast<QWidget*>(r.edit), static_cast<QWidget*>(r.bar)})
         if (w) w->setEnabled(on);
     }
     if (r.swatch && transparent) r.swatch->setEnabled(!transparent->check->isChecked());
     if (RadioRock && r.num) {
-      const bool on = std::strcmp(r.key->name, "band") == 0                ? RadioRock->isChecked()
+      const bool on = std::strcmp(r.key->name, "band") == 0        ? RadioRock->isChecked()
                       : std::strncmp(r.key->name, "tile-", 5) == 0 ? CheckFixedSize->isChecked()
-                                                                     : true;
+                                                                   : true;
       r.edit->setEnabled(on);
       r.bar->setEnabled(on);
     }
@@ -766,10 +779,10 @@ void TFormFilter::accept() {
 
 bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent,
                       std::optional<std::pair<uint32_t, uint32_t>> cells, bool smoothZoom) {
-  std::unique_ptr<TFormFilter> dlg = f.code == 60   ? std::make_unique<TFormLevels4>(parent)
-                                     : f.code == 74 ? std::make_unique<TFormLighting4>(parent)
-                                     : f.code == 66 ? std::make_unique<TFormRadialBlur4>(parent)
-                                                    : std::make_unique<TFormFilter>(f, parent);
+  std::unique_ptr<TFormFilter> dlg = f.code == kFltLevels       ? std::make_unique<TFormLevels4>(parent)
+                                     : f.code == kFltLighting   ? std::make_unique<TFormLighting4>(parent)
+                                     : f.code == kFltRadialBlur ? std::make_unique<TFormRadialBlur4>(parent)
+                                                                : std::make_unique<TFormFilter>(f, parent);
   if (cells) dlg->SetCellColours(cells->first, cells->second);
   dlg->SetSmoothZoom(smoothZoom);
   if (!dlg->Attach(&core)) return false;
@@ -778,15 +791,5 @@ bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record,
   if (ok) record = dlg->Model().CurParam();
   return ok;
 }
-
-namespace {
-bool execNamed(const char* name, QWidget* parent, SFltRecord& record, CFlt4Core& core) {
-  const SFilterInfo* f = findFilter(name);
-  return f && ExecFilterDialog(*f, core, record, parent);
-}
-void lastNamed(const char* name, SFltRecord& record) {
-  if (const SFilterInfo* f = findFilter(name)) record = lastFilterValues(*f);
-}
-}  // namespace
 
 }  // namespace zv

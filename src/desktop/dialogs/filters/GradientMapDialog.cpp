@@ -12,28 +12,13 @@
 
 namespace zv {
 
-namespace {
-
-const SFilterInfo& gradientMapInfo() {
-  static const SFilterInfo f{"gradient-map",
-                             QT_TR_NOOP("Gradient map"),
-                             kFltGradientMap,
-                             ecLayer_Adjustment_GradientMap,
-                             eFltRecord::none,
-                             gradientMapKernel,
-                             {}};
-  return f;
-}
-
-}  // namespace
-
 bool& TFormGradientMap4::StoredReverse() {
   static bool stored = false;
   return stored;
 }
 
 TFormGradientMap4::TFormGradientMap4(CGradMngr* gradients, QWidget* parent)
-    : TFormFilter(gradientMapInfo(), parent), m_gradients(gradients) {
+    : TFormFilter(*findFilterByCode(kFltGradientMap), parent), m_gradients(gradients) {
   if (m_default) m_default->hide();  // nothing here has a default
   auto* label = new QLabel(QObject::tr("Gradient"), m_body);
   label->setGeometry(0, 0, 200, 18);

@@ -68,7 +68,6 @@ class TLightControl : public QWidget {
   float Diffuse() const { return FDiffuse; }
   QPointF DistancePos() const { return FDistancePos; }
   QPointF PitchPos() const { return FPitchPos; }
-  QPointF DiffusePos(int i) const { return i ? FDiffusePos1 : FDiffusePos0; }
   Part HitTest(QPoint p) const;
   // A drag of the given part to a control point, as the pointer does it.
   void DragTo(Part part, QPoint p);

@@ -34,7 +34,6 @@ class TPreviewFrameWidget : public QWidget {
     m_smooth = on;
     update();
   }
-  bool SmoothZoom() const { return m_smooth; }
   // Asked to draw again (the owner renders, then the frame repaints).
   std::function<void()> OnNeedRedraw;
   // The paint box in the frame's coordinates.

@@ -87,21 +87,6 @@ bool TDrawWindow::deleteLayer(int32_t AIndex) {
   return true;
 }
 
-bool TDrawWindow::doLayerOpacity(int32_t AIndex, uint8_t AOpacity, bool AUndo) {
-  if (!FPaper) return false;
-  dragMoveObjectExecute();
-  bool ok = false;
-  try {
-    ok = FPaper->EventLayerTrans(AIndex, AOpacity, AUndo);
-    if (ok) setModified(true);
-  } catch (...) {
-    redrawAll(*this, *FPaper);
-    throw;
-  }
-  redrawAll(*this, *FPaper);
-  return ok;
-}
-
 bool TDrawWindow::doLayerClipping() {
   if (!FPaper) return false;
   dragMoveObjectExecute();

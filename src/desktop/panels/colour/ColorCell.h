@@ -20,7 +20,6 @@ class TCustomColorCell : public QWidget {
   virtual bool RebuildImage() { return parentWidget() != nullptr; }
   virtual TColorPickerValue SelectColor() const { return FSelectColor.Colors(); }
   virtual void SetSelectColor(const TColorPickerValue& v);
-  TColorPickerValue PickupColor() const { return FPickupColor.Colors(); }
   void SetPickupColor(const TColorPickerValue& v);
   void SetBounds(int x, int y, int w, int h);
   void Paint() { update(); }
@@ -47,7 +46,6 @@ class TPickerColorCell : public TCustomColorCell {
   TColorPickerValue InitialColor() const { return FInitialColor.Colors(); }
   void SetInitialColor(const TColorPickerValue& v);
   bool CallPickerDialog = true;
-  bool DrawInitialColor() const { return FDrawInitialColor; }
   void SetDrawInitialColor(bool v);
   bool IsOpenDialog() const { return FOpenDialog; }
   TPickerColorCellPart GetPartFromPoint(int x, int y) const;
@@ -81,7 +79,6 @@ class TTwinColorCell : public TCustomColorCell {
   // The chosen colours in a model's own order (also while picking).
   void SetSelectColors(float A1, float A2, float A3, TColorPickerSpace ASpace);
   void ExchangeColors();
-  bool Activate() const { return FActivate; }
   void SetActivate(bool v);
   TTwinColorCellPart ActivePart() const { return FActivePart; }
   void SetActivePart(TTwinColorCellPart v);

@@ -395,6 +395,5 @@ void TFormGradEditor::saveSet() {
 }
 
 bool ShowGradientEditor(CGradMngr& mngr) { return ShowSetEditor<TFormGradEditor>(mngr); }
-bool ShowGradientCreator(TGradientListView& list) { return ShowSetCreator<TFormGradEditor>(list); }
 
 }  // namespace zv

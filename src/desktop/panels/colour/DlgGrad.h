@@ -73,7 +73,5 @@ class TFormGradEditor : public TFormSetEditor<CGradMngr, TGradientListView> {
 };
 
 bool ShowGradientEditor(CGradMngr& mngr);
-// Duplicates the list's selected gradient to its end, then edits; the duplicate's result.
-bool ShowGradientCreator(TGradientListView& list);
 
 }  // namespace zv

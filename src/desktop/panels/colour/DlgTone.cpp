@@ -426,6 +426,5 @@ bool TFormToneEditor::loadSet(bool revert, bool append) {
 void TFormToneEditor::saveSet() { SaveToneSet(FMngr); }
 
 bool ShowToneEditor(CToneMngr& mngr) { return ShowSetEditor<TFormToneEditor>(mngr); }
-bool ShowToneCreator(TToneListView& list) { return ShowSetCreator<TFormToneEditor>(list); }
 
 }  // namespace zv

@@ -66,8 +66,6 @@ class TFormToneEditor : public TFormSetEditor<CToneMngr, TToneListView> {
 };
 
 bool ShowToneEditor(CToneMngr& mngr);
-// Duplicates the list's selected tone to its end, then edits; the duplicate's result.
-bool ShowToneCreator(TToneListView& list);
 // The name a generated tone gets from its attributes.
 std::u16string ToneAutoName(int pattern, float spacing, float angle, float density, float blur);
 // The name a tone shows in lists: its own, or for a nameless screen tone the one made

@@ -27,9 +27,7 @@ class TGradientListView : public TzVListView {
   TGradientType CommonType() const {
     return TGradientType(CommonAttr().gradType < gtMaxNum ? CommonAttr().gradType : 0);
   }
-  bool CommonRound() const { return CommonAttr().gradMap == gmReturn; }
   bool CommonInfinity() const { return CommonAttr().gradRep == grEndless; }
-  int CommonRepeat() const { return CommonAttr().gradRepCnt; }
   void SetCommonAttr(const SGradAttr& a);
 
   CGradObj* AliasRef() const { return FManager ? FManager->getCurModGrad() : nullptr; }

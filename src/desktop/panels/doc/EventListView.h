@@ -34,7 +34,6 @@ class TEventListView : public TzVListView {
   int Capacity() const { return FCapacity; }
   // Clamped to 0 .. 50; the oldest rows beyond it go.
   void SetCapacity(int Value);
-  bool CanAppend() const { return FCanAppend; }
   void SetCanAppend(bool v) { FCanAppend = v; }
   const TEventItem* Item(int row) const { return IsValidIndex(row) ? FList[size_t(row)].get() : nullptr; }
 

@@ -44,7 +44,6 @@ class TLayerListView : public TDocListView {
   CLayerData* GetItemRef(int row) const;
   CLayerData* GetSelectItemRef() const;
   TLayerListDragMode DragMode() const { return FDragMode; }
-  TEditMode EditTarget() const { return FEditTarget; }
 
   // After a stroke only the changed layer's thumbnail is new: its row alone is drawn
   // again (nothing when it is folded away or scrolled out of sight).

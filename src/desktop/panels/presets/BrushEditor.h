@@ -35,13 +35,10 @@ class TFormBrushEditor : public TFormPresetEditor {
   TFormBrushEditor(TPenMethodListView& brushList, CPenShapeMngr& nibs, CAppProfile* profile,
                    QWidget* parent = nullptr);
   ~TFormBrushEditor() override;
-  TBrushEditorType EditorType() const { return FEditorType; }
   void SetEditorType(TBrushEditorType t);
   void ButtonOKClick() override;
   void MenuSetLoadClick(bool append, bool revert);
   void MenuSetSaveClick();
-  TPaintParam& PaintParam() { return *FPaintParam; }
-  TPenMethodListView* PenMtdList() const { return FPenMtdList.get(); }
   TPenNibListView* PenNibList() const { return FPenNibList.get(); }
 
   TFramePenMtdEditor* GrpPenMtd;

@@ -40,7 +40,6 @@ class TFramePenMtdEditor : public QWidget {
   TPaintMode GetPaintMode() const;
   void UpdateModeControls(TPaintMode m);
   void SetIconTC(const TMTC* icon);
-  const TMTC* IconTC() const { return FIconTC.get(); }
   void RemoveIcon();
   // The spacing row: on for the fourth generation or when automatic spacing is off.
   void SetSpaceEnabled(bool on);

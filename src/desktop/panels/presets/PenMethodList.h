@@ -33,7 +33,6 @@ class TPenMethodListView : public TzVListView {
 
   bool ShowAll() const { return FListViewType == vtAll; }
   void SetShowAll(bool v);
-  TPenMethodListViewType ListViewType() const { return FListViewType; }
   TPaintLevel PaintLevel() const { return FPaintLevel; }
   TPaintMode PaintMode() const;
   void SetPaintMode(TPaintMode m);

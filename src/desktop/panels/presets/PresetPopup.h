@@ -58,13 +58,10 @@ class TPresetPopupForm : public TPopupBaseForm {
   // The preview strip (gradient and tone lists); the form owns the preview.
   void SetPreview(QWidget* preview);
   bool SupportPreview() const { return FSupportPreview; }
-  TPopupPreviewHeight PreviewHeight() const { return FPreviewHeight; }
   void SetPreviewHeight(TPopupPreviewHeight h);
-  bool UsePreview() const { return FSupportPreview && FPreviewHeight != pphNone; }
 
   bool UseDispAll() const { return FUseDispAll; }
   void SetUseDispAll(bool v) { FUseDispAll = v; }
-  bool DispAll() const { return FDispAll; }
   void MenuDispAllClick(bool checked);
   // Enables and ticks the menu for the hosted list.
   void PresetPopupMenuPopup();
@@ -88,7 +85,6 @@ class TPresetPopupForm : public TPopupBaseForm {
   TTonePreview* TonePreview() const { return FTonePreview; }
   TNumMngr* NumGradRep() const { return FNumGradRep.get(); }
   TNumMngr* NumToneX() const { return FNumToneX.get(); }
-  TNumMngr* NumToneY() const { return FNumToneY.get(); }
   TNumMngr* NumToneScl() const { return FNumToneScl.get(); }
   // linear, radial, circular, return, infinity, remind
   TzVGlyphButton* GradButton(int i) const { return FGradBtns[size_t(i)]; }

@@ -69,10 +69,8 @@ class TColorView : public QWidget {
   void TakeStrokeColors();
 
   int Layout() const { return GetPickerType(FColSamp); }
-  TTwinColorCell* ToolCell() const { return FToolCell; }
   TTwinColorCell* ColorCell() const { return FColorCell; }
   TCustomColorPicker* Sampler() const { return FColSamp; }
-  TColorPickerSpace RememberedSpace(int layout) const { return FColSpaces[layout]; }
   TNumMngr NumCol1, NumCol2, NumCol3;
   TNumEdit *EdtCol1, *EdtCol2, *EdtCol3;
   QLabel *LblCol1, *LblCol2, *LblCol3;

@@ -82,7 +82,6 @@ class TFrameOptStrokeMethod : public TOptFrame {
   // In sub-kind order: free hand, line, curve, polyline, rectangle, ellipse, polygon.
   std::array<TzVGlyphButton*, 7> FBtns{};
   TToolSubKind getSubMode() const;
-  TSubPaintMode getSubPaintMode() const { return TSubPaintMode(getSubMode()); }
   // Puts the button of the sub-kind down without a report.
   void setSubmode(TToolSubKind k);
   // Puts the button down with a report, so the tool window learns the new sub-mode.
@@ -157,7 +156,6 @@ class TFrameOptBrushUtil : public QWidget {
   // Fills every number and check box from a brush; the fill reports nothing.
   void setParam(const TPaintParam& p, bool updatePreview, bool updateShapeImage);
   void changePaintParam(const TPaintParam& p) { FrameOptBrushImage->changePaintParam(p); }
-  void setToolName(const QString& s) { lblToolName->setText(s); }
   void setToolDens(int percent) { FrameOptBrush->setToolDens(percent); }
   void UpdatePreview() { FrameOptBrushImage->UpdatePreview(); }
   // The wheel over the panels: a document window under the mouse takes it first.

@@ -38,7 +38,6 @@ class TOptFrame : public QWidget {
   // Raised after every change of a control, with the control (a number model, a slider,
   // a check box, a button or a list) as sender.
   std::function<void(const void* sender)> OnChange;
-  bool ValueUpdating() const { return FValueUpdate; }
   // The frame's rows in the order they were made.
   const std::vector<std::unique_ptr<SNumRow>>& Rows() const { return FRows; }
 

@@ -108,7 +108,6 @@ class TOptionFrames : public QObject {
   void SetPlayPaused(bool paused);
   // Entering playback: the event frame gets the recording's kind.
   void initPlayback();
-  const TPaintParam& PlayParam() const { return *FPlayParam; }
 
  private:
   TDrawWindow* window() const;

@@ -16,7 +16,6 @@ class TEventLogMenu {
   void ClearClick();
   void CapacityClick();
   QAction* ClearItem() const { return FClear; }
-  QAction* CapacityItem() const { return FCapacity; }
   // The log count dialog: on OK it changes the number it is given.
   std::function<bool(int&)> ExecLogCountDialog;
   // The capacity the list has after a change (the profile keeps it).

@@ -87,8 +87,6 @@ class TLayerPanelView : public QWidget {
   void BtnLyrDelClick();
   void BtnLyrMaskNewClick(Qt::KeyboardModifiers m);
   void UpdateLayerView();
-  // A stroke changed one layer: only its row is drawn again.
-  void LayerPreviewChanged(int layer) { FLstLyr->RefreshLayerRow(layer); }
   bool DensityEditing() const { return FDensityUpdate; }
 
   // The drops onto the view's buttons from the layer list.

@@ -74,7 +74,6 @@ class TInformationView : public QWidget {
   void UpdateInfomationView(TDrawWindow* w, TInfomationUpdateOption option, float x, float y);
   void SetInfomationColor(uint32_t argb);
   bool ColorValid() const { return FInfColValid; }
-  uint32_t InfoColor() const { return FInfCol; }
   // The window's pointer in document coordinates (the window's own by default).
   std::function<TPointF(TDrawWindow*)> PaperCursorPos;
 

@@ -217,15 +217,13 @@ bool TPresetFiles::SaveZGS() {
 }
 
 bool LoadGradientsAsking(CGradMngr& m, bool append) {
-  std::string path;
-  if (!fileDialog().execFileDialog(kDialogOpenGradients, m.LastPath(), path)) return false;
-  return m.load(path, append);
+  return withAskedPath(kDialogOpenGradients, m.LastPath(),
+                       [&](const std::string& path) { return m.load(path, append); });
 }
 
 bool SaveGradientsAsking(CGradMngr& m) {
-  std::string path;
-  if (!fileDialog().execFileDialog(kDialogSaveGradients, m.LastPath(), path)) return false;
-  return m.save(path);
+  return withAskedPath(kDialogSaveGradients, m.LastPath(),
+                       [&](const std::string& path) { return m.save(path); });
 }
 
 // ---- screen tones

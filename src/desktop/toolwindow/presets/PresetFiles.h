@@ -71,9 +71,6 @@ class TPresetFiles {
   bool LoadZTS(bool append);
   bool SaveZTS(const std::string& path);
   bool SaveZTS();
-  // The brush slots of the former file version are neither loaded nor saved.
-  bool LoadPenParamZV2() { return true; }
-  bool SavePenParamZV2() { return true; }
 
   // The preset pop-ups keep their settings in this profile and run their set commands
   // (revert, append, replace, save) through these sets, until this object goes.

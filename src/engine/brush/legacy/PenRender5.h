@@ -33,7 +33,6 @@ class CGradeMapObj5 {
   void buildMap();
   // The alpha at a ratio of the radius (clamped to 0..1).
   int32_t getAlpha(float ratio) const;
-  int32_t maxindex() const { return FMaxIndex; }
   const std::vector<int32_t>& MapTable() const { return FMapTable; }
   const SGradeMapParam& Param() const { return FMapParam; }
 
@@ -56,7 +55,6 @@ class CPenBitmapShape5 {
   bool makeShape();
   int32_t getCenterValue(int32_t dx, int32_t dy) const;
   bool isEnable() const { return FEnable; }
-  sSize BitmapRect() const { return FFrame.szRreq; }
   sSize RotateRect() const { return FFrame.szR; }
   const STipFrame& frame() const { return FFrame; }
   const SFxMap& map() const { return FPenShapeArray; }
@@ -116,7 +114,6 @@ class CPenRender5 {
   // which of the nib's records the renderer takes over.
   bool setPenShapeObj(CPenShapeObj* shape, bool takeGradeMap, bool takeParam, bool takeAttr);
   bool usesImageTip() const { return FUseBitmap && FShapeObj; }
-  const CPenBitmapShape5& bitmapShape() const { return FBitmapShape; }
   // For an image tip the radius is its zoom percentage at the stroke's start.
   float getRadius() const { return usesImageTip() ? float(FBitmapZoom) : float(FPenParam.radius) / 100.0f; }
   float getMinRadius() const;

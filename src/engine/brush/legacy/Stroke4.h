@@ -37,7 +37,6 @@ class CPenRender {
   CPenRender& operator=(const CPenRender&) = delete;
 
   TStroke* setStroke(TStroke* s);
-  TStroke* getStroke() const { return Fstroke; }
   bool changePenParam(const SPenParam& p);
   bool changePenAttr(const SPenAttr& a);
   bool changeGradeParam(const SGradeMapParam& g);
@@ -54,7 +53,6 @@ class CPenRender {
   float getPenMinRadius(float r) const;
   float calcPenSpacing(float spacing, float r) const;
   sSize calcEffectivePenSize(float r) const;
-  const CPenShape& tipShape() const { return shapeMap; }
   void setBlurParam(CBlockVMTC* source, float r);
   void setShapeDirX(bool v) { bShapeDirX = v; }
   const SPenParam& getPenParam() const { return penParam; }
@@ -160,7 +158,6 @@ class CStrokeMngr {
   }
   int32_t penPutCount() const { return FPenPutCount; }
   int32_t layer() const { return layerIdx; }
-  const CCorrect& corrector() const { return correcter; }
   // Where the dabs of the latest stroker call went (x, y, opacity, radius); for tests.
   struct SDab {
     float x, y, o, r;

@@ -84,7 +84,6 @@ class CStrokeMngr5 {
   }
   int32_t getSmoothLevel() const { return strokeParam.smooth; }
   bool setSmoothLevel(int32_t n);
-  eInterpolateType getInterpolateType() const { return eInterpolateType(strokeParam.interpolateType); }
   void setParam(const SStrokeParam& p) { strokeParam = p; }
   const SStrokeParam& getParam() const { return strokeParam; }
 

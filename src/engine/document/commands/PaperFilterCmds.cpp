@@ -156,37 +156,26 @@ bool doFilterWith(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInf
 }
 
 bool doEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx, uint32_t color, IFilterWindow& win) {
-  return runCommand(paper, flow, idx, win, dens2AKernel, 63, false, nullptr,
-                    [&](CFlt4Core&, SFltRecord& rec) {
-                      sFltObj2 o;
-                      o.data0.setAll(int32_t(color));
-                      o.data1.setB(0, 1);
-                      std::memcpy(rec.bytes, static_cast<const void*>(&o), 8);
-                      rec.len = 8;
-                      return true;
-                    });
+  const SFilterInfo* f = findFilterByCode(kFltAlphaFromDensity);
+  if (!f) return false;
+  return runCommand(paper, flow, idx, win, f->kernel, f->code, false, f, [&](CFlt4Core&, SFltRecord& rec) {
+    sFltObj2 o;
+    o.data0.setAll(int32_t(color));
+    o.data1.setB(0, 1);
+    std::memcpy(rec.bytes, static_cast<const void*>(&o), 8);
+    rec.len = 8;
+    return true;
+  });
 }
-
-namespace {
-SFilterInfo gradientMapInfo() {
-  return {"gradient-map",
-          "Gradient map",
-          kFltGradientMap,
-          ecLayer_Adjustment_GradientMap,
-          eFltRecord::none,
-          gradientMapKernel,
-          {}};
-}
-}  // namespace
 
 bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CColorSlotGroup& gradient,
                         bool reverse, IFilterWindow& win) {
-  static const SFilterInfo info = gradientMapInfo();
-  if (!win.canAcceptEditCmd(paper)) return false;
+  const SFilterInfo* info = findFilterByCode(kFltGradientMap);
+  if (!info || !win.canAcceptEditCmd(paper)) return false;
   try {
     CFlt4Core core(&paper, flow, idx, gradientMapKernel, true);
     if (!core.CheckParams()) return false;
-    remember(info);
+    remember(*info);
     sFltObjGradientMap r;
     initFltObjGradientMap(r);
     r.crsg = const_cast<CColorSlotGroup*>(&gradient);
@@ -235,9 +224,6 @@ SFltCustom& lastCustom() {
   static SFltCustom c = initialCustom55Values();
   return c;
 }
-SFilterInfo custom55Info() {
-  return {"custom", "Custom filter", kFltCustom, ecLayer_Filter_Custom, eFltRecord::none, custom55Kernel, {}};
-}
 }  // namespace
 
 SFltCustom initialCustom55Values() {
@@ -257,8 +243,8 @@ SFltCustom lastCustom55Values() {
 }
 
 bool doFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCustom& c, IFilterWindow& win) {
-  static const SFilterInfo info = custom55Info();
-  if (!win.canAcceptEditCmd(paper)) return false;
+  const SFilterInfo* info = findFilterByCode(kFltCustom);
+  if (!info || !win.canAcceptEditCmd(paper)) return false;
   try {
     CFlt4Core core(&paper, flow, idx, custom55Kernel, true);
     if (!core.CheckParams()) return false;
@@ -266,7 +252,7 @@ bool doFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCu
       std::lock_guard<std::mutex> g(gCustomLock);
       lastCustom() = c;
     }
-    remember(info);
+    remember(*info);
     const bool ok = core.EventFilter(c);
     return win.finishFilter(paper, ok, core.UpdateRect());
   } catch (const std::bad_alloc&) {
@@ -360,77 +346,23 @@ bool doFilterRepeat(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, 
 
 namespace {
 
-template <class R>
-R recordOf(const uint32_t* d, int n) {
-  R r{};
-  std::memcpy(static_cast<void*>(&r), d, size_t(n) * 4);
-  return r;
-}
-
-// The table entry whose keys describe a replayed record: codes that share a kernel's
-// record with a later code take its keys.
-const SFilterInfo* keysOfCode(uint8_t code) {
-  switch (code) {
-    case kFltGaussianBlurOld2:
-      return findFilterByCode(kFltGaussianBlur);
-    case kFltWaveOld2:
-    case kFltWaveOld3:
-      return findFilterByCode(kFltWave);
-    case kFltHueSaturationOld:
-      return findFilterByCode(kFltHueSaturation);
-    default:
-      return findFilterByCode(code);
-  }
-}
-
 // The recorded values against their ranges before a kernel sees them: a damaged record
-// must end the playback, not size a table or index one by a value no dialog gives.
-bool recordInRange(uint8_t code, const SFltRecord& rec, std::string* why) {
-  const SFilterInfo* f = keysOfCode(code);
-  if (!f) return true;
+// must end the playback, not size a table or index one by a value no dialog gives. The
+// keys are those of the row the record replays as.
+bool recordInRange(const SFilterInfo& f, const SFltRecord& rec, std::string* why) {
   std::string reason;
   bool ok = true;
-  if (code == kFltMotionBlur && rec.len == 8 && rec.bytes[1] == 0) {
+  if (f.replay.form == eFltReplayForm::motionBlur && rec.len == 8 && rec.bytes[1] == 0) {
     // The oldest motion blur: distance in byte 0, the angle a float in the second word.
     float a;
     std::memcpy(&a, rec.bytes + 4, 4);
     ok = rec.bytes[0] <= 100 && std::isfinite(a) && std::fabs(a) <= 7.0f;
     if (!ok) reason = "motion-blur: distance or angle out of range";
   } else {
-    ok = filterRecordInRange(*f, rec, reason);
+    ok = filterRecordInRange(f, rec, reason);
   }
   if (!ok && why) *why = reason;
   return ok;
-}
-
-bool runCore(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilter4 kernel, uint8_t code,
-             const SFltRecord& rec, bool push, std::string* why = nullptr) {
-  if (!recordInRange(code, rec, why)) return false;
-  CFlt4Core core(&paper, flow, idx, kernel, push);
-  if (!core.CheckParams()) return false;
-  return core.EventFilter(code, rec);
-}
-
-template <class R>
-SFltRecord asRecord(const R& r) {
-  SFltRecord s;
-  std::memcpy(s.bytes, static_cast<const void*>(&r), sizeof r);
-  s.len = int32_t(sizeof r);
-  return s;
-}
-
-}  // namespace
-
-namespace {
-
-// ---- the older and oldest filter sets ----
-// Their codes name a kernel and a record for ever; the table holds both. The values go
-// back as they came, with the fields the entries fill themselves set afresh.
-bool isOlderFilterCode(uint8_t code) {
-  return code == kFltMotionBlurOldest || code == kFltRadialBlurOldest || code == kFltSharpenOldest ||
-         code == kFltConvolveOldest || code == kFltSharpenOld || code == kFltLevelsOldest ||
-         (code >= kFltToneCurveOldest && code <= kFltMosaicOldest) ||
-         (code >= kFltGaussianBlurOld && code <= kFltCloudsContrastOld);
 }
 
 uint8_t groupOfRecord(eFltRecord r) {
@@ -440,35 +372,35 @@ uint8_t groupOfRecord(eFltRecord r) {
                                  : kGroupFilter0;
 }
 
-bool replayOlderFilter(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
-                       const uint32_t d[6], bool protect, bool push, bool& known, std::string* why) {
-  const SFilterInfo* f = isOlderFilterCode(code) ? findFilterByCode(code) : nullptr;
-  known = f && f->record != eFltRecord::light && groupOfRecord(f->record) == group;
-  if (!known) return false;
+// The record the kernel of a replayed event takes, shaped as the row declares.
+SFltRecord replayedRecord(const SFilterInfo& f, const uint32_t d[6], bool protect, TPaper& paper) {
+  const SFltReplay& how = f.replay;
   SFltRecord r;
-  r.len = recordLength(f->record);
-  std::memcpy(r.bytes, d, size_t(r.len));
-  const auto set = [&r](int i, uint32_t v) { std::memcpy(r.bytes + 4 * i, &v, 4); };
-  switch (code) {
-    case kFltRadialBlurOldest:
-      set(3, protect ? 1 : 0);
-      break;
-    case kFltMosaicOldest:
-      set(1, protect ? 1 : 0);
-      break;
-    case kFltPosterizeOldest:
-      set(1, 0);
-      break;
-    case kFltLevelsOldest:
-      set(5, 0);
-      break;
-    case kFltColorAdjustOldest:
-      set(3, 0);
-      break;
-    default:
-      break;
+  if (how.form == eFltReplayForm::strokeColour) {
+    const TStroke* s = paper.getActiveStroke();
+    const uint32_t colour = s ? s->DrawColor() : 0xFF000000u;
+    std::memcpy(r.bytes, &colour, 4);
+    r.len = 8;
+    return r;
   }
-  return runCore(paper, flow, idx, f->kernel, code, r, push, why);
+  r.len = recordLength(f.record);
+  uint8_t in[24] = {};
+  std::memcpy(in, d, size_t(r.len));
+  uint32_t keep = how.keep;
+  if (how.form == eFltReplayForm::motionBlur)
+    keep = in[1] != 0 ? fltBytes(0, 4) : fltBytes(0, 2) | fltBytes(4, 4);
+  for (int32_t i = 0; i < r.len; ++i) {
+    if (keep >> i & 1) r.bytes[i] = in[i];
+    if (how.flagBytes >> i & 1) r.bytes[i] = in[i] != 0 ? 1 : 0;
+  }
+  for (int32_t w = 0; w < r.len / 4; ++w) {
+    uint32_t v;
+    std::memcpy(&v, in + 4 * w, 4);
+    if (how.flagWords >> w & 1) r.bytes[4 * w] = v != 0 ? 1 : 0;
+  }
+  // The lock is the player's (off for recordings before 2.07), not the recorded one.
+  if (how.lock && f.lockByte >= 0 && f.lockByte < r.len) r.bytes[f.lockByte] = protect ? 1 : 0;
+  return r;
 }
 
 }  // namespace
@@ -501,237 +433,25 @@ bool eventFilterLightingReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uin
 
 bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
                        const uint32_t d[6], bool protect, bool push, bool* known, std::string* why) {
-  if (known) *known = true;
-  auto run = [&](fptrFilter4 k, uint8_t as, const SFltRecord& r) {
-    return runCore(paper, flow, idx, k, as, r, push, why);
-  };
-  {
-    bool older = false;
-    const bool ok = replayOlderFilter(paper, flow, idx, group, code, d, protect, push, older, why);
-    if (older) return ok;
-  }
-  switch (group) {
-    case kGroupFilter0:
-      switch (code) {
-        case kFltNegative:
-          return run(negativeKernel, kFltNegative, SFltRecord{});
-        case kFltMonochrome:
-          return run(monochromeKernel, kFltMonochrome, SFltRecord{});
-        case kFltBlurOldest:
-          return run(blurKernelOld, kFltBlurOldest, SFltRecord{});
-        case kFltBlurStrongOldest:
-          return run(blurStrongKernelOld, kFltBlurStrongOldest, SFltRecord{});
-        case kFltSharpen:
-          return run(sharpenKernel, kFltSharpen, SFltRecord{});
-        case kFltSharpenStrong:
-          return run(sharpenStrongKernel, kFltSharpenStrong, SFltRecord{});
-        case kFltFindEdges:
-          return run(findEdgeKernel, kFltFindEdges, SFltRecord{});
-        case kFltSolarize:
-          return run(solarizationKernel, kFltSolarize, SFltRecord{});
-        case kFltBlur:
-          return run(blurKernel, kFltBlur, SFltRecord{});
-        case kFltBlurStrong:
-          return run(blurStrongKernel, kFltBlurStrong, SFltRecord{});
-        case kFltFlipH:
-          return run(flipHKernel, kFltFlipH, SFltRecord{});
-        case kFltFlipV:
-          return run(flipVKernel, kFltFlipV, SFltRecord{});
-        case kFltRotate180:
-          return run(rotate180Kernel, kFltRotate180, SFltRecord{});
-        case kFltAlphaFromDensityOld: {
-          // The older density to transparency takes the drawing colour of the replay's stroke.
-          TStroke* s = paper.getActiveStroke();
-          sFltObj2 o;
-          o.data0.setAll(int32_t(s ? s->DrawColor() : 0xFF000000u));
-          return run(dens2AKernel, kFltAlphaFromDensity, asRecord(o));
-        }
-        default:
-          break;
-      }
-      break;
-    case kGroupFilter2: {
-      sFltObj2 o = recordOf<sFltObj2>(d, 2);
-      switch (code) {
-        case kFltPosterize: {
-          sFltObj2 r;
-          r.data0 = o.data0;
-          return run(posterizeKernel, kFltPosterize, asRecord(r));
-        }
-        case kFltThreshold:
-          return run(thresholdKernel, kFltThreshold, asRecord(o));
-        case kFltAlphaFromDensity: {
-          sFltObj2 r;
-          r.data0 = o.data0;
-          r.data1.setB(0, o.data1.all() != 0 ? 1 : 0);
-          return run(dens2AKernel, kFltAlphaFromDensity, asRecord(r));
-        }
-        case kFltGaussianBlurOld2:
-          return run(gaussBlurKernelSingle, kFltGaussianBlurOld2, asRecord(o));
-        case kFltGaussianBlur:
-          return run(gaussBlurKernel, kFltGaussianBlur, asRecord(o));
-        case kFltMotionBlur: {
-          // The whole recorded 16-bit angle: the dialog's range of -180..180 does not
-          // fit the one byte the older rebuild took.
-          sFltObj2 r;
-          r.data0.setB(0, o.data0.b(0));
-          r.data0.setB(1, o.data0.b(1));
-          if (o.data0.b(1) != 0) {
-            r.data0.setB(2, o.data0.b(2));
-            r.data0.setB(3, o.data0.b(3));
-          } else {
-            r.data1 = o.data1;
-          }
-          return run(motionBlurKernel, kFltMotionBlur, asRecord(r));
-        }
-        case kFltSharpenCustom: {
-          sFltObj2 r;
-          r.data0 = o.data0;
-          return run(sharpenCustomKernel, kFltSharpenCustom, asRecord(r));
-        }
-        case kFltMosaic: {
-          sFltObj2 r;
-          r.data0 = o.data0;
-          r.data1.setAll(protect ? 1 : 0);
-          return run(mosaicKernel, kFltMosaic, asRecord(r));
-        }
-        case kFltRadialBlur:
-          return run(radialBlurKernel, kFltRadialBlur, asRecord(o));
-        case kFltTwirl:
-          return run(twirlKernel, kFltTwirl, asRecord(o));
-        case kFltWaveOld2:
-          return run(waveKernel0, kFltWaveOld2, asRecord(o));
-        case kFltWaveOld3:
-          return run(waveKernel1, kFltWaveOld3, asRecord(o));
-        case kFltWave:
-          return run(waveKernel2, kFltWave, asRecord(o));
-        case kFltPolarOld:
-        case kFltPolar: {
-          sFltObj2 r;
-          r.data0.setB(0, o.data0.b(0));
-          r.data0.setB(1, protect ? 1 : 0);
-          return run(code == kFltPolarOld ? polarKernel : polarKernel2, code, asRecord(r));
-        }
-        case kFltMedian:
-          return run(medianKernel, kFltMedian, asRecord(o));
-        case kFltRotateArea:
-        case kFltRotateArea2: {
-          // The lock is the player's (off for recordings before 2.07), not the recorded one.
-          sFltObj2 r;
-          r.data0 = o.data0;
-          r.data1.setB(0, protect ? 1 : 0);
-          r.data1.setB(1, o.data1.b(1));
-          return run(code == kFltRotateArea ? rotateAreaKernel : rotateAreaKernel2, code, asRecord(r));
-        }
-        default:
-          break;
-      }
-      break;
-    }
-    case kGroupFilter4: {
-      const sFltObj4 o = recordOf<sFltObj4>(d, 4);
-      switch (code) {
-        case kFltGammaOldest:
-        case kFltGamma: {
-          sFltObj4 r = o;
-          r.data3.setAll(0);
-          return run(gammaKernel, kFltGamma, asRecord(r));
-        }
-        case kFltHueSaturationOld:
-        case kFltHueSaturation: {
-          sFltObj4 r = o;
-          r.data3.setAll(0);
-          r.data3.setB(0, o.data3.b(0) != 0);
-          r.data3.setB(1, o.data3.b(1) != 0);
-          return run(code == kFltHueSaturationOld ? hueSaturationKernelOld : hueSaturationKernel, code,
-                     asRecord(r));
-        }
-        case kFltNoise: {
-          sFltObj4 r;
-          r.data0 = o.data0;
-          r.data1.setAll(o.data1.all() != 0 ? 1 : 0);
-          r.data2 = o.data2;
-          return run(noiseKernel, kFltNoise, asRecord(r));
-        }
-        case kFltDiffuse: {
-          sFltObj4 r;
-          r.data0 = o.data0, r.data1 = o.data1, r.data2 = o.data2;
-          r.data3.setB(0, o.data3.b(0) != 0);
-          r.data3.setB(1, o.data3.b(1) != 0);
-          r.data3.setB(2, protect ? 1 : 0);
-          return run(difuseKernel, kFltDiffuse, asRecord(r));
-        }
-        case kFltClouds:
-          return run(cloudsKernel, kFltClouds, asRecord(o));
-        case kFltPlasma:
-          return run(plasmaKernel, kFltPlasma, asRecord(o));
-        case kFltHalftone:
-          // The kernel the command ran: the single-thread one draws other dot edges, and
-          // a recording must replay to the bytes it was made with.
-          return run(halftoneKernel, kFltHalftone, asRecord(o));
-        case kFltTiles:
-          return run(tilesKernel, kFltTiles, asRecord(o));
-        case kFltScaleArea:
-        case kFltScaleArea2: {
-          sFltObj4 r;
-          r.data0 = o.data0;
-          r.data1 = o.data1;
-          r.data2.setB(0, protect ? 1 : 0);
-          r.data2.setB(1, o.data2.b(1));
-          return run(code == kFltScaleArea ? scaleAreaKernel : scaleAreaKernel2, code, asRecord(r));
-        }
-        case kFltEmboss: {
-          sFltObj4 r = o;
-          r.data3.setAll(0);
-          return run(embossKernel, kFltEmboss, asRecord(r));
-        }
-        case kFltBrightnessContrast: {
-          sFltObj4 r;
-          r.data0 = o.data0;
-          r.data1 = o.data1;
-          r.data2.setB(0, o.data2.b(0) != 0);
-          return run(brightnessContrastKernel, kFltBrightnessContrast, asRecord(r));
-        }
-        default:
-          break;
-      }
-      break;
-    }
-    case kGroupFilter6: {
-      const sFltObj6 o = recordOf<sFltObj6>(d, 6);
-      if (code == kFltChromaticAberration)
-        return run(chromaticAberrationKernel, kFltChromaticAberration, asRecord(o));
-      if (code == kFltCloudsRock) return run(cloudRockKernel, kFltCloudsRock, asRecord(o));
-      if (code == kFltLevels) {
-        sFltObj6 r = o;
-        r.data5.setAll(0);
-        r.data5.setB(0, o.data5.b(0) != 0);
-        if (!recordInRange(kFltLevels, asRecord(r), why)) return false;
-        CFlt4Core core(&paper, flow, idx, levelsKernel, push);
-        if (!core.CheckParams()) return false;
-        const bool ok = core.EventFilter(kFltLevels, r);
-        if (ok && push) paper.writeLastUpdateRect(core.UpdateRect());
-        return ok;
-      }
-      break;
-    }
-    default:
-      break;
-  }
-  if (known) *known = false;
-  return false;
+  // The lighting, the floor and the block records travel as blocks, with their own entries.
+  const SFilterInfo* f = findFilterByCode(code);
+  const bool has = f && f->record != eFltRecord::light && f->record != eFltRecord::floor &&
+                   f->record != eFltRecord::block && groupOfRecord(f->record) == group;
+  if (known) *known = has;
+  if (!has) return false;
+  const SFilterInfo* as = f->replay.as >= 0 ? findFilterByCode(uint8_t(f->replay.as)) : f;
+  if (!as) return false;
+  const SFltRecord r = replayedRecord(*f, d, protect, paper);
+  if (!recordInRange(*as, r, why)) return false;
+  CFlt4Core core(&paper, flow, idx, f->kernel, push);
+  if (!core.CheckParams()) return false;
+  const bool ok = core.EventFilter(as->code, r);
+  // Recorded again, the step is a command of its own: what it changed is the last update.
+  if (ok && push) paper.writeLastUpdateRect(core.UpdateRect());
+  return ok;
 }
-
-}  // namespace zv
-
-namespace zv {
 
 namespace {
-bool byName(const char* name, TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
-            IFilterWindow& win) {
-  const SFilterInfo* f = findFilter(name);
-  return f && doFilter(paper, flow, idx, *f, useLast, win);
-}
 bool replay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
             std::initializer_list<uint32_t> values, bool push) {
   uint32_t d[6] = {};
@@ -739,26 +459,23 @@ bool replay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t
   for (uint32_t v : values) d[i++] = v;
   return eventFilterReplay(paper, flow, idx, group, code, d, false, push);
 }
-uint32_t bits(const LDATA& v) {
-  return uint32_t(v.all());
-}
 }  // namespace
 
 bool eventFilterNega(TPaper& p, TFlowImage* f, int32_t i, bool push) {
-  return replay(p, f, i, 32, 81, {}, push);
+  return replay(p, f, i, kGroupFilter0, kFltNegative, {}, push);
 }
 bool eventFilterPoster4(TPaper& p, TFlowImage* f, int32_t i, int32_t levels, bool push) {
-  return replay(p, f, i, 33, 27, {uint32_t(levels), 0}, push);
+  return replay(p, f, i, kGroupFilter2, kFltPosterize, {uint32_t(levels), 0}, push);
 }
 bool eventFilterHLS4(TPaper& p, TFlowImage* f, int32_t i, bool linear, bool colourise, int32_t lightness,
                      int32_t saturation, int32_t hue, bool push) {
-  return replay(p, f, i, 34, 113,
+  return replay(p, f, i, kGroupFilter4, kFltHueSaturation,
                 {uint32_t(hue), uint32_t(saturation), uint32_t(lightness),
                  (colourise ? 1u : 0u) | (linear ? 256u : 0u)},
                 push);
 }
 bool eventFilterLevels4(TPaper& p, TFlowImage* f, int32_t i, bool linear, const uint32_t d[5], bool push) {
-  return replay(p, f, i, 35, 60, {d[0], d[1], d[2], d[3], d[4], linear ? 1u : 0u}, push);
+  return replay(p, f, i, kGroupFilter6, kFltLevels, {d[0], d[1], d[2], d[3], d[4], linear ? 1u : 0u}, push);
 }
 
 }  // namespace zv

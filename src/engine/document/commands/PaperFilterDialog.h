@@ -31,7 +31,6 @@ class TFilterDialogModel {
   static SFltRecord openingValues(const SFilterInfo& f);
 
   SFltRecord& CurParam() { return m_cur; }
-  const SFltRecord& PreParam() const { return m_pre; }
   bool NeedsUpdate() const;
 
   // A control changed the current block at `nowMs`: a discrete change previews at once,

@@ -354,12 +354,6 @@ bool TPaper::CanMoveSelectedLayers(int32_t ADstIndex) const {
   return true;
 }
 
-bool TPaper::ChangeLayersOpacity(uint8_t AOpacity, bool AUndo) {
-  return EventMultipleLayersOpacity(FSelectedLayerIndexList, AOpacity, AUndo);
-}
-bool TPaper::LockLayers(bool ALockState, bool AUndo) {
-  return EventMultipleLayersLocked(FSelectedLayerIndexList, ALockState, AUndo);
-}
 bool TPaper::ChangeLayersClipping(bool AClipping, bool AUndo) {
   return EventMultipleLayersClipping(FSelectedLayerIndexList, AClipping, AUndo);
 }

@@ -99,6 +99,25 @@ struct TLayerSheetColorInfo {
   uint32_t CustomSheetColor = 0;
 };
 
+class CPat8;
+// The values of the layer-options dialog but the layer's name, whose text the dialog
+// edits as UTF-8 and the command takes as UTF-16; each side adds its own Name.
+struct SLayerOptionFields {
+  int16_t X = 0, Y = 0;
+  bool Crop = false;
+  TLayerMode LayerMode = LM_STD;
+  uint8_t Opaque = 255;
+  TLayerSheetColorInfo SheetColor;
+  bool Dither = false;
+  uint8_t DitherDensity = 0;
+  eLayerType LayerType = ltRaster;
+  bool Locked = false;
+  bool EffectPattern = false;
+  // The dialog: a copy of the layer's tone or the one chosen. The command (bit 0x200):
+  // the layer's new tone, of which the layer takes a copy.
+  std::shared_ptr<const CPat8> Pattern;
+};
+
 inline constexpr int32_t kLayerLevels = 5;
 inline constexpr int32_t kLayerBlockSize = 32;
 inline constexpr int32_t kMaskBlockSize = 64;
@@ -139,7 +158,6 @@ class CLayerData : public IUndoLayer {
   TLayerMaskData& readLayerMaskData() { return maskOwner().FLayerMask; }
   fptrPixelPut4core GetBltFuncPtr() const { return FLayerParam.fnBlt; }
   fptrPixelPut4core GetMixFuncPtr() const { return FLayerParam.fnMix; }
-  fptrPixelPut4core GetPutFuncPtr() const { return FLayerParam.fnPut; }
   // The layer's fnPutA; with dithering the caller wraps it in the state from ditherState().
   fptrPixelPut4core GetPutAFuncPtr(int32_t APart = 0) const;
   SDitherState ditherState(fptrPixelPut4core fn) const { return {fn, dizRand, Dither}; }
@@ -157,7 +175,6 @@ class CLayerData : public IUndoLayer {
   void SetLayerMaskEnabled(bool v) { FLayerMask.Enabled = v; }
   void writeLinkMask(bool v) { FLayerMask.Link = v; }
   void writeLocked(bool v) { FLockEdit = v; }
-  void SetParentVisible(bool v) { FParentVisible = v; }
   void writeMaskViewPos(TPoint p) { FLayerMask.ViewPos = p; }
   TPoint readMaskViewPos() const { return maskOwner().FLayerMask.ViewPos; }
   uint8_t readDefaultMaskValue() const { return maskOwner().FLayerMask.DefaultValue; }

@@ -62,9 +62,6 @@ class CLayerMngr : public IUndoLayerHost {
   int32_t addLayer(int32_t w, int32_t h, TLayerMode lm, bool undo, uint8_t AOpacity, bool vis) {
     return insertLayer(getLayerCount(), w, h, lm, undo, AOpacity, vis);
   }
-  int32_t addLayerAt(int32_t idx, int32_t w, int32_t h, TLayerMode lm, bool undo, uint8_t AOpacity, bool vis) {
-    return insertLayer(idx, w, h, lm, undo, AOpacity, vis);
-  }
   bool deleteLayer(int32_t idx);
   void deleteAt(int32_t idx);
   int32_t deleteAll();
@@ -167,7 +164,6 @@ class CLayerMngr : public IUndoLayerHost {
   int32_t LayerIndex2ListviewIndex(int32_t AIndex) const;
   int32_t getMaxNestLevel() const;
   void writePreviewSize(sSize s);
-  bool resizeLayerPreview(int32_t idx);
   int32_t updatePreviewAll();
   bool hasExtendSize(int32_t AIndex) const;
   bool setLinkIndex(int32_t idx, int32_t index);

@@ -239,10 +239,6 @@ void CLayerMngr::writePreviewSize(sSize s) {
   }
 }
 
-bool CLayerMngr::resizeLayerPreview(int32_t idx) {
-  return chkIndex(idx) && getLayer(idx)->resizePreview(FMaxPreviewSize.x, FMaxPreviewSize.y);
-}
-
 int32_t CLayerMngr::updatePreviewAll() {
   for (CLayerData* l : items) l->updatePreview();
   return getLayerCount();

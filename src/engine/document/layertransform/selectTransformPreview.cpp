@@ -186,19 +186,6 @@ bool TSelectTransform::TransformLayer(CLayerData& S, int32_t L, const sBox& B, T
   return renderLayer(S, L, B, &D, DM, ttLayerImage);
 }
 
-bool TSelectTransform::TransformLayerWithSelection(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM) {
-  return renderLayer(S, L, B, &D, DM, ttLayerImageWithSelection);
-}
-
-bool TSelectTransform::TransformLayerMask(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM) {
-  return renderLayer(S, L, B, &D, DM, ttLayerMask);
-}
-
-bool TSelectTransform::TransformLayerMaskWithSelection(CLayerData& S, int32_t L, const sBox& B, TMTC& D,
-                                                       TChannel* DM) {
-  return renderLayer(S, L, B, &D, DM, ttLayerMaskWithSelection);
-}
-
 bool TSelectTransform::CopyTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos,
                                           const sBox& APaperBox, int32_t AImageIndex, uint32_t /*AOpacity*/,
                                           TMTC& AFlat, bool quick) {

@@ -44,15 +44,9 @@ class CUndoData {
   virtual ~CUndoData();
 
   // ---- read-only properties ----
-  int32_t getLayerID() const { return layerID; }
-  int32_t getLayerIdx() const { return layerIdx; }
   bool NowRedo() const { return bNowRedo; }
-  udDataType getDataType() const { return dataType; }
-  udCmdName getCmdName() const { return cmdName; }
   LDATA getValue0() const { return dataVal[0]; }
   LDATA getValue1() const { return dataVal[1]; }
-  LDATA getValue2() const { return dataVal[2]; }
-  LDATA getValue3() const { return dataVal[3]; }
   udUpdateType getUpdateType() const { return undoUpdateType(cmdName); }
 
   // ---- setters ----

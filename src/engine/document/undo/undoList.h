@@ -65,7 +65,6 @@ class CUndoMngr {
   virtual void addRedoData(std::unique_ptr<CUndoData> rec);
 
   bool isUndoEnable() const { return undoMaxCnt > 0; }
-  bool isRedoEnable() const { return redoMaxCnt > 0; }
   bool canUndo() const { return undoList.count() > 0; }
   bool canRedo() const { return redoList.count() > 0; }
   int32_t getUndoCnt() const { return undoList.count(); }
