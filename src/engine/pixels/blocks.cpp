@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -20,6 +21,8 @@ const char* const kBlockOutOfMemoryText = "A fault from lack of memory";
 const char* const kBlockMemoryFaultText = "A serious fault in memory";
 
 namespace {
+
+std::atomic<uint64_t> g_commitFailures{0};
 
 // Block memory given back is kept for the next block of its size, up to a bound: a
 // filter's backup of a large layer and the undo record it replaces give back and take
@@ -117,6 +120,14 @@ void cutAtSeams(int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t unit, int3
 }
 
 }  // namespace
+
+uint64_t memoryShortfalls() {
+  return g_commitFailures.load(std::memory_order_relaxed);
+}
+
+void noteMemoryShortfall() {
+  g_commitFailures.fetch_add(1, std::memory_order_relaxed);
+}
 
 // ---------------------------------------------------------------- life
 
@@ -246,6 +257,7 @@ void CBlockImage::leaveUntouched() const {
     // value, and hands out no record until a later try finds the memory.
     if (!self->makeTable(FTableToMake)) {
       FTableFailed = true;
+      g_commitFailures.fetch_add(1, std::memory_order_relaxed);
       notice().showWarning(shownText(kBlockOutOfMemoryText));
       return;
     }
@@ -342,6 +354,7 @@ bool CBlockImage::commitBlock(psBlockPack pack) {
       freeMem(mem);
     }
   }
+  g_commitFailures.fetch_add(1, std::memory_order_relaxed);
   notice().showWarning(shownText(kBlockOutOfMemoryText));
   return false;
 }

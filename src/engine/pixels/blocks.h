@@ -28,6 +28,14 @@ namespace zv {
 extern const char* const kBlockOutOfMemoryText;
 extern const char* const kBlockMemoryFaultText;
 
+// How often work found no memory and went on without the part it could not make (a
+// block commit or a table of records: warned about, the piece skipped; a band of a
+// drawing left undrawn), since the program started, in any thread. A command that
+// builds its result aside compares it before and after: a count that moved means the
+// result is incomplete, and the command is refused rather than kept.
+uint64_t memoryShortfalls();
+void noteMemoryShortfall();
+
 // The uniform colour of a block record. It is held XOR the colour a new image's
 // blocks stand for (transparent white), so that a record of that colour without
 // memory is all zero bytes: the untouched pages of a large table then stay the
