@@ -20,9 +20,13 @@ class CGuardedApplication : public QApplication {
 
  private:
   // Said later: a box opened inside a paint or a mouse event would run a nested loop
-  // there. Failures that come while one is waiting to be said add nothing.
-  void sayLater(std::string text);
+  // there. Failures that come while one is waiting to be said add nothing. Where even
+  // the call to say it finds no memory, it waits unsaid and the next event tries again:
+  // the net itself never fails.
+  void sayPending() noexcept;
   bool m_saying = false;
+  bool m_unsaid = false;
+  std::string m_unsaidText;  // empty: the lack of memory
 };
 
 }  // namespace zv

@@ -1,0 +1,113 @@
+"""The desktop program opening a recording of a 3000 x 3000 canvas under an address-space
+limit (prlimit --as), on an X server of its own: whichever allocation the limit refuses,
+the program never aborts; where the playback ran out of memory a warning box says so, and
+the program runs on until it is closed. With room enough it plays without a warning."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from on_display import XServer  # noqa: E402
+from zvpy import zvtool  # noqa: E402
+
+ZELVANE = os.environ.get("ZELVANE", "")
+PRLIMIT = shutil.which("prlimit")
+# The sanitizers reserve terabytes of address space at start: a limit stops them first.
+SANITIZED = os.environ.get("ZV_SANITIZED", "0") not in ("0", "", "FALSE", "OFF")
+WARNING = "Warning (Zelvane)"
+
+
+def cpu_ticks(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def window_names(env):
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True).stdout
+    return {line.split('"')[1] for line in tree.splitlines() if line.count('"') >= 2}
+
+
+@unittest.skipUnless(ZELVANE and PRLIMIT and shutil.which("Xvfb") and not SANITIZED,
+                     "needs the program, prlimit and Xvfb, unsanitized")
+class DesktopOutOfMemoryTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        script = os.path.join(self.dir, "s.script")
+        with open(script, "w") as f:
+            f.write("paper 3000 3000\n"
+                    "brush mode=1 diameter=11 opacity=100 hardness=1 color=0xFF2040C0\n"
+                    "stroke 5 5 1 2900 2900 0.8 100 2000 0\n"
+                    "stroke 5 50 1 2900 2950 0.8 100 2000 0\n")
+        self.rec = os.path.join(self.dir, "rec.ze6")
+        zvtool("doc", script, os.path.join(self.dir, "s.bmp"), "--record", self.rec)
+        os.remove(os.path.join(self.dir, "s.bmp"))
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def play(self, limit_mb):
+        """Runs the program on the recording under the limit until it has shown its window and
+        gone quiet (or ended); returns (status or None while it runs, window names seen, log)."""
+        home = os.path.join(self.dir, "home%d" % limit_mb)
+        cfg = os.path.join(home, "config", "Zelvane")
+        os.makedirs(cfg)
+        os.makedirs(os.path.join(home, "run"), mode=0o700)
+        # No export dialog and nothing exported: the playback alone is what runs.
+        key = "drenlowmedia\\Zelvane6\\config\\"
+        with open(os.path.join(cfg, "Zelvane.ini"), "w") as f:
+            f.write("[Software]\n")
+            for name in ("ExportGIFAnimation", "ExportSerialImages", "ShowDialogOnOpenEvent"):
+                f.write("%s%s=dword:00000000\n" % (key, name))
+        log_path = os.path.join(home, "log")
+        with XServer("1280x800x24") as server:
+            env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                       XDG_RUNTIME_DIR=os.path.join(home, "run"), HOME=home, **server.env)
+            env.pop("QT_QPA_PLATFORM", None)
+            with open(log_path, "w") as log:
+                proc = subprocess.Popen([PRLIMIT, "--as=%d" % (limit_mb * 1000000), ZELVANE, self.rec], env=env,
+                                        cwd=home, stdout=log, stderr=subprocess.STDOUT)
+            seen, quiet, last = set(), 0, None
+            # However slow the machine, the program is done once its window shows and it has
+            # used no processor time for a few looks; a program that ended is done at once.
+            deadline = time.monotonic() + 420
+            while proc.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.5)
+                seen |= window_names(env)
+                ticks = cpu_ticks(proc.pid)
+                quiet = quiet + 1 if ticks is not None and ticks == last else 0
+                last = ticks
+                if "Zelvane" in seen and quiet >= 6:
+                    break
+            status = proc.poll()
+            if status is None:
+                seen |= window_names(env)
+                proc.terminate()
+                proc.wait()
+        with open(log_path, errors="replace") as f:
+            return status, seen, f.read()
+
+    def test_every_limit_ends_the_playback_cleanly(self):
+        warned = []
+        for limit in (500, 600, 700, 800, 2000):
+            with self.subTest(limit=limit):
+                status, seen, log = self.play(limit)
+                # Still running: neither an abort (134) nor any other end.
+                self.assertIsNone(status, "the program ended with %s under %d MB:\n%s" % (status, limit, log[-3000:]))
+                if WARNING in seen:
+                    warned.append(limit)
+        # The limits reach both ends: a playback that ran out and was told, and one with room.
+        self.assertTrue(warned, "no limit made the playback run out of memory")
+        self.assertNotIn(2000, warned)
+
+
+if __name__ == "__main__":
+    unittest.main()
