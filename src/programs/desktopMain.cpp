@@ -13,6 +13,7 @@
 
 #include "profile/AppProfile.h"
 #include "app/FontWindowSettings.h"
+#include "app/GuardedApplication.h"
 #include "app/IniSettingsStore.h"
 #include "app/Language.h"
 #include "app/MainForm.h"
@@ -49,41 +50,6 @@ SProfileEnvironment profileEnvironment() {
   env.configPath = QFileInfo(QString::fromStdString(CIniSettingsStore::defaultPath())).absolutePath().toStdString();
   return env;
 }
-
-// Menu commands, playback steps and the merge thread catch their own failures; this is
-// the net under every other event (a stroke, a drop, a handed-over file, a repaint), so
-// that memory running out there ends that one step with a message instead of the whole
-// program and every unsaved document with it.
-class CGuardedApplication : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool notify(QObject* receiver, QEvent* event) override {
-    try {
-      return QApplication::notify(receiver, event);
-    } catch (const std::bad_alloc&) {
-      sayLater(shownText(kErrMemText));
-    } catch (const std::exception& e) {
-      sayLater(std::string(shownText(kErrStdText)) + "\n" + e.what());
-    }
-    return false;
-  }
-
- private:
-  // Said once the failed event is behind us: a box opened inside a paint or a mouse
-  // event would run a nested loop there.
-  void sayLater(std::string text) {
-    if (m_saying) return;
-    m_saying = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this, text = std::move(text)] {
-          ShowWarningBox(text);
-          m_saying = false;
-        },
-        Qt::QueuedConnection);
-  }
-  bool m_saying = false;
-};
 
 int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   TDrawWindow::KeepEveryPointerSample();  // before the window system connection is made

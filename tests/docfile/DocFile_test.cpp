@@ -13,15 +13,19 @@
 #include <iterator>
 #include <random>
 
+#include <sys/resource.h>
+
 #include "docfile/LayerChunks.h"
 #include "docfile/RulerChunks.h"
 #include "files/ImageChunk.h"
+#include "files/MaskChunks.h"
 #include "files/PatternRecord.h"
 #include "files/TextChunks.h"
 #include "pixels/PixelMemory.h"
 #include "platform/Notice.h"
 #include "rulers/CircleRuler.h"
 #include "rulers/ParallelRuler.h"
+#include "../common/ZvTest.h"
 
 namespace zvt_docfile_DocFile_test {
 
@@ -832,6 +836,101 @@ TEST(DocFile, UniformSelectionsOpenWithoutTheirTables) {
     for (int32_t y = 0; y < pa.height(); ++y)
       ASSERT_EQ(std::memcmp(pa.rowAddr(y), pb.rowAddr(y), size_t(pa.width()) * 4), 0) << "preview row " << y;
   }
+}
+
+// A document of `count` selections of 10000 x 10000 that hold nothing, made as a small
+// file makes them: each record declares the size and no block runs (an empty grid), so
+// every selection reads as its own value, 0. The rest of the file is a saved paper's.
+std::vector<uint8_t> manyEmptySelections(int32_t count) {
+  TPaper p(nullptr, 64, 64);
+  EXPECT_EQ(p.eventEditCreate("m", p.FlowImage(), 64, 64, 64, 64, 72, false, false), ST_OK);
+  CMaskMngr& mm = *p.getMaskMngr();
+  auto sel = std::make_unique<CMaskData>(mm.getMaskCount(), 10000, 10000);
+  EXPECT_TRUE(sel->hasMask());
+  EXPECT_GE(mm.insertAt(mm.getMaskCount(), std::move(sel)), 0);
+  TMemoryStream m;
+  EXPECT_EQ(WriteDocumentStream(m, p, kDocLayers | kDocMasks), ST_OK);
+  const std::vector<uint8_t> saved = streamBytes(m);
+  EXPECT_EQ(getLE32(saved.data()), kTagDocHeader);
+  // The chunk of the large selection: its record, then its runs.
+  size_t at = 0, seen = 0;
+  for (size_t i = 0; i + 8 <= saved.size(); ++i)
+    if (getLE32(saved.data() + i) == kTagMaskRecord && ++seen == 2) {
+      at = i;
+      break;
+    }
+  EXPECT_GT(at, 0u);
+  if (at == 0) return {};
+  const size_t recordEnd = at + 8 + getLE32(saved.data() + at + 4);
+  size_t end = recordEnd;
+  while (end + 8 <= saved.size() && getLE32(saved.data() + end) == kTagMaskRun) end += 8 + getLE32(saved.data() + end + 4);
+  std::vector<uint8_t> record(saved.begin() + ptrdiff_t(at), saved.begin() + ptrdiff_t(recordEnd));
+  EXPECT_EQ(getLE32(record.data() + 32), 10000u);  // its width
+  putLE32(record.data() + 24, 0);                // no block runs follow
+  putLE32(record.data() + 28, 0);
+  std::vector<uint8_t> doc(saved.begin(), saved.begin() + ptrdiff_t(at));
+  for (int32_t i = 0; i < count; ++i) doc.insert(doc.end(), record.begin(), record.end());
+  doc.insert(doc.end(), saved.begin() + ptrdiff_t(end), saved.end());
+  putLE16(doc.data() + 44, uint16_t(count + 1));  // the list's own first slot, then these
+  return doc;
+}
+
+// Opens the document with 100 MB of address space more than the process holds now and
+// exits 0 when every selection is there, standing for 0 in every level without a table.
+[[noreturn]] void openUnderTightAddressSpace(const std::vector<uint8_t>& doc, int32_t count) {
+  long pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  if (pages <= 0) std::_Exit(3);
+  const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(100) << 20);
+  const rlimit lim{limit, limit};
+  if (setrlimit(RLIMIT_AS, &lim) != 0) std::_Exit(4);
+  CQuietNotice quiet;
+  setNotice(&quiet);
+  TMemoryStream m;
+  m.WriteBuffer(doc.data(), int64_t(doc.size()));
+  m.setPosition(0);
+  TPaper q(nullptr, 64, 64);
+  if (LoadDocumentStream(m, "many.zvi", q) != ST_OK) std::_Exit(5);
+  if (q.getMaskMngr()->getMaskCount() != count + 1) std::_Exit(6);
+  for (int32_t i = 1; i <= count; ++i) {
+    CMaskData& md = *q.getMaskMngr()->getMask(i);
+    if (!md.hasMask() || md.getMaskValue(9999, 9999) != 0) std::_Exit(7);
+    for (int32_t k = 0; k < kMaskLevelCount; ++k)
+      if (!md.getMaskImage(k)->isUntouched() || md.getMaskImage(k)->hasBlockTable()) std::_Exit(8);
+  }
+  std::_Exit(0);
+}
+
+// Selections that hold nothing cost what they hold: 4000 of 10000 x 10000 open in well
+// under 100 MB (each level's table of blocks is made only once a block is written).
+// Saved again, such a file gives the same bytes as when every table is made at once.
+TEST(DocFile, ManyLargeEmptySelectionsOpenInLittleMemoryAndSaveAsBefore) {
+  if (zvtest::sanitized()) GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
+  const std::vector<uint8_t> doc = manyEmptySelections(4000);
+  ASSERT_FALSE(doc.empty());
+  EXPECT_LT(doc.size(), size_t(400) << 10);
+  EXPECT_EXIT(openUnderTightAddressSpace(doc, 4000), testing::ExitedWithCode(0), "");
+
+  const std::vector<uint8_t> few = manyEmptySelections(3);
+  const auto openAndSave = [&](bool eager) {
+    const bool before = pixmem::eagerFill();
+    pixmem::setEagerFill(eager);
+    TMemoryStream in;
+    in.WriteBuffer(few.data(), int64_t(few.size()));
+    in.setPosition(0);
+    TPaper q(nullptr, 64, 64);
+    EXPECT_EQ(LoadDocumentStream(in, "few.zvi", q), ST_OK);
+    pixmem::setEagerFill(before);
+    TMemoryStream out;
+    EXPECT_EQ(WriteDocumentStream(out, q, kDocLayers | kDocMasks), ST_OK);
+    return streamBytes(out);
+  };
+  const std::vector<uint8_t> lazy = openAndSave(false), eager = openAndSave(true);
+  EXPECT_GT(lazy.size(), few.size());  // the grid's runs are written out
+  EXPECT_TRUE(lazy == eager);
 }
 
 // A part the reader refuses is named in the warning with what was wrong in words: which

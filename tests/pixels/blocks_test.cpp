@@ -588,6 +588,35 @@ TEST(BlockImage, FailedCommitWarnsAndLeavesTheBlockUncommitted) {
   EXPECT_EXIT(commitUnderTightMemory(), testing::ExitedWithCode(0), "");
 }
 
+// A store of one value makes its table of records on the first hand-out. With no memory
+// for it the store warns, stays as it was (untouched, its value) and hands out nothing;
+// once memory is there again, the next hand-out makes the table.
+void tableUnderTightMemory() {
+  CByteBlocks img(4096, 4096, 1, 7);  // 16 M records: a table of 128 MiB
+  if (!img.isEnable() || !img.isUntouched() || img.hasBlockTable() || img.getBlockCount() != 4096 * 4096)
+    std::exit(2);
+  rlimit old;
+  getrlimit(RLIMIT_AS, &old);
+  const rlimit lim{64u << 20, old.rlim_max};
+  setrlimit(RLIMIT_AS, &lim);
+  CountingNotice n;
+  setNotice(&n);
+  const bool refused = img.seekBlockBP(3, 3, true) == nullptr && img.getBlockBase() == nullptr &&
+                       img.getBlockCount() == 0 && img.isUntouched() && img.untouchedColor() == 7 &&
+                       !n.texts.empty() && n.texts[0] == kBlockOutOfMemoryText;
+  setrlimit(RLIMIT_AS, &old);
+  psBlockPack p = img.seekBlockBP(3, 3, true);
+  const bool made = p && p->committed() && img.hasBlockTable() && img.getBlockCount() == 4096 * 4096 &&
+                    !img.isUntouched() && img.get(3, 3) == 7 && img.get(4095, 4095) == 7;
+  setNotice(nullptr);
+  std::exit(refused && made ? 0 : 1);
+}
+
+TEST(BlockImage, ATableWithoutMemoryLeavesTheStoreItsValueUntilMemoryIsThere) {
+  if (zvtest::sanitized()) GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
+  EXPECT_EXIT(tableUnderTightMemory(), testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 
 }  // namespace zvt_pixels_blocks_test

@@ -430,15 +430,14 @@ void TMainForm::createActions() {
 void TMainForm::executeCommand(int32_t number) {
   auto it = m_execute.find(number);
   if (it == m_execute.end()) return;
-  // The command's own guard repeats its update test.
-  if (QAction* a = action(number)) {
-    updateHandler(a);
-    if (!a->isEnabled()) return;
-  }
   // A command that runs out of memory (or fails in any way it did not foresee) ends
   // with a message; the commands leave their document as it was, and the others are
-  // never touched.
+  // never touched. Its update test, repeated first, is part of it.
   try {
+    if (QAction* a = action(number)) {
+      updateHandler(a);
+      if (!a->isEnabled()) return;
+    }
     it->second();
   } catch (const std::bad_alloc&) {
     if (error) error(shownText(kErrMemText));

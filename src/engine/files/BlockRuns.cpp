@@ -90,9 +90,8 @@ TStatus writeZlibRun(TStream& s, const SRunKind& k, CBlockImage& store, const SB
 TStatus writeRuns(TStream& s, const SRunKind& k, CBlockImage& store) {
   const sSize rep = store.RepeatSize();
   const int64_t n = int64_t(rep.x) * rep.y;
-  if (n > store.getBlockCount()) return k.blockSize;
   // A store that stands for one value everywhere is written as that value without
-  // handing its table out, which would write every record of a large empty layer.
+  // handing its table out, which would make (or write) every record of a large empty layer.
   const CBlockImage::SUntouchedEdge& edge = store.untouchedEdge();
   if (store.isUntouched() && !edge.heldColumn && !edge.heldRow) {
     if (n == 0) return ST_OK;
@@ -100,6 +99,7 @@ TStatus writeRuns(TStream& s, const SRunKind& k, CBlockImage& store) {
     return writeUniformRun(s, k, uint32_t(n), [c](uint32_t) { return c; });
   }
   const SBlockPack* base = store.getBlockBase();
+  if (n > store.getBlockCount()) return store.isUntouched() ? ST_OUT_OF_MEMORY : k.blockSize;
   for (int64_t i = 0; i < n;) {
     const bool committed = base[i].committed();
     int64_t j = i + 1;

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -20,6 +21,8 @@ const char* const kBlockOutOfMemoryText = "A fault from lack of memory";
 const char* const kBlockMemoryFaultText = "A serious fault in memory";
 
 namespace {
+
+std::atomic<uint64_t> g_commitFailures{0};
 
 // Block memory given back is kept for the next block of its size, up to a bound: a
 // filter's backup of a large layer and the undo record it replaces give back and take
@@ -118,6 +121,14 @@ void cutAtSeams(int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t unit, int3
 
 }  // namespace
 
+uint64_t memoryShortfalls() {
+  return g_commitFailures.load(std::memory_order_relaxed);
+}
+
+void noteMemoryShortfall() {
+  g_commitFailures.fetch_add(1, std::memory_order_relaxed);
+}
+
 // ---------------------------------------------------------------- life
 
 CBlockImage::CBlockImage(int32_t w, int32_t h, int32_t b, int32_t u) {
@@ -169,6 +180,10 @@ void CBlockImage::freeBlocks() {
 
 bool CBlockImage::allocTable(int32_t count) {
   freeTable();
+  return makeTable(count);
+}
+
+bool CBlockImage::makeTable(int32_t count) {
   const uint64_t bytes = uint64_t(count) * sizeof(SBlockPack);
   // A large table comes as zero pages, which already read as blank records and cost
   // nothing until a record is written; the heap would hand back written memory that
@@ -181,7 +196,7 @@ bool CBlockImage::allocTable(int32_t count) {
     }
   }
   if (!setDynArrayLength(FBlkArray, sizeof(SBlockPack), count)) return false;
-  auto* p = getBlockBase();
+  auto* p = tableBase();
   // Constructed, not assigned: an assignment would read the heap's old bytes first.
   for (int32_t i = 0; i < count; ++i) new (&p[i]) SBlockPack{sBGRA::fromU32(SBlockColor::kBlank), 0};
   return true;
@@ -189,6 +204,8 @@ bool CBlockImage::allocTable(int32_t count) {
 
 void CBlockImage::freeTable() {
   FBlank.store(false, std::memory_order_relaxed);
+  FTableToMake = 0;
+  FTableFailed = false;
   FUntouchedValue = SBlockColor::kBlank;
   FUntouchedEdge = SUntouchedEdge{};
   if (FTableMapped) {
@@ -203,24 +220,28 @@ bool CBlockImage::buildBlockTable() {
   const int64_t count = int64_t(FRepSize.x) * FRepSize.y;
   if (count > std::numeric_limits<int32_t>::max() || FUnitBytes == 0) return false;
   if (count == 0) return true;
-  if (!allocTable(int32_t(count))) return false;
-  // A new table reads as blank records. Where the first record stays blank, every
-  // record does (a store starts uniform), and the rest are left as they are: a large
-  // table then costs nothing until something is stored in it.
-  // A store whose records start at another value (a mask's) is left untouched the same
-  // way, its records standing for that value until the first is handed out.
+  freeTable();
+  // Every record of a new store starts as the first does (initBlock gives them all one
+  // start). Where that is a uniform value, the store stands for it untouched and makes
+  // no table until a record is handed out: a large empty mask or layer costs nothing
+  // for its area, not even address space.
+  if (!pixmem::eagerFill()) {
+    SBlockPack first{sBGRA::fromU32(SBlockColor::kBlank), 0};
+    if (!initBlock(&first)) return false;
+    if (!first.committed()) {
+      FUntouchedValue = first.bgCol.u32();
+      FUntouchedEdge = SUntouchedEdge{};
+      FTableToMake = int32_t(count);
+      FBlank.store(true, std::memory_order_release);
+      return true;
+    }
+  }
+  if (!makeTable(int32_t(count))) return false;
   auto* p = tableBase();
   for (int32_t i = 0; i < int32_t(count); ++i) {
     if (!initBlock(&p[i])) {
       freeBlocks();  // a half-built table would still answer lookups
       return false;
-    }
-    if (i == 0 && !p[0].committed() && !pixmem::eagerFill()) {
-      FUntouchedValue = p[0].bgCol.u32();
-      FUntouchedEdge = SUntouchedEdge{};
-      p[0].bgCol = sBGRA::fromU32(SBlockColor::kBlank);
-      FBlank.store(true, std::memory_order_release);
-      break;
     }
   }
   return true;
@@ -230,6 +251,19 @@ void CBlockImage::leaveUntouched() const {
   static std::mutex lock;
   std::lock_guard<std::mutex> g(lock);
   if (!FBlank.load(std::memory_order_acquire)) return;
+  auto* self = const_cast<CBlockImage*>(this);
+  if (!tableBase() && FTableToMake > 0) {
+    // Without memory for the table the store stays untouched, still reading as its
+    // value, and hands out no record until a later try finds the memory.
+    if (!self->makeTable(FTableToMake)) {
+      FTableFailed = true;
+      g_commitFailures.fetch_add(1, std::memory_order_relaxed);
+      notice().showWarning(shownText(kBlockOutOfMemoryText));
+      return;
+    }
+    FTableToMake = 0;
+    FTableFailed = false;
+  }
   psBlockPack p = tableBase();
   if (FUntouchedValue != SBlockColor::kBlank) {
     const SBlockColor c(sBGRA::fromU32(FUntouchedValue));
@@ -237,7 +271,6 @@ void CBlockImage::leaveUntouched() const {
   }
   // The blocks reaching past the value's box take their pixels, as a written level's do.
   // Where no memory is left such a block stays uniform: its part inside still reads right.
-  auto* self = const_cast<CBlockImage*>(this);
   const auto hold = [&](int32_t bx, int32_t by) {
     psBlockPack b = p + int64_t(by) * FRepSize.x + bx;
     if (!self->commitBlock(b)) return;
@@ -267,8 +300,8 @@ bool CBlockImage::Resize(int32_t w, int32_t h) {
 psBlockPack CBlockImage::seekBlockBP(int32_t x, int32_t y, bool need) {
   if (!isInsideSize(x, y, FRepSize.x, FRepSize.y)) return nullptr;
   const int64_t i = int64_t(y) * FRepSize.x + x;
-  if (i >= getBlockCount()) return nullptr;  // the table was never built
   markWritten();
+  if (i >= getBlockCount()) return nullptr;  // the table was never built, or could not be made
   psBlockPack p = tableBase() + i;
   if (need) commitBlock(p);
   return p;
@@ -321,6 +354,7 @@ bool CBlockImage::commitBlock(psBlockPack pack) {
       freeMem(mem);
     }
   }
+  g_commitFailures.fetch_add(1, std::memory_order_relaxed);
   notice().showWarning(shownText(kBlockOutOfMemoryText));
   return false;
 }

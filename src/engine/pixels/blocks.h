@@ -28,6 +28,14 @@ namespace zv {
 extern const char* const kBlockOutOfMemoryText;
 extern const char* const kBlockMemoryFaultText;
 
+// How often work found no memory and went on without the part it could not make (a
+// block commit or a table of records: warned about, the piece skipped; a band of a
+// drawing left undrawn), since the program started, in any thread. A command that
+// builds its result aside compares it before and after: a count that moved means the
+// result is incomplete, and the command is refused rather than kept.
+uint64_t memoryShortfalls();
+void noteMemoryShortfall();
+
 // The uniform colour of a block record. It is held XOR the colour a new image's
 // blocks stand for (transparent white), so that a record of that colour without
 // memory is all zero bytes: the untouched pages of a large table then stay the
@@ -147,7 +155,11 @@ class CBlockImage {
     markWritten();
     return tableBase();
   }
-  int32_t getBlockCount() const { return FBlkArray.ptr ? FBlkArray.num : 0; }
+  // The records of the grid: also while an untouched store has not made its table yet
+  // (the first hand-out makes it); none once making it failed, until a hand-out succeeds.
+  int32_t getBlockCount() const { return FBlkArray.ptr ? FBlkArray.num : FTableFailed ? 0 : FTableToMake; }
+  // The table's memory exists (an untouched store makes it on its first hand-out).
+  bool hasBlockTable() const { return FBlkArray.ptr != nullptr; }
   // What a record of this store's table stands for: its place in the table, its
   // column and row in the grid, its pixels in image coordinates (smaller at the
   // right and bottom edges) and its memory of BlockBytes() bytes (none while
@@ -302,9 +314,10 @@ class CBlockImage {
   void* detachBlock(psBlockPack p);
   // The table of count records, all blank and uncommitted; freeTable gives it back.
   bool allocTable(int32_t count);
+  bool makeTable(int32_t count);
   void freeTable();
   bool owns(const SBlockPack* p) const {
-    return p >= tableBase() && p < tableBase() + getBlockCount();
+    return tableBase() && p >= tableBase() && p < tableBase() + getBlockCount();
   }
 
   // The committed blocks, densely: a block's record holds 1 + its entry here.
@@ -315,6 +328,11 @@ class CBlockImage {
   // and ends the untouched state; two threads reading at once write them once.
   void leaveUntouched() const;
   mutable std::atomic<bool> FBlank{false};
+  // An untouched store's table is made when the first record is handed out: a large
+  // mask or layer of one value costs neither memory nor address space for it until then.
+  // FTableToMake: its records; FTableFailed: the last try found no memory.
+  mutable int32_t FTableToMake = 0;
+  mutable bool FTableFailed = false;
   uint32_t FUntouchedValue = SBlockColor::kBlank;
   SUntouchedEdge FUntouchedEdge;
 };

@@ -340,15 +340,20 @@ std::unique_ptr<CBlockVCH> CBlockVCH::rotated(bool clockwise) {
   if (!out || !out->isEnable()) return nullptr;
   TChannel row(h, 1);
   if (!row.isEnable()) return nullptr;
+  // Every block is committed before the first row goes in: a commit that failed for one
+  // row and succeeded for the next would leave a turn with a row missing that looks whole.
+  const sSize grid = out->RepeatSize();
+  for (int32_t by = 0; by < grid.y; ++by)
+    for (int32_t bx = 0; bx < grid.x; ++bx) {
+      const SBlockPack* b = out->seekBlockBP(bx, by, true);
+      if (!b || !b->committed()) return nullptr;  // warned about by the commit
+    }
   for (int32_t ny = 0; ny < w; ++ny) {
     uint8_t* d = row.byteAt(0, 0);
     for (int32_t nx = 0; nx < h; ++nx)
       d[nx] = uint8_t(clockwise ? getColor(ny, h - 1 - nx) : getColor(w - 1 - ny, nx));
     out->copy(row, 0, ny);
   }
-  // Every row went through committed blocks; one that could not commit was
-  // warned about and dropped, and the turn is then incomplete.
-  if (out->getCommitBlockCount() != out->getBlockCount()) return nullptr;
   return out;
 }
 

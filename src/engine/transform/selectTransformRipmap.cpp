@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pixels/blocks.h"
 #include "transform/transformPosCommon.h"
 
 namespace zv {
@@ -149,6 +150,7 @@ bool runRows(const RipBuild& B, const Rect64& R, const Rect64& C, Slot slot, Sto
   try {
     row.resize(size_t(C.x1 - C.x0 + 1));
   } catch (const std::bad_alloc&) {
+    noteMemoryShortfall();
     return false;
   }
   const float dxFirst = float(R.x0) - F.O.x;

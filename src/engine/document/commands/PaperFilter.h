@@ -80,6 +80,9 @@ class CFlt4Core {
   // Document coordinates; set by a step with Push.
   const sRect& UpdateRect() const { return FUpdateRect; }
   bool IsDirty() const { return FDirty; }
+  // The backup of the layer or of its reduced levels could not be made for lack of
+  // memory: the core refused to start or the step did not run, and nothing changed.
+  bool lackedMemory() const { return FLackedMemory; }
 
   bool Push = true;
   // Told whenever a preview changed the layer or put it back, so that a window showing
@@ -109,6 +112,7 @@ class CFlt4Core {
   // command that made them may have built otherwise.
   std::unique_ptr<std::vector<std::unique_ptr<CBlockVMTC>>> FBkupLevels;
   bool FDirty = false;
+  bool FLackedMemory = false;
   sRect FUpdateRect{0, 0, 0, 0};
   fptrFilter4 fnFilter = nullptr;
 };

@@ -67,13 +67,17 @@ bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win
   bool ok = false;
   try {
     CFlt4Core core(&paper, flow, idx, kernel, true);
-    if (!core.CheckParams()) return false;
+    if (!core.CheckParams()) {
+      if (core.lackedMemory()) paper.err_memHandler();
+      return false;
+    }
     SFltRecord rec;
     if (!record(core, rec)) return false;
     if (f && f->lockByte >= 0 && f->lockByte < rec.len)
       rec.bytes[f->lockByte] = core.LayerData()->MaskProtected() ? 1 : 0;
     if (rememberIt && f) remember(*f);
     ok = core.EventFilter(code, rec);
+    if (!ok && core.lackedMemory()) paper.err_memHandler();
     win.finishFilter(paper, ok, core.UpdateRect());
   } catch (const std::bad_alloc&) {
     paper.err_memHandler();

@@ -100,6 +100,7 @@ void CFlt4Core::InitParams() {
   FBkupTC.reset();
   Push = true;
   FDirty = false;
+  FLackedMemory = false;
   FMaskRect = {0, 0, 0, 0};
   fnFilter = nullptr;
 }
@@ -122,7 +123,11 @@ bool CFlt4Core::SetParams(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilt
   if (!getFilterRect(FLayerData, FMaskData, FMaskRect)) return false;
   AttachFilter(fn);
   Push = undo;
-  if (!backupLayerImage(FBkupTC, FLayerData)) return false;
+  // The layer is there, so only memory can be missing for its copy.
+  if (!backupLayerImage(FBkupTC, FLayerData)) {
+    FLackedMemory = true;
+    return false;
+  }
   // The reduced levels are kept only when a kernel is about to run (keepLevels): a dialog
   // cancelled before its first preview copies none.
   FBkupLevels.reset();
@@ -131,6 +136,8 @@ bool CFlt4Core::SetParams(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilt
 
 bool CFlt4Core::keepLevels(bool take) {
   if (FBkupLevels) return true;
+  // Every way this fails is memory missing for a copy or for the move's tables.
+  FLackedMemory = true;
   try {
     auto levels = std::make_unique<std::vector<std::unique_ptr<CBlockVMTC>>>();
     for (int32_t k = 1; k < int32_t(FLayerData->FImages.size()); ++k) {
@@ -160,6 +167,7 @@ bool CFlt4Core::keepLevels(bool take) {
       }
     }
     FBkupLevels = std::move(levels);
+    FLackedMemory = false;
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -280,11 +288,6 @@ bool CFlt4Core::step(const void* obj, int32_t len, const std::function<bool()>& 
     restoreBackup();
     return false;
   }
-  FLayerData->updateMipmapCaches(FMaskRect, true);
-  FLayerData->updatePreview();
-  FPaper->RefreshFlow(FFlowImage, FLayerIndex, false, false);
-  if (!Push) return true;
-
   // The event and the undo record stand or fall together.
   CEventRecorder* rec = FPaper->getEventRecorder();
   const bool recorded = rec && rec->isRecording();
@@ -293,10 +296,32 @@ bool CFlt4Core::step(const void* obj, int32_t len, const std::function<bool()>& 
     FPaper->RefreshFlow(FFlowImage, FLayerIndex, false, false);
     return false;
   };
-  if (recorded && !pushEvent()) return undoAll();
-  if (FPaper->isUndoEnable() && !PushUndo()) {
-    if (recorded) rec->removeLastEvent();
-    return undoAll();
+  bool eventPushed = false;
+  try {
+    FLayerData->updateMipmapCaches(FMaskRect, true);
+    FLayerData->updatePreview();
+    FPaper->RefreshFlow(FFlowImage, FLayerIndex, false, false);
+    if (!Push) return true;
+    if (recorded) {
+      if (!pushEvent()) return undoAll();
+      eventPushed = true;
+    }
+    if (FPaper->isUndoEnable() && !PushUndo()) {
+      if (recorded) rec->removeLastEvent();
+      return undoAll();
+    }
+  } catch (...) {
+    // A failure after the kernel (rebuilding the levels, the preview, the event) would
+    // leave the layer filtered with nothing to undo it: the layer goes back first.
+    if (eventPushed) rec->removeLastEvent();
+    restoreBackup();
+    FDirty = false;
+    try {
+      FPaper->RefreshFlow(FFlowImage, FLayerIndex, false, false);
+    } catch (...) {
+      // The layer is whole again; the working copy is rebuilt by the next command.
+    }
+    throw;
   }
   sRect after{0, 0, 0, 0};
   const bool hasAfter = FPaper->calcLayerRect(FLayerIndex, after, false);

@@ -4,6 +4,7 @@
 // undo record, so that a recording replays to the same bytes.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -248,6 +249,7 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
   bool result = false;
   const bool ok = guardCommand([&] {
     if (BS.x > 32767 || BS.y > 32767) return false;
+    const uint64_t blocksFailed = memoryShortfalls();
     std::vector<SEvPointF> evPts;
     for (int32_t i = 0; i < ACount; ++i) evPts.push_back({APoints[i].x, APoints[i].y});
     const bool withSel = ATarget == ttLayerImageWithSelection || ATarget == ttLayerMaskWithSelection;
@@ -266,7 +268,9 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
     if ((ATarget == ttSelection || withSel) && (!maskMngr || !baseMask || !maskMngr->chkIndex(selIdx)))
       return false;
     if (ATarget == ttSelection) {
-      CMaskMngr::Mask old = maskMngr->replaceAt(selIdx, newSelection());
+      CMaskMngr::Mask made = newSelection();
+      if (memoryShortfalls() != blocksFailed) throw std::bad_alloc();  // a block was dropped
+      CMaskMngr::Mask old = maskMngr->replaceAt(selIdx, std::move(made));
       maskMngr->renumberIndex();
       CMaskData* now = maskMngr->getMask(selIdx);
       if (old) {
@@ -370,21 +374,11 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
       }
       made[size_t(i)] = std::move(nl);
     }
+    // A block that found no memory was dropped from what was made (and warned about):
+    // the document keeps what it had instead of an incomplete transform.
+    if (memoryShortfalls() != blocksFailed) throw std::bad_alloc();
     auto list = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
-    for (int32_t i = 0; i < n; ++i)
-      if (made[size_t(i)]) (*list)[size_t(i)] = layerMngr->replaceLayerData(i, std::move(made[size_t(i)])).release();
-    CUndoHeld selHeld;
-    if (newSel) {
-      CMaskMngr::Mask old = maskMngr->replaceAt(selIdx, std::move(newSel));
-      maskMngr->renumberIndex();
-      CMaskData* now = maskMngr->getMask(selIdx);
-      if (old) {
-        old->setViewPosition(baseMask->viewPosition());
-        now->setCaption(old->Caption());
-      }
-      maskMngr->updatePreview(now);
-      selHeld = CUndoHeld::own<CMaskData>(old.release());
-    }
+    TUndoLayerList* raw = list.get();
     auto swapBack = [&](TUndoLayerList& l) {
       for (int32_t i = 0; i < n; ++i)
         if (l[size_t(i)]) {
@@ -392,40 +386,69 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
           l[size_t(i)] = nullptr;
         }
     };
-    const CLayerData& na = *layerMngr->getLayer(act);
-    const sSize is = na.imageSize();
-    const sRect nr{0, 0, is.x, is.y};
-    TUndoLayerList* raw = list.get();
-    CUndoHeld obj = holdUndoLayerList(list.release());
-    result = recordAndPush(
-        AUndo,
-        [&] {
-          if (rc && AList) {
-            std::vector<uint16_t> l;
-            for (int32_t i : *AList) l.push_back(uint16_t(i));
-            return eventRecorder->pushEventSelectedLayersTransform(l, uint8_t(AMethod), AIsSimple, uint8_t(ATarget),
-                                                                   uint8_t(AMapping), uint8_t(APerspective),
-                                                                   uint8_t(AVersion), evPts);
-          }
-          return !rc || eventRecorder->pushEventFreeTransformEx(uint16_t(act), uint8_t(AMethod), AIsSimple,
-                                                                uint8_t(ATarget), uint8_t(AMapping),
-                                                                uint8_t(APerspective), uint8_t(AVersion), evPts,
-                                                                ATarget == ttLayerImage ? 80 : 33);
-        },
-        [&] {
-          return !isUsingNewUndo() ||
-                 pushUndo(obj, udcnComplexTransformLayer, act, selIdx, packLT(nr), packRB(nr), selHeld);
-        },
-        [&] {
-          obj.detach();
-          swapBack(*raw);
-          delete raw;
-          if (CMaskData* o = selHeld.as<CMaskData>()) {
-            selHeld.detach();
-            maskMngr->replaceAt(selIdx, std::unique_ptr<CMaskData>(o));
-            maskMngr->renumberIndex();
-          }
-        });
+    CUndoHeld selHeld;
+    auto selBack = [&] {
+      if (CMaskData* o = selHeld.as<CMaskData>()) {
+        selHeld.detach();
+        maskMngr->replaceAt(selIdx, std::unique_ptr<CMaskData>(o));
+        maskMngr->renumberIndex();
+      }
+    };
+    CUndoHeld obj;
+    // From the swap until the record and the event take over (they put everything back
+    // themselves when they fail), a failure puts the replaced layers and selection back.
+    bool handedOver = false;
+    try {
+      for (int32_t i = 0; i < n; ++i)
+        if (made[size_t(i)]) (*list)[size_t(i)] = layerMngr->replaceLayerData(i, std::move(made[size_t(i)])).release();
+      if (newSel) {
+        CMaskMngr::Mask old = maskMngr->replaceAt(selIdx, std::move(newSel));
+        selHeld = CUndoHeld::own<CMaskData>(old.release());
+        maskMngr->renumberIndex();
+        CMaskData* now = maskMngr->getMask(selIdx);
+        if (CMaskData* o = selHeld.as<CMaskData>()) {
+          o->setViewPosition(baseMask->viewPosition());
+          now->setCaption(o->Caption());
+        }
+        maskMngr->updatePreview(now);
+      }
+      const CLayerData& na = *layerMngr->getLayer(act);
+      const sSize is = na.imageSize();
+      const sRect nr{0, 0, is.x, is.y};
+      obj = holdUndoLayerList(raw);
+      (void)list.release();  // the record's holder owns it now
+      const std::function<bool()> record = [&] {
+        if (rc && AList) {
+          std::vector<uint16_t> l;
+          for (int32_t i : *AList) l.push_back(uint16_t(i));
+          return eventRecorder->pushEventSelectedLayersTransform(l, uint8_t(AMethod), AIsSimple, uint8_t(ATarget),
+                                                                 uint8_t(AMapping), uint8_t(APerspective),
+                                                                 uint8_t(AVersion), evPts);
+        }
+        return !rc || eventRecorder->pushEventFreeTransformEx(uint16_t(act), uint8_t(AMethod), AIsSimple,
+                                                              uint8_t(ATarget), uint8_t(AMapping),
+                                                              uint8_t(APerspective), uint8_t(AVersion), evPts,
+                                                              ATarget == ttLayerImage ? 80 : 33);
+      };
+      const std::function<bool()> push = [&] {
+        return !isUsingNewUndo() ||
+               pushUndo(obj, udcnComplexTransformLayer, act, selIdx, packLT(nr), packRB(nr), selHeld);
+      };
+      const std::function<void()> revert = [&] {
+        obj.detach();
+        swapBack(*raw);
+        delete raw;
+        selBack();
+      };
+      handedOver = true;
+      result = recordAndPush(AUndo, record, push, revert);
+    } catch (...) {
+      if (!handedOver) {
+        swapBack(*raw);
+        selBack();
+      }
+      throw;
+    }
     return result;
   });
   T.getAllUpdateRect(FLastUpdateRect);
@@ -433,7 +456,13 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
     if (!(ok && result)) T.transformCancel();
     dropTransformer(*this);
   }
-  SetFlow(FlowImage(), ActiveLayer(), true);
+  try {
+    SetFlow(FlowImage(), ActiveLayer(), true);
+  } catch (const std::bad_alloc&) {
+    // The document stands as the command left it; only the working copy of the layer
+    // could not be loaded, and the next command loads it again.
+    err_memHandler();
+  }
   return ok && result;
 }
 

@@ -39,10 +39,30 @@ bool TPaper::bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool un
   CLayerData* upper = layerMngr->getLayer(idx);
   const int32_t upperId = upper->uniqueID;
   const int32_t lower = idx - 1;
+  // What the undo record needs is made before the document changes.
+  std::unique_ptr<TUndoLayerList> list;
+  try {
+    if (undo) {
+      list = std::make_unique<TUndoLayerList>();
+      list->reserve(2);
+    }
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+    return false;
+  }
   std::unique_ptr<CLayerData> oldLower;
   if (ex) {
-    auto merged = layerMngr->getBindLayer(lower, idx, ver);
-    if (!merged) return false;
+    std::unique_ptr<CLayerData> merged;
+    try {
+      merged = layerMngr->getBindLayer(lower, idx, ver);
+    } catch (const std::bad_alloc&) {
+      merged.reset();
+    }
+    // Both layers can be merged (asked above): only memory is missing for the result.
+    if (!merged) {
+      err_memHandler();
+      return false;
+    }
     merged->setIndex(lower);
     oldLower = layerMngr->replaceLayerData(lower, std::move(merged));
   } else {
@@ -58,23 +78,40 @@ bool TPaper::bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool un
       return false;
     }
   }
+  const int32_t wasActive = layerMngr->getCurIndex();
   std::unique_ptr<CLayerData> up = layerMngr->removeAt(idx);
   layerMngr->renumberIndex();
   CLayerData* result = layerMngr->getLayer(lower);
   bool pushed = false;
   if (undo) {
-    auto list = std::make_unique<TUndoLayerList>();
     list->push_back(oldLower.get());
     list->push_back(up.get());
-    CUndoHeld obj = holdUndoLayerList(list.get()), none;
-    pushed = pushUndo(obj, udcnComplexBindLayer, idx, upperId, lower, result->uniqueID, none, -1,
-                      ex ? int32_t(emLayerImage) : -1);
-    if (pushed) {
-      (void)list.release();
-      (void)oldLower.release();
-      (void)up.release();
-    } else {
-      (void)obj.detach();
+    try {
+      CUndoHeld obj = holdUndoLayerList(list.get()), none;
+      try {
+        pushed = pushUndo(obj, udcnComplexBindLayer, idx, upperId, lower, result->uniqueID, none, -1,
+                          ex ? int32_t(emLayerImage) : -1);
+      } catch (...) {
+        (void)obj.detach();  // the layers are still ours
+        throw;
+      }
+      if (pushed) {
+        (void)list.release();
+        (void)oldLower.release();
+        (void)up.release();
+      } else {
+        (void)obj.detach();
+        // With undo on, a record refused is memory missing for it: the merge does not stand.
+        if (isUndoEnable()) throw std::bad_alloc();
+      }
+    } catch (const std::bad_alloc&) {
+      // No record holds the two layers: they go back as they were.
+      (void)layerMngr->replaceLayerData(lower, std::move(oldLower));
+      layerMngr->insertAt(idx, up.release());
+      layerMngr->renumberIndex();
+      layerMngr->setCurIndex(wasActive);
+      err_memHandler();
+      return false;
     }
   }
   if (ex) writeEditMode(emLayerImage);

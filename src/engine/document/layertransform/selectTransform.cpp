@@ -211,6 +211,9 @@ void TSelectTransform::setSrcMask(CMaskData* M, int32_t, int32_t) {
   if (!CMaskData::hasMask(M) || !M->getMaskEnbRect(r)) return;
   FModify = false;
   FBaseMask = std::make_unique<CMaskData>(*M);
+  // A copy without the image could not be made whole (it warned): the transform would
+  // take the whole layer for the selected part.
+  if (!FBaseMask->hasMask()) throw std::bad_alloc();
   FBaseMask->setViewPosition(M->viewPosition());
   M->setViewPosition({0, 0});
   FIsTransformSelect = true;
@@ -221,6 +224,7 @@ void TSelectTransform::setTransMask(CMaskData* M) {
   FModify = false;
   FTrnsMaskViewPos = M->viewPosition();
   FBaseMask = std::make_unique<CMaskData>(*M);
+  if (CMaskData::hasMask(M) && !FBaseMask->hasMask()) throw std::bad_alloc();
   FBaseMask->setViewPosition(M->viewPosition());
   M->setViewPosition({0, 0});
   sRect r;

@@ -17,6 +17,7 @@
 
 #include "document/layers/Layer.h"
 #include "filters/FilterUtil4.h"
+#include "pixels/blocks.h"
 #include "pixels/sampleTransformed.h"
 #include "pixels/vchMask.h"
 #include "pixels/vtcReduce.h"
@@ -448,6 +449,7 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
         if (T.stopAsked()) failed = true;
       }
     } catch (...) {  // no memory for a band's records (or a grid level): nothing more is drawn
+      noteMemoryShortfall();
       failed = true;
     }
   };
