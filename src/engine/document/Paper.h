@@ -346,7 +346,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void changePaperSize(TFlowImage* flow, int32_t w, int32_t h);
   void changePaperColor(uint32_t col) { m_canvascolor = col; }
   uint32_t CanvasColor() const { return m_canvascolor; }
-  void EventEditPC(uint32_t color, bool undo);
+  bool EventEditPC(uint32_t color, bool undo);
   bool switchVisCanvasColor(bool sw, bool bg, bool updt, bool setCursor);
   bool isVisCanvasColor() const { return bVisCanvasCol; }
   bool isVisBGPattern() const { return bVisBGPat; }
