@@ -1265,7 +1265,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   ePaintLevel paintLevel() const override { return actPaintLevel; }
   TBrushParam brush6() const override;
   int32_t jitterSeed() const override;
-  bool layerAttributes(uint16_t index, SEvLayerAttrShort& out) const override;
   uint32_t penColor() const override;
   uint32_t penBackColor() const override;
   SEvMaskColor maskColors() const override;
@@ -1283,6 +1282,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   SGradientState currentGradient() const override;
   SEvInfoSysTime systemTime() const override;
   bool layerAttributesEx(uint16_t index, SEvLayerAttrEx& out) const override;
+  // The short attribute record the layer-property packets carry (layerAttributesEx's first part).
+  bool layerAttributes(uint16_t index, SEvLayerAttrShort& out) const;
   bool currentTone(SToneImage& out) const override;
   // A tone or pattern as the recorder stores it; false for a pattern without pixels.
   static bool toneImageOf(const CPat8& pat, SToneImage& out);
