@@ -43,10 +43,6 @@ struct FakeEventSource : zv::IEventSource {
   zv::ePaintLevel paintLevel() const override { return level; }
   zv::TBrushParam brush6() const override { return brush; }
   int32_t jitterSeed() const override { return seed; }
-  bool layerAttributes(uint16_t, zv::SEvLayerAttrShort& out) const override {
-    out = layer;
-    return true;
-  }
   uint32_t penColor() const override { return penCol; }
   uint32_t penBackColor() const override { return backCol; }
   zv::SEvMaskColor maskColors() const override { return {255, 0}; }

@@ -302,6 +302,89 @@ TEST(CommandUnits, NothingChangedOrNoUndoRecordLeavesNoEvent) {
   EXPECT_EQ(properties(live.p), before);
 }
 
+namespace {
+
+// Fills the recording's present segment to its last two bytes and lets no new one be
+// had, so the next event (with any status it writes first) cannot be written.
+void failNextEventWrites(TPaper& p) {
+  CEventRecorder& r = *p.getEventRecorder();
+  const uint32_t unit = r.getUnitLength();
+  std::vector<uint8_t> pad(unit);
+  const uint32_t at = r.CurLength();
+  ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
+  const uint32_t overhead = r.CurLength() - at - 100;
+  if (unit - r.CurLength() % unit < overhead + 8) {
+    ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
+  }
+  ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), unit - r.CurLength() % unit - overhead - 2));
+  ASSERT_EQ(unit - r.CurLength() % unit, 2u);
+  r.failSegmentsAfter(0);
+}
+
+// Everything a command may touch, the active entry and chosen layers included.
+std::string wholeState(TPaper& p) {
+  std::string chosen;
+  for (int32_t i : p.selectedLayerIndexList()) chosen += std::to_string(i) + ",";
+  return properties(p) + "active " + std::to_string(p.ActiveLayer()) + " chosen " + chosen + " hash " +
+         std::to_string(zvtest::hashDoc(p)) + " names " + std::to_string(p.getLayerMngr()->totalNum) +
+         " events " + std::to_string(p.getEventRecorder()->EventCount()) + " undo " +
+         std::to_string(p.getUndoMngr()->getUndoCnt());
+}
+
+}  // namespace
+
+// A command whose event cannot be written or whose undo record is refused is refused
+// whole: its change, its record and its event all stay out.
+TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
+  const std::pair<const char*, Step> cmds[] = {
+      {"transparency lock", [](TPaper& p) { return p.eventLayerMaskProtected(1, 1, true); }},
+      {"opacity of several", [](TPaper& p) { return p.EventMultipleLayersOpacity({0, 1}, 90, true); }},
+      {"transparency lock of several",
+       [](TPaper& p) { return p.EventMultipleLayersMaskProtect({0, 1}, true, true); }},
+      {"lock of several", [](TPaper& p) { return p.EventMultipleLayersLocked({0, 1}, true, true); }},
+      {"clipping of several", [](TPaper& p) { return p.EventMultipleLayersClipping({1}, true, true); }},
+      {"paper colour", [](TPaper& p) { return p.EventEditPC(0x336699, true); }},
+      {"copy", [](TPaper& p) { return p.eventLayerCopy(p.FlowImage(), 0, true); }},
+      {"move", [](TPaper& p) { return p.EventLayerInsert(p.FlowImage(), 1, 0, true); }},
+      {"delete", [](TPaper& p) { return p.EventLayerDelete(p.FlowImage(), 1, true); }},
+      {"rename", [](TPaper& p) { return p.eventLayerName(p.FlowImage(), 1, "Ink", true); }},
+  };
+  for (const auto& [name, cmd] : cmds) {
+    for (const bool failEvent : {true, false}) {
+      // A rename without its undo record stands; below.
+      if (!failEvent && std::string(name) == "rename") continue;
+      SCOPED_TRACE(std::string(name) + (failEvent ? ": event write fails" : ": undo record refused"));
+      Live live;
+      // Chosen layers and the other layer active: a taken-back command puts both back.
+      live.p.EventLayerActive(live.p.FlowImage(), 0, emLayerImage);
+      live.p.selectLayer(1);
+      if (failEvent) {
+        failNextEventWrites(live.p);
+      } else {
+        live.p.getUndoMngr()->changeLimit(0, 0);
+      }
+      const std::string before = wholeState(live.p);
+      EXPECT_FALSE(cmd(live.p));
+      EXPECT_EQ(wholeState(live.p), before);
+      EXPECT_TRUE(live.p.getLayerMngr()->checkLayerSetPairs());
+    }
+  }
+}
+
+// A rename the history cannot keep still stands with its event, and the history before
+// it, which no longer leads to this state, goes.
+TEST(CommandUnits, ARenameWithoutItsUndoRecordStandsAndDropsTheHistory) {
+  Live live;
+  ASSERT_TRUE(live.p.EventLayerTrans(1, 50, true));
+  live.p.getUndoMngr()->changeLimit(0, 0);
+  const uint32_t events = live.p.getEventRecorder()->EventCount();
+  ASSERT_TRUE(live.p.eventLayerName(live.p.FlowImage(), 1, "Ink", true));
+  EXPECT_EQ(live.p.getLayerData(1)->title, "Ink");
+  EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events + 1);
+  EXPECT_EQ(lastPacket(live.p).head.code, kLayerName);
+  EXPECT_EQ(live.p.getUndoMngr()->getUndoCnt(), 0);
+}
+
 // The oldest recordings name a layer in 8-bit characters of the legacy code page.
 TEST(CommandUnits, AnOldEightBitNamePlays) {
   Live live;

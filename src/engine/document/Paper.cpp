@@ -321,9 +321,9 @@ void TPaper::changePaperSize(TFlowImage* flow, int32_t w, int32_t h) {
   }
 }
 
-void TPaper::EventEditPC(uint32_t color, bool undo) {
+bool TPaper::EventEditPC(uint32_t color, bool undo) {
   SDocFacets d = facets();
-  CPaperColorUnit{color}.run(d, undo);
+  return CPaperColorUnit{color}.run(d, undo);
 }
 
 bool TPaper::switchVisCanvasColor(bool sw, bool bg, bool updt, bool setCursor) {

@@ -344,7 +344,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void changePaperSize(TFlowImage* flow, int32_t w, int32_t h);
   void changePaperColor(uint32_t col) { m_canvascolor = col; }
   uint32_t CanvasColor() const { return m_canvascolor; }
-  void EventEditPC(uint32_t color, bool undo);
+  bool EventEditPC(uint32_t color, bool undo);
   bool switchVisCanvasColor(bool sw, bool bg, bool updt, bool setCursor);
   bool isVisCanvasColor() const { return bVisCanvasCol; }
   bool isVisBGPattern() const { return bVisBGPat; }
@@ -1244,7 +1244,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   ePaintLevel paintLevel() const override { return actPaintLevel; }
   TBrushParam brush6() const override;
   int32_t jitterSeed() const override;
-  bool layerAttributes(uint16_t index, SEvLayerAttrShort& out) const override;
   uint32_t penColor() const override;
   uint32_t penBackColor() const override;
   SEvMaskColor maskColors() const override;
@@ -1262,6 +1261,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   SGradientState currentGradient() const override;
   SEvInfoSysTime systemTime() const override;
   bool layerAttributesEx(uint16_t index, SEvLayerAttrEx& out) const override;
+  // The short attribute record the layer-property packets carry (layerAttributesEx's first part).
+  bool layerAttributes(uint16_t index, SEvLayerAttrShort& out) const;
   bool currentTone(SToneImage& out) const override;
   // A tone or pattern as the recorder stores it; false for a pattern without pixels.
   static bool toneImageOf(const CPat8& pat, SToneImage& out);

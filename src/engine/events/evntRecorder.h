@@ -154,7 +154,6 @@ class IEventSource {
   virtual ePaintLevel paintLevel() const = 0;
   virtual TBrushParam brush6() const = 0;
   virtual int32_t jitterSeed() const = 0;
-  virtual bool layerAttributes(uint16_t index, SEvLayerAttrShort& out) const = 0;
   // Pen state.
   virtual uint32_t penColor() const = 0;
   virtual uint32_t penBackColor() const = 0;

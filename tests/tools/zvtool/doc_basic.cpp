@@ -334,8 +334,7 @@ Result crop(Context& c, const Args& a, std::string& why) {
 Result paperColor(Context& c, const Args& a, std::string& why) {
   uint32_t col;
   if (!argColor(a, 0, col, why)) return kBadLine;
-  c.paper.EventEditPC(col & 0xFFFFFFu, true);
-  return kDone;
+  return done(c.paper.EventEditPC(col & 0xFFFFFFu, true));
 }
 
 Result group(Context& c, const Args& a, std::string& why) {

@@ -240,7 +240,7 @@ bool TDrawWindow::changePaperColor(uint32_t cc) {
   if (!FPaper) return false;
   dragMoveObjectExecute();
   StopMergeThread();
-  FPaper->EventEditPC(cc, true);
+  if (!FPaper->EventEditPC(cc, true)) return false;
   setModified(true);
   redrawAll(*this, *FPaper);
   return true;

@@ -126,19 +126,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       r.dataObj = std::move(AObject);
       return rec;
     }
-    case udcnComplexAddLayerMask:
-    case udcnComplexDeleteLayerMask: {
-      if (!L->chkIndex(int32_t(n0))) return nullptr;
-      if (cn == udcnComplexDeleteLayerMask && !APointer.as<TLayerMaskData>()) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n0));
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      setVal(r, 2, n2);
-      setVal(r, 3, n3);
-      if (cn == udcnComplexDeleteLayerMask) r.dataPtr = std::move(APointer);
-      return rec;
-    }
     case udcnComplexParallelMoveLayerMask: {
       auto* l = AObject.as<CLayerData>();
       if (!l || L->findLayer(l->uniqueID) < 0) return nullptr;
@@ -374,28 +361,6 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       L->renumberIndex();
       if (r.cmdName == udcnComplexCutOutsideLayer) r.setBox({0, 0, 0, 0});
       break;
-    }
-    case udcnComplexAddLayerMask:
-    case udcnComplexDeleteLayerMask: {
-      if (!L->chkIndex(val(r, 0))) return false;
-      CLayerData& l = *L->getLayer(val(r, 0));
-      // Undo of an add and redo of a delete take the mask off; the others put it back.
-      const bool detach = (r.cmdName == udcnComplexAddLayerMask) != redo;
-      if (detach) {
-        if (!l.HasLayerMask()) return false;
-        auto held = std::make_unique<TLayerMaskData>();
-        l.DetachLayerMask(*held);
-        r.dataPtr = CUndoHeld::own(held.release());
-      } else {
-        auto* held = r.dataPtr.as<TLayerMaskData>();
-        if (!held) return false;
-        l.AttachLayerMask(*held);
-        r.dataPtr.release();
-      }
-      idx = val(r, 0);
-      r.bNowRedo = !r.bNowRedo;
-      r.getBox(box);
-      return true;
     }
     case udcnComplexParallelMoveLayerMask: {
       const int32_t i = L->findLayer(r.layerID);

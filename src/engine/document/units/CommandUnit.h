@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "events/packetView.h"
 #include "pixels/exUtils.h"
@@ -26,6 +27,7 @@ class TPaper;
 class CLayerMngr;
 class CUndoMngrEx;
 class CEventRecorder;
+class TFlowImage;
 
 // What a unit reaches of the document while it runs, each facet by its name.
 struct SDocFacets {
@@ -40,6 +42,21 @@ struct SDocFacets {
   // keeps undo); a refused push takes the event back, so the log never keeps an event
   // whose undo record is missing.
   bool recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push) const;
+  // The same for a command that changes the document before it records (its packet reads
+  // the changed state): revert takes the change back when the event cannot be written or
+  // the undo record is refused, so the command happens whole or not at all.
+  bool recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push,
+                     const std::function<void()>& revert) const;
+};
+
+// The active entry, edit mode and chosen layers as a command found them: a command that
+// made another entry active puts them back when it is taken back.
+struct SActiveEntry {
+  int32_t index = -1;
+  int32_t editMode = 0;
+  std::vector<int32_t> chosen;
+  static SActiveEntry of(SDocFacets& d);
+  void restore(SDocFacets& d, TFlowImage* flow) const;
 };
 
 // What a replayed packet asks the window to draw again.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "document/Paper.h"
 #include "document/units/CommandUnit.h"
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerPropertyUnits.h"
@@ -77,6 +78,40 @@ bool SDocFacets::recordAndPush(const std::function<bool()>& rec, const std::func
   if (!undo || push()) return true;
   // The log never keeps an event whose undo record is missing.
   if (recorder) recorder->removeLastEvent();
+  return false;
+}
+
+SActiveEntry SActiveEntry::of(SDocFacets& d) {
+  return {d.paper.ActiveLayer(), d.editMode, d.paper.selectedLayerIndexList()};
+}
+
+void SActiveEntry::restore(SDocFacets& d, TFlowImage* flow) const {
+  d.paper.EventLayerActive(flow, index, TEditMode(editMode));
+  d.paper.selectedLayerIndexList() = chosen;
+}
+
+bool SDocFacets::recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push,
+                               const std::function<void()>& revert) const {
+  bool recorded = false;
+  auto takeBack = [&] {
+    if (recorded) recorder->removeLastEvent();
+    revert();
+  };
+  try {
+    if (recorder) {
+      if (!rec()) {
+        revert();
+        return false;
+      }
+      recorded = true;
+    }
+    if (!undo || push()) return true;
+  } catch (...) {
+    // Memory running out while the event is written or the record built.
+    takeBack();
+    throw;
+  }
+  takeBack();
   return false;
 }
 

@@ -252,8 +252,8 @@ uint8_t CLayersAttributeUnit::codeOf(SLayerListAttributeUndo::eAttribute a) {
   }
 }
 
-// The values are applied first and the record and packet follow, each kept only when it
-// can be: the lists a panel sets are never refused half way.
+// The values are applied first and the packet and record follow; when either cannot be
+// kept every layer gets its value back, so the command stands whole or not at all.
 bool CLayersAttributeUnit::run(SDocFacets& d, bool undo) const {
   using A = SLayerListAttributeUndo;
   auto old = std::make_unique<A>(attribute);
@@ -303,14 +303,21 @@ bool CLayersAttributeUnit::run(SDocFacets& d, bool undo) const {
       break;
     }
   }
-  bool ok = true;
-  if (undo) {
-    CLayerData* active = d.paper.getActiveLayerData();
-    ok = d.undo && active && d.undo->pushUnit(active, undoKindOf(attribute), std::move(old), d.editMode, box);
-    if (d.recorder)
-      d.recorder->pushEventLayersCmd(codeOf(attribute), uint16_t(d.paper.ActiveLayer()),
-                                     d.paper.eventIndexList(layers), value);
-  }
+  const std::vector<uint8_t> was = old->values;
+  const bool ok =
+      !undo ||
+      d.recordAndPush(
+          [&] {
+            return d.recorder->pushEventLayersCmd(codeOf(attribute), uint16_t(d.paper.ActiveLayer()),
+                                                  d.paper.eventIndexList(layers), value);
+          },
+          [&] {
+            CLayerData* active = d.paper.getActiveLayerData();
+            return active && d.undo->pushUnit(active, undoKindOf(attribute), std::move(old), d.editMode, box);
+          },
+          [&] {
+            for (int32_t i = 0; i < n; ++i) setListAttribute(*d.layers.getLayer(i), attribute, was[size_t(i)]);
+          });
   if (attribute == A::lockAlpha)
     if (TStroke* s = d.paper.getActiveStroke(); s && d.paper.getActiveLayerData())
       s->switchMaskProtection(d.paper.getActiveLayerData()->MaskProtected(), true);

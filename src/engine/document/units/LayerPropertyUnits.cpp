@@ -162,17 +162,23 @@ bool CLayerLockAlphaUnit::run(SDocFacets& d, bool undo) const {
   const int32_t idx = layer < 0 ? d.paper.ActiveLayer() : layer;
   if (!d.layers.chkIndex(idx)) return false;
   CLayerData* ld = d.layers.getLayer(idx);
-  const bool locked = set == toggle ? !ld->MaskProtected() : set == on;
-  // The lock applies whether or not its undo record could be kept, as a lock set from
-  // the layer panel always has.
-  if (undo && d.undo)
-    d.undo->pushUnit(ld, udcnValueLayerMaskProtected, std::make_unique<Undo>(ld->MaskProtected()),
-                     d.editMode);
-  ld->setMaskProtected(locked);
-  if (TStroke* s = d.paper.getActiveStroke()) s->switchMaskProtection(locked, true);
-  d.paper.getOwnerDW()->updateLayerView();
+  const bool was = ld->MaskProtected();
+  const bool locked = set == toggle ? !was : set == on;
+  auto apply = [&](bool l) {
+    ld->setMaskProtected(l);
+    if (TStroke* s = d.paper.getActiveStroke()) s->switchMaskProtection(l, true);
+    d.paper.getOwnerDW()->updateLayerView();
+  };
+  apply(locked);
   // Written after the change: the pen status it follows reads the switched stroke.
-  if (undo && d.recorder) CLayerLockAlphaUnit{idx, locked ? on : off}.record(*d.recorder, d.paper, locked);
+  if (undo && !d.recordAndPush(
+                  [&] { return CLayerLockAlphaUnit{idx, locked ? on : off}.record(*d.recorder, d.paper, locked); },
+                  [&] {
+                    return d.undo->pushUnit(ld, udcnValueLayerMaskProtected, std::make_unique<Undo>(was),
+                                            d.editMode);
+                  },
+                  [&] { apply(was); }))
+    return false;
   return true;
 }
 
@@ -265,22 +271,29 @@ bool CLayerDitherUnit::Undo::exchange(SUndoUnitTarget& t) {
 bool CLayerNameUnit::run(SDocFacets& d, bool undo) const {
   if (!d.layers.chkIndex(layer)) return false;
   CLayerData* ld = d.layers.getLayer(layer);
-  if (undo) {
-    // A rename whose undo record cannot be kept still renames, and the history before it,
-    // which no longer leads to this state, is dropped.
-    bool pushed = false;
-    try {
-      pushed = d.undo &&
-               d.undo->pushUnit(ld, udcnValueLayerName, std::make_unique<Undo>(ld->undoTitle()), d.editMode);
-    } catch (const std::bad_alloc&) {
-      pushed = false;
-    }
-    if (!pushed) d.paper.disposeUndoAll();
-  }
+  const std::string was = ld->title;
+  std::u16string wasTitle = ld->undoTitle();
+  const SActiveEntry active = SActiveEntry::of(d);
   ld->title = name;
   d.paper.EventLayerActive(flow, layer, emLayerImage);
-  // Written after the change: the status it follows names the layer now active.
-  if (undo && d.recorder) record(*d.recorder);
+  if (!undo) return true;
+  // Written after the change: the status it follows names the layer now active. A rename
+  // the recording cannot hold is taken back whole.
+  if (d.recorder && !record(*d.recorder)) {
+    ld->title = was;
+    active.restore(d, flow);
+    return false;
+  }
+  // A rename whose undo record cannot be kept still stands, and the history before it,
+  // which no longer leads to this state, is dropped (the recording's with it).
+  bool pushed = false;
+  try {
+    pushed = d.undo &&
+             d.undo->pushUnit(ld, udcnValueLayerName, std::make_unique<Undo>(std::move(wasTitle)), d.editMode);
+  } catch (const std::bad_alloc&) {
+    pushed = false;
+  }
+  if (!pushed) d.paper.disposeUndoAll();
   return true;
 }
 

@@ -119,12 +119,16 @@ bool CLayerDeleteUnit::run(SDocFacets& d, bool undo) const {
     u->layerId = ld->uniqueID;
     u->index = layer;
     u->activeId = d.layers.index2id(d.paper.ActiveLayer());
-    if (!d.undo->pushUnit(ld, udcnComplexDelLayer, std::move(u), d.editMode, rectToBox(d.updateRect)))
-      return false;
     // The event goes out while the entry is still in the list: the player sets the target
     // it carries before it deletes, so the active index must be the one the delete starts
     // from, or the list's own correction after the removal lands somewhere else on replay.
-    if (d.recorder) d.recorder->pushEventLayerCmd(uint16_t(layer), uint16_t(layer), kCode);
+    if (!d.recordAndPush(
+            [&] { return d.recorder->pushEventLayerCmd(uint16_t(layer), uint16_t(layer), kCode); },
+            [&] {
+              return d.undo->pushUnit(ld, udcnComplexDelLayer, std::move(u), d.editMode,
+                                      rectToBox(d.updateRect));
+            }))
+      return false;
     rec->held = d.layers.removeAt(layer);
   } else {
     d.paper.DeleteLayer(layer);
@@ -144,6 +148,7 @@ bool CLayerDuplicateUnit::run(SDocFacets& d, bool undo) const {
   if (!d.paper.CanLayerAdd(-1) || !d.layers.chkIndex(layer)) return false;
   CLayerData* src = d.layers.getLayer(layer);
   if (!isPlainLayer(*src)) return false;
+  const SActiveEntry active = SActiveEntry::of(d);
   const sRect area = d.paper.layerContentRect(layer);
   const sSize s = src->imageSize();
   int32_t r = -1;
@@ -162,19 +167,25 @@ bool CLayerDuplicateUnit::run(SDocFacets& d, bool undo) const {
     return false;
   }
   d.updateRect = area;
-  if (undo && d.undo) {
-    CLayerData* copy = d.layers.getLayer(r);
-    auto u = std::make_unique<SLayerAddedUndo>();
-    u->layerId = copy->uniqueID;
-    u->index = r;
-    u->activeAfter = layer;
-    const sSize cs = copy->imageSize();
-    // A copy without its record still stands: the layer panel's copy never fails on it.
-    (void)d.undo->pushUnit(copy, udcnComplexDupLayer, std::move(u), d.editMode, sBox{0, 0, cs.x, cs.y});
-  }
+  CLayerData* copy = d.layers.getLayer(r);
+  auto u = std::make_unique<SLayerAddedUndo>();
+  u->layerId = copy->uniqueID;
+  u->index = r;
+  u->activeAfter = layer;
+  const sSize cs = copy->imageSize();
   d.paper.EventLayerActive(flow, r, emLayerImage);
-  if (undo && d.recorder) d.recorder->pushEventLayerCmd(uint16_t(layer), uint16_t(layer), kCode);
-  return true;
+  // Written once the copy is active: the status it follows names it. A copy the recording
+  // or the history cannot hold is taken out again.
+  return !undo || d.recordAndPush(
+                      [&] { return d.recorder->pushEventLayerCmd(uint16_t(layer), uint16_t(layer), kCode); },
+                      [&] {
+                        return d.undo->pushUnit(copy, udcnComplexDupLayer, std::move(u), d.editMode,
+                                                sBox{0, 0, cs.x, cs.y});
+                      },
+                      [&] {
+                        d.paper.DeleteLayer(r);
+                        active.restore(d, flow);
+                      });
 }
 
 SPlayOutcome CLayerDuplicateUnit::play(TPaper& paper, const SPacketView& r) {
@@ -192,6 +203,7 @@ bool CLayerMoveUnit::run(SDocFacets& d, bool undo) const {
   CLayerData* ld = d.layers.getLayer(layer);
   // A set entry alone would tear its set apart; sets move through the set commands.
   if (!isPlainLayer(*ld)) return false;
+  const SActiveEntry active = SActiveEntry::of(d);
   bool first = true;
   sRect area{0, 0, 0, 0};
   addMovedArea(area, first, d.paper.layerClipGroupRect(layer));
@@ -209,17 +221,24 @@ bool CLayerMoveUnit::run(SDocFacets& d, bool undo) const {
   }
   if (!isEmptyArea(d.paper.layerContentRect(at))) addMovedArea(area, first, d.paper.layerClipGroupRect(at));
   d.updateRect = area;
-  if (undo && d.undo) {
-    auto u = std::make_unique<SLayerMovedUndo>();
-    u->layerId = id;
-    u->from = layer;
-    u->to = at;
-    const sSize s = ld->imageSize();
-    (void)d.undo->pushUnit(ld, udcnComplexMoveLayer, std::move(u), d.editMode, sBox{0, 0, s.x, s.y});
-  }
+  auto u = std::make_unique<SLayerMovedUndo>();
+  u->layerId = id;
+  u->from = layer;
+  u->to = at;
+  const sSize s = ld->imageSize();
   d.paper.EventLayerActive(flow, at, emLayerImage);
-  if (undo && d.recorder) d.recorder->pushEventLayerCmd(uint16_t(layer), uint16_t(dst), kCode);
-  return true;
+  // Written once the moved layer is active; a move the recording or the history cannot
+  // hold goes back.
+  return !undo || d.recordAndPush(
+                      [&] { return d.recorder->pushEventLayerCmd(uint16_t(layer), uint16_t(dst), kCode); },
+                      [&] {
+                        return d.undo->pushUnit(ld, udcnComplexMoveLayer, std::move(u), d.editMode,
+                                                sBox{0, 0, s.x, s.y});
+                      },
+                      [&] {
+                        d.layers.moveLayer(layer, at);
+                        active.restore(d, flow);
+                      });
 }
 
 SPlayOutcome CLayerMoveUnit::play(TPaper& paper, const SPacketView& r) {

@@ -91,18 +91,23 @@ bool CLayerMaskEnableUnit::Undo::exchange(SUndoUnitTarget& t) {
 
 // ---- paper colour -------------------------------------------------------------------------------
 
-void CPaperColorUnit::run(SDocFacets& d, bool undo) const {
-  if (undo) {
-    // Written first and kept whether or not the history can keep the change: the colour
-    // is set either way.
-    if (d.recorder)
-      d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroup, kCode, &color, sizeof color);
-    if (CLayerData* active = d.paper.getActiveLayerData(); active && d.undo)
-      (void)d.undo->pushUnit(active, udcnValuePaperColor, std::make_unique<Undo>(d.paper.undoPaperColor()),
-                             d.editMode);
-  }
+bool CPaperColorUnit::run(SDocFacets& d, bool undo) const {
+  // Written before the change, as the status it follows has always read the old colour.
+  if (undo && !d.recordAndPush(
+                  [&] {
+                    return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroup, kCode, &color,
+                                                  sizeof color);
+                  },
+                  [&] {
+                    CLayerData* active = d.paper.getActiveLayerData();
+                    return active && d.undo->pushUnit(active, udcnValuePaperColor,
+                                                      std::make_unique<Undo>(d.paper.undoPaperColor()),
+                                                      d.editMode);
+                  }))
+    return false;
   d.paper.undoSetPaperColor(color);
   d.updateRect = {0, 0, d.paper.PaperSize().x, d.paper.PaperSize().y};
+  return true;
 }
 
 SPlayOutcome CPaperColorUnit::play(TPaper& paper, const SPacketView& r) {

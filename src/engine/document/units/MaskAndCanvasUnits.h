@@ -52,7 +52,7 @@ struct CPaperColorUnit {
 
   uint32_t color = 0xFFFFFF;
 
-  void run(SDocFacets& d, bool undo) const;
+  bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
   struct Undo final : IUndoUnit {
     uint32_t color;
