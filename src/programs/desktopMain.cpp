@@ -22,6 +22,7 @@
 #include "app/SingleInstance.h"
 #include "docwindow/DrawWindow.h"
 #include "document/Paper.h"
+#include "pixels/PixelMemory.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 #include "platform/SafeFile.h"
@@ -53,6 +54,9 @@ SProfileEnvironment profileEnvironment() {
 
 int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   TDrawWindow::KeepEveryPointerSample();  // before the window system connection is made
+  // Under an address-space limit the engine runs out first: the window system must still
+  // find room to paint the result and the message that says memory ran out.
+  pixmem::keepAddressReserve(true);
   CGuardedApplication app(argc, argv);
   InstallLanguage();
   static CQueuedWarningNotice desktopNotice;
