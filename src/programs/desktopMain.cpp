@@ -2,6 +2,9 @@
 // render or viewer run (see main.cpp). It reads the same command line: its files are
 // handed to a running instance, or it becomes the instance, loads the profile, opens
 // its windows and saves the profile once the last window has closed.
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +25,7 @@
 #include "app/SingleInstance.h"
 #include "docwindow/DrawWindow.h"
 #include "document/Paper.h"
+#include "pixels/PixelMemory.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
 #include "platform/SafeFile.h"
@@ -53,6 +57,13 @@ SProfileEnvironment profileEnvironment() {
 
 int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   TDrawWindow::KeepEveryPointerSample();  // before the window system connection is made
+  // Under an address-space limit the engine runs out first: the window system must still
+  // find room to paint the result and the message that says memory ran out.
+  pixmem::keepAddressReserve(true);
+  // Every thread's first allocation would map an arena of its own (128 MB of address space
+  // while it is placed), eating that reserve: under a limit, threads share a few arenas.
+  rlimit space{};
+  if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 2);
   CGuardedApplication app(argc, argv);
   InstallLanguage();
   static CQueuedWarningNotice desktopNotice;

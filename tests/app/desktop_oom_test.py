@@ -28,13 +28,9 @@ def window_names(env):
     return {line.split('"')[1] for line in tree.splitlines() if line.count('"') >= 2}
 
 
-# Run on demand (ZV_DESKTOP_OOM=1) until it passes: under these limits the window system's
-# own painting still fails (a crash after a refused allocation inside it, or a wait for a
-# painting thread that could not be started), which the program's net cannot catch.
-ON_DEMAND = os.environ.get("ZV_DESKTOP_OOM", "") not in ("", "0")
-
-
-@unittest.skipUnless(ON_DEMAND, "run on demand with ZV_DESKTOP_OOM=1")
+# The window system's own painting cannot survive a refused allocation (a crash inside it,
+# or a wait for a painting thread that could not be started): the engine leaves it a
+# reserve of address space and runs out first, which is what these limits check.
 @unittest.skipUnless(ZELVANE and PRLIMIT and shutil.which("Xvfb") and not SANITIZED,
                      "needs the program, prlimit and Xvfb, unsanitized")
 class DesktopOutOfMemoryTest(unittest.TestCase):

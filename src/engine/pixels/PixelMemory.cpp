@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -388,7 +389,61 @@ uint8_t* takeKept(uint64_t n) {
   return p;
 }
 
+std::atomic<bool> g_reserveOn{false};
+// What may still be taken (limit - reserve - address space in use) as last read, and how
+// much was granted since: the use is read again once that passes kRecheckBytes, or for
+// any request of that size, so frees are seen too.
+constexpr uint64_t kRecheckBytes = uint64_t(8) << 20;
+std::mutex g_roomLock;
+int64_t g_headroom = 0;
+uint64_t g_grantedSince = UINT64_MAX;  // read the use on the first request
+
+// The address space the process holds (all its mappings); 0 when it cannot be read.
+uint64_t addressSpaceInUse() {
+  const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return 0;
+  text[got] = 0;
+  return uint64_t(std::strtoull(text, nullptr, 10)) * pageBytes();
+}
+
 }  // namespace
+
+namespace {
+// The use is read again on the next request (memory was just given back).
+void forgetUse() {
+  std::lock_guard<std::mutex> hold(g_roomLock);
+  g_grantedSince = UINT64_MAX;
+}
+}  // namespace
+
+void keepAddressReserve(bool on) {
+  g_reserveOn.store(on, std::memory_order_relaxed);
+  forgetUse();
+}
+
+uint64_t addressReserve(uint64_t limit) { return std::max<uint64_t>(uint64_t(256) << 20, limit / 4); }
+
+bool roomFor(uint64_t bytes) {
+  if (!g_reserveOn.load(std::memory_order_relaxed)) return true;
+  rlimit lim{};
+  if (getrlimit(RLIMIT_AS, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return true;
+  const uint64_t limit = uint64_t(lim.rlim_cur);
+  if (bytes > limit) return false;
+  std::lock_guard<std::mutex> hold(g_roomLock);
+  if (g_grantedSince == UINT64_MAX || g_grantedSince + bytes > kRecheckBytes || bytes >= kRecheckBytes) {
+    const uint64_t used = addressSpaceInUse();
+    if (used == 0) return true;  // unknown: the system decides, as without a reserve
+    g_headroom = int64_t(limit) - int64_t(addressReserve(limit)) - int64_t(used);
+    g_grantedSince = 0;
+  }
+  if (g_headroom - int64_t(g_grantedSince) < int64_t(bytes)) return false;
+  g_grantedSince += bytes;
+  return true;
+}
 
 uint64_t mapThreshold() { return g_threshold.load(std::memory_order_relaxed); }
 void setMapThreshold(uint64_t bytes) { g_threshold.store(bytes, std::memory_order_relaxed); }
@@ -412,6 +467,7 @@ uint8_t* mapPixels(uint64_t bytes, bool reuse) {
   const bool failing = g_failMaps.load(std::memory_order_relaxed) > 0;
   if (reuse && !failing)
     if (uint8_t* kept = takeKept(n)) return kept;
+  if (!roomFor(n) && !(releaseKept() && (forgetUse(), roomFor(n)))) return nullptr;
   void* p = mapOrFail(nullptr, n, MAP_PRIVATE | MAP_ANONYMOUS, -1);
   // Short of memory: what is kept goes back first.
   if (p == MAP_FAILED && !failing && releaseKept()) p = mmap(nullptr, size_t(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

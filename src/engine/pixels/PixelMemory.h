@@ -21,6 +21,19 @@ void setEagerFill(bool on);
 // Makes the next n page mappings fail, as when the system has no more to give.
 void failNextMappings(int n);
 
+// Under an address-space limit (RLIMIT_AS), the address space the engine leaves free for
+// the rest of the process: the window system allocates as it paints and cannot survive a
+// refusal, so the engine's own large allocations (pixel memory, blocks, tables) are
+// refused first, as failed allocations it already handles, once granting them would leave
+// less than the reserve. Off by default (a render has nobody to leave room for).
+void keepAddressReserve(bool on);
+// The reserve under a limit of `limit` bytes: a quarter of it, at least 256 MB.
+uint64_t addressReserve(uint64_t limit);
+// Whether `bytes` more may be taken without cutting into the reserve; always true with
+// the reserve off or no limit. Current use is read from the system now and then and
+// tracked in between, so small requests stay cheap.
+bool roomFor(uint64_t bytes);
+
 // Zeroed, page-aligned memory of `bytes` bytes; none when it cannot be had. With reuse,
 // a mapping that unmapPixels kept (of about that size) is cleared and handed back
 // instead of a new one: its pages are already made, where a new mapping costs a page

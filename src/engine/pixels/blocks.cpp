@@ -342,9 +342,10 @@ bool CBlockImage::commitBlock(psBlockPack pack) {
   if (pack->slot) return true;
   if (!owns(pack)) return false;
   void* mem = blockCache().take(size_t(FUnitBytes));
-  if (!mem && !safeGetMem(mem, FUnitBytes)) {
+  const auto fresh = [&] { return pixmem::roomFor(uint64_t(FUnitBytes)) && safeGetMem(mem, FUnitBytes); };
+  if (!mem && !fresh()) {
     blockCache().drain();
-    safeGetMem(mem, FUnitBytes);
+    fresh();
   }
   if (mem) {
     try {

@@ -104,6 +104,7 @@ uint8_t* CDibCore::allocPixels(uint64_t bytes) {
       return p;
     }
   }
+  if (!pixmem::roomFor(bytes)) return nullptr;
   return static_cast<uint8_t*>(std::calloc(size_t(bytes), 1));
 }
 

@@ -1,10 +1,13 @@
 #include "pixels/dynArray.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include "pixels/PixelMemory.h"
 #include "pixels/channel.h"
 #include "pixels/vclUtil.h"
 
@@ -28,6 +31,9 @@ bool reallocBytes(void*& p, int64_t bytes) {
     p = nullptr;
     return true;
   }
+  // Only growth can cut into the address space kept free for the rest of the process.
+  const size_t had = p ? malloc_usable_size(p) : 0;
+  if (uint64_t(bytes) > had && !pixmem::roomFor(uint64_t(bytes) - had)) return false;
   void* q = std::realloc(p, static_cast<size_t>(bytes));
   if (!q) return false;
   p = q;
