@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from on_display import XServer  # noqa: E402
-from zvpy import zvtool  # noqa: E402
+from zvpy import record_large_paper  # noqa: E402
 
 ZELVANE = os.environ.get("ZELVANE", "")
 PRLIMIT = shutil.which("prlimit")
@@ -37,15 +37,7 @@ class DesktopOutOfMemoryTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.dir = self.tmp.name
-        script = os.path.join(self.dir, "s.script")
-        with open(script, "w") as f:
-            f.write("paper 3000 3000\n"
-                    "brush mode=1 diameter=11 opacity=100 hardness=1 color=0xFF2040C0\n"
-                    "stroke 5 5 1 2900 2900 0.8 100 2000 0\n"
-                    "stroke 5 50 1 2900 2950 0.8 100 2000 0\n")
-        self.rec = os.path.join(self.dir, "rec.ze6")
-        zvtool("doc", script, os.path.join(self.dir, "s.bmp"), "--record", self.rec)
-        os.remove(os.path.join(self.dir, "s.bmp"))
+        self.rec = record_large_paper(self.dir)
 
     def tearDown(self):
         self.tmp.cleanup()

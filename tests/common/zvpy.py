@@ -22,6 +22,22 @@ def zvtool(*args, stdin=None, check=True):
     return code, out, err
 
 
+def record_large_paper(folder):
+    """Records two long strokes over a 3000 x 3000 paper (36 MB a picture, so a picture and
+    its encoding are what an address-space limit refuses first) into folder/rec.ze6 and
+    returns its path: the recording the out-of-memory runs play."""
+    script = os.path.join(folder, "s.script")
+    with open(script, "w") as f:
+        f.write("paper 3000 3000\n"
+                "brush mode=1 diameter=11 opacity=100 hardness=1 color=0xFF2040C0\n"
+                "stroke 5 5 1 2900 2900 0.8 100 2000 0\n"
+                "stroke 5 50 1 2900 2950 0.8 100 2000 0\n")
+    rec = os.path.join(folder, "rec.ze6")
+    zvtool("doc", script, os.path.join(folder, "s.bmp"), "--record", rec)
+    os.remove(os.path.join(folder, "s.bmp"))
+    return rec
+
+
 # `zvtool serve` runs each command in a process forked from one started zvtool (see its
 # main.cpp): every command still starts from a fresh start's state and ends with its own
 # exit and leak check, without paying the start itself. A test module opts in with
