@@ -13,6 +13,7 @@
 #include "docview/RecordExport.h"
 #include "events/evntRecorder.h"
 #include "files/ClipFormats.h"
+#include "files/ImageFiles.h"
 
 namespace zvt_docview_LayerExport_test {
 
@@ -91,10 +92,10 @@ TEST_F(LayerExport, TitlesStayInsideTheChosenFolder) {
 TEST_F(LayerExport, SavedLayerKeepsSizeAndAlphaForAnOutsideReader) {
   const int32_t i = add("one", 0xFF3366CCu);
   std::string err;
-  // The reader takes a 32-bit BMP's fourth byte as unused, so only the PNG shows the alpha.
+  // Both keep the transparency, the BMP through the alpha mask its header declares.
   const std::pair<const char*, const char*> files[] = {
       {".png", "(6, 4) (51, 102, 204, 255) (255, 255, 255, 0)\n"},
-      {".bmp", "(6, 4) (51, 102, 204, 255) (255, 255, 255, 255)\n"}};
+      {".bmp", "(6, 4) (51, 102, 204, 255) (255, 255, 255, 0)\n"}};
   // Left half the layer's colour; right half transparent white.
   for (const auto& [ext, want] : files) {
     const fs::path f = dir / (std::string("one") + ext);
@@ -107,6 +108,17 @@ TEST_F(LayerExport, SavedLayerKeepsSizeAndAlphaForAnOutsideReader) {
     const size_t n = fread(buf, 1, sizeof buf - 1, pipe);
     pclose(pipe);
     EXPECT_EQ(std::string(buf, n), want) << ext;
+    // ImageMagick and our own reader see the same transparent right half.
+    const std::string im = "convert '" + f.string() + "' -format '%[fx:int(255*p{5,3}.a)]' info: 2>/dev/null";
+    pipe = popen(im.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    const size_t m2 = fread(buf, 1, sizeof buf - 1, pipe);
+    pclose(pipe);
+    EXPECT_EQ(std::string(buf, m2), "0") << ext;
+    auto back = LoadImageFile(f.string());
+    ASSERT_TRUE(back) << ext;
+    EXPECT_EQ(*static_cast<const uint32_t*>(back->seek(0, 0)), 0xFF3366CCu) << ext;
+    EXPECT_EQ(*static_cast<const uint32_t*>(back->seek(5, 3)) >> 24, 0u) << ext;
   }
   EXPECT_FALSE(saveLayer((dir / "one.jpg").string(), *m.getLayer(i), 72, err));
   EXPECT_NE(err.find(".jpg"), std::string::npos) << err;

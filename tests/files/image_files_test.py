@@ -331,9 +331,11 @@ class ImageFilesAgainstImageMagick(unittest.TestCase):
         bmp = os.path.join(self.tmp, "o.bmp")
         self.assertEqual(run("image-copy", rgba, bmp)[0], 0)
         d = read(bmp)
-        # The writer fills in the file size and the pixel offset.
+        # The writer fills in the file size and the pixel offset; the alpha survives
+        # through the masks of a 108-byte header.
         self.assertEqual(struct.unpack("<I", d[2:6])[0], len(d))
-        self.assertEqual(struct.unpack("<I", d[10:14])[0], 54)
+        self.assertEqual(struct.unpack("<II", d[10:18]), (14 + 108, 108))
+        self.assertTrue(np.array_equal(np.asarray(Image.open(bmp).convert("RGBA")), want))
 
 
 @unittest.skipUnless(CONVERT, "ImageMagick is not installed")

@@ -427,7 +427,12 @@ TStatus SaveBMPFile(const std::string& path, const SDib& dib) {
     entries = 3;  // the masks, without which the rows cannot be read
   const uint64_t rowsBytes = dibStride(info.width, bits) * uint64_t(std::abs(int64_t(info.height)));
   if (rowsBytes > dib.pixels.size()) return IMG_UNSUPPORTED;
-  const uint64_t offBits = 14 + 40 + uint64_t(entries) * 4;
+  // Readers take the fourth byte of plain 32-bit rows as unused, so a picture whose
+  // alpha is to survive the file declares it: a 108-byte header with its four masks.
+  const bool declareAlpha = bits == 32 && info.compression == kBiRgb;
+  if (declareAlpha) entries = 0;
+  const uint32_t headerSize = declareAlpha ? 108 : 40;
+  const uint64_t offBits = 14 + headerSize + uint64_t(entries) * 4;
   const uint64_t fileSize = offBits + rowsBytes;
   if (fileSize > 0xFFFFFFFFu) return IMG_UNSUPPORTED;
   std::vector<uint8_t> head(size_t(offBits), 0);
@@ -436,9 +441,18 @@ TStatus SaveBMPFile(const std::string& path, const SDib& dib) {
   putLE32(head.data() + 2, uint32_t(fileSize));
   putLE32(head.data() + 10, uint32_t(offBits));
   std::memcpy(head.data() + 14, dib.header.data(), 40);
-  putLE32(head.data() + 14, 40);
+  putLE32(head.data() + 14, headerSize);
   if (bits <= 8) putLE32(head.data() + 14 + 32, info.clrUsed ? std::min<uint32_t>(info.clrUsed, entries) : 0);
-  std::memcpy(head.data() + 54, dib.header.data() + 40, size_t(entries) * 4);
+  if (declareAlpha) {
+    putLE32(head.data() + 14 + 16, kBiBitfields);
+    putLE32(head.data() + 14 + 32, 0);
+    putLE32(head.data() + 14 + 40, 0x00FF0000u);
+    putLE32(head.data() + 14 + 44, 0x0000FF00u);
+    putLE32(head.data() + 14 + 48, 0x000000FFu);
+    putLE32(head.data() + 14 + 52, 0xFF000000u);
+    putLE32(head.data() + 14 + 56, 0x73524742u);  // 'sRGB': no end points or gamma follow
+  }
+  std::memcpy(head.data() + 14 + headerSize, dib.header.data() + 40, size_t(entries) * 4);
   const TStatus st = SaveFileSafely(path, [&](TStream& s) {
     if (TStatus e = s.WriteBuffer(head.data(), int64_t(head.size()))) return e;
     return s.WriteBuffer(dib.pixels.data(), int64_t(rowsBytes));
