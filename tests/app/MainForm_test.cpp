@@ -305,12 +305,20 @@ TEST_F(MainFormFixture, TheToolWindowComesWithTheFirstActivationAndItsCommandsRu
   form->action(cmdWindowInitAllPos)->trigger();
   EXPECT_EQ(profile.ActiveWorkspaceIndex, -1);
   EXPECT_FALSE(item->isChecked());
-  // Closing stores the layout in the profile.
+  // Closing stores the layout in the profile; the list file keeps a name another program
+  // wrote there meanwhile.
+  {
+    QFile other(dir.filePath(QStringLiteral("workspaces.wsl")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("theirs\r\n");
+  }
   profile.FloatFormCount = 0;
   EXPECT_TRUE(form->close());
   EXPECT_EQ(profile.FloatFormCount, 7);
   form.reset();
-  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("workspaces.wsl"))));
+  QFile list(dir.filePath(QStringLiteral("workspaces.wsl")));
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  EXPECT_EQ(list.readAll(), QByteArray("theirs\r\nws1\r\n"));
 }
 
 // Opening a picture shows the wait cursor from before the window is made until the

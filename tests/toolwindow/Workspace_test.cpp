@@ -165,6 +165,23 @@ TEST_F(Ws, TheListFileKeepsTenNamesAndTheActiveIndexFollows) {
   EXPECT_EQ(text2, "\xEF\xBB\xBF" "caf\xC3\xA9\r\n");
 }
 
+// Two programs each read the list, change it and write it at quit: the second to quit
+// keeps what the first wrote, less what it removed itself, plus what it added.
+TEST(WorkspaceList, AWriteAtQuitKeepsWhatAnotherProgramWrote) {
+  using L = std::vector<std::string>;
+  struct Case {
+    L read, now, disk, want;
+  } cases[] = {
+      {{}, {"b"}, {"a"}, {"a", "b"}},                         // both added
+      {{"a", "b"}, {"a"}, {"a", "b", "c"}, {"a", "c"}},       // removed here, added there
+      {{"a"}, {"a", "B"}, {"b"}, {"b", "a"}},                 // one name whatever its case
+      {{"a", "b"}, {"b", "a"}, {"a", "b"}, {"a", "b"}},       // the disk's order stays
+      {{"a"}, {}, {}, {}},                                    // removed on both sides
+      {{}, {"x"}, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mergedWorkspaceList(c.read, c.now, c.disk), c.want) << c.now.size();
+}
+
 TEST_F(Ws, OnlyACompleteFileIsApplied) {
   nextName = "good";
   ASSERT_TRUE(ws.SaveWorkspace());

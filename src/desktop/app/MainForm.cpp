@@ -4,6 +4,7 @@
 #include "app/ShortCutRouter.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <QActionGroup>
 #include <QClipboard>
 #include <QApplication>
@@ -379,8 +380,21 @@ void TMainForm::FormClose() {
   m_idle->stop();
   if (m_versionCheck) m_versionCheck->abort();
   saveRecentFiles();
-  if (!m_profile.WorkSpaceList.empty() || QFile::exists(m_workspaces->Folder() + QStringLiteral("/workspaces.wsl")))
+  // Only a list this program changed is written, merged into what is on disk now: a
+  // second program beside this one writes its changes too, and neither drops the other's.
+  if (m_profile.WorkSpaceList != m_workspaceListRead) {
+    CAppProfile disk = m_profile;
+    disk.WorkSpaceList.clear();
+    loadWorkspaceList(disk);
+    std::string active;
+    if (m_profile.ActiveWorkspaceIndex >= 0 && m_profile.ActiveWorkspaceIndex < int32_t(m_profile.WorkSpaceList.size()))
+      active = m_profile.WorkSpaceList[size_t(m_profile.ActiveWorkspaceIndex)];
+    m_profile.WorkSpaceList = mergedWorkspaceList(m_workspaceListRead, m_profile.WorkSpaceList, disk.WorkSpaceList);
+    const auto at = std::find(m_profile.WorkSpaceList.begin(), m_profile.WorkSpaceList.end(), active);
+    m_profile.ActiveWorkspaceIndex =
+        active.empty() || at == m_profile.WorkSpaceList.end() ? -1 : int32_t(at - m_profile.WorkSpaceList.begin());
     saveWorkspaceList(m_profile);
+  }
 }
 
 void TMainForm::saveRecentFiles() {

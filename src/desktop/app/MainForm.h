@@ -253,6 +253,7 @@ class TMainForm : public QMainWindow {
   int32_t m_windowCount = 0;
   std::unique_ptr<TToolForm> FTool;
   std::unique_ptr<TWorkspaces> m_workspaces;
+  std::vector<std::string> m_workspaceListRead;  // as the list file held it when read
   QMenu* m_workspaceMenu = nullptr;
   TShortCutRouter* m_shortcuts = nullptr;
   void connectToolCommands();

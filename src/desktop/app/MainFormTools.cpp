@@ -73,6 +73,7 @@ void TMainForm::CreateToolForm() {
   setToolWindow(FTool.get());
   for (TDrawWindow* w : documentWindows()) w->setToolWindow(FTool.get());
   loadWorkspaceList(m_profile);
+  m_workspaceListRead = m_profile.WorkSpaceList;
   FTool->registerCursorFile = [](const std::string& file) {
     const std::optional<QCursor> c = loadCursorFile(QString::fromStdString(file));
     if (c) registerCursor(38, *c);

@@ -312,6 +312,22 @@ bool loadWorkspaceList(CAppProfile& p) {
   return true;
 }
 
+std::vector<std::string> mergedWorkspaceList(const std::vector<std::string>& read, const std::vector<std::string>& now,
+                                             const std::vector<std::string>& onDisk) {
+  auto has = [](const std::vector<std::string>& list, const std::string& n) {
+    for (const std::string& x : list)
+      if (QString::fromStdString(x).compare(QString::fromStdString(n), Qt::CaseInsensitive) == 0) return true;
+    return false;
+  };
+  std::vector<std::string> out;
+  for (const std::string& n : onDisk)
+    if ((has(now, n) || !has(read, n)) && !has(out, n)) out.push_back(n);
+  for (const std::string& n : now)
+    if (!has(out, n)) out.push_back(n);
+  while (out.size() > size_t(kWorkspaceMax)) out.pop_back();
+  return out;
+}
+
 bool saveWorkspaceList(const CAppProfile& p) {
   const QString path = listPath(p);
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;

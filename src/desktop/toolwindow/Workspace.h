@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "profile/AppProfile.h"
 
@@ -37,6 +38,10 @@ eWorkspaceRead readWorkspaceXml(const QByteArray& xml, CAppProfile& p, QByteArra
 // The workspace folder's list file.
 bool loadWorkspaceList(CAppProfile& p);
 bool saveWorkspaceList(const CAppProfile& p);
+// The list to write at quit when another program may have written the file since this
+// one read it: what is on disk, less the names this program removed, plus those it added.
+std::vector<std::string> mergedWorkspaceList(const std::vector<std::string>& read, const std::vector<std::string>& now,
+                                             const std::vector<std::string>& onDisk);
 
 // The operations of the window menu's workspace commands, with the questions they ask
 // replaceable.
