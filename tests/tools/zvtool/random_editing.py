@@ -414,6 +414,7 @@ class Gen:
 # Default seeds whose sequences still fail for faults not mended on this line of work.
 # ZV_RANDOM_SEEDS or --seeds runs them all.
 OPEN = set()
+UNTARGETED = {"link"}
 DEFAULT_SEEDS = "1:300"
 
 
@@ -450,15 +451,20 @@ class Runner:
         # An undo or redo makes the layer of the step it took active, which the recording
         # cannot name until a later line records an event (its command names its layer):
         # until then the layers are compared without the active one. Refused lines and
-        # settings (the pen, its colour) record nothing.
+        # settings (the pen, its colour) record nothing. A link's event is a bare pair of
+        # layers, written without the target record other commands put first: it names no
+        # active layer either.
         since = None
+        verb = None
         for l in out.decode().split("\n"):
             head = l.split(":")[0]
-            if head.isdigit() and not l.endswith(" refused") and l.split()[1] in ("undo", "redo"):
+            if head.isdigit():
+                verb = l.split()[1]
+            if head.isdigit() and not l.endswith(" refused") and verb in ("undo", "redo"):
                 since = "undo"
             elif l.startswith("  undo ") and " events " in l:
                 n = int(l.split()[-1])
-                if since == "undo":
+                if since == "undo" or (since is not None and verb in UNTARGETED):
                     since = n
                 elif since is not None and n != since:
                     since = None
