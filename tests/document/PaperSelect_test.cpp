@@ -263,6 +263,49 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
   }
 }
 
+// A linked layer mask goes where its layer goes, and comes back with it on undo; an
+// unlinked one stays put throughout.
+TEST(PaperSelect, MoveUndoGivesBackTheLayerMaskPlace) {
+  struct Case {
+    const char* name;
+    bool link;
+    TPoint d;
+    bool withSel;
+  } cases[] = {
+      {"in place, linked", true, {-3, -2}, false},
+      {"in place, unlinked", false, {-3, -2}, false},
+      {"in place with selection, linked", true, {-2, -1}, true},
+      {"in place with selection, unlinked", false, {-2, -1}, true},
+      {"rebuilt, linked", true, {9, 4}, false},
+      {"rebuilt with selection, linked", true, {12, 3}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc d;
+    ASSERT_TRUE(d.p.getLayerData(1)->CreateLayerMaskFromTransparency());
+    d.p.getLayerData(1)->writeLinkMask(c.link);
+    const TPoint mask0 = d.p.getLayerData(1)->readMaskViewPos();
+    const uint64_t before = hashDoc(d.p);
+    ASSERT_TRUE(c.withSel ? d.p.eventLayerSelectMove(d.p.FlowImage(), 1, 0, c.d, true)
+                          : d.p.eventLayerMove(d.p.FlowImage(), 1, c.d.x, c.d.y, true));
+    const uint64_t after = hashDoc(d.p);
+    const TPoint moved = d.p.getLayerData(1)->readMaskViewPos();
+    if (!c.link) {
+      EXPECT_EQ(moved.x, mask0.x);
+    }
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), 1, r, ut));
+    EXPECT_EQ(d.p.getLayerData(1)->readMaskViewPos().x, mask0.x);
+    EXPECT_EQ(d.p.getLayerData(1)->readMaskViewPos().y, mask0.y);
+    EXPECT_EQ(hashDoc(d.p), before);
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), 1, r, ut));
+    EXPECT_EQ(d.p.getLayerData(1)->readMaskViewPos().x, moved.x);
+    EXPECT_EQ(d.p.getLayerData(1)->readMaskViewPos().y, moved.y);
+    EXPECT_EQ(hashDoc(d.p), after);
+  }
+}
+
 TEST(PaperSelect, AddTypeFromTheKeys) {
   struct K {
     bool has, shift, alt, ctrl, old;

@@ -1,6 +1,7 @@
 """What a script does live, its recording replayed and its document saved and opened again
 all show the same picture and hold the same document: dither settings, strokes after an
-undone one, selections that were deleted, pasted text and refused commands."""
+undone one, selections that were deleted, pasted text, refused commands and a layer's
+move undone with its mask."""
 import os
 import sys
 import tempfile
@@ -25,6 +26,17 @@ SCRIPTS = {
     "a selection made and deleted": "select-all 0\nselect-delete 0\n",
     "a text layer pasted": "text-paste 10 20 24 ff0000 255 Abg\n",
     "a refused cut outside the paper": "layer-add\nlayer-add\nfill-all 0 ff0000\ncut-outside 1\n",
+    # A layer grown past the paper moves in place; its linked mask went along and must
+    # come back with it on undo.
+    "a grown layer with a hiding mask moved, then the move undone":
+        "transform layer 0 t.txt mode 5 drag 60 44 1 15 move -14 18 flip v apply\nmask 0 hide\n"
+        "move 0 30 27\nundo\n",
+    "a hidden layer moved, selected, rotated, moved again and undone":
+        "mask 0 hide\nmove 0 -18 36\nselect-ellipse 0 11 125 -3 -16 new\n"
+        "transform layer 0 t.txt mode 5 rotate -54 apply\nmove 0 36 -24\nundo\n",
+    "a grown layer with a shaped mask moved, then the move undone":
+        "layer-add\nfill-all 1 ff0000\ntransform layer 1 t.txt mode 5 drag 60 44 1 15 move -14 18 flip v apply\n"
+        "mask 1 hide\nfill-ellipse 1 mask 20 20 100 90\nmove 1 30 27\nundo\n",
 }
 
 

@@ -537,13 +537,30 @@ bool CUndoMngrEx::restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& 
   return true;
 }
 
+namespace {
+
+// The move shifted a linked layer mask with its layer; putting the layer back puts the
+// mask back with it, or the mask stays where the move left it.
+void shiftLinkedMask(IUndoLayer& layer, TPoint d) {
+  if ((d.x == 0 && d.y == 0) || !layer.undoHasMask() || !layer.undoLinkMask() ||
+      layer.undoKind() == eUndoLayerKind::setBegin)
+    return;
+  const TPoint mp = layer.undoMaskViewPos();
+  layer.undoSetMaskViewPos({mp.x + d.x, mp.y + d.y});
+  layer.undoUpdateMaskPreview();
+}
+
+}  // namespace
+
 bool CUndoMngrEx::applyValue(CUndoData& rec, IUndoLayer& layer) {
   const LDATA v0 = rec.dataVal[0];
   bool exchange = true;
   switch (rec.cmdName) {
     case udcnValueLayerPos: {
       const TPoint now = layer.undoViewPos();
-      layer.undoSetViewPos({rec.dataVal[1].all(), rec.dataVal[2].all()});
+      const TPoint to{rec.dataVal[1].all(), rec.dataVal[2].all()};
+      layer.undoSetViewPos(to);
+      shiftLinkedMask(layer, {to.x - now.x, to.y - now.y});
       rec.dataVal[1].setAll(now.x);
       rec.dataVal[2].setAll(now.y);
       exchange = false;
@@ -558,6 +575,7 @@ bool CUndoMngrEx::applyValue(CUndoData& rec, IUndoLayer& layer) {
       const int32_t dx = s * rec.dataVal[1].all(), dy = s * rec.dataVal[2].all();
       const TPoint lp = layer.undoViewPos();
       layer.undoSetViewPos({lp.x + dx, lp.y + dy});
+      shiftLinkedMask(layer, {dx, dy});
       const TPoint mp = mask->undoViewPos();
       mask->undoSetViewPos({mp.x + dx, mp.y + dy});
       mask->undoUpdatePreview();
