@@ -55,6 +55,29 @@ SProfileEnvironment profileEnvironment() {
   return env;
 }
 
+// What the engine must still be able to take once the window system has started: the
+// first window's panels draw their pictures and the first paper its images from it.
+// Under an address-space limit that leaves less, the program cannot do any work, and
+// what it would show is a window without panels or paper.
+constexpr int64_t kStartRoom = int64_t(32) << 20;
+
+// Under an address-space limit too tight for the engine's start: the reason, for stderr.
+// Before the window system has started, what it will take is not known yet, so no figure
+// of what is missing is given.
+std::string tooLittleToStart(bool toolkitStarted) {
+  const int64_t room = pixmem::addressRoom();
+  if (room >= kStartRoom) return {};
+  rlimit space{};
+  getrlimit(RLIMIT_AS, &space);
+  const uint64_t limitMB = uint64_t(space.rlim_cur) >> 20;
+  const uint64_t shortMB = uint64_t(kStartRoom - room + (1 << 20) - 1) >> 20;
+  return "zelvane: not enough memory to start: the address-space limit of " + std::to_string(limitMB) +
+         " MB leaves the program " +
+         (toolkitStarted ? "about " + std::to_string(shortMB) + " MB too little"
+                         : std::string("too little")) +
+         " beside the window system; raise the limit (ulimit -v) and start again\n";
+}
+
 int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   TDrawWindow::KeepEveryPointerSample();  // before the window system connection is made
   // Under an address-space limit the engine runs out first: the window system must still
@@ -64,6 +87,12 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   // while it is placed), eating that reserve: under a limit, threads share a few arenas.
   rlimit space{};
   if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 2);
+  // The window system's start only takes more: a limit already too tight now ends the
+  // start here, before the toolkit aborts for want of its own libraries.
+  if (const std::string why = tooLittleToStart(false); !why.empty()) {
+    std::fputs(why.c_str(), stderr);
+    return 1;
+  }
   CGuardedApplication app(argc, argv);
   InstallLanguage();
   static CQueuedWarningNotice desktopNotice;
@@ -96,6 +125,13 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
     std::fprintf(stderr,
                  "zelvane: another Zelvane holds this display; this one runs beside it and leaves "
                  "the settings as they are\n");
+  }
+
+  // Again once the window system has started, before the profile, the window or any
+  // file: a start that must end leaves nothing changed behind it.
+  if (const std::string why = tooLittleToStart(true); !why.empty()) {
+    std::fputs(why.c_str(), stderr);
+    return 1;
   }
 
   CIniSettingsStore store(CIniSettingsStore::defaultPath());

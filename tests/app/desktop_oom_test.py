@@ -2,7 +2,8 @@
 limit (prlimit --as), on an X server of its own: whichever allocation the limit refuses,
 the program never aborts, the playback ends with its result shown (and, where it ran out
 of memory, a warning box that says so), and the program runs on until it is closed. With
-room enough it plays without a warning."""
+room enough it plays without a warning. Under a limit too tight to start at all, the start
+ends with its reason on stderr and status 1, and leaves no settings behind."""
 import os
 import shutil
 import subprocess
@@ -97,6 +98,32 @@ class DesktopOutOfMemoryTest(unittest.TestCase):
         # The limits reach both ends: a playback that ran out and was told, and one with room.
         self.assertTrue(warned, "no limit made the playback run out of memory")
         self.assertNotIn(2000, warned)
+
+
+@unittest.skipUnless(ZELVANE and PRLIMIT and shutil.which("Xvfb") and not SANITIZED,
+                     "needs the program, prlimit and Xvfb, unsanitized")
+class DesktopStartOutOfMemoryTest(unittest.TestCase):
+    def test_a_limit_too_tight_to_start_ends_the_start_with_its_reason(self):
+        # 100 MB: the toolkit itself could not load its window-system plugin; 400 MB: the
+        # toolkit starts, and the engine is left nothing for the first window (it crashed
+        # drawing its panels' pictures into images that found no memory).
+        for limit in (100, 400):
+            with self.subTest(limit=limit), tempfile.TemporaryDirectory() as home:
+                os.makedirs(os.path.join(home, "run"), mode=0o700)
+                with XServer("1280x800x24") as server:
+                    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                               XDG_RUNTIME_DIR=os.path.join(home, "run"), HOME=home, **server.env)
+                    env.pop("QT_QPA_PLATFORM", None)
+                    try:
+                        run = subprocess.run([PRLIMIT, "--as=%d" % (limit * 1000000), ZELVANE], env=env, cwd=home,
+                                             capture_output=True, text=True, timeout=120)
+                    except subprocess.TimeoutExpired:
+                        self.fail("the program started under %d MB" % limit)
+                self.assertEqual(run.returncode, 1, "under %d MB:\n%s" % (limit, run.stderr[-3000:]))
+                self.assertIn("not enough memory to start", run.stderr)
+                self.assertIn("limit of %d MB" % (limit * 1000000 >> 20), run.stderr)
+                self.assertFalse(os.path.exists(os.path.join(home, "config", "Zelvane")),
+                                 "a start that ended wrote settings")
 
 
 if __name__ == "__main__":

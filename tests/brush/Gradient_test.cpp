@@ -202,6 +202,9 @@ TEST(Gradation, PreviewCapsLinearRepeatsAtTen) {
   EXPECT_EQ(*static_cast<uint32_t*>(tc.seek(5, 0)), 0xFF7F7F7Fu);
   o.attr.gradType = 3;
   EXPECT_FALSE(DrawGradientPreview(tc, o));
+  // A picture whose pixels found no memory is no preview drawn: its caller copied from it.
+  TMTC none;
+  EXPECT_FALSE(DrawGradientPreview(none, CGradObj(kBlack, kWhite, u"bw")));
 }
 
 TEST(Gradient, GradObjCopyAndIds) {

@@ -1,7 +1,10 @@
 #include "brush/modedef2.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "ZvTest.h"
 #include "brush/ShapeImageParam.h"
 #include "brush/Stroke.h"
+#include "pixels/PixelMemory.h"
 #include "pixels/channel.h"
 #include "platform/Texts.h"
 
@@ -382,6 +386,37 @@ TEST(PaintModes, IconsAndUserIcons) {
   p.SetDefaultParam(pmEraser6);
   EXPECT_FALSE(p.UserIcon());
   EXPECT_EQ(p.IconImage(), GetToolIcon(3));
+}
+
+// In a child under an address-space limit that leaves the engine nothing beside its
+// reserve: the tool pictures find no memory and are none (they were drawn into images
+// without pixels, a crash at the desktop's start), and are drawn once memory is there.
+// Each failed check sets a bit of the exit code.
+void toolIconsWithoutMemory() {
+  pixmem::keepAddressReserve(true);
+  rlimit old{};
+  getrlimit(RLIMIT_AS, &old);
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  unsigned long long pages = 0;
+  if (!f || std::fscanf(f, "%llu", &pages) != 1) std::_Exit(100);
+  std::fclose(f);
+  const uint64_t used = uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
+  const rlimit tight{rlim_t(used + (uint64_t(64) << 20)), old.rlim_max};
+  if (setrlimit(RLIMIT_AS, &tight) != 0) std::_Exit(101);
+  int failed = 0;
+  if (GetToolIcon(1) != nullptr || GetSpreadToolIcon(0) != nullptr) failed |= 1;
+  if (setrlimit(RLIMIT_AS, &old) != 0) std::_Exit(102);
+  const TMTC* icon = GetToolIcon(1);
+  if (!icon || !icon->isEnable() || icon->width() != 32) failed |= 2;
+  if (icon && GetToolIcon(1) != icon) failed |= 4;  // drawn once, then kept
+  std::_Exit(failed);
+}
+
+TEST(PaintModes, ToolIconsThatFindNoMemoryAreNoneAndAreDrawnLater) {
+  if (zvtest::sanitized())
+    GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no picture drawn yet
+  EXPECT_EXIT(toolIconsWithoutMemory(), testing::ExitedWithCode(0), "");
 }
 
 // ---- conversions with the pen state, nibs and brush presets ----

@@ -435,6 +435,56 @@ TEST(PaperLayerCmds, SetMergeWithFailedRecordingRestoresTheSet) {
   EXPECT_TRUE(d.L.checkLayerSetPairs());
 }
 
+// Each merge once with an event log that can take no more: the document, its active entry
+// and edit mode, the log and the undo history stay as they were (the merge, its undo step
+// and its event stand together or not at all); with room, all three are there.
+TEST(PaperLayerCmds, MergesWhoseEventCannotBeWrittenLeaveNoTrace) {
+  const struct {
+    const char* name;
+    std::function<bool(TPaper&)> merge;
+  } merges[] = {
+      {"merge down", [](TPaper& p) { return p.EventLayerCombLower(p.FlowImage(), 2, true); }},
+      {"bind below", [](TPaper& p) { return p.eventLayerBindBelowEx(p.FlowImage(), 2, 0xC0000, true); }},
+      {"merge visible",
+       [](TPaper& p) { return p.eventAllVisibleLayerMerge(p.FlowImage(), true, 0xC0000, true); }},
+      {"bind all", [](TPaper& p) { return p.eventBindLayerAll(p.FlowImage(), 0, 1, true); }},
+  };
+  for (const auto& m : merges) {
+    for (const bool full : {true, false}) {
+      Doc d;
+      CEventRecorder& r = *d.p.getEventRecorder();
+      if (full) {
+        // The current segment filled up to its last bytes, and no new one to be had.
+        const uint32_t unit = r.getUnitLength();
+        std::vector<uint8_t> pad(unit);
+        const uint32_t at = r.CurLength();
+        ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
+        const uint32_t overhead = r.CurLength() - at - 100;
+        if (unit - r.CurLength() % unit < overhead + 8)
+          ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
+        ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), unit - r.CurLength() % unit - overhead - 2));
+        r.failSegmentsAfter(0);
+      }
+      const uint64_t before = hashDoc(d.p);
+      const int32_t active = d.p.ActiveLayer();
+      const TEditMode mode = d.p.EditMode();
+      const uint32_t logged = d.logged();
+      const bool done = m.merge(d.p);
+      EXPECT_EQ(done, !full) << m.name;
+      EXPECT_EQ(d.logged(), logged + (full ? 0 : 1)) << m.name;
+      EXPECT_EQ(d.undos(), full ? 0 : 1) << m.name;
+      if (full) {
+        EXPECT_EQ(hashDoc(d.p), before) << m.name;
+        EXPECT_EQ(d.p.ActiveLayer(), active) << m.name;
+        EXPECT_EQ(d.p.EditMode(), mode) << m.name;
+        EXPECT_TRUE(d.L.checkLayerSetPairs()) << m.name;
+      } else {
+        EXPECT_NE(hashDoc(d.p), before) << m.name;
+      }
+    }
+  }
+}
+
 TEST(PaperLayerCmds, PassThroughSwitchRedrawsClippedLayersAbove) {
   Doc d;
   CLayerData& above = *d.p.getLayerData(6);

@@ -50,6 +50,9 @@ void allocateUnderALimit(bool keep) {
   if (used == 0 || setrlimit(RLIMIT_AS, &lim) != 0) std::_Exit(100);
   const uint64_t room = limit - pixmem::addressReserve(limit) - used;
   int failed = 0;
+  // The room as the desktop's start reads it: what is left before the reserve, or no bound.
+  const int64_t told = pixmem::addressRoom();
+  if (keep ? std::llabs(told - int64_t(room)) > int64_t(16 * kMB) : told != INT64_MAX) failed |= 32;
 
   // Past the engine's room, inside the limit: a flat buffer and a flat image.
   uint8_t* over = pixmem::mapPixels(room + 64 * kMB);

@@ -681,6 +681,7 @@ void CGradation::drawGradation(TMTC& tc, sBox box) const {
 }
 
 bool DrawGradientPreview(TMTC& tc, const CGradObj& grad) {
+  if (!tc.isEnable()) return false;  // its pixels found no memory
   const int32_t w = tc.m_dwWidth, h = tc.m_dwHeight;
   const SGradAttr& a = grad.attr;
   double r = 10;

@@ -1,8 +1,11 @@
 // The nine built-in tool pictures and the spread picture: 32 x 32 images drawn
-// once, the first time any of them is asked for, and kept until the program ends.
+// the first time each is asked for and kept until the program ends. One that finds
+// no memory is no picture (callers show none) and is drawn again when next asked for.
 #include <array>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <new>
 
 #include "brush/modedef2.h"
 #include "pixels/channel.h"
@@ -39,7 +42,8 @@ void iconDisc(TMTC& img, float cx, float cy, float r, uint32_t c, float inner = 
 }
 
 std::unique_ptr<TMTC> draw(const SIconLook& look) {
-  auto img = std::make_unique<TMTC>(kIconSize, kIconSize);  // cleared: fully transparent
+  std::unique_ptr<TMTC> img(new (std::nothrow) TMTC(kIconSize, kIconSize));  // cleared: fully transparent
+  if (!img || !img->isEnable()) return nullptr;
   for (int i = 4; i < 22; ++i)
     for (int w = -1; w <= 1; ++w) putIconPixel(*img, i + w, kIconSize - 1 - i, look.shaft);
   const float hx = 24, hy = 8;
@@ -79,36 +83,33 @@ std::unique_ptr<TMTC> draw(const SIconLook& look) {
   return img;
 }
 
-struct SIconSet {
-  std::array<std::unique_ptr<TMTC>, 9> owned;
-  std::array<const TMTC*, 9> slots{};
-  std::unique_ptr<TMTC> spread;
-  SIconSet() {
-    // Slot 4 shows the blur picture of slot 2; it is not an image of its own.
-    const int look[9] = {0, 1, 2, 3, -1, 4, 5, 6, 7};
-    for (int i = 0; i < 9; ++i)
-      if (look[i] >= 0) {
-        owned[i] = draw(kLooks[look[i]]);
-        slots[i] = owned[i].get();
-      }
-    slots[4] = slots[2];
-    spread = draw(kLooks[8]);
-  }
-};
+// Slot 4 shows the blur picture of slot 2; it is not an image of its own. Slot 9 is the
+// spread picture.
+constexpr int kLookOfSlot[10] = {0, 1, 2, 3, 2, 4, 5, 6, 7, 8};
 
-const SIconSet& icons() {
-  static const SIconSet set;
-  return set;
+const TMTC* icon(int slot) {
+  static std::array<std::unique_ptr<TMTC>, 9> drawn;  // by look
+  static std::mutex lock;
+  const int look = kLookOfSlot[slot];
+  std::lock_guard<std::mutex> hold(lock);
+  if (!drawn[size_t(look)]) {
+    try {
+      drawn[size_t(look)] = draw(kLooks[look]);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  return drawn[size_t(look)].get();
 }
 
 }  // namespace
 
 const TMTC* GetToolIcon(int index) {
-  return index >= 0 && index < 9 ? icons().slots[index] : nullptr;
+  return index >= 0 && index < 9 ? icon(index) : nullptr;
 }
 
 const TMTC* GetSpreadToolIcon(int index) {
-  return index == 0 ? icons().spread.get() : nullptr;
+  return index == 0 ? icon(9) : nullptr;
 }
 
 const TMTC* GetPaintModeIcon(TPaintMode mode) {

@@ -537,8 +537,9 @@ std::unique_ptr<CLayerData> makeCutOutsideLayer(CLayerData& ld, sSize paper, int
   if (ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
     const TPoint mvp = ld.readMaskViewPos();
     if (!newMaskLike(*nl, ld, paper.x, paper.y, ld.readDefaultMaskValue() == 255 ? 255 : 0)) return nullptr;
-    nl->GetLayerMask(0)->copyArea(*ld.GetLayerMask(0), sPos{0, 0}, sBox{mvp.x, mvp.y, paper.x, paper.y},
-                                  false);
+    if (!nl->GetLayerMask(0)->copyArea(*ld.GetLayerMask(0), sPos{0, 0}, sBox{mvp.x, mvp.y, paper.x, paper.y},
+                                       false))
+      return nullptr;
     nl->UpdateMaskMipmapCaches();
     nl->UpdateMaskPreview();
   }
@@ -717,8 +718,9 @@ std::unique_ptr<CLayerMngr> makeResizeLayer(CLayerMngr& list, sBox B, sSize crop
         const int64_t mx = -int64_t(B.x) - mvp.x, my = -int64_t(B.y) - mvp.y;
         if (!posOk(mx) || !posOk(my)) return nullptr;
         CBlockVCH& src = *ld.GetLayerMask(0);
-        n.GetLayerMask(0)->copyArea(src, sPos{int32_t(mx), int32_t(my)},
-                                    sBox{0, 0, src.Width(), src.Height()}, false);
+        if (!n.GetLayerMask(0)->copyArea(src, sPos{int32_t(mx), int32_t(my)},
+                                         sBox{0, 0, src.Width(), src.Height()}, false))
+          return nullptr;
         n.UpdateMaskMipmapCaches();
         n.UpdateMaskPreview();
       }

@@ -445,6 +445,16 @@ bool roomFor(uint64_t bytes) {
   return true;
 }
 
+int64_t addressRoom() {
+  if (!g_reserveOn.load(std::memory_order_relaxed)) return INT64_MAX;
+  rlimit lim{};
+  if (getrlimit(RLIMIT_AS, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return INT64_MAX;
+  const uint64_t used = addressSpaceInUse();
+  if (used == 0) return INT64_MAX;
+  const uint64_t limit = uint64_t(lim.rlim_cur);
+  return int64_t(limit) - int64_t(addressReserve(limit)) - int64_t(used);
+}
+
 uint64_t mapThreshold() { return g_threshold.load(std::memory_order_relaxed); }
 void setMapThreshold(uint64_t bytes) { g_threshold.store(bytes, std::memory_order_relaxed); }
 

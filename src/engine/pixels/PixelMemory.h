@@ -33,6 +33,10 @@ uint64_t addressReserve(uint64_t limit);
 // the reserve off or no limit. Current use is read from the system now and then and
 // tracked in between, so small requests stay cheap.
 bool roomFor(uint64_t bytes);
+// The bytes the engine may still take before it cuts into the reserve, read from the
+// system now (negative when the process already holds part of the reserve); INT64_MAX
+// with the reserve off, no limit, or the use unknown.
+int64_t addressRoom();
 
 // Zeroed, page-aligned memory of `bytes` bytes; none when it cannot be had. With reuse,
 // a mapping that unmapPixels kept (of about that size) is cleared and handed back

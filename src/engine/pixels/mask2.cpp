@@ -62,10 +62,7 @@ CMaskData::CMaskData(CMaskData& src)
                                                CBlockVCH(s.Width(), s.Height(), s.BlockUnitSize(), 0));
       ok = lv && lv->isEnable();
       if (ok) {
-        lv->copyArea(s, 0, 0, false);
-        // Both levels share their grid, so the copy commits a block for every committed
-        // block of the source; one fewer is a block whose memory could not be had.
-        ok = lv->getCommitBlockCount() == s.getCommitBlockCount();
+        ok = lv->copyArea(s, 0, 0, false);
         FMasks.push_back(std::move(lv));
       }
     }

@@ -279,7 +279,11 @@ int32_t CMaskMngr::duplicateMask(int32_t idx) {
   if (idx < 0) idx = FCurIndex;
   int32_t r = -1;
   try {
-    if (CMaskData* src = getMask(idx)) r = insertAt(idx, std::make_unique<CMaskData>(*src));
+    if (CMaskData* src = getMask(idx)) {
+      auto copy = std::make_unique<CMaskData>(*src);
+      // A copy whose image found no memory (it has warned) is no duplicate.
+      if (!src->hasMask() || copy->hasMask()) r = insertAt(idx, std::move(copy));
+    }
   } catch (...) {
     r = -1;
   }
@@ -458,7 +462,7 @@ CMaskMngr::Mask CMaskMngr::createAndMask(int32_t idx, const TChannel& src, sSize
   sRect at;
   Mask md = unionWithSource(idx, *old, src, sz, ofs, at);
   if (!md) return nullptr;
-  md->Image()->copyArea(*old->Image(), at.p0(), maskBox(*old->Image()), putByteMul);
+  if (!md->Image()->copyArea(*old->Image(), at.p0(), maskBox(*old->Image()), putByteMul)) return nullptr;
   md->Image()->fillOutside(at, 0);
   md->Image()->shrinkMemory();
   return md;
@@ -475,13 +479,18 @@ CMaskMngr::Mask CMaskMngr::createSubMask(int32_t idx, const TChannel& src, sSize
   TPoint d;
   // What falls outside the old mask is dropped, also when it lies beyond 32 bits.
   if (toPos32(-int64_t(ofs.x) - rOld.x0, -int64_t(ofs.y) - rOld.y0, d)) {
+    // A source beside the old mask subtracts nothing; one over it that could not be
+    // copied whole would leave part of it selected.
+    const bool meets =
+        d.x < img.Width() && d.y < img.Height() && int64_t(d.x) + sz.x > 0 && int64_t(d.y) + sz.y > 0;
     sBox b{0, 0, sz.x, sz.y};
-    img.copy(src, d, b);
+    sPos at{d.x, d.y};
+    if (!img.copy(src, at, b) && meets) return nullptr;
   }
   {
     // min(old, 255 - src) = 255 - max(255 - old, src).
     InvertedWhile inverted(oldImg);
-    img.copyArea(oldImg, sPos{0, 0}, maskBox(oldImg), putByteMax);
+    if (!img.copyArea(oldImg, sPos{0, 0}, maskBox(oldImg), putByteMax)) return nullptr;
   }
   img.FilterXor(255);
   img.shrinkMemory();
@@ -559,8 +568,9 @@ bool CMaskMngr::makeExtendMask(CMaskData& md, Mask& nmd) {
       throw std::length_error("mask too large");
     auto n = std::make_unique<CMaskData>(md.getIndex(), int32_t(u.w()), int32_t(u.h()));
     if (!n->hasMask()) return false;  // createMask has warned
-    n->Image()->copyArea(*md.Image(), sPos{int32_t(r.x0 - u.x0), int32_t(r.y0 - u.y0)}, maskBox(*md.Image()),
-                         false);
+    if (!n->Image()->copyArea(*md.Image(), sPos{int32_t(r.x0 - u.x0), int32_t(r.y0 - u.y0)},
+                              maskBox(*md.Image()), false))
+      return false;  // warned
     n->Image()->shrinkMemory();
     n->updateMipmap();
     n->setViewPosition(view);
@@ -581,8 +591,9 @@ bool CMaskMngr::cutOutside(int32_t idx, Mask& md) {
   if (!n->hasMask()) return false;
   const TPoint v = old->viewPosition();
   TPoint d;
-  if (toPos32(-int64_t(v.x), -int64_t(v.y), d))
-    n->Image()->copyArea(*old->Image(), d, maskBox(*old->Image()), false);
+  if (toPos32(-int64_t(v.x), -int64_t(v.y), d) &&
+      !n->Image()->copyArea(*old->Image(), d, maskBox(*old->Image()), false))
+    return false;
   n->Image()->shrinkMemory();
   finishMask(*n);
   return replaceSlotKeepingTitle(idx, std::move(n), md);
@@ -606,7 +617,7 @@ bool CMaskMngr::shrinkSize(int32_t idx, Mask& md) {
   if (!fitsMaskSize(w, h) || !toPos32(int64_t(v.x) - f.x0, int64_t(v.y) - f.y0, view)) return false;
   auto n = std::make_unique<CMaskData>(idx, int32_t(w), int32_t(h));
   if (!n->hasMask()) return false;
-  n->Image()->copyArea(*old->Image(), sPos{-f.x0, -f.y0}, maskBox(*old->Image()), false);
+  if (!n->Image()->copyArea(*old->Image(), sPos{-f.x0, -f.y0}, maskBox(*old->Image()), false)) return false;
   n->Image()->shrinkMemory();
   n->setViewPosition(view);
   finishMask(*n);

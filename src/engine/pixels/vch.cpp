@@ -177,14 +177,19 @@ int32_t CBlockVCH::getLine(int32_t x, int32_t y, uint8_t* dst, int32_t len) {
 bool CBlockVCH::copy(const TChannel& src, sPos& dpos, sBox& box) {
   if (!isEnable() || !clipBltArea(FImageSize, src.size(), dpos, box)) return false;
   const sBox area{dpos.x, dpos.y, box.w, box.h};
+  bool whole = true;
   walkPieces(area, [&](psBlockPack p, const sBox& piece, int32_t ox, int32_t oy) {
-    if (!commitBlock(p)) return;
+    if (!commitBlock(p)) {
+      whole = false;  // warned; the rest is still copied
+      return;
+    }
     const TVChannel v = blockView(p);
     const int32_t bx = piece.x & FBlockUnitMask, by = piece.y & FBlockUnitMask;
     for (int32_t j = 0; j < piece.h; ++j)
       std::memcpy(v.byteAt(bx, by + j), src.byteAt(box.x + ox, box.y + oy + j), size_t(piece.w));
   });
-  return true;
+  // No records at all: the table found no memory and the walk met no piece.
+  return whole && getBlockCount() > 0;
 }
 
 bool CBlockVCH::copy(const TChannel& src, int32_t dx, int32_t dy) {

@@ -83,7 +83,8 @@ class CBlockVCH : public CBlockImage {
   // Commits every block it reads.
   int32_t getLine(int32_t x, int32_t y, uint8_t* dst, int32_t len);
 
-  // Areas.
+  // Areas. copy: false when nothing of the box lies over this store, or when part of it
+  // found no memory (warned; the rest is copied).
   bool copy(const TChannel& src, sPos& dpos, sBox& box);
   bool copy(const TChannel& src, int32_t dx, int32_t dy);
   bool copyTo(TChannel& dst, sPos& dpos, sBox& box, bool fast);
@@ -130,7 +131,10 @@ class CBlockVCH : public CBlockImage {
   // uncommitted block is first committed filled with ADefaultValue.
   bool effectFromChannel(const TChannel& ASrcImage, sPos ASrcpos, sBox ADstBox, bool AInvert, uint8_t AOpaque,
                          uint32_t ADefaultValue);
-  // Box of src to dpos here: each destination byte d becomes fnPut(d, s).
+  // Box of src to dpos here: each destination byte d becomes fnPut(d, s). Unlike the
+  // operations above, true also when nothing of the box lies over this store (nothing to
+  // copy); false when either store has no memory or a block could not be had, the copy
+  // then stopped part-way.
   bool copyArea(CBlockVCH& src, sPos dpos, sBox box, fptrMixPixel1 fnPut);
   bool copyArea(CBlockVCH& src, sPos dpos, sBox box, bool AInvert);
   bool copyArea(CBlockVCH& src, int32_t dx, int32_t dy, bool AInvert);

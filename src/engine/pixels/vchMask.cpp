@@ -267,44 +267,47 @@ bool CBlockVCH::effectFromChannel(const TChannel& ASrcImage, sPos ASrcpos, sBox 
 // ---------------------------------------------------------------- copies between masks
 
 bool CBlockVCH::copyArea(CBlockVCH& src, sPos dpos, sBox box, fptrMixPixel1 fnPut) {
-  if (!isEnable() || !src.isEnable() || !clipBltArea(FImageSize, src.FImageSize, dpos, box)) return false;
-  walkTwo(box.x, box.y, dpos.x, dpos.y, box.w, box.h, src.FBlockUnit, FBlockUnit,
-          [&](int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h) {
-            psBlockPack p = src.seekBlock(sx, sy, false);
-            psBlockPack q = seekBlock(dx, dy, false);
-            if (!p || !q) return true;
-            if (!p->committed()) {
-              const uint8_t u = uniformOf(p);
-              const sBox piece{dx, dy, w, h};
-              if (!q->committed() && blkpkCheckAll(*q, &piece)) {
-                uint8_t v = uniformOf(q);
-                fnPut(&v, u);
-                q->bgCol = sBGRA::fromU32(v);
-                return true;
-              }
-              if (!commitBlock(q)) return true;  // warned; the piece is skipped
-              void* const qm = blockAddr(q);
-              for (int32_t j = 0; j < h; ++j) {
-                uint8_t* d = byteIn(qm, dx, dy + j, FBlockUnit);
-                for (int32_t i = 0; i < w; ++i) fnPut(d + i, u);
-              }
-              return true;
-            }
-            if (!commitBlock(q)) return true;
-            void* const qm = blockAddr(q);
-            void* const pm = src.blockAddr(p);
-            for (int32_t j = 0; j < h; ++j) {
-              uint8_t* d = byteIn(qm, dx, dy + j, FBlockUnit);
-              const uint8_t* s = byteIn(pm, sx, sy + j, src.FBlockUnit);
-              if (fnPut == putByte) {
-                std::memcpy(d, s, size_t(w));
-              } else {
-                for (int32_t i = 0; i < w; ++i) fnPut(d + i, s[i]);
-              }
-            }
-            return true;
-          });
-  return true;
+  if (!isEnable() || !src.isEnable()) return false;
+  // A box that misses this store leaves nothing to copy: done, not failed.
+  if (!clipBltArea(FImageSize, src.FImageSize, dpos, box)) return true;
+  // A piece without a record (a table that found no memory) or without memory for its
+  // block ends the copy: the caller learns that part of the box is missing.
+  return walkTwo(box.x, box.y, dpos.x, dpos.y, box.w, box.h, src.FBlockUnit, FBlockUnit,
+                 [&](int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h) {
+                   psBlockPack p = src.seekBlock(sx, sy, false);
+                   psBlockPack q = seekBlock(dx, dy, false);
+                   if (!p || !q) return false;
+                   if (!p->committed()) {
+                     const uint8_t u = uniformOf(p);
+                     const sBox piece{dx, dy, w, h};
+                     if (!q->committed() && blkpkCheckAll(*q, &piece)) {
+                       uint8_t v = uniformOf(q);
+                       fnPut(&v, u);
+                       q->bgCol = sBGRA::fromU32(v);
+                       return true;
+                     }
+                     if (!commitBlock(q)) return false;  // warned
+                     void* const qm = blockAddr(q);
+                     for (int32_t j = 0; j < h; ++j) {
+                       uint8_t* d = byteIn(qm, dx, dy + j, FBlockUnit);
+                       for (int32_t i = 0; i < w; ++i) fnPut(d + i, u);
+                     }
+                     return true;
+                   }
+                   if (!commitBlock(q)) return false;
+                   void* const qm = blockAddr(q);
+                   void* const pm = src.blockAddr(p);
+                   for (int32_t j = 0; j < h; ++j) {
+                     uint8_t* d = byteIn(qm, dx, dy + j, FBlockUnit);
+                     const uint8_t* s = byteIn(pm, sx, sy + j, src.FBlockUnit);
+                     if (fnPut == putByte) {
+                       std::memcpy(d, s, size_t(w));
+                     } else {
+                       for (int32_t i = 0; i < w; ++i) fnPut(d + i, s[i]);
+                     }
+                   }
+                   return true;
+                 });
 }
 
 bool CBlockVCH::copyArea(CBlockVCH& src, sPos dpos, sBox box, bool AInvert) {

@@ -120,6 +120,14 @@ TStatus CSafeFileWriter::open() {
     FTemp.clear();
     return ST_FILE_NOT_CREATED;
   }
+  // Closed here, until the stream takes it, when memory runs out on the way (the
+  // destructor removes the file).
+  struct SHeldFd {
+    int fd;
+    ~SHeldFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } held{fd};
   // Held until the rename (the descriptor closes then): the mark that this save is alive.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) errno = 0;
   removeStaleSaveTemps(FFinal);
@@ -132,11 +140,11 @@ TStatus CSafeFileWriter::open() {
   }
   FStream.reset(new (std::nothrow) TFileStream(fd, FTemp));
   if (!FStream) {
-    ::close(fd);
     ::unlink(FTemp.c_str());
     FTemp.clear();
     return ST_OUT_OF_MEMORY;
   }
+  held.fd = -1;
   return ST_OK;
 }
 

@@ -250,7 +250,14 @@ std::unique_ptr<TFileStream> safeCreateFileStream(const std::string& name, uint1
     return nullptr;
   }
   if (why) *why = ST_OK;
-  auto* f = new (std::nothrow) TFileStream(fd, name);
+  // The stream's copy of the name may find no memory as well as the stream itself: the
+  // descriptor is closed either way.
+  TFileStream* f = nullptr;
+  try {
+    f = new (std::nothrow) TFileStream(fd, name);
+  } catch (const std::bad_alloc&) {
+    f = nullptr;
+  }
   if (!f) {
     ::close(fd);
     if (why) *why = ST_OUT_OF_MEMORY;

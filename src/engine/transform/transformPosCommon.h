@@ -3,14 +3,15 @@
 // row and column accumulation, the homography evaluated incrementally along a row, and
 // the checked conversions of positions to 1/64 pixel.
 #pragma once
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include <xmmintrin.h>
-
+#include "pixels/blocks.h"
 #include "pixels/roundEven.h"
 #include "transform/selectTransform.h"
 
@@ -243,6 +244,7 @@ bool sizeMap(std::vector<T, A>& a, int64_t w, int64_t h) {
   } catch (const std::bad_alloc&) {
     a.clear();
     a.shrink_to_fit();
+    noteMemoryShortfall();  // what needs the map is not drawn: an apply must not keep it
     return false;
   }
   return true;
@@ -265,6 +267,7 @@ bool sizeMapUnfilled(std::vector<T, DefaultInitAllocator<T>>& a, int64_t w, int6
   } catch (const std::bad_alloc&) {
     a.clear();
     a.shrink_to_fit();
+    noteMemoryShortfall();  // what needs the map is not drawn: an apply must not keep it
     return false;
   }
   return true;

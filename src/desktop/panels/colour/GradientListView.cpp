@@ -237,7 +237,7 @@ void TGradientListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& ARe
   if (!g) return;
   const int w = ARect.Right - ARect.Left, h = ARect.Bottom - ARect.Top;
   if (w < 1 || h < 1) return;
-  FWork.Resize(w, h);
+  if (!FWork.Resize(w, h)) return;
   FWork.fillAll(0);
   CGradObj shown(*g);
   if (!g->attr.enbAttr || FManager->isSpecialIdx(AIndex)) shown.copyGradAttr(CommonAttr());

@@ -79,18 +79,34 @@ bool TPaper::bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool un
     }
   }
   const int32_t wasActive = layerMngr->getCurIndex();
+  const TEditMode wasMode = FEditMode;
+  const std::vector<int32_t> wasChosen = FSelectedLayerIndexList;
   std::unique_ptr<CLayerData> up = layerMngr->removeAt(idx);
   layerMngr->renumberIndex();
   CLayerData* result = layerMngr->getLayer(lower);
-  bool pushed = false;
+  // The event's status reads the merged layer active, so it is made active first; the
+  // undo record keeps the edit modes of before, as when it was pushed first.
+  if (ex) writeEditMode(emLayerImage);
+  EventLayerActive(flow, lower, emLayerImage);
   if (undo) {
+    // Event, undo record and merge stand together or not at all.
+    bool recorded = false;
     list->push_back(oldLower.get());
     list->push_back(up.get());
     try {
+      if (recording()) {
+        const bool rec =
+            code == kLayerMergeDown
+                ? eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(lower), kLayerMergeDown)
+                : eventRecorder->pushEventLayerCmdEx(uint16_t(idx), uint16_t(lower), uint32_t(ver), 0, code);
+        if (!rec) throw std::bad_alloc();  // the log could not take it
+        recorded = true;
+      }
       CUndoHeld obj = holdUndoLayerList(list.get()), none;
+      bool pushed = false;
       try {
-        pushed = pushUndo(obj, udcnComplexBindLayer, idx, upperId, lower, result->uniqueID, none, -1,
-                          ex ? int32_t(emLayerImage) : -1);
+        pushed = pushUndo(obj, udcnComplexBindLayer, idx, upperId, lower, result->uniqueID, none,
+                          int32_t(wasMode), ex ? int32_t(emLayerImage) : int32_t(wasMode));
       } catch (...) {
         (void)obj.detach();  // the layers are still ours
         throw;
@@ -105,26 +121,20 @@ bool TPaper::bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool un
         if (isUndoEnable()) throw std::bad_alloc();
       }
     } catch (const std::bad_alloc&) {
-      // No record holds the two layers: they go back as they were.
+      if (recorded) eventRecorder->removeLastEvent();
+      // No record holds the two layers: they go back as they were, the active one too.
       (void)layerMngr->replaceLayerData(lower, std::move(oldLower));
       layerMngr->insertAt(idx, up.release());
       layerMngr->renumberIndex();
-      layerMngr->setCurIndex(wasActive);
+      EventLayerActive(flow, wasActive, wasMode);
+      FSelectedLayerIndexList = wasChosen;
       err_memHandler();
       return false;
     }
   }
-  if (ex) writeEditMode(emLayerImage);
-  EventLayerActive(flow, lower, emLayerImage);
   result->updateMipmapCaches(true);
   result->updatePreview();
   FLastUpdateRect = layerContentRect(lower);
-  if (undo && recording()) {
-    if (code == kLayerMergeDown)
-      eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(lower), kLayerMergeDown);
-    else
-      eventRecorder->pushEventLayerCmdEx(uint16_t(idx), uint16_t(lower), uint32_t(ver), 0, code);
-  }
   return true;
 }
 
@@ -315,21 +325,50 @@ bool TPaper::eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas,
 
     auto removed = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
     for (int32_t i : vis) (*removed)[size_t(i)] = L.getLayer(i);
+    const int32_t curBefore = L.getCurIndex();
     for (size_t k = vis.size(); k-- > 0;) (void)L.popAt(vis[k]).release();
     L.insertAt(0, target.release());
     L.chkCurIndex();
     L.renumberIndex();
     bool pushed = false;
     if (AUndo) {
-      CUndoHeld obj = holdUndoLayerList(removed.get()), none;
-      pushed = pushUndo(obj, udcnComplexBindAllLayers, activeBefore, activeIdBefore, 0, 0, none, -1,
-                        opacityStack ? -1 : int32_t(emLayerImage));
-      if (pushed)
-        (void)removed.release();
-      else
-        (void)obj.detach();
-      if (pushed && recording())
-        eventRecorder->pushEventGlobalData2(kDocMergeVisible, 0, AFillCanvas ? 1 : 0, AVersion, 0);
+      // Event, undo record and merge stand together or not at all.
+      bool recorded = false;
+      const auto putBack = [&] {
+        if (recorded) eventRecorder->removeLastEvent();
+        (void)L.popAt(0);
+        for (int32_t i : vis) {
+          L.insertAt(i, (*removed)[size_t(i)]);
+          (*removed)[size_t(i)] = nullptr;
+        }
+        L.FActiveIndex = curBefore;
+        L.renumberIndex();
+      };
+      try {
+        if (recording()) {
+          if (!eventRecorder->pushEventGlobalData2(kDocMergeVisible, 0, AFillCanvas ? 1 : 0, AVersion, 0))
+            throw std::bad_alloc();  // the log could not take it
+          recorded = true;
+        }
+        CUndoHeld obj = holdUndoLayerList(removed.get()), none;
+        try {
+          pushed = pushUndo(obj, udcnComplexBindAllLayers, activeBefore, activeIdBefore, 0, 0, none, -1,
+                            opacityStack ? -1 : int32_t(emLayerImage));
+        } catch (...) {
+          (void)obj.detach();  // the entries are still ours
+          throw;
+        }
+        if (pushed) {
+          (void)removed.release();
+        } else {
+          (void)obj.detach();
+          // With undo on, a record refused is memory missing for it: the merge does not stand.
+          if (isUndoEnable()) throw std::bad_alloc();
+        }
+      } catch (const std::bad_alloc&) {
+        putBack();
+        return false;
+      }
     }
     if (!pushed)
       for (auto it = removed->rbegin(); it != removed->rend(); ++it) delete *it;
@@ -457,16 +496,11 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
     L.renumberIndex();
     bool pushed = false;
     if (undo) {
-      CUndoHeld obj = holdUndoLayerList(removed.get()), none;
-      pushed = pushUndo(obj, udcnComplexBindAllLayers, activeBefore, L.index2id(0), 0, 0, none);
-      if (pushed) {
-        (void)removed.release();
-        if (recording())
-          eventRecorder->pushEventGlobalData2(kDocBindAllEx, uint16_t(std::max(ActiveLayer(), 0)), 0,
-                                              uint32_t(tp & 0xFF) | uint32_t(ver & 0xFF) << 8, 0);
-      } else {
-        // Without its undo record the merge cannot stand: the entries go back as they were.
-        (void)obj.detach();
+      // Event, undo record and merge stand together or not at all: without either the
+      // entries go back as they were.
+      bool recorded = false;
+      const auto putBack = [&] {
+        if (recorded) eventRecorder->removeLastEvent();
         (void)L.popAt(0);
         for (int32_t i : vis) {
           L.insertAt(i, (*removed)[size_t(i)]);
@@ -474,7 +508,31 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
         }
         L.FActiveIndex = curBefore;
         L.renumberIndex();
-        return false;
+      };
+      try {
+        if (recording()) {
+          if (!eventRecorder->pushEventGlobalData2(kDocBindAllEx, uint16_t(std::max(ActiveLayer(), 0)), 0,
+                                                   uint32_t(tp & 0xFF) | uint32_t(ver & 0xFF) << 8, 0))
+            throw std::bad_alloc();  // the log could not take it
+          recorded = true;
+        }
+        CUndoHeld obj = holdUndoLayerList(removed.get()), none;
+        try {
+          pushed = pushUndo(obj, udcnComplexBindAllLayers, activeBefore, L.index2id(0), 0, 0, none);
+        } catch (...) {
+          (void)obj.detach();  // the entries are still ours
+          throw;
+        }
+        if (pushed) {
+          (void)removed.release();
+        } else {
+          (void)obj.detach();
+          putBack();
+          return false;
+        }
+      } catch (const std::bad_alloc&) {
+        putBack();
+        throw;  // told below
       }
     }
     if (!pushed)

@@ -742,7 +742,7 @@ bool TPaper::eventSelectFromLayerMask(int32_t ALayerIndex, int32_t AMaskIndex, e
   return guardCommand([&] {
     auto md = std::make_unique<CMaskData>(maskMngr->getMaskCount(), lm->Width(), lm->Height());
     if (!md->hasMask()) return false;
-    md->Image()->copyArea(*lm, 0, 0, false);
+    if (!md->Image()->copyArea(*lm, 0, 0, false)) return false;
     md->Image()->shrinkMemory();
     md->updateMipmap();
     md->setViewPosition(ld->readMaskViewPos());

@@ -59,7 +59,7 @@ bool replaceMask(CLayerData& ld, CBlockVCH& level0, TPoint viewPos) {
   n.Enabled = enabled;
   n.DefaultValue = def;
   n.ViewPos = viewPos;
-  n.Masks[0]->copyArea(level0, 0, 0, false);
+  if (!n.Masks[0]->copyArea(level0, 0, 0, false)) return false;
   ld.UpdateMaskMipmapCaches();
   ld.UpdateMaskPreview();
   return true;

@@ -102,8 +102,11 @@ bool TSelectTransform::ensureRipmapMaps() {
   const bool sel = FTransformTarget == ttSelection || FTransformTarget == ttLayerImageWithSelection ||
                    FTransformTarget == ttLayerMaskWithSelection;
   const bool img = FTransformTarget != ttSelection;
-  if ((img && FRipmapMaskArray.empty()) || (sel && FRipmapSelectionArray.empty()))
-    return allocateRipmaps() == ST_OK;
+  if ((img && FRipmapMaskArray.empty()) || (sel && FRipmapSelectionArray.empty())) {
+    if (allocateRipmaps() == ST_OK) return true;
+    noteMemoryShortfall();  // the picture is not drawn: an apply must not keep it
+    return false;
+  }
   return FXRipmapCount > 0 && FYRipmapCount > 0;
 }
 
@@ -499,8 +502,10 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
     const sRect& M = FMaps.FBoxRect;
     const int64_t mw = int64_t(M.x1) - M.x0 + 1;
     const int32_t cw = content.x1 - content.x0, ch = content.y1 - content.y0;
-    if (FBaseImage->width() != cw || FBaseImage->height() != ch) {
-      if (!FBaseImage->Resize(cw, ch)) return;
+    if ((FBaseImage->width() != cw || FBaseImage->height() != ch || !FBaseImage->isEnable()) &&
+        !FBaseImage->Resize(cw, ch)) {
+      noteMemoryShortfall();  // nothing drawn: an apply must not keep it
+      return;
     }
     FBaseImageKey = {};
     FBaseImage->fillAll(0);
@@ -578,8 +583,13 @@ void TSelectTransform::CopyTransformSelection(TChannel& D, const sBox* box, int3
   if (FMappingType == mmIntegration) {
     D.PixelFill(0);
     const int32_t fw = first.x1 - first.x0, fh = first.y1 - first.y0;
-    if (!FBaseSelection || FBaseSelection->width() != fw || FBaseSelection->height() != fh) {
+    if (!FBaseSelection || FBaseSelection->width() != fw || FBaseSelection->height() != fh ||
+        !FBaseSelection->isEnable()) {
       FBaseSelection = std::make_unique<TChannel>(fw, fh);
+      if (!FBaseSelection->isEnable()) {
+        noteMemoryShortfall();  // nothing drawn: an apply must not keep it
+        return;
+      }
     }
     FBaseSelection->PixelFill(0);
     {
@@ -671,12 +681,16 @@ void TSelectTransform::CopyTransformMask(TChannel& D, CLayerData& S, const sBox*
 // ---- within a selection -------------------------------------------------------------------
 
 namespace {
+// False (and counted as a shortfall, which an apply refuses) when either found no memory.
 bool fitScratch(std::unique_ptr<TMTC>& I, std::unique_ptr<TChannel>& C, int32_t w, int32_t h) {
   if (!I) I = std::make_unique<TMTC>(w, h);
   if (!C) C = std::make_unique<TChannel>(w, h);
-  if ((I->width() != w || I->height() != h) && !I->Resize(w, h)) return false;
-  if ((C->width() != w || C->height() != h) && !C->Resize(w, h)) return false;
-  if (!I->isEnable() || !C->isEnable()) return false;
+  if ((I->width() != w || I->height() != h) && !I->Resize(w, h)) I->Resize(0, 0);
+  if ((C->width() != w || C->height() != h) && !C->Resize(w, h)) C->Resize(0, 0);
+  if (!I->isEnable() || !C->isEnable()) {
+    noteMemoryShortfall();
+    return false;
+  }
   I->fillAll(0);
   C->PixelFill(uint8_t(0));
   return true;
