@@ -456,8 +456,10 @@ bool TPaper::loadLayerWithLevels(TFlowImage& flow, int32_t idx, const std::funct
     }
     return true;
   };
-  // Groups of rows small enough to stay in the cache between rowsFirst and the load.
-  const int32_t group = rowsFirst ? std::max(unit, 256) : rowsEnd;
+  // Groups of rows small enough to stay in the cache between rowsFirst and the load, on
+  // one thread: on several, each group's bands would wait for threads of their own (on a
+  // busy machine, behind the running ones) twenty times a refresh.
+  const int32_t group = rowsFirst && filterCPUCount() <= 1 ? std::max(unit, 256) : rowsEnd;
   for (int32_t g0 = 0; g0 < rowsEnd; g0 += group) {
     const int32_t g1 = std::min(g0 + group, rowsEnd);
     if (rowsFirst) rowsFirst(g0, g1);
