@@ -247,7 +247,7 @@ TEST(PaperFlowRoutines, LayerAndFlowInBandsMatchTheStepsOneAfterTheOther) {
     int32_t threads;
     bool painted;
   } cases[] = {
-      {{0, 0, kW, kH}, 1, true},      {{0, 0, kW, kH}, 4, true},    {{100, 37, 900, 700}, 1, true},
+      {{0, 0, kW, kH}, 1, true},      {{0, 0, kW, kH}, 4, true},  {{100, 37, 900, 700}, 1, true},
       {{5, 250, 1290, 890}, 3, true}, {{0, 0, kW, kH}, 1, false},
   };
   using Bytes = std::vector<std::vector<uint32_t>>;
@@ -263,7 +263,7 @@ TEST(PaperFlowRoutines, LayerAndFlowInBandsMatchTheStepsOneAfterTheOther) {
           const int32_t zone = (x / 96 + 2 * (y / 80)) % 6;
           if (zone == 0) continue;  // blocks never written
           uint32_t v = uint32_t(rng.next());
-          if (zone == 1) v = 0xFF3366CCu;  // one colour, opaque
+          if (zone == 1) v = 0xFF3366CCu;   // one colour, opaque
           if (zone == 2) v |= 0xFF000000u;  // opaque noise
           if (zone == 3 && v % 3 == 0) v &= 0x00FFFFFFu;
           img.setPixel(x, y, v);

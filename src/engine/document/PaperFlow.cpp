@@ -432,14 +432,15 @@ bool TPaper::bltFromLayer(TMTC& dst, int32_t idx, int32_t dx, int32_t dy, uint8_
   return bltFromLayer(dst, idx, TPoint{dx, dy}, sBox{0, 0, img->Width(), img->Height()}, Alpha, fast);
 }
 
-bool TPaper::loadLayerWithLevels(TFlowImage& flow, int32_t idx, const std::function<void(int32_t, int32_t)>& rowsFirst) {
+bool TPaper::loadLayerWithLevels(TFlowImage& flow, int32_t idx,
+                                 const std::function<void(int32_t, int32_t)>& rowsFirst) {
   if (!layerMngr->chkIndex(idx)) return false;
   CBlockVMTC* img = layerMngr->getLayer(idx)->GetImage(0);
   TMTC& dst = *flow.Image();
   sRect r;
   // A blank or untouched store fills the flow lazily in one pass (loadLayerInBands).
-  if (!img || !dst.isEnable() || img->isBlank() || img->isUntouched() || !flow.wholeMipmapRect(r) || r.x0 != 0 ||
-      r.y0 != 0)
+  if (!img || !dst.isEnable() || img->isBlank() || img->isUntouched() || !flow.wholeMipmapRect(r) ||
+      r.x0 != 0 || r.y0 != 0)
     return false;
   // Rows of a block at a time, and never fewer than every level halves whole (16).
   const int32_t unit = std::max(img->BlockUnitSize(), 1 << (kMergedLevels - 1));
@@ -465,7 +466,8 @@ bool TPaper::loadLayerWithLevels(TFlowImage& flow, int32_t idx, const std::funct
     if (rowsFirst) rowsFirst(g0, g1);
     // A band that could not start is done here with the rest (each row's result is the
     // same whoever makes it).
-    if (!inRowBands(img->Width(), g1 - g0, unit, [&](int32_t y0, int32_t y1) { return rows(g0 + y0, g0 + y1); }))
+    if (!inRowBands(img->Width(), g1 - g0, unit,
+                    [&](int32_t y0, int32_t y1) { return rows(g0 + y0, g0 + y1); }))
       rows(g0, g1);
   }
   return true;
