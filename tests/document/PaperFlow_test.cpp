@@ -235,6 +235,91 @@ TEST(PaperFlowRoutines, RefreshOnThreadsMatchesOneThread) {
   for (int32_t k = 0; k < kMergedLevels; ++k) EXPECT_TRUE(one[size_t(k)] == four[size_t(k)]) << "level " << k;
 }
 
+// The layer's reduced levels and the whole flow refresh taken a band of rows at a time
+// leave every byte the two leave one after the other (the levels over the rectangle, the
+// layer copied into the flow, the flow's levels rebuilt): a picture that ends inside a
+// block, with opaque, translucent and clear pixels, blocks never written and blocks of one
+// colour, over levels and a flow holding earlier bytes (the rows past the picture too).
+TEST(PaperFlowRoutines, LayerAndFlowInBandsMatchTheStepsOneAfterTheOther) {
+  constexpr int32_t kW = 1301, kH = 899;
+  struct Case {
+    sRect rect;
+    int32_t threads;
+    bool painted;
+  } cases[] = {
+      {{0, 0, kW, kH}, 1, true},      {{0, 0, kW, kH}, 4, true},  {{100, 37, 900, 700}, 1, true},
+      {{5, 250, 1290, 890}, 3, true}, {{0, 0, kW, kH}, 1, false},
+  };
+  using Bytes = std::vector<std::vector<uint32_t>>;
+  const auto run = [&](const Case& c, bool banded, std::vector<int32_t>& commits) {
+    FlowFixture fx(kW, kH);
+    EXPECT_TRUE(fx.paper.SetFlow(&fx.flow, 0, true));
+    CLayerData& ld = fx.layer();
+    zvtest::TestRng rng(82);
+    if (c.painted) {
+      CBlockVMTC& img = *ld.GetImage(0);
+      for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+          const int32_t zone = (x / 96 + 2 * (y / 80)) % 6;
+          if (zone == 0) continue;  // blocks never written
+          uint32_t v = uint32_t(rng.next());
+          if (zone == 1) v = 0xFF3366CCu;   // one colour, opaque
+          if (zone == 2) v |= 0xFF000000u;  // opaque noise
+          if (zone == 3 && v % 3 == 0) v &= 0x00FFFFFFu;
+          img.setPixel(x, y, v);
+        }
+    }
+    ld.updateMipmapCaches(false);
+    // Earlier bytes in the levels and the flow, which the rebuilds must treat alike.
+    for (int32_t k = 1; k < kLayerLevels; ++k) {
+      CBlockVMTC& lk = *ld.GetImage(k);
+      for (int32_t y = 0; y < lk.Height(); y += 7)
+        for (int32_t x = 0; x < lk.Width(); x += 5) lk.setPixel(x, y, uint32_t(rng.next()));
+    }
+    for (int32_t k = 0; k < kMergedLevels; ++k) {
+      TMTC& l = *fx.flow.getImage(k);
+      for (int32_t y = 0; y < l.height(); ++y)
+        for (int32_t x = 0; x < l.width(); ++x) *l.pixel(x, y) = sBGRA::fromU32(uint32_t(rng.next()));
+    }
+    setFilterCPUCount(c.threads);
+    if (banded) {
+      fx.paper.refreshLayerAndFlow(&fx.flow, 0, c.rect);
+    } else {
+      ld.updateMipmapCaches(c.rect, true);
+      fx.paper.loadLayerInBands(*fx.flow.Image(), 0);
+      fx.flow.updateMipmap();
+    }
+    setFilterCPUCount(0);
+    Bytes out;
+    for (int32_t k = 0; k < kMergedLevels; ++k) {
+      const TMTC& l = *fx.flow.getImage(k);
+      std::vector<uint32_t> v;
+      for (int32_t y = 0; y < l.height(); ++y)
+        for (int32_t x = 0; x < l.width(); ++x) v.push_back(l.getColor(x, y));
+      out.push_back(std::move(v));
+    }
+    for (int32_t k = 0; k < kLayerLevels; ++k) {
+      CBlockVMTC& lk = *ld.GetImage(k);
+      std::vector<uint32_t> v;
+      for (int32_t y = 0; y < lk.Height(); ++y)
+        for (int32_t x = 0; x < lk.Width(); ++x) v.push_back(lk.getColor(x, y));
+      out.push_back(std::move(v));
+      commits.push_back(lk.getCommitBlockCount());
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> stepsCommits, bandsCommits;
+    const Bytes steps = run(c, false, stepsCommits), bands = run(c, true, bandsCommits);
+    ASSERT_EQ(steps.size(), bands.size());
+    for (size_t i = 0; i < steps.size(); ++i)
+      EXPECT_TRUE(steps[i] == bands[i]) << (i < size_t(kMergedLevels) ? "flow level " : "layer level ")
+                                        << (i < size_t(kMergedLevels) ? i : i - kMergedLevels) << ", rect "
+                                        << c.rect.x0 << "," << c.rect.y0 << " threads " << c.threads;
+    EXPECT_EQ(stepsCommits, bandsCommits) << "blocks kept, rect " << c.rect.x0 << "," << c.rect.y0;
+  }
+}
+
 // A rebuild touches exactly the changed rectangle widened to 32-pixel blocks on every
 // level; places outside it keep what they held.
 TEST(FlowImage, MipmapRebuildStaysInsideWidenedRectangle) {

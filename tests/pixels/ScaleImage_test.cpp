@@ -270,7 +270,7 @@ TEST(ReduceHalfImage, WeightedMatchesTheRuleOnRandomImages) {
 // (eight targets at a time, where the processor has it) and the one-pixel form against the
 // integer rule, on rows of every length around the vector's width, with alphas at the
 // quotient's extremes (1 and 254 beside 0 and 255) and the destination's colour bytes kept
-// where no pixel has alpha.
+// where no pixel has alpha, and on opaque rows (which the vector form sums without dividing).
 TEST(ReduceHalfImage, WeightedRowFormsMatchTheIntegerRule) {
   zvtest::TestRng rng(64);
   const uint8_t alphas[] = {0, 1, 2, 127, 254, 255};
@@ -282,6 +282,13 @@ TEST(ReduceHalfImage, WeightedRowFormsMatchTheIntegerRule) {
       if (round % 2 == 0) s0[i].A = alphas[rng.below(6)], s1[i].A = alphas[rng.below(6)];
       // Whole quads of one pixel, clear or not.
       if (round % 5 == 0 && i % 2 == 1) s0[i] = s1[i] = s1[i - 1] = s0[i - 1];
+      // Opaque rows (a photograph's), every channel's sum up to its largest; in some, a
+      // pixel here and there just short of opaque.
+      if (round % 4 == 1) {
+        s0[i].A = s1[i].A = 255;
+        if (round % 3 == 0) s0[i] = s1[i] = sBGRA{255, 255, 255, 255};
+        if (round % 8 == 1 && rng.below(24) == 0) (rng.below(2) ? s0[i] : s1[i]).A = alphas[rng.below(5)];
+      }
     }
     for (sBGRA& p : d) p = sBGRA::fromU32(uint32_t(rng.next()));
     expect = d;

@@ -199,6 +199,14 @@ class TFlowImage {
   void updateMipmap();
   void updateMipmap(int32_t AX, int32_t AY, int32_t AW, int32_t AH);
   void updateMipmap(const sRect* ARect);
+  // The level-0 rectangle updateMipmap() rebuilds (the active layer's extent widened to
+  // whole blocks); false when nothing would be.
+  bool wholeMipmapRect(sRect& r) const;
+  // The part of updateMipmap() that rows [y0, y1) of level 0 feed, r being the rectangle
+  // above: level k's rows [y0 >> k, min(y1, r.y1) >> k) from level k - 1. y0 (and y1 short
+  // of r's end) a multiple of 2^(levels - 1), so that bands of such rows cut every level
+  // into the same rows as the whole update and read only rows of their own band.
+  void updateMipmapRows(const sRect& r, int32_t y0, int32_t y1);
   void updateAlphaMipmap();
   void updateAlphaMipmap(int32_t AX, int32_t AY, int32_t AW, int32_t AH);
   void updateAlphaMipmap(const sRect* ARect);
@@ -459,6 +467,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // ======== Flow routines (PaperFlow.cpp) ========
   void RefreshFlow(TFlowImage* flow, int32_t index, const sRect& r, bool f2l);
   void RefreshFlow(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaOnly);
+  // The layer's reduced levels over layerRect (its image coordinates), then the whole flow
+  // loaded from the layer (RefreshFlow(flow, index, false, false)): the bytes of the two
+  // one after the other, but where both can, a band of rows at a time, so that the flow's
+  // copy reads the rows the levels have just read rather than the whole layer again.
+  void refreshLayerAndFlow(TFlowImage* flow, int32_t index, const sRect& layerRect);
   void dispatchCanvasSize(TFlowImage* flow, int32_t idx, bool repos);
   bool CopyActiveMask(TChannel& ADstChannel, int32_t AMipmapIndex, const sBox* AMaskBox, int32_t ADX, int32_t ADY,
                       bool ADecommitBlockFill);
@@ -470,7 +483,19 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // The layer's picture into dst at its origin, in bands of block rows on the filter's
   // worker threads (the bytes of bltFromLayer at full weight, not fast).
   bool loadLayerInBands(TMTC& dst, int32_t idx);
+  // The same into the flow with its reduced levels (updateMipmap()'s bytes), a few rows
+  // at a time, so that the reductions read rows the copy has just left in the cache.
+  // False when it did not run (a blank or untouched layer; nothing then changed).
+  // rowsFirst, when given, is called on this thread with each group of rows [y0, y1) just
+  // before they are loaded (groups of whole blocks, top to bottom).
+  bool loadLayerWithLevels(TFlowImage& flow, int32_t idx,
+                           const std::function<void(int32_t, int32_t)>& rowsFirst = nullptr);
   bool bltFromLayer(TMTC& dst, int32_t idx, int32_t dx, int32_t dy, uint8_t Alpha, bool fast);
+
+  // RefreshFlow's whole form; rowsFirst as loadLayerWithLevels takes it, or (where the
+  // flow cannot be loaded in bands) once with every row before the flow is loaded.
+  void refreshFlowWhole(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaOnly,
+                        const std::function<void(int32_t, int32_t)>& rowsFirst);
 
   // ======== Commands' frame (PaperCmd.cpp) ========
   // Warnings of the undo hand-off.

@@ -2,6 +2,8 @@
 // copy, writing it back, and keeping the reduced levels of both current.
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <functional>
 #include <vector>
 
 #include "brush/Stroke.h"
@@ -318,6 +320,24 @@ void TFlowImage::updateMipmap(const sRect* ARect) {
   }
 }
 
+bool TFlowImage::wholeMipmapRect(sRect& r) const {
+  const CLayerData* ld = m_paper ? m_paper->getActiveLayerData() : nullptr;
+  const sSize s = ld ? ld->imageSize() : Image()->size();
+  r = {0, 0, s.x, s.y};
+  return widenToBlocks(r, Image()->size(), activeBlockEdge());
+}
+
+void TFlowImage::updateMipmapRows(const sRect& r, int32_t y0, int32_t y1) {
+  y1 = std::min(y1, r.y1);
+  // updateMipmap(&r) halves r at every level, so level k's box is r shifted by k.
+  for (int32_t k = 1; k < kMergedLevels; ++k) {
+    const int32_t x0 = r.x0 >> k, top = y0 >> k;
+    const sBox box{x0, top, (r.x1 >> k) - x0, (y1 >> k) - top};
+    if (box.w > 0 && box.h > 0)
+      reduceHalfImage(*m_mipmapCache[size_t(k)], *m_mipmapCache[size_t(k - 1)], box, true, false, false);
+  }
+}
+
 void TFlowImage::releaseUniformRows(const sRect& r) {
   // Only a refresh as wide as the flow: narrower ones are the edits of a stroke or a
   // command, whose pages are wanted again soon.
@@ -412,6 +432,47 @@ bool TPaper::bltFromLayer(TMTC& dst, int32_t idx, int32_t dx, int32_t dy, uint8_
   return bltFromLayer(dst, idx, TPoint{dx, dy}, sBox{0, 0, img->Width(), img->Height()}, Alpha, fast);
 }
 
+bool TPaper::loadLayerWithLevels(TFlowImage& flow, int32_t idx,
+                                 const std::function<void(int32_t, int32_t)>& rowsFirst) {
+  if (!layerMngr->chkIndex(idx)) return false;
+  CBlockVMTC* img = layerMngr->getLayer(idx)->GetImage(0);
+  TMTC& dst = *flow.Image();
+  sRect r;
+  // A blank or untouched store fills the flow lazily in one pass (loadLayerInBands).
+  if (!img || !dst.isEnable() || img->isBlank() || img->isUntouched() || !flow.wholeMipmapRect(r) ||
+      r.x0 != 0 || r.y0 != 0)
+    return false;
+  // Rows of a block at a time, and never fewer than every level halves whole (16).
+  const int32_t unit = std::max(img->BlockUnitSize(), 1 << (kMergedLevels - 1));
+  const int32_t rowsEnd = std::max(img->Height(), r.y1);
+  const auto rows = [&](int32_t y0, int32_t y1) {
+    for (int32_t c0 = y0; c0 < y1; c0 += unit) {
+      const int32_t c1 = std::min(c0 + unit, y1);
+      if (c0 < img->Height()) {
+        sPos at{0, c0};
+        sBox part{0, c0, img->Width(), std::min(c1, img->Height()) - c0};
+        img->bltTo(dst, at, part, 255, false);
+      }
+      if (c0 < r.y1) flow.updateMipmapRows(r, c0, c1);
+    }
+    return true;
+  };
+  // Groups of rows small enough to stay in the cache between rowsFirst and the load, on
+  // one thread: on several, each group's bands would wait for threads of their own (on a
+  // busy machine, behind the running ones) twenty times a refresh.
+  const int32_t group = rowsFirst && filterCPUCount() <= 1 ? std::max(unit, 256) : rowsEnd;
+  for (int32_t g0 = 0; g0 < rowsEnd; g0 += group) {
+    const int32_t g1 = std::min(g0 + group, rowsEnd);
+    if (rowsFirst) rowsFirst(g0, g1);
+    // A band that could not start is done here with the rest (each row's result is the
+    // same whoever makes it).
+    if (!inRowBands(img->Width(), g1 - g0, unit,
+                    [&](int32_t y0, int32_t y1) { return rows(g0 + y0, g0 + y1); }))
+      rows(g0, g1);
+  }
+  return true;
+}
+
 void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, const sRect& r, bool f2l) {
   if (!flow || !layerMngr->chkIndex(index)) return;
   CLayerData* ld = layerMngr->getLayer(index);
@@ -451,12 +512,38 @@ void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, const sRect& r, bool f
 }
 
 void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaOnly) {
-  if (!flow || !layerMngr->chkIndex(index)) return;
+  refreshFlowWhole(flow, index, f2l, AAlphaOnly, nullptr);
+}
+
+void TPaper::refreshLayerAndFlow(TFlowImage* flow, int32_t index, const sRect& layerRect) {
+  if (!layerMngr->chkIndex(index)) return;
   CLayerData* ld = layerMngr->getLayer(index);
+  // Bands of whole block rows: each block of a reduced level comes from the block of the
+  // level above at the same place alone, and every other step of the update is a block's,
+  // so the bands together leave what one update of the whole rectangle does.
+  const auto levels = [&](int32_t y0, int32_t y1) {
+    const sRect band{layerRect.x0, std::max(layerRect.y0, y0), layerRect.x1, std::min(layerRect.y1, y1)};
+    if (band.y0 < band.y1) ld->updateMipmapCaches(band, true);
+  };
+  if (!flow) return levels(INT32_MIN, INT32_MAX);
+  refreshFlowWhole(flow, index, false, false, levels);
+}
+
+void TPaper::refreshFlowWhole(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaOnly,
+                              const std::function<void(int32_t, int32_t)>& rowsFirst) {
+  if (!flow || !layerMngr->chkIndex(index)) {
+    if (rowsFirst) rowsFirst(INT32_MIN, INT32_MAX);
+    return;
+  }
+  CLayerData* ld = layerMngr->getLayer(index);
+  // The colour levels do not read the alpha plane the steps between take care of.
+  bool levelsDone = false;
+  if (!AAlphaOnly && !f2l) levelsDone = loadLayerWithLevels(*flow, index, rowsFirst);
+  if (!levelsDone && rowsFirst) rowsFirst(INT32_MIN, INT32_MAX);
   if (!AAlphaOnly) {
     if (f2l)
       bltToLayer(index, *flow->Image(), 0, 0, 255);
-    else
+    else if (!levelsDone)
       loadLayerInBands(*flow->Image(), index);
   }
   if (FEditMode == emLayerImage) {
@@ -467,7 +554,7 @@ void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaO
   if (AAlphaOnly) {
     if (ld->HasLayerMask()) flow->updateAlphaMipmap();
   } else {
-    flow->updateMipmap();
+    if (!levelsDone) flow->updateMipmap();
     if (!f2l) flow->releaseUniformRows(sRect{0, 0, flow->Image()->width(), flow->Image()->height()});
   }
 }

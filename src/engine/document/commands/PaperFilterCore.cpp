@@ -298,9 +298,10 @@ bool CFlt4Core::step(const void* obj, int32_t len, const std::function<bool()>& 
   };
   bool eventPushed = false;
   try {
-    FLayerData->updateMipmapCaches(FMaskRect, true);
+    // The kernel writes inside the filter rectangle only, so the reduced levels change
+    // only over it; the flow is loaded whole.
+    FPaper->refreshLayerAndFlow(FFlowImage, FLayerIndex, FMaskRect);
     FLayerData->updatePreview();
-    FPaper->RefreshFlow(FFlowImage, FLayerIndex, false, false);
     if (!Push) return true;
     if (recorded) {
       if (!pushEvent()) return undoAll();
