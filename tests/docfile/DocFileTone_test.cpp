@@ -2,6 +2,7 @@
 // saved with the document and comes back as the same pattern: same kind, attributes
 // and values, the same merged picture, and a second save gives the same bytes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -19,7 +20,7 @@ using namespace zv;
 namespace {
 
 std::string tempPath(const char* name) {
-  return std::string(::testing::TempDir()) + "doctone_" + name;
+  return std::string(::testing::TempDir()) + "doctone_" + std::to_string(getpid()) + "_" + name;
 }
 
 std::vector<uint8_t> fileBytes(const std::string& path) {

@@ -4,6 +4,7 @@
 #include "docfile/DocFile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +35,7 @@ using namespace zv;
 namespace {
 
 std::string tempPath(const char* name) {
-  return std::string(::testing::TempDir()) + "docfile_" + name;
+  return std::string(::testing::TempDir()) + "docfile_" + std::to_string(getpid()) + "_" + name;
 }
 
 std::vector<uint8_t> fileBytes(const std::string& path) {

@@ -3,6 +3,8 @@
 // must save byte for byte as they always have.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -60,7 +62,7 @@ TEST(PsdWriter, LayersOffTheBlockGridSaveTheSameBytes) {
     ASSERT_TRUE(paper.bltToLayer(k, flat, 0, 0, 255));
   }
   paper.makeMergedImage();
-  const std::string path = std::string(::testing::TempDir()) + "psdwriter_grid.psd";
+  const std::string path = std::string(::testing::TempDir()) + "psdwriter_grid_" + std::to_string(getpid()) + ".psd";
   ASSERT_EQ(savePSD(path, paper), PSDW_OK);
   std::ifstream f(path, std::ios::binary);
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};

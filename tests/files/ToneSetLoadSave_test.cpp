@@ -1,6 +1,7 @@
 // The tone set's load and save as the program calls them: through the file dialog
 // (a stand-in here) or with a path, with a warning naming the set on failure.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -45,7 +46,7 @@ struct Scope {
 
 TEST(ToneSetLoadSave, DialogFormsUseTheChosenPathAndCancelDoesNothing) {
   Scope sc;
-  const std::string path = std::string(::testing::TempDir()) + "toneset_dialog.zts";
+  const std::string path = std::string(::testing::TempDir()) + "toneset_dialog_" + std::to_string(getpid()) + ".zts";
   CToneMngr a;
   ASSERT_TRUE(a.makeDefault());
   a.setLastPath("/somewhere/last.zts");
@@ -80,7 +81,7 @@ TEST(ToneSetLoadSave, FailuresAreShownWithTheSetAndTheStatus) {
   ASSERT_EQ(sc.quiet.count(), 1);
   EXPECT_NE(sc.quiet.last().find("Reading the tone set failed (err="), std::string::npos) << sc.quiet.last();
   // An empty set writes nothing: status 37.
-  EXPECT_FALSE(SaveToneSet(a, std::string(::testing::TempDir()) + "empty.zts"));
+  EXPECT_FALSE(SaveToneSet(a, std::string(::testing::TempDir()) + "empty_" + std::to_string(getpid()) + ".zts"));
   EXPECT_EQ(sc.quiet.last(), "Saving the tone set failed (err=37)");
 }
 
