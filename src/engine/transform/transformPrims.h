@@ -4,6 +4,7 @@
 // the ripmap interpolation weight, the 8 x 8 solver and the four-point homography.
 // Nothing here holds state but the weight table, which is built once and then only read.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -92,6 +93,37 @@ void calcBicubicColorPlaced(sBGRA& ADstColor, CBlockVMTC& ASrc, const sRect& AAr
 bool readBicubicTaps(CBlockVMTC& ASrc, TPoint APos, uint32_t (&ATaps)[16]);
 bool readBicubicTapsPlaced(CBlockVMTC& ASrc, const sRect& AArea, TPoint AAt, int32_t w, int32_t h, TPoint APos,
                            uint32_t (&ATaps)[16]);
+// readBicubicTaps (or readBicubicTapsPlaced) over one store, keeping the blocks it last
+// read: the samples of neighbouring pixels mostly read the same blocks, so each is found
+// once. It gives the plain readers' taps (and asks them where a block is missing or the
+// store untouched). One thread's; the store must not change while it is read.
+class CBicubicTapReader {
+ public:
+  CBicubicTapReader() = default;
+  explicit CBicubicTapReader(CBlockVMTC& ASrc);
+  CBicubicTapReader(CBlockVMTC& ASrc, const sRect& AArea, TPoint AAt, int32_t w, int32_t h);
+  bool read(TPoint APos, uint32_t (&ATaps)[16]);
+  bool made() const { return FSrc != nullptr; }
+
+ private:
+  // A block found: its pixels (null while uncommitted, when every pixel is bg).
+  struct Slot {
+    int32_t bx = INT32_MIN, by = INT32_MIN;
+    const uint32_t* base = nullptr;
+    uint32_t bg = 0;
+    bool found = false;
+  };
+  const Slot* block(int32_t lx, int32_t ly);
+  bool plain(TPoint APos, uint32_t (&ATaps)[16]);
+  CBlockVMTC* FSrc = nullptr;
+  sRect FSrcArea{0, 0, 0, 0};  // readBicubicTapsPlaced's arguments
+  TPoint FAt{0, 0};
+  bool FPlaced = false, FCached = false;
+  sRect FArea{0, 0, 0, 0};  // where the picture holds the store's pixels
+  int32_t FW = 0, FH = 0, FDx = 0, FDy = 0, FSw = 0, FSh = 0, FMask = 0, FUnit = 0, FShift = 0;
+  Slot FSlots[16];
+};
+
 // Eight bicubic samples from their taps at once, for processors with AVX2: AOut[k] is the
 // packed pixel calcBicubicColor gives at APos[k] whose taps are ATaps[k] (0 where their
 // alpha sums to nothing). Each lane runs one sample's products and sums in its order, so
