@@ -1112,6 +1112,43 @@ TEST(TransformRender, EightLaneBicubicGivesThePlainSamplesBytes) {
   EXPECT_EQ(lanes, 2 * 4000 * 8);
 }
 
+// The tap reader that keeps its blocks against the plain readers, tap by tap: stores of small
+// and large blocks, part of their blocks never written (standing for their colour), an
+// untouched store, the reads whole and placed, at every phase, across block edges and at
+// the picture's and the placed area's edges.
+TEST(TransformRender, KeptBlockTapsAreThePlainReadersTaps) {
+  constexpr int32_t W = 150, H = 90;
+  std::mt19937 rng(31);
+  for (const int32_t unit : {8, 32})
+    for (const bool written : {true, false}) {
+      CBlockVMTC img(W, H, unit);
+      img.setInitColor(0x40102030u);
+      if (written)
+        for (int32_t y = 0; y < H; ++y)
+          for (int32_t x = 0; x < W; ++x)
+            if ((x / 24 + y / 20) % 3) img.setPixel(x, y, uint32_t(rng()));
+      const sRect area{7, 5, 140, 85};
+      const TPoint at{11, -3};
+      const int32_t pw = 170, ph = 100;
+      CBicubicTapReader whole(img), placed(img, area, at, pw, ph);
+      int read = 0;
+      for (int round = 0; round < 20000; ++round) {
+        const TPoint p{int32_t(rng() % (64 * (pw + 8))) - 64 * 4, int32_t(rng() % (64 * (ph + 8))) - 64 * 4};
+        uint32_t want[16] = {}, got[16] = {};
+        const bool inPlace = round % 2;
+        const bool w = inPlace ? readBicubicTapsPlaced(img, area, at, pw, ph, p, want) : readBicubicTaps(img, p, want);
+        const bool g = inPlace ? placed.read(p, got) : whole.read(p, got);
+        ASSERT_EQ(g, w) << "unit " << unit << " at " << p.x << "," << p.y;
+        if (!w) continue;
+        ++read;
+        for (int k = 0; k < 16; ++k)
+          ASSERT_EQ(got[k], want[k]) << "unit " << unit << " placed " << inPlace << " at " << p.x << "," << p.y << " tap "
+                                     << k;
+      }
+      EXPECT_GT(read, 10000);
+    }
+}
+
 // Whole pictures through random frames drawn with the eight-lane samples and without them:
 // scaled down (reduced levels and their blends) and up, turned, in perspective, reaching
 // past the layer's edges, over a layer with transparent and half-transparent parts.
