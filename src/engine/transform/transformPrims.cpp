@@ -408,8 +408,7 @@ bool CBicubicTapReader::plain(TPoint p, uint32_t (&ATaps)[16]) {
 
 [[gnu::always_inline]] inline const CBicubicTapReader::Slot* CBicubicTapReader::block(int32_t lx, int32_t ly) {
   const int32_t bx = lx & ~FMask, by = ly & ~FMask;
-  // Neighbouring blocks (one across, down, or both) fall in different slots.
-  Slot& s = FSlots[((uint32_t(bx) >> FShift) + 5u * (uint32_t(by) >> FShift)) & 15u];
+  Slot& s = FSlots[slotOf(bx, by)];
   if (s.bx != bx || s.by != by) {
     const psBlockPack pk = FSrc->seekBlock(bx, by, false);
     s.bx = bx, s.by = by, s.found = pk != nullptr;
@@ -419,7 +418,7 @@ bool CBicubicTapReader::plain(TPoint p, uint32_t (&ATaps)[16]) {
   return s.found ? &s : nullptr;
 }
 
-bool CBicubicTapReader::read(TPoint p, uint32_t (&ATaps)[16]) {
+bool CBicubicTapReader::readAny(TPoint p, uint32_t (&ATaps)[16]) {
   const int32_t x0 = ((p.x - 32) >> 6) - 1, y0 = ((p.y - 32) >> 6) - 1;
   if (x0 < 0 || x0 + 3 >= FW || y0 < 0 || y0 + 3 >= FH) return false;
   // The plain reader takes the taps reaching past the store's pixels in the picture.

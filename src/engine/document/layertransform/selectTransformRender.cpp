@@ -603,12 +603,13 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
   };
   if (bicubicLanes()) {
     // A reader for each level, made when the level is first read (it is filled by then).
-    auto readTaps = [this, &img, content, at, w = L0.Width(), h = L0.Height(),
+    auto readTaps = [this, level0 = CBicubicTapReader(img, content, at, L0.Width(), L0.Height()),
                      readers = std::vector<CBicubicTapReader>(size_t(FXRipmapCount) * size_t(FYRipmapCount))](
                         int32_t a, int32_t c, TPoint pos, uint32_t (&taps)[16]) mutable {
+      if (!(a | c)) return level0.read(pos, taps);
       const size_t k = size_t(c) * size_t(FXRipmapCount) + size_t(a);
       CBicubicTapReader& r = readers[k];
-      if (!r.made()) r = k ? CBicubicTapReader(*FRipmapArray[k]) : CBicubicTapReader(img, content, at, w, h);
+      if (!r.made()) r = CBicubicTapReader(*FRipmapArray[k]);
       return r.read(pos, taps);
     };
     drawRipmapPicture<sBGRA>(*this, D, b, sx, sy, src, FAbandoned == nullptr, sample, grow, readTaps);
