@@ -387,7 +387,13 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
   const int64_t ix0 = (int64_t(S.src.x0) + S.vp.x) * 64, iy0 = (int64_t(S.src.y0) + S.vp.y) * 64;
   const int64_t ix1 = (int64_t(S.src.x1) + S.vp.x) * 64, iy1 = (int64_t(S.src.y1) + S.vp.y) * 64;
   std::mutex lock;
-  LevelSet ready(size_t(S.XC) * size_t(S.YC), 0);
+  LevelSet ready;
+  try {
+    ready.assign(size_t(S.XC) * size_t(S.YC), 0);
+  } catch (const std::bad_alloc&) {
+    noteMemoryShortfall();
+    return false;
+  }
   ready[0] = 1;  // level (0, 0) comes filled
   std::atomic<int64_t> next{0};
   std::atomic<bool> failed{false};
@@ -604,9 +610,10 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
   if (bicubicLanes()) {
     // A reader for each level, made when the level is first read (it is filled by then).
     auto readTaps = [this, level0 = CBicubicTapReader(img, content, at, L0.Width(), L0.Height()),
-                     readers = std::vector<CBicubicTapReader>(size_t(FXRipmapCount) * size_t(FYRipmapCount))](
-                        int32_t a, int32_t c, TPoint pos, uint32_t (&taps)[16]) mutable {
+                     readers = std::vector<CBicubicTapReader>()](int32_t a, int32_t c, TPoint pos,
+                                                                   uint32_t (&taps)[16]) mutable {
       if (!(a | c)) return level0.read(pos, taps);
+      if (readers.empty()) readers.resize(size_t(FXRipmapCount) * size_t(FYRipmapCount));
       const size_t k = size_t(c) * size_t(FXRipmapCount) + size_t(a);
       CBicubicTapReader& r = readers[k];
       if (!r.made()) r = CBicubicTapReader(*FRipmapArray[k]);
@@ -685,7 +692,13 @@ void TSelectTransform::CopyTransformSelection(TChannel& D, const sBox* box, int3
   L0.fillArea(all0, 0);
   L0.copyArea(src, sPos{p.x, p.y}, sBox{B.x0, B.y0, B.x1 - B.x0, B.y1 - B.y0}, false);
   const sRect r0{p.x, p.y, p.x + B.x1 - B.x0, p.y + B.y1 - B.y0};
-  LevelSet have(size_t(XC) * size_t(FYRipmapCount), 0);
+  LevelSet have;
+  try {
+    have.assign(size_t(XC) * size_t(FYRipmapCount), 0);
+  } catch (const std::bad_alloc&) {
+    noteMemoryShortfall();
+    return;
+  }
   have[0] = 1;
   auto grow = [&](const LevelSet& need) {
     return reduceGridLevels(FRipmapSelectionArray, XC, need, have, r0, fillWith(0), kReduceX, kReduceY, kReduceXY,
