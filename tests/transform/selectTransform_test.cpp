@@ -1136,14 +1136,15 @@ TEST(TransformRender, KeptBlockTapsAreThePlainReadersTaps) {
         const TPoint p{int32_t(rng() % (64 * (pw + 8))) - 64 * 4, int32_t(rng() % (64 * (ph + 8))) - 64 * 4};
         uint32_t want[16] = {}, got[16] = {};
         const bool inPlace = round % 2;
-        const bool w = inPlace ? readBicubicTapsPlaced(img, area, at, pw, ph, p, want) : readBicubicTaps(img, p, want);
+        const bool w =
+            inPlace ? readBicubicTapsPlaced(img, area, at, pw, ph, p, want) : readBicubicTaps(img, p, want);
         const bool g = inPlace ? placed.read(p, got) : whole.read(p, got);
         ASSERT_EQ(g, w) << "unit " << unit << " at " << p.x << "," << p.y;
         if (!w) continue;
         ++read;
         for (int k = 0; k < 16; ++k)
-          ASSERT_EQ(got[k], want[k]) << "unit " << unit << " placed " << inPlace << " at " << p.x << "," << p.y << " tap "
-                                     << k;
+          ASSERT_EQ(got[k], want[k]) << "unit " << unit << " placed " << inPlace << " at " << p.x << ","
+                                     << p.y << " tap " << k;
       }
       EXPECT_GT(read, 10000);
     }

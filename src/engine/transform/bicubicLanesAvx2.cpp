@@ -28,7 +28,8 @@ void bicubicColors8AVX2(const uint32_t (*ATaps)[16], const TPoint* APos, uint32_
     _mm256_store_si256(reinterpret_cast<__m256i*>(k), at);
     __m256 r[4];
     for (int j = 0; j < 4; ++j)
-      r[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(table + k[j])), _mm_loadu_ps(table + k[j + 4]), 1);
+      r[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(table + k[j])),
+                                  _mm_loadu_ps(table + k[j + 4]), 1);
     const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
     const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
     w[0] = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t2)));

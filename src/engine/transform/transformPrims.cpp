@@ -403,10 +403,12 @@ CBicubicTapReader::CBicubicTapReader(CBlockVMTC& ASrc, const sRect& AArea, TPoin
 }
 
 bool CBicubicTapReader::plain(TPoint p, uint32_t (&ATaps)[16]) {
-  return FPlaced ? readBicubicTapsPlaced(*FSrc, FSrcArea, FAt, FW, FH, p, ATaps) : readBicubicTaps(*FSrc, p, ATaps);
+  return FPlaced ? readBicubicTapsPlaced(*FSrc, FSrcArea, FAt, FW, FH, p, ATaps)
+                 : readBicubicTaps(*FSrc, p, ATaps);
 }
 
-[[gnu::always_inline]] inline const CBicubicTapReader::Slot* CBicubicTapReader::block(int32_t lx, int32_t ly) {
+[[gnu::always_inline]] inline const CBicubicTapReader::Slot* CBicubicTapReader::block(int32_t lx,
+                                                                                      int32_t ly) {
   const int32_t bx = lx & ~FMask, by = ly & ~FMask;
   Slot& s = FSlots[slotOf(bx, by)];
   if (s.bx != bx || s.by != by) {
@@ -422,7 +424,8 @@ bool CBicubicTapReader::readAny(TPoint p, uint32_t (&ATaps)[16]) {
   const int32_t x0 = ((p.x - 32) >> 6) - 1, y0 = ((p.y - 32) >> 6) - 1;
   if (x0 < 0 || x0 + 3 >= FW || y0 < 0 || y0 + 3 >= FH) return false;
   // The plain reader takes the taps reaching past the store's pixels in the picture.
-  if (!FCached || x0 < FArea.x0 || x0 + 3 >= FArea.x1 || y0 < FArea.y0 || y0 + 3 >= FArea.y1) return plain(p, ATaps);
+  if (!FCached || x0 < FArea.x0 || x0 + 3 >= FArea.x1 || y0 < FArea.y0 || y0 + 3 >= FArea.y1)
+    return plain(p, ATaps);
   const int32_t lx = x0 + FDx, ly = y0 + FDy;
   if (lx < 0 || lx + 3 >= FSw || ly < 0 || ly + 3 >= FSh) return plain(p, ATaps);
   // Up to two blocks across and two down; the columns before xe lie in the left ones.

@@ -105,8 +105,8 @@ bool bandedRows(int32_t dy, int32_t h, int32_t unit, Stop stop, Copy copy) {
 // filled). A level is always reduced from the same one over the same region, so it holds
 // the same bytes whichever other levels the grid has.
 template <class Img, class Prep, class Reduce, class Stop>
-bool reduceLevel(std::vector<std::unique_ptr<Img>>& G, int32_t XC, int32_t u, int32_t v, int32_t fu, int32_t fv,
-                 sRect r0, Prep& prepare, Reduce& reduce, Stop& stop) {
+bool reduceLevel(std::vector<std::unique_ptr<Img>>& G, int32_t XC, int32_t u, int32_t v, int32_t fu,
+                 int32_t fv, sRect r0, Prep& prepare, Reduce& reduce, Stop& stop) {
   if (stop()) return false;
   const sRect r = levelRegion(r0, fu, fv);
   Img& d = *G[size_t(v) * size_t(XC) + size_t(u)];
@@ -151,8 +151,8 @@ void levelPath(int32_t u, int32_t v, F f) {
 // already: a level is always reduced from the same one, so a grid grown in steps holds
 // the bytes of one filled at once.
 template <class Img, class Prep, class RX, class RY, class RXY, class Stop>
-bool reduceGrid(std::vector<std::unique_ptr<Img>>& G, int32_t XC, int32_t U, int32_t V, sRect r0, Prep prepare,
-                RX rx, RY ry, RXY rxy, Stop stop, int32_t haveU = 0, int32_t haveV = 0) {
+bool reduceGrid(std::vector<std::unique_ptr<Img>>& G, int32_t XC, int32_t U, int32_t V, sRect r0,
+                Prep prepare, RX rx, RY ry, RXY rxy, Stop stop, int32_t haveU = 0, int32_t haveV = 0) {
   auto step = [&](int32_t u, int32_t v, int32_t fu, int32_t fv, auto reduce) {
     if (u <= haveU && v <= haveV) return true;
     return reduceLevel(G, XC, u, v, fu, fv, r0, prepare, reduce, stop);

@@ -7,8 +7,8 @@
 // with the next level). The maps are read by paper position, so a box that does not start
 // at the map's corner still lines up.
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -142,12 +142,13 @@ bool TSelectTransform::copyImageLevel0(CLayerData& S, const sRect& content) {
   const sRect r0 = imageLevel0Region(S, content);
   CBlockVMTC& L0 = *FRipmapArray[0];
   L0.FillAll(0x00FFFFFFu);
-  return bandedRows(r0.y0, content.y1 - content.y0, L0.BlockUnitSize(), [this] { return stopAsked(); },
-                    [&](int32_t j, int32_t n) {
-                      sPos at{r0.x0, r0.y0 + j};
-                      sBox src{content.x0, content.y0 + j, content.x1 - content.x0, n};
-                      L0.copyArea(*S.imageTC, at, src);
-                    });
+  return bandedRows(
+      r0.y0, content.y1 - content.y0, L0.BlockUnitSize(), [this] { return stopAsked(); },
+      [&](int32_t j, int32_t n) {
+        sPos at{r0.x0, r0.y0 + j};
+        sBox src{content.x0, content.y0 + j, content.x1 - content.x0, n};
+        L0.copyArea(*S.imageTC, at, src);
+      });
 }
 
 bool TSelectTransform::fillImageGrid(CLayerData& S, const sRect& content, int32_t U, int32_t V, bool keep) {
@@ -161,15 +162,15 @@ bool TSelectTransform::fillImageGrid(CLayerData& S, const sRect& content, int32_
   FImageGridKey = {};
   auto stop = [this] { return stopAsked(); };
   if (!grow && !copyImageLevel0(S, content)) return false;
-  if (!reduceGrid(FRipmapArray, FXRipmapCount, key.U, key.V, imageLevel0Region(S, content), kClear32, kReduceX32, kReduceY32, kReduceXY32,
-                  stop, haveU, haveV))
+  if (!reduceGrid(FRipmapArray, FXRipmapCount, key.U, key.V, imageLevel0Region(S, content), kClear32,
+                  kReduceX32, kReduceY32, kReduceXY32, stop, haveU, haveV))
     return false;
   FImageGridKey = key;
   return true;
 }
 
-bool TSelectTransform::fillImageGridLevels(CLayerData& S, const sRect& content, const std::vector<uint8_t>& need,
-                                           std::vector<uint8_t>& have) {
+bool TSelectTransform::fillImageGridLevels(CLayerData& S, const sRect& content,
+                                           const std::vector<uint8_t>& need, std::vector<uint8_t>& have) {
   FImageGridKey = {};
   if (have.empty()) {
     if (!copyImageLevel0(S, content)) return false;
@@ -611,7 +612,7 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
     // A reader for each level, made when the level is first read (it is filled by then).
     auto readTaps = [this, level0 = CBicubicTapReader(img, content, at, L0.Width(), L0.Height()),
                      readers = std::vector<CBicubicTapReader>()](int32_t a, int32_t c, TPoint pos,
-                                                                   uint32_t (&taps)[16]) mutable {
+                                                                 uint32_t (&taps)[16]) mutable {
       if (!(a | c)) return level0.read(pos, taps);
       if (readers.empty()) readers.resize(size_t(FXRipmapCount) * size_t(FYRipmapCount));
       const size_t k = size_t(c) * size_t(FXRipmapCount) + size_t(a);
@@ -701,8 +702,8 @@ void TSelectTransform::CopyTransformSelection(TChannel& D, const sBox* box, int3
   }
   have[0] = 1;
   auto grow = [&](const LevelSet& need) {
-    return reduceGridLevels(FRipmapSelectionArray, XC, need, have, r0, fillWith(0), kReduceX, kReduceY, kReduceXY,
-                            [this] { return stopAsked(); });
+    return reduceGridLevels(FRipmapSelectionArray, XC, need, have, r0, fillWith(0), kReduceX, kReduceY,
+                            kReduceXY, [this] { return stopAsked(); });
   };
   const RipmapSource<uint8_t> from{FRipmapSelectionArray, XC, FYRipmapCount, {first.x0 * 64, first.y0 * 64}, vp,
                                    first, 0};
@@ -731,8 +732,9 @@ void TSelectTransform::CopyTransformMask(TChannel& D, CLayerData& S, const sBox*
   const RipmapSource<uint8_t> from{FRipmapMaskArray, FXRipmapCount, FYRipmapCount, sourceOrigin(FFirstPoints),
                                    S.readMaskViewPos(), B, def};
   auto sample = [&](int32_t a, int32_t c, TPoint pos) { return from.sample(a, c, pos); };
-  drawRipmapPicture<uint8_t>(*this, D, b, sx, sy, from, FAbandoned == nullptr, sample,
-                             growToHighest(FXRipmapCount, [&](int32_t U, int32_t V) { return fillMaskGrid(S, B, U, V, true); }));
+  drawRipmapPicture<uint8_t>(
+      *this, D, b, sx, sy, from, FAbandoned == nullptr, sample,
+      growToHighest(FXRipmapCount, [&](int32_t U, int32_t V) { return fillMaskGrid(S, B, U, V, true); }));
 }
 
 // ---- within a selection -------------------------------------------------------------------
