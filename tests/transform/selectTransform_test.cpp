@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "document/layers/Layer.h"
+#include "filters/FilterUtil4.h"
 #include "platform/Status.h"
 
 namespace zv {
@@ -1111,6 +1112,44 @@ TEST(TransformRender, EightLaneBicubicGivesThePlainSamplesBytes) {
   EXPECT_EQ(lanes, 2 * 4000 * 8);
 }
 
+// The tap reader that keeps its blocks against the plain readers, tap by tap: stores of small
+// and large blocks, part of their blocks never written (standing for their colour), an
+// untouched store, the reads whole and placed, at every phase, across block edges and at
+// the picture's and the placed area's edges.
+TEST(TransformRender, KeptBlockTapsAreThePlainReadersTaps) {
+  constexpr int32_t W = 150, H = 90;
+  std::mt19937 rng(31);
+  for (const int32_t unit : {8, 32})
+    for (const bool written : {true, false}) {
+      CBlockVMTC img(W, H, unit);
+      img.setInitColor(0x40102030u);
+      if (written)
+        for (int32_t y = 0; y < H; ++y)
+          for (int32_t x = 0; x < W; ++x)
+            if ((x / 24 + y / 20) % 3) img.setPixel(x, y, uint32_t(rng()));
+      const sRect area{7, 5, 140, 85};
+      const TPoint at{11, -3};
+      const int32_t pw = 170, ph = 100;
+      CBicubicTapReader whole(img), placed(img, area, at, pw, ph);
+      int read = 0;
+      for (int round = 0; round < 20000; ++round) {
+        const TPoint p{int32_t(rng() % (64 * (pw + 8))) - 64 * 4, int32_t(rng() % (64 * (ph + 8))) - 64 * 4};
+        uint32_t want[16] = {}, got[16] = {};
+        const bool inPlace = round % 2;
+        const bool w =
+            inPlace ? readBicubicTapsPlaced(img, area, at, pw, ph, p, want) : readBicubicTaps(img, p, want);
+        const bool g = inPlace ? placed.read(p, got) : whole.read(p, got);
+        ASSERT_EQ(g, w) << "unit " << unit << " at " << p.x << "," << p.y;
+        if (!w) continue;
+        ++read;
+        for (int k = 0; k < 16; ++k)
+          ASSERT_EQ(got[k], want[k]) << "unit " << unit << " placed " << inPlace << " at " << p.x << ","
+                                     << p.y << " tap " << k;
+      }
+      EXPECT_GT(read, 10000);
+    }
+}
+
 // Whole pictures through random frames drawn with the eight-lane samples and without them:
 // scaled down (reduced levels and their blends) and up, turned, in perspective, reaching
 // past the layer's edges, over a layer with transparent and half-transparent parts.
@@ -1159,6 +1198,94 @@ TEST(TransformRender, EightLaneApplyGivesThePlainBytes) {
     drawn += d[1] != digest(empty);
   }
   EXPECT_GE(drawn, 20);
+}
+
+// Larger pictures across many blocks (image, mask and selection), each frame reading its own
+// set of reduced levels (the same on both axes, one axis only, both mixed with the next),
+// pinned by their bytes from before the levels were made only where they are read; each
+// drawn on one thread and on four, the eight-lane samples on and off, whole and as a
+// shifted part.
+TEST(TransformRender, ApplyBytesPinnedOverManyBlocksAndLevels) {
+  constexpr int32_t W = 300, H = 230;
+  const sSize paper{420, 360};
+  auto l = makeLayer(W, H, [](int32_t x, int32_t y) {
+    const uint32_t n = noise(x, y);
+    const uint32_t a = x < 50 ? (n >> 24) : (y > 180 ? 0 : ((x + 2 * y) % 9 ? 255 : n >> 28));
+    return (n & 0x00FFFFFFu) | a << 24;
+  });
+  ASSERT_TRUE(l->CreateLayerMask(W, H, 0));
+  CMaskData sel(0, W, H);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) {
+      l->GetFullLayerMask()->setPixel(x, y, uint8_t(noise(y, x) >> 5));
+      sel.Image()->setPixel(x, y, uint8_t(x > 120 ? 255 : noise(x + 9, y) >> 11));
+    }
+  struct Frame {
+    const char* name;
+    TPointF p[4];
+    uint32_t ratio;
+    uint64_t whole, part;
+  };
+  const float s3 = 0.5f, c30 = std::cos(0.5236f), n30 = std::sin(0.5236f);
+  auto turned = [&](int i, float k) {
+    const float dx = (i == 1 || i == 2 ? W : 0) - W / 2.0f, dy = (i >= 2 ? H : 0) - H / 2.0f;
+    return TPointF{210 + k * (c30 * dx - n30 * dy), 180 + k * (n30 * dx + c30 * dy)};
+  };
+  const Frame frames[] = {
+      {"half", {{0, 0}, {W * s3, 0}, {W * s3, H * s3}, {0, H * s3}}, 100, 0x4cd472fa50eedf33ull, 0xec81e1f24add90f4ull},
+      {"third", {{10, 20}, {110, 20}, {110, 96.7f}, {10, 96.7f}}, 100, 0x1fed6ab8cecdc505ull, 0x773cae52c7998785ull},
+      {"narrow", {{5, 5}, {80, 5}, {80, 300}, {5, 300}}, 100, 0xcd7c499612c3146cull, 0xc570d6fffab804c2ull},
+      {"flat", {{5, 5}, {400, 5}, {400, 60}, {5, 60}}, 100, 0x7118d924182df3a3ull, 0x7fd85a1c5a74061cull},
+      {"turnedSmall", {turned(0, 0.45f), turned(1, 0.45f), turned(2, 0.45f), turned(3, 0.45f)}, 100, 0xc6b38eefc44434d8ull, 0x2789463a1ce4d7e6ull},
+      {"turnedLarge", {turned(0, 1.2f), turned(1, 1.2f), turned(2, 1.2f), turned(3, 1.2f)}, 100, 0xac3455b895fe97afull, 0x90948c2dc5cf58c9ull},
+      {"steep", {{10, 10}, {410, 140}, {410, 160}, {10, 350}}, 100, 0xd13bb01e97a05fbeull, 0x3f03a467fc56457bull},
+      {"steepBlended", {{10, 10}, {410, 140}, {410, 160}, {10, 350}}, 50, 0xcec6577b2a5d857bull, 0x38ef74e06a0b9a6aull},
+      {"steepBilinear", {{30, 100}, {400, 10}, {390, 350}, {20, 200}}, 0, 0x5a0996b5cfa982e7ull, 0xc22e9cde7713ce80ull},
+  };
+  const sBox all{0, 0, paper.x, paper.y}, part{17, 9, 300, 250};
+  const TPoint shift{23, 31};
+  for (const Frame& f : frames) {
+    uint64_t first[2] = {0, 0};
+    for (int run = 0; run < 4; ++run) {
+      setFilterCPUCount(run % 2 ? 4 : 1);
+      allowBicubicLanes(run < 2);
+      uint64_t got[2];
+      for (int v = 0; v < 2; ++v) {
+        TSelectTransform T;
+        ASSERT_EQ(T.setFirstParam({0, 0, W, H}, ttLayerImage, paper, mmAnisotropic), ST_OK);
+        T.setTransformPoints(f.p[0], f.p[1], f.p[2], f.p[3]);
+        T.changePerspectiveRatio(f.ratio);
+        T.SnapViewPoints();
+        TMTC img(paper.x, paper.y);
+        img.fillAll(0x00FFFFFFu);
+        const TPoint o = v ? shift : TPoint{0, 0};
+        const sBox* box = v ? &part : &all;
+        T.CopyTransformImage(img, *l, box, o.x, o.y, 0);
+        TChannel m(paper.x, paper.y);
+        m.PixelFill(0);
+        T.CopyTransformMask(m, *l, box, o.x, o.y, 0);
+        TSelectTransform S;
+        S.setSrcMask(&sel, W, H);
+        ASSERT_EQ(S.setFirstParam({0, 0, W, H}, ttSelection, paper, mmAnisotropic), ST_OK);
+        S.setTransformPoints(f.p[0], f.p[1], f.p[2], f.p[3]);
+        S.changePerspectiveRatio(f.ratio);
+        S.SnapViewPoints();
+        TChannel c(paper.x, paper.y);
+        c.PixelFill(0);
+        S.CopyTransformSelection(c, box, o.x, o.y, 0);
+        S.transformCancel();
+        const uint64_t three[3] = {digest(img), digest(m), digest(c)};
+        got[v] = fnv(0xCBF29CE484222325ull, reinterpret_cast<const uint8_t*>(three), sizeof three);
+      }
+      if (run == 0) first[0] = got[0], first[1] = got[1];
+      EXPECT_EQ(got[0], first[0]) << f.name << " run " << run;
+      EXPECT_EQ(got[1], first[1]) << f.name << " run " << run;
+    }
+    EXPECT_EQ(first[0], f.whole) << f.name << std::hex << " 0x" << first[0];
+    EXPECT_EQ(first[1], f.part) << f.name << std::hex << " 0x" << first[1];
+  }
+  setFilterCPUCount(0);
+  allowBicubicLanes(true);
 }
 
 TEST(TransformRender, TransformedRectAtRatioZeroIsTheBilinearBounds) {

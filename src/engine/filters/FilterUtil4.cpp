@@ -251,8 +251,13 @@ std::atomic<int32_t> gCpuOverride{0};
 int32_t filterCPUCount() {
   const int32_t o = gCpuOverride.load();
   if (o > 0) return o;
-  const unsigned n = std::thread::hardware_concurrency();
-  return n ? int32_t(std::min(n, 64u)) : 1;
+  // Asked once: the count is read from the system's files on every ask, and the document's
+  // level and flow passes ask for every small update they make (a stroke's many).
+  static const int32_t machine = [] {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n ? int32_t(std::min(n, 64u)) : 1;
+  }();
+  return machine;
 }
 
 void setFilterCPUCount(int32_t n) {

@@ -20,11 +20,25 @@ void bicubicColors8AVX2(const uint32_t (*ATaps)[16], const TPoint* APos, uint32_
   const __m256i phase = _mm256_set1_epi32(63);
   const __m256i ix = _mm256_slli_epi32(_mm256_and_si256(_mm256_abs_epi32(X), phase), 2);
   const __m256i iy = _mm256_slli_epi32(_mm256_and_si256(_mm256_abs_epi32(Y), phase), 2);
+  // Each lane's four weights are one row of the table: eight row loads turned so that
+  // weight c of the eight lanes lies in one register (gathers cost more here).
   __m256 wx[4], wy[4];
-  for (int c = 0; c < 4; ++c) {
-    wx[c] = _mm256_i32gather_ps(table, _mm256_add_epi32(ix, _mm256_set1_epi32(c)), 4);
-    wy[c] = _mm256_i32gather_ps(table, _mm256_add_epi32(iy, _mm256_set1_epi32(c)), 4);
-  }
+  const auto weights = [table](__m256i at, __m256 (&w)[4]) {
+    alignas(32) int32_t k[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(k), at);
+    __m256 r[4];
+    for (int j = 0; j < 4; ++j)
+      r[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(table + k[j])),
+                                  _mm_loadu_ps(table + k[j + 4]), 1);
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    w[0] = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t2)));
+    w[1] = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t2)));
+    w[2] = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t1), _mm256_castps_pd(t3)));
+    w[3] = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t1), _mm256_castps_pd(t3)));
+  };
+  weights(ix, wx);
+  weights(iy, wy);
   const __m256i byte = _mm256_set1_epi32(255);
   __m256 sb = _mm256_setzero_ps(), sg = _mm256_setzero_ps(), sr = _mm256_setzero_ps(), sa = _mm256_setzero_ps();
   __m256i lo = _mm256_set1_epi32(-1), hi = _mm256_setzero_si256();

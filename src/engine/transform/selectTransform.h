@@ -449,6 +449,14 @@ class TSelectTransform {
   // that the next fill starts over. With keep, a grid of the same source gains only the
   // levels it lacks.
   bool fillImageGrid(CLayerData& S, const sRect& content, int32_t U, int32_t V, bool keep);
+  // Where level (0, 0) of the image grid holds the layer's content, and its copy there.
+  sRect imageLevel0Region(const CLayerData& S, const sRect& content) const;
+  bool copyImageLevel0(CLayerData& S, const sRect& content);
+  // The apply's fill: the levels of need (level (u, v) at v * FXRipmapCount + u) and those
+  // they are reduced from, no others; have holds the levels filled so far (empty at first:
+  // level (0, 0) is then copied from the layer). The grid's key is cleared.
+  bool fillImageGridLevels(CLayerData& S, const sRect& content, const std::vector<uint8_t>& need,
+                           std::vector<uint8_t>& have);
   bool fillMaskGrid(CLayerData& S, const sRect& B, int32_t U, int32_t V, bool keep);
   bool fillImageWithSelectionGrid(CLayerData& S, int32_t U, int32_t V, bool keep);
   void copyImageWithSelectionIntegration(TMTC& D, CLayerData& S, const sBox& box, int32_t sx, int32_t sy);

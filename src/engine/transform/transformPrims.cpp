@@ -381,6 +381,88 @@ bool readBicubicTapsPlaced(CBlockVMTC& ASrc, const sRect& AArea, TPoint AAt, int
   return readTapsOf(w, h, taps, APos, ATaps);
 }
 
+CBicubicTapReader::CBicubicTapReader(CBlockVMTC& ASrc)
+    : FSrc(&ASrc),
+      FSrcArea{0, 0, ASrc.Width(), ASrc.Height()},
+      FArea{0, 0, ASrc.Width(), ASrc.Height()},
+      FW(ASrc.Width()),
+      FH(ASrc.Height()),
+      FSw(ASrc.Width()),
+      FSh(ASrc.Height()),
+      FMask(ASrc.BlockMask()),
+      FUnit(ASrc.BlockUnitSize()) {
+  while ((1 << FShift) < FUnit) ++FShift;
+  FCached = !ASrc.isUntouched() && FUnit == 1 << FShift;
+}
+
+CBicubicTapReader::CBicubicTapReader(CBlockVMTC& ASrc, const sRect& AArea, TPoint AAt, int32_t w, int32_t h)
+    : CBicubicTapReader(ASrc) {
+  const PlacedTaps t = placedTaps(ASrc, AArea, AAt, w, h);
+  FSrcArea = AArea, FAt = AAt, FPlaced = true;
+  FArea = t.area, FW = w, FH = h, FDx = t.dx, FDy = t.dy;
+}
+
+bool CBicubicTapReader::plain(TPoint p, uint32_t (&ATaps)[16]) {
+  return FPlaced ? readBicubicTapsPlaced(*FSrc, FSrcArea, FAt, FW, FH, p, ATaps)
+                 : readBicubicTaps(*FSrc, p, ATaps);
+}
+
+[[gnu::always_inline]] inline const CBicubicTapReader::Slot* CBicubicTapReader::block(int32_t lx,
+                                                                                      int32_t ly) {
+  const int32_t bx = lx & ~FMask, by = ly & ~FMask;
+  Slot& s = FSlots[slotOf(bx, by)];
+  if (s.bx != bx || s.by != by) {
+    const psBlockPack pk = FSrc->seekBlock(bx, by, false);
+    s.bx = bx, s.by = by, s.found = pk != nullptr;
+    s.base = pk && pk->committed() ? static_cast<const uint32_t*>(FSrc->blockAddr(pk)) : nullptr;
+    s.bg = pk ? pk->bgCol.u32() : 0;
+  }
+  return s.found ? &s : nullptr;
+}
+
+bool CBicubicTapReader::readAny(TPoint p, uint32_t (&ATaps)[16]) {
+  const int32_t x0 = ((p.x - 32) >> 6) - 1, y0 = ((p.y - 32) >> 6) - 1;
+  if (x0 < 0 || x0 + 3 >= FW || y0 < 0 || y0 + 3 >= FH) return false;
+  // The plain reader takes the taps reaching past the store's pixels in the picture.
+  if (!FCached || x0 < FArea.x0 || x0 + 3 >= FArea.x1 || y0 < FArea.y0 || y0 + 3 >= FArea.y1)
+    return plain(p, ATaps);
+  const int32_t lx = x0 + FDx, ly = y0 + FDy;
+  if (lx < 0 || lx + 3 >= FSw || ly < 0 || ly + 3 >= FSh) return plain(p, ATaps);
+  // Up to two blocks across and two down; the columns before xe lie in the left ones.
+  const int32_t xe = (lx + 3) & ~FMask, ye = (ly + 3) & ~FMask;
+  const int32_t split = xe > lx ? xe - lx : 4;
+  if (split == 4 && ye <= ly) {  // one block (most samples)
+    const Slot* a = block(lx, ly);
+    if (!a) return plain(p, ATaps);
+    const int64_t at = int64_t(ly & FMask) * FUnit + (lx & FMask);
+    if (a->base) {
+      for (int r = 0; r < 4; ++r) std::memcpy(ATaps + 4 * r, a->base + at + int64_t(r) * FUnit, 16);
+    } else {
+      for (uint32_t& t : ATaps) t = a->bg;
+    }
+    return true;
+  }
+  const Slot* top[2] = {block(lx, ly), split < 4 ? block(lx + 3, ly) : nullptr};
+  const Slot* bottom[2] = {top[0], top[1]};
+  if (ye > ly) bottom[0] = block(lx, ly + 3), bottom[1] = split < 4 ? block(lx + 3, ly + 3) : nullptr;
+  if (!top[0] || !bottom[0] || (split < 4 && (!top[1] || !bottom[1]))) return plain(p, ATaps);
+  for (int r = 0; r < 4; ++r) {
+    const int32_t y = ly + r;
+    const Slot* const* row = y < ye || ye <= ly ? top : bottom;
+    const int64_t at = int64_t(y & FMask) * FUnit;
+    const Slot* a = row[0];
+    if (split == 4 && a->base) {
+      std::memcpy(ATaps + 4 * r, a->base + at + (lx & FMask), 16);
+      continue;
+    }
+    for (int c = 0; c < 4; ++c) {
+      const Slot* s = c < split ? a : row[1];
+      ATaps[4 * r + c] = s->base ? s->base[at + ((lx + c) & FMask)] : s->bg;
+    }
+  }
+  return true;
+}
+
 void calcBicubicColor(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
   BlockTaps taps{S, S.BlockMask()};
   bicubicColorOf(ADst, S.Width(), S.Height(), taps, p);

@@ -4,6 +4,7 @@
 // the ripmap interpolation weight, the 8 x 8 solver and the four-point homography.
 // Nothing here holds state but the weight table, which is built once and then only read.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -92,6 +93,58 @@ void calcBicubicColorPlaced(sBGRA& ADstColor, CBlockVMTC& ASrc, const sRect& AAr
 bool readBicubicTaps(CBlockVMTC& ASrc, TPoint APos, uint32_t (&ATaps)[16]);
 bool readBicubicTapsPlaced(CBlockVMTC& ASrc, const sRect& AArea, TPoint AAt, int32_t w, int32_t h, TPoint APos,
                            uint32_t (&ATaps)[16]);
+// readBicubicTaps (or readBicubicTapsPlaced) over one store, keeping the blocks it last
+// read: the samples of neighbouring pixels mostly read the same blocks, so each is found
+// once. It gives the plain readers' taps (and asks them where a block is missing or the
+// store untouched). One thread's; the store must not change while it is read.
+class CBicubicTapReader {
+ public:
+  CBicubicTapReader() = default;
+  explicit CBicubicTapReader(CBlockVMTC& ASrc);
+  CBicubicTapReader(CBlockVMTC& ASrc, const sRect& AArea, TPoint AAt, int32_t w, int32_t h);
+  bool read(TPoint APos, uint32_t (&ATaps)[16]) {
+    // Inline for the common case: all sixteen taps in one committed block read before.
+    const int32_t x0 = ((APos.x - 32) >> 6) - 1, y0 = ((APos.y - 32) >> 6) - 1;
+    const int32_t lx = x0 + FDx, ly = y0 + FDy;
+    if (FCached && x0 >= FArea.x0 && x0 + 3 < FArea.x1 && y0 >= FArea.y0 && y0 + 3 < FArea.y1 && x0 >= 0 &&
+        x0 + 3 < FW && y0 >= 0 && y0 + 3 < FH && lx >= 0 && lx + 3 < FSw && ly >= 0 && ly + 3 < FSh &&
+        ((lx ^ (lx + 3)) & ~FMask) == 0 && ((ly ^ (ly + 3)) & ~FMask) == 0) {
+      const int32_t bx = lx & ~FMask, by = ly & ~FMask;
+      const Slot& s = FSlots[slotOf(bx, by)];
+      if (s.bx == bx && s.by == by && s.base) {
+        const uint32_t* q = s.base + int64_t(ly & FMask) * FUnit + (lx & FMask);
+        for (int r = 0; r < 4; ++r) std::memcpy(ATaps + 4 * r, q + int64_t(r) * FUnit, 16);
+        return true;
+      }
+    }
+    return readAny(APos, ATaps);
+  }
+  bool made() const { return FSrc != nullptr; }
+
+ private:
+  // A block found: its pixels (null while uncommitted, when every pixel is bg).
+  struct Slot {
+    int32_t bx = INT32_MIN, by = INT32_MIN;
+    const uint32_t* base = nullptr;
+    uint32_t bg = 0;
+    bool found = false;
+  };
+  // Neighbouring blocks (one across, down, or both) fall in different slots.
+  size_t slotOf(int32_t bx, int32_t by) const {
+    return ((uint32_t(bx) >> FShift) + 5u * (uint32_t(by) >> FShift)) & 15u;
+  }
+  const Slot* block(int32_t lx, int32_t ly);
+  bool readAny(TPoint APos, uint32_t (&ATaps)[16]);
+  bool plain(TPoint APos, uint32_t (&ATaps)[16]);
+  CBlockVMTC* FSrc = nullptr;
+  sRect FSrcArea{0, 0, 0, 0};  // readBicubicTapsPlaced's arguments
+  TPoint FAt{0, 0};
+  bool FPlaced = false, FCached = false;
+  sRect FArea{0, 0, 0, 0};  // where the picture holds the store's pixels
+  int32_t FW = 0, FH = 0, FDx = 0, FDy = 0, FSw = 0, FSh = 0, FMask = 0, FUnit = 0, FShift = 0;
+  Slot FSlots[16];
+};
+
 // Eight bicubic samples from their taps at once, for processors with AVX2: AOut[k] is the
 // packed pixel calcBicubicColor gives at APos[k] whose taps are ATaps[k] (0 where their
 // alpha sums to nothing). Each lane runs one sample's products and sums in its order, so

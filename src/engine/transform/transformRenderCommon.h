@@ -99,6 +99,51 @@ bool bandedRows(int32_t dy, int32_t h, int32_t unit, Stop stop, Copy copy) {
   return true;
 }
 
+// Reduces level (u, v) of a ripmap grid from level (fu, fv), region r0 of level (0, 0)
+// holding the source. prepare(level) readies the level before it is reduced into. stop()
+// is asked between bands of rows; false when it answered true (the level is then partly
+// filled). A level is always reduced from the same one over the same region, so it holds
+// the same bytes whichever other levels the grid has.
+template <class Img, class Prep, class Reduce, class Stop>
+bool reduceLevel(std::vector<std::unique_ptr<Img>>& G, int32_t XC, int32_t u, int32_t v, int32_t fu,
+                 int32_t fv, sRect r0, Prep& prepare, Reduce& reduce, Stop& stop) {
+  if (stop()) return false;
+  const sRect r = levelRegion(r0, fu, fv);
+  Img& d = *G[size_t(v) * size_t(XC) + size_t(u)];
+  Img& s = *G[size_t(fv) * size_t(XC) + size_t(fu)];
+  prepare(d);
+  // The reductions widen a rectangle to whole source blocks (block pairs on a halved
+  // axis), and the 32-bit one widens an end lying on a boundary by one pair more. Bands
+  // on multiples of a pair that stop a row short of their end widen to exactly the rows
+  // they own, so the bands reduce what one call over r does; the last one ends at r's.
+  const int32_t pair = 2 * std::max(s.BlockUnitSize(), 1);
+  const int32_t band = std::max(pair, kGridBandRows / pair * pair);
+  int32_t y = r.y0;
+  for (;;) {
+    const int32_t next = int32_t((int64_t(std::max(y, 0)) + 1) / band + 1) * band;
+    if (next >= r.y1) break;
+    const sRect part{r.x0, y, r.x1, next - 1};
+    reduce(d, s, &part);
+    if (stop()) return false;
+    y = next;
+  }
+  const sRect last{r.x0, y, r.x1, r.y1};
+  reduce(d, s, &last);
+  return true;
+}
+
+// The reductions that lead from level (0, 0) to level (u, v), each level after the one it
+// is reduced from: f(u', v', from u, from v, kind) with kind 0 halving across, 1 down,
+// 2 both. Both axes are halved together up to the smaller of u and v, then the longer axis
+// alone.
+template <class F>
+void levelPath(int32_t u, int32_t v, F f) {
+  const int32_t d = std::min(u, v);
+  for (int32_t k = 1; k <= d; ++k) f(k, k, k - 1, k - 1, 2);
+  for (int32_t j = d + 1; j <= v; ++j) f(d, j, d, j - 1, 1);
+  for (int32_t i = d + 1; i <= u; ++i) f(i, d, i - 1, d, 0);
+}
+
 // Fills levels (1.., 0), (0, 1..) and the rest of a ripmap grid up to (U, V) from level
 // (0, 0), region r0 of it holding the source. prepare(level) readies a level before it
 // is reduced into. stop() is asked between bands of rows; false when it answered true
@@ -106,34 +151,11 @@ bool bandedRows(int32_t dy, int32_t h, int32_t unit, Stop stop, Copy copy) {
 // already: a level is always reduced from the same one, so a grid grown in steps holds
 // the bytes of one filled at once.
 template <class Img, class Prep, class RX, class RY, class RXY, class Stop>
-bool reduceGrid(std::vector<std::unique_ptr<Img>>& G, int32_t XC, int32_t U, int32_t V, sRect r0, Prep prepare,
-                RX rx, RY ry, RXY rxy, Stop stop, int32_t haveU = 0, int32_t haveV = 0) {
-  auto at = [&](int32_t u, int32_t v) -> Img& { return *G[size_t(v) * size_t(XC) + size_t(u)]; };
+bool reduceGrid(std::vector<std::unique_ptr<Img>>& G, int32_t XC, int32_t U, int32_t V, sRect r0,
+                Prep prepare, RX rx, RY ry, RXY rxy, Stop stop, int32_t haveU = 0, int32_t haveV = 0) {
   auto step = [&](int32_t u, int32_t v, int32_t fu, int32_t fv, auto reduce) {
     if (u <= haveU && v <= haveV) return true;
-    if (stop()) return false;
-    const sRect r = levelRegion(r0, fu, fv);
-    Img& d = at(u, v);
-    Img& s = at(fu, fv);
-    prepare(d);
-    // The reductions widen a rectangle to whole source blocks (block pairs on a halved
-    // axis), and the 32-bit one widens an end lying on a boundary by one pair more. Bands
-    // on multiples of a pair that stop a row short of their end widen to exactly the rows
-    // they own, so the bands reduce what one call over r does; the last one ends at r's.
-    const int32_t pair = 2 * std::max(s.BlockUnitSize(), 1);
-    const int32_t band = std::max(pair, kGridBandRows / pair * pair);
-    int32_t y = r.y0;
-    for (;;) {
-      const int32_t next = int32_t((int64_t(std::max(y, 0)) + 1) / band + 1) * band;
-      if (next >= r.y1) break;
-      const sRect part{r.x0, y, r.x1, next - 1};
-      reduce(d, s, &part);
-      if (stop()) return false;
-      y = next;
-    }
-    const sRect last{r.x0, y, r.x1, r.y1};
-    reduce(d, s, &last);
-    return true;
+    return reduceLevel(G, XC, u, v, fu, fv, r0, prepare, reduce, stop);
   };
   for (int32_t u = 1; u <= U; ++u)
     if (!step(u, 0, u - 1, 0, rx)) return false;
@@ -147,6 +169,30 @@ bool reduceGrid(std::vector<std::unique_ptr<Img>>& G, int32_t XC, int32_t U, int
       if (!step(u, d, u - 1, d, rx)) return false;
   }
   return true;
+}
+
+// A set of a grid's levels, level (u, v) at v * XC + u.
+using LevelSet = std::vector<uint8_t>;
+
+// Fills the levels of need and those they are reduced from, and no others, marking each in
+// have (level (0, 0) is taken as filled). The levels have the bytes reduceGrid gives them.
+template <class Img, class Prep, class RX, class RY, class RXY, class Stop>
+bool reduceGridLevels(std::vector<std::unique_ptr<Img>>& G, int32_t XC, const LevelSet& need, LevelSet& have,
+                      sRect r0, Prep prepare, RX rx, RY ry, RXY rxy, Stop stop) {
+  bool ok = true;
+  for (size_t k = 1; k < need.size() && ok; ++k) {
+    if (!need[k] || have[k]) continue;
+    levelPath(int32_t(k % size_t(XC)), int32_t(k / size_t(XC)),
+              [&](int32_t u, int32_t v, int32_t fu, int32_t fv, int kind) {
+                const size_t at = size_t(v) * size_t(XC) + size_t(u);
+                if (!ok || have[at]) return;
+                ok = kind == 0   ? reduceLevel(G, XC, u, v, fu, fv, r0, prepare, rx, stop)
+                     : kind == 1 ? reduceLevel(G, XC, u, v, fu, fv, r0, prepare, ry, stop)
+                                 : reduceLevel(G, XC, u, v, fu, fv, r0, prepare, rxy, stop);
+                if (ok) have[at] = 1;
+              });
+  }
+  return ok;
 }
 
 // The per-pixel choice of ripmap levels and the blend between them: up to four samples,
@@ -165,6 +211,14 @@ struct RipmapPick {
     if (bu) at(1, u + 1, v);
     if (bv) at(2, u, v + 1);
     if (bu && bv) at(3, u + 1, v + 1);
+  }
+  // Marks in need (a grid of xc levels across) each level the blend reads.
+  void markLevels(LevelSet& need, int32_t xc) const {
+    const size_t at = size_t(v) * size_t(xc) + size_t(u);
+    need[at] = 1;
+    if (bu) need[at + 1] = 1;
+    if (bv) need[at + size_t(xc)] = 1;
+    if (bu && bv) need[at + size_t(xc) + 1] = 1;
   }
   template <class T, class Mix>
   T blend(const T (&s)[4], Mix mix) const {

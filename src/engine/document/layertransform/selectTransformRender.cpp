@@ -7,9 +7,10 @@
 // with the next level). The maps are read by paper position, so a box that does not start
 // at the map's corner still lines up.
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -125,6 +126,34 @@ bool TSelectTransform::SGridKey::sameSource(const SGridKey& k) const {
          r.x1 == k.r.x1 && r.y1 == k.r.y1 && a == k.a && b == k.b;
 }
 
+namespace {
+const auto kClear32 = [](CBlockVMTC& l) { l.FillAll(0x00FFFFFFu); };
+const auto kReduceX32 = [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceX32(d, s, r); };
+const auto kReduceY32 = [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceY32(d, s, r); };
+const auto kReduceXY32 = [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceXY32(d, s, r); };
+}  // namespace
+
+// Level (0, 0) holds the layer's content, its pixel (0, 0) at the first rectangle's corner.
+sRect TSelectTransform::imageLevel0Region(const CLayerData& S, const sRect& content) const {
+  const TPoint vp = S.ViewPos;
+  const TPoint p{content.x0 - vp.x - int32_t(std::trunc(FFirstPoints[mtLeft].x)),
+                 content.y0 - vp.y - int32_t(std::trunc(FFirstPoints[mtTop].y))};
+  return {p.x, p.y, p.x + content.x1 - content.x0, p.y + content.y1 - content.y0};
+}
+
+bool TSelectTransform::copyImageLevel0(CLayerData& S, const sRect& content) {
+  const sRect r0 = imageLevel0Region(S, content);
+  CBlockVMTC& L0 = *FRipmapArray[0];
+  L0.FillAll(0x00FFFFFFu);
+  return bandedRows(
+      r0.y0, content.y1 - content.y0, L0.BlockUnitSize(), [this] { return stopAsked(); },
+      [&](int32_t j, int32_t n) {
+        sPos at{r0.x0, r0.y0 + j};
+        sBox src{content.x0, content.y0 + j, content.x1 - content.x0, n};
+        L0.copyArea(*S.imageTC, at, src);
+      });
+}
+
 bool TSelectTransform::fillImageGrid(CLayerData& S, const sRect& content, int32_t U, int32_t V, bool keep) {
   const TPoint vp = S.ViewPos;
   SGridKey key{S.imageTC, 0, U, V, content, vp, {0, 0}};
@@ -135,30 +164,24 @@ bool TSelectTransform::fillImageGrid(CLayerData& S, const sRect& content, int32_
   key.U = std::max(U, haveU), key.V = std::max(V, haveV);
   FImageGridKey = {};
   auto stop = [this] { return stopAsked(); };
-  const int32_t XC = FXRipmapCount;
-  // Level (0, 0) holds the layer's content, its pixel (0, 0) at the first rectangle's corner.
-  const TPoint p{content.x0 - vp.x - int32_t(std::trunc(FFirstPoints[mtLeft].x)),
-                 content.y0 - vp.y - int32_t(std::trunc(FFirstPoints[mtTop].y))};
-  if (!grow) {
-    CBlockVMTC& L0 = *FRipmapArray[0];
-    L0.FillAll(0x00FFFFFFu);
-    const bool copied =
-        bandedRows(p.y, content.y1 - content.y0, L0.BlockUnitSize(), stop, [&](int32_t j, int32_t n) {
-          sPos at{p.x, p.y + j};
-          sBox src{content.x0, content.y0 + j, content.x1 - content.x0, n};
-          L0.copyArea(*S.imageTC, at, src);
-        });
-    if (!copied) return false;
-  }
-  const sRect r0{p.x, p.y, p.x + content.x1 - content.x0, p.y + content.y1 - content.y0};
-  if (!reduceGrid(
-          FRipmapArray, XC, key.U, key.V, r0, [](CBlockVMTC& l) { l.FillAll(0x00FFFFFFu); },
-          [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceX32(d, s, r); },
-          [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceY32(d, s, r); },
-          [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceXY32(d, s, r); }, stop, haveU, haveV))
+  if (!grow && !copyImageLevel0(S, content)) return false;
+  if (!reduceGrid(FRipmapArray, FXRipmapCount, key.U, key.V, imageLevel0Region(S, content), kClear32,
+                  kReduceX32, kReduceY32, kReduceXY32, stop, haveU, haveV))
     return false;
   FImageGridKey = key;
   return true;
+}
+
+bool TSelectTransform::fillImageGridLevels(CLayerData& S, const sRect& content,
+                                           const std::vector<uint8_t>& need, std::vector<uint8_t>& have) {
+  FImageGridKey = {};
+  if (have.empty()) {
+    if (!copyImageLevel0(S, content)) return false;
+    have.assign(need.size(), 0);
+    have[0] = 1;
+  }
+  return reduceGridLevels(FRipmapArray, FXRipmapCount, need, have, imageLevel0Region(S, content), kClear32,
+                          kReduceX32, kReduceY32, kReduceXY32, [this] { return stopAsked(); });
 }
 
 namespace {
@@ -325,22 +348,30 @@ struct RipmapSource {
   }
 };
 
-// The highest level of each axis a record's sample reads (ripmapSample's choice).
-inline void levelsRead(const TTransformInfo& t, int32_t XC, int32_t YC, int32_t& U, int32_t& V) {
-  const int32_t u = std::clamp<int32_t>(t.tiURipmapLevel, 0, XC - 1);
-  const int32_t v = std::clamp<int32_t>(t.tiVRipmapLevel, 0, YC - 1);
-  const bool bu = t.tiURipmapLevel >= 0 && t.tiURipmapLevel < XC - 1 && t.tiURipmapInterpolate > 64;
-  const bool bv = t.tiVRipmapLevel >= 0 && t.tiVRipmapLevel < YC - 1 && t.tiVRipmapInterpolate > 64;
-  U = std::max(U, u + int32_t(bu));
-  V = std::max(V, v + int32_t(bv));
+// The highest level of each axis among a set of levels.
+inline void highestLevels(const LevelSet& need, int32_t XC, int32_t& U, int32_t& V) {
+  U = V = 0;
+  for (size_t k = 0; k < need.size(); ++k)
+    if (need[k]) U = std::max(U, int32_t(k % size_t(XC))), V = std::max(V, int32_t(k / size_t(XC)));
+}
+
+// The grid filled up to the highest levels of a set, for the grids kept between pictures
+// (their keys hold a rectangle of levels).
+template <class Fill>
+auto growToHighest(int32_t XC, Fill fill) {
+  return [XC, fill](const LevelSet& need) mutable {
+    int32_t U, V;
+    highestLevels(need, XC, U, V);
+    return fill(U, V);
+  };
 }
 
 // The anisotropic picture of destination rows b of D (destination pixel (0, 0) at paper
 // (sx, sy)), each band of rows building its records just before it samples them, the bands
-// shared among the processors. sample(a, c, pos) reads level (a, c); grow(U, V) readies the
-// grid's levels up to (U, V) but for (0, 0), which comes ready: it is called by one band at
-// a time, only for levels the band's samples read and that are not ready yet, and a band
-// samples only levels it has seen ready. shared: T's stop test may be asked on any thread
+// shared among the processors. sample(a, c, pos) reads level (a, c); grow(need) readies the
+// grid's levels of the set need (at least those; (0, 0) comes ready): it is called by one
+// band at a time, only when the band's samples read a level that is not ready yet, and a
+// band samples only levels it has seen ready. shared: T's stop test may be asked on any thread
 // (else the bands are drawn on the calling thread alone). readTaps(a, c, pos, taps), where
 // given (32-bit pictures on processors with AVX2), reads the sixteen taps of sample(a, c,
 // pos) when they lie inside its level: a row's samples are then taken eight at a time.
@@ -360,23 +391,33 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
   const int64_t ix0 = (int64_t(S.src.x0) + S.vp.x) * 64, iy0 = (int64_t(S.src.y0) + S.vp.y) * 64;
   const int64_t ix1 = (int64_t(S.src.x1) + S.vp.x) * 64, iy1 = (int64_t(S.src.y1) + S.vp.y) * 64;
   std::mutex lock;
-  int32_t readyU = 0, readyV = 0;  // level (0, 0) comes filled
+  LevelSet ready;
+  try {
+    ready.assign(size_t(S.XC) * size_t(S.YC), 0);
+  } catch (const std::bad_alloc&) {
+    noteMemoryShortfall();
+    return false;
+  }
+  ready[0] = 1;  // level (0, 0) comes filled
   std::atomic<int64_t> next{0};
   std::atomic<bool> failed{false};
   auto work = [&] {
     try {
+      // Each thread reads taps through readers of its own.
+      [[maybe_unused]] ReadTaps threadTaps = readTaps;
       std::vector<TTransformInfo, DefaultInitAllocator<TTransformInfo>> rec(size_t(w * kRecordBandRows));
+      LevelSet need(ready.size());
       // A row's samples, four a record, for the blend once the last eight are taken.
       std::vector<uint32_t> got(kLanes ? size_t(w) * 4 : 0);
       alignas(32) uint32_t taps[8][16] = {};
       alignas(32) TPoint lanePos[8] = {};
       alignas(32) uint32_t laneOut[8];
-      uint32_t* laneSlot[8] = {};
+      uint8_t* laneSlot[8] = {};
       int laneCount = 0;
       auto flush = [&] {
         if (laneCount == 0) return;
         bicubicColors8AVX2(taps, lanePos, laneOut);
-        for (int k = 0; k < laneCount; ++k) *laneSlot[k] = laneOut[k];
+        for (int k = 0; k < laneCount; ++k) std::memcpy(laneSlot[k], laneOut + k, 4);
         laneCount = 0;
       };
       for (int64_t k; !failed.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < bands;) {
@@ -387,7 +428,7 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
           return;
         }
         // The records without a sample are marked, so that the drawing pass skips them at once.
-        int32_t U = 0, V = 0;
+        std::fill(need.begin(), need.end(), uint8_t(0));
         for (int64_t py = part.y0; py < part.y1; ++py) {
           TTransformInfo* r = rec.data() + size_t(py - part.y0) * size_t(w);
           for (int64_t i = 0; i < w; ++i, ++r) {
@@ -399,17 +440,20 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
               t.tiTransformCenter.x = kNoSource;
               continue;
             }
-            levelsRead(t, S.XC, S.YC, U, V);
+            ripmapPick(t, S.O, S.XC, S.YC).markLevels(need, S.XC);
           }
         }
         {
           std::lock_guard<std::mutex> g(lock);
-          if (U > readyU || V > readyV) {
-            if (!grow(std::max(U, readyU), std::max(V, readyV))) {
+          bool lacking = false;
+          for (size_t i = 0; i < need.size() && !lacking; ++i) lacking = need[i] && !ready[i];
+          if (lacking) {
+            for (size_t i = 0; i < need.size(); ++i) need[i] |= ready[i];
+            if (!grow(need)) {
               failed = true;
               return;
             }
-            readyU = std::max(U, readyU), readyV = std::max(V, readyV);
+            ready = need;
           }
         }
         for (int64_t py = part.y0; py < part.y1; ++py) {
@@ -417,29 +461,39 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
           const int32_t y = int32_t(py - sy);
           if constexpr (kLanes) {
             // Samples whose taps lie inside their level go eight to a step, the others one by
-            // one; each lands in its record's slot, and the blends follow once all are in.
+            // one; each lands in its record's slot, and the blends follow once all are in. A
+            // record of one sample (no blend) has the destination pixel for its slot.
+            bool blends = false;
             for (int64_t i = 0; i < w; ++i) {
               const TTransformInfo& t = r[i];
               if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
-              uint32_t* slot = got.data() + size_t(i) * 4;
-              ripmapPick(t, S.O, S.XC, S.YC).forEachSample([&](int k, int32_t a, int32_t c, TPoint pos) {
-                if (readTaps(a, c, pos, taps[laneCount])) {
+              const RipmapPick pick = ripmapPick(t, S.O, S.XC, S.YC);
+              const bool one = !pick.bu && !pick.bv;
+              blends |= !one;
+              uint8_t* slot = one ? reinterpret_cast<uint8_t*>(&P::at(D, int32_t(C.x0 + i - sx), y))
+                                  : reinterpret_cast<uint8_t*>(got.data() + size_t(i) * 4);
+              pick.forEachSample([&](int k, int32_t a, int32_t c, TPoint pos) {
+                if (threadTaps(a, c, pos, taps[laneCount])) {
                   lanePos[laneCount] = pos;
-                  laneSlot[laneCount] = slot + k;
+                  laneSlot[laneCount] = slot + 4 * k;
                   if (++laneCount == 8) flush();
                 } else {
-                  slot[k] = sample(a, c, pos).u32();
+                  const uint32_t v = sample(a, c, pos).u32();
+                  std::memcpy(slot + 4 * k, &v, 4);
                 }
               });
             }
             flush();
+            if (!blends) continue;
             for (int64_t i = 0; i < w; ++i) {
               const TTransformInfo& t = r[i];
               if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
+              const RipmapPick pick = ripmapPick(t, S.O, S.XC, S.YC);
+              if (!pick.bu && !pick.bv) continue;
               const uint32_t* slot = got.data() + size_t(i) * 4;
               const sBGRA s4[4] = {sBGRA::fromU32(slot[0]), sBGRA::fromU32(slot[1]), sBGRA::fromU32(slot[2]),
                                    sBGRA::fromU32(slot[3])};
-              P::at(D, int32_t(C.x0 + i - sx), y) = ripmapPick(t, S.O, S.XC, S.YC).blend(s4, P::mix);
+              P::at(D, int32_t(C.x0 + i - sx), y) = pick.blend(s4, P::mix);
             }
             continue;
           }
@@ -549,16 +603,27 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
     calcBicubicColorPlaced(v, img, content, at, L0.Width(), L0.Height(), pos);
     return v;
   };
-  bool filled = keepsGrids(FStopOwner);
-  auto grow = [&](int32_t U, int32_t V) {
-    const bool keep = filled;
-    filled = true;
-    return fillImageGrid(S, content, U, V, keep);
+  // A resting picture keeps its grid for the next; the apply fills only the levels its
+  // samples read.
+  const bool keep = keepsGrids(FStopOwner);
+  LevelSet have;
+  auto grow = [&](const LevelSet& need) {
+    if (!keep) return fillImageGridLevels(S, content, need, have);
+    int32_t U, V;
+    highestLevels(need, FXRipmapCount, U, V);
+    return fillImageGrid(S, content, U, V, true);
   };
   if (bicubicLanes()) {
-    auto readTaps = [&](int32_t a, int32_t c, TPoint pos, uint32_t (&taps)[16]) {
-      if (a || c) return readBicubicTaps(*FRipmapArray[size_t(c) * size_t(FXRipmapCount) + size_t(a)], pos, taps);
-      return readBicubicTapsPlaced(img, content, at, L0.Width(), L0.Height(), pos, taps);
+    // A reader for each level, made when the level is first read (it is filled by then).
+    auto readTaps = [this, level0 = CBicubicTapReader(img, content, at, L0.Width(), L0.Height()),
+                     readers = std::vector<CBicubicTapReader>()](int32_t a, int32_t c, TPoint pos,
+                                                                 uint32_t (&taps)[16]) mutable {
+      if (!(a | c)) return level0.read(pos, taps);
+      if (readers.empty()) readers.resize(size_t(FXRipmapCount) * size_t(FYRipmapCount));
+      const size_t k = size_t(c) * size_t(FXRipmapCount) + size_t(a);
+      CBicubicTapReader& r = readers[k];
+      if (!r.made()) r = CBicubicTapReader(*FRipmapArray[k]);
+      return r.read(pos, taps);
     };
     drawRipmapPicture<sBGRA>(*this, D, b, sx, sy, src, FAbandoned == nullptr, sample, grow, readTaps);
   } else {
@@ -638,14 +703,17 @@ void TSelectTransform::CopyTransformSelection(TChannel& D, const sBox* box, int3
   L0.fillArea(all0, 0);
   L0.copyArea(src, sPos{p.x, p.y}, sBox{B.x0, B.y0, B.x1 - B.x0, B.y1 - B.y0}, false);
   const sRect r0{p.x, p.y, p.x + B.x1 - B.x0, p.y + B.y1 - B.y0};
-  int32_t haveU = 0, haveV = 0;
-  auto grow = [&](int32_t U, int32_t V) {
-    if (!reduceGrid(
-            FRipmapSelectionArray, XC, U, V, r0, fillWith(0), kReduceX, kReduceY, kReduceXY,
-            [this] { return stopAsked(); }, haveU, haveV))
-      return false;
-    haveU = U, haveV = V;
-    return true;
+  LevelSet have;
+  try {
+    have.assign(size_t(XC) * size_t(FYRipmapCount), 0);
+  } catch (const std::bad_alloc&) {
+    noteMemoryShortfall();
+    return;
+  }
+  have[0] = 1;
+  auto grow = [&](const LevelSet& need) {
+    return reduceGridLevels(FRipmapSelectionArray, XC, need, have, r0, fillWith(0), kReduceX, kReduceY,
+                            kReduceXY, [this] { return stopAsked(); });
   };
   const RipmapSource<uint8_t> from{FRipmapSelectionArray, XC, FYRipmapCount, {first.x0 * 64, first.y0 * 64}, vp,
                                    first, 0};
@@ -674,8 +742,9 @@ void TSelectTransform::CopyTransformMask(TChannel& D, CLayerData& S, const sBox*
   const RipmapSource<uint8_t> from{FRipmapMaskArray, FXRipmapCount, FYRipmapCount, sourceOrigin(FFirstPoints),
                                    S.readMaskViewPos(), B, def};
   auto sample = [&](int32_t a, int32_t c, TPoint pos) { return from.sample(a, c, pos); };
-  drawRipmapPicture<uint8_t>(*this, D, b, sx, sy, from, FAbandoned == nullptr, sample,
-                             [&](int32_t U, int32_t V) { return fillMaskGrid(S, B, U, V, true); });
+  drawRipmapPicture<uint8_t>(
+      *this, D, b, sx, sy, from, FAbandoned == nullptr, sample,
+      growToHighest(FXRipmapCount, [&](int32_t U, int32_t V) { return fillMaskGrid(S, B, U, V, true); }));
 }
 
 // ---- within a selection -------------------------------------------------------------------
