@@ -589,6 +589,25 @@ class MergedPictureInOtherReaders(unittest.TestCase):
                 back = np.frombuffer(read_bytes(again), np.uint8).reshape(40, 60, 4)
                 np.testing.assert_array_equal(over_white(back), want)
 
+    def test_saved_selection_is_not_the_merged_transparency(self):
+        # A selection is written as a fourth plane after the merged colours; readers that
+        # take an unnamed extra plane for the picture's alpha must be told it is not.
+        with tempfile.TemporaryDirectory() as tmp:
+            script = os.path.join(tmp, "s.txt")
+            with open(script, "w") as f:
+                f.write("paper 60 40 white\nlayer-add\nfill-ellipse 1 image 5 5 50 30\n"
+                        "select-rect 0 10 10 30 20 new\n")
+            out, bmp = os.path.join(tmp, "out.psd"), os.path.join(tmp, "out.bmp")
+            rc, _, err = run("doc", script, bmp, "--psd", out)
+            self.assertEqual(rc, 0, err)
+            with Image.open(bmp) as im:
+                want = np.asarray(im.convert("RGB")).astype(int)
+            psd = PSDImage.open(out)
+            self.assertEqual(psd.channels, 4)
+            merged = np.asarray(psd.topil().convert("RGBA"))
+            self.assertEqual(int(merged[..., 3].min()), 255, "psd-tools takes the selection for alpha")
+            self.check_readers(out, want, tmp)
+
 
 # ---- flat PSDs made by ImageMagick ---------------------------------------------------------
 

@@ -221,6 +221,11 @@ Bytes CPsdWriter::resources() const {
   }
   if (!d.empty()) resourceBlock(res, 1045, d);
   d.clear();
+  // Without identifiers a reader may take the first plane after the merged colours for
+  // the merged picture's transparency; non-zero ones mark every such plane a selection.
+  for (size_t i = 0; i < masks.size(); ++i) be32(d, uint32_t(i + 1));
+  if (!d.empty()) resourceBlock(res, 1053, d);
+  d.clear();
   const int32_t below = writesCanvasLayer() ? 1 : 0;
   be16(d, uint16_t(std::max(0, m_paper.ActiveLayer()) + below));
   resourceBlock(res, 1024, d);
