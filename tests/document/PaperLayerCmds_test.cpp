@@ -520,6 +520,21 @@ TEST(PaperLayerCmds, GroupInsertUndoKeepsTheWholeIdentifier) {
   EXPECT_EQ(hashDoc(d.p), after);
 }
 
+// Undoing a merge of a whole set puts the set back under the merged layer's index, its
+// begin entry's: the set's end entry becomes the active one, as when the painter picks the
+// set (a saved file cannot hold an active begin entry, and a replay would choose the end).
+TEST(PaperLayerCmds, UndoneGroupMergeOfASetActivatesTheSetsEnd) {
+  Doc d;
+  ASSERT_TRUE(d.p.eventLayerGroupBind(d.p.FlowImage(), 3, 3, true));
+  EXPECT_EQ(d.p.ActiveLayer(), 3);
+  ASSERT_TRUE(d.undo());
+  EXPECT_EQ(d.p.getLayerData(3)->layerType(), ltSetBegin);
+  EXPECT_EQ(d.p.ActiveLayer(), 5);
+  ASSERT_TRUE(d.redo());
+  EXPECT_EQ(d.p.ActiveLayer(), 3);
+  EXPECT_EQ(d.p.getLayerData(3)->layerType(), ltRaster);
+}
+
 TEST(PaperLayerCmds, DamagedSetPairsAreRefused) {
   Doc d;
   d.L.getLayer(3)->writeLayerType(ltRaster);  // the begin entry is gone

@@ -396,6 +396,34 @@ TEST(LayerCompose, MergeDithersOnlyAboveVersion50000) {
   }
 }
 
+// A dithered layer merged into another draws the pattern the canvas shows for it, whatever
+// random state the receiving layer holds: a layer made for a merge takes its state from the
+// clock, so a replay or a reopen could not draw it again.
+TEST(LayerCompose, DitheredMergeDrawsTheCanvasPatternWhateverTheReceiverHolds) {
+  auto src = newLayer(48, 40);
+  fillLayer(*src, 0xFF00FF00u);
+  src->ditherEnable = true;
+  src->Dither = 128;
+  src->setDitherState(12345);
+  TMTC canvas(48, 40);
+  canvas.fillAll(0xFF000000u);
+  src->mixToEx(canvas, 0, nullptr, 255, 0xC0000, {0, 0, 48, 40}, {0, 0});
+  for (uint32_t own : {1u, 99999u}) {
+    auto dst = newLayer(48, 40);
+    fillLayer(*dst, 0xFF000000u);
+    dst->setDitherState(own);
+    ASSERT_TRUE(dst->mixWithEx(*src, {0, 0}, 0xC0000, {0, 0, 48, 40}));
+    int drawn = 0;
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 48; ++x) {
+        drawn += (canvas.getColor(x, y) & 0xFF00) != 0;
+        ASSERT_EQ(dst->imageTC->getColor(x, y), canvas.getColor(x, y)) << own << " at " << x << "," << y;
+      }
+    EXPECT_GT(drawn, 48 * 40 / 4);
+    EXPECT_LT(drawn, 48 * 40);
+  }
+}
+
 TEST(LayerCompose, LayerIntoLayerHonoursPositionMaskAndClipping) {
   auto dst = newLayer(16, 16);
   auto src = newLayer(4, 4);

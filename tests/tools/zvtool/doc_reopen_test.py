@@ -37,6 +37,33 @@ SCRIPTS = {
     "a grown layer with a shaped mask moved, then the move undone":
         "layer-add\nfill-all 1 ff0000\ntransform layer 1 t.txt mode 5 drag 60 44 1 15 move -14 18 flip v apply\n"
         "mask 1 hide\nfill-ellipse 1 mask 20 20 100 90\nmove 1 30 27\nundo\n",
+    # A merge draws a dithered member into a layer made for it, whose own random state is the
+    # clock's: the member's own state draws it.
+    "a dithered layer merged with a pasted text in its group":
+        "dither 0 1 140\ntext-paste 73 101 12 b0a877 51 4\\nQy7 7yQn\\4\ngroup-bind 0 2\n",
+    "a dithered layer with a transformed mask merged with a pasted text":
+        "dither 0 1 255\ntransform mask 0 t.txt mode 5 rotate 42 move -4 17 flip v apply 1\n"
+        "text-paste 150 115 18 4c3ab6 56 044bW\ngroup-bind 0 2\n",
+    "a dithered layer in a set, the set merged":
+        "layer-add\nfill-ellipse 1 image 10 10 150 110\nopacity 1 128\ndither 1 1 140\n"
+        "set-around 1 3 1\nset-merge 3\n",
+    "a dithered layer merged with all visible ones":
+        "layer-add\nfill-ellipse 1 image 10 10 150 110\nopacity 1 128\ndither 1 1 140\nlayer-add\n"
+        "merge-visible 90000\n",
+    # The undo puts the set back under the merged layer's index, its begin entry's.
+    "a set merged as a group, the merge undone": "set-around 0 7 0 1\ngroup-bind 0 3\nundo\n",
+}
+
+# A dithered layer under an empty one: each merge of the two draws the layer with its own
+# random state, as the canvas draws it, and leaves the picture as it was (the canvas starts
+# the values at the paper's corner, a merge at the image's: here the two are one).
+DITHERED = ("paper 160 120\nlayer-add\nfill-ellipse 1 image 10 10 150 110\nopacity 1 128\ndither 1 1 140\n"
+            "layer-add\n")
+MERGES = {
+    "group merge": "group-bind 1 2\n",
+    "set merge": "set-around 1 3 1 2\nset-merge 4\n",
+    "all visible merged": "merge-visible 90000\n",
+    "all visible merged, an older form": "merge-visible 50001\n",
 }
 
 
@@ -65,11 +92,31 @@ class LiveReplayReopen(unittest.TestCase):
                 self.assertIn("reopen same", out)
                 # The reopen's files are its own: none is left beside the picture.
                 self.assertFalse([n for n in os.listdir(self.d) if n.endswith(".zvi")])
-                live = [ln for ln in out.splitlines() if ln.startswith("hash ")][-1]
+                # After an undo the recording names no active layer until a later command
+                # records one: the layers are compared without it, as in the random test.
+                kind = "content " if body.rstrip().endswith("undo") else "hash "
+                live = [ln for ln in out.splitlines() if ln.startswith(kind)][-1]
                 _, out, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
-                replayed = [ln for ln in out.decode().splitlines() if ln.startswith("hash ")][-1]
+                replayed = [ln for ln in out.decode().splitlines() if ln.startswith(kind)][-1]
                 self.assertEqual(live, replayed)
                 self.assertEqual(self.read("live.bmp"), self.read("replay.bmp"))
+
+    def test_merged_dithered_layer_looks_as_before(self):
+        hashed = lambda out: [ln for ln in out.decode().splitlines() if ln.startswith("hash ")]
+        for name, merge in MERGES.items():
+            with self.subTest(name):
+                with open(self.p("s.txt"), "w") as f:
+                    f.write(DITHERED + "hash\n" + merge)
+                _, out, _ = zvtool("doc", self.p("s.txt"), self.p("merged.bmp"), "--record", self.p("r.ze6"))
+                before = hashed(out)[0]
+                # The replay stopped where the live document had that hash shows the picture before.
+                for steps in range(1, 40):
+                    _, out, _ = zvtool("replay", self.p("r.ze6"), self.p("before.bmp"), "--steps", str(steps))
+                    if hashed(out)[-1] == before:
+                        break
+                else:
+                    self.fail("no step of the replay gives the document before the merge")
+                self.assertEqual(self.read("before.bmp"), self.read("merged.bmp"))
 
     def test_saved_document_renders_and_resaves_as_it_was(self):
         # Through the file alone: the unattended document render reads what --save wrote.

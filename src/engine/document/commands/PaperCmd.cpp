@@ -176,7 +176,12 @@ bool TPaper::orgEventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect) {
 // paper area to redraw.
 bool TPaper::finishUndoStep(TFlowImage* flow, int32_t idx, sRect& rect, udUpdateType& ut) {
   if (!layerMngr->chkIndex(idx)) idx = ActiveLayer();
-  if (layerMngr->chkIndex(idx) && idx != ActiveLayer()) EventLayerActive(flow, idx, emLayerImage);
+  // A set's begin entry is never the active one: its end entry stands for the set, as when
+  // the painter picks it. A step that put the set back under the active index (the undo of a
+  // group merge) would otherwise leave the begin entry active, which a reopen cannot keep.
+  if (layerMngr->chkIndex(idx) &&
+      (idx != ActiveLayer() || layerMngr->getLayer(idx)->layerType() == ltSetBegin))
+    EventLayerActive(flow, idx, emLayerImage);
   if (ut & udutCanvas) {
     dispatchCanvasSize(flow, idx, (ut & udutRepos) != 0);
     rect = {0, 0, m_paperSize.x, m_paperSize.y};

@@ -347,7 +347,10 @@ static bool layerIntoLayer(CLayerData& dst, CLayerData& src, TPoint dpos, int32_
   o.fn = R;
   o.W = src.Opacity();
   if (ver > 0x50000 && src.ditherEnable) {
-    SDitherState ds{R, dst.dizRand, src.Dither};
+    // The source's own random state, the one the canvas draws it with. The destination is
+    // most often a layer made for the merge, whose state comes from the clock and is in no
+    // recording: a replay would dither the merge another way than the painter saw.
+    SDitherState ds{R, src.dizRand, src.Dither};
     o.dither = &ds;
     o.blend = blend;
     return compositeTiledToTiled(*dst.imageTC, *src.imageTC, box, dpos, o);
