@@ -366,16 +366,25 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
          return rec.pushEventLayerLinkSelectMove(0, 1, {1, 2});
        },
        4, 67, 20},
-      {"moveEx", [&] { return rec.pushEventLayerMoveEx(0, 1, 2, 3, 1); }, 4, 7, 12},
+      {"moveEx",
+       [&] {
+         const SEvLayerMove r{0, 1, 1, 2, 3};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMoveEx, &r, sizeof r);
+       },
+       4, 7, 12},
       {"moveEx2", [&] { return rec.pushEventLayerMoveEx2(0, 2, 3, true); }, 4, 73, 12},
       {"selMove",
        [&] {
-         return rec.pushEventLayerSelectMove(0, 1, {2, 3});
+         const SEvLayerSelectMove r{0, 1, 2, 3, 0, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerSelectMove, &r,
+                               sizeof r);
        },
        4, 12, 20},
       {"selMoveEx",
        [&] {
-         return rec.pushEventLayerSelectMoveEx(0, 1, 2, {2, 3});
+         const SEvLayerSelectMove r{0, 1, 2, 3, 2, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerSelectMoveEx, &r,
+                               sizeof r);
        },
        4, 13, 20},
       {"moveArea", [&] { return rec.pushEventLayerMoveSelectArea(0, 1, 2, 3, true); }, 4, 96, 20},
@@ -933,8 +942,6 @@ TEST_F(RecorderTest, LayerPropertiesWithANewPatternAreOneEvent) {
   const SEvLayerAttrShort shortAttr{1, 0, 255, 0};
   EXPECT_FALSE(rec.pushPacket(nullptr, kGroupLayer, kLayerDither, &shortAttr, sizeof shortAttr));
   EXPECT_EQ(rec.DataLength(), len);
-  ASSERT_TRUE(rec.pushEventLayerRasterizeText(1));
-  EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 70);
 }
 
 TEST_F(RecorderTest, HistorySizeSegmentsAndTargetReset) {

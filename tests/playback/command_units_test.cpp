@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "../document/paperHash.h"
+#include "../document/textOf.h"
 #include "document/Paper.h"
 #include "document/units/CommandUnit.h"
+#include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "events/evnt.h"
 #include "playback/paperPlayback.h"
@@ -83,7 +85,15 @@ std::string properties(TPaper& p) {
          std::to_string(l.isClipped()) + " d" + std::to_string(l.undoDitherEnable()) + "/" +
          std::to_string(l.Dither) + " l" + std::to_string(l.Locked()) + " k" +
          std::to_string(l.readLinkMask()) + " n" + std::to_string(l.linkIndex) + " e" +
-         std::to_string(l.HasLayerMask() && l.readLayerMaskData().Enabled) + " '" + l.title + "'\n";
+         std::to_string(l.HasLayerMask() && l.readLayerMaskData().Enabled) + " '" + l.title + "' at " +
+         std::to_string(l.ViewPos.x) + "," + std::to_string(l.ViewPos.y) + " size " +
+         std::to_string(l.imageSize().x) + "x" + std::to_string(l.imageSize().y) + " t" +
+         std::to_string(l.isTextLayer()) + "\n";
+  }
+  for (int32_t i = 0; i < p.getMaskCount(); ++i) {
+    const CMaskData& m = *p.getMaskData(i);
+    s += "selection " + std::to_string(i) + " at " + std::to_string(m.viewPosition().x) + "," +
+         std::to_string(m.viewPosition().y) + "\n";
   }
   return s + "paper " + std::to_string(p.undoPaperColor()) + "\n";
 }
@@ -109,6 +119,29 @@ struct Live {
 };
 
 using Step = std::function<bool(TPaper&)>;
+
+// A selection over part of the paper.
+bool selectPart(TPaper& p) {
+  return p.eventSelectRect(p.FlowImage(), 1, {4, 5}, {20, 18}, matNew, true);
+}
+// Layer 1 moved off the paper's corner, so it is rebuilt large enough to hold both.
+bool moveOffTheCorner(TPaper& p) {
+  return p.eventLayerMove(p.FlowImage(), 1, 3, 2, true);
+}
+// A text layer above the others.
+bool addText(TPaper& p) {
+  sBox box;
+  return p.eventDrawText(2, zvtest::textOf(u"Ab", 12), {4, 16}, box, true, true, false);
+}
+// New options for layer 1: a title, an opacity and a place (X, Y) off the paper's corner.
+bool layerOptions(TPaper& p, uint32_t bits) {
+  TPaper::TLayerOptionValue v;
+  v.Name = u"Ink";
+  v.Opaque = 90;
+  v.X = -3;
+  v.Y = -2;
+  return p.eventLayerProperty(1, &v, bits, true);
+}
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
   Step command;
@@ -150,6 +183,24 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
        {[](TPaper& p) { return p.EventLayerMaskCreate(1, lmReveal, true); },
         [](TPaper& p) { return p.EventLayerMaskEnable(1, false, true); }}},
       {{kGroupLayer, kLayerLink}, {nullptr, [](TPaper& p) { return p.eventLayerLink(0, 1, true); }}},
+      // Back by less than the first move: the rebuilt layer still covers the paper.
+      {{kGroupLayer, kLayerMove},
+       {moveOffTheCorner, [](TPaper& p) { return p.eventLayerMove(p.FlowImage(), 1, -1, -1, true); }}},
+      {{kGroupLayer, kLayerMoveEx}, {nullptr, moveOffTheCorner}},
+      {{kGroupLayer, kLayerSelectMove},
+       {[](TPaper& p) { return moveOffTheCorner(p) && selectPart(p); },
+        [](TPaper& p) {
+          return p.eventLayerSelectMove(p.FlowImage(), 1, p.getActiveMaskIndex(), {-1, -1}, true);
+        }}},
+      {{kGroupLayer, kLayerSelectMoveEx},
+       {selectPart,
+        [](TPaper& p) {
+          return p.eventLayerSelectMove(p.FlowImage(), 1, p.getActiveMaskIndex(), {3, 2}, true);
+        }}},
+      {{kGroupLayer, kLayerRasterizeText},
+       {addText, [](TPaper& p) { return p.eventRasterizeText(2, true); }}},
+      {{kGroupLayer, kLayerProperties},
+       {nullptr, [](TPaper& p) { return layerOptions(p, 0x01 | 0x04 | 0x20); }}},
       {{kGroupLayer, kLayerUnlink},
        {[](TPaper& p) { return p.eventLayerLink(0, 1, true); },
         [](TPaper& p) { return p.eventLayerLink(0, 1, true); }}},
@@ -336,25 +387,57 @@ std::string wholeState(TPaper& p) {
 // A command whose event cannot be written or whose undo record is refused is refused
 // whole: its change, its record and its event all stay out.
 TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
-  const std::pair<const char*, Step> cmds[] = {
+  struct Case {
+    const char* name;
+    Step command;
+    Step before = nullptr;  // made first, with its event and record
+  };
+  const Case cmds[] = {
       {"transparency lock", [](TPaper& p) { return p.eventLayerMaskProtected(1, 1, true); }},
-      {"opacity of several", [](TPaper& p) { return p.EventMultipleLayersOpacity({0, 1}, 90, true); }},
+      {"opacity of several",
+       [](TPaper& p) {
+         return p.EventMultipleLayersOpacity({0, 1}, 90, true);
+       }},
       {"transparency lock of several",
-       [](TPaper& p) { return p.EventMultipleLayersMaskProtect({0, 1}, true, true); }},
-      {"lock of several", [](TPaper& p) { return p.EventMultipleLayersLocked({0, 1}, true, true); }},
+       [](TPaper& p) {
+         return p.EventMultipleLayersMaskProtect({0, 1}, true, true);
+       }},
+      {"lock of several",
+       [](TPaper& p) {
+         return p.EventMultipleLayersLocked({0, 1}, true, true);
+       }},
       {"clipping of several", [](TPaper& p) { return p.EventMultipleLayersClipping({1}, true, true); }},
       {"paper colour", [](TPaper& p) { return p.EventEditPC(0x336699, true); }},
       {"copy", [](TPaper& p) { return p.eventLayerCopy(p.FlowImage(), 0, true); }},
       {"move", [](TPaper& p) { return p.EventLayerInsert(p.FlowImage(), 1, 0, true); }},
       {"delete", [](TPaper& p) { return p.EventLayerDelete(p.FlowImage(), 1, true); }},
       {"rename", [](TPaper& p) { return p.eventLayerName(p.FlowImage(), 1, "Ink", true); }},
+      {"move off the corner", moveOffTheCorner},
+      {"move that keeps the paper covered",
+       [](TPaper& p) { return p.eventLayerMove(p.FlowImage(), 1, -1, -1, true); }, moveOffTheCorner},
+      {"layer and selection moved off the corner",
+       [](TPaper& p) {
+         return p.eventLayerSelectMove(p.FlowImage(), 1, p.getActiveMaskIndex(), {3, 2}, true);
+       },
+       selectPart},
+      {"layer and selection moved, the paper kept covered",
+       [](TPaper& p) {
+         return p.eventLayerSelectMove(p.FlowImage(), 1, p.getActiveMaskIndex(), {-1, -1}, true);
+       },
+       [](TPaper& p) { return moveOffTheCorner(p) && selectPart(p); }},
+      {"rasterise text", [](TPaper& p) { return p.eventRasterizeText(2, true); }, addText},
+      {"layer options", [](TPaper& p) { return layerOptions(p, 0x01 | 0x04); }},
+      {"layer options with a place", [](TPaper& p) { return layerOptions(p, 0x01 | 0x04 | 0x20); }},
   };
-  for (const auto& [name, cmd] : cmds) {
+  for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
       // A rename without its undo record stands; below.
-      if (!failEvent && std::string(name) == "rename") continue;
-      SCOPED_TRACE(std::string(name) + (failEvent ? ": event write fails" : ": undo record refused"));
+      if (!failEvent && std::string(c.name) == "rename") continue;
+      SCOPED_TRACE(std::string(c.name) + (failEvent ? ": event write fails" : ": undo record refused"));
       Live live;
+      if (c.before) {
+        ASSERT_TRUE(c.before(live.p));
+      }
       // Chosen layers and the other layer active: a taken-back command puts both back.
       live.p.EventLayerActive(live.p.FlowImage(), 0, emLayerImage);
       live.p.selectLayer(1);
@@ -364,7 +447,7 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
         live.p.getUndoMngr()->changeLimit(0, 0);
       }
       const std::string before = wholeState(live.p);
-      EXPECT_FALSE(cmd(live.p));
+      EXPECT_FALSE(c.command(live.p));
       EXPECT_EQ(wholeState(live.p), before);
       EXPECT_TRUE(live.p.getLayerMngr()->checkLayerSetPairs());
     }

@@ -490,7 +490,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool pushUndo(int32_t idx, udCmdName cn);
   bool pushUndo(CLayerData* ld, udCmdName cn);
   bool pushUndo(CLayerData* ld, const sBox& box, udCmdName cn);
-  bool pushUndo(CLayerData* ld, int32_t v1, int32_t v2, udCmdName cn);
   bool pushUndo(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3, CUndoHeld& data,
                 int32_t AUndoEditMode = -1, int32_t ARedoEditMode = -1);
   bool pushUndo(CUndoHeld& AObject, udCmdName ACommandName, intptr_t AParam0, intptr_t AParam1, intptr_t AParam2,
@@ -1226,10 +1225,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventLayerMove(TFlowImage* flow, int32_t index, int32_t dx, int32_t dy, bool undo);
   bool eventLayerSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, TPoint ofs, bool undo);
   bool moveSelect(int32_t midx, TPoint ofs, bool updt);
-
- private:
-  bool layerStillCovers(const CLayerData& ld, int32_t dx, int32_t dy) const;
-  bool moveLayerCommand(TFlowImage* flow, int32_t index, int32_t midx, int32_t dx, int32_t dy, bool undo);
 
  public:
 

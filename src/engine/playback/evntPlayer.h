@@ -229,6 +229,8 @@ class CEventPlayer : public CEventMngr {
   bool playLayer(const TRec& r);
   // A packet a command unit holds (document/units), played by its unit.
   bool playUnit(const SCommandUnit& u, const TRec& r);
+  bool layerPatternAfter(std::shared_ptr<const CPat8>& pattern) override;
+  const TRec* m_unitRec = nullptr;  // the packet a unit plays now
   bool playLayers(const TRec& r);
   // The mirrors and turns of a list of layers as documents before 5512 recorded them.
   bool playLayersBefore5512(uint8_t code, const std::vector<int32_t>& layers, uint32_t data);

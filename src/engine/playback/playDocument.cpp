@@ -345,35 +345,10 @@ bool CEventPlayer::playLayer(const TRec& r) {
       playUpdt.add(updtRefresh);
       return result(p->eventLayerBindBelowEx(flow, idx, r.as<SEvLayerData>().p0, false), r,
                     "eventLayerBindBelowEx");
-    case kLayerMove: {
-      const auto m = r.as<SEvLayerMove>();
-      playUpdt.add(updtRefresh);
-      p->eventLayerMove(flow, idx, m.dx, m.dy, false);  // a refused move is no failure
-      return true;
-    }
-    // This document's moves write the rebuilding form (kind 1, version 1) themselves when
-    // the moved layer no longer covers the paper; the same move call replays it.
-    case kLayerMoveEx: {
-      const auto m = r.as<SEvLayerMove>();
-      if (m.kind != 1 || m.version != 1) return notAvailable(r, "eventLayerMoveEx");
-      playUpdt.add(updtRefresh);
-      p->eventLayerMove(flow, idx, m.dx, m.dy, false);
-      return true;
-    }
     case kLayerMoveMask: {
       const auto m = r.as<SEvLayerMove>();
       playUpdt.add(updtRefresh);
       p->eventLayerMoveEx2(flow, idx, m.dx, m.dy, m.kind != 0, false);
-      return true;
-    }
-    case kLayerSelectMove:
-    case kLayerSelectMoveEx: {
-      const auto m = r.as<SEvLayerSelectMove>();
-      if (c == kLayerSelectMoveEx && uint16_t(m.option) != 1)
-        return notAvailable(r, "eventLayerSelectMoveEx");
-      playUpdt.add(updtRefresh);
-      playUpdt.add(updtAnts);
-      p->eventLayerSelectMove(flow, idx, m.select, TPoint{m.dx, m.dy}, false);
       return true;
     }
     case kLayerMoveSelectArea: {
@@ -382,34 +357,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
       playUpdt.add(updtAnts);
       p->eventLayerMoveSelectArea(flow, idx, m.select, m.dx, m.dy, m.option != 0, false);
       return true;
-    }
-    case kLayerProperties: {
-      const auto d = r.as<SEvLayerProperties>();
-      if (d.nameLen % 2) return bad(r, "odd UTF-16 name");
-      const uint16_t n = d.nameLen;
-      if (!r.has(sizeof d, n)) return shortRead(r);
-      if (d.blendMode >= LM_COUNT) return bad(r, "no such blend mode");
-      if (d.sheetColor > lscCustomRGB) return bad(r, "no such sheet colour");
-      TPaper::TLayerOptionValue v;
-      if ((d.mask & 0x200) && !playToneAfterLayerProperty(r, v.Pattern)) return false;
-      v.X = d.x;
-      v.Y = d.y;
-      v.Crop = d.crop != 0;
-      v.LayerMode = TLayerMode(d.blendMode);
-      v.Opaque = d.opacity;
-      v.Dither = d.dither != 0;
-      v.DitherDensity = d.ditherDensity;
-      v.SheetColor.SheetColor = TLayerSheetColor(d.sheetColor);
-      v.SheetColor.CustomSheetColor = d.customSheetColor;
-      v.Locked = d.locked != 0;
-      v.EffectPattern = d.effectPattern != 0;
-      for (size_t i = 0; i + 1 < n; i += 2) {
-        const char16_t ch = char16_t(r.u16(sizeof d + i));
-        if (!ch) break;
-        v.Name.push_back(ch);
-      }
-      playUpdt.add(updtRefresh);
-      return result(p->eventLayerProperty(idx, &v, d.mask, false), r, "eventLayerProperty");
     }
     case kLayerClippingRelease:
       return result(p->eventReleaseClippingGroup(idx, false), r, "eventReleaseClippingGroup");
@@ -479,7 +426,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
       return playPasteLayers(r);
     case kLayerDrawText:
     case kLayerMoveText:
-    case kLayerRasterizeText:
     case kLayerDrawTextMask:
       return playTextCommand(r);
     case kLayerPasteText:

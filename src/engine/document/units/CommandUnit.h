@@ -65,12 +65,13 @@ enum : uint8_t {
   kUnitPreview = 2,   // the document's thumbnail
   kUnitCaption = 4,   // the window's caption
   kUnitLayerWin = 8,  // the layer panel
+  kUnitAnts = 16,     // the selection's outline
   kUnitDocument = kUnitRefresh | kUnitPreview | kUnitCaption,
 };
 
 // What playing one packet came to.
 struct SPlayOutcome {
-  enum eKind : uint8_t { played, badRecord, cutShort, refused };
+  enum eKind : uint8_t { played, badRecord, cutShort, refused, notAvailable, faultReported };
   eKind kind = played;
   const char* what = nullptr;  // the fault, or the entry point that refused
   uint8_t updates = 0;         // kUnit… bits
@@ -79,6 +80,10 @@ struct SPlayOutcome {
   static SPlayOutcome bad(const char* why, uint8_t updates = 0) { return {badRecord, why, updates}; }
   // The packet's data ends before what its own fields say it holds.
   static SPlayOutcome shortRecord() { return {cutShort, "record cut short", 0}; }
+  // A form of the packet this program does not replay (entry: what would play it).
+  static SPlayOutcome unavailable(const char* entry) { return {notAvailable, entry, 0}; }
+  // The player read what follows the packet and has reported its fault itself.
+  static SPlayOutcome reported() { return {faultReported, nullptr, 0}; }
   // A refused entry point fails the replay: the recording was made where it succeeded.
   static SPlayOutcome result(bool ok, const char* entry, uint8_t updates = 0) {
     return {ok ? played : refused, ok ? nullptr : entry, updates};

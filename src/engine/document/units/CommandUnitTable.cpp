@@ -6,6 +6,7 @@
 #include "document/Paper.h"
 #include "document/units/CommandUnit.h"
 #include "document/units/LayerListUnits.h"
+#include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
@@ -30,6 +31,10 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerDeleteUnit>(kLayerDelete, "EventLayerDelete"),
     unitRow<CLayerDuplicateUnit>(kLayerDuplicate, "eventLayerCopy"),
     unitRow<CLayerMoveUnit>(kLayerInsert, "EventLayerInsert"),
+    unitRow<CLayerOffsetUnit>(kLayerMove, "eventLayerMove"),
+    unitRow<CLayerOffsetUnit>(kLayerMoveEx, "eventLayerMove"),
+    unitRow<CLayerSelectOffsetUnit>(kLayerSelectMove, "eventLayerSelectMove"),
+    unitRow<CLayerSelectOffsetUnit>(kLayerSelectMoveEx, "eventLayerSelectMove"),
     unitRow<CLayerModeUnit>(kLayerBlendMode, "EventLayerMode"),
     unitRow<CLayerOpacityUnit>(kLayerOpacity, "EventLayerTrans"),
     unitRow<CLayerVisibleUnit>(kLayerVisible, "EventLayerVisible"),
@@ -41,11 +46,13 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerClippingUnit>(kLayerClippingOff, "eventLayerClipping"),
     unitRow<CLayerLinkUnit>(kLayerLink, "eventLayerLink"),
     unitRow<CLayerLinkUnit>(kLayerUnlink, "eventLayerLink"),
+    unitRow<CRasterizeTextUnit>(kLayerRasterizeText, "eventRasterizeText"),
     unitRow<CLayersVisibleUnit>(kLayersVisible, "EventLayersVisible"),
     unitRow<CLayersAttributeUnit>(kLayersOpacity, "EventMultipleLayersOpacity"),
     unitRow<CLayersAttributeUnit>(kLayersProtectAlpha, "EventMultipleLayersMaskProtect"),
     unitRow<CLayersAttributeUnit>(kLayersClipping, "EventMultipleLayersClipping"),
     unitRow<CLayersAttributeUnit>(kLayersLock, "EventMultipleLayersLocked"),
+    unitRow<CLayerPropertiesUnit>(kLayerProperties, "eventLayerProperty"),
     unitRow<CLayerMaskLinkUnit>(kMaskLink, "EventLayerMaskLink"),
     unitRow<CLayerMaskEnableUnit>(kMaskEnable, "EventLayerMaskEnable"),
 };
