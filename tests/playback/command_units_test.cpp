@@ -201,6 +201,20 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
        {addText, [](TPaper& p) { return p.eventRasterizeText(2, true); }}},
       {{kGroupLayer, kLayerProperties},
        {nullptr, [](TPaper& p) { return layerOptions(p, 0x01 | 0x04 | 0x20); }}},
+      {{kGroupLayer, kLayerNew},
+       {nullptr, [](TPaper& p) { return p.eventLayerAdd(p.FlowImage(), 2, 40, 30, LM_STD, 200, true, true); }}},
+      {{kGroupLayer, kLayerNewExW},
+       {nullptr,
+        [](TPaper& p) {
+          return p.eventLayerAddEx(p.FlowImage(), 1, 40, 30, LM_MUL, 255, 0xFF336699u, "Wash", true, true);
+        }}},
+      {{kGroupLayer, kLayerNewFast},
+       {nullptr, [](TPaper& p) { return p.eventLayerAddFast(p.FlowImage(), 0, 40, 30, LM_SCR, 128, true, true); }}},
+      {{kGroupLayer, kLayerNewFastEx},
+       {nullptr,
+        [](TPaper& p) {
+          return p.eventLayerAddFastEx(p.FlowImage(), 2, 40, 30, LM_STD, 255, 0x80FF0000u, "Fast", false, true);
+        }}},
       {{kGroupLayer, kLayerUnlink},
        {[](TPaper& p) { return p.eventLayerLink(0, 1, true); },
         [](TPaper& p) { return p.eventLayerLink(0, 1, true); }}},
@@ -261,7 +275,8 @@ TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
 // recording to the same document, and undoes and redoes with its event.
 TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
   for (const SCommandUnit& u : commandUnits()) {
-    if (u.group == kGroupLayer && u.code == kLayerNameOld) continue;  // only played; below
+    // Only played; below.
+    if (u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx)) continue;
     SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
     const auto it = scenarios().find({u.group, u.code});
     ASSERT_NE(it, scenarios().end()) << "a row without a scenario";
@@ -428,6 +443,16 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
       {"rasterise text", [](TPaper& p) { return p.eventRasterizeText(2, true); }, addText},
       {"layer options", [](TPaper& p) { return layerOptions(p, 0x01 | 0x04); }},
       {"layer options with a place", [](TPaper& p) { return layerOptions(p, 0x01 | 0x04 | 0x20); }},
+      {"add", [](TPaper& p) { return p.eventLayerAdd(p.FlowImage(), 1, 40, 30, LM_STD, 255, true, true); }},
+      {"add filled",
+       [](TPaper& p) {
+         return p.eventLayerAddEx(p.FlowImage(), 2, 40, 30, LM_MUL, 255, 0xFF336699u, "Wash", true, true);
+       }},
+      {"add fast", [](TPaper& p) { return p.eventLayerAddFast(p.FlowImage(), 0, 40, 30, LM_SCR, 9, true, true); }},
+      {"add fast filled",
+       [](TPaper& p) {
+         return p.eventLayerAddFastEx(p.FlowImage(), 2, 40, 30, LM_STD, 255, 0x80FF0000u, "Fast", true, true);
+       }},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
@@ -468,8 +493,8 @@ TEST(CommandUnits, ARenameWithoutItsUndoRecordStandsAndDropsTheHistory) {
   EXPECT_EQ(live.p.getUndoMngr()->getUndoCnt(), 0);
 }
 
-// The oldest recordings name a layer in 8-bit characters of the legacy code page.
-TEST(CommandUnits, AnOldEightBitNamePlays) {
+// The oldest recordings name and caption a layer in 8-bit characters of the legacy code page.
+TEST(CommandUnits, OldEightBitNamesAndCaptionsPlay) {
   Live live;
   std::vector<uint8_t> b = bytesOf(live.p);
   const uint8_t packet[] = {kGroupLayer, kLayerNameOld, 1, 0, 4, 0, 'I', 'n', 'k', 0};
@@ -477,6 +502,32 @@ TEST(CommandUnits, AnOldEightBitNamePlays) {
   Replay r(b, live.p.getEventRecorder()->EventCount() + 1);
   ASSERT_EQ(r.run(), "");
   EXPECT_EQ(r.paper.getLayerData(1)->title, "Ink");
+
+  // A new layer of the oldest filled form, its caption in 8-bit characters.
+  std::vector<uint8_t> added = bytesOf(live.p);
+  SEvLayerNewEx x{};
+  x.index = 2;
+  x.width = 40;
+  x.height = 30;
+  x.blendMode = uint8_t(LM_MUL);
+  x.opacity = 99;
+  x.flags = 1 | 2;
+  x.color = 0xFF204060u;
+  x.captionLen = 4;
+  added.push_back(kGroupLayer);
+  added.push_back(kLayerNewEx);
+  const auto* xb = reinterpret_cast<const uint8_t*>(&x);
+  added.insert(added.end(), xb, xb + sizeof x);
+  for (char c : {'W', 'e', 't', '\0'}) added.push_back(uint8_t(c));
+  Replay a(added, live.p.getEventRecorder()->EventCount() + 1);
+  ASSERT_EQ(a.run(), "");
+  ASSERT_EQ(a.paper.getLayerCount(), 3);
+  const CLayerData& wet = *a.paper.getLayerData(2);
+  EXPECT_EQ(wet.title, "Wet");
+  EXPECT_EQ(wet.GetMode(), LM_MUL);
+  EXPECT_EQ(wet.Opacity(), 99);
+  EXPECT_TRUE(wet.MaskProtected());  // the lock it was made with
+  EXPECT_EQ(wet.imageTC->getColor(7, 7), 0xFF204060u);
 
   // A UTF-16 name of an odd byte count is a damaged packet, not a name.
   std::vector<uint8_t> odd = bytesOf(live.p);

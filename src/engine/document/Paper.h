@@ -931,7 +931,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
 
  private:
   bool addLayerCommon(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans, bool vis,
-                      bool undo, int kind, uint32_t col, const std::string* caption);
+                      bool undo, uint8_t form, uint32_t col, const std::string* caption);
   bool takeOutEntries(int32_t idx, std::vector<CLayerData*>& out, sRect* area, bool& first);
   void reselectLayers(const std::vector<CLayerData*>& objs);
   bool bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool undo, uint8_t code, bool ex);

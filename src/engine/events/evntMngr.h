@@ -16,7 +16,6 @@ namespace zv {
 
 class IEventSource;  // what the recorder reads from the document, pen and tool window
 class TStroke;
-class CPat8;
 
 struct CMemSeg {
   std::unique_ptr<uint8_t[]> buffer;
@@ -110,9 +109,6 @@ class CEventMngr {
   virtual void setupPlayPos(uint32_t bytes, uint32_t events);
   // The pen state a playing store draws with; none for a recorder.
   virtual TStroke* playbackPen() const { return nullptr; }
-  // While a player plays a layer-properties packet: the pattern record that follows it
-  // in its event, read and built; false (the fault reported) when it is missing or bad.
-  virtual bool layerPatternAfter(std::shared_ptr<const CPat8>& /*pattern*/) { return false; }
   // The document's older-generation stroke manager in force, which a store takes over
   // whenever the document switches levels (opaque here; none while none is built).
   void updateStrokeMngr(void* mngr) { ownerStrokeMngr = mngr; }

@@ -219,51 +219,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
                        (c >= kLayerSelFlipH && c <= kLayerSelInvert);
   if (onLayer && !layerAt(idx)) return bad(r, "no such layer");
   switch (c) {
-    case kLayerNew:
-    case kLayerNewFast:
-    case kLayerNewEx:
-    case kLayerNewExW:
-    case kLayerNewFastEx: {
-      const bool shortForm = c == kLayerNew || c == kLayerNewFast;
-      const auto s = r.as<SEvLayerNew>();
-      const auto x = r.as<SEvLayerNewEx>();
-      const int32_t w = s.width, h = s.height;  // the same bytes in both forms
-      if (!sizeOk(w, h)) return bad(r, "layer size");
-      if (c != kLayerNew && c != kLayerNewFast && c != kLayerNewEx && x.captionLen % 2)
-        return bad(r, "odd UTF-16 caption");
-      const TLayerMode lm = TLayerMode(shortForm ? s.blendMode : x.blendMode);
-      if (lm >= LM_COUNT) return bad(r, "no such blend mode");
-      const uint8_t trans = shortForm ? s.opacity : x.opacity;
-      const uint16_t f = shortForm ? s.flags : x.flags;
-      std::string caption;
-      if (!shortForm) {
-        if (!r.has(sizeof x, x.captionLen)) return shortRead(r);
-        caption = r.text(sizeof x, x.captionLen, c != kLayerNewEx);
-      }
-      activateTargetLayer();
-      const int32_t at = s.index;
-      const uint32_t col = x.color;
-      bool ok;
-      switch (c) {
-        case kLayerNew:
-          ok = p->eventLayerAdd(flow, at, w, h, lm, trans, f & 1, false);
-          break;
-        case kLayerNewFast:
-          ok = p->eventLayerAddFast(flow, at, w, h, lm, trans, f & 1, false);
-          break;
-        case kLayerNewFastEx:
-          ok = p->eventLayerAddFastEx(flow, at, w, h, lm, trans, col, caption, f & 1, false);
-          break;
-        default:
-          ok = p->eventLayerAddEx(flow, at, w, h, lm, trans, col, caption, f & 1, false);
-      }
-      if (!ok) return refused(r, "eventLayerAdd");
-      // The transparency lock the new layer was made with.
-      if (playStroke) playStroke->switchMaskProtection((f & 2) != 0, false);
-      if (CLayerData* ld = p->getActiveLayerData()) ld->setMaskProtected((f & 2) != 0);
-      playUpdt.add(updtLayerWin);
-      return true;
-    }
     case kLayerClear:
       playUpdt.add(updtRefresh);
       return result(p->EventLayerClear(flow, idx, false), r, "EventLayerClear");

@@ -196,7 +196,7 @@ bool CUndoMngrEx::pushUndo(IUndoLayer* obj, sBox& box, udCmdName cn, int32_t AEd
 }
 
 bool CUndoMngrEx::pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode,
-                           const sBox& box) {
+                           const sBox& box, int32_t redoEditMode) {
   if (!isUndoEnable() || !obj || !unit || !undoCmdEntry(cn)) return false;
   try {
     auto rec = std::make_unique<CUndoData>(obj->undoUniqueID());
@@ -204,7 +204,7 @@ bool CUndoMngrEx::pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoU
     rec->layerIdx = obj->undoIndex();
     rec->setBox(box);
     rec->unit = std::move(unit);
-    addBuiltRecord(std::move(rec), AEditMode, AEditMode);
+    addBuiltRecord(std::move(rec), AEditMode, redoEditMode < 0 ? AEditMode : redoEditMode);
     return true;
   } catch (const std::bad_alloc&) {
     notice().showWarning(shownText(kUndoOutOfMemoryText));

@@ -57,9 +57,10 @@ class CUndoMngrEx : public CUndoMngr {
   bool pushUndo(IUndoLayer* obj, sBox& box, udCmdName cn, int32_t AEditMode);
   // A record whose typed unit holds what the command changed; obj is the layer it names
   // (found again by its identifier) and box what a restore reports for records of
-  // several layers. Refused while undo is disabled.
+  // several layers; a redo ends in redoEditMode when it is given (not -1). Refused
+  // while undo is disabled.
   bool pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode,
-                const sBox& box = sBox{0, 0, 0, 0});
+                const sBox& box = sBox{0, 0, 0, 0}, int32_t redoEditMode = -1);
   // The general form. AObject and APointer are taken over only when the push
   // succeeds (and then as the command's ownership rules say); a refused push
   // leaves them with the caller. For uddtImage AObject holds a CBlockVMTC made with

@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,8 @@ class CLayerMngr;
 class CUndoMngrEx;
 class CEventRecorder;
 class TFlowImage;
+class TStroke;
+class CPat8;
 
 // What a unit reaches of the document while it runs, each facet by its name.
 struct SDocFacets {
@@ -89,6 +92,25 @@ struct SPlayOutcome {
     return {ok ? played : refused, ok ? nullptr : entry, updates};
   }
 };
+
+// What a unit's replay asks of the player that plays its packet (the player implements
+// it; a unit reaches it through unitPlayer).
+class IUnitPlayer {
+ public:
+  virtual ~IUnitPlayer() = default;
+  // Makes the recording's target layer active, as the player does before a command.
+  virtual void activatePlayTarget() = 0;
+  // Whether a layer of this size may be made by this replay.
+  virtual bool layerSizeAllowed(int64_t w, int64_t h) const = 0;
+  // The pattern record that follows a layer-properties packet in its event, read and
+  // built; false when it is missing or bad, the fault already reported (the unit then
+  // answers SPlayOutcome::reported()).
+  virtual bool layerPatternAfter(std::shared_ptr<const CPat8>& pattern) = 0;
+  // The pen the replay draws with; null without one.
+  virtual TStroke* playPen() const = 0;
+};
+// The player replaying into paper; null when none does.
+IUnitPlayer* unitPlayer(TPaper& paper);
 
 using TUnitPlay = SPlayOutcome (*)(TPaper& paper, const SPacketView& packet);
 

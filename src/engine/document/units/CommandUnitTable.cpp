@@ -28,13 +28,16 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerVisOnlyUnit>(kDocLayerVisOnly, "eventLayerVisOnly"),
     unitRow<CLayerVisFlipUnit>(kDocLayerVisFlip, "eventLayerVisFlip"),
     unitRow<CLayerVisOnlyUnit>(kDocLayerVisOnlyEx, "eventLayerVisOnlyEx"),
+    unitRow<CLayerAddUnit>(kLayerNew, "eventLayerAdd"),
     unitRow<CLayerDeleteUnit>(kLayerDelete, "EventLayerDelete"),
     unitRow<CLayerDuplicateUnit>(kLayerDuplicate, "eventLayerCopy"),
     unitRow<CLayerMoveUnit>(kLayerInsert, "EventLayerInsert"),
     unitRow<CLayerOffsetUnit>(kLayerMove, "eventLayerMove"),
     unitRow<CLayerOffsetUnit>(kLayerMoveEx, "eventLayerMove"),
+    unitRow<CLayerAddFilledUnit>(kLayerNewEx, "eventLayerAddEx"),
     unitRow<CLayerSelectOffsetUnit>(kLayerSelectMove, "eventLayerSelectMove"),
     unitRow<CLayerSelectOffsetUnit>(kLayerSelectMoveEx, "eventLayerSelectMove"),
+    unitRow<CLayerAddFilledUnit>(kLayerNewExW, "eventLayerAddEx"),
     unitRow<CLayerModeUnit>(kLayerBlendMode, "EventLayerMode"),
     unitRow<CLayerOpacityUnit>(kLayerOpacity, "EventLayerTrans"),
     unitRow<CLayerVisibleUnit>(kLayerVisible, "EventLayerVisible"),
@@ -53,6 +56,8 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayersAttributeUnit>(kLayersClipping, "EventMultipleLayersClipping"),
     unitRow<CLayersAttributeUnit>(kLayersLock, "EventMultipleLayersLocked"),
     unitRow<CLayerPropertiesUnit>(kLayerProperties, "eventLayerProperty"),
+    unitRow<CLayerAddUnit>(kLayerNewFast, "eventLayerAddFast"),
+    unitRow<CLayerAddFilledUnit>(kLayerNewFastEx, "eventLayerAddFastEx"),
     unitRow<CLayerMaskLinkUnit>(kMaskLink, "EventLayerMaskLink"),
     unitRow<CLayerMaskEnableUnit>(kMaskEnable, "EventLayerMaskEnable"),
 };
@@ -69,6 +74,10 @@ static_assert(std::is_sorted(std::begin(kUnits), std::end(kUnits), before) &&
               "the command table is in packet order, each packet once");
 
 }  // namespace
+
+IUnitPlayer* unitPlayer(TPaper& paper) {
+  return dynamic_cast<IUnitPlayer*>(paper.getEventPlayer());
+}
 
 std::span<const SCommandUnit> commandUnits() {
   return kUnits;

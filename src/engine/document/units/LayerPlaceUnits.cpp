@@ -449,8 +449,9 @@ SPlayOutcome CLayerPropertiesUnit::play(TPaper& paper, const SPacketView& r) {
   if (p.mask & 0x200) {
     // The pattern's record follows in the same event; the player reads it and reports
     // what is wrong with it.
-    CEventMngr* player = paper.getEventPlayer();
-    if (!player || !player->layerPatternAfter(v.Pattern)) return SPlayOutcome::reported();
+    IUnitPlayer* player = unitPlayer(paper);
+    if (!player) return SPlayOutcome::bad("layer property without its pattern");
+    if (!player->layerPatternAfter(v.Pattern)) return SPlayOutcome::reported();
   }
   v.X = p.x;
   v.Y = p.y;
