@@ -12,6 +12,7 @@
 #include "document/legacy/LayersBefore5512.h"
 #include "document/undo/undoComplex.h"
 #include "document/undo/undoData.h"
+#include "document/units/LayerMaskUnits.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "paperHash.h"
 #include "platform/Status.h"
@@ -816,20 +817,25 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
       {"text rasterised (66)", [&](TPaper& p) { return replacedUnit(p, udcnComplexRasterizeTextLayer); }},
       {"cut outside (67)", [&](TPaper& p) { return replaced(p, udcnComplexCutOutsideLayer, false); }},
       {"properties (69)", [&](TPaper& p) { return replaced(p, udcnComplexProperties, false); }},
-      {"mask merged (80)", [&](TPaper& p) { return replaced(p, udcnComplexMergeLayerMask, false); }},
+      {"mask merged (80)", [&](TPaper& p) { return replacedUnit(p, udcnComplexMergeLayerMask); }},
       {"mask added (77)",
        [&](TPaper& p) {
          withMask(p);
-         CUndoHeld none;
-         return p.pushUndo(none, udcnComplexAddLayerMask, 1, 0, 0, 0, sBox{0, 0, 4, 4}, none);
+         auto u = std::make_unique<SLayerMaskSwapUndo>();
+         u->layerId = p.getLayerData(1)->uniqueID;
+         return p.getUndoMngr()->pushUnit(p.getLayerData(1), udcnComplexAddLayerMask, std::move(u),
+                                          int32_t(p.EditMode()), sBox{0, 0, 4, 4});
        },
        false},
       {"mask deleted (79)",
        [&](TPaper& p) {
-         auto held = std::make_unique<TLayerMaskData>();
-         p.getLayerData(1)->DetachLayerMask(*held);
-         CUndoHeld obj, data = CUndoHeld::own(held.release());
-         return p.pushUndo(obj, udcnComplexDeleteLayerMask, 1, 0, 0, 0, sBox{0, 0, 4, 4}, data);
+         CLayerData& l = *p.getLayerData(1);
+         auto u = std::make_unique<SLayerMaskSwapUndo>();
+         u->layerId = l.uniqueID;
+         u->mask = std::make_unique<TLayerMaskData>();
+         l.DetachLayerMask(*u->mask);
+         return p.getUndoMngr()->pushUnit(&l, udcnComplexDeleteLayerMask, std::move(u), int32_t(p.EditMode()),
+                                          sBox{0, 0, 4, 4});
        }},
       {"mask switched (83)",
        [&](TPaper& p) {

@@ -85,10 +85,10 @@ std::string properties(TPaper& p) {
          std::to_string(l.isClipped()) + " d" + std::to_string(l.undoDitherEnable()) + "/" +
          std::to_string(l.Dither) + " l" + std::to_string(l.Locked()) + " k" +
          std::to_string(l.readLinkMask()) + " n" + std::to_string(l.linkIndex) + " e" +
-         std::to_string(l.HasLayerMask() && l.readLayerMaskData().Enabled) + " '" + l.title + "' at " +
-         std::to_string(l.ViewPos.x) + "," + std::to_string(l.ViewPos.y) + " size " +
-         std::to_string(l.imageSize().x) + "x" + std::to_string(l.imageSize().y) + " t" +
-         std::to_string(l.isTextLayer()) + "\n";
+         std::to_string(l.HasLayerMask() && l.readLayerMaskData().Enabled) + " m" +
+         std::to_string(l.HasLayerMask()) + " '" + l.title + "' at " + std::to_string(l.ViewPos.x) + "," +
+         std::to_string(l.ViewPos.y) + " size " + std::to_string(l.imageSize().x) + "x" +
+         std::to_string(l.imageSize().y) + " t" + std::to_string(l.isTextLayer()) + "\n";
   }
   for (int32_t i = 0; i < p.getMaskCount(); ++i) {
     const CMaskData& m = *p.getMaskData(i);
@@ -127,6 +127,10 @@ bool selectPart(TPaper& p) {
 // Layer 1 moved off the paper's corner, so it is rebuilt large enough to hold both.
 bool moveOffTheCorner(TPaper& p) {
   return p.eventLayerMove(p.FlowImage(), 1, 3, 2, true);
+}
+// Pixels in layer 1, recorded as a new filled layer put in its place.
+bool addPixels(TPaper& p) {
+  return p.eventLayerAddEx(p.FlowImage(), 1, 40, 30, LM_STD, 255, 0xFF336699u, "Wash", true, true);
 }
 // A text layer above the others.
 bool addText(TPaper& p) {
@@ -201,19 +205,37 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
        {addText, [](TPaper& p) { return p.eventRasterizeText(2, true); }}},
       {{kGroupLayer, kLayerProperties},
        {nullptr, [](TPaper& p) { return layerOptions(p, 0x01 | 0x04 | 0x20); }}},
+      {{kGroupLayerMask, kMaskCreate},
+       {nullptr, [](TPaper& p) { return p.EventLayerMaskCreate(1, lmHide, true); }}},
+      {{kGroupLayerMask, kMaskFromTransparency},
+       {nullptr, [](TPaper& p) { return p.EventLayerMaskCreateFromTransparency(1, true); }}},
+      {{kGroupLayerMask, kMaskFromSelection},
+       {selectPart,
+        [](TPaper& p) {
+          return p.EventLayerMaskCreateFromSelection(1, p.getActiveMaskIndex(), lmReveal, true);
+        }}},
+      {{kGroupLayerMask, kMaskDelete},
+       {[](TPaper& p) { return p.EventLayerMaskCreate(1, lmHide, true); },
+        [](TPaper& p) { return p.EventLayerMaskDelete(1, true); }}},
+      {{kGroupLayerMask, kMaskMerge},
+       {[](TPaper& p) { return addPixels(p) && p.EventLayerMaskCreate(1, lmHide, true); },
+        [](TPaper& p) { return p.EventLayerMaskMerge(1, true); }}},
       {{kGroupLayer, kLayerNew},
-       {nullptr, [](TPaper& p) { return p.eventLayerAdd(p.FlowImage(), 2, 40, 30, LM_STD, 200, true, true); }}},
+       {nullptr,
+        [](TPaper& p) { return p.eventLayerAdd(p.FlowImage(), 2, 40, 30, LM_STD, 200, true, true); }}},
       {{kGroupLayer, kLayerNewExW},
        {nullptr,
         [](TPaper& p) {
           return p.eventLayerAddEx(p.FlowImage(), 1, 40, 30, LM_MUL, 255, 0xFF336699u, "Wash", true, true);
         }}},
       {{kGroupLayer, kLayerNewFast},
-       {nullptr, [](TPaper& p) { return p.eventLayerAddFast(p.FlowImage(), 0, 40, 30, LM_SCR, 128, true, true); }}},
+       {nullptr,
+        [](TPaper& p) { return p.eventLayerAddFast(p.FlowImage(), 0, 40, 30, LM_SCR, 128, true, true); }}},
       {{kGroupLayer, kLayerNewFastEx},
        {nullptr,
         [](TPaper& p) {
-          return p.eventLayerAddFastEx(p.FlowImage(), 2, 40, 30, LM_STD, 255, 0x80FF0000u, "Fast", false, true);
+          return p.eventLayerAddFastEx(p.FlowImage(), 2, 40, 30, LM_STD, 255, 0x80FF0000u, "Fast", false,
+                                       true);
         }}},
       {{kGroupLayer, kLayerUnlink},
        {[](TPaper& p) { return p.eventLayerLink(0, 1, true); },
@@ -443,12 +465,25 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
       {"rasterise text", [](TPaper& p) { return p.eventRasterizeText(2, true); }, addText},
       {"layer options", [](TPaper& p) { return layerOptions(p, 0x01 | 0x04); }},
       {"layer options with a place", [](TPaper& p) { return layerOptions(p, 0x01 | 0x04 | 0x20); }},
+      {"mask", [](TPaper& p) { return p.EventLayerMaskCreate(1, lmHide, true); }},
+      {"mask from the transparency",
+       [](TPaper& p) { return p.EventLayerMaskCreateFromTransparency(1, true); }, addPixels},
+      {"mask from a selection",
+       [](TPaper& p) {
+         return p.EventLayerMaskCreateFromSelection(1, p.getActiveMaskIndex(), lmReveal, true);
+       },
+       selectPart},
+      {"mask deleted", [](TPaper& p) { return p.EventLayerMaskDelete(1, true); },
+       [](TPaper& p) { return p.EventLayerMaskCreate(1, lmHide, true); }},
+      {"mask applied", [](TPaper& p) { return p.EventLayerMaskMerge(1, true); },
+       [](TPaper& p) { return addPixels(p) && p.EventLayerMaskCreate(1, lmHide, true); }},
       {"add", [](TPaper& p) { return p.eventLayerAdd(p.FlowImage(), 1, 40, 30, LM_STD, 255, true, true); }},
       {"add filled",
        [](TPaper& p) {
          return p.eventLayerAddEx(p.FlowImage(), 2, 40, 30, LM_MUL, 255, 0xFF336699u, "Wash", true, true);
        }},
-      {"add fast", [](TPaper& p) { return p.eventLayerAddFast(p.FlowImage(), 0, 40, 30, LM_SCR, 9, true, true); }},
+      {"add fast",
+       [](TPaper& p) { return p.eventLayerAddFast(p.FlowImage(), 0, 40, 30, LM_SCR, 9, true, true); }},
       {"add fast filled",
        [](TPaper& p) {
          return p.eventLayerAddFastEx(p.FlowImage(), 2, 40, 30, LM_STD, 255, 0x80FF0000u, "Fast", true, true);

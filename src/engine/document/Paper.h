@@ -930,8 +930,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void layerAddFailed(bool undo);
 
  private:
-  bool addLayerCommon(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans, bool vis,
-                      bool undo, uint8_t form, uint32_t col, const std::string* caption);
+  bool addLayerCommon(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans,
+                      bool vis, bool undo, uint8_t form, uint32_t col, const std::string* caption);
   bool takeOutEntries(int32_t idx, std::vector<CLayerData*>& out, sRect* area, bool& first);
   void reselectLayers(const std::vector<CLayerData*>& objs);
   bool bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool undo, uint8_t code, bool ex);
@@ -1493,9 +1493,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool EventLayerMaskMove(int32_t ALayerIndex, int32_t ADX, int32_t ADY, bool AMoveSelect, bool AUndo);
   bool EventLayerMaskLink(int32_t ALayerIndex, bool ALink, bool AUndo);
   bool EventLayerMaskEnable(int32_t ALayerIndex, bool AEnable, bool AUndo);
-
- private:
-  bool finishLayerMaskCreate(int32_t ALayerIndex, CLayerData& ld, bool AUndo, bool recorded);
+  // Makes ld's mask from its transparency (a set's end entry: from its members'); false
+  // when none could be made.
+  bool makeMaskFromTransparency(int32_t ALayerIndex, CLayerData& ld);
 
  public:
 

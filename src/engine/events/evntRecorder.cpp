@@ -839,31 +839,6 @@ bool CEventRecorder::pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mod
                         uint32_t(t.size()));
 }
 
-bool CEventRecorder::pushEventLayerMaskCreate(uint16_t idx, uint8_t type) {
-  const SEvMaskCreate r{idx, 0, type, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskCreate, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskCreateFromSelection(uint16_t idx, uint16_t midx, uint8_t type) {
-  const SEvMaskCreate r{idx, midx, type, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFromSelection, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskCreateFromTransparency(uint16_t idx, uint8_t type) {
-  const SEvMaskCreate r{idx, 0, type, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFromTransparency, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskDelete(uint16_t idx) {
-  const SEvMaskValue r{idx, 0, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskDelete, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskMerge(uint16_t idx) {
-  const SEvMaskValue r{idx, 0, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskMerge, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventLayerMaskFillAll(uint16_t idx, uint16_t value) {
   const SEvMaskValue r{idx, value, 0};
   return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFillAll, &r, sizeof r);

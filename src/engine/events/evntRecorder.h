@@ -286,11 +286,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayersetMerge(uint16_t idx, uint32_t version);
   bool pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mode, const std::u16string& caption,
                                          const std::vector<uint16_t>& list);
-  bool pushEventLayerMaskCreate(uint16_t idx, uint8_t type);
-  bool pushEventLayerMaskCreateFromSelection(uint16_t idx, uint16_t midx, uint8_t type);
-  bool pushEventLayerMaskCreateFromTransparency(uint16_t idx, uint8_t type);
-  bool pushEventLayerMaskDelete(uint16_t idx);
-  bool pushEventLayerMaskMerge(uint16_t idx);
   bool pushEventLayerMaskFillAll(uint16_t idx, uint16_t value);
   bool pushEventLayerMaskMove(uint16_t idx, uint16_t midx, int32_t dx, int32_t dy, bool moveSelect);
   bool pushEventGroupIn(uint16_t idx, bool in, const std::vector<uint8_t>& tbl0,

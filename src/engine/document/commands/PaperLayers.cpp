@@ -180,8 +180,8 @@ bool TPaper::eventLayerAddFast(TFlowImage* AFlow, TLayerMode AMode, bool AUndo) 
 bool TPaper::eventLayerAddFastEx(TFlowImage* AFlow, int32_t AIndex, int32_t AWidth, int32_t AHeight,
                                  TLayerMode AMode, uint8_t AOpacity, uint32_t AInitColor,
                                  const std::string& ACaption, bool AVisible, bool AUndo) {
-  return addLayerCommon(AFlow, AIndex, AWidth, AHeight, AMode, AOpacity, AVisible, AUndo, SLayerAdd::fastFilled,
-                        AInitColor, &ACaption);
+  return addLayerCommon(AFlow, AIndex, AWidth, AHeight, AMode, AOpacity, AVisible, AUndo,
+                        SLayerAdd::fastFilled, AInitColor, &ACaption);
 }
 
 bool TPaper::orgEventLayerAdd(TFlowImage* flow, TLayerMode lm) {

@@ -101,11 +101,10 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       return rec;
     }
     case udcnComplexCutOutsideLayer:
-    case udcnComplexProperties:
-    case udcnComplexMergeLayerMask: {
+    case udcnComplexProperties: {
       if (!L->chkIndex(int32_t(n0)) || !AObject.as<CLayerData>()) return nullptr;
       r.layerIdx = int32_t(n0);
-      r.layerID = cn == udcnComplexMergeLayerMask ? L->index2id(int32_t(n0)) : int32_t(n1);
+      r.layerID = int32_t(n1);
       setVal(r, 0, n0);
       setVal(r, 1, n1);
       setVal(r, 2, n2);
@@ -322,8 +321,7 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       break;
     }
     case udcnComplexCutOutsideLayer:
-    case udcnComplexProperties:
-    case udcnComplexMergeLayerMask: {
+    case udcnComplexProperties: {
       auto* held = r.dataObj.as<CLayerData>();
       if (!held || !L->chkIndex(r.layerIdx)) return false;
       (void)r.dataObj.detach();

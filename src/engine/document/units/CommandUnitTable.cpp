@@ -6,6 +6,7 @@
 #include "document/Paper.h"
 #include "document/units/CommandUnit.h"
 #include "document/units/LayerListUnits.h"
+#include "document/units/LayerMaskUnits.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "document/units/LayerStructureUnits.h"
@@ -58,6 +59,11 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerPropertiesUnit>(kLayerProperties, "eventLayerProperty"),
     unitRow<CLayerAddUnit>(kLayerNewFast, "eventLayerAddFast"),
     unitRow<CLayerAddFilledUnit>(kLayerNewFastEx, "eventLayerAddFastEx"),
+    unitRow<CLayerMaskCreateUnit>(kMaskCreate, "EventLayerMaskCreate"),
+    unitRow<CLayerMaskFromSelectionUnit>(kMaskFromSelection, "EventLayerMaskCreateFromSelection"),
+    unitRow<CLayerMaskCreateUnit>(kMaskFromTransparency, "EventLayerMaskCreateFromTransparency"),
+    unitRow<CLayerMaskDeleteUnit>(kMaskDelete, "EventLayerMaskDelete"),
+    unitRow<CLayerMaskMergeUnit>(kMaskMerge, "EventLayerMaskMerge"),
     unitRow<CLayerMaskLinkUnit>(kMaskLink, "EventLayerMaskLink"),
     unitRow<CLayerMaskEnableUnit>(kMaskEnable, "EventLayerMaskEnable"),
 };

@@ -161,8 +161,8 @@ bool SLayerAdd::run(SDocFacets& d, bool undo) const {
         if (isFilled)
           return d.recorder->pushEventLayerCreateEx(kCodes[form], uint16_t(r), width, height, uint8_t(mode),
                                                     opacity, color, titleToUtf16(caption), visible, false);
-        return d.recorder->pushEventLayerCreate(kCodes[form], uint16_t(r), width, height, uint8_t(mode), opacity,
-                                                visible, false);
+        return d.recorder->pushEventLayerCreate(kCodes[form], uint16_t(r), width, height, uint8_t(mode),
+                                                opacity, visible, false);
       },
       [&] {
         auto u = std::make_unique<SLayerAddedUndo>();
@@ -172,7 +172,8 @@ bool SLayerAdd::run(SDocFacets& d, bool undo) const {
         u->named = true;
         // The fast filled form redoes into the layer's image.
         return d.undo->pushUnit(d.layers.getLayer(r), udcnComplexAddLayer, std::move(u), d.editMode,
-                                sBox{0, 0, s.x, s.y}, form == fastFilled ? int32_t(emLayerImage) : d.editMode);
+                                sBox{0, 0, s.x, s.y},
+                                form == fastFilled ? int32_t(emLayerImage) : d.editMode);
       },
       [&] {
         d.paper.DeleteLayer(r);
@@ -204,8 +205,8 @@ SPlayOutcome playLayerAdd(TPaper& paper, const SLayerAdd& a, uint16_t flags) {
       ok = paper.eventLayerAddFast(flow, a.index, a.width, a.height, a.mode, a.opacity, vis, false);
       break;
     case SLayerAdd::fastFilled:
-      ok = paper.eventLayerAddFastEx(flow, a.index, a.width, a.height, a.mode, a.opacity, a.color, a.caption, vis,
-                                     false);
+      ok = paper.eventLayerAddFastEx(flow, a.index, a.width, a.height, a.mode, a.opacity, a.color, a.caption,
+                                     vis, false);
       break;
     default:
       ok = paper.eventLayerAddEx(flow, a.index, a.width, a.height, a.mode, a.opacity, a.color, a.caption, vis,
