@@ -8,16 +8,12 @@
 #include "document/PaperGeometry.h"
 #include "document/layers/Layer.h"
 #include "document/undo/undoHost.h"
+#include "document/undo/undoRecordUtil.h"
 #include "events/evntRecorder.h"
 
 namespace zv {
 
 namespace {
-
-sBox wholeBoxOf(const CLayerData& l) {
-  const sSize s = l.imageSize();
-  return {0, 0, s.x, s.y};
-}
 
 bool coversPaper(const CLayerData& ld, TPoint ofs, sSize paper) {
   sRect r = layerRect(ld);
@@ -123,7 +119,7 @@ struct SOffsetMove {
                                                const udCmdName cn = midx >= 0 ? udcnComplexMoveLayerSelectPos
                                                                               : udcnComplexReplaceLayer;
                                                return d.undo->pushUnit(fresh, cn, std::move(u), d.editMode,
-                                                                       wholeBoxOf(*fresh));
+                                                                       undorec::wholeBox(fresh));
                                              },
                                              [&] {
                                                moveSelection({-ofs.x, -ofs.y});
@@ -186,7 +182,7 @@ bool SLayerReplacedUndo::exchange(SUndoUnitTarget& t) {
   layerId = in->uniqueID;
   if (mask.index >= 0) mask.shift(t);
   t.activeIndex = i;
-  t.box = wholeBoxOf(*in);
+  t.box = undorec::wholeBox(in);
   return true;
 }
 
@@ -251,7 +247,7 @@ bool CRasterizeTextUnit::run(SDocFacets& d, bool undo) const {
                                  u->layerId = now->uniqueID;
                                  kept = u.get();
                                  return d.undo->pushUnit(now, udcnComplexRasterizeTextLayer, std::move(u),
-                                                         d.editMode, wholeBoxOf(*now));
+                                                         d.editMode, undorec::wholeBox(now));
                                },
                                [&] { d.layers.replaceLayerData(layer, std::move(old)); });
   if (!ok) return false;
@@ -425,7 +421,7 @@ bool CLayerPropertiesUnit::run(SDocFacets& d, bool undo) const {
                       u->layerId = fresh->uniqueID;
                       kept = u.get();
                       return d.undo->pushUnit(fresh, udcnComplexReplaceLayer, std::move(u), d.editMode,
-                                              wholeBoxOf(*fresh));
+                                              undorec::wholeBox(fresh));
                     },
                     [&] { d.layers.replaceLayerData(layer, std::move(old)); }))
       return false;
