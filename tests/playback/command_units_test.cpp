@@ -514,6 +514,30 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
   }
 }
 
+// A layer moved with a selection other than the active one: undo and redo move that
+// selection back and on, and leave the active one where it is.
+TEST(CommandUnits, ALayerMovedWithAnotherSelectionUndoesThatSelection) {
+  Live live;
+  TPaper& p = live.p;
+  ASSERT_TRUE(moveOffTheCorner(p));
+  ASSERT_TRUE(selectPart(p));
+  const int32_t moved = p.getActiveMaskIndex();
+  ASSERT_TRUE(p.eventSelectInsert(p.FlowImage(), 1, -1, true));
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 1, {2, 2}, {9, 9}, matNew, true));
+  const int32_t active = p.getActiveMaskIndex();
+  ASSERT_NE(active, moved);
+  const std::string before = properties(p);
+  // Back by less than the first move: only the view positions change.
+  ASSERT_TRUE(p.eventLayerSelectMove(p.FlowImage(), 1, moved, {-1, -1}, true));
+  EXPECT_EQ(lastPacket(p).head.code, kLayerSelectMove);
+  const std::string after = properties(p);
+  ASSERT_NE(after, before);
+  ASSERT_TRUE(live.undo());
+  EXPECT_EQ(properties(p), before);
+  ASSERT_TRUE(live.redo());
+  EXPECT_EQ(properties(p), after);
+}
+
 // A rename the history cannot keep still stands with its event, and the history before
 // it, which no longer leads to this state, goes.
 TEST(CommandUnits, ARenameWithoutItsUndoRecordStandsAndDropsTheHistory) {
