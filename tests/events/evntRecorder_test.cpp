@@ -366,16 +366,25 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
          return rec.pushEventLayerLinkSelectMove(0, 1, {1, 2});
        },
        4, 67, 20},
-      {"moveEx", [&] { return rec.pushEventLayerMoveEx(0, 1, 2, 3, 1); }, 4, 7, 12},
+      {"moveEx",
+       [&] {
+         const SEvLayerMove r{0, 1, 1, 2, 3};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMoveEx, &r, sizeof r);
+       },
+       4, 7, 12},
       {"moveEx2", [&] { return rec.pushEventLayerMoveEx2(0, 2, 3, true); }, 4, 73, 12},
       {"selMove",
        [&] {
-         return rec.pushEventLayerSelectMove(0, 1, {2, 3});
+         const SEvLayerSelectMove r{0, 1, 2, 3, 0, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerSelectMove, &r,
+                               sizeof r);
        },
        4, 12, 20},
       {"selMoveEx",
        [&] {
-         return rec.pushEventLayerSelectMoveEx(0, 1, 2, {2, 3});
+         const SEvLayerSelectMove r{0, 1, 2, 3, 2, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerSelectMoveEx, &r,
+                               sizeof r);
        },
        4, 13, 20},
       {"moveArea", [&] { return rec.pushEventLayerMoveSelectArea(0, 1, 2, 3, true); }, 4, 96, 20},
@@ -421,11 +430,19 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
       {"setMerge", [&] { return rec.pushEventLayersetMerge(2, 7); }, 7, 4, 12},
       {"setFrom", [&] { return rec.pushEventLayersetCreateFromLayers(2, 22, u"S", list); }, 7, 16,
        42 + 4 + 4},
-      {"maskCreate", [&] { return rec.pushEventLayerMaskCreate(0, 1); }, 8, 1, 6},
-      {"maskSel", [&] { return rec.pushEventLayerMaskCreateFromSelection(0, 1, 1); }, 8, 2, 6},
-      {"maskTrans", [&] { return rec.pushEventLayerMaskCreateFromTransparency(0, 1); }, 8, 3, 6},
-      {"maskDelete", [&] { return rec.pushEventLayerMaskDelete(0); }, 8, 4, 8},
-      {"maskMerge", [&] { return rec.pushEventLayerMaskMerge(0); }, 8, 5, 8},
+      {"maskCreate",
+       [&] {
+         const SEvMaskCreate r{0, 1, 1, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerMask, kMaskFromSelection, &r,
+                               sizeof r);
+       },
+       8, 2, 6},
+      {"maskDelete",
+       [&] {
+         const SEvMaskValue r{0, 0, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerMask, kMaskDelete, &r, sizeof r);
+       },
+       8, 4, 8},
       {"maskFill", [&] { return rec.pushEventLayerMaskFillAll(0, 255); }, 8, 8, 8},
       {"maskMove", [&] { return rec.pushEventLayerMaskMove(0, 1, 2, 3, true); }, 8, 16, 20},
       {"groupIn",
@@ -474,7 +491,9 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
   // Not recording: the single packets without status report success, the others failure.
   rec.stopRecording();
   EXPECT_TRUE(rec.pushEventLayerMoveText(0, 1, 2));
-  EXPECT_FALSE(rec.pushEventLayerMaskDelete(0));
+  const SEvMaskValue maskValue{0, 0, 0};
+  EXPECT_FALSE(rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerMask, kMaskDelete, &maskValue,
+                              sizeof maskValue));
 }
 
 TEST_F(RecorderTest, SelectionChannelsKeepTheirUsedRectangleCompressed) {
@@ -933,8 +952,6 @@ TEST_F(RecorderTest, LayerPropertiesWithANewPatternAreOneEvent) {
   const SEvLayerAttrShort shortAttr{1, 0, 255, 0};
   EXPECT_FALSE(rec.pushPacket(nullptr, kGroupLayer, kLayerDither, &shortAttr, sizeof shortAttr));
   EXPECT_EQ(rec.DataLength(), len);
-  ASSERT_TRUE(rec.pushEventLayerRasterizeText(1));
-  EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 70);
 }
 
 TEST_F(RecorderTest, HistorySizeSegmentsAndTargetReset) {

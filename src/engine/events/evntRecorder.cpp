@@ -488,11 +488,6 @@ bool CEventRecorder::pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t 
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy) {
-  const SEvLayerMove r{idx, 0, 0, dx, dy};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMove, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code) {
   const bool ok =
       code <= kSelCutOutside || code == kSelSplitLayer || code == kSelAll || code == kSelFromLayerAlpha;
@@ -711,24 +706,9 @@ bool CEventRecorder::pushEventLayerLinkSelectMove(uint16_t idx, uint16_t midx, S
   return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerLinkSelectMove, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventLayerMoveEx(uint16_t idx, uint8_t f, int32_t dx, int32_t dy, uint8_t ver) {
-  const SEvLayerMove r{idx, f, ver, dx, dy};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveEx, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventLayerMoveEx2(uint16_t idx, int32_t x, int32_t y, bool moveMask) {
   const SEvLayerMove r{idx, uint8_t(moveMask), 0, x, y};
   return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveMask, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs) {
-  const SEvLayerSelectMove r{idx, midx, ofs.x, ofs.y, 0, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerSelectMove, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerSelectMoveEx(uint16_t idx, uint16_t midx, uint16_t mode, SEvPoint ofs) {
-  const SEvLayerSelectMove r{idx, midx, ofs.x, ofs.y, mode, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerSelectMoveEx, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y,
@@ -857,31 +837,6 @@ bool CEventRecorder::pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mod
   t.insert(t.end(), l.begin(), l.end());  // the caption, then the layer indexes
   return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetFromLayers, &r, sizeof r, t.data(),
                         uint32_t(t.size()));
-}
-
-bool CEventRecorder::pushEventLayerMaskCreate(uint16_t idx, uint8_t type) {
-  const SEvMaskCreate r{idx, 0, type, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskCreate, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskCreateFromSelection(uint16_t idx, uint16_t midx, uint8_t type) {
-  const SEvMaskCreate r{idx, midx, type, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFromSelection, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskCreateFromTransparency(uint16_t idx, uint8_t type) {
-  const SEvMaskCreate r{idx, 0, type, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFromTransparency, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskDelete(uint16_t idx) {
-  const SEvMaskValue r{idx, 0, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskDelete, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskMerge(uint16_t idx) {
-  const SEvMaskValue r{idx, 0, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskMerge, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMaskFillAll(uint16_t idx, uint16_t value) {
@@ -1368,13 +1323,6 @@ bool CEventRecorder::pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32
 // ---- layer attributes of the extended form and layer properties ----
 
 namespace zv {
-
-bool CEventRecorder::pushEventLayerRasterizeText(uint16_t idx) {
-  SEvLayerAttrEx a{};
-  if (!isRecording() || !m_src || !m_src->layerAttributesEx(idx, a)) return false;
-  a.base.index = idx;
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerRasterizeText, &a, sizeof a);
-}
 
 bool CEventRecorder::pushEventLayerProperties(uint16_t idx, const SLayerProperties* props, uint16_t mask) {
   if (!props) return false;
