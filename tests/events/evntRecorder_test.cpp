@@ -789,11 +789,20 @@ TEST_F(RecorderTest, TextGoesWithItsCommand) {
   auto cmd = body(rec, ps[4]);
   EXPECT_EQ(at<int32_t>(cmd, 0), 7);
   EXPECT_EQ(at<SEvBox>(cmd, 8).w, 60);
-  // Into the layer mask of an existing layer: no layer record, and code 71.
+  // Into the layer mask of an existing layer: no layer record, and code 71. A text on a
+  // layer that is there already, and a text move, go with the target: an undo may have
+  // made another layer active than the replay has.
+  src.tgt.layer = 3;
   ASSERT_TRUE(rec.pushEventLayerDrawText(5, 64, 32, {0, 0}, {0, 0, 1, 1}, t, false, false, true));
   ps = walk(rec, rec.ring()->getTopValue());
-  EXPECT_EQ(heads(ps), "0,46 0,47 0,47 4,71 ");
-  EXPECT_EQ(body(rec, ps[0])[6], 1);
+  EXPECT_EQ(heads(ps), "0,9 0,46 0,47 0,47 4,71 ");
+  EXPECT_EQ(at<uint16_t>(body(rec, ps[0]), 0), 3);
+  EXPECT_EQ(body(rec, ps[1])[6], 1);
+  ASSERT_TRUE(rec.pushEventLayerDrawText(5, 64, 32, {0, 0}, {0, 0, 1, 1}, t, false, false, false));
+  EXPECT_EQ(lastEvent(), "0,9 0,46 0,47 0,47 4,68 ");
+  ASSERT_TRUE(rec.pushEventLayerMoveText(5, 1, 2));
+  EXPECT_EQ(lastEvent(), "0,9 4,69 ");
+  src.tgt.layer = 0;
 
   // A resolution change lays every text layer out again: attributes of version 1, then characters.
   src.texts = {{5, t}, {9, SEvTextList{}}};

@@ -1079,7 +1079,8 @@ bool CEventRecorder::pushEventFilterFloor(uint16_t idx, uint16_t midx, const uin
 bool CEventRecorder::pushEventLayerMoveText(uint16_t idx, int32_t dx, int32_t dy) {
   if (!isRecording()) return true;
   const SEvTextMove r{idx, dx, dy, 0};
-  return pushWithStatus(nullptr, kGroupLayer, kLayerMoveText, &r, sizeof r);
+  // With the target, as a text edit: the active layer may have changed unrecorded.
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMoveText, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
@@ -1489,6 +1490,10 @@ bool CEventRecorder::pushEventLayerDrawText(uint16_t idx, int32_t w, int32_t h, 
                                             const SEvTextList& text, bool vert, bool isNewLayer,
                                             bool isTargetMask) {
   if (!isRecording() || !fitsU16(text.chars.size())) return false;
+  // A text drawn into a layer that is there already works on whatever layer and
+  // selection are active, which an undo or a click in the layer list may have changed
+  // unrecorded: the target goes first, so that a replay has the same ones active.
+  if (!isNewLayer && writeBasicStatus() == 2) return false;
   if (isNewLayer && !writeCreateTextLayer(idx, w, h, 3, 255)) return false;
   if (!writeFontAttr2(idx, uint16_t(text.chars.size()), text.align, vert, isTargetMask)) return false;
   if (!writeTextLayerChars(text, kStTextChar)) return false;

@@ -177,6 +177,11 @@ bool TPaper::eventTextMove(int32_t idx, int32_t dx, int32_t dy, bool undo) {
         },
         [&] { move(-dx, -dy); });
     if (!ok) return false;
+    // A stroke on the layer's mask paints the copy of the mask the flow holds: that copy
+    // has to follow the linked mask, or the next stroke lands where the mask was and
+    // writes the stale copy back over the moved one.
+    if (ld->HasLayerMask() && ld->readLinkMask() && idx == ActiveLayer())
+      SetFlow(FFlowImage.get(), idx, true);
     sRect u = boxToRect(ld->FTextBox);
     unionRect(u, oldRect);
     FLastUpdateRect = u;
