@@ -8,6 +8,7 @@
 
 #include "ZvTest.h"
 #include "document/Paper.h"
+#include "document/units/LayerPlaceUnits.h"
 #include "platform/Notice.h"
 
 namespace zvt_document_PaperCmd_test {
@@ -245,8 +246,8 @@ TEST(PaperUndo, PushFormsTakeTheCurrentEditModeForNegativeModes) {
   CmdFixture fx;
   ASSERT_TRUE(fx.layer().CreateLayerMask(lmReveal));
   fx.paper.writeEditMode(emLayerMask);
-  CUndoHeld obj = CUndoHeld::ref<IUndoLayer>(&fx.layer()), data;
-  ASSERT_TRUE(fx.paper.pushUndo(obj, udcnValueLayerPos, 0, 0, 0, 0, data));
+  CUndoHeld obj, data;
+  ASSERT_TRUE(fx.paper.pushUndo(obj, udcnMaskState, 0, 0, 0, 0, data));
   CUndoData* top = nullptr;
   ASSERT_TRUE(fx.paper.getUndoMngr()->getTopUndo(top));
   EXPECT_EQ(top->FUndoEditMode, int32_t(emLayerMask));
@@ -302,7 +303,12 @@ TEST(PaperUndo, SelectionMasksReachTheUndoRecords) {
 
   // A layer-and-selection move: undo moves both back by the recorded offset.
   ASSERT_TRUE(fx.rec.pushEventLayerCmd(0, 0, 1));
-  ASSERT_TRUE(fx.paper.pushUndo(&fx.layer(), 5, 7, udcnValueLayerSelectPos));
+  auto moved = std::make_unique<SLayerSelectPosUndo>();
+  moved->layerId = uint16_t(fx.layer().uniqueID);
+  moved->mask.index = 0;
+  moved->mask.id = uint16_t(md.getUniqueID());
+  moved->mask.ofs = {5, 7};
+  ASSERT_TRUE(fx.paper.getUndoMngr()->pushUnit(&fx.layer(), udcnValueLayerSelectPos, std::move(moved), 0));
   fx.layer().ViewPos = {-5, -7};
   md.setViewPosition({-5, -7});
   sRect r{};

@@ -12,6 +12,8 @@
 #include "document/legacy/LayersBefore5512.h"
 #include "document/undo/undoComplex.h"
 #include "document/undo/undoData.h"
+#include "document/units/LayerMaskUnits.h"
+#include "document/units/LayerPlaceUnits.h"
 #include "paperHash.h"
 #include "platform/Status.h"
 
@@ -761,6 +763,23 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
     CUndoHeld old = holdUndoLayer(L.replaceLayerData(1, std::move(n)).release()), none;
     return p.pushUndo(old, cn, 1, id, byId ? 1 : 0, 0, sBox{0, 0, 8, 8}, none);
   };
+  // The same through a command's own record, which holds the layer it replaced.
+  auto replacedUnit = [](TPaper& p, udCmdName cn) {
+    CLayerMngr& L = *p.getLayerMngr();
+    auto n = std::make_unique<CLayerData>(1, false);
+    if (!n->createLayer(*L.getLayer(1))) return false;
+    n->ViewPos = {n->ViewPos.x - 4, n->ViewPos.y + 3};
+    n->setOpacity(77);
+    CLayerData* fresh = n.get();
+    auto u = std::make_unique<SLayerReplacedUndo>();
+    u->layerId = fresh->uniqueID;
+    SLayerReplacedUndo* kept = u.get();
+    std::unique_ptr<CLayerData> old = L.replaceLayerData(1, std::move(n));
+    if (!p.getUndoMngr()->pushUnit(fresh, cn, std::move(u), int32_t(p.EditMode()), sBox{0, 0, 8, 8}))
+      return false;
+    kept->held = std::move(old);
+    return true;
+  };
   // Layer 1 moved by (4, 2): in place, or (rebuilt) replaced by a moved copy; the selection
   // moves along for the commands that take it.
   auto movedLayers = [](TPaper& p, udCmdName cn, bool rebuilt) {
@@ -794,24 +813,29 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
     Cmd run;
     bool masked = true;  // layer 1 has a layer mask before
   } cases[] = {
-      {"layer moved (52)", [&](TPaper& p) { return replaced(p, udcnComplexMoveLayerPos, true); }},
-      {"text rasterised (66)", [&](TPaper& p) { return replaced(p, udcnComplexRasterizeTextLayer, true); }},
+      {"layer rebuilt by a move (57)", [&](TPaper& p) { return replacedUnit(p, udcnComplexReplaceLayer); }},
+      {"text rasterised (66)", [&](TPaper& p) { return replacedUnit(p, udcnComplexRasterizeTextLayer); }},
       {"cut outside (67)", [&](TPaper& p) { return replaced(p, udcnComplexCutOutsideLayer, false); }},
       {"properties (69)", [&](TPaper& p) { return replaced(p, udcnComplexProperties, false); }},
-      {"mask merged (80)", [&](TPaper& p) { return replaced(p, udcnComplexMergeLayerMask, false); }},
+      {"mask merged (80)", [&](TPaper& p) { return replacedUnit(p, udcnComplexMergeLayerMask); }},
       {"mask added (77)",
        [&](TPaper& p) {
          withMask(p);
-         CUndoHeld none;
-         return p.pushUndo(none, udcnComplexAddLayerMask, 1, 0, 0, 0, sBox{0, 0, 4, 4}, none);
+         auto u = std::make_unique<SLayerMaskSwapUndo>();
+         u->layerId = p.getLayerData(1)->uniqueID;
+         return p.getUndoMngr()->pushUnit(p.getLayerData(1), udcnComplexAddLayerMask, std::move(u),
+                                          int32_t(p.EditMode()), sBox{0, 0, 4, 4});
        },
        false},
       {"mask deleted (79)",
        [&](TPaper& p) {
-         auto held = std::make_unique<TLayerMaskData>();
-         p.getLayerData(1)->DetachLayerMask(*held);
-         CUndoHeld obj, data = CUndoHeld::own(held.release());
-         return p.pushUndo(obj, udcnComplexDeleteLayerMask, 1, 0, 0, 0, sBox{0, 0, 4, 4}, data);
+         CLayerData& l = *p.getLayerData(1);
+         auto u = std::make_unique<SLayerMaskSwapUndo>();
+         u->layerId = l.uniqueID;
+         u->mask = std::make_unique<TLayerMaskData>();
+         l.DetachLayerMask(*u->mask);
+         return p.getUndoMngr()->pushUnit(&l, udcnComplexDeleteLayerMask, std::move(u), int32_t(p.EditMode()),
+                                          sBox{0, 0, 4, 4});
        }},
       {"mask switched (83)",
        [&](TPaper& p) {

@@ -133,32 +133,27 @@ TEST(PaperText, DoUndoRedoRestoresExactStatesInStepWithTheLog) {
   }
 }
 
-// The value record of a rasterised text trades the layer's text state both ways: undo
-// brings the text back and redo the rasterised state, as often as asked.
-TEST(PaperText, RasterisedTextValueRecordUndoesAndRedoes) {
+// A rasterised text's record trades the text layer and its raster copy both ways: undo
+// brings the text back and redo the raster layer, as often as asked.
+TEST(PaperText, RasterisedTextUndoesAndRedoesAsOftenAsAsked) {
   Doc d;
-  CLayerData& t = *d.L.getLayer(1);
   const uint64_t before = d.hash();
-  ASSERT_TRUE(d.p.getUndoMngr()->pushUndo(&t, 0, 0, udcnValueLayerRasterizeText, 0));
-  t.writeLayerType(ltRaster);
-  t.FTextDstPos = {3, 4};
-  t.FTextBox = {1, 2, 30, 40};
-  t.FTextList->clear();
+  ASSERT_TRUE(d.p.eventRasterizeText(1, true));
+  EXPECT_FALSE(d.L.getLayer(1)->isTextLayer());
   const uint64_t after = d.hash();
   ASSERT_NE(after, before);
-  // Straight through the manager: this record comes with no event of its own.
-  auto step = [&](bool redo) {
-    int32_t idx = 0;
-    sRect r{};
-    udUpdateType ut{};
-    return undoStepThroughLayers(*d.p.getUndoMngr(), d.L, redo, idx, r, ut);
-  };
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(step(false));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(d.undo());
+    EXPECT_TRUE(d.L.getLayer(1)->isTextLayer());
     EXPECT_EQ(d.hash(), before);
-    ASSERT_TRUE(step(true));
+    ASSERT_TRUE(d.redo());
     EXPECT_EQ(d.hash(), after);
   }
+  // Only a text layer rasterises, and a refused one leaves no event.
+  const int32_t e = d.events();
+  EXPECT_FALSE(d.p.eventRasterizeText(1, true));
+  EXPECT_FALSE(d.p.eventRasterizeText(9, true));
+  EXPECT_EQ(d.events(), e);
 }
 
 // Canvas turns and flips move the text with its box: laying the characters out again

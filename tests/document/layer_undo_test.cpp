@@ -6,6 +6,7 @@
 
 #include "document/layers/layer2.h"
 #include "document/undo/undoMngrEx.h"
+#include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
@@ -127,7 +128,9 @@ TEST_F(LayerUndo, ValueRecordsReachTheLayer) {
 
   // A move is made first and recorded with the earlier position.
   l.ViewPos = {0, 0};
-  ASSERT_TRUE(um.pushUndo(&l, 5, -7, udcnValueLayerPos, 0));
+  auto pos = std::make_unique<SLayerPosUndo>();
+  pos->pos = {5, -7};
+  ASSERT_TRUE(um.pushUnit(&l, udcnValueLayerPos, std::move(pos), 0));
   ASSERT_TRUE(m.doUndo(um, idx, ut, r));
   EXPECT_EQ(l.ViewPos.x, 5);
   EXPECT_EQ(l.ViewPos.y, -7);
@@ -185,8 +188,8 @@ TEST_F(LayerUndo, ToneIsKeptWithoutACopyAndTradedWithOne) {
   auto* t1 = new FlatTone(7);
   l.SetTone(std::unique_ptr<CPatObj>(t1));
 
-  CUndoHeld self = CUndoHeld::ref<IUndoLayer>(&l), none;
-  ASSERT_TRUE(um.pushUndo(self, udcnValueLayerProperties, udpTone | udpOpacity, 0, 0, 0, 0, 0, none));
+  ASSERT_TRUE(
+      um.pushUnit(&l, udcnValueLayerProperties, SLayerPropsUndo::of(l, udpTone | udpOpacity, false), 0));
   l.setOpacity(9);
   int32_t idx = 0;
   udUpdateType ut = 0;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "document/undo/undoMngrEx.h"
+#include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
 #include "pixels/vclUtil.h"
@@ -41,7 +42,11 @@ struct Doc {
     return true;
   }
   bool pushValue(int32_t tag) {
-    if (!um.pushUndo(&layer(), tag, 0, udcnValueLayerProperties, 0)) return false;
+    if (!um.pushUnit(&layer(), udcnValueLayerProperties, SLayerPropsUndo::of(layer(), udpOpacity, false), 0))
+      return false;
+    CUndoData* top = nullptr;
+    um.getTopUndo(top);
+    top->layerIdx = tag;
     return true;
   }
   bool step(bool redo, int32_t& idx, sRect& rect, udUpdateType& ut) {
@@ -92,8 +97,8 @@ TEST(UndoMngrEx, OnlyHeavyRecordsCountAgainstTheLimit) {
   Doc d;
   for (int32_t i = 0; i < 40; ++i) d.pushValue(i);
   ASSERT_EQ(d.um.getUndoCnt(), 35);  // the limit plus the extension count
-  EXPECT_EQ(d.um.undos().getAt(0)->dataVal[1].all(), 39);
-  EXPECT_EQ(d.um.undos().getAt(34)->dataVal[1].all(), 5);
+  EXPECT_EQ(d.um.undos().getAt(0)->layerIdx, 39);
+  EXPECT_EQ(d.um.undos().getAt(34)->layerIdx, 5);
 }
 
 TEST(UndoMngrEx, SelectionMaskAndRulerRecordsSkipTheCut) {
@@ -149,8 +154,7 @@ struct ValueCase {
   int32_t newValue;
   std::function<int32_t(FakeLayer&, FakePaper&)> get;
   std::function<void(FakeLayer&, FakePaper&, int32_t)> set;
-  // The command's typed record of the layer's present state; none for the records the
-  // manager still builds from its four values.
+  // The command's typed record of the layer's present state.
   std::function<std::unique_ptr<IUndoUnit>(FakeLayer&)> unit;
 };
 
@@ -191,9 +195,7 @@ TEST(UndoMngrEx, ValueRecordsPutTheOldValueBackAndTheNewOneOnRedo) {
     Doc d;
     FakeLayer& l = d.layer();
     const int32_t old = c.get(l, d.paper);
-    const bool pushed =
-        c.unit ? d.um.pushUnit(&l, c.cn, c.unit(l), 0) : d.um.pushUndo(&l, c.newValue, 0, c.cn, 0);
-    ASSERT_TRUE(pushed) << int(c.cn);
+    ASSERT_TRUE(d.um.pushUnit(&l, c.cn, c.unit(l), 0)) << int(c.cn);
     c.set(l, d.paper, c.newValue);
     ASSERT_TRUE(d.undo()) << int(c.cn);
     EXPECT_EQ(c.get(l, d.paper), old) << int(c.cn);
@@ -237,12 +239,14 @@ TEST(UndoMngrEx, ModeRecordEndsWithTheOldModeAgain) {
   EXPECT_EQ(d.layer().mode, LM_DIF);
 }
 
-TEST(UndoMngrEx, PositionNameAndTextRecords) {
+TEST(UndoMngrEx, PositionAndNameRecords) {
   Doc d;
   FakeLayer& l = d.layer();
   // The caller moves first and passes the earlier position.
   l.viewPos = {-5, 7};
-  ASSERT_TRUE(d.um.pushUndo(&l, -5, 7, udcnValueLayerPos, 0));
+  auto pos = std::make_unique<SLayerPosUndo>();
+  pos->pos = {-5, 7};
+  ASSERT_TRUE(d.um.pushUnit(&l, udcnValueLayerPos, std::move(pos), 0));
   l.viewPos = {20, 30};
   ASSERT_TRUE(d.undo());
   EXPECT_EQ(l.viewPos, (TPoint{-5, 7}));
@@ -256,31 +260,6 @@ TEST(UndoMngrEx, PositionNameAndTextRecords) {
   EXPECT_EQ(l.title, u"Sky");
   ASSERT_TRUE(d.redo());
   EXPECT_EQ(l.title, u"Clouds");
-
-  l.kindValue = eUndoLayerKind::text;
-  l.chars = std::make_unique<FakeFontList>(u"Hello");
-  l.textBox = {4, 5, 60, 20};
-  l.textDst = {6, 9};
-  ASSERT_TRUE(d.um.pushUndo(&l, 0, 0, udcnValueLayerRasterizeText, 0));
-  l.kindValue = eUndoLayerKind::raster;  // rasterised
-  l.chars->text = u"";
-  l.textBox = {0, 0, 0, 0};
-  l.textDst = {0, 0};
-  ASSERT_TRUE(d.undo());
-  EXPECT_TRUE(l.undoIsTextLayer());
-  EXPECT_EQ(l.chars->text, u"Hello");
-  EXPECT_EQ(l.textBox, (sBox{4, 5, 60, 20}));
-  EXPECT_EQ(l.textDst, (TPoint{6, 9}));
-  // The state the undo replaced comes back on redo, and a second undo restores again.
-  ASSERT_TRUE(d.redo());
-  EXPECT_FALSE(l.undoIsTextLayer());
-  EXPECT_EQ(l.chars->text, u"");
-  EXPECT_EQ(l.textBox, (sBox{0, 0, 0, 0}));
-  EXPECT_EQ(l.textDst, (TPoint{0, 0}));
-  ASSERT_TRUE(d.undo());
-  EXPECT_EQ(l.chars->text, u"Hello");
-  EXPECT_EQ(l.textBox, (sBox{4, 5, 60, 20}));
-  EXPECT_EQ(l.textDst, (TPoint{6, 9}));
 }
 
 TEST(UndoMngrEx, PropertiesRecordTradesTheNamedPropertiesAndTheTitle) {
@@ -294,10 +273,7 @@ TEST(UndoMngrEx, PropertiesRecordTradesTheNamedPropertiesAndTheTitle) {
   l.tone = CUndoHeld::own(new int(7));
   l.title = u"Ink";
   const uint32_t bits = udpMode | udpLock | udpSheetColor | udpTone;  // not the opacity
-  CUndoHeld self = CUndoHeld::ref<IUndoLayer>(&l);
-  CUndoHeld title = CUndoHeld::block(allocWideString(u"Ink"));
-  ASSERT_TRUE(d.um.pushUndo(self, udcnValueLayerProperties, bits, 0, 0, 0, 0, 0, title));
-  EXPECT_FALSE(title);
+  ASSERT_TRUE(d.um.pushUnit(&l, udcnValueLayerProperties, SLayerPropsUndo::of(l, bits, true), 0));
   // The dialog's changes.
   l.mode = LM_SCR;
   l.opacity = 10;
@@ -332,7 +308,16 @@ TEST(UndoMngrEx, LayerAndMaskMoveFailsWhenTheMaskWasReplaced) {
   // Moving content by (3, 4) lowers both positions by it; the caller moves first.
   l.viewPos = {7, 6};
   d.paper.masks[0]->viewPos = {7, 6};
-  ASSERT_TRUE(d.um.pushUndo(&l, 3, 4, udcnValueLayerSelectPos, 0));
+  // The record names the mask by its slot and identifier, as the command found it.
+  auto selectPos = [&] {
+    auto u = std::make_unique<SLayerSelectPosUndo>();
+    u->layerId = uint16_t(l.undoUniqueID());
+    u->mask.index = 0;
+    u->mask.id = uint16_t(d.paper.masks[0]->undoUniqueID());
+    u->mask.ofs = {3, 4};
+    return d.um.pushUnit(&l, udcnValueLayerSelectPos, std::move(u), 0);
+  };
+  ASSERT_TRUE(selectPos());
   ASSERT_TRUE(d.undo());
   EXPECT_EQ(l.viewPos, (TPoint{10, 10}));
   EXPECT_EQ(d.paper.masks[0]->viewPos, (TPoint{10, 10}));
@@ -343,7 +328,7 @@ TEST(UndoMngrEx, LayerAndMaskMoveFailsWhenTheMaskWasReplaced) {
   d.paper.masks[0] = std::make_unique<FakeSelMask>(41, 100, 70);
   d.pushValue(1);  // something else in the history, to see it cleared
   d.um.popUndo();
-  ASSERT_TRUE(d.um.pushUndo(&l, 3, 4, udcnValueLayerSelectPos, 0));  // names mask 41 now
+  ASSERT_TRUE(selectPos());  // names mask 41 now
   d.paper.masks[0] = std::make_unique<FakeSelMask>(42, 100, 70);
   d.pushValue(1);
   ASSERT_TRUE(d.undo());
@@ -351,13 +336,6 @@ TEST(UndoMngrEx, LayerAndMaskMoveFailsWhenTheMaskWasReplaced) {
   EXPECT_EQ(d.quiet.last(), kUndoFailedText);
   EXPECT_EQ(d.um.getUndoCnt() + d.um.getRedoCnt(), 0);
   EXPECT_EQ(l.viewPos, (TPoint{7, 6}));
-}
-
-TEST(UndoMngrEx, ValuePushOutsideTheValueCommandsIsRefused) {
-  Doc d;
-  EXPECT_FALSE(d.um.pushUndo(&d.layer(), 1, 2, udcnImageBox, 0));
-  EXPECT_FALSE(d.um.pushUndo(&d.layer(), 1, 2, udcnComplexAddLayer, 0));
-  EXPECT_EQ(d.um.getUndoCnt(), 0);
 }
 
 // ---- image, layer-mask, alpha and command records ----

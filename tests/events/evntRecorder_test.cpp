@@ -366,16 +366,25 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
          return rec.pushEventLayerLinkSelectMove(0, 1, {1, 2});
        },
        4, 67, 20},
-      {"moveEx", [&] { return rec.pushEventLayerMoveEx(0, 1, 2, 3, 1); }, 4, 7, 12},
+      {"moveEx",
+       [&] {
+         const SEvLayerMove r{0, 1, 1, 2, 3};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMoveEx, &r, sizeof r);
+       },
+       4, 7, 12},
       {"moveEx2", [&] { return rec.pushEventLayerMoveEx2(0, 2, 3, true); }, 4, 73, 12},
       {"selMove",
        [&] {
-         return rec.pushEventLayerSelectMove(0, 1, {2, 3});
+         const SEvLayerSelectMove r{0, 1, 2, 3, 0, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerSelectMove, &r,
+                               sizeof r);
        },
        4, 12, 20},
       {"selMoveEx",
        [&] {
-         return rec.pushEventLayerSelectMoveEx(0, 1, 2, {2, 3});
+         const SEvLayerSelectMove r{0, 1, 2, 3, 2, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerSelectMoveEx, &r,
+                               sizeof r);
        },
        4, 13, 20},
       {"moveArea", [&] { return rec.pushEventLayerMoveSelectArea(0, 1, 2, 3, true); }, 4, 96, 20},
@@ -421,11 +430,19 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
       {"setMerge", [&] { return rec.pushEventLayersetMerge(2, 7); }, 7, 4, 12},
       {"setFrom", [&] { return rec.pushEventLayersetCreateFromLayers(2, 22, u"S", list); }, 7, 16,
        42 + 4 + 4},
-      {"maskCreate", [&] { return rec.pushEventLayerMaskCreate(0, 1); }, 8, 1, 6},
-      {"maskSel", [&] { return rec.pushEventLayerMaskCreateFromSelection(0, 1, 1); }, 8, 2, 6},
-      {"maskTrans", [&] { return rec.pushEventLayerMaskCreateFromTransparency(0, 1); }, 8, 3, 6},
-      {"maskDelete", [&] { return rec.pushEventLayerMaskDelete(0); }, 8, 4, 8},
-      {"maskMerge", [&] { return rec.pushEventLayerMaskMerge(0); }, 8, 5, 8},
+      {"maskCreate",
+       [&] {
+         const SEvMaskCreate r{0, 1, 1, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerMask, kMaskFromSelection, &r,
+                               sizeof r);
+       },
+       8, 2, 6},
+      {"maskDelete",
+       [&] {
+         const SEvMaskValue r{0, 0, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerMask, kMaskDelete, &r, sizeof r);
+       },
+       8, 4, 8},
       {"maskFill", [&] { return rec.pushEventLayerMaskFillAll(0, 255); }, 8, 8, 8},
       {"maskMove", [&] { return rec.pushEventLayerMaskMove(0, 1, 2, 3, true); }, 8, 16, 20},
       {"groupIn",
@@ -474,7 +491,9 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
   // Not recording: the single packets without status report success, the others failure.
   rec.stopRecording();
   EXPECT_TRUE(rec.pushEventLayerMoveText(0, 1, 2));
-  EXPECT_FALSE(rec.pushEventLayerMaskDelete(0));
+  const SEvMaskValue maskValue{0, 0, 0};
+  EXPECT_FALSE(rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerMask, kMaskDelete, &maskValue,
+                              sizeof maskValue));
 }
 
 TEST_F(RecorderTest, SelectionChannelsKeepTheirUsedRectangleCompressed) {
@@ -770,11 +789,20 @@ TEST_F(RecorderTest, TextGoesWithItsCommand) {
   auto cmd = body(rec, ps[4]);
   EXPECT_EQ(at<int32_t>(cmd, 0), 7);
   EXPECT_EQ(at<SEvBox>(cmd, 8).w, 60);
-  // Into the layer mask of an existing layer: no layer record, and code 71.
+  // Into the layer mask of an existing layer: no layer record, and code 71. A text on a
+  // layer that is there already, and a text move, go with the target: an undo may have
+  // made another layer active than the replay has.
+  src.tgt.layer = 3;
   ASSERT_TRUE(rec.pushEventLayerDrawText(5, 64, 32, {0, 0}, {0, 0, 1, 1}, t, false, false, true));
   ps = walk(rec, rec.ring()->getTopValue());
-  EXPECT_EQ(heads(ps), "0,46 0,47 0,47 4,71 ");
-  EXPECT_EQ(body(rec, ps[0])[6], 1);
+  EXPECT_EQ(heads(ps), "0,9 0,46 0,47 0,47 4,71 ");
+  EXPECT_EQ(at<uint16_t>(body(rec, ps[0]), 0), 3);
+  EXPECT_EQ(body(rec, ps[1])[6], 1);
+  ASSERT_TRUE(rec.pushEventLayerDrawText(5, 64, 32, {0, 0}, {0, 0, 1, 1}, t, false, false, false));
+  EXPECT_EQ(lastEvent(), "0,9 0,46 0,47 0,47 4,68 ");
+  ASSERT_TRUE(rec.pushEventLayerMoveText(5, 1, 2));
+  EXPECT_EQ(lastEvent(), "0,9 4,69 ");
+  src.tgt.layer = 0;
 
   // A resolution change lays every text layer out again: attributes of version 1, then characters.
   src.texts = {{5, t}, {9, SEvTextList{}}};
@@ -933,8 +961,6 @@ TEST_F(RecorderTest, LayerPropertiesWithANewPatternAreOneEvent) {
   const SEvLayerAttrShort shortAttr{1, 0, 255, 0};
   EXPECT_FALSE(rec.pushPacket(nullptr, kGroupLayer, kLayerDither, &shortAttr, sizeof shortAttr));
   EXPECT_EQ(rec.DataLength(), len);
-  ASSERT_TRUE(rec.pushEventLayerRasterizeText(1));
-  EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 70);
 }
 
 TEST_F(RecorderTest, HistorySizeSegmentsAndTargetReset) {

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "../document/paperHash.h"
+#include "../document/textOf.h"
 #include "document/Paper.h"
 #include "document/units/CommandUnit.h"
+#include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "events/evnt.h"
 #include "playback/paperPlayback.h"
@@ -83,7 +85,15 @@ std::string properties(TPaper& p) {
          std::to_string(l.isClipped()) + " d" + std::to_string(l.undoDitherEnable()) + "/" +
          std::to_string(l.Dither) + " l" + std::to_string(l.Locked()) + " k" +
          std::to_string(l.readLinkMask()) + " n" + std::to_string(l.linkIndex) + " e" +
-         std::to_string(l.HasLayerMask() && l.readLayerMaskData().Enabled) + " '" + l.title + "'\n";
+         std::to_string(l.HasLayerMask() && l.readLayerMaskData().Enabled) + " m" +
+         std::to_string(l.HasLayerMask()) + " '" + l.title + "' at " + std::to_string(l.ViewPos.x) + "," +
+         std::to_string(l.ViewPos.y) + " size " + std::to_string(l.imageSize().x) + "x" +
+         std::to_string(l.imageSize().y) + " t" + std::to_string(l.isTextLayer()) + "\n";
+  }
+  for (int32_t i = 0; i < p.getMaskCount(); ++i) {
+    const CMaskData& m = *p.getMaskData(i);
+    s += "selection " + std::to_string(i) + " at " + std::to_string(m.viewPosition().x) + "," +
+         std::to_string(m.viewPosition().y) + "\n";
   }
   return s + "paper " + std::to_string(p.undoPaperColor()) + "\n";
 }
@@ -109,6 +119,33 @@ struct Live {
 };
 
 using Step = std::function<bool(TPaper&)>;
+
+// A selection over part of the paper.
+bool selectPart(TPaper& p) {
+  return p.eventSelectRect(p.FlowImage(), 1, {4, 5}, {20, 18}, matNew, true);
+}
+// Layer 1 moved off the paper's corner, so it is rebuilt large enough to hold both.
+bool moveOffTheCorner(TPaper& p) {
+  return p.eventLayerMove(p.FlowImage(), 1, 3, 2, true);
+}
+// Pixels in layer 1, recorded as a new filled layer put in its place.
+bool addPixels(TPaper& p) {
+  return p.eventLayerAddEx(p.FlowImage(), 1, 40, 30, LM_STD, 255, 0xFF336699u, "Wash", true, true);
+}
+// A text layer above the others.
+bool addText(TPaper& p) {
+  sBox box;
+  return p.eventDrawText(2, zvtest::textOf(u"Ab", 12), {4, 16}, box, true, true, false);
+}
+// New options for layer 1: a title, an opacity and a place (X, Y) off the paper's corner.
+bool layerOptions(TPaper& p, uint32_t bits) {
+  TPaper::TLayerOptionValue v;
+  v.Name = u"Ink";
+  v.Opaque = 90;
+  v.X = -3;
+  v.Y = -2;
+  return p.eventLayerProperty(1, &v, bits, true);
+}
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
   Step command;
@@ -150,6 +187,56 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
        {[](TPaper& p) { return p.EventLayerMaskCreate(1, lmReveal, true); },
         [](TPaper& p) { return p.EventLayerMaskEnable(1, false, true); }}},
       {{kGroupLayer, kLayerLink}, {nullptr, [](TPaper& p) { return p.eventLayerLink(0, 1, true); }}},
+      // Back by less than the first move: the rebuilt layer still covers the paper.
+      {{kGroupLayer, kLayerMove},
+       {moveOffTheCorner, [](TPaper& p) { return p.eventLayerMove(p.FlowImage(), 1, -1, -1, true); }}},
+      {{kGroupLayer, kLayerMoveEx}, {nullptr, moveOffTheCorner}},
+      {{kGroupLayer, kLayerSelectMove},
+       {[](TPaper& p) { return moveOffTheCorner(p) && selectPart(p); },
+        [](TPaper& p) {
+          return p.eventLayerSelectMove(p.FlowImage(), 1, p.getActiveMaskIndex(), {-1, -1}, true);
+        }}},
+      {{kGroupLayer, kLayerSelectMoveEx},
+       {selectPart,
+        [](TPaper& p) {
+          return p.eventLayerSelectMove(p.FlowImage(), 1, p.getActiveMaskIndex(), {3, 2}, true);
+        }}},
+      {{kGroupLayer, kLayerRasterizeText},
+       {addText, [](TPaper& p) { return p.eventRasterizeText(2, true); }}},
+      {{kGroupLayer, kLayerProperties},
+       {nullptr, [](TPaper& p) { return layerOptions(p, 0x01 | 0x04 | 0x20); }}},
+      {{kGroupLayerMask, kMaskCreate},
+       {nullptr, [](TPaper& p) { return p.EventLayerMaskCreate(1, lmHide, true); }}},
+      {{kGroupLayerMask, kMaskFromTransparency},
+       {nullptr, [](TPaper& p) { return p.EventLayerMaskCreateFromTransparency(1, true); }}},
+      {{kGroupLayerMask, kMaskFromSelection},
+       {selectPart,
+        [](TPaper& p) {
+          return p.EventLayerMaskCreateFromSelection(1, p.getActiveMaskIndex(), lmReveal, true);
+        }}},
+      {{kGroupLayerMask, kMaskDelete},
+       {[](TPaper& p) { return p.EventLayerMaskCreate(1, lmHide, true); },
+        [](TPaper& p) { return p.EventLayerMaskDelete(1, true); }}},
+      {{kGroupLayerMask, kMaskMerge},
+       {[](TPaper& p) { return addPixels(p) && p.EventLayerMaskCreate(1, lmHide, true); },
+        [](TPaper& p) { return p.EventLayerMaskMerge(1, true); }}},
+      {{kGroupLayer, kLayerNew},
+       {nullptr,
+        [](TPaper& p) { return p.eventLayerAdd(p.FlowImage(), 2, 40, 30, LM_STD, 200, true, true); }}},
+      {{kGroupLayer, kLayerNewExW},
+       {nullptr,
+        [](TPaper& p) {
+          return p.eventLayerAddEx(p.FlowImage(), 1, 40, 30, LM_MUL, 255, 0xFF336699u, "Wash", true, true);
+        }}},
+      {{kGroupLayer, kLayerNewFast},
+       {nullptr,
+        [](TPaper& p) { return p.eventLayerAddFast(p.FlowImage(), 0, 40, 30, LM_SCR, 128, true, true); }}},
+      {{kGroupLayer, kLayerNewFastEx},
+       {nullptr,
+        [](TPaper& p) {
+          return p.eventLayerAddFastEx(p.FlowImage(), 2, 40, 30, LM_STD, 255, 0x80FF0000u, "Fast", false,
+                                       true);
+        }}},
       {{kGroupLayer, kLayerUnlink},
        {[](TPaper& p) { return p.eventLayerLink(0, 1, true); },
         [](TPaper& p) { return p.eventLayerLink(0, 1, true); }}},
@@ -210,7 +297,8 @@ TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
 // recording to the same document, and undoes and redoes with its event.
 TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
   for (const SCommandUnit& u : commandUnits()) {
-    if (u.group == kGroupLayer && u.code == kLayerNameOld) continue;  // only played; below
+    // Only played; below.
+    if (u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx)) continue;
     SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
     const auto it = scenarios().find({u.group, u.code});
     ASSERT_NE(it, scenarios().end()) << "a row without a scenario";
@@ -336,25 +424,80 @@ std::string wholeState(TPaper& p) {
 // A command whose event cannot be written or whose undo record is refused is refused
 // whole: its change, its record and its event all stay out.
 TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
-  const std::pair<const char*, Step> cmds[] = {
+  struct Case {
+    const char* name;
+    Step command;
+    Step before = nullptr;  // made first, with its event and record
+  };
+  const Case cmds[] = {
       {"transparency lock", [](TPaper& p) { return p.eventLayerMaskProtected(1, 1, true); }},
-      {"opacity of several", [](TPaper& p) { return p.EventMultipleLayersOpacity({0, 1}, 90, true); }},
+      {"opacity of several",
+       [](TPaper& p) {
+         return p.EventMultipleLayersOpacity({0, 1}, 90, true);
+       }},
       {"transparency lock of several",
-       [](TPaper& p) { return p.EventMultipleLayersMaskProtect({0, 1}, true, true); }},
-      {"lock of several", [](TPaper& p) { return p.EventMultipleLayersLocked({0, 1}, true, true); }},
+       [](TPaper& p) {
+         return p.EventMultipleLayersMaskProtect({0, 1}, true, true);
+       }},
+      {"lock of several",
+       [](TPaper& p) {
+         return p.EventMultipleLayersLocked({0, 1}, true, true);
+       }},
       {"clipping of several", [](TPaper& p) { return p.EventMultipleLayersClipping({1}, true, true); }},
       {"paper colour", [](TPaper& p) { return p.EventEditPC(0x336699, true); }},
       {"copy", [](TPaper& p) { return p.eventLayerCopy(p.FlowImage(), 0, true); }},
       {"move", [](TPaper& p) { return p.EventLayerInsert(p.FlowImage(), 1, 0, true); }},
       {"delete", [](TPaper& p) { return p.EventLayerDelete(p.FlowImage(), 1, true); }},
       {"rename", [](TPaper& p) { return p.eventLayerName(p.FlowImage(), 1, "Ink", true); }},
+      {"move off the corner", moveOffTheCorner},
+      {"move that keeps the paper covered",
+       [](TPaper& p) { return p.eventLayerMove(p.FlowImage(), 1, -1, -1, true); }, moveOffTheCorner},
+      {"layer and selection moved off the corner",
+       [](TPaper& p) {
+         return p.eventLayerSelectMove(p.FlowImage(), 1, p.getActiveMaskIndex(), {3, 2}, true);
+       },
+       selectPart},
+      {"layer and selection moved, the paper kept covered",
+       [](TPaper& p) {
+         return p.eventLayerSelectMove(p.FlowImage(), 1, p.getActiveMaskIndex(), {-1, -1}, true);
+       },
+       [](TPaper& p) { return moveOffTheCorner(p) && selectPart(p); }},
+      {"rasterise text", [](TPaper& p) { return p.eventRasterizeText(2, true); }, addText},
+      {"layer options", [](TPaper& p) { return layerOptions(p, 0x01 | 0x04); }},
+      {"layer options with a place", [](TPaper& p) { return layerOptions(p, 0x01 | 0x04 | 0x20); }},
+      {"mask", [](TPaper& p) { return p.EventLayerMaskCreate(1, lmHide, true); }},
+      {"mask from the transparency",
+       [](TPaper& p) { return p.EventLayerMaskCreateFromTransparency(1, true); }, addPixels},
+      {"mask from a selection",
+       [](TPaper& p) {
+         return p.EventLayerMaskCreateFromSelection(1, p.getActiveMaskIndex(), lmReveal, true);
+       },
+       selectPart},
+      {"mask deleted", [](TPaper& p) { return p.EventLayerMaskDelete(1, true); },
+       [](TPaper& p) { return p.EventLayerMaskCreate(1, lmHide, true); }},
+      {"mask applied", [](TPaper& p) { return p.EventLayerMaskMerge(1, true); },
+       [](TPaper& p) { return addPixels(p) && p.EventLayerMaskCreate(1, lmHide, true); }},
+      {"add", [](TPaper& p) { return p.eventLayerAdd(p.FlowImage(), 1, 40, 30, LM_STD, 255, true, true); }},
+      {"add filled",
+       [](TPaper& p) {
+         return p.eventLayerAddEx(p.FlowImage(), 2, 40, 30, LM_MUL, 255, 0xFF336699u, "Wash", true, true);
+       }},
+      {"add fast",
+       [](TPaper& p) { return p.eventLayerAddFast(p.FlowImage(), 0, 40, 30, LM_SCR, 9, true, true); }},
+      {"add fast filled",
+       [](TPaper& p) {
+         return p.eventLayerAddFastEx(p.FlowImage(), 2, 40, 30, LM_STD, 255, 0x80FF0000u, "Fast", true, true);
+       }},
   };
-  for (const auto& [name, cmd] : cmds) {
+  for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
       // A rename without its undo record stands; below.
-      if (!failEvent && std::string(name) == "rename") continue;
-      SCOPED_TRACE(std::string(name) + (failEvent ? ": event write fails" : ": undo record refused"));
+      if (!failEvent && std::string(c.name) == "rename") continue;
+      SCOPED_TRACE(std::string(c.name) + (failEvent ? ": event write fails" : ": undo record refused"));
       Live live;
+      if (c.before) {
+        ASSERT_TRUE(c.before(live.p));
+      }
       // Chosen layers and the other layer active: a taken-back command puts both back.
       live.p.EventLayerActive(live.p.FlowImage(), 0, emLayerImage);
       live.p.selectLayer(1);
@@ -364,11 +507,35 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
         live.p.getUndoMngr()->changeLimit(0, 0);
       }
       const std::string before = wholeState(live.p);
-      EXPECT_FALSE(cmd(live.p));
+      EXPECT_FALSE(c.command(live.p));
       EXPECT_EQ(wholeState(live.p), before);
       EXPECT_TRUE(live.p.getLayerMngr()->checkLayerSetPairs());
     }
   }
+}
+
+// A layer moved with a selection other than the active one: undo and redo move that
+// selection back and on, and leave the active one where it is.
+TEST(CommandUnits, ALayerMovedWithAnotherSelectionUndoesThatSelection) {
+  Live live;
+  TPaper& p = live.p;
+  ASSERT_TRUE(moveOffTheCorner(p));
+  ASSERT_TRUE(selectPart(p));
+  const int32_t moved = p.getActiveMaskIndex();
+  ASSERT_TRUE(p.eventSelectInsert(p.FlowImage(), 1, -1, true));
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 1, {2, 2}, {9, 9}, matNew, true));
+  const int32_t active = p.getActiveMaskIndex();
+  ASSERT_NE(active, moved);
+  const std::string before = properties(p);
+  // Back by less than the first move: only the view positions change.
+  ASSERT_TRUE(p.eventLayerSelectMove(p.FlowImage(), 1, moved, {-1, -1}, true));
+  EXPECT_EQ(lastPacket(p).head.code, kLayerSelectMove);
+  const std::string after = properties(p);
+  ASSERT_NE(after, before);
+  ASSERT_TRUE(live.undo());
+  EXPECT_EQ(properties(p), before);
+  ASSERT_TRUE(live.redo());
+  EXPECT_EQ(properties(p), after);
 }
 
 // A rename the history cannot keep still stands with its event, and the history before
@@ -385,8 +552,8 @@ TEST(CommandUnits, ARenameWithoutItsUndoRecordStandsAndDropsTheHistory) {
   EXPECT_EQ(live.p.getUndoMngr()->getUndoCnt(), 0);
 }
 
-// The oldest recordings name a layer in 8-bit characters of the legacy code page.
-TEST(CommandUnits, AnOldEightBitNamePlays) {
+// The oldest recordings name and caption a layer in 8-bit characters of the legacy code page.
+TEST(CommandUnits, OldEightBitNamesAndCaptionsPlay) {
   Live live;
   std::vector<uint8_t> b = bytesOf(live.p);
   const uint8_t packet[] = {kGroupLayer, kLayerNameOld, 1, 0, 4, 0, 'I', 'n', 'k', 0};
@@ -394,6 +561,32 @@ TEST(CommandUnits, AnOldEightBitNamePlays) {
   Replay r(b, live.p.getEventRecorder()->EventCount() + 1);
   ASSERT_EQ(r.run(), "");
   EXPECT_EQ(r.paper.getLayerData(1)->title, "Ink");
+
+  // A new layer of the oldest filled form, its caption in 8-bit characters.
+  std::vector<uint8_t> added = bytesOf(live.p);
+  SEvLayerNewEx x{};
+  x.index = 2;
+  x.width = 40;
+  x.height = 30;
+  x.blendMode = uint8_t(LM_MUL);
+  x.opacity = 99;
+  x.flags = 1 | 2;
+  x.color = 0xFF204060u;
+  x.captionLen = 4;
+  added.push_back(kGroupLayer);
+  added.push_back(kLayerNewEx);
+  const auto* xb = reinterpret_cast<const uint8_t*>(&x);
+  added.insert(added.end(), xb, xb + sizeof x);
+  for (char c : {'W', 'e', 't', '\0'}) added.push_back(uint8_t(c));
+  Replay a(added, live.p.getEventRecorder()->EventCount() + 1);
+  ASSERT_EQ(a.run(), "");
+  ASSERT_EQ(a.paper.getLayerCount(), 3);
+  const CLayerData& wet = *a.paper.getLayerData(2);
+  EXPECT_EQ(wet.title, "Wet");
+  EXPECT_EQ(wet.GetMode(), LM_MUL);
+  EXPECT_EQ(wet.Opacity(), 99);
+  EXPECT_TRUE(wet.MaskProtected());  // the lock it was made with
+  EXPECT_EQ(wet.imageTC->getColor(7, 7), 0xFF204060u);
 
   // A UTF-16 name of an odd byte count is a damaged packet, not a name.
   std::vector<uint8_t> odd = bytesOf(live.p);

@@ -515,7 +515,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool pushUndo(int32_t idx, udCmdName cn);
   bool pushUndo(CLayerData* ld, udCmdName cn);
   bool pushUndo(CLayerData* ld, const sBox& box, udCmdName cn);
-  bool pushUndo(CLayerData* ld, int32_t v1, int32_t v2, udCmdName cn);
   bool pushUndo(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3, CUndoHeld& data,
                 int32_t AUndoEditMode = -1, int32_t ARedoEditMode = -1);
   bool pushUndo(CUndoHeld& AObject, udCmdName ACommandName, intptr_t AParam0, intptr_t AParam1, intptr_t AParam2,
@@ -956,8 +955,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void layerAddFailed(bool undo);
 
  private:
-  bool addLayerCommon(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans, bool vis,
-                      bool undo, int kind, uint32_t col, const std::string* caption);
+  bool addLayerCommon(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans,
+                      bool vis, bool undo, uint8_t form, uint32_t col, const std::string* caption);
   bool takeOutEntries(int32_t idx, std::vector<CLayerData*>& out, sRect* area, bool& first);
   void reselectLayers(const std::vector<CLayerData*>& objs);
   bool bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool undo, uint8_t code, bool ex);
@@ -1252,10 +1251,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventLayerSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, TPoint ofs, bool undo);
   bool moveSelect(int32_t midx, TPoint ofs, bool updt);
 
- private:
-  bool layerStillCovers(const CLayerData& ld, int32_t dx, int32_t dy) const;
-  bool moveLayerCommand(TFlowImage* flow, int32_t index, int32_t midx, int32_t dx, int32_t dy, bool undo);
-
  public:
 
   // ======== What the recorder reads (PaperEvents.cpp) ========
@@ -1523,9 +1518,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool EventLayerMaskMove(int32_t ALayerIndex, int32_t ADX, int32_t ADY, bool AMoveSelect, bool AUndo);
   bool EventLayerMaskLink(int32_t ALayerIndex, bool ALink, bool AUndo);
   bool EventLayerMaskEnable(int32_t ALayerIndex, bool AEnable, bool AUndo);
-
- private:
-  bool finishLayerMaskCreate(int32_t ALayerIndex, CLayerData& ld, bool AUndo, bool recorded);
+  // Makes ld's mask from its transparency (a set's end entry: from its members'); false
+  // when none could be made.
+  bool makeMaskFromTransparency(int32_t ALayerIndex, CLayerData& ld);
 
  public:
 

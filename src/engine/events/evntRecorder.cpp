@@ -488,11 +488,6 @@ bool CEventRecorder::pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t 
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy) {
-  const SEvLayerMove r{idx, 0, 0, dx, dy};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMove, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code) {
   const bool ok =
       code <= kSelCutOutside || code == kSelSplitLayer || code == kSelAll || code == kSelFromLayerAlpha;
@@ -711,24 +706,9 @@ bool CEventRecorder::pushEventLayerLinkSelectMove(uint16_t idx, uint16_t midx, S
   return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerLinkSelectMove, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventLayerMoveEx(uint16_t idx, uint8_t f, int32_t dx, int32_t dy, uint8_t ver) {
-  const SEvLayerMove r{idx, f, ver, dx, dy};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveEx, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventLayerMoveEx2(uint16_t idx, int32_t x, int32_t y, bool moveMask) {
   const SEvLayerMove r{idx, uint8_t(moveMask), 0, x, y};
   return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveMask, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs) {
-  const SEvLayerSelectMove r{idx, midx, ofs.x, ofs.y, 0, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerSelectMove, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerSelectMoveEx(uint16_t idx, uint16_t midx, uint16_t mode, SEvPoint ofs) {
-  const SEvLayerSelectMove r{idx, midx, ofs.x, ofs.y, mode, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerSelectMoveEx, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y,
@@ -857,31 +837,6 @@ bool CEventRecorder::pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mod
   t.insert(t.end(), l.begin(), l.end());  // the caption, then the layer indexes
   return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetFromLayers, &r, sizeof r, t.data(),
                         uint32_t(t.size()));
-}
-
-bool CEventRecorder::pushEventLayerMaskCreate(uint16_t idx, uint8_t type) {
-  const SEvMaskCreate r{idx, 0, type, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskCreate, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskCreateFromSelection(uint16_t idx, uint16_t midx, uint8_t type) {
-  const SEvMaskCreate r{idx, midx, type, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFromSelection, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskCreateFromTransparency(uint16_t idx, uint8_t type) {
-  const SEvMaskCreate r{idx, 0, type, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFromTransparency, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskDelete(uint16_t idx) {
-  const SEvMaskValue r{idx, 0, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskDelete, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskMerge(uint16_t idx) {
-  const SEvMaskValue r{idx, 0, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskMerge, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerMaskFillAll(uint16_t idx, uint16_t value) {
@@ -1124,7 +1079,8 @@ bool CEventRecorder::pushEventFilterFloor(uint16_t idx, uint16_t midx, const uin
 bool CEventRecorder::pushEventLayerMoveText(uint16_t idx, int32_t dx, int32_t dy) {
   if (!isRecording()) return true;
   const SEvTextMove r{idx, dx, dy, 0};
-  return pushWithStatus(nullptr, kGroupLayer, kLayerMoveText, &r, sizeof r);
+  // With the target, as a text edit: the active layer may have changed unrecorded.
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMoveText, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
@@ -1369,13 +1325,6 @@ bool CEventRecorder::pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32
 
 namespace zv {
 
-bool CEventRecorder::pushEventLayerRasterizeText(uint16_t idx) {
-  SEvLayerAttrEx a{};
-  if (!isRecording() || !m_src || !m_src->layerAttributesEx(idx, a)) return false;
-  a.base.index = idx;
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerRasterizeText, &a, sizeof a);
-}
-
 bool CEventRecorder::pushEventLayerProperties(uint16_t idx, const SLayerProperties* props, uint16_t mask) {
   if (!props) return false;
   if (!isRecording()) return true;
@@ -1541,6 +1490,10 @@ bool CEventRecorder::pushEventLayerDrawText(uint16_t idx, int32_t w, int32_t h, 
                                             const SEvTextList& text, bool vert, bool isNewLayer,
                                             bool isTargetMask) {
   if (!isRecording() || !fitsU16(text.chars.size())) return false;
+  // A text drawn into a layer that is there already works on whatever layer and
+  // selection are active, which an undo or a click in the layer list may have changed
+  // unrecorded: the target goes first, so that a replay has the same ones active.
+  if (!isNewLayer && writeBasicStatus() == 2) return false;
   if (isNewLayer && !writeCreateTextLayer(idx, w, h, 3, 255)) return false;
   if (!writeFontAttr2(idx, uint16_t(text.chars.size()), text.align, vert, isTargetMask)) return false;
   if (!writeTextLayerChars(text, kStTextChar)) return false;

@@ -235,10 +235,8 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
                             bool vis, bool prt);
   bool pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code);
-  bool pushEventLayerRasterizeText(uint16_t idx);
   bool pushEventLayerProperties(uint16_t idx, const SLayerProperties* props, uint16_t modifiedMask);
   bool pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1, uint8_t code);
-  bool pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy);
   // A name packet (idx, byte length, then the name) of any group whose length rule is 4 + w[2].
   bool pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, const std::u16string& name);
   bool pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code);
@@ -267,10 +265,7 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
   bool pushEventLayerLinkMove(uint16_t idx, SEvPoint ofs);
   bool pushEventLayerLinkSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs);
-  bool pushEventLayerMoveEx(uint16_t idx, uint8_t f, int32_t dx, int32_t dy, uint8_t ver);
   bool pushEventLayerMoveEx2(uint16_t idx, int32_t x, int32_t y, bool moveMask);
-  bool pushEventLayerSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs);
-  bool pushEventLayerSelectMoveEx(uint16_t idx, uint16_t midx, uint16_t mode, SEvPoint ofs);
   bool pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y, bool copy);
   bool pushEventLayersMove(uint8_t code, const std::vector<uint16_t>& list, int32_t x, int32_t y,
                            uint16_t layer, uint16_t mask, bool moveMask);
@@ -291,11 +286,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayersetMerge(uint16_t idx, uint32_t version);
   bool pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mode, const std::u16string& caption,
                                          const std::vector<uint16_t>& list);
-  bool pushEventLayerMaskCreate(uint16_t idx, uint8_t type);
-  bool pushEventLayerMaskCreateFromSelection(uint16_t idx, uint16_t midx, uint8_t type);
-  bool pushEventLayerMaskCreateFromTransparency(uint16_t idx, uint8_t type);
-  bool pushEventLayerMaskDelete(uint16_t idx);
-  bool pushEventLayerMaskMerge(uint16_t idx);
   bool pushEventLayerMaskFillAll(uint16_t idx, uint16_t value);
   bool pushEventLayerMaskMove(uint16_t idx, uint16_t midx, int32_t dx, int32_t dy, bool moveSelect);
   bool pushEventGroupIn(uint16_t idx, bool in, const std::vector<uint8_t>& tbl0,

@@ -288,11 +288,20 @@ bool CEventPlayer::readRecord(SEventHdr h, TRec& r) {
 }
 
 bool CEventPlayer::playUnit(const SCommandUnit& u, const TRec& r) {
-  const SPlayOutcome o = u.play(*paper(), r.view());
+  m_unitRec = &r;
+  SPlayOutcome o;
+  try {
+    o = u.play(*paper(), r.view());
+  } catch (...) {
+    m_unitRec = nullptr;
+    throw;
+  }
+  m_unitRec = nullptr;
   if (o.updates & kUnitRefresh) playUpdt.add(updtRefresh);
   if (o.updates & kUnitPreview) playUpdt.add(updtPreview);
   if (o.updates & kUnitCaption) playUpdt.add(updtCaption);
   if (o.updates & kUnitLayerWin) playUpdt.add(updtLayerWin);
+  if (o.updates & kUnitAnts) playUpdt.add(updtAnts);
   switch (o.kind) {
     case SPlayOutcome::played:
       return true;
@@ -300,9 +309,17 @@ bool CEventPlayer::playUnit(const SCommandUnit& u, const TRec& r) {
       return shortRead(r);
     case SPlayOutcome::refused:
       return refused(r, o.what);
+    case SPlayOutcome::notAvailable:
+      return notAvailable(r, o.what);
+    case SPlayOutcome::faultReported:
+      return false;
     default:
       return bad(r, o.what ? o.what : "bad record");
   }
+}
+
+bool CEventPlayer::layerPatternAfter(std::shared_ptr<const CPat8>& pattern) {
+  return m_unitRec && playToneAfterLayerProperty(*m_unitRec, pattern);
 }
 
 bool CEventPlayer::dispatch(const TRec& r) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "brush/penObjects.h"
+#include "document/units/CommandUnit.h"
 #include "events/evntMngr.h"
 #include "events/evntRecorder.h"
 #include "events/packetView.h"
@@ -111,7 +112,7 @@ struct SPlayTone {
   SToneAttr attr;  // a screen tone's attributes (kind 1)
 };
 
-class CEventPlayer : public CEventMngr {
+class CEventPlayer : public CEventMngr, public IUnitPlayer {
  public:
   CEventPlayer(TPaper* paper, uint32_t mlen = kDocExpectedMax, uint32_t usz = kDocSegmentSize);
   ~CEventPlayer() override;
@@ -150,7 +151,7 @@ class CEventPlayer : public CEventMngr {
   const CColorSlotGroup* getPlayGradGroup();
   uint32_t PlayEventCount() const { return playEventCnt; }
   uint32_t PlayTopPos() const { return playTopPos; }
-  TStroke* playPen() const { return playStroke.get(); }
+  TStroke* playPen() const override { return playStroke.get(); }
   TStroke* playbackPen() const override { return playStroke.get(); }
   // The name a received tone or pattern carries; none for a serial not received.
   const std::u16string* toneName(int32_t serial) const;
@@ -229,6 +230,11 @@ class CEventPlayer : public CEventMngr {
   bool playLayer(const TRec& r);
   // A packet a command unit holds (document/units), played by its unit.
   bool playUnit(const SCommandUnit& u, const TRec& r);
+  const TRec* m_unitRec = nullptr;  // the packet a unit plays now
+  // What the units' replays ask of the player.
+  void activatePlayTarget() override { activateTargetLayer(); }
+  bool layerSizeAllowed(int64_t w, int64_t h) const override { return sizeOk(w, h); }
+  bool layerPatternAfter(std::shared_ptr<const CPat8>& pattern) override;
   bool playLayers(const TRec& r);
   // The mirrors and turns of a list of layers as documents before 5512 recorded them.
   bool playLayersBefore5512(uint8_t code, const std::vector<int32_t>& layers, uint32_t data);

@@ -219,51 +219,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
                        (c >= kLayerSelFlipH && c <= kLayerSelInvert);
   if (onLayer && !layerAt(idx)) return bad(r, "no such layer");
   switch (c) {
-    case kLayerNew:
-    case kLayerNewFast:
-    case kLayerNewEx:
-    case kLayerNewExW:
-    case kLayerNewFastEx: {
-      const bool shortForm = c == kLayerNew || c == kLayerNewFast;
-      const auto s = r.as<SEvLayerNew>();
-      const auto x = r.as<SEvLayerNewEx>();
-      const int32_t w = s.width, h = s.height;  // the same bytes in both forms
-      if (!sizeOk(w, h)) return bad(r, "layer size");
-      if (c != kLayerNew && c != kLayerNewFast && c != kLayerNewEx && x.captionLen % 2)
-        return bad(r, "odd UTF-16 caption");
-      const TLayerMode lm = TLayerMode(shortForm ? s.blendMode : x.blendMode);
-      if (lm >= LM_COUNT) return bad(r, "no such blend mode");
-      const uint8_t trans = shortForm ? s.opacity : x.opacity;
-      const uint16_t f = shortForm ? s.flags : x.flags;
-      std::string caption;
-      if (!shortForm) {
-        if (!r.has(sizeof x, x.captionLen)) return shortRead(r);
-        caption = r.text(sizeof x, x.captionLen, c != kLayerNewEx);
-      }
-      activateTargetLayer();
-      const int32_t at = s.index;
-      const uint32_t col = x.color;
-      bool ok;
-      switch (c) {
-        case kLayerNew:
-          ok = p->eventLayerAdd(flow, at, w, h, lm, trans, f & 1, false);
-          break;
-        case kLayerNewFast:
-          ok = p->eventLayerAddFast(flow, at, w, h, lm, trans, f & 1, false);
-          break;
-        case kLayerNewFastEx:
-          ok = p->eventLayerAddFastEx(flow, at, w, h, lm, trans, col, caption, f & 1, false);
-          break;
-        default:
-          ok = p->eventLayerAddEx(flow, at, w, h, lm, trans, col, caption, f & 1, false);
-      }
-      if (!ok) return refused(r, "eventLayerAdd");
-      // The transparency lock the new layer was made with.
-      if (playStroke) playStroke->switchMaskProtection((f & 2) != 0, false);
-      if (CLayerData* ld = p->getActiveLayerData()) ld->setMaskProtected((f & 2) != 0);
-      playUpdt.add(updtLayerWin);
-      return true;
-    }
     case kLayerClear:
       playUpdt.add(updtRefresh);
       return result(p->EventLayerClear(flow, idx, false), r, "EventLayerClear");
@@ -345,35 +300,10 @@ bool CEventPlayer::playLayer(const TRec& r) {
       playUpdt.add(updtRefresh);
       return result(p->eventLayerBindBelowEx(flow, idx, r.as<SEvLayerData>().p0, false), r,
                     "eventLayerBindBelowEx");
-    case kLayerMove: {
-      const auto m = r.as<SEvLayerMove>();
-      playUpdt.add(updtRefresh);
-      p->eventLayerMove(flow, idx, m.dx, m.dy, false);  // a refused move is no failure
-      return true;
-    }
-    // This document's moves write the rebuilding form (kind 1, version 1) themselves when
-    // the moved layer no longer covers the paper; the same move call replays it.
-    case kLayerMoveEx: {
-      const auto m = r.as<SEvLayerMove>();
-      if (m.kind != 1 || m.version != 1) return notAvailable(r, "eventLayerMoveEx");
-      playUpdt.add(updtRefresh);
-      p->eventLayerMove(flow, idx, m.dx, m.dy, false);
-      return true;
-    }
     case kLayerMoveMask: {
       const auto m = r.as<SEvLayerMove>();
       playUpdt.add(updtRefresh);
       p->eventLayerMoveEx2(flow, idx, m.dx, m.dy, m.kind != 0, false);
-      return true;
-    }
-    case kLayerSelectMove:
-    case kLayerSelectMoveEx: {
-      const auto m = r.as<SEvLayerSelectMove>();
-      if (c == kLayerSelectMoveEx && uint16_t(m.option) != 1)
-        return notAvailable(r, "eventLayerSelectMoveEx");
-      playUpdt.add(updtRefresh);
-      playUpdt.add(updtAnts);
-      p->eventLayerSelectMove(flow, idx, m.select, TPoint{m.dx, m.dy}, false);
       return true;
     }
     case kLayerMoveSelectArea: {
@@ -382,34 +312,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
       playUpdt.add(updtAnts);
       p->eventLayerMoveSelectArea(flow, idx, m.select, m.dx, m.dy, m.option != 0, false);
       return true;
-    }
-    case kLayerProperties: {
-      const auto d = r.as<SEvLayerProperties>();
-      if (d.nameLen % 2) return bad(r, "odd UTF-16 name");
-      const uint16_t n = d.nameLen;
-      if (!r.has(sizeof d, n)) return shortRead(r);
-      if (d.blendMode >= LM_COUNT) return bad(r, "no such blend mode");
-      if (d.sheetColor > lscCustomRGB) return bad(r, "no such sheet colour");
-      TPaper::TLayerOptionValue v;
-      if ((d.mask & 0x200) && !playToneAfterLayerProperty(r, v.Pattern)) return false;
-      v.X = d.x;
-      v.Y = d.y;
-      v.Crop = d.crop != 0;
-      v.LayerMode = TLayerMode(d.blendMode);
-      v.Opaque = d.opacity;
-      v.Dither = d.dither != 0;
-      v.DitherDensity = d.ditherDensity;
-      v.SheetColor.SheetColor = TLayerSheetColor(d.sheetColor);
-      v.SheetColor.CustomSheetColor = d.customSheetColor;
-      v.Locked = d.locked != 0;
-      v.EffectPattern = d.effectPattern != 0;
-      for (size_t i = 0; i + 1 < n; i += 2) {
-        const char16_t ch = char16_t(r.u16(sizeof d + i));
-        if (!ch) break;
-        v.Name.push_back(ch);
-      }
-      playUpdt.add(updtRefresh);
-      return result(p->eventLayerProperty(idx, &v, d.mask, false), r, "eventLayerProperty");
     }
     case kLayerClippingRelease:
       return result(p->eventReleaseClippingGroup(idx, false), r, "eventReleaseClippingGroup");
@@ -479,7 +381,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
       return playPasteLayers(r);
     case kLayerDrawText:
     case kLayerMoveText:
-    case kLayerRasterizeText:
     case kLayerDrawTextMask:
       return playTextCommand(r);
     case kLayerPasteText:

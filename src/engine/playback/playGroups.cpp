@@ -141,13 +141,7 @@ bool CEventPlayer::playLayerMask(const TRec& r) {
   const auto mc = r.as<SEvMaskCreate>();
   const auto mv = r.as<SEvMaskValue>();
   const int32_t idx = mc.index;
-  if ((c == kMaskCreate || c == kMaskFromSelection) && mc.type > lmHide) return bad(r, "no such mask type");
   switch (c) {
-    case kMaskCreate:
-    case kMaskFromSelection:
-    case kMaskFromTransparency:
-    case kMaskDelete:
-    case kMaskMerge:
     case kMaskMove:
       playUpdt.add(updtRefresh);
       [[fallthrough]];
@@ -158,20 +152,6 @@ bool CEventPlayer::playLayerMask(const TRec& r) {
       return unknown(r);
   }
   switch (c) {
-    case kMaskCreate:
-      return result(p->EventLayerMaskCreate(idx, TLayerMaskCreateType(mc.type), false), r,
-                    "EventLayerMaskCreate");
-    case kMaskFromSelection:
-      return result(
-          p->EventLayerMaskCreateFromSelection(idx, mc.select, TLayerMaskCreateType(mc.type), false), r,
-          "EventLayerMaskCreateFromSelection");
-    case kMaskFromTransparency:
-      return result(p->EventLayerMaskCreateFromTransparency(idx, false), r,
-                    "EventLayerMaskCreateFromTransparency");
-    case kMaskDelete:
-      return result(p->EventLayerMaskDelete(idx, false), r, "EventLayerMaskDelete");
-    case kMaskMerge:
-      return result(p->EventLayerMaskMerge(idx, false), r, "EventLayerMaskMerge");
     case kMaskFillAll:
       return result(p->EventLayermaskFill(p->FlowImage(), idx, uint8_t(mv.value), false), r,
                     "EventLayermaskFill");

@@ -138,13 +138,6 @@ bool CEventPlayer::playTextCommand(const TRec& r) {
       playUpdt.add(updtRefresh);
       return result(p->eventTextMove(m.index, m.dx, m.dy, false), r, "eventTextMove");
     }
-    case kLayerRasterizeText: {
-      const int32_t layer = r.as<SEvLayerAttrEx>().base.index;
-      if (!layerAt(layer)) return bad(r, "no such layer");
-      playUpdt.add(updtRefresh);
-      playUpdt.add(updtLayerWin);
-      return result(p->eventRasterizeText(layer, false), r, "eventRasterizeText");
-    }
     default:
       return unknown(r);
   }

@@ -791,6 +791,23 @@ class RecordedScripts(unittest.TestCase):
         self.assertNotEqual(live[1], live[0])
         self.assertEqual(replayed, live[1])
 
+    def test_a_stroke_on_a_moved_text_layers_mask_paints_under_the_pen(self):
+        # The mask moves with its text; the stroke that follows reveals the text where the
+        # pen goes, as on a text put there to begin with, live as replayed. The refused
+        # stroke first leaves the flow holding the layer, so that only the move could
+        # bring its copy of the mask up to date.
+        head = "paper 160 120\nbrush mode=0 diameter=40 opacity=100 hardness=1\n"
+        tail = "stroke 10 10 1 20 20 0\nmask 1 hide\n%s" \
+               "stroke 45 40 1 95 40 1 95 65 1 45 65 1 45 40 0\nhash\n"
+        self.doc(head + "text-new 1 37 77 48 ff0000 W\n" + tail % "", record=False)
+        placed = self.picture("live.bmp")
+        live, replayed = self.hashes(head + "text-new 1 67 97 48 ff0000 W\n" + tail % "text-move 1 -30 -20\n")
+        self.assertEqual(live, replayed)
+        moved = self.picture("live.bmp")
+        self.assertEqual(moved.tobytes(), self.picture("replay.bmp").tobytes())
+        self.assertEqual(moved.tobytes(), placed.tobytes())
+        self.assertNotEqual(moved.getextrema(), ((255, 255), (255, 255), (255, 255)))
+
     def test_a_text_layers_own_image_takes_no_fill_paste_or_turn(self):
         # The fills, the gradient, a paste into the layer and the free turns and scalings
         # reached only a text layer's own image, which shows nowhere; what they left there

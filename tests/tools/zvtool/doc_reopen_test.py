@@ -1,7 +1,7 @@
 """What a script does live, its recording replayed and its document saved and opened again
 all show the same picture and hold the same document: dither settings, strokes after an
-undone one, selections that were deleted, pasted text, refused commands and a layer's
-move undone with its mask."""
+undone one, selections that were deleted, pasted text and text layers, refused commands
+and a layer's move undone with its mask."""
 import os
 import sys
 import tempfile
@@ -52,6 +52,22 @@ SCRIPTS = {
         "merge-visible 90000\n",
     # The undo puts the set back under the merged layer's index, its begin entry's.
     "a set merged as a group, the merge undone": "set-around 0 7 0 1\ngroup-bind 0 3\nundo\n",
+    # An entry's own image keeps the colour it was made in through a mode change: a turn
+    # undone must give that colour back, not the new mode's.
+    "a text layer's mode changed, then a turn undone":
+        "text-new 1 137 17 21 ea7370 gWAAg\nmode 1 17\ncanvas rotl\nundo\n",
+    "a set's mode changed, then a turn undone": "set 0 19\nmode 1 3\ncanvas rotr\nundo\n",
+    # The undo makes the bottom layer active, which nothing records: the text commands on
+    # the text layer must say which layer is active when they are replayed.
+    "a text edited after an undo": "text-paste 81 39 8 2583af 32 W04Ag\nlink-shift 0 21 -23\nundo\n"
+                                   "text-edit 1 108 74 48 8a4e71 Ag\n",
+    "a text moved after an undo": "text-paste 81 39 8 2583af 32 W04Ag\nlink-shift 0 21 -23\nundo\n"
+                                  "text-move 1 5 5\n",
+    "a text selected after an undo": "text-paste 81 39 8 2583af 32 W04Ag\nlink-shift 0 21 -23\nundo\n"
+                                     "text-select 1 10 10 20 000000 Ab\n",
+    "a stroke on a text layer's mask after its text moved":
+        "text-new 1 56 16 9 6fc31a g4AA4\nstroke 71 65 0.70 112 112 0.70\nmask 1 hide\n"
+        "text-move 1 -33 -10\nstroke 108 43 0.77 93 47 0.77 121 134 0.77 126 -7 0\n",
 }
 
 # A dithered layer under an empty one: each merge of the two draws the layer with its own

@@ -61,11 +61,6 @@ bool TPaper::pushUndo(CLayerData* ld, const sBox& box, udCmdName cn) {
   return undoMngrEx->pushUndo(ld, b, cn, int32_t(FEditMode));
 }
 
-bool TPaper::pushUndo(CLayerData* ld, int32_t v1, int32_t v2, udCmdName cn) {
-  if (!undoMngrEx || !ld) return false;
-  return undoMngrEx->pushUndo(ld, v1, v2, cn, int32_t(FEditMode));
-}
-
 bool TPaper::pushUndo(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
                       CUndoHeld& data, int32_t AUndoEditMode, int32_t ARedoEditMode) {
   if (!undoMngrEx) return false;

@@ -122,77 +122,27 @@ bool TPaper::chgGroupLevelOnInsertLayer(int32_t idx) {
   return true;
 }
 
-// kind 0: base form, 1: Ex (filled with col, titled), 2: Fast, 3: FastEx.
+// form: the unit's (plain, filled, fast, fast filled).
 bool TPaper::addLayerCommon(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans,
-                            bool vis, bool undo, int kind, uint32_t col, const std::string* caption) {
-  if (!CanLayerAdd(int32_t(lm)) || idx < 0 || w <= 0 || h <= 0) return false;
-  const int32_t activeBefore = ActiveLayer();
-  const int32_t activeIdBefore = layerMngr->index2id(activeBefore);
-  int32_t r = -1;
-  try {
-    r = CreateLayer(idx, w, h, lm, trans, vis);
-  } catch (const std::bad_alloc&) {
-    r = -1;
-  }
-  if (!layerMngr->chkIndex(r)) {
-    layerAddFailed(undo);
-    return false;
-  }
-  layerMngr->setDefaultCaption(r, 1);
-  chgGroupLevelOnInsertLayer(r);
-  CLayerData* ld = layerMngr->getLayer(r);
-  const bool filled = kind == 1 || kind == 3;
-  if (filled) {
-    if (caption && !caption->empty()) ld->title = *caption;
-    CBlockVMTC* img = ld->GetImage(0);
-    if (img) {
-      if (kind == 1) {
-        img->fillImageAll(col);
-        img->setAlphaAll(col >> 24);
-      } else {
-        img->FillAll(col);
-      }
-      img->shrinkMemory(true);
-    }
-  }
-  // A refused undo record refuses the add: no layer, no event, and the name goes back.
-  if (undo) {
-    CUndoHeld none;
-    if (!pushUndo(none, udcnComplexAddLayer, r, ld->uniqueID, activeBefore, activeIdBefore, none, -1,
-                  kind == 3 ? int32_t(emLayerImage) : -1)) {
-      DeleteLayer(r);
-      --layerMngr->totalNum;
-      layerMngr->setCurIndex(activeBefore);
-      return false;
-    }
-  }
-  if (filled) {
-    ld->updateMipmapCaches(true);
-    ld->updatePreview();
-  }
-  const bool fast = kind == 2 || kind == 3;
-  EventLayerActive(fast ? nullptr : flow, r, emLayerImage);
-  if (fast) {
-    if (kind == 3) writeEditMode(emLayerImage);
-    if (flow) flow->ClearFlowImage(getLayerParam(uint32_t(lm))->bg.u32());
-  } else if (!filled) {
-    EventLayerClear(flow, r, false);
-  }
-  if (filled) FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
-  if (undo && recording()) {
-    static constexpr uint8_t kCodes[4] = {0, 14, 176, 177};
-    if (filled)
-      eventRecorder->pushEventLayerCreateEx(kCodes[kind], uint16_t(r), w, h, uint8_t(lm), trans, col,
-                                            titleToUtf16(caption ? *caption : std::string()), vis, false);
-    else
-      eventRecorder->pushEventLayerCreate(kCodes[kind], uint16_t(r), w, h, uint8_t(lm), trans, vis, false);
-  }
-  return true;
+                            bool vis, bool undo, uint8_t form, uint32_t col, const std::string* caption) {
+  SLayerAdd a;
+  a.flow = flow;
+  a.index = idx;
+  a.width = w;
+  a.height = h;
+  a.mode = lm;
+  a.opacity = trans;
+  a.visible = vis;
+  a.form = SLayerAdd::eForm(form);
+  a.color = col;
+  if (caption) a.caption = *caption;
+  SDocFacets d = facets();
+  return a.run(d, undo);
 }
 
 bool TPaper::eventLayerAdd(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans,
                            bool vis, bool undo) {
-  return addLayerCommon(flow, idx, w, h, lm, trans, vis, undo, 0, 0, nullptr);
+  return addLayerCommon(flow, idx, w, h, lm, trans, vis, undo, SLayerAdd::plain, 0, nullptr);
 }
 
 namespace {
@@ -213,12 +163,13 @@ bool TPaper::eventLayerAdd(TFlowImage* flow, TLayerMode lm, bool undo) {
 
 bool TPaper::eventLayerAddEx(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm,
                              uint8_t trans, uint32_t col, const std::string& str, bool vis, bool undo) {
-  return addLayerCommon(flow, idx, w, h, lm, trans, vis, undo, 1, col, &str);
+  return addLayerCommon(flow, idx, w, h, lm, trans, vis, undo, SLayerAdd::filled, col, &str);
 }
 
 bool TPaper::eventLayerAddFast(TFlowImage* AFlow, int32_t AIndex, int32_t AWidth, int32_t AHeight,
                                TLayerMode AMode, uint8_t AOpacity, bool AVisible, bool AUndo) {
-  return addLayerCommon(AFlow, AIndex, AWidth, AHeight, AMode, AOpacity, AVisible, AUndo, 2, 0, nullptr);
+  return addLayerCommon(AFlow, AIndex, AWidth, AHeight, AMode, AOpacity, AVisible, AUndo, SLayerAdd::fast, 0,
+                        nullptr);
 }
 
 bool TPaper::eventLayerAddFast(TFlowImage* AFlow, TLayerMode AMode, bool AUndo) {
@@ -229,8 +180,8 @@ bool TPaper::eventLayerAddFast(TFlowImage* AFlow, TLayerMode AMode, bool AUndo) 
 bool TPaper::eventLayerAddFastEx(TFlowImage* AFlow, int32_t AIndex, int32_t AWidth, int32_t AHeight,
                                  TLayerMode AMode, uint8_t AOpacity, uint32_t AInitColor,
                                  const std::string& ACaption, bool AVisible, bool AUndo) {
-  return addLayerCommon(AFlow, AIndex, AWidth, AHeight, AMode, AOpacity, AVisible, AUndo, 3, AInitColor,
-                        &ACaption);
+  return addLayerCommon(AFlow, AIndex, AWidth, AHeight, AMode, AOpacity, AVisible, AUndo,
+                        SLayerAdd::fastFilled, AInitColor, &ACaption);
 }
 
 bool TPaper::orgEventLayerAdd(TFlowImage* flow, TLayerMode lm) {

@@ -4,242 +4,84 @@
 
 #include "document/Paper.h"
 #include "document/undo/undoComplex.h"
+#include "document/units/LayerMaskUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
 
 namespace zv {
 
-namespace {
-
-// The paper area a mask command redraws: the layer's rectangle, a text layer's text box.
-sRect maskCmdRect(const CLayerData& l) {
-  if (l.layerType() == ltText) return boxToRect(l.FTextBox);
-  sRect r;
-  l.getLayerRect(r);
-  return r;
-}
-
-sRect contentOnPaper(const CLayerData& l) {
-  sRect r{0, 0, 0, 0};
-  if (l.findRect(r)) offsetRect(r, -l.ViewPos.x, -l.ViewPos.y);
-  return r;
-}
-
-// The flow's alpha holds the active layer's mask only while that mask is edited; while the
-// layer's pixels are edited it is the stroke's coverage and must stay clear. A mask made or
-// moved then (a replay makes masks without turning mask editing on) left the mask there,
-// and the next stroke painted its whole box in the pen's colour.
-void loadEditedMask(TPaper& paper, int32_t index, CLayerData& ld) {
-  TFlowImage* flow = paper.FlowImage();
-  if (flow && index == paper.ActiveLayer() && paper.EditMode() == emLayerMask)
-    flow->SetAlphaFlow(index, ld.GetFullLayerMask());
-}
-
-}  // namespace
-
-// Creation records first and pushes after the mask exists (its undo takes it off again);
-// a refused push deletes the new mask and takes the event back.
-// What every new layer mask ends with: its undo record (a refused push takes the mask
-// and the event back), the edit mode, and the flow's alpha when the layer is active.
-bool TPaper::finishLayerMaskCreate(int32_t ALayerIndex, CLayerData& ld, bool AUndo, bool recorded) {
-  if (AUndo && isUsingNewUndo()) {
-    CUndoHeld obj, data;
-    if (!pushUndo(obj, udcnComplexAddLayerMask, ALayerIndex, ALayerIndex, 0, 0, rectToBox(FLastUpdateRect), data,
-                  emLayerImage, emLayerMask)) {
-      ld.DeleteLayerMask();
-      if (recorded) eventRecorder->removeLastEvent();
-      return false;
+// A set's mask from its members' transparency: each member's opacity over the paper and
+// the set's area, members clipped to another adding nothing.
+bool TPaper::makeMaskFromTransparency(int32_t ALayerIndex, CLayerData& ld) {
+  bool made = false;
+  if (ld.layerType() == ltRaster || ld.layerType() == ltText) {
+    made = ld.CreateLayerMaskFromTransparency();
+  } else if (ld.layerType() == ltSetEnd) {
+    const int32_t b = layerMngr->setBeginOf(ALayerIndex);
+    sRect area{0, 0, m_paperSize.x, m_paperSize.y}, setRect;
+    if (calcLayerRect(ALayerIndex, setRect, false)) unionRect(area, setRect);
+    TChannel ch(area.x1 - area.x0, area.y1 - area.y0);
+    if (b >= 0 && ch.isEnable()) {
+      ch.PixelFill(0);
+      for (int32_t i = b + 1; i < ALayerIndex; ++i) {
+        CLayerData& m = *getLayerData(i);
+        if (m.layerType() == ltSetBegin) continue;  // its members are walked
+        if (m.layerType() == ltRaster && m.imageTC) {
+          const sSize s = m.imageSize();
+          for (int32_t y = 0; y < s.y; ++y)
+            for (int32_t x = 0; x < s.x; ++x) {
+              const int32_t px = x - m.ViewPos.x - area.x0, py = y - m.ViewPos.y - area.y0;
+              if (px < 0 || py < 0 || px >= ch.width() || py >= ch.height()) continue;
+              uint8_t& d = *ch.byteAt(px, py);
+              d = std::max<uint8_t>(d, uint8_t(m.imageTC->getColor(x, y) >> 24));
+            }
+        } else if (m.layerType() == ltText) {
+          const TMTC* t = m.GetTextImage(0);
+          for (int32_t y = 0; t && y < t->height(); ++y)
+            for (int32_t x = 0; x < t->width(); ++x) {
+              const int32_t px = m.FTextBox.x + x - area.x0, py = m.FTextBox.y + y - area.y0;
+              if (px < 0 || py < 0 || px >= ch.width() || py >= ch.height()) continue;
+              uint8_t& d = *ch.byteAt(px, py);
+              d = std::max(d, t->pixel(x, y)->A);
+            }
+        }
+        // Members clipped to this one (a nested set's end entry too) add nothing.
+        i += layerMngr->countClipMember(i);
+      }
+      made = ld.CreateLayerMask(ch, area.x0, area.y0, 0);
     }
   }
-  if (AUndo) writeEditMode(emLayerMask);
-  loadEditedMask(*this, ALayerIndex, ld);
-  return true;
+  return made;
 }
 
 bool TPaper::EventLayerMaskCreate(int32_t ALayerIndex, TLayerMaskCreateType AType, bool AUndo) {
-  FLastUpdateRect = {0, 0, 0, 0};
-  if (!isIndexValid(ALayerIndex)) return false;
-  CLayerData* ld = getLayerData(ALayerIndex);
-  // Undoing a new mask takes it off: a mask it replaced would be lost, so a recorded
-  // command does not replace one.
-  if (AUndo && ld->HasLayerMask()) return false;
-  FLastUpdateRect = maskCmdRect(*ld);
-  try {
-    const bool rc = AUndo && recording();
-    if (rc && !eventRecorder->pushEventLayerMaskCreate(uint16_t(ALayerIndex), uint8_t(AType))) return false;
-    if (!ld->CreateLayerMask(AType)) {
-      if (rc) eventRecorder->removeLastEvent();
-      return false;
-    }
-    return finishLayerMaskCreate(ALayerIndex, *ld, AUndo, rc);
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-    return false;
-  }
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerMaskCreateUnit{ALayerIndex, uint8_t(AType), false}.run(d, AUndo); });
 }
 
 bool TPaper::EventLayerMaskCreateFromTransparency(int32_t ALayerIndex, bool AUndo) {
-  if (!isIndexValid(ALayerIndex)) return false;
-  CLayerData* ld = getLayerData(ALayerIndex);
-  if (ld->HasLayerMask() || ld->layerType() == ltSetBegin) return false;
-  FLastUpdateRect = maskCmdRect(*ld);
-  try {
-    const bool rc = AUndo && recording();
-    if (rc && !eventRecorder->pushEventLayerMaskCreateFromTransparency(uint16_t(ALayerIndex), 0))
-      return false;
-    bool made = false;
-    if (ld->layerType() == ltRaster || ld->layerType() == ltText) {
-      made = ld->CreateLayerMaskFromTransparency();
-    } else if (ld->layerType() == ltSetEnd) {
-      const int32_t b = layerMngr->setBeginOf(ALayerIndex);
-      sRect area{0, 0, m_paperSize.x, m_paperSize.y}, setRect;
-      if (calcLayerRect(ALayerIndex, setRect, false)) unionRect(area, setRect);
-      TChannel ch(area.x1 - area.x0, area.y1 - area.y0);
-      if (b >= 0 && ch.isEnable()) {
-        ch.PixelFill(0);
-        for (int32_t i = b + 1; i < ALayerIndex; ++i) {
-          CLayerData& m = *getLayerData(i);
-          if (m.layerType() == ltSetBegin) continue;  // its members are walked
-          if (m.layerType() == ltRaster && m.imageTC) {
-            const sSize s = m.imageSize();
-            for (int32_t y = 0; y < s.y; ++y)
-              for (int32_t x = 0; x < s.x; ++x) {
-                const int32_t px = x - m.ViewPos.x - area.x0, py = y - m.ViewPos.y - area.y0;
-                if (px < 0 || py < 0 || px >= ch.width() || py >= ch.height()) continue;
-                uint8_t& d = *ch.byteAt(px, py);
-                d = std::max<uint8_t>(d, uint8_t(m.imageTC->getColor(x, y) >> 24));
-              }
-          } else if (m.layerType() == ltText) {
-            const TMTC* t = m.GetTextImage(0);
-            for (int32_t y = 0; t && y < t->height(); ++y)
-              for (int32_t x = 0; x < t->width(); ++x) {
-                const int32_t px = m.FTextBox.x + x - area.x0, py = m.FTextBox.y + y - area.y0;
-                if (px < 0 || py < 0 || px >= ch.width() || py >= ch.height()) continue;
-                uint8_t& d = *ch.byteAt(px, py);
-                d = std::max(d, t->pixel(x, y)->A);
-              }
-          }
-          // Members clipped to this one (a nested set's end entry too) add nothing.
-          i += layerMngr->countClipMember(i);
-        }
-        made = ld->CreateLayerMask(ch, area.x0, area.y0, 0);
-      }
-    }
-    if (!made) {
-      if (rc) eventRecorder->removeLastEvent();
-      return false;
-    }
-    return finishLayerMaskCreate(ALayerIndex, *ld, AUndo, rc);
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-    return false;
-  }
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerMaskCreateUnit{ALayerIndex, 0, true}.run(d, AUndo); });
 }
 
 bool TPaper::EventLayerMaskCreateFromSelection(int32_t ALayerIndex, int32_t AMaskIndex,
                                                TLayerMaskCreateType AType, bool AUndo) {
-  FLastUpdateRect = {0, 0, 0, 0};
-  if (!isIndexValid(ALayerIndex) || !maskMngr || !CMaskData::hasMask(maskMngr->getMask(AMaskIndex)))
-    return false;
-  CLayerData* ld = getLayerData(ALayerIndex);
-  if (AUndo && ld->HasLayerMask()) return false;
-  FLastUpdateRect = maskCmdRect(*ld);
-  try {
-    const bool rc = AUndo && recording();
-    if (rc && !eventRecorder->pushEventLayerMaskCreateFromSelection(uint16_t(ALayerIndex),
-                                                                    uint16_t(AMaskIndex), uint8_t(AType)))
-      return false;
-    if (!ld->CreateLayerMask(*maskMngr->getMask(AMaskIndex), AType)) {
-      if (rc) eventRecorder->removeLastEvent();
-      return false;
-    }
-    CMaskMngr::Mask removed;
-    maskMngr->deleteMask(AMaskIndex, removed);
-    if (AUndo && isUsingNewUndo()) {
-      CMaskData* raw = removed.release();
-      CUndoHeld obj = CUndoHeld::own(raw), data;
-      if (!pushUndo(obj, udcnComplexAddLayerMaskFromSelection, ALayerIndex, AMaskIndex, 0, 0,
-                    rectToBox(FLastUpdateRect), data, emLayerImage, emLayerMask)) {
-        obj.detach();
-        maskMngr->replaceAt(AMaskIndex, CMaskMngr::Mask(raw));
-        ld->DeleteLayerMask();
-        if (rc) eventRecorder->removeLastEvent();
-        return false;
-      }
-    }
-    if (AUndo) writeEditMode(emLayerMask);
-    loadEditedMask(*this, ALayerIndex, *ld);
-    m_ownerDW->updateMaskView(AMaskIndex);
-    return true;
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-    return false;
-  }
+  SDocFacets d = facets();
+  return guardCommand([&] {
+    return CLayerMaskFromSelectionUnit{ALayerIndex, AMaskIndex, uint8_t(AType)}.run(d, AUndo);
+  });
 }
 
 bool TPaper::EventLayerMaskDelete(int32_t ALayerIndex, bool AUndo) {
-  if (!isIndexValid(ALayerIndex) || !getLayerData(ALayerIndex)->HasLayerMask()) return false;
-  CLayerData* ld = getLayerData(ALayerIndex);
-  FLastUpdateRect = contentOnPaper(*ld);
-  try {
-    if (AUndo && isUsingNewUndo()) {
-      const bool rc = recording();
-      if (rc && !eventRecorder->pushEventLayerMaskDelete(uint16_t(ALayerIndex))) return false;
-      auto m = std::make_unique<TLayerMaskData>();
-      ld->DetachLayerMask(*m);
-      TLayerMaskData* raw = m.release();
-      CUndoHeld obj, data = CUndoHeld::own(raw);
-      if (!pushUndo(obj, udcnComplexDeleteLayerMask, ALayerIndex, ALayerIndex, 0, 0,
-                    rectToBox(FLastUpdateRect), data, int32_t(FEditMode), emLayerImage)) {
-        data.detach();
-        ld->AttachLayerMask(*raw);
-        delete raw;
-        if (rc) eventRecorder->removeLastEvent();
-        return false;
-      }
-    } else {
-      if (AUndo && recording() && !eventRecorder->pushEventLayerMaskDelete(uint16_t(ALayerIndex)))
-        return false;
-      ld->DeleteLayerMask();
-    }
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-    return false;
-  }
-  writeEditMode(emLayerImage);
-  return true;
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerMaskDeleteUnit{ALayerIndex}.run(d, AUndo); });
 }
 
 bool TPaper::EventLayerMaskMerge(int32_t ALayerIndex, bool AUndo) {
   if (!isIndexValid(ALayerIndex)) return false;
-  CLayerData* ld = getLayerData(ALayerIndex);
-  if (ld->layerType() != ltRaster || !ld->HasLayerMask()) return false;
-  bool ok = false;
-  try {
-    auto nl = std::make_unique<CLayerData>(ld->index, false);
-    if (nl->CreateLayerApplyMask(*ld)) {
-      nl->updateMipmapCaches(true);
-      nl->updatePreview();
-      const bool rc = AUndo && recording();
-      if (!rc || eventRecorder->pushEventLayerMaskMerge(uint16_t(ALayerIndex))) {
-        std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(ALayerIndex, std::move(nl));
-        ok = true;
-        if (AUndo && isUsingNewUndo()) {
-          CLayerData* raw = old.release();
-          CUndoHeld obj = holdUndoLayer(raw), data;
-          if (!pushUndo(obj, udcnComplexMergeLayerMask, ALayerIndex, ALayerIndex, 0, 0, sBox{0, 0, 0, 0},
-                        data, int32_t(FEditMode), emLayerImage)) {
-            obj.detach();
-            (void)layerMngr->replaceLayerData(ALayerIndex, std::unique_ptr<CLayerData>(raw));
-            if (rc) eventRecorder->removeLastEvent();
-            ok = false;
-          }
-        }
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-    ok = false;
-  }
+  const CLayerData& ld = *getLayerData(ALayerIndex);
+  if (ld.layerType() != ltRaster || !ld.HasLayerMask()) return false;
+  SDocFacets d = facets();
+  const bool ok = guardCommand([&] { return CLayerMaskMergeUnit{ALayerIndex}.run(d, AUndo); });
   // The picture does not change: nothing to redraw.
   FLastUpdateRect = {0, 0, 0, 0};
   writeEditMode(emLayerImage);

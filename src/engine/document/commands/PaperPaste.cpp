@@ -11,17 +11,12 @@
 #include "document/PaperGeometry.h"
 #include "document/undo/undoComplex.h"
 #include "document/undo/undoMngrEx.h"
+#include "document/units/LayerPlaceUnits.h"
 #include "pixels/vclUtil.h"
 
 namespace zv {
 
 namespace {
-
-sRect layerRectOf(const CLayerData& ld) {
-  sRect r;
-  ld.getLayerRect(r);
-  return r;
-}
 
 bool copyImageInto(CLayerData& ld, const TMTC& tc, sBox box) {
   if (box.w <= 0 || box.h <= 0 || !ld.imageTC) return false;
@@ -286,192 +281,25 @@ bool TPaper::moveSelect(int32_t midx, TPoint ofs, bool updt) {
   return true;
 }
 
-bool TPaper::layerStillCovers(const CLayerData& ld, int32_t dx, int32_t dy) const {
-  sRect r = layerRectOf(ld);
-  offsetRect(r, dx, dy);
-  return r.x0 <= 0 && r.y0 <= 0 && r.x1 >= m_paperSize.x && r.y1 >= m_paperSize.y;
-}
-
 bool TPaper::eventLayerMove(TFlowImage* flow, int32_t index, int32_t dx, int32_t dy, bool undo) {
-  return moveLayerCommand(flow, index, -1, dx, dy, undo);
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerOffsetUnit{flow, index, {dx, dy}}.run(d, undo); });
 }
 
 bool TPaper::eventLayerSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, TPoint ofs, bool undo) {
   if (!CMaskData::hasMask(getMaskData(midx))) return eventLayerMove(flow, idx, ofs.x, ofs.y, undo);
-  return moveLayerCommand(flow, idx, midx, ofs.x, ofs.y, undo);
-}
-
-// A layer that still covers the paper after the move only changes its view position;
-// any other is rebuilt large enough to hold the paper and its moved content.
-bool TPaper::moveLayerCommand(TFlowImage* flow, int32_t index, int32_t midx, int32_t dx, int32_t dy,
-                              bool undo) {
-  if (!layerMngr->chkIndex(index)) return false;
-  if (dx == 0 && dy == 0) return true;
-  CLayerData* ld = getLayerData(index);
-  if (ld->layerType() != ltRaster || !ld->imageTC) return false;
-  if (std::abs(int64_t(dx)) > 65535 || std::abs(int64_t(dy)) > 65535) return false;
-  FLastUpdateRect = layerRectOf(*ld);
-  const bool withMask = midx >= 0;
-  const TPoint ofs{dx, dy};
-  return guardCommand([&] {
-    if (layerStillCovers(*ld, dx, dy)) {
-      const TPoint oldPos = ld->ViewPos;
-      ld->moveParallel(ofs);
-      if (withMask) moveSelect(midx, ofs, true);
-      CUndoHeld held = CUndoHeld::ref<IUndoLayer>(ld), none;
-      const bool ok = recordAndPush(
-          undo,
-          [&] {
-            return withMask ? eventRecorder->pushEventLayerSelectMove(uint16_t(index), uint16_t(midx),
-                                                                      SEvPoint{dx, dy})
-                            : eventRecorder->pushEventLayerMove(uint16_t(index), dx, dy);
-          },
-          [&] {
-            return withMask ? pushUndo(held, udcnValueLayerSelectPos, dx, dy, 0, 0, none)
-                            : pushUndo(held, udcnValueLayerPos, oldPos.x, oldPos.y, 0, 0, none);
-          },
-          [&] {
-            ld->moveParallel({-dx, -dy});
-            if (withMask) moveSelect(midx, {-dx, -dy}, true);
-          });
-      if (!ok) return false;
-    } else {
-      sRect moved = layerRectOf(*ld);
-      offsetRect(moved, dx, dy);
-      sRect all{0, 0, m_paperSize.x, m_paperSize.y};
-      unionRect(all, moved);
-      if (int64_t(all.x1) - all.x0 > 32767 || int64_t(all.y1) - all.y0 > 32767) return false;
-      const TPoint nvp{-all.x0, -all.y0};
-      const TPoint dst{nvp.x - ld->ViewPos.x + dx, nvp.y - ld->ViewPos.y + dy};
-      std::unique_ptr<CLayerData> nl = makeMoveLayer(*ld, {all.x1 - all.x0, all.y1 - all.y0},
-                                                     layerMngr->FMaxPreviewSize, m_paperSize, nvp, dst);
-      if (!nl) return false;
-      CLayerData* fresh = nl.get();
-      std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(index, std::move(nl));
-      if (!old) return false;
-      if (withMask) moveSelect(midx, ofs, true);
-      CLayerData* oldRaw = old.get();
-      CUndoHeld held = holdUndoLayer(old.release()), none;
-      const bool ok = recordAndPush(
-          undo,
-          [&] {
-            return withMask ? eventRecorder->pushEventLayerSelectMoveEx(uint16_t(index), uint16_t(midx), 1,
-                                                                        SEvPoint{dx, dy})
-                            : eventRecorder->pushEventLayerMoveEx(uint16_t(index), 1, dx, dy, 1);
-          },
-          [&] {
-            if (!withMask) return pushUndo(held, udcnComplexReplaceLayer, index, fresh->uniqueID, 1, 0, none);
-            LDATA a, b;
-            a.setW0(uint16_t(index));
-            a.setW1(uint16_t(fresh->uniqueID));
-            b.setW0(uint16_t(midx));
-            b.setW1(uint16_t(getMaskData(midx)->getUniqueID()));
-            return pushUndo(held, udcnComplexMoveLayerSelectPos, a.all(), b.all(), dx, dy, none);
-          },
-          [&] {
-            if (withMask) moveSelect(midx, {-dx, -dy}, true);
-            held.detach();
-            layerMngr->replaceLayerData(index, std::unique_ptr<CLayerData>(oldRaw));
-          });
-      if (!ok) return false;
-      ld = fresh;
-    }
-    unionRect(FLastUpdateRect, layerRectOf(*ld));
-    SetFlow(flow, index, true);
-    return true;
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerSelectOffsetUnit{flow, idx, midx, ofs}.run(d, undo); });
 }
 
 // ---------------------------------------------------------------- layer options
 
-namespace {
-
-void applyLayerOptions(CLayerMngr& L, int32_t idx, CLayerData& ld, const TPaper::TLayerOptionValue& v,
-                       uint32_t bits) {
-  if (bits & 0x01) ld.undoSetTitle(v.Name);
-  if (bits & 0x02) L.undoSetLayerMode(idx, v.LayerMode);
-  if (bits & 0x04) ld.undoSetOpacity(v.Opaque);
-  if (bits & 0x08) ld.undoSetDither(v.Dither, v.DitherDensity);
-  if (bits & 0x10) ld.undoSetSheetColor(int32_t(v.SheetColor.SheetColor), v.SheetColor.CustomSheetColor);
-  if (bits & 0x80) ld.undoSetLocked(v.Locked);
-  if (bits & 0x100) ld.undoSetEffectTone(v.EffectPattern);
-  // The layer takes a copy of its own: the caller's pattern stays the caller's.
-  if (bits & 0x200) ld.undoExchangeTone(CUndoHeld::own(CLayerData::copyTonePattern(v.Pattern.get()).release()));
-}
-
-}  // namespace
-
-// A change of place (crop or position) always rebuilds the layer, so that the one undo
-// record, holding the old layer, gives back place and attributes alike; any other
-// change keeps the layer and records the attributes it changes.
 bool TPaper::eventLayerProperty(int32_t AIndex, const TLayerOptionValue* AProperty,
                                 uint32_t AModifiedProperty, bool AUndo) {
-  if (!layerMngr->chkIndex(AIndex) || !AProperty) return false;
-  CLayerData* ld = getLayerData(AIndex);
-  const TLayerOptionValue& v = *AProperty;
-  const uint32_t bits = AModifiedProperty & 0x3FFu;
-  // A new tone is recorded whole with the event; without one there is nothing to apply.
-  SToneImage tone;
-  if ((bits & 0x200) && (!v.Pattern || !toneImageOf(*v.Pattern, tone))) return false;
-  sRect r = layerRectOf(*ld);
-  FLastUpdateRect = r;
-  SLayerProperties ev;
-  ev.crop = v.Crop;
-  ev.layerMode = v.LayerMode;
-  ev.opaque = v.Opaque;
-  ev.dither = v.Dither;
-  ev.ditherDensity = v.DitherDensity;
-  ev.sheetColor = uint8_t(v.SheetColor.SheetColor);
-  ev.customSheetColor = v.SheetColor.CustomSheetColor;
-  ev.x = v.X;
-  ev.y = v.Y;
-  ev.locked = v.Locked;
-  ev.effectPattern = v.EffectPattern;
-  ev.name = v.Name;
-  if (bits & 0x200) ev.pattern = &tone;
-  auto record = [&] {
-    return eventRecorder->pushEventLayerProperties(uint16_t(AIndex), &ev, uint16_t(bits));
-  };
+  if (!AProperty) return false;
+  SDocFacets d = facets();
   return guardCommand([&] {
-    const bool place = (bits & 0x60) != 0 && ld->layerType() == ltRaster && ld->imageTC;
-    if (!place) {
-      char16_t* copy = allocWideString(ld->undoTitle().c_str());
-      if (!copy) throw std::bad_alloc();
-      CUndoHeld title = CUndoHeld::block(copy), held = CUndoHeld::ref<IUndoLayer>(ld);
-      // The record reads the values it keeps, so it goes in before the change.
-      if (!recordAndPush(
-              AUndo, record,
-              [&] { return pushUndo(held, udcnValueLayerProperties, bits & 0x39E, 0, 0, 0, title); }, [] {}))
-        return false;
-      applyLayerOptions(*layerMngr, AIndex, *ld, v, bits);
-    } else {
-      const int32_t dx = -(int32_t(v.X) - ld->ViewPos.x), dy = -(int32_t(v.Y) - ld->ViewPos.y);
-      std::unique_ptr<CLayerData> nl;
-      if (bits & 0x40) {
-        nl = makeCutOutsideLayer(*ld, m_paperSize, -dx, -dy);
-      } else {
-        sRect moved = layerRectOf(*ld);
-        offsetRect(moved, dx, dy);
-        sRect all{0, 0, m_paperSize.x, m_paperSize.y};
-        unionRect(all, moved);
-        if (int64_t(all.x1) - all.x0 > 32767 || int64_t(all.y1) - all.y0 > 32767) return false;
-        const TPoint nvp{-all.x0, -all.y0};
-        nl = makeMoveLayer(*ld, {all.x1 - all.x0, all.y1 - all.y0}, layerMngr->FMaxPreviewSize, m_paperSize,
-                           nvp, {nvp.x - ld->ViewPos.x + dx, nvp.y - ld->ViewPos.y + dy});
-      }
-      if (!nl) return false;
-      CLayerData* fresh = nl.get();
-      std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(AIndex, std::move(nl));
-      if (!old) return false;
-      applyLayerOptions(*layerMngr, AIndex, *fresh, v, bits);
-      CUndoHeld held;
-      if (!recordReplacedLayer(AUndo, AIndex, fresh, std::move(old), held, record)) return false;
-      ld = fresh;
-      unionRect(FLastUpdateRect, layerRectOf(*ld));
-    }
-    layerMngr->renumberIndex();
-    SetFlow(getActiveFlow(), ActiveLayer(), (bits & 0x60) != 0);
-    return true;
+    return CLayerPropertiesUnit{AIndex, AProperty, &AProperty->Name, AModifiedProperty}.run(d, AUndo);
   });
 }
 

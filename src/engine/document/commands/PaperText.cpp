@@ -6,6 +6,7 @@
 #include "brush/Stroke.h"
 #include "document/PaperGeometry.h"
 #include "document/undo/undoComplex.h"
+#include "document/units/LayerPlaceUnits.h"
 #include "events/textRecords.h"
 
 namespace zv {
@@ -176,6 +177,11 @@ bool TPaper::eventTextMove(int32_t idx, int32_t dx, int32_t dy, bool undo) {
         },
         [&] { move(-dx, -dy); });
     if (!ok) return false;
+    // A stroke on the layer's mask paints the copy of the mask the flow holds: that copy
+    // has to follow the linked mask, or the next stroke lands where the mask was and
+    // writes the stale copy back over the moved one.
+    if (ld->HasLayerMask() && ld->readLinkMask() && idx == ActiveLayer())
+      SetFlow(FFlowImage.get(), idx, true);
     sRect u = boxToRect(ld->FTextBox);
     unionRect(u, oldRect);
     FLastUpdateRect = u;
@@ -202,37 +208,8 @@ bool TPaper::getText2RasterizeLayer(CLayerData* textLayer, std::unique_ptr<CLaye
 }
 
 bool TPaper::eventRasterizeText(int32_t idx, bool undo) {
-  if (!layerMngr->chkIndex(idx)) return false;
-  CLayerData* ld = layerMngr->getLayer(idx);
-  if (!ld->isTextLayer()) return false;
-  return guardCommand([&] {
-    std::unique_ptr<CLayerData> R = rasterCopyOf(*ld);
-    if (!R) return false;
-    R->initTextLists(false);
-    R->updateMipmapCaches(true);
-    R->updatePreview();
-    CLayerData* now = R.get();
-    std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(idx, std::move(R));
-    CLayerData* oldRaw = old.get();
-    const int32_t newId = now->uniqueID;
-    const bool ok = recordAndPush(
-        undo, [&] { return eventRecorder->pushEventLayerRasterizeText(uint16_t(idx)); },
-        [&] {
-          CUndoHeld held = holdUndoLayer(old.release()), none;
-          if (pushUndo(held, udcnComplexRasterizeTextLayer, idx, newId, intptr_t(this), 0, none)) return true;
-          (void)held.detach();
-          old.reset(oldRaw);
-          return false;
-        },
-        [&] { layerMngr->replaceLayerData(idx, std::move(old)); });
-    if (!ok) return false;
-    if (FFlowImage) {
-      FFlowImage->changeSize(false);
-      SetFlow(FFlowImage.get(), idx, true);
-    }
-    FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
-    return true;
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CRasterizeTextUnit{idx}.run(d, undo); });
 }
 
 bool TPaper::eventDrawTextOld(int32_t ALayerIndex, TStroke* AStroke, const sBox& ABox, bool AUndo) {

@@ -417,18 +417,21 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
     if (maskMngr) maskMngr->updatePreviewAll();
     FLastUpdateRect = rectOfSize(m_paperSize);
   };
-  // A text layer's or a set entry's own image holds no picture: it comes back clear in its
-  // mode's colour, or a turn and its undo (a turn back) would leave it another colour than
-  // a replay that never turned it. It keeps its own size, turned: after an older canvas
+  // A text layer's or a set entry's own image holds no picture, one colour throughout: it
+  // comes back whole in the colour it held, or a turn and its undo (a turn back) would
+  // leave it another colour than a replay that never turned it. Not the mode's clear
+  // colour: the entry was cleared in the mode it was made with, and a later mode change
+  // leaves the image as it was. It keeps its own size, turned: after an older canvas
   // resize it can be larger than the paper, and a turn back to the paper's size would
   // leave a later resize (which reads that size) another result.
   auto turnOwn = [](CLayerData& ld, bool r, sSize before) {
     const sSize vs = ld.viewSize, is = ld.imageSize();
+    const uint32_t held = ld.imageTC ? ld.imageTC->getColor(0, 0) : 0;
     if (ld.layerType() == ltText) ld.turnTextQuarter(r, before);
     ld.Resize(is.y, is.x);
     ld.viewSize = {vs.y, vs.x};
     if (ld.imageTC) {
-      ld.imageTC->clearImage(ld.GetMode());
+      ld.imageTC->fillImageAll(held);
       ld.updateMipmapCaches(true);
     }
   };

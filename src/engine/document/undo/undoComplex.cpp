@@ -242,27 +242,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       r.dataObj = std::move(AObject);
       return rec;
     }
-    case udcnComplexMoveLayerSelectPos: {
-      // A layer rebuilt by a move together with its selection: n0 the index and the
-      // new layer's identifier (low 16 bits), n1 the mask index and its identifier,
-      // n2 and n3 the offset; the record holds the old layer.
-      LDATA a, b;
-      a.setAll(int32_t(n0));
-      b.setAll(int32_t(n1));
-      CLayerData* now = L->getLayer(a.w0());
-      if (!now || uint16_t(now->uniqueID) != a.w1() || !AObject.as<CLayerData>()) return nullptr;
-      IUndoSelMask* m = ownerPaper ? ownerPaper->undoMaskAt(b.w0()) : nullptr;
-      if (!m || uint16_t(m->undoUniqueID()) != b.w1()) return nullptr;
-      r.layerID = now->uniqueID;
-      r.layerIdx = a.w0();
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      setVal(r, 2, n2);
-      setVal(r, 3, n3);
-      r.setBox(wholeBoxAt(*L, a.w0()));
-      r.dataObj = std::move(AObject);
-      return rec;
-    }
     case udcnComplexBindLayer: {
       const int32_t i = found(n3);
       if (i < 0 || !AObject.as<TUndoLayerList>()) return nullptr;
@@ -564,24 +543,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       idx = i;
       box = wholeBox(held);
       toggle = false;  // the same exchange serves both ways
-      return finish();
-    }
-    case udcnComplexMoveLayerSelectPos: {
-      auto* held = r.dataObj.as<CLayerData>();
-      const int32_t i = L->findLayer(r.layerID);
-      const LDATA mi = r.dataVal[1];
-      IUndoSelMask* m = ownerPaper ? ownerPaper->undoMaskAt(mi.w0()) : nullptr;
-      if (!held || i < 0 || !m || uint16_t(m->undoUniqueID()) != mi.w1()) return false;
-      r.dataObj.detach();
-      std::unique_ptr<CLayerData> out = L->replaceLayerData(i, std::unique_ptr<CLayerData>(held));
-      r.layerID = held->uniqueID;
-      r.dataObj = holdUndoLayer(out.release());
-      const int32_t s = undo ? 1 : -1;
-      const TPoint mp = m->undoViewPos();
-      m->undoSetViewPos({mp.x + s * val(r, 2), mp.y + s * val(r, 3)});
-      m->undoUpdatePreview();
-      idx = i;
-      box = wholeBox(held);
       return finish();
     }
     case udcnComplexBindLayer: {

@@ -16,18 +16,6 @@ namespace {
 
 using namespace undorec;
 
-uint64_t maskBytes(const void* p) {
-  uint64_t n = 0;
-  for (const auto& m : static_cast<const TLayerMaskData*>(p)->Masks)
-    if (m) n += uint64_t(m->getCommitBlockCount()) * m->BlockBytes();
-  return n;
-}
-
-CUndoHeld holdMask(TLayerMaskData* m) {
-  return CUndoHeld::own(
-      m, [](void* q, bool) { delete static_cast<TLayerMaskData*>(q); }, maskBytes);
-}
-
 // Moves a selection's view position by d (the selection itself moves by -d).
 void shiftSelection(IUndoPaperHost* paper, int32_t midx, TPoint d) {
   IUndoSelMask* s = paper ? paper->undoMaskAt(midx) : nullptr;
@@ -38,9 +26,7 @@ void shiftSelection(IUndoPaperHost* paper, int32_t midx, TPoint d) {
 }
 
 bool isMaskRecord(int cn) {
-  return cn == udcnComplexAddLayerMask || cn == udcnComplexAddLayerMaskFromSelection ||
-         cn == udcnComplexDeleteLayerMask || cn == udcnComplexMoveLayerMask ||
-         cn == udcnComplexParallelMoveLayerMask;
+  return cn == udcnComplexMoveLayerMask || cn == udcnComplexParallelMoveLayerMask;
 }
 
 }  // namespace
@@ -49,10 +35,6 @@ bool complexCmdRecord(int cn) {
   switch (cn) {
     case udcnComplexLayerReleaseClippingGroup:
     case udcnComplexCutOutsideLayer:
-    case udcnComplexMergeLayerMask:
-    case udcnComplexAddLayerMask:
-    case udcnComplexAddLayerMaskFromSelection:
-    case udcnComplexDeleteLayerMask:
     case udcnComplexMoveLayerMask:
     case udcnComplexParallelMoveLayerMask:
     case udcnComplexMoveLayersSelectArea:
@@ -90,29 +72,13 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
       return rec;
     }
     case udcnComplexCutOutsideLayer:
-    case udcnComplexMergeLayerMask:
       // The old version of the layer, traded with the one in the document.
       if (!L->chkIndex(int32_t(n0)) || !AObject.as<CLayerData>()) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = L->index2id(int32_t(n0));
-      r.setBox(cn == udcnComplexCutOutsideLayer ? sBox{0, 0, 0, 0} : wholeBox(L->getLayer(int32_t(n0))));
+      r.setBox(sBox{0, 0, 0, 0});
       r.dataObj = std::move(AObject);
       return rec;
-    case udcnComplexAddLayerMask:
-    case udcnComplexAddLayerMaskFromSelection:
-    case udcnComplexDeleteLayerMask: {
-      if (!L->chkIndex(int32_t(n0))) return nullptr;
-      if (cn == udcnComplexAddLayerMaskFromSelection) {
-        // The selection the mask was made of; it goes back into its slot on undo.
-        if (!AObject.as<CMaskData>() || !dynamic_cast<TPaper*>(ownerPaper)) return nullptr;
-        r.dataObj = std::move(AObject);
-      }
-      if (cn == udcnComplexDeleteLayerMask && !APointer.as<TLayerMaskData>()) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n0));
-      if (cn == udcnComplexDeleteLayerMask) r.dataPtr = std::move(APointer);
-      return rec;
-    }
     case udcnComplexMoveLayerMask:
     case udcnComplexParallelMoveLayerMask: {
       CLayerData* ld = AObject.as<CLayerData>();
@@ -212,8 +178,7 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       idx = L->getCurIndex();
       break;
     }
-    case udcnComplexCutOutsideLayer:
-    case udcnComplexMergeLayerMask: {
+    case udcnComplexCutOutsideLayer: {
       auto* held = r.dataObj.as<CLayerData>();
       const int32_t i = L->findLayer(r.layerID);
       if (!held || i < 0) return false;
@@ -222,35 +187,6 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       r.layerID = held->uniqueID;
       r.dataObj = holdUndoLayer(out.release());
       idx = i;
-      r.getBox(box);
-      break;
-    }
-    case udcnComplexAddLayerMask:
-    case udcnComplexAddLayerMaskFromSelection:
-    case udcnComplexDeleteLayerMask: {
-      // Add: undo takes the mask off; delete: undo puts it back.
-      const bool detach = (cn != udcnComplexDeleteLayerMask) == undo;
-      if (cn == udcnComplexAddLayerMaskFromSelection) {
-        auto* paper = dynamic_cast<TPaper*>(ownerPaper);
-        CMaskMngr* mm = paper ? paper->getMaskMngr() : nullptr;
-        auto* held = r.dataObj.as<CMaskData>();
-        if (!mm || !held || !mm->chkIndex(val(r, 1))) return false;
-        r.dataObj.detach();
-        CMaskMngr::Mask out = mm->replaceAt(val(r, 1), CMaskMngr::Mask(held));
-        mm->renumberIndex();
-        r.dataObj = CUndoHeld::own(out.release());
-      }
-      if (detach) {
-        if (!ld->HasLayerMask()) return false;
-        auto m = std::make_unique<TLayerMaskData>();
-        ld->DetachLayerMask(*m);
-        r.dataPtr = holdMask(m.release());
-      } else {
-        auto* m = r.dataPtr.as<TLayerMaskData>();
-        if (!m || ld->HasLayerMask()) return false;
-        ld->AttachLayerMask(*m);
-        r.dataPtr.release();
-      }
       r.getBox(box);
       break;
     }

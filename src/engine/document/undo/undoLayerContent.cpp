@@ -88,19 +88,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       r.dataPtr = std::move(APointer);
       return rec;
     }
-    case udcnComplexMoveLayerPos:
-    case udcnComplexRasterizeTextLayer: {
-      // The old layer held; the new one, in the document, found by its identifier.
-      const int32_t i = L->findLayer(int32_t(n1));
-      if (i < 0 || n2 == 0 || !AObject.as<CLayerData>()) return nullptr;
-      r.layerID = int32_t(n1);
-      r.layerIdx = int32_t(n0);
-      setVal(r, 0, n0);
-      setVal(r, 1, 1);
-      r.setBox(wholeBox(L->getLayer(i)));
-      r.dataObj = std::move(AObject);
-      return rec;
-    }
     case udcnComplexClearWithMask: {
       // The layer's alpha over a box before (n1) and after (APointer) a clear through
       // the selection; n2 and n3 the box's position and size, 16 bits each.
@@ -114,11 +101,10 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       return rec;
     }
     case udcnComplexCutOutsideLayer:
-    case udcnComplexProperties:
-    case udcnComplexMergeLayerMask: {
+    case udcnComplexProperties: {
       if (!L->chkIndex(int32_t(n0)) || !AObject.as<CLayerData>()) return nullptr;
       r.layerIdx = int32_t(n0);
-      r.layerID = cn == udcnComplexMergeLayerMask ? L->index2id(int32_t(n0)) : int32_t(n1);
+      r.layerID = int32_t(n1);
       setVal(r, 0, n0);
       setVal(r, 1, n1);
       setVal(r, 2, n2);
@@ -334,25 +320,8 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       }
       break;
     }
-    case udcnComplexMoveLayerPos:
-    case udcnComplexRasterizeTextLayer: {
-      // Both ways the held layer and the one in the document trade places.
-      auto* held = r.dataObj.as<CLayerData>();
-      const int32_t i = L->findLayer(r.layerID);
-      if (!held || i < 0 || val(r, 1) == 0) return false;
-      (void)r.dataObj.detach();
-      std::unique_ptr<CLayerData> out = L->replaceLayerData(i, std::unique_ptr<CLayerData>(held));
-      r.layerID = held->uniqueID;
-      r.setBox(wholeBox(out.get()));
-      r.dataObj = holdUndoLayer(out.release());
-      setVal(r, 2, val(r, 2) == 0 ? 1 : 0);
-      idx = i;
-      box = wholeBox(held);
-      return true;  // bNowRedo stays
-    }
     case udcnComplexCutOutsideLayer:
-    case udcnComplexProperties:
-    case udcnComplexMergeLayerMask: {
+    case udcnComplexProperties: {
       auto* held = r.dataObj.as<CLayerData>();
       if (!held || !L->chkIndex(r.layerIdx)) return false;
       (void)r.dataObj.detach();

@@ -195,21 +195,8 @@ bool CUndoMngrEx::pushUndo(IUndoLayer* obj, sBox& box, udCmdName cn, int32_t AEd
   }
 }
 
-bool CUndoMngrEx::pushUndo(IUndoLayer* obj, int32_t val1, int32_t val2, udCmdName cn, int32_t AEditMode) {
-  if (!isUndoEnable() || undoDataType(cn) != uddtValue) return false;
-  try {
-    auto rec = buildValue(obj, cn, val1, val2, nullptr);
-    if (!rec) return false;
-    addBuiltRecord(std::move(rec), AEditMode, AEditMode);
-    return true;
-  } catch (const std::bad_alloc&) {
-    notice().showWarning(shownText(kUndoOutOfMemoryText));
-    return false;
-  }
-}
-
 bool CUndoMngrEx::pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode,
-                           const sBox& box) {
+                           const sBox& box, int32_t redoEditMode) {
   if (!isUndoEnable() || !obj || !unit || !undoCmdEntry(cn)) return false;
   try {
     auto rec = std::make_unique<CUndoData>(obj->undoUniqueID());
@@ -217,7 +204,7 @@ bool CUndoMngrEx::pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoU
     rec->layerIdx = obj->undoIndex();
     rec->setBox(box);
     rec->unit = std::move(unit);
-    addBuiltRecord(std::move(rec), AEditMode, AEditMode);
+    addBuiltRecord(std::move(rec), AEditMode, redoEditMode < 0 ? AEditMode : redoEditMode);
     return true;
   } catch (const std::bad_alloc&) {
     notice().showWarning(shownText(kUndoOutOfMemoryText));
@@ -278,12 +265,9 @@ bool CUndoMngrEx::pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, int
         rec->dataObj = std::move(AObject);
         break;
       }
-      case uddtValue:
-        rec = buildValue(AObject.as<IUndoLayer>(), cn, n0, n1, &APointer);
-        if (!rec) return false;
-        break;
       default:
-        // Layer-structure, selection-mask and ruler records are built by their own builders.
+        // Value records come as units; layer-structure, selection-mask and ruler records
+        // are built by their own builders.
         return false;
     }
     addBuiltRecord(std::move(rec), AUndoEditMode, AUndoEditMode);
@@ -293,74 +277,6 @@ bool CUndoMngrEx::pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, int
     notice().showWarning(shownText(kUndoOutOfMemoryText));
     return false;
   }
-}
-
-// The value builder: reads the value the command is about to change.
-std::unique_ptr<CUndoData> CUndoMngrEx::buildValue(IUndoLayer* obj, udCmdName cn, intptr_t p0, intptr_t p1,
-                                                   CUndoHeld* ptr) {
-  if (cn < udcnValuePaperColor || cn > udcnValueLayerClipping) return nullptr;
-  IUndoLayer* layer = obj;
-  if (!layer) return nullptr;
-  auto rec = std::make_unique<CUndoData>(layer->undoUniqueID());
-  int32_t v0 = 0;
-  int32_t v1 = int32_t(p0), v2 = int32_t(p1), v3 = 0;
-  switch (cn) {
-    case udcnValueLayerPos:
-      v0 = layer->undoIndex();
-      break;
-    case udcnValueLayerSelectPos: {
-      if (!ownerPaper) return nullptr;
-      const int32_t mi = ownerPaper->undoActiveMaskIndex();
-      IUndoSelMask* mask = ownerPaper->undoMaskAt(mi);
-      if (!mask) return nullptr;
-      LDATA a, b;
-      a.setW0(uint16_t(layer->undoIndex()));
-      a.setW1(uint16_t(layer->undoUniqueID()));
-      b.setW0(uint16_t(mi));
-      b.setW1(uint16_t(mask->undoUniqueID()));
-      v0 = a.all();
-      v3 = b.all();
-      break;
-    }
-    case udcnValueLayerRasterizeText: {
-      v0 = layer->undoIsTextLayer() ? 1 : 0;
-      IFontList* chars = layer->undoTextList(true);
-      if (!chars) return nullptr;
-      const TPoint dst = layer->undoTextDstPos();
-      v1 = dst.x;
-      v2 = dst.y;
-      rec->setValue(layer->undoUniqueID(), cn, v0, v1, v2, v3);
-      rec->dataObj = CUndoHeld::own(chars->clone().release());
-      rec->setBox(layer->undoTextBox());
-      rec->layerIdx = layer->undoIndex();
-      return rec;
-    }
-    case udcnValueLayerProperties: {
-      auto block = std::make_unique<SUndoLayerProps>();
-      SUndoLayerProps& b = *block;
-      b.bits = uint32_t(p0);
-      if (b.bits & udpMode) b.mode = layer->undoMode();
-      if (b.bits & udpOpacity) b.opacity = layer->undoOpacity();
-      if (b.bits & udpDither) {
-        b.ditherOn = layer->undoDitherEnable();
-        b.dither = layer->undoDither();
-      }
-      if (b.bits & udpSheetColor) layer->undoSheetColor(b.sheetKind, b.sheetColor);
-      if (b.bits & udpLock) b.locked = layer->undoLocked();
-      if (b.bits & udpEffectTone) b.effectTone = layer->undoEffectTone();
-      if (b.bits & udpTone) b.tone = layer->undoCopyTone();
-      rec->setValue(layer->undoUniqueID(), cn, 0, int32_t(p0), 0, 0);
-      rec->layerIdx = layer->undoIndex();
-      rec->dataValHeld[0] = CUndoHeld::own(block.release());
-      if (ptr) rec->dataPtr = std::move(*ptr);  // the title copy
-      return rec;
-    }
-    default:
-      return nullptr;
-  }
-  rec->setValue(layer->undoUniqueID(), cn, v0, v1, v2, v3);
-  rec->layerIdx = layer->undoIndex();
-  return rec;
 }
 
 // ---------------------------------------------------------------- undo and redo
@@ -411,8 +327,6 @@ bool CUndoMngrEx::apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box) {
     }
     case uddtCmd:
       return restoreCmd(redo, obj, box);
-    case uddtValue:
-      return restoreValue(redo, obj, box);
     case uddtComplex:
       return restoreComplex(redo, idx, box);
     case uddtMask:
@@ -479,31 +393,6 @@ bool CUndoMngrEx::restoreCmd(bool redo, IUndoLayer* layer, sBox& box) {
   return true;
 }
 
-bool CUndoMngrEx::restoreValue(bool redo, IUndoLayer* layer, sBox& box) {
-  if (!layer) {
-    redo ? popRedo() : popUndo();
-    return false;
-  }
-  std::unique_ptr<CUndoData> rec;
-  if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
-  if (rec->dataType != uddtValue || rec->cmdName < udcnValuePaperColor ||
-      rec->cmdName > udcnValueLayerClipping)
-    return false;
-  try {
-    if (!applyValue(*rec, *layer)) return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  rec->bNowRedo = !rec->bNowRedo;
-  const CBlockVMTC* img = layer->undoImage(0);
-  box = img ? sBox{0, 0, img->Width(), img->Height()} : sBox{0, 0, 0, 0};
-  if (redo)
-    addUndoData(std::move(rec));
-  else
-    addRedoData(std::move(rec));
-  return true;
-}
-
 bool CUndoMngrEx::restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& box) {
   CUndoData* top = nullptr;
   if (!(redo ? getTopRedo(top) : getTopUndo(top))) return false;
@@ -534,137 +423,6 @@ bool CUndoMngrEx::restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& 
     addUndoData(std::move(rec));
   else
     addRedoData(std::move(rec));
-  return true;
-}
-
-namespace {
-
-// The move shifted a linked layer mask with its layer; putting the layer back puts the
-// mask back with it, or the mask stays where the move left it.
-void shiftLinkedMask(IUndoLayer& layer, TPoint d) {
-  if ((d.x == 0 && d.y == 0) || !layer.undoHasMask() || !layer.undoLinkMask() ||
-      layer.undoKind() == eUndoLayerKind::setBegin)
-    return;
-  const TPoint mp = layer.undoMaskViewPos();
-  layer.undoSetMaskViewPos({mp.x + d.x, mp.y + d.y});
-  layer.undoUpdateMaskPreview();
-}
-
-}  // namespace
-
-bool CUndoMngrEx::applyValue(CUndoData& rec, IUndoLayer& layer) {
-  const LDATA v0 = rec.dataVal[0];
-  bool exchange = true;
-  switch (rec.cmdName) {
-    case udcnValueLayerPos: {
-      const TPoint now = layer.undoViewPos();
-      const TPoint to{rec.dataVal[1].all(), rec.dataVal[2].all()};
-      layer.undoSetViewPos(to);
-      shiftLinkedMask(layer, {to.x - now.x, to.y - now.y});
-      rec.dataVal[1].setAll(now.x);
-      rec.dataVal[2].setAll(now.y);
-      exchange = false;
-      break;
-    }
-    case udcnValueLayerSelectPos: {
-      const LDATA m = rec.dataVal[3];
-      IUndoSelMask* mask = ownerPaper ? ownerPaper->undoMaskAt(m.w0()) : nullptr;
-      if (uint16_t(layer.undoUniqueID()) != v0.w1() || !mask || uint16_t(mask->undoUniqueID()) != m.w1())
-        return false;
-      const int32_t s = rec.bNowRedo ? -1 : 1;
-      const int32_t dx = s * rec.dataVal[1].all(), dy = s * rec.dataVal[2].all();
-      const TPoint lp = layer.undoViewPos();
-      layer.undoSetViewPos({lp.x + dx, lp.y + dy});
-      shiftLinkedMask(layer, {dx, dy});
-      const TPoint mp = mask->undoViewPos();
-      mask->undoSetViewPos({mp.x + dx, mp.y + dy});
-      mask->undoUpdatePreview();
-      exchange = false;
-      break;
-    }
-    case udcnValueLayerRasterizeText: {
-      // A trade, not a restore: what the layer holds now goes into the record so that
-      // the next apply (redo after undo) brings it back.
-      const bool wasText = layer.undoIsTextLayer();
-      const TPoint nowDst = layer.undoTextDstPos();
-      const sBox nowBox = layer.undoTextBox();
-      IFontList* chars = layer.undoTextList(true);
-      std::unique_ptr<IFontList> nowChars = chars ? chars->clone() : nullptr;
-      layer.undoSetTextLayer(v0.all() != 0);
-      rec.dataVal[0].setAll(wasText ? 1 : 0);
-      layer.undoSetTextDstPos({rec.dataVal[1].all(), rec.dataVal[2].all()});
-      layer.undoSetTextBox({rec.pos.x, rec.pos.y, rec.size.x, rec.size.y});
-      if (IFontList* saved = rec.dataObj.as<IFontList>(); chars && saved) chars->copyAll(*saved);
-      rec.dataVal[1].setAll(nowDst.x);
-      rec.dataVal[2].setAll(nowDst.y);
-      rec.setBox(nowBox);
-      if (nowChars) rec.dataObj = CUndoHeld::own(nowChars.release());
-      exchange = false;
-      break;
-    }
-    case udcnValueLayerProperties:
-      if (!exchangeProperties(rec, layer)) return false;
-      exchange = false;
-      break;
-    default:
-      return false;
-  }
-  if (exchange) rec.swapValue01();
-  return true;
-}
-
-bool CUndoMngrEx::exchangeProperties(CUndoData& rec, IUndoLayer& layer) {
-  SUndoLayerProps* b = rec.dataValHeld[0].as<SUndoLayerProps>();
-  if (!b) return false;
-  std::u16string title;
-  auto* copy = static_cast<const char16_t*>(rec.dataPtr.get());
-  char16_t* now = nullptr;
-  if (copy) {
-    // The layer's present title goes into the record; made first, so a failure changes nothing.
-    now = allocWideString(layer.undoTitle().c_str());
-    if (!now) throw std::bad_alloc();
-    title = copy;
-  }
-  if (b->bits & udpMode) {
-    const TLayerMode m = layer.undoMode();
-    if (ownerObj) ownerObj->undoSetLayerMode(layer.undoIndex(), b->mode);
-    b->mode = m;
-  }
-  if (b->bits & udpOpacity) {
-    const uint8_t o = layer.undoOpacity();
-    layer.undoSetOpacity(b->opacity);
-    b->opacity = o;
-  }
-  if (b->bits & udpDither) {
-    const bool on = layer.undoDitherEnable();
-    const uint8_t d = layer.undoDither();
-    layer.undoSetDither(b->ditherOn, b->dither);
-    b->ditherOn = on;
-    b->dither = d;
-  }
-  if (b->bits & udpSheetColor) {
-    int32_t kind;
-    uint32_t color;
-    layer.undoSheetColor(kind, color);
-    layer.undoSetSheetColor(b->sheetKind, b->sheetColor);
-    b->sheetKind = kind;
-    b->sheetColor = color;
-  }
-  if (b->bits & udpLock) {
-    const bool l = layer.undoLocked();
-    layer.undoSetLocked(b->locked);
-    b->locked = l;
-  }
-  if (b->bits & udpEffectTone) {
-    const bool e = layer.undoEffectTone();
-    layer.undoSetEffectTone(b->effectTone);
-    b->effectTone = e;
-  }
-  if (b->bits & udpTone) b->tone = layer.undoExchangeTone(std::move(b->tone));
-  if (copy) {
-    layer.undoSetTitle(title);
-    rec.dataPtr = CUndoHeld::block(now);
-  }
   return true;
 }
 

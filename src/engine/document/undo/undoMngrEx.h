@@ -16,32 +16,6 @@
 
 namespace zv {
 
-// Property bits of a layer-properties record.
-enum : uint32_t {
-  udpMode = 0x0002,
-  udpOpacity = 0x0004,
-  udpDither = 0x0008,
-  udpSheetColor = 0x0010,
-  udpLock = 0x0080,
-  udpEffectTone = 0x0100,
-  udpTone = 0x0200,
-};
-
-// The block of a layer-properties record: the values of the properties its bits
-// name, traded with the layer's on every undo and redo.
-struct SUndoLayerProps {
-  uint32_t bits = 0;
-  TLayerMode mode = LM_STD;
-  uint8_t opacity = 255;
-  bool ditherOn = false;
-  uint8_t dither = 0;
-  int32_t sheetKind = 0;
-  uint32_t sheetColor = 0;
-  bool locked = false;
-  bool effectTone = false;
-  CUndoHeld tone;  // a pattern, freed with the block
-};
-
 // The warning of a failed undo, after which the whole history is cleared.
 extern const char* const kUndoFailedText;
 
@@ -81,19 +55,17 @@ class CUndoMngrEx : public CUndoMngr {
   // ---- pushes (all refuse while undo is disabled) ----
   // Image, layer-mask, alpha and pixel-command records over box of a layer.
   bool pushUndo(IUndoLayer* obj, sBox& box, udCmdName cn, int32_t AEditMode);
-  // Value records (for udcnValuePaperColor the paper's active layer is the record's layer).
-  bool pushUndo(IUndoLayer* obj, int32_t val1, int32_t val2, udCmdName cn, int32_t AEditMode);
   // A record whose typed unit holds what the command changed; obj is the layer it names
   // (found again by its identifier) and box what a restore reports for records of
-  // several layers. Refused while undo is disabled.
+  // several layers; a redo ends in redoEditMode when it is given (not -1). Refused
+  // while undo is disabled.
   bool pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode,
-                const sBox& box = sBox{0, 0, 0, 0});
+                const sBox& box = sBox{0, 0, 0, 0}, int32_t redoEditMode = -1);
   // The general form. AObject and APointer are taken over only when the push
   // succeeds (and then as the command's ownership rules say); a refused push
   // leaves them with the caller. For uddtImage AObject holds a CBlockVMTC made with
-  // CUndoHeld::own; for values a reference to the IUndoLayer. udcnValueLayerProperties takes the property bits in n0
-  // and the title copy, a block, in APointer. Ruler record codes are refused: the
-  // ruler commands build their records whole.
+  // CUndoHeld::own. Value records come as units (pushUnit); ruler record codes are
+  // refused: the ruler commands build their records whole.
   bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
                 int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
   // Ends every push once its record is built: sets the edit modes, adds the record
@@ -117,14 +89,11 @@ class CUndoMngrEx : public CUndoMngr {
   int32_t heavyCount(const CUndoList& list) const;
   void addWithinLimit(CUndoList& list, int32_t limit, std::unique_ptr<CUndoData> rec);
   void trimHeavy(CUndoList& list, int32_t limit);
-  std::unique_ptr<CUndoData> buildValue(IUndoLayer* obj, udCmdName cn, intptr_t p0, intptr_t p1,
-                                        CUndoHeld* ptr);
   bool pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, const sBox* AUpdateBox,
                    int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
   bool apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box);
   bool restoreAlpha(bool redo, IUndoLayer& layer, sBox& box);
   bool restoreCmd(bool redo, IUndoLayer* layer, sBox& box);
-  bool restoreValue(bool redo, IUndoLayer* layer, sBox& box);
   bool restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& box);
   // Layer-structure records (undoComplex.cpp).
   bool pushComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
@@ -147,8 +116,6 @@ class CUndoMngrEx : public CUndoMngr {
   std::unique_ptr<CUndoData> buildComplexCmd(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
                                              intptr_t n2, intptr_t n3, CUndoHeld& APointer);
   bool applyComplexCmd(CUndoData& rec, int32_t& idx, sBox& box);
-  bool applyValue(CUndoData& rec, IUndoLayer& layer);
-  bool exchangeProperties(CUndoData& rec, IUndoLayer& layer);
 
   IUndoPaperHost* ownerPaper;
   IUndoLayerHost* ownerObj;

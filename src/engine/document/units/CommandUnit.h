@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,8 @@ class CLayerMngr;
 class CUndoMngrEx;
 class CEventRecorder;
 class TFlowImage;
+class TStroke;
+class CPat8;
 
 // What a unit reaches of the document while it runs, each facet by its name.
 struct SDocFacets {
@@ -65,12 +68,13 @@ enum : uint8_t {
   kUnitPreview = 2,   // the document's thumbnail
   kUnitCaption = 4,   // the window's caption
   kUnitLayerWin = 8,  // the layer panel
+  kUnitAnts = 16,     // the selection's outline
   kUnitDocument = kUnitRefresh | kUnitPreview | kUnitCaption,
 };
 
 // What playing one packet came to.
 struct SPlayOutcome {
-  enum eKind : uint8_t { played, badRecord, cutShort, refused };
+  enum eKind : uint8_t { played, badRecord, cutShort, refused, notAvailable, faultReported };
   eKind kind = played;
   const char* what = nullptr;  // the fault, or the entry point that refused
   uint8_t updates = 0;         // kUnit… bits
@@ -79,11 +83,34 @@ struct SPlayOutcome {
   static SPlayOutcome bad(const char* why, uint8_t updates = 0) { return {badRecord, why, updates}; }
   // The packet's data ends before what its own fields say it holds.
   static SPlayOutcome shortRecord() { return {cutShort, "record cut short", 0}; }
+  // A form of the packet this program does not replay (entry: what would play it).
+  static SPlayOutcome unavailable(const char* entry) { return {notAvailable, entry, 0}; }
+  // The player read what follows the packet and has reported its fault itself.
+  static SPlayOutcome reported() { return {faultReported, nullptr, 0}; }
   // A refused entry point fails the replay: the recording was made where it succeeded.
   static SPlayOutcome result(bool ok, const char* entry, uint8_t updates = 0) {
     return {ok ? played : refused, ok ? nullptr : entry, updates};
   }
 };
+
+// What a unit's replay asks of the player that plays its packet (the player implements
+// it; a unit reaches it through unitPlayer).
+class IUnitPlayer {
+ public:
+  virtual ~IUnitPlayer() = default;
+  // Makes the recording's target layer active, as the player does before a command.
+  virtual void activatePlayTarget() = 0;
+  // Whether a layer of this size may be made by this replay.
+  virtual bool layerSizeAllowed(int64_t w, int64_t h) const = 0;
+  // The pattern record that follows a layer-properties packet in its event, read and
+  // built; false when it is missing or bad, the fault already reported (the unit then
+  // answers SPlayOutcome::reported()).
+  virtual bool layerPatternAfter(std::shared_ptr<const CPat8>& pattern) = 0;
+  // The pen the replay draws with; null without one.
+  virtual TStroke* playPen() const = 0;
+};
+// The player replaying into paper; null when none does.
+IUnitPlayer* unitPlayer(TPaper& paper);
 
 using TUnitPlay = SPlayOutcome (*)(TPaper& paper, const SPacketView& packet);
 

@@ -6,6 +6,8 @@
 #include "document/Paper.h"
 #include "document/units/CommandUnit.h"
 #include "document/units/LayerListUnits.h"
+#include "document/units/LayerMaskUnits.h"
+#include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
@@ -27,9 +29,16 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerVisOnlyUnit>(kDocLayerVisOnly, "eventLayerVisOnly"),
     unitRow<CLayerVisFlipUnit>(kDocLayerVisFlip, "eventLayerVisFlip"),
     unitRow<CLayerVisOnlyUnit>(kDocLayerVisOnlyEx, "eventLayerVisOnlyEx"),
+    unitRow<CLayerAddUnit>(kLayerNew, "eventLayerAdd"),
     unitRow<CLayerDeleteUnit>(kLayerDelete, "EventLayerDelete"),
     unitRow<CLayerDuplicateUnit>(kLayerDuplicate, "eventLayerCopy"),
     unitRow<CLayerMoveUnit>(kLayerInsert, "EventLayerInsert"),
+    unitRow<CLayerOffsetUnit>(kLayerMove, "eventLayerMove"),
+    unitRow<CLayerOffsetUnit>(kLayerMoveEx, "eventLayerMove"),
+    unitRow<CLayerAddFilledUnit>(kLayerNewEx, "eventLayerAddEx"),
+    unitRow<CLayerSelectOffsetUnit>(kLayerSelectMove, "eventLayerSelectMove"),
+    unitRow<CLayerSelectOffsetUnit>(kLayerSelectMoveEx, "eventLayerSelectMove"),
+    unitRow<CLayerAddFilledUnit>(kLayerNewExW, "eventLayerAddEx"),
     unitRow<CLayerModeUnit>(kLayerBlendMode, "EventLayerMode"),
     unitRow<CLayerOpacityUnit>(kLayerOpacity, "EventLayerTrans"),
     unitRow<CLayerVisibleUnit>(kLayerVisible, "EventLayerVisible"),
@@ -41,11 +50,20 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerClippingUnit>(kLayerClippingOff, "eventLayerClipping"),
     unitRow<CLayerLinkUnit>(kLayerLink, "eventLayerLink"),
     unitRow<CLayerLinkUnit>(kLayerUnlink, "eventLayerLink"),
+    unitRow<CRasterizeTextUnit>(kLayerRasterizeText, "eventRasterizeText"),
     unitRow<CLayersVisibleUnit>(kLayersVisible, "EventLayersVisible"),
     unitRow<CLayersAttributeUnit>(kLayersOpacity, "EventMultipleLayersOpacity"),
     unitRow<CLayersAttributeUnit>(kLayersProtectAlpha, "EventMultipleLayersMaskProtect"),
     unitRow<CLayersAttributeUnit>(kLayersClipping, "EventMultipleLayersClipping"),
     unitRow<CLayersAttributeUnit>(kLayersLock, "EventMultipleLayersLocked"),
+    unitRow<CLayerPropertiesUnit>(kLayerProperties, "eventLayerProperty"),
+    unitRow<CLayerAddUnit>(kLayerNewFast, "eventLayerAddFast"),
+    unitRow<CLayerAddFilledUnit>(kLayerNewFastEx, "eventLayerAddFastEx"),
+    unitRow<CLayerMaskCreateUnit>(kMaskCreate, "EventLayerMaskCreate"),
+    unitRow<CLayerMaskFromSelectionUnit>(kMaskFromSelection, "EventLayerMaskCreateFromSelection"),
+    unitRow<CLayerMaskCreateUnit>(kMaskFromTransparency, "EventLayerMaskCreateFromTransparency"),
+    unitRow<CLayerMaskDeleteUnit>(kMaskDelete, "EventLayerMaskDelete"),
+    unitRow<CLayerMaskMergeUnit>(kMaskMerge, "EventLayerMaskMerge"),
     unitRow<CLayerMaskLinkUnit>(kMaskLink, "EventLayerMaskLink"),
     unitRow<CLayerMaskEnableUnit>(kMaskEnable, "EventLayerMaskEnable"),
 };
@@ -62,6 +80,10 @@ static_assert(std::is_sorted(std::begin(kUnits), std::end(kUnits), before) &&
               "the command table is in packet order, each packet once");
 
 }  // namespace
+
+IUnitPlayer* unitPlayer(TPaper& paper) {
+  return dynamic_cast<IUnitPlayer*>(paper.getEventPlayer());
+}
 
 std::span<const SCommandUnit> commandUnits() {
   return kUnits;

@@ -5,6 +5,7 @@
 
 #include "document/Paper.h"
 #include "events/evntRecorder.h"
+#include "events/packetView.h"
 
 namespace zv {
 
@@ -82,9 +83,11 @@ bool SLayerAddedUndo::exchange(SUndoUnitTarget& t) {
     L->renumberIndex();
     L->setCurIndex(activeAfter);
     t.activeIndex = L->getCurIndex();
+    if (named) L->totalNum = std::max(0, L->totalNum - 1);
   } else {
     if (index < 0) return false;
     t.activeIndex = L->insertLayer(index, std::move(held));
+    if (named) ++L->totalNum;
   }
   return true;
 }
@@ -101,6 +104,154 @@ bool SLayerMovedUndo::exchange(SUndoUnitTarget& t) {
   t.activeIndex = at;
   std::swap(from, to);
   return true;
+}
+
+// ---- add ----------------------------------------------------------------------------------------
+
+bool SLayerAdd::run(SDocFacets& d, bool undo) const {
+  if (!d.paper.CanLayerAdd(int32_t(mode)) || index < 0 || width <= 0 || height <= 0) return false;
+  const SActiveEntry active = SActiveEntry::of(d);
+  int32_t r = -1;
+  try {
+    r = d.paper.CreateLayer(index, width, height, mode, opacity, visible);
+  } catch (const std::bad_alloc&) {
+    r = -1;
+  }
+  if (!d.layers.chkIndex(r)) {
+    d.paper.layerAddFailed(undo);
+    return false;
+  }
+  d.layers.setDefaultCaption(r, 1);
+  d.paper.chgGroupLevelOnInsertLayer(r);
+  CLayerData* ld = d.layers.getLayer(r);
+  const bool isFilled = form == filled || form == fastFilled, isFast = form == fast || form == fastFilled;
+  if (isFilled) {
+    if (!caption.empty()) ld->title = caption;
+    if (CBlockVMTC* img = ld->GetImage(0)) {
+      if (form == filled) {
+        img->fillImageAll(color);
+        img->setAlphaAll(color >> 24);
+      } else {
+        img->FillAll(color);
+      }
+      img->shrinkMemory(true);
+    }
+    ld->updateMipmapCaches(true);
+    ld->updatePreview();
+  }
+  const int32_t id = ld->uniqueID;
+  const sSize s = ld->imageSize();
+  d.paper.EventLayerActive(isFast ? nullptr : flow, r, emLayerImage);
+  if (isFast) {
+    if (form == fastFilled) d.paper.writeEditMode(emLayerImage);
+    if (flow) flow->ClearFlowImage(getLayerParam(uint32_t(mode))->bg.u32());
+  } else if (!isFilled) {
+    d.paper.EventLayerClear(flow, r, false);
+  }
+  if (isFilled) {
+    const sSize paper = d.paper.PaperSize();
+    d.updateRect = {0, 0, paper.x, paper.y};
+  }
+  if (!undo) return true;
+  // Written once the new layer is active: the status it follows names it. A layer the
+  // recording or the history cannot hold is taken out again, and its name with it.
+  return d.recordAndPush(
+      [&] {
+        static constexpr uint8_t kCodes[4] = {kLayerNew, kLayerNewExW, kLayerNewFast, kLayerNewFastEx};
+        if (isFilled)
+          return d.recorder->pushEventLayerCreateEx(kCodes[form], uint16_t(r), width, height, uint8_t(mode),
+                                                    opacity, color, titleToUtf16(caption), visible, false);
+        return d.recorder->pushEventLayerCreate(kCodes[form], uint16_t(r), width, height, uint8_t(mode),
+                                                opacity, visible, false);
+      },
+      [&] {
+        auto u = std::make_unique<SLayerAddedUndo>();
+        u->layerId = id;
+        u->index = r;
+        u->activeAfter = active.index;
+        u->named = true;
+        // The fast filled form redoes into the layer's image.
+        return d.undo->pushUnit(d.layers.getLayer(r), udcnComplexAddLayer, std::move(u), d.editMode,
+                                sBox{0, 0, s.x, s.y},
+                                form == fastFilled ? int32_t(emLayerImage) : d.editMode);
+      },
+      [&] {
+        d.paper.DeleteLayer(r);
+        --d.layers.totalNum;
+        active.restore(d, flow);
+      });
+}
+
+namespace {
+
+// Plays one of the add packets: the recording's target layer is made active first, and
+// the new layer gets the transparency lock it was made with.
+bool sizeAllowed(TPaper& paper, int32_t w, int32_t h) {
+  const IUnitPlayer* player = unitPlayer(paper);
+  return player ? player->layerSizeAllowed(w, h) : w > 0 && h > 0 && w <= 65535 && h <= 65535;
+}
+
+SPlayOutcome playLayerAdd(TPaper& paper, const SLayerAdd& a, uint16_t flags) {
+  IUnitPlayer* player = unitPlayer(paper);
+  if (player) player->activatePlayTarget();
+  TFlowImage* flow = paper.FlowImage();
+  const bool vis = (flags & 1) != 0;
+  bool ok;
+  switch (a.form) {
+    case SLayerAdd::plain:
+      ok = paper.eventLayerAdd(flow, a.index, a.width, a.height, a.mode, a.opacity, vis, false);
+      break;
+    case SLayerAdd::fast:
+      ok = paper.eventLayerAddFast(flow, a.index, a.width, a.height, a.mode, a.opacity, vis, false);
+      break;
+    case SLayerAdd::fastFilled:
+      ok = paper.eventLayerAddFastEx(flow, a.index, a.width, a.height, a.mode, a.opacity, a.color, a.caption,
+                                     vis, false);
+      break;
+    default:
+      ok = paper.eventLayerAddEx(flow, a.index, a.width, a.height, a.mode, a.opacity, a.color, a.caption, vis,
+                                 false);
+  }
+  if (!ok) return SPlayOutcome::result(false, "eventLayerAdd");
+  const bool locked = (flags & 2) != 0;
+  if (TStroke* pen = player ? player->playPen() : nullptr) pen->switchMaskProtection(locked, false);
+  if (CLayerData* ld = paper.getActiveLayerData()) ld->setMaskProtected(locked);
+  return SPlayOutcome::ok(kUnitLayerWin);
+}
+
+}  // namespace
+
+SPlayOutcome CLayerAddUnit::play(TPaper& paper, const SPacketView& r) {
+  const auto p = r.as<SEvLayerNew>();
+  SLayerAdd a;
+  a.index = p.index;
+  a.width = p.width;
+  a.height = p.height;
+  a.mode = TLayerMode(p.blendMode);
+  a.opacity = p.opacity;
+  a.form = r.head.code == kCodeFast ? SLayerAdd::fast : SLayerAdd::plain;
+  if (!sizeAllowed(paper, a.width, a.height)) return SPlayOutcome::bad("layer size");
+  if (a.mode >= LM_COUNT) return SPlayOutcome::bad("no such blend mode");
+  return playLayerAdd(paper, a, p.flags);
+}
+
+SPlayOutcome CLayerAddFilledUnit::play(TPaper& paper, const SPacketView& r) {
+  const auto p = r.as<SEvLayerNewEx>();
+  const bool wide = r.head.code != kCodeOld;
+  SLayerAdd a;
+  a.index = p.index;
+  a.width = p.width;
+  a.height = p.height;
+  a.mode = TLayerMode(p.blendMode);
+  a.opacity = p.opacity;
+  a.color = p.color;
+  a.form = r.head.code == kCodeFast ? SLayerAdd::fastFilled : SLayerAdd::filled;
+  if (!sizeAllowed(paper, a.width, a.height)) return SPlayOutcome::bad("layer size");
+  if (wide && p.captionLen % 2) return SPlayOutcome::bad("odd UTF-16 caption");
+  if (a.mode >= LM_COUNT) return SPlayOutcome::bad("no such blend mode");
+  if (!r.has(sizeof p, p.captionLen)) return SPlayOutcome::shortRecord();
+  a.caption = r.text(sizeof p, p.captionLen, wide);
+  return playLayerAdd(paper, a, p.flags);
 }
 
 // ---- delete -----------------------------------------------------------------------------------

@@ -1,15 +1,17 @@
-// Commands that take one layer out of the list, copy it or move it, as units: delete,
-// duplicate and move to another place in the list. Their undo records own a layer
+// Commands that add one layer to the list, take one out, copy it or move it, as units:
+// add, delete, duplicate and move to another place in the list. Their undo records own a layer
 // exactly while it is out of the list, so what a dropped record frees follows from its
 // type.
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "document/undo/undoUnit.h"
 #include "document/units/CommandUnit.h"
 #include "events/packetCodes.h"
 #include "events/packetLayouts.h"
+#include "pixels/pixel.h"
 
 namespace zv {
 
@@ -35,6 +37,9 @@ struct SLayerAddedUndo final : IUndoUnit {
   int32_t layerId = -1;
   int32_t index = 0;        // where it was added
   int32_t activeAfter = 0;  // the entry active once it is taken out
+  // The layer took the next default name: undo gives the name back and redo takes it
+  // again, so a recording (where undone commands are gone) names the next layer alike.
+  bool named = false;
   std::unique_ptr<CLayerData> held;
   SLayerAddedUndo();
   ~SLayerAddedUndo() override;
@@ -47,6 +52,42 @@ struct SLayerMovedUndo final : IUndoUnit {
   int32_t layerId = -1;
   int32_t from = 0, to = 0;
   bool exchange(SUndoUnitTarget& t) override;
+};
+
+// A new layer put in at an index (eventLayerAdd and its forms). Plain: cleared through
+// the flow; filled (the Ex forms): filled with a colour and titled; fast: the flow only
+// cleared to the mode's ground, the fast filled form in the layer's image mode. A replay
+// first makes the target layer of the recording active, and gives the new layer the
+// transparency lock it was made with.
+struct SLayerAdd {
+  enum eForm : uint8_t { plain, filled, fast, fastFilled };
+  TFlowImage* flow = nullptr;
+  int32_t index = 0;
+  int32_t width = 0, height = 0;
+  TLayerMode mode = LM_STD;
+  uint8_t opacity = 255;
+  bool visible = true;
+  eForm form = plain;
+  uint32_t color = 0;   // the filled forms
+  std::string caption;  // the filled forms; UTF-8
+
+  bool run(SDocFacets& d, bool undo) const;
+};
+
+// The short forms: plain and fast.
+struct CLayerAddUnit {
+  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerNew, kCodeFast = kLayerNewFast;
+  using Layout = SEvLayerNew;
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+};
+
+// The filled forms, their caption after the layout: UTF-16, or in 8-bit characters of
+// the legacy code page in the oldest recordings (kLayerNewEx, only played).
+struct CLayerAddFilledUnit {
+  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerNewExW, kCodeOld = kLayerNewEx,
+                           kCodeFast = kLayerNewFastEx;
+  using Layout = SEvLayerNewEx;
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
 };
 
 // One layer deleted (EventLayerDelete); sets and groups go through their own commands.

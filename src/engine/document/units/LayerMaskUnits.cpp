@@ -1,0 +1,291 @@
+#include "document/units/LayerMaskUnits.h"
+
+#include <utility>
+
+#include "document/Paper.h"
+#include "document/layers/Layer.h"
+#include "document/units/LayerPlaceUnits.h"
+#include "events/evntRecorder.h"
+#include "pixels/mask2Mngr.h"
+
+namespace zv {
+
+namespace {
+
+// The paper area a mask command redraws: the layer's rectangle, a text layer's text box.
+sRect maskCmdRect(const CLayerData& l) {
+  if (l.layerType() == ltText) return boxToRect(l.FTextBox);
+  sRect r;
+  l.getLayerRect(r);
+  return r;
+}
+
+sRect contentOnPaper(const CLayerData& l) {
+  sRect r{0, 0, 0, 0};
+  if (l.findRect(r)) offsetRect(r, -l.ViewPos.x, -l.ViewPos.y);
+  return r;
+}
+
+bool recordMaskPacket(CEventRecorder& rec, uint8_t code, uint16_t layer, uint16_t selection, uint8_t type) {
+  const SEvMaskCreate r{layer, selection, type, 0};
+  return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerMask, code, &r, sizeof r);
+}
+
+bool recordMaskValue(CEventRecorder& rec, uint8_t code, uint16_t layer) {
+  const SEvMaskValue r{layer, 0, 0};
+  return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerMask, code, &r, sizeof r);
+}
+
+// A new mask's end: its undo record (the mask off again and the event taken back when
+// the record is refused), the edit mode, and the flow's alpha when the layer is active.
+// A mask from a selection hands over the selection its record keeps.
+bool finishNewMask(SDocFacets& d, int32_t layer, CLayerData& ld, bool undo, bool recorded, udCmdName cn,
+                   int32_t selection, std::unique_ptr<CMaskData>& taken, const SMaskSettings& bare) {
+  if (undo && d.undo) {
+    auto u = std::make_unique<SLayerMaskSwapUndo>();
+    u->layerId = ld.uniqueID;
+    u->selection = selection;
+    u->bare = bare;
+    SLayerMaskSwapUndo* kept = u.get();
+    if (!d.undo->pushUnit(&ld, cn, std::move(u), emLayerImage, rectToBox(d.updateRect), emLayerMask)) {
+      ld.DeleteLayerMask();
+      bare.putInto(ld.readLayerMaskData());
+      if (recorded) d.recorder->removeLastEvent();
+      return false;
+    }
+    kept->selectionHeld = std::move(taken);
+  }
+  if (undo) d.paper.writeEditMode(emLayerMask);
+  loadEditedMask(d.paper, layer, ld);
+  return true;
+}
+
+// Runs make between the packet and the record: a failure or running out of memory takes
+// the event back and leaves the layer without the new mask.
+template <class Make>
+bool withPacketFirst(SDocFacets& d, bool recorded, CLayerData& ld, const SMaskSettings& bare, Make make) {
+  try {
+    if (make()) return true;
+  } catch (...) {
+    ld.DeleteLayerMask();
+    bare.putInto(ld.readLayerMaskData());
+    if (recorded) d.recorder->removeLastEvent();
+    throw;
+  }
+  ld.DeleteLayerMask();
+  bare.putInto(ld.readLayerMaskData());
+  if (recorded) d.recorder->removeLastEvent();
+  return false;
+}
+
+}  // namespace
+
+SMaskSettings SMaskSettings::of(const TLayerMaskData& m) {
+  return {m.ViewPos, m.Enabled, m.Link, m.DefaultValue};
+}
+
+void SMaskSettings::putInto(TLayerMaskData& m) const {
+  m.ViewPos = viewPos;
+  m.Enabled = enabled;
+  m.Link = link;
+  m.DefaultValue = ground;
+}
+
+void loadEditedMask(TPaper& paper, int32_t index, CLayerData& ld) {
+  TFlowImage* flow = paper.FlowImage();
+  if (flow && index == paper.ActiveLayer() && paper.EditMode() == emLayerMask)
+    flow->SetAlphaFlow(index, ld.GetFullLayerMask());
+}
+
+// ---- the undo record ------------------------------------------------------------------------------
+
+SLayerMaskSwapUndo::SLayerMaskSwapUndo() = default;
+SLayerMaskSwapUndo::~SLayerMaskSwapUndo() = default;
+
+bool SLayerMaskSwapUndo::exchange(SUndoUnitTarget& t) {
+  auto* L = dynamic_cast<CLayerMngr*>(t.layers);
+  const int32_t i = L ? L->findLayer(layerId) : -1;
+  if (i < 0) return false;
+  CLayerData* ld = L->getLayer(i);
+  if (ld->HasLayerMask() == (mask != nullptr)) return false;
+  CMaskMngr* masks = nullptr;
+  if (selection >= 0) {
+    auto* paper = dynamic_cast<TPaper*>(t.paper);
+    masks = paper ? paper->getMaskMngr() : nullptr;
+    if (!masks || !selectionHeld || !masks->chkIndex(selection)) return false;
+  }
+  auto off = std::make_unique<TLayerMaskData>();  // made first: running out changes nothing
+  if (masks) {
+    selectionHeld = masks->replaceAt(selection, std::move(selectionHeld));
+    masks->renumberIndex();
+  }
+  TLayerMaskData& f = ld->readLayerMaskData();
+  if (mask) {
+    bare = SMaskSettings::of(f);
+    ld->AttachLayerMask(*mask);
+    mask.reset();
+  } else {
+    ld->DetachLayerMask(*off);
+    mask = std::move(off);
+    bare.putInto(f);
+  }
+  t.activeIndex = i;
+  return true;
+}
+
+uint64_t SLayerMaskSwapUndo::memSize() const {
+  uint64_t n = 0;
+  if (mask)
+    for (const auto& m : mask->Masks)
+      if (m) n += uint64_t(m->getCommitBlockCount()) * m->BlockBytes();
+  return n;
+}
+
+// ---- new masks --------------------------------------------------------------------------------------
+
+bool CLayerMaskCreateUnit::run(SDocFacets& d, bool undo) const {
+  if (!fromTransparency) d.updateRect = {0, 0, 0, 0};
+  if (!d.paper.isIndexValid(layer)) return false;
+  CLayerData* ld = d.layers.getLayer(layer);
+  // Undoing a new mask takes it off: a mask it replaced would be lost, so a recorded
+  // command does not replace one.
+  if (fromTransparency ? (ld->HasLayerMask() || ld->layerType() == ltSetBegin) : (undo && ld->HasLayerMask()))
+    return false;
+  d.updateRect = maskCmdRect(*ld);
+  const bool rc = undo && d.recorder;
+  const uint8_t code = fromTransparency ? kCodeFromTransparency : kCode;
+  if (rc && !recordMaskPacket(*d.recorder, code, uint16_t(layer), 0, fromTransparency ? 0 : type))
+    return false;
+  const SMaskSettings bare = SMaskSettings::of(ld->readLayerMaskData());
+  if (!withPacketFirst(d, rc, *ld, bare, [&] {
+        return fromTransparency ? d.paper.makeMaskFromTransparency(layer, *ld)
+                                : ld->CreateLayerMask(TLayerMaskCreateType(type));
+      }))
+    return false;
+  std::unique_ptr<CMaskData> none;
+  return finishNewMask(d, layer, *ld, undo, rc, udcnComplexAddLayerMask, -1, none, bare);
+}
+
+SPlayOutcome CLayerMaskCreateUnit::play(TPaper& paper, const SPacketView& r) {
+  const auto m = r.as<SEvMaskCreate>();
+  if (r.head.code == kCodeFromTransparency)
+    return SPlayOutcome::result(paper.EventLayerMaskCreateFromTransparency(m.index, false),
+                                "EventLayerMaskCreateFromTransparency", kUnitRefresh | kUnitLayerWin);
+  if (m.type > lmHide) return SPlayOutcome::bad("no such mask type");
+  return SPlayOutcome::result(paper.EventLayerMaskCreate(m.index, TLayerMaskCreateType(m.type), false),
+                              "EventLayerMaskCreate", kUnitRefresh | kUnitLayerWin);
+}
+
+bool CLayerMaskFromSelectionUnit::run(SDocFacets& d, bool undo) const {
+  d.updateRect = {0, 0, 0, 0};
+  CMaskMngr* masks = d.paper.getMaskMngr();
+  if (!d.paper.isIndexValid(layer) || !masks || !CMaskData::hasMask(masks->getMask(selection))) return false;
+  CLayerData* ld = d.layers.getLayer(layer);
+  if (undo && ld->HasLayerMask()) return false;
+  d.updateRect = maskCmdRect(*ld);
+  const bool rc = undo && d.recorder;
+  if (rc && !recordMaskPacket(*d.recorder, kCode, uint16_t(layer), uint16_t(selection), type)) return false;
+  const SMaskSettings bare = SMaskSettings::of(ld->readLayerMaskData());
+  if (!withPacketFirst(d, rc, *ld, bare, [&] {
+        return ld->CreateLayerMask(*masks->getMask(selection), TLayerMaskCreateType(type));
+      }))
+    return false;
+  CMaskMngr::Mask taken;
+  masks->deleteMask(selection, taken);
+  if (!finishNewMask(d, layer, *ld, undo, rc, udcnComplexAddLayerMaskFromSelection, selection, taken, bare)) {
+    masks->replaceAt(selection, std::move(taken));
+    return false;
+  }
+  d.paper.getOwnerDW()->updateMaskView(selection);
+  return true;
+}
+
+SPlayOutcome CLayerMaskFromSelectionUnit::play(TPaper& paper, const SPacketView& r) {
+  const auto m = r.as<SEvMaskCreate>();
+  if (m.type > lmHide) return SPlayOutcome::bad("no such mask type");
+  return SPlayOutcome::result(
+      paper.EventLayerMaskCreateFromSelection(m.index, m.select, TLayerMaskCreateType(m.type), false),
+      "EventLayerMaskCreateFromSelection", kUnitRefresh | kUnitLayerWin);
+}
+
+// ---- delete ---------------------------------------------------------------------------------------
+
+bool CLayerMaskDeleteUnit::run(SDocFacets& d, bool undo) const {
+  if (!d.paper.isIndexValid(layer) || !d.layers.getLayer(layer)->HasLayerMask()) return false;
+  CLayerData* ld = d.layers.getLayer(layer);
+  d.updateRect = contentOnPaper(*ld);
+  const bool rc = undo && d.recorder;
+  if (rc && !recordMaskValue(*d.recorder, kCode, uint16_t(layer))) return false;
+  if (undo && d.undo) {
+    auto m = std::make_unique<TLayerMaskData>();
+    auto u = std::make_unique<SLayerMaskSwapUndo>();
+    u->layerId = ld->uniqueID;
+    SLayerMaskSwapUndo* kept = u.get();
+    ld->DetachLayerMask(*m);
+    bool pushed = false;
+    try {
+      pushed = d.undo->pushUnit(ld, udcnComplexDeleteLayerMask, std::move(u), d.editMode,
+                                rectToBox(d.updateRect), emLayerImage);
+    } catch (...) {
+      pushed = false;
+    }
+    if (!pushed) {
+      ld->AttachLayerMask(*m);
+      if (rc) d.recorder->removeLastEvent();
+      return false;
+    }
+    kept->mask = std::move(m);
+  } else {
+    ld->DeleteLayerMask();
+  }
+  d.paper.writeEditMode(emLayerImage);
+  return true;
+}
+
+SPlayOutcome CLayerMaskDeleteUnit::play(TPaper& paper, const SPacketView& r) {
+  return SPlayOutcome::result(paper.EventLayerMaskDelete(r.as<SEvMaskValue>().index, false),
+                              "EventLayerMaskDelete", kUnitRefresh | kUnitLayerWin);
+}
+
+// ---- merge ----------------------------------------------------------------------------------------
+
+bool CLayerMaskMergeUnit::run(SDocFacets& d, bool undo) const {
+  if (!d.paper.isIndexValid(layer)) return false;
+  CLayerData* ld = d.layers.getLayer(layer);
+  if (ld->layerType() != ltRaster || !ld->HasLayerMask()) return false;
+  auto nl = std::make_unique<CLayerData>(ld->index, false);
+  if (!nl->CreateLayerApplyMask(*ld)) return false;
+  nl->updateMipmapCaches(true);
+  nl->updatePreview();
+  const bool rc = undo && d.recorder;
+  if (rc && !recordMaskValue(*d.recorder, kCode, uint16_t(layer))) return false;
+  CLayerData* fresh = nl.get();
+  std::unique_ptr<CLayerData> old = d.layers.replaceLayerData(layer, std::move(nl));
+  if (undo && d.undo) {
+    auto u = std::make_unique<SLayerReplacedUndo>();
+    u->layerId = fresh->uniqueID;
+    SLayerReplacedUndo* kept = u.get();
+    const sSize s = fresh->imageSize();
+    bool pushed = false;
+    try {
+      pushed = d.undo->pushUnit(fresh, udcnComplexMergeLayerMask, std::move(u), d.editMode,
+                                sBox{0, 0, s.x, s.y}, emLayerImage);
+    } catch (...) {
+      pushed = false;
+    }
+    if (!pushed) {
+      d.layers.replaceLayerData(layer, std::move(old));
+      if (rc) d.recorder->removeLastEvent();
+      return false;
+    }
+    kept->held = std::move(old);
+  }
+  return true;
+}
+
+SPlayOutcome CLayerMaskMergeUnit::play(TPaper& paper, const SPacketView& r) {
+  return SPlayOutcome::result(paper.EventLayerMaskMerge(r.as<SEvMaskValue>().index, false),
+                              "EventLayerMaskMerge", kUnitRefresh | kUnitLayerWin);
+}
+
+}  // namespace zv
