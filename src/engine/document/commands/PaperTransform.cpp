@@ -790,7 +790,7 @@ bool TPaper::orgEventEditResize(TFlowImage* flow, int32_t width, int32_t height,
     const TPoint ofs = calcPlaceOffset({width, height}, scratch, place);
     sPos d = ofs;
     sBox b{0, 0, std::min(scratch.x, keep.Width()), std::min(scratch.y, keep.Height())};
-    ld.imageTC->copyArea(keep, d, b);
+    if (!ld.imageTC->copyArea(keep, d, b)) return false;  // warned
     settleReplayedLayer(i, width, height);
   }
   changePaperSize(flow, width, height);
