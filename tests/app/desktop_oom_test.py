@@ -100,10 +100,18 @@ class DesktopOutOfMemoryTest(unittest.TestCase):
         return status, seen, log_text()
 
     def test_every_limit_ends_the_playback_cleanly(self):
+        # Where the playback runs out depends on the machine's load as well as on the limit:
+        # the window system's own use of the address space, which the engine's reserve
+        # leaves room for, follows how often the window could paint meanwhile (on a loaded
+        # machine 600 to 800 MB were seen to play to the end). So the limits come down until
+        # one makes the playback run out, as far as the least the program starts under.
         told = []
-        for limit in (600, 700, 800, 2000):
+        said = []
+        for limit in (2000, 800, 700, 600, 550, 500):
             with self.subTest(limit=limit):
                 status, seen, log = self.play(limit)
+                said.append("%d MB: windows %s; %s" % (limit, sorted(seen), "; ".join(
+                    re.findall(r"^(?:warning|playback result): .*$", log, re.M))))
                 # Still running: neither an abort (134) nor any other end.
                 self.assertIsNone(status, "the program ended with %s under %d MB:\n%s" % (status, limit, log[-3000:]))
                 self.assertTrue(RESULT in seen or WARNING in seen, "nothing said under %d MB:\n%s" % (limit, log[-3000:]))
@@ -114,9 +122,11 @@ class DesktopOutOfMemoryTest(unittest.TestCase):
                 # ran out ended the playback.
                 if WARNING in seen or re.search(r"^playback result: error: .*memory", log, re.M | re.I):
                     told.append(limit)
+            if told and told[-1] != 2000:
+                break
         # The limits reach both ends: a playback that ran out and was told, and one with room.
-        self.assertTrue(told, "no limit made the playback run out of memory")
-        self.assertNotIn(2000, told)
+        self.assertTrue(told, "no limit made the playback run out of memory:\n" + "\n".join(said))
+        self.assertNotIn(2000, told, "\n".join(said))
 
 
 @unittest.skipUnless(ZELVANE and PRLIMIT and shutil.which("Xvfb") and not SANITIZED,
