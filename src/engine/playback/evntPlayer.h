@@ -205,6 +205,7 @@ class CEventPlayer : public CEventMngr {
   uint8_t playEventStep();
   bool playPacketRun();
   bool playPacket();
+  uint8_t playOneEvent();
   uint8_t playStrokeStep();
   bool countPlayedEvent();
   bool readRecord(SEventHdr h, TRec& r);
