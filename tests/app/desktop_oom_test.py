@@ -86,7 +86,9 @@ class DesktopOutOfMemoryTest(unittest.TestCase):
 
     def test_every_limit_ends_the_playback_cleanly(self):
         warned = []
-        for limit in (600, 700, 800, 2000):
+        # 500 MB runs out at every try; 600 to 800 only now and then, as the machine's load
+        # decides which allocation comes first.
+        for limit in (500, 600, 700, 800, 2000):
             with self.subTest(limit=limit):
                 status, seen, log = self.play(limit)
                 # Still running: neither an abort (134) nor any other end.

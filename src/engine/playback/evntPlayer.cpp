@@ -14,6 +14,7 @@
 #include "events/evntFile.h"
 #include "files/FileText.h"
 #include "platform/CodePage.h"
+#include "pixels/PixelMemory.h"
 #include "pixels/blocks.h"
 #include "pixels/channel.h"
 #include "pixels/vclUtil.h"
@@ -199,8 +200,14 @@ uint8_t CEventPlayer::playEventSingle() {
   // command itself goes through (a stroke's dabs, a fill): the step has then failed for
   // want of memory, however it returned, or the playback would go on from a picture the
   // recording never showed.
-  const uint64_t shortfalls = memoryShortfalls();
+  const uint64_t shortfalls = memoryShortfalls(), flat = pixmem::flatShortfalls();
   const uint8_t r = playOneEvent();
+  if (r == epsError && m_fault == TPlayFault::commandFailed &&
+      (memoryShortfalls() != shortfalls || pixmem::flatShortfalls() != flat)) {
+    // The document refused the command: say why when it was memory it could not get.
+    m_faultText += ": out of memory";
+    return r;
+  }
   if (r == epsError || r == epsWait || memoryShortfalls() == shortfalls) return r;
   TRec at;
   at.head = playEventHdr;
