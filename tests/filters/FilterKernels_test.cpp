@@ -4,11 +4,15 @@
 #include "filters/FilterKernels.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -368,6 +372,39 @@ TEST(FilterThreads, ManagerRunsWaitsAndFailsInBoundedTime) {
   // Band edges: fewer rows than bands leaves the first bands empty.
   EXPECT_EQ(splitBands(0, 10, 3), (std::vector<int32_t>{0, 3, 6, 10}));
   EXPECT_EQ(splitBands(5, 7, 4), (std::vector<int32_t>{5, 5, 5, 5, 7}));
+}
+
+// In a child whose address-space limit leaves no room for a thread's stack: every band
+// still runs, on the calling thread, and the run succeeds. A band left out would leave
+// its rows of the target as they were (a layer loaded into the working copy only in
+// part, written back so). Each failed check sets a bit of the exit code.
+void runBandsWithNoRoomForAThread() {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> ran{0}, onCaller{0};
+  TFilterThreadManager m;
+  for (int i = 0; i < 4; ++i)
+    m.add([&] {
+      ++ran;
+      if (std::this_thread::get_id() == caller) ++onCaller;
+    });
+  unsigned long long pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  rlimit old{};
+  getrlimit(RLIMIT_AS, &old);
+  // A thread's stack alone takes 8 MB of address space.
+  const rlimit lim{rlim_t(pages * uint64_t(sysconf(_SC_PAGESIZE)) + (uint64_t(2) << 20)), old.rlim_max};
+  if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0) std::_Exit(100);
+  const bool ok = m.execute();
+  std::_Exit((ok ? 0 : 1) | (ran == 4 ? 0 : 2) | (onCaller == 4 ? 0 : 4));
+}
+
+TEST(FilterThreads, BandsWhoseThreadCannotStartRunOnTheCaller) {
+  if (zvtest::sanitized()) GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(runBandsWithNoRoomForAThread(), testing::ExitedWithCode(0), "");
 }
 
 TEST(GaussKernels, TheOlderKernelLeansInwardAtTheTopEdge) {
