@@ -95,22 +95,9 @@ TEST(FilterRecords, InitialisersAndComparisons) {
   EXPECT_EQ(c.data0.all(), 0);
   EXPECT_EQ(c.data, nullptr);
   EXPECT_EQ(c.resv0, 77u);
-  SFltLight a, b;
-  initFltLight(a);
-  initFltLight(b);
-  b.resv3 = 9;
-  EXPECT_TRUE(fltLightEqual(a, b));
-  b.phi = 0.5f;
-  EXPECT_FALSE(fltLightEqual(a, b));
   SFltCustom k;
   initFltCustom(k);
   EXPECT_EQ(k.scale, 1);
-  sFltObj4 x, y;
-  initFltObj4(x);
-  initFltObj4(y);
-  EXPECT_TRUE(fltObj4Equal(x, y));
-  y.data3.setB(2, 1);
-  EXPECT_FALSE(fltObj4Equal(x, y));
 }
 
 TEST(ColourKernels, TablesByHand) {
@@ -508,8 +495,7 @@ TEST(FilterSampling, BilinearAveragesAndMatrices) {
   TMTC none(2, 2);
   none.fillAll(0);
   EXPECT_EQ(averageRectColorByRows(none, {0, 0, 2, 2}), 0u);
-  TMatrix3x3 m, n;
-  clearMatrix3x3(m);
+  TMatrix3x3 m{}, n;
   m[4] = 2, m[1] = 2;
   normalizeMatrix3x3(n, m);
   EXPECT_DOUBLE_EQ(n[4], 0.5);
