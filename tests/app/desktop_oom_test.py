@@ -1,10 +1,12 @@
 """The desktop program opening a recording of a 3000 x 3000 canvas under an address-space
 limit (prlimit --as), on an X server of its own: whichever allocation the limit refuses,
-the program never aborts, the playback ends with its result shown (and, where it ran out
-of memory, a warning box that says so), and the program runs on until it is closed. With
+the program never aborts, the playback ends with its result shown (where it ran out of
+memory, a warning box or the result says so, and every warning raised shows), and the
+program runs on until it is closed. With
 room enough it plays without a warning. Under a limit too tight to start at all, the start
 ends with its reason on stderr and status 1, and leaves no settings behind."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -22,6 +24,10 @@ PRLIMIT = shutil.which("prlimit")
 SANITIZED = os.environ.get("ZV_SANITIZED", "0") not in ("0", "", "FALSE", "OFF")
 WARNING = "Warning (Zelvane)"
 RESULT = "Playback result"
+
+
+def raised_warning(log):
+    return re.search(r"^warning: ", log, re.M) is not None
 
 
 def window_names(env):
@@ -45,8 +51,8 @@ class DesktopOutOfMemoryTest(unittest.TestCase):
 
     def play(self, limit_mb):
         """Runs the program on the recording under the limit until the playback has shown its
-        result or a warning (or the program ended); returns (status or None while it runs,
-        window names seen, log)."""
+        result and every warning it raised (or the program ended); returns (status or None
+        while it runs, window names seen, log)."""
         home = os.path.join(self.dir, "home%d" % limit_mb)
         cfg = os.path.join(home, "config", "Zelvane")
         os.makedirs(cfg)
@@ -58,46 +64,69 @@ class DesktopOutOfMemoryTest(unittest.TestCase):
             for name in ("ExportGIFAnimation", "ExportSerialImages", "ShowDialogOnOpenEvent"):
                 f.write("%s%s=dword:00000000\n" % (key, name))
         log_path = os.path.join(home, "log")
+
+        def log_text():
+            with open(log_path, errors="replace") as f:
+                return f.read()
+
         with XServer("1280x800x24") as server:
+            # ZV_DEBUG: the program says in its log each warning it raises (the box follows
+            # once its loop is back) and how the playback ended, before either window shows.
             env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                       XDG_RUNTIME_DIR=os.path.join(home, "run"), HOME=home, **server.env)
+                       XDG_RUNTIME_DIR=os.path.join(home, "run"), HOME=home, ZV_DEBUG="1", **server.env)
             env.pop("QT_QPA_PLATFORM", None)
             with open(log_path, "w") as log:
                 proc = subprocess.Popen([PRLIMIT, "--as=%d" % (limit_mb * 1000000), ZELVANE, self.rec], env=env,
                                         cwd=home, stdout=log, stderr=subprocess.STDOUT)
             seen = set()
-            # However slow the machine, the run is done once the playback said how it ended;
-            # a program that ended is done at once. The bound only keeps a hung program from
+            # However slow the machine, the run is done once the playback's result shows and,
+            # when the log says a warning was raised, its box shows too (a box shown while
+            # playing keeps the playback going under it, so a warning seen is enough); a
+            # program that ended is done at once. The bound only keeps a hung program from
             # holding the suite.
-            deadline = time.monotonic() + 240
+            deadline = time.monotonic() + 300
             while proc.poll() is None and time.monotonic() < deadline:
-                time.sleep(0.5)
+                time.sleep(0.3)
                 seen |= window_names(env)
-                if RESULT in seen or WARNING in seen:
-                    time.sleep(1)  # a warning may come with the result
-                    seen |= window_names(env)
+                if WARNING in seen:
+                    break
+                if RESULT in seen and not raised_warning(log_text()):
                     break
             status = proc.poll()
             if status is None:
                 seen |= window_names(env)
                 proc.terminate()
                 proc.wait()
-        with open(log_path, errors="replace") as f:
-            return status, seen, f.read()
+        return status, seen, log_text()
 
     def test_every_limit_ends_the_playback_cleanly(self):
-        warned = []
-        for limit in (600, 700, 800, 2000):
+        # Where the playback runs out depends on the machine's load as well as on the limit:
+        # the window system's own use of the address space, which the engine's reserve
+        # leaves room for, follows how often the window could paint meanwhile (on a loaded
+        # machine 600 to 800 MB were seen to play to the end). So the limits come down until
+        # one makes the playback run out, as far as the least the program starts under.
+        told = []
+        said = []
+        for limit in (2000, 800, 700, 600, 550, 500):
             with self.subTest(limit=limit):
                 status, seen, log = self.play(limit)
+                said.append("%d MB: windows %s; %s" % (limit, sorted(seen), "; ".join(
+                    re.findall(r"^(?:warning|playback result): .*$", log, re.M))))
                 # Still running: neither an abort (134) nor any other end.
                 self.assertIsNone(status, "the program ended with %s under %d MB:\n%s" % (status, limit, log[-3000:]))
                 self.assertTrue(RESULT in seen or WARNING in seen, "nothing said under %d MB:\n%s" % (limit, log[-3000:]))
-                if WARNING in seen:
-                    warned.append(limit)
+                if raised_warning(log):
+                    self.assertIn(WARNING, seen, "a warning raised under %d MB never showed:\n%s"
+                                  % (limit, log[-3000:]))
+                # Running out is said by a warning box, or by the result when the step that
+                # ran out ended the playback.
+                if WARNING in seen or re.search(r"^playback result: error: .*memory", log, re.M | re.I):
+                    told.append(limit)
+            if told and told[-1] != 2000:
+                break
         # The limits reach both ends: a playback that ran out and was told, and one with room.
-        self.assertTrue(warned, "no limit made the playback run out of memory")
-        self.assertNotIn(2000, warned)
+        self.assertTrue(told, "no limit made the playback run out of memory:\n" + "\n".join(said))
+        self.assertNotIn(2000, told, "\n".join(said))
 
 
 @unittest.skipUnless(ZELVANE and PRLIMIT and shutil.which("Xvfb") and not SANITIZED,

@@ -514,7 +514,14 @@ class SecondStartTest(unittest.TestCase):
             os.mkdir(run, 0o700)
             env = headless_env(tmp)
             env.update(XDG_RUNTIME_DIR=run, QT_QPA_PLATFORM="offscreen")
-            first = subprocess.Popen([ZELVANE], env=env, cwd=tmp, stderr=subprocess.PIPE)
+            err_path = os.path.join(tmp, "first.err")
+            with open(err_path, "wb") as err_file:
+                first = subprocess.Popen([ZELVANE], env=env, cwd=tmp, stderr=err_file)
+
+            def said():
+                with open(err_path, "rb") as f:
+                    return f.read().decode(errors="replace")
+
             try:
                 deadline = time.time() + 120
                 while not os.listdir(run) and time.time() < deadline:
@@ -528,11 +535,16 @@ class SecondStartTest(unittest.TestCase):
                 second = subprocess.run([ZELVANE, "rel.png"], env=env, cwd=other, capture_output=True,
                                         timeout=120)
                 self.assertEqual(second.returncode, 0, second.stderr)
-                time.sleep(0.5)
+                # The first says it once it has taken the hand-over, however slow the machine.
+                wanted = os.path.join(os.path.realpath(other), "rel.png")
+                deadline = time.time() + 120
+                while wanted not in said() and first.poll() is None and time.time() < deadline:
+                    time.sleep(0.1)
             finally:
                 first.send_signal(signal.SIGTERM)
-                _, err = first.communicate(timeout=20)
-            self.assertIn(os.path.join(os.path.realpath(other), "rel.png"), err.decode(errors="replace"))
+                first.wait(timeout=20)
+            err = said()
+            self.assertIn(wanted, err)
 
 
 if __name__ == "__main__":

@@ -142,7 +142,14 @@ class RenderWpe(unittest.TestCase):
         os.mkdir(run, 0o700)
         env = headless_env(self.dir)
         env.update(XDG_RUNTIME_DIR=run, QT_QPA_PLATFORM="offscreen")
-        first = subprocess.Popen([ZELVANE], env=env, cwd=self.dir, stderr=subprocess.PIPE)
+        err_path = self.p("first.err")
+        with open(err_path, "wb") as err_file:
+            first = subprocess.Popen([ZELVANE], env=env, cwd=self.dir, stderr=err_file)
+
+        def said():
+            with open(err_path, "rb") as f:
+                return f.read().decode(errors="replace")
+
         try:
             # A loaded machine may take long to start: wait for the event, not for a time.
             deadline = time.time() + 180
@@ -153,12 +160,16 @@ class RenderWpe(unittest.TestCase):
                 self.write(name, canvas(w, h) + words(END))
                 second = subprocess.run([ZELVANE, name], env=env, cwd=self.dir, capture_output=True, timeout=300)
                 self.assertEqual(second.returncode, 0, second.stderr[-400:])
-                time.sleep(1.0)
+                # Done once the first has said what it made of the canvas (or has ended).
+                deadline = time.time() + 180
+                while "%s: cannot be played" % name not in said() and first.poll() is None \
+                        and time.time() < deadline:
+                    time.sleep(0.1)
                 self.assertIsNone(first.poll(), name)
         finally:
             first.send_signal(signal.SIGTERM)
-            _, err = first.communicate(timeout=20)
-        err = err.decode(errors="replace")
+            first.wait(timeout=20)
+        err = said()
         self.assertIn("zero.wpe: cannot be played", err)
         self.assertIn("huge.wpe: cannot be played", err)
 

@@ -2,13 +2,14 @@
 // thread, the filters' workers or the frame writers, is made to fail in turn. However it
 // fails, the run returns a render code (never an exception, never an abort); a failed
 // run leaves its status file and none of its export (no GIF, no frame folder), and a run
-// that ends as done has every output whole.
+// that ends as done has every output whole, its picture the one a run with memory writes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -51,6 +52,11 @@ std::string makeRecording(const fs::path& dir) {
   return std::system(cmd.c_str()) == 0 ? (dir / "rec.ze6").string() : std::string();
 }
 
+std::string bytesOf(const fs::path& file) {
+  std::ifstream f(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
 std::set<std::string> names(const fs::path& dir) {
   std::set<std::string> r;
   for (const auto& e : fs::directory_iterator(dir)) r.insert(e.path().filename().string());
@@ -83,6 +89,7 @@ TEST(RenderOom, EveryAllocationFailingInTurnEndsTheRunWithItsCode) {
   ASSERT_EQ(whole, (std::set<std::string>{"rec", "rec.gif", "rec.png", "rec.ze6"}));
   const std::set<std::string> frames = names(t.dir / "whole" / "rec");
   ASSERT_EQ(frames.size(), 4u);
+  const std::string picture = bytesOf(t.dir / "whole" / "rec.png");
 
   bool finished = false;
   int failedRuns = 0;
@@ -112,6 +119,7 @@ TEST(RenderOom, EveryAllocationFailingInTurnEndsTheRunWithItsCode) {
       EXPECT_FALSE(left.count("rec.bad")) << n;
       EXPECT_TRUE(left.count("rec.gif") && left.count("rec.png")) << n;
       EXPECT_EQ(left.count("rec") ? names(out / "rec") : std::set<std::string>{}, frames) << n;
+      EXPECT_TRUE(bytesOf(out / "rec.png") == picture) << n << ": another picture";
     }
   }
   setFilterCPUCount(0);

@@ -4,11 +4,15 @@
 #include "filters/FilterKernels.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -91,22 +95,9 @@ TEST(FilterRecords, InitialisersAndComparisons) {
   EXPECT_EQ(c.data0.all(), 0);
   EXPECT_EQ(c.data, nullptr);
   EXPECT_EQ(c.resv0, 77u);
-  SFltLight a, b;
-  initFltLight(a);
-  initFltLight(b);
-  b.resv3 = 9;
-  EXPECT_TRUE(fltLightEqual(a, b));
-  b.phi = 0.5f;
-  EXPECT_FALSE(fltLightEqual(a, b));
   SFltCustom k;
   initFltCustom(k);
   EXPECT_EQ(k.scale, 1);
-  sFltObj4 x, y;
-  initFltObj4(x);
-  initFltObj4(y);
-  EXPECT_TRUE(fltObj4Equal(x, y));
-  y.data3.setB(2, 1);
-  EXPECT_FALSE(fltObj4Equal(x, y));
 }
 
 TEST(ColourKernels, TablesByHand) {
@@ -370,6 +361,39 @@ TEST(FilterThreads, ManagerRunsWaitsAndFailsInBoundedTime) {
   EXPECT_EQ(splitBands(5, 7, 4), (std::vector<int32_t>{5, 5, 5, 5, 7}));
 }
 
+// In a child whose address-space limit leaves no room for a thread's stack: every band
+// still runs, on the calling thread, and the run succeeds. A band left out would leave
+// its rows of the target as they were (a layer loaded into the working copy only in
+// part, written back so). Each failed check sets a bit of the exit code.
+void runBandsWithNoRoomForAThread() {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> ran{0}, onCaller{0};
+  TFilterThreadManager m;
+  for (int i = 0; i < 4; ++i)
+    m.add([&] {
+      ++ran;
+      if (std::this_thread::get_id() == caller) ++onCaller;
+    });
+  unsigned long long pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  rlimit old{};
+  getrlimit(RLIMIT_AS, &old);
+  // A thread's stack alone takes 8 MB of address space.
+  const rlimit lim{rlim_t(pages * uint64_t(sysconf(_SC_PAGESIZE)) + (uint64_t(2) << 20)), old.rlim_max};
+  if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0) std::_Exit(100);
+  const bool ok = m.execute();
+  std::_Exit((ok ? 0 : 1) | (ran == 4 ? 0 : 2) | (onCaller == 4 ? 0 : 4));
+}
+
+TEST(FilterThreads, BandsWhoseThreadCannotStartRunOnTheCaller) {
+  if (zvtest::sanitized()) GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(runBandsWithNoRoomForAThread(), testing::ExitedWithCode(0), "");
+}
+
 TEST(GaussKernels, TheOlderKernelLeansInwardAtTheTopEdge) {
   // One column of nine opaque rows, row J holding grey 20 J: at row 0 the used taps take
   // the table's entries from the window's far end (row 0 the weight of distance vr, row vr
@@ -471,8 +495,7 @@ TEST(FilterSampling, BilinearAveragesAndMatrices) {
   TMTC none(2, 2);
   none.fillAll(0);
   EXPECT_EQ(averageRectColorByRows(none, {0, 0, 2, 2}), 0u);
-  TMatrix3x3 m, n;
-  clearMatrix3x3(m);
+  TMatrix3x3 m{}, n;
   m[4] = 2, m[1] = 2;
   normalizeMatrix3x3(n, m);
   EXPECT_DOUBLE_EQ(n[4], 0.5);

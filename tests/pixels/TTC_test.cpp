@@ -13,19 +13,6 @@ using namespace zv;
 
 namespace {
 
-struct FakeTarget : TDisplayTarget {
-  sSize client{0, 0};
-  struct Call {
-    sBox src, dst;
-    uint32_t firstRowFirstPixel;
-  };
-  std::vector<Call> calls;
-  sSize clientSize() const override { return client; }
-  void present(const TMTC& img, const sBox& s, const sBox& d) override {
-    calls.push_back({s, d, img.getColor(s.x, s.y)});
-  }
-};
-
 TEST(CanvasResize, SizesAndBottomUpRows) {
   TTC c;
   EXPECT_TRUE(c.Resize(0, 0));  // already 0 x 0: nothing made
@@ -55,43 +42,7 @@ TEST(CanvasResize, FailureLeavesEmptyAndRecovers) {
   setDebugSink(old);
 }
 
-TEST(CanvasResize, MakeDCRebuildsOnlyWhenNeeded) {
-  TTC c(false);
-  ASSERT_TRUE(c.Resize(2, 2));
-  c.fillAll(0xFF123456u);
-  EXPECT_FALSE(c.hasDC());
-  EXPECT_TRUE(c.makeDC(2, 2));  // no context yet: rebuilt, cleared
-  EXPECT_TRUE(c.hasDC());
-  EXPECT_EQ(c.getColor(0, 0), 0u);
-  c.fillAll(1);
-  EXPECT_TRUE(c.makeDC(2, 2));
-  EXPECT_EQ(c.getColor(1, 1), 1u);
-}
-
-TEST(CanvasFlip, AutosizeCopiesOrStretches) {
-  TTC c(4, 3, true);
-  c.pixel(0, 0)->R = 255;
-  FakeTarget t;
-  t.client = {4, 3};
-  c.Flip2HWND(t, 7, 7, true);
-  t.client = {8, 6};
-  c.Flip2HWND(t, 7, 7, true);
-  c.Flip2PAINTBOX(t, 2, 1, false);
-  c.Flip2HDC(t, 5, 6);
-  ASSERT_EQ(t.calls.size(), 4u);
-  EXPECT_EQ(t.calls[0].dst, (sBox{0, 0, 4, 3}));
-  EXPECT_EQ(t.calls[1].dst, (sBox{0, 0, 8, 6}));
-  EXPECT_EQ(t.calls[2].dst, (sBox{2, 1, 4, 3}));
-  EXPECT_EQ(t.calls[3].dst, (sBox{5, 6, 4, 3}));
-  EXPECT_EQ(t.calls[0].firstRowFirstPixel, 0x00FF0000u);  // row 0 handed over first
-
-  TMTC top(1, 2);
-  top.pixel(0, 0)->R = 255;
-  EXPECT_EQ(bltDIB(top, t, 0, 0), 2);
-  EXPECT_EQ(t.calls.back().firstRowFirstPixel, 0x00FF0000u);
-}
-
-TEST(CanvasDraw, FrameTriangleAndCopyInScreenColours) {
+TEST(CanvasDraw, FrameAndCopyInScreenColours) {
   TTC c(6, 6, true);
   c.fillAll(0x80000000u);
   c.drawFrame(sRect{1, 1, 5, 4}, 0x0000FF);  // screen red
@@ -104,10 +55,6 @@ TEST(CanvasDraw, FrameTriangleAndCopyInScreenColours) {
   EXPECT_EQ(c.getColor(0, 0), 0x80000000u);
 
   TTC t(6, 6, true);
-  const sPos tri[3] = {{0, 0}, {4, 0}, {0, 4}};
-  t.fillTriangle(tri, 0xFF0000);  // screen blue
-  for (int32_t y = 0; y < 6; ++y)
-    for (int32_t x = 0; x < 6; ++x) ASSERT_EQ(t.getColor(x, y), x + y <= 4 ? 0x000000FFu : 0u) << x << "," << y;
 
   TMTC src(2, 1);
   src.fillAll(0x7F0F0F0Fu);

@@ -81,18 +81,6 @@ TEST(ColorMath, BlendPixelRowMatchesThePixelForm) {
   }
 }
 
-TEST(ColorMath, BlendPixelByAlphaWeighsByTheColoursAlpha) {
-  sBGRA p = px(10, 20, 30, 40);
-  zv::blendPixelByAlpha(&p, 0x01FFFFFF, 254);  // 254 * 1 < 255: nothing
-  EXPECT_EQ(p, px(10, 20, 30, 40));
-  zv::blendPixelByAlpha(&p, 0xFF808080, 255);  // full: replace, alpha kept
-  EXPECT_EQ(p, px(128, 128, 128, 40));
-  sBGRA q = px(0, 100, 200, 9), r = q;
-  zv::blendPixelByAlpha(&q, 0x80FF0000, 200);
-  zv::blendPixel(&r, 0x80FF0000, uint8_t(200 * 128 / 255));
-  EXPECT_EQ(q, r);
-}
-
 TEST(ColorMath, TablePutsMultiplyAddAndSubtractWithSaturation) {
   zvtest::TestRng rng(5);
   for (int i = 0; i < 20000; ++i) {
@@ -130,34 +118,7 @@ TEST(ColorMath, LuminanceDistanceAndByteHelpers) {
   uint8_t b = 100;
   zv::blendByteInPlace(b, 200, 128);
   EXPECT_EQ(b, (200 * 128 + 100 * 127) / 255);
-
-  sBGRA p = px(1, 2, 3, 4);
-  zv::swapRB(&p);
-  EXPECT_EQ(p, px(3, 2, 1, 4));
   EXPECT_EQ(zv::swapRBValue(0x11223344u), 0x11443322u);
-  EXPECT_EQ(zv::swapRBValue2(0x11223344u), 0x11443322u);
-  uint8_t three[3] = {1, 2, 3}, rev[3];
-  EXPECT_EQ(zv::swapRGB3(rev, three), rev);
-  EXPECT_EQ(rev[0], 3);
-  EXPECT_EQ(rev[2], 1);
-
-  const uint8_t rgb[6] = {1, 2, 3, 4, 5, 6};
-  uint8_t quads[8] = {0, 0, 0, 0xEE, 0, 0, 0, 0xFF};
-  zv::copyRGB3Run(quads, rgb, 2);
-  EXPECT_EQ(std::vector<uint8_t>(quads, quads + 8), (std::vector<uint8_t>{1, 2, 3, 0xEE, 4, 5, 6, 0xFF}));
-  uint8_t packed[6] = {};
-  zv::packRGB3Run(packed, quads, 2);
-  EXPECT_EQ(std::vector<uint8_t>(packed, packed + 6), std::vector<uint8_t>(rgb, rgb + 6));
-
-  uint32_t row[5] = {1, 2, 3, 4, 5};
-  zv::moveColors(row + 1, row, 4);  // overlapping
-  EXPECT_EQ(std::vector<uint32_t>(row, row + 5), (std::vector<uint32_t>{1, 1, 2, 3, 4}));
-  zv::fillColors(row, 7, 5);
-  EXPECT_EQ(row[4], 7u);
-  const uint32_t a[2] = {0x00123456, 0xFF000001}, c[2] = {0xAB123456, 0x00000001},
-                 e[2] = {0x00123456, 0x00000002};
-  EXPECT_TRUE(zv::sameColorsRGB(a, c, 2));
-  EXPECT_FALSE(zv::sameColorsRGB(a, e, 2));
 }
 
 TEST(ColorMath, BytePuts) {
@@ -175,40 +136,6 @@ TEST(ColorMath, BytePuts) {
     c.fn(&v, c.a);
     EXPECT_EQ(v, c.want);
   }
-}
-
-// The draws follow val = val * 134775813 + 1 over the record's own copy.
-TEST(ColorMath, DitheredPutWritesWhenTheScaledThresholdBeatsTheDraw) {
-  static int calls;
-  calls = 0;
-  const auto counting = [](sBGRA* d, uint32_t, uint8_t) {
-    ++calls;
-    d->B = 1;
-  };
-  zv::SRand rnd;
-  zv::initRand(rnd, 12345, 0, 256);
-  zv::setMixParams(counting, &rnd, 0);
-  sBGRA p{};
-  for (int i = 0; i < 1000; ++i) zv::ditheredPut(&p, 0xFFFFFFFF, 255);
-  EXPECT_EQ(calls, 0);  // threshold 0 never writes
-
-  zv::setMixParams(counting, &rnd, 128);
-  uint32_t val = 12345;
-  int want = 0;
-  for (int i = 0; i < 1000; ++i) {
-    val = val * 134775813u + 1u;
-    const uint32_t r = uint32_t((uint64_t(256) * val) >> 32);
-    if (128u * 200u * 32897u >> 23 > r) ++want;
-    zv::ditheredPut(&p, 0xC8000000, 255);  // colA 200
-  }
-  EXPECT_EQ(calls, want);
-  EXPECT_EQ(rnd.cnt, 0u);  // the caller's record is copied, never advanced
-
-  // setMixParams restarts the sequence: the same draws again.
-  calls = 0;
-  zv::setMixParams(counting, &rnd, 128);
-  for (int i = 0; i < 1000; ++i) zv::ditheredPut(&p, 0xC8000000, 255);
-  EXPECT_EQ(calls, want);
 }
 
 }  // namespace

@@ -158,56 +158,11 @@ TEST(ColorSpace, Cmyk) {
   const zv::sCMYKFix w = zv::rgbToCMYKFix(white);
   EXPECT_EQ(w.c | w.m | w.y | w.k, 0);
   for (const uint8_t* c : {black, white, teal}) {
-    uint8_t a[3], b[3];
-    const zv::sCMYKFix f = zv::rgbToCMYKFix(c);
-    zv::cmykToRGB(f, a);
-    zv::cmykFixToRGB(f, b);
+    uint8_t a[3];
+    zv::cmykToRGB(zv::rgbToCMYKFix(c), a);
     EXPECT_LE(maxDiff3(a, c), 1);
-    EXPECT_LE(maxDiff3(b, c), 1);
   }
   EXPECT_EQ(zv::rgbToCMYKFix(teal).c, 0xFF0000);
-}
-
-TEST(ColorSpace, PaletteAndRampUtilities) {
-  std::vector<uint32_t> pal = {0x000000, 0x0000FF, 0x00FF00, 0x0000FF, 0xFFFFFF};
-  EXPECT_EQ(zv::nearestColorIndex(pal.data(), pal.size(), 0x0000FF), 1u);  // first exact match
-  EXPECT_EQ(zv::nearestColorIndex(pal.data(), pal.size(), 0x0000F0), 1u);  // tie keeps the first
-  EXPECT_EQ(zv::nearestColorIndex(pal.data(), 0, 0x123456), 0u);
-  EXPECT_EQ(zv::farthestColorIndex(pal.data(), 1, 0xFFFFFF), 0u);
-  EXPECT_EQ(zv::farthestColorIndex(pal.data(), pal.size(), 0x000000), 4u);
-
-  std::vector<uint32_t> ramp = {0xAA000000, 0x11111111, 0x22222222, 0x33333333, 0xBBFFFFFF};
-  EXPECT_FALSE(zv::fillPaletteGradient(ramp.data(), ramp.size(), 1, 2));  // one apart
-  EXPECT_FALSE(zv::fillPaletteGradient(ramp.data(), ramp.size(), 0, 5));  // past the end
-  EXPECT_EQ(ramp[1], 0x11111111u);
-  EXPECT_TRUE(zv::fillPaletteGradient(ramp.data(), ramp.size(), 4, 0));  // either order
-  EXPECT_EQ(ramp, (std::vector<uint32_t>{0xAA000000, 0x113F3F3F, 0x227F7F7F, 0x33BFBFBF, 0xBBFFFFFF}));
-
-  std::vector<sBGRA> g(256, sBGRA{0, 0, 0, 9});
-  zv::grayRamp(g.data(), g.size());
-  EXPECT_EQ(g[0], (sBGRA{0, 0, 0, 9}));
-  EXPECT_EQ(g[255], (sBGRA{255, 255, 255, 9}));
-  EXPECT_EQ(g[128].B, 128);
-  sBGRA one{5, 5, 5, 5};
-  zv::grayRamp(&one, 1);  // a one-entry ramp: no division by zero
-  EXPECT_EQ(one, (sBGRA{0, 0, 0, 5}));
-
-  sBGRA src{100, 200, 50, 7}, dst{0, 0, 0, 3};
-  zv::toGrayscale(&dst, &src, 1);
-  EXPECT_EQ(dst, (sBGRA{153, 153, 153, 3}));  // (100*299 + 200*587 + 50*114) / 1000
-
-  uint8_t bytes[4];
-  zv::byteRamp(bytes, 4, 250, 3);
-  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{250, 253, 0, 3}));
-  uint8_t inv[256];
-  for (int i = 0; i < 256; ++i) inv[i] = uint8_t(255 - i);
-  zv::mapChannels(&dst, &src, 1, inv, inv, inv);
-  EXPECT_EQ(dst, (sBGRA{155, 55, 205, 3}));
-
-  EXPECT_EQ(zv::lerpPixel(0x00000000, 0xFF804020, 1, 2), 0x7F402010u);
-  EXPECT_EQ(zv::lerpPixel(0xFF804020, 0x00000000, 1, 2), 0x80402010u);  // truncation towards zero
-  EXPECT_EQ(zv::lerpPixel(0x11223344, 0x55667788, 3, 0), 0x11223344u);  // b = 0: p
-  EXPECT_EQ(zv::lerpPixelFix(0x00000000, 0xFF804020, 1, 2), 0x7F402010u);
 }
 
 }  // namespace

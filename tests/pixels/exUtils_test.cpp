@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
-#include "ZvTest.h"
 #include "pixels/exUtils.h"
 
 namespace zvt_pixels_exUtils_test {
@@ -23,28 +22,9 @@ TEST(ExUtilsClamp, ClampsDifferWhenBoundsAreReversed) {
   EXPECT_EQ(clampSingle(NAN, 1.0f, 2.0f), 1.0f);
   EXPECT_EQ(clampSingle(3.0f, 1.0f, 2.0f), 2.0f);
 
-  sRange r;
-  setRangeOrdered(r, 7, -2);
-  EXPECT_EQ(r, (sRange{-2, 7}));
-  extendRange(r, 9);
-  extendRange(r, -5);
-  EXPECT_EQ(r, (sRange{-5, 9}));
-  int32_t lo = 4, hi = 1;
-  minMax3(lo, hi, 3);
-  EXPECT_EQ(lo, 1);
-  EXPECT_EQ(hi, 4);
 }
 
-TEST(ExUtilsBytes, SwapsAndReversal) {
-  uint16_t w = 0x1234;
-  swapBytes16(w);
-  EXPECT_EQ(w, 0x3412);
-  uint32_t d = 0x11223344;
-  EXPECT_EQ(swapBytes32(d), &d);
-  EXPECT_EQ(d, 0x44332211u);
-  uint8_t odd[5] = {1, 2, 3, 4, 5};
-  reverseBytes(odd, 5);
-  EXPECT_EQ(std::vector<uint8_t>(odd, odd + 5), (std::vector<uint8_t>{5, 4, 3, 2, 1}));
+TEST(ExUtilsBytes, LDataViews) {
   LDATA l;
   l.setAll(-2);
   EXPECT_EQ(l.w0(), 0xFFFE);
@@ -79,36 +59,14 @@ TEST(ExUtilsRect, IntersectionStopsEarlyAndReportsEmptiness) {
   EXPECT_EQ(b, (sBox{0, 4, 3, 4}));
 }
 
-TEST(ExUtilsRect, IntersectWithBoxLeavesDisjointRectOnNearestEdge) {
-  sRect r{20, 1, 30, 4};
-  EXPECT_FALSE(intersectRectWithBox(r, {0, 0, 10, 10}));
-  EXPECT_EQ(r, (sRect{10, 1, 10, 4}));
-  r = {-9, -9, -3, 4};
-  EXPECT_FALSE(intersectRectWithBox(r, {0, 0, 10, 10}));
-  EXPECT_EQ(r, (sRect{0, 0, 0, 4}));
-  r = {3, -1, 12, 5};
-  EXPECT_TRUE(intersectRectWithBox(r, {0, 0, 10, 10}));
-  EXPECT_EQ(r, (sRect{3, 0, 10, 5}));
-}
-
-TEST(ExUtilsRect, IncludeAndBands) {
+TEST(ExUtilsRect, IncludeAndRound) {
   sRect r{5, 5, 6, 6};
   includeRect(r, {0, 2, 3, 4});
   EXPECT_EQ(r, (sRect{0, 2, 6, 6}));
   includePoint(r, {9, 9});
   EXPECT_EQ(r, (sRect{0, 2, 10, 10}));
 
-  sRect bands[4];
-  ASSERT_EQ(subtractRectBands({2, 2, 4, 4}, {0, 0, 6, 6}, bands), 4);
-  EXPECT_EQ(bands[0], (sRect{0, 0, 6, 2}));
-  EXPECT_EQ(bands[1], (sRect{0, 2, 2, 4}));
-  EXPECT_EQ(bands[2], (sRect{4, 2, 6, 4}));
-  EXPECT_EQ(bands[3], (sRect{0, 4, 6, 6}));
-  EXPECT_EQ(subtractRectBands({0, 0, 6, 3}, {0, 0, 6, 6}, bands), 1);
-  EXPECT_EQ(bands[0], (sRect{0, 3, 6, 6}));
-
   EXPECT_EQ(rectFToRect({-0.5f, 0.25f, 2.1f, 3.0f}), (sRect{-1, 0, 3, 3}));
-  EXPECT_EQ(boxFromCorners({5, 5}, {2, 9}), (sBox{2, 5, 3, 4}));
   EXPECT_EQ(floorPointF({1.995f, -0.5f}), (TPoint{2, -1}));
 }
 
@@ -122,18 +80,6 @@ TEST(ExUtilsContain, EdgesAndUnsignedTests) {
   TPoint p{-3, 12};
   clampPointToSize(p, {10, 10});
   EXPECT_EQ(p, (TPoint{0, 9}));
-}
-
-TEST(ExUtilsContain, KeepBoxInsideFrame) {
-  sBox exact{7, 7, 10, 4};
-  EXPECT_TRUE(keepBoxInside(exact, {2, 3, 10, 20}));
-  EXPECT_EQ(exact.x, 2);  // exactly as wide as the frame
-  sBox narrow{50, -4, 4, 4};
-  EXPECT_TRUE(keepBoxInside(narrow, {0, 0, 10, 10}));
-  EXPECT_EQ(narrow, (sBox{5, 0, 4, 4}));  // at most frame.w - box.w - 1
-  sBox wide{1, 1, 11, 2};
-  EXPECT_FALSE(keepBoxInside(wide, {0, 0, 10, 10}));
-  EXPECT_EQ(wide, (sBox{1, 1, 11, 2}));
 }
 
 TEST(ExUtilsContain, FittingIntoFrame) {
@@ -171,24 +117,17 @@ TEST(ExUtilsFixed, HandValues) {
   EXPECT_EQ(roundSingle(2.5f), 2);
   EXPECT_EQ(roundSingle(3.5f), 4);
   EXPECT_FLOAT_EQ(fixToFloat(0x18000), 1.5f);
-  EXPECT_EQ(fractionToSingle({1, 0}), 32767.0f);
-  EXPECT_EQ(fractionToSingle({3, 4}), 0.75f);
 }
 
 TEST(ExUtilsBits, CountsAndIndices) {
-  EXPECT_EQ(lowestSetBit(12), 2);
   EXPECT_EQ(highestBit(12), 3);
-  EXPECT_EQ(lowestSetBit(0), 0);
   EXPECT_EQ(highestBit(0), 0);
-  EXPECT_EQ(lowestSetBit(0x00FF0000), 16);
   EXPECT_EQ(highestBit(0x80000000u), 31);
   EXPECT_EQ(bitCount(0xF0F0F0F1u), 17);
-  EXPECT_EQ(singleExponent(8.0f), 3);
-  EXPECT_EQ(singleExponent(0.25f), -2);
   EXPECT_EQ(shiftRight(-16, 34), -4);
 }
 
-TEST(ExUtilsMemory, FillAndForwardMove) {
+TEST(ExUtilsMemory, FillCellsAndTail) {
   uint8_t buf[11];
   std::memset(buf, 0xAA, sizeof buf);
   fillDWords(buf, 0x04030201u, 10);
@@ -202,11 +141,6 @@ TEST(ExUtilsMemory, FillAndForwardMove) {
       ASSERT_EQ(big[k], k < len / 4 * 4 ? uint8_t(0xA1B2C3D4u >> (8 * (k % 4))) : 0xD4) << len << " " << k;
     EXPECT_EQ(big[len], 0xEE);
   }
-
-  uint8_t m[6] = {0, 1, 2, 3, 4, 5};
-  moveMemory(m, m + 2, 4);  // towards lower addresses
-  const uint8_t wantMove[6] = {2, 3, 4, 5, 4, 5};
-  EXPECT_EQ(0, std::memcmp(m, wantMove, 6));
 }
 
 TEST(ExUtilsGeometry, AnglesAndRotation) {
@@ -214,7 +148,6 @@ TEST(ExUtilsGeometry, AnglesAndRotation) {
   EXPECT_FLOAT_EQ(angleOfPointsF({0, 0}, {0, 3}), 1.5707964f);
   EXPECT_EQ(angleOfPointsF({1, 1}, {1, 1}), 0.0f);
   EXPECT_FLOAT_EQ(angleOfPointsF({0, 0}, {-1, 0}), float(M_PI));
-  EXPECT_FLOAT_EQ(angleOfPoints({0, 0}, {-2, -2}), float(-3 * M_PI / 4));
   EXPECT_FLOAT_EQ(angleBetweenF({1, 0}, {0, 0}, {0, 5}), float(M_PI / 2));
   EXPECT_EQ(angleBetweenF({0, 0}, {0, 0}, {0, 5}), float(M_PI / 2));  // zero length counts as 1
 
@@ -271,29 +204,6 @@ TEST(ExUtilsCubic, KernelShape) {
   EXPECT_FLOAT_EQ(cubicKernel(0.5f), 0.625f);   // 0.125 - 0.5 + 1
   EXPECT_FLOAT_EQ(cubicKernel(1.5f), -0.125f);  // -3.375 + 11.25 - 12 + 4
   for (float x : {0.1f, 0.7f, 1.3f, 1.9f}) EXPECT_EQ(cubicKernel(-x), cubicKernel(x));
-}
-
-int cmpInt(const void* a, const void* b) {
-  const int x = *static_cast<const int*>(a), y = *static_cast<const int*>(b);
-  return (x > y) - (x < y);
-}
-
-TEST(ExUtilsSort, MatchesStandardSortOnBothPaths) {
-  zvtest::TestRng rng(42);
-  for (size_t n : {0, 1, 2, 8, 9, 10, 31, 500, 5000}) {
-    for (int spread : {3, 1000000}) {  // many duplicates, then few
-      std::vector<int> v(n);
-      for (auto& x : v) x = int(rng.below(spread)) - spread / 2;
-      std::vector<int> want = v;
-      std::sort(want.begin(), want.end());
-      sortArray(v.data(), v.size(), sizeof(int), cmpInt);
-      ASSERT_EQ(v, want) << "n=" << n << " spread=" << spread;
-    }
-  }
-  std::vector<int> sorted(3000), rev(3000);
-  for (int i = 0; i < 3000; ++i) sorted[i] = i, rev[i] = 2999 - i;
-  sortArray(rev.data(), rev.size(), sizeof(int), cmpInt);
-  EXPECT_EQ(rev, sorted);
 }
 
 struct FakeKeys : IKeyState {

@@ -84,8 +84,8 @@ TEST(ClippingLine, EndsMoveOntoTheBorderLines) {
       {"below-right, steep: right border", {11, 13}, {7, 1}, {9, 7}},
   };
   for (const auto& c : cases) {
-    sFPos out{-99, -99};
-    clippingLine(img, out, c.s, c.e);
+    sFPos out = c.s, other = c.e;
+    clippingLine(img, out, other);
     EXPECT_NEAR(out.x, c.want.x, 1e-4) << c.what;
     EXPECT_NEAR(out.y, c.want.y, 1e-4) << c.what;
   }
@@ -137,16 +137,6 @@ TEST(DrawTrack, AntiAliasedSixteenSixteenTrack) {
   const int want[4][6] = {{255, 153, 51, 0, 0, 0}, {0, 102, 204, 204, 102, 0}, {0, 0, 0, 51, 153, 0}, {0}};
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(img.pixel(x, y)->B, want[y][x]) << x << "," << y;
-}
-
-TEST(DrawTrack, WeightRampAndTheSteepUpwardStep) {
-  TMTC img(4, 6);
-  img.fillAll(0xFF000000u);
-  // y major with Y1 >= y2: the step is minor delta / major delta (no + 1).
-  DrawALine(img, 0.0f, 4.0f, 1.0f, 2.0f, 0.0f, 0.0f, 0xFFFFFFFFu, true);
-  const int want[6][4] = {{0, 0, 0, 0}, {0, 25, 25, 0}, {0, 102, 0, 0}, {76, 76, 0, 0}, {204, 0, 0, 0}, {0}};
-  for (int y = 0; y < 6; ++y)
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(img.pixel(x, y)->B, want[y][x]) << x << "," << y;
 }
 
 std::vector<int> rowCounts(const TMTC& img, uint32_t col) {
@@ -235,43 +225,12 @@ TEST(FrameBox, EachFramePixelOnce) {
   // drawBox blends: white at weight 128 over black gives 128, alpha kept.
   TMTC blended(4, 4);
   blended.fillAll(0x40000000u);
-  drawBox(blended, 0, 0, 4, 4, 0xFFFFFFFFu, 128);
+  drawBox(blended, sBox{0, 0, 4, 4}, 0xFFFFFFFFu, 128);
   EXPECT_EQ(*blended.pixel(3, 2), (sBGRA{128, 128, 128, 0x40}));
   EXPECT_EQ(*blended.pixel(1, 1), (sBGRA{0, 0, 0, 0x40}));
   TMTC thin(5, 5);
   frameBox(thin, sBox{2, 0, 1, 3}, 0xAA, 0xBB, 9, recordPut);
   EXPECT_EQ(puts(thin), (Puts{{{2, 0}, {9, 1}}, {{2, 1}, {9, 1}}, {{2, 2}, {9, 1}}}));
-}
-
-TEST(FrameBox, TextBoxFillsAndFramesTheClippedBox) {
-  TMTC img(6, 4);
-  sBox box{-2, 1, 6, 9};
-  drawTextBox(img, box, 0xFF101010u, 0xFFFFFFFFu, 255);
-  EXPECT_EQ(box, (sBox{0, 1, 4, 3}));
-  EXPECT_EQ(img.getColor(1, 2), 0xFF101010u);
-  EXPECT_EQ(img.getColor(0, 1), 0xFFFFFFFFu);
-  EXPECT_EQ(img.getColor(3, 3), 0xFFFFFFFFu);
-  EXPECT_EQ(img.getColor(4, 2), 0u);
-}
-
-TEST(CheckBoard, CellsFromTheBoxOrFromTheOrigin) {
-  const uint32_t c0 = 0xFFC8C8C8u, c1 = 0xFFE0E0E0u;
-  TMTC a(16, 8), b(16, 8);
-  sBox box{3, 0, 10, 4};
-  ASSERT_TRUE(fillCheckBoard(a, box, sSize{4, 4}, c0, c1));
-  sBox box2{3, 0, 10, 4};
-  ASSERT_TRUE(fillCheckBoardEx(b, box2, sSize{4, 4}, c0, c1));
-  for (int x = 0; x < 16; ++x) {
-    const uint32_t wantA = x < 3 || x > 12 ? 0u : (x <= 6 || x >= 11) ? c0 : c1;
-    const uint32_t wantB = x < 3 || x > 12 ? 0u : (x == 3 || (x >= 8 && x <= 11)) ? c0 : c1;
-    EXPECT_EQ(a.getColor(x, 0), wantA) << x;
-    EXPECT_EQ(b.getColor(x, 0), wantB) << x;
-  }
-  EXPECT_EQ(a.getColor(3, 4), 0u) << "below the box";
-  sBox out{20, 0, 3, 3};
-  EXPECT_FALSE(fillCheckBoard(a, out, sSize{4, 4}, c0, c1));
-  sBox any{0, 0, 3, 3};
-  EXPECT_FALSE(fillCheckBoard(a, any, sSize{0, 4}, c0, c1)) << "a cell without width";
 }
 
 TEST(CheckBoard, BehindTransparency) {

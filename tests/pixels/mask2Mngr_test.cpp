@@ -83,9 +83,6 @@ TEST(MaskMngr, SlotsCaptionsAndIndexes) {
   ASSERT_TRUE(list.copyMask(0, 1, md));
   EXPECT_EQ(md.get(), last);
   EXPECT_EQ(list.getMask(0)->Caption(), list.getMask(1)->Caption());
-  EXPECT_EQ(list.findLastIndexMaskImage(), -1);
-  putMask(list, 1, {0, 0, 4, 4}, 1);
-  EXPECT_EQ(list.findLastIndexMaskImage(), 1);
 
   EXPECT_EQ(maskAddTypeCaption(matAnd), "Int&ersect with Selection");
   EXPECT_EQ(maskAddTypeCaption(4), "");

@@ -223,9 +223,6 @@ TEST_F(PixelPut, PutRoutinesByHand) {
   EraseAlphaCoverage(&p, 0, 255);
   EXPECT_EQ(p.A, 200 - ((255u * 200 * 32897) >> 23));
   p = sBGRA::fromU32(0x00000000);
-  SetAlphaFromColorCoverage(&p, 0xFF000000, 51);
-  EXPECT_EQ(p.A, 255 * 204 / 255);
-  p = sBGRA::fromU32(0x00000000);
   PutColorLerpAlpha(&p, 0xFF0000FF, 128);
   EXPECT_EQ(p.A, (255u * 128 * 32897) >> 23);
 }

@@ -459,7 +459,7 @@ TEST(VtcBlitCopies, StoreToStoreCopyAcrossBlockSizesStaysInTheBox) {
     sPos p{0, 0};
     sBox b{0, 0, 64, 64};
     EXPECT_FALSE(bad.isEnable());
-    bad.copyArea(s, p, b);
+    EXPECT_FALSE(bad.copyArea(s, p, b));
   }
   zvtest::TestRng rng(11);
   const int32_t edges[][2] = {{16, 32}, {32, 16}, {8, 32}, {32, 8}};
@@ -479,7 +479,8 @@ TEST(VtcBlitCopies, StoreToStoreCopyAcrossBlockSizesStaysInTheBox) {
         for (int32_t j = 0; j < cb.h; ++j)
           for (int32_t i = 0; i < cb.w; ++i)
             want[size_t(cp.y + j) * 80 + cp.x + i] = s.getColor(cb.x + i, cb.y + j);
-      EXPECT_EQ(t.copyArea(s, p, b), any);
+      // A box that misses the store leaves nothing to copy: done, not failed.
+      EXPECT_TRUE(t.copyArea(s, p, b)) << any;
       ASSERT_EQ(pixelsOf(t), want) << e[0] << "->" << e[1] << " round " << round;
     }
 }

@@ -159,21 +159,6 @@ TEST_F(Widgets, DisplayCanvasTextAndPresentation) {
   // Right-aligned by default: the left third stays blank.
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x) ASSERT_EQ(canvas.pixel(x, y)->u32(), 0xFFFFFFFFu);
-
-  // A bottom-up canvas shows upright: its row 0 is the top of the picture.
-  TTC img(4, 3, true);
-  img.fillAll(0xFF000000u);
-  for (int x = 0; x < 4; ++x) *img.pixel(x, 0) = sBGRA{0, 0, 255, 255};
-  QImage target(4, 3, QImage::Format_RGB32);
-  target.fill(Qt::white);
-  {
-    QPainter p(&target);
-    TQtDisplayTarget dt(p, target.size());
-    EXPECT_EQ(dt.clientSize().x, 4);
-    EXPECT_EQ(bltDIB(img, dt, 0, 0), 3);
-  }
-  EXPECT_EQ(target.pixel(1, 0), qRgb(255, 0, 0));
-  EXPECT_EQ(target.pixel(1, 2), qRgb(0, 0, 0));
 }
 
 // Warnings raised together (a damaged palette: the reason, then what failed) come as

@@ -9,6 +9,7 @@
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "docview/RenderRun.h"
+#include "platform/DebugOut.h"
 #include "platform/Texts.h"
 #include "docwindow/DrawWindow.h"
 
@@ -393,6 +394,12 @@ void TWindowPlayback::endPlayback() {
   IToolWindow& tw = toolWindow();
   tw.SetPlayProgress(progress);
   tw.PreviewMakeImage(&m_w);
+  try {
+    debugOutput(std::string("playback result: ") +
+                (rep.Reason == rrError ? "error" : rep.Reason == rrStop ? "stopped" : "end") +
+                (rep.Detail.empty() ? "" : ": " + rep.Detail) + "\n");
+  } catch (const std::bad_alloc&) {
+  }
   if (showReport) showReport(rep);
   if (exported != ST_OK) warnExportFailed();
   // Where the exported frames went, unless the recording was locked.

@@ -7,7 +7,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
+#include <new>
 
+#include "platform/DebugOut.h"
 #include "platform/zvConfig.h"
 
 namespace zv {
@@ -121,6 +123,11 @@ void ShowWarningBox(const std::string& text) {
 
 void CQueuedWarningNotice::showWarning(const std::string& text) {
   FPending.push_back(text);
+  // Said at once where the box comes later: what waits for the box learns one is due.
+  try {
+    debugOutput("warning: " + text + "\n");
+  } catch (const std::bad_alloc&) {
+  }
   if (FScheduled || FShowing) return;
   FScheduled = true;
   QMetaObject::invokeMethod(qApp, [this] { showPending(); }, Qt::QueuedConnection);

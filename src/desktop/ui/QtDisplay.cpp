@@ -39,21 +39,6 @@ void PaintText(QPainter& p, const QString& text, const QRect& box, const QFont& 
   p.drawText(box, alignmentOf(fmt), shown);
 }
 
-void TQtDisplayTarget::present(const TMTC& img, const sBox& srcBox, const sBox& dstBox) {
-  // Copy the rows through the image's own row table, so bottom-up canvases show upright.
-  sBox s = srcBox;
-  s.x = std::max(s.x, 0);
-  s.y = std::max(s.y, 0);
-  s.w = std::min(s.w, img.m_dwWidth - s.x);
-  s.h = std::min(s.h, img.m_dwHeight - s.y);
-  if (s.w <= 0 || s.h <= 0 || dstBox.w <= 0 || dstBox.h <= 0 || !img.m_pBuffer) return;
-  QImage q(s.w, s.h, QImage::Format_RGB32);
-  for (int32_t y = 0; y < s.h; ++y)
-    std::copy_n(reinterpret_cast<const uint32_t*>(img.pixel(s.x, s.y + y)), s.w,
-                reinterpret_cast<uint32_t*>(q.scanLine(y)));
-  m_painter.drawImage(QRect(dstBox.x, dstBox.y, dstBox.w, dstBox.h), q);
-}
-
 bool TQtTextPainter::drawText(TMTC& canvas, const void* font, const sBox& box, const std::u16string& str,
                               uint32_t frmt) {
   if (!canvas.m_pBuffer) return false;

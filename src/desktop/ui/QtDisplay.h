@@ -1,6 +1,5 @@
-// The Qt side of the display canvas: showing flat images on a painter (TDisplayTarget)
-// and drawing text into them (TTCTextPainter), plus the text layout shared with the
-// off-screen surface.
+// The Qt side of the display canvas: drawing text into flat images (TTCTextPainter), plus
+// the text layout shared with the off-screen surface.
 #pragma once
 #include <QFont>
 #include <QPainter>
@@ -15,19 +14,6 @@ namespace zv {
 QSize MeasureText(const QString& text, const QFont& font, uint32_t fmt);
 void PaintText(QPainter& p, const QString& text, const QRect& box, const QFont& font, const QColor& color,
                uint32_t fmt);
-
-// Shows images on a painter whose device is size() large: a widget in its paint
-// event, or a QImage. Stretching is smooth only when asked.
-class TQtDisplayTarget : public TDisplayTarget {
- public:
-  TQtDisplayTarget(QPainter& painter, QSize size) : m_painter(painter), m_size(size) {}
-  sSize clientSize() const override { return {m_size.width(), m_size.height()}; }
-  void present(const TMTC& img, const sBox& srcBox, const sBox& dstBox) override;
-
- private:
-  QPainter& m_painter;
-  QSize m_size;
-};
 
 // Draws canvas text with QPainter; font is a const QFont* (null: the interface font).
 class TQtTextPainter : public TTCTextPainter {

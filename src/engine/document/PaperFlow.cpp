@@ -11,6 +11,7 @@
 #include "filters/FilterUtil4.h"
 #include "filters/FilterUtil5.h"
 #include "pixels/ScaleImage.h"
+#include "pixels/blocks.h"
 
 namespace zv {
 
@@ -147,10 +148,13 @@ int32_t TFlowImage::activeBlockEdge() const {
   return img ? img->BlockUnitSize() : kLayerBlockSize;
 }
 
+// A flow that cannot be made leaves the stroke about to begin, or the command about to
+// read it, with nothing to draw on: said as a memory shortfall, which a playback step
+// checks, since those callers go on without a result.
 bool TFlowImage::resizeColourLevels(sSize need) {
   for (int32_t k = 0; k < kMergedLevels; ++k) {
     const sSize s = levelSize(need, k);
-    if (!m_mipmapCache[size_t(k)]->Resize(s.x, s.y)) return false;
+    if (!m_mipmapCache[size_t(k)]->Resize(s.x, s.y)) return noteMemoryShortfall(), false;
   }
   return true;
 }
@@ -210,7 +214,7 @@ bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force) {
     } else {
       for (int32_t k = 0; k < kMergedLevels; ++k) {
         const sSize s = levelSize(need, k);
-        if (!m_alphaMipmapCache[size_t(k)]->Resize(s.x, s.y)) return false;
+        if (!m_alphaMipmapCache[size_t(k)]->Resize(s.x, s.y)) return noteMemoryShortfall(), false;
       }
     }
     loaded = true;
@@ -251,7 +255,8 @@ bool TFlowImage::SetAlphaFlow(int32_t AIndex, CBlockVCH* ASrc) {
   for (int32_t k = 0; k < kMergedLevels; ++k) {
     TChannel& a = *m_alphaMipmapCache[size_t(k)];
     const sSize s = levelSize(need, k);
-    if ((a.size().x != s.x || a.size().y != s.y || !a.isEnable()) && !a.Resize(s.x, s.y)) return false;
+    if ((a.size().x != s.x || a.size().y != s.y || !a.isEnable()) && !a.Resize(s.x, s.y))
+      return noteMemoryShortfall(), false;
   }
   const uint8_t def = ld->readDefaultMaskValue();
   for (int32_t k = 0; k < kMergedLevels; ++k) {

@@ -149,7 +149,8 @@ bool scaleLayerImage2(CBlockVMTC& src, CBlockVMTC& dst) {
 
 void installLayerImage(CLayerData& ld, CBlockVMTC& img) {
   ld.Resize(img.Width(), img.Height());
-  ld.imageTC->copyArea(img);
+  // A block that found no memory (warned) fails the resample as a disabled image does.
+  if (!ld.imageTC->copyArea(img)) throw std::bad_alloc();
   ld.imageTC->shrinkMemory(false);
 }
 
@@ -245,9 +246,9 @@ bool makeFitLayer(sSize paper, CLayerData& ld, std::unique_ptr<CLayerData>& fitt
   if (!posOk(sx) || !posOk(sy) || !posOk(-x0) || !posOk(-y0)) return false;
   sPos d{0, 0};
   sBox b{int32_t(sx), int32_t(sy), int32_t(w), int32_t(h)};
-  nl->imageTC->copyArea(*img, d, b);
+  if (!nl->imageTC->copyArea(*img, d, b)) return false;  // warned
   nl->imageTC->shrinkMemory(false);
-  nl->updateMipmapCaches(true);
+  if (!nl->updateMipmapCaches(true)) return false;  // warned
   nl->ViewPos = {int32_t(-x0), int32_t(-y0)};
   nl->viewSize = paper;
   nl->copyAttr(ld, true);
@@ -285,8 +286,8 @@ std::unique_ptr<CLayerData> makeMoveLayer(CLayerData& ld, sSize newSize, sSize m
   ld.imageTC->shrinkMemory(false);
   sPos d = dstPos;
   sBox b{0, 0, ld.imageTC->Width(), ld.imageTC->Height()};
-  nl->imageTC->copyArea(*ld.imageTC, d, b);
-  nl->updateMipmapCaches(true);
+  if (!nl->imageTC->copyArea(*ld.imageTC, d, b)) return nullptr;  // warned
+  if (!nl->updateMipmapCaches(true)) return nullptr;  // warned
   fitLayer(paper, nl);
   rebuildPreview(*nl, edge);
   return nl;
@@ -531,7 +532,7 @@ std::unique_ptr<CLayerData> makeCutOutsideLayer(CLayerData& ld, sSize paper, int
   if (!posOk(sx) || !posOk(sy)) return nullptr;
   sPos d{0, 0};
   sBox b{int32_t(sx), int32_t(sy), paper.x, paper.y};
-  nl->imageTC->copyArea(*ld.imageTC, d, b);
+  if (!nl->imageTC->copyArea(*ld.imageTC, d, b)) return nullptr;  // warned
   nl->imageTC->shrinkMemory(false);
   nl->viewSize = paper;
   if (ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
@@ -547,7 +548,7 @@ std::unique_ptr<CLayerData> makeCutOutsideLayer(CLayerData& ld, sSize paper, int
   nl->copyAttr(ld, true);
   // copyAttr takes the old mask's position; the rebuilt mask starts at the paper's origin.
   nl->writeMaskViewPos(keep.ViewPos);
-  nl->updateMipmapCaches(true);
+  if (!nl->updateMipmapCaches(true)) return nullptr;  // warned
   rebuildPreview(*nl, edge);
   return nl;
 }
@@ -609,7 +610,7 @@ bool resizeLayerEntry(CLayerData& src, CLayerData& dst, TPoint offset, sSize new
     // committed clear pixel's colour but skips a clear one-colour block.
     sPos d{int32_t(lx0 - Ux0), int32_t(ly0 - Uy0)};
     sBox b{0, 0, is.x, is.y};
-    dst.imageTC->copyArea(*from, d, b);
+    if (!dst.imageTC->copyArea(*from, d, b)) return false;  // warned
     dst.ViewPos = {int32_t(-int64_t(offset.x) - Ux0), int32_t(-int64_t(offset.y) - Uy0)};
     dst.viewSize = newPaper;
     // The change made in place keeps every attribute of its own.
@@ -703,11 +704,11 @@ std::unique_ptr<CLayerMngr> makeResizeLayer(CLayerMngr& list, sBox B, sSize crop
         if (!posOk(dx) || !posOk(dy)) return nullptr;
         sPos d{int32_t(dx), int32_t(dy)};
         sBox b{0, 0, ld.imageTC->Width(), ld.imageTC->Height()};
-        n.imageTC->copyArea(*ld.imageTC, d, b);
+        if (!n.imageTC->copyArea(*ld.imageTC, d, b)) return nullptr;  // warned
         n.imageTC->shrinkMemory(false);
         copyAttrOrTitle(n, ld, copyAttr);
         n.ViewPos = {0, 0};
-        n.updateMipmapCaches(true);
+        if (!n.updateMipmapCaches(true)) return nullptr;  // warned
         n.resizePreview(nl->FMaxPreviewSize.x, nl->FMaxPreviewSize.y);
         n.updatePreview();
       }

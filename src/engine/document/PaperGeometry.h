@@ -124,7 +124,8 @@ void resampleLayerImage(CLayerData& src, CLayerData& dst, int32_t w, int32_t h, 
 // at the new size, with textOpt as its option). In place an entry keeps its attributes.
 void zoomPlainEntry(CLayerData& src, CLayerData& dst, sSize np, float sx, float sy, bool relayout, bool textOpt);
 // Replaces ld's layer image by img (of the layer block edge), resizing the reduced levels;
-// only img's pixels inside its image are taken.
+// only img's pixels inside its image are taken. Throws std::bad_alloc when a block of the
+// layer finds no memory (the layer is then left resized with part of img).
 void installLayerImage(CLayerData& ld, CBlockVMTC& img);
 
 // ---- splitting along a selection ----

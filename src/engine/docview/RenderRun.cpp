@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "docfile/DocFile.h"
 #include "document/Paper.h"
 #include "events/evntFile.h"
 #include "files/ImageFiles.h"
+#include "pixels/blocks.h"
 #include "platform/SafeFile.h"
 #include "playback/PlayStrokeContext.h"
 #include "playback/paperPlayback.h"
@@ -284,6 +286,8 @@ TStatus writeRenderStatistics(const std::string& path, const TStatCodeCount& cou
   return SaveBytesSafely(path, bytes.data(), bytes.size());
 }
 
+CRenderRun::CRenderRun(SRenderOptions opt) : m_opt(std::move(opt)), m_shortfallsAtStart(memoryShortfalls()) {}
+
 std::string CRenderRun::basePath(const std::string& evpath) const {
   std::string dir = m_opt.outputFolder;
   if (dir.empty()) {
@@ -404,6 +408,12 @@ int32_t CRenderRun::endWith(TPaper& paper, const std::string& evpath, const TSta
     }
   }
   if (!merged) std::fprintf(stderr, "zelvane: %s: the played picture could not be made\n", evpath.c_str());
+  // A picture with holes where blocks were refused is not the painting: none is written,
+  // and the run fails as a step that ran out of memory does.
+  if (merged && memoryShortfalls() != m_shortfallsAtStart) {
+    std::fprintf(stderr, "zelvane: %s: out of memory: the played picture is incomplete\n", evpath.c_str());
+    outputsOk = false;
+  }
   // Each output is written, and a failure said with the system's reason, as it happens:
   // the error number is read before anything else can change it.
   auto write = [&](const std::string& path, const std::function<TStatus()>& save) {

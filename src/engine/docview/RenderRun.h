@@ -37,7 +37,7 @@ TStatus writeRenderStatistics(const std::string& path, const TStatCodeCount& cou
 
 class CRenderRun {
  public:
-  explicit CRenderRun(SRenderOptions opt) : m_opt(std::move(opt)) {}
+  explicit CRenderRun(SRenderOptions opt);
 
   // The output folder with a trailing "/" and the event file's name without folder
   // and extension. With no folder given the event file's own folder is used, so a
@@ -94,6 +94,9 @@ class CRenderRun {
   int32_t m_statusFiles = 0;
   int32_t m_code = -1;
   bool m_outputFailed = false;
+  // Blocks the engine could not be given before the run began: one refused during the run
+  // (a played step, the merged picture) leaves the picture short of what was painted.
+  uint64_t m_shortfallsAtStart = 0;
 };
 
 // The whole unattended run of one event file: open, play every step, export frames

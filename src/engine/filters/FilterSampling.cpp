@@ -224,10 +224,6 @@ uint32_t sampleBilinearVMTC(CBlockVMTC& img, int32_t x, int32_t y, bool wrap) {
                   [&](int32_t a, int32_t b) { return img.getColor(a, b); });
 }
 
-void clearMatrix3x3(TMatrix3x3 m) {
-  for (int i = 0; i < 9; ++i) m[i] = 0;
-}
-
 void normalizeMatrix3x3(TMatrix3x3 out, const TMatrix3x3 in) {
   double sum = 0;
   for (int i = 0; i < 9; ++i) sum += in[i];

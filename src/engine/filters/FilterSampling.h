@@ -48,7 +48,6 @@ inline bool inBounds(int32_t width, int32_t height, int32_t x, int32_t y) {
 
 // The oldest kernels' 3 x 3 matrices of doubles.
 using TMatrix3x3 = double[9];
-void clearMatrix3x3(TMatrix3x3 m);
 void normalizeMatrix3x3(TMatrix3x3 out, const TMatrix3x3 in);
 // Each channel = trunc(clamp(sum of weight x channel, 0, 255)); alpha 0.
 uint32_t applyMatrix3x3(const TMatrix3x3 m, const sBGRA px[9]);

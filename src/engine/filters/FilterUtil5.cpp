@@ -38,17 +38,17 @@ bool TFilterThreadManager::execute() {
   // do all the work: on a busy machine a new thread waits its turn behind running ones,
   // and with every band on new threads two of them took as long as the caller alone.
   std::vector<std::thread> threads;
-  threads.reserve(tasks.size());
   size_t started = 1;
   try {
+    threads.reserve(tasks.size());
     for (; started < tasks.size(); ++started) threads.emplace_back(body, std::ref(tasks[started]));
   } catch (...) {
-    // A thread that could not start: its task and those after it never run.
-    std::lock_guard<std::mutex> g(m_lock);
-    m_running -= int32_t(tasks.size() - started);
-    m_failed = true;
+    // No thread for this task (no memory for its stack, too many threads): it and those
+    // after it run here, after the first. A band left out would leave its rows of the
+    // target as they were, which callers that ignore the result cannot tell apart.
   }
   body(tasks[0]);
+  for (size_t i = started; i < tasks.size(); ++i) body(tasks[i]);
   {
     std::unique_lock<std::mutex> g(m_lock);
     m_done.wait(g, [this] { return m_running <= 0; });

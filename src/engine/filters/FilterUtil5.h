@@ -24,9 +24,10 @@ class TFilterThreadManager {
   bool add(Task t);
   size_t count() const { return m_tasks.size(); }
   // Runs the first task on the calling thread and every other on a thread of its own, and
-  // waits for all of them. False with no tasks, when a thread cannot be started, or when a
-  // task ends with an exception; in every case each started thread has finished when it
-  // returns, and the list is empty.
+  // waits for all of them; a task whose thread cannot be started runs on the calling thread
+  // after the first. False with no tasks or when a task ends with an exception; in every
+  // case each task has run, each started thread has finished when it returns, and the
+  // list is empty.
   bool execute();
 
  private:

@@ -25,14 +25,6 @@ void T44Matrix::InitMatrix() {
     for (int c = 0; c < 4; ++c) m[r][c] = r == c ? 1.0 : 0.0;
 }
 
-void T44Matrix::SetXRotation(double t) {
-  InitMatrix();
-  m[1][1] = std::cos(t);
-  m[2][1] = std::sin(t);
-  m[1][2] = -std::sin(t);
-  m[2][2] = std::cos(t);
-}
-
 void T44Matrix::SetYRotation(double t) {
   InitMatrix();
   m[0][0] = std::cos(t);
@@ -93,12 +85,6 @@ void rotateBy(TVector3& v, const T44Matrix& m) {
   m.RotTransfer(copy, v);
 }
 }  // namespace
-
-void TVector3::RotateArroundX(double rad) {
-  T44Matrix m;
-  m.SetXRotation(rad);
-  rotateBy(*this, m);
-}
 
 void TVector3::RotateArroundY(double rad) {
   T44Matrix m;

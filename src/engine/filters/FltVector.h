@@ -18,7 +18,6 @@ struct T44Matrix {
   double m[4][4] = {};
   T44Matrix() { InitMatrix(); }
   void InitMatrix();
-  void SetXRotation(double theta);
   void SetYRotation(double theta);
   void SetZRotation(double theta);
   // worked = src as a row times the 3 x 3 block; src and worked must differ.
@@ -35,7 +34,6 @@ struct TVector3 {
   // Exactly 0 for the same point.
   double Distance(const TVector3& v) const;
   void Sub(const TVector3& v);
-  void RotateArroundX(double rad);
   void RotateArroundY(double rad);
   void RotateArroundZ(double rad);
 };

@@ -2,10 +2,6 @@
 
 namespace zv {
 
-void initFltObj4(sFltObj4& r) {
-  r = sFltObj4{};
-}
-
 void initFltObjComplex(sFltObjComplex& r, uint16_t count, uint16_t eachLen) {
   r.count = count;
   r.eachLen = eachLen;
@@ -21,10 +17,6 @@ void initFltObjGradientMap(sFltObjGradientMap& r) {
   r.protect = true;
 }
 
-bool fltObj4Equal(const sFltObj4& a, const sFltObj4& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 void initFltCustom(SFltCustom& r) {
   std::memset(&r, 0, sizeof r);
   r.scale = 1;
@@ -32,12 +24,6 @@ void initFltCustom(SFltCustom& r) {
 
 void initFltLight(SFltLight& r) {
   std::memset(&r, 0, sizeof r);
-}
-
-bool fltLightEqual(const SFltLight& a, const SFltLight& b) {
-  return a.kind == b.kind && a.power == b.power && a.color == b.color && a.range == b.range &&
-         a.posx == b.posx && a.posy == b.posy && a.posz == b.posz && a.theta == b.theta && a.phi == b.phi &&
-         a.wide == b.wide;
 }
 
 }  // namespace zv

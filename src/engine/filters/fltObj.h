@@ -72,16 +72,12 @@ struct sFltObjGradientMap {
 };
 constexpr int32_t kFltObjGradientMapLen = 14;
 
-void initFltObj4(sFltObj4& r);
 // count and eachLen set, allLen = their product (16 bits), data0..data7 and the block
 // pointer cleared; the reserved words are left as they were.
 void initFltObjComplex(sFltObjComplex& r, uint16_t count, uint16_t eachLen);
 void initFltObjGradientMap(sFltObjGradientMap& r);
-bool fltObj4Equal(const sFltObj4& a, const sFltObj4& b);
 void initFltCustom(SFltCustom& r);
 void initFltLight(SFltLight& r);
-// The reserved words take no part; floating values compare exactly.
-bool fltLightEqual(const SFltLight& a, const SFltLight& b);
 
 inline LDATA ldataOfInt(int32_t v) {
   LDATA d;

@@ -24,47 +24,8 @@ int32_t colorDistanceSq(sBGRA a, sBGRA b) {
   return db * db + dg * dg + dr * dr;
 }
 
-void swapRB(sBGRA* p) {
-  std::swap(p->R, p->B);
-}
-
 uint32_t swapRBValue(uint32_t c) {
   return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
-}
-uint32_t swapRBValue2(uint32_t c) {
-  return swapRBValue(c);
-}
-
-uint8_t* swapRGB3(uint8_t* dst, const uint8_t* src) {
-  const uint8_t a = src[0], b = src[1], c = src[2];
-  dst[0] = c;
-  dst[1] = b;
-  dst[2] = a;
-  return dst;
-}
-
-uint8_t* copyRGB3Run(uint8_t* dst, const uint8_t* src, size_t n) {
-  for (size_t i = 0; i < n; ++i) std::memcpy(dst + 4 * i, src + 3 * i, 3);
-  return dst;
-}
-
-uint8_t* packRGB3Run(uint8_t* dst, const uint8_t* src, size_t n) {
-  for (size_t i = 0; i < n; ++i) std::memcpy(dst + 3 * i, src + 4 * i, 3);
-  return dst;
-}
-
-void fillColors(uint32_t* dst, uint32_t color, size_t n) {
-  std::fill_n(dst, n, color);
-}
-
-void moveColors(uint32_t* dst, const uint32_t* src, size_t n) {
-  if (n) std::memmove(dst, src, n * sizeof(uint32_t));
-}
-
-bool sameColorsRGB(const uint32_t* a, const uint32_t* b, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if ((a[i] ^ b[i]) & 0x00FFFFFFu) return false;
-  return true;
 }
 
 // Each colour channel: (c*w + d*(255 - w)) / 255. The sum is a convex mix of two bytes,
@@ -124,18 +85,6 @@ void blendPixelRow(sBGRA* dst, uint32_t col, uint8_t w, size_t n) {
   for (; i < n; ++i) blendPixel(dst + i, col, w);
 }
 
-// The weight w * colA is compared before it is scaled down: below 255 it rounds to
-// nothing, 65025 means both are full.
-void blendPixelByAlpha(sBGRA* dst, uint32_t col, uint8_t w) {
-  const uint32_t prod = w * (col >> 24);
-  if (prod < 255) return;
-  if (prod == 65025) {
-    *dst = sBGRA::fromU32((col & 0x00FFFFFFu) | (dst->u32() & 0xFF000000u));
-    return;
-  }
-  blendPixelSIMD(dst, col, static_cast<uint8_t>(div255(prod)));
-}
-
 void putColor(sBGRA* dst, uint32_t col, uint8_t) {
   *dst = sBGRA::fromU32(col);
 }
@@ -161,28 +110,6 @@ void mixSubtract(sBGRA* dst, uint32_t col, uint8_t w) {
   dst->B = static_cast<uint8_t>(std::max(0, dst->B - row[byteOf(col, 0)]));
   dst->G = static_cast<uint8_t>(std::max(0, dst->G - row[byteOf(col, 1)]));
   dst->R = static_cast<uint8_t>(std::max(0, dst->R - row[byteOf(col, 2)]));
-}
-
-namespace {
-struct DitherState {
-  fptrPixelPut4core put = nullptr;
-  SRand rand{};
-  int32_t threshold = 0;
-};
-thread_local DitherState t_dither;
-}  // namespace
-
-void setMixParams(fptrPixelPut4core put, const SRand* rand, int32_t threshold) {
-  t_dither.put = put;
-  t_dither.rand = rand ? *rand : SRand{};
-  t_dither.threshold = threshold;
-}
-
-void ditheredPut(sBGRA* dst, uint32_t col, uint8_t w) {
-  DitherState& st = t_dither;
-  const uint32_t t = mul255(static_cast<uint32_t>(st.threshold), col >> 24);
-  const uint32_t r = static_cast<uint32_t>(randNext(st.rand));
-  if (t > r && st.put) st.put(dst, col, w);
 }
 
 void putByte(uint8_t* dst, uint8_t a) {

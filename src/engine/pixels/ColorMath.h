@@ -61,19 +61,7 @@ inline int32_t luminance3(int32_t r, int32_t g, int32_t b) {
 int32_t colorDistanceSq(sBGRA a, sBGRA b);
 
 // ---- byte order and copying ------------------------------------------------------
-void swapRB(sBGRA* p);
 uint32_t swapRBValue(uint32_t c);
-uint32_t swapRBValue2(uint32_t c);
-// Copy one 3-byte colour reversing its byte order; return dst.
-uint8_t* swapRGB3(uint8_t* dst, const uint8_t* src);
-// n 3-byte colours into bytes 0..2 of 4-byte pixels (the fourth byte untouched); returns dst.
-uint8_t* copyRGB3Run(uint8_t* dst, const uint8_t* src, size_t n);
-// n 4-byte pixels into 3-byte colours (the fourth byte dropped); returns dst.
-uint8_t* packRGB3Run(uint8_t* dst, const uint8_t* src, size_t n);
-void fillColors(uint32_t* dst, uint32_t color, size_t n);
-void moveColors(uint32_t* dst, const uint32_t* src, size_t n);  // overlap-safe
-// True when the n pixel pairs agree in their low 24 bits.
-bool sameColorsRGB(const uint32_t* a, const uint32_t* b, size_t n);
 
 // ---- put routines (fptrPixelPut4core) ---------------------------------------------
 // Unless said otherwise they change blue, green and red and leave the alpha byte alone.
@@ -81,19 +69,10 @@ void blendPixel(sBGRA* dst, uint32_t col, uint8_t w);
 void blendPixelSIMD(sBGRA* dst, uint32_t col, uint8_t w);
 // blendPixel over n pixels in a row at one weight, with the same bytes.
 void blendPixelRow(sBGRA* dst, uint32_t col, uint8_t w, size_t n);
-void blendPixelByAlpha(sBGRA* dst, uint32_t col, uint8_t w);
 void putColor(sBGRA* dst, uint32_t col, uint8_t w);  // all four bytes, whatever w
 void mixMultiply(sBGRA* dst, uint32_t col, uint8_t w);
 void mixAdd(sBGRA* dst, uint32_t col, uint8_t w);
 void mixSubtract(sBGRA* dst, uint32_t col, uint8_t w);
-
-// ---- the dithered put -------------------------------------------------------------------
-// setMixParams installs a put routine, a copy of a random source and a threshold; each
-// ditheredPut then draws from that copy and calls the routine with (dst, col, w) only when
-// threshold * colA / 255 is above the draw. The state is per thread: each thread that
-// composes dithered layers sets its own before use, as every caller does.
-void setMixParams(fptrPixelPut4core put, const SRand* rand, int32_t threshold);
-void ditheredPut(sBGRA* dst, uint32_t col, uint8_t w);
 
 // ---- 8-bit mixes (fptrMixPixel1) ---------------------------------------------------
 void putByte(uint8_t* dst, uint8_t a);

@@ -50,28 +50,5 @@ void hcyToRGB(const sHCY& hcy, uint8_t* bgr);
 // CMYK in 8.16; the RGB side is three bytes whose byte 0 is red.
 void cmykToRGB(const sCMYKFix& cmyk, uint8_t* rgb);
 sCMYKFix rgbToCMYKFix(const uint8_t* rgb);
-void cmykFixToRGB(const sCMYKFix& cmyk, uint8_t* rgb);
-
-// ---- palette and ramp utilities --------------------------------------------------------
-// p + (q - p) * a / b per byte (all four), truncating division; b = 0 gives p.
-uint32_t lerpPixel(uint32_t p, uint32_t q, int32_t a, int32_t b);
-// The same in 16.16: each byte shifted left 16, 64-bit product, result shifted back.
-uint32_t lerpPixelFix(uint32_t p, uint32_t q, int32_t a, int32_t b);
-// n gray pixels from black to white in bytes 0..2 (fourth byte untouched); a one-entry ramp is black.
-void grayRamp(sBGRA* dst, size_t n);
-// gray = (byte0*299 + byte1*587 + byte2*114) / 1000 into bytes 0..2 of dst.
-void toGrayscale(sBGRA* dst, const sBGRA* src, size_t n);
-void byteRamp(uint8_t* buf, size_t len, uint8_t a, uint8_t b);
-// dst byte k = table_k[src byte k] for k = 0, 1, 2; the fourth byte untouched.
-void mapChannels(sBGRA* dst, const sBGRA* src, size_t n, const uint8_t* t0, const uint8_t* t1,
-                 const uint8_t* t2);
-// Fills the entries strictly between two indices (either order) with the ramp between
-// them. False, changing nothing, when they are less than two apart or outside the palette.
-bool fillPaletteGradient(uint32_t* pal, size_t count, int32_t i0, int32_t i1);
-// Nearest entry by squared RGB distance; an exact match returns at once; ties keep the
-// first; 0 for an empty palette.
-size_t nearestColorIndex(const uint32_t* pal, size_t count, uint32_t color);
-// Farthest entry; ties keep the first; 0 for an empty palette.
-size_t farthestColorIndex(const uint32_t* pal, size_t count, uint32_t color);
 
 }  // namespace zv

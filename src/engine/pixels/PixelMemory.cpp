@@ -427,6 +427,13 @@ void keepAddressReserve(bool on) {
 
 uint64_t addressReserve(uint64_t limit) { return std::max<uint64_t>(uint64_t(256) << 20, limit / 4); }
 
+namespace {
+std::atomic<uint64_t> g_flatShortfalls{0};
+}  // namespace
+
+uint64_t flatShortfalls() { return g_flatShortfalls.load(std::memory_order_relaxed); }
+void noteFlatShortfall() { g_flatShortfalls.fetch_add(1, std::memory_order_relaxed); }
+
 bool roomFor(uint64_t bytes) {
   if (!g_reserveOn.load(std::memory_order_relaxed)) return true;
   rlimit lim{};

@@ -38,6 +38,11 @@ bool roomFor(uint64_t bytes);
 // with the reserve off, no limit, or the use unknown.
 int64_t addressRoom();
 
+// Flat pixel buffers that could not be given memory, counted over the process: a command
+// that fails for want of one says no more than that it failed, and its caller can tell why.
+uint64_t flatShortfalls();
+void noteFlatShortfall();
+
 // Zeroed, page-aligned memory of `bytes` bytes; none when it cannot be had. With reuse,
 // a mapping that unmapPixels kept (of about that size) is cleared and handed back
 // instead of a new one: its pages are already made, where a new mapping costs a page

@@ -26,26 +26,6 @@ void fillSpan(TMTC& img, int32_t y, int32_t x0, int32_t x1, const sBGRA& c) {
   for (int32_t x = x0; x <= x1; ++x) putColour(img, x, y, c);
 }
 
-// A one-pixel line including both end points.
-void drawPlainLine(TMTC& img, TPoint a, TPoint b, const sBGRA& c) {
-  const int64_t dx = std::llabs(int64_t(b.x) - a.x), dy = -std::llabs(int64_t(b.y) - a.y);
-  const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-  int64_t err = dx + dy;
-  int64_t x = a.x, y = a.y;
-  for (;;) {
-    if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) putColour(img, int32_t(x), int32_t(y), c);
-    if (x == b.x && y == b.y) break;
-    const int64_t e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y += sy;
-    }
-  }
-}
 }  // namespace
 
 void TTC::initMembers() {
@@ -74,33 +54,6 @@ bool TTC::Resize(int32_t x, int32_t y) {
   for (int32_t r = 0; r < h; ++r) m_pTable[r] = int64_t(w) * (int64_t(h) - r - 1) * 4;
   return true;
 }
-
-bool TTC::makeDC(int32_t w, int32_t h) {
-  if (isEnable() && FMakeDC && w == m_dwWidth && h == m_dwHeight) return true;
-  freeMembers();
-  FMakeDC = true;
-  return Resize(w, h);
-}
-
-void TTC::Flip2HWND(TDisplayTarget& hw, int32_t x, int32_t y, bool Autosize) const {
-  if (!isEnable()) return;
-  const sBox whole{0, 0, m_dwWidth, m_dwHeight};
-  if (!Autosize) {
-    hw.present(*this, whole, {x, y, m_dwWidth, m_dwHeight});
-    return;
-  }
-  const sSize client = hw.clientSize();
-  if (client == size())
-    hw.present(*this, whole, whole);
-  else
-    hw.present(*this, whole, {0, 0, client.x, client.y});
-}
-
-void TTC::Flip2PAINTBOX(TDisplayTarget& pb, int32_t x, int32_t y, bool Autosize) const {
-  Flip2HWND(pb, x, y, Autosize);
-}
-
-void TTC::Flip2HDC(TDisplayTarget& dc, int32_t x, int32_t y) const { Flip2HWND(dc, x, y, false); }
 
 bool TTC::copy(const TMTC& img, int32_t x, int32_t y, uint32_t rop) {
   if (!FMakeDC || !isEnable() || !img.isEnable()) return false;
@@ -137,48 +90,11 @@ void TTC::drawFrame(const sRect& R, uint32_t col) {
   }
 }
 
-void TTC::fillTriangle(const sPos pos[3], uint32_t color) {
-  if (!FMakeDC || !isEnable()) return;
-  const sBGRA c = screenColour(color);
-  // The inside: on each row, the pixels between the edges' crossings.
-  const int32_t top = std::max({std::min({pos[0].y, pos[1].y, pos[2].y}), 0});
-  const int32_t bottom = std::min({std::max({pos[0].y, pos[1].y, pos[2].y}), m_dwHeight - 1});
-  for (int32_t y = top; y <= bottom; ++y) {
-    double lo = HUGE_VAL, hi = -HUGE_VAL;
-    for (int e = 0; e < 3; ++e) {
-      const sPos& a = pos[e];
-      const sPos& b = pos[(e + 1) % 3];
-      if ((y < a.y && y < b.y) || (y > a.y && y > b.y)) continue;
-      if (a.y == b.y) {
-        lo = std::min({lo, double(a.x), double(b.x)});
-        hi = std::max({hi, double(a.x), double(b.x)});
-        continue;
-      }
-      const double x = a.x + double(b.x - a.x) * (y - a.y) / double(b.y - a.y);
-      lo = std::min(lo, x);
-      hi = std::max(hi, x);
-    }
-    if (lo <= hi) {
-      const double l = std::max(std::ceil(lo), -1.0), h = std::min(std::floor(hi), double(m_dwWidth));
-      if (l <= h) fillSpan(*this, y, int32_t(l), int32_t(h), c);
-    }
-  }
-  // The outline, drawn by the pen of the same colour.
-  for (int e = 0; e < 3; ++e) drawPlainLine(*this, pos[e], pos[(e + 1) % 3], c);
-}
-
 bool TTC::drawText(TTCTextPainter* painter, const void* font, const sBox& box, const std::u16string& str,
                    uint32_t frmt) {
   if (!FMakeDC || !isEnable() || !painter) return false;
   if (frmt == 0) frmt = DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_END_ELLIPSIS;
   return painter->drawText(*this, font, box, str, frmt);
-}
-
-int32_t bltDIB(const TMTC& img, TDisplayTarget& dc, int32_t x, int32_t y) {
-  if (!img.isEnable()) return 0;
-  // Either orientation: the target reads rows through the table, row 0 on top.
-  dc.present(img, {0, 0, img.width(), img.height()}, {x, y, img.width(), img.height()});
-  return img.height();
 }
 
 }  // namespace zv

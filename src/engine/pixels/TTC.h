@@ -1,7 +1,7 @@
 // The display canvas: a 32-bit image stored bottom-up, the layout a screen bitmap
-// has, so the desktop program can show the same memory without a copy. Its frame,
-// triangle and copy drawing work on our own pixels; presenting it on screen and
-// drawing text go through interfaces the desktop program implements.
+// has, so the desktop program can show the same memory without a copy. Its frame and
+// copy drawing work on our own pixels; drawing text goes through an interface the
+// desktop program implements.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,18 +9,6 @@
 #include "pixels/channel.h"
 
 namespace zv {
-
-// Where a canvas or any flat image is shown: a window's client area, a paint box,
-// a printer page. The desktop program implements it.
-class TDisplayTarget {
- public:
-  virtual ~TDisplayTarget() = default;
-  // The size of the drawable area.
-  virtual sSize clientSize() const = 0;
-  // Shows srcBox of img in dstBox; a different size stretches. Rows are read
-  // through the image's row table, so row 0 is always shown at the top.
-  virtual void present(const TMTC& img, const sBox& srcBox, const sBox& dstBox) = 0;
-};
 
 // Draws text onto a canvas; the desktop program supplies it, and hands it to each call.
 class TTCTextPainter {
@@ -68,15 +56,7 @@ class TTC : public TMTC {
   using CDibCore::Resize;
   int32_t getSkipLineSize() const override { return -m_dwWidth; }
 
-  // A canvas of that size that the drawing operations can draw on.
-  bool makeDC(int32_t w, int32_t h);
   bool hasDC() const { return FMakeDC; }
-
-  // Presentation. Autosize copies at (0, 0) when the sizes agree and otherwise
-  // stretches over the whole target; without it the canvas goes to (x, y) as it is.
-  void Flip2HWND(TDisplayTarget& hw, int32_t x, int32_t y, bool Autosize) const;
-  void Flip2PAINTBOX(TDisplayTarget& pb, int32_t x, int32_t y, bool Autosize) const;
-  void Flip2HDC(TDisplayTarget& dc, int32_t x, int32_t y) const;
 
   // The opposite direction: the whole of img into this canvas at (x, y) with a
   // raster operation on the colour bytes (alpha stays). False for other operations.
@@ -86,7 +66,6 @@ class TTC : public TMTC {
   // Drawing in screen colours (red in the low byte); the fourth byte stays.
   void drawFrame(const sRect& R, uint32_t col);
   void drawFrame(const sBox& box, uint32_t col) { drawFrame(boxToRect(box), col); }
-  void fillTriangle(const sPos pos[3], uint32_t color);
   // frmt 0: one line, vertically centred, right aligned, ellipsis at the end. Without a
   // painter nothing is drawn and the result is false.
   bool drawText(TTCTextPainter* painter, const void* font, const sBox& box, const std::u16string& str,
@@ -95,9 +74,5 @@ class TTC : public TMTC {
  private:
   bool FMakeDC = true;
 };
-
-// Shows any flat image at (x, y) at its own size, row 0 at the top; returns the
-// number of rows shown.
-int32_t bltDIB(const TMTC& img, TDisplayTarget& dc, int32_t x, int32_t y);
 
 }  // namespace zv

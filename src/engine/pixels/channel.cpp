@@ -104,8 +104,9 @@ uint8_t* CDibCore::allocPixels(uint64_t bytes) {
       return p;
     }
   }
-  if (!pixmem::roomFor(bytes)) return nullptr;
-  return static_cast<uint8_t*>(std::calloc(size_t(bytes), 1));
+  uint8_t* p = pixmem::roomFor(bytes) ? static_cast<uint8_t*>(std::calloc(size_t(bytes), 1)) : nullptr;
+  if (!p) pixmem::noteFlatShortfall();
+  return p;
 }
 
 void CDibCore::freePixels() {

@@ -21,36 +21,6 @@ float clampSingle(float v, float lo, float hi) {
   return v;
 }
 
-void setRangeOrdered(sRange& r, int32_t a, int32_t b) {
-  r.min = a < b ? a : b;
-  r.max = a < b ? b : a;
-}
-
-void extendRange(sRange& r, int32_t v) {
-  if (v < r.min)
-    r.min = v;
-  else if (v > r.max)
-    r.max = v;
-}
-
-void minMax3(int32_t& lo, int32_t& hi, int32_t v) {
-  int32_t a = lo, b = hi;
-  lo = std::min(std::min(a, b), v);
-  hi = std::max(std::max(a, b), v);
-}
-
-void swapBytes16(uint16_t& w) { w = uint16_t((w >> 8) | (w << 8)); }
-
-uint32_t* swapBytes32(uint32_t& d) {
-  d = (d >> 24) | ((d >> 8) & 0xFF00u) | ((d << 8) & 0xFF0000u) | (d << 24);
-  return &d;
-}
-
-void reverseBytes(void* buf, size_t len) {
-  auto* p = static_cast<uint8_t*>(buf);
-  for (size_t i = 0, j = len; i + 1 < j; ++i, --j) swapValues(p[i], p[j - 1]);
-}
-
 // ---- Sizes, rectangles and boxes -------------------------------------------
 
 sRect rectFToRect(const sFRect& r) {
@@ -59,12 +29,6 @@ sRect rectFToRect(const sFRect& r) {
 }
 
 sBox rectFToBox(const sFRect& r) { return rectToBox(rectFToRect(r)); }
-
-sBox boxFromCorners(const TPoint& start, const TPoint& end) {
-  sBox b{start.x, start.y, end.x - start.x, end.y - start.y};
-  normalizeBox(b);
-  return b;
-}
 
 void normalizeBox(sBox& b) {
   if (b.w < 0) {
@@ -136,32 +100,6 @@ bool intersectRect(sRect& r, const sRect& c) {
   return r.x0 < r.x1 && r.y0 < r.y1;
 }
 
-bool intersectRectWithBox(sRect& r, const sBox& box) {
-  const sRect b = boxToRect(box);
-  bool ok = true;
-  if (r.x0 >= b.x1) {
-    r.x0 = r.x1 = b.x1;
-    ok = false;
-  }
-  if (b.x0 >= r.x1) {
-    r.x0 = r.x1 = b.x0;
-    ok = false;
-  }
-  if (r.y0 >= b.y1) {
-    r.y0 = r.y1 = b.y1;
-    ok = false;
-  }
-  if (b.y0 >= r.y1) {
-    r.y0 = r.y1 = b.y0;
-    ok = false;
-  }
-  r.x0 = std::max(r.x0, b.x0);
-  r.y0 = std::max(r.y0, b.y0);
-  r.x1 = std::min(r.x1, b.x1);
-  r.y1 = std::min(r.y1, b.y1);
-  return ok;
-}
-
 bool intersectRectF(sFRect& r, const sFRect& c) {
   r.x0 = std::max(r.x0, c.x0);
   r.y0 = std::max(r.y0, c.y0);
@@ -175,15 +113,6 @@ bool clipBoxToRect(sBox& b, const sRect& clip) {
   const bool ok = intersectRect(r, clip);
   b = rectToBox(r);
   return ok;
-}
-
-int subtractRectBands(const sRect& in, const sRect& out, sRect o[4]) {
-  int n = 0;
-  if (out.y0 < in.y0) o[n++] = {out.x0, out.y0, out.x1, in.y0};
-  if (out.x0 < in.x0) o[n++] = {out.x0, in.y0, in.x0, in.y1};
-  if (in.x1 < out.x1) o[n++] = {in.x1, in.y0, out.x1, in.y1};
-  if (in.y1 < out.y1) o[n++] = {out.x0, in.y1, out.x1, out.y1};
-  return n;
 }
 
 // ---- Point and containment tests -------------------------------------------
@@ -211,12 +140,6 @@ int32_t clampPosAxis(int32_t v, int32_t start, int32_t len) {
 void clampPosToBox(sBox& b, const sBox& frame) {
   b.x = clampPosAxis(b.x, frame.x, frame.w);
   b.y = clampPosAxis(b.y, frame.y, frame.h);
-}
-
-bool keepBoxInside(sBox& b, const sBox& frame) {
-  if (b.w > frame.w || b.h > frame.h) return false;
-  clampPosToBox(b, {frame.x, frame.y, frame.w - b.w, frame.h - b.h});
-  return true;
 }
 
 bool fitBoxProportional(sBox& b, const sSize& dst, const sSize& src) {
@@ -280,17 +203,6 @@ fixp floatToFix(float v) { return roundToInt32(static_cast<long double>(v * 6553
 
 int32_t roundSingle(float v) { return roundToInt32(v); }
 
-float fractionToSingle(const TFraction& f) {
-  if (f.Denominator == 0) return 32767.0f;
-  return float(f.Numerator) / float(f.Denominator);
-}
-
-int32_t singleExponent(float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  return int32_t((bits >> 23) & 0xFF) - 127;
-}
-
 int32_t bitCount(uint32_t x) {
   x = x - ((x >> 1) & 0x55555555u);
   x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
@@ -308,16 +220,6 @@ int32_t highestBit(uint32_t x) {
   return bitCount(x) - 1;
 }
 
-int32_t lowestSetBit(uint32_t x) {
-  if (x == 0) return 0;
-  x |= x << 1;
-  x |= x << 2;
-  x |= x << 4;
-  x |= x << 8;
-  x |= x << 16;
-  return 32 - bitCount(x);
-}
-
 // ---- Memory loops ----------------------------------------------------------
 
 void* fillDWords(void* buf, uint32_t value, size_t len) {
@@ -331,12 +233,6 @@ void* fillDWords(void* buf, uint32_t value, size_t len) {
   for (; i < cells; ++i) std::memcpy(p + i * 4, &value, 4);
   for (size_t k = cells * 4; k < len; ++k) p[k] = uint8_t(value);
   return buf;
-}
-
-void moveMemory(void* dst, const void* src, size_t len) {
-  auto* d = static_cast<volatile uint8_t*>(dst);
-  auto* s = static_cast<const volatile uint8_t*>(src);
-  for (size_t i = 0; i < len; ++i) d[i] = s[i];
 }
 
 // ---- Single-precision point geometry ---------------------------------------
@@ -361,10 +257,6 @@ float angleOfDelta(float dx, float dy) {
 }  // namespace
 
 float angleOfPointsF(const TPointF& a, const TPointF& b) { return angleOfDelta(b.x - a.x, b.y - a.y); }
-
-float angleOfPoints(const TPoint& a, const TPoint& b) {
-  return angleOfDelta(float(int64_t(b.x) - a.x), float(int64_t(b.y) - a.y));
-}
 
 float angleBetweenF(const TPointF& p, const TPointF& c, const TPointF& q) {
   const double ax = double(p.x) - c.x, ay = double(p.y) - c.y;
@@ -410,7 +302,7 @@ bool lineIntersectionF(TPointF& out, TPointF a1, TPointF a2, TPointF b1, TPointF
   return ok;
 }
 
-// ---- Random source, interpolation, sort ------------------------------------
+// ---- Random source, interpolation ------------------------------------------
 
 void initRand(SRand& r, uint32_t seed, int32_t min, int32_t max) {
   r.seed = seed;
@@ -433,66 +325,6 @@ float cubicKernel(float x) {
   const float t2 = t * t, t3 = t2 * t;
   if (t > 1.0f) return -t3 + 5.0f * t2 - 8.0f * t + 4.0f;
   return t3 - 2.0f * t2 + 1.0f;
-}
-
-namespace {
-void swapElems(uint8_t* a, uint8_t* b, size_t size) {
-  if (a == b) return;
-  for (size_t k = 0; k < size; ++k) swapValues(a[k], b[k]);
-}
-
-// Repeated selection: the first largest element goes to the end of the part.
-void selectionSort(uint8_t* base, size_t n, size_t size, TSortCompare cmp) {
-  while (n > 1) {
-    size_t best = 0;
-    for (size_t i = 1; i < n; ++i)
-      if (cmp(base + i * size, base + best * size) > 0) best = i;
-    swapElems(base + best * size, base + (n - 1) * size, size);
-    --n;
-  }
-}
-
-// Places the middle element as pivot and returns its final index.
-size_t partition(uint8_t* base, size_t n, size_t size, TSortCompare cmp) {
-  auto at = [&](size_t i) { return base + i * size; };
-  swapElems(at(0), at(n / 2), size);
-  size_t i = 1, j = n - 1;
-  for (;;) {
-    while (i <= j && cmp(at(i), at(0)) <= 0) ++i;
-    while (j >= i && cmp(at(j), at(0)) >= 0) --j;
-    if (i >= j) break;
-    swapElems(at(i), at(j), size);
-    ++i;
-    --j;
-  }
-  swapElems(at(0), at(j), size);
-  return j;
-}
-}  // namespace
-
-void sortArray(void* base, size_t count, size_t size, TSortCompare cmp) {
-  if (count < 2 || size == 0) return;
-  struct Part {
-    uint8_t* p;
-    size_t n;
-  };
-  // The larger part waits and the smaller goes first, so the depth stays below log2(count).
-  Part stack[64];
-  int top = 0;
-  Part cur{static_cast<uint8_t*>(base), count};
-  for (;;) {
-    if (cur.n <= 8) {
-      selectionSort(cur.p, cur.n, size, cmp);
-      if (top == 0) return;
-      cur = stack[--top];
-      continue;
-    }
-    const size_t m = partition(cur.p, cur.n, size, cmp);
-    Part left{cur.p, m}, right{cur.p + (m + 1) * size, cur.n - m - 1};
-    if (left.n < right.n) swapValues(left, right);
-    stack[top++] = left;  // the larger
-    cur = right;
-  }
 }
 
 // ---- System routines -------------------------------------------------------

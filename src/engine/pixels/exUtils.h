@@ -153,9 +153,6 @@ inline void clampVar(int32_t& v, int32_t lo, int32_t hi) {
     v = hi;
 }
 float clampSingle(float v, float lo, float hi);
-void setRangeOrdered(sRange& r, int32_t a, int32_t b);
-void extendRange(sRange& r, int32_t v);
-void minMax3(int32_t& lo, int32_t& hi, int32_t v);
 
 template <class T>
 inline void swapValues(T& a, T& b) {
@@ -163,9 +160,6 @@ inline void swapValues(T& a, T& b) {
   a = b;
   b = t;
 }
-void swapBytes16(uint16_t& w);
-uint32_t* swapBytes32(uint32_t& d);
-void reverseBytes(void* buf, size_t len);
 
 // ---- Sizes, rectangles and boxes -------------------------------------------
 
@@ -176,7 +170,6 @@ inline sSize sizeOfRect(const sRect& r) { return {r.x1 - r.x0, r.y1 - r.y0}; }
 inline int64_t rectArea(const sRect& r) { return int64_t(r.x1 - r.x0) * (r.y1 - r.y0); }
 sRect rectFToRect(const sFRect& r);
 sBox rectFToBox(const sFRect& r);
-sBox boxFromCorners(const TPoint& start, const TPoint& end);
 void normalizeBox(sBox& b);
 sFRect boundsOfPointsF(const TPointF& a, const TPointF& b);
 TPoint floorPointF(const TPointF& p);
@@ -193,12 +186,9 @@ void includeRect(sRect& r, const sRect& other);
 void unionBox(sBox& b, const sBox& other);
 bool intersectRect(sRect& r, const sRect& clip);
 inline bool clipRectToSize(sRect& r, const sSize& s) { return intersectRect(r, rectOfSize(s)); }
-bool intersectRectWithBox(sRect& r, const sBox& box);
 bool intersectRectF(sFRect& r, const sFRect& clip);
 bool clipBoxToRect(sBox& b, const sRect& r);
 inline bool clipBoxToSize(sBox& b, const sSize& s) { return clipBoxToRect(b, rectOfSize(s)); }
-// Writes the parts of outer outside inner (top, left, right, bottom) and returns their number.
-int subtractRectBands(const sRect& inner, const sRect& outer, sRect out[4]);
 
 // ---- Point and containment tests -------------------------------------------
 
@@ -217,7 +207,6 @@ inline bool fitsInSize(int32_t w, int32_t h, int32_t width, int32_t height) {
 }
 void clampPointToSize(TPoint& p, const sSize& s);
 void clampPosToBox(sBox& b, const sBox& frame);
-bool keepBoxInside(sBox& b, const sBox& frame);
 bool fitBoxProportional(sBox& b, const sSize& dst, const sSize& src);
 bool centreOrFitBox(sBox& b, const sSize& dst, const sSize& src);
 
@@ -238,36 +227,28 @@ inline int32_t fixFloor(fixp x) { return x >> 16; }
 inline int32_t fixCeil(fixp x) { return int32_t((int64_t(x) + 0xFFFF) >> 16); }
 inline fixp fixRoundUp(fixp x) { return fixp(uint32_t(x + 0xFFFFu) & 0xFFFF0000u); }
 int32_t roundSingle(float v);
-float fractionToSingle(const TFraction& f);
 inline int32_t shiftRight(int32_t x, int n) { return x >> (n & 31); }
-int32_t singleExponent(float v);
 int32_t bitCount(uint32_t x);
 int32_t highestBit(uint32_t x);
-int32_t lowestSetBit(uint32_t x);
 
 // ---- Memory loops ----------------------------------------------------------
 
 // len counts bytes: len div 4 cells get the value, the remaining bytes its low byte.
 void* fillDWords(void* buf, uint32_t value, size_t len);
-// Forwards one byte at a time: safe for a move towards lower addresses in one buffer.
-void moveMemory(void* dst, const void* src, size_t len);
 
 // ---- Single-precision point geometry ---------------------------------------
 
 void rotatePointF(TPointF& p, const TPointF& centre, float angle);
 float angleOfPointsF(const TPointF& a, const TPointF& b);
-float angleOfPoints(const TPoint& a, const TPoint& b);
 float angleBetweenF(const TPointF& p, const TPointF& centre, const TPointF& q);
 bool intersectLinesF(TPointF& out, const TPointF& a1, const TPointF& a2, const TPointF& b1, const TPointF& b2);
 bool lineIntersectionF(TPointF& out, TPointF a1, TPointF a2, TPointF b1, TPointF b2, float limit);
 
-// ---- Random source, interpolation, sort ------------------------------------
+// ---- Random source, interpolation ------------------------------------------
 
 void initRand(SRand& r, uint32_t seed, int32_t min, int32_t max);
 int32_t randNext(SRand& r);
 float cubicKernel(float x);
-using TSortCompare = int (*)(const void* a, const void* b);
-void sortArray(void* base, size_t count, size_t size, TSortCompare compare);
 
 // ---- System routines -------------------------------------------------------
 

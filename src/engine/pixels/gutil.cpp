@@ -88,10 +88,6 @@ sFPos clipEnd(const TMTC& img, const sFPos& s, const sFPos& e) {
 
 }  // namespace
 
-void clippingLine(const TMTC& img, sFPos& ADstPos, const sFPos& AStartPos, const sFPos& AEndPos) {
-  ADstPos = clipEnd(img, AStartPos, AEndPos);
-}
-
 void clippingLine(const TMTC& img, sFPos& AStartPos, sFPos& AEndPos) {
   const sFPos s = AStartPos, e = AEndPos;  // both ends from the segment as it was
   AStartPos = clipEnd(img, s, e);
@@ -175,48 +171,38 @@ void drawAALine(TMTC& img, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, uint3
 namespace {
 
 // The 16.16 track: the minor coordinate follows the line while the major one
-// steps a pixel at a time. a0 and a1 are weight fractions (1 for a plain line).
-void trackLine(TMTC& img, float X1, float Y1, float a1, float x2, float y2, float a2, uint32_t color,
-               bool antialias, bool ramp) {
+// steps a pixel at a time.
+void trackLine(TMTC& img, float X1, float Y1, float x2, float y2, uint32_t color, bool antialias) {
   const bool xMajor = std::fabs(X1 - x2) > std::fabs(Y1 - y2);
   float ms = xMajor ? X1 : Y1, ns = xMajor ? Y1 : X1, me = xMajor ? x2 : y2, ne = xMajor ? y2 : x2;
-  float as = a1, ae = a2;
   if (me < ms) {
     std::swap(ms, me);
     std::swap(ns, ne);
-    std::swap(as, ae);
   }
   const float majorDelta = me - ms, minorDelta = ne - ns;
   float stepF = 0.0f;
-  if (ramp && !xMajor && Y1 >= y2) {
-    if (majorDelta != 0.0f) stepF = minorDelta / majorDelta * 65536.0f;
-  } else if (majorDelta != 0.0f) {
-    stepF = minorDelta / (majorDelta + 1.0f) * 65536.0f;
-  }
+  if (majorDelta != 0.0f) stepF = minorDelta / (majorDelta + 1.0f) * 65536.0f;
   const int64_t step = truncCoord(stepF);
-  const float da = (ae - as) / (majorDelta + 1.0f);
   const int64_t mStart = truncCoord(ms), mEnd = truncCoord(me);
   const int64_t extent = xMajor ? img.width() : img.height();
   // Steps before the image and after it put nothing; skip them.
   const int64_t first = std::max<int64_t>(mStart, 0), last = std::min<int64_t>(mEnd, extent - 1);
-  auto put = [&](int64_t m, int64_t n, float w) {
+  auto put = [&](int64_t m, int64_t n, int64_t w) {
     const int64_t x = xMajor ? m : n, y = xMajor ? n : m;
-    if (inside(img, x, y)) img.setColor(int32_t(x), int32_t(y), color, weightByte(int64_t(w)));
+    if (inside(img, x, y)) img.setColor(int32_t(x), int32_t(y), color, weightByte(w));
   };
   // trunc(minor start * 65536), kept in 64 bits.
   const double t0 = std::trunc(double(ns) * 65536.0);
   const int64_t trackStart = static_cast<int64_t>(std::clamp(t0, -4.0e15, 4.0e15));
   for (int64_t m = first; m <= last; ++m) {
-    const int64_t k = m - mStart;
-    const int64_t track = trackStart + step * k;
+    const int64_t track = trackStart + step * (m - mStart);
     const int64_t n = track >> 16;
     const int64_t f = (track >> 8) & 0xFF;
-    const float a = ramp ? as + da * float(k) : 1.0f;
     if (antialias) {
-      put(m, n, ramp ? std::trunc(a * float(255 - f)) : float(255 - f));
-      put(m, n + 1, ramp ? std::trunc(a * float(f)) : float(f));
+      put(m, n, 255 - f);
+      put(m, n + 1, f);
     } else {
-      put(m, n, ramp ? std::trunc(a * 255.0f) : 255.0f);
+      put(m, n, 255);
     }
   }
 }
@@ -224,12 +210,7 @@ void trackLine(TMTC& img, float X1, float Y1, float a1, float x2, float y2, floa
 }  // namespace
 
 void drawLine(TMTC& img, float X1, float Y1, float x2, float y2, uint32_t color, bool antialias) {
-  trackLine(img, X1, Y1, 1.0f, x2, y2, 1.0f, color, antialias, false);
-}
-
-void DrawALine(TMTC& img, float X1, float Y1, float a1, float x2, float y2, float a2, uint32_t color,
-               bool antialias) {
-  trackLine(img, X1, Y1, a1, x2, y2, a2, color, antialias, true);
+  trackLine(img, X1, Y1, x2, y2, color, antialias);
 }
 
 // ---- discs ---------------------------------------------------------------------
@@ -377,61 +358,11 @@ void frameBox(TMTC& img, const sBox& box, uint32_t col, uint8_t a, fptrPixelPut4
 void drawBox(TMTC& img, const sBox& box, uint32_t col, uint8_t a) {
   frameBox(img, box, col, col, a, blendPixel);
 }
-void drawBox(TMTC& img, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col, uint8_t a) {
-  drawBox(img, sBox{x, y, w, h}, col, a);
-}
 void drawBox(TMTC& img, const sBox& box, uint32_t colTL, uint32_t colBR, uint8_t a) {
   frameBox(img, box, colTL, colBR, a, blendPixel);
 }
 
-void drawTextBox(TMTC& img, sBox& box, uint32_t bg, uint32_t edge, uint8_t a) {
-  if (!img.fillBox(box, bg)) return;
-  drawBox(img, box, edge, a);
-}
-
 // ---- checkerboards ---------------------------------------------------------------
-
-namespace {
-
-bool clipToImage(const TMTC& img, sBox& box) {
-  if (!img.isEnable() || box.w <= 0 || box.h <= 0) return false;
-  return img.clipping(box);
-}
-
-void fillRow(TMTC& img, int32_t y, int32_t x0, int32_t x1, uint32_t col) {
-  sBGRA* p = img.pixel(0, y);
-  const sBGRA c = sBGRA::fromU32(col);
-  for (int32_t x = x0; x < x1; ++x) p[x] = c;
-}
-
-}  // namespace
-
-bool fillCheckBoard(TMTC& img, sBox& box, const sSize& sz, uint32_t c0, uint32_t c1) {
-  if (sz.x <= 0 || sz.y <= 0 || !clipToImage(img, box)) return false;
-  for (int32_t j = 0; j < box.h; ++j) {
-    const int32_t row = j / sz.y;
-    for (int32_t i = 0; i < box.w; i += sz.x) {
-      const int32_t col = i / sz.x;
-      fillRow(img, box.y + j, box.x + i, box.x + std::min(i + sz.x, box.w), ((col + row) & 1) ? c1 : c0);
-    }
-  }
-  return true;
-}
-
-bool fillCheckBoardEx(TMTC& img, sBox& box, const sSize& sz, uint32_t c0, uint32_t c1) {
-  if (sz.x <= 0 || sz.y <= 0 || !clipToImage(img, box)) return false;
-  const int32_t xEnd = box.x + box.w;
-  for (int32_t y = box.y; y < box.y + box.h; ++y) {
-    const int32_t row = y / sz.y;
-    for (int32_t x = box.x; x < xEnd;) {
-      const int32_t col = x / sz.x;
-      const int32_t cellEnd = std::min((col + 1) * sz.x, xEnd);
-      fillRow(img, y, x, cellEnd, ((col + row) & 1) ? c1 : c0);
-      x = cellEnd;
-    }
-  }
-  return true;
-}
 
 namespace {
 

@@ -31,7 +31,6 @@ void drawLine(TMTC& img, const sFPos& sp, const sFPos& ep, int32_t a0, int32_t a
 // Moves end points outside [0, width] x [0, height] to where the segment meets
 // the border lines x = 0, x = width - 1, y = 0, y = height - 1.
 void clippingLine(const TMTC& img, sFPos& AStartPos, sFPos& AEndPos);
-void clippingLine(const TMTC& img, sFPos& ADstPos, const sFPos& AStartPos, const sFPos& AEndPos);
 
 void drawAALine(TMTC& img, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, uint32_t AColor, int32_t alpha,
                 fptrPixelPut4core fnPut);
@@ -40,9 +39,6 @@ void drawAALine(TMTC& img, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, uint3
                 fptrPixelPut4core fnPut, const sRect& ARect);
 // Along a 16.16 track, put with setColor.
 void drawLine(TMTC& img, float X1, float Y1, float x2, float y2, uint32_t color, bool antialias);
-// The same with a weight ramp a1 .. a2 given as fractions 0..1.
-void DrawALine(TMTC& img, float X1, float Y1, float a1, float x2, float y2, float a2, uint32_t color,
-               bool antialias);
 
 // ---- discs ---------------------------------------------------------------------
 
@@ -65,17 +61,10 @@ void exDrawCircle(const SPutContext& k, TMTC& img, float mx, float my, float R, 
 void frameBox(TMTC& img, const sBox& box, uint32_t colTL, uint32_t colBR, uint8_t a, fptrPixelPut4core fnPut);
 void frameBox(TMTC& img, const sBox& box, uint32_t col, uint8_t a, fptrPixelPut4core fnPut);
 void drawBox(TMTC& img, const sBox& box, uint32_t col, uint8_t a);
-void drawBox(TMTC& img, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col, uint8_t a);
 void drawBox(TMTC& img, const sBox& box, uint32_t colTL, uint32_t colBR, uint8_t a);
-// Fills box with bg (clipping the caller's box in place) and frames the clipped box.
-void drawTextBox(TMTC& img, sBox& box, uint32_t bg, uint32_t edge, uint8_t a);
 
 // ---- checkerboards ---------------------------------------------------------------
 
-// Cells counted from the clipped box's corner; c1 where column + row is odd.
-bool fillCheckBoard(TMTC& img, sBox& box, const sSize& sz, uint32_t c0, uint32_t c1);
-// Cells aligned to the image origin.
-bool fillCheckBoardEx(TMTC& img, sBox& box, const sSize& sz, uint32_t c0, uint32_t c1);
 // Puts the checkerboard (cells counted from cp) behind every non-opaque pixel of R.
 bool mixInvCheckBoard(TMTC& img, sRect& R, const sPos& cp, const sSize& sz, uint32_t c0, uint32_t c1);
 bool mixInvFill(TMTC& img, sRect& R, uint32_t col);

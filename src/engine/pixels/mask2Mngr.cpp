@@ -181,12 +181,6 @@ void CMaskMngr::setPaperSize(sSize s) {
 
 // ---------------------------------------------------------------- slots
 
-int32_t CMaskMngr::findLastIndexMaskImage() const {
-  for (int32_t i = getMaxIndex(); i >= 0; --i)
-    if (FItems[size_t(i)]->hasMask()) return i;
-  return -1;
-}
-
 int32_t CMaskMngr::setCurIndex(int32_t idx) {
   if (idx == getMaskCount()) FItems.push_back(std::make_unique<CMaskData>(idx));
   if (chkIndex(idx)) FCurIndex = idx;

@@ -76,7 +76,6 @@ class CMaskMngr {
   bool hasMask(int32_t idx) const { return getMask(idx) != nullptr; }
   bool hasMask() const { return !FItems.empty(); }
   bool hasActiveMask() const { return hasMask(FCurIndex); }
-  int32_t findLastIndexMaskImage() const;
   int32_t setCurIndex(int32_t idx);
   void chkCurIndex();
   void renumberIndex();

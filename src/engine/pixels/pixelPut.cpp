@@ -228,10 +228,6 @@ void EraseAlphaCoverage(sBGRA* p, uint32_t, uint8_t c) {
   if (c) p->A = uint8_t(p->A - mulFast(c, p->A));
 }
 
-void SetAlphaFromColorCoverage(sBGRA* p, uint32_t v, uint8_t c) {
-  if (c) p->A = uint8_t((v >> 24) * (255u - c) / 255u);
-}
-
 void BuildLightnessCurve(TLightnessCurve& curve, float gamma) {
   for (int32_t i = 0; i < kLightnessCurveEntries; ++i) {
     const float f = float(std::pow(double(float(i) / 2047.0f), double(gamma)));

@@ -194,7 +194,6 @@ void SetPixel4MaskedErase(const SPutContext& k, sBGRA* p, int32_t x, int32_t y, 
 // ---- put routines ----
 void PutColorLerpAlpha(sBGRA* p, uint32_t v, uint8_t c);
 void EraseAlphaCoverage(sBGRA* p, uint32_t v, uint8_t c);
-void SetAlphaFromColorCoverage(sBGRA* p, uint32_t v, uint8_t c);
 void blendByteInPlacePut(uint8_t* p, uint8_t v, uint8_t c);
 
 // The burn and dodge pens' curve for a gamma, and the pixel's lightness moved along it,

@@ -244,6 +244,10 @@ class CBlockVMTC : public CBlockImage {
   // The source composited over the store's transparency; alpha is not used.
   bool mixFrom(const TMTC& src, sPos& dpos, sBox& box, uint8_t alpha);
   bool bltFromCH(const TChannel& src, sPos& dpos, sBox& box, uint32_t col, fptrPixelPut4core fnPut);
+  // Block for block, uniform blocks kept uniform where they cover a whole block here.
+  // Unlike the members above, true also when nothing of the box lies over this store
+  // (nothing to copy); false when either store is disabled or a block or the block
+  // table could not be had (warned): the copy then stopped part-way.
   bool copyArea(CBlockVMTC& src);
   bool copyArea(CBlockVMTC& src, sPos& dpos, sBox& box);
   bool copyArea(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t ASrcAlpha);

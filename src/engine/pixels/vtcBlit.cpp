@@ -366,10 +366,20 @@ bool CBlockVMTC::copyArea(CBlockVMTC& src) {
 }
 
 bool CBlockVMTC::copyArea(CBlockVMTC& src, sPos& dpos, sBox& box) {
-  return vtcwalk::between(*this, &src, dpos, box, [&](const sPos& p, const sBox& piece) {
+  // A box that misses this store leaves nothing to copy: done, not failed.
+  if (!clipBltArea(FImageSize, src.FImageSize, dpos, box)) return true;
+  if (!isEnable() || !src.isEnable()) return false;
+  // A piece without a record (a table that found no memory) or without memory for its
+  // block ends the copy: the caller learns that part of the box is missing.
+  bool failed = false;
+  vtcwalk::between(*this, &src, dpos, box, [&](const sPos& p, const sBox& piece) {
+    if (failed) return;
     const SBlockPack* sb = src.seekBlock(piece.x, piece.y, false);
     psBlockPack db = seekBlock(p.x, p.y, false);
-    if (!sb || !db) return;
+    if (!sb || !db) {
+      failed = true;
+      return;
+    }
     // A whole source block may be only part of a larger destination block: the
     // uniform colour moves over only where the piece covers the whole of ours.
     const sBox target{p.x, p.y, piece.w, piece.h};
@@ -377,7 +387,10 @@ bool CBlockVMTC::copyArea(CBlockVMTC& src, sPos& dpos, sBox& box) {
       db->bgCol = sb->bgCol;
       return;
     }
-    if (!commitBlock(db)) return;
+    if (!commitBlock(db)) {  // warned
+      failed = true;
+      return;
+    }
     sPos d = vtcwalk::local(p, FBlockUnitMask);
     if (sb->committed()) {
       blockView(db).copyAreaNC(src.blockView(sb), d, vtcwalk::local(piece, src.BlockMask()));
@@ -385,6 +398,7 @@ bool CBlockVMTC::copyArea(CBlockVMTC& src, sPos& dpos, sBox& box) {
       blockView(db).fillBoxNC(sBox{d.x, d.y, piece.w, piece.h}, sb->bgCol.u32());
     }
   });
+  return !failed;
 }
 
 bool CBlockVMTC::copyArea(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t ASrcAlpha) {

@@ -14,6 +14,8 @@
 #include "events/evntFile.h"
 #include "files/FileText.h"
 #include "platform/CodePage.h"
+#include "pixels/PixelMemory.h"
+#include "pixels/blocks.h"
 #include "pixels/channel.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
@@ -194,6 +196,26 @@ eEvStartStat CEventPlayer::startPlaying() {
 // ---- one step --------------------------------------------------------------------------------
 
 uint8_t CEventPlayer::playEventSingle() {
+  // A block the document could not be given leaves a hole in what the step drew while the
+  // command itself goes through (a stroke's dabs, a fill): the step has then failed for
+  // want of memory, however it returned, or the playback would go on from a picture the
+  // recording never showed.
+  const uint64_t shortfalls = memoryShortfalls(), flat = pixmem::flatShortfalls();
+  const uint8_t r = playOneEvent();
+  if (r == epsError && m_fault == TPlayFault::commandFailed &&
+      (memoryShortfalls() != shortfalls || pixmem::flatShortfalls() != flat)) {
+    // The document refused the command: say why when it was memory it could not get.
+    m_faultText += ": out of memory";
+    return r;
+  }
+  if (r == epsError || r == epsWait || memoryShortfalls() == shortfalls) return r;
+  TRec at;
+  at.head = playEventHdr;
+  fail(TPlayFault::commandFailed, at, "out of memory");
+  return epsError;
+}
+
+uint8_t CEventPlayer::playOneEvent() {
   if (isPlayPaused()) return epsWait;
   m_fault = TPlayFault::none;
   m_faultText.clear();

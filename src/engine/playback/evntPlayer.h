@@ -206,6 +206,7 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   uint8_t playEventStep();
   bool playPacketRun();
   bool playPacket();
+  uint8_t playOneEvent();
   uint8_t playStrokeStep();
   bool countPlayedEvent();
   bool readRecord(SEventHdr h, TRec& r);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/Paper.h"
+#include "pixels/PixelMemory.h"
 #include "platform/Notice.h"
 #include "platform/Texts.h"
 
@@ -322,6 +323,8 @@ IUndoSelMask* TPaper::undoMaskAt(int32_t idx) {
 
 // ---- error handlers -------------------------------------------------------------------------
 void TPaper::err_memHandler() {
+  // Counted too: a player that sees the command refused can say it was for memory.
+  pixmem::noteFlatShortfall();
   notice().showWarning(shownText(kErrMemText));
 }
 

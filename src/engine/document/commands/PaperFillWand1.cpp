@@ -7,6 +7,7 @@
 
 #include "document/Paper.h"
 #include "document/undo/undoComplex.h"
+#include "pixels/channelDraw.h"
 #include "platform/Notice.h"
 #include "selection/sdfill.h"
 #include "platform/Texts.h"
@@ -20,16 +21,8 @@ const char* const kSelectionTooComplexText = "The selection is too complex";
 // Every non-zero value with no zero neighbour (and off the border) becomes 255; the
 // edge keeps the filler's grades.
 void raiseInterior(TChannel& ch) {
-  const int32_t w = ch.width(), h = ch.height();
-  TChannel src(w, h);
-  if (!src.isEnable()) throw std::bad_alloc();
-  for (int32_t y = 0; y < h; ++y) std::copy_n(ch.byteAt(0, y), w, src.byteAt(0, y));
-  for (int32_t y = 1; y + 1 < h; ++y)
-    for (int32_t x = 1; x + 1 < w; ++x) {
-      if (!*src.byteAt(x, y)) continue;
-      if (*src.byteAt(x - 1, y) && *src.byteAt(x + 1, y) && *src.byteAt(x, y - 1) && *src.byteAt(x, y + 1))
-        *ch.byteAt(x, y) = 255;
-    }
+  sBox all{0, 0, ch.width(), ch.height()};
+  ch.modifyEdge(all, setInteriorFull);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "events/packetCodes.h"
 #include "filters/FilterCodes.h"
 #include "filters/Lighting.h"
+#include "pixels/PixelMemory.h"
 
 namespace zv {
 
@@ -448,8 +449,13 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
   const SFltRecord r = replayedRecord(*f, d, protect, paper);
   if (!recordInRange(*as, r, why)) return false;
   CFlt4Core core(&paper, flow, idx, f->kernel, push);
-  if (!core.CheckParams()) return false;
+  // A filter short of memory is refused like any other; counted, its player can say why.
+  if (!core.CheckParams()) {
+    if (core.lackedMemory()) pixmem::noteFlatShortfall();
+    return false;
+  }
   const bool ok = core.EventFilter(as->code, r);
+  if (!ok && core.lackedMemory()) pixmem::noteFlatShortfall();
   // Recorded again, the step is a command of its own: what it changed is the last update.
   if (ok && push) paper.writeLastUpdateRect(core.UpdateRect());
   return ok;

@@ -2,6 +2,7 @@
 // pixels (clipping, visibility, opacity, blend mode, dither), the clipping-group merge,
 // and the cut of a layer's pixels outside the paper.
 #include <algorithm>
+#include <new>
 
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
@@ -208,7 +209,9 @@ bool TPaper::eventLayerCutOutside(TFlowImage* flow, int32_t idx, bool undo) {
   CWaitCursor wc(m_ownerDW);
   return guardCommand([&] {
     std::unique_ptr<CLayerData> nl = makeCutOutsideLayer(*getLayerData(idx), m_paperSize, 0, 0);
-    if (!nl) return false;
+    // Only memory stops a cut at the paper's origin.
+    if (!nl || !nl->updateMipmapCaches(true)) throw std::bad_alloc();
+    nl->updatePreview();
     CLayerData* fresh = nl.get();
     const bool rc = undo && recording();
     if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(idx), 8)) return false;
@@ -223,8 +226,6 @@ bool TPaper::eventLayerCutOutside(TFlowImage* flow, int32_t idx, bool undo) {
         return false;
       }
     }
-    fresh->updateMipmapCaches(true);
-    fresh->updatePreview();
     FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
     SetFlow(flow, ActiveLayer(), true);
     return true;
@@ -240,7 +241,7 @@ bool TPaper::eventLayerCutOutsideEx(TFlowImage* AFlowImage, int32_t AIndex, bool
   return guardCommand([&] {
     // A copy that cannot be made leaves the layer, the list and the flow as they were.
     std::unique_ptr<CLayerData> nl = makeCutOutsideLayer(*getLayerData(AIndex), m_paperSize, 0, 0);
-    if (!nl) return false;
+    if (!nl) throw std::bad_alloc();  // only memory stops a cut at the paper's origin
     CLayerData* fresh = nl.get();
     const bool rc = AUndo && recording();
     if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(AIndex), uint16_t(AIndex), kLayerCutOutsideEx))
@@ -283,10 +284,11 @@ bool TPaper::cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo) {
       std::unique_ptr<CLayerData> c = makeCutOutsideLayer(l, m_paperSize, 0, 0);
       if (!c) {
         freeAll();
-        return false;
+        throw std::bad_alloc();  // only memory stops a cut at the paper's origin
       }
       c->index = i;
-      list->push_back(c.release());
+      list->push_back(c.get());
+      (void)c.release();
     }
     if (list->empty()) return true;
     const bool rc = AUndo && recording();

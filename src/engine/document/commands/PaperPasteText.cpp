@@ -102,7 +102,7 @@ bool TPaper::orgEventLayerMove(TFlowImage* flow, int32_t index, int32_t x, int32
     // its place on the paper and moves by (x, y) from there.
     sPos d{x - ld->ViewPos.x, y - ld->ViewPos.y};
     sBox b{0, 0, src->Width(), src->Height()};
-    img->copyArea(*src, d, b);
+    if (!img->copyArea(*src, d, b)) return false;  // warned
     img->shrinkMemory(false);
     if (!ld->replaceImage(std::move(img))) return false;
     ld->ViewPos = {0, 0};

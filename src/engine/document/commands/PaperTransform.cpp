@@ -633,9 +633,18 @@ bool TPaper::EventEditRotateAll(TFlowImage* flow, bool right, bool undo) {
 
 std::unique_ptr<CLayerMngr> TPaper::replaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> mngr) {
   if (!mngr) return nullptr;
+  const sSize was = m_paperSize;
   std::swap(layerMngr, mngr);
   if (undoMngrEx) undoMngrEx->replaceOwner(layerMngr.get());
-  changePaperSize(FFlowImage.get(), w, h);
+  try {
+    changePaperSize(FFlowImage.get(), w, h);
+  } catch (...) {
+    // The list in use goes back with its size, so that the caller's failure loses nothing.
+    std::swap(layerMngr, mngr);
+    if (undoMngrEx) undoMngrEx->replaceOwner(layerMngr.get());
+    changePaperSize(FFlowImage.get(), was.x, was.y);
+    throw;
+  }
   return mngr;
 }
 
@@ -675,16 +684,39 @@ bool TPaper::cropCommand(TFlowImage* flow, int32_t idx, sBox B, bool undo, int32
       notice().showWarning(formatWord(shownText(kNoMemoryForText), shownText(kCropToolWord)));
       return false;
     }
+    const sSize was = m_paperSize;
     std::unique_ptr<CLayerMngr> old = replaceLayerMngr(B.w, B.h, std::move(nl));
     moveMask({-B.x, -B.y});
     std::unique_ptr<TRulerMngr> oldRulers;
     if (nr) oldRulers = replaceRulerMngr(std::move(nr));
+    // The crop, its event and its undo record stand together or not at all: the old list,
+    // the selection's place and the rulers go back when the event or the record is refused.
+    auto putBack = [&](CLayerMngr* list, TRulerMngr* rulers) {
+      (void)replaceLayerMngr(was.x, was.y, std::unique_ptr<CLayerMngr>(list));
+      moveMask({B.x, B.y});
+      if (rulers) (void)replaceRulerMngr(std::unique_ptr<TRulerMngr>(rulers));
+    };
     if (undo) {
-      if (recording()) eventRecorder->pushEventCropEx(uint16_t(idx), SEvBox{B.x, B.y, B.w, B.h}, uint16_t(ver));
+      const bool rc = recording();
+      try {
+        if (rc && !eventRecorder->pushEventCropEx(uint16_t(idx), SEvBox{B.x, B.y, B.w, B.h}, uint16_t(ver)))
+          throw std::bad_alloc();
+      } catch (...) {
+        putBack(old.release(), oldRulers.release());
+        throw;
+      }
+      CLayerMngr* const list = old.get();
+      TRulerMngr* const rulers = oldRulers.get();
       CUndoHeld obj = holdUndoLayerMngr(old.release());
       CUndoHeld data = oldRulers ? holdUndoRulerMngr(oldRulers.release()) : CUndoHeld();
       sBox box = B;
-      if (!pushUndo(obj, udcnComplexCrop, idx, reinterpret_cast<intptr_t>(&box), 0, 0, data)) disposeUndoAll();
+      if (isUndoEnable() && !pushUndo(obj, udcnComplexCrop, idx, reinterpret_cast<intptr_t>(&box), 0, 0, data)) {
+        obj.detach();
+        data.detach();
+        if (rc) eventRecorder->removeLastEvent();
+        putBack(list, rulers);
+        return false;  // the record has warned
+      }
     }
     EventLayerActive(flow, ActiveLayer(), second ? FEditMode : emLayerImage);
     FLastUpdateRect = rectOfSize(m_paperSize);
@@ -793,7 +825,7 @@ bool TPaper::orgEventEditResize(TFlowImage* flow, int32_t width, int32_t height,
     const TPoint ofs = calcPlaceOffset({width, height}, scratch, place);
     sPos d = ofs;
     sBox b{0, 0, std::min(scratch.x, keep.Width()), std::min(scratch.y, keep.Height())};
-    ld.imageTC->copyArea(keep, d, b);
+    if (!ld.imageTC->copyArea(keep, d, b)) return false;  // warned
     settleReplayedLayer(i, width, height);
   }
   changePaperSize(flow, width, height);

@@ -1,0 +1,112 @@
+// Crops and cuts to the paper copy layer images block for block into new layers. With
+// each allocation failed in turn, every run ends either done exactly as a run with memory
+// enough (one event, one undo record) or refused with a warning, the document exactly as
+// it was and neither event nor record. Before, a block of the new layer that found no
+// memory was skipped: the command stood with a hole in the layer.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "document/Paper.h"
+#include "oomInjection.h"
+#include "paperHash.h"
+#include "platform/Notice.h"
+
+namespace zvt_document_LayerCopyOom_test {
+
+namespace {
+
+using namespace zv;
+
+// Many committed blocks, with transparent holes and a band left uniform.
+void paint(CLayerData& ld, uint32_t salt) {
+  const sSize s = ld.imageSize();
+  for (int32_t y = 0; y < s.y; ++y) {
+    if (y >= 64 && y < 96) continue;
+    for (int32_t x = 0; x < s.x; ++x)
+      ld.imageTC->setPixel(x, y, (x + 2 * y) % 7 == 0 ? 0x00FFFFFFu
+                                                      : 0xFF000000u | (uint32_t(x * 13 + y * 5 + salt) & 0xFFFFFFu));
+  }
+  ld.updateMipmapCaches(true);
+  ld.updatePreview();
+}
+
+// A 120 x 90 paper, bottom up: 0 background; 1 a layer of 200 x 150 reaching past the
+// paper on every side; 2 set begin, 3 a member also reaching past it, 4 set end.
+struct Doc {
+  CHeadlessPaperHost host;
+  TPaper p{&host, 32, 32};
+  CLayerMngr& L;
+  Doc() : L(*p.getLayerMngr()) {
+    p.changePaperSize(p.FlowImage(), 120, 90);
+    EXPECT_EQ(L.insertLayer(0, 120, 90, LM_STD, false, 255, true), 0);
+    EXPECT_EQ(L.insertLayer(1, 200, 150, LM_STD, false, 255, true), 1);
+    L.InsertLayerSet(2, LM_STD, "set", 255, true);
+    EXPECT_EQ(L.insertLayer(3, 170, 130, LM_MUL, false, 200, true), 3);
+    paint(*L.getLayer(0), 1);
+    paint(*L.getLayer(1), 2);
+    paint(*L.getLayer(3), 3);
+    L.getLayer(1)->ViewPos = {40, 30};
+    L.getLayer(3)->ViewPos = {25, 17};
+    L.renumberIndex();
+    L.setCurIndex(1);
+  }
+  uint32_t events() const { return p.getEventRecorder()->EventCount(); }
+  int32_t undos() const { return p.getUndoMngr()->getUndoCnt(); }
+};
+
+struct Cmd {
+  const char* name;
+  int32_t active;
+  std::function<bool(TPaper&)> run;
+};
+
+}  // namespace
+
+TEST(LayerCopyOom, CropsAndCutsAreDoneWholeOrNotAtAll) {
+  const Cmd cmds[] = {
+      {"crop", 1, [](TPaper& p) { return p.eventEditCrop(p.FlowImage(), 1, {7, 5, 100, 70}, true, 1); }},
+      {"crop2", 1, [](TPaper& p) { return p.eventEditCrop2(p.FlowImage(), 1, {-4, 9, 110, 60}, true, 1); }},
+      {"cut outside", 1, [](TPaper& p) { return p.eventLayerCutOutside(p.FlowImage(), 1, true); }},
+      {"cut outside ex", 1, [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 1, true); }},
+      {"cut outside of a set", 4, [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 4, true); }},
+  };
+  for (const Cmd& c : cmds) {
+    uint64_t doneHash;
+    {
+      Doc d;
+      d.L.setCurIndex(c.active);
+      ASSERT_TRUE(c.run(d.p)) << c.name;
+      doneHash = zvtest::hashDoc(d.p);
+    }
+    bool finished = false;
+    int refused = 0;
+    for (long n = 0; n < 20000 && !finished; ++n) {
+      Doc d;
+      d.L.setCurIndex(c.active);
+      const uint64_t before = zvtest::hashDoc(d.p);
+      const uint32_t events = d.events();
+      const int32_t undos = d.undos();
+      CCountingNotice told;
+      const SOomRun r = runFailingAt(n, [&] { return c.run(d.p); });
+      EXPECT_FALSE(r.escaped) << c.name << ": lack of memory escaped at allocation " << n;
+      finished = !r.failed;
+      if (r.ok) {
+        EXPECT_EQ(d.events() - events, 1u) << c.name << " " << n;
+        EXPECT_EQ(d.undos() - undos, 1) << c.name << " " << n;
+        EXPECT_EQ(zvtest::hashDoc(d.p), doneHash) << c.name << ": allocation " << n << " failed, a hole stood";
+      } else {
+        ++refused;
+        EXPECT_GT(told.count(), 0) << c.name << ": refused without a word at allocation " << n;
+        EXPECT_EQ(d.events(), events) << c.name << " " << n;
+        EXPECT_EQ(d.undos(), undos) << c.name << " " << n;
+        EXPECT_EQ(zvtest::hashDoc(d.p), before) << c.name << ": allocation " << n << " failed, the document changed";
+      }
+    }
+    EXPECT_TRUE(finished) << c.name;
+    EXPECT_GT(refused, 0) << c.name;
+  }
+}
+
+}  // namespace zvt_document_LayerCopyOom_test
