@@ -287,7 +287,12 @@ bool TPaper::cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo) {
         throw std::bad_alloc();  // only memory stops a cut at the paper's origin
       }
       c->index = i;
-      list->push_back(c.get());
+      try {
+        list->push_back(c.get());
+      } catch (...) {
+        freeAll();  // the copies made so far; c goes by itself
+        throw;
+      }
       (void)c.release();
     }
     if (list->empty()) return true;
