@@ -297,7 +297,14 @@ bool TPaper::cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo) {
     }
     if (list->empty()) return true;
     const bool rc = AUndo && recording();
-    if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(AIndex), uint16_t(AIndex), kLayerCutOutsideEx)) {
+    bool recorded = true;
+    try {
+      recorded = !rc || eventRecorder->pushEventLayerCmd(uint16_t(AIndex), uint16_t(AIndex), kLayerCutOutsideEx);
+    } catch (...) {
+      freeAll();
+      throw;
+    }
+    if (!recorded) {
       freeAll();
       return false;
     }
