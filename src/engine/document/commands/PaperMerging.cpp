@@ -25,6 +25,53 @@ sBox paperSourceBox(const CLayerData& l, sSize paper) {
   return {l.ViewPos.x, l.ViewPos.y, paper.x, paper.y};
 }
 
+// The merged target out, the entries it replaced back in their places.
+void putStackBack(CLayerMngr& L, const std::vector<int32_t>& vis, TUndoLayerList& removed, int32_t curBefore) {
+  (void)L.popAt(0);
+  for (int32_t i : vis) {
+    L.insertAt(i, removed[size_t(i)]);
+    removed[size_t(i)] = nullptr;
+  }
+  L.FActiveIndex = curBefore;
+  L.renumberIndex();
+}
+
+enum class eStackRecord { kept, unkept, refused, noMemory };
+
+// A merged stack's event and undo record go down together. On refused and noMemory the
+// event is taken out again and the caller puts the entries back; unkept (a refused record
+// that may stand) leaves the event and the entries with the caller.
+template <class PushEvent, class PushRecord>
+eStackRecord recordMergedStack(CEventRecorder* rec, bool recording, std::unique_ptr<TUndoLayerList>& removed,
+                               bool refusedStands, PushEvent pushEvent, PushRecord pushRecord) {
+  bool recorded = false;
+  try {
+    if (recording) {
+      if (!pushEvent()) return eStackRecord::noMemory;  // the log could not take it
+      recorded = true;
+    }
+    CUndoHeld obj = holdUndoLayerList(removed.get());
+    bool pushed;
+    try {
+      pushed = pushRecord(obj);
+    } catch (...) {
+      (void)obj.detach();  // the entries are still ours
+      throw;
+    }
+    if (pushed) {
+      (void)removed.release();
+      return eStackRecord::kept;
+    }
+    (void)obj.detach();
+    if (refusedStands) return eStackRecord::unkept;
+    if (recorded) rec->removeLastEvent();
+    return eStackRecord::refused;
+  } catch (const std::bad_alloc&) {
+    if (recorded) rec->removeLastEvent();
+    return eStackRecord::noMemory;
+  }
+}
+
 }  // namespace
 
 bool TPaper::CanLayerCombLower(int32_t index) const {
@@ -332,43 +379,21 @@ bool TPaper::eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas,
     L.renumberIndex();
     bool pushed = false;
     if (AUndo) {
-      // Event, undo record and merge stand together or not at all.
-      bool recorded = false;
-      const auto putBack = [&] {
-        if (recorded) eventRecorder->removeLastEvent();
-        (void)L.popAt(0);
-        for (int32_t i : vis) {
-          L.insertAt(i, (*removed)[size_t(i)]);
-          (*removed)[size_t(i)] = nullptr;
-        }
-        L.FActiveIndex = curBefore;
-        L.renumberIndex();
-      };
-      try {
-        if (recording()) {
-          if (!eventRecorder->pushEventGlobalData2(kDocMergeVisible, 0, AFillCanvas ? 1 : 0, AVersion, 0))
-            throw std::bad_alloc();  // the log could not take it
-          recorded = true;
-        }
-        CUndoHeld obj = holdUndoLayerList(removed.get()), none;
-        try {
-          pushed = pushUndo(obj, udcnComplexBindAllLayers, activeBefore, activeIdBefore, 0, 0, none, -1,
+      // Event, undo record and merge stand together or not at all. With undo on, a record
+      // refused is memory missing for it: the merge does not stand.
+      const eStackRecord r = recordMergedStack(
+          eventRecorder.get(), recording(), removed, !isUndoEnable(),
+          [&] { return eventRecorder->pushEventGlobalData2(kDocMergeVisible, 0, AFillCanvas ? 1 : 0, AVersion, 0); },
+          [&](CUndoHeld& obj) {
+            CUndoHeld none;
+            return pushUndo(obj, udcnComplexBindAllLayers, activeBefore, activeIdBefore, 0, 0, none, -1,
                             opacityStack ? -1 : int32_t(emLayerImage));
-        } catch (...) {
-          (void)obj.detach();  // the entries are still ours
-          throw;
-        }
-        if (pushed) {
-          (void)removed.release();
-        } else {
-          (void)obj.detach();
-          // With undo on, a record refused is memory missing for it: the merge does not stand.
-          if (isUndoEnable()) throw std::bad_alloc();
-        }
-      } catch (const std::bad_alloc&) {
-        putBack();
+          });
+      if (r == eStackRecord::refused || r == eStackRecord::noMemory) {
+        putStackBack(L, vis, *removed, curBefore);
         return false;
       }
+      pushed = r == eStackRecord::kept;
     }
     if (!pushed)
       for (auto it = removed->rbegin(); it != removed->rend(); ++it) delete *it;
@@ -498,42 +523,22 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
     if (undo) {
       // Event, undo record and merge stand together or not at all: without either the
       // entries go back as they were.
-      bool recorded = false;
-      const auto putBack = [&] {
-        if (recorded) eventRecorder->removeLastEvent();
-        (void)L.popAt(0);
-        for (int32_t i : vis) {
-          L.insertAt(i, (*removed)[size_t(i)]);
-          (*removed)[size_t(i)] = nullptr;
-        }
-        L.FActiveIndex = curBefore;
-        L.renumberIndex();
-      };
-      try {
-        if (recording()) {
-          if (!eventRecorder->pushEventGlobalData2(kDocBindAllEx, uint16_t(std::max(ActiveLayer(), 0)), 0,
-                                                   uint32_t(tp & 0xFF) | uint32_t(ver & 0xFF) << 8, 0))
-            throw std::bad_alloc();  // the log could not take it
-          recorded = true;
-        }
-        CUndoHeld obj = holdUndoLayerList(removed.get()), none;
-        try {
-          pushed = pushUndo(obj, udcnComplexBindAllLayers, activeBefore, L.index2id(0), 0, 0, none);
-        } catch (...) {
-          (void)obj.detach();  // the entries are still ours
-          throw;
-        }
-        if (pushed) {
-          (void)removed.release();
-        } else {
-          (void)obj.detach();
-          putBack();
-          return false;
-        }
-      } catch (const std::bad_alloc&) {
-        putBack();
-        throw;  // told below
+      const eStackRecord r = recordMergedStack(
+          eventRecorder.get(), recording(), removed, false,
+          [&] {
+            return eventRecorder->pushEventGlobalData2(kDocBindAllEx, uint16_t(std::max(ActiveLayer(), 0)), 0,
+                                                       uint32_t(tp & 0xFF) | uint32_t(ver & 0xFF) << 8, 0);
+          },
+          [&](CUndoHeld& obj) {
+            CUndoHeld none;
+            return pushUndo(obj, udcnComplexBindAllLayers, activeBefore, L.index2id(0), 0, 0, none);
+          });
+      if (r == eStackRecord::refused || r == eStackRecord::noMemory) {
+        putStackBack(L, vis, *removed, curBefore);
+        if (r == eStackRecord::noMemory) throw std::bad_alloc();  // told below
+        return false;
       }
+      pushed = r == eStackRecord::kept;
     }
     if (!pushed)
       for (auto it = removed->rbegin(); it != removed->rend(); ++it) delete *it;
