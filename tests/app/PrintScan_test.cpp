@@ -426,13 +426,15 @@ const char* const kBaseConf =
     "number_of_devices 1\nmode Color\ntest-picture \"Color pattern\"\nresolution 50\n"
     "tl_x 0.0\ntl_y 0.0\nbr_x 40.0\nbr_y 30.0\n";
 
-// The test device's reader thread is cancelled asynchronously; cancelled while it
-// is still setting up (inside the allocator) it never ends, and the program waits for
-// it for ever. Real use cancels mid-transfer: a picture larger than the pipe, cancelled
-// once its first bytes arrived, leaves the reader waiting to write, where it can end.
+// The test device's reader thread is cancelled asynchronously: it dies wherever it is,
+// and cancelled inside the allocator or the loader it leaves their lock taken, so that
+// the cancel, or any later thread of the process, waits for ever. Real use cancels
+// mid-transfer, and here the reader spends that time where it can end: a picture larger
+// than the pipe, written a buffer at a time with a pause after each, cancelled once its
+// first bytes arrived.
 const char* const kCancelConf =
     "number_of_devices 1\nmode Color\ntest-picture \"Color pattern\"\nresolution 50\n"
-    "tl_x 0.0\ntl_y 0.0\nbr_x 200.0\nbr_y 200.0\n";
+    "tl_x 0.0\ntl_y 0.0\nbr_x 200.0\nbr_y 200.0\nread-delay true\nread-delay-duration 20000\n";
 
 std::function<bool(int32_t)> cancelAfterTheFirstBytes() {
   return [calls = 0](int32_t) mutable { return ++calls < 2; };
