@@ -186,6 +186,12 @@ class Gen:
             self.layers += 1
         elif k == 4:
             self.emit("layer-move %d %d" % (i, r.randrange(self.layers)))
+        elif k == 5 and r.random() < 0.4:
+            # Every visible layer into one, in each generation's manner, onto the paper or not.
+            self.emit("merge-visible %s%s" % (r.choice(["90001", "90000", "50001", "40000"]),
+                                              " fill" if r.random() < 0.5 else ""))
+            self.layers = 1
+            self.active = 0
         elif k == 5:
             self.emit("merge-down %d" % i)
             self.layers = max(1, self.layers - 1)
