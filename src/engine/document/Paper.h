@@ -214,7 +214,7 @@ class TFlowImage {
   // to first touch (a new or cleared layer leaves almost all of them so).
   void releaseUniformRows(const sRect& r);
   // While held, updateMipmap only notes the blocks it would reduce; releaseMipmap (or
-  // anything that reads, resizes or reloads the levels) reduces each noted block once.
+  // anything that resizes, reloads or rewrites the levels) reduces each noted block once.
   // A played step's points overlap block for block, so most of their reductions go.
   // The same blocks are reduced from the same level 0, so the levels end byte for byte
   // as they would have.
@@ -238,7 +238,7 @@ class TFlowImage {
   void reduceLevels(sRect r) const;
   void noteHeldBlocks(const sRect& r);
   // Reduces the blocks noted while held; a no-op when none are.
-  void flushHeldMipmap() const;
+  void flushHeldMipmap();
 
   TPaper* m_paper;
   int32_t m_layerIdx = -1;
@@ -252,8 +252,8 @@ class TFlowImage {
   bool m_holdMipmap = false;
   // The blocks noted while held: a grid of m_heldGrid blocks of edge m_heldEdge over
   // level 0, one byte each.
-  mutable std::vector<uint8_t> m_heldBlocks;
-  mutable bool m_heldAny = false;
+  std::vector<uint8_t> m_heldBlocks;
+  bool m_heldAny = false;
   int32_t m_heldEdge = 0;
   sSize m_heldGrid{0, 0};
 };

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "brush/Stroke.h"
@@ -115,7 +116,8 @@ TFlowImage::TFlowImage(TPaper* Paper) : m_paper(Paper) {
 TFlowImage::~TFlowImage() = default;
 
 TMTC* TFlowImage::getImage(int32_t AIndex) const {
-  if (AIndex > 0) flushHeldMipmap();
+  // Not brought up to date here: the window's merge thread reads the levels too. Only a
+  // played step holds them, and it shows nothing before it lets them go.
   return AIndex >= 0 && AIndex < kMergedLevels ? m_mipmapCache[size_t(AIndex)].get() : nullptr;
 }
 
@@ -362,9 +364,16 @@ void TFlowImage::noteHeldBlocks(const sRect& rect) {
     // Another grid (a flow resized or another layer's blocks): what the old one noted
     // is reduced first.
     flushHeldMipmap();
+    m_heldEdge = 0;
+    m_heldGrid = {0, 0};
+    try {
+      m_heldBlocks.assign(size_t(grid.x) * size_t(grid.y), 0);
+    } catch (const std::bad_alloc&) {
+      // No room to note the blocks: they are reduced now, as without the hold.
+      return reduceLevels(rect);
+    }
     m_heldEdge = edge;
     m_heldGrid = grid;
-    m_heldBlocks.assign(size_t(grid.x) * size_t(grid.y), 0);
   }
   for (int32_t by = r.y0 / edge; by < (r.y1 + edge - 1) / edge; ++by)
     std::fill_n(m_heldBlocks.begin() + ptrdiff_t(by) * grid.x + r.x0 / edge, (r.x1 + edge - 1) / edge - r.x0 / edge,
@@ -372,7 +381,7 @@ void TFlowImage::noteHeldBlocks(const sRect& rect) {
   m_heldAny = true;
 }
 
-void TFlowImage::flushHeldMipmap() const {
+void TFlowImage::flushHeldMipmap() {
   if (!m_heldAny) return;
   m_heldAny = false;
   // Runs of noted blocks along each row of blocks: the same pixels of every level as
