@@ -82,6 +82,11 @@ struct Rec {
     for (float v : xyp) f32(v);
     return *this;
   }
+  Rec& points(uint8_t g, const std::vector<float>& xyp) {
+    head(g, uint8_t(xyp.size() / 3));
+    for (float v : xyp) f32(v);
+    return *this;
+  }
   Rec& fin() { return head(2, 255); }
 };
 
@@ -310,6 +315,119 @@ TEST(EventPlayerSteps, TheSameRecordingPlaysToTheSameBytesEveryTime) {
   EXPECT_NE(other.first, first.first);
   EXPECT_EQ(play(r, false), first);
   EXPECT_EQ(play(r, true), first);
+}
+
+// Every level of the merged picture, row after row.
+std::vector<uint32_t> mergedLevels(const TPaper& paper) {
+  std::vector<uint32_t> px;
+  for (int32_t k = 0; k < kMergedLevels; ++k)
+    if (const TTC* m = paper.GetMergedImage(k))
+      for (int32_t y = 0; y < m->height(); ++y)
+        for (int32_t x = 0; x < m->width(); ++x) px.push_back(m->getColor(x, y));
+  return px;
+}
+
+// The flow's reduced colour levels.
+std::vector<uint32_t> flowLevels(const TPaper& paper) {
+  std::vector<uint32_t> px;
+  for (int32_t k = 1; k < kMergedLevels; ++k)
+    if (const TMTC* m = paper.FlowImage()->getImage(k))
+      for (int32_t y = 0; y < m->height(); ++y)
+        for (int32_t x = 0; x < m->width(); ++x) px.push_back(m->getColor(x, y));
+  return px;
+}
+
+std::vector<uint32_t> pixelsOf(const TMTC* m) {
+  std::vector<uint32_t> px;
+  if (m)
+    for (int32_t y = 0; y < m->height(); ++y)
+      for (int32_t x = 0; x < m->width(); ++x) px.push_back(m->getColor(x, y));
+  return px;
+}
+
+// Each layer's thumbnail as its reader gets it.
+std::vector<std::vector<uint32_t>> thumbnails(const TPaper& paper) {
+  std::vector<std::vector<uint32_t>> t;
+  for (int32_t i = 0; i < paper.getLayerCount(); ++i) t.push_back(pixelsOf(paper.getLayerMngr()->getLayer(i)->currentPreview()));
+  return t;
+}
+
+// Strokes in packets of sixteen points across several blocks of a 300 x 200 paper, on two
+// layers; the second stroke of the second layer has no last packet and is closed by the
+// command after it.
+Rec blockCrossingSession() {
+  Rec r = Rec().app(6, 710).create(300, 200).paintBrush();
+  r.head(0, 0xB0).u32(0xFF3060A0u).brush(0x91, 24);
+  auto line = [](float x0, float y0, float x1, float y1, int n, bool lift) {
+    std::vector<float> v;
+    for (int i = 0; i < n; ++i) {
+      const float t = float(i) / float(n - 1);
+      v.insert(v.end(), {x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, lift && i == n - 1 ? 0.0f : 0.5f + 0.5f * t});
+    }
+    return v;
+  };
+  auto stroke = [&](uint32_t layer, float x0, float y0, float x1, float y1, bool lift) {
+    r.head(82, 0).u32(layer);
+    const std::vector<float> pts = line(x0, y0, x1, y1, 40, lift);
+    for (size_t at = 0; at < pts.size(); at += 48) {
+      const size_t end = std::min(pts.size(), at + 48);
+      r.points(end == pts.size() && lift ? 18 : 17, std::vector<float>(pts.begin() + ptrdiff_t(at), pts.begin() + ptrdiff_t(end)));
+    }
+  };
+  stroke(0, 10, 10, 290, 190, true);
+  stroke(0, 280, 20, 30, 170, true);
+  r.head(4, 0).u16(1).u32(300).u32(200).u8(3).u8(255).u16(1);
+  stroke(1, 150, 5, 160, 195, true);
+  r.head(0, 0xB0).u32(0x80C02020u);
+  stroke(1, 5, 100, 295, 110, false);
+  r.head(4, 17).u16(1).u8(3).u8(170).u16(1);
+  stroke(1, 60, 150, 240, 40, true);
+  return r.fin();
+}
+
+// A step plays a whole stroke and shows it once, at its end; a paced playback (a point a
+// step) shows every point as it goes. Both leave the same picture, merged levels, flow
+// levels and thumbnails after every event, and each is what a full refresh gives.
+TEST(EventPlayerSteps, AStrokeShownOnceAtItsEndLeavesWhatAFullRefreshShows) {
+  const Rec r = blockCrossingSession();
+  Play fast(r), paced(r);
+  ASSERT_EQ(+fast.start(), +ersOK);
+  ASSERT_EQ(+paced.start(), +ersOK);
+  paced.pl->setPlayWait(true);
+  uint8_t s = epsContinue;
+  int events = 0;
+  while (s == epsContinue) {
+    s = fast.pl->playEventSingle();
+    ASSERT_NE(+s, +epsError) << fast.pl->faultText();
+    uint8_t q = epsContinue;
+    while (q == epsContinue && (paced.pl->PlayEventCount() < fast.pl->PlayEventCount() || paced.pl->isStrokePlaying()))
+      q = paced.pl->playEventSingle();
+    ASSERT_EQ(paced.pl->PlayEventCount(), fast.pl->PlayEventCount());
+    ++events;
+    SCOPED_TRACE(events);
+    EXPECT_EQ(zvtest::hashDoc(fast.paper), zvtest::hashDoc(paced.paper));
+    const std::vector<uint32_t> shown = mergedLevels(fast.paper);
+    EXPECT_EQ(shown, mergedLevels(paced.paper));
+    EXPECT_EQ(flowLevels(fast.paper), flowLevels(paced.paper));
+    const auto thumbs = thumbnails(fast.paper);
+    EXPECT_EQ(thumbs, thumbnails(paced.paper));
+    // The full refresh: every level merged whole, every thumbnail filtered again. A stroke
+    // leaves nothing for it to change; a command's refresh is the window's, after the step,
+    // so each step here begins from a refreshed picture.
+    fast.paper.UpdateMergedImages(nullptr);
+    paced.paper.UpdateMergedImages(nullptr);
+    const uint8_t g = fast.pl->playEventHdr.group;
+    if (g != 17 && g != 18) continue;
+    EXPECT_EQ(shown, mergedLevels(fast.paper));
+    for (int32_t i = 0; i < fast.paper.getLayerCount(); ++i) {
+      CLayerData* ld = fast.paper.getLayerMngr()->getLayer(i);
+      ld->updatePreview();
+      EXPECT_EQ(pixelsOf(ld->previewTC.get()), thumbs[size_t(i)]) << "layer " << i;
+    }
+  }
+  EXPECT_EQ(+s, +epsEnd);
+  EXPECT_GE(events, 6);
+  EXPECT_EQ(fast.paper.getLayerCount(), 2);
 }
 
 TEST(EventPlayerSteps, StrokesWithoutBeginOrEndAndStatusOnlyRecordings) {

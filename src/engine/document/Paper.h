@@ -213,6 +213,13 @@ class TFlowImage {
   // After a refresh of rows r from the layer: their pages that hold one colour go back
   // to first touch (a new or cleared layer leaves almost all of them so).
   void releaseUniformRows(const sRect& r);
+  // While held, updateMipmap only notes the blocks it would reduce; releaseMipmap (or
+  // anything that resizes, reloads or rewrites the levels) reduces each noted block once.
+  // A played step's points overlap block for block, so most of their reductions go.
+  // The same blocks are reduced from the same level 0, so the levels end byte for byte
+  // as they would have.
+  void holdMipmap();
+  void releaseMipmap();
   // The part of box (flow coordinates) past the extent of the layer image src goes back
   // to what the layer reads there; the reduced levels follow.
   void restorePastLayer(const CBlockVMTC& src, const sBox& box);
@@ -227,6 +234,11 @@ class TFlowImage {
   int32_t activeBlockEdge() const;
   bool resizeColourLevels(sSize need);
   void copyLayerLevels(CLayerData& ld, CBlockVMTC& blk);
+  // Level 0's rectangle r (widened to whole blocks) reduced into every level above.
+  void reduceLevels(sRect r) const;
+  void noteHeldBlocks(const sRect& r);
+  // Reduces the blocks noted while held; a no-op when none are.
+  void flushHeldMipmap();
 
   TPaper* m_paper;
   int32_t m_layerIdx = -1;
@@ -237,6 +249,13 @@ class TFlowImage {
   eFlowImageType m_imageType = fitEmpty;
   std::vector<std::unique_ptr<TMTC>> m_mipmapCache;          // colour levels 0..4
   std::vector<std::unique_ptr<TChannel>> m_alphaMipmapCache;  // alpha levels 0..4
+  bool m_holdMipmap = false;
+  // The blocks noted while held: a grid of m_heldGrid blocks of edge m_heldEdge over
+  // level 0, one byte each.
+  std::vector<uint8_t> m_heldBlocks;
+  bool m_heldAny = false;
+  int32_t m_heldEdge = 0;
+  sSize m_heldGrid{0, 0};
 };
 
 // ---------------------------------------------------------------------------------

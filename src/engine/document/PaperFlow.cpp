@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "brush/Stroke.h"
@@ -115,6 +116,8 @@ TFlowImage::TFlowImage(TPaper* Paper) : m_paper(Paper) {
 TFlowImage::~TFlowImage() = default;
 
 TMTC* TFlowImage::getImage(int32_t AIndex) const {
+  // Not brought up to date here: the window's merge thread reads the levels too. Only a
+  // played step holds them, and it shows nothing before it lets them go.
   return AIndex >= 0 && AIndex < kMergedLevels ? m_mipmapCache[size_t(AIndex)].get() : nullptr;
 }
 
@@ -130,6 +133,7 @@ int32_t TFlowImage::GetMipmapOriginY(int32_t AIndex) const {
 }
 
 void TFlowImage::ClearFlowImage(uint32_t AColor) {
+  flushHeldMipmap();
   for (auto& lv : m_mipmapCache)
     if (lv->isEnable()) lv->fillAll(AColor);
   // Cleared, it no longer holds the layer it was loaded from: the next load of any
@@ -152,6 +156,7 @@ int32_t TFlowImage::activeBlockEdge() const {
 // read it, with nothing to draw on: said as a memory shortfall, which a playback step
 // checks, since those callers go on without a result.
 bool TFlowImage::resizeColourLevels(sSize need) {
+  flushHeldMipmap();
   for (int32_t k = 0; k < kMergedLevels; ++k) {
     const sSize s = levelSize(need, k);
     if (!m_mipmapCache[size_t(k)]->Resize(s.x, s.y)) return noteMemoryShortfall(), false;
@@ -168,6 +173,7 @@ bool TFlowImage::resizeColourLevels(sSize need) {
 // blocks that differ are written. The flow past the layer's extent takes the colour the
 // layer reads there, whether its blocks are uniform or not.
 void TFlowImage::copyLayerLevels(CLayerData& ld, CBlockVMTC& blk) {
+  flushHeldMipmap();
   for (int32_t k = 0; k < kMergedLevels; ++k) {
     CBlockVMTC* src = k == 0 ? &blk : ld.GetImage(k);
     if (!src) continue;
@@ -196,6 +202,7 @@ void TFlowImage::copyLayerLevels(CLayerData& ld, CBlockVMTC& blk) {
 }
 
 bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force) {
+  flushHeldMipmap();
   CLayerData* ld = layerAt(idx);
   if (!ld || !blk) return false;
   const bool maskEdit = m_paper->EditMode() == emLayerMask && ld->HasLayerMask();
@@ -274,6 +281,7 @@ bool TFlowImage::SetAlphaFlow(int32_t AIndex, CBlockVCH* ASrc) {
 }
 
 bool TFlowImage::changeSize(bool shrink) {
+  flushHeldMipmap();
   sSize m{0, 0};
   if (!m_paper || !m_paper->getMaxSize(&m)) return false;
   const int32_t b = activeBlockEdge();
@@ -311,7 +319,11 @@ void TFlowImage::updateMipmap(const sRect* ARect) {
     updateMipmap();
     return;
   }
-  sRect r = *ARect;
+  if (m_holdMipmap) return noteHeldBlocks(*ARect);
+  reduceLevels(*ARect);
+}
+
+void TFlowImage::reduceLevels(sRect r) const {
   if (!widenToBlocks(r, Image()->size(), activeBlockEdge())) return;
   for (int32_t k = 1; k < kMergedLevels; ++k) {
     const sBox box{r.x0 / 2, r.y0 / 2, r.x1 / 2 - r.x0 / 2, r.y1 / 2 - r.y0 / 2};
@@ -332,7 +344,66 @@ bool TFlowImage::wholeMipmapRect(sRect& r) const {
   return widenToBlocks(r, Image()->size(), activeBlockEdge());
 }
 
+void TFlowImage::holdMipmap() {
+  flushHeldMipmap();
+  m_holdMipmap = true;
+}
+
+void TFlowImage::releaseMipmap() {
+  m_holdMipmap = false;
+  flushHeldMipmap();
+}
+
+void TFlowImage::noteHeldBlocks(const sRect& rect) {
+  const sSize size = Image()->size();
+  const int32_t edge = activeBlockEdge();
+  sRect r = rect;
+  if (!widenToBlocks(r, size, edge)) return;
+  const sSize grid{(size.x + edge - 1) / edge, (size.y + edge - 1) / edge};
+  if (edge != m_heldEdge || grid.x != m_heldGrid.x || grid.y != m_heldGrid.y) {
+    // Another grid (a flow resized or another layer's blocks): what the old one noted
+    // is reduced first.
+    flushHeldMipmap();
+    m_heldEdge = 0;
+    m_heldGrid = {0, 0};
+    try {
+      m_heldBlocks.assign(size_t(grid.x) * size_t(grid.y), 0);
+    } catch (const std::bad_alloc&) {
+      // No room to note the blocks: they are reduced now, as without the hold.
+      return reduceLevels(rect);
+    }
+    m_heldEdge = edge;
+    m_heldGrid = grid;
+  }
+  for (int32_t by = r.y0 / edge; by < (r.y1 + edge - 1) / edge; ++by)
+    std::fill_n(m_heldBlocks.begin() + ptrdiff_t(by) * grid.x + r.x0 / edge, (r.x1 + edge - 1) / edge - r.x0 / edge,
+                uint8_t(1));
+  m_heldAny = true;
+}
+
+void TFlowImage::flushHeldMipmap() {
+  if (!m_heldAny) return;
+  m_heldAny = false;
+  // Runs of noted blocks along each row of blocks: the same pixels of every level as
+  // the rectangles noted, each reduced once.
+  const int32_t edge = m_heldEdge;
+  for (int32_t by = 0; by < m_heldGrid.y; ++by) {
+    uint8_t* row = m_heldBlocks.data() + size_t(by) * size_t(m_heldGrid.x);
+    for (int32_t bx = 0; bx < m_heldGrid.x;) {
+      if (!row[bx]) {
+        ++bx;
+        continue;
+      }
+      int32_t end = bx;
+      while (end < m_heldGrid.x && row[end]) row[end++] = 0;
+      reduceLevels(sRect{bx * edge, by * edge, end * edge, (by + 1) * edge});
+      bx = end;
+    }
+  }
+}
+
 void TFlowImage::updateMipmapRows(const sRect& r, int32_t y0, int32_t y1) {
+  flushHeldMipmap();
   y1 = std::min(y1, r.y1);
   // updateMipmap(&r) halves r at every level, so level k's box is r shifted by k.
   for (int32_t k = 1; k < kMergedLevels; ++k) {
@@ -344,6 +415,7 @@ void TFlowImage::updateMipmapRows(const sRect& r, int32_t y0, int32_t y1) {
 }
 
 void TFlowImage::releaseUniformRows(const sRect& r) {
+  flushHeldMipmap();
   // Only a refresh as wide as the flow: narrower ones are the edits of a stroke or a
   // command, whose pages are wanted again soon.
   if (r.x0 > 0 || r.x1 < Image()->width() || r.y0 >= r.y1) return;

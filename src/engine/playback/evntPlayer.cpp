@@ -230,6 +230,8 @@ uint8_t CEventPlayer::playOneEvent() {
   playUpdt.clear();
 
   uint8_t result;
+  // An unpaced stroke plays whole in this step: shown once, at its end.
+  TShowRun run(*this);
   for (;;) {
     result = playEventStep();
     if (result != epsContinue || !evEnbStat.has(enbPlayStroke)) break;
@@ -242,6 +244,7 @@ uint8_t CEventPlayer::playOneEvent() {
     result = epsError;
     break;
   }
+  run.finish();
   if (result == epsError) return epsError;
   if (!evEnbStat.has(enbPlayStroke) && !countPlayedEvent()) return epsError;
   if (result == epsEnd) curStatus = esEnd;
@@ -271,6 +274,11 @@ bool CEventPlayer::playPacket() {
     return fail(TPlayFault::shortPacket, TRec{}, "recording ends inside an event");
   const SEventHdr head{h[0], h[1]};
   const bool pointGroup = head.group == kGroupPoints || head.group == kGroupLastPoints;
+  // Only a stroke's own packets and the pen's state play inside a held run: a command
+  // may read the picture.
+  if (m_holdShow && !pointGroup && !isStrokeBeginGroup(head.group) && head.group != kGroupStatus &&
+      head.group != kGroupInfo)
+    endShowRun();
   if (evEnbStat.has(enbPlayStroke) && head.group != kGroupStatus && head.group != kGroupInfo && !pointGroup) {
     endStroke();
     if (!countPlayedEvent()) return false;

@@ -296,6 +296,28 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   void replayPoint(const SEvStrokePoint& p);
   void endStroke();
   void showBox(const sBox& box);
+  // Shows (merges and hands to the view) what showBox held since the run began.
+  void showHeldBox();
+  // A run of stroke points whose showing waits for its end (see playStroke.cpp); false
+  // when one runs already. endShowRun shows what was held.
+  bool beginShowRun();
+  void endShowRun();
+  class TShowRun {
+   public:
+    explicit TShowRun(CEventPlayer& pl) : m_pl(pl), m_outer(pl.beginShowRun()) {}
+    // The normal way out: a failure to show reaches the step's caller.
+    void finish() {
+      if (m_outer) m_pl.endShowRun();
+      m_outer = false;
+    }
+    ~TShowRun();
+    TShowRun(const TShowRun&) = delete;
+    TShowRun& operator=(const TShowRun&) = delete;
+
+   private:
+    CEventPlayer& m_pl;
+    bool m_outer;
+  };
 
   // Layer creation commands first make the recorded target layer active.
   void activateTargetLayer();
@@ -324,6 +346,11 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   int32_t m_defaultRulerVersion = -1;
   bool m_batch = true;
   bool m_render = false;
+  // Inside a run of points played in one step: the boxes to show, joined, and shown
+  // once the run ends (nobody sees the picture between them).
+  bool m_holdShow = false;
+  sRect m_heldShow{0, 0, 0, 0};
+  TFlowImage* m_showFlow = nullptr;
   TPlayFault m_fault = TPlayFault::none;
   std::string m_faultText;
 

@@ -61,6 +61,37 @@ void CEventPlayer::beginImplicitStroke() {
     evEnbStat.remove(enbPlayStrokeWait);
 }
 
+// A step's points are drawn one after the other, but the window shows the picture only
+// once the step returns: the flow's reduced levels and the merged picture are brought up
+// to date once for all of them, over the blocks and the box they touched, rather than
+// after every point. A stroke that ends in the step is shown after its end, and any
+// other packet ends the run before it plays (it may read the picture).
+bool CEventPlayer::beginShowRun() {
+  if (m_holdShow) return false;
+  m_showFlow = paper()->FlowImage();
+  if (m_showFlow) m_showFlow->holdMipmap();
+  m_holdShow = true;
+  m_heldShow = {0, 0, 0, 0};
+  return true;
+}
+
+void CEventPlayer::endShowRun() {
+  if (!m_holdShow) return;
+  m_holdShow = false;
+  if (m_showFlow) m_showFlow->releaseMipmap();
+  m_showFlow = nullptr;
+  showHeldBox();
+}
+
+CEventPlayer::TShowRun::~TShowRun() {
+  try {
+    finish();
+  } catch (...) {
+    // Left by an exception that the step's caller reports; what could not be shown
+    // stays for the next refresh.
+  }
+}
+
 bool CEventPlayer::playStrokePoints(const TRec& r) {
   const uint32_t n = r.head.code;
   if (n < 1 || n > kPointsPerPacket || r.size() != n * sizeof(SEvStrokePoint))
@@ -82,8 +113,10 @@ bool CEventPlayer::playStrokePoints(const TRec& r) {
         evEnbStat.add(enbPlayStrokeEnd);
     }
   } else {
+    TShowRun run(*this);
     replayPoints(0, n);
     if (last) endStroke();
+    run.finish();
   }
   return true;
 }
@@ -128,8 +161,22 @@ void CEventPlayer::replayPoint(const SEvStrokePoint& pt) {
 
 void CEventPlayer::showBox(const sBox& box) {
   if (box.w <= 0 || box.h <= 0) return;
+  if (m_holdShow) {
+    const sRect r{box.x, box.y, box.x + box.w, box.y + box.h};
+    const sRect& h = m_heldShow;
+    m_heldShow = h.x0 < h.x1 && h.y0 < h.y1
+                     ? sRect{std::min(h.x0, r.x0), std::min(h.y0, r.y0), std::max(h.x1, r.x1), std::max(h.y1, r.y1)}
+                     : r;
+    return;
+  }
   paper()->UpdateMergedImages(&box);
   if (FUpdateViewCallback) FUpdateViewCallback(box);
+}
+
+void CEventPlayer::showHeldBox() {
+  const sRect h = m_heldShow;
+  m_heldShow = {0, 0, 0, 0};
+  if (h.x0 < h.x1 && h.y0 < h.y1) showBox(sBox{h.x0, h.y0, h.x1 - h.x0, h.y1 - h.y0});
 }
 
 void CEventPlayer::endStroke() {
@@ -156,7 +203,10 @@ void CEventPlayer::endStroke() {
     p->eventStrokeEnd5(p->FlowImage(), playStroke.get(), box, false);
   else
     p->eventStrokeEnd6(playStroke.get(), box, false);
-  if (box.w > 0 && box.h > 0) p->UpdateMergedImages(&box);
+  if (m_holdShow)
+    showBox(box);
+  else if (box.w > 0 && box.h > 0)
+    p->UpdateMergedImages(&box);
   p->writeLastUpdateRect(sRect{box.x, box.y, box.x + box.w, box.y + box.h});
   playUpdt.add(updtRefresh);
   p->setUseFlowImage(false);

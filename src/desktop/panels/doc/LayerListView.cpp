@@ -419,7 +419,7 @@ void TLayerListView::drawThumbArea(int x, const TRect& R, int row, TListViewItem
   } else {
     const bool editsMask = ld->HasLayerMask() && p.EditMode() == emLayerMask;
     const TColor32 b = sel ? (editsMask ? ThemeGrayText : ThemeHighlightText) : other;
-    const TMTC* pic = ld->previewTC.get();
+    const TMTC* pic = ld->currentPreview();
     drawPreviewCell(sq, pic, pic ? pic->width() : 0, pic ? pic->height() : 0, b, FBorder);
   }
   x += H;

@@ -238,7 +238,12 @@ void TPaper::writeStrokeEnd(TFlowImage* flow, sBox box, sBox& AUpdateBox, bool A
     // it, after this stroke was undone too, where a replay never painted it.
     if (const CBlockVMTC* img = ld->GetImage(0)) flow->restorePastLayer(*img, box);
     ld->updateMipmapCaches(box, true);
-    ld->updatePreview();
+    // A played stroke's thumbnail waits for its reader: the next stroke usually follows
+    // before the panel looks.
+    if (isEventPlaying())
+      ld->markPreviewStale();
+    else
+      ld->updatePreview();
     if (clearFlowAlpha) flow->Alpha()->fillBox(box, 0);
   }
 }

@@ -151,6 +151,7 @@ void CLayerData::destroyLayer() {
   imageTC = nullptr;
   FImages.clear();
   previewTC.reset();
+  FPreviewStale = false;
   FLayerMask.Masks.clear();
   FLayerMask.Preview.reset();
   FTone.reset();
@@ -479,6 +480,7 @@ bool CLayerData::resizePreview(int32_t w, int32_t h) {
       pw = std::max(1, int32_t(int64_t(h) * viewSize.x / viewSize.y));
   }
   if (!previewTC) previewTC = std::make_unique<TMTC>();
+  FPreviewStale = false;
   if (!previewTC->Resize(pw, ph)) return false;
   previewTC->fillAll(0x00FFFFFFu);
   bool ok = true;
@@ -510,6 +512,11 @@ int32_t ceilShift(int32_t v, int32_t lv) {
 }  // namespace
 
 void CLayerData::updatePreview() {
+  filterPreview();
+}
+
+void CLayerData::filterPreview() const {
+  FPreviewStale = false;
   if (!previewTC || !previewTC->isEnable() || FImages.empty() || viewSize.x <= 0 || viewSize.y <= 0) return;
   TMTC& pv = *previewTC;
   const int32_t lv = previewLevel(viewSize.x, pv.width());
@@ -528,6 +535,7 @@ void CLayerData::UpdateMaskPreview() {
 }
 
 void CLayerData::initPreview(bool tp) {
+  FPreviewStale = false;
   if (previewTC && previewTC->isEnable())
     previewTC->fillAll((getLayerModeBGColor(GetMode()) & 0x00FFFFFFu) | (tp ? 0u : 0xFF000000u));
 }
@@ -879,8 +887,10 @@ bool CLayerData::copy(CLayerData& src) {
       if (!d.simpleCopy(&s)) return false;
     }
   }
-  if (previewTC && src.previewTC && previewTC->size() == src.previewTC->size())
-    previewTC->copyPixels(*src.previewTC);
+  if (previewTC && src.previewTC && previewTC->size() == src.previewTC->size()) {
+    previewTC->copyPixels(*src.currentPreview());
+    FPreviewStale = false;
+  }
   FLayerMask.Masks.clear();
   if (src.FLayerType != ltSetBegin && !src.FLayerMask.Masks.empty()) {
     for (auto& m : src.FLayerMask.Masks) {

@@ -248,8 +248,19 @@ class CLayerData : public IUndoLayer {
   // ---- previews ----
   bool resizePreview(int32_t w, int32_t h);
   void updatePreview();
+  // The thumbnail's refresh put off until it is read (a played stroke's end: the next
+  // stroke follows before anyone looks). Whoever reads the thumbnail's pixels reads them
+  // through currentPreview(), which makes the refresh first.
+  void markPreviewStale() { FPreviewStale = previewTC != nullptr; }
+  bool previewStale() const { return FPreviewStale; }
+  const TMTC* currentPreview() const {
+    if (FPreviewStale) filterPreview();
+    return previewTC.get();
+  }
   void UpdateMaskPreview();
   void initPreview(bool tp);
+  // The thumbnail filtered from the layer's levels as they are (the flag cleared).
+  void filterPreview() const;
 
   // ---- mipmaps ----
   // False when a block of a reduced level could not be allocated: that level then lacks it.
@@ -458,7 +469,9 @@ class CLayerData : public IUndoLayer {
   int32_t groupLevel = 0;
   int32_t linkIndex = 0;
   CBlockVMTC* imageTC = nullptr;
+  // The layer's thumbnail: read its pixels through currentPreview().
   std::unique_ptr<TMTC> previewTC;
+  mutable bool FPreviewStale = false;
   std::unique_ptr<CUndoMngr> undoMngr;
   eLayerType FLayerType = ltRaster;
   bool FIsExpand = true;
