@@ -1,5 +1,7 @@
 #include "document/layers/Layer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -592,16 +594,38 @@ void reduceEdgeBlock(const CBlockVMTC& dstImage, SBlockPack* d, const CBlockVMTC
     std::fill_n(out + vx, half - vx, sBGRA::fromU32(kLevelClear));
   }
 }
+// The pixels of a reduced block without alpha become the level's clear. The reduction
+// gives alpha 0 exactly where a target's four pixels have none, and there keeps the
+// target's colour bytes: a block cleared before it would hold the clear there, so this
+// after it leaves the same bytes, without writing the whole block twice.
+void clearWhereNoAlpha(sBGRA* px, int64_t n) {
+  const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+  const __m128i clear = _mm_set1_epi32(int32_t(kLevelClear));
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    auto* at = reinterpret_cast<__m128i*>(px + i);
+    const __m128i v = _mm_loadu_si128(at);
+    const __m128i none = _mm_cmpeq_epi32(_mm_and_si128(v, alpha), _mm_setzero_si128());
+    if (_mm_movemask_epi8(none) != 0)
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(none, clear), _mm_andnot_si128(none, v)));
+  }
+  for (; i < n; ++i)
+    if (px[i].A == 0) px[i] = sBGRA::fromU32(kLevelClear);
+}
+
 // One block of a level reduced from its committed block on the level below.
 void reduceLevelBlock(const CBlockVMTC& dst, SBlockPack* d, const CBlockVMTC& src, const SBlockPack* s,
                       sSize valid) {
-  const int32_t su = src.BlockUnitSize();
+  const int32_t su = src.BlockUnitSize(), du = dst.BlockUnitSize();
   if (valid.x < su || valid.y < su)
     return reduceEdgeBlock(dst, d, src, s, {std::max(valid.x, 1), std::max(valid.y, 1)});
-  // Needed even where the reduction writes the whole block: a target whose four pixels
-  // have no alpha keeps its colour bytes, which must be the level's clear.
-  dst.blockView(d).fillAll(kLevelClear);
+  if (su / 2 < du) {
+    // The reduction writes only part of the block: the rest is the clear.
+    dst.blockView(d).fillAll(kLevelClear);
+    return reduceBlock32(dst, d, src, s);
+  }
   reduceBlock32(dst, d, src, s);
+  clearWhereNoAlpha(static_cast<sBGRA*>(dst.blockAddr(d)), int64_t(du) * du);
 }
 
 // The reductions of a level's committed blocks, gathered while the blocks are made (a
