@@ -613,13 +613,20 @@ void clearWhereNoAlpha(sBGRA* px, int64_t n) {
     if (px[i].A == 0) px[i] = sBGRA::fromU32(kLevelClear);
 }
 
+// The reduction of a block of the level below (valid: the image's pixels inside it) writes
+// every pixel of the level's block: it lies inside the image and fills the block.
+bool reducesWhole(const CBlockVMTC& dst, const CBlockVMTC& src, sSize valid) {
+  const int32_t su = src.BlockUnitSize();
+  return valid.x >= su && valid.y >= su && su / 2 >= dst.BlockUnitSize();
+}
+
 // One block of a level reduced from its committed block on the level below.
 void reduceLevelBlock(const CBlockVMTC& dst, SBlockPack* d, const CBlockVMTC& src, const SBlockPack* s,
                       sSize valid) {
   const int32_t su = src.BlockUnitSize(), du = dst.BlockUnitSize();
   if (valid.x < su || valid.y < su)
     return reduceEdgeBlock(dst, d, src, s, {std::max(valid.x, 1), std::max(valid.y, 1)});
-  if (su / 2 < du) {
+  if (!reducesWhole(dst, src, valid)) {
     // The reduction writes only part of the block: the rest is the clear.
     dst.blockView(d).fillAll(kLevelClear);
     return reduceBlock32(dst, d, src, s);
@@ -734,7 +741,11 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
         const int32_t half = std::min(su / 2, dst.BlockUnitSize());
         const int32_t vx = std::clamp((valid.x + 1) / 2, 1, half), vy = std::clamp((valid.y + 1) / 2, 1, half);
         if (s->committed()) {
-          if (!dst.commitBlock(d))
+          // A block the reduction writes whole is made without the store's fill of it,
+          // which the reduction would only write over.
+          const bool made = d->committed() || !reducesWhole(dst, src, valid) ? dst.commitBlock(d)
+                                                                             : dst.CBlockImage::commitBlock(d);
+          if (!made)
             whole = false;
           else
             jobs.add(s, d, valid);
