@@ -601,14 +601,21 @@ void reduceEdgeBlock(const CBlockVMTC& dstImage, SBlockPack* d, const CBlockVMTC
 void clearWhereNoAlpha(sBGRA* px, int64_t n) {
   const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
   const __m128i clear = _mm_set1_epi32(int32_t(kLevelClear));
+  const auto noAlpha = [&alpha](__m128i v) { return _mm_cmpeq_epi32(_mm_and_si128(v, alpha), _mm_setzero_si128()); };
+  const auto put = [&](__m128i* at) {
+    const __m128i v = _mm_loadu_si128(at), none = noAlpha(v);
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(none, clear), _mm_andnot_si128(none, v)));
+  };
   int64_t i = 0;
-  for (; i + 4 <= n; i += 4) {
+  // Sixteen pixels a test: most blocks have alpha everywhere.
+  for (; i + 16 <= n; i += 16) {
     auto* at = reinterpret_cast<__m128i*>(px + i);
-    const __m128i v = _mm_loadu_si128(at);
-    const __m128i none = _mm_cmpeq_epi32(_mm_and_si128(v, alpha), _mm_setzero_si128());
-    if (_mm_movemask_epi8(none) != 0)
-      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(none, clear), _mm_andnot_si128(none, v)));
+    const __m128i any = _mm_or_si128(_mm_or_si128(noAlpha(_mm_loadu_si128(at)), noAlpha(_mm_loadu_si128(at + 1))),
+                                     _mm_or_si128(noAlpha(_mm_loadu_si128(at + 2)), noAlpha(_mm_loadu_si128(at + 3))));
+    if (_mm_movemask_epi8(any) == 0) continue;
+    for (int k = 0; k < 4; ++k) put(at + k);
   }
+  for (; i + 4 <= n; i += 4) put(reinterpret_cast<__m128i*>(px + i));
   for (; i < n; ++i)
     if (px[i].A == 0) px[i] = sBGRA::fromU32(kLevelClear);
 }
