@@ -8,6 +8,7 @@
 
 #include "document/layers/layer2.h"
 #include "filters/FilterUtil4.h"
+#include "pixels/ScaleImage.h"
 
 namespace zvt_document_layer_test {
 
@@ -118,6 +119,64 @@ TEST(Layer, ReducedLevelsDependOnlyOnThePicture) {
           for (auto& l : written)
             ASSERT_EQ(l->GetImage(k)->getColor(x, y), got) << "level " << k << " at " << x << "," << y;
         }
+    }
+  }
+}
+
+// Each reduced level holds the 2 x 2 reduction of the level below it into rows that start
+// clear (a target whose four pixels have no alpha reads as clear white, whatever colour they
+// hold), whatever the levels' blocks held before: an earlier picture's levels in the same
+// blocks, or memory another layer's levels gave back. The picture has clear pixels of every
+// colour, faint and half alphas, opaque runs and a whole clear block; the levels are
+// rebuilt whole and over a part, given back where uniform or not.
+TEST(Layer, ReducedLevelsAreTheRowReductionWhateverTheBlocksHeld) {
+  constexpr int32_t kW = 256, kH = 192;  // whole blocks on every level
+  uint32_t s = 7;
+  const auto next = [&s] { return s = s * 134775813u + 1u; };
+  const uint8_t alphas[] = {0, 0, 0, 1, 2, 127, 254, 255, 255};
+  const auto earlierPicture = [&](CLayerData& l) {
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) l.imageTC->setPixel(x, y, next() | 0x01000000u);
+    l.updateMipmapCaches(false);
+  };
+  // 0, 1: the same layer over its earlier picture, levels kept or given back where uniform;
+  // 2: a new layer, after a layer with levels of colours that have alpha was given back.
+  for (int variant = 0; variant < 3; ++variant) {
+    SCOPED_TRACE(::testing::Message() << "variant " << variant);
+    const bool shrink = variant == 1;
+    if (variant == 2) {
+      auto gone = newLayer(kW, kH);
+      earlierPicture(*gone);
+    }
+    auto l = newLayer(kW, kH);
+    if (variant < 2) earlierPicture(*l);
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) {
+        const uint32_t c = next();
+        const bool clearSquare = (x / 16 + y / 16) % 4 == 0 || (x < 64 && y >= 128);
+        const uint32_t a = clearSquare ? 0u : (x / 8 + y / 8) % 3 == 0 ? 255u : alphas[(c >> 8) % 9];
+        l->imageTC->setPixel(x, y, (c & 0x00FFFFFFu) | a << 24);
+      }
+    l->updateMipmapCaches(sRect{0, 0, kW, kH}, shrink);
+    // A part again over what the whole left.
+    for (int32_t y = 40; y < 150; ++y)
+      for (int32_t x = 70; x < 200; ++x) l->imageTC->setPixel(x, y, (x + y) % 5 ? 0u : 0x80FF0000u);
+    l->updateMipmapCaches(sRect{70, 40, 200, 150}, shrink);
+    for (int32_t k = 1; k < kLayerLevels; ++k) {
+      CBlockVMTC& up = *l->GetImage(k - 1);
+      CBlockVMTC& lv = *l->GetImage(k);
+      ASSERT_EQ(lv.Width() * 2, up.Width());
+      std::vector<sBGRA> r0(size_t(up.Width())), r1(size_t(up.Width())), want(size_t(lv.Width()));
+      for (int32_t y = 0; y < lv.Height(); ++y) {
+        for (int32_t x = 0; x < up.Width(); ++x) {
+          r0[size_t(x)] = sBGRA::fromU32(up.getColor(x, 2 * y));
+          r1[size_t(x)] = sBGRA::fromU32(up.getColor(x, 2 * y + 1));
+        }
+        std::fill(want.begin(), want.end(), sBGRA::fromU32(0x00FFFFFFu));
+        reduceWeightedRow(want.data(), r0.data(), r1.data(), lv.Width());
+        for (int32_t x = 0; x < lv.Width(); ++x)
+          ASSERT_EQ(lv.getColor(x, y), want[size_t(x)].u32()) << "level " << k << " at " << x << "," << y;
+      }
     }
   }
 }

@@ -142,6 +142,18 @@ void reduceBlock32(const CBlockImage& dstImage, psBlockPack dst, const CBlockIma
   const int32_t half = std::min(su / 2, du);
   void* const dm = dstImage.blockAddr(dst);
   void* const sm = srcImage.blockAddr(src);
+  // Rows shorter than the vector form's eight targets (a small block, whose rows lie end to
+  // end in its memory): the source's even and odd rows gathered into two runs reduce in one
+  // call, each target from the same four pixels as row by row.
+  constexpr int32_t kGathered = 8;
+  if (half < kGathered && half == du && 2 * half == su) {
+    sBGRA even[kGathered * kGathered * 2], odd[kGathered * kGathered * 2];
+    for (int32_t y = 0; y < half; ++y) {
+      std::copy_n(blockPixel(sm, su, 0, 2 * y), su, even + y * su);
+      std::copy_n(blockPixel(sm, su, 0, 2 * y + 1), su, odd + y * su);
+    }
+    return reduceWeightedRow(blockPixel(dm, du, 0, 0), even, odd, half * half);
+  }
   for (int32_t y = 0; y < half; ++y)
     reduceWeightedRow(blockPixel(dm, du, 0, y), blockPixel(sm, su, 0, 2 * y),
                       blockPixel(sm, su, 0, 2 * y + 1), half);

@@ -1,5 +1,7 @@
 #include "document/layers/Layer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -600,16 +602,52 @@ void reduceEdgeBlock(const CBlockVMTC& dstImage, SBlockPack* d, const CBlockVMTC
     std::fill_n(out + vx, half - vx, sBGRA::fromU32(kLevelClear));
   }
 }
+// The pixels of a reduced block without alpha become the level's clear. The reduction
+// gives alpha 0 exactly where a target's four pixels have none, and there keeps the
+// target's colour bytes: a block cleared before it would hold the clear there, so this
+// after it leaves the same bytes, without writing the whole block twice.
+void clearWhereNoAlpha(sBGRA* px, int64_t n) {
+  const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+  const __m128i clear = _mm_set1_epi32(int32_t(kLevelClear));
+  const auto noAlpha = [&alpha](__m128i v) { return _mm_cmpeq_epi32(_mm_and_si128(v, alpha), _mm_setzero_si128()); };
+  const auto put = [&](__m128i* at) {
+    const __m128i v = _mm_loadu_si128(at), none = noAlpha(v);
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(none, clear), _mm_andnot_si128(none, v)));
+  };
+  int64_t i = 0;
+  // Sixteen pixels a test: most blocks have alpha everywhere.
+  for (; i + 16 <= n; i += 16) {
+    auto* at = reinterpret_cast<__m128i*>(px + i);
+    const __m128i any = _mm_or_si128(_mm_or_si128(noAlpha(_mm_loadu_si128(at)), noAlpha(_mm_loadu_si128(at + 1))),
+                                     _mm_or_si128(noAlpha(_mm_loadu_si128(at + 2)), noAlpha(_mm_loadu_si128(at + 3))));
+    if (_mm_movemask_epi8(any) == 0) continue;
+    for (int k = 0; k < 4; ++k) put(at + k);
+  }
+  for (; i + 4 <= n; i += 4) put(reinterpret_cast<__m128i*>(px + i));
+  for (; i < n; ++i)
+    if (px[i].A == 0) px[i] = sBGRA::fromU32(kLevelClear);
+}
+
+// The reduction of a block of the level below (valid: the image's pixels inside it) writes
+// every pixel of the level's block: it lies inside the image and fills the block.
+bool reducesWhole(const CBlockVMTC& dst, const CBlockVMTC& src, sSize valid) {
+  const int32_t su = src.BlockUnitSize();
+  return valid.x >= su && valid.y >= su && su / 2 >= dst.BlockUnitSize();
+}
+
 // One block of a level reduced from its committed block on the level below.
 void reduceLevelBlock(const CBlockVMTC& dst, SBlockPack* d, const CBlockVMTC& src, const SBlockPack* s,
                       sSize valid) {
-  const int32_t su = src.BlockUnitSize();
+  const int32_t su = src.BlockUnitSize(), du = dst.BlockUnitSize();
   if (valid.x < su || valid.y < su)
     return reduceEdgeBlock(dst, d, src, s, {std::max(valid.x, 1), std::max(valid.y, 1)});
-  // Needed even where the reduction writes the whole block: a target whose four pixels
-  // have no alpha keeps its colour bytes, which must be the level's clear.
-  dst.blockView(d).fillAll(kLevelClear);
+  if (!reducesWhole(dst, src, valid)) {
+    // The reduction writes only part of the block: the rest is the clear.
+    dst.blockView(d).fillAll(kLevelClear);
+    return reduceBlock32(dst, d, src, s);
+  }
   reduceBlock32(dst, d, src, s);
+  clearWhereNoAlpha(static_cast<sBGRA*>(dst.blockAddr(d)), int64_t(du) * du);
 }
 
 // The reductions of a level's committed blocks, gathered while the blocks are made (a
@@ -718,7 +756,11 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
         const int32_t half = std::min(su / 2, dst.BlockUnitSize());
         const int32_t vx = std::clamp((valid.x + 1) / 2, 1, half), vy = std::clamp((valid.y + 1) / 2, 1, half);
         if (s->committed()) {
-          if (!dst.commitBlock(d))
+          // A block the reduction writes whole is made without the store's fill of it,
+          // which the reduction would only write over.
+          const bool made = d->committed() || !reducesWhole(dst, src, valid) ? dst.commitBlock(d)
+                                                                             : dst.CBlockImage::commitBlock(d);
+          if (!made)
             whole = false;
           else
             jobs.add(s, d, valid);
