@@ -409,8 +409,10 @@ bool TPaper::beginOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, f
     m->start(s, CMaskData::hasMask(md) ? md : nullptr, neutral, maskPos.y, maskPos.x);
   }
   prepareStrokePut(AStroke);
-  if (AUndo)
+  if (AUndo) {
+    if (eventRecorder) FStrokeFrom = eventRecorder->CurLength();
     FStrokeRecorded = eventRecorder && eventRecorder->isRecording() && eventRecorder->pushEventStrokeBegin(x, y, p);
+  }
   return true;
 }
 

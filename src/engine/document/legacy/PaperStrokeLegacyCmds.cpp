@@ -50,8 +50,10 @@ void TPaper::beginClassicStroke(TFlowImage* flow, TStroke* AStroke, float x, flo
     FUseFlowImage = false;
     return;
   }
-  if (AUndo)
+  if (AUndo) {
+    if (eventRecorder) FStrokeFrom = eventRecorder->CurLength();
     FStrokeRecorded = eventRecorder && eventRecorder->isRecording() && eventRecorder->pushEventStrokeBegin(x, y, p);
+  }
   FStrokeLayer = layer;
   FStrokeEditMode = FEditMode;
   FStrokeShift = FEditMode == emLayerImage ? flow->viewPos : FEditMode == emLayerMask ? flow->MaskViewPos : TPoint{0, 0};
