@@ -1,8 +1,9 @@
-// Crops and cuts to the paper copy layer images block for block into new layers. With
-// each allocation failed in turn, every run ends either done exactly as a run with memory
-// enough (one event, one undo record) or refused with a warning, the document exactly as
-// it was and neither event nor record. Before, a block of the new layer that found no
-// memory was skipped: the command stood with a hole in the layer.
+// Crops, cuts to the paper and moves that leave the paper uncovered copy layer images
+// block for block into new layers. With each allocation failed in turn, every run ends
+// either done exactly as a run with memory enough (one event, one undo record) or refused
+// with a warning, the document exactly as it was and neither event nor record. Before, a
+// block of the new layer that found no memory was skipped: the command stood with a hole
+// in the layer.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -71,6 +72,15 @@ TEST(LayerCopyOom, CropsAndCutsAreDoneWholeOrNotAtAll) {
       {"cut outside", 1, [](TPaper& p) { return p.eventLayerCutOutside(p.FlowImage(), 1, true); }},
       {"cut outside ex", 1, [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 1, true); }},
       {"cut outside of a set", 4, [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 4, true); }},
+      // Moved so far that it no longer covers the paper: the layer is rebuilt.
+      {"move rebuilt", 1, [](TPaper& p) { return p.eventLayerMove(p.FlowImage(), 1, 90, -20, true); }},
+      {"options placing it", 1,
+       [](TPaper& p) {
+         TPaper::TLayerOptionValue v;
+         v.X = -90;
+         v.Y = 20;
+         return p.eventLayerProperty(1, &v, 0x20, true);
+       }},
   };
   for (const Cmd& c : cmds) {
     uint64_t doneHash;

@@ -288,7 +288,13 @@ std::unique_ptr<CLayerData> makeMoveLayer(CLayerData& ld, sSize newSize, sSize m
   sBox b{0, 0, ld.imageTC->Width(), ld.imageTC->Height()};
   if (!nl->imageTC->copyArea(*ld.imageTC, d, b)) return nullptr;  // warned
   if (!nl->updateMipmapCaches(true)) return nullptr;  // warned
-  fitLayer(paper, nl);
+  // A fit that found no memory would leave the layer larger than a replay makes it.
+  std::unique_ptr<CLayerData> fitted;
+  if (!makeFitLayer(paper, *nl, fitted)) return nullptr;
+  if (fitted) {
+    fitted->SetTone(nl->SetTone(nullptr));
+    nl = std::move(fitted);
+  }
   rebuildPreview(*nl, edge);
   return nl;
 }

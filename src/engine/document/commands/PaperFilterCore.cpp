@@ -9,6 +9,7 @@
 
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
+#include "pixels/PixelMemory.h"
 #include "files/FileText.h"
 #include "files/GradientSet.h"
 #include "filters/FilterUtil4.h"
@@ -172,6 +173,11 @@ bool CFlt4Core::keepLevels(bool take) {
   } catch (const std::bad_alloc&) {
     return false;
   }
+}
+
+bool CFlt4Core::countedLack(bool ok) const {
+  if (!ok && FLackedMemory) pixmem::noteFlatShortfall();
+  return ok;
 }
 
 bool CFlt4Core::coversLayer() const {
