@@ -61,9 +61,10 @@ void remember(const SFilterInfo& f) {
 
 // Steps 1 and 2 of the frame, then the record, then the step itself. `record` yields
 // the parameters (false: cancelled); `rememberIt` makes the filter the Repeat target.
+// (A callable of its own type: wrapping it would take memory before the guard below.)
+template <class Record>
 bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win, fptrFilter4 kernel,
-                uint8_t code, bool rememberIt, const SFilterInfo* f,
-                const std::function<bool(CFlt4Core&, SFltRecord&)>& record) {
+                uint8_t code, bool rememberIt, const SFilterInfo* f, const Record& record) {
   if (!win.canAcceptEditCmd(paper)) return false;
   bool ok = false;
   try {
