@@ -1445,6 +1445,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // the layer and the painter is told.
   void takeBackStroke(TFlowImage* flow, bool ended);
   void beginStroke6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
+  // A user's sample into the recording; false when it is not to be painted (the
+  // recording took no more of the stroke, which ends at the last sample it took).
+  bool strokeSampleRecorded(float x, float y, float p);
   // The stroke's pixels from the flow into its layer (or mask) over box, with the levels.
   void writeStrokeBack(TFlowImage* flow, CLayerData* ld, const sBox& box, bool mask, bool clearFlowAlpha);
   // The backup the stroke's undo record holds, back in its layer; the record goes.

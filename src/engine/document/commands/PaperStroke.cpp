@@ -17,6 +17,8 @@
 #include "pixels/vch.h"
 #include "pixels/vtc.h"
 #include "pixels/vtcDab.h"
+#include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -185,19 +187,29 @@ void TPaper::eventStrokeAdd6(TStroke* AStroke, const TStrokePacket* APacket, boo
     strokeMngr6->AddStrokePacket(&p);
     return afterStrokeSegment(AStroke);
   }
+  if (!strokeSampleRecorded(APacket->x, APacket->y, APacket->pressure)) return;
   try {
-    if (FStrokeRecorded && !eventRecorder->pushEventStrokeAdd(APacket->x, APacket->y, APacket->pressure)) {
-      // What was recorded stands as drawn: the stroke ends there, its end recorded at
-      // pen-up, and takes no further sample, so that the replay paints what was painted.
-      FStrokeCutShort = true;
-      notice().showWarning(shownText(kStrokeCutShortText));
-      return;
-    }
     strokeMngr6->AddStrokePacket(&p);
     afterStrokeSegment(AStroke);
   } catch (const std::bad_alloc&) {
     takeBackStroke(FFlowImage.get(), false);
   }
+}
+
+bool TPaper::strokeSampleRecorded(float x, float y, float p) {
+  if (FStrokeCutShort) return false;
+  if (!FStrokeRecorded) return true;
+  bool kept = false;
+  try {
+    kept = eventRecorder->pushEventStrokeAdd(x, y, p);
+  } catch (const std::bad_alloc&) {
+  }
+  if (kept) return true;
+  // What was recorded stands as drawn: the stroke ends there, its end recorded at pen-up,
+  // and takes no further sample, so that the replay paints what was painted.
+  FStrokeCutShort = true;
+  notice().showWarning(shownText(kStrokeCutShortText));
+  return false;
 }
 
 void TPaper::takeBackStroke(TFlowImage* flow, bool ended) {
