@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
@@ -15,6 +16,7 @@
 #include "paperHash.h"
 #include "platform/Notice.h"
 #include "platform/Status.h"
+#include "playback/paperPlayback.h"
 
 namespace zvt_document_FilterOom_test {
 
@@ -46,6 +48,22 @@ struct Doc {
 struct Cmd {
   const char* name;
   std::function<bool(TPaper&)> run;
+};
+
+// The recorded bytes of a paper, closed with the end packet, in a fresh paper's player.
+struct Replay {
+  TPaper paper{&headlessPaperHost(), 32, 32};
+  CEventPlayer* pl = nullptr;
+  Replay(std::vector<uint8_t> b, uint32_t events) {
+    b.push_back(kGroupDocument);
+    b.push_back(kDocEnd);
+    EXPECT_TRUE(CreateEventPlayer(paper));
+    pl = paperEventPlayer(paper);
+    pl->restart();
+    pl->writeDataEx(b.data(), int64_t(b.size()));
+    pl->setupPlayPos(uint32_t(b.size()), events + 1);
+    pl->setRenderMode(false);
+  }
 };
 
 bool runFilter(TPaper& p, const char* name) {
@@ -102,6 +120,44 @@ TEST(FilterOom, FiltersAreDoneWholeOrRefusedWithAWord) {
     EXPECT_TRUE(finished) << c.name;
     EXPECT_GT(refused, 0) << c.name;
   }
+}
+
+// A replayed filter refused for want of memory (a blur band, a backup, the levels) says
+// so: before, a band that ran out was no shortfall, and the player's message named no cause.
+TEST(FilterOom, AReplayedFilterShortOfMemorySaysWhy) {
+  std::vector<uint8_t> bytes;
+  uint32_t events;
+  {
+    Doc d;
+    ASSERT_TRUE(runFilter(d.p, "gaussian-blur"));
+    CEventRecorder* rec = d.p.getEventRecorder();
+    bytes.resize(rec->CurLength());
+    rec->readData(0, bytes.data(), rec->CurLength());
+    events = d.events();
+  }
+  bool finished = false;
+  int failed = 0;
+  for (long n = 0; n < 20000 && !finished; ++n) {
+    Replay r(bytes, events);
+    ASSERT_EQ(r.pl->startPlaying(), ersOK);
+    // The steps before the blur (the paper, the layer) run with memory enough.
+    uint8_t s = epsContinue;
+    while (s == epsContinue && r.paper.getLayerCount() < 2) s = r.pl->playEventSingle();
+    ASSERT_EQ(s, epsContinue);
+    CCountingNotice told;
+    const SOomRun run = runFailingAt(n, [&] {
+      for (int k = 0; s == epsContinue && k < 100; ++k) s = r.pl->playEventSingle();
+      return s == epsEnd;
+    });
+    finished = !run.failed;
+    EXPECT_FALSE(run.escaped) << n;
+    if (s == epsEnd) continue;
+    ++failed;
+    const std::string why = r.pl->faultText();
+    EXPECT_NE(why.find("out of memory"), std::string::npos) << "allocation " << n << ": " << why;
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(failed, 0);
 }
 
 }  // namespace zvt_document_FilterOom_test
