@@ -108,13 +108,15 @@ TEST(FilterOom, FiltersAreDoneWholeOrRefusedWithAWord) {
       if (r.ok) {
         EXPECT_EQ(d.events() - events, 1u) << c.name << " " << n;
         EXPECT_EQ(d.undos() - undos, 1) << c.name << " " << n;
-        EXPECT_EQ(zvtest::hashDoc(d.p), doneHash) << c.name << ": allocation " << n << " failed, a hole stood";
+        EXPECT_EQ(zvtest::hashDoc(d.p), doneHash)
+            << c.name << ": allocation " << n << " failed, a hole stood";
       } else {
         ++refused;
         EXPECT_GT(told.count(), 0) << c.name << ": refused without a word at allocation " << n;
         EXPECT_EQ(d.events(), events) << c.name << " " << n;
         EXPECT_EQ(d.undos(), undos) << c.name << " " << n;
-        EXPECT_EQ(zvtest::hashDoc(d.p), before) << c.name << ": allocation " << n << " failed, the layer changed";
+        EXPECT_EQ(zvtest::hashDoc(d.p), before)
+            << c.name << ": allocation " << n << " failed, the layer changed";
       }
     }
     EXPECT_TRUE(finished) << c.name;

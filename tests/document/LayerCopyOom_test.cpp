@@ -67,8 +67,14 @@ struct Cmd {
 
 TEST(LayerCopyOom, CropsAndCutsAreDoneWholeOrNotAtAll) {
   const Cmd cmds[] = {
-      {"crop", 1, [](TPaper& p) { return p.eventEditCrop(p.FlowImage(), 1, {7, 5, 100, 70}, true, 1); }},
-      {"crop2", 1, [](TPaper& p) { return p.eventEditCrop2(p.FlowImage(), 1, {-4, 9, 110, 60}, true, 1); }},
+      {"crop", 1,
+       [](TPaper& p) {
+         return p.eventEditCrop(p.FlowImage(), 1, {7, 5, 100, 70}, true, 1);
+       }},
+      {"crop2", 1,
+       [](TPaper& p) {
+         return p.eventEditCrop2(p.FlowImage(), 1, {-4, 9, 110, 60}, true, 1);
+       }},
       {"cut outside", 1, [](TPaper& p) { return p.eventLayerCutOutside(p.FlowImage(), 1, true); }},
       {"cut outside ex", 1, [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 1, true); }},
       {"cut outside of a set", 4, [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 4, true); }},

@@ -63,10 +63,15 @@ struct Doc {
   TStroke pen;
   PenHost host;
   TPaper p{&host, 64, 64};
-  Doc() {
+  // mask: the stroke goes to the layer's mask, being edited.
+  explicit Doc(bool mask = false) {
     host.pen = &pen;
     EXPECT_EQ(p.eventEditCreate("a", p.FlowImage(), 300, 200, 300, 200, 72, false, false), ST_OK);
     EXPECT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+    if (mask) {
+      EXPECT_TRUE(p.EventLayerMaskCreate(p.ActiveLayer(), lmHide, true));
+      p.EventLayerActive(p.FlowImage(), p.ActiveLayer(), emLayerMask);
+    }
     TBrushParam b;
     b.Init();
     b.mode = 1;
@@ -122,47 +127,52 @@ std::vector<TStrokePacket> zigzag(int n, float step) {
 
 TEST(StrokeOom, AStrokeStandsAsRecordedOrIsTakenBackWhole) {
   const std::vector<TStrokePacket> pts = zigzag(40, 7.0f);
-  uint64_t doneHash;
-  {
-    Doc d;
-    d.stroke(pts);
-    doneHash = zvtest::hashDoc(d.p);
-  }
-  bool finished = false;
-  int takenBack = 0, stood = 0;
-  for (long n = 0; n < 5000 && !finished; ++n) {
-    Doc d;
-    const uint64_t before = zvtest::hashDoc(d.p);
-    const uint32_t events = d.events();
-    const int32_t undos = d.undos();
-    CCountingNotice told;
-    g_failed = false;
-    g_allowed = n;
-    const bool escaped = d.stroke(pts);
-    g_allowed = -1;
-    finished = !g_failed;
-    EXPECT_FALSE(escaped) << "lack of memory escaped at allocation " << n;
-    const uint64_t live = zvtest::hashDoc(d.p);
-    EXPECT_EQ(d.replayed(), live) << "allocation " << n << " failed: the replay paints another picture";
-    if (d.events() == events) {
-      ++takenBack;
-      EXPECT_EQ(d.undos(), undos) << n;
-      EXPECT_EQ(live, before) << "allocation " << n << " failed: taken back, yet the layer changed";
-      EXPECT_GT(told.count(), 0) << "allocation " << n << " failed: taken back without a word";
-    } else {
-      ++stood;
-      EXPECT_EQ(d.events() - events, 1u) << n;
-      EXPECT_EQ(live, doneHash) << "allocation " << n << " failed: the stroke stood in part";
-      // Its undo record, or (the backup refused) no history at all, said so.
-      if (d.undos() != undos + 1) {
-        EXPECT_EQ(d.undos(), 0) << n;
-        EXPECT_GT(told.count(), 0) << n;
+  for (const bool mask : {false, true}) {
+    SCOPED_TRACE(mask ? "into the layer's mask" : "into the layer");
+    uint64_t doneHash;
+    {
+      Doc d(mask);
+      const uint64_t before = zvtest::hashDoc(d.p);
+      d.stroke(pts);
+      doneHash = zvtest::hashDoc(d.p);
+      ASSERT_NE(doneHash, before);
+    }
+    bool finished = false;
+    int takenBack = 0, stood = 0;
+    for (long n = 0; n < 5000 && !finished; ++n) {
+      Doc d(mask);
+      const uint64_t before = zvtest::hashDoc(d.p);
+      const uint32_t events = d.events();
+      const int32_t undos = d.undos();
+      CCountingNotice told;
+      g_failed = false;
+      g_allowed = n;
+      const bool escaped = d.stroke(pts);
+      g_allowed = -1;
+      finished = !g_failed;
+      EXPECT_FALSE(escaped) << "lack of memory escaped at allocation " << n;
+      const uint64_t live = zvtest::hashDoc(d.p);
+      EXPECT_EQ(d.replayed(), live) << "allocation " << n << " failed: the replay paints another picture";
+      if (d.events() == events) {
+        ++takenBack;
+        EXPECT_EQ(d.undos(), undos) << n;
+        EXPECT_EQ(live, before) << "allocation " << n << " failed: taken back, yet the layer changed";
+        EXPECT_GT(told.count(), 0) << "allocation " << n << " failed: taken back without a word";
+      } else {
+        ++stood;
+        EXPECT_EQ(d.events() - events, 1u) << n;
+        EXPECT_EQ(live, doneHash) << "allocation " << n << " failed: the stroke stood in part";
+        // Its undo record, or (the backup refused) no history at all, said so.
+        if (d.undos() != undos + 1) {
+          EXPECT_EQ(d.undos(), 0) << n;
+          EXPECT_GT(told.count(), 0) << n;
+        }
       }
     }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(takenBack, 0);
+    EXPECT_GT(stood, 1);
   }
-  EXPECT_TRUE(finished);
-  EXPECT_GT(takenBack, 0);
-  EXPECT_GT(stood, 1);
 }
 
 // A recording that can take no more samples ends the stroke at the last it took: the

@@ -243,7 +243,8 @@ void CFlt4Core::restoreBackup() {
   }
   const auto& levels = FLayerData->FImages;
   bool levelsBack = FBkupLevels && FBkupLevels->size() + 1 == levels.size();
-  for (size_t k = 1; levelsBack && k < levels.size(); ++k) levelsBack = putBack(*levels[k], *(*FBkupLevels)[k - 1]);
+  for (size_t k = 1; levelsBack && k < levels.size(); ++k)
+    levelsBack = putBack(*levels[k], *(*FBkupLevels)[k - 1]);
   if (!levelsBack) {
     FBkupLevels.reset();  // made again by the next step that needs them
     FLayerData->updateMipmapCaches(true);

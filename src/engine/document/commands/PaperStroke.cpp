@@ -313,7 +313,8 @@ void TPaper::writeStrokeEnd(TFlowImage* flow, sBox box, sBox& AUpdateBox, bool A
   takeBackStroke(flow, ended);
 }
 
-void TPaper::writeStrokeBack(TFlowImage* flow, CLayerData* ld, const sBox& box, bool mask, bool clearFlowAlpha) {
+void TPaper::writeStrokeBack(TFlowImage* flow, CLayerData* ld, const sBox& box, bool mask,
+                             bool clearFlowAlpha) {
   if (!ld || box.empty()) return;
   if (mask) {
     if (CBlockVCH* lm = ld->GetLayerMask(0)) {

@@ -176,20 +176,20 @@ struct SOffsetMove {
   bool recordRebuilt(CLayerData* fresh, std::unique_ptr<CLayerData>& old, SLayerReplacedUndo*& kept,
                      bool undo) const {
     return !undo || d.recordAndPush([&] { return recordMove(true); },
-                                             [&] {
-                                               auto u = std::make_unique<SLayerReplacedUndo>();
-                                               u->layerId = fresh->uniqueID;
-                                               if (midx >= 0) u->mask = movedMask();
-                                               kept = u.get();
-                                               const udCmdName cn = midx >= 0 ? udcnComplexMoveLayerSelectPos
-                                                                              : udcnComplexReplaceLayer;
-                                               return d.undo->pushUnit(fresh, cn, std::move(u), d.editMode,
-                                                                       undorec::wholeBox(fresh));
-                                             },
-                                             [&] {
-                                               moveSelection({-ofs.x, -ofs.y});
-                                               d.layers.replaceLayerData(index, std::move(old));
-                                             });
+                                    [&] {
+                                      auto u = std::make_unique<SLayerReplacedUndo>();
+                                      u->layerId = fresh->uniqueID;
+                                      if (midx >= 0) u->mask = movedMask();
+                                      kept = u.get();
+                                      const udCmdName cn =
+                                          midx >= 0 ? udcnComplexMoveLayerSelectPos : udcnComplexReplaceLayer;
+                                      return d.undo->pushUnit(fresh, cn, std::move(u), d.editMode,
+                                                              undorec::wholeBox(fresh));
+                                    },
+                                    [&] {
+                                      moveSelection({-ofs.x, -ofs.y});
+                                      d.layers.replaceLayerData(index, std::move(old));
+                                    });
   }
 };
 
@@ -505,20 +505,16 @@ bool CLayerPropertiesUnit::run(SDocFacets& d, bool undo) const {
 bool CLayerPropertiesUnit::recordPlaced(SDocFacets& d, bool undo, const std::function<bool()>& record,
                                         CLayerData* fresh, std::unique_ptr<CLayerData>& old,
                                         SLayerReplacedUndo*& kept) const {
-  {
-    if (undo && !d.recordAndPush(
-                    record,
-                    [&] {
-                      auto u = std::make_unique<SLayerReplacedUndo>();
-                      u->layerId = fresh->uniqueID;
-                      kept = u.get();
-                      return d.undo->pushUnit(fresh, udcnComplexReplaceLayer, std::move(u), d.editMode,
-                                              undorec::wholeBox(fresh));
-                    },
-                    [&] { d.layers.replaceLayerData(layer, std::move(old)); }))
-      return false;
-  }
-  return true;
+  return !undo || d.recordAndPush(
+                      record,
+                      [&] {
+                        auto u = std::make_unique<SLayerReplacedUndo>();
+                        u->layerId = fresh->uniqueID;
+                        kept = u.get();
+                        return d.undo->pushUnit(fresh, udcnComplexReplaceLayer, std::move(u), d.editMode,
+                                                undorec::wholeBox(fresh));
+                      },
+                      [&] { d.layers.replaceLayerData(layer, std::move(old)); });
 }
 
 SPlayOutcome CLayerPropertiesUnit::play(TPaper& paper, const SPacketView& r) {
