@@ -125,4 +125,54 @@ TEST(LayerCopyOom, CropsAndCutsAreDoneWholeOrNotAtAll) {
   }
 }
 
+// A canvas resize and a resample made through a copy of the layers (the history on) stand
+// with their event or not at all; a copy that finds no memory asks whether to go on
+// without the history, which this host declines. Before, an event the recording could not
+// take left the document changed with nothing recorded.
+TEST(LayerCopyOom, ResizesThroughACopyStandWithTheirEventOrNotAtAll) {
+  struct Declining : CHeadlessPaperHost {
+    int asked = 0;
+    bool confirmWithoutUndo(const std::string&) override { return ++asked, false; }
+  };
+  const Cmd cmds[] = {
+      {"resize", 1, [](TPaper& p) { return p.eventEditResize(p.FlowImage(), 140, 70, 4, 1, true); }},
+      {"resample", 1, [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 90, 60, 1, true); }},
+  };
+  for (const Cmd& c : cmds) {
+    uint64_t doneHash;
+    {
+      Doc d;
+      ASSERT_TRUE(c.run(d.p)) << c.name;
+      doneHash = zvtest::hashDoc(d.p);
+    }
+    bool finished = false;
+    int refused = 0;
+    for (long n = 0; n < 20000 && !finished; ++n) {
+      Doc d;
+      Declining host;
+      d.p.setOwner(&host);
+      const uint64_t before = zvtest::hashDoc(d.p);
+      const uint32_t events = d.events();
+      CCountingNotice told;
+      const SOomRun r = runFailingAt(n, [&] { return c.run(d.p); });
+      EXPECT_FALSE(r.escaped) << c.name << ": lack of memory escaped at allocation " << n;
+      finished = !r.failed;
+      if (r.ok) {
+        EXPECT_EQ(d.events() - events, 1u) << c.name << " " << n;
+        EXPECT_EQ(zvtest::hashDoc(d.p), doneHash)
+            << c.name << ": allocation " << n << " failed, a hole stood";
+      } else {
+        ++refused;
+        EXPECT_GT(told.count() + host.asked, 0) << c.name << ": refused without a word at allocation " << n;
+        EXPECT_EQ(d.events(), events) << c.name << " " << n;
+        EXPECT_EQ(zvtest::hashDoc(d.p), before)
+            << c.name << ": allocation " << n << " failed, the document changed";
+      }
+      d.p.setOwner(nullptr);
+    }
+    EXPECT_TRUE(finished) << c.name;
+    EXPECT_GT(refused, 0) << c.name;
+  }
+}
+
 }  // namespace zvt_document_LayerCopyOom_test
