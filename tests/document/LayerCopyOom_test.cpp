@@ -1,8 +1,9 @@
-// Crops and cuts to the paper copy layer images block for block into new layers. With
-// each allocation failed in turn, every run ends either done exactly as a run with memory
-// enough (one event, one undo record) or refused with a warning, the document exactly as
-// it was and neither event nor record. Before, a block of the new layer that found no
-// memory was skipped: the command stood with a hole in the layer.
+// Crops, cuts to the paper and moves that leave the paper uncovered copy layer images
+// block for block into new layers. With each allocation failed in turn, every run ends
+// either done exactly as a run with memory enough (one event, one undo record) or refused
+// with a warning, the document exactly as it was and neither event nor record. Before, a
+// block of the new layer that found no memory was skipped: the command stood with a hole
+// in the layer.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -66,11 +67,26 @@ struct Cmd {
 
 TEST(LayerCopyOom, CropsAndCutsAreDoneWholeOrNotAtAll) {
   const Cmd cmds[] = {
-      {"crop", 1, [](TPaper& p) { return p.eventEditCrop(p.FlowImage(), 1, {7, 5, 100, 70}, true, 1); }},
-      {"crop2", 1, [](TPaper& p) { return p.eventEditCrop2(p.FlowImage(), 1, {-4, 9, 110, 60}, true, 1); }},
+      {"crop", 1,
+       [](TPaper& p) {
+         return p.eventEditCrop(p.FlowImage(), 1, {7, 5, 100, 70}, true, 1);
+       }},
+      {"crop2", 1,
+       [](TPaper& p) {
+         return p.eventEditCrop2(p.FlowImage(), 1, {-4, 9, 110, 60}, true, 1);
+       }},
       {"cut outside", 1, [](TPaper& p) { return p.eventLayerCutOutside(p.FlowImage(), 1, true); }},
       {"cut outside ex", 1, [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 1, true); }},
       {"cut outside of a set", 4, [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 4, true); }},
+      // Moved so far that it no longer covers the paper: the layer is rebuilt.
+      {"move rebuilt", 1, [](TPaper& p) { return p.eventLayerMove(p.FlowImage(), 1, 90, -20, true); }},
+      {"options placing it", 1,
+       [](TPaper& p) {
+         TPaper::TLayerOptionValue v;
+         v.X = -90;
+         v.Y = 20;
+         return p.eventLayerProperty(1, &v, 0x20, true);
+       }},
   };
   for (const Cmd& c : cmds) {
     uint64_t doneHash;
@@ -103,6 +119,56 @@ TEST(LayerCopyOom, CropsAndCutsAreDoneWholeOrNotAtAll) {
         EXPECT_EQ(d.undos(), undos) << c.name << " " << n;
         EXPECT_EQ(zvtest::hashDoc(d.p), before) << c.name << ": allocation " << n << " failed, the document changed";
       }
+    }
+    EXPECT_TRUE(finished) << c.name;
+    EXPECT_GT(refused, 0) << c.name;
+  }
+}
+
+// A canvas resize and a resample made through a copy of the layers (the history on) stand
+// with their event or not at all; a copy that finds no memory asks whether to go on
+// without the history, which this host declines. Before, an event the recording could not
+// take left the document changed with nothing recorded.
+TEST(LayerCopyOom, ResizesThroughACopyStandWithTheirEventOrNotAtAll) {
+  struct Declining : CHeadlessPaperHost {
+    int asked = 0;
+    bool confirmWithoutUndo(const std::string&) override { return ++asked, false; }
+  };
+  const Cmd cmds[] = {
+      {"resize", 1, [](TPaper& p) { return p.eventEditResize(p.FlowImage(), 140, 70, 4, 1, true); }},
+      {"resample", 1, [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 90, 60, 1, true); }},
+  };
+  for (const Cmd& c : cmds) {
+    uint64_t doneHash;
+    {
+      Doc d;
+      ASSERT_TRUE(c.run(d.p)) << c.name;
+      doneHash = zvtest::hashDoc(d.p);
+    }
+    bool finished = false;
+    int refused = 0;
+    for (long n = 0; n < 20000 && !finished; ++n) {
+      Doc d;
+      Declining host;
+      d.p.setOwner(&host);
+      const uint64_t before = zvtest::hashDoc(d.p);
+      const uint32_t events = d.events();
+      CCountingNotice told;
+      const SOomRun r = runFailingAt(n, [&] { return c.run(d.p); });
+      EXPECT_FALSE(r.escaped) << c.name << ": lack of memory escaped at allocation " << n;
+      finished = !r.failed;
+      if (r.ok) {
+        EXPECT_EQ(d.events() - events, 1u) << c.name << " " << n;
+        EXPECT_EQ(zvtest::hashDoc(d.p), doneHash)
+            << c.name << ": allocation " << n << " failed, a hole stood";
+      } else {
+        ++refused;
+        EXPECT_GT(told.count() + host.asked, 0) << c.name << ": refused without a word at allocation " << n;
+        EXPECT_EQ(d.events(), events) << c.name << " " << n;
+        EXPECT_EQ(zvtest::hashDoc(d.p), before)
+            << c.name << ": allocation " << n << " failed, the document changed";
+      }
+      d.p.setOwner(nullptr);
     }
     EXPECT_TRUE(finished) << c.name;
     EXPECT_GT(refused, 0) << c.name;

@@ -24,6 +24,9 @@ const char* const kPaperNoEventMngrText = "failed to create eventMngr!";
 const char* const kPaperNoRulerMngrText = "failed to create FPersMngr!";
 const char* const kErrMemText = "Not enough memory to do this";
 const char* const kErrStdText = "An exception occurred; this could not be done";
+const char* const kStrokeTakenBackText = "Not enough memory for this stroke: it was taken back";
+const char* const kStrokeCutShortText =
+    "Not enough memory to record more of this stroke: it ends where it was recorded";
 const char* const kLayerCommandFailedText = "Failed to execute layer command!";
 
 // ---- the update event ----------------------------------------------------------------

@@ -90,6 +90,8 @@ extern const char* const kPaperNoEventMngrText;     // "failed to create eventMn
 extern const char* const kPaperNoRulerMngrText;     // "failed to create FPersMngr!"
 extern const char* const kErrMemText;               // "Not enough memory to do this"
 extern const char* const kErrStdText;               // "An exception occurred; this could not be done"
+extern const char* const kStrokeTakenBackText;      // a stroke short of memory was taken back
+extern const char* const kStrokeCutShortText;       // a stroke whose samples could no longer be recorded
 extern const char* const kLayerCommandFailedText;   // "Failed to execute layer command!"
 extern const char* const kSelectionWord;            // "Selection", the title word of masks made from layers
 
@@ -1455,6 +1457,20 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool FStrokeRunning = false;   // begun on a loaded flow and not ended yet
   bool FStrokeUndo = false;      // its AUndo
   bool FStrokeRecorded = false;  // its begin went into the recording
+  bool FStrokeCutShort = false;  // the recording took no more of its samples: it takes none after
+  uint32_t FStrokeFrom = 0;      // where its packets begin in the recording
+  // A stroke that cannot stand whole, drawn in the flow only (or put back in its layer):
+  // its recorded packets go (ended: its event was closed), the flow is loaded anew from
+  // the layer and the painter is told.
+  void takeBackStroke(TFlowImage* flow, bool ended);
+  void beginStroke6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
+  // A user's sample into the recording; false when it is not to be painted (the
+  // recording took no more of the stroke, which ends at the last sample it took).
+  bool strokeSampleRecorded(float x, float y, float p);
+  // The stroke's pixels from the flow into its layer (or mask) over box, with the levels.
+  void writeStrokeBack(TFlowImage* flow, CLayerData* ld, const sBox& box, bool mask, bool clearFlowAlpha);
+  // The backup the stroke's undo record holds, back in its layer; the record goes.
+  bool putBackStroke(CLayerData* ld);
 
  public:
   // ======== Layer, group, link, mask and set commands ========

@@ -13,6 +13,8 @@
 
 #include "brush/Pattern.h"
 #include "document/Paper.h"
+#include "pixels/PixelMemory.h"
+#include "pixels/blocks.h"
 #include "platform/DebugOut.h"
 #include "platform/Texts.h"
 
@@ -288,7 +290,13 @@ std::unique_ptr<CLayerData> makeMoveLayer(CLayerData& ld, sSize newSize, sSize m
   sBox b{0, 0, ld.imageTC->Width(), ld.imageTC->Height()};
   if (!nl->imageTC->copyArea(*ld.imageTC, d, b)) return nullptr;  // warned
   if (!nl->updateMipmapCaches(true)) return nullptr;  // warned
-  fitLayer(paper, nl);
+  // A fit that found no memory would leave the layer larger than a replay makes it.
+  std::unique_ptr<CLayerData> fitted;
+  if (!makeFitLayer(paper, *nl, fitted)) return nullptr;
+  if (fitted) {
+    fitted->SetTone(nl->SetTone(nullptr));
+    nl = std::move(fitted);
+  }
   rebuildPreview(*nl, edge);
   return nl;
 }
@@ -615,7 +623,7 @@ bool resizeLayerEntry(CLayerData& src, CLayerData& dst, TPoint offset, sSize new
     dst.viewSize = newPaper;
     // The change made in place keeps every attribute of its own.
     if (!inPlace) copyAttrOrTitle(dst, src, ver > 0);
-    dst.updateMipmapCaches(true);
+    if (!dst.updateMipmapCaches(true)) return false;  // warned
     dst.resizePreview(maxPreview.x, maxPreview.y);
     dst.updatePreview();
   } else {
@@ -767,6 +775,9 @@ std::unique_ptr<CLayerMngr> zoomList(CLayerMngr& list, sSize np, int32_t method,
   if (method != 1 && method != 2) return nullptr;
   CWaitCursor wc(host);
   CProgress prog(host, list.getLayerCount());
+  // The resampling steps leave a block or buffer they found no memory for as it was
+  // (warned and counted): such a copy has holes, and goes.
+  const uint64_t blocksShort = memoryShortfalls(), flatShort = pixmem::flatShortfalls();
   try {
     auto nl = std::make_unique<CLayerMngr>(24, list.FMaxPreviewSize.x);
     nl->FMaxPreviewSize = list.FMaxPreviewSize;
@@ -817,6 +828,7 @@ std::unique_ptr<CLayerMngr> zoomList(CLayerMngr& list, sSize np, int32_t method,
       }
       prog.step();
     }
+    if (memoryShortfalls() != blocksShort || pixmem::flatShortfalls() != flatShort) return nullptr;
     finishList(*nl, list);
     return nl;
   } catch (...) {

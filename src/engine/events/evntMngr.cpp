@@ -261,7 +261,11 @@ int CEventMngr::writeStatus(uint8_t code, const void* value, uint32_t len, TStat
   cache.assign(v, v + len);
   if (member >= 0) evEnbStat.add(static_cast<unsigned>(member));
   if (!canRecord()) return 1;
-  return writePacket({kGroupStatus, code}, value, len, nullptr, 0) ? 1 : 2;
+  if (writePacket({kGroupStatus, code}, value, len, nullptr, 0)) return 1;
+  // The stream does not hold the value the cache now does: the next write must not be
+  // taken for a repeat of it.
+  if (member >= 0) evEnbStat.remove(static_cast<unsigned>(member));
+  return 2;
 }
 
 void CEventMngr::writeStatusCacheOnly(uint8_t code, const void* value, uint32_t len) {
@@ -350,6 +354,13 @@ bool CEventMngr::removeLastEvent() {
   topEventPos = curLength = s;
   evTopTable->delValue();
   --eventCnt;
+  return true;
+}
+
+bool CEventMngr::dropOpenPackets(uint32_t pos) {
+  if (pos < topEventPos || pos > curLength) return false;
+  invalidateStatus(pos, curLength - pos);
+  curLength = pos;
   return true;
 }
 

@@ -79,6 +79,9 @@ class CEventMngr {
   int64_t getPacketLength(SEventHdr head, uint32_t pos) const;
   bool getLastEventHead(SEventHdr& head) const;
   bool removeLastEvent();
+  // Takes back the packets written from pos on into the event not closed yet (a stroke
+  // whose end could not be written); their status values count as unwritten again.
+  bool dropOpenPackets(uint32_t pos);
   bool invalidateStatus(uint32_t pos, uint32_t len);
   // A redone event's bytes are in the stream again, and with them the tones and nibs
   // whose images they store: later uses name those by serial instead of storing them twice.

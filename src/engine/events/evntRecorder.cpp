@@ -593,6 +593,16 @@ bool CEventRecorder::pushEventStrokeEnd() {
   return ok;
 }
 
+void CEventRecorder::dropStroke(uint32_t from, bool ended) {
+  if (ended)
+    removeLastEvent();
+  else
+    dropOpenPackets(from);
+  evEnbStat.remove(enbStroking);
+  strokeTotalCnt = strokePacketCnt = 0;
+  strokeCnt = 0;
+}
+
 }  // namespace zv
 
 // ---- the other document commands ----

@@ -383,6 +383,9 @@ class CEventRecorder : public CEventMngr {
   bool pushEventStrokeBegin(float x, float y, float p);
   bool pushEventStrokeAdd(float x, float y, float p);
   bool pushEventStrokeEnd();
+  // Takes back a stroke begun at stream position from: its closed event, or the packets
+  // of it written so far when its end never was.
+  void dropStroke(uint32_t from, bool ended);
 
  private:
   bool pushWithStatus(int (CEventRecorder::*level)(), uint8_t group, uint8_t code, const void* rec,

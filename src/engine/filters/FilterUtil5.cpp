@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <thread>
+
+#include "pixels/PixelMemory.h"
 
 namespace zv {
 
@@ -27,6 +30,10 @@ bool TFilterThreadManager::execute() {
     bool ok = true;
     try {
       task();
+    } catch (const std::bad_alloc&) {
+      // Counted, so that the command refused for it can say it was memory.
+      pixmem::noteFlatShortfall();
+      ok = false;
     } catch (...) {
       ok = false;
     }

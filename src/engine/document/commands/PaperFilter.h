@@ -83,6 +83,8 @@ class CFlt4Core {
   // The backup of the layer or of its reduced levels could not be made for lack of
   // memory: the core refused to start or the step did not run, and nothing changed.
   bool lackedMemory() const { return FLackedMemory; }
+  // ok; a step refused for want of memory is counted first, so that a player can say why.
+  bool countedLack(bool ok) const;
 
   bool Push = true;
   // Told whenever a preview changed the layer or put it back, so that a window showing

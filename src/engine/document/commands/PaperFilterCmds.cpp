@@ -61,9 +61,10 @@ void remember(const SFilterInfo& f) {
 
 // Steps 1 and 2 of the frame, then the record, then the step itself. `record` yields
 // the parameters (false: cancelled); `rememberIt` makes the filter the Repeat target.
+// (A callable of its own type: wrapping it would take memory before the guard below.)
+template <class Record>
 bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win, fptrFilter4 kernel,
-                uint8_t code, bool rememberIt, const SFilterInfo* f,
-                const std::function<bool(CFlt4Core&, SFltRecord&)>& record) {
+                uint8_t code, bool rememberIt, const SFilterInfo* f, const Record& record) {
   if (!win.canAcceptEditCmd(paper)) return false;
   bool ok = false;
   try {
@@ -179,7 +180,10 @@ bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CCol
   if (!info || !win.canAcceptEditCmd(paper)) return false;
   try {
     CFlt4Core core(&paper, flow, idx, gradientMapKernel, true);
-    if (!core.CheckParams()) return false;
+    if (!core.CheckParams()) {
+      if (core.lackedMemory()) paper.err_memHandler();
+      return false;
+    }
     remember(*info);
     sFltObjGradientMap r;
     initFltObjGradientMap(r);
@@ -187,6 +191,7 @@ bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CCol
     r.reverse = reverse;
     r.protect = core.LayerData()->MaskProtected();
     const bool ok = core.EventFilter(r);
+    if (!ok && core.lackedMemory()) paper.err_memHandler();
     return win.finishFilter(paper, ok, core.UpdateRect());
   } catch (const std::bad_alloc&) {
     paper.err_memHandler();
@@ -202,7 +207,10 @@ bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLa
   bool reverse = lastGradientMapReverse();
   if (!useLast) {
     CFlt4Core core(&paper, flow, idx, gradientMapKernel, true);
-    if (!core.CheckParams()) return false;
+    if (!core.CheckParams()) {
+      if (core.lackedMemory()) paper.err_memHandler();
+      return false;
+    }
     const bool ok = win.runGradientMapDialog(core, reverse);
     core.Revert(false);
     if (!ok) return false;
@@ -214,13 +222,13 @@ bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLa
 bool eventFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CColorSlotGroup& gradient,
                            bool reverse, bool protect, bool push) {
   CFlt4Core core(&paper, flow, idx, gradientMapKernel, push);
-  if (!core.CheckParams()) return false;
+  if (!core.CheckParams()) return core.countedLack(false);
   sFltObjGradientMap r;
   initFltObjGradientMap(r);
   r.crsg = const_cast<CColorSlotGroup*>(&gradient);
   r.reverse = reverse;
   r.protect = protect;
-  return core.EventFilter(r);
+  return core.countedLack(core.EventFilter(r));
 }
 
 namespace {
@@ -252,13 +260,17 @@ bool doFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCu
   if (!info || !win.canAcceptEditCmd(paper)) return false;
   try {
     CFlt4Core core(&paper, flow, idx, custom55Kernel, true);
-    if (!core.CheckParams()) return false;
+    if (!core.CheckParams()) {
+      if (core.lackedMemory()) paper.err_memHandler();
+      return false;
+    }
     {
       std::lock_guard<std::mutex> g(gCustomLock);
       lastCustom() = c;
     }
     remember(*info);
     const bool ok = core.EventFilter(c);
+    if (!ok && core.lackedMemory()) paper.err_memHandler();
     return win.finishFilter(paper, ok, core.UpdateRect());
   } catch (const std::bad_alloc&) {
     paper.err_memHandler();
@@ -270,8 +282,8 @@ bool doFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCu
 
 bool eventFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCustom& c, bool push) {
   CFlt4Core core(&paper, flow, idx, custom55Kernel, push);
-  if (!core.CheckParams()) return false;
-  return core.EventFilter(c);
+  if (!core.CheckParams()) return core.countedLack(false);
+  return core.countedLack(core.EventFilter(c));
 }
 
 namespace {
@@ -432,8 +444,8 @@ bool eventFilterLightingReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uin
     }
   }
   CFlt4Core core(&paper, flow, idx, f->kernel, push);
-  if (!core.CheckParams()) return false;
-  return core.EventFilterComplex(code, c);
+  if (!core.CheckParams()) return core.countedLack(false);
+  return core.countedLack(core.EventFilterComplex(code, c));
 }
 
 bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,

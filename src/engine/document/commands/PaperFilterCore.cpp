@@ -14,6 +14,7 @@
 #include "filters/FilterUtil4.h"
 #include "filters/FilterUtil5.h"
 #include "filters/Lighting.h"
+#include "pixels/PixelMemory.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
 #include "platform/Stream.h"
@@ -174,6 +175,11 @@ bool CFlt4Core::keepLevels(bool take) {
   }
 }
 
+bool CFlt4Core::countedLack(bool ok) const {
+  if (!ok && FLackedMemory) pixmem::noteFlatShortfall();
+  return ok;
+}
+
 bool CFlt4Core::coversLayer() const {
   const CBlockVMTC* img = FLayerData ? FLayerData->imageTC : nullptr;
   return img && FMaskRect.x0 <= 0 && FMaskRect.y0 <= 0 && FMaskRect.x1 >= img->Width() &&
@@ -205,16 +211,42 @@ bool CFlt4Core::makeParams(sFlt4Params& p, const sRect* viewRect) const {
 bool CFlt4Core::Filter(const void* argp, int32_t args, const sRect* viewRect) {
   sFlt4Params p;
   if (!makeParams(p, viewRect)) return false;
-  return fnFilter(&p, argp, args);
+  const uint64_t flat = pixmem::flatShortfalls(), blocks = memoryShortfalls();
+  const bool ok = fnFilter(&p, argp, args);
+  // A kernel tells only that it failed; a band or a block short of memory was counted.
+  if (!ok && (pixmem::flatShortfalls() != flat || memoryShortfalls() != blocks)) FLackedMemory = true;
+  return ok;
 }
+
+namespace {
+// The kept copy put back into the store it was made from (same size and blocks). A copy
+// that finds no memory for a block would leave that block filtered: the kept blocks
+// themselves go in then, which needs no new block, and the copy is made again from them
+// for a later restore. False when even that could not be done; keep then holds what
+// the store held, no longer the kept pixels.
+bool putBack(CBlockVMTC& store, CBlockVMTC& keep) {
+  if (store.copyArea(keep)) return true;
+  sPos at{0, 0};
+  sBox all{0, 0, keep.Width(), keep.Height()};
+  if (!store.SwapImage(&keep, &at, &all)) return false;
+  return keep.copyArea(store);
+}
+}  // namespace
 
 void CFlt4Core::restoreBackup() {
   if (!FBkupTC || !FLayerData || !FLayerData->imageTC) return;
-  FLayerData->imageTC->copyArea(*FBkupTC);
+  if (!putBack(*FLayerData->imageTC, *FBkupTC)) {
+    // The layer is whole again if the exchange went through, but the backup is not: the
+    // steps after it would read it as the layer before the filter.
+    FBkupTC.reset();
+    FLackedMemory = true;
+  }
   const auto& levels = FLayerData->FImages;
-  if (FBkupLevels && FBkupLevels->size() + 1 == levels.size()) {
-    for (size_t k = 1; k < levels.size(); ++k) levels[k]->copyArea(*(*FBkupLevels)[k - 1]);
-  } else {
+  bool levelsBack = FBkupLevels && FBkupLevels->size() + 1 == levels.size();
+  for (size_t k = 1; levelsBack && k < levels.size(); ++k)
+    levelsBack = putBack(*levels[k], *(*FBkupLevels)[k - 1]);
+  if (!levelsBack) {
+    FBkupLevels.reset();  // made again by the next step that needs them
     FLayerData->updateMipmapCaches(true);
   }
   FLayerData->updatePreview();

@@ -39,7 +39,10 @@ bool doFilterFloor(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltFloor
     SFltFloor r;
     if (given) r = *given;
     CFlt4Core core(&paper, flow, idx, floorKernelOf(r.sfloor.version), true);
-    if (!core.CheckParams() || !flow->Image()) return false;
+    if (!core.CheckParams() || !flow->Image()) {
+      if (core.lackedMemory()) paper.err_memHandler();
+      return false;
+    }
     if (!given) LoadLastFloorParams(r, *flow->Image(), core.maskRect(), paper.PaperDPI());
     // What the recording carries is what runs: a loaded texture goes in at the size the
     // player gives it, and a texture that does not travel is the player's substitute.
@@ -56,6 +59,7 @@ bool doFilterFloor(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltFloor
     }
     if (const SFilterInfo* f = findFilter("floor")) rememberRepeatFilter(*f);
     const bool ok = core.EventFilterFloor(r);
+    if (!ok && core.lackedMemory()) paper.err_memHandler();
     return win.finishFilter(paper, ok, core.UpdateRect());
   } catch (const std::bad_alloc&) {
     paper.err_memHandler();
@@ -72,11 +76,11 @@ bool IFilterWindow::floorCommand(TPaper& paper, TFlowImage* flow, int32_t idx, b
 bool eventFilterFloorOld(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const SFltFloor& r) {
   const uint8_t v = r.sfloor.version;
   CFlt4Core core(&paper, flow, idx, floorKernelOf(v), push);
-  if (!core.CheckParams()) return false;
+  if (!core.CheckParams()) return core.countedLack(false);
   // The whole step even when nothing is recorded: the layer's reduced levels, preview and
   // the flow must follow the filtered pixels, or what is drawn next starts from the old
   // ones (and its undo would take the filter away).
-  return core.EventFilterFloor(r);
+  return core.countedLack(core.EventFilterFloor(r));
 }
 
 }  // namespace zv

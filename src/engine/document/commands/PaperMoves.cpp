@@ -71,7 +71,14 @@ static bool buildMoveList(TPaper& p, int32_t first, int32_t n, TPoint ofs,
     if (!wanted(i) || l.layerType() != ltRaster) continue;
     const SMoveState st = moveState(l, ofs);
     if (!st.x && !st.y) continue;
-    auto nl = createMovedLayer(l, p.PaperSize(), L.FMaxPreviewSize, ofs, st);
+    std::unique_ptr<CLayerData> nl;
+    try {
+      nl = createMovedLayer(l, p.PaperSize(), L.FMaxPreviewSize, ofs, st);
+    } catch (const std::bad_alloc&) {
+      for (CLayerData* e : list) delete e;
+      list.clear();
+      throw;
+    }
     if (!nl) {
       for (CLayerData* e : list) delete e;
       list.clear();

@@ -17,6 +17,8 @@
 #include "pixels/vch.h"
 #include "pixels/vtc.h"
 #include "pixels/vtcDab.h"
+#include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -105,6 +107,19 @@ void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, b
   }
   // A user's sample the player would refuse begins no stroke (see PenSample.h).
   if (AUndo && !penSampleInBounds(APacket->x, APacket->y, APacket->pressure)) return;
+  if (!AUndo) return beginStroke6(AStroke, APacket, false);  // a replay's failure is the player's
+  try {
+    beginStroke6(AStroke, APacket, true);
+  } catch (const std::bad_alloc&) {
+    // Part of a dab may be in the flow, which no recording of samples gives again.
+    if (FStrokeRunning)
+      takeBackStroke(FFlowImage.get(), false);
+    else
+      err_memHandler();
+  }
+}
+
+void TPaper::beginStroke6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
   TFlowImage* flow = FFlowImage.get();
   const int32_t layer = AStroke ? AStroke->DrawLayer() : ActiveLayer();
   FUseFlowImage = true;
@@ -123,6 +138,7 @@ void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, b
   FStrokeEditMode = FEditMode;
   FStrokeUndo = AUndo;
   FStrokeRecorded = false;
+  FStrokeCutShort = false;
   if (AUndo) {
     // The pencil paints the pen's colour through its coverage, while a replay knows the
     // colours only from the brush records, which give the pen the brush's colour: the
@@ -130,8 +146,13 @@ void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, b
     // the stroke touches (its colour under the faintest alpha included) replays alike.
     if (AStroke && !isEventPlaying()) brushTakesPenColours(*AStroke);
     strokeMngr6->SetJitterSeed(int32_t(FJitterSeeds.Next(0x7FFFFFFFu)));
-    FStrokeRecorded = eventRecorder && eventRecorder->isRecording() &&
-                      eventRecorder->pushEventStrokeBegin(APacket->x, APacket->y, APacket->pressure);
+    if (eventRecorder && eventRecorder->isRecording()) {
+      FStrokeFrom = eventRecorder->CurLength();
+      FStrokeRecorded = eventRecorder->pushEventStrokeBegin(APacket->x, APacket->y, APacket->pressure);
+      // A stroke the recording cannot hold is not painted either: the replay would not
+      // paint it.
+      if (!FStrokeRecorded) return takeBackStroke(flow, false);
+    }
   }
 
   CMaskData* md = maskMngr && bEnbMask ? maskMngr->getActiveMask() : nullptr;
@@ -155,16 +176,55 @@ void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, b
 }
 
 void TPaper::eventStrokeAdd6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
-  if (!APacket || !FStrokeRunning || !strokeMngr6) return;
+  if (!APacket || !FStrokeRunning || !strokeMngr6 || FStrokeCutShort) return;
   // A user's sample the player would refuse is neither drawn nor recorded, so that the
   // replay goes on as the live stroke did.
   if (AUndo && !penSampleInBounds(APacket->x, APacket->y, APacket->pressure)) return;
-  if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeAdd(APacket->x, APacket->y, APacket->pressure);
   TStrokePacket p = *APacket;
   p.x += float(FStrokeShift.x);
   p.y += float(FStrokeShift.y);
-  strokeMngr6->AddStrokePacket(&p);
-  afterStrokeSegment(AStroke);
+  if (!AUndo) {
+    strokeMngr6->AddStrokePacket(&p);
+    return afterStrokeSegment(AStroke);
+  }
+  if (!strokeSampleRecorded(APacket->x, APacket->y, APacket->pressure)) return;
+  try {
+    strokeMngr6->AddStrokePacket(&p);
+    afterStrokeSegment(AStroke);
+  } catch (const std::bad_alloc&) {
+    takeBackStroke(FFlowImage.get(), false);
+  }
+}
+
+bool TPaper::strokeSampleRecorded(float x, float y, float p) {
+  if (FStrokeCutShort) return false;
+  if (!FStrokeRecorded) return true;
+  bool kept = false;
+  try {
+    kept = eventRecorder->pushEventStrokeAdd(x, y, p);
+  } catch (const std::bad_alloc&) {
+  }
+  if (kept) return true;
+  // What was recorded stands as drawn: the stroke ends there, its end recorded at pen-up,
+  // and takes no further sample, so that the replay paints what was painted.
+  FStrokeCutShort = true;
+  notice().showWarning(shownText(kStrokeCutShortText));
+  return false;
+}
+
+void TPaper::takeBackStroke(TFlowImage* flow, bool ended) {
+  if (eventRecorder && (FStrokeRecorded || ended)) eventRecorder->dropStroke(FStrokeFrom, ended);
+  FStrokeRecorded = false;
+  FStrokeRunning = false;
+  FStrokeCutShort = false;
+  FUseFlowImage = false;
+  try {
+    // The whole flow: dabs reach past the layer's extent into its blocks.
+    RefreshFlow(flow, FStrokeLayer, false, false);
+  } catch (const std::bad_alloc&) {
+    // The layer is as it was; the next stroke loads the flow again.
+  }
+  notice().showWarning(shownText(kStrokeTakenBackText));
 }
 
 void TPaper::afterStrokeSegment(TStroke* AStroke) {
@@ -208,20 +268,53 @@ void TPaper::writeStrokeEnd(TFlowImage* flow, sBox box, sBox& AUpdateBox, bool A
       box = {0, 0, 0, 0};
   }
   AUpdateBox = {box.x - FStrokeShift.x, box.y - FStrokeShift.y, box.w, box.h};
+  if (!AUndo) return writeStrokeBack(flow, ld, box, mask, clearFlowAlpha);
   // The end is recorded before the backup and the backup made before the write,
   // so that the backup holds the layer as it was before the stroke.
-  if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeEnd();
+  bool ended = false;
+  try {
+    ended = FStrokeRecorded && eventRecorder->pushEventStrokeEnd();
+  } catch (const std::bad_alloc&) {
+  }
+  // Without its end the recording would read the next event as part of the stroke.
+  if (FStrokeRecorded && !ended) return takeBackStroke(flow, false);
   FStrokeRecorded = false;
-  if (AUndo && ld) {
+  bool stocked = false;
+  if (ld) {
     // Every user stroke leaves one undo record beside its event, even one that
     // painted nothing, so that undo takes back the stroke and not the command
     // before it. A stroke whose backup failed cannot be undone; the history
     // before it would no longer fit the layer, so it goes.
     const sBox stock = box.empty() ? sBox{0, 0, 1, 1} : box;
-    const bool stocked = mask ? undoStockMaskPart(FStrokeLayer, stock, udcnImageMaskStroke)
-                              : undoStockPart(FStrokeLayer, &stock, udcnImageStroke);
+    try {
+      stocked = mask ? undoStockMaskPart(FStrokeLayer, stock, udcnImageMaskStroke)
+                     : undoStockPart(FStrokeLayer, &stock, udcnImageStroke);
+    } catch (const std::bad_alloc&) {
+      notice().showWarning(shownText(kErrMemText));
+    }
     if (!stocked) disposeUndoAll();
   }
+  const uint64_t shortBefore = memoryShortfalls();
+  bool whole = true;
+  try {
+    writeStrokeBack(flow, ld, box, mask, clearFlowAlpha);
+  } catch (const std::bad_alloc&) {
+    whole = false;
+  }
+  // A block of the layer or of its levels that found no memory left part of the stroke
+  // out, where a replay (which fails at such a step) or the recording would give it
+  // whole: the backup goes back in and the stroke with its event goes. Without a
+  // backup (the history off) the layer keeps what it got.
+  if (whole && memoryShortfalls() == shortBefore) return;
+  if (!stocked || !putBackStroke(ld)) {
+    if (!whole) err_memHandler();
+    return;
+  }
+  takeBackStroke(flow, ended);
+}
+
+void TPaper::writeStrokeBack(TFlowImage* flow, CLayerData* ld, const sBox& box, bool mask,
+                             bool clearFlowAlpha) {
   if (!ld || box.empty()) return;
   if (mask) {
     if (CBlockVCH* lm = ld->GetLayerMask(0)) {
@@ -244,7 +337,26 @@ void TPaper::writeStrokeEnd(TFlowImage* flow, sBox box, sBox& AUpdateBox, bool A
       ld->markPreviewStale();
     else
       ld->updatePreview();
-    if (clearFlowAlpha) flow->Alpha()->fillBox(box, 0);
+    if (clearFlowAlpha) {
+      sBox b = box;
+      flow->Alpha()->fillBox(b, 0);
+    }
+  }
+}
+
+bool TPaper::putBackStroke(CLayerData* ld) {
+  try {
+    int32_t idx = FStrokeLayer;
+    sBox b;
+    if (!undoMngrEx->popUndo(idx, ld, b)) return false;
+    undoMngrEx->popRedo();  // the record now holds the stroke, which is gone
+    if (FStrokeEditMode == emLayerMask)
+      ld->UpdateMaskPreview();
+    else
+      ld->updatePreview();
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
 }
 

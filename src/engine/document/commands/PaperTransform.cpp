@@ -740,6 +740,18 @@ bool TPaper::eventEditCrop2(TFlowImage* flow, int32_t idx, sBox box, bool undo, 
 
 // ---------------------------------------------------------------- canvas resize
 
+namespace {
+// The active layer made current again after a command that stands with its event: a
+// working copy that cannot be loaded now is marked stale, so that the next command loads it.
+void activateAfterStanding(TPaper& paper, TFlowImage* flow) {
+  try {
+    paper.EventLayerActive(flow, paper.ActiveLayer(), emLayerImage);
+  } catch (const std::bad_alloc&) {
+    if (flow) flow->setImageType(fitEmpty);
+  }
+}
+}  // namespace
+
 bool TPaper::resizeCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo,
                            bool second) {
   if (!sizeOk(w, h)) return false;
@@ -756,15 +768,26 @@ bool TPaper::resizeCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t place
       }
     }
     if (nl) {
+      const sSize was = m_paperSize;
       std::unique_ptr<CLayerMngr> old = replaceLayerMngr(w, h, std::move(nl));
       moveMask(ofs);
       std::unique_ptr<TRulerMngr> oldRulers;
       if (nr) oldRulers = replaceRulerMngr(std::move(nr));
-      if (recording()) eventRecorder->pushEventResize(w, h, uint8_t(place), uint8_t(ver));
+      // The change stands with its event or not at all: without it the old list, the
+      // selection's place and the rulers go back.
+      try {
+        if (recording() && !eventRecorder->pushEventResize(w, h, uint8_t(place), uint8_t(ver)))
+          throw std::bad_alloc();
+      } catch (...) {
+        (void)replaceLayerMngr(was.x, was.y, std::move(old));
+        moveMask({-ofs.x, -ofs.y});
+        if (oldRulers) (void)replaceRulerMngr(std::move(oldRulers));
+        throw;
+      }
       CUndoHeld obj = holdUndoLayerMngr(old.release());
       CUndoHeld data = oldRulers ? holdUndoRulerMngr(oldRulers.release()) : CUndoHeld();
       if (!pushUndo(obj, udcnComplexResize, ActiveLayer(), w, h, place, data)) disposeUndoAll();
-      EventLayerActive(flow, ActiveLayer(), emLayerImage);
+      activateAfterStanding(*this, flow);
       return true;
     }
     if (undo && isUndoEnable() && !askWithoutUndo()) return false;
@@ -885,19 +908,33 @@ bool TPaper::resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t v
       }
     }
     auto record = [&] {
-      if (!undo || !recording()) return;
+      if (!undo || !recording()) return true;
       switch (kind) {
-        case eResoKind::old: eventRecorder->pushEventResolutionOld(w, h, uint16_t(ver)); break;
-        case eResoKind::hq: eventRecorder->pushEventResolutionHQ(w, h, uint16_t(ver)); break;
-        case eResoKind::hq2: eventRecorder->pushEventResolutionHQ2(w, h, uint16_t(ver)); break;
-        case eResoKind::hq3: eventRecorder->pushEventResolutionHQ3(w, h, uint16_t(ver), opt); break;
+        case eResoKind::old:
+          return eventRecorder->pushEventResolutionOld(w, h, uint16_t(ver));
+        case eResoKind::hq:
+          return eventRecorder->pushEventResolutionHQ(w, h, uint16_t(ver));
+        case eResoKind::hq2:
+          return eventRecorder->pushEventResolutionHQ2(w, h, uint16_t(ver));
+        case eResoKind::hq3:
+          return eventRecorder->pushEventResolutionHQ3(w, h, uint16_t(ver), opt);
       }
+      return false;
     };
     if (nl) {
+      const sSize was = m_paperSize;
       std::unique_ptr<CLayerMngr> old = replaceLayerMngr(w, h, std::move(nl));
       std::unique_ptr<CMaskMngr> oldMasks = nm ? replaceMaskMngr(w, h, std::move(nm)) : nullptr;
       std::unique_ptr<TRulerMngr> oldRulers = nr ? replaceRulerMngr(std::move(nr)) : nullptr;
-      record();
+      // The change stands with its event or not at all: without it the old lists go back.
+      try {
+        if (!record()) throw std::bad_alloc();
+      } catch (...) {
+        (void)replaceLayerMngr(was.x, was.y, std::move(old));
+        if (oldMasks) (void)replaceMaskMngr(was.x, was.y, std::move(oldMasks));
+        if (oldRulers) (void)replaceRulerMngr(std::move(oldRulers));
+        throw;
+      }
       CUndoHeld obj = holdUndoLayerMngr(old.release());
       CUndoHeld data = oldRulers ? holdUndoRulerMngr(oldRulers.release()) : CUndoHeld();
       if (pushUndo(obj, udcnComplexReso, ActiveLayer(), w, h, reinterpret_cast<intptr_t>(oldMasks.get()), data)) {
@@ -905,8 +942,12 @@ bool TPaper::resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t v
       } else {
         disposeUndoAll();
       }
-      if (kind == eResoKind::hq) makeMergedImage();
-      EventLayerActive(flow, ActiveLayer(), emLayerImage);
+      try {
+        if (kind == eResoKind::hq) makeMergedImage();
+      } catch (const std::bad_alloc&) {
+        // Only the view's picture: it is made again on the next redraw.
+      }
+      activateAfterStanding(*this, flow);
     } else {
       // Refused before the selections change, as the layers' own check would come too late.
       if (!resampleSizesFit(*layerMngr, ns, kind == eResoKind::old || kind == eResoKind::hq ? 1 : 2)) return false;

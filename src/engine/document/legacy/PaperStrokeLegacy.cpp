@@ -409,8 +409,16 @@ bool TPaper::beginOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, f
     m->start(s, CMaskData::hasMask(md) ? md : nullptr, neutral, maskPos.y, maskPos.x);
   }
   prepareStrokePut(AStroke);
-  if (AUndo)
-    FStrokeRecorded = eventRecorder && eventRecorder->isRecording() && eventRecorder->pushEventStrokeBegin(x, y, p);
+  FStrokeCutShort = false;
+  if (AUndo && eventRecorder && eventRecorder->isRecording()) {
+    FStrokeFrom = eventRecorder->CurLength();
+    FStrokeRecorded = eventRecorder->pushEventStrokeBegin(x, y, p);
+    // A stroke the recording cannot hold is not painted either.
+    if (!FStrokeRecorded) {
+      takeBackStroke(flow, false);
+      return false;
+    }
+  }
   return true;
 }
 
@@ -466,7 +474,7 @@ void TPaper::eventStrokeBegin4(TFlowImage* flow, TStroke* AStroke, float x, floa
 
 void TPaper::eventStrokeAdd4(TFlowImage* /*flow*/, TStroke* AStroke, float x, float y, float p, bool AUndo) {
   if (!FStrokeRunning || (AUndo && !penSampleInBounds(x, y, p))) return;
-  if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeAdd(x, y, p);
+  if (AUndo && !strokeSampleRecorded(x, y, p)) return;
   sBox box;
   addOlderSegment(4, AStroke, x, y, p, box);
 }
@@ -481,7 +489,7 @@ void TPaper::eventStrokeBegin5(TFlowImage* flow, TStroke* AStroke, float x, floa
 
 void TPaper::eventStrokeAdd5(TFlowImage* /*flow*/, TStroke* AStroke, float x, float y, float p, bool AUndo) {
   if (!FStrokeRunning || (AUndo && !penSampleInBounds(x, y, p))) return;
-  if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeAdd(x, y, p);
+  if (AUndo && !strokeSampleRecorded(x, y, p)) return;
   sBox box;
   if (p != 0.0f) {
     addOlderSegment(5, AStroke, x, y, p, box);

@@ -11,6 +11,8 @@
 #include "pixels/vch.h"
 #include "pixels/vtc.h"
 #include "pixels/vtcDab.h"
+#include "platform/Notice.h"
+#include "platform/Texts.h"
 #include "selection/SelectMng.h"
 
 namespace zv {
@@ -50,8 +52,19 @@ void TPaper::beginClassicStroke(TFlowImage* flow, TStroke* AStroke, float x, flo
     FUseFlowImage = false;
     return;
   }
-  if (AUndo)
-    FStrokeRecorded = eventRecorder && eventRecorder->isRecording() && eventRecorder->pushEventStrokeBegin(x, y, p);
+  FStrokeCutShort = false;
+  if (AUndo && eventRecorder && eventRecorder->isRecording()) {
+    FStrokeFrom = eventRecorder->CurLength();
+    FStrokeRecorded = eventRecorder->pushEventStrokeBegin(x, y, p);
+    // A stroke the recording cannot hold is not painted either (the first pens' strokes
+    // are never recorded).
+    if (!FStrokeRecorded && actPaintLevel != PAINT_LEVEL_zV1) {
+      FStrokeRunning = false;
+      FUseFlowImage = false;
+      notice().showWarning(shownText(kStrokeTakenBackText));
+      return;
+    }
+  }
   FStrokeLayer = layer;
   FStrokeEditMode = FEditMode;
   FStrokeShift = FEditMode == emLayerImage ? flow->viewPos : FEditMode == emLayerMask ? flow->MaskViewPos : TPoint{0, 0};
@@ -87,7 +100,7 @@ void TPaper::EventStrokeAdd(TFlowImage* flow, TStroke* AStroke, float mx, float 
 void TPaper::addClassicSample(TFlowImage* flow, TStroke* AStroke, float mx, float my, float Press, bool AUndo,
                               sBox* AUpdateBox, bool dabs) {
   if (!flow || !AStroke || !FStrokeRunning || (AUndo && !penSampleInBounds(mx, my, Press))) return;
-  if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeAdd(mx, my, Press);
+  if (AUndo && !strokeSampleRecorded(mx, my, Press)) return;
   AStroke->AddStroke(mx + float(FStrokeShift.x), my + float(FStrokeShift.y), Press);
   if (dabs)
     Draw2(flow, AStroke);

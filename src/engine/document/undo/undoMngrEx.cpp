@@ -243,6 +243,9 @@ bool CUndoMngrEx::pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, int
         CBlockVMTC* tc = AObject.as<CBlockVMTC>();
         if (!tc || !AObject.owning()) return false;
         const sBox box = AUpdateBox ? *AUpdateBox : sBox{0, 0, tc->Width(), tc->Height()};
+        // Room for the record first: once it holds the store, a list that could not take
+        // it would free the store the caller still counts as its own.
+        undoList.reserveTop();
         rec = std::make_unique<CUndoData>(int32_t(n1));
         // The store stays the caller's until its reduced levels are built.
         std::unique_ptr<CBlockVMTC> owned(tc);

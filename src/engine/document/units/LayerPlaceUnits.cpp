@@ -1,6 +1,8 @@
 #include "document/units/LayerPlaceUnits.h"
 
 #include <cstdlib>
+#include <functional>
+#include <new>
 #include <utility>
 
 #include "brush/Pattern.h"
@@ -10,6 +12,7 @@
 #include "document/undo/undoHost.h"
 #include "document/undo/undoRecordUtil.h"
 #include "events/evntRecorder.h"
+#include "pixels/blocks.h"
 
 namespace zv {
 
@@ -24,6 +27,17 @@ void shiftLinkedMask(IUndoLayer& layer, TPoint d) {
   const TPoint mp = layer.undoMaskViewPos();
   layer.undoSetMaskViewPos({mp.x + d.x, mp.y + d.y});
   layer.undoUpdateMaskPreview();
+}
+
+// The layer copied into a new one of newSize (see makeMoveLayer). Its size was checked, so
+// only memory can be missing for it: a failure no block warning told of is said by the
+// command's guard.
+std::unique_ptr<CLayerData> movedCopy(CLayerData& ld, sSize newSize, sSize maxPreview, sSize paper,
+                                      TPoint newViewPos, TPoint dstPos) {
+  const uint64_t shortBefore = memoryShortfalls();
+  auto nl = makeMoveLayer(ld, newSize, maxPreview, paper, newViewPos, dstPos);
+  if (!nl && memoryShortfalls() == shortBefore) throw std::bad_alloc();
+  return nl;
 }
 
 bool coversPaper(const CLayerData& ld, TPoint ofs, sSize paper) {
@@ -76,7 +90,13 @@ struct SOffsetMove {
     const bool ok = coversPaper(*ld, ofs, d.paper.PaperSize()) ? shiftInPlace(*ld, undo) : rebuild(ld, undo);
     if (!ok) return false;
     unionRect(d.updateRect, layerRect(*ld));
-    d.paper.SetFlow(flow, index, true);
+    // The move stands with its event and undo record: a working copy that cannot be
+    // loaded now is marked stale, so that the next command on the layer loads it.
+    try {
+      if (!d.paper.SetFlow(flow, index, true) && flow) flow->setImageType(fitEmpty);
+    } catch (const std::bad_alloc&) {
+      if (flow) flow->setImageType(fitEmpty);
+    }
     return true;
   }
 
@@ -84,6 +104,23 @@ struct SOffsetMove {
     const TPoint oldPos = ld.ViewPos;
     ld.moveParallel(ofs);
     moveSelection(ofs);
+    bool moved = true;
+    const auto moveBack = [&] {
+      if (!moved) return;
+      moved = false;
+      ld.moveParallel({-ofs.x, -ofs.y});
+      moveSelection({-ofs.x, -ofs.y});
+    };
+    // Memory can run out before the record is begun (its callables are made first).
+    try {
+      return shiftRecorded(ld, oldPos, undo, moveBack);
+    } catch (...) {
+      moveBack();
+      throw;
+    }
+  }
+
+  bool shiftRecorded(CLayerData& ld, TPoint oldPos, bool undo, const std::function<void()>& moveBack) const {
     return !undo ||
            d.recordAndPush([&] { return recordMove(false); },
                            [&] {
@@ -97,10 +134,7 @@ struct SOffsetMove {
                              u->mask = movedMask();
                              return d.undo->pushUnit(&ld, udcnValueLayerSelectPos, std::move(u), d.editMode);
                            },
-                           [&] {
-                             ld.moveParallel({-ofs.x, -ofs.y});
-                             moveSelection({-ofs.x, -ofs.y});
-                           });
+                           moveBack);
   }
 
   // ld becomes the new layer.
@@ -114,33 +148,48 @@ struct SOffsetMove {
     const TPoint nvp{-all.x0, -all.y0};
     const TPoint dst{nvp.x - ld->ViewPos.x + ofs.x, nvp.y - ld->ViewPos.y + ofs.y};
     std::unique_ptr<CLayerData> nl =
-        makeMoveLayer(*ld, {all.x1 - all.x0, all.y1 - all.y0}, d.layers.FMaxPreviewSize, paper, nvp, dst);
+        movedCopy(*ld, {all.x1 - all.x0, all.y1 - all.y0}, d.layers.FMaxPreviewSize, paper, nvp, dst);
     if (!nl) return false;
     CLayerData* fresh = nl.get();
     std::unique_ptr<CLayerData> old = d.layers.replaceLayerData(index, std::move(nl));
     if (!old) return false;
     moveSelection(ofs);
     SLayerReplacedUndo* kept = nullptr;
-    const bool ok = !undo || d.recordAndPush([&] { return recordMove(true); },
-                                             [&] {
-                                               auto u = std::make_unique<SLayerReplacedUndo>();
-                                               u->layerId = fresh->uniqueID;
-                                               if (midx >= 0) u->mask = movedMask();
-                                               kept = u.get();
-                                               const udCmdName cn = midx >= 0 ? udcnComplexMoveLayerSelectPos
-                                                                              : udcnComplexReplaceLayer;
-                                               return d.undo->pushUnit(fresh, cn, std::move(u), d.editMode,
-                                                                       undorec::wholeBox(fresh));
-                                             },
-                                             [&] {
-                                               moveSelection({-ofs.x, -ofs.y});
-                                               d.layers.replaceLayerData(index, std::move(old));
-                                             });
+    bool ok = false;
+    try {
+      ok = recordRebuilt(fresh, old, kept, undo);
+    } catch (...) {
+      // Put back unless the record's own take-back already did (it takes the old layer).
+      if (old) {
+        moveSelection({-ofs.x, -ofs.y});
+        d.layers.replaceLayerData(index, std::move(old));
+      }
+      throw;
+    }
     if (!ok) return false;
     // The record takes the old layer once it is in the history; without one it goes.
     if (kept) kept->held = std::move(old);
     ld = fresh;
     return true;
+  }
+
+  bool recordRebuilt(CLayerData* fresh, std::unique_ptr<CLayerData>& old, SLayerReplacedUndo*& kept,
+                     bool undo) const {
+    return !undo || d.recordAndPush([&] { return recordMove(true); },
+                                    [&] {
+                                      auto u = std::make_unique<SLayerReplacedUndo>();
+                                      u->layerId = fresh->uniqueID;
+                                      if (midx >= 0) u->mask = movedMask();
+                                      kept = u.get();
+                                      const udCmdName cn =
+                                          midx >= 0 ? udcnComplexMoveLayerSelectPos : udcnComplexReplaceLayer;
+                                      return d.undo->pushUnit(fresh, cn, std::move(u), d.editMode,
+                                                              undorec::wholeBox(fresh));
+                                    },
+                                    [&] {
+                                      moveSelection({-ofs.x, -ofs.y});
+                                      d.layers.replaceLayerData(index, std::move(old));
+                                    });
   }
 };
 
@@ -311,8 +360,8 @@ std::unique_ptr<CLayerData> placedLayer(SDocFacets& d, CLayerData& ld, const SLa
   unionRect(all, moved);
   if (int64_t(all.x1) - all.x0 > 32767 || int64_t(all.y1) - all.y0 > 32767) return nullptr;
   const TPoint nvp{-all.x0, -all.y0};
-  return makeMoveLayer(ld, {all.x1 - all.x0, all.y1 - all.y0}, d.layers.FMaxPreviewSize, paper, nvp,
-                       {nvp.x - ld.ViewPos.x + dx, nvp.y - ld.ViewPos.y + dy});
+  return movedCopy(ld, {all.x1 - all.x0, all.y1 - all.y0}, d.layers.FMaxPreviewSize, paper, nvp,
+                   {nvp.x - ld.ViewPos.x + dx, nvp.y - ld.ViewPos.y + dy});
 }
 
 }  // namespace
@@ -425,26 +474,47 @@ bool CLayerPropertiesUnit::run(SDocFacets& d, bool undo) const {
     CLayerData* fresh = nl.get();
     std::unique_ptr<CLayerData> old = d.layers.replaceLayerData(layer, std::move(nl));
     if (!old) return false;
-    applyLayerOptions(d.layers, layer, *fresh, v, *name, b);
     SLayerReplacedUndo* kept = nullptr;
-    if (undo && !d.recordAndPush(
-                    record,
-                    [&] {
-                      auto u = std::make_unique<SLayerReplacedUndo>();
-                      u->layerId = fresh->uniqueID;
-                      kept = u.get();
-                      return d.undo->pushUnit(fresh, udcnComplexReplaceLayer, std::move(u), d.editMode,
-                                              undorec::wholeBox(fresh));
-                    },
-                    [&] { d.layers.replaceLayerData(layer, std::move(old)); }))
-      return false;
+    bool ok = false;
+    try {
+      applyLayerOptions(d.layers, layer, *fresh, v, *name, b);
+      ok = recordPlaced(d, undo, record, fresh, old, kept);
+    } catch (...) {
+      // Put back unless the record's own take-back already did (it takes the old layer).
+      if (old) d.layers.replaceLayerData(layer, std::move(old));
+      throw;
+    }
+    if (!ok) return false;
     if (kept) kept->held = std::move(old);
     ld = fresh;
     unionRect(d.updateRect, layerRect(*ld));
   }
   d.layers.renumberIndex();
-  d.paper.SetFlow(d.paper.getActiveFlow(), d.paper.ActiveLayer(), (b & 0x60) != 0);
+  // The options stand with their event and undo record: a working copy that cannot be
+  // loaded now is marked stale, so that the next command loads it.
+  TFlowImage* flow = d.paper.getActiveFlow();
+  try {
+    if (!d.paper.SetFlow(flow, d.paper.ActiveLayer(), (b & 0x60) != 0) && flow && (b & 0x60))
+      flow->setImageType(fitEmpty);
+  } catch (const std::bad_alloc&) {
+    if (flow) flow->setImageType(fitEmpty);
+  }
   return true;
+}
+
+bool CLayerPropertiesUnit::recordPlaced(SDocFacets& d, bool undo, const std::function<bool()>& record,
+                                        CLayerData* fresh, std::unique_ptr<CLayerData>& old,
+                                        SLayerReplacedUndo*& kept) const {
+  return !undo || d.recordAndPush(
+                      record,
+                      [&] {
+                        auto u = std::make_unique<SLayerReplacedUndo>();
+                        u->layerId = fresh->uniqueID;
+                        kept = u.get();
+                        return d.undo->pushUnit(fresh, udcnComplexReplaceLayer, std::move(u), d.editMode,
+                                                undorec::wholeBox(fresh));
+                      },
+                      [&] { d.layers.replaceLayerData(layer, std::move(old)); });
 }
 
 SPlayOutcome CLayerPropertiesUnit::play(TPaper& paper, const SPacketView& r) {

@@ -5,6 +5,7 @@
 // one, and its undo record holds the layer it replaced.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -150,6 +151,11 @@ struct CLayerPropertiesUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+
+ private:
+  // The event and the record of the layer rebuilt at its new place (old: the one replaced).
+  bool recordPlaced(SDocFacets& d, bool undo, const std::function<bool()>& record, CLayerData* fresh,
+                    std::unique_ptr<CLayerData>& old, SLayerReplacedUndo*& kept) const;
 };
 
 }  // namespace zv

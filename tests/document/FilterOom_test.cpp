@@ -1,0 +1,165 @@
+// Filters with each allocation failed in turn: every run ends either done exactly as a run
+// with memory enough (one event, one undo record) or refused with a word, the layer (all
+// its levels) exactly as it was and neither event nor record. Before, a blur whose band
+// found no memory and the custom filter without memory for its backup were refused
+// without a word, and memory running out before the command's guard escaped it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/Paper.h"
+#include "document/commands/PaperFilter.h"
+#include "filters/FilterTable.h"
+#include "oomInjection.h"
+#include "paperHash.h"
+#include "platform/Notice.h"
+#include "platform/Status.h"
+#include "playback/paperPlayback.h"
+
+namespace zvt_document_FilterOom_test {
+
+namespace {
+
+using namespace zv;
+
+// A 150 x 100 paper being recorded, with a painted layer over the background: many
+// committed blocks, a band left uniform.
+struct Doc {
+  TPaper p{&headlessPaperHost(), 32, 32};
+  Doc() {
+    EXPECT_EQ(p.eventEditCreate("a", p.FlowImage(), 150, 100, 150, 100, 72, false, false), ST_OK);
+    EXPECT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+    CLayerData& ld = *p.getActiveLayerData();
+    for (int32_t y = 0; y < 100; ++y) {
+      if (y >= 40 && y < 72) continue;
+      for (int32_t x = 0; x < 150; ++x)
+        ld.imageTC->setPixel(x, y, 0xFF000000u | (uint32_t(x * 13 + y * 5) & 0xFFFFFFu));
+    }
+    ld.updateMipmapCaches(true);
+    ld.updatePreview();
+    p.RefreshFlow(p.FlowImage(), p.ActiveLayer(), false, false);
+  }
+  uint32_t events() const { return p.getEventRecorder()->EventCount(); }
+  int32_t undos() const { return p.getUndoMngr()->getUndoCnt(); }
+};
+
+struct Cmd {
+  const char* name;
+  std::function<bool(TPaper&)> run;
+};
+
+// The recorded bytes of a paper, closed with the end packet, in a fresh paper's player.
+struct Replay {
+  TPaper paper{&headlessPaperHost(), 32, 32};
+  CEventPlayer* pl = nullptr;
+  Replay(std::vector<uint8_t> b, uint32_t events) {
+    b.push_back(kGroupDocument);
+    b.push_back(kDocEnd);
+    EXPECT_TRUE(CreateEventPlayer(paper));
+    pl = paperEventPlayer(paper);
+    pl->restart();
+    pl->writeDataEx(b.data(), int64_t(b.size()));
+    pl->setupPlayPos(uint32_t(b.size()), events + 1);
+    pl->setRenderMode(false);
+  }
+};
+
+bool runFilter(TPaper& p, const char* name) {
+  const SFilterInfo* f = findFilter(name);
+  EXPECT_NE(f, nullptr) << name;
+  return f && doFilter(p, p.FlowImage(), p.ActiveLayer(), *f, false);
+}
+
+}  // namespace
+
+TEST(FilterOom, FiltersAreDoneWholeOrRefusedWithAWord) {
+  const Cmd cmds[] = {
+      {"gaussian blur", [](TPaper& p) { return runFilter(p, "gaussian-blur"); }},
+      {"posterize", [](TPaper& p) { return runFilter(p, "posterize"); }},
+      {"custom",
+       [](TPaper& p) {
+         SFltCustom c{};
+         c.matrix[12] = 2;
+         c.matrix[7] = -1;
+         c.scale = 1;
+         return doFilterCustom55(p, p.FlowImage(), p.ActiveLayer(), c);
+       }},
+  };
+  for (const Cmd& c : cmds) {
+    uint64_t doneHash;
+    {
+      Doc d;
+      ASSERT_TRUE(c.run(d.p)) << c.name;
+      doneHash = zvtest::hashDoc(d.p);
+    }
+    bool finished = false;
+    int refused = 0;
+    for (long n = 0; n < 20000 && !finished; ++n) {
+      Doc d;
+      const uint64_t before = zvtest::hashDoc(d.p);
+      const uint32_t events = d.events();
+      const int32_t undos = d.undos();
+      CCountingNotice told;
+      const SOomRun r = runFailingAt(n, [&] { return c.run(d.p); });
+      EXPECT_FALSE(r.escaped) << c.name << ": lack of memory escaped at allocation " << n;
+      finished = !r.failed;
+      if (r.ok) {
+        EXPECT_EQ(d.events() - events, 1u) << c.name << " " << n;
+        EXPECT_EQ(d.undos() - undos, 1) << c.name << " " << n;
+        EXPECT_EQ(zvtest::hashDoc(d.p), doneHash)
+            << c.name << ": allocation " << n << " failed, a hole stood";
+      } else {
+        ++refused;
+        EXPECT_GT(told.count(), 0) << c.name << ": refused without a word at allocation " << n;
+        EXPECT_EQ(d.events(), events) << c.name << " " << n;
+        EXPECT_EQ(d.undos(), undos) << c.name << " " << n;
+        EXPECT_EQ(zvtest::hashDoc(d.p), before)
+            << c.name << ": allocation " << n << " failed, the layer changed";
+      }
+    }
+    EXPECT_TRUE(finished) << c.name;
+    EXPECT_GT(refused, 0) << c.name;
+  }
+}
+
+// A replayed filter refused for want of memory (a blur band, a backup, the levels) says
+// so: before, a band that ran out was no shortfall, and the player's message named no cause.
+TEST(FilterOom, AReplayedFilterShortOfMemorySaysWhy) {
+  std::vector<uint8_t> bytes;
+  uint32_t events;
+  {
+    Doc d;
+    ASSERT_TRUE(runFilter(d.p, "gaussian-blur"));
+    CEventRecorder* rec = d.p.getEventRecorder();
+    bytes.resize(rec->CurLength());
+    rec->readData(0, bytes.data(), rec->CurLength());
+    events = d.events();
+  }
+  bool finished = false;
+  int failed = 0;
+  for (long n = 0; n < 20000 && !finished; ++n) {
+    Replay r(bytes, events);
+    ASSERT_EQ(r.pl->startPlaying(), ersOK);
+    // The steps before the blur (the paper, the layer) run with memory enough.
+    uint8_t s = epsContinue;
+    while (s == epsContinue && r.paper.getLayerCount() < 2) s = r.pl->playEventSingle();
+    ASSERT_EQ(s, epsContinue);
+    CCountingNotice told;
+    const SOomRun run = runFailingAt(n, [&] {
+      for (int k = 0; s == epsContinue && k < 100; ++k) s = r.pl->playEventSingle();
+      return s == epsEnd;
+    });
+    finished = !run.failed;
+    EXPECT_FALSE(run.escaped) << n;
+    if (s == epsEnd) continue;
+    ++failed;
+    const std::string why = r.pl->faultText();
+    EXPECT_NE(why.find("out of memory"), std::string::npos) << "allocation " << n << ": " << why;
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(failed, 0);
+}
+
+}  // namespace zvt_document_FilterOom_test
