@@ -88,7 +88,7 @@ std::string properties(TPaper& p) {
          std::to_string(l.HasLayerMask() && l.readLayerMaskData().Enabled) + " m" +
          std::to_string(l.HasLayerMask()) + " '" + l.title + "' at " + std::to_string(l.ViewPos.x) + "," +
          std::to_string(l.ViewPos.y) + " size " + std::to_string(l.imageSize().x) + "x" +
-         std::to_string(l.imageSize().y) + " t" + std::to_string(l.isTextLayer()) + "\n";
+         std::to_string(l.imageSize().y) + " t" + std::to_string(int(l.layerType())) + "\n";
   }
   for (int32_t i = 0; i < p.getMaskCount(); ++i) {
     const CMaskData& m = *p.getMaskData(i);
@@ -145,6 +145,11 @@ bool layerOptions(TPaper& p, uint32_t bits) {
   v.X = -3;
   v.Y = -2;
   return p.eventLayerProperty(1, &v, bits, true);
+}
+// Layer 1 put into a set: the layers are then 0, the set's begin entry (1), layer 1 (2)
+// and the set's end entry (3).
+bool makeSet(TPaper& p) {
+  return p.eventLayersetCreateFromSelectedLayers(2, LM_PASSTHROUGH, "Set", {1}, true);
 }
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
@@ -270,6 +275,22 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
         [](TPaper& p) {
           return p.EventMultipleLayersLocked({0, 1}, true, true);
         }}},
+      {{kGroupLayerSet, kLayerSetCreate},
+       {nullptr, [](TPaper& p) { return p.eventLayersetCreate(1, LM_MUL, "Set \xE5\x9B\xBE", true); }}},
+      {{kGroupLayerSet, kLayerSetFromLayers},
+       {nullptr,
+        [](TPaper& p) {
+          return p.eventLayersetCreateFromSelectedLayers(2, LM_PASSTHROUGH, "Both", {0, 1}, true);
+        }}},
+      {{kGroupLayerSet, kLayerSetDelete},
+       {makeSet, [](TPaper& p) { return p.eventLayersetDelete(3, true); }}},
+      {{kGroupLayerSet, kLayerSetInsert},
+       {makeSet, [](TPaper& p) { return p.eventLayersetInsert(3, 0, true); }}},
+      {{kGroupLayerSet, kLayerSetDuplicate},
+       {makeSet, [](TPaper& p) { return p.eventLayersetDuplicate(3, true, true); }}},
+      {{kGroupLayerSet, kLayerSetMerge},
+       {[](TPaper& p) { return addPixels(p) && makeSet(p); },
+        [](TPaper& p) { return p.eventLayersetMerge(3, 0xC0000, true); }}},
   };
   return s;
 }
@@ -415,7 +436,8 @@ std::string wholeState(TPaper& p) {
   for (int32_t i : p.selectedLayerIndexList()) chosen += std::to_string(i) + ",";
   return properties(p) + "active " + std::to_string(p.ActiveLayer()) + " chosen " + chosen + " hash " +
          std::to_string(zvtest::hashDoc(p)) + " names " + std::to_string(p.getLayerMngr()->totalNum) +
-         " events " + std::to_string(p.getEventRecorder()->EventCount()) + " undo " +
+         " sets " + std::to_string(p.getLayerMngr()->FTotalLayerset) + " events " +
+         std::to_string(p.getEventRecorder()->EventCount()) + " undo " +
          std::to_string(p.getUndoMngr()->getUndoCnt());
 }
 
@@ -488,6 +510,16 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        [](TPaper& p) {
          return p.eventLayerAddFastEx(p.FlowImage(), 2, 40, 30, LM_STD, 255, 0x80FF0000u, "Fast", true, true);
        }},
+      {"new set", [](TPaper& p) { return p.eventLayersetCreate(1, LM_PASSTHROUGH, "Set", true); }},
+      {"new set around layers",
+       [](TPaper& p) {
+         return p.eventLayersetCreateFromSelectedLayers(2, LM_PASSTHROUGH, "Both", {0, 1}, true);
+       }},
+      {"set deleted", [](TPaper& p) { return p.eventLayersetDelete(3, true); }, makeSet},
+      {"set moved", [](TPaper& p) { return p.eventLayersetInsert(3, 0, true); }, makeSet},
+      {"set copied", [](TPaper& p) { return p.eventLayersetDuplicate(3, true, true); }, makeSet},
+      {"set merged", [](TPaper& p) { return p.eventLayersetMerge(3, 0xC0000, true); },
+       [](TPaper& p) { return addPixels(p) && makeSet(p); }},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {

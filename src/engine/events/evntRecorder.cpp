@@ -792,53 +792,6 @@ bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std:
   return pushWithStatus(ZV_BASIC, kGroupSelect, kSelPolygon, &r, sizeof r, l.data(), uint32_t(l.size()));
 }
 
-bool CEventRecorder::pushEventLayersetCreate(uint16_t idx, uint8_t mode, const std::u16string& caption) {
-  const auto t = textBytes(caption);
-  if (!fitsU16(t.size())) return false;
-  SEvLayerNewEx r{};
-  r.index = idx;
-  r.blendMode = mode;
-  r.captionLen = uint16_t(t.size());
-  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetCreate, &r, sizeof r, t.data(),
-                        uint32_t(t.size()));
-}
-
-bool CEventRecorder::pushEventLayersetInsert(uint16_t src, uint16_t dst) {
-  const SEvLayerData r{src, dst, 0, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetInsert, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayersetDuplicate(uint16_t idx, bool changeCaption) {
-  const SEvLayerData r{idx, 0, uint32_t(changeCaption), 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetDuplicate, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayersetDelete(uint16_t idx) {
-  const SEvLayerData r{idx, 0, 0, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetDelete, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayersetMerge(uint16_t idx, uint32_t version) {
-  const SEvLayerData r{idx, 0, version, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetMerge, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mode,
-                                                       const std::u16string& caption,
-                                                       const std::vector<uint16_t>& list) {
-  auto t = textBytes(caption);
-  if (!fitsU16(t.size()) || !fitsU16(list.size())) return false;
-  SEvLayerNewEx r{};
-  r.index = dst;
-  r.blendMode = mode;
-  r.layerCount = uint16_t(list.size());
-  r.captionLen = uint16_t(t.size());
-  const auto l = listBytes(list);
-  t.insert(t.end(), l.begin(), l.end());  // the caption, then the layer indexes
-  return pushWithStatus(ZV_BASIC, kGroupLayerSet, kLayerSetFromLayers, &r, sizeof r, t.data(),
-                        uint32_t(t.size()));
-}
-
 bool CEventRecorder::pushEventLayerMaskFillAll(uint16_t idx, uint16_t value) {
   const SEvMaskValue r{idx, value, 0};
   return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFillAll, &r, sizeof r);

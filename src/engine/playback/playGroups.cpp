@@ -1,4 +1,4 @@
-// Layer groups, sets and masks (groups 5, 7, 8), fills, selections, pasted images
+// Layer groups and masks (groups 5, 8), fills, selections, pasted images
 // and mask images (groups 6, 10, 12, 13), rulers (group 14) and filters. Each record
 // is checked in full before anything runs, so a damaged packet stops the playback the
 // same way whether its command is built yet or not.
@@ -79,59 +79,6 @@ bool CEventPlayer::playLayerGroup(const TRec& r) {
       return result(
           p->eventLayerGroupSelectMove(flow, idx, m.select, int32_t(m.count), TPoint{m.dx, m.dy}, false), r,
           "eventLayerGroupSelectMove");
-  }
-}
-
-bool CEventPlayer::playLayerSet(const TRec& r) {
-  TPaper* p = paper();
-  const uint8_t c = r.head.code;
-  const auto d = r.as<SEvLayerData>();
-  const int32_t idx = d.index;
-  switch (c) {
-    case kLayerSetCreate:
-    case kLayerSetFromLayers: {
-      const auto h = r.as<SEvLayerNewEx>();
-      const uint16_t n = h.captionLen, count = c == kLayerSetFromLayers ? h.layerCount : 0;
-      if (n % 2) return bad(r, "odd UTF-16 caption");
-      if (!r.has(sizeof h, size_t(n) + 2 * size_t(count))) return shortRead(r);
-      const TLayerMode mode = TLayerMode(h.blendMode);
-      if (mode >= LM_COUNT) return bad(r, "no such blend mode");
-      const std::string caption = r.text(sizeof h, n, true);
-      activateTargetLayer();
-      playUpdt.add(updtRefresh);
-      playUpdt.add(updtLayerWin);
-      if (c == kLayerSetFromLayers) {
-        std::vector<int32_t> list;
-        for (size_t i = 0; i < count; ++i) list.push_back(r.u16(sizeof h + n + 2 * i));
-        return result(p->eventLayersetCreateFromSelectedLayers(idx, mode, caption, list, false), r,
-                      "eventLayersetCreateFromSelectedLayers");
-      }
-      if (!p->eventLayersetCreate(idx, mode, caption, false)) return refused(r, "eventLayersetCreate");
-      const bool lock = (h.flags & 2) != 0;
-      if (playStroke) playStroke->switchMaskProtection(lock, false);
-      if (CLayerData* ld = p->getActiveLayerData()) ld->setMaskProtected(lock);
-      return true;
-    }
-    case kLayerSetInsert:
-    case kLayerSetDelete:
-    case kLayerSetMerge:
-    case kLayerSetDuplicate:
-      break;
-    default:
-      return unknown(r);
-  }
-  playUpdt.add(updtRefresh);
-  playUpdt.add(updtLayerWin);
-  switch (c) {
-    case kLayerSetInsert:
-      return result(p->eventLayersetInsert(idx, d.other, false), r, "eventLayersetInsert");
-    case kLayerSetDelete:
-      return result(p->eventLayersetDelete(idx, false), r, "eventLayersetDelete");
-    case kLayerSetMerge:
-      return result(p->eventLayersetMerge(idx, int32_t(d.p0), false), r, "eventLayersetMerge");
-    default:
-      p->eventLayersetDuplicate(idx, d.p0 != 0, false);  // a refused duplicate is no failure
-      return true;
   }
 }
 

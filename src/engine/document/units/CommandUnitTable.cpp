@@ -9,6 +9,7 @@
 #include "document/units/LayerMaskUnits.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
+#include "document/units/LayerSetUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
 #include "events/evntRecorder.h"
@@ -59,6 +60,12 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerPropertiesUnit>(kLayerProperties, "eventLayerProperty"),
     unitRow<CLayerAddUnit>(kLayerNewFast, "eventLayerAddFast"),
     unitRow<CLayerAddFilledUnit>(kLayerNewFastEx, "eventLayerAddFastEx"),
+    unitRow<CLayerSetCreateUnit>(kLayerSetCreate, "eventLayersetCreate"),
+    unitRow<CLayerSetMoveUnit>(kLayerSetInsert, "eventLayersetInsert"),
+    unitRow<CLayerSetDeleteUnit>(kLayerSetDelete, "eventLayersetDelete"),
+    unitRow<CLayerSetMergeUnit>(kLayerSetMerge, "eventLayersetMerge"),
+    unitRow<CLayerSetDuplicateUnit>(kLayerSetDuplicate, "eventLayersetDuplicate"),
+    unitRow<CLayerSetFromLayersUnit>(kLayerSetFromLayers, "eventLayersetCreateFromSelectedLayers"),
     unitRow<CLayerMaskCreateUnit>(kMaskCreate, "EventLayerMaskCreate"),
     unitRow<CLayerMaskFromSelectionUnit>(kMaskFromSelection, "EventLayerMaskCreateFromSelection"),
     unitRow<CLayerMaskCreateUnit>(kMaskFromTransparency, "EventLayerMaskCreateFromTransparency"),
