@@ -10,6 +10,7 @@
 #include "document/layers/layer2.h"
 #include "document/undo/undoComplex.h"
 #include "document/undo/undoMngrEx.h"
+#include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerSetUnits.h"
 #include "document/units/LayerStructureUnits.h"
@@ -338,20 +339,20 @@ TEST_F(ComplexUndo, RestoreOfAVanishedLayerFailsAndClearsTheHistory) {
 
 TEST_F(ComplexUndo, GroupLevelTablesBothWays) {
   addN(3);
-  void* pb = nullptr;
-  void* pa = nullptr;
-  ASSERT_TRUE(safeGetMem(pb, 3) && safeGetMem(pa, 3));
-  auto* before = static_cast<uint8_t*>(pb);
-  auto* after = static_cast<uint8_t*>(pa);
-  const uint8_t b[3] = {0, 0, 0}, a[3] = {0, 1, 2};
-  std::copy(b, b + 3, before);
-  std::copy(a, a + 3, after);
+  const uint8_t a[3] = {0, 1, 2};
   for (int i = 0; i < 3; ++i) m.getLayer(i)->setGroupLevel(a[i]);
-  ASSERT_TRUE(push(udcnComplexLayerGroup, 1, uid(1), intptr_t(before), intptr_t(after)));
-  ASSERT_TRUE(undo());
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(m.getLayer(i)->groupLevel, 0) << i;
-  ASSERT_TRUE(redo());
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(m.getLayer(i)->groupLevel, a[i]) << i;
+  auto u = std::make_unique<CLayerGroupLevelUnit::Undo>();
+  u->layerId = uid(1);
+  u->before = {0, 0, 0};
+  u->after = {0, 1, 2};
+  ASSERT_TRUE(um.pushUnit(m.getLayer(1), udcnComplexLayerGroup, std::move(u), 0));
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(undo());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(m.getLayer(i)->groupLevel, 0) << i;
+    EXPECT_EQ(idx, 1);
+    ASSERT_TRUE(redo());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(m.getLayer(i)->groupLevel, a[i]) << i;
+  }
 }
 
 TEST_F(ComplexUndo, SeveralDeletedLayersGoBackAtTheirIndexes) {

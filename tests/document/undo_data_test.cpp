@@ -251,8 +251,6 @@ TEST(UndoData, DestructionFreesWhatTheCommandOwns) {
   const Case cases[] = {
       {udcnComplexAddLayer, false, obj, 0, false},  // the added layer is in the document
       {udcnComplexAddLayer, true, obj, 1, true},
-      {udcnComplexDelLayerGroup, false, obj, 1, true},
-      {udcnComplexDelLayerGroup, true, obj, 0, false},
       {udcnCmdFlipLR, false, obj, 0, false},  // a live layer
       {udcnCmdVisRot180WithRuler, true, obj, 1, true},
       {udcnAlphaFill, false, ptr, 1, true},  // udutPtr

@@ -466,14 +466,31 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
          return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerMask, kMaskDelete, &r, sizeof r);
        },
        8, 4, 8},
-      {"maskFill", [&] { return rec.pushEventLayerMaskFillAll(0, 255); }, 8, 8, 8},
-      {"maskMove", [&] { return rec.pushEventLayerMaskMove(0, 1, 2, 3, true); }, 8, 16, 20},
+      {"maskMove",
+       [&] {
+         const SEvLayerSelectMove r{0, 1, 2, 3, 1, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerMask, kMaskMove, &r, sizeof r);
+       },
+       8, 16, 20},
       {"groupIn",
        [&] {
-         return rec.pushEventGroupIn(0, false, {1, 0}, {0, 1});
+         SEvLayerGroupIn r{};
+         r.count = 2;
+         r.version = 1;
+         r.tables = 2;
+         r.tableBytes = 4;
+         const uint8_t tables[4] = {1, 0, 0, 1};  // the levels before, then after
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerGroup, kLayerGroupOut, &r,
+                               sizeof r, tables, sizeof tables);
        },
        5, 1, 24 + 4},
-      {"groupData", [&] { return rec.pushEventGroupData2(12, 0, 1, 2, 3); }, 5, 12, 12},
+      {"groupData",
+       [&] {
+         const SEvLayerGroupData r{0, 1, 2, 0, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerGroup, kLayerGroupBind, &r,
+                               sizeof r);
+       },
+       5, 12, 12},
       {"groupMove",
        [&] {
          return rec.pushEventGroupMovePos(10, 0, 1, {2, 3}, 4, 5);

@@ -792,41 +792,6 @@ bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std:
   return pushWithStatus(ZV_BASIC, kGroupSelect, kSelPolygon, &r, sizeof r, l.data(), uint32_t(l.size()));
 }
 
-bool CEventRecorder::pushEventLayerMaskFillAll(uint16_t idx, uint16_t value) {
-  const SEvMaskValue r{idx, value, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskFillAll, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMaskMove(uint16_t idx, uint16_t midx, int32_t dx, int32_t dy,
-                                            bool moveSelect) {
-  const SEvLayerSelectMove r{idx, midx, dx, dy, uint32_t(moveSelect), 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayerMask, kMaskMove, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventGroupIn(uint16_t idx, bool in, const std::vector<uint8_t>& tbl0,
-                                      const std::vector<uint8_t>& tbl1) {
-  if (tbl0.size() != tbl1.size() || !fitsU16(tbl0.size())) return false;
-  const uint16_t k = uint16_t(tbl0.size());
-  SEvLayerGroupIn r{};
-  r.index = idx;
-  r.count = k;
-  r.version = 1;
-  r.tables = 2;
-  r.tableBytes = 2u * k;
-  std::vector<uint8_t> both(tbl0);
-  both.insert(both.end(), tbl1.begin(), tbl1.end());
-  return pushWithStatus(ZV_BASIC, kGroupLayerGroup, in ? kLayerGroupIn : kLayerGroupOut, &r, sizeof r,
-                        both.data(), uint32_t(both.size()));
-}
-
-bool CEventRecorder::pushEventGroupData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2) {
-  if (code != kLayerGroupDelete && !(code >= kLayerGroupInsert && code <= kLayerGroupDelLayers) &&
-      code != kLayerGroupVisible)
-    return false;
-  const SEvLayerGroupData r{idx, d0, uint16_t(d1), uint16_t(d1 >> 16), d2};
-  return pushWithStatus(ZV_BASIC, kGroupLayerGroup, code, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs,
                                            uint32_t d0, uint32_t d1) {
   if (code != kLayerGroupMove && code != kLayerGroupSelectMove) return false;

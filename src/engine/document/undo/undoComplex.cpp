@@ -122,13 +122,6 @@ TPoint IUndoPaperHost::undoCalcPlaceOffset(sSize newSize, sSize oldSize, int32_t
 
 namespace {
 
-int32_t lo16(intptr_t v) {
-  return int32_t(uint32_t(v) & 0xFFFFu);
-}
-int32_t hi16(intptr_t v) {
-  return int32_t((uint32_t(v) >> 16) & 0xFFFFu);
-}
-
 sBox wholeBoxAt(const CLayerMngr& L, int32_t idx) {
   return L.chkIndex(idx) ? wholeBox(L.getLayer(idx)) : sBox{};
 }
@@ -271,35 +264,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       if (n3) r.dataPtr = CUndoHeld::block(reinterpret_cast<void*>(n3));
       return rec;
     }
-    case udcnComplexLayerGroup: {
-      const int32_t i = found(n1);
-      if (i < 0 || !n2 || !n3) return nullptr;
-      r.layerID = int32_t(n1);
-      r.layerIdx = int32_t(n0);
-      setVal(r, 0, L->getLayerCount());
-      r.dataValHeld[1] = CUndoHeld::block(reinterpret_cast<void*>(n2));
-      r.dataValHeld[2] = CUndoHeld::block(reinterpret_cast<void*>(n3));
-      r.setBox(wholeBoxAt(*L, i));
-      return rec;
-    }
-    case udcnComplexDelLayerGroup: {
-      // The whole identifier: the counter passes 16 bits in a long session.
-      const int32_t i = found(n1);
-      if (i < 0) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = int32_t(n1);
-      // The members are counted here, before the delete takes the head out of their group;
-      // n2 is the active layer's identifier, which the redo starts from as the delete did.
-      setVal(r, 0, hi16(n1));
-      setVal(r, 1, n2);
-      setVal(r, 2, L->countGroupMember(i, true));
-      r.setBox(wholeBoxAt(*L, i));
-      r.dataObj = holdUndoLayer(L->getLayer(i));
-      if (n3) r.dataPtr = CUndoHeld::block(reinterpret_cast<void*>(n3));
-      return rec;
-    }
     case udcnComplexLayerBindClippingGroup:
-    case udcnComplexBindLayerGroup:
       if (!AObject.as<TUndoLayerList>()) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = int32_t(n3);
@@ -319,30 +284,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       r.setBox(wholeBoxAt(*L, int32_t(n0)));
       r.dataObj = std::move(AObject);
       return rec;
-    case udcnComplexDelGroupLayers: {
-      // n3 packs only 16 bits of the identifier: the layer is named by its index.
-      const int32_t i = L->chkIndex(lo16(n3)) ? lo16(n3) : -1;
-      if (i < 0 || n1 <= 0 || !AObject.as<TUndoLayerList>()) return nullptr;
-      r.layerIdx = lo16(n3);
-      r.layerID = L->index2id(i);
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      setVal(r, 2, n2);
-      r.setBox(wholeBoxAt(*L, i));
-      r.dataObj = std::move(AObject);
-      return rec;
-    }
-    case udcnComplexMoveLayerGroup:
-      // n2 packs only 16 bits of the identifier; the moved layer sits at n3 already.
-      if (!L->chkIndex(int32_t(n3))) return nullptr;
-      r.layerIdx = lo16(n0);
-      r.layerID = L->index2id(int32_t(n3));
-      setVal(r, 0, hi16(n0));
-      setVal(r, 1, n1);
-      setVal(r, 2, hi16(n2));
-      setVal(r, 3, n3);
-      r.setBox(wholeBoxAt(*L, int32_t(n3)));
-      return rec;
     case udcnComplexInsertLayers:
     case udcnComplexDeleteLayers:
     case udcnComplexDuplicateLayers:
@@ -356,20 +297,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       setVal(r, 3, n3);
       r.dataObj = std::move(AObject);
       return rec;
-    case udcnComplexVisLayerGroup: {
-      if (!L->chkIndex(int32_t(n0))) return nullptr;
-      r.layerID = L->index2id(int32_t(n0));
-      r.layerIdx = int32_t(n0);
-      setVal(r, 0, n0);
-      setVal(r, 1, L->getLayerCount());
-      setVal(r, 2, n1);
-      setVal(r, 3, n2);
-      r.setBox(wholeBoxAt(*L, int32_t(n0)));
-      auto v = std::make_unique<std::vector<uint8_t>>();
-      if (!L->makeVisBackup(*v)) return nullptr;
-      r.dataPtr = holdUndoVisBytes(v.release());
-      return rec;
-    }
     case udcnComplexRot90All:
     case udcnComplexRot90AllWithRuler:
     case udcnComplexRot90AllWithAll:
@@ -578,37 +505,7 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       r.getBox(box);
       return finish();
     }
-    case udcnComplexLayerGroup: {
-      if (L->findLayer(r.layerID) < 0) return false;
-      const auto* tbl = static_cast<const uint8_t*>((undo ? r.dataValHeld[1] : r.dataValHeld[2]).get());
-      const int32_t n = std::min(val(r, 0), L->getLayerCount());
-      if (!L->changeGroupLevel(tbl, 0, n)) return false;
-      L->initGroupAry(true);
-      idx = L->findLayer(r.layerID);
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexDelLayerGroup: {
-      auto* head = r.dataObj.as<CLayerData>();
-      if (!head) return false;
-      if (undo) {
-        idx = L->insertAt(r.layerIdx, head);
-        L->renumberIndex();
-        L->modifyGroup(idx + 1, val(r, 2), true, 1);
-      } else {
-        const int32_t h = L->findLayer(r.layerID);
-        if (h < 0) return false;
-        const int32_t was = L->findLayer(val(r, 1));
-        if (was >= 0) L->setCurIndex(was);
-        L->modifyGroup(h + 1, val(r, 2), true, -1);
-        (void)L->removeAt(h).release();
-        idx = L->getCurIndex();
-      }
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexLayerBindClippingGroup:
-    case udcnComplexBindLayerGroup: {
+    case udcnComplexLayerBindClippingGroup: {
       auto* list = r.dataObj.as<TUndoLayerList>();
       const int32_t at = r.layerIdx, n = val(r, 0);
       if (!list) return false;
@@ -623,7 +520,7 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
         list->clear();
         for (int32_t k = 0; k < n; ++k) list->push_back(takeOut(*L, at + 1));
       }
-      if (cn == udcnComplexLayerBindClippingGroup) L->chkCurIndex();
+      L->chkCurIndex();
       L->renumberIndex();
       r.setBox(wholeBoxAt(*L, at));
       r.getBox(box);
@@ -651,42 +548,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
         idx = at;
       }
       L->renumberIndex();
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexDelGroupLayers: {
-      auto* list = r.dataObj.as<TUndoLayerList>();
-      const int32_t at = val(r, 0), n = val(r, 1);
-      if (!list || n <= 0) return false;
-      if (undo) {
-        for (size_t k = 0; k < list->size(); ++k) L->insertAt(at + int32_t(k), (*list)[k]);
-        list->clear();
-        idx = at;
-      } else {
-        for (int32_t k = 0; k < n && L->chkIndex(at); ++k) list->push_back(takeOut(*L, at));
-        idx = r.layerIdx;
-      }
-      L->chkCurIndex();
-      L->renumberIndex();
-      r.setBox(wholeBoxAt(*L, idx));
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexMoveLayerGroup: {
-      const int32_t cnt = val(r, 2), first = r.layerIdx, dst = val(r, 0), after = val(r, 3);
-      int32_t res;
-      if (!undo) {
-        res = L->moveLayers(dst, first, cnt);
-        if (res != after) return false;
-      } else {
-        res = L->moveLayers(first + after + cnt - dst, after, cnt);
-        if (res < 0) return false;
-        const int32_t d = lo16(val(r, 1)) - L->getLayer(res)->groupLevel;
-        if (d != 0)
-          for (int32_t k = res; k < res + cnt && L->chkIndex(k); ++k) L->getLayer(k)->addGroupLevel(d);
-        if (res != first) return false;
-      }
-      idx = res;
       r.getBox(box);
       return finish();
     }
@@ -730,21 +591,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       L->chkCurIndex();
       L->renumberIndex();
       idx = undo ? val(r, 0) : val(r, 1);
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexVisLayerGroup: {
-      auto* vis = r.dataPtr.as<std::vector<uint8_t>>();
-      if (L->findLayer(r.layerID) < 0 || !vis) return false;
-      const int32_t n = std::min({val(r, 1), L->getLayerCount(), int32_t(vis->size())});
-      // Every old flag is read before any is written: the setter of a set entry writes its
-      // pair too, which a swap in one pass would then read as its old value.
-      std::vector<uint8_t> was(static_cast<size_t>(n));
-      for (int32_t i = 0; i < n; ++i) was[size_t(i)] = L->getLayer(i)->Visible() ? 1 : 0;
-      for (int32_t i = 0; i < n; ++i) L->getLayer(i)->setVisible((*vis)[size_t(i)] != 0);
-      std::copy(was.begin(), was.end(), vis->begin());
-      toggle = false;
-      idx = L->findLayer(r.layerID);
       r.getBox(box);
       return finish();
     }

@@ -5,6 +5,7 @@
 
 #include "document/Paper.h"
 #include "document/units/CommandUnit.h"
+#include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerMaskUnits.h"
 #include "document/units/LayerPlaceUnits.h"
@@ -60,6 +61,13 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerPropertiesUnit>(kLayerProperties, "eventLayerProperty"),
     unitRow<CLayerAddUnit>(kLayerNewFast, "eventLayerAddFast"),
     unitRow<CLayerAddFilledUnit>(kLayerNewFastEx, "eventLayerAddFastEx"),
+    unitRow<CLayerGroupLevelUnit>(kLayerGroupIn, "eventLayerGroup"),
+    unitRow<CLayerGroupLevelUnit>(kLayerGroupOut, "eventLayerGroup"),
+    unitRow<CLayerGroupDeleteUnit>(kLayerGroupDelete, "eventLayerGroupDelete"),
+    unitRow<CLayerGroupInsertUnit>(kLayerGroupInsert, "eventLayerGroupInsert"),
+    unitRow<CLayerGroupBindUnit>(kLayerGroupBind, "eventLayerGroupBind"),
+    unitRow<CLayerGroupDelLayersUnit>(kLayerGroupDelLayers, "eventGroupDelLayers"),
+    unitRow<CLayerGroupVisibleUnit>(kLayerGroupVisible, "eventLayerGroupVisible"),
     unitRow<CLayerSetCreateUnit>(kLayerSetCreate, "eventLayersetCreate"),
     unitRow<CLayerSetMoveUnit>(kLayerSetInsert, "eventLayersetInsert"),
     unitRow<CLayerSetDeleteUnit>(kLayerSetDelete, "eventLayersetDelete"),
@@ -73,6 +81,8 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerMaskMergeUnit>(kMaskMerge, "EventLayerMaskMerge"),
     unitRow<CLayerMaskLinkUnit>(kMaskLink, "EventLayerMaskLink"),
     unitRow<CLayerMaskEnableUnit>(kMaskEnable, "EventLayerMaskEnable"),
+    unitRow<CLayerMaskFillUnit>(kMaskFillAll, "EventLayermaskFill"),
+    unitRow<CLayerMaskMoveUnit>(kMaskMove, "EventLayerMaskMove"),
 };
 
 constexpr bool before(const SCommandUnit& a, const SCommandUnit& b) {
