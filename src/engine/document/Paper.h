@@ -1547,7 +1547,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
     return eventLayersetCreateFromSelectedLayers(AIndex, AMode, ACaption, FSelectedLayerIndexList, true);
   }
   bool eventLayersetCreateFromSelectedLayers(int32_t AIndex, TLayerMode AMode, const std::string& ACaption,
-                                             std::vector<int32_t> AIndexList, bool AUndo);
+                                             const std::vector<int32_t>& AIndexList, bool AUndo);
   bool eventLayersetDelete(int32_t AIndex, bool AUndo);
   bool eventLayersetInsert(int32_t ASrc, int32_t ADst, bool AUndo);
   bool eventLayersetDuplicate(int32_t AIndex, bool AChangeCaption, bool AUndo);

@@ -1,7 +1,5 @@
 // The layer-set commands: create (empty or around selected layers), delete, move,
 // duplicate and merge a set, its default caption, and the pairing after a file was read.
-#include <utility>
-
 #include "document/Paper.h"
 #include "document/units/LayerSetUnits.h"
 
@@ -20,11 +18,11 @@ bool TPaper::eventLayersetCreate(int32_t AIndex, TLayerMode AMode, const std::st
 
 bool TPaper::eventLayersetCreateFromSelectedLayers(int32_t AIndex, TLayerMode AMode,
                                                    const std::string& ACaption,
-                                                   std::vector<int32_t> AIndexList, bool AUndo) {
+                                                   const std::vector<int32_t>& AIndexList, bool AUndo) {
   SDocFacets d = facets();
+  // The list is copied inside the guard: it may be the chosen layers the command rewrites.
   return guardCommand([&] {
-    return CLayerSetFromLayersUnit{FFlowImage.get(), AIndex, AMode, ACaption, std::move(AIndexList)}.run(
-        d, AUndo);
+    return CLayerSetFromLayersUnit{FFlowImage.get(), AIndex, AMode, ACaption, AIndexList}.run(d, AUndo);
   });
 }
 

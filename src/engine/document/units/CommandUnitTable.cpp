@@ -112,12 +112,8 @@ const SCommandUnit* findCommandUnit(uint8_t group, uint8_t code) {
   return it != std::end(kUnits) && it->group == group && it->code == code ? it : nullptr;
 }
 
-bool SDocFacets::recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push) const {
-  if (recorder && !rec()) return false;
-  if (!undo || push()) return true;
-  // The log never keeps an event whose undo record is missing.
+void SDocFacets::takeBackEvent() const {
   if (recorder) recorder->removeLastEvent();
-  return false;
 }
 
 SActiveEntry SActiveEntry::of(SDocFacets& d) {
@@ -127,31 +123,6 @@ SActiveEntry SActiveEntry::of(SDocFacets& d) {
 void SActiveEntry::restore(SDocFacets& d, TFlowImage* flow) const {
   d.paper.EventLayerActive(flow, index, TEditMode(editMode));
   d.paper.selectedLayerIndexList() = chosen;
-}
-
-bool SDocFacets::recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push,
-                               const std::function<void()>& revert) const {
-  bool recorded = false;
-  auto takeBack = [&] {
-    if (recorded) recorder->removeLastEvent();
-    revert();
-  };
-  try {
-    if (recorder) {
-      if (!rec()) {
-        revert();
-        return false;
-      }
-      recorded = true;
-    }
-    if (!undo || push()) return true;
-  } catch (...) {
-    // Memory running out while the event is written or the record built.
-    takeBack();
-    throw;
-  }
-  takeBack();
-  return false;
 }
 
 }  // namespace zv

@@ -62,13 +62,23 @@ bool CLayerGroupLevelUnit::run(SDocFacets& d, bool undo) const {
   if (!L.chkIndex(layer) || !L.initGroupAry(true) || !d.paper.canGroup(layer, in, false)) return false;
   d.paper.calcLayerGroupRect(layer, d.updateRect);
   const std::vector<uint8_t> before = levelsOf(L);
+  auto putBack = [&] {
+    L.changeGroupLevel(before.data(), 0, int32_t(before.size()));
+    L.initGroupAry(true);
+  };
   d.paper.SetFlow(flow, layer, false);
-  if (!L.doGroup(layer, in, false)) return false;
-  sRect after;
-  if (d.paper.calcLayerGroupRect(layer, after)) unionRect(d.updateRect, after);
-  if (!undo) return true;
-  const std::vector<uint8_t> now = levelsOf(L);
-  const bool ok = d.recordAndPush(
+  std::vector<uint8_t> now;
+  try {
+    if (!L.doGroup(layer, in, false)) return false;
+    sRect after;
+    if (d.paper.calcLayerGroupRect(layer, after)) unionRect(d.updateRect, after);
+    if (!undo) return true;
+    now = levelsOf(L);
+  } catch (...) {  // memory ran out on the way: the levels go back as they were
+    putBack();
+    throw;
+  }
+  return d.recordAndPush(
       [&] {
         if (before.size() != now.size() || before.size() > 0xFFFF) return false;
         const uint16_t k = uint16_t(before.size());
@@ -90,12 +100,8 @@ bool CLayerGroupLevelUnit::run(SDocFacets& d, bool undo) const {
         u->after = now;
         return d.undo->pushUnit(L.getLayer(layer), udcnComplexLayerGroup, std::move(u), d.editMode,
                                 entryBox(L, layer));
-      });
-  if (!ok) {  // the levels go back as they were
-    L.changeGroupLevel(before.data(), 0, int32_t(before.size()));
-    L.initGroupAry(true);
-  }
-  return ok;
+      },
+      putBack);
 }
 
 SPlayOutcome CLayerGroupLevelUnit::play(TPaper& paper, const SPacketView& r) {
@@ -307,7 +313,7 @@ bool CLayerGroupBindUnit::run(SDocFacets& d, bool undo) const {
   }
   R->updateMipmapCaches(true);
   R->updatePreview();
-  const int32_t n = p.getLayerCount();
+  const int32_t n = p.getLayerCount(), wasActive = p.ActiveLayer();
   auto u = std::make_unique<Undo>();  // made first: running out changes nothing
   Undo* kept = u.get();
   std::vector<std::unique_ptr<CLayerData>> members;
@@ -328,6 +334,7 @@ bool CLayerGroupBindUnit::run(SDocFacets& d, bool undo) const {
       for (size_t k = 0; k < members.size(); ++k) L.insertAt(layer + int32_t(k), members[k].release());
       if (rc) d.recorder->removeLastEvent();
       L.renumberIndex();
+      L.setCurIndex(wasActive);
       return false;
     }
     kept->members = std::move(members);
