@@ -846,8 +846,11 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
          CLayerData& l = *p.getLayerData(1);
          const TPoint mp = l.readMaskViewPos();
          l.writeMaskViewPos({mp.x - 6, mp.y + 2});
-         CUndoHeld obj = CUndoHeld::ref<CLayerData>(&l), none;
-         return p.pushUndo(obj, udcnComplexParallelMoveLayerMask, 0, 6, -2, 0, sBox{0, 0, 4, 4}, none);
+         auto u = std::make_unique<CLayerMaskMoveUnit::Undo>();
+         u->layerId = l.uniqueID;
+         u->back = {6, -2};
+         return p.getUndoMngr()->pushUnit(&l, udcnComplexParallelMoveLayerMask, std::move(u),
+                                          int32_t(p.EditMode()), sBox{0, 0, 4, 4});
        }},
       {"layers moved (54)", [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayersPos, false); }},
       {"layers and selection moved (55)",
@@ -889,8 +892,16 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
          if (!l.CreateLayerMask(held.get(), 5, -2)) return false;
          CMaskData& sel = *p.getMaskMngr()->getMask(0);
          sel.setViewPosition({sel.viewPosition().x - 5, sel.viewPosition().y + 2});
-         CUndoHeld obj = CUndoHeld::ref<CLayerData>(&l), data = CUndoHeld::own(held.release());
-         return p.pushUndo(obj, udcnComplexMoveLayerMask, 0, 5, -2, 1, sBox{0, 0, 4, 4}, data);
+         auto u = std::make_unique<CLayerMaskMoveUnit::Undo>();
+         CLayerMaskMoveUnit::Undo* kept = u.get();
+         u->layerId = l.uniqueID;
+         u->selection = 0;
+         u->back = {5, -2};
+         if (!p.getUndoMngr()->pushUnit(&l, udcnComplexMoveLayerMask, std::move(u), int32_t(p.EditMode()),
+                                        sBox{0, 0, 4, 4}))
+           return false;
+         kept->held = std::move(held);
+         return true;
        }},
       {"linked (84)", [&](TPaper& p) { return p.eventLayerLink(1, 4, true); }},
       {"clipping released (40)",

@@ -10,7 +10,9 @@
 #include "document/layers/layer2.h"
 #include "document/undo/undoComplex.h"
 #include "document/undo/undoMngrEx.h"
+#include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
+#include "document/units/LayerSetUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "pixels/mask2Mngr.h"
 #include "pixels/vclUtil.h"
@@ -337,20 +339,20 @@ TEST_F(ComplexUndo, RestoreOfAVanishedLayerFailsAndClearsTheHistory) {
 
 TEST_F(ComplexUndo, GroupLevelTablesBothWays) {
   addN(3);
-  void* pb = nullptr;
-  void* pa = nullptr;
-  ASSERT_TRUE(safeGetMem(pb, 3) && safeGetMem(pa, 3));
-  auto* before = static_cast<uint8_t*>(pb);
-  auto* after = static_cast<uint8_t*>(pa);
-  const uint8_t b[3] = {0, 0, 0}, a[3] = {0, 1, 2};
-  std::copy(b, b + 3, before);
-  std::copy(a, a + 3, after);
+  const uint8_t a[3] = {0, 1, 2};
   for (int i = 0; i < 3; ++i) m.getLayer(i)->setGroupLevel(a[i]);
-  ASSERT_TRUE(push(udcnComplexLayerGroup, 1, uid(1), intptr_t(before), intptr_t(after)));
-  ASSERT_TRUE(undo());
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(m.getLayer(i)->groupLevel, 0) << i;
-  ASSERT_TRUE(redo());
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(m.getLayer(i)->groupLevel, a[i]) << i;
+  auto u = std::make_unique<CLayerGroupLevelUnit::Undo>();
+  u->layerId = uid(1);
+  u->before = {0, 0, 0};
+  u->after = {0, 1, 2};
+  ASSERT_TRUE(um.pushUnit(m.getLayer(1), udcnComplexLayerGroup, std::move(u), 0));
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(undo());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(m.getLayer(i)->groupLevel, 0) << i;
+    EXPECT_EQ(idx, 1);
+    ASSERT_TRUE(redo());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(m.getLayer(i)->groupLevel, a[i]) << i;
+  }
 }
 
 TEST_F(ComplexUndo, SeveralDeletedLayersGoBackAtTheirIndexes) {
@@ -420,27 +422,40 @@ TEST_F(ComplexUndo, ResizeTradesLayerListsAndShiftsMasksBack) {
   EXPECT_EQ(paper.maskPos.y, -6);
 }
 
+// A set's run of entries leaves and returns as the same objects at the same place, and
+// a new set gives its default name back while it is undone.
 TEST_F(ComplexUndo, LayerSetAddedThenDeletedRoundTrips) {
   addN(2);
   ASSERT_EQ(m.InsertLayerSet(1, LM_STD, "set", 255, true), 2);
   CLayerData* begin = m.getLayer(1);
   CLayerData* end = m.getLayer(2);
-  CUndoHeld added = holdUndoLayerList(new TUndoLayerList{});
-  ASSERT_TRUE(push(added, udcnComplexAddLayerset, 2, begin->uniqueID, 0, 0));
+  const int32_t sets = m.FTotalLayerset;
+  auto added = std::make_unique<SLayerSetRunUndo>();
+  added->endId = end->uniqueID;
+  added->at = 1;
+  added->activeOut = 0;
+  added->named = true;
+  ASSERT_TRUE(um.pushUnit(begin, udcnComplexAddLayerset, std::move(added), 0));
   ASSERT_TRUE(undo());
   EXPECT_EQ(m.getLayerCount(), 2);
   EXPECT_EQ(idx, 0);
+  EXPECT_EQ(m.FTotalLayerset, sets - 1);
   ASSERT_TRUE(redo());
   ASSERT_EQ(m.getLayerCount(), 4);
   EXPECT_EQ(m.getLayer(1), begin);
   EXPECT_EQ(m.getLayer(2), end);
   EXPECT_EQ(idx, 2);
+  EXPECT_EQ(m.FTotalLayerset, sets);
 
   // The set deleted: its entries, in order, go to the record.
-  auto* removed = new TUndoLayerList{};
-  for (int32_t k = 2; k >= 1; --k) removed->insert(removed->begin(), m.removeAt(k).release());
-  CUndoHeld obj = holdUndoLayerList(removed);
-  ASSERT_TRUE(push(obj, udcnComplexDeleteLayerset, 1, 2, 0, m.index2id(0)));
+  auto removed = std::make_unique<SLayerSetRunUndo>();
+  SLayerSetRunUndo* kept = removed.get();
+  removed->endId = end->uniqueID;
+  removed->at = 1;
+  removed->activeOut = 0;
+  ASSERT_TRUE(um.pushUnit(end, udcnComplexDeleteLayerset, std::move(removed), 0));
+  for (int32_t k = 2; k >= 1; --k) kept->held.insert(kept->held.begin(), m.removeAt(k));
+  EXPECT_GT(um.getUsedMemSize(), 0u);
   ASSERT_TRUE(undo());
   ASSERT_EQ(m.getLayerCount(), 4);
   EXPECT_EQ(m.getLayer(1), begin);
@@ -449,6 +464,10 @@ TEST_F(ComplexUndo, LayerSetAddedThenDeletedRoundTrips) {
   ASSERT_TRUE(redo());
   EXPECT_EQ(m.getLayerCount(), 2);
   EXPECT_EQ(idx, 0);
+  EXPECT_EQ(m.FTotalLayerset, sets);
+  // Dropped while the set is out: the record frees both entries (the sanitizer build
+  // watches for leaks).
+  um.cleanAll();
 }
 
 TEST_F(ComplexUndo, SplitTradesTheSourceAlphaWithTheRecord) {

@@ -250,12 +250,15 @@ TEST(UndoData, DestructionFreesWhatTheCommandOwns) {
   };
   const Case cases[] = {
       {udcnComplexAddLayer, false, obj, 0, false},  // the added layer is in the document
-      {udcnComplexAddLayer, true, obj, 1, true},       {udcnComplexDelLayerGroup, false, obj, 1, true},
-      {udcnComplexDelLayerGroup, true, obj, 0, false}, {udcnCmdFlipLR, false, obj, 0, false},  // a live layer
-      {udcnCmdVisRot180WithRuler, true, obj, 1, true}, {udcnAlphaFill, false, ptr, 1, true},   // udutPtr
-      {udcnComplexAddLayerMask, false, ptr, 0, false}, {udcnComplexAddLayerMask, true, ptr, 1, true},
+      {udcnComplexAddLayer, true, obj, 1, true},
+      {udcnCmdFlipLR, false, obj, 0, false},  // a live layer
+      {udcnCmdVisRot180WithRuler, true, obj, 1, true},
+      {udcnAlphaFill, false, ptr, 1, true},  // udutPtr
+      {udcnComplexBindAllLayers, false, ptr, 0, false},
+      {udcnComplexBindAllLayers, true, ptr, 1, false},
       {udcnComplexDeleteLayers, true, obj, 1, false},  // the list goes, its layers stay
-      {udcnComplexDeleteLayers, false, obj, 1, true},  {udcnValueLayerName, false, val1, 1, true},
+      {udcnComplexDeleteLayers, false, obj, 1, true},
+      {udcnValueLayerName, false, val1, 1, true},
   };
   for (const auto& c : cases) {
     gFreed = 0;

@@ -423,13 +423,36 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
        10, 27, 24},
       {"selPoly", [&] { return rec.pushEventSelectPoly(0, 1, pts, 0, true); }, 10, 28, 10 + 24},
       {"selFree", [&] { return rec.pushEventSelectFreeTransform(c4, false); }, 10, 32, 34},
-      {"setCreate", [&] { return rec.pushEventLayersetCreate(2, 22, u"Set"); }, 7, 1, 42 + 8},
-      {"setInsert", [&] { return rec.pushEventLayersetInsert(2, 3); }, 7, 2, 12},
-      {"setDup", [&] { return rec.pushEventLayersetDuplicate(2, true); }, 7, 5, 12},
-      {"setDelete", [&] { return rec.pushEventLayersetDelete(2); }, 7, 3, 12},
-      {"setMerge", [&] { return rec.pushEventLayersetMerge(2, 7); }, 7, 4, 12},
-      {"setFrom", [&] { return rec.pushEventLayersetCreateFromLayers(2, 22, u"S", list); }, 7, 16,
-       42 + 4 + 4},
+      {"setCreate",
+       [&] {
+         SEvLayerNewEx r{};
+         r.index = 2;
+         r.blendMode = 22;
+         r.captionLen = 8;
+         const uint8_t caption[8] = {'S', 0, 'e', 0, 't', 0, 0, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerSet, kLayerSetCreate, &r,
+                               sizeof r, caption, sizeof caption);
+       },
+       7, 1, 42 + 8},
+      {"setInsert",
+       [&] {
+         const SEvLayerData r{2, 3, 0, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerSet, kLayerSetInsert, &r,
+                               sizeof r);
+       },
+       7, 2, 12},
+      {"setFrom",
+       [&] {
+         SEvLayerNewEx r{};
+         r.index = 2;
+         r.blendMode = 22;
+         r.layerCount = 2;
+         r.captionLen = 4;
+         const uint8_t tail[8] = {'S', 0, 0, 0, 3, 0, 4, 0};  // the caption, then the indexes
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerSet, kLayerSetFromLayers, &r,
+                               sizeof r, tail, sizeof tail);
+       },
+       7, 16, 42 + 4 + 4},
       {"maskCreate",
        [&] {
          const SEvMaskCreate r{0, 1, 1, 0};
@@ -443,14 +466,31 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
          return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerMask, kMaskDelete, &r, sizeof r);
        },
        8, 4, 8},
-      {"maskFill", [&] { return rec.pushEventLayerMaskFillAll(0, 255); }, 8, 8, 8},
-      {"maskMove", [&] { return rec.pushEventLayerMaskMove(0, 1, 2, 3, true); }, 8, 16, 20},
+      {"maskMove",
+       [&] {
+         const SEvLayerSelectMove r{0, 1, 2, 3, 1, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerMask, kMaskMove, &r, sizeof r);
+       },
+       8, 16, 20},
       {"groupIn",
        [&] {
-         return rec.pushEventGroupIn(0, false, {1, 0}, {0, 1});
+         SEvLayerGroupIn r{};
+         r.count = 2;
+         r.version = 1;
+         r.tables = 2;
+         r.tableBytes = 4;
+         const uint8_t tables[4] = {1, 0, 0, 1};  // the levels before, then after
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerGroup, kLayerGroupOut, &r,
+                               sizeof r, tables, sizeof tables);
        },
        5, 1, 24 + 4},
-      {"groupData", [&] { return rec.pushEventGroupData2(12, 0, 1, 2, 3); }, 5, 12, 12},
+      {"groupData",
+       [&] {
+         const SEvLayerGroupData r{0, 1, 2, 0, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerGroup, kLayerGroupBind, &r,
+                               sizeof r);
+       },
+       5, 12, 12},
       {"groupMove",
        [&] {
          return rec.pushEventGroupMovePos(10, 0, 1, {2, 3}, 4, 5);

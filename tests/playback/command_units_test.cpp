@@ -88,7 +88,8 @@ std::string properties(TPaper& p) {
          std::to_string(l.HasLayerMask() && l.readLayerMaskData().Enabled) + " m" +
          std::to_string(l.HasLayerMask()) + " '" + l.title + "' at " + std::to_string(l.ViewPos.x) + "," +
          std::to_string(l.ViewPos.y) + " size " + std::to_string(l.imageSize().x) + "x" +
-         std::to_string(l.imageSize().y) + " t" + std::to_string(l.isTextLayer()) + "\n";
+         std::to_string(l.imageSize().y) + " t" + std::to_string(int(l.layerType())) + " g" +
+         std::to_string(l.groupLevel) + "\n";
   }
   for (int32_t i = 0; i < p.getMaskCount(); ++i) {
     const CMaskData& m = *p.getMaskData(i);
@@ -145,6 +146,19 @@ bool layerOptions(TPaper& p, uint32_t bits) {
   v.X = -3;
   v.Y = -2;
   return p.eventLayerProperty(1, &v, bits, true);
+}
+// Layer 1 put into a set: the layers are then 0, the set's begin entry (1), layer 1 (2)
+// and the set's end entry (3).
+bool makeSet(TPaper& p) {
+  return p.eventLayersetCreateFromSelectedLayers(2, LM_PASSTHROUGH, "Set", {1}, true);
+}
+// Layer 1 one level into layer 0's group.
+bool groupIn(TPaper& p) {
+  return p.eventLayerGroup(p.FlowImage(), 1, true, true);
+}
+// A group of two (layers 0 and 1) under a third layer.
+bool groupUnderALayer(TPaper& p) {
+  return p.eventLayerAdd(p.FlowImage(), 2, 40, 30, LM_STD, 255, true, true) && groupIn(p);
 }
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
@@ -270,6 +284,39 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
         [](TPaper& p) {
           return p.EventMultipleLayersLocked({0, 1}, true, true);
         }}},
+      {{kGroupLayerGroup, kLayerGroupIn}, {nullptr, groupIn}},
+      {{kGroupLayerGroup, kLayerGroupOut},
+       {groupIn, [](TPaper& p) { return p.eventLayerGroup(p.FlowImage(), 1, false, true); }}},
+      {{kGroupLayerGroup, kLayerGroupDelete},
+       {groupIn, [](TPaper& p) { return p.eventLayerGroupDelete(p.FlowImage(), 0, true); }}},
+      {{kGroupLayerGroup, kLayerGroupInsert},
+       {groupUnderALayer, [](TPaper& p) { return p.eventLayerGroupInsert(p.FlowImage(), 0, 2, 3, true); }}},
+      {{kGroupLayerGroup, kLayerGroupBind},
+       {[](TPaper& p) { return addPixels(p) && groupIn(p); },
+        [](TPaper& p) { return p.eventLayerGroupBind(p.FlowImage(), 0, 2, true); }}},
+      {{kGroupLayerGroup, kLayerGroupDelLayers},
+       {nullptr, [](TPaper& p) { return p.eventGroupDelLayers(p.FlowImage(), 1, 1, true); }}},
+      {{kGroupLayerGroup, kLayerGroupVisible},
+       {groupIn, [](TPaper& p) { return p.eventLayerGroupVisible(0, 2, false, true); }}},
+      {{kGroupLayerMask, kMaskMove},
+       {[](TPaper& p) { return p.EventLayerMaskCreate(1, lmHide, true) && selectPart(p); },
+        [](TPaper& p) { return p.EventLayerMaskMove(1, 3, -2, true, true); }}},
+      {{kGroupLayerSet, kLayerSetCreate},
+       {nullptr, [](TPaper& p) { return p.eventLayersetCreate(1, LM_MUL, "Set \xE5\x9B\xBE", true); }}},
+      {{kGroupLayerSet, kLayerSetFromLayers},
+       {nullptr,
+        [](TPaper& p) {
+          return p.eventLayersetCreateFromSelectedLayers(2, LM_PASSTHROUGH, "Both", {0, 1}, true);
+        }}},
+      {{kGroupLayerSet, kLayerSetDelete},
+       {makeSet, [](TPaper& p) { return p.eventLayersetDelete(3, true); }}},
+      {{kGroupLayerSet, kLayerSetInsert},
+       {makeSet, [](TPaper& p) { return p.eventLayersetInsert(3, 0, true); }}},
+      {{kGroupLayerSet, kLayerSetDuplicate},
+       {makeSet, [](TPaper& p) { return p.eventLayersetDuplicate(3, true, true); }}},
+      {{kGroupLayerSet, kLayerSetMerge},
+       {[](TPaper& p) { return addPixels(p) && makeSet(p); },
+        [](TPaper& p) { return p.eventLayersetMerge(3, 0xC0000, true); }}},
   };
   return s;
 }
@@ -299,6 +346,7 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
   for (const SCommandUnit& u : commandUnits()) {
     // Only played; below.
     if (u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx)) continue;
+    if (u.group == kGroupLayerMask && u.code == kMaskFillAll) continue;
     SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
     const auto it = scenarios().find({u.group, u.code});
     ASSERT_NE(it, scenarios().end()) << "a row without a scenario";
@@ -415,7 +463,8 @@ std::string wholeState(TPaper& p) {
   for (int32_t i : p.selectedLayerIndexList()) chosen += std::to_string(i) + ",";
   return properties(p) + "active " + std::to_string(p.ActiveLayer()) + " chosen " + chosen + " hash " +
          std::to_string(zvtest::hashDoc(p)) + " names " + std::to_string(p.getLayerMngr()->totalNum) +
-         " events " + std::to_string(p.getEventRecorder()->EventCount()) + " undo " +
+         " sets " + std::to_string(p.getLayerMngr()->FTotalLayerset) + " events " +
+         std::to_string(p.getEventRecorder()->EventCount()) + " undo " +
          std::to_string(p.getUndoMngr()->getUndoCnt());
 }
 
@@ -488,6 +537,30 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        [](TPaper& p) {
          return p.eventLayerAddFastEx(p.FlowImage(), 2, 40, 30, LM_STD, 255, 0x80FF0000u, "Fast", true, true);
        }},
+      {"mask moved in place", [](TPaper& p) { return p.EventLayerMaskMove(1, 3, -2, true, true); },
+       [](TPaper& p) { return p.EventLayerMaskCreate(1, lmHide, true) && selectPart(p); }},
+      {"mask moved and rebuilt", [](TPaper& p) { return p.EventLayerMaskMove(1, -3, 2, false, true); },
+       [](TPaper& p) { return p.EventLayerMaskCreate(1, lmHide, true); }},
+      {"into a group", groupIn},
+      {"out of a group", [](TPaper& p) { return p.eventLayerGroup(p.FlowImage(), 1, false, true); }, groupIn},
+      {"group head deleted", [](TPaper& p) { return p.eventLayerGroupDelete(p.FlowImage(), 0, true); },
+       groupIn},
+      {"group moved", [](TPaper& p) { return p.eventLayerGroupInsert(p.FlowImage(), 0, 2, 3, true); },
+       groupUnderALayer},
+      {"group merged", [](TPaper& p) { return p.eventLayerGroupBind(p.FlowImage(), 0, 2, true); },
+       [](TPaper& p) { return addPixels(p) && groupIn(p); }},
+      {"group's layers deleted", [](TPaper& p) { return p.eventGroupDelLayers(p.FlowImage(), 1, 1, true); }},
+      {"group hidden", [](TPaper& p) { return p.eventLayerGroupVisible(0, 2, false, true); }, groupIn},
+      {"new set", [](TPaper& p) { return p.eventLayersetCreate(1, LM_PASSTHROUGH, "Set", true); }},
+      {"new set around layers",
+       [](TPaper& p) {
+         return p.eventLayersetCreateFromSelectedLayers(2, LM_PASSTHROUGH, "Both", {0, 1}, true);
+       }},
+      {"set deleted", [](TPaper& p) { return p.eventLayersetDelete(3, true); }, makeSet},
+      {"set moved", [](TPaper& p) { return p.eventLayersetInsert(3, 0, true); }, makeSet},
+      {"set copied", [](TPaper& p) { return p.eventLayersetDuplicate(3, true, true); }, makeSet},
+      {"set merged", [](TPaper& p) { return p.eventLayersetMerge(3, 0xC0000, true); },
+       [](TPaper& p) { return addPixels(p) && makeSet(p); }},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
@@ -594,6 +667,24 @@ TEST(CommandUnits, OldEightBitNamesAndCaptionsPlay) {
   odd.insert(odd.end(), std::begin(bad), std::end(bad));
   Replay q(odd, live.p.getEventRecorder()->EventCount() + 1);
   EXPECT_NE(q.run(), "");
+}
+
+// A whole mask filled with one value, as older recordings hold it, plays as the fill the
+// command records now.
+TEST(CommandUnits, AMaskFilledWholeInAnOlderRecordingPlays) {
+  Live live;
+  ASSERT_TRUE(live.p.EventLayerMaskCreate(1, lmReveal, true));
+  std::vector<uint8_t> b = bytesOf(live.p);
+  const uint8_t packet[] = {kGroupLayerMask, kMaskFillAll, 1, 0, 64, 0, 0, 0, 0, 0};
+  b.insert(b.end(), std::begin(packet), std::end(packet));
+  Replay r(b, live.p.getEventRecorder()->EventCount() + 1);
+  ASSERT_EQ(r.run(), "");
+  ASSERT_TRUE(live.p.EventLayermaskFill(live.p.FlowImage(), 1, 64, true));
+  EXPECT_EQ(zvtest::hashDoc(r.paper), zvtest::hashDoc(live.p));
+  CBlockVCH* mask = r.paper.getLayerData(1)->GetLayerMask(0);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(mask->getColor(3, 4), 64u);
+  EXPECT_EQ(mask->getColor(39, 29), 64u);
 }
 
 }  // namespace zvt_playback_command_units_test

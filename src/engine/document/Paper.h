@@ -1582,7 +1582,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
     return eventLayersetCreateFromSelectedLayers(AIndex, AMode, ACaption, FSelectedLayerIndexList, true);
   }
   bool eventLayersetCreateFromSelectedLayers(int32_t AIndex, TLayerMode AMode, const std::string& ACaption,
-                                             std::vector<int32_t> AIndexList, bool AUndo);
+                                             const std::vector<int32_t>& AIndexList, bool AUndo);
   bool eventLayersetDelete(int32_t AIndex, bool AUndo);
   bool eventLayersetInsert(int32_t ASrc, int32_t ADst, bool AUndo);
   bool eventLayersetDuplicate(int32_t AIndex, bool AChangeCaption, bool AUndo);
@@ -1599,6 +1599,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
  public:
   // Adds the rectangles of the clipped entries directly above idx.
   void addClippedAbove(int32_t idx, sRect& r, bool& any) const;
+  // Makes the entry at idx active again after a change of the list.
+  void reactivate(TFlowImage* flow, int32_t idx);
 
  private:
   // The document's facets as the command units reach them.
@@ -1606,8 +1608,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Records through rec (when the recorder records), then pushes through push (when the
   // document keeps undo); a refused push takes the event back.
   bool recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push);
-  // Makes the entry at idx active again after a change of the list.
-  void reactivate(TFlowImage* flow, int32_t idx);
   bool cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo);
   // The group (entries first .. first + n - 1) or the layers linked with idx move by ofs.
   bool moveLayerSet(TFlowImage* flow, int32_t idx, int32_t first, int32_t n, TPoint ofs, int32_t midx, bool group,

@@ -279,18 +279,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1, uint8_t mat, bool aa);
   bool pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts, uint8_t mat,
                            bool aa);
-  bool pushEventLayersetCreate(uint16_t idx, uint8_t mode, const std::u16string& caption);
-  bool pushEventLayersetInsert(uint16_t src, uint16_t dst);
-  bool pushEventLayersetDuplicate(uint16_t idx, bool changeCaption);
-  bool pushEventLayersetDelete(uint16_t idx);
-  bool pushEventLayersetMerge(uint16_t idx, uint32_t version);
-  bool pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mode, const std::u16string& caption,
-                                         const std::vector<uint16_t>& list);
-  bool pushEventLayerMaskFillAll(uint16_t idx, uint16_t value);
-  bool pushEventLayerMaskMove(uint16_t idx, uint16_t midx, int32_t dx, int32_t dy, bool moveSelect);
-  bool pushEventGroupIn(uint16_t idx, bool in, const std::vector<uint8_t>& tbl0,
-                        const std::vector<uint8_t>& tbl1);
-  bool pushEventGroupData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
   bool pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs, uint32_t d0,
                              uint32_t d1);
   bool pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2, uint8_t op3,

@@ -368,10 +368,6 @@ bool CEventPlayer::dispatch(const TRec& r) {
         return playLayerGroup(r);
       case kGroupFill:
         return playFill(r);
-      case kGroupLayerSet:
-        return playLayerSet(r);
-      case kGroupLayerMask:
-        return playLayerMask(r);
       case kGroupSelect:
         return playSelect(r);
       case kGroupPaste:

@@ -1,4 +1,4 @@
-// Layer groups, sets and masks (groups 5, 7, 8), fills, selections, pasted images
+// Layer group moves (group 5), fills, selections, pasted images
 // and mask images (groups 6, 10, 12, 13), rulers (group 14) and filters. Each record
 // is checked in full before anything runs, so a damaged packet stops the playback the
 // same way whether its command is built yet or not.
@@ -31,137 +31,20 @@ bool finiteFloats(const CEventPlayer::TRec& r, size_t from, size_t count) {
 }  // namespace
 
 bool CEventPlayer::playLayerGroup(const TRec& r) {
+  // The group moves; the other codes of the group are command units.
+  if (r.head.code != kLayerGroupMove && r.head.code != kLayerGroupSelectMove) return unknown(r);
   TPaper* p = paper();
-  switch (r.head.code) {
-    case kLayerGroupIn:
-    case kLayerGroupOut: {
-      const auto g = r.as<SEvLayerGroupIn>();
-      if (g.version != 1 || g.tables != 2 || uint64_t(g.tableBytes) != 2u * g.count)
-        return bad(r, "group list head");
-      playUpdt.add(updtRefresh);
-      playUpdt.add(updtLayerWin);
-      return result(p->eventLayerGroup(p->FlowImage(), g.index, r.head.code == kLayerGroupIn, false), r,
-                    "eventLayerGroup");
-    }
-    case kLayerGroupDelete:
-    case kLayerGroupInsert:
-    case kLayerGroupBind:
-    case kLayerGroupDelLayers:
-    case kLayerGroupVisible:
-    case kLayerGroupMove:
-    case kLayerGroupSelectMove:
-      break;
-    default:
-      return unknown(r);
-  }
   TFlowImage* flow = p->FlowImage();
-  const auto d = r.as<SEvLayerGroupData>();
   const auto m = r.as<SEvLayerGroupMove>();
-  const int32_t idx = d.index;
   playUpdt.add(updtRefresh);
   playUpdt.add(updtPreview);
-  switch (r.head.code) {
-    case kLayerGroupDelete:
-      return result(p->eventLayerGroupDelete(flow, idx, false), r, "eventLayerGroupDelete");
-    case kLayerGroupInsert:
-      return result(p->eventLayerGroupInsert(flow, idx, d.low, d.other, false), r, "eventLayerGroupInsert");
-    case kLayerGroupBind:
-      return result(p->eventLayerGroupBind(flow, idx, d.other, false), r, "eventLayerGroupBind");
-    case kLayerGroupDelLayers:
-      return result(p->eventGroupDelLayers(flow, idx, d.other, false), r, "eventGroupDelLayers");
-    case kLayerGroupVisible:
-      return result(p->eventLayerGroupVisible(idx, d.high, d.low != 0, false), r, "eventLayerGroupVisible");
-    case kLayerGroupMove:
-      return result(p->eventLayerGroupMove(flow, idx, int32_t(m.count), TPoint{m.dx, m.dy}, false), r,
-                    "eventLayerGroupMove");
-    default:
-      playUpdt.add(updtAnts);
-      return result(
-          p->eventLayerGroupSelectMove(flow, idx, m.select, int32_t(m.count), TPoint{m.dx, m.dy}, false), r,
-          "eventLayerGroupSelectMove");
-  }
-}
-
-bool CEventPlayer::playLayerSet(const TRec& r) {
-  TPaper* p = paper();
-  const uint8_t c = r.head.code;
-  const auto d = r.as<SEvLayerData>();
-  const int32_t idx = d.index;
-  switch (c) {
-    case kLayerSetCreate:
-    case kLayerSetFromLayers: {
-      const auto h = r.as<SEvLayerNewEx>();
-      const uint16_t n = h.captionLen, count = c == kLayerSetFromLayers ? h.layerCount : 0;
-      if (n % 2) return bad(r, "odd UTF-16 caption");
-      if (!r.has(sizeof h, size_t(n) + 2 * size_t(count))) return shortRead(r);
-      const TLayerMode mode = TLayerMode(h.blendMode);
-      if (mode >= LM_COUNT) return bad(r, "no such blend mode");
-      const std::string caption = r.text(sizeof h, n, true);
-      activateTargetLayer();
-      playUpdt.add(updtRefresh);
-      playUpdt.add(updtLayerWin);
-      if (c == kLayerSetFromLayers) {
-        std::vector<int32_t> list;
-        for (size_t i = 0; i < count; ++i) list.push_back(r.u16(sizeof h + n + 2 * i));
-        return result(p->eventLayersetCreateFromSelectedLayers(idx, mode, caption, list, false), r,
-                      "eventLayersetCreateFromSelectedLayers");
-      }
-      if (!p->eventLayersetCreate(idx, mode, caption, false)) return refused(r, "eventLayersetCreate");
-      const bool lock = (h.flags & 2) != 0;
-      if (playStroke) playStroke->switchMaskProtection(lock, false);
-      if (CLayerData* ld = p->getActiveLayerData()) ld->setMaskProtected(lock);
-      return true;
-    }
-    case kLayerSetInsert:
-    case kLayerSetDelete:
-    case kLayerSetMerge:
-    case kLayerSetDuplicate:
-      break;
-    default:
-      return unknown(r);
-  }
-  playUpdt.add(updtRefresh);
-  playUpdt.add(updtLayerWin);
-  switch (c) {
-    case kLayerSetInsert:
-      return result(p->eventLayersetInsert(idx, d.other, false), r, "eventLayersetInsert");
-    case kLayerSetDelete:
-      return result(p->eventLayersetDelete(idx, false), r, "eventLayersetDelete");
-    case kLayerSetMerge:
-      return result(p->eventLayersetMerge(idx, int32_t(d.p0), false), r, "eventLayersetMerge");
-    default:
-      p->eventLayersetDuplicate(idx, d.p0 != 0, false);  // a refused duplicate is no failure
-      return true;
-  }
-}
-
-bool CEventPlayer::playLayerMask(const TRec& r) {
-  TPaper* p = paper();
-  const uint8_t c = r.head.code;
-  const auto mc = r.as<SEvMaskCreate>();
-  const auto mv = r.as<SEvMaskValue>();
-  const int32_t idx = mc.index;
-  switch (c) {
-    case kMaskMove:
-      playUpdt.add(updtRefresh);
-      [[fallthrough]];
-    case kMaskFillAll:
-      playUpdt.add(updtLayerWin);
-      break;
-    default:
-      return unknown(r);
-  }
-  switch (c) {
-    case kMaskFillAll:
-      return result(p->EventLayermaskFill(p->FlowImage(), idx, uint8_t(mv.value), false), r,
-                    "EventLayermaskFill");
-    default: {
-      const auto m = r.as<SEvLayerSelectMove>();
-      const int32_t midx = m.select;
-      if (p->getActiveMaskIndex() != midx) p->eventSelectActivate(p->FlowImage(), idx, midx, false);
-      return result(p->EventLayerMaskMove(idx, m.dx, m.dy, m.option != 0, false), r, "EventLayerMaskMove");
-    }
-  }
+  if (r.head.code == kLayerGroupMove)
+    return result(p->eventLayerGroupMove(flow, m.index, int32_t(m.count), TPoint{m.dx, m.dy}, false), r,
+                  "eventLayerGroupMove");
+  playUpdt.add(updtAnts);
+  return result(
+      p->eventLayerGroupSelectMove(flow, m.index, m.select, int32_t(m.count), TPoint{m.dx, m.dy}, false), r,
+      "eventLayerGroupSelectMove");
 }
 
 bool CEventPlayer::playFill(const TRec& r) {

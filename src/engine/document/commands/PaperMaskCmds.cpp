@@ -91,73 +91,8 @@ bool TPaper::EventLayerMaskMerge(int32_t ALayerIndex, bool AUndo) {
 
 bool TPaper::EventLayerMaskMove(int32_t ALayerIndex, int32_t ADX, int32_t ADY, bool AMoveSelect, bool AUndo) {
   if (!isIndexValid(ALayerIndex) || !getLayerData(ALayerIndex)->HasLayerMask()) return false;
-  CLayerData* ld = getLayerData(ALayerIndex);
-  const int32_t midx = maskMngr ? maskMngr->getCurIndex() : -1;
-  CMaskData* sel = maskMngr ? maskMngr->getActiveMask() : nullptr;
-  const bool moveSel = AMoveSelect && CMaskData::hasMask(sel);
-  sRect r{0, 0, 0, 0};
-  calcLayerMaskRect(ALayerIndex, r);
-  sRect moved = r;
-  offsetRect(moved, ADX, ADY);
-  unionRect(r, moved);
-  clipRectToSize(r, m_paperSize);
-  const sBox box = rectToBox(r);
-  const TPoint vp = ld->readMaskViewPos();
-  const TPoint V{vp.x - ADX, vp.y - ADY};
-  const CBlockVCH* m0 = ld->GetFullLayerMask();
-  // Still covering the whole paper (paper point + position lands inside the mask): the
-  // blocks stay, only the position changes.
-  const bool parallel = V.x >= 0 && V.y >= 0 && int64_t(V.x) + m_paperSize.x <= m0->Width() &&
-                        int64_t(V.y) + m_paperSize.y <= m0->Height();
-  try {
-    const bool rc = AUndo && recording();
-    if (rc && !eventRecorder->pushEventLayerMaskMove(uint16_t(ALayerIndex), uint16_t(std::max(midx, 0)), ADX,
-                                                     ADY, AMoveSelect))
-      return false;
-    std::unique_ptr<TLayerMaskData> detached;
-    if (parallel) {
-      ld->writeMaskViewPos(V);
-    } else {
-      detached = std::make_unique<TLayerMaskData>();
-      ld->DetachLayerMask(*detached);
-      if (!ld->CreateLayerMask(detached.get(), ADX, ADY)) {
-        ld->AttachLayerMask(*detached);
-        if (rc) eventRecorder->removeLastEvent();
-        return false;
-      }
-    }
-    if (AUndo && isUsingNewUndo()) {
-      CUndoHeld obj = CUndoHeld::ref(ld), data;
-      TLayerMaskData* raw = detached.release();
-      if (raw) data = CUndoHeld::own(raw);
-      if (!pushUndo(obj, parallel ? udcnComplexParallelMoveLayerMask : udcnComplexMoveLayerMask, midx, ADX,
-                    ADY, moveSel ? 1 : 0, box, data)) {
-        if (parallel) {
-          ld->writeMaskViewPos(vp);
-        } else {
-          data.detach();
-          ld->DeleteLayerMask();
-          ld->AttachLayerMask(*raw);
-          delete raw;
-        }
-        if (rc) eventRecorder->removeLastEvent();
-        return false;
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-    return false;
-  }
-  if (moveSel) {
-    const TPoint sv = sel->viewPosition();
-    sel->setViewPosition({sv.x - ADX, sv.y - ADY});
-    maskMngr->updatePreview(sel);
-  }
-  ld->UpdateMaskMipmapCaches();
-  ld->UpdateMaskPreview();
-  FLastUpdateRect = r;
-  loadEditedMask(*this, ALayerIndex, *ld);
-  return true;
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerMaskMoveUnit{ALayerIndex, ADX, ADY, AMoveSelect}.run(d, AUndo); });
 }
 
 bool TPaper::EventLayerMaskLink(int32_t ALayerIndex, bool ALink, bool AUndo) {

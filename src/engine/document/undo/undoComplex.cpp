@@ -1,7 +1,7 @@
-// Layer-structure undo records: layers added, removed, moved, merged, grouped and
-// put into sets, visibility snapshots, and the whole-canvas edits that replace the
-// layer list. Each record holds what the edit took out of the document (or a
-// reference to what it put in); undoing and redoing trade the two.
+// Layer-structure undo records: layers added, removed, moved, merged and grouped,
+// visibility snapshots, and the whole-canvas edits that replace the layer list. Each
+// record holds what the edit took out of the document (or a reference to what it put
+// in); undoing and redoing trade the two.
 #include "document/undo/undoComplex.h"
 
 #include <algorithm>
@@ -54,10 +54,6 @@ CUndoHeld holdUndoLayerList(TUndoLayerList* list) {
         delete l;
       },
       listBytes);
-}
-
-CUndoHeld holdUndoLayerOrder(SUndoLayerOrder* order) {
-  return CUndoHeld::own(order);
 }
 
 CUndoHeld holdUndoLayerMngr(CLayerMngr* mngr) {
@@ -126,13 +122,6 @@ TPoint IUndoPaperHost::undoCalcPlaceOffset(sSize newSize, sSize oldSize, int32_t
 
 namespace {
 
-int32_t lo16(intptr_t v) {
-  return int32_t(uint32_t(v) & 0xFFFFu);
-}
-int32_t hi16(intptr_t v) {
-  return int32_t((uint32_t(v) >> 16) & 0xFFFFu);
-}
-
 sBox wholeBoxAt(const CLayerMngr& L, int32_t idx) {
   return L.chkIndex(idx) ? wholeBox(L.getLayer(idx)) : sBox{};
 }
@@ -148,10 +137,23 @@ CLayerData* takeOut(CLayerMngr& L, int32_t idx) {
   return L.popAt(idx).release();
 }
 
-// Puts the document's layers into the order of a list: every listed layer is
-// taken out, then each goes back at its list position. Layers the list does not
-// name stay between them in their order.
-void reorder(CLayerMngr& L, const std::vector<CLayerData*>& order) {
+// The default-name counters a command advanced go back with its undo and forward with
+// its redo, so that a recording (where undone commands are gone) names the next layer
+// as the live editing did.
+void stepNameCounters(CLayerMngr& L, int cn, bool redo) {
+  const int32_t d = redo ? 1 : -1;
+  if (cn == udcnComplexAddLayer || cn == udcnComplexPasteLayer || cn == udcnComplexPasteTextLayer)
+    L.totalNum = std::max(0, L.totalNum + d);
+}
+
+bool isAddLayer(int cn) {
+  return cn == udcnComplexAddLayer || cn == udcnComplexPasteLayer ||
+         cn == udcnComplexPasteTextLayer || cn == udcnComplexAddTextLayer;
+}
+
+}  // namespace
+
+void undorec::reorder(CLayerMngr& L, const std::vector<CLayerData*>& order) {
   std::vector<CLayerData*> listed;
   for (CLayerData* l : order) {
     const int32_t i = indexOf(L, l);
@@ -162,24 +164,6 @@ void reorder(CLayerMngr& L, const std::vector<CLayerData*>& order) {
   L.chkCurIndex();
   L.renumberIndex();
 }
-
-// The default-name counters a command advanced go back with its undo and forward with
-// its redo, so that a recording (where undone commands are gone) names the next layer
-// as the live editing did.
-void stepNameCounters(CLayerMngr& L, int cn, bool redo) {
-  const int32_t d = redo ? 1 : -1;
-  if (cn == udcnComplexAddLayer || cn == udcnComplexPasteLayer || cn == udcnComplexPasteTextLayer)
-    L.totalNum = std::max(0, L.totalNum + d);
-  if (cn == udcnComplexAddLayerset || cn == udcnComplexAddLayersetFromSelectedLayers)
-    L.FTotalLayerset = std::max(0, L.FTotalLayerset + d);
-}
-
-bool isAddLayer(int cn) {
-  return cn == udcnComplexAddLayer || cn == udcnComplexPasteLayer ||
-         cn == udcnComplexPasteTextLayer || cn == udcnComplexAddTextLayer;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- pushing
 
@@ -280,35 +264,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       if (n3) r.dataPtr = CUndoHeld::block(reinterpret_cast<void*>(n3));
       return rec;
     }
-    case udcnComplexLayerGroup: {
-      const int32_t i = found(n1);
-      if (i < 0 || !n2 || !n3) return nullptr;
-      r.layerID = int32_t(n1);
-      r.layerIdx = int32_t(n0);
-      setVal(r, 0, L->getLayerCount());
-      r.dataValHeld[1] = CUndoHeld::block(reinterpret_cast<void*>(n2));
-      r.dataValHeld[2] = CUndoHeld::block(reinterpret_cast<void*>(n3));
-      r.setBox(wholeBoxAt(*L, i));
-      return rec;
-    }
-    case udcnComplexDelLayerGroup: {
-      // The whole identifier: the counter passes 16 bits in a long session.
-      const int32_t i = found(n1);
-      if (i < 0) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = int32_t(n1);
-      // The members are counted here, before the delete takes the head out of their group;
-      // n2 is the active layer's identifier, which the redo starts from as the delete did.
-      setVal(r, 0, hi16(n1));
-      setVal(r, 1, n2);
-      setVal(r, 2, L->countGroupMember(i, true));
-      r.setBox(wholeBoxAt(*L, i));
-      r.dataObj = holdUndoLayer(L->getLayer(i));
-      if (n3) r.dataPtr = CUndoHeld::block(reinterpret_cast<void*>(n3));
-      return rec;
-    }
     case udcnComplexLayerBindClippingGroup:
-    case udcnComplexBindLayerGroup:
       if (!AObject.as<TUndoLayerList>()) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = int32_t(n3);
@@ -328,75 +284,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       r.setBox(wholeBoxAt(*L, int32_t(n0)));
       r.dataObj = std::move(AObject);
       return rec;
-    case udcnComplexDelGroupLayers: {
-      // n3 packs only 16 bits of the identifier: the layer is named by its index.
-      const int32_t i = L->chkIndex(lo16(n3)) ? lo16(n3) : -1;
-      if (i < 0 || n1 <= 0 || !AObject.as<TUndoLayerList>()) return nullptr;
-      r.layerIdx = lo16(n3);
-      r.layerID = L->index2id(i);
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      setVal(r, 2, n2);
-      r.setBox(wholeBoxAt(*L, i));
-      r.dataObj = std::move(AObject);
-      return rec;
-    }
-    case udcnComplexMoveLayerGroup:
-      // n2 packs only 16 bits of the identifier; the moved layer sits at n3 already.
-      if (!L->chkIndex(int32_t(n3))) return nullptr;
-      r.layerIdx = lo16(n0);
-      r.layerID = L->index2id(int32_t(n3));
-      setVal(r, 0, hi16(n0));
-      setVal(r, 1, n1);
-      setVal(r, 2, hi16(n2));
-      setVal(r, 3, n3);
-      r.setBox(wholeBoxAt(*L, int32_t(n3)));
-      return rec;
-    case udcnComplexAddLayerset:
-    case udcnComplexInsertLayerset:
-    case udcnComplexDuplicateLayerset:
-    case udcnComplexDeleteLayerset:
-    case udcnComplexMergeLayerset: {
-      const bool needsList = cn != udcnComplexInsertLayerset;
-      if (needsList && !AObject.as<TUndoLayerList>()) return nullptr;
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      setVal(r, 2, n2);
-      setVal(r, 3, n3);
-      if (cn == udcnComplexAddLayerset) {
-        r.layerID = int32_t(n1);
-        r.setBox(wholeBoxAt(*L, int32_t(n0)));
-      } else if (cn == udcnComplexInsertLayerset) {
-        r.layerIdx = int32_t(n0);
-        r.layerID = int32_t(n1);
-        r.setBox(wholeBoxAt(*L, int32_t(n0)));
-      } else if (cn == udcnComplexDuplicateLayerset) {
-        r.layerIdx = int32_t(n0);
-        r.layerID = L->index2id(int32_t(n0));
-        r.setBox(wholeBoxAt(*L, int32_t(n0)));
-      } else if (cn == udcnComplexDeleteLayerset) {
-        r.layerIdx = int32_t(n1);
-        r.layerID = int32_t(n3);
-        setVal(r, 3, 0);
-      } else {
-        r.layerIdx = int32_t(n0);
-        r.layerID = int32_t(n1);
-        r.setBox(wholeBoxAt(*L, found(n1)));
-      }
-      if (needsList) r.dataObj = std::move(AObject);
-      return rec;
-    }
-    case udcnComplexAddLayersetFromSelectedLayers: {
-      SUndoLayerOrder* order = AObject.as<SUndoLayerOrder>();
-      if (!order || !APointer.as<TUndoLayerList>()) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n1));
-      for (int k = 0; k < 4; ++k) setVal(r, k, k == 0 ? n0 : k == 1 ? n1 : k == 2 ? n2 : n3);
-      r.setBox(wholeBoxAt(*L, int32_t(n1)));
-      r.dataObj = std::move(AObject);
-      r.dataPtr = std::move(APointer);
-      return rec;
-    }
     case udcnComplexInsertLayers:
     case udcnComplexDeleteLayers:
     case udcnComplexDuplicateLayers:
@@ -410,20 +297,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       setVal(r, 3, n3);
       r.dataObj = std::move(AObject);
       return rec;
-    case udcnComplexVisLayerGroup: {
-      if (!L->chkIndex(int32_t(n0))) return nullptr;
-      r.layerID = L->index2id(int32_t(n0));
-      r.layerIdx = int32_t(n0);
-      setVal(r, 0, n0);
-      setVal(r, 1, L->getLayerCount());
-      setVal(r, 2, n1);
-      setVal(r, 3, n2);
-      r.setBox(wholeBoxAt(*L, int32_t(n0)));
-      auto v = std::make_unique<std::vector<uint8_t>>();
-      if (!L->makeVisBackup(*v)) return nullptr;
-      r.dataPtr = holdUndoVisBytes(v.release());
-      return rec;
-    }
     case udcnComplexRot90All:
     case udcnComplexRot90AllWithRuler:
     case udcnComplexRot90AllWithAll:
@@ -632,37 +505,7 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       r.getBox(box);
       return finish();
     }
-    case udcnComplexLayerGroup: {
-      if (L->findLayer(r.layerID) < 0) return false;
-      const auto* tbl = static_cast<const uint8_t*>((undo ? r.dataValHeld[1] : r.dataValHeld[2]).get());
-      const int32_t n = std::min(val(r, 0), L->getLayerCount());
-      if (!L->changeGroupLevel(tbl, 0, n)) return false;
-      L->initGroupAry(true);
-      idx = L->findLayer(r.layerID);
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexDelLayerGroup: {
-      auto* head = r.dataObj.as<CLayerData>();
-      if (!head) return false;
-      if (undo) {
-        idx = L->insertAt(r.layerIdx, head);
-        L->renumberIndex();
-        L->modifyGroup(idx + 1, val(r, 2), true, 1);
-      } else {
-        const int32_t h = L->findLayer(r.layerID);
-        if (h < 0) return false;
-        const int32_t was = L->findLayer(val(r, 1));
-        if (was >= 0) L->setCurIndex(was);
-        L->modifyGroup(h + 1, val(r, 2), true, -1);
-        (void)L->removeAt(h).release();
-        idx = L->getCurIndex();
-      }
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexLayerBindClippingGroup:
-    case udcnComplexBindLayerGroup: {
+    case udcnComplexLayerBindClippingGroup: {
       auto* list = r.dataObj.as<TUndoLayerList>();
       const int32_t at = r.layerIdx, n = val(r, 0);
       if (!list) return false;
@@ -677,7 +520,7 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
         list->clear();
         for (int32_t k = 0; k < n; ++k) list->push_back(takeOut(*L, at + 1));
       }
-      if (cn == udcnComplexLayerBindClippingGroup) L->chkCurIndex();
+      L->chkCurIndex();
       L->renumberIndex();
       r.setBox(wholeBoxAt(*L, at));
       r.getBox(box);
@@ -705,150 +548,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
         idx = at;
       }
       L->renumberIndex();
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexDelGroupLayers: {
-      auto* list = r.dataObj.as<TUndoLayerList>();
-      const int32_t at = val(r, 0), n = val(r, 1);
-      if (!list || n <= 0) return false;
-      if (undo) {
-        for (size_t k = 0; k < list->size(); ++k) L->insertAt(at + int32_t(k), (*list)[k]);
-        list->clear();
-        idx = at;
-      } else {
-        for (int32_t k = 0; k < n && L->chkIndex(at); ++k) list->push_back(takeOut(*L, at));
-        idx = r.layerIdx;
-      }
-      L->chkCurIndex();
-      L->renumberIndex();
-      r.setBox(wholeBoxAt(*L, idx));
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexMoveLayerGroup: {
-      const int32_t cnt = val(r, 2), first = r.layerIdx, dst = val(r, 0), after = val(r, 3);
-      int32_t res;
-      if (!undo) {
-        res = L->moveLayers(dst, first, cnt);
-        if (res != after) return false;
-      } else {
-        res = L->moveLayers(first + after + cnt - dst, after, cnt);
-        if (res < 0) return false;
-        const int32_t d = lo16(val(r, 1)) - L->getLayer(res)->groupLevel;
-        if (d != 0)
-          for (int32_t k = res; k < res + cnt && L->chkIndex(k); ++k) L->getLayer(k)->addGroupLevel(d);
-        if (res != first) return false;
-      }
-      idx = res;
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexAddLayerset: {
-      auto* list = r.dataObj.as<TUndoLayerList>();
-      if (!list) return false;
-      if (undo) {
-        const int32_t b = L->findLayer(r.layerID);
-        if (b < 0 || L->getLayer(b)->layerType() != ltSetBegin || !L->chkIndex(b + 1)) return false;
-        list->push_back(takeOut(*L, b));
-        list->push_back(takeOut(*L, b));
-        idx = val(r, 2);
-      } else {
-        if (list->size() != 2 || (*list)[0]->layerType() != ltSetBegin) return false;
-        const int32_t at = (*list)[0]->index;
-        L->insertAt(at, (*list)[1]);
-        L->insertAt(at, (*list)[0]);
-        list->clear();
-        idx = at + 1;
-      }
-      L->chkCurIndex();
-      L->renumberIndex();
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexInsertLayerset: {
-      const int32_t e = L->findLayer(val(r, 2));
-      if (e < 0) return false;
-      if (!(undo ? L->MoveLayerSet(e, val(r, 3)) : L->MoveLayerSet(val(r, 0), val(r, 1)))) return false;
-      idx = L->findLayer(val(r, 2));
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexDuplicateLayerset: {
-      auto* list = r.dataObj.as<TUndoLayerList>();
-      if (!list) return false;
-      if (undo) {
-        const int32_t e = L->findLayer(r.layerID);
-        const int32_t b = e >= 0 ? L->setBeginOf(e) : -1;
-        if (e < 0 || L->getLayer(e)->layerType() != ltSetEnd || b < 0) return false;
-        for (int32_t k = e; k >= b; --k) list->insert(list->begin(), takeOut(*L, k));
-        idx = val(r, 1) - 1;
-      } else {
-        for (size_t k = list->size(); k-- > 0;) L->insertAt(val(r, 1), (*list)[k]);
-        list->clear();
-        idx = val(r, 0);
-      }
-      L->chkCurIndex();
-      L->renumberIndex();
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexDeleteLayerset: {
-      auto* list = r.dataObj.as<TUndoLayerList>();
-      if (!list) return false;
-      if (undo) {
-        for (size_t k = list->size(); k-- > 0;) L->insertAt(val(r, 0), (*list)[k]);
-        idx = val(r, 0) + int32_t(list->size()) - 1;
-        list->clear();
-      } else {
-        const int32_t e = r.layerIdx;
-        const int32_t b = L->chkIndex(e) ? L->setBeginOf(e) : -1;
-        if (b < 0) return false;
-        for (int32_t k = e; k >= b; --k) list->insert(list->begin(), takeOut(*L, k));
-        idx = val(r, 2);
-      }
-      L->chkCurIndex();
-      L->renumberIndex();
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexMergeLayerset: {
-      auto* list = r.dataObj.as<TUndoLayerList>();
-      if (!list) return false;
-      if (undo) {
-        const int32_t m = L->findLayer(val(r, 1));
-        if (m < 0) return false;
-        CLayerData* merged = takeOut(*L, m);
-        for (CLayerData* l : *list) L->insertAt(m, l);
-        list->clear();
-        list->push_back(merged);
-        idx = val(r, 3);
-      } else {
-        if (list->size() != 1) return false;
-        CLayerData* merged = list->front();
-        list->clear();
-        for (int32_t k = val(r, 3); k >= val(r, 2) && L->chkIndex(k); --k) list->push_back(takeOut(*L, k));
-        idx = L->insertAt(r.layerIdx, merged);
-      }
-      L->chkCurIndex();
-      L->renumberIndex();
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexAddLayersetFromSelectedLayers: {
-      auto* order = r.dataObj.as<SUndoLayerOrder>();
-      auto* set = r.dataPtr.as<TUndoLayerList>();
-      if (!order || !set) return false;
-      auto snapshot = std::make_unique<SUndoLayerOrder>();
-      for (int32_t i = 0; i < L->getLayerCount(); ++i) snapshot->items.push_back(L->getLayer(i));
-      if (undo) {
-        for (CLayerData* l : *set) (void)takeOut(*L, indexOf(*L, l));
-      } else {
-        for (CLayerData* l : *set) L->insertAt(L->getLayerCount(), l);
-      }
-      reorder(*L, order->items);
-      r.dataObj = holdUndoLayerOrder(snapshot.release());
-      idx = undo ? val(r, 0) : val(r, 1);
       r.getBox(box);
       return finish();
     }
@@ -892,21 +591,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       L->chkCurIndex();
       L->renumberIndex();
       idx = undo ? val(r, 0) : val(r, 1);
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexVisLayerGroup: {
-      auto* vis = r.dataPtr.as<std::vector<uint8_t>>();
-      if (L->findLayer(r.layerID) < 0 || !vis) return false;
-      const int32_t n = std::min({val(r, 1), L->getLayerCount(), int32_t(vis->size())});
-      // Every old flag is read before any is written: the setter of a set entry writes its
-      // pair too, which a swap in one pass would then read as its old value.
-      std::vector<uint8_t> was(static_cast<size_t>(n));
-      for (int32_t i = 0; i < n; ++i) was[size_t(i)] = L->getLayer(i)->Visible() ? 1 : 0;
-      for (int32_t i = 0; i < n; ++i) L->getLayer(i)->setVisible((*vis)[size_t(i)] != 0);
-      std::copy(was.begin(), was.end(), vis->begin());
-      toggle = false;
-      idx = L->findLayer(r.layerID);
       r.getBox(box);
       return finish();
     }

@@ -19,14 +19,8 @@ class TRulerMngr;
 // always is. Entries may be null.
 using TUndoLayerList = std::vector<CLayerData*>;
 
-// The order of the document's layers at some moment: never frees a layer.
-struct SUndoLayerOrder {
-  std::vector<CLayerData*> items;
-};
-
 CUndoHeld holdUndoLayer(CLayerData* ld);
 CUndoHeld holdUndoLayerList(TUndoLayerList* list);
-CUndoHeld holdUndoLayerOrder(SUndoLayerOrder* order);
 CUndoHeld holdUndoLayerMngr(CLayerMngr* mngr);
 CUndoHeld holdUndoMaskMngr(CMaskMngr* mngr);
 CUndoHeld holdUndoRulerMngr(TRulerMngr* mngr);

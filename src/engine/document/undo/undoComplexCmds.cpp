@@ -25,18 +25,12 @@ void shiftSelection(IUndoPaperHost* paper, int32_t midx, TPoint d) {
   s->undoUpdatePreview();
 }
 
-bool isMaskRecord(int cn) {
-  return cn == udcnComplexMoveLayerMask || cn == udcnComplexParallelMoveLayerMask;
-}
-
 }  // namespace
 
 bool complexCmdRecord(int cn) {
   switch (cn) {
     case udcnComplexLayerReleaseClippingGroup:
     case udcnComplexCutOutsideLayer:
-    case udcnComplexMoveLayerMask:
-    case udcnComplexParallelMoveLayerMask:
     case udcnComplexMoveLayersSelectArea:
     case udcnComplexCutOutsideLayerset:
     case udcnComplexMoveLayerGroupPos:
@@ -79,19 +73,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
       r.setBox(sBox{0, 0, 0, 0});
       r.dataObj = std::move(AObject);
       return rec;
-    case udcnComplexMoveLayerMask:
-    case udcnComplexParallelMoveLayerMask: {
-      CLayerData* ld = AObject.as<CLayerData>();
-      if (!ld || L->findLayer(ld->uniqueID) < 0) return nullptr;
-      if (cn == udcnComplexMoveLayerMask && !APointer.as<TLayerMaskData>()) return nullptr;
-      r.layerIdx = L->findLayer(ld->uniqueID);
-      r.layerID = ld->uniqueID;
-      // The layer stays in the document: the record only names it.
-      AObject.detach();
-      r.dataObj = CUndoHeld::ref<CLayerData>(ld);
-      if (cn == udcnComplexMoveLayerMask) r.dataPtr = std::move(APointer);
-      return rec;
-    }
     case udcnComplexMoveLayersSelectArea: {
       // n0 the moved layer, n1 the offset's address, n2 the selection; a slot per layer.
       auto* list = AObject.as<TUndoLayerList>();
@@ -152,13 +133,6 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
   if (!L) return false;
   const int cn = r.cmdName;
   const bool undo = !r.bNowRedo;
-  CLayerData* ld = nullptr;
-  if (isMaskRecord(cn)) {
-    const int32_t i = L->findLayer(r.layerID);
-    if (i < 0) return false;
-    ld = L->getLayer(i);
-    idx = i;
-  }
   switch (cn) {
     case udcnComplexLayerReleaseClippingGroup: {
       const int32_t base = L->findLayer(r.layerID), n = val(r, 2);
@@ -187,29 +161,6 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       r.layerID = held->uniqueID;
       r.dataObj = holdUndoLayer(out.release());
       idx = i;
-      r.getBox(box);
-      break;
-    }
-    case udcnComplexMoveLayerMask: {
-      auto* held = r.dataPtr.as<TLayerMaskData>();
-      if (!held || !ld->HasLayerMask()) return false;
-      TLayerMaskData now;
-      ld->DetachLayerMask(now);
-      ld->AttachLayerMask(*held);
-      *held = std::move(now);
-      if (val(r, 3) & 0xFF) shiftSelection(ownerPaper, val(r, 0), {val(r, 1), val(r, 2)});
-      setVal(r, 1, -val(r, 1));
-      setVal(r, 2, -val(r, 2));
-      r.getBox(box);
-      break;
-    }
-    case udcnComplexParallelMoveLayerMask: {
-      if (!ld->HasLayerMask()) return false;
-      const TPoint v = ld->readMaskViewPos();
-      ld->writeMaskViewPos({v.x + val(r, 1), v.y + val(r, 2)});
-      if (val(r, 3) & 0xFF) shiftSelection(ownerPaper, val(r, 0), {val(r, 1), val(r, 2)});
-      setVal(r, 1, -val(r, 1));
-      setVal(r, 2, -val(r, 2));
       r.getBox(box);
       break;
     }
@@ -271,10 +222,6 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
     }
     default:
       return false;
-  }
-  if (ld && ld->HasLayerMask()) {
-    ld->UpdateMaskMipmapCaches();
-    ld->UpdateMaskPreview();
   }
   r.bNowRedo = !r.bNowRedo;
   return true;

@@ -183,10 +183,6 @@ SReleaseRule releaseRule(int cmd) {
   auto in = [cmd](int lo, int hi) { return cmd >= lo && cmd <= hi; };
   switch (cmd) {
     case 41:
-    case 70:
-    case 72:
-    case 73:
-    case 74:
     case 50:
       return {rlHeld, rlHeld, rlNone};
     case 51:
@@ -204,23 +200,7 @@ SReleaseRule releaseRule(int cmd) {
     case 119:
     case 120:
       return {rlUndone, rlHeld, rlNone};
-    case 60:
-      return {rlNotUndone, rlHeld, rlNone};
     case 68:
-      return {rlNone, rlHeld, rlHeld};
-    case 76:
-      // The set's two entries are the record's only while undone; the list holding them
-      // is always its own.
-      return {rlHeld, rlUndone, rlHeld};
-    case 77:
-      return {rlNone, rlHeld, rlUndone};
-    case 78:
-      return {rlHeld, rlHeld, rlUndone};
-    case 79:
-      return {rlNone, rlHeld, rlNotUndone};
-    case 80:
-      return {rlHeld, rlHeld, rlNone};
-    case 81:
       return {rlNone, rlHeld, rlHeld};
     case 88:
       return {rlHeld, rlHeld, rlHeld};
@@ -236,10 +216,9 @@ SReleaseRule releaseRule(int cmd) {
   }
   if (in(99, 106)) return {rlHeld, rlHeld, rlHeld};
   // 14 .. 17 hold the list of the layers a visible-layer command changed.
-  if (in(14, 23) || cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || in(52, 57) ||
-      cmd == 61 || cmd == 62 || in(64, 67) || cmd == 69 || cmd == 75 || cmd == 85 || cmd == 86 || cmd == 90 ||
-      cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128 || in(130, 133) || cmd == 136 ||
-      in(139, 142))
+  if (in(14, 23) || cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || in(54, 57) ||
+      cmd == 64 || cmd == 65 || cmd == 67 || cmd == 69 || cmd == 75 || cmd == 85 || cmd == 86 || cmd == 90 ||
+      cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128 || in(130, 133) || cmd == 136 || in(139, 142))
     return {rlHeld, rlHeld, rlNone};
   return {};
 }

@@ -112,17 +112,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       r.dataObj = std::move(AObject);
       return rec;
     }
-    case udcnComplexParallelMoveLayerMask: {
-      auto* l = AObject.as<CLayerData>();
-      if (!l || L->findLayer(l->uniqueID) < 0) return nullptr;
-      r.layerIdx = L->findLayer(l->uniqueID);
-      r.layerID = l->uniqueID;
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      setVal(r, 2, n2);
-      setVal(r, 3, n3);
-      return rec;  // the layer stays the document's: not held
-    }
     case udcnComplexMoveLayersPos:
     case udcnComplexMoveLayersSelectPos:
     case udcnComplexMoveLayersSelectArea:
@@ -177,19 +166,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       setVal(r, 1, n1);
       r.dataObj = std::move(AObject);
       return rec;
-    case udcnComplexMoveLayerMask: {
-      auto* l = AObject.as<CLayerData>();
-      const int32_t i = l ? L->findLayer(l->uniqueID) : -1;
-      if (i < 0 || !APointer.as<TLayerMaskData>()) return nullptr;
-      r.layerIdx = i;
-      r.layerID = l->uniqueID;
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      setVal(r, 2, n2);
-      setVal(r, 3, n3);
-      r.dataPtr = std::move(APointer);
-      return rec;  // the layer stays the document's: not held
-    }
     case udcnComplexLayerReleaseClippingGroup:
       if (!L->chkIndex(int32_t(n1))) return nullptr;
       r.layerIdx = int32_t(n0);
@@ -331,24 +307,6 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       if (r.cmdName == udcnComplexCutOutsideLayer) r.setBox({0, 0, 0, 0});
       break;
     }
-    case udcnComplexParallelMoveLayerMask: {
-      const int32_t i = L->findLayer(r.layerID);
-      if (i < 0) return false;
-      CLayerData& l = *L->getLayer(i);
-      const int32_t dx = val(r, 1), dy = val(r, 2);
-      const TPoint mp = l.readMaskViewPos();
-      l.writeMaskViewPos({mp.x + dx, mp.y + dy});
-      l.UpdateMaskPreview();
-      if (val(r, 3) & 0xFF) {
-        if (IUndoSelMask* m = ownerPaper->undoMaskAt(val(r, 0))) {
-          const TPoint p = m->undoViewPos();
-          m->undoSetViewPos({p.x - dx, p.y - dy});
-        }
-      }
-      setVal(r, 1, -dx);
-      setVal(r, 2, -dy);
-      break;
-    }
     case udcnComplexMoveLayersPos:
     case udcnComplexMoveLayersSelectPos:
     case udcnComplexMoveLayersSelectArea:
@@ -440,30 +398,6 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       r.bNowRedo = !r.bNowRedo;
       idx = int32_t(list->size()) - 1;
       box = {0, 0, 0, 0};
-      return true;
-    }
-    case udcnComplexMoveLayerMask: {
-      auto* held = r.dataPtr.as<TLayerMaskData>();
-      const int32_t i = L->findLayer(r.layerID);
-      if (!held || i < 0) return false;
-      CLayerData& l = *L->getLayer(i);
-      TLayerMaskData now;
-      l.DetachLayerMask(now);
-      l.AttachLayerMask(*held);
-      *held = std::move(now);
-      l.UpdateMaskPreview();
-      const int32_t dx = val(r, 1), dy = val(r, 2);
-      if (val(r, 3) & 0xFF) {
-        if (IUndoSelMask* m = ownerPaper->undoMaskAt(val(r, 0))) {
-          const TPoint p = m->undoViewPos();
-          m->undoSetViewPos({p.x + dx, p.y + dy});
-        }
-      }
-      setVal(r, 1, -dx);
-      setVal(r, 2, -dy);
-      idx = i;
-      r.bNowRedo = !r.bNowRedo;
-      r.getBox(box);
       return true;
     }
     case udcnComplexLayerReleaseClippingGroup: {

@@ -2,9 +2,14 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "document/layers/Layer.h"
 #include "document/undo/undoData.h"
+
+namespace zv {
+class CLayerMngr;
+}
 
 namespace zv::undorec {
 
@@ -30,5 +35,10 @@ inline std::unique_ptr<CUndoData> newComplexRecord(udCmdName cn) {
   rec->cmdName = cn;
   return rec;
 }
+
+// Puts the document's layers into the order of a list: every listed layer is taken out,
+// then each goes back at its list position. Layers the list does not name stay between
+// them in their order.
+void reorder(CLayerMngr& L, const std::vector<CLayerData*>& order);
 
 }  // namespace zv::undorec

@@ -43,13 +43,42 @@ struct SDocFacets {
 
   // Records through rec (when recording), then pushes through push (when the document
   // keeps undo); a refused push takes the event back, so the log never keeps an event
-  // whose undo record is missing.
-  bool recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push) const;
+  // whose undo record is missing. The steps are taken as they are, not wrapped: wrapping
+  // may need memory, which could run out once the command has changed the document.
+  template <class Rec, class Push>
+  bool recordAndPush(Rec&& rec, Push&& push) const {
+    if (recorder && !rec()) return false;
+    if (!undo || push()) return true;
+    takeBackEvent();
+    return false;
+  }
   // The same for a command that changes the document before it records (its packet reads
   // the changed state): revert takes the change back when the event cannot be written or
   // the undo record is refused, so the command happens whole or not at all.
-  bool recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push,
-                     const std::function<void()>& revert) const;
+  template <class Rec, class Push, class Revert>
+  bool recordAndPush(Rec&& rec, Push&& push, Revert&& revert) const {
+    bool recorded = false;
+    try {
+      if (recorder) {
+        if (!rec()) {
+          revert();
+          return false;
+        }
+        recorded = true;
+      }
+      if (!undo || push()) return true;
+    } catch (...) {
+      // Memory running out while the event is written or the record built.
+      if (recorded) takeBackEvent();
+      revert();
+      throw;
+    }
+    if (recorded) takeBackEvent();
+    revert();
+    return false;
+  }
+  // Removes the event just written.
+  void takeBackEvent() const;
 };
 
 // The active entry, edit mode and chosen layers as a command found them: a command that

@@ -5,10 +5,12 @@
 
 #include "document/Paper.h"
 #include "document/units/CommandUnit.h"
+#include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerMaskUnits.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
+#include "document/units/LayerSetUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
 #include "events/evntRecorder.h"
@@ -59,6 +61,19 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerPropertiesUnit>(kLayerProperties, "eventLayerProperty"),
     unitRow<CLayerAddUnit>(kLayerNewFast, "eventLayerAddFast"),
     unitRow<CLayerAddFilledUnit>(kLayerNewFastEx, "eventLayerAddFastEx"),
+    unitRow<CLayerGroupLevelUnit>(kLayerGroupIn, "eventLayerGroup"),
+    unitRow<CLayerGroupLevelUnit>(kLayerGroupOut, "eventLayerGroup"),
+    unitRow<CLayerGroupDeleteUnit>(kLayerGroupDelete, "eventLayerGroupDelete"),
+    unitRow<CLayerGroupInsertUnit>(kLayerGroupInsert, "eventLayerGroupInsert"),
+    unitRow<CLayerGroupBindUnit>(kLayerGroupBind, "eventLayerGroupBind"),
+    unitRow<CLayerGroupDelLayersUnit>(kLayerGroupDelLayers, "eventGroupDelLayers"),
+    unitRow<CLayerGroupVisibleUnit>(kLayerGroupVisible, "eventLayerGroupVisible"),
+    unitRow<CLayerSetCreateUnit>(kLayerSetCreate, "eventLayersetCreate"),
+    unitRow<CLayerSetMoveUnit>(kLayerSetInsert, "eventLayersetInsert"),
+    unitRow<CLayerSetDeleteUnit>(kLayerSetDelete, "eventLayersetDelete"),
+    unitRow<CLayerSetMergeUnit>(kLayerSetMerge, "eventLayersetMerge"),
+    unitRow<CLayerSetDuplicateUnit>(kLayerSetDuplicate, "eventLayersetDuplicate"),
+    unitRow<CLayerSetFromLayersUnit>(kLayerSetFromLayers, "eventLayersetCreateFromSelectedLayers"),
     unitRow<CLayerMaskCreateUnit>(kMaskCreate, "EventLayerMaskCreate"),
     unitRow<CLayerMaskFromSelectionUnit>(kMaskFromSelection, "EventLayerMaskCreateFromSelection"),
     unitRow<CLayerMaskCreateUnit>(kMaskFromTransparency, "EventLayerMaskCreateFromTransparency"),
@@ -66,6 +81,8 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerMaskMergeUnit>(kMaskMerge, "EventLayerMaskMerge"),
     unitRow<CLayerMaskLinkUnit>(kMaskLink, "EventLayerMaskLink"),
     unitRow<CLayerMaskEnableUnit>(kMaskEnable, "EventLayerMaskEnable"),
+    unitRow<CLayerMaskFillUnit>(kMaskFillAll, "EventLayermaskFill"),
+    unitRow<CLayerMaskMoveUnit>(kMaskMove, "EventLayerMaskMove"),
 };
 
 constexpr bool before(const SCommandUnit& a, const SCommandUnit& b) {
@@ -95,12 +112,8 @@ const SCommandUnit* findCommandUnit(uint8_t group, uint8_t code) {
   return it != std::end(kUnits) && it->group == group && it->code == code ? it : nullptr;
 }
 
-bool SDocFacets::recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push) const {
-  if (recorder && !rec()) return false;
-  if (!undo || push()) return true;
-  // The log never keeps an event whose undo record is missing.
+void SDocFacets::takeBackEvent() const {
   if (recorder) recorder->removeLastEvent();
-  return false;
 }
 
 SActiveEntry SActiveEntry::of(SDocFacets& d) {
@@ -110,31 +123,6 @@ SActiveEntry SActiveEntry::of(SDocFacets& d) {
 void SActiveEntry::restore(SDocFacets& d, TFlowImage* flow) const {
   d.paper.EventLayerActive(flow, index, TEditMode(editMode));
   d.paper.selectedLayerIndexList() = chosen;
-}
-
-bool SDocFacets::recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push,
-                               const std::function<void()>& revert) const {
-  bool recorded = false;
-  auto takeBack = [&] {
-    if (recorded) recorder->removeLastEvent();
-    revert();
-  };
-  try {
-    if (recorder) {
-      if (!rec()) {
-        revert();
-        return false;
-      }
-      recorded = true;
-    }
-    if (!undo || push()) return true;
-  } catch (...) {
-    // Memory running out while the event is written or the record built.
-    takeBack();
-    throw;
-  }
-  takeBack();
-  return false;
 }
 
 }  // namespace zv

@@ -288,4 +288,150 @@ SPlayOutcome CLayerMaskMergeUnit::play(TPaper& paper, const SPacketView& r) {
                               "EventLayerMaskMerge", kUnitRefresh | kUnitLayerWin);
 }
 
+// ---- move -----------------------------------------------------------------------------------
+
+namespace {
+
+void shiftMovedSelection(TPaper* paper, int32_t selection, TPoint d) {
+  CMaskMngr* masks = paper ? paper->getMaskMngr() : nullptr;
+  CMaskData* sel = masks ? masks->getMask(selection) : nullptr;
+  if (!CMaskData::hasMask(sel)) return;
+  const TPoint v = sel->viewPosition();
+  sel->setViewPosition({v.x + d.x, v.y + d.y});
+  masks->updatePreview(sel);
+}
+
+}  // namespace
+
+CLayerMaskMoveUnit::Undo::Undo() = default;
+CLayerMaskMoveUnit::Undo::~Undo() = default;
+
+bool CLayerMaskMoveUnit::Undo::exchange(SUndoUnitTarget& t) {
+  auto* L = dynamic_cast<CLayerMngr*>(t.layers);
+  const int32_t i = L ? L->findLayer(layerId) : -1;
+  if (i < 0) return false;
+  CLayerData* ld = L->getLayer(i);
+  if (!ld->HasLayerMask()) return false;
+  if (held) {
+    TLayerMaskData now;
+    ld->DetachLayerMask(now);
+    ld->AttachLayerMask(*held);
+    *held = std::move(now);
+  } else {
+    const TPoint v = ld->readMaskViewPos();
+    ld->writeMaskViewPos({v.x + back.x, v.y + back.y});
+  }
+  if (selection >= 0) shiftMovedSelection(dynamic_cast<TPaper*>(t.paper), selection, back);
+  back = {-back.x, -back.y};
+  ld->UpdateMaskMipmapCaches();
+  ld->UpdateMaskPreview();
+  t.activeIndex = i;
+  return true;
+}
+
+uint64_t CLayerMaskMoveUnit::Undo::memSize() const {
+  uint64_t n = 0;
+  if (held)
+    for (const auto& m : held->Masks)
+      if (m) n += uint64_t(m->getCommitBlockCount()) * m->BlockBytes();
+  return n;
+}
+
+bool CLayerMaskMoveUnit::run(SDocFacets& d, bool undo) const {
+  TPaper& p = d.paper;
+  CLayerData* ld = d.layers.getLayer(layer);
+  CMaskMngr* masks = p.getMaskMngr();
+  const int32_t midx = masks ? masks->getCurIndex() : -1;
+  CMaskData* sel = masks ? masks->getActiveMask() : nullptr;
+  const bool moveSel = moveSelection && CMaskData::hasMask(sel);
+  const sSize paper = p.PaperSize();
+  sRect r{0, 0, 0, 0};
+  p.calcLayerMaskRect(layer, r);
+  sRect moved = r;
+  offsetRect(moved, dx, dy);
+  unionRect(r, moved);
+  clipRectToSize(r, paper);
+  const sBox box = rectToBox(r);
+  const TPoint vp = ld->readMaskViewPos();
+  const TPoint V{vp.x - dx, vp.y - dy};
+  const CBlockVCH* m0 = ld->GetFullLayerMask();
+  // Still covering the whole paper (paper point + position lands inside the mask): the
+  // blocks stay, only the position changes.
+  const bool parallel =
+      V.x >= 0 && V.y >= 0 && int64_t(V.x) + paper.x <= m0->Width() && int64_t(V.y) + paper.y <= m0->Height();
+  auto u = std::make_unique<Undo>();  // made first: running out changes nothing
+  Undo* kept = u.get();
+  const bool rc = undo && d.recorder;
+  if (rc) {
+    const SEvLayerSelectMove m{
+        uint16_t(layer), uint16_t(std::max(midx, 0)), dx, dy, uint32_t(moveSelection), 0};
+    if (!d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroup, kCode, &m, sizeof m)) return false;
+  }
+  std::unique_ptr<TLayerMaskData> detached;
+  auto takeBack = [&] {
+    if (parallel) {
+      ld->writeMaskViewPos(vp);
+    } else if (detached) {
+      ld->DeleteLayerMask();
+      ld->AttachLayerMask(*detached);
+    }
+    if (rc) d.recorder->removeLastEvent();
+  };
+  try {
+    if (parallel) {
+      ld->writeMaskViewPos(V);
+    } else {
+      auto off = std::make_unique<TLayerMaskData>();
+      ld->DetachLayerMask(*off);
+      detached = std::move(off);
+      if (!ld->CreateLayerMask(detached.get(), dx, dy)) {
+        ld->AttachLayerMask(*detached);
+        detached.reset();
+        if (rc) d.recorder->removeLastEvent();
+        return false;
+      }
+    }
+    if (undo && d.undo) {
+      u->layerId = ld->uniqueID;
+      u->selection = moveSel ? midx : -1;
+      u->back = {dx, dy};
+      if (!d.undo->pushUnit(ld, parallel ? udcnComplexParallelMoveLayerMask : udcnComplexMoveLayerMask,
+                            std::move(u), d.editMode, box)) {
+        takeBack();
+        return false;
+      }
+      kept->held = std::move(detached);
+    }
+  } catch (const std::bad_alloc&) {
+    takeBack();
+    throw;
+  }
+  if (moveSel) {
+    const TPoint sv = sel->viewPosition();
+    sel->setViewPosition({sv.x - dx, sv.y - dy});
+    masks->updatePreview(sel);
+  }
+  ld->UpdateMaskMipmapCaches();
+  ld->UpdateMaskPreview();
+  d.updateRect = r;
+  loadEditedMask(p, layer, *ld);
+  return true;
+}
+
+SPlayOutcome CLayerMaskMoveUnit::play(TPaper& paper, const SPacketView& r) {
+  const auto m = r.as<SEvLayerSelectMove>();
+  if (paper.getActiveMaskIndex() != m.select)
+    paper.eventSelectActivate(paper.FlowImage(), m.index, m.select, false);
+  return SPlayOutcome::result(paper.EventLayerMaskMove(m.index, m.dx, m.dy, m.option != 0, false),
+                              "EventLayerMaskMove", kUnitRefresh | kUnitLayerWin);
+}
+
+// ---- filled whole -----------------------------------------------------------------------------
+
+SPlayOutcome CLayerMaskFillUnit::play(TPaper& paper, const SPacketView& r) {
+  const auto m = r.as<SEvMaskValue>();
+  return SPlayOutcome::result(paper.EventLayermaskFill(paper.FlowImage(), m.index, uint8_t(m.value), false),
+                              "EventLayermaskFill", kUnitLayerWin);
+}
+
 }  // namespace zv

@@ -99,4 +99,41 @@ struct CLayerMaskMergeUnit {
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
 };
 
+// A layer's mask moved by (dx, dy), the active selection with it when asked
+// (EventLayerMaskMove). A mask that still covers the paper only changes its position;
+// another is rebuilt at its new extent, and its record holds the old one.
+struct CLayerMaskMoveUnit {
+  static constexpr uint8_t kGroup = kGroupLayerMask, kCode = kMaskMove;
+  using Layout = SEvLayerSelectMove;  // the layer, the active selection, the offset; option: 1 moves it too
+
+  int32_t layer = 0;
+  int32_t dx = 0, dy = 0;
+  bool moveSelection = false;
+
+  bool run(SDocFacets& d, bool undo) const;
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // The offset to move back by (its sign turns with each exchange), and the mask the move
+  // replaced when it rebuilt it.
+  struct Undo final : IUndoUnit {
+    int32_t layerId = -1;
+    int32_t selection = -1;  // the selection that moved too; -1 when none
+    TPoint back{0, 0};
+    std::unique_ptr<TLayerMaskData> held;
+    Undo();
+    ~Undo() override;
+    bool exchange(SUndoUnitTarget& t) override;
+    uint64_t memSize() const override;
+  };
+};
+
+// Every pixel of a layer's mask set to one value (EventLayermaskFill), as older recordings
+// hold it; the command records itself as a mask rectangle over the paper now, so this
+// packet is only played.
+struct CLayerMaskFillUnit {
+  static constexpr uint8_t kGroup = kGroupLayerMask, kCode = kMaskFillAll;
+  using Layout = SEvMaskValue;  // the layer; value: the mask value
+
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+};
+
 }  // namespace zv

@@ -1,0 +1,110 @@
+// The set, group and mask-move commands with each allocation failed in turn: every run
+// ends either done exactly as a run with memory enough (one event, one undo record) or
+// refused with the document, its events and its history exactly as they were. Before, a
+// mask move that ran out while rebuilding the mask kept its event and could leave the
+// layer without its mask, and a layer taken out of a group kept its new level when memory
+// ran out on the way to its event.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "document/Paper.h"
+#include "oomInjection.h"
+#include "paperHash.h"
+#include "platform/Notice.h"
+
+namespace zvt_document_LayerStructureOom_test {
+
+namespace {
+
+using namespace zv;
+
+void paint(CLayerData& ld, uint32_t salt) {
+  const sSize s = ld.imageSize();
+  for (int32_t y = 0; y < s.y; ++y)
+    for (int32_t x = 0; x < s.x; ++x)
+      ld.imageTC->setPixel(x, y, 0xFF000000u | (uint32_t(x * 13 + y * 5 + salt) & 0xFFFFFFu));
+  ld.updateMipmapCaches(true);
+  ld.updatePreview();
+}
+
+// A 120 x 90 paper, bottom up: 0 a layer, 1 a layer in 0's group with a mask, 2 set
+// begin, 3 a member, 4 set end.
+struct Doc {
+  CHeadlessPaperHost host;
+  TPaper p{&host, 32, 32};
+  CLayerMngr& L;
+  Doc() : L(*p.getLayerMngr()) {
+    p.changePaperSize(p.FlowImage(), 120, 90);
+    EXPECT_EQ(L.insertLayer(0, 120, 90, LM_STD, false, 255, true), 0);
+    EXPECT_EQ(L.insertLayer(1, 120, 90, LM_STD, false, 200, true), 1);
+    L.InsertLayerSet(2, LM_STD, "set", 255, true);
+    EXPECT_EQ(L.insertLayer(3, 120, 90, LM_MUL, false, 255, true), 3);
+    paint(*L.getLayer(0), 1);
+    paint(*L.getLayer(1), 2);
+    paint(*L.getLayer(3), 3);
+    L.getLayer(1)->setGroupLevel(1);
+    L.getLayer(1)->CreateLayerMask(lmReveal);
+    L.renumberIndex();
+    L.setCurIndex(1);
+  }
+  uint32_t events() const { return p.getEventRecorder()->EventCount(); }
+  int32_t undos() const { return p.getUndoMngr()->getUndoCnt(); }
+};
+
+struct Cmd {
+  const char* name;
+  std::function<bool(TPaper&)> run;
+};
+
+}  // namespace
+
+TEST(LayerStructureOom, SetGroupAndMaskCommandsAreDoneWholeOrNotAtAll) {
+  const Cmd cmds[] = {
+      {"set copied", [](TPaper& p) { return p.eventLayersetDuplicate(4, true, true); }},
+      {"set deleted", [](TPaper& p) { return p.eventLayersetDelete(4, true); }},
+      {"set around layers",
+       [](TPaper& p) { return p.layersetCreateFromSelectedLayers(5, LM_PASSTHROUGH, "Both"); }},
+      {"group out", [](TPaper& p) { return p.eventLayerGroup(p.FlowImage(), 1, false, true); }},
+      {"group's layers deleted", [](TPaper& p) { return p.eventGroupDelLayers(p.FlowImage(), 0, 2, true); }},
+      {"mask moved and rebuilt", [](TPaper& p) { return p.EventLayerMaskMove(1, -30, 20, false, true); }},
+  };
+  for (const Cmd& c : cmds) {
+    uint64_t doneHash;
+    {
+      Doc d;
+      d.p.selectedLayerIndexList() = {0, 4};
+      ASSERT_TRUE(c.run(d.p)) << c.name;
+      doneHash = zvtest::hashDoc(d.p);
+    }
+    bool finished = false;
+    int refused = 0;
+    for (long n = 0; n < 20000 && !finished; ++n) {
+      Doc d;
+      d.p.selectedLayerIndexList() = {0, 4};
+      const uint64_t before = zvtest::hashDoc(d.p);
+      const uint32_t events = d.events();
+      const int32_t undos = d.undos();
+      CCountingNotice told;
+      const SOomRun r = runFailingAt(n, [&] { return c.run(d.p); });
+      EXPECT_FALSE(r.escaped) << c.name << ": lack of memory escaped at allocation " << n;
+      finished = !r.failed;
+      if (r.ok) {
+        EXPECT_EQ(d.events() - events, 1u) << c.name << " " << n;
+        EXPECT_EQ(d.undos() - undos, 1) << c.name << " " << n;
+        EXPECT_EQ(zvtest::hashDoc(d.p), doneHash) << c.name << ": allocation " << n << " failed";
+      } else {
+        ++refused;
+        EXPECT_EQ(d.events(), events) << c.name << " " << n;
+        EXPECT_EQ(d.undos(), undos) << c.name << " " << n;
+        EXPECT_EQ(zvtest::hashDoc(d.p), before)
+            << c.name << ": allocation " << n << " failed, the document changed";
+        EXPECT_TRUE(d.L.checkLayerSetPairs()) << c.name << " " << n;
+      }
+    }
+    EXPECT_TRUE(finished) << c.name;
+    EXPECT_GT(refused, 0) << c.name;
+  }
+}
+
+}  // namespace zvt_document_LayerStructureOom_test
