@@ -409,7 +409,7 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
       {"layersTransform",
        [&] { return rec.pushEventSelectedLayersTransform(list, 1, true, 0, 0, 0, 1, pts); }, 4, 131,
        14 + 24 + 4},
-      {"selName", [&] { return rec.pushEventSelectName(1, u"sel"); }, 10, 15, 4 + 8},
+      {"selName", [&] { return rec.pushEventObjName(kGroupSelect, kSelName, 1, u"sel"); }, 10, 15, 4 + 8},
       {"selData2", [&] { return rec.pushEventSelectCmdData2(0, 1, 5, 6, 35); }, 10, 35, 12},
       {"selDraw",
        [&] {

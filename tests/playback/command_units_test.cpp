@@ -93,8 +93,12 @@ std::string properties(TPaper& p) {
   for (int32_t i = 0; i < p.getMaskCount(); ++i) {
     const CMaskData& m = *p.getMaskData(i);
     s += "selection " + std::to_string(i) + " at " + std::to_string(m.viewPosition().x) + "," +
-         std::to_string(m.viewPosition().y) + "\n";
+         std::to_string(m.viewPosition().y) + " '" + m.Caption() + "' " +
+         std::to_string(CMaskData::hasMask(&m)) + "\n";
   }
+  s += "current selection " + std::to_string(p.getActiveMaskIndex()) + " shown " +
+       std::to_string(p.isMaskVisible()) + " acts " + std::to_string(p.isMaskEnable()) + " named " +
+       std::to_string(p.getMaskMngr()->TotalNumber()) + "\n";
   return s + "paper " + std::to_string(p.undoPaperColor()) + "\n";
 }
 
@@ -145,6 +149,10 @@ bool layerOptions(TPaper& p, uint32_t bits) {
   v.X = -3;
   v.Y = -2;
   return p.eventLayerProperty(1, &v, bits, true);
+}
+// A second, empty selection slot after the current one, made current.
+bool insertSlot(TPaper& p) {
+  return p.eventSelectInsert(p.FlowImage(), 1, -1, true);
 }
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
@@ -265,6 +273,29 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
         }}},
       {{kGroupLayer, kLayersClipping},
        {nullptr, [](TPaper& p) { return p.EventMultipleLayersClipping({1}, true, true); }}},
+      {{kGroupSelect, kSelInsert}, {nullptr, insertSlot}},
+      {{kGroupSelect, kSelRemove},
+       {[](TPaper& p) { return selectPart(p) && insertSlot(p); },
+        [](TPaper& p) { return p.eventSelectRemove(p.FlowImage(), 1, 0, true); }}},
+      {{kGroupSelect, kSelInvert},
+       {selectPart, [](TPaper& p) { return p.eventSelectInvert(p.FlowImage(), 1, true); }}},
+      {{kGroupSelect, kSelDuplicate},
+       {selectPart, [](TPaper& p) { return p.eventSelectDuplicate(p.FlowImage(), 1, -1, true); }}},
+      {{kGroupSelect, kSelActivate},
+       {insertSlot, [](TPaper& p) { return p.eventSelectActivate(p.FlowImage(), 1, 0, true); }}},
+      {{kGroupSelect, kSelMove},
+       {[](TPaper& p) { return selectPart(p) && insertSlot(p); },
+        [](TPaper& p) { return p.eventSelectMove(p.FlowImage(), 1, 0, 1, true); }}},
+      {{kGroupSelect, kSelMoveActive},
+       {selectPart,
+        [](TPaper& p) {
+          return p.eventMoveActiveMask({2, -3}, true);
+        }}},
+      // The active layer (1) is not the slot renamed (0): the packet names the slot.
+      {{kGroupSelect, kSelName},
+       {nullptr, [](TPaper& p) { return p.eventSelectName(p.FlowImage(), 1, 0, "Sky \xE5\x9B\xBE", true); }}},
+      {{kGroupSelect, kSelVisible}, {selectPart, [](TPaper& p) { return !p.eventMaskVisible(false, true); }}},
+      {{kGroupSelect, kSelEnable}, {selectPart, [](TPaper& p) { return !p.eventMaskEnable(false, true); }}},
       {{kGroupLayer, kLayersLock},
        {nullptr,
         [](TPaper& p) {
@@ -298,7 +329,9 @@ TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
 TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
   for (const SCommandUnit& u : commandUnits()) {
     // Only played; below.
-    if (u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx)) continue;
+    if ((u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx)) ||
+        (u.group == kGroupSelect && u.code == kSelNameOld))
+      continue;
     SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
     const auto it = scenarios().find({u.group, u.code});
     ASSERT_NE(it, scenarios().end()) << "a row without a scenario";
@@ -313,7 +346,8 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
     const uint32_t events = live.p.getEventRecorder()->EventCount();
     ASSERT_TRUE(it->second.command(live.p));
     const std::string after = properties(live.p);
-    EXPECT_NE(after, before);
+    // An inverted selection changes pixels only.
+    EXPECT_TRUE(after != before || zvtest::hashDoc(live.p, false) != hashBefore);
     EXPECT_EQ(live.p.getUndoMngr()->getUndoCnt(), undos + 1);
     EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events + 1);
     const SPacket last = lastPacket(live.p);
@@ -488,11 +522,47 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        [](TPaper& p) {
          return p.eventLayerAddFastEx(p.FlowImage(), 2, 40, 30, LM_STD, 255, 0x80FF0000u, "Fast", true, true);
        }},
+      {"selection slot inserted", insertSlot},
+      {"selection slot removed", [](TPaper& p) { return p.eventSelectRemove(p.FlowImage(), 1, 0, true); },
+       [](TPaper& p) { return selectPart(p) && insertSlot(p); }},
+      {"selection copied", [](TPaper& p) { return p.eventSelectDuplicate(p.FlowImage(), 1, -1, true); },
+       selectPart},
+      {"selection made current", [](TPaper& p) { return p.eventSelectActivate(p.FlowImage(), 1, 0, true); },
+       insertSlot},
+      {"selection slot moved", [](TPaper& p) { return p.eventSelectMove(p.FlowImage(), 1, 0, 1, true); },
+       [](TPaper& p) { return selectPart(p) && insertSlot(p); }},
+      {"selection inverted in place", [](TPaper& p) { return p.eventSelectInvert(p.FlowImage(), 1, true); },
+       selectPart},
+      // A selection moved past the paper's edge is widened to the paper and replaced.
+      {"selection inverted by a wider one",
+       [](TPaper& p) { return p.eventSelectInvert(p.FlowImage(), 1, true); },
+       [](TPaper& p) {
+         return selectPart(p) && p.eventMoveActiveMask({2, 2}, true);
+       }},
+      {"selection moved on the paper",
+       [](TPaper& p) {
+         return p.eventMoveActiveMask({2, -3}, true);
+       },
+       selectPart},
+      {"selection hidden",
+       [](TPaper& p) {
+         p.eventMaskVisible(false, true);
+         return !p.isMaskVisible();
+       },
+       selectPart},
+      {"selection switched off",
+       [](TPaper& p) {
+         p.eventMaskEnable(false, true);
+         return !p.isMaskEnable();
+       },
+       selectPart},
+      {"selection renamed", [](TPaper& p) { return p.eventSelectName(p.FlowImage(), 1, 0, "Sky", true); }},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
       // A rename without its undo record stands; below.
-      if (!failEvent && std::string(c.name) == "rename") continue;
+      if (!failEvent && (std::string(c.name) == "rename" || std::string(c.name) == "selection renamed"))
+        continue;
       SCOPED_TRACE(std::string(c.name) + (failEvent ? ": event write fails" : ": undo record refused"));
       Live live;
       if (c.before) {
@@ -550,6 +620,45 @@ TEST(CommandUnits, ARenameWithoutItsUndoRecordStandsAndDropsTheHistory) {
   EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events + 1);
   EXPECT_EQ(lastPacket(live.p).head.code, kLayerName);
   EXPECT_EQ(live.p.getUndoMngr()->getUndoCnt(), 0);
+}
+
+// A selection renamed whose undo record cannot be kept stands with its event, as a
+// layer's rename; its packet names the slot, and the older 8-bit form plays.
+TEST(CommandUnits, SelectionNamesNameTheirSlot) {
+  Live live;
+  TPaper& p = live.p;
+  ASSERT_TRUE(insertSlot(p));
+  ASSERT_TRUE(p.eventSelectName(p.FlowImage(), 1, 0, "Sky", true));
+  const SPacket last = lastPacket(p);
+  const std::vector<uint8_t> want = {0, 0, 8, 0, 'S', 0, 'k', 0, 'y', 0, 0, 0};
+  EXPECT_EQ(last.body, want);
+
+  p.getUndoMngr()->changeLimit(0, 0);
+  const uint32_t events = p.getEventRecorder()->EventCount();
+  ASSERT_TRUE(p.eventSelectName(p.FlowImage(), 1, 1, "Sea", true));
+  EXPECT_EQ(p.getMaskData(1)->Caption(), "Sea");
+  EXPECT_EQ(p.getEventRecorder()->EventCount(), events + 1);
+  EXPECT_EQ(p.getUndoMngr()->getUndoCnt(), 0);
+
+  std::vector<uint8_t> b = bytesOf(p);
+  const uint8_t old[] = {kGroupSelect, kSelNameOld, 1, 0, 4, 0, 'I', 'n', 'k', 0};
+  b.insert(b.end(), std::begin(old), std::end(old));
+  Replay r(b, p.getEventRecorder()->EventCount() + 1);
+  ASSERT_EQ(r.run(), "");
+  EXPECT_EQ(r.paper.getMaskData(0)->Caption(), "Sky");
+  EXPECT_EQ(r.paper.getMaskData(1)->Caption(), "Ink");
+}
+
+// Undoing a copied selection gives the next new slot the name it would have had without
+// the copy: a copy takes no default name.
+TEST(CommandUnits, AnUndoneSelectionCopyLeavesTheDefaultNamesAsTheyWere) {
+  Live copied, plain;
+  for (Live* l : {&copied, &plain}) ASSERT_TRUE(selectPart(l->p));
+  ASSERT_TRUE(copied.p.eventSelectDuplicate(copied.p.FlowImage(), 1, -1, true));
+  ASSERT_TRUE(copied.undo());
+  for (Live* l : {&copied, &plain}) ASSERT_TRUE(insertSlot(l->p));
+  EXPECT_EQ(copied.p.getActiveMaskData()->Caption(), plain.p.getActiveMaskData()->Caption());
+  EXPECT_EQ(properties(copied.p), properties(plain.p));
 }
 
 // The oldest recordings name and caption a layer in 8-bit characters of the legacy code page.

@@ -1059,7 +1059,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool selectFigure(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool undo,
                     const std::function<int32_t(TChannel&)>& fill, const std::function<bool()>& record);
   SFillSetup selectionFillSetup(int32_t idx) const;
-  bool maskStateCommand(bool visible, bool enabled, uint8_t code, bool undo);
   // enables: the selection is switched on (the record keeps the switches from before).
   bool growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool undo, bool grow,
                          const std::function<bool()>& recordOverride = {}, bool enables = false);

@@ -750,10 +750,6 @@ bool CEventRecorder::pushEventLayersCmd(uint8_t code, uint16_t dst, const std::v
   return pushWithStatus(ZV_BASIC, kGroupLayer, code, &h, sizeof h, l.data(), uint32_t(l.size()));
 }
 
-bool CEventRecorder::pushEventSelectName(uint16_t idx, const std::u16string& name) {
-  return pushEventObjName(kGroupSelect, kSelName, idx, name);
-}
-
 bool CEventRecorder::pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, const std::u16string& name) {
   const auto t = textBytes(name);
   if (!fitsU16(t.size())) return false;

@@ -324,6 +324,7 @@ bool CEventPlayer::playUnit(const SCommandUnit& u, const TRec& r) {
   if (o.updates & kUnitCaption) playUpdt.add(updtCaption);
   if (o.updates & kUnitLayerWin) playUpdt.add(updtLayerWin);
   if (o.updates & kUnitAnts) playUpdt.add(updtAnts);
+  if (o.updates & kUnitSelectWin) playUpdt.add(updtSelectWin);
   switch (o.kind) {
     case SPlayOutcome::played:
       return true;

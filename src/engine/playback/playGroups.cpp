@@ -311,13 +311,6 @@ bool CEventPlayer::playSelect(const TRec& r) {
     case kSelFromLayerMask:
       if (!addType(c == kSelFromLayerMask ? uint8_t(d.d1) : d.d1, mat)) return bad(r, "no such add type");
       break;
-    case kSelNameOld:
-    case kSelName: {
-      const auto n = r.as<SEvIndexPair>();
-      if (c == kSelName && n.value % 2) return bad(r, "odd UTF-16 name");
-      if (!r.has(sizeof n, n.value)) return shortRead(r);
-      break;
-    }
     case kSelFreeTransform:
       return playFreeTransformOld(r, c);
     case kSelFreeTransformEx:
@@ -339,19 +332,10 @@ bool CEventPlayer::playSelect(const TRec& r) {
     case kSelSplitLayer:
     case kSelSplitLayer2:
     case kSelInflate:
-    case kSelInsert:
     case kSelDelete:
-    case kSelRemove:
-    case kSelInvert:
-    case kSelDuplicate:
-    case kSelActivate:
     case kSelCutOutside:
     case kSelAll:
     case kSelFromLayerAlpha:
-    case kSelMove:
-    case kSelMoveActive:
-    case kSelVisible:
-    case kSelEnable:
       break;
     default:
       return unknown(r);
@@ -359,26 +343,10 @@ bool CEventPlayer::playSelect(const TRec& r) {
   playUpdt.add(updtAnts);
   playUpdt.add(updtSelectWin);
   const TPointF p0{shape.p0.x, shape.p0.y}, p1{shape.p1.x, shape.p1.y};
-  // Only the names' packets carry their command's result; the rest succeed once read.
+  // Only the polygon's packets carry their command's result; the rest succeed once read.
   switch (c) {
-    case kSelInsert:
-      p->eventSelectInsert(flow, idx, midx, false);
-      break;
     case kSelDelete:
       p->eventSelectDelete(flow, idx, false);
-      break;
-    case kSelRemove:
-      if (p->getActiveMaskIndex() != midx) p->eventSelectActivate(flow, idx, midx, false);
-      p->eventSelectRemove(flow, idx, midx, false);
-      break;
-    case kSelInvert:
-      p->eventSelectInvert(flow, idx, false);
-      break;
-    case kSelDuplicate:
-      p->eventSelectDuplicate(flow, idx, midx, false);
-      break;
-    case kSelActivate:
-      p->eventSelectActivate(flow, idx, midx, false);
       break;
     case kSelCutOutside:
       p->eventSelectCutOutside(flow, idx, midx, false);
@@ -390,12 +358,6 @@ bool CEventPlayer::playSelect(const TRec& r) {
       playUpdt.add(updtRefresh);
       playUpdt.add(updtLayerWin);
       p->eventSelectCopyLayerAlphaChannel(flow, idx, midx, false);
-      break;
-    case kSelMove:
-      p->eventSelectMove(flow, idx, int32_t(d.d0), midx, false);
-      break;
-    case kSelMoveActive:
-      p->eventMoveActiveMask(TPoint{int32_t(d.d0), int32_t(d.d1)}, false);
       break;
     case kSelBind:
       p->eventSelectBind(flow, idx, int32_t(d.d0), midx, mat, false);
@@ -423,13 +385,6 @@ bool CEventPlayer::playSelect(const TRec& r) {
       else
         p->eventSelectFromLayersetBefore5504(flow, idx, midx, false);
       break;
-    // The recorder packs the mask state in d1 as enabled << 16 | visible.
-    case kSelVisible:
-      p->eventMaskVisible(uint16_t(d.d1) != 0, false);
-      break;
-    case kSelEnable:
-      p->eventMaskEnable(uint16_t(d.d1 >> 16) != 0, false);
-      break;
     case kSelFromLayer:
       p->eventSelectFromLayer(flow, idx, midx, uint8_t(d.d0), mat, false);
       break;
@@ -452,8 +407,7 @@ bool CEventPlayer::playSelect(const TRec& r) {
       p->eventSelectEllipse(flow, idx, c == kSelEllipse && appVersion() <= 305 ? 0 : 1, p0, p1, mat,
                             c != kSelEllipseAA || r.as<SEvSelectShapeAA>().antiAlias, false);
       break;
-    case kSelPolygonOld:
-    case kSelPolygon: {
+    default: {  // kSelPolygonOld, kSelPolygon
       std::vector<TPointF> pts(poly.count);
       for (size_t i = 0; i < pts.size(); ++i) {
         const auto q = r.as<SEvPointF>(pointsAt + sizeof(SEvPointF) * i);
@@ -462,11 +416,6 @@ bool CEventPlayer::playSelect(const TRec& r) {
       return result(p->eventSelectPolygon(flow, idx, pts.data(), int32_t(pts.size()), mat,
                                           c == kSelPolygonOld || poly.antiAlias, false),
                     r, "eventSelectPolygon");
-    }
-    default: {  // kSelNameOld, kSelName: the name of a mask of the active layer
-      const auto n = r.as<SEvIndexPair>();
-      const std::string name = r.text(sizeof n, n.value, c == kSelName);
-      return result(p->eventSelectName(flow, p->ActiveLayer(), n.index, name, false), r, "eventSelectName");
     }
   }
   return true;

@@ -8,10 +8,11 @@
 
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
+#include "document/units/SelectionListUnits.h"
+#include "platform/Texts.h"
 #include "selection/DlgSelExt.h"
 #include "selection/SelectMng.h"
 #include "selection/filMngr.h"
-#include "platform/Texts.h"
 
 namespace zv {
 
@@ -150,30 +151,22 @@ bool TPaper::recordAndPush(bool undo, const std::function<bool()>& record, const
   return false;
 }
 
-// Puts a new mask built by make into slot midx; the old one goes to undo.
+// Puts a new mask built by make into slot midx; the old one goes to undo. With its event
+// and record the command stands, or the old mask goes back.
 bool TPaper::replaceMaskCommand(int32_t idx, int32_t midx, bool undo, const std::function<bool()>& record,
                                 const std::function<bool(CMaskMngr::Mask&)>& make, bool enables) {
   if (!maskMngr || !maskMngr->chkIndex(midx)) return false;
   CMaskMngr::Mask old;
   if (!make(old) || !old) return false;
+  if (!undo) return true;
   CMaskMngr& M = *maskMngr;
-  CMaskData* now = M.getMask(midx);
-  CUndoHeld held = CUndoHeld::own<CMaskData>(old.release());
-  CUndoHeld none;
-  const bool ok = recordAndPush(
-      undo, record,
+  SDocFacets d = facets();
+  return d.recordAndPush(
+      record, [&] { return pushSelectionReplaced(d, std::max(idx, 0), midx, old, enables); },
       [&] {
-        const intptr_t layer =
-            enables ? maskSwitchesParam(std::max(idx, 0), bVisMask, bEnbMask, true, true) : std::max(idx, 0);
-        return pushUndo(held, udcnMaskReplace, layer, midx, now ? now->getUniqueID() : -1, 0, none);
-      },
-      [&] {
-        CMaskData* o = held.as<CMaskData>();
-        held.detach();
-        M.replaceAt(midx, std::unique_ptr<CMaskData>(o));
+        M.replaceAt(midx, std::move(old));
         M.renumberIndex();
       });
-  return ok;
 }
 
 // ---------------------------------------------------------------- drawn selections
@@ -305,166 +298,33 @@ bool TPaper::eventSelectDelete(TFlowImage*, int32_t idx, bool undo) {
 }
 
 bool TPaper::eventSelectInvert(TFlowImage*, int32_t idx, bool undo) {
-  if (!hasActiveMaskImage()) return false;
-  const int32_t midx = maskMngr->getCurIndex();
-  CMaskMngr& M = *maskMngr;
-  return guardCommand([&] {
-    CMaskMngr::Mask old;
-    if (!M.invertMaskEx(midx, old)) return false;
-    M.updatePreview(M.getMask(midx));
-    auto record = [&] {
-      return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelInvert);
-    };
-    CUndoHeld none;
-    if (old) {
-      CUndoHeld held = CUndoHeld::own<CMaskData>(old.release());
-      return recordAndPush(
-          undo, record,
-          [&] {
-            return pushUndo(held, udcnMaskReplace, std::max(idx, 0), midx, M.getMask(midx)->getUniqueID(), 0,
-                            none);
-          },
-          [&] {
-            CMaskData* o = held.as<CMaskData>();
-            held.detach();
-            M.replaceAt(midx, std::unique_ptr<CMaskData>(o));
-            M.renumberIndex();
-          });
-    }
-    CUndoHeld nobj;
-    return recordAndPush(
-        undo, record,
-        [&] {
-          return pushUndo(nobj, udcnMaskInvert, std::max(idx, 0), midx, M.getMask(midx)->getUniqueID(), 0,
-                          none);
-        },
-        [&] { M.invertMask(midx); });
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectInvertUnit{idx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectActivate(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
-  if (!maskMngr || !maskMngr->chkIndex(midx)) return false;
-  CMaskMngr& M = *maskMngr;
-  const int32_t prev = M.getCurIndex();
-  if (M.setCurIndex(midx) != midx) return false;
-  CUndoHeld none, nobj;
-  return recordAndPush(
-      undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelActivate); },
-      [&] { return pushUndo(nobj, udcnMaskActivate, std::max(idx, 0), midx, 0, prev, none); },
-      [&] { M.setCurIndex(prev); });
+  SDocFacets d = facets();
+  return CSelectActivateUnit{idx, midx}.run(d, undo);
 }
 
 bool TPaper::eventSelectInsert(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
-  if (!maskMngr) return false;
-  CMaskMngr& M = *maskMngr;
-  const int32_t prev = M.getCurIndex();
-  if (midx < 0) midx = prev + 1;
-  if (midx < 0 || midx > M.getMaskCount()) return false;
-  return guardCommand([&] {
-    const int32_t at = M.insertMask(midx);
-    if (at < 0) return false;
-    M.setCurIndex(at);
-    CUndoHeld none, nobj;
-    LDATA cur;
-    cur.setW0(uint16_t(prev));
-    cur.setW1(uint16_t(at));
-    return recordAndPush(
-        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(at), kSelInsert); },
-        [&] {
-          return pushUndo(nobj, udcnMaskInsert, std::max(idx, 0), at, M.getMask(at)->getUniqueID(), cur.all(),
-                          none);
-        },
-        [&] {
-          M.deleteAt(at);
-          M.renumberIndex();
-          M.setCurIndex(prev);
-          M.setTotalNumber(M.TotalNumber() - 1);
-        });
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectInsertUnit{idx, midx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectRemove(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
-  if (!maskMngr || maskMngr->getMaskCount() < 2) return false;
-  CMaskMngr& M = *maskMngr;
-  if (midx < 0) midx = M.getCurIndex();
-  if (!M.chkIndex(midx)) return false;
-  const int32_t prev = M.getCurIndex();
-  return guardCommand([&] {
-    CMaskMngr::Mask gone;
-    if (!M.removeMask(midx, gone) || !gone) return false;
-    M.setCurIndex(M.getCurIndex());
-    const int32_t now = M.getCurIndex();
-    const int32_t id = gone->getUniqueID();
-    CUndoHeld held = CUndoHeld::own<CMaskData>(gone.release());
-    CUndoHeld none;
-    LDATA cur;
-    cur.setW0(uint16_t(prev));
-    cur.setW1(uint16_t(now));
-    return recordAndPush(
-        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelRemove); },
-        [&] { return pushUndo(held, udcnMaskRemove, std::max(idx, 0), midx, id, cur.all(), none); },
-        [&] {
-          CMaskData* o = held.as<CMaskData>();
-          held.detach();
-          M.insertAt(midx, std::unique_ptr<CMaskData>(o));
-          M.renumberIndex();
-          M.setCurIndex(prev);
-        });
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectRemoveUnit{idx, midx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectDuplicate(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
-  if (!maskMngr) return false;
-  CMaskMngr& M = *maskMngr;
-  if (midx < 0) midx = M.getCurIndex();
-  if (!M.chkIndex(midx)) return false;
-  const int32_t prev = M.getCurIndex();
-  return guardCommand([&] {
-    // The copy goes in front of its source, which moves up by one.
-    const int32_t at = M.duplicateMask(midx);
-    if (at < 0) return false;
-    const int32_t copyAt = midx + 1;
-    std::unique_ptr<CMaskData> copy = M.removeAt(at);
-    M.insertAt(copyAt, std::move(copy));
-    M.renumberIndex();
-    M.setCurIndex(copyAt);
-    CUndoHeld none, nobj;
-    LDATA cur;
-    cur.setW0(uint16_t(prev));
-    cur.setW1(uint16_t(copyAt));
-    return recordAndPush(
-        // The player duplicates the recorded mask: the source's index (the copy lands after it).
-        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelDuplicate); },
-        [&] {
-          return pushUndo(nobj, udcnMaskInsert, std::max(idx, 0), copyAt, M.getMask(copyAt)->getUniqueID(),
-                          cur.all(), none);
-        },
-        [&] {
-          M.deleteAt(copyAt);
-          M.renumberIndex();
-          M.setCurIndex(prev);
-        });
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectDuplicateUnit{idx, midx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectMove(TFlowImage*, int32_t idx, int32_t midxDst, int32_t midxSrc, bool undo) {
-  if (!maskMngr || !maskMngr->chkIndex(midxDst) || !maskMngr->chkIndex(midxSrc) || midxDst == midxSrc)
-    return false;
-  CMaskMngr& M = *maskMngr;
-  const int32_t prev = M.getCurIndex();
-  if (M.moveMask(midxDst, midxSrc) < 0) return false;
-  M.setCurIndex(midxDst);
-  CUndoHeld none, nobj;
-  return recordAndPush(
-      undo,
-      [&] {
-        return eventRecorder->pushEventSelectCmdData2(uint16_t(idx), uint16_t(midxSrc), midxDst, 0, kSelMove);
-      },
-      [&] { return pushUndo(nobj, udcnMaskMove, std::max(idx, 0), midxSrc, midxDst, 0, none); },
-      [&] {
-        M.moveMask(midxSrc, midxDst);
-        M.setCurIndex(prev);
-      });
+  SDocFacets d = facets();
+  return CSelectMoveUnit{idx, midxDst, midxSrc}.run(d, undo);
 }
 
 bool TPaper::eventSelectBind(TFlowImage*, int32_t idx, int32_t dst, int32_t src, eMaskAddType mat,
@@ -495,96 +355,25 @@ bool TPaper::eventSelectBind(TFlowImage*, int32_t idx, int32_t dst, int32_t src,
 }
 
 bool TPaper::eventSelectName(TFlowImage*, int32_t idx, int32_t midx, const std::string& name, bool undo) {
-  if (!maskMngr) return false;
-  CMaskMngr& M = *maskMngr;
-  if (midx < 0) midx = M.getCurIndex();
-  CMaskData* md = M.getMask(midx);
-  if (!md) return false;
-  const std::string before = md->Caption();
-  md->setCaption(name);
-  m_ownerDW->updateMaskView(midx);
-  if (!undo) return true;
-  std::unique_ptr<std::string> oldCopy, newCopy;
-  try {
-    oldCopy = std::make_unique<std::string>(before);
-    newCopy = std::make_unique<std::string>(name);
-  } catch (const std::bad_alloc&) {
-    disposeUndoAll();
-    return true;
-  }
-  CUndoHeld none, nobj;
-  const bool ok = recordAndPush(
-      true, [&] { return eventRecorder->pushEventSelectName(uint16_t(idx), utf16Of(name)); },
-      [&] {
-        if (!pushUndo(nobj, udcnMaskName, std::max(idx, 0), midx, intptr_t(oldCopy.get()),
-                      intptr_t(newCopy.get()), none))
-          return false;
-        (void)oldCopy.release();
-        (void)newCopy.release();
-        return true;
-      },
-      [&] { md->setCaption(before); });
-  return ok;
-}
-
-bool TPaper::maskStateCommand(bool visible, bool enabled, uint8_t code, bool undo) {
-  if (!maskMngr || !maskMngr->hasActiveMask()) return false;
-  const auto pack = [](bool enb, bool vis) { return int32_t((uint32_t(enb) << 16) | uint32_t(vis)); };
-  const bool oldVis = bVisMask, oldEnb = bEnbMask;
-  bVisMask = visible;
-  bEnbMask = enabled;
-  if (oldVis == visible && oldEnb == enabled) return true;
-  CUndoHeld none, nobj;
-  recordAndPush(
-      undo,
-      [&] {
-        return eventRecorder->pushEventSelectCmdData2(uint16_t(std::max(ActiveLayer(), 0)),
-                                                      uint16_t(getActiveMaskIndex()), pack(oldEnb, oldVis),
-                                                      pack(enabled, visible), code);
-      },
-      [&] {
-        return pushUndo(nobj, udcnMaskState, std::max(ActiveLayer(), 0), 0, pack(oldEnb, oldVis),
-                        pack(enabled, visible), none);
-      },
-      [&] {
-        bVisMask = oldVis;
-        bEnbMask = oldEnb;
-      });
-  return true;
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectNameUnit{idx, midx, name}.run(d, undo); });
 }
 
 bool TPaper::eventMaskVisible(bool sw, bool undo) {
-  maskStateCommand(sw, bEnbMask, 13, undo);
+  SDocFacets d = facets();
+  CSelectStateUnit{sw, bEnbMask, kSelVisible}.run(d, undo);
   return bVisMask;
 }
 
 bool TPaper::eventMaskEnable(bool sw, bool undo) {
-  maskStateCommand(bVisMask, sw, 14, undo);
+  SDocFacets d = facets();
+  CSelectStateUnit{bVisMask, sw, kSelEnable}.run(d, undo);
   return bEnbMask;
 }
 
 bool TPaper::eventMoveActiveMask(TPoint ofs, bool undo) {
-  if (!hasActiveMaskImage() || (ofs.x == 0 && ofs.y == 0)) return false;
-  CMaskMngr& M = *maskMngr;
-  CMaskData* md = M.getActiveMask();
-  const int32_t midx = M.getCurIndex();
-  const TPoint before = md->viewPosition();
-  const int64_t nx = int64_t(before.x) - ofs.x, ny = int64_t(before.y) - ofs.y;
-  if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX) return false;
-  md->setViewPosition({int32_t(nx), int32_t(ny)});
-  M.updatePreview(md);
-  CUndoHeld none, nobj;
-  return recordAndPush(
-      undo,
-      [&] {
-        return eventRecorder->pushEventSelectCmdData2(uint16_t(std::max(ActiveLayer(), 0)), uint16_t(midx),
-                                                      ofs.x, ofs.y, 8);
-      },
-      [&] { return pushUndo(nobj, udcnMaskMovePos, std::max(ActiveLayer(), 0), midx, ofs.x, ofs.y, none); },
-      [&] {
-        md->setViewPosition(before);
-        M.updatePreview(md);
-      });
+  SDocFacets d = facets();
+  return CSelectOffsetUnit{ofs.x, ofs.y}.run(d, undo);
 }
 
 // ---------------------------------------------------------------- grow and shrink

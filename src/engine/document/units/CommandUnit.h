@@ -64,11 +64,12 @@ struct SActiveEntry {
 
 // What a replayed packet asks the window to draw again.
 enum : uint8_t {
-  kUnitRefresh = 1,   // the picture
-  kUnitPreview = 2,   // the document's thumbnail
-  kUnitCaption = 4,   // the window's caption
-  kUnitLayerWin = 8,  // the layer panel
-  kUnitAnts = 16,     // the selection's outline
+  kUnitRefresh = 1,     // the picture
+  kUnitPreview = 2,     // the document's thumbnail
+  kUnitCaption = 4,     // the window's caption
+  kUnitLayerWin = 8,    // the layer panel
+  kUnitAnts = 16,       // the selection's outline
+  kUnitSelectWin = 32,  // the selection panel
   kUnitDocument = kUnitRefresh | kUnitPreview | kUnitCaption,
 };
 

@@ -11,6 +11,7 @@
 #include "document/units/LayerPropertyUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
+#include "document/units/SelectionListUnits.h"
 #include "events/evntRecorder.h"
 
 namespace zv {
@@ -66,6 +67,17 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerMaskMergeUnit>(kMaskMerge, "EventLayerMaskMerge"),
     unitRow<CLayerMaskLinkUnit>(kMaskLink, "EventLayerMaskLink"),
     unitRow<CLayerMaskEnableUnit>(kMaskEnable, "EventLayerMaskEnable"),
+    unitRow<CSelectInsertUnit>(kSelInsert, "eventSelectInsert"),
+    unitRow<CSelectRemoveUnit>(kSelRemove, "eventSelectRemove"),
+    unitRow<CSelectInvertUnit>(kSelInvert, "eventSelectInvert"),
+    unitRow<CSelectDuplicateUnit>(kSelDuplicate, "eventSelectDuplicate"),
+    unitRow<CSelectActivateUnit>(kSelActivate, "eventSelectActivate"),
+    unitRow<CSelectMoveUnit>(kSelMove, "eventSelectMove"),
+    unitRow<CSelectOffsetUnit>(kSelMoveActive, "eventMoveActiveMask"),
+    unitRow<CSelectNameUnit>(kSelNameOld, "eventSelectName"),
+    unitRow<CSelectStateUnit>(kSelVisible, "eventMaskVisible"),
+    unitRow<CSelectStateUnit>(kSelEnable, "eventMaskEnable"),
+    unitRow<CSelectNameUnit>(kSelName, "eventSelectName"),
 };
 
 constexpr bool before(const SCommandUnit& a, const SCommandUnit& b) {
