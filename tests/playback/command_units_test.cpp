@@ -296,6 +296,31 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
        {nullptr, [](TPaper& p) { return p.eventSelectName(p.FlowImage(), 1, 0, "Sky \xE5\x9B\xBE", true); }}},
       {{kGroupSelect, kSelVisible}, {selectPart, [](TPaper& p) { return !p.eventMaskVisible(false, true); }}},
       {{kGroupSelect, kSelEnable}, {selectPart, [](TPaper& p) { return !p.eventMaskEnable(false, true); }}},
+      {{kGroupSelect, kSelRect}, {nullptr, selectPart}},
+      {{kGroupSelect, kSelEllipseAA},
+       {selectPart,
+        [](TPaper& p) {
+          return p.eventSelectEllipse(p.FlowImage(), 1, 1, {2, 3}, {25, 21}, matAdd, true, true);
+        }}},
+      {{kGroupSelect, kSelPolygon},
+       {selectPart,
+        [](TPaper& p) {
+          const TPointF pts[] = {{1, 1}, {30, 4}, {12, 26}};
+          return p.eventSelectPolygon(p.FlowImage(), 1, pts, 3, matSub, false, true);
+        }}},
+      {{kGroupSelect, kSelAll},
+       {nullptr, [](TPaper& p) { return p.eventSelectAll(p.FlowImage(), 1, true); }}},
+      {{kGroupSelect, kSelDelete},
+       {selectPart, [](TPaper& p) { return p.eventSelectDelete(p.FlowImage(), 1, true); }}},
+      {{kGroupSelect, kSelCutOutside},
+       {[](TPaper& p) {
+          return selectPart(p) && p.eventMoveActiveMask({-30, 0}, true);
+        },
+        [](TPaper& p) { return p.eventSelectCutOutside(p.FlowImage(), 1, -1, true); }}},
+      {{kGroupSelect, kSelExpand},
+       {selectPart, [](TPaper& p) { return p.eventSelectExpand(0, 3, 1, true); }}},
+      {{kGroupSelect, kSelContract},
+       {selectPart, [](TPaper& p) { return p.eventSelectContract(0, 2, 0, true); }}},
       {{kGroupLayer, kLayersLock},
        {nullptr,
         [](TPaper& p) {
@@ -330,7 +355,8 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
   for (const SCommandUnit& u : commandUnits()) {
     // Only played; below.
     if ((u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx)) ||
-        (u.group == kGroupSelect && u.code == kSelNameOld))
+        (u.group == kGroupSelect && (u.code == kSelNameOld || u.code == kSelEllipse ||
+                                     u.code == kSelEllipse2 || u.code == kSelPolygonOld)))
       continue;
     SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
     const auto it = scenarios().find({u.group, u.code});
@@ -557,6 +583,27 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        },
        selectPart},
       {"selection renamed", [](TPaper& p) { return p.eventSelectName(p.FlowImage(), 1, 0, "Sky", true); }},
+      {"rectangle selected", selectPart},
+      {"ellipse added to the selection",
+       [](TPaper& p) {
+         return p.eventSelectEllipse(p.FlowImage(), 1, 1, {2, 3}, {25, 21}, matAdd, true, true);
+       },
+       selectPart},
+      {"polygon selected",
+       [](TPaper& p) {
+         const TPointF pts[] = {{1, 1}, {30, 4}, {12, 26}};
+         return p.eventSelectPolygon(p.FlowImage(), 1, pts, 3, matNew, true, true);
+       }},
+      {"all selected", [](TPaper& p) { return p.eventSelectAll(p.FlowImage(), 1, true); }},
+      {"selection deleted", [](TPaper& p) { return p.eventSelectDelete(p.FlowImage(), 1, true); },
+       selectPart},
+      {"selection cut to the paper",
+       [](TPaper& p) { return p.eventSelectCutOutside(p.FlowImage(), 1, -1, true); },
+       [](TPaper& p) {
+         return selectPart(p) && p.eventMoveActiveMask({-30, 0}, true);
+       }},
+      {"selection grown", [](TPaper& p) { return p.eventSelectExpand(0, 3, 1, true); }, selectPart},
+      {"selection shrunk", [](TPaper& p) { return p.eventSelectContract(0, 2, 0, true); }, selectPart},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
@@ -647,6 +694,35 @@ TEST(CommandUnits, SelectionNamesNameTheirSlot) {
   ASSERT_EQ(r.run(), "");
   EXPECT_EQ(r.paper.getMaskData(0)->Caption(), "Sky");
   EXPECT_EQ(r.paper.getMaskData(1)->Caption(), "Ink");
+}
+
+// The older figure packets (the second ellipse form, the polygon without its
+// anti-aliasing word) play as the commands that draw the same figures anti-aliased.
+TEST(CommandUnits, OlderFigurePacketsPlayAsTheirCommands) {
+  Live live, same;
+  std::vector<uint8_t> b = bytesOf(live.p);
+  auto put = [&](uint8_t code, const void* rec, size_t n) {
+    b.push_back(kGroupSelect);
+    b.push_back(code);
+    const auto* x = static_cast<const uint8_t*>(rec);
+    b.insert(b.end(), x, x + n);
+  };
+  const SEvSelectShape e{1, 0, uint8_t(matNew), 0, {3, 4}, {30, 22}};
+  put(kSelEllipse2, &e, sizeof e);
+  const SEvSelectPolygonOld h{1, 0, uint8_t(matSub), 0, 3};
+  put(kSelPolygonOld, &h, sizeof h);
+  const SEvPointF pts[] = {{2, 2}, {20, 3}, {9, 25}};
+  const auto* pb = reinterpret_cast<const uint8_t*>(pts);
+  b.insert(b.end(), pb, pb + sizeof pts);
+  Replay r(b, live.p.getEventRecorder()->EventCount() + 2);
+  ASSERT_EQ(r.run(), "");
+
+  TPaper& p = same.p;
+  ASSERT_TRUE(p.eventSelectEllipse(p.FlowImage(), 1, 1, {3, 4}, {30, 22}, matNew, true, true));
+  const TPointF tri[] = {{2, 2}, {20, 3}, {9, 25}};
+  ASSERT_TRUE(p.eventSelectPolygon(p.FlowImage(), 1, tri, 3, matSub, true, true));
+  EXPECT_EQ(zvtest::hashDoc(r.paper), zvtest::hashDoc(p));
+  EXPECT_EQ(properties(r.paper), properties(p));
 }
 
 // Undoing a copied selection gives the next new slot the name it would have had without

@@ -337,7 +337,7 @@ bool CEventPlayer::playUnit(const SCommandUnit& u, const TRec& r) {
     case SPlayOutcome::faultReported:
       return false;
     default:
-      return bad(r, o.what ? o.what : "bad record");
+      return bad(r, o.what ? std::string(o.what) : !o.said.empty() ? o.said : std::string("bad record"));
   }
 }
 

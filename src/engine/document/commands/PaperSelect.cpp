@@ -8,6 +8,7 @@
 
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
+#include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionListUnits.h"
 #include "platform/Texts.h"
 #include "selection/DlgSelExt.h"
@@ -21,10 +22,6 @@ const char* const kSelectionWord = "Selection";
 static const char* const kLightnessWord = "Lightness";
 
 namespace {
-
-SEvPointF evp(TPointF p) {
-  return {p.x, p.y};
-}
 
 // The flow's alpha channel, the layer image's size, cleared.
 TChannel* clearedAlpha(TFlowImage* flow) {
@@ -208,93 +205,33 @@ SFillSetup TPaper::selectionFillSetup(int32_t idx) const {
   return s;
 }
 
-bool TPaper::eventSelectRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, eMaskAddType mat,
-                             bool undo) {
-  if (!layerMngr->chkIndex(idx)) return false;
-  return selectFigure(
-      flow, idx, mat, undo,
-      [&](TChannel& a) {
-        CFillMngr f(selectionFillSetup(idx), emLayerImage, false);
-        f.setAlphaMode(255);
-        return f.initBoxFill(p0, p1) ? f.boxFill(a) : 0;
-      },
-      [&] {
-        return eventRecorder->pushEventSelectDrawCmd(uint16_t(idx), uint16_t(getActiveMaskIndex()), evp(p0),
-                                                     evp(p1), uint8_t(mat), uint8_t(16));
-      });
+bool TPaper::eventSelectRect(TFlowImage*, int32_t idx, TPointF p0, TPointF p1, eMaskAddType mat, bool undo) {
+  SDocFacets d = facets();
+  return CSelectFigureUnit{idx, false, 1, p0, p1, mat, false}.run(d, undo);
 }
 
-bool TPaper::eventSelectPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n,
-                                eMaskAddType mat, bool antiAlias, bool undo) {
-  if (!layerMngr->chkIndex(idx) || !plist || n < 3) return false;
-  return selectFigure(
-      flow, idx, mat, undo,
-      [&](TChannel& a) {
-        CPolygonFiller f(selectionFillSetup(idx), emLayerImage, antiAlias);
-        f.setAlphaMode(255);
-        return f.initPolygonFill(plist, n) ? f.polygonFill(a) : 0;
-      },
-      [&] {
-        std::vector<SEvPointF> pts;
-        for (int32_t i = 0; i < n; ++i) pts.push_back(evp(plist[i]));
-        return eventRecorder->pushEventSelectPoly(uint16_t(idx), uint16_t(getActiveMaskIndex()), pts,
-                                                  uint8_t(mat), antiAlias);
-      });
+bool TPaper::eventSelectPolygon(TFlowImage*, int32_t idx, const TPointF* plist, int32_t n, eMaskAddType mat,
+                                bool antiAlias, bool undo) {
+  SDocFacets d = facets();
+  return CSelectPolygonUnit{idx, plist, n, mat, antiAlias}.run(d, undo);
 }
 
-bool TPaper::eventSelectEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1,
+bool TPaper::eventSelectEllipse(TFlowImage*, int32_t idx, int32_t ver, TPointF p0, TPointF p1,
                                 eMaskAddType mat, bool antiAlias, bool undo) {
-  if (!layerMngr->chkIndex(idx)) return false;
-  return selectFigure(
-      flow, idx, mat, undo,
-      [&](TChannel& a) {
-        CEllipseFiller f(selectionFillSetup(idx), ver, emLayerImage, antiAlias);
-        f.setAlphaMode(255);
-        return f.initEllipseFill(p0, p1) ? f.ellipseFill(a) : 0;
-      },
-      [&] {
-        return eventRecorder->pushEventSelectDrawCmd(uint16_t(idx), uint16_t(getActiveMaskIndex()), evp(p0),
-                                                     evp(p1), uint8_t(mat), antiAlias);
-      });
+  SDocFacets d = facets();
+  return CSelectFigureUnit{idx, true, ver, p0, p1, mat, antiAlias}.run(d, undo);
 }
 
 // ---------------------------------------------------------------- the mask list's commands
 
-bool TPaper::eventSelectAll(TFlowImage* flow, int32_t idx, bool undo) {
-  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
-  SetFlow(flow, idx, false);
-  TChannel* alpha = flow ? flow->Alpha() : nullptr;
-  if (!alpha || !alpha->isEnable()) return false;
-  CLayerData* ld = getLayerData(idx);
-  const int32_t midx = maskMngr->getCurIndex();
-  const bool ok = guardCommand([&] {
-    alpha->PixelFill(255);
-    return replaceMaskCommand(
-        idx, midx, undo,
-        [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelAll); },
-        [&](CMaskMngr::Mask& old) {
-          return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, matNew);
-        },
-        true);
-  });
-  RefreshFlow(flow, ActiveLayer(), false, true);
-  if (ok) EnableSelection();
-  return ok;
+bool TPaper::eventSelectAll(TFlowImage*, int32_t idx, bool undo) {
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectAllUnit{idx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectDelete(TFlowImage*, int32_t idx, bool undo) {
-  if (!hasActiveMaskImage()) return false;
-  const int32_t midx = maskMngr->getCurIndex();
-  const bool ok = guardCommand([&] {
-    return replaceMaskCommand(
-        idx, midx, undo,
-        [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelDelete); },
-        [&](CMaskMngr::Mask& old) { return maskMngr->deleteMask(midx, old); });
-  });
-  // A delete that cannot be undone leaves a history that no longer fits the list; a refused
-  // one changed nothing, so the history stays.
-  if (ok && !undo) disposeUndoAll();
-  return ok;
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectDeleteUnit{idx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectInvert(TFlowImage*, int32_t idx, bool undo) {
@@ -379,7 +316,7 @@ bool TPaper::eventMoveActiveMask(TPoint ofs, bool undo) {
 // ---------------------------------------------------------------- grow and shrink
 
 bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool undo, bool grow,
-                               const std::function<bool()>& recordOverride, bool enables) {
+                               const std::function<bool()>& record, bool enables) {
   if (!maskMngr || !maskMngr->chkIndex(midx)) return false;
   CMaskMngr& M = *maskMngr;
   CMaskData* md = M.getMask(midx);
@@ -393,13 +330,7 @@ bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool 
         grow ? calcSelectionGrow(ch, md, count, vp, shape) : calcSelectionShrink(ch, md, count, vp, shape);
     if (!made) return false;
     const bool ok = replaceMaskCommand(
-        layer, midx, undo,
-        [&] {
-          if (recordOverride) return recordOverride();
-          const int32_t d0 = int32_t((uint32_t(shape) << 16) | (uint32_t(count) & 0xFFFFu));
-          return eventRecorder->pushEventSelectCmdData2(uint16_t(layer), uint16_t(midx), d0, 0,
-                                                        grow ? 25 : 26);
-        },
+        layer, midx, undo, record,
         [&](CMaskMngr::Mask& old) { return M.replaceMask(midx, ch, ch.size(), vp, old, matNew); }, enables);
     if (ok) {
       sRect after;
@@ -411,25 +342,20 @@ bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool 
 }
 
 bool TPaper::eventSelectExpand(int32_t AMaskIndex, int32_t AExpandCount, int32_t AShape, bool AUndo) {
-  return growShrinkCommand(AMaskIndex, AExpandCount, AShape, AUndo, true);
+  SDocFacets d = facets();
+  return CSelectGrowUnit{AMaskIndex, AExpandCount, AShape, true}.run(d, AUndo);
 }
 
 bool TPaper::eventSelectContract(int32_t AMaskIndex, int32_t AContractCount, int32_t AShape, bool AUndo) {
-  return growShrinkCommand(AMaskIndex, AContractCount, AShape, AUndo, false);
+  SDocFacets d = facets();
+  return CSelectGrowUnit{AMaskIndex, AContractCount, AShape, false}.run(d, AUndo);
 }
 
 // ---------------------------------------------------------------- more of the list's commands
 
 bool TPaper::eventSelectCutOutside(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
-  if (!maskMngr) return false;
-  if (midx < 0) midx = maskMngr->getCurIndex();
-  CMaskMngr& M = *maskMngr;
-  return guardCommand([&] {
-    return replaceMaskCommand(
-        idx, midx, undo,
-        [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelCutOutside); },
-        [&](CMaskMngr::Mask& old) { return M.cutOutside(midx, old); });
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectCutOutsideUnit{idx, midx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectText(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool undo) {

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "events/packetView.h"
@@ -79,9 +81,11 @@ struct SPlayOutcome {
   eKind kind = played;
   const char* what = nullptr;  // the fault, or the entry point that refused
   uint8_t updates = 0;         // kUnit… bits
+  std::string said;            // a fault told with the packet's own values (then what is null)
 
   static SPlayOutcome ok(uint8_t updates) { return {played, nullptr, updates}; }
   static SPlayOutcome bad(const char* why, uint8_t updates = 0) { return {badRecord, why, updates}; }
+  static SPlayOutcome bad(std::string why) { return {badRecord, nullptr, 0, std::move(why)}; }
   // The packet's data ends before what its own fields say it holds.
   static SPlayOutcome shortRecord() { return {cutShort, "record cut short", 0}; }
   // A form of the packet this program does not replay (entry: what would play it).
@@ -109,6 +113,8 @@ class IUnitPlayer {
   virtual bool layerPatternAfter(std::shared_ptr<const CPat8>& pattern) = 0;
   // The pen the replay draws with; null without one.
   virtual TStroke* playPen() const = 0;
+  // The version of the program that made the recording, as the player compares it.
+  virtual int32_t recordedVersion() const = 0;
 };
 // The player replaying into paper; null when none does.
 IUnitPlayer* unitPlayer(TPaper& paper);

@@ -11,6 +11,7 @@
 #include "document/units/LayerPropertyUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
+#include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionListUnits.h"
 #include "events/evntRecorder.h"
 
@@ -68,16 +69,27 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerMaskLinkUnit>(kMaskLink, "EventLayerMaskLink"),
     unitRow<CLayerMaskEnableUnit>(kMaskEnable, "EventLayerMaskEnable"),
     unitRow<CSelectInsertUnit>(kSelInsert, "eventSelectInsert"),
+    unitRow<CSelectDeleteUnit>(kSelDelete, "eventSelectDelete"),
     unitRow<CSelectRemoveUnit>(kSelRemove, "eventSelectRemove"),
     unitRow<CSelectInvertUnit>(kSelInvert, "eventSelectInvert"),
     unitRow<CSelectDuplicateUnit>(kSelDuplicate, "eventSelectDuplicate"),
     unitRow<CSelectActivateUnit>(kSelActivate, "eventSelectActivate"),
+    unitRow<CSelectCutOutsideUnit>(kSelCutOutside, "eventSelectCutOutside"),
     unitRow<CSelectMoveUnit>(kSelMove, "eventSelectMove"),
     unitRow<CSelectOffsetUnit>(kSelMoveActive, "eventMoveActiveMask"),
     unitRow<CSelectNameUnit>(kSelNameOld, "eventSelectName"),
     unitRow<CSelectStateUnit>(kSelVisible, "eventMaskVisible"),
     unitRow<CSelectStateUnit>(kSelEnable, "eventMaskEnable"),
     unitRow<CSelectNameUnit>(kSelName, "eventSelectName"),
+    unitRow<CSelectFigureUnit>(kSelRect, "eventSelectRect"),
+    unitRow<CSelectFigureUnit>(kSelEllipse, "eventSelectEllipse"),
+    unitRow<CSelectPolygonOldUnit>(kSelPolygonOld, "eventSelectPolygon"),
+    unitRow<CSelectFigureUnit>(kSelEllipse2, "eventSelectEllipse"),
+    unitRow<CSelectAllUnit>(kSelAll, "eventSelectAll"),
+    unitRow<CSelectGrowUnit>(kSelExpand, "eventSelectExpand"),
+    unitRow<CSelectGrowUnit>(kSelContract, "eventSelectContract"),
+    unitRow<CSelectEllipseUnit>(kSelEllipseAA, "eventSelectEllipse"),
+    unitRow<CSelectPolygonUnit>(kSelPolygon, "eventSelectPolygon"),
 };
 
 constexpr bool before(const SCommandUnit& a, const SCommandUnit& b) {

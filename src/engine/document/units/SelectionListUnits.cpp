@@ -16,19 +16,14 @@ CMaskMngr* selectionList(SDocFacets& d) {
   return d.paper.getMaskMngr();
 }
 
-bool writePacket(SDocFacets& d, uint8_t code, const void* r, uint32_t n, const void* var = nullptr,
-                 uint32_t vlen = 0) {
-  return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroupSelect, code, r, n, var, vlen);
-}
-
 bool writePair(SDocFacets& d, uint8_t code, int32_t layer, int32_t slot) {
   const SEvIndexPair r{uint16_t(layer), uint16_t(slot)};
-  return writePacket(d, code, &r, sizeof r);
+  return writeSelectPacket(d, code, &r, sizeof r);
 }
 
 bool writeData(SDocFacets& d, uint8_t code, int32_t layer, int32_t slot, int32_t d0, int32_t d1) {
   const SEvSelectData r{uint16_t(layer), uint16_t(slot), uint32_t(d0), uint32_t(d1)};
-  return writePacket(d, code, &r, sizeof r);
+  return writeSelectPacket(d, code, &r, sizeof r);
 }
 
 // The whole image of a layer: what a selection record reports as changed.
@@ -69,6 +64,11 @@ constexpr uint8_t kSelectionUpdates = kUnitAnts | kUnitSelectWin;
 CMaskMngr* selectionList(SUndoUnitTarget& t) {
   auto* paper = dynamic_cast<TPaper*>(t.paper);
   return paper ? paper->getMaskMngr() : nullptr;
+}
+
+bool writeSelectPacket(SDocFacets& d, uint8_t code, const void* r, uint32_t n, const void* var,
+                       uint32_t vlen) {
+  return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroupSelect, code, r, n, var, vlen);
 }
 
 bool pushSelectionReplaced(SDocFacets& d, int32_t layer, int32_t slot, std::unique_ptr<CMaskData>& old,

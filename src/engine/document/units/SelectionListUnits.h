@@ -20,6 +20,10 @@ class CMaskMngr;
 // The selection list an undo record works on; null when the document has none.
 CMaskMngr* selectionList(SUndoUnitTarget& t);
 
+// Writes a selection packet (group 10) of the unit's layout, then var.
+bool writeSelectPacket(SDocFacets& d, uint8_t code, const void* r, uint32_t n, const void* var = nullptr,
+                       uint32_t vlen = 0);
+
 // Pushes the record of a selection replaced in slot under the layer it names; the record
 // takes old (the selection replaced) once it is kept. keepSwitches: the command switches
 // the selection on, and the record keeps the switches as they are now to give them back.
