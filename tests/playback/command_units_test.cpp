@@ -154,6 +154,16 @@ bool layerOptions(TPaper& p, uint32_t bits) {
 bool insertSlot(TPaper& p) {
   return p.eventSelectInsert(p.FlowImage(), 1, -1, true);
 }
+// Two selections, the second current.
+bool twoSelections(TPaper& p) {
+  return selectPart(p) && insertSlot(p) &&
+         p.eventSelectRect(p.FlowImage(), 1, {15, 2}, {30, 12}, matNew, true);
+}
+// The second combined into the first, which becomes current: its undo makes the second
+// current again.
+bool bindFirst(TPaper& p) {
+  return p.eventSelectBind(p.FlowImage(), 1, 0, 1, matAdd, true);
+}
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
   Step command;
@@ -297,6 +307,7 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
       {{kGroupSelect, kSelVisible}, {selectPart, [](TPaper& p) { return !p.eventMaskVisible(false, true); }}},
       {{kGroupSelect, kSelEnable}, {selectPart, [](TPaper& p) { return !p.eventMaskEnable(false, true); }}},
       {{kGroupSelect, kSelRect}, {nullptr, selectPart}},
+      {{kGroupSelect, kSelBind}, {twoSelections, bindFirst}},
       {{kGroupSelect, kSelEllipseAA},
        {selectPart,
         [](TPaper& p) {
@@ -584,6 +595,7 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        selectPart},
       {"selection renamed", [](TPaper& p) { return p.eventSelectName(p.FlowImage(), 1, 0, "Sky", true); }},
       {"rectangle selected", selectPart},
+      {"selections combined", bindFirst, twoSelections},
       {"ellipse added to the selection",
        [](TPaper& p) {
          return p.eventSelectEllipse(p.FlowImage(), 1, 1, {2, 3}, {25, 21}, matAdd, true, true);

@@ -767,27 +767,6 @@ bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_
   return pushWithStatus(ZV_BASIC, kGroupSelect, code, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1,
-                                            uint8_t mat, uint8_t code) {
-  if (code != kSelRect && code != kSelEllipse && code != kSelEllipse2) return false;
-  const SEvSelectShape r{idx, midx, mat, 0, p0, p1};
-  return pushWithStatus(ZV_BASIC, kGroupSelect, code, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1,
-                                            uint8_t mat, bool aa) {
-  const SEvSelectShapeAA r{{idx, midx, mat, 0, p0, p1}, uint8_t(aa), 0};
-  return pushWithStatus(ZV_BASIC, kGroupSelect, kSelEllipseAA, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts,
-                                         uint8_t mat, bool aa) {
-  if (!fitsU16(pts.size())) return false;
-  const SEvSelectPolygon r{idx, midx, mat, 0, uint16_t(pts.size()), uint8_t(aa), 0};
-  const auto l = listBytes(pts);
-  return pushWithStatus(ZV_BASIC, kGroupSelect, kSelPolygon, &r, sizeof r, l.data(), uint32_t(l.size()));
-}
-
 bool CEventRecorder::pushEventLayersetCreate(uint16_t idx, uint8_t mode, const std::u16string& caption) {
   const auto t = textBytes(caption);
   if (!fitsU16(t.size())) return false;

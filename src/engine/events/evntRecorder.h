@@ -273,11 +273,6 @@ class CEventRecorder : public CEventMngr {
                                        bool copy);
   bool pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list, uint32_t data);
   bool pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1, uint8_t code);
-  bool pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1, uint8_t mat,
-                              uint8_t code);
-  bool pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1, uint8_t mat, bool aa);
-  bool pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts, uint8_t mat,
-                           bool aa);
   bool pushEventLayersetCreate(uint16_t idx, uint8_t mode, const std::u16string& caption);
   bool pushEventLayersetInsert(uint16_t src, uint16_t dst);
   bool pushEventLayersetDuplicate(uint16_t idx, bool changeCaption);

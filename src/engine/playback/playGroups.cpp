@@ -284,7 +284,6 @@ bool CEventPlayer::playSelect(const TRec& r) {
   eMaskAddType mat = matNew;
   // Checks first: nothing runs for a damaged packet.
   switch (c) {
-    case kSelBind:
     case kSelFromLayer:
     case kSelFromLayerMask:
     case kSelFromLayerset: {
@@ -316,9 +315,6 @@ bool CEventPlayer::playSelect(const TRec& r) {
       playUpdt.add(updtRefresh);
       playUpdt.add(updtLayerWin);
       p->eventSelectCopyLayerAlphaChannel(flow, idx, midx, false);
-      break;
-    case kSelBind:
-      p->eventSelectBind(flow, idx, int32_t(d.d0), midx, mat, false);
       break;
     case kSelInflate:
       if (d.d1)

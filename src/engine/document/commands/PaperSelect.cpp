@@ -266,29 +266,8 @@ bool TPaper::eventSelectMove(TFlowImage*, int32_t idx, int32_t midxDst, int32_t 
 
 bool TPaper::eventSelectBind(TFlowImage*, int32_t idx, int32_t dst, int32_t src, eMaskAddType mat,
                              bool undo) {
-  if (!maskMngr || !maskMngr->chkIndex(dst) || !maskMngr->chkIndex(src) || dst == src) return false;
-  CMaskMngr& M = *maskMngr;
-  const int32_t prev = M.getCurIndex();
-  return guardCommand([&] {
-    CMaskMngr::Mask old;
-    if (!M.bindMask(dst, src, old, mat) || !old) return false;
-    M.setCurIndex(dst);
-    CUndoHeld held = CUndoHeld::own<CMaskData>(old.release());
-    CUndoHeld none;
-    return recordAndPush(
-        undo,
-        [&] {
-          return eventRecorder->pushEventSelectCmdData2(uint16_t(idx), uint16_t(src), dst, mat, kSelBind);
-        },
-        [&] { return pushUndo(held, udcnMaskBind, std::max(idx, 0), int32_t(mat), dst, src, none); },
-        [&] {
-          CMaskData* o = held.as<CMaskData>();
-          held.detach();
-          M.replaceAt(dst, std::unique_ptr<CMaskData>(o));
-          M.renumberIndex();
-          M.setCurIndex(prev);
-        });
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectBindUnit{idx, dst, src, mat}.run(d, undo); });
 }
 
 bool TPaper::eventSelectName(TFlowImage*, int32_t idx, int32_t midx, const std::string& name, bool undo) {

@@ -1,6 +1,6 @@
 // The selection-mask records of the document's undo manager that are not yet typed
-// units: a new selection put in (from a layer, pasted), two bound into one and a
-// transformed one, each holding the selection it took out. (Ruler records are built and restored by the
+// units: a new selection put in (from a layer, pasted) and a transformed one, each
+// holding the selection it took out. (Ruler records are built and restored by the
 // document's ruler commands.)
 #include <algorithm>
 #include <new>
@@ -51,23 +51,12 @@ bool CUndoMngrEx::pushMaskRecord(CUndoHeld& AObject, udCmdName cn, intptr_t n0, 
     rec->layerIdx = int32_t(n0);
     rec->setBox(wholeImageBox(layer));
     const int32_t id = layer->undoUniqueID();
-    CMaskMngr* M = ownerPaper ? ownerPaper->undoMaskList() : nullptr;
     switch (cn) {
       case udcnMaskInsert2:
       case udcnMaskPaste:
         rec->setAttr(true, id, uddtMask, cn, int32_t(n1), int32_t(n2), int32_t(n3), switches);
         rec->dataObj = std::move(AObject);
         break;
-      case udcnMaskBind: {
-        CMaskData* m = M ? M->getMask(int32_t(n1)) : nullptr;
-        const CMaskData* o = AObject.as<CMaskData>();
-        LDATA v2;
-        v2.setW0(uint16_t(m ? m->getUniqueID() : 0));
-        v2.setW1(uint16_t(o ? o->getUniqueID() : 0));
-        rec->setAttr(true, id, uddtMask, cn, int32_t(n1), int32_t(n2), v2.all(), int32_t(n3));
-        rec->dataObj = std::move(AObject);
-        break;
-      }
       case udcnMaskTransform: {
         rec->setAttr(true, id, uddtMask, cn, int32_t(n1), 0, 0, 0);
         LDATA a, b;
@@ -114,7 +103,7 @@ bool CUndoMngrEx::restoreMaskRecord(bool redo, int32_t& idx, IUndoLayer* layer, 
 bool CUndoMngrEx::applyMask(CUndoData& r, bool redo, int32_t& idx) {
   CMaskMngr* M = ownerPaper ? ownerPaper->undoMaskList() : nullptr;
   if (!M) return false;
-  const int32_t v0 = r.dataVal[0].all(), v1 = r.dataVal[1].all();
+  const int32_t v0 = r.dataVal[0].all();
   auto insertHeld = [&](int32_t at) {
     CMaskData* keep = r.dataObj.as<CMaskData>();
     std::unique_ptr<CMaskData> m = takeMask(r.dataObj);
@@ -150,9 +139,8 @@ bool CUndoMngrEx::applyMask(CUndoData& r, bool redo, int32_t& idx) {
       M->setCurIndex(int32_t(redo ? cur.s1() : cur.s0()));
       break;
     }
-    case udcnMaskBind:
     case udcnMaskTransform: {
-      const int32_t at = cn == udcnMaskBind ? v1 : v0;
+      const int32_t at = v0;
       std::unique_ptr<CMaskData> held = takeMask(r.dataObj);
       if (!held) return false;
       if (!M->chkIndex(at)) {
@@ -162,7 +150,7 @@ bool CUndoMngrEx::applyMask(CUndoData& r, bool redo, int32_t& idx) {
       std::unique_ptr<CMaskData> old = M->replaceAt(at, std::move(held));
       M->renumberIndex();
       if (old) r.dataObj = ownMask(std::move(old));
-      if (cn == udcnMaskTransform) idx = r.layerIdx;
+      idx = r.layerIdx;
       if (CMaskData* now = M->getMask(at)) M->updatePreview(now);
       break;
     }

@@ -77,6 +77,7 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CSelectCutOutsideUnit>(kSelCutOutside, "eventSelectCutOutside"),
     unitRow<CSelectMoveUnit>(kSelMove, "eventSelectMove"),
     unitRow<CSelectOffsetUnit>(kSelMoveActive, "eventMoveActiveMask"),
+    unitRow<CSelectBindUnit>(kSelBind, "eventSelectBind"),
     unitRow<CSelectNameUnit>(kSelNameOld, "eventSelectName"),
     unitRow<CSelectStateUnit>(kSelVisible, "eventMaskVisible"),
     unitRow<CSelectStateUnit>(kSelEnable, "eventMaskEnable"),

@@ -150,6 +150,11 @@ bool SSelectReplaceUndo::exchange(SUndoUnitTarget& t) {
     visible = v;
     enabled = e;
   }
+  if (current >= 0) {
+    const int32_t c = M->getCurIndex();
+    M->setCurIndex(current);
+    current = c;
+  }
   reportWhole(t);
   return true;
 }
@@ -342,6 +347,35 @@ bool CSelectMoveUnit::run(SDocFacets& d, bool undo) const {
 SPlayOutcome CSelectMoveUnit::play(TPaper& paper, const SPacketView& r) {
   const auto v = r.as<SEvSelectData>();
   paper.eventSelectMove(paper.FlowImage(), v.index, int32_t(v.d0), v.select, false);
+  return SPlayOutcome::ok(kSelectionUpdates);
+}
+
+bool CSelectBindUnit::run(SDocFacets& d, bool undo) const {
+  CMaskMngr* M = selectionList(d);
+  if (!M || !M->chkIndex(to) || !M->chkIndex(from) || to == from) return false;
+  const int32_t prev = M->getCurIndex();
+  std::unique_ptr<CMaskData> old;
+  if (!M->bindMask(to, from, old, mat) || !old) return false;
+  M->setCurIndex(to);
+  if (!undo) return true;
+  return d.recordAndPush([&] { return writeData(d, kCode, layer, from, to, int32_t(mat)); },
+                         [&] {
+                           // Undone, the current slot is the one before as well.
+                           auto u = std::make_unique<SSelectReplaceUndo>(to, M->getMask(to)->getUniqueID());
+                           u->current = prev;
+                           return pushHolding(d, layer, udcnMaskBind, std::move(u), old);
+                         },
+                         [&] {
+                           M->replaceAt(to, std::move(old));
+                           M->renumberIndex();
+                           M->setCurIndex(prev);
+                         });
+}
+
+SPlayOutcome CSelectBindUnit::play(TPaper& paper, const SPacketView& r) {
+  const auto v = r.as<SEvSelectData>();
+  if (v.d1 > matAnd) return SPlayOutcome::bad("no such add type");
+  paper.eventSelectBind(paper.FlowImage(), v.index, int32_t(v.d0), v.select, eMaskAddType(v.d1), false);
   return SPlayOutcome::ok(kSelectionUpdates);
 }
 

@@ -11,6 +11,7 @@
 #include "document/units/CommandUnit.h"
 #include "events/packetCodes.h"
 #include "events/packetLayouts.h"
+#include "pixels/mask2Mngr.h"
 
 namespace zv {
 
@@ -68,6 +69,7 @@ struct SSelectReplaceUndo final : IUndoUnit {
   int32_t id = -1;  // the selection now in the slot
   std::unique_ptr<CMaskData> held;
   bool switches = false, visible = false, enabled = false;
+  int32_t current = -1;  // the current slot to trade as well; -1 when the command kept it
   SSelectReplaceUndo(int32_t s, int32_t uid);
   ~SSelectReplaceUndo() override;
   bool exchange(SUndoUnitTarget& t) override;
@@ -201,6 +203,20 @@ struct CSelectStateUnit {
 
   bool visible = true, enabled = true;
   uint8_t code = kSelVisible;
+
+  bool run(SDocFacets& d, bool undo) const;
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+};
+
+// One selection combined into another by an add type, which becomes current
+// (eventSelectBind).
+struct CSelectBindUnit {
+  static constexpr uint8_t kGroup = kGroupSelect, kCode = kSelBind;
+  using Layout = SEvSelectData;  // the active layer, the source slot; d0 the target, d1 the add type
+
+  int32_t layer = 0;
+  int32_t to = 0, from = 0;
+  eMaskAddType mat = matNew;
 
   bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
