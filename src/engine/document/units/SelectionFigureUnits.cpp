@@ -14,13 +14,11 @@ namespace zv {
 
 namespace {
 
-constexpr uint8_t kSelectionUpdates = kUnitAnts | kUnitSelectWin;
-
 SEvPointF evp(TPointF p) {
   return {p.x, p.y};
 }
 
-bool finiteFloats(const SPacketView& r, size_t from, size_t count) {
+bool pointsFinite(const SPacketView& r, size_t from, size_t count) {
   for (size_t i = 0; i < count; ++i)
     if (!std::isfinite(r.as<float>(from + i * sizeof(float)))) return false;
   return true;
@@ -59,7 +57,7 @@ bool CSelectFigureUnit::run(SDocFacets& d, bool undo) const {
 
 SPlayOutcome CSelectFigureUnit::play(TPaper& paper, const SPacketView& r) {
   const auto s = r.as<SEvSelectShape>();
-  if (!finiteFloats(r, offsetof(SEvSelectShape, p0), 4)) return SPlayOutcome::bad("point not finite");
+  if (!pointsFinite(r, offsetof(SEvSelectShape, p0), 4)) return SPlayOutcome::bad("point not finite");
   if (s.addType > matAnd) return SPlayOutcome::bad("no such add type");
   const TPointF p0{s.p0.x, s.p0.y}, p1{s.p1.x, s.p1.y};
   const uint8_t c = r.head.code;
@@ -106,7 +104,7 @@ SPlayOutcome CSelectPolygonUnit::play(TPaper& paper, const SPacketView& r) {
   const bool old = r.head.code == kSelPolygonOld;
   const size_t at = old ? sizeof(SEvSelectPolygonOld) : sizeof(SEvSelectPolygon);
   if (!r.has(at, sizeof(SEvPointF) * size_t(h.count))) return SPlayOutcome::shortRecord();
-  if (!finiteFloats(r, at, h.count * 2u)) return SPlayOutcome::bad("point not finite");
+  if (!pointsFinite(r, at, h.count * 2u)) return SPlayOutcome::bad("point not finite");
   if (h.addType > matAnd) return SPlayOutcome::bad("no such add type");
   std::vector<TPointF> pts(h.count);
   for (size_t i = 0; i < pts.size(); ++i) {

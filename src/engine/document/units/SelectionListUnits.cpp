@@ -57,8 +57,6 @@ uint32_t packSwitches(bool enabled, bool visible) {
   return (uint32_t(enabled) << 16) | uint32_t(visible);
 }
 
-constexpr uint8_t kSelectionUpdates = kUnitAnts | kUnitSelectWin;
-
 }  // namespace
 
 CMaskMngr* selectionList(SUndoUnitTarget& t) {

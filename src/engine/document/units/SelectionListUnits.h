@@ -18,6 +18,9 @@ namespace zv {
 class CMaskData;
 class CMaskMngr;
 
+// What a replayed selection command asks the window to draw again.
+constexpr uint8_t kSelectionUpdates = kUnitAnts | kUnitSelectWin;
+
 // The selection list an undo record works on; null when the document has none.
 CMaskMngr* selectionList(SUndoUnitTarget& t);
 
