@@ -409,19 +409,27 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
       {"layersTransform",
        [&] { return rec.pushEventSelectedLayersTransform(list, 1, true, 0, 0, 0, 1, pts); }, 4, 131,
        14 + 24 + 4},
-      {"selName", [&] { return rec.pushEventSelectName(1, u"sel"); }, 10, 15, 4 + 8},
+      {"selName", [&] { return rec.pushEventObjName(kGroupSelect, kSelName, 1, u"sel"); }, 10, 15, 4 + 8},
       {"selData2", [&] { return rec.pushEventSelectCmdData2(0, 1, 5, 6, 35); }, 10, 35, 12},
       {"selDraw",
        [&] {
-         return rec.pushEventSelectDrawCmd(0, 1, {0, 0}, {5, 5}, 1, uint8_t(17));
+         const SEvSelectShape r{0, 1, 1, 0, {0, 0}, {5, 5}};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupSelect, kSelEllipse, &r, sizeof r);
        },
        10, 17, 22},
       {"selDrawAA",
        [&] {
-         return rec.pushEventSelectDrawCmd(0, 1, {0, 0}, {5, 5}, 1, true);
+         const SEvSelectShapeAA r{{0, 1, 1, 0, {0, 0}, {5, 5}}, 1, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupSelect, kSelEllipseAA, &r, sizeof r);
        },
        10, 27, 24},
-      {"selPoly", [&] { return rec.pushEventSelectPoly(0, 1, pts, 0, true); }, 10, 28, 10 + 24},
+      {"selPoly",
+       [&] {
+         const SEvSelectPolygon h{0, 1, 0, 0, uint16_t(pts.size()), 1, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupSelect, kSelPolygon, &h, sizeof h,
+                               pts.data(), uint32_t(pts.size() * sizeof pts[0]));
+       },
+       10, 28, 10 + 24},
       {"selFree", [&] { return rec.pushEventSelectFreeTransform(c4, false); }, 10, 32, 34},
       {"setCreate",
        [&] {

@@ -94,8 +94,12 @@ std::string properties(TPaper& p) {
   for (int32_t i = 0; i < p.getMaskCount(); ++i) {
     const CMaskData& m = *p.getMaskData(i);
     s += "selection " + std::to_string(i) + " at " + std::to_string(m.viewPosition().x) + "," +
-         std::to_string(m.viewPosition().y) + "\n";
+         std::to_string(m.viewPosition().y) + " '" + m.Caption() + "' " +
+         std::to_string(CMaskData::hasMask(&m)) + "\n";
   }
+  s += "current selection " + std::to_string(p.getActiveMaskIndex()) + " shown " +
+       std::to_string(p.isMaskVisible()) + " acts " + std::to_string(p.isMaskEnable()) + " named " +
+       std::to_string(p.getMaskMngr()->TotalNumber()) + "\n";
   return s + "paper " + std::to_string(p.undoPaperColor()) + "\n";
 }
 
@@ -159,6 +163,20 @@ bool groupIn(TPaper& p) {
 // A group of two (layers 0 and 1) under a third layer.
 bool groupUnderALayer(TPaper& p) {
   return p.eventLayerAdd(p.FlowImage(), 2, 40, 30, LM_STD, 255, true, true) && groupIn(p);
+}
+// A second, empty selection slot after the current one, made current.
+bool insertSlot(TPaper& p) {
+  return p.eventSelectInsert(p.FlowImage(), 1, -1, true);
+}
+// Two selections, the second current.
+bool twoSelections(TPaper& p) {
+  return selectPart(p) && insertSlot(p) &&
+         p.eventSelectRect(p.FlowImage(), 1, {15, 2}, {30, 12}, matNew, true);
+}
+// The second combined into the first, which becomes current: its undo makes the second
+// current again.
+bool bindFirst(TPaper& p) {
+  return p.eventSelectBind(p.FlowImage(), 1, 0, 1, matAdd, true);
 }
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
@@ -279,6 +297,55 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
         }}},
       {{kGroupLayer, kLayersClipping},
        {nullptr, [](TPaper& p) { return p.EventMultipleLayersClipping({1}, true, true); }}},
+      {{kGroupSelect, kSelInsert}, {nullptr, insertSlot}},
+      {{kGroupSelect, kSelRemove},
+       {[](TPaper& p) { return selectPart(p) && insertSlot(p); },
+        [](TPaper& p) { return p.eventSelectRemove(p.FlowImage(), 1, 0, true); }}},
+      {{kGroupSelect, kSelInvert},
+       {selectPart, [](TPaper& p) { return p.eventSelectInvert(p.FlowImage(), 1, true); }}},
+      {{kGroupSelect, kSelDuplicate},
+       {selectPart, [](TPaper& p) { return p.eventSelectDuplicate(p.FlowImage(), 1, -1, true); }}},
+      {{kGroupSelect, kSelActivate},
+       {insertSlot, [](TPaper& p) { return p.eventSelectActivate(p.FlowImage(), 1, 0, true); }}},
+      {{kGroupSelect, kSelMove},
+       {[](TPaper& p) { return selectPart(p) && insertSlot(p); },
+        [](TPaper& p) { return p.eventSelectMove(p.FlowImage(), 1, 0, 1, true); }}},
+      {{kGroupSelect, kSelMoveActive},
+       {selectPart,
+        [](TPaper& p) {
+          return p.eventMoveActiveMask({2, -3}, true);
+        }}},
+      // The active layer (1) is not the slot renamed (0): the packet names the slot.
+      {{kGroupSelect, kSelName},
+       {nullptr, [](TPaper& p) { return p.eventSelectName(p.FlowImage(), 1, 0, "Sky \xE5\x9B\xBE", true); }}},
+      {{kGroupSelect, kSelVisible}, {selectPart, [](TPaper& p) { return !p.eventMaskVisible(false, true); }}},
+      {{kGroupSelect, kSelEnable}, {selectPart, [](TPaper& p) { return !p.eventMaskEnable(false, true); }}},
+      {{kGroupSelect, kSelRect}, {nullptr, selectPart}},
+      {{kGroupSelect, kSelBind}, {twoSelections, bindFirst}},
+      {{kGroupSelect, kSelEllipseAA},
+       {selectPart,
+        [](TPaper& p) {
+          return p.eventSelectEllipse(p.FlowImage(), 1, 1, {2, 3}, {25, 21}, matAdd, true, true);
+        }}},
+      {{kGroupSelect, kSelPolygon},
+       {selectPart,
+        [](TPaper& p) {
+          const TPointF pts[] = {{1, 1}, {30, 4}, {12, 26}};
+          return p.eventSelectPolygon(p.FlowImage(), 1, pts, 3, matSub, false, true);
+        }}},
+      {{kGroupSelect, kSelAll},
+       {nullptr, [](TPaper& p) { return p.eventSelectAll(p.FlowImage(), 1, true); }}},
+      {{kGroupSelect, kSelDelete},
+       {selectPart, [](TPaper& p) { return p.eventSelectDelete(p.FlowImage(), 1, true); }}},
+      {{kGroupSelect, kSelCutOutside},
+       {[](TPaper& p) {
+          return selectPart(p) && p.eventMoveActiveMask({-30, 0}, true);
+        },
+        [](TPaper& p) { return p.eventSelectCutOutside(p.FlowImage(), 1, -1, true); }}},
+      {{kGroupSelect, kSelExpand},
+       {selectPart, [](TPaper& p) { return p.eventSelectExpand(0, 3, 1, true); }}},
+      {{kGroupSelect, kSelContract},
+       {selectPart, [](TPaper& p) { return p.eventSelectContract(0, 2, 0, true); }}},
       {{kGroupLayer, kLayersLock},
        {nullptr,
         [](TPaper& p) {
@@ -345,8 +412,11 @@ TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
 TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
   for (const SCommandUnit& u : commandUnits()) {
     // Only played; below.
-    if (u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx)) continue;
-    if (u.group == kGroupLayerMask && u.code == kMaskFillAll) continue;
+    if ((u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx)) ||
+        (u.group == kGroupLayerMask && u.code == kMaskFillAll) ||
+        (u.group == kGroupSelect && (u.code == kSelNameOld || u.code == kSelEllipse ||
+                                     u.code == kSelEllipse2 || u.code == kSelPolygonOld)))
+      continue;
     SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
     const auto it = scenarios().find({u.group, u.code});
     ASSERT_NE(it, scenarios().end()) << "a row without a scenario";
@@ -361,7 +431,8 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
     const uint32_t events = live.p.getEventRecorder()->EventCount();
     ASSERT_TRUE(it->second.command(live.p));
     const std::string after = properties(live.p);
-    EXPECT_NE(after, before);
+    // An inverted selection changes pixels only.
+    EXPECT_TRUE(after != before || zvtest::hashDoc(live.p, false) != hashBefore);
     EXPECT_EQ(live.p.getUndoMngr()->getUndoCnt(), undos + 1);
     EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events + 1);
     const SPacket last = lastPacket(live.p);
@@ -561,11 +632,69 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
       {"set copied", [](TPaper& p) { return p.eventLayersetDuplicate(3, true, true); }, makeSet},
       {"set merged", [](TPaper& p) { return p.eventLayersetMerge(3, 0xC0000, true); },
        [](TPaper& p) { return addPixels(p) && makeSet(p); }},
+      {"selection slot inserted", insertSlot},
+      {"selection slot removed", [](TPaper& p) { return p.eventSelectRemove(p.FlowImage(), 1, 0, true); },
+       [](TPaper& p) { return selectPart(p) && insertSlot(p); }},
+      {"selection copied", [](TPaper& p) { return p.eventSelectDuplicate(p.FlowImage(), 1, -1, true); },
+       selectPart},
+      {"selection made current", [](TPaper& p) { return p.eventSelectActivate(p.FlowImage(), 1, 0, true); },
+       insertSlot},
+      {"selection slot moved", [](TPaper& p) { return p.eventSelectMove(p.FlowImage(), 1, 0, 1, true); },
+       [](TPaper& p) { return selectPart(p) && insertSlot(p); }},
+      {"selection inverted in place", [](TPaper& p) { return p.eventSelectInvert(p.FlowImage(), 1, true); },
+       selectPart},
+      // A selection moved past the paper's edge is widened to the paper and replaced.
+      {"selection inverted by a wider one",
+       [](TPaper& p) { return p.eventSelectInvert(p.FlowImage(), 1, true); },
+       [](TPaper& p) {
+         return selectPart(p) && p.eventMoveActiveMask({2, 2}, true);
+       }},
+      {"selection moved on the paper",
+       [](TPaper& p) {
+         return p.eventMoveActiveMask({2, -3}, true);
+       },
+       selectPart},
+      {"selection hidden",
+       [](TPaper& p) {
+         p.eventMaskVisible(false, true);
+         return !p.isMaskVisible();
+       },
+       selectPart},
+      {"selection switched off",
+       [](TPaper& p) {
+         p.eventMaskEnable(false, true);
+         return !p.isMaskEnable();
+       },
+       selectPart},
+      {"selection renamed", [](TPaper& p) { return p.eventSelectName(p.FlowImage(), 1, 0, "Sky", true); }},
+      {"rectangle selected", selectPart},
+      {"selections combined", bindFirst, twoSelections},
+      {"ellipse added to the selection",
+       [](TPaper& p) {
+         return p.eventSelectEllipse(p.FlowImage(), 1, 1, {2, 3}, {25, 21}, matAdd, true, true);
+       },
+       selectPart},
+      {"polygon selected",
+       [](TPaper& p) {
+         const TPointF pts[] = {{1, 1}, {30, 4}, {12, 26}};
+         return p.eventSelectPolygon(p.FlowImage(), 1, pts, 3, matNew, true, true);
+       }},
+      {"all selected", [](TPaper& p) { return p.eventSelectAll(p.FlowImage(), 1, true); }},
+      {"selection deleted", [](TPaper& p) { return p.eventSelectDelete(p.FlowImage(), 1, true); },
+       selectPart},
+      {"selection cut to the paper",
+       [](TPaper& p) { return p.eventSelectCutOutside(p.FlowImage(), 1, -1, true); },
+       [](TPaper& p) {
+         return selectPart(p) && p.eventMoveActiveMask({-30, 0}, true);
+       }},
+      {"selection grown", [](TPaper& p) { return p.eventSelectExpand(0, 3, 1, true); }, selectPart},
+      {"selection shrunk", [](TPaper& p) { return p.eventSelectContract(0, 2, 0, true); }, selectPart},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
       // A rename without its undo record stands; below.
-      if (!failEvent && std::string(c.name) == "rename") continue;
+      if (!failEvent && (std::string(c.name) == "rename" || std::string(c.name) == "selection renamed"))
+        continue;
       SCOPED_TRACE(std::string(c.name) + (failEvent ? ": event write fails" : ": undo record refused"));
       Live live;
       if (c.before) {
@@ -623,6 +752,74 @@ TEST(CommandUnits, ARenameWithoutItsUndoRecordStandsAndDropsTheHistory) {
   EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events + 1);
   EXPECT_EQ(lastPacket(live.p).head.code, kLayerName);
   EXPECT_EQ(live.p.getUndoMngr()->getUndoCnt(), 0);
+}
+
+// A selection renamed whose undo record cannot be kept stands with its event, as a
+// layer's rename; its packet names the slot, and the older 8-bit form plays.
+TEST(CommandUnits, SelectionNamesNameTheirSlot) {
+  Live live;
+  TPaper& p = live.p;
+  ASSERT_TRUE(insertSlot(p));
+  ASSERT_TRUE(p.eventSelectName(p.FlowImage(), 1, 0, "Sky", true));
+  const SPacket last = lastPacket(p);
+  const std::vector<uint8_t> want = {0, 0, 8, 0, 'S', 0, 'k', 0, 'y', 0, 0, 0};
+  EXPECT_EQ(last.body, want);
+
+  p.getUndoMngr()->changeLimit(0, 0);
+  const uint32_t events = p.getEventRecorder()->EventCount();
+  ASSERT_TRUE(p.eventSelectName(p.FlowImage(), 1, 1, "Sea", true));
+  EXPECT_EQ(p.getMaskData(1)->Caption(), "Sea");
+  EXPECT_EQ(p.getEventRecorder()->EventCount(), events + 1);
+  EXPECT_EQ(p.getUndoMngr()->getUndoCnt(), 0);
+
+  std::vector<uint8_t> b = bytesOf(p);
+  const uint8_t old[] = {kGroupSelect, kSelNameOld, 1, 0, 4, 0, 'I', 'n', 'k', 0};
+  b.insert(b.end(), std::begin(old), std::end(old));
+  Replay r(b, p.getEventRecorder()->EventCount() + 1);
+  ASSERT_EQ(r.run(), "");
+  EXPECT_EQ(r.paper.getMaskData(0)->Caption(), "Sky");
+  EXPECT_EQ(r.paper.getMaskData(1)->Caption(), "Ink");
+}
+
+// The older figure packets (the second ellipse form, the polygon without its
+// anti-aliasing word) play as the commands that draw the same figures anti-aliased.
+TEST(CommandUnits, OlderFigurePacketsPlayAsTheirCommands) {
+  Live live, same;
+  std::vector<uint8_t> b = bytesOf(live.p);
+  auto put = [&](uint8_t code, const void* rec, size_t n) {
+    b.push_back(kGroupSelect);
+    b.push_back(code);
+    const auto* x = static_cast<const uint8_t*>(rec);
+    b.insert(b.end(), x, x + n);
+  };
+  const SEvSelectShape e{1, 0, uint8_t(matNew), 0, {3, 4}, {30, 22}};
+  put(kSelEllipse2, &e, sizeof e);
+  const SEvSelectPolygonOld h{1, 0, uint8_t(matSub), 0, 3};
+  put(kSelPolygonOld, &h, sizeof h);
+  const SEvPointF pts[] = {{2, 2}, {20, 3}, {9, 25}};
+  const auto* pb = reinterpret_cast<const uint8_t*>(pts);
+  b.insert(b.end(), pb, pb + sizeof pts);
+  Replay r(b, live.p.getEventRecorder()->EventCount() + 2);
+  ASSERT_EQ(r.run(), "");
+
+  TPaper& p = same.p;
+  ASSERT_TRUE(p.eventSelectEllipse(p.FlowImage(), 1, 1, {3, 4}, {30, 22}, matNew, true, true));
+  const TPointF tri[] = {{2, 2}, {20, 3}, {9, 25}};
+  ASSERT_TRUE(p.eventSelectPolygon(p.FlowImage(), 1, tri, 3, matSub, true, true));
+  EXPECT_EQ(zvtest::hashDoc(r.paper), zvtest::hashDoc(p));
+  EXPECT_EQ(properties(r.paper), properties(p));
+}
+
+// Undoing a copied selection gives the next new slot the name it would have had without
+// the copy: a copy takes no default name.
+TEST(CommandUnits, AnUndoneSelectionCopyLeavesTheDefaultNamesAsTheyWere) {
+  Live copied, plain;
+  for (Live* l : {&copied, &plain}) ASSERT_TRUE(selectPart(l->p));
+  ASSERT_TRUE(copied.p.eventSelectDuplicate(copied.p.FlowImage(), 1, -1, true));
+  ASSERT_TRUE(copied.undo());
+  for (Live* l : {&copied, &plain}) ASSERT_TRUE(insertSlot(l->p));
+  EXPECT_EQ(copied.p.getActiveMaskData()->Caption(), plain.p.getActiveMaskData()->Caption());
+  EXPECT_EQ(properties(copied.p), properties(plain.p));
 }
 
 // The oldest recordings name and caption a layer in 8-bit characters of the legacy code page.

@@ -1065,6 +1065,21 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TRulerMngr* undoRulerList() override;
   void undoSetMaskState(bool visible, bool enabled) override;
 
+  // ---- the steps the selection commands' units share (PaperSelect.cpp) ----
+  // Puts the selection make builds into slot midx, with the event record writes and the
+  // undo record; enables: the command switches the selection on, and its record gives
+  // back the switches.
+  bool replaceMaskCommand(int32_t idx, int32_t midx, bool undo, const std::function<bool()>& record,
+                          const std::function<bool(CMaskMngr::Mask&)>& make, bool enables = false);
+  // The figure fill draws into the layer's flow alpha becomes the current selection.
+  bool selectFigure(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool undo,
+                    const std::function<int32_t(TChannel&)>& fill, const std::function<bool()>& record);
+  SFillSetup selectionFillSetup(int32_t idx) const;
+  // The selection at midx grown or shrunk by count pixels; enables: the selection is
+  // switched on (the record keeps the switches from before).
+  bool growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool undo, bool grow,
+                         const std::function<bool()>& record, bool enables = false);
+
  private:
   // A command's event and undo record with it, all or nothing: when the undo record
   // is refused the event is taken back and revert undoes the change.
@@ -1074,16 +1089,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // takes the old layer, which goes back when the event or the record is refused.
   bool recordReplacedLayer(bool undo, int32_t idx, CLayerData* fresh, std::unique_ptr<CLayerData> old,
                            CUndoHeld& held, const std::function<bool()>& record);
-  // enables: the command switches the selection on, and its record gives back the switches.
-  bool replaceMaskCommand(int32_t idx, int32_t midx, bool undo, const std::function<bool()>& record,
-                          const std::function<bool(CMaskMngr::Mask&)>& make, bool enables = false);
-  bool selectFigure(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool undo,
-                    const std::function<int32_t(TChannel&)>& fill, const std::function<bool()>& record);
-  SFillSetup selectionFillSetup(int32_t idx) const;
-  bool maskStateCommand(bool visible, bool enabled, uint8_t code, bool undo);
-  // enables: the selection is switched on (the record keeps the switches from before).
-  bool growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool undo, bool grow,
-                         const std::function<bool()>& recordOverride = {}, bool enables = false);
   bool insertNewMaskCommand(int32_t layer, int32_t at, bool undo, const std::function<bool()>& record,
                             std::unique_ptr<CMaskData> md);
   bool selectFromLayersetCore(int32_t AIndex, int32_t AMaskIndex, bool AUndo, bool older);

@@ -760,10 +760,6 @@ bool CEventRecorder::pushEventLayersCmd(uint8_t code, uint16_t dst, const std::v
   return pushWithStatus(ZV_BASIC, kGroupLayer, code, &h, sizeof h, l.data(), uint32_t(l.size()));
 }
 
-bool CEventRecorder::pushEventSelectName(uint16_t idx, const std::u16string& name) {
-  return pushEventObjName(kGroupSelect, kSelName, idx, name);
-}
-
 bool CEventRecorder::pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, const std::u16string& name) {
   const auto t = textBytes(name);
   if (!fitsU16(t.size())) return false;
@@ -781,26 +777,6 @@ bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_
   return pushWithStatus(ZV_BASIC, kGroupSelect, code, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1,
-                                            uint8_t mat, uint8_t code) {
-  if (code != kSelRect && code != kSelEllipse && code != kSelEllipse2) return false;
-  const SEvSelectShape r{idx, midx, mat, 0, p0, p1};
-  return pushWithStatus(ZV_BASIC, kGroupSelect, code, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1,
-                                            uint8_t mat, bool aa) {
-  const SEvSelectShapeAA r{{idx, midx, mat, 0, p0, p1}, uint8_t(aa), 0};
-  return pushWithStatus(ZV_BASIC, kGroupSelect, kSelEllipseAA, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts,
-                                         uint8_t mat, bool aa) {
-  if (!fitsU16(pts.size())) return false;
-  const SEvSelectPolygon r{idx, midx, mat, 0, uint16_t(pts.size()), uint8_t(aa), 0};
-  const auto l = listBytes(pts);
-  return pushWithStatus(ZV_BASIC, kGroupSelect, kSelPolygon, &r, sizeof r, l.data(), uint32_t(l.size()));
-}
 
 bool CEventRecorder::pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs,
                                            uint32_t d0, uint32_t d1) {

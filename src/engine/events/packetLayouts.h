@@ -245,13 +245,18 @@ struct SEvSelectShapeAA {
   SEvSelectShape shape;
   uint8_t antiAlias, resv;
 };
-// kSelPolygon: this head, then count points (SEvPointF); kSelPolygonOld has the first
-// four words only.
+// kSelPolygon: this head, then count points (SEvPointF).
 struct SEvSelectPolygon {
   uint16_t index, select;
   uint8_t addType, resv0;
   uint16_t count;
   uint8_t antiAlias, resv1;
+};
+// kSelPolygonOld: the first four words of SEvSelectPolygon, then the points.
+struct SEvSelectPolygonOld {
+  uint16_t index, select;
+  uint8_t addType, resv0;
+  uint16_t count;
 };
 
 // ---- texts ----
@@ -532,7 +537,8 @@ static_assert(sizeof(SEvFill) == 22 && sizeof(SEvFillEx) == 24 && sizeof(SEvFill
               sizeof(SEvFillSeed) == 16 && offsetof(SEvFillSeed, addType) == 10);
 static_assert(sizeof(SEvMaskCreate) == 6 && sizeof(SEvMaskValue) == 8);
 static_assert(sizeof(SEvSelectData) == 12 && sizeof(SEvSelectShape) == 22 && sizeof(SEvSelectShapeAA) == 24 &&
-              sizeof(SEvSelectPolygon) == 10 && offsetof(SEvSelectPolygon, count) == 6);
+              sizeof(SEvSelectPolygon) == 10 && offsetof(SEvSelectPolygon, count) == 6 &&
+              sizeof(SEvSelectPolygonOld) == offsetof(SEvSelectPolygon, antiAlias));
 static_assert(sizeof(SEvTextLayerNew) == 14 && sizeof(SEvTextDraw) == 28 && sizeof(SEvTextMove) == 14 &&
               sizeof(SEvPasteTextHead) == 8);
 static_assert(sizeof(SEvFreeTransform) == 14 && offsetof(SEvFreeTransform, count) == 8 &&

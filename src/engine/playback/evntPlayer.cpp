@@ -332,6 +332,7 @@ bool CEventPlayer::playUnit(const SCommandUnit& u, const TRec& r) {
   if (o.updates & kUnitCaption) playUpdt.add(updtCaption);
   if (o.updates & kUnitLayerWin) playUpdt.add(updtLayerWin);
   if (o.updates & kUnitAnts) playUpdt.add(updtAnts);
+  if (o.updates & kUnitSelectWin) playUpdt.add(updtSelectWin);
   switch (o.kind) {
     case SPlayOutcome::played:
       return true;
@@ -344,7 +345,7 @@ bool CEventPlayer::playUnit(const SCommandUnit& u, const TRec& r) {
     case SPlayOutcome::faultReported:
       return false;
     default:
-      return bad(r, o.what ? o.what : "bad record");
+      return bad(r, o.what ? std::string(o.what) : !o.said.empty() ? o.said : std::string("bad record"));
   }
 }
 

@@ -152,6 +152,7 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   uint32_t PlayEventCount() const { return playEventCnt; }
   uint32_t PlayTopPos() const { return playTopPos; }
   TStroke* playPen() const override { return playStroke.get(); }
+  int32_t recordedVersion() const override { return appVersion(); }
   TStroke* playbackPen() const override { return playStroke.get(); }
   // The name a received tone or pattern carries; none for a serial not received.
   const std::u16string* toneName(int32_t serial) const;

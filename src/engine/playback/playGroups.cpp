@@ -163,125 +163,41 @@ bool CEventPlayer::playSelect(const TRec& r) {
   TPaper* p = paper();
   TFlowImage* flow = p->FlowImage();
   const auto d = r.as<SEvSelectData>();
-  const auto shape = r.as<SEvSelectShape>();
-  const auto poly = r.as<SEvSelectPolygon>();
-  // The older polygon has no anti-aliasing word before its points.
-  const size_t pointsAt = c == kSelPolygonOld ? offsetof(SEvSelectPolygon, antiAlias) : sizeof poly;
   const int32_t idx = d.index, midx = d.select;
-  auto addType = [&](uint32_t v, eMaskAddType& mat) {
-    if (v > matAnd) return false;
-    mat = eMaskAddType(v);
-    return true;
-  };
   eMaskAddType mat = matNew;
   // Checks first: nothing runs for a damaged packet.
   switch (c) {
-    case kSelRect:
-    case kSelEllipse:
-    case kSelEllipse2:
-    case kSelEllipseAA:
-      if (!finiteFloats(r, offsetof(SEvSelectShape, p0), 4)) return bad(r, "point not finite");
-      if (!addType(shape.addType, mat)) return bad(r, "no such add type");
-      break;
-    case kSelPolygonOld:
-    case kSelPolygon:
-      if (!r.has(pointsAt, sizeof(SEvPointF) * size_t(poly.count))) return shortRead(r);
-      if (!finiteFloats(r, pointsAt, poly.count * 2u)) return bad(r, "point not finite");
-      if (!addType(poly.addType, mat)) return bad(r, "no such add type");
-      break;
-    case kSelBind:
     case kSelFromLayer:
     case kSelFromLayerMask:
-      if (!addType(c == kSelFromLayerMask ? uint8_t(d.d1) : d.d1, mat)) return bad(r, "no such add type");
-      break;
-    case kSelNameOld:
-    case kSelName: {
-      const auto n = r.as<SEvIndexPair>();
-      if (c == kSelName && n.value % 2) return bad(r, "odd UTF-16 name");
-      if (!r.has(sizeof n, n.value)) return shortRead(r);
+    case kSelFromLayerset: {
+      const uint32_t v = c == kSelFromLayerMask ? uint8_t(d.d1) : d.d1;
+      if (v > matAnd) return bad(r, "no such add type");
+      mat = eMaskAddType(v);
       break;
     }
     case kSelFreeTransform:
       return playFreeTransformOld(r, c);
     case kSelFreeTransformEx:
       return playFreeTransformEx(r);
-    case kSelFromLayerset:
-      if (!addType(d.d1, mat)) return bad(r, "no such add type");
-      break;
     case kSelFromLayerset2:
       if (d.d0 > 1) return true;  // neither form: nothing, as recorded
-      break;
-    case kSelExpand:
-    case kSelContract:
-      // The count in the low word of d0: the player's work and memory grow with it.
-      if (uint16_t(d.d0) < 1 || uint16_t(d.d0) > kSelectGrowMax)
-        return bad(r, "a grow or shrink of " + std::to_string(uint16_t(d.d0)) +
-                          " pixels (a selection grows or shrinks by 1 to " + std::to_string(kSelectGrowMax) +
-                          ")");
       break;
     case kSelSplitLayer:
     case kSelSplitLayer2:
     case kSelInflate:
-    case kSelInsert:
-    case kSelDelete:
-    case kSelRemove:
-    case kSelInvert:
-    case kSelDuplicate:
-    case kSelActivate:
-    case kSelCutOutside:
-    case kSelAll:
     case kSelFromLayerAlpha:
-    case kSelMove:
-    case kSelMoveActive:
-    case kSelVisible:
-    case kSelEnable:
       break;
     default:
       return unknown(r);
   }
   playUpdt.add(updtAnts);
   playUpdt.add(updtSelectWin);
-  const TPointF p0{shape.p0.x, shape.p0.y}, p1{shape.p1.x, shape.p1.y};
-  // Only the names' packets carry their command's result; the rest succeed once read.
+  // These succeed once read.
   switch (c) {
-    case kSelInsert:
-      p->eventSelectInsert(flow, idx, midx, false);
-      break;
-    case kSelDelete:
-      p->eventSelectDelete(flow, idx, false);
-      break;
-    case kSelRemove:
-      if (p->getActiveMaskIndex() != midx) p->eventSelectActivate(flow, idx, midx, false);
-      p->eventSelectRemove(flow, idx, midx, false);
-      break;
-    case kSelInvert:
-      p->eventSelectInvert(flow, idx, false);
-      break;
-    case kSelDuplicate:
-      p->eventSelectDuplicate(flow, idx, midx, false);
-      break;
-    case kSelActivate:
-      p->eventSelectActivate(flow, idx, midx, false);
-      break;
-    case kSelCutOutside:
-      p->eventSelectCutOutside(flow, idx, midx, false);
-      break;
-    case kSelAll:
-      p->eventSelectAll(flow, idx, false);
-      break;
     case kSelFromLayerAlpha:
       playUpdt.add(updtRefresh);
       playUpdt.add(updtLayerWin);
       p->eventSelectCopyLayerAlphaChannel(flow, idx, midx, false);
-      break;
-    case kSelMove:
-      p->eventSelectMove(flow, idx, int32_t(d.d0), midx, false);
-      break;
-    case kSelMoveActive:
-      p->eventMoveActiveMask(TPoint{int32_t(d.d0), int32_t(d.d1)}, false);
-      break;
-    case kSelBind:
-      p->eventSelectBind(flow, idx, int32_t(d.d0), midx, mat, false);
       break;
     case kSelInflate:
       if (d.d1)
@@ -306,51 +222,12 @@ bool CEventPlayer::playSelect(const TRec& r) {
       else
         p->eventSelectFromLayersetBefore5504(flow, idx, midx, false);
       break;
-    // The recorder packs the mask state in d1 as enabled << 16 | visible.
-    case kSelVisible:
-      p->eventMaskVisible(uint16_t(d.d1) != 0, false);
-      break;
-    case kSelEnable:
-      p->eventMaskEnable(uint16_t(d.d1 >> 16) != 0, false);
-      break;
     case kSelFromLayer:
       p->eventSelectFromLayer(flow, idx, midx, uint8_t(d.d0), mat, false);
       break;
-    // The count in the low word of d0, the shape in the high.
-    case kSelExpand:
-      p->eventSelectExpand(midx, uint16_t(d.d0), uint16_t(d.d0 >> 16), false);
-      break;
-    case kSelContract:
-      p->eventSelectContract(midx, uint16_t(d.d0), uint16_t(d.d0 >> 16), false);
-      break;
-    case kSelFromLayerMask:
+    default:  // kSelFromLayerMask
       p->eventSelectFromLayerMask(idx, midx, mat, false);
       break;
-    case kSelRect:
-      p->eventSelectRect(flow, idx, p0, p1, mat, false);
-      break;
-    case kSelEllipse:
-    case kSelEllipse2:
-    case kSelEllipseAA:
-      p->eventSelectEllipse(flow, idx, c == kSelEllipse && appVersion() <= 305 ? 0 : 1, p0, p1, mat,
-                            c != kSelEllipseAA || r.as<SEvSelectShapeAA>().antiAlias, false);
-      break;
-    case kSelPolygonOld:
-    case kSelPolygon: {
-      std::vector<TPointF> pts(poly.count);
-      for (size_t i = 0; i < pts.size(); ++i) {
-        const auto q = r.as<SEvPointF>(pointsAt + sizeof(SEvPointF) * i);
-        pts[i] = TPointF{q.x, q.y};
-      }
-      return result(p->eventSelectPolygon(flow, idx, pts.data(), int32_t(pts.size()), mat,
-                                          c == kSelPolygonOld || poly.antiAlias, false),
-                    r, "eventSelectPolygon");
-    }
-    default: {  // kSelNameOld, kSelName: the name of a mask of the active layer
-      const auto n = r.as<SEvIndexPair>();
-      const std::string name = r.text(sizeof n, n.value, c == kSelName);
-      return result(p->eventSelectName(flow, p->ActiveLayer(), n.index, name, false), r, "eventSelectName");
-    }
   }
   return true;
 }

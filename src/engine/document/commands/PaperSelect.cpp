@@ -8,10 +8,12 @@
 
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
+#include "document/units/SelectionFigureUnits.h"
+#include "document/units/SelectionListUnits.h"
+#include "platform/Texts.h"
 #include "selection/DlgSelExt.h"
 #include "selection/SelectMng.h"
 #include "selection/filMngr.h"
-#include "platform/Texts.h"
 
 namespace zv {
 
@@ -20,10 +22,6 @@ const char* const kSelectionWord = "Selection";
 static const char* const kLightnessWord = "Lightness";
 
 namespace {
-
-SEvPointF evp(TPointF p) {
-  return {p.x, p.y};
-}
 
 // The flow's alpha channel, the layer image's size, cleared.
 TChannel* clearedAlpha(TFlowImage* flow) {
@@ -150,30 +148,22 @@ bool TPaper::recordAndPush(bool undo, const std::function<bool()>& record, const
   return false;
 }
 
-// Puts a new mask built by make into slot midx; the old one goes to undo.
+// Puts a new mask built by make into slot midx; the old one goes to undo. With its event
+// and record the command stands, or the old mask goes back.
 bool TPaper::replaceMaskCommand(int32_t idx, int32_t midx, bool undo, const std::function<bool()>& record,
                                 const std::function<bool(CMaskMngr::Mask&)>& make, bool enables) {
   if (!maskMngr || !maskMngr->chkIndex(midx)) return false;
   CMaskMngr::Mask old;
   if (!make(old) || !old) return false;
+  if (!undo) return true;
   CMaskMngr& M = *maskMngr;
-  CMaskData* now = M.getMask(midx);
-  CUndoHeld held = CUndoHeld::own<CMaskData>(old.release());
-  CUndoHeld none;
-  const bool ok = recordAndPush(
-      undo, record,
+  SDocFacets d = facets();
+  return d.recordAndPush(
+      record, [&] { return pushSelectionReplaced(d, std::max(idx, 0), midx, old, enables); },
       [&] {
-        const intptr_t layer =
-            enables ? maskSwitchesParam(std::max(idx, 0), bVisMask, bEnbMask, true, true) : std::max(idx, 0);
-        return pushUndo(held, udcnMaskReplace, layer, midx, now ? now->getUniqueID() : -1, 0, none);
-      },
-      [&] {
-        CMaskData* o = held.as<CMaskData>();
-        held.detach();
-        M.replaceAt(midx, std::unique_ptr<CMaskData>(o));
+        M.replaceAt(midx, std::move(old));
         M.renumberIndex();
       });
-  return ok;
 }
 
 // ---------------------------------------------------------------- drawn selections
@@ -215,382 +205,97 @@ SFillSetup TPaper::selectionFillSetup(int32_t idx) const {
   return s;
 }
 
-bool TPaper::eventSelectRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, eMaskAddType mat,
-                             bool undo) {
-  if (!layerMngr->chkIndex(idx)) return false;
-  return selectFigure(
-      flow, idx, mat, undo,
-      [&](TChannel& a) {
-        CFillMngr f(selectionFillSetup(idx), emLayerImage, false);
-        f.setAlphaMode(255);
-        return f.initBoxFill(p0, p1) ? f.boxFill(a) : 0;
-      },
-      [&] {
-        return eventRecorder->pushEventSelectDrawCmd(uint16_t(idx), uint16_t(getActiveMaskIndex()), evp(p0),
-                                                     evp(p1), uint8_t(mat), uint8_t(16));
-      });
+bool TPaper::eventSelectRect(TFlowImage*, int32_t idx, TPointF p0, TPointF p1, eMaskAddType mat, bool undo) {
+  SDocFacets d = facets();
+  return CSelectFigureUnit{idx, false, 1, p0, p1, mat, false}.run(d, undo);
 }
 
-bool TPaper::eventSelectPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n,
-                                eMaskAddType mat, bool antiAlias, bool undo) {
-  if (!layerMngr->chkIndex(idx) || !plist || n < 3) return false;
-  return selectFigure(
-      flow, idx, mat, undo,
-      [&](TChannel& a) {
-        CPolygonFiller f(selectionFillSetup(idx), emLayerImage, antiAlias);
-        f.setAlphaMode(255);
-        return f.initPolygonFill(plist, n) ? f.polygonFill(a) : 0;
-      },
-      [&] {
-        std::vector<SEvPointF> pts;
-        for (int32_t i = 0; i < n; ++i) pts.push_back(evp(plist[i]));
-        return eventRecorder->pushEventSelectPoly(uint16_t(idx), uint16_t(getActiveMaskIndex()), pts,
-                                                  uint8_t(mat), antiAlias);
-      });
+bool TPaper::eventSelectPolygon(TFlowImage*, int32_t idx, const TPointF* plist, int32_t n, eMaskAddType mat,
+                                bool antiAlias, bool undo) {
+  SDocFacets d = facets();
+  return CSelectPolygonUnit{idx, plist, n, mat, antiAlias}.run(d, undo);
 }
 
-bool TPaper::eventSelectEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1,
+bool TPaper::eventSelectEllipse(TFlowImage*, int32_t idx, int32_t ver, TPointF p0, TPointF p1,
                                 eMaskAddType mat, bool antiAlias, bool undo) {
-  if (!layerMngr->chkIndex(idx)) return false;
-  return selectFigure(
-      flow, idx, mat, undo,
-      [&](TChannel& a) {
-        CEllipseFiller f(selectionFillSetup(idx), ver, emLayerImage, antiAlias);
-        f.setAlphaMode(255);
-        return f.initEllipseFill(p0, p1) ? f.ellipseFill(a) : 0;
-      },
-      [&] {
-        return eventRecorder->pushEventSelectDrawCmd(uint16_t(idx), uint16_t(getActiveMaskIndex()), evp(p0),
-                                                     evp(p1), uint8_t(mat), antiAlias);
-      });
+  SDocFacets d = facets();
+  return CSelectFigureUnit{idx, true, ver, p0, p1, mat, antiAlias}.run(d, undo);
 }
 
 // ---------------------------------------------------------------- the mask list's commands
 
-bool TPaper::eventSelectAll(TFlowImage* flow, int32_t idx, bool undo) {
-  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
-  SetFlow(flow, idx, false);
-  TChannel* alpha = flow ? flow->Alpha() : nullptr;
-  if (!alpha || !alpha->isEnable()) return false;
-  CLayerData* ld = getLayerData(idx);
-  const int32_t midx = maskMngr->getCurIndex();
-  const bool ok = guardCommand([&] {
-    alpha->PixelFill(255);
-    return replaceMaskCommand(
-        idx, midx, undo,
-        [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelAll); },
-        [&](CMaskMngr::Mask& old) {
-          return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, matNew);
-        },
-        true);
-  });
-  RefreshFlow(flow, ActiveLayer(), false, true);
-  if (ok) EnableSelection();
-  return ok;
+bool TPaper::eventSelectAll(TFlowImage*, int32_t idx, bool undo) {
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectAllUnit{idx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectDelete(TFlowImage*, int32_t idx, bool undo) {
-  if (!hasActiveMaskImage()) return false;
-  const int32_t midx = maskMngr->getCurIndex();
-  const bool ok = guardCommand([&] {
-    return replaceMaskCommand(
-        idx, midx, undo,
-        [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelDelete); },
-        [&](CMaskMngr::Mask& old) { return maskMngr->deleteMask(midx, old); });
-  });
-  // A delete that cannot be undone leaves a history that no longer fits the list; a refused
-  // one changed nothing, so the history stays.
-  if (ok && !undo) disposeUndoAll();
-  return ok;
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectDeleteUnit{idx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectInvert(TFlowImage*, int32_t idx, bool undo) {
-  if (!hasActiveMaskImage()) return false;
-  const int32_t midx = maskMngr->getCurIndex();
-  CMaskMngr& M = *maskMngr;
-  return guardCommand([&] {
-    CMaskMngr::Mask old;
-    if (!M.invertMaskEx(midx, old)) return false;
-    M.updatePreview(M.getMask(midx));
-    auto record = [&] {
-      return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelInvert);
-    };
-    CUndoHeld none;
-    if (old) {
-      CUndoHeld held = CUndoHeld::own<CMaskData>(old.release());
-      return recordAndPush(
-          undo, record,
-          [&] {
-            return pushUndo(held, udcnMaskReplace, std::max(idx, 0), midx, M.getMask(midx)->getUniqueID(), 0,
-                            none);
-          },
-          [&] {
-            CMaskData* o = held.as<CMaskData>();
-            held.detach();
-            M.replaceAt(midx, std::unique_ptr<CMaskData>(o));
-            M.renumberIndex();
-          });
-    }
-    CUndoHeld nobj;
-    return recordAndPush(
-        undo, record,
-        [&] {
-          return pushUndo(nobj, udcnMaskInvert, std::max(idx, 0), midx, M.getMask(midx)->getUniqueID(), 0,
-                          none);
-        },
-        [&] { M.invertMask(midx); });
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectInvertUnit{idx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectActivate(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
-  if (!maskMngr || !maskMngr->chkIndex(midx)) return false;
-  CMaskMngr& M = *maskMngr;
-  const int32_t prev = M.getCurIndex();
-  if (M.setCurIndex(midx) != midx) return false;
-  CUndoHeld none, nobj;
-  return recordAndPush(
-      undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelActivate); },
-      [&] { return pushUndo(nobj, udcnMaskActivate, std::max(idx, 0), midx, 0, prev, none); },
-      [&] { M.setCurIndex(prev); });
+  SDocFacets d = facets();
+  return CSelectActivateUnit{idx, midx}.run(d, undo);
 }
 
 bool TPaper::eventSelectInsert(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
-  if (!maskMngr) return false;
-  CMaskMngr& M = *maskMngr;
-  const int32_t prev = M.getCurIndex();
-  if (midx < 0) midx = prev + 1;
-  if (midx < 0 || midx > M.getMaskCount()) return false;
-  return guardCommand([&] {
-    const int32_t at = M.insertMask(midx);
-    if (at < 0) return false;
-    M.setCurIndex(at);
-    CUndoHeld none, nobj;
-    LDATA cur;
-    cur.setW0(uint16_t(prev));
-    cur.setW1(uint16_t(at));
-    return recordAndPush(
-        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(at), kSelInsert); },
-        [&] {
-          return pushUndo(nobj, udcnMaskInsert, std::max(idx, 0), at, M.getMask(at)->getUniqueID(), cur.all(),
-                          none);
-        },
-        [&] {
-          M.deleteAt(at);
-          M.renumberIndex();
-          M.setCurIndex(prev);
-          M.setTotalNumber(M.TotalNumber() - 1);
-        });
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectInsertUnit{idx, midx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectRemove(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
-  if (!maskMngr || maskMngr->getMaskCount() < 2) return false;
-  CMaskMngr& M = *maskMngr;
-  if (midx < 0) midx = M.getCurIndex();
-  if (!M.chkIndex(midx)) return false;
-  const int32_t prev = M.getCurIndex();
-  return guardCommand([&] {
-    CMaskMngr::Mask gone;
-    if (!M.removeMask(midx, gone) || !gone) return false;
-    M.setCurIndex(M.getCurIndex());
-    const int32_t now = M.getCurIndex();
-    const int32_t id = gone->getUniqueID();
-    CUndoHeld held = CUndoHeld::own<CMaskData>(gone.release());
-    CUndoHeld none;
-    LDATA cur;
-    cur.setW0(uint16_t(prev));
-    cur.setW1(uint16_t(now));
-    return recordAndPush(
-        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelRemove); },
-        [&] { return pushUndo(held, udcnMaskRemove, std::max(idx, 0), midx, id, cur.all(), none); },
-        [&] {
-          CMaskData* o = held.as<CMaskData>();
-          held.detach();
-          M.insertAt(midx, std::unique_ptr<CMaskData>(o));
-          M.renumberIndex();
-          M.setCurIndex(prev);
-        });
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectRemoveUnit{idx, midx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectDuplicate(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
-  if (!maskMngr) return false;
-  CMaskMngr& M = *maskMngr;
-  if (midx < 0) midx = M.getCurIndex();
-  if (!M.chkIndex(midx)) return false;
-  const int32_t prev = M.getCurIndex();
-  return guardCommand([&] {
-    // The copy goes in front of its source, which moves up by one.
-    const int32_t at = M.duplicateMask(midx);
-    if (at < 0) return false;
-    const int32_t copyAt = midx + 1;
-    std::unique_ptr<CMaskData> copy = M.removeAt(at);
-    M.insertAt(copyAt, std::move(copy));
-    M.renumberIndex();
-    M.setCurIndex(copyAt);
-    CUndoHeld none, nobj;
-    LDATA cur;
-    cur.setW0(uint16_t(prev));
-    cur.setW1(uint16_t(copyAt));
-    return recordAndPush(
-        // The player duplicates the recorded mask: the source's index (the copy lands after it).
-        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelDuplicate); },
-        [&] {
-          return pushUndo(nobj, udcnMaskInsert, std::max(idx, 0), copyAt, M.getMask(copyAt)->getUniqueID(),
-                          cur.all(), none);
-        },
-        [&] {
-          M.deleteAt(copyAt);
-          M.renumberIndex();
-          M.setCurIndex(prev);
-        });
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectDuplicateUnit{idx, midx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectMove(TFlowImage*, int32_t idx, int32_t midxDst, int32_t midxSrc, bool undo) {
-  if (!maskMngr || !maskMngr->chkIndex(midxDst) || !maskMngr->chkIndex(midxSrc) || midxDst == midxSrc)
-    return false;
-  CMaskMngr& M = *maskMngr;
-  const int32_t prev = M.getCurIndex();
-  if (M.moveMask(midxDst, midxSrc) < 0) return false;
-  M.setCurIndex(midxDst);
-  CUndoHeld none, nobj;
-  return recordAndPush(
-      undo,
-      [&] {
-        return eventRecorder->pushEventSelectCmdData2(uint16_t(idx), uint16_t(midxSrc), midxDst, 0, kSelMove);
-      },
-      [&] { return pushUndo(nobj, udcnMaskMove, std::max(idx, 0), midxSrc, midxDst, 0, none); },
-      [&] {
-        M.moveMask(midxSrc, midxDst);
-        M.setCurIndex(prev);
-      });
+  SDocFacets d = facets();
+  return CSelectMoveUnit{idx, midxDst, midxSrc}.run(d, undo);
 }
 
 bool TPaper::eventSelectBind(TFlowImage*, int32_t idx, int32_t dst, int32_t src, eMaskAddType mat,
                              bool undo) {
-  if (!maskMngr || !maskMngr->chkIndex(dst) || !maskMngr->chkIndex(src) || dst == src) return false;
-  CMaskMngr& M = *maskMngr;
-  const int32_t prev = M.getCurIndex();
-  return guardCommand([&] {
-    CMaskMngr::Mask old;
-    if (!M.bindMask(dst, src, old, mat) || !old) return false;
-    M.setCurIndex(dst);
-    CUndoHeld held = CUndoHeld::own<CMaskData>(old.release());
-    CUndoHeld none;
-    return recordAndPush(
-        undo,
-        [&] {
-          return eventRecorder->pushEventSelectCmdData2(uint16_t(idx), uint16_t(src), dst, mat, kSelBind);
-        },
-        [&] { return pushUndo(held, udcnMaskBind, std::max(idx, 0), int32_t(mat), dst, src, none); },
-        [&] {
-          CMaskData* o = held.as<CMaskData>();
-          held.detach();
-          M.replaceAt(dst, std::unique_ptr<CMaskData>(o));
-          M.renumberIndex();
-          M.setCurIndex(prev);
-        });
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectBindUnit{idx, dst, src, mat}.run(d, undo); });
 }
 
 bool TPaper::eventSelectName(TFlowImage*, int32_t idx, int32_t midx, const std::string& name, bool undo) {
-  if (!maskMngr) return false;
-  CMaskMngr& M = *maskMngr;
-  if (midx < 0) midx = M.getCurIndex();
-  CMaskData* md = M.getMask(midx);
-  if (!md) return false;
-  const std::string before = md->Caption();
-  md->setCaption(name);
-  m_ownerDW->updateMaskView(midx);
-  if (!undo) return true;
-  std::unique_ptr<std::string> oldCopy, newCopy;
-  try {
-    oldCopy = std::make_unique<std::string>(before);
-    newCopy = std::make_unique<std::string>(name);
-  } catch (const std::bad_alloc&) {
-    disposeUndoAll();
-    return true;
-  }
-  CUndoHeld none, nobj;
-  const bool ok = recordAndPush(
-      true, [&] { return eventRecorder->pushEventSelectName(uint16_t(idx), utf16Of(name)); },
-      [&] {
-        if (!pushUndo(nobj, udcnMaskName, std::max(idx, 0), midx, intptr_t(oldCopy.get()),
-                      intptr_t(newCopy.get()), none))
-          return false;
-        (void)oldCopy.release();
-        (void)newCopy.release();
-        return true;
-      },
-      [&] { md->setCaption(before); });
-  return ok;
-}
-
-bool TPaper::maskStateCommand(bool visible, bool enabled, uint8_t code, bool undo) {
-  if (!maskMngr || !maskMngr->hasActiveMask()) return false;
-  const auto pack = [](bool enb, bool vis) { return int32_t((uint32_t(enb) << 16) | uint32_t(vis)); };
-  const bool oldVis = bVisMask, oldEnb = bEnbMask;
-  bVisMask = visible;
-  bEnbMask = enabled;
-  if (oldVis == visible && oldEnb == enabled) return true;
-  CUndoHeld none, nobj;
-  recordAndPush(
-      undo,
-      [&] {
-        return eventRecorder->pushEventSelectCmdData2(uint16_t(std::max(ActiveLayer(), 0)),
-                                                      uint16_t(getActiveMaskIndex()), pack(oldEnb, oldVis),
-                                                      pack(enabled, visible), code);
-      },
-      [&] {
-        return pushUndo(nobj, udcnMaskState, std::max(ActiveLayer(), 0), 0, pack(oldEnb, oldVis),
-                        pack(enabled, visible), none);
-      },
-      [&] {
-        bVisMask = oldVis;
-        bEnbMask = oldEnb;
-      });
-  return true;
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectNameUnit{idx, midx, name}.run(d, undo); });
 }
 
 bool TPaper::eventMaskVisible(bool sw, bool undo) {
-  maskStateCommand(sw, bEnbMask, 13, undo);
+  SDocFacets d = facets();
+  CSelectStateUnit{sw, bEnbMask, kSelVisible}.run(d, undo);
   return bVisMask;
 }
 
 bool TPaper::eventMaskEnable(bool sw, bool undo) {
-  maskStateCommand(bVisMask, sw, 14, undo);
+  SDocFacets d = facets();
+  CSelectStateUnit{bVisMask, sw, kSelEnable}.run(d, undo);
   return bEnbMask;
 }
 
 bool TPaper::eventMoveActiveMask(TPoint ofs, bool undo) {
-  if (!hasActiveMaskImage() || (ofs.x == 0 && ofs.y == 0)) return false;
-  CMaskMngr& M = *maskMngr;
-  CMaskData* md = M.getActiveMask();
-  const int32_t midx = M.getCurIndex();
-  const TPoint before = md->viewPosition();
-  const int64_t nx = int64_t(before.x) - ofs.x, ny = int64_t(before.y) - ofs.y;
-  if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX) return false;
-  md->setViewPosition({int32_t(nx), int32_t(ny)});
-  M.updatePreview(md);
-  CUndoHeld none, nobj;
-  return recordAndPush(
-      undo,
-      [&] {
-        return eventRecorder->pushEventSelectCmdData2(uint16_t(std::max(ActiveLayer(), 0)), uint16_t(midx),
-                                                      ofs.x, ofs.y, 8);
-      },
-      [&] { return pushUndo(nobj, udcnMaskMovePos, std::max(ActiveLayer(), 0), midx, ofs.x, ofs.y, none); },
-      [&] {
-        md->setViewPosition(before);
-        M.updatePreview(md);
-      });
+  SDocFacets d = facets();
+  return CSelectOffsetUnit{ofs.x, ofs.y}.run(d, undo);
 }
 
 // ---------------------------------------------------------------- grow and shrink
 
 bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool undo, bool grow,
-                               const std::function<bool()>& recordOverride, bool enables) {
+                               const std::function<bool()>& record, bool enables) {
   if (!maskMngr || !maskMngr->chkIndex(midx)) return false;
   CMaskMngr& M = *maskMngr;
   CMaskData* md = M.getMask(midx);
@@ -604,13 +309,7 @@ bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool 
         grow ? calcSelectionGrow(ch, md, count, vp, shape) : calcSelectionShrink(ch, md, count, vp, shape);
     if (!made) return false;
     const bool ok = replaceMaskCommand(
-        layer, midx, undo,
-        [&] {
-          if (recordOverride) return recordOverride();
-          const int32_t d0 = int32_t((uint32_t(shape) << 16) | (uint32_t(count) & 0xFFFFu));
-          return eventRecorder->pushEventSelectCmdData2(uint16_t(layer), uint16_t(midx), d0, 0,
-                                                        grow ? 25 : 26);
-        },
+        layer, midx, undo, record,
         [&](CMaskMngr::Mask& old) { return M.replaceMask(midx, ch, ch.size(), vp, old, matNew); }, enables);
     if (ok) {
       sRect after;
@@ -622,25 +321,20 @@ bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool 
 }
 
 bool TPaper::eventSelectExpand(int32_t AMaskIndex, int32_t AExpandCount, int32_t AShape, bool AUndo) {
-  return growShrinkCommand(AMaskIndex, AExpandCount, AShape, AUndo, true);
+  SDocFacets d = facets();
+  return CSelectGrowUnit{AMaskIndex, AExpandCount, AShape, true}.run(d, AUndo);
 }
 
 bool TPaper::eventSelectContract(int32_t AMaskIndex, int32_t AContractCount, int32_t AShape, bool AUndo) {
-  return growShrinkCommand(AMaskIndex, AContractCount, AShape, AUndo, false);
+  SDocFacets d = facets();
+  return CSelectGrowUnit{AMaskIndex, AContractCount, AShape, false}.run(d, AUndo);
 }
 
 // ---------------------------------------------------------------- more of the list's commands
 
 bool TPaper::eventSelectCutOutside(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
-  if (!maskMngr) return false;
-  if (midx < 0) midx = maskMngr->getCurIndex();
-  CMaskMngr& M = *maskMngr;
-  return guardCommand([&] {
-    return replaceMaskCommand(
-        idx, midx, undo,
-        [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelCutOutside); },
-        [&](CMaskMngr::Mask& old) { return M.cutOutside(midx, old); });
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectCutOutsideUnit{idx, midx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectText(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool undo) {

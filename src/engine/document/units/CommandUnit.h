@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "events/packetView.h"
@@ -93,11 +95,12 @@ struct SActiveEntry {
 
 // What a replayed packet asks the window to draw again.
 enum : uint8_t {
-  kUnitRefresh = 1,   // the picture
-  kUnitPreview = 2,   // the document's thumbnail
-  kUnitCaption = 4,   // the window's caption
-  kUnitLayerWin = 8,  // the layer panel
-  kUnitAnts = 16,     // the selection's outline
+  kUnitRefresh = 1,     // the picture
+  kUnitPreview = 2,     // the document's thumbnail
+  kUnitCaption = 4,     // the window's caption
+  kUnitLayerWin = 8,    // the layer panel
+  kUnitAnts = 16,       // the selection's outline
+  kUnitSelectWin = 32,  // the selection panel
   kUnitDocument = kUnitRefresh | kUnitPreview | kUnitCaption,
 };
 
@@ -107,9 +110,11 @@ struct SPlayOutcome {
   eKind kind = played;
   const char* what = nullptr;  // the fault, or the entry point that refused
   uint8_t updates = 0;         // kUnit… bits
+  std::string said;            // a fault told with the packet's own values (then what is null)
 
   static SPlayOutcome ok(uint8_t updates) { return {played, nullptr, updates}; }
   static SPlayOutcome bad(const char* why, uint8_t updates = 0) { return {badRecord, why, updates}; }
+  static SPlayOutcome bad(std::string why) { return {badRecord, nullptr, 0, std::move(why)}; }
   // The packet's data ends before what its own fields say it holds.
   static SPlayOutcome shortRecord() { return {cutShort, "record cut short", 0}; }
   // A form of the packet this program does not replay (entry: what would play it).
@@ -137,6 +142,8 @@ class IUnitPlayer {
   virtual bool layerPatternAfter(std::shared_ptr<const CPat8>& pattern) = 0;
   // The pen the replay draws with; null without one.
   virtual TStroke* playPen() const = 0;
+  // The version of the program that made the recording, as the player compares it.
+  virtual int32_t recordedVersion() const = 0;
 };
 // The player replaying into paper; null when none does.
 IUnitPlayer* unitPlayer(TPaper& paper);

@@ -13,6 +13,8 @@
 #include "document/units/LayerSetUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
+#include "document/units/SelectionFigureUnits.h"
+#include "document/units/SelectionListUnits.h"
 #include "events/evntRecorder.h"
 
 namespace zv {
@@ -83,6 +85,29 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerMaskEnableUnit>(kMaskEnable, "EventLayerMaskEnable"),
     unitRow<CLayerMaskFillUnit>(kMaskFillAll, "EventLayermaskFill"),
     unitRow<CLayerMaskMoveUnit>(kMaskMove, "EventLayerMaskMove"),
+    unitRow<CSelectInsertUnit>(kSelInsert, "eventSelectInsert"),
+    unitRow<CSelectDeleteUnit>(kSelDelete, "eventSelectDelete"),
+    unitRow<CSelectRemoveUnit>(kSelRemove, "eventSelectRemove"),
+    unitRow<CSelectInvertUnit>(kSelInvert, "eventSelectInvert"),
+    unitRow<CSelectDuplicateUnit>(kSelDuplicate, "eventSelectDuplicate"),
+    unitRow<CSelectActivateUnit>(kSelActivate, "eventSelectActivate"),
+    unitRow<CSelectCutOutsideUnit>(kSelCutOutside, "eventSelectCutOutside"),
+    unitRow<CSelectMoveUnit>(kSelMove, "eventSelectMove"),
+    unitRow<CSelectOffsetUnit>(kSelMoveActive, "eventMoveActiveMask"),
+    unitRow<CSelectBindUnit>(kSelBind, "eventSelectBind"),
+    unitRow<CSelectNameUnit>(kSelNameOld, "eventSelectName"),
+    unitRow<CSelectStateUnit>(kSelVisible, "eventMaskVisible"),
+    unitRow<CSelectStateUnit>(kSelEnable, "eventMaskEnable"),
+    unitRow<CSelectNameUnit>(kSelName, "eventSelectName"),
+    unitRow<CSelectFigureUnit>(kSelRect, "eventSelectRect"),
+    unitRow<CSelectFigureUnit>(kSelEllipse, "eventSelectEllipse"),
+    unitRow<CSelectPolygonOldUnit>(kSelPolygonOld, "eventSelectPolygon"),
+    unitRow<CSelectFigureUnit>(kSelEllipse2, "eventSelectEllipse"),
+    unitRow<CSelectAllUnit>(kSelAll, "eventSelectAll"),
+    unitRow<CSelectGrowUnit>(kSelExpand, "eventSelectExpand"),
+    unitRow<CSelectGrowUnit>(kSelContract, "eventSelectContract"),
+    unitRow<CSelectEllipseUnit>(kSelEllipseAA, "eventSelectEllipse"),
+    unitRow<CSelectPolygonUnit>(kSelPolygon, "eventSelectPolygon"),
 };
 
 constexpr bool before(const SCommandUnit& a, const SCommandUnit& b) {
