@@ -24,8 +24,6 @@ TFontTextEditor::TFontTextEditor(TPoint dstPos, const sBox& box, const TFontList
   FDisplayRect = {dstPos.x, dstPos.y, dstPos.x, dstPos.y};
   if (list) {
     FTextList->copyAll(list);
-    FTextListOrg = std::make_unique<TFontList>();
-    FTextListOrg->copyAll(list);
     PrepareFontListForEdit(*FTextList);
     updateDisplayRect();
   } else {
@@ -497,15 +495,6 @@ void TFontTextEditor::pasteText(const std::u16string& str) {
     keyPress(c);
   }
   remove(etAdd);
-}
-
-void TFontTextEditor::cancel() {
-  if (!FTextListOrg) return;
-  FTextList->copyAll(FTextListOrg.get());
-  PrepareFontListForEdit(*FTextList);
-  FCurIdx = std::min(FCurIdx, count());
-  FCaretType &= ~ctSelectRange;
-  refresh();
 }
 
 void TFontTextEditor::afterUndoRedo(bool ok, int32_t cur, int32_t s, int32_t e, bool isRedo) {
