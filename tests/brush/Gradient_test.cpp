@@ -267,57 +267,6 @@ TEST(Gradation, LevelAndUprightLinearRowsMatchTheColourAtEachPoint) {
       }
 }
 
-// ---------------------------------------------------------------- editor operations
-
-TEST(GradientEditor, InsertMovesTheFollowingStopsAndPlacesTheNewOne) {
-  CColorSlotGroup g = rgb();  // red 0, green 32768, blue 65536
-  ASSERT_TRUE(g.InsertSlot(1, 16384, false, 0x00FFFFFFu));
-  EXPECT_EQ(g.SlotMaxIdx(), 3);
-  EXPECT_EQ(g.EndIdx(), 3);
-  EXPECT_EQ(g.EnbNum(), 4);
-  // Red's span becomes 16384 and the new stop's 32768 - 16384: lefts 0, 16384, 32768, 65536.
-  const int32_t lefts[] = {0, 16384, 32768, 65536};
-  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(g.getLeft(i), lefts[i]) << i;
-  EXPECT_EQ(g.getWidth(0), 16384);
-  EXPECT_EQ(g.getWidth(1), 16384);
-  // Without trans the opacity is 255 whatever the colour's top byte; the tag is "fixed".
-  EXPECT_EQ(g.getSlotColor(1), 0xFFFFFFFFu);
-  EXPECT_EQ(g.getSlot(1)->col >> 24, kColTagFixed);
-  EXPECT_EQ(g.getColor(16384), 0xFFFFFFFFu);
-  // Half way from red to white: t = 32768, G = B = 0 + floor(255 / 2).
-  EXPECT_EQ(g.getColor(8192), 0xFF7F7FFFu);
-  EXPECT_EQ(g.getSlotColor(2), 0xFF00FF00u);
-
-  CColorSlotGroup t = rgb();
-  ASSERT_TRUE(t.InsertSlot(2, 49152, true, 0x80FFFFFFu));
-  EXPECT_EQ(t.getSlotColor(2), 0x80FFFFFFu);
-  EXPECT_EQ(t.getLeft(2), 49152);
-  EXPECT_EQ(t.getLeft(3), 65536);
-  // Outside the stops nothing is inserted.
-  CColorSlotGroup u = rgb();
-  EXPECT_FALSE(u.InsertSlot(3, 1000, false, 0));
-  EXPECT_FALSE(u.InsertSlot(-1, 1000, false, 0));
-  EXPECT_EQ(u.SlotMaxIdx(), 2);
-}
-
-TEST(GradientEditor, DeleteJoinsTheNeighboursAndUndoesAnInsert) {
-  CColorSlotGroup g = rgb();
-  ASSERT_TRUE(g.InsertSlot(1, 16384, false, 0xFFFFFFFFu));
-  ASSERT_TRUE(g.DeleteSlot(1));
-  // Red's span becomes left(green) - left(red) = 32768 again: the group as it was.
-  EXPECT_EQ(g.SlotMaxIdx(), 2);
-  EXPECT_TRUE(g.compare(rgb()));
-  EXPECT_EQ(g.getSlot(3), nullptr);
-  // The outer stops stay.
-  EXPECT_FALSE(g.DeleteSlot(0));
-  EXPECT_FALSE(g.DeleteSlot(2));
-  ASSERT_TRUE(g.DeleteSlot(1));
-  EXPECT_EQ(g.EnbNum(), 2);
-  EXPECT_EQ(g.getLeft(1), 65536);
-  EXPECT_EQ(g.getColor(32768), 0xFF7F007Fu);  // red to blue
-  EXPECT_FALSE(g.DeleteSlot(1));
-}
-
 TEST(GradientEditor, ChangeLeftMovesAStopAndItsColours) {
   CColorSlotGroup g = rgb();
   g.changeLeft(1, 49152);
@@ -339,12 +288,8 @@ TEST(GradientEditor, AccessorsAnswerOnlyInsideTheStops) {
   EXPECT_EQ(g.getWidth(3), 0);
   EXPECT_EQ(g.getLeft(-1), 0);
   EXPECT_EQ(g.getSlotColor(5), 0u);
-  g.setWidth(3, 99);
-  g.setLeft(-1, 99);
   g.setSlotColor(7, 0xFFFFFFFFu, true);
   EXPECT_TRUE(g.compare(rgb()));
-  g.setWidth(0, 16384);
-  EXPECT_EQ(g.getWidth(0), 16384);
   g.setSlotColor(0, 0x40123456u, true);
   EXPECT_EQ(g.getSlotColor(0), 0x40123456u);
 }
@@ -352,28 +297,13 @@ TEST(GradientEditor, AccessorsAnswerOnlyInsideTheStops) {
 TEST(GradientEditor, PositionSearches) {
   const CColorSlotGroup g = rgb();  // lefts 0, 32768, 65536
   struct {
-    int32_t fx, prev, next, near;
+    int32_t fx, prev;
   } cases[] = {
-      {0, 0, 0, 0},          {10000, 0, 1, 0},     {30000, 0, 1, 1}, {40000, 1, 2, 1},
-      {60000, 1, 2, 2},      {65536, 1, 2, 2},
-      // Beyond the last stop: the previous search answers the first stop, the next the last.
-      {70000, 0, 2, 1},
+      {0, 0}, {10000, 0}, {30000, 0}, {40000, 1}, {60000, 1}, {65536, 1},
+      // Beyond the last stop: the previous search answers the first stop.
+      {70000, 0},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(g.getPrevIdx_Pos(c.fx), c.prev) << c.fx;
-    EXPECT_EQ(g.getNextIdx_Pos(c.fx), c.next) << c.fx;
-    EXPECT_EQ(g.getNearIdx_Pos(c.fx), c.near) << c.fx;
-  }
-  int32_t to = 0, from = 0;
-  EXPECT_TRUE(g.getIdxRange(20000, 70000, to, from));
-  EXPECT_EQ(from, 1);
-  EXPECT_EQ(to, 2);
-  EXPECT_TRUE(g.getIdxRange(0, 0, to, from));
-  EXPECT_EQ(from, 0);
-  EXPECT_EQ(to, 0);
-  EXPECT_FALSE(g.getIdxRange(1000, 2000, to, from));
-  EXPECT_EQ(from, -1);
-  EXPECT_EQ(to, -1);
+  for (const auto& c : cases) EXPECT_EQ(g.getPrevIdx_Pos(c.fx), c.prev) << c.fx;
 }
 
 TEST(GradientEditor, PreviewSpreadsTheStopsOverTheBoxWidth) {

@@ -262,12 +262,7 @@ int32_t CColorSlotGroup::getWidth(int32_t idx) const {
 int32_t CColorSlotGroup::getLeft(int32_t idx) const {
   return inStops(idx) ? slotList[size_t(idx)].left : 0;
 }
-void CColorSlotGroup::setWidth(int32_t idx, int32_t w) {
-  if (inStops(idx)) slotList[size_t(idx)].width = w;
-}
-void CColorSlotGroup::setLeft(int32_t idx, int32_t l) {
-  if (inStops(idx)) slotList[size_t(idx)].left = l;
-}
+
 uint32_t CColorSlotGroup::getSlotColor(int32_t idx) const {
   return inStops(idx) ? slotWord(slotList[size_t(idx)]) : 0;
 }
@@ -301,68 +296,11 @@ void CColorSlotGroup::changeLeft(int32_t idx, int32_t fx) {
   refresh();
 }
 
-bool CColorSlotGroup::InsertSlot(int32_t idx, int32_t fx, bool trans, uint32_t colour) {
-  if (!inStops(idx) || !grow(slotMaxIdx + 2)) return false;
-  slotList.insert(slotList.begin() + idx, emptySlot(idx));
-  slotList.pop_back();  // the capacity stays; the last slot was empty (grown above)
-  ++slotMaxIdx;
-  for (int32_t i = slotMaxIdx + 1; i < int32_t(slotList.size()); ++i) slotList[size_t(i)] = emptySlot(i);
-  setColor(idx, colour, 255, 0);
-  findEnd();
-  setSlotColor(idx, colour, trans);
-  changeLeft(idx, fx);
-  return refresh();
-}
-
-bool CColorSlotGroup::DeleteSlot(int32_t idx) {
-  if (topIdx < 0 || idx <= topIdx || idx >= endIdx) return false;
-  const int32_t L = slotList[size_t(idx) + 1].left, P = slotList[size_t(idx) - 1].left;
-  slotList.erase(slotList.begin() + idx);
-  slotList.push_back(emptySlot(0));
-  --slotMaxIdx;
-  for (int32_t i = slotMaxIdx + 1; i < int32_t(slotList.size()); ++i) slotList[size_t(i)] = emptySlot(i);
-  findEnd();
-  slotList[size_t(idx) - 1].width = int32_t(int64_t(L) - P);
-  return refresh();
-}
-
 int32_t CColorSlotGroup::getPrevIdx_Pos(int32_t fx) const {
   if (topIdx < 0) return topIdx;
   for (int32_t i = topIdx; i >= 0 && i <= slotMaxIdx; i = findNext(i))
     if (fx <= slotList[size_t(i)].left) return std::max(i - 1, 0);
   return topIdx;
-}
-
-int32_t CColorSlotGroup::getNextIdx_Pos(int32_t fx) const {
-  if (topIdx < 0) return endIdx;
-  for (int32_t i = topIdx; i >= 0 && i <= slotMaxIdx; i = findNext(i))
-    if (fx <= slotList[size_t(i)].left) return i;
-  return endIdx;
-}
-
-int32_t CColorSlotGroup::getNearIdx_Pos(int32_t fx) const {
-  const int32_t p = getPrevIdx_Pos(fx);
-  const int32_t q = findNext(p);
-  if (q < 0) return p;
-  const int64_t dp = int64_t(fx) - slotList[size_t(p)].left, dq = int64_t(slotList[size_t(q)].left) - fx;
-  return dp < dq ? p : q;
-}
-
-bool CColorSlotGroup::getIdxRange(int32_t fromFx, int32_t toFx, int32_t& toIdx, int32_t& fromIdx) const {
-  fromIdx = endIdx;
-  toIdx = topIdx;
-  if (topIdx >= 0)
-    for (int32_t i = topIdx; i >= 0 && i <= slotMaxIdx; i = findNext(i)) {
-      const int32_t l = slotList[size_t(i)].left;
-      if (l < fromFx || l > toFx) continue;
-      fromIdx = std::min(fromIdx, i);
-      toIdx = std::max(toIdx, i);
-    }
-  if (toIdx < fromIdx || topIdx < 0) {
-    toIdx = fromIdx = -1;
-    return false;
-  }
-  return true;
 }
 
 void CColorSlotGroup::drawPreview(TMTC& tc, sBox box) const {

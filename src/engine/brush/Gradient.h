@@ -86,18 +86,11 @@ class CColorSlotGroup {
   // 0 and setters do nothing outside them).
   int32_t getWidth(int32_t idx) const;
   int32_t getLeft(int32_t idx) const;
-  void setWidth(int32_t idx, int32_t w);
-  void setLeft(int32_t idx, int32_t l);
   uint32_t getSlotColor(int32_t idx) const;
   // The RGB of c as a fixed colour; opacity c's top byte when trans, else 255.
   void setSlotColor(int32_t idx, uint32_t c, bool trans);
   void changeLeft(int32_t idx, int32_t fx);
-  bool InsertSlot(int32_t idx, int32_t fx, bool trans, uint32_t colour);
-  bool DeleteSlot(int32_t idx);
   int32_t getPrevIdx_Pos(int32_t fx) const;
-  int32_t getNextIdx_Pos(int32_t fx) const;
-  int32_t getNearIdx_Pos(int32_t fx) const;
-  bool getIdxRange(int32_t fromFx, int32_t toFx, int32_t& toIdx, int32_t& fromIdx) const;
   void drawPreview(TMTC& tc, sBox box) const;
 
   int32_t SlotMaxIdx() const { return slotMaxIdx; }

@@ -87,11 +87,6 @@ int32_t CPenMethodMngr::findIndex(int32_t id) const {
   return -1;
 }
 
-CPenMethodObj* CPenMethodMngr::getObjFromID(int32_t id, int32_t& idx) const {
-  idx = findIndex(id);
-  return getObj(idx);
-}
-
 int32_t CPenMethodMngr::appendMethod(const SPenMethodData* mtd, const SPenShapeData* shp, const std::string* name) {
   auto o = std::make_unique<CPenMethodObj>();
   o->setData(mtd);
