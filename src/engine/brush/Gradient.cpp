@@ -273,15 +273,6 @@ void CColorSlotGroup::setSlotColor(int32_t idx, uint32_t c, bool trans) {
   s.opaque = trans ? uint8_t(c >> 24) : 255;
 }
 
-void CColorSlotGroup::findEnd() {
-  endIdx = -1;
-  for (int32_t i = slotMaxIdx; i >= 0; --i)
-    if (slotList[size_t(i)].used && slotList[size_t(i)].enable) {
-      endIdx = i;
-      break;
-    }
-}
-
 void CColorSlotGroup::changeLeft(int32_t idx, int32_t fx) {
   if (!inStops(idx)) return;
   const int32_t prev = findPrev(idx), next = findNext(idx);

@@ -104,7 +104,6 @@ class CColorSlotGroup {
  private:
   bool grow(int32_t n);
   bool inStops(int32_t idx) const { return topIdx >= 0 && idx >= topIdx && idx <= endIdx && idx <= slotMaxIdx; }
-  void findEnd();
 
   int32_t growNum = 4;
   int32_t slotMaxIdx = -1;

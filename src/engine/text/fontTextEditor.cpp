@@ -525,9 +525,4 @@ void TFontTextEditor::redo() {
   afterUndoRedo(ok, cur, s, e, true);
 }
 
-sBox TFontTextEditor::unionBox(const sBox& a, const sBox& b) {
-  const int32_t x = std::min(a.x, b.x), y = std::min(a.y, b.y);
-  return {x, y, std::max(a.x + a.w, b.x + b.w) - x, std::max(a.y + a.h, b.y + b.h) - y};
-}
-
 }  // namespace zv

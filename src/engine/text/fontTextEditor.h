@@ -98,7 +98,6 @@ class TFontTextEditor {
   void redo();
   int32_t getUndoCount() const { return FUndoMngr.getUndoCount(); }
   int32_t getRedoCount() const { return FUndoMngr.getRedoCount(); }
-  static sBox unionBox(const sBox& a, const sBox& b);
 
   // ---- caret, hit testing and text rectangles ----
   void updateCaretPos(int32_t idx);
