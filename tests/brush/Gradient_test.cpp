@@ -267,45 +267,6 @@ TEST(Gradation, LevelAndUprightLinearRowsMatchTheColourAtEachPoint) {
       }
 }
 
-TEST(GradientEditor, ChangeLeftMovesAStopAndItsColours) {
-  CColorSlotGroup g = rgb();
-  g.changeLeft(1, 49152);
-  EXPECT_EQ(g.getWidth(0), 49152);
-  EXPECT_EQ(g.getWidth(1), 16384);
-  EXPECT_EQ(g.getLeft(1), 49152);
-  // The spans still sum to 65536, yet the colours follow the stop.
-  EXPECT_EQ(g.getColor(49152), 0xFF00FF00u);
-  EXPECT_EQ(g.getColor(24576), 0xFF007F7Fu);  // t = 32768 between red and green
-  // The outer stops have no neighbour on one side: unchanged.
-  g.changeLeft(0, 1000);
-  g.changeLeft(2, 1000);
-  EXPECT_EQ(g.getLeft(0), 0);
-  EXPECT_EQ(g.getLeft(2), 65536);
-}
-
-TEST(GradientEditor, AccessorsAnswerOnlyInsideTheStops) {
-  CColorSlotGroup g = rgb();
-  EXPECT_EQ(g.getWidth(3), 0);
-  EXPECT_EQ(g.getLeft(-1), 0);
-  EXPECT_EQ(g.getSlotColor(5), 0u);
-  g.setSlotColor(7, 0xFFFFFFFFu, true);
-  EXPECT_TRUE(g.compare(rgb()));
-  g.setSlotColor(0, 0x40123456u, true);
-  EXPECT_EQ(g.getSlotColor(0), 0x40123456u);
-}
-
-TEST(GradientEditor, PositionSearches) {
-  const CColorSlotGroup g = rgb();  // lefts 0, 32768, 65536
-  struct {
-    int32_t fx, prev;
-  } cases[] = {
-      {0, 0}, {10000, 0}, {30000, 0}, {40000, 1}, {60000, 1}, {65536, 1},
-      // Beyond the last stop: the previous search answers the first stop.
-      {70000, 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(g.getPrevIdx_Pos(c.fx), c.prev) << c.fx;
-}
-
 TEST(GradientEditor, PreviewSpreadsTheStopsOverTheBoxWidth) {
   const CColorSlotGroup g = rgb();
   TMTC tc(5, 2);

@@ -24,12 +24,6 @@ SToneAttr attr(float percent, float dpi = 300, float line = 50) {
   return a;
 }
 
-const SToneAttr& attrOf(float percent) {
-  static SToneAttr a;
-  a = attr(percent);
-  return a;
-}
-
 void ramp(TChannel& ch) {
   for (int32_t y = 0; y < ch.m_dwHeight; ++y)
     for (int32_t x = 0; x < ch.m_dwWidth; ++x) *ch.byteAt(x, y) = uint8_t(x + 10 * y);

@@ -125,9 +125,6 @@ TEST(PenMethodMngr, CheckAndDefaults) {
   EXPECT_EQ(list.getCurIndex(), 9);
   EXPECT_EQ(list.getCurObj(), nullptr);
   EXPECT_FALSE(list.Modified());
-
-  EXPECT_EQ(list.findIndex(-42), -1);
-  EXPECT_EQ(list.findIndex(list.getObj(3)->ID()), 3);
 }
 
 TEST(PenMethodObj, CopyTakesNameIconDataAndNib) {

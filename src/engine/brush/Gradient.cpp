@@ -121,13 +121,6 @@ int32_t CColorSlotGroup::findNext(int32_t idx) const {
   return -1;
 }
 
-int32_t CColorSlotGroup::findPrev(int32_t idx) const {
-  if (idx < 0 || idx > slotMaxIdx) return -1;
-  for (int32_t i = idx - 1; i >= 0; --i)
-    if (slotList[size_t(i)].enable) return i;
-  return -1;
-}
-
 bool CColorSlotGroup::refresh() {
   enbNum = 0;
   widthSum = 0;
@@ -252,46 +245,6 @@ bool CColorSlotGroup::setColors(uint32_t fore, uint32_t back) {
     if (tag == kColTagBack) s.col = (back & 0xFFFFFFu) | uint32_t(kColTagBack) << 24;
   }
   return refresh();
-}
-
-// ---------------------------------------------------------------- editor operations
-
-int32_t CColorSlotGroup::getWidth(int32_t idx) const {
-  return inStops(idx) ? slotList[size_t(idx)].width : 0;
-}
-int32_t CColorSlotGroup::getLeft(int32_t idx) const {
-  return inStops(idx) ? slotList[size_t(idx)].left : 0;
-}
-
-uint32_t CColorSlotGroup::getSlotColor(int32_t idx) const {
-  return inStops(idx) ? slotWord(slotList[size_t(idx)]) : 0;
-}
-void CColorSlotGroup::setSlotColor(int32_t idx, uint32_t c, bool trans) {
-  if (!inStops(idx)) return;
-  sCRSlot& s = slotList[size_t(idx)];
-  s.col = (c & 0xFFFFFFu) | uint32_t(kColTagFixed) << 24;
-  s.opaque = trans ? uint8_t(c >> 24) : 255;
-}
-
-void CColorSlotGroup::changeLeft(int32_t idx, int32_t fx) {
-  if (!inStops(idx)) return;
-  const int32_t prev = findPrev(idx), next = findNext(idx);
-  if (prev < 0 || next < 0) return;
-  sCRSlot& p = slotList[size_t(prev)];
-  sCRSlot& s = slotList[size_t(idx)];
-  s.left = fx;
-  p.width = int32_t(int64_t(s.left) - p.left);
-  s.width = int32_t(int64_t(slotList[size_t(next)].left) - s.left);
-  // The stops' rates follow the new widths even when the two spans still add up to
-  // what they did: otherwise the colours would not move with the stop.
-  refresh();
-}
-
-int32_t CColorSlotGroup::getPrevIdx_Pos(int32_t fx) const {
-  if (topIdx < 0) return topIdx;
-  for (int32_t i = topIdx; i >= 0 && i <= slotMaxIdx; i = findNext(i))
-    if (fx <= slotList[size_t(i)].left) return std::max(i - 1, 0);
-  return topIdx;
 }
 
 void CColorSlotGroup::drawPreview(TMTC& tc, sBox box) const {
