@@ -24,12 +24,6 @@ SToneAttr attr(float percent, float dpi = 300, float line = 50) {
   return a;
 }
 
-const SToneAttr& attrOf(float percent) {
-  static SToneAttr a;
-  a = attr(percent);
-  return a;
-}
-
 void ramp(TChannel& ch) {
   for (int32_t y = 0; y < ch.m_dwHeight; ++y)
     for (int32_t x = 0; x < ch.m_dwWidth; ++x) *ch.byteAt(x, y) = uint8_t(x + 10 * y);
@@ -107,74 +101,8 @@ TEST(Pattern, WorkingCopyScalesTheToneAndShadesStrokes) {
   EXPECT_FALSE(l.Modified());
 }
 
-TEST(Pattern, CopyIntoBakesTheZoomOfAStandardPattern) {
-  // 64 x 64 at 150 % gives 96 x 96 at 100 %, offset kept.
-  CPat8 big(64, 64, 2);
-  TChannel flat(64, 64);
-  flat.PixelFill(77);
-  big.copyImage(flat);
-  big.zoom = 150;
-  big.ofs = {5, -3};
-  std::unique_ptr<CPat8> dst;
-  ASSERT_TRUE(CopyPatternInto(dst, &big));
-  EXPECT_EQ(dst->size, (sSize{96, 96}));
-  EXPECT_EQ(dst->zoom, 100);
-  EXPECT_EQ(dst->ofs, (TPoint{5, -3}));
-  EXPECT_EQ(dst->flags, 2);
-  for (int32_t v : {0, 37, 95}) EXPECT_EQ(*dst->Image()->byteAt(v, 95 - v), 77);
-  EXPECT_EQ(*dst->level(4)->byteAt(10, 10), 77);  // levels rebuilt from the resampled picture
-
-  // Bilinear with wrap, by hand: 0 | 200 at 200 % samples x = -0.25, 0.25, 0.75, 1.25.
-  // -0.25 lies between 200 (wrapped) and 0 with weight 0.75 on 0: 50; and so on.
-  CPat8 pair(2, 1, 2);
-  TChannel two(2, 1);
-  *two.byteAt(0, 0) = 0;
-  *two.byteAt(1, 0) = 200;
-  pair.copyImage(two);
-  pair.zoom = 200;
-  ASSERT_TRUE(CopyPatternInto(dst, &pair));
-  ASSERT_EQ(dst->size, (sSize{4, 2}));
-  const uint8_t want[] = {50, 50, 150, 150};
-  for (int32_t y = 0; y < 2; ++y)
-    for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(*dst->Image()->byteAt(x, y), want[x]) << x << "," << y;
-
-  // At 100 % the levels are copied as they are; into itself works on a copy.
-  pair.zoom = 100;
-  std::unique_ptr<CPat8> same = std::make_unique<CPat8>(pair);
-  ASSERT_TRUE(CopyPatternInto(same, same.get()));
-  EXPECT_EQ(*same->Image()->byteAt(1, 0), 200);
-}
-
-TEST(Pattern, CopyIntoRebuildsAToneAtTheScaledResolution) {
-  CToneMaker shared;
-  CPat8Tone src;
-  ASSERT_TRUE(src.build(&attrOf(40), &shared, true, nullptr));
-  src.zoom = 200;
-  src.ofs = {2, 1};
-  std::unique_ptr<CPat8> dst = std::make_unique<CPat8Tone>();
-  ASSERT_TRUE(CopyPatternInto(dst, &src));
-  auto* t = dynamic_cast<CPat8Tone*>(dst.get());
-  ASSERT_NE(t, nullptr);
-  EXPECT_FLOAT_EQ(t->tone().dpi, 600);
-  EXPECT_EQ(t->zoom, 100);
-  EXPECT_NE(t->maker(), &shared);  // its own maker
-  CPat8Tone direct;
-  SToneAttr a = attrOf(40);
-  a.dpi = 600;
-  ASSERT_TRUE(direct.build(&a, nullptr, true, nullptr));
-  direct.ofs = {2, 1};
-  for (int32_t y = 0; y < 30; y += 3)
-    for (int32_t x = 0; x < 30; x += 2) ASSERT_EQ(t->getValue(x, y, 0), direct.getValue(x, y, 0));
-  // A tone needs a tone to go into; a standard pattern does not go into a tone.
-  std::unique_ptr<CPat8> none;
-  EXPECT_FALSE(CopyPatternInto(none, &src));
-  CPat8 plain(4, 4, 2);
-  EXPECT_FALSE(CopyPatternInto(dst, &plain));
-  EXPECT_FALSE(CopyPatternInto(dst, nullptr));
-}
-
-// Editing entries of the list: a tone rebuilt from new attributes, a rename, and the
-// working copy, which follows the current entry's name, offset and negative flag.
+// Editing entries of the list: a rename, and the working copy, which follows the current
+// entry's name, offset and negative flag.
 TEST(Pattern, ListEditsReachTheWorkingCopy) {
   CToneMngr l;
   int notes = 0;
@@ -185,25 +113,6 @@ TEST(Pattern, ListEditsReachTheWorkingCopy) {
   ASSERT_EQ(l.appendPattern(l.createPattern(ch, 100, nullptr)), 1);
   EXPECT_EQ(l.getToneObj(1), nullptr);
   ASSERT_NE(l.getToneObj(0), nullptr);
-
-  // A tone takes new attributes, and a new identity only when asked.
-  const int32_t id = l.getPattern(0)->Fid;
-  SToneAttr b = attr(60, 600, 40);
-  b.name = u"sixty";
-  l.setModified(false);
-  ASSERT_TRUE(l.changeToneAttr(0, b, false));
-  EXPECT_EQ(l.getPattern(0)->Fid, id);
-  EXPECT_FLOAT_EQ(l.getToneObj(0)->tone().percent, 60);
-  EXPECT_EQ(l.getPattern(0)->Fname, u"sixty");
-  EXPECT_TRUE(l.Modified());
-  ASSERT_TRUE(l.changeToneAttr(0, b, true));
-  EXPECT_NE(l.getPattern(0)->Fid, id);
-  // A standard pattern, an unknown index and attributes no tone is built from are refused
-  // and change nothing.
-  EXPECT_FALSE(l.changeToneAttr(1, b, false));
-  EXPECT_FALSE(l.changeToneAttr(5, b, false));
-  EXPECT_FALSE(l.changeToneAttr(0, attr(60, 600, 0), false));
-  EXPECT_FLOAT_EQ(l.getToneObj(0)->tone().line, 40);
 
   // The working copy of a standard pattern at (3, 2), negative.
   CPat8* pat = l.getPattern(1);

@@ -88,19 +88,7 @@ TEST(PenTipTest, SquareCoverageOnTheRim) {
   EXPECT_EQ(squareCoverage(0, fx(7.0), fx(7.0), d, 32768, 32768), 0);
 }
 
-TEST(PenTipTest, SettingAccessors) {
-  const struct {
-    float deg;
-    int32_t want;
-  } deg[] = {{45.04f, 450}, {-0.04f, 0}, {360.0f, 0}, {-90.0f, 2701}};
-  for (const auto& d : deg) {
-    SPenParam p{};
-    setPenDegree(p, d.deg);
-    EXPECT_EQ(p.degree, d.want) << d.deg;
-  }
-  SPenParam p{};
-  setPenFlatRate(p, 1.7f);
-  EXPECT_EQ(p.flatRate, 1000);
+TEST(PenTipTest, AntiAliasOffTakesTheWholeDab) {
   SPenAttr a{1};
   EXPECT_EQ(applyAntiOff(a, 1), 255 * 65536);
   EXPECT_EQ(applyAntiOff(a, 0), 0);

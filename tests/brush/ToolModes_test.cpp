@@ -59,26 +59,6 @@ const SubKindRow kSubKinds[] = {
     {tskZoomOut, SYSMODE_ZOOM, 1, fnNone, 0},
 };
 
-bool callTyped(Fn fn, uint8_t& out, TToolSubKind k) {
-  switch (fn) {
-    case fnDraw:
-      return toolSubKindToDrawMode(out, k);
-    case fnSingle:
-      return toolSubKindToSingleMode(out, k);
-    case fnDrag:
-      return toolSubKindToDragMode(out, k);
-    case fnFill:
-      return toolSubKindToFillMode(out, k);
-    case fnSelect:
-      return toolSubKindToSelectMode(out, k);
-    case fnGrabber:
-      return toolSubKindToGrabberMode(out, k);
-    case fnNone:
-      break;
-  }
-  return false;
-}
-
 bool isTransform(TToolSubKind k) {
   return k == tskTransformSelection || k == tskTransformLayer || k == tskTransformSelectionWithLayer;
 }
@@ -91,13 +71,11 @@ TEST(ToolTables, SubKindsMapToSystemModesAndBack) {
     EXPECT_EQ(toolSubKindToSubMode(row.k), row.sub);
     const TToolSubKind back = sysModeToToolSubKind(row.sys, static_cast<uint8_t>(row.sub));
     EXPECT_EQ(static_cast<int>(back), isTransform(row.k) ? 255 : static_cast<int>(row.k));
-    // Exactly one typed function claims the sub-kind, with the right value.
-    for (Fn fn : {fnDraw, fnSingle, fnDrag, fnFill, fnSelect, fnGrabber}) {
-      uint8_t out = 0xEE;
-      const bool claimed = callTyped(fn, out, row.k);
-      EXPECT_EQ(claimed, fn == row.fn) << "function " << fn;
-      EXPECT_EQ(out, claimed ? row.typed : 0xEE) << "function " << fn;
-    }
+    // Only the drawing sub-kinds have a drawing sub-mode, with the right value.
+    uint8_t out = 0xEE;
+    const bool claimed = toolSubKindToDrawMode(out, row.k);
+    EXPECT_EQ(claimed, row.fn == fnDraw);
+    EXPECT_EQ(out, claimed ? row.typed : 0xEE);
   }
 }
 
@@ -220,13 +198,6 @@ TEST(ToolTables, HighBitIsIgnoredExceptWhereTheWholeByteCounts) {
   uint8_t out = 0;
   EXPECT_TRUE(toolSubKindToDrawMode(out, hi(tskDrawCurve)));
   EXPECT_EQ(out, DRAWMODE_CURVE);
-  EXPECT_TRUE(toolSubKindToDragMode(out, hi(tskTrim)));
-  EXPECT_EQ(out, DRAGMODE_CROP);
-  // These four compare the whole byte.
-  EXPECT_FALSE(toolSubKindToSingleMode(out, hi(tskSeedFill)));
-  EXPECT_FALSE(toolSubKindToFillMode(out, hi(tskFillLasso)));
-  EXPECT_FALSE(toolSubKindToSelectMode(out, hi(tskSelectLasso)));
-  EXPECT_FALSE(toolSubKindToGrabberMode(out, hi(tskGrabberRotation)));
   // Out of range after masking: a neutral answer, never a read past a table.
   EXPECT_EQ(toolDetailToSubKind(static_cast<TToolDetail>(47)), kNoMode);
   EXPECT_EQ(toolSubKindToSysMode(static_cast<TToolSubKind>(100)), kNoMode);

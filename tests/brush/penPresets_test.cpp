@@ -100,17 +100,6 @@ TEST(PenShapeObj, FormerAirMapToGradeMap) {
     EXPECT_EQ(copyOf(n.getGradeMap().mapType), c.map) << int(c.air);
     EXPECT_EQ(copyOf(n.getGradeMap().flatRate), c.flat) << int(c.air);
   }
-  CPenShapeObj n;
-  SPenShapeData d = ClearedPenShapeData();
-  d.map.addRate = 1000;
-  d.attr.antiOff = 1;
-  n.setData(d);
-  n.setFormerData({ABMAP_LINEAR, 0});
-  n.ConvertToFormerAirMapType();
-  TzV2PenAttr a{};
-  n.getFormerData(a);
-  EXPECT_EQ(a.AirMapType, ABMAP_FLAT90);
-  EXPECT_FALSE(n.isAntiOff());
 }
 
 TEST(PenMethodMngr, CheckAndDefaults) {
@@ -136,14 +125,6 @@ TEST(PenMethodMngr, CheckAndDefaults) {
   EXPECT_EQ(list.getCurIndex(), 9);
   EXPECT_EQ(list.getCurObj(), nullptr);
   EXPECT_FALSE(list.Modified());
-
-  int32_t idx = 5;
-  EXPECT_EQ(list.findIndex(-42), -1);
-  EXPECT_EQ(list.getObjFromID(-42, idx), nullptr);
-  EXPECT_EQ(idx, -1);
-  const int32_t id = list.getObj(3)->ID();
-  EXPECT_EQ(list.getObjFromID(id, idx), list.getObj(3));
-  EXPECT_EQ(idx, 3);
 }
 
 TEST(PenMethodObj, CopyTakesNameIconDataAndNib) {

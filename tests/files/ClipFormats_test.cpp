@@ -226,17 +226,6 @@ TEST(ClipFormats, BoxAndArrowKeys) {
   ASSERT_TRUE(ReadClipBoxData(bytes.data(), bytes.size(), r));
   EXPECT_EQ(r, b);
   EXPECT_FALSE(ReadClipBoxData(bytes.data(), 15, r));
-
-  const std::pair<int32_t, TPoint> keys[] = {{akLeft, {-1, 0}}, {akUp, {0, -1}}, {akRight, {1, 0}}, {akDown, {0, 1}}};
-  for (auto [k, want] : keys) {
-    TPoint p{9, 9};
-    EXPECT_TRUE(ArrowKeyToOffset(k, &p));
-    EXPECT_EQ(p, want);
-  }
-  TPoint p{9, 9};
-  EXPECT_FALSE(ArrowKeyToOffset(0x41, &p));
-  EXPECT_EQ(p, (TPoint{9, 9}));
-  EXPECT_TRUE(ArrowKeyToOffset(akUp, nullptr));
 }
 
 TEST(ClipFormats, TextRecordReadsBackAndStopsAtItsEnd) {

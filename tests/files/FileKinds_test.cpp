@@ -34,15 +34,20 @@ TEST(FileKinds, AcceptedExtensions) {
 }
 
 TEST(FileKinds, FiltersAndDialogs) {
-  EXPECT_EQ(GetFileKindFilter(ofLayerImagesW), "BMP (*.bmp)|*.bmp|PNG (*.png)|*.png");
-  EXPECT_EQ(GetFileKindFilter(ofAllImagesW),
+  auto joined = [](int32_t kind) {
+    std::string out;
+    for (const SFileFilterItem& it : fileKindFilterItems(kind)) out += it.description + '|' + it.pattern + '|';
+    return out;
+  };
+  EXPECT_EQ(joined(ofLayerImagesW), "BMP (*.bmp)|*.bmp|PNG (*.png)|*.png|");
+  EXPECT_EQ(joined(ofAllImagesW),
             "Zelvane (*.zvi)|*.zvi|BMP (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.jfi)|"
-            "*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.jfi|PNG (*.png)|*.png|Photoshop (*.psd)|*.psd");
+            "*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.jfi|PNG (*.png)|*.png|Photoshop (*.psd)|*.psd|");
   EXPECT_EQ(fileKindFilterItems(ofAllImagesR).size(), 8u);
   EXPECT_EQ(fileKindFilterItems(ofEventsR)[1].description, "Zelvane5 events (*.ze5/*.cne)");
   EXPECT_EQ(fileKindFilterItems(ofEventsR)[1].pattern, "*.ze5;*.cne");
   EXPECT_EQ(fileKindFilterItems(ofPenShapesW)[0].description, "Zelvane nib set (*.psh)");
-  EXPECT_EQ(GetFileKindFilter(21), "");
+  EXPECT_TRUE(fileKindFilterItems(21).empty());
   EXPECT_EQ(GetFileKindDefaultExt(ofEventsW), "ze6");  // the filter offers .ze6 and the writer writes it
   EXPECT_EQ(GetFileKindDefaultExt(21), "");
   EXPECT_EQ(fileDialogClassOf(ofAllImagesR), EFileDialogClass::previewOpen);

@@ -874,14 +874,12 @@ TEST(HalftoneKernels, ThreadsWhiteAndRefusedSizes) {
   setFilterCPUCount(0);
   EXPECT_EQ(one.all(), three.all());
   EXPECT_NE(one.all(), Block(40, 30, noise).all());
-  for (fptrFilter4 k : {halftoneKernel, halftoneKernelSingle}) {
-    Block w(16, 12, [](int32_t, int32_t) { return 0xFFFFFFFFu; });
-    ASSERT_TRUE(k(&w.p, &r, 16));
-    for (uint32_t c : w.all()) ASSERT_EQ(c, 0xFFFFFFFFu);
-    sFltObj4 bad = r;
-    bad.data0.setAll(0);
-    EXPECT_FALSE(k(&w.p, &bad, 16));
-  }
+  Block w(16, 12, [](int32_t, int32_t) { return 0xFFFFFFFFu; });
+  ASSERT_TRUE(halftoneKernel(&w.p, &r, 16));
+  for (uint32_t c : w.all()) ASSERT_EQ(c, 0xFFFFFFFFu);
+  sFltObj4 bad = r;
+  bad.data0.setAll(0);
+  EXPECT_FALSE(halftoneKernel(&w.p, &bad, 16));
 }
 
 TEST(DistortionKernels, QuietRefusalsAndOnePixelRectangles) {
@@ -1102,7 +1100,7 @@ TEST(FilterKernels, ExtremeRecordsRunOrLeaveTheLayer) {
   static const K kernels[] = {
       {"noise", noiseKernel, 16}, {"mosaic", mosaicKernel, 8}, {"median", medianKernel, 8},
       {"sharpen-custom", sharpenCustomKernel, 8}, {"motion", motionBlurKernel, 8}, {"radial", radialBlurKernel, 8},
-      {"halftone", halftoneKernel, 16}, {"halftone1", halftoneKernelSingle, 16}, {"emboss", embossKernel, 16},
+      {"halftone", halftoneKernel, 16}, {"emboss", embossKernel, 16},
       {"diffuse", difuseKernel, 16}, {"tiles", tilesKernel, 16}, {"clouds", cloudsKernel, 16},
       {"plasma", plasmaKernel, 16}, {"rock", cloudRockKernel, 24}, {"polar", polarKernel, 8},
       {"polar2", polarKernel2, 8}, {"wave0", waveKernel0, 8}, {"wave2", waveKernel2, 8}, {"twirl", twirlKernel, 8},

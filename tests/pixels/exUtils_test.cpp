@@ -206,18 +206,7 @@ TEST(ExUtilsCubic, KernelShape) {
   for (float x : {0.1f, 0.7f, 1.3f, 1.9f}) EXPECT_EQ(cubicKernel(-x), cubicKernel(x));
 }
 
-struct FakeKeys : IKeyState {
-  int16_t keyState(int vk) const override { return vk == 16 ? int16_t(0xFF80) : int16_t(1); }
-};
-
 TEST(ExUtilsSystem, QuietDefaultsAndInstalledServices) {
-  EXPECT_FALSE(isKeyDown(16));
-  FakeKeys keys;
-  setKeyStateProvider(&keys);
-  EXPECT_TRUE(isKeyDown(16));
-  EXPECT_FALSE(isKeyDown(17));  // toggled bit only
-  setKeyStateProvider(nullptr);
-
   const int32_t prev = setWaitCursor();
   EXPECT_EQ(setSystemCursor(prev), crHourGlass);
 

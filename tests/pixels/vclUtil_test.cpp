@@ -163,7 +163,7 @@ TEST(FileStream, FullDeviceGivesShortWrite) {
   EXPECT_TRUE(writeAnsiText(*f, ""));  // nothing to write is all written
 }
 
-TEST(Allocation, SafeGetMemAndWideStrings) {
+TEST(Allocation, SafeGetMem) {
   void* p = reinterpret_cast<void*>(1);
   EXPECT_FALSE(safeGetMem(p, -1));
   EXPECT_EQ(p, nullptr);
@@ -174,18 +174,6 @@ TEST(Allocation, SafeGetMemAndWideStrings) {
   ASSERT_NE(p, nullptr);
   std::memset(p, 0xAB, 64);
   freeMem(p);
-
-  const char16_t src[] = u"Zeichen\u00e9";
-  char16_t* copy = allocWideString(src);
-  ASSERT_NE(copy, nullptr);
-  EXPECT_NE(copy, src);
-  EXPECT_EQ(std::memcmp(copy, src, sizeof(src)), 0);  // terminator included
-  freeMem(copy);
-  EXPECT_EQ(allocWideString(nullptr), nullptr);
-  char16_t* empty = allocWideString(u"");
-  ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty[0], 0);
-  freeMem(empty);
 }
 
 TEST(Paths, BaseNameAndFolderJoin) {
@@ -199,97 +187,6 @@ TEST(Paths, BaseNameAndFolderJoin) {
   EXPECT_EQ(includePathFile("/a", "x.bmp"), "/a/x.bmp");
   EXPECT_EQ(includePathFile("/a/", "x.bmp"), "/a/x.bmp");
   EXPECT_EQ(includePathFile("", "x.bmp"), "x.bmp");  // never the root folder
-}
-
-TEST(ByteStrings, ParsingRoutines) {
-  struct Case {
-    const char* text;
-    bool ok;
-    int32_t value, count;
-  } cases[] = {
-      {"  42x", true, 42, 4},
-      {"  x", false, 0, 2},
-      {"7", true, 7, 1},
-      {"", false, 0, 0},
-      {"007 8", true, 7, 3},
-      // No overflow check: the value wraps like 32-bit arithmetic.
-      {"4294967297", true, 1, 10},
-  };
-  for (const auto& c : cases) {
-    int32_t v = -1, n = -1;
-    EXPECT_EQ(parseUInt(c.text, v, n), c.ok) << c.text;
-    EXPECT_EQ(v, c.value) << c.text;
-    EXPECT_EQ(n, c.count) << c.text;
-  }
-
-  const char* p = "   \tz";
-  EXPECT_EQ(skipSpaces(p), 3);  // only code 32 counts as a space
-  EXPECT_EQ(*p, '\t');
-
-  EXPECT_EQ(indexOfChar("abc", 'z'), 3);
-  EXPECT_EQ(indexOfChar("abc", 'b'), 1);
-  EXPECT_EQ(indexOfChar("", 'b'), 0);
-  for (int c = 0; c < 256; ++c) EXPECT_EQ(isAsciiDigit(char(c)), c >= 48 && c <= 57) << c;
-}
-
-// A key state in the provider's terms: bit 0x80 of a key's word means down.
-struct FakeKeys : IKeyState {
-  std::vector<int> down;
-  int16_t keyState(int vk) const override {
-    for (int d : down)
-      if (d == vk) return int16_t(0xFF80);
-    return 1;  // the toggle bit alone is not "down"
-  }
-};
-
-TEST(ShiftState, BitsFollowTheInstalledSourceAndDefaultIsQuiet) {
-  EXPECT_EQ(getShiftStateBits(), 0);
-  FakeKeys keys;
-  setKeyStateProvider(&keys);
-  keys.down = {VK_CONTROL, VK_RBUTTON};
-  EXPECT_EQ(getShiftStateBits(), 0x14);
-  keys.down = {VK_SHIFT, VK_MENU, VK_CONTROL, VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
-  EXPECT_EQ(getShiftStateBits(), 0x3F);
-  keys.down = {VK_MENU, VK_LBUTTON};
-  EXPECT_EQ(getShiftStateBits(), 0x0A);
-  setKeyStateProvider(nullptr);
-  EXPECT_EQ(getShiftStateBits(), 0);
-}
-
-struct FakeForm : IFormPlacement {
-  TRect win, screen;
-  int moves = 0;
-  TRect windowRect() const override { return win; }
-  TRect virtualScreen() const override { return screen; }
-  sSize primaryScreenSize() const override { return {800, 600}; }
-  void moveTo(const TPoint& p) override {
-    win = {p.x, p.y, p.x + win.Right - win.Left, p.y + win.Bottom - win.Top};
-    ++moves;
-  }
-};
-
-TEST(FormPosition, WindowsAreBroughtBackOnScreen) {
-  struct Case {
-    TRect win, screen;
-    bool moved;
-    int32_t x, y;
-  } cases[] = {
-      {{10, 10, 110, 110}, {0, 0, 1920, 1080}, false, 10, 10},            // inside: left alone
-      {{1900, 1000, 2000, 1100}, {0, 0, 1920, 1080}, true, 1820, 980},    // off right and bottom
-      {{-50, -20, 50, 80}, {0, 0, 1920, 1080}, true, 0, 0},               // off left and top
-      {{-1900, 5, -1800, 105}, {-1920, 0, 1920, 1080}, false, -1900, 5},  // on a left monitor
-      {{-10, -10, 3000, 2000}, {0, 0, 1920, 1080}, true, 0, 0},           // larger: keeps top-left
-      {{700, 500, 900, 700}, {0, 0, 0, 0}, true, 600, 400},               // no virtual screen: primary
-  };
-  for (const auto& c : cases) {
-    FakeForm f;
-    f.win = c.win;
-    f.screen = c.screen;
-    EXPECT_EQ(restoreFormPosition(f), c.moved);
-    EXPECT_EQ(f.moves, c.moved ? 1 : 0);
-    EXPECT_EQ(f.win.Left, c.x);
-    EXPECT_EQ(f.win.Top, c.y);
-  }
 }
 
 }  // namespace

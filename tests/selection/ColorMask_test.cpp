@@ -78,23 +78,6 @@ TEST(ColorRange, AddingAndSubtractingFollowTheListWithClampsAndTransparency) {
   EXPECT_EQ(renderRow({red, 0xFFFF0001u, 0xFFFF0002u}, {pick(red, true, 1)}), (std::vector<uint8_t>{255, 255, 0}));
 }
 
-TEST(ColorRange, AnEdgeGetsTheLightnessOfItsSourceOverWhite) {
-  TMTC src(5, 1);
-  for (int32_t x = 0; x < 5; ++x) *src.pixel(x, 0) = sBGRA::fromU32(x == 2 ? 0xFF000000u : 0xFF808080u);
-  TChannel out(5, 1);
-  out.PixelFill(0);
-  *out.byteAt(2, 0) = 40;
-  CColorMask cm;
-  SColorMask prm;
-  initColorMask(prm);
-  cm.setParam(prm, &src, {0, 0}, nullptr, &out);
-  ASSERT_TRUE(cm.effectAntiAlias());
-  // The shape becomes 255, its neighbours the luminance of grey 128 over white (128).
-  const uint8_t grey = luminance(sBGRA::fromU32(0xFF808080u));
-  EXPECT_EQ(std::vector<uint8_t>(out.byteAt(0, 0), out.byteAt(0, 0) + 5),
-            (std::vector<uint8_t>{0, grey, 255, grey, 0}));
-}
-
 TEST(ColorRange, ThePreviewKeepsTheAspectButNeverASideOfZero) {
   EXPECT_EQ(colorRangePreviewSize(400, 200), (sSize{192, 96}));
   EXPECT_EQ(colorRangePreviewSize(100, 300), (sSize{64, 192}));

@@ -194,18 +194,6 @@ TEST(TextEditor, PasteTypesOutsideTextAndRestoresItsOwnCopy) {
   EXPECT_EQ(f.text(), u"xyxyq");
 }
 
-TEST(TextEditor, CancelRestoresTheOriginalCharacters) {
-  Editor src;
-  src.type(u"old");
-  TFontTextEditor ed(kAnchor, sBox{}, &src.ed.textList(), false, false);
-  ed.selectAll();
-  ed.keyDown('N', 0);
-  ed.keyPress(u'n');
-  EXPECT_EQ(ed.getText(), u"n");
-  ed.cancel();
-  EXPECT_EQ(ed.getText(), u"old");
-}
-
 // ---- caret, hit testing and rectangles ----
 
 TEST(TextEditor, EmptyTextCaretStandsAtTheAnchor) {
@@ -365,10 +353,6 @@ TEST(TextEditor, EveryCharacterStyleChangeIsAnUndoStep) {
   } cases[] = {
       {"charset", [](TFontTextEditor& ed) { ed.changeCharset(128, true); },
        [](const TEditTextData& d) { return d.FFontData->FFont->Charset == 128; }},
-      {"underline", [](TFontTextEditor& ed) { ed.changeUnderline(true, true); },
-       [](const TEditTextData& d) { return (d.FFontData->FFont->Style & fsUnderline) != 0; }},
-      {"strike-out", [](TFontTextEditor& ed) { ed.changeStrikeLine(true, true); },
-       [](const TEditTextData& d) { return (d.FFontData->FFont->Style & fsStrikeOut) != 0; }},
       {"bold", [](TFontTextEditor& ed) { ed.changeBold(true, true); },
        [](const TEditTextData& d) { return (d.FFontData->FFont->Style & fsBold) != 0; }},
       {"colour", [](TFontTextEditor& ed) { ed.changeColor(300, 20, -5, true); },
@@ -385,13 +369,6 @@ TEST(TextEditor, EveryCharacterStyleChangeIsAnUndoStep) {
     e.ed.undo();
     EXPECT_FALSE(c.changed(e.at(1))) << c.name;
   }
-  // Turning underline off clears it.
-  Editor e;
-  e.ed.changeUnderline(true, false);
-  e.type(u"ab");
-  e.ed.selectAll();
-  e.ed.changeUnderline(false, true);
-  EXPECT_FALSE(e.at(0).FFontData->FFont->Style & fsUnderline);
 }
 
 TEST(TextEditor, FontWinInfoOfASelection) {
@@ -424,7 +401,6 @@ TEST(TextEditor, CompositionCommitsAsOneStepAndRefusesOnlyItsEcho) {
   e.type(u"x");
   e.ed.startIME();
   e.ed.setImeInputIdx(e.ed.curIdx());
-  e.ed.editImeProperty({0, 0}, {}, u"");
   e.ed.inputIME(u"にほ");
   e.ed.inputIME(u"日本");
   EXPECT_EQ(e.text(), u"x日本");

@@ -121,13 +121,6 @@ int32_t CColorSlotGroup::findNext(int32_t idx) const {
   return -1;
 }
 
-int32_t CColorSlotGroup::findPrev(int32_t idx) const {
-  if (idx < 0 || idx > slotMaxIdx) return -1;
-  for (int32_t i = idx - 1; i >= 0; --i)
-    if (slotList[size_t(i)].enable) return i;
-  return -1;
-}
-
 bool CColorSlotGroup::refresh() {
   enbNum = 0;
   widthSum = 0;
@@ -252,117 +245,6 @@ bool CColorSlotGroup::setColors(uint32_t fore, uint32_t back) {
     if (tag == kColTagBack) s.col = (back & 0xFFFFFFu) | uint32_t(kColTagBack) << 24;
   }
   return refresh();
-}
-
-// ---------------------------------------------------------------- editor operations
-
-int32_t CColorSlotGroup::getWidth(int32_t idx) const {
-  return inStops(idx) ? slotList[size_t(idx)].width : 0;
-}
-int32_t CColorSlotGroup::getLeft(int32_t idx) const {
-  return inStops(idx) ? slotList[size_t(idx)].left : 0;
-}
-void CColorSlotGroup::setWidth(int32_t idx, int32_t w) {
-  if (inStops(idx)) slotList[size_t(idx)].width = w;
-}
-void CColorSlotGroup::setLeft(int32_t idx, int32_t l) {
-  if (inStops(idx)) slotList[size_t(idx)].left = l;
-}
-uint32_t CColorSlotGroup::getSlotColor(int32_t idx) const {
-  return inStops(idx) ? slotWord(slotList[size_t(idx)]) : 0;
-}
-void CColorSlotGroup::setSlotColor(int32_t idx, uint32_t c, bool trans) {
-  if (!inStops(idx)) return;
-  sCRSlot& s = slotList[size_t(idx)];
-  s.col = (c & 0xFFFFFFu) | uint32_t(kColTagFixed) << 24;
-  s.opaque = trans ? uint8_t(c >> 24) : 255;
-}
-
-void CColorSlotGroup::findEnd() {
-  endIdx = -1;
-  for (int32_t i = slotMaxIdx; i >= 0; --i)
-    if (slotList[size_t(i)].used && slotList[size_t(i)].enable) {
-      endIdx = i;
-      break;
-    }
-}
-
-void CColorSlotGroup::changeLeft(int32_t idx, int32_t fx) {
-  if (!inStops(idx)) return;
-  const int32_t prev = findPrev(idx), next = findNext(idx);
-  if (prev < 0 || next < 0) return;
-  sCRSlot& p = slotList[size_t(prev)];
-  sCRSlot& s = slotList[size_t(idx)];
-  s.left = fx;
-  p.width = int32_t(int64_t(s.left) - p.left);
-  s.width = int32_t(int64_t(slotList[size_t(next)].left) - s.left);
-  // The stops' rates follow the new widths even when the two spans still add up to
-  // what they did: otherwise the colours would not move with the stop.
-  refresh();
-}
-
-bool CColorSlotGroup::InsertSlot(int32_t idx, int32_t fx, bool trans, uint32_t colour) {
-  if (!inStops(idx) || !grow(slotMaxIdx + 2)) return false;
-  slotList.insert(slotList.begin() + idx, emptySlot(idx));
-  slotList.pop_back();  // the capacity stays; the last slot was empty (grown above)
-  ++slotMaxIdx;
-  for (int32_t i = slotMaxIdx + 1; i < int32_t(slotList.size()); ++i) slotList[size_t(i)] = emptySlot(i);
-  setColor(idx, colour, 255, 0);
-  findEnd();
-  setSlotColor(idx, colour, trans);
-  changeLeft(idx, fx);
-  return refresh();
-}
-
-bool CColorSlotGroup::DeleteSlot(int32_t idx) {
-  if (topIdx < 0 || idx <= topIdx || idx >= endIdx) return false;
-  const int32_t L = slotList[size_t(idx) + 1].left, P = slotList[size_t(idx) - 1].left;
-  slotList.erase(slotList.begin() + idx);
-  slotList.push_back(emptySlot(0));
-  --slotMaxIdx;
-  for (int32_t i = slotMaxIdx + 1; i < int32_t(slotList.size()); ++i) slotList[size_t(i)] = emptySlot(i);
-  findEnd();
-  slotList[size_t(idx) - 1].width = int32_t(int64_t(L) - P);
-  return refresh();
-}
-
-int32_t CColorSlotGroup::getPrevIdx_Pos(int32_t fx) const {
-  if (topIdx < 0) return topIdx;
-  for (int32_t i = topIdx; i >= 0 && i <= slotMaxIdx; i = findNext(i))
-    if (fx <= slotList[size_t(i)].left) return std::max(i - 1, 0);
-  return topIdx;
-}
-
-int32_t CColorSlotGroup::getNextIdx_Pos(int32_t fx) const {
-  if (topIdx < 0) return endIdx;
-  for (int32_t i = topIdx; i >= 0 && i <= slotMaxIdx; i = findNext(i))
-    if (fx <= slotList[size_t(i)].left) return i;
-  return endIdx;
-}
-
-int32_t CColorSlotGroup::getNearIdx_Pos(int32_t fx) const {
-  const int32_t p = getPrevIdx_Pos(fx);
-  const int32_t q = findNext(p);
-  if (q < 0) return p;
-  const int64_t dp = int64_t(fx) - slotList[size_t(p)].left, dq = int64_t(slotList[size_t(q)].left) - fx;
-  return dp < dq ? p : q;
-}
-
-bool CColorSlotGroup::getIdxRange(int32_t fromFx, int32_t toFx, int32_t& toIdx, int32_t& fromIdx) const {
-  fromIdx = endIdx;
-  toIdx = topIdx;
-  if (topIdx >= 0)
-    for (int32_t i = topIdx; i >= 0 && i <= slotMaxIdx; i = findNext(i)) {
-      const int32_t l = slotList[size_t(i)].left;
-      if (l < fromFx || l > toFx) continue;
-      fromIdx = std::min(fromIdx, i);
-      toIdx = std::max(toIdx, i);
-    }
-  if (toIdx < fromIdx || topIdx < 0) {
-    toIdx = fromIdx = -1;
-    return false;
-  }
-  return true;
 }
 
 void CColorSlotGroup::drawPreview(TMTC& tc, sBox box) const {

@@ -69,7 +69,6 @@ class CColorSlotGroup {
   // The slots 0 .. slotMaxIdx as bytes; false when empty.
   bool getSlotImage(const uint8_t*& p, uint32_t& len) const;
   int32_t findNext(int32_t idx) const;
-  int32_t findPrev(int32_t idx) const;
 
   bool refresh();
   bool isRefreshed() const;
@@ -82,22 +81,6 @@ class CColorSlotGroup {
   uint32_t getColor(int32_t n) const;
   bool setColors(uint32_t fore, uint32_t back);
 
-  // Editor operations; each works on the stops topIdx .. endIdx only (getters answer
-  // 0 and setters do nothing outside them).
-  int32_t getWidth(int32_t idx) const;
-  int32_t getLeft(int32_t idx) const;
-  void setWidth(int32_t idx, int32_t w);
-  void setLeft(int32_t idx, int32_t l);
-  uint32_t getSlotColor(int32_t idx) const;
-  // The RGB of c as a fixed colour; opacity c's top byte when trans, else 255.
-  void setSlotColor(int32_t idx, uint32_t c, bool trans);
-  void changeLeft(int32_t idx, int32_t fx);
-  bool InsertSlot(int32_t idx, int32_t fx, bool trans, uint32_t colour);
-  bool DeleteSlot(int32_t idx);
-  int32_t getPrevIdx_Pos(int32_t fx) const;
-  int32_t getNextIdx_Pos(int32_t fx) const;
-  int32_t getNearIdx_Pos(int32_t fx) const;
-  bool getIdxRange(int32_t fromFx, int32_t toFx, int32_t& toIdx, int32_t& fromIdx) const;
   void drawPreview(TMTC& tc, sBox box) const;
 
   int32_t SlotMaxIdx() const { return slotMaxIdx; }
@@ -110,8 +93,6 @@ class CColorSlotGroup {
 
  private:
   bool grow(int32_t n);
-  bool inStops(int32_t idx) const { return topIdx >= 0 && idx >= topIdx && idx <= endIdx && idx <= slotMaxIdx; }
-  void findEnd();
 
   int32_t growNum = 4;
   int32_t slotMaxIdx = -1;

@@ -157,31 +157,6 @@ bool bakeStandard(std::unique_ptr<CPat8>& dst, const CPat8& src, int32_t zoom) {
 
 }  // namespace
 
-bool CopyPatternInto(std::unique_ptr<CPat8>& dst, const CPat8* src) {
-  if (!src) return false;
-  // A destination holding the source itself must not free it while reading it.
-  std::unique_ptr<CPat8> self;
-  if (dst.get() == src) {
-    self = ClonePattern(*src);
-    src = self.get();
-  }
-  const int32_t zoom = std::clamp(src->zoom, 1, 1000);
-  if (src->objType == potTone) {
-    auto* t = dynamic_cast<CPat8Tone*>(dst.get());
-    const auto* st = dynamic_cast<const CPat8Tone*>(src);
-    if (!t || !st) return false;
-    SToneAttr a = st->tone();
-    a.dpi = a.dpi * float(zoom) / 100.0f;
-    if (!t->build(&a, nullptr, true, nullptr)) return false;
-  } else {
-    if (dst && dst->objType == potTone) return false;
-    if (!bakeStandard(dst, *src, zoom)) return false;
-  }
-  dst->ofs = src->ofs;
-  dst->zoom = 100;
-  return true;
-}
-
 bool CPat8::update(const TChannel& ch) {
   for (auto& l : levels)
     if (!l->Resize(ch.m_dwWidth, ch.m_dwHeight)) return false;
@@ -449,15 +424,6 @@ std::unique_ptr<CPat8Tone> CToneMngr::createTone(const SToneAttr& attr, bool mk,
 int32_t CToneMngr::appendTone(const SToneAttr& attr, bool mk, const TChannel* ch) {
   auto t = createTone(attr, mk, ch);
   return t ? appendPattern(std::move(t)) : -1;
-}
-
-bool CToneMngr::changeToneAttr(int32_t idx, const SToneAttr& attr, bool newid) {
-  CPat8Tone* t = getToneObj(idx);
-  if (!t || !t->build(&attr, &toneMaker, true, nullptr)) return false;
-  t->setName(attr.name);
-  if (newid) t->setNewID();
-  setModified(true);
-  return true;
 }
 
 CPat8* CToneMngr::makeModifiedPattern() {

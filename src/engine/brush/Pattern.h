@@ -100,11 +100,6 @@ bool IsSamePattern(const CPat8* a, const CPat8* b);
 // The picture of src resampled (bilinear, wrapping around, as the pattern repeats)
 // to a w x h channel.
 void ResamplePattern(const TChannel& src, TChannel& dst);
-// Bakes the source's zoom into dst, which ends at zoom 100 with the source's offset.
-// A standard pattern replaces dst when dst is missing or of another size; a tone needs
-// a tone in dst and rebuilds it. False for a null source or a destination of the
-// wrong kind.
-bool CopyPatternInto(std::unique_ptr<CPat8>& dst, const CPat8* src);
 // A copy of a pattern of its own kind (tone or standard).
 std::unique_ptr<CPat8> ClonePattern(const CPat8& src);
 
@@ -170,10 +165,6 @@ class CToneMngr : public CPatMngrBase, public IScreenTone {
   std::unique_ptr<CPat8> createPattern(const TChannel& ch, int32_t zoom, const TPoint* ofs);
   std::unique_ptr<CPat8Tone> createTone(const SToneAttr& attr, bool mk, const TChannel* ch);
   int32_t appendTone(const SToneAttr& attr, bool mk, const TChannel* ch);
-  // Rebuilds the tone at idx from attr with the set's maker and names it attr.name,
-  // with a new identity when asked; false (nothing changed) for an entry that is not a
-  // tone or attributes no tone can be built from.
-  bool changeToneAttr(int32_t idx, const SToneAttr& attr, bool newid);
   CPat8* makeModifiedPattern() override;
   CPat8* updateModifiedPatParam() override;
   uint8_t effectScreenTone(int32_t x, int32_t y, uint8_t a) const override;

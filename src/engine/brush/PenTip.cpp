@@ -10,20 +10,6 @@ namespace zv {
 
 // ---- settings ----------------------------------------------------------------------------------
 
-float setPenDegree(SPenParam& p, float degrees) {
-  const float old = float(p.degree) / 10.0f;
-  int32_t v = int32_t(std::trunc(degrees * 10.0f + 0.5f)) % 3600;
-  if (v < 0) v += 3600;
-  p.degree = v;
-  return old;
-}
-
-float setPenFlatRate(SPenParam& p, float fraction) {
-  const float old = float(p.flatRate) / 1000.0f;
-  p.flatRate = std::clamp(int32_t(std::trunc(fraction * 1000.0f + 0.5f)), 0, 1000);
-  return old;
-}
-
 // ---- fall-off table ----------------------------------------------------------------------------
 
 namespace {

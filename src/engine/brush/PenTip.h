@@ -14,9 +14,6 @@
 
 namespace zv {
 
-// ---- the settings records' accessors ----------------------------------------------------------
-float setPenDegree(SPenParam& p, float degrees);
-float setPenFlatRate(SPenParam& p, float fraction);
 inline bool operator==(const SPenParam& a, const SPenParam& b) {
   return a.radius == b.radius && a.flatRate == b.flatRate && a.degree == b.degree && a.radiusMin == b.radiusMin;
 }

@@ -275,21 +275,6 @@ TToolSubKind sysModeToToolSubKind(eSYSMODE m, uint8_t subMode) {
 bool toolSubKindToDrawMode(uint8_t& out, TToolSubKind k) {
   return subModeIn(SYSMODE_DRAW, low7(k), out);
 }
-bool toolSubKindToSingleMode(uint8_t& out, TToolSubKind k) {
-  return subModeIn(SYSMODE_SINGLE, k, out);
-}
-bool toolSubKindToDragMode(uint8_t& out, TToolSubKind k) {
-  return subModeIn(SYSMODE_DRAG, low7(k), out);
-}
-bool toolSubKindToFillMode(uint8_t& out, TToolSubKind k) {
-  return subModeIn(SYSMODE_FILL, k, out);
-}
-bool toolSubKindToSelectMode(uint8_t& out, TToolSubKind k) {
-  return subModeIn(SYSMODE_SELECT, k, out);
-}
-bool toolSubKindToGrabberMode(uint8_t& out, TToolSubKind k) {
-  return subModeIn(SYSMODE_GRABBER, k, out);
-}
 
 void toolDisplayName(TToolDetail d, std::string& text) {
   const uint8_t i = low7(d);

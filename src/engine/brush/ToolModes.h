@@ -226,14 +226,9 @@ bool toolDetailToPaintMode(TPaintMode& out, TToolDetail d);
 // unmapped pair (the three transform sub-kinds are not mapped back).
 TToolSubKind sysModeToToolSubKind(eSYSMODE m, uint8_t subMode);
 
-// Each writes its sub-mode and returns true only for its own sub-kinds. The draw and
-// drag forms mask to 7 bits; the single, fill, select and grabber forms compare the whole byte.
+// Writes the drawing sub-mode and returns true only for the drawing sub-kinds (masked
+// to 7 bits).
 bool toolSubKindToDrawMode(uint8_t& out, TToolSubKind k);
-bool toolSubKindToSingleMode(uint8_t& out, TToolSubKind k);
-bool toolSubKindToDragMode(uint8_t& out, TToolSubKind k);
-bool toolSubKindToFillMode(uint8_t& out, TToolSubKind k);
-bool toolSubKindToSelectMode(uint8_t& out, TToolSubKind k);
-bool toolSubKindToGrabberMode(uint8_t& out, TToolSubKind k);
 
 // The display name of a tool; older generations that share a name with a newer one
 // carry a compatibility suffix. A value above 46 leaves text unchanged.

@@ -524,13 +524,6 @@ float TPaintParam::RealRadius() const {
   return FDiameter / 2;
 }
 
-std::string TPaintParam::EffectHint(int i) const {
-  const std::string l = EffectNameLong(i);
-  char buf[256];
-  std::snprintf(buf, sizeof buf, shownText("Change %s"), l.c_str());
-  return l + "|" + buf;
-}
-
 bool TPaintParam::isSameParameters(const TPaintParam& o) const {
   if (FMode != o.FMode) return false;
   auto has = [&](TPaintParamType t) { return supports(t); };

@@ -240,7 +240,6 @@ class TPaintParam {
   void setShapeImageScale(float v);
   float RealRadius() const;
   std::string EffectNameLong(int i) const { return GetEffectNameLongOfMode(FMode, i); }
-  std::string EffectHint(int i) const;
 
   void setOpacityJitter(float v) { FOpacityJitter = v < 0 ? 0 : (v > 100 ? 100 : v); }
 

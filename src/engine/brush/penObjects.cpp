@@ -189,11 +189,6 @@ void CPenShapeObj::ConvertToNewAirMapType() {
   }
 }
 
-void CPenShapeObj::ConvertToFormerAirMapType() {
-  if (gradMap.flatRate >= 1000 || gradMap.addRate >= 1000) zV2PenAttr.AirMapType = ABMAP_FLAT90;
-  penAttr.antiOff = 0;
-}
-
 bool CPenShapeObj::hasImage() const {
   return shapeType == pstImage && shapeCH && shapeCH->isEnable();
 }

@@ -111,7 +111,6 @@ class CPenShapeObj {
   bool setAntiOff(bool sw);
   // The grade map from the former attribute, and the former attribute from the grade map.
   void ConvertToNewAirMapType();
-  void ConvertToFormerAirMapType();
 
   // ---- the picture ----
   bool hasImage() const;

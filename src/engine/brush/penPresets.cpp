@@ -81,17 +81,6 @@ int32_t CPenMethodMngr::getItemCount(TPaintMode mode) const {
   return n;
 }
 
-int32_t CPenMethodMngr::findIndex(int32_t id) const {
-  for (int32_t i = 0; i < count(); ++i)
-    if (items[size_t(i)]->ID() == id) return i;
-  return -1;
-}
-
-CPenMethodObj* CPenMethodMngr::getObjFromID(int32_t id, int32_t& idx) const {
-  idx = findIndex(id);
-  return getObj(idx);
-}
-
 int32_t CPenMethodMngr::appendMethod(const SPenMethodData* mtd, const SPenShapeData* shp, const std::string* name) {
   auto o = std::make_unique<CPenMethodObj>();
   o->setData(mtd);

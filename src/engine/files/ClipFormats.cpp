@@ -207,17 +207,4 @@ bool ReadClipBoxData(const uint8_t* data, size_t len, sBox& box) {
   return true;
 }
 
-bool ArrowKeyToOffset(int32_t key, TPoint* offset) {
-  TPoint o{0, 0};
-  switch (key) {
-    case akLeft: o = {-1, 0}; break;
-    case akUp: o = {0, -1}; break;
-    case akRight: o = {1, 0}; break;
-    case akDown: o = {0, 1}; break;
-    default: return false;
-  }
-  if (offset) *offset = o;
-  return true;
-}
-
 }  // namespace zv

@@ -64,9 +64,4 @@ bool ReadClipTextLayer(const uint8_t* data, size_t len, STextLayerChunk& text);
 std::vector<uint8_t> MakeClipBox(const sBox& box);
 bool ReadClipBoxData(const uint8_t* data, size_t len, sBox& box);
 
-// Arrow keys as one-pixel moves: left, up, right, down (the key codes given here);
-// false for any other key, offset then untouched.
-enum eArrowKey : int32_t { akLeft = 0x25, akUp = 0x26, akRight = 0x27, akDown = 0x28 };
-bool ArrowKeyToOffset(int32_t key, TPoint* offset);
-
 }  // namespace zv

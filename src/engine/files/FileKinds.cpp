@@ -196,15 +196,6 @@ std::vector<SFileFilterItem> fileKindFilterItems(int32_t kind) {
   }
 }
 
-std::string GetFileKindFilter(int32_t kind) {
-  std::string out;
-  for (const auto& it : fileKindFilterItems(kind)) {
-    if (!out.empty()) out += '|';
-    out += it.description + '|' + it.pattern;
-  }
-  return out;
-}
-
 std::string fileKindSaveExt(int32_t kind, int32_t index) {
   auto pick = [&](std::initializer_list<const char*> exts) {
     return index >= 1 && size_t(index) <= exts.size() ? std::string(exts.begin()[index - 1]) : std::string();

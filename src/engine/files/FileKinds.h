@@ -52,8 +52,6 @@ struct SFileFilterItem {
   std::string pattern;  // patterns joined by ";"
 };
 std::vector<SFileFilterItem> fileKindFilterItems(int32_t kind);
-// The items as "description|pattern|description|pattern..."; empty above 20.
-std::string GetFileKindFilter(int32_t kind);
 
 // The extension (with its dot) that save filter number index (1 = first) gives the file
 // name; empty for an index the kind lacks and for open kinds.

@@ -249,12 +249,6 @@ TStatus LoadPSDThumbnailStream(TStream& s, SDib& out, sSize* pictureSize) {
   return PSDI_NO_THUMBNAIL;
 }
 
-TStatus LoadPSDThumbnail(const std::string& path, SDib& out, sSize* pictureSize) {
-  auto f = safeCreateFileStream(path, fmOpenRead | fmShareDenyNone);
-  if (!f) return PSDI_CANNOT_OPEN;
-  return LoadPSDThumbnailStream(*f, out, pictureSize);
-}
-
 // ---- the preview ------------------------------------------------------------------------------
 
 namespace {

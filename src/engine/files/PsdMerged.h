@@ -43,7 +43,6 @@ TStatus DecodePSDMergedRows(TStream& s, const SPsdHeader& h, uint16_t compressio
 
 // The JPEG thumbnail of the image resources (1036, or the older 1033) as a 24-bit
 // top-down DIB; pictureSize gets the PSD header's width and height.
-TStatus LoadPSDThumbnail(const std::string& path, SDib& out, sSize* pictureSize);
 TStatus LoadPSDThumbnailStream(TStream& s, SDib& out, sSize* pictureSize);
 
 // The picture for an open dialog's preview: the embedded thumbnail, else the merged

@@ -83,7 +83,6 @@ bool tilesKernel(sFlt4Params* p, const void* obj, int32_t len);           // cod
 bool squareTilesKernel(sFlt4Params* p, const void* obj, int32_t len);
 bool triangleTilesKernel(sFlt4Params* p, const void* obj, int32_t len);
 bool halftoneKernel(sFlt4Params* p, const void* obj, int32_t len);        // code 48, channel threads
-bool halftoneKernelSingle(sFlt4Params* p, const void* obj, int32_t len);  // code 48 replay
 
 // ---- distortions (sFltObj2) ----
 bool polarKernel(sFlt4Params* p, const void* obj, int32_t len);   // code 55

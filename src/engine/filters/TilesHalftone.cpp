@@ -243,39 +243,4 @@ bool halftoneKernel(sFlt4Params* p, const void* obj, int32_t len) {
   return true;
 }
 
-bool halftoneKernelSingle(sFlt4Params* p, const void* obj, int32_t len) {
-  if (!isValidFlt4Params(p) || !obj || len != 16) return false;
-  SHalftone h;
-  if (!halftoneSetup(*static_cast<const sFltObj4*>(obj), h)) return false;
-  const std::unique_ptr<TMTC> src = flatFlowCopy(p);
-  if (!src->isEnable()) return false;
-  TMTC work(src->width(), src->height());
-  if (!work.isEnable()) return false;
-  work.fillAll(0xFFFFFFFFu);
-  for (int c = 0; c < 3; ++c)
-    walkDots(p, h, c, [&](float cx, float cy) {
-      sRect box;
-      if (!dotBox(p, cx, cy, h.r, box, nullptr)) return;
-      const int32_t v = channelOf(averageRectColorByRows(*src, box), c);
-      const int32_t level = h.r * (255 - v);
-      if (!intersectRect(box, p->dstRect) || !intersectRect(box, rectOfSize(work.size()))) return;
-      for (int32_t y = box.y0; y < box.y1; ++y)
-        for (int32_t x = box.x0; x < box.x1; ++x) {
-          const float ax = std::abs(float(x) - cx) - 0.5f, ay = std::abs(float(y) - cy) - 0.5f;
-          const float dd = std::sqrt(ax * ax + ay * ay);
-          const int32_t k = std::clamp(level - int32_t(std::nearbyint(dd * 255.0f)), 0, 255);
-          lowerChannel(work.pixel(x, y), c, k);
-        }
-    });
-  sRect d = p->dstRect;
-  if (!intersectRect(d, rectOfSize(work.size()))) return true;
-  for (int32_t y = d.y0; y < d.y1; ++y)
-    for (int32_t x = d.x0; x < d.x1; ++x) {
-      const int32_t m = maskWeightAt(p, x, y);
-      if (m <= 0) continue;
-      if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) blendPixel(q, work.pixel(x, y)->u32(), uint8_t(m));
-    }
-  return true;
-}
-
 }  // namespace zv

@@ -349,15 +349,10 @@ TSupportSIMDType detectSIMDSupport() {
 }
 
 namespace {
-IKeyState* g_keyState = nullptr;
 ICursorService* g_cursor = nullptr;
 // Commands set the cursor from whichever thread runs them.
 std::atomic<int32_t> g_headlessCursor{crDefault};
 }  // namespace
-
-void setKeyStateProvider(IKeyState* provider) { g_keyState = provider; }
-
-bool isKeyDown(int vk) { return g_keyState && (g_keyState->keyState(vk) & 0x80) != 0; }
 
 int32_t setSystemCursor(int32_t id) {
   if (g_cursor) return g_cursor->setCursor(id);

@@ -254,17 +254,6 @@ float cubicKernel(float x);
 
 TSupportSIMDType detectSIMDSupport();
 
-// The key state of the desktop; the engine never reads the live keyboard itself.
-class IKeyState {
- public:
-  virtual ~IKeyState() = default;
-  // The platform's state word of a virtual key; bit 0x80 means down.
-  virtual int16_t keyState(int vk) const = 0;
-};
-// Installs a provider (none restores the quiet default, where no key is down).
-void setKeyStateProvider(IKeyState* provider);
-bool isKeyDown(int vk);
-
 // Cursor shapes; the desktop program maps them to its own cursors.
 enum TSystemCursor : int32_t { crDefault = 0, crArrow = -2, crHourGlass = -11 };
 class ICursorService {

@@ -63,28 +63,6 @@ bool CColorMask::Rendering(const SPicCol* pPicCol, int32_t cnt) {
   return true;
 }
 
-bool CColorMask::effectAntiAlias() {
-  if (!m_dest || !m_src || !m_dest->isEnable()) return false;
-  sRect r;
-  if (!m_dest->findRect(r)) return false;
-  m_dest->makeInflate(255, 128);
-  // The edge may have grown by one pixel around the shape.
-  const int32_t x0 = std::max(0, r.x0 - 1), y0 = std::max(0, r.y0 - 1);
-  const int32_t x1 = std::min(m_dest->width(), r.x1 + 1), y1 = std::min(m_dest->height(), r.y1 + 1);
-  const bool sameSize = m_src->width() == m_dest->width() && m_src->height() == m_dest->height();
-  for (int32_t y = y0; y < y1 && sameSize; ++y) {
-    uint8_t* o = m_dest->byteAt(0, y);
-    const sBGRA* s = m_src->pixel(0, y);
-    for (int32_t x = x0; x < x1; ++x) {
-      if (o[x] != 128) continue;
-      sBGRA w = sBGRA::fromU32(0xFFFFFFFFu);
-      blendPixel(&w, s[x].u32(), s[x].A);
-      o[x] = luminance(w);
-    }
-  }
-  return true;
-}
-
 sSize colorRangePreviewSize(int32_t w, int32_t h, int32_t box) {
   if (w <= 0 || h <= 0 || box <= 0) return {0, 0};
   const int64_t lng = std::max(w, h), shr = std::min(w, h);

@@ -50,8 +50,6 @@ class CColorMask {
   // Applies cnt colours in order on top of dest's current values. False without a
   // source and an output of its size.
   bool Rendering(const SPicCol* pPicCol, int32_t cnt);
-  // Hard shape with a one-pixel edge toned by the source's lightness over white.
-  bool effectAntiAlias();
   uint32_t SelectCount() const { return m_selectCnt; }
 
  private:

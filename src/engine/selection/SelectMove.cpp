@@ -175,25 +175,9 @@ bool TSelectMove::CopyMoveImage(TMTC& D, const SMoveLayerSource& L, TPoint P, co
                                 eMoveTarget t) {
   return compose(D, L, nullptr, nullptr, P, B, k, t, 0);
 }
-bool TSelectMove::BltMoveImage(TMTC& D, const SMoveLayerSource& L, TPoint P, const sBox& B, int32_t k,
-                               eMoveTarget t) {
-  return compose(D, L, nullptr, nullptr, P, B, k, t, 1);
-}
-bool TSelectMove::MixMoveImage(TMTC& D, const SMoveLayerSource& L, TPoint P, const sBox& B, int32_t k,
-                               eMoveTarget t) {
-  return compose(D, L, nullptr, nullptr, P, B, k, t, 2);
-}
 bool TSelectMove::CopyMoveImage(TMTC& D, const SMoveLayerSource& L, const TMTC& S, const sBox& SB, TPoint P,
                                 const sBox& B, int32_t k, eMoveTarget t) {
   return compose(D, L, &S, &SB, P, B, k, t, 0);
-}
-bool TSelectMove::BltMoveImage(TMTC& D, const SMoveLayerSource& L, const TMTC& S, const sBox& SB, TPoint P,
-                               const sBox& B, int32_t k, eMoveTarget t) {
-  return compose(D, L, &S, &SB, P, B, k, t, 1);
-}
-bool TSelectMove::MixMoveImage(TMTC& D, const SMoveLayerSource& L, const TMTC& S, const sBox& SB, TPoint P,
-                               const sBox& B, int32_t k, eMoveTarget t) {
-  return compose(D, L, &S, &SB, P, B, k, t, 2);
 }
 
 uint32_t TSelectMove::GetColor(const SMoveLayerSource& L, int32_t AX, int32_t AY, int32_t k) const {

@@ -69,25 +69,15 @@ class TSelectMove {
   // ---- display while the user drags, at reduced level AImageIndex ----
   // Draws the paper box (level coordinates) into ADstImage at ADstPos as if the selected
   // part of the layer (its image, its layer mask or both) were lifted out and put down at
-  // the summed and running offset. Copy: plain copy at full opacity (a text layer at its
-  // own); Blt and Mix: the layer's routines and opacity. False when nothing could be drawn.
+  // the summed and running offset: a plain copy at full opacity (a text layer at its
+  // own). False when nothing could be drawn.
   bool CopyMoveImage(TMTC& ADstImage, const SMoveLayerSource& ASrcLayer, TPoint ADstPos,
                      const sBox& APaperBox, int32_t AImageIndex, eMoveTarget ATarget);
-  bool BltMoveImage(TMTC& ADstImage, const SMoveLayerSource& ASrcLayer, TPoint ADstPos, const sBox& APaperBox,
-                    int32_t AImageIndex, eMoveTarget ATarget);
-  bool MixMoveImage(TMTC& ADstImage, const SMoveLayerSource& ASrcLayer, TPoint ADstPos, const sBox& APaperBox,
-                    int32_t AImageIndex, eMoveTarget ATarget);
   // The same with a given source image (its pixel (0, 0) at the box ASrcBox's corner),
   // which is shown unmoved; only the layer mask moves.
   bool CopyMoveImage(TMTC& ADstImage, const SMoveLayerSource& ASrcLayer, const TMTC& ASrcImage,
                      const sBox& ASrcBox, TPoint ADstPos, const sBox& APaperBox, int32_t AImageIndex,
                      eMoveTarget ATarget);
-  bool BltMoveImage(TMTC& ADstImage, const SMoveLayerSource& ASrcLayer, const TMTC& ASrcImage,
-                    const sBox& ASrcBox, TPoint ADstPos, const sBox& APaperBox, int32_t AImageIndex,
-                    eMoveTarget ATarget);
-  bool MixMoveImage(TMTC& ADstImage, const SMoveLayerSource& ASrcLayer, const TMTC& ASrcImage,
-                    const sBox& ASrcBox, TPoint ADstPos, const sBox& APaperBox, int32_t AImageIndex,
-                    eMoveTarget ATarget);
   // The composed colour of one level point.
   uint32_t GetColor(const SMoveLayerSource& ASrcLayer, int32_t AX, int32_t AY, int32_t AImageIndex) const;
 

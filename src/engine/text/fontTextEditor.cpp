@@ -24,8 +24,6 @@ TFontTextEditor::TFontTextEditor(TPoint dstPos, const sBox& box, const TFontList
   FDisplayRect = {dstPos.x, dstPos.y, dstPos.x, dstPos.y};
   if (list) {
     FTextList->copyAll(list);
-    FTextListOrg = std::make_unique<TFontList>();
-    FTextListOrg->copyAll(list);
     PrepareFontListForEdit(*FTextList);
     updateDisplayRect();
   } else {
@@ -499,15 +497,6 @@ void TFontTextEditor::pasteText(const std::u16string& str) {
   remove(etAdd);
 }
 
-void TFontTextEditor::cancel() {
-  if (!FTextListOrg) return;
-  FTextList->copyAll(FTextListOrg.get());
-  PrepareFontListForEdit(*FTextList);
-  FCurIdx = std::min(FCurIdx, count());
-  FCaretType &= ~ctSelectRange;
-  refresh();
-}
-
 void TFontTextEditor::afterUndoRedo(bool ok, int32_t cur, int32_t s, int32_t e, bool isRedo) {
   if (!ok) return;
   FCurIdx = std::max(0, std::min(cur, count()));
@@ -534,11 +523,6 @@ void TFontTextEditor::redo() {
   int32_t cur = 0, s = -1, e = -1;
   const bool ok = FUndoMngr.Redo(*FTextList, cur, s, e);
   afterUndoRedo(ok, cur, s, e, true);
-}
-
-sBox TFontTextEditor::unionBox(const sBox& a, const sBox& b) {
-  const int32_t x = std::min(a.x, b.x), y = std::min(a.y, b.y);
-  return {x, y, std::max(a.x + a.w, b.x + b.w) - x, std::max(a.y + a.h, b.y + b.h) - y};
 }
 
 }  // namespace zv

@@ -94,12 +94,10 @@ class TFontTextEditor {
   std::u16string copyText();
   void cutText();
   void pasteText(const std::u16string& str);
-  void cancel();
   void undo();
   void redo();
   int32_t getUndoCount() const { return FUndoMngr.getUndoCount(); }
   int32_t getRedoCount() const { return FUndoMngr.getRedoCount(); }
-  static sBox unionBox(const sBox& a, const sBox& b);
 
   // ---- caret, hit testing and text rectangles ----
   void updateCaretPos(int32_t idx);
@@ -124,8 +122,6 @@ class TFontTextEditor {
   void changeLeading(int32_t leading, bool update);
   void changeItalic(bool v, bool update);
   void changeBold(bool v, bool update);
-  void changeUnderline(bool v, bool update);
-  void changeStrikeLine(bool v, bool update);
   void changeColor(int32_t r, int32_t g, int32_t b, bool update);
   void changeVert(bool v, bool update);
   void changeAlign(TTextAlignType a, bool update);
@@ -153,8 +149,6 @@ class TFontTextEditor {
   void setImeCharAttr(const std::vector<uint8_t>& ab) { FImeCharAttr = ab; }
   void setImeClause(const std::vector<uint8_t>& ab);
   void setImeClause(const std::vector<uint32_t>& boundaries) { FImeClause = boundaries; }
-  void editImeProperty(const std::vector<uint8_t>& attr, const std::vector<uint8_t>& clause,
-                       const std::u16string& resultStr);
   bool canInputChar(char16_t c);
   TArrayImeClause getImeClauseLine() const;
   static sBGRA getImeCharAttrCol(uint8_t b);
@@ -210,7 +204,6 @@ class TFontTextEditor {
   TTextUndoMngr FUndoMngr;
   TTextUndoType FUndoType = utNormal;
   std::unique_ptr<TFontList> FTextList;
-  std::unique_ptr<TFontList> FTextListOrg;
   int32_t FCurIdx = 0;
   int32_t FOldCurIdx = 0;
   SSelectRange FSelRange;

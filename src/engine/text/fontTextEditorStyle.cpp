@@ -118,22 +118,6 @@ void TFontTextEditor::changeBold(bool v, bool update) {
                 [&](TEditTextData& d) { setStyleBit(d, fsBold, v); });
 }
 
-// Underline and strike-out do not show in the drawn glyphs, but the characters keep
-// them, so a change is an edit like any other and undoes as one.
-void TFontTextEditor::changeUnderline(bool v, bool update) {
-  FIsUnderLine = v;
-  if (update)
-    changeChars(etChangeUnderline, firstSelected(), lastSelected(), true,
-                [&](TEditTextData& d) { setStyleBit(d, fsUnderline, v); });
-}
-
-void TFontTextEditor::changeStrikeLine(bool v, bool update) {
-  FIsStrikeLine = v;
-  if (update)
-    changeChars(etChangeStrikeLine, firstSelected(), lastSelected(), true,
-                [&](TEditTextData& d) { setStyleBit(d, fsStrikeOut, v); });
-}
-
 void TFontTextEditor::changeColor(int32_t r, int32_t g, int32_t b, bool update) {
   FFontColor.R = uint8_t(std::clamp(r, 0, 255));
   FFontColor.G = uint8_t(std::clamp(g, 0, 255));
@@ -266,16 +250,6 @@ void TFontTextEditor::setImeClause(const std::vector<uint8_t>& ab) {
   for (size_t i = 0; i + 4 <= ab.size(); i += 4)
     FImeClause.push_back(uint32_t(ab[i]) | uint32_t(ab[i + 1]) << 8 | uint32_t(ab[i + 2]) << 16 |
                          uint32_t(ab[i + 3]) << 24);
-}
-
-void TFontTextEditor::editImeProperty(const std::vector<uint8_t>& attr, const std::vector<uint8_t>& clause,
-                                      const std::u16string& resultStr) {
-  if (!resultStr.empty()) {
-    endIME(int32_t(resultStr.size()), resultStr);
-    startIME();
-  }
-  setImeCharAttr(attr);
-  setImeClause(clause);
 }
 
 // An input method may send the committed text again as characters; only those

@@ -116,7 +116,9 @@ int psdThumb(int argc, char** argv) {
   if (argc != 3) return zvtool::kUsageError;
   SDib dib;
   sSize size{0, 0};
-  if (TStatus st = LoadPSDThumbnail(argv[1], dib, &size)) {
+  auto f = safeCreateFileStream(argv[1], fmOpenRead | fmShareDenyNone);
+  if (!f) return PSDI_CANNOT_OPEN;
+  if (TStatus st = LoadPSDThumbnailStream(*f, dib, &size)) {
     std::fprintf(stderr, "no thumbnail in %s (err=%d)\n", argv[1], st);
     return st;
   }

@@ -455,12 +455,6 @@ void CCorrect::add(const SStrokeData& s) {
   ++count;
 }
 
-bool CCorrect::getLast(SStrokeData& s) const {
-  if (dataAry.empty()) return false;
-  s = dataAry[0];
-  return true;
-}
-
 bool CCorrect::getP1(SStrokeData& s) const {
   if (dataAry.empty() || genType >= corMaxNum) return false;
   s = dataAry[genType == corRaw ? 0 : 1];

@@ -110,7 +110,6 @@ class CCorrect {
   bool start();
   bool isEnable() const { return (genType == corRaw || genType == corAvr) && !dataAry.empty(); }
   void add(const SStrokeData& s);
-  bool getLast(SStrokeData& s) const;
   bool getP1(SStrokeData& s) const;
   bool getP0(SStrokeData& s) const;
 
