@@ -10,6 +10,7 @@
 
 #include "brush/PenCoverage.h"
 #include "pixels/channel.h"
+#include "ZvTest.h"
 
 namespace zv {
 namespace zvt_brush_PenTip_test {
@@ -203,7 +204,7 @@ TEST(PenCoverageTest, AgreesWithSupersampledReference) {
     for (int32_t v : m.v) in << v << ' ';
     in << '\n';
   }
-  const std::string dataPath = ::testing::TempDir() + "coverage_cases.txt";
+  const std::string dataPath = zvtest::tempPath("coverage_cases.txt");
   FILE* f = std::fopen(dataPath.c_str(), "w");
   ASSERT_NE(f, nullptr);
   const std::string s = in.str();

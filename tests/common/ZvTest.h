@@ -2,8 +2,11 @@
 #pragma once
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace zvtest {
 
@@ -24,6 +27,12 @@ inline bool sanitized() {
 // Exhaustive sweeps (every input of a kernel) run only in the optimised build;
 // the sanitizer build takes a sample of the same cases.
 inline bool exhaustive() { return !sanitized(); }
+
+// A file name in the temporary folder that no other test program running at the same
+// time (another build's suite, the same test in parallel) can write over.
+inline std::string tempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("zvt_" + std::to_string(getpid()) + "_" + name)).string();
+}
 
 inline std::string corpus(const std::string& rel) { return std::string(ZV_CORPUS_DIR) + "/" + rel; }
 

@@ -15,6 +15,7 @@
 #include "paperHash.h"
 #include "pixels/pixelPut.h"
 #include "textOf.h"
+#include "ZvTest.h"
 
 namespace zvt_document_PaperText_test {
 
@@ -576,7 +577,7 @@ TEST(PaperText, MergeDownOfTextKeepsThePicture) {
 TEST(PaperText, SavedTextLayerOpensAsTextWithItsPixels) {
   Doc a;
   a.p.makeMergedImage();
-  const std::string path = ::testing::TempDir() + "text_layer.zvi";
+  const std::string path = zvtest::tempPath("text_layer.zvi");
   ASSERT_EQ(SaveDocumentFileStatus(path, a.p, kDocLayers), ST_OK);
   TPaper b(&headlessPaperHost(), 32, 32);
   ASSERT_EQ(LoadDocumentFile(path, b), ST_OK);

@@ -881,7 +881,7 @@ TEST_F(PaperMerge, UndoAndRedoLeaveThePyramidAFullMergeGives) {
     }
     // The same document opened afresh, its levels built once from the saved pictures,
     // shows the same pyramid.
-    const std::string path = ::testing::TempDir() + "/levels.zvi";
+    const std::string path = zvtest::tempPath("levels.zvi");
     ASSERT_EQ(SaveDocumentFileStatus(path, q, kDocLayers), ST_OK);
     TPaper f(nullptr, 64, 64);
     ASSERT_EQ(LoadDocumentFile(path, f), ST_OK);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "brush/Stroke.h"
+#include "ZvTest.h"
 
 namespace zvt_events_wpePacket_test {
 
@@ -23,7 +24,7 @@ namespace {
 
 std::string fixtures() {
   static const std::string dir = [] {
-    const std::string d = ::testing::TempDir() + "wpe_fixtures_" + std::to_string(::getpid()) + "/";
+    const std::string d = zvtest::tempPath("wpe_fixtures_") + std::to_string(::getpid()) + "/";
     std::filesystem::create_directories(d);
     const std::string cmd =
         "/usr/bin/python3 " + std::string(ZV_CORPUS_DIR) + "/../events/make_wpe.py " + d;
@@ -136,7 +137,7 @@ std::vector<int32_t> lockPlaces(const std::vector<uint8_t>& b) {
 }
 
 TEST(WpePacket, LockedSaveLaysSixteenWordsAndLoadsAgain) {
-  const std::string out = ::testing::TempDir() + "saved48.wpe";
+  const std::string out = zvtest::tempPath("saved48.wpe");
   Loaded l("n48");
   ASSERT_TRUE(l.ok);
   ASSERT_TRUE(l.pk.SaveToFile(out, true, 7));
@@ -150,22 +151,22 @@ TEST(WpePacket, LockedSaveLaysSixteenWordsAndLoadsAgain) {
   EXPECT_TRUE(back.LoadFromFile(out, ck, prot));
   EXPECT_TRUE(prot);
 
-  const std::string none = ::testing::TempDir() + "saved47.wpe";
+  const std::string none = zvtest::tempPath("saved47.wpe");
   std::remove(none.c_str());
   Loaded s47("n47");
   EXPECT_FALSE(s47.pk.SaveToFile(none, true, 7));
   EXPECT_FALSE(std::filesystem::exists(none));
   // An unlocked save writes the recording up to its end, without what trails it.
   Loaded st("stroke");
-  const std::string plain = ::testing::TempDir() + "plain.wpe";
+  const std::string plain = zvtest::tempPath("plain.wpe");
   ASSERT_TRUE(st.pk.SaveToFile(plain, false));
   const auto src = bytesOf(fixtures() + "stroke.wpe");
   EXPECT_EQ(bytesOf(plain), std::vector<uint8_t>(src.begin(), src.end() - 8));
-  EXPECT_FALSE(st.pk.SaveToFile(::testing::TempDir() + "no/such/dir/x.wpe", false));
+  EXPECT_FALSE(st.pk.SaveToFile(zvtest::tempPath("no/such/dir/x.wpe"), false));
   // A locked recording is never written back, neither unlocked nor with new lock words.
   Loaded locked("lock16");
   ASSERT_TRUE(locked.ok);
-  const std::string relocked = ::testing::TempDir() + "relocked.wpe";
+  const std::string relocked = zvtest::tempPath("relocked.wpe");
   std::remove(relocked.c_str());
   EXPECT_FALSE(locked.pk.SaveToFile(relocked, false));
   EXPECT_FALSE(locked.pk.SaveToFile(relocked, true, 7));
@@ -185,7 +186,7 @@ TEST(WpePacket, LockedSaveOfACutRecordingCountsWhatIsLeft) {
   for (int32_t k = 0; k < 48; ++k) l.pk.PopInstruction();
   l.pk.memory().SetWrited(l.pk.memory().position());
   l.pk.PushEventFin();
-  const std::string out = ::testing::TempDir() + "cut.wpe";
+  const std::string out = zvtest::tempPath("cut.wpe");
   ASSERT_TRUE(l.pk.SaveToFile(out, true, 99));
   EXPECT_EQ(lockPlaces(bytesOf(out)).size(), 16u);
   TEventPacket back;

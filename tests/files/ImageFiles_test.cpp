@@ -22,6 +22,7 @@
 #include "pixels/TTC.h"
 #include "pixels/TrueCnvsBmp.h"
 #include "platform/Notice.h"
+#include "ZvTest.h"
 
 namespace zvt_files_ImageFiles_test {
 
@@ -296,7 +297,7 @@ TEST(ImageFiles, ProgramImagesInPngAndJpeg) {
 // pixel (colour only, or colour and alpha), at widths whose three-byte rows are no
 // multiple of four, and the file is byte for byte the one written through the bitmap.
 TEST(ImageFiles, PngStraightFromThePictureRows) {
-  const std::string path = ::testing::TempDir() + "/straight.png";
+  const std::string path = zvtest::tempPath("straight.png");
   for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {3, 2}, {13, 7}, {101, 5}}) {
     TMTC img(w, h);
     for (int32_t y = 0; y < h; ++y)
@@ -389,7 +390,7 @@ std::vector<uint8_t> rowFilters(const std::vector<uint8_t>& file, size_t rowByte
 // widths that leave pixels past the four-pixel steps, a single row or column (where
 // libpng tries fewer filters), with and without alpha.
 TEST(ImageFiles, PngRowFiltersAsLibpngWouldPickThem) {
-  const std::string path = ::testing::TempDir() + "/filters.png";
+  const std::string path = zvtest::tempPath("filters.png");
   std::mt19937 rng(7);
   using Painter = sBGRA (*)(int32_t x, int32_t y, std::mt19937& r);
   const std::vector<std::pair<const char*, Painter>> pictures = {
@@ -443,7 +444,7 @@ TEST(ImageFiles, PngRowFiltersAsLibpngWouldPickThem) {
 // zero, written without a filter. A stretch is its own block, so a small picture may
 // come out a little larger than libpng's; wide ones come out smaller.
 TEST(ImageFiles, PngStretchesOfRepeatedRows) {
-  const std::string path = ::testing::TempDir() + "/stretch.png";
+  const std::string path = zvtest::tempPath("stretch.png");
   struct SCase {
     const char* name;
     int32_t w, h;
@@ -545,7 +546,7 @@ TEST(ImageFiles, PngOfLazilyFilledPictures) {
       {"the colour again after another", {{0, h, a}, {256, 512, b}, {512, h, a}}, {}},
       {"marks inside bands and on a band's first row", {{0, h, a}}, {100, 256, 699}},
   };
-  const std::string path = ::testing::TempDir() + "/lazy.png";
+  const std::string path = zvtest::tempPath("lazy.png");
   for (const SCase& c : cases)
     for (const bool bottomUp : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (bottomUp ? ", bottom-up" : ", top-down"));
