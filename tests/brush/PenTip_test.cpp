@@ -214,8 +214,10 @@ TEST(PenCoverageTest, AgreesWithSupersampledReference) {
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   int32_t worst = -1;
-  ASSERT_EQ(std::fscanf(p, "%d", &worst), 1);
+  const int read = std::fscanf(p, "%d", &worst);
   pclose(p);
+  std::remove(dataPath.c_str());
+  ASSERT_EQ(read, 1);
   EXPECT_LT(worst, 65536 / 255);
 }
 

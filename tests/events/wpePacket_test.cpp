@@ -171,6 +171,8 @@ TEST(WpePacket, LockedSaveLaysSixteenWordsAndLoadsAgain) {
   EXPECT_FALSE(locked.pk.SaveToFile(relocked, false));
   EXPECT_FALSE(locked.pk.SaveToFile(relocked, true, 7));
   EXPECT_FALSE(std::filesystem::exists(relocked));
+  std::remove(out.c_str());
+  std::remove(plain.c_str());
 }
 
 // A recording stopped part-way is cut at the read position and closed again; the lock
@@ -195,6 +197,7 @@ TEST(WpePacket, LockedSaveOfACutRecordingCountsWhatIsLeft) {
   EXPECT_TRUE(back.LoadFromFile(out, ck, prot));
   EXPECT_TRUE(prot);
   EXPECT_EQ(back.eventNum(), 50);
+  std::remove(out.c_str());
 }
 
 }  // namespace
