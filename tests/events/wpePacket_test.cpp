@@ -24,7 +24,7 @@ namespace {
 
 std::string fixtures() {
   static const std::string dir = [] {
-    const std::string d = zvtest::tempPath("wpe_fixtures_") + std::to_string(::getpid()) + "/";
+    const std::string d = zvtest::tempPath("wpe_fixtures") + "/";
     std::filesystem::create_directories(d);
     const std::string cmd =
         "/usr/bin/python3 " + std::string(ZV_CORPUS_DIR) + "/../events/make_wpe.py " + d;
