@@ -215,9 +215,10 @@ TEST_F(MainFormOom, EveryFailedAllocationOfACommandEndsItWithTheDocumentsWhole) 
       if (now == before) {
         EXPECT_EQ(nowUndos, undos) << "allocation " << n;
         // A step that did not happen says why.
-        if (r.failed)
+        if (r.failed) {
           EXPECT_FALSE(messages.empty() && notes.said.empty() && netSaid().empty())
               << "allocation " << n << " failed unsaid";
+        }
       } else {
         EXPECT_EQ(nowUndos, undos + 1) << "allocation " << n;
         undo();

@@ -462,7 +462,7 @@ TEST(DrawWindowText, ThePressEditsTheUpperTextUnlessTheLowerIsActive) {
   TPaper& p = t.paper();
   // Two texts over each other, made by the paper itself.
   for (const char* s : {"lower", "upper"}) {
-    TFontTextEditor src({60, 80}, sBox{}, nullptr, false, true);
+    TFontTextEditor src({60, 80}, sBox{}, nullptr, false);
     src.changeFaceName("DejaVu Sans", 1, false);
     src.changeFontSize(20, false);
     for (const char* c = s; *c; ++c) {

@@ -15,7 +15,7 @@ namespace {
 const TPoint kAnchor{100, 200};
 
 struct Editor {
-  TFontTextEditor ed{kAnchor, sBox{0, 0, 2000, 2000}, nullptr, false, true};
+  TFontTextEditor ed{kAnchor, sBox{0, 0, 2000, 2000}, nullptr, false};
   Editor() {
     ed.changeFaceName("DejaVu Sans", 1, false);
     ed.changeFontSize(20, false);
@@ -480,7 +480,7 @@ TEST(TextEditor, OpeningAStoredTextKeepsFacesAndOutlinesOfUntouchedCharacters) {
   const TApproximateOutLine outline = stored.get(0)->outline;
   ASSERT_FALSE(outline.empty());
   stored.get(0)->FMask.reset();
-  TFontTextEditor ed(kAnchor, sBox{}, &stored, false, false);
+  TFontTextEditor ed(kAnchor, sBox{}, &stored, false);
   ed.keyDown(vkEnd, ssCtrl);
   ed.keyDown('C', 0);
   ed.keyPress(u'c');

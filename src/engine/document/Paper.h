@@ -462,8 +462,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // ---- text typed in place (PaperTextEditor.cpp) ----
   // Starts the editor on a copy of list (none: a new text; toMask: a text that becomes
   // the selection); an editor already running is ended first, discarding its edit.
-  TFontTextEditor* createCustomTextEditor(TPoint pos, const sBox& box, const TFontList* list, bool toMask,
-                                          bool makeTextLayer);
+  TFontTextEditor* createCustomTextEditor(TPoint pos, const sBox& box, const TFontList* list, bool toMask);
   void destroyCustomTextEditor(bool isComplete);
   std::vector<int32_t>& selectedLayerIndexList() { return FSelectedLayerIndexList; }
   CLayerMngr* getLayerMngr() const { return layerMngr.get(); }

@@ -17,9 +17,8 @@ bool isPrintable(char16_t c) {
 }
 }  // namespace
 
-TFontTextEditor::TFontTextEditor(TPoint dstPos, const sBox& box, const TFontList* list, bool targetMask,
-                                 bool makeTextLayer)
-    : FDstPos(dstPos), FIsMakeTextLayer(makeTextLayer), FTextList(std::make_unique<TFontList>()) {
+TFontTextEditor::TFontTextEditor(TPoint dstPos, const sBox& box, const TFontList* list, bool targetMask)
+    : FDstPos(dstPos), FTextList(std::make_unique<TFontList>()) {
   if (box.w != 0 || box.h != 0) FRenderBox = box;
   FDisplayRect = {dstPos.x, dstPos.y, dstPos.x, dstPos.y};
   if (list) {

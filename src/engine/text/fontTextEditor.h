@@ -60,7 +60,7 @@ class TFontTextEditor {
  public:
   // list: the text being edited (copied), none for a new text; targetMask: a new text
   // draws into the selection.
-  TFontTextEditor(TPoint dstPos, const sBox& box, const TFontList* list, bool targetMask, bool makeTextLayer);
+  TFontTextEditor(TPoint dstPos, const sBox& box, const TFontList* list, bool targetMask);
   TFontTextEditor(const TFontTextEditor&) = delete;
   TFontTextEditor& operator=(const TFontTextEditor&) = delete;
 
@@ -199,7 +199,6 @@ class TFontTextEditor {
   sBox FRenderBox{};
   sRect FDisplayRect{};
   std::unique_ptr<TChannel> FUndoMask;
-  bool FIsMakeTextLayer = false;
   int32_t FSelectStartIdx = -1;
   TTextUndoMngr FUndoMngr;
   TTextUndoType FUndoType = utNormal;

@@ -74,7 +74,7 @@ TEST_F(FontWindowTest, ChangesGoToTheEditorShowingOnlySetsTheTypingStyle) {
   EXPECT_EQ(w.pointNum(), 33);
   EXPECT_EQ(w.spacing(), 0);
 
-  TFontTextEditor ed({10, 50}, sBox{}, nullptr, false, true);
+  TFontTextEditor ed({10, 50}, sBox{}, nullptr, false);
   w.setTextTarget(&ed);
   w.initParam();
   EXPECT_EQ(ed.faceName(), "DejaVu Sans");
@@ -109,7 +109,7 @@ TEST_F(FontWindowTest, ChangesGoToTheEditorShowingOnlySetsTheTypingStyle) {
 
 TEST_F(FontWindowTest, ADoubleClickTogglesOnceAndTheWindowsFocusEndsTheComposition) {
   TFontWindow2 w;
-  TFontTextEditor ed({10, 50}, sBox{}, nullptr, false, true);
+  TFontTextEditor ed({10, 50}, sBox{}, nullptr, false);
   int imeEnds = 0;
   std::vector<bool> verts;
   w.setTextTarget(&ed, {}, {}, [&] { ++imeEnds; }, [&](bool v) { verts.push_back(v); });

@@ -279,7 +279,7 @@ void TDrawWindow::textLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   }
   FTextEdit->isNew = true;
   const sSize ps = FPaper->PaperSize();
-  FPaper->createCustomTextEditor(pp, sBox{0, 0, ps.x, ps.y}, nullptr, toSelection, !toSelection);
+  FPaper->createCustomTextEditor(pp, sBox{0, 0, ps.x, ps.y}, nullptr, toSelection);
   startTextEdit(toSelection);
 }
 
@@ -293,7 +293,7 @@ void TDrawWindow::openTextEdit(int32_t idx, TPoint pp, const std::function<void(
   FTextEdit->layer = idx;
   FTextEdit->before = SUndoTextState::take(*ld, true);
   TFontTextEditor* ed =
-      FPaper->createCustomTextEditor(ld->FTextDstPos, ld->FTextBox, ld->FTextList.get(), false, false);
+      FPaper->createCustomTextEditor(ld->FTextDstPos, ld->FTextBox, ld->FTextList.get(), false);
   place(*ed);
   ed->setCurIdxParam();
   startTextEdit(false);

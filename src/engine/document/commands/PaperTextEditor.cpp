@@ -5,10 +5,9 @@
 
 namespace zv {
 
-TFontTextEditor* TPaper::createCustomTextEditor(TPoint pos, const sBox& box, const TFontList* list, bool toMask,
-                                                bool makeTextLayer) {
+TFontTextEditor* TPaper::createCustomTextEditor(TPoint pos, const sBox& box, const TFontList* list, bool toMask) {
   destroyCustomTextEditor(false);
-  auto ed = std::make_unique<TFontTextEditor>(pos, box, list, toMask, makeTextLayer);
+  auto ed = std::make_unique<TFontTextEditor>(pos, box, list, toMask);
   // Points are the document's: 72 points make an inch of its pixels.
   ed->setPixelsPerInch(m_paperDPI);
   FCustomTextEditor = ed.release();

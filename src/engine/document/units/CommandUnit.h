@@ -112,18 +112,18 @@ struct SPlayOutcome {
   uint8_t updates = 0;         // kUnit… bits
   std::string said;            // a fault told with the packet's own values (then what is null)
 
-  static SPlayOutcome ok(uint8_t updates) { return {played, nullptr, updates}; }
-  static SPlayOutcome bad(const char* why, uint8_t updates = 0) { return {badRecord, why, updates}; }
+  static SPlayOutcome ok(uint8_t updates) { return {played, nullptr, updates, {}}; }
+  static SPlayOutcome bad(const char* why, uint8_t updates = 0) { return {badRecord, why, updates, {}}; }
   static SPlayOutcome bad(std::string why) { return {badRecord, nullptr, 0, std::move(why)}; }
   // The packet's data ends before what its own fields say it holds.
-  static SPlayOutcome shortRecord() { return {cutShort, "record cut short", 0}; }
+  static SPlayOutcome shortRecord() { return {cutShort, "record cut short", 0, {}}; }
   // A form of the packet this program does not replay (entry: what would play it).
-  static SPlayOutcome unavailable(const char* entry) { return {notAvailable, entry, 0}; }
+  static SPlayOutcome unavailable(const char* entry) { return {notAvailable, entry, 0, {}}; }
   // The player read what follows the packet and has reported its fault itself.
-  static SPlayOutcome reported() { return {faultReported, nullptr, 0}; }
+  static SPlayOutcome reported() { return {faultReported, nullptr, 0, {}}; }
   // A refused entry point fails the replay: the recording was made where it succeeded.
   static SPlayOutcome result(bool ok, const char* entry, uint8_t updates = 0) {
-    return {ok ? played : refused, ok ? nullptr : entry, updates};
+    return {ok ? played : refused, ok ? nullptr : entry, updates, {}};
   }
 };
 
