@@ -765,6 +765,14 @@ TEST(CommandUnits, SelectionNamesNameTheirSlot) {
   const std::vector<uint8_t> want = {0, 0, 8, 0, 'S', 0, 'k', 0, 'y', 0, 0, 0};
   EXPECT_EQ(last.body, want);
 
+  // A layer that is not there is refused before anything changes; the history stays.
+  const int32_t undos = p.getUndoMngr()->getUndoCnt();
+  const uint32_t before = p.getEventRecorder()->EventCount();
+  EXPECT_FALSE(p.eventSelectName(p.FlowImage(), 7, 0, "Lake", true));
+  EXPECT_EQ(p.getMaskData(0)->Caption(), "Sky");
+  EXPECT_EQ(p.getEventRecorder()->EventCount(), before);
+  EXPECT_EQ(p.getUndoMngr()->getUndoCnt(), undos);
+
   p.getUndoMngr()->changeLimit(0, 0);
   const uint32_t events = p.getEventRecorder()->EventCount();
   ASSERT_TRUE(p.eventSelectName(p.FlowImage(), 1, 1, "Sea", true));

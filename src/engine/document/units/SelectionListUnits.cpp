@@ -416,7 +416,9 @@ SPlayOutcome CSelectInvertUnit::play(TPaper& paper, const SPacketView& r) {
 
 bool CSelectNameUnit::run(SDocFacets& d, bool undo) const {
   CMaskMngr* M = selectionList(d);
-  if (!M) return false;
+  // The layer keys the undo record: a layer that is not there refuses before anything
+  // changes, rather than failing the record and dropping the history.
+  if (!M || (undo && !d.layers.chkIndex(layer))) return false;
   const int32_t at = slot < 0 ? M->getCurIndex() : slot;
   CMaskData* md = M->getMask(at);
   if (!md) return false;
