@@ -789,6 +789,29 @@ TEST(CommandUnits, SelectionNamesNameTheirSlot) {
   EXPECT_EQ(r.paper.getMaskData(1)->Caption(), "Ink");
 }
 
+// A slot moved while another is current: its undo makes that one current again, its
+// redo the moved one, as the move itself did.
+TEST(CommandUnits, ASlotMoveUndoneGivesBackTheSlotThatWasCurrent) {
+  Live live;
+  TPaper& p = live.p;
+  ASSERT_TRUE(selectPart(p) && insertSlot(p) && insertSlot(p));
+  CMaskMngr& M = *p.getMaskMngr();
+  ASSERT_TRUE(p.eventSelectActivate(p.FlowImage(), 1, 2, true));
+  ASSERT_EQ(M.getCurIndex(), 2);
+  const int32_t first = M.getMask(0)->getUniqueID();
+  ASSERT_TRUE(p.eventSelectMove(p.FlowImage(), 1, 1, 0, true));
+  EXPECT_EQ(M.getMask(1)->getUniqueID(), first);
+  EXPECT_EQ(M.getCurIndex(), 1);
+  ASSERT_TRUE(live.undo());
+  EXPECT_EQ(M.getMask(0)->getUniqueID(), first);
+  EXPECT_EQ(M.getCurIndex(), 2);
+  ASSERT_TRUE(live.redo());
+  EXPECT_EQ(M.getMask(1)->getUniqueID(), first);
+  EXPECT_EQ(M.getCurIndex(), 1);
+  ASSERT_TRUE(live.undo());
+  EXPECT_EQ(M.getCurIndex(), 2);
+}
+
 // The older figure packets (the second ellipse form, the polygon without its
 // anti-aliasing word) play as the commands that draw the same figures anti-aliased.
 TEST(CommandUnits, OlderFigurePacketsPlayAsTheirCommands) {

@@ -124,8 +124,9 @@ bool SSelectOrderUndo::exchange(SUndoUnitTarget& t) {
   CMaskMngr* M = selectionList(t);
   if (!M || !M->chkIndex(to) || !M->chkIndex(from)) return false;
   M->moveMask(to, from);
-  M->setCurIndex(to);
+  M->setCurIndex(M->chkIndex(current) ? current : to);
   std::swap(to, from);
+  std::swap(current, other);
   reportWhole(t);
   return true;
 }
@@ -334,7 +335,7 @@ bool CSelectMoveUnit::run(SDocFacets& d, bool undo) const {
   return d.recordAndPush([&] { return writeData(d, kCode, layer, from, to, 0); },
                          [&] {
                            return pushSelectionRecord(d, layer, udcnMaskMove,
-                                                      std::make_unique<SSelectOrderUndo>(from, to));
+                                                      std::make_unique<SSelectOrderUndo>(from, to, prev, to));
                          },
                          [&] {
                            M->moveMask(from, to);

@@ -61,7 +61,10 @@ struct SSelectSlotUndo final : IUndoUnit {
 // its slot current.
 struct SSelectOrderUndo final : IUndoUnit {
   int32_t to, from;
-  SSelectOrderUndo(int32_t t, int32_t f) : to(t), from(f) {}
+  // The slot current after this exchange, and after the next: the slot that was current
+  // before the move comes back with its undo, the moved one with its redo.
+  int32_t current, other;
+  SSelectOrderUndo(int32_t t, int32_t f, int32_t cur, int32_t next) : to(t), from(f), current(cur), other(next) {}
   bool exchange(SUndoUnitTarget& t) override;
 };
 
