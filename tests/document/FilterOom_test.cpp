@@ -17,12 +17,14 @@
 #include "platform/Notice.h"
 #include "platform/Status.h"
 #include "playback/paperPlayback.h"
+#include "recordedReplay.h"
 
 namespace zvt_document_FilterOom_test {
 
 namespace {
 
 using namespace zv;
+using zvtest::Replay;
 
 // A 150 x 100 paper being recorded, with a painted layer over the background: many
 // committed blocks, a band left uniform.
@@ -48,22 +50,6 @@ struct Doc {
 struct Cmd {
   const char* name;
   std::function<bool(TPaper&)> run;
-};
-
-// The recorded bytes of a paper, closed with the end packet, in a fresh paper's player.
-struct Replay {
-  TPaper paper{&headlessPaperHost(), 32, 32};
-  CEventPlayer* pl = nullptr;
-  Replay(std::vector<uint8_t> b, uint32_t events) {
-    b.push_back(kGroupDocument);
-    b.push_back(kDocEnd);
-    EXPECT_TRUE(CreateEventPlayer(paper));
-    pl = paperEventPlayer(paper);
-    pl->restart();
-    pl->writeDataEx(b.data(), int64_t(b.size()));
-    pl->setupPlayPos(uint32_t(b.size()), events + 1);
-    pl->setRenderMode(false);
-  }
 };
 
 bool runFilter(TPaper& p, const char* name) {

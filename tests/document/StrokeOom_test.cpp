@@ -16,47 +16,20 @@
 #include "paperHash.h"
 #include "platform/Notice.h"
 #include "playback/paperPlayback.h"
+#include "recordedReplay.h"
 
 namespace zvt_document_StrokeOom_test {
 
 namespace {
 
 using namespace zv;
+using zvtest::Replay;
+constexpr auto bytesOf = zvtest::recordedBytes;
 
 struct PenHost : IPaperHost {
   TStroke* pen = nullptr;
   TStroke* mainStroke() const override { return pen; }
 };
-
-// The recorded bytes of a paper, closed with the end packet, loaded into a fresh paper's player.
-struct Replay {
-  TPaper paper{&headlessPaperHost(), 64, 64};
-  CEventPlayer* pl = nullptr;
-  explicit Replay(std::vector<uint8_t> b, uint32_t events) {
-    b.push_back(kGroupDocument);
-    b.push_back(kDocEnd);
-    EXPECT_TRUE(CreateEventPlayer(paper));
-    pl = paperEventPlayer(paper);
-    pl->restart();
-    pl->writeDataEx(b.data(), int64_t(b.size()));
-    pl->setupPlayPos(uint32_t(b.size()), events + 1);
-    pl->setRenderMode(false);
-  }
-  // Plays to the end; the fault text when it stops short.
-  std::string run() {
-    if (pl->startPlaying() != ersOK) return "no start: " + pl->faultText();
-    uint8_t s = epsContinue;
-    for (int n = 0; s == epsContinue && n < 10000; ++n) s = pl->playEventSingle();
-    return s == epsEnd ? "" : pl->faultText();
-  }
-};
-
-std::vector<uint8_t> bytesOf(TPaper& p) {
-  CEventRecorder* rec = p.getEventRecorder();
-  std::vector<uint8_t> b(rec->CurLength());
-  EXPECT_EQ(rec->readData(0, b.data(), rec->CurLength()), rec->CurLength());
-  return b;
-}
 
 // A 300 x 200 paper being recorded, with a clear layer above the background to paint on.
 struct Doc {
