@@ -4,12 +4,47 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "brush/Stroke6.h"
 #include "pixels/TrueCnvs.h"
 #include "pixels/vch.h"
 
 using namespace zv;
+
+namespace {
+
+// Draws the first dabs of an input and only counts the rest. One sample may lay a million
+// dabs, each a few microseconds in the shape renderer, so two samples drawn in full took a
+// minute and more under the sanitizers' instrumentation; past the first thousands a dab walks
+// the same code, while the stroke's own loop still runs to its cap.
+class TFirstDabsRenderer : public TDabRenderer {
+ public:
+  static constexpr int kDrawn = 4096;
+  void SetTarget(TChannel* A8, TMTC* A32) override { FShape.SetTarget(A8, A32); }
+  void SetMask(CBlockVCH* AMask, TPoint AOffset, bool AEnabled) override { FShape.SetMask(AMask, AOffset, AEnabled); }
+  void SetRenderMode(uint8_t AMode) override { FShape.SetRenderMode(AMode); }
+  uint8_t RenderMode() const override { return FShape.RenderMode(); }
+  void SetDrawMode(TPenDrawMode AMode) override { FShape.SetDrawMode(AMode); }
+  void SetVersion(uint32_t AVersion) override { FShape.SetVersion(AVersion); }
+  uint32_t Version() const override { return FShape.Version(); }
+  void SetRipmaps(TChannel* ABig, TChannel* ASmall, float ARatio) override { FShape.SetRipmaps(ABig, ASmall, ARatio); }
+  void Rendering(const TShapeRenderParam& AParam) override {
+    if (FDabs++ < kDrawn) FShape.Rendering(AParam);
+  }
+  TRect DrawRect() const override { return FShape.DrawRect(); }
+  const sBGRA* MixColors() const override { return FShape.MixColors(); }
+  sBGRA FirstMixedColor(int32_t AX, int32_t AY, int32_t AArea, sBGRA AColor) override {
+    return FShape.FirstMixedColor(AX, AY, AArea, AColor);
+  }
+  void BeginStroke() override { FShape.BeginStroke(); }
+
+ private:
+  TShapeRenderer FShape;
+  int FDabs = 0;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kParam = sizeof(TBrushParam), kHead = kParam + 5;
@@ -23,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TMTC img(16, 16);
   static TChannel alpha(16, 16);
   static CBlockVCH mask(16, 16);
-  TStrokeManager m;
+  TStrokeManager m(std::make_unique<TFirstDabsRenderer>());
   m.SetBrushParam(&b);
   m.SetInterpolateMode(flags & 1 ? simRaw : simBSpline);
   m.SetDrawMode(flags & 2 ? pdm1Channel : pdmBrush);
@@ -31,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.SetStrokeTarget(&alpha, &img, &mask, TPoint{int32_t(flags >> 4) - 8, 3}, flags & 4);
   m.SetJitterSeed(seed);
   m.InitStroke(flags & 8);
-  // At most two samples: each may lay up to 2^20 dabs, a second or more under the
-  // fuzzer's instrumentation, and more samples only repeat that cost.
+  // At most two samples: each may lay up to 2^20 dabs, and more samples only repeat
+  // that cost.
   size_t at = kHead;
   for (int i = 0; i < 2 && at + sizeof(TStrokePacket) <= size; ++i, at += sizeof(TStrokePacket)) {
     TStrokePacket p;
