@@ -115,6 +115,7 @@ void BM_kernel_threads(benchmark::State& state) {
   const SFltRecord rec = record(*f, state.range(0));
   setFilterCPUCount(int32_t(state.range(1)));
   CFlt4Core core(&paper, paper.FlowImage(), d.idx, f->kernel, false);
+  (void)core.bkupTC();  // the backup's bytes copied before the first kernel, untimed
   std::vector<double> caller;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();

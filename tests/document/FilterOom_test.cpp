@@ -64,6 +64,8 @@ TEST(FilterOom, FiltersAreDoneWholeOrRefusedWithAWord) {
   const Cmd cmds[] = {
       {"gaussian blur", [](TPaper& p) { return runFilter(p, "gaussian-blur"); }},
       {"posterize", [](TPaper& p) { return runFilter(p, "posterize"); }},
+      {"levels", [](TPaper& p) { return runFilter(p, "levels"); }},
+      {"hue/saturation", [](TPaper& p) { return runFilter(p, "hsl"); }},
       {"custom",
        [](TPaper& p) {
          SFltCustom c{};

@@ -623,6 +623,129 @@ TEST(FilterCore, AWholeLayerFilterKeepsTheLevelsItFoundForUndoAndFailures) {
   }
 }
 
+// A colour table or hue/saturation over a whole layer without a selection reads the old
+// pixels in the blocks the backup keeps and writes new blocks, where otherwise the layer is
+// copied first and changed in place. Both must leave the same bytes in every block (past the
+// image's edge too), the levels of the filtered layer, and an undo record that gives the
+// picture back through undo, redo and undo. The picture ends inside its last blocks and
+// holds opaque detail, translucent and clear pixels and a band of one colour.
+TEST(FilterCore, WholeLayerTablePassesFromTheKeptBlocksMatchTheCopyInPlace) {
+  constexpr int32_t kW = 100, kH = 75;
+  TMTC img(kW, kH);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      const uint8_t a = x > 80 ? uint8_t(x * 3) : y > 66 ? 0 : 255;
+      *img.pixel(x, y) = y >= 32 && y < 64 ? sBGRA{40, 90, 200, 255}
+                                           : sBGRA{uint8_t(x * 7 + y), uint8_t(y * 9), uint8_t((x * y) & 255), a};
+    }
+  const std::pair<const char*, std::vector<std::pair<const char*, const char*>>> cases[] = {
+      {"levels", {{"black", "30"}, {"white", "200"}}},
+      {"negative", {}},
+      {"posterize", {{"levels", "5"}}},
+      {"threshold", {{"threshold", "100"}}},
+      {"brightness-contrast", {{"brightness", "30"}, {"contrast", "-20"}}},
+      {"gamma", {{"red", "0.7"}, {"blue", "1.6"}}},
+      {"monochrome", {}},
+      {"solarize", {}},
+      {"hsl", {{"hue", "40"}, {"saturation", "-30"}, {"lightness", "10"}}},
+  };
+  for (const auto& [name, keys] : cases) {
+    SCOPED_TRACE(name);
+    const SFilterInfo& f = filter(name);
+    SFltRecord rec = lastFilterValues(f);
+    for (const auto& [k, v] : keys) {
+      std::string why;
+      ASSERT_TRUE(setFilterKey(f, rec, k, v, why)) << why;
+    }
+    // The present form: the backup copied, then the kernel in place.
+    std::vector<uint32_t> inPlace;
+    {
+      Doc o;
+      ASSERT_TRUE(o.make(img));
+      CFlt4Core core(o.paper.get(), o.flow(), o.idx, f.kernel, false);
+      ASSERT_TRUE(core.Filter(rec.data(), rec.len, nullptr));
+      inPlace = levelBytes(o.layer())[0];
+    }
+    Doc d;
+    ASSERT_TRUE(d.make(img));
+    const auto before = levelBytes(d.layer());
+    {
+      // Block memory given back holding other bytes, so that new blocks taken from it do
+      // not hold the picture by chance.
+      CBlockVMTC junk(kW * 4, kH * 4, d.layer().imageTC->BlockUnitSize());
+      for (int32_t y = 0; y < junk.Height(); y += junk.BlockUnitSize())
+        for (int32_t x = 0; x < junk.Width(); x += junk.BlockUnitSize())
+          if (sBGRA* q = junk.seekPixelNC(x, y)) std::memset(q, 0xA5, junk.BlockBytes());
+    }
+    ASSERT_TRUE(doFilterWith(*d.paper, d.flow(), d.idx, f, rec));
+    const auto after = levelBytes(d.layer());
+    ASSERT_NE(after[0], before[0]);
+    EXPECT_TRUE(after[0] == inPlace);
+    std::vector<std::unique_ptr<CBlockVMTC>> rebuilt;
+    for (const auto& l : d.layer().FImages) {
+      rebuilt.push_back(std::make_unique<CBlockVMTC>(l->Width(), l->Height(), l->BlockUnitSize()));
+      ASSERT_TRUE(rebuilt.back()->simpleCopy(l.get()));
+    }
+    CLayerData::updateMipmapCaches(rebuilt, sRect{0, 0, kW, kH}, true);
+    for (size_t k = 1; k < rebuilt.size(); ++k) {
+      CBlockVMTC& w = *rebuilt[k];
+      std::vector<uint32_t> v;
+      for (int32_t y = 0; y < w.RepeatSize().y * w.BlockUnitSize(); ++y)
+        for (int32_t x = 0; x < w.RepeatSize().x * w.BlockUnitSize(); ++x) v.push_back(w.getColor(x, y));
+      EXPECT_TRUE(v == after[k]) << "level " << k;
+    }
+    // The flow holds the filtered layer.
+    for (int32_t y = 0; y < kH; y += 7)
+      for (int32_t x = 0; x < kW; x += 3)
+        ASSERT_EQ(d.flow()->Image()->getColor(x, y), d.layer().imageTC->getColor(x, y)) << x << "," << y;
+    if (std::string(name) == "negative")
+      for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+          const sBGRA c = *img.pixel(x, y);
+          ASSERT_EQ(d.layer().imageTC->getColor(x, y),
+                    (sBGRA{uint8_t(255 - c.B), uint8_t(255 - c.G), uint8_t(255 - c.R), c.A}.u32()));
+        }
+    sRect r{};
+    udUpdateType t = 0;
+    ASSERT_TRUE(d.undo());
+    EXPECT_TRUE(levelBytes(d.layer()) == before);
+    ASSERT_TRUE(d.paper->eventLayerRedo(d.flow(), d.idx, r, t));
+    EXPECT_TRUE(levelBytes(d.layer()) == after);
+    ASSERT_TRUE(d.undo());
+    EXPECT_TRUE(levelBytes(d.layer()) == before);
+  }
+}
+
+// A kernel handed the kept blocks that refuses its record, and a step after a preview (whose
+// backup is copied, so nothing is handed over): the layer as it was, then the command's bytes.
+TEST(FilterCore, AWholeLayerTablePassRefusedOrAfterAPreviewLeavesTheRightBytes) {
+  Doc d;
+  const auto before = levelBytes(d.layer());
+  const int32_t u0 = d.undos();
+  const uint32_t e0 = d.events();
+  {
+    CFlt4Core core(d.paper.get(), d.flow(), d.idx, filter("levels").kernel, true);
+    sFltObj2 wrong;
+    EXPECT_FALSE(core.EventFilter(60, wrong));
+  }
+  EXPECT_TRUE(levelBytes(d.layer()) == before);
+  EXPECT_EQ(d.undos(), u0);
+  EXPECT_EQ(d.events(), e0);
+
+  const SFltRecord rec = withKeys(filter("levels"), {{"black", "30"}, {"white", "200"}});
+  Doc direct;
+  ASSERT_TRUE(doFilterWith(*direct.paper, direct.flow(), direct.idx, filter("levels"), rec));
+  CFlt4Core core(d.paper.get(), d.flow(), d.idx, filter("levels").kernel, true);
+  const SFltRecord other = withKeys(filter("levels"), {{"black", "80"}});
+  ASSERT_TRUE(core.Updates(other.data(), other.len));
+  EXPECT_TRUE(core.Revert(false));
+  EXPECT_TRUE(levelBytes(d.layer()) == before);
+  ASSERT_TRUE(core.EventFilter(60, rec));
+  EXPECT_TRUE(levelBytes(d.layer()) == levelBytes(direct.layer()));
+  ASSERT_TRUE(d.undo());
+  EXPECT_TRUE(levelBytes(d.layer()) == before);
+}
+
 namespace {
 struct GradientWindow : IFilterWindow {
   CColorSlotGroup grad;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "brush/Gradient.h"
 #include "filters/FilterKernels.h"
@@ -206,6 +207,15 @@ bool monochromeKernel(sFlt4Params* p, const void*, int32_t len) {
   sBGRA t[256];
   for (int i = 0; i < 256; ++i) t[i] = sBGRA{uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(i)};
   return applyLumaColorTable(p, t, true);
+}
+
+bool kernelWritesWholeLayer(fptrFilter4 fn) {
+  // One table pass each (hue/saturation: one pass from the flow), nothing read before it.
+  static const fptrFilter4 kWhole[] = {levelsKernel,     brightnessContrastKernel, gammaKernel,
+                                       posterizeKernel,  thresholdKernel,          negativeKernel,
+                                       monochromeKernel, solarizationKernel,       gradientMapKernel,
+                                       hueSaturationKernel};
+  return fn && std::find(std::begin(kWhole), std::end(kWhole), fn) != std::end(kWhole);
 }
 
 bool dens2AKernel(sFlt4Params* p, const void* obj, int32_t len) {

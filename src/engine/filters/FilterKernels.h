@@ -18,6 +18,11 @@ bool thresholdKernel(sFlt4Params* p, const void* obj, int32_t len);           //
 bool negativeKernel(sFlt4Params* p, const void* obj, int32_t len);            // none
 bool monochromeKernel(sFlt4Params* p, const void* obj, int32_t len);          // none
 
+// The kernels that, over a whole layer without a selection, write every pixel from that
+// pixel's old value or from the flow alone, and know SFltExchanged blocks: the filter core
+// hands them the layer's old blocks in place of a backup copy.
+bool kernelWritesWholeLayer(fptrFilter4 fn);
+
 // The tables themselves, for the dialogs' previews and the tests.
 // An 8-bit level in 16.16: min(trunc(v * 65536 / 255 + 0.5), 65536).
 int32_t levelToFix(int32_t v);

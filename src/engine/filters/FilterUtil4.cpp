@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "filters/FilterBands.h"
@@ -82,20 +83,35 @@ bool tablePass(const sFlt4Params* p, bool keepAlpha, F newColor) {
   const sRect d{box.x, box.y, box.x + box.w, box.y + box.h};
   const fptrPixelPut4core put = keepAlpha ? blendPixel : PutColorLerpAlpha;
   const bool full = p->fnEffectMask == effectMaskFull;
+  // Exchanged blocks are written from the old pixels the backup holds (no copy of the
+  // layer first); full weight writes every pixel of them.
+  const SFltExchanged* ex = p->exchanged;
+  if (ex && !full) {
+    fillExchangedBlocks(p);
+    ex = nullptr;
+  } else if (ex && ex->taken.exchange(true)) {
+    ex = nullptr;  // written by an earlier pass: in place from here
+  }
+  const int32_t shift = p->layerTC->BlockShift();
   return runRowBands(p, d, 32, [&](int32_t b0, int32_t b1) {
     forEachLayerBlock(p, sRect{d.x0, b0, d.x1, b1}, [&](int32_t y, int32_t x0, int32_t x1) {
       sBGRA* q = p->layerTC->seekPixelNC(x0, y);
       if (!q) return;
+      const sBGRA* s = q;
+      if (ex && ex->at(x0 >> shift, y >> shift)) {
+        s = static_cast<const sBGRA*>(ex->old->seekPixelAddr(x0, y, false));
+        if (!s) return;
+      }
       const int32_t n = x1 - x0;
       if (full && keepAlpha) {
         for (int32_t i = 0; i < n; ++i) {
-          const sBGRA c = newColor(q[i]);
-          q[i] = sBGRA{c.B, c.G, c.R, q[i].A};
+          const sBGRA o = s[i], c = newColor(o);
+          q[i] = sBGRA{c.B, c.G, c.R, o.A};
         }
       } else if (full) {
         for (int32_t i = 0; i < n; ++i) {
-          const sBGRA c = newColor(q[i]);
-          q[i] = c.A ? c : sBGRA{q[i].B, q[i].G, q[i].R, 0};
+          const sBGRA o = s[i], c = newColor(o);
+          q[i] = c.A ? c : sBGRA{o.B, o.G, o.R, 0};
         }
       } else {
         for (int32_t i = 0; i < n; ++i) {
@@ -147,6 +163,20 @@ bool putEachPixel(sFlt4Params* p, int32_t len, F colourAt) {
 
 bool clearEffectArea(sFlt4Params* p, const void*, int32_t len) {
   return putEachPixel(p, len, [](int32_t, int32_t) { return 0u; });
+}
+
+void fillExchangedBlocks(const sFlt4Params* p) {
+  const SFltExchanged* ex = p ? p->exchanged : nullptr;
+  if (!ex || ex->taken.exchange(true)) return;
+  const int32_t unit = p->layerTC->BlockUnitSize();
+  const size_t bytes = p->layerTC->BlockBytes();
+  for (size_t k = 0; k < ex->blocks.size(); ++k) {
+    if (!ex->blocks[k]) continue;
+    const int32_t x = int32_t(k % size_t(ex->columns)) * unit, y = int32_t(k / size_t(ex->columns)) * unit;
+    void* to = p->layerTC->seekPixelAddr(x, y, false);
+    const void* from = ex->old->seekPixelAddr(x, y, false);
+    if (to && from) std::memcpy(to, from, bytes);
+  }
 }
 
 bool restoreFromFlow(sFlt4Params* p, const void*, int32_t len) {

@@ -8,6 +8,7 @@
 // weight each pixel by fnEffectMask: a pixel of weight 0 is left alone.
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,6 +26,22 @@ class TChannel;
 // The weight 0..255 of layer pixel (x, y); layerPos is the layer's view offset.
 using fptrEffectMaskOnLayer = int32_t (*)(const CMaskData* mask, TPoint layerPos, int32_t x, int32_t y);
 
+// What the filter core hands a kernel of kernelWritesWholeLayer in place of a backup copy
+// (a whole layer, no selection, the layer as it stood): the layer's committed blocks that
+// lie wholly inside its image and are marked here hold memory not yet written, and each
+// one's pixels before the filter are in the backup's block of the same place, `old`.
+// The kernel reads the old pixels there and writes every pixel of those blocks, and says
+// so by setting taken; or it calls fillExchangedBlocks first and works in place.
+struct SFltExchanged {
+  CBlockVMTC* old = nullptr;
+  int32_t columns = 0;
+  std::vector<uint8_t> blocks;  // 1 at row * columns + column: the block is exchanged
+  mutable std::atomic<bool> taken{false};
+  bool at(int32_t column, int32_t row) const {
+    return column >= 0 && row >= 0 && column < columns && blocks[size_t(row) * size_t(columns) + size_t(column)] != 0;
+  }
+};
+
 struct sFlt4Params {
   CBlockVMTC* layerTC = nullptr;  // written in place
   TLayerMode layerMode = LM_STD;
@@ -37,7 +54,12 @@ struct sFlt4Params {
   TChannel* flowCh = nullptr;    // its alpha channel
   sRect dstRect{0, 0, 0, 0};     // what the kernel must produce
   fptrEffectMaskOnLayer fnEffectMask = nullptr;
+  const SFltExchanged* exchanged = nullptr;  // see SFltExchanged; none normally
 };
+
+// Copies the old pixels of every exchanged block into the layer's block, so that a kernel
+// handed exchanged blocks can work in place after all; sets taken.
+void fillExchangedBlocks(const sFlt4Params* p);
 
 // A kernel: the working block, the parameter record and its length in bytes.
 using fptrFilter4 = bool (*)(sFlt4Params* param, const void* obj, int32_t len);

@@ -96,17 +96,25 @@ bool hueSaturationKernel(sFlt4Params* p, const void* obj, int32_t len) {
   const sFltObj4* rec = hslRecord(p, obj, len);
   if (!rec) return false;
   const SHslParams h = hslParams(*rec);
-  if (isNothing(h)) return restoreFromFlow(p, nullptr, 0);
   TMTC* flow = p->flowTC;
-  if (!flow || !flow->isEnable()) return true;
   sRect r = p->dstRect;
-  if (!intersectRect(r, rectOfSize({p->layerTC->Width(), p->layerTC->Height()})) ||
-      !intersectRect(r, rectOfSize(flow->size())))
-    return true;
+  const sRect layer = rectOfSize({p->layerTC->Width(), p->layerTC->Height()});
+  const bool some = flow && flow->isEnable() && intersectRect(r, layer) && intersectRect(r, rectOfSize(flow->size()));
+  const bool full = p->fnEffectMask == effectMaskFull;
+  // The pass below writes every pixel of r from the flow alone at full weight; exchanged
+  // blocks need their old pixels only where that is not the whole layer.
+  if (p->exchanged) {
+    if (isNothing(h) || !some || !full || r.x0 != layer.x0 || r.y0 != layer.y0 || r.x1 != layer.x1 ||
+        r.y1 != layer.y1)
+      fillExchangedBlocks(p);
+    else
+      p->exchanged->taken.store(true);
+  }
+  if (isNothing(h)) return restoreFromFlow(p, nullptr, 0);
+  if (!some) return true;
   STables t;
   buildTables(h, 1, t);
   const bool convert = !h.linear || h.hue != 0 || h.sat != 0 || h.colourise;
-  const bool full = p->fnEffectMask == effectMaskFull;
   int32_t lin[256];
   for (int i = 0; i < 256; ++i) lin[i] = t.lin[i];
   const SHslRowTables rows{t.hue, t.sat, h.linear ? nullptr : t.curve, h.linear ? lin : nullptr};

@@ -521,13 +521,22 @@ bool CBlockImage::simpleCopyDeferred(CBlockImage* src, std::vector<SByteCopy>& c
         // As copyBlockState: the store's fill of a new block would only be written over.
         if (!(d->slot || FUnitBytes > src->FUnitBytes ? commitBlock(d) : CBlockImage::commitBlock(d)))
           return false;
-        copies.push_back({blockAddr(d), src->blockAddr(s), size_t(std::min(FUnitBytes, src->FUnitBytes))});
+        copies.push_back({blockAddr(d), src->blockAddr(s), size_t(std::min(FUnitBytes, src->FUnitBytes)), col, row});
       } else if (!decommitBlock(d)) {
         return false;
       }
       d->bgCol = s->bgCol;
     }
   }
+  return true;
+}
+
+bool CBlockImage::exchangeBlockMemory(CBlockImage& other, int32_t col, int32_t row) {
+  if (FUnitBytes != other.FUnitBytes || FPixelBytes != other.FPixelBytes) return false;
+  psBlockPack a = seekBlockBP(col, row, false);
+  psBlockPack b = other.seekBlockBP(col, row, false);
+  if (!a || !b || !a->slot || !b->slot) return false;
+  std::swap(FCommitTable[a->slot - 1].addr, other.FCommitTable[b->slot - 1].addr);
   return true;
 }
 

@@ -249,12 +249,17 @@ class CBlockImage {
     void* dst;
     const void* src;
     size_t bytes;
+    int32_t col, row;  // the block's place in both grids
   };
   // As simpleCopy, but the bytes are left to the caller: every block is made here (a new
   // block grows the store's table, so that stays in one thread) and the copy of each
   // committed one added to copies, which the caller runs (on several threads if it likes)
   // before anything reads the store.
   bool simpleCopyDeferred(CBlockImage* src, std::vector<SByteCopy>& copies);
+  // The memory of block (col, row) here and of the same block of other (our unit and
+  // pixel size) change places, records and colours staying: both must be committed.
+  // False, and nothing changed, otherwise.
+  bool exchangeBlockMemory(CBlockImage& other, int32_t col, int32_t row);
   bool SwapImage(CBlockImage* src, psPos pos, psBox box);
 
  protected:

@@ -12,6 +12,7 @@
 #include "filters/FilterUtil4.h"
 #include "filters/Floor.h"
 #include "filters/fltObj.h"
+#include "pixels/blocks.h"
 #include "pixels/exUtils.h"
 
 namespace zv {
@@ -26,8 +27,11 @@ class CBlockVMTC;
 // whole layer without a selection image; the selection's painted area moved onto the
 // layer and clipped to it otherwise. False when that is empty.
 bool getFilterRect(const CLayerData* layer, const CMaskData* mask, sRect& rect);
-// A full copy of the layer's store; false (and nothing) when it cannot be made.
-bool backupLayerImage(std::unique_ptr<CBlockVMTC>& store, const CLayerData* layer);
+// A full copy of the layer's store; false (and nothing) when it cannot be made. With
+// deferred, the blocks are made but their bytes are left to copy: the caller runs those
+// copies before anything writes the layer or reads the store.
+bool backupLayerImage(std::unique_ptr<CBlockVMTC>& store, const CLayerData* layer,
+                      std::vector<CBlockImage::SByteCopy>* deferred = nullptr);
 
 class CFlt4Core {
  public:
@@ -76,7 +80,10 @@ class CFlt4Core {
   int32_t LayerIndex() const { return FLayerIndex; }
   CMaskData* maskData() const { return FMaskData; }
   const sRect& maskRect() const { return FMaskRect; }
-  CBlockVMTC* bkupTC() const { return FBkupTC.get(); }
+  CBlockVMTC* bkupTC() const {
+    settleBackup();
+    return FBkupTC.get();
+  }
   // Document coordinates; set by a step with Push.
   const sRect& UpdateRect() const { return FUpdateRect; }
   bool IsDirty() const { return FDirty; }
@@ -99,6 +106,12 @@ class CFlt4Core {
   // Keeps the layer's reduced levels for a revert and the undo record, once: copied, or
   // with take moved out of the layer (its levels are then empty until rebuilt).
   bool keepLevels(bool take);
+  // The backup's byte copies still to run, run now.
+  void settleBackup() const;
+  // Instead of copying them, the layer's committed blocks that lie wholly inside its image
+  // give their memory to the backup and take the backup's new blocks (SFltExchanged);
+  // the other copies run. Only before the first kernel on the layer as it stood.
+  void exchangeBackupBlocks(SFltExchanged& ex);
   // The filter rectangle is the whole layer.
   bool coversLayer() const;
 
@@ -109,6 +122,12 @@ class CFlt4Core {
   CMaskData* FMaskData = nullptr;
   sRect FMaskRect{0, 0, 0, 0};
   std::unique_ptr<CBlockVMTC> FBkupTC;
+  // The backup is made with the core but its bytes are copied when first needed: a step
+  // that runs at once on a kernel of kernelWritesWholeLayer exchanges blocks instead.
+  // Nothing but the core writes the layer while it lives.
+  mutable std::vector<CBlockImage::SByteCopy> FPendingCopies;
+  // The blocks handed to the kernel of the step running now.
+  const SFltExchanged* FExchanged = nullptr;
   // Copies of the layer's reduced levels as the filter found them: a revert and the undo
   // record put back these, not levels worked out again from the backup, which the
   // command that made them may have built otherwise.

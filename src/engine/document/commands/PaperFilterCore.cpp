@@ -1,5 +1,5 @@
 // The filter core: one filter run on one raster layer. It owns a full backup of the layer
-// from its creation until an undo record takes it, runs the kernel in place inside the
+// (its bytes copied when first needed) from its creation until an undo record takes it, runs the kernel in place inside the
 // selection's rectangle, can put the backup back for a preview, and ends with one undo
 // step and one event.
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "document/commands/PaperFilter.h"
 #include "files/FileText.h"
 #include "files/GradientSet.h"
+#include "filters/FilterKernels.h"
 #include "filters/FilterUtil4.h"
 #include "filters/FilterUtil5.h"
 #include "filters/Lighting.h"
@@ -57,8 +58,10 @@ void runByteCopies(const std::vector<CBlockImage::SByteCopy>& copies) {
 }
 }  // namespace
 
-bool backupLayerImage(std::unique_ptr<CBlockVMTC>& store, const CLayerData* layer) {
+bool backupLayerImage(std::unique_ptr<CBlockVMTC>& store, const CLayerData* layer,
+                      std::vector<CBlockImage::SByteCopy>* deferred) {
   store.reset();
+  if (deferred) deferred->clear();
   if (!layer || !layer->imageTC) return false;
   try {
     CBlockVMTC& src = *layer->imageTC;
@@ -67,7 +70,10 @@ bool backupLayerImage(std::unique_ptr<CBlockVMTC>& store, const CLayerData* laye
     auto copy = std::make_unique<CBlockVMTC>(src.Width(), src.Height(), src.BlockUnitSize());
     std::vector<CBlockImage::SByteCopy> copies;
     if (!copy->isEnable() || !copy->simpleCopyDeferred(&src, copies)) return false;
-    runByteCopies(copies);
+    if (deferred)
+      deferred->swap(copies);
+    else
+      runByteCopies(copies);
     store = std::move(copy);
     return true;
   } catch (...) {
@@ -98,6 +104,8 @@ void CFlt4Core::InitParams() {
   FLayerIndex = -1;
   FLayerData = nullptr;
   FMaskData = nullptr;
+  FPendingCopies.clear();
+  FExchanged = nullptr;
   FBkupTC.reset();
   Push = true;
   FDirty = false;
@@ -125,7 +133,7 @@ bool CFlt4Core::SetParams(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilt
   AttachFilter(fn);
   Push = undo;
   // The layer is there, so only memory can be missing for its copy.
-  if (!backupLayerImage(FBkupTC, FLayerData)) {
+  if (!backupLayerImage(FBkupTC, FLayerData, &FPendingCopies)) {
     FLackedMemory = true;
     return false;
   }
@@ -175,6 +183,37 @@ bool CFlt4Core::keepLevels(bool take) {
   }
 }
 
+void CFlt4Core::settleBackup() const {
+  if (FPendingCopies.empty()) return;
+  runByteCopies(FPendingCopies);
+  FPendingCopies.clear();
+}
+
+void CFlt4Core::exchangeBackupBlocks(SFltExchanged& ex) {
+  CBlockVMTC& layer = *FLayerData->imageTC;
+  CBlockVMTC& keep = *FBkupTC;
+  const int32_t unit = layer.BlockUnitSize();
+  ex.old = &keep;
+  ex.columns = layer.RepeatSize().x;
+  ex.blocks.assign(size_t(ex.columns) * size_t(std::max(layer.RepeatSize().y, 0)), 0);
+  // Everything that takes memory comes first: once a block is exchanged, the layer holds
+  // it unwritten until the kernel writes it. A block the image ends inside keeps bytes
+  // past the image that no kernel writes: those are copied as before.
+  std::vector<CBlockImage::SByteCopy> rest;
+  rest.reserve(FPendingCopies.size());
+  for (const CBlockImage::SByteCopy& c : FPendingCopies) {
+    const bool inside = (c.col + 1) * unit <= layer.Width() && (c.row + 1) * unit <= layer.Height() &&
+                        c.col < ex.columns && c.bytes == layer.BlockBytes();
+    if (inside && layer.exchangeBlockMemory(keep, c.col, c.row))
+      ex.blocks[size_t(c.row) * size_t(ex.columns) + size_t(c.col)] = 1;
+    else
+      rest.push_back(c);
+  }
+  // Still pending until they have run, so that a restore after a failure here runs them.
+  FPendingCopies.swap(rest);
+  settleBackup();
+}
+
 bool CFlt4Core::countedLack(bool ok) const {
   if (!ok && FLackedMemory) pixmem::noteFlatShortfall();
   return ok;
@@ -198,7 +237,9 @@ bool CFlt4Core::makeParams(sFlt4Params& p, const sRect* viewRect) const {
   p.layerPrt = FLayerData->MaskProtected();
   p.maskData = FMaskData;
   p.maskRect = FMaskRect;
+  settleBackup();
   p.bkupTC = FBkupTC.get();
+  p.exchanged = FExchanged;
   p.flowTC = FFlowImage->Image();
   p.flowCh = FFlowImage->Alpha();
   p.dstRect = FMaskRect;
@@ -235,6 +276,7 @@ bool putBack(CBlockVMTC& store, CBlockVMTC& keep) {
 
 void CFlt4Core::restoreBackup() {
   if (!FBkupTC || !FLayerData || !FLayerData->imageTC) return;
+  settleBackup();
   if (!putBack(*FLayerData->imageTC, *FBkupTC)) {
     // The layer is whole again if the exchange went through, but the backup is not: the
     // steps after it would read it as the layer before the filter.
@@ -289,6 +331,7 @@ bool CFlt4Core::Updates(const void* argp, int32_t args) {
 
 bool CFlt4Core::PushUndo() {
   if (!FPaper || !FBkupTC) return false;
+  settleBackup();
   CUndoHeld obj = CUndoHeld::own(FBkupTC.get());
   // The reduced levels go along: the record takes them over (a revert after a pushed
   // step no longer needs them).
@@ -306,15 +349,29 @@ bool CFlt4Core::step(const void* obj, int32_t len, const std::function<bool()>& 
   sRect before{0, 0, 0, 0};
   const bool hadBefore = FPaper->calcLayerRect(FLayerIndex, before, false);
   if (!keepLevels(!FDirty && coversLayer())) return false;
+  // A kernel that writes every pixel of the whole layer from the old ones needs no copy of
+  // them: it reads them in the blocks the backup keeps and writes new ones.
+  SFltExchanged ex;
+  const bool exchange = !FDirty && !FPendingCopies.empty() && coversLayer() && !CMaskData::hasMask(FMaskData) &&
+                        kernelWritesWholeLayer(fnFilter);
   bool ok = false;
   try {
+    if (exchange) {
+      exchangeBackupBlocks(ex);
+      FExchanged = &ex;
+    }
     ok = Filter(obj, len, nullptr);
   } catch (...) {
+    FExchanged = nullptr;
     // Nothing half-filtered stays behind a failure that records nothing.
     restoreBackup();
     FDirty = false;
     throw;
   }
+  FExchanged = nullptr;
+  // A kernel that ended without writing the exchanged blocks left them unwritten.
+  if (ok && !ex.taken.load() && std::find(ex.blocks.begin(), ex.blocks.end(), uint8_t(1)) != ex.blocks.end())
+    ok = false;
   if (!ok) {
     // A kernel may have written before it gave up (a failed worker band, say).
     restoreBackup();
