@@ -623,8 +623,19 @@ TEST(FilterCore, AWholeLayerFilterKeepsTheLevelsItFoundForUndoAndFailures) {
   }
 }
 
-// A colour table or hue/saturation over a whole layer without a selection reads the old
-// pixels in the blocks the backup keeps and writes new blocks, where otherwise the layer is
+namespace {
+// Block memory given back holding other bytes, so that new blocks taken from it do not
+// hold the picture by chance.
+void junkKeptBlocks(CLayerData& like) {
+  CBlockVMTC junk(like.imageTC->Width() * 4, like.imageTC->Height() * 4, like.imageTC->BlockUnitSize());
+  for (int32_t y = 0; y < junk.Height(); y += junk.BlockUnitSize())
+    for (int32_t x = 0; x < junk.Width(); x += junk.BlockUnitSize())
+      if (sBGRA* q = junk.seekPixelNC(x, y)) std::memset(q, 0xA5, junk.BlockBytes());
+}
+}  // namespace
+
+// A colour table, hue/saturation or the Gaussian over a whole layer without a selection
+// reads the old pixels in the blocks the backup keeps and writes new blocks, where otherwise the layer is
 // copied first and changed in place. Both must leave the same bytes in every block (past the
 // image's edge too), the levels of the filtered layer, and an undo record that gives the
 // picture back through undo, redo and undo. The picture ends inside its last blocks and
@@ -648,6 +659,7 @@ TEST(FilterCore, WholeLayerTablePassesFromTheKeptBlocksMatchTheCopyInPlace) {
       {"monochrome", {}},
       {"solarize", {}},
       {"hsl", {{"hue", "40"}, {"saturation", "-30"}, {"lightness", "10"}}},
+      {"gaussian-blur", {{"radius", "3"}}},
   };
   for (const auto& [name, keys] : cases) {
     SCOPED_TRACE(name);
@@ -669,14 +681,7 @@ TEST(FilterCore, WholeLayerTablePassesFromTheKeptBlocksMatchTheCopyInPlace) {
     Doc d;
     ASSERT_TRUE(d.make(img));
     const auto before = levelBytes(d.layer());
-    {
-      // Block memory given back holding other bytes, so that new blocks taken from it do
-      // not hold the picture by chance.
-      CBlockVMTC junk(kW * 4, kH * 4, d.layer().imageTC->BlockUnitSize());
-      for (int32_t y = 0; y < junk.Height(); y += junk.BlockUnitSize())
-        for (int32_t x = 0; x < junk.Width(); x += junk.BlockUnitSize())
-          if (sBGRA* q = junk.seekPixelNC(x, y)) std::memset(q, 0xA5, junk.BlockBytes());
-    }
+    junkKeptBlocks(d.layer());
     ASSERT_TRUE(doFilterWith(*d.paper, d.flow(), d.idx, f, rec));
     const auto after = levelBytes(d.layer());
     ASSERT_NE(after[0], before[0]);
@@ -716,14 +721,22 @@ TEST(FilterCore, WholeLayerTablePassesFromTheKeptBlocksMatchTheCopyInPlace) {
   }
 }
 
-// A kernel handed the kept blocks that refuses its record, and a step after a preview (whose
-// backup is copied, so nothing is handed over): the layer as it was, then the command's bytes.
+// A kernel handed the kept blocks that refuses its record or writes nothing, and a step
+// after a preview (whose backup is copied, so nothing is handed over): the layer as it was,
+// then the command's bytes.
 TEST(FilterCore, AWholeLayerTablePassRefusedOrAfterAPreviewLeavesTheRightBytes) {
+  // Four blocks wholly inside the picture, the rest cut by its edges.
+  TMTC img(90, 80);
+  for (int32_t y = 0; y < 80; ++y)
+    for (int32_t x = 0; x < 90; ++x)
+      *img.pixel(x, y) = sBGRA{uint8_t(x * 5 + y), uint8_t(y * 3), uint8_t(x ^ y), uint8_t(y > 70 ? 0 : 255)};
   Doc d;
+  ASSERT_TRUE(d.make(img));
   const auto before = levelBytes(d.layer());
   const int32_t u0 = d.undos();
   const uint32_t e0 = d.events();
   {
+    junkKeptBlocks(d.layer());
     CFlt4Core core(d.paper.get(), d.flow(), d.idx, filter("levels").kernel, true);
     sFltObj2 wrong;
     EXPECT_FALSE(core.EventFilter(60, wrong));
@@ -731,9 +744,19 @@ TEST(FilterCore, AWholeLayerTablePassRefusedOrAfterAPreviewLeavesTheRightBytes) 
   EXPECT_TRUE(levelBytes(d.layer()) == before);
   EXPECT_EQ(d.undos(), u0);
   EXPECT_EQ(d.events(), e0);
+  // A blur too narrow to reach a neighbour writes nothing: the blocks handed over get their
+  // pixels back, and the step stands.
+  junkKeptBlocks(d.layer());
+  ASSERT_TRUE(doFilterWith(*d.paper, d.flow(), d.idx, filter("gaussian-blur"),
+                           withKeys(filter("gaussian-blur"), {{"radius", "0.1"}})));
+  EXPECT_TRUE(levelBytes(d.layer())[0] == before[0]);
+  EXPECT_EQ(d.undos(), u0 + 1);
+  ASSERT_TRUE(d.undo());
 
   const SFltRecord rec = withKeys(filter("levels"), {{"black", "30"}, {"white", "200"}});
+  junkKeptBlocks(d.layer());
   Doc direct;
+  ASSERT_TRUE(direct.make(img));
   ASSERT_TRUE(doFilterWith(*direct.paper, direct.flow(), direct.idx, filter("levels"), rec));
   CFlt4Core core(d.paper.get(), d.flow(), d.idx, filter("levels").kernel, true);
   const SFltRecord other = withKeys(filter("levels"), {{"black", "80"}});

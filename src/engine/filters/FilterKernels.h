@@ -19,7 +19,7 @@ bool negativeKernel(sFlt4Params* p, const void* obj, int32_t len);            //
 bool monochromeKernel(sFlt4Params* p, const void* obj, int32_t len);          // none
 
 // The kernels that, over a whole layer without a selection, write every pixel from that
-// pixel's old value or from the flow alone, and know SFltExchanged blocks: the filter core
+// pixel's old value, the flow or the backup alone, and know SFltExchanged blocks: the filter core
 // hands them the layer's old blocks in place of a backup copy.
 bool kernelWritesWholeLayer(fptrFilter4 fn);
 

@@ -648,9 +648,17 @@ bool runBands(const SGaussJob& j) {
 bool gaussBlurRows(sFlt4Params* p, float sigma, int32_t level) {
   const int32_t W = p->layerTC->Width(), H = p->layerTC->Height();
   const int32_t a = gaussReach(sigma, std::max(W, H));
-  if (a <= 0) return true;
   sRect d = p->dstRect;
-  if (!intersectRect(d, rectOfSize({W, H}))) return true;
+  const bool some = a > 0 && intersectRect(d, rectOfSize({W, H}));
+  // Every pixel of d is written from the backup and the results, never from the layer:
+  // exchanged blocks need their old pixels only where nothing is written.
+  if (p->exchanged) {
+    if (some && d.x0 == 0 && d.y0 == 0 && d.x1 == W && d.y1 == H)
+      p->exchanged->taken.store(true);
+    else
+      fillExchangedBlocks(p);
+  }
+  if (!some) return true;
   const sRect reg{std::max(0, d.x0 - a), std::max(0, d.y0 - a), std::min(W, d.x1 + a), std::min(H, d.y1 + a)};
   const std::vector<int32_t> taps = buildGaussTaps(a, sigma);
   // The source is the backup, so a preview never blurs its own result and the layer
