@@ -38,7 +38,8 @@ struct SFltExchanged {
   std::vector<uint8_t> blocks;  // 1 at row * columns + column: the block is exchanged
   mutable std::atomic<bool> taken{false};
   bool at(int32_t column, int32_t row) const {
-    return column >= 0 && row >= 0 && column < columns && blocks[size_t(row) * size_t(columns) + size_t(column)] != 0;
+    return column >= 0 && row >= 0 && column < columns &&
+           blocks[size_t(row) * size_t(columns) + size_t(column)] != 0;
   }
 };
 

@@ -99,7 +99,8 @@ bool hueSaturationKernel(sFlt4Params* p, const void* obj, int32_t len) {
   TMTC* flow = p->flowTC;
   sRect r = p->dstRect;
   const sRect layer = rectOfSize({p->layerTC->Width(), p->layerTC->Height()});
-  const bool some = flow && flow->isEnable() && intersectRect(r, layer) && intersectRect(r, rectOfSize(flow->size()));
+  const bool some =
+      flow && flow->isEnable() && intersectRect(r, layer) && intersectRect(r, rectOfSize(flow->size()));
   const bool full = p->fnEffectMask == effectMaskFull;
   // The pass below writes every pixel of r from the flow alone at full weight; exchanged
   // blocks need their old pixels only where that is not the whole layer.

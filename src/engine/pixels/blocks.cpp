@@ -521,7 +521,8 @@ bool CBlockImage::simpleCopyDeferred(CBlockImage* src, std::vector<SByteCopy>& c
         // As copyBlockState: the store's fill of a new block would only be written over.
         if (!(d->slot || FUnitBytes > src->FUnitBytes ? commitBlock(d) : CBlockImage::commitBlock(d)))
           return false;
-        copies.push_back({blockAddr(d), src->blockAddr(s), size_t(std::min(FUnitBytes, src->FUnitBytes)), col, row});
+        copies.push_back(
+            {blockAddr(d), src->blockAddr(s), size_t(std::min(FUnitBytes, src->FUnitBytes)), col, row});
       } else if (!decommitBlock(d)) {
         return false;
       }

@@ -1,7 +1,7 @@
 // The filter core: one filter run on one raster layer. It owns a full backup of the layer
-// (its bytes copied when first needed) from its creation until an undo record takes it, runs the kernel in place inside the
-// selection's rectangle, can put the backup back for a preview, and ends with one undo
-// step and one event.
+// (its bytes copied when first needed) from its creation until an undo record takes it,
+// runs the kernel in place inside the selection's rectangle, can put the backup back for a
+// preview, and ends with one undo step and one event.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -352,8 +352,8 @@ bool CFlt4Core::step(const void* obj, int32_t len, const std::function<bool()>& 
   // A kernel that writes every pixel of the whole layer from the old ones needs no copy of
   // them: it reads them in the blocks the backup keeps and writes new ones.
   SFltExchanged ex;
-  const bool exchange = !FDirty && !FPendingCopies.empty() && coversLayer() && !CMaskData::hasMask(FMaskData) &&
-                        kernelWritesWholeLayer(fnFilter);
+  const bool exchange = !FDirty && !FPendingCopies.empty() && coversLayer() &&
+                        !CMaskData::hasMask(FMaskData) && kernelWritesWholeLayer(fnFilter);
   bool ok = false;
   try {
     if (exchange) {
