@@ -151,6 +151,15 @@ bool twoSelections(TPaper& p) {
 bool bindFirst(TPaper& p) {
   return p.eventSelectBind(p.FlowImage(), 1, 0, 1, matAdd, true);
 }
+// Layers 0 and 1 linked.
+bool linkBoth(TPaper& p) {
+  return p.eventLayerLink(0, 1, true);
+}
+// Layer 1 grown past the paper (it then moves in place), linked with layer 0 (still paper
+// sized, so a move rebuilds it), a text layer linked with layer 1, and a selection.
+bool linkedMixAndSelection(TPaper& p) {
+  return moveOffTheCorner(p) && linkBoth(p) && addText(p) && p.eventLayerLink(1, 2, true) && selectPart(p);
+}
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
   Step command;
@@ -336,6 +345,29 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
         [](TPaper& p) { return p.eventLayerGroupBind(p.FlowImage(), 0, 2, true); }}},
       {{kGroupLayerGroup, kLayerGroupDelLayers},
        {nullptr, [](TPaper& p) { return p.eventGroupDelLayers(p.FlowImage(), 1, 1, true); }}},
+      {{kGroupLayerGroup, kLayerGroupMove},
+       {[](TPaper& p) { return moveOffTheCorner(p) && groupIn(p); },
+        [](TPaper& p) {
+          return p.eventLayerGroupMove(p.FlowImage(), 0, 2, {-1, -2}, true);
+        }}},
+      {{kGroupLayerGroup, kLayerGroupSelectMove},
+       {[](TPaper& p) { return groupIn(p) && selectPart(p); },
+        [](TPaper& p) {
+          return p.eventLayerGroupSelectMove(p.FlowImage(), 0, p.getActiveMaskIndex(), 2, {3, -2}, true);
+        }}},
+      {{kGroupLayer, kLayerLinkMove},
+       {linkedMixAndSelection,
+        [](TPaper& p) {
+          return p.eventLayerLinkMove(p.FlowImage(), 1, {-1, -1}, true);
+        }}},
+      {{kGroupLayer, kLayerLinkSelectMove},
+       {linkedMixAndSelection,
+        [](TPaper& p) {
+          return p.eventLayerLinkSelectMove(p.FlowImage(), 0, p.getActiveMaskIndex(), {2, 1}, true);
+        }}},
+      {{kGroupLayer, kLayerMoveMask},
+       {linkedMixAndSelection,
+        [](TPaper& p) { return p.eventLayerMoveEx2(p.FlowImage(), 1, -1, -2, true, true); }}},
       {{kGroupLayerGroup, kLayerGroupVisible},
        {groupIn, [](TPaper& p) { return p.eventLayerGroupVisible(0, 2, false, true); }}},
       {{kGroupLayerMask, kMaskMove},
@@ -509,7 +541,9 @@ std::string wholeState(TPaper& p) {
          std::to_string(zvtest::hashDoc(p)) + " names " + std::to_string(p.getLayerMngr()->totalNum) +
          " sets " + std::to_string(p.getLayerMngr()->FTotalLayerset) + " events " +
          std::to_string(p.getEventRecorder()->EventCount()) + " undo " +
-         std::to_string(p.getUndoMngr()->getUndoCnt());
+         std::to_string(p.getUndoMngr()->getUndoCnt()) + " redo " +
+         std::to_string(p.getUndoMngr()->getRedoCnt()) + " undone events " +
+         std::to_string(p.getEventRecorder()->getRedoCnt());
 }
 
 }  // namespace
@@ -662,29 +696,63 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        }},
       {"selection grown", [](TPaper& p) { return p.eventSelectExpand(0, 3, 1, true); }, selectPart},
       {"selection shrunk", [](TPaper& p) { return p.eventSelectContract(0, 2, 0, true); }, selectPart},
+      {"group moved by an offset",
+       [](TPaper& p) {
+         return p.eventLayerGroupMove(p.FlowImage(), 0, 2, {-1, -2}, true);
+       },
+       [](TPaper& p) { return moveOffTheCorner(p) && groupIn(p); }},
+      {"group and selection moved",
+       [](TPaper& p) {
+         return p.eventLayerGroupSelectMove(p.FlowImage(), 0, p.getActiveMaskIndex(), 2, {3, -2}, true);
+       },
+       [](TPaper& p) { return groupIn(p) && selectPart(p); }},
+      {"linked layers moved",
+       [](TPaper& p) {
+         return p.eventLayerLinkMove(p.FlowImage(), 1, {-1, -1}, true);
+       },
+       linkedMixAndSelection},
+      {"linked layers and selection moved",
+       [](TPaper& p) {
+         return p.eventLayerLinkSelectMove(p.FlowImage(), 0, p.getActiveMaskIndex(), {2, 1}, true);
+       },
+       linkedMixAndSelection},
+      {"layer dragged with what moves along",
+       [](TPaper& p) { return p.eventLayerMoveEx2(p.FlowImage(), 1, -1, -2, true, true); },
+       linkedMixAndSelection},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
-      // A rename without its undo record stands; below.
-      if (!failEvent && (std::string(c.name) == "rename" || std::string(c.name) == "selection renamed"))
-        continue;
-      SCOPED_TRACE(std::string(c.name) + (failEvent ? ": event write fails" : ": undo record refused"));
-      Live live;
-      if (c.before) {
-        ASSERT_TRUE(c.before(live.p));
+      for (const bool redoList : {false, true}) {
+        // A rename without its undo record stands; below.
+        if (!failEvent && (std::string(c.name) == "rename" || std::string(c.name) == "selection renamed"))
+          continue;
+        // A refused undo record after an undo still loses the recording's undone events: the
+        // shared take-back does not put them back yet.
+        if (!failEvent && redoList) continue;
+        SCOPED_TRACE(std::string(c.name) + (failEvent ? ": event write fails" : ": undo record refused") +
+                     (redoList ? ", a step to redo" : ""));
+        Live live;
+        if (c.before) {
+          ASSERT_TRUE(c.before(live.p));
+        }
+        // A step undone: the refused command leaves the steps to redo as they were.
+        if (redoList) {
+          ASSERT_TRUE(live.p.EventLayerVisible(0, false, true));
+          ASSERT_TRUE(live.undo());
+        }
+        // Chosen layers and the other layer active: a taken-back command puts both back.
+        live.p.EventLayerActive(live.p.FlowImage(), 0, emLayerImage);
+        live.p.selectLayer(1);
+        if (failEvent) {
+          failNextEventWrites(live.p);
+        } else {
+          live.p.getUndoMngr()->changeLimit(0, 0);
+        }
+        const std::string before = wholeState(live.p);
+        EXPECT_FALSE(c.command(live.p));
+        EXPECT_EQ(wholeState(live.p), before);
+        EXPECT_TRUE(live.p.getLayerMngr()->checkLayerSetPairs());
       }
-      // Chosen layers and the other layer active: a taken-back command puts both back.
-      live.p.EventLayerActive(live.p.FlowImage(), 0, emLayerImage);
-      live.p.selectLayer(1);
-      if (failEvent) {
-        failNextEventWrites(live.p);
-      } else {
-        live.p.getUndoMngr()->changeLimit(0, 0);
-      }
-      const std::string before = wholeState(live.p);
-      EXPECT_FALSE(c.command(live.p));
-      EXPECT_EQ(wholeState(live.p), before);
-      EXPECT_TRUE(live.p.getLayerMngr()->checkLayerSetPairs());
     }
   }
 }

@@ -706,21 +706,6 @@ bool CEventRecorder::pushEventLayerClippingGroupData(uint8_t code, uint16_t idx,
   return pushWithStatus(ZV_BASIC, kGroupLayer, code, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventLayerLinkMove(uint16_t idx, SEvPoint ofs) {
-  const SEvLayerMove r{idx, 0, 0, ofs.x, ofs.y};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerLinkMove, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerLinkSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs) {
-  const SEvLayerSelectMove r{idx, midx, ofs.x, ofs.y, 0, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerLinkSelectMove, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMoveEx2(uint16_t idx, int32_t x, int32_t y, bool moveMask) {
-  const SEvLayerMove r{idx, uint8_t(moveMask), 0, x, y};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveMask, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y,
                                                   bool copy) {
   const SEvLayerSelectMove r{idx, midx, x, y, uint32_t(copy), 0};
@@ -775,14 +760,6 @@ bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_
   if (!ok) return false;
   const SEvSelectData r{idx, midx, uint32_t(d0), uint32_t(d1)};
   return pushWithStatus(ZV_BASIC, kGroupSelect, code, &r, sizeof r);
-}
-
-
-bool CEventRecorder::pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs,
-                                           uint32_t d0, uint32_t d1) {
-  if (code != kLayerGroupMove && code != kLayerGroupSelectMove) return false;
-  const SEvLayerGroupMove r{idx, midx, ofs.x, ofs.y, d0, d1};
-  return pushWithStatus(ZV_BASIC, kGroupLayerGroup, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2,
