@@ -396,7 +396,13 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
        },
        4, 13, 20},
       {"moveArea", [&] { return rec.pushEventLayerMoveSelectArea(0, 1, 2, 3, true); }, 4, 96, 20},
-      {"layersMove", [&] { return rec.pushEventLayersMove(128, list, 1, 2, 0, 0, true); }, 4, 128, 22 + 4},
+      {"layersMove",
+       [&] {
+         const SEvLayersMoveHead h{0, 0, 1, 2, 2, 1, 0};
+         const uint8_t l[4] = {1, 0, 2, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayersMove, &h, sizeof h, l, 4);
+       },
+       4, 128, 22 + 4},
       {"layersMoveArea", [&] { return rec.pushEventLayersMoveSelectedArea(list, 0, 1, 2, false); }, 4, 130,
        22 + 6},
       {"packetWithData",

@@ -368,6 +368,16 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
       {{kGroupLayer, kLayerMoveMask},
        {linkedMixAndSelection,
         [](TPaper& p) { return p.eventLayerMoveEx2(p.FlowImage(), 1, -1, -2, true, true); }}},
+      {{kGroupLayer, kLayersMove},
+       {[](TPaper& p) { return moveOffTheCorner(p) && addText(p); },
+        [](TPaper& p) {
+          return p.EventMultipleLayersMove(p.FlowImage(), {0, 1, 2}, -1, -2, false, true);
+        }}},
+      {{kGroupLayer, kLayersMoveMask},
+       {selectPart,
+        [](TPaper& p) {
+          return p.EventMultipleLayersMove(p.FlowImage(), {0, 1}, 3, 2, true, true);
+        }}},
       {{kGroupLayerGroup, kLayerGroupVisible},
        {groupIn, [](TPaper& p) { return p.eventLayerGroupVisible(0, 2, false, true); }}},
       {{kGroupLayerMask, kMaskMove},
@@ -377,9 +387,8 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
        {nullptr, [](TPaper& p) { return p.eventLayersetCreate(1, LM_MUL, "Set \xE5\x9B\xBE", true); }}},
       {{kGroupLayerSet, kLayerSetFromLayers},
        {nullptr,
-        [](TPaper& p) {
-          return p.eventLayersetCreateFromSelectedLayers(2, LM_PASSTHROUGH, "Both", {0, 1}, true);
-        }}},
+        [](TPaper&
+               p) { return p.eventLayersetCreateFromSelectedLayers(2, LM_PASSTHROUGH, "Both", {0, 1}, true); }}},
       {{kGroupLayerSet, kLayerSetDelete},
        {makeSet, [](TPaper& p) { return p.eventLayersetDelete(3, true); }}},
       {{kGroupLayerSet, kLayerSetInsert},
@@ -716,6 +725,16 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
          return p.eventLayerLinkSelectMove(p.FlowImage(), 0, p.getActiveMaskIndex(), {2, 1}, true);
        },
        linkedMixAndSelection},
+      {"chosen layers moved",
+       [](TPaper& p) {
+         return p.EventMultipleLayersMove(p.FlowImage(), {0, 1, 2}, -1, -2, false, true);
+       },
+       [](TPaper& p) { return moveOffTheCorner(p) && addText(p); }},
+      {"chosen layers and selection moved",
+       [](TPaper& p) {
+         return p.EventMultipleLayersMove(p.FlowImage(), {0, 1}, 3, 2, true, true);
+       },
+       selectPart},
       {"layer dragged with what moves along",
        [](TPaper& p) { return p.eventLayerMoveEx2(p.FlowImage(), 1, -1, -2, true, true); },
        linkedMixAndSelection},

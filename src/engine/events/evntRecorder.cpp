@@ -712,14 +712,6 @@ bool CEventRecorder::pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, i
   return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveSelectArea, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventLayersMove(uint8_t code, const std::vector<uint16_t>& list, int32_t x,
-                                         int32_t y, uint16_t layer, uint16_t mask, bool moveMask) {
-  if ((code != kLayersMove && code != kLayersMoveMask) || !fitsU16(list.size())) return false;
-  const SEvLayersMoveHead h{layer, mask, x, y, uint16_t(list.size()), uint32_t(moveMask), 0};
-  const auto l = listBytes(list);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, code, &h, sizeof h, l.data(), uint32_t(l.size()));
-}
-
 bool CEventRecorder::pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask,
                                                      int32_t x, int32_t y, bool copy) {
   if (!m_src || !fitsU16(list.size() + 1)) return false;

@@ -264,8 +264,6 @@ class CEventRecorder : public CEventMngr {
                               uint32_t col, const std::u16string& name, bool vis, bool prt);
   bool pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
   bool pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y, bool copy);
-  bool pushEventLayersMove(uint8_t code, const std::vector<uint16_t>& list, int32_t x, int32_t y,
-                           uint16_t layer, uint16_t mask, bool moveMask);
   bool pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask, int32_t x, int32_t y,
                                        bool copy);
   bool pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list, uint32_t data);

@@ -340,15 +340,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayersRotate180:
     case kLayersRotate270:
       return playLayers(r);
-    case kLayersMove:
-    case kLayersMoveMask: {
-      SEvLayersMoveHead h;
-      std::vector<int32_t> list;
-      if (!readLayerList(r, h, list)) return shortRead(r);
-      playUpdt.add(updtRefresh);
-      p->EventMultipleLayersMove(flow, list, h.x, h.y, h.option != 0, false);
-      return true;
-    }
     case kLayersMoveSelectedArea: {
       // The recorder puts the active layer first; the moved entries follow.
       SEvLayersMoveHead h;

@@ -59,8 +59,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       r.dataObj = std::move(AObject);
       return rec;
     }
-    case udcnComplexMoveSelectedLayers:
-    case udcnComplexMoveSelectedLayersMask:
     case udcnComplexMoveSelectedLayersSelectedArea: {
       auto* list = AObject.as<TUndoLayerList>();
       const auto* ofs = reinterpret_cast<const int32_t*>(n1);
@@ -185,12 +183,9 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       r.bNowRedo = !r.bNowRedo;
       return ok;
     }
-    case udcnComplexMoveSelectedLayers:
-    case udcnComplexMoveSelectedLayersMask:
     case udcnComplexMoveSelectedLayersSelectedArea: {
-      const bool area = r.cmdName == udcnComplexMoveSelectedLayersSelectedArea;
-      // A text layer or set end with an entry trades layer masks with it (the entry holds
-      // the other version of the mask).
+      // The moved area's pixels: a text layer or set end with an entry trades layer masks
+      // with it (the entry holds the other version of the mask).
       auto tradeMasks = [](CLayerData& a, CLayerData& b) {
         TLayerMaskData ma, mb;
         a.DetachLayerMask(ma);
@@ -222,11 +217,8 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
             if (entry) {
               TLayerMaskData m;
               l.DetachLayerMask(m);
-              if (!area) l.moveText(o.x, o.y);
               l.AttachLayerMask(m);
               tradeMasks(l, *entry);
-            } else if (!area) {
-              l.moveText(o.x, o.y);
             }
             break;
           case ltSetEnd:
@@ -240,11 +232,9 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
         }
       }
       L->renumberIndex();
-      if (r.cmdName != udcnComplexMoveSelectedLayers) {
-        if (IUndoSelMask* m = ownerPaper->undoMaskAt(val(r, 2)); m && m->undoHasData()) {
-          const TPoint p = m->undoViewPos();
-          m->undoSetViewPos({p.x - o.x, p.y - o.y});
-        }
+      if (IUndoSelMask* m = ownerPaper->undoMaskAt(val(r, 2)); m && m->undoHasData()) {
+        const TPoint p = m->undoViewPos();
+        m->undoSetViewPos({p.x - o.x, p.y - o.y});
       }
       break;
     }

@@ -78,11 +78,76 @@ void moveEntries(CLayerMngr& L, SUndoUnitTarget& t, int32_t first, const std::ve
       case eHow::textMoved:
         L.getLayer(i)->moveText(by.x, by.y);
         break;
+      case eHow::maskMoved:
+        L.getLayer(i)->OffsetLayerMask(by.x, by.y);
+        break;
       default:
         break;
     }
   }
   if (mask.index >= 0) mask.shift(t);
+}
+
+// Applies the record's move and keeps it with its event (written by record, before the
+// move or after it) and the record itself in the history (cn; box: the record's box, null
+// for the head's), or puts everything back: the command happens whole or not at all.
+template <class Record>
+bool applyRecorded(SDocFacets& d, std::unique_ptr<SMovedEntriesUndo> u, udCmdName cn, const sBox* box,
+                   bool undo, bool recordFirst, Record&& record) {
+  CLayerMngr& L = d.layers;
+  SUndoUnitTarget t{nullptr, &L, &d.paper};
+  // What a refused undo record needs to put everything back, made before anything
+  // changes: running out of memory then leaves the document as it was.
+  const std::vector<eHow> hows = u->hows;
+  std::vector<std::unique_ptr<CLayerData>> out(u->hows.size());
+  const bool rc = undo && d.recorder;
+  bool recorded = false;
+  if (rc && recordFirst) {
+    if (!record()) return false;
+    recorded = true;
+  }
+  bool moved = false;
+  try {
+    moved = u->exchange(t);
+  } catch (...) {
+    if (recorded) d.takeBackEvent();
+    throw;
+  }
+  if (!moved) {
+    if (recorded) d.takeBackEvent();
+    return false;
+  }
+  if (rc && !recordFirst) {
+    bool ok = false;
+    try {
+      ok = record();
+    } catch (...) {
+      u->exchange(t);
+      throw;
+    }
+    if (!ok) {
+      u->exchange(t);
+      return false;
+    }
+    recorded = true;
+  }
+  // The replaced versions stay out of the record until it is in the history.
+  out.swap(u->held);
+  SMovedMask maskBack = u->mask;
+  const int32_t first = u->first;
+  const TPoint ofs = u->ofs;
+  if (undo && d.undo) {
+    SMovedEntriesUndo* kept = u.get();
+    CLayerData* head = L.getLayer(u->head);
+    const sBox b = box ? *box : undorec::wholeBox(head);
+    if (!d.undo->pushUnit(head, cn, std::move(u), d.editMode, b)) {
+      moveEntries(L, t, first, hows, out, {-ofs.x, -ofs.y}, maskBack);
+      if (recorded) d.takeBackEvent();
+      return false;
+    }
+    kept->held.swap(out);
+  }
+  return true;
 }
 
 // The move of one command: which entries, by how much, and the packet it writes.
@@ -162,40 +227,9 @@ struct SEntriesMove {
       u->mask.ofs = ofs;
       u->mask.undone = true;
     }
-    // What a refused undo record needs to put everything back, made before anything
-    // changes: running out of memory then leaves the document as it was.
-    const std::vector<eHow> hows = u->hows;
-    std::vector<std::unique_ptr<CLayerData>> out(static_cast<size_t>(n));
-    SMovedMask maskBack;
-    const bool rc = undo && d.recorder;
-    if (rc && !record(sel != nullptr, slot)) return false;
-    SUndoUnitTarget t{nullptr, &L, &p};
-    bool moved = false;
-    try {
-      moved = u->exchange(t);
-    } catch (...) {
-      if (rc) d.takeBackEvent();
-      throw;
-    }
-    if (!moved) {
-      if (rc) d.takeBackEvent();
+    if (!applyRecorded(d, std::move(u), undoName(sel != nullptr), nullptr, undo, true,
+                       [&] { return record(sel != nullptr, slot); }))
       return false;
-    }
-    // The replaced versions stay out of the record until it is in the history.
-    out.swap(u->held);
-    maskBack = u->mask;
-    if (undo && d.undo) {
-      SMovedEntriesUndo* kept = u.get();
-      CLayerData* head = L.getLayer(idx);
-      if (!d.undo->pushUnit(head, undoName(sel != nullptr), std::move(u), d.editMode,
-                            undorec::wholeBox(head))) {
-        // The move goes back with its event: the command happens whole or not at all.
-        moveEntries(L, t, first, hows, out, {-ofs.x, -ofs.y}, maskBack);
-        if (rc) d.takeBackEvent();
-        return false;
-      }
-      kept->held.swap(out);
-    }
     p.SetFlow(flow, p.ActiveLayer(), true);
     p.RefreshFlow(flow, p.ActiveLayer(), false, false);
     sRect after;
@@ -224,7 +258,7 @@ bool SMovedEntriesUndo::exchange(SUndoUnitTarget& t) {
   L->renumberIndex();
   undone = !undone;
   t.activeIndex = head;
-  t.box = undorec::wholeBox(L->getLayer(head));
+  if (headBox) t.box = undorec::wholeBox(L->getLayer(head));
   return true;
 }
 
@@ -288,6 +322,140 @@ SPlayOutcome CLayerLinkSelectMoveUnit::play(TPaper& paper, const SPacketView& r)
   return SPlayOutcome::result(
       paper.eventLayerLinkSelectMove(paper.FlowImage(), m.index, m.select, TPoint{m.dx, m.dy}, false),
       "eventLayerLinkSelectMove", kUnitRefresh | kUnitAnts);
+}
+
+// ---- chosen layers -----------------------------------------------------------------------------
+
+bool CLayersMoveUnit::run(SDocFacets& d, bool undo) const {
+  TPaper& p = d.paper;
+  CLayerMngr& L = d.layers;
+  const int32_t n = L.getLayerCount();
+  auto u = std::make_unique<SMovedEntriesUndo>();
+  u->head = L.chkIndex(p.ActiveLayer()) ? p.ActiveLayer() : layers->front();
+  u->ofs = ofs;
+  u->headBox = false;
+  u->hows.assign(size_t(n), eHow::untouched);
+  u->held.resize(size_t(n));
+  // The area the moved layers cover, before and after.
+  sRect area = d.updateRect;
+  bool any = false;
+  for (const int32_t i : *layers) {
+    CLayerData& l = *L.getLayer(i);
+    eHow& how = u->hows[size_t(i)];
+    switch (l.layerType()) {
+      case ltRaster: {
+        const sRect r = p.layerContentRect(i);
+        if (r.x1 > r.x0 && r.y1 > r.y0) {
+          if (any)
+            unionRect(area, r);
+          else
+            area = r;
+          any = true;
+        }
+        how = eHow::shifted;
+        const int32_t s = p.calcLayerMoveState(l, ofs.x, ofs.y) & 3;
+        if (s == 0) break;
+        // Grown along each axis the move leaves short; a placed image moves by the
+        // placement itself, the view position then holds it.
+        const sSize old = l.imageSize();
+        sSize ns = old;
+        TPoint vp = l.ViewPos, place{0, 0};
+        if (s & 1) {
+          ns.x += std::abs(ofs.x);
+          if (ofs.x < 0)
+            vp.x += -ofs.x;
+          else
+            place.x = ofs.x;
+        } else {
+          vp.x -= ofs.x;
+        }
+        if (s & 2) {
+          ns.y += std::abs(ofs.y);
+          if (ofs.y < 0)
+            vp.y += -ofs.y;
+          else
+            place.y = ofs.y;
+        } else {
+          vp.y -= ofs.y;
+        }
+        std::unique_ptr<CLayerData> nl = makeMoveLayer(l, ns, L.FMaxPreviewSize, p.PaperSize(), vp, place);
+        if (!nl) return false;
+        if (l.HasLayerMask()) {
+          const bool link = l.readLinkMask();
+          nl->CreateLayerMask(&l.readLayerMaskData(), 0, 0);
+          if (link) nl->OffsetLayerMask(ofs.x, ofs.y);
+        }
+        u->held[size_t(i)] = std::move(nl);
+        how = eHow::traded;
+        break;
+      }
+      case ltText: {
+        const sRect r = p.layerContentRect(i);
+        if (r.x1 > r.x0 && r.y1 > r.y0) {
+          if (any)
+            unionRect(area, r);
+          else
+            area = r;
+          any = true;
+        }
+        how = eHow::textMoved;
+        break;
+      }
+      case ltSetEnd:
+        if (l.HasLayerMask() && l.readLinkMask()) how = eHow::maskMoved;
+        break;
+      default:
+        break;
+    }
+  }
+  if (any) {
+    sRect moved = area;
+    offsetRect(moved, ofs.x, ofs.y);
+    unionRect(area, moved);
+  }
+  CMaskMngr* masks = p.getMaskMngr();
+  const bool sel = withSelection && masks && masks->hasActiveMask();
+  if (sel) {
+    u->mask.index = masks->getCurIndex();
+    u->mask.id = uint16_t(masks->getActiveMask()->getUniqueID());
+    u->mask.ofs = ofs;
+    u->mask.undone = true;
+  }
+  const sBox box = rectToBox(area);
+  const uint16_t active = uint16_t(std::max(p.ActiveLayer(), 0));
+  const uint16_t slot = uint16_t(std::max(masks ? masks->getCurIndex() : 0, 0));
+  // Written after the move, as it always was.
+  if (!applyRecorded(d, std::move(u), sel ? udcnComplexMoveSelectedLayersMask : udcnComplexMoveSelectedLayers,
+                     &box, undo, false, [&] {
+                       const std::vector<uint16_t> list = p.eventIndexList(*layers);
+                       if (list.size() > 0xFFFF) return false;
+                       std::vector<uint8_t> bytes;
+                       bytes.reserve(2 * list.size());
+                       for (const uint16_t i : list) {
+                         bytes.push_back(uint8_t(i));
+                         bytes.push_back(uint8_t(i >> 8));
+                       }
+                       const SEvLayersMoveHead h{active,        slot, ofs.x, ofs.y, uint16_t(list.size()),
+                                                 uint32_t(sel), 0};
+                       return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroup,
+                                                     sel ? kCodeSelect : kCode, &h, sizeof h, bytes.data(),
+                                                     uint32_t(bytes.size()));
+                     }))
+    return false;
+  d.updateRect = area;
+  if (flow) p.SetFlow(flow, p.ActiveLayer(), true);
+  return true;
+}
+
+SPlayOutcome CLayersMoveUnit::play(TPaper& paper, const SPacketView& r) {
+  const auto h = r.as<SEvLayersMoveHead>();
+  if (!r.has(sizeof h, 2 * size_t(h.count))) return SPlayOutcome::shortRecord();
+  std::vector<int32_t> list;
+  list.reserve(h.count);
+  for (size_t i = 0; i < h.count; ++i) list.push_back(r.u16(sizeof h + 2 * i));
+  // A refused move is no failure of the replay.
+  paper.EventMultipleLayersMove(paper.FlowImage(), list, h.x, h.y, h.option != 0, false);
+  return SPlayOutcome::ok(kUnitRefresh);
 }
 
 // ---- a layer dragged with what moves together with it ------------------------------------------

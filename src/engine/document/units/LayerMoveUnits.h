@@ -1,9 +1,9 @@
 // The commands that move a layer with the entries that go along with it, as units: a
-// linked-level group (its head and members), a layer and the layers linked to it, and a
-// layer dragged with every entry that moves together with it, each alone or with the
-// selection. They share one mover and one undo record: a raster entry the move would
+// linked-level group (its head and members), a layer and the layers linked to it, a
+// layer dragged with every entry that moves together with it, and chosen layers, each
+// alone or with the selection. They share one undo record: a raster entry the move would
 // leave short of the paper is rebuilt at its new extent and traded, the other entries
-// move in place (text layers of a drag move their text).
+// move in place (text layers of a drag move their text, a set's end its linked mask).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -23,7 +23,7 @@ class CLayerData;
 // one. One exchange moves everything by the offset and the next moves it back: the
 // command applies the move through it too, so apply, undo and redo are the same steps.
 struct SMovedEntriesUndo final : IUndoUnit {
-  enum eHow : uint8_t { untouched, shifted, textMoved, traded };
+  enum eHow : uint8_t { untouched, shifted, textMoved, maskMoved, traded };
   int32_t head = 0;   // the entry the command named; active after undo and redo
   int32_t first = 0;  // the entry of hows[0]
   TPoint ofs{0, 0};
@@ -31,6 +31,7 @@ struct SMovedEntriesUndo final : IUndoUnit {
   std::vector<eHow> hows;
   std::vector<std::unique_ptr<CLayerData>> held;  // for traded entries, the version out of the list
   SMovedMask mask;                                // index -1: no selection moved
+  bool headBox = true;  // undo and redo report the head's whole box, else the record's own
   SMovedEntriesUndo();
   ~SMovedEntriesUndo() override;
   bool exchange(SUndoUnitTarget& t) override;
@@ -76,6 +77,23 @@ struct CLayerLinkSelectMoveUnit {
   static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerLinkSelectMove;
   using Layout = SEvLayerSelectMove;
 
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+};
+
+// The chosen layers moved by ofs (EventMultipleLayersMove): raster layers move, text
+// layers move their text and a set's end its linked mask; with the selection the
+// current selection goes along (the packet is then the second code). The packet lists
+// the layers after its head.
+struct CLayersMoveUnit {
+  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayersMove, kCodeSelect = kLayersMoveMask;
+  using Layout = SEvLayersMoveHead;
+
+  TFlowImage* flow = nullptr;
+  const std::vector<int32_t>* layers = nullptr;  // sorted, each once, every one in the list
+  TPoint ofs{0, 0};
+  bool withSelection = false;
+
+  bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
 };
 
