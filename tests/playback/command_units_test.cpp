@@ -424,6 +424,10 @@ TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
 // Each unit's command writes the packet the table maps to it, replays from the
 // recording to the same document, and undoes and redoes with its event.
 TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
+  // A scenario names a packet the table holds: a row left out would replay as no code.
+  for (const auto& [packet, scenario] : scenarios())
+    EXPECT_NE(findCommandUnit(packet.first, packet.second), nullptr)
+        << int(packet.first) << "," << int(packet.second);
   for (const SCommandUnit& u : commandUnits()) {
     // Only played; below.
     if ((u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx)) ||

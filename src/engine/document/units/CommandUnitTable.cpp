@@ -64,6 +64,8 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayersAttributeUnit>(kLayersProtectAlpha, "EventMultipleLayersMaskProtect"),
     unitRow<CLayersAttributeUnit>(kLayersClipping, "EventMultipleLayersClipping"),
     unitRow<CLayersAttributeUnit>(kLayersLock, "EventMultipleLayersLocked"),
+    unitRow<CLayersMoveUnit>(kLayersMove, "EventMultipleLayersMove"),
+    unitRow<CLayersMoveUnit>(kLayersMoveMask, "EventMultipleLayersMove"),
     unitRow<CLayerPropertiesUnit>(kLayerProperties, "eventLayerProperty"),
     unitRow<CLayerAddUnit>(kLayerNewFast, "eventLayerAddFast"),
     unitRow<CLayerAddFilledUnit>(kLayerNewFastEx, "eventLayerAddFastEx"),
