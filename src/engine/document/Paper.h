@@ -913,8 +913,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                                bool AUndo);
   bool EventMultipleLayersDelete(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, bool AUndo);
   bool EventMultipleLayersDuplicate(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, bool AUndo);
-  bool EventMultipleLayersMove(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, int32_t ADX, int32_t ADY,
-                               bool AMoveMask, bool AUndo);
+  bool EventMultipleLayersMove(TFlowImage* AFlowImage, const std::vector<int32_t>& AIndexList, int32_t ADX,
+                               int32_t ADY, bool AMoveMask, bool AUndo);
   // The selected-area move of several layers (PaperLayersMoveArea.cpp); the list form is
   // the replay's, which carries indexes without targets.
   bool CanDragMoveLayerMask(int32_t ADstIndex) const;

@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "document/layers/LayerText.h"
 #include "document/Paper.h"
+#include "document/layers/LayerText.h"
 #include "document/undo/undoComplex.h"
 #include "document/units/LayerMoveUnits.h"
 #include "events/textRecords.h"
@@ -189,7 +189,8 @@ bool TPaper::EventMultipleLayersInsert(TFlowImage* AFlowImage, std::vector<int32
     if (!layerMngr->chkIndex(i)) continue;
     const int32_t b = layerMngr->getClipParent(i);
     if ((layerMngr->chkIndex(b) && b != i ? layerMngr->getLayer(b)->uniqueID : -1) == base) continue;
-    const int32_t lo = layerMngr->getLayer(i)->layerType() == ltSetEnd ? std::max(layerMngr->setBeginOf(i), 0) : i;
+    const int32_t lo =
+        layerMngr->getLayer(i)->layerType() == ltSetEnd ? std::max(layerMngr->setBeginOf(i), 0) : i;
     for (int32_t j = lo; j <= i; ++j) unionArea(area, first, layerContentRect(j));
   }
   FLastUpdateRect = area;
@@ -469,17 +470,17 @@ bool TPaper::MoveLayers(int32_t ADX, int32_t ADY, bool AMoveMask, bool AUndo) {
   return EventMultipleLayersMove(FFlowImage.get(), list, ADX, ADY, AMoveMask, AUndo);
 }
 
-bool TPaper::EventMultipleLayersMove(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, int32_t ADX,
-                                     int32_t ADY, bool AMoveMask, bool AUndo) {
-  std::sort(AIndexList.begin(), AIndexList.end());
-  AIndexList.erase(std::unique(AIndexList.begin(), AIndexList.end()), AIndexList.end());
-  AIndexList.erase(std::remove_if(AIndexList.begin(), AIndexList.end(),
-                                  [&](int32_t i) { return !layerMngr->chkIndex(i); }),
-                   AIndexList.end());
-  if (AIndexList.empty() || (ADX == 0 && ADY == 0)) return false;
+bool TPaper::EventMultipleLayersMove(TFlowImage* AFlowImage, const std::vector<int32_t>& AIndexList,
+                                     int32_t ADX, int32_t ADY, bool AMoveMask, bool AUndo) {
+  if (ADX == 0 && ADY == 0) return false;
   SDocFacets d = facets();
-  return guardCommand(
-      [&] { return CLayersMoveUnit{AFlowImage, &AIndexList, {ADX, ADY}, AMoveMask}.run(d, AUndo); });
+  return guardCommand([&] {
+    std::vector<int32_t> l = AIndexList;
+    std::sort(l.begin(), l.end());
+    l.erase(std::unique(l.begin(), l.end()), l.end());
+    l.erase(std::remove_if(l.begin(), l.end(), [&](int32_t i) { return !layerMngr->chkIndex(i); }), l.end());
+    return !l.empty() && CLayersMoveUnit{AFlowImage, &l, {ADX, ADY}, AMoveMask}.run(d, AUndo);
+  });
 }
 
 // ---- paste -------------------------------------------------------------------------------------

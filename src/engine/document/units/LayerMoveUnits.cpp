@@ -1,6 +1,7 @@
 #include "document/units/LayerMoveUnits.h"
 
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "document/Paper.h"
@@ -60,6 +61,19 @@ std::unique_ptr<CLayerData> grownByMove(CLayerData& l, sSize paper, sSize maxPre
   auto nl = makeMoveLayer(l, {int32_t(w), int32_t(h)}, maxPreview, paper, vp, at);
   if (nl && nl->HasLayerMask() && nl->readLinkMask()) nl->OffsetLayerMask(ofs.x, ofs.y);
   return nl;
+}
+
+// The active layer's working copy loaded again after a move. The move stands with its
+// event and undo record: a copy that cannot be loaded now is marked stale, so that the
+// next command on the layer loads it.
+void reloadFlow(TPaper& p, TFlowImage* flow, bool refresh = true) {
+  try {
+    const bool loaded = p.SetFlow(flow, p.ActiveLayer(), true);
+    if (refresh) p.RefreshFlow(flow, p.ActiveLayer(), false, false);
+    if (!loaded && flow) flow->setImageType(fitEmpty);
+  } catch (const std::bad_alloc&) {
+    if (flow) flow->setImageType(fitEmpty);
+  }
 }
 
 // Moves the entries by `by` as hows says: a traded entry and the layer in its place
@@ -193,7 +207,7 @@ struct SEntriesMove {
     CMaskData* sel = midx >= 0 ? p.getMaskData(midx) : nullptr;
     const int32_t slot = CMaskData::hasMask(sel) ? midx : -1;
     if (slot < 0) sel = nullptr;
-    if (!lastRect(d.updateRect)) {
+    if (!lastRect(d.updateRect) && along != eAlong::group) {
       d.updateRect = {0, 0, 0, 0};
       if (along == eAlong::together) return true;  // nothing there to move
     }
@@ -230,8 +244,7 @@ struct SEntriesMove {
     if (!applyRecorded(d, std::move(u), undoName(sel != nullptr), nullptr, undo, true,
                        [&] { return record(sel != nullptr, slot); }))
       return false;
-    p.SetFlow(flow, p.ActiveLayer(), true);
-    p.RefreshFlow(flow, p.ActiveLayer(), false, false);
+    reloadFlow(p, flow);
     sRect after;
     if (lastRect(after)) unionRect(d.updateRect, after);
     return true;
@@ -382,7 +395,7 @@ bool CLayersMoveUnit::run(SDocFacets& d, bool undo) const {
         if (!nl) return false;
         if (l.HasLayerMask()) {
           const bool link = l.readLinkMask();
-          nl->CreateLayerMask(&l.readLayerMaskData(), 0, 0);
+          if (!nl->CreateLayerMask(&l.readLayerMaskData(), 0, 0)) return false;  // not without its mask
           if (link) nl->OffsetLayerMask(ofs.x, ofs.y);
         }
         u->held[size_t(i)] = std::move(nl);
@@ -443,7 +456,7 @@ bool CLayersMoveUnit::run(SDocFacets& d, bool undo) const {
                      }))
     return false;
   d.updateRect = area;
-  if (flow) p.SetFlow(flow, p.ActiveLayer(), true);
+  if (flow) reloadFlow(p, flow, false);
   return true;
 }
 
