@@ -1,4 +1,4 @@
-// The set, group and mask-move commands with each allocation failed in turn: every run
+// The set, group, mask-move and layer-move commands with each allocation failed in turn: every run
 // ends either done exactly as a run with memory enough (one event, one undo record) or
 // refused with the document, its events and its history exactly as they were. Before, a
 // mask move that ran out while rebuilding the mask kept its event and could leave the
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "document/Paper.h"
 #include "oomInjection.h"
@@ -55,6 +56,7 @@ struct Doc {
 struct Cmd {
   const char* name;
   std::function<bool(TPaper&)> run;
+  bool linked = false;  // layers 0 and 3 linked first
 };
 
 }  // namespace
@@ -68,12 +70,34 @@ TEST(LayerStructureOom, SetGroupAndMaskCommandsAreDoneWholeOrNotAtAll) {
       {"group out", [](TPaper& p) { return p.eventLayerGroup(p.FlowImage(), 1, false, true); }},
       {"group's layers deleted", [](TPaper& p) { return p.eventGroupDelLayers(p.FlowImage(), 0, 2, true); }},
       {"mask moved and rebuilt", [](TPaper& p) { return p.EventLayerMaskMove(1, -30, 20, false, true); }},
+      {"group moved",
+       [](TPaper& p) {
+         return p.eventLayerGroupMove(p.FlowImage(), 0, 2, {-30, 20}, true);
+       }},
+      {"linked layers moved",
+       [](TPaper& p) {
+         return p.eventLayerLinkMove(p.FlowImage(), 0, {-30, 20}, true);
+       },
+       true},
+      {"layer dragged with what moves along",
+       [](TPaper& p) { return p.eventLayerMoveEx2(p.FlowImage(), 3, 30, -20, false, true); }, true},
+      {"chosen layers moved",
+       [](TPaper& p) {
+         static const std::vector<int32_t> chosen{0, 1, 3};
+         return p.EventMultipleLayersMove(p.FlowImage(), chosen, -30, 20, false, true);
+       }},
   };
   for (const Cmd& c : cmds) {
     uint64_t doneHash;
+    auto link = [&](Doc& d) {
+      if (!c.linked) return;
+      d.L.setLinkIndex(0, 1);
+      d.L.setLinkIndex(3, 1);
+    };
     {
       Doc d;
       d.p.selectedLayerIndexList() = {0, 4};
+      link(d);
       ASSERT_TRUE(c.run(d.p)) << c.name;
       doneHash = zvtest::hashDoc(d.p);
     }
@@ -82,6 +106,7 @@ TEST(LayerStructureOom, SetGroupAndMaskCommandsAreDoneWholeOrNotAtAll) {
     for (long n = 0; n < 20000 && !finished; ++n) {
       Doc d;
       d.p.selectedLayerIndexList() = {0, 4};
+      link(d);
       const uint64_t before = zvtest::hashDoc(d.p);
       const uint32_t events = d.events();
       const int32_t undos = d.undos();

@@ -780,8 +780,8 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
     kept->held = std::move(old);
     return true;
   };
-  // Layer 1 moved by (4, 2): in place, or (rebuilt) replaced by a moved copy; the selection
-  // moves along for the commands that take it.
+  // Layer 1's selected area moved by (4, 2): in place, or (rebuilt) replaced by a moved
+  // copy; the selection moves along.
   auto movedLayers = [](TPaper& p, udCmdName cn, bool rebuilt) {
     static const int32_t ofs[2] = {4, 2};
     CLayerMngr& L = *p.getLayerMngr();
@@ -794,12 +794,8 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
     } else {
       L.getLayer(1)->moveParallel({4, 2});
     }
-    const bool sel = cn == udcnComplexMoveLayersSelectPos || cn == udcnComplexMoveLayersSelectArea ||
-                     cn == udcnComplexMoveLayerLinkSelPos;
-    if (sel) {
-      CMaskData& m = *p.getMaskMngr()->getMask(0);
-      m.setViewPosition({m.viewPosition().x - 4, m.viewPosition().y - 2});
-    }
+    CMaskData& m = *p.getMaskMngr()->getMask(0);
+    m.setViewPosition({m.viewPosition().x - 4, m.viewPosition().y - 2});
     CUndoHeld obj = holdUndoLayerList(list), none;
     return p.pushUndo(obj, cn, 1, intptr_t(ofs), 0, 0, sBox{0, 0, 4, 4}, none);
   };
@@ -852,15 +848,20 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
          return p.getUndoMngr()->pushUnit(&l, udcnComplexParallelMoveLayerMask, std::move(u),
                                           int32_t(p.EditMode()), sBox{0, 0, 4, 4});
        }},
-      {"layers moved (54)", [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayersPos, false); }},
-      {"layers and selection moved (55)",
-       [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayersSelectPos, false); }},
+      {"layers dragged (54)",
+       [&](TPaper& p) { return p.eventLayerMoveEx2(p.FlowImage(), 1, 4, 2, false, true); }},
+      {"layers and selection dragged (55)",
+       [&](TPaper& p) { return p.eventLayerMoveEx2(p.FlowImage(), 1, 4, 2, true, true); }},
       {"selected area moved (56)",
        [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayersSelectArea, true); }},
       {"linked layers moved (85)",
-       [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayerLinkPos, false); }},
+       [&](TPaper& p) {
+         return p.eventLayerLinkMove(p.FlowImage(), 1, {4, 2}, true);
+       }},
       {"linked layers and selection moved (86)",
-       [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayerLinkSelPos, true); }},
+       [&](TPaper& p) {
+         return p.eventLayerLinkSelectMove(p.FlowImage(), 1, 0, {4, 2}, true);
+       }},
       {"selected area of selected layers moved (101)",
        [&](TPaper& p) {
          static const int32_t ofs[2] = {6, 1};
@@ -878,11 +879,7 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
        }},
       {"group moved (64)",
        [&](TPaper& p) {
-         static const int32_t ofs[2] = {-3, 5};
-         p.getLayerData(1)->moveParallel({-3, 5});
-         p.getLayerData(2)->moveParallel({-3, 5});
-         CUndoHeld obj = holdUndoLayerList(new TUndoLayerList(2, nullptr)), none;
-         return p.pushUndo(obj, udcnComplexMoveLayerGroupPos, 1, 2, intptr_t(ofs), 0, sBox{0, 0, 4, 4}, none);
+         return p.eventLayerGroupMove(p.FlowImage(), 1, 2, {-3, 5}, true);
        }},
       {"layer mask moved (81)",
        [&](TPaper& p) {

@@ -358,12 +358,15 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
        4, 64, 4},
       {"linkMove",
        [&] {
-         return rec.pushEventLayerLinkMove(0, {1, 2});
+         const SEvLayerMove r{0, 0, 0, 1, 2};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerLinkMove, &r, sizeof r);
        },
        4, 66, 12},
       {"linkSelMove",
        [&] {
-         return rec.pushEventLayerLinkSelectMove(0, 1, {1, 2});
+         const SEvLayerSelectMove r{0, 1, 1, 2, 0, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerLinkSelectMove, &r,
+                               sizeof r);
        },
        4, 67, 20},
       {"moveEx",
@@ -372,7 +375,12 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
          return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMoveEx, &r, sizeof r);
        },
        4, 7, 12},
-      {"moveEx2", [&] { return rec.pushEventLayerMoveEx2(0, 2, 3, true); }, 4, 73, 12},
+      {"moveEx2",
+       [&] {
+         const SEvLayerMove r{0, 1, 0, 2, 3};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMoveMask, &r, sizeof r);
+       },
+       4, 73, 12},
       {"selMove",
        [&] {
          const SEvLayerSelectMove r{0, 1, 2, 3, 0, 0};
@@ -388,7 +396,13 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
        },
        4, 13, 20},
       {"moveArea", [&] { return rec.pushEventLayerMoveSelectArea(0, 1, 2, 3, true); }, 4, 96, 20},
-      {"layersMove", [&] { return rec.pushEventLayersMove(128, list, 1, 2, 0, 0, true); }, 4, 128, 22 + 4},
+      {"layersMove",
+       [&] {
+         const SEvLayersMoveHead h{0, 0, 1, 2, 2, 1, 0};
+         const uint8_t l[4] = {1, 0, 2, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayersMove, &h, sizeof h, l, 4);
+       },
+       4, 128, 22 + 4},
       {"layersMoveArea", [&] { return rec.pushEventLayersMoveSelectedArea(list, 0, 1, 2, false); }, 4, 130,
        22 + 6},
       {"packetWithData",
@@ -501,7 +515,9 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
        5, 12, 12},
       {"groupMove",
        [&] {
-         return rec.pushEventGroupMovePos(10, 0, 1, {2, 3}, 4, 5);
+         const SEvLayerGroupMove r{0, 1, 2, 3, 4, 5};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerGroup, kLayerGroupSelectMove, &r,
+                               sizeof r);
        },
        5, 10, 20},
       {"seedFill",
@@ -533,7 +549,6 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
   // Codes outside an operation's list write nothing.
   const uint32_t len = rec.DataLength();
   EXPECT_FALSE(rec.pushEventFilterComplex(99, fc, fcData.data()));
-  EXPECT_FALSE(rec.pushEventGroupMovePos(11, 0, 1, {0, 0}, 0, 0));
   EXPECT_FALSE(rec.pushEventLayersCmd(119, 0, list, 0));
   EXPECT_EQ(rec.DataLength(), len);
   // Not recording: the single packets without status report success, the others failure.

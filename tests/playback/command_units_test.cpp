@@ -151,6 +151,15 @@ bool twoSelections(TPaper& p) {
 bool bindFirst(TPaper& p) {
   return p.eventSelectBind(p.FlowImage(), 1, 0, 1, matAdd, true);
 }
+// Layers 0 and 1 linked.
+bool linkBoth(TPaper& p) {
+  return p.eventLayerLink(0, 1, true);
+}
+// Layer 1 grown past the paper (it then moves in place), linked with layer 0 (still paper
+// sized, so a move rebuilds it), a text layer linked with layer 1, and a selection.
+bool linkedMixAndSelection(TPaper& p) {
+  return moveOffTheCorner(p) && linkBoth(p) && addText(p) && p.eventLayerLink(1, 2, true) && selectPart(p);
+}
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
   Step command;
@@ -336,6 +345,39 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
         [](TPaper& p) { return p.eventLayerGroupBind(p.FlowImage(), 0, 2, true); }}},
       {{kGroupLayerGroup, kLayerGroupDelLayers},
        {nullptr, [](TPaper& p) { return p.eventGroupDelLayers(p.FlowImage(), 1, 1, true); }}},
+      {{kGroupLayerGroup, kLayerGroupMove},
+       {[](TPaper& p) { return moveOffTheCorner(p) && groupIn(p); },
+        [](TPaper& p) {
+          return p.eventLayerGroupMove(p.FlowImage(), 0, 2, {-1, -2}, true);
+        }}},
+      {{kGroupLayerGroup, kLayerGroupSelectMove},
+       {[](TPaper& p) { return groupIn(p) && selectPart(p); },
+        [](TPaper& p) {
+          return p.eventLayerGroupSelectMove(p.FlowImage(), 0, p.getActiveMaskIndex(), 2, {3, -2}, true);
+        }}},
+      {{kGroupLayer, kLayerLinkMove},
+       {linkedMixAndSelection,
+        [](TPaper& p) {
+          return p.eventLayerLinkMove(p.FlowImage(), 1, {-1, -1}, true);
+        }}},
+      {{kGroupLayer, kLayerLinkSelectMove},
+       {linkedMixAndSelection,
+        [](TPaper& p) {
+          return p.eventLayerLinkSelectMove(p.FlowImage(), 0, p.getActiveMaskIndex(), {2, 1}, true);
+        }}},
+      {{kGroupLayer, kLayerMoveMask},
+       {linkedMixAndSelection,
+        [](TPaper& p) { return p.eventLayerMoveEx2(p.FlowImage(), 1, -1, -2, true, true); }}},
+      {{kGroupLayer, kLayersMove},
+       {[](TPaper& p) { return moveOffTheCorner(p) && addText(p); },
+        [](TPaper& p) {
+          return p.EventMultipleLayersMove(p.FlowImage(), {0, 1, 2}, -1, -2, false, true);
+        }}},
+      {{kGroupLayer, kLayersMoveMask},
+       {selectPart,
+        [](TPaper& p) {
+          return p.EventMultipleLayersMove(p.FlowImage(), {0, 1}, 3, 2, true, true);
+        }}},
       {{kGroupLayerGroup, kLayerGroupVisible},
        {groupIn, [](TPaper& p) { return p.eventLayerGroupVisible(0, 2, false, true); }}},
       {{kGroupLayerMask, kMaskMove},
@@ -345,9 +387,8 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
        {nullptr, [](TPaper& p) { return p.eventLayersetCreate(1, LM_MUL, "Set \xE5\x9B\xBE", true); }}},
       {{kGroupLayerSet, kLayerSetFromLayers},
        {nullptr,
-        [](TPaper& p) {
-          return p.eventLayersetCreateFromSelectedLayers(2, LM_PASSTHROUGH, "Both", {0, 1}, true);
-        }}},
+        [](TPaper&
+               p) { return p.eventLayersetCreateFromSelectedLayers(2, LM_PASSTHROUGH, "Both", {0, 1}, true); }}},
       {{kGroupLayerSet, kLayerSetDelete},
        {makeSet, [](TPaper& p) { return p.eventLayersetDelete(3, true); }}},
       {{kGroupLayerSet, kLayerSetInsert},
@@ -383,6 +424,10 @@ TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
 // Each unit's command writes the packet the table maps to it, replays from the
 // recording to the same document, and undoes and redoes with its event.
 TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
+  // A scenario names a packet the table holds: a row left out would replay as no code.
+  for (const auto& [packet, scenario] : scenarios())
+    EXPECT_NE(findCommandUnit(packet.first, packet.second), nullptr)
+        << int(packet.first) << "," << int(packet.second);
   for (const SCommandUnit& u : commandUnits()) {
     // Only played; below.
     if ((u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx)) ||
@@ -509,7 +554,9 @@ std::string wholeState(TPaper& p) {
          std::to_string(zvtest::hashDoc(p)) + " names " + std::to_string(p.getLayerMngr()->totalNum) +
          " sets " + std::to_string(p.getLayerMngr()->FTotalLayerset) + " events " +
          std::to_string(p.getEventRecorder()->EventCount()) + " undo " +
-         std::to_string(p.getUndoMngr()->getUndoCnt());
+         std::to_string(p.getUndoMngr()->getUndoCnt()) + " redo " +
+         std::to_string(p.getUndoMngr()->getRedoCnt()) + " undone events " +
+         std::to_string(p.getEventRecorder()->getRedoCnt());
 }
 
 }  // namespace
@@ -662,29 +709,73 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        }},
       {"selection grown", [](TPaper& p) { return p.eventSelectExpand(0, 3, 1, true); }, selectPart},
       {"selection shrunk", [](TPaper& p) { return p.eventSelectContract(0, 2, 0, true); }, selectPart},
+      {"group moved by an offset",
+       [](TPaper& p) {
+         return p.eventLayerGroupMove(p.FlowImage(), 0, 2, {-1, -2}, true);
+       },
+       [](TPaper& p) { return moveOffTheCorner(p) && groupIn(p); }},
+      {"group and selection moved",
+       [](TPaper& p) {
+         return p.eventLayerGroupSelectMove(p.FlowImage(), 0, p.getActiveMaskIndex(), 2, {3, -2}, true);
+       },
+       [](TPaper& p) { return groupIn(p) && selectPart(p); }},
+      {"linked layers moved",
+       [](TPaper& p) {
+         return p.eventLayerLinkMove(p.FlowImage(), 1, {-1, -1}, true);
+       },
+       linkedMixAndSelection},
+      {"linked layers and selection moved",
+       [](TPaper& p) {
+         return p.eventLayerLinkSelectMove(p.FlowImage(), 0, p.getActiveMaskIndex(), {2, 1}, true);
+       },
+       linkedMixAndSelection},
+      {"chosen layers moved",
+       [](TPaper& p) {
+         return p.EventMultipleLayersMove(p.FlowImage(), {0, 1, 2}, -1, -2, false, true);
+       },
+       [](TPaper& p) { return moveOffTheCorner(p) && addText(p); }},
+      {"chosen layers and selection moved",
+       [](TPaper& p) {
+         return p.EventMultipleLayersMove(p.FlowImage(), {0, 1}, 3, 2, true, true);
+       },
+       selectPart},
+      {"layer dragged with what moves along",
+       [](TPaper& p) { return p.eventLayerMoveEx2(p.FlowImage(), 1, -1, -2, true, true); },
+       linkedMixAndSelection},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
-      // A rename without its undo record stands; below.
-      if (!failEvent && (std::string(c.name) == "rename" || std::string(c.name) == "selection renamed"))
-        continue;
-      SCOPED_TRACE(std::string(c.name) + (failEvent ? ": event write fails" : ": undo record refused"));
-      Live live;
-      if (c.before) {
-        ASSERT_TRUE(c.before(live.p));
+      for (const bool redoList : {false, true}) {
+        // A rename without its undo record stands; below.
+        if (!failEvent && (std::string(c.name) == "rename" || std::string(c.name) == "selection renamed"))
+          continue;
+        // A refused undo record after an undo still loses the recording's undone events: the
+        // shared take-back does not put them back yet.
+        if (!failEvent && redoList) continue;
+        SCOPED_TRACE(std::string(c.name) + (failEvent ? ": event write fails" : ": undo record refused") +
+                     (redoList ? ", a step to redo" : ""));
+        Live live;
+        if (c.before) {
+          ASSERT_TRUE(c.before(live.p));
+        }
+        // A step undone: the refused command leaves the steps to redo as they were.
+        if (redoList) {
+          ASSERT_TRUE(live.p.EventLayerVisible(0, false, true));
+          ASSERT_TRUE(live.undo());
+        }
+        // Chosen layers and the other layer active: a taken-back command puts both back.
+        live.p.EventLayerActive(live.p.FlowImage(), 0, emLayerImage);
+        live.p.selectLayer(1);
+        if (failEvent) {
+          failNextEventWrites(live.p);
+        } else {
+          live.p.getUndoMngr()->changeLimit(0, 0);
+        }
+        const std::string before = wholeState(live.p);
+        EXPECT_FALSE(c.command(live.p));
+        EXPECT_EQ(wholeState(live.p), before);
+        EXPECT_TRUE(live.p.getLayerMngr()->checkLayerSetPairs());
       }
-      // Chosen layers and the other layer active: a taken-back command puts both back.
-      live.p.EventLayerActive(live.p.FlowImage(), 0, emLayerImage);
-      live.p.selectLayer(1);
-      if (failEvent) {
-        failNextEventWrites(live.p);
-      } else {
-        live.p.getUndoMngr()->changeLimit(0, 0);
-      }
-      const std::string before = wholeState(live.p);
-      EXPECT_FALSE(c.command(live.p));
-      EXPECT_EQ(wholeState(live.p), before);
-      EXPECT_TRUE(live.p.getLayerMngr()->checkLayerSetPairs());
     }
   }
 }

@@ -913,8 +913,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                                bool AUndo);
   bool EventMultipleLayersDelete(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, bool AUndo);
   bool EventMultipleLayersDuplicate(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, bool AUndo);
-  bool EventMultipleLayersMove(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, int32_t ADX, int32_t ADY,
-                               bool AMoveMask, bool AUndo);
+  bool EventMultipleLayersMove(TFlowImage* AFlowImage, const std::vector<int32_t>& AIndexList, int32_t ADX,
+                               int32_t ADY, bool AMoveMask, bool AUndo);
   // The selected-area move of several layers (PaperLayersMoveArea.cpp); the list form is
   // the replay's, which carries indexes without targets.
   bool CanDragMoveLayerMask(int32_t ADstIndex) const;
@@ -1613,9 +1613,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // document keeps undo); a refused push takes the event back.
   bool recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push);
   bool cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo);
-  // The group (entries first .. first + n - 1) or the layers linked with idx move by ofs.
-  bool moveLayerSet(TFlowImage* flow, int32_t idx, int32_t first, int32_t n, TPoint ofs, int32_t midx, bool group,
-                    bool undo, bool together = false);
 
  public:
 

@@ -706,33 +706,10 @@ bool CEventRecorder::pushEventLayerClippingGroupData(uint8_t code, uint16_t idx,
   return pushWithStatus(ZV_BASIC, kGroupLayer, code, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventLayerLinkMove(uint16_t idx, SEvPoint ofs) {
-  const SEvLayerMove r{idx, 0, 0, ofs.x, ofs.y};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerLinkMove, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerLinkSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs) {
-  const SEvLayerSelectMove r{idx, midx, ofs.x, ofs.y, 0, 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerLinkSelectMove, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerMoveEx2(uint16_t idx, int32_t x, int32_t y, bool moveMask) {
-  const SEvLayerMove r{idx, uint8_t(moveMask), 0, x, y};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveMask, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y,
                                                   bool copy) {
   const SEvLayerSelectMove r{idx, midx, x, y, uint32_t(copy), 0};
   return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveSelectArea, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayersMove(uint8_t code, const std::vector<uint16_t>& list, int32_t x,
-                                         int32_t y, uint16_t layer, uint16_t mask, bool moveMask) {
-  if ((code != kLayersMove && code != kLayersMoveMask) || !fitsU16(list.size())) return false;
-  const SEvLayersMoveHead h{layer, mask, x, y, uint16_t(list.size()), uint32_t(moveMask), 0};
-  const auto l = listBytes(list);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, code, &h, sizeof h, l.data(), uint32_t(l.size()));
 }
 
 bool CEventRecorder::pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask,
@@ -775,14 +752,6 @@ bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_
   if (!ok) return false;
   const SEvSelectData r{idx, midx, uint32_t(d0), uint32_t(d1)};
   return pushWithStatus(ZV_BASIC, kGroupSelect, code, &r, sizeof r);
-}
-
-
-bool CEventRecorder::pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs,
-                                           uint32_t d0, uint32_t d1) {
-  if (code != kLayerGroupMove && code != kLayerGroupSelectMove) return false;
-  const SEvLayerGroupMove r{idx, midx, ofs.x, ofs.y, d0, d1};
-  return pushWithStatus(ZV_BASIC, kGroupLayerGroup, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2,

@@ -263,18 +263,11 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
                               uint32_t col, const std::u16string& name, bool vis, bool prt);
   bool pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
-  bool pushEventLayerLinkMove(uint16_t idx, SEvPoint ofs);
-  bool pushEventLayerLinkSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs);
-  bool pushEventLayerMoveEx2(uint16_t idx, int32_t x, int32_t y, bool moveMask);
   bool pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y, bool copy);
-  bool pushEventLayersMove(uint8_t code, const std::vector<uint16_t>& list, int32_t x, int32_t y,
-                           uint16_t layer, uint16_t mask, bool moveMask);
   bool pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask, int32_t x, int32_t y,
                                        bool copy);
   bool pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list, uint32_t data);
   bool pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1, uint8_t code);
-  bool pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs, uint32_t d0,
-                             uint32_t d1);
   bool pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2, uint8_t op3,
                             uint8_t code);
   bool pushEventFillCmd(uint16_t idx, uint32_t col, SEvPointF p0, SEvPointF p1, bool aa, bool alphaFixed,

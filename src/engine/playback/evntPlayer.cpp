@@ -365,8 +365,6 @@ bool CEventPlayer::dispatch(const TRec& r) {
         return playDocument(r);
       case kGroupLayer:
         return playLayer(r);
-      case kGroupLayerGroup:
-        return playLayerGroup(r);
       case kGroupFill:
         return playFill(r);
       case kGroupSelect:

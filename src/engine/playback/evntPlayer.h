@@ -240,7 +240,6 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool playLayers(const TRec& r);
   // The mirrors and turns of a list of layers as documents before 5512 recorded them.
   bool playLayersBefore5512(uint8_t code, const std::vector<int32_t>& layers, uint32_t data);
-  bool playLayerGroup(const TRec& r);
   bool playFill(const TRec& r);
   bool playSelect(const TRec& r);
   bool playPaste(const TRec& r);

@@ -300,12 +300,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
       playUpdt.add(updtRefresh);
       return result(p->eventLayerBindBelowEx(flow, idx, r.as<SEvLayerData>().p0, false), r,
                     "eventLayerBindBelowEx");
-    case kLayerMoveMask: {
-      const auto m = r.as<SEvLayerMove>();
-      playUpdt.add(updtRefresh);
-      p->eventLayerMoveEx2(flow, idx, m.dx, m.dy, m.kind != 0, false);
-      return true;
-    }
     case kLayerMoveSelectArea: {
       const auto m = r.as<SEvLayerSelectMove>();
       playUpdt.add(updtRefresh);
@@ -320,18 +314,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayerClippingBindEx:
       return result(p->eventBindClippingGroupEx(idx, int32_t(r.as<SEvLayerData>().p0), false), r,
                     "eventBindClippingGroupEx");
-    case kLayerLinkMove: {
-      const auto m = r.as<SEvLayerMove>();
-      playUpdt.add(updtRefresh);
-      return result(p->eventLayerLinkMove(flow, idx, TPoint{m.dx, m.dy}, false), r, "eventLayerLinkMove");
-    }
-    case kLayerLinkSelectMove: {
-      const auto m = r.as<SEvLayerSelectMove>();
-      playUpdt.add(updtRefresh);
-      playUpdt.add(updtAnts);
-      return result(p->eventLayerLinkSelectMove(flow, idx, m.select, TPoint{m.dx, m.dy}, false), r,
-                    "eventLayerLinkSelectMove");
-    }
     case kLayerFreeTransform:
     case kLayerBothFreeTransform:
       return playFreeTransformOld(r, c);
@@ -358,15 +340,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayersRotate180:
     case kLayersRotate270:
       return playLayers(r);
-    case kLayersMove:
-    case kLayersMoveMask: {
-      SEvLayersMoveHead h;
-      std::vector<int32_t> list;
-      if (!readLayerList(r, h, list)) return shortRead(r);
-      playUpdt.add(updtRefresh);
-      p->EventMultipleLayersMove(flow, list, h.x, h.y, h.option != 0, false);
-      return true;
-    }
     case kLayersMoveSelectedArea: {
       // The recorder puts the active layer first; the moved entries follow.
       SEvLayersMoveHead h;

@@ -1,7 +1,6 @@
-// Layer group moves (group 5), fills, selections, pasted images
-// and mask images (groups 6, 10, 12, 13), rulers (group 14) and filters. Each record
-// is checked in full before anything runs, so a damaged packet stops the playback the
-// same way whether its command is built yet or not.
+// Fills, selections, pasted images and mask images (groups 6, 10, 12, 13), rulers
+// (group 14) and filters. Each record is checked in full before anything runs, so a
+// damaged packet stops the playback the same way whether its command is built yet or not.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -29,23 +28,6 @@ bool finiteFloats(const CEventPlayer::TRec& r, size_t from, size_t count) {
 }
 
 }  // namespace
-
-bool CEventPlayer::playLayerGroup(const TRec& r) {
-  // The group moves; the other codes of the group are command units.
-  if (r.head.code != kLayerGroupMove && r.head.code != kLayerGroupSelectMove) return unknown(r);
-  TPaper* p = paper();
-  TFlowImage* flow = p->FlowImage();
-  const auto m = r.as<SEvLayerGroupMove>();
-  playUpdt.add(updtRefresh);
-  playUpdt.add(updtPreview);
-  if (r.head.code == kLayerGroupMove)
-    return result(p->eventLayerGroupMove(flow, m.index, int32_t(m.count), TPoint{m.dx, m.dy}, false), r,
-                  "eventLayerGroupMove");
-  playUpdt.add(updtAnts);
-  return result(
-      p->eventLayerGroupSelectMove(flow, m.index, m.select, int32_t(m.count), TPoint{m.dx, m.dy}, false), r,
-      "eventLayerGroupSelectMove");
-}
 
 bool CEventPlayer::playFill(const TRec& r) {
   const uint8_t c = r.head.code;

@@ -9,9 +9,10 @@
 #include <new>
 #include <vector>
 
-#include "document/layers/LayerText.h"
 #include "document/Paper.h"
+#include "document/layers/LayerText.h"
 #include "document/undo/undoComplex.h"
+#include "document/units/LayerMoveUnits.h"
 #include "events/textRecords.h"
 #include "pixels/BlendPut.h"
 #include "pixels/channelResample.h"
@@ -188,7 +189,8 @@ bool TPaper::EventMultipleLayersInsert(TFlowImage* AFlowImage, std::vector<int32
     if (!layerMngr->chkIndex(i)) continue;
     const int32_t b = layerMngr->getClipParent(i);
     if ((layerMngr->chkIndex(b) && b != i ? layerMngr->getLayer(b)->uniqueID : -1) == base) continue;
-    const int32_t lo = layerMngr->getLayer(i)->layerType() == ltSetEnd ? std::max(layerMngr->setBeginOf(i), 0) : i;
+    const int32_t lo =
+        layerMngr->getLayer(i)->layerType() == ltSetEnd ? std::max(layerMngr->setBeginOf(i), 0) : i;
     for (int32_t j = lo; j <= i; ++j) unionArea(area, first, layerContentRect(j));
   }
   FLastUpdateRect = area;
@@ -468,110 +470,17 @@ bool TPaper::MoveLayers(int32_t ADX, int32_t ADY, bool AMoveMask, bool AUndo) {
   return EventMultipleLayersMove(FFlowImage.get(), list, ADX, ADY, AMoveMask, AUndo);
 }
 
-bool TPaper::EventMultipleLayersMove(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, int32_t ADX,
-                                     int32_t ADY, bool AMoveMask, bool AUndo) {
-  std::sort(AIndexList.begin(), AIndexList.end());
-  AIndexList.erase(std::unique(AIndexList.begin(), AIndexList.end()), AIndexList.end());
-  AIndexList.erase(std::remove_if(AIndexList.begin(), AIndexList.end(),
-                                  [&](int32_t i) { return !layerMngr->chkIndex(i); }),
-                   AIndexList.end());
-  if (AIndexList.empty() || (ADX == 0 && ADY == 0)) return false;
-  const int32_t n = layerMngr->getLayerCount();
-  auto removed = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
-  // Build every rebuilt layer first.
-  std::vector<std::unique_ptr<CLayerData>> rebuilt(static_cast<size_t>(n));
-  for (int32_t i : AIndexList) {
-    CLayerData& l = *layerMngr->getLayer(i);
-    if (l.layerType() != ltRaster) continue;
-    const int32_t s = calcLayerMoveState(l, ADX, ADY) & 3;
-    if (s == 0) continue;
-    const sSize old = l.imageSize();
-    sSize ns = old;
-    TPoint vp = l.ViewPos, place{0, 0};
-    if (s & 1) {
-      ns.x += std::abs(ADX);
-      if (ADX < 0)
-        vp.x += -ADX;
-      else
-        place.x = ADX;
-    } else {
-      vp.x -= ADX;
-    }
-    if (s & 2) {
-      ns.y += std::abs(ADY);
-      if (ADY < 0)
-        vp.y += -ADY;
-      else
-        place.y = ADY;
-    } else {
-      vp.y -= ADY;
-    }
-    // A placed image moves by the placement itself; the view position then holds it.
-    auto nl = makeMoveLayer(l, ns, layerMngr->FMaxPreviewSize, m_paperSize, vp, place);
-    if (!nl) return false;
-    if (l.HasLayerMask()) {
-      TLayerMaskData& md = l.readLayerMaskData();
-      const bool link = l.readLinkMask();
-      nl->CreateLayerMask(&md, 0, 0);
-      if (link) nl->OffsetLayerMask(ADX, ADY);
-    }
-    rebuilt[size_t(i)] = std::move(nl);
-  }
-  bool first = true;
-  sRect area = FLastUpdateRect;
-  for (int32_t i : AIndexList) {
-    CLayerData& l = *layerMngr->getLayer(i);
-    switch (l.layerType()) {
-      case ltRaster:
-        unionArea(area, first, layerContentRect(i));
-        if (rebuilt[size_t(i)])
-          (*removed)[size_t(i)] = layerMngr->replaceLayerData(i, std::move(rebuilt[size_t(i)])).release();
-        else
-          l.moveParallel({ADX, ADY});
-        break;
-      case ltText:
-        unionArea(area, first, layerContentRect(i));
-        l.moveText(ADX, ADY);
-        break;
-      case ltSetEnd:
-        if (l.HasLayerMask() && l.readLinkMask()) l.OffsetLayerMask(ADX, ADY);
-        break;
-      default:
-        break;
-    }
-  }
-  layerMngr->renumberIndex();
-  sRect moved = area;
-  offsetRect(moved, ADX, ADY);
-  if (!first) unionRect(area, moved);
-  FLastUpdateRect = area;
-  const bool withMask = AMoveMask && maskMngr && maskMngr->hasActiveMask();
-  if (withMask) {
-    CMaskData* m = maskMngr->getActiveMask();
-    const TPoint p = m->viewPosition();
-    m->setViewPosition({p.x - ADX, p.y - ADY});
-  }
-  bool ok = true;
-  if (AUndo) {
-    const int32_t ofs[2] = {ADX, ADY};
-    CUndoHeld obj = holdUndoLayerList(removed.get());
-    CUndoHeld data = CUndoHeld::own(new std::vector<int32_t>(AIndexList));
-    ok = pushUndo(obj, withMask ? udcnComplexMoveSelectedLayersMask : udcnComplexMoveSelectedLayers,
-                  ActiveLayer(), intptr_t(ofs), withMask ? maskMngr->getCurIndex() : 0, 0,
-                  rectToBox(FLastUpdateRect), data);
-    if (ok)
-      (void)removed.release();
-    else
-      (void)obj.detach();
-    if (recording())
-      eventRecorder->pushEventLayersMove(
-          withMask ? 129 : 128, eventIndexList(AIndexList), ADX, ADY, uint16_t(std::max(ActiveLayer(), 0)),
-          uint16_t(std::max(maskMngr ? maskMngr->getCurIndex() : 0, 0)), withMask);
-  }
-  if (removed)
-    for (CLayerData* l : *removed) delete l;
-  if (AFlowImage) SetFlow(AFlowImage, ActiveLayer(), true);
-  return ok;
+bool TPaper::EventMultipleLayersMove(TFlowImage* AFlowImage, const std::vector<int32_t>& AIndexList,
+                                     int32_t ADX, int32_t ADY, bool AMoveMask, bool AUndo) {
+  if (ADX == 0 && ADY == 0) return false;
+  SDocFacets d = facets();
+  return guardCommand([&] {
+    std::vector<int32_t> l = AIndexList;
+    std::sort(l.begin(), l.end());
+    l.erase(std::unique(l.begin(), l.end()), l.end());
+    l.erase(std::remove_if(l.begin(), l.end(), [&](int32_t i) { return !layerMngr->chkIndex(i); }), l.end());
+    return !l.empty() && CLayersMoveUnit{AFlowImage, &l, {ADX, ADY}, AMoveMask}.run(d, AUndo);
+  });
 }
 
 // ---- paste -------------------------------------------------------------------------------------

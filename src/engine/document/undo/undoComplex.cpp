@@ -335,7 +335,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
     }
     default:
       // udcnComplexLinkLayers (98) among others: no record.
-      // The clipping, link, layer-mask and group-move commands keep records of their
+      // The clipping, cut and selected-area move commands keep records of their
       // own layout; the rest replace or move layers.
       if (complexCmdRecord(cn)) return buildComplexCmd(AObject, cn, n0, n1, n2, n3, APointer);
       return buildLayerContent(AObject, cn, n0, n1, n2, n3, APointer);

@@ -33,10 +33,6 @@ bool complexCmdRecord(int cn) {
     case udcnComplexCutOutsideLayer:
     case udcnComplexMoveLayersSelectArea:
     case udcnComplexCutOutsideLayerset:
-    case udcnComplexMoveLayerGroupPos:
-    case udcnComplexMoveLayerGroupSelPos:
-    case udcnComplexMoveLayerLinkPos:
-    case udcnComplexMoveLayerLinkSelPos:
       return true;
     default:
       return false;
@@ -98,28 +94,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
       r.layerIdx = int32_t(n0);
       r.layerID = int32_t(n1);
       r.setBox({0, 0, 0, 0});
-      r.dataObj = std::move(AObject);
-      return rec;
-    }
-    case udcnComplexMoveLayerGroupPos:
-    case udcnComplexMoveLayerGroupSelPos:
-    case udcnComplexMoveLayerLinkPos:
-    case udcnComplexMoveLayerLinkSelPos: {
-      // Group: n0 head, n1 members, n2 the offset's address, n3 selection; link: n0 the
-      // layer, n1 the offset's address, n2 selection. The list holds a slot per layer.
-      const bool group = cn == udcnComplexMoveLayerGroupPos || cn == udcnComplexMoveLayerGroupSelPos;
-      auto* list = AObject.as<TUndoLayerList>();
-      const auto* ofs = reinterpret_cast<const TPoint*>(group ? n2 : n1);
-      if (!list || !ofs || !L->chkIndex(int32_t(n0))) return nullptr;
-      const int64_t first = group ? n0 : 0, count = group ? n1 : L->getLayerCount();
-      if (int64_t(list->size()) != count || first + count > L->getLayerCount()) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n0));
-      setVal(r, 0, first);
-      setVal(r, 1, ofs->x);
-      setVal(r, 2, ofs->y);
-      setVal(r, 3, group ? n3 : n2);
-      r.setBox(wholeBox(L->getLayer(int32_t(n0))));
       r.dataObj = std::move(AObject);
       return rec;
     }
@@ -191,33 +165,6 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       }
       idx = int32_t(list->size()) - 1;
       box = {0, 0, 0, 0};
-      break;
-    }
-    case udcnComplexMoveLayerGroupPos:
-    case udcnComplexMoveLayerGroupSelPos:
-    case udcnComplexMoveLayerLinkPos:
-    case udcnComplexMoveLayerLinkSelPos: {
-      auto* list = r.dataObj.as<TUndoLayerList>();
-      // The head may be one of the exchanged layers: it is found by index, and the record
-      // names whichever version is in the document afterwards.
-      const int32_t head = r.layerIdx, first = val(r, 0);
-      if (!list || !L->chkIndex(head) || first < 0 || first + int64_t(list->size()) > L->getLayerCount())
-        return false;
-      const bool group = cn == udcnComplexMoveLayerGroupPos || cn == udcnComplexMoveLayerGroupSelPos;
-      const TPoint o = undo ? TPoint{-val(r, 1), -val(r, 2)} : TPoint{val(r, 1), val(r, 2)};
-      for (size_t k = 0; k < list->size(); ++k) {
-        const int32_t i = first + int32_t(k);
-        if ((*list)[k])
-          (*list)[k] = L->replaceLayerData(i, std::unique_ptr<CLayerData>((*list)[k])).release();
-        else if (group || i == head || L->isLinked(i, head))
-          L->getLayer(i)->moveParallel(o);
-      }
-      if (cn == udcnComplexMoveLayerGroupSelPos || cn == udcnComplexMoveLayerLinkSelPos)
-        shiftSelection(ownerPaper, val(r, 3), {-o.x, -o.y});
-      idx = head;
-      r.layerID = L->index2id(head);
-      r.setBox(wholeBox(L->getLayer(head)));
-      r.getBox(box);
       break;
     }
     default:

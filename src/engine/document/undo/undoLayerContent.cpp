@@ -59,8 +59,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       r.dataObj = std::move(AObject);
       return rec;
     }
-    case udcnComplexMoveSelectedLayers:
-    case udcnComplexMoveSelectedLayersMask:
     case udcnComplexMoveSelectedLayersSelectedArea: {
       auto* list = AObject.as<TUndoLayerList>();
       const auto* ofs = reinterpret_cast<const int32_t*>(n1);
@@ -109,38 +107,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       setVal(r, 1, n1);
       setVal(r, 2, n2);
       setVal(r, 3, n3);
-      r.dataObj = std::move(AObject);
-      return rec;
-    }
-    case udcnComplexMoveLayersPos:
-    case udcnComplexMoveLayersSelectPos:
-    case udcnComplexMoveLayersSelectArea:
-    case udcnComplexMoveLayerLinkPos:
-    case udcnComplexMoveLayerLinkSelPos: {
-      auto* list = AObject.as<TUndoLayerList>();
-      const auto* ofs = reinterpret_cast<const int32_t*>(n1);
-      if (!list || !ofs || !L->chkIndex(int32_t(n0))) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n0));
-      setVal(r, 0, ofs[0]);
-      setVal(r, 1, ofs[1]);
-      setVal(r, 2, n2);
-      r.setBox(wholeBox(L->getLayer(int32_t(n0))));
-      r.dataObj = std::move(AObject);
-      return rec;
-    }
-    case udcnComplexMoveLayerGroupPos:
-    case udcnComplexMoveLayerGroupSelPos: {
-      auto* list = AObject.as<TUndoLayerList>();
-      const auto* ofs = reinterpret_cast<const int32_t*>(n2);
-      if (!list || !ofs || !L->chkIndex(int32_t(n0)) || n1 < 0) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n0));
-      setVal(r, 0, n1);
-      setVal(r, 1, ofs[0]);
-      setVal(r, 2, ofs[1]);
-      setVal(r, 3, n3);
-      r.setBox(wholeBox(L->getLayer(int32_t(n0))));
       r.dataObj = std::move(AObject);
       return rec;
     }
@@ -217,12 +183,9 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       r.bNowRedo = !r.bNowRedo;
       return ok;
     }
-    case udcnComplexMoveSelectedLayers:
-    case udcnComplexMoveSelectedLayersMask:
     case udcnComplexMoveSelectedLayersSelectedArea: {
-      const bool area = r.cmdName == udcnComplexMoveSelectedLayersSelectedArea;
-      // A text layer or set end with an entry trades layer masks with it (the entry holds
-      // the other version of the mask).
+      // The moved area's pixels: a text layer or set end with an entry trades layer masks
+      // with it (the entry holds the other version of the mask).
       auto tradeMasks = [](CLayerData& a, CLayerData& b) {
         TLayerMaskData ma, mb;
         a.DetachLayerMask(ma);
@@ -254,11 +217,8 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
             if (entry) {
               TLayerMaskData m;
               l.DetachLayerMask(m);
-              if (!area) l.moveText(o.x, o.y);
               l.AttachLayerMask(m);
               tradeMasks(l, *entry);
-            } else if (!area) {
-              l.moveText(o.x, o.y);
             }
             break;
           case ltSetEnd:
@@ -272,11 +232,9 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
         }
       }
       L->renumberIndex();
-      if (r.cmdName != udcnComplexMoveSelectedLayers) {
-        if (IUndoSelMask* m = ownerPaper->undoMaskAt(val(r, 2)); m && m->undoHasData()) {
-          const TPoint p = m->undoViewPos();
-          m->undoSetViewPos({p.x - o.x, p.y - o.y});
-        }
+      if (IUndoSelMask* m = ownerPaper->undoMaskAt(val(r, 2)); m && m->undoHasData()) {
+        const TPoint p = m->undoViewPos();
+        m->undoSetViewPos({p.x - o.x, p.y - o.y});
       }
       break;
     }
@@ -305,71 +263,6 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       r.dataObj = holdUndoLayer(out.release());
       L->renumberIndex();
       if (r.cmdName == udcnComplexCutOutsideLayer) r.setBox({0, 0, 0, 0});
-      break;
-    }
-    case udcnComplexMoveLayersPos:
-    case udcnComplexMoveLayersSelectPos:
-    case udcnComplexMoveLayersSelectArea:
-    case udcnComplexMoveLayerLinkPos:
-    case udcnComplexMoveLayerLinkSelPos:
-    case udcnComplexMoveLayerGroupPos:
-    case udcnComplexMoveLayerGroupSelPos: {
-      auto* list = r.dataObj.as<TUndoLayerList>();
-      if (!list) return false;
-      const int cn = r.cmdName;
-      const bool group = cn == udcnComplexMoveLayerGroupPos || cn == udcnComplexMoveLayerGroupSelPos;
-      const bool link = cn == udcnComplexMoveLayerLinkPos || cn == udcnComplexMoveLayerLinkSelPos;
-      const int32_t s = redo ? 1 : -1;
-      const TPoint o =
-          group ? TPoint{s * val(r, 1), s * val(r, 2)} : TPoint{s * val(r, 0), s * val(r, 1)};
-      const int32_t head = r.layerIdx;
-      if (!L->chkIndex(head)) return false;
-      auto exchange = [&](size_t k, int32_t at) {
-        (*list)[k] = L->replaceLayerData(at, std::unique_ptr<CLayerData>((*list)[k])).release();
-      };
-      if (group) {
-        const int32_t n = val(r, 0);
-        for (int32_t k = 0; k < n && L->chkIndex(head + k); ++k) {
-          if (size_t(k) < list->size() && (*list)[size_t(k)])
-            exchange(size_t(k), head + k);
-          else
-            L->getLayer(head + k)->moveParallel(o);
-        }
-      } else {
-        for (size_t k = 0; k < list->size(); ++k) {
-          const int32_t i = int32_t(k);
-          CLayerData* entry = (*list)[k];
-          if (link) {
-            if (entry) {
-              if (L->chkIndex(entry->index)) exchange(k, entry->index);
-            } else if (L->chkIndex(i) && (i == head || L->isLinked(i, head))) {
-              L->getLayer(i)->moveParallel(o);
-            }
-            continue;
-          }
-          if (!L->chkIndex(i) || !L->canMoveTogether(head, i)) continue;
-          CLayerData& l = *L->getLayer(i);
-          if (l.layerType() == ltRaster) {
-            if (entry)
-              exchange(k, i);
-            else if (cn != udcnComplexMoveLayersSelectArea)
-              l.moveParallel(o);
-          } else if (l.layerType() == ltText && cn != udcnComplexMoveLayersSelectArea) {
-            l.moveText(o.x, o.y);
-          }
-        }
-      }
-      L->renumberIndex();
-      const bool withSel = cn == udcnComplexMoveLayersSelectPos || cn == udcnComplexMoveLayersSelectArea ||
-                           cn == udcnComplexMoveLayerLinkSelPos || cn == udcnComplexMoveLayerGroupSelPos;
-      if (withSel) {
-        const int32_t mi = group ? val(r, 3) : val(r, 2);
-        if (IUndoSelMask* m = ownerPaper->undoMaskAt(mi); m && m->undoHasData()) {
-          const TPoint p = m->undoViewPos();
-          m->undoSetViewPos({p.x - o.x, p.y - o.y});
-        }
-      }
-      if (group || link) r.setBox(wholeBox(L->getLayer(head)));
       break;
     }
     case udcnComplexTransformLayer: {

@@ -8,6 +8,7 @@
 #include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerMaskUnits.h"
+#include "document/units/LayerMoveUnits.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "document/units/LayerSetUnits.h"
@@ -54,18 +55,25 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerClippingUnit>(kLayerClippingOff, "eventLayerClipping"),
     unitRow<CLayerLinkUnit>(kLayerLink, "eventLayerLink"),
     unitRow<CLayerLinkUnit>(kLayerUnlink, "eventLayerLink"),
+    unitRow<CLayerLinkMoveUnit>(kLayerLinkMove, "eventLayerLinkMove"),
+    unitRow<CLayerLinkSelectMoveUnit>(kLayerLinkSelectMove, "eventLayerLinkSelectMove"),
     unitRow<CRasterizeTextUnit>(kLayerRasterizeText, "eventRasterizeText"),
+    unitRow<CLayerDragMoveUnit>(kLayerMoveMask, "eventLayerMoveEx2"),
     unitRow<CLayersVisibleUnit>(kLayersVisible, "EventLayersVisible"),
     unitRow<CLayersAttributeUnit>(kLayersOpacity, "EventMultipleLayersOpacity"),
     unitRow<CLayersAttributeUnit>(kLayersProtectAlpha, "EventMultipleLayersMaskProtect"),
     unitRow<CLayersAttributeUnit>(kLayersClipping, "EventMultipleLayersClipping"),
     unitRow<CLayersAttributeUnit>(kLayersLock, "EventMultipleLayersLocked"),
+    unitRow<CLayersMoveUnit>(kLayersMove, "EventMultipleLayersMove"),
+    unitRow<CLayersMoveUnit>(kLayersMoveMask, "EventMultipleLayersMove"),
     unitRow<CLayerPropertiesUnit>(kLayerProperties, "eventLayerProperty"),
     unitRow<CLayerAddUnit>(kLayerNewFast, "eventLayerAddFast"),
     unitRow<CLayerAddFilledUnit>(kLayerNewFastEx, "eventLayerAddFastEx"),
     unitRow<CLayerGroupLevelUnit>(kLayerGroupIn, "eventLayerGroup"),
     unitRow<CLayerGroupLevelUnit>(kLayerGroupOut, "eventLayerGroup"),
     unitRow<CLayerGroupDeleteUnit>(kLayerGroupDelete, "eventLayerGroupDelete"),
+    unitRow<CLayerGroupMoveUnit>(kLayerGroupMove, "eventLayerGroupMove"),
+    unitRow<CLayerGroupMoveUnit>(kLayerGroupSelectMove, "eventLayerGroupSelectMove"),
     unitRow<CLayerGroupInsertUnit>(kLayerGroupInsert, "eventLayerGroupInsert"),
     unitRow<CLayerGroupBindUnit>(kLayerGroupBind, "eventLayerGroupBind"),
     unitRow<CLayerGroupDelLayersUnit>(kLayerGroupDelLayers, "eventGroupDelLayers"),
