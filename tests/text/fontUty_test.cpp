@@ -53,8 +53,9 @@ std::unique_ptr<TEditTextData> synthetic(char16_t c, int16_t inc, int32_t ascent
     d->FFontData->FGlyphInfo = {uint32_t(inc > 2 ? inc - 2 : 1), uint32_t(ascent), 1, ascent, inc, 0};
     int32_t w = 0, h = 0;
     if (GlyphMaskSize(d->FFontData->FGlyphInfo, w, h)) {
-      d->FMask = std::make_unique<TChannel>(w, h);
-      d->FMask->PixelFill(255);
+      auto m = std::make_shared<TChannel>(w, h);
+      m->PixelFill(255);
+      d->FMask = std::move(m);
     }
   }
   return d;
@@ -99,7 +100,7 @@ TEST(FontList, CopyKeepsMaskWhenSourceHasNoPixels) {
   const sSize before = dst->FMask->size();
   TEditTextData src;
   src.FCharacter = u'b';
-  src.FMask = std::make_unique<TChannel>();
+  src.FMask = std::make_shared<TChannel>();
   dst->copy(src);
   EXPECT_EQ(dst->FCharacter, u'b');
   ASSERT_TRUE(dst->FMask);
@@ -245,17 +246,23 @@ TEST(Faces, OwnOutlineAndDefaultFaceLacks) {
   for (const auto& k : cases) EXPECT_EQ(FontHasOwnOutline(k.font, k.c), k.own) << k.font.Name << int(k.c);
 }
 
-// Repeated characters are served from what was rendered before: the copies are equal
-// to a first rendering, independent of each other, and a change of the fall-back face
-// is seen at once.
+// Repeated characters are served from what was rendered before: they hold the first
+// rendering itself, a character measured again gets its own and leaves the others' as
+// they were, and a change of the fall-back face is seen at once.
 TEST(Faces, RepeatedCharactersRenderAlikeAndFollowTheFallback) {
   auto a = measured(u'Q', dejavu(33));
   auto b = measured(u'Q', dejavu(33));
-  EXPECT_EQ(pixels(*a->FMask), pixels(*b->FMask));
-  EXPECT_EQ(a->outline.size(), b->outline.size());
-  b->FMask->byteAt(0, 0)[0] ^= 0xFF;
+  EXPECT_EQ(a->FMask, b->FMask);
+  EXPECT_EQ(&a->outline.segments(), &b->outline.segments());
+  const auto first = pixels(*a->FMask);
+  const TApproximateOutLine firstOutline = a->outline;
+  b->FFontData->FFont->Size = 40;
+  MeasureEditChar(*b, false);
+  EXPECT_NE(b->FMask->size(), a->FMask->size());
+  EXPECT_EQ(pixels(*a->FMask), first);
+  EXPECT_EQ(a->outline.size(), firstOutline.size());
   auto c = measured(u'Q', dejavu(33));
-  EXPECT_EQ(pixels(*a->FMask), pixels(*c->FMask));
+  EXPECT_EQ(pixels(*c->FMask), first);
   const TFont missing{96, 1, 0, 0, "No Such Face", 0, 0, 24, 0, 0};
   const std::string before = fallbackFaceName();
   auto viaDefault = measured(u'W', missing);

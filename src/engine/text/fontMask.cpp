@@ -78,7 +78,8 @@ int32_t clampUnit(float v, int32_t hi) {
 
 // Characters repeat: a text of a thousand characters has a few dozen different ones.
 // A character's outline and mask depend only on its font, its direction and the face
-// that supplies it, so the first rendering of each is kept and copied afterwards.
+// that supplies it, so the first rendering of each is kept and every later character of
+// the same glyph holds it too (neither is written once made).
 struct SGlyphKey {
   std::string name;
   int32_t size, ppi;
@@ -103,8 +104,8 @@ struct SGlyphKeyHash {
 struct SGlyphEntry {
   bool ok = false;
   SGlyphMetrics gm{};
-  TApproximateOutLine segs;
-  std::unique_ptr<TChannel> mask;
+  TGlyphOutline segs;
+  TGlyphMask mask;
 };
 
 class CGlyphCache {
@@ -272,9 +273,10 @@ bool RenderFontCharMask(TEditTextData& d, bool vert, bool fromStored) {
   int32_t W = 0, H = 0;
   if (fromStored) {
     if (!GlyphMaskSize(d.FFontData->FGlyphInfo, W, H) || d.outline.size() > kMaxOutlineSegments) return false;
-    if (!d.FMask) d.FMask = std::make_unique<TChannel>();
-    if (!d.FMask->Resize(W, H)) return false;
-    FillOutline(d.outline, a, *d.FMask);
+    auto mask = std::make_shared<TChannel>();
+    if (!mask->Resize(W, H)) return false;
+    FillOutline(d.outline, a, *mask);
+    d.FMask = std::move(mask);
     return true;
   }
   if (d.isLineBreak()) return true;
@@ -287,7 +289,7 @@ bool RenderFontCharMask(TEditTextData& d, bool vert, bool fromStored) {
       const SGlyphEntry& e = it->second;
       if (!e.ok) return false;
       d.outline = e.segs;
-      d.FMask = std::make_unique<TChannel>(*e.mask);
+      d.FMask = e.mask;
       return true;
     }
   }
@@ -297,17 +299,20 @@ bool RenderFontCharMask(TEditTextData& d, bool vert, bool fromStored) {
   if (glyph.makeOutLine(d.FCharacter, ol) && GlyphMaskSize(glyph.metrics, W, H)) {
     const SGlyphMetrics& gm = glyph.metrics;
     ol.addOffset(float(gm.gmptGlyphOriginX - 1), float(int32_t(gm.gmBlackBoxY) - gm.gmptGlyphOriginY + 1));
-    FlattenOutline(ol, a, W, H, e.segs);
-    e.mask = std::make_unique<TChannel>();
-    if (e.mask->Resize(W, H)) {
-      FillOutline(e.segs, a, *e.mask);
+    TApproximateOutLine segs;
+    FlattenOutline(ol, a, W, H, segs);
+    e.segs = std::move(segs);
+    auto mask = std::make_shared<TChannel>();
+    if (mask->Resize(W, H)) {
+      FillOutline(e.segs, a, *mask);
+      e.mask = std::move(mask);
       e.gm = gm;
       e.ok = true;
     }
   }
   if (e.ok) {
     d.outline = e.segs;
-    d.FMask = std::make_unique<TChannel>(*e.mask);
+    d.FMask = e.mask;
   }
   const bool ok = e.ok;
   std::lock_guard lk(cache.mu);
@@ -327,7 +332,7 @@ bool LayoutFontListChars(TFontList* list, int32_t first, int32_t last) {
   for (int32_t i = first; i <= last && i < list->count(); ++i) {
     TEditTextData* d = list->get(i);
     if (d->isLineBreak()) continue;
-    if (!d->FMask) d->FMask = std::make_unique<TChannel>();
+    if (!d->FMask) d->FMask = std::make_shared<TChannel>();
     if (!RenderFontCharMask(*d, list->FVert, false)) return false;
   }
   return true;
@@ -336,7 +341,7 @@ bool LayoutFontListChars(TFontList* list, int32_t first, int32_t last) {
 bool RebuildFontListMasks(TFontList& list) {
   for (int32_t i = 0; i < list.count(); ++i) {
     TEditTextData* d = list.get(i);
-    d->FMask = std::make_unique<TChannel>();
+    d->FMask = std::make_shared<TChannel>();
     if (!RenderFontCharMask(*d, list.FVert, true)) return false;
   }
   return true;
@@ -355,7 +360,7 @@ void PrepareFontListForEdit(TFontList& list) {
   for (int32_t i = 0; i < list.count(); ++i) {
     TEditTextData* d = list.get(i);
     if (d->FMask && d->FMask->width() > 0) continue;
-    d->FMask = std::make_unique<TChannel>();
+    d->FMask = std::make_shared<TChannel>();
     RenderFontCharMask(*d, list.FVert, true);
   }
 }
