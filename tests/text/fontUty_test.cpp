@@ -14,6 +14,7 @@
 #include FT_OUTLINE_H
 
 #include "events/textRecords.h"
+#include "pixels/BlendPut.h"
 #include "pixels/PixelMemory.h"
 #include "platform/ByteOrder.h"
 #include "text/fontUndo.h"
@@ -530,6 +531,57 @@ TEST(Layout, GlyphsPastThePicturesRightEdgeDrawOnlyInside) {
   DrawFontListText(l, {40, 30}, pen2, &far);  // every glyph past the edge
   for (int32_t y = 0; y < far.height(); ++y)
     for (int32_t x = 0; x < far.width(); ++x) ASSERT_EQ(far.pixel(x, y)->u32(), 0x00445566u) << x << "," << y;
+}
+
+// The text's own put (whole rows of a glyph at once, its clear columns and rows left
+// alone) gives the bytes of the one-pixel put it stands for, over clear, opaque and
+// translucent pictures, with glyphs overlapping one another and cut by every edge.
+TEST(Layout, GlyphRowsPutAsThePixelPutDoes) {
+  const auto onePixel = [](sBGRA* d, uint32_t c, uint8_t w) { PutColorOnTransparentA(d, c, w); };
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 134775813u + 1; };
+  struct Ground {
+    const char* what;
+    std::function<uint32_t(int32_t, int32_t)> colour;
+  };
+  const std::vector<Ground> grounds = {
+      {"clear", [](int32_t, int32_t) { return 0u; }},
+      {"opaque", [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x * 7 + y * 131) * 2654435761u >> 8; }},
+      {"translucent", [&](int32_t, int32_t) { return next(); }},
+      {"clear with opaque strokes",
+       [](int32_t x, int32_t y) { return (x / 3 + y / 5) % 4 == 0 ? 0xFF336699u : 0u; }},
+  };
+  for (const int32_t size : {7, 24, 61}) {
+    for (const uint32_t colour : {0xFF102030u, 0x80C02040u, 0x01FFFFFFu}) {
+      TFontList l;
+      for (char16_t c : std::u16string(u"Wavy iljg\r\nAVA fig .,")) {
+        l.add(measured(c, dejavu(size)));
+        l.get(l.count() - 1)->FStyleData.color = sBGRA::fromU32(colour);
+        l.get(l.count() - 1)->FStyleData.kerning = -size / 4;
+      }
+      sRect r;
+      MeasureFontListText(l, {0, 0}, r);
+      const int32_t w = r.x1 - r.x0, h = r.y1 - r.y0;
+      // The whole text, and cut by each edge of a smaller picture.
+      for (const sRect at : {sRect{-r.x0, -r.y0, 0, 0}, sRect{-r.x0 - w / 3, -r.y0 - h / 3, 0, 0},
+                             sRect{-r.x0 + w / 2, -r.y0 + h / 2, 0, 0}, sRect{-r.x0 - 5, -r.y0 + 3, 0, 0}}) {
+        for (const Ground& g : grounds) {
+          SCOPED_TRACE(testing::Message() << size << " " << std::hex << colour << std::dec << " " << g.what
+                                          << " at " << at.x0 << "," << at.y0);
+          TMTC want(w * 3 / 4 + 1, h * 3 / 4 + 1);
+          for (int32_t y = 0; y < want.height(); ++y)
+            for (int32_t x = 0; x < want.width(); ++x) *want.pixel(x, y) = sBGRA::fromU32(g.colour(x, y));
+          TMTC got(want);
+          sRect pen{at.x0, at.y0, at.x0, at.y0};
+          DrawFontListText(l, {at.x0, at.y0}, pen, &want, onePixel);
+          pen = {at.x0, at.y0, at.x0, at.y0};
+          DrawFontListText(l, {at.x0, at.y0}, pen, &got);
+          for (int32_t y = 0; y < want.height(); ++y)
+            ASSERT_EQ(std::memcmp(want.rowAddr(y), got.rowAddr(y), size_t(want.width()) * 4), 0) << "row " << y;
+        }
+      }
+    }
+  }
 }
 
 // The text drawn into a picture whose pages a released picture left behind (written
