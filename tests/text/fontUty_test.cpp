@@ -278,6 +278,37 @@ TEST(Faces, RepeatedCharactersRenderAlikeAndFollowTheFallback) {
   EXPECT_NE(pixels(*viaMono->FMask), pixels(*viaDefault->FMask));
 }
 
+// A character measured again is served whole from what was measured before: its text
+// and glyph metrics are what the two measures give on their own, for each character set,
+// style, size and direction, and its glyph is the one the glyph cache holds.
+TEST(Faces, MeasuredAgainGivesWhatEachMeasureGives) {
+  for (const bool vert : {false, true})
+    for (const uint8_t charset : {uint8_t(0), uint8_t(1), uint8_t(128)})
+      for (const TFont& base : {dejavu(24), dejavu(11, fsBold | fsItalic), dejavu(72)})
+        for (const char16_t c : std::u16string(u"g ,\u0416")) {
+          TFont f = base;
+          f.Charset = charset;
+          SCOPED_TRACE(testing::Message() << vert << " " << int(charset) << " " << f.Size << " " << int(c));
+          auto first = measured(c, f, vert);
+          auto again = measured(c, f, vert);
+          tagTEXTMETRICW tm;
+          SGlyphMetrics gm;
+          MeasureFontChar(f, c, tm, vert);
+          GetFontCharGlyphMetrics(f, c, gm, vert);
+          for (const auto* d : {first.get(), again.get()}) {
+            EXPECT_EQ(std::memcmp(&d->FFontData->FTextInfo, &tm, sizeof tm), 0);
+            EXPECT_EQ(std::memcmp(&d->FFontData->FGlyphInfo, &gm, sizeof gm), 0);
+          }
+          ASSERT_TRUE(again->FMask);
+          EXPECT_EQ(pixels(*again->FMask), pixels(*first->FMask));
+          TEditTextData direct;
+          direct.FFontData = std::make_unique<TFontData>(f);
+          direct.FCharacter = c;
+          ASSERT_TRUE(RenderFontCharMask(direct, vert, false));
+          EXPECT_EQ(again->FMask, direct.FMask);
+        }
+}
+
 // ---- stored records ----
 
 TEST(StoredText, RoundTripAndCraftedRecords) {

@@ -108,13 +108,35 @@ struct SGlyphEntry {
   TGlyphMask mask;
 };
 
+// A character measured as a whole: its font's text metrics (which also depend on the
+// character set), its glyph's metrics and the glyph, found with one look-up where each
+// of the three has a look-up of its own.
+struct SMeasureKey {
+  SGlyphKey glyph;
+  uint8_t charset;
+  bool operator==(const SMeasureKey& o) const { return charset == o.charset && glyph == o.glyph; }
+};
+struct SMeasureKeyHash {
+  size_t operator()(const SMeasureKey& k) const { return SGlyphKeyHash()(k.glyph) * 31u + k.charset; }
+};
+struct SMeasuredChar {
+  tagTEXTMETRICW tm{};
+  SGlyphMetrics gm{};
+  bool ok = false;
+  TGlyphOutline segs;
+  TGlyphMask mask;
+};
+
 class CGlyphCache {
  public:
   // Whole cache dropped past this many bytes; the next text fills it again.
   static constexpr size_t kBudget = size_t(64) << 20;
+  static constexpr size_t kMaxMeasured = 65536;
   std::mutex mu;
   std::unordered_map<SGlyphKey, SGlyphEntry, SGlyphKeyHash> map;
   size_t bytes = 0;
+  // Holds what the glyph map holds (the same masks and outlines), so counts no bytes.
+  std::unordered_map<SMeasureKey, SMeasuredChar, SMeasureKeyHash> measured;
 };
 
 CGlyphCache& glyphCache() {
@@ -320,6 +342,7 @@ bool RenderFontCharMask(TEditTextData& d, bool vert, bool fromStored) {
                       (e.mask ? size_t(e.mask->width()) * size_t(e.mask->height()) : 0);
   if (cache.bytes + cost > CGlyphCache::kBudget) {
     cache.map.clear();
+    cache.measured.clear();
     cache.bytes = 0;
   }
   if (cache.map.emplace(key, std::move(e)).second) cache.bytes += cost;
@@ -350,10 +373,41 @@ bool RebuildFontListMasks(TFontList& list) {
 void MeasureEditChar(TEditTextData& d, bool vert) {
   if (!d.FFontData || !d.FFontData->FFont) return;
   const TFont& f = *d.FFontData->FFont;
-  MeasureFontChar(f, d.FCharacter, d.FFontData->FTextInfo, vert);
-  if (d.isLineBreak()) return;
-  GetFontCharGlyphMetrics(f, d.FCharacter, d.FFontData->FGlyphInfo, vert);
-  RenderFontCharMask(d, vert, false);
+  if (d.isLineBreak()) {
+    MeasureFontChar(f, d.FCharacter, d.FFontData->FTextInfo, vert);
+    return;
+  }
+  CGlyphCache& cache = glyphCache();
+  const SMeasureKey key{glyphKey(f, vert, d.FCharacter), f.Charset};
+  {
+    std::lock_guard lk(cache.mu);
+    if (auto it = cache.measured.find(key); it != cache.measured.end()) {
+      const SMeasuredChar& m = it->second;
+      d.FFontData->FTextInfo = m.tm;
+      d.FFontData->FGlyphInfo = m.gm;
+      // A glyph that could not be had leaves the character's mask as it was.
+      if (m.ok) {
+        d.outline = m.segs;
+        d.FMask = m.mask;
+      }
+      return;
+    }
+  }
+  SMeasuredChar m;
+  MeasureFontChar(f, d.FCharacter, m.tm, vert);
+  GetFontCharGlyphMetrics(f, d.FCharacter, m.gm, vert);
+  d.FFontData->FTextInfo = m.tm;
+  d.FFontData->FGlyphInfo = m.gm;
+  m.ok = RenderFontCharMask(d, vert, false);
+  if (m.ok) {
+    m.segs = d.outline;
+    m.mask = d.FMask;
+  }
+  // A face chosen afresh since the key was made (the fall-back changed) measured under another one.
+  if (key.glyph.generation != fontFaceGeneration()) return;
+  std::lock_guard lk(cache.mu);
+  if (cache.measured.size() >= CGlyphCache::kMaxMeasured) cache.measured.clear();
+  cache.measured.emplace(key, std::move(m));
 }
 
 void PrepareFontListForEdit(TFontList& list) {
