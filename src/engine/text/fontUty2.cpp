@@ -80,7 +80,15 @@ struct SWalk {
       const uint32_t col = d.FStyleData.color.u32();
       const CTransparentRowPut rowPut(col);
       const int32_t x0 = std::max(0, -gx), x1 = std::min(m.width(), colour->width() - gx);
-      for (int32_t y = std::max(0, -gy); y < m.height() && gy + y < colour->height(); ++y) {
+      const int32_t y0 = std::max(0, -gy), y1 = std::min(m.height(), colour->height() - gy);
+      // The glyph's rows of the picture are asked for all at once: each is a row of its own
+      // far from the last, and their misses overlap instead of coming one by one.
+      if (x0 < x1)
+        for (int32_t y = y0; y < y1; ++y) {
+          __builtin_prefetch(colour->pixel(gx + x0, gy + y), 1);
+          __builtin_prefetch(colour->pixel(gx + x1 - 1, gy + y), 1);
+        }
+      for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* src = m.byteAt(0, y);
         sBGRA* dst = colour->pixel(gx, gy + y);
         if (put == PutColorOnTransparentA) {
