@@ -41,6 +41,7 @@ void coveredSpan(const uint8_t* row, int32_t x0, int32_t x1, int32_t& s, int32_t
     return v;
   };
   s = e = x1;
+  if (x0 >= x1) return;  // a row cut to nothing (a glyph wholly past an edge)
   int32_t i = x0;
   for (; i + 8 <= x1; i += 8)
     if (const uint64_t v = word(i)) {
@@ -50,7 +51,7 @@ void coveredSpan(const uint8_t* row, int32_t x0, int32_t x1, int32_t& s, int32_t
   if (s == x1) {
     for (; i < x1 && !row[i]; ++i) {
     }
-    if (i == x1) return;
+    if (i >= x1) return;
     s = i;
   }
   int32_t j = x1;
