@@ -13,6 +13,7 @@
 #include "document/layers/LayerHeader.h"
 #include "document/Paper.h"
 #include "paperHash.h"
+#include "recordedReplay.h"
 #include "pixels/pixelPut.h"
 #include "textOf.h"
 #include "ZvTest.h"
@@ -331,6 +332,89 @@ TEST(PaperText, OldTextEventPaintsTheFlowCoverage) {
   udUpdateType ut{};
   ASSERT_TRUE(undoStepThroughLayers(*d.p.getUndoMngr(), d.L, false, idx, r, ut));
   EXPECT_EQ(d.hash(), before);
+}
+
+// Text pictures keep their bytes: the layers of a run of text commands at several sizes
+// (translucent colours, glyphs overlapping one another, a column of vertical text, a
+// text over a raster one after it is rasterised), live, after undoing all and redoing all,
+// and replayed from the recording, hash as they did when these values were taken.
+TEST(PaperText, TextPicturesKeepTheirBytesLiveUndoneAndReplayed) {
+  const auto column = [](const std::u16string& s, int32_t size, uint32_t colour) {
+    TFontList l = makeText(u"", size);
+    l.FVert = true;
+    TFont f;
+    f.Name = "DejaVu Sans";
+    f.Size = size;
+    for (char16_t c : s) {
+      auto d = std::make_unique<TEditTextData>();
+      d->FFontData = std::make_unique<TFontData>(f);
+      d->FCharacter = c;
+      d->FStyleData.color = sBGRA::fromU32(colour);
+      MeasureEditChar(*d, true);
+      l.add(std::move(d));
+    }
+    return l;
+  };
+  const auto tight = [](TFontList l, int32_t kerning) {
+    for (int32_t i = 0; i < l.count(); ++i) l.get(i)->FStyleData.kerning = kerning;
+    return l;
+  };
+  const std::function<bool(TPaper&)> cmds[] = {
+      [&](TPaper& p) {
+        sBox b;
+        return p.eventDrawText(2, tight(makeText(u"Wavy glyphs\r\nAVA fig", 24, 0x80C02040u), -6), {8, 40}, b, true,
+                               true, false);
+      },
+      [&](TPaper& p) {
+        sBox b;
+        return p.eventDrawText(3, makeText(u"Ag@", 72, 0xFF10A030u), {20, 150}, b, true, true, false);
+      },
+      [&](TPaper& p) {
+        sBox b;
+        return p.eventDrawText(4, column(u"vert", 18, 0xC0000000u), {300, 20}, b, true, true, false);
+      },
+      [&](TPaper& p) { return p.eventRasterizeText(3, true); },
+      [&](TPaper& p) {
+        sBox b;
+        return p.eventDrawText(2, tight(makeText(u"tiny text, edited", 9, 0xFF2040C0u), -1), {12, 30}, b, true, false,
+                               false);
+      },
+      [&](TPaper& p) { return p.eventTextMove(2, 7, -4, true); },
+  };
+  const auto pixelsOf = [](TPaper& p) {
+    Hasher H;
+    for (int32_t i = 0; i < p.getLayerCount(); ++i) {
+      const CLayerData& l = *p.getLayerData(i);
+      const auto px = image0(l);
+      H.add(px.data(), px.size() * 4);
+      H.put(l.FTextDstPos);
+      if (!l.isTextLayer()) H.putPixels<sBGRA>(*l.imageTC);
+    }
+    return H.h;
+  };
+  TPaper p{&headlessPaperHost(), 64, 64};
+  ASSERT_EQ(p.eventEditCreate("a", p.FlowImage(), 400, 300, 400, 300, 72, false, false), ST_OK);
+  ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+  std::vector<uint64_t> live;
+  const uint64_t start = pixelsOf(p);
+  for (const auto& run : cmds) {
+    ASSERT_TRUE(run(p));
+    live.push_back(pixelsOf(p));
+  }
+  const std::vector<uint64_t> pinned = {0x35ea6b58acfe7b27ull, 0x17571cee3fc11c41ull, 0x20e9902c99e414a8ull,
+                                        0xc32e5d1cd7c87a5eull, 0x8594965c4cab4280ull, 0x61fabf864f1f0267ull};
+  EXPECT_EQ(live, pinned);
+  const std::vector<uint8_t> bytes = zvtest::recordedBytes(p);
+  const uint32_t events = p.getEventRecorder()->EventCount();
+  sRect r{};
+  udUpdateType t{};
+  for (size_t i = 0; i < std::size(cmds); ++i) ASSERT_TRUE(p.eventLayerUndo(p.FlowImage(), p.ActiveLayer(), r, t));
+  EXPECT_EQ(pixelsOf(p), start);
+  for (size_t i = 0; i < std::size(cmds); ++i) ASSERT_TRUE(p.eventLayerRedo(p.FlowImage(), p.ActiveLayer(), r, t));
+  EXPECT_EQ(pixelsOf(p), live.back());
+  zvtest::Replay rp(bytes, events);
+  ASSERT_EQ(rp.run(), "");
+  EXPECT_EQ(pixelsOf(rp.paper), live.back());
 }
 
 TEST(PaperText, CommandsRefuseRasterLayers) {

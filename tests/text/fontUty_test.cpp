@@ -14,6 +14,7 @@
 #include FT_OUTLINE_H
 
 #include "events/textRecords.h"
+#include "pixels/BlendPut.h"
 #include "pixels/PixelMemory.h"
 #include "platform/ByteOrder.h"
 #include "text/fontUndo.h"
@@ -53,8 +54,9 @@ std::unique_ptr<TEditTextData> synthetic(char16_t c, int16_t inc, int32_t ascent
     d->FFontData->FGlyphInfo = {uint32_t(inc > 2 ? inc - 2 : 1), uint32_t(ascent), 1, ascent, inc, 0};
     int32_t w = 0, h = 0;
     if (GlyphMaskSize(d->FFontData->FGlyphInfo, w, h)) {
-      d->FMask = std::make_unique<TChannel>(w, h);
-      d->FMask->PixelFill(255);
+      auto m = std::make_shared<TChannel>(w, h);
+      m->PixelFill(255);
+      d->FMask = std::move(m);
     }
   }
   return d;
@@ -99,7 +101,7 @@ TEST(FontList, CopyKeepsMaskWhenSourceHasNoPixels) {
   const sSize before = dst->FMask->size();
   TEditTextData src;
   src.FCharacter = u'b';
-  src.FMask = std::make_unique<TChannel>();
+  src.FMask = std::make_shared<TChannel>();
   dst->copy(src);
   EXPECT_EQ(dst->FCharacter, u'b');
   ASSERT_TRUE(dst->FMask);
@@ -245,17 +247,23 @@ TEST(Faces, OwnOutlineAndDefaultFaceLacks) {
   for (const auto& k : cases) EXPECT_EQ(FontHasOwnOutline(k.font, k.c), k.own) << k.font.Name << int(k.c);
 }
 
-// Repeated characters are served from what was rendered before: the copies are equal
-// to a first rendering, independent of each other, and a change of the fall-back face
-// is seen at once.
+// Repeated characters are served from what was rendered before: they hold the first
+// rendering itself, a character measured again gets its own and leaves the others' as
+// they were, and a change of the fall-back face is seen at once.
 TEST(Faces, RepeatedCharactersRenderAlikeAndFollowTheFallback) {
   auto a = measured(u'Q', dejavu(33));
   auto b = measured(u'Q', dejavu(33));
-  EXPECT_EQ(pixels(*a->FMask), pixels(*b->FMask));
-  EXPECT_EQ(a->outline.size(), b->outline.size());
-  b->FMask->byteAt(0, 0)[0] ^= 0xFF;
+  EXPECT_EQ(a->FMask, b->FMask);
+  EXPECT_EQ(&a->outline.segments(), &b->outline.segments());
+  const auto first = pixels(*a->FMask);
+  const TApproximateOutLine firstOutline = a->outline;
+  b->FFontData->FFont->Size = 40;
+  MeasureEditChar(*b, false);
+  EXPECT_NE(b->FMask->size(), a->FMask->size());
+  EXPECT_EQ(pixels(*a->FMask), first);
+  EXPECT_EQ(a->outline.size(), firstOutline.size());
   auto c = measured(u'Q', dejavu(33));
-  EXPECT_EQ(pixels(*a->FMask), pixels(*c->FMask));
+  EXPECT_EQ(pixels(*c->FMask), first);
   const TFont missing{96, 1, 0, 0, "No Such Face", 0, 0, 24, 0, 0};
   const std::string before = fallbackFaceName();
   auto viaDefault = measured(u'W', missing);
@@ -268,6 +276,37 @@ TEST(Faces, RepeatedCharactersRenderAlikeAndFollowTheFallback) {
   setFallbackFaceName(before);
   EXPECT_NE(viaMono->FFontData->FGlyphInfo.gmCellIncX, viaDefault->FFontData->FGlyphInfo.gmCellIncX);
   EXPECT_NE(pixels(*viaMono->FMask), pixels(*viaDefault->FMask));
+}
+
+// A character measured again is served whole from what was measured before: its text
+// and glyph metrics are what the two measures give on their own, for each character set,
+// style, size and direction, and its glyph is the one the glyph cache holds.
+TEST(Faces, MeasuredAgainGivesWhatEachMeasureGives) {
+  for (const bool vert : {false, true})
+    for (const uint8_t charset : {uint8_t(0), uint8_t(1), uint8_t(128)})
+      for (const TFont& base : {dejavu(24), dejavu(11, fsBold | fsItalic), dejavu(72)})
+        for (const char16_t c : std::u16string(u"g ,\u0416")) {
+          TFont f = base;
+          f.Charset = charset;
+          SCOPED_TRACE(testing::Message() << vert << " " << int(charset) << " " << f.Size << " " << int(c));
+          auto first = measured(c, f, vert);
+          auto again = measured(c, f, vert);
+          tagTEXTMETRICW tm;
+          SGlyphMetrics gm;
+          MeasureFontChar(f, c, tm, vert);
+          GetFontCharGlyphMetrics(f, c, gm, vert);
+          for (const auto* d : {first.get(), again.get()}) {
+            EXPECT_EQ(std::memcmp(&d->FFontData->FTextInfo, &tm, sizeof tm), 0);
+            EXPECT_EQ(std::memcmp(&d->FFontData->FGlyphInfo, &gm, sizeof gm), 0);
+          }
+          ASSERT_TRUE(again->FMask);
+          EXPECT_EQ(pixels(*again->FMask), pixels(*first->FMask));
+          TEditTextData direct;
+          direct.FFontData = std::make_unique<TFontData>(f);
+          direct.FCharacter = c;
+          ASSERT_TRUE(RenderFontCharMask(direct, vert, false));
+          EXPECT_EQ(again->FMask, direct.FMask);
+        }
 }
 
 // ---- stored records ----
@@ -523,6 +562,57 @@ TEST(Layout, GlyphsPastThePicturesRightEdgeDrawOnlyInside) {
   DrawFontListText(l, {40, 30}, pen2, &far);  // every glyph past the edge
   for (int32_t y = 0; y < far.height(); ++y)
     for (int32_t x = 0; x < far.width(); ++x) ASSERT_EQ(far.pixel(x, y)->u32(), 0x00445566u) << x << "," << y;
+}
+
+// The text's own put (whole rows of a glyph at once, its clear columns and rows left
+// alone) gives the bytes of the one-pixel put it stands for, over clear, opaque and
+// translucent pictures, with glyphs overlapping one another and cut by every edge.
+TEST(Layout, GlyphRowsPutAsThePixelPutDoes) {
+  const auto onePixel = [](sBGRA* d, uint32_t c, uint8_t w) { PutColorOnTransparentA(d, c, w); };
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 134775813u + 1; };
+  struct Ground {
+    const char* what;
+    std::function<uint32_t(int32_t, int32_t)> colour;
+  };
+  const std::vector<Ground> grounds = {
+      {"clear", [](int32_t, int32_t) { return 0u; }},
+      {"opaque", [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x * 7 + y * 131) * 2654435761u >> 8; }},
+      {"translucent", [&](int32_t, int32_t) { return next(); }},
+      {"clear with opaque strokes",
+       [](int32_t x, int32_t y) { return (x / 3 + y / 5) % 4 == 0 ? 0xFF336699u : 0u; }},
+  };
+  for (const int32_t size : {7, 24, 61}) {
+    for (const uint32_t colour : {0xFF102030u, 0x80C02040u, 0x01FFFFFFu}) {
+      TFontList l;
+      for (char16_t c : std::u16string(u"Wavy iljg\r\nAVA fig .,")) {
+        l.add(measured(c, dejavu(size)));
+        l.get(l.count() - 1)->FStyleData.color = sBGRA::fromU32(colour);
+        l.get(l.count() - 1)->FStyleData.kerning = -size / 4;
+      }
+      sRect r;
+      MeasureFontListText(l, {0, 0}, r);
+      const int32_t w = r.x1 - r.x0, h = r.y1 - r.y0;
+      // The whole text, and cut by each edge of a smaller picture.
+      for (const sRect at : {sRect{-r.x0, -r.y0, 0, 0}, sRect{-r.x0 - w / 3, -r.y0 - h / 3, 0, 0},
+                             sRect{-r.x0 + w / 2, -r.y0 + h / 2, 0, 0}, sRect{-r.x0 - 5, -r.y0 + 3, 0, 0}}) {
+        for (const Ground& g : grounds) {
+          SCOPED_TRACE(testing::Message() << size << " " << std::hex << colour << std::dec << " " << g.what
+                                          << " at " << at.x0 << "," << at.y0);
+          TMTC want(w * 3 / 4 + 1, h * 3 / 4 + 1);
+          for (int32_t y = 0; y < want.height(); ++y)
+            for (int32_t x = 0; x < want.width(); ++x) *want.pixel(x, y) = sBGRA::fromU32(g.colour(x, y));
+          TMTC got(want);
+          sRect pen{at.x0, at.y0, at.x0, at.y0};
+          DrawFontListText(l, {at.x0, at.y0}, pen, &want, onePixel);
+          pen = {at.x0, at.y0, at.x0, at.y0};
+          DrawFontListText(l, {at.x0, at.y0}, pen, &got);
+          for (int32_t y = 0; y < want.height(); ++y)
+            ASSERT_EQ(std::memcmp(want.rowAddr(y), got.rowAddr(y), size_t(want.width()) * 4), 0) << "row " << y;
+        }
+      }
+    }
+  }
 }
 
 // The text drawn into a picture whose pages a released picture left behind (written

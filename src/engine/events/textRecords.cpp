@@ -130,12 +130,13 @@ bool FontListFromChunk(const STextLayerChunk& in, TFontList& list) {
     d->FStyleData.border = r.flags & kCharBorder;
     d->FStyleData.outline = r.flags & kCharOutline;
     d->FStyleData.antialias = r.flags & kCharAntialias;
-    d->outline.resize(r.outline.size() / 16);
-    for (size_t k = 0; k < d->outline.size(); ++k) {
+    TApproximateOutLine segs(r.outline.size() / 16);
+    for (size_t k = 0; k < segs.size(); ++k) {
       float v[4];
       std::memcpy(v, r.outline.data() + k * 16, 16);
-      d->outline[k] = {{v[0], v[1]}, {v[2], v[3]}};
+      segs[k] = {{v[0], v[1]}, {v[2], v[3]}};
     }
+    d->outline = std::move(segs);
     list.add(std::move(d));
   }
   if (!RebuildFontListMasks(list)) {

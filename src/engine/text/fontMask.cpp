@@ -78,7 +78,8 @@ int32_t clampUnit(float v, int32_t hi) {
 
 // Characters repeat: a text of a thousand characters has a few dozen different ones.
 // A character's outline and mask depend only on its font, its direction and the face
-// that supplies it, so the first rendering of each is kept and copied afterwards.
+// that supplies it, so the first rendering of each is kept and every later character of
+// the same glyph holds it too (neither is written once made).
 struct SGlyphKey {
   std::string name;
   int32_t size, ppi;
@@ -103,17 +104,39 @@ struct SGlyphKeyHash {
 struct SGlyphEntry {
   bool ok = false;
   SGlyphMetrics gm{};
-  TApproximateOutLine segs;
-  std::unique_ptr<TChannel> mask;
+  TGlyphOutline segs;
+  TGlyphMask mask;
+};
+
+// A character measured as a whole: its font's text metrics (which also depend on the
+// character set), its glyph's metrics and the glyph, found with one look-up where each
+// of the three has a look-up of its own.
+struct SMeasureKey {
+  SGlyphKey glyph;
+  uint8_t charset;
+  bool operator==(const SMeasureKey& o) const { return charset == o.charset && glyph == o.glyph; }
+};
+struct SMeasureKeyHash {
+  size_t operator()(const SMeasureKey& k) const { return SGlyphKeyHash()(k.glyph) * 31u + k.charset; }
+};
+struct SMeasuredChar {
+  tagTEXTMETRICW tm{};
+  SGlyphMetrics gm{};
+  bool ok = false;
+  TGlyphOutline segs;
+  TGlyphMask mask;
 };
 
 class CGlyphCache {
  public:
   // Whole cache dropped past this many bytes; the next text fills it again.
   static constexpr size_t kBudget = size_t(64) << 20;
+  static constexpr size_t kMaxMeasured = 65536;
   std::mutex mu;
   std::unordered_map<SGlyphKey, SGlyphEntry, SGlyphKeyHash> map;
   size_t bytes = 0;
+  // Holds what the glyph map holds (the same masks and outlines), so counts no bytes.
+  std::unordered_map<SMeasureKey, SMeasuredChar, SMeasureKeyHash> measured;
 };
 
 CGlyphCache& glyphCache() {
@@ -272,9 +295,10 @@ bool RenderFontCharMask(TEditTextData& d, bool vert, bool fromStored) {
   int32_t W = 0, H = 0;
   if (fromStored) {
     if (!GlyphMaskSize(d.FFontData->FGlyphInfo, W, H) || d.outline.size() > kMaxOutlineSegments) return false;
-    if (!d.FMask) d.FMask = std::make_unique<TChannel>();
-    if (!d.FMask->Resize(W, H)) return false;
-    FillOutline(d.outline, a, *d.FMask);
+    auto mask = std::make_shared<TChannel>();
+    if (!mask->Resize(W, H)) return false;
+    FillOutline(d.outline, a, *mask);
+    d.FMask = std::move(mask);
     return true;
   }
   if (d.isLineBreak()) return true;
@@ -287,7 +311,7 @@ bool RenderFontCharMask(TEditTextData& d, bool vert, bool fromStored) {
       const SGlyphEntry& e = it->second;
       if (!e.ok) return false;
       d.outline = e.segs;
-      d.FMask = std::make_unique<TChannel>(*e.mask);
+      d.FMask = e.mask;
       return true;
     }
   }
@@ -297,17 +321,20 @@ bool RenderFontCharMask(TEditTextData& d, bool vert, bool fromStored) {
   if (glyph.makeOutLine(d.FCharacter, ol) && GlyphMaskSize(glyph.metrics, W, H)) {
     const SGlyphMetrics& gm = glyph.metrics;
     ol.addOffset(float(gm.gmptGlyphOriginX - 1), float(int32_t(gm.gmBlackBoxY) - gm.gmptGlyphOriginY + 1));
-    FlattenOutline(ol, a, W, H, e.segs);
-    e.mask = std::make_unique<TChannel>();
-    if (e.mask->Resize(W, H)) {
-      FillOutline(e.segs, a, *e.mask);
+    TApproximateOutLine segs;
+    FlattenOutline(ol, a, W, H, segs);
+    e.segs = std::move(segs);
+    auto mask = std::make_shared<TChannel>();
+    if (mask->Resize(W, H)) {
+      FillOutline(e.segs, a, *mask);
+      e.mask = std::move(mask);
       e.gm = gm;
       e.ok = true;
     }
   }
   if (e.ok) {
     d.outline = e.segs;
-    d.FMask = std::make_unique<TChannel>(*e.mask);
+    d.FMask = e.mask;
   }
   const bool ok = e.ok;
   std::lock_guard lk(cache.mu);
@@ -315,6 +342,7 @@ bool RenderFontCharMask(TEditTextData& d, bool vert, bool fromStored) {
                       (e.mask ? size_t(e.mask->width()) * size_t(e.mask->height()) : 0);
   if (cache.bytes + cost > CGlyphCache::kBudget) {
     cache.map.clear();
+    cache.measured.clear();
     cache.bytes = 0;
   }
   if (cache.map.emplace(key, std::move(e)).second) cache.bytes += cost;
@@ -327,7 +355,7 @@ bool LayoutFontListChars(TFontList* list, int32_t first, int32_t last) {
   for (int32_t i = first; i <= last && i < list->count(); ++i) {
     TEditTextData* d = list->get(i);
     if (d->isLineBreak()) continue;
-    if (!d->FMask) d->FMask = std::make_unique<TChannel>();
+    if (!d->FMask) d->FMask = std::make_shared<TChannel>();
     if (!RenderFontCharMask(*d, list->FVert, false)) return false;
   }
   return true;
@@ -336,7 +364,7 @@ bool LayoutFontListChars(TFontList* list, int32_t first, int32_t last) {
 bool RebuildFontListMasks(TFontList& list) {
   for (int32_t i = 0; i < list.count(); ++i) {
     TEditTextData* d = list.get(i);
-    d->FMask = std::make_unique<TChannel>();
+    d->FMask = std::make_shared<TChannel>();
     if (!RenderFontCharMask(*d, list.FVert, true)) return false;
   }
   return true;
@@ -345,17 +373,48 @@ bool RebuildFontListMasks(TFontList& list) {
 void MeasureEditChar(TEditTextData& d, bool vert) {
   if (!d.FFontData || !d.FFontData->FFont) return;
   const TFont& f = *d.FFontData->FFont;
-  MeasureFontChar(f, d.FCharacter, d.FFontData->FTextInfo, vert);
-  if (d.isLineBreak()) return;
-  GetFontCharGlyphMetrics(f, d.FCharacter, d.FFontData->FGlyphInfo, vert);
-  RenderFontCharMask(d, vert, false);
+  if (d.isLineBreak()) {
+    MeasureFontChar(f, d.FCharacter, d.FFontData->FTextInfo, vert);
+    return;
+  }
+  CGlyphCache& cache = glyphCache();
+  const SMeasureKey key{glyphKey(f, vert, d.FCharacter), f.Charset};
+  {
+    std::lock_guard lk(cache.mu);
+    if (auto it = cache.measured.find(key); it != cache.measured.end()) {
+      const SMeasuredChar& m = it->second;
+      d.FFontData->FTextInfo = m.tm;
+      d.FFontData->FGlyphInfo = m.gm;
+      // A glyph that could not be had leaves the character's mask as it was.
+      if (m.ok) {
+        d.outline = m.segs;
+        d.FMask = m.mask;
+      }
+      return;
+    }
+  }
+  SMeasuredChar m;
+  MeasureFontChar(f, d.FCharacter, m.tm, vert);
+  GetFontCharGlyphMetrics(f, d.FCharacter, m.gm, vert);
+  d.FFontData->FTextInfo = m.tm;
+  d.FFontData->FGlyphInfo = m.gm;
+  m.ok = RenderFontCharMask(d, vert, false);
+  if (m.ok) {
+    m.segs = d.outline;
+    m.mask = d.FMask;
+  }
+  // A face chosen afresh since the key was made (the fall-back changed) measured under another one.
+  if (key.glyph.generation != fontFaceGeneration()) return;
+  std::lock_guard lk(cache.mu);
+  if (cache.measured.size() >= CGlyphCache::kMaxMeasured) cache.measured.clear();
+  cache.measured.emplace(key, std::move(m));
 }
 
 void PrepareFontListForEdit(TFontList& list) {
   for (int32_t i = 0; i < list.count(); ++i) {
     TEditTextData* d = list.get(i);
     if (d->FMask && d->FMask->width() > 0) continue;
-    d->FMask = std::make_unique<TChannel>();
+    d->FMask = std::make_shared<TChannel>();
     RenderFontCharMask(*d, list.FVert, true);
   }
 }

@@ -1,5 +1,6 @@
 // The character list of a text layer and its records. Copies are always deep: the
-// layer, the editor and the undo records never share a character.
+// layer, the editor and the undo records never share a character. Only a glyph's mask
+// and outline, which nothing writes once they are made, are held by every copy alike.
 #include "text/fontUty.h"
 
 #include <algorithm>
@@ -54,13 +55,7 @@ void TEditTextData::copy(const TEditTextData& src) {
   FCharacter = src.FCharacter;
   FIsSelect = src.FIsSelect;
   // A source without pixels leaves this mask as it is.
-  if (src.FMask && src.FMask->width() > 0 && src.FMask->height() > 0) {
-    if (!FMask) FMask = std::make_unique<TChannel>();
-    if (FMask->Resize(src.FMask->width(), src.FMask->height())) {
-      for (int32_t y = 0; y < src.FMask->height(); ++y)
-        std::copy_n(src.FMask->byteAt(0, y), src.FMask->width(), FMask->byteAt(0, y));
-    }
-  }
+  if (src.FMask && src.FMask->width() > 0 && src.FMask->height() > 0) FMask = src.FMask;
   outline = src.outline;
 }
 

@@ -88,6 +88,34 @@ struct SApproximateCurve {
 };
 using TApproximateOutLine = std::vector<SApproximateCurve>;
 
+// A glyph's coverage. Set whole and never written after, so every character that shows
+// the same glyph (and every copy of one kept by the editor or an undo record) holds the
+// same pixels instead of a copy of its own.
+using TGlyphMask = std::shared_ptr<const TChannel>;
+
+// A character's flattened outline, shared the same way: it is replaced whole, never
+// changed in place.
+class TGlyphOutline {
+ public:
+  TGlyphOutline() = default;
+  TGlyphOutline(TApproximateOutLine segs)  // NOLINT: a plain list of segments is an outline
+      : FSegs(segs.empty() ? nullptr : std::make_shared<const TApproximateOutLine>(std::move(segs))) {}
+  const TApproximateOutLine& segments() const { return FSegs ? *FSegs : none(); }
+  operator const TApproximateOutLine&() const { return segments(); }  // NOLINT
+  size_t size() const { return segments().size(); }
+  bool empty() const { return segments().empty(); }
+  const SApproximateCurve& operator[](size_t i) const { return segments()[i]; }
+  TApproximateOutLine::const_iterator begin() const { return segments().begin(); }
+  TApproximateOutLine::const_iterator end() const { return segments().end(); }
+
+ private:
+  static const TApproximateOutLine& none() {
+    static const TApproximateOutLine empty;
+    return empty;
+  }
+  std::shared_ptr<const TApproximateOutLine> FSegs;
+};
+
 // A stored outline longer than this is refused: its length field counts 16-bit
 // segments of one character, and the recorder takes no more.
 constexpr size_t kMaxOutlineSegments = 4095;
@@ -101,8 +129,8 @@ class TEditTextData {
   SStyleData FStyleData;
   char16_t FCharacter = 0;
   bool FIsSelect = false;
-  std::unique_ptr<TChannel> FMask;
-  TApproximateOutLine outline;
+  TGlyphMask FMask;
+  TGlyphOutline outline;
 };
 
 enum TTextAlignType : uint8_t { taLeft = 0, taCenter = 1, taRight = 2 };

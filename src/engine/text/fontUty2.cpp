@@ -2,8 +2,10 @@
 // columns, and paints it in colour, merges it into a channel, or only measures.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "pixels/BlendPut.h"
+#include "pixels/BlendPutRow.h"
 #include "text/fontUty.h"
 
 namespace zv {
@@ -28,6 +30,41 @@ sSize maskSize(const TEditTextData& d) {
   return {0, 0};
 }
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a word is its lowest");
+
+// The columns [s, e) of [x0, x1) between a row's first and last covered pixel; s == e
+// for a row with none. A glyph's mask has clear columns and rows around its outline.
+void coveredSpan(const uint8_t* row, int32_t x0, int32_t x1, int32_t& s, int32_t& e) {
+  const auto word = [&](int32_t at) {
+    uint64_t v;
+    std::memcpy(&v, row + at, 8);
+    return v;
+  };
+  s = e = x1;
+  if (x0 >= x1) return;  // a row cut to nothing (a glyph wholly past an edge)
+  int32_t i = x0;
+  for (; i + 8 <= x1; i += 8)
+    if (const uint64_t v = word(i)) {
+      s = i + __builtin_ctzll(v) / 8;
+      break;
+    }
+  if (s == x1) {
+    for (; i < x1 && !row[i]; ++i) {
+    }
+    if (i >= x1) return;
+    s = i;
+  }
+  int32_t j = x1;
+  for (; j - 8 >= s; j -= 8)
+    if (const uint64_t v = word(j - 8)) {
+      e = j - __builtin_clzll(v) / 8;
+      return;
+    }
+  for (; !row[j - 1]; --j) {
+  }
+  e = j;
+}
+
 int32_t boxPad(uint32_t b) {
   return int32_t(((b + 3) & ~1u) - b);
 }
@@ -42,12 +79,31 @@ struct SWalk {
     const TChannel& m = *d.FMask;
     if (colour) {
       const uint32_t col = d.FStyleData.color.u32();
+      const CTransparentRowPut rowPut(col);
       const int32_t x0 = std::max(0, -gx), x1 = std::min(m.width(), colour->width() - gx);
-      for (int32_t y = std::max(0, -gy); y < m.height() && gy + y < colour->height(); ++y) {
+      const int32_t y0 = std::max(0, -gy), y1 = std::min(m.height(), colour->height() - gy);
+      // The glyph's rows of the picture are asked for all at once: each is a row of its own
+      // far from the last, and their misses overlap instead of coming one by one.
+      if (x0 < x1)
+        for (int32_t y = y0; y < y1; ++y) {
+          __builtin_prefetch(colour->pixel(gx + x0, gy + y), 1);
+          __builtin_prefetch(colour->pixel(gx + x1 - 1, gy + y), 1);
+        }
+      for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* src = m.byteAt(0, y);
         sBGRA* dst = colour->pixel(gx, gy + y);
         if (put == PutColorOnTransparentA) {
-          putColorOnTransparentARow(dst + x0, col, src + x0, x1 - x0);
+          // Only the covered run, in whole groups of eight ending at its last pixel where
+          // the row leaves room: a clear pixel is left as it is either way.
+          int32_t s = 0, e = 0;
+          coveredSpan(src, x0, x1, s, e);
+          if (s == e) continue;
+          int32_t from = e - ((e - s + 7) & ~7), to = e;
+          if (from < x0) {
+            from = x0;
+            to = std::min(x1, from + ((e - from + 7) & ~7));
+          }
+          rowPut(dst + from, src + from, to - from);
           continue;
         }
         for (int32_t x = x0; x < x1; ++x)
