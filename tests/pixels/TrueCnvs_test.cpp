@@ -361,7 +361,7 @@ TEST(AreaBlit, PutRoutineLineAndTableBlits) {
   TMTC a(2, 1), d(2, 1);
   a.fillAll(0x40C86432u);
   d.fillAll(0xFF000000u);
-  EXPECT_TRUE(a.zv11_Blt(d, 0, 0, 255));
+  EXPECT_TRUE(a.zv11_BltPart(d, 0, 0, 2, 1, 0, 0, 255));
   EXPECT_EQ(d.getColor(0, 0), 0x40C86432u);  // an exact copy, alpha included
   d.fillAll(0xFF000000u);
   EXPECT_TRUE(a.zv11_BltPart(d, sPos{1, 0}, sBox{0, 0, 2, 1}, 128));
@@ -369,7 +369,7 @@ TEST(AreaBlit, PutRoutineLineAndTableBlits) {
   sBGRA want{0, 0, 0, 0xFF};
   blendPixelTable(&want, 0x40C86432u, 128);
   EXPECT_EQ(*d.pixel(1, 0), want);
-  EXPECT_FALSE(a.zv11_Blt(d, 0, 0, 0));
+  EXPECT_FALSE(a.zv11_BltPart(d, 0, 0, 2, 1, 0, 0, 0));
   EXPECT_TRUE(d.zv11_BltFill(sBox{-1, 0, 2, 1}, 0xFFFFFFFF, 255));
   EXPECT_EQ(d.getColor(0, 0), 0xFFFFFFFFu);
 }
@@ -432,22 +432,6 @@ TEST(AreaConvert, FlattenAndChannelConversions) {
   EXPECT_TRUE(lum.makeLumaChannel(l));
   EXPECT_EQ(l.PixelGet(0, 0), 255);
   EXPECT_EQ(l.PixelGet(1, 1), 76);
-
-  TMTC alpha(2, 1);
-  alpha.fillAll(0xC8000000u);
-  TChannel cut(2, 1);
-  *cut.byteAt(0, 0) = 51;
-  sPos ap{0, 0};
-  sBox ab{0, 0, 2, 1};
-  EXPECT_TRUE(alpha.clipByAlphaChannel(cut, ap, ab, false));
-  EXPECT_EQ(alpha.pixel(0, 0)->A, 40);
-  EXPECT_EQ(alpha.pixel(1, 0)->A, 0);
-  ap = {0, 0};
-  ab = {0, 0, 2, 1};
-  alpha.fillAll(0xC8000000u);
-  EXPECT_TRUE(alpha.clipByAlphaChannel(cut, ap, ab, true));
-  EXPECT_EQ(alpha.pixel(0, 0)->A, 160);
-  EXPECT_EQ(alpha.pixel(1, 0)->A, 200);
 }
 
 TEST(AreaBlit, SharedPutRoutineBlits) {
@@ -464,16 +448,16 @@ TEST(AreaBlit, SharedPutRoutineBlits) {
   EXPECT_EQ(*dst.pixel(0, 0), (sBGRA{149, 149, 149, 255}));  // (100 * 128 + 200 * 127) / 255
 
   dst.fillAll(0xFFC8C8C8u);
-  EXPECT_TRUE(src.BltAdd(dst, 0, 0, 128));
+  EXPECT_TRUE(src.BltAddPart(dst, 0, 0, 2, 1, 0, 0, 128));
   EXPECT_EQ(*dst.pixel(0, 0), (sBGRA{250, 250, 250, 255}));  // 200 + 128 * 100 / 255
   EXPECT_EQ(*dst.pixel(1, 0), (sBGRA{200, 255, 220, 255}));
   dst.fillAll(0xFFC8C8C8u);
   EXPECT_TRUE(src.BltSubPart(dst, 1, 0, 1, 1, 0, 0, 255));
   EXPECT_EQ(*dst.pixel(0, 0), (sBGRA{200, 0, 160, 255}));
   dst.fillAll(0xFFC8C8C8u);
-  EXPECT_TRUE(src.BltMul(dst, 1, 0, 255));
+  EXPECT_TRUE(src.BltMulPart(dst, 0, 0, 2, 1, 1, 0, 255));
   EXPECT_EQ(*dst.pixel(1, 0), (sBGRA{78, 78, 78, 255}));  // floor(200 * 100 / 255)
-  EXPECT_FALSE(src.BltMul(dst, 2, 0, 255));
+  EXPECT_FALSE(src.BltMulPart(dst, 0, 0, 2, 1, 2, 0, 255));
 }
 
 TEST(AreaBlit, ColourKeySkipsWhateverTheAlpha) {

@@ -208,19 +208,6 @@ bool TMTC::CopyWithMask(const TMTC&, CBlockImage&, const sPos&, const sPos&, con
   return false;
 }
 
-bool TMTC::clipByAlphaChannel(const TChannel& AChannel, sPos& AImagePos, sBox& AChannelBox, bool AInvert) {
-  if (!clipBltArea(size(), AChannel.size(), AImagePos, AChannelBox)) return false;
-  for (int32_t j = 0; j < AChannelBox.h; ++j) {
-    sBGRA* d = pixel(AImagePos.x, AImagePos.y + j);
-    const uint8_t* v = AChannel.byteAt(AChannelBox.x, AChannelBox.y + j);
-    for (int32_t i = 0; i < AChannelBox.w; ++i) {
-      const uint32_t m = AInvert ? 255u - v[i] : v[i];
-      d[i].A = uint8_t(m * d[i].A / 255);
-    }
-  }
-  return true;
-}
-
 // ---- Blits through a put routine -------------------------------------------
 
 bool TMTC::bltPartEx2(TMTC& target, sPos& dpos, sBox& box, uint8_t alpha, fptrPixelPut4core fnPut) const {
@@ -253,10 +240,6 @@ bool TMTC::zv11_BltPart(TMTC& dst, int32_t sx, int32_t sy, int32_t w, int32_t h,
 
 bool TMTC::zv11_BltPart(TMTC& dst, const sPos& dpos, const sBox& box, uint8_t alpha) const {
   return zv11_BltPart(dst, box.x, box.y, box.w, box.h, dpos.x, dpos.y, alpha);
-}
-
-bool TMTC::zv11_Blt(TMTC& dst, int32_t x, int32_t y, uint8_t alpha) const {
-  return zv11_BltPart(dst, 0, 0, m_dwWidth, m_dwHeight, x, y, alpha);
 }
 
 bool TMTC::zv11_BltFill(const sBox& box, uint32_t color, uint8_t alpha) {
@@ -304,13 +287,6 @@ bool TMTC::BltSubPart(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h
                       uint8_t alpha) const {
   return bltPartEx2(target, sx, sy, w, h, x, y, alpha, mixSubtract);
 }
-bool TMTC::BltMul(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const {
-  return BltMulPart(target, 0, 0, m_dwWidth, m_dwHeight, x, y, alpha);
-}
-bool TMTC::BltAdd(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const {
-  return BltAddPart(target, 0, 0, m_dwWidth, m_dwHeight, x, y, alpha);
-}
-
 bool TMTC::bltWithKey(const TMTC& src, int32_t x, int32_t y, uint32_t key, uint8_t alpha) {
   sPos p{x, y};
   sBox b{0, 0, src.width(), src.height()};

@@ -110,10 +110,6 @@ class CBlockVCH : public CBlockImage {
   // Quarter turns clockwise and anticlockwise into a new store; null on failure.
   std::unique_ptr<CBlockVCH> GetRot90();
   std::unique_ptr<CBlockVCH> GetRot270();
-  // The pixel bounds of the committed blocks, right and bottom exclusive and
-  // limited to the image; (0, 0, 0, 0) when no block is committed.
-  void getValidateRect(sRect& rect) const;
-  void getBlockPos(const TPoint& dstPos, TPoint& blockPos) const;
 
   // ---- Mask operations (vchMask.cpp) ----
   // This store is the mask m (0 .. 255, 255 selected). Boxes lie in the store,
