@@ -229,11 +229,6 @@ class TMTC : public CDibCore {
   bool copyArea(const TChannel& ch, sPos& dpos, sBox& sbox, uint32_t col, fptrPixelPut4core fnPut);
   void copyAreaNC(const TMTC& src, const sBox& box);
   void copyAreaNC(const TMTC& src, const sPos& dpos, const sBox& box);
-  bool CopyWithMask(const TMTC& ASrcImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                    const sBox& ASrcBox);
-  // With a block mask the copy does nothing (returns False).
-  bool CopyWithMask(const TMTC& ASrcImage, CBlockImage& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                    const sBox& ASrcBox, uint8_t ADefaultValue);
 
   bool bltPartEx2(TMTC& target, sPos& dpos, sBox& box, uint8_t alpha, fptrPixelPut4core fnPut) const;
   bool bltPartEx2(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
@@ -256,39 +251,6 @@ class TMTC : public CDibCore {
                  fptrBltLine fnLine) const;
   bool bltWithKey(const TMTC& src, int32_t x, int32_t y, uint32_t key, uint8_t alpha);
   bool bltWithKey(const TMTC& src, const sPos& pos, uint32_t key, uint8_t alpha);
-
-  // Composites of this image onto ADstImage. The blend-to family hands the source
-  // alpha to the put routine; the blit-to family folds it into the weight.
-  void blendToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  void blendToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t AMipmapIndex, sPos& ADstPos, sBox& ASrcBox,
-                            uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  void blendToExWithMask(TMTC& ADstImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                         const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  void blendToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMask, int32_t AMipmapIndex,
-                                   const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
-                                   fptrPixelPut4core ABlendFunc) const;
-  void bltToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  // APatternPos none anchors the pattern at the clipped destination position.
-  void bltToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t AMipmapIndex, sPos& ADstPos, sBox& ASrcBox,
-                          const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  void bltToExWithMask(TMTC& ADstImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                       const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  void bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMask, int32_t AMipmapIndex,
-                                 const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox,
-                                 const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  // The same four with a block mask: only an 8-bit tiled store (CBlockVCH) is read, any
-  // other store draws nothing. The mask is not clipped: where it has no pixels (outside
-  // the store, uncommitted blocks) it reads as the store's value there.
-  void blendToExWithMask(TMTC& ADstImage, CBlockImage& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                         const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  void blendToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, CBlockImage& AMask, int32_t AMipmapIndex,
-                                   const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
-                                   fptrPixelPut4core ABlendFunc) const;
-  void bltToExWithMask(TMTC& ADstImage, CBlockImage& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                       const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  void bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, CBlockImage& AMask, int32_t AMipmapIndex,
-                                 const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox,
-                                 const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
 
   // Two-alpha mixes: the destination alpha is first scaled by dA, then the source put with sA.
   bool mixWith(const TMTC& srcTC, sPos& dpos, sBox& box, uint8_t dA, uint8_t sA, fptrPixelPut4core fnPut);
@@ -365,7 +327,6 @@ class TChannel : public CDibCore {
   void DrawPolyRect(const sPos* p, int32_t num);
   // Closes the path in p[num]: the caller's array holds num + 1 points.
   void DrawPolygon(sPos* p, int32_t num);
-  void DrawNLine(float x1, float y1, float x2, float y2, float n, uint8_t color);
   void drawPattern(const SPutContext& k, float ofsX, float ofsY, float w, float h, float pitX, float pitY,
                    float r);
   void makeInflateNA(uint8_t vIn);

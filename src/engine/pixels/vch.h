@@ -151,7 +151,6 @@ class CBlockVCH : public CBlockImage {
   void FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
                          int32_t simgW, int32_t simgH, uint32_t ADefaultValue);
   bool FilterSmallenHQ(CBlockVCH& dst);
-  void makePreviewImg(TMTC& dst, const sBox& dstBox, const sBox& srcBox);
 
   // A span of row y (inside the image) without committing anything.
   void readSpan(int32_t x, int32_t y, int32_t n, uint8_t* out);
