@@ -8,8 +8,6 @@ namespace {
 
 constexpr int32_t kSide = 1024;
 
-void putOver(zv::sBGRA* d, uint32_t c, uint8_t w) { zv::blendPixelTable(d, c, w); }
-
 void BM_CopyArea(benchmark::State& st) {
   zv::TMTC src(kSide, kSide), dst(kSide, kSide);
   for (auto _ : st) {
@@ -40,19 +38,6 @@ void BM_FillAll(benchmark::State& st) {
   st.SetBytesProcessed(int64_t(st.iterations()) * kSide * kSide * 4);
 }
 BENCHMARK(BM_FillAll);
-
-void BM_BltToExWithMask(benchmark::State& st) {
-  zv::TMTC src(kSide, kSide), dst(kSide, kSide);
-  src.fillAll(0x80FF8040u);
-  zv::TChannel mask(kSide, kSide);
-  mask.PixelFill(200);
-  for (auto _ : st) {
-    src.bltToExWithMask(dst, mask, {0, 0}, {0, 0}, {0, 0, kSide, kSide}, 255, putOver);
-    benchmark::DoNotOptimize(dst.m_pBuffer);
-  }
-  st.SetItemsProcessed(int64_t(st.iterations()) * kSide * kSide);
-}
-BENCHMARK(BM_BltToExWithMask);
 
 void BM_FindRect(benchmark::State& st) {
   zv::TMTC img(kSide, kSide);

@@ -1,5 +1,4 @@
-// The layer panel after a stroke on a 100-layer document: the changed layer's row drawn
-// again alone, against redrawing every visible row.
+// The layer panel after a stroke on a 100-layer document: redrawing every visible row.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -43,18 +42,6 @@ struct Doc {
     l->updatePreview();
   }
 };
-
-void BM_LayerPanelRefreshChangedRow(benchmark::State& state) {
-  Doc d;
-  int n = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    d.stroke(n++);
-    state.ResumeTiming();
-    d.list.RefreshLayerRow(99);
-  }
-}
-BENCHMARK(BM_LayerPanelRefreshChangedRow)->Unit(benchmark::kMicrosecond);
 
 void BM_LayerPanelRedrawVisibleRows(benchmark::State& state) {
   Doc d;

@@ -159,11 +159,11 @@ void BM_Blit4096(benchmark::State& st) {
     dst.FillAll(0xFF808080u);
     zv::sBox all{0, 0, kFillSide, kFillSide};
     zv::sPos at{0, 0};
-    dst.bltWithEx(src, at, all, 255, zv::mixSTD);  // commits every destination block
+    dst.layerBlt(src, 255, zv::mixSTD, at, all);  // commits every destination block
     for (auto _ : st) {
       zv::sPos p{0, 0};
       zv::sBox b{0, 0, kFillSide, kFillSide};
-      dst.bltWithEx(src, p, b, 200, zv::mixSTD);
+      dst.layerBlt(src, 200, zv::mixSTD, p, b);
       benchmark::ClobberMemory();
     }
   } else {

@@ -267,17 +267,6 @@ TEST(Gradation, LevelAndUprightLinearRowsMatchTheColourAtEachPoint) {
       }
 }
 
-TEST(GradientEditor, PreviewSpreadsTheStopsOverTheBoxWidth) {
-  const CColorSlotGroup g = rgb();
-  TMTC tc(5, 2);
-  tc.fillAll(0);
-  g.drawPreview(tc, {1, 0, 3, 9});  // clipped to 3 x 2
-  // Columns at 0, 0.5 and 1 of the box: red, green, blue, written B, G, R, A.
-  const uint32_t want[] = {0, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0};
-  for (int32_t y = 0; y < 2; ++y)
-    for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(*static_cast<uint32_t*>(tc.seek(x, y)), want[x]) << x << "," << y;
-}
-
 TEST(Gradation, RowsDrawnFourAtATimeMatchTheColourAtEachPoint) {
   // Linear and grade shapes are drawn four pixels at a time; every pixel, the row ends
   // included, must be the colour getColor gives there, for every map and repetition.

@@ -111,8 +111,6 @@ TEST(Pattern, ListEditsReachTheWorkingCopy) {
   ramp(ch);
   ASSERT_EQ(l.appendTone(attr(20), true, nullptr), 0);
   ASSERT_EQ(l.appendPattern(l.createPattern(ch, 100, nullptr)), 1);
-  EXPECT_EQ(l.getToneObj(1), nullptr);
-  ASSERT_NE(l.getToneObj(0), nullptr);
 
   // The working copy of a standard pattern at (3, 2), negative.
   CPat8* pat = l.getPattern(1);

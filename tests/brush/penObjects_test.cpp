@@ -150,14 +150,11 @@ TEST(PenMethodObj, DataAndIcons) {
   EXPECT_EQ(+m.getRenderAttr().renderVersion, prVersion6);
   EXPECT_EQ(+m.getStrokeParam().opaque, 1000);
   EXPECT_EQ(+m.getStrokeParam().startDist, 10);
-  SPenMethodData d{};
-  EXPECT_FALSE(m.getData(d));
   SPenRenderAttr ra{};
   ra.renderMode = PRMODE_WC;
   EXPECT_TRUE(m.setData(&ra, nullptr, nullptr));
-  EXPECT_TRUE(m.getData(d));
-  EXPECT_EQ(+d.renderAttr.renderMode, PRMODE_WC);
-  EXPECT_EQ(+d.strokeParam.opaque, 1000);  // parts not given are kept
+  EXPECT_EQ(+m.getRenderAttr().renderMode, PRMODE_WC);
+  EXPECT_EQ(+m.getStrokeParam().opaque, 1000);  // parts not given are kept
   EXPECT_FALSE(m.setData(nullptr, nullptr, nullptr));
   EXPECT_FALSE(m.isEnable());
 

@@ -106,7 +106,6 @@ TEST(PenMethodMngr, CheckAndDefaults) {
   CPenMethodMngr list;
   ASSERT_TRUE(list.makeDefault());
   EXPECT_EQ(list.count(), 9);
-  EXPECT_EQ(list.getItemCount(pmPencil6), 1);
   EXPECT_EQ(list.getCurIndex(), 0);
   EXPECT_FALSE(list.Modified());
   TPaintMode first;

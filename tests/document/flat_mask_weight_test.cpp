@@ -1,6 +1,6 @@
 // A flat image laid through a flat mask weighs each pixel as opacity x mask, then the
-// source alpha, each product divided by 255 in that order (the flat image's own masked
-// blit does the same); the product order changes the byte for about a fifth of triples.
+// source alpha, each product divided by 255 in that order; the product order changes
+// the byte for about a fifth of triples.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -40,7 +40,7 @@ TEST(FlatMaskWeight, OpacityThenMaskThenSourceAlpha) {
     for (const bool mix : {false, true}) {
       SCOPED_TRACE(::testing::Message() << "mode " << int(mode) << (mix ? " mix" : " blt"));
       const fptrPixelPut4core fn = mix ? getLayerParam(mode)->fnMix : getLayerParam(mode)->fnBlt;
-      TMTC got(base), want(base), flatOwn(base);
+      TMTC got(base), want(base);
       if (mix)
         layer->mixFlatLayerImage(got, src, {0, 0}, nullptr, 255, 0x100000, 0, box, &mask, {0, 0});
       else
@@ -50,12 +50,9 @@ TEST(FlatMaskWeight, OpacityThenMaskThenSourceAlpha) {
           const uint32_t col = src.pixel(x, y)->u32();
           if (const uint32_t w = mulW(mulW(173, *mask.byteAt(x, y)), col >> 24)) fn(want.pixel(x, y), col, uint8_t(w));
         }
-      src.bltToExWithMask(flatOwn, mask, {0, 0}, {0, 0}, box, 173, fn);
       for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
-          ASSERT_EQ(want.pixel(x, y)->u32(), flatOwn.pixel(x, y)->u32()) << "flat blit at " << x << "," << y;
+        for (int32_t x = 0; x < kW; ++x)
           ASSERT_EQ(got.pixel(x, y)->u32(), want.pixel(x, y)->u32()) << "at " << x << "," << y;
-        }
     }
   }
 }

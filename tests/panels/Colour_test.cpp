@@ -153,7 +153,7 @@ TEST(ColourRecord, ManagerWritesRecomputeAndFireOnlyOnChange) {
   EXPECT_EQ(m.rgb().b, 0.6f);
   m.SetHSL({1.0f, 0, 0.25f});
   EXPECT_EQ(m.hsv().h, 1.0f);
-  m.SetColor32(0xFF336699u);
+  m.SetValues(cpRGB, float(0x33) / 255, float(0x66) / 255, float(0x99) / 255);
   EXPECT_EQ(m.rgb().r, float(0x33) / 255);
   EXPECT_EQ(m.rgb().g, float(0x66) / 255);
   EXPECT_EQ(m.rgb().b, float(0x99) / 255);

@@ -267,32 +267,6 @@ TEST(LayerListView, NothingChangesWhileAStrokeRuns) {
   EXPECT_EQ(t.p().ActiveLayer(), 2);
 }
 
-TEST(LayerListView, AChangedThumbnailRedrawsItsRowAlone) {
-  LayerList t;
-  buildSetFixture(t.p());
-  t.attach();
-  t.list.DrawItems(true);
-  // The thumbnail's centre on row 0 (layer 0) and on row 4 (layer 8).
-  auto centre = [&](int row) {
-    const TRect r = t.list.GetItemRect(row);
-    const int x = t.zoneX(row, eLayerRowZone::image) + 4;
-    return t.list.Image().GetPixel(x, (r.Top + r.Bottom) / 2);
-  };
-  const TColor32 top = centre(4);
-  t.win.pen.SetDrawColor(0xFF10A0F0u);
-  TPaper& p = t.p();
-  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{0, 0}, TPointF{200, 150}, true, true));
-  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 8, TPointF{0, 0}, TPointF{200, 150}, true, true));
-  p.getLayerData(0)->updatePreview();
-  p.getLayerData(8)->updatePreview();
-  const TColor32 before = centre(0);
-  EXPECT_TRUE(t.list.RefreshLayerRow(0));
-  EXPECT_NE(centre(0), before);
-  EXPECT_EQ(centre(0) & 0xFFFFFFu, 0x10A0F0u);
-  EXPECT_EQ(centre(4), top);  // the other row is not drawn again
-  EXPECT_FALSE(t.list.RefreshLayerRow(5));  // a member of the folded set has no row
-}
-
 TEST(LayerListView, DeleteNeedsMoreThanOneRow) {
   LayerList t;
   t.attach();

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <optional>
 #include <vector>
 
 #include "ZvTest.h"
@@ -29,15 +27,6 @@ void paintCoords(TMTC& img, uint8_t alpha) {
 }
 
 uint32_t mulW(uint32_t a, uint32_t b) { return a * b * 32897u >> 23; }
-
-// Pattern whose value at (x, y) is known in closed form and which records its queries.
-struct TestPattern : CPatObj {
-  std::vector<TPoint> asked;
-  uint8_t getValue(int32_t x, int32_t y, int32_t mip) override {
-    asked.push_back({x, y});
-    return uint8_t(x * 37 + y * 11 + mip);
-  }
-};
 
 TEST(AreaCopy, CopiesClipInRegister) {
   TMTC src(5, 4), dst(6, 6);
@@ -94,249 +83,6 @@ TEST(AreaCopy, FromChannelAndBetweenChannels) {
   EXPECT_EQ(dst.PixelGet(1, 1), 9);
 }
 
-// Reference of a masked composite, pixel by pixel from the destination side, with
-// no clipping routine involved: what weight reaches each destination pixel.
-std::optional<uint32_t> refWeight(int32_t dx, int32_t dy, const TMTC& src, const TChannel& mask, sPos dpos, sPos mpos,
-                                  sBox box, const std::function<uint32_t(const sBGRA&, uint8_t)>& w) {
-  const int32_t i = dx - dpos.x, j = dy - dpos.y;
-  if (i < 0 || j < 0 || i >= box.w || j >= box.h) return std::nullopt;
-  const int32_t sx = box.x + i, sy = box.y + j, mx = mpos.x + i, my = mpos.y + j;
-  if (!isInsideSize(sx, sy, src.width(), src.height()) || !isInsideSize(mx, my, mask.width(), mask.height()))
-    return std::nullopt;
-  return w(*src.pixel(sx, sy), *mask.byteAt(mx, my));
-}
-
-TEST(AreaComposite, MaskedCompositesMatchAPixelByPixelReference) {
-  TMTC src(7, 5);
-  TChannel mask(6, 6);
-  zvtest::TestRng rng(7);
-  for (int32_t y = 0; y < 5; ++y)
-    for (int32_t x = 0; x < 7; ++x) *src.pixel(x, y) = {rng.byte(), rng.byte(), rng.byte(), rng.byte()};
-  for (int32_t y = 0; y < 6; ++y)
-    for (int32_t x = 0; x < 6; ++x) *mask.byteAt(x, y) = rng.byte();
-
-  for (int round = 0; round < 300; ++round) {
-    const sPos dpos{int32_t(rng.below(14)) - 5, int32_t(rng.below(14)) - 5};
-    const sPos mpos{int32_t(rng.below(12)) - 4, int32_t(rng.below(12)) - 4};
-    const sBox box{int32_t(rng.below(10)) - 3, int32_t(rng.below(8)) - 2, int32_t(rng.below(10)),
-                   int32_t(rng.below(8))};
-    const uint8_t alpha = uint8_t(rng.below(255) + 1);
-    const bool blit = rng.below(2);
-    TMTC dst(8, 8);
-    if (blit)
-      src.bltToExWithMask(dst, mask, dpos, mpos, box, alpha, recordPut);
-    else
-      src.blendToExWithMask(dst, mask, dpos, mpos, box, alpha, recordPut);
-    TMTC copied(8, 8);
-    copied.CopyWithMask(src, mask, dpos, mpos, box);
-    for (int32_t y = 0; y < 8; ++y)
-      for (int32_t x = 0; x < 8; ++x) {
-        auto want = refWeight(x, y, src, mask, dpos, mpos, box, [&](const sBGRA& s, uint8_t m) {
-          return blit ? mulW(mulW(alpha, m), s.A) : mulW(alpha, m);
-        });
-        const sBGRA got = *dst.pixel(x, y);
-        if (!want) {
-          ASSERT_EQ(got.u32(), 0u) << "round " << round << " at " << x << "," << y;
-          ASSERT_EQ(copied.getColor(x, y), 0u);
-          continue;
-        }
-        const sBGRA s = *src.pixel(box.x + x - dpos.x, box.y + y - dpos.y);
-        ASSERT_EQ(got, (sBGRA{uint8_t(*want), s.R, 0, 1})) << "round " << round << " at " << x << "," << y;
-        sBGRA c = s;
-        c.A = uint8_t(s.A * uint32_t(*mask.byteAt(mpos.x + x - dpos.x, mpos.y + y - dpos.y)) / 255);
-        ASSERT_EQ(*copied.pixel(x, y), c);
-      }
-  }
-}
-
-TEST(AreaComposite, MaskPositionLeftOfTheMaskDropsColumns) {
-  TMTC src(6, 1), dst(6, 1);
-  paintCoords(src, 255);
-  TChannel mask(6, 1);
-  mask.PixelFill(255);
-  src.blendToExWithMask(dst, mask, {0, 0}, {-3, 0}, {0, 0, 6, 1}, 255, recordPut);
-  EXPECT_EQ(dst.getColor(2, 0), 0u);
-  EXPECT_EQ(dst.pixel(3, 0)->G, 4);  // the fourth source column on destination column 3
-}
-
-TEST(AreaComposite, BlendToLeavesSourceAlphaToThePutAndBltToFoldsIt) {
-  TMTC src(1, 1), dst(1, 1);
-  *src.pixel(0, 0) = {0, 0, 9, 128};
-  uint8_t weight = 0;
-  static uint8_t* seen;
-  seen = &weight;
-  const fptrPixelPut4core spy = [](sBGRA*, uint32_t, uint8_t w) { *seen = w; };
-  sPos p{0, 0};
-  sBox b{0, 0, 1, 1};
-  src.bltToEx(dst, p, b, 255, spy);
-  EXPECT_EQ(weight, 128);
-  p = {0, 0};
-  b = {0, 0, 1, 1};
-  src.blendToEx(dst, p, b, 255, spy);
-  EXPECT_EQ(weight, 255);
-  weight = 77;
-  p = {0, 0};
-  b = {0, 0, 1, 1};
-  src.blendToEx(dst, p, b, 0, spy);  // AAlpha 0: nothing
-  EXPECT_EQ(weight, 77);
-}
-
-TEST(AreaComposite, PatternPositions) {
-  TMTC src(8, 2), dst(4, 2);
-  paintCoords(src, 255);
-  {
-    TestPattern pat;
-    sPos p{-5, 0};
-    sBox b{0, 0, 8, 2};
-    const sPos anchor{0, 0};
-    src.bltToExWithPattern(dst, pat, 2, p, b, &anchor, 255, recordPut);
-    ASSERT_FALSE(pat.asked.empty());
-    EXPECT_EQ(pat.asked.front(), (TPoint{5, 0}));
-    EXPECT_EQ(dst.pixel(0, 0)->B, uint8_t(5 * 37 + 2));  // 255 * P * 255
-  }
-  {
-    TestPattern pat;
-    sPos p{-5, 0};
-    sBox b{0, 0, 8, 2};
-    src.bltToExWithPattern(dst, pat, 0, p, b, nullptr, 255, recordPut);
-    EXPECT_EQ(pat.asked.front(), (TPoint{0, 0}));
-    EXPECT_EQ(pat.asked.size(), 6u);  // every drawn pixel, no caching
-  }
-  {
-    TestPattern pat;  // the blend-to family reads at the source position
-    sPos p{-5, 0};
-    sBox b{0, 0, 8, 2};
-    src.blendToExWithPattern(dst, pat, 0, p, b, 200, recordPut);
-    EXPECT_EQ(pat.asked.front(), (TPoint{5, 0}));
-    EXPECT_EQ(dst.pixel(1, 1)->B, mulW(200, uint8_t(6 * 37 + 11)));
-  }
-  {
-    TestPattern pat;
-    TChannel mask(4, 2);
-    mask.PixelFill(128);
-    src.bltToExWithPatternAndMask(dst, pat, mask, 0, {-5, 0}, {-5, 0}, {0, 0, 8, 2}, nullptr, 200, recordPut);
-    EXPECT_EQ(pat.asked.front(), (TPoint{0, 0}));
-    EXPECT_EQ(dst.pixel(0, 0)->B, mulW(mulW(mulW(200, 128), 0), 255));
-    EXPECT_EQ(dst.pixel(1, 0)->B, mulW(mulW(mulW(200, 128), 37), 255));
-    TestPattern pat2;
-    src.blendToExWithPatternAndMask(dst, pat2, mask, 0, {-5, 0}, {-5, 0}, {0, 0, 8, 2}, 200, recordPut);
-    EXPECT_EQ(pat2.asked.front(), (TPoint{5, 0}));
-    EXPECT_EQ(dst.pixel(0, 1)->B, mulW(mulW(200, uint8_t(5 * 37 + 11)), 128));
-  }
-}
-
-// A 20 x 13 block mask of 8-pixel blocks: blocks holding pixels (among them the
-// partial blocks at the right and bottom edges), a block holding one value other than
-// the initial one, and blocks never written. Alongside, a flat channel with the value
-// the store reads at every position from -kPad to size + kPad (the initial value
-// outside the store).
-struct BlockMaskFixture {
-  static constexpr int32_t kPad = 24;
-  CBlockVCH store;
-  TChannel flat;
-  explicit BlockMaskFixture(uint8_t initial) : store(20, 13, 8, initial), flat(20 + 2 * kPad, 13 + 2 * kPad) {
-    zvtest::TestRng rng(initial + 1);
-    for (int32_t y = 0; y < 13; ++y)
-      for (int32_t x = 0; x < 20; ++x) {
-        const int32_t bx = x / 8, by = y / 8;
-        if ((bx == 0 && by == 0) || bx == 2 || (bx == 1 && by == 1)) store.setPixel(x, y, rng.byte());
-        if (bx == 1 && by == 0) store.setPixel(x, y, 200);  // one value: given back below
-      }
-    EXPECT_EQ(store.shrinkMemory(), 1);
-    flat.PixelFill(initial);
-    for (int32_t y = 0; y < 13; ++y)
-      for (int32_t x = 0; x < 20; ++x) *flat.byteAt(x + kPad, y + kPad) = uint8_t(store.getColor(x, y));
-  }
-  // Whether the store holds pixels at a mask position (not one value or the initial one).
-  bool pixelsAt(int32_t x, int32_t y) {
-    if (!isInsideSize(x, y, 20, 13)) return false;
-    const SBlockPack* b = store.seekBlock(x, y, false);
-    return b && b->committed();
-  }
-};
-
-TEST(AreaComposite, BlockMaskCompositesMatchTheChannelFormOnTheSameValues) {
-  TMTC src(11, 9);
-  zvtest::TestRng rng(31);
-  for (int32_t y = 0; y < 9; ++y)
-    for (int32_t x = 0; x < 11; ++x) *src.pixel(x, y) = {rng.byte(), rng.byte(), rng.byte(), rng.byte()};
-  for (const uint8_t initial : {0, 255, 77}) {
-    BlockMaskFixture m(initial);
-    ASSERT_EQ(m.store.getCommitBlockCount(), 4);
-    for (int round = 0; round < 200; ++round) {
-      const sPos dpos{int32_t(rng.below(20)) - 6, int32_t(rng.below(20)) - 6};
-      const sPos mpos{int32_t(rng.below(32)) - 8, int32_t(rng.below(28)) - 8};
-      const sBox box{int32_t(rng.below(14)) - 3, int32_t(rng.below(12)) - 3, int32_t(rng.below(14)),
-                     int32_t(rng.below(12))};
-      const sPos flatPos{mpos.x + BlockMaskFixture::kPad, mpos.y + BlockMaskFixture::kPad};
-      const uint8_t alpha = uint8_t(rng.below(255) + 1);
-      const sPos anchor{int32_t(rng.below(5)), 3};
-      for (int kind = 0; kind < 4; ++kind) {
-        SCOPED_TRACE(::testing::Message() << "initial " << int(initial) << " round " << round << " kind " << kind);
-        TestPattern patA, patB;
-        TMTC a(14, 14), b(14, 14);
-        switch (kind) {
-          case 0:
-            src.blendToExWithMask(a, m.store, dpos, mpos, box, alpha, recordPut);
-            src.blendToExWithMask(b, m.flat, dpos, flatPos, box, alpha, recordPut);
-            break;
-          case 1:
-            src.bltToExWithMask(a, m.store, dpos, mpos, box, alpha, recordPut);
-            src.bltToExWithMask(b, m.flat, dpos, flatPos, box, alpha, recordPut);
-            break;
-          case 2:
-            src.bltToExWithPatternAndMask(a, patA, m.store, 1, dpos, mpos, box, &anchor, alpha, recordPut);
-            src.bltToExWithPatternAndMask(b, patB, m.flat, 1, dpos, flatPos, box, &anchor, alpha, recordPut);
-            break;
-          case 3:
-            src.blendToExWithPatternAndMask(a, patA, m.store, 2, dpos, mpos, box, alpha, recordPut);
-            src.blendToExWithPatternAndMask(b, patB, m.flat, 2, dpos, flatPos, box, alpha, recordPut);
-            break;
-        }
-        for (int32_t y = 0; y < 14; ++y)
-          for (int32_t x = 0; x < 14; ++x) {
-            const sBGRA got = *a.pixel(x, y), want = *b.pixel(x, y);
-            // With pattern and block mask, the blend-to family takes a whole piece's value
-            // before the pattern: A * M * P, and A * P * M only where the block holds pixels.
-            const int32_t mx = mpos.x + x - dpos.x, my = mpos.y + y - dpos.y;
-            if (kind == 3 && want.A == 1 && !m.pixelsAt(mx, my)) {
-              const int32_t sx = box.x + x - dpos.x, sy = box.y + y - dpos.y;
-              const uint8_t mv = *m.flat.byteAt(mx + BlockMaskFixture::kPad, my + BlockMaskFixture::kPad);
-              const uint32_t p = uint8_t(sx * 37 + sy * 11 + 2);
-              ASSERT_EQ(got, (sBGRA{uint8_t(mulW(mulW(alpha, mv), p)), want.G, 0, 1})) << x << "," << y;
-              continue;
-            }
-            ASSERT_EQ(got, want) << x << "," << y;
-          }
-        ASSERT_EQ(patA.asked.size(), patB.asked.size());
-      }
-    }
-  }
-}
-
-TEST(AreaComposite, BlockMaskOutsideTheStoreAndOtherStores) {
-  TMTC src(4, 4), dst(4, 4);
-  src.fillAll(0xFF102030u);
-  for (const uint8_t initial : {0, 255}) {
-    CBlockVCH mask(64, 64, 64, initial);
-    mask.setPixel(0, 0, 9);  // a committed block does not change the rows outside
-    dst.fillAll(0);
-    // Mask rows -2, -1 lie above the store, 64 and 65 below it.
-    src.bltToExWithMask(dst, mask, {0, 0}, {0, -2}, {0, 0, 4, 2}, 255, recordPut);
-    src.bltToExWithMask(dst, mask, {0, 2}, {0, 64}, {0, 0, 4, 2}, 255, recordPut);
-    for (int32_t y = 0; y < 4; ++y) EXPECT_EQ(dst.pixel(2, y)->B, initial) << y;
-  }
-  // Only the 8-bit store is a mask; the copy with a block mask does nothing.
-  CBlockVMTC colour(8, 8);
-  CBlockVCH mask(8, 8, 8, 255);
-  dst.fillAll(0x01020304u);
-  src.blendToExWithMask(dst, colour, {0, 0}, {0, 0}, {0, 0, 4, 4}, 255, recordPut);
-  src.bltToExWithMask(dst, colour, {0, 0}, {0, 0}, {0, 0, 4, 4}, 255, recordPut);
-  EXPECT_FALSE(dst.CopyWithMask(src, mask, {0, 0}, {0, 0}, {0, 0, 4, 4}, 255));
-  for (int32_t y = 0; y < 4; ++y)
-    for (int32_t x = 0; x < 4; ++x) ASSERT_EQ(dst.getColor(x, y), 0x01020304u);
-}
-
 TEST(AreaBlit, PutRoutineLineAndTableBlits) {
   TMTC src(3, 3), dst(3, 3);
   paintCoords(src, 90);
@@ -361,7 +107,7 @@ TEST(AreaBlit, PutRoutineLineAndTableBlits) {
   TMTC a(2, 1), d(2, 1);
   a.fillAll(0x40C86432u);
   d.fillAll(0xFF000000u);
-  EXPECT_TRUE(a.zv11_Blt(d, 0, 0, 255));
+  EXPECT_TRUE(a.zv11_BltPart(d, 0, 0, 2, 1, 0, 0, 255));
   EXPECT_EQ(d.getColor(0, 0), 0x40C86432u);  // an exact copy, alpha included
   d.fillAll(0xFF000000u);
   EXPECT_TRUE(a.zv11_BltPart(d, sPos{1, 0}, sBox{0, 0, 2, 1}, 128));
@@ -369,7 +115,7 @@ TEST(AreaBlit, PutRoutineLineAndTableBlits) {
   sBGRA want{0, 0, 0, 0xFF};
   blendPixelTable(&want, 0x40C86432u, 128);
   EXPECT_EQ(*d.pixel(1, 0), want);
-  EXPECT_FALSE(a.zv11_Blt(d, 0, 0, 0));
+  EXPECT_FALSE(a.zv11_BltPart(d, 0, 0, 2, 1, 0, 0, 0));
   EXPECT_TRUE(d.zv11_BltFill(sBox{-1, 0, 2, 1}, 0xFFFFFFFF, 255));
   EXPECT_EQ(d.getColor(0, 0), 0xFFFFFFFFu);
 }
@@ -432,22 +178,6 @@ TEST(AreaConvert, FlattenAndChannelConversions) {
   EXPECT_TRUE(lum.makeLumaChannel(l));
   EXPECT_EQ(l.PixelGet(0, 0), 255);
   EXPECT_EQ(l.PixelGet(1, 1), 76);
-
-  TMTC alpha(2, 1);
-  alpha.fillAll(0xC8000000u);
-  TChannel cut(2, 1);
-  *cut.byteAt(0, 0) = 51;
-  sPos ap{0, 0};
-  sBox ab{0, 0, 2, 1};
-  EXPECT_TRUE(alpha.clipByAlphaChannel(cut, ap, ab, false));
-  EXPECT_EQ(alpha.pixel(0, 0)->A, 40);
-  EXPECT_EQ(alpha.pixel(1, 0)->A, 0);
-  ap = {0, 0};
-  ab = {0, 0, 2, 1};
-  alpha.fillAll(0xC8000000u);
-  EXPECT_TRUE(alpha.clipByAlphaChannel(cut, ap, ab, true));
-  EXPECT_EQ(alpha.pixel(0, 0)->A, 160);
-  EXPECT_EQ(alpha.pixel(1, 0)->A, 200);
 }
 
 TEST(AreaBlit, SharedPutRoutineBlits) {
@@ -464,16 +194,16 @@ TEST(AreaBlit, SharedPutRoutineBlits) {
   EXPECT_EQ(*dst.pixel(0, 0), (sBGRA{149, 149, 149, 255}));  // (100 * 128 + 200 * 127) / 255
 
   dst.fillAll(0xFFC8C8C8u);
-  EXPECT_TRUE(src.BltAdd(dst, 0, 0, 128));
+  EXPECT_TRUE(src.BltAddPart(dst, 0, 0, 2, 1, 0, 0, 128));
   EXPECT_EQ(*dst.pixel(0, 0), (sBGRA{250, 250, 250, 255}));  // 200 + 128 * 100 / 255
   EXPECT_EQ(*dst.pixel(1, 0), (sBGRA{200, 255, 220, 255}));
   dst.fillAll(0xFFC8C8C8u);
   EXPECT_TRUE(src.BltSubPart(dst, 1, 0, 1, 1, 0, 0, 255));
   EXPECT_EQ(*dst.pixel(0, 0), (sBGRA{200, 0, 160, 255}));
   dst.fillAll(0xFFC8C8C8u);
-  EXPECT_TRUE(src.BltMul(dst, 1, 0, 255));
+  EXPECT_TRUE(src.BltMulPart(dst, 0, 0, 2, 1, 1, 0, 255));
   EXPECT_EQ(*dst.pixel(1, 0), (sBGRA{78, 78, 78, 255}));  // floor(200 * 100 / 255)
-  EXPECT_FALSE(src.BltMul(dst, 2, 0, 255));
+  EXPECT_FALSE(src.BltMulPart(dst, 0, 0, 2, 1, 2, 0, 255));
 }
 
 TEST(AreaBlit, ColourKeySkipsWhateverTheAlpha) {

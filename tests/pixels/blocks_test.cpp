@@ -173,10 +173,6 @@ TEST(BlockImage, BlockBoundsAndOffsets) {
   alignBoxToUnit(&b, 64, 63);
   EXPECT_EQ(b, (sBox{0, 0, 64, 64}));
 
-  sPos p{70, -1};
-  img.convToBlockOffset(&p);
-  EXPECT_EQ(p, (sPos{6, 31}));
-
   sBox whole{96, 0, 32, 32};
   const SBlockPack* blk = img.seekBlockBP(3, 0, false);
   EXPECT_TRUE(img.blkpkCheckAll(*blk, &whole));

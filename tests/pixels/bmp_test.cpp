@@ -430,7 +430,7 @@ TEST(BmpSave, ThirtyTwoBitRoundTripReversesTheRows) {
     for (int x = 0; x < 5; ++x)
       *reinterpret_cast<uint32_t*>(img.seek(x, y)) = static_cast<uint32_t>(rng.next());
   const std::string path = tempPath("rt32.bmp");
-  ASSERT_TRUE(saveBitmap32(img, path, 300));
+  ASSERT_EQ(saveBitmap32Status(img, path, 300), ST_OK);
   const Bytes f = readFile(path);
   EXPECT_EQ(f.size(), 54u + 5 * 4 * 4);
   EXPECT_EQ(get32(f, 30), 0u);  // compression
@@ -502,65 +502,6 @@ TEST(BmpSave, FailuresLeaveThePreviousFile) {
 }
 
 // ---- In memory -----------------------------------------------------------------
-
-namespace {
-void fillCounting(TMTC& img) {
-  for (int y = 0; y < img.m_dwHeight; ++y)
-    for (int x = 0; x < img.m_dwWidth; ++x)
-      *reinterpret_cast<uint32_t*>(img.seek(x, y)) =
-          0x01010101u * static_cast<uint32_t>(y * 16 + x) + 0x00102030u;
-}
-}  // namespace
-
-TEST(BmpMemory, Dib24HoldsTheFileRows) {
-  TMTC img;
-  ASSERT_TRUE(img.Resize(5, 3));
-  fillCounting(img);
-  BITMAPINFOHEADER info{};
-  std::unique_ptr<uint8_t[]> ptr;
-  ASSERT_TRUE(makeBMP24(img, 96, info, ptr));
-  ASSERT_TRUE(ptr);
-  EXPECT_EQ(info.biBitCount, 24);
-  EXPECT_EQ(info.biHeight, 3);
-  EXPECT_EQ(info.biSizeImage, 16u * 3);
-  EXPECT_EQ(info.biXPelsPerMeter, 3779);
-  const std::string path = tempPath("dib24.bmp");
-  ASSERT_TRUE(saveBitmap(img, path, 96));
-  const Bytes f = readFile(path);
-  EXPECT_EQ(Bytes(ptr.get(), ptr.get() + info.biSizeImage), Bytes(f.begin() + 54, f.end()));
-  std::remove(path.c_str());
-
-  TMTC empty;
-  ptr.reset(new uint8_t[1]);
-  EXPECT_FALSE(makeBMP24(empty, 96, info, ptr));
-  EXPECT_FALSE(ptr);
-}
-
-TEST(BmpMemory, Dib32OfABox) {
-  TMTC img;
-  ASSERT_TRUE(img.Resize(4, 3));
-  fillCounting(img);
-  BITMAPINFOHEADER info{};
-  std::unique_ptr<uint8_t[]> ptr;
-  sBox box{2, -1, 5, 3};  // clipped to (2, 0, 2, 2)
-  ASSERT_TRUE(makeBMP32(img, 72, box, info, ptr));
-  EXPECT_EQ(box, (sBox{2, 0, 2, 2}));
-  EXPECT_EQ(info.biBitCount, 32);
-  EXPECT_EQ(info.biWidth, 2);
-  EXPECT_EQ(info.biHeight, 2);
-  EXPECT_EQ(info.biSizeImage, 16u);
-  EXPECT_EQ(info.biXPelsPerMeter, 2834);
-  const auto* px = reinterpret_cast<const uint32_t*>(ptr.get());
-  EXPECT_EQ(px[0], img.getColor(2, 1));  // bottom row of the box first
-  EXPECT_EQ(px[1], img.getColor(3, 1));
-  EXPECT_EQ(px[2], img.getColor(2, 0));
-  EXPECT_EQ(px[3], img.getColor(3, 0));
-
-  sBox outside{4, 0, 3, 3};
-  ptr.reset(new uint8_t[1]);
-  EXPECT_FALSE(makeBMP32(img, 72, outside, info, ptr));
-  EXPECT_FALSE(ptr);
-}
 
 TEST(BmpMemory, ResourceBitmapsStandUpright) {
   Hdr h;

@@ -223,20 +223,9 @@ TEST_F(ChannelDraw, DegeneratePolygonsDrawNothing) {
   ch.DrawPolygon(two, 2);
   sPos repeated[4] = {{2, 2}, {9, 9}, {9, 9}};
   ch.DrawPolygon(repeated, 3);
-  ch.DrawNLine(3, 3, 3, 3, 4, 255);  // zero length: all four corners coincide
   ch.DrawPolyRect(nullptr, 5);
   sRect r{};
   EXPECT_FALSE(ch.findRect(r));
-}
-
-TEST_F(ChannelDraw, ThickLineIsAFourCornerPolygon) {
-  TChannel ch(32, 20);
-  ch.DrawNLine(5, 10, 25, 10, 4, 0);  // corners (5,12) (25,12) (25,8) (5,8)
-  for (int32_t y = 0; y < 20; ++y)
-    for (int32_t x = 0; x < 32; ++x) {
-      const int expect = x >= 5 && x < 25 && y >= 8 && y < 12 ? (x == 5 && y == 8 ? 251 : 255) : 0;
-      ASSERT_EQ(*ch.byteAt(x, y), expect) << x << "," << y;
-    }
 }
 
 TEST_F(ChannelDraw, PatternPlacesDotsOnItsPitchUpToTheLimits) {

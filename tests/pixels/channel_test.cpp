@@ -181,10 +181,8 @@ TEST(FlatHeader, InfoHeadersAndResolution) {
   EXPECT_EQ(h.biXPelsPerMeter, 2834);
   EXPECT_EQ(h.biHeight, 3);
   EXPECT_EQ(h.biBitCount, 24);
-  EXPECT_EQ(img.setupInfoHeader8(h, 256, 350), 8);
+  EXPECT_EQ(img.setupInfoHeader24(h, 350), 16);
   EXPECT_EQ(h.biYPelsPerMeter, 13779);
-  EXPECT_EQ(h.biClrUsed, 256u);
-  EXPECT_EQ(h.biSizeImage, 24u);
   EXPECT_EQ(img.setupInfoHeader32(h, 0), 20);
   EXPECT_EQ(h.biSizeImage, 60u);
   EXPECT_EQ(h.biSize, 40u);
@@ -203,19 +201,12 @@ TEST(FlatPixels, ClampedReadsAndCheckedWrites) {
   EXPECT_EQ(img.PixelGet(-5, -5), 0x00FF0000u);
   EXPECT_EQ(img.PixelGet(9, 9), 0x0000FF00u);
   EXPECT_EQ(img.PixelGetY(-1, 0), 76);  // 255 * 19595 >> 16
-  sdRGBA sum{0, 0, 0, 99};
-  img.sumPixel(0, 0, sum);
-  img.sumPixel(7, 7, sum);
-  EXPECT_EQ(sum.R, 255u);
-  EXPECT_EQ(sum.G, 255u);
-  EXPECT_EQ(sum.A, 99u);
-
-  *img.pixel(1, 0) = {0, 0, 200, 128};
-  const sBGRA white{255, 255, 255, 0};
-  sdRGBA s2{};
-  img.sumAlphaPixel(1, 0, &white, s2);
-  EXPECT_EQ(s2.R, (255u * 127 + 200u * 128) / 255);
-  EXPECT_EQ(s2.B, (255u * 127) / 255);
+  uint32_t R = 0, G = 0, B = 7;
+  img.PixelGetAdd(0, 0, R, G, B);
+  img.PixelGetAdd(7, 7, R, G, B);
+  EXPECT_EQ(R, 255u);
+  EXPECT_EQ(G, 255u);
+  EXPECT_EQ(B, 7u);
 
   EXPECT_FALSE(img.setColor(3, 0, 0xFFFFFFFF, 255));
   EXPECT_TRUE(img.setColor(1, 1, 0x00FFFFFF, 51));
@@ -252,7 +243,8 @@ TEST(FlatFills, BoxesClipAndMasksCombine) {
   EXPECT_EQ(img.getColor(0, 1), 0x80102030u);
 
   const sBox outside{4, 0, 2, 2};
-  EXPECT_FALSE(img.fillBoxC(outside, 0));
+  sBox o1 = outside;
+  EXPECT_FALSE(img.fillBox(o1, 0));
   sBox o2 = outside;
   EXPECT_FALSE(img.effectXor(o2, 0xFFFFFFFF));
 
@@ -262,11 +254,11 @@ TEST(FlatFills, BoxesClipAndMasksCombine) {
   EXPECT_EQ(img.getColor(3, 3), 0x07445566u);
   img.FilterNot();
   EXPECT_EQ(img.getColor(0, 0), 0x07BBAA99u);
-  img.AlphaClear();
+  img.setAlphaAll(0);
   EXPECT_TRUE(img.isTransparent());
-  sBox part{1, 1, 1, 1};
-  img.effectOr(part, 0x01000000u);
+  img.pixel(1, 1)->A = 1;
   EXPECT_FALSE(img.isTransparent());
+  img.pixel(1, 1)->A = 0;
 
   sBox fb{1, 1, 2, 2};
   EXPECT_TRUE(img.fillBox(fb, 0x00FFFFFF, 0, [](sBGRA* p, uint32_t c, uint8_t w) { *p = sBGRA::fromU32(c + w); }));
@@ -282,11 +274,9 @@ TEST(FlatFills, BoxesClipAndMasksCombine) {
   EXPECT_EQ(cb, (sBox{2, 1, 2, 2}));
   EXPECT_EQ(ch.PixelGet(3, 2), 9);
   EXPECT_EQ(ch.PixelGet(1, 2), 0);
-  ch.effectXorAll(0x1F0);
+  sBox all{0, 0, 4, 3};
+  EXPECT_TRUE(ch.effectXor(all, 0x1F0));
   EXPECT_EQ(ch.PixelGet(3, 2), 9 ^ 0xF0);
-  sBox eb{0, 0, 1, 1};
-  EXPECT_TRUE(ch.fillEx(eb, 3, [](uint8_t* p, uint8_t a) { *p = uint8_t(*p + a); }));
-  EXPECT_EQ(ch.PixelGet(0, 0), 0xF3);
 }
 
 TEST(FlatBounds, FindRectOfAlphaAndBytes) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pixels/channel.h"
+#include "pixels/vclUtil.h"
 
 namespace zvt_pixels_dynArray_test {
 
@@ -28,7 +28,6 @@ TEST(DynArray, SetLengthZeroCountAndElementSizeChange) {
   initDynArray(a);
   EXPECT_FALSE(setDynArrayLength(a, 4, 0));
   EXPECT_FALSE(isDynArrayAllocated(a));
-  EXPECT_FALSE(fillDynArray(a, 0));
 
   ASSERT_TRUE(setDynArrayLength(a, 4, 6));
   EXPECT_EQ(dynArrayByteSize(a), 24);
@@ -44,8 +43,6 @@ TEST(DynArray, SetLengthZeroCountAndElementSizeChange) {
   ASSERT_TRUE(setDynArrayLength(a, 2, 3));  // another element size starts over
   EXPECT_EQ(a.size, 2);
   EXPECT_EQ(a.num, 3);
-  ASSERT_TRUE(fillDynArray(a, 0x7F));
-  EXPECT_EQ(static_cast<uint8_t*>(a.ptr)[5], 0x7F);
 
   freeDynArray(a);
   EXPECT_EQ(a.ptr, nullptr);
@@ -59,10 +56,6 @@ TEST(DynArray, FailedGrowthKeepsTheOldMemoryAndNeverOverflows) {
   initDynArray(a);
   ASSERT_TRUE(setDynArrayLength(a, 4, 4));
   fillSequence(a);
-  // 2^30 elements of 2^30 bytes: 2^60 bytes, computed without overflow and refused.
-  EXPECT_FALSE(resizeDynArray(a, 1 << 30, 1 << 30));
-  EXPECT_EQ(a.num, 4);
-  EXPECT_EQ(ints(a, 4)[3], 103);
   EXPECT_FALSE(setDynArrayLength(a, 4, -1));
   EXPECT_EQ(ints(a, 4)[3], 103);
   // (2^31 - 1)^2 wraps to 1 in 32 bits; in 64 bits it is 2^62 bytes and refused.
@@ -71,95 +64,6 @@ TEST(DynArray, FailedGrowthKeepsTheOldMemoryAndNeverOverflows) {
   EXPECT_FALSE(setDynArrayLength(b, 0x7FFFFFFF, 0x7FFFFFFF));
   EXPECT_FALSE(isDynArrayAllocated(b));
   freeDynArray(a);
-}
-
-TEST(DynArray, ResizeKeepsTheCommonPrefix) {
-  SDynArray a;
-  initDynArray(a);
-  ASSERT_TRUE(resizeDynArray(a, 4, 10));  // unallocated: sized
-  fillSequence(a);
-  ASSERT_TRUE(resizeDynArray(a, 4, 4));
-  EXPECT_EQ(a.num, 4);
-  EXPECT_EQ(ints(a, 4), (std::vector<int32_t>{100, 101, 102, 103}));
-  ASSERT_TRUE(resizeDynArray(a, 4, 10));
-  EXPECT_EQ(a.num, 10);
-  EXPECT_EQ(ints(a, 4), (std::vector<int32_t>{100, 101, 102, 103}));
-  freeDynArray(a);
-}
-
-TEST(DynArray, AdoptCopyAndDetachMoveOwnership) {
-  SDynArray a, b;
-  initDynArray(a);
-  initDynArray(b);
-  ASSERT_TRUE(setDynArrayLength(b, 4, 3));
-  fillSequence(b);
-  void* bp = b.ptr;
-  ASSERT_TRUE(adoptDynArray(a, b));
-  EXPECT_EQ(a.ptr, bp);
-  EXPECT_EQ(a.num, 3);
-  EXPECT_FALSE(isDynArrayAllocated(b));
-
-  ASSERT_TRUE(setDynArrayLength(b, 4, 1));
-  EXPECT_FALSE(adoptDynArray(a, b));  // a has memory: nothing changes
-  EXPECT_EQ(a.ptr, bp);
-  EXPECT_TRUE(isDynArrayAllocated(b));
-
-  // Copy of an allocated source: a real copy, both keep their memory.
-  ASSERT_TRUE(copyDynArray(b, a));
-  EXPECT_NE(b.ptr, a.ptr);
-  EXPECT_EQ(ints(b, 3), ints(a, 3));
-
-  // Copy of an unallocated source is an adoption.
-  SDynArray c;
-  initDynArray(c);
-  SDynArray empty;
-  initDynArray(empty);
-  EXPECT_TRUE(copyDynArray(c, empty));
-  EXPECT_FALSE(isDynArrayAllocated(c));
-
-  void* owned = detachDynArray(a);
-  EXPECT_EQ(owned, bp);
-  EXPECT_EQ(a.num, 0);
-  EXPECT_EQ(a.ptr, nullptr);
-  EXPECT_EQ(static_cast<int32_t*>(owned)[2], 102);
-  std::free(owned);
-  freeDynArray(b);
-}
-
-TEST(DynArray2DAndPos, SizingFillsAndCellLimit) {
-  SDynArray2D g;
-  initDynArray2D(g);
-  EXPECT_FALSE(fillDynArray2DWith(g, "abc"));
-  ASSERT_TRUE(setDynArray2DLength(g, 3, 4, 5));
-  EXPECT_EQ(g.num, 20);
-  EXPECT_EQ(dynArray2DByteSize(g), 60);
-  ASSERT_TRUE(fillDynArray2DWith(g, "xyz"));
-  EXPECT_EQ(std::memcmp(static_cast<char*>(g.ptr) + 57, "xyz", 3), 0);
-  void* before = g.ptr;
-  EXPECT_TRUE(setDynArray2DLength(g, 3, 4, 5));
-  EXPECT_EQ(g.ptr, before);
-  // 70000 * 70000 cells do not fit the 32-bit count: refused, old grid kept.
-  EXPECT_FALSE(setDynArray2DLength(g, 3, 70000, 70000));
-  EXPECT_EQ(g.num, 20);
-  EXPECT_FALSE(setDynArray2DLength(g, 3, -2, 5));
-  freeDynArray2D(g);
-  EXPECT_EQ(g.elmsz, 0);
-  EXPECT_EQ(g.size.x, 0);
-
-  SDynPos p, q;
-  initDynPos(p);
-  initDynPos(q);
-  ASSERT_TRUE(setDynPosLength(p, 3));
-  static_cast<int32_t*>(p.ptr)[5] = 7;  // last coordinate of the third position
-  ASSERT_TRUE(setDynPosLength(p, 4));
-  EXPECT_EQ(static_cast<int32_t*>(p.ptr)[5], 7);
-  EXPECT_FALSE(setDynPosLength(p, -1));
-  EXPECT_EQ(p.num, 4);
-  ASSERT_TRUE(adoptDynPos(q, p));
-  EXPECT_EQ(q.num, 4);
-  EXPECT_FALSE(isDynPosAllocated(p));
-  EXPECT_FALSE(setDynPosLength(p, 0));
-  freeDynPos(q);
 }
 
 TEST(DynStack, PushPopOverflowAndQueueUse) {
@@ -330,65 +234,26 @@ TEST(RingBuf, ReallocKeepsNewestBehindAndFirstAhead) {
   EXPECT_FALSE(u.realloc(0, 2));
 }
 
-TEST(ByteImage, AllocAttachDetach) {
+TEST(ByteImage, AllocAndDetach) {
   SByteImage img;
   initByteImage(img);
-  EXPECT_EQ(byteImageSize(img), 0);
   ASSERT_TRUE(allocByteImage(img, 7, 3));
-  EXPECT_EQ(byteImageSize(img), 21);
+  EXPECT_EQ(img.width * img.height, 21);
   uint8_t* before = img.data;
   EXPECT_TRUE(allocByteImage(img, 7, 3));  // same size: unchanged
   EXPECT_EQ(img.data, before);
   EXPECT_FALSE(allocByteImage(img, -1, 3));
   EXPECT_EQ(img.data, nullptr);
   EXPECT_FALSE(allocByteImage(img, 1 << 30, 1 << 30));  // 2^60 bytes: refused
-  EXPECT_EQ(byteImageSize(img), 0);
+  EXPECT_EQ(img.data, nullptr);
 
-  auto* mem = static_cast<uint8_t*>(std::malloc(6));
-  attachByteImage(img, sSize{3, 2}, mem);
-  EXPECT_EQ(byteImageSize(img), 6);
+  ASSERT_TRUE(allocByteImage(img, 3, 2));
+  uint8_t* mem = img.data;
   EXPECT_EQ(detachByteImage(img), mem);
   EXPECT_EQ(img.width, 0);
-  std::free(mem);
+  EXPECT_EQ(img.data, nullptr);
+  freeMem(mem);
   EXPECT_EQ(freeByteImage(img), 0);
-}
-
-TEST(ByteImage, ChannelRoundTripAndPasteAtANegativePosition) {
-  TChannel ch(6, 4);
-  for (int32_t y = 0; y < 4; ++y)
-    for (int32_t x = 0; x < 6; ++x) *ch.byteAt(x, y) = uint8_t(10 * y + x);
-  SByteImage img;
-  initByteImage(img);
-  sBox box{4, -1, 5, 3};
-  ASSERT_TRUE(byteImageFromChannel(img, ch, box));
-  EXPECT_EQ(box, (sBox{4, 0, 2, 2}));
-  ASSERT_EQ(byteImageSize(img), 4);
-  // Grid rows run top-down whatever the channel's memory order.
-  EXPECT_EQ(img.data[0], 4);
-  EXPECT_EQ(img.data[1], 5);
-  EXPECT_EQ(img.data[2], 14);
-  EXPECT_EQ(img.data[3], 15);
-  sBox none{6, 0, 2, 2};
-  EXPECT_FALSE(byteImageFromChannel(img, ch, none));
-
-  // A 3 by 3 grid placed at (-1, -2): only its lower right 2 by 1 lands, at (0, 0).
-  const uint8_t cells[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-  SByteImage g;
-  initByteImage(g);
-  ASSERT_TRUE(allocByteImage(g, 3, 3));
-  std::memcpy(g.data, cells, 9);
-  TChannel target(4, 4);
-  ASSERT_TRUE(pasteByteImage(g, target, sBox{-1, -2, 0, 0}));
-  EXPECT_EQ(*target.byteAt(0, 0), 8);
-  EXPECT_EQ(*target.byteAt(1, 0), 9);
-  EXPECT_EQ(*target.byteAt(2, 0), 0);
-  EXPECT_EQ(*target.byteAt(0, 1), 0);
-  EXPECT_FALSE(pasteByteImage(g, target, sBox{4, 0, 0, 0}));
-  SByteImage empty;
-  initByteImage(empty);
-  EXPECT_FALSE(pasteByteImage(empty, target, sBox{0, 0, 0, 0}));
-  freeByteImage(g);
-  freeByteImage(img);
 }
 
 }  // namespace

@@ -211,28 +211,6 @@ TEST(AntiAliasedDisc, OtherPutsSeeTheSameWeights) {
   EXPECT_EQ(table.pixel(12, 10)->B, 0);
 }
 
-TEST(FrameBox, EachFramePixelOnce) {
-  TMTC img(5, 5);
-  frameBox(img, sBox{1, 1, 3, 3}, 0xAA, 0xBB, 200, recordPut);
-  Puts p = puts(img);
-  EXPECT_EQ(p.size(), 8u);
-  for (const auto& [k, v] : p) EXPECT_EQ(v, std::make_pair(200, 1)) << k.first << "," << k.second;
-  EXPECT_EQ(img.pixel(1, 1)->R, 0xAA);  // top
-  EXPECT_EQ(img.pixel(1, 3)->R, 0xAA);  // left
-  EXPECT_EQ(img.pixel(3, 1)->R, 0xBB);  // right
-  EXPECT_EQ(img.pixel(2, 3)->R, 0xBB);  // bottom
-  EXPECT_EQ(img.pixel(2, 2)->G, 0) << "inside untouched";
-  // drawBox blends: white at weight 128 over black gives 128, alpha kept.
-  TMTC blended(4, 4);
-  blended.fillAll(0x40000000u);
-  drawBox(blended, sBox{0, 0, 4, 4}, 0xFFFFFFFFu, 128);
-  EXPECT_EQ(*blended.pixel(3, 2), (sBGRA{128, 128, 128, 0x40}));
-  EXPECT_EQ(*blended.pixel(1, 1), (sBGRA{0, 0, 0, 0x40}));
-  TMTC thin(5, 5);
-  frameBox(thin, sBox{2, 0, 1, 3}, 0xAA, 0xBB, 9, recordPut);
-  EXPECT_EQ(puts(thin), (Puts{{{2, 0}, {9, 1}}, {{2, 1}, {9, 1}}, {{2, 2}, {9, 1}}}));
-}
-
 TEST(CheckBoard, BehindTransparency) {
   const uint32_t c0 = 0x00C8C8C8u, c1 = 0x00E0E0E0u;
   TMTC img(12, 2);

@@ -80,9 +80,6 @@ TEST(MaskMngr, SlotsCaptionsAndIndexes) {
   EXPECT_EQ(list.getCurIndex(), 2);
   EXPECT_EQ(list.getMaskCount(), 3);
 
-  ASSERT_TRUE(list.copyMask(0, 1, md));
-  EXPECT_EQ(md.get(), last);
-  EXPECT_EQ(list.getMask(0)->Caption(), list.getMask(1)->Caption());
 
   EXPECT_EQ(maskAddTypeCaption(matAnd), "Int&ersect with Selection");
   EXPECT_EQ(maskAddTypeCaption(4), "");
@@ -375,24 +372,6 @@ TEST(MaskMngr, ExtendingBeyondThirtyTwoBitsWarns) {
   EXPECT_EQ(rec.last(), "makeExtendMask: exception!");
   EXPECT_EQ(list.getMask(0), md);
   EXPECT_EQ(md->Image()->getColor(0, 0), 255u);
-}
-
-TEST(MaskMngr, StripMirroring) {
-  CMaskData md(0, 128, 100);
-  md.Image()->setPixel(10, 3, 40);
-  md.Image()->setPixel(10, 70, 41);
-  TChannel strip(128, 64);
-  copyMaskByRows(md, md, strip, sRect{0, 0, 128, 100});
-  EXPECT_EQ(md.Image()->getColor(117, 3), 40u);
-  EXPECT_EQ(md.Image()->getColor(117, 70), 41u);
-  EXPECT_EQ(md.Image()->getColor(10, 3), 0u);
-
-  CMaskData col(0, 100, 128);
-  col.Image()->setPixel(3, 10, 50);
-  TChannel cstrip(64, 128);
-  copyMaskByColumns(col, col, cstrip, sRect{0, 0, 100, 128});
-  EXPECT_EQ(col.Image()->getColor(3, 117), 50u);
-  EXPECT_EQ(col.Image()->getColor(3, 10), 0u);
 }
 
 }  // namespace

@@ -81,8 +81,6 @@ TEST(MaskData, DocumentPlacementAndValues) {
   EXPECT_EQ(md.getMaskValue(40, 0, 0), 0);  // the level form answers 0
   ASSERT_TRUE(md.getMaskEnbRect(r));
   EXPECT_EQ(r, (sRect{0, 0, 40, 40}));
-  ASSERT_TRUE(md.getMaskEnbBlkRect(r));
-  EXPECT_EQ(r, (sRect{-10, 0, 40, 40}));  // the block limited to the image
   EXPECT_EQ(md.effectMask(10, 0, 200), (77 * 200 * 32897u) >> 23);
   EXPECT_EQ(md.effectMask(50, 0, 200), 0);
 
@@ -207,13 +205,6 @@ TEST(MaskData, BuildingFromLayersAndWritingIntoLayers) {
   EXPECT_TRUE(none.copyTo(dst, sRect{0, 0, 8, 8}));
   EXPECT_EQ(dst.getColor(7, 7), 0x00123456u);  // cleared all the same
   EXPECT_FALSE(m2.copyTo(dst, sRect{500, 0, 508, 8}));
-
-  TMTC flat(40, 10);
-  flat.fillAll(0xC8000000);
-  ASSERT_TRUE(m2.effectTo(flat));
-  EXPECT_EQ(flat.pixel(7, 3)->A, (99 * 200 * 32897u) >> 23);
-  EXPECT_EQ(flat.pixel(8, 3)->A, 0);
-  EXPECT_EQ(flat.pixel(25, 3)->A, 200);  // beyond the mask's document rect
 }
 
 TEST(MaskData, FailedCreationWarnsAndLeavesNoImage) {

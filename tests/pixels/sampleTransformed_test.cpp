@@ -60,36 +60,6 @@ TEST(SampleTransformedImageHQ, HandComputedFootprints) {
   }
 }
 
-TEST(SampleTransformedAccumulator, StepsAndStore) {
-  SAccum4 acc, other;
-  clearAccumulator(acc);
-  sBGRA d = kUntouched;
-  storeAreaAverage(&d, acc, 1.0f);
-  EXPECT_EQ(d, kUntouched) << "no alpha gathered: nothing written";
-  accumulatePremul(acc, px(100, 50, 25, 255));
-  accumulatePremulWeighted(acc, px(200, 0, 0, 51), 1.0f);
-  storeAreaAverage(&d, acc, 2.0f);
-  EXPECT_EQ(d, px(117, 42, 21, 153));
-  // Halved and added to an empty accumulator: the same colour, alpha over t = 1.
-  clearAccumulator(other);
-  scaleAccumulator(acc, 0.5f);
-  accumulateScaled(other, acc, 1.0f);
-  storeAreaAverage(&d, other, 1.0f);
-  EXPECT_EQ(d, px(117, 42, 21, 153));
-  // Masked: k = 200 * 100 / 255 = 78 weights colour and alpha.
-  clearAccumulator(acc);
-  accumulateMasked(acc, px(40, 80, 120, 200), 100);
-  EXPECT_EQ(acc.v[3], 78.0f);
-  EXPECT_EQ(acc.v[0], 40.0f * 78.0f);
-  accumulateMaskedWeighted(acc, px(40, 80, 120, 200), 255, 0.5f);
-  EXPECT_EQ(acc.v[3], 78.0f + 100.0f);
-  // Saturation: an alpha average above 255 is stored as 255.
-  clearAccumulator(acc);
-  accumulatePremul(acc, px(1, 2, 3, 255));
-  storeAreaAverage(&d, acc, 0.5f);
-  EXPECT_EQ(d, px(1, 2, 3, 255));
-}
-
 TEST(SampleTransformedImageHQ, HalfOpaqueHalfTransparentRoundsAlphaToEven) {
   TMTC img(2, 1);
   at(img, 0, 0) = px(10, 20, 30, 255);
@@ -151,18 +121,6 @@ TEST(SampleTransformedArea32, CompositesOverDestination) {
   EXPECT_EQ(d, kUntouched) << "only transparent pixels under the footprint";
 }
 
-TEST(SampleTransformedRows, RowAndColumnKernels) {
-  // Column kernel walks the stride; row kernel the row.
-  std::vector<sBGRA> buf = {px(10, 0, 0, 255), px(30, 0, 0, 255), px(50, 0, 0, 255), px(70, 0, 0, 255)};
-  sBGRA d = kUntouched;
-  sampleTransformedRowX(&d, &buf[0], sRect{32, 0, 160, 64});  // 0.5, 1, 0.5 over 10, 30, 50
-  EXPECT_EQ(d, px(30, 0, 0, 255));
-  sampleTransformedRowY(&d, &buf[0], 2, sRect{0, 48, 64, 80});  // 0.25 of 10, 0.25 of 50
-  EXPECT_EQ(d, px(30, 0, 0, 255));
-  sampleTransformedRowX(&d, &buf[3], sRect{200, 0, 210, 64});  // inside one pixel
-  EXPECT_EQ(d, px(70, 0, 0, 255));
-}
-
 // The packed kernels must give the bytes of the scalar twins on any footprint.
 TEST(SampleTransformedImage, PackedMatchesScalar) {
   zvtest::TestRng rng(7);
@@ -175,7 +133,6 @@ TEST(SampleTransformedImage, PackedMatchesScalar) {
       if (rng.below(5) == 0) at(img, x, y).A = 0;
       at8(mask, x, y) = rng.byte();
     }
-  const sBGRA* base = &at(img, 0, 0);
   const int n = zvtest::exhaustive() ? 200000 : 20000;
   for (int i = 0; i < n; ++i) {
     int32_t x0 = static_cast<int32_t>(rng.below(W * 64)), y0 = static_cast<int32_t>(rng.below(H * 64));
@@ -193,25 +150,6 @@ TEST(SampleTransformedImage, PackedMatchesScalar) {
     sampleTransformedArea(&a, img, mask, fp);
     scalar::sampleTransformedArea(&b, img, mask, fp);
     ASSERT_EQ(a, b) << "masked " << x0 << "," << y0 << "," << x1 << "," << y1;
-    const sBGRA* first = base + (y0 >> 6) * W + (x0 >> 6);
-    a = b = seed;
-    sampleTransformedImage(&a, first, W, fp);
-    scalar::sampleTransformedImage(&b, first, W, fp);
-    ASSERT_EQ(a, b) << "ripmap " << x0 << "," << y0 << "," << x1 << "," << y1;
-    // The ripmap kernel sums rows apart; it agrees with HQ up to rounding.
-    sBGRA hq = seed;
-    sampleTransformedImageHQ(&hq, img, fp);
-    for (int c = 0; c < 4; ++c)
-      ASSERT_LE(std::abs(int(reinterpret_cast<uint8_t*>(&a)[c]) - int(reinterpret_cast<uint8_t*>(&hq)[c])),
-                1);
-    a = b = seed;
-    sampleTransformedRowX(&a, first, fp);
-    scalar::sampleTransformedRowX(&b, first, fp);
-    ASSERT_EQ(a, b);
-    a = b = seed;
-    sampleTransformedRowY(&a, first, W, fp);
-    scalar::sampleTransformedRowY(&b, first, W, fp);
-    ASSERT_EQ(a, b);
   }
 }
 

@@ -346,25 +346,6 @@ TEST(VchMask, PreviewDrawingAveragesWithOutsideValue) {
   EXPECT_EQ(dst.getColor(1, 0), ((200u * 20) / 25) * 0x010101u);
 }
 
-TEST(VchMask, BilinearPreviewSamplesAtTheStep) {
-  CBlockVCH m(4, 4);
-  const uint8_t row[4] = {0, 100, 200, 40};
-  for (int32_t y = 0; y < 4; ++y) m.copyLine(0, y, row, 4);
-  TMTC dst(4, 2);
-  dst.fillAll(0);
-  // A step of 2 source pixels lands on whole pixels: no blending.
-  m.makePreviewImg(dst, sBox{0, 0, 2, 2}, sBox{0, 0, 4, 4});
-  EXPECT_EQ(dst.getColor(0, 0), 0xFF000000u);
-  EXPECT_EQ(dst.getColor(1, 1), 0xFF000000u | 200u * 0x010101u);
-  EXPECT_EQ(dst.getColor(2, 0), 0u);  // outside the box
-  // A step of 4/3: x = 1.333 lies a third from 100 towards 200, x = 2.667 two
-  // thirds from 200 towards 40.
-  TMTC d2(3, 1);
-  m.makePreviewImg(d2, sBox{0, 0, 3, 1}, sBox{0, 0, 4, 1});
-  EXPECT_EQ(d2.getColor(1, 0) & 0xFF, 133u);
-  EXPECT_EQ(d2.getColor(2, 0) & 0xFF, 93u);
-}
-
 }  // namespace
 
 }  // namespace zvt_pixels_vchMask_test

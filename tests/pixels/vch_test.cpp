@@ -264,11 +264,6 @@ TEST(BlockVCH, BoundingRects) {
   sRect v;
   full.getValidateBlock(v);
   EXPECT_EQ(v, (sRect{0, 1, 1, 2}));
-  full.getValidateRect(v);
-  EXPECT_EQ(v, (sRect{0, 64, 64, 100}));  // right exclusive: column 63 is in
-  TPoint bp;
-  full.getBlockPos(TPoint{130, -5}, bp);
-  EXPECT_EQ(bp, (TPoint{2, 0}));  // divided, truncating
 }
 
 TEST(BlockVCH, QuarterTurnsMoveEveryPixelAndUndoEachOther) {
@@ -425,29 +420,6 @@ TEST(BlockVCH, FlatWalksCutAtTheStoresSeams) {
 }
 
 }  // namespace
-
-// The pixel bounds of the committed blocks are exclusive on the right and at the
-// bottom, limited to the image, and empty when nothing is committed.
-TEST(BlockVCH, ValidateRectIsExclusiveAndEmptyWithoutBlocks) {
-  struct Case {
-    int32_t w, h;
-    std::vector<TPoint> pixels;
-    sRect want;
-  };
-  const Case cases[] = {
-      {128, 128, {}, {0, 0, 0, 0}},
-      {128, 128, {{127, 127}}, {64, 64, 128, 128}},  // a full last block keeps its last column
-      {100, 100, {{0, 99}}, {0, 64, 64, 100}},       // an edge block ends at the image
-      {200, 70, {{65, 1}, {199, 69}}, {64, 0, 200, 70}},
-  };
-  for (const Case& c : cases) {
-    CBlockVCH a(c.w, c.h);
-    for (const TPoint& p : c.pixels) a.setPixel(p.x, p.y, 1);
-    sRect r{-7, -7, -7, -7};
-    a.getValidateRect(r);
-    EXPECT_EQ(r, c.want) << c.w << "x" << c.h << " with " << c.pixels.size() << " pixels";
-  }
-}
 
 // Whole-store flips against the pixel rule, on a store of committed and uniform blocks
 // whose size does not fill its last blocks; each flip twice restores the store.

@@ -128,7 +128,7 @@ TEST(FileStream, RoundTripShortReadSeekBeyondEndAndCutBack) {
     auto f = safeCreateFileStream(path, fmCreate | fmShareExclusive, &why);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(why, ST_OK);
-    EXPECT_TRUE(writeAnsiText(*f, "hello"));
+    EXPECT_EQ(f->Write("hello", 5), 5);
     // Beyond the end: the gap reads back as zeros once something is written there.
     EXPECT_EQ(f->Seek(3, soEnd), 8);
     EXPECT_EQ(f->WriteBuffer("!", 1), ST_OK);
@@ -151,7 +151,6 @@ TEST(FileStream, RoundTripShortReadSeekBeyondEndAndCutBack) {
   // Written through a read-only stream: a short write, not an exception.
   EXPECT_EQ(f->Write("x", 1), 0);
   EXPECT_EQ(f->WriteBuffer("x", 1), ST_WRITE_FAILED);
-  EXPECT_FALSE(writeAnsiText(*f, "x"));
 }
 
 TEST(FileStream, FullDeviceGivesShortWrite) {
@@ -159,8 +158,6 @@ TEST(FileStream, FullDeviceGivesShortWrite) {
   auto f = safeCreateFileStream("/dev/full", fmOpenWrite);
   if (!f) GTEST_SKIP() << "/dev/full not available";
   EXPECT_EQ(f->Write("abc", 3), 0);
-  EXPECT_FALSE(writeAnsiText(*f, "abc"));
-  EXPECT_TRUE(writeAnsiText(*f, ""));  // nothing to write is all written
 }
 
 TEST(Allocation, SafeGetMem) {

@@ -127,15 +127,6 @@ TEST_F(Dab, DotWeightsFollowTheFallOffTableAtPixelCentres) {
   EXPECT_TRUE(gCalls.empty());
 }
 
-TEST_F(Dab, CanvasDotGoesThroughTheCurrentPut) {
-  put.pixel4 = [](const SPutContext&, sBGRA*, int32_t, int32_t, uint8_t, uint32_t) { ADD_FAILURE(); };
-  put.put4 = recordBlendPut;
-  TTC canvas(12, 12, false);
-  drawDotOnTTC(put, canvas, 0xFF0000FFu, 5.5f, 5.5f, 1.0f, 1.0f);
-  ASSERT_EQ(gCalls.size(), 9u);  // bounds floor(4.5) .. ceil(6.5): (4, 4, 7, 7)
-  EXPECT_EQ(gPixels.front(), canvas.pixel(4, 4));
-}
-
 // A dab through the plain forwarder gives, for every blend, what the blend gives pixel by
 // pixel at the dot's weights (blends with a packed row take it, a colour's own alpha
 // included, and the source-alpha-weighted pass-through its own walk).

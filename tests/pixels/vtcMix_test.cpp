@@ -124,21 +124,6 @@ TEST(VtcMix, LayerBlitsMatchThePixelRule) {
     sBox b = pl.box;
     s.dst.layerBlt(s.src, op, fn, p, b);
     ASSERT_EQ(s.dstImage(), s.model) << r;
-    // Onto a flat image.
-    TMTC want(s.flat);
-    overArea(
-        want.size(), s.src, pl.dpos, pl.box,
-        [&](sBGRA* d, uint32_t c, int32_t x, int32_t y) {
-          if (op && !transparentUniform(s.src, x, y)) fn(d, c, op);
-        },
-        [&](int32_t x, int32_t y) { return want.pixel(x, y); });
-    sPos cp = pl.dpos;
-    sBox cb = pl.box;
-    const bool any = op != 0 && clipBltArea({100, 70}, {90, 75}, cp, cb);
-    p = pl.dpos;
-    b = pl.box;
-    EXPECT_EQ(s.src.layerBltTo(s.flat, op, fn, p, b), any);
-    ASSERT_EQ(flatPixels(s.flat), flatPixels(want)) << r;
   }
 }
 
@@ -153,16 +138,6 @@ TEST(VtcMix, UniformBlocksCompositeAsOneColour) {
   sBGRA want = sBGRA::fromU32(0xFF102030);
   putAOVLY(&want, 0x80336699, 200);
   EXPECT_EQ(dst.getColor(63, 63), want.u32());
-
-  // Opacity 0 draws nothing; a transparent white block draws nothing.
-  TMTC flat(64, 64);
-  flat.fillAll(5);
-  p = {0, 0};
-  b = {0, 0, 64, 64};
-  EXPECT_FALSE(src.layerBltTo(flat, 0, tracePut, p, b));
-  CBlockVMTC empty(64, 64);
-  EXPECT_TRUE(empty.layerBltTo(flat, 255, tracePut, p, b));
-  EXPECT_EQ(flat.getColor(10, 10), 5u);
 }
 
 TEST(VtcMix, ClassicBlitsEndOpaque) {
@@ -376,15 +351,10 @@ TEST(VtcMix, ChannelTransfers) {
   ch.PixelFill(128);
   ASSERT_TRUE(half.bltToChannelBefore5504(ch, p, b, ctAlpha));
   EXPECT_EQ(*ch.byteAt(5, 5), 128);
-  // A transparent block with blue 255 is ignored; copyToChannel only clips.
+  // A transparent block with blue 255 is ignored.
   CBlockVMTC clear(32, 32);
   ch.PixelFill(3);
   ASSERT_TRUE(clear.bltToChannel(ch, p, b, ctBlue));
-  EXPECT_EQ(*ch.byteAt(0, 0), 3);
-  sPos cp{-4, 0};
-  sBox cb{0, 0, 32, 32};
-  EXPECT_TRUE(half.copyToChannel(ch, cp, cb, ctAlpha));
-  EXPECT_EQ(cb, (sBox{4, 0, 28, 32}));
   EXPECT_EQ(*ch.byteAt(0, 0), 3);
 }
 

@@ -74,12 +74,6 @@ TEST(SliderFilters, SnapsGoToZoomStepsAndTwentyFourths) {
   EXPECT_NEAR(zoomOf(dispScaleSnap(posOf(36000))), 36000, 1);
   EXPECT_FLOAT_EQ(dispRotSnap(0.51f), 12.0f / 24);
   EXPECT_FLOAT_EQ(dispRotSnap(0.03f), 1.0f / 24);
-  // The navigator's buttons go to the neighbouring steps and stop at the ends.
-  EXPECT_NEAR(zoomButtonPercent(100, true), 133.333f, 1e-3);
-  EXPECT_NEAR(zoomButtonPercent(100, false), 75.0f, 1e-4);
-  EXPECT_NEAR(zoomButtonPercent(110, false), 100.0f, 1e-4);
-  EXPECT_NEAR(zoomButtonPercent(3200, true), 3200.0f, 1e-3);
-  EXPECT_NEAR(zoomButtonPercent(3.125f, false), 3.125f, 1e-4);
   EXPECT_TRUE(sliderSnaps(true, false));
   EXPECT_FALSE(sliderSnaps(true, true));
 }

@@ -88,8 +88,6 @@ TEST_F(AppearanceTest, BevelsFillOpaqueInAPlatformColour) {
   using Draw = void (*)(QPainter&, const QRect&, int64_t);
   const Draw draws[] = {
       [](QPainter& p, const QRect& r, int64_t f) { DrawBevelRect(p, r, Qt::white, f, Qt::gray); },
-      [](QPainter& p, const QRect& r, int64_t f) { DrawSunkenFrame(p, r, f); },
-      [](QPainter& p, const QRect& r, int64_t f) { DrawRaisedFrame(p, r, f); },
   };
   for (Case c : {Case{0x0000FF, 0xFFFF0000u},
                  {0x00FF00, 0xFF00FF00u},

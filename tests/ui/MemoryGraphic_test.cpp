@@ -159,21 +159,6 @@ TEST(MemoryGraphic, ShadedTriangleTakesItsCornerColours) {
       g.FillIsoscelesTriangle({0, 0, 1, 5}, red, green, blue, adLeftRight, BlendReplace, BlendLinear));
 }
 
-TEST(MemoryGraphic, RightTriangleHasItsRightAngleOnTheRightHandSide) {
-  // From top-left to bottom-right the right angle lies bottom-left; reversed, top-right.
-  TMemoryGraphic g(8, 8, 0), r(8, 8, 0);
-  ASSERT_TRUE(g.FillRightTriangle({0, 0}, {8, 8}, kOpaqueBlack, BlendKeep, BlendLinear));
-  ASSERT_TRUE(r.FillRightTriangle({8, 8}, {0, 0}, kOpaqueBlack, BlendKeep, BlendLinear));
-  EXPECT_EQ(alphaAt(g, 0, 7), 255);
-  EXPECT_EQ(alphaAt(g, 7, 0), 0);
-  EXPECT_EQ(alphaAt(r, 7, 0), 255);
-  EXPECT_EQ(alphaAt(r, 0, 7), 0);
-  // Column 3 counts u = 4 from the far column; row 3 gives r = 3 and
-  // (9 + 7 + 2 - 16) / 4 = 0.5 on the diagonal, row 2 (9 + 5 + 2 - 16) / 4 = 0 above it.
-  EXPECT_NEAR(alphaAt(g, 3, 3), 0.5 * 255, 1);
-  EXPECT_EQ(alphaAt(g, 3, 2), 0);
-}
-
 TEST(MemoryGraphic, HueRampRunsOnceAroundTheCircle) {
   TMemoryGraphic g(256, 1, 0), r(256, 1, 0);
   ASSERT_TRUE(g.FillHueRectangle({0, 0, 256, 1}, 0, 1, 1, 1, adLeftRight, BlendReplace, BlendReplace, true));

@@ -82,10 +82,6 @@ TEST_F(TrackbarTest, LabelledBarLimitsDragsButNotTheSetter) {
   EXPECT_FLOAT_EQ(bar.Position(), 0.5f);
   bar.SetPosition(1);
   EXPECT_FLOAT_EQ(bar.Position(), 1);
-  bar.SetMinimumWidth(-5);
-  EXPECT_EQ(bar.MinimumWidth(), 0);
-  bar.SetMinimumWidth(500);
-  EXPECT_EQ(bar.MinimumWidth(), 120);
 }
 
 TEST_F(TrackbarTest, LabelledBarIgnoresPressesOnItsIcon) {

@@ -115,7 +115,6 @@ TEST(UIColor, BlendCallbacks) {
   EXPECT_EQ(BlendLinear(100, 200, 0.999f), 199);
   EXPECT_EQ(BlendLinear(10, 250, 1), 250);
   EXPECT_EQ(BlendLinear(10, 250, 0), 10);
-  EXPECT_EQ(BlendMultiply(200, 128, 1), 100);
   EXPECT_EQ(BlendKeep(7, 9, 1), 7);
   EXPECT_EQ(BlendReplace(7, 9, 0), 9);
   EXPECT_EQ(LerpColor32(0x00000000u, 0xFF8040C8u, 0.5f), 0x7F402064u);

@@ -95,7 +95,7 @@ TEST_F(Widgets, DisabledPictureIsGreyByDarkness) {
   EXPECT_EQ(label.DisabledPicture()->GetPixel(1, 0), WithAlpha(ThemeGrayText, 255));
 }
 
-TEST_F(Widgets, TabStripLayoutHitsAndRemoval) {
+TEST_F(Widgets, TabStripLayoutAndHits) {
   auto* tabs = new TGraphicTabControl(&host);
   tabs->setGeometry(0, 0, 120, 24);
   tabs->show();
@@ -112,9 +112,6 @@ TEST_F(Widgets, TabStripLayoutHitsAndRemoval) {
   tabs->SetActiveIndex(1);
   EXPECT_EQ(tabs->TabFromPoint(overlapX, 10), 1);
   EXPECT_EQ(changes, 1);
-  EXPECT_EQ(tabs->RemoveTab(-1), -1);
-  EXPECT_EQ(tabs->RemoveTab(3), -1);
-  EXPECT_EQ(tabs->RemoveTab(2), 2);
   tabs->SetActiveIndex(7);  // no valid tab: an empty strip, clicks do nothing
   EXPECT_EQ(tabs->TabFromPoint(overlapX, 10), -1);
   QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(overlapX, 10));

@@ -494,21 +494,4 @@ void DrawBevelRect(QPainter& p, const QRect& r, QColor topLeft, int64_t fillColo
   p.drawLine(r.right(), r.bottom(), r.left(), r.bottom());
 }
 
-void DrawTwoLevelFrame(QPainter& p, const QRect& r, QColor outerTopLeft, int64_t fillColor,
-                       QColor outerBottomRight, QColor innerTopLeft, QColor innerBottomRight) {
-  DrawBevelRect(p, r, outerTopLeft, -1, outerBottomRight);
-  DrawBevelRect(p, r.adjusted(1, 1, -1, -1), innerTopLeft, fillColor, innerBottomRight);
-}
-
-void DrawSunkenFrame(QPainter& p, const QRect& r, int64_t fillColor) {
-  const QPalette pal = QApplication::palette();
-  DrawTwoLevelFrame(p, r, pal.color(QPalette::Dark), fillColor, pal.color(QPalette::Light),
-                    pal.color(QPalette::Shadow), pal.color(QPalette::Shadow));
-}
-
-void DrawRaisedFrame(QPainter& p, const QRect& r, int64_t fillColor) {
-  const QPalette pal = QApplication::palette();
-  DrawBevelRect(p, r, pal.color(QPalette::Light), fillColor, pal.color(QPalette::Dark));
-}
-
 }  // namespace zv

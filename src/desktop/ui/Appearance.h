@@ -141,10 +141,6 @@ void DrawGraphic(QPainter& p, const TMemoryGraphic& img, int x, int y, bool blen
 // Bevels on a Qt canvas. fillColor is a platform colour (TColor: red in the low byte),
 // filled opaque; -1 leaves the inside alone.
 void DrawBevelRect(QPainter& p, const QRect& r, QColor topLeft, int64_t fillColor, QColor bottomRight);
-void DrawTwoLevelFrame(QPainter& p, const QRect& r, QColor outerTopLeft, int64_t fillColor,
-                       QColor outerBottomRight, QColor innerTopLeft, QColor innerBottomRight);
-void DrawSunkenFrame(QPainter& p, const QRect& r, int64_t fillColor);
-void DrawRaisedFrame(QPainter& p, const QRect& r, int64_t fillColor);
 QColor QColorOf(TColor32 c);
 
 }  // namespace zv

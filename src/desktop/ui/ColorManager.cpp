@@ -137,8 +137,4 @@ void TColorManager::SetColors(const TColorPickerValue& v) {
 // Opaque, so that a reader that fills with it by replacing shows the colour.
 TColor32 TColorManager::Color32() const { return PickerValueToARGB(Colors(), 255); }
 
-void TColorManager::SetColor32(TColor32 c) {
-  SetValues(cpRGB, float(c >> 16 & 0xFF) / 255.0f, float(c >> 8 & 0xFF) / 255.0f, float(c & 0xFF) / 255.0f);
-}
-
 }  // namespace zv

@@ -84,7 +84,6 @@ class TColorManager {
   // Copies a differing record verbatim (no recomputing, no OnChange).
   void SetColors(const TColorPickerValue& v);
   TColor32 Color32() const;
-  void SetColor32(TColor32 c);
 
   std::function<void(TColorManager*)> OnChange;
 

@@ -133,7 +133,6 @@ class TMemoryGraphic {
                        TBlendProc BlendRGB, TBlendProc BlendA);
   bool GradientEllipse(TPointSingle Center, TPointSingle Radius, float Radian, TColor32 C, TMapProc Map,
                        float AFlat, float AAdd, TBlendProc BlendRGB, TBlendProc BlendA);
-  bool FillRightTriangle(TPoint P0, TPoint P1, TColor32 C, TBlendProc BlendRGB, TBlendProc BlendA);
   bool FillIsoscelesTriangle(const TRect& R, TColor32 C, TAppearanceDirection Direction, TBlendProc BlendRGB,
                              TBlendProc BlendA);
   // Shaded: C0 the base corner at the top (or left), C2 the other, C1 the apex.

@@ -184,29 +184,6 @@ bool TMemoryGraphic::GradientEllipse(TPointSingle Center, TPointSingle Radius, f
   return true;
 }
 
-bool TMemoryGraphic::FillRightTriangle(TPoint P0, TPoint P1, TColor32 C, TBlendProc BlendRGB,
-                                       TBlendProc BlendA) {
-  const int32_t L = std::min(P0.x, P1.x), T = std::min(P0.y, P1.y);
-  int32_t DX, DY, DW, DH;
-  if (!CalcDrawRect(L, T, std::abs(P1.x - P0.x), std::abs(P1.y - P0.y), DX, DY, DW, DH)) return false;
-  // The right angle lies on the right-hand side of P0 -> P1 (y downward): the corner
-  // that is P1's column and P0's row when the walk turns clockwise, else the other.
-  const int32_t dx = P1.x - P0.x, dy = P1.y - P0.y;
-  // For P0 top-left, P1 bottom-right that corner is bottom-left: x of P0, y of P1.
-  const bool cornerAtP0x = (dx >= 0) == (dy >= 0);
-  const int32_t cornerX = cornerAtP0x ? P0.x : P1.x, cornerY = cornerAtP0x ? P1.y : P0.y;
-  const bool cornerLeft = cornerX == L, cornerTop = cornerY == T;
-  const float W = float(DW), H = float(DH);
-  for (int32_t j = 0; j < DH; ++j)
-    for (int32_t i = 0; i < DW; ++i) {
-      const float u = float(cornerLeft ? DW - 1 - i : i), r = float(cornerTop ? DH - 1 - j : j);
-      const float c = DH < DW ? ((H / W) * (2 * u + 1) + (2 * r + 1) + 2 - 2 * H) / 4
-                              : ((2 * u + 1) + (W / H) * (2 * r + 1) + 2 - 2 * W) / 4;
-      PaintPixel(*Seek(DX + i, DY + j), C, c, BlendRGB, BlendA);
-    }
-  return true;
-}
-
 bool TMemoryGraphic::FillIsoscelesTriangle(const TRect& R, TColor32 C, TAppearanceDirection Direction,
                                            TBlendProc BlendRGB, TBlendProc BlendA) {
   int32_t DX, DY, DW, DH;

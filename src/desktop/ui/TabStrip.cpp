@@ -37,12 +37,6 @@ int TGraphicTabControl::AddTab(const QString& caption) {
   return int(FItems.size()) - 1;
 }
 
-int TGraphicTabControl::RemoveTab(int index) {
-  if (!IsValidIndex(index)) return -1;
-  FItems.erase(FItems.begin() + index);
-  return index;
-}
-
 void TGraphicTabControl::SetActiveIndex(int i) {
   if (i == FActiveIndex) return;
   FActiveIndex = i;

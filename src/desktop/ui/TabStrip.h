@@ -26,7 +26,6 @@ class TGraphicTabControl : public QWidget {
  public:
   explicit TGraphicTabControl(QWidget* parent = nullptr);
   int AddTab(const QString& caption);
-  int RemoveTab(int index);
   bool IsValidIndex(int index) const { return index >= 0 && index < int(FItems.size()); }
   int Count() const { return int(FItems.size()); }
   int ActiveIndex() const { return FActiveIndex; }

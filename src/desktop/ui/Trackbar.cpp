@@ -282,13 +282,6 @@ void TLabeledGraphicTrackbar::SetIconImage(const QImage& png) {
   FPngIcon = png.convertToFormat(QImage::Format_ARGB32);
   Repaint();
 }
-void TLabeledGraphicTrackbar::SetMinimumWidth(int m) {
-  if (m < 1) m = 0;
-  if (m > width()) m = width();
-  if (m == FMinimumWidth) return;
-  FMinimumWidth = m;
-  Repaint();
-}
 void TLabeledGraphicTrackbar::SetGradationType(TGradationType g) {
   if (g == FGradationType) return;
   FGradationType = g;

@@ -90,7 +90,6 @@ class TLabeledGraphicTrackbar : public QWidget {
   void SetIconImage(const QImage& png);
   bool HasIconImage() const { return !FPngIcon.isNull() && FPngIcon.width() > 0 && FPngIcon.height() > 0; }
   int MinimumWidth() const { return FMinimumWidth; }
-  void SetMinimumWidth(int m);
   void SetGradationType(TGradationType g);
   void SetCaption(const QString& s);
   const TMemoryGraphic& Image() const { return FImage; }

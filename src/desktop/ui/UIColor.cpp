@@ -184,9 +184,6 @@ uint8_t BlendReplace(uint8_t, uint8_t FG, float) {
 uint8_t BlendLinear(uint8_t BG, uint8_t FG, float a) {
   return uint8_t(int32_t(BG) + int32_t(float(int32_t(FG) - int32_t(BG)) * a));
 }
-uint8_t BlendMultiply(uint8_t BG, uint8_t FG, float a) {
-  return BlendLinear(BG, uint8_t((uint32_t(BG) * 32897u * FG) >> 23), a);
-}
 
 TColor32 LerpColor32(TColor32 C0, TColor32 C1, float t) {
   TColor32 r = 0;

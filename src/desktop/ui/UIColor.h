@@ -60,7 +60,6 @@ constexpr TColor32 WithAlpha(TColor32 c, uint8_t a) {
 uint8_t BlendKeep(uint8_t BG, uint8_t FG, float a);
 uint8_t BlendReplace(uint8_t BG, uint8_t FG, float a);
 uint8_t BlendLinear(uint8_t BG, uint8_t FG, float a);
-uint8_t BlendMultiply(uint8_t BG, uint8_t FG, float a);
 
 // Each of the four bytes blended linearly from C0 toward C1.
 TColor32 LerpColor32(TColor32 C0, TColor32 C1, float t);

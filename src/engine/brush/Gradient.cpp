@@ -247,17 +247,6 @@ bool CColorSlotGroup::setColors(uint32_t fore, uint32_t back) {
   return refresh();
 }
 
-void CColorSlotGroup::drawPreview(TMTC& tc, sBox box) const {
-  if (!tc.clipping(box)) return;
-  std::vector<uint32_t> row(size_t(box.w));
-  for (int32_t x = 0; x < box.w; ++x) {
-    const double t = box.w > 1 ? double(x) / double(box.w - 1) : 0.0;
-    row[size_t(x)] = gradWordToBGRA(getColor(roundEvenSat(t * 65536.0)));
-  }
-  for (int32_t y = box.y; y < box.y + box.h; ++y)
-    std::memcpy(tc.seek(box.x, y), row.data(), row.size() * 4);
-}
-
 // ---------------------------------------------------------------- CGradObj
 
 CGradObj::CGradObj() : Fid(g_gradIdCounter++), crsg(std::make_unique<CColorSlotGroup>(16)) {

@@ -81,8 +81,6 @@ class CColorSlotGroup {
   uint32_t getColor(int32_t n) const;
   bool setColors(uint32_t fore, uint32_t back);
 
-  void drawPreview(TMTC& tc, sBox box) const;
-
   int32_t SlotMaxIdx() const { return slotMaxIdx; }
   int32_t EndIdx() const { return endIdx; }
   int32_t EnbNum() const { return enbNum; }

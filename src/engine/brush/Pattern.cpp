@@ -395,11 +395,6 @@ void CPatMngrBase::setLastPath(const std::string& p) {
 CToneMngr::CToneMngr() = default;
 CToneMngr::~CToneMngr() = default;
 
-CPat8Tone* CToneMngr::getToneObj(int32_t idx) const {
-  CPat8* p = getPattern(idx);
-  return p && p->objType == potTone ? static_cast<CPat8Tone*>(p) : nullptr;
-}
-
 std::unique_ptr<CPat8> CToneMngr::createPattern(const TChannel& ch, int32_t zoom, const TPoint* ofs) {
   auto p = std::make_unique<CPat8>(ch.m_dwWidth, ch.m_dwHeight, 2);
   if (!p->Image() || !p->Image()->isEnable()) return nullptr;

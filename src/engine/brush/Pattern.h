@@ -157,8 +157,6 @@ class CToneMngr : public CPatMngrBase, public IScreenTone {
   ~CToneMngr() override;
 
   CPat8* getActiveTone() const { return getCurPat(); }
-  // The entry when it is a screen tone, else null.
-  CPat8Tone* getToneObj(int32_t idx) const;
   CToneMaker& maker() { return toneMaker; }
 
   using CPatMngrBase::appendPattern;

@@ -355,12 +355,6 @@ bool CPenMethodObj::setData(const SPenMethodData* d) {
   return setData(&d->renderAttr, &d->renderOpt, &d->strokeParam);
 }
 
-bool CPenMethodObj::getData(SPenMethodData& d) const {
-  if (!enable) return false;
-  d = methodData;
-  return true;
-}
-
 bool CPenMethodObj::attachShape(std::unique_ptr<CPenShapeObj> obj) {
   shapeObj = std::move(obj);
   return true;

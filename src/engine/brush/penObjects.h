@@ -179,7 +179,6 @@ class CPenMethodObj {
   // attribute and whichever other parts are given are copied.
   bool setData(const SPenRenderAttr* ratr, const SPenRenderOpt* ropt, const SStrokeParam* sprm);
   bool setData(const SPenMethodData* d);
-  bool getData(SPenMethodData& d) const;
 
   CPenShapeObj* getShapeObj() const { return shapeObj.get(); }
   bool hasShape() const { return shapeObj && shapeObj->isEnable(); }

@@ -72,15 +72,6 @@ bool IsObsoleteMethodMode(TPaintMode m) {
   return (m >= pmPencil3 && m <= pmAirBrush4) || (m >= pmPencil5 && m <= pmAirBrush5);
 }
 
-int32_t CPenMethodMngr::getItemCount(TPaintMode mode) const {
-  int32_t n = 0;
-  for (const auto& o : items) {
-    TPaintMode m;
-    if (GetPaintModeOfMethod(*o, m) && m == mode) ++n;
-  }
-  return n;
-}
-
 int32_t CPenMethodMngr::appendMethod(const SPenMethodData* mtd, const SPenShapeData* shp, const std::string* name) {
   auto o = std::make_unique<CPenMethodObj>();
   o->setData(mtd);

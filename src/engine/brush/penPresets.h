@@ -109,7 +109,6 @@ bool IsObsoleteMethodMode(TPaintMode m);
 
 class CPenMethodMngr : public CPresetList<CPenMethodObj, CPenMethodMngr> {
  public:
-  int32_t getItemCount(TPaintMode mode) const;
   int32_t appendMethod(const SPenMethodData* mtd, const SPenShapeData* shp, const std::string* name);
   int32_t appendMethod(std::unique_ptr<CPenMethodObj> obj) { return appendObj(std::move(obj)); }
   int32_t appendMethodDup(const CPenMethodObj* src);

@@ -1,7 +1,11 @@
 #include "files/FileText.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
+
+#include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -61,6 +65,14 @@ std::string fileUtf16ToUtf8(const std::u16string& s) {
     }
   }
   return out;
+}
+
+void warnUnreadEntries(int32_t promised, int32_t read, int32_t* missing, const char* label) {
+  if (read >= promised) return;
+  if (missing) *missing = promised - read;
+  char buf[128];
+  std::snprintf(buf, sizeof buf, shownText("%d of the %s could not be read"), promised - read, shownText(label));
+  notice().showWarning(buf);
 }
 
 }  // namespace zv

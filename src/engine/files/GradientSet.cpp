@@ -408,12 +408,7 @@ TStatus ReadGradFile(const std::string& path, CGradMngr& list, bool append, int3
   list.GetCommonAttr(ca);
   list.SetCommonAttr(ca);
   list.setModified(append);
-  if (read < wantedAll) {
-    if (missing) *missing = wantedAll - read;
-    char buf[128];
-    std::snprintf(buf, sizeof buf, shownText("%d of the %s could not be read"), wantedAll - read, shownText(kGradSetLabel));
-    notice().showWarning(buf);
-  }
+  warnUnreadEntries(wantedAll, read, missing, kGradSetLabel);
   return loop;
 } catch (...) {
   // A file may still ask for more than can be had; it is refused, not fatal.

@@ -259,13 +259,7 @@ TStatus readSet(const std::string& path, List& list, bool append, int32_t* missi
     list.setLastPath(path);
   }
   list.setModified(append);
-  if (read < promised) {
-    if (missing) *missing = promised - read;
-    char buf[128];
-    std::snprintf(buf, sizeof buf, shownText("%d of the %s could not be read"), promised - read,
-                  shownText(label));
-    notice().showWarning(buf);
-  }
+  warnUnreadEntries(promised, read, missing, label);
   return loop;
 }
 

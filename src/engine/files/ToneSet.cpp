@@ -282,13 +282,7 @@ TStatus ReadToneFile(const std::string& path, CToneMngr& list, bool append, int3
     list.setLastPath(path);
   }
   list.setModified(append);
-  if (read < promised) {
-    if (missing) *missing = promised - read;
-    char buf[128];
-    std::snprintf(buf, sizeof buf, shownText("%d of the %s could not be read"), promised - read,
-                  shownText(kToneSetLabel));
-    notice().showWarning(buf);
-  }
+  warnUnreadEntries(promised, read, missing, kToneSetLabel);
   return loop;
 } catch (...) {
   // A file may still ask for more than can be had; it is refused, not fatal.

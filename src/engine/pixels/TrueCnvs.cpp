@@ -21,92 +21,7 @@ void walkBox(TMTC& dst, const sPos& dpos, const TMTC& src, const sBox& box, Fn f
   }
 }
 
-// The same with the mask row alongside.
-template <class Fn>
-void walkBoxMasked(TMTC& dst, const sPos& dpos, const TMTC& src, const sBox& box, const TChannel& mask,
-                   const sPos& mpos, Fn fn) {
-  for (int32_t j = 0; j < box.h; ++j) {
-    sBGRA* d = dst.pixel(dpos.x, dpos.y + j);
-    const sBGRA* s = src.pixel(box.x, box.y + j);
-    const uint8_t* m = mask.byteAt(mpos.x, mpos.y + j);
-    for (int32_t i = 0; i < box.w; ++i) fn(d[i], s[i], m[i], i, j);
-  }
-}
-
-// The same with a block mask read at mpos + (i, j); the mask is not clipped. Rows are
-// walked in bands that stay inside one block row of the store (or inside the runs above
-// and below it), each band in pieces that stay inside one block (or left or right of the
-// store), and the block of a piece is looked up once. fn(d, s, m, uniform, i, j): uniform
-// tells that m is the value of a whole piece (a block holding one value, or the store's
-// initial value outside it) rather than one of a block's pixels.
-template <class Fn>
-void walkBoxBlockMasked(TMTC& dst, const sPos& dpos, const TMTC& src, const sBox& box, CBlockVCH& mask,
-                        const sPos& mpos, Fn fn) {
-  const int64_t W = mask.Width(), H = mask.Height();
-  const int64_t unit = mask.BlockUnitSize();
-  const uint8_t initial = uint8_t(mask.BgAlpha());
-  // The length of the run from v on (at most left) that stays on one side of the store
-  // or inside one of its blocks.
-  const auto runFrom = [unit](int64_t v, int64_t extent, int64_t left) {
-    if (v < 0) return std::min(left, -v);
-    if (v >= extent) return left;
-    return std::min({left, unit - (v & (unit - 1)), extent - v});
-  };
-  for (int32_t j0 = 0; j0 < box.h;) {
-    const int64_t my = int64_t(mpos.y) + j0;
-    const int32_t bandH = int32_t(runFrom(my, H, box.h - j0));
-    for (int32_t i0 = 0; i0 < box.w;) {
-      const int64_t mx = int64_t(mpos.x) + i0;
-      const int32_t pieceW = int32_t(runFrom(mx, W, box.w - i0));
-      const SBlockPack* blk = nullptr;
-      if (my >= 0 && my < H && mx >= 0 && mx < W) blk = mask.seekBlock(int32_t(mx), int32_t(my), false);
-      const auto* mem = blk ? static_cast<const uint8_t*>(mask.blockAddr(blk)) : nullptr;
-      const bool pixels = mem != nullptr;
-      const uint8_t value = blk && !pixels ? blk->bgCol.B : initial;
-      for (int32_t j = j0; j < j0 + bandH; ++j) {
-        sBGRA* d = dst.pixel(dpos.x + i0, dpos.y + j);
-        const sBGRA* s = src.pixel(box.x + i0, box.y + j);
-        if (pixels) {
-          const uint8_t* m = mem + ((int64_t(mpos.y) + j) & (unit - 1)) * unit + (mx & (unit - 1));
-          for (int32_t i = 0; i < pieceW; ++i) fn(d[i], s[i], m[i], false, i0 + i, j);
-        } else {
-          for (int32_t i = 0; i < pieceW; ++i) fn(d[i], s[i], value, true, i0 + i, j);
-        }
-      }
-      i0 += pieceW;
-    }
-    j0 += bandH;
-  }
-}
-
-// The clip of the block-mask composites: box and destination against destination and
-// source, the mask position moved with the destination. False when nothing is left or
-// the mask is not an 8-bit store.
-CBlockVCH* clipForBlockMask(const sSize& dstSize, const sSize& srcSize, CBlockImage& AMask, sPos& dpos,
-                            sPos& mpos, sBox& box) {
-  auto* vch = dynamic_cast<CBlockVCH*>(&AMask);
-  if (!vch) return nullptr;
-  const sPos d0 = dpos;
-  if (!clipBltArea(dstSize, srcSize, dpos, box)) return nullptr;
-  mpos.x = int32_t(std::clamp<int64_t>(int64_t(mpos.x) + dpos.x - d0.x, INT32_MIN, INT32_MAX));
-  mpos.y = int32_t(std::clamp<int64_t>(int64_t(mpos.y) + dpos.y - d0.y, INT32_MIN, INT32_MAX));
-  return vch;
-}
-
 }  // namespace
-
-bool clipWithMask(const sSize& dstSize, const sSize& srcSize, const sSize& maskSize, sPos& dpos, sPos& mpos,
-                  sBox& box) {
-  const sPos d0 = dpos;
-  if (!clipBltArea(dstSize, srcSize, dpos, box)) return false;
-  mpos.x += dpos.x - d0.x;
-  mpos.y += dpos.y - d0.y;
-  const sPos m0 = mpos;
-  if (!clipBltArea(maskSize, srcSize, mpos, box)) return false;
-  dpos.x += mpos.x - m0.x;
-  dpos.y += mpos.y - m0.y;
-  return true;
-}
 
 // ---- Plain copies ----------------------------------------------------------
 
@@ -190,37 +105,6 @@ bool TChannel::bltEx(const TChannel& src, sPos& dpos, sBox& box, fptrMixPixel1 f
   return true;
 }
 
-// ---- Masked copies and alpha clipping --------------------------------------
-
-bool TMTC::CopyWithMask(const TMTC& ASrcImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                        const sBox& ASrcBox) {
-  sPos dpos = ADstPos, mpos = AMaskPos;
-  sBox box = ASrcBox;
-  if (!clipWithMask(size(), ASrcImage.size(), AMask.size(), dpos, mpos, box)) return false;
-  walkBoxMasked(*this, dpos, ASrcImage, box, AMask, mpos, [](sBGRA& d, const sBGRA& s, uint8_t m, int, int) {
-    d = s;
-    d.A = uint8_t(uint32_t(s.A) * m / 255);
-  });
-  return true;
-}
-
-bool TMTC::CopyWithMask(const TMTC&, CBlockImage&, const sPos&, const sPos&, const sBox&, uint8_t) {
-  return false;
-}
-
-bool TMTC::clipByAlphaChannel(const TChannel& AChannel, sPos& AImagePos, sBox& AChannelBox, bool AInvert) {
-  if (!clipBltArea(size(), AChannel.size(), AImagePos, AChannelBox)) return false;
-  for (int32_t j = 0; j < AChannelBox.h; ++j) {
-    sBGRA* d = pixel(AImagePos.x, AImagePos.y + j);
-    const uint8_t* v = AChannel.byteAt(AChannelBox.x, AChannelBox.y + j);
-    for (int32_t i = 0; i < AChannelBox.w; ++i) {
-      const uint32_t m = AInvert ? 255u - v[i] : v[i];
-      d[i].A = uint8_t(m * d[i].A / 255);
-    }
-  }
-  return true;
-}
-
 // ---- Blits through a put routine -------------------------------------------
 
 bool TMTC::bltPartEx2(TMTC& target, sPos& dpos, sBox& box, uint8_t alpha, fptrPixelPut4core fnPut) const {
@@ -253,10 +137,6 @@ bool TMTC::zv11_BltPart(TMTC& dst, int32_t sx, int32_t sy, int32_t w, int32_t h,
 
 bool TMTC::zv11_BltPart(TMTC& dst, const sPos& dpos, const sBox& box, uint8_t alpha) const {
   return zv11_BltPart(dst, box.x, box.y, box.w, box.h, dpos.x, dpos.y, alpha);
-}
-
-bool TMTC::zv11_Blt(TMTC& dst, int32_t x, int32_t y, uint8_t alpha) const {
-  return zv11_BltPart(dst, 0, 0, m_dwWidth, m_dwHeight, x, y, alpha);
 }
 
 bool TMTC::zv11_BltFill(const sBox& box, uint32_t color, uint8_t alpha) {
@@ -304,13 +184,6 @@ bool TMTC::BltSubPart(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h
                       uint8_t alpha) const {
   return bltPartEx2(target, sx, sy, w, h, x, y, alpha, mixSubtract);
 }
-bool TMTC::BltMul(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const {
-  return BltMulPart(target, 0, 0, m_dwWidth, m_dwHeight, x, y, alpha);
-}
-bool TMTC::BltAdd(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const {
-  return BltAddPart(target, 0, 0, m_dwWidth, m_dwHeight, x, y, alpha);
-}
-
 bool TMTC::bltWithKey(const TMTC& src, int32_t x, int32_t y, uint32_t key, uint8_t alpha) {
   sPos p{x, y};
   sBox b{0, 0, src.width(), src.height()};
@@ -346,168 +219,6 @@ bool TMTC::mixFillEx(sBox& box, uint32_t col, uint8_t dA, uint8_t sA, const sTCM
     }
   }
   return true;
-}
-
-// ---- Composites onto another image -----------------------------------------
-
-void TMTC::blendToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
-                     fptrPixelPut4core ABlendFunc) const {
-  if (AAlpha == 0 || !clipBltArea(ADstImage.size(), size(), ADstPos, ASrcBox)) return;
-  walkBox(ADstImage, ADstPos, *this, ASrcBox, [=](sBGRA& d, const sBGRA& s, int, int) {
-    ABlendFunc(&d, s.u32(), AAlpha);
-  });
-}
-
-void TMTC::blendToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t AMipmapIndex, sPos& ADstPos,
-                                sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const {
-  if (AAlpha == 0 || !clipBltArea(ADstImage.size(), size(), ADstPos, ASrcBox)) return;
-  const sBox box = ASrcBox;
-  walkBox(ADstImage, ADstPos, *this, box, [&](sBGRA& d, const sBGRA& s, int i, int j) {
-    const uint32_t p = APattern.getValue(box.x + i, box.y + j, AMipmapIndex);
-    ABlendFunc(&d, s.u32(), uint8_t(mulW(AAlpha, p)));
-  });
-}
-
-void TMTC::blendToExWithMask(TMTC& ADstImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                             const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const {
-  if (AAlpha == 0) return;
-  sPos dpos = ADstPos, mpos = AMaskPos;
-  sBox box = ASrcBox;
-  if (!clipWithMask(ADstImage.size(), size(), AMask.size(), dpos, mpos, box)) return;
-  walkBoxMasked(ADstImage, dpos, *this, box, AMask, mpos, [=](sBGRA& d, const sBGRA& s, uint8_t m, int, int) {
-    ABlendFunc(&d, s.u32(), uint8_t(mulW(AAlpha, m)));
-  });
-}
-
-void TMTC::blendToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMask,
-                                       int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
-                                       const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const {
-  if (AAlpha == 0) return;
-  sPos dpos = ADstPos, mpos = AMaskPos;
-  sBox box = ASrcBox;
-  if (!clipWithMask(ADstImage.size(), size(), AMask.size(), dpos, mpos, box)) return;
-  walkBoxMasked(ADstImage, dpos, *this, box, AMask, mpos, [&](sBGRA& d, const sBGRA& s, uint8_t m, int i, int j) {
-    const uint32_t p = APattern.getValue(box.x + i, box.y + j, AMipmapIndex);
-    ABlendFunc(&d, s.u32(), uint8_t(mulW(mulW(AAlpha, p), m)));
-  });
-}
-
-void TMTC::bltToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
-                   fptrPixelPut4core ABlendFunc) const {
-  if (AAlpha == 0 || !clipBltArea(ADstImage.size(), size(), ADstPos, ASrcBox)) return;
-  walkBox(ADstImage, ADstPos, *this, ASrcBox, [=](sBGRA& d, const sBGRA& s, int, int) {
-    ABlendFunc(&d, s.u32(), uint8_t(mulW(AAlpha, s.A)));
-  });
-}
-
-namespace {
-// The pattern cell of the first drawn pixel: anchored at the destination, so the
-// clip's shift of the destination position shifts the pattern with it.
-sPos patternOrigin(const sPos* APatternPos, const sPos& dposBefore, const sPos& dposAfter) {
-  if (!APatternPos) return dposAfter;
-  return {APatternPos->x + dposAfter.x - dposBefore.x, APatternPos->y + dposAfter.y - dposBefore.y};
-}
-}  // namespace
-
-void TMTC::bltToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t AMipmapIndex, sPos& ADstPos,
-                              sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
-                              fptrPixelPut4core ABlendFunc) const {
-  if (AAlpha == 0) return;
-  const sPos before = ADstPos;
-  if (!clipBltArea(ADstImage.size(), size(), ADstPos, ASrcBox)) return;
-  const sPos pp = patternOrigin(APatternPos, before, ADstPos);
-  walkBox(ADstImage, ADstPos, *this, ASrcBox, [&](sBGRA& d, const sBGRA& s, int i, int j) {
-    const uint32_t p = APattern.getValue(pp.x + i, pp.y + j, AMipmapIndex);
-    ABlendFunc(&d, s.u32(), uint8_t(mulW(mulW(AAlpha, p), s.A)));
-  });
-}
-
-void TMTC::bltToExWithMask(TMTC& ADstImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                           const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const {
-  if (AAlpha == 0) return;
-  sPos dpos = ADstPos, mpos = AMaskPos;
-  sBox box = ASrcBox;
-  if (!clipWithMask(ADstImage.size(), size(), AMask.size(), dpos, mpos, box)) return;
-  walkBoxMasked(ADstImage, dpos, *this, box, AMask, mpos, [=](sBGRA& d, const sBGRA& s, uint8_t m, int, int) {
-    ABlendFunc(&d, s.u32(), uint8_t(mulW(mulW(AAlpha, m), s.A)));
-  });
-}
-
-void TMTC::bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMask,
-                                     int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
-                                     const sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
-                                     fptrPixelPut4core ABlendFunc) const {
-  if (AAlpha == 0) return;
-  sPos dpos = ADstPos, mpos = AMaskPos;
-  sBox box = ASrcBox;
-  if (!clipWithMask(ADstImage.size(), size(), AMask.size(), dpos, mpos, box)) return;
-  const sPos pp = patternOrigin(APatternPos, ADstPos, dpos);
-  walkBoxMasked(ADstImage, dpos, *this, box, AMask, mpos, [&](sBGRA& d, const sBGRA& s, uint8_t m, int i, int j) {
-    const uint32_t p = APattern.getValue(pp.x + i, pp.y + j, AMipmapIndex);
-    ABlendFunc(&d, s.u32(), uint8_t(mulW(mulW(mulW(AAlpha, m), p), s.A)));
-  });
-}
-
-// ---- The same composites through a block mask ------------------------------
-
-void TMTC::blendToExWithMask(TMTC& ADstImage, CBlockImage& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                             const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const {
-  if (AAlpha == 0) return;
-  sPos dpos = ADstPos, mpos = AMaskPos;
-  sBox box = ASrcBox;
-  CBlockVCH* vch = clipForBlockMask(ADstImage.size(), size(), AMask, dpos, mpos, box);
-  if (!vch) return;
-  walkBoxBlockMasked(ADstImage, dpos, *this, box, *vch, mpos,
-                     [=](sBGRA& d, const sBGRA& s, uint8_t m, bool, int, int) {
-                       ABlendFunc(&d, s.u32(), uint8_t(mulW(AAlpha, m)));
-                     });
-}
-
-void TMTC::blendToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, CBlockImage& AMask,
-                                       int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
-                                       const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const {
-  if (AAlpha == 0) return;
-  sPos dpos = ADstPos, mpos = AMaskPos;
-  sBox box = ASrcBox;
-  CBlockVCH* vch = clipForBlockMask(ADstImage.size(), size(), AMask, dpos, mpos, box);
-  if (!vch) return;
-  // A value of a whole piece goes in before the pattern, a pixel of a block after it.
-  walkBoxBlockMasked(ADstImage, dpos, *this, box, *vch, mpos,
-                     [&](sBGRA& d, const sBGRA& s, uint8_t m, bool uniform, int i, int j) {
-                       const uint32_t p = APattern.getValue(box.x + i, box.y + j, AMipmapIndex);
-                       const uint32_t w = uniform ? mulW(mulW(AAlpha, m), p) : mulW(mulW(AAlpha, p), m);
-                       ABlendFunc(&d, s.u32(), uint8_t(w));
-                     });
-}
-
-void TMTC::bltToExWithMask(TMTC& ADstImage, CBlockImage& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                           const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const {
-  if (AAlpha == 0) return;
-  sPos dpos = ADstPos, mpos = AMaskPos;
-  sBox box = ASrcBox;
-  CBlockVCH* vch = clipForBlockMask(ADstImage.size(), size(), AMask, dpos, mpos, box);
-  if (!vch) return;
-  walkBoxBlockMasked(ADstImage, dpos, *this, box, *vch, mpos,
-                     [=](sBGRA& d, const sBGRA& s, uint8_t m, bool, int, int) {
-                       ABlendFunc(&d, s.u32(), uint8_t(mulW(s.A, mulW(AAlpha, m))));
-                     });
-}
-
-void TMTC::bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, CBlockImage& AMask,
-                                     int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
-                                     const sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
-                                     fptrPixelPut4core ABlendFunc) const {
-  if (AAlpha == 0) return;
-  sPos dpos = ADstPos, mpos = AMaskPos;
-  sBox box = ASrcBox;
-  CBlockVCH* vch = clipForBlockMask(ADstImage.size(), size(), AMask, dpos, mpos, box);
-  if (!vch) return;
-  const sPos pp = patternOrigin(APatternPos, ADstPos, dpos);
-  walkBoxBlockMasked(ADstImage, dpos, *this, box, *vch, mpos,
-                     [&](sBGRA& d, const sBGRA& s, uint8_t m, bool, int i, int j) {
-                       const uint32_t p = APattern.getValue(pp.x + i, pp.y + j, AMipmapIndex);
-                       ABlendFunc(&d, s.u32(), uint8_t(mulW(mulW(mulW(AAlpha, m), p), s.A)));
-                     });
 }
 
 // ---- Mixes with two alphas -------------------------------------------------

@@ -14,12 +14,6 @@ class CPatObj {
   virtual uint8_t getValue(int32_t x, int32_t y, int32_t AMipmapIndex) = 0;
 };
 
-// The clip of the composites with a mask: box and destination against destination
-// and source, then box and mask position against mask and source; afterwards source
-// (box.x + i, box.y + j), destination dpos + (i, j) and mask mpos + (i, j) stay in register.
-bool clipWithMask(const sSize& dstSize, const sSize& srcSize, const sSize& maskSize, sPos& dpos, sPos& mpos,
-                  sBox& box);
-
 // Stores the pixel's luminance into the byte.
 void putLuma(uint8_t* dst, const sBGRA* src);
 

@@ -291,10 +291,6 @@ TStatus saveBitmap32Status(const TMTC& img, const std::string& path, int dpi) {
                          [&](int32_t y, uint8_t* row) { std::memcpy(row, img.seek(0, y), stride); });
 }
 
-bool saveBitmap32(const TMTC& img, const std::string& path, int dpi) {
-  return saveBitmap32Status(img, path, dpi) == ST_OK;
-}
-
 TStatus saveGray8BitmapStatus(const std::string& path, int dpi, const sSize& size, int step,
                               const uint8_t* data) {
   constexpr uint32_t kOffset = kBmpHeaderBytes + kBmpGreyPaletteBytes;
@@ -321,45 +317,6 @@ TStatus saveGray8BitmapStatus(const std::string& path, int dpi, const sSize& siz
 
 bool saveGray8Bitmap(const std::string& path, int dpi, const sSize& size, int step, const uint8_t* data) {
   return saveGray8BitmapStatus(path, dpi, size, step, data) == ST_OK;
-}
-
-bool makeBMP24(const TMTC& img, int dpi, BITMAPINFOHEADER& info, std::unique_ptr<uint8_t[]>& ptr) {
-  ptr.reset();
-  const uint64_t stride = static_cast<uint32_t>(img.setupInfoHeader24(info, dpi));
-  const int32_t w = img.m_dwWidth, h = img.m_dwHeight;
-  if (!img.isEnable() || w <= 0 || h <= 0 || !fitsInBmp(w, h, stride, 0)) return false;
-  std::unique_ptr<uint8_t[]> mem(new (std::nothrow) uint8_t[stride * static_cast<uint64_t>(h)]());
-  if (!mem) return false;
-  uint8_t* row = mem.get();
-  for (int32_t y = h - 1; y >= 0; --y, row += stride) {
-    const auto* p = static_cast<const uint8_t*>(img.seek(0, y));
-    for (int32_t x = 0; x < w; ++x, p += 4) {
-      row[x * 3] = p[0];
-      row[x * 3 + 1] = p[1];
-      row[x * 3 + 2] = p[2];
-    }
-  }
-  ptr = std::move(mem);
-  return true;
-}
-
-bool makeBMP32(const TMTC& img, int dpi, sBox& box, BITMAPINFOHEADER& info, std::unique_ptr<uint8_t[]>& ptr) {
-  ptr.reset();
-  if (!img.isEnable() || !img.clipping(box)) return false;
-  img.setupInfoHeader32(info, dpi);
-  const uint64_t rowBytes = static_cast<uint64_t>(box.w) * 4;
-  const uint64_t bytes = rowBytes * static_cast<uint64_t>(box.h);
-  info.biWidth = box.w;
-  info.biHeight = box.h;
-  info.biSizeImage = static_cast<uint32_t>(bytes);
-  if (!fitsInBmp(box.w, box.h, rowBytes, 0)) return false;
-  std::unique_ptr<uint8_t[]> mem(new (std::nothrow) uint8_t[bytes]);
-  if (!mem) return false;
-  uint8_t* row = mem.get();
-  for (int32_t y = box.y + box.h - 1; y >= box.y; --y, row += rowBytes)
-    std::memcpy(row, img.seek(box.x, y), rowBytes);
-  ptr = std::move(mem);
-  return true;
 }
 
 bool saveChannel(const TChannel& ch, const std::string& path, int dpi) {

@@ -77,14 +77,6 @@ enum TImageType { itBitmap, itJPEG, itPNG, itUnknown };
 // Loads an image of the program upright (row 0 the top of the picture).
 bool loadFromResource(TMTC& img, const void* data, size_t len, TImageType type);
 
-// ---- Device-independent bitmaps in memory ----------------------------------------
-// The whole image as 24-bit rows, bottom row first, each padded to 4 bytes; info
-// describes them. False (ptr empty) for an empty image or when memory runs out.
-bool makeBMP24(const TMTC& img, int dpi, BITMAPINFOHEADER& info, std::unique_ptr<uint8_t[]>& ptr);
-// The rows of box (clipped to the image in place; false when nothing remains),
-// bottom row first, pixels as they are, alpha included.
-bool makeBMP32(const TMTC& img, int dpi, sBox& box, BITMAPINFOHEADER& info, std::unique_ptr<uint8_t[]>& ptr);
-
 // ---- Writing -----------------------------------------------------------------
 // Files are written beside the target and renamed over it once every byte is
 // down, so a failed save leaves the previous file as it was.
@@ -94,7 +86,6 @@ TStatus saveBitmapStatus(const TMTC& img, const std::string& path, int dpi);
 bool saveBitmap(const TMTC& img, const std::string& path, int dpi);
 // A 32-bit file, bottom row first, alpha included.
 TStatus saveBitmap32Status(const TMTC& img, const std::string& path, int dpi);
-bool saveBitmap32(const TMTC& img, const std::string& path, int dpi);
 
 // An 8-bit file with a grey-ramp palette: size.y rows of size.x bytes, the first
 // written row at data and each next one step bytes further.

@@ -413,11 +413,6 @@ bool CBlockImage::clipping(psBox box) const {
   return clipBoxToSize(*box, FImageSize);
 }
 
-void CBlockImage::convToBlockOffset(psPos pos) const {
-  pos->x &= FBlockUnitMask;
-  pos->y &= FBlockUnitMask;
-}
-
 void alignBoxToUnit(psBox box, int32_t unit, int32_t mask) {
   const int32_t nx = box->x & ~mask, ny = box->y & ~mask;
   box->w = (box->x + box->w + unit - nx - 1) & ~mask;

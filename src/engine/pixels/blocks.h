@@ -229,7 +229,6 @@ class CBlockImage {
   // Coordinates.
   bool clipping(psRect r) const;
   bool clipping(psBox box) const;
-  void convToBlockOffset(psPos pos) const;
   void convToBlockBound(psBox box) const;
 
   // Area walks; each clips first and returns whether anything remained.

@@ -151,9 +151,6 @@ int32_t fillHeader(BITMAPINFOHEADER& info, int32_t w, int32_t h, uint16_t bits, 
 }
 }  // namespace
 
-int32_t CDibCore::setupInfoHeader8(BITMAPINFOHEADER& info, uint32_t col, int32_t dpi) const {
-  return fillHeader(info, m_dwWidth, m_dwHeight, 8, (int64_t(m_dwWidth) + 3) & ~int64_t(3), col, dpi);
-}
 int32_t CDibCore::setupInfoHeader24(BITMAPINFOHEADER& info, int32_t dpi) const {
   return fillHeader(info, m_dwWidth, m_dwHeight, 24, (int64_t(m_dwWidth) * 3 + 3) & ~int64_t(3), 0, dpi);
 }
@@ -237,16 +234,6 @@ void TMTC::PixelGetAdd(int32_t x, int32_t y, uint32_t& R, uint32_t& G, uint32_t&
   R += c.R;
   G += c.G;
   B += c.B;
-}
-
-void TMTC::sumPixel(int32_t x, int32_t y, sdRGBA& col) const { PixelGetAdd(x, y, col.R, col.G, col.B); }
-
-void TMTC::sumAlphaPixel(int32_t x, int32_t y, const sBGRA* blendcol, sdRGBA& sumcol) const {
-  const sBGRA c = sBGRA::fromU32(PixelGet(x, y));
-  const uint32_t a = c.A, ia = 255 - a;
-  sumcol.R += (blendcol->R * ia + c.R * a) / 255;
-  sumcol.G += (blendcol->G * ia + c.G * a) / 255;
-  sumcol.B += (blendcol->B * ia + c.B * a) / 255;
 }
 
 bool TMTC::setColor(int32_t x, int32_t y, uint32_t col, uint8_t a) {
@@ -370,11 +357,6 @@ bool TMTC::fillBox(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col) {
   return fillBox(b, col);
 }
 
-bool TMTC::fillBoxC(const sBox& box, uint32_t col) {
-  sBox b = box;
-  return fillBox(b, col);
-}
-
 bool TMTC::maskImage(sBox& box, uint32_t mask, uint32_t data) {
   if (!clipping(box)) return false;
   const uint32_t keep = ~mask, put = mask & data;
@@ -385,12 +367,6 @@ bool TMTC::maskImage(sBox& box, uint32_t mask, uint32_t data) {
 void TMTC::setAlphaAll(uint8_t val) {
   sBox b{0, 0, m_dwWidth, m_dwHeight};
   setAlphaPart(b, val);
-}
-
-bool TMTC::effectOr(sBox& box, uint32_t mask) {
-  if (!clipping(box)) return false;
-  forBox(*this, box, [=](sBGRA& p) { p = sBGRA::fromU32(p.u32() | mask); });
-  return true;
 }
 
 bool TMTC::effectAnd(sBox& box, uint32_t mask) {
@@ -405,10 +381,6 @@ bool TMTC::effectXor(sBox& box, uint32_t mask) {
   return true;
 }
 
-void TMTC::FilterAnd(uint32_t mask) {
-  sBox b{0, 0, m_dwWidth, m_dwHeight};
-  effectAnd(b, mask);
-}
 void TMTC::FilterXor(uint32_t mask) {
   sBox b{0, 0, m_dwWidth, m_dwHeight};
   effectXor(b, mask);
@@ -515,20 +487,6 @@ bool TChannel::effectXor(sBox& box, uint32_t mask) {
   for (int32_t j = 0; j < box.h; ++j) {
     uint8_t* p = byteAt(box.x, box.y + j);
     for (int32_t i = 0; i < box.w; ++i) p[i] ^= m;
-  }
-  return true;
-}
-
-void TChannel::effectXorAll(uint32_t mask) {
-  sBox b{0, 0, m_dwWidth, m_dwHeight};
-  effectXor(b, mask);
-}
-
-bool TChannel::fillEx(sBox& box, uint8_t a, fptrMixPixel1 fnPut) {
-  if (!clipping(box)) return false;
-  for (int32_t j = 0; j < box.h; ++j) {
-    uint8_t* p = byteAt(box.x, box.y + j);
-    for (int32_t i = 0; i < box.w; ++i) fnPut(p + i, a);
   }
   return true;
 }

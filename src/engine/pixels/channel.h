@@ -118,7 +118,6 @@ class CDibCore : public TCDataStruct {
   // Fill a 40-byte header for this image and return its row stride in bytes.
   // biSizeImage is 0 when the image is too large for the 32-bit field: callers
   // that allocate compute stride * height in 64 bits themselves.
-  int32_t setupInfoHeader8(BITMAPINFOHEADER& info, uint32_t col, int32_t dpi) const;
   int32_t setupInfoHeader24(BITMAPINFOHEADER& info, int32_t dpi) const;
   int32_t setupInfoHeader32(BITMAPINFOHEADER& info, int32_t dpi) const;
 
@@ -183,8 +182,6 @@ class TMTC : public CDibCore {
   uint32_t PixelGet(int32_t x, int32_t y) const;
   uint8_t PixelGetY(int32_t x, int32_t y) const;
   void PixelGetAdd(int32_t x, int32_t y, uint32_t& R, uint32_t& G, uint32_t& B) const;
-  void sumPixel(int32_t x, int32_t y, sdRGBA& col) const;
-  void sumAlphaPixel(int32_t x, int32_t y, const sBGRA* blendcol, sdRGBA& sumcol) const;
   bool setColor(int32_t x, int32_t y, uint32_t col, uint8_t a);
   void zv11_PixelPut(int32_t x, int32_t y, uint32_t color, uint8_t alpha);
 
@@ -214,16 +211,11 @@ class TMTC : public CDibCore {
   bool fillBox(sBox& box, uint32_t col);
   bool fillBoxNC(const sBox& box, uint32_t col);
   bool fillBox(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col);
-  bool fillBoxC(const sBox& box, uint32_t col);
   bool maskImage(sBox& box, uint32_t mask, uint32_t data);
   bool setAlphaPart(sBox& box, uint8_t val) { return maskImage(box, 0xFF000000u, uint32_t(val) << 24); }
   void setAlphaAll(uint8_t val);
-  void AlphaClear() { FilterAnd(0x00FFFFFFu); }
-  bool effectOr(sBox& box, uint32_t mask);
   bool effectAnd(sBox& box, uint32_t mask);
   bool effectXor(sBox& box, uint32_t mask);
-  void effectXorAll(uint32_t mask) { FilterXor(mask); }
-  void FilterAnd(uint32_t mask);
   void FilterXor(uint32_t mask);
   void FilterNot() { FilterXor(0x00FFFFFFu); }
   bool findRect(sRect& r) const;
@@ -237,12 +229,6 @@ class TMTC : public CDibCore {
   bool copyArea(const TChannel& ch, sPos& dpos, sBox& sbox, uint32_t col, fptrPixelPut4core fnPut);
   void copyAreaNC(const TMTC& src, const sBox& box);
   void copyAreaNC(const TMTC& src, const sPos& dpos, const sBox& box);
-  bool CopyWithMask(const TMTC& ASrcImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                    const sBox& ASrcBox);
-  // With a block mask the copy does nothing (returns False).
-  bool CopyWithMask(const TMTC& ASrcImage, CBlockImage& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                    const sBox& ASrcBox, uint8_t ADefaultValue);
-  bool clipByAlphaChannel(const TChannel& AChannel, sPos& AImagePos, sBox& AChannelBox, bool AInvert);
 
   bool bltPartEx2(TMTC& target, sPos& dpos, sBox& box, uint8_t alpha, fptrPixelPut4core fnPut) const;
   bool bltPartEx2(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
@@ -253,7 +239,6 @@ class TMTC : public CDibCore {
   bool zv11_BltPart(TMTC& dst, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
                     uint8_t alpha) const;
   bool zv11_BltPart(TMTC& dst, const sPos& dpos, const sBox& box, uint8_t alpha) const;
-  bool zv11_Blt(TMTC& dst, int32_t x, int32_t y, uint8_t alpha) const;
   bool zv11_BltFill(const sBox& box, uint32_t color, uint8_t alpha);
   bool zv11_BltFill(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t color, uint8_t alpha);
   bool BltMulPart(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
@@ -262,45 +247,10 @@ class TMTC : public CDibCore {
                   uint8_t alpha) const;
   bool BltSubPart(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
                   uint8_t alpha) const;
-  bool BltMul(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const;
-  bool BltAdd(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const;
   bool bltPartEx(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y, uint8_t alpha,
                  fptrBltLine fnLine) const;
   bool bltWithKey(const TMTC& src, int32_t x, int32_t y, uint32_t key, uint8_t alpha);
   bool bltWithKey(const TMTC& src, const sPos& pos, uint32_t key, uint8_t alpha);
-
-  // Composites of this image onto ADstImage. The blend-to family hands the source
-  // alpha to the put routine; the blit-to family folds it into the weight.
-  void blendToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  void blendToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t AMipmapIndex, sPos& ADstPos, sBox& ASrcBox,
-                            uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  void blendToExWithMask(TMTC& ADstImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                         const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  void blendToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMask, int32_t AMipmapIndex,
-                                   const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
-                                   fptrPixelPut4core ABlendFunc) const;
-  void bltToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  // APatternPos none anchors the pattern at the clipped destination position.
-  void bltToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t AMipmapIndex, sPos& ADstPos, sBox& ASrcBox,
-                          const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  void bltToExWithMask(TMTC& ADstImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                       const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  void bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMask, int32_t AMipmapIndex,
-                                 const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox,
-                                 const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  // The same four with a block mask: only an 8-bit tiled store (CBlockVCH) is read, any
-  // other store draws nothing. The mask is not clipped: where it has no pixels (outside
-  // the store, uncommitted blocks) it reads as the store's value there.
-  void blendToExWithMask(TMTC& ADstImage, CBlockImage& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                         const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  void blendToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, CBlockImage& AMask, int32_t AMipmapIndex,
-                                   const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
-                                   fptrPixelPut4core ABlendFunc) const;
-  void bltToExWithMask(TMTC& ADstImage, CBlockImage& AMask, const sPos& ADstPos, const sPos& AMaskPos,
-                       const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
-  void bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, CBlockImage& AMask, int32_t AMipmapIndex,
-                                 const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox,
-                                 const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
 
   // Two-alpha mixes: the destination alpha is first scaled by dA, then the source put with sA.
   bool mixWith(const TMTC& srcTC, sPos& dpos, sBox& box, uint8_t dA, uint8_t sA, fptrPixelPut4core fnPut);
@@ -352,8 +302,6 @@ class TChannel : public CDibCore {
   bool fillBox(sBox& box, uint8_t alpha);
   bool fillBox(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t alpha);
   bool effectXor(sBox& box, uint32_t mask);
-  void effectXorAll(uint32_t mask);
-  bool fillEx(sBox& box, uint8_t a, fptrMixPixel1 fnPut);
   bool findRect(sRect& r) const;
 
   // ---- Copies (TrueCnvs.cpp) ----
@@ -379,7 +327,6 @@ class TChannel : public CDibCore {
   void DrawPolyRect(const sPos* p, int32_t num);
   // Closes the path in p[num]: the caller's array holds num + 1 points.
   void DrawPolygon(sPos* p, int32_t num);
-  void DrawNLine(float x1, float y1, float x2, float y2, float n, uint8_t color);
   void drawPattern(const SPutContext& k, float ofsX, float ofsY, float w, float h, float pitX, float pitY,
                    float r);
   void makeInflateNA(uint8_t vIn);

@@ -330,23 +330,6 @@ void TChannel::DrawPolygon(sPos* p, int32_t num) {
   DrawPolyRect(p, num + 1);
 }
 
-void TChannel::DrawNLine(float x1, float y1, float x2, float y2, float n, uint8_t) {
-  const float dx = x2 - x1, dy = y2 - y1, len = std::sqrt(dx * dx + dy * dy), h = n / 2;
-  float ax = 0, ay = 0;
-  if (len != 0) {
-    ax = h * -dy / len;
-    ay = h * dx / len;
-  }
-  // B = -A.
-  sPos q[5] = {{ftrunc(x1 + ax), ftrunc(y1 + ay)},
-               {ftrunc(x2 + ax), ftrunc(y2 + ay)},
-               {ftrunc(x2 - ax), ftrunc(y2 - ay)},
-               {ftrunc(x1 - ax), ftrunc(y1 - ay)},
-               {0, 0}};
-  q[4] = q[0];
-  DrawPolyRect(q, 5);
-}
-
 void TChannel::drawPattern(const SPutContext& k, float ofsX, float ofsY, float w, float h, float pitX, float pitY,
                            float r) {
   // A pitch that does not move the position would never end the walk.

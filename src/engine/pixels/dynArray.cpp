@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "pixels/PixelMemory.h"
-#include "pixels/channel.h"
 #include "pixels/vclUtil.h"
 
 namespace zv {
@@ -54,22 +53,10 @@ int64_t dynArrayByteSize(const SDynArray& a) {
   return int64_t(a.size) * a.num;
 }
 
-bool fillDynArray(SDynArray& a, uint8_t value) {
-  if (!isDynArrayAllocated(a)) return false;
-  std::memset(a.ptr, value, static_cast<size_t>(dynArrayByteSize(a)));
-  return true;
-}
-
 void freeDynArray(SDynArray& a) {
   if (!isDynArrayAllocated(a)) return;
   freeMem(a.ptr);
   initDynArray(a);
-}
-
-void* detachDynArray(SDynArray& a) {
-  void* p = a.ptr;
-  initDynArray(a);
-  return p;
 }
 
 bool setDynArrayLength(SDynArray& a, int32_t elemSize, int32_t count) {
@@ -81,100 +68,6 @@ bool setDynArrayLength(SDynArray& a, int32_t elemSize, int32_t count) {
   a.size = elemSize;
   if (!a.ptr) initDynArray(a);
   return isDynArrayAllocated(a);
-}
-
-bool resizeDynArray(SDynArray& a, int32_t elemSize, int32_t count) {
-  if (!isDynArrayAllocated(a)) return setDynArrayLength(a, elemSize, count);
-  if (a.size == elemSize && a.num == count) return true;
-  SDynArray b;
-  initDynArray(b);
-  if (!setDynArrayLength(b, elemSize, count)) return false;
-  std::memcpy(b.ptr, a.ptr, static_cast<size_t>(std::min(dynArrayByteSize(a), dynArrayByteSize(b))));
-  freeDynArray(a);
-  a = b;
-  return true;
-}
-
-bool adoptDynArray(SDynArray& a, SDynArray& b) {
-  if (isDynArrayAllocated(a)) return false;
-  a = b;
-  initDynArray(b);
-  return true;
-}
-
-bool copyDynArray(SDynArray& a, SDynArray& src) {
-  if (!isDynArrayAllocated(src)) return adoptDynArray(a, src);
-  if (&a == &src) return true;
-  if (!setDynArrayLength(a, src.size, src.num)) return false;
-  std::memcpy(a.ptr, src.ptr, static_cast<size_t>(dynArrayByteSize(src)));
-  return true;
-}
-
-// ---------------------------------------------------------------- SDynArray2D
-
-void initDynArray2D(SDynArray2D& a) {
-  a.size = {0, 0};
-  a.num = 0;
-  a.elmsz = 0;
-  a.ptr = nullptr;
-}
-
-int64_t dynArray2DByteSize(const SDynArray2D& a) {
-  return int64_t(a.num) * a.elmsz;
-}
-
-bool fillDynArray2DWith(SDynArray2D& a, const void* element) {
-  if (!isDynArray2DAllocated(a)) return false;
-  auto* p = static_cast<uint8_t*>(a.ptr);
-  for (int32_t i = 0; i < a.num; ++i, p += a.elmsz) std::memcpy(p, element, static_cast<size_t>(a.elmsz));
-  return true;
-}
-
-void freeDynArray2D(SDynArray2D& a) {
-  if (isDynArray2DAllocated(a)) freeMem(a.ptr);
-  initDynArray2D(a);
-}
-
-bool setDynArray2DLength(SDynArray2D& a, int32_t elmsz, int32_t w, int32_t h) {
-  if (a.elmsz != elmsz) freeDynArray2D(a);
-  if (isDynArray2DAllocated(a) && a.size.x == w && a.size.y == h) return true;
-  // num is a 32-bit count: a grid with more cells than that is refused.
-  const int64_t cells = byteCount(w, h);
-  if (cells < 0 || cells > std::numeric_limits<int32_t>::max()) return false;
-  const int64_t bytes = byteCount(elmsz, cells);
-  if (bytes < 0 || !reallocBytes(a.ptr, bytes)) return false;
-  a.size = {w, h};
-  a.num = static_cast<int32_t>(cells);
-  a.elmsz = elmsz;
-  if (!a.ptr) initDynArray2D(a);
-  return isDynArray2DAllocated(a);
-}
-
-// ---------------------------------------------------------------- SDynPos
-
-void initDynPos(SDynPos& a) {
-  a.num = 0;
-  a.ptr = nullptr;
-}
-
-void freeDynPos(SDynPos& a) {
-  if (isDynPosAllocated(a)) freeMem(a.ptr);
-  initDynPos(a);
-}
-
-bool setDynPosLength(SDynPos& a, int32_t count) {
-  if (isDynPosAllocated(a) && a.num == count) return true;
-  const int64_t bytes = byteCount(8, count);
-  if (bytes < 0 || !reallocBytes(a.ptr, bytes)) return false;
-  a.num = a.ptr ? count : 0;
-  return isDynPosAllocated(a);
-}
-
-bool adoptDynPos(SDynPos& a, SDynPos& b) {
-  if (isDynPosAllocated(a)) return false;
-  a = b;
-  initDynPos(b);
-  return true;
 }
 
 // ---------------------------------------------------------------- CDynStack
@@ -405,41 +298,10 @@ bool allocByteImage(SByteImage& img, int32_t w, int32_t h) {
   return true;
 }
 
-int64_t byteImageSize(const SByteImage& img) {
-  return img.data ? int64_t(img.width) * img.height : 0;
-}
-
-void attachByteImage(SByteImage& img, const sSize& size, uint8_t* memory) {
-  freeByteImage(img);
-  img.width = size.x;
-  img.height = size.y;
-  img.data = memory;
-}
-
 uint8_t* detachByteImage(SByteImage& img) {
   uint8_t* p = img.data;
   initByteImage(img);
   return p;
-}
-
-bool byteImageFromChannel(SByteImage& img, const TChannel& channel, sBox& box) {
-  if (!channel.isEnable() || !channel.clipping(box)) return false;
-  if (!allocByteImage(img, box.w, box.h)) return false;
-  for (int32_t j = 0; j < box.h; ++j)
-    std::memcpy(img.data + int64_t(j) * img.width, channel.byteAt(box.x, box.y + j), size_t(box.w));
-  return true;
-}
-
-bool pasteByteImage(const SByteImage& img, TChannel& channel, const sBox& box) {
-  if (!img.data || !channel.isEnable()) return false;
-  const sSize gridSize{img.width, img.height};
-  sPos dpos{box.x, box.y};
-  sBox src = boxAtByteImage(TPoint{0, 0}, img);
-  if (!clipBltArea(channel.size(), gridSize, dpos, src)) return false;
-  for (int32_t j = 0; j < src.h; ++j)
-    std::memcpy(channel.byteAt(dpos.x, dpos.y + j), img.data + int64_t(src.y + j) * img.width + src.x,
-                size_t(src.w));
-  return true;
 }
 
 }  // namespace zv

@@ -11,27 +11,11 @@
 
 namespace zv {
 
-class TChannel;
-
 // num elements of size bytes at ptr; allocated when ptr is set.
 struct SDynArray {
   int32_t num;
   void* ptr;
   int32_t size;
-};
-
-// A width by height array of elmsz-byte elements.
-struct SDynArray2D {
-  sSize size;
-  int32_t num;
-  int32_t elmsz;
-  void* ptr;
-};
-
-// num positions of two 32-bit integers each.
-struct SDynPos {
-  int32_t num;
-  void* ptr;
 };
 
 // A width by height plane of bytes: byte (x, y) is at data + x + y * width.
@@ -45,30 +29,8 @@ inline bool isDynArrayAllocated(const SDynArray& a) {
   return a.ptr != nullptr;
 }
 int64_t dynArrayByteSize(const SDynArray& a);
-bool fillDynArray(SDynArray& a, uint8_t value);
 void freeDynArray(SDynArray& a);
-void* detachDynArray(SDynArray& a);
 bool setDynArrayLength(SDynArray& a, int32_t elemSize, int32_t count);
-bool resizeDynArray(SDynArray& a, int32_t elemSize, int32_t count);
-bool adoptDynArray(SDynArray& a, SDynArray& b);
-bool copyDynArray(SDynArray& a, SDynArray& src);
-
-void initDynArray2D(SDynArray2D& a);
-inline bool isDynArray2DAllocated(const SDynArray2D& a) {
-  return a.ptr != nullptr;
-}
-int64_t dynArray2DByteSize(const SDynArray2D& a);
-bool fillDynArray2DWith(SDynArray2D& a, const void* element);
-void freeDynArray2D(SDynArray2D& a);
-bool setDynArray2DLength(SDynArray2D& a, int32_t elmsz, int32_t w, int32_t h);
-
-void initDynPos(SDynPos& a);
-inline bool isDynPosAllocated(const SDynPos& a) {
-  return a.ptr != nullptr;
-}
-void freeDynPos(SDynPos& a);
-bool setDynPosLength(SDynPos& a, int32_t count);
-bool adoptDynPos(SDynPos& a, SDynPos& b);
 
 // A stack of a fixed capacity (element memory held in an SDynArray whose num is
 // the capacity). A push onto a full stack is no error: it returns false and sets
@@ -162,15 +124,7 @@ class CRingBufDWORD : public CRingBuf {
 void initByteImage(SByteImage& img);
 int freeByteImage(SByteImage& img);
 bool allocByteImage(SByteImage& img, int32_t w, int32_t h);
-int64_t byteImageSize(const SByteImage& img);
-// Frees the grid, then takes over memory (allocated with safeGetMem) as a grid of size.
-void attachByteImage(SByteImage& img, const sSize& size, uint8_t* memory);
 uint8_t* detachByteImage(SByteImage& img);
-// Clips box (in place) to the channel and copies that part of it into the grid.
-bool byteImageFromChannel(SByteImage& img, const TChannel& channel, sBox& box);
-// Copies the grid into the channel with its top-left corner at (box.x, box.y),
-// clipped to the channel; false when the grid is empty or nothing overlaps.
-bool pasteByteImage(const SByteImage& img, TChannel& channel, const sBox& box);
 
 // The box at pos with the grid's width and height.
 inline sBox boxAtByteImage(const TPoint& pos, const SByteImage& img) {

@@ -332,36 +332,6 @@ void exDrawCircle(const SPutContext& k, TMTC& img, float mx, float my, float R, 
          [&](int32_t x, int32_t y, uint8_t w) { fn(k, &img, x, y, w, color); });
 }
 
-// ---- frames and boxes --------------------------------------------------------------
-
-void frameBox(TMTC& img, const sBox& box, uint32_t colTL, uint32_t colBR, uint8_t a,
-              fptrPixelPut4core fnPut) {
-  if (box.w <= 0 || box.h <= 0) return;
-  const int32_t x = box.x, y = box.y, r = box.x + box.w - 1, b = box.y + box.h - 1;
-  if (box.w == 1) {
-    drawLine(img, x, y, a, x, b, a, colTL, fnPut);
-    return;
-  }
-  if (box.h == 1) {
-    drawLine(img, x, y, a, r, y, a, colTL, fnPut);
-    return;
-  }
-  drawLine(img, x, y, a, r - 1, y, a, colTL, fnPut);
-  drawLine(img, r, y, a, r, b - 1, a, colBR, fnPut);
-  drawLine(img, r, b, a, x + 1, b, a, colBR, fnPut);
-  drawLine(img, x, b, a, x, y + 1, a, colTL, fnPut);
-}
-
-void frameBox(TMTC& img, const sBox& box, uint32_t col, uint8_t a, fptrPixelPut4core fnPut) {
-  frameBox(img, box, col, col, a, fnPut);
-}
-void drawBox(TMTC& img, const sBox& box, uint32_t col, uint8_t a) {
-  frameBox(img, box, col, col, a, blendPixel);
-}
-void drawBox(TMTC& img, const sBox& box, uint32_t colTL, uint32_t colBR, uint8_t a) {
-  frameBox(img, box, colTL, colBR, a, blendPixel);
-}
-
 // ---- checkerboards ---------------------------------------------------------------
 
 namespace {

@@ -54,15 +54,6 @@ void drawCircle(const SPutContext& k, TMTC& img, float mx, float my, float R, ui
 void exDrawCircle(const SPutContext& k, TMTC& img, float mx, float my, float R, uint32_t color, float alpha,
                   bool antialias, bool doSmooth);
 
-// ---- frames and boxes --------------------------------------------------------------
-
-// One-pixel frame: top and left in colTL, right and bottom in colBR, every
-// frame pixel put once.
-void frameBox(TMTC& img, const sBox& box, uint32_t colTL, uint32_t colBR, uint8_t a, fptrPixelPut4core fnPut);
-void frameBox(TMTC& img, const sBox& box, uint32_t col, uint8_t a, fptrPixelPut4core fnPut);
-void drawBox(TMTC& img, const sBox& box, uint32_t col, uint8_t a);
-void drawBox(TMTC& img, const sBox& box, uint32_t colTL, uint32_t colBR, uint8_t a);
-
 // ---- checkerboards ---------------------------------------------------------------
 
 // Puts the checkerboard (cells counted from cp) behind every non-opaque pixel of R.

@@ -177,16 +177,6 @@ bool CMaskData::getMaskEnbRect(sRect& r) const {
   return true;
 }
 
-bool CMaskData::getMaskEnbBlkRect(sRect& r) const {
-  sRect f;
-  if (!hasMask() || !FMaskTC->findBlockRect(f)) return false;
-  f.x1 = std::min(f.x1, FMaskTC->Width());
-  f.y1 = std::min(f.y1, FMaskTC->Height());
-  r = {sat32(int64_t(f.x0) - FViewPos.x), sat32(int64_t(f.y0) - FViewPos.y),
-       sat32(int64_t(f.x1) - FViewPos.x), sat32(int64_t(f.y1) - FViewPos.y)};
-  return true;
-}
-
 int32_t CMaskData::getMaskValue(int32_t x, int32_t y) const {
   if (!FMaskTC) return -1;
   const int64_t mx = int64_t(x) + FViewPos.x, my = int64_t(y) + FViewPos.y;
@@ -246,13 +236,6 @@ bool CMaskData::copyTo(CBlockVMTC& img, const sRect& ASrcRect) {
     img.copyLine(dpos.x, dpos.y + j, ctAlpha, row.data(), box.w);
   }
   return true;
-}
-
-bool CMaskData::effectTo(TMTC& tc) {
-  if (!hasMask()) return true;
-  TPoint dpos;
-  if (!toPos32(-int64_t(FViewPos.x), -int64_t(FViewPos.y), dpos)) return false;
-  return FMaskTC->effectToAlphaChannel(tc, dpos, sBox{0, 0, FMaskTC->Width(), FMaskTC->Height()}, false);
 }
 
 std::unique_ptr<CBlockVCH> CMaskData::Replace(std::unique_ptr<CBlockVCH> sel) {

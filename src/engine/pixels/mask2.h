@@ -82,8 +82,6 @@ class CMaskData {
   SRect64 getMaskRect64() const;
   // Non-zero pixels, in document coordinates; False without an image or when empty.
   bool getMaskEnbRect(sRect& r) const;
-  // The committed or non-zero blocks limited to the image, in document coordinates.
-  bool getMaskEnbBlkRect(sRect& r) const;
   // Level 0 at document point (x, y); -1 outside the image.
   int32_t getMaskValue(int32_t x, int32_t y) const;
   // Level AIndex at (AX, AY), document coordinates of that level; 0 outside.
@@ -102,8 +100,6 @@ class CMaskData {
   // Clears the layer's alpha, then writes the mask into it; the layer's document
   // origin is ASrcRect's top-left corner.
   bool copyTo(CBlockVMTC& ASrcImage, const sRect& ASrcRect);
-  // Multiplies tc's alpha (document origin (0, 0)) by the mask.
-  bool effectTo(TMTC& tc);
   // Puts ASelection in as level 0 and hands back the old one; the other levels
   // are resized and left uniform 0 (call updateMipmap).
   std::unique_ptr<CBlockVCH> Replace(std::unique_ptr<CBlockVCH> ASelection);

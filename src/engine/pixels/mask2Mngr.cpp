@@ -99,62 +99,6 @@ bool resampleMask(CBlockVCH& src, CBlockVCH& dst) {
   return ok;
 }
 
-// ---------------------------------------------------------------- strip mirroring
-
-namespace {
-
-// The block rows (or columns) k0 .. k1 that the strips cover, limited to the
-// image's grid so that a far rect cannot make the loop run long.
-void stripRange(int64_t first, int64_t end, int32_t B, int32_t cells, int64_t& k0, int64_t& k1) {
-  const int64_t e = (end < 2 || end > kInt32Max) ? 0 : end - 1;
-  k0 = std::max<int64_t>(first / B, 0);
-  k1 = std::min<int64_t>(e / B, int64_t(cells) - 1);
-}
-
-}  // namespace
-
-void copyMaskByRows(CMaskData& dstMask, CMaskData& srcMask, TChannel& strip, const sRect& rect) {
-  if (!dstMask.hasMask() || !srcMask.hasMask() || !strip.isEnable()) return;
-  CBlockVCH& s = *srcMask.Image();
-  const int32_t B = s.BlockUnitSize();
-  const int64_t vy = srcMask.viewPosition().y;
-  int64_t k0, k1;
-  stripRange(rect.y0 + vy, rect.y1 + vy, B, s.RepeatSize().y, k0, k1);
-  const int32_t x = int32_t(int64_t(rect.x0) + dstMask.viewPosition().x);
-  for (int64_t k = k0; k <= k1; ++k) {
-    strip.PixelFill(0);
-    sPos d0{0, 0};
-    sBox sb{x, int32_t(k * B), strip.width(), strip.height()};
-    s.copyTo(strip, d0, sb, false);
-    flipLR(strip);
-    sPos dp{x, int32_t(k * B)};
-    sBox all{0, 0, strip.width(), strip.height()};
-    dstMask.Image()->copy(strip, dp, all);
-  }
-  dstMask.Image()->shrinkMemory();
-}
-
-void copyMaskByColumns(CMaskData& dstMask, CMaskData& srcMask, TChannel& strip, const sRect& rect) {
-  if (!dstMask.hasMask() || !srcMask.hasMask() || !strip.isEnable()) return;
-  CBlockVCH& s = *srcMask.Image();
-  const int32_t B = s.BlockUnitSize();
-  const int64_t vx = srcMask.viewPosition().x;
-  int64_t k0, k1;
-  stripRange(rect.x0 + vx, rect.x1 + vx, B, s.RepeatSize().x, k0, k1);
-  const int32_t y = int32_t(int64_t(rect.y0) + dstMask.viewPosition().y);
-  for (int64_t k = k0; k <= k1; ++k) {
-    strip.PixelFill(0);
-    sPos d0{0, 0};
-    sBox sb{int32_t(k * B), y, strip.width(), strip.height()};
-    s.copyTo(strip, d0, sb, false);
-    flipTB(strip);
-    sPos dp{int32_t(k * B), y};
-    sBox all{0, 0, strip.width(), strip.height()};
-    dstMask.Image()->copy(strip, dp, all);
-  }
-  dstMask.Image()->shrinkMemory();
-}
-
 // ---------------------------------------------------------------- life
 
 CMaskMngr::CMaskMngr(int32_t cap) {
@@ -315,18 +259,6 @@ bool CMaskMngr::replaceMask(int32_t idx, Mask& md) {
   chkCurIndex();
   renumberIndex();
   return true;
-}
-
-bool CMaskMngr::copyMask(int32_t dst, int32_t src, Mask& md) {
-  if (!chkIndex(dst) || !chkIndex(src)) return false;
-  bool ok = true;
-  try {
-    md = replaceAt(dst, std::make_unique<CMaskData>(*FItems[size_t(src)]));
-  } catch (...) {
-    ok = false;
-  }
-  renumberIndex();
-  return ok;
 }
 
 // ---------------------------------------------------------------- geometry and values

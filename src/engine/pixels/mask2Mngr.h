@@ -42,11 +42,6 @@ class CScaleMaskImage : public CScaleImage8 {
 // Resamples the whole of src onto the whole of dst; dst gives back uniform blocks.
 bool resampleMask(CBlockVCH& src, CBlockVCH& dst);
 
-// Mirror the part of srcMask within rect (document coordinates) into dstMask,
-// strip by strip through the caller's strip channel: left to right block row by
-// block row, or top to bottom block column by block column.
-void copyMaskByRows(CMaskData& dstMask, CMaskData& srcMask, TChannel& strip, const sRect& rect);
-void copyMaskByColumns(CMaskData& dstMask, CMaskData& srcMask, TChannel& strip, const sRect& rect);
 
 class CMaskMngr {
  public:
@@ -95,7 +90,6 @@ class CMaskMngr {
   bool deleteMask(int32_t idx, Mask& md);
   bool removeMask(int32_t idx, Mask& md);
   bool replaceMask(int32_t idx, Mask& md);
-  bool copyMask(int32_t dst, int32_t src, Mask& md);
 
   // ---- geometry and values ----
   // True when md has an image lying wholly on the paper.

@@ -55,8 +55,6 @@ struct AccSSE {
   void addMasked(sBGRA p, uint8_t m, float w) {
     v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(w), premulM(p, m)));
   }
-  void addScaled(const AccSSE& o, float w) { v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(w), o.v)); }
-  void addAcc(const AccSSE& o) { v = _mm_add_ps(v, o.v); }
   float alpha() const { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 0xFF)); }
   void store(sBGRA* dst, float t) const {
     float a = alpha();
@@ -67,12 +65,6 @@ struct AccSSE {
     q = _mm_packs_epi32(q, q);
     q = _mm_packus_epi16(q, q);
     *dst = sBGRA::fromU32(static_cast<uint32_t>(_mm_cvtsi128_si32(q)));
-  }
-  void toAccum(SAccum4& acc) const { _mm_store_ps(acc.v, v); }
-  static AccSSE fromAccum(const SAccum4& acc) {
-    AccSSE a;
-    a.v = _mm_load_ps(acc.v);
-    return a;
   }
 };
 
@@ -97,12 +89,6 @@ struct AccScalar {
   void add(sBGRA p, float w) { addK(p, p.A, w); }
   void addMasked(sBGRA p, uint8_t m) { addK(p, static_cast<float>(mulOver255(p.A, m))); }
   void addMasked(sBGRA p, uint8_t m, float w) { addK(p, static_cast<float>(mulOver255(p.A, m)), w); }
-  void addScaled(const AccScalar& o, float w) {
-    for (int i = 0; i < 4; ++i) v[i] += w * o.v[i];
-  }
-  void addAcc(const AccScalar& o) {
-    for (int i = 0; i < 4; ++i) v[i] += o.v[i];
-  }
   float alpha() const { return v[3]; }
   void store(sBGRA* dst, float t) const {
     if (v[3] == 0.0f) return;
@@ -158,24 +144,14 @@ void addRun(Acc& acc, const sBGRA* p, intptr_t step, float w0, int32_t n, float 
   if (w1 > 0.0f) acc.add(*p, kWhole ? w1 : w1 * wAcross);
 }
 
-// Integration over rows given by a row-pointer source; the shared body of the HQ
-// and ripmap kernels. kRowAcc sums each row apart and adds it scaled.
-template <class Acc, bool kRowAcc, class RowFn>
+// Integration over rows given by a row-pointer source.
+template <class Acc, class RowFn>
 void integrate2D(Acc& acc, const Foot& f, RowFn row) {
   auto addRow = [&](const sBGRA* p, float wy, bool whole) {
-    if constexpr (kRowAcc) {
-      Acc r;
-      addRun<Acc, true>(r, p, 1, f.wx0, f.nx, f.wx1, 1.0f);
-      if (whole)
-        acc.addAcc(r);
-      else
-        acc.addScaled(r, wy);
-    } else {
-      if (whole)
-        addRun<Acc, true>(acc, p, 1, f.wx0, f.nx, f.wx1, 1.0f);
-      else
-        addRun<Acc, false>(acc, p, 1, f.wx0, f.nx, f.wx1, wy);
-    }
+    if (whole)
+      addRun<Acc, true>(acc, p, 1, f.wx0, f.nx, f.wx1, 1.0f);
+    else
+      addRun<Acc, false>(acc, p, 1, f.wx0, f.nx, f.wx1, wy);
   };
   int32_t y = 0;
   if (f.wy0 > 0.0f) addRow(row(y++), f.wy0, false);
@@ -185,7 +161,7 @@ void integrate2D(Acc& acc, const Foot& f, RowFn row) {
 
 // Shared body of the unmasked 32-bit kernels; row(k) gives the k-th row's pixel
 // in the footprint's first column, stride the distance between rows.
-template <class Acc, bool kRowAcc, class RowFn>
+template <class Acc, class RowFn>
 void sampleBody(sBGRA* dst, const Foot& f, intptr_t stride, RowFn row) {
   Acc acc;
   float t;
@@ -200,7 +176,7 @@ void sampleBody(sBGRA* dst, const Foot& f, intptr_t stride, RowFn row) {
     addRun<Acc, true>(acc, row(0), 1, f.wx0, f.nx, f.wx1, 1.0f);
     t = (static_cast<float>(f.nx) + f.wx0) + f.wx1;
   } else {
-    integrate2D<Acc, kRowAcc>(acc, f, row);
+    integrate2D<Acc>(acc, f, row);
     t = ((static_cast<float>(f.nx) + f.wx0) + f.wx1) * ((static_cast<float>(f.ny) + f.wy0) + f.wy1);
   }
   acc.store(dst, t);
@@ -220,7 +196,7 @@ void imageHQ(sBGRA* dst, const TMTC& src, const sRect& fp) {
     acc.store(dst, (static_cast<float>(f.ny) + f.wy0) + f.wy1);
     return;
   }
-  sampleBody<Acc, false>(dst, f, 1, [&](int32_t k) { return pixelAt(src, f.px, f.py + k); });
+  sampleBody<Acc>(dst, f, 1, [&](int32_t k) { return pixelAt(src, f.px, f.py + k); });
 }
 
 template <class Acc>
@@ -267,61 +243,7 @@ void imageArea(sBGRA* dst, const TMTC& src, const TChannel& mask, const sRect& f
   acc.store(dst, t);
 }
 
-template <class Acc>
-void imageRip(sBGRA* dst, const sBGRA* first, intptr_t stride, const sRect& fp) {
-  Foot f = derive(fp);
-  sampleBody<Acc, true>(dst, f, stride, [&](int32_t k) { return first + k * stride; });
-}
-
-// One row or one column. A run that stays inside one pixel takes that pixel.
-template <class Acc>
-void run1D(sBGRA* dst, const sBGRA* first, intptr_t step, float w0, int32_t n, float w1) {
-  Acc acc;
-  if (n < 0) {
-    acc.add(*first);
-    acc.store(dst, 1.0f);
-    return;
-  }
-  addRun<Acc, true>(acc, first, step, w0, n, w1, 1.0f);
-  acc.store(dst, (static_cast<float>(n) + w0) + w1);
-}
-
 }  // namespace
-
-void clearAccumulator(SAccum4& acc) {
-  acc.v[0] = acc.v[1] = acc.v[2] = acc.v[3] = 0.0f;
-}
-void accumulatePremul(SAccum4& acc, sBGRA p) {
-  AccSSE a = AccSSE::fromAccum(acc);
-  a.add(p);
-  a.toAccum(acc);
-}
-void accumulatePremulWeighted(SAccum4& acc, sBGRA p, float w) {
-  AccSSE a = AccSSE::fromAccum(acc);
-  a.add(p, w);
-  a.toAccum(acc);
-}
-void accumulateMasked(SAccum4& acc, sBGRA p, uint8_t m) {
-  AccSSE a = AccSSE::fromAccum(acc);
-  a.addMasked(p, m);
-  a.toAccum(acc);
-}
-void accumulateMaskedWeighted(SAccum4& acc, sBGRA p, uint8_t m, float w) {
-  AccSSE a = AccSSE::fromAccum(acc);
-  a.addMasked(p, m, w);
-  a.toAccum(acc);
-}
-void accumulateScaled(SAccum4& acc, const SAccum4& other, float w) {
-  AccSSE a = AccSSE::fromAccum(acc);
-  a.addScaled(AccSSE::fromAccum(other), w);
-  a.toAccum(acc);
-}
-void scaleAccumulator(SAccum4& acc, float w) {
-  _mm_store_ps(acc.v, _mm_mul_ps(_mm_load_ps(acc.v), _mm_set1_ps(w)));
-}
-void storeAreaAverage(sBGRA* dst, const SAccum4& acc, float t) {
-  AccSSE::fromAccum(acc).store(dst, t);
-}
 
 void sampleTransformedImageHQ(sBGRA* dst, const TMTC& src, const sRect& fp) {
   imageHQ<AccSSE>(dst, src, fp);
@@ -329,35 +251,12 @@ void sampleTransformedImageHQ(sBGRA* dst, const TMTC& src, const sRect& fp) {
 void sampleTransformedArea(sBGRA* dst, const TMTC& src, const TChannel& mask, const sRect& fp) {
   imageArea<AccSSE>(dst, src, mask, fp);
 }
-void sampleTransformedImage(sBGRA* dst, const sBGRA* first, intptr_t stride, const sRect& fp) {
-  imageRip<AccSSE>(dst, first, stride, fp);
-}
-void sampleTransformedRowX(sBGRA* dst, const sBGRA* first, const sRect& fp) {
-  Foot f = derive(fp);
-  run1D<AccSSE>(dst, first, 1, f.wx0, f.nx, f.wx1);
-}
-void sampleTransformedRowY(sBGRA* dst, const sBGRA* first, intptr_t stride, const sRect& fp) {
-  Foot f = derive(fp);
-  run1D<AccSSE>(dst, first, stride, f.wy0, f.ny, f.wy1);
-}
-
 namespace scalar {
 void sampleTransformedImageHQ(sBGRA* dst, const TMTC& src, const sRect& fp) {
   imageHQ<AccScalar>(dst, src, fp);
 }
 void sampleTransformedArea(sBGRA* dst, const TMTC& src, const TChannel& mask, const sRect& fp) {
   imageArea<AccScalar>(dst, src, mask, fp);
-}
-void sampleTransformedImage(sBGRA* dst, const sBGRA* first, intptr_t stride, const sRect& fp) {
-  imageRip<AccScalar>(dst, first, stride, fp);
-}
-void sampleTransformedRowX(sBGRA* dst, const sBGRA* first, const sRect& fp) {
-  Foot f = derive(fp);
-  run1D<AccScalar>(dst, first, 1, f.wx0, f.nx, f.wx1);
-}
-void sampleTransformedRowY(sBGRA* dst, const sBGRA* first, intptr_t stride, const sRect& fp) {
-  Foot f = derive(fp);
-  run1D<AccScalar>(dst, first, stride, f.wy0, f.ny, f.wy1);
 }
 }  // namespace scalar
 

@@ -370,26 +370,6 @@ std::unique_ptr<CBlockVCH> CBlockVCH::GetRot270() {
   return rotated(false);
 }
 
-void CBlockVCH::getValidateRect(sRect& rect) const {
-  sRect b;
-  getValidateBlock(b);
-  if (b.x1 <= b.x0 || b.y1 <= b.y0) {
-    rect = {0, 0, 0, 0};  // nothing committed
-    return;
-  }
-  // Right and bottom are exclusive like every sRect: the last block ends at its
-  // cell's edge or at the image's, whichever comes first.
-  auto px = [&](int32_t cells, int32_t limit) {
-    return int32_t(std::min<int64_t>(int64_t(cells) * FBlockUnit, limit));
-  };
-  rect = {px(b.x0, FImageSize.x), px(b.y0, FImageSize.y), px(b.x1, FImageSize.x), px(b.y1, FImageSize.y)};
-}
-
-void CBlockVCH::getBlockPos(const TPoint& dstPos, TPoint& blockPos) const {
-  const int32_t unit = 1 << FBlockShift;
-  blockPos = {dstPos.x / unit, dstPos.y / unit};
-}
-
 // ---------------------------------------------------------------- whole-store turns
 
 namespace {

@@ -110,10 +110,6 @@ class CBlockVCH : public CBlockImage {
   // Quarter turns clockwise and anticlockwise into a new store; null on failure.
   std::unique_ptr<CBlockVCH> GetRot90();
   std::unique_ptr<CBlockVCH> GetRot270();
-  // The pixel bounds of the committed blocks, right and bottom exclusive and
-  // limited to the image; (0, 0, 0, 0) when no block is committed.
-  void getValidateRect(sRect& rect) const;
-  void getBlockPos(const TPoint& dstPos, TPoint& blockPos) const;
 
   // ---- Mask operations (vchMask.cpp) ----
   // This store is the mask m (0 .. 255, 255 selected). Boxes lie in the store,
@@ -155,7 +151,6 @@ class CBlockVCH : public CBlockImage {
   void FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
                          int32_t simgW, int32_t simgH, uint32_t ADefaultValue);
   bool FilterSmallenHQ(CBlockVCH& dst);
-  void makePreviewImg(TMTC& dst, const sBox& dstBox, const sBox& srcBox);
 
   // A span of row y (inside the image) without committing anything.
   void readSpan(int32_t x, int32_t y, int32_t n, uint8_t* out);

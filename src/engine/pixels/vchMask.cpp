@@ -546,34 +546,6 @@ bool CBlockVCH::FilterSmallenHQ(CBlockVCH& dst) {
   return true;
 }
 
-void CBlockVCH::makePreviewImg(TMTC& dst, const sBox& dstBox, const sBox& srcBox) {
-  const int32_t dw = dstBox.x + dstBox.w, dh = dstBox.y + dstBox.h;
-  if (!dst.isEnable() || dw <= 0 || dh <= 0 || FImageSize.x <= 0 || FImageSize.y <= 0) return;
-  const fixp sx = fixDiv(srcBox.x + srcBox.w, dw), sy = fixDiv(srcBox.y + srcBox.h, dh);
-  for (int32_t Y = 0; Y < dstBox.h; ++Y) {
-    const int32_t ty = dstBox.y + Y;
-    if (ty < 0 || ty >= dst.height()) continue;  // rows outside dst are skipped
-    const int64_t fy = (int64_t(srcBox.y) << 16) + int64_t(Y) * sy;
-    const int32_t iy = int32_t(fy >> 16), wy = int32_t(fy & 0xFFFF);
-    for (int32_t X = 0; X < dstBox.w; ++X) {
-      const int32_t tx = dstBox.x + X;
-      if (tx < 0 || tx >= dst.width()) continue;
-      const int64_t fx = (int64_t(srcBox.x) << 16) + int64_t(X) * sx;
-      const int32_t ix = int32_t(fx >> 16), wx = int32_t(fx & 0xFFFF);
-      // Beyond the image the right and lower neighbours are the pixel itself.
-      const int32_t v00 = int32_t(PixelGet(ix, iy));
-      const int32_t v10 = ix + 1 < FImageSize.x ? int32_t(PixelGet(ix + 1, iy)) : v00;
-      const int32_t v01 = iy + 1 < FImageSize.y ? int32_t(PixelGet(ix, iy + 1)) : v00;
-      const int32_t v11 =
-          (ix + 1 < FImageSize.x && iy + 1 < FImageSize.y) ? int32_t(PixelGet(ix + 1, iy + 1)) : v00;
-      const int32_t top = v00 * 65536 + fixMul((v10 - v00) * 65536, wx);
-      const int32_t bottom = v01 * 65536 + fixMul((v11 - v01) * 65536, wx);
-      const int32_t v = clampInt((top + fixMul(bottom - top, wy)) >> 16, 0, 255);
-      *dst.pixel(tx, ty) = sBGRA{uint8_t(v), uint8_t(v), uint8_t(v), 255};
-    }
-  }
-}
-
 // ---------------------------------------------------------------- mipmap steps
 
 void reduceBlock8(const CBlockVCH& dstImage, psBlockPack dstBlock, const CBlockVCH& srcImage,

@@ -49,13 +49,6 @@ std::string includePathFile(const std::string& folder, const std::string& name) 
   return folder + '/' + name;
 }
 
-// ---------------------------------------------------------------- byte strings
-
-bool writeAnsiText(TStream& stream, const char* s) {
-  const int64_t len = static_cast<int64_t>(std::strlen(s));
-  return stream.Write(s, len) == len;
-}
-
 void debugOut(const std::string& text) {
   debugOutput(text);
 }

@@ -27,9 +27,6 @@ void freeMem(void* p);
 std::string fileBaseName(const std::string& path);
 std::string includePathFile(const std::string& folder, const std::string& name);
 
-// Writes the bytes of s without its terminator; true when all were written.
-bool writeAnsiText(TStream& stream, const char* s);
-
 // The virtual-key numbers of the modifier keys and mouse buttons.
 enum : int {
   VK_LBUTTON = 0x01,

@@ -193,8 +193,6 @@ class CBlockVMTC : public CBlockImage {
   // src into this store: fnPutA (destination, source, ASrcOpacity) per pixel; a
   // transparent uniform source block costs nothing.
   bool layerBlt(CBlockVMTC& src, uint8_t ASrcOpacity, fptrPixelPut4core fnPutA, sPos& dpos, sBox& box);
-  // This store onto a flat image; false and nothing for opacity 0.
-  bool layerBltTo(TMTC& dst, uint8_t AOpacity, fptrPixelPut4core fnPutA, sPos& dpos, sBox& box);
   // The classic blits of the first paint level: this store is the layer's image,
   // drawn with the pair of its blend mode at its opacity; every drawn piece of a
   // store destination ends opaque.
@@ -222,8 +220,6 @@ class CBlockVMTC : public CBlockImage {
   // of alpha 0 are skipped. The older form stores a uniform block's byte instead.
   bool bltToChannel(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBox, TChannelType AType);
   bool bltToChannelBefore5504(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBox, TChannelType AType);
-  // Only clips the box and position in place.
-  bool copyToChannel(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBox, TChannelType AType);
 
   // ---- plain copies and opacity blits (vtcBlit.cpp) ----
   // Boxes are in the source, positions in the destination; unless said otherwise
@@ -241,86 +237,18 @@ class CBlockVMTC : public CBlockImage {
   // Commits every block it touches, even with alpha 0.
   bool bltFrom(const TMTC& src, sPos& dpos, sBox& box, uint8_t alpha);
   bool bltFrom(const TMTC& src, int32_t dx, int32_t dy, uint8_t alpha);
-  // The source composited over the store's transparency; alpha is not used.
-  bool mixFrom(const TMTC& src, sPos& dpos, sBox& box, uint8_t alpha);
-  bool bltFromCH(const TChannel& src, sPos& dpos, sBox& box, uint32_t col, fptrPixelPut4core fnPut);
   // Block for block, uniform blocks kept uniform where they cover a whole block here.
   // Unlike the members above, true also when nothing of the box lies over this store
   // (nothing to copy); false when either store is disabled or a block or the block
   // table could not be had (warned): the copy then stopped part-way.
   bool copyArea(CBlockVMTC& src);
   bool copyArea(CBlockVMTC& src, sPos& dpos, sBox& box);
-  bool copyArea(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t ASrcAlpha);
 
-  // ---- put-routine families (vtcBlit.cpp) ----
-  // ABlendFunc (destination pixel, source colour, weight). blt members fold the
-  // source alpha into the weight; blend members leave it to the routine. Block
-  // masks must be CBlockVCH (std::bad_cast otherwise). A null pattern position
-  // anchors the pattern at the clipped corner. With and From members stop at the
-  // first destination block that cannot be committed and return false.
-  bool bltWithEx(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
-                 fptrPixelPut4core ABlendFunc);
-  bool bltWithExWithPattern(CBlockVMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos, sBox& ASrcBox,
-                            const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
-  bool bltWithExWithMask(CBlockVMTC& ASrcImage, CBlockImage& AMaskImage, sPos& ADstPos, const sPos& AMaskPos,
-                         sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
-                         fptrPixelPut4core ABlendFunc);
-  bool bltWithExWithPatternAndMask(CBlockVMTC& ASrcImage, CPatObj& APattern, CBlockImage& AMaskImage,
-                                   sPos& ADstPos, const sPos& AMaskPos, sBox& ASrcBox,
-                                   const sPos* APatternPos, uint8_t AAlpha, uint8_t ADefaultMaskValue,
-                                   fptrPixelPut4core ABlendFunc);
-  bool blendWithEx(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
-                   fptrPixelPut4core ABlendFunc);
-  bool blendWithExWithPattern(CBlockVMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos, sBox& ASrcBox,
-                              const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
-  // These two clip private copies.
-  bool blendWithExWithMask(CBlockVMTC& ASrcImage, CBlockImage& AMaskImage, const sPos& ADstPos,
-                           const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
-                           uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc);
-  bool blendWithExWithPatternAndMask(CBlockVMTC& ASrcImage, CPatObj& APattern, CBlockImage& AMaskImage,
-                                     const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox,
-                                     const sPos* APatternPos, uint8_t AAlpha, uint8_t ADefaultMaskValue,
-                                     fptrPixelPut4core ABlendFunc);
-
-  void bltToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
-  void bltToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t AMipmapIndex, sPos& ADstPos,
-                          sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
-                          fptrPixelPut4core ABlendFunc);
-  // The masked To members clip private copies.
-  void bltToExWithMask(TMTC& ADstImage, CBlockImage& AMaskImage, const sPos& ADstPos, const sPos& AMaskPos,
-                       const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
-                       fptrPixelPut4core ABlendFunc);
-  // Writes only where the channel lies; ADefaultMaskValue is not used.
-  void bltToExWithMask(TMTC& ADstImage, const TChannel& AMaskImage, const sPos& ADstPos, const sPos& AMaskPos,
-                       const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
-                       fptrPixelPut4core ABlendFunc);
-  void bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, CBlockImage& AMaskImage,
-                                 int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
-                                 const sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
-                                 uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc);
-  void bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMaskImage,
-                                 int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
-                                 const sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
-                                 uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc);
-  void blendToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
-  // The tone is read at the destination pixel's own position.
-  void blendToExWithTone(TMTC& ADstImage, CPatObj& ATone, int32_t AMipmapIndex, sPos& ADstPos, sBox& ASrcBox,
-                         uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
-  void blendToExWithMask(TMTC& ADstImage, CBlockImage& AMaskImage, const sPos& ADstPos, const sPos& AMaskPos,
-                         const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
-                         fptrPixelPut4core ABlendFunc);
-  void blendToExWithMask(TMTC& ADstImage, const TChannel& AMaskImage, const sPos& ADstPos,
-                         const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
-                         fptrPixelPut4core ABlendFunc);
-  void blendToExWithToneAndMask(TMTC& ADstImage, CPatObj& ATone, CBlockImage& AMaskImage,
-                                int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
-                                const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
-                                fptrPixelPut4core ABlendFunc);
-  void blendToExWithToneAndMask(TMTC& ADstImage, CPatObj& ATone, const TChannel& AMaskImage,
-                                int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
-                                const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
-                                fptrPixelPut4core ABlendFunc);
-
+  // ---- flat into store through a put routine (vtcBlit.cpp) ----
+  // ABlendFunc (destination pixel, source colour, weight); the source alpha is folded
+  // into the weight. Block masks must be CBlockVCH (std::bad_cast otherwise). A null
+  // pattern position anchors the pattern at the clipped corner. Each stops at the
+  // first destination block that cannot be committed and returns false.
   bool bltFromEx(const TMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
                  fptrPixelPut4core ABlendFunc);
   bool bltFromExWithPattern(const TMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos, sBox& ASrcBox,

@@ -1,7 +1,7 @@
-// Copies and put-routine composites between the 32-bit tiled store and flat images
-// or other stores. Every family shares one walk per direction; the members differ
-// only in their weight formula, their gate for uniform source blocks and where the
-// pattern and mask are read.
+// Copies between the 32-bit tiled store and flat images or other stores, and the
+// put-routine members that composite a flat image into the store. The members share
+// one walk; they differ only in their weight formula and in whether a pattern and a
+// mask are read.
 //
 // Weights are byte products divided by 255: mul(a, b) = (a * b * 32897) >> 23, which
 // is a * b div 255 for bytes. Each member nests its products exactly as written in
@@ -51,7 +51,7 @@ struct PatRead {
 };
 
 // The mask values of one piece: a block mask through a block-sized scratch channel
-// (so mask pixels outside the mask image keep the default), a flat channel straight.
+// (so mask pixels outside the mask image keep the default).
 class MaskRead {
  public:
   MaskRead() = default;
@@ -61,12 +61,9 @@ class MaskRead {
         FBase(base),
         FDef(def),
         FScratch(new (std::nothrow) TChannel(unit, unit)) {}
-  MaskRead(const TChannel& c, sPos base) : FCh(&c), FBase(base) {}
 
   bool ready() const { return !FBlk || (FScratch && FScratch->isEnable()); }
   void prepare(int32_t ox, int32_t oy, int32_t w, int32_t h) {
-    FOx = ox;
-    FOy = oy;
     if (!FBlk) return;
     FScratch->PixelFill(FDef);
     sPos at{0, 0};
@@ -74,103 +71,15 @@ class MaskRead {
     FBlk->copyTo(*FScratch, at, area, false);
   }
   uint8_t at(int32_t i, int32_t j) const {
-    if (FBlk) return *FScratch->byteAt(i, j);
-    if (FCh) return *FCh->byteAt(FBase.x + FOx + i, FBase.y + FOy + j);
-    return 255;
+    return FBlk ? *FScratch->byteAt(i, j) : 255;
   }
 
  private:
   CBlockVCH* FBlk = nullptr;
-  const TChannel* FCh = nullptr;
   sPos FBase{0, 0};
   uint8_t FDef = 255;
   std::unique_ptr<TChannel> FScratch;
-  int32_t FOx = 0, FOy = 0;
 };
-
-// The weight of a member: committed (A, S, P, M) and uniform (A, cA, P, M), and the
-// gate that decides whether a uniform source block is visited at all.
-template <class WC, class WU, class Gate>
-struct Member {
-  WC committed;
-  WU uniform;
-  Gate gate;
-};
-template <class WC, class WU, class Gate>
-Member<WC, WU, Gate> member(WC wc, WU wu, Gate g) {
-  return {wc, wu, g};
-}
-
-// Store into store. dpos and box are already clipped; the pattern and mask bases
-// belong to the clipped corner.
-template <class M>
-bool withWalk(CBlockVMTC& self, CBlockVMTC& src, sPos dpos, sBox box, uint8_t A, const PatRead& pat,
-              MaskRead& mask, fptrPixelPut4core fn, const M& m) {
-  if (!mask.ready()) return false;
-  const sPos c0 = corner(box);
-  bool failed = false;
-  vtcwalk::between(self, &src, dpos, box, [&](const sPos& p, const sBox& piece) {
-    if (failed) return;
-    const SBlockPack* sb = src.seekBlock(piece.x, piece.y, false);
-    psBlockPack db = self.seekBlock(p.x, p.y, false);
-    if (!sb || !db) return;
-    const bool uniform = !sb->committed();
-    const sBGRA c = sb->bgCol;
-    if (uniform && !m.gate(A, c.A)) return;
-    if (!self.commitBlock(db)) {
-      failed = true;
-      return;
-    }
-    const int32_t ox = piece.x - c0.x, oy = piece.y - c0.y;
-    mask.prepare(ox, oy, piece.w, piece.h);
-    const sPos ld = vtcwalk::local(p, self.BlockMask());
-    const sBox ls = vtcwalk::local(piece, src.BlockMask());
-    const TVMTC dv = self.blockView(db);
-    const TVMTC sv = src.blockView(sb);
-    for (int32_t j = 0; j < piece.h; ++j) {
-      sBGRA* d = dv.pixel(ld.x, ld.y + j);
-      const sBGRA* s = uniform ? nullptr : sv.pixel(ls.x, ls.y + j);
-      for (int32_t i = 0; i < piece.w; ++i) {
-        const uint32_t P = pat.at(ox + i, oy + j), Mv = mask.at(i, j);
-        if (uniform)
-          fn(d + i, c.u32(), uint8_t(m.uniform(A, c.A, P, Mv)));
-        else
-          fn(d + i, s[i].u32(), uint8_t(m.committed(A, s[i].A, P, Mv)));
-      }
-    }
-  });
-  return !failed;
-}
-
-// Store onto a flat image; nothing is committed.
-template <class M>
-void toWalk(CBlockVMTC& self, TMTC& dst, sPos dpos, sBox box, uint8_t A, const PatRead& pat, MaskRead& mask,
-            fptrPixelPut4core fn, const M& m) {
-  if (!mask.ready()) return;
-  const sPos c0 = corner(box);
-  vtcwalk::to(self, &dst, dpos, box, [&](const sPos& p, const sBox& piece) {
-    const SBlockPack* sb = self.seekBlock(piece.x, piece.y, false);
-    if (!sb) return;
-    const bool uniform = !sb->committed();
-    const sBGRA c = sb->bgCol;
-    if (uniform && !m.gate(A, c.A)) return;
-    const int32_t ox = piece.x - c0.x, oy = piece.y - c0.y;
-    mask.prepare(ox, oy, piece.w, piece.h);
-    const sBox ls = vtcwalk::local(piece, self.BlockMask());
-    const TVMTC sv = self.blockView(sb);
-    for (int32_t j = 0; j < piece.h; ++j) {
-      sBGRA* d = dst.pixel(p.x, p.y + j);
-      const sBGRA* s = uniform ? nullptr : sv.pixel(ls.x, ls.y + j);
-      for (int32_t i = 0; i < piece.w; ++i) {
-        const uint32_t P = pat.at(ox + i, oy + j), Mv = mask.at(i, j);
-        if (uniform)
-          fn(d + i, c.u32(), uint8_t(m.uniform(A, c.A, P, Mv)));
-        else
-          fn(d + i, s[i].u32(), uint8_t(m.committed(A, s[i].A, P, Mv)));
-      }
-    }
-  });
-}
 
 // A flat image into the store.
 template <class WC>
@@ -201,43 +110,15 @@ bool fromWalk(CBlockVMTC& self, const TMTC& src, sPos dpos, sBox box, uint8_t A,
   return !failed;
 }
 
-// ---- the members' weights (A opacity, S source alpha, c uniform colour alpha, P, M) ----
-auto gateBltWith = [](uint32_t A, uint32_t c) { return mul(A, c) > 0; };
-auto gateTo = [](uint32_t, uint32_t c) { return c > 0; };
-auto gateAlways = [](uint32_t, uint32_t) { return true; };
-
-// mul(A, S) | mul(A, cA)
+// ---- the members' weights (A opacity, S source alpha, P pattern, M mask) ----
 auto wPlain = [](uint32_t A, uint32_t S, uint32_t, uint32_t) { return mul(A, S); };
-// mul(mul(A, P), S) | mul(mul(A, cA), P)
 auto wPatC = [](uint32_t A, uint32_t S, uint32_t P, uint32_t) { return mul(mul(A, P), S); };
-auto wPatU = [](uint32_t A, uint32_t c, uint32_t P, uint32_t) { return mul(mul(A, c), P); };
-// With and From: mul(S, mul(A, M)) | mul(M, mul(A, cA))
 auto wMaskC = [](uint32_t A, uint32_t S, uint32_t, uint32_t M) { return mul(S, mul(A, M)); };
-auto wMaskU = [](uint32_t A, uint32_t c, uint32_t, uint32_t M) { return mul(M, mul(A, c)); };
-// With: mul(S, mul(P, mul(A, M))) | mul(M, mul(P, mul(A, cA)))
-auto wPatMaskC = [](uint32_t A, uint32_t S, uint32_t P, uint32_t M) { return mul(S, mul(P, mul(A, M))); };
-auto wPatMaskU = [](uint32_t A, uint32_t c, uint32_t P, uint32_t M) { return mul(M, mul(P, mul(A, c))); };
-// blend: A | A; mul(A, P); mul(A, M); With mul(M, mul(A, P)), To mul(mul(A, P), M)
-auto wA = [](uint32_t A, uint32_t, uint32_t, uint32_t) { return A; };
-auto wAP = [](uint32_t A, uint32_t, uint32_t P, uint32_t) { return mul(A, P); };
-auto wAM = [](uint32_t A, uint32_t, uint32_t, uint32_t M) { return mul(A, M); };
-auto wMAP = [](uint32_t A, uint32_t, uint32_t P, uint32_t M) { return mul(M, mul(A, P)); };
-auto wAPM = [](uint32_t A, uint32_t, uint32_t P, uint32_t M) { return mul(mul(A, P), M); };
-// To: mul(M, mul(A, S)) | mul(M, mul(A, cA))
-auto wToMask = [](uint32_t A, uint32_t S, uint32_t, uint32_t M) { return mul(M, mul(A, S)); };
-// To: mul(mul(mul(A, P), S), M) | mul(mul(mul(A, cA), P), M)
-auto wToPatMaskC = [](uint32_t A, uint32_t S, uint32_t P, uint32_t M) { return mul(mul(mul(A, P), S), M); };
-auto wToPatMaskU = [](uint32_t A, uint32_t c, uint32_t P, uint32_t M) { return mul(mul(mul(A, c), P), M); };
-// From: mul(S, mul(mul(A, M), P))
 auto wFromPatMask = [](uint32_t A, uint32_t S, uint32_t P, uint32_t M) { return mul(S, mul(mul(A, M), P)); };
 
-// The pattern base of the With and From members: anchored at the source.
+// The pattern base of the members: anchored at the source.
 sPos sourceAnchor(const sPos* APatternPos, const sBox& clipped, const sPos& before) {
   return APatternPos ? offsetBy(*APatternPos, corner(clipped), before) : corner(clipped);
-}
-// The To members: anchored at the destination.
-sPos destAnchor(const sPos* APatternPos, const sPos& clipped, const sPos& before) {
-  return APatternPos ? offsetBy(*APatternPos, clipped, before) : clipped;
 }
 
 }  // namespace
@@ -333,32 +214,6 @@ bool CBlockVMTC::bltFrom(const TMTC& src, int32_t dx, int32_t dy, uint8_t alpha)
   return bltFrom(src, d, b, alpha);
 }
 
-bool CBlockVMTC::mixFrom(const TMTC& src, sPos& dpos, sBox& box, uint8_t) {
-  return vtcwalk::from(*this, const_cast<TMTC*>(&src), dpos, box, [&](const sPos& p, const sBox& piece) {
-    psBlockPack b = seekBlock(p.x, p.y, false);
-    if (!b || !commitBlock(b)) return;
-    const sPos d = vtcwalk::local(p, FBlockUnitMask);
-    const TVMTC v = blockView(b);
-    for (int32_t j = 0; j < piece.h; ++j) {
-      sBGRA* o = v.pixel(d.x, d.y + j);
-      const sBGRA* s = src.pixel(piece.x, piece.y + j);
-      for (int32_t i = 0; i < piece.w; ++i)
-        PutColorOnTransparent(o + i, s[i].u32(), uint8_t(mul(255, s[i].A)));
-    }
-  });
-}
-
-bool CBlockVMTC::bltFromCH(const TChannel& src, sPos& dpos, sBox& box, uint32_t col,
-                           fptrPixelPut4core fnPut) {
-  return vtcwalk::from(*this, const_cast<TChannel*>(&src), dpos, box, [&](const sPos& p, const sBox& piece) {
-    psBlockPack b = seekBlock(p.x, p.y, false);
-    if (!b || !commitBlock(b)) return;
-    sPos d = vtcwalk::local(p, FBlockUnitMask);
-    sBox s = piece;
-    blockView(b).copyArea(src, d, s, col, fnPut);
-  });
-}
-
 bool CBlockVMTC::copyArea(CBlockVMTC& src) {
   sPos d{0, 0};
   sBox b{0, 0, src.Width(), src.Height()};
@@ -399,252 +254,6 @@ bool CBlockVMTC::copyArea(CBlockVMTC& src, sPos& dpos, sBox& box) {
     }
   });
   return !failed;
-}
-
-bool CBlockVMTC::copyArea(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t ASrcAlpha) {
-  return bltWithEx(ASrcImage, ADstPos, ASrcBox, ASrcAlpha, mixSTD);
-}
-
-// ---------------------------------------------------------------- With: store into store
-
-bool CBlockVMTC::bltWithEx(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
-                           fptrPixelPut4core ABlendFunc) {
-  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
-  MaskRead none;
-  return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, PatRead{}, none, ABlendFunc,
-                  member(wPlain, wPlain, gateBltWith));
-}
-
-bool CBlockVMTC::bltWithExWithPattern(CBlockVMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos, sBox& ASrcBox,
-                                      const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) {
-  const sPos before = corner(ASrcBox);
-  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
-  MaskRead none;
-  const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, ASrcBox, before)};
-  return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, pat, none, ABlendFunc,
-                  member(wPatC, wPatU, gateBltWith));
-}
-
-bool CBlockVMTC::bltWithExWithMask(CBlockVMTC& ASrcImage, CBlockImage& AMaskImage, sPos& ADstPos,
-                                   const sPos& AMaskPos, sBox& ASrcBox, uint8_t AAlpha,
-                                   uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
-  const sPos before = corner(ASrcBox);
-  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
-  MaskRead mask(vch, offsetBy(AMaskPos, corner(ASrcBox), before), ADefaultMaskValue, FBlockUnit);
-  return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, PatRead{}, mask, ABlendFunc,
-                  member(wMaskC, wMaskU, gateBltWith));
-}
-
-bool CBlockVMTC::bltWithExWithPatternAndMask(CBlockVMTC& ASrcImage, CPatObj& APattern,
-                                             CBlockImage& AMaskImage, sPos& ADstPos, const sPos& AMaskPos,
-                                             sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
-                                             uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
-  const sPos before = corner(ASrcBox);
-  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
-  MaskRead mask(vch, offsetBy(AMaskPos, corner(ASrcBox), before), ADefaultMaskValue, FBlockUnit);
-  const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, ASrcBox, before)};
-  return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, pat, mask, ABlendFunc,
-                  member(wPatMaskC, wPatMaskU, gateBltWith));
-}
-
-bool CBlockVMTC::blendWithEx(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
-                             fptrPixelPut4core ABlendFunc) {
-  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
-  MaskRead none;
-  return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, PatRead{}, none, ABlendFunc,
-                  member(wA, wA, gateAlways));
-}
-
-bool CBlockVMTC::blendWithExWithPattern(CBlockVMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos,
-                                        sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
-                                        fptrPixelPut4core ABlendFunc) {
-  const sPos before = corner(ASrcBox);
-  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
-  MaskRead none;
-  const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, ASrcBox, before)};
-  return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, pat, none, ABlendFunc,
-                  member(wAP, wAP, gateAlways));
-}
-
-bool CBlockVMTC::blendWithExWithMask(CBlockVMTC& ASrcImage, CBlockImage& AMaskImage, const sPos& ADstPos,
-                                     const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
-                                     uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
-  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  sPos dpos = ADstPos;
-  sBox box = ASrcBox;
-  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, dpos, box) || AAlpha == 0) return true;
-  MaskRead mask(vch, offsetBy(AMaskPos, corner(box), corner(ASrcBox)), ADefaultMaskValue, FBlockUnit);
-  return withWalk(*this, ASrcImage, dpos, box, AAlpha, PatRead{}, mask, ABlendFunc,
-                  member(wAM, wAM, gateAlways));
-}
-
-bool CBlockVMTC::blendWithExWithPatternAndMask(CBlockVMTC& ASrcImage, CPatObj& APattern,
-                                               CBlockImage& AMaskImage, const sPos& ADstPos,
-                                               const sPos& AMaskPos, const sBox& ASrcBox,
-                                               const sPos* APatternPos, uint8_t AAlpha,
-                                               uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
-  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  sPos dpos = ADstPos;
-  sBox box = ASrcBox;
-  if (!clipBltArea(FImageSize, ASrcImage.FImageSize, dpos, box) || AAlpha == 0) return true;
-  MaskRead mask(vch, offsetBy(AMaskPos, corner(box), corner(ASrcBox)), ADefaultMaskValue, FBlockUnit);
-  const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, box, corner(ASrcBox))};
-  return withWalk(*this, ASrcImage, dpos, box, AAlpha, pat, mask, ABlendFunc, member(wMAP, wMAP, gateAlways));
-}
-
-// ---------------------------------------------------------------- To: store onto flat
-
-void CBlockVMTC::bltToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
-                         fptrPixelPut4core ABlendFunc) {
-  if (!clipBltArea(ADstImage.size(), FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
-  MaskRead none;
-  toWalk(*this, ADstImage, ADstPos, ASrcBox, AAlpha, PatRead{}, none, ABlendFunc,
-         member(wPlain, wPlain, gateTo));
-}
-
-void CBlockVMTC::bltToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t AMipmapIndex, sPos& ADstPos,
-                                    sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
-                                    fptrPixelPut4core ABlendFunc) {
-  const sPos before = ADstPos;
-  if (!clipBltArea(ADstImage.size(), FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
-  MaskRead none;
-  const PatRead pat{&APattern, AMipmapIndex, destAnchor(APatternPos, ADstPos, before)};
-  toWalk(*this, ADstImage, ADstPos, ASrcBox, AAlpha, pat, none, ABlendFunc, member(wPatC, wPatU, gateTo));
-}
-
-namespace {
-
-// The masked To members: private copies clipped; a block mask is not clipped (the
-// scratch channel supplies the default outside it), a channel mask is, and the
-// destination follows it.
-struct ToMaskClip {
-  sPos dpos, mpos;
-  sBox box;
-  bool ok;
-};
-ToMaskClip clipToBlockMask(const sSize& dst, const sSize& src, const sPos& ADstPos, const sPos& AMaskPos,
-                           const sBox& ASrcBox) {
-  ToMaskClip c{ADstPos, AMaskPos, ASrcBox, false};
-  c.ok = clipBltArea(dst, src, c.dpos, c.box);
-  c.mpos = offsetBy(AMaskPos, corner(c.box), corner(ASrcBox));
-  return c;
-}
-ToMaskClip clipToChannelMask(const sSize& dst, const sSize& src, const TChannel& mask, const sPos& ADstPos,
-                             const sPos& AMaskPos, const sBox& ASrcBox) {
-  ToMaskClip c{ADstPos, AMaskPos, ASrcBox, false};
-  c.ok = clipWithMask(dst, src, mask.size(), c.dpos, c.mpos, c.box);
-  return c;
-}
-
-}  // namespace
-
-void CBlockVMTC::bltToExWithMask(TMTC& ADstImage, CBlockImage& AMaskImage, const sPos& ADstPos,
-                                 const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
-                                 uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
-  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  const ToMaskClip c = clipToBlockMask(ADstImage.size(), FImageSize, ADstPos, AMaskPos, ASrcBox);
-  if (!c.ok || AAlpha == 0) return;
-  MaskRead mask(vch, c.mpos, ADefaultMaskValue, FBlockUnit);
-  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, PatRead{}, mask, ABlendFunc,
-         member(wToMask, wToMask, gateTo));
-}
-
-void CBlockVMTC::bltToExWithMask(TMTC& ADstImage, const TChannel& AMaskImage, const sPos& ADstPos,
-                                 const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha, uint8_t,
-                                 fptrPixelPut4core ABlendFunc) {
-  const ToMaskClip c =
-      clipToChannelMask(ADstImage.size(), FImageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
-  if (!c.ok || AAlpha == 0) return;
-  MaskRead mask(AMaskImage, c.mpos);
-  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, PatRead{}, mask, ABlendFunc,
-         member(wToMask, wToMask, gateTo));
-}
-
-void CBlockVMTC::bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, CBlockImage& AMaskImage,
-                                           int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
-                                           const sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
-                                           uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
-  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  const ToMaskClip c = clipToBlockMask(ADstImage.size(), FImageSize, ADstPos, AMaskPos, ASrcBox);
-  if (!c.ok || AAlpha == 0) return;
-  MaskRead mask(vch, c.mpos, ADefaultMaskValue, FBlockUnit);
-  const PatRead pat{&APattern, AMipmapIndex, destAnchor(APatternPos, c.dpos, ADstPos)};
-  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, pat, mask, ABlendFunc,
-         member(wToPatMaskC, wToPatMaskU, gateTo));
-}
-
-void CBlockVMTC::bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMaskImage,
-                                           int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
-                                           const sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
-                                           uint8_t, fptrPixelPut4core ABlendFunc) {
-  const ToMaskClip c =
-      clipToChannelMask(ADstImage.size(), FImageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
-  if (!c.ok || AAlpha == 0) return;
-  MaskRead mask(AMaskImage, c.mpos);
-  const PatRead pat{&APattern, AMipmapIndex, destAnchor(APatternPos, c.dpos, ADstPos)};
-  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, pat, mask, ABlendFunc,
-         member(wToPatMaskC, wToPatMaskU, gateTo));
-}
-
-void CBlockVMTC::blendToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
-                           fptrPixelPut4core ABlendFunc) {
-  if (!clipBltArea(ADstImage.size(), FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
-  MaskRead none;
-  toWalk(*this, ADstImage, ADstPos, ASrcBox, AAlpha, PatRead{}, none, ABlendFunc, member(wA, wA, gateTo));
-}
-
-void CBlockVMTC::blendToExWithTone(TMTC& ADstImage, CPatObj& ATone, int32_t AMipmapIndex, sPos& ADstPos,
-                                   sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) {
-  if (!clipBltArea(ADstImage.size(), FImageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
-  MaskRead none;
-  const PatRead tone{&ATone, AMipmapIndex, ADstPos};
-  toWalk(*this, ADstImage, ADstPos, ASrcBox, AAlpha, tone, none, ABlendFunc, member(wAP, wAP, gateTo));
-}
-
-void CBlockVMTC::blendToExWithMask(TMTC& ADstImage, CBlockImage& AMaskImage, const sPos& ADstPos,
-                                   const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
-                                   uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
-  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  const ToMaskClip c = clipToBlockMask(ADstImage.size(), FImageSize, ADstPos, AMaskPos, ASrcBox);
-  if (!c.ok || AAlpha == 0) return;
-  MaskRead mask(vch, c.mpos, ADefaultMaskValue, FBlockUnit);
-  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, PatRead{}, mask, ABlendFunc, member(wAM, wAM, gateTo));
-}
-
-void CBlockVMTC::blendToExWithMask(TMTC& ADstImage, const TChannel& AMaskImage, const sPos& ADstPos,
-                                   const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha, uint8_t,
-                                   fptrPixelPut4core ABlendFunc) {
-  const ToMaskClip c =
-      clipToChannelMask(ADstImage.size(), FImageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
-  if (!c.ok || AAlpha == 0) return;
-  MaskRead mask(AMaskImage, c.mpos);
-  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, PatRead{}, mask, ABlendFunc, member(wAM, wAM, gateTo));
-}
-
-void CBlockVMTC::blendToExWithToneAndMask(TMTC& ADstImage, CPatObj& ATone, CBlockImage& AMaskImage,
-                                          int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
-                                          const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
-                                          fptrPixelPut4core ABlendFunc) {
-  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
-  const ToMaskClip c = clipToBlockMask(ADstImage.size(), FImageSize, ADstPos, AMaskPos, ASrcBox);
-  if (!c.ok || AAlpha == 0) return;
-  MaskRead mask(vch, c.mpos, ADefaultMaskValue, FBlockUnit);
-  const PatRead tone{&ATone, AMipmapIndex, c.dpos};
-  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, tone, mask, ABlendFunc, member(wAPM, wAPM, gateTo));
-}
-
-void CBlockVMTC::blendToExWithToneAndMask(TMTC& ADstImage, CPatObj& ATone, const TChannel& AMaskImage,
-                                          int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
-                                          const sBox& ASrcBox, uint8_t AAlpha, uint8_t,
-                                          fptrPixelPut4core ABlendFunc) {
-  const ToMaskClip c =
-      clipToChannelMask(ADstImage.size(), FImageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
-  if (!c.ok || AAlpha == 0) return;
-  MaskRead mask(AMaskImage, c.mpos);
-  const PatRead tone{&ATone, AMipmapIndex, c.dpos};
-  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, tone, mask, ABlendFunc, member(wAPM, wAPM, gateTo));
 }
 
 // ---------------------------------------------------------------- From: flat into store

@@ -283,14 +283,6 @@ bool dabBounds(const CDibCore& img, sRect& rect, TPoint& ofs, float cx, float cy
   return true;
 }
 
-void drawDotOnTTC(const SPutContext& k, TTC& dst, uint32_t colour, float cx, float cy, float radius,
-                  float strength) {
-  walkDot(k.fallOff, dst, cx, cy, radius, strength,
-          [&k, colour](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t, int32_t) {
-            SetPixel4ViaCallback(k, p, x, y, w, colour);
-          });
-}
-
 void drawDotOnImage(const SPutContext& k, TMTC& dst, uint32_t colour, float cx, float cy, float radius,
                     float strength) {
   const fptrSetPixelEx4 put = k.pixel4;

@@ -29,8 +29,6 @@ bool dabBounds(const CDibCore& img, sRect& rect, TPoint& ofs, float cx, float cy
 
 // Round dots: every pixel of the bounds gets the context's fall-off coverage at its
 // centre's distance, scaled by strength (1.0 = full), also where that is 0.
-void drawDotOnTTC(const SPutContext& k, TTC& dst, uint32_t colour, float cx, float cy, float radius,
-                  float strength);  // the context's put
 void drawDotOnImage(const SPutContext& k, TMTC& dst, uint32_t colour, float cx, float cy, float radius,
                     float strength);  // the installed routine
 // The dot's colour comes from the tip's patch where the patch has alpha.

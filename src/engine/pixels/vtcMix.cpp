@@ -83,18 +83,6 @@ bool CBlockVMTC::layerBlt(CBlockVMTC& src, uint8_t ASrcOpacity, fptrPixelPut4cor
   });
 }
 
-bool CBlockVMTC::layerBltTo(TMTC& dst, uint8_t AOpacity, fptrPixelPut4core fnPutA, sPos& dpos, sBox& box) {
-  if (AOpacity == 0) return false;
-  return vtcwalk::to(*this, &dst, dpos, box, [&](const sPos& p, const sBox& piece) {
-    const SBlockPack* b = seekBlock(piece.x, piece.y, false);
-    if (!b || (!b->committed() && b->bgCol.A == 0)) return;
-    if (b->committed())
-      blockView(b).bltPartEx2NC(dst, p, vtcwalk::local(piece, FBlockUnitMask), AOpacity, fnPutA);
-    else
-      dst.fillBoxNC(sBox{p.x, p.y, piece.w, piece.h}, b->bgCol.u32(), AOpacity, fnPutA);
-  });
-}
-
 bool CBlockVMTC::oldBltTo(CBlockVMTC& dst, TLayerMode mode, uint8_t opacity, sPos& dpos, sBox& box) {
   const SOldBltParam pair = getOldBltParam(mode);
   return vtcwalk::between(dst, this, dpos, box, [&](const sPos& p, const sBox& piece) {
@@ -348,10 +336,6 @@ bool CBlockVMTC::bltToChannel(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBo
 bool CBlockVMTC::bltToChannelBefore5504(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBox,
                                         TChannelType AType) {
   return toChannel(*this, ADstChannel, ADstPos, ASrcBox, AType, true);
-}
-
-bool CBlockVMTC::copyToChannel(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBox, TChannelType) {
-  return clipBltArea(ADstChannel.size(), FImageSize, ADstPos, ASrcBox);
 }
 
 }  // namespace zv

@@ -276,16 +276,6 @@ void TLayerListView::SetSelectIndex(int row) {
   DoChange();
 }
 
-bool TLayerListView::RefreshLayerRow(int layer) {
-  const int row = LayerRow(layer);
-  if (!IsValidIndex(row) || DrawItemsNow() || !Image().Prepared()) return false;
-  const TRect r = GetItemRect(row);
-  if (r.Bottom <= 0 || r.Top >= GetInnerHeight()) return false;
-  DrawItemNormal(row, GetItemState(row));
-  viewport()->update(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-  return true;
-}
-
 // ---- keyboard ----------------------------------------------------------------------------
 
 bool TLayerListView::InsertActiveLayerPrev() {

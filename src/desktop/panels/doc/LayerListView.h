@@ -45,9 +45,6 @@ class TLayerListView : public TDocListView {
   CLayerData* GetSelectItemRef() const;
   TLayerListDragMode DragMode() const { return FDragMode; }
 
-  // After a stroke only the changed layer's thumbnail is new: its row alone is drawn
-  // again (nothing when it is folded away or scrolled out of sight).
-  bool RefreshLayerRow(int layer);
 
   // ---- keyboard ----
   bool InsertActiveLayerPrev();

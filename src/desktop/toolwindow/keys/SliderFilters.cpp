@@ -71,12 +71,6 @@ float dispRotSnap(float q) {
   return float(std::trunc(24 * clampSliderPosition(q) + 0.5f)) / 24;
 }
 
-float zoomButtonPercent(float percent, bool zoomIn) {
-  const double v = double(percent) * 36000 / 100;
-  const int32_t step = zoomIn ? zoomStepUp(int32_t(std::ceil(v))) : zoomStepDown(int32_t(std::floor(v)));
-  return float(double(step) * 100 / 36000);
-}
-
 // r from 0.1 to 500: the thumb (800 r - 80) / (301 r + 249720), 20 pixels at about 0.615.
 float nibRadiusInFilter(float p) {
   p = clampSliderPosition(p);

@@ -28,8 +28,6 @@ float dispRotSnap(float q);
 inline bool sliderSnaps(bool shiftDown, bool forceDispParam) {
   return shiftDown != forceDispParam;
 }
-// The navigator's zoom buttons: the zoom step below or above a zoom in percent.
-float zoomButtonPercent(float percent, bool zoomIn);
 // Nib radius: p reads as a radius from 0.1 to 500 pixels.
 float nibRadiusInFilter(float p);
 float nibRadiusOutFilter(float q);
