@@ -9,8 +9,7 @@
 
 #include "document/Paper.h"
 #include "oomInjection.h"
-#include "paperHash.h"
-#include "platform/Notice.h"
+#include "wholeOrRefused.h"
 
 namespace zvt_document_MergeOom_test {
 
@@ -80,40 +79,7 @@ TEST(MergeOom, MergesAreDoneWholeOrRefusedWithAMessage) {
       {"all bound", [](TPaper& p) { return p.eventBindLayerAll(p.FlowImage(), 1, 0, true); }},
       {"merged down", [](TPaper& p) { return p.EventLayerCombLower(p.FlowImage(), 1, true); }},
   };
-  for (const Cmd& c : cmds) {
-    uint64_t doneHash;
-    {
-      Doc d;
-      ASSERT_TRUE(c.run(d.p)) << c.name;
-      doneHash = zvtest::hashDoc(d.p);
-    }
-    bool finished = false;
-    int refused = 0;
-    for (long n = 0; n < 40000 && !finished; ++n) {
-      Doc d;
-      const uint64_t before = zvtest::hashDoc(d.p);
-      const uint32_t events = d.events();
-      const int32_t undos = d.undos();
-      CCountingNotice told;
-      const SOomRun r = runFailingAt(n, [&] { return c.run(d.p); });
-      EXPECT_FALSE(r.escaped) << c.name << ": lack of memory escaped at allocation " << n;
-      finished = !r.failed;
-      if (r.ok) {
-        EXPECT_EQ(d.events() - events, 1u) << c.name << " " << n;
-        EXPECT_EQ(d.undos() - undos, 1) << c.name << " " << n;
-        EXPECT_EQ(zvtest::hashDoc(d.p), doneHash) << c.name << ": allocation " << n << " failed, yet it stood";
-      } else {
-        ++refused;
-        EXPECT_EQ(d.events(), events) << c.name << " " << n;
-        EXPECT_EQ(d.undos(), undos) << c.name << " " << n;
-        EXPECT_EQ(zvtest::hashDoc(d.p), before) << c.name << ": allocation " << n << " failed, the document changed";
-        EXPECT_GT(told.count(), 0) << c.name << ": refused at allocation " << n << " without a word";
-        EXPECT_TRUE(d.L.checkLayerSetPairs()) << c.name << " " << n;
-      }
-    }
-    EXPECT_TRUE(finished) << c.name;
-    EXPECT_GT(refused, 0) << c.name;
-  }
+  for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, [&](Doc& d) { return c.run(d.p); });
 }
 
 }  // namespace zvt_document_MergeOom_test

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <new>
+#include <vector>
 
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/undo/undoComplex.h"
+#include "platform/Notice.h"
 
 namespace zv {
 
@@ -29,11 +32,12 @@ SMoveState moveState(const CLayerData& l, TPoint ofs) {
 // coordinates places the old image at 0 and raises the view position; toward positive it
 // places the old image at the move's length and keeps it.
 std::unique_ptr<CLayerData> createMovedLayer(CLayerData& l, sSize paper, sSize maxPreview, TPoint ofs,
-                                             SMoveState st) {
+                                             SMoveState st, bool& tooLarge) {
   const sSize s = l.imageSize();
   const int64_t ax = std::llabs(int64_t(ofs.x)), ay = std::llabs(int64_t(ofs.y));
   const int64_t w = s.x + (st.x ? ax : 0), h = s.y + (st.y ? ay : 0);
-  if (w > 32767 || h > 32767) return nullptr;
+  tooLarge = w > 32767 || h > 32767;
+  if (tooLarge) return nullptr;
   TPoint vp = l.ViewPos, at{0, 0};
   if (st.x) {
     if (ofs.x < 0)
@@ -72,8 +76,10 @@ static bool buildMoveList(TPaper& p, int32_t first, int32_t n, TPoint ofs,
     const SMoveState st = moveState(l, ofs);
     if (!st.x && !st.y) continue;
     std::unique_ptr<CLayerData> nl;
+    bool tooLarge = false;
+    const CCountingNotice told;
     try {
-      nl = createMovedLayer(l, p.PaperSize(), L.FMaxPreviewSize, ofs, st);
+      nl = createMovedLayer(l, p.PaperSize(), L.FMaxPreviewSize, ofs, st, tooLarge);
     } catch (const std::bad_alloc&) {
       for (CLayerData* e : list) delete e;
       list.clear();
@@ -82,6 +88,9 @@ static bool buildMoveList(TPaper& p, int32_t first, int32_t n, TPoint ofs,
     if (!nl) {
       for (CLayerData* e : list) delete e;
       list.clear();
+      // Of a size that fits, only memory can be missing for it: said by the command's
+      // guard unless a block warning already told of it.
+      if (!tooLarge && told.count() == 0) throw std::bad_alloc();
       return false;
     }
     list[size_t(k)] = nl.release();
@@ -113,17 +122,31 @@ bool TPaper::moveLayerSet(TFlowImage* flow, int32_t idx, int32_t first, int32_t 
     midx = -1;
   }
   auto moves = [&](int32_t i) { return i == idx || layerMngr->canMoveTogether(idx, i); };
-  auto wanted = [&](int32_t i) {
-    if (together) return moves(i) && getLayerData(i)->layerType() == ltRaster;
-    return group || i == idx || layerMngr->isLinked(i, idx);
-  };
+  // Which entries move, and which texts, read once before anything changes: asking may
+  // need memory, which must not run out halfway through the move or its taking back.
+  std::vector<uint8_t> moving, movingText;
   auto moveTexts = [&](TPoint o) {
-    if (!together) return;
-    for (int32_t i = 0; i < getLayerCount(); ++i)
-      if (moves(i) && getLayerData(i)->layerType() == ltText) getLayerData(i)->moveText(o.x, o.y);
+    for (size_t i = 0; i < movingText.size(); ++i)
+      if (movingText[i]) getLayerData(int32_t(i))->moveText(o.x, o.y);
   };
   CWaitCursor wc(m_ownerDW);
   return guardCommand([&] {
+    const int32_t count = getLayerCount();
+    moving.assign(size_t(count), 0);
+    if (together) movingText.assign(size_t(count), 0);
+    for (int32_t i = 0; i < count; ++i) {
+      const eLayerType t = getLayerData(i)->layerType();
+      if (together) {
+        const bool m = moves(i);
+        moving[size_t(i)] = m && t == ltRaster;
+        movingText[size_t(i)] = m && t == ltText;
+      } else {
+        moving[size_t(i)] = group || i == idx || layerMngr->isLinked(i, idx);
+      }
+    }
+    const std::function<bool(int32_t)> wanted = [&](int32_t i) {
+      return i >= 0 && i < int32_t(moving.size()) && moving[size_t(i)] != 0;
+    };
     if (group) {
       calcLayerGroupRect(idx, FLastUpdateRect);
     } else if (!calcMoveLayerRect(idx, FLastUpdateRect)) {
@@ -148,7 +171,7 @@ bool TPaper::moveLayerSet(TFlowImage* flow, int32_t idx, int32_t first, int32_t 
                  : eventRecorder->pushEventLayerLinkMove(uint16_t(idx), o);
       if (!ok) {
         for (CLayerData* e : *list) delete e;
-        return false;
+        throw std::bad_alloc();  // the recording could not take it
       }
     }
     applyMoveList(*layerMngr, first, *list, ofs, wanted);
@@ -186,9 +209,15 @@ bool TPaper::moveLayerSet(TFlowImage* flow, int32_t idx, int32_t first, int32_t 
     }
     SetFlow(flow, ActiveLayer(), true);
     RefreshFlow(flow, ActiveLayer(), false, false);
-    sRect after;
-    if (group ? calcLayerGroupRect(idx, after) : calcMoveLayerRect(idx, after))
-      unionRect(FLastUpdateRect, after);
+    // The move stands with its event and record: a failure to work out what it covers
+    // now only widens the area to refresh.
+    try {
+      sRect after;
+      if (group ? calcLayerGroupRect(idx, after) : calcMoveLayerRect(idx, after))
+        unionRect(FLastUpdateRect, after);
+    } catch (const std::bad_alloc&) {
+      FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+    }
     return true;
   });
 }
