@@ -1,7 +1,8 @@
-// The moves of a group, of linked layers and of layers that move together, far enough that
-// their layers are rebuilt, with each allocation failed in turn: done whole or refused with
-// the document as it was and a message. Before, a rebuilt copy that found no memory
-// refused the move without a word.
+// Layer list commands with each allocation failed in turn: done whole or refused with the
+// document as it was and a message. Before, a group, linked or together move whose rebuilt
+// layer found no memory refused without a word, and one that ran out while applying the
+// move kept its event; a new layer whose name, levels or activation ran out stayed in the
+// list without its event and the lack of memory escaped.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,7 +12,7 @@
 #include "oomInjection.h"
 #include "wholeOrRefused.h"
 
-namespace zvt_document_LayerMoveOom_test {
+namespace zvt_document_LayerListOom_test {
 
 namespace {
 
@@ -77,4 +78,18 @@ TEST(LayerMoveOom, RebuildingMovesAreDoneWholeOrRefusedWithAMessage) {
   for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, [&](Doc& d) { return c.run(d.p); });
 }
 
-}  // namespace zvt_document_LayerMoveOom_test
+TEST(LayerAddOom, NewLayersAreAddedWholeOrRefusedWithAMessage) {
+  const Cmd cmds[] = {
+      {"added", [](TPaper& p) { return p.eventLayerAdd(p.FlowImage(), LM_STD, true); }},
+      {"added, filled",
+       [](TPaper& p) { return p.eventLayerAddEx(p.FlowImage(), 2, 48, 36, LM_MUL, 200, 0x80336699u, "F", true, true); }},
+      {"added fast", [](TPaper& p) { return p.eventLayerAddFast(p.FlowImage(), LM_SCR, true); }},
+      {"added fast, filled",
+       [](TPaper& p) {
+         return p.eventLayerAddFastEx(p.FlowImage(), 1, 48, 36, LM_STD, 255, 0xFF102030u, "G", true, true);
+       }},
+  };
+  for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, [&](Doc& d) { return c.run(d.p); });
+}
+
+}  // namespace zvt_document_LayerListOom_test
