@@ -58,7 +58,9 @@ struct Doc {
     p.SetBrushParam(b);
     pen.SetDrawLayer(p.ActiveLayer());
     pen.SetDrawColor(0x204080u);
-    if (level != PAINT_LEVEL_zV6) EXPECT_TRUE(p.switchPaintLevel(level));
+    if (level != PAINT_LEVEL_zV6) {
+      EXPECT_TRUE(p.switchPaintLevel(level));
+    }
     // The history turned off once the paper is set up, as the preferences do.
     if (history != host.history) {
       host.history = history;
