@@ -28,7 +28,9 @@ constexpr auto bytesOf = zvtest::recordedBytes;
 
 struct PenHost : IPaperHost {
   TStroke* pen = nullptr;
+  int32_t history = 100;
   TStroke* mainStroke() const override { return pen; }
+  int32_t undoMax() const override { return history; }
 };
 
 // A 300 x 200 paper being recorded, with a clear layer above the background to paint on.
@@ -36,8 +38,9 @@ struct Doc {
   TStroke pen;
   PenHost host;
   TPaper p{&host, 64, 64};
-  // mask: the stroke goes to the layer's mask, being edited.
-  explicit Doc(bool mask = false) {
+  // mask: the stroke goes to the layer's mask, being edited; level: the pen generation;
+  // history: how many steps the history keeps (0: none).
+  explicit Doc(bool mask = false, ePaintLevel level = PAINT_LEVEL_zV6, int32_t history = 100) {
     host.pen = &pen;
     EXPECT_EQ(p.eventEditCreate("a", p.FlowImage(), 300, 200, 300, 200, 72, false, false), ST_OK);
     EXPECT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
@@ -55,6 +58,14 @@ struct Doc {
     p.SetBrushParam(b);
     pen.SetDrawLayer(p.ActiveLayer());
     pen.SetDrawColor(0x204080u);
+    if (level != PAINT_LEVEL_zV6) {
+      EXPECT_TRUE(p.switchPaintLevel(level));
+    }
+    // The history turned off once the paper is set up, as the preferences do.
+    if (history != host.history) {
+      host.history = history;
+      EXPECT_TRUE(p.dispatchUndoCount());
+    }
   }
   uint32_t events() const { return p.getEventRecorder()->EventCount(); }
   int32_t undos() const { return p.getUndoMngr()->getUndoCnt(); }
@@ -96,55 +107,82 @@ std::vector<TStrokePacket> zigzag(int n, float step) {
   return pts;
 }
 
+// With each allocation failed in turn the stroke stands as recorded (with its undo record,
+// or the history dropped and said so) or is taken back whole with a word.
+void expectStandsOrTakenBack(bool mask, ePaintLevel level, int32_t history) {
+  const std::vector<TStrokePacket> pts = zigzag(40, 7.0f);
+  uint64_t doneHash;
+  {
+    Doc d(mask, level, history);
+    const uint64_t before = zvtest::hashDoc(d.p);
+    d.stroke(pts);
+    doneHash = zvtest::hashDoc(d.p);
+    ASSERT_NE(doneHash, before);
+  }
+  bool finished = false;
+  int takenBack = 0, stood = 0;
+  for (long n = 0; n < 5000 && !finished; ++n) {
+    Doc d(mask, level, history);
+    const uint64_t before = zvtest::hashDoc(d.p);
+    const uint32_t events = d.events();
+    const int32_t undos = d.undos();
+    CCountingNotice told;
+    g_failed = false;
+    g_allowed = n;
+    const bool escaped = d.stroke(pts);
+    g_allowed = -1;
+    finished = !g_failed;
+    EXPECT_FALSE(escaped) << "lack of memory escaped at allocation " << n;
+    const uint64_t live = zvtest::hashDoc(d.p);
+    EXPECT_EQ(d.replayed(), live) << "allocation " << n << " failed: the replay paints another picture";
+    if (d.events() == events) {
+      ++takenBack;
+      if (history > 0) {
+        EXPECT_EQ(d.undos(), undos) << n;
+      }
+      EXPECT_EQ(live, before) << "allocation " << n << " failed: taken back, yet the layer changed";
+      EXPECT_GT(told.count(), 0) << "allocation " << n << " failed: taken back without a word";
+    } else {
+      ++stood;
+      EXPECT_EQ(d.events() - events, 1u) << n;
+      EXPECT_EQ(live, doneHash) << "allocation " << n << " failed: the stroke stood in part";
+      // Its undo record, or (the backup refused) no history at all, said so.
+      if (history > 0 && d.undos() != undos + 1) {
+        EXPECT_EQ(d.undos(), 0) << n;
+        EXPECT_GT(told.count(), 0) << n;
+      }
+    }
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(takenBack, 0);
+  EXPECT_GT(stood, history > 0 ? 1 : 0);
+}
+
 }  // namespace
 
 TEST(StrokeOom, AStrokeStandsAsRecordedOrIsTakenBackWhole) {
-  const std::vector<TStrokePacket> pts = zigzag(40, 7.0f);
   for (const bool mask : {false, true}) {
     SCOPED_TRACE(mask ? "into the layer's mask" : "into the layer");
-    uint64_t doneHash;
-    {
-      Doc d(mask);
-      const uint64_t before = zvtest::hashDoc(d.p);
-      d.stroke(pts);
-      doneHash = zvtest::hashDoc(d.p);
-      ASSERT_NE(doneHash, before);
-    }
-    bool finished = false;
-    int takenBack = 0, stood = 0;
-    for (long n = 0; n < 5000 && !finished; ++n) {
-      Doc d(mask);
-      const uint64_t before = zvtest::hashDoc(d.p);
-      const uint32_t events = d.events();
-      const int32_t undos = d.undos();
-      CCountingNotice told;
-      g_failed = false;
-      g_allowed = n;
-      const bool escaped = d.stroke(pts);
-      g_allowed = -1;
-      finished = !g_failed;
-      EXPECT_FALSE(escaped) << "lack of memory escaped at allocation " << n;
-      const uint64_t live = zvtest::hashDoc(d.p);
-      EXPECT_EQ(d.replayed(), live) << "allocation " << n << " failed: the replay paints another picture";
-      if (d.events() == events) {
-        ++takenBack;
-        EXPECT_EQ(d.undos(), undos) << n;
-        EXPECT_EQ(live, before) << "allocation " << n << " failed: taken back, yet the layer changed";
-        EXPECT_GT(told.count(), 0) << "allocation " << n << " failed: taken back without a word";
-      } else {
-        ++stood;
-        EXPECT_EQ(d.events() - events, 1u) << n;
-        EXPECT_EQ(live, doneHash) << "allocation " << n << " failed: the stroke stood in part";
-        // Its undo record, or (the backup refused) no history at all, said so.
-        if (d.undos() != undos + 1) {
-          EXPECT_EQ(d.undos(), 0) << n;
-          EXPECT_GT(told.count(), 0) << n;
-        }
-      }
-    }
-    EXPECT_TRUE(finished);
-    EXPECT_GT(takenBack, 0);
-    EXPECT_GT(stood, 1);
+    expectStandsOrTakenBack(mask, PAINT_LEVEL_zV6, 100);
+  }
+}
+
+// The older pen generations by the same rule; before, their drawing's lack of memory
+// escaped to the window, and a dab whose pen shape found no memory was left out while
+// the stroke stood. (The first pens paint a stroke the recording refuses: not here.)
+TEST(StrokeOom, OlderPensStandAsRecordedOrAreTakenBackWhole) {
+  for (const ePaintLevel level : {PAINT_LEVEL_zV2, PAINT_LEVEL_zV4}) {
+    SCOPED_TRACE(int(level));
+    expectStandsOrTakenBack(false, level, 100);
+  }
+}
+
+// Without a history there is no backup to put back: a stroke whose write into the layer
+// ran short kept part of its paint while its event stood.
+TEST(StrokeOom, WithoutHistoryAStrokeStandsWholeOrIsTakenBack) {
+  for (const bool mask : {false, true}) {
+    SCOPED_TRACE(mask ? "into the layer's mask" : "into the layer");
+    expectStandsOrTakenBack(mask, PAINT_LEVEL_zV6, 0);
   }
 }
 

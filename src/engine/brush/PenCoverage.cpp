@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "pixels/blocks.h"
+
 namespace zv {
 
 bool SFxMap::resize(int32_t w, int32_t h) {
@@ -10,6 +12,7 @@ bool SFxMap::resize(int32_t w, int32_t h) {
   try {
     v.assign(size_t(w) * size_t(h), 0);
   } catch (const std::bad_alloc&) {
+    noteMemoryShortfall();  // a dab not drawn: a stroke must not keep the rest as if whole
     W = H = 0;
     v.clear();
     return false;

@@ -1467,6 +1467,12 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // its recorded packets go (ended: its event was closed), the flow is loaded anew from
   // the layer and the painter is told.
   void takeBackStroke(TFlowImage* flow, bool ended);
+  // An older generation's live stroke that ran out of memory while drawing: taken back.
+  void dropOlderStroke();
+  bool isOlderPenLevel() const {
+    return actPaintLevel == PAINT_LEVEL_zV1 || actPaintLevel == PAINT_LEVEL_zV2 || actPaintLevel == PAINT_LEVEL_zV4 ||
+           actPaintLevel == PAINT_LEVEL_zV5;
+  }
   void beginStroke6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
   // A user's sample into the recording; false when it is not to be painted (the
   // recording took no more of the stroke, which ends at the last sample it took).

@@ -123,7 +123,9 @@ bool CDibCore::lazyFillable() const {
 
 int64_t* CDibCore::allocTable(int32_t rows) {
   if (rows <= 0) return nullptr;
-  return new (std::nothrow) int64_t[size_t(rows)];
+  int64_t* t = new (std::nothrow) int64_t[size_t(rows)];
+  if (!t) pixmem::noteFlatShortfall();  // counted as the buffer it belongs to would be
+  return t;
 }
 
 bool CDibCore::imageBytes(int32_t x, int32_t y, uint32_t pixelBytes, uint64_t& bytes) {

@@ -9,6 +9,7 @@
 #include "document/undo/undoComplex.h"
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerPropertyUnits.h"
+#include "pixels/ShortfallWatch.h"
 
 namespace zv {
 
@@ -59,17 +60,23 @@ bool TPaper::eventBindClippingGroup(int32_t idx, bool undo) {
   const int32_t members = layerMngr->countClipMember(base);
   if (members <= 0 || base + members > MaxLayerIndex()) return false;
   return guardCommand([&] {
+    // A part of the merged layer left out for memory would leave a hole in it: refused whole.
+    const CShortfallWatch watch;
     std::unique_ptr<CLayerData> merged = layerMngr->bindClipGroup(base);
+    if (merged) {
+      merged->updateMipmapCaches(true);
+      merged->updatePreview();
+    }
+    watch.throwIfSeen();
     if (!merged) return false;
-    merged->updateMipmapCaches(true);
-    merged->updatePreview();
     const int32_t n = getLayerCount(), wasActive = ActiveLayer();
+    auto list = std::make_unique<TUndoLayerList>();
+    list->reserve(size_t(members) + 1);  // before the event: taking the entries out cannot fail
     const bool rc = undo && recording();
     if (rc && !eventRecorder->pushEventLayerClippingGroupData(kLayerClippingBind, uint16_t(idx),
                                                               uint16_t(members), uint32_t(n), 0))
-      return false;
+      throw std::bad_alloc();  // the recording could not take it
     FLastUpdateRect = layerRect(*getLayerData(base));
-    auto list = std::make_unique<TUndoLayerList>();
     for (int32_t k = base + members; k >= base; --k)
       list->insert(list->begin(), layerMngr->popAt(k).release());
     CLayerData* m = merged.get();
@@ -102,20 +109,26 @@ bool TPaper::eventBindClippingGroupEx(int32_t AIndex, int32_t AVersion, bool und
   const int32_t members = layerMngr->countClipMember(base);
   if (members <= 0) return false;
   return guardCommand([&] {
+    // A part of the merged layer left out for memory would leave a hole in it: refused whole.
+    const CShortfallWatch watch;
     std::unique_ptr<CLayerData> merged = layerMngr->getBindClippingGroupLayer(AIndex, AVersion);
+    if (merged) {
+      merged->imageTC->shrinkMemory(nullptr, true);
+      merged->updateMipmapCaches(true);
+      merged->updatePreview();
+    }
+    watch.throwIfSeen();
     if (!merged) return false;
-    merged->imageTC->shrinkMemory(nullptr, true);
-    merged->updateMipmapCaches(true);
-    merged->updatePreview();
     const int32_t start = getLayerData(base)->layerType() == ltSetEnd ? layerMngr->setBeginOf(base) : base;
     const int32_t top = base + members;
     if (start < 0 || top > MaxLayerIndex()) return false;
+    const int32_t wasActive = ActiveLayer();
+    auto list = std::make_unique<TUndoLayerList>();
+    list->reserve(size_t(top - start + 1));  // before the event: taking the entries out cannot fail
     const bool rc = undo && recording();
     if (rc && !eventRecorder->pushEventLayerClippingGroupData(kLayerClippingBindEx, uint16_t(AIndex),
                                                               uint16_t(members), uint32_t(AVersion), 0))
-      return false;
-    const int32_t wasActive = ActiveLayer();
-    auto list = std::make_unique<TUndoLayerList>();
+      throw std::bad_alloc();  // the recording could not take it
     for (int32_t k = top; k >= start; --k) list->push_back(layerMngr->popAt(k).release());
     CLayerData* m = merged.get();
     layerMngr->insertLayer(start, std::move(merged));

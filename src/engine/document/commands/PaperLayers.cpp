@@ -125,19 +125,21 @@ bool TPaper::chgGroupLevelOnInsertLayer(int32_t idx) {
 // form: the unit's (plain, filled, fast, fast filled).
 bool TPaper::addLayerCommon(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans,
                             bool vis, bool undo, uint8_t form, uint32_t col, const std::string* caption) {
-  SLayerAdd a;
-  a.flow = flow;
-  a.index = idx;
-  a.width = w;
-  a.height = h;
-  a.mode = lm;
-  a.opacity = trans;
-  a.visible = vis;
-  a.form = SLayerAdd::eForm(form);
-  a.color = col;
-  if (caption) a.caption = *caption;
   SDocFacets d = facets();
-  return a.run(d, undo);
+  return guardCommand([&] {
+    SLayerAdd a;
+    a.flow = flow;
+    a.index = idx;
+    a.width = w;
+    a.height = h;
+    a.mode = lm;
+    a.opacity = trans;
+    a.visible = vis;
+    a.form = SLayerAdd::eForm(form);
+    a.color = col;
+    if (caption) a.caption = *caption;
+    return a.run(d, undo);
+  });
 }
 
 bool TPaper::eventLayerAdd(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans,

@@ -10,6 +10,7 @@
 
 #include "document/Paper.h"
 #include "document/undo/undoComplex.h"
+#include "pixels/ShortfallWatch.h"
 #include "pixels/exUtils.h"
 #include "platform/Notice.h"
 #include "platform/Texts.h"
@@ -98,6 +99,8 @@ bool TPaper::bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool un
     return false;
   }
   std::unique_ptr<CLayerData> oldLower;
+  // A part of the merged layer left out for memory would leave a hole in it: refused whole.
+  const CShortfallWatch watch;
   if (ex) {
     std::unique_ptr<CLayerData> merged;
     try {
@@ -117,6 +120,7 @@ bool TPaper::bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool un
       if (!layerMngr->bindLayer(lower, idx, ver, true, &oldLower)) {
         // The merge may have failed after the lower layer was replaced: put it back.
         if (oldLower) (void)layerMngr->replaceLayerData(lower, std::move(oldLower));
+        if (watch.seen()) err_memHandler();
         return false;
       }
     } catch (const std::bad_alloc&) {
@@ -124,6 +128,17 @@ bool TPaper::bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool un
       err_memHandler();
       return false;
     }
+  }
+  // The merged layer's levels and thumbnail are made before anything is recorded.
+  try {
+    CLayerData* merged = layerMngr->getLayer(lower);
+    merged->updateMipmapCaches(true);
+    merged->updatePreview();
+    watch.throwIfSeen();
+  } catch (const std::bad_alloc&) {
+    (void)layerMngr->replaceLayerData(lower, std::move(oldLower));
+    err_memHandler();
+    return false;
   }
   const int32_t wasActive = layerMngr->getCurIndex();
   const TEditMode wasMode = FEditMode;
@@ -179,8 +194,6 @@ bool TPaper::bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool un
       return false;
     }
   }
-  result->updateMipmapCaches(true);
-  result->updatePreview();
   FLastUpdateRect = layerContentRect(lower);
   return true;
 }
@@ -290,8 +303,13 @@ bool TPaper::eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas,
   CLayerMngr& L = *layerMngr;
   const int32_t n = L.getLayerCount();
   std::vector<int32_t> vis;
-  for (int32_t i = 0; i < n; ++i)
-    if (L.isLayerVisible(i)) vis.push_back(i);
+  try {
+    for (int32_t i = 0; i < n; ++i)
+      if (L.isLayerVisible(i)) vis.push_back(i);
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+    return false;
+  }
   // Nothing shown, nothing to merge.
   if (vis.empty()) return false;
   const bool current = AVersion > 0x90000;
@@ -314,9 +332,14 @@ bool TPaper::eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas,
   } restore{*this, versionBefore};
   try {
     if (current) writeLayerBindVersion(AVersion);
+    // Whatever the merge leaves out for memory would be a hole in the merged layer: then
+    // it is refused whole, before the list changes.
+    const CShortfallWatch watch;
     auto target = std::make_unique<CLayerData>(0, false);
-    if (!target->createLayer(m_paperSize.x, m_paperSize.y, L.FMaxPreviewSize.x, LM_STD, ltRaster))
+    if (!target->createLayer(m_paperSize.x, m_paperSize.y, L.FMaxPreviewSize.x, LM_STD, ltRaster)) {
+      watch.throwIfSeen();
       return false;
+    }
     target->viewSize = m_paperSize;
     target->title = L.getNextCaption();
     for (int32_t i = 0; i < n; ++i) {
@@ -341,7 +364,7 @@ bool TPaper::eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas,
       // In bands of rows, so the picture never needs a whole flat copy of the paper.
       constexpr int32_t kBandRows = 256;
       TMTC band(m_paperSize.x, std::min(kBandRows, m_paperSize.y));
-      if (!band.isEnable()) return false;
+      if (!band.isEnable()) throw std::bad_alloc();
       const bool shown = bVisCanvasCol;
       bVisCanvasCol = AFillCanvas;
       bool ok = true;
@@ -358,17 +381,24 @@ bool TPaper::eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas,
         throw;
       }
       bVisCanvasCol = shown;
-      if (!ok) return false;
+      if (!ok) {
+        watch.throwIfSeen();
+        return false;
+      }
     } else {
       target->imageTC->fillImageAll(m_canvascolor & 0x00FFFFFFu);
       target->imageTC->setAlphaAll(0);
       if (AFillCanvas) target->imageTC->setAlphaAll(255);
-      if (!mergeVisibleStack(target, AVersion, opacityStack)) return false;
+      if (!mergeVisibleStack(target, AVersion, opacityStack)) {
+        watch.throwIfSeen();
+        return false;
+      }
     }
     target->imageTC->shrinkMemory(true);
     target->updateMipmapCaches(true);
     target->resizePreview(L.FMaxPreviewSize.x, L.FMaxPreviewSize.y);
     target->updatePreview();
+    watch.throwIfSeen();
 
     auto removed = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
     for (int32_t i : vis) (*removed)[size_t(i)] = L.getLayer(i);
@@ -391,6 +421,7 @@ bool TPaper::eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas,
           });
       if (r == eStackRecord::refused || r == eStackRecord::noMemory) {
         putStackBack(L, vis, *removed, curBefore);
+        if (r == eStackRecord::noMemory) throw std::bad_alloc();  // told below
         return false;
       }
       pushed = r == eStackRecord::kept;
@@ -401,8 +432,10 @@ bool TPaper::eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas,
     EventLayerActive(AFlowImage, 0, opacityStack ? FEditMode : emLayerImage);
     return true;
   } catch (const std::bad_alloc&) {
+    err_memHandler();
     return false;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    err_stdHandler(e.what());
     return false;
   }
 }
@@ -436,6 +469,9 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
     sRect R;
     findMaxVisRect(R, true);
     const sSize rs = sizeOfRect(R);
+    // Whatever the merge leaves out for memory would be a hole in the merged layer: then
+    // it is refused whole, before the list changes.
+    const CShortfallWatch watch;
     auto target = std::make_unique<CLayerData>(0, false);
     if (!target->createLayer(rs.x, rs.y, L.FMaxPreviewSize.x, LM_STD, ltRaster)) {
       err_memHandler();
@@ -512,6 +548,7 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
     target->updateMipmapCaches(true);
     target->resizePreview(L.FMaxPreviewSize.x, L.FMaxPreviewSize.y);
     target->updatePreview();
+    watch.throwIfSeen();
     auto removed = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
     for (int32_t i : vis) (*removed)[size_t(i)] = L.getLayer(i);
     for (size_t k = vis.size(); k-- > 0;) (void)L.popAt(vis[k]).release();

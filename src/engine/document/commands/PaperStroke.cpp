@@ -7,6 +7,8 @@
 // managers; without them a switch to their levels is refused, so a stroke never
 // reaches a generation that is not there.
 #include <algorithm>
+#include <new>
+#include <vector>
 
 #include "brush/PenSample.h"
 #include "brush/Stroke.h"
@@ -27,6 +29,58 @@ namespace {
 sBox boxOfTRect(const TRect& r) {
   if (isEmptyTRect(r)) return {0, 0, 0, 0};
   return {r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
+}
+
+// The area a stroke is written over, as it was, for a stroke no history backup holds.
+struct SStrokeAreaKeep {
+  sBox box{0, 0, 0, 0};  // clipped to the store
+  std::vector<uint32_t> values;
+};
+
+bool keepStrokeArea(CLayerData& ld, bool mask, sBox box, SStrokeAreaKeep& k) {
+  try {
+    CBlockVCH* m = mask ? ld.GetLayerMask(0) : nullptr;
+    CBlockVMTC* img = mask ? nullptr : ld.GetImage(0);
+    if (!m && !img) return true;
+    if (!clipBoxToSize(box, m ? sSize{m->Width(), m->Height()} : sSize{img->Width(), img->Height()})) return true;
+    k.box = box;
+    k.values.resize(size_t(box.w) * size_t(box.h));
+    size_t i = 0;
+    for (int32_t y = box.y; y < box.y + box.h; ++y)
+      for (int32_t x = box.x; x < box.x + box.w; ++x) k.values[i++] = m ? m->getColor(x, y) : img->getColor(x, y);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// Puts the held area back. Only pixels the stroke changed are written, and they lie in
+// blocks its write was given: nothing needs new memory but the levels made again.
+bool restoreStrokeArea(CLayerData& ld, bool mask, const SStrokeAreaKeep& k) {
+  CBlockVCH* m = mask ? ld.GetLayerMask(0) : nullptr;
+  CBlockVMTC* img = mask ? nullptr : ld.GetImage(0);
+  size_t i = 0;
+  for (int32_t y = k.box.y; y < k.box.y + k.box.h; ++y)
+    for (int32_t x = k.box.x; x < k.box.x + k.box.w; ++x, ++i) {
+      const uint32_t v = k.values[i];
+      if (m && m->getColor(x, y) != v) {
+        if (uint8_t* p = m->seekPixelNC(x, y)) *p = uint8_t(v);
+      } else if (img && img->getColor(x, y) != v) {
+        if (sBGRA* p = img->seekPixelNC(x, y)) *p = sBGRA::fromU32(v);
+      }
+    }
+  try {
+    if (mask) {
+      ld.UpdateMaskMipmapCaches(boxToRect(k.box));
+      ld.UpdateMaskPreview();
+    } else {
+      ld.updateMipmapCaches(k.box, true);
+      ld.updatePreview();
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -294,6 +348,11 @@ void TPaper::writeStrokeEnd(TFlowImage* flow, sBox box, sBox& AUpdateBox, bool A
     }
     if (!stocked) disposeUndoAll();
   }
+  // Without a backup in the history (none kept, or it found no memory) the area is held
+  // aside while the stroke is written; without memory for that either the stroke goes
+  // before the layer changes.
+  SStrokeAreaKeep kept;
+  if (ld && !stocked && !keepStrokeArea(*ld, mask, box, kept)) return takeBackStroke(flow, ended);
   const uint64_t shortBefore = memoryShortfalls();
   bool whole = true;
   try {
@@ -303,10 +362,9 @@ void TPaper::writeStrokeEnd(TFlowImage* flow, sBox box, sBox& AUpdateBox, bool A
   }
   // A block of the layer or of its levels that found no memory left part of the stroke
   // out, where a replay (which fails at such a step) or the recording would give it
-  // whole: the backup goes back in and the stroke with its event goes. Without a
-  // backup (the history off) the layer keeps what it got.
+  // whole: the backup goes back in and the stroke with its event goes.
   if (whole && memoryShortfalls() == shortBefore) return;
-  if (!stocked || !putBackStroke(ld)) {
+  if (!ld || (stocked ? !putBackStroke(ld) : !restoreStrokeArea(*ld, mask, kept))) {
     if (!whole) err_memHandler();
     return;
   }

@@ -123,6 +123,7 @@ bool CLayerData::createLayer(int32_t AWidth, int32_t AHeight, int32_t AMaxPrevie
     SetTone(makeDefaultTone());
     return true;
   } catch (...) {
+    noteMemoryShortfall();  // counted: a caller can tell a layer refused for memory from a bad size
     destroyLayer();
     return false;
   }
@@ -1011,6 +1012,7 @@ bool CLayerData::newMaskLevels(int32_t w, int32_t h, int32_t block0, int32_t lev
     }
     return true;
   } catch (const std::bad_alloc&) {
+    noteMemoryShortfall();  // counted: a caller can tell a mask refused for memory
     FLayerMask.Masks.clear();
     FLayerMask.Preview.reset();
     return false;

@@ -26,6 +26,7 @@ std::unique_ptr<CLayerData> CLayerData::createResizeLayer(sSize size, TPoint pos
     if (!compositeTiledToTiled(*R->imageTC, *imageTC, levelBox(*this), pos, copy)) return nullptr;
     return R;
   } catch (const std::bad_alloc&) {
+    noteMemoryShortfall();  // counted: a caller can tell a layer refused for memory
     return nullptr;
   }
 }
@@ -79,6 +80,7 @@ std::unique_ptr<CLayerData> CLayerData::getBindBaseLayer(sSize ASize, TPoint ASh
     R->updateMipmapCaches(true);
     return R;
   } catch (const std::bad_alloc&) {
+    noteMemoryShortfall();  // counted: a caller can tell a layer refused for memory
     return nullptr;
   }
 }

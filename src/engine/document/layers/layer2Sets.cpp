@@ -164,6 +164,7 @@ std::unique_ptr<CLayerData> CLayerMngr::getBindClippingGroupLayer(int32_t AIndex
     S->updateMipmapCaches(true);
     return S;
   } catch (const std::bad_alloc&) {
+    noteMemoryShortfall();  // a caller that merges the group tells this from a group it cannot merge
     return nullptr;
   }
 }
@@ -359,7 +360,8 @@ sBox CLayerMngr::calcLayersetArea(int32_t ABeginIndex) const {
 
 std::unique_ptr<CLayerData> CLayerMngr::newAccumulator(int32_t idx, sBox area, TLayerMode m) {
   auto R = std::make_unique<CLayerData>(idx, false);
-  if (!R->createLayer(std::max(area.w, 1), std::max(area.h, 1), FMaxPreviewSize.x, m, ltRaster)) return nullptr;
+  // At least one pixel a side: only memory can refuse it.
+  if (!R->createLayer(std::max(area.w, 1), std::max(area.h, 1), FMaxPreviewSize.x, m, ltRaster)) throw std::bad_alloc();
   R->viewSize = wholeSize;
   return R;
 }
@@ -385,6 +387,7 @@ std::unique_ptr<CLayerData> CLayerMngr::getMergedLayerSet(int32_t AEndIndex, int
     R->updatePreview();
     return R;
   } catch (const std::bad_alloc&) {
+    noteMemoryShortfall();  // a caller that merges the set tells this from a set it cannot merge
     return nullptr;
   }
 }
@@ -431,7 +434,7 @@ bool CLayerMngr::composeSetRange(CLayerData& R0, int32_t ver, int32_t b, int32_t
         opStack.push_back(mulW(opStack.back(), L.Opacity()));
       } else {
         auto copy = std::make_unique<CLayerData>(R->index, false);
-        if (!copy->createLayer(*R)) return false;
+        if (!copy->createLayer(*R)) throw std::bad_alloc();  // a copy of a layer made: only memory refuses it
         copy->FLayerMask = TLayerMaskData{};
         below.push_back(R);
         owned.push_back(std::move(copy));
@@ -524,6 +527,7 @@ std::unique_ptr<CLayerData> CLayerMngr::getBindLayer(int32_t ABaseIndex, int32_t
     R->updatePreview();
     return R;
   } catch (const std::bad_alloc&) {
+    noteMemoryShortfall();  // a caller that merges the set tells this from a set it cannot merge
     return nullptr;
   }
 }

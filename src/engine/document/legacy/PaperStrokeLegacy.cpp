@@ -13,6 +13,7 @@
 #include "brush/modedef2.h"
 #include "document/Paper.h"
 #include "document/commands/StrokeOpacity.h"
+#include "pixels/ShortfallWatch.h"
 #include "pixels/pixelPut.h"
 #include "pixels/vch.h"
 #include "pixels/vtc.h"
@@ -518,26 +519,38 @@ void TPaper::eventStrokeEnd5(TFlowImage* flow, TStroke* AStroke, sBox& ABox, boo
 // of level zV5 or zV2 handed to the sixth generation would be recorded as a stroke of its
 // level yet painted otherwise, and replay differently.
 
+// The older generations under the newer pen's rule: a stroke whose drawing runs out of
+// memory is taken back whole with a message rather than the failure reaching the window
+// (a replay's failure is the player's).
+void TPaper::dropOlderStroke() {
+  if (FStrokeRunning)
+    takeBackStroke(FFlowImage.get(), false);
+  else
+    err_memHandler();
+}
+
 void TPaper::eventStrokeBeginLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
   if (!APacket) return;
   TFlowImage* f = FFlowImage.get();
   const float x = APacket->x, y = APacket->y, p = APacket->pressure;
-  switch (actPaintLevel) {
-    case PAINT_LEVEL_zV1:
-      EventStrokeBegin(f, AStroke, x, y, p, AUndo);
-      break;
-    case PAINT_LEVEL_zV2:
-      eventStrokeBegin2(f, AStroke, x, y, p, AUndo);
-      break;
-    case PAINT_LEVEL_zV4:
-      eventStrokeBegin4(f, AStroke, x, y, p, AUndo);
-      break;
-    case PAINT_LEVEL_zV5:
-      eventStrokeBegin5(f, AStroke, x, y, p, AUndo);
-      break;
-    default:
-      eventStrokeBegin6(AStroke, APacket, AUndo);
-      break;
+  const auto older = [&] {
+    switch (actPaintLevel) {
+      case PAINT_LEVEL_zV1: EventStrokeBegin(f, AStroke, x, y, p, AUndo); return true;
+      case PAINT_LEVEL_zV2: eventStrokeBegin2(f, AStroke, x, y, p, AUndo); return true;
+      case PAINT_LEVEL_zV4: eventStrokeBegin4(f, AStroke, x, y, p, AUndo); return true;
+      case PAINT_LEVEL_zV5: eventStrokeBegin5(f, AStroke, x, y, p, AUndo); return true;
+      default: return false;
+    }
+  };
+  if (!isOlderPenLevel()) return eventStrokeBegin6(AStroke, APacket, AUndo);
+  if (!AUndo) return (void)older();
+  try {
+    const CShortfallWatch watch;
+    older();
+    // A dab or block left out for memory: the stroke would stand with a hole.
+    if (watch.seen() && FStrokeRunning) throw std::bad_alloc();
+  } catch (const std::bad_alloc&) {
+    dropOlderStroke();
   }
 }
 
@@ -545,41 +558,45 @@ void TPaper::eventStrokeAddLive(TStroke* AStroke, const TStrokePacket* APacket, 
   if (!APacket) return;
   TFlowImage* f = FFlowImage.get();
   const float x = APacket->x, y = APacket->y, p = APacket->pressure;
-  switch (actPaintLevel) {
-    case PAINT_LEVEL_zV1:
-      EventStrokeAdd(f, AStroke, x, y, p, AUndo);
-      break;
-    case PAINT_LEVEL_zV2:
-      EventStrokeAdd2(f, AStroke, x, y, p, AUndo);
-      break;
-    case PAINT_LEVEL_zV4:
-      eventStrokeAdd4(f, AStroke, x, y, p, AUndo);
-      break;
-    case PAINT_LEVEL_zV5:
-      eventStrokeAdd5(f, AStroke, x, y, p, AUndo);
-      break;
-    default:
-      eventStrokeAdd6(AStroke, APacket, AUndo);
-      break;
+  const auto older = [&] {
+    switch (actPaintLevel) {
+      case PAINT_LEVEL_zV1: EventStrokeAdd(f, AStroke, x, y, p, AUndo); return true;
+      case PAINT_LEVEL_zV2: EventStrokeAdd2(f, AStroke, x, y, p, AUndo); return true;
+      case PAINT_LEVEL_zV4: eventStrokeAdd4(f, AStroke, x, y, p, AUndo); return true;
+      case PAINT_LEVEL_zV5: eventStrokeAdd5(f, AStroke, x, y, p, AUndo); return true;
+      default: return false;
+    }
+  };
+  if (!isOlderPenLevel()) return eventStrokeAdd6(AStroke, APacket, AUndo);
+  if (!AUndo) return (void)older();
+  try {
+    const CShortfallWatch watch;
+    older();
+    // A dab or block left out for memory: the stroke would stand with a hole.
+    if (watch.seen() && FStrokeRunning) throw std::bad_alloc();
+  } catch (const std::bad_alloc&) {
+    dropOlderStroke();
   }
 }
 
 void TPaper::eventStrokeEndLive(TStroke* AStroke, sBox& ABox, bool AUndo) {
   TFlowImage* f = FFlowImage.get();
-  switch (actPaintLevel) {
-    case PAINT_LEVEL_zV1:
-    case PAINT_LEVEL_zV2:
-      EventStrokeEnd(f, AStroke, ABox, AUndo);
-      break;
-    case PAINT_LEVEL_zV4:
-      eventStrokeEnd4(f, AStroke, ABox, AUndo);
-      break;
-    case PAINT_LEVEL_zV5:
-      eventStrokeEnd5(f, AStroke, ABox, AUndo);
-      break;
-    default:
-      eventStrokeEnd6(AStroke, ABox, AUndo);
-      break;
+  const auto older = [&] {
+    switch (actPaintLevel) {
+      case PAINT_LEVEL_zV1:
+      case PAINT_LEVEL_zV2: EventStrokeEnd(f, AStroke, ABox, AUndo); return true;
+      case PAINT_LEVEL_zV4: eventStrokeEnd4(f, AStroke, ABox, AUndo); return true;
+      case PAINT_LEVEL_zV5: eventStrokeEnd5(f, AStroke, ABox, AUndo); return true;
+      default: return false;
+    }
+  };
+  if (!isOlderPenLevel()) return eventStrokeEnd6(AStroke, ABox, AUndo);
+  if (!AUndo) return (void)older();
+  try {
+    older();
+  } catch (const std::bad_alloc&) {
+    ABox = {0, 0, 0, 0};
+    dropOlderStroke();
   }
 }
 

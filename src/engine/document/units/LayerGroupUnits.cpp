@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <utility>
 
 #include "document/Paper.h"
 #include "document/undo/undoRecordUtil.h"
 #include "document/units/LayerListUnits.h"
 #include "events/evntRecorder.h"
+#include "pixels/ShortfallWatch.h"
 
 namespace zv {
 
@@ -289,8 +291,14 @@ bool CLayerGroupBindUnit::run(SDocFacets& d, bool undo) const {
   CLayerData& first = *L.getLayer(layer);
   sRect U;
   p.findMaxVisRect(layer, count, true, U);
+  // Every part of the merged layer is made before the list changes; a part left out for
+  // memory would leave holes in it, so the merge is refused whole and said.
+  const CShortfallWatch watch;
   auto R = std::make_unique<CLayerData>(layer, false);
-  if (!R->createLayer(U.x1 - U.x0, U.y1 - U.y0, L.FMaxPreviewSize.x, LM_STD, ltRaster)) return false;
+  if (!R->createLayer(U.x1 - U.x0, U.y1 - U.y0, L.FMaxPreviewSize.x, LM_STD, ltRaster)) {
+    watch.throwIfSeen();
+    return false;
+  }
   R->SetLayerParam(&L.layerParamTable()[LM_STD]);
   R->ViewPos = {-U.x0, -U.y0};
   R->viewSize = p.PaperSize();
@@ -309,19 +317,24 @@ bool CLayerGroupBindUnit::run(SDocFacets& d, bool undo) const {
     const bool ok = R->mixWithEx(M, {R->ViewPos.x - M.ViewPos.x, R->ViewPos.y - M.ViewPos.y},
                                  int32_t(p.LayerBindVersion()), undorec::wholeBox(&M));
     M.FOpacity = keep;
-    if (!ok) return false;
+    if (!ok) {
+      watch.throwIfSeen();
+      return false;
+    }
   }
   R->updateMipmapCaches(true);
   R->updatePreview();
+  watch.throwIfSeen();
   const int32_t n = p.getLayerCount(), wasActive = p.ActiveLayer();
   auto u = std::make_unique<Undo>();  // made first: running out changes nothing
   Undo* kept = u.get();
   std::vector<std::unique_ptr<CLayerData>> members;
   members.reserve(size_t(count));
   const bool rc = undo && d.recorder;
+  // The recording could not take it: memory it lacked.
   if (rc && !recordGroupData(*d.recorder, kCode, uint16_t(layer), uint16_t(count),
                              (uint32_t(n) << 16) | uint32_t(first.groupLevel & 0xFFFF)))
-    return false;
+    throw std::bad_alloc();
   for (int32_t k = layer + count - 1; k >= layer; --k) members.insert(members.begin(), L.popAt(k));
   CLayerData* merged = R.get();
   L.insertLayer(layer, std::move(R));

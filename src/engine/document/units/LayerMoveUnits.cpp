@@ -9,6 +9,7 @@
 #include "document/undo/undoHost.h"
 #include "document/undo/undoRecordUtil.h"
 #include "events/evntRecorder.h"
+#include "platform/Notice.h"
 
 namespace zv {
 
@@ -33,14 +34,16 @@ SShortAxes shortAfterMove(const CLayerData& l, TPoint ofs) {
 
 // The layer grown by the move along each short axis: moving toward negative coordinates
 // places the old image at 0 and raises the view position; toward positive it places the
-// old image at the move's length and keeps it. Null when it would be too large or its
-// copy failed.
+// old image at the move's length and keeps it. Null when it would be too large or a
+// block warning told of the memory its copy lacked; a copy of a size that fits fails only
+// for memory, and a failure nothing told of is said by the command's guard.
 std::unique_ptr<CLayerData> grownByMove(CLayerData& l, sSize paper, sSize maxPreview, TPoint ofs,
                                         SShortAxes st) {
   const sSize s = l.imageSize();
   const int64_t ax = std::llabs(int64_t(ofs.x)), ay = std::llabs(int64_t(ofs.y));
   const int64_t w = s.x + (st.x ? ax : 0), h = s.y + (st.y ? ay : 0);
   if (w > 32767 || h > 32767) return nullptr;
+  const CCountingNotice told;
   TPoint vp = l.ViewPos, at{0, 0};
   if (st.x) {
     if (ofs.x < 0)
@@ -59,6 +62,7 @@ std::unique_ptr<CLayerData> grownByMove(CLayerData& l, sSize paper, sSize maxPre
     vp.y -= ofs.y;
   }
   auto nl = makeMoveLayer(l, {int32_t(w), int32_t(h)}, maxPreview, paper, vp, at);
+  if (!nl && told.count() == 0) throw std::bad_alloc();
   if (nl && nl->HasLayerMask() && nl->readLinkMask()) nl->OffsetLayerMask(ofs.x, ofs.y);
   return nl;
 }
@@ -116,8 +120,9 @@ bool applyRecorded(SDocFacets& d, std::unique_ptr<SMovedEntriesUndo> u, udCmdNam
   std::vector<std::unique_ptr<CLayerData>> out(u->hows.size());
   const bool rc = undo && d.recorder;
   bool recorded = false;
+  // A recording that cannot take the packet lacked memory for it: said by the guard.
   if (rc && recordFirst) {
-    if (!record()) return false;
+    if (!record()) throw std::bad_alloc();
     recorded = true;
   }
   bool moved = false;
@@ -141,7 +146,7 @@ bool applyRecorded(SDocFacets& d, std::unique_ptr<SMovedEntriesUndo> u, udCmdNam
     }
     if (!ok) {
       u->exchange(t);
-      return false;
+      throw std::bad_alloc();
     }
     recorded = true;
   }
@@ -245,8 +250,14 @@ struct SEntriesMove {
                        [&] { return record(sel != nullptr, slot); }))
       return false;
     reloadFlow(p, flow);
-    sRect after;
-    if (lastRect(after)) unionRect(d.updateRect, after);
+    // The move stands with its event and record: a failure to work out what it covers
+    // now only widens the area to refresh.
+    try {
+      sRect after;
+      if (lastRect(after)) unionRect(d.updateRect, after);
+    } catch (const std::bad_alloc&) {
+      d.updateRect = {0, 0, p.PaperSize().x, p.PaperSize().y};
+    }
     return true;
   }
 };
@@ -371,6 +382,9 @@ bool CLayersMoveUnit::run(SDocFacets& d, bool undo) const {
         // Grown along each axis the move leaves short; a placed image moves by the
         // placement itself, the view position then holds it.
         const sSize old = l.imageSize();
+        if (((s & 1) && old.x + std::llabs(int64_t(ofs.x)) > 32767) ||
+            ((s & 2) && old.y + std::llabs(int64_t(ofs.y)) > 32767))
+          return false;  // larger than a layer may be
         sSize ns = old;
         TPoint vp = l.ViewPos, place{0, 0};
         if (s & 1) {
@@ -391,12 +405,20 @@ bool CLayersMoveUnit::run(SDocFacets& d, bool undo) const {
         } else {
           vp.y -= ofs.y;
         }
+        // Of a size that fits, only memory can be missing for the copy or its mask, and a
+        // failure no block warning told of is said by the command's guard.
+        const CCountingNotice told;
         std::unique_ptr<CLayerData> nl = makeMoveLayer(l, ns, L.FMaxPreviewSize, p.PaperSize(), vp, place);
-        if (!nl) return false;
-        if (l.HasLayerMask()) {
+        if (nl && l.HasLayerMask()) {
           const bool link = l.readLinkMask();
-          if (!nl->CreateLayerMask(&l.readLayerMaskData(), 0, 0)) return false;  // not without its mask
-          if (link) nl->OffsetLayerMask(ofs.x, ofs.y);
+          if (!nl->CreateLayerMask(&l.readLayerMaskData(), 0, 0))
+            nl.reset();  // not without its mask
+          else if (link)
+            nl->OffsetLayerMask(ofs.x, ofs.y);
+        }
+        if (!nl) {
+          if (told.count() == 0) throw std::bad_alloc();
+          return false;
         }
         u->held[size_t(i)] = std::move(nl);
         how = eHow::traded;

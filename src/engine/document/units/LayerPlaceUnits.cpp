@@ -13,6 +13,7 @@
 #include "document/undo/undoRecordUtil.h"
 #include "events/evntRecorder.h"
 #include "pixels/blocks.h"
+#include "platform/Notice.h"
 
 namespace zv {
 
@@ -34,9 +35,9 @@ void shiftLinkedMask(IUndoLayer& layer, TPoint d) {
 // command's guard.
 std::unique_ptr<CLayerData> movedCopy(CLayerData& ld, sSize newSize, sSize maxPreview, sSize paper,
                                       TPoint newViewPos, TPoint dstPos) {
-  const uint64_t shortBefore = memoryShortfalls();
+  const CCountingNotice told;
   auto nl = makeMoveLayer(ld, newSize, maxPreview, paper, newViewPos, dstPos);
-  if (!nl && memoryShortfalls() == shortBefore) throw std::bad_alloc();
+  if (!nl && told.count() == 0) throw std::bad_alloc();
   return nl;
 }
 

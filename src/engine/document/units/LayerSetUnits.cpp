@@ -7,6 +7,7 @@
 #include "document/Paper.h"
 #include "document/undo/undoRecordUtil.h"
 #include "events/evntRecorder.h"
+#include "pixels/ShortfallWatch.h"
 #include "platform/Notice.h"
 #include "platform/Texts.h"
 
@@ -536,8 +537,11 @@ bool CLayerSetMergeUnit::run(SDocFacets& d, bool undo) const {
   CLayerMngr& L = d.layers;
   const int32_t b = L.setBeginOf(end);
   if (b < 0) return false;
+  const CShortfallWatch watch;
   std::unique_ptr<CLayerData> merged = L.getMergedLayerSet(end, version);
+  watch.throwIfSeen();  // a part left out for memory: the merged layer would have holes
   if (!merged) return false;
+  const int32_t wasActive = L.getCurIndex();
   bool any = false;
   d.updateRect = setArea(d.paper, end, L.getLayer(end)->GetMode() == LM_PASSTHROUGH, any);
   auto u = std::make_unique<Undo>();  // made first: running out changes nothing
@@ -546,7 +550,8 @@ bool CLayerSetMergeUnit::run(SDocFacets& d, bool undo) const {
   entries.reserve(size_t(end - b + 1));
   // Recording first: a recording that fails leaves the set exactly as it was.
   const bool rc = undo && d.recorder;
-  if (rc && !recordSetData(*d.recorder, kCode, uint16_t(end), 0, uint32_t(version))) return false;
+  // The recording could not take it: memory it lacked.
+  if (rc && !recordSetData(*d.recorder, kCode, uint16_t(end), 0, uint32_t(version))) throw std::bad_alloc();
   for (int32_t k = end; k >= b; --k) entries.push_back(L.popAt(k));
   CLayerData* m = merged.get();
   L.insertLayer(b, std::move(merged));
@@ -554,19 +559,20 @@ bool CLayerSetMergeUnit::run(SDocFacets& d, bool undo) const {
     u->mergedId = m->uniqueID;
     u->at = b;
     u->end = end;
-    bool pushed = false;
+    bool pushed = false, shortOfMemory = false;
     try {
       pushed = d.undo->pushUnit(m, udcnComplexMergeLayerset, std::move(u), d.editMode,
                                 any ? rectToBox(d.updateRect) : sBox{});
-    } catch (...) {
-      pushed = false;
+    } catch (const std::bad_alloc&) {
+      shortOfMemory = true;
     }
     if (!pushed) {
       L.deleteAt(L.findLayer(m->uniqueID));
       for (auto& l : entries) L.insertAt(b, l.release());
       L.renumberIndex();
-      L.chkCurIndex();
+      L.setCurIndex(wasActive);
       if (rc) d.recorder->removeLastEvent();
+      if (shortOfMemory) throw std::bad_alloc();  // put back as it was: now said
       return false;
     }
     kept->entries = std::move(entries);

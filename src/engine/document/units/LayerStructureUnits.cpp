@@ -1,11 +1,13 @@
 #include "document/units/LayerStructureUnits.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "document/Paper.h"
 #include "events/evntRecorder.h"
 #include "events/packetView.h"
+#include "pixels/ShortfallWatch.h"
 
 namespace zv {
 
@@ -111,6 +113,7 @@ bool SLayerMovedUndo::exchange(SUndoUnitTarget& t) {
 bool SLayerAdd::run(SDocFacets& d, bool undo) const {
   if (!d.paper.CanLayerAdd(int32_t(mode)) || index < 0 || width <= 0 || height <= 0) return false;
   const SActiveEntry active = SActiveEntry::of(d);
+  const int32_t namesBefore = d.layers.totalNum;
   int32_t r = -1;
   try {
     r = d.paper.CreateLayer(index, width, height, mode, opacity, visible);
@@ -121,38 +124,50 @@ bool SLayerAdd::run(SDocFacets& d, bool undo) const {
     d.paper.layerAddFailed(undo);
     return false;
   }
-  d.layers.setDefaultCaption(r, 1);
-  d.paper.chgGroupLevelOnInsertLayer(r);
-  CLayerData* ld = d.layers.getLayer(r);
+  // From here to its event the new layer is taken out again if memory runs short (or a
+  // fill leaves part of it out), with its name's count.
   const bool isFilled = form == filled || form == fastFilled, isFast = form == fast || form == fastFilled;
-  if (isFilled) {
-    if (!caption.empty()) ld->title = caption;
-    if (CBlockVMTC* img = ld->GetImage(0)) {
-      if (form == filled) {
-        img->fillImageAll(color);
-        img->setAlphaAll(color >> 24);
-      } else {
-        img->FillAll(color);
+  try {
+    const CShortfallWatch watch;
+    d.layers.setDefaultCaption(r, 1);
+    d.paper.chgGroupLevelOnInsertLayer(r);
+    CLayerData* ld = d.layers.getLayer(r);
+    if (isFilled) {
+      if (!caption.empty()) ld->title = caption;
+      if (CBlockVMTC* img = ld->GetImage(0)) {
+        if (form == filled) {
+          img->fillImageAll(color);
+          img->setAlphaAll(color >> 24);
+        } else {
+          img->FillAll(color);
+        }
+        img->shrinkMemory(true);
       }
-      img->shrinkMemory(true);
+      ld->updateMipmapCaches(true);
+      ld->updatePreview();
     }
-    ld->updateMipmapCaches(true);
-    ld->updatePreview();
-  }
-  const int32_t id = ld->uniqueID;
-  const sSize s = ld->imageSize();
-  d.paper.EventLayerActive(isFast ? nullptr : flow, r, emLayerImage);
-  if (isFast) {
-    if (form == fastFilled) d.paper.writeEditMode(emLayerImage);
-    if (flow) flow->ClearFlowImage(getLayerParam(uint32_t(mode))->bg.u32());
-  } else if (!isFilled) {
-    d.paper.EventLayerClear(flow, r, false);
-  }
-  if (isFilled) {
-    const sSize paper = d.paper.PaperSize();
-    d.updateRect = {0, 0, paper.x, paper.y};
+    d.paper.EventLayerActive(isFast ? nullptr : flow, r, emLayerImage);
+    if (isFast) {
+      if (form == fastFilled) d.paper.writeEditMode(emLayerImage);
+      if (flow) flow->ClearFlowImage(getLayerParam(uint32_t(mode))->bg.u32());
+    } else if (!isFilled) {
+      d.paper.EventLayerClear(flow, r, false);
+    }
+    if (isFilled) {
+      const sSize paper = d.paper.PaperSize();
+      d.updateRect = {0, 0, paper.x, paper.y};
+    }
+    watch.throwIfSeen();
+  } catch (const std::bad_alloc&) {
+    d.paper.DeleteLayer(r);
+    d.layers.totalNum = namesBefore;
+    active.restore(d, flow);
+    throw;  // said by the command's guard
   }
   if (!undo) return true;
+  CLayerData* ld = d.layers.getLayer(r);
+  const int32_t id = ld->uniqueID;
+  const sSize s = ld->imageSize();
   // Written once the new layer is active: the status it follows names it. A layer the
   // recording or the history cannot hold is taken out again, and its name with it.
   return d.recordAndPush(
