@@ -11,6 +11,7 @@
 #include "document/Paper.h"
 #include "oomInjection.h"
 #include "paperHash.h"
+#include "recordedReplay.h"
 #include "platform/Notice.h"
 
 namespace zvt_document_LayerStructureOom_test {
@@ -108,9 +109,8 @@ TEST(LayerStructureOom, SetGroupAndMaskCommandsAreDoneWholeOrNotAtAll) {
 }
 
 // A command refused for want of memory after an undo leaves the step to redo as it was:
-// the redo puts back the document and the event it had. Disabled until the take-back of an
-// event written before a refused undo record gives back the undone events it cut.
-TEST(LayerStructureOom, DISABLED_ARefusedCommandLeavesTheRedoStepWithItsEvent) {
+// the redo puts back the document and the event it had.
+TEST(LayerStructureOom, ARefusedCommandLeavesTheRedoStepWithItsEvent) {
   const Cmd cmds[] = {
       {"set copied", [](TPaper& p) { return p.eventLayersetDuplicate(4, true, true); }},
       {"set deleted", [](TPaper& p) { return p.eventLayersetDelete(4, true); }},
@@ -126,6 +126,7 @@ TEST(LayerStructureOom, DISABLED_ARefusedCommandLeavesTheRedoStepWithItsEvent) {
       d.p.selectedLayerIndexList() = {0, 4};
       ASSERT_TRUE(d.p.eventSelectInsert(d.p.FlowImage(), 1, -1, true));
       const uint32_t withStep = d.events();
+      const std::vector<uint8_t> stepBytes = zvtest::recordedBytes(d.p);
       const uint64_t stepHash = zvtest::hashDoc(d.p);
       sRect rect{};
       udUpdateType t{};
@@ -137,6 +138,7 @@ TEST(LayerStructureOom, DISABLED_ARefusedCommandLeavesTheRedoStepWithItsEvent) {
       ++refused;
       EXPECT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), rect, t)) << c.name << " " << n;
       EXPECT_EQ(d.events(), withStep) << c.name << ": allocation " << n << " failed, the redo lost its event";
+      EXPECT_EQ(zvtest::recordedBytes(d.p), stepBytes) << c.name << ": allocation " << n;
       EXPECT_EQ(zvtest::hashDoc(d.p), stepHash) << c.name << " " << n;
     }
     EXPECT_TRUE(finished) << c.name;
