@@ -3,6 +3,7 @@
 // from it to the same document, and undoes and redoes in step with the recording.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -957,6 +958,46 @@ TEST(CommandUnits, AMaskFilledWholeInAnOlderRecordingPlays) {
   ASSERT_NE(mask, nullptr);
   EXPECT_EQ(mask->getColor(3, 4), 64u);
   EXPECT_EQ(mask->getColor(39, 29), 64u);
+}
+
+// A mask move rebuilds the mask to hold the moved mask and the paper together: one
+// that would make it wider or taller than a layer may be is refused live before anything
+// is written, and a recording holding one is refused as damaged at its packet, before
+// the player asks for memory in proportion to the offset. The 40 x 30 paper's mask is
+// 40 wide: an offset of 65495 makes it 65535 wide, the most a layer may be.
+TEST(CommandUnits, AMaskMoveBeyondTheLargestLayerIsRefusedLiveAndInARecording) {
+  const struct {
+    int32_t dx, dy;
+    bool fits;
+  } cases[] = {{65495, 0, true},   {-65495, 5, true},    {65496, 0, false}, {0, -65506, false},
+               {INT32_MIN, 0, false}, {INT32_MAX, INT32_MAX, false}, {593415699, -31, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dx) + " " + std::to_string(c.dy));
+    Live live;
+    ASSERT_TRUE(live.p.EventLayerMaskCreate(1, lmReveal, true));
+    const std::vector<uint8_t> before = bytesOf(live.p);
+    const uint32_t events = live.p.getEventRecorder()->EventCount();
+    const uint64_t hash = zvtest::hashDoc(live.p);
+    EXPECT_EQ(live.p.EventLayerMaskMove(1, c.dx, c.dy, false, true), c.fits);
+    if (c.fits) {
+      Replay r(bytesOf(live.p), live.p.getEventRecorder()->EventCount());
+      EXPECT_EQ(r.run(), "");
+      EXPECT_EQ(zvtest::hashDoc(r.paper), zvtest::hashDoc(live.p));
+      continue;
+    }
+    EXPECT_EQ(bytesOf(live.p), before);
+    EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events);
+    EXPECT_EQ(zvtest::hashDoc(live.p), hash);
+    // The same move as a damaged recording would hold it.
+    std::vector<uint8_t> b = before;
+    SEvLayerSelectMove m{1, 0, c.dx, c.dy, 0, 0};
+    b.push_back(kGroupLayerMask);
+    b.push_back(kMaskMove);
+    const auto* mb = reinterpret_cast<const uint8_t*>(&m);
+    b.insert(b.end(), mb, mb + sizeof m);
+    Replay r(b, events + 1);
+    EXPECT_NE(r.run().find("mask moved beyond the largest layer"), std::string::npos);
+  }
 }
 
 }  // namespace zvt_playback_command_units_test

@@ -301,6 +301,24 @@ void shiftMovedSelection(TPaper* paper, int32_t selection, TPoint d) {
   masks->updatePreview(sel);
 }
 
+// Whether moving the mask by (dx, dy) keeps within what a layer may be: a move that
+// leaves the paper inside the mask only shifts it; any other rebuilds it holding the
+// moved mask and the paper together, which may be no larger than the player allows a
+// layer (sides and area), so that every move recorded plays and a damaged offset asks
+// for no memory in proportion to itself.
+bool maskMoveFits(TPaper& paper, const CLayerData& ld, int32_t dx, int32_t dy) {
+  const CBlockVCH* m0 = ld.GetFullLayerMask();
+  if (!m0) return false;
+  const sSize size = paper.PaperSize();
+  const TPoint vp = ld.readMaskViewPos();
+  const int64_t vx = int64_t(vp.x) - dx, vy = int64_t(vp.y) - dy;
+  if (vx >= 0 && vy >= 0 && vx + size.x <= m0->Width() && vy + size.y <= m0->Height()) return true;
+  int64_t w = 0, h = 0;
+  if (!ld.movedMaskSize(dx, dy, w, h)) return false;
+  if (const IUnitPlayer* player = unitPlayer(paper)) return player->layerSizeAllowed(w, h);
+  return w > 0 && h > 0 && w <= 65535 && h <= 65535 && w * h <= (int64_t(1) << 27);
+}
+
 }  // namespace
 
 CLayerMaskMoveUnit::Undo::Undo() = default;
@@ -340,6 +358,7 @@ uint64_t CLayerMaskMoveUnit::Undo::memSize() const {
 bool CLayerMaskMoveUnit::run(SDocFacets& d, bool undo) const {
   TPaper& p = d.paper;
   CLayerData* ld = d.layers.getLayer(layer);
+  if (!ld || !maskMoveFits(p, *ld, dx, dy)) return false;
   CMaskMngr* masks = p.getMaskMngr();
   const int32_t midx = masks ? masks->getCurIndex() : -1;
   CMaskData* sel = masks ? masks->getActiveMask() : nullptr;
@@ -420,6 +439,9 @@ bool CLayerMaskMoveUnit::run(SDocFacets& d, bool undo) const {
 
 SPlayOutcome CLayerMaskMoveUnit::play(TPaper& paper, const SPacketView& r) {
   const auto m = r.as<SEvLayerSelectMove>();
+  const CLayerData* ld = paper.isIndexValid(m.index) ? paper.getLayerData(m.index) : nullptr;
+  if (ld && ld->HasLayerMask() && !maskMoveFits(paper, *ld, m.dx, m.dy))
+    return SPlayOutcome::bad("mask moved beyond the largest layer");
   if (paper.getActiveMaskIndex() != m.select)
     paper.eventSelectActivate(paper.FlowImage(), m.index, m.select, false);
   return SPlayOutcome::result(paper.EventLayerMaskMove(m.index, m.dx, m.dy, m.option != 0, false),
