@@ -93,8 +93,13 @@ void SMaskSettings::putInto(TLayerMaskData& m) const {
 
 void loadEditedMask(TPaper& paper, int32_t index, CLayerData& ld) {
   TFlowImage* flow = paper.FlowImage();
-  if (flow && index == paper.ActiveLayer() && paper.EditMode() == emLayerMask)
-    flow->SetAlphaFlow(index, ld.GetFullLayerMask());
+  if (!flow || paper.EditMode() != emLayerMask) return;
+  // A set's two entries share one mask: the one being edited may be the other entry, and
+  // a stroke there would otherwise paint the mask as it was before the command.
+  const int32_t active = paper.ActiveLayer();
+  const CLayerData* edited = paper.isIndexValid(active) ? paper.getLayerData(active) : nullptr;
+  if (active == index || (edited && edited->GetFullLayerMask() && edited->GetFullLayerMask() == ld.GetFullLayerMask()))
+    flow->SetAlphaFlow(active, ld.GetFullLayerMask());
 }
 
 // ---- the undo record ------------------------------------------------------------------------------
