@@ -113,7 +113,7 @@ bool CEventMngr::stopRecording() {
 
 uint32_t CEventMngr::writeUnit(uint32_t p, const void* src, uint32_t n) {
   if (n == 0 || n > unitLen) return 0;
-  if (!keepCutBytes(p, n)) return 0;
+  keepCutBytes(p, n);
   if (uint64_t(p) + n > curLength) {
     if (!(uint64_t(curLength) + n < limitLen) && !addSegment()) return 0;
   }
@@ -380,8 +380,8 @@ void CEventMngr::cutBackTo(uint32_t pos) {
 
 bool CEventMngr::documentCanRedo() const { return true; }
 
-bool CEventMngr::keepCutBytes(uint32_t p, uint32_t n) {
-  if (curStatus != esRecording || p < topEventPos) return true;
+void CEventMngr::keepCutBytes(uint32_t p, uint32_t n) {
+  if (curStatus != esRecording || p < topEventPos) return;
   if (m_cut.armed && (m_cut.start != topEventPos || m_cut.events != eventCnt)) {
     // A new event begins after the one written over the undone events: that one stands.
     forgetCut();
@@ -390,15 +390,12 @@ bool CEventMngr::keepCutBytes(uint32_t p, uint32_t n) {
     const int32_t fore = evTopTable->getForeCnt();
     uint32_t end = 0;
     // Undone events lie ahead when the ring holds the end of the newest of them.
-    if (fore < 2 || !evTopTable->getValue(fore, end)) return true;
+    if (fore < 2 || !evTopTable->getValue(fore, end)) return;
     end = uint32_t(std::min<uint64_t>(end, m_written));
-    if (end <= topEventPos) return true;
-    try {
-      m_cut.ahead.resize(size_t(fore) + 1);
-    } catch (const std::bad_alloc&) {
-      forgetCut();
-      return false;
-    }
+    if (end <= topEventPos) return;
+    // Running out here refuses the write as running out anywhere in it does (the packet's
+    // writer says so); nothing is cut yet.
+    m_cut.ahead.resize(size_t(fore) + 1);
     evTopTable->copyAhead(m_cut.ahead.data());
     m_cut.ring = evTopTable->place();
     m_cut.start = topEventPos;
@@ -408,14 +405,9 @@ bool CEventMngr::keepCutBytes(uint32_t p, uint32_t n) {
   }
   const uint64_t kept = uint64_t(m_cut.start) + m_cut.bytes.size();
   const uint64_t to = std::min<uint64_t>(uint64_t(p) + n, m_cut.end);
-  if (to <= kept) return true;
-  try {
-    m_cut.bytes.resize(size_t(to - m_cut.start));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  if (to <= kept) return;
+  m_cut.bytes.resize(size_t(to - m_cut.start));
   copyOut(kept, m_cut.bytes.data() + (kept - m_cut.start), to - kept);
-  return true;
 }
 
 void CEventMngr::putBackCutBytes(uint32_t pos) {

@@ -189,9 +189,9 @@ class CEventMngr {
     std::vector<uint32_t> ahead;  // the ring's top entry and the entries ahead of it
     std::vector<uint8_t> bytes;   // what stood in [start, start + bytes.size())
   };
-  // Keeps the undone bytes that writing n bytes at p is about to go over; false when
-  // there is no memory to keep them (the write is refused).
-  bool keepCutBytes(uint32_t p, uint32_t n);
+  // Keeps the undone bytes that writing n bytes at p is about to go over; throws
+  // std::bad_alloc when there is no memory to keep them, nothing written.
+  void keepCutBytes(uint32_t p, uint32_t n);
   // Writes back the kept bytes from pos on.
   void putBackCutBytes(uint32_t pos);
   // Raw copies within the segments, whatever curLength says.
