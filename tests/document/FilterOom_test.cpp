@@ -18,6 +18,7 @@
 #include "platform/Status.h"
 #include "playback/paperPlayback.h"
 #include "recordedReplay.h"
+#include "redoAfterRefusal.h"
 
 namespace zvt_document_FilterOom_test {
 
@@ -109,6 +110,14 @@ TEST(FilterOom, FiltersAreDoneWholeOrRefusedWithAWord) {
     }
     EXPECT_TRUE(finished) << c.name;
     EXPECT_GT(refused, 0) << c.name;
+    // With a step to redo.
+    zvtest::expectRedoStandsAfterEachRefusal(
+        c.name,
+        [&](auto&& body) {
+          Doc d;
+          body(d.p);
+        },
+        c.run);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "oomInjection.h"
 #include "paperHash.h"
 #include "platform/Notice.h"
+#include "redoAfterRefusal.h"
 
 namespace zvt_document_LayerCopyOom_test {
 
@@ -122,6 +123,15 @@ TEST(LayerCopyOom, CropsAndCutsAreDoneWholeOrNotAtAll) {
     }
     EXPECT_TRUE(finished) << c.name;
     EXPECT_GT(refused, 0) << c.name;
+    // With a step to redo.
+    zvtest::expectRedoStandsAfterEachRefusal(
+        c.name,
+        [&](auto&& body) {
+          Doc d;
+          d.L.setCurIndex(c.active);
+          body(d.p);
+        },
+        c.run);
   }
 }
 
@@ -172,6 +182,16 @@ TEST(LayerCopyOom, ResizesThroughACopyStandWithTheirEventOrNotAtAll) {
     }
     EXPECT_TRUE(finished) << c.name;
     EXPECT_GT(refused, 0) << c.name;
+    zvtest::expectRedoStandsAfterEachRefusal(
+        c.name,
+        [&](auto&& body) {
+          Doc d;
+          Declining host;
+          d.p.setOwner(&host);
+          body(d.p);
+          d.p.setOwner(nullptr);
+        },
+        c.run);
   }
 }
 

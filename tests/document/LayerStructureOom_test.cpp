@@ -12,6 +12,7 @@
 #include "document/Paper.h"
 #include "oomInjection.h"
 #include "paperHash.h"
+#include "recordedReplay.h"
 #include "platform/Notice.h"
 
 namespace zvt_document_LayerStructureOom_test {
@@ -126,6 +127,44 @@ TEST(LayerStructureOom, SetGroupAndMaskCommandsAreDoneWholeOrNotAtAll) {
             << c.name << ": allocation " << n << " failed, the document changed";
         EXPECT_TRUE(d.L.checkLayerSetPairs()) << c.name << " " << n;
       }
+    }
+    EXPECT_TRUE(finished) << c.name;
+    EXPECT_GT(refused, 0) << c.name;
+  }
+}
+
+// A command refused for want of memory after an undo leaves the step to redo as it was:
+// the redo puts back the document and the event it had.
+TEST(LayerStructureOom, ARefusedCommandLeavesTheRedoStepWithItsEvent) {
+  const Cmd cmds[] = {
+      {"set copied", [](TPaper& p) { return p.eventLayersetDuplicate(4, true, true); }},
+      {"set deleted", [](TPaper& p) { return p.eventLayersetDelete(4, true); }},
+      {"group out", [](TPaper& p) { return p.eventLayerGroup(p.FlowImage(), 1, false, true); }},
+      {"group's layers deleted", [](TPaper& p) { return p.eventGroupDelLayers(p.FlowImage(), 0, 2, true); }},
+      {"mask moved and rebuilt", [](TPaper& p) { return p.EventLayerMaskMove(1, -30, 20, false, true); }},
+  };
+  for (const Cmd& c : cmds) {
+    bool finished = false;
+    int refused = 0;
+    for (long n = 0; n < 20000 && !finished; ++n) {
+      Doc d;
+      d.p.selectedLayerIndexList() = {0, 4};
+      ASSERT_TRUE(d.p.eventSelectInsert(d.p.FlowImage(), 1, -1, true));
+      const uint32_t withStep = d.events();
+      const std::vector<uint8_t> stepBytes = zvtest::recordedBytes(d.p);
+      const uint64_t stepHash = zvtest::hashDoc(d.p);
+      sRect rect{};
+      udUpdateType t{};
+      ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), rect, t));
+      CCountingNotice told;
+      const SOomRun r = runFailingAt(n, [&] { return c.run(d.p); });
+      finished = !r.failed;
+      if (r.ok || r.escaped) continue;
+      ++refused;
+      EXPECT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), rect, t)) << c.name << " " << n;
+      EXPECT_EQ(d.events(), withStep) << c.name << ": allocation " << n << " failed, the redo lost its event";
+      EXPECT_EQ(zvtest::recordedBytes(d.p), stepBytes) << c.name << ": allocation " << n;
+      EXPECT_EQ(zvtest::hashDoc(d.p), stepHash) << c.name << " " << n;
     }
     EXPECT_TRUE(finished) << c.name;
     EXPECT_GT(refused, 0) << c.name;

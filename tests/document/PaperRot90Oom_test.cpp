@@ -9,6 +9,7 @@
 #include "document/Paper.h"
 #include "oomInjection.h"
 #include "paperHash.h"
+#include "redoAfterRefusal.h"
 #include "textOf.h"
 
 namespace zvt_document_PaperRot90Oom_test {
@@ -123,6 +124,15 @@ TEST(PaperRot90Oom, AQuarterTurnIsDoneWholeOrNotAtAll) {
         }
       }
       EXPECT_TRUE(finished) << name;
+      // With a step to redo.
+      zvtest::expectRedoStandsAfterEachRefusal(
+          name,
+          [&](auto&& body) {
+            Doc d(sz.x, sz.y);
+            if (own) d.addOwnImages();
+            body(d.paper);
+          },
+          [&](TPaper& p) { return turn(p, all); }, 5000);
     }
 }
 

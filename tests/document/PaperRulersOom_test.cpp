@@ -8,6 +8,7 @@
 
 #include "document/Paper.h"
 #include "oomInjection.h"
+#include "redoAfterRefusal.h"
 #include "rulers/Perspective.h"
 
 namespace zvt_document_PaperRulersOom_test {
@@ -59,6 +60,14 @@ void sweep(const char* name, Cmd&& cmd) {
     }
   }
   EXPECT_TRUE(finished) << name;
+  // With a step to redo.
+  zvtest::expectRedoStandsAfterEachRefusal(
+      name,
+      [&](auto&& body) {
+        Doc d;
+        body(d.paper);
+      },
+      cmd, 2000);
 }
 
 TEST(PaperRulersOom, EveryFailedAllocationLeavesTheListWhole) {

@@ -17,6 +17,7 @@
 #include "platform/Notice.h"
 #include "playback/paperPlayback.h"
 #include "recordedReplay.h"
+#include "redoAfterRefusal.h"
 
 namespace zvt_document_StrokeOom_test {
 
@@ -183,6 +184,39 @@ TEST(StrokeOom, WithoutHistoryAStrokeStandsWholeOrIsTakenBack) {
   for (const bool mask : {false, true}) {
     SCOPED_TRACE(mask ? "into the layer's mask" : "into the layer");
     expectStandsOrTakenBack(mask, PAINT_LEVEL_zV6, 0);
+  }
+}
+
+// A stroke taken back for want of memory after an undo leaves the undone step to redo,
+// with the very bytes it had in the recording.
+TEST(StrokeOom, AStrokeTakenBackAfterAnUndoLeavesTheRedoWithItsEvent) {
+  const std::vector<TStrokePacket> pts = zigzag(40, 7.0f);
+  for (const bool mask : {false, true}) {
+    SCOPED_TRACE(mask ? "into the layer's mask" : "into the layer");
+    bool finished = false;
+    int takenBack = 0;
+    for (long n = 0; n < 5000 && !finished; ++n) {
+      Doc d(mask);
+      ASSERT_TRUE(d.p.EventEditPC(0x336699, true));
+      const uint32_t events = d.events();
+      const std::vector<uint8_t> bytes = bytesOf(d.p);
+      const uint64_t hash = zvtest::hashDoc(d.p, false);
+      ASSERT_TRUE(zvtest::stepHistory(d.p, false));
+      CCountingNotice told;
+      g_failed = false;
+      g_allowed = n;
+      d.stroke(pts);
+      g_allowed = -1;
+      finished = !g_failed;
+      if (d.events() != events - 1) continue;
+      ++takenBack;
+      EXPECT_TRUE(zvtest::stepHistory(d.p, true)) << "allocation " << n;
+      EXPECT_EQ(d.events(), events) << "allocation " << n;
+      EXPECT_EQ(bytesOf(d.p), bytes) << "allocation " << n;
+      EXPECT_EQ(zvtest::hashDoc(d.p, false), hash) << "allocation " << n;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(takenBack, 0);
   }
 }
 

@@ -27,6 +27,7 @@ struct FakeEventSource : zv::IEventSource {
   zv::SGradientState gradient{};
   zv::SEvLayerAttrShort layer{0, 3, 255, 1};
   bool hasNib = false, hasTone = false;
+  bool historyRedo = true;  // the document's history still holds steps to redo
   zv::SNibImage nib;
   zv::SToneImage toneObj;
   std::vector<zv::SEvTextLayer> texts;
@@ -64,6 +65,7 @@ struct FakeEventSource : zv::IEventSource {
     return hasNib;
   }
   std::vector<zv::SEvTextLayer> textLayers() const override { return texts; }
+  bool historyCanRedo() const override { return historyRedo; }
   bool layerAttributesEx(uint16_t, zv::SEvLayerAttrEx& out) const override {
     out = {layer, 0, 0, 0, 0, 0};
     return true;

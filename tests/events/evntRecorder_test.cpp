@@ -193,6 +193,85 @@ TEST_F(RecorderTest, ClearUndoKeepsBackEntriesAndEndsRedo) {
   EXPECT_FALSE(rec.clearRedo());
 }
 
+// After an undo, whatever a refused command wrote goes without cutting the undone
+// events: its event taken back, its unfinished packets dropped or a packet that found no
+// room; the redo then gives the very bytes recorded before the undo.
+TEST_F(RecorderTest, WritingTakenBackAfterAnUndoLeavesTheRedoWithItsBytes) {
+  TMTC img(200, 150), wide(400, 200);
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x) std::memset(img.rowAddr(y) + 4 * x, uint8_t(x * 7 + y), 4);
+  struct Case {
+    const char* name;
+    std::function<void(CEventRecorder&)> refused;
+  };
+  const Case cases[] = {
+      {"event taken back",
+       [](CEventRecorder& r) {
+         ASSERT_TRUE(r.pushEventLayerCmd(1, 0, 2));
+         ASSERT_TRUE(r.removeLastEvent());
+       }},
+      {"large event taken back",
+       [&](CEventRecorder& r) {
+         ASSERT_TRUE(r.pushEventImage(0, img, nullptr, u"other", 5));
+         ASSERT_TRUE(r.removeLastEvent());
+       }},
+      {"stroke without its end",
+       [](CEventRecorder& r) {
+         const uint32_t from = r.CurLength();
+         ASSERT_TRUE(r.pushEventStrokeBegin(5, 5, 1));
+         for (int i = 0; i < 40; ++i) ASSERT_TRUE(r.pushEventStrokeAdd(float(i), 3, 1));
+         r.dropStroke(from, false);
+       }},
+      {"packet without room",
+       [&](CEventRecorder& r) {
+         r.failSegmentsAfter(0);  // past the segments the undone events fill
+         EXPECT_FALSE(r.pushEventImage(0, wide, nullptr, u"other", 5));
+         r.failSegmentsAfter(-1);
+       }},
+  };
+  for (const Case& c : cases) [&] {
+    CEventRecorder r{nullptr};
+    ASSERT_TRUE(r.startRecording(&src, 8, 8));
+    ASSERT_TRUE(r.pushEventGlobalCmd(4));
+    ASSERT_TRUE(r.pushEventImage(0, img, nullptr, u"big", 5));  // on into the next segment
+    ASSERT_TRUE(r.pushEventLayerCmd(1, 0, 2));
+    const uint32_t whole = r.DataLength();
+    std::vector<uint8_t> before(whole);
+    ASSERT_EQ(r.readData(0, before.data(), whole), whole);
+    ASSERT_TRUE(r.undoEvent());
+    ASSERT_TRUE(r.undoEvent());
+    c.refused(r);
+    EXPECT_EQ(r.EventCount(), 1u) << c.name;
+    ASSERT_EQ(r.getRedoCnt(), 2) << c.name;
+    ASSERT_TRUE(r.redoEvent()) << c.name;
+    ASSERT_TRUE(r.redoEvent()) << c.name;
+    ASSERT_EQ(r.DataLength(), whole) << c.name;
+    std::vector<uint8_t> after(whole);
+    ASSERT_EQ(r.readData(0, after.data(), whole), whole);
+    EXPECT_EQ(after, before) << c.name;
+  }();
+}
+
+// The undone events come back with a take-back only while they have steps to redo: an
+// event that stood, or a history that dropped its redo steps, ends them.
+TEST_F(RecorderTest, UndoneEventsComeBackOnlyWhileTheirRedoStands) {
+  for (int kase = 0; kase < 3; ++kase) {
+    CEventRecorder r{nullptr};
+    zvtest::FakeEventSource s;
+    ASSERT_TRUE(r.startRecording(&s, 8, 8));
+    ASSERT_TRUE(r.pushEventGlobalCmd(4));
+    ASSERT_TRUE(r.pushEventLayerCmd(1, 0, 2));
+    ASSERT_TRUE(r.undoEvent());
+    ASSERT_TRUE(r.pushEventLayerCmd(2, 0, 2));
+    if (kase == 0) ASSERT_TRUE(r.pushEventLayerCmd(3, 0, 2));  // the first stood
+    if (kase == 1) s.historyRedo = false;
+    if (kase == 2) r.clearRedo();
+    ASSERT_TRUE(r.removeLastEvent());
+    EXPECT_EQ(r.getRedoCnt(), 0) << kase;
+    EXPECT_FALSE(r.redoEvent()) << kase;
+  }
+}
+
 TEST_F(RecorderTest, GradientIsStoredOncePerChangeAndAlwaysBeforeAGradientFill) {
   src.gradient.slotImage.assign(10, 3);
   ASSERT_TRUE(rec.pushEventFillCmd(0, 0, 0, 0, 5, 5, 2));

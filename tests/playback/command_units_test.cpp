@@ -3,6 +3,7 @@
 // from it to the same document, and undoes and redoes in step with the recording.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -876,6 +877,77 @@ TEST(CommandUnits, ASlotMoveUndoneGivesBackTheSlotThatWasCurrent) {
   EXPECT_EQ(M.getCurIndex(), 2);
 }
 
+// A command given arguments it cannot carry out, after an undo, is refused before it
+// writes anything and leaves the step to redo as it was: the redo stands with its event,
+// the recording replays to the live document, and it holds the very bytes of a run
+// without the refused command.
+TEST(CommandUnits, ACommandRefusedAfterAnUndoLeavesTheRedoWithItsEvent) {
+  const struct {
+    const char* name;
+    Step refused;
+  } cases[] = {
+      {"slot inserted on a layer that is not there", [](TPaper& p) { return p.eventSelectInsert(p.FlowImage(), 7, 0, true); }},
+      {"slot copied on a layer that is not there", [](TPaper& p) { return p.eventSelectDuplicate(p.FlowImage(), 7, 0, true); }},
+      {"slot made current on a layer that is not there", [](TPaper& p) { return p.eventSelectActivate(p.FlowImage(), 7, 0, true); }},
+      {"set moved past the top", [](TPaper& p) { return p.eventLayersetInsert(3, 4, true); }},
+  };
+  // The next command's bytes in a run without the refused one (the recordings' start
+  // differs by its time stamp).
+  std::vector<uint8_t> without;
+  {
+    Live live;
+    ASSERT_TRUE(makeSet(live.p) && selectPart(live.p) && live.undo() && live.redo());
+    const uint32_t from = live.p.getEventRecorder()->CurLength();
+    ASSERT_TRUE(insertSlot(live.p));
+    without = bytesOf(live.p);
+    without.erase(without.begin(), without.begin() + from);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Live live;
+    TPaper& p = live.p;
+    ASSERT_TRUE(makeSet(p) && selectPart(p));
+    const uint32_t events = p.getEventRecorder()->EventCount();
+    // Undo makes the layer the record names active: the active layer is not compared.
+    const uint64_t hash = zvtest::hashDoc(p, false);
+    ASSERT_TRUE(live.undo());
+    EXPECT_FALSE(c.refused(p));
+    ASSERT_TRUE(live.redo());
+    EXPECT_EQ(p.getEventRecorder()->EventCount(), events);
+    EXPECT_EQ(zvtest::hashDoc(p, false), hash);
+    Replay r(bytesOf(p), p.getEventRecorder()->EventCount());
+    ASSERT_EQ(r.run(), "");
+    EXPECT_EQ(zvtest::hashDoc(r.paper, false), hash);
+    const uint32_t from = p.getEventRecorder()->CurLength();
+    ASSERT_TRUE(insertSlot(p));
+    std::vector<uint8_t> next = bytesOf(p);
+    next.erase(next.begin(), next.begin() + from);
+    EXPECT_EQ(next, without);
+  }
+}
+
+// Removing a slot that is not the current one ends, live and replayed, on the same
+// current slot; its undo gives back the slot that was current.
+TEST(CommandUnits, ASlotRemovedBesideTheCurrentOneReplaysToTheSameCurrentSlot) {
+  // Three slots; (current, removed).
+  const std::pair<int32_t, int32_t> cases[] = {{1, 0}, {2, 0}, {0, 2}, {0, 1}, {1, 1}};
+  for (const auto& [current, removed] : cases) {
+    SCOPED_TRACE(std::to_string(current) + " " + std::to_string(removed));
+    Live live;
+    TPaper& p = live.p;
+    ASSERT_TRUE(selectPart(p) && insertSlot(p) && insertSlot(p));
+    ASSERT_TRUE(p.eventSelectActivate(p.FlowImage(), 1, current, true));
+    const int32_t wasCurrent = p.getMaskMngr()->getMask(current)->getUniqueID();
+    ASSERT_TRUE(p.eventSelectRemove(p.FlowImage(), 1, removed, true));
+    Replay r(bytesOf(p), p.getEventRecorder()->EventCount());
+    ASSERT_EQ(r.run(), "");
+    EXPECT_EQ(r.paper.getActiveMaskIndex(), p.getActiveMaskIndex());
+    EXPECT_EQ(zvtest::hashDoc(r.paper), zvtest::hashDoc(p));
+    ASSERT_TRUE(live.undo());
+    EXPECT_EQ(p.getMaskMngr()->getMask(p.getActiveMaskIndex())->getUniqueID(), wasCurrent);
+  }
+}
+
 // The older figure packets (the second ellipse form, the polygon without its
 // anti-aliasing word) play as the commands that draw the same figures anti-aliased.
 TEST(CommandUnits, OlderFigurePacketsPlayAsTheirCommands) {
@@ -977,6 +1049,46 @@ TEST(CommandUnits, AMaskFilledWholeInAnOlderRecordingPlays) {
   ASSERT_NE(mask, nullptr);
   EXPECT_EQ(mask->getColor(3, 4), 64u);
   EXPECT_EQ(mask->getColor(39, 29), 64u);
+}
+
+// A mask move rebuilds the mask to hold the moved mask and the paper together: one
+// that would make it wider or taller than a layer may be is refused live before anything
+// is written, and a recording holding one is refused as damaged at its packet, before
+// the player asks for memory in proportion to the offset. The 40 x 30 paper's mask is
+// 40 wide: an offset of 65495 makes it 65535 wide, the most a layer may be.
+TEST(CommandUnits, AMaskMoveBeyondTheLargestLayerIsRefusedLiveAndInARecording) {
+  const struct {
+    int32_t dx, dy;
+    bool fits;
+  } cases[] = {{65495, 0, true},   {-65495, 5, true},    {65496, 0, false}, {0, -65506, false},
+               {INT32_MIN, 0, false}, {INT32_MAX, INT32_MAX, false}, {593415699, -31, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dx) + " " + std::to_string(c.dy));
+    Live live;
+    ASSERT_TRUE(live.p.EventLayerMaskCreate(1, lmReveal, true));
+    const std::vector<uint8_t> before = bytesOf(live.p);
+    const uint32_t events = live.p.getEventRecorder()->EventCount();
+    const uint64_t hash = zvtest::hashDoc(live.p);
+    EXPECT_EQ(live.p.EventLayerMaskMove(1, c.dx, c.dy, false, true), c.fits);
+    if (c.fits) {
+      Replay r(bytesOf(live.p), live.p.getEventRecorder()->EventCount());
+      EXPECT_EQ(r.run(), "");
+      EXPECT_EQ(zvtest::hashDoc(r.paper), zvtest::hashDoc(live.p));
+      continue;
+    }
+    EXPECT_EQ(bytesOf(live.p), before);
+    EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events);
+    EXPECT_EQ(zvtest::hashDoc(live.p), hash);
+    // The same move as a damaged recording would hold it.
+    std::vector<uint8_t> b = before;
+    SEvLayerSelectMove m{1, 0, c.dx, c.dy, 0, 0};
+    b.push_back(kGroupLayerMask);
+    b.push_back(kMaskMove);
+    const auto* mb = reinterpret_cast<const uint8_t*>(&m);
+    b.insert(b.end(), mb, mb + sizeof m);
+    Replay r(b, events + 1);
+    EXPECT_NE(r.run().find("mask moved beyond the largest layer"), std::string::npos);
+  }
 }
 
 }  // namespace zvt_playback_command_units_test

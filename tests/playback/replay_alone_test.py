@@ -132,6 +132,20 @@ CASES = {
     "ruler-radiant-move": ([], ["ruler-radiant-move 1 30 40"]),
     **{"select-rect " + m: (SEL, ["select-rect 1 20 4 60 30 " + m]) for m in ("new", "add", "sub", "and")},
     "select-ellipse": ([], ["select-ellipse 1 10 8 50 40 new"]),
+    "select-ellipse2": ([], ["select-ellipse2 1 1 1 10 8 50 40 new"]),
+    "select-polygon": ([], ["select-polygon 1 new 1 5 5 60 10 30 44"]),
+    "sel-insert": (SEL, ["sel-insert 1 -1"]),
+    "sel-duplicate": (SEL, ["sel-duplicate 1 -1"]),
+    "sel-remove": (SEL + ["sel-insert 1 -1"], ["sel-remove 1 0"]),
+    "sel-activate": (SEL + ["sel-insert 1 -1"], ["sel-activate 1 0"]),
+    "sel-cut": (["select-rect 1 -10 -8 40 30 new", "sel-offset 30 20"], ["sel-cut 1 0"]),
+    "sel-move": (SEL + ["sel-insert 1 -1"], ["sel-move 1 0 1"]),
+    "sel-bind": (SEL + ["sel-duplicate 1 -1", "select-rect 1 30 4 60 30 new"], ["sel-bind 1 0 1 add"]),
+    "sel-name": (SEL, ["sel-name 1 0 Ink"]),
+    "sel-visible": (SEL, ["sel-visible 0"]),
+    "sel-enable": (SEL, ["sel-enable 0"]),
+    "sel-offset": (SEL, ["sel-offset 5 3"]),
+    "mask-fill": (["mask 1 hide"], ["mask-fill 1 64"]),
     "select-all": ([], ["select-all 1"]),
     "select-invert": (SEL, ["select-invert 1"]),
     "select-delete": (SEL, ["select-delete 1"]),
@@ -174,7 +188,8 @@ CASES = {
 
 # Verbs that record nothing: they print, are refused in a recorded script, or choose what
 # later commands name anyway (the active layer, the layers the panel's commands take).
-NOT_COMMANDS = {"hash", "ruler-list", "rulers-initial", "layer-active", "layers-select"}
+# raw-packet writes a packet into the recording without running it.
+NOT_COMMANDS = {"hash", "ruler-list", "rulers-initial", "layer-active", "layers-select", "raw-packet"}
 # Replayed only within replay_test's "props" session: none of the short documents tried
 # here (a layer turned, moved or shifted past the paper) made it cut anything.
 NOT_ALONE = {"cut-outside"}

@@ -1306,6 +1306,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   SGradientState currentGradient() const override;
   SEvInfoSysTime systemTime() const override;
   bool layerAttributesEx(uint16_t index, SEvLayerAttrEx& out) const override;
+  bool historyCanRedo() const override;
   // The short attribute record the layer-property packets carry (layerAttributesEx's first part).
   bool layerAttributes(uint16_t index, SEvLayerAttrShort& out) const;
   bool currentTone(SToneImage& out) const override;

@@ -235,10 +235,10 @@ bool TPaper::EventLayerClear(TFlowImage* flow, int32_t index, bool undo) {
     ld->updatePreview();
     return true;
   } catch (const std::bad_alloc&) {
-    if (recorded) eventRecorder->undoEvent();
+    if (recorded) eventRecorder->removeLastEvent();
     err_memHandler();
   } catch (const std::exception& e) {
-    if (recorded) eventRecorder->undoEvent();
+    if (recorded) eventRecorder->removeLastEvent();
     err_stdHandler(e.what());
   }
   return false;

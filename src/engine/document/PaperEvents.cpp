@@ -11,6 +11,7 @@
 #include "brush/Stroke6.h"
 #include "brush/modedef2.h"
 #include "document/Paper.h"
+#include "document/undo/undoMngrEx.h"
 #include "files/ToneSet.h"
 #include "pixels/channel.h"
 
@@ -162,6 +163,10 @@ SGradientState TPaper::currentGradient() const {
   if (const CColorSlotGroup* g = getCurGradColorGroup(); g && g->getSlotImage(bytes, len))
     s.slotImage.assign(bytes, bytes + len);
   return s;
+}
+
+bool TPaper::historyCanRedo() const {
+  return undoMngrEx && undoMngrEx->canRedo();
 }
 
 bool TPaper::currentTone(SToneImage& out) const {

@@ -41,6 +41,7 @@ bool CEventMngr::clearData() {
   playTopPos = playEventTop = playEventCnt = 0;
   evEnbStat.clear();
   curStatus = esNothing;
+  forgetCut();
   return true;
 }
 
@@ -112,6 +113,7 @@ bool CEventMngr::stopRecording() {
 
 uint32_t CEventMngr::writeUnit(uint32_t p, const void* src, uint32_t n) {
   if (n == 0 || n > unitLen) return 0;
+  keepCutBytes(p, n);
   if (uint64_t(p) + n > curLength) {
     if (!(uint64_t(curLength) + n < limitLen) && !addSegment()) return 0;
   }
@@ -195,7 +197,7 @@ bool CEventMngr::writePacket(SEventHdr head, const void* fixed, uint32_t flen, c
     notice().showWarning(shownText(kRecordingFailed));
     ok = false;
   }
-  if (!ok) curLength = saved;  // a failed packet leaves no trace
+  if (!ok) cutBackTo(saved);  // a failed packet leaves no trace
   return ok;
 }
 
@@ -230,7 +232,7 @@ bool CEventMngr::endEvent(const void* trailing, uint32_t len) {
   if (trailing && len) {
     const uint32_t saved = curLength;
     if (writeDataEx(trailing, len) != len) {
-      curLength = saved;
+      cutBackTo(saved);
       return false;
     }
   }
@@ -350,18 +352,101 @@ bool CEventMngr::removeLastEvent() {
   if (eventCnt == 0 || !evTopTable->isValid() || evTopTable->getBackCnt() == 0) return false;
   const uint32_t s = evTopTable->getTopValue();
   if (s > topEventPos) return false;
-  invalidateStatus(s, topEventPos - s);
+  invalidateStatus(s, curLength - s);
+  putBackCutBytes(s);
   topEventPos = curLength = s;
   evTopTable->delValue();
   --eventCnt;
+  if (m_cut.armed && s == m_cut.start && eventCnt == m_cut.events) {
+    // Back where writing over the undone events began: their entries come back with
+    // their bytes while the document still holds their steps; else they stay cut.
+    if (documentCanRedo()) evTopTable->putBack(m_cut.ring, m_cut.ahead.data());
+    forgetCut();
+  }
   return true;
 }
 
 bool CEventMngr::dropOpenPackets(uint32_t pos) {
   if (pos < topEventPos || pos > curLength) return false;
   invalidateStatus(pos, curLength - pos);
-  curLength = pos;
+  cutBackTo(pos);
   return true;
+}
+
+void CEventMngr::cutBackTo(uint32_t pos) {
+  putBackCutBytes(pos);
+  curLength = pos;
+}
+
+bool CEventMngr::documentCanRedo() const { return true; }
+
+void CEventMngr::keepCutBytes(uint32_t p, uint32_t n) {
+  if (curStatus != esRecording || p < topEventPos) return;
+  if (m_cut.armed && (m_cut.start != topEventPos || m_cut.events != eventCnt)) {
+    // A new event begins after the one written over the undone events: that one stands.
+    forgetCut();
+  }
+  if (!m_cut.armed) {
+    const int32_t fore = evTopTable->getForeCnt();
+    uint32_t end = 0;
+    // Undone events lie ahead when the ring holds the end of the newest of them.
+    if (fore < 2 || !evTopTable->getValue(fore, end)) return;
+    end = uint32_t(std::min<uint64_t>(end, m_written));
+    if (end <= topEventPos) return;
+    // Running out here refuses the write as running out anywhere in it does (the packet's
+    // writer says so); nothing is cut yet.
+    m_cut.ahead.resize(size_t(fore) + 1);
+    evTopTable->copyAhead(m_cut.ahead.data());
+    m_cut.ring = evTopTable->place();
+    m_cut.start = topEventPos;
+    m_cut.events = eventCnt;
+    m_cut.end = end;
+    m_cut.armed = true;
+  }
+  const uint64_t kept = uint64_t(m_cut.start) + m_cut.bytes.size();
+  const uint64_t to = std::min<uint64_t>(uint64_t(p) + n, m_cut.end);
+  if (to <= kept) return;
+  m_cut.bytes.resize(size_t(to - m_cut.start));
+  copyOut(kept, m_cut.bytes.data() + (kept - m_cut.start), to - kept);
+}
+
+void CEventMngr::putBackCutBytes(uint32_t pos) {
+  if (!m_cut.armed) return;
+  const uint64_t kept = uint64_t(m_cut.start) + m_cut.bytes.size();
+  const uint64_t from = std::max(pos, m_cut.start);
+  if (from >= kept) return;
+  copyIn(from, m_cut.bytes.data() + (from - m_cut.start), kept - from);
+  m_cut.bytes.resize(size_t(from - m_cut.start));
+}
+
+void CEventMngr::forgetCut() {
+  m_cut.armed = false;
+  std::vector<uint32_t>().swap(m_cut.ahead);
+  std::vector<uint8_t>().swap(m_cut.bytes);
+}
+
+void CEventMngr::copyOut(uint64_t pos, uint8_t* dst, uint64_t n) const {
+  while (n > 0 && unitLen) {
+    const uint64_t si = pos / unitLen, off = pos % unitLen;
+    if (si >= segs.size() || !segs[si]->buffer || off >= segs[si]->length) return;
+    const uint64_t k = std::min<uint64_t>(n, segs[si]->length - off);
+    std::memcpy(dst, segs[si]->buffer.get() + off, size_t(k));
+    dst += k;
+    pos += k;
+    n -= k;
+  }
+}
+
+void CEventMngr::copyIn(uint64_t pos, const uint8_t* src, uint64_t n) {
+  while (n > 0 && unitLen) {
+    const uint64_t si = pos / unitLen, off = pos % unitLen;
+    if (si >= segs.size() || !segs[si]->buffer || off >= segs[si]->length) return;
+    const uint64_t k = std::min<uint64_t>(n, segs[si]->length - off);
+    std::memcpy(segs[si]->buffer.get() + off, src, size_t(k));
+    src += k;
+    pos += k;
+    n -= k;
+  }
 }
 
 bool CEventMngr::removeEventFin() {
@@ -415,6 +500,7 @@ bool CEventMngr::setEventProtect(bool sw, bool& query) {
 }
 
 void CEventMngr::CopyData(CEventMngr& src) {
+  forgetCut();
   segs.clear();
   limitLen = 0;
   // Only the bytes written so far are copied: past them a segment holds nothing yet,

@@ -78,9 +78,13 @@ class CEventMngr {
   // Length after the head of the packet whose fixed record starts at pos; -1 when unknown or cut short.
   int64_t getPacketLength(SEventHdr head, uint32_t pos) const;
   bool getLastEventHead(SEventHdr& head) const;
+  // Takes back the newest event. When it was written over undone events (after an
+  // undo) and the document's history still holds their steps to redo, those events come
+  // back with it, so that a refused command leaves the redo as it found it.
   bool removeLastEvent();
   // Takes back the packets written from pos on into the event not closed yet (a stroke
-  // whose end could not be written); their status values count as unwritten again.
+  // whose end could not be written); their status values count as unwritten again, and
+  // the undone events' bytes they wrote over come back.
   bool dropOpenPackets(uint32_t pos);
   bool invalidateStatus(uint32_t pos, uint32_t len);
   // A redone event's bytes are in the stream again, and with them the tones and nibs
@@ -129,6 +133,14 @@ class CEventMngr {
   const std::vector<uint8_t>& statusCache(uint8_t code) const { return m_cache[code]; }
   // Fills a status cache and its member without writing (the stream already holds the value).
   void writeStatusCacheOnly(uint8_t code, const void* value, uint32_t len);
+  // Ends the packets written from pos on (pos at or past the last event's end): the
+  // undone events' bytes they wrote over come back.
+  void cutBackTo(uint32_t pos);
+  // Whether the document still holds steps to redo beside the undone events; a take-back
+  // gives back the undone events its event wrote over only then (no source: it does).
+  virtual bool documentCanRedo() const;
+  // The events written over undone ones stand: what they wrote over is let go.
+  void forgetCut();
 
   void* ownerPaper = nullptr;
   void* ownerStrokeMngr = nullptr;
@@ -164,8 +176,31 @@ class CEventMngr {
   uint32_t playEventCnt = 0;
 
  private:
+  // Writing after an undo goes over the undone events' bytes, and closing its event
+  // steps the ring past their entries. What it wrote over is kept until the event
+  // stands (the next event begins, or an undo, redo or clear), so that taking the event
+  // back, or dropping packets of one not closed, leaves the redo as it was.
+  struct SCutRedo {
+    bool armed = false;
+    uint32_t start = 0;   // where writing over began: the end of the events kept then
+    uint32_t events = 0;  // the event count then
+    uint32_t end = 0;     // the end of the undone events' bytes
+    CRingBuf::SPlace ring;
+    std::vector<uint32_t> ahead;  // the ring's top entry and the entries ahead of it
+    std::vector<uint8_t> bytes;   // what stood in [start, start + bytes.size())
+  };
+  // Keeps the undone bytes that writing n bytes at p is about to go over; throws
+  // std::bad_alloc when there is no memory to keep them, nothing written.
+  void keepCutBytes(uint32_t p, uint32_t n);
+  // Writes back the kept bytes from pos on.
+  void putBackCutBytes(uint32_t pos);
+  // Raw copies within the segments, whatever curLength says.
+  void copyOut(uint64_t pos, uint8_t* dst, uint64_t n) const;
+  void copyIn(uint64_t pos, const uint8_t* src, uint64_t n);
+
   std::vector<std::unique_ptr<CMemSeg>> segs;
   int m_failAfter = -1;
+  SCutRedo m_cut;
 };
 
 }  // namespace zv

@@ -51,7 +51,15 @@ bool CEventRecorder::startRecording(IEventSource* src, int32_t bk, int32_t fr) {
 // ---- history ----
 
 bool CEventRecorder::changeBufSize(int32_t bk, int32_t fr) {
-  return evTopTable->realloc(bk, fr);
+  // The ring moves its entries: a kept cut no longer knows where they stand.
+  if (curLength > topEventPos) cutBackTo(curLength);
+  const bool ok = evTopTable->realloc(bk, fr);
+  if (ok) forgetCut();
+  return ok;
+}
+
+bool CEventRecorder::documentCanRedo() const {
+  return !m_src || m_src->historyCanRedo();
 }
 
 uint32_t CEventRecorder::getDataSegCount() const {
@@ -81,14 +89,26 @@ bool CEventRecorder::undoEvent() {
   }
   const uint32_t s = evTopTable->getTopValue();
   if (s > topEventPos || !invalidateStatus(s, topEventPos - s)) return false;
+  endOpenPackets();
   evTopTable->last();
   topEventPos = curLength = s;
   --eventCnt;
   return true;
 }
 
+void CEventRecorder::endOpenPackets() {
+  // Packets written since the last event (a command refused after its status) go, and
+  // with them what they wrote over; what they cached counts as unwritten.
+  if (curLength > topEventPos) {
+    invalidateStatus(topEventPos, curLength - topEventPos);
+    cutBackTo(topEventPos);
+  }
+  forgetCut();
+}
+
 bool CEventRecorder::redoEvent() {
   if (evTopTable->getForeCnt() <= 1) return false;
+  endOpenPackets();
   if (!evTopTable->next()) return false;
   uint32_t end = 0;
   if (!evTopTable->getValue(1, end) || end > limitLen) return false;
@@ -100,9 +120,11 @@ bool CEventRecorder::redoEvent() {
 }
 
 bool CEventRecorder::clearRedo() {
+  forgetCut();
   return evTopTable->clearForeCnt() > 0;
 }
 bool CEventRecorder::clearUndo() {
+  forgetCut();
   return evTopTable->clearForeCnt() > 0;
 }
 
@@ -922,7 +944,7 @@ bool CEventRecorder::writeImagePacket(uint8_t group, uint8_t code, uint16_t idx,
     ok = false;
   }
   if (ok && endEvent) ok = closeEvent();
-  if (!ok) curLength = saved;  // a packet cut short leaves no trace
+  if (!ok) cutBackTo(saved);  // a packet cut short leaves no trace
   return ok;
 }
 
@@ -1188,7 +1210,7 @@ bool CEventRecorder::pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32
   // The range belongs to the selection it made and goes with it; status records
   // cut away with it are forgotten, so they are written again next time.
   invalidateStatus(saved, curLength - saved);
-  curLength = saved;
+  cutBackTo(saved);
   return false;
 }
 
@@ -1235,7 +1257,7 @@ bool CEventRecorder::pushEventLayerProperties(uint16_t idx, const SLayerProperti
     evEnbStat.add(enbToneObj);
     return true;
   }
-  curLength = saved;  // all or nothing: the properties without their pattern are not left behind
+  cutBackTo(saved);  // all or nothing: the properties without their pattern are not left behind
   return false;
 }
 

@@ -179,6 +179,9 @@ class IEventSource {
   virtual bool layerAttributesEx(uint16_t, SEvLayerAttrEx&) const { return false; }
   // The document's text layers, in layer order.
   virtual std::vector<SEvTextLayer> textLayers() const { return {}; }
+  // Whether the document's history holds steps to redo (the recorder's undone events
+  // stand beside them).
+  virtual bool historyCanRedo() const { return true; }
 };
 
 class CEventRecorder : public CEventMngr {
@@ -362,7 +365,12 @@ class CEventRecorder : public CEventMngr {
   // of it written so far when its end never was.
   void dropStroke(uint32_t from, bool ended);
 
+ protected:
+  bool documentCanRedo() const override;
+
  private:
+  // Drops the packets written since the last event, before an undo or redo moves on.
+  void endOpenPackets();
   bool pushWithStatus(int (CEventRecorder::*level)(), uint8_t group, uint8_t code, const void* rec,
                       uint32_t len, const void* var = nullptr, uint32_t vlen = 0);
   bool addPoint(float x, float y, float p);

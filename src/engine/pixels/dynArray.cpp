@@ -238,6 +238,22 @@ bool CRingBuf::getValue(int32_t idx, void* dst) const {
   return true;
 }
 
+void CRingBuf::copyAhead(void* out) const {
+  if (!isValid()) return;
+  auto* o = static_cast<uint8_t*>(out);
+  for (int64_t i = 0; i <= FForeCnt; ++i) std::memcpy(o + i * FElmLen, entry(topIndex() + i), FElmLen);
+}
+
+bool CRingBuf::putBack(const SPlace& at, const void* entries) {
+  if (!isValid() || at.back < 0 || at.back > FBackMax || at.fore < 0 || at.fore > FForeMax) return false;
+  FTopPtr = entry(at.top);
+  FBackCnt = at.back;
+  FForeCnt = at.fore;
+  const auto* e = static_cast<const uint8_t*>(entries);
+  for (int64_t i = 0; i <= at.fore; ++i) std::memcpy(entry(at.top + i), e + i * FElmLen, FElmLen);
+  return true;
+}
+
 bool CRingBuf::realloc(int32_t bk, int32_t fr) {
   if (bk == FBackMax && fr == FForeMax) return true;
   if (bk < 1 || FElmLen == 0 || fr < 0) return false;

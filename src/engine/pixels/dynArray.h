@@ -92,6 +92,18 @@ class CRingBuf {
   int32_t getForeMax() const { return FForeMax; }
   uint32_t getElmLen() const { return FElmLen; }
 
+  // Where the ring stands: stepping forward (addValue, setValue) writes over the top
+  // entry or the ones ahead of it, and putBack undoes that given what stood there.
+  struct SPlace {
+    int64_t top = 0;
+    int32_t back = 0, fore = 0;
+  };
+  SPlace place() const { return {isValid() ? topIndex() : 0, FBackCnt, FForeCnt}; }
+  // Copies the top entry and the fore entries ahead of it (fore + 1 entries) to out.
+  void copyAhead(void* out) const;
+  // Puts the ring back where place() found it, with the entries copyAhead gave.
+  bool putBack(const SPlace& at, const void* entries);
+
  protected:
   uint8_t* entry(int64_t index) const;  // wraps around
   int64_t topIndex() const { return (FTopPtr - FBufPtr) / FElmLen; }

@@ -8,6 +8,7 @@
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "files/FileText.h"
+#include "platform/Status.h"
 #include "playback/evntPlayer.h"
 
 namespace zv {
@@ -60,8 +61,10 @@ bool CEventPlayer::playDocument(const TRec& r) {
       if (!sizeOk(d.layerW, d.layerH)) return bad(r, "layer size");
       const int32_t dpi = c == kDocCreateEx ? d.dpi : 0;
       const bool ctp = c == kDocCreateEx && d.canvasFill == 0, ltp = c != kDocCreateEx || d.layerFill == 0;
-      if (p->eventEditCreate("", flow, d.paperW, d.paperH, d.layerW, d.layerH, dpi, ctp, ltp) != 0)
-        return refused(r, "eventEditCreate");
+      const int32_t st = p->eventEditCreate("", flow, d.paperW, d.paperH, d.layerW, d.layerH, dpi, ctp, ltp);
+      // A paper whose first layer found no memory says so, as any step short of memory does.
+      if (st == ST_OUT_OF_MEMORY) return refused(r, "out of memory");
+      if (st != 0) return refused(r, "eventEditCreate");
       // Compared as one number, so that 6.x with a small minor gets them too.
       const int32_t v = int32_t(appStat.verMajor) * 1000 + appStat.verMinor;
       if (c == kDocCreateEx && evEnbStat.has(enbAppStat) && v >= 5405)

@@ -739,6 +739,30 @@ class RecordedScripts(unittest.TestCase):
                     with open(self.p("live.bmp"), "rb") as a, open(self.p("replay.bmp"), "rb") as b:
                         self.assertEqual(a.read(), b.read())
 
+    def test_a_stroke_after_a_sets_mask_moved_paints_the_moved_mask(self):
+        # A set's two entries share one mask. Moved through the entry that is not the
+        # active one, the mask being edited was not loaded again, and the next stroke
+        # painted the mask as it was before the move, over whatever an earlier command
+        # (the refused stroke, the undone fill) had left in the working copy: live and
+        # replayed ended with other masks.
+        cases = {
+            "after a refused stroke": "paper 120 90\nhash\nset 0 3\nset-around 0 14 0\n"
+                                      "layer-fill 4 15cdc9 33 2 50 58\nstroke 62 26 0.36 116 97 0.32\n"
+                                      "mask 3 hide\nmask-move 2 -26 -18\n"
+                                      "stroke 62 64 0.51 11 80 0.67 63 88 0.52 99 2 0.24\nhash\n",
+            "after an undone fill": "paper 120 90\nhash\nset-around 0 11 0\nmask 0 hide\nselect-all 0\n"
+                                    "fill 0 22 0 19\nundo\nmask-move 0 -21 -26\n"
+                                    "stroke 102 102 0.95 122 61 0.50 105 63 0.60 -1 60 0.89\nhash\n",
+        }
+        for name, script in cases.items():
+            with self.subTest(name):
+                _, out, _ = self.doc(script)
+                _, rep, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+                for kind in (rb"hash", rb"content"):
+                    line = rb"^" + kind + rb" (\w+)"
+                    self.assertEqual(re.findall(line, rep, re.M)[-1], re.findall(line, out, re.M)[-1])
+                self.assertEqual(self.picture("live.bmp").tobytes(), self.picture("replay.bmp").tobytes())
+
     def test_a_stroke_on_the_pixels_of_a_masked_layer_paints_as_without_the_mask(self):
         # While a layer's pixels are edited the working copy's alpha is the stroke's
         # coverage. A mask made in a replay (which leaves mask editing off) or moved while

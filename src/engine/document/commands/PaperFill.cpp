@@ -143,8 +143,7 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
       }
       if (undo && isUndoEnable() && !undoStockMaskPart(idx, box, udcnImageMaskBox)) {
         if (recorded) {
-          eventRecorder->undoEvent();
-          eventRecorder->clearRedo();
+          eventRecorder->removeLastEvent();
         }
         return false;
       }
@@ -173,8 +172,7 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
     }
     if (undo && isUndoEnable() && !undoStockPart(idx, &box, udcnImageBox)) {
       if (recorded) {
-        eventRecorder->undoEvent();
-        eventRecorder->clearRedo();
+        eventRecorder->removeLastEvent();
       }
       return false;
     }
@@ -479,8 +477,7 @@ bool TPaper::eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti
         (maskMode ? undoStockMaskPart(idx, box, udcnImageMaskBox) : undoStockPart(idx, &box, udcnImageBox));
     if (!stocked) {
       if (recorded) {
-        eventRecorder->undoEvent();
-        eventRecorder->clearRedo();
+        eventRecorder->removeLastEvent();
       }
       return false;
     }
@@ -549,8 +546,7 @@ bool TPaper::eventLayerAlphaChannelFill(TFlowImage* flow, int32_t idx, uint8_t v
     return false;
   if (undo && isUndoEnable() && !UndoStock(idx, udcnAlphaFill)) {
     if (recording()) {
-      eventRecorder->undoEvent();
-      eventRecorder->clearRedo();
+      eventRecorder->removeLastEvent();
     }
     return false;
   }
@@ -570,8 +566,7 @@ bool TPaper::eventLayerAlphaChannelNega(TFlowImage* flow, int32_t idx, bool undo
     return false;
   if (undo && isUndoEnable() && !UndoStock(idx, udcnCmdNotAlpha)) {
     if (recording()) {
-      eventRecorder->undoEvent();
-      eventRecorder->clearRedo();
+      eventRecorder->removeLastEvent();
     }
     return false;
   }
@@ -602,8 +597,7 @@ bool TPaper::eventEditCutLayer(TFlowImage* flow, int32_t idx, int32_t midx, bool
       return false;
     if (undo && isUndoEnable() && !undoStockPart(idx, &box, udcnAlphaFill)) {
       if (recording()) {
-        eventRecorder->undoEvent();
-        eventRecorder->clearRedo();
+        eventRecorder->removeLastEvent();
       }
       return false;
     }

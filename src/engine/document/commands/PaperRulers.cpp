@@ -192,8 +192,7 @@ bool recordRulerEvent(TPaper& p, bool undo, bool& recorded, Fn&& fn) {
 void takeBackEvent(TPaper& p, bool recorded) {
   if (!recorded) return;
   CEventRecorder* er = p.getEventRecorder();
-  er->undoEvent();
-  er->clearRedo();
+  er->removeLastEvent();
 }
 
 // Pushes the record; a refused push takes the event back so neither stays.

@@ -123,8 +123,7 @@ bool TPaper::recordAndPush(bool undo, const std::function<bool()>& record, const
   bool recorded = false;
   auto takeBack = [&] {
     if (recorded) {
-      eventRecorder->undoEvent();
-      eventRecorder->clearRedo();
+      eventRecorder->removeLastEvent();
     }
     revert();
   };
@@ -487,8 +486,7 @@ bool TPaper::eventSelectCopyLayerAlphaChannel(TFlowImage* flow, int32_t idx, int
       return false;
     if (undo && isUndoEnable() && !UndoStock(idx, udcnAlphaFill)) {
       if (recording()) {
-        eventRecorder->undoEvent();
-        eventRecorder->clearRedo();
+        eventRecorder->removeLastEvent();
       }
       return false;
     }

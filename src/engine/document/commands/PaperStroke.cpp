@@ -408,6 +408,9 @@ bool TPaper::putBackStroke(CLayerData* ld) {
     sBox b;
     if (!undoMngrEx->popUndo(idx, ld, b)) return false;
     undoMngrEx->popRedo();  // the record now holds the stroke, which is gone
+    // The steps to redo that the stroke's record ended come back, and with them (at the
+    // take-back of its event) the recording's undone events.
+    undoMngrEx->restoreCutRedo();
     if (FStrokeEditMode == emLayerMask)
       ld->UpdateMaskPreview();
     else

@@ -184,7 +184,10 @@ bool TPaper::eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdN
         if (m <= 0) continue;
         sBGRA* p = ld->imageTC->seekPixel(box.x + x, box.y + y);
         if (!p) {
-          if (stocked && undoMngrEx) undoMngrEx->popUndo();
+          if (stocked && undoMngrEx) {
+            undoMngrEx->popUndo();
+            undoMngrEx->restoreCutRedo();  // the steps to redo its record ended come back
+          }
           err_memHandler();
           return false;
         }

@@ -1115,6 +1115,16 @@ bool CLayerData::CreateLayerMask(TLayerMaskData* ASrc, int32_t ADX, int32_t ADY)
   return true;
 }
 
+bool CLayerData::movedMaskSize(int32_t ADX, int32_t ADY, int64_t& w, int64_t& h) const {
+  const CLayerData& o = maskOwner();
+  if (o.FLayerMask.Masks.empty() || !o.FLayerMask.Masks[0]) return false;
+  const CBlockVCH& s0 = *o.FLayerMask.Masks[0];
+  const int64_t ax = int64_t(ADX) - o.FLayerMask.ViewPos.x, ay = int64_t(ADY) - o.FLayerMask.ViewPos.y;
+  w = std::max<int64_t>(ax + s0.Width(), o.viewSize.x) - std::min<int64_t>(ax, 0);
+  h = std::max<int64_t>(ay + s0.Height(), o.viewSize.y) - std::min<int64_t>(ay, 0);
+  return true;
+}
+
 bool CLayerData::CreateLayerMaskFromTransparency() {
   if (FLayerType != ltRaster && FLayerType != ltText) return false;
   sRect area;

@@ -301,6 +301,9 @@ class CLayerData : public IUndoLayer {
   bool CreateLayerMask(const TChannel& ASrc, int32_t ADX, int32_t ADY, uint8_t AInitAlpha);
   bool CreateLayerMask(int32_t AX, int32_t AY, uint8_t AInitAlpha);
   bool CreateLayerMask(TLayerMaskData* ASrc, int32_t ADX, int32_t ADY);
+  // The sides the mask gets when the form above rebuilds it moved by (ADX, ADY): the
+  // moved mask and the paper together; false without a mask.
+  bool movedMaskSize(int32_t ADX, int32_t ADY, int64_t& w, int64_t& h) const;
   bool CreateLayerMaskFromTransparency();
   void DeleteLayerMask();
   void DetachLayerMask(TLayerMaskData& out);

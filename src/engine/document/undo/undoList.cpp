@@ -99,6 +99,12 @@ bool CUndoMngr::takeUndoData(std::unique_ptr<CUndoData>& rec) {
   return true;
 }
 
+bool CUndoMngr::restoreCutRedo() {
+  if (redoList.count() > 0 || cutRedoList.count() == 0) return false;
+  redoList.swapItems(cutRedoList);
+  return true;
+}
+
 bool CUndoMngr::takeRedoData(std::unique_ptr<CUndoData>& rec) {
   if (!canRedo()) return false;
   rec = redoList.popAt(0);
@@ -121,7 +127,7 @@ bool CUndoMngr::pushUndo(int32_t idx, int32_t id, VMTCLevels AMipmaps, sBox& box
     if (!rec->copy(AMipmaps, box)) throw std::bad_alloc();
     addUndoData(std::move(rec));
     cleanUndoLimit();
-    cleanRedoAll();
+    cutRedo();
     return true;
   } catch (const std::bad_alloc&) {
     notice().showWarning(shownText(kUndoOutOfMemoryText));

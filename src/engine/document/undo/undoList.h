@@ -43,6 +43,8 @@ class CUndoList {
 
   int32_t count() const { return int32_t(m_items.size()); }
   int32_t capacity() const { return m_capacity; }
+  // Trades records (not limits) with other; needs no memory.
+  void swapItems(CUndoList& other) noexcept { m_items.swap(other.m_items); }
   bool canExtend() const { return bCanExtend; }
 
  private:
@@ -70,7 +72,14 @@ class CUndoMngr {
   int32_t getUndoCnt() const { return undoList.count(); }
   int32_t getRedoCnt() const { return redoList.count(); }
   int32_t cleanUndoAll() { return undoList.deleteAll(); }
-  int32_t cleanRedoAll() { return redoList.deleteAll(); }
+  int32_t cleanRedoAll() {
+    cutRedoList.deleteAll();
+    return redoList.deleteAll();
+  }
+  // A push ends the redo steps, yet keeps them aside until the next push: a command taken
+  // back right after its record was pushed (and taken off again) puts them back. False
+  // when there is a step to redo or none was kept.
+  bool restoreCutRedo();
   void cleanAll() {
     cleanUndoAll();
     cleanRedoAll();
@@ -95,11 +104,17 @@ class CUndoMngr {
  protected:
   template <class Levels>
   bool swapTop(Levels levels, sBox& box, bool redo);
+  // Ends the redo steps as a push does, keeping them aside (restoreCutRedo).
+  void cutRedo() {
+    cutRedoList.deleteAll();
+    redoList.swapItems(cutRedoList);
+  }
 
   int32_t undoMaxCnt;
   int32_t redoMaxCnt;
   CUndoList undoList;
   CUndoList redoList;
+  CUndoList cutRedoList{4, true};  // the redo steps the last push ended
   int32_t FLastEditMode = -1;
 };
 

@@ -123,7 +123,7 @@ void CUndoMngrEx::addBuiltRecord(std::unique_ptr<CUndoData> rec, int32_t undoMod
   const udDataType kind = rec->dataType;
   addUndoData(std::move(rec));
   if (kind != uddtMask && kind != uddtRuler) cleanUndoLimit();
-  cleanRedoAll();
+  cutRedo();
 }
 
 namespace {

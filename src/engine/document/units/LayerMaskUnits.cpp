@@ -93,8 +93,13 @@ void SMaskSettings::putInto(TLayerMaskData& m) const {
 
 void loadEditedMask(TPaper& paper, int32_t index, CLayerData& ld) {
   TFlowImage* flow = paper.FlowImage();
-  if (flow && index == paper.ActiveLayer() && paper.EditMode() == emLayerMask)
-    flow->SetAlphaFlow(index, ld.GetFullLayerMask());
+  if (!flow || paper.EditMode() != emLayerMask) return;
+  // A set's two entries share one mask: the one being edited may be the other entry, and
+  // a stroke there would otherwise paint the mask as it was before the command.
+  const int32_t active = paper.ActiveLayer();
+  const CLayerData* edited = paper.isIndexValid(active) ? paper.getLayerData(active) : nullptr;
+  if (active == index || (edited && edited->GetFullLayerMask() && edited->GetFullLayerMask() == ld.GetFullLayerMask()))
+    flow->SetAlphaFlow(active, ld.GetFullLayerMask());
 }
 
 // ---- the undo record ------------------------------------------------------------------------------
@@ -301,6 +306,24 @@ void shiftMovedSelection(TPaper* paper, int32_t selection, TPoint d) {
   masks->updatePreview(sel);
 }
 
+// Whether moving the mask by (dx, dy) keeps within what a layer may be: a move that
+// leaves the paper inside the mask only shifts it; any other rebuilds it holding the
+// moved mask and the paper together, which may be no larger than the player allows a
+// layer (sides and area), so that every move recorded plays and a damaged offset asks
+// for no memory in proportion to itself.
+bool maskMoveFits(TPaper& paper, const CLayerData& ld, int32_t dx, int32_t dy) {
+  const CBlockVCH* m0 = ld.GetFullLayerMask();
+  if (!m0) return false;
+  const sSize size = paper.PaperSize();
+  const TPoint vp = ld.readMaskViewPos();
+  const int64_t vx = int64_t(vp.x) - dx, vy = int64_t(vp.y) - dy;
+  if (vx >= 0 && vy >= 0 && vx + size.x <= m0->Width() && vy + size.y <= m0->Height()) return true;
+  int64_t w = 0, h = 0;
+  if (!ld.movedMaskSize(dx, dy, w, h)) return false;
+  if (const IUnitPlayer* player = unitPlayer(paper)) return player->layerSizeAllowed(w, h);
+  return w > 0 && h > 0 && w <= 65535 && h <= 65535 && w * h <= (int64_t(1) << 27);
+}
+
 }  // namespace
 
 CLayerMaskMoveUnit::Undo::Undo() = default;
@@ -340,6 +363,7 @@ uint64_t CLayerMaskMoveUnit::Undo::memSize() const {
 bool CLayerMaskMoveUnit::run(SDocFacets& d, bool undo) const {
   TPaper& p = d.paper;
   CLayerData* ld = d.layers.getLayer(layer);
+  if (!ld || !maskMoveFits(p, *ld, dx, dy)) return false;
   CMaskMngr* masks = p.getMaskMngr();
   const int32_t midx = masks ? masks->getCurIndex() : -1;
   CMaskData* sel = masks ? masks->getActiveMask() : nullptr;
@@ -420,6 +444,9 @@ bool CLayerMaskMoveUnit::run(SDocFacets& d, bool undo) const {
 
 SPlayOutcome CLayerMaskMoveUnit::play(TPaper& paper, const SPacketView& r) {
   const auto m = r.as<SEvLayerSelectMove>();
+  const CLayerData* ld = paper.isIndexValid(m.index) ? paper.getLayerData(m.index) : nullptr;
+  if (ld && ld->HasLayerMask() && !maskMoveFits(paper, *ld, m.dx, m.dy))
+    return SPlayOutcome::bad("mask moved beyond the largest layer");
   if (paper.getActiveMaskIndex() != m.select)
     paper.eventSelectActivate(paper.FlowImage(), m.index, m.select, false);
   return SPlayOutcome::result(paper.EventLayerMaskMove(m.index, m.dx, m.dy, m.option != 0, false),

@@ -401,7 +401,8 @@ bool CLayerSetMoveUnit::Undo::exchange(SUndoUnitTarget& t) {
 bool CLayerSetMoveUnit::run(SDocFacets& d, bool undo) const {
   CLayerMngr& L = d.layers;
   const int32_t b = L.setBeginOf(end);
-  if (b < 0 || !(to <= b || to > end) || !L.CanMoveLayerset(to, end)) return false;
+  // The move's own bounds too (the top entry at most), so that a refused move writes nothing.
+  if (b < 0 || !(to <= b || to > end) || !L.CanMoveLayerset(to, end) || to > L.getMaxIndex()) return false;
   CLayerData* E = L.getLayer(end);
   const int32_t id = E->uniqueID;
   const bool walk = !(E->isClipped() && E->GetMode() != LM_PASSTHROUGH);

@@ -206,7 +206,8 @@ bool SSelectOffsetUndo::exchange(SUndoUnitTarget& t) {
 
 bool CSelectActivateUnit::run(SDocFacets& d, bool undo) const {
   CMaskMngr* M = selectionList(d);
-  if (!M || !M->chkIndex(slot)) return false;
+  // The layer keys the undo record: one that is not there refuses before anything is written.
+  if (!M || !M->chkIndex(slot) || (undo && !d.layers.chkIndex(layer))) return false;
   const int32_t prev = M->getCurIndex();
   if (M->setCurIndex(slot) != slot) return false;
   if (!undo) return true;
@@ -229,7 +230,7 @@ SPlayOutcome CSelectActivateUnit::play(TPaper& paper, const SPacketView& r) {
 
 bool CSelectInsertUnit::run(SDocFacets& d, bool undo) const {
   CMaskMngr* M = selectionList(d);
-  if (!M) return false;
+  if (!M || (undo && !d.layers.chkIndex(layer))) return false;
   const int32_t prev = M->getCurIndex();
   const int32_t want = slot < 0 ? prev + 1 : slot;
   if (want < 0 || want > M->getMaskCount()) return false;
@@ -263,8 +264,14 @@ bool CSelectRemoveUnit::run(SDocFacets& d, bool undo) const {
   const int32_t at = slot < 0 ? M->getCurIndex() : slot;
   if (!M->chkIndex(at)) return false;
   const int32_t prev = M->getCurIndex();
+  // The player makes the recorded slot current before it removes it (recordings hold no
+  // more): the live run does the same, so that both end on the same current slot.
+  M->setCurIndex(at);
   std::unique_ptr<CMaskData> gone;
-  if (!M->removeMask(at, gone) || !gone) return false;
+  if (!M->removeMask(at, gone) || !gone) {
+    M->setCurIndex(prev);
+    return false;
+  }
   const int32_t now = M->getCurIndex();
   if (!undo) return true;
   const int32_t id = gone->getUniqueID();
@@ -291,7 +298,7 @@ SPlayOutcome CSelectRemoveUnit::play(TPaper& paper, const SPacketView& r) {
 
 bool CSelectDuplicateUnit::run(SDocFacets& d, bool undo) const {
   CMaskMngr* M = selectionList(d);
-  if (!M) return false;
+  if (!M || (undo && !d.layers.chkIndex(layer))) return false;
   const int32_t src = slot < 0 ? M->getCurIndex() : slot;
   if (!M->chkIndex(src)) return false;
   const int32_t prev = M->getCurIndex();
