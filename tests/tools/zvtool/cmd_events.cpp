@@ -1,5 +1,6 @@
 // zvtool events: event files seen from outside.
 //   zvtool events dump FILE     one line per packet: group, code, length after the head
+//   zvtool events hexdump FILE  the same, followed by the packet's bytes in hex
 //   zvtool events stats FILE    one line "key<TAB>count" per event code used, in code order
 //   zvtool events record OUT STROKES POINTS [single] [version V] [extras]
 //                               records strokes with a stand-in document and saves them;
@@ -49,6 +50,19 @@ int dump(const char* path) {
   if (int st = load(path, doc)) return st;
   return walkStream(*doc.play,
                     [](uint8_t g, uint8_t c, uint32_t, uint32_t n) { std::printf("%u %u %u\n", g, c, n); });
+}
+
+int hexdump(const char* path) {
+  zvtest::FakeEventDocument doc;
+  if (int st = load(path, doc)) return st;
+  const zv::CEventMngr& m = *doc.play;
+  return walkStream(m, [&](uint8_t g, uint8_t c, uint32_t p, uint32_t n) {
+    std::string b(n, '\0');
+    m.readData(p + 2, b.data(), n);
+    std::printf("%u %u %u", g, c, n);
+    for (unsigned char ch : b) std::printf(" %02x", ch);
+    std::printf("\n");
+  });
 }
 
 int stats(const char* path) {
@@ -144,6 +158,7 @@ int record(int argc, char** argv) {
 
 int runEvents(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return dump(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "hexdump") == 0) return hexdump(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "stats") == 0) return stats(argv[2]);
   if (argc >= 5 && std::strcmp(argv[1], "record") == 0) return record(argc, argv);
   return zvtool::kUsageError;
@@ -152,5 +167,5 @@ int runEvents(int argc, char** argv) {
 }  // namespace
 
 ZVTOOL_COMMAND(events, "events",
-               "events dump FILE | events stats FILE | events record OUT STROKES POINTS [single] [version V] [extras]",
+               "events dump FILE | events hexdump FILE | events stats FILE | events record OUT STROKES POINTS [single] [version V] [extras]",
                runEvents);
