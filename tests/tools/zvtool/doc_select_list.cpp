@@ -6,6 +6,7 @@
 
 #include "DocScript.h"
 #include "document/Paper.h"
+#include "events/evntRecorder.h"
 
 namespace {
 
@@ -132,3 +133,36 @@ ZVDOC_LINE(sel_offset, "sel-offset", "DX DY", selOffset);
 ZVDOC_LINE(sel_ellipse2, "select-ellipse2", "L VER AA X0 Y0 X1 Y1 MAT", selEllipse2);
 ZVDOC_LINE(sel_polygon, "select-polygon", "L MAT AA X Y X Y X Y ...", selPolygon);
 ZVDOC_LINE(mask_fill, "mask-fill", "L VALUE", maskFill);
+
+namespace {
+
+bool hexBytes(const std::string& s, std::string& out) {
+  if (s == "-") return true;
+  if (s.size() % 2) return false;
+  for (size_t i = 0; i < s.size(); i += 2) {
+    const int v = std::stoi(s.substr(i, 2), nullptr, 16);
+    out.push_back(char(v));
+  }
+  return true;
+}
+
+// raw-packet G C HEX [VARHEX]: a packet put in the recording as it is, the document untouched
+// (for recordings in older forms the commands no longer write).
+Result rawPacket(Context& c, const Args& a, std::string& why) {
+  int32_t g, k;
+  if (a.size() < 3 || a.size() > 4 || !argInt(a, 0, 0, 255, g, why) || !argInt(a, 1, 0, 255, k, why))
+    return kBadLine;
+  std::string rec, var;
+  if (!hexBytes(a[2], rec) || (a.size() == 4 && !hexBytes(a[3], var))) {
+    why = "bad hex";
+    return kBadLine;
+  }
+  zv::CEventRecorder* r = c.paper.getEventRecorder();
+  if (!r) return kRefused;
+  return done(r->pushPacket(&zv::CEventRecorder::writeBasicStatus, uint8_t(g), uint8_t(k), rec.data(),
+                            uint32_t(rec.size()), var.empty() ? nullptr : var.data(), uint32_t(var.size())));
+}
+
+}  // namespace
+
+ZVDOC_LINE(raw_packet, "raw-packet", "G C HEX [VARHEX]", rawPacket);
