@@ -17,6 +17,7 @@
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "events/evnt.h"
+#include "pixels/channel.h"
 #include "playback/paperPlayback.h"
 
 namespace zvt_playback_command_units_test {
@@ -150,6 +151,19 @@ bool twoSelections(TPaper& p) {
 // current again.
 bool bindFirst(TPaper& p) {
   return p.eventSelectBind(p.FlowImage(), 1, 0, 1, matAdd, true);
+}
+// Pixels in layer 1 and a selection over part of them.
+bool pixelsSelected(TPaper& p) {
+  return addPixels(p) && selectPart(p);
+}
+// A selection pasted after the current one: a square with a soft edge, placed so that
+// its non-zero part starts at (6, 7) of the paper.
+bool pasteSelection(TPaper& p) {
+  TChannel ch(20, 16);
+  ch.PixelFill(0);
+  for (int32_t y = 3; y < 12; ++y)
+    for (int32_t x = 2; x < 14; ++x) *ch.byteAt(x, y) = uint8_t(x == 2 || y == 3 ? 128 : 255);
+  return p.eventPasteMask(p.getActiveMaskIndex() + 1, &ch, {-4, -4}, "Pasted", true);
 }
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
@@ -319,6 +333,27 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
        {selectPart, [](TPaper& p) { return p.eventSelectExpand(0, 3, 1, true); }}},
       {{kGroupSelect, kSelContract},
        {selectPart, [](TPaper& p) { return p.eventSelectContract(0, 2, 0, true); }}},
+      {{kGroupSelect, kSelInflate},
+       {selectPart, [](TPaper& p) { return p.eventSelectInflate2(p.FlowImage(), 1, -1, true, true); }}},
+      {{kGroupSelect, kSelSplitLayer},
+       {pixelsSelected, [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, -1, 0, false, true); }}},
+      {{kGroupSelect, kSelSplitLayer2},
+       {pixelsSelected, [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, -1, 1, true, true); }}},
+      {{kGroupSelect, kSelFromLayerAlpha},
+       {pixelsSelected,
+        [](TPaper& p) { return p.eventSelectCopyLayerAlphaChannel(p.FlowImage(), 1, -1, true); }}},
+      {{kGroupSelect, kSelFromLayer},
+       {addPixels, [](TPaper& p) { return p.eventSelectFromLayer(p.FlowImage(), 1, -1, 0, matNew, true); }}},
+      {{kGroupSelect, kSelFromLayerset},
+       {addPixels,
+        [](TPaper& p) { return p.eventSelectFromLayerBefore5507(p.FlowImage(), 1, -1, 1, matNew, true); }}},
+      {{kGroupSelect, kSelFromLayerset2},
+       {[](TPaper& p) { return addPixels(p) && makeSet(p); },
+        [](TPaper& p) { return p.eventSelectFromLayerset(p.FlowImage(), 3, -1, true); }}},
+      {{kGroupSelect, kSelFromLayerMask},
+       {[](TPaper& p) { return p.EventLayerMaskCreate(1, lmReveal, true); },
+        [](TPaper& p) { return p.eventSelectFromLayerMask(1, -1, matNew, true); }}},
+      {{kGroupChannel, kChanPaste}, {selectPart, pasteSelection}},
       {{kGroupLayer, kLayersLock},
        {nullptr,
         [](TPaper& p) {
@@ -662,6 +697,30 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        }},
       {"selection grown", [](TPaper& p) { return p.eventSelectExpand(0, 3, 1, true); }, selectPart},
       {"selection shrunk", [](TPaper& p) { return p.eventSelectContract(0, 2, 0, true); }, selectPart},
+      {"selection grown by a pixel",
+       [](TPaper& p) { return p.eventSelectInflate2(p.FlowImage(), 1, -1, true, true); }, selectPart},
+      {"selection shrunk by a pixel in the first form",
+       [](TPaper& p) { return p.eventSelectInflate(p.FlowImage(), 1, -1, false, true); }, selectPart},
+      {"layer split by the selection",
+       [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, -1, 0, false, true); }, pixelsSelected},
+      {"selected part copied to a layer",
+       [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, -1, 1, true, true); }, pixelsSelected},
+      {"selection put into the alpha",
+       [](TPaper& p) { return p.eventSelectCopyLayerAlphaChannel(p.FlowImage(), 1, -1, true); }, pixelsSelected},
+      {"selection from the layer",
+       [](TPaper& p) { return p.eventSelectFromLayer(p.FlowImage(), 1, -1, 1, matNew, true); }, addPixels},
+      {"selection from the layer, older conversion",
+       [](TPaper& p) { return p.eventSelectFromLayerBefore5507(p.FlowImage(), 1, -1, 0, matNew, true); },
+       addPixels},
+      {"selection from a set",
+       [](TPaper& p) { return p.eventSelectFromLayerset(p.FlowImage(), 3, -1, true); },
+       [](TPaper& p) { return addPixels(p) && makeSet(p); }},
+      {"selection from a set, older transfer",
+       [](TPaper& p) { return p.eventSelectFromLayersetBefore5504(p.FlowImage(), 3, -1, true); },
+       [](TPaper& p) { return addPixels(p) && makeSet(p); }},
+      {"selection from the layer's mask", [](TPaper& p) { return p.eventSelectFromLayerMask(1, -1, matNew, true); },
+       [](TPaper& p) { return p.EventLayerMaskCreate(1, lmReveal, true); }},
+      {"selection pasted", pasteSelection, selectPart},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {

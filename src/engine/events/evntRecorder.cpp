@@ -488,14 +488,6 @@ bool CEventRecorder::pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t 
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code) {
-  const bool ok =
-      code <= kSelCutOutside || code == kSelSplitLayer || code == kSelAll || code == kSelFromLayerAlpha;
-  if (!ok) return false;
-  const SEvIndexPair r{idx, midx};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupSelect, code, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, float x0, float y0, float x1, float y1,
                                       uint8_t code) {
   const bool ok = code <= kFillEllipse || code == kFillDeleteWithMask || code == kFillEllipse2 ||
@@ -766,17 +758,6 @@ bool CEventRecorder::pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, c
   const SEvIndexPair r{idx, uint16_t(t.size())};
   return pushWithStatus(ZV_BASIC, grp, code, &r, sizeof r, t.data(), uint32_t(t.size()));
 }
-
-bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1,
-                                             uint8_t code) {
-  const bool ok = (code >= kSelMove && code <= kSelInflate) || code == kSelVisible || code == kSelEnable ||
-                  (code >= kSelFromLayerset && code <= kSelContract) || code == kSelFromLayerset2 ||
-                  code == kSelFromLayerMask;
-  if (!ok) return false;
-  const SEvSelectData r{idx, midx, uint32_t(d0), uint32_t(d1)};
-  return pushWithStatus(ZV_BASIC, kGroupSelect, code, &r, sizeof r);
-}
-
 
 bool CEventRecorder::pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs,
                                            uint32_t d0, uint32_t d1) {

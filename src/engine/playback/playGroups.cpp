@@ -159,77 +159,14 @@ bool CEventPlayer::playFill(const TRec& r) {
 }
 
 bool CEventPlayer::playSelect(const TRec& r) {
-  const uint8_t c = r.head.code;
-  TPaper* p = paper();
-  TFlowImage* flow = p->FlowImage();
-  const auto d = r.as<SEvSelectData>();
-  const int32_t idx = d.index, midx = d.select;
-  eMaskAddType mat = matNew;
-  // Checks first: nothing runs for a damaged packet.
-  switch (c) {
-    case kSelFromLayer:
-    case kSelFromLayerMask:
-    case kSelFromLayerset: {
-      const uint32_t v = c == kSelFromLayerMask ? uint8_t(d.d1) : d.d1;
-      if (v > matAnd) return bad(r, "no such add type");
-      mat = eMaskAddType(v);
-      break;
-    }
+  switch (r.head.code) {
     case kSelFreeTransform:
-      return playFreeTransformOld(r, c);
+      return playFreeTransformOld(r, r.head.code);
     case kSelFreeTransformEx:
       return playFreeTransformEx(r);
-    case kSelFromLayerset2:
-      if (d.d0 > 1) return true;  // neither form: nothing, as recorded
-      break;
-    case kSelSplitLayer:
-    case kSelSplitLayer2:
-    case kSelInflate:
-    case kSelFromLayerAlpha:
-      break;
     default:
       return unknown(r);
   }
-  playUpdt.add(updtAnts);
-  playUpdt.add(updtSelectWin);
-  // These succeed once read.
-  switch (c) {
-    case kSelFromLayerAlpha:
-      playUpdt.add(updtRefresh);
-      playUpdt.add(updtLayerWin);
-      p->eventSelectCopyLayerAlphaChannel(flow, idx, midx, false);
-      break;
-    case kSelInflate:
-      if (d.d1)
-        p->eventSelectInflate2(flow, idx, midx, uint8_t(d.d0) != 0, false);
-      else
-        p->eventSelectInflate(flow, idx, midx, uint8_t(d.d0) != 0, false);
-      break;
-    case kSelSplitLayer:
-    case kSelSplitLayer2:
-      playUpdt.add(updtRefresh);
-      playUpdt.add(updtLayerWin);
-      // The second form: the version in the low word of d0, whether to copy in the high.
-      p->eventSelectSplitLayer(flow, idx, midx, c == kSelSplitLayer ? 0 : uint16_t(d.d0),
-                               c == kSelSplitLayer2 && uint16_t(d.d0 >> 16) != 0, false);
-      break;
-    case kSelFromLayerset:
-      p->eventSelectFromLayerBefore5507(flow, idx, midx, uint8_t(d.d0), mat, false);
-      break;
-    case kSelFromLayerset2:
-      if (d.d0)
-        p->eventSelectFromLayerset(flow, idx, midx, false);
-      else
-        p->eventSelectFromLayersetBefore5504(flow, idx, midx, false);
-      break;
-    case kSelFromLayer:
-      p->eventSelectFromLayer(flow, idx, midx, uint8_t(d.d0), mat, false);
-      break;
-    default:  // kSelFromLayerMask
-      p->eventSelectFromLayerMask(idx, midx, mat, false);
-      break;
-  }
-  return true;
 }
 
 bool CEventPlayer::playPaste(const TRec& r) {
@@ -313,11 +250,22 @@ void CEventPlayer::preparePenPixelPut() {
                   uint8_t(p->getActPaintLevel()), uint8_t(p->EditMode()));
 }
 
+bool CEventPlayer::channelAt(size_t off, int32_t w, int32_t h, uint32_t raw, uint32_t packed, uint32_t padded,
+                             std::vector<uint8_t>& pixels) {
+  if (!m_unitRec) return false;
+  const TRec& r = *m_unitRec;
+  if (packed > padded) return bad(r, "channel lengths");
+  if (!sizeOk(w, h) || uint64_t(raw) != uint64_t(w) * uint64_t(h)) return bad(r, "channel size");
+  SPlayGray ch;
+  if (!decodeGray(r, off, packed, raw, w, h, ch)) return false;
+  pixels = std::move(ch.pixels);
+  return true;
+}
+
 bool CEventPlayer::playChannel(const TRec& r) {
   const uint8_t c = r.head.code;
   const auto one = r.as<SEvChannel>();
   const auto ex = r.as<SEvChannelEx>();
-  const auto paste = r.as<SEvChannelPaste>();
   size_t dataOff;
   SEvBox rect;
   uint32_t raw, packed, padded;
@@ -334,13 +282,6 @@ bool CEventPlayer::playChannel(const TRec& r) {
     raw = ex.rawLen;
     packed = ex.packedLen;
     dataOff = sizeof ex;
-  } else if (c == kChanPaste) {
-    rect = paste.rect;
-    raw = paste.rawLen;
-    packed = paste.packedLen;
-    padded = paste.paddedLen;
-    dataOff = sizeof paste + size_t(paste.titleLen);
-    if (paste.titleLen % 2) return bad(r, "odd UTF-16 title");
   } else {
     return unknown(r);
   }
@@ -472,22 +413,6 @@ bool CEventPlayer::playChannel(const TRec& r) {
       playUpdt.add(updtSelectWin);
       return result(paper()->applyColorRangeSelection(area, idx, one.select, cols, param, false, false), r,
                     "applyColorRangeSelection");
-    }
-    case kChanPaste: {
-      // The channel holds the pasted mask's non-zero part; where that part lay in the
-      // mask moves the view position so the selection covers the same paper.
-      TChannel mask(w, h);
-      if (!mask.isEnable()) return bad(r, "out of memory");
-      for (int32_t y = 0; y < h; ++y)
-        std::memcpy(mask.byteAt(0, y), ch.pixels.data() + size_t(y) * size_t(w), size_t(w));
-      const int64_t vx = int64_t(paste.viewPos.x) - rect.x, vy = int64_t(paste.viewPos.y) - rect.y;
-      if (vx < INT32_MIN || vx > INT32_MAX || vy < INT32_MIN || vy > INT32_MAX) return bad(r, "view position");
-      preparePenPixelPut();
-      playUpdt.add(updtAnts);
-      playUpdt.add(updtSelectWin);
-      return result(paper()->eventPasteMask(paste.select, &mask, TPoint{int32_t(vx), int32_t(vy)},
-                                            r.text(sizeof paste, paste.titleLen, true), false),
-                    r, "eventPasteMask");
     }
     default:
       return unknown(r);

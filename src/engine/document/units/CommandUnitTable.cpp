@@ -15,6 +15,7 @@
 #include "document/units/MaskAndCanvasUnits.h"
 #include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionListUnits.h"
+#include "document/units/SelectionSourceUnits.h"
 #include "events/evntRecorder.h"
 
 namespace zv {
@@ -95,6 +96,8 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CSelectMoveUnit>(kSelMove, "eventSelectMove"),
     unitRow<CSelectOffsetUnit>(kSelMoveActive, "eventMoveActiveMask"),
     unitRow<CSelectBindUnit>(kSelBind, "eventSelectBind"),
+    unitRow<CSelectInflateUnit>(kSelInflate, "eventSelectInflate"),
+    unitRow<CSelectSplitLayerUnit>(kSelSplitLayer, "eventSelectSplitLayer"),
     unitRow<CSelectNameUnit>(kSelNameOld, "eventSelectName"),
     unitRow<CSelectStateUnit>(kSelVisible, "eventMaskVisible"),
     unitRow<CSelectStateUnit>(kSelEnable, "eventMaskEnable"),
@@ -104,10 +107,17 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CSelectPolygonOldUnit>(kSelPolygonOld, "eventSelectPolygon"),
     unitRow<CSelectFigureUnit>(kSelEllipse2, "eventSelectEllipse"),
     unitRow<CSelectAllUnit>(kSelAll, "eventSelectAll"),
+    unitRow<CSelectToLayerAlphaUnit>(kSelFromLayerAlpha, "eventSelectCopyLayerAlphaChannel"),
+    unitRow<CSelectFromLayerUnit>(kSelFromLayerset, "eventSelectFromLayerBefore5507"),
+    unitRow<CSelectFromLayerUnit>(kSelFromLayer, "eventSelectFromLayer"),
+    unitRow<CSelectSplitLayer2Unit>(kSelSplitLayer2, "eventSelectSplitLayer"),
     unitRow<CSelectGrowUnit>(kSelExpand, "eventSelectExpand"),
     unitRow<CSelectGrowUnit>(kSelContract, "eventSelectContract"),
     unitRow<CSelectEllipseUnit>(kSelEllipseAA, "eventSelectEllipse"),
     unitRow<CSelectPolygonUnit>(kSelPolygon, "eventSelectPolygon"),
+    unitRow<CSelectFromSetUnit>(kSelFromLayerset2, "eventSelectFromLayerset"),
+    unitRow<CSelectFromLayerMaskUnit>(kSelFromLayerMask, "eventSelectFromLayerMask"),
+    unitRow<CSelectPasteUnit>(kChanPaste, "eventPasteMask"),
 };
 
 constexpr bool before(const SCommandUnit& a, const SCommandUnit& b) {

@@ -83,6 +83,36 @@ bool pushSelectionReplaced(SDocFacets& d, int32_t layer, int32_t slot, std::uniq
   return pushHolding(d, layer, udcnMaskReplace, std::move(u), old);
 }
 
+bool insertNewSelection(SDocFacets& d, int32_t layer, int32_t at, bool undo, udCmdName cn,
+                        std::unique_ptr<CMaskData> md, const std::function<bool()>& record) {
+  CMaskMngr* M = selectionList(d);
+  if (!M || !md || at < 0 || at > M->getMaskCount()) return false;
+  const int32_t prev = M->getCurIndex();
+  const bool wasVisible = d.paper.isMaskVisible(), wasEnabled = d.paper.isMaskEnable();
+  CMaskData* made = md.get();
+  if (M->insertAt(at, std::move(md)) < 0) return false;
+  M->renumberIndex();
+  M->setCurIndex(at);
+  M->updatePreview(made);
+  const bool ok =
+      !undo || d.recordAndPush(
+                   record,
+                   [&] {
+                     auto u = std::make_unique<SSelectSlotUndo>(at, made->getUniqueID(), prev, at, false);
+                     u->switches = true;
+                     u->visible = wasVisible;
+                     u->enabled = wasEnabled;
+                     return pushSelectionRecord(d, layer, cn, std::move(u));
+                   },
+                   [&] {
+                     M->deleteAt(at);
+                     M->renumberIndex();
+                     M->setCurIndex(prev);
+                   });
+  if (ok) d.paper.EnableSelection();
+  return ok;
+}
+
 // ---- the undo records ------------------------------------------------------------------------------
 
 bool SSelectCurrentUndo::exchange(SUndoUnitTarget& t) {
@@ -115,6 +145,15 @@ bool SSelectSlotUndo::exchange(SUndoUnitTarget& t) {
     M->renumberIndex();
     M->setCurIndex(currentOut);
     if (counted) M->setTotalNumber(std::max(0, M->TotalNumber() - 1));
+  }
+  if (switches) {
+    auto* paper = dynamic_cast<TPaper*>(t.paper);
+    if (paper) {
+      const bool v = paper->isMaskVisible(), e = paper->isMaskEnable();
+      paper->undoSetMaskState(visible, enabled);
+      visible = v;
+      enabled = e;
+    }
   }
   reportWhole(t);
   return true;
