@@ -18,6 +18,7 @@
 #include "document/units/LayerPropertyUnits.h"
 #include "events/evnt.h"
 #include "pixels/channel.h"
+#include "selection/ColorMask.h"
 #include "playback/paperPlayback.h"
 
 namespace zvt_playback_command_units_test {
@@ -164,6 +165,16 @@ bool pasteSelection(TPaper& p) {
   for (int32_t y = 3; y < 12; ++y)
     for (int32_t x = 2; x < 14; ++x) *ch.byteAt(x, y) = uint8_t(x == 2 || y == 3 ? 128 : 255);
   return p.eventPasteMask(p.getActiveMaskIndex() + 1, &ch, {-4, -4}, "Pasted", true);
+}
+// A wand click on layer 1's pixels (which cover the layer): the whole layer selected.
+bool wandLayer(TPaper& p) {
+  return p.eventMagicWand(p.FlowImage(), 1, {5, 5}, matNew, true, true);
+}
+// The colour of layer 1's pixels picked as a colour range.
+bool colourRange(TPaper& p) {
+  SColorMask prm;
+  initColorMask(prm);
+  return p.eventSelectColorRange(1, -1, {SPicCol{0xFF336699u, 1, 20, 0}}, prm, true);
 }
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
@@ -354,6 +365,11 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
        {[](TPaper& p) { return p.EventLayerMaskCreate(1, lmReveal, true); },
         [](TPaper& p) { return p.eventSelectFromLayerMask(1, -1, matNew, true); }}},
       {{kGroupChannel, kChanPaste}, {selectPart, pasteSelection}},
+      {{kGroupChannel, kChanWand}, {addPixels, wandLayer}},
+      // A layer whose image starts right of the paper's left edge records the second form.
+      {{kGroupChannel, kChanWandEx},
+       {[](TPaper& p) { return addPixels(p) && p.eventLayerMove(p.FlowImage(), 1, -3, 0, true); }, wandLayer}},
+      {{kGroupChannel, kChanColorRange}, {addPixels, colourRange}},
       {{kGroupLayer, kLayersLock},
        {nullptr,
         [](TPaper& p) {
@@ -423,7 +439,8 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
     if ((u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx)) ||
         (u.group == kGroupLayerMask && u.code == kMaskFillAll) ||
         (u.group == kGroupSelect && (u.code == kSelNameOld || u.code == kSelEllipse ||
-                                     u.code == kSelEllipse2 || u.code == kSelPolygonOld)))
+                                     u.code == kSelEllipse2 || u.code == kSelPolygonOld)) ||
+        (u.group == kGroupChannel && u.code == kChanTextMask))
       continue;
     SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
     const auto it = scenarios().find({u.group, u.code});
@@ -721,6 +738,8 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
       {"selection from the layer's mask", [](TPaper& p) { return p.eventSelectFromLayerMask(1, -1, matNew, true); },
        [](TPaper& p) { return p.EventLayerMaskCreate(1, lmReveal, true); }},
       {"selection pasted", pasteSelection, selectPart},
+      {"wand", wandLayer, addPixels},
+      {"colour range", colourRange, addPixels},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
@@ -945,6 +964,43 @@ TEST(CommandUnits, AMaskFilledWholeInAnOlderRecordingPlays) {
   ASSERT_NE(mask, nullptr);
   EXPECT_EQ(mask->getColor(3, 4), 64u);
   EXPECT_EQ(mask->getColor(39, 29), 64u);
+}
+
+// A text's shape as the oldest recordings hold it plays as the selection the shape makes
+// for the active layer.
+TEST(CommandUnits, AnOlderTextShapePlaysAsTheSelectionItMakes) {
+  Live recorded, same;
+  TChannel shape(40, 30);
+  shape.PixelFill(0);
+  for (int32_t y = 6; y < 20; ++y)
+    for (int32_t x = 9; x < 27; ++x) *shape.byteAt(x, y) = uint8_t(x < 12 ? 100 : 255);
+  ASSERT_TRUE(recorded.p.getEventRecorder()->pushEventAlpha(1, 0, shape, {0, 0}, uint8_t(matNew), 1, 0, 0,
+                                                            kChanTextMask));
+  Replay r(bytesOf(recorded.p), recorded.p.getEventRecorder()->EventCount());
+  ASSERT_EQ(r.run(), "");
+
+  TPaper& p = same.p;
+  p.SetFlow(p.FlowImage(), 1, false);
+  TChannel& alpha = *p.FlowImage()->Alpha();
+  for (int32_t y = 0; y < 30; ++y) std::memcpy(alpha.byteAt(0, y), shape.byteAt(0, y), 40);
+  ASSERT_TRUE(p.eventSelectText(p.FlowImage(), 1, matNew, false));
+  EXPECT_EQ(properties(r.paper), properties(p));
+  EXPECT_EQ(zvtest::hashDoc(r.paper), zvtest::hashDoc(p));
+  // The selection covers the shape, graded as it was.
+  const CMaskData& m = *r.paper.getActiveMaskData();
+  ASSERT_TRUE(CMaskData::hasMask(&m));
+  sRect box;
+  ASSERT_TRUE(m.getMaskEnbRect(box));
+  EXPECT_EQ(box.x0, 9);
+  EXPECT_EQ(box.y0, 6);
+  EXPECT_EQ(box.x1, 27);
+  EXPECT_EQ(box.y1, 20);
+
+  // A shape with an add type no selection has is a damaged packet.
+  Live bad;
+  ASSERT_TRUE(bad.p.getEventRecorder()->pushEventAlpha(1, 0, shape, {0, 0}, 9, 1, 0, 0, kChanTextMask));
+  Replay q(bytesOf(bad.p), bad.p.getEventRecorder()->EventCount());
+  EXPECT_NE(q.run(), "");
 }
 
 }  // namespace zvt_playback_command_units_test

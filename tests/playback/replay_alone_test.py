@@ -170,6 +170,26 @@ CASES = {
     "text-select": (TEXT, ["text-select 2 20 25 16 FF000000 Sel"]),
     "text-move": (TEXT, ["text-move 2 4 -3"]),
     "text-rasterize": (TEXT, ["text-rasterize 2"]),
+    "inflate2": (SEL, ["inflate2 1 -1 grow"]),
+    "inflate2 shrink": (SEL, ["inflate2 1 0 shrink"]),
+    "select-from-layer": ([], ["select-from-layer 1 0 1"]),
+    "select-from-layer lightness": (SEL, ["select-from-layer 0 -1 0"]),
+    "select-from-layer-mask": (["mask 1 alpha"], ["select-from-layer-mask 1 0"]),
+    "select-to-alpha": (SEL, ["select-to-alpha 1 0"]),
+    "sel-insert": (SEL, ["sel-insert 1 -1"]),
+    "sel-remove": (SEL + ["sel-insert 1 -1"], ["sel-remove 1 -1"]),
+    "sel-duplicate": (SEL, ["sel-duplicate 1 -1"]),
+    "sel-activate": (SEL + ["sel-insert 1 -1"], ["sel-activate 1 0"]),
+    "sel-cut": (SEL + ["sel-offset -30 0"], ["sel-cut 1 0"]),
+    "sel-move": (SEL + ["sel-insert 1 -1"], ["sel-move 1 0 1"]),
+    "sel-bind": (SEL + ["sel-insert 1 -1", "select-rect 1 30 4 60 30 new"], ["sel-bind 1 0 1 add"]),
+    "sel-name": (SEL, ["sel-name 1 0 Ciel"]),
+    "sel-visible": (SEL, ["sel-visible 0"]),
+    "sel-enable": (SEL, ["sel-enable 0"]),
+    "sel-offset": (SEL, ["sel-offset 3 -2"]),
+    "select-ellipse2": ([], ["select-ellipse2 1 0 1 10 8 50 40 new"]),
+    "select-polygon": ([], ["select-polygon 1 new 1 5 5 60 10 30 44"]),
+    "mask-fill": (["mask 1 reveal"], ["mask-fill 1 90"]),
 }
 
 # Verbs that record nothing: they print, are refused in a recorded script, or choose what
@@ -178,6 +198,8 @@ NOT_COMMANDS = {"hash", "ruler-list", "rulers-initial", "layer-active", "layers-
 # Replayed only within replay_test's "props" session: none of the short documents tried
 # here (a layer turned, moved or shifted past the paper) made it cut anything.
 NOT_ALONE = {"cut-outside"}
+# Puts bytes into the recording without running them (for recordings of older forms).
+RECORDING_ONLY = {"raw-packet"}
 # What these change (a parallel ruler's angle, a radial ruler's centre) is not printed.
 UNSEEN = {"ruler-parallel-angle", "ruler-radiant-move"}
 
@@ -205,7 +227,7 @@ class EachCommandAlone(unittest.TestCase):
         _, out, _ = zvtool("doc", "--verbs")
         verbs = {l.split()[0] for l in out.decode().splitlines() if l.strip()}
         covered = {line.split()[0] for _, cmd in CASES.values() for line in cmd}
-        self.assertEqual(verbs - covered - NOT_COMMANDS - NOT_ALONE, set())
+        self.assertEqual(verbs - covered - NOT_COMMANDS - NOT_ALONE - RECORDING_ONLY, set())
 
     def run_script(self, lines, name, record=False):
         with open(self.p(name + ".txt"), "w") as f:

@@ -262,6 +262,13 @@ bool CEventPlayer::channelAt(size_t off, int32_t w, int32_t h, uint32_t raw, uin
   return true;
 }
 
+std::vector<uint8_t> CEventPlayer::takeColorRange() {
+  std::vector<uint8_t> block;
+  block.swap(playColorRange);
+  hasColorRange = false;
+  return block;
+}
+
 bool CEventPlayer::playChannel(const TRec& r) {
   const uint8_t c = r.head.code;
   const auto one = r.as<SEvChannel>();
@@ -269,14 +276,13 @@ bool CEventPlayer::playChannel(const TRec& r) {
   size_t dataOff;
   SEvBox rect;
   uint32_t raw, packed, padded;
-  if (c == kChanSeed || c == kChanWand || c == kChanSeed2 || c == kChanText || c == kChanTextMask ||
-      c == kChanColorRange) {
+  if (c == kChanSeed || c == kChanSeed2 || c == kChanText) {
     rect = one.rect;
     padded = one.paddedLen;
     raw = one.rawLen;
     packed = one.packedLen;
     dataOff = sizeof one;
-  } else if (c == kChanSeedEx || c == kChanWandEx || c == kChanSeedEx2) {
+  } else if (c == kChanSeedEx || c == kChanSeedEx2) {
     rect = ex.rect;
     padded = ex.paddedLen;
     raw = ex.rawLen;
@@ -285,138 +291,58 @@ bool CEventPlayer::playChannel(const TRec& r) {
   } else {
     return unknown(r);
   }
-  // The recorder always writes the range in front; without it there is nothing to select by.
-  if (c == kChanColorRange && !hasColorRange) return bad(r, "colour range without its record");
   if (packed > padded) return bad(r, "channel lengths");
   const int32_t w = rect.w, h = rect.h;
   if (!sizeOk(w, h) || uint64_t(raw) != uint64_t(w) * uint64_t(h)) return bad(r, "channel size");
   SPlayGray ch;
   if (!decodeGray(r, dataOff, packed, raw, w, h, ch)) return false;
-  switch (c) {
-    case kChanSeed:
-    case kChanWand:
-    case kChanSeedEx:
-    case kChanWandEx:
-    case kChanSeed2:
-    case kChanSeedEx2: {
-      // The recorded area is the whole channel the wand or seed fill made: the image is
-      // its non-zero part.
-      const bool isEx = c == kChanSeedEx || c == kChanWandEx || c == kChanSeedEx2,
-                 wand = c == kChanWand || c == kChanWandEx;
-      const uint8_t mat = isEx ? ex.addType : one.addType;
-      if (wand && mat > matAnd) return bad(r, "no such add type");
-      TPaper* p = paper();
-      const int32_t idx = one.index;
-      if (!layerAt(idx)) return bad(r, "no such layer");
-      TFlowImage* flow = p->FlowImage();
-      const bool anti = (isEx ? ex.antiAlias : one.antiAlias) != 0;
-      if (c == kChanSeed || c == kChanSeed2) {
-        // The first seed-fill form finds its area in the flow alpha of the layer it fills
-        // and paints it with the pen's routines for that layer's transparency lock; the
-        // recorded layer size plays no part.
-        playUpdt.add(updtRefresh);
-        playUpdt.add(updtPreview);
-        p->SetFlow(flow, idx, false);
-        TChannel* alpha = flow ? flow->Alpha() : nullptr;
-        if (!alpha || !alpha->isEnable()) return refused(r, "eventSeedFillOld");
-        preparePenPixelPut();
-        channelToFlowAlpha(*alpha, ch, rect.x, rect.y);
-        return result(
-            p->eventSeedFillOld(flow, idx, TPoint{one.seed.x, one.seed.y}, anti, c == kChanSeed2, false), r,
-            "eventSeedFillOld");
-      }
-      const int32_t aw = one.width, ah = one.height;  // the same bytes in both forms
-      if (!sizeOk(aw, ah)) return bad(r, "area size");
-      TChannel area(aw, ah);
-      if (!area.isEnable()) return bad(r, "out of memory");
-      area.PixelFill(0);
-      const int64_t x0 = rect.x, y0 = rect.y;
-      for (int32_t y = 0; y < h; ++y) {
-        const int64_t dy = y0 + y;
-        if (dy < 0 || dy >= ah) continue;
-        const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(w, aw - x0);
-        if (to > from)
-          std::memcpy(area.byteAt(int32_t(x0 + from), int32_t(dy)), ch.pixels.data() + size_t(y) * size_t(w) + from,
-                      size_t(to - from));
-      }
-      if (!wand) {
-        playUpdt.add(updtRefresh);
-        playUpdt.add(updtPreview);
-        return result(p->eventSeedFillEx(flow, idx, TPoint{ex.seed.x, ex.seed.y}, TPoint{ex.ofs.x, ex.ofs.y},
-                                         sSize{aw, ah}, area, anti, c == kChanSeedEx2, false),
-                      r, "eventSeedFillEx");
-      }
-      playUpdt.add(updtAnts);
-      return isEx ? result(
-                        p->eventMagicWandEx(flow, idx, TPoint{ex.seed.x, ex.seed.y},
-                                            TPoint{ex.ofs.x, ex.ofs.y}, area, eMaskAddType(mat), anti, false),
-                        r, "eventMagicWandEx")
-                  : result(p->eventMagicWandOld(flow, idx, TPoint{one.seed.x, one.seed.y}, area,
-                                                eMaskAddType(mat), anti, false),
-                           r, "eventMagicWandOld");
-    }
-    case kChanText: {
-      // The text's coverage arrives in the flow alpha of the recorded layer; the pen paints
-      // it into the active layer.
-      TPaper* p = paper();
-      TFlowImage* flow = p->FlowImage();
-      if (!layerAt(one.index)) return bad(r, "no such layer");
-      p->SetFlow(flow, one.index, false);
-      TChannel* alpha = flow ? flow->Alpha() : nullptr;
-      if (!alpha || !alpha->isEnable()) return refused(r, "eventDrawTextOld");
-      channelToFlowAlpha(*alpha, ch, rect.x, rect.y);
-      const int32_t act = p->ActiveLayer();
-      preparePenPixelPut();
-      if (playStroke) playStroke->SetDrawLayer(act);
-      playUpdt.add(updtRefresh);
-      return result(p->eventDrawTextOld(act, playStroke.get(), sBox{rect.x, rect.y, w, h}, false), r,
-                    "eventDrawTextOld");
-    }
-    case kChanTextMask: {
-      // The text's shape arrives in the flow alpha of the recorded layer; the document's
-      // text selection turns it into the selection for the layer the pen draws on, the
-      // active one.
-      if (one.addType > matAnd) return bad(r, "no such add type");
-      TPaper* p = paper();
-      TFlowImage* flow = p->FlowImage();
-      const int32_t recorded = one.index, act = p->ActiveLayer();
-      if (!layerAt(recorded) || !layerAt(act)) return bad(r, "no such layer");
-      p->SetFlow(flow, recorded, false);
-      TChannel* alpha = flow ? flow->Alpha() : nullptr;
-      if (!alpha || !alpha->isEnable()) return refused(r, "eventSelectText");
-      channelToFlowAlpha(*alpha, ch, rect.x, rect.y);
-      if (playStroke) playStroke->SetDrawLayer(act);
-      playUpdt.add(updtAnts);
-      return result(p->eventSelectText(flow, act, eMaskAddType(one.addType), false), r, "eventSelectText");
-    }
-    case kChanColorRange: {
-      // The recorded channel is the selection the colours made; it goes in as it was.
-      std::vector<uint8_t> block;
-      block.swap(playColorRange);
-      hasColorRange = false;
-      if (block.size() < sizeof(SColorMask)) return bad(r, "colour-range record");
-      SColorMask param;
-      std::memcpy(&param, block.data(), sizeof param);
-      if (param.cnt < 0 || param.cnt > kMaxPicCol ||
-          block.size() < sizeof param + size_t(param.cnt) * sizeof(SPicCol))
-        return bad(r, "colour count");
-      std::vector<SPicCol> cols(size_t(param.cnt));
-      if (param.cnt > 0) std::memcpy(cols.data(), block.data() + sizeof param, cols.size() * sizeof(SPicCol));
-      const int32_t aw = one.width, ah = one.height;
-      if (!sizeOk(aw, ah)) return bad(r, "area size");
-      TChannel area(aw, ah);
-      if (!area.isEnable()) return bad(r, "out of memory");
-      channelToFlowAlpha(area, ch, rect.x, rect.y);
-      const int32_t idx = one.index;
-      if (!param.isVRAM && !layerAt(idx)) return bad(r, "no such layer");
-      playUpdt.add(updtAnts);
-      playUpdt.add(updtSelectWin);
-      return result(paper()->applyColorRangeSelection(area, idx, one.select, cols, param, false, false), r,
-                    "applyColorRangeSelection");
-    }
-    default:
-      return unknown(r);
+  TPaper* p = paper();
+  TFlowImage* flow = p->FlowImage();
+  if (c == kChanText) {
+    // The text's coverage arrives in the flow alpha of the recorded layer; the pen paints
+    // it into the active layer.
+    if (!layerAt(one.index)) return bad(r, "no such layer");
+    p->SetFlow(flow, one.index, false);
+    TChannel* alpha = flow ? flow->Alpha() : nullptr;
+    if (!alpha || !alpha->isEnable()) return refused(r, "eventDrawTextOld");
+    channelToFlowAlpha(*alpha, ch, rect.x, rect.y);
+    const int32_t act = p->ActiveLayer();
+    preparePenPixelPut();
+    if (playStroke) playStroke->SetDrawLayer(act);
+    playUpdt.add(updtRefresh);
+    return result(p->eventDrawTextOld(act, playStroke.get(), sBox{rect.x, rect.y, w, h}, false), r,
+                  "eventDrawTextOld");
   }
+  // The recorded area is the whole channel the seed fill made: the image is its non-zero
+  // part.
+  const bool isEx = c == kChanSeedEx || c == kChanSeedEx2;
+  const int32_t idx = one.index;
+  if (!layerAt(idx)) return bad(r, "no such layer");
+  const bool anti = (isEx ? ex.antiAlias : one.antiAlias) != 0;
+  if (!isEx) {
+    // The first seed-fill form finds its area in the flow alpha of the layer it fills
+    // and paints it with the pen's routines for that layer's transparency lock; the
+    // recorded layer size plays no part.
+    playUpdt.add(updtRefresh);
+    playUpdt.add(updtPreview);
+    p->SetFlow(flow, idx, false);
+    TChannel* alpha = flow ? flow->Alpha() : nullptr;
+    if (!alpha || !alpha->isEnable()) return refused(r, "eventSeedFillOld");
+    preparePenPixelPut();
+    channelToFlowAlpha(*alpha, ch, rect.x, rect.y);
+    return result(p->eventSeedFillOld(flow, idx, TPoint{one.seed.x, one.seed.y}, anti, c == kChanSeed2, false), r,
+                  "eventSeedFillOld");
+  }
+  const int32_t aw = one.width, ah = one.height;  // the same bytes in both forms
+  if (!sizeOk(aw, ah)) return bad(r, "area size");
+  TChannel area(aw, ah);
+  if (!area.isEnable()) return bad(r, "out of memory");
+  channelToFlowAlpha(area, ch, rect.x, rect.y);
+  playUpdt.add(updtRefresh);
+  playUpdt.add(updtPreview);
+  return result(p->eventSeedFillEx(flow, idx, TPoint{ex.seed.x, ex.seed.y}, TPoint{ex.ofs.x, ex.ofs.y},
+                                   sSize{aw, ah}, area, anti, c == kChanSeedEx2, false),
+                r, "eventSeedFillEx");
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/units/SelectionFigureUnits.h"
+#include "document/units/SelectionChannelUnits.h"
 #include "document/units/SelectionListUnits.h"
 #include "document/units/SelectionSourceUnits.h"
 #include "platform/Texts.h"
@@ -337,25 +338,8 @@ bool TPaper::eventSelectCutOutside(TFlowImage*, int32_t idx, int32_t midx, bool 
 }
 
 bool TPaper::eventSelectText(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool undo) {
-  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
-  TChannel* alpha = flow ? flow->Alpha() : nullptr;
-  if (!alpha || !alpha->isEnable()) return false;
-  CLayerData* ld = getLayerData(idx);
-  const int32_t midx = maskMngr->getCurIndex();
-  // The text shape arrives in the flow's alpha; no event of its own is recorded, the
-  // text tool records the text.
-  const bool ok = guardCommand([&] {
-    return replaceMaskCommand(
-        idx, midx, undo, [] { return true; },
-        [&](CMaskMngr::Mask& old) {
-          return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, mat);
-        },
-        true);
-  });
-  alpha->PixelFill(0);
-  RefreshFlow(flow, idx, false, true);  // the edited layer mask's working copy, as above
-  if (ok) EnableSelection();
-  return ok;
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectTextShapeUnit{flow, idx, mat}.run(d, undo); });
 }
 
 bool TPaper::eventSelectFromLayer(TFlowImage*, int32_t ALayerIndex, int32_t AMaskIndex, int32_t AConvertType,

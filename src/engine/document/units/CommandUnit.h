@@ -152,6 +152,9 @@ class IUnitPlayer {
   // Sets up the pen's pixel routines for the active layer, as a recorded channel is put
   // with them.
   virtual void preparePenPixelPut() = 0;
+  // Whether the colour range's record came in front of its channel, and the record, taken.
+  virtual bool colorRangeHeld() const = 0;
+  virtual std::vector<uint8_t> takeColorRange() = 0;
 };
 // The player replaying into paper; null when none does.
 IUnitPlayer* unitPlayer(TPaper& paper);

@@ -13,6 +13,7 @@
 #include "document/units/LayerSetUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
+#include "document/units/SelectionChannelUnits.h"
 #include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionListUnits.h"
 #include "document/units/SelectionSourceUnits.h"
@@ -117,6 +118,10 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CSelectPolygonUnit>(kSelPolygon, "eventSelectPolygon"),
     unitRow<CSelectFromSetUnit>(kSelFromLayerset2, "eventSelectFromLayerset"),
     unitRow<CSelectFromLayerMaskUnit>(kSelFromLayerMask, "eventSelectFromLayerMask"),
+    unitRow<CSelectWandUnit>(kChanWand, "eventMagicWandOld"),
+    unitRow<CSelectWandExUnit>(kChanWandEx, "eventMagicWandEx"),
+    unitRow<CSelectTextShapeUnit>(kChanTextMask, "eventSelectText"),
+    unitRow<CSelectColorRangeUnit>(kChanColorRange, "applyColorRangeSelection"),
     unitRow<CSelectPasteUnit>(kChanPaste, "eventPasteMask"),
 };
 
