@@ -64,8 +64,8 @@ class CUndoMngrEx : public CUndoMngr {
   // The general form. AObject and APointer are taken over only when the push
   // succeeds (and then as the command's ownership rules say); a refused push
   // leaves them with the caller. For uddtImage AObject holds a CBlockVMTC made with
-  // CUndoHeld::own. Value records come as units (pushUnit); ruler record codes are
-  // refused: the ruler commands build their records whole.
+  // CUndoHeld::own. Value and selection records come as units (pushUnit); ruler
+  // record codes are refused: the ruler commands build their records whole.
   bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
                 int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
   // Ends every push once its record is built: sets the edit modes, adds the record
@@ -101,11 +101,6 @@ class CUndoMngrEx : public CUndoMngr {
   std::unique_ptr<CUndoData> buildComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
                                           intptr_t n2, intptr_t n3, CUndoHeld& APointer);
   bool restoreComplex(bool redo, int32_t& idx, sBox& box);
-  // Selection-mask records (undoMask.cpp).
-  bool pushMaskRecord(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
-                      int32_t AUndoEditMode);
-  bool restoreMaskRecord(bool redo, int32_t& idx, IUndoLayer* layer, sBox& box);
-  bool applyMask(CUndoData& rec, int32_t& idx);
   bool applyComplex(CUndoData& rec, int32_t& idx, sBox& box);
   bool applyWholeCanvas(CUndoData& rec, int32_t& idx, sBox& box);
   // Records that replace or move layers and set attributes of all layers (undoLayerContent.cpp).

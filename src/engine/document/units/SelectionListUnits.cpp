@@ -83,6 +83,19 @@ bool pushSelectionReplaced(SDocFacets& d, int32_t layer, int32_t slot, std::uniq
   return pushHolding(d, layer, udcnMaskReplace, std::move(u), old);
 }
 
+bool pushSelectionTransformed(SDocFacets& d, int32_t layer, int32_t slot, std::unique_ptr<CMaskData>& old,
+                              const sBox& box) {
+  CMaskMngr* M = selectionList(d);
+  CMaskData* now = M ? M->getMask(slot) : nullptr;
+  CLayerData* ld = d.layers.getLayer(layer);
+  if (!now || !ld) return false;
+  auto u = std::make_unique<SSelectTransformUndo>(slot, now->getUniqueID());
+  SSelectTransformUndo* kept = u.get();
+  if (!d.undo->pushUnit(ld, udcnMaskTransform, std::move(u), d.editMode, box)) return false;
+  kept->held = std::move(old);
+  return true;
+}
+
 bool insertNewSelection(SDocFacets& d, int32_t layer, int32_t at, bool undo, udCmdName cn,
                         std::unique_ptr<CMaskData> md, const std::function<bool()>& record) {
   CMaskMngr* M = selectionList(d);
@@ -194,6 +207,21 @@ bool SSelectReplaceUndo::exchange(SUndoUnitTarget& t) {
     current = c;
   }
   reportWhole(t);
+  return true;
+}
+
+SSelectTransformUndo::SSelectTransformUndo(int32_t s, int32_t uid) : slot(s), id(uid) {}
+SSelectTransformUndo::~SSelectTransformUndo() = default;
+
+bool SSelectTransformUndo::exchange(SUndoUnitTarget& t) {
+  CMaskMngr* M = selectionList(t);
+  if (!M || !held || !M->chkIndex(slot) || M->getMask(slot)->getUniqueID() != id) return false;
+  held = M->replaceAt(slot, std::move(held));
+  M->renumberIndex();
+  CMaskData* now = M->getMask(slot);
+  id = now->getUniqueID();
+  M->updatePreview(now);
+  t.activeIndex = t.recordIndex;
   return true;
 }
 

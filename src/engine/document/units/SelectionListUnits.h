@@ -36,6 +36,11 @@ bool writeSelectPacket(SDocFacets& d, uint8_t code, const void* r, uint32_t n, c
 bool pushSelectionReplaced(SDocFacets& d, int32_t layer, int32_t slot, std::unique_ptr<CMaskData>& old,
                            bool keepSwitches);
 
+// Pushes the record of a selection replaced in slot by its transformed self under the
+// transform's layer, reporting box; the record takes old once it is kept.
+bool pushSelectionTransformed(SDocFacets& d, int32_t layer, int32_t slot, std::unique_ptr<CMaskData>& old,
+                              const sBox& box);
+
 // Puts md, a new selection, into the list at `at`, makes it current and switches the
 // selection on. With undo it writes its packet through record and pushes its record
 // (kind cn) under layer, or puts the list and the switches back: all or nothing.
@@ -88,6 +93,17 @@ struct SSelectReplaceUndo final : IUndoUnit {
   int32_t current = -1;  // the current slot to trade as well; -1 when the command kept it
   SSelectReplaceUndo(int32_t s, int32_t uid);
   ~SSelectReplaceUndo() override;
+  bool exchange(SUndoUnitTarget& t) override;
+};
+
+// A selection replaced by its transformed self: the record holds the other one. Each
+// exchange reports the transform's box and makes the transform's layer active again.
+struct SSelectTransformUndo final : IUndoUnit {
+  int32_t slot = 0;
+  int32_t id = -1;  // the selection now in the slot
+  std::unique_ptr<CMaskData> held;
+  SSelectTransformUndo(int32_t s, int32_t uid);
+  ~SSelectTransformUndo() override;
   bool exchange(SUndoUnitTarget& t) override;
 };
 
