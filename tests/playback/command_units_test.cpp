@@ -767,6 +767,107 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
   }
 }
 
+// With a step undone, a selection command whose event cannot be written leaves the redo
+// step and the undone event as they were, and the redo then stands with its event.
+TEST(CommandUnits, AFailedEventAfterAnUndoLeavesTheRedoStepWithItsEvent) {
+  struct Case {
+    const char* name;
+    Step command;
+    Step before;
+  };
+  const Case cmds[] = {
+      {"grown by a pixel", [](TPaper& p) { return p.eventSelectInflate2(p.FlowImage(), 1, -1, true, true); },
+       selectPart},
+      {"shrunk by a pixel, first form", [](TPaper& p) { return p.eventSelectInflate(p.FlowImage(), 1, -1, false, true); },
+       selectPart},
+      {"layer split", [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, -1, 1, false, true); },
+       pixelsSelected},
+      {"part copied", [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, -1, 1, true, true); },
+       pixelsSelected},
+      {"from the layer", [](TPaper& p) { return p.eventSelectFromLayer(p.FlowImage(), 1, -1, 1, matNew, true); },
+       addPixels},
+      {"from a set", [](TPaper& p) { return p.eventSelectFromLayerset(p.FlowImage(), 3, -1, true); },
+       [](TPaper& p) { return addPixels(p) && makeSet(p); }},
+      {"from the mask", [](TPaper& p) { return p.eventSelectFromLayerMask(1, -1, matNew, true); },
+       [](TPaper& p) { return p.EventLayerMaskCreate(1, lmReveal, true); }},
+      {"pasted", pasteSelection, selectPart},
+      {"wand", wandLayer, addPixels},
+      {"colour range", colourRange, addPixels},
+  };
+  // The step undone: layer 0 hidden alone, the shortest event there is (the commands whose
+  // events are as short cannot be made to miss the room it leaves).
+  const Step undone = [](TPaper& p) { return p.eventLayerVisFlip(0, true); };
+  for (const Case& c : cmds) {
+    SCOPED_TRACE(c.name);
+    Live live;
+    TPaper& p = live.p;
+    ASSERT_TRUE(c.before(p));
+    CEventRecorder& rec = *p.getEventRecorder();
+    // How long the undone step's event is, then the segment filled up to room for just it
+    // and two bytes (a segment filled to its end has its next one made at once).
+    uint32_t at = rec.CurLength();
+    ASSERT_TRUE(undone(p));
+    const uint32_t size = rec.CurLength() - at;
+    ASSERT_TRUE(live.undo());
+    const uint32_t unit = rec.getUnitLength();
+    std::vector<uint8_t> pad(unit);
+    at = rec.CurLength();
+    ASSERT_TRUE(rec.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
+    const uint32_t overhead = rec.CurLength() - at - 100;
+    if (unit - rec.CurLength() % unit < overhead + size + 8) {
+      ASSERT_TRUE(rec.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
+    }
+    ASSERT_TRUE(
+        rec.writeEvent(17, 1, nullptr, 0, pad.data(), unit - rec.CurLength() % unit - overhead - size - 2));
+    ASSERT_EQ(unit - rec.CurLength() % unit, size + 2);
+    ASSERT_TRUE(undone(p));
+    ASSERT_EQ(unit - rec.CurLength() % unit, 2u);
+    ASSERT_TRUE(live.undo());
+    rec.failSegmentsAfter(0);
+
+    const std::string before = wholeState(p);
+    const int32_t redos = p.getUndoMngr()->getRedoCnt(), undoneEvents = rec.getRedoCnt();
+    ASSERT_EQ(redos, 1);
+    ASSERT_EQ(undoneEvents, 1);
+    EXPECT_FALSE(c.command(p));
+    EXPECT_EQ(wholeState(p), before);
+    EXPECT_EQ(p.getUndoMngr()->getRedoCnt(), redos);
+    EXPECT_EQ(rec.getRedoCnt(), undoneEvents);
+    const uint32_t events = rec.EventCount();
+    ASSERT_TRUE(live.redo());
+    EXPECT_EQ(rec.EventCount(), events + 1);
+    EXPECT_FALSE(p.getLayerData(0)->Visible());
+  }
+}
+
+// A layer that is not there, where it only keys the undo record, is refused before
+// anything is written: a step undone before stays ready to be redone with its event.
+TEST(CommandUnits, ASelectionKeyedToALayerThatIsNotThereIsRefusedBeforeItsEvent) {
+  Live live;
+  TPaper& p = live.p;
+  ASSERT_TRUE(addPixels(p) && selectPart(p));
+  ASSERT_TRUE(p.EventLayerTrans(0, 77, true));
+  ASSERT_TRUE(live.undo());
+  const std::string before = wholeState(p);
+  CEventRecorder& rec = *p.getEventRecorder();
+  SColorMask picture;
+  initColorMask(picture);
+  picture.isVRAM = 1;
+  EXPECT_FALSE(p.eventSelectInflate2(p.FlowImage(), 9, -1, true, true));
+  EXPECT_FALSE(p.eventSelectInflate(p.FlowImage(), 9, -1, true, true));
+  // The visible picture, whichever colour it shows.
+  EXPECT_FALSE(p.eventSelectColorRange(9, -1, {SPicCol{0xFF336699u, 1, 20, 0}, SPicCol{0xFFFFFFFFu, 1, 20, 0}},
+                                       picture, true));
+  EXPECT_EQ(wholeState(p), before);
+  EXPECT_EQ(rec.getRedoCnt(), 1);
+  ASSERT_TRUE(live.redo());
+  EXPECT_EQ(p.getLayerData(0)->Opacity(), 77);
+  Replay r(bytesOf(p), rec.EventCount());
+  ASSERT_EQ(r.run(), "");
+  // The redo made the layer its record names active.
+  EXPECT_EQ(zvtest::hashDoc(r.paper, false), zvtest::hashDoc(p, false));
+}
+
 // A layer moved with a selection other than the active one: undo and redo move that
 // selection back and on, and leave the active one where it is.
 TEST(CommandUnits, ALayerMovedWithAnotherSelectionUndoesThatSelection) {

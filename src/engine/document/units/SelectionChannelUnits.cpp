@@ -128,7 +128,10 @@ bool CSelectColorRangeUnit::run(SDocFacets& d, bool undo) const {
     if (!d.layers.chkIndex(layer)) return false;
     pos = d.layers.getLayer(layer)->ViewPos;
   }
+  // The layer keys the undo record (the visible picture's too): one that is not there is
+  // refused before anything changes, not once the packet is written.
   const int32_t keyed = std::max(layer, 0);
+  if (undo && !d.layers.chkIndex(keyed)) return false;
   const bool ok = P.replaceMaskCommand(
       keyed, at, undo,
       [&] {

@@ -231,7 +231,9 @@ SPlayOutcome CSelectGrowUnit::play(TPaper& paper, const SPacketView& r) {
 bool CSelectInflateUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
   CMaskMngr* M = P.getMaskMngr();
-  if (!M) return false;
+  // The layer keys the undo record: one that is not there is refused before anything
+  // changes, not once the packet is written.
+  if (!M || (undo && !d.layers.chkIndex(std::max(layer, 0)))) return false;
   const auto record = [&](int32_t at) {
     const SEvSelectData r{uint16_t(std::max(layer, 0)), uint16_t(at), grow ? 1u : 0u, second ? 1u : 0u};
     return writeSelectPacket(d, kCode, &r, sizeof r);
