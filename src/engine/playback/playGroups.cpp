@@ -9,6 +9,7 @@
 #include "brush/Stroke.h"
 #include "document/layers/LayerHeader.h"
 #include "document/Paper.h"
+#include "document/units/SelectionChannelUnits.h"
 #include "files/FileText.h"
 #include "pixels/channel.h"
 #include "pixels/lh5.h"
@@ -227,16 +228,7 @@ namespace {
 // The recorded channel goes into the flow alpha at its rectangle, as much as lies on it;
 // the rest of the alpha is cleared.
 void channelToFlowAlpha(TChannel& alpha, const SPlayGray& ch, int64_t x0, int64_t y0) {
-  alpha.PixelFill(0);
-  const int32_t w = ch.width, h = ch.height;
-  for (int32_t y = 0; y < h; ++y) {
-    const int64_t dy = y0 + y;
-    if (dy < 0 || dy >= alpha.height()) continue;
-    const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(w, alpha.width() - x0);
-    if (to > from)
-      std::memcpy(alpha.byteAt(int32_t(x0 + from), int32_t(dy)), ch.pixels.data() + size_t(y) * size_t(w) + from,
-                  size_t(to - from));
-  }
+  putRecordedChannel(alpha, ch.pixels.data(), ch.width, ch.height, x0, y0);
 }
 
 }  // namespace

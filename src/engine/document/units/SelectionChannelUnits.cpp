@@ -40,20 +40,8 @@ SPlayOutcome readChannel(TPaper& paper, const SPacketView& r, bool ex, SPlayedCh
   return SPlayOutcome::ok(0);
 }
 
-// The recorded channel put into dst at its rectangle, as much as lies on it; the rest of
-// dst is cleared.
 void putChannel(TChannel& dst, const SPlayedChannel& c) {
-  dst.PixelFill(0);
-  const int32_t w = c.rect.w, h = c.rect.h;
-  const int64_t x0 = c.rect.x, y0 = c.rect.y;
-  for (int32_t y = 0; y < h; ++y) {
-    const int64_t dy = y0 + y;
-    if (dy < 0 || dy >= dst.height()) continue;
-    const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(w, dst.width() - x0);
-    if (to > from)
-      std::memcpy(dst.byteAt(int32_t(x0 + from), int32_t(dy)), c.pixels.data() + size_t(y) * size_t(w) + from,
-                  size_t(to - from));
-  }
+  putRecordedChannel(dst, c.pixels.data(), c.rect.w, c.rect.h, c.rect.x, c.rect.y);
 }
 
 bool hasLayer(TPaper& paper, int32_t idx) {
@@ -61,6 +49,18 @@ bool hasLayer(TPaper& paper, int32_t idx) {
 }
 
 }  // namespace
+
+void putRecordedChannel(TChannel& dst, const uint8_t* pixels, int32_t w, int32_t h, int64_t x0, int64_t y0) {
+  dst.PixelFill(0);
+  for (int32_t y = 0; y < h; ++y) {
+    const int64_t dy = y0 + y;
+    if (dy < 0 || dy >= dst.height()) continue;
+    const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(w, dst.width() - x0);
+    if (to > from)
+      std::memcpy(dst.byteAt(int32_t(x0 + from), int32_t(dy)), pixels + size_t(y) * size_t(w) + from,
+                  size_t(to - from));
+  }
+}
 
 // ---- the wand's area ----------------------------------------------------------------------------
 

@@ -17,6 +17,10 @@ class TChannel;
 struct SColorMask;
 struct SPicCol;
 
+// A recorded channel of w x h bytes put into dst with its corner at (x0, y0), as much as
+// lies on it; the rest of dst is cleared.
+void putRecordedChannel(TChannel& dst, const uint8_t* pixels, int32_t w, int32_t h, int64_t x0, int64_t y0);
+
 // The area a wand found made the current selection (eventMagicWandOld: paper-sized at the
 // paper origin; eventMagicWandEx: at ofs with the channel's size). The packet holds the
 // area's non-zero part; the wand's own search runs before (eventMagicWand).
