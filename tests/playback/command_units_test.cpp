@@ -853,7 +853,6 @@ TEST(CommandUnits, ASelectionKeyedToALayerThatIsNotThereIsRefusedBeforeItsEvent)
   SColorMask picture;
   initColorMask(picture);
   picture.isVRAM = 1;
-  EXPECT_FALSE(p.eventSelectInflate2(p.FlowImage(), 9, -1, true, true));
   EXPECT_FALSE(p.eventSelectInflate(p.FlowImage(), 9, -1, true, true));
   // The visible picture, whichever colour it shows.
   EXPECT_FALSE(p.eventSelectColorRange(9, -1, {SPicCol{0xFF336699u, 1, 20, 0}, SPicCol{0xFFFFFFFFu, 1, 20, 0}},

@@ -231,9 +231,7 @@ SPlayOutcome CSelectGrowUnit::play(TPaper& paper, const SPacketView& r) {
 bool CSelectInflateUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
   CMaskMngr* M = P.getMaskMngr();
-  // The layer keys the undo record: one that is not there is refused before anything
-  // changes, not once the packet is written.
-  if (!M || (undo && !d.layers.chkIndex(std::max(layer, 0)))) return false;
+  if (!M) return false;
   const auto record = [&](int32_t at) {
     const SEvSelectData r{uint16_t(std::max(layer, 0)), uint16_t(at), grow ? 1u : 0u, second ? 1u : 0u};
     return writeSelectPacket(d, kCode, &r, sizeof r);
@@ -243,11 +241,14 @@ bool CSelectInflateUnit::run(SDocFacets& d, bool undo) const {
     CMaskData* md = M->getMask(at);
     sRect r;
     if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(r)) return false;
-    // The mask widens where its pixels reach its edge.
+    // The mask widens where its pixels reach its edge. The record keys on the active
+    // layer; the layer given goes into the packet as it is.
     return P.growShrinkCommand(at, 1, 0, undo, grow, [&] { return record(at); }, true);
   }
-  // The first form works on the current selection whatever the slot says.
-  if (!P.hasActiveMaskImage()) return false;
+  // The first form works on the current selection whatever the slot says. Its layer keys
+  // the undo record: one that is not there is refused before anything changes, not once
+  // the packet is written.
+  if (!P.hasActiveMaskImage() || (undo && !d.layers.chkIndex(std::max(layer, 0)))) return false;
   const int32_t at = M->getCurIndex();
   CMaskData* md = M->getMask(at);
   sRect r{0, 0, 0, 0};
