@@ -8,8 +8,8 @@
 
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
-#include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionChannelUnits.h"
+#include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionListUnits.h"
 #include "document/units/SelectionSourceUnits.h"
 #include "platform/Texts.h"
