@@ -40,7 +40,7 @@ SPlayOutcome readChannel(TPaper& paper, const SPacketView& r, bool ex, SPlayedCh
   return SPlayOutcome::ok(0);
 }
 
-void putChannel(TChannel& dst, const SPlayedChannel& c) {
+void putPlayedChannel(TChannel& dst, const SPlayedChannel& c) {
   putRecordedChannel(dst, c.pixels.data(), c.rect.w, c.rect.h, c.rect.x, c.rect.y);
 }
 
@@ -103,7 +103,7 @@ SPlayOutcome CSelectWandUnit::play(TPaper& paper, const SPacketView& r) {
   if (!pl->layerSizeAllowed(aw, ah)) return SPlayOutcome::bad("area size");
   TChannel area(aw, ah);
   if (!area.isEnable()) return SPlayOutcome::bad("out of memory");
-  putChannel(area, c);
+  putPlayedChannel(area, c);
   TFlowImage* flow = paper.FlowImage();
   if (isEx)
     return SPlayOutcome::result(paper.eventMagicWandEx(flow, idx, TPoint{ex.seed.x, ex.seed.y},
@@ -166,7 +166,7 @@ SPlayOutcome CSelectColorRangeUnit::play(TPaper& paper, const SPacketView& r) {
   if (!pl->layerSizeAllowed(aw, ah)) return SPlayOutcome::bad("area size");
   TChannel area(aw, ah);
   if (!area.isEnable()) return SPlayOutcome::bad("out of memory");
-  putChannel(area, c);
+  putPlayedChannel(area, c);
   const int32_t idx = one.index;
   if (!param.isVRAM && !hasLayer(paper, idx)) return SPlayOutcome::bad("no such layer");
   // The recorded channel is the selection the colours made; it goes in as it was.
@@ -221,7 +221,7 @@ SPlayOutcome CSelectTextShapeUnit::play(TPaper& paper, const SPacketView& r) {
   paper.SetFlow(flow, recorded, false);
   TChannel* alpha = flow ? flow->Alpha() : nullptr;
   if (!alpha || !alpha->isEnable()) return SPlayOutcome::result(false, "eventSelectText");
-  putChannel(*alpha, c);
+  putPlayedChannel(*alpha, c);
   if (TStroke* pen = unitPlayer(paper)->playPen()) pen->SetDrawLayer(act);
   return SPlayOutcome::result(paper.eventSelectText(flow, act, eMaskAddType(one.addType), false), "eventSelectText",
                               kUnitAnts);
