@@ -11,6 +11,7 @@
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/undo/undoData.h"
+#include "document/units/SelectionListUnits.h"
 #include "paperHash.h"
 
 namespace zvt_document_PaperSelect_test {
@@ -382,16 +383,39 @@ TEST(PaperSelect, MaskInsertUndoFailsWhenTheMaskWasReplaced) {
   EXPECT_FALSE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
 }
 
+// A transformed selection's record reports the transform's box, trades the two selections
+// and makes the transform's layer active again.
 TEST(PaperSelect, MaskTransformRecordBox) {
   Doc d;
-  auto copy = std::make_unique<CMaskData>(*d.p.getMaskMngr()->getMask(0));
-  CUndoHeld held = CUndoHeld::own<CMaskData>(copy.release()), none;
-  ASSERT_TRUE(d.p.pushUndo(held, udcnMaskTransform, 1, 0, (32 << 16) | 16, (96 << 16) | 80, none));
+  CMaskMngr& M = *d.p.getMaskMngr();
+  const int32_t first = M.getMask(0)->getUniqueID();
+  CMaskMngr::Mask old = M.replaceAt(0, std::make_unique<CMaskData>(0));
+  const int32_t second = M.getMask(0)->getUniqueID();
+  sRect upd{};
+  SDocFacets f{d.p, *d.p.getLayerMngr(), d.p.getUndoMngr(), nullptr, upd, 0};
+  // The event the command writes with its record, so that the recording and the history
+  // stay in step.
+  CEventRecorder* rec = d.p.getEventRecorder();
+  if (rec && rec->isRecording()) {
+    const std::vector<SEvPointF> pts{{0, 0}, {9, 0}, {9, 9}, {0, 9}};
+    ASSERT_TRUE(rec->pushEventFreeTransformEx(1, 5, false, uint8_t(ttSelection), 1, 0, 3, pts, kSelFreeTransformEx));
+  }
+  ASSERT_TRUE(pushSelectionTransformed(f, 1, 0, old, sBox{16, 32, 64, 64}));
+  EXPECT_EQ(old, nullptr);
   CUndoData* top = nullptr;
   ASSERT_TRUE(d.p.getUndoMngr()->getTopUndo(top));
   sBox b;
   top->getBox(b);
   EXPECT_EQ(b, (sBox{16, 32, 64, 64}));
+  d.p.EventLayerActive(d.p.FlowImage(), 0, emLayerImage);
+  udUpdateType ut = 0;
+  sRect r{};
+  ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+  EXPECT_EQ(M.getMask(0)->getUniqueID(), first);
+  EXPECT_EQ(d.p.ActiveLayer(), 1);
+  EXPECT_EQ(r, (sRect{16, 32, 80, 96}));
+  ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+  EXPECT_EQ(M.getMask(0)->getUniqueID(), second);
 }
 
 TEST(PaperSelect, PasteMakesAPaperSizedLayerWithTheImageAtTheCorner) {

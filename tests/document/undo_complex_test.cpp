@@ -14,6 +14,7 @@
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerSetUnits.h"
 #include "document/units/LayerStructureUnits.h"
+#include "document/units/SelectionSourceUnits.h"
 #include "pixels/mask2Mngr.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
@@ -477,23 +478,24 @@ TEST_F(ComplexUndo, SplitTradesTheSourceAlphaWithTheRecord) {
   // The cut: a new layer over the selected part, the source made transparent there.
   ASSERT_EQ(add(1), 1);
   CLayerData* part = m.getLayer(1);
-  void* bytes = nullptr;
-  ASSERT_TRUE(safeGetMem(bytes, 64 * 48));
-  std::fill_n(static_cast<uint8_t*>(bytes), 64 * 48, uint8_t(255));
+  auto u = std::make_unique<SLayerSplitUndo>();
+  ASSERT_TRUE(allocByteImage(u->alpha, 64, 48));
+  std::fill_n(u->alpha.data, 64 * 48, uint8_t(255));
+  u->sourceId = src->uniqueID;
+  u->addedId = part->uniqueID;
+  u->addedAt = 1;
   sBox cut{8, 8, 16, 16};
   src->GetImage(0)->setAlpha(cut, 0);
-  CUndoHeld obj = holdUndoLayer(part);
-  ASSERT_TRUE(push(obj, udcnComplexSplitWithMask, 0, src->uniqueID, 0, intptr_t(bytes)));
-  // The memory report counts the saved alpha plane (the new layer's 64 x 48) while the
-  // layer itself lies in the document.
-  CUndoData* rec = nullptr;
-  ASSERT_TRUE(um.getTopUndo(rec));
-  EXPECT_EQ(rec->getUsedMemSize(), uint64_t(64 * 48));
+  ASSERT_TRUE(um.pushUnit(src, udcnComplexSplitWithMask, std::move(u), 0, sBox{0, 0, 64, 48}));
+  // The memory report counts the saved alpha plane (64 x 48) while the split-off layer
+  // lies in the document, and the layer as well while the record holds it.
+  EXPECT_EQ(topUndo()->getUsedMemSize(), uint64_t(64 * 48));
 
   ASSERT_TRUE(undo());
   EXPECT_EQ(m.getLayerCount(), 1);
   EXPECT_EQ(idx, 0);
   EXPECT_EQ(src->GetImage(0)->getColor(10, 10) >> 24, 255u);
+  EXPECT_EQ(topRedo()->getUsedMemSize(), uint64_t(64 * 48) + part->calcMemSize());
   ASSERT_TRUE(redo());
   EXPECT_EQ(m.getLayer(1), part);
   EXPECT_EQ(idx, 1);

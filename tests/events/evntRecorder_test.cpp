@@ -287,7 +287,6 @@ TEST_F(RecorderTest, GradientIsStoredOncePerChangeAndAlwaysBeforeAGradientFill) 
 TEST_F(RecorderTest, OperationsRefuseCodesOutsideTheirList) {
   const uint32_t len = rec.DataLength();
   EXPECT_FALSE(rec.pushEventLayerCmd(0, 0, 6));
-  EXPECT_FALSE(rec.pushEventSelectCmd(0, 0, 7));
   EXPECT_FALSE(rec.pushEventFilter0(0, 0, 2));
   EXPECT_FALSE(rec.pushEventGlobalCmd(0));  // (2, 0) carries 16 bytes, not none
   EXPECT_EQ(rec.DataLength(), len);
@@ -503,7 +502,12 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
        [&] { return rec.pushEventSelectedLayersTransform(list, 1, true, 0, 0, 0, 1, pts); }, 4, 131,
        14 + 24 + 4},
       {"selName", [&] { return rec.pushEventObjName(kGroupSelect, kSelName, 1, u"sel"); }, 10, 15, 4 + 8},
-      {"selData2", [&] { return rec.pushEventSelectCmdData2(0, 1, 5, 6, 35); }, 10, 35, 12},
+      {"selData2",
+       [&] {
+         const SEvSelectData r{0, 1, 5, 6};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupSelect, kSelFromLayerMask, &r, sizeof r);
+       },
+       10, 35, 12},
       {"selDraw",
        [&] {
          const SEvSelectShape r{0, 1, 1, 0, {0, 0}, {5, 5}};

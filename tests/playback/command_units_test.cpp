@@ -18,6 +18,8 @@
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "events/evnt.h"
+#include "pixels/channel.h"
+#include "selection/ColorMask.h"
 #include "playback/paperPlayback.h"
 
 namespace zvt_playback_command_units_test {
@@ -160,6 +162,29 @@ bool linkBoth(TPaper& p) {
 // sized, so a move rebuilds it), a text layer linked with layer 1, and a selection.
 bool linkedMixAndSelection(TPaper& p) {
   return moveOffTheCorner(p) && linkBoth(p) && addText(p) && p.eventLayerLink(1, 2, true) && selectPart(p);
+}
+// Pixels in layer 1 and a selection over part of them.
+bool pixelsSelected(TPaper& p) {
+  return addPixels(p) && selectPart(p);
+}
+// A selection pasted after the current one: a square with a soft edge, placed so that
+// its non-zero part starts at (6, 7) of the paper.
+bool pasteSelection(TPaper& p) {
+  TChannel ch(20, 16);
+  ch.PixelFill(0);
+  for (int32_t y = 3; y < 12; ++y)
+    for (int32_t x = 2; x < 14; ++x) *ch.byteAt(x, y) = uint8_t(x == 2 || y == 3 ? 128 : 255);
+  return p.eventPasteMask(p.getActiveMaskIndex() + 1, &ch, {-4, -4}, "Pasted", true);
+}
+// A wand click on layer 1's pixels (which cover the layer): the whole layer selected.
+bool wandLayer(TPaper& p) {
+  return p.eventMagicWand(p.FlowImage(), 1, {5, 5}, matNew, true, true);
+}
+// The colour of layer 1's pixels picked as a colour range.
+bool colourRange(TPaper& p) {
+  SColorMask prm;
+  initColorMask(prm);
+  return p.eventSelectColorRange(1, -1, {SPicCol{0xFF336699u, 1, 20, 0}}, prm, true);
 }
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
@@ -329,6 +354,32 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
        {selectPart, [](TPaper& p) { return p.eventSelectExpand(0, 3, 1, true); }}},
       {{kGroupSelect, kSelContract},
        {selectPart, [](TPaper& p) { return p.eventSelectContract(0, 2, 0, true); }}},
+      {{kGroupSelect, kSelInflate},
+       {selectPart, [](TPaper& p) { return p.eventSelectInflate2(p.FlowImage(), 1, -1, true, true); }}},
+      {{kGroupSelect, kSelSplitLayer},
+       {pixelsSelected, [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, -1, 0, false, true); }}},
+      {{kGroupSelect, kSelSplitLayer2},
+       {pixelsSelected, [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, -1, 1, true, true); }}},
+      {{kGroupSelect, kSelFromLayerAlpha},
+       {pixelsSelected,
+        [](TPaper& p) { return p.eventSelectCopyLayerAlphaChannel(p.FlowImage(), 1, -1, true); }}},
+      {{kGroupSelect, kSelFromLayer},
+       {addPixels, [](TPaper& p) { return p.eventSelectFromLayer(p.FlowImage(), 1, -1, 0, matNew, true); }}},
+      {{kGroupSelect, kSelFromLayerset},
+       {addPixels,
+        [](TPaper& p) { return p.eventSelectFromLayerBefore5507(p.FlowImage(), 1, -1, 1, matNew, true); }}},
+      {{kGroupSelect, kSelFromLayerset2},
+       {[](TPaper& p) { return addPixels(p) && makeSet(p); },
+        [](TPaper& p) { return p.eventSelectFromLayerset(p.FlowImage(), 3, -1, true); }}},
+      {{kGroupSelect, kSelFromLayerMask},
+       {[](TPaper& p) { return p.EventLayerMaskCreate(1, lmReveal, true); },
+        [](TPaper& p) { return p.eventSelectFromLayerMask(1, -1, matNew, true); }}},
+      {{kGroupChannel, kChanPaste}, {selectPart, pasteSelection}},
+      {{kGroupChannel, kChanWand}, {addPixels, wandLayer}},
+      // A layer whose image starts right of the paper's left edge records the second form.
+      {{kGroupChannel, kChanWandEx},
+       {[](TPaper& p) { return addPixels(p) && p.eventLayerMove(p.FlowImage(), 1, -3, 0, true); }, wandLayer}},
+      {{kGroupChannel, kChanColorRange}, {addPixels, colourRange}},
       {{kGroupLayer, kLayersLock},
        {nullptr,
         [](TPaper& p) {
@@ -434,7 +485,8 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
     if ((u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx)) ||
         (u.group == kGroupLayerMask && u.code == kMaskFillAll) ||
         (u.group == kGroupSelect && (u.code == kSelNameOld || u.code == kSelEllipse ||
-                                     u.code == kSelEllipse2 || u.code == kSelPolygonOld)))
+                                     u.code == kSelEllipse2 || u.code == kSelPolygonOld)) ||
+        (u.group == kGroupChannel && u.code == kChanTextMask))
       continue;
     SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
     const auto it = scenarios().find({u.group, u.code});
@@ -743,6 +795,32 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
       {"layer dragged with what moves along",
        [](TPaper& p) { return p.eventLayerMoveEx2(p.FlowImage(), 1, -1, -2, true, true); },
        linkedMixAndSelection},
+      {"selection grown by a pixel",
+       [](TPaper& p) { return p.eventSelectInflate2(p.FlowImage(), 1, -1, true, true); }, selectPart},
+      {"selection shrunk by a pixel in the first form",
+       [](TPaper& p) { return p.eventSelectInflate(p.FlowImage(), 1, -1, false, true); }, selectPart},
+      {"layer split by the selection",
+       [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, -1, 0, false, true); }, pixelsSelected},
+      {"selected part copied to a layer",
+       [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, -1, 1, true, true); }, pixelsSelected},
+      {"selection put into the alpha",
+       [](TPaper& p) { return p.eventSelectCopyLayerAlphaChannel(p.FlowImage(), 1, -1, true); }, pixelsSelected},
+      {"selection from the layer",
+       [](TPaper& p) { return p.eventSelectFromLayer(p.FlowImage(), 1, -1, 1, matNew, true); }, addPixels},
+      {"selection from the layer, older conversion",
+       [](TPaper& p) { return p.eventSelectFromLayerBefore5507(p.FlowImage(), 1, -1, 0, matNew, true); },
+       addPixels},
+      {"selection from a set",
+       [](TPaper& p) { return p.eventSelectFromLayerset(p.FlowImage(), 3, -1, true); },
+       [](TPaper& p) { return addPixels(p) && makeSet(p); }},
+      {"selection from a set, older transfer",
+       [](TPaper& p) { return p.eventSelectFromLayersetBefore5504(p.FlowImage(), 3, -1, true); },
+       [](TPaper& p) { return addPixels(p) && makeSet(p); }},
+      {"selection from the layer's mask", [](TPaper& p) { return p.eventSelectFromLayerMask(1, -1, matNew, true); },
+       [](TPaper& p) { return p.EventLayerMaskCreate(1, lmReveal, true); }},
+      {"selection pasted", pasteSelection, selectPart},
+      {"wand", wandLayer, addPixels},
+      {"colour range", colourRange, addPixels},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
@@ -750,9 +828,6 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
         // A rename without its undo record stands; below.
         if (!failEvent && (std::string(c.name) == "rename" || std::string(c.name) == "selection renamed"))
           continue;
-        // A refused undo record after an undo still loses the recording's undone events: the
-        // shared take-back does not put them back yet.
-        if (!failEvent && redoList) continue;
         SCOPED_TRACE(std::string(c.name) + (failEvent ? ": event write fails" : ": undo record refused") +
                      (redoList ? ", a step to redo" : ""));
         Live live;
@@ -779,6 +854,106 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
       }
     }
   }
+}
+
+// With a step undone, a selection command whose event cannot be written leaves the redo
+// step and the undone event as they were, and the redo then stands with its event.
+TEST(CommandUnits, AFailedEventAfterAnUndoLeavesTheRedoStepWithItsEvent) {
+  struct Case {
+    const char* name;
+    Step command;
+    Step before;
+  };
+  const Case cmds[] = {
+      {"grown by a pixel", [](TPaper& p) { return p.eventSelectInflate2(p.FlowImage(), 1, -1, true, true); },
+       selectPart},
+      {"shrunk by a pixel, first form", [](TPaper& p) { return p.eventSelectInflate(p.FlowImage(), 1, -1, false, true); },
+       selectPart},
+      {"layer split", [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, -1, 1, false, true); },
+       pixelsSelected},
+      {"part copied", [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, -1, 1, true, true); },
+       pixelsSelected},
+      {"from the layer", [](TPaper& p) { return p.eventSelectFromLayer(p.FlowImage(), 1, -1, 1, matNew, true); },
+       addPixels},
+      {"from a set", [](TPaper& p) { return p.eventSelectFromLayerset(p.FlowImage(), 3, -1, true); },
+       [](TPaper& p) { return addPixels(p) && makeSet(p); }},
+      {"from the mask", [](TPaper& p) { return p.eventSelectFromLayerMask(1, -1, matNew, true); },
+       [](TPaper& p) { return p.EventLayerMaskCreate(1, lmReveal, true); }},
+      {"pasted", pasteSelection, selectPart},
+      {"wand", wandLayer, addPixels},
+      {"colour range", colourRange, addPixels},
+  };
+  // The step undone: layer 0 hidden alone, the shortest event there is (the commands whose
+  // events are as short cannot be made to miss the room it leaves).
+  const Step undone = [](TPaper& p) { return p.eventLayerVisFlip(0, true); };
+  for (const Case& c : cmds) {
+    SCOPED_TRACE(c.name);
+    Live live;
+    TPaper& p = live.p;
+    ASSERT_TRUE(c.before(p));
+    CEventRecorder& rec = *p.getEventRecorder();
+    // How long the undone step's event is, then the segment filled up to room for just it
+    // and two bytes (a segment filled to its end has its next one made at once).
+    uint32_t at = rec.CurLength();
+    ASSERT_TRUE(undone(p));
+    const uint32_t size = rec.CurLength() - at;
+    ASSERT_TRUE(live.undo());
+    const uint32_t unit = rec.getUnitLength();
+    std::vector<uint8_t> pad(unit);
+    at = rec.CurLength();
+    ASSERT_TRUE(rec.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
+    const uint32_t overhead = rec.CurLength() - at - 100;
+    if (unit - rec.CurLength() % unit < overhead + size + 8) {
+      ASSERT_TRUE(rec.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
+    }
+    ASSERT_TRUE(
+        rec.writeEvent(17, 1, nullptr, 0, pad.data(), unit - rec.CurLength() % unit - overhead - size - 2));
+    ASSERT_EQ(unit - rec.CurLength() % unit, size + 2);
+    ASSERT_TRUE(undone(p));
+    ASSERT_EQ(unit - rec.CurLength() % unit, 2u);
+    ASSERT_TRUE(live.undo());
+    rec.failSegmentsAfter(0);
+
+    const std::string before = wholeState(p);
+    const int32_t redos = p.getUndoMngr()->getRedoCnt(), undoneEvents = rec.getRedoCnt();
+    ASSERT_EQ(redos, 1);
+    ASSERT_EQ(undoneEvents, 1);
+    EXPECT_FALSE(c.command(p));
+    EXPECT_EQ(wholeState(p), before);
+    EXPECT_EQ(p.getUndoMngr()->getRedoCnt(), redos);
+    EXPECT_EQ(rec.getRedoCnt(), undoneEvents);
+    const uint32_t events = rec.EventCount();
+    ASSERT_TRUE(live.redo());
+    EXPECT_EQ(rec.EventCount(), events + 1);
+    EXPECT_FALSE(p.getLayerData(0)->Visible());
+  }
+}
+
+// A layer that is not there, where it only keys the undo record, is refused before
+// anything is written: a step undone before stays ready to be redone with its event.
+TEST(CommandUnits, ASelectionKeyedToALayerThatIsNotThereIsRefusedBeforeItsEvent) {
+  Live live;
+  TPaper& p = live.p;
+  ASSERT_TRUE(addPixels(p) && selectPart(p));
+  ASSERT_TRUE(p.EventLayerTrans(0, 77, true));
+  ASSERT_TRUE(live.undo());
+  const std::string before = wholeState(p);
+  CEventRecorder& rec = *p.getEventRecorder();
+  SColorMask picture;
+  initColorMask(picture);
+  picture.isVRAM = 1;
+  EXPECT_FALSE(p.eventSelectInflate(p.FlowImage(), 9, -1, true, true));
+  // The visible picture, whichever colour it shows.
+  EXPECT_FALSE(p.eventSelectColorRange(9, -1, {SPicCol{0xFF336699u, 1, 20, 0}, SPicCol{0xFFFFFFFFu, 1, 20, 0}},
+                                       picture, true));
+  EXPECT_EQ(wholeState(p), before);
+  EXPECT_EQ(rec.getRedoCnt(), 1);
+  ASSERT_TRUE(live.redo());
+  EXPECT_EQ(p.getLayerData(0)->Opacity(), 77);
+  Replay r(bytesOf(p), rec.EventCount());
+  ASSERT_EQ(r.run(), "");
+  // The redo made the layer its record names active.
+  EXPECT_EQ(zvtest::hashDoc(r.paper, false), zvtest::hashDoc(p, false));
 }
 
 // A layer moved with a selection other than the active one: undo and redo move that
@@ -1089,6 +1264,43 @@ TEST(CommandUnits, AMaskMoveBeyondTheLargestLayerIsRefusedLiveAndInARecording) {
     Replay r(b, events + 1);
     EXPECT_NE(r.run().find("mask moved beyond the largest layer"), std::string::npos);
   }
+}
+
+// A text's shape as the oldest recordings hold it plays as the selection the shape makes
+// for the active layer.
+TEST(CommandUnits, AnOlderTextShapePlaysAsTheSelectionItMakes) {
+  Live recorded, same;
+  TChannel shape(40, 30);
+  shape.PixelFill(0);
+  for (int32_t y = 6; y < 20; ++y)
+    for (int32_t x = 9; x < 27; ++x) *shape.byteAt(x, y) = uint8_t(x < 12 ? 100 : 255);
+  ASSERT_TRUE(recorded.p.getEventRecorder()->pushEventAlpha(1, 0, shape, {0, 0}, uint8_t(matNew), 1, 0, 0,
+                                                            kChanTextMask));
+  Replay r(bytesOf(recorded.p), recorded.p.getEventRecorder()->EventCount());
+  ASSERT_EQ(r.run(), "");
+
+  TPaper& p = same.p;
+  p.SetFlow(p.FlowImage(), 1, false);
+  TChannel& alpha = *p.FlowImage()->Alpha();
+  for (int32_t y = 0; y < 30; ++y) std::memcpy(alpha.byteAt(0, y), shape.byteAt(0, y), 40);
+  ASSERT_TRUE(p.eventSelectText(p.FlowImage(), 1, matNew, false));
+  EXPECT_EQ(properties(r.paper), properties(p));
+  EXPECT_EQ(zvtest::hashDoc(r.paper), zvtest::hashDoc(p));
+  // The selection covers the shape, graded as it was.
+  const CMaskData& m = *r.paper.getActiveMaskData();
+  ASSERT_TRUE(CMaskData::hasMask(&m));
+  sRect box;
+  ASSERT_TRUE(m.getMaskEnbRect(box));
+  EXPECT_EQ(box.x0, 9);
+  EXPECT_EQ(box.y0, 6);
+  EXPECT_EQ(box.x1, 27);
+  EXPECT_EQ(box.y1, 20);
+
+  // A shape with an add type no selection has is a damaged packet.
+  Live bad;
+  ASSERT_TRUE(bad.p.getEventRecorder()->pushEventAlpha(1, 0, shape, {0, 0}, 9, 1, 0, 0, kChanTextMask));
+  Replay q(bytesOf(bad.p), bad.p.getEventRecorder()->EventCount());
+  EXPECT_NE(q.run(), "");
 }
 
 }  // namespace zvt_playback_command_units_test

@@ -184,6 +184,12 @@ CASES = {
     "text-select": (TEXT, ["text-select 2 20 25 16 FF000000 Sel"]),
     "text-move": (TEXT, ["text-move 2 4 -3"]),
     "text-rasterize": (TEXT, ["text-rasterize 2"]),
+    "inflate2": (SEL, ["inflate2 1 -1 grow"]),
+    "inflate2 shrink": (SEL, ["inflate2 1 0 shrink"]),
+    "select-from-layer": ([], ["select-from-layer 1 0 1"]),
+    "select-from-layer lightness": (SEL, ["select-from-layer 0 -1 0"]),
+    "select-from-layer-mask": (["mask 1 alpha"], ["select-from-layer-mask 1 0"]),
+    "select-to-alpha": (SEL, ["select-to-alpha 1 0"]),
 }
 
 # Verbs that record nothing: they print, are refused in a recorded script, or choose what

@@ -1053,8 +1053,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // One pixel of growth (inf) or shrink of the current mask, limited to its blocks.
   bool eventSelectInflate(TFlowImage* flow, int32_t idx, int32_t midx, bool inf, bool undo);
   // The older forms older recordings replay.
-  bool selectFromLayerCommand(int32_t ALayerIndex, int32_t AMaskIndex, int32_t AConvertType, bool AUndo,
-                              bool before5507);
   bool eventSelectFromLayerBefore5507(TFlowImage* AFlowImage, int32_t ALayerIndex, int32_t AMaskIndex,
                                       int32_t AConvertType, eMaskAddType AAddType, bool AUndo);
   // A selection from the opacity of the members of the layer set ending at AIndex.
@@ -1088,9 +1086,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // takes the old layer, which goes back when the event or the record is refused.
   bool recordReplacedLayer(bool undo, int32_t idx, CLayerData* fresh, std::unique_ptr<CLayerData> old,
                            CUndoHeld& held, const std::function<bool()>& record);
-  bool insertNewMaskCommand(int32_t layer, int32_t at, bool undo, const std::function<bool()>& record,
-                            std::unique_ptr<CMaskData> md);
-  bool selectFromLayersetCore(int32_t AIndex, int32_t AMaskIndex, bool AUndo, bool older);
 
  public:
 

@@ -510,14 +510,6 @@ bool CEventRecorder::pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t 
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code) {
-  const bool ok =
-      code <= kSelCutOutside || code == kSelSplitLayer || code == kSelAll || code == kSelFromLayerAlpha;
-  if (!ok) return false;
-  const SEvIndexPair r{idx, midx};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupSelect, code, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, float x0, float y0, float x1, float y1,
                                       uint8_t code) {
   const bool ok = code <= kFillEllipse || code == kFillDeleteWithMask || code == kFillEllipse2 ||
@@ -764,16 +756,6 @@ bool CEventRecorder::pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, c
   if (!fitsU16(t.size())) return false;
   const SEvIndexPair r{idx, uint16_t(t.size())};
   return pushWithStatus(ZV_BASIC, grp, code, &r, sizeof r, t.data(), uint32_t(t.size()));
-}
-
-bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1,
-                                             uint8_t code) {
-  const bool ok = (code >= kSelMove && code <= kSelInflate) || code == kSelVisible || code == kSelEnable ||
-                  (code >= kSelFromLayerset && code <= kSelContract) || code == kSelFromLayerset2 ||
-                  code == kSelFromLayerMask;
-  if (!ok) return false;
-  const SEvSelectData r{idx, midx, uint32_t(d0), uint32_t(d1)};
-  return pushWithStatus(ZV_BASIC, kGroupSelect, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2,

@@ -242,7 +242,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1, uint8_t code);
   // A name packet (idx, byte length, then the name) of any group whose length rule is 4 + w[2].
   bool pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, const std::u16string& name);
-  bool pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code);
   bool pushEventFillCmd(uint16_t idx, uint32_t col, float x0, float y0, float x1, float y1, uint8_t code);
   bool pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code);
   bool pushEventFilter2(uint16_t idx, uint16_t midx, uint8_t code, uint32_t d0, uint32_t d1);
@@ -270,7 +269,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask, int32_t x, int32_t y,
                                        bool copy);
   bool pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list, uint32_t data);
-  bool pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1, uint8_t code);
   bool pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2, uint8_t op3,
                             uint8_t code);
   bool pushEventFillCmd(uint16_t idx, uint32_t col, SEvPointF p0, SEvPointF p1, bool aa, bool alphaFixed,

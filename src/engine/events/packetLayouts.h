@@ -228,8 +228,7 @@ struct SEvMaskValue {
 
 // ---- group 10, selection masks ----
 
-// The selection commands with two words (pushEventSelectCmdData2); what each word
-// holds is the command's.
+// The selection commands with two words; what each word holds is the command's.
 struct SEvSelectData {
   uint16_t index, select;
   uint32_t d0, d1;

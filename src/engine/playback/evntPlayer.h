@@ -237,6 +237,10 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   void activatePlayTarget() override { activateTargetLayer(); }
   bool layerSizeAllowed(int64_t w, int64_t h) const override { return sizeOk(w, h); }
   bool layerPatternAfter(std::shared_ptr<const CPat8>& pattern) override;
+  bool channelAt(size_t off, int32_t w, int32_t h, uint32_t raw, uint32_t packed, uint32_t padded,
+                 std::vector<uint8_t>& pixels) override;
+  bool colorRangeHeld() const override { return hasColorRange; }
+  std::vector<uint8_t> takeColorRange() override;
   bool playLayers(const TRec& r);
   // The mirrors and turns of a list of layers as documents before 5512 recorded them.
   bool playLayersBefore5512(uint8_t code, const std::vector<int32_t>& layers, uint32_t data);
@@ -244,7 +248,7 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool playSelect(const TRec& r);
   bool playPaste(const TRec& r);
   bool playChannel(const TRec& r);
-  void preparePenPixelPut();
+  void preparePenPixelPut() override;
   bool playRuler(const TRec& r);
   bool playFilter(const TRec& r);
   bool playFloor(const TRec& r, int32_t idx, TFlowImage* flow);

@@ -8,6 +8,7 @@
 #include "brush/Stroke.h"
 #include "document/layers/LayerHeader.h"
 #include "document/Paper.h"
+#include "document/units/SelectionChannelUnits.h"
 #include "files/FileText.h"
 #include "pixels/channel.h"
 #include "pixels/lh5.h"
@@ -141,77 +142,14 @@ bool CEventPlayer::playFill(const TRec& r) {
 }
 
 bool CEventPlayer::playSelect(const TRec& r) {
-  const uint8_t c = r.head.code;
-  TPaper* p = paper();
-  TFlowImage* flow = p->FlowImage();
-  const auto d = r.as<SEvSelectData>();
-  const int32_t idx = d.index, midx = d.select;
-  eMaskAddType mat = matNew;
-  // Checks first: nothing runs for a damaged packet.
-  switch (c) {
-    case kSelFromLayer:
-    case kSelFromLayerMask:
-    case kSelFromLayerset: {
-      const uint32_t v = c == kSelFromLayerMask ? uint8_t(d.d1) : d.d1;
-      if (v > matAnd) return bad(r, "no such add type");
-      mat = eMaskAddType(v);
-      break;
-    }
+  switch (r.head.code) {
     case kSelFreeTransform:
-      return playFreeTransformOld(r, c);
+      return playFreeTransformOld(r, r.head.code);
     case kSelFreeTransformEx:
       return playFreeTransformEx(r);
-    case kSelFromLayerset2:
-      if (d.d0 > 1) return true;  // neither form: nothing, as recorded
-      break;
-    case kSelSplitLayer:
-    case kSelSplitLayer2:
-    case kSelInflate:
-    case kSelFromLayerAlpha:
-      break;
     default:
       return unknown(r);
   }
-  playUpdt.add(updtAnts);
-  playUpdt.add(updtSelectWin);
-  // These succeed once read.
-  switch (c) {
-    case kSelFromLayerAlpha:
-      playUpdt.add(updtRefresh);
-      playUpdt.add(updtLayerWin);
-      p->eventSelectCopyLayerAlphaChannel(flow, idx, midx, false);
-      break;
-    case kSelInflate:
-      if (d.d1)
-        p->eventSelectInflate2(flow, idx, midx, uint8_t(d.d0) != 0, false);
-      else
-        p->eventSelectInflate(flow, idx, midx, uint8_t(d.d0) != 0, false);
-      break;
-    case kSelSplitLayer:
-    case kSelSplitLayer2:
-      playUpdt.add(updtRefresh);
-      playUpdt.add(updtLayerWin);
-      // The second form: the version in the low word of d0, whether to copy in the high.
-      p->eventSelectSplitLayer(flow, idx, midx, c == kSelSplitLayer ? 0 : uint16_t(d.d0),
-                               c == kSelSplitLayer2 && uint16_t(d.d0 >> 16) != 0, false);
-      break;
-    case kSelFromLayerset:
-      p->eventSelectFromLayerBefore5507(flow, idx, midx, uint8_t(d.d0), mat, false);
-      break;
-    case kSelFromLayerset2:
-      if (d.d0)
-        p->eventSelectFromLayerset(flow, idx, midx, false);
-      else
-        p->eventSelectFromLayersetBefore5504(flow, idx, midx, false);
-      break;
-    case kSelFromLayer:
-      p->eventSelectFromLayer(flow, idx, midx, uint8_t(d.d0), mat, false);
-      break;
-    default:  // kSelFromLayerMask
-      p->eventSelectFromLayerMask(idx, midx, mat, false);
-      break;
-  }
-  return true;
 }
 
 bool CEventPlayer::playPaste(const TRec& r) {
@@ -272,16 +210,7 @@ namespace {
 // The recorded channel goes into the flow alpha at its rectangle, as much as lies on it;
 // the rest of the alpha is cleared.
 void channelToFlowAlpha(TChannel& alpha, const SPlayGray& ch, int64_t x0, int64_t y0) {
-  alpha.PixelFill(0);
-  const int32_t w = ch.width, h = ch.height;
-  for (int32_t y = 0; y < h; ++y) {
-    const int64_t dy = y0 + y;
-    if (dy < 0 || dy >= alpha.height()) continue;
-    const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(w, alpha.width() - x0);
-    if (to > from)
-      std::memcpy(alpha.byteAt(int32_t(x0 + from), int32_t(dy)), ch.pixels.data() + size_t(y) * size_t(w) + from,
-                  size_t(to - from));
-  }
+  putRecordedChannel(alpha, ch.pixels.data(), ch.width, ch.height, x0, y0);
 }
 
 }  // namespace
@@ -295,185 +224,99 @@ void CEventPlayer::preparePenPixelPut() {
                   uint8_t(p->getActPaintLevel()), uint8_t(p->EditMode()));
 }
 
+bool CEventPlayer::channelAt(size_t off, int32_t w, int32_t h, uint32_t raw, uint32_t packed, uint32_t padded,
+                             std::vector<uint8_t>& pixels) {
+  if (!m_unitRec) return false;
+  const TRec& r = *m_unitRec;
+  if (packed > padded) return bad(r, "channel lengths");
+  if (!sizeOk(w, h) || uint64_t(raw) != uint64_t(w) * uint64_t(h)) return bad(r, "channel size");
+  SPlayGray ch;
+  if (!decodeGray(r, off, packed, raw, w, h, ch)) return false;
+  pixels = std::move(ch.pixels);
+  return true;
+}
+
+std::vector<uint8_t> CEventPlayer::takeColorRange() {
+  std::vector<uint8_t> block;
+  block.swap(playColorRange);
+  hasColorRange = false;
+  return block;
+}
+
 bool CEventPlayer::playChannel(const TRec& r) {
   const uint8_t c = r.head.code;
   const auto one = r.as<SEvChannel>();
   const auto ex = r.as<SEvChannelEx>();
-  const auto paste = r.as<SEvChannelPaste>();
   size_t dataOff;
   SEvBox rect;
   uint32_t raw, packed, padded;
-  if (c == kChanSeed || c == kChanWand || c == kChanSeed2 || c == kChanText || c == kChanTextMask ||
-      c == kChanColorRange) {
+  if (c == kChanSeed || c == kChanSeed2 || c == kChanText) {
     rect = one.rect;
     padded = one.paddedLen;
     raw = one.rawLen;
     packed = one.packedLen;
     dataOff = sizeof one;
-  } else if (c == kChanSeedEx || c == kChanWandEx || c == kChanSeedEx2) {
+  } else if (c == kChanSeedEx || c == kChanSeedEx2) {
     rect = ex.rect;
     padded = ex.paddedLen;
     raw = ex.rawLen;
     packed = ex.packedLen;
     dataOff = sizeof ex;
-  } else if (c == kChanPaste) {
-    rect = paste.rect;
-    raw = paste.rawLen;
-    packed = paste.packedLen;
-    padded = paste.paddedLen;
-    dataOff = sizeof paste + size_t(paste.titleLen);
-    if (paste.titleLen % 2) return bad(r, "odd UTF-16 title");
   } else {
     return unknown(r);
   }
-  // The recorder always writes the range in front; without it there is nothing to select by.
-  if (c == kChanColorRange && !hasColorRange) return bad(r, "colour range without its record");
   if (packed > padded) return bad(r, "channel lengths");
   const int32_t w = rect.w, h = rect.h;
   if (!sizeOk(w, h) || uint64_t(raw) != uint64_t(w) * uint64_t(h)) return bad(r, "channel size");
   SPlayGray ch;
   if (!decodeGray(r, dataOff, packed, raw, w, h, ch)) return false;
-  switch (c) {
-    case kChanSeed:
-    case kChanWand:
-    case kChanSeedEx:
-    case kChanWandEx:
-    case kChanSeed2:
-    case kChanSeedEx2: {
-      // The recorded area is the whole channel the wand or seed fill made: the image is
-      // its non-zero part.
-      const bool isEx = c == kChanSeedEx || c == kChanWandEx || c == kChanSeedEx2,
-                 wand = c == kChanWand || c == kChanWandEx;
-      const uint8_t mat = isEx ? ex.addType : one.addType;
-      if (wand && mat > matAnd) return bad(r, "no such add type");
-      TPaper* p = paper();
-      const int32_t idx = one.index;
-      if (!layerAt(idx)) return bad(r, "no such layer");
-      TFlowImage* flow = p->FlowImage();
-      const bool anti = (isEx ? ex.antiAlias : one.antiAlias) != 0;
-      if (c == kChanSeed || c == kChanSeed2) {
-        // The first seed-fill form finds its area in the flow alpha of the layer it fills
-        // and paints it with the pen's routines for that layer's transparency lock; the
-        // recorded layer size plays no part.
-        playUpdt.add(updtRefresh);
-        playUpdt.add(updtPreview);
-        p->SetFlow(flow, idx, false);
-        TChannel* alpha = flow ? flow->Alpha() : nullptr;
-        if (!alpha || !alpha->isEnable()) return refused(r, "eventSeedFillOld");
-        preparePenPixelPut();
-        channelToFlowAlpha(*alpha, ch, rect.x, rect.y);
-        return result(
-            p->eventSeedFillOld(flow, idx, TPoint{one.seed.x, one.seed.y}, anti, c == kChanSeed2, false), r,
-            "eventSeedFillOld");
-      }
-      const int32_t aw = one.width, ah = one.height;  // the same bytes in both forms
-      if (!sizeOk(aw, ah)) return bad(r, "area size");
-      TChannel area(aw, ah);
-      if (!area.isEnable()) return bad(r, "out of memory");
-      area.PixelFill(0);
-      const int64_t x0 = rect.x, y0 = rect.y;
-      for (int32_t y = 0; y < h; ++y) {
-        const int64_t dy = y0 + y;
-        if (dy < 0 || dy >= ah) continue;
-        const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(w, aw - x0);
-        if (to > from)
-          std::memcpy(area.byteAt(int32_t(x0 + from), int32_t(dy)), ch.pixels.data() + size_t(y) * size_t(w) + from,
-                      size_t(to - from));
-      }
-      if (!wand) {
-        playUpdt.add(updtRefresh);
-        playUpdt.add(updtPreview);
-        return result(p->eventSeedFillEx(flow, idx, TPoint{ex.seed.x, ex.seed.y}, TPoint{ex.ofs.x, ex.ofs.y},
-                                         sSize{aw, ah}, area, anti, c == kChanSeedEx2, false),
-                      r, "eventSeedFillEx");
-      }
-      playUpdt.add(updtAnts);
-      return isEx ? result(
-                        p->eventMagicWandEx(flow, idx, TPoint{ex.seed.x, ex.seed.y},
-                                            TPoint{ex.ofs.x, ex.ofs.y}, area, eMaskAddType(mat), anti, false),
-                        r, "eventMagicWandEx")
-                  : result(p->eventMagicWandOld(flow, idx, TPoint{one.seed.x, one.seed.y}, area,
-                                                eMaskAddType(mat), anti, false),
-                           r, "eventMagicWandOld");
-    }
-    case kChanText: {
-      // The text's coverage arrives in the flow alpha of the recorded layer; the pen paints
-      // it into the active layer.
-      TPaper* p = paper();
-      TFlowImage* flow = p->FlowImage();
-      if (!layerAt(one.index)) return bad(r, "no such layer");
-      p->SetFlow(flow, one.index, false);
-      TChannel* alpha = flow ? flow->Alpha() : nullptr;
-      if (!alpha || !alpha->isEnable()) return refused(r, "eventDrawTextOld");
-      channelToFlowAlpha(*alpha, ch, rect.x, rect.y);
-      const int32_t act = p->ActiveLayer();
-      preparePenPixelPut();
-      if (playStroke) playStroke->SetDrawLayer(act);
-      playUpdt.add(updtRefresh);
-      return result(p->eventDrawTextOld(act, playStroke.get(), sBox{rect.x, rect.y, w, h}, false), r,
-                    "eventDrawTextOld");
-    }
-    case kChanTextMask: {
-      // The text's shape arrives in the flow alpha of the recorded layer; the document's
-      // text selection turns it into the selection for the layer the pen draws on, the
-      // active one.
-      if (one.addType > matAnd) return bad(r, "no such add type");
-      TPaper* p = paper();
-      TFlowImage* flow = p->FlowImage();
-      const int32_t recorded = one.index, act = p->ActiveLayer();
-      if (!layerAt(recorded) || !layerAt(act)) return bad(r, "no such layer");
-      p->SetFlow(flow, recorded, false);
-      TChannel* alpha = flow ? flow->Alpha() : nullptr;
-      if (!alpha || !alpha->isEnable()) return refused(r, "eventSelectText");
-      channelToFlowAlpha(*alpha, ch, rect.x, rect.y);
-      if (playStroke) playStroke->SetDrawLayer(act);
-      playUpdt.add(updtAnts);
-      return result(p->eventSelectText(flow, act, eMaskAddType(one.addType), false), r, "eventSelectText");
-    }
-    case kChanColorRange: {
-      // The recorded channel is the selection the colours made; it goes in as it was.
-      std::vector<uint8_t> block;
-      block.swap(playColorRange);
-      hasColorRange = false;
-      if (block.size() < sizeof(SColorMask)) return bad(r, "colour-range record");
-      SColorMask param;
-      std::memcpy(&param, block.data(), sizeof param);
-      if (param.cnt < 0 || param.cnt > kMaxPicCol ||
-          block.size() < sizeof param + size_t(param.cnt) * sizeof(SPicCol))
-        return bad(r, "colour count");
-      std::vector<SPicCol> cols(size_t(param.cnt));
-      if (param.cnt > 0) std::memcpy(cols.data(), block.data() + sizeof param, cols.size() * sizeof(SPicCol));
-      const int32_t aw = one.width, ah = one.height;
-      if (!sizeOk(aw, ah)) return bad(r, "area size");
-      TChannel area(aw, ah);
-      if (!area.isEnable()) return bad(r, "out of memory");
-      channelToFlowAlpha(area, ch, rect.x, rect.y);
-      const int32_t idx = one.index;
-      if (!param.isVRAM && !layerAt(idx)) return bad(r, "no such layer");
-      playUpdt.add(updtAnts);
-      playUpdt.add(updtSelectWin);
-      return result(paper()->applyColorRangeSelection(area, idx, one.select, cols, param, false, false), r,
-                    "applyColorRangeSelection");
-    }
-    case kChanPaste: {
-      // The channel holds the pasted mask's non-zero part; where that part lay in the
-      // mask moves the view position so the selection covers the same paper.
-      TChannel mask(w, h);
-      if (!mask.isEnable()) return bad(r, "out of memory");
-      for (int32_t y = 0; y < h; ++y)
-        std::memcpy(mask.byteAt(0, y), ch.pixels.data() + size_t(y) * size_t(w), size_t(w));
-      const int64_t vx = int64_t(paste.viewPos.x) - rect.x, vy = int64_t(paste.viewPos.y) - rect.y;
-      if (vx < INT32_MIN || vx > INT32_MAX || vy < INT32_MIN || vy > INT32_MAX) return bad(r, "view position");
-      preparePenPixelPut();
-      playUpdt.add(updtAnts);
-      playUpdt.add(updtSelectWin);
-      return result(paper()->eventPasteMask(paste.select, &mask, TPoint{int32_t(vx), int32_t(vy)},
-                                            r.text(sizeof paste, paste.titleLen, true), false),
-                    r, "eventPasteMask");
-    }
-    default:
-      return unknown(r);
+  TPaper* p = paper();
+  TFlowImage* flow = p->FlowImage();
+  if (c == kChanText) {
+    // The text's coverage arrives in the flow alpha of the recorded layer; the pen paints
+    // it into the active layer.
+    if (!layerAt(one.index)) return bad(r, "no such layer");
+    p->SetFlow(flow, one.index, false);
+    TChannel* alpha = flow ? flow->Alpha() : nullptr;
+    if (!alpha || !alpha->isEnable()) return refused(r, "eventDrawTextOld");
+    channelToFlowAlpha(*alpha, ch, rect.x, rect.y);
+    const int32_t act = p->ActiveLayer();
+    preparePenPixelPut();
+    if (playStroke) playStroke->SetDrawLayer(act);
+    playUpdt.add(updtRefresh);
+    return result(p->eventDrawTextOld(act, playStroke.get(), sBox{rect.x, rect.y, w, h}, false), r,
+                  "eventDrawTextOld");
   }
+  // The recorded area is the whole channel the seed fill made: the image is its non-zero
+  // part.
+  const bool isEx = c == kChanSeedEx || c == kChanSeedEx2;
+  const int32_t idx = one.index;
+  if (!layerAt(idx)) return bad(r, "no such layer");
+  const bool anti = (isEx ? ex.antiAlias : one.antiAlias) != 0;
+  if (!isEx) {
+    // The first seed-fill form finds its area in the flow alpha of the layer it fills
+    // and paints it with the pen's routines for that layer's transparency lock; the
+    // recorded layer size plays no part.
+    playUpdt.add(updtRefresh);
+    playUpdt.add(updtPreview);
+    p->SetFlow(flow, idx, false);
+    TChannel* alpha = flow ? flow->Alpha() : nullptr;
+    if (!alpha || !alpha->isEnable()) return refused(r, "eventSeedFillOld");
+    preparePenPixelPut();
+    channelToFlowAlpha(*alpha, ch, rect.x, rect.y);
+    return result(p->eventSeedFillOld(flow, idx, TPoint{one.seed.x, one.seed.y}, anti, c == kChanSeed2, false), r,
+                  "eventSeedFillOld");
+  }
+  const int32_t aw = one.width, ah = one.height;  // the same bytes in both forms
+  if (!sizeOk(aw, ah)) return bad(r, "area size");
+  TChannel area(aw, ah);
+  if (!area.isEnable()) return bad(r, "out of memory");
+  channelToFlowAlpha(area, ch, rect.x, rect.y);
+  playUpdt.add(updtRefresh);
+  playUpdt.add(updtPreview);
+  return result(p->eventSeedFillEx(flow, idx, TPoint{ex.seed.x, ex.seed.y}, TPoint{ex.ofs.x, ex.ofs.y},
+                                   sSize{aw, ah}, area, anti, c == kChanSeedEx2, false),
+                r, "eventSeedFillEx");
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // which replaces the selection mask as one recorded, undoable step.
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
+#include "document/units/SelectionChannelUnits.h"
 #include "selection/ColorMask.h"
 
 namespace zv {
@@ -60,28 +61,8 @@ bool TPaper::eventSelectColorRange(int32_t idx, int32_t midx, const std::vector<
 bool TPaper::applyColorRangeSelection(const TChannel& ch, int32_t idx, int32_t midx,
                                       const std::vector<SPicCol>& cols, const SColorMask& param, bool record,
                                       bool undo) {
-  if (!maskMngr) return false;
-  if (midx < 0) midx = maskMngr->getCurIndex();
-  if (!maskMngr->chkIndex(midx)) return false;
-  TPoint at{0, 0};
-  if (!param.isVRAM) {
-    if (!layerMngr->chkIndex(idx)) return false;
-    at = getLayerData(idx)->ViewPos;
-  }
-  CMaskMngr& M = *maskMngr;
-  const bool ok = replaceMaskCommand(
-      std::max(idx, 0), midx, undo,
-      [&] {
-        if (!record) return true;
-        return eventRecorder->pushEventAlphaColorRange(uint16_t(std::max(idx, 0)), uint16_t(midx), param.mode,
-                                                       param.isVRAM != 0, cols, ch, uint8_t(matNew));
-      },
-      [&](CMaskMngr::Mask& old) { return M.replaceMask(midx, ch, ch.size(), at, old, matNew); }, true);
-  if (!ok) return false;
-  sRect r;
-  if (M.getMask(midx)->getMaskEnbRect(r)) FLastUpdateRect = r;
-  EnableSelection();
-  return true;
+  SDocFacets d = facets();
+  return CSelectColorRangeUnit{&ch, idx, midx, &cols, &param, record}.run(d, undo);
 }
 
 }  // namespace zv

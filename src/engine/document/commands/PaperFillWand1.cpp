@@ -7,6 +7,7 @@
 
 #include "document/Paper.h"
 #include "document/undo/undoComplex.h"
+#include "document/units/SelectionChannelUnits.h"
 #include "pixels/channelDraw.h"
 #include "platform/Notice.h"
 #include "selection/sdfill.h"
@@ -36,22 +37,8 @@ std::unique_ptr<TMTC> TPaper::makeViewImage(int32_t idx, int32_t target) {
 // the origin); ex picks the event that also carries ofs and the area's size.
 bool TPaper::applyWandArea(int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area, eMaskAddType mat,
                            bool anti, bool undo) {
-  const int32_t target = m_ownerDW->wandTarget();
-  const int32_t midx = maskMngr->getCurIndex();
-  const sSize sz{area.width(), area.height()};
-  return replaceMaskCommand(
-      idx, midx, undo,
-      [&] {
-        const SEvPoint seed{pos.x, pos.y};
-        return ex ? eventRecorder->pushEventAlphaEx(uint16_t(idx), uint16_t(midx), area, seed, SEvPoint{ofs.x, ofs.y},
-                                                    sz.x, sz.y, uint8_t(mat), uint8_t(anti),
-                                                    uint16_t(m_ownerDW->wandLimit()), uint8_t(target), 3)
-                  : eventRecorder->pushEventAlpha(uint16_t(idx), uint16_t(midx), area, seed, uint8_t(mat),
-                                                  uint8_t(anti), uint16_t(m_ownerDW->wandLimit()), uint8_t(target),
-                                                  1);
-      },
-      [&](CMaskMngr::Mask& old) { return maskMngr->replaceMask(midx, area, sz, ex ? ofs : TPoint{0, 0}, old, mat); },
-      true);
+  SDocFacets d = facets();
+  return CSelectWandUnit{idx, pos, ofs, ex, &area, mat, anti}.run(d, undo);
 }
 
 bool TPaper::applyWandAreaCommand(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, bool ex,

@@ -11,6 +11,7 @@
 
 #include "document/Paper.h"
 #include "document/undo/undoComplex.h"
+#include "document/units/SelectionListUnits.h"
 #include "platform/Status.h"
 #include "transform/selectTransform.h"
 
@@ -283,19 +284,18 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
       T.calcFirstRect(fr);
       nr = {std::max(std::min(nr.x0, fr.x0), 0), std::max(std::min(nr.y0, fr.y0), 0),
             std::min(std::max(nr.x1, fr.x1), m_paperSize.x), std::min(std::max(nr.y1, fr.y1), m_paperSize.y)};
-      CUndoHeld held = CUndoHeld::own<CMaskData>(old.release()), none;
-      result = recordAndPush(
-          AUndo,
+      // A replay keeps no record: the selection replaced goes.
+      if (!AUndo) return result = true;
+      SDocFacets d = facets();
+      result = d.recordAndPush(
           [&] {
-            return !rc || eventRecorder->pushEventFreeTransformEx(uint16_t(act), uint8_t(AMethod), AIsSimple,
-                                                                  uint8_t(ATarget), uint8_t(AMapping),
-                                                                  uint8_t(APerspective), uint8_t(AVersion), evPts, 33);
+            return eventRecorder->pushEventFreeTransformEx(uint16_t(act), uint8_t(AMethod), AIsSimple,
+                                                           uint8_t(ATarget), uint8_t(AMapping), uint8_t(APerspective),
+                                                           uint8_t(AVersion), evPts, kSelFreeTransformEx);
           },
-          [&] { return !isUsingNewUndo() || pushUndo(held, udcnMaskTransform, act, selIdx, packLT(nr), packRB(nr), none); },
+          [&] { return pushSelectionTransformed(d, act, selIdx, old, rectToBox(nr)); },
           [&] {
-            CMaskData* o = held.as<CMaskData>();
-            held.detach();
-            maskMngr->replaceAt(selIdx, std::unique_ptr<CMaskData>(o));
+            maskMngr->replaceAt(selIdx, std::move(old));
             maskMngr->renumberIndex();
           });
       return result;

@@ -12,6 +12,7 @@
 #include "document/undo/undoComplex.h"
 #include "document/undo/undoMngrEx.h"
 #include "document/units/LayerPlaceUnits.h"
+#include "document/units/SelectionSourceUnits.h"
 #include "pixels/vclUtil.h"
 
 namespace zv {
@@ -215,58 +216,8 @@ bool TPaper::layerPasteWithHeader(TFlowImage* flow, int32_t idx, const TMTC& tc,
 
 bool TPaper::eventPasteMask(int32_t ADstIdx, const TChannel* ASrcCh, TPoint AViewPos,
                             const std::string& ATitle, bool AUndo) {
-  if (!ASrcCh || !ASrcCh->isEnable() || !maskMngr) return false;
-  CMaskMngr& M = *maskMngr;
-  if (ADstIdx < 0 || ADstIdx > M.getMaskCount()) return false;
-  // The mask keeps only the channel's non-zero part, moved so it selects the same
-  // paper: the recording stores just that part, and replay must build the same mask.
-  sRect used{};
-  if (!ASrcCh->findRect(used) || used.x1 <= used.x0 || used.y1 <= used.y0) return false;
-  const int32_t prev = M.getCurIndex();
-  return guardCommand([&] {
-    TChannel part(used.x1 - used.x0, used.y1 - used.y0);
-    if (!part.isEnable()) return false;
-    for (int32_t y = 0; y < part.height(); ++y)
-      std::memcpy(part.byteAt(0, y), ASrcCh->byteAt(used.x0, used.y0 + y), size_t(part.width()));
-    ASrcCh = &part;
-    AViewPos = {AViewPos.x - used.x0, AViewPos.y - used.y0};
-    auto md = std::make_unique<CMaskData>(ADstIdx, ASrcCh->width(), ASrcCh->height());
-    if (!md->hasMask()) return false;
-    md->Image()->copy(*ASrcCh, 0, 0);
-    md->Image()->shrinkMemory();
-    md->updateMipmap();
-    md->setViewPosition(AViewPos);
-    md->setCaption(ATitle);
-    CMaskData* raw = md.get();
-    // Insert first: the undo record refers to the mask in the list.
-    if (M.insertAt(ADstIdx, std::move(md)) < 0) return false;
-    M.renumberIndex();
-    M.setCurIndex(ADstIdx);
-    M.updatePreview(raw);
-    const int32_t layer = std::max(ActiveLayer(), 0);
-    CUndoHeld obj = CUndoHeld::ref(raw), none;
-    LDATA cur;
-    cur.setW0(uint16_t(prev));
-    cur.setW1(uint16_t(ADstIdx));
-    const bool ok = recordAndPush(
-        AUndo,
-        [&] {
-          const std::u16string t = utf16Of(ATitle);
-          return eventRecorder->pushEventAlphaPaste(uint16_t(layer), uint16_t(ADstIdx), *ASrcCh, 0,
-                                                    SEvPoint{AViewPos.x, AViewPos.y}, t);
-        },
-        [&] {
-          return pushUndo(obj, udcnMaskPaste, maskSwitchesParam(layer, bVisMask, bEnbMask, true, true), ADstIdx,
-                          raw->getUniqueID(), cur.all(), none, FEditMode, FEditMode);
-        },
-        [&] {
-          M.deleteAt(ADstIdx);
-          M.renumberIndex();
-          M.setCurIndex(prev);
-        });
-    if (ok) EnableSelection();
-    return ok;
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectPasteUnit{ADstIdx, ASrcCh, AViewPos, ATitle}.run(d, AUndo); });
 }
 
 // ---------------------------------------------------------------- moving a layer

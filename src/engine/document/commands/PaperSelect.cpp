@@ -8,8 +8,10 @@
 
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
+#include "document/units/SelectionChannelUnits.h"
 #include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionListUnits.h"
+#include "document/units/SelectionSourceUnits.h"
 #include "platform/Texts.h"
 #include "selection/DlgSelExt.h"
 #include "selection/SelectMng.h"
@@ -18,8 +20,6 @@
 namespace zv {
 
 const char* const kSelectionWord = "Selection";
-// The title word of masks that the older conversions made.
-static const char* const kLightnessWord = "Lightness";
 
 namespace {
 
@@ -337,169 +337,29 @@ bool TPaper::eventSelectCutOutside(TFlowImage*, int32_t idx, int32_t midx, bool 
 }
 
 bool TPaper::eventSelectText(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool undo) {
-  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
-  TChannel* alpha = flow ? flow->Alpha() : nullptr;
-  if (!alpha || !alpha->isEnable()) return false;
-  CLayerData* ld = getLayerData(idx);
-  const int32_t midx = maskMngr->getCurIndex();
-  // The text shape arrives in the flow's alpha; no event of its own is recorded, the
-  // text tool records the text.
-  const bool ok = guardCommand([&] {
-    return replaceMaskCommand(
-        idx, midx, undo, [] { return true; },
-        [&](CMaskMngr::Mask& old) {
-          return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, mat);
-        },
-        true);
-  });
-  alpha->PixelFill(0);
-  RefreshFlow(flow, idx, false, true);  // the edited layer mask's working copy, as above
-  if (ok) EnableSelection();
-  return ok;
-}
-
-// A new mask built by make goes in at index at, made current; all or nothing.
-bool TPaper::insertNewMaskCommand(int32_t layer, int32_t at, bool undo, const std::function<bool()>& record,
-                                  std::unique_ptr<CMaskData> md) {
-  CMaskMngr& M = *maskMngr;
-  if (!md || at < 0 || at > M.getMaskCount()) return false;
-  const int32_t prev = M.getCurIndex();
-  CMaskData* raw = md.get();
-  if (M.insertAt(at, std::move(md)) < 0) return false;
-  M.renumberIndex();
-  M.setCurIndex(at);
-  M.updatePreview(raw);
-  CUndoHeld obj = CUndoHeld::ref(raw), none;
-  LDATA cur;
-  cur.setW0(uint16_t(prev));
-  cur.setW1(uint16_t(at));
-  const bool ok = recordAndPush(
-      undo, record,
-      [&] {
-        return pushUndo(obj, udcnMaskInsert2, maskSwitchesParam(std::max(layer, 0), bVisMask, bEnbMask, true, true),
-                        at, raw->getUniqueID(), cur.all(), none);
-      },
-      [&] {
-        M.deleteAt(at);
-        M.renumberIndex();
-        M.setCurIndex(prev);
-      });
-  if (ok) EnableSelection();
-  return ok;
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectTextShapeUnit{flow, idx, mat}.run(d, undo); });
 }
 
 bool TPaper::eventSelectFromLayer(TFlowImage*, int32_t ALayerIndex, int32_t AMaskIndex, int32_t AConvertType,
                                   eMaskAddType, bool AUndo) {
-  return selectFromLayerCommand(ALayerIndex, AMaskIndex, AConvertType, AUndo, false);
-}
-
-// A new selection from a layer's lightness (0) or transparency (1); recordings made
-// before 5.507 used the older conversions and their own code.
-bool TPaper::selectFromLayerCommand(int32_t ALayerIndex, int32_t AMaskIndex, int32_t AConvertType, bool AUndo,
-                                    bool before5507) {
-  if (!layerMngr->chkIndex(ALayerIndex) || !maskMngr || (AConvertType != mlcValue && AConvertType != mlcMask))
-    return false;
-  CLayerData* ld = getLayerData(ALayerIndex);
-  if (!ld->imageTC) return false;
-  return guardCommand([&] {
-    auto md = std::make_unique<CMaskData>(maskMngr->getMaskCount());
-    bool made;
-    if (before5507)
-      made = AConvertType == mlcValue ? md->createMaskFromValueBefore5507(*ld->imageTC, true)
-                               : md->createMaskFromLayerTransparencyBefore5507(*ld->imageTC);
-    else
-      made = AConvertType == mlcValue ? md->createMaskFromValue(*ld->imageTC, true)
-                               : md->createMaskFromLayerTransparency(*ld->imageTC);
-    if (!made) return false;
-    md->updateMipmap();
-    md->setViewPosition(ld->ViewPos);
-    md->setCaption(std::string(shownText(before5507 ? kLightnessWord : kSelectionWord)) + "(" + ld->title + ")");
-    // -1 names the active mask: resolved here, so the recording holds the slot it used.
-    if (AMaskIndex < 0) AMaskIndex = maskMngr->getCurIndex();
-    const int32_t at = std::clamp(AMaskIndex + 1, 0, maskMngr->getMaskCount());
-    return insertNewMaskCommand(
-        ALayerIndex, at, AUndo,
-        [&] {
-          return eventRecorder->pushEventSelectCmdData2(uint16_t(ALayerIndex), uint16_t(AMaskIndex),
-                                                        AConvertType, 0, before5507 ? 22 : 23);
-        },
-        std::move(md));
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectFromLayerUnit{ALayerIndex, AMaskIndex, AConvertType, false}.run(d, AUndo); });
 }
 
 bool TPaper::eventSelectFromLayerMask(int32_t ALayerIndex, int32_t AMaskIndex, eMaskAddType, bool AUndo) {
-  if (!layerMngr->chkIndex(ALayerIndex) || !maskMngr) return false;
-  CLayerData* ld = getLayerData(ALayerIndex);
-  CBlockVCH* lm = ld->HasLayerMask() ? ld->GetFullLayerMask() : nullptr;
-  if (!lm) return false;
-  return guardCommand([&] {
-    auto md = std::make_unique<CMaskData>(maskMngr->getMaskCount(), lm->Width(), lm->Height());
-    if (!md->hasMask()) return false;
-    if (!md->Image()->copyArea(*lm, 0, 0, false)) return false;
-    md->Image()->shrinkMemory();
-    md->updateMipmap();
-    md->setViewPosition(ld->readMaskViewPos());
-    md->setCaption(std::string(shownText(kSelectionWord)) + "(" + ld->title + ")");
-    if (AMaskIndex < 0) AMaskIndex = maskMngr->getCurIndex();
-    const int32_t at = std::clamp(AMaskIndex + 1, 0, maskMngr->getMaskCount());
-    return insertNewMaskCommand(
-        ALayerIndex, at, AUndo,
-        [&] {
-          return eventRecorder->pushEventSelectCmdData2(uint16_t(ALayerIndex), uint16_t(AMaskIndex), 0, 0,
-                                                        35);
-        },
-        std::move(md));
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectFromLayerMaskUnit{ALayerIndex, AMaskIndex}.run(d, AUndo); });
 }
 
 bool TPaper::eventSelectInflate2(TFlowImage*, int32_t idx, int32_t midx, bool inf, bool undo) {
-  if (!maskMngr) return false;
-  if (midx < 0) midx = maskMngr->getCurIndex();
-  CMaskData* md = maskMngr->getMask(midx);
-  sRect r;
-  if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(r)) return false;
-  // One pixel of the 3 x 3 neighbourhood; the mask widens where its pixels reach its edge.
-  return growShrinkCommand(
-      midx, 1, 0, undo, inf,
-      [&] {
-        return eventRecorder->pushEventSelectCmdData2(uint16_t(std::max(idx, 0)), uint16_t(midx), inf ? 1 : 0,
-                                                      1, 10);
-      },
-      true);
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectInflateUnit{idx, midx, inf, true}.run(d, undo); });
 }
 
-bool TPaper::eventSelectCopyLayerAlphaChannel(TFlowImage* flow, int32_t idx, int32_t midx, bool undo) {
-  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
-  if (midx < 0) midx = maskMngr->getCurIndex();
-  CMaskData* md = maskMngr->getMask(midx);
-  CLayerData* ld = getLayerData(idx);
-  if (!md || !ld->imageTC) return false;
-  sRect r{0, 0, m_paperSize.x, m_paperSize.y};
-  if (md->hasMask() && !md->getMaskEnbRect(r)) r = {0, 0, m_paperSize.x, m_paperSize.y};
-  sRect lr;
-  ld->getLayerRect(lr);
-  unionRect(r, lr);
-  FLastUpdateRect = r;
-  return guardCommand([&] {
-    if (undo && recording() &&
-        !eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), kSelFromLayerAlpha))
-      return false;
-    if (undo && isUndoEnable() && !UndoStock(idx, udcnAlphaFill)) {
-      if (recording()) {
-        eventRecorder->removeLastEvent();
-      }
-      return false;
-    }
-    if (md->hasMask()) {
-      // The layer's image origin lies at paper -ViewPos.
-      const sRect origin{-ld->ViewPos.x, -ld->ViewPos.y, 0, 0};
-      md->copyTo(*ld->imageTC, origin);
-    }
-    ld->updateMipmapCaches(true);
-    ld->updatePreview();
-    SetFlow(flow, idx, true);
-    return true;
-  });
+bool TPaper::eventSelectCopyLayerAlphaChannel(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSelectToLayerAlphaUnit{idx, midx}.run(d, undo); });
 }
 
 // ---------------------------------------------------------------- the older slots

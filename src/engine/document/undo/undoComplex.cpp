@@ -246,24 +246,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       r.setBox(wholeBoxAt(*L, 0));
       r.dataObj = std::move(AObject);
       return rec;
-    case udcnComplexSplitWithMask: {
-      // The split-off layer is the list's while it is in it: the record names it by its
-      // identifier and takes it over only when its undo takes it out of the list.
-      const int32_t i = found(n1);
-      CLayerData* added = AObject.as<CLayerData>();
-      const int32_t a = added ? found(added->uniqueID) : -1;
-      if (i < 0 || a < 0 || L->getLayer(a) != added) return nullptr;
-      r.layerID = int32_t(n1);
-      r.layerIdx = int32_t(n0);
-      setVal(r, 0, added->index);
-      setVal(r, 1, n2);
-      setVal(r, 2, added->uniqueID);
-      setVal(r, 3, n3 ? intptr_t(added->imageSize().x) * added->imageSize().y : 0);
-      r.setBox(wholeBoxAt(*L, i));
-      AObject.detach();
-      if (n3) r.dataPtr = CUndoHeld::block(reinterpret_cast<void*>(n3));
-      return rec;
-    }
     case udcnComplexLayerBindClippingGroup:
       if (!AObject.as<TUndoLayerList>()) return nullptr;
       r.layerIdx = int32_t(n0);
@@ -466,42 +448,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       }
       L->chkCurIndex();
       L->renumberIndex();
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexSplitWithMask: {
-      if (L->findLayer(r.layerID) < 0) return false;
-      sSize sz{};
-      if (undo) {
-        const int32_t a = L->findLayer(val(r, 2));
-        if (a < 0 || r.dataObj) return false;
-        CLayerData* added = L->removeAt(a).release();
-        r.dataObj = holdUndoLayer(added);
-        sz = added->imageSize();
-        L->chkCurIndex();
-        L->renumberIndex();
-        idx = L->findLayer(r.layerID);
-      } else {
-        auto* added = r.dataObj.as<CLayerData>();
-        if (!added) return false;
-        sz = added->imageSize();
-        r.dataObj.detach();
-        idx = L->insertAt(val(r, 0), added);
-        if (idx < 0) {
-          r.dataObj = holdUndoLayer(added);
-          return false;
-        }
-        L->chkCurIndex();
-        L->renumberIndex();
-      }
-      CLayerData* src = L->getLayer(L->findLayer(r.layerID));
-      if (r.dataPtr && src->GetImage(0)) {
-        SByteImage grid{sz.x, sz.y, static_cast<uint8_t*>(r.dataPtr.get())};
-        if (src->imageSize().x == sz.x && src->imageSize().y == sz.y)
-          swapAlphaWithByteImage(grid, *src->GetImage(0));
-        src->updateMipmapCaches(true);
-        src->updatePreview();
-      }
       r.getBox(box);
       return finish();
     }

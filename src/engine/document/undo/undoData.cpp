@@ -623,12 +623,6 @@ uint64_t levelBytes(const std::vector<std::unique_ptr<Store>>& levels) {
   return n;
 }
 
-// The record keeps the plane's byte count: the new layer is not its own while it is
-// in the document.
-uint64_t splitAlphaBytes(const CUndoData& r) {
-  return uint32_t(r.dataVal[3].all());
-}
-
 uint64_t complexBytes(const CUndoData& r) {
   const int cn = r.cmdName;
   const bool undone = r.bNowRedo;
@@ -654,10 +648,6 @@ uint64_t complexBytes(const CUndoData& r) {
     case 48:
     case 87:
       return undone ? r.dataObj.memSize() : 0;
-    case 58:
-      // The saved alpha plane of the source, as large as the new layer's image, is
-      // held in both directions.
-      return (undone ? r.dataObj.memSize() : 0) + (r.dataPtr ? splitAlphaBytes(r) : 0);
     case 60:
       return undone ? 0 : r.dataObj.memSize();
     case 88:
@@ -683,9 +673,6 @@ uint64_t CUndoData::getUsedMemSize() const {
       break;
     case uddtComplex:
       n += complexBytes(*this);
-      break;
-    case uddtMask:
-      if (cmdName == udcnMaskInsert2 || cmdName == udcnMaskPaste) n += dataObj.memSize();
       break;
     default:
       break;

@@ -214,9 +214,8 @@ bool CUndoMngrEx::pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoU
 
 bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
                            intptr_t n3, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer) {
-  if (undoDataType(cn) == uddtMask) return pushMaskRecord(AObject, cn, n0, n1, n2, n3, AUndoEditMode);
-  // Ruler records come whole from the document's ruler commands.
-  if (undoDataType(cn) == uddtRuler) return false;
+  // Selection records come as units; ruler records whole from the document's ruler commands.
+  if (undoDataType(cn) == uddtMask || undoDataType(cn) == uddtRuler) return false;
   if (undoDataType(cn) == uddtComplex)
     return pushComplex(AObject, cn, n0, n1, n2, n3, nullptr, AUndoEditMode, ARedoEditMode, APointer);
   return pushGeneral(AObject, cn, n0, n1, nullptr, AUndoEditMode, ARedoEditMode, APointer);
@@ -332,8 +331,6 @@ bool CUndoMngrEx::apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box) {
       return restoreCmd(redo, obj, box);
     case uddtComplex:
       return restoreComplex(redo, idx, box);
-    case uddtMask:
-      return restoreMaskRecord(redo, idx, obj, box);
     case uddtRuler:
       return restoreRulerRecord(redo);
     default:

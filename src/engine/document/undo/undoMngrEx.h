@@ -64,8 +64,8 @@ class CUndoMngrEx : public CUndoMngr {
   // The general form. AObject and APointer are taken over only when the push
   // succeeds (and then as the command's ownership rules say); a refused push
   // leaves them with the caller. For uddtImage AObject holds a CBlockVMTC made with
-  // CUndoHeld::own. Value records come as units (pushUnit); ruler record codes are
-  // refused: the ruler commands build their records whole.
+  // CUndoHeld::own. Value and selection records come as units (pushUnit); ruler
+  // record codes are refused: the ruler commands build their records whole.
   bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
                 int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
   // Ends every push once its record is built: sets the edit modes, adds the record
@@ -101,11 +101,6 @@ class CUndoMngrEx : public CUndoMngr {
   std::unique_ptr<CUndoData> buildComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
                                           intptr_t n2, intptr_t n3, CUndoHeld& APointer);
   bool restoreComplex(bool redo, int32_t& idx, sBox& box);
-  // Selection-mask records (undoMask.cpp).
-  bool pushMaskRecord(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
-                      int32_t AUndoEditMode);
-  bool restoreMaskRecord(bool redo, int32_t& idx, IUndoLayer* layer, sBox& box);
-  bool applyMask(CUndoData& rec, bool redo, int32_t& idx);
   bool applyComplex(CUndoData& rec, int32_t& idx, sBox& box);
   bool applyWholeCanvas(CUndoData& rec, int32_t& idx, sBox& box);
   // Records that replace or move layers and set attributes of all layers (undoLayerContent.cpp).
@@ -128,16 +123,5 @@ class CUndoMngrEx : public CUndoMngr {
 // warning and clears both lists. rect receives the restored box as a rectangle.
 bool undoStepThroughLayers(CUndoMngrEx& um, IUndoLayerHost& layers, bool redo, int32_t& idx, sRect& rect,
                            udUpdateType& ut);
-
-// The selection's switches a mask insert, paste or replace record gives back: a
-// command that switches the selection on passes this as its layer parameter n0.
-// Bits above the layer index: 0 visible before, 1 enabled before, 2 visible after,
-// 3 enabled after, 4 held.
-constexpr intptr_t kMaskSwitchesHeld = 0x10;
-inline intptr_t maskSwitchesParam(int32_t layer, bool visBefore, bool enbBefore, bool visAfter, bool enbAfter) {
-  const intptr_t sw = intptr_t(visBefore) | intptr_t(enbBefore) << 1 | intptr_t(visAfter) << 2 |
-                      intptr_t(enbAfter) << 3 | kMaskSwitchesHeld;
-  return intptr_t(layer & 0xFFFF) | sw << 16;
-}
 
 }  // namespace zv

@@ -144,6 +144,17 @@ class IUnitPlayer {
   virtual TStroke* playPen() const = 0;
   // The version of the program that made the recording, as the player compares it.
   virtual int32_t recordedVersion() const = 0;
+  // The channel of w x h bytes a selection-channel packet holds packed from off (raw
+  // bytes unpacked, packed stored, padded the room they take); false when its lengths,
+  // its size or its data are bad, the fault already reported.
+  virtual bool channelAt(size_t off, int32_t w, int32_t h, uint32_t raw, uint32_t packed, uint32_t padded,
+                         std::vector<uint8_t>& pixels) = 0;
+  // Sets up the pen's pixel routines for the active layer, as a recorded channel is put
+  // with them.
+  virtual void preparePenPixelPut() = 0;
+  // Whether the colour range's record came in front of its channel, and the record, taken.
+  virtual bool colorRangeHeld() const = 0;
+  virtual std::vector<uint8_t> takeColorRange() = 0;
 };
 // The player replaying into paper; null when none does.
 IUnitPlayer* unitPlayer(TPaper& paper);

@@ -14,8 +14,10 @@
 #include "document/units/LayerSetUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
+#include "document/units/SelectionChannelUnits.h"
 #include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionListUnits.h"
+#include "document/units/SelectionSourceUnits.h"
 #include "events/evntRecorder.h"
 
 namespace zv {
@@ -103,6 +105,8 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CSelectMoveUnit>(kSelMove, "eventSelectMove"),
     unitRow<CSelectOffsetUnit>(kSelMoveActive, "eventMoveActiveMask"),
     unitRow<CSelectBindUnit>(kSelBind, "eventSelectBind"),
+    unitRow<CSelectInflateUnit>(kSelInflate, "eventSelectInflate"),
+    unitRow<CSelectSplitLayerUnit>(kSelSplitLayer, "eventSelectSplitLayer"),
     unitRow<CSelectNameUnit>(kSelNameOld, "eventSelectName"),
     unitRow<CSelectStateUnit>(kSelVisible, "eventMaskVisible"),
     unitRow<CSelectStateUnit>(kSelEnable, "eventMaskEnable"),
@@ -112,10 +116,21 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CSelectPolygonOldUnit>(kSelPolygonOld, "eventSelectPolygon"),
     unitRow<CSelectFigureUnit>(kSelEllipse2, "eventSelectEllipse"),
     unitRow<CSelectAllUnit>(kSelAll, "eventSelectAll"),
+    unitRow<CSelectToLayerAlphaUnit>(kSelFromLayerAlpha, "eventSelectCopyLayerAlphaChannel"),
+    unitRow<CSelectFromLayerUnit>(kSelFromLayerset, "eventSelectFromLayerBefore5507"),
+    unitRow<CSelectFromLayerUnit>(kSelFromLayer, "eventSelectFromLayer"),
+    unitRow<CSelectSplitLayer2Unit>(kSelSplitLayer2, "eventSelectSplitLayer"),
     unitRow<CSelectGrowUnit>(kSelExpand, "eventSelectExpand"),
     unitRow<CSelectGrowUnit>(kSelContract, "eventSelectContract"),
     unitRow<CSelectEllipseUnit>(kSelEllipseAA, "eventSelectEllipse"),
     unitRow<CSelectPolygonUnit>(kSelPolygon, "eventSelectPolygon"),
+    unitRow<CSelectFromSetUnit>(kSelFromLayerset2, "eventSelectFromLayerset"),
+    unitRow<CSelectFromLayerMaskUnit>(kSelFromLayerMask, "eventSelectFromLayerMask"),
+    unitRow<CSelectWandUnit>(kChanWand, "eventMagicWandOld"),
+    unitRow<CSelectWandExUnit>(kChanWandEx, "eventMagicWandEx"),
+    unitRow<CSelectTextShapeUnit>(kChanTextMask, "eventSelectText"),
+    unitRow<CSelectColorRangeUnit>(kChanColorRange, "applyColorRangeSelection"),
+    unitRow<CSelectPasteUnit>(kChanPaste, "eventPasteMask"),
 };
 
 constexpr bool before(const SCommandUnit& a, const SCommandUnit& b) {

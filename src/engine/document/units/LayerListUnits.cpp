@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "document/Paper.h"
+#include "document/units/LayerPropertyUnits.h"
 #include "events/evntRecorder.h"
 
 namespace zv {

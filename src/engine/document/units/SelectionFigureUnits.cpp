@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,70 @@ SPlayOutcome CSelectGrowUnit::play(TPaper& paper, const SPacketView& r) {
     paper.eventSelectExpand(v.select, count, shape, false);
   else
     paper.eventSelectContract(v.select, count, shape, false);
+  return SPlayOutcome::ok(kSelectionUpdates);
+}
+
+// ---- grown and shrunk by one pixel ----------------------------------------------------------------
+
+bool CSelectInflateUnit::run(SDocFacets& d, bool undo) const {
+  TPaper& P = d.paper;
+  CMaskMngr* M = P.getMaskMngr();
+  if (!M) return false;
+  const auto record = [&](int32_t at) {
+    const SEvSelectData r{uint16_t(std::max(layer, 0)), uint16_t(at), grow ? 1u : 0u, second ? 1u : 0u};
+    return writeSelectPacket(d, kCode, &r, sizeof r);
+  };
+  if (second) {
+    const int32_t at = slot < 0 ? M->getCurIndex() : slot;
+    CMaskData* md = M->getMask(at);
+    sRect r;
+    if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(r)) return false;
+    // The mask widens where its pixels reach its edge. The record keys on the active
+    // layer; the layer given goes into the packet as it is.
+    return P.growShrinkCommand(at, 1, 0, undo, grow, [&] { return record(at); }, true);
+  }
+  // The first form works on the current selection whatever the slot says. Its layer keys
+  // the undo record: one that is not there is refused before anything changes, not once
+  // the packet is written.
+  if (!P.hasActiveMaskImage() || (undo && !d.layers.chkIndex(std::max(layer, 0)))) return false;
+  const int32_t at = M->getCurIndex();
+  CMaskData* md = M->getMask(at);
+  sRect r{0, 0, 0, 0};
+  md->getMaskEnbRect(r);
+  d.updateRect = r;
+  const bool ok = P.replaceMaskCommand(
+      std::max(layer, 0), at, undo, [&] { return record(at); },
+      [&](CMaskMngr::Mask& old) {
+        auto nm = std::make_unique<CMaskData>(at, md->Image()->Width(), md->Image()->Height());
+        if (!nm->hasMask()) throw std::bad_alloc();
+        // Growth stays within the blocks the old mask has committed.
+        const bool made =
+            grow ? nm->Image()->makeInflateFast_Old(*md->Image()) : nm->Image()->makeDeflateFast(*md->Image());
+        if (!made) return false;
+        nm->setViewPosition(md->viewPosition());
+        nm->setCaption(md->Caption());
+        nm->updateMipmap();
+        old = std::move(nm);
+        if (!M->replaceMask(at, old)) return false;
+        M->updatePreview(M->getMask(at));
+        return true;
+      },
+      true);
+  if (ok) {
+    sRect after;
+    if (M->getMask(at)->getMaskEnbRect(after)) unionRect(d.updateRect, after);
+    P.EnableSelection();
+  }
+  return ok;
+}
+
+SPlayOutcome CSelectInflateUnit::play(TPaper& paper, const SPacketView& r) {
+  const auto v = r.as<SEvSelectData>();
+  // Succeeds once read.
+  if (v.d1)
+    paper.eventSelectInflate2(paper.FlowImage(), v.index, v.select, uint8_t(v.d0) != 0, false);
+  else
+    paper.eventSelectInflate(paper.FlowImage(), v.index, v.select, uint8_t(v.d0) != 0, false);
   return SPlayOutcome::ok(kSelectionUpdates);
 }
 

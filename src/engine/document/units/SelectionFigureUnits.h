@@ -104,4 +104,20 @@ struct CSelectGrowUnit {
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
 };
 
+// The current selection grown (grow) or shrunk by one pixel of the 3 x 3 neighbourhood
+// (eventSelectInflate2), or in the first form within the blocks it has committed
+// (eventSelectInflate).
+struct CSelectInflateUnit {
+  static constexpr uint8_t kGroup = kGroupSelect, kCode = kSelInflate;
+  using Layout = SEvSelectData;  // the layer, the slot; d0 whether it grows, d1 1 for the second form
+
+  int32_t layer = 0;
+  int32_t slot = -1;
+  bool grow = true;
+  bool second = true;
+
+  bool run(SDocFacets& d, bool undo) const;
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+};
+
 }  // namespace zv

@@ -83,6 +83,49 @@ bool pushSelectionReplaced(SDocFacets& d, int32_t layer, int32_t slot, std::uniq
   return pushHolding(d, layer, udcnMaskReplace, std::move(u), old);
 }
 
+bool pushSelectionTransformed(SDocFacets& d, int32_t layer, int32_t slot, std::unique_ptr<CMaskData>& old,
+                              const sBox& box) {
+  CMaskMngr* M = selectionList(d);
+  CMaskData* now = M ? M->getMask(slot) : nullptr;
+  CLayerData* ld = d.layers.getLayer(layer);
+  if (!now || !ld) return false;
+  auto u = std::make_unique<SSelectTransformUndo>(slot, now->getUniqueID());
+  SSelectTransformUndo* kept = u.get();
+  if (!d.undo->pushUnit(ld, udcnMaskTransform, std::move(u), d.editMode, box)) return false;
+  kept->held = std::move(old);
+  return true;
+}
+
+bool insertNewSelection(SDocFacets& d, int32_t layer, int32_t at, bool undo, udCmdName cn,
+                        std::unique_ptr<CMaskData> md, const std::function<bool()>& record) {
+  CMaskMngr* M = selectionList(d);
+  if (!M || !md || at < 0 || at > M->getMaskCount()) return false;
+  const int32_t prev = M->getCurIndex();
+  const bool wasVisible = d.paper.isMaskVisible(), wasEnabled = d.paper.isMaskEnable();
+  CMaskData* made = md.get();
+  if (M->insertAt(at, std::move(md)) < 0) return false;
+  M->renumberIndex();
+  M->setCurIndex(at);
+  M->updatePreview(made);
+  const bool ok =
+      !undo || d.recordAndPush(
+                   record,
+                   [&] {
+                     auto u = std::make_unique<SSelectSlotUndo>(at, made->getUniqueID(), prev, at, false);
+                     u->switches = true;
+                     u->visible = wasVisible;
+                     u->enabled = wasEnabled;
+                     return pushSelectionRecord(d, layer, cn, std::move(u));
+                   },
+                   [&] {
+                     M->deleteAt(at);
+                     M->renumberIndex();
+                     M->setCurIndex(prev);
+                   });
+  if (ok) d.paper.EnableSelection();
+  return ok;
+}
+
 // ---- the undo records ------------------------------------------------------------------------------
 
 bool SSelectCurrentUndo::exchange(SUndoUnitTarget& t) {
@@ -115,6 +158,15 @@ bool SSelectSlotUndo::exchange(SUndoUnitTarget& t) {
     M->renumberIndex();
     M->setCurIndex(currentOut);
     if (counted) M->setTotalNumber(std::max(0, M->TotalNumber() - 1));
+  }
+  if (switches) {
+    auto* paper = dynamic_cast<TPaper*>(t.paper);
+    if (paper) {
+      const bool v = paper->isMaskVisible(), e = paper->isMaskEnable();
+      paper->undoSetMaskState(visible, enabled);
+      visible = v;
+      enabled = e;
+    }
   }
   reportWhole(t);
   return true;
@@ -155,6 +207,21 @@ bool SSelectReplaceUndo::exchange(SUndoUnitTarget& t) {
     current = c;
   }
   reportWhole(t);
+  return true;
+}
+
+SSelectTransformUndo::SSelectTransformUndo(int32_t s, int32_t uid) : slot(s), id(uid) {}
+SSelectTransformUndo::~SSelectTransformUndo() = default;
+
+bool SSelectTransformUndo::exchange(SUndoUnitTarget& t) {
+  CMaskMngr* M = selectionList(t);
+  if (!M || !held || !M->chkIndex(slot) || M->getMask(slot)->getUniqueID() != id) return false;
+  held = M->replaceAt(slot, std::move(held));
+  M->renumberIndex();
+  CMaskData* now = M->getMask(slot);
+  id = now->getUniqueID();
+  M->updatePreview(now);
+  t.activeIndex = t.recordIndex;
   return true;
 }
 

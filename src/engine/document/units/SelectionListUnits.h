@@ -4,9 +4,11 @@
 // writes its packet and pushes its typed undo record as one step, or changes nothing.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "document/undo/undoCmdTable.h"
 #include "document/undo/undoUnit.h"
 #include "document/units/CommandUnit.h"
 #include "events/packetCodes.h"
@@ -34,6 +36,17 @@ bool writeSelectPacket(SDocFacets& d, uint8_t code, const void* r, uint32_t n, c
 bool pushSelectionReplaced(SDocFacets& d, int32_t layer, int32_t slot, std::unique_ptr<CMaskData>& old,
                            bool keepSwitches);
 
+// Pushes the record of a selection replaced in slot by its transformed self under the
+// transform's layer, reporting box; the record takes old once it is kept.
+bool pushSelectionTransformed(SDocFacets& d, int32_t layer, int32_t slot, std::unique_ptr<CMaskData>& old,
+                              const sBox& box);
+
+// Puts md, a new selection, into the list at `at`, makes it current and switches the
+// selection on. With undo it writes its packet through record and pushes its record
+// (kind cn) under layer, or puts the list and the switches back: all or nothing.
+bool insertNewSelection(SDocFacets& d, int32_t layer, int32_t at, bool undo, udCmdName cn,
+                        std::unique_ptr<CMaskData> md, const std::function<bool()>& record);
+
 // ---- typed undo records of the selection list ----
 
 // The current slot before (and, once exchanged, after) the command.
@@ -45,12 +58,14 @@ struct SSelectCurrentUndo final : IUndoUnit {
 
 // A slot that a command filled or emptied: the record holds the selection while it is
 // out of the list. counted: the slot took a default name, whose counter follows it out
-// and back in.
+// and back in. A command that switched the selection on keeps the switches it found, to
+// trade them as well.
 struct SSelectSlotUndo final : IUndoUnit {
   int32_t at = 0;
   int32_t id = -1;                        // the selection's unique identifier
   int32_t currentOut = 0, currentIn = 0;  // the current slot with the selection out, in
   bool counted = false;
+  bool switches = false, visible = false, enabled = false;
   std::unique_ptr<CMaskData> held;  // the selection while it is out of the list
   SSelectSlotUndo(int32_t slot, int32_t uid, int32_t out, int32_t in, bool counts);
   ~SSelectSlotUndo() override;
@@ -78,6 +93,17 @@ struct SSelectReplaceUndo final : IUndoUnit {
   int32_t current = -1;  // the current slot to trade as well; -1 when the command kept it
   SSelectReplaceUndo(int32_t s, int32_t uid);
   ~SSelectReplaceUndo() override;
+  bool exchange(SUndoUnitTarget& t) override;
+};
+
+// A selection replaced by its transformed self: the record holds the other one. Each
+// exchange reports the transform's box and makes the transform's layer active again.
+struct SSelectTransformUndo final : IUndoUnit {
+  int32_t slot = 0;
+  int32_t id = -1;  // the selection now in the slot
+  std::unique_ptr<CMaskData> held;
+  SSelectTransformUndo(int32_t s, int32_t uid);
+  ~SSelectTransformUndo() override;
   bool exchange(SUndoUnitTarget& t) override;
 };
 
