@@ -27,11 +27,24 @@ start() {
     sleep 0.1
   done
   sleep 3
+  settle
   xdotool mousemove 700 450 click 1
   sleep 1
 }
+# Until the windows stop changing: their tree and the ones shown alike twice running,
+# however long a loaded machine takes to map, move or hide them (at most about 40 s).
+settle() {
+  prev=""
+  for i in $(seq 1 100); do
+    cur="$(xwininfo -root -tree; xdotool search --onlyvisible --class zelvane 2>/dev/null)"
+    [ -n "$prev" ] && [ "$cur" = "$prev" ] && break
+    prev="$cur"
+    sleep 0.4
+  done
+}
 # The windows' tree (unmapped ones too), the ones shown, and the screen.
 snap() {
+  settle
   xwininfo -root -tree >"$OUT/$1"
   xdotool search --onlyvisible --class zelvane >"$OUT/$1.shown" 2>/dev/null
   import -window root "$OUT/$1.png"
@@ -48,6 +61,7 @@ drag() {
     xdotool mousemove $(($1 + ($3 - $1) * k / 8)) $(($2 + ($4 - $2) * k / 8)); sleep 0.15
   done
   sleep 0.3; xdotool mouseup 1; sleep 1.5
+  settle
 }
 # Ctrl+Q, waited for as long as a loaded machine may take; a program that had to be
 # killed saved no profile, and the run says so. The profile each run left is kept.
@@ -137,8 +151,10 @@ snap before
 for r in $(seq 1 8); do
   xdotool key Tab
   sleep 1
+  settle
   xdotool key Tab
   sleep 1.5
+  settle
 done
 sleep 1
 snap after
@@ -167,6 +183,7 @@ drag $(at "Swatches" 40 9) $(at "Colour" 150 9)
 snap back
 xdotool mousemove $(at "Layers, Selection" 87 9) click 1
 sleep 1.5
+settle
 snap selection
 quit
 """)
