@@ -100,7 +100,8 @@ bool CSelectFromLayerUnit::run(SDocFacets& d, bool undo) const {
   md->setViewPosition(ld->ViewPos);
   md->setCaption(std::string(shownText(before5507 ? kLightnessTitleWord : kSelectionWord)) + "(" + ld->title +
                  ")");
-  const auto [after, at] = newSlotAfter(*M, slot);
+  const std::pair<int32_t, int32_t> slots = newSlotAfter(*M, slot);
+  const int32_t after = slots.first, at = slots.second;
   return insertNewSelection(d, layer, at, undo, udcnMaskInsert2, std::move(md), [&] {
     return writeSelectionData(d, before5507 ? kCodeOld : kCode, layer, after, uint32_t(convert), 0);
   });
@@ -156,7 +157,8 @@ bool CSelectFromSetUnit::run(SDocFacets& d, bool undo) const {
   md->Image()->copy(ch, to, from);
   md->Image()->shrinkMemory();
   md->updateMipmap();
-  const auto [after, at] = newSlotAfter(*M, slot);
+  const std::pair<int32_t, int32_t> slots = newSlotAfter(*M, slot);
+  const int32_t after = slots.first, at = slots.second;
   return insertNewSelection(d, std::max(P.ActiveLayer(), 0), at, undo, udcnMaskInsert2, std::move(md),
                             [&] { return writeSelectionData(d, kCode, end, after, older ? 0 : 1, 0); });
 }
@@ -185,7 +187,8 @@ bool CSelectFromLayerMaskUnit::run(SDocFacets& d, bool undo) const {
   md->updateMipmap();
   md->setViewPosition(ld->readMaskViewPos());
   md->setCaption(std::string(shownText(kSelectionWord)) + "(" + ld->title + ")");
-  const auto [after, at] = newSlotAfter(*M, slot);
+  const std::pair<int32_t, int32_t> slots = newSlotAfter(*M, slot);
+  const int32_t after = slots.first, at = slots.second;
   return insertNewSelection(d, layer, at, undo, udcnMaskInsert2, std::move(md),
                             [&] { return writeSelectionData(d, kCode, layer, after, 0, 0); });
 }
