@@ -171,4 +171,94 @@ TEST(LayerStructureOom, ARefusedCommandLeavesTheRedoStepWithItsEvent) {
   }
 }
 
+
+// Runs each command with each allocation failed in turn, two steps undone first (the
+// newer one a move whose event is longer than a short command's): a refused command
+// leaves the document, its events and both steps to redo as they were, and both redos
+// put back the document and the very bytes the recording held.
+void expectTwoRedosStandAfterEachRefusal(const std::vector<Cmd>& cmds) {
+  for (const Cmd& c : cmds) {
+    bool finished = false;
+    int refused = 0;
+    for (long n = 0; n < 20000 && !finished; ++n) {
+      Doc d;
+      d.p.selectedLayerIndexList() = {0, 4};
+      if (c.linked) {
+        d.L.setLinkIndex(0, 1);
+        d.L.setLinkIndex(3, 1);
+      }
+      ASSERT_TRUE(d.p.eventSelectRect(d.p.FlowImage(), 0, {4, 5}, {60, 50}, matNew, true));
+      ASSERT_TRUE(d.p.EventEditPC(0x336699, true));
+      ASSERT_TRUE(d.p.eventLayerLinkMove(d.p.FlowImage(), 3, {4, -3}, true));
+      const uint32_t withSteps = d.events();
+      const std::vector<uint8_t> stepBytes = zvtest::recordedBytes(d.p);
+      // An undo or redo makes its record's layer active, which the move did not.
+      const uint64_t stepHash = zvtest::hashDoc(d.p, false);
+      sRect rect{};
+      udUpdateType t{};
+      ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), rect, t));
+      ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), rect, t));
+      const uint64_t undoneHash = zvtest::hashDoc(d.p);
+      const uint64_t undoneHashNA = zvtest::hashDoc(d.p, false);
+      const uint32_t undoneEvents = d.events();
+      const int32_t redos = d.p.getUndoMngr()->getRedoCnt();
+      const int32_t undoneRecorded = d.p.getEventRecorder()->getRedoCnt();
+      CCountingNotice told;
+      const SOomRun r = runFailingAt(n, [&] { return c.run(d.p); });
+      finished = !r.failed;
+      if (r.ok || r.escaped) continue;
+      ++refused;
+      EXPECT_EQ(zvtest::hashDoc(d.p), undoneHash) << c.name << ": allocation " << n << " failed, the document changed";
+      EXPECT_EQ(zvtest::hashDoc(d.p, false), undoneHashNA) << c.name << ": allocation " << n << " failed, beyond the active entry";
+      EXPECT_EQ(d.events(), undoneEvents) << c.name << ": allocation " << n << " failed, events";
+      EXPECT_EQ(d.p.getUndoMngr()->getRedoCnt(), redos) << c.name << ": allocation " << n << " failed, steps to redo";
+      EXPECT_EQ(d.p.getEventRecorder()->getRedoCnt(), undoneRecorded)
+          << c.name << ": allocation " << n << " failed, undone events";
+      EXPECT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), rect, t)) << c.name << " " << n;
+      EXPECT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), rect, t)) << c.name << " " << n;
+      EXPECT_EQ(d.events(), withSteps) << c.name << ": allocation " << n << " failed, a redo lost its event";
+      EXPECT_EQ(zvtest::recordedBytes(d.p), stepBytes) << c.name << ": allocation " << n;
+      EXPECT_EQ(zvtest::hashDoc(d.p, false), stepHash) << c.name << " " << n;
+    }
+    EXPECT_TRUE(finished) << c.name;
+    EXPECT_GT(refused, 0) << c.name;
+  }
+}
+
+TEST(LayerStructureOom, ARefusedMoveOrSelectionLeavesTwoStepsToRedoWithTheirEvents) {
+  expectTwoRedosStandAfterEachRefusal({
+      {"group moved", [](TPaper& p) { return p.eventLayerGroupMove(p.FlowImage(), 0, 2, {-30, 20}, true); }},
+      {"group and selection moved",
+       [](TPaper& p) { return p.eventLayerGroupSelectMove(p.FlowImage(), 0, 0, 2, {7, -5}, true); }},
+      {"linked layers moved", [](TPaper& p) { return p.eventLayerLinkMove(p.FlowImage(), 0, {-30, 20}, true); },
+       true},
+      {"linked layers and selection moved",
+       [](TPaper& p) { return p.eventLayerLinkSelectMove(p.FlowImage(), 0, 0, {5, 6}, true); }, true},
+      {"layer dragged with what moves along",
+       [](TPaper& p) { return p.eventLayerMoveEx2(p.FlowImage(), 3, 30, -20, true, true); }, true},
+      {"chosen layers moved",
+       [](TPaper& p) {
+         static const std::vector<int32_t> chosen{0, 1, 3};
+         return p.EventMultipleLayersMove(p.FlowImage(), chosen, -30, 20, true, true);
+       }},
+      {"selection grown", [](TPaper& p) { return p.eventSelectInflate2(p.FlowImage(), 0, -1, true, true); }},
+      {"part copied", [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 0, -1, 1, true, true); }},
+      {"selection from the layer",
+       [](TPaper& p) { return p.eventSelectFromLayer(p.FlowImage(), 0, -1, 1, matNew, true); }},
+      {"selection from the mask", [](TPaper& p) { return p.eventSelectFromLayerMask(1, -1, matNew, true); }},
+      {"wand", [](TPaper& p) { return p.eventMagicWand(p.FlowImage(), 0, {5, 5}, matAdd, true, true); }},
+  });
+}
+
+// Short of memory after their event and undo record stand, these two say they were
+// refused while the change (in part), the event and the record stay and the steps to
+// redo are gone; the split short of memory before its event leaves the layer cut.
+TEST(LayerStructureOom, ASplitOrAlphaPutShortOfMemoryIsRefusedWhole) {
+  expectTwoRedosStandAfterEachRefusal({
+      {"layer split", [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 0, -1, 1, false, true); }},
+      {"selection into the alpha",
+       [](TPaper& p) { return p.eventSelectCopyLayerAlphaChannel(p.FlowImage(), 0, -1, true); }},
+  });
+}
+
 }  // namespace zvt_document_LayerStructureOom_test

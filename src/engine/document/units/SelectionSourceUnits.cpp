@@ -269,22 +269,58 @@ bool CSelectToLayerAlphaUnit::run(SDocFacets& d, bool undo) const {
   ld->getLayerRect(lr);
   unionRect(r, lr);
   d.updateRect = r;
+  // The alpha as it is, aside: the copy clears the alpha before it needs memory, and one
+  // that runs short halfway puts it back.
+  SByteImage saved;
+  initByteImage(saved);
+  struct SFree {
+    SByteImage& b;
+    ~SFree() { freeByteImage(b); }
+  } freeSaved{saved};
+  const sSize sz = ld->imageSize();
+  sBox whole{0, 0, sz.x, sz.y};
+  if (md->hasMask() && !alphaToByteImage(saved, *ld->imageTC, &whole)) throw std::bad_alloc();
+  bool recorded = false, pushed = false;
   // The record keeps the layer's alpha as it is before the change.
   if (undo && !d.recordAndPush(
                   [&] {
                     const SEvIndexPair p{uint16_t(layer), uint16_t(at)};
-                    return writeSelectPacket(d, kCode, &p, sizeof p);
+                    return recorded = writeSelectPacket(d, kCode, &p, sizeof p);
                   },
-                  [&] { return P.UndoStock(layer, udcnAlphaFill); }))
+                  [&] { return pushed = P.UndoStock(layer, udcnAlphaFill); }))
     return false;
-  if (md->hasMask()) {
-    // The layer's image origin lies at paper -ViewPos.
-    const sRect origin{-ld->ViewPos.x, -ld->ViewPos.y, 0, 0};
-    md->copyTo(*ld->imageTC, origin);
+  try {
+    if (md->hasMask()) {
+      // The layer's image origin lies at paper -ViewPos.
+      const sRect origin{-ld->ViewPos.x, -ld->ViewPos.y, 0, 0};
+      md->copyTo(*ld->imageTC, origin);
+    }
+    ld->updateMipmapCaches(true);
+    ld->updatePreview();
+  } catch (...) {
+    // The layer as it was, then its record and event taken back, the steps to redo that
+    // the record ended given back with them.
+    if (md->hasMask()) byteImageToAlpha(saved, *ld->imageTC, sPos{0, 0});
+    try {
+      ld->updateMipmapCaches(true);
+      ld->updatePreview();
+    } catch (const std::bad_alloc&) {
+    }
+    if (pushed && d.undo) {
+      std::unique_ptr<CUndoData> rec;
+      d.undo->takeUndoData(rec);
+      d.undo->restoreCutRedo();
+    }
+    if (recorded) d.takeBackEvent();
+    throw;
   }
-  ld->updateMipmapCaches(true);
-  ld->updatePreview();
-  P.SetFlow(P.FlowImage(), layer, true);
+  // The change stands with its event and record: a working copy that cannot be loaded
+  // now is marked stale, and the next command on the layer loads it.
+  try {
+    if (!P.SetFlow(P.FlowImage(), layer, true) && P.FlowImage()) P.FlowImage()->setImageType(fitEmpty);
+  } catch (const std::bad_alloc&) {
+    if (P.FlowImage()) P.FlowImage()->setImageType(fitEmpty);
+  }
   return true;
 }
 
@@ -326,11 +362,6 @@ bool CSelectSplitLayerUnit::run(SDocFacets& d, bool undo) const {
   if (!alphaToByteImage(saved, *ld->imageTC, &whole)) throw std::bad_alloc();
   std::unique_ptr<CLayerData> part = makeLayerCopyInSelection(*ld, *md);
   if (!part) throw std::bad_alloc();
-  if (!copy) {
-    cutLayerWithMask(*ld, *md, ver);
-    ld->updateMipmapCaches(true);
-    ld->updatePreview();
-  }
   auto restoreSource = [&] {
     if (copy) return;
     byteImageToAlpha(saved, *ld->imageTC, sPos{0, 0});
@@ -338,11 +369,25 @@ bool CSelectSplitLayerUnit::run(SDocFacets& d, bool undo) const {
     ld->updatePreview();
   };
   CLayerData* added = part.get();
-  if (d.layers.insertAt(layer + 1, part.release()) < 0) {
-    delete added;
-    restoreSource();
-    return false;
+  // Short of memory before the part is in the list: the source as it was, the part freed.
+  try {
+    if (!copy) {
+      cutLayerWithMask(*ld, *md, ver);
+      ld->updateMipmapCaches(true);
+      ld->updatePreview();
+    }
+    if (d.layers.insertAt(layer + 1, added) < 0) {
+      restoreSource();
+      return false;
+    }
+  } catch (...) {
+    try {
+      restoreSource();
+    } catch (const std::bad_alloc&) {
+    }
+    throw;
   }
+  part.release();
   d.layers.renumberIndex();
   const bool ok =
       !undo ||
