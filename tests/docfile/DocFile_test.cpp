@@ -27,6 +27,7 @@
 #include "rulers/CircleRuler.h"
 #include "rulers/ParallelRuler.h"
 #include "../common/ZvTest.h"
+#include "../document/paperHash.h"
 
 namespace zvt_docfile_DocFile_test {
 
@@ -272,6 +273,29 @@ TEST(DocFile, TextLayerIsSavedWhereTheCanvasLeftIt) {
   }
   std::remove(first.c_str());
   std::remove(second.c_str());
+}
+
+// A layer moved past its paper grows to keep what left the paper, and so does a mask:
+// both may end up larger than the largest paper. The saved document opens again with
+// them whole (the reader once dropped such a layer, and the picture with it).
+TEST(DocFile, LayersAndMasksLargerThanTheLargestPaperOpenAgainWhole) {
+  TPaper a(nullptr, 64, 64);
+  ASSERT_EQ(a.eventEditCreate("wide", a.FlowImage(), 8000, 40, 8000, 40, 144, false, false), ST_OK);
+  paintLayer(a, 0, 1);
+  ASSERT_TRUE(a.EventLayerMaskCreate(0, lmHide, true));
+  ASSERT_TRUE(a.eventLayerMove(a.FlowImage(), 0, 4000, 0, true));
+  ASSERT_TRUE(a.EventLayerMaskMove(0, 9000, 3, false, true));
+  const CLayerData& l = *a.getLayerData(0);
+  ASSERT_GT(l.imageSize().x, kDocMaxSide);
+  a.makeMergedImage();
+  const std::string path = tempPath("largelayer.zvi");
+  ASSERT_EQ(SaveDocumentFileStatus(path, a, kDocLayers), ST_OK);
+  TPaper b(nullptr, 64, 64);
+  ASSERT_EQ(LoadDocumentFile(path, b), ST_OK);
+  ASSERT_EQ(b.getLayerCount(), a.getLayerCount());
+  EXPECT_EQ(b.getLayerData(0)->imageSize(), l.imageSize());
+  EXPECT_EQ(zvtest::hashDoc(b), zvtest::hashDoc(a));
+  std::remove(path.c_str());
 }
 
 // A document holding a set end with no begin (written before the group command kept a
@@ -952,7 +976,7 @@ TEST(DocFile, RefusedPartsAreNamedWithWhatWasWrong) {
     std::vector<std::string> says;
   };
   const Case cases[] = {
-      {"wide layer", kTagLayer, 2, 24, 20000, {"Failed to read the layer (err=21)", "layer 2 of the file", "20000 \u00d7 150 pixels", "10000 \u00d7 10000"}},
+      {"wide layer", kTagLayer, 2, 24, 70000, {"Failed to read the layer (err=21)", "layer 2 of the file", "70000 \u00d7 150 pixels", "65535 \u00d7 65535"}},
       {"layer of no mode", kTagLayer, 1, 0, 0, {"layer 1 of the file", "blend mode 200"}},
       {"layer mask too tall", kTagLayerMask, 1, 16, 70000, {"layer mask 1 of the file", "200 \u00d7 70000 pixels"}},
       {"pixels of no encoding", kTagLayerRun, 1, 8, 9, {"Failed to read the layer (err=24)", "layer 1 of the file", "encoding this program does not know"}},

@@ -27,6 +27,11 @@ std::string sizeText(int32_t w, int32_t h) {
   return std::to_string(w) + " \u00d7 " + std::to_string(h) + " pixels";
 }
 
+// A layer or mask may be larger than its paper: moved past it, it grows to keep what left
+// the paper, up to the largest one the program makes and plays back. A file the program
+// saved must open again whole; the paper itself stays within the largest picture.
+constexpr int32_t kLayerMaxSide = 65535;
+
 TStatus refuseLayer(std::string why) {
   setReadReason(std::move(why));
   return ST_LAYER_NOT_CREATED;
@@ -159,8 +164,8 @@ TStatus ReadLayerChunk(TStream& s, TPaper& paper, uint32_t chunkSize, bool wideT
     // No layer beyond the largest picture, no mode or kind the program does not know. The
     // view size is the paper the layer was made on: a damaged one would have the preview
     // sample billions of pixels.
-    if (w <= 0 || ht <= 0 || w > kImageMaxSide || ht > kImageMaxSide)
-      return refuseLayer("it declares a size of " + sizeText(w, ht) + "; the largest layer is " + sizeText(kImageMaxSide, kImageMaxSide));
+    if (w <= 0 || ht <= 0 || w > kLayerMaxSide || ht > kLayerMaxSide)
+      return refuseLayer("it declares a size of " + sizeText(w, ht) + "; the largest layer is " + sizeText(kLayerMaxSide, kLayerMaxSide));
     if (vw <= 0 || vh <= 0 || vw > kImageMaxSide || vh > kImageMaxSide)
       return refuseLayer("it declares a paper of " + sizeText(vw, vh) + "; the largest paper is " + sizeText(kImageMaxSide, kImageMaxSide));
     if (mode >= LM_COUNT) return refuseLayer("it declares blend mode " + std::to_string(mode) + ", which does not exist");
@@ -224,8 +229,8 @@ TStatus ReadLayerMaskChunk(TStream& s, TPaper& paper) {
     const TPoint view = boundedViewPos(int32_t(getLE32(r + 4)), int32_t(getLE32(r + 8)));
     const int32_t w = int32_t(getLE32(r + 12)), h = int32_t(getLE32(r + 16));
     const uint8_t def = uint8_t(getLE32(r + 24));
-    if (w <= 0 || h <= 0 || w > kImageMaxSide || h > kImageMaxSide) {
-      setReadReason("it declares a size of " + sizeText(w, h) + "; the largest mask is " + sizeText(kImageMaxSide, kImageMaxSide));
+    if (w <= 0 || h <= 0 || w > kLayerMaxSide || h > kLayerMaxSide) {
+      setReadReason("it declares a size of " + sizeText(w, h) + "; the largest mask is " + sizeText(kLayerMaxSide, kLayerMaxSide));
       return ST_MASK_NOT_CREATED;
     }
     TLayerMaskData md;
