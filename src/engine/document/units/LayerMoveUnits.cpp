@@ -363,19 +363,21 @@ bool CLayersMoveUnit::run(SDocFacets& d, bool undo) const {
   // The area the moved layers cover, before and after.
   sRect area = d.updateRect;
   bool any = false;
+  auto cover = [&](int32_t i) {
+    const sRect r = p.layerContentRect(i);
+    if (r.x1 <= r.x0 || r.y1 <= r.y0) return;
+    if (any)
+      unionRect(area, r);
+    else
+      area = r;
+    any = true;
+  };
   for (const int32_t i : *layers) {
     CLayerData& l = *L.getLayer(i);
     eHow& how = u->hows[size_t(i)];
     switch (l.layerType()) {
       case ltRaster: {
-        const sRect r = p.layerContentRect(i);
-        if (r.x1 > r.x0 && r.y1 > r.y0) {
-          if (any)
-            unionRect(area, r);
-          else
-            area = r;
-          any = true;
-        }
+        cover(i);
         how = eHow::shifted;
         const int32_t s = p.calcLayerMoveState(l, ofs.x, ofs.y) & 3;
         if (s == 0) break;
@@ -425,14 +427,7 @@ bool CLayersMoveUnit::run(SDocFacets& d, bool undo) const {
         break;
       }
       case ltText: {
-        const sRect r = p.layerContentRect(i);
-        if (r.x1 > r.x0 && r.y1 > r.y0) {
-          if (any)
-            unionRect(area, r);
-          else
-            area = r;
-          any = true;
-        }
+        cover(i);
         how = eHow::textMoved;
         break;
       }
