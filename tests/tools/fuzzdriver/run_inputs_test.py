@@ -52,7 +52,9 @@ class PlainDriver(unittest.TestCase):
     def test_clean_inputs_pass(self):
         self.write("one", b"fine")
         self.write("two", b"")
-        rc, err = run([self.dir, "--mutate=0.2"])
+        # A fixed seed: a time-chosen one now and then changes an input into the one the probe
+        # aborts on, which this run does not ask about.
+        rc, err = run([self.dir, "--mutate=0.2", "--seed=1"])
         self.assertEqual(rc, 0, err)
 
     def test_a_missing_input_is_an_error_not_an_empty_run(self):
