@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FakeEventSource.h"
+#include "document/units/RulerUnits.h"
 #include "files/ChunkUtil.h"
 #include "pixels/channel.h"
 #include "pixels/lh5.h"
@@ -748,68 +749,27 @@ TEST_F(RecorderTest, RulerPacketsFollowTheirAttributes) {
   r.setIndex(2);
   r.setTitle(u"Rail");
   r.setVisible(true);
-  const SEvPointF floor[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  struct Case {
-    std::function<bool()> op;
-    uint8_t code;
-    uint32_t length;
-  } cases[] = {
-      {[&] {
-         return rec.pushEventRulerCreate(r, 9, {0, 0, 100, 50});
-       },
-       9, 22 + 10},
-      {[&] { return rec.pushEventRuler(r, 1, 0, 0); }, 1, 10},
-      {[&] { return rec.pushEventRuler(r, 3, 2, 0); }, 3, 8},
-      {[&] { return rec.pushEventRuler(r, 5, 0, 0); }, 5, 2 + 10},
-      {[&] { return rec.pushEventRuler(r, 6, 128, 0); }, 6, 8},
-      {[&] {
-         return rec.pushEventRulerPers(r, 1, 2, {3, 4});
-       },
-       16, 16},
-      {[&] { return rec.pushEventRulerPersFloor(r, 1, floor); }, 17, 38},
-      {[&] { return rec.pushEventRulerPersRot(r, 1, 30); }, 18, 8},
-      {[&] { return rec.pushEventRulerParallel(r, 45, 0, 0, 0, 0, 33); }, 33, 6},
-      {[&] { return rec.pushEventRulerParallel(r, 0, 0xFF, 1, 2, 0, 34); }, 34, 10},
-      {[&] { return rec.pushEventRulerParallel(r, 0, 0, 0, 0, 1, 37); }, 37, 2},
-      {[&] {
-         return rec.pushEventRulerRadiant(r, {5, 5}, 0, 0, 0, 35);
-       },
-       35, 10},
-      {[&] {
-         return rec.pushEventRulerRadiant(r, {5, 5}, 1, 2, 3, 36);
-       },
-       36, 10},
-      {[&] {
-         return rec.pushEventRulerMoveCircle(r, 1, {5, 5});
-       },
-       38, 14},
-      {[&] { return rec.pushEventRulerOptCircle(r, 1, 2, 3); }, 39, 16},
-      {[&] { return rec.pushEventRulerOptCircle2(r, 1, 2, 3); }, 40, 16},
-  };
-  bool first = true;
-  for (const auto& c : cases) {
-    ASSERT_TRUE(c.op()) << int(c.code);
-    const std::string ev = lastEvent();
-    // The attributes go in front when they changed; every packet is the ruler group's own.
-    if (first) {
-      EXPECT_NE(ev.find("0,80 14,9 "), std::string::npos) << ev;
-    }
-    first = false;
-    auto p = walk(rec, rec.ring()->getTopValue()).back();
-    EXPECT_EQ(p.group, 14);
-    EXPECT_EQ(p.code, c.code);
-    EXPECT_EQ(p.length, c.length) << int(c.code);
-  }
+  // A new ruler's packet carries its title (UTF-16 with its end) after the box.
+  ASSERT_TRUE(CRulerCreateUnit::record(rec, r, kRulerCreateFast, {0, 0, 100, 50}));
+  EXPECT_NE(lastEvent().find("0,80 14,9 "), std::string::npos) << lastEvent();
+  EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().length, 22u + 10);
+  EXPECT_FALSE(CRulerCreateUnit::record(rec, r, kRulerPaste, {0, 0, 100, 50}));
+  // The attributes go in front only when they changed.
+  const SEvRulerMove move{2, 0, 0};
+  ASSERT_TRUE(writeRulerPacket(rec, r, kRulerMove, &move, sizeof move));
+  EXPECT_EQ(lastEvent(), "14,3 ");
   r.setDens(9);
-  ASSERT_TRUE(rec.pushEventRuler(r, 7, 0, 0));
-  EXPECT_EQ(lastEvent(), "0,80 14,7 ");
-  EXPECT_FALSE(rec.pushEventRuler(r, 8, 0, 0));
-  EXPECT_FALSE(rec.pushEventRulerParallel(r, 0, 0, 0, 0, 0, 35));
+  ASSERT_TRUE(writeRulerPacket(rec, r, kRulerMove, &move, sizeof move));
+  EXPECT_EQ(lastEvent(), "0,80 14,3 ");
+  // A record that breaks the catalogue's length is refused whole.
+  const uint32_t before = rec.DataLength();
+  EXPECT_FALSE(writeRulerPacket(rec, r, kRulerMove, &move, 6));
+  EXPECT_EQ(rec.DataLength(), before);
 
   // A pasted ruler carries its title and exactly its kind's type data (14 bytes for a parallel ruler).
   std::vector<uint8_t> data(14);
   for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i + 1);
-  ASSERT_TRUE(rec.pushEventRuler(r, 8, data));
+  ASSERT_TRUE(CRulerPasteUnit::record(rec, r, data));
   auto p = walk(rec, rec.ring()->getTopValue()).back();
   ASSERT_EQ(p.length, 8u + 10 + 14);
   std::vector<uint8_t> b(p.length);
@@ -820,27 +780,8 @@ TEST_F(RecorderTest, RulerPacketsFollowTheirAttributes) {
   EXPECT_EQ(b[18], 1);
   EXPECT_EQ(b[31], 14);
   const uint32_t len = rec.DataLength();
-  EXPECT_FALSE(rec.pushEventRuler(r, 8, std::vector<uint8_t>(248)));  // a perspective ruler's size
-  EXPECT_FALSE(rec.pushEventRuler(r, 9, data));
+  EXPECT_FALSE(CRulerPasteUnit::record(rec, r, std::vector<uint8_t>(248)));  // a perspective ruler's size
   EXPECT_EQ(rec.DataLength(), len);
-
-  SEvRulerPersOption opt;
-  opt.vanishLineColor[2] = 0x11223344;
-  opt.wall2Color = 0xAABBCCDD;
-  opt.vanishLineVisible[1] = true;
-  opt.wall2Visible = true;
-  ASSERT_TRUE(rec.pushEventRuler(r, 19, opt));
-  p = walk(rec, rec.ring()->getTopValue()).back();
-  ASSERT_EQ(p.length, 36u);
-  b.resize(36);
-  rec.readData(p.pos + 2, b.data(), 36);
-  uint32_t v = 0;
-  std::memcpy(&v, b.data() + 12, 4);
-  EXPECT_EQ(v, 0x11223344u);
-  std::memcpy(&v, b.data() + 24, 4);
-  EXPECT_EQ(v, 0xAABBCCDDu);
-  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 28, b.end()), (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 1, 0}));
-  EXPECT_FALSE(rec.pushEventRuler(r, 18, opt));
 }
 
 namespace {
@@ -1189,7 +1130,8 @@ TEST_F(RecorderTest, StatusRecordsLieAtTheirCatalogueOffsets) {
   r.setIndex(3);
   r.setDens(200);
   r.setVisible(true);
-  ASSERT_TRUE(rec.pushEventRuler(r, 1, 0, 0));
+  const SEvRulerRef ref{3, typeRulerParallel, 0, 1, {}};
+  ASSERT_TRUE(writeRulerPacket(rec, r, kRulerDuplicate, &ref, sizeof ref));
   const auto ra = record(80);
   ASSERT_EQ(ra.size(), 10u);
   EXPECT_EQ(getLE16(&ra[0]), 3);

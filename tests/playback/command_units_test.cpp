@@ -488,6 +488,8 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
                                      u.code == kSelEllipse2 || u.code == kSelPolygonOld)) ||
         (u.group == kGroupChannel && u.code == kChanTextMask))
       continue;
+    // The ruler commands change no layer: their own table test (ruler_units_test.cpp).
+    if (u.group == kGroupRuler) continue;
     SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
     const auto it = scenarios().find({u.group, u.code});
     ASSERT_NE(it, scenarios().end()) << "a row without a scenario";

@@ -11,7 +11,6 @@
 #include "pixels/lh5.h"
 #include "pixels/vclUtil.h"
 #include "pixels/vtc.h"
-#include "rulers/rulerMngr.h"
 
 namespace zv {
 
@@ -1031,119 +1030,6 @@ bool CEventRecorder::pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TCha
 
 }  // namespace zv
 
-// ---- rulers ----
-
-namespace zv {
-
-bool CEventRecorder::pushRulerPacket(const TRulerData& obj, uint8_t code, const void* rec, uint32_t len,
-                                     const void* var, uint32_t vlen) {
-  if (!isRecording()) return false;
-  const uint16_t idx = uint16_t(obj.idx());
-  const SEvRulerAttr attr{idx, uint16_t(obj.rulerType()), obj.dens(), uint8_t(obj.visible()), 0, 0};
-  if (writeStatus(kStRulerAttr, &attr, sizeof attr) == 2) return false;
-  return pushWithStatus(nullptr, kGroupRuler, code, rec, len, var, vlen);
-}
-
-bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, uint32_t param0, uint32_t param1) {
-  switch (code) {
-    case kRulerDuplicate:
-    case kRulerRemove:
-    case kRulerActivate:
-    case kRulerVisible: {
-      const bool vis = code == kRulerActivate ? param0 != 0 : obj.visible();
-      const SEvRulerRef r{uint16_t(obj.idx()), uint16_t(obj.rulerType()), 0, uint8_t(vis), {}};
-      return pushRulerPacket(obj, code, &r, sizeof r);
-    }
-    case kRulerMove: {
-      const SEvRulerMove r{uint16_t(param0), uint16_t(param1), 0};
-      return pushRulerPacket(obj, code, &r, sizeof r);
-    }
-    case kRulerName: {
-      const auto t = textBytes(obj.title());
-      if (!fitsU16(t.size())) return false;
-      const uint16_t n = uint16_t(t.size());  // the name's length, then the name
-      return pushRulerPacket(obj, code, &n, sizeof n, t.data(), uint32_t(t.size()));
-    }
-    case kRulerDens: {
-      const SEvRulerDens r{uint16_t(obj.idx()), uint16_t(param0), 0};
-      return pushRulerPacket(obj, code, &r, sizeof r);
-    }
-    default:
-      return false;  // pasted rulers and perspective options come with their records (overloads)
-  }
-}
-
-bool CEventRecorder::pushEventRulerCreate(const TRulerData& obj, uint8_t code, const SEvBox& ltrb) {
-  if (code != kRulerCreate && code != kRulerCreateFast) return false;
-  const auto t = textBytes(obj.title());
-  if (!fitsU16(t.size())) return false;
-  const SEvRulerCreate r{ltrb, uint16_t(t.size()), {}};
-  return pushRulerPacket(obj, code, &r, sizeof r, t.data(), uint32_t(t.size()));
-}
-
-bool CEventRecorder::pushEventRulerPers(const TRulerData& obj, uint16_t vanishIdx, uint16_t cmd,
-                                        SEvPointF pos) {
-  const SEvRulerPersMove r{cmd, vanishIdx, pos, {}};
-  return pushRulerPacket(obj, kRulerPersMove, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventRulerPersFloor(const TRulerData& obj, uint16_t cmd, const SEvPointF floor[4]) {
-  const SEvRulerPersFloor r{cmd, {floor[0], floor[1], floor[2], floor[3]}, {}};
-  return pushRulerPacket(obj, kRulerPersFloor, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventRulerPersRot(const TRulerData& obj, uint16_t cmd, float angle) {
-  const SEvRulerPersRotate r{cmd, angle, {}};
-  return pushRulerPacket(obj, kRulerPersRotate, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventRulerParallel(const TRulerData& obj, float rot, uint32_t col, uint16_t dens,
-                                            uint16_t space, uint8_t snapWay, uint8_t code) {
-  if (code == kRulerParallelEdit) {
-    const SEvRulerAngle r{rot, {}};
-    return pushRulerPacket(obj, code, &r, sizeof r);
-  }
-  if (code == kRulerParallelOption) {
-    const SEvRulerLineOption r{col, dens, space, {}};
-    return pushRulerPacket(obj, code, &r, sizeof r);
-  }
-  if (code == kRulerParallelSnap) {
-    const SEvRulerSnap r{snapWay, 0};
-    return pushRulerPacket(obj, code, &r, sizeof r);
-  }
-  return false;
-}
-
-bool CEventRecorder::pushEventRulerRadiant(const TRulerData& obj, SEvPointF pos, uint32_t col, uint16_t dens,
-                                           uint16_t space, uint8_t code) {
-  if (code == kRulerRadiantMove) {
-    const SEvRulerPoint r{pos, {}};
-    return pushRulerPacket(obj, code, &r, sizeof r);
-  }
-  if (code == kRulerRadiantOption) {
-    const SEvRulerLineOption r{col, dens, space, {}};
-    return pushRulerPacket(obj, code, &r, sizeof r);
-  }
-  return false;
-}
-
-bool CEventRecorder::pushEventRulerMoveCircle(const TRulerData& obj, uint16_t cmd, SEvPointF pos) {
-  const SEvRulerCircleMove r{cmd, pos, {}};
-  return pushRulerPacket(obj, kRulerCircleMove, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventRulerOptCircle(const TRulerData& obj, float angle, float rx, float ry) {
-  const SEvRulerCircleEdit r{angle, rx, ry, {}};
-  return pushRulerPacket(obj, kRulerCircleEdit, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventRulerOptCircle2(const TRulerData& obj, uint32_t col, float sx, float sy) {
-  const SEvRulerCircleOption r{col, sx, sy, {}};
-  return pushRulerPacket(obj, kRulerCircleOption, &r, sizeof r);
-}
-
-}  // namespace zv
-
 // ---- font and colour-range selections ----
 
 namespace zv {
@@ -1245,30 +1131,9 @@ bool CEventRecorder::pushEventLayerProperties(uint16_t idx, const SLayerProperti
 
 }  // namespace zv
 
-// ---- texts, resolution changes, pasted layers, pasted rulers ----
+// ---- texts, resolution changes, pasted layers ----
 
 namespace zv {
-
-namespace {
-
-// The expected type-data length of a pasted ruler by its kind; 0 for a kind without one.
-uint16_t rulerTypeDataLength(TRulerType t) {
-  switch (t) {
-    case typeRulerPersOne:
-    case typeRulerPersTwo:
-    case typeRulerPersThree:
-      return 248;
-    case typeRulerParallel:
-    case typeRulerRadiation:
-      return 14;
-    case typeRulerCircle:
-      return 60;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
 
 bool CEventRecorder::makeFontText2(std::vector<uint8_t>& out, const SEvTextChar& c) {
   // The outline's byte length is a 16-bit field.
@@ -1446,35 +1311,6 @@ bool CEventRecorder::pushEventPasteLayers(uint16_t dst, const std::vector<SPaste
   }
   const SEvLayersHead r{dst, uint16_t(layers->size()), data, 0};
   return pushWithStatus(nullptr, kGroupLayer, kLayersPaste, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, const std::vector<uint8_t>& typeData) {
-  if (code != kRulerPaste) return false;
-  // The player builds the ruler from exactly its kind's record.
-  const uint16_t k = rulerTypeDataLength(obj.rulerType());
-  if (k == 0 || typeData.size() != k) return false;
-  const std::vector<uint8_t> t = textBytes(obj.title());
-  if (!fitsU16(t.size())) return false;
-  const SEvRulerPaste r{uint16_t(t.size()), k, {}};
-  std::vector<uint8_t> var(t);
-  var.insert(var.end(), typeData.begin(), typeData.end());
-  return pushRulerPacket(obj, kRulerPaste, &r, sizeof r, var.data(), uint32_t(var.size()));
-}
-
-bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, const SEvRulerPersOption& opt) {
-  if (code != kRulerPersOption) return false;
-  SEvRulerPersColors r{};
-  r.eyeLevelColor = opt.eyeLevelColor;
-  for (int i = 0; i < 3; ++i) r.vanishingColor[i] = opt.vanishLineColor[i];
-  r.floorColor = opt.floorColor;
-  r.wall1Color = opt.wall1Color;
-  r.wall2Color = opt.wall2Color;
-  r.eyeLevelVisible = uint8_t(opt.eyeLevelVisible);
-  for (int i = 0; i < 3; ++i) r.vanishingVisible[i] = uint8_t(opt.vanishLineVisible[i]);
-  r.floorVisible = uint8_t(opt.floorVisible);
-  r.wall1Visible = uint8_t(opt.wall1Visible);
-  r.wall2Visible = uint8_t(opt.wall2Visible);
-  return pushRulerPacket(obj, kRulerPersOption, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts) {

@@ -14,7 +14,6 @@ namespace zv {
 class TStream;
 class TMTC;
 class TChannel;
-class TRulerData;
 class CBlockVMTC;
 
 // The paint level of a document (the engine generation its strokes go through).
@@ -124,18 +123,6 @@ struct SPastedLayer {
   const SEvTextList* text = nullptr;  // a text layer's text, none for others
   SEvPoint textPos{};
   SEvBox textBox{};
-};
-
-// The options of a perspective ruler (group 14 code 19): the colours of the eye
-// level, the first line of each vanishing point, the floor and the two walls,
-// and whether each is shown.
-struct SEvRulerPersOption {
-  uint32_t eyeLevelColor = 0;
-  uint32_t vanishLineColor[3] = {};
-  uint32_t floorColor = 0, wall1Color = 0, wall2Color = 0;
-  bool eyeLevelVisible = false;
-  bool vanishLineVisible[3] = {};
-  bool floorVisible = false, wall1Visible = false, wall2Visible = false;
 };
 
 // What the recorder reads, at the moment of writing, from the document, the one
@@ -304,19 +291,6 @@ class CEventRecorder : public CEventMngr {
   bool writeFontText(const std::u16string& text);
   bool pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TChannel& ch, uint8_t mat, SEvPoint viewPos,
                            const std::u16string& title);
-  // Rulers: the ruler's attributes (0, 80) go right before each packet.
-  bool pushEventRuler(const TRulerData& obj, uint8_t code, uint32_t param0, uint32_t param1);
-  bool pushEventRulerCreate(const TRulerData& obj, uint8_t code, const SEvBox& ltrb);
-  bool pushEventRulerPers(const TRulerData& obj, uint16_t vanishIdx, uint16_t cmd, SEvPointF pos);
-  bool pushEventRulerPersFloor(const TRulerData& obj, uint16_t cmd, const SEvPointF floor[4]);
-  bool pushEventRulerPersRot(const TRulerData& obj, uint16_t cmd, float angle);
-  bool pushEventRulerParallel(const TRulerData& obj, float rot, uint32_t col, uint16_t dens, uint16_t space,
-                              uint8_t snapWay, uint8_t code);
-  bool pushEventRulerRadiant(const TRulerData& obj, SEvPointF pos, uint32_t col, uint16_t dens,
-                             uint16_t space, uint8_t code);
-  bool pushEventRulerMoveCircle(const TRulerData& obj, uint16_t cmd, SEvPointF pos);
-  bool pushEventRulerOptCircle(const TRulerData& obj, float angle, float rx, float ry);
-  bool pushEventRulerOptCircle2(const TRulerData& obj, uint32_t col, float sx, float sy);
   bool pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode, bool simple,
                                         uint8_t target, uint8_t aaType, uint8_t perspective, uint8_t version,
                                         const std::vector<SEvPointF>& pts);
@@ -336,10 +310,6 @@ class CEventRecorder : public CEventMngr {
   // document file stores them, its characters and its title.
   bool pushEventLayerPasteTextLayer(uint16_t layerIdx, const uint8_t* zlyHeader72, const uint8_t* textData40,
                                     const SEvTextList& text, const std::u16string& title);
-  // A pasted ruler (code 8) with its type data as the document's ruler chunk stores it.
-  bool pushEventRuler(const TRulerData& obj, uint8_t code, const std::vector<uint8_t>& typeData);
-  // A perspective ruler's options (code 19).
-  bool pushEventRuler(const TRulerData& obj, uint8_t code, const SEvRulerPersOption& opt);
   // The older polygon forms without anti-aliasing: (6, 4) and (10, 18).
   bool pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts);
   bool pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts, uint8_t mat);
@@ -377,8 +347,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventResolution(uint8_t code, int32_t w, int32_t h, uint16_t ver);
   bool writeTextLayerChars(const SEvTextList& text, uint8_t code);
   bool writePastedLayer(const SPastedLayer& l);
-  bool pushRulerPacket(const TRulerData& obj, uint8_t code, const void* rec, uint32_t len,
-                       const void* var = nullptr, uint32_t vlen = 0);
 
   // The pen attributes (0, 16) and the brush colour (0, 176) both give a replay's pen its
   // colour, the later one winning: a record the cache would skip is written again when

@@ -333,6 +333,8 @@ bool CEventPlayer::playUnit(const SCommandUnit& u, const TRec& r) {
   if (o.updates & kUnitLayerWin) playUpdt.add(updtLayerWin);
   if (o.updates & kUnitAnts) playUpdt.add(updtAnts);
   if (o.updates & kUnitSelectWin) playUpdt.add(updtSelectWin);
+  if (o.updates & kUnitRulerList) playUpdt.add(updtRulerWin);
+  if (o.updates & kUnitRulerImage) playUpdt.add(updtRulerImage);
   switch (o.kind) {
     case SPlayOutcome::played:
       return true;
@@ -373,8 +375,6 @@ bool CEventPlayer::dispatch(const TRec& r) {
         return playPaste(r);
       case kGroupChannel:
         return playChannel(r);
-      case kGroupRuler:
-        return playRuler(r);
       case kGroupStrokeZV0:
         return playStrokeBegin(r, 0, false);
       case kGroupStrokeZV1:

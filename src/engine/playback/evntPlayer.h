@@ -241,6 +241,7 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
                  std::vector<uint8_t>& pixels) override;
   bool colorRangeHeld() const override { return hasColorRange; }
   std::vector<uint8_t> takeColorRange() override;
+  const SEvRulerAttr& rulerAttrHeld() const override { return rulerAttr; }
   bool playLayers(const TRec& r);
   // The mirrors and turns of a list of layers as documents before 5512 recorded them.
   bool playLayersBefore5512(uint8_t code, const std::vector<int32_t>& layers, uint32_t data);
@@ -249,7 +250,6 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool playPaste(const TRec& r);
   bool playChannel(const TRec& r);
   void preparePenPixelPut() override;
-  bool playRuler(const TRec& r);
   bool playFilter(const TRec& r);
   bool playFloor(const TRec& r, int32_t idx, TFlowImage* flow);
   bool playFreeTransformEx(const TRec& r);

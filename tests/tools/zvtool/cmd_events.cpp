@@ -14,6 +14,7 @@
 
 #include "../../events/FakeEventDocument.h"
 #include "Registry.h"
+#include "document/units/RulerUnits.h"
 #include "events/evntCodes.h"
 #include "events/evntFile.h"
 #include "pixels/vtc.h"
@@ -116,8 +117,9 @@ void recordExtras(zvtest::FakeEventDocument& doc) {
   doc.rec.pushEventPasteLayers(3, &layers, 0);
   ParallelRuler r;
   r.setTitle(u"Rail");
-  doc.rec.pushEventRuler(r, 8, std::vector<uint8_t>(14, 7));
-  doc.rec.pushEventRuler(r, 19, zv::SEvRulerPersOption{});
+  zv::CRulerPasteUnit::record(doc.rec, r, std::vector<uint8_t>(14, 7));
+  const zv::SEvRulerPersColors colours{};
+  zv::writeRulerPacket(doc.rec, r, zv::kRulerPersOption, &colours, sizeof colours);
   const std::vector<zv::SEvPointF> pts = {{1, 2}, {3, 4}, {5, 6}};
   doc.rec.pushEventFillPoly(0, pts);
   doc.rec.pushEventSelectPoly(0, 0, pts, 1);

@@ -331,8 +331,6 @@ bool CUndoMngrEx::apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box) {
       return restoreCmd(redo, obj, box);
     case uddtComplex:
       return restoreComplex(redo, idx, box);
-    case uddtRuler:
-      return restoreRulerRecord(redo);
     default:
       return drop();
   }

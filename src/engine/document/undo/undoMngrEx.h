@@ -79,9 +79,9 @@ class CUndoMngrEx : public CUndoMngr {
   bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
                 const sBox& AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
 
-  // Takes the top ruler record (undo or redo list), applies it to the owner's ruler
+  // Takes the top ruler record (undo or redo list), applies its unit to the owner's ruler
   // list and moves it to the other list; a record that cannot be applied is freed.
-  // The ruler commands build these records themselves (PaperRulers.cpp).
+  // The ruler units build these records themselves (document/units/RulerUnits.h).
   bool restoreRulerRecord(bool redo);
 
  private:

@@ -33,6 +33,7 @@ class CEventRecorder;
 class TFlowImage;
 class TStroke;
 class CPat8;
+struct SEvRulerAttr;
 
 // What a unit reaches of the document while it runs, each facet by its name.
 struct SDocFacets {
@@ -101,6 +102,8 @@ enum : uint8_t {
   kUnitLayerWin = 8,    // the layer panel
   kUnitAnts = 16,       // the selection's outline
   kUnitSelectWin = 32,  // the selection panel
+  kUnitRulerList = 64,  // the ruler panel
+  kUnitRulerImage = 128,  // the rulers drawn over the picture
   kUnitDocument = kUnitRefresh | kUnitPreview | kUnitCaption,
 };
 
@@ -155,6 +158,8 @@ class IUnitPlayer {
   // Whether the colour range's record came in front of its channel, and the record, taken.
   virtual bool colorRangeHeld() const = 0;
   virtual std::vector<uint8_t> takeColorRange() = 0;
+  // The ruler attributes last read (status 80): the ruler most ruler packets work on.
+  virtual const SEvRulerAttr& rulerAttrHeld() const = 0;
 };
 // The player replaying into paper; null when none does.
 IUnitPlayer* unitPlayer(TPaper& paper);

@@ -14,6 +14,7 @@
 #include "document/units/LayerSetUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
+#include "document/units/RulerUnits.h"
 #include "document/units/SelectionChannelUnits.h"
 #include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionListUnits.h"
@@ -131,6 +132,28 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CSelectTextShapeUnit>(kChanTextMask, "eventSelectText"),
     unitRow<CSelectColorRangeUnit>(kChanColorRange, "applyColorRangeSelection"),
     unitRow<CSelectPasteUnit>(kChanPaste, "eventPasteMask"),
+    unitRow<CRulerCreateUnit>(kRulerCreate, "eventCreate*"),
+    unitRow<CRulerDuplicateUnit>(kRulerDuplicate, "eventRulerDuplicate"),
+    unitRow<CRulerRemoveUnit>(kRulerRemove, "eventRulerRemove"),
+    unitRow<CRulerMoveUnit>(kRulerMove, "eventRulerMove"),
+    unitRow<CRulerActivateUnit>(kRulerActivate, "eventRulerActivate"),
+    unitRow<CRulerNameUnit>(kRulerName, "eventRulerChangeName"),
+    unitRow<CRulerDensUnit>(kRulerDens, "eventRulerChangeDens"),
+    unitRow<CRulerVisibleUnit>(kRulerVisible, "eventRulerVisible"),
+    unitRow<CRulerPasteUnit>(kRulerPaste, "eventPasteNewRuler"),
+    unitRow<CRulerCreateUnit>(kRulerCreateFast, "eventRulerAddFast"),
+    unitRow<CRulerPersMoveUnit>(kRulerPersMove, "eventPersMove"),
+    unitRow<CRulerPersFloorUnit>(kRulerPersFloor, "eventPersMoveFloor"),
+    unitRow<CRulerPersRotateUnit>(kRulerPersRotate, "eventPersRot"),
+    unitRow<CRulerPersOptionUnit>(kRulerPersOption, "eventRulerChangeOption"),
+    unitRow<CRulerParallelEditUnit>(kRulerParallelEdit, "eventParallelRulerEdit"),
+    unitRow<CRulerParallelOptionUnit>(kRulerParallelOption, "eventParallelChangeOption"),
+    unitRow<CRulerRadiantMoveUnit>(kRulerRadiantMove, "eventRadiantRulerMove"),
+    unitRow<CRulerRadiantOptionUnit>(kRulerRadiantOption, "eventRadiantChangeOption"),
+    unitRow<CRulerParallelSnapUnit>(kRulerParallelSnap, "eventParallelChangeSnapWay"),
+    unitRow<CRulerCircleMoveUnit>(kRulerCircleMove, "eventCircleRulerEditMove"),
+    unitRow<CRulerCircleEditUnit>(kRulerCircleEdit, "eventCircleRulerEditOpt"),
+    unitRow<CRulerCircleOptionUnit>(kRulerCircleOption, "eventCircleRulerChangeOption"),
 };
 
 constexpr bool before(const SCommandUnit& a, const SCommandUnit& b) {
