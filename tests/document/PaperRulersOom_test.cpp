@@ -24,6 +24,7 @@ struct Doc {
     EXPECT_EQ(paper.getLayerMngr()->insertLayer(0, 64, 64, LM_STD, false, 255, true), 0);
     paper.getLayerMngr()->setCurIndex(0);
     paper.setInitialtRuler(1);
+    EXPECT_TRUE(paper.getEventRecorder()->isRecording());
   }
   std::vector<TRulerData*> list() const {
     std::vector<TRulerData*> v;
@@ -31,6 +32,7 @@ struct Doc {
     return v;
   }
   int32_t undos() const { return paper.getUndoMngr()->getUndoCnt(); }
+  uint32_t events() const { return paper.getEventRecorder()->EventCount(); }
 };
 
 template <class Cmd>
@@ -40,14 +42,17 @@ void sweep(const char* name, Cmd&& cmd) {
     Doc d;
     const std::vector<TRulerData*> before = d.list();
     const int32_t undos = d.undos();
+    const uint32_t events = d.events();
     const SOomRun run = runFailingAt(n, [&] { return cmd(d.paper); });
     if (run.escaped) ADD_FAILURE() << name << ": lack of memory escaped at allocation " << n;
     if (!run.failed) finished = true;  // the command ran through without a failure
     const bool ok = run.ok;
     if (ok) {
       EXPECT_EQ(d.undos(), undos + 1) << name << " " << n;
+      EXPECT_EQ(d.events(), events + 1) << name << " " << n;
     } else {
       EXPECT_EQ(d.undos(), undos) << name << " " << n;
+      EXPECT_EQ(d.events(), events) << name << " " << n;
       EXPECT_EQ(d.list(), before) << name << " " << n;
     }
     // Undo of a done command gives every ruler back.
@@ -79,6 +84,20 @@ TEST(PaperRulersOom, EveryFailedAllocationLeavesTheListWhole) {
   sweep("name", [&](TPaper& p) { return p.eventRulerChangeName(1, name, true); });
   sweep("pers", [](TPaper& p) { return p.eventPersMove(5, -1, pecEyeMove, {10, 20}, true); });
   sweep("create", [](TPaper& p) { return p.eventCreateTwoPointPers({0, 0, 64, 64}, true); });
+  sweep("add fast", [](TPaper& p) { return p.eventRulerAddFast(0, u"Quick", 6, 77, {0, 0, 64, 64}, true); });
+  sweep("paste", [](TPaper& p) {
+    std::unique_ptr<TRulerData> copy;
+    try {
+      copy = p.getRulerData(4)->clone();  // the caller's copy, refused with the rest
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return p.eventPasteNewRuler(1, std::move(copy), true);
+  });
+  sweep("activate", [](TPaper& p) { return p.eventRulerActivate(1, true, true); });
+  sweep("visible", [](TPaper& p) { return p.eventRulerVisible(2, false, true); });
+  sweep("circle option", [](TPaper& p) { return p.eventCircleRulerChangeOption(2, 0x123456u, 9, {20, 9}, true); });
+  sweep("parallel angle", [](TPaper& p) { return p.eventParallelRulerEdit(0, 0.5f, true); });
 }
 
 }  // namespace

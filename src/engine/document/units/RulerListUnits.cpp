@@ -533,9 +533,15 @@ bool CRulerPasteUnit::run(SDocFacets& d, bool undo) {
   // such a paste is refused instead.
   if (index < 0 || index > m.count()) return false;
   const int32_t active = m.activeIndex(), select = m.selectIndex();
-  const std::u16string title = ruler->title();
   TRulerData* r = ruler.get();
-  if (!m.addData(index, std::move(ruler))) return false;
+  // Memory running out before the ruler is in the list refuses the paste, the list as it was.
+  std::u16string title;
+  try {
+    title = ruler->title();
+    if (!m.addData(index, std::move(ruler))) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   auto revert = [&] {
     m.deleteAt(r->idx());
     m.setActiveIndex(active);
