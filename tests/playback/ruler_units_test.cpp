@@ -233,6 +233,18 @@ TEST(RulerUnits, AFailedEventLeavesTheListAsItWas) {
   }
 }
 
+// A line ruler's options given straight to the command, not through the option frame's
+// pending values, replay as applied (a spacing out of range brought into it both times).
+TEST(RulerUnits, LineRulerOptionsReplayAsApplied) {
+  Live live;
+  ASSERT_TRUE(live.p.eventParallelChangeOption(0, 0xFF00FF00u, 90, 20, true));
+  ASSERT_TRUE(live.p.eventRadiantChangeOption(1, 0xFF0000FFu, 10, 900, true));
+  zvtest::Replay r(zvtest::recordedBytes(live.p), live.events());
+  ASSERT_EQ(r.run(), "");
+  EXPECT_EQ(rulers(r.paper), rulers(live.p));
+  EXPECT_EQ(dynamic_cast<TRadiantData*>(r.paper.getRulerData(1))->FRulerData.space, kRadiantSpaceMax);
+}
+
 // The perspective options' packet holds the colours and visibilities of the eye level,
 // the first line of each vanishing point and the grid; a replay puts them on both lines.
 TEST(RulerUnits, PerspectiveOptionsReplayOnBothLinesOfEachVanishingPoint) {

@@ -254,12 +254,12 @@ bool CRulerParallelOptionUnit::run(SDocFacets& d, bool undo) const {
   if (!r) return false;
   // A spacing outside the option frame's range (a damaged recording) is brought into it.
   const uint16_t within = std::clamp<uint16_t>(space, kParallelSpaceMin, kParallelSpaceMax);
-  // The packet holds the pending colour and spacing of the option frame.
-  const SParallelData& t = r->FTmpRulerData;
+  // The packet holds the values the command applies (the option frame passes its pending
+  // ones), so that a replay applies the same.
   return editRuler(
       d, *r, udcnRulerParallelEdit, undo,
       [&](CEventRecorder& er) {
-        const Layout p{t.color, dens, t.space, {}};
+        const Layout p{color, dens, space, {}};
         return writeRulerPacket(er, *r, kCode, &p, sizeof p);
       },
       [&] {
@@ -320,12 +320,11 @@ bool CRulerRadiantOptionUnit::run(SDocFacets& d, bool undo) const {
   auto* r = rulerAt<TRadiantData>(d, index);
   if (!r) return false;
   const uint16_t within = std::clamp<uint16_t>(space, kRadiantSpaceMin, kRadiantSpaceMax);
-  // The packet holds the pending colour and spacing of the option frame.
-  const SRadiantData& t = r->FTmpRulerData;
+  // The packet holds the values the command applies, as for a parallel ruler.
   return editRuler(
       d, *r, udcnRulerRadiantEdit, undo,
       [&](CEventRecorder& er) {
-        const Layout p{t.color, dens, t.space, {}};
+        const Layout p{color, dens, space, {}};
         return writeRulerPacket(er, *r, kCode, &p, sizeof p);
       },
       [&] {
