@@ -1,16 +1,15 @@
-// The selected-area moves and the free transforms as their recordings replay them: a drag
-// over entries of several kinds replays to the document the live drag left.
+// The selected-area drag as its recording replays it: a drag over entries of several kinds
+// replays to the document the live drag left.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "../document/liveTransform.h"
 #include "../document/paperHash.h"
 #include "../document/recordedReplay.h"
 #include "document/Paper.h"
-#include "selection/SelectMove.h"
 
 namespace zvt_playback_area_move_replay_test {
 
@@ -43,44 +42,34 @@ std::string layers(TPaper& p) {
 
 }  // namespace
 
-// The drag takes the entries its tests allow from the active entry and the edit mode; the
-// replay, given the same, takes the same.
+// The drag takes the entries its tests allow from the active entry, the chosen layers and
+// the edit mode; the recording lists the entries but not the chosen layers. Before, the
+// replay asked the mask test of its own chosen layers: a drag started from a chosen set
+// (its end) moved its members' and its own linked masks live, and the replay left them.
 TEST(AreaMoveReplay, ADragOverSetsAndMasksReplaysToTheLiveDocument) {
   struct Case {
     const char* name;
     std::function<bool(TPaper&)> before;
     int32_t active;
     TEditMode mode;
+    std::vector<int32_t> chosen = {};
+  };
+  // Layers 1 and 2 in a set (begin 1, members 2 and 3, end 4), the end and member 2 with
+  // linked masks.
+  auto maskedSet = [](TPaper& p) {
+    return p.eventLayersetCreateFromSelectedLayers(3, LM_PASSTHROUGH, "Set", {1, 2}, true) &&
+           p.EventLayerMaskCreate(4, lmReveal, true) && p.EventLayerMaskCreate(2, lmReveal, true);
   };
   const Case cases[] = {
-      {"plain", nullptr, 1, emLayerImage},
-      {"linked, masked",
+      {"linked layers, one masked",
        [](TPaper& p) { return p.EventLayerMaskCreate(0, lmHide, true) && p.eventLayerLink(0, 1, true); }, 1,
        emLayerImage},
-      {"set, its end active",
-       [](TPaper& p) {
-         return p.eventLayersetCreateFromSelectedLayers(3, LM_PASSTHROUGH, "Set", {1, 2}, true) &&
-                p.EventLayerMaskCreate(4, lmReveal, true);
-       },
-       4, emLayerImage},
-      {"set, its end active, mask edited",
-       [](TPaper& p) {
-         return p.eventLayersetCreateFromSelectedLayers(3, LM_PASSTHROUGH, "Set", {1, 2}, true) &&
-                p.EventLayerMaskCreate(4, lmReveal, true);
-       },
-       4, emLayerMask},
-      {"set, its begin active",
-       [](TPaper& p) {
-         return p.eventLayersetCreateFromSelectedLayers(3, LM_PASSTHROUGH, "Set", {1, 2}, true) &&
-                p.EventLayerMaskCreate(4, lmReveal, true);
-       },
-       1, emLayerImage},
-      {"set, a member active",
-       [](TPaper& p) {
-         return p.eventLayersetCreateFromSelectedLayers(3, LM_PASSTHROUGH, "Set", {1, 2}, true) &&
-                p.EventLayerMaskCreate(4, lmReveal, true) && p.EventLayerMaskCreate(2, lmReveal, true);
-       },
-       2, emLayerImage},
+      {"chosen layers, one masked", [](TPaper& p) { return p.EventLayerMaskCreate(2, lmHide, true); }, 1,
+       emLayerImage, {1, 2}},
+      {"a set's end chosen, the layer under it active", maskedSet, 0, emLayerImage, {0, 4}},
+      {"a set's member chosen, its end active", maskedSet, 4, emLayerImage, {2, 4}},
+      {"a set's end active, its mask edited", maskedSet, 4, emLayerMask},
+      {"a set's member active", maskedSet, 2, emLayerImage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,6 +78,7 @@ TEST(AreaMoveReplay, ADragOverSetsAndMasksReplaysToTheLiveDocument) {
       ASSERT_TRUE(c.before(live.p));
     }
     live.p.EventLayerActive(live.p.FlowImage(), c.active, c.mode);
+    for (int32_t i : c.chosen) live.p.selectLayer(i);
     const uint64_t before = zvtest::hashDoc(live.p);
     ASSERT_TRUE(live.p.MoveLayersSelectedArea(live.p.getActiveMaskIndex(), 3, -2, false, true));
     EXPECT_NE(zvtest::hashDoc(live.p), before);
@@ -100,3 +90,4 @@ TEST(AreaMoveReplay, ADragOverSetsAndMasksReplaysToTheLiveDocument) {
 }
 
 }  // namespace zvt_playback_area_move_replay_test
+

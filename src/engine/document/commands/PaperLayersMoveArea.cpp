@@ -45,16 +45,23 @@ bool TPaper::MoveLayersSelectedArea(int32_t AMaskIndex, int32_t ADX, int32_t ADY
 // The recording names the moved entries only. Each takes what the live drag's tests give
 // it in the document as the replay has brought it (active layer, edit mode), so that a
 // replay builds the same layers; a raster entry carries at least its image unless only a
-// layer mask is being edited.
+// layer mask is being edited. The chosen layers the drag started from are not recorded:
+// outside mask editing a listed entry takes its linked mask along as the drag's test does
+// for an entry a chosen layer moves, whichever layers the replay has chosen.
 bool TPaper::EventMultipleLayersMoveSelectedArea(TFlowImage* AFlowImage, const std::vector<int32_t>& AIndexList,
                                                  int32_t AMaskIndex, int32_t ADX, int32_t ADY, bool ACopy,
                                                  bool AUndo) {
   const CLayerData* act = getActiveLayerData();
   const bool maskOnly = FEditMode == emLayerMask && !(act && act->readLinkMask());
+  auto listedMask = [&](int32_t i) {
+    if (FEditMode == emLayerMask) return CanDragMoveLayerMask(i);
+    const CLayerData& l = *getLayerData(i);
+    return l.HasLayerMask() && l.readLinkMask() && !l.Locked() && !layerMngr->isParentLayersetLocked(i);
+  };
   TMoveTargets targets;
   for (int32_t i : AIndexList) {
     if (!layerMngr->chkIndex(i)) continue;
-    const bool mask = CanDragMoveLayerMask(i);
+    const bool mask = listedMask(i);
     if (getLayerData(i)->layerType() == ltRaster && !maskOnly)
       targets[i] = mask ? mtBoth : mtLayerImage;
     else if (mask)
