@@ -892,6 +892,45 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
   }
 }
 
+// A transform of layers whose event cannot be written is refused whole, with a step to
+// redo or without; with undo switched off it stands with its event, as it always did.
+TEST(CommandUnits, ALayerTransformWhoseEventFailsLeavesTheDocumentAsItWas) {
+  struct Case {
+    const char* name;
+    Step before;
+    Step command;
+  };
+  const Case cmds[] = {
+      {"layer", pixelsSelected, transformLayer},
+      {"layer mask", [](TPaper& p) { return pixelsSelected(p) && p.EventLayerMaskCreate(1, lmHide, true); },
+       [](TPaper& p) { return zvtest::liveTransform(p, zvtest::eLiveTarget::layerMask, {2, 1}, 1.5f); }},
+      {"chosen layers", pixelsSelected, transformChosen},
+  };
+  for (const Case& c : cmds) {
+    for (const bool redoList : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (redoList ? ", a step to redo" : ""));
+      Live live;
+      ASSERT_TRUE(c.before(live.p));
+      if (redoList) {
+        ASSERT_TRUE(live.p.EventLayerVisible(0, false, true));
+        ASSERT_TRUE(live.undo());
+      }
+      failNextEventWrites(live.p);
+      const std::string before = wholeState(live.p);
+      EXPECT_FALSE(c.command(live.p));
+      EXPECT_EQ(wholeState(live.p), before);
+    }
+    Live live;
+    ASSERT_TRUE(c.before(live.p));
+    live.p.getUndoMngr()->changeLimit(0, 0);
+    const uint32_t events = live.p.getEventRecorder()->EventCount();
+    const uint64_t hash = zvtest::hashDoc(live.p);
+    EXPECT_TRUE(c.command(live.p)) << c.name;
+    EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events + 1) << c.name;
+    EXPECT_NE(zvtest::hashDoc(live.p), hash) << c.name;
+  }
+}
+
 // With a step undone, a selection command whose event cannot be written leaves the redo
 // step and the undone event as they were, and the redo then stands with its event.
 TEST(CommandUnits, AFailedEventAfterAnUndoLeavesTheRedoStepWithItsEvent) {

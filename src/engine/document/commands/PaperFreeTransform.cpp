@@ -1,7 +1,6 @@
 // The document's free transform: starting it on the selection, the active layer (with the
-// layers that move with it) or the layer's mask, and applying it as one command — new
-// layers, masks and selection built aside, swapped in together, with one event and one
-// undo record, so that a recording replays to the same bytes.
+// layers that move with it) or the layer's mask, and ending it. Applying it is its command
+// unit's (document/units/TransformUnits.cpp); a replay sets the transformer up here first.
 #include <algorithm>
 #include <cmath>
 #include <functional>
