@@ -17,6 +17,7 @@
 #include "liveTransform.h"
 #include "paperHash.h"
 #include "platform/Status.h"
+#include "selection/SelectMove.h"
 
 namespace zvt_document_PaperLayers_test {
 

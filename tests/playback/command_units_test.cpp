@@ -855,7 +855,12 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
       {"wand", wandLayer, addPixels},
       {"colour range", colourRange, addPixels},
       {"selected area moved", moveArea, pixelsSelected},
-      {"selected area of chosen entries copied", copyAreaOfChosen, pixelsMaskedAndSelected},
+      {"selected area of chosen entries copied",
+       [](TPaper& p) {
+         return p.EventMultipleLayersMoveSelectedArea(p.FlowImage(), TMoveTargets{{0, mtBoth}, {1, mtLayerImage}},
+                                                      p.getActiveMaskIndex(), -3, 2, true, true);
+       },
+       pixelsMaskedAndSelected},
       {"selection transformed", transformSelection, selectPart},
   };
   for (const Case& c : cmds) {
@@ -958,7 +963,12 @@ TEST(CommandUnits, AFailedEventAfterAnUndoLeavesTheRedoStepWithItsEvent) {
       {"wand", wandLayer, addPixels},
       {"colour range", colourRange, addPixels},
       {"selected area moved", moveArea, pixelsSelected},
-      {"selected area of chosen entries copied", copyAreaOfChosen, pixelsMaskedAndSelected},
+      {"selected area of chosen entries copied",
+       [](TPaper& p) {
+         return p.EventMultipleLayersMoveSelectedArea(p.FlowImage(), TMoveTargets{{0, mtBoth}, {1, mtLayerImage}},
+                                                      p.getActiveMaskIndex(), -3, 2, true, true);
+       },
+       pixelsMaskedAndSelected},
       {"selection transformed", transformSelection, selectPart},
   };
   // The step undone: layer 0 hidden alone, the shortest event there is (the commands whose
