@@ -14,8 +14,10 @@
 #include "document/undo/undoData.h"
 #include "document/units/LayerMaskUnits.h"
 #include "document/units/LayerPlaceUnits.h"
+#include "liveTransform.h"
 #include "paperHash.h"
 #include "platform/Status.h"
+#include "selection/SelectMove.h"
 
 namespace zvt_document_PaperLayers_test {
 
@@ -780,25 +782,7 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
     kept->held = std::move(old);
     return true;
   };
-  // Layer 1's selected area moved by (4, 2): in place, or (rebuilt) replaced by a moved
-  // copy; the selection moves along.
-  auto movedLayers = [](TPaper& p, udCmdName cn, bool rebuilt) {
-    static const int32_t ofs[2] = {4, 2};
-    CLayerMngr& L = *p.getLayerMngr();
-    auto* list = new TUndoLayerList(size_t(L.getLayerCount()), nullptr);
-    if (rebuilt) {
-      auto n = std::make_unique<CLayerData>(1, false);
-      if (!n->createLayer(*L.getLayer(1))) return false;
-      n->moveParallel({4, 2});
-      (*list)[1] = L.replaceLayerData(1, std::move(n)).release();
-    } else {
-      L.getLayer(1)->moveParallel({4, 2});
-    }
-    CMaskData& m = *p.getMaskMngr()->getMask(0);
-    m.setViewPosition({m.viewPosition().x - 4, m.viewPosition().y - 2});
-    CUndoHeld obj = holdUndoLayerList(list), none;
-    return p.pushUndo(obj, cn, 1, intptr_t(ofs), 0, 0, sBox{0, 0, 4, 4}, none);
-  };
+
   auto withMask = [](TPaper& p) {
     p.getLayerData(1)->CreateLayerMask(lmReveal);
     p.getLayerData(1)->GetLayerMask(0)->setPixel(3, 3, 9);
@@ -853,7 +837,7 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
       {"layers and selection dragged (55)",
        [&](TPaper& p) { return p.eventLayerMoveEx2(p.FlowImage(), 1, 4, 2, true, true); }},
       {"selected area moved (56)",
-       [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayersSelectArea, true); }},
+       [&](TPaper& p) { return p.eventLayerMoveSelectArea(p.FlowImage(), 1, 0, 4, 2, false, true); }},
       {"linked layers moved (85)",
        [&](TPaper& p) {
          return p.eventLayerLinkMove(p.FlowImage(), 1, {4, 2}, true);
@@ -864,18 +848,8 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
        }},
       {"selected area of selected layers moved (101)",
        [&](TPaper& p) {
-         static const int32_t ofs[2] = {6, 1};
-         CLayerMngr& L = *p.getLayerMngr();
-         auto* list = new TUndoLayerList(size_t(L.getLayerCount()), nullptr);
-         auto n = std::make_unique<CLayerData>(1, false);
-         if (!n->createLayer(*L.getLayer(1))) return false;
-         n->imageTC->setPixel(12, 12, 0xFF123456u);
-         (*list)[1] = L.replaceLayerData(1, std::move(n)).release();
-         CMaskData& m = *p.getMaskMngr()->getMask(0);
-         m.setViewPosition({m.viewPosition().x - 6, m.viewPosition().y - 1});
-         CUndoHeld obj = holdUndoLayerList(list), data = CUndoHeld::own(new std::vector<int32_t>{1});
-         return p.pushUndo(obj, udcnComplexMoveSelectedLayersSelectedArea, 1, intptr_t(ofs), 0, 0,
-                           sBox{0, 0, 4, 4}, data);
+         return p.EventMultipleLayersMoveSelectedArea(p.FlowImage(), TMoveTargets{{1, mtLayerImage}}, 0, 6, 1,
+                                                      false, true);
        }},
       {"group moved (64)",
        [&](TPaper& p) {
@@ -935,7 +909,7 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
   }
 }
 
-// A free transform of layers 1 and 3 with the selection (42), and a cut outside a set
+// A free transform of layers 1 and 3 within the selection (42), and a cut outside a set
 // that replaced its member (75): undo and redo give back the exact states.
 TEST(PaperLayers, TransformAndSetCutRecords) {
   auto copyOf = [](CLayerData& l, TPoint shift) {
@@ -948,18 +922,7 @@ TEST(PaperLayers, TransformAndSetCutRecords) {
     Doc d;
     d.p.EventLayerActive(d.p.FlowImage(), 1, emLayerImage);
     const uint64_t before = hashDoc(d.p);
-    CLayerMngr& L = d.L();
-    auto* list = new TUndoLayerList(size_t(L.getLayerCount()), nullptr);
-    for (int32_t i : {1, 3})
-      (*list)[size_t(i)] = L.replaceLayerData(i, copyOf(*L.getLayer(i), {7, -3})).release();
-    auto sel = std::make_unique<CMaskData>(*d.p.getMaskMngr()->getMask(0));
-    sel->setViewPosition({sel->viewPosition().x - 7, sel->viewPosition().y + 3});
-    CMaskData* old = d.p.undoReplaceSelMask(0, sel.release());
-    ASSERT_NE(old, nullptr);
-    CUndoHeld obj = holdUndoLayerList(list), data = CUndoHeld::own(old);
-    const intptr_t lt = (uint32_t(uint16_t(-2)) << 16) | 3u, rb = (uint32_t(50) << 16) | 60u;
-    ASSERT_TRUE(d.p.pushUndo(obj, udcnComplexTransformLayer, 1, 0, lt, rb, data));
-    d.p.getEventRecorder()->pushEventLayerCmd(1, 1, 2);
+    ASSERT_TRUE(zvtest::liveTransform(d.p, zvtest::eLiveTarget::chosen, {7, -3}, 1.5f, {1, 3}));
     const uint64_t after = hashDoc(d.p);
     udUpdateType ut = 0;
     sRect r{};

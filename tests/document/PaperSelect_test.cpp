@@ -398,7 +398,9 @@ TEST(PaperSelect, MaskTransformRecordBox) {
   CEventRecorder* rec = d.p.getEventRecorder();
   if (rec && rec->isRecording()) {
     const std::vector<SEvPointF> pts{{0, 0}, {9, 0}, {9, 9}, {0, 9}};
-    ASSERT_TRUE(rec->pushEventFreeTransformEx(1, 5, false, uint8_t(ttSelection), 1, 0, 3, pts, kSelFreeTransformEx));
+    const SEvFreeTransform head{1, 5, 0, uint8_t(ttSelection), 1, 0, 3, uint16_t(pts.size()), 0, 0};
+    ASSERT_TRUE(rec->pushPacket(&CEventRecorder::writeBasicStatus, kGroupSelect, kSelFreeTransformEx, &head,
+                                sizeof head, pts.data(), uint32_t(pts.size() * sizeof pts[0])));
   }
   ASSERT_TRUE(pushSelectionTransformed(f, 1, 0, old, sBox{16, 32, 64, 64}));
   EXPECT_EQ(old, nullptr);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../document/oomInjection.h"
+#include "../document/liveTransform.h"
 #include "document/Paper.h"
 #include "paperHash.h"
 #include "platform/Status.h"
@@ -82,6 +83,54 @@ TEST(TransformApplyOutOfMemory, EveryApplyIsWholeOrLeavesTheDocument) {
         ++refused;
         EXPECT_EQ(now, before) << "allocation " << n << " failed and the document changed"
                                << (r.escaped ? " (it escaped)" : "");
+      }
+    }
+    EXPECT_TRUE(ranThrough);
+    EXPECT_GT(refused, 0);
+  }
+}
+
+// Applied as the user applies it, recording: the transform stands with one event and one
+// undo record, or the document, its events and its history stay as they were.
+TEST(TransformApplyOutOfMemory, ALiveTransformStandsWithItsEventAndRecordOrNotAtAll) {
+  using zvtest::eLiveTarget;
+  const struct {
+    const char* name;
+    eTransformTarget doc;
+    eLiveTarget what;
+  } cases[] = {{"layer", ttLayerImage, eLiveTarget::layer},
+               {"selection", ttSelection, eLiveTarget::selection},
+               {"layer within the selection", ttLayerImageWithSelection, eLiveTarget::layer},
+               {"layer mask", ttLayerMask, eLiveTarget::layerMask},
+               {"chosen layers", ttLayerImageWithSelection, eLiveTarget::chosen}};
+  auto apply = [](TPaper& p, eLiveTarget what) {
+    return zvtest::liveTransform(p, what, {3, -2}, 1.25f, {0, 1});
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TPaper> ref = makeDoc(c.doc);
+    ASSERT_TRUE(ref);
+    ASSERT_TRUE(apply(*ref, c.what));
+    const uint64_t done = zvtest::hashDoc(*ref);
+    bool ranThrough = false;
+    int refused = 0;
+    for (long n = 0; n < 20000 && !ranThrough; ++n) {
+      std::unique_ptr<TPaper> p = makeDoc(c.doc);
+      ASSERT_TRUE(p);
+      const uint64_t before = zvtest::hashDoc(*p);
+      const uint32_t events = p->getEventRecorder()->EventCount();
+      const int32_t undos = p->getUndoMngr()->getUndoCnt();
+      const SOomRun r = runFailingAnywhereAt(n, [&] { return apply(*p, c.what); });
+      ranThrough = !r.failed;
+      if (r.ok) {
+        EXPECT_EQ(zvtest::hashDoc(*p), done) << "allocation " << n;
+        EXPECT_EQ(p->getEventRecorder()->EventCount(), events + 1) << "allocation " << n;
+        EXPECT_EQ(p->getUndoMngr()->getUndoCnt(), undos + 1) << "allocation " << n;
+      } else {
+        ++refused;
+        EXPECT_EQ(zvtest::hashDoc(*p), before) << "allocation " << n << (r.escaped ? " (it escaped)" : "");
+        EXPECT_EQ(p->getEventRecorder()->EventCount(), events) << "allocation " << n;
+        EXPECT_EQ(p->getUndoMngr()->getUndoCnt(), undos) << "allocation " << n;
       }
     }
     EXPECT_TRUE(ranThrough);

@@ -474,7 +474,13 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
                                sizeof r);
        },
        4, 13, 20},
-      {"moveArea", [&] { return rec.pushEventLayerMoveSelectArea(0, 1, 2, 3, true); }, 4, 96, 20},
+      {"moveArea",
+       [&] {
+         const SEvLayerSelectMove r{0, 1, 2, 3, 1, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMoveSelectArea, &r,
+                               sizeof r);
+       },
+       4, 96, 20},
       {"layersMove",
        [&] {
          const SEvLayersMoveHead h{0, 0, 1, 2, 2, 1, 0};
@@ -482,8 +488,14 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
          return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayersMove, &h, sizeof h, l, 4);
        },
        4, 128, 22 + 4},
-      {"layersMoveArea", [&] { return rec.pushEventLayersMoveSelectedArea(list, 0, 1, 2, false); }, 4, 130,
-       22 + 6},
+      {"layersMoveArea",
+       [&] {
+         const SEvLayersMoveHead h{0, 0, 1, 2, 3, 0, 0};
+         const uint8_t l[6] = {0, 0, 3, 0, 4, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayersMoveSelectedArea, &h,
+                               sizeof h, l, 6);
+       },
+       4, 130, 22 + 6},
       {"packetWithData",
        [&] {
          const SEvLayersVisible h{1, 3};
@@ -494,14 +506,37 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
        4, 81, 4 + 3},
       {"layersCmd", [&] { return rec.pushEventLayersCmd(144, 0, list, 9); }, 4, 144, 12 + 4},
       {"cmdEx", [&] { return rec.pushEventLayerCmdEx(0, 1, 2, 3, 85); }, 4, 85, 12},
-      {"freeTransform", [&] { return rec.pushEventLayerFreeTransform(c4, true, 57); }, 4, 57, 34},
-      {"freeTransformEx", [&] { return rec.pushEventFreeTransformEx(0, 1, false, 0, 1, 0, 2, pts, 80); }, 4,
-       80, 14 + 24},
-      {"selTransformEx", [&] { return rec.pushEventFreeTransformEx(0, 1, false, 0, 1, 0, 2, pts, 33); }, 10,
-       33, 14 + 24},
+      {"freeTransform",
+       [&] {
+         const SEvFreeTransformOld r{{c4[0], c4[1], c4[2], c4[3]}, 1, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerBothFreeTransform, &r,
+                               sizeof r);
+       },
+       4, 57, 34},
+      {"freeTransformEx",
+       [&] {
+         const SEvFreeTransform r{0, 1, 0, 0, 1, 0, 2, uint16_t(pts.size()), 0, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerFreeTransformEx, &r,
+                               sizeof r, pts.data(), uint32_t(pts.size() * sizeof pts[0]));
+       },
+       4, 80, 14 + 24},
+      {"selTransformEx",
+       [&] {
+         const SEvFreeTransform r{0, 1, 0, 0, 1, 0, 2, uint16_t(pts.size()), 0, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupSelect, kSelFreeTransformEx, &r,
+                               sizeof r, pts.data(), uint32_t(pts.size() * sizeof pts[0]));
+       },
+       10, 33, 14 + 24},
       {"layersTransform",
-       [&] { return rec.pushEventSelectedLayersTransform(list, 1, true, 0, 0, 0, 1, pts); }, 4, 131,
-       14 + 24 + 4},
+       [&] {
+         const SEvFreeTransform r{0, 1, 1, 0, 0, 0, 1, uint16_t(pts.size()), uint16_t(list.size()), 0};
+         std::vector<uint8_t> v{3, 0, 4, 0};
+         const auto* q = reinterpret_cast<const uint8_t*>(pts.data());
+         v.insert(v.end(), q, q + pts.size() * sizeof pts[0]);
+         return rec.pushPacket(nullptr, kGroupLayer, kLayersFreeTransform, &r, sizeof r, v.data(),
+                               uint32_t(v.size()));
+       },
+       4, 131, 14 + 24 + 4},
       {"selName", [&] { return rec.pushEventObjName(kGroupSelect, kSelName, 1, u"sel"); }, 10, 15, 4 + 8},
       {"selData2",
        [&] {
@@ -528,7 +563,12 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
                                pts.data(), uint32_t(pts.size() * sizeof pts[0]));
        },
        10, 28, 10 + 24},
-      {"selFree", [&] { return rec.pushEventSelectFreeTransform(c4, false); }, 10, 32, 34},
+      {"selFree",
+       [&] {
+         const SEvFreeTransformOld r{{c4[0], c4[1], c4[2], c4[3]}, 0, 0};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupSelect, kSelFreeTransform, &r, sizeof r);
+       },
+       10, 32, 34},
       {"setCreate",
        [&] {
          SEvLayerNewEx r{};

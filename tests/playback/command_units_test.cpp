@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../document/liveTransform.h"
 #include "../document/paperHash.h"
 #include "../document/recordedReplay.h"
 #include "../document/textOf.h"
@@ -20,6 +21,7 @@
 #include "events/evnt.h"
 #include "pixels/channel.h"
 #include "selection/ColorMask.h"
+#include "selection/SelectMove.h"
 #include "playback/paperPlayback.h"
 
 namespace zvt_playback_command_units_test {
@@ -185,6 +187,31 @@ bool colourRange(TPaper& p) {
   SColorMask prm;
   initColorMask(prm);
   return p.eventSelectColorRange(1, -1, {SPicCol{0xFF336699u, 1, 20, 0}}, prm, true);
+}
+// Layer 1's selected area moved by (4, 2).
+bool moveArea(TPaper& p) {
+  return p.eventLayerMoveSelectArea(p.FlowImage(), 1, p.getActiveMaskIndex(), 4, 2, false, true);
+}
+// The selected area of the entries the drag takes copied by (-3, 2): layers 0 and 1 are
+// linked, layer 0 with its mask.
+bool copyAreaOfChosen(TPaper& p) {
+  return p.MoveLayersSelectedArea(p.getActiveMaskIndex(), -3, 2, true, true);
+}
+bool pixelsMaskedAndSelected(TPaper& p) {
+  if (!pixelsSelected(p) || !p.EventLayerMaskCreate(0, lmHide, true) || !linkBoth(p)) return false;
+  p.EventLayerActive(p.FlowImage(), 1, emLayerImage);
+  return true;
+}
+// The active layer's image moved by (3, 2) and grown by a quarter.
+bool transformLayer(TPaper& p) {
+  return zvtest::liveTransform(p, zvtest::eLiveTarget::layer, {3, 2}, 1.25f);
+}
+bool transformSelection(TPaper& p) {
+  return zvtest::liveTransform(p, zvtest::eLiveTarget::selection, {-2, 3}, 0.75f);
+}
+// Layers 0 and 1 within the selection.
+bool transformChosen(TPaper& p) {
+  return zvtest::liveTransform(p, zvtest::eLiveTarget::chosen, {2, -1}, 1.5f, {0, 1});
 }
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
@@ -430,6 +457,11 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
         [](TPaper& p) {
           return p.EventMultipleLayersMove(p.FlowImage(), {0, 1}, 3, 2, true, true);
         }}},
+      {{kGroupLayer, kLayerMoveSelectArea}, {pixelsSelected, moveArea}},
+      {{kGroupLayer, kLayersMoveSelectedArea}, {pixelsMaskedAndSelected, copyAreaOfChosen}},
+      {{kGroupLayer, kLayerFreeTransformEx}, {addPixels, transformLayer}},
+      {{kGroupSelect, kSelFreeTransformEx}, {selectPart, transformSelection}},
+      {{kGroupLayer, kLayersFreeTransform}, {pixelsSelected, transformChosen}},
       {{kGroupLayerGroup, kLayerGroupVisible},
        {groupIn, [](TPaper& p) { return p.eventLayerGroupVisible(0, 2, false, true); }}},
       {{kGroupLayerMask, kMaskMove},
@@ -482,9 +514,10 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
         << int(packet.first) << "," << int(packet.second);
   for (const SCommandUnit& u : commandUnits()) {
     // Only played; below.
-    if ((u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx)) ||
+    if ((u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx ||
+                                    u.code == kLayerFreeTransform || u.code == kLayerBothFreeTransform)) ||
         (u.group == kGroupLayerMask && u.code == kMaskFillAll) ||
-        (u.group == kGroupSelect && (u.code == kSelNameOld || u.code == kSelEllipse ||
+        (u.group == kGroupSelect && (u.code == kSelNameOld || u.code == kSelEllipse || u.code == kSelFreeTransform ||
                                      u.code == kSelEllipse2 || u.code == kSelPolygonOld)) ||
         (u.group == kGroupChannel && u.code == kChanTextMask))
       continue;
@@ -823,6 +856,14 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
       {"selection pasted", pasteSelection, selectPart},
       {"wand", wandLayer, addPixels},
       {"colour range", colourRange, addPixels},
+      {"selected area moved", moveArea, pixelsSelected},
+      {"selected area of chosen entries copied",
+       [](TPaper& p) {
+         return p.EventMultipleLayersMoveSelectedArea(p.FlowImage(), TMoveTargets{{0, mtBoth}, {1, mtLayerImage}},
+                                                      p.getActiveMaskIndex(), -3, 2, true, true);
+       },
+       pixelsMaskedAndSelected},
+      {"selection transformed", transformSelection, selectPart},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
@@ -858,6 +899,45 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
   }
 }
 
+// A transform of layers whose event cannot be written is refused whole, with a step to
+// redo or without; with undo switched off it stands with its event, as it always did.
+TEST(CommandUnits, ALayerTransformWhoseEventFailsLeavesTheDocumentAsItWas) {
+  struct Case {
+    const char* name;
+    Step before;
+    Step command;
+  };
+  const Case cmds[] = {
+      {"layer", pixelsSelected, transformLayer},
+      {"layer mask", [](TPaper& p) { return pixelsSelected(p) && p.EventLayerMaskCreate(1, lmHide, true); },
+       [](TPaper& p) { return zvtest::liveTransform(p, zvtest::eLiveTarget::layerMask, {2, 1}, 1.5f); }},
+      {"chosen layers", pixelsSelected, transformChosen},
+  };
+  for (const Case& c : cmds) {
+    for (const bool redoList : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (redoList ? ", a step to redo" : ""));
+      Live live;
+      ASSERT_TRUE(c.before(live.p));
+      if (redoList) {
+        ASSERT_TRUE(live.p.EventLayerVisible(0, false, true));
+        ASSERT_TRUE(live.undo());
+      }
+      failNextEventWrites(live.p);
+      const std::string before = wholeState(live.p);
+      EXPECT_FALSE(c.command(live.p));
+      EXPECT_EQ(wholeState(live.p), before);
+    }
+    Live live;
+    ASSERT_TRUE(c.before(live.p));
+    live.p.getUndoMngr()->changeLimit(0, 0);
+    const uint32_t events = live.p.getEventRecorder()->EventCount();
+    const uint64_t hash = zvtest::hashDoc(live.p);
+    EXPECT_TRUE(c.command(live.p)) << c.name;
+    EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events + 1) << c.name;
+    EXPECT_NE(zvtest::hashDoc(live.p), hash) << c.name;
+  }
+}
+
 // With a step undone, a selection command whose event cannot be written leaves the redo
 // step and the undone event as they were, and the redo then stands with its event.
 TEST(CommandUnits, AFailedEventAfterAnUndoLeavesTheRedoStepWithItsEvent) {
@@ -884,6 +964,14 @@ TEST(CommandUnits, AFailedEventAfterAnUndoLeavesTheRedoStepWithItsEvent) {
       {"pasted", pasteSelection, selectPart},
       {"wand", wandLayer, addPixels},
       {"colour range", colourRange, addPixels},
+      {"selected area moved", moveArea, pixelsSelected},
+      {"selected area of chosen entries copied",
+       [](TPaper& p) {
+         return p.EventMultipleLayersMoveSelectedArea(p.FlowImage(), TMoveTargets{{0, mtBoth}, {1, mtLayerImage}},
+                                                      p.getActiveMaskIndex(), -3, 2, true, true);
+       },
+       pixelsMaskedAndSelected},
+      {"selection transformed", transformSelection, selectPart},
   };
   // The step undone: layer 0 hidden alone, the shortest event there is (the commands whose
   // events are as short cannot be made to miss the room it leaves).

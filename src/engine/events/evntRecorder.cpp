@@ -719,25 +719,6 @@ bool CEventRecorder::pushEventLayerClippingGroupData(uint8_t code, uint16_t idx,
   return pushWithStatus(ZV_BASIC, kGroupLayer, code, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y,
-                                                  bool copy) {
-  const SEvLayerSelectMove r{idx, midx, x, y, uint32_t(copy), 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayerMoveSelectArea, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask,
-                                                     int32_t x, int32_t y, bool copy) {
-  if (!m_src || !fitsU16(list.size() + 1)) return false;
-  // The active layer goes first.
-  std::vector<uint16_t> all;
-  all.push_back(m_src->target().layer);
-  all.insert(all.end(), list.begin(), list.end());
-  const SEvLayersMoveHead h{m_src->target().layer, mask, x, y, uint16_t(all.size()), uint32_t(copy), 0};
-  const auto l = listBytes(all);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, kLayersMoveSelectedArea, &h, sizeof h, l.data(),
-                        uint32_t(l.size()));
-}
-
 bool CEventRecorder::pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list,
                                         uint32_t data) {
   const bool ok = (code >= kLayersInsert && code <= kLayersClipping) || code == kLayersLock ||
@@ -777,51 +758,6 @@ bool CEventRecorder::pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF
   const SEvFillPolygon r{idx, uint16_t(pts.size()), uint8_t(aa), uint8_t(alphaFixed)};
   const auto l = listBytes(pts);
   return pushWithStatus(ZV_ALL, kGroupFill, code, &r, sizeof r, l.data(), uint32_t(l.size()));
-}
-
-bool CEventRecorder::pushEventLayerFreeTransform(const SEvPointF corners[4], bool simple, uint8_t code) {
-  if (code != kLayerFreeTransform && code != kLayerBothFreeTransform) return false;
-  const SEvFreeTransformOld r{{corners[0], corners[1], corners[2], corners[3]}, uint8_t(simple), 0};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, code, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventSelectFreeTransform(const SEvPointF corners[4], bool simple) {
-  const SEvFreeTransformOld r{{corners[0], corners[1], corners[2], corners[3]}, uint8_t(simple), 0};
-  return pushWithStatus(ZV_BASIC, kGroupSelect, kSelFreeTransform, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventFreeTransformEx(uint16_t idx, uint8_t mode, bool simple, uint8_t target,
-                                              uint8_t aaType, uint8_t perspective, uint8_t version,
-                                              const std::vector<SEvPointF>& pts, uint8_t code) {
-  if ((code != kLayerFreeTransformEx && code != kSelFreeTransformEx) || !fitsU16(pts.size())) return false;
-  const SEvFreeTransform r{idx,         mode,    uint8_t(simple),      target, aaType,
-                           perspective, version, uint16_t(pts.size()), 0,      0};
-  const auto l = listBytes(pts);
-  return pushWithStatus(ZV_BASIC, code == kLayerFreeTransformEx ? kGroupLayer : kGroupSelect, code, &r,
-                        sizeof r, l.data(), uint32_t(l.size()));
-}
-
-bool CEventRecorder::pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode,
-                                                      bool simple, uint8_t target, uint8_t aaType,
-                                                      uint8_t perspective, uint8_t version,
-                                                      const std::vector<SEvPointF>& pts) {
-  if (!isRecording()) return true;
-  if (!fitsU16(pts.size()) || !fitsU16(list.size())) return false;
-  const SEvFreeTransform r{m_src->target().layer,
-                           mode,
-                           uint8_t(simple),
-                           target,
-                           aaType,
-                           perspective,
-                           version,
-                           uint16_t(pts.size()),
-                           uint16_t(list.size()),
-                           0};
-  auto v = listBytes(list);
-  const auto p = listBytes(pts);
-  v.insert(v.end(), p.begin(), p.end());  // the layer indexes, then the control points
-  return pushWithStatus(nullptr, kGroupLayer, kLayersFreeTransform, &r, sizeof r, v.data(),
-                        uint32_t(v.size()));
 }
 
 #undef ZV_BASIC

@@ -252,9 +252,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
                               uint32_t col, const std::u16string& name, bool vis, bool prt);
   bool pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
-  bool pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y, bool copy);
-  bool pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask, int32_t x, int32_t y,
-                                       bool copy);
   bool pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list, uint32_t data);
   bool pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2, uint8_t op3,
                             uint8_t code);
@@ -262,11 +259,6 @@ class CEventRecorder : public CEventMngr {
                         uint8_t code);
   bool pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts, bool aa, bool alphaFixed,
                          uint8_t code);
-  bool pushEventLayerFreeTransform(const SEvPointF corners[4], bool simple, uint8_t code);
-  bool pushEventSelectFreeTransform(const SEvPointF corners[4], bool simple);
-  bool pushEventFreeTransformEx(uint16_t idx, uint8_t mode, bool simple, uint8_t target, uint8_t aaType,
-                                uint8_t perspective, uint8_t version, const std::vector<SEvPointF>& pts,
-                                uint8_t code);
   // Images and selection channels (pixels stored with the event).
   bool pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72, const std::u16string& name,
                       uint8_t code);
@@ -291,9 +283,6 @@ class CEventRecorder : public CEventMngr {
   bool writeFontText(const std::u16string& text);
   bool pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TChannel& ch, uint8_t mat, SEvPoint viewPos,
                            const std::u16string& title);
-  bool pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode, bool simple,
-                                        uint8_t target, uint8_t aaType, uint8_t perspective, uint8_t version,
-                                        const std::vector<SEvPointF>& pts);
   // Resolution changes: every text layer's text goes first (codes 3, 9, 12; the newest
   // form 38 without the text option, 39 with it). Each form is recorded as itself: a
   // replay of another would scale rulers or text spacing the painter's change left alone.

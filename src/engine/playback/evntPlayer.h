@@ -252,9 +252,6 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   void preparePenPixelPut() override;
   bool playFilter(const TRec& r);
   bool playFloor(const TRec& r, int32_t idx, TFlowImage* flow);
-  bool playFreeTransformEx(const TRec& r);
-  bool playFreeTransformOld(const TRec& r, uint8_t code);  // codes 32, 56, 57
-  bool playSelectedLayersTransform(const TRec& r);         // code 131
 
   // Status details.
   bool playTarget(const TRec& r, bool ex);

@@ -303,13 +303,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
       playUpdt.add(updtRefresh);
       return result(p->eventLayerBindBelowEx(flow, idx, r.as<SEvLayerData>().p0, false), r,
                     "eventLayerBindBelowEx");
-    case kLayerMoveSelectArea: {
-      const auto m = r.as<SEvLayerSelectMove>();
-      playUpdt.add(updtRefresh);
-      playUpdt.add(updtAnts);
-      p->eventLayerMoveSelectArea(flow, idx, m.select, m.dx, m.dy, m.option != 0, false);
-      return true;
-    }
     case kLayerClippingRelease:
       return result(p->eventReleaseClippingGroup(idx, false), r, "eventReleaseClippingGroup");
     case kLayerClippingBind:
@@ -317,13 +310,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayerClippingBindEx:
       return result(p->eventBindClippingGroupEx(idx, int32_t(r.as<SEvLayerData>().p0), false), r,
                     "eventBindClippingGroupEx");
-    case kLayerFreeTransform:
-    case kLayerBothFreeTransform:
-      return playFreeTransformOld(r, c);
-    case kLayerFreeTransformEx:
-      return playFreeTransformEx(r);
-    case kLayersFreeTransform:
-      return playSelectedLayersTransform(r);
     case kLayersInsert:
     case kLayersDrop:
     case kLayersDelete:
@@ -343,16 +329,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayersRotate180:
     case kLayersRotate270:
       return playLayers(r);
-    case kLayersMoveSelectedArea: {
-      // The recorder puts the active layer first; the moved entries follow.
-      SEvLayersMoveHead h;
-      std::vector<int32_t> list;
-      if (!readLayerList(r, h, list, 1)) return shortRead(r);
-      playUpdt.add(updtRefresh);
-      playUpdt.add(updtAnts);
-      p->EventMultipleLayersMoveSelectedArea(flow, list, h.select, h.x, h.y, h.option != 0, false);
-      return true;
-    }
     case kLayersPaste:
       return playPasteLayers(r);
     case kLayerDrawText:

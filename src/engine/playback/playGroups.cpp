@@ -139,14 +139,7 @@ bool CEventPlayer::playFill(const TRec& r) {
 }
 
 bool CEventPlayer::playSelect(const TRec& r) {
-  switch (r.head.code) {
-    case kSelFreeTransform:
-      return playFreeTransformOld(r, r.head.code);
-    case kSelFreeTransformEx:
-      return playFreeTransformEx(r);
-    default:
-      return unknown(r);
-  }
+  return unknown(r);
 }
 
 bool CEventPlayer::playPaste(const TRec& r) {

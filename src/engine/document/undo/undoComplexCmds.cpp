@@ -31,7 +31,6 @@ bool complexCmdRecord(int cn) {
   switch (cn) {
     case udcnComplexLayerReleaseClippingGroup:
     case udcnComplexCutOutsideLayer:
-    case udcnComplexMoveLayersSelectArea:
     case udcnComplexCutOutsideLayerset:
       return true;
     default:
@@ -69,22 +68,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
       r.setBox(sBox{0, 0, 0, 0});
       r.dataObj = std::move(AObject);
       return rec;
-    case udcnComplexMoveLayersSelectArea: {
-      // n0 the moved layer, n1 the offset's address, n2 the selection; a slot per layer.
-      auto* list = AObject.as<TUndoLayerList>();
-      const auto* ofs = reinterpret_cast<const TPoint*>(n1);
-      if (!list || !ofs || !L->chkIndex(int32_t(n0)) || int64_t(list->size()) != L->getLayerCount())
-        return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n0));
-      setVal(r, 0, ofs->x);
-      setVal(r, 1, ofs->y);
-      setVal(r, 2, n2);
-      setVal(r, 3, 0);
-      r.setBox(wholeBox(L->getLayer(int32_t(n0))));
-      r.dataObj = std::move(AObject);
-      return rec;
-    }
     case udcnComplexCutOutsideLayerset: {
       // Old versions of the set's members, each naming its place by its own index.
       auto* list = AObject.as<TUndoLayerList>();
@@ -135,20 +118,6 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       r.layerID = held->uniqueID;
       r.dataObj = holdUndoLayer(out.release());
       idx = i;
-      r.getBox(box);
-      break;
-    }
-    case udcnComplexMoveLayersSelectArea: {
-      auto* list = r.dataObj.as<TUndoLayerList>();
-      const int32_t head = r.layerIdx;
-      if (!list || !L->chkIndex(head) || int64_t(list->size()) > L->getLayerCount()) return false;
-      for (size_t k = 0; k < list->size(); ++k)
-        if ((*list)[k])
-          (*list)[k] = L->replaceLayerData(int32_t(k), std::unique_ptr<CLayerData>((*list)[k])).release();
-      const TPoint o = undo ? TPoint{-val(r, 0), -val(r, 1)} : TPoint{val(r, 0), val(r, 1)};
-      shiftSelection(ownerPaper, val(r, 2), {-o.x, -o.y});
-      r.layerID = L->index2id(head);
-      idx = head;
       r.getBox(box);
       break;
     }

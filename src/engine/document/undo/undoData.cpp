@@ -187,7 +187,6 @@ SReleaseRule releaseRule(int cmd) {
       return {rlHeld, rlHeld, rlNone};
     case 51:
       return {rlHeld, rlNotUndone, rlUndone};
-    case 42:
     case 115:
     case 117:
     case 116:
@@ -214,9 +213,9 @@ SReleaseRule releaseRule(int cmd) {
     default:
       break;
   }
-  if (in(101, 106)) return {rlHeld, rlHeld, rlHeld};
+  if (in(102, 106)) return {rlHeld, rlHeld, rlHeld};
   // 14 .. 17 hold the list of the layers a visible-layer command changed.
-  if (in(14, 23) || cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || in(56, 57) ||
+  if (in(14, 23) || cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || cmd == 57 ||
       cmd == 67 || cmd == 69 || cmd == 75 || cmd == 90 ||
       cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128)
     return {rlHeld, rlHeld, rlNone};

@@ -59,19 +59,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       r.dataObj = std::move(AObject);
       return rec;
     }
-    case udcnComplexMoveSelectedLayersSelectedArea: {
-      auto* list = AObject.as<TUndoLayerList>();
-      const auto* ofs = reinterpret_cast<const int32_t*>(n1);
-      if (!list || !ofs || !APointer.as<std::vector<int32_t>>()) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n0));
-      setVal(r, 0, ofs[0]);
-      setVal(r, 1, ofs[1]);
-      setVal(r, 2, n2);
-      r.dataObj = std::move(AObject);
-      r.dataPtr = std::move(APointer);
-      return rec;
-    }
     case udcnComplexFlipSelectedLayersHorizontally:
     case udcnComplexFlipSelectedLayersVertically:
     case udcnComplexRotateSelectedLayers90:
@@ -108,20 +95,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       setVal(r, 2, n2);
       setVal(r, 3, n3);
       r.dataObj = std::move(AObject);
-      return rec;
-    }
-    case udcnComplexTransformLayer: {
-      if (!AObject.as<TUndoLayerList>() || (APointer && !APointer.as<CMaskData>())) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n0));
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      // The update rectangle, packed: left and top in n2, right and bottom in n3.
-      const int32_t x0 = int16_t(uint32_t(n2) & 0xFFFF), y0 = int16_t(uint32_t(n2) >> 16);
-      const int32_t x1 = int16_t(uint32_t(n3) & 0xFFFF), y1 = int16_t(uint32_t(n3) >> 16);
-      r.setBox({x0, y0, x1 - x0, y1 - y0});
-      r.dataObj = std::move(AObject);
-      r.dataPtr = std::move(APointer);
       return rec;
     }
     case udcnComplexCutOutsideLayerset:
@@ -183,61 +156,6 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       r.bNowRedo = !r.bNowRedo;
       return ok;
     }
-    case udcnComplexMoveSelectedLayersSelectedArea: {
-      // The moved area's pixels: a text layer or set end with an entry trades layer masks
-      // with it (the entry holds the other version of the mask).
-      auto tradeMasks = [](CLayerData& a, CLayerData& b) {
-        TLayerMaskData ma, mb;
-        a.DetachLayerMask(ma);
-        b.DetachLayerMask(mb);
-        a.AttachLayerMask(mb);
-        b.AttachLayerMask(ma);
-        a.UpdateMaskPreview();
-      };
-      auto* list = r.dataObj.as<TUndoLayerList>();
-      auto* moved = r.dataPtr.as<std::vector<int32_t>>();
-      if (!list || !moved) return false;
-      const int32_t s = redo ? 1 : -1;
-      const TPoint o{s * val(r, 0), s * val(r, 1)};
-      for (int32_t i : *moved) {
-        if (!L->chkIndex(i)) return false;
-      }
-      for (int32_t i : *moved) {
-        CLayerData* entry = size_t(i) < list->size() ? (*list)[size_t(i)] : nullptr;
-        CLayerData& l = *L->getLayer(i);
-        switch (l.layerType()) {
-          case ltRaster:
-            if (entry) {
-              (*list)[size_t(i)] = L->replaceLayerData(i, std::unique_ptr<CLayerData>(entry)).release();
-            } else {
-              l.moveParallel(o);
-            }
-            break;
-          case ltText:
-            if (entry) {
-              TLayerMaskData m;
-              l.DetachLayerMask(m);
-              l.AttachLayerMask(m);
-              tradeMasks(l, *entry);
-            }
-            break;
-          case ltSetEnd:
-            if (entry)
-              tradeMasks(l, *entry);
-            else if (l.HasLayerMask() && l.readLinkMask())
-              l.OffsetLayerMask(o.x, o.y);
-            break;
-          default:
-            break;
-        }
-      }
-      L->renumberIndex();
-      if (IUndoSelMask* m = ownerPaper->undoMaskAt(val(r, 2)); m && m->undoHasData()) {
-        const TPoint p = m->undoViewPos();
-        m->undoSetViewPos({p.x - o.x, p.y - o.y});
-      }
-      break;
-    }
     case udcnComplexFlipSelectedLayersHorizontally:
     case udcnComplexFlipSelectedLayersVertically:
     case udcnComplexRotateSelectedLayers90:
@@ -263,18 +181,6 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       r.dataObj = holdUndoLayer(out.release());
       L->renumberIndex();
       if (r.cmdName == udcnComplexCutOutsideLayer) r.setBox({0, 0, 0, 0});
-      break;
-    }
-    case udcnComplexTransformLayer: {
-      auto* list = r.dataObj.as<TUndoLayerList>();
-      if (!list || (r.dataPtr && !ownerPaper->undoMaskAt(val(r, 1)))) return false;
-      if (!exchangeByIndex(*L, *list)) return false;
-      if (auto* held = r.dataPtr.as<CMaskData>()) {
-        CMaskData* out = ownerPaper->undoReplaceSelMask(val(r, 1), held);
-        if (!out) return false;
-        (void)r.dataPtr.detach();
-        r.dataPtr = CUndoHeld::own(out);
-      }
       break;
     }
     case udcnComplexCutOutsideLayerset: {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "document/Paper.h"
+#include "document/units/AreaMoveUnits.h"
 #include "document/units/CommandUnit.h"
 #include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
@@ -19,6 +20,7 @@
 #include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionListUnits.h"
 #include "document/units/SelectionSourceUnits.h"
+#include "document/units/TransformUnits.h"
 #include "events/evntRecorder.h"
 
 namespace zv {
@@ -56,19 +58,25 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerNameUnit>(kLayerName, "eventLayerName"),
     unitRow<CLayerClippingUnit>(kLayerClippingOn, "eventLayerClipping"),
     unitRow<CLayerClippingUnit>(kLayerClippingOff, "eventLayerClipping"),
+    unitRow<CFreeTransformOldUnit>(kLayerFreeTransform, "eventFreeTransform"),
+    unitRow<CFreeTransformOldUnit>(kLayerBothFreeTransform, "eventFreeTransform"),
     unitRow<CLayerLinkUnit>(kLayerLink, "eventLayerLink"),
     unitRow<CLayerLinkUnit>(kLayerUnlink, "eventLayerLink"),
     unitRow<CLayerLinkMoveUnit>(kLayerLinkMove, "eventLayerLinkMove"),
     unitRow<CLayerLinkSelectMoveUnit>(kLayerLinkSelectMove, "eventLayerLinkSelectMove"),
     unitRow<CRasterizeTextUnit>(kLayerRasterizeText, "eventRasterizeText"),
     unitRow<CLayerDragMoveUnit>(kLayerMoveMask, "eventLayerMoveEx2"),
+    unitRow<CFreeTransformUnit>(kLayerFreeTransformEx, "eventFreeTransformEx"),
     unitRow<CLayersVisibleUnit>(kLayersVisible, "EventLayersVisible"),
+    unitRow<CLayerAreaMoveUnit>(kLayerMoveSelectArea, "eventLayerMoveSelectArea"),
     unitRow<CLayersAttributeUnit>(kLayersOpacity, "EventMultipleLayersOpacity"),
     unitRow<CLayersAttributeUnit>(kLayersProtectAlpha, "EventMultipleLayersMaskProtect"),
     unitRow<CLayersAttributeUnit>(kLayersClipping, "EventMultipleLayersClipping"),
     unitRow<CLayersAttributeUnit>(kLayersLock, "EventMultipleLayersLocked"),
     unitRow<CLayersMoveUnit>(kLayersMove, "EventMultipleLayersMove"),
     unitRow<CLayersMoveUnit>(kLayersMoveMask, "EventMultipleLayersMove"),
+    unitRow<CLayersAreaMoveUnit>(kLayersMoveSelectedArea, "EventMultipleLayersMoveSelectedArea"),
+    unitRow<CLayersFreeTransformUnit>(kLayersFreeTransform, "eventSelectedLayersTransform"),
     unitRow<CLayerPropertiesUnit>(kLayerProperties, "eventLayerProperty"),
     unitRow<CLayerAddUnit>(kLayerNewFast, "eventLayerAddFast"),
     unitRow<CLayerAddFilledUnit>(kLayerNewFastEx, "eventLayerAddFastEx"),
@@ -125,6 +133,8 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CSelectGrowUnit>(kSelContract, "eventSelectContract"),
     unitRow<CSelectEllipseUnit>(kSelEllipseAA, "eventSelectEllipse"),
     unitRow<CSelectPolygonUnit>(kSelPolygon, "eventSelectPolygon"),
+    unitRow<CSelFreeTransformOldUnit>(kSelFreeTransform, "eventFreeTransform"),
+    unitRow<CSelFreeTransformUnit>(kSelFreeTransformEx, "eventFreeTransformEx"),
     unitRow<CSelectFromSetUnit>(kSelFromLayerset2, "eventSelectFromLayerset"),
     unitRow<CSelectFromLayerMaskUnit>(kSelFromLayerMask, "eventSelectFromLayerMask"),
     unitRow<CSelectWandUnit>(kChanWand, "eventMagicWandOld"),
