@@ -791,8 +791,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool opt, bool undo, eResoKind kind);
   bool rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool withRuler, bool all);
   bool recording() const;
-  // Pushes a whole-canvas command's undo record, its redraw area the whole paper.
-  bool pushPaperUndo(CUndoHeld& obj, udCmdName cn);
   // The end of a whole-canvas command: the merged images, the active layer and the
   // area to redraw follow the whole paper.
   bool finishCanvasCommand(TFlowImage* flow);

@@ -17,6 +17,7 @@
 #include "document/PaperGeometry.h"
 #include "document/layers/LayerStateKeep.h"
 #include "document/undo/undoComplex.h"
+#include "document/units/CanvasFlipUnits.h"
 #include "pixels/ColorMath.h"
 #include "pixels/ShortfallWatch.h"
 #include "pixels/channelResample.h"
@@ -44,12 +45,6 @@ std::string formatWord(const char* fmt, const char* word) {
 
 // Recorded sizes come from files: a size outside what the builders make is refused.
 bool sizeOk(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= 32767 && h <= 32767; }
-
-// The global event code eventAllLayerCmd records for cn (14 .. 23).
-uint8_t allLayerEventCode(udCmdName cn) {
-  static const uint8_t codes[10] = {32, 33, 35, 34, 40, 41, 42, 45, 46, 47};
-  return codes[cn - udcnCmdVisFlipLR];
-}
 
 // A new layer mask of (w, h) for ld holding level0, with ld's flags and the given position.
 bool replaceMask(CLayerData& ld, CBlockVCH& level0, TPoint viewPos) {
@@ -88,11 +83,6 @@ TPoint calcPlaceOffset(sSize newSize, sSize oldSize, int32_t place) {
 }
 
 bool TPaper::recording() const { return eventRecorder && eventRecorder->isRecording(); }
-
-bool TPaper::pushPaperUndo(CUndoHeld& obj, udCmdName cn) {
-  CUndoHeld none;
-  return pushUndo(obj, cn, 0, 0, 0, 0, sBox{0, 0, m_paperSize.x, m_paperSize.y}, none);
-}
 
 bool TPaper::finishCanvasCommand(TFlowImage* flow) {
   makeMergedImage();
@@ -306,67 +296,16 @@ bool TPaper::eventLayerZoom2(TFlowImage* flow, int32_t idx, int32_t w, int32_t h
 // ---------------------------------------------------------------- whole canvas: flips
 
 bool TPaper::eventVisLayerCmd(TFlowImage* flow, udCmdName cn, bool undo) {
-  // Only the four visible-layer commands exist; any other value changes nothing,
-  // recorded or not.
-  if (cn < udcnCmdVisFlipLR || cn > udcnCmdVisRot180) return false;
   return guardCommand([&] {
-    // The layers changed are named in the undo record, so that undoing it changes
-    // exactly those and not the hidden layers the same command leaves alone.
-    auto changed = std::make_unique<std::vector<int32_t>>();
-    for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
-      CLayerData* ld = layerMngr->getLayer(i);
-      if (!ld->Visible()) continue;
-      undoApplyLayerCmd(cn, *ld, nullptr);
-      changed->push_back(ld->uniqueID);
-    }
-    if (undo) {
-      static const uint8_t codes[4] = {16, 17, 19, 18};
-      if (recording()) eventRecorder->pushEventGlobalCmd(codes[cn - udcnCmdVisFlipLR]);
-      CUndoHeld obj = CUndoHeld::own(changed.release());
-      pushPaperUndo(obj, cn);
-    }
-    return finishCanvasCommand(flow);
+    SDocFacets d = facets();
+    return CShownLayersFlipUnit{cn}.run(d, undo) && finishCanvasCommand(flow);
   });
 }
 
 bool TPaper::eventAllLayerCmd(TFlowImage* flow, udCmdName cn, bool undo) {
-  if (cn < udcnCmdVisFlipLR || cn > udcnCmdRot180All) return false;
   return guardCommand([&] {
-    const bool rulerForm = cn >= udcnCmdVisFlipLRWithRuler;
-    const TPointF c{float(m_paperSize.x) / 2.0f, float(m_paperSize.y) / 2.0f};
-    auto turnRulers = [&](bool copy) -> std::unique_ptr<TRulerMngr> {
-      if (!FRulerMngr) return nullptr;
-      switch (cn) {
-        case udcnCmdVisFlipTBWithRuler:
-        case udcnCmdFlipTBAll:
-          return FRulerMngr->flipVerticalAll(c, copy);
-        case udcnCmdVisRot180WithRuler:
-        case udcnCmdRot180All:
-          return FRulerMngr->rotateAll(c, 180, copy);
-        default:
-          return FRulerMngr->flipHorizontalAll(c, copy);
-      }
-    };
-    std::unique_ptr<TRulerMngr> newRulers;
-    if (rulerForm) {
-      if (undo && FRulerMngr) {
-        newRulers = turnRulers(true);
-        if (!newRulers) throw std::bad_alloc();
-      } else {
-        turnRulers(false);
-      }
-    }
-    for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) undoApplyLayerCmd(cn, *layerMngr->getLayer(i), nullptr);
-    if (maskMngr)
-      for (int32_t i = 0; i < maskMngr->getMaskCount(); ++i)
-        if (IUndoSelMask* m = undoMaskAt(i)) undoApplyMaskCmd(cn, *m, m_paperSize);
-    if (undo) {
-      if (recording()) eventRecorder->pushEventGlobalCmd(allLayerEventCode(cn));
-      CUndoHeld obj = rulerForm && newRulers ? holdUndoRulerMngr(replaceRulerMngr(std::move(newRulers)).release())
-                                             : CUndoHeld();
-      pushPaperUndo(obj, cn);
-    }
-    return finishCanvasCommand(flow);
+    SDocFacets d = facets();
+    return CAllLayersFlipUnit{cn}.run(d, undo) && finishCanvasCommand(flow);
   });
 }
 
