@@ -10,14 +10,14 @@ namespace zv {
 
 namespace {
 
-std::unique_ptr<TMTC> copyFlat(const TMTC* src) {
+std::unique_ptr<TMTC> keptFlatCopy(const TMTC* src) {
   if (!src) return nullptr;
   auto c = std::make_unique<TMTC>(*src);
   if (src->isEnable() && !c->isEnable()) throw std::bad_alloc();
   return c;
 }
 
-std::unique_ptr<CBlockVCH> copyMaskLevel(CBlockVCH& src) {
+std::unique_ptr<CBlockVCH> keptMaskLevelCopy(CBlockVCH& src) {
   auto c = std::make_unique<CBlockVCH>(src.Width(), src.Height(), src.BlockUnitSize(), src.BgAlpha());
   if (!c->isEnable() || !c->simpleCopy(&src)) throw std::bad_alloc();
   return c;
@@ -37,17 +37,17 @@ void CLayerStateKeep::keep(CLayerData& ld) {
     k.images.push_back(std::move(c));
   }
   k.hasImage = ld.imageTC != nullptr;
-  k.preview = copyFlat(ld.previewTC.get());
+  k.preview = keptFlatCopy(ld.previewTC.get());
   k.previewStale = ld.FPreviewStale;
-  for (const auto& level : ld.FLayerMask.Masks) k.mask.Masks.push_back(copyMaskLevel(*level));
-  k.mask.Preview = copyFlat(ld.FLayerMask.Preview.get());
+  for (const auto& level : ld.FLayerMask.Masks) k.mask.Masks.push_back(keptMaskLevelCopy(*level));
+  k.mask.Preview = keptFlatCopy(ld.FLayerMask.Preview.get());
   k.mask.ViewPos = ld.FLayerMask.ViewPos;
   k.mask.Enabled = ld.FLayerMask.Enabled;
   k.mask.Link = ld.FLayerMask.Link;
   k.mask.DefaultValue = ld.FLayerMask.DefaultValue;
   k.viewPos = ld.ViewPos;
   k.viewSize = ld.viewSize;
-  for (const auto& t : ld.FTextImages) k.textImages.push_back(copyFlat(t.get()));
+  for (const auto& t : ld.FTextImages) k.textImages.push_back(keptFlatCopy(t.get()));
   k.textDstPos = ld.FTextDstPos;
   k.textBox = ld.FTextBox;
   if (ld.FTextList) {
@@ -55,7 +55,7 @@ void CLayerStateKeep::keep(CLayerData& ld) {
     k.textList->TFontList::copyAll(ld.FTextList.get());
   }
   k.storedText = ld.FStoredText;
-  k.tonePreview = copyFlat(ld.FTonePreview.get());
+  k.tonePreview = keptFlatCopy(ld.FTonePreview.get());
   if (const auto* t = dynamic_cast<const CPat8*>(ld.FTone.get())) k.toneOfs = t->ofs;
   k.type = ld.FLayerType;
   k.param = ld.FLayerParam;

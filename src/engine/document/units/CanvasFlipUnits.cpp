@@ -14,13 +14,13 @@ namespace zv {
 
 namespace {
 
-bool writeCanvasPacket(SDocFacets& d, uint8_t code) {
+bool writeCanvasFlipPacket(SDocFacets& d, uint8_t code) {
   return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, code, nullptr, 0);
 }
 
 // The command over the layers (only those named, when a list is given) and the selections,
 // as undo and redo do it: each layer's thumbnail made again after it.
-void applyToDocument(udCmdName cn, IUndoLayerHost& layers, IUndoPaperHost& paper, const std::vector<int32_t>* only) {
+void applyCanvasFlipToDocument(udCmdName cn, IUndoLayerHost& layers, IUndoPaperHost& paper, const std::vector<int32_t>* only) {
   for (int32_t i = 0; i < layers.undoLayerCount(); ++i) {
     IUndoLayer* layer = layers.undoLayerAt(i);
     if (!layer) continue;
@@ -36,7 +36,7 @@ void applyToDocument(udCmdName cn, IUndoLayerHost& layers, IUndoPaperHost& paper
 // The command's own pass over the layers (those ids name; all when null) and, with
 // selections, over the selections. Each step is its own inverse: memory running out
 // part-way does the steps done again, and a refused event or record the whole pass.
-void applyPass(udCmdName cn, TPaper& p, CLayerMngr& L, const std::vector<int32_t>* ids, bool selections) {
+void applyCanvasFlipPass(udCmdName cn, TPaper& p, CLayerMngr& L, const std::vector<int32_t>* ids, bool selections) {
   const int32_t layers = L.getLayerCount(), masks = selections ? p.getMaskCount() : 0;
   int32_t done = 0;
   auto step = [&](int32_t k) {
@@ -56,7 +56,7 @@ void applyPass(udCmdName cn, TPaper& p, CLayerMngr& L, const std::vector<int32_t
   }
 }
 
-bool pushCanvasUndo(SDocFacets& d, udCmdName cn, std::unique_ptr<IUndoUnit> u) {
+bool pushCanvasFlipUndo(SDocFacets& d, udCmdName cn, std::unique_ptr<IUndoUnit> u) {
   const sSize s = d.paper.PaperSize();
   return d.undo->pushUnit(d.paper.undoActiveLayer(), cn, std::move(u), d.editMode, sBox{0, 0, s.x, s.y});
 }
@@ -79,11 +79,11 @@ bool CShownLayersFlipUnit::run(SDocFacets& d, bool undo) const {
     if (CLayerData* ld = d.layers.getLayer(i); ld->Visible()) changed.push_back(ld->uniqueID);
   // Made before anything changes: its list is what the pass below changes.
   auto rec = undo ? std::make_unique<Undo>(cn, changed) : nullptr;
-  applyPass(cn, d.paper, d.layers, &changed, false);
+  applyCanvasFlipPass(cn, d.paper, d.layers, &changed, false);
   if (!undo) return true;
-  return d.recordAndPush([&] { return writeCanvasPacket(d, codeOf(cn)); },
-                         [&] { return pushCanvasUndo(d, cn, std::move(rec)); },
-                         [&] { applyPass(cn, d.paper, d.layers, &changed, false); });
+  return d.recordAndPush([&] { return writeCanvasFlipPacket(d, codeOf(cn)); },
+                         [&] { return pushCanvasFlipUndo(d, cn, std::move(rec)); },
+                         [&] { applyCanvasFlipPass(cn, d.paper, d.layers, &changed, false); });
 }
 
 SPlayOutcome CShownLayersFlipUnit::play(TPaper& paper, const SPacketView& r) {
@@ -94,7 +94,7 @@ SPlayOutcome CShownLayersFlipUnit::play(TPaper& paper, const SPacketView& r) {
 
 bool CShownLayersFlipUnit::Undo::exchange(SUndoUnitTarget& t) {
   if (!t.layers || !t.paper) return false;
-  applyToDocument(cn, *t.layers, *t.paper, &changed);
+  applyCanvasFlipToDocument(cn, *t.layers, *t.paper, &changed);
   return true;
 }
 
@@ -113,7 +113,7 @@ CAllLayersFlipUnit::Undo::~Undo() = default;
 
 namespace {
 
-std::unique_ptr<TRulerMngr> turnRulers(TRulerMngr& r, udCmdName cn, TPointF c, bool copy) {
+std::unique_ptr<TRulerMngr> turnRulersForCanvasFlip(TRulerMngr& r, udCmdName cn, TPointF c, bool copy) {
   switch (cn) {
     case udcnCmdVisFlipTBWithRuler:
     case udcnCmdFlipTBAll:
@@ -138,29 +138,29 @@ bool CAllLayersFlipUnit::run(SDocFacets& d, bool undo) const {
   std::unique_ptr<TRulerMngr> newRulers;
   if (rulerForm && p.getRulerMngr()) {
     if (undo) {
-      newRulers = turnRulers(*p.getRulerMngr(), cn, c, true);
+      newRulers = turnRulersForCanvasFlip(*p.getRulerMngr(), cn, c, true);
       if (!newRulers) throw std::bad_alloc();
     } else {
-      turnRulers(*p.getRulerMngr(), cn, c, false);
+      turnRulersForCanvasFlip(*p.getRulerMngr(), cn, c, false);
     }
   }
   auto rec = undo ? std::make_unique<Undo>(cn) : nullptr;
   Undo* const held = rec.get();
-  applyPass(cn, p, d.layers, nullptr, true);
+  applyCanvasFlipPass(cn, p, d.layers, nullptr, true);
   if (!undo) return true;
   // The old rulers go to the record once it is pushed; until then they are put back
   // when the event or the record is refused.
   std::unique_ptr<TRulerMngr> oldRulers;
   if (newRulers) oldRulers = p.replaceRulerMngr(std::move(newRulers));
-  return d.recordAndPush([&] { return writeCanvasPacket(d, codeOf(cn)); },
+  return d.recordAndPush([&] { return writeCanvasFlipPacket(d, codeOf(cn)); },
                          [&] {
-                           if (!pushCanvasUndo(d, cn, std::move(rec))) return false;
+                           if (!pushCanvasFlipUndo(d, cn, std::move(rec))) return false;
                            held->rulers = std::move(oldRulers);
                            return true;
                          },
                          [&] {
                            if (oldRulers) p.replaceRulerMngr(std::move(oldRulers));
-                           applyPass(cn, p, d.layers, nullptr, true);
+                           applyCanvasFlipPass(cn, p, d.layers, nullptr, true);
                          });
 }
 
@@ -180,7 +180,7 @@ SPlayOutcome CAllLayersFlipUnit::play(TPaper& paper, const SPacketView& r) {
 
 bool CAllLayersFlipUnit::Undo::exchange(SUndoUnitTarget& t) {
   if (!t.layers || !t.paper) return false;
-  applyToDocument(cn, *t.layers, *t.paper, nullptr);
+  applyCanvasFlipToDocument(cn, *t.layers, *t.paper, nullptr);
   if (rulers) rulers = t.paper->undoReplaceRulerMngr(std::move(rulers));
   return true;
 }
