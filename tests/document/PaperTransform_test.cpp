@@ -13,6 +13,7 @@
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/undo/undoData.h"
+#include "document/units/CanvasFlipUnits.h"
 #include "paperHash.h"
 #include "textOf.h"
 
@@ -448,10 +449,10 @@ TEST(PaperTransform, VisibleLayerRecordRestoresOnlyItsLayers) {
   Doc ref;
   CLayerMngr& L = *d.p.getLayerMngr();
   for (bool named : {true, false}) {
-    CUndoData rec(L.getLayer(1)->uniqueID);
-    rec.setCmd(L.getLayer(1)->uniqueID, {0, 0, 64, 48}, udcnCmdVisNot);
-    if (named) rec.dataObj = CUndoHeld::own(new std::vector<int32_t>{L.getLayer(0)->uniqueID});
-    ASSERT_TRUE(rec.doCmd(L, d.p));
+    SUndoUnitTarget t{nullptr, &L, &d.p};
+    CShownLayersFlipUnit::Undo shown(udcnCmdVisNot, {L.getLayer(0)->uniqueID});
+    CAllLayersFlipUnit::Undo all(udcnCmdVisNot);
+    ASSERT_TRUE(named ? shown.exchange(t) : all.exchange(t));
     EXPECT_EQ(d.layer(0).imageTC->getColor(2, 3), pat(2, 3, 1) ^ (named ? 0x00FFFFFFu : 0u));
     EXPECT_EQ(d.layer(2).imageTC->getColor(2, 3), ref.layer(2).imageTC->getColor(2, 3) ^ (named ? 0u : 0x00FFFFFFu));
   }

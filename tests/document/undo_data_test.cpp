@@ -2,6 +2,7 @@
 // taken-over image, alpha saves, pixel commands and what a record frees.
 #include <gtest/gtest.h>
 
+#include "document/units/CanvasFlipUnits.h"
 #include "undoDoubles.h"
 
 namespace zvt_document_undo_data_test {
@@ -252,7 +253,6 @@ TEST(UndoData, DestructionFreesWhatTheCommandOwns) {
       {udcnComplexAddLayer, false, obj, 0, false},  // the added layer is in the document
       {udcnComplexAddLayer, true, obj, 1, true},
       {udcnCmdFlipLR, false, obj, 0, false},  // a live layer
-      {udcnCmdVisRot180WithRuler, true, obj, 1, true},
       {udcnAlphaFill, false, ptr, 1, true},  // udutPtr
       {udcnComplexBindAllLayers, false, ptr, 0, false},
       {udcnComplexBindAllLayers, true, ptr, 1, false},
@@ -355,9 +355,9 @@ TEST(UndoData, CommandOnAllLayersReachesMasksOnlyForTheAllForms) {
 
     std::vector<uint32_t> corner;
     for (auto& l : layers.layers) corner.push_back(l->images[0]->getColor(0, 0));
-    CUndoData rec(1);
-    rec.setCmd(1, {0, 0, 100, 70}, cn);
-    ASSERT_TRUE(rec.doCmd(layers, paper));
+    CAllLayersFlipUnit::Undo rec(cn);
+    SUndoUnitTarget t{nullptr, &layers, &paper};
+    ASSERT_TRUE(rec.exchange(t));
     for (size_t i = 0; i < layers.layers.size(); ++i)
       EXPECT_EQ(layers.layers[i]->images[0]->getColor(99, 0), corner[i]) << "every layer flips";
     EXPECT_EQ(a.masks[0]->getColor(99, 0), all ? 200u : 0u);

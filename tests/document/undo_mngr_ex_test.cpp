@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "document/undo/undoMngrEx.h"
+#include "document/units/CanvasFlipUnits.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
@@ -415,10 +416,10 @@ TEST(UndoMngrEx, AlphaRecordsTradeTheAlphaBothWays) {
 TEST(UndoMngrEx, RulerCommandsTradeRulerLists) {
   Doc d;
   TRulerMngr* first = d.paper.rulers.get();
-  CUndoHeld rulers = CUndoHeld::own(new TRulerMngr), none;
-  TRulerMngr* second = rulers.as<TRulerMngr>();
-  ASSERT_TRUE(d.um.pushUndo(rulers, udcnCmdVisFlipLRWithRuler, 0, 0, 0, 0, sBox{0, 0, 100, 70}, 0, 0, none));
-  EXPECT_FALSE(rulers);  // taken over
+  auto u = std::make_unique<CAllLayersFlipUnit::Undo>(udcnCmdVisFlipLRWithRuler);
+  u->rulers = std::make_unique<TRulerMngr>();
+  TRulerMngr* second = u->rulers.get();
+  ASSERT_TRUE(d.um.pushUnit(&d.layer(), udcnCmdVisFlipLRWithRuler, std::move(u), 0, sBox{0, 0, 100, 70}));
   ASSERT_TRUE(d.undo());
   EXPECT_EQ(d.paper.rulers.get(), second);
   ASSERT_TRUE(d.redo());

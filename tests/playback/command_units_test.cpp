@@ -307,6 +307,37 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
       {{kGroupLayer, kLayerUnlink},
        {[](TPaper& p) { return p.eventLayerLink(0, 1, true); },
         [](TPaper& p) { return p.eventLayerLink(0, 1, true); }}},
+      {{kGroupDocument, kDocVisFlipH},
+       {moveOffTheCorner, [](TPaper& p) { return p.eventVisLayerCmd(p.FlowImage(), udcnCmdVisFlipLR, true); }}},
+      {{kGroupDocument, kDocVisFlipV},
+       {moveOffTheCorner, [](TPaper& p) { return p.eventVisLayerCmd(p.FlowImage(), udcnCmdVisFlipTB, true); }}},
+      {{kGroupDocument, kDocVisRotate180},
+       {moveOffTheCorner, [](TPaper& p) { return p.eventVisLayerCmd(p.FlowImage(), udcnCmdVisRot180, true); }}},
+      {{kGroupDocument, kDocVisInvert},
+       {addPixels, [](TPaper& p) { return p.eventVisLayerCmd(p.FlowImage(), udcnCmdVisNot, true); }}},
+      {{kGroupDocument, kDocAllFlipH},
+       {moveOffTheCorner, [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdVisFlipLR, true); }}},
+      {{kGroupDocument, kDocAllFlipV},
+       {moveOffTheCorner, [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdVisFlipTB, true); }}},
+      {{kGroupDocument, kDocAllRotate180},
+       {moveOffTheCorner, [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdVisRot180, true); }}},
+      {{kGroupDocument, kDocAllInvert},
+       {addPixels, [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdVisNot, true); }}},
+      {{kGroupDocument, kDocAllFlipHWithRuler},
+       {moveOffTheCorner,
+        [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdVisFlipLRWithRuler, true); }}},
+      {{kGroupDocument, kDocAllFlipVWithRuler},
+       {moveOffTheCorner,
+        [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdVisFlipTBWithRuler, true); }}},
+      {{kGroupDocument, kDocAllRotate180WithRuler},
+       {moveOffTheCorner,
+        [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdVisRot180WithRuler, true); }}},
+      {{kGroupDocument, kDocFlipHAll},
+       {selectPart, [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdFlipLRAll, true); }}},
+      {{kGroupDocument, kDocFlipVAll},
+       {selectPart, [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdFlipTBAll, true); }}},
+      {{kGroupDocument, kDocRotate180All},
+       {selectPart, [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdRot180All, true); }}},
       {{kGroupDocument, kDocLayerVisAll},
        {[](TPaper& p) { return p.EventLayerVisible(1, false, true); },
         [](TPaper& p) { return p.eventLayerVisAll(1, true, true); }}},
@@ -502,7 +533,7 @@ TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
   }
   // Packets no unit holds yet stay with the player's own handlers.
   EXPECT_EQ(findCommandUnit(kGroupLayer, kLayerClear), nullptr);
-  EXPECT_EQ(findCommandUnit(kGroupDocument, kLayerOpacity), nullptr);
+  EXPECT_EQ(findCommandUnit(kGroupDocument, kDocCrop), nullptr);
 }
 
 // Each unit's command writes the packet the table maps to it, replays from the
@@ -673,6 +704,16 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        }},
       {"clipping of several", [](TPaper& p) { return p.EventMultipleLayersClipping({1}, true, true); }},
       {"paper colour", [](TPaper& p) { return p.EventEditPC(0x336699, true); }},
+      {"shown layers mirrored", [](TPaper& p) { return p.eventVisLayerCmd(p.FlowImage(), udcnCmdVisFlipLR, true); },
+       moveOffTheCorner},
+      {"shown layers inverted", [](TPaper& p) { return p.eventVisLayerCmd(p.FlowImage(), udcnCmdVisNot, true); },
+       addPixels},
+      {"every layer turned half round with the rulers",
+       [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdVisRot180WithRuler, true); },
+       [](TPaper& p) { return moveOffTheCorner(p) &&
+                p.eventRulerAddFast(p.getRulerCount(), u"r", typeRulerPersOne, 255, sRect{5, 5, 30, 25}, true); }},
+      {"every layer and the selection flipped",
+       [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdFlipTBAll, true); }, selectPart},
       {"copy", [](TPaper& p) { return p.eventLayerCopy(p.FlowImage(), 0, true); }},
       {"move", [](TPaper& p) { return p.EventLayerInsert(p.FlowImage(), 1, 0, true); }},
       {"delete", [](TPaper& p) { return p.EventLayerDelete(p.FlowImage(), 1, true); }},

@@ -712,7 +712,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventEditResize(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo);
   bool eventEditResize2(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo);
   bool orgEventEditResize(TFlowImage* flow, int32_t width, int32_t height, int32_t place);
-  bool resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place, int32_t ver);
+  // The paper resized entry by entry, whole or not at all; finish runs last (it records),
+  // and when it throws, unfinish takes back what it did before the entries go back.
+  bool resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place, int32_t ver,
+                          const std::function<void()>& finish = {}, const std::function<void()>& unfinish = {});
   bool eventEditResolutionOld(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
   bool eventEditResolutionHQ(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
   bool eventEditResolutionHQ2(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
@@ -788,14 +791,16 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool opt, bool undo, eResoKind kind);
   bool rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool withRuler, bool all);
   bool recording() const;
-  // Pushes a whole-canvas command's undo record, its redraw area the whole paper.
-  bool pushPaperUndo(CUndoHeld& obj, udCmdName cn);
   // The end of a whole-canvas command: the merged images, the active layer and the
   // area to redraw follow the whole paper.
   bool finishCanvasCommand(TFlowImage* flow);
   // The memory question of the whole-document commands; true to go on in place.
   bool askWithoutUndo();
-  bool resampleInPlace(sSize size, int32_t method, int32_t routine, bool textOpt);
+  // The same for a resample: the selections made aside (masks, may be null) go in
+  // after the entries.
+  bool resampleInPlace(sSize size, int32_t method, int32_t routine, bool textOpt,
+                       std::vector<std::unique_ptr<CMaskData>>* masks = nullptr,
+                       const std::function<void()>& finish = {}, const std::function<void()>& unfinish = {});
 
  public:
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "pixels/ColorMath.h"
+#include "pixels/PixelMemory.h"
 #include "pixels/channelResample.h"
 #include "pixels/vchMask.h"
 #include "platform/DebugOut.h"
@@ -577,7 +578,11 @@ CMaskMngr::Mask CMaskMngr::makeResizeMask(int32_t idx, sSize size, int mode) {
       !toPos32((rx * old.viewPosition().x) >> 16, (ry * old.viewPosition().y) >> 16, view))
     return nullptr;
   auto n = std::make_unique<CMaskData>(idx, int32_t(w), int32_t(h));
-  if (!n->hasMask()) return nullptr;
+  if (!n->hasMask()) {
+    // Counted, so that a caller can tell memory running out from a size no mask takes.
+    pixmem::noteFlatShortfall();
+    return nullptr;
+  }
   if (mode == 1)
     old.Image()->FilterSmallenHQ(*n->Image());
   else
@@ -592,14 +597,27 @@ CMaskMngr::Mask CMaskMngr::makeResizeMask(int32_t idx, sSize size, int mode) {
 bool CMaskMngr::changeResolution(sSize size, int mode) {
   // Every copy is made before any slot changes: all masks or none.
   std::vector<Mask> made;
+  if (!makeResolutionMasks(size, mode, made)) return false;
+  tradeMasks(made);
+  return true;
+}
+
+bool CMaskMngr::makeResolutionMasks(sSize size, int mode, std::vector<Mask>& made) {
+  made.clear();
   made.reserve(FItems.size());
   for (int32_t i = 0; i < getMaskCount(); ++i) {
     Mask n = makeResizeMask(i, size, mode);
-    if (!n) return false;
+    if (!n) {
+      made.clear();
+      return false;
+    }
     made.push_back(std::move(n));
   }
-  for (size_t i = 0; i < made.size(); ++i) FItems[i] = std::move(made[i]);
   return true;
+}
+
+void CMaskMngr::tradeMasks(std::vector<Mask>& made) noexcept {
+  for (size_t i = 0; i < made.size() && i < FItems.size(); ++i) std::swap(FItems[i], made[i]);
 }
 
 std::unique_ptr<CMaskMngr> CMaskMngr::makeResizedCopy(sSize size, int mode) {

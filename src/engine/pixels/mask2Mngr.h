@@ -130,6 +130,11 @@ class CMaskMngr {
   bool changeResolutionHQ(sSize size) { return changeResolution(size, 2); }
   std::unique_ptr<CMaskMngr> makeResizedCopyOld(sSize size) { return makeResizedCopy(size, 1); }
   std::unique_ptr<CMaskMngr> makeResizedCopyHQ(sSize size) { return makeResizedCopy(size, 2); }
+  // The two steps of changeResolution apart, for a command that changes more than the
+  // masks: every mask resampled aside (mode 1 the old routine, 2 the HQ one), false when
+  // one cannot be made; then the slots traded for them, which trading again undoes.
+  bool makeResolutionMasks(sSize size, int mode, std::vector<Mask>& made);
+  void tradeMasks(std::vector<Mask>& made) noexcept;
 
  private:
   Mask makeResizeMask(int32_t idx, sSize size, int mode);

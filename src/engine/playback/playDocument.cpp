@@ -52,7 +52,6 @@ bool CEventPlayer::playDocument(const TRec& r) {
     playUpdt.add(updtRulerImage);
     playUpdt.add(updtSize);
   };
-  static const udCmdName vis[4] = {udcnCmdVisFlipLR, udcnCmdVisFlipTB, udcnCmdVisRot180, udcnCmdVisNot};
   switch (c) {
     case kDocCreate:
     case kDocCreateEx: {
@@ -128,33 +127,6 @@ bool CEventPlayer::playDocument(const TRec& r) {
     case kDocRotate270All:
       sized();
       return result(p->EventEditRotateAll(flow, c == kDocRotate90All, false), r, "EventEditRotateAll");
-    case kDocVisFlipH:
-    case kDocVisFlipV:
-    case kDocVisRotate180:
-    case kDocVisInvert:
-      refresh();
-      return result(p->eventVisLayerCmd(flow, vis[c - kDocVisFlipH], false), r, "eventVisLayerCmd");
-    case kDocAllFlipH:
-    case kDocAllFlipV:
-    case kDocAllRotate180:
-    case kDocAllInvert:
-      refresh();
-      return result(p->eventAllLayerCmd(flow, vis[c - kDocAllFlipH], false), r, "eventAllLayerCmd");
-    case kDocAllFlipHWithRuler:
-    case kDocAllFlipVWithRuler:
-    case kDocAllRotate180WithRuler: {
-      static const udCmdName cn[3] = {udcnCmdVisFlipLRWithRuler, udcnCmdVisFlipTBWithRuler,
-                                      udcnCmdVisRot180WithRuler};
-      refresh();
-      return result(p->eventAllLayerCmd(flow, cn[c - kDocAllFlipHWithRuler], false), r, "eventAllLayerCmd");
-    }
-    case kDocFlipHAll:
-    case kDocFlipVAll:
-    case kDocRotate180All: {
-      static const udCmdName cn[3] = {udcnCmdFlipLRAll, udcnCmdFlipTBAll, udcnCmdRot180All};
-      refresh();
-      return result(p->eventAllLayerCmd(flow, cn[c - kDocFlipHAll], false), r, "eventAllLayerCmd");
-    }
     case kDocBindAll:
       refresh();
       return result(p->eventBindLayerAll(flow, 0, 0, false), r, "eventBindLayerAll");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -14,8 +15,11 @@
 
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
+#include "document/layers/LayerStateKeep.h"
 #include "document/undo/undoComplex.h"
+#include "document/units/CanvasFlipUnits.h"
 #include "pixels/ColorMath.h"
+#include "pixels/ShortfallWatch.h"
 #include "pixels/channelResample.h"
 #include "platform/DebugOut.h"
 #include "platform/Notice.h"
@@ -41,12 +45,6 @@ std::string formatWord(const char* fmt, const char* word) {
 
 // Recorded sizes come from files: a size outside what the builders make is refused.
 bool sizeOk(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= 32767 && h <= 32767; }
-
-// The global event code eventAllLayerCmd records for cn (14 .. 23).
-uint8_t allLayerEventCode(udCmdName cn) {
-  static const uint8_t codes[10] = {32, 33, 35, 34, 40, 41, 42, 45, 46, 47};
-  return codes[cn - udcnCmdVisFlipLR];
-}
 
 // A new layer mask of (w, h) for ld holding level0, with ld's flags and the given position.
 bool replaceMask(CLayerData& ld, CBlockVCH& level0, TPoint viewPos) {
@@ -85,11 +83,6 @@ TPoint calcPlaceOffset(sSize newSize, sSize oldSize, int32_t place) {
 }
 
 bool TPaper::recording() const { return eventRecorder && eventRecorder->isRecording(); }
-
-bool TPaper::pushPaperUndo(CUndoHeld& obj, udCmdName cn) {
-  CUndoHeld none;
-  return pushUndo(obj, cn, 0, 0, 0, 0, sBox{0, 0, m_paperSize.x, m_paperSize.y}, none);
-}
 
 bool TPaper::finishCanvasCommand(TFlowImage* flow) {
   makeMergedImage();
@@ -303,67 +296,16 @@ bool TPaper::eventLayerZoom2(TFlowImage* flow, int32_t idx, int32_t w, int32_t h
 // ---------------------------------------------------------------- whole canvas: flips
 
 bool TPaper::eventVisLayerCmd(TFlowImage* flow, udCmdName cn, bool undo) {
-  // Only the four visible-layer commands exist; any other value changes nothing,
-  // recorded or not.
-  if (cn < udcnCmdVisFlipLR || cn > udcnCmdVisRot180) return false;
   return guardCommand([&] {
-    // The layers changed are named in the undo record, so that undoing it changes
-    // exactly those and not the hidden layers the same command leaves alone.
-    auto changed = std::make_unique<std::vector<int32_t>>();
-    for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
-      CLayerData* ld = layerMngr->getLayer(i);
-      if (!ld->Visible()) continue;
-      undoApplyLayerCmd(cn, *ld, nullptr);
-      changed->push_back(ld->uniqueID);
-    }
-    if (undo) {
-      static const uint8_t codes[4] = {16, 17, 19, 18};
-      if (recording()) eventRecorder->pushEventGlobalCmd(codes[cn - udcnCmdVisFlipLR]);
-      CUndoHeld obj = CUndoHeld::own(changed.release());
-      pushPaperUndo(obj, cn);
-    }
-    return finishCanvasCommand(flow);
+    SDocFacets d = facets();
+    return CShownLayersFlipUnit{cn}.run(d, undo) && finishCanvasCommand(flow);
   });
 }
 
 bool TPaper::eventAllLayerCmd(TFlowImage* flow, udCmdName cn, bool undo) {
-  if (cn < udcnCmdVisFlipLR || cn > udcnCmdRot180All) return false;
   return guardCommand([&] {
-    const bool rulerForm = cn >= udcnCmdVisFlipLRWithRuler;
-    const TPointF c{float(m_paperSize.x) / 2.0f, float(m_paperSize.y) / 2.0f};
-    auto turnRulers = [&](bool copy) -> std::unique_ptr<TRulerMngr> {
-      if (!FRulerMngr) return nullptr;
-      switch (cn) {
-        case udcnCmdVisFlipTBWithRuler:
-        case udcnCmdFlipTBAll:
-          return FRulerMngr->flipVerticalAll(c, copy);
-        case udcnCmdVisRot180WithRuler:
-        case udcnCmdRot180All:
-          return FRulerMngr->rotateAll(c, 180, copy);
-        default:
-          return FRulerMngr->flipHorizontalAll(c, copy);
-      }
-    };
-    std::unique_ptr<TRulerMngr> newRulers;
-    if (rulerForm) {
-      if (undo && FRulerMngr) {
-        newRulers = turnRulers(true);
-        if (!newRulers) throw std::bad_alloc();
-      } else {
-        turnRulers(false);
-      }
-    }
-    for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) undoApplyLayerCmd(cn, *layerMngr->getLayer(i), nullptr);
-    if (maskMngr)
-      for (int32_t i = 0; i < maskMngr->getMaskCount(); ++i)
-        if (IUndoSelMask* m = undoMaskAt(i)) undoApplyMaskCmd(cn, *m, m_paperSize);
-    if (undo) {
-      if (recording()) eventRecorder->pushEventGlobalCmd(allLayerEventCode(cn));
-      CUndoHeld obj = rulerForm && newRulers ? holdUndoRulerMngr(replaceRulerMngr(std::move(newRulers)).release())
-                                             : CUndoHeld();
-      pushPaperUndo(obj, cn);
-    }
-    return finishCanvasCommand(flow);
+    SDocFacets d = facets();
+    return CAllLayersFlipUnit{cn}.run(d, undo) && finishCanvasCommand(flow);
   });
 }
 
@@ -794,9 +736,25 @@ bool TPaper::resizeCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t place
       return true;
     }
     if (undo && isUndoEnable() && !askWithoutUndo()) return false;
-    if (!resizePaperInPlace(flow, ns, place, ver)) return false;
-    if (second && FRulerMngr) FRulerMngr->movePosAll(ofs, false);
-    if (undo && recording()) eventRecorder->pushEventResize(w, h, uint8_t(place), uint8_t(ver));
+    // The moved rulers are made before anything changes and go in with the layers.
+    std::unique_ptr<TRulerMngr> movedRulers;
+    if (second && FRulerMngr) {
+      movedRulers = FRulerMngr->movePosAll(ofs, true);
+      if (!movedRulers) throw std::bad_alloc();
+    }
+    std::unique_ptr<TRulerMngr> oldRulers;
+    const bool done = resizePaperInPlace(
+        flow, ns, place, ver,
+        [&] {
+          if (movedRulers) oldRulers = replaceRulerMngr(std::move(movedRulers));
+          // The change stands with its event or not at all.
+          if (undo && recording() && !eventRecorder->pushEventResize(w, h, uint8_t(place), uint8_t(ver)))
+            throw std::bad_alloc();
+        },
+        [&] {
+          if (oldRulers) movedRulers = replaceRulerMngr(std::move(oldRulers));
+        });
+    if (!done) return false;
     EventEditUndoDispose();
     return true;
   });
@@ -809,19 +767,45 @@ bool TPaper::eventEditResize2(TFlowImage* flow, int32_t w, int32_t h, int32_t pl
   return resizeCommand(flow, w, h, place, ver, undo, true);
 }
 
-bool TPaper::resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place, int32_t ver) {
+bool TPaper::resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place, int32_t ver,
+                                const std::function<void()>& finish, const std::function<void()>& unfinish) {
   if (!sizeOk(size.x, size.y)) return false;
   CWaitCursor wc(m_ownerDW);
   const TPoint ofs = calcPlaceOffset(size, m_paperSize, place);
-  // Every entry is laid out as the copy made for undo lays it out.
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
-    CLayerData& ld = *layerMngr->getLayer(i);
-    if (!resizeLayerEntry(ld, ld, ofs, size, ver, layerMngr->FMaxPreviewSize)) return false;
+  const sSize was = m_paperSize;
+  // Every entry is laid out as the copy made for undo lays it out. Each is kept before it
+  // changes: an entry that cannot be changed, or memory running out later, gives every
+  // entry back, so the paper is resized whole or not at all.
+  CLayerStateKeep keep;
+  const CShortfallWatch watch;
+  bool sized = false;
+  try {
+    for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+      CLayerData& ld = *layerMngr->getLayer(i);
+      keep.keep(ld);
+      if (!resizeLayerEntry(ld, ld, ofs, size, ver, layerMngr->FMaxPreviewSize)) {
+        keep.restore();
+        return false;
+      }
+    }
+    watch.throwIfSeen();
+    sized = true;
+    changePaperSize(flow, size.x, size.y);
+    moveMask(ofs);
+    EventLayerActive(flow, ActiveLayer(), emLayerImage);
+    FLastUpdateRect = rectOfSize(m_paperSize);
+    if (finish) finish();
+  } catch (...) {
+    keep.restore();
+    if (sized) {
+      if (unfinish) unfinish();
+      changePaperSize(flow, was.x, was.y);
+      moveMask({-ofs.x, -ofs.y});
+      activateAfterStanding(*this, flow);
+      FLastUpdateRect = rectOfSize(m_paperSize);
+    }
+    throw;
   }
-  changePaperSize(flow, size.x, size.y);
-  moveMask(ofs);
-  EventLayerActive(flow, ActiveLayer(), emLayerImage);
-  FLastUpdateRect = rectOfSize(m_paperSize);
   return true;
 }
 
@@ -841,18 +825,34 @@ bool TPaper::orgEventEditResize(TFlowImage* flow, int32_t width, int32_t height,
   if (!sizeOk(width, height)) return false;
   CWaitCursor wc(m_ownerDW);
   const sSize scratch = m_paperSize;
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
-    CLayerData& ld = *layerMngr->getLayer(i);
-    if (!ld.imageTC) continue;
-    CBlockVMTC keep(*ld.imageTC);
-    if (!keep.isEnable()) return false;
-    ld.Resize(width, height);
-    ld.imageTC->clearImage(ld.GetMode());
-    const TPoint ofs = calcPlaceOffset({width, height}, scratch, place);
-    sPos d = ofs;
-    sBox b{0, 0, std::min(scratch.x, keep.Width()), std::min(scratch.y, keep.Height())};
-    if (!ld.imageTC->copyArea(keep, d, b)) return false;  // warned
-    settleReplayedLayer(i, width, height);
+  // Whole or not at all, as the later forms: every entry changed goes back on a failure.
+  CLayerStateKeep kept;
+  const CShortfallWatch watch;
+  try {
+    for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+      CLayerData& ld = *layerMngr->getLayer(i);
+      if (!ld.imageTC) continue;
+      kept.keep(ld);
+      CBlockVMTC keep(*ld.imageTC);
+      if (!keep.isEnable()) {
+        kept.restore();
+        return false;
+      }
+      ld.Resize(width, height);
+      ld.imageTC->clearImage(ld.GetMode());
+      const TPoint ofs = calcPlaceOffset({width, height}, scratch, place);
+      sPos d = ofs;
+      sBox b{0, 0, std::min(scratch.x, keep.Width()), std::min(scratch.y, keep.Height())};
+      if (!ld.imageTC->copyArea(keep, d, b)) {  // warned
+        kept.restore();
+        return false;
+      }
+      settleReplayedLayer(i, width, height);
+    }
+    watch.throwIfSeen();
+  } catch (...) {
+    kept.restore();
+    throw;
   }
   changePaperSize(flow, width, height);
   EventLayerActive(flow, ActiveLayer(), emLayerImage);
@@ -955,22 +955,34 @@ bool TPaper::resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t v
       // Refused before the selections change, as the layers' own check would come too late.
       if (!resampleSizesFit(*layerMngr, ns, kind == eResoKind::old || kind == eResoKind::hq ? 1 : 2)) return false;
       if (undo && isUndoEnable() && !askWithoutUndo()) return false;
+      // The selections and the rulers are made aside before anything changes, and go in
+      // with the layers. A selection that cannot take the new size stays as it is, as
+      // before; one that found no memory refuses the whole change.
+      std::vector<CMaskMngr::Mask> masks;
+      bool masksMade = false;
       if (maskMngr) {
-        if (kind == eResoKind::old)
-          maskMngr->changeResolutionOld(ns);
-        else
-          maskMngr->changeResolutionHQ(ns);
+        const CShortfallWatch watch;
+        masksMade = maskMngr->makeResolutionMasks(ns, kind == eResoKind::old ? 1 : 2, masks);
+        watch.throwIfSeen();
       }
-      bool ok = false;
-      switch (kind) {
-        case eResoKind::old: ok = changeResolutionInPlaceOld(flow, ns); break;
-        case eResoKind::hq: ok = changeResolutionInPlaceHQ(flow, ns); break;
-        case eResoKind::hq2: ok = changeResolutionInPlaceHQ2(flow, ns); break;
-        case eResoKind::hq3: ok = changeResolutionInPlaceHQ3(flow, ns, opt); break;
+      std::unique_ptr<TRulerMngr> sizedRulers, oldRulers;
+      if (kind == eResoKind::hq3 && FRulerMngr) {
+        sizedRulers = FRulerMngr->changeSizeAll(factor, true);
+        if (!sizedRulers) throw std::bad_alloc();
       }
+      const int32_t method = kind == eResoKind::old ? 1 : 2;
+      const int32_t routine = kind == eResoKind::hq2 ? 2 : kind == eResoKind::hq3 ? 3 : 1;
+      const bool ok = resampleInPlace(
+          ns, method, routine, kind == eResoKind::hq3 && opt, masksMade ? &masks : nullptr,
+          [&] {
+            if (sizedRulers) oldRulers = replaceRulerMngr(std::move(sizedRulers));
+            // The change stands with its event or not at all.
+            if (!record()) throw std::bad_alloc();
+          },
+          [&] {
+            if (oldRulers) sizedRulers = replaceRulerMngr(std::move(oldRulers));
+          });
       if (!ok) return false;
-      if (kind == eResoKind::hq3 && FRulerMngr) FRulerMngr->changeSizeAll(factor, false);
-      record();
       EventEditUndoDispose();
     }
     FLastUpdateRect = rectOfSize(m_paperSize);
@@ -993,17 +1005,34 @@ bool TPaper::eventEditResolutionHQ3(TFlowImage* flow, int32_t w, int32_t h, int3
   return resolutionCommand(flow, w, h, ver, resizeTextOpt, undo, eResoKind::hq3);
 }
 
-bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool textOpt) {
+bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool textOpt,
+                             std::vector<std::unique_ptr<CMaskData>>* masks, const std::function<void()>& finish,
+                             const std::function<void()>& unfinish) {
   if (!resampleSizesFit(*layerMngr, size, routine)) return false;
   CWaitCursor wc(m_ownerDW);
+  // Each entry is kept before it changes: a failure part-way, or memory running out
+  // later, gives every entry (and the selections) back, so the paper is resampled whole
+  // or not at all.
+  CLayerStateKeep keep;
+  const CShortfallWatch watch;
+  const sSize was = m_paperSize;
+  bool traded = false, sized = false;
+  try {
   int32_t maxEdge = 1;
   for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
     CLayerData& ld = *layerMngr->getLayer(i);
-    if (ld.viewSize.x <= 0 || ld.viewSize.y <= 0) return false;
+    if (ld.viewSize.x <= 0 || ld.viewSize.y <= 0) {
+      keep.restore();
+      return false;
+    }
+    keep.keep(ld);
     const float sx = float(size.x) / float(ld.viewSize.x), sy = float(size.y) / float(ld.viewSize.y);
     const sSize is = ld.imageSize();
     const int64_t w = zoomEdge(is.x, sx), h = zoomEdge(is.y, sy);
-    if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return false;
+    if (w <= 0 || h <= 0 || w > 32767 || h > 32767) {
+      keep.restore();
+      return false;
+    }
     // Every routine keeps an entry's kind, as the copies the live commands build do.
     if (ld.layerType() == ltRaster && ld.imageTC) {
       resampleLayerImage(ld, ld, int32_t(w), int32_t(h), method, routine != 1);
@@ -1030,7 +1059,10 @@ bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool t
     } else if (routine != 1 && ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
       CBlockVCH& m0 = *ld.GetLayerMask(0);
       const int64_t mw = zoomEdge(m0.Width(), sx), mh = zoomEdge(m0.Height(), sy);
-      if (mw <= 0 || mh <= 0 || mw > 32767 || mh > 32767) return false;
+      if (mw <= 0 || mh <= 0 || mw > 32767 || mh > 32767) {
+        keep.restore();
+        return false;
+      }
       CBlockVCH scaled{int32_t(mw), int32_t(mh), kMaskBlockSize, ld.readDefaultMaskValue()};
       if (!scaled.isEnable()) throw std::bad_alloc();
       scaleMaskImage2(m0, scaled);
@@ -1044,10 +1076,28 @@ bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool t
       CLayerData& ld = *layerMngr->getLayer(i);
       ld.resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
     }
+  watch.throwIfSeen();
+  if (masks) {
+    maskMngr->tradeMasks(*masks);
+    traded = true;
+  }
+  sized = true;
   changePaperSize(FFlowImage.get(), size.x, size.y);
   layerMngr->updatePreviewAll();
   EventLayerActive(FFlowImage.get(), ActiveLayer(), emLayerImage);
   FLastUpdateRect = rectOfSize(m_paperSize);
+  if (finish) finish();
+  } catch (...) {
+    if (sized && unfinish) unfinish();
+    keep.restore();
+    if (traded) maskMngr->tradeMasks(*masks);
+    if (sized) {
+      changePaperSize(FFlowImage.get(), was.x, was.y);
+      activateAfterStanding(*this, FFlowImage.get());
+      FLastUpdateRect = rectOfSize(m_paperSize);
+    }
+    throw;
+  }
   return true;
 }
 
@@ -1064,14 +1114,24 @@ bool TPaper::orgEventEditResolution(TFlowImage* flow, int32_t width, int32_t hei
   if (!sizeOk(width, height)) return false;
   CWaitCursor wc(m_ownerDW);
   return guardCommand([&] {
-    for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
-      CLayerData& ld = *layerMngr->getLayer(i);
-      if (!ld.imageTC) continue;
-      CBlockVMTC img(width, height);
-      if (!img.isEnable()) throw std::bad_alloc();
-      ld.imageTC->FilterSmallenHQ(img);
-      installLayerImage(ld, img);
-      settleReplayedLayer(i, width, height);
+    // Whole or not at all, as the later forms: every entry changed goes back on a failure.
+    CLayerStateKeep kept;
+    const CShortfallWatch watch;
+    try {
+      for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+        CLayerData& ld = *layerMngr->getLayer(i);
+        if (!ld.imageTC) continue;
+        kept.keep(ld);
+        CBlockVMTC img(width, height);
+        if (!img.isEnable()) throw std::bad_alloc();
+        ld.imageTC->FilterSmallenHQ(img);
+        installLayerImage(ld, img);
+        settleReplayedLayer(i, width, height);
+      }
+      watch.throwIfSeen();
+    } catch (...) {
+      kept.restore();
+      throw;
     }
     changePaperSize(flow, width, height);
     EventLayerActive(flow, ActiveLayer(), emLayerImage);

@@ -214,8 +214,7 @@ SReleaseRule releaseRule(int cmd) {
       break;
   }
   if (in(102, 106)) return {rlHeld, rlHeld, rlHeld};
-  // 14 .. 17 hold the list of the layers a visible-layer command changed.
-  if (in(14, 23) || cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || cmd == 57 ||
+  if (cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || cmd == 57 ||
       cmd == 67 || cmd == 69 || cmd == 75 || cmd == 90 ||
       cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128)
     return {rlHeld, rlHeld, rlNone};
@@ -437,23 +436,6 @@ bool CUndoData::doCmd(IUndoLayer* layer) {
   if (!layer) return false;
   const sBox box{pos.x, pos.y, size.x, size.y};
   return undoApplyLayerCmd(cmdName, *layer, &box);
-}
-
-bool CUndoData::doCmd(IUndoLayerHost& layerMngr, IUndoPaperHost& paper) {
-  if (dataType != uddtCmd) return false;
-  // A command over the visible layers names the layers it changed; only those change back.
-  const std::vector<int32_t>* only = dataObj.as<std::vector<int32_t>>();
-  for (int32_t i = 0; i < layerMngr.undoLayerCount(); ++i) {
-    IUndoLayer* layer = layerMngr.undoLayerAt(i);
-    if (!layer) continue;
-    if (only && std::find(only->begin(), only->end(), layer->undoUniqueID()) == only->end()) continue;
-    undoApplyLayerCmd(cmdName, *layer, nullptr);
-    layer->undoUpdatePreview();
-  }
-  const sSize paperSize = paper.undoPaperSize();
-  for (int32_t i = 0; i < paper.undoMaskCount(); ++i)
-    if (IUndoSelMask* m = paper.undoMaskAt(i)) undoApplyMaskCmd(cmdName, *m, paperSize);
-  return true;
 }
 
 // ---------------------------------------------------------------- pixel commands

@@ -91,8 +91,6 @@ class CUndoData {
   bool doAlpha(CBlockVMTC& tc);
   // Applies the pixel command to the layer (the record's own when null).
   bool doCmd(IUndoLayer* layer);
-  // Applies the pixel command to every layer and every selection mask.
-  bool doCmd(IUndoLayerHost& layerMngr, IUndoPaperHost& paper);
 
   uint64_t getUsedMemSize() const;
 

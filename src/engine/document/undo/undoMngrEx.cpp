@@ -370,20 +370,9 @@ bool CUndoMngrEx::restoreCmd(bool redo, IUndoLayer* layer, sBox& box) {
   if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
   rec->getBox(box);
   const int cn = rec->cmdName;
-  if (cn >= udcnCmdFlipLR && cn <= udcnCmdNotAlpha) {
-    // The layer found by the record's identifier; the stored reference only when
-    // the caller has none.
-    rec->doCmd(layer);
-  } else if (ownerObj && ownerPaper) {
-    rec->doCmd(*ownerObj, *ownerPaper);
-    if (cn >= udcnCmdVisFlipLRWithRuler && cn <= udcnCmdRot180All) {
-      if (TRulerMngr* held = rec->dataObj.as<TRulerMngr>()) {
-        rec->dataObj.detach();
-        auto old = ownerPaper->undoReplaceRulerMngr(std::unique_ptr<TRulerMngr>(held));
-        rec->dataObj = CUndoHeld::own(old.release());
-      }
-    }
-  }
+  // The layer found by the record's identifier; the stored reference only when the
+  // caller has none. (The whole-canvas forms are units.)
+  if (cn >= udcnCmdFlipLR && cn <= udcnCmdNotAlpha) rec->doCmd(layer);
   if (redo)
     addUndoData(std::move(rec));
   else

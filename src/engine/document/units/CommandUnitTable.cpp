@@ -2,9 +2,11 @@
 // player finds a packet's unit here and nowhere else.
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 
 #include "document/Paper.h"
 #include "document/units/AreaMoveUnits.h"
+#include "document/units/CanvasFlipUnits.h"
 #include "document/units/CommandUnit.h"
 #include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
@@ -27,18 +29,41 @@ namespace zv {
 
 namespace {
 
+// A packet whose code says it all has no layout (void).
+template <class Layout>
+constexpr uint32_t layoutSizeOf() {
+  if constexpr (std::is_void_v<Layout>)
+    return 0;
+  else
+    return uint32_t(sizeof(Layout));
+}
+
 template <class Unit>
 constexpr SCommandUnit unitRow(uint8_t code, const char* name) {
-  return {Unit::kGroup, code, name, uint32_t(sizeof(typename Unit::Layout)), &Unit::play};
+  return {Unit::kGroup, code, name, layoutSizeOf<typename Unit::Layout>(), &Unit::play};
 }
 
 // In packet order (group, then code), so a lookup can halve the table.
 constexpr SCommandUnit kUnits[] = {
     unitRow<CPaperColorUnit>(kDocColor, "EventEditPC"),
+    unitRow<CShownLayersFlipUnit>(kDocVisFlipH, "eventVisLayerCmd"),
+    unitRow<CShownLayersFlipUnit>(kDocVisFlipV, "eventVisLayerCmd"),
+    unitRow<CShownLayersFlipUnit>(kDocVisRotate180, "eventVisLayerCmd"),
+    unitRow<CShownLayersFlipUnit>(kDocVisInvert, "eventVisLayerCmd"),
     unitRow<CLayerVisAllUnit>(kDocLayerVisAll, "eventLayerVisAll"),
     unitRow<CLayerVisOnlyUnit>(kDocLayerVisOnly, "eventLayerVisOnly"),
     unitRow<CLayerVisFlipUnit>(kDocLayerVisFlip, "eventLayerVisFlip"),
     unitRow<CLayerVisOnlyUnit>(kDocLayerVisOnlyEx, "eventLayerVisOnlyEx"),
+    unitRow<CAllLayersFlipUnit>(kDocAllFlipH, "eventAllLayerCmd"),
+    unitRow<CAllLayersFlipUnit>(kDocAllFlipV, "eventAllLayerCmd"),
+    unitRow<CAllLayersFlipUnit>(kDocAllRotate180, "eventAllLayerCmd"),
+    unitRow<CAllLayersFlipUnit>(kDocAllInvert, "eventAllLayerCmd"),
+    unitRow<CAllLayersFlipUnit>(kDocAllFlipHWithRuler, "eventAllLayerCmd"),
+    unitRow<CAllLayersFlipUnit>(kDocAllFlipVWithRuler, "eventAllLayerCmd"),
+    unitRow<CAllLayersFlipUnit>(kDocAllRotate180WithRuler, "eventAllLayerCmd"),
+    unitRow<CAllLayersFlipUnit>(kDocFlipHAll, "eventAllLayerCmd"),
+    unitRow<CAllLayersFlipUnit>(kDocFlipVAll, "eventAllLayerCmd"),
+    unitRow<CAllLayersFlipUnit>(kDocRotate180All, "eventAllLayerCmd"),
     unitRow<CLayerAddUnit>(kLayerNew, "eventLayerAdd"),
     unitRow<CLayerDeleteUnit>(kLayerDelete, "EventLayerDelete"),
     unitRow<CLayerDuplicateUnit>(kLayerDuplicate, "eventLayerCopy"),

@@ -1,0 +1,188 @@
+#include "document/units/CanvasFlipUnits.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "document/Paper.h"
+#include "document/undo/undoData.h"
+#include "document/undo/undoHost.h"
+#include "events/evntRecorder.h"
+#include "rulers/rulerMngr.h"
+
+namespace zv {
+
+namespace {
+
+bool writeCanvasFlipPacket(SDocFacets& d, uint8_t code) {
+  return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, code, nullptr, 0);
+}
+
+// The command over the layers (only those named, when a list is given) and the selections,
+// as undo and redo do it: each layer's thumbnail made again after it.
+void applyCanvasFlipToDocument(udCmdName cn, IUndoLayerHost& layers, IUndoPaperHost& paper, const std::vector<int32_t>* only) {
+  for (int32_t i = 0; i < layers.undoLayerCount(); ++i) {
+    IUndoLayer* layer = layers.undoLayerAt(i);
+    if (!layer) continue;
+    if (only && std::find(only->begin(), only->end(), layer->undoUniqueID()) == only->end()) continue;
+    undoApplyLayerCmd(cn, *layer, nullptr);
+    layer->undoUpdatePreview();
+  }
+  const sSize paperSize = paper.undoPaperSize();
+  for (int32_t i = 0; i < paper.undoMaskCount(); ++i)
+    if (IUndoSelMask* m = paper.undoMaskAt(i)) undoApplyMaskCmd(cn, *m, paperSize);
+}
+
+// The command's own pass over the layers (those ids name; all when null) and, with
+// selections, over the selections. Each step is its own inverse: memory running out
+// part-way does the steps done again, and a refused event or record the whole pass.
+void applyCanvasFlipPass(udCmdName cn, TPaper& p, CLayerMngr& L, const std::vector<int32_t>* ids, bool selections) {
+  const int32_t layers = L.getLayerCount(), masks = selections ? p.getMaskCount() : 0;
+  int32_t done = 0;
+  auto step = [&](int32_t k) {
+    if (k < layers) {
+      CLayerData* ld = L.getLayer(k);
+      if (!ids || std::find(ids->begin(), ids->end(), ld->uniqueID) != ids->end())
+        undoApplyLayerCmd(cn, *ld, nullptr);
+    } else if (IUndoSelMask* m = p.undoMaskAt(k - layers)) {
+      undoApplyMaskCmd(cn, *m, p.PaperSize());
+    }
+  };
+  try {
+    for (; done < layers + masks; ++done) step(done);
+  } catch (...) {
+    for (int32_t k = 0; k < done; ++k) step(k);
+    throw;
+  }
+}
+
+bool pushCanvasFlipUndo(SDocFacets& d, udCmdName cn, std::unique_ptr<IUndoUnit> u) {
+  const sSize s = d.paper.PaperSize();
+  return d.undo->pushUnit(d.paper.undoActiveLayer(), cn, std::move(u), d.editMode, sBox{0, 0, s.x, s.y});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the shown layers
+
+uint8_t CShownLayersFlipUnit::codeOf(udCmdName cn) {
+  static const uint8_t codes[4] = {kDocVisFlipH, kDocVisFlipV, kDocVisInvert, kDocVisRotate180};
+  return codes[cn - udcnCmdVisFlipLR];
+}
+
+bool CShownLayersFlipUnit::run(SDocFacets& d, bool undo) const {
+  // Only the four visible-layer commands exist; any other value changes nothing,
+  // recorded or not.
+  if (cn < udcnCmdVisFlipLR || cn > udcnCmdVisRot180) return false;
+  std::vector<int32_t> changed;
+  for (int32_t i = 0; i < d.layers.getLayerCount(); ++i)
+    if (CLayerData* ld = d.layers.getLayer(i); ld->Visible()) changed.push_back(ld->uniqueID);
+  // Made before anything changes: its list is what the pass below changes.
+  auto rec = undo ? std::make_unique<Undo>(cn, changed) : nullptr;
+  applyCanvasFlipPass(cn, d.paper, d.layers, &changed, false);
+  if (!undo) return true;
+  return d.recordAndPush([&] { return writeCanvasFlipPacket(d, codeOf(cn)); },
+                         [&] { return pushCanvasFlipUndo(d, cn, std::move(rec)); },
+                         [&] { applyCanvasFlipPass(cn, d.paper, d.layers, &changed, false); });
+}
+
+SPlayOutcome CShownLayersFlipUnit::play(TPaper& paper, const SPacketView& r) {
+  static const udCmdName cn[4] = {udcnCmdVisFlipLR, udcnCmdVisFlipTB, udcnCmdVisRot180, udcnCmdVisNot};
+  return SPlayOutcome::result(paper.eventVisLayerCmd(paper.FlowImage(), cn[r.head.code - kDocVisFlipH], false),
+                              "eventVisLayerCmd", kUnitDocument);
+}
+
+bool CShownLayersFlipUnit::Undo::exchange(SUndoUnitTarget& t) {
+  if (!t.layers || !t.paper) return false;
+  applyCanvasFlipToDocument(cn, *t.layers, *t.paper, &changed);
+  return true;
+}
+
+// ---------------------------------------------------------------- every layer
+
+uint8_t CAllLayersFlipUnit::codeOf(udCmdName cn) {
+  static const uint8_t codes[10] = {kDocAllFlipH,          kDocAllFlipV,          kDocAllInvert,
+                                    kDocAllRotate180,      kDocAllFlipHWithRuler, kDocAllFlipVWithRuler,
+                                    kDocAllRotate180WithRuler, kDocFlipHAll,      kDocFlipVAll,
+                                    kDocRotate180All};
+  return codes[cn - udcnCmdVisFlipLR];
+}
+
+CAllLayersFlipUnit::Undo::Undo(udCmdName c) : cn(c) {}
+CAllLayersFlipUnit::Undo::~Undo() = default;
+
+namespace {
+
+std::unique_ptr<TRulerMngr> turnRulersForCanvasFlip(TRulerMngr& r, udCmdName cn, TPointF c, bool copy) {
+  switch (cn) {
+    case udcnCmdVisFlipTBWithRuler:
+    case udcnCmdFlipTBAll:
+      return r.flipVerticalAll(c, copy);
+    case udcnCmdVisRot180WithRuler:
+    case udcnCmdRot180All:
+      return r.rotateAll(c, 180, copy);
+    default:
+      return r.flipHorizontalAll(c, copy);
+  }
+}
+
+}  // namespace
+
+bool CAllLayersFlipUnit::run(SDocFacets& d, bool undo) const {
+  if (cn < udcnCmdVisFlipLR || cn > udcnCmdRot180All) return false;
+  TPaper& p = d.paper;
+  const bool rulerForm = cn >= udcnCmdVisFlipLRWithRuler;
+  const TPointF c{float(p.PaperSize().x) / 2.0f, float(p.PaperSize().y) / 2.0f};
+  // With undo the turned rulers are a copy, traded in with the record; without, they
+  // turn where they are.
+  std::unique_ptr<TRulerMngr> newRulers;
+  if (rulerForm && p.getRulerMngr()) {
+    if (undo) {
+      newRulers = turnRulersForCanvasFlip(*p.getRulerMngr(), cn, c, true);
+      if (!newRulers) throw std::bad_alloc();
+    } else {
+      turnRulersForCanvasFlip(*p.getRulerMngr(), cn, c, false);
+    }
+  }
+  auto rec = undo ? std::make_unique<Undo>(cn) : nullptr;
+  Undo* const held = rec.get();
+  applyCanvasFlipPass(cn, p, d.layers, nullptr, true);
+  if (!undo) return true;
+  // The old rulers go to the record once it is pushed; until then they are put back
+  // when the event or the record is refused.
+  std::unique_ptr<TRulerMngr> oldRulers;
+  if (newRulers) oldRulers = p.replaceRulerMngr(std::move(newRulers));
+  return d.recordAndPush([&] { return writeCanvasFlipPacket(d, codeOf(cn)); },
+                         [&] {
+                           if (!pushCanvasFlipUndo(d, cn, std::move(rec))) return false;
+                           held->rulers = std::move(oldRulers);
+                           return true;
+                         },
+                         [&] {
+                           if (oldRulers) p.replaceRulerMngr(std::move(oldRulers));
+                           applyCanvasFlipPass(cn, p, d.layers, nullptr, true);
+                         });
+}
+
+SPlayOutcome CAllLayersFlipUnit::play(TPaper& paper, const SPacketView& r) {
+  // By code from kDocAllFlipH; the codes between belong to other commands.
+  static const udCmdName cn[16] = {udcnCmdVisFlipLR,          udcnCmdVisFlipTB,          udcnCmdVisRot180,
+                                   udcnCmdVisNot,             udcnCmdVisFlipLR,          udcnCmdVisFlipLR,
+                                   udcnCmdVisFlipLR,          udcnCmdVisFlipLR,          udcnCmdVisFlipLRWithRuler,
+                                   udcnCmdVisFlipTBWithRuler, udcnCmdVisRot180WithRuler, udcnCmdVisFlipLR,
+                                   udcnCmdVisFlipLR,          udcnCmdFlipLRAll,          udcnCmdFlipTBAll,
+                                   udcnCmdRot180All};
+  const uint8_t code = r.head.code;
+  if (code < kDocAllFlipH || code > kDocRotate180All) return SPlayOutcome::bad("no such canvas command");
+  return SPlayOutcome::result(paper.eventAllLayerCmd(paper.FlowImage(), cn[code - kDocAllFlipH], false),
+                              "eventAllLayerCmd", kUnitDocument);
+}
+
+bool CAllLayersFlipUnit::Undo::exchange(SUndoUnitTarget& t) {
+  if (!t.layers || !t.paper) return false;
+  applyCanvasFlipToDocument(cn, *t.layers, *t.paper, nullptr);
+  if (rulers) rulers = t.paper->undoReplaceRulerMngr(std::move(rulers));
+  return true;
+}
+
+}  // namespace zv
