@@ -14,6 +14,7 @@
 #include "../document/recordedReplay.h"
 #include "../document/textOf.h"
 #include "document/Paper.h"
+#include "document/layers/LayerHeader.h"
 #include "document/units/CommandUnit.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
@@ -140,6 +141,35 @@ bool groupIn(TPaper& p) {
 bool groupUnderALayer(TPaper& p) {
   return p.eventLayerAdd(p.FlowImage(), 2, 40, 30, LM_STD, 255, true, true) && groupIn(p);
 }
+// A 30 x 20 image pasted: plain, or with a layer header (screen at opacity 150, lying at
+// (4, 3)) and a name.
+bool pasteImage(TPaper& p, uint8_t code, bool withHeader) {
+  TMTC img(30, 20);
+  img.fillAll(0xFF20C040u);
+  img.fillRows(5, 9, 0x80C02040u);
+  SZlyHeader hdr;
+  hdr.bytes[4] = 0x1;
+  hdr.bytes[6] = uint8_t(LM_SCR);
+  hdr.bytes[7] = 150;
+  hdr.bytes[32] = 4;
+  hdr.bytes[36] = 3;
+  const std::u16string name = u"Pasted";
+  const SZlyHeader* h = withHeader ? &hdr : nullptr;
+  switch (code) {
+    case kPasteNewLayer:
+      return p.eventPasteNewLayer(p.FlowImage(), img, h, &name, true);
+    case kPasteNewLayerA:
+      return p.eventPasteNewLayerA(p.FlowImage(), img, h, &name, true);
+    case kPasteIntoLayerA:
+      return p.eventLayerPasteA(p.FlowImage(), 1, img, h, &name, true);
+    default:
+      return p.eventLayerPaste(p.FlowImage(), 1, img, h, &name, true);
+  }
+}
+// A third layer, on top.
+bool threeLayers(TPaper& p) {
+  return p.eventLayerAdd(p.FlowImage(), 2, 40, 30, LM_STD, 255, true, true);
+}
 // A second, empty selection slot after the current one, made current.
 bool insertSlot(TPaper& p) {
   return p.eventSelectInsert(p.FlowImage(), 1, -1, true);
@@ -241,6 +271,9 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
         [](TPaper& p) {
           return p.eventLayerSelectMove(p.FlowImage(), 1, p.getActiveMaskIndex(), {3, 2}, true);
         }}},
+      {{kGroupLayer, kLayerMoveText},
+       {[](TPaper& p) { return addText(p) && p.EventLayerMaskCreate(2, lmHide, true); },
+        [](TPaper& p) { return p.eventTextMove(2, 3, -2, true); }}},
       {{kGroupLayer, kLayerRasterizeText},
        {addText, [](TPaper& p) { return p.eventRasterizeText(2, true); }}},
       {{kGroupLayer, kLayerProperties},
@@ -435,6 +468,20 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
       {{kGroupLayerMask, kMaskMove},
        {[](TPaper& p) { return p.EventLayerMaskCreate(1, lmHide, true) && selectPart(p); },
         [](TPaper& p) { return p.EventLayerMaskMove(1, 3, -2, true, true); }}},
+      {{kGroupLayer, kLayersInsert},
+       {nullptr, [](TPaper& p) { return p.EventMultipleLayersInsert(p.FlowImage(), {0}, 2, true); }}},
+      {{kGroupLayer, kLayersDrop},
+       {makeSet, [](TPaper& p) { return p.EventMultipleLayersDrop(p.FlowImage(), {0}, 3, true); }}},
+      {{kGroupLayer, kLayersDelete},
+       {threeLayers, [](TPaper& p) { return p.EventMultipleLayersDelete(p.FlowImage(), {0, 2}, true); }}},
+      {{kGroupLayer, kLayersDuplicate},
+       {makeSet, [](TPaper& p) { return p.EventMultipleLayersDuplicate(p.FlowImage(), {0, 3}, true); }}},
+      {{kGroupPaste, kPasteNewLayer}, {nullptr, [](TPaper& p) { return pasteImage(p, kPasteNewLayer, true); }}},
+      {{kGroupPaste, kPasteNewLayerA},
+       {nullptr, [](TPaper& p) { return pasteImage(p, kPasteNewLayerA, false); }}},
+      {{kGroupPaste, kPasteIntoLayer}, {nullptr, [](TPaper& p) { return pasteImage(p, kPasteIntoLayer, true); }}},
+      {{kGroupPaste, kPasteIntoLayerA},
+       {nullptr, [](TPaper& p) { return pasteImage(p, kPasteIntoLayerA, false); }}},
       {{kGroupLayerSet, kLayerSetCreate},
        {nullptr, [](TPaper& p) { return p.eventLayersetCreate(1, LM_MUL, "Set \xE5\x9B\xBE", true); }}},
       {{kGroupLayerSet, kLayerSetFromLayers},
@@ -486,7 +533,8 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
         (u.group == kGroupLayerMask && u.code == kMaskFillAll) ||
         (u.group == kGroupSelect && (u.code == kSelNameOld || u.code == kSelEllipse ||
                                      u.code == kSelEllipse2 || u.code == kSelPolygonOld)) ||
-        (u.group == kGroupChannel && u.code == kChanTextMask))
+        (u.group == kGroupChannel && u.code == kChanTextMask) ||
+        (u.group == kGroupPaste && (u.code == kPasteOpen || u.code == kPasteOpenA)))
       continue;
     SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
     const auto it = scenarios().find({u.group, u.code});
@@ -821,6 +869,21 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
       {"selection pasted", pasteSelection, selectPart},
       {"wand", wandLayer, addPixels},
       {"colour range", colourRange, addPixels},
+      {"text moved with its mask",
+       [](TPaper& p) { return p.eventTextMove(2, 3, -2, true); },
+       [](TPaper& p) { return addText(p) && p.EventLayerMaskCreate(2, lmHide, true); }},
+      {"image pasted as a new layer", [](TPaper& p) { return pasteImage(p, kPasteNewLayer, false); }},
+      {"image pasted on top, older form", [](TPaper& p) { return pasteImage(p, kPasteNewLayerA, true); }},
+      {"image pasted into a layer with its header",
+       [](TPaper& p) { return pasteImage(p, kPasteIntoLayer, true); }},
+      {"chosen layers put on top",
+       [](TPaper& p) { return p.EventMultipleLayersInsert(p.FlowImage(), {0}, 2, true); }},
+      {"chosen layers dropped into a set",
+       [](TPaper& p) { return p.EventMultipleLayersDrop(p.FlowImage(), {0}, 3, true); }, makeSet},
+      {"chosen layers deleted",
+       [](TPaper& p) { return p.EventMultipleLayersDelete(p.FlowImage(), {0, 2}, true); }, threeLayers},
+      {"chosen layers and a set copied",
+       [](TPaper& p) { return p.EventMultipleLayersDuplicate(p.FlowImage(), {0, 3}, true); }, makeSet},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "document/Paper.h"
+#include "document/units/ChosenLayersUnits.h"
 #include "document/units/CommandUnit.h"
 #include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
@@ -14,10 +15,12 @@
 #include "document/units/LayerSetUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
+#include "document/units/PasteImageUnits.h"
 #include "document/units/SelectionChannelUnits.h"
 #include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionListUnits.h"
 #include "document/units/SelectionSourceUnits.h"
+#include "document/units/TextLayerUnits.h"
 #include "events/evntRecorder.h"
 
 namespace zv {
@@ -59,9 +62,14 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerLinkUnit>(kLayerUnlink, "eventLayerLink"),
     unitRow<CLayerLinkMoveUnit>(kLayerLinkMove, "eventLayerLinkMove"),
     unitRow<CLayerLinkSelectMoveUnit>(kLayerLinkSelectMove, "eventLayerLinkSelectMove"),
+    unitRow<CTextMoveUnit>(kLayerMoveText, "eventTextMove"),
     unitRow<CRasterizeTextUnit>(kLayerRasterizeText, "eventRasterizeText"),
     unitRow<CLayerDragMoveUnit>(kLayerMoveMask, "eventLayerMoveEx2"),
     unitRow<CLayersVisibleUnit>(kLayersVisible, "EventLayersVisible"),
+    unitRow<CLayersReorderUnit>(kLayersInsert, "EventMultipleLayersInsert"),
+    unitRow<CLayersReorderUnit>(kLayersDrop, "EventMultipleLayersDrop"),
+    unitRow<CLayersDeleteUnit>(kLayersDelete, "EventMultipleLayersDelete"),
+    unitRow<CLayersDuplicateUnit>(kLayersDuplicate, "EventMultipleLayersDuplicate"),
     unitRow<CLayersAttributeUnit>(kLayersOpacity, "EventMultipleLayersOpacity"),
     unitRow<CLayersAttributeUnit>(kLayersProtectAlpha, "EventMultipleLayersMaskProtect"),
     unitRow<CLayersAttributeUnit>(kLayersClipping, "EventMultipleLayersClipping"),
@@ -126,6 +134,12 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CSelectPolygonUnit>(kSelPolygon, "eventSelectPolygon"),
     unitRow<CSelectFromSetUnit>(kSelFromLayerset2, "eventSelectFromLayerset"),
     unitRow<CSelectFromLayerMaskUnit>(kSelFromLayerMask, "eventSelectFromLayerMask"),
+    unitRow<CPasteImageUnit>(kPasteIntoLayerA, "eventLayerPasteA"),
+    unitRow<CPasteImageUnit>(kPasteNewLayerA, "eventPasteNewLayerA"),
+    unitRow<CPasteImageUnit>(kPasteOpenA, "eventLayerPasteA"),
+    unitRow<CPasteImageUnit>(kPasteIntoLayer, "eventLayerPaste"),
+    unitRow<CPasteImageUnit>(kPasteNewLayer, "eventPasteNewLayer"),
+    unitRow<CPasteImageUnit>(kPasteOpen, "eventLayerPaste"),
     unitRow<CSelectWandUnit>(kChanWand, "eventMagicWandOld"),
     unitRow<CSelectWandExUnit>(kChanWandEx, "eventMagicWandEx"),
     unitRow<CSelectTextShapeUnit>(kChanTextMask, "eventSelectText"),
