@@ -1366,4 +1366,30 @@ TEST(CommandUnits, AnOlderTextShapePlaysAsTheSelectionItMakes) {
   EXPECT_NE(q.run(), "");
 }
 
+
+// A set's end entry shares its link with the set's begin entry: linking the end to a layer
+// relinks the begin too, and undoing that link gives the begin its own link back, so the
+// document undone is the one a replay (where the undone link is not) makes.
+TEST(CommandUnits, AnUndoneLinkOfASetsEndGivesItsBeginItsLinkBack) {
+  Live live;
+  TPaper& p = live.p;
+  ASSERT_TRUE(makeSet(p));  // 0, the set's begin (1), layer 2 and the set's end (3)
+  ASSERT_EQ(p.getLayerData(1)->layerType(), ltSetBegin);
+  ASSERT_TRUE(p.eventLayerLink(1, 0, true));  // the begin with layer 0
+  const std::string linked = properties(p);
+  ASSERT_TRUE(p.eventLayerLink(2, 3, true));  // layer 2 with the end, which writes the begin too
+  ASSERT_NE(properties(p), linked);
+  ASSERT_TRUE(live.undo());
+  EXPECT_EQ(properties(p), linked);
+  ASSERT_TRUE(live.redo());
+  ASSERT_TRUE(live.undo());
+  EXPECT_EQ(properties(p), linked);
+
+  // The next command records an event, so the replay ends where the live document is.
+  ASSERT_TRUE(p.EventLayerTrans(0, 90, true));
+  Replay r(bytesOf(p), p.getEventRecorder()->EventCount());
+  ASSERT_EQ(r.run(), "");
+  EXPECT_EQ(properties(r.paper), properties(p));
+}
+
 }  // namespace zvt_playback_command_units_test
