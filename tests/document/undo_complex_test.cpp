@@ -10,6 +10,7 @@
 #include "document/layers/layer2.h"
 #include "document/undo/undoComplex.h"
 #include "document/undo/undoMngrEx.h"
+#include "document/units/ChosenLayersUnits.h"
 #include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerSetUnits.h"
@@ -146,7 +147,7 @@ TEST_F(ComplexUndo, AddedLayerLeavesAndReturnsAsTheSameObject) {
 // frees it only when dropped undone. The sanitizer build watches for double frees.
 TEST_F(ComplexUndo, AddRecordsHoldTheirLayerOnlyWhileItIsOutOfTheList) {
   for (const udCmdName cn :
-       {udcnComplexAddLayer, udcnComplexPasteLayer, udcnComplexPasteTextLayer, udcnComplexAddTextLayer}) {
+       {udcnComplexAddLayer, udcnComplexPasteTextLayer, udcnComplexAddTextLayer}) {
     SCOPED_TRACE(int(cn));
     while (m.getLayerCount()) ASSERT_TRUE(m.deleteLayer(0));
     um.cleanAll();
@@ -361,10 +362,13 @@ TEST_F(ComplexUndo, SeveralDeletedLayersGoBackAtTheirIndexes) {
   CLayerData* l1 = m.getLayer(1);
   CLayerData* l3 = m.getLayer(3);
   // Removed in descending order of their indexes; each keeps its former index.
-  auto* list = new TUndoLayerList{m.removeAt(3).release(), m.removeAt(1).release()};
-  CUndoHeld obj = holdUndoLayerList(list);
-  CUndoHeld ptr;
-  ASSERT_TRUE(um.pushUndo(obj, udcnComplexDeleteLayers, 2, 0, 0, 0, sBox{0, 0, 10, 10}, -1, -1, ptr));
+  auto u = std::make_unique<SLayersInOutUndo>();
+  u->entries = {m.removeAt(3).release(), m.removeAt(1).release()};
+  u->out = true;
+  u->activeIn = 2;
+  u->activeOut = 0;
+  m.renumberIndex();
+  ASSERT_TRUE(um.pushUnit(m.getLayer(0), udcnComplexDeleteLayers, std::move(u), 0, sBox{0, 0, 10, 10}));
   ASSERT_TRUE(undo());
   ASSERT_EQ(m.getLayerCount(), 5);
   EXPECT_EQ(m.getLayer(1), l1);
@@ -529,9 +533,10 @@ TEST_F(ComplexUndo, LayerOrderByIdentifiersBothWays) {
   addN(3);
   const int32_t a = uid(0), b = uid(1), c = uid(2);
   ASSERT_EQ(m.moveLayer(0, 2), 0);  // now c, a, b
-  CUndoHeld ids = holdUndoIdList(new std::vector<int32_t>{a, b, c});
-  CUndoHeld ptr;
-  ASSERT_TRUE(um.pushUndo(ids, udcnComplexInsertLayers, 2, 0, 0, 0, sBox{0, 0, 64, 48}, -1, -1, ptr));
+  auto u = std::make_unique<SLayerOrderUndo>();
+  u->ids = {a, b, c};
+  u->noted = 2;
+  ASSERT_TRUE(um.pushUnit(m.getLayer(0), udcnComplexInsertLayers, std::move(u), 0, sBox{0, 0, 64, 48}));
   ASSERT_TRUE(undo());
   EXPECT_EQ(uid(0), a);
   EXPECT_EQ(uid(1), b);

@@ -213,7 +213,7 @@ TEST_F(RecorderTest, WritingTakenBackAfterAnUndoLeavesTheRedoWithItsBytes) {
        }},
       {"large event taken back",
        [&](CEventRecorder& r) {
-         ASSERT_TRUE(r.pushEventImage(0, img, nullptr, u"other", 5));
+         ASSERT_TRUE(r.pushEventImagePacket(0, img, nullptr, u"other", kGroupPaste, 5));
          ASSERT_TRUE(r.removeLastEvent());
        }},
       {"stroke without its end",
@@ -226,7 +226,7 @@ TEST_F(RecorderTest, WritingTakenBackAfterAnUndoLeavesTheRedoWithItsBytes) {
       {"packet without room",
        [&](CEventRecorder& r) {
          r.failSegmentsAfter(0);  // past the segments the undone events fill
-         EXPECT_FALSE(r.pushEventImage(0, wide, nullptr, u"other", 5));
+         EXPECT_FALSE(r.pushEventImagePacket(0, wide, nullptr, u"other", kGroupPaste, 5));
          r.failSegmentsAfter(-1);
        }},
   };
@@ -234,7 +234,7 @@ TEST_F(RecorderTest, WritingTakenBackAfterAnUndoLeavesTheRedoWithItsBytes) {
     CEventRecorder r{nullptr};
     ASSERT_TRUE(r.startRecording(&src, 8, 8));
     ASSERT_TRUE(r.pushEventGlobalCmd(4));
-    ASSERT_TRUE(r.pushEventImage(0, img, nullptr, u"big", 5));  // on into the next segment
+    ASSERT_TRUE(r.pushEventImagePacket(0, img, nullptr, u"big", kGroupPaste, 5));  // on into the next segment
     ASSERT_TRUE(r.pushEventLayerCmd(1, 0, 2));
     const uint32_t whole = r.DataLength();
     std::vector<uint8_t> before(whole);
@@ -677,7 +677,6 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
   EXPECT_EQ(rec.DataLength(), len);
   // Not recording: the single packets without status report success, the others failure.
   rec.stopRecording();
-  EXPECT_TRUE(rec.pushEventLayerMoveText(0, 1, 2));
   const SEvMaskValue maskValue{0, 0, 0};
   EXPECT_FALSE(rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayerMask, kMaskDelete, &maskValue,
                               sizeof maskValue));
@@ -727,7 +726,7 @@ TEST_F(RecorderTest, PastedImagesCarryTheirPixelsTopDown) {
   TMTC img(3, 2);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) std::memset(img.rowAddr(y) + 4 * x, y * 3 + x + 1, 4);
-  ASSERT_TRUE(rec.pushEventImage(0, img, nullptr, u"a", 3));
+  ASSERT_TRUE(rec.pushEventImagePacket(0, img, nullptr, u"a", kGroupPaste, 3));
   auto p = walk(rec, rec.ring()->getTopValue()).back();
   EXPECT_EQ(p.group, 12);
   EXPECT_EQ(p.length, 22u + 4 + 24);
@@ -737,7 +736,6 @@ TEST_F(RecorderTest, PastedImagesCarryTheirPixelsTopDown) {
   EXPECT_EQ(getLE32(&b[12]), 28u);
   EXPECT_EQ(b[22 + 4], 1);
   EXPECT_EQ(b[22 + 4 + 23], 6);
-  EXPECT_FALSE(rec.pushEventImage(0, img, nullptr, u"", 6));
 }
 
 // A picture larger than a segment goes in row by row: it reads back whole, and a
@@ -752,7 +750,7 @@ TEST_F(RecorderTest, LargePictureSpansSegmentsAndAFailedOneLeavesNoTrace) {
       px[2] = uint8_t(x ^ y);
       px[3] = 255;
     }
-  ASSERT_TRUE(rec.pushEventImage(0, img, nullptr, u"big", 5));
+  ASSERT_TRUE(rec.pushEventImagePacket(0, img, nullptr, u"big", kGroupPaste, 5));
   auto p = walk(rec, rec.ring()->getTopValue()).back();
   ASSERT_EQ(p.length, 22u + 8 + 200u * 150 * 4);  // head, name in UTF-16 with its end, rows
   std::vector<uint8_t> b(p.length);
@@ -761,12 +759,12 @@ TEST_F(RecorderTest, LargePictureSpansSegmentsAndAFailedOneLeavesNoTrace) {
     ASSERT_EQ(std::memcmp(b.data() + 30 + size_t(y) * 800, img.rowAddr(y), 800), 0) << y;
   const uint32_t length = rec.CurLength(), events = rec.EventCount();
   rec.failSegmentsAfter(0);
-  EXPECT_FALSE(rec.pushEventImage(0, img, nullptr, u"big", 5));
+  EXPECT_FALSE(rec.pushEventImagePacket(0, img, nullptr, u"big", kGroupPaste, 5));
   rec.failSegmentsAfter(-1);
   // Only the small status packets written ahead of the event stay, as for any event.
   EXPECT_LT(rec.CurLength() - length, 64u);
   EXPECT_EQ(rec.EventCount(), events);
-  ASSERT_TRUE(rec.pushEventImage(0, img, nullptr, u"big", 5));
+  ASSERT_TRUE(rec.pushEventImagePacket(0, img, nullptr, u"big", kGroupPaste, 5));
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().length, p.length);
 }
 
@@ -927,7 +925,9 @@ TEST_F(RecorderTest, TextGoesWithItsCommand) {
   EXPECT_EQ(body(rec, ps[1])[6], 1);
   ASSERT_TRUE(rec.pushEventLayerDrawText(5, 64, 32, {0, 0}, {0, 0, 1, 1}, t, false, false, false));
   EXPECT_EQ(lastEvent(), "0,9 0,46 0,47 0,47 4,68 ");
-  ASSERT_TRUE(rec.pushEventLayerMoveText(5, 1, 2));
+  const SEvTextMove textMove{5, 1, 2, 0};
+  ASSERT_TRUE(rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMoveText, &textMove,
+                             sizeof textMove));
   EXPECT_EQ(lastEvent(), "0,9 4,69 ");
   src.tgt.layer = 0;
 
@@ -1130,7 +1130,9 @@ TEST_F(RecorderTest, FloorFilterStoresItsTexturesFirst) {
   EXPECT_EQ(getLE16(&h[4]), 63);
   EXPECT_EQ(getLE16(&h[18]), 0x1234);
   EXPECT_EQ(ps[ps.size() - 2].length, 22u + 10 + 64);  // texture: head, name, 4 x 4 pixels
-  ASSERT_TRUE(rec.pushEventLayerMoveText(2, 3, -4));
+  const SEvTextMove textMove{2, 3, -4, 0};
+  ASSERT_TRUE(rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMoveText, &textMove,
+                             sizeof textMove));
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().length, 14u);
 }
 

@@ -15,6 +15,7 @@
 #include "../document/recordedReplay.h"
 #include "../document/textOf.h"
 #include "document/Paper.h"
+#include "document/layers/LayerHeader.h"
 #include "document/units/CommandUnit.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
@@ -142,6 +143,35 @@ bool groupIn(TPaper& p) {
 bool groupUnderALayer(TPaper& p) {
   return p.eventLayerAdd(p.FlowImage(), 2, 40, 30, LM_STD, 255, true, true) && groupIn(p);
 }
+// A 30 x 20 image pasted: plain, or with a layer header (screen at opacity 150, lying at
+// (4, 3)) and a name.
+bool pasteImage(TPaper& p, uint8_t code, bool withHeader) {
+  TMTC img(30, 20);
+  img.fillAll(0xFF20C040u);
+  img.fillRows(5, 9, 0x80C02040u);
+  SZlyHeader hdr;
+  hdr.bytes[4] = 0x1;
+  hdr.bytes[6] = uint8_t(LM_SCR);
+  hdr.bytes[7] = 150;
+  hdr.bytes[32] = 4;
+  hdr.bytes[36] = 3;
+  const std::u16string name = u"Pasted";
+  const SZlyHeader* h = withHeader ? &hdr : nullptr;
+  switch (code) {
+    case kPasteNewLayer:
+      return p.eventPasteNewLayer(p.FlowImage(), img, h, &name, true);
+    case kPasteNewLayerA:
+      return p.eventPasteNewLayerA(p.FlowImage(), img, h, &name, true);
+    case kPasteIntoLayerA:
+      return p.eventLayerPasteA(p.FlowImage(), 1, img, h, &name, true);
+    default:
+      return p.eventLayerPaste(p.FlowImage(), 1, img, h, &name, true);
+  }
+}
+// A third layer, on top.
+bool threeLayers(TPaper& p) {
+  return p.eventLayerAdd(p.FlowImage(), 2, 40, 30, LM_STD, 255, true, true);
+}
 // A second, empty selection slot after the current one, made current.
 bool insertSlot(TPaper& p) {
   return p.eventSelectInsert(p.FlowImage(), 1, -1, true);
@@ -268,6 +298,9 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
         [](TPaper& p) {
           return p.eventLayerSelectMove(p.FlowImage(), 1, p.getActiveMaskIndex(), {3, 2}, true);
         }}},
+      {{kGroupLayer, kLayerMoveText},
+       {[](TPaper& p) { return addText(p) && p.EventLayerMaskCreate(2, lmHide, true); },
+        [](TPaper& p) { return p.eventTextMove(2, 3, -2, true); }}},
       {{kGroupLayer, kLayerRasterizeText},
        {addText, [](TPaper& p) { return p.eventRasterizeText(2, true); }}},
       {{kGroupLayer, kLayerProperties},
@@ -498,6 +531,20 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
       {{kGroupLayerMask, kMaskMove},
        {[](TPaper& p) { return p.EventLayerMaskCreate(1, lmHide, true) && selectPart(p); },
         [](TPaper& p) { return p.EventLayerMaskMove(1, 3, -2, true, true); }}},
+      {{kGroupLayer, kLayersInsert},
+       {nullptr, [](TPaper& p) { return p.EventMultipleLayersInsert(p.FlowImage(), {0}, 2, true); }}},
+      {{kGroupLayer, kLayersDrop},
+       {makeSet, [](TPaper& p) { return p.EventMultipleLayersDrop(p.FlowImage(), {0}, 3, true); }}},
+      {{kGroupLayer, kLayersDelete},
+       {threeLayers, [](TPaper& p) { return p.EventMultipleLayersDelete(p.FlowImage(), {0, 2}, true); }}},
+      {{kGroupLayer, kLayersDuplicate},
+       {makeSet, [](TPaper& p) { return p.EventMultipleLayersDuplicate(p.FlowImage(), {0, 3}, true); }}},
+      {{kGroupPaste, kPasteNewLayer}, {nullptr, [](TPaper& p) { return pasteImage(p, kPasteNewLayer, true); }}},
+      {{kGroupPaste, kPasteNewLayerA},
+       {nullptr, [](TPaper& p) { return pasteImage(p, kPasteNewLayerA, false); }}},
+      {{kGroupPaste, kPasteIntoLayer}, {nullptr, [](TPaper& p) { return pasteImage(p, kPasteIntoLayer, true); }}},
+      {{kGroupPaste, kPasteIntoLayerA},
+       {nullptr, [](TPaper& p) { return pasteImage(p, kPasteIntoLayerA, false); }}},
       {{kGroupLayerSet, kLayerSetCreate},
        {nullptr, [](TPaper& p) { return p.eventLayersetCreate(1, LM_MUL, "Set \xE5\x9B\xBE", true); }}},
       {{kGroupLayerSet, kLayerSetFromLayers},
@@ -550,7 +597,8 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
         (u.group == kGroupLayerMask && u.code == kMaskFillAll) ||
         (u.group == kGroupSelect && (u.code == kSelNameOld || u.code == kSelEllipse || u.code == kSelFreeTransform ||
                                      u.code == kSelEllipse2 || u.code == kSelPolygonOld)) ||
-        (u.group == kGroupChannel && u.code == kChanTextMask))
+        (u.group == kGroupChannel && u.code == kChanTextMask) ||
+        (u.group == kGroupPaste && (u.code == kPasteOpen || u.code == kPasteOpenA)))
       continue;
     // The ruler commands change no layer: their own table test (ruler_units_test.cpp).
     if (u.group == kGroupRuler) continue;
@@ -905,6 +953,21 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        },
        pixelsMaskedAndSelected},
       {"selection transformed", transformSelection, selectPart},
+      {"text moved with its mask",
+       [](TPaper& p) { return p.eventTextMove(2, 3, -2, true); },
+       [](TPaper& p) { return addText(p) && p.EventLayerMaskCreate(2, lmHide, true); }},
+      {"image pasted as a new layer", [](TPaper& p) { return pasteImage(p, kPasteNewLayer, false); }},
+      {"image pasted on top, older form", [](TPaper& p) { return pasteImage(p, kPasteNewLayerA, true); }},
+      {"image pasted into a layer with its header",
+       [](TPaper& p) { return pasteImage(p, kPasteIntoLayer, true); }},
+      {"chosen layers put on top",
+       [](TPaper& p) { return p.EventMultipleLayersInsert(p.FlowImage(), {0}, 2, true); }},
+      {"chosen layers dropped into a set",
+       [](TPaper& p) { return p.EventMultipleLayersDrop(p.FlowImage(), {0}, 3, true); }, makeSet},
+      {"chosen layers deleted",
+       [](TPaper& p) { return p.EventMultipleLayersDelete(p.FlowImage(), {0, 2}, true); }, threeLayers},
+      {"chosen layers and a set copied",
+       [](TPaper& p) { return p.EventMultipleLayersDuplicate(p.FlowImage(), {0, 3}, true); }, makeSet},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
@@ -1432,6 +1495,32 @@ TEST(CommandUnits, AnOlderTextShapePlaysAsTheSelectionItMakes) {
   ASSERT_TRUE(bad.p.getEventRecorder()->pushEventAlpha(1, 0, shape, {0, 0}, 9, 1, 0, 0, kChanTextMask));
   Replay q(bytesOf(bad.p), bad.p.getEventRecorder()->EventCount());
   EXPECT_NE(q.run(), "");
+}
+
+
+// A set's end entry shares its link with the set's begin entry: linking the end to a layer
+// relinks the begin too, and undoing that link gives the begin its own link back, so the
+// document undone is the one a replay (where the undone link is not) makes.
+TEST(CommandUnits, AnUndoneLinkOfASetsEndGivesItsBeginItsLinkBack) {
+  Live live;
+  TPaper& p = live.p;
+  ASSERT_TRUE(makeSet(p));  // 0, the set's begin (1), layer 2 and the set's end (3)
+  ASSERT_EQ(p.getLayerData(1)->layerType(), ltSetBegin);
+  ASSERT_TRUE(p.eventLayerLink(1, 0, true));  // the begin with layer 0
+  const std::string linked = properties(p);
+  ASSERT_TRUE(p.eventLayerLink(2, 3, true));  // layer 2 with the end, which writes the begin too
+  ASSERT_NE(properties(p), linked);
+  ASSERT_TRUE(live.undo());
+  EXPECT_EQ(properties(p), linked);
+  ASSERT_TRUE(live.redo());
+  ASSERT_TRUE(live.undo());
+  EXPECT_EQ(properties(p), linked);
+
+  // The next command records an event, so the replay ends where the live document is.
+  ASSERT_TRUE(p.EventLayerTrans(0, 90, true));
+  Replay r(bytesOf(p), p.getEventRecorder()->EventCount());
+  ASSERT_EQ(r.run(), "");
+  EXPECT_EQ(properties(r.paper), properties(p));
 }
 
 }  // namespace zvt_playback_command_units_test

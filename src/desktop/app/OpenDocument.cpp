@@ -16,6 +16,7 @@
 #include "docfile/PsdDocument.h"
 #include "docfile/WpbImport.h"
 #include "document/Paper.h"
+#include "document/units/PasteImageUnits.h"
 #include "docview/EventExport.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
@@ -79,7 +80,7 @@ bool attachPicture(TDrawWindow& w, const TMTC& img, int32_t dpi, const std::stri
       capped.copyArea(0, 0, img);
       shown = &capped;
     }
-    if (!rec->pushEventImage(uint16_t(paper.ActiveLayer()), *shown, nullptr, u"", 5)) rec->stopRecording();
+    if (!CPasteImageUnit::record(*rec, paper.ActiveLayer(), *shown, nullptr, u"", kPasteOpen)) rec->stopRecording();
   }
   if (!paper.bltToLayer(paper.ActiveLayer(), img, 0, 0, 255)) return false;
   // The flow still holds the blank layer it was given at creation; a first stroke would

@@ -978,12 +978,15 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   std::vector<uint16_t> eventIndexList(const std::vector<int32_t>& l) const;
   // A layer that could not be made: says so, and with undo drops the history it breaks.
   void layerAddFailed(bool undo);
+  // Takes the entry at idx out (a set's end entry with its whole set), top first into out,
+  // growing area by what they covered.
+  bool takeOutEntries(int32_t idx, std::vector<CLayerData*>& out, sRect* area, bool& first);
+  // Chooses again those of objs that are still in the list.
+  void reselectLayers(const std::vector<CLayerData*>& objs);
 
  private:
   bool addLayerCommon(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans,
                       bool vis, bool undo, uint8_t form, uint32_t col, const std::string* caption);
-  bool takeOutEntries(int32_t idx, std::vector<CLayerData*>& out, sRect* area, bool& first);
-  void reselectLayers(const std::vector<CLayerData*>& objs);
   bool bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool undo, uint8_t code, bool ex);
   bool mergeVisibleStack(std::unique_ptr<CLayerData>& target, uint32_t AVersion, bool opacityStack);
 
@@ -1135,10 +1138,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                          bool anti, bool undo);
   bool eventMagicWandEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, const TChannel& area,
                         eMaskAddType mat, bool anti, bool undo);
- private:
-  void paintThroughArea(CLayerData& ld, const TChannel& area, const sRect& R, TPoint toArea, bool erase);
   // Takes the command's own undo record back out, restoring what it held.
   void takeBackLastUndo(int32_t idx);
+
+ private:
+  void paintThroughArea(CLayerData& ld, const TChannel& area, const sRect& R, TPoint toArea, bool erase);
   // Layer pixel (x, y) takes the area's pixel (x - areaAt.x, y - areaAt.y).
   bool seedFillArea(int32_t idx, TPoint pos, const TChannel& area, TPoint areaAt, bool anti, bool erase,
                     bool undo);
@@ -1259,16 +1263,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // content at (x, y); what falls beyond the paper is lost. Nothing is recorded.
   bool orgEventLayerMove(TFlowImage* flow, int32_t index, int32_t x, int32_t y);
 
- private:
-  bool pasteLayerSize(const TMTC& tc, const SZlyHeader* hdr, sSize& size) const;
-  bool pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr, const std::u16string* nam,
-                         bool undo, bool older);
-  bool layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader* hdr,
-                      const std::u16string* name, bool undo, uint8_t code);
-  bool layerPasteWithHeader(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader& hdr,
-                            const std::u16string* name, bool undo, uint8_t code, sBox box);
-
- public:
   bool eventPasteMask(int32_t ADstIdx, const TChannel* ASrcCh, TPoint AViewPos, const std::string& ATitle,
                       bool AUndo);
   // Moves by a paper offset (positive x right, positive y down).

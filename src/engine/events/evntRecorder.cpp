@@ -865,12 +865,6 @@ bool CEventRecorder::writeImagePacket(uint8_t group, uint8_t code, uint16_t idx,
   return ok;
 }
 
-bool CEventRecorder::pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
-                                    const std::u16string& name, uint8_t code) {
-  if (code > kPasteOpen) return false;
-  return pushEventImagePacket(idx, tc, layerHeader72, name, kGroupPaste, code);
-}
-
 bool CEventRecorder::pushEventImagePacket(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
                                           const std::u16string& name, uint8_t grp, uint8_t code) {
   return writeImagePacket(grp, code, idx, tc, layerHeader72, name, true);
@@ -886,13 +880,6 @@ bool CEventRecorder::pushEventFilterFloor(uint16_t idx, uint16_t midx, const uin
   SEvFilterComplexHead h = initEventPacketHeader(idx, midx, 63, 1);
   h.data[0] = uint32_t(tex0.lead) | uint32_t(tex1.lead) << 16;
   return pushWithStatus(nullptr, kGroupFilterBlock, 99, &h, sizeof h, param63, 63);
-}
-
-bool CEventRecorder::pushEventLayerMoveText(uint16_t idx, int32_t dx, int32_t dy) {
-  if (!isRecording()) return true;
-  const SEvTextMove r{idx, dx, dy, 0};
-  // With the target, as a text edit: the active layer may have changed unrecorded.
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMoveText, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,

@@ -246,7 +246,6 @@ class CEventRecorder : public CEventMngr {
   };
   bool pushEventFilterFloor(uint16_t idx, uint16_t midx, const uint8_t param63[63], const SFloorTexture& tex0,
                             const SFloorTexture& tex1);
-  bool pushEventLayerMoveText(uint16_t idx, int32_t dx, int32_t dy);
   bool pushEventCrop(uint16_t idx, SEvBox box);
   bool pushEventCropEx(uint16_t idx, SEvBox box, uint16_t ver);
   bool pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
@@ -260,8 +259,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts, bool aa, bool alphaFixed,
                          uint8_t code);
   // Images and selection channels (pixels stored with the event).
-  bool pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72, const std::u16string& name,
-                      uint8_t code);
   // The image packet of any group that uses its format, ending the event.
   bool pushEventImagePacket(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
                             const std::u16string& name, uint8_t grp, uint8_t code);

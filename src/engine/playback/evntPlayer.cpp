@@ -371,8 +371,6 @@ bool CEventPlayer::dispatch(const TRec& r) {
         return playFill(r);
       case kGroupSelect:
         return playSelect(r);
-      case kGroupPaste:
-        return playPaste(r);
       case kGroupChannel:
         return playChannel(r);
       case kGroupStrokeZV0:

@@ -153,6 +153,10 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   uint32_t PlayTopPos() const { return playTopPos; }
   TStroke* playPen() const override { return playStroke.get(); }
   int32_t recordedVersion() const override { return appVersion(); }
+  void recordedRelease(int32_t& major, int32_t& minor) const override {
+    major = appStat.verMajor;
+    minor = appStat.verMinor;
+  }
   TStroke* playbackPen() const override { return playStroke.get(); }
   // The name a received tone or pattern carries; none for a serial not received.
   const std::u16string* toneName(int32_t serial) const;
@@ -247,7 +251,6 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool playLayersBefore5512(uint8_t code, const std::vector<int32_t>& layers, uint32_t data);
   bool playFill(const TRec& r);
   bool playSelect(const TRec& r);
-  bool playPaste(const TRec& r);
   bool playChannel(const TRec& r);
   void preparePenPixelPut() override;
   bool playFilter(const TRec& r);

@@ -282,10 +282,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayerClippingBindEx:
       return result(p->eventBindClippingGroupEx(idx, int32_t(r.as<SEvLayerData>().p0), false), r,
                     "eventBindClippingGroupEx");
-    case kLayersInsert:
-    case kLayersDrop:
-    case kLayersDelete:
-    case kLayersDuplicate:
     case kLayersFlipHBefore5512:
     case kLayersSelFlipHBefore5512:
     case kLayersFlipVBefore5512:
@@ -304,7 +300,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayersPaste:
       return playPasteLayers(r);
     case kLayerDrawText:
-    case kLayerMoveText:
     case kLayerDrawTextMask:
       return playTextCommand(r);
     case kLayerPasteText:
@@ -317,29 +312,15 @@ bool CEventPlayer::playLayer(const TRec& r) {
 // Commands on a list of layers (SEvLayersHead, then the indexes).
 bool CEventPlayer::playLayers(const TRec& r) {
   TPaper* p = paper();
-  TFlowImage* flow = p->FlowImage();
   const uint8_t c = r.head.code;
   SEvLayersHead h;
   std::vector<int32_t> l;
   if (!readLayerList(r, h, l)) return shortRead(r);
-  const int32_t dst = h.dst;
   const uint32_t v = h.data;
   playUpdt.add(updtRefresh);
   bool ok = false;
   const char* fn = "EventMultipleLayers";
   switch (c) {
-    case kLayersInsert:
-      ok = p->EventMultipleLayersInsert(flow, l, dst, false);
-      break;
-    case kLayersDrop:
-      ok = p->EventMultipleLayersDrop(flow, l, dst, false);
-      break;
-    case kLayersDelete:
-      ok = p->EventMultipleLayersDelete(flow, l, false);
-      break;
-    case kLayersDuplicate:
-      ok = p->EventMultipleLayersDuplicate(flow, l, false);
-      break;
     case kLayersFlipHBefore5512:
     case kLayersFlipVBefore5512:
     case kLayersSelFlipHBefore5512:

@@ -142,59 +142,6 @@ bool CEventPlayer::playSelect(const TRec& r) {
   return unknown(r);
 }
 
-bool CEventPlayer::playPaste(const TRec& r) {
-  if (r.head.code > 5) return unknown(r);
-  SPlayImage img;
-  std::vector<uint8_t> header;
-  std::u16string name;
-  if (!readImageRecord(r, img, &header, &name)) return false;
-  // The name is stored with its terminating zero.
-  name.resize(std::min(name.size(), name.find(u'\0')));
-  static const char* const names[6] = {"eventLayerPasteA", "eventPasteNewLayerA", "eventLayerPasteA",
-                                       "eventLayerPaste",  "eventPasteNewLayer",  "eventLayerPaste"};
-  const uint8_t c = r.head.code;
-  SZlyHeader hdr;
-  if (!header.empty()) std::memcpy(hdr.bytes, header.data(), sizeof hdr.bytes);
-  const SZlyHeader* hp = header.empty() ? nullptr : &hdr;
-  TPaper* p = paper();
-  const int32_t idx = r.as<SEvImageHead>().index;
-  if (c != kPasteNewLayerA && c != kPasteNewLayer && !layerAt(idx)) return bad(r, "no such layer");
-  TMTC tc(img.width, img.height);
-  if (!tc.isEnable()) return bad(r, "out of memory");
-  if (c == kPasteOpenA || c == kPasteOpen) {
-    // An image of another size than the target first replaces the bottom layer by one
-    // of its own size, as it was when recorded.
-    const sSize s = p->getLayerData(idx)->imageSize();
-    if (s.x != img.width || s.y != img.height) {
-      if (p->CreateLayer(0, img.width, img.height, LM_STD, 255, true) != 0) return refused(r, "CreateLayer");
-      p->DeleteLayer(1);
-    }
-  }
-  if (TFlowImage* flow = p->FlowImage()) flow->changeSize(false);
-  for (int32_t y = 0; y < img.height; ++y)
-    std::memcpy(tc.rowAddr(y), img.pixels.data() + size_t(y) * size_t(img.width), size_t(img.width) * 4);
-  playUpdt.add(updtRefresh);
-  playUpdt.add(updtPreview);
-  const std::u16string* nam = name.empty() ? nullptr : &name;
-  TFlowImage* flow = p->FlowImage();
-  switch (c) {
-    case kPasteIntoLayerA:
-    case kPasteOpenA:
-      return result(p->eventLayerPasteA(flow, idx, tc, hp, nam, false), r, names[c]);
-    case kPasteNewLayerA:
-      return result(p->eventPasteNewLayerA(flow, tc, hp, nam, false), r, names[c]);
-    case kPasteNewLayer:
-      return result(p->eventPasteNewLayer(flow, tc, hp, nam, false), r, names[c]);
-    default: {
-      const bool ok = p->eventLayerPaste(flow, idx, tc, hp, nam, false);
-      // Recordings of those versions go on without the default rulers after this paste.
-      if (c == kPasteOpen && appStat.verMajor == 5 && appStat.verMinor >= 405 && appStat.verMinor <= 521)
-        p->deleteInitialtRuler();
-      return result(ok, r, names[c]);
-    }
-  }
-}
-
 namespace {
 
 // The recorded channel goes into the flow alpha at its rectangle, as much as lies on it;

@@ -133,11 +133,6 @@ bool CEventPlayer::playTextCommand(const TRec& r) {
       }
       return true;
     }
-    case kLayerMoveText: {
-      const auto m = r.as<SEvTextMove>();
-      playUpdt.add(updtRefresh);
-      return result(p->eventTextMove(m.index, m.dx, m.dy, false), r, "eventTextMove");
-    }
     default:
       return unknown(r);
   }

@@ -12,6 +12,7 @@
 #include "document/Paper.h"
 #include "document/layers/LayerText.h"
 #include "document/undo/undoComplex.h"
+#include "document/units/ChosenLayersUnits.h"
 #include "document/units/LayerMoveUnits.h"
 #include "events/textRecords.h"
 #include "pixels/BlendPut.h"
@@ -62,36 +63,6 @@ void TPaper::reselectLayers(const std::vector<CLayerData*>& objs) {
 }
 
 namespace {
-// The order of the document as unique ids, index 0 first.
-std::unique_ptr<std::vector<int32_t>> orderIds(const CLayerMngr& L) {
-  auto v = std::make_unique<std::vector<int32_t>>();
-  for (int32_t i = 0; i < L.getLayerCount(); ++i) v->push_back(L.getLayer(i)->uniqueID);
-  return v;
-}
-// Each clipped entry's id with the id of the entry it clips to.
-std::vector<std::pair<int32_t, int32_t>> clipBases(const CLayerMngr& L) {
-  std::vector<std::pair<int32_t, int32_t>> v;
-  for (int32_t i = 0; i < L.getLayerCount(); ++i)
-    if (L.getLayer(i)->isClipped()) {
-      const int32_t b = L.getClipParent(i);
-      v.emplace_back(L.getLayer(i)->uniqueID, L.chkIndex(b) && b != i ? L.getLayer(b)->uniqueID : -1);
-    }
-  return v;
-}
-// Puts the entries back in the order orderIds gave.
-void restoreOrder(CLayerMngr& L, const std::vector<int32_t>& order) {
-  for (int32_t i = 0; i < int32_t(order.size()); ++i) {
-    const int32_t at = L.findLayer(order[size_t(i)]);
-    if (at != i && at >= 0) L.insertAt(i, L.removeAt(at).release());
-  }
-  L.renumberIndex();
-}
-std::vector<CLayerData*> objectsAt(const CLayerMngr& L, const std::vector<int32_t>& idx) {
-  std::vector<CLayerData*> v;
-  for (int32_t i : idx)
-    if (L.chkIndex(i)) v.push_back(L.getLayer(i));
-  return v;
-}
 // An empty layer over the paper rectangle E that takes old's place: its attributes (only
 // its title in documents before 5512), blend parameters and unique id. Throws when
 // memory runs out, so nothing has been replaced yet.
@@ -138,302 +109,28 @@ bool TPaper::DropLayers(int32_t ADstIndex) {
   return EventLayerInsert(FFlowImage.get(), a, dst, true);
 }
 
-namespace {
-// Entries inside a listed set go with it: a listed member is not taken twice.
-std::vector<int32_t> normaliseList(const CLayerMngr& L, std::vector<int32_t> l) {
-  std::vector<int32_t> out;
-  std::sort(l.begin(), l.end());
-  l.erase(std::unique(l.begin(), l.end()), l.end());
-  for (int32_t i : l) {
-    if (!L.chkIndex(i) || L.getLayer(i)->layerType() == ltSetBegin) continue;
-    bool inside = false;
-    for (int32_t j : l) {
-      if (j == i || !L.chkIndex(j) || L.getLayer(j)->layerType() != ltSetEnd) continue;
-      const int32_t b = L.setBeginOf(j);
-      if (b < i && i < j) inside = true;
-    }
-    if (!inside) out.push_back(i);
-  }
-  return out;
-}
-}  // namespace
-
 bool TPaper::EventMultipleLayersInsert(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList,
                                        int32_t ADstIndex, bool AUndo) {
-  const std::vector<int32_t> given = AIndexList;
-  AIndexList = normaliseList(*layerMngr, AIndexList);
-  if (AIndexList.empty()) return false;
-  const int32_t dstGiven = ADstIndex;
-  CLayerData* active = getActiveLayerData();
-  const int32_t activeBefore = ActiveLayer();
-  auto order = orderIds(*layerMngr);
-  const auto basesBefore = clipBases(*layerMngr);
-  const std::vector<CLayerData*> selected = objectsAt(*layerMngr, FSelectedLayerIndexList);
-  std::vector<CLayerData*> taken;
-  bool first = true;
-  sRect area = FLastUpdateRect;
-  for (int32_t i = layerMngr->getMaxIndex(); i >= 0; --i) {
-    if (!isListed(AIndexList, i)) continue;
-    std::vector<CLayerData*> part;
-    takeOutEntries(i, part, &area, first);
-    if (i < ADstIndex) ADstIndex -= int32_t(part.size());
-    taken.insert(taken.end(), part.begin(), part.end());
-    i -= int32_t(part.size()) - 1;
-  }
-  ADstIndex = std::max(ADstIndex, 0);
-  for (CLayerData* l : taken) layerMngr->insertAt(ADstIndex, l);
-  layerMngr->renumberIndex();
-  // A clipped entry that clips to another entry after the move shows differently where it lies.
-  for (const auto& [id, base] : basesBefore) {
-    const int32_t i = layerMngr->findLayer(id);
-    if (!layerMngr->chkIndex(i)) continue;
-    const int32_t b = layerMngr->getClipParent(i);
-    if ((layerMngr->chkIndex(b) && b != i ? layerMngr->getLayer(b)->uniqueID : -1) == base) continue;
-    const int32_t lo =
-        layerMngr->getLayer(i)->layerType() == ltSetEnd ? std::max(layerMngr->setBeginOf(i), 0) : i;
-    for (int32_t j = lo; j <= i; ++j) unionArea(area, first, layerContentRect(j));
-  }
-  FLastUpdateRect = area;
-  const auto unchanged = [&] {
-    for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i)
-      if (layerMngr->getLayer(i)->uniqueID != (*order)[size_t(i)]) return false;
-    return true;
-  }();
-  // A refused move changes nothing: taking the entries out corrected the current index on
-  // the way, so it goes back too, or the next command would act on another entry live than
-  // in a replay, where the refused move is not there.
-  const auto refuse = [&](const std::vector<int32_t>* orderBefore) {
-    if (orderBefore) restoreOrder(*layerMngr, *orderBefore);
-    layerMngr->setCurIndex(activeBefore);
-    FLastUpdateRect = {0, 0, 0, 0};
-    return false;
-  };
-  if (unchanged) return refuse(nullptr);  // nothing moved: no record, no event
-  // A move that would part a set's entries from their order (an end below its begin, or
-  // sets crossing) is refused and the list goes back as it was.
-  if (!layerMngr->checkLayerSetPairs()) return refuse(order.get());
-  if (AUndo) {
-    // A refused undo record refuses the move: the list goes back and no event is written.
-    const std::vector<int32_t> orderBefore = *order;
-    CUndoHeld obj = holdUndoIdList(order.release()), none;
-    if (!pushUndo(obj, udcnComplexInsertLayers, activeBefore, 0, 0, 0, rectToBox(FLastUpdateRect), none))
-      return refuse(&orderBefore);
-    if (recording())
-      eventRecorder->pushEventLayersCmd(kLayersInsert, uint16_t(std::max(dstGiven, 0)), eventIndexList(given),
-                                        0);
-  }
-  EventLayerActive(AFlowImage, active ? active->index : 0, emLayerImage);
-  reselectLayers(selected);
-  return true;
+  SDocFacets d = facets();
+  return CLayersReorderUnit{AFlowImage, std::move(AIndexList), ADstIndex, false}.run(d, AUndo);
 }
 
 bool TPaper::EventMultipleLayersDrop(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList,
                                      int32_t ADstIndex, bool AUndo) {
-  if (!layerMngr->chkIndex(ADstIndex) || layerMngr->getLayer(ADstIndex)->layerType() != ltSetEnd)
-    return false;
-  const std::vector<int32_t> given = AIndexList;
-  AIndexList = normaliseList(*layerMngr, AIndexList);
-  if (AIndexList.empty()) return false;
-  CLayerData* setEnd = layerMngr->getLayer(ADstIndex);
-  for (int32_t i : AIndexList)
-    if (i == ADstIndex || !layerMngr->CanDropIntoLayerset(ADstIndex, i)) return false;
-  CLayerData* active = getActiveLayerData();
-  const int32_t activeBefore = ActiveLayer();
-  auto order = orderIds(*layerMngr);
-  const std::vector<CLayerData*> selected = objectsAt(*layerMngr, FSelectedLayerIndexList);
-  bool first = true;
-  sRect area = FLastUpdateRect;
-  // From above: at the top of the set, just below its end entry.
-  for (int32_t i = layerMngr->getMaxIndex(); i > setEnd->index; --i) {
-    if (!isListed(AIndexList, i)) continue;
-    std::vector<CLayerData*> part;
-    takeOutEntries(i, part, &area, first);
-    layerMngr->renumberIndex();
-    for (CLayerData* l : part) layerMngr->insertAt(setEnd->index, l);
-    layerMngr->renumberIndex();
-  }
-  // From below: at the bottom of the set, just above its begin entry.
-  const int32_t top = setEnd->index;
-  for (int32_t i = top; i >= 0; --i) {
-    if (!isListed(AIndexList, i)) continue;
-    std::vector<CLayerData*> part;
-    takeOutEntries(i, part, &area, first);
-    layerMngr->renumberIndex();
-    const int32_t b = layerMngr->setBeginOf(setEnd->index);
-    for (CLayerData* l : part) layerMngr->insertAt(b + 1, l);
-    layerMngr->renumberIndex();
-  }
-  FLastUpdateRect = area;
-  if (AUndo) {
-    const std::vector<int32_t> orderBefore = *order;
-    CUndoHeld obj = holdUndoIdList(order.release()), none;
-    if (!pushUndo(obj, udcnComplexInsertLayers, activeBefore, 0, 0, 0, rectToBox(FLastUpdateRect), none)) {
-      restoreOrder(*layerMngr, orderBefore);
-      layerMngr->setCurIndex(activeBefore);
-      FLastUpdateRect = {0, 0, 0, 0};
-      return false;
-    }
-    if (recording())
-      eventRecorder->pushEventLayersCmd(kLayersDrop, uint16_t(ADstIndex), eventIndexList(given), 0);
-  }
-  EventLayerActive(AFlowImage, active ? active->index : 0, emLayerImage);
-  reselectLayers(selected);
-  return true;
+  SDocFacets d = facets();
+  return CLayersReorderUnit{AFlowImage, std::move(AIndexList), ADstIndex, true}.run(d, AUndo);
 }
 
 // ---- delete and duplicate ----------------------------------------------------------------------
 bool TPaper::EventMultipleLayersDelete(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, bool AUndo) {
-  const std::vector<int32_t> given = AIndexList;
-  AIndexList = normaliseList(*layerMngr, AIndexList);
-  if (AIndexList.empty()) return false;
-  // Count what would go; at least one entry stays.
-  int32_t gone = 0;
-  for (int32_t i : AIndexList)
-    gone += layerMngr->getLayer(i)->layerType() == ltSetEnd ? i - layerMngr->setBeginOf(i) + 1 : 1;
-  if (gone >= layerMngr->getLayerCount()) return false;
-  const int32_t activeBefore = ActiveLayer();
-  // The entry to make active: the first unlisted one below, else above.
-  CLayerData* next = nullptr;
-  for (int32_t i = activeBefore; i >= 0 && !next; --i) {
-    if (isListed(AIndexList, i)) {
-      if (layerMngr->getLayer(i)->layerType() == ltSetEnd) i = layerMngr->setBeginOf(i);
-      continue;
-    }
-    bool inside = false;
-    for (int32_t j : AIndexList)
-      if (layerMngr->getLayer(j)->layerType() == ltSetEnd && layerMngr->setBeginOf(j) <= i && i < j)
-        inside = true;
-    if (!inside && layerMngr->getLayer(i)->layerType() != ltSetBegin) next = layerMngr->getLayer(i);
-  }
-  for (int32_t i = activeBefore + 1; i < layerMngr->getLayerCount() && !next; ++i) {
-    CLayerData* l = layerMngr->getLayer(i);
-    if (l->layerType() == ltSetBegin) {
-      const int32_t e = layerMngr->setEndOf(i);
-      if (!isListed(AIndexList, e)) next = layerMngr->getLayer(e);
-      i = e;
-      continue;
-    }
-    if (!isListed(AIndexList, i)) next = l;
-  }
-  // Recorded before the list changes: the target the recorder writes with it is the
-  // active entry the command started from, which the replay must start from too.
-  if (AUndo && recording())
-    eventRecorder->pushEventLayersCmd(kLayersDelete, uint16_t(std::max(activeBefore, 0)),
-                                      eventIndexList(given), 0);
-  auto removed = std::make_unique<TUndoLayerList>();
-  bool first = true;
-  sRect area = FLastUpdateRect;
-  for (int32_t i = layerMngr->getMaxIndex(); i >= 0; --i) {
-    if (!isListed(AIndexList, i)) continue;
-    std::vector<CLayerData*> part;
-    takeOutEntries(i, part, &area, first);
-    removed->insert(removed->end(), part.begin(), part.end());
-    i -= int32_t(part.size()) - 1;
-  }
-  layerMngr->chkCurIndex();
-  layerMngr->renumberIndex();
-  FLastUpdateRect = area;
-  bool pushed = false;
-  if (AUndo) {
-    CUndoHeld obj = holdUndoLayerList(removed.get()), none;
-    pushed = pushUndo(obj, udcnComplexDeleteLayers, activeBefore, next ? next->index : 0, 0, 0,
-                      rectToBox(FLastUpdateRect), none);
-    if (pushed)
-      (void)removed.release();
-    else
-      (void)obj.detach();
-  }
-  if (!pushed)
-    for (auto it = removed->begin(); it != removed->end(); ++it) delete *it;
-  EventLayerActive(AFlowImage, next ? next->index : 0, emLayerImage);
-  return true;
+  SDocFacets d = facets();
+  return CLayersDeleteUnit{AFlowImage, std::move(AIndexList)}.run(d, AUndo);
 }
 
 bool TPaper::EventMultipleLayersDuplicate(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList,
                                           bool AUndo) {
-  const std::vector<int32_t> given = AIndexList;
-  std::sort(AIndexList.begin(), AIndexList.end());
-  AIndexList.erase(std::unique(AIndexList.begin(), AIndexList.end()), AIndexList.end());
-  // How many entries the copies add: refused as a whole when the list cannot take them.
-  int32_t adds = 0;
-  for (int32_t i : normaliseList(*layerMngr, AIndexList))
-    adds += layerMngr->getLayer(i)->layerType() == ltSetEnd ? i - layerMngr->setBeginOf(i) + 1 : 1;
-  if (adds == 0 || layerMngr->getLayerCount() + adds > layerMngr->limitNum) return false;
-  CLayerData* active = getActiveLayerData();
-  const int32_t activeBefore = ActiveLayer();
-  auto copies = std::make_unique<TUndoLayerList>();
-  std::vector<CLayerData*> toSelect;
-  CLayerData* activeCopy = nullptr;
-  auto makeCopy = [&](CLayerData& src) {
-    auto c = std::make_unique<CLayerData>(src.index, false);
-    if (!c->createLayer(src)) throw std::bad_alloc();
-    c->viewSize = src.viewSize;
-    return c;
-  };
-  // Build every copy before the list changes.
-  struct SPlan {
-    int32_t at;                      // insert just above this entry (its index before)
-    std::vector<CLayerData*> items;  // copies, top first
-  };
-  std::vector<SPlan> plans;
-  try {
-    for (int32_t i = layerMngr->getMaxIndex(); i >= 0; --i) {
-      if (!isListed(AIndexList, i)) continue;
-      CLayerData& src = *layerMngr->getLayer(i);
-      if (src.layerType() == ltSetBegin) continue;
-      SPlan p{i, {}};
-      if (src.layerType() == ltSetEnd) {
-        const int32_t b = layerMngr->setBeginOf(i);
-        std::vector<CLayerData*> ends;
-        for (int32_t j = i; j >= b; --j) {
-          CLayerData& s = *layerMngr->getLayer(j);
-          CLayerData* c = makeCopy(s).release();
-          p.items.push_back(c);
-          if (s.layerType() == ltSetEnd) ends.push_back(c);
-          if (s.layerType() == ltSetBegin && !ends.empty()) {
-            c->setLayerSetPair(ends.back());
-            ends.back()->setLayerSetPair(c);
-            ends.pop_back();
-          }
-          if (isListed(AIndexList, j)) toSelect.push_back(c);
-          if (&s == active) activeCopy = c;
-        }
-        i = b;
-      } else {
-        CLayerData* c = makeCopy(src).release();
-        p.items.push_back(c);
-        toSelect.push_back(c);
-        if (&src == active) activeCopy = c;
-      }
-      plans.push_back(std::move(p));
-    }
-  } catch (const std::bad_alloc&) {
-    for (auto& p : plans)
-      for (auto it = p.items.rbegin(); it != p.items.rend(); ++it) delete *it;
-    err_memHandler();
-    return false;
-  }
-  // Plans run top down, so inserting above a lower entry never shifts a higher plan.
-  for (auto& p : plans) {
-    for (CLayerData* c : p.items) layerMngr->insertAt(p.at + 1, c);  // top first: each goes below the last
-  }
-  layerMngr->renumberIndex();
-  for (auto& p : plans) copies->insert(copies->end(), p.items.begin(), p.items.end());
-  std::sort(copies->begin(), copies->end(), [](CLayerData* a, CLayerData* b) { return a->index > b->index; });
-  if (AUndo) {
-    CUndoHeld obj = holdUndoLayerList(copies.get()), none;
-    if (pushUndo(obj, udcnComplexDuplicateLayers, activeBefore, activeCopy ? activeCopy->index : activeBefore,
-                 0, 0, rectToBox(FLastUpdateRect), none))
-      (void)copies.release();
-    else
-      (void)obj.detach();
-    if (recording())
-      eventRecorder->pushEventLayersCmd(kLayersDuplicate, uint16_t(std::max(activeBefore, 0)),
-                                        eventIndexList(given), 0);
-  }
-  EventLayerActive(AFlowImage, activeCopy ? activeCopy->index : std::max(ActiveLayer(), 0), emLayerImage);
-  reselectLayers(toSelect);
-  return true;
+  SDocFacets d = facets();
+  return CLayersDuplicateUnit{AFlowImage, std::move(AIndexList)}.run(d, AUndo);
 }
 
 // ---- move by an offset -------------------------------------------------------------------------

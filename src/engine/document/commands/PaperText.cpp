@@ -7,6 +7,7 @@
 #include "document/PaperGeometry.h"
 #include "document/undo/undoComplex.h"
 #include "document/units/LayerPlaceUnits.h"
+#include "document/units/TextLayerUnits.h"
 #include "events/textRecords.h"
 
 namespace zv {
@@ -156,37 +157,8 @@ bool TPaper::drawMaskText(int32_t idx, const TFontList& list, TPoint pos, sBox& 
 }
 
 bool TPaper::eventTextMove(int32_t idx, int32_t dx, int32_t dy, bool undo) {
-  if (!layerMngr->chkIndex(idx)) return false;
-  CLayerData* ld = layerMngr->getLayer(idx);
-  if (!ld->isTextLayer()) return false;
-  if (std::abs(int64_t(dx)) > 65535 || std::abs(int64_t(dy)) > 65535) return false;
-  return guardCommand([&] {
-    auto before = SUndoTextState::take(*ld, false);
-    const TPoint oldPos = ld->FTextDstPos;
-    const sRect oldRect = boxToRect(ld->FTextBox);
-    auto move = [&](int32_t x, int32_t y) {
-      ld->moveText(x, y);
-      if (ld->HasLayerMask() && ld->readLinkMask()) ld->OffsetLayerMask(x, y);
-    };
-    move(dx, dy);
-    const bool ok = recordAndPush(
-        undo, [&] { return eventRecorder->pushEventLayerMoveText(uint16_t(idx), dx, dy); },
-        [&] {
-          CUndoHeld held = CUndoHeld::own(before.release()), none;
-          return pushUndo(held, udcnComplexMoveTextLayer, idx, oldPos.x, oldPos.y, 0, none);
-        },
-        [&] { move(-dx, -dy); });
-    if (!ok) return false;
-    // A stroke on the layer's mask paints the copy of the mask the flow holds: that copy
-    // has to follow the linked mask, or the next stroke lands where the mask was and
-    // writes the stale copy back over the moved one.
-    if (ld->HasLayerMask() && ld->readLinkMask() && idx == ActiveLayer())
-      SetFlow(FFlowImage.get(), idx, true);
-    sRect u = boxToRect(ld->FTextBox);
-    unionRect(u, oldRect);
-    FLastUpdateRect = u;
-    return true;
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CTextMoveUnit{idx, dx, dy}.run(d, undo); });
 }
 
 // The raster layer that takes a text layer's place: the text drawn over the paper,

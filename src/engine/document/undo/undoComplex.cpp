@@ -71,9 +71,6 @@ CUndoHeld holdUndoMaskMngr(CMaskMngr* mngr) {
 CUndoHeld holdUndoRulerMngr(TRulerMngr* mngr) {
   return CUndoHeld::own(mngr);
 }
-CUndoHeld holdUndoIdList(std::vector<int32_t>* ids) {
-  return CUndoHeld::own(ids);
-}
 CUndoHeld holdUndoVisBytes(std::vector<uint8_t>* vis) {
   return CUndoHeld::own(vis);
 }
@@ -142,13 +139,12 @@ CLayerData* takeOut(CLayerMngr& L, int32_t idx) {
 // as the live editing did.
 void stepNameCounters(CLayerMngr& L, int cn, bool redo) {
   const int32_t d = redo ? 1 : -1;
-  if (cn == udcnComplexAddLayer || cn == udcnComplexPasteLayer || cn == udcnComplexPasteTextLayer)
+  if (cn == udcnComplexAddLayer || cn == udcnComplexPasteTextLayer)
     L.totalNum = std::max(0, L.totalNum + d);
 }
 
 bool isAddLayer(int cn) {
-  return cn == udcnComplexAddLayer || cn == udcnComplexPasteLayer ||
-         cn == udcnComplexPasteTextLayer || cn == udcnComplexAddTextLayer;
+  return cn == udcnComplexAddLayer || cn == udcnComplexPasteTextLayer || cn == udcnComplexAddTextLayer;
 }
 
 }  // namespace
@@ -199,7 +195,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
 
   switch (int(cn)) {
     case udcnComplexAddLayer:
-    case udcnComplexPasteLayer:
     case udcnComplexPasteTextLayer:
     case udcnComplexAddTextLayer: {
       const int32_t i = found(n1);
@@ -266,12 +261,8 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       r.setBox(wholeBoxAt(*L, int32_t(n0)));
       r.dataObj = std::move(AObject);
       return rec;
-    case udcnComplexInsertLayers:
-    case udcnComplexDeleteLayers:
-    case udcnComplexDuplicateLayers:
     case udcnComplexPasteLayers:
-      if (cn == udcnComplexInsertLayers ? !AObject.as<std::vector<int32_t>>() : !AObject.as<TUndoLayerList>())
-        return nullptr;
+      if (!AObject.as<TUndoLayerList>()) return nullptr;
       r.layerID = 0;
       setVal(r, 0, n0);
       setVal(r, 1, n1);
@@ -497,36 +488,11 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       r.getBox(box);
       return finish();
     }
-    case udcnComplexInsertLayers: {
-      auto* ids = r.dataObj.as<std::vector<int32_t>>();
-      if (!ids) return false;
-      const int32_t pos = val(r, 0);
-      const int32_t noted = pos >= 0 && pos < int32_t(ids->size()) ? (*ids)[size_t(pos)] : -1;
-      auto now = std::make_unique<std::vector<int32_t>>();
-      int32_t notedAt = -1;
-      for (int32_t i = 0; i < L->getLayerCount(); ++i) {
-        if (L->getLayer(i)->uniqueID == noted) notedAt = i;
-        now->push_back(L->getLayer(i)->uniqueID);
-      }
-      std::vector<CLayerData*> order;
-      for (int32_t id : *ids) {
-        const int32_t i = L->findLayer(id);
-        order.push_back(i >= 0 ? L->getLayer(i) : nullptr);
-      }
-      reorder(*L, order);
-      idx = pos;
-      r.dataObj = holdUndoIdList(now.release());
-      setVal(r, 0, notedAt);
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexDeleteLayers:
-    case udcnComplexDuplicateLayers:
     case udcnComplexPasteLayers: {
       auto* list = r.dataObj.as<TUndoLayerList>();
       if (!list) return false;
-      // Deleted layers go back on undo; added ones on redo.
-      const bool insert = (cn == udcnComplexDeleteLayers) == undo;
+      // Pasted layers go back on redo.
+      const bool insert = !undo;
       if (insert) {
         for (size_t k = list->size(); k-- > 0;)
           if ((*list)[k]) L->insertAt((*list)[k]->index, (*list)[k]);

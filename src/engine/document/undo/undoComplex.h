@@ -24,8 +24,6 @@ CUndoHeld holdUndoLayerList(TUndoLayerList* list);
 CUndoHeld holdUndoLayerMngr(CLayerMngr* mngr);
 CUndoHeld holdUndoMaskMngr(CMaskMngr* mngr);
 CUndoHeld holdUndoRulerMngr(TRulerMngr* mngr);
-// The identifiers of the document's layers in order (udcnComplexInsertLayers).
-CUndoHeld holdUndoIdList(std::vector<int32_t>* ids);
 // One visibility byte per layer (udcnComplexVisible).
 CUndoHeld holdUndoVisBytes(std::vector<uint8_t>* vis);
 

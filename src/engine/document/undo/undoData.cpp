@@ -192,7 +192,6 @@ SReleaseRule releaseRule(int cmd) {
     case 116:
       return {rlHeld, rlHeld, rlHeld};
     case 44:
-    case 47:
     case 48:
     case 87:
     case 58:
@@ -203,11 +202,6 @@ SReleaseRule releaseRule(int cmd) {
       return {rlNone, rlHeld, rlHeld};
     case 88:
       return {rlHeld, rlHeld, rlHeld};
-    case 89:  // the text position it keeps
-      return {rlHeld, rlHeld, rlNone};
-    case 91:
-      return {rlHeld, rlNotUndone, rlNone};
-    case 92:
     case 93:
       return {rlHeld, rlUndone, rlNone};
     default:
@@ -215,7 +209,7 @@ SReleaseRule releaseRule(int cmd) {
   }
   if (in(102, 106)) return {rlHeld, rlHeld, rlHeld};
   if (cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || cmd == 57 ||
-      cmd == 67 || cmd == 69 || cmd == 75 || cmd == 90 ||
+      cmd == 67 || cmd == 69 || cmd == 75 ||
       cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128)
     return {rlHeld, rlHeld, rlNone};
   return {};
@@ -625,7 +619,6 @@ uint64_t complexBytes(const CUndoData& r) {
     case 117:
       return r.dataObj.memSize();
     case 44:
-    case 47:
     case 48:
     case 87:
       return undone ? r.dataObj.memSize() : 0;

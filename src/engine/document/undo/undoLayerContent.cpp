@@ -46,8 +46,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
   auto rec = newComplexRecord(cn);
   CUndoData& r = *rec;
   switch (int(cn)) {
-    case udcnComplexEditTextLayer:
-    case udcnComplexMoveTextLayer: {
+    case udcnComplexEditTextLayer: {
       // The text state before the command, traded with the layer's both ways.
       if (!AObject.as<SUndoTextState>() || !L->chkIndex(int32_t(n0))) return nullptr;
       r.layerIdx = int32_t(n0);
@@ -124,8 +123,7 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
   if (!L) return false;
   const bool redo = r.bNowRedo;
   switch (int(r.cmdName)) {
-    case udcnComplexEditTextLayer:
-    case udcnComplexMoveTextLayer: {
+    case udcnComplexEditTextLayer: {
       auto* st = r.dataObj.as<SUndoTextState>();
       const int32_t i = L->findLayer(r.layerID);
       if (!st || i < 0) return false;

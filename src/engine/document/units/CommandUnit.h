@@ -147,6 +147,8 @@ class IUnitPlayer {
   virtual TStroke* playPen() const = 0;
   // The version of the program that made the recording, as the player compares it.
   virtual int32_t recordedVersion() const = 0;
+  // The release of the program that made the recording (0, 0 when it names none).
+  virtual void recordedRelease(int32_t& major, int32_t& minor) const = 0;
   // The channel of w x h bytes a selection-channel packet holds packed from off (raw
   // bytes unpacked, packed stored, padded the room they take); false when its lengths,
   // its size or its data are bad, the fault already reported.

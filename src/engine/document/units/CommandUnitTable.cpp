@@ -7,6 +7,7 @@
 #include "document/Paper.h"
 #include "document/units/AreaMoveUnits.h"
 #include "document/units/CanvasFlipUnits.h"
+#include "document/units/ChosenLayersUnits.h"
 #include "document/units/CommandUnit.h"
 #include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
@@ -18,11 +19,13 @@
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
 #include "document/units/RulerUnits.h"
+#include "document/units/PasteImageUnits.h"
 #include "document/units/SelectionChannelUnits.h"
 #include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionListUnits.h"
 #include "document/units/SelectionSourceUnits.h"
 #include "document/units/TransformUnits.h"
+#include "document/units/TextLayerUnits.h"
 #include "events/evntRecorder.h"
 
 namespace zv {
@@ -89,11 +92,16 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerLinkUnit>(kLayerUnlink, "eventLayerLink"),
     unitRow<CLayerLinkMoveUnit>(kLayerLinkMove, "eventLayerLinkMove"),
     unitRow<CLayerLinkSelectMoveUnit>(kLayerLinkSelectMove, "eventLayerLinkSelectMove"),
+    unitRow<CTextMoveUnit>(kLayerMoveText, "eventTextMove"),
     unitRow<CRasterizeTextUnit>(kLayerRasterizeText, "eventRasterizeText"),
     unitRow<CLayerDragMoveUnit>(kLayerMoveMask, "eventLayerMoveEx2"),
     unitRow<CFreeTransformUnit>(kLayerFreeTransformEx, "eventFreeTransformEx"),
     unitRow<CLayersVisibleUnit>(kLayersVisible, "EventLayersVisible"),
     unitRow<CLayerAreaMoveUnit>(kLayerMoveSelectArea, "eventLayerMoveSelectArea"),
+    unitRow<CLayersReorderUnit>(kLayersInsert, "EventMultipleLayersInsert"),
+    unitRow<CLayersReorderUnit>(kLayersDrop, "EventMultipleLayersDrop"),
+    unitRow<CLayersDeleteUnit>(kLayersDelete, "EventMultipleLayersDelete"),
+    unitRow<CLayersDuplicateUnit>(kLayersDuplicate, "EventMultipleLayersDuplicate"),
     unitRow<CLayersAttributeUnit>(kLayersOpacity, "EventMultipleLayersOpacity"),
     unitRow<CLayersAttributeUnit>(kLayersProtectAlpha, "EventMultipleLayersMaskProtect"),
     unitRow<CLayersAttributeUnit>(kLayersClipping, "EventMultipleLayersClipping"),
@@ -162,6 +170,12 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CSelFreeTransformUnit>(kSelFreeTransformEx, "eventFreeTransformEx"),
     unitRow<CSelectFromSetUnit>(kSelFromLayerset2, "eventSelectFromLayerset"),
     unitRow<CSelectFromLayerMaskUnit>(kSelFromLayerMask, "eventSelectFromLayerMask"),
+    unitRow<CPasteImageUnit>(kPasteIntoLayerA, "eventLayerPasteA"),
+    unitRow<CPasteImageUnit>(kPasteNewLayerA, "eventPasteNewLayerA"),
+    unitRow<CPasteImageUnit>(kPasteOpenA, "eventLayerPasteA"),
+    unitRow<CPasteImageUnit>(kPasteIntoLayer, "eventLayerPaste"),
+    unitRow<CPasteImageUnit>(kPasteNewLayer, "eventPasteNewLayer"),
+    unitRow<CPasteImageUnit>(kPasteOpen, "eventLayerPaste"),
     unitRow<CSelectWandUnit>(kChanWand, "eventMagicWandOld"),
     unitRow<CSelectWandExUnit>(kChanWandEx, "eventMagicWandEx"),
     unitRow<CSelectTextShapeUnit>(kChanTextMask, "eventSelectText"),

@@ -420,10 +420,7 @@ bool CLayerLinkUnit::run(SDocFacets& d, bool undo) const {
   const bool linked = d.layers.isLinked(primary, secondary);
   if (undo) {
     auto u = std::make_unique<Undo>();
-    u->primary = primary;
-    u->primaryLink = d.layers.getLayer(primary)->linkIndex;
-    u->secondary = secondary;
-    u->secondaryLink = d.layers.getLayer(secondary)->linkIndex;
+    if (!d.layers.makeAllLinkBackup(u->links)) return false;
     const bool ok = d.recordAndPush(
         [&] {
           // A single packet, without the status records other commands write first.
@@ -445,13 +442,9 @@ SPlayOutcome CLayerLinkUnit::play(TPaper& paper, const SPacketView& r) {
 
 bool CLayerLinkUnit::Undo::exchange(SUndoUnitTarget& t) {
   CLayerMngr* L = layerListOf(t);
-  if (!L || !L->chkIndex(primary) || !L->chkIndex(secondary)) return false;
-  const int32_t nowPrimary = L->getLayer(primary)->linkIndex,
-                nowSecondary = L->getLayer(secondary)->linkIndex;
-  L->setLinkIndex(primary, primaryLink);
-  L->setLinkIndex(secondary, secondaryLink);
-  primaryLink = nowPrimary;
-  secondaryLink = nowSecondary;
+  if (!L || L->getLayerCount() != int32_t(links.size())) return false;
+  // Each entry's own value, not through the setter that writes a set's pair as well.
+  for (int32_t i = 0; i < L->getLayerCount(); ++i) std::swap(L->getLayer(i)->linkIndex, links[size_t(i)]);
   t.activeIndex = t.recordIndex;
   return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/undo/undoUnit.h"
 #include "document/units/CommandUnit.h"
@@ -137,9 +138,10 @@ struct CLayerLinkUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
-  // Both layers' link indexes, traded with the list's each way.
+  // Every entry's link index, traded with the list's each way: a set's end entry writes
+  // its link to the set's begin entry too, so more than the two named entries may change.
   struct Undo final : IUndoUnit {
-    int32_t primary = 0, primaryLink = 0, secondary = 0, secondaryLink = 0;
+    std::vector<int32_t> links;
     bool exchange(SUndoUnitTarget& t) override;
   };
 };

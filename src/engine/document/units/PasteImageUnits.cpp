@@ -1,0 +1,256 @@
+#include "document/units/PasteImageUnits.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "document/Paper.h"
+#include "document/layers/LayerHeader.h"
+#include "document/undo/undoRecordUtil.h"
+#include "document/units/LayerPlaceUnits.h"
+#include "document/units/LayerStructureUnits.h"
+#include "events/evntRecorder.h"
+
+namespace zv {
+
+namespace {
+
+constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
+constexpr size_t kHeaderBytes = 72;
+
+bool copyImageInto(CLayerData& ld, const TMTC& tc, sBox box) {
+  if (box.w <= 0 || box.h <= 0 || !ld.imageTC) return false;
+  sPos at{0, 0};
+  return ld.imageTC->bltFrom(tc, at, box, 255);
+}
+
+// The new layer covers the paper and the image; a header moves it to its view position,
+// so the layer grows by that much (or to the stored image size, when the header has it).
+bool pasteLayerSize(sSize paper, const TMTC& tc, const SZlyHeader* hdr, sSize& size) {
+  int64_t W = std::max<int64_t>(tc.width(), paper.x), H = std::max<int64_t>(tc.height(), paper.y);
+  if (hdr) {
+    const TPoint vp = hdr->viewPos();
+    if (hdr->flags() & SZlyHeader::kImageSizeFlag) {
+      W = std::max<int64_t>(W, std::max<int64_t>(hdr->imgWidth(), int64_t(paper.x) + vp.x));
+      H = std::max<int64_t>(H, std::max<int64_t>(hdr->imgHeight(), int64_t(paper.y) + vp.y));
+    } else {
+      W += vp.x;
+      H += vp.y;
+    }
+  }
+  if (W < 1 || H < 1 || W > 32767 || H > 32767) return false;
+  size = {int32_t(W), int32_t(H)};
+  return true;
+}
+
+}  // namespace
+
+bool CPasteImageUnit::record(CEventRecorder& rec, int32_t layer, const TMTC& image, const SZlyHeader* header,
+                             const std::u16string& name, uint8_t code) {
+  if (code > kPasteOpen) return false;
+  return rec.pushEventImagePacket(uint16_t(layer), image, header ? header->bytes : nullptr, name, kGroup, code);
+}
+
+bool CPasteImageUnit::run(SDocFacets& d, bool undo) const {
+  if (code == kPasteNewLayer || code == kPasteNewLayerA) return pasteNewLayer(d, undo);
+  return pasteInto(d, undo);
+}
+
+bool CPasteImageUnit::pasteNewLayer(SDocFacets& d, bool undo) const {
+  TPaper& P = d.paper;
+  CLayerMngr& L = d.layers;
+  const bool older = code == kPasteNewLayerA;
+  sSize size;
+  if (!image.isEnable() || !pasteLayerSize(P.PaperSize(), image, header, size)) return false;
+  const int32_t active = std::max(P.ActiveLayer(), 0);
+  const int32_t at = P.CreateLayer(older ? P.getLayerCount() : active + 1, size.x, size.y, LM_STD, 255, true);
+  if (at < 0) return false;
+  CLayerData* ld = P.getLayerData(at);
+  L.setDefaultCaption(at, 1);
+  ld->ViewPos = {0, 0};
+  if (name) ld->undoSetTitle(*name);
+  // A refused paste leaves no layer and no event: the name it took is given back.
+  auto drop = [&] {
+    P.DeleteLayer(at);
+    --L.totalNum;
+  };
+  if (!copyImageInto(*ld, image, {0, 0, image.width(), image.height()})) {
+    drop();
+    return false;
+  }
+  if (header) {
+    ApplyLayerAttrRecord(*ld, *header, name);
+    L.SetLayerMode(at, ld->GetMode());  // the document's row of the mode
+  }
+  ld->updateMipmapCaches(true);
+  ld->updatePreview();
+  if (undo && !d.recordAndPush([&] { return record(*d.recorder, active, image, header, name ? *name : u"", code); },
+                               [&] {
+                                 auto u = std::make_unique<SLayerAddedUndo>();
+                                 u->layerId = ld->uniqueID;
+                                 u->index = at;
+                                 u->activeAfter = active;
+                                 u->named = true;
+                                 return d.undo->pushUnit(ld, udcnComplexPasteLayer, std::move(u), d.editMode,
+                                                         undorec::wholeBox(ld),
+                                                         older ? d.editMode : int32_t(emLayerImage));
+                               },
+                               drop))
+    return false;
+  d.updateRect = {0, 0, image.width(), image.height()};
+  P.writeEditMode(emLayerImage);
+  if (older) {
+    P.SetFlow(flow, at, false);
+    L.setCurIndex(at);
+    return true;
+  }
+  P.EventLayerActive(flow, at, emLayerImage);
+  P.SetFlow(flow, at, true);
+  return true;
+}
+
+bool CPasteImageUnit::pasteInto(SDocFacets& d, bool undo) const {
+  TPaper& P = d.paper;
+  if (!d.layers.chkIndex(layer) || !image.isEnable()) return false;
+  CLayerData* ld = P.getLayerData(layer);
+  // A text layer's own image holds no picture (its text images do): pixels pasted there
+  // would show nowhere.
+  if (!ld->imageTC || ld->isTextLayer()) return false;
+  if (header) return pasteIntoWithHeader(d, undo);
+  const sSize s = ld->imageSize();
+  const sBox box{0, 0, std::min(image.width(), s.x), std::min(image.height(), s.y)};
+  // The old pixels are stocked first; the event follows only a paste that took place,
+  // and a paste that cannot be completed takes its record back through undo.
+  const bool stocked = undo && P.isUndoEnable();
+  if (stocked && !P.undoStockPart(layer, &box, udcnImagePaste)) return false;
+  auto takeBack = [&] {
+    if (stocked) P.takeBackLastUndo(layer);
+  };
+  if (!copyImageInto(*ld, image, box)) {
+    takeBack();
+    return false;
+  }
+  if (undo && d.recorder && !record(*d.recorder, layer, image, nullptr, name ? *name : u"", code)) {
+    takeBack();
+    return false;
+  }
+  // Without a header the name is not applied: the pixels in the box are all this form
+  // changes, and all its undo record gives back.
+  d.updateRect = {box.x, box.y, box.x + box.w, box.y + box.h};
+  ld->updateMipmapCaches(true);
+  ld->updatePreview();
+  P.SetFlow(flow, layer, true);
+  return true;
+}
+
+// A header changes the layer's attributes and place as well as its pixels, which a box
+// of pixels cannot give back: the layer is replaced by a pasted copy, and the undo
+// record holds the layer as it was.
+bool CPasteImageUnit::pasteIntoWithHeader(SDocFacets& d, bool undo) const {
+  CLayerMngr& L = d.layers;
+  CLayerData* ld = L.getLayer(layer);
+  // A set entry shares its attributes with its pair; a copy standing in for it would not.
+  if (ld->layerType() == ltSetBegin || ld->layerType() == ltSetEnd) return false;
+  const sSize s = ld->imageSize();
+  const sBox box{0, 0, std::min(image.width(), s.x), std::min(image.height(), s.y)};
+  auto nl = std::make_unique<CLayerData>(ld->index, ld->hasUndo());
+  if (!nl->createLayer(*ld)) return false;
+  nl->FParentVisible = ld->FParentVisible;
+  nl->FStoredText = ld->FStoredText;  // a text layer's stored characters go along
+  if (!copyImageInto(*nl, image, box)) return false;
+  ApplyLayerAttrRecord(*nl, *header, name);
+  nl->updateMipmapCaches(true);
+  nl->updatePreview();
+  CLayerData* fresh = nl.get();
+  std::unique_ptr<CLayerData> old = L.replaceLayerData(layer, std::move(nl));
+  if (!old) return false;
+  L.SetLayerMode(layer, fresh->GetMode());  // the document's row of the mode
+  SLayerReplacedUndo* kept = nullptr;
+  const bool ok =
+      !undo ||
+      d.recordAndPush([&] { return record(*d.recorder, layer, image, header, name ? *name : u"", code); },
+                      [&] {
+                        auto u = std::make_unique<SLayerReplacedUndo>();
+                        u->layerId = fresh->uniqueID;
+                        kept = u.get();
+                        return d.undo->pushUnit(fresh, udcnComplexReplaceLayer, std::move(u), d.editMode,
+                                                undorec::wholeBox(fresh));
+                      },
+                      [&] { L.replaceLayerData(layer, std::move(old)); });
+  if (!ok) return false;
+  // The record takes the old layer once it is in the history; without one it goes.
+  if (kept) kept->held = std::move(old);
+  L.renumberIndex();
+  d.updateRect = {box.x, box.y, box.x + box.w, box.y + box.h};
+  d.paper.SetFlow(flow, layer, true);
+  return true;
+}
+
+SPlayOutcome CPasteImageUnit::play(TPaper& paper, const SPacketView& r) {
+  const auto head = r.as<SEvImageHead>();
+  const uint32_t w = head.width, h = head.height;
+  const uint64_t t = head.nameLen, px = head.pixelBytes;
+  if (head.withHeader > 1) return SPlayOutcome::bad("no such image kind");
+  // Only 32-bit pixels are ever written; another depth would be read as 32 bits all the same.
+  if (head.bitsPerPixel != 32) return SPlayOutcome::bad("bits per pixel other than 32");
+  if (w == 0 || h == 0 || uint64_t(w) * h > uint64_t(kMaxImagePixels)) return SPlayOutcome::bad("image size");
+  if (px < uint64_t(w) * h * 4) return SPlayOutcome::bad("image bytes");
+  size_t off = sizeof head;
+  const bool withHeader = head.withHeader != 0;
+  if (!r.has(off, (withHeader ? kHeaderBytes : 0) + t + uint64_t(w) * h * 4)) return SPlayOutcome::shortRecord();
+  SZlyHeader hdr;
+  if (withHeader) {
+    std::memcpy(hdr.bytes, r.b.data() + off, sizeof hdr.bytes);
+    off += kHeaderBytes;
+  }
+  std::u16string name;
+  for (size_t i = 0; i + 1 < t; i += 2) name.push_back(char16_t(r.u16(off + i)));
+  off += t;
+  // The name is stored with its terminating zero.
+  name.resize(std::min(name.size(), name.find(u'\0')));
+  const uint8_t c = r.head.code;
+  const int32_t idx = head.index;
+  const bool newLayer = c == kPasteNewLayerA || c == kPasteNewLayer;
+  if (!newLayer && !paper.isIndexValid(idx)) return SPlayOutcome::bad("no such layer");
+  TMTC tc{int32_t(w), int32_t(h)};
+  if (!tc.isEnable()) return SPlayOutcome::bad("out of memory");
+  if (c == kPasteOpenA || c == kPasteOpen) {
+    // An image of another size than the target first replaces the bottom layer by one
+    // of its own size, as it was when recorded.
+    const sSize s = paper.getLayerData(idx)->imageSize();
+    if (s.x != int32_t(w) || s.y != int32_t(h)) {
+      if (paper.CreateLayer(0, int32_t(w), int32_t(h), LM_STD, 255, true) != 0)
+        return SPlayOutcome::result(false, "CreateLayer");
+      paper.DeleteLayer(1);
+    }
+  }
+  if (TFlowImage* flow = paper.FlowImage()) flow->changeSize(false);
+  for (uint32_t y = 0; y < h; ++y)
+    std::memcpy(tc.rowAddr(int32_t(y)), r.b.data() + off + size_t(y) * w * 4, size_t(w) * 4);
+  const SZlyHeader* hp = withHeader ? &hdr : nullptr;
+  const std::u16string* nam = name.empty() ? nullptr : &name;
+  TFlowImage* flow = paper.FlowImage();
+  constexpr uint8_t kShown = kUnitRefresh | kUnitPreview;
+  switch (c) {
+    case kPasteIntoLayerA:
+    case kPasteOpenA:
+      return SPlayOutcome::result(paper.eventLayerPasteA(flow, idx, tc, hp, nam, false), "eventLayerPasteA", kShown);
+    case kPasteNewLayerA:
+      return SPlayOutcome::result(paper.eventPasteNewLayerA(flow, tc, hp, nam, false), "eventPasteNewLayerA",
+                                  kShown);
+    case kPasteNewLayer:
+      return SPlayOutcome::result(paper.eventPasteNewLayer(flow, tc, hp, nam, false), "eventPasteNewLayer", kShown);
+    default: {
+      const bool ok = paper.eventLayerPaste(flow, idx, tc, hp, nam, false);
+      // Recordings of those versions go on without the default rulers after this paste.
+      int32_t major = 0, minor = 0;
+      if (IUnitPlayer* player = unitPlayer(paper)) player->recordedRelease(major, minor);
+      if (c == kPasteOpen && major == 5 && minor >= 405 && minor <= 521) paper.deleteInitialtRuler();
+      return SPlayOutcome::result(ok, "eventLayerPaste", kShown);
+    }
+  }
+}
+
+}  // namespace zv

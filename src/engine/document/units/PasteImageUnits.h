@@ -1,0 +1,44 @@
+// An image pasted (packet group 12) as a unit: as a new layer, into a layer, or as the
+// image a document was opened from. The new layer's undo record is the added layer's;
+// a paste into a layer keeps the pixels it covered, or with a layer header (which also
+// changes the layer's attributes and place) the layer as it was.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "document/units/CommandUnit.h"
+#include "events/packetCodes.h"
+#include "events/packetLayouts.h"
+
+namespace zv {
+
+class TMTC;
+class TFlowImage;
+struct SZlyHeader;
+
+struct CPasteImageUnit {
+  static constexpr uint8_t kGroup = kGroupPaste;
+  using Layout = SEvImageHead;  // the layer header (with one), the name, then the rows
+
+  TFlowImage* flow = nullptr;
+  int32_t layer = 0;  // the layer pasted into; the new layer's forms name the active one
+  const TMTC& image;
+  const SZlyHeader* header = nullptr;
+  const std::u16string* name = nullptr;
+  // kPasteNewLayer (kPasteNewLayerA: the older form, which puts the layer on top and only
+  // makes it current), or kPasteIntoLayer (kPasteIntoLayerA: differs only in its packet).
+  uint8_t code = kPasteIntoLayer;
+
+  bool run(SDocFacets& d, bool undo) const;
+  // The packet of any code of the group (kPasteOpen when a document is opened).
+  static bool record(CEventRecorder& rec, int32_t layer, const TMTC& image, const SZlyHeader* header,
+                     const std::u16string& name, uint8_t code);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+
+ private:
+  bool pasteNewLayer(SDocFacets& d, bool undo) const;
+  bool pasteInto(SDocFacets& d, bool undo) const;
+  bool pasteIntoWithHeader(SDocFacets& d, bool undo) const;
+};
+
+}  // namespace zv
