@@ -71,7 +71,7 @@ void BM_FilterSmallenHalf(benchmark::State& state) {
   zv::TMTC& src = source();
   zv::TMTC dst(kSide / 2, kSide / 2);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(zv::FilterSmallen(src, dst));
+    benchmark::DoNotOptimize(zv::FilterSmallenPart(src, dst, 0, 0, dst.width(), dst.height()));
     benchmark::ClobberMemory();
   }
 }

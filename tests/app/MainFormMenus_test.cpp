@@ -1024,7 +1024,7 @@ TEST_F(Menus, SelectionFromOpacityOfALayerSetTakesItsContent) {
   run(54);
   run(129);
   p.selectLayer(p.ActiveLayer());
-  ASSERT_TRUE(w.doLayersetCreateFromSelectedLayers());
+  ASSERT_TRUE(p.layersetCreateFromSelectedLayers(p.ActiveLayer(), LM_PASSTHROUGH, p.getLayersetDefaultCaption()));
   for (int32_t i = 0; i < p.getLayerCount(); ++i)
     if (p.getLayerData(i)->layerType() == ltSetEnd) p.EventLayerActive(p.FlowImage(), i, emLayerImage);
   ASSERT_EQ(p.getActiveLayerData()->layerType(), ltSetEnd);

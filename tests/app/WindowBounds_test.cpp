@@ -4,31 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QRect>
-#include <QWidget>
-
-#include "profile/AppProfile.h"
-#include "../ui/QtTestApp.h"
 
 namespace zvt_app_WindowBounds_test {
 
 using namespace zv;
 
-namespace {
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "WindowBounds_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = zvtest::existingOrNewApp(argc, argv);
-  return *a;
-}
-
-}  // namespace
-
 TEST(WindowBounds, StoredPlaceKeptInsideTheScreen) {
-  app();
   const QRect screen(0, 30, 1280, 990);  // a desktop with a panel on top
   struct Row {
     QRect stored, want;
@@ -40,21 +22,8 @@ TEST(WindowBounds, StoredPlaceKeptInsideTheScreen) {
       {{900, 800, 600, 400}, {680, 620, 600, 400}},     // hanging over the corner
       {{50, 60, 2000, 1500}, {0, 30, 1280, 990}},       // larger than the screen
   };
-  for (const Row& r : rows) {
-    CAppProfile p;
-    p.FLastWindowPos.x = r.stored.x();
-    p.FLastWindowPos.y = r.stored.y();
-    p.FLastWindowWidth = r.stored.width();
-    p.FLastWindowHeight = r.stored.height();
-    QWidget w;
-    ASSERT_TRUE(applyLastWindowBounds(p, w, 0, &screen));
-    EXPECT_EQ(QRect(w.pos(), w.size()), r.want) << r.stored.x() << "," << r.stored.y();
-  }
-  // Nothing stored: nothing changes.
-  CAppProfile none;
-  none.FLastWindowWidth = -1;
-  QWidget w;
-  EXPECT_FALSE(applyLastWindowBounds(none, w, 0, &screen));
+  for (const Row& r : rows)
+    EXPECT_EQ(fitBoundsToScreen(r.stored, screen), r.want) << r.stored.x() << "," << r.stored.y();
 }
 
 }  // namespace zvt_app_WindowBounds_test

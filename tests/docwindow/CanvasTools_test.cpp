@@ -384,47 +384,18 @@ TEST(CanvasTools, SelectionsCombineByTheKeysAndAPlainClickOutsideDeselects) {
   EXPECT_EQ(zvtest::hashDoc(t.paper()), before);
 }
 
-TEST(CanvasTools, SeveralSelectedLayersAndLayerMasksChangeInOneStepEach) {
+TEST(CanvasTools, MergingASetIsRefusedOnALayer) {
   Win t;
-  TPaper& p = t.paper();
   ASSERT_TRUE(t.w->createLayer(LM_STD));
-  ASSERT_TRUE(t.w->createLayer(LM_STD));
-  const int32_t n = p.getLayerCount();
-  const auto undos = [&] { return p.getUndoMngr()->getUndoCnt(); };
-  udUpdateType ut = 0;
-  p.selectLayers(1, 2);
-  ASSERT_TRUE(p.SelectedMultipleLayers());
-  int32_t u = undos();
-  ASSERT_TRUE(t.w->duplicateSelectedLayer());
-  EXPECT_EQ(p.getLayerCount(), n + 2);
-  EXPECT_EQ(undos(), u + 1);
-  ASSERT_TRUE(t.w->Undo(ut));
-  EXPECT_EQ(p.getLayerCount(), n);
-  p.selectLayers(1, 2);
-  u = undos();
-  ASSERT_TRUE(t.w->deleteSelectedLayer());
-  EXPECT_EQ(p.getLayerCount(), n - 2);
-  EXPECT_EQ(undos(), u + 1);
-  ASSERT_TRUE(t.w->Undo(ut));
-  EXPECT_EQ(p.getLayerCount(), n);
-  // Merging a set is refused on anything but a set.
+  const uint64_t before = zvtest::hashDoc(t.paper());
   EXPECT_FALSE(t.w->mergeLayerset(0xC0000));
-  // A hiding layer mask, switched off and deleted: a step each, and back by undo.
-  const uint64_t before = zvtest::hashDoc(p);
-  ASSERT_TRUE(t.w->doLayerMaskCreate(lmHide));
-  EXPECT_TRUE(p.getActiveLayerData()->HasLayerMask());
-  ASSERT_TRUE(t.w->switchLayerMaskEnable());
-  EXPECT_FALSE(p.getActiveLayerData()->EnabledLayerMask());
-  ASSERT_TRUE(t.w->doLayerMaskDelete());
-  EXPECT_FALSE(p.getActiveLayerData()->HasLayerMask());
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.w->Undo(ut));
-  EXPECT_EQ(zvtest::hashDoc(p), before);
+  EXPECT_EQ(zvtest::hashDoc(t.paper()), before);
 }
 
 TEST(CanvasTools, FilledFiguresOnALayerMaskWrite255) {
   Win t;
   TPaper& p = t.paper();
-  ASSERT_TRUE(t.w->doLayerMaskCreate(lmHide));
+  ASSERT_TRUE(p.EventLayerMaskCreate(p.ActiveLayer(), lmHide, true));
   p.EventLayerActive(p.FlowImage(), p.ActiveLayer(), emLayerMask);
   ASSERT_EQ(p.EditMode(), emLayerMask);
   const uint32_t image = p.getLayerData(0)->imageTC->getColor(60, 50);
@@ -452,12 +423,13 @@ TEST(CanvasTools, SelectionsFromOpacityGrowByOnePixelAndMoveByTheArrows) {
   EXPECT_EQ(selAt(t, 20, 20), 255);
   EXPECT_EQ(selAt(t, 29, 25), 255);
   EXPECT_EQ(selAt(t, 30, 25), 0);
-  ASSERT_TRUE(t.w->doSelectExpand1());
+  const auto grow = [&](bool out) { return p.eventSelectInflate2(p.FlowImage(), p.ActiveLayer(), -1, out, true); };
+  ASSERT_TRUE(grow(true));
   EXPECT_EQ(selAt(t, 30, 25), 255);
   EXPECT_EQ(selAt(t, 19, 25), 255);
   EXPECT_EQ(selAt(t, 31, 25), 0);
-  ASSERT_TRUE(t.w->doSelectContract1());
-  ASSERT_TRUE(t.w->doSelectContract1());
+  ASSERT_TRUE(grow(false));
+  ASSERT_TRUE(grow(false));
   EXPECT_EQ(selAt(t, 21, 25), 255);
   EXPECT_EQ(selAt(t, 20, 25), 0);
   EXPECT_EQ(p.getEventRecorder()->EventCount(), events + 4);
@@ -511,24 +483,6 @@ TEST(CanvasTools, TheSelectionCursorShowsHowAFigureWouldCombine) {
     t.w->otherToolCursor = true;
     EXPECT_EQ(t.w->selectCursor(c.at, c.m), c.detail);
   }
-  // The mask properties: a new place and an over-long name, cut to 32766 characters.
-  t.w->otherToolCursor = false;
-  ASSERT_TRUE(t.w->DoMaskInfoWin([](TDrawWindow::TMaskOptionValue& v) {
-    v.X += 7;
-    v.Y -= 3;
-    v.Name = std::string(40000, 'm');
-    return true;
-  }));
-  const CMaskData* md = p.getMaskData(p.getActiveMaskIndex());
-  EXPECT_EQ(md->Caption().size(), 32766u);
-  EXPECT_FALSE(t.w->DoMaskInfoWin([](TDrawWindow::TMaskOptionValue&) { return false; }));
-  const TPoint at = md->viewPosition();
-  ASSERT_TRUE(t.w->DoMaskInfoWin([&](TDrawWindow::TMaskOptionValue& v) {
-    EXPECT_EQ(v.X, at.x);
-    v.X += 7;
-    return true;
-  }));
-  EXPECT_EQ(md->viewPosition().x, at.x + 7);
 }
 
 TEST(CanvasTools, AScrollBarPositionIsHeldToItsRange) {
@@ -761,10 +715,6 @@ TEST(CanvasTools, CopyingTheMergedPictureLeavesTheViewsPictureAlone) {
   ASSERT_EQ(img.size(), QSize(m.width(), m.height()));
   EXPECT_EQ(qAlpha(img.pixel(15, 15)), 255);
   EXPECT_EQ(qAlpha(img.pixel(100, 120)), m.pixel(100, 120)->A);
-  // Pasted back into the layer: one step.
-  const int32_t undos = p.getUndoMngr()->getUndoCnt();
-  ASSERT_TRUE(t.w->pasteStd());
-  EXPECT_EQ(p.getUndoMngr()->getUndoCnt(), undos + 1);
 }
 
 TEST(CanvasTools, SelectAllExpandAndAFillAtTheRightEdgeStayInside) {
@@ -867,13 +817,14 @@ TEST(CanvasTools, ARecordedSequenceOfEveryToolReplaysToTheSameDocument) {
   ASSERT_TRUE(p.hasActiveMaskImage());
   ASSERT_TRUE(drv.w->doLayerSplit(true));
   ASSERT_TRUE(drv.w->doSelectLayerOpacity(false));
-  ASSERT_TRUE(drv.w->doSelectExpand1());
+  ASSERT_TRUE(p.eventSelectInflate2(p.FlowImage(), p.ActiveLayer(), -1, true, true));
   drv.w->SetFixToolSubMode(tskSelectRectangle, true);
   drv.key(Qt::Key_Left);
   drv.key(Qt::Key_Down, Qt::ShiftModifier);
-  ASSERT_TRUE(drv.w->doLayerMaskCreateFromSelection(lmReveal));
+  drv.w->dragMoveObjectExecute();  // the arrows' pending outline move is recorded first, as a command does
+  ASSERT_TRUE(p.EventLayerMaskCreateFromSelection(p.ActiveLayer(), p.getActiveMaskIndex(), lmReveal, true));
   p.selectLayers(0, p.ActiveLayer());
-  ASSERT_TRUE(drv.w->duplicateSelectedLayer());
+  ASSERT_TRUE(p.DuplicateLayers());
   ASSERT_TRUE(drv.w->doPaperCmd(TDrawWindow::cmdFlipTB));
   ASSERT_TRUE(drv.w->createLayer(LM_STD));
   const uint64_t live = zvtest::hashDoc(p);

@@ -376,26 +376,17 @@ TEST(DrawWindowTools, DroppedFilesOpenAndFailuresAreNamed) {
   EXPECT_EQ(opened[1], "/tmp/c.zvi");
 }
 
-TEST(DrawWindowTools, LastWindowBoundsAreStoredAndGivenToTheNext) {
+TEST(DrawWindowTools, LastWindowBoundsAreStoredInTheNormalStateOnly) {
   app();
   CAppProfile p;
   p.FLastWindowWidth = p.FLastWindowHeight = -1;
   QWidget a;
-  EXPECT_FALSE(applyLastWindowBounds(p, a, 0));  // nothing stored yet
   a.move(40, 50);
   a.resize(300, 200);
   ASSERT_TRUE(storeLastWindowBounds(p, a));
   EXPECT_EQ(p.FLastWindowPos.x, a.x());
   EXPECT_EQ(p.FLastWindowWidth, 300);
   EXPECT_EQ(p.FLastWindowHeight, 200);
-  QWidget b, c;
-  ASSERT_TRUE(applyLastWindowBounds(p, b, 0));
-  EXPECT_EQ(b.size(), QSize(300, 200));
-  EXPECT_EQ(b.pos(), QPoint(p.FLastWindowPos.x, p.FLastWindowPos.y));
-  const QPoint first = b.pos();
-  ASSERT_TRUE(applyLastWindowBounds(p, c, 1));  // another is open: 24 right and down
-  EXPECT_EQ(c.pos(), first + QPoint(24, 24));
-  EXPECT_EQ(p.FLastWindowPos.x, first.x() + 24);
   QWidget m;
   m.showMaximized();
   EXPECT_FALSE(storeLastWindowBounds(p, m));

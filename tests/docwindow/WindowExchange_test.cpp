@@ -379,7 +379,7 @@ struct BoxCloser {
 
 }  // namespace
 
-TEST(WindowSave, LayerAndRecordingCommandsAskThenWrite) {
+TEST(WindowSave, LayerCommandAsksThenWrites) {
   if (std::getenv("ZV_CLIP_INNER")) GTEST_SKIP();
   SaveWin s(false);
   TDrawWindow& w = s.w;
@@ -400,23 +400,6 @@ TEST(WindowSave, LayerAndRecordingCommandsAskThenWrite) {
   EXPECT_FALSE(std::filesystem::exists(s.dir / "layer.jpg"));
   ASSERT_EQ(boxes.texts.size(), 2u);
   EXPECT_NE(boxes.texts[1].find(".jpg"), std::string::npos) << boxes.texts[1];
-
-  // The recording: written plain, then locked; a locked recording is refused.
-  w.Paper()->eventBeginRecording();
-  ASSERT_TRUE(w.canSaveEvent());
-  d.answer = (s.dir / "rec.ze6").string();
-  ASSERT_TRUE(w.exportEventDlg(true, d));
-  EXPECT_EQ(d.kind, 11);
-  EXPECT_EQ(d.start, (s.dir / "doc.ze6").string());
-  EXPECT_TRUE(std::filesystem::exists(s.dir / "rec.ze6"));
-  EXPECT_TRUE(w.canSaveEvent());  // unlocked again after the write
-  bool q = false;
-  ASSERT_TRUE(w.Paper()->getEventRecorder()->setEventProtect(true, q));
-  d.answer = (s.dir / "rec2.ze6").string();
-  EXPECT_FALSE(w.exportEventDlg(true, d));
-  EXPECT_FALSE(std::filesystem::exists(s.dir / "rec2.ze6"));
-  ASSERT_EQ(boxes.texts.size(), 3u);
-  EXPECT_NE(boxes.texts[2].find("locked"), std::string::npos) << boxes.texts[2];
 }
 
 }  // namespace zvt_docwindow_WindowExchange_test

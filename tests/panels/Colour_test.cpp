@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../ui/QtTestApp.h"
+#include "PopupClose.h"
 #include "panels/colour/ColPicks.h"
 #include "panels/colour/ColorCell.h"
 #include "panels/colour/ColorPickerForm.h"
@@ -1384,7 +1385,7 @@ TEST_F(Colour, GradientPopupStripWritesAndFollowsTheWorkingCopy) {
   EXPECT_EQ(f->GradButton(0)->y(), f->ListRect().bottom() + 1 + 2);
 
   f->MenuDispChange(lvListS);
-  CloseGradientPopup(f);
+  zvtest::closePopup(f);
   EXPECT_EQ(f, nullptr);
   EXPECT_EQ(profile.PopGradListType, lvListS);
 
@@ -1410,7 +1411,7 @@ TEST_F(Colour, GradientPopupRemindIsOffWhileTheSpecialGradientIsUsed) {
   ASSERT_NE(f, nullptr);
   EXPECT_FALSE(f->GradButton(5)->isEnabled());
   EXPECT_FALSE(f->GradButton(5)->Down());
-  CloseGradientPopup(f);
+  zvtest::closePopup(f);
 }
 
 TEST_F(Colour, TonePopupStripTakesTheTonesRangesAndWritesItsWorkingCopy) {
@@ -1433,7 +1434,7 @@ TEST_F(Colour, TonePopupStripTakesTheTonesRangesAndWritesItsWorkingCopy) {
   ASSERT_NE(m.getActiveTone(), nullptr);
   EXPECT_EQ(m.getActiveTone()->ofs.x, 5);
   EXPECT_TRUE(m.getActiveTone()->Fnega);
-  CloseTonePopup(f);
+  zvtest::closePopup(f);
 }
 
 TEST_F(Colour, SwatchPopupBorrowsItsOwnersSwatches) {
@@ -1447,7 +1448,7 @@ TEST_F(Colour, SwatchPopupBorrowsItsOwnersSwatches) {
   EXPECT_EQ(f->ListView()->ListType(), lvIconS);
   EXPECT_FALSE(f->SupportPreview());
   EXPECT_EQ(f->ListView()->ItemCount(), 2);
-  CloseSwatchPopup(f);
+  zvtest::closePopup(f);
   // the owner's swatches outlive the pop-up, also when the list's drop-down made it
   ASSERT_TRUE(owner.CreatePopupForm());
   EXPECT_FALSE(owner.CreatePopupForm());  // one at a time
@@ -1469,7 +1470,7 @@ TEST_F(Colour, GradientAndTonePopupsMatchTheirReviewedPictures) {
   g->show();
   g->ListView()->DrawItems(true);
   matchesReference(g, "gradient_popup");
-  CloseGradientPopup(g);
+  zvtest::closePopup(g);
   CToneMngr tm;
   oneTone(tm);
   TPresetPopupForm* t = ShowTonePopup(nullptr, &tm, nullptr);
@@ -1478,7 +1479,7 @@ TEST_F(Colour, GradientAndTonePopupsMatchTheirReviewedPictures) {
   t->show();
   t->ListView()->DrawItems(true);
   matchesReference(t, "tone_popup");
-  CloseTonePopup(t);
+  zvtest::closePopup(t);
 }
 
 }  // namespace zvt_panels_Colour_test

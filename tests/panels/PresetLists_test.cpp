@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "../ui/QtTestApp.h"
+#include "PopupClose.h"
 #include "ReferencePicture.h"
 #include "panels/presets/PenMethodList.h"
 #include "panels/presets/PenNibList.h"
@@ -235,7 +236,7 @@ TEST_F(PresetLists, PopupStripAndSettings) {
   EXPECT_EQ(preview->height(), 96);
 
   f->MenuDispChange(lvListM);
-  ClosePenMethodPopup(f);
+  zvtest::closePopup(f);
   EXPECT_EQ(f, nullptr);
   EXPECT_EQ(profile.PopBrushListType, lvListM);
 }
@@ -250,7 +251,7 @@ TEST_F(PresetLists, PopupsMatchTheirReviewedPictures) {
   f->show();
   f->ListView()->DrawItems(true);
   matchesReference(f, "brush_popup");
-  ClosePenMethodPopup(f);
+  zvtest::closePopup(f);
   CPenShapeMngr nibs;
   nibs.appendDefaultShapes();
   TPresetPopupForm* n = ShowPenNibPopup(nullptr, &nibs, nullptr, 2, nullptr);
@@ -260,7 +261,7 @@ TEST_F(PresetLists, PopupsMatchTheirReviewedPictures) {
   n->show();
   n->ListView()->DrawItems(true);
   matchesReference(n, "nib_popup");
-  ClosePenNibPopup(n);
+  zvtest::closePopup(n);
 }
 
 }  // namespace zvt_panels_PresetLists_test

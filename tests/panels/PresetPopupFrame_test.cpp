@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "../ui/QtTestApp.h"
+#include "PopupClose.h"
 #include "brush/Gradient.h"
 #include "panels/colour/GradientListView.h"
 #include "panels/presets/PresetPopup.h"
@@ -61,13 +62,13 @@ TEST_F(PopupFrame, CloseAndMenuMarksLieInsideTheDropDownsFrame) {
   EXPECT_EQ(f->PopupResult(), 1);
   EXPECT_EQ(profile.PopGradListSize.x, grown.width() - 6);
   EXPECT_EQ(profile.PopGradListSize.y, grown.height() - 6);
-  CloseGradientPopup(f);
+  zvtest::closePopup(f);
   TPresetPopupForm* again = ShowGradientPopup(nullptr, &m, &profile);
   ASSERT_NE(again, nullptr);
   again->ShowPopUp(100, 100, nullptr);
   EXPECT_EQ(again->size(), grown);
   again->CloseWithResult(2);
-  CloseGradientPopup(again);
+  zvtest::closePopup(again);
 }
 
 }  // namespace zvt_panels_PresetPopupFrame_test

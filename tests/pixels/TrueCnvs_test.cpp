@@ -94,16 +94,6 @@ TEST(AreaBlit, PutRoutineLineAndTableBlits) {
   EXPECT_EQ(dst.getColor(0, 0), 0u);
   EXPECT_FALSE(src.bltPartEx2(dst, 0, 0, 3, 3, 3, 0, 60, recordPut));
 
-  static int rows;
-  rows = 0;
-  EXPECT_TRUE(src.bltPartEx(dst, 0, 0, 3, 3, 0, -1, 9, [](sBGRA* d, const sBGRA* s, int32_t w, uint8_t) {
-    ++rows;
-    for (int32_t i = 0; i < w; ++i) d[i] = s[i];
-  }));
-  EXPECT_EQ(rows, 2);
-  EXPECT_EQ(dst.getColor(2, 0), src.getColor(2, 1));
-  EXPECT_FALSE(src.bltPartEx(dst, 0, 0, 3, 3, 0, 0, 0, nullptr));
-
   TMTC a(2, 1), d(2, 1);
   a.fillAll(0x40C86432u);
   d.fillAll(0xFF000000u);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,9 @@ TEST(BmpResolution, EveryWholeDpiReadsBackUnchanged) {
   EXPECT_EQ(pelsPerMeterOfDpi(72), 2834);
   EXPECT_EQ(pelsPerMeterOfDpi(350), 13779);
   EXPECT_EQ(pelsPerMeterOfDpi(0), 0);
+  // A resolution whose pixels per metre pass 32 bits is pinned, not wrapped.
+  EXPECT_EQ(pelsPerMeterOfDpi(std::numeric_limits<int32_t>::max()), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(pelsPerMeterOfDpi(std::numeric_limits<int32_t>::min()), std::numeric_limits<int32_t>::min());
   Hdr h;
   Bytes f = makeFile(h, 0);
   for (int dpi = 1; dpi <= 100000; ++dpi) {

@@ -13,10 +13,6 @@ using namespace zv;
 
 namespace {
 
-// Test routines that make weights and values visible in the bytes.
-void recordWeight(uint8_t* p, uint8_t, uint8_t weight) {
-  *p = weight;
-}
 void setWhereLess(const SPutContext&, TChannel* ch, int32_t x, int32_t y, uint8_t weight, uint8_t value) {
   uint8_t* p = ch->seekCheck(x, y);
   ASSERT_NE(p, nullptr) << "routine called outside the channel at " << x << "," << y;
@@ -128,19 +124,14 @@ void expectDiscR2(const TChannel& ch, const char* form) {
 
 TEST_F(ChannelDraw, SmallDiscsCountTwentyFiveSamplesInEveryForm) {
   put.channelPixel = setWhereLess;
-  TChannel a(24, 24), b(24, 24), c(24, 24), d(24, 24), e(24, 24);
+  TChannel a(24, 24), c(24, 24), e(24, 24);
   a.zv11_DrawCircle(10, 10, 2, 255, 1.0f, true, false);
   expectDiscR2(a, "zv11_DrawCircle");
-  put.channelPut = failChannelPut;  // anti-aliased raise-only edges use the pixel routine
-  b.DrawCircle8(put, 10, 10, 2, 255, 1.0f, true, true);
-  expectDiscR2(b, "DrawCircle8 raise-only");
+  put.channelPut = failChannelPut;  // the context form paints through the pixel routine only
   c.exDrawCircle8(put, 10, 10, 2, 255, 1.0f, true, true);
   expectDiscR2(c, "exDrawCircle8 raise-only");
 
-  // Not raise-only, the weights go to the channel put or the channel pixel routine.
-  put.channelPut = recordWeight;
-  d.DrawCircle8(put, 10, 10, 2, 255, 1.0f, true, false);
-  expectDiscR2(d, "DrawCircle8");
+  // Not raise-only, the weights go to the channel pixel routine.
   put.channelPixel = pixelRecordWeight;
   e.exDrawCircle8(put, 10, 10, 2, 255, 1.0f, true, false);
   expectDiscR2(e, "exDrawCircle8");
@@ -150,16 +141,16 @@ TEST_F(ChannelDraw, LargerDiscsPutTheirInteriorWithoutSampling) {
   // Raise-only interior pixels take trunc(color * alpha); edge pixels their coverage.
   put.channelPixel = setWhereLess;
   TChannel small(24, 24), large(24, 24);
-  small.DrawCircle8(put, 10, 10, 2, 100, 1.0f, true, true);
+  small.exDrawCircle8(put, 10, 10, 2, 100, 1.0f, true, true);
   EXPECT_EQ(*small.byteAt(10, 10), 255);  // r <= 3: an edge pixel, coverage 25/25
-  large.DrawCircle8(put, 10, 10, 4, 100, 1.0f, true, true);
+  large.exDrawCircle8(put, 10, 10, 4, 100, 1.0f, true, true);
   EXPECT_EQ(*large.byteAt(10, 10), 100);  // r > 3: all four corners inside
   EXPECT_EQ(*large.byteAt(14, 10), 0);    // no corner inside: skipped
 
   // Without anti-aliasing every edge pixel gets the full weight.
-  put.channelPut = recordWeight;
+  put.channelPixel = pixelRecordWeight;
   TChannel hard(24, 24);
-  hard.DrawCircle8(put, 10, 10, 2, 255, 0.5f, false, false);
+  hard.exDrawCircle8(put, 10, 10, 2, 255, 0.5f, false, false);
   EXPECT_EQ(*hard.byteAt(8, 8), 127);
   EXPECT_EQ(*hard.byteAt(12, 12), 127);
   EXPECT_EQ(*hard.byteAt(13, 12), 0);
@@ -182,11 +173,11 @@ TEST_F(ChannelDraw, DiscsNearAndBeyondTheBorderStayInside) {
   put.channelPixel = setWhereLess;  // asserts it is never called outside
   TChannel ch(6, 6);
   for (float c : {-3.0f, 0.5f, 5.5f, 9.0f, 1e20f, -1e20f}) {
-    ch.DrawCircle8(put, c, 2, 3.5f, 255, 1.0f, true, true);
+    ch.exDrawCircle8(put, c, 2, 3.5f, 255, 1.0f, true, true);
     ch.exDrawCircle8(put, 2, c, 3.5f, 255, 1.0f, true, true);
     ch.zv11_DrawCircle(c, c, 2.5f, 255, 1.0f, false, true);
   }
-  ch.DrawCircle8(put, 2, 2, 1e30f, 255, 1.0f, true, true);
+  ch.exDrawCircle8(put, 2, 2, 1e30f, 255, 1.0f, true, true);
   EXPECT_EQ(*ch.byteAt(3, 3), 255);
 }
 

@@ -29,12 +29,18 @@ void tagImage(TMTC& img) {
     for (int x = 0; x < img.m_dwWidth; ++x) at(img, x, y) = tag(x, y);
 }
 
+// The whole of dest, as the program's reductions and turns ask for it.
+bool smallenAll(const TMTC& src, TMTC& dst) { return FilterSmallenPart(src, dst, 0, 0, dst.m_dwWidth, dst.m_dwHeight); }
+bool rotateAll(const TMTC& src, TMTC& dst, TPoint cp, float rot, float zoom) {
+  return BltRotationPart(src, dst, cp, sBox{0, 0, dst.m_dwWidth, dst.m_dwHeight}, rot, zoom);
+}
+
 TEST(FilterSmallen, CellsClampAtTheEdge) {
   // 4 x 4 into 2 x 2: 3 x 3 cells at 0 and 2, the second one using columns 2, 3, 3.
   TMTC src(4, 4), dst(2, 2);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) at(src, x, y) = sBGRA{uint8_t(10 * x), uint8_t(10 * y), uint8_t(x * y), 255};
-  ASSERT_TRUE(FilterSmallen(src, dst));
+  ASSERT_TRUE(smallenAll(src, dst));
   // Columns 0, 1, 2: B = (0 + 10 + 20) / 3 = 10; columns 2, 3, 3: B = 80 / 3 = 26.
   EXPECT_EQ(at(dst, 0, 0), (sBGRA{10, 10, 1, 255}));  // R: (0+0+0+0+1+2+0+2+4)/9 = 1
   EXPECT_EQ(at(dst, 1, 0), (sBGRA{26, 10, 2, 255}));  // R: (0+0+0+2+3+3+4+6+6)/9 = 2
@@ -42,13 +48,13 @@ TEST(FilterSmallen, CellsClampAtTheEdge) {
   ASSERT_TRUE(FilterSmallenPart(src, dst, 1, 1, 5, 5));
   EXPECT_FALSE(FilterSmallenPart(src, dst, 2, 0, 1, 1));
   TMTC none;
-  EXPECT_FALSE(FilterSmallen(src, none));
+  EXPECT_FALSE(smallenAll(src, none));
 }
 
 TEST(FilterSmallen, PartWritesOnlyItsRectangle) {
   TMTC src(8, 8), a(4, 4), b(4, 4);
   tagImage(src);
-  ASSERT_TRUE(FilterSmallen(src, a));
+  ASSERT_TRUE(smallenAll(src, a));
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) at(b, x, y) = sBGRA{1, 2, 3, 4};
   ASSERT_TRUE(FilterSmallenPart(src, b, 1, 2, 10, 1));
@@ -66,34 +72,13 @@ TEST(FilterSmallenHQ, FourByFourIntoOnePixelAveragesAll) {
   EXPECT_EQ(at(dst, 0, 0), (sBGRA{7, 16, 255, 24}));
 }
 
-TEST(StretchImage, NearestNeighbour) {
-  TMTC src(2, 1), dst(4, 2);
-  tagImage(src);
-  ASSERT_TRUE(stretchImage(dst, src, sBox{0, 0, 4, 1}, sBox{0, 0, 2, 1}));
-  const int cols[4] = {0, 0, 1, 1};
-  for (int x = 0; x < 4; ++x) EXPECT_EQ(at(dst, x, 0), tag(cols[x], 0));
-  EXPECT_EQ(at(dst, 0, 1).u32(), 0u) << "outside the box";
-  EXPECT_FALSE(stretchImage(dst, src, sBox{4, 0, 2, 2}, sBox{0, 0, 2, 1}));
-  EXPECT_FALSE(stretchImage(dst, src, sBox{0, 0, 2, 2}, sBox{0, 1, 2, 1}));
-}
-
-TEST(StretchImage, RoundedStepFillsEveryDestinationPixel) {
-  // 1 -> 1000 rounds the step up to 66/65536: the source runs out after 993
-  // columns and rows; the rest repeat the last column and row.
-  TMTC src(1, 1), dst(1000, 1000);
-  at(src, 0, 0) = sBGRA{9, 8, 7, 6};
-  ASSERT_TRUE(stretchImage(dst, src, sBox{0, 0, 1000, 1000}, sBox{0, 0, 1, 1}));
-  for (int y = 0; y < 1000; y += 37) ASSERT_EQ(at(dst, 999, y), (sBGRA{9, 8, 7, 6})) << y;
-  ASSERT_EQ(at(dst, 999, 999), (sBGRA{9, 8, 7, 6}));
-}
-
 TEST(BltRotationPart, IdentityShiftAndOutside) {
   TMTC src(4, 4), dst(4, 4);
   tagImage(src);
-  ASSERT_TRUE(BltRotation(src, dst, TPoint{1, 1}, 0.0f, 1.0f));
+  ASSERT_TRUE(rotateAll(src, dst, TPoint{1, 1}, 0.0f, 1.0f));
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(at(dst, x, y), tag(x, y));
-  ASSERT_TRUE(BltRotation(src, dst, TPoint{0, 1}, 0.0f, 1.0f));
+  ASSERT_TRUE(rotateAll(src, dst, TPoint{0, 1}, 0.0f, 1.0f));
   for (int y = 0; y < 4; ++y) {
     EXPECT_EQ(at(dst, 0, y).u32(), 0x00808080u);
     EXPECT_EQ(at(dst, 1, y), tag(0, y));
@@ -107,13 +92,13 @@ TEST(BltRotationPart, QuarterTurnAndHalfZoom) {
   // A quarter turn about the destination centre (1.5, 1.5) with cp = (1, 1):
   // destination (x, y) shows source (x', y') = (2 - (y - 1.5) - 0.5 ...) in
   // whole pixels: (3 - y, x).
-  ASSERT_TRUE(BltRotation(src, dst, TPoint{1, 1}, float(M_PI / 2), 1.0f));
+  ASSERT_TRUE(rotateAll(src, dst, TPoint{1, 1}, float(M_PI / 2), 1.0f));
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(at(dst, x, y), tag(3 - y, x)) << x << "," << y;
   // zoom 2 shows every second source pixel.
   TMTC big(8, 8), small(4, 4);
   tagImage(big);
-  ASSERT_TRUE(BltRotation(big, small, TPoint{3, 3}, 0.0f, 2.0f));
+  ASSERT_TRUE(rotateAll(big, small, TPoint{3, 3}, 0.0f, 2.0f));
   // source x = 3 + 0.5 + 2 * (x - 1.5) = 2x + 0.5.
   for (int x = 0; x < 4; ++x) EXPECT_EQ(at(small, x, 2), tag(2 * x, 4)) << x;
 }
@@ -125,7 +110,7 @@ TEST(BltRotationPart, FarOffCentreAndHugeZoomDoNotOverflow) {
   const float zooms[] = {1.0f, 1e9f, 1e30f, -1e30f};
   for (const TPoint& cp : far)
     for (float z : zooms) {
-      ASSERT_TRUE(BltRotation(src, dst, cp, 0.3f, z));
+      ASSERT_TRUE(rotateAll(src, dst, cp, 0.3f, z));
       for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) {
           const sBGRA p = at(dst, x, y);
@@ -137,31 +122,14 @@ TEST(BltRotationPart, FarOffCentreAndHugeZoomDoNotOverflow) {
 TEST(BltRotationPart, SourceWiderThanSixteenSixteenInThirtyTwoBits) {
   TMTC src(40000, 1), dst(4, 1);
   for (int x = 0; x < 40000; ++x) at(src, x, 0) = sBGRA{uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), 255};
-  ASSERT_TRUE(BltRotation(src, dst, TPoint{39000, -1}, 0.0f, 1.0f));
+  ASSERT_TRUE(rotateAll(src, dst, TPoint{39000, -1}, 0.0f, 1.0f));
   // Source (39000 + 1 + x - 2, -1 + 1 + 0 - 0): a one-row destination centres on cp.y + 1.
   for (int x = 0; x < 4; ++x) {
     const int sx = 38999 + x;
     EXPECT_EQ(at(dst, x, 0), (sBGRA{uint8_t(sx), uint8_t(sx >> 8), uint8_t(sx >> 16), 255})) << x;
   }
-  ASSERT_TRUE(BltRotation(src, dst, TPoint{39999, -1}, 0.0f, 1.0f));
+  ASSERT_TRUE(rotateAll(src, dst, TPoint{39999, -1}, 0.0f, 1.0f));
   EXPECT_EQ(at(dst, 2, 0).u32(), 0x00808080u) << "column 40000 is outside";
-}
-
-TEST(QuarterTurns, IntoAnotherImage) {
-  TMTC src(3, 2), right(2, 3), left(2, 3), half(3, 2);
-  tagImage(src);
-  ASSERT_TRUE(FilterRotateRight(src, right));
-  // Top row: the source's left column read from the bottom up.
-  EXPECT_EQ(at(right, 0, 0), tag(0, 1));
-  EXPECT_EQ(at(right, 1, 0), tag(0, 0));
-  EXPECT_EQ(at(right, 0, 2), tag(2, 1));
-  ASSERT_TRUE(FilterRotateLeft(src, left));
-  EXPECT_EQ(at(left, 0, 0), tag(2, 0));
-  EXPECT_EQ(at(left, 1, 2), tag(0, 1));
-  ASSERT_TRUE(FilterRotate180(src, half));
-  EXPECT_EQ(at(half, 0, 0), tag(2, 1));
-  EXPECT_FALSE(FilterRotateRight(src, half)) << "wrong size is refused";
-  EXPECT_FALSE(FilterRotate180(src, right));
 }
 
 TEST(InPlaceTurns, TMTCBoxes) {

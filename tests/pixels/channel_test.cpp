@@ -55,7 +55,6 @@ TEST(FlatResize, ChannelClearsEvenAtItsOwnSize) {
   EXPECT_EQ(ch.PixelGet(1, 1), 0);
   EXPECT_EQ(ch.seek(0, 0), ch.m_pBuffer + 3);  // row 0 is the last in memory
   EXPECT_EQ(ch.seek(0, 1), ch.m_pBuffer + 0);
-  EXPECT_EQ(ch.seekUnsafe(2, 0), ch.byteAt(2, 0));
   EXPECT_EQ(ch.getSkipLineSize(), -3);
   EXPECT_FALSE(ch.isTopDown());
   EXPECT_EQ(ch.seekCheck(3, 0), nullptr);
@@ -173,27 +172,6 @@ TEST(FlatTable, SignedProductsAndByteBlend) {
   EXPECT_EQ(px, (sBGRA{0, 255, 200, 33}));
 }
 
-TEST(FlatHeader, InfoHeadersAndResolution) {
-  TMTC img(5, 3);
-  BITMAPINFOHEADER h{};
-  EXPECT_EQ(img.setupInfoHeader24(h, 72), 16);
-  EXPECT_EQ(h.biSizeImage, 48u);
-  EXPECT_EQ(h.biXPelsPerMeter, 2834);
-  EXPECT_EQ(h.biHeight, 3);
-  EXPECT_EQ(h.biBitCount, 24);
-  EXPECT_EQ(img.setupInfoHeader24(h, 350), 16);
-  EXPECT_EQ(h.biYPelsPerMeter, 13779);
-  EXPECT_EQ(img.setupInfoHeader32(h, 0), 20);
-  EXPECT_EQ(h.biSizeImage, 60u);
-  EXPECT_EQ(h.biSize, 40u);
-  EXPECT_EQ(h.biPlanes, 1);
-  // A resolution whose pixels per metre pass 32 bits is pinned, not wrapped.
-  img.setupInfoHeader32(h, std::numeric_limits<int32_t>::max());
-  EXPECT_EQ(h.biXPelsPerMeter, std::numeric_limits<int32_t>::max());
-  img.setupInfoHeader32(h, std::numeric_limits<int32_t>::min());
-  EXPECT_EQ(h.biXPelsPerMeter, std::numeric_limits<int32_t>::min());
-}
-
 TEST(FlatPixels, ClampedReadsAndCheckedWrites) {
   TMTC img(3, 2);
   img.pixel(0, 0)->R = 255;
@@ -252,7 +230,7 @@ TEST(FlatFills, BoxesClipAndMasksCombine) {
   EXPECT_EQ(img.getColor(3, 3), 0x80445566u);
   img.setAlphaAll(7);
   EXPECT_EQ(img.getColor(3, 3), 0x07445566u);
-  img.FilterNot();
+  img.FilterXor(0x00FFFFFFu);
   EXPECT_EQ(img.getColor(0, 0), 0x07BBAA99u);
   img.setAlphaAll(0);
   EXPECT_TRUE(img.isTransparent());

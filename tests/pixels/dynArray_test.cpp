@@ -30,7 +30,7 @@ TEST(DynArray, SetLengthZeroCountAndElementSizeChange) {
   EXPECT_FALSE(isDynArrayAllocated(a));
 
   ASSERT_TRUE(setDynArrayLength(a, 4, 6));
-  EXPECT_EQ(dynArrayByteSize(a), 24);
+  EXPECT_EQ(int64_t(a.size) * a.num, 24);
   fillSequence(a);
   void* before = a.ptr;
   EXPECT_TRUE(setDynArrayLength(a, 4, 6));  // same count: unchanged

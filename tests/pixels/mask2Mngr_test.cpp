@@ -298,13 +298,14 @@ TEST(MaskMngr, ResamplingKeepsRectsInProportion) {
   list.setMaxPreviewSize({32, 32});
   putMask(list, 0, {10, -5, 50, 15}, 255);  // 40 by 20, view (-10, 5)
   for (int mode = 1; mode <= 2; ++mode) {
-    Mask m = mode == 1 ? list.makeResizeMaskOld(0, {200, 100}) : list.makeResizeMaskHQ(0, {200, 100});
+    auto c = mode == 1 ? list.makeResizedCopyOld({200, 100}) : list.makeResizedCopyHQ({200, 100});
+    ASSERT_TRUE(c) << mode;
+    const CMaskData* m = c->getMask(0);
     ASSERT_TRUE(m) << mode;
     EXPECT_EQ(docRect(*m), (sRect{20, -10, 100, 30})) << mode;
     EXPECT_EQ(m->getMaskValue(50, 0), 255) << mode;
     EXPECT_EQ(m->Caption(), list.getMask(0)->Caption());
   }
-  EXPECT_FALSE(list.makeResizeMaskHQ(3, {200, 100}));
 
   // The same size keeps every mask as it was, a negative offset too.
   putMask(list, 0, {-7, -3, 40, 20}, 128);
@@ -330,8 +331,9 @@ TEST(MaskMngr, ResizedMasksGetTheirTrueSize) {
   CMaskMngr list(16);
   list.setPaperSize({1000, 10});
   putMask(list, 0, {-19000, 0, 1000, 2}, 255);
-  Mask m = list.makeResizeMaskOld(0, {4000, 10});
-  ASSERT_TRUE(m);
+  auto c = list.makeResizedCopyOld({4000, 10});
+  ASSERT_TRUE(c);
+  const CMaskData* m = c->getMask(0);
   EXPECT_EQ(m->Image()->Width(), 80000);
   EXPECT_EQ(m->viewPosition(), (TPoint{76000, 0}));
   EXPECT_EQ(m->getMaskValue(-75000, 1), 255);

@@ -1,4 +1,4 @@
-"""Resamplers, reductions, stretching, rotation, turns and flips against an
+"""Resamplers, reductions, rotation and flips against an
 independent NumPy computation of the resampling formulas, on random images.
 
 The area resampler accumulates in single precision; the oracle repeats the
@@ -178,7 +178,7 @@ def oracle_bytes(plane, dw, dh, ox, oy, angle, scale_x, scale_y, fill):
     return out
 
 
-# ---- reductions, stretch, rotation ------------------------------------------------
+# ---- reductions, rotation ------------------------------------------------
 
 
 def oracle_smallen(src, dw, dh, rect=None):
@@ -207,32 +207,6 @@ def oracle_smallen_hq(src, dw, dh):
         for j in range(4):
             total += s[ys[:, i]][:, xs[:, j]]
     return (total >> 4).astype(np.uint8)
-
-
-def oracle_stretch(src, dst_size, dbx, sbx):
-    dw, dh = dst_size
-    out = np.zeros((dh, dw, 4), dtype=np.uint8)
-    sh, sw, _ = src.shape
-    sbx, dbx = clip_box(sbx, sw, sh), clip_box(dbx, dw, dh)
-    if sbx is None or dbx is None:
-        return out, False
-    step_x, step_y = fix_div(sbx[2], dbx[2]), fix_div(sbx[3], dbx[3])
-    sy, i = sbx[1] << 16, 0
-    while sy < (sbx[1] + sbx[3]) << 16 and i < dbx[3]:
-        sx, c = 0, 0
-        while sx < sbx[2] << 16 and c < dbx[2]:
-            out[dbx[1] + i, dbx[0] + c] = src[sy >> 16, sbx[0] + (sx >> 16)]
-            sx += step_x
-            c += 1
-        while c < dbx[2]:
-            out[dbx[1] + i, dbx[0] + c] = out[dbx[1] + i, dbx[0] + c - 1]
-            c += 1
-        sy += step_y
-        i += 1
-    while i < dbx[3]:
-        out[dbx[1] + i, dbx[0]:dbx[0] + dbx[2]] = out[dbx[1] + i - 1, dbx[0]:dbx[0] + dbx[2]]
-        i += 1
-    return out, True
 
 
 def oracle_rotate(src, dst_size, cp, rot, zoom, box=None):
@@ -331,19 +305,6 @@ class ResampleAgainstNumPy(unittest.TestCase):
         self.assertTrue(ok)
         self.assert_same(got, oracle_smallen(src, 7, 6, (2, 0, 7, 3)), "smallenpart")
 
-    def test_nearest_neighbour_stretch(self):
-        cases = [
-            ((7, 5), (20, 9), (0, 0, 20, 9), (0, 0, 7, 5)),
-            ((40, 30), (13, 11), (2, 1, 10, 9), (5, 3, 30, 25)),
-            ((6, 6), (12, 12), (-3, -3, 12, 12), (2, 2, 10, 10)),
-        ]
-        for (sw, sh), dsize, dbx, sbx in cases:
-            src = self.image(sw, sh)
-            got, ok = self.run_tool("stretch", src, *dsize, *dbx, *sbx)
-            want, want_ok = oracle_stretch(src, dsize, dbx, sbx)
-            self.assertEqual(ok, want_ok)
-            self.assert_same(got, want, f"stretch {sbx} -> {dbx}")
-
     def test_rotation_with_zoom(self):
         src = self.image(21, 15)
         for dsize, cp, rot, zoom, box in [
@@ -358,15 +319,6 @@ class ResampleAgainstNumPy(unittest.TestCase):
             want, want_ok = oracle_rotate(src, dsize, cp, rot32, zoom32, box)
             self.assertEqual(ok, want_ok)
             self.assert_same(got, want, f"rotate {dsize} cp {cp} rot {rot} zoom {zoom}")
-
-    def test_quarter_and_half_turns(self):
-        src = self.image(7, 4)
-        got, _ = self.run_tool("right", src)
-        self.assert_same(got, np.rot90(src, k=-1), "quarter turn clockwise")
-        got, _ = self.run_tool("left", src)
-        self.assert_same(got, np.rot90(src, k=1), "quarter turn counter-clockwise")
-        got, _ = self.run_tool("half", src)
-        self.assert_same(got, src[::-1, ::-1], "half turn")
 
     def test_in_place_flips(self):
         src = self.image(9, 7)

@@ -140,19 +140,6 @@ TEST(VchMask, AlphaAndChannelApplicationFollowTheFormulas) {
   EXPECT_EQ(img.pixel(100, 5)->A, 0);
   EXPECT_EQ(img.pixel(5, 5)->A, 200);
   EXPECT_FALSE(m.effectToAlphaChannel(img, sPos{500, 0}, sBox{0, 0, 10, 10}, false));
-
-  // Onto a flat channel: a blend towards the default value.
-  TChannel ch(128, 64);
-  ch.PixelFill(200);
-  ASSERT_TRUE(m.effectToChannel(ch, sPos{0, 0}, sBox{0, 0, 128, 64}, true, 0));
-  EXPECT_EQ(*ch.byteAt(100, 3), 0);  // mask set: turned to 0
-  EXPECT_EQ(*ch.byteAt(3, 3), 200);  // mask clear: kept
-  EXPECT_EQ(*ch.byteAt(1, 1), (127 * 200 * 32897u) >> 23);
-  ch.PixelFill(200);
-  ASSERT_TRUE(m.effectToChannel(ch, sPos{0, 0}, sBox{0, 0, 128, 64}, false, 50));
-  EXPECT_EQ(*ch.byteAt(1, 1), ((128 * 200 + 127 * 50) * 32897u) >> 23);
-  EXPECT_EQ(*ch.byteAt(3, 3), 50);
-  EXPECT_EQ(*ch.byteAt(100, 3), 200);
 }
 
 TEST(VchMask, UniformBlocksStayUncommittedWhenTheResultIsUniform) {
@@ -175,34 +162,6 @@ TEST(VchMask, UniformBlocksStayUncommittedWhenTheResultIsUniform) {
   EXPECT_EQ(layer.getColor(11, 10) >> 24, 0u);
   EXPECT_EQ(layer.getCommitBlockCount(), 4);  // the committed mask block spans four layer blocks
 
-  CBlockVCH zero(128, 128), target(128, 128, 32, 255);
-  ASSERT_TRUE(zero.effectToChannel(target, sPos{0, 0}, sBox{0, 0, 128, 128}, false, 0));
-  EXPECT_EQ(target.getCommitBlockCount(), 0);
-  EXPECT_EQ(target.getColor(127, 127), 0u);
-  // Shifted by half a block: the target pieces are no longer whole blocks.
-  CBlockVCH target2(128, 128, 32, 255);
-  ASSERT_TRUE(zero.effectToChannel(target2, sPos{16, 0}, sBox{0, 0, 128, 128}, false, 0));
-  EXPECT_EQ(target2.getColor(15, 0), 255u);
-  EXPECT_EQ(target2.getColor(16, 0), 0u);
-}
-
-TEST(VchMask, AddingAChannelSaturates) {
-  CBlockVCH m(100, 100, 64, 0);
-  TChannel c(30, 30);
-  c.PixelFill(200);
-  ASSERT_TRUE(m.effectFromChannel(c, sPos{0, 0}, sBox{50, 50, 30, 30}, false, 255, 0));
-  ASSERT_TRUE(m.effectFromChannel(c, sPos{0, 0}, sBox{50, 50, 30, 30}, false, 255, 0));
-  EXPECT_EQ(m.getColor(60, 60), 255u);
-  EXPECT_EQ(m.getColor(49, 60), 0u);
-  ASSERT_TRUE(m.effectFromChannel(c, sPos{0, 0}, sBox{50, 50, 30, 30}, true, 128, 0));
-  EXPECT_EQ(m.getColor(60, 60), 255u - ((128 * 200 * 32897u) >> 23));
-  for (int i = 0; i < 3; ++i) m.effectFromChannel(c, sPos{0, 0}, sBox{50, 50, 30, 30}, true, 255, 0);
-  EXPECT_EQ(m.getColor(60, 60), 0u);
-  // The box is clipped together with the channel position.
-  ASSERT_TRUE(m.effectFromChannel(c, sPos{20, 20}, sBox{95, 95, 30, 30}, false, 255, 0));
-  EXPECT_EQ(m.getColor(99, 99), 200u);
-  EXPECT_EQ(m.getColor(94, 99), 0u);
-  EXPECT_FALSE(m.effectFromChannel(c, sPos{40, 0}, sBox{0, 0, 5, 5}, false, 255, 0));
 }
 
 TEST(VchMask, CopyAreaAcrossBlockSizesAndPutRoutines) {

@@ -173,17 +173,13 @@ TEST(Allocation, SafeGetMem) {
   freeMem(p);
 }
 
-TEST(Paths, BaseNameAndFolderJoin) {
+TEST(Paths, BaseName) {
   struct Case {
     const char* path;
     const char* base;
   } cases[] = {{"/a/b.c.png", "b.c"},     {"b.png", "b"}, {"/a/b", "b"}, {"/a.d/b", "b"},
                {"/a/.hidden", ".hidden"}, {"/a/", ""},    {"", ""}};
   for (const auto& c : cases) EXPECT_EQ(fileBaseName(c.path), c.base) << c.path;
-
-  EXPECT_EQ(includePathFile("/a", "x.bmp"), "/a/x.bmp");
-  EXPECT_EQ(includePathFile("/a/", "x.bmp"), "/a/x.bmp");
-  EXPECT_EQ(includePathFile("", "x.bmp"), "x.bmp");  // never the root folder
 }
 
 }  // namespace

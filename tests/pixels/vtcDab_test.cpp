@@ -235,36 +235,6 @@ TEST_F(Dab, PenTipDotTakesTheColourUnderEachPixel) {
 
 // ---- Channel spans and discs -------------------------------------------------------
 
-TEST_F(Dab, SpansCoverTheirEndsInPart) {
-  put.channelPut = weightPut;
-  struct Case {
-    float cx, halfWidth, strength;
-    std::vector<int> row;  // x = 0 .. 7
-  } cases[] = {
-      {4.0f, 1.75f, 1.0f, {0, 0, 191, 255, 255, 191, 0, 0}},  // 2.25 .. 5.75
-      {4.0f, 1.75f, 0.5f, {0, 0, 95, 127, 127, 95, 0, 0}},
-      {3.45f, 0.25f, 1.0f, {0, 0, 0, 127, 0, 0, 0, 0}},      // 3.2 .. 3.7: one pixel of 0.5
-      {0.25f, 1.0f, 1.0f, {255, 63, 0, 0, 0, 0, 0, 0}},      // starts left: first visible pixel full
-      {-0.5f, 1.0f, 1.0f, {127, 0, 0, 0, 0, 0, 0, 0}},       // only its last pixel is visible
-      {7.0f, 3.0f, 1.0f, {0, 0, 0, 0, 255, 255, 255, 255}},  // beyond the right edge: not drawn
-      {4.0f, 1.75f, 0.0f, {0, 0, 0, 0, 0, 0, 0, 0}},
-  };
-  for (const Case& c : cases) {
-    TChannel ch(8, 4);
-    drawSpanOnChannel(put, ch, 77, c.cx, 2.9f, c.halfWidth, c.strength);
-    EXPECT_EQ(rowValues(ch, 2, 0, 7), c.row) << c.cx << " " << c.halfWidth << " " << c.strength;
-    EXPECT_EQ(rowValues(ch, 1, 0, 7), std::vector<int>(8, 0));
-  }
-  EXPECT_EQ(gValue, 77);
-
-  TChannel ch(4, 8);
-  drawColumnSpanOnChannel(put, ch, 5, 2.5f, 4.0f, 1.75f, 1.0f);
-  for (int32_t y = 0; y < 8; ++y)
-    EXPECT_EQ(*ch.byteAt(2, y), (std::vector<int>{0, 0, 191, 255, 255, 191, 0, 0}[y]));
-  drawSpanOnChannel(put, ch, 5, 2.0f, -0.5f, 1.0f, 1.0f);  // row -1
-  drawSpanOnChannel(put, ch, 5, 2.0f, 8.0f, 1.0f, 1.0f);   // row 8
-}
-
 TEST_F(Dab, ChannelDiscIsMadeOfRowSpans) {
   put.channelPut = weightPut;
   TChannel ch(20, 20);
@@ -298,24 +268,18 @@ TEST_F(Dab, ColumnDiscIsTheTransposedRowDisc) {
 
 TEST_F(Dab, AltFormsCallTheInstalledRoutine) {
   put.channelPut = weightPut;
-  TChannel want(16, 16), wantCols(16, 16), wantSpan(16, 16), wantCol(16, 16);
+  TChannel want(16, 16), wantCols(16, 16);
   drawDotOnChannel(put, want, 3, 7.3f, 8.8f, 3.1f, 1.0f);
   drawDotOnChannelByColumns(put, wantCols, 3, 7.3f, 8.8f, 3.1f, 1.0f);
-  drawSpanOnChannel(put, wantSpan, 3, 7.3f, 8.8f, 3.1f, 1.0f);
-  drawColumnSpanOnChannel(put, wantCol, 3, 7.3f, 8.8f, 3.1f, 1.0f);
 
   put.channelPut = failChannelPut;
   put.pixel1 = weightPixel1;
-  TChannel got(16, 16), gotCols(16, 16), gotSpan(16, 16), gotCol(16, 16);
+  TChannel got(16, 16), gotCols(16, 16);
   drawDotOnChannelAlt(put, got, 3, 7.3f, 8.8f, 3.1f, 1.0f);
   drawDotOnChannelAltByColumns(put, gotCols, 3, 7.3f, 8.8f, 3.1f, 1.0f);
-  drawSpanOnChannelAlt(put, gotSpan, 3, 7.3f, 8.8f, 3.1f, 1.0f);
-  drawColumnSpanOnChannelAlt(put, gotCol, 3, 7.3f, 8.8f, 3.1f, 1.0f);
   for (int32_t y = 0; y < 16; ++y) {
     EXPECT_EQ(rowValues(got, y, 0, 15), rowValues(want, y, 0, 15));
     EXPECT_EQ(rowValues(gotCols, y, 0, 15), rowValues(wantCols, y, 0, 15));
-    EXPECT_EQ(rowValues(gotSpan, y, 0, 15), rowValues(wantSpan, y, 0, 15));
-    EXPECT_EQ(rowValues(gotCol, y, 0, 15), rowValues(wantCol, y, 0, 15));
   }
 }
 

@@ -199,8 +199,6 @@ TEST(VtcGeometry, Dumps) {
   // What the files hold is checked against an outside reader in vtc_oracle_test.py.
   ASSERT_TRUE(s.saveBmp(stem + ".bmp"));
   EXPECT_TRUE(std::filesystem::exists(stem + ".bmp"));
-  EXPECT_FALSE(s.saveBmp32(stem + "32.bmp"));
-  EXPECT_FALSE(std::filesystem::exists(stem + "32.bmp"));
   ASSERT_TRUE(s.saveBmpAlpha(stem + "a.bmp"));
   EXPECT_EQ(s.getCommitBlockCount(), s.getBlockCount());
   EXPECT_FALSE(s.saveBmp(stem + "/no/such/dir.bmp"));

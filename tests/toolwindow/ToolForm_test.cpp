@@ -302,36 +302,10 @@ TEST_F(Tools, ShortcutLettersRememberTheirDetailAndARepeatAlternatesDetailsShari
   EXPECT_EQ(tf->LastToolByKey('B'), tdPencil6);
   EXPECT_EQ(tf->LastToolByKey('H'), tdGrabberPosition);
   EXPECT_EQ(tf->LastToolByKey('Q'), TToolDetail(kToolDetailCount));
-  tf->SelectToolByKey('E', tkEraser, false);
-  EXPECT_EQ(tf->ToolMode(), tdSeedEraser);
-  tf->SelectToolByKey('E', tkEraser, true);
-  EXPECT_EQ(tf->ToolMode(), tdEraser6);
-  tf->SelectToolByKey('E', tkEraser, true);
-  EXPECT_EQ(tf->ToolMode(), tdSeedEraser);
-  // The detail chosen last with a letter is what the letter brings back.
-  tf->ChangeToolMode(tdEraser6);
-  tf->SelectToolByKey('B', tkPencil, false);
-  EXPECT_EQ(tf->ToolMode(), tdPencil6);
-  tf->SelectToolByKey('E', tkEraser, false);
-  EXPECT_EQ(tf->ToolMode(), tdEraser6);
-  // A letter with nothing on it changes nothing.
-  tf->SelectToolByKey('Q', tkSelect, false);
-  EXPECT_EQ(tf->ToolMode(), tdEraser6);
   // The hand's rotation always steps back to moving; the zoom and the wand stay.
   EXPECT_EQ(tf->GetNextDetail(tdGrabberRotation), tdGrabberPosition);
   EXPECT_EQ(tf->GetNextDetail(tdZoom), tdZoom);
   EXPECT_EQ(tf->GetNextDetail(tdMagicWand), tdMagicWand);
-
-  TToolKind k;
-  EXPECT_TRUE(tf->ButtonToToolKind(tf->ToolKindButton(tkSelect), k));
-  EXPECT_EQ(k, tkSelect);
-  EXPECT_FALSE(tf->ButtonToToolKind(tf.get(), k));
-  TToolDetail d;
-  EXPECT_TRUE(tf->MenuItemToToolDetail(tf->ToolMenu(tkSelect)->actions().at(2), d));
-  EXPECT_EQ(d, tdSelectPolygon);
-  EXPECT_TRUE(tf->MenuItemToToolDetail(tf->ToolMenu(tkEraser)->findChild<QAction*>(QStringLiteral("MenuEraser5")), d));
-  EXPECT_EQ(d, tdEraser6);
-  EXPECT_FALSE(tf->MenuItemToToolDetail(tf->LoupeMenu()->actions().at(0), d));
 }
 
 TEST(ToolSelection, AToolButtonDuringAFreeTransformAsksFirst) {
@@ -593,13 +567,13 @@ TEST_F(Tools, AutoFreehandTellsTheWindowTheStrokeMethodItUses) {
   tf->SetWindow(w.get());
   const TToolSubKind line = subPaintModeToToolSubKind(spmDrawLine);
   profile.AutoFreeHand = true;
-  tf->FDrpSubModeChange(spmDrawLine);
+  tf->SetStrokeOpt(line);
   EXPECT_EQ(w->GetToolSubMode(), line);
   tf->ChangeToolMode(tdEraser6);
   EXPECT_EQ(tf->ToolSubMode(), tskDrawLocus);
   EXPECT_EQ(w->GetToolSubMode(), tskDrawLocus);
   profile.AutoFreeHand = false;
-  tf->FDrpSubModeChange(spmDrawLine);
+  tf->SetStrokeOpt(line);
   tf->ChangeToolMode(tdPencil6);
   EXPECT_EQ(tf->ToolSubMode(), line);
   EXPECT_EQ(w->GetToolSubMode(), line);

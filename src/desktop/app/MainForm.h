@@ -153,7 +153,6 @@ class TMainForm : public QMainWindow {
   // The tool window, made at the first activation (null before).
   TToolForm* toolForm() const { return FTool.get(); }
   void CreateToolForm();
-  TWorkspaces& workspaces() { return *m_workspaces; }
   void UpdateWorkspaceMenu();
   void UpdateWorkspaceMenuCheck();
   bool SaveWorkspace();

@@ -13,14 +13,8 @@ class CAppProfile;
 // minimised, maximised nor full screen); false when nothing was stored.
 bool storeLastWindowBounds(CAppProfile& p, const QWidget& w);
 
-// Gives the window the stored place and size; a window opened while others are open
-// goes 24 pixels right and down of the stored place, which stays moved in the profile.
-// False (nothing changes) when the profile holds no size. The window is kept inside
-// the screen's available area (screen: that area; null: the screen under the stored
-// place, or the primary one when no screen is there any more).
-bool applyLastWindowBounds(CAppProfile& p, QWidget& w, int otherWindows, const QRect* screen = nullptr);
-
-// bounds moved (and if need be shrunk) to lie inside area.
+// bounds moved (and if need be shrunk) to lie inside area: the next document window
+// opens at the stored place kept inside the area it has.
 QRect fitBoundsToScreen(const QRect& bounds, const QRect& area);
 
 }  // namespace zv

@@ -404,7 +404,6 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   bool doCrop();
   // The merged picture on the system clipboard (PNG), alpha 255 inside the selection.
   bool copyVramToClipboard();
-  bool pasteStd();
   // The clipboard's picture as a new layer above the active one, with the record and
   // name of a layer this program copied; a copied text layer comes back as a text layer.
   bool doPasteNew();
@@ -416,7 +415,6 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   bool saveLayer(const std::string& path, int32_t idx);
   bool saveAllLayers(const SSaveAllLayerValue& v);
   bool saveLayer(int32_t idx, IFileDialog& dialog);
-  bool exportEventDlg(bool lock, IFileDialog& dialog);
   // The active layer with its record and area, beside the picture forms.
   bool copyLayerToClipboard();
   // ---- cut and copy of the Edit menu (tools/WindowSave.cpp) ----
@@ -464,37 +462,15 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   std::function<void(TPointF&)> gridSnapOfFills() const;
   // ---- end of tools ----
 
-  // ---- tools: more layer, mask and selection commands (docwindow/tools/WindowLayerCommands.cpp) ----
-  // Several selected layers act together as one recorded command; a layer set acts
-  // through its end entry.
+  // ---- tools: more layer and selection commands (docwindow/tools/WindowLayerCommands.cpp) ----
+  // A layer set acts through its end entry.
   bool ActiveLayerIsLayerset() const;
-  bool duplicateSelectedLayer();
-  bool deleteSelectedLayer();
-  bool deleteCurLayer();
-  bool doLayersetDelete();
-  bool doLayersetDuplicate(bool AChangeCaption);
-  bool doLayersetCreateFromSelectedLayers();
   bool mergeLayerset(int32_t ver);
   bool doLayerTrimPaperSize();
-  // Layer masks.
-  bool doLayerMaskCreate(TLayerMaskCreateType AType);
-  bool doLayerMaskCreateFromSelection(TLayerMaskCreateType AType);
-  bool doLayerMaskDelete();
-  bool switchLayerMaskEnable();
   // The selection from a layer's opacity (a set's end entry: the whole set's), or
   // from its layer mask; AInvert takes the opacity as plain values.
   bool doSelectLayerOpacity(bool AInvert);
   bool doSelectLayerOpacity(int32_t ALayerIndex, bool AInvert);
-  // Grow and shrink by one pixel.
-  bool doSelectExpand1();
-  bool doSelectContract1();
-  // The selection mask's properties: the dialog edits the record (false: cancelled).
-  struct TMaskOptionValue {
-    int32_t X = 0, Y = 0;
-    bool Crop = false;
-    std::string Name;
-  };
-  bool DoMaskInfoWin(const std::function<bool(TMaskOptionValue&)>& dialog);
   // The selection tools' cursor number for the pointer at pos (CR_SELECT 5, PLUS 6,
   // MINUS 7, AND 8, the drag cursor -12 over the selection, CR_DETAIL 34..37 with
   // otherToolCursor); 0 while another tool stands in.

@@ -71,7 +71,6 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   float getEventPlayProgress() const;
   const std::string& eventPath() const { return m_eventPath; }
   const TPlaybackDriver* driver() const { return m_driver.get(); }
-  bool interrupted() const { return m_interrupted; }
   // The window's state as the command gates see it.
   SEditGateState gateState() const;
   // The report thumbnails taken so far (an empty image for a tenth not yet reached).

@@ -641,14 +641,6 @@ void TToolForm::SelectToolKind(TToolKind k, bool repeat) {
   ChangeToolMode(d);
 }
 
-void TToolForm::SelectToolByKey(uint16_t key, TToolKind k, bool repeat) {
-  const int i = key - 'A';
-  if (i < 0 || i >= 26 || FLastToolsEx[size_t(i)] >= kToolDetailCount) return;
-  TToolDetail d = FLastToolsEx[size_t(i)];
-  if (repeat && k == FLastTool[FStylus] && !FPalStat.test(psToolModeUpdate)) d = GetNextDetail(d);
-  ChangeToolMode(d);
-}
-
 int TToolForm::keyLetterOf(TToolDetail d) const {
   const uint16_t key = getKeyByToolDetail ? getKeyByToolDetail(d) : 0;
   return key >= 'A' && key <= 'Z' ? key - 'A' : -1;
@@ -681,36 +673,6 @@ void TToolForm::setLastTools() {
   for (int d = tdFillRectangle; d <= tdZoom; ++d) rememberKeyDetail(TToolDetail(d));
   rememberKeyDetail(tdGrabberPosition);
   rememberKeyDetail(FToolMode);
-}
-
-bool TToolForm::ButtonToToolKind(const QObject* control, TToolKind& k) const {
-  for (const TToolButton* b : FButtons)
-    if (b && b == control) {
-      k = b->Kind();
-      return true;
-    }
-  return false;
-}
-
-bool TToolForm::MenuItemToToolDetail(const QAction* item, TToolDetail& d) const {
-  for (const QMenu* m : FMenus)
-    if (m && item && m->actions().contains(const_cast<QAction*>(item))) {
-      d = TToolDetail(item->data().toInt());
-      return true;
-    }
-  return false;
-}
-
-void TToolForm::FDrpSubModeChange(TSubPaintMode m) {
-  if (FPalStat.test(psToolModeUpdate)) return;
-  SStateGuard guard(FPalStat, psToolModeUpdate);
-  FStrokeMethod = m;
-  FToolSubMode = subPaintModeToToolSubKind(m);
-  if (FWindow && !FWindow->isEventPlaying()) {
-    FWindow->SetFixToolSubMode(FToolSubMode, true);
-    const QPoint at = FWindow->mapFromGlobal(QCursor::pos());
-    FWindow->UpdateControls(at.x(), at.y());
-  }
 }
 
 void TToolForm::BtnClick(TToolKind k, bool alt) {

@@ -145,19 +145,12 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // Rebuild the next-detail and key-to-detail tables from the shortcut table.
   void setNextDetails();
   void setLastTools();
-  // A tool shortcut letter ('A'..'Z'): the detail last chosen with it, or its next
-  // detail when the key repeats on the kind in use.
-  void SelectToolByKey(uint16_t key, TToolKind k, bool repeat);
   TToolDetail LastToolByKey(char letter) const { return FLastToolsEx[size_t(letter - 'A')]; }
   // The shortcut table's side (the shortcut manager fills these in): the key of the
   // first shortcut bound to a detail (0: none); among the shortcuts of a kind sharing a
   // detail's key, the next one's detail.
   std::function<uint16_t(TToolDetail)> getKeyByToolDetail;
   std::function<TToolDetail(TToolKind, TToolDetail)> getNextTool;
-  bool ButtonToToolKind(const QObject* control, TToolKind& k) const;
-  bool MenuItemToToolDetail(const QAction* item, TToolDetail& d) const;
-  // The older panel's stroke method changed.
-  void FDrpSubModeChange(TSubPaintMode m);
   // The document window's side of a tool change: the question whether to apply a
   // running free transform (6 yes, 7 no, 2 cancel) and its end; the end of an in-place
   // text edit (true: keep the text).
@@ -329,7 +322,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void FLstPenMtdChange();
   TPenMethodListView* BrushList() const { return FLstPenMtd; }
   TPenNibListView* NibList() const { return FLstPenNib; }
-  TzVGlyphButton* PresetButton(int i) const { return FPresetBtns[size_t(i)]; }  // brush new, del, nib new, del
+  // brush new, del, nib new, del
   // Writes the working brush over the preset chosen in the brush list when that preset
   // is of the same paint mode; false when there is none to write.
   bool SaveWorkingBrush();

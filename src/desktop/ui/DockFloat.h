@@ -109,7 +109,6 @@ class TDockViewManager : public QWidget {
   void SetCollapsed(bool b);
   bool First() const { return FFirst; }
   void SetFirst(bool b);
-  bool Last() const { return FLast; }
   void SetLast(bool b) { FLast = b; }
   int HeaderHeight() const { return FFirst ? 19 : 23; }
   int GetPaneHeight() const;

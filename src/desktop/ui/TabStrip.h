@@ -52,7 +52,6 @@ class TPathLabel : public QLabel {
   Q_OBJECT
  public:
   explicit TPathLabel(QWidget* parent = nullptr);
-  const QString& Path() const { return FPath; }
   void SetPath(const QString& s);
   bool Modified() const { return FModified; }
   void SetModified(bool b);

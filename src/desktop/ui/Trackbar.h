@@ -89,7 +89,6 @@ class TLabeledGraphicTrackbar : public QWidget {
   void SetCenterLine(bool b);
   void SetIconImage(const QImage& png);
   bool HasIconImage() const { return !FPngIcon.isNull() && FPngIcon.width() > 0 && FPngIcon.height() > 0; }
-  int MinimumWidth() const { return FMinimumWidth; }
   void SetGradationType(TGradationType g);
   void SetCaption(const QString& s);
   const TMemoryGraphic& Image() const { return FImage; }

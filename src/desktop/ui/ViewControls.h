@@ -175,7 +175,6 @@ class TGrabberControl : public QWidget {
   const TMemoryGraphic& Image() const { return FImage; }
   // Stepping from the profile (exactly one of Shift and this gives stepped input).
   bool ForceDispParam = false;
-  QString HintText() const { return FHint; }
 
   std::function<void(TGrabberControl*)> OnChange, OnGrabberEnter, OnGrabberExit;
 

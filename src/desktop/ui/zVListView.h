@@ -152,7 +152,6 @@ class TzVListView : public QAbstractScrollArea {
   bool DownFlag() const { return FDown; }
   bool UseSelectPreview = true;
   bool IgnoreMouseEvent = false;
-  bool DrawItemsNow() const { return FDrawItems; }
   std::function<void(TzVListView*)> OnChange, OnModified;
   std::function<void(TzVListView* Sender, TzVListView* Source, int X, int Y, bool& Accept)> OnDragOver;
   std::function<void(TzVListView* Sender, TzVListView* Source, int X, int Y)> OnDragDrop;
@@ -163,7 +162,6 @@ class TzVListView : public QAbstractScrollArea {
   virtual void SetItemSize(TSize s);
   TSize GetPreviewSize(int) const;
   TListGrid Grid() const;
-  int GetInnerHeight() const { return FInnerRect.Bottom - FInnerRect.Top; }
   int GetItemHeight() const { return GetItemSize().cy; }
   int FNameEditIndex = -1;
   std::u16string FNameEditOld;
@@ -190,7 +188,6 @@ class TzVListView : public QAbstractScrollArea {
     CursorState(m, X, Y);
     setCursor(Qt::ArrowCursor);  // all five pointer states show the default cursor
   }
-  QString HintText() const { return FHint; }
 
   // ---- drag and drop between lists -----------------------------------------------
   enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };

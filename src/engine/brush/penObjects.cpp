@@ -137,14 +137,6 @@ bool CPenShapeObj::setData(const TzV2PenAttr& former, const SPenParam* prm, cons
   return setDataOnly(nullptr, prm, atr);
 }
 
-bool CPenShapeObj::getData(SPenShapeData& d) const {
-  if (!enable) return false;
-  d.map = gradMap;
-  d.param = penParam;
-  d.attr = penAttr;
-  return true;
-}
-
 bool CPenShapeObj::copy(const CPenShapeObj& obj) {
   if (!obj.enable) return false;
   if (obj.shapeType == pstStd) {

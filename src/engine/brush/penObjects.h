@@ -102,8 +102,6 @@ class CPenShapeObj {
   // The same with the former attribute; the grade map is kept.
   bool setData(const TzV2PenAttr& former, const SPenParam* prm, const SPenAttr* atr);
   bool setData(const SPenShapeData& d) { return setData(&d.map, &d.param, &d.attr); }
-  // False when the nib is not enabled.
-  bool getData(SPenShapeData& d) const;
   // Makes this nib a copy of obj (not its name; an image copy gets a new identifier).
   bool copy(const CPenShapeObj& obj);
 

@@ -24,15 +24,6 @@ constexpr std::array<SDefaultNib, 7> kDefaultNibs{{
 
 }  // namespace
 
-bool CPenShapeMngr::getData(int32_t idx, SPenShapeData& d) const {
-  const CPenShapeObj* o = getObj(idx);
-  if (!o) return false;
-  d.map = o->getGradeMap();
-  d.param = o->getPenParam();
-  d.attr = o->getPenAttr();
-  return true;
-}
-
 int32_t CPenShapeMngr::appendShape(const SPenShapeData& d) {
   auto o = std::make_unique<CPenShapeObj>();
   o->setData(d);

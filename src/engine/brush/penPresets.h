@@ -92,7 +92,6 @@ class CPresetList {
 
 class CPenShapeMngr : public CPresetList<CPenShapeObj, CPenShapeMngr> {
  public:
-  bool getData(int32_t idx, SPenShapeData& d) const;
   // A new standard nib from the record; -1 when it cannot be added.
   int32_t appendShape(const SPenShapeData& d);
   int32_t appendShape(std::unique_ptr<CPenShapeObj> obj) { return appendObj(std::move(obj)); }

@@ -56,8 +56,6 @@ class TTC : public TMTC {
   using CDibCore::Resize;
   int32_t getSkipLineSize() const override { return -m_dwWidth; }
 
-  bool hasDC() const { return FMakeDC; }
-
   // The opposite direction: the whole of img into this canvas at (x, y) with a
   // raster operation on the colour bytes (alpha stays). False for other operations.
   bool copy(const TMTC& img, int32_t x, int32_t y, uint32_t rop);

@@ -148,16 +148,6 @@ bool TMTC::zv11_BltFill(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col
   return zv11_BltFill(sBox{x, y, w, h}, color, alpha);
 }
 
-bool TMTC::bltPartEx(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
-                     uint8_t alpha, fptrBltLine fnLine) const {
-  if (alpha == 0) return false;
-  sPos p{x, y};
-  sBox b{sx, sy, w, h};
-  if (!clipBltArea(target.size(), size(), p, b)) return false;
-  for (int32_t j = 0; j < b.h; ++j) fnLine(target.pixel(p.x, p.y + j), pixel(b.x, b.y + j), b.w, alpha);
-  return true;
-}
-
 // ---- Blits through the shared put routines ---------------------------------
 
 bool TMTC::bltEx(TMTC& dst, sPos& dp, sBox& sbx, uint8_t a) const {

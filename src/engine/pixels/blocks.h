@@ -284,6 +284,23 @@ class CBlockImage {
       oy += bh;
     }
   }
+  // Each value of box (clipped in place) XOR mask, in a store of either kind: a piece
+  // that covers a whole uncommitted block only changes the block's fill. False when the
+  // box lies outside or the store has no memory.
+  template <class Store>
+  static bool xorBlocks(Store& s, sBox& box, uint32_t mask) {
+    if (!s.isEnable() || !s.clipping(&box)) return false;
+    s.walkPieces(box, [&](psBlockPack p, const sBox& piece, int32_t, int32_t) {
+      if (!p->committed() && s.blkpkCheckAll(*p, &piece)) {
+        p->bgCol = sBGRA::fromU32(p->bgCol.u32() ^ mask);
+        return;
+      }
+      if (!s.commitBlock(p)) return;
+      sBox local{piece.x & s.FBlockUnitMask, piece.y & s.FBlockUnitMask, piece.w, piece.h};
+      s.blockView(p).effectXor(local, mask);
+    });
+    return true;
+  }
   void setBlockUnit(int32_t u);
   void setImageSize(int32_t w, int32_t h, uint32_t b);
   // Decommits every block through the store's own decommitBlock and frees the

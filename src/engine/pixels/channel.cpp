@@ -134,32 +134,6 @@ bool CDibCore::imageBytes(int32_t x, int32_t y, uint32_t pixelBytes, uint64_t& b
   return bytes <= uint64_t(std::numeric_limits<ptrdiff_t>::max());
 }
 
-namespace {
-
-int32_t fillHeader(BITMAPINFOHEADER& info, int32_t w, int32_t h, uint16_t bits, int64_t stride, uint32_t clrUsed,
-                   int32_t dpi) {
-  info.biSize = 40;
-  info.biWidth = w;
-  info.biHeight = h;
-  info.biPlanes = 1;
-  info.biBitCount = bits;
-  info.biCompression = 0;
-  const uint64_t image = uint64_t(stride) * uint64_t(std::max(h, 0));
-  info.biSizeImage = image <= 0xFFFFFFFFu ? uint32_t(image) : 0;
-  info.biXPelsPerMeter = info.biYPelsPerMeter = pelsPerMeterOfDpi(dpi);
-  info.biClrUsed = clrUsed;
-  info.biClrImportant = 0;
-  return int32_t(stride);
-}
-}  // namespace
-
-int32_t CDibCore::setupInfoHeader24(BITMAPINFOHEADER& info, int32_t dpi) const {
-  return fillHeader(info, m_dwWidth, m_dwHeight, 24, (int64_t(m_dwWidth) * 3 + 3) & ~int64_t(3), 0, dpi);
-}
-int32_t CDibCore::setupInfoHeader32(BITMAPINFOHEADER& info, int32_t dpi) const {
-  return fillHeader(info, m_dwWidth, m_dwHeight, 32, int64_t(m_dwWidth) * 4, 0, dpi);
-}
-
 int32_t pelsPerMeterOfDpi(int32_t dpi) {
   const double ppm = std::trunc(double(int64_t(dpi) * 100) / 2.54);
   // The header field holds 32 bits; a resolution beyond it is pinned rather than wrapped.
@@ -369,12 +343,6 @@ bool TMTC::maskImage(sBox& box, uint32_t mask, uint32_t data) {
 void TMTC::setAlphaAll(uint8_t val) {
   sBox b{0, 0, m_dwWidth, m_dwHeight};
   setAlphaPart(b, val);
-}
-
-bool TMTC::effectAnd(sBox& box, uint32_t mask) {
-  if (!clipping(box)) return false;
-  forBox(*this, box, [=](sBGRA& p) { p = sBGRA::fromU32(p.u32() & mask); });
-  return true;
 }
 
 bool TMTC::effectXor(sBox& box, uint32_t mask) {

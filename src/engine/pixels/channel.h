@@ -63,8 +63,6 @@ bool clipBltArea(const sSize& dstSize, const sSize& srcSize, sPos& dpos, sBox& b
 
 // Routine types of the fills and copies.
 using fptrModifyPixel1 = void (*)(uint8_t* p, bool edge);
-// Blends a whole row: (destination row, source row, pixel count, weight).
-using fptrBltLine = void (*)(sBGRA* dst, const sBGRA* src, int32_t w, uint8_t a);
 // Puts one pixel into one channel byte.
 using fptrMapToChannel = void (*)(uint8_t* dst, const sBGRA* src);
 
@@ -114,12 +112,6 @@ class CDibCore : public TCDataStruct {
     box = {0, 0, m_dwWidth, m_dwHeight};
     return isEnable();
   }
-
-  // Fill a 40-byte header for this image and return its row stride in bytes.
-  // biSizeImage is 0 when the image is too large for the 32-bit field: callers
-  // that allocate compute stride * height in 64 bits themselves.
-  int32_t setupInfoHeader24(BITMAPINFOHEADER& info, int32_t dpi) const;
-  int32_t setupInfoHeader32(BITMAPINFOHEADER& info, int32_t dpi) const;
 
   int32_t width() const { return m_dwWidth; }
   int32_t height() const { return m_dwHeight; }
@@ -214,10 +206,8 @@ class TMTC : public CDibCore {
   bool maskImage(sBox& box, uint32_t mask, uint32_t data);
   bool setAlphaPart(sBox& box, uint8_t val) { return maskImage(box, 0xFF000000u, uint32_t(val) << 24); }
   void setAlphaAll(uint8_t val);
-  bool effectAnd(sBox& box, uint32_t mask);
   bool effectXor(sBox& box, uint32_t mask);
   void FilterXor(uint32_t mask);
-  void FilterNot() { FilterXor(0x00FFFFFFu); }
   bool findRect(sRect& r) const;
 
   // ---- Area copies, blits and blends (TrueCnvs.cpp) ----
@@ -247,8 +237,6 @@ class TMTC : public CDibCore {
                   uint8_t alpha) const;
   bool BltSubPart(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
                   uint8_t alpha) const;
-  bool bltPartEx(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y, uint8_t alpha,
-                 fptrBltLine fnLine) const;
   bool bltWithKey(const TMTC& src, int32_t x, int32_t y, uint32_t key, uint8_t alpha);
   bool bltWithKey(const TMTC& src, const sPos& pos, uint32_t key, uint8_t alpha);
 
@@ -285,9 +273,6 @@ class TChannel : public CDibCore {
   uint8_t* seekCheck(int32_t x, int32_t y) const {
     return isInsideSize(x, y, m_dwWidth, m_dwHeight) ? byteAt(x, y) : nullptr;
   }
-  uint8_t* seekUnsafe(int32_t x, int32_t y) const {
-    return m_pBuffer + (int64_t(m_dwHeight) - y - 1) * m_dwWidth + x;
-  }
 
   uint32_t getColor(int32_t x, int32_t y) const { return *byteAt(x, y); }
   uint8_t PixelGet(int32_t x, int32_t y) const;
@@ -310,10 +295,8 @@ class TChannel : public CDibCore {
   bool bltEx(const TChannel& src, sPos& dpos, sBox& box, fptrMixPixel1 fnPut);
 
   // ---- Drawing: discs, spans, polygons, growing (channelDraw.cpp) ----
-  // mx, my: centre; r: radius; alpha: 0..1. ifAboveOnly only ever raises a byte. The forms
-  // that take a put context paint through its channel put or its channel pixel hook.
-  void DrawCircle8(const SPutContext& k, float mx, float my, float r, uint8_t color, float alpha, bool antialias,
-                   bool ifAboveOnly);
+  // mx, my: centre; r: radius; alpha: 0..1. ifAboveOnly only ever raises a byte. The form
+  // that takes a put context paints through its channel pixel hook.
   void exDrawCircle8(const SPutContext& k, float mx, float my, float r, uint8_t color, float alpha,
                      bool antialias, bool ifAboveOnly);
   void zv11_DrawCircle(float mx, float my, float r, uint8_t color, float alpha, bool ifAboveOnly, bool doSmooth);

@@ -187,33 +187,6 @@ void setInteriorFull(uint8_t* p, bool edge) {
 
 // ---- Discs -------------------------------------------------------------------
 
-void TChannel::DrawCircle8(const SPutContext& k, float mx, float my, float r, uint8_t color, float alpha,
-                           bool antialias, bool ifAboveOnly) {
-  const fptrChannelPut put = k.channelPut;
-  const fptrChannelPixelFunc pix = k.channelPixel;
-  const uint8_t a255 = sat8(ftrunc(alpha * 255)), vAll = sat8(ftrunc(float(color) * alpha));
-  walkDisc5(*this, mx, my, r, antialias,
-            [&](int32_t x, int32_t y, bool interior, int32_t c, int64_t, int64_t) {
-              uint8_t* p = byteAt(x, y);
-              if (interior) {
-                if (!ifAboveOnly)
-                  put(p, color, a255);
-                else if (*p < vAll)
-                  put(p, vAll, 255);
-                return;
-              }
-              if (!antialias) {
-                put(p, color, a255);
-                return;
-              }
-              const uint8_t wt = uint8_t(a255 * c / 25);
-              if (!ifAboveOnly)
-                put(p, color, wt);
-              else if (*p < wt && pix)
-                pix(k, this, x, y, 255, wt);
-            });
-}
-
 void TChannel::exDrawCircle8(const SPutContext& k, float mx, float my, float r, uint8_t color, float alpha,
                              bool antialias, bool ifAboveOnly) {
   const fptrChannelPixelFunc pix = k.channelPixel;

@@ -37,11 +37,6 @@ bool clipBoxToImage(sBox& b, const CDibCore& img) {
   return clipBoxTo(b, 0, 0, img.m_dwWidth, img.m_dwHeight);
 }
 
-// round(a / b * 65536), in 64 bits.
-int64_t fixDiv64(int64_t a, int64_t b) {
-  return static_cast<int64_t>(std::nearbyint(static_cast<double>(a) * 65536.0 / static_cast<double>(b)));
-}
-
 // Box average of the cell of destination pixel (x, y).
 struct SmallenRatios {
   int64_t rx, ry, kx, ky;
@@ -81,12 +76,6 @@ void smallenRect(const TMTC& src, TMTC& dest, const SmallenRatios& q, int32_t x0
 
 }  // namespace
 
-bool FilterSmallen(const TMTC& src, TMTC& dest) {
-  if (!usable(src) || !usable(dest)) return false;
-  smallenRect(src, dest, smallenRatios(src, dest), 0, 0, dest.m_dwWidth, dest.m_dwHeight);
-  return true;
-}
-
 bool FilterSmallenPart(const TMTC& src, TMTC& dest, int32_t dx, int32_t dy, int32_t dw, int32_t dh) {
   if (!usable(src) || !usable(dest)) return false;
   sBox b{dx, dy, dw, dh};
@@ -123,30 +112,6 @@ bool FilterSmallenHQ(const TMTC& src, TMTC& dest) {
       d[x] = sBGRA::fromU32(uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(acc, zero))));
     }
   }
-  return true;
-}
-
-bool stretchImage(TMTC& dst, const TMTC& src, const sBox& dbxIn, const sBox& sbxIn) {
-  if (!usable(src) || !usable(dst)) return false;
-  sBox sbx = sbxIn, dbx = dbxIn;
-  if (sbx.w <= 0 || sbx.h <= 0 || dbx.w <= 0 || dbx.h <= 0) return false;
-  if (!clipBoxToImage(sbx, src) || !clipBoxToImage(dbx, dst)) return false;
-  const int64_t stepX = fixDiv64(sbx.w, dbx.w), stepY = fixDiv64(sbx.h, dbx.h);
-  const int64_t endX = int64_t(sbx.w) << 16, endY = int64_t(sbx.y + int64_t(sbx.h)) << 16;
-  int64_t sy = int64_t(sbx.y) << 16;
-  int32_t i = 0;
-  for (; sy < endY && i < dbx.h; ++i, sy += stepY) {
-    const sBGRA* s = row32(src, int32_t(sy >> 16)) + sbx.x;
-    sBGRA* d = row32(dst, dbx.y + i) + dbx.x;
-    int32_t c = 0;
-    for (int64_t sx = 0; sx < endX && c < dbx.w; ++c, sx += stepX) d[c] = s[sx >> 16];
-    // A rounded-up step can run out of source before the row is full; the
-    // remaining columns repeat the last one, as rows do below.
-    for (; c < dbx.w; ++c) d[c] = d[c - 1];
-  }
-  // Rows the source ran out before reaching repeat the last row written.
-  for (; i < dbx.h; ++i)
-    std::memcpy(row32(dst, dbx.y + i) + dbx.x, row32(dst, dbx.y + i - 1) + dbx.x, size_t(dbx.w) * 4);
   return true;
 }
 
@@ -188,44 +153,6 @@ bool BltRotationPart(const TMTC& src, TMTC& dest, const TPoint& cp, const sBox& 
       else
         d[x] = outside;
     }
-  }
-  return true;
-}
-
-bool BltRotation(const TMTC& src, TMTC& dest, const TPoint& cp, float rot, float zoom) {
-  return BltRotationPart(src, dest, cp, sBox{0, 0, dest.m_dwWidth, dest.m_dwHeight}, rot, zoom);
-}
-
-bool FilterRotate180(const TMTC& src, TMTC& dest) {
-  if (!usable(src) || !usable(dest) || dest.m_dwWidth != src.m_dwWidth || dest.m_dwHeight != src.m_dwHeight)
-    return false;
-  const int32_t w = src.m_dwWidth, h = src.m_dwHeight;
-  for (int32_t y = 0; y < h; ++y) {
-    const sBGRA* s = row32(src, h - 1 - y);
-    sBGRA* d = row32(dest, y);
-    for (int32_t x = 0; x < w; ++x) d[x] = s[w - 1 - x];
-  }
-  return true;
-}
-
-bool FilterRotateRight(const TMTC& src, TMTC& dest) {
-  if (!usable(src) || !usable(dest) || dest.m_dwWidth != src.m_dwHeight || dest.m_dwHeight != src.m_dwWidth)
-    return false;
-  const int32_t h = src.m_dwHeight;
-  for (int32_t y = 0; y < dest.m_dwHeight; ++y) {
-    sBGRA* d = row32(dest, y);
-    for (int32_t x = 0; x < dest.m_dwWidth; ++x) d[x] = row32(src, h - 1 - x)[y];
-  }
-  return true;
-}
-
-bool FilterRotateLeft(const TMTC& src, TMTC& dest) {
-  if (!usable(src) || !usable(dest) || dest.m_dwWidth != src.m_dwHeight || dest.m_dwHeight != src.m_dwWidth)
-    return false;
-  const int32_t w = src.m_dwWidth;
-  for (int32_t y = 0; y < dest.m_dwHeight; ++y) {
-    sBGRA* d = row32(dest, y);
-    for (int32_t x = 0; x < dest.m_dwWidth; ++x) d[x] = row32(src, x)[w - 1 - y];
   }
   return true;
 }

@@ -49,10 +49,6 @@ void initDynArray(SDynArray& a) {
   a.ptr = nullptr;
 }
 
-int64_t dynArrayByteSize(const SDynArray& a) {
-  return int64_t(a.size) * a.num;
-}
-
 void freeDynArray(SDynArray& a) {
   if (!isDynArrayAllocated(a)) return;
   freeMem(a.ptr);

@@ -28,7 +28,6 @@ void initDynArray(SDynArray& a);
 inline bool isDynArrayAllocated(const SDynArray& a) {
   return a.ptr != nullptr;
 }
-int64_t dynArrayByteSize(const SDynArray& a);
 void freeDynArray(SDynArray& a);
 bool setDynArrayLength(SDynArray& a, int32_t elemSize, int32_t count);
 

@@ -30,17 +30,6 @@ sRect rectFToRect(const sFRect& r) {
 
 sBox rectFToBox(const sFRect& r) { return rectToBox(rectFToRect(r)); }
 
-void normalizeBox(sBox& b) {
-  if (b.w < 0) {
-    b.x += b.w;
-    b.w = -b.w;
-  }
-  if (b.h < 0) {
-    b.y += b.h;
-    b.h = -b.h;
-  }
-}
-
 sFRect boundsOfPointsF(const TPointF& a, const TPointF& b) {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1.0f, std::max(a.y, b.y) + 1.0f};
 }
@@ -72,12 +61,6 @@ void includeRect(sRect& r, const sRect& o) {
   includePoint(r, {o.x1 - 1, o.y0});
   includePoint(r, {o.x0, o.y1 - 1});
   includePoint(r, {o.x1 - 1, o.y1 - 1});
-}
-
-void unionBox(sBox& b, const sBox& other) {
-  sRect r = boxToRect(b);
-  includeRect(r, boxToRect(other));
-  b = rectToBox(r);
 }
 
 bool intersectRect(sRect& r, const sRect& c) {
@@ -126,20 +109,6 @@ void clampPointToSize(TPoint& p, const sSize& s) {
     p.y = 0;
   else if (p.y > s.y - 1)
     p.y = s.y - 1;
-}
-
-namespace {
-int32_t clampPosAxis(int32_t v, int32_t start, int32_t len) {
-  if (len <= 0) return start;
-  if (v < start) return start;
-  if (int64_t(v) >= int64_t(start) + len) return start + len - 1;
-  return v;
-}
-}  // namespace
-
-void clampPosToBox(sBox& b, const sBox& frame) {
-  b.x = clampPosAxis(b.x, frame.x, frame.w);
-  b.y = clampPosAxis(b.y, frame.y, frame.h);
 }
 
 bool fitBoxProportional(sBox& b, const sSize& dst, const sSize& src) {

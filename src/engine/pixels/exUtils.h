@@ -154,13 +154,6 @@ inline void clampVar(int32_t& v, int32_t lo, int32_t hi) {
 }
 float clampSingle(float v, float lo, float hi);
 
-template <class T>
-inline void swapValues(T& a, T& b) {
-  T t = a;
-  a = b;
-  b = t;
-}
-
 // ---- Sizes, rectangles and boxes -------------------------------------------
 
 inline sRect rectOfSize(const sSize& s) { return {0, 0, s.x, s.y}; }
@@ -170,7 +163,6 @@ inline sSize sizeOfRect(const sRect& r) { return {r.x1 - r.x0, r.y1 - r.y0}; }
 inline int64_t rectArea(const sRect& r) { return int64_t(r.x1 - r.x0) * (r.y1 - r.y0); }
 sRect rectFToRect(const sFRect& r);
 sBox rectFToBox(const sFRect& r);
-void normalizeBox(sBox& b);
 sFRect boundsOfPointsF(const TPointF& a, const TPointF& b);
 TPoint floorPointF(const TPointF& p);
 inline void offsetRect(sRect& r, int32_t dx, int32_t dy) {
@@ -183,7 +175,6 @@ inline void inflateRect(sRect& r, int32_t n) { r = {r.x0 - n, r.y0 - n, r.x1 + n
 void unionRect(sRect& r, const sRect& other);
 void includePoint(sRect& r, const TPoint& p);
 void includeRect(sRect& r, const sRect& other);
-void unionBox(sBox& b, const sBox& other);
 bool intersectRect(sRect& r, const sRect& clip);
 inline bool clipRectToSize(sRect& r, const sSize& s) { return intersectRect(r, rectOfSize(s)); }
 bool intersectRectF(sFRect& r, const sFRect& clip);
@@ -206,7 +197,6 @@ inline bool fitsInSize(int32_t w, int32_t h, int32_t width, int32_t height) {
   return uint32_t(width) >= uint32_t(w) && uint32_t(height) >= uint32_t(h);
 }
 void clampPointToSize(TPoint& p, const sSize& s);
-void clampPosToBox(sBox& b, const sBox& frame);
 bool fitBoxProportional(sBox& b, const sSize& dst, const sSize& src);
 bool centreOrFitBox(sBox& b, const sSize& dst, const sSize& src);
 

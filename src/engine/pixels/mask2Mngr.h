@@ -123,8 +123,6 @@ class CMaskMngr {
   bool shrinkSize(int32_t idx);
 
   // ---- resampling for a new paper size ----
-  Mask makeResizeMaskOld(int32_t idx, sSize size) { return makeResizeMask(idx, size, 1); }
-  Mask makeResizeMaskHQ(int32_t idx, sSize size) { return makeResizeMask(idx, size, 2); }
   // All or nothing: when one mask cannot be made every slot stays as it was.
   bool changeResolutionOld(sSize size) { return changeResolution(size, 1); }
   bool changeResolutionHQ(sSize size) { return changeResolution(size, 2); }

@@ -261,17 +261,7 @@ bool CBlockVCH::fillOutside(const sBox& box, uint32_t val) {
 }
 
 bool CBlockVCH::effectXor(sBox& box, uint32_t mask) {
-  if (!isEnable() || !clipping(&box)) return false;
-  walkPieces(box, [&](psBlockPack p, const sBox& piece, int32_t, int32_t) {
-    if (!p->committed() && blkpkCheckAll(*p, &piece)) {
-      p->bgCol = sBGRA::fromU32(p->bgCol.u32() ^ mask);
-      return;
-    }
-    if (!commitBlock(p)) return;
-    sBox local{piece.x & FBlockUnitMask, piece.y & FBlockUnitMask, piece.w, piece.h};
-    blockView(p).effectXor(local, mask);
-  });
-  return true;
+  return xorBlocks(*this, box, mask);
 }
 
 void CBlockVCH::FilterXor(uint32_t mask) {

@@ -33,11 +33,6 @@ class TVChannel : public TChannel {
   int32_t getSkipLineSize() const override { return FSkipLineSize; }
 
   void commit(void* p) { m_pBuffer = static_cast<uint8_t*>(p); }
-  void* decommit() {
-    void* p = m_pBuffer;
-    m_pBuffer = nullptr;
-    return p;
-  }
 
  private:
   int32_t FSkipLineSize;
@@ -118,15 +113,6 @@ class CBlockVCH : public CBlockImage {
   // Alpha a becomes f * a / 255 with f = m (or 255 - m with AInvert).
   bool effectToAlphaChannel(TMTC& ADstImage, sPos ADstpos, sBox ASrcBox, bool AInvert);
   bool effectToAlphaChannel(CBlockVMTC& ADstBlockImage, sPos ADstpos, sBox ASrcBox, bool AInvert);
-  // A value d becomes f * d / 255; ADefaultValue is not used.
-  bool effectToChannel(CBlockVCH& ADstImage, sPos ADstpos, sBox ASrcBox, bool AInvert,
-                       uint32_t ADefaultValue);
-  // d moves towards ADefaultValue where the mask is clear (where it is set with AInvert).
-  bool effectToChannel(TChannel& ADstImage, sPos ADstpos, sBox ASrcBox, bool AInvert, uint32_t ADefaultValue);
-  // Adds (subtracts with AInvert) AOpaque * s / 255 of the channel, clamped. An
-  // uncommitted block is first committed filled with ADefaultValue.
-  bool effectFromChannel(const TChannel& ASrcImage, sPos ASrcpos, sBox ADstBox, bool AInvert, uint8_t AOpaque,
-                         uint32_t ADefaultValue);
   // Box of src to dpos here: each destination byte d becomes fnPut(d, s). Unlike the
   // operations above, true also when nothing of the box lies over this store (nothing to
   // copy); false when either store has no memory or a block could not be had, the copy

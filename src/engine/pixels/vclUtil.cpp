@@ -42,13 +42,6 @@ std::string fileBaseName(const std::string& path) {
   return name;
 }
 
-std::string includePathFile(const std::string& folder, const std::string& name) {
-  // An empty folder means the current one: adding a delimiter would point at the root.
-  if (folder.empty()) return name;
-  if (folder.back() == '/') return folder + name;
-  return folder + '/' + name;
-}
-
 void debugOut(const std::string& text) {
   debugOutput(text);
 }

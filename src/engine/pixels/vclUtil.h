@@ -25,7 +25,6 @@ void freeMem(void* p);
 
 // File names (the folder delimiter is '/').
 std::string fileBaseName(const std::string& path);
-std::string includePathFile(const std::string& folder, const std::string& name);
 
 // The virtual-key numbers of the modifier keys and mouse buttons.
 enum : int {

@@ -69,11 +69,6 @@ class TVMTC : public TMTC {
   int32_t getSkipLineSize() const override { return FSkipLineSize; }
 
   void commit(void* ptr) { m_pBuffer = static_cast<uint8_t*>(ptr); }
-  void* decommit() {
-    void* p = m_pBuffer;
-    m_pBuffer = nullptr;
-    return p;
-  }
 
  private:
   int32_t FSkipLineSize;
@@ -183,10 +178,9 @@ class CBlockVMTC : public CBlockImage {
   // 16 samples per destination pixel; commits every block of dst, then gives back
   // the uniform ones.
   void FilterSmallenHQ(CBlockVMTC& dst);
-  // Debugging dumps: a 24-bit BMP of the colours, nothing for 32 bits, an 8-bit grey
-  // BMP of the alpha (which commits every block).
+  // Debugging dumps: a 24-bit BMP of the colours, an 8-bit grey BMP of the alpha (which
+  // commits every block).
   bool saveBmp(const std::string& path);
-  bool saveBmp32(const std::string& path);
   bool saveBmpAlpha(const std::string& path);
 
   // ---- layer blits, mixes and channel transfers (vtcMix.cpp) ----

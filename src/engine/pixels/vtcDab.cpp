@@ -323,21 +323,6 @@ void drawPenTipOnImage(const SPutContext& k, TMTC& dst, uint32_t colour, const C
           });
 }
 
-void drawSpanOnChannel(const SPutContext& k, TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength) {
-  span(ch, true, cx, ffloor(y), halfWidth, strength, callback1(k, value));
-}
-void drawSpanOnChannelAlt(const SPutContext& k, TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength) {
-  span(ch, true, cx, ffloor(y), halfWidth, strength, installed1(k, value));
-}
-void drawColumnSpanOnChannel(const SPutContext& k, TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
-                             float strength) {
-  span(ch, false, cy, ffloor(x), halfHeight, strength, callback1(k, value));
-}
-void drawColumnSpanOnChannelAlt(const SPutContext& k, TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
-                                float strength) {
-  span(ch, false, cy, ffloor(x), halfHeight, strength, installed1(k, value));
-}
-
 void drawDotOnChannel(const SPutContext& k, TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength) {
   disc(ch, true, cx, cy, radius, strength, callback1(k, value));
 }

@@ -52,15 +52,6 @@ void drawDotOnChannelAlt(const SPutContext& k, TChannel& ch, uint8_t value, floa
 void drawDotOnChannelAltByColumns(const SPutContext& k, TChannel& ch, uint8_t value, float cx, float cy, float radius,
                                   float strength);
 
-// One span on row floor(y) from cx - halfWidth to cx + halfWidth, its ends covered in part.
-void drawSpanOnChannel(const SPutContext& k, TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength);
-void drawSpanOnChannelAlt(const SPutContext& k, TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength);
-// The same along column floor(x).
-void drawColumnSpanOnChannel(const SPutContext& k, TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
-                             float strength);
-void drawColumnSpanOnChannelAlt(const SPutContext& k, TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
-                                float strength);
-
 // Soft blur dabs: each pixel within radius of the centre gets the alpha-weighted
 // mean of the (2n + 1) x (2n + 1) neighbourhood of src around it (clamped into
 // src), through the context's image pixel routine, with a weight falling linearly from

@@ -325,10 +325,6 @@ bool CBlockVMTC::saveBmp(const std::string& path) {
   }
 }
 
-bool CBlockVMTC::saveBmp32(const std::string&) {
-  return false;
-}
-
 bool CBlockVMTC::saveBmpAlpha(const std::string& path) {
   try {
     TChannel ch(FImageSize.x, FImageSize.y);

@@ -41,7 +41,6 @@ class TSelectMng {
   bool SelectDisabled(int32_t index) const { return !valid(index) || slot(index).disabled; }
   bool SelectOn(int32_t x, int32_t y) const;
   int32_t ActiveSelect() const { return m_activeSelect; }
-  int32_t MaxSelect() const { return m_maxSelect; }
   sSize size() const { return {m_width, m_height}; }
 
  private:
@@ -53,7 +52,6 @@ class TSelectMng {
   void figure(int32_t index, TBoolMode bm, Draw draw);
 
   int32_t m_width, m_height;
-  int32_t m_maxSelect = 0;
   int32_t m_activeSelect = 0;
   std::array<TSelect, kSlotCount> m_select;
 };

@@ -92,14 +92,6 @@ class TSelectMove {
   sRect FEnbRect{0, 0, 0, 0};
 
  private:
-  bool composeMovedLayer(TMTC& dst, const SMoveLayerSource& L, TPoint dstPos, const sBox& box, int32_t k,
-                         eMoveTarget target, int routine) {
-    return compose(dst, L, nullptr, nullptr, dstPos, box, k, target, routine);
-  }
-  bool composeMovedImage(TMTC& dst, const SMoveLayerSource& L, const TMTC& img, const sBox& imgBox,
-                         TPoint dstPos, const sBox& box, int32_t k, eMoveTarget target, int routine) {
-    return compose(dst, L, &img, &imgBox, dstPos, box, k, target, routine);
-  }
   // The band pipeline behind the three: the layer's own image (lifted and moved), a given
   // source image or a text layer's text (shown unmoved); the layer mask moves in each.
   bool compose(TMTC& dst, const SMoveLayerSource& L, const TMTC* srcImg, const sBox* srcBox, TPoint dstPos,

@@ -47,7 +47,6 @@ class CFillMngr {
   // Rows visited; 0 when nothing was prepared.
   int32_t boxFill(CDibCore& tc);
   void getUpdateBox(sBox& box) const { box = fillBox; }
-  bool prepared() const { return initOk; }
 
  protected:
   enum class eScan : uint8_t { image, mask, alpha };

@@ -122,28 +122,6 @@ TEST_F(Dialogs, CircleDiametersAndOnePointPerspectiveRows) {
   EXPECT_TRUE(m);
 }
 
-TEST_F(Dialogs, RenameDialog) {
-  std::u16string name = u"Ruler 1";
-  EXPECT_FALSE(ExecRulerNameDialog(name, nullptr, [](QDialog& d) {
-    static_cast<TFormRulerName&>(d).EditRulerName->setText(QStringLiteral("Other"));
-    return int(QDialog::Rejected);
-  }));
-  EXPECT_EQ(name, u"Ruler 1");
-  EXPECT_TRUE(ExecRulerNameDialog(name, nullptr, [](QDialog&) { return int(QDialog::Accepted); }));
-  EXPECT_EQ(name, u"Ruler 1");
-  // Through the window: a changed name is one recorded step, an unchanged one none.
-  parallel(153);
-  const uint32_t before = paper().getEventRecorder()->EventCount();
-  EXPECT_FALSE(doRulerNameWin(*w, [](QDialog&) { return int(QDialog::Accepted); }));
-  EXPECT_EQ(paper().getEventRecorder()->EventCount(), before);
-  EXPECT_TRUE(doRulerNameWin(*w, [](QDialog& d) {
-    static_cast<TFormRulerName&>(d).EditRulerName->setText(QStringLiteral("Horizon"));
-    return int(QDialog::Accepted);
-  }));
-  EXPECT_EQ(paper().getActiveRulerData()->title(), u"Horizon");
-  EXPECT_EQ(paper().getEventRecorder()->EventCount(), before + 1);
-}
-
 TEST_F(Dialogs, OptionsPreviewLiveAndCommitOnOkAsARecordedStep) {
   TRulerData& r = parallel(153);
   auto& p = dynamic_cast<TParallelData&>(r);
@@ -228,9 +206,6 @@ TEST_F(Dialogs, DialogsMatchTheReviewedPictures) {
   TFormRulerOption pers;
   pers.initView(paper().getActiveRulerData());
   check(pers, QStringLiteral("ruler_options_perspective"));
-  TFormRulerName name;
-  name.EditRulerName->setText(QStringLiteral("Ruler 1"));
-  check(name, QStringLiteral("ruler_rename"));
 }
 
 }  // namespace zvt_dialogs_rulers_RulerDialogs_test

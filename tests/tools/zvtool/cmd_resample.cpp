@@ -84,25 +84,22 @@ int run(int argc, char** argv) {
     const sBox sb{v[2], v[3], v[4], v[5]}, db{v[6], v[7], v[8], v[9]};
     result = op == "scale" ? s.scale(sb, db) : s.scale2(sb, db);
   } else if (op == "smallen" && n == 2 && sized(2)) {
-    result = FilterSmallen(src, dst);
+    result = FilterSmallenPart(src, dst, 0, 0, dst.width(), dst.height());
   } else if (op == "smallenhq" && n == 2 && sized(2)) {
     result = FilterSmallenHQ(src, dst);
   } else if (op == "smallenpart" && n == 6 && sized(6)) {
     result = FilterSmallenPart(src, dst, v[2], v[3], v[4], v[5]);
-  } else if (op == "stretch" && n == 10 && sized(10)) {
-    result = stretchImage(dst, src, sBox{v[2], v[3], v[4], v[5]}, sBox{v[6], v[7], v[8], v[9]});
   } else if (op == "rotate" && (n == 6 || n == 10)) {
     float rot, zoom;
     int32_t cp[2], box[4];
     if (!sized(2) || !parseInts(2, a + 2, cp) || !parseFloat(a[4], rot) || !parseFloat(a[5], zoom))
       return zvtool::kUsageError;
+    sBox b{0, 0, dst.width(), dst.height()};
     if (n == 10) {
       if (!parseInts(4, a + 6, box)) return zvtool::kUsageError;
-      result =
-          BltRotationPart(src, dst, TPoint{cp[0], cp[1]}, sBox{box[0], box[1], box[2], box[3]}, rot, zoom);
-    } else {
-      result = BltRotation(src, dst, TPoint{cp[0], cp[1]}, rot, zoom);
+      b = sBox{box[0], box[1], box[2], box[3]};
     }
+    result = BltRotationPart(src, dst, TPoint{cp[0], cp[1]}, b, rot, zoom);
   } else if (op == "bytes" && n == 8 && sized(2)) {
     // The blue bytes of the source as an 8-bit plane, turned and scaled into
     // the blue bytes of the destination.
@@ -118,13 +115,6 @@ int run(int argc, char** argv) {
                                 f[3], f[4], uint8_t(fill));
     for (int32_t y = 0; y < v[1]; ++y)
       for (int32_t x = 0; x < v[0]; ++x) dst.pixel(x, y)->B = out[size_t(y) * v[0] + x];
-  } else if ((op == "right" || op == "left" || op == "half") && n == 0) {
-    const bool quarter = op != "half";
-    if (!dst.Resize(quarter ? src.height() : src.width(), quarter ? src.width() : src.height()))
-      return ST_OUT_OF_MEMORY;
-    result = op == "right"  ? FilterRotateRight(src, dst)
-             : op == "left" ? FilterRotateLeft(src, dst)
-                            : FilterRotate180(src, dst);
   } else if ((op == "fliptb" || op == "fliplr" || op == "rot180") && n == 4 && parseInts(4, a, v)) {
     if (!dst.Resize(src.width(), src.height())) return ST_OUT_OF_MEMORY;
     dst.copyPixels(src);
@@ -142,8 +132,8 @@ int run(int argc, char** argv) {
 ZVTOOL_COMMAND(resample, "resample",
                "OP IN OUT ARGS  (raw: u32 width, u32 height, BGRA rows)\n"
                "      scale|scale2 DW DH sx sy sw sh dx dy dw dh; smallen|smallenhq DW DH;\n"
-               "      smallenpart DW DH dx dy dw dh; stretch DW DH dx dy dw dh sx sy sw sh;\n"
-               "      rotate DW DH cpx cpy rot zoom [bx by bw bh]; right|left|half;\n"
+               "      smallenpart DW DH dx dy dw dh;\n"
+               "      rotate DW DH cpx cpy rot zoom [bx by bw bh];\n"
                "      bytes DW DH ox oy angle scalex scaley fill (blue bytes);\n"
                "      fliptb|fliplr|rot180 x y w h",
                run);

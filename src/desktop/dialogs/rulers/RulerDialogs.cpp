@@ -395,39 +395,6 @@ bool TFrameOptPers::getRulerOption(TRulerData* obj, bool& modify) {
   return true;
 }
 
-// ---- rename dialog ----
-
-TFormRulerName::TFormRulerName(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(tr("Rename Ruler"));
-  setWindowFlag(Qt::WindowStaysOnTopHint);
-  auto* lay = new QVBoxLayout(this);
-  LabelRulerName = new QLabel(tr("Ruler &name"), this);
-  EditRulerName = new QLineEdit(this);
-  LabelRulerName->setBuddy(EditRulerName);
-  lay->addWidget(LabelRulerName);
-  lay->addWidget(EditRulerName);
-  auto* b = new QHBoxLayout;
-  b->addStretch(1);
-  ButtonOK = new QPushButton(tr("OK"), this);
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton(tr("Cancel"), this);
-  b->addWidget(ButtonOK);
-  b->addWidget(ButtonCancel);
-  lay->addLayout(b);
-  connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-  setFixedSize(sizeHint().expandedTo(QSize(280, 0)));
-}
-
-bool ExecRulerNameDialog(std::u16string& name, QWidget* parent, const TDialogRun& exec) {
-  TFormRulerName dlg(parent);
-  dlg.EditRulerName->setText(QString::fromStdU16String(name));
-  const int r = exec ? exec(dlg) : dlg.exec();
-  if (r != QDialog::Accepted) return false;
-  name = dlg.EditRulerName->text().toStdU16String();
-  return true;
-}
-
 // ---- properties dialog ----
 
 TFormRulerOption::TFormRulerOption(QWidget* parent) : QDialog(parent) {
@@ -526,17 +493,6 @@ bool doRulerOptionWin(TDrawWindow& dw, const TDialogRun& exec) {
   dw.update();
   if (applied) toolWindow().UpdateRulerView(false);
   return applied;
-}
-
-bool doRulerNameWin(TDrawWindow& dw, const TDialogRun& exec) {
-  TPaper* p = dw.Paper();
-  TRulerData* r = p ? p->getActiveRulerData() : nullptr;
-  if (!r) return false;
-  std::u16string name = r->title();
-  if (!ExecRulerNameDialog(name, &dw, exec) || name == r->title()) return false;
-  const bool done = p->eventRulerChangeName(p->getActiveRulerIndex(), name, true);
-  if (done) toolWindow().UpdateRulerView(false);
-  return done;
 }
 
 }  // namespace zv

@@ -126,15 +126,6 @@ class TFrameOptPers : public TRulerOptFrame {
   bool getRulerOption(TRulerData* obj, bool& modify) override;
 };
 
-class TFormRulerName : public QDialog {
-  Q_OBJECT
- public:
-  explicit TFormRulerName(QWidget* parent = nullptr);
-  QLabel* LabelRulerName;
-  QLineEdit* EditRulerName;
-  QPushButton *ButtonOK, *ButtonCancel;
-};
-
 class TFormRulerOption : public QDialog {
   Q_OBJECT
  public:
@@ -154,7 +145,6 @@ class TFormRulerOption : public QDialog {
 
 // The modal runs; exec replaces the modal loop in tests (its result is the dialog's).
 using TDialogRun = std::function<int(QDialog&)>;
-bool ExecRulerNameDialog(std::u16string& name, QWidget* parent = nullptr, const TDialogRun& exec = nullptr);
 bool ExecRulerOptionDialog(TDrawWindow* dw, TRulerData* ruler, std::u16string& name, bool& modify,
                            QWidget* parent = nullptr, const TDialogRun& exec = nullptr);
 
@@ -162,6 +152,5 @@ bool ExecRulerOptionDialog(TDrawWindow* dw, TRulerData* ruler, std::u16string& n
 // as being edited, runs it, and applies a changed name and changed options through the
 // document's recorded commands; false when nothing was applied.
 bool doRulerOptionWin(TDrawWindow& dw, const TDialogRun& exec = nullptr);
-bool doRulerNameWin(TDrawWindow& dw, const TDialogRun& exec = nullptr);
 
 }  // namespace zv

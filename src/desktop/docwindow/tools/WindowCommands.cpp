@@ -443,27 +443,4 @@ bool TDrawWindow::doPasteNew() {
   return true;
 }
 
-bool TDrawWindow::pasteStd() {
-  if (!FPaper) return false;
-  const QImage img = clipboardImage();
-  if (img.isNull()) {
-    ShowWarningBox(clipboardUnreadableText());
-    return false;
-  }
-  TMTC tc;
-  if (!qimageToImage(img, tc)) {
-    ShowWarningBox(clipboardRefusedText(img));
-    return false;
-  }
-  dragMoveObjectExecute();
-  StopMergeThread();
-  if (!FPaper->eventLayerPaste(FPaper->FlowImage(), FPaper->ActiveLayer(), tc, nullptr, true)) {
-    ShowWarningBox(clipboardRefusedText(img));
-    return false;
-  }
-  setModified(true);
-  redrawAll(*this, *FPaper);
-  return true;
-}
-
 }  // namespace zv

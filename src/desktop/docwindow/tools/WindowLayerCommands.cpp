@@ -1,4 +1,4 @@
-// The rest of the window's layer, layer-set, mask and selection commands: each gates,
+// The rest of the window's layer, layer-set and selection commands: each gates,
 // commits a pending move, calls the paper's recorded command and refreshes what it
 // changed (a selection-only command just redraws the marching ants).
 #include <QApplication>
@@ -36,40 +36,6 @@ bool TDrawWindow::ActiveLayerIsLayerset() const {
   return ld && ld->layerType() == ltSetEnd;
 }
 
-bool TDrawWindow::duplicateSelectedLayer() {
-  if (!FPaper) return false;
-  if (FPaper->SelectedMultipleLayers())
-    return layerCommand(*this, [](TPaper& p) { return p.DuplicateLayers(); });
-  if (ActiveLayerIsLayerset()) return doLayersetDuplicate(true);
-  return duplicateLayer();
-}
-
-bool TDrawWindow::deleteSelectedLayer() {
-  if (!FPaper) return false;
-  if (FPaper->SelectedMultipleLayers()) return layerCommand(*this, [](TPaper& p) { return p.DeleteLayers(); });
-  if (ActiveLayerIsLayerset()) return doLayersetDelete();
-  return deleteCurLayer();
-}
-
-bool TDrawWindow::deleteCurLayer() {
-  return FPaper && deleteLayer(FPaper->ActiveLayer());
-}
-
-bool TDrawWindow::doLayersetDelete() {
-  return layerCommand(*this, [](TPaper& p) { return p.eventLayersetDelete(p.ActiveLayer(), true); });
-}
-
-bool TDrawWindow::doLayersetDuplicate(bool AChangeCaption) {
-  return layerCommand(*this,
-                      [AChangeCaption](TPaper& p) { return p.eventLayersetDuplicate(p.ActiveLayer(), AChangeCaption, true); });
-}
-
-bool TDrawWindow::doLayersetCreateFromSelectedLayers() {
-  return layerCommand(*this, [](TPaper& p) {
-    return p.layersetCreateFromSelectedLayers(p.ActiveLayer(), LM_PASSTHROUGH, p.getLayersetDefaultCaption());
-  });
-}
-
 bool TDrawWindow::mergeLayerset(int32_t ver) {
   if (!canAcceptEditCmd(false, false, true, true) || !ActiveLayerIsLayerset()) return false;
   return layerCommand(*this, [ver](TPaper& p) { return p.eventLayersetMerge(p.ActiveLayer(), ver, true); });
@@ -85,49 +51,7 @@ bool TDrawWindow::doLayerTrimPaperSize() {
   return true;
 }
 
-// ---- alpha channel and layer masks ------------------------------------------------------
-
-namespace {
-
-// The layer-mask commands redraw whatever the paper answered: a refused command may
-// still have touched the view's state (the edit target).
-template <class F>
-bool layerMaskCommand(TDrawWindow& w, F&& call) {
-  TPaper* p = w.Paper();
-  if (!p) return false;
-  w.dragMoveObjectExecute();
-  w.StopMergeThread();
-  const bool ok = call(*p);
-  if (ok) w.setModified(true);
-  redrawAll(w, *p);
-  if (w.toolWindow()) w.toolWindow()->UpdateLayerView();
-  return ok;
-}
-
-}  // namespace
-
-bool TDrawWindow::doLayerMaskCreate(TLayerMaskCreateType AType) {
-  return layerMaskCommand(*this, [AType](TPaper& p) { return p.EventLayerMaskCreate(p.ActiveLayer(), AType, true); });
-}
-
-bool TDrawWindow::doLayerMaskCreateFromSelection(TLayerMaskCreateType AType) {
-  return layerMaskCommand(*this, [AType](TPaper& p) {
-    return p.EventLayerMaskCreateFromSelection(p.ActiveLayer(), p.getActiveMaskIndex(), AType, true);
-  });
-}
-
-bool TDrawWindow::doLayerMaskDelete() {
-  return layerMaskCommand(*this, [](TPaper& p) { return p.EventLayerMaskDelete(p.ActiveLayer(), true); });
-}
-
-bool TDrawWindow::switchLayerMaskEnable() {
-  return layerMaskCommand(*this, [](TPaper& p) {
-    const CLayerData* ld = p.getActiveLayerData();
-    return ld && p.EventLayerMaskEnable(p.ActiveLayer(), !ld->EnabledLayerMask(), true);
-  });
-}
-
-// ---- selections from layers, one-pixel grow and shrink, mask properties --------------------
+// ---- selections from layers ---------------------------------------------------------------
 
 bool TDrawWindow::doSelectLayerOpacity(bool AInvert) {
   return FPaper && doSelectLayerOpacity(FPaper->ActiveLayer(), AInvert);
@@ -143,48 +67,6 @@ bool TDrawWindow::doSelectLayerOpacity(int32_t ALayerIndex, bool AInvert) {
   });
   if (FToolWindow) FToolWindow->UpdateMaskView();
   return ok;
-}
-
-bool TDrawWindow::doSelectExpand1() {
-  return selectionCommand(*this,
-                     [](TPaper& p) { return p.eventSelectInflate2(p.FlowImage(), p.ActiveLayer(), -1, true, true); });
-}
-
-bool TDrawWindow::doSelectContract1() {
-  return selectionCommand(*this,
-                     [](TPaper& p) { return p.eventSelectInflate2(p.FlowImage(), p.ActiveLayer(), -1, false, true); });
-}
-
-bool TDrawWindow::DoMaskInfoWin(const std::function<bool(TMaskOptionValue&)>& dialog) {
-  if (!FPaper || !dialog) return false;
-  const int32_t midx = FPaper->getActiveMaskIndex();
-  const CMaskData* md = FPaper->getMaskData(midx);
-  if (!md) return false;
-  TMaskOptionValue v;
-  v.X = md->viewPosition().x;
-  v.Y = md->viewPosition().y;
-  v.Name = md->Caption();
-  const TMaskOptionValue before = v;
-  if (!dialog(v)) return false;
-  dragMoveObjectExecute();
-  bool changed = false;
-  // Names longer than the file's field are cut, never refused.
-  const std::string name = v.Name.substr(0, std::min<size_t>(v.Name.size(), 32766));
-  if (name != before.Name)
-    changed |= FPaper->eventSelectName(FPaper->FlowImage(), FPaper->ActiveLayer(), midx, name, true);
-  if (FPaper->hasActiveMaskImage()) {
-    if (v.Crop) changed |= FPaper->eventSelectCutOutside(FPaper->FlowImage(), FPaper->ActiveLayer(), -1, true);
-    const TPoint ofs{before.X - v.X, before.Y - v.Y};
-    if ((ofs.x || ofs.y) && FPaper->eventMoveActiveMask(ofs, true)) {
-      changed = true;
-      UpdateAnts();
-    }
-  }
-  if (changed) {
-    setModified(true);
-    if (FToolWindow) FToolWindow->UpdateMaskView();
-  }
-  return changed;
 }
 
 // ---- scroll bars and the window timer ------------------------------------------------------

@@ -227,21 +227,6 @@ bool TDrawWindow::saveLayer(int32_t idx, IFileDialog& dialog) {
   return saveLayer(chosen, idx);
 }
 
-bool TDrawWindow::exportEventDlg(bool lock, IFileDialog& dialog) {
-  dragMoveObjectExecute();
-  if (!canSaveEvent() || isStrokingNow()) return false;
-  const std::string proposed = proposedRecordingName(
-      filePath.empty() ? baseCaption(windowTitle()).toStdString() : fs::path(filePath).filename().string());
-  std::string chosen;
-  if (!dialog.execEventDialog(kDialogSaveEvents, inFolder(startFolder(filePath), proposed), chosen, lock) ||
-      chosen.empty())
-    return false;
-  chosen = recordingSaveName(chosen);
-  const eRecordExport r = exportRecording(*FPaper, chosen, lock);
-  if (r != eRecordExport::saved) ShowWarningBox(recordExportMessage(r, chosen));
-  return recordWritten(r);
-}
-
 bool TDrawWindow::copyLayerToClipboard() {
   if (!FPaper) return false;
   CLayerData* L = FPaper->getActiveLayerData();

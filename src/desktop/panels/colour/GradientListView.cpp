@@ -109,10 +109,6 @@ CGradObj* TGradientListView::GetSelectItemRef() const {
   return FManager && Has(lvcSelect) ? FManager->getActiveGrad() : nullptr;
 }
 
-void TGradientListView::SetSelectItem(const CGradObj& item) {
-  if (Has(lvcSelect)) SetItem(SelectIndex(), item);
-}
-
 std::u16string TGradientListView::GetItemName(int i) const {
   const CGradObj* g = GetItemRef(i);
   return g ? g->getColorSlotGroup()->getName() : std::u16string();

@@ -40,7 +40,6 @@ class TGradientListView : public TzVListView {
   CGradObj* GetItemRef(int i) const { return IsValidIndex(i) ? FManager->getGrad(i) : nullptr; }
   void SetItem(int i, const CGradObj& item);
   CGradObj* GetSelectItemRef() const;
-  void SetSelectItem(const CGradObj& item);
   std::u16string GetItemName(int i) const override;
   void SetItemName(int i, const std::u16string& name) override;
   TListViewItemTypes GetItemType(int i) const override;

@@ -60,13 +60,6 @@ CPat8* TToneListView::GetSelectItemRef() const {
   return FManager && Has(lvcSelect) ? FManager->getActiveTone() : nullptr;
 }
 
-void TToneListView::SetSelectItem(const CPat8& item) {
-  CPat8* t = GetSelectItemRef();
-  if (!t || !t->copyLevels(item)) return;
-  SetModified(true);
-  DoChange();
-}
-
 CPat8* TToneListView::AliasRef() const { return FManager && Has(lvcSelect) ? FManager->getCurModPat() : nullptr; }
 
 void TToneListView::SetAliasAttr(TPoint offset, int scale, bool invert) {

@@ -24,7 +24,6 @@ class TToneListView : public TzVListView {
   CPat8* GetItemRef(int i) const { return IsValidIndex(i) ? FManager->getPattern(i) : nullptr; }
   void SetItem(int i, const CPat8& item);
   CPat8* GetSelectItemRef() const;
-  void SetSelectItem(const CPat8& item);
   CPat8* AliasRef() const;
   void SetAliasAttr(TPoint offset, int scale, bool invert);
   std::u16string GetItemName(int i) const override;

@@ -39,7 +39,6 @@ class TFormBrushEditor : public TFormPresetEditor {
   void ButtonOKClick() override;
   void MenuSetLoadClick(bool append, bool revert);
   void MenuSetSaveClick();
-  TPenNibListView* PenNibList() const { return FPenNibList.get(); }
 
   TFramePenMtdEditor* GrpPenMtd;
   TFramePenNibEditor* GrpPenNib;

@@ -101,13 +101,6 @@ CPenShapeObj* TPenNibListView::GetSelectItemRef() const {
   return FAlias.get();
 }
 
-void TPenNibListView::SetSelectItem(const CPenShapeObj& Item) {
-  CPenShapeObj* t = GetSelectItemRef();
-  t->copy(Item);
-  if (t != FAlias.get()) SetModified(true);
-  DoChange();
-}
-
 void TPenNibListView::SetAlias(const CPenShapeObj& Item, bool Select) {
   FAlias->copy(Item);
   if (Select && FUseAlias)

@@ -33,7 +33,6 @@ class TPenNibListView : public TzVListView {
   CPenShapeObj* GetItemRef(int AIndex) const;
   void SetItem(int AIndex, const CPenShapeObj& Item);
   CPenShapeObj* GetSelectItemRef() const;
-  void SetSelectItem(const CPenShapeObj& Item);
   void SetAlias(const CPenShapeObj& Item, bool Select);
   int SelectIndex() const override;
   void SetSelectIndex(int v) override;

@@ -25,7 +25,6 @@ class TFormPresetEditor : public TDialogBaseForm {
   // LoadSettings, the modal run, SaveSettings.
   int ShowModal();
   TzVListView* ListView() const { return GetListView(); }
-  std::string Path() const { return GetPath(); }
   // The apply button: the path label shows the change and apply waits for the next one.
   virtual void ButtonOKClick();
   void MenuItemDuplicateClick();

@@ -474,20 +474,6 @@ TPresetPopupForm* ShowPenNibPopup(TPenNibListView* owner, CPenShapeMngr* m, cons
   return f;
 }
 
-void ClosePenMethodPopup(TPresetPopupForm*& f) {
-  if (!f) return;
-  if (f->Profile && f->ListView()) f->Profile->PopBrushListType = f->ListView()->ListType();
-  delete f;
-  f = nullptr;
-}
-
-void ClosePenNibPopup(TPresetPopupForm*& f) {
-  if (!f) return;
-  if (f->Profile && f->ListView()) f->Profile->PopPenNibListType = f->ListView()->ListType();
-  delete f;
-  f = nullptr;
-}
-
 bool AdoptPresetPopup(TzVListView& owner, TPresetPopupForm* f) {
   if (!f) return false;
   owner.FPopupForm = f;
@@ -507,28 +493,6 @@ bool ReleasePresetPopup(TzVListView& owner) {
   f->hide();
   f->deleteLater();
   return true;
-}
-
-void CloseGradientPopup(TPresetPopupForm*& f) {
-  if (!f) return;
-  f->StoreListType();
-  delete f;
-  f = nullptr;
-}
-
-void CloseTonePopup(TPresetPopupForm*& f) {
-  if (!f) return;
-  f->StoreListType();
-  delete f;
-  f = nullptr;
-}
-
-void CloseSwatchPopup(TPresetPopupForm*& f) {
-  if (!f) return;
-  // The swatches belong to the owning list: the hosted one lets go of them first.
-  if (auto* w = swatchList(f->ListView())) w->Detach();
-  delete f;
-  f = nullptr;
 }
 
 }  // namespace zv

@@ -148,13 +148,6 @@ CAppProfile* PresetPopupProfile();
 TPresetPopupForm* ShowSwatchPopup(QWidget* owner, TSwatchMngr* m);
 TPresetPopupForm* ShowGradientPopup(QWidget* owner, CGradMngr* m, CAppProfile* profile);
 TPresetPopupForm* ShowTonePopup(QWidget* owner, CToneMngr* m, CAppProfile* profile);
-// Store the hosted list's type and free the form.
-void ClosePenMethodPopup(TPresetPopupForm*& f);
-void ClosePenNibPopup(TPresetPopupForm*& f);
-void CloseGradientPopup(TPresetPopupForm*& f);
-void CloseTonePopup(TPresetPopupForm*& f);
-// Stores nothing; the hosted swatch list lets go of its owner's swatches first.
-void CloseSwatchPopup(TPresetPopupForm*& f);
 
 // A list's drop-down: takes the pop-up made for it (false when none was made), and lets
 // it go again, keeping its list type; the form goes once control returns, as the pop-up

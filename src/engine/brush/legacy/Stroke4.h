@@ -131,7 +131,6 @@ class CStrokeMngr {
   void setPenShapeObj(CPenShapeObj* shape) {
     if (penRender) penRender->setPenShapeObj(shape, false, false, false);
   }
-  void setRender(CPenRender* r) { penRender = r; }
   CPenRender* render() const { return penRender; }
   void setTarget(TMTC* image, TChannel* channel, CBlockVMTC* source) {
     FTargetImage = image;

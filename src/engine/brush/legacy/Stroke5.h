@@ -36,7 +36,6 @@ class CSmoother {
   bool add(const SStrokeData& s);
   bool isEnabled() const { return sampleCount >= 0 && !strokeDataArray.empty(); }
   SStrokeData getSmoothData() const { return strokeDataArray[size_t(sampleCount)]; }
-  SStrokeData getLastData() const { return strokeDataArray[0]; }
 
  private:
   int32_t sampleCount = 0;
@@ -69,7 +68,6 @@ class CStrokeMngr5 {
     Fstroke = stroke;
     if (FPenRender) FPenRender->setStroke(stroke);
   }
-  void setRender(CPenRender5* r) { FPenRender = r; }
   // Binds a nib to the renderer without taking over its settings.
   void setPenShapeObj(CPenShapeObj* shape) {
     if (FPenRender) FPenRender->setPenShapeObj(shape, false, false, false);
@@ -94,7 +92,6 @@ class CStrokeMngr5 {
   void add(const SStrokeData& s);
   void stroker();
   void syncStroke();
-  SStrokeData getLast() const { return FSmoother.getLastData(); }
   void getUpdateBox(sBox& box) const { box = SStrokeRects::evenBox(rects.part); }
   void getUpdateAllBox(sBox& box) const { box = SStrokeRects::evenBox(rects.all); }
   void clearFlowAlpha(const sBox* box, bool force);
