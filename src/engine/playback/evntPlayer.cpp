@@ -365,14 +365,10 @@ bool CEventPlayer::dispatch(const TRec& r) {
         return playDocument(r);
       case kGroupLayer:
         return playLayer(r);
-      case kGroupFill:
-        return playFill(r);
       case kGroupSelect:
         return playSelect(r);
       case kGroupPaste:
         return playPaste(r);
-      case kGroupChannel:
-        return playChannel(r);
       case kGroupRuler:
         return playRuler(r);
       case kGroupStrokeZV0:

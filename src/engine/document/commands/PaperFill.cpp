@@ -8,6 +8,7 @@
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/undo/undoData.h"
+#include "document/units/FillUnits.h"
 #include "pixels/ColorMath.h"
 #include "pixels/vtc.h"
 #include "selection/fdfill.h"
@@ -187,18 +188,8 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
 }
 
 bool TPaper::eventFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool undo, bool rec) {
-  const uint32_t col = fillColor();
-  return fillFigure(
-      flow, idx, undo || rec, kFillRect, col,
-      [&] {
-        return !rec || eventRecorder->pushEventFillCmd(uint16_t(idx), col, p0.x, p0.y, p1.x, p1.y, kFillRect);
-      },
-      [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
-        CFillMngr f(s, FEditMode == emLayerMask ? emLayerMask : emLayerImage, true);
-        if (!f.initBoxFill(p0, p1)) return 0;
-        f.getUpdateBox(box);
-        return f.boxFill(tc);
-      });
+  SDocFacets d = facets();
+  return CFillBoxUnit{kFillRect, flow, idx, fillColor(), 0, p0, p1, rec}.run(d, undo || rec);
 }
 
 // The value filled with is the one recorded, so that a replay fills the mask alike.
@@ -206,17 +197,8 @@ bool TPaper::eventMaskFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPoint
                                bool AUndo) {
   const uint8_t value = FFillMaskValue;
   FFillMaskValue = AValue;
-  const bool ok = fillFigure(
-      flow, idx, AUndo, kFillMaskRect, fillColor(),
-      [&] {
-        return eventRecorder->pushEventFillCmd(uint16_t(idx), AValue, p0.x, p0.y, p1.x, p1.y, kFillMaskRect);
-      },
-      [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
-        CFillMngr f(s, FEditMode == emLayerMask ? emLayerMask : emLayerImage, true);
-        if (!f.initBoxFill(p0, p1)) return 0;
-        f.getUpdateBox(box);
-        return f.boxFill(tc);
-      });
+  SDocFacets d = facets();
+  const bool ok = CFillBoxUnit{kFillMaskRect, flow, idx, fillColor(), AValue, p0, p1}.run(d, AUndo);
   FFillMaskValue = value;
   return ok;
 }
@@ -235,78 +217,40 @@ bool TPaper::EventLayermaskFill(TFlowImage* AFlowImage, int32_t AIndex, uint8_t 
   return ok;
 }
 
-bool TPaper::fillPolygonCore(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,
-                             bool fillWithAlphaFixed, bool undo, uint8_t code) {
-  if (!plist || n < 3) return false;
-  return fillFigure(
-      flow, idx, undo, code, fillColor(),
-      [&] {
-        std::vector<SEvPointF> pts;
-        for (int32_t i = 0; i < n; ++i) pts.push_back({plist[i].x, plist[i].y});
-        return eventRecorder->pushEventFillPoly(uint16_t(idx), pts, antiAlias, fillWithAlphaFixed, code);
-      },
-      [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
-        CPolygonFiller f(s, FEditMode == emLayerMask ? emLayerMask : emLayerImage, antiAlias);
-        f.setFillWithAlpha(fillWithAlphaFixed);
-        if (!f.initPolygonFill(plist, n)) return 0;
-        f.getUpdateBox(box);
-        return f.polygonFill(tc);
-      });
-}
-
-bool TPaper::fillEllipseCore(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, bool antiAlias,
-                             bool fillWithAlphaFixed, bool undo, uint8_t code) {
-  const uint32_t col = fillColor();
-  return fillFigure(
-      flow, idx, undo, code, col,
-      [&] {
-        return eventRecorder->pushEventFillCmd(uint16_t(idx), col, SEvPointF{p0.x, p0.y},
-                                               SEvPointF{p1.x, p1.y}, antiAlias, fillWithAlphaFixed, code);
-      },
-      [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
-        CEllipseFiller f(s, ver, FEditMode == emLayerMask ? emLayerMask : emLayerImage, antiAlias);
-        f.setFillWithAlpha(fillWithAlphaFixed);
-        if (!f.initEllipseFill(p0, p1)) return 0;
-        f.getUpdateBox(box);
-        return f.ellipseFill(tc);
-      });
-}
-
 // Which of the two a figure fill is (and so the code it records) is the caller's
 // choice; what gets filled, layer or layer mask, follows the edit mode for both.
 bool TPaper::eventFillPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,
                               bool fillWithAlphaFixed, bool undo) {
-  return fillPolygonCore(flow, idx, plist, n, antiAlias, fillWithAlphaFixed, undo, 11);
+  if (!plist || n < 3) return false;
+  SDocFacets d = facets();
+  return CFillPolygonUnit{kFillPolygon, flow, idx, {plist, size_t(n)}, antiAlias, fillWithAlphaFixed}.run(d, undo);
 }
 
 bool TPaper::eventMaskFillPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n,
                                   bool antiAlias, bool fillWithAlphaFixed, bool undo) {
-  return fillPolygonCore(flow, idx, plist, n, antiAlias, fillWithAlphaFixed, undo, 18);
+  if (!plist || n < 3) return false;
+  SDocFacets d = facets();
+  return CFillPolygonUnit{kFillMaskPolygon, flow, idx, {plist, size_t(n)}, antiAlias, fillWithAlphaFixed}.run(d,
+                                                                                                              undo);
 }
 
 bool TPaper::eventFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1,
                               bool antiAlias, bool fillWithAlphaFixed, bool undo) {
-  return fillEllipseCore(flow, idx, ver, p0, p1, antiAlias, fillWithAlphaFixed, undo, 10);
+  SDocFacets d = facets();
+  return CFillEllipseUnit{kFillEllipseAA, flow, idx, ver, fillColor(), p0, p1, antiAlias, fillWithAlphaFixed}.run(
+      d, undo);
 }
 
 bool TPaper::eventMaskFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1,
                                   bool antiAlias, bool fillWithAlphaFixed, bool undo) {
-  return fillEllipseCore(flow, idx, ver, p0, p1, antiAlias, fillWithAlphaFixed, undo, 17);
+  SDocFacets d = facets();
+  return CFillEllipseUnit{kFillMaskEllipse, flow, idx, ver, fillColor(), p0, p1, antiAlias, fillWithAlphaFixed}.run(
+      d, undo);
 }
 
 bool TPaper::eventFillAll(TFlowImage* flow, int32_t idx, uint32_t color, bool undo, bool rec) {
-  if (!layerMngr->chkIndex(idx)) return false;
-  const sSize s = getLayerData(idx)->imageSize();
-  const TPointF p0{float(s.x), float(s.y)}, p1{0, 0};
-  return fillFigure(
-      flow, idx, undo || rec, kFillAll, color,
-      [&] { return !rec || eventRecorder->pushEventFillCmd(uint16_t(idx), color, 0, 0, 0, 0, kFillAll); },
-      [&](const SFillSetup& st, CDibCore& tc, sBox& box) {
-        CFillMngr f(st, FEditMode == emLayerMask ? emLayerMask : emLayerImage, true);
-        if (!f.initBoxFill(p0, p1)) return 0;
-        f.getUpdateBox(box);
-        return f.boxFill(tc);
-      });
+  SDocFacets d = facets();
+  return CFillBoxUnit{kFillAll, flow, idx, color, 0, {0, 0}, {0, 0}, rec}.run(d, undo || rec);
 }
 
 bool TPaper::eventLayerGradation(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool setonly,
@@ -316,9 +260,9 @@ bool TPaper::eventLayerGradation(TFlowImage* flow, int32_t idx, TPointF p0, TPoi
   // the pencil's gradient form and the recorded gradient state read them from there.
   setGradation(p0, p1);
   if (setonly) return true;
-  const bool ok = layerMngr->chkIndex(idx) &&
-                  (FGradientFill ? FGradientFill(*this, flow, idx, p0, p1, undo)
-                                 : gradientFillLayer(flow, idx, p0, p1, undo));
+  SDocFacets d = facets();
+  const bool ok = layerMngr->chkIndex(idx) && (FGradientFill ? FGradientFill(*this, flow, idx, p0, p1, undo)
+                                                             : CFillBoxUnit{kFillGradient, flow, idx, 0, 0, p0, p1}.run(d, undo));
   CMaskData* sel = getActiveMaskData();
   sRect r;
   if (CMaskData::hasMask(sel) && sel->getMaskEnbRect(r))
@@ -401,6 +345,13 @@ bool TPaper::runFlood(int32_t idx, TPoint paperPos, bool anti, int32_t target, i
 
 bool TPaper::eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti,
                              bool undo, int32_t target, int32_t limit) {
+  SDocFacets d = facets();
+  return CFillWandUnit{flow, idx, pos, mat, anti, target, limit}.run(d, undo);
+}
+
+bool TPaper::magicWandArea(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo,
+                           int32_t target, int32_t limit,
+                           const std::function<bool(int32_t target, int32_t limit)>& record) {
   if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
   CLayerData* ld = getLayerData(idx);
   if (target < 0) target = m_ownerDW->wandTarget();
@@ -417,11 +368,7 @@ bool TPaper::eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAdd
     const int32_t midx = maskMngr->getCurIndex();
     return replaceMaskCommand(
         idx, midx, undo,
-        [&] {
-          return eventRecorder->pushEventFillCmdSeed(uint16_t(idx), SEvPoint{pos.x, pos.y}, uint8_t(mat),
-                                                     uint8_t(anti), uint8_t(limit), uint8_t(target),
-                                                     kFillMagicWand);
-        },
+        [&] { return record(target, limit); },
         [&](CMaskMngr::Mask& old) {
           return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, mat);
         },
@@ -434,6 +381,13 @@ bool TPaper::eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAdd
 
 bool TPaper::eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo,
                             int32_t target, int32_t limit) {
+  SDocFacets d = facets();
+  return CFloodFillUnit{erase ? kFillEraseFlood : kFillFlood, flow, idx, pos, anti, target, limit}.run(d, undo);
+}
+
+bool TPaper::floodFillArea(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo,
+                           int32_t target, int32_t limit,
+                           const std::function<bool(int32_t target, int32_t limit)>& record) {
   if (!layerMngr->chkIndex(idx)) return false;
   CLayerData* ld = getLayerData(idx);
   CMaskData* sel = hasActiveMaskImage() ? getActiveMaskData() : nullptr;
@@ -466,10 +420,7 @@ bool TPaper::eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti
     if (!maskMode) fillColor();
     bool recorded = false;
     if (undo && recording()) {
-      if (!eventRecorder->pushEventFillCmdSeed(uint16_t(idx), SEvPoint{pos.x, pos.y}, 0, uint8_t(anti),
-                                               uint8_t(limit), uint8_t(target),
-                                               erase ? kFillEraseFlood : kFillFlood))
-        return false;
+      if (!record(target, limit)) return false;
       recorded = true;
     }
     const bool stocked =
@@ -517,21 +468,9 @@ void TPaper::paintThroughArea(CLayerData& ld, const TChannel& area, const sRect&
 }
 
 bool TPaper::eventLayerDeleteWithMask(int32_t AIndex, uint32_t AFillColor, bool AUndo, bool AEventRecording) {
-  if (!layerMngr->chkIndex(AIndex)) return false;
-  const sSize s = getLayerData(AIndex)->imageSize();
-  const TPointF p0{float(s.x), float(s.y)}, p1{0, 0};
-  return fillFigure(
-      FFlowImage.get(), AIndex, AUndo || AEventRecording, kFillDeleteWithMask, AFillColor,
-      [&] {
-        return !AEventRecording ||
-               eventRecorder->pushEventFillCmd(uint16_t(AIndex), AFillColor, 0, 0, 0, 0, kFillDeleteWithMask);
-      },
-      [&](const SFillSetup& st, CDibCore& tc, sBox& box) {
-        CFillMngr f(st, FEditMode == emLayerMask ? emLayerMask : emLayerImage, true);
-        if (!f.initBoxFill(p0, p1)) return 0;
-        f.getUpdateBox(box);
-        return f.boxFill(tc);
-      });
+  SDocFacets d = facets();
+  return CFillBoxUnit{kFillDeleteWithMask, FFlowImage.get(), AIndex, AFillColor, 0, {0, 0}, {0, 0}, AEventRecording}
+      .run(d, AUndo || AEventRecording);
 }
 
 // ---------------------------------------------------------------- alpha channel

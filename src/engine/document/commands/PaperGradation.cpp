@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/Paper.h"
+#include "document/units/FillUnits.h"
 #include "pixels/ColorMath.h"
 #include "selection/filMngr.h"
 
@@ -136,9 +137,7 @@ bool TPaper::gradientFillLayer(TFlowImage* flow, int32_t idx, TPointF p0, TPoint
   const uint32_t col = fillColor();
   return fillFigure(
       flow, idx, undo, kFillGradient, col,
-      [&] {
-        return eventRecorder->pushEventFillCmd(uint16_t(idx), col, p0.x, p0.y, p1.x, p1.y, kFillGradient);
-      },
+      [&] { return CFillBoxUnit{kFillGradient, flow, idx, col, 0, p0, p1}.write(*eventRecorder); },
       [&](const SFillSetup& s, CDibCore& tc, sBox& box) -> int32_t {
         const sRect& c = s.clip;
         if (c.x1 <= c.x0 || c.y1 <= c.y0) return 0;

@@ -155,6 +155,9 @@ class IUnitPlayer {
   // Whether the colour range's record came in front of its channel, and the record, taken.
   virtual bool colorRangeHeld() const = 0;
   virtual std::vector<uint8_t> takeColorRange() = 0;
+  // Puts the gradient the recording paints with in force (the oldest recordings carry
+  // none and take the pen's two colours).
+  virtual void prepareGradient() = 0;
 };
 // The player replaying into paper; null when none does.
 IUnitPlayer* unitPlayer(TPaper& paper);

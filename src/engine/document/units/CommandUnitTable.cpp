@@ -5,6 +5,7 @@
 
 #include "document/Paper.h"
 #include "document/units/CommandUnit.h"
+#include "document/units/FillUnits.h"
 #include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerMaskUnits.h"
@@ -14,6 +15,7 @@
 #include "document/units/LayerSetUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
+#include "document/units/SeedFillUnits.h"
 #include "document/units/SelectionChannelUnits.h"
 #include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionListUnits.h"
@@ -80,6 +82,22 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerGroupBindUnit>(kLayerGroupBind, "eventLayerGroupBind"),
     unitRow<CLayerGroupDelLayersUnit>(kLayerGroupDelLayers, "eventGroupDelLayers"),
     unitRow<CLayerGroupVisibleUnit>(kLayerGroupVisible, "eventLayerGroupVisible"),
+    unitRow<CFillBoxUnit>(kFillAll, "eventFillAll"),
+    unitRow<CFillBoxUnit>(kFillRect, "eventFillRect"),
+    unitRow<CFillBoxUnit>(kFillGradient, "eventLayerGradation"),
+    unitRow<CFillEllipseOldUnit>(kFillEllipse, "eventFillEllipse"),
+    unitRow<CFillPolygonOldUnit>(kFillPolygonOld, "eventFillPolygon"),
+    unitRow<CFillBoxUnit>(kFillDeleteWithMask, "eventLayerDeleteWithMask"),
+    unitRow<CFillEllipseOldUnit>(kFillEllipse2, "eventFillEllipse"),
+    unitRow<CFloodFillUnit>(kFillFlood, "eventFloodFill"),
+    unitRow<CFloodFillUnit>(kFillEraseFlood, "eventFloodFill"),
+    unitRow<CFillWandUnit>(kFillMagicWand, "eventMagicWand2"),
+    unitRow<CFillEllipseUnit>(kFillEllipseAA, "eventFillEllipse"),
+    unitRow<CFillPolygonUnit>(kFillPolygon, "eventFillPolygon"),
+    unitRow<CFillBoxUnit>(kFillMaskRect, "eventMaskFillRect"),
+    unitRow<CFillEllipseUnit>(kFillMaskEllipse, "eventMaskFillEllipse"),
+    unitRow<CFillPolygonUnit>(kFillMaskPolygon, "eventMaskFillPolygon"),
+    unitRow<CFillBoxUnit>(kFillNone, "nothing"),
     unitRow<CLayerSetCreateUnit>(kLayerSetCreate, "eventLayersetCreate"),
     unitRow<CLayerSetMoveUnit>(kLayerSetInsert, "eventLayersetInsert"),
     unitRow<CLayerSetDeleteUnit>(kLayerSetDelete, "eventLayersetDelete"),
@@ -126,8 +144,13 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CSelectPolygonUnit>(kSelPolygon, "eventSelectPolygon"),
     unitRow<CSelectFromSetUnit>(kSelFromLayerset2, "eventSelectFromLayerset"),
     unitRow<CSelectFromLayerMaskUnit>(kSelFromLayerMask, "eventSelectFromLayerMask"),
+    unitRow<CSeedFillUnit>(kChanSeed, "eventSeedFillOld"),
     unitRow<CSelectWandUnit>(kChanWand, "eventMagicWandOld"),
+    unitRow<CSeedFillExUnit>(kChanSeedEx, "eventSeedFillEx"),
     unitRow<CSelectWandExUnit>(kChanWandEx, "eventMagicWandEx"),
+    unitRow<CSeedFillUnit>(kChanSeed2, "eventSeedFillOld"),
+    unitRow<CSeedFillExUnit>(kChanSeedEx2, "eventSeedFillEx"),
+    unitRow<CTextCoverageUnit>(kChanText, "eventDrawTextOld"),
     unitRow<CSelectTextShapeUnit>(kChanTextMask, "eventSelectText"),
     unitRow<CSelectColorRangeUnit>(kChanColorRange, "applyColorRangeSelection"),
     unitRow<CSelectPasteUnit>(kChanPaste, "eventPasteMask"),
