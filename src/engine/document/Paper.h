@@ -1139,7 +1139,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                        bool undo, const std::function<bool()>& record);
 
  private:
-  void paintThroughArea(CLayerData& ld, const TChannel& area, const sRect& R, TPoint toArea, bool erase);
+  // False when the layer's levels found no memory.
+  bool paintThroughArea(CLayerData& ld, const TChannel& area, const sRect& R, TPoint toArea, bool erase);
   // Takes the command's own undo record back out, restoring what it held.
   void takeBackLastUndo(int32_t idx);
   // Layer pixel (x, y) takes the area's pixel (x - areaAt.x, y - areaAt.y).
@@ -1190,6 +1191,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // brush records of a recording name the colours the pen paints with.
   void brushTakesPenColours(const TStroke& s);
   float fillOpacity() const;
+  void reloadFlowAfterFill(TFlowImage* flow, int32_t idx);
   bool runFlood(int32_t idx, TPoint paperPos, bool anti, int32_t target, int32_t limit, bool wand, TChannel& out,
                 TPoint outOfs, CMaskData* sel, uint16_t& ver);
   TGradientFill FGradientFill;

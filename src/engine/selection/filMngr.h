@@ -48,6 +48,8 @@ class CFillMngr {
   int32_t boxFill(CDibCore& tc);
   void getUpdateBox(sBox& box) const { box = fillBox; }
   bool prepared() const { return initOk; }
+  // Whether the preparing found too little memory (it then prepared nothing).
+  bool lackedMemory() const { return shortOfMemory; }
 
  protected:
   enum class eScan : uint8_t { image, mask, alpha };
@@ -72,6 +74,7 @@ class CFillMngr {
   bool FAntiAlias;
   TEditMode FEditMode;
   bool FFillWithAlpha = true;
+  bool shortOfMemory = false;
 };
 
 class CPolygonFiller : public CFillMngr {

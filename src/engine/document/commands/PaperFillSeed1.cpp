@@ -11,7 +11,7 @@ namespace zv {
 bool TPaper::eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase,
                                  bool undo) {
   SDocFacets d = facets();
-  return CSeedFillUnit{flow, idx, pos, anti, erase}.run(d, undo);
+  return guardCommand([&] { return CSeedFillUnit{flow, idx, pos, anti, erase}.run(d, undo); });
 }
 
 bool TPaper::seedFillInFlow(TFlowImage* flow, int32_t idx, bool erase, bool undo,

@@ -11,8 +11,8 @@
 #include "document/units/SelectionChannelUnits.h"
 #include "pixels/channelDraw.h"
 #include "platform/Notice.h"
-#include "selection/sdfill.h"
 #include "platform/Texts.h"
+#include "selection/sdfill.h"
 
 namespace zv {
 
@@ -168,11 +168,12 @@ bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti,
 bool TPaper::eventSeedFillEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area,
                              bool anti, bool erase, bool undo) {
   SDocFacets d = facets();
-  return CSeedFillExUnit{flow, idx, pos, ofs, sz, &area, anti, erase}.run(d, undo);
+  return guardCommand(
+      [&] { return CSeedFillExUnit{flow, idx, pos, ofs, sz, &area, anti, erase}.run(d, undo); });
 }
 
-bool TPaper::seedFillOnLayer(TFlowImage* flow, int32_t idx, TPoint ofs, sSize sz, const TChannel& area, bool erase,
-                             bool undo, const std::function<bool()>& record) {
+bool TPaper::seedFillOnLayer(TFlowImage* flow, int32_t idx, TPoint ofs, sSize sz, const TChannel& area,
+                             bool erase, bool undo, const std::function<bool()>& record) {
   if (!layerMngr->chkIndex(idx) || !getLayerData(idx)->imageTC || !area.isEnable() || area.width() != sz.x ||
       area.height() != sz.y)
     return false;
@@ -188,12 +189,17 @@ bool TPaper::seedFillRebuilt(int32_t idx, TPoint ofs, sSize sz, const TChannel& 
   sRect R;
   if (!area.findRect(R)) return false;
   CLayerData* ld = getLayerData(idx);
+  const CCountingNotice told;
   std::unique_ptr<CLayerData> nl =
       ld->createResizeLayer(sz, {ofs.x - ld->ViewPos.x, ofs.y - ld->ViewPos.y}, layerMngr->FMaxPreviewSize.x);
-  if (!nl) return false;
+  if (!nl) {
+    // A copy that found no memory said so, or the guard says it now.
+    if (told.count() == 0) throw std::bad_alloc();
+    return false;
+  }
   nl->copyAttr(*ld, true);
   nl->ViewPos = ofs;
-  paintThroughArea(*nl, area, R, TPoint{0, 0}, erase);
+  if (!paintThroughArea(*nl, area, R, TPoint{0, 0}, erase)) throw std::bad_alloc();
   nl->updatePreview();
   CLayerData* fresh = nl.get();
   std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(idx, std::move(nl));
@@ -221,12 +227,28 @@ bool TPaper::seedFillArea(int32_t idx, const TChannel& area, TPoint areaAt, bool
   const sBox box = rectToBox(R);
   const bool stocked = undo && isUndoEnable();
   if (stocked && !undoStockPart(idx, &box, udcnImageBox)) return false;
-  paintThroughArea(*ld, area, R, TPoint{-areaAt.x, -areaAt.y}, erase);
-  if (undo && recording() && !record()) {
+  try {
+    if (!paintThroughArea(*ld, area, R, TPoint{-areaAt.x, -areaAt.y}, erase)) throw std::bad_alloc();
+  } catch (const std::bad_alloc&) {
+    // The undo record puts back what was painted; it goes with the fill.
     if (stocked) takeBackLastUndo(idx);
-    return false;
+    throw;
   }
-  ld->updatePreview();
+  bool recorded = false;
+  try {
+    if (undo && recording()) {
+      if (!record()) {
+        if (stocked) takeBackLastUndo(idx);
+        return false;
+      }
+      recorded = true;
+    }
+    ld->updatePreview();
+  } catch (const std::bad_alloc&) {
+    if (recorded) eventRecorder->removeLastEvent();
+    if (stocked) takeBackLastUndo(idx);
+    throw;
+  }
   FLastUpdateRect = {R.x0 - vp.x, R.y0 - vp.y, R.x1 - vp.x, R.y1 - vp.y};
   return true;
 }

@@ -1,6 +1,7 @@
 #include "document/units/FillUnits.h"
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "document/Paper.h"
@@ -19,6 +20,13 @@ bool fillHasLayer(TPaper& paper, int32_t idx) {
   return idx >= 0 && idx < paper.getLayerCount();
 }
 
+// A filler that prepared nothing fills nothing; one that lacked the memory to prepare
+// fails the command with the lack of memory, which the command's guard tells of.
+int32_t unprepared(const CFillMngr& f) {
+  if (f.lackedMemory()) throw std::bad_alloc();
+  return 0;
+}
+
 bool finitePoint(const SEvPointF& q) {
   return std::isfinite(q.x) && std::isfinite(q.y);
 }
@@ -26,7 +34,8 @@ bool finitePoint(const SEvPointF& q) {
 // The fill a replay asks for: the layer made the flow's before it runs. The packet plays
 // whatever the fill itself comes to: one refused leaves the picture as it was, as it did
 // when recorded.
-SPlayOutcome playedFill(TPaper& paper, int32_t idx, uint8_t updates, const std::function<void(TFlowImage*)>& fill) {
+SPlayOutcome playedFill(TPaper& paper, int32_t idx, uint8_t updates,
+                        const std::function<void(TFlowImage*)>& fill) {
   if (!fillHasLayer(paper, idx)) return SPlayOutcome::bad("no such layer");
   TFlowImage* flow = paper.FlowImage();
   paper.SetFlow(flow, idx, false);
@@ -53,7 +62,7 @@ bool CFillBoxUnit::run(SDocFacets& d, bool undo) const {
       flow, layer, undo, code, color, [&] { return !record || write(*d.recorder); },
       [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
         CFillMngr f(s, figureMode(P), true);
-        if (!f.initBoxFill(a, b)) return 0;
+        if (!f.initBoxFill(a, b)) return unprepared(f);
         f.getUpdateBox(box);
         return f.boxFill(tc);
       });
@@ -61,7 +70,8 @@ bool CFillBoxUnit::run(SDocFacets& d, bool undo) const {
 
 bool CFillBoxUnit::write(CEventRecorder& rec) const {
   if (!rec.isRecording()) return false;
-  const SEvFill r{uint16_t(layer), code == kFillMaskRect ? uint32_t(maskValue) : color, {p0.x, p0.y}, {p1.x, p1.y}};
+  const SEvFill r{
+      uint16_t(layer), code == kFillMaskRect ? uint32_t(maskValue) : color, {p0.x, p0.y}, {p1.x, p1.y}};
   if (rec.writeAllStatus() == 2) return false;
   // A gradient fill always carries the gradient it drew with.
   if (code == kFillGradient && !rec.writeGradGroup(true)) return false;
@@ -106,14 +116,15 @@ bool CFillEllipseUnit::run(SDocFacets& d, bool undo) const {
       [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
         CEllipseFiller f(s, ver, figureMode(P), antiAlias);
         f.setFillWithAlpha(alphaFixed);
-        if (!f.initEllipseFill(p0, p1)) return 0;
+        if (!f.initEllipseFill(p0, p1)) return unprepared(f);
         f.getUpdateBox(box);
         return f.ellipseFill(tc);
       });
 }
 
 bool CFillEllipseUnit::write(CEventRecorder& rec) const {
-  const SEvFillEx r{{uint16_t(layer), color, {p0.x, p0.y}, {p1.x, p1.y}}, uint8_t(antiAlias), uint8_t(alphaFixed)};
+  const SEvFillEx r{
+      {uint16_t(layer), color, {p0.x, p0.y}, {p1.x, p1.y}}, uint8_t(antiAlias), uint8_t(alphaFixed)};
   return rec.pushPacket(&CEventRecorder::writeAllStatus, kGroup, code, &r, sizeof r);
 }
 
@@ -150,7 +161,7 @@ bool CFillPolygonUnit::run(SDocFacets& d, bool undo) const {
       [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
         CPolygonFiller f(s, figureMode(P), antiAlias);
         f.setFillWithAlpha(alphaFixed);
-        if (!f.initPolygonFill(points.data(), n)) return 0;
+        if (!f.initPolygonFill(points.data(), n)) return unprepared(f);
         f.getUpdateBox(box);
         return f.polygonFill(tc);
       });
@@ -202,8 +213,8 @@ bool CFloodFillUnit::run(SDocFacets& d, bool undo) const {
 }
 
 bool CFloodFillUnit::write(CEventRecorder& rec) const {
-  const SEvFillSeed r{uint16_t(layer), SEvPoint{seed.x, seed.y}, 0, uint8_t(antiAlias), uint8_t(limit),
-                      uint8_t(target), 0};
+  const SEvFillSeed r{uint16_t(layer), SEvPoint{seed.x, seed.y}, 0, uint8_t(antiAlias),
+                      uint8_t(limit),  uint8_t(target),          0};
   return rec.pushPacket(&CEventRecorder::writeAllStatus, kGroup, code, &r, sizeof r);
 }
 
@@ -211,23 +222,29 @@ SPlayOutcome CFloodFillUnit::play(TPaper& paper, const SPacketView& r) {
   const auto s = r.as<SEvFillSeed>();
   const int32_t idx = s.index;
   return playedFill(paper, idx, kUnitRefresh | kUnitPreview, [&](TFlowImage* flow) {
-    paper.eventFloodFill(flow, idx, TPoint{s.seed.x, s.seed.y}, s.antiAlias != 0, r.head.code == kFillEraseFlood,
-                         false, s.target, s.limit);
+    paper.eventFloodFill(flow, idx, TPoint{s.seed.x, s.seed.y}, s.antiAlias != 0,
+                         r.head.code == kFillEraseFlood, false, s.target, s.limit);
   });
 }
 
 bool CFillWandUnit::run(SDocFacets& d, bool undo) const {
-  return d.paper.magicWandArea(flow, layer, seed, mat, antiAlias, undo, target, limit, [&](int32_t t, int32_t l) {
-    CFillWandUnit u = *this;
-    u.target = t;
-    u.limit = l;
-    return u.write(*d.recorder);
-  });
+  return d.paper.magicWandArea(flow, layer, seed, mat, antiAlias, undo, target, limit,
+                               [&](int32_t t, int32_t l) {
+                                 CFillWandUnit u = *this;
+                                 u.target = t;
+                                 u.limit = l;
+                                 return u.write(*d.recorder);
+                               });
 }
 
 bool CFillWandUnit::write(CEventRecorder& rec) const {
-  const SEvFillSeed r{uint16_t(layer), SEvPoint{seed.x, seed.y}, uint8_t(mat), uint8_t(antiAlias), uint8_t(limit),
-                      uint8_t(target), 0};
+  const SEvFillSeed r{uint16_t(layer),
+                      SEvPoint{seed.x, seed.y},
+                      uint8_t(mat),
+                      uint8_t(antiAlias),
+                      uint8_t(limit),
+                      uint8_t(target),
+                      0};
   return rec.pushPacket(&CEventRecorder::writeAllStatus, kGroup, kCode, &r, sizeof r);
 }
 
@@ -240,8 +257,8 @@ SPlayOutcome CFillWandUnit::play(TPaper& paper, const SPacketView& r) {
   constexpr uint8_t updates = kUnitAnts | kUnitSelectWin;
   if (s.addType > matAnd) return SPlayOutcome::bad("no such add type", updates);
   // As a fill's, the wand's own result is not the packet's.
-  paper.eventMagicWand2(flow, idx, TPoint{s.seed.x, s.seed.y}, eMaskAddType(s.addType), s.antiAlias != 0, false,
-                        s.target, s.limit);
+  paper.eventMagicWand2(flow, idx, TPoint{s.seed.x, s.seed.y}, eMaskAddType(s.addType), s.antiAlias != 0,
+                        false, s.target, s.limit);
   return SPlayOutcome::ok(updates);
 }
 

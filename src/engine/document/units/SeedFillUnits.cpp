@@ -47,14 +47,15 @@ uint16_t seedSelectionSlot(TPaper& p) {
 // ---- the area in the flow's alpha ---------------------------------------------------------------------
 
 bool CSeedFillUnit::run(SDocFacets& d, bool undo) const {
-  return d.paper.seedFillInFlow(flow, layer, erase, undo, [&](const TChannel& area) { return write(d, area); });
+  return d.paper.seedFillInFlow(flow, layer, erase, undo,
+                                [&](const TChannel& area) { return write(d, area); });
 }
 
 bool CSeedFillUnit::write(SDocFacets& d, const TChannel& area) const {
   const IPaperHost& host = *d.paper.getOwnerDW();
-  return d.recorder->pushEventAlpha(uint16_t(layer), seedSelectionSlot(d.paper), area, SEvPoint{seed.x, seed.y}, 0,
-                                    uint8_t(antiAlias), uint16_t(host.fillLimit()), uint8_t(host.fillTarget()),
-                                    erase ? kChanSeed2 : kChanSeed);
+  return d.recorder->pushEventAlpha(
+      uint16_t(layer), seedSelectionSlot(d.paper), area, SEvPoint{seed.x, seed.y}, 0, uint8_t(antiAlias),
+      uint16_t(host.fillLimit()), uint8_t(host.fillTarget()), erase ? kChanSeed2 : kChanSeed);
 }
 
 SPlayOutcome CSeedFillUnit::play(TPaper& paper, const SPacketView& r) {
@@ -73,8 +74,8 @@ SPlayOutcome CSeedFillUnit::play(TPaper& paper, const SPacketView& r) {
   if (!alpha || !alpha->isEnable()) return SPlayOutcome::result(false, "eventSeedFillOld", updates);
   unitPlayer(paper)->preparePenPixelPut();
   putArea(*alpha, a);
-  return SPlayOutcome::result(paper.eventSeedFillOld(flow, idx, TPoint{one.seed.x, one.seed.y}, one.antiAlias != 0,
-                                                     r.head.code == kChanSeed2, false),
+  return SPlayOutcome::result(paper.eventSeedFillOld(flow, idx, TPoint{one.seed.x, one.seed.y},
+                                                     one.antiAlias != 0, r.head.code == kChanSeed2, false),
                               "eventSeedFillOld", updates);
 }
 
@@ -87,10 +88,10 @@ bool CSeedFillExUnit::run(SDocFacets& d, bool undo) const {
 
 bool CSeedFillExUnit::write(SDocFacets& d) const {
   const IPaperHost& host = *d.paper.getOwnerDW();
-  return d.recorder->pushEventAlphaEx(uint16_t(layer), seedSelectionSlot(d.paper), *area, SEvPoint{seed.x, seed.y},
-                                      SEvPoint{ofs.x, ofs.y}, size.x, size.y, 0, uint8_t(antiAlias),
-                                      uint16_t(host.fillLimit()), uint8_t(host.fillTarget()),
-                                      erase ? kChanSeedEx2 : kChanSeedEx);
+  return d.recorder->pushEventAlphaEx(uint16_t(layer), seedSelectionSlot(d.paper), *area,
+                                      SEvPoint{seed.x, seed.y}, SEvPoint{ofs.x, ofs.y}, size.x, size.y, 0,
+                                      uint8_t(antiAlias), uint16_t(host.fillLimit()),
+                                      uint8_t(host.fillTarget()), erase ? kChanSeedEx2 : kChanSeedEx);
 }
 
 SPlayOutcome CSeedFillExUnit::play(TPaper& paper, const SPacketView& r) {
@@ -105,10 +106,10 @@ SPlayOutcome CSeedFillExUnit::play(TPaper& paper, const SPacketView& r) {
   TChannel area(aw, ah);
   if (!area.isEnable()) return SPlayOutcome::bad("out of memory");
   putArea(area, a);
-  return SPlayOutcome::result(paper.eventSeedFillEx(paper.FlowImage(), idx, TPoint{ex.seed.x, ex.seed.y},
-                                                    TPoint{ex.ofs.x, ex.ofs.y}, sSize{aw, ah}, area,
-                                                    ex.antiAlias != 0, r.head.code == kChanSeedEx2, false),
-                              "eventSeedFillEx", kUnitRefresh | kUnitPreview);
+  return SPlayOutcome::result(
+      paper.eventSeedFillEx(paper.FlowImage(), idx, TPoint{ex.seed.x, ex.seed.y}, TPoint{ex.ofs.x, ex.ofs.y},
+                            sSize{aw, ah}, area, ex.antiAlias != 0, r.head.code == kChanSeedEx2, false),
+      "eventSeedFillEx", kUnitRefresh | kUnitPreview);
 }
 
 // ---- a text's coverage --------------------------------------------------------------------------------
@@ -130,8 +131,9 @@ SPlayOutcome CTextCoverageUnit::play(TPaper& paper, const SPacketView& r) {
   pl->preparePenPixelPut();
   TStroke* pen = pl->playPen();
   if (pen) pen->SetDrawLayer(act);
-  return SPlayOutcome::result(paper.eventDrawTextOld(act, pen, sBox{a.rect.x, a.rect.y, a.rect.w, a.rect.h}, false),
-                              "eventDrawTextOld", kUnitRefresh);
+  return SPlayOutcome::result(
+      paper.eventDrawTextOld(act, pen, sBox{a.rect.x, a.rect.y, a.rect.w, a.rect.h}, false),
+      "eventDrawTextOld", kUnitRefresh);
 }
 
 }  // namespace zv
