@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FakeEventSource.h"
+#include "document/units/FillUnits.h"
 #include "document/units/RulerUnits.h"
 #include "files/ChunkUtil.h"
 #include "pixels/channel.h"
@@ -275,9 +276,10 @@ TEST_F(RecorderTest, UndoneEventsComeBackOnlyWhileTheirRedoStands) {
 
 TEST_F(RecorderTest, GradientIsStoredOncePerChangeAndAlwaysBeforeAGradientFill) {
   src.gradient.slotImage.assign(10, 3);
-  ASSERT_TRUE(rec.pushEventFillCmd(0, 0, 0, 0, 5, 5, 2));
+  const CFillBoxUnit gradient{kFillGradient, nullptr, 0, 0, 0, {0, 0}, {5, 5}};
+  ASSERT_TRUE(gradient.write(rec));
   EXPECT_NE(lastEvent().find("0,40 6,2"), std::string::npos) << lastEvent();
-  ASSERT_TRUE(rec.pushEventFillCmd(0, 0, 0, 0, 5, 5, 2));
+  ASSERT_TRUE(gradient.write(rec));
   EXPECT_EQ(lastEvent().find("0,40"), std::string::npos);
   src.grad = true;
   src.gradient.repCnt = 3;
@@ -646,16 +648,30 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
        5, 10, 20},
       {"seedFill",
        [&] {
-         return rec.pushEventFillCmdSeed(0, {5, 5}, 1, 2, 3, 4, 9);
+         const SEvFillSeed r{0, {5, 5}, 1, 2, 3, 4, 0};
+         return rec.pushPacket(&CEventRecorder::writeAllStatus, kGroupFill, kFillMagicWand, &r, sizeof r);
        },
        6, 9, 16},
       {"fillAA",
        [&] {
-         return rec.pushEventFillCmd(0, 0xFF, {0, 0}, {1, 1}, true, false, 17);
+         const SEvFillEx r{{0, 0xFF, {0, 0}, {1, 1}}, 1, 0};
+         return rec.pushPacket(&CEventRecorder::writeAllStatus, kGroupFill, kFillMaskEllipse, &r, sizeof r);
        },
        6, 17, 24},
-      {"fillPoly", [&] { return rec.pushEventFillPoly(0, pts, true, true, 18); }, 6, 18, 6 + 24},
-      {"fillPolyOld", [&] { return rec.pushEventFillPoly(0, pts); }, 6, 4, 4 + 24},
+      {"fillPoly",
+       [&] {
+         const SEvFillPolygon r{0, uint16_t(pts.size()), 1, 1};
+         return rec.pushPacket(&CEventRecorder::writeAllStatus, kGroupFill, kFillMaskPolygon, &r, sizeof r,
+                               pts.data(), uint32_t(pts.size() * sizeof pts[0]));
+       },
+       6, 18, 6 + 24},
+      {"fillPolyOld",
+       [&] {
+         const SEvIndexPair r{0, uint16_t(pts.size())};
+         return rec.pushPacket(&CEventRecorder::writeAllStatus, kGroupFill, kFillPolygonOld, &r, sizeof r,
+                               pts.data(), uint32_t(pts.size() * sizeof pts[0]));
+       },
+       6, 4, 4 + 24},
       {"selectPolyOld", [&] { return rec.pushEventSelectPoly(0, 1, pts, 2); }, 10, 18, 8 + 24},
       {"filter4", [&] { return rec.pushEventFilter4(0, 0, 113, d4); }, 34, 113, 20},
       {"filter6", [&] { return rec.pushEventFilter6(0, 0, 128, d6); }, 35, 128, 28},

@@ -243,6 +243,13 @@ bool transformSelection(TPaper& p) {
 bool transformChosen(TPaper& p) {
   return zvtest::liveTransform(p, zvtest::eLiveTarget::chosen, {2, -1}, 1.5f, {0, 1});
 }
+// Layer 1's mask made and edited: the figure fills then fill the mask.
+bool editMask(TPaper& p) {
+  if (!p.EventLayerMaskCreate(1, lmHide, true)) return false;
+  p.EventLayerActive(p.FlowImage(), 1, emLayerMask);
+  return p.EditMode() == emLayerMask;
+}
+const TPointF kTriangle[] = {{3, 3}, {30, 6}, {8, 25}};
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
   Step command;
@@ -471,6 +478,43 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
       {{kGroupChannel, kChanWandEx},
        {[](TPaper& p) { return addPixels(p) && p.eventLayerMove(p.FlowImage(), 1, -3, 0, true); }, wandLayer}},
       {{kGroupChannel, kChanColorRange}, {addPixels, colourRange}},
+      {{kGroupFill, kFillAll}, {nullptr, [](TPaper& p) { return p.eventFillAll(p.FlowImage(), 1, 0xFF204080u, true, true); }}},
+      {{kGroupFill, kFillRect},
+       {selectPart, [](TPaper& p) { return p.eventFillRect(p.FlowImage(), 1, {2, 3}, {30, 20}, true, true); }}},
+      {{kGroupFill, kFillGradient},
+       {nullptr, [](TPaper& p) { return p.eventLayerGradation(p.FlowImage(), 1, {0, 0}, {40, 30}, false, true); }}},
+      {{kGroupFill, kFillDeleteWithMask},
+       {[](TPaper& p) { return addPixels(p) && selectPart(p); },
+        [](TPaper& p) { return p.eventLayerDeleteWithMask(1, 0xFF000000u, true, true); }}},
+      {{kGroupFill, kFillEllipseAA},
+       {nullptr, [](TPaper& p) { return p.eventFillEllipse(p.FlowImage(), 1, 1, {3, 4}, {30, 22}, true, false, true); }}},
+      {{kGroupFill, kFillPolygon},
+       {nullptr, [](TPaper& p) { return p.eventFillPolygon(p.FlowImage(), 1, kTriangle, 3, true, false, true); }}},
+      {{kGroupFill, kFillMaskRect},
+       {editMask, [](TPaper& p) { return p.eventMaskFillRect(p.FlowImage(), 1, {2, 3}, {30, 20}, 200, true); }}},
+      {{kGroupFill, kFillMaskEllipse},
+       {editMask,
+        [](TPaper& p) { return p.eventMaskFillEllipse(p.FlowImage(), 1, 1, {3, 4}, {30, 22}, true, false, true); }}},
+      {{kGroupFill, kFillMaskPolygon},
+       {editMask, [](TPaper& p) { return p.eventMaskFillPolygon(p.FlowImage(), 1, kTriangle, 3, true, false, true); }}},
+      {{kGroupFill, kFillFlood},
+       {nullptr, [](TPaper& p) { return p.eventFloodFill(p.FlowImage(), 1, {5, 5}, true, false, true, 0, 20); }}},
+      {{kGroupFill, kFillEraseFlood},
+       {addPixels, [](TPaper& p) { return p.eventFloodFill(p.FlowImage(), 1, {5, 5}, true, true, true, 0, 20); }}},
+      {{kGroupFill, kFillMagicWand},
+       {addPixels,
+        [](TPaper& p) { return p.eventMagicWand2(p.FlowImage(), 1, {5, 5}, matNew, true, true, 0, 20); }}},
+      {{kGroupChannel, kChanSeed},
+       {nullptr, [](TPaper& p) { return p.eventSeedFill(p.FlowImage(), 1, {5, 5}, true, false, true); }}},
+      {{kGroupChannel, kChanSeed2},
+       {addPixels, [](TPaper& p) { return p.eventSeedFill(p.FlowImage(), 1, {5, 5}, true, true, true); }}},
+      // A layer whose image starts right of the paper's left edge is rebuilt by the fill.
+      {{kGroupChannel, kChanSeedEx},
+       {[](TPaper& p) { return p.eventLayerMove(p.FlowImage(), 1, -3, 0, true); },
+        [](TPaper& p) { return p.eventSeedFill(p.FlowImage(), 1, {5, 5}, true, false, true); }}},
+      {{kGroupChannel, kChanSeedEx2},
+       {[](TPaper& p) { return addPixels(p) && p.eventLayerMove(p.FlowImage(), 1, -3, 0, true); },
+        [](TPaper& p) { return p.eventSeedFill(p.FlowImage(), 1, {5, 5}, true, true, true); }}},
       {{kGroupLayer, kLayersLock},
        {nullptr,
         [](TPaper& p) {
@@ -597,7 +641,9 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
         (u.group == kGroupLayerMask && u.code == kMaskFillAll) ||
         (u.group == kGroupSelect && (u.code == kSelNameOld || u.code == kSelEllipse || u.code == kSelFreeTransform ||
                                      u.code == kSelEllipse2 || u.code == kSelPolygonOld)) ||
-        (u.group == kGroupChannel && u.code == kChanTextMask) ||
+        (u.group == kGroupFill && (u.code == kFillEllipse || u.code == kFillEllipse2 ||
+                                   u.code == kFillPolygonOld || u.code == kFillNone)) ||
+        (u.group == kGroupChannel && (u.code == kChanTextMask || u.code == kChanText)) ||
         (u.group == kGroupPaste && (u.code == kPasteOpen || u.code == kPasteOpenA)))
       continue;
     // The ruler commands change no layer: their own table test (ruler_units_test.cpp).

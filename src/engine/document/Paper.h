@@ -1138,16 +1138,24 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                          bool anti, bool undo);
   bool eventMagicWandEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, const TChannel& area,
                         eMaskAddType mat, bool anti, bool undo);
+  // The painters the seed-fill units (document/units/SeedFillUnits.cpp) run with; record
+  // writes the packet. The area in the flow's alpha, in the layer's pixels:
+  bool seedFillInFlow(TFlowImage* flow, int32_t idx, bool erase, bool undo,
+                      const std::function<bool(const TChannel& area)>& record);
+  // The area in the pixels of a layer of size sz lying at ofs, the layer rebuilt to it first:
+  bool seedFillOnLayer(TFlowImage* flow, int32_t idx, TPoint ofs, sSize sz, const TChannel& area, bool erase,
+                       bool undo, const std::function<bool()>& record);
   // Takes the command's own undo record back out, restoring what it held.
   void takeBackLastUndo(int32_t idx);
 
  private:
-  void paintThroughArea(CLayerData& ld, const TChannel& area, const sRect& R, TPoint toArea, bool erase);
+  // False when the layer's levels found no memory.
+  bool paintThroughArea(CLayerData& ld, const TChannel& area, const sRect& R, TPoint toArea, bool erase);
   // Layer pixel (x, y) takes the area's pixel (x - areaAt.x, y - areaAt.y).
-  bool seedFillArea(int32_t idx, TPoint pos, const TChannel& area, TPoint areaAt, bool anti, bool erase,
-                    bool undo);
-  bool seedFillRebuilt(int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area, bool anti, bool erase,
-                       bool undo);
+  bool seedFillArea(int32_t idx, const TChannel& area, TPoint areaAt, bool erase, bool undo,
+                    const std::function<bool()>& record);
+  bool seedFillRebuilt(int32_t idx, TPoint ofs, sSize sz, const TChannel& area, bool erase, bool undo,
+                       const std::function<bool()>& record);
   bool applyWandArea(int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area, eMaskAddType mat,
                      bool anti, bool undo);
   bool applyWandAreaCommand(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area,
@@ -1170,25 +1178,31 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventLayerDeleteWithMask(int32_t AIndex, uint32_t AFillColor, bool AUndo, bool AEventRecording);
   bool eventLayerDeleteWithMaskEx(int32_t AIndex, bool AUndo);
 
- private:
+  // The painters the fill units (document/units/FillUnits.cpp) run with.
   // The pen's colour; the brush takes it too (see PaperFill.cpp).
   uint32_t fillColor();
+  // A figure filled into a copy of the layer's image (or its mask, while that is edited)
+  // through the selection, then kept with its packet (record) and undo record.
+  bool fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t color,
+                  const std::function<bool()>& record,
+                  const std::function<int32_t(const SFillSetup&, CDibCore&, sBox&)>& fill);
+  // The flood fill and its wand; record writes the packet with the target and limit used.
+  bool floodFillArea(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo, int32_t target,
+                     int32_t limit, const std::function<bool(int32_t target, int32_t limit)>& record);
+  bool magicWandArea(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo,
+                     int32_t target, int32_t limit, const std::function<bool(int32_t target, int32_t limit)>& record);
+  // The paper's own gradient fill (PaperGradation.cpp), used when none is handed in.
+  bool gradientFillLayer(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool undo);
+
+ private:
   // The sixth-generation brush takes the pen's colours, its own alpha kept, so that the
   // brush records of a recording name the colours the pen paints with.
   void brushTakesPenColours(const TStroke& s);
   float fillOpacity() const;
-  bool fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t color,
-                  const std::function<bool()>& record,
-                  const std::function<int32_t(const SFillSetup&, CDibCore&, sBox&)>& fill);
-  bool fillPolygonCore(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,
-                       bool fillWithAlphaFixed, bool undo, uint8_t code);
-  bool fillEllipseCore(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, bool antiAlias,
-                       bool fillWithAlphaFixed, bool undo, uint8_t code);
+  void reloadFlowAfterFill(TFlowImage* flow, int32_t idx);
   bool runFlood(int32_t idx, TPoint paperPos, bool anti, int32_t target, int32_t limit, bool wand, TChannel& out,
                 TPoint outOfs, CMaskData* sel, uint16_t& ver);
   TGradientFill FGradientFill;
-  // The paper's own gradient fill (PaperGradation.cpp), used when none is handed in.
-  bool gradientFillLayer(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool undo);
   uint8_t FFillMaskValue = 255;  // what layer-mask fills write
   std::array<TPointF, 2> FGradationPoints{};
 

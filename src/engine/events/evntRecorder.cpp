@@ -509,18 +509,6 @@ bool CEventRecorder::pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t 
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, float x0, float y0, float x1, float y1,
-                                      uint8_t code) {
-  const bool ok = code <= kFillEllipse || code == kFillDeleteWithMask || code == kFillEllipse2 ||
-                  code == kFillMaskRect || code == kFillNone;
-  if (!ok || !isRecording()) return false;
-  const SEvFill r{idx, col, {x0, y0}, {x1, y1}};
-  if (writeAllStatus() == 2) return false;
-  // A gradient fill always carries the gradient it drew with.
-  if (code == kFillGradient && !writeGradGroup(true)) return false;
-  return pushWithStatus(nullptr, kGroupFill, code, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code) {
   SPacketRule rule;
   if (!getPacketRule(kGroupFilter0, code, rule)) return false;
@@ -736,28 +724,6 @@ bool CEventRecorder::pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, c
   if (!fitsU16(t.size())) return false;
   const SEvIndexPair r{idx, uint16_t(t.size())};
   return pushWithStatus(ZV_BASIC, grp, code, &r, sizeof r, t.data(), uint32_t(t.size()));
-}
-
-bool CEventRecorder::pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2,
-                                          uint8_t op3, uint8_t code) {
-  if (code < kFillFlood || code > kFillMagicWand) return false;
-  const SEvFillSeed r{idx, seed, op0, op1, op2, op3, 0};
-  return pushWithStatus(ZV_ALL, kGroupFill, code, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, SEvPointF p0, SEvPointF p1, bool aa,
-                                      bool alphaFixed, uint8_t code) {
-  if (code != kFillEllipseAA && code != kFillMaskEllipse) return false;
-  const SEvFillEx r{{idx, col, p0, p1}, uint8_t(aa), uint8_t(alphaFixed)};
-  return pushWithStatus(ZV_ALL, kGroupFill, code, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts, bool aa,
-                                       bool alphaFixed, uint8_t code) {
-  if ((code != kFillPolygon && code != kFillMaskPolygon) || !fitsU16(pts.size())) return false;
-  const SEvFillPolygon r{idx, uint16_t(pts.size()), uint8_t(aa), uint8_t(alphaFixed)};
-  const auto l = listBytes(pts);
-  return pushWithStatus(ZV_ALL, kGroupFill, code, &r, sizeof r, l.data(), uint32_t(l.size()));
 }
 
 #undef ZV_BASIC
@@ -1234,14 +1200,6 @@ bool CEventRecorder::pushEventPasteLayers(uint16_t dst, const std::vector<SPaste
   }
   const SEvLayersHead r{dst, uint16_t(layers->size()), data, 0};
   return pushWithStatus(nullptr, kGroupLayer, kLayersPaste, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts) {
-  if (!fitsU16(pts.size())) return false;
-  const SEvIndexPair r{idx, uint16_t(pts.size())};
-  const auto l = listBytes(pts);
-  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupFill, kFillPolygonOld, &r, sizeof r, l.data(),
-                        uint32_t(l.size()));
 }
 
 bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts,

@@ -229,7 +229,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1, uint8_t code);
   // A name packet (idx, byte length, then the name) of any group whose length rule is 4 + w[2].
   bool pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, const std::u16string& name);
-  bool pushEventFillCmd(uint16_t idx, uint32_t col, float x0, float y0, float x1, float y1, uint8_t code);
   bool pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code);
   bool pushEventFilter2(uint16_t idx, uint16_t midx, uint8_t code, uint32_t d0, uint32_t d1);
   bool pushEventFilter4(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[4]);
@@ -252,12 +251,6 @@ class CEventRecorder : public CEventMngr {
                               uint32_t col, const std::u16string& name, bool vis, bool prt);
   bool pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
   bool pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list, uint32_t data);
-  bool pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2, uint8_t op3,
-                            uint8_t code);
-  bool pushEventFillCmd(uint16_t idx, uint32_t col, SEvPointF p0, SEvPointF p1, bool aa, bool alphaFixed,
-                        uint8_t code);
-  bool pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts, bool aa, bool alphaFixed,
-                         uint8_t code);
   // Images and selection channels (pixels stored with the event).
   // The image packet of any group that uses its format, ending the event.
   bool pushEventImagePacket(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
@@ -296,8 +289,7 @@ class CEventRecorder : public CEventMngr {
   // document file stores them, its characters and its title.
   bool pushEventLayerPasteTextLayer(uint16_t layerIdx, const uint8_t* zlyHeader72, const uint8_t* textData40,
                                     const SEvTextList& text, const std::u16string& title);
-  // The older polygon forms without anti-aliasing: (6, 4) and (10, 18).
-  bool pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts);
+  // The older polygon form without anti-aliasing: (10, 18).
   bool pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts, uint8_t mat);
 
   // Text writers.

@@ -367,12 +367,8 @@ bool CEventPlayer::dispatch(const TRec& r) {
         return playDocument(r);
       case kGroupLayer:
         return playLayer(r);
-      case kGroupFill:
-        return playFill(r);
       case kGroupSelect:
         return playSelect(r);
-      case kGroupChannel:
-        return playChannel(r);
       case kGroupStrokeZV0:
         return playStrokeBegin(r, 0, false);
       case kGroupStrokeZV1:

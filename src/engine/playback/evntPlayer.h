@@ -157,6 +157,7 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
     major = appStat.verMajor;
     minor = appStat.verMinor;
   }
+  void prepareGradient() override { getPlayGradGroup(); }
   TStroke* playbackPen() const override { return playStroke.get(); }
   // The name a received tone or pattern carries; none for a serial not received.
   const std::u16string* toneName(int32_t serial) const;
@@ -249,9 +250,7 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool playLayers(const TRec& r);
   // The mirrors and turns of a list of layers as documents before 5512 recorded them.
   bool playLayersBefore5512(uint8_t code, const std::vector<int32_t>& layers, uint32_t data);
-  bool playFill(const TRec& r);
   bool playSelect(const TRec& r);
-  bool playChannel(const TRec& r);
   void preparePenPixelPut() override;
   bool playFilter(const TRec& r);
   bool playFloor(const TRec& r, int32_t idx, TFlowImage* flow);

@@ -85,7 +85,10 @@ bool CAbstractFloodFiller::PrepareFill(const sPos& pos) {
     FPixelsChecked.reset();
   } else {
     FPixelsChecked.reset(static_cast<uint8_t*>(std::calloc(size_t(FImageWidth) * size_t(FImageHeight), 1)));
-    if (!FPixelsChecked) return false;
+    if (!FPixelsChecked) {
+      FShortOfMemory = true;
+      return false;
+    }
   }
   if (FImageTC) {
     const sBGRA p = *FImageTC->pixel(pos.x, pos.y);
@@ -424,6 +427,7 @@ bool CQLFloodFiller::FloodFill(const sPos& pos) {
     }
     if (FIsAntiAlias) AntiAliasFill();
   } catch (const std::bad_alloc&) {
+    FShortOfMemory = true;
     return false;
   }
   return true;
@@ -468,6 +472,7 @@ CQLFloodFillerWithMask::CQLFloodFillerWithMask(const TMTC* tc, const TChannel* l
   if (!FMaskJudge || !FMaskJudge->isEnable()) {
     FMaskJudge.reset();
     FFillRange = {0, 0, -1, -1};
+    FShortOfMemory = true;
     return;
   }
   const int64_t dx = -int64_t(mpos.x), dy = -int64_t(mpos.y);

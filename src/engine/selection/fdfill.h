@@ -90,6 +90,8 @@ class CAbstractFloodFiller {
 
   virtual bool FloodFill(const sPos& pos) = 0;
   uint16_t getVersion() const { return version; }
+  // Whether the fill came to nothing for want of memory.
+  bool lackedMemory() const { return FShortOfMemory; }
   void setAntiAlias(bool v) { FIsAntiAlias = v; }
   // The caller has cleared the output channel: without anti-aliasing the fill then
   // marks its progress in the output itself and needs no map of its own. (The
@@ -132,6 +134,7 @@ class CAbstractFloodFiller {
   std::unique_ptr<TChannel> FMaskJudge;
   bool FIsAntiAlias = false;
   bool FOutputClear = false;
+  bool FShortOfMemory = false;
   TPoint FLyrViewPos{0, 0};
   TPoint FMskViewPos{0, 0};
   CFloodFillRangeQueue FRanges;

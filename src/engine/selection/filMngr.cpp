@@ -52,6 +52,7 @@ bool CFillMngr::initBoxFill(const TPointF& p0, const TPointF& p1) {
     efctArray.assign(size_t(fillBox.w) + 8, 1.0f);
   } catch (const std::bad_alloc&) {
     initOk = false;
+    shortOfMemory = true;
   }
   return initOk;
 }
@@ -178,6 +179,7 @@ bool CPolygonFiller::initPolygonFill(const TPointF* plist, int32_t n) {
     edgeArray.clear();
     edgeArray.reserve(size_t(n));
   } catch (const std::bad_alloc&) {
+    shortOfMemory = true;
     return false;
   }
   nump = n;
@@ -199,6 +201,7 @@ bool CPolygonFiller::initPolygonFill(const TPointF* plist, int32_t n) {
     efctArray.assign(size_t(std::max(0, xRng.max - xRng.min)) + 8, 1.0f);
   } catch (const std::bad_alloc&) {
     initOk = false;
+    shortOfMemory = true;
   }
   return initOk;
 }
@@ -271,7 +274,13 @@ bool CEllipseFiller::initEllipseFill(const TPointF& p0, const TPointF& p1) {
   ClearRotEllipse(re);
   if (!SetRotEllipse(re, pos0, pos1, pos2)) return false;
   if (int64_t(re.rngY.max) - re.rngY.min > 1000000) return false;
-  if (!MakeEllipsePoints(fPosArray, re, false, dots) || dots < 1) return false;
+  if (!MakeEllipsePoints(fPosArray, re, false, dots)) {
+    // With the rows in range, only memory fails the points.
+    const int64_t rows = int64_t(re.rngY.max) - re.rngY.min + 1;
+    shortOfMemory = re.enable && rows > 0 && rows <= (int64_t(1) << 24);
+    return false;
+  }
+  if (dots < 1) return false;
   rngX = {fPosArray[0].x, fPosArray[0].x};
   for (int32_t i = 0; i < dots; ++i) {
     rngX.min = std::min(rngX.min, fPosArray[size_t(i)].x);
@@ -287,6 +296,7 @@ bool CEllipseFiller::initEllipseFill(const TPointF& p0, const TPointF& p1) {
     efctArray.assign(size_t(w), 1.0f);
   } catch (const std::bad_alloc&) {
     initOk = false;
+    shortOfMemory = true;
   }
   return initOk;
 }

@@ -47,6 +47,8 @@ class CFillMngr {
   // Rows visited; 0 when nothing was prepared.
   int32_t boxFill(CDibCore& tc);
   void getUpdateBox(sBox& box) const { box = fillBox; }
+  // Whether the preparing found too little memory (it then prepared nothing).
+  bool lackedMemory() const { return shortOfMemory; }
 
  protected:
   enum class eScan : uint8_t { image, mask, alpha };
@@ -71,6 +73,7 @@ class CFillMngr {
   bool FAntiAlias;
   TEditMode FEditMode;
   bool FFillWithAlpha = true;
+  bool shortOfMemory = false;
 };
 
 class CPolygonFiller : public CFillMngr {

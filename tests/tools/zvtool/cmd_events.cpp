@@ -121,7 +121,9 @@ void recordExtras(zvtest::FakeEventDocument& doc) {
   const zv::SEvRulerPersColors colours{};
   zv::writeRulerPacket(doc.rec, r, zv::kRulerPersOption, &colours, sizeof colours);
   const std::vector<zv::SEvPointF> pts = {{1, 2}, {3, 4}, {5, 6}};
-  doc.rec.pushEventFillPoly(0, pts);
+  const zv::SEvIndexPair polygon{0, uint16_t(pts.size())};
+  doc.rec.pushPacket(&zv::CEventRecorder::writeAllStatus, zv::kGroupFill, zv::kFillPolygonOld, &polygon,
+                     sizeof polygon, pts.data(), uint32_t(pts.size() * sizeof pts[0]));
   doc.rec.pushEventSelectPoly(0, 0, pts, 1);
 }
 

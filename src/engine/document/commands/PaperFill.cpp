@@ -8,6 +8,7 @@
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/undo/undoData.h"
+#include "document/units/FillUnits.h"
 #include "pixels/ColorMath.h"
 #include "pixels/vtc.h"
 #include "selection/fdfill.h"
@@ -91,6 +92,16 @@ float TPaper::fillOpacity() const {
 
 // ---------------------------------------------------------------- figure fills
 
+// The fill stands with its event and undo record: a working copy that cannot be loaded
+// now is marked stale, and the next command on the layer loads it.
+void TPaper::reloadFlowAfterFill(TFlowImage* flow, int32_t idx) {
+  try {
+    if (!SetFlow(flow, idx, true) && flow) flow->setImageType(fitEmpty);
+  } catch (const std::bad_alloc&) {
+    if (flow) flow->setImageType(fitEmpty);
+  }
+}
+
 bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t color,
                         const std::function<bool()>& record,
                         const std::function<int32_t(const SFillSetup&, CDibCore&, sBox&)>& fill) {
@@ -131,30 +142,49 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
     // Measure first on a dry run? The fillers prepare before they touch pixels, so the
     // box is known before the undo copy is taken.
     sBox box{0, 0, 0, 0};
+    bool recorded = false;
+    const bool pushed = undo && isUndoEnable();
+    // The event, then the undo record: both kept, or neither.
+    const auto keep = [&](const std::function<bool()>& push) {
+      try {
+        if (undo && recording()) {
+          if (!record()) return false;
+          recorded = true;
+        }
+        if (!pushed || push()) return true;
+      } catch (...) {
+        if (recorded) eventRecorder->removeLastEvent();
+        throw;
+      }
+      if (recorded) eventRecorder->removeLastEvent();
+      return false;
+    };
+    // Memory running out once the pixels changed: the undo record puts them back, and
+    // it and the event are taken back, so the fill is refused whole.
+    const auto giveBack = [&] {
+      if (pushed) takeBackLastUndo(idx);
+      if (recorded) eventRecorder->removeLastEvent();
+      reloadFlowAfterFill(flow, idx);
+    };
     if (maskMode) {
       TChannel work(lmask->Width(), lmask->Height());
-      if (!work.isEnable()) return false;
+      if (!work.isEnable()) throw std::bad_alloc();
       lmask->copyTo(work, 0, 0, false);
       if (fill(s, work, box) <= 0 || box.w <= 0 || box.h <= 0) return false;
-      bool recorded = false;
-      if (undo && recording()) {
-        if (!record()) return false;
-        recorded = true;
-      }
-      if (undo && isUndoEnable() && !undoStockMaskPart(idx, box, udcnImageMaskBox)) {
-        if (recorded) {
-          eventRecorder->removeLastEvent();
-        }
-        return false;
-      }
+      if (!keep([&] { return undoStockMaskPart(idx, box, udcnImageMaskBox); })) return false;
       sPos d{box.x, box.y};
       sBox b = box;
-      lmask->copy(work, d, b);
-      ld->UpdateMaskMipmapCaches();
-      ld->updatePreview();
+      try {
+        // Partly copied, or levels left behind: given back.
+        if (!lmask->copy(work, d, b) || !ld->UpdateMaskMipmapCaches()) throw std::bad_alloc();
+        ld->updatePreview();
+      } catch (const std::bad_alloc&) {
+        giveBack();
+        throw;
+      }
       FLastUpdateRect = {box.x - toTarget.x, box.y - toTarget.y, box.x + box.w - toTarget.x,
                          box.y + box.h - toTarget.y};
-      SetFlow(flow, idx, true);
+      reloadFlowAfterFill(flow, idx);
       return true;
     }
     SetFlow(flow, idx, false);
@@ -162,43 +192,29 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
     if (!img || !img->isEnable()) return false;
     // The flow may be larger than the layer (block grid); the fill clips to the layer.
     TMTC work(img->width(), img->height());
-    if (!work.isEnable()) return false;
+    if (!work.isEnable()) throw std::bad_alloc();
     work.copyPixels(*img);
     if (fill(s, work, box) <= 0 || box.w <= 0 || box.h <= 0) return false;
-    bool recorded = false;
-    if (undo && recording()) {
-      if (!record()) return false;
-      recorded = true;
-    }
-    if (undo && isUndoEnable() && !undoStockPart(idx, &box, udcnImageBox)) {
-      if (recorded) {
-        eventRecorder->removeLastEvent();
-      }
-      return false;
-    }
-    img->copyPixels(work);
+    if (!keep([&] { return undoStockPart(idx, &box, udcnImageBox); })) return false;
     const sRect r{box.x, box.y, box.x + box.w, box.y + box.h};
-    RefreshFlow(flow, idx, r, true);
-    ld->updateMipmapCaches(true);
-    ld->updatePreview();
+    try {
+      img->copyPixels(work);
+      RefreshFlow(flow, idx, r, true);
+      if (!ld->updateMipmapCaches(true)) throw std::bad_alloc();
+      ld->updatePreview();
+    } catch (const std::bad_alloc&) {
+      giveBack();
+      throw;
+    }
     FLastUpdateRect = {r.x0 - toTarget.x, r.y0 - toTarget.y, r.x1 - toTarget.x, r.y1 - toTarget.y};
     return true;
   });
 }
 
 bool TPaper::eventFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool undo, bool rec) {
-  const uint32_t col = fillColor();
-  return fillFigure(
-      flow, idx, undo || rec, kFillRect, col,
-      [&] {
-        return !rec || eventRecorder->pushEventFillCmd(uint16_t(idx), col, p0.x, p0.y, p1.x, p1.y, kFillRect);
-      },
-      [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
-        CFillMngr f(s, FEditMode == emLayerMask ? emLayerMask : emLayerImage, true);
-        if (!f.initBoxFill(p0, p1)) return 0;
-        f.getUpdateBox(box);
-        return f.boxFill(tc);
-      });
+  SDocFacets d = facets();
+  return guardCommand(
+      [&] { return CFillBoxUnit{kFillRect, flow, idx, fillColor(), 0, p0, p1, rec}.run(d, undo || rec); });
 }
 
 // The value filled with is the one recorded, so that a replay fills the mask alike.
@@ -206,17 +222,9 @@ bool TPaper::eventMaskFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPoint
                                bool AUndo) {
   const uint8_t value = FFillMaskValue;
   FFillMaskValue = AValue;
-  const bool ok = fillFigure(
-      flow, idx, AUndo, kFillMaskRect, fillColor(),
-      [&] {
-        return eventRecorder->pushEventFillCmd(uint16_t(idx), AValue, p0.x, p0.y, p1.x, p1.y, kFillMaskRect);
-      },
-      [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
-        CFillMngr f(s, FEditMode == emLayerMask ? emLayerMask : emLayerImage, true);
-        if (!f.initBoxFill(p0, p1)) return 0;
-        f.getUpdateBox(box);
-        return f.boxFill(tc);
-      });
+  SDocFacets d = facets();
+  const bool ok = guardCommand(
+      [&] { return CFillBoxUnit{kFillMaskRect, flow, idx, fillColor(), AValue, p0, p1}.run(d, AUndo); });
   FFillMaskValue = value;
   return ok;
 }
@@ -235,78 +243,53 @@ bool TPaper::EventLayermaskFill(TFlowImage* AFlowImage, int32_t AIndex, uint8_t 
   return ok;
 }
 
-bool TPaper::fillPolygonCore(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,
-                             bool fillWithAlphaFixed, bool undo, uint8_t code) {
-  if (!plist || n < 3) return false;
-  return fillFigure(
-      flow, idx, undo, code, fillColor(),
-      [&] {
-        std::vector<SEvPointF> pts;
-        for (int32_t i = 0; i < n; ++i) pts.push_back({plist[i].x, plist[i].y});
-        return eventRecorder->pushEventFillPoly(uint16_t(idx), pts, antiAlias, fillWithAlphaFixed, code);
-      },
-      [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
-        CPolygonFiller f(s, FEditMode == emLayerMask ? emLayerMask : emLayerImage, antiAlias);
-        f.setFillWithAlpha(fillWithAlphaFixed);
-        if (!f.initPolygonFill(plist, n)) return 0;
-        f.getUpdateBox(box);
-        return f.polygonFill(tc);
-      });
-}
-
-bool TPaper::fillEllipseCore(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, bool antiAlias,
-                             bool fillWithAlphaFixed, bool undo, uint8_t code) {
-  const uint32_t col = fillColor();
-  return fillFigure(
-      flow, idx, undo, code, col,
-      [&] {
-        return eventRecorder->pushEventFillCmd(uint16_t(idx), col, SEvPointF{p0.x, p0.y},
-                                               SEvPointF{p1.x, p1.y}, antiAlias, fillWithAlphaFixed, code);
-      },
-      [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
-        CEllipseFiller f(s, ver, FEditMode == emLayerMask ? emLayerMask : emLayerImage, antiAlias);
-        f.setFillWithAlpha(fillWithAlphaFixed);
-        if (!f.initEllipseFill(p0, p1)) return 0;
-        f.getUpdateBox(box);
-        return f.ellipseFill(tc);
-      });
-}
-
 // Which of the two a figure fill is (and so the code it records) is the caller's
 // choice; what gets filled, layer or layer mask, follows the edit mode for both.
 bool TPaper::eventFillPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,
                               bool fillWithAlphaFixed, bool undo) {
-  return fillPolygonCore(flow, idx, plist, n, antiAlias, fillWithAlphaFixed, undo, 11);
+  if (!plist || n < 3) return false;
+  SDocFacets d = facets();
+  return guardCommand([&] {
+    return CFillPolygonUnit{kFillPolygon, flow, idx, {plist, size_t(n)}, antiAlias, fillWithAlphaFixed}.run(
+        d, undo);
+  });
 }
 
 bool TPaper::eventMaskFillPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n,
                                   bool antiAlias, bool fillWithAlphaFixed, bool undo) {
-  return fillPolygonCore(flow, idx, plist, n, antiAlias, fillWithAlphaFixed, undo, 18);
+  if (!plist || n < 3) return false;
+  SDocFacets d = facets();
+  return guardCommand([&] {
+    return CFillPolygonUnit{kFillMaskPolygon, flow, idx, {plist, size_t(n)}, antiAlias, fillWithAlphaFixed}
+        .run(d, undo);
+  });
 }
 
 bool TPaper::eventFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1,
                               bool antiAlias, bool fillWithAlphaFixed, bool undo) {
-  return fillEllipseCore(flow, idx, ver, p0, p1, antiAlias, fillWithAlphaFixed, undo, 10);
+  SDocFacets d = facets();
+  return guardCommand([&] {
+    return CFillEllipseUnit{kFillEllipseAA,    flow, idx, ver, fillColor(), p0, p1, antiAlias,
+                            fillWithAlphaFixed}
+        .run(d, undo);
+  });
 }
 
 bool TPaper::eventMaskFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1,
                                   bool antiAlias, bool fillWithAlphaFixed, bool undo) {
-  return fillEllipseCore(flow, idx, ver, p0, p1, antiAlias, fillWithAlphaFixed, undo, 17);
+  SDocFacets d = facets();
+  return guardCommand([&] {
+    return CFillEllipseUnit{kFillMaskEllipse,  flow, idx, ver, fillColor(), p0, p1, antiAlias,
+                            fillWithAlphaFixed}
+        .run(d, undo);
+  });
 }
 
 bool TPaper::eventFillAll(TFlowImage* flow, int32_t idx, uint32_t color, bool undo, bool rec) {
-  if (!layerMngr->chkIndex(idx)) return false;
-  const sSize s = getLayerData(idx)->imageSize();
-  const TPointF p0{float(s.x), float(s.y)}, p1{0, 0};
-  return fillFigure(
-      flow, idx, undo || rec, kFillAll, color,
-      [&] { return !rec || eventRecorder->pushEventFillCmd(uint16_t(idx), color, 0, 0, 0, 0, kFillAll); },
-      [&](const SFillSetup& st, CDibCore& tc, sBox& box) {
-        CFillMngr f(st, FEditMode == emLayerMask ? emLayerMask : emLayerImage, true);
-        if (!f.initBoxFill(p0, p1)) return 0;
-        f.getUpdateBox(box);
-        return f.boxFill(tc);
-      });
+  SDocFacets d = facets();
+  return guardCommand([&] {
+    return CFillBoxUnit{kFillAll, flow, idx, color, 0, {0, 0}, {0, 0}, rec}.run(d, undo || rec);
+  });
 }
 
 bool TPaper::eventLayerGradation(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool setonly,
@@ -314,11 +297,18 @@ bool TPaper::eventLayerGradation(TFlowImage* flow, int32_t idx, TPointF p0, TPoi
   FGradationPoints = {p0, p1};
   // The end points are the paper's gradation from now on, also when only they are set:
   // the pencil's gradient form and the recorded gradient state read them from there.
-  setGradation(p0, p1);
+  // Making the gradation may need memory: the guard tells of its lack.
+  if (!guardCommand([&] {
+        setGradation(p0, p1);
+        return true;
+      }))
+    return false;
   if (setonly) return true;
-  const bool ok = layerMngr->chkIndex(idx) &&
-                  (FGradientFill ? FGradientFill(*this, flow, idx, p0, p1, undo)
-                                 : gradientFillLayer(flow, idx, p0, p1, undo));
+  SDocFacets d = facets();
+  const bool ok = layerMngr->chkIndex(idx) && guardCommand([&] {
+                    return FGradientFill ? FGradientFill(*this, flow, idx, p0, p1, undo)
+                                         : CFillBoxUnit{kFillGradient, flow, idx, 0, 0, p0, p1}.run(d, undo);
+                  });
   CMaskData* sel = getActiveMaskData();
   sRect r;
   if (CMaskData::hasMask(sel) && sel->getMaskEnbRect(r))
@@ -381,7 +371,7 @@ bool TPaper::runFlood(int32_t idx, TPoint paperPos, bool anti, int32_t target, i
     lm = makeViewMask(idx);
   else
     img = makeViewImage2(idx, target);
-  if (!img && !lm) return false;
+  if (!img && !lm) throw std::bad_alloc();
   const uint8_t tol = uint8_t(std::clamp(limit, 0, 255));
   const sRect paper{0, 0, m_paperSize.x, m_paperSize.y};
   std::unique_ptr<CQLFloodFiller> f;
@@ -393,7 +383,10 @@ bool TPaper::runFlood(int32_t idx, TPoint paperPos, bool anti, int32_t target, i
   f->setAntiAlias(anti);
   out.PixelFill(0);
   f->setOutputClear(true);
-  if (!f->FloodFill(paperPos)) return false;
+  if (!f->FloodFill(paperPos)) {
+    if (f->lackedMemory()) throw std::bad_alloc();
+    return false;
+  }
   ver = f->getVersion();
   sRect r;
   return out.findRect(r);
@@ -401,6 +394,13 @@ bool TPaper::runFlood(int32_t idx, TPoint paperPos, bool anti, int32_t target, i
 
 bool TPaper::eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti,
                              bool undo, int32_t target, int32_t limit) {
+  SDocFacets d = facets();
+  return guardCommand([&] { return CFillWandUnit{flow, idx, pos, mat, anti, target, limit}.run(d, undo); });
+}
+
+bool TPaper::magicWandArea(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo,
+                           int32_t target, int32_t limit,
+                           const std::function<bool(int32_t target, int32_t limit)>& record) {
   if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
   CLayerData* ld = getLayerData(idx);
   if (target < 0) target = m_ownerDW->wandTarget();
@@ -416,12 +416,7 @@ bool TPaper::eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAdd
     if (!runFlood(idx, pp, anti, target, limit, true, *alpha, ld->ViewPos, nullptr, ver)) return false;
     const int32_t midx = maskMngr->getCurIndex();
     return replaceMaskCommand(
-        idx, midx, undo,
-        [&] {
-          return eventRecorder->pushEventFillCmdSeed(uint16_t(idx), SEvPoint{pos.x, pos.y}, uint8_t(mat),
-                                                     uint8_t(anti), uint8_t(limit), uint8_t(target),
-                                                     kFillMagicWand);
-        },
+        idx, midx, undo, [&] { return record(target, limit); },
         [&](CMaskMngr::Mask& old) {
           return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, mat);
         },
@@ -434,6 +429,16 @@ bool TPaper::eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAdd
 
 bool TPaper::eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo,
                             int32_t target, int32_t limit) {
+  SDocFacets d = facets();
+  return guardCommand([&] {
+    return CFloodFillUnit{erase ? kFillEraseFlood : kFillFlood, flow, idx, pos, anti, target, limit}.run(
+        d, undo);
+  });
+}
+
+bool TPaper::floodFillArea(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo,
+                           int32_t target, int32_t limit,
+                           const std::function<bool(int32_t target, int32_t limit)>& record) {
   if (!layerMngr->chkIndex(idx)) return false;
   CLayerData* ld = getLayerData(idx);
   CMaskData* sel = hasActiveMaskImage() ? getActiveMaskData() : nullptr;
@@ -455,7 +460,13 @@ bool TPaper::eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti
     CBlockVCH* lmask = maskMode ? ld->GetFullLayerMask() : nullptr;
     const sSize tsz = maskMode ? sSize{lmask->Width(), lmask->Height()} : ld->imageSize();
     TChannel cover(tsz.x, tsz.y);
-    if (!cover.isEnable()) return false;
+    if (!cover.isEnable()) throw std::bad_alloc();
+    // A mask is painted in a copy, put back whole or not at all.
+    TChannel work(maskMode ? tsz.x : 0, maskMode ? tsz.y : 0);
+    if (maskMode) {
+      if (!work.isEnable()) throw std::bad_alloc();
+      lmask->copyTo(work, 0, 0, false);
+    }
     uint16_t ver = 0;
     if (!runFlood(idx, pp, anti, target, limit, false, cover, toTarget, sel, ver)) return false;
     sRect R;
@@ -465,44 +476,57 @@ bool TPaper::eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti
     // that change must come ahead of the fill, or the replay fills with the brush's old one.
     if (!maskMode) fillColor();
     bool recorded = false;
-    if (undo && recording()) {
-      if (!eventRecorder->pushEventFillCmdSeed(uint16_t(idx), SEvPoint{pos.x, pos.y}, 0, uint8_t(anti),
-                                               uint8_t(limit), uint8_t(target),
-                                               erase ? kFillEraseFlood : kFillFlood))
-        return false;
-      recorded = true;
-    }
-    const bool stocked =
-        !undo || !isUndoEnable() ||
-        (maskMode ? undoStockMaskPart(idx, box, udcnImageMaskBox) : undoStockPart(idx, &box, udcnImageBox));
-    if (!stocked) {
-      if (recorded) {
-        eventRecorder->removeLastEvent();
+    const bool pushed = undo && isUndoEnable();
+    try {
+      if (undo && recording()) {
+        if (!record(target, limit)) return false;
+        recorded = true;
       }
-      return false;
+      const bool stocked = !pushed || (maskMode ? undoStockMaskPart(idx, box, udcnImageMaskBox)
+                                                : undoStockPart(idx, &box, udcnImageBox));
+      if (!stocked) {
+        if (recorded) eventRecorder->removeLastEvent();
+        return false;
+      }
+    } catch (...) {
+      // The event is not kept without its undo record.
+      if (recorded) eventRecorder->removeLastEvent();
+      throw;
     }
     const float op = fillOpacity();
-    if (maskMode) {
-      for (int32_t y = R.y0; y < R.y1; ++y)
-        for (int32_t x = R.x0; x < R.x1; ++x) {
-          const uint32_t a = uint32_t(*cover.byteAt(x, y) * op);
-          if (!a) continue;
-          const uint32_t m = lmask->getColor(x, y);
-          lmask->setPixel(x, y, erase ? (m > a ? m - a : 0) : std::min<uint32_t>(255, m + a));
-        }
-      ld->UpdateMaskMipmapCaches();
-    } else {
-      paintThroughArea(*ld, cover, R, TPoint{0, 0}, erase);
+    try {
+      if (maskMode) {
+        for (int32_t y = R.y0; y < R.y1; ++y)
+          for (int32_t x = R.x0; x < R.x1; ++x) {
+            const uint32_t a = uint32_t(*cover.byteAt(x, y) * op);
+            if (!a) continue;
+            uint8_t& m = *work.byteAt(x, y);
+            m = uint8_t(erase ? (m > a ? m - a : 0) : std::min<uint32_t>(255, m + a));
+          }
+        sPos d{R.x0, R.y0};
+        sBox b = box;
+        if (!lmask->copy(work, d, b) || !ld->UpdateMaskMipmapCaches()) throw std::bad_alloc();
+      } else if (!paintThroughArea(*ld, cover, R, TPoint{0, 0}, erase)) {
+        throw std::bad_alloc();
+      }
+      ld->updatePreview();
+    } catch (const std::bad_alloc&) {
+      // Short of memory once the pixels changed: the undo record puts them back, and it
+      // and the event are taken back, so the fill is refused whole.
+      if (pushed) takeBackLastUndo(idx);
+      if (recorded) eventRecorder->removeLastEvent();
+      reloadFlowAfterFill(flow, idx);
+      throw;
     }
-    ld->updatePreview();
     FLastUpdateRect = {R.x0 - toTarget.x, R.y0 - toTarget.y, R.x1 - toTarget.x, R.y1 - toTarget.y};
-    SetFlow(flow, idx, true);
+    reloadFlowAfterFill(flow, idx);
     return true;
   });
 }
 
 // Layer pixel (x, y) + toArea is the area's pixel; R is the box in layer pixels.
-void TPaper::paintThroughArea(CLayerData& ld, const TChannel& area, const sRect& R, TPoint toArea, bool erase) {
+bool TPaper::paintThroughArea(CLayerData& ld, const TChannel& area, const sRect& R, TPoint toArea,
+                              bool erase) {
   const float op = fillOpacity();
   SFillContext ctx;
   ctx.erase = erase;
@@ -511,27 +535,22 @@ void TPaper::paintThroughArea(CLayerData& ld, const TChannel& area, const sRect&
   for (int32_t y = R.y0; y < R.y1; ++y)
     for (int32_t x = R.x0; x < R.x1; ++x) {
       const uint8_t a = uint8_t(*area.byteAt(x + toArea.x, y + toArea.y) * op);
-      if (a) fillPut4(&ctx, ld.imageTC->seekPixel(x, y), x, y, a, col);
+      if (!a) continue;
+      // A block that finds no memory has no pixel to paint.
+      sBGRA* p = ld.imageTC->seekPixel(x, y);
+      if (!p) throw std::bad_alloc();
+      fillPut4(&ctx, p, x, y, a, col);
     }
-  ld.updateMipmapCaches(true);
+  return ld.updateMipmapCaches(true);
 }
 
 bool TPaper::eventLayerDeleteWithMask(int32_t AIndex, uint32_t AFillColor, bool AUndo, bool AEventRecording) {
-  if (!layerMngr->chkIndex(AIndex)) return false;
-  const sSize s = getLayerData(AIndex)->imageSize();
-  const TPointF p0{float(s.x), float(s.y)}, p1{0, 0};
-  return fillFigure(
-      FFlowImage.get(), AIndex, AUndo || AEventRecording, kFillDeleteWithMask, AFillColor,
-      [&] {
-        return !AEventRecording ||
-               eventRecorder->pushEventFillCmd(uint16_t(AIndex), AFillColor, 0, 0, 0, 0, kFillDeleteWithMask);
-      },
-      [&](const SFillSetup& st, CDibCore& tc, sBox& box) {
-        CFillMngr f(st, FEditMode == emLayerMask ? emLayerMask : emLayerImage, true);
-        if (!f.initBoxFill(p0, p1)) return 0;
-        f.getUpdateBox(box);
-        return f.boxFill(tc);
-      });
+  SDocFacets d = facets();
+  return guardCommand([&] {
+    return CFillBoxUnit{kFillDeleteWithMask, FFlowImage.get(), AIndex, AFillColor, 0, {0, 0}, {0, 0},
+                        AEventRecording}
+        .run(d, AUndo || AEventRecording);
+  });
 }
 
 // ---------------------------------------------------------------- alpha channel

@@ -4,11 +4,18 @@
 #include <algorithm>
 
 #include "document/Paper.h"
+#include "document/units/SeedFillUnits.h"
 
 namespace zv {
 
 bool TPaper::eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase,
                                  bool undo) {
+  SDocFacets d = facets();
+  return guardCommand([&] { return CSeedFillUnit{flow, idx, pos, anti, erase}.run(d, undo); });
+}
+
+bool TPaper::seedFillInFlow(TFlowImage* flow, int32_t idx, bool erase, bool undo,
+                            const std::function<bool(const TChannel& area)>& record) {
   if (!flow || !layerMngr->chkIndex(idx) || !getLayerData(idx)->imageTC) return false;
   const CLayerData* ld = getLayerData(idx);
   if (ld->isTextLayer() && !(FEditMode == emLayerMask && ld->HasLayerMask())) return false;
@@ -16,7 +23,7 @@ bool TPaper::eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, bool an
   if (!alpha || !alpha->isEnable()) return false;
   CWaitCursor wc(m_ownerDW);
   const bool ok = guardCommand([&] {
-    return seedFillArea(idx, pos, *alpha, TPoint{0, 0}, anti, erase, undo);
+    return seedFillArea(idx, *alpha, TPoint{0, 0}, erase, undo, [&] { return record(*alpha); });
   });
   // The reload clears the alpha, so no half result stays in the flow.
   SetFlow(flow, idx, true);

@@ -7,11 +7,12 @@
 
 #include "document/Paper.h"
 #include "document/undo/undoComplex.h"
+#include "document/units/SeedFillUnits.h"
 #include "document/units/SelectionChannelUnits.h"
 #include "pixels/channelDraw.h"
 #include "platform/Notice.h"
-#include "selection/sdfill.h"
 #include "platform/Texts.h"
+#include "selection/sdfill.h"
 
 namespace zv {
 
@@ -155,7 +156,9 @@ bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti,
     for (int32_t y = std::max(vp.y, 0); y < std::min(s.y, m_paperSize.y + vp.y); ++y)
       for (int32_t x = std::max(vp.x, 0); x < std::min(s.x, m_paperSize.x + vp.x); ++x)
         *onLayer.byteAt(x, y) = *area.byteAt(x - vp.x, y - vp.y);
-    return seedFillRebuilt(idx, pos, vp, s, onLayer, anti, erase, undo);
+    SDocFacets d = facets();
+    const CSeedFillExUnit u{flow, idx, pos, vp, s, &onLayer, anti, erase};
+    return seedFillRebuilt(idx, vp, s, onLayer, erase, undo, [&] { return u.write(d); });
   });
   if (ok && inFlow) return eventSeedFillOld(flow, idx, pos, anti, erase, undo);
   SetFlow(flow, idx, true);
@@ -164,38 +167,45 @@ bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti,
 
 bool TPaper::eventSeedFillEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area,
                              bool anti, bool erase, bool undo) {
+  SDocFacets d = facets();
+  return guardCommand(
+      [&] { return CSeedFillExUnit{flow, idx, pos, ofs, sz, &area, anti, erase}.run(d, undo); });
+}
+
+bool TPaper::seedFillOnLayer(TFlowImage* flow, int32_t idx, TPoint ofs, sSize sz, const TChannel& area,
+                             bool erase, bool undo, const std::function<bool()>& record) {
   if (!layerMngr->chkIndex(idx) || !getLayerData(idx)->imageTC || !area.isEnable() || area.width() != sz.x ||
       area.height() != sz.y)
     return false;
-  const bool ok = guardCommand([&] { return seedFillRebuilt(idx, pos, ofs, sz, area, anti, erase, undo); });
+  const bool ok = guardCommand([&] { return seedFillRebuilt(idx, ofs, sz, area, erase, undo, record); });
   SetFlow(flow, idx, true);
   return ok;
 }
 
 // area in the pixels of a layer of size sz whose ViewPos is ofs: layer idx is replaced
 // by such a copy first, so that an area recorded with another extent lines up.
-bool TPaper::seedFillRebuilt(int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area, bool anti,
-                             bool erase, bool undo) {
+bool TPaper::seedFillRebuilt(int32_t idx, TPoint ofs, sSize sz, const TChannel& area, bool erase, bool undo,
+                             const std::function<bool()>& record) {
   sRect R;
   if (!area.findRect(R)) return false;
   CLayerData* ld = getLayerData(idx);
+  const CCountingNotice told;
   std::unique_ptr<CLayerData> nl =
       ld->createResizeLayer(sz, {ofs.x - ld->ViewPos.x, ofs.y - ld->ViewPos.y}, layerMngr->FMaxPreviewSize.x);
-  if (!nl) return false;
+  if (!nl) {
+    // A copy that found no memory said so, or the guard says it now.
+    if (told.count() == 0) throw std::bad_alloc();
+    return false;
+  }
   nl->copyAttr(*ld, true);
   nl->ViewPos = ofs;
-  paintThroughArea(*nl, area, R, TPoint{0, 0}, erase);
+  if (!paintThroughArea(*nl, area, R, TPoint{0, 0}, erase)) throw std::bad_alloc();
   nl->updatePreview();
   CLayerData* fresh = nl.get();
   std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(idx, std::move(nl));
   if (!old) return false;
   CUndoHeld held;
-  const bool ok = recordReplacedLayer(undo, idx, fresh, std::move(old), held, [&] {
-    return eventRecorder->pushEventAlphaEx(uint16_t(idx), uint16_t(std::max(getActiveMaskIndex(), 0)), area,
-                                           SEvPoint{pos.x, pos.y}, SEvPoint{ofs.x, ofs.y}, sz.x, sz.y, 0,
-                                           uint8_t(anti), uint16_t(m_ownerDW->fillLimit()),
-                                           uint8_t(m_ownerDW->fillTarget()), erase ? 5 : 2);
-  });
+  const bool ok = recordReplacedLayer(undo, idx, fresh, std::move(old), held, record);
   if (!ok) return false;
   // Without undo the old layer goes with held.
   layerMngr->renumberIndex();
@@ -204,8 +214,8 @@ bool TPaper::seedFillRebuilt(int32_t idx, TPoint pos, TPoint ofs, sSize sz, cons
 }
 
 // The box R is the area's non-zero rectangle in the layer's pixels, clipped to the layer.
-bool TPaper::seedFillArea(int32_t idx, TPoint pos, const TChannel& area, TPoint areaAt, bool anti, bool erase,
-                          bool undo) {
+bool TPaper::seedFillArea(int32_t idx, const TChannel& area, TPoint areaAt, bool erase, bool undo,
+                          const std::function<bool()>& record) {
   CLayerData* ld = getLayerData(idx);
   sRect A;
   if (!area.findRect(A)) return false;
@@ -217,15 +227,28 @@ bool TPaper::seedFillArea(int32_t idx, TPoint pos, const TChannel& area, TPoint 
   const sBox box = rectToBox(R);
   const bool stocked = undo && isUndoEnable();
   if (stocked && !undoStockPart(idx, &box, udcnImageBox)) return false;
-  paintThroughArea(*ld, area, R, TPoint{-areaAt.x, -areaAt.y}, erase);
-  if (undo && recording() &&
-      !eventRecorder->pushEventAlpha(uint16_t(idx), uint16_t(std::max(getActiveMaskIndex(), 0)), area,
-                                     SEvPoint{pos.x, pos.y}, 0, uint8_t(anti), uint16_t(m_ownerDW->fillLimit()),
-                                     uint8_t(m_ownerDW->fillTarget()), erase ? 4 : 0)) {
+  try {
+    if (!paintThroughArea(*ld, area, R, TPoint{-areaAt.x, -areaAt.y}, erase)) throw std::bad_alloc();
+  } catch (const std::bad_alloc&) {
+    // The undo record puts back what was painted; it goes with the fill.
     if (stocked) takeBackLastUndo(idx);
-    return false;
+    throw;
   }
-  ld->updatePreview();
+  bool recorded = false;
+  try {
+    if (undo && recording()) {
+      if (!record()) {
+        if (stocked) takeBackLastUndo(idx);
+        return false;
+      }
+      recorded = true;
+    }
+    ld->updatePreview();
+  } catch (const std::bad_alloc&) {
+    if (recorded) eventRecorder->removeLastEvent();
+    if (stocked) takeBackLastUndo(idx);
+    throw;
+  }
   FLastUpdateRect = {R.x0 - vp.x, R.y0 - vp.y, R.x1 - vp.x, R.y1 - vp.y};
   return true;
 }

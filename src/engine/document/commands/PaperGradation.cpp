@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/Paper.h"
+#include "document/units/FillUnits.h"
 #include "pixels/ColorMath.h"
 #include "selection/filMngr.h"
 
@@ -136,20 +137,14 @@ bool TPaper::gradientFillLayer(TFlowImage* flow, int32_t idx, TPointF p0, TPoint
   const uint32_t col = fillColor();
   return fillFigure(
       flow, idx, undo, kFillGradient, col,
-      [&] {
-        return eventRecorder->pushEventFillCmd(uint16_t(idx), col, p0.x, p0.y, p1.x, p1.y, kFillGradient);
-      },
+      [&] { return CFillBoxUnit{kFillGradient, flow, idx, col, 0, p0, p1}.write(*eventRecorder); },
       [&](const SFillSetup& s, CDibCore& tc, sBox& box) -> int32_t {
         const sRect& c = s.clip;
         if (c.x1 <= c.x0 || c.y1 <= c.y0) return 0;
         box = {c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
         const CGradationRows rows(g);
-        std::vector<uint32_t> line;
-        try {
-          line.resize(size_t(box.w));
-        } catch (const std::bad_alloc&) {
-          return 0;
-        }
+        // Short of memory here nothing has changed yet: the command's guard tells of it.
+        std::vector<uint32_t> line(size_t(box.w));
         const uint32_t a = uint32_t(std::clamp(std::lround(s.opacity * 255.0f), 0L, 255L));
         for (int32_t y = box.y; y < box.y + box.h; ++y) {
           rows.row(line.data(), box.x + toImage.x, y + toImage.y, box.w);

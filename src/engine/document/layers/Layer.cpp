@@ -793,15 +793,17 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
   return whole;
 }
 
-void CLayerData::UpdateMaskMipmapCaches() {
-  if (CBlockVCH* m = GetLayerMask(0)) UpdateMaskMipmapCaches(sRect{0, 0, m->Width(), m->Height()});
+bool CLayerData::UpdateMaskMipmapCaches() {
+  if (CBlockVCH* m = GetLayerMask(0)) return UpdateMaskMipmapCaches(sRect{0, 0, m->Width(), m->Height()});
+  return true;
 }
 
-void CLayerData::UpdateMaskMipmapCaches(sRect r) {
+bool CLayerData::UpdateMaskMipmapCaches(sRect r) {
   if (&maskOwner() != this) return maskOwner().UpdateMaskMipmapCaches(r);
   auto& ms = FLayerMask.Masks;
-  if (ms.empty()) return;
-  if (!clipRectToSize(r, {ms[0]->Width(), ms[0]->Height()})) return;
+  if (ms.empty()) return true;
+  if (!clipRectToSize(r, {ms[0]->Width(), ms[0]->Height()})) return true;
+  bool whole = true;
   const int32_t u = ms[0]->BlockUnitSize();
   const sSize size{ms[0]->Width(), ms[0]->Height()};
   const int32_t c0 = r.x0 / u, c1 = (r.x1 - 1) / u, r0 = r.y0 / u, r1 = (r.y1 - 1) / u;
@@ -822,7 +824,11 @@ void CLayerData::UpdateMaskMipmapCaches(sRect r) {
           continue;
         }
         // Levels whose blocks do not halve (a copied mask of tiny blocks) take the uniform value only.
-        if (src.BlockUnitSize() != 2 * du || !dst.commitBlock(d)) continue;
+        if (src.BlockUnitSize() != 2 * du) continue;
+        if (!dst.commitBlock(d)) {
+          whole = false;
+          continue;
+        }
         const TVChannel sv = src.blockView(s);
         const TVChannel dv = dst.blockView(d);
         // A block reaching past the mask's last column or row reads the nearest mask pixel
@@ -851,6 +857,7 @@ void CLayerData::UpdateMaskMipmapCaches(sRect r) {
         }
       }
   }
+  return whole;
 }
 
 // ---- copying -----------------------------------------------------------------------------

@@ -270,8 +270,9 @@ class CLayerData : public IUndoLayer {
   static bool updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& levels, sRect updateRect,
                                  bool AShrinkMemory);
   bool updateMipmapCaches(const sBox& ABox, bool AShrinkMemory) { return updateMipmapCaches(boxToRect(ABox), AShrinkMemory); }
-  void UpdateMaskMipmapCaches();
-  void UpdateMaskMipmapCaches(sRect ARect);
+  // False when a level's block found no memory (that part of the level is left as it was).
+  bool UpdateMaskMipmapCaches();
+  bool UpdateMaskMipmapCaches(sRect ARect);
 
   // ---- copying ----
   void copyAttr(CLayerData& src, bool ACopyTextData);

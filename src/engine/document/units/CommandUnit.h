@@ -162,6 +162,9 @@ class IUnitPlayer {
   virtual std::vector<uint8_t> takeColorRange() = 0;
   // The ruler attributes last read (status 80): the ruler most ruler packets work on.
   virtual const SEvRulerAttr& rulerAttrHeld() const = 0;
+  // Puts the gradient the recording paints with in force (the oldest recordings carry
+  // none and take the pen's two colours).
+  virtual void prepareGradient() = 0;
 };
 // The player replaying into paper; null when none does.
 IUnitPlayer* unitPlayer(TPaper& paper);

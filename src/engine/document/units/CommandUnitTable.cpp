@@ -9,6 +9,7 @@
 #include "document/units/CanvasFlipUnits.h"
 #include "document/units/ChosenLayersUnits.h"
 #include "document/units/CommandUnit.h"
+#include "document/units/FillUnits.h"
 #include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerMaskUnits.h"
@@ -20,6 +21,7 @@
 #include "document/units/MaskAndCanvasUnits.h"
 #include "document/units/RulerUnits.h"
 #include "document/units/PasteImageUnits.h"
+#include "document/units/SeedFillUnits.h"
 #include "document/units/SelectionChannelUnits.h"
 #include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionListUnits.h"
@@ -122,6 +124,22 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerGroupBindUnit>(kLayerGroupBind, "eventLayerGroupBind"),
     unitRow<CLayerGroupDelLayersUnit>(kLayerGroupDelLayers, "eventGroupDelLayers"),
     unitRow<CLayerGroupVisibleUnit>(kLayerGroupVisible, "eventLayerGroupVisible"),
+    unitRow<CFillBoxUnit>(kFillAll, "eventFillAll"),
+    unitRow<CFillBoxUnit>(kFillRect, "eventFillRect"),
+    unitRow<CFillBoxUnit>(kFillGradient, "eventLayerGradation"),
+    unitRow<CFillEllipseOldUnit>(kFillEllipse, "eventFillEllipse"),
+    unitRow<CFillPolygonOldUnit>(kFillPolygonOld, "eventFillPolygon"),
+    unitRow<CFillBoxUnit>(kFillDeleteWithMask, "eventLayerDeleteWithMask"),
+    unitRow<CFillEllipseOldUnit>(kFillEllipse2, "eventFillEllipse"),
+    unitRow<CFloodFillUnit>(kFillFlood, "eventFloodFill"),
+    unitRow<CFloodFillUnit>(kFillEraseFlood, "eventFloodFill"),
+    unitRow<CFillWandUnit>(kFillMagicWand, "eventMagicWand2"),
+    unitRow<CFillEllipseUnit>(kFillEllipseAA, "eventFillEllipse"),
+    unitRow<CFillPolygonUnit>(kFillPolygon, "eventFillPolygon"),
+    unitRow<CFillBoxUnit>(kFillMaskRect, "eventMaskFillRect"),
+    unitRow<CFillEllipseUnit>(kFillMaskEllipse, "eventMaskFillEllipse"),
+    unitRow<CFillPolygonUnit>(kFillMaskPolygon, "eventMaskFillPolygon"),
+    unitRow<CFillBoxUnit>(kFillNone, "nothing"),
     unitRow<CLayerSetCreateUnit>(kLayerSetCreate, "eventLayersetCreate"),
     unitRow<CLayerSetMoveUnit>(kLayerSetInsert, "eventLayersetInsert"),
     unitRow<CLayerSetDeleteUnit>(kLayerSetDelete, "eventLayersetDelete"),
@@ -176,8 +194,13 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CPasteImageUnit>(kPasteIntoLayer, "eventLayerPaste"),
     unitRow<CPasteImageUnit>(kPasteNewLayer, "eventPasteNewLayer"),
     unitRow<CPasteImageUnit>(kPasteOpen, "eventLayerPaste"),
+    unitRow<CSeedFillUnit>(kChanSeed, "eventSeedFillOld"),
     unitRow<CSelectWandUnit>(kChanWand, "eventMagicWandOld"),
+    unitRow<CSeedFillExUnit>(kChanSeedEx, "eventSeedFillEx"),
     unitRow<CSelectWandExUnit>(kChanWandEx, "eventMagicWandEx"),
+    unitRow<CSeedFillUnit>(kChanSeed2, "eventSeedFillOld"),
+    unitRow<CSeedFillExUnit>(kChanSeedEx2, "eventSeedFillEx"),
+    unitRow<CTextCoverageUnit>(kChanText, "eventDrawTextOld"),
     unitRow<CSelectTextShapeUnit>(kChanTextMask, "eventSelectText"),
     unitRow<CSelectColorRangeUnit>(kChanColorRange, "applyColorRangeSelection"),
     unitRow<CSelectPasteUnit>(kChanPaste, "eventPasteMask"),
