@@ -285,12 +285,7 @@ bool STransformCall::run(SDocFacets& d, bool undo) const {
     u->selection = std::move(newSel);
   }
   SUndoUnitTarget t{nullptr, &L, &p, act};
-  if (!u->exchange(t)) return false;
-  if (CMaskData* old = u->selection.get()) {
-    old->setViewPosition(baseMask->viewPosition());
-    masks->getMask(selIdx)->setCaption(old->Caption());
-  }
-  // The document now holds the transform; the record holds what it replaced. Putting
+  // Once the document holds the transform the record holds what it replaced. Putting
   // them back is the same exchange, and it goes through spare once the record is given
   // to the history (which drops a record it refuses).
   auto takeBack = [&](STransformedUndo& rec) { rec.exchange(t); };
@@ -298,18 +293,22 @@ bool STransformCall::run(SDocFacets& d, bool undo) const {
     for (size_t k = 0; k < u->entries.size(); ++k) spare.entries[k].held = std::move(u->entries[k].held);
     spare.selection = std::move(u->selection);
   };
-  if (!undo) return true;
-  const CLayerData& na = *L.getLayer(act);
-  const sSize is = na.imageSize();
-  const sBox box{0, 0, is.x, is.y};
-  bool recorded = false;
+  bool swapped = false, recorded = false;
   try {
+    if (!u->exchange(t)) return false;
+    swapped = true;
+    if (CMaskData* old = u->selection.get()) {
+      old->setViewPosition(baseMask->viewPosition());
+      masks->getMask(selIdx)->setCaption(old->Caption());
+    }
+    if (!undo) return true;
+    const CLayerData& na = *L.getLayer(act);
+    const sSize is = na.imageSize();
+    const sBox box{0, 0, is.x, is.y};
     if (d.recorder) {
       bool ok = false;
       if (layers) {
-        if (layers->size() > 0xFFFF || count > 0xFFFF) {
-          ok = false;
-        } else {
+        if (layers->size() <= 0xFFFF && count <= 0xFFFF) {
           std::vector<uint8_t> v;
           for (int32_t i : *layers) {
             v.push_back(uint8_t(i));
@@ -347,10 +346,7 @@ bool STransformCall::run(SDocFacets& d, bool undo) const {
   } catch (...) {
     // Memory running out while the event is written: the transform goes back.
     if (recorded) d.takeBackEvent();
-    if (u)
-      takeBack(*u);
-    else
-      takeBack(spare);
+    if (swapped) takeBack(u ? *u : spare);
     throw;
   }
   return true;
