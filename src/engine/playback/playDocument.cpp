@@ -349,13 +349,9 @@ bool CEventPlayer::playLayer(const TRec& r) {
       p->EventMultipleLayersMoveSelectedArea(flow, list, h.select, h.x, h.y, h.option != 0, false);
       return true;
     }
-    case kLayersPaste:
-      return playPasteLayers(r);
     case kLayerDrawText:
     case kLayerDrawTextMask:
       return playTextCommand(r);
-    case kLayerPasteText:
-      return playPasteTextLayer(r);
     default:
       return unknown(r);
   }

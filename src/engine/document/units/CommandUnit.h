@@ -27,6 +27,8 @@
 namespace zv {
 
 class TPaper;
+class CLayerData;
+struct STextCharRecord;
 class CLayerMngr;
 class CUndoMngrEx;
 class CEventRecorder;
@@ -157,6 +159,15 @@ class IUnitPlayer {
   // Whether the colour range's record came in front of its channel, and the record, taken.
   virtual bool colorRangeHeld() const = 0;
   virtual std::vector<uint8_t> takeColorRange() = 0;
+  // The layers received in status records in front of a pasted-layers packet, built and
+  // taken (they are used up whatever the command does); false when one is bad or cannot
+  // be replayed, the fault already reported.
+  virtual bool pastedLayers(std::vector<std::unique_ptr<CLayerData>>& layers) = 0;
+  // The text characters received in status records in front of a text packet, taken;
+  // then read into chars (false when one is out of all proportion, the fault already
+  // reported).
+  virtual std::vector<std::vector<uint8_t>> takeTextChars() = 0;
+  virtual bool textCharsOf(const std::vector<std::vector<uint8_t>>& items, std::vector<STextCharRecord>& chars) = 0;
 };
 // The player replaying into paper; null when none does.
 IUnitPlayer* unitPlayer(TPaper& paper);
