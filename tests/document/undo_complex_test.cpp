@@ -147,7 +147,7 @@ TEST_F(ComplexUndo, AddedLayerLeavesAndReturnsAsTheSameObject) {
 // frees it only when dropped undone. The sanitizer build watches for double frees.
 TEST_F(ComplexUndo, AddRecordsHoldTheirLayerOnlyWhileItIsOutOfTheList) {
   for (const udCmdName cn :
-       {udcnComplexAddLayer, udcnComplexPasteTextLayer, udcnComplexAddTextLayer}) {
+       {udcnComplexAddLayer, udcnComplexAddTextLayer}) {
     SCOPED_TRACE(int(cn));
     while (m.getLayerCount()) ASSERT_TRUE(m.deleteLayer(0));
     um.cleanAll();

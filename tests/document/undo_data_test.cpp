@@ -256,8 +256,8 @@ TEST(UndoData, DestructionFreesWhatTheCommandOwns) {
       {udcnAlphaFill, false, ptr, 1, true},  // udutPtr
       {udcnComplexBindAllLayers, false, ptr, 0, false},
       {udcnComplexBindAllLayers, true, ptr, 1, false},
-      {udcnComplexPasteLayers, false, obj, 1, false},  // the list goes, its layers stay
-      {udcnComplexPasteLayers, true, obj, 1, true},
+      {udcnComplexBindAllLayers, true, obj, 1, false},  // the list goes, its layers stay
+      {udcnComplexBindAllLayers, false, obj, 1, true},
       {udcnValueLayerName, false, val1, 1, true},
   };
   for (const auto& c : cases) {

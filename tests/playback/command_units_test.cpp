@@ -168,6 +168,46 @@ bool pasteImage(TPaper& p, uint8_t code, bool withHeader) {
       return p.eventLayerPaste(p.FlowImage(), 1, img, h, &name, true);
   }
 }
+// Two layers from another document pasted above the active one, filled with a colour.
+bool pasteLayers(TPaper& p) {
+  std::vector<std::unique_ptr<CLayerData>> l;
+  auto filled = std::make_unique<CLayerData>(0, false);
+  if (!filled->createLayer(30, 20, 32, LM_MUL, ltRaster)) return false;
+  filled->GetImage(0)->fillImageAll(0xFF336699u);
+  filled->GetImage(0)->setAlphaAll(0xFF);
+  filled->title = "Washed";
+  filled->setOpacity(180);
+  auto plain = std::make_unique<CLayerData>(0, false);
+  if (!plain->createLayer(40, 30, 32, LM_STD, ltRaster)) return false;
+  plain->GetImage(0)->fillImageAll(0x80C02040u);
+  plain->GetImage(0)->setAlphaAll(0x80);
+  l.push_back(std::move(plain));
+  l.push_back(std::move(filled));
+  return p.EventPasteLayers(l, p.ActiveLayer(), true);
+}
+bool pasteTextLayers(TPaper& p) {
+  std::vector<std::unique_ptr<CLayerData>> l;
+  Live other;
+  if (!addText(other.p)) return false;
+  auto text = std::make_unique<CLayerData>(0, false);
+  if (!text->createLayer(*other.p.getLayerData(2))) return false;
+  l.push_back(std::move(text));
+  return p.EventPasteLayers(l, p.ActiveLayer(), true);
+}
+// A text layer pasted from another document, its text at (6, 20), under the header's
+// opacity and a name of its own; without a header a plain text layer.
+bool pasteTextLayer(TPaper& p, bool withHeader) {
+  SZlyHeader h;
+  h.bytes[4] = 0x1;
+  h.bytes[6] = uint8_t(LM_STD);
+  h.bytes[7] = 180;
+  h.bytes[59] = uint8_t(ltText);
+  SBlkTextData b;
+  b.bytes[0] = 6;
+  b.bytes[4] = 20;
+  const std::u16string name = u"Pasted text";
+  return p.eventPasteNewTextLayer(withHeader ? &h : nullptr, &name, &b, zvtest::textOf(u"Zv", 14), true);
+}
 // A third layer, on top.
 bool threeLayers(TPaper& p) {
   return p.eventLayerAdd(p.FlowImage(), 2, 40, 30, LM_STD, 255, true, true);
@@ -575,6 +615,8 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
       {{kGroupLayerMask, kMaskMove},
        {[](TPaper& p) { return p.EventLayerMaskCreate(1, lmHide, true) && selectPart(p); },
         [](TPaper& p) { return p.EventLayerMaskMove(1, 3, -2, true, true); }}},
+      {{kGroupLayer, kLayersPaste}, {nullptr, pasteLayers}},
+      {{kGroupLayer, kLayerPasteText}, {nullptr, [](TPaper& p) { return pasteTextLayer(p, true); }}},
       {{kGroupLayer, kLayersInsert},
        {nullptr, [](TPaper& p) { return p.EventMultipleLayersInsert(p.FlowImage(), {0}, 2, true); }}},
       {{kGroupLayer, kLayersDrop},
@@ -1006,6 +1048,9 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
       {"image pasted on top, older form", [](TPaper& p) { return pasteImage(p, kPasteNewLayerA, true); }},
       {"image pasted into a layer with its header",
        [](TPaper& p) { return pasteImage(p, kPasteIntoLayer, true); }},
+      {"layers pasted from another document", pasteLayers},
+      {"a text layer pasted from another document", pasteTextLayers},
+      {"text layer pasted", [](TPaper& p) { return pasteTextLayer(p, false); }},
       {"chosen layers put on top",
        [](TPaper& p) { return p.EventMultipleLayersInsert(p.FlowImage(), {0}, 2, true); }},
       {"chosen layers dropped into a set",
@@ -1570,3 +1615,4 @@ TEST(CommandUnits, AnUndoneLinkOfASetsEndGivesItsBeginItsLinkBack) {
 }
 
 }  // namespace zvt_playback_command_units_test
+

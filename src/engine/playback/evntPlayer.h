@@ -247,6 +247,9 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool colorRangeHeld() const override { return hasColorRange; }
   std::vector<uint8_t> takeColorRange() override;
   const SEvRulerAttr& rulerAttrHeld() const override { return rulerAttr; }
+  bool pastedLayers(std::vector<std::unique_ptr<CLayerData>>& layers) override;
+  std::vector<std::vector<uint8_t>> takeTextChars() override;
+  bool textCharsOf(const std::vector<std::vector<uint8_t>>& items, std::vector<STextCharRecord>& chars) override;
   bool playLayers(const TRec& r);
   // The mirrors and turns of a list of layers as documents before 5512 recorded them.
   bool playLayersBefore5512(uint8_t code, const std::vector<int32_t>& layers, uint32_t data);
@@ -274,9 +277,7 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool playTextLayerStatus(const TRec& r);
   bool playTextAttr(const TRec& r);
   bool playTextCommand(const TRec& r);
-  bool playPasteTextLayer(const TRec& r);
   bool playPastedLayer(const TRec& r);
-  bool playPasteLayers(const TRec& r);
   // A layer built from a pasted-layer record; none with the reason when it cannot be.
   std::unique_ptr<CLayerData> pastedLayerFrom(const TRec& l, const std::vector<std::vector<uint8_t>>& chars,
                                               std::string& why);

@@ -297,13 +297,9 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayersRotate180:
     case kLayersRotate270:
       return playLayers(r);
-    case kLayersPaste:
-      return playPasteLayers(r);
     case kLayerDrawText:
     case kLayerDrawTextMask:
       return playTextCommand(r);
-    case kLayerPasteText:
-      return playPasteTextLayer(r);
     default:
       return unknown(r);
   }

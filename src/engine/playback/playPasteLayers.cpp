@@ -156,7 +156,9 @@ std::unique_ptr<CLayerData> CEventPlayer::pastedLayerFrom(const TRec& l,
   return ld;
 }
 
-bool CEventPlayer::playPasteLayers(const TRec& r) {
+bool CEventPlayer::pastedLayers(std::vector<std::unique_ptr<CLayerData>>& list) {
+  if (!m_unitRec) return false;
+  const TRec& r = *m_unitRec;
   // The received layers are consumed whatever the command does.
   std::vector<std::vector<uint8_t>> received;
   std::vector<std::vector<std::vector<uint8_t>>> texts;
@@ -164,7 +166,6 @@ bool CEventPlayer::playPasteLayers(const TRec& r) {
   texts.swap(layerTextStat);
   if (received.empty()) return bad(r, "no pasted layers received");
   texts.resize(received.size());
-  std::vector<std::unique_ptr<CLayerData>> list;
   std::vector<CLayerData*> setEnds;
   for (size_t k = 0; k < received.size(); ++k) {
     TRec l;
@@ -184,10 +185,7 @@ bool CEventPlayer::playPasteLayers(const TRec& r) {
     list.push_back(std::move(ld));
   }
   if (!setEnds.empty()) return bad(r, "layer set end without its begin");
-  TPaper* p = paper();
-  playUpdt.add(updtRefresh);
-  playUpdt.add(updtPreview);
-  return result(p->EventPasteLayers(list, r.as<SEvLayersHead>().dst, false), r, "EventPasteLayers");
+  return true;
 }
 
 }  // namespace zv

@@ -138,39 +138,18 @@ bool CEventPlayer::playTextCommand(const TRec& r) {
   }
 }
 
-// Code 72: the pasted text layer's header, text block and name; its characters came as
-// status records in front. They are used up whatever the command does.
-bool CEventPlayer::playPasteTextLayer(const TRec& r) {
+std::vector<std::vector<uint8_t>> CEventPlayer::takeTextChars() {
   std::vector<std::vector<uint8_t>> items;
   items.swap(textListStat);
-  constexpr size_t kHeaderAt = sizeof(SEvPasteTextHead);
-  SZlyHeader hdr;
-  SBlkTextData text;
-  constexpr size_t kTextAt = kHeaderAt + sizeof hdr.bytes, kNameAt = kTextAt + sizeof text.bytes;
-  constexpr uint64_t kFixed = kNameAt - kHeaderAt;
-  const uint64_t n = r.as<SEvPasteTextHead>().length;
-  if (n < kFixed || !r.has(kHeaderAt, kFixed)) return bad(r, "pasted text layer too short");
-  std::memcpy(hdr.bytes, r.at(kHeaderAt), sizeof hdr.bytes);
-  std::memcpy(text.bytes, r.at(kTextAt), sizeof text.bytes);
-  // The name's bytes: the header's length rounded up to even, within what the record has.
-  const uint16_t nl = uint16_t(hdr.bytes[52] | hdr.bytes[53] << 8);
-  const uint64_t t = std::min<uint64_t>((uint64_t(nl) + 1) & ~uint64_t(1), n - kFixed);
-  if (!r.has(kNameAt, size_t(t))) return shortRead(r);
-  std::u16string name;
-  for (size_t i = 0; i + 1 < t; i += 2) name.push_back(char16_t(r.u16(kNameAt + i)));
-  while (!name.empty() && name.back() == 0) name.pop_back();
-  STextLayerChunk chunk;
-  chunk.align = text.align();
-  chunk.vert = text.vert();
+  return items;
+}
+
+bool CEventPlayer::textCharsOf(const std::vector<std::vector<uint8_t>>& items, std::vector<STextCharRecord>& chars) {
   for (const std::vector<uint8_t>& b : items) {
     STextCharRecord ch;
-    if (!readTextCharRecord(b, ch)) return bad(r, "text character measures out of range");
-    chunk.chars.push_back(std::move(ch));
+    if (!readTextCharRecord(b, ch)) return m_unitRec && bad(*m_unitRec, "text character measures out of range");
+    chars.push_back(std::move(ch));
   }
-  TFontList list;
-  if (!FontListFromChunk(chunk, list)) return bad(r, "text characters");
-  playUpdt.add(updtRefresh);
-  paper()->eventPasteNewTextLayer(&hdr, &name, &text, list, false);
   return true;
 }
 

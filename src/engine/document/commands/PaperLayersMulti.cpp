@@ -14,6 +14,7 @@
 #include "document/undo/undoComplex.h"
 #include "document/units/ChosenLayersUnits.h"
 #include "document/units/LayerMoveUnits.h"
+#include "document/units/PasteImageUnits.h"
 #include "events/textRecords.h"
 #include "pixels/BlendPut.h"
 #include "pixels/channelResample.h"
@@ -183,84 +184,8 @@ bool TPaper::EventMultipleLayersMove(TFlowImage* AFlowImage, const std::vector<i
 // ---- paste -------------------------------------------------------------------------------------
 bool TPaper::EventPasteLayers(std::vector<std::unique_ptr<CLayerData>>& APasteLayerList, int32_t ADstIndex,
                               bool AUndo) {
-  if (APasteLayerList.empty()) return false;
-  for (auto& l : APasteLayerList)
-    if (!l) return false;
-  if (layerMngr->getLayerCount() + int32_t(APasteLayerList.size()) > layerMngr->limitNum) return false;
-  // Sets come whole: a lone begin or end entry would leave the list with an unpaired set,
-  // which the commands on several layers cannot walk (and a replay refuses). The list runs
-  // from the top, so every end comes before its begin; they are paired by that order, as
-  // the player pairs them.
-  {
-    std::vector<CLayerData*> ends;
-    for (auto& l : APasteLayerList) {
-      if (l->layerType() == ltSetEnd) ends.push_back(l.get());
-      if (l->layerType() != ltSetBegin) continue;
-      if (ends.empty()) return false;
-      l->setLayerSetPair(ends.back());
-      ends.back()->setLayerSetPair(l.get());
-      ends.pop_back();
-    }
-    if (!ends.empty()) return false;
-  }
-  std::vector<CLayerData*> raw;
-  for (auto& l : APasteLayerList) raw.push_back(l.get());
-  layerMngr->renumberLinkIndex(raw);
-  const int32_t at = ActiveLayer() + 1;
-  bool first = true;
-  sRect area{0, 0, 0, 0};
-  // The list's last item lowest.
-  for (size_t k = raw.size(); k-- > 0;) {
-    CLayerData* l = APasteLayerList[k].release();
-    l->viewSize = m_paperSize;
-    const sSize s = l->imageSize();
-    unionArea(area, first, sRect{0, 0, s.x, s.y});
-    layerMngr->insertAt(at + int32_t(raw.size() - 1 - k), l);
-  }
-  APasteLayerList.clear();
-  layerMngr->renumberIndex();
-  CLayerData* topmost = raw.front();
-  FLastUpdateRect = area;
-  if (AUndo) {
-    auto list = std::make_unique<TUndoLayerList>(raw);
-    std::sort(list->begin(), list->end(), [](CLayerData* a, CLayerData* b) { return a->index > b->index; });
-    CUndoHeld obj = holdUndoLayerList(list.get()), none;
-    if (pushUndo(obj, udcnComplexPasteLayers, ADstIndex, topmost->index, 0, 0, rectToBox(area), none))
-      (void)list.release();
-    else
-      (void)obj.detach();
-    if (recording()) {
-      std::vector<SPastedLayer> ev;
-      // A text layer takes its characters and layout along: a replay draws it from them.
-      std::vector<SEvTextList> texts(raw.size());
-      for (size_t k = 0; k < raw.size(); ++k) {
-        CLayerData* l = raw[k];
-        SPastedLayer p;
-        p.index = uint16_t(l->index);
-        p.image = l->imageTC;
-        p.name = titleToUtf16(l->title);
-        p.viewPos = {l->ViewPos.x, l->ViewPos.y};
-        layerAttributesEx(uint16_t(l->index), p.attr);
-        if (l->isTextLayer()) {
-          if (l->FTextList) texts[k] = FontListToEvText(*l->FTextList);
-          texts[k].mask = false;
-          p.text = &texts[k];
-          p.textPos = {l->FTextDstPos.x, l->FTextDstPos.y};
-          p.textBox = {l->FTextBox.x, l->FTextBox.y, l->FTextBox.w, l->FTextBox.h};
-        }
-        ev.push_back(p);
-      }
-      eventRecorder->pushEventPasteLayers(uint16_t(std::max(ADstIndex, 0)), &ev, 0);
-    }
-  }
-  for (CLayerData* l : raw) {
-    l->resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
-    l->updateMipmapCaches(true);
-    l->updatePreview();
-  }
-  EventLayerActive(FFlowImage.get(), topmost->index, emLayerImage);
-  for (CLayerData* l : raw) selectLayer(l->index);
-  return true;
+  SDocFacets d = facets();
+  return CPasteLayersUnit{APasteLayerList, ADstIndex}.run(d, AUndo);
 }
 
 // ---- flips and turns of several layers ---------------------------------------------------------

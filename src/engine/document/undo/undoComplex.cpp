@@ -139,12 +139,12 @@ CLayerData* takeOut(CLayerMngr& L, int32_t idx) {
 // as the live editing did.
 void stepNameCounters(CLayerMngr& L, int cn, bool redo) {
   const int32_t d = redo ? 1 : -1;
-  if (cn == udcnComplexAddLayer || cn == udcnComplexPasteTextLayer)
+  if (cn == udcnComplexAddLayer)
     L.totalNum = std::max(0, L.totalNum + d);
 }
 
 bool isAddLayer(int cn) {
-  return cn == udcnComplexAddLayer || cn == udcnComplexPasteTextLayer || cn == udcnComplexAddTextLayer;
+  return cn == udcnComplexAddLayer || cn == udcnComplexAddTextLayer;
 }
 
 }  // namespace
@@ -195,7 +195,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
 
   switch (int(cn)) {
     case udcnComplexAddLayer:
-    case udcnComplexPasteTextLayer:
     case udcnComplexAddTextLayer: {
       const int32_t i = found(n1);
       if (i < 0) return nullptr;
@@ -259,15 +258,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       setVal(r, 1, n1);
       setVal(r, 2, n2);
       r.setBox(wholeBoxAt(*L, int32_t(n0)));
-      r.dataObj = std::move(AObject);
-      return rec;
-    case udcnComplexPasteLayers:
-      if (!AObject.as<TUndoLayerList>()) return nullptr;
-      r.layerID = 0;
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      setVal(r, 2, n2);
-      setVal(r, 3, n3);
       r.dataObj = std::move(AObject);
       return rec;
     case udcnComplexRot90All:
@@ -485,24 +475,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
         idx = at;
       }
       L->renumberIndex();
-      r.getBox(box);
-      return finish();
-    }
-    case udcnComplexPasteLayers: {
-      auto* list = r.dataObj.as<TUndoLayerList>();
-      if (!list) return false;
-      // Pasted layers go back on redo.
-      const bool insert = !undo;
-      if (insert) {
-        for (size_t k = list->size(); k-- > 0;)
-          if ((*list)[k]) L->insertAt((*list)[k]->index, (*list)[k]);
-      } else {
-        for (CLayerData* l : *list)
-          if (l) (void)takeOut(*L, indexOf(*L, l));
-      }
-      L->chkCurIndex();
-      L->renumberIndex();
-      idx = undo ? val(r, 0) : val(r, 1);
       r.getBox(box);
       return finish();
     }

@@ -192,7 +192,6 @@ SReleaseRule releaseRule(int cmd) {
     case 116:
       return {rlHeld, rlHeld, rlHeld};
     case 44:
-    case 48:
     case 87:
     case 58:
     case 119:
@@ -202,8 +201,6 @@ SReleaseRule releaseRule(int cmd) {
       return {rlNone, rlHeld, rlHeld};
     case 88:
       return {rlHeld, rlHeld, rlHeld};
-    case 93:
-      return {rlHeld, rlUndone, rlNone};
     default:
       break;
   }
@@ -619,7 +616,6 @@ uint64_t complexBytes(const CUndoData& r) {
     case 117:
       return r.dataObj.memSize();
     case 44:
-    case 48:
     case 87:
       return undone ? r.dataObj.memSize() : 0;
     case 60:

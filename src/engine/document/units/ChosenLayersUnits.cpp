@@ -13,15 +13,15 @@ namespace zv {
 
 namespace {
 
-CLayerMngr* layerListOf(SUndoUnitTarget& t) {
+CLayerMngr* chosenLayerList(SUndoUnitTarget& t) {
   return dynamic_cast<CLayerMngr*>(t.layers);
 }
 
-bool isListed(const std::vector<int32_t>& l, int32_t i) {
+bool inChosenList(const std::vector<int32_t>& l, int32_t i) {
   return std::find(l.begin(), l.end(), i) != l.end();
 }
 
-void unionArea(sRect& acc, bool& first, const sRect& r) {
+void growChosenArea(sRect& acc, bool& first, const sRect& r) {
   if (r.x1 <= r.x0 || r.y1 <= r.y0) return;
   if (first) {
     acc = r;
@@ -96,7 +96,7 @@ CLayerData* recordAnchor(SDocFacets& d) {
 }
 
 // The entries back in at the index each had, lowest first.
-void putBack(CLayerMngr& L, const std::vector<CLayerData*>& entries) {
+void putEntriesBack(CLayerMngr& L, const std::vector<CLayerData*>& entries) {
   for (size_t k = entries.size(); k-- > 0;)
     if (entries[k]) L.insertAt(entries[k]->index, entries[k]);
 }
@@ -116,7 +116,7 @@ std::vector<int32_t> listOf(const SPacketView& r, const SEvLayersHead& h) {
 // ---- undo records -----------------------------------------------------------------------------
 
 bool SLayerOrderUndo::exchange(SUndoUnitTarget& t) {
-  CLayerMngr* L = layerListOf(t);
+  CLayerMngr* L = chosenLayerList(t);
   if (!L) return false;
   const int32_t pos = noted;
   const int32_t notedId = pos >= 0 && pos < int32_t(ids.size()) ? ids[size_t(pos)] : -1;
@@ -144,10 +144,10 @@ SLayersInOutUndo::~SLayersInOutUndo() {
 }
 
 bool SLayersInOutUndo::exchange(SUndoUnitTarget& t) {
-  CLayerMngr* L = layerListOf(t);
+  CLayerMngr* L = chosenLayerList(t);
   if (!L) return false;
   if (out) {
-    putBack(*L, entries);
+    putEntriesBack(*L, entries);
   } else {
     for (CLayerData* l : entries)
       if (l) (void)L->popAt(indexOf(*L, l)).release();
@@ -190,7 +190,7 @@ bool CLayersReorderUnit::run(SDocFacets& d, bool undo) const {
     int32_t at = dst;
     std::vector<CLayerData*> taken;
     for (int32_t i = L.getMaxIndex(); i >= 0; --i) {
-      if (!isListed(list, i)) continue;
+      if (!inChosenList(list, i)) continue;
       std::vector<CLayerData*> part;
       P.takeOutEntries(i, part, &area, first);
       if (i < at) at -= int32_t(part.size());
@@ -207,12 +207,12 @@ bool CLayersReorderUnit::run(SDocFacets& d, bool undo) const {
       const int32_t b = L.getClipParent(i);
       if ((L.chkIndex(b) && b != i ? L.getLayer(b)->uniqueID : -1) == base) continue;
       const int32_t lo = L.getLayer(i)->layerType() == ltSetEnd ? std::max(L.setBeginOf(i), 0) : i;
-      for (int32_t j = lo; j <= i; ++j) unionArea(area, first, P.layerContentRect(j));
+      for (int32_t j = lo; j <= i; ++j) growChosenArea(area, first, P.layerContentRect(j));
     }
   } else {
     // From above: at the top of the set, just below its end entry.
     for (int32_t i = L.getMaxIndex(); i > setEnd->index; --i) {
-      if (!isListed(list, i)) continue;
+      if (!inChosenList(list, i)) continue;
       std::vector<CLayerData*> part;
       P.takeOutEntries(i, part, &area, first);
       L.renumberIndex();
@@ -222,7 +222,7 @@ bool CLayersReorderUnit::run(SDocFacets& d, bool undo) const {
     // From below: at the bottom of the set, just above its begin entry.
     const int32_t top = setEnd->index;
     for (int32_t i = top; i >= 0; --i) {
-      if (!isListed(list, i)) continue;
+      if (!inChosenList(list, i)) continue;
       std::vector<CLayerData*> part;
       P.takeOutEntries(i, part, &area, first);
       L.renumberIndex();
@@ -291,7 +291,7 @@ bool CLayersDeleteUnit::run(SDocFacets& d, bool undo) const {
   // The entry to make active: the first unlisted one below, else above.
   CLayerData* next = nullptr;
   for (int32_t i = activeBefore; i >= 0 && !next; --i) {
-    if (isListed(list, i)) {
+    if (inChosenList(list, i)) {
       if (L.getLayer(i)->layerType() == ltSetEnd) i = L.setBeginOf(i);
       continue;
     }
@@ -304,11 +304,11 @@ bool CLayersDeleteUnit::run(SDocFacets& d, bool undo) const {
     CLayerData* l = L.getLayer(i);
     if (l->layerType() == ltSetBegin) {
       const int32_t e = L.setEndOf(i);
-      if (!isListed(list, e)) next = L.getLayer(e);
+      if (!inChosenList(list, e)) next = L.getLayer(e);
       i = e;
       continue;
     }
-    if (!isListed(list, i)) next = l;
+    if (!inChosenList(list, i)) next = l;
   }
   // Recorded before the list changes: the target the recorder writes with it is the
   // active entry the command started from, which the replay must start from too.
@@ -318,7 +318,7 @@ bool CLayersDeleteUnit::run(SDocFacets& d, bool undo) const {
   bool first = true;
   sRect area = d.updateRect;
   for (int32_t i = L.getMaxIndex(); i >= 0; --i) {
-    if (!isListed(list, i)) continue;
+    if (!inChosenList(list, i)) continue;
     std::vector<CLayerData*> part;
     P.takeOutEntries(i, part, &area, first);
     for (CLayerData* l : part) removed.emplace_back(l);
@@ -389,7 +389,7 @@ bool CLayersDuplicateUnit::run(SDocFacets& d, bool undo) const {
   std::vector<SPlan> plans;
   try {
     for (int32_t i = L.getMaxIndex(); i >= 0; --i) {
-      if (!isListed(list, i)) continue;
+      if (!inChosenList(list, i)) continue;
       CLayerData& src = *L.getLayer(i);
       if (src.layerType() == ltSetBegin) continue;
       SPlan p{i, {}};
@@ -406,7 +406,7 @@ bool CLayersDuplicateUnit::run(SDocFacets& d, bool undo) const {
             ends.back()->setLayerSetPair(c);
             ends.pop_back();
           }
-          if (isListed(list, j)) toSelect.push_back(c);
+          if (inChosenList(list, j)) toSelect.push_back(c);
           if (&s == active) activeCopy = c;
         }
         i = b;

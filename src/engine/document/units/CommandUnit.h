@@ -27,6 +27,8 @@
 namespace zv {
 
 class TPaper;
+class CLayerData;
+struct STextCharRecord;
 class CLayerMngr;
 class CUndoMngrEx;
 class CEventRecorder;
@@ -165,6 +167,15 @@ class IUnitPlayer {
   // Puts the gradient the recording paints with in force (the oldest recordings carry
   // none and take the pen's two colours).
   virtual void prepareGradient() = 0;
+  // The layers received in status records in front of a pasted-layers packet, built and
+  // taken (they are used up whatever the command does); false when one is bad or cannot
+  // be replayed, the fault already reported.
+  virtual bool pastedLayers(std::vector<std::unique_ptr<CLayerData>>& layers) = 0;
+  // The text characters received in status records in front of a text packet, taken;
+  // then read into chars (false when one is out of all proportion, the fault already
+  // reported).
+  virtual std::vector<std::vector<uint8_t>> takeTextChars() = 0;
+  virtual bool textCharsOf(const std::vector<std::vector<uint8_t>>& items, std::vector<STextCharRecord>& chars) = 0;
 };
 // The player replaying into paper; null when none does.
 IUnitPlayer* unitPlayer(TPaper& paper);

@@ -9,9 +9,11 @@
 #include "document/Paper.h"
 #include "document/layers/LayerHeader.h"
 #include "document/undo/undoRecordUtil.h"
+#include "document/units/ChosenLayersUnits.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "events/evntRecorder.h"
+#include "events/textRecords.h"
 
 namespace zv {
 
@@ -251,6 +253,123 @@ SPlayOutcome CPasteImageUnit::play(TPaper& paper, const SPacketView& r) {
       return SPlayOutcome::result(ok, "eventLayerPaste", kShown);
     }
   }
+}
+
+// ---- layers pasted from another document ---------------------------------------------------
+
+bool CPasteLayersUnit::run(SDocFacets& d, bool undo) const {
+  TPaper& P = d.paper;
+  CLayerMngr& L = d.layers;
+  if (layers.empty()) return false;
+  for (auto& l : layers)
+    if (!l) return false;
+  if (L.getLayerCount() + int32_t(layers.size()) > L.limitNum) return false;
+  // Sets come whole: a lone begin or end entry would leave the list with an unpaired set,
+  // which the commands on several layers cannot walk (and a replay refuses). The list runs
+  // from the top, so every end comes before its begin; they are paired by that order, as
+  // the player pairs them.
+  {
+    std::vector<CLayerData*> ends;
+    for (auto& l : layers) {
+      if (l->layerType() == ltSetEnd) ends.push_back(l.get());
+      if (l->layerType() != ltSetBegin) continue;
+      if (ends.empty()) return false;
+      l->setLayerSetPair(ends.back());
+      ends.back()->setLayerSetPair(l.get());
+      ends.pop_back();
+    }
+    if (!ends.empty()) return false;
+  }
+  std::vector<CLayerData*> raw;
+  for (auto& l : layers) raw.push_back(l.get());
+  L.renumberLinkIndex(raw);
+  const int32_t activeBefore = P.ActiveLayer();
+  const int32_t at = activeBefore + 1;
+  bool first = true;
+  sRect area{0, 0, 0, 0};
+  // The list's last item lowest.
+  for (size_t k = raw.size(); k-- > 0;) {
+    CLayerData* l = layers[k].release();
+    l->viewSize = P.PaperSize();
+    const sSize s = l->imageSize();
+    const sRect r{0, 0, s.x, s.y};
+    if (r.x1 <= r.x0 || r.y1 <= r.y0) {
+    } else if (first) {
+      area = r;
+      first = false;
+    } else {
+      unionRect(area, r);
+    }
+    L.insertAt(at + int32_t(raw.size() - 1 - k), l);
+  }
+  layers.clear();
+  L.renumberIndex();
+  CLayerData* topmost = raw.front();
+  d.updateRect = area;
+  if (undo &&
+      !d.recordAndPush(
+          [&] {
+            std::vector<SPastedLayer> ev;
+            // A text layer takes its characters and layout along: a replay draws it from them.
+            std::vector<SEvTextList> texts(raw.size());
+            for (size_t k = 0; k < raw.size(); ++k) {
+              CLayerData* l = raw[k];
+              SPastedLayer p;
+              p.index = uint16_t(l->index);
+              p.image = l->imageTC;
+              p.name = titleToUtf16(l->title);
+              p.viewPos = {l->ViewPos.x, l->ViewPos.y};
+              P.layerAttributesEx(uint16_t(l->index), p.attr);
+              if (l->isTextLayer()) {
+                if (l->FTextList) texts[k] = FontListToEvText(*l->FTextList);
+                texts[k].mask = false;
+                p.text = &texts[k];
+                p.textPos = {l->FTextDstPos.x, l->FTextDstPos.y};
+                p.textBox = {l->FTextBox.x, l->FTextBox.y, l->FTextBox.w, l->FTextBox.h};
+              }
+              ev.push_back(p);
+            }
+            return d.recorder->pushEventPasteLayers(uint16_t(std::max(dst, 0)), &ev, 0);
+          },
+          [&] {
+            auto u = std::make_unique<SLayersInOutUndo>();
+            u->entries = raw;
+            std::sort(u->entries.begin(), u->entries.end(),
+                      [](CLayerData* a, CLayerData* b) { return a->index > b->index; });
+            u->activeIn = topmost->index;
+            u->activeOut = dst;
+            return d.undo->pushUnit(topmost, udcnComplexPasteLayers, std::move(u), d.editMode, rectToBox(area));
+          },
+          [&] {
+            // The pasted layers go again; the list is as it was.
+            for (CLayerData* l : raw)
+              for (int32_t i = 0; i < L.getLayerCount(); ++i)
+                if (L.getLayer(i) == l) {
+                  L.popAt(i);
+                  break;
+                }
+            L.renumberIndex();
+            L.setCurIndex(activeBefore);
+          }))
+    return false;
+  for (CLayerData* l : raw) {
+    l->resizePreview(L.FMaxPreviewSize.x, L.FMaxPreviewSize.y);
+    l->updateMipmapCaches(true);
+    l->updatePreview();
+  }
+  P.EventLayerActive(P.FlowImage(), topmost->index, emLayerImage);
+  for (CLayerData* l : raw) P.selectLayer(l->index);
+  return true;
+}
+
+SPlayOutcome CPasteLayersUnit::play(TPaper& paper, const SPacketView& r) {
+  IUnitPlayer* player = unitPlayer(paper);
+  if (!player) return SPlayOutcome::bad("no pasted layers received");
+  // The received layers are used up whatever the command does.
+  std::vector<std::unique_ptr<CLayerData>> list;
+  if (!player->pastedLayers(list)) return SPlayOutcome::reported();
+  return SPlayOutcome::result(paper.EventPasteLayers(list, r.as<SEvLayersHead>().dst, false), "EventPasteLayers",
+                              kUnitRefresh | kUnitPreview);
 }
 
 }  // namespace zv

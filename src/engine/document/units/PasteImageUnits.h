@@ -4,7 +4,9 @@
 // changes the layer's attributes and place) the layer as it was.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "document/units/CommandUnit.h"
 #include "events/packetCodes.h"
@@ -12,6 +14,7 @@
 
 namespace zv {
 
+class CLayerData;
 class TMTC;
 class TFlowImage;
 struct SZlyHeader;
@@ -39,6 +42,21 @@ struct CPasteImageUnit {
   bool pasteNewLayer(SDocFacets& d, bool undo) const;
   bool pasteInto(SDocFacets& d, bool undo) const;
   bool pasteIntoWithHeader(SDocFacets& d, bool undo) const;
+};
+
+// Layers pasted or dropped from another document (EventPasteLayers), top first, put in
+// just above the active entry; a set comes whole. The undo record holds them while they
+// are out. The packet follows one status record per layer (and a text layer's
+// characters), which the recorder writes with it.
+struct CPasteLayersUnit {
+  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayersPaste;
+  using Layout = SEvLayersHead;  // the entry active on undo, the count of layers
+
+  std::vector<std::unique_ptr<CLayerData>>& layers;
+  int32_t dst = 0;
+
+  bool run(SDocFacets& d, bool undo) const;
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
 };
 
 }  // namespace zv

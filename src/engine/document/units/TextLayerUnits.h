@@ -1,8 +1,10 @@
-// The text-layer commands as units: a text layer's text moved by an offset. The text's
-// place is traded with the layer's each way; a linked layer mask goes along.
+// The text-layer commands as units: a text layer's text moved by an offset (the text's
+// place traded with the layer's each way; a linked layer mask goes along), and a text
+// layer pasted from another document.
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "document/undo/undoUnit.h"
 #include "document/units/CommandUnit.h"
@@ -12,6 +14,9 @@
 namespace zv {
 
 struct SUndoTextState;
+struct SZlyHeader;
+struct SBlkTextData;
+class TFontList;
 
 // A text layer's text moved (eventTextMove).
 struct CTextMoveUnit {
@@ -33,6 +38,23 @@ struct CTextMoveUnit {
     ~Undo() override;
     bool exchange(SUndoUnitTarget& t) override;
   };
+};
+
+// A new paper-sized text layer just above the active entry (eventPasteNewTextLayer),
+// drawing the pasted characters at the text block's place, with the header's attributes
+// and the name. Its undo record is the added layer's. The characters go as status records
+// in front of the packet.
+struct CTextPasteUnit {
+  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerPasteText;
+  using Layout = SEvPasteTextHead;  // then the layer header (72 bytes), the text block (40), the name
+
+  const SZlyHeader* header = nullptr;
+  const std::u16string* name = nullptr;
+  const SBlkTextData& text;
+  const TFontList& chars;
+
+  bool run(SDocFacets& d, bool undo) const;
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
 };
 
 }  // namespace zv
