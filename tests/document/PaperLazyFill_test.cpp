@@ -203,6 +203,48 @@ TEST(PixelMemory, HandBackSkipsPagesStillSharedWithTheirValue) {
   pixmem::unmapPixels(buf, bytes);
 }
 
+// A hand-back told that the caller wrote every page skips the page map: it must give
+// back the same runs as the one that reads it, and leave every byte as it was; told so
+// of pages still shared with their value, it only reads them.
+TEST(PixelMemory, HandBackOfWrittenPagesGivesBackWhatThePageMapWould) {
+  const uint64_t mb = uint64_t(1) << 20, bytes = 6 * mb;
+  // Two megabytes of one colour, a megabyte of detail, two of white, then a megabyte
+  // with one other word a page (one colour nearly, never a page of it).
+  std::vector<uint32_t> want(bytes / 4);
+  uint32_t s = 5;
+  for (size_t i = 0; i < want.size(); ++i) {
+    s = s * 1664525u + 1013904223u;
+    const uint64_t at = i * 4;
+    want[i] = at < 2 * mb ? 0x11223344u : at < 3 * mb ? s : at < 5 * mb ? 0xFFFFFFFFu : (i % 1024 == 7 ? 1u : 9u);
+  }
+  std::vector<uint8_t> ownAfter[2];
+  for (bool written : {false, true}) {
+    SCOPED_TRACE(written);
+    uint8_t* buf = pixmem::mapPixels(bytes);
+    ASSERT_NE(buf, nullptr);
+    std::memcpy(buf, want.data(), size_t(bytes));
+    pixmem::releaseUniformPages(buf, bytes, written);
+    EXPECT_EQ(std::memcmp(buf, want.data(), size_t(bytes)), 0);
+    for (uint64_t at = 0; at < bytes; at += mb / 4) ownAfter[written].push_back(pixmem::holdsOwnPages(buf + at, mb / 4));
+    EXPECT_FALSE(pixmem::holdsOwnPages(buf, 2 * mb));
+    EXPECT_FALSE(pixmem::holdsOwnPages(buf + 3 * mb, 2 * mb));
+    EXPECT_TRUE(pixmem::holdsOwnPages(buf + 2 * mb, mb));
+    EXPECT_TRUE(pixmem::holdsOwnPages(buf + 5 * mb, mb));
+    pixmem::unmapPixels(buf, bytes);
+  }
+  EXPECT_EQ(ownAfter[0], ownAfter[1]);
+  uint8_t* views = pixmem::mapPixels(4 * mb);
+  ASSERT_NE(views, nullptr);
+  ASSERT_TRUE(pixmem::fillLazily(views, 4 * mb, 0x80402010u));
+  pixmem::releaseUniformPages(views, 4 * mb, true);
+  for (uint64_t at = 0; at < 4 * mb; at += 4) {
+    uint32_t v;
+    std::memcpy(&v, views + at, 4);
+    ASSERT_EQ(v, 0x80402010u) << at;
+  }
+  pixmem::unmapPixels(views, 4 * mb);
+}
+
 // The system refusing page mappings midway: whatever failed, the bytes read as they
 // should, and a buffer that could not be mapped comes from the heap and is freed there.
 TEST(PixelMemory, FailedMappingsLoseNothing) {

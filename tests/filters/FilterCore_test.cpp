@@ -17,6 +17,7 @@
 #include "docview/RenderRun.h"
 #include "events/evnt.h"
 #include "filterDoc.h"
+#include "filters/FilterKernels.h"
 #include "filters/FilterUtil4.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
@@ -767,6 +768,93 @@ TEST(FilterCore, AWholeLayerTablePassRefusedOrAfterAPreviewLeavesTheRightBytes) 
   EXPECT_TRUE(levelBytes(d.layer()) == levelBytes(direct.layer()));
   ASSERT_TRUE(d.undo());
   EXPECT_TRUE(levelBytes(d.layer()) == before);
+}
+
+// The median, the sharpens and the motion blur over a whole layer write their rows from
+// the flow into the blocks the backup kept: what their puts keep of the layer (the colour
+// of a clear result, the alpha under the transparency lock) must come from the old pixels,
+// not from the new block. Each must leave the bytes the copy in place leaves, in every
+// block, with and without the lock, on one thread and on three, and under a selection
+// (which copies as before); undo, redo and undo give the bytes back. Clear pixels of
+// several colours lie inside blocks wholly inside the picture, which ends inside its last
+// blocks.
+TEST(FilterCore, WholeLayerNeighbourFiltersFromTheKeptBlocksMatchTheCopyInPlace) {
+  constexpr int32_t kW = 100, kH = 75;
+  TMTC img(kW, kH);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      uint8_t a = x > 80 ? uint8_t(40 + x) : 255;
+      if (x >= 36 && x < 60 && y >= 8 && y < 22) a = 0;  // inside block (1, 0)
+      if ((x * 7 + y * 3) % 23 == 0) a = 0;              // clear pixels here and there
+      *img.pixel(x, y) = sBGRA{uint8_t(x * 7 + y), uint8_t(y * 9 + (x & 3) * 40), uint8_t((x * y) & 255), a};
+    }
+  const std::pair<const char*, std::vector<std::pair<const char*, const char*>>> cases[] = {
+      {"median", {{"radius", "1"}}},
+      {"median", {{"radius", "2"}}},
+      {"median", {{"radius", "3"}}},  // the wide form: in place after the blocks' copy
+      {"sharpen", {}},
+      {"sharpen-strong", {}},
+      {"sharpen-custom", {{"amount", "0.4"}}},
+      {"sharpen-custom", {{"amount", "0"}}},  // one weight: the pixel form
+      {"motion-blur", {{"distance", "16"}, {"angle", "0"}}},
+      {"motion-blur", {{"distance", "25"}, {"angle", "0"}}},
+      {"motion-blur", {{"distance", "10"}, {"angle", "30"}}},
+      {"motion-blur", {{"distance", "1"}, {"angle", "90"}}},
+  };
+  enum Mode { plain, locked, threads, lockedThreads, selection };
+  for (const auto& [name, keys] : cases)
+    for (Mode mode : {plain, locked, threads, lockedThreads, selection}) {
+      SCOPED_TRACE(std::string(name) + " " + (keys.empty() ? "" : keys[0].second) + " mode " +
+                   std::to_string(int(mode)));
+      const SFilterInfo& f = filter(name);
+      ASSERT_TRUE(kernelWritesWholeLayer(f.kernel) || mode == selection);
+      SFltRecord rec = lastFilterValues(f);
+      for (const auto& [k, v] : keys) {
+        std::string why;
+        ASSERT_TRUE(setFilterKey(f, rec, k, v, why)) << why;
+      }
+      const auto prepare = [&](Doc& doc) {
+        ASSERT_TRUE(doc.make(img));
+        if (mode == locked || mode == lockedThreads)
+          ASSERT_TRUE(doc.paper->eventLayerMaskProtected(doc.idx, 1, true));
+        if (mode == selection)
+          ASSERT_TRUE(doc.paper->eventSelectRect(doc.flow(), doc.idx, {20, 10}, {90, 70}, matNew, true));
+      };
+      setFilterCPUCount(mode == threads || mode == lockedThreads ? 3 : 1);
+      // The present form: the backup copied, then the kernel in place.
+      std::vector<uint32_t> inPlace;
+      {
+        Doc o;
+        prepare(o);
+        CFlt4Core core(o.paper.get(), o.flow(), o.idx, f.kernel, false);
+        ASSERT_TRUE(core.Filter(rec.data(), rec.len, nullptr));
+        inPlace = levelBytes(o.layer())[0];
+      }
+      Doc d;
+      prepare(d);
+      const auto before = levelBytes(d.layer());
+      const void* firstBlock = d.layer().imageTC->seekPixelAddr(0, 0, false);
+      junkKeptBlocks(d.layer());
+      ASSERT_TRUE(doFilterWith(*d.paper, d.flow(), d.idx, f, rec));
+      setFilterCPUCount(0);
+      const auto after = levelBytes(d.layer());
+      // No weight beside the centre's changes nothing, and must leave nothing changed.
+      EXPECT_EQ(after[0] != before[0], keys.empty() || std::string(keys[0].second) != "0");
+      EXPECT_TRUE(after[0] == inPlace);
+      // Handed over (the layer holds the backup's new block) only without a selection.
+      EXPECT_EQ(d.layer().imageTC->seekPixelAddr(0, 0, false) != firstBlock, mode != selection);
+      for (int32_t y = 0; y < kH; y += 5)
+        for (int32_t x = 0; x < kW; x += 3)
+          ASSERT_EQ(d.flow()->Image()->getColor(x, y), d.layer().imageTC->getColor(x, y)) << x << "," << y;
+      sRect r{};
+      udUpdateType t = 0;
+      ASSERT_TRUE(d.undo());
+      EXPECT_TRUE(levelBytes(d.layer()) == before);
+      ASSERT_TRUE(d.paper->eventLayerRedo(d.flow(), d.idx, r, t));
+      EXPECT_TRUE(levelBytes(d.layer()) == after);
+      ASSERT_TRUE(d.undo());
+      EXPECT_TRUE(levelBytes(d.layer()) == before);
+    }
 }
 
 namespace {

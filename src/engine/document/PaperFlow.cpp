@@ -414,14 +414,14 @@ void TFlowImage::updateMipmapRows(const sRect& r, int32_t y0, int32_t y1) {
   }
 }
 
-void TFlowImage::releaseUniformRows(const sRect& r) {
+void TFlowImage::releaseUniformRows(const sRect& r, bool written) {
   flushHeldMipmap();
   // Only a refresh as wide as the flow: narrower ones are the edits of a stroke or a
   // command, whose pages are wanted again soon.
   if (r.x0 > 0 || r.x1 < Image()->width() || r.y0 >= r.y1) return;
   for (int32_t k = 0; k < kMergedLevels; ++k) {
     const int32_t y0 = r.y0 >> k, y1 = std::min((r.y1 + (1 << k) - 1) >> k, m_mipmapCache[size_t(k)]->height());
-    m_mipmapCache[size_t(k)]->releaseUniformRows(y0, y1);
+    m_mipmapCache[size_t(k)]->releaseUniformRows(y0, y1, written);
   }
 }
 
@@ -632,7 +632,12 @@ void TPaper::refreshFlowWhole(TFlowImage* flow, int32_t index, bool f2l, bool AA
     if (ld->HasLayerMask()) flow->updateAlphaMipmap();
   } else {
     if (!levelsDone) flow->updateMipmap();
-    if (!f2l) flow->releaseUniformRows(sRect{0, 0, flow->Image()->width(), flow->Image()->height()});
+    // The load with the levels wrote every pixel of the flow where the layer covers it,
+    // and the levels whole.
+    const CBlockVMTC* img = ld->GetImage(0);
+    const bool written = levelsDone && img && img->Width() >= flow->Image()->width() &&
+                         img->Height() >= flow->Image()->height();
+    if (!f2l) flow->releaseUniformRows(sRect{0, 0, flow->Image()->width(), flow->Image()->height()}, written);
   }
 }
 

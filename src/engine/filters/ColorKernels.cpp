@@ -211,11 +211,13 @@ bool monochromeKernel(sFlt4Params* p, const void*, int32_t len) {
 
 bool kernelWritesWholeLayer(fptrFilter4 fn) {
   // One table pass each (hue/saturation: one pass from the flow; the Gaussian: from the
-  // backup), nothing read before it.
-  static const fptrFilter4 kWhole[] = {levelsKernel,        brightnessContrastKernel, gammaKernel,
-                                       posterizeKernel,     thresholdKernel,          negativeKernel,
-                                       monochromeKernel,    solarizationKernel,       gradientMapKernel,
-                                       hueSaturationKernel, gaussBlurKernel};
+  // backup; the median, the sharpens and the motion blur: rows from the flow through the
+  // row puts), nothing read before it.
+  static const fptrFilter4 kWhole[] = {
+      levelsKernel,      brightnessContrastKernel, gammaKernel,         posterizeKernel,
+      thresholdKernel,   negativeKernel,           monochromeKernel,    solarizationKernel,
+      gradientMapKernel, hueSaturationKernel,      gaussBlurKernel,     medianKernel,
+      sharpenKernel,     sharpenStrongKernel,      sharpenCustomKernel, motionBlurKernel};
   return fn && std::find(std::begin(kWhole), std::end(kWhole), fn) != std::end(kWhole);
 }
 

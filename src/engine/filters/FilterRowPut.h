@@ -16,6 +16,17 @@
 
 namespace zv {
 
+// Where a put finds the old pixels of the layer's pixel q at (x, y) and those after it in
+// its block row: q itself, or the backup's block where the block is exchanged.
+inline const sBGRA* oldPixelsOf(const sFlt4Params* p, sBGRA* q, int32_t x, int32_t y) {
+  const SFltExchanged* ex = p->exchanged;
+  if (!ex || x < 0 || y < 0) return q;
+  const int32_t shift = p->layerTC->BlockShift();
+  if (!ex->at(x >> shift, y >> shift)) return q;
+  const void* o = ex->old->seekPixelAddr(x, y, false);
+  return o ? static_cast<const sBGRA*>(o) : q;
+}
+
 // v[x - x0] for x in x0..x1-1 of row y.
 template <class Put>
 void putFilterRow(const sFlt4Params* p, int32_t y, int32_t x0, int32_t x1, const sBGRA* v, Put put) {
@@ -54,8 +65,9 @@ void putFilterRow(const sFlt4Params* p, int32_t y, int32_t x0, int32_t x1, const
 // A run of k results side by side in one block at full weight through the filters' two
 // puts (PutColorLerpAlpha, or blendPixel under the transparency lock; any other put goes a
 // pixel at a time): the alpha put takes the result's alpha, and its colour where that alpha
-// is not 0; the plain one the colour alone.
-inline void putFullRun(fptrPixelPut4core put, sBGRA* q, const sBGRA* s, int32_t k) {
+// is not 0; the plain one the colour alone. What the puts keep of the layer comes from o,
+// the run's old pixels (q itself, or an exchanged block's in the backup).
+inline void putFullRun(fptrPixelPut4core put, sBGRA* q, const sBGRA* o, const sBGRA* s, int32_t k) {
   // Four pixels a step: a whole row of results goes into the layer at memory speed.
   const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
   const auto ld = [](const sBGRA* v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)); };
@@ -68,17 +80,20 @@ inline void putFullRun(fptrPixelPut4core put, sBGRA* q, const sBGRA* s, int32_t 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), v);
         continue;
       }
-      const __m128i kept = _mm_andnot_si128(alpha, _mm_and_si128(clear, ld(q + i)));
+      const __m128i kept = _mm_andnot_si128(alpha, _mm_and_si128(clear, ld(o + i)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm_or_si128(_mm_andnot_si128(clear, v), kept));
     }
-    for (; i < k; ++i) q[i] = s[i].A ? s[i] : sBGRA{q[i].B, q[i].G, q[i].R, 0};
+    for (; i < k; ++i) q[i] = s[i].A ? s[i] : sBGRA{o[i].B, o[i].G, o[i].R, 0};
   } else if (put == blendPixel) {
     for (; i + 4 <= k; i += 4)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i),
-                       _mm_or_si128(_mm_andnot_si128(alpha, ld(s + i)), _mm_and_si128(alpha, ld(q + i))));
-    for (; i < k; ++i) q[i] = sBGRA{s[i].B, s[i].G, s[i].R, q[i].A};
+                       _mm_or_si128(_mm_andnot_si128(alpha, ld(s + i)), _mm_and_si128(alpha, ld(o + i))));
+    for (; i < k; ++i) q[i] = sBGRA{s[i].B, s[i].G, s[i].R, o[i].A};
   } else {
-    for (; i < k; ++i) put(q + i, s[i].u32(), 255);
+    for (; i < k; ++i) {
+      q[i] = o[i];
+      put(q + i, s[i].u32(), 255);
+    }
   }
 }
 
@@ -86,6 +101,16 @@ inline void putFullRun(fptrPixelPut4core put, sBGRA* q, const sBGRA* s, int32_t 
 // by the selection's weights.
 inline void putFilterRowOf(const sFlt4Params* p, int32_t y, int32_t x0, int32_t x1, const sBGRA* v,
                            fptrPixelPut4core put) {
+  if (p->fnEffectMask == effectMaskFull) {
+    const int32_t unit = std::max(p->layerTC->BlockUnitSize(), 1);
+    for (int32_t x = x0; x < x1;) {
+      const int32_t e = std::min(x1, x >= 0 ? (x / unit + 1) * unit : x + 1);
+      if (sBGRA* q = p->layerTC->seekPixelNC(x, y))
+        putFullRun(put, q, oldPixelsOf(p, q, x, y), v + (x - x0), e - x);
+      x = e;
+    }
+    return;
+  }
   const auto fullPut = [put](sBGRA* q, uint32_t c, uint8_t m) {
     if (m == 255 && put == PutColorLerpAlpha)
       *q = c >> 24 ? sBGRA::fromU32(c) : sBGRA{q->B, q->G, q->R, 0};
@@ -94,8 +119,7 @@ inline void putFilterRowOf(const sFlt4Params* p, int32_t y, int32_t x0, int32_t 
     else
       put(q, c, m);
   };
-  const auto fullRun = [put](sBGRA* q, const sBGRA* s, int32_t k) { putFullRun(put, q, s, k); };
-  putFilterRow(p, y, x0, x1, v, fullPut, fullRun);
+  putFilterRow(p, y, x0, x1, v, fullPut);
 }
 
 // Rows of results put into the layer as they come, each row's pieces straight into the
@@ -107,7 +131,10 @@ class CFilterRowWriter {
   CFilterRowWriter(const sFlt4Params* p, int32_t x0, int32_t x1, fptrPixelPut4core put)
       : p_(p), x0_(x0), x1_(x1), put_(put), full_(p->fnEffectMask == effectMaskFull),
         unit_(std::max(p->layerTC->BlockUnitSize(), 1)) {
-    if (full_ && x1 > x0) starts_.resize(size_t(blockOf(x1 - 1) - blockOf(x0) + 1));
+    if (full_ && x1 > x0) {
+      starts_.resize(size_t(blockOf(x1 - 1) - blockOf(x0) + 1));
+      olds_.resize(starts_.size());
+    }
   }
   // v[x - a] for x in a..b-1 of row y (x0 <= a <= b <= x1); withAlpha where no result has
   // alpha 0 (the alpha put is then a copy).
@@ -117,6 +144,7 @@ class CFilterRowWriter {
     if (by != blockRow_) {
       blockRow_ = by;
       std::fill(starts_.begin(), starts_.end(), nullptr);
+      std::fill(olds_.begin(), olds_.end(), nullptr);
       sought_.assign(starts_.size(), 0);
     }
     const int32_t b0 = blockOf(x0_), rowInBlock = y - by * unit_;
@@ -127,14 +155,18 @@ class CFilterRowWriter {
         sought_[k] = 1;
         // Any row of the block finds its start; row y's own seek makes the block as the
         // row-at-a-time puts do.
-        if (sBGRA* q = p_->layerTC->seekPixelNC(bx * unit_, y)) starts_[k] = q - size_t(rowInBlock) * size_t(unit_);
+        if (sBGRA* q = p_->layerTC->seekPixelNC(bx * unit_, y)) {
+          starts_[k] = q - size_t(rowInBlock) * size_t(unit_);
+          olds_[k] = oldPixelsOf(p_, q, bx * unit_, y) - size_t(rowInBlock) * size_t(unit_);
+        }
       }
       if (sBGRA* s = starts_[k]) {
-        sBGRA* q = s + size_t(rowInBlock) * size_t(unit_) + size_t(x - bx * unit_);
+        const size_t at = size_t(rowInBlock) * size_t(unit_) + size_t(x - bx * unit_);
+        sBGRA* q = s + at;
         if (withAlpha && put_ == PutColorLerpAlpha)
           copyRun(q, v + (x - a), e - x);
         else
-          putFullRun(put_, q, v + (x - a), e - x);
+          putFullRun(put_, q, olds_[k] + at, v + (x - a), e - x);
         // A block's rows lie a block row apart and the rows between go to other blocks,
         // a pattern no prefetcher follows: ask for this piece's lines a few rows on.
         if (rowInBlock + kAhead < unit_)
@@ -161,6 +193,7 @@ class CFilterRowWriter {
   int32_t unit_;
   int32_t blockRow_ = -1;
   std::vector<sBGRA*> starts_;
+  std::vector<const sBGRA*> olds_;  // where the puts read each block's old pixels
   std::vector<uint8_t> sought_;
 };
 

@@ -117,17 +117,21 @@ bool applyConvolutionAlpha(const sFlt4Params* p, const int32_t* weights, SKernel
   std::vector<int32_t> tw;
   SKernelBox tb;
   trimKernel(tw, tb, weights, box);
-  if (tb.width <= 0 || tb.height <= 0) return true;
   if (int64_t(tb.width) * tb.height > 65536) return false;
   sRect d = p->dstRect;
-  if (!intersectRect(d, rectOfSize({p->layerTC->Width(), p->layerTC->Height()})) ||
-      !intersectRect(d, rectOfSize(p->flowTC->size())))
-    return true;
+  const bool some = tb.width > 0 && tb.height > 0 &&
+                    intersectRect(d, rectOfSize({p->layerTC->Width(), p->layerTC->Height()})) &&
+                    intersectRect(d, rectOfSize(p->flowTC->size()));
   const fptrPixelPut4core put = p->layerPrt ? blendPixel : PutColorLerpAlpha;
   int64_t spread = 0;
   for (int32_t v : tw) spread += std::abs(int64_t(v));
   const sSize ws = layerWorkSize(p);
-  if (offset != 0 || tb.left != -1 || tb.top != -1 || tb.width != 3 || tb.height != 3 || spread > 32767) {
+  const bool rows =
+      offset == 0 && tb.left == -1 && tb.top == -1 && tb.width == 3 && tb.height == 3 && spread <= 32767;
+  // The row form puts each pixel of d once from the flow; the pixel form works in place.
+  claimExchangedBlocks(p, some && rows ? d : sRect{0, 0, 0, 0});
+  if (!some) return true;
+  if (!rows) {
     for (int32_t y = d.y0; y < d.y1; ++y)
       for (int32_t x = d.x0; x < d.x1; ++x) {
         const int32_t m = std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);

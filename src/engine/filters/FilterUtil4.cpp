@@ -179,6 +179,17 @@ void fillExchangedBlocks(const sFlt4Params* p) {
   }
 }
 
+void claimExchangedBlocks(const sFlt4Params* p, const sRect& written) {
+  const SFltExchanged* ex = p ? p->exchanged : nullptr;
+  if (!ex) return;
+  const bool whole = p->fnEffectMask == effectMaskFull && written.x0 == 0 && written.y0 == 0 &&
+                     written.x1 == p->layerTC->Width() && written.y1 == p->layerTC->Height();
+  if (whole)
+    ex->taken.store(true);
+  else
+    fillExchangedBlocks(p);
+}
+
 bool restoreFromFlow(sFlt4Params* p, const void*, int32_t len) {
   return putEachPixel(p, len, [p](int32_t x, int32_t y) {
     return x < p->flowTC->width() && y < p->flowTC->height() ? p->flowTC->pixel(x, y)->u32() : 0u;

@@ -61,6 +61,12 @@ struct sFlt4Params {
 // Copies the old pixels of every exchanged block into the layer's block, so that a kernel
 // handed exchanged blocks can work in place after all; sets taken.
 void fillExchangedBlocks(const sFlt4Params* p);
+// For a kernel that puts each pixel of `written` once, through the row puts of
+// FilterRowPut.h, and reads the layer nowhere else: when `written` is the whole layer at
+// full weight the exchanged blocks are its to write (those puts take the old pixels from
+// the backup's blocks) and taken is set; otherwise their old pixels are copied back first.
+// Call it before the first put and on every way out that returns true.
+void claimExchangedBlocks(const sFlt4Params* p, const sRect& written);
 
 // A kernel: the working block, the parameter record and its length in bytes.
 using fptrFilter4 = bool (*)(sFlt4Params* param, const void* obj, int32_t len);

@@ -294,8 +294,10 @@ bool motionPasses(sFlt4Params* p, int32_t d, int32_t angle) {
   const sSize ws = layerWorkSize(p);
   const int32_t W = ws.x, H = ws.y;
   sRect out = p->maskRect;
-  if (!intersectRect(out, p->dstRect) || !intersectRect(out, rectOfSize({W, H}))) return true;
-  if (h < 0.5f) return true;
+  const bool some = intersectRect(out, p->dstRect) && intersectRect(out, rectOfSize({W, H})) && h >= 0.5f;
+  // The bands put each pixel of out once from passes over the flow.
+  claimExchangedBlocks(p, some ? out : sRect{0, 0, 0, 0});
+  if (!some) return true;
   std::vector<SMotionStep> steps;
   bool alongRows = true;
   for (; h >= 0.5f; h /= 2.0f) {
@@ -368,6 +370,7 @@ bool motionBlurKernel(sFlt4Params* p, const void* obj, int32_t len) {
   if (b[1] == 0) {
     float a;
     std::memcpy(&a, b + 4, 4);
+    fillExchangedBlocks(p);
     return motionOld(p, d, a);
   }
   int16_t a;

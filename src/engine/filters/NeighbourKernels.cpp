@@ -338,7 +338,11 @@ bool medianKernel(sFlt4Params* p, const void* obj, int32_t len) {
   if (rad < 1) return false;
   const fptrPixelPut4core put = (rb[1] != 0 || p->layerPrt) ? blendPixel : PutColorLerpAlpha;
   sRect d;
-  if (!workRect(p, d)) return true;
+  const bool some = workRect(p, d);
+  // The 3 x 3 and 5 x 5 networks put each pixel of d once from the flow; the wider median
+  // copies the layer first.
+  claimExchangedBlocks(p, some && rad <= 2 ? d : sRect{0, 0, 0, 0});
+  if (!some) return true;
   if (rad <= 2)
     return runRowBands(p, d, 16, [&](int32_t y0, int32_t y1) {
       if (rad == 1)

@@ -619,20 +619,22 @@ bool holdsOwnPages(const void* p, uint64_t bytes) {
   return q < e && pagesHoldOwnMemory(q, e, pg);
 }
 
-void releaseUniformPages(uint8_t* p, uint64_t bytes) {
+void releaseUniformPages(uint8_t* p, uint64_t bytes, bool written) {
   const uint64_t pg = pageBytes();
   // Shorter runs would split the mapping into too many pieces.
   const uint64_t minRun = uint64_t(1) << 20;
   const uint64_t q = roundUp(uintptr_t(p), pg), e = (uintptr_t(p) + bytes) / pg * pg;
   if (q >= e) return;
-  if (!pagesHoldOwnMemory(q, e, pg)) {
+  if (!written && !pagesHoldOwnMemory(q, e, pg)) {
     // Nothing to give back, but pages read since their fill are mapped read-only: a
     // later write to one would have to take the mapping back page by page (costly
     // under a hypervisor); dropped here at once, the pages still read as their value.
     madvise(reinterpret_cast<void*>(q), size_t(e - q), MADV_DONTNEED);
     return;
   }
-  const int mapFd = pageMap();
+  // The page map costs a walk of the system's page tables for every page: most of the
+  // hand-back of a 48 MB picture whose pages almost never hold one colour.
+  const int mapFd = written ? -1 : pageMap();
   const auto word = [](uint64_t at) {
     uint32_t w;
     std::memcpy(&w, reinterpret_cast<const void*>(at), 4);

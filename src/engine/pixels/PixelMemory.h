@@ -86,7 +86,10 @@ bool wordAt(const void* p, uint32_t& value);
 
 // Gives back the written pages of [p, p + bytes) that hold one repeated 32-bit value, in
 // runs of at least a megabyte, as views of that value (what they read stays the same).
-// For a region just written whole where most of it is likely one colour.
-void releaseUniformPages(uint8_t* p, uint64_t bytes);
+// For a region just written whole where most of it is likely one colour. With written,
+// the caller has just written every page of the region, so each holds memory of its own
+// and the page map need not be read (a page that did not would only be read, and so
+// made, before it is given back or left).
+void releaseUniformPages(uint8_t* p, uint64_t bytes, bool written = false);
 
 }  // namespace zv::pixmem

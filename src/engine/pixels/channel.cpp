@@ -264,12 +264,12 @@ void TMTC::fillRowsFresh(int32_t y0, int32_t y1, uint32_t color) {
   for (int32_t y = y0; y < y1; ++y) fillDWords(rowAddr(y), color, size_t(m_dwWidth) * 4);
 }
 
-void TMTC::releaseUniformRows(int32_t y0, int32_t y1) {
+void TMTC::releaseUniformRows(int32_t y0, int32_t y1, bool written) {
   y0 = std::max(y0, 0);
   y1 = std::min(y1, m_dwHeight);
   if (y0 >= y1 || !lazyFillable()) return;
   uint8_t* first = std::min(rowAddr(y0), rowAddr(y1 - 1));
-  pixmem::releaseUniformPages(first, uint64_t(y1 - y0) * uint32_t(m_dwWidth) * 4);
+  pixmem::releaseUniformPages(first, uint64_t(y1 - y0) * uint32_t(m_dwWidth) * 4, written);
 }
 
 bool TMTC::rowsEvery(int32_t y0, int32_t y1, uint32_t mask, uint32_t want) const {

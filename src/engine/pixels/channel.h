@@ -185,7 +185,8 @@ class TMTC : public CDibCore {
   void fillRowsFresh(int32_t y0, int32_t y1, uint32_t color);
   // After rows [y0, y1) were written whole: their long runs of one colour go back to
   // first-touch pages (lazily filled buffers only; the pixels stay as they are).
-  void releaseUniformRows(int32_t y0, int32_t y1);
+  // written: every page of those rows was just written (see pixmem::releaseUniformPages).
+  void releaseUniformRows(int32_t y0, int32_t y1, bool written = false);
   // Whether every pixel of rows [y0, y1), ANDed with mask, equals want, told without
   // making a page of a lazily filled buffer; false when that cannot be told.
   bool rowsEvery(int32_t y0, int32_t y1, uint32_t mask, uint32_t want) const;
