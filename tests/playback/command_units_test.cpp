@@ -186,6 +186,12 @@ bool colourRange(TPaper& p) {
   initColorMask(prm);
   return p.eventSelectColorRange(1, -1, {SPicCol{0xFF336699u, 1, 20, 0}}, prm, true);
 }
+// Pixels in layer 1 with a hole cut by one selection, and another selection over part of
+// the hole: no flip or turn of the layer, or of what the selection holds, leaves it as it was.
+bool holeInPixels(TPaper& p) {
+  return addPixels(p) && p.eventSelectRect(p.FlowImage(), 1, {10, 8}, {30, 20}, matNew, true) &&
+         p.eventEditCutLayer(p.FlowImage(), 1, -1, true) && selectPart(p);
+}
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
   Step command;
@@ -435,6 +441,42 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
       {{kGroupLayerMask, kMaskMove},
        {[](TPaper& p) { return p.EventLayerMaskCreate(1, lmHide, true) && selectPart(p); },
         [](TPaper& p) { return p.EventLayerMaskMove(1, 3, -2, true, true); }}},
+      {{kGroupLayer, kLayerClear}, {addPixels, [](TPaper& p) { return p.EventLayerClear(p.FlowImage(), 1, true); }}},
+      {{kGroupLayer, kLayerAlphaFill},
+       {addPixels, [](TPaper& p) { return p.eventLayerAlphaChannelFill(p.FlowImage(), 1, 90, true); }}},
+      {{kGroupLayer, kLayerAlphaInvert},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerAlphaChannelNega(p.FlowImage(), 1, true); }}},
+      {{kGroupLayer, kLayerFlipH},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdFlipLR, true); }}},
+      {{kGroupLayer, kLayerFlipV},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdFlipTB, true); }}},
+      {{kGroupLayer, kLayerRotate180},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdRot180, true); }}},
+      {{kGroupLayer, kLayerInvert},
+       {addPixels, [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdNot, true); }}},
+      {{kGroupLayer, kLayerRotate90},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 1, true, true); }}},
+      {{kGroupLayer, kLayerRotate270},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 1, false, true); }}},
+      {{kGroupLayer, kLayerRotate},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerRotate(p.FlowImage(), 1, 30.0f, true); }}},
+      {{kGroupLayer, kLayerRotate2},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerRotate2(p.FlowImage(), 1, -75.0f, true); }}},
+      {{kGroupLayer, kLayerScale},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerZoom(p.FlowImage(), 1, 20, 15, true); }}},
+      {{kGroupLayer, kLayerScale2},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerZoom2(p.FlowImage(), 1, 50, 37, true); }}},
+      {{kGroupLayer, kLayerSelFlipH},
+       {holeInPixels,
+        [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, -1, udcnCmdFlipLR, true, true); }}},
+      {{kGroupLayer, kLayerSelFlipV},
+       {holeInPixels,
+        [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, -1, udcnCmdFlipTB, true, true); }}},
+      {{kGroupLayer, kLayerSelRotate180},
+       {holeInPixels,
+        [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, 0, udcnCmdRot180, true, true); }}},
+      {{kGroupLayer, kLayerSelInvert},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, -1, udcnCmdNot, false, true); }}},
       {{kGroupLayerSet, kLayerSetCreate},
        {nullptr, [](TPaper& p) { return p.eventLayersetCreate(1, LM_MUL, "Set \xE5\x9B\xBE", true); }}},
       {{kGroupLayerSet, kLayerSetFromLayers},
@@ -469,7 +511,7 @@ TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
     EXPECT_NE(u.play, nullptr);
   }
   // Packets no unit holds yet stay with the player's own handlers.
-  EXPECT_EQ(findCommandUnit(kGroupLayer, kLayerClear), nullptr);
+  EXPECT_EQ(findCommandUnit(kGroupLayer, kLayerMergeDown), nullptr);
   EXPECT_EQ(findCommandUnit(kGroupDocument, kLayerOpacity), nullptr);
 }
 
@@ -613,6 +655,14 @@ std::string wholeState(TPaper& p) {
 }
 
 }  // namespace
+
+// The pixel commands that go on without a record while the history is switched off.
+bool keptWithoutHistory(const std::string& name) {
+  for (const char* n : {"layer cleared", "alpha filled", "alpha inverted", "layer flipped", "layer inverted",
+                        "selected part turned"})
+    if (name == n) return true;
+  return false;
+}
 
 // A command whose event cannot be written or whose undo record is refused is refused
 // whole: its change, its record and its event all stay out.
@@ -821,12 +871,30 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
       {"selection pasted", pasteSelection, selectPart},
       {"wand", wandLayer, addPixels},
       {"colour range", colourRange, addPixels},
+      {"layer cleared", [](TPaper& p) { return p.EventLayerClear(p.FlowImage(), 1, true); }, addPixels},
+      {"alpha filled", [](TPaper& p) { return p.eventLayerAlphaChannelFill(p.FlowImage(), 1, 90, true); },
+       addPixels},
+      {"alpha inverted", [](TPaper& p) { return p.eventLayerAlphaChannelNega(p.FlowImage(), 1, true); },
+       holeInPixels},
+      {"layer flipped", [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdFlipLR, true); },
+       holeInPixels},
+      {"layer inverted", [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdNot, true); },
+       addPixels},
+      {"selected part turned",
+       [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, -1, udcnCmdRot180, true, true); }, holeInPixels},
+      {"layer turned a quarter", [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 1, false, true); },
+       holeInPixels},
+      {"layer rotated", [](TPaper& p) { return p.eventLayerRotate2(p.FlowImage(), 1, 30.0f, true); },
+       holeInPixels},
+      {"layer scaled", [](TPaper& p) { return p.eventLayerZoom(p.FlowImage(), 1, 20, 15, true); }, holeInPixels},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
       for (const bool redoList : {false, true}) {
-        // A rename without its undo record stands; below.
-        if (!failEvent && (std::string(c.name) == "rename" || std::string(c.name) == "selection renamed"))
+        // A rename without its undo record stands; below. So do the pixel commands with the
+        // history switched off, as they always have (their refused records: LayerPixelOom).
+        if (!failEvent && (std::string(c.name) == "rename" || std::string(c.name) == "selection renamed" ||
+                           keptWithoutHistory(c.name)))
           continue;
         SCOPED_TRACE(std::string(c.name) + (failEvent ? ": event write fails" : ": undo record refused") +
                      (redoList ? ", a step to redo" : ""));
