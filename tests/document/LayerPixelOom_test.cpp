@@ -50,6 +50,11 @@ struct Doc {
   int32_t undos() const { return p.getUndoMngr()->getUndoCnt(); }
 };
 
+// The same with layer 1 moved to hang past the paper's corner (rebuilt larger).
+struct DocPast : Doc {
+  DocPast() { EXPECT_TRUE(p.eventLayerMove(p.FlowImage(), 1, 3, 2, false)); }
+};
+
 struct Cmd {
   const char* name;
   std::function<bool(TPaper&)> run;
@@ -57,7 +62,7 @@ struct Cmd {
 
 }  // namespace
 
-template <class Run>
+template <class Doc, class Run>
 void sweep(const char* name, Run&& run) {
   uint64_t done = 0;
   {
@@ -94,8 +99,12 @@ TEST(LayerPixelOom, PixelCommandsKeepTheirEventsAndRecordsInStep) {
       {"inverted", [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdNot, true); }},
       {"flipped in the selection",
        [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, 0, udcnCmdFlipLR, true, true); }},
+      {"alpha cleared through the selection", [](TPaper& p) { return p.eventLayerDeleteWithMaskEx(1, true); }},
   };
-  for (const Cmd& c : cmds) sweep(c.name, c.run);
+  for (const Cmd& c : cmds) sweep<Doc>(c.name, c.run);
+  sweep<DocPast>("cut to the paper", [](TPaper& p) { return p.eventLayerCutOutside(p.FlowImage(), 1, true); });
+  sweep<DocPast>("cut to the paper, second form",
+                 [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 1, true); });
 }
 
 }  // namespace zvt_document_LayerPixelOom_test

@@ -192,6 +192,16 @@ bool holeInPixels(TPaper& p) {
   return addPixels(p) && p.eventSelectRect(p.FlowImage(), 1, {10, 8}, {30, 20}, matNew, true) &&
          p.eventEditCutLayer(p.FlowImage(), 1, -1, true) && selectPart(p);
 }
+// Pixels in layer 1 hanging past the paper's corner.
+bool pixelsPastThePaper(TPaper& p) {
+  return addPixels(p) && moveOffTheCorner(p);
+}
+// The same layer in a set (the set's end entry at 3), the layer active.
+bool setPastThePaper(TPaper& p) {
+  if (!pixelsPastThePaper(p) || !makeSet(p)) return false;
+  p.EventLayerActive(p.FlowImage(), 2, emLayerImage);
+  return true;
+}
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
   Step command;
@@ -477,6 +487,13 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
         [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, 0, udcnCmdRot180, true, true); }}},
       {{kGroupLayer, kLayerSelInvert},
        {holeInPixels, [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, -1, udcnCmdNot, false, true); }}},
+      {{kGroupLayer, kLayerCut}, {holeInPixels, [](TPaper& p) { return p.eventEditCutLayer(p.FlowImage(), 1, -1, true); }}},
+      {{kGroupLayer, kLayerCutOutside},
+       {pixelsPastThePaper, [](TPaper& p) { return p.eventLayerCutOutside(p.FlowImage(), 1, true); }}},
+      {{kGroupLayer, kLayerCutOutsideEx},
+       {pixelsPastThePaper, [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 1, true); }}},
+      {{kGroupLayer, kLayerDeleteWithMask},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerDeleteWithMaskEx(1, true); }}},
       {{kGroupLayerSet, kLayerSetCreate},
        {nullptr, [](TPaper& p) { return p.eventLayersetCreate(1, LM_MUL, "Set \xE5\x9B\xBE", true); }}},
       {{kGroupLayerSet, kLayerSetFromLayers},
@@ -564,6 +581,28 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
     ASSERT_TRUE(live.redo());
     EXPECT_EQ(properties(live.p), after);
   }
+}
+
+// The set form of the cut to the paper crops each member that reaches past it; undo puts
+// the members back whole and redo crops them again, and a replay crops alike.
+TEST(CommandUnits, ASetCutToThePaperCropsItsMembersAndUndoesInStep) {
+  Live live;
+  ASSERT_TRUE(setPastThePaper(live.p));
+  const std::string before = properties(live.p);
+  const uint64_t hashBefore = zvtest::hashDoc(live.p, false);
+  ASSERT_TRUE(live.p.eventLayerCutOutsideEx(live.p.FlowImage(), 3, true));
+  EXPECT_EQ(lastPacket(live.p).head.code, kLayerCutOutsideEx);
+  const std::string after = properties(live.p);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(live.p.getLayerData(2)->imageSize(), live.p.PaperSize());
+  Replay r(bytesOf(live.p), live.p.getEventRecorder()->EventCount());
+  ASSERT_EQ(r.run(), "");
+  EXPECT_EQ(zvtest::hashDoc(r.paper), zvtest::hashDoc(live.p));
+  ASSERT_TRUE(live.undo());
+  EXPECT_EQ(properties(live.p), before);
+  EXPECT_EQ(zvtest::hashDoc(live.p, false), hashBefore);
+  ASSERT_TRUE(live.redo());
+  EXPECT_EQ(properties(live.p), after);
 }
 
 // The attribute packets carry every attribute of the layer with the one value
@@ -659,7 +698,7 @@ std::string wholeState(TPaper& p) {
 // The pixel commands that go on without a record while the history is switched off.
 bool keptWithoutHistory(const std::string& name) {
   for (const char* n : {"layer cleared", "alpha filled", "alpha inverted", "layer flipped", "layer inverted",
-                        "selected part turned"})
+                        "selected part turned", "layer cut", "alpha cleared through the selection"})
     if (name == n) return true;
   return false;
 }
@@ -887,6 +926,15 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
       {"layer rotated", [](TPaper& p) { return p.eventLayerRotate2(p.FlowImage(), 1, 30.0f, true); },
        holeInPixels},
       {"layer scaled", [](TPaper& p) { return p.eventLayerZoom(p.FlowImage(), 1, 20, 15, true); }, holeInPixels},
+      {"layer cut", [](TPaper& p) { return p.eventEditCutLayer(p.FlowImage(), 1, -1, true); }, pixelsSelected},
+      {"layer cut to the paper", [](TPaper& p) { return p.eventLayerCutOutside(p.FlowImage(), 1, true); },
+       pixelsPastThePaper},
+      {"layer cut to the paper, second form",
+       [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 1, true); }, pixelsPastThePaper},
+      {"set cut to the paper", [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 3, true); },
+       setPastThePaper},
+      {"alpha cleared through the selection", [](TPaper& p) { return p.eventLayerDeleteWithMaskEx(1, true); },
+       pixelsSelected},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {

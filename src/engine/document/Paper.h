@@ -1614,7 +1614,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Records through rec (when the recorder records), then pushes through push (when the
   // document keeps undo); a refused push takes the event back.
   bool recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push);
-  bool cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo);
 
  public:
 

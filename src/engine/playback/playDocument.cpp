@@ -221,19 +221,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayerMergeDown:
       playUpdt.add(updtRefresh);
       return result(p->EventLayerCombLower(flow, idx, false), r, "EventLayerCombLower");
-    case kLayerCutOutside:
-      playUpdt.add(updtRefresh);
-      return result(p->eventLayerCutOutside(flow, idx, false), r, "eventLayerCutOutside");
-    case kLayerCut:
-      playUpdt.add(updtRefresh);
-      return result(p->eventEditCutLayer(flow, idx, r.as<SEvIndexPair>().value, false), r,
-                    "eventEditCutLayer");
-    case kLayerCutOutsideEx:
-      playUpdt.add(updtRefresh);
-      return result(p->eventLayerCutOutsideEx(flow, idx, false), r, "eventLayerCutOutsideEx");
-    case kLayerDeleteWithMask:
-      playUpdt.add(updtRefresh);
-      return result(p->eventLayerDeleteWithMaskEx(idx, false), r, "eventLayerDeleteWithMaskEx");
     case kLayerBindBelow:
       playUpdt.add(updtRefresh);
       return result(p->eventLayerBindBelow(flow, idx, int32_t(r.as<SEvLayerData>().p0), false), r,

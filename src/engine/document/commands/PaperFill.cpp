@@ -550,33 +550,8 @@ bool TPaper::eventLayerAlphaChannelNega(TFlowImage* flow, int32_t idx, bool undo
 // ---------------------------------------------------------------- cutting by the selection
 
 bool TPaper::eventEditCutLayer(TFlowImage* flow, int32_t idx, int32_t midx, bool undo) {
-  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
-  if (midx < 0) midx = maskMngr->getCurIndex();
-  CMaskData* md = maskMngr->getMask(midx);
-  if (!CMaskData::hasMask(md) || !bEnbMask) return false;
-  CLayerData* ld = getLayerData(idx);
-  sRect r;
-  if (!md->getMaskEnbRect(r)) return false;
-  sRect lr = layerRect(*ld);
-  if (!intersectRect(r, lr)) return false;
-  FLastUpdateRect = r;
-  const sBox box{r.x0 + ld->ViewPos.x, r.y0 + ld->ViewPos.y, r.x1 - r.x0, r.y1 - r.y0};
-  return guardCommand([&] {
-    if (undo && recording() && !eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(midx), kLayerCut))
-      return false;
-    if (undo && isUndoEnable() && !undoStockPart(idx, &box, udcnAlphaFill)) {
-      if (recording()) {
-        eventRecorder->removeLastEvent();
-      }
-      return false;
-    }
-    cutLayerWithMask(*ld, *md, 0);
-    ld->updateMipmapCaches(true);
-    ld->updatePreview();
-    EventLayerActive(flow, idx, emLayerImage);
-    SetFlow(flow, idx, true);
-    return true;
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerCutUnit{flow, idx, midx}.run(d, undo); });
 }
 
 }  // namespace zv

@@ -1,5 +1,4 @@
-// Undo records of the clipping, link and layer-mask commands and of the cuts that
-// replace a layer by a copy: each record holds the other version of what the command
+// Undo records of the clipping release and of the selected-area move: each record holds the other version of what the command
 // changed, and undo and redo trade it with the document's.
 #include <memory>
 #include <new>
@@ -30,9 +29,7 @@ void shiftSelection(IUndoPaperHost* paper, int32_t midx, TPoint d) {
 bool complexCmdRecord(int cn) {
   switch (cn) {
     case udcnComplexLayerReleaseClippingGroup:
-    case udcnComplexCutOutsideLayer:
     case udcnComplexMoveLayersSelectArea:
-    case udcnComplexCutOutsideLayerset:
       return true;
     default:
       return false;
@@ -61,14 +58,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
       r.setBox(wholeBox(L->getLayer(int32_t(n1))));
       return rec;
     }
-    case udcnComplexCutOutsideLayer:
-      // The old version of the layer, traded with the one in the document.
-      if (!L->chkIndex(int32_t(n0)) || !AObject.as<CLayerData>()) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n0));
-      r.setBox(sBox{0, 0, 0, 0});
-      r.dataObj = std::move(AObject);
-      return rec;
     case udcnComplexMoveLayersSelectArea: {
       // n0 the moved layer, n1 the offset's address, n2 the selection; a slot per layer.
       auto* list = AObject.as<TUndoLayerList>();
@@ -82,18 +71,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
       setVal(r, 2, n2);
       setVal(r, 3, 0);
       r.setBox(wholeBox(L->getLayer(int32_t(n0))));
-      r.dataObj = std::move(AObject);
-      return rec;
-    }
-    case udcnComplexCutOutsideLayerset: {
-      // Old versions of the set's members, each naming its place by its own index.
-      auto* list = AObject.as<TUndoLayerList>();
-      if (!list || !L->chkIndex(int32_t(n0))) return nullptr;
-      for (CLayerData* l : *list)
-        if (l && !L->chkIndex(l->index)) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = int32_t(n1);
-      r.setBox({0, 0, 0, 0});
       r.dataObj = std::move(AObject);
       return rec;
     }
@@ -126,18 +103,6 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       idx = L->getCurIndex();
       break;
     }
-    case udcnComplexCutOutsideLayer: {
-      auto* held = r.dataObj.as<CLayerData>();
-      const int32_t i = L->findLayer(r.layerID);
-      if (!held || i < 0) return false;
-      r.dataObj.detach();
-      std::unique_ptr<CLayerData> out = L->replaceLayerData(i, std::unique_ptr<CLayerData>(held));
-      r.layerID = held->uniqueID;
-      r.dataObj = holdUndoLayer(out.release());
-      idx = i;
-      r.getBox(box);
-      break;
-    }
     case udcnComplexMoveLayersSelectArea: {
       auto* list = r.dataObj.as<TUndoLayerList>();
       const int32_t head = r.layerIdx;
@@ -150,21 +115,6 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       r.layerID = L->index2id(head);
       idx = head;
       r.getBox(box);
-      break;
-    }
-    case udcnComplexCutOutsideLayerset: {
-      auto* list = r.dataObj.as<TUndoLayerList>();
-      if (!list) return false;
-      for (CLayerData* l : *list)
-        if (l && !L->chkIndex(l->index)) return false;
-      for (CLayerData*& l : *list) {
-        if (!l) continue;
-        const int32_t at = l->index;
-        l = L->replaceLayerData(at, std::unique_ptr<CLayerData>(l)).release();
-        l->index = at;
-      }
-      idx = int32_t(list->size()) - 1;
-      box = {0, 0, 0, 0};
       break;
     }
     default:

@@ -21,6 +21,7 @@
 #include "pixels/channelResample.h"
 #include "pixels/mask2.h"
 #include "pixels/mask2Mngr.h"
+#include "pixels/vtcReduce.h"
 #include "platform/Notice.h"
 #include "platform/Texts.h"
 
@@ -421,6 +422,322 @@ SPlayOutcome CLayerResampleUnit::play(TPaper& paper, const SPacketView& r) {
   c == kLayerScale ? paper.eventLayerZoom(flow, v.index, w, h, false)
                    : paper.eventLayerZoom2(flow, v.index, w, h, false);
   return SPlayOutcome::ok(kUnitRefresh);
+}
+
+// ---- cut through the selection -------------------------------------------------------------------
+
+bool CLayerCutUnit::run(SDocFacets& d, bool undo) const {
+  CMaskMngr* masks = d.paper.getMaskMngr();
+  if (!d.layers.chkIndex(layer) || !masks) return false;
+  const int32_t m = mask < 0 ? masks->getCurIndex() : mask;
+  CMaskData* md = masks->getMask(m);
+  if (!CMaskData::hasMask(md) || !d.paper.isMaskEnable()) return false;
+  CLayerData* ld = d.layers.getLayer(layer);
+  sRect r;
+  if (!md->getMaskEnbRect(r)) return false;
+  sRect lr = layerRect(*ld);
+  if (!intersectRect(r, lr)) return false;
+  d.updateRect = r;
+  const sBox box{r.x0 + ld->ViewPos.x, r.y0 + ld->ViewPos.y, r.x1 - r.x0, r.y1 - r.y0};
+  if (undo && !d.recordAndPush(
+                  [&] { return writeLayerPacket(d, kCode, SEvIndexPair{uint16_t(layer), uint16_t(m)}); },
+                  [&] { return !undoKept(d) || d.paper.undoStockPart(layer, &box, udcnAlphaFill); },
+                  nothingToTakeBack))
+    return false;
+  cutLayerWithMask(*ld, *md, 0);
+  ld->updateMipmapCaches(true);
+  ld->updatePreview();
+  d.paper.EventLayerActive(flow, layer, emLayerImage);
+  d.paper.SetFlow(flow, layer, true);
+  return true;
+}
+
+SPlayOutcome CLayerCutUnit::play(TPaper& paper, const SPacketView& r) {
+  const auto v = r.as<SEvIndexPair>();
+  return SPlayOutcome::result(paper.eventEditCutLayer(paper.FlowImage(), v.index, v.value, false),
+                              "eventEditCutLayer", kUnitRefresh);
+}
+
+// ---- cut to the paper ------------------------------------------------------------------------------
+
+SLayerCutOutsideUndo::SLayerCutOutsideUndo() = default;
+SLayerCutOutsideUndo::~SLayerCutOutsideUndo() = default;
+
+bool SLayerCutOutsideUndo::exchange(SUndoUnitTarget& t) {
+  auto* L = dynamic_cast<CLayerMngr*>(t.layers);
+  if (!L || !held) return false;
+  const int32_t i = L->findLayer(layerId);
+  if (i < 0) return false;
+  CLayerData* in = held.get();
+  held = L->replaceLayerData(i, std::move(held));
+  layerId = in->uniqueID;
+  t.activeIndex = i;
+  t.box = {0, 0, 0, 0};
+  return true;
+}
+
+uint64_t SLayerCutOutsideUndo::memSize() const {
+  return held ? held->calcMemSize() : 0;
+}
+
+bool SSetCutOutsideUndo::exchange(SUndoUnitTarget& t) {
+  auto* L = dynamic_cast<CLayerMngr*>(t.layers);
+  if (!L || held.size() != at.size()) return false;
+  for (size_t k = 0; k < held.size(); ++k)
+    if (!held[k] || !L->chkIndex(at[k])) return false;
+  for (size_t k = 0; k < held.size(); ++k) {
+    held[k] = L->replaceLayerData(at[k], std::move(held[k]));
+    held[k]->index = at[k];
+  }
+  // The entry the set's records have always made active.
+  t.activeIndex = int32_t(held.size()) - 1;
+  t.box = {0, 0, 0, 0};
+  return true;
+}
+
+uint64_t SSetCutOutsideUndo::memSize() const {
+  uint64_t n = 0;
+  for (const auto& l : held)
+    if (l) n += l->calcMemSize();
+  return n;
+}
+
+bool CLayerCutOutsideUnit::run(SDocFacets& d, bool undo) const {
+  if (!second) {
+    if (!d.paper.isIndexValid(layer)) return false;
+    const CLayerData* ld = d.layers.getLayer(layer);
+    if (!ld->hasExtendSize() || ld->layerType() != ltRaster) return false;
+    return runLayer(d, undo);
+  }
+  // The second form asks the active layer whether anything reaches past the paper.
+  if (!d.paper.isIndexValid(layer) || !d.paper.ActiveLayerHasExtendSize()) return false;
+  switch (d.layers.getLayer(layer)->layerType()) {
+    case ltText:
+    case ltSetBegin:
+      return true;  // nothing to cut
+    case ltSetEnd:
+      return runSet(d, undo);
+    default:
+      return runLayer(d, undo);
+  }
+}
+
+bool CLayerCutOutsideUnit::runLayer(SDocFacets& d, bool undo) const {
+  const sSize paper = d.paper.PaperSize();
+  std::unique_ptr<CLayerData> nl = makeCutOutsideLayer(*d.layers.getLayer(layer), paper, 0, 0);
+  // Only memory stops a cut at the paper's origin.
+  if (!nl) throw std::bad_alloc();
+  if (!second) {
+    if (!nl->updateMipmapCaches(true)) throw std::bad_alloc();
+    nl->updatePreview();
+  }
+  CLayerData* fresh = nl.get();
+  std::unique_ptr<CLayerData> old = d.layers.replaceLayerData(layer, std::move(nl));
+  SLayerReplacedUndo* keptFirst = nullptr;
+  SLayerCutOutsideUndo* keptSecond = nullptr;
+  bool ok = false;
+  try {
+    ok = !undo || d.recordAndPush(
+                      [&] {
+                        return writeLayerPacket(d, second ? kCodeEx : kCode,
+                                                SEvIndexPair{uint16_t(layer), uint16_t(layer)});
+                      },
+                      [&] {
+                        if (!second) {
+                          auto u = std::make_unique<SLayerReplacedUndo>();
+                          u->layerId = fresh->uniqueID;
+                          keptFirst = u.get();
+                          return d.undo->pushUnit(fresh, udcnComplexReplaceLayer, std::move(u), d.editMode,
+                                                  undorec::wholeBox(fresh));
+                        }
+                        auto u = std::make_unique<SLayerCutOutsideUndo>();
+                        u->layerId = fresh->uniqueID;
+                        keptSecond = u.get();
+                        return d.undo->pushUnit(fresh, udcnComplexCutOutsideLayer, std::move(u), d.editMode);
+                      },
+                      [&] { d.layers.replaceLayerData(layer, std::move(old)); });
+  } catch (...) {
+    if (old) d.layers.replaceLayerData(layer, std::move(old));
+    throw;
+  }
+  if (!ok) return false;
+  // The record holds the old layer once it is in the history; without one it goes.
+  if (keptFirst) keptFirst->held = std::move(old);
+  if (keptSecond) keptSecond->held = std::move(old);
+  d.updateRect = {0, 0, paper.x, paper.y};
+  TFlowImage* f = flow;
+  d.paper.SetFlow(f, d.paper.ActiveLayer(), true);
+  if (second) d.paper.RefreshFlow(f, d.paper.ActiveLayer(), false, false);
+  return true;
+}
+
+// Every raster member that reaches past the paper is cropped to it; all copies are made
+// before any replaces its layer, so a copy that fails changes nothing.
+bool CLayerCutOutsideUnit::runSet(SDocFacets& d, bool undo) const {
+  const int32_t b = d.layers.setBeginOf(layer);
+  if (b < 0) return false;
+  const sSize paper = d.paper.PaperSize();
+  auto u = std::make_unique<SSetCutOutsideUndo>();
+  for (int32_t i = layer - 1; i > b; --i) {
+    CLayerData& l = *d.layers.getLayer(i);
+    if (l.layerType() != ltRaster || !l.hasExtendSize()) continue;
+    std::unique_ptr<CLayerData> c = makeCutOutsideLayer(l, paper, 0, 0);
+    if (!c) throw std::bad_alloc();  // only memory stops a cut at the paper's origin
+    c->index = i;
+    u->held.push_back(std::move(c));
+    u->at.push_back(i);
+  }
+  if (u->held.empty()) return true;
+  // The record takes the cut copies first and trades them for the members once it is in
+  // the history, so a refused record or event leaves the set as it was.
+  SSetCutOutsideUndo* kept = u.get();
+  if (undo && d.undo) {
+    if (!d.recordAndPush(
+            [&] { return writeLayerPacket(d, kCodeEx, SEvIndexPair{uint16_t(layer), uint16_t(layer)}); },
+            [&] {
+              return d.undo->pushUnit(d.layers.getLayer(layer), udcnComplexCutOutsideLayerset, std::move(u),
+                                      d.editMode);
+            },
+            nothingToTakeBack))
+      return false;
+  } else if (undo && d.recorder &&
+             !writeLayerPacket(d, kCodeEx, SEvIndexPair{uint16_t(layer), uint16_t(layer)})) {
+    return false;
+  }
+  for (size_t k = 0; k < kept->held.size(); ++k) {
+    const int32_t at = kept->at[k];
+    kept->held[k] = d.layers.replaceLayerData(at, std::move(kept->held[k]));
+    kept->held[k]->index = at;
+  }
+  d.updateRect = {0, 0, paper.x, paper.y};
+  d.paper.SetFlow(flow, d.paper.ActiveLayer(), true);
+  d.paper.RefreshFlow(flow, d.paper.ActiveLayer(), false, false);
+  return true;
+}
+
+// ---- cleared through the selection by the alpha ---------------------------------------------------
+
+CLayerClearSelectedUnit::Undo::~Undo() {
+  if (!owns) return;
+  freeByteImage(before);
+  freeByteImage(after);
+}
+
+bool CLayerClearSelectedUnit::Undo::exchange(SUndoUnitTarget& t) {
+  auto* L = dynamic_cast<CLayerMngr*>(t.layers);
+  const int32_t i = L ? L->findLayer(layerId) : -1;
+  if (i < 0) return false;
+  CLayerData& l = *L->getLayer(i);
+  const SByteImage& g = undone ? after : before;
+  if (!g.data || !l.GetImage(0)) return false;
+  const bool ok = byteImageToAlpha(g, *l.GetImage(0), at);
+  l.updateMipmapCaches(true);
+  l.updatePreview();
+  undone = !undone;
+  t.activeIndex = i;
+  return ok;
+}
+
+uint64_t CLayerClearSelectedUnit::Undo::memSize() const {
+  return uint64_t(before.data ? before.width * int64_t(before.height) : 0) +
+         uint64_t(after.data ? after.width * int64_t(after.height) : 0);
+}
+
+bool CLayerClearSelectedUnit::run(SDocFacets& d, bool undo) const {
+  if (!d.layers.chkIndex(layer)) return false;
+  CLayerData* ld = d.layers.getLayer(layer);
+  CMaskData* md = d.paper.getActiveMaskData();
+  if (!CMaskData::hasMask(md) || !ld->imageTC) return false;
+  CBlockVMTC& img = *ld->imageTC;
+  // B in the mask, P on the paper, L in the layer image, each clipped so that all three
+  // stay the same box.
+  sRect B;
+  if (!md->Image()->findRect(B)) return false;
+  const TPoint mv = md->viewPosition();
+  sRect L = B;
+  offsetRect(L, ld->ViewPos.x - mv.x, ld->ViewPos.y - mv.y);
+  if (!intersectRect(L, rectOfSize(ld->imageSize()))) return false;
+  const int32_t toMaskX = mv.x - ld->ViewPos.x, toMaskY = mv.y - ld->ViewPos.y;
+  const sBox Lb = rectToBox(L);
+  const sBox Bb{Lb.x + toMaskX, Lb.y + toMaskY, Lb.w, Lb.h};
+  const sBox Pb{Lb.x - ld->ViewPos.x, Lb.y - ld->ViewPos.y, Lb.w, Lb.h};
+  if (Lb.x > 0xFFFF || Lb.y > 0xFFFF || Lb.w > 0xFFFF || Lb.h > 0xFFFF) return false;
+  const sPos at{Lb.x, Lb.y};
+  SByteImage before{0, 0, nullptr}, after{0, 0, nullptr};
+  struct SFree {
+    SByteImage &a, &b;
+    ~SFree() {
+      freeByteImage(a);
+      freeByteImage(b);
+    }
+  } freeBoth{before, after};
+  bool saved = false;
+  // Once the alpha is saved the layer's levels follow it, whatever happens after.
+  auto settle = [&] {
+    if (!saved) return;
+    ld->updateMipmapCaches(true);
+    ld->updatePreview();
+    d.paper.SetFlow(d.paper.getActiveFlow(), layer, true);
+  };
+  auto restore = [&] { byteImageToAlpha(before, img, at); };
+  bool ok = false;
+  try {
+    sBox box = Lb;
+    if (alphaToByteImage(before, img, &box)) {
+      saved = true;
+      if (!md->Image()->effectToAlphaChannel(img, at, Bb, true)) {
+        restore();
+      } else if (box = Lb; !alphaToByteImage(after, img, &box)) {
+        restore();
+      } else {
+        // The record lends the two planes until it is in the history: a refused one
+        // leaves them here for the take-back.
+        Undo* kept = nullptr;
+        ok = !undo || d.recordAndPush(
+                          [&] { return writeLayerPacket(d, kCode, SEvIndexPair{uint16_t(layer), uint16_t(layer)}); },
+                          [&] {
+                            if (!undoKept(d)) return true;
+                            auto u = std::make_unique<Undo>();
+                            u->layerId = ld->uniqueID;
+                            u->at = at;
+                            u->before = before;
+                            u->after = after;
+                            kept = u.get();
+                            if (d.undo->pushUnit(ld, udcnComplexClearWithMask, std::move(u), d.editMode, Pb))
+                              return true;
+                            kept = nullptr;
+                            return false;
+                          },
+                          restore);
+        if (kept) {
+          kept->owns = true;
+          initByteImage(before);
+          initByteImage(after);
+        }
+      }
+    }
+  } catch (...) {
+    settle();
+    throw;
+  }
+  settle();
+  // The redraw is of the paper box.
+  if (ok) d.updateRect = {Pb.x, Pb.y, Pb.x + Pb.w, Pb.y + Pb.h};
+  return ok;
+}
+
+SPlayOutcome CLayerClearSelectedUnit::play(TPaper& paper, const SPacketView& r) {
+  return SPlayOutcome::result(paper.eventLayerDeleteWithMaskEx(r.as<SEvIndexPair>().index, false),
+                              "eventLayerDeleteWithMaskEx", kUnitRefresh);
+}
+
+SPlayOutcome CLayerCutOutsideUnit::play(TPaper& paper, const SPacketView& r) {
+  const int32_t idx = r.as<SEvIndexPair>().index;
+  if (r.head.code == kCodeEx)
+    return SPlayOutcome::result(paper.eventLayerCutOutsideEx(paper.FlowImage(), idx, false),
+                                "eventLayerCutOutsideEx", kUnitRefresh);
+  return SPlayOutcome::result(paper.eventLayerCutOutside(paper.FlowImage(), idx, false), "eventLayerCutOutside",
+                              kUnitRefresh);
 }
 
 }  // namespace zv

@@ -5,14 +5,19 @@
 // a rebuilt layer is traded with the one it replaced.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "document/undo/undoCmdTable.h"
+#include "document/undo/undoUnit.h"
 #include "document/units/CommandUnit.h"
 #include "events/packetCodes.h"
 #include "events/packetLayouts.h"
+#include "pixels/dynArray.h"
 
 namespace zv {
 
+class CLayerData;
 class TFlowImage;
 
 // The layer's pixels cleared (EventLayerClear): transparent, or opaque white in the
@@ -116,6 +121,80 @@ struct CLayerResampleUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+};
+
+// The layer cut through the selection: its alpha scaled down by the selection's weights
+// (eventEditCutLayer). The record keeps the box's alpha.
+struct CLayerCutUnit {
+  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerCut;
+  using Layout = SEvIndexPair;  // the layer, then the selection
+
+  TFlowImage* flow = nullptr;
+  int32_t layer = 0;
+  int32_t mask = -1;  // -1: the current selection
+
+  bool run(SDocFacets& d, bool undo) const;
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+};
+
+// A layer cut to the paper, found by its position in the list: undo and redo trade the
+// held layer with the one at that place.
+struct SLayerCutOutsideUndo final : IUndoUnit {
+  int32_t layerId = -1;  // the layer in the document
+  std::unique_ptr<CLayerData> held;
+  SLayerCutOutsideUndo();
+  ~SLayerCutOutsideUndo() override;
+  bool exchange(SUndoUnitTarget& t) override;
+  uint64_t memSize() const override;
+};
+
+// A set's members cut to the paper: each held member goes back to the place it names and
+// takes the one there.
+struct SSetCutOutsideUndo final : IUndoUnit {
+  std::vector<std::unique_ptr<CLayerData>> held;
+  std::vector<int32_t> at;
+  bool exchange(SUndoUnitTarget& t) override;
+  uint64_t memSize() const override;
+};
+
+// A layer that reaches past the paper cut to it (eventLayerCutOutside, the first form;
+// eventLayerCutOutsideEx, which also cuts a set's members and leaves text alone).
+struct CLayerCutOutsideUnit {
+  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerCutOutside, kCodeEx = kLayerCutOutsideEx;
+  using Layout = SEvIndexPair;  // the layer, twice
+
+  TFlowImage* flow = nullptr;
+  int32_t layer = 0;
+  bool second = false;  // the second form
+
+  bool run(SDocFacets& d, bool undo) const;
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+
+ private:
+  bool runLayer(SDocFacets& d, bool undo) const;
+  bool runSet(SDocFacets& d, bool undo) const;
+};
+
+// The layer's alpha scaled down through the current selection by its weights
+// (eventLayerDeleteWithMaskEx). The record keeps the box's alpha before and after.
+struct CLayerClearSelectedUnit {
+  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerDeleteWithMask;
+  using Layout = SEvIndexPair;  // the layer, twice
+
+  int32_t layer = 0;
+
+  bool run(SDocFacets& d, bool undo) const;
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  struct Undo final : IUndoUnit {
+    int32_t layerId = -1;
+    sPos at{0, 0};  // the box's corner in the layer's image
+    SByteImage before{0, 0, nullptr}, after{0, 0, nullptr};
+    bool undone = false;
+    bool owns = false;  // the planes are the record's once it is in the history
+    ~Undo() override;
+    bool exchange(SUndoUnitTarget& t) override;
+    uint64_t memSize() const override;
+  };
 };
 
 }  // namespace zv
