@@ -921,8 +921,11 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
        [&](TPaper& p) {
          p.getLayerData(2)->ChangeUnderLyrClip(false);
          p.getLayerData(3)->ChangeUnderLyrClip(false);
-         CUndoHeld none;
-         return p.pushUndo(none, udcnComplexLayerReleaseClippingGroup, 1, 1, 0, 2, sBox{0, 0, 4, 4}, none);
+         auto u = std::make_unique<CLayerClipReleaseUnit::Undo>();
+         u->baseId = p.getLayerData(1)->uniqueID;
+         u->members = 2;
+         return p.getUndoMngr()->pushUnit(p.getLayerData(1), udcnComplexLayerReleaseClippingGroup, std::move(u),
+                                          int32_t(p.EditMode()), sBox{0, 0, 4, 4});
        }},
   };
   for (const Case& c : cases) {

@@ -494,6 +494,9 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
        {pixelsPastThePaper, [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 1, true); }}},
       {{kGroupLayer, kLayerDeleteWithMask},
        {holeInPixels, [](TPaper& p) { return p.eventLayerDeleteWithMaskEx(1, true); }}},
+      {{kGroupLayer, kLayerClippingRelease},
+       {[](TPaper& p) { return addText(p) && p.eventLayerClipping(1, true) && p.eventLayerClipping(2, true); },
+        [](TPaper& p) { return p.eventReleaseClippingGroup(2, true); }}},
       {{kGroupLayerSet, kLayerSetCreate},
        {nullptr, [](TPaper& p) { return p.eventLayersetCreate(1, LM_MUL, "Set \xE5\x9B\xBE", true); }}},
       {{kGroupLayerSet, kLayerSetFromLayers},
@@ -935,6 +938,8 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        setPastThePaper},
       {"alpha cleared through the selection", [](TPaper& p) { return p.eventLayerDeleteWithMaskEx(1, true); },
        pixelsSelected},
+      {"clipping group released", [](TPaper& p) { return p.eventReleaseClippingGroup(2, true); },
+       [](TPaper& p) { return addText(p) && p.eventLayerClipping(1, true) && p.eventLayerClipping(2, true); }},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {

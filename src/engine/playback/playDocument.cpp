@@ -236,8 +236,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
       p->eventLayerMoveSelectArea(flow, idx, m.select, m.dx, m.dy, m.option != 0, false);
       return true;
     }
-    case kLayerClippingRelease:
-      return result(p->eventReleaseClippingGroup(idx, false), r, "eventReleaseClippingGroup");
     case kLayerClippingBind:
       return result(p->eventBindClippingGroup(idx, false), r, "eventBindClippingGroup");
     case kLayerClippingBindEx:

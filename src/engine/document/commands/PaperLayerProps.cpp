@@ -21,38 +21,8 @@ bool TPaper::eventLayerClipping(int32_t idx, bool undo) {
 }
 
 bool TPaper::eventReleaseClippingGroup(int32_t idx, bool undo) {
-  if (!isIndexValid(idx)) return false;
-  const int32_t base = layerMngr->getClipParent(idx);
-  if (!isIndexValid(base)) return false;
-  const bool wasClipped = getLayerData(base)->isClipped();
-  int32_t members = layerMngr->countClipMember(base);
-  // Nothing to release unless layer 0 itself is marked clipped.
-  if (members == 0 && !(base == 0 && wasClipped)) return false;
-  if (undo && !recordAndPush(
-                  [&] {
-                    return eventRecorder->pushEventLayerClippingGroupData(
-                        54, uint16_t(idx), uint16_t(members), uint32_t(getLayerCount()), 0);
-                  },
-                  [&] {
-                    CUndoHeld obj, data;
-                    return pushUndo(obj, udcnComplexLayerReleaseClippingGroup, idx, base, wasClipped ? 1 : 0,
-                                    members, data);
-                  }))
-    return false;
-  if (members == 0 && base == 0) {
-    getLayerData(0)->ChangeUnderLyrClip(false);
-    members = layerMngr->countClipMember(base);
-  }
-  bool any = false;
-  for (int32_t i = base; i <= base + members && i < getLayerCount(); ++i) {
-    const sRect r = layerRect(*getLayerData(i));
-    if (any)
-      unionRect(FLastUpdateRect, r);
-    else
-      FLastUpdateRect = r;
-    any = true;
-  }
-  return layerMngr->releaseClipGroup(base);
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerClipReleaseUnit{idx}.run(d, undo); });
 }
 
 bool TPaper::eventBindClippingGroup(int32_t idx, bool undo) {

@@ -1,5 +1,5 @@
-// Undo records of the clipping release and of the selected-area move: each record holds the other version of what the command
-// changed, and undo and redo trade it with the document's.
+// Undo records of the selected-area move: each record holds the other version of what
+// the command changed, and undo and redo trade it with the document's.
 #include <memory>
 #include <new>
 
@@ -28,7 +28,6 @@ void shiftSelection(IUndoPaperHost* paper, int32_t midx, TPoint d) {
 
 bool complexCmdRecord(int cn) {
   switch (cn) {
-    case udcnComplexLayerReleaseClippingGroup:
     case udcnComplexMoveLayersSelectArea:
       return true;
     default:
@@ -46,18 +45,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
   for (int k = 0; k < 4; ++k) setVal(r, k, k == 0 ? n0 : k == 1 ? n1 : k == 2 ? n2 : n3);
 
   switch (int(cn)) {
-    case udcnComplexLayerReleaseClippingGroup: {
-      // n0 the command's layer, n1 the base, n2 the base's clip flag before, n3 the members.
-      if (!L->chkIndex(int32_t(n1)) || n3 < 0 || n1 + n3 > L->getMaxIndex()) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n1));
-      setVal(r, 0, n1);
-      setVal(r, 1, n2 ? 1 : 0);
-      setVal(r, 2, n3);
-      setVal(r, 3, 0);
-      r.setBox(wholeBox(L->getLayer(int32_t(n1))));
-      return rec;
-    }
     case udcnComplexMoveLayersSelectArea: {
       // n0 the moved layer, n1 the offset's address, n2 the selection; a slot per layer.
       auto* list = AObject.as<TUndoLayerList>();
@@ -85,24 +72,6 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
   const int cn = r.cmdName;
   const bool undo = !r.bNowRedo;
   switch (cn) {
-    case udcnComplexLayerReleaseClippingGroup: {
-      const int32_t base = L->findLayer(r.layerID), n = val(r, 2);
-      if (base < 0 || base + n > L->getMaxIndex()) return false;
-      if (undo) L->getLayer(base)->ChangeUnderLyrClip(val(r, 1) != 0);
-      if (!undo) L->getLayer(base)->ChangeUnderLyrClip(false);
-      for (int32_t i = 1; i <= n; ++i) {
-        CLayerData* m = L->getLayer(base + i);
-        m->ChangeUnderLyrClip(undo);  // a set's begin entry takes its end entry along
-        if (m->layerType() == ltSetBegin) {
-          const int32_t e = L->setEndOf(base + i);
-          if (e < 0) return false;
-          i = e - base;
-        }
-      }
-      r.getBox(box);
-      idx = L->getCurIndex();
-      break;
-    }
     case udcnComplexMoveLayersSelectArea: {
       auto* list = r.dataObj.as<TUndoLayerList>();
       const int32_t head = r.layerIdx;

@@ -111,15 +111,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       r.dataPtr = std::move(APointer);
       return rec;
     }
-    case udcnComplexLayerReleaseClippingGroup:
-      if (!L->chkIndex(int32_t(n1))) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n1));
-      setVal(r, 0, n1);
-      setVal(r, 1, n2);
-      setVal(r, 2, n3);
-      r.setBox(wholeBox(L->getLayer(int32_t(n1))));
-      return rec;
     default:
       return nullptr;
   }
@@ -237,40 +228,6 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
         r.dataPtr = CUndoHeld::own(out);
       }
       break;
-    }
-    case udcnComplexLayerReleaseClippingGroup: {
-      const int32_t base = val(r, 0), count = val(r, 2);
-      if (!L->chkIndex(base)) return false;
-      if (!redo) {
-        L->getLayer(base)->ChangeUnderLyrClip(val(r, 1) != 0);
-        for (int32_t i = 1; i <= count && L->chkIndex(base + i); ++i) {
-          CLayerData& m = *L->getLayer(base + i);
-          m.ChangeUnderLyrClip(true);
-          if (m.layerType() == ltSetBegin) i = std::max(L->setEndOf(base + i) - base, i);
-        }
-        r.getBox(box);
-      } else {
-        L->getLayer(base)->ChangeUnderLyrClip(false);
-        sRect u{0, 0, 0, 0};
-        bool first = true;
-        for (int32_t i = 1; i <= count && L->chkIndex(base + i); ++i) {
-          CLayerData& m = *L->getLayer(base + i);
-          m.ChangeUnderLyrClip(false);
-          sRect c;
-          if (m.findRect(c)) {
-            offsetRect(c, -m.ViewPos.x, -m.ViewPos.y);
-            if (first)
-              u = c, first = false;
-            else
-              u = {std::min(u.x0, c.x0), std::min(u.y0, c.y0), std::max(u.x1, c.x1), std::max(u.y1, c.y1)};
-          }
-          if (m.layerType() == ltSetBegin) i = std::max(L->setEndOf(base + i) - base, i);
-        }
-        box = {u.x0, u.y0, u.x1 - u.x0, u.y1 - u.y0};
-      }
-      r.bNowRedo = !r.bNowRedo;
-      idx = L->getCurIndex();
-      return true;
     }
     default:
       return false;

@@ -75,6 +75,7 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerSelFlipUnit>(kLayerSelInvert, "eventLayerCmdEx"),
     unitRow<CLayerClippingUnit>(kLayerClippingOn, "eventLayerClipping"),
     unitRow<CLayerClippingUnit>(kLayerClippingOff, "eventLayerClipping"),
+    unitRow<CLayerClipReleaseUnit>(kLayerClippingRelease, "eventReleaseClippingGroup"),
     unitRow<CLayerLinkUnit>(kLayerLink, "eventLayerLink"),
     unitRow<CLayerLinkUnit>(kLayerUnlink, "eventLayerLink"),
     unitRow<CLayerLinkMoveUnit>(kLayerLinkMove, "eventLayerLinkMove"),

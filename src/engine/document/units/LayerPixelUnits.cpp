@@ -731,6 +731,73 @@ SPlayOutcome CLayerClearSelectedUnit::play(TPaper& paper, const SPacketView& r) 
                               "eventLayerDeleteWithMaskEx", kUnitRefresh);
 }
 
+// ---- clipping group released -----------------------------------------------------------------
+
+bool CLayerClipReleaseUnit::Undo::exchange(SUndoUnitTarget& t) {
+  auto* L = dynamic_cast<CLayerMngr*>(t.layers);
+  const int32_t base = L ? L->findLayer(baseId) : -1;
+  if (base < 0 || base + members > L->getMaxIndex()) return false;
+  const bool clip = !undone;  // undo clips them again
+  L->getLayer(base)->ChangeUnderLyrClip(clip && baseWasClipped);
+  for (int32_t i = 1; i <= members; ++i) {
+    CLayerData* m = L->getLayer(base + i);
+    m->ChangeUnderLyrClip(clip);  // a set's begin entry takes its end entry along
+    if (m->layerType() == ltSetBegin) {
+      const int32_t e = L->setEndOf(base + i);
+      if (e < 0) return false;
+      i = e - base;
+    }
+  }
+  undone = !undone;
+  t.activeIndex = L->getCurIndex();
+  return true;
+}
+
+bool CLayerClipReleaseUnit::run(SDocFacets& d, bool undo) const {
+  if (!d.paper.isIndexValid(layer)) return false;
+  const int32_t base = d.layers.getClipParent(layer);
+  if (!d.paper.isIndexValid(base)) return false;
+  CLayerData* baseLayer = d.layers.getLayer(base);
+  const bool wasClipped = baseLayer->isClipped();
+  int32_t members = d.layers.countClipMember(base);
+  // Nothing to release unless layer 0 itself is marked clipped.
+  if (members == 0 && !(base == 0 && wasClipped)) return false;
+  if (undo && !d.recordAndPush(
+                  [&] {
+                    return writeLayerPacket(d, kCode, SEvLayerData{uint16_t(layer), uint16_t(members),
+                                                                   uint32_t(d.paper.getLayerCount()), 0});
+                  },
+                  [&] {
+                    auto u = std::make_unique<Undo>();
+                    u->baseId = baseLayer->uniqueID;
+                    u->members = members;
+                    u->baseWasClipped = wasClipped;
+                    return d.undo->pushUnit(baseLayer, udcnComplexLayerReleaseClippingGroup, std::move(u),
+                                            d.editMode, undorec::wholeBox(baseLayer));
+                  },
+                  nothingToTakeBack))
+    return false;
+  if (members == 0 && base == 0) {
+    baseLayer->ChangeUnderLyrClip(false);
+    members = d.layers.countClipMember(base);
+  }
+  bool any = false;
+  for (int32_t i = base; i <= base + members && i < d.paper.getLayerCount(); ++i) {
+    const sRect r = layerRect(*d.layers.getLayer(i));
+    if (any)
+      unionRect(d.updateRect, r);
+    else
+      d.updateRect = r;
+    any = true;
+  }
+  return d.layers.releaseClipGroup(base);
+}
+
+SPlayOutcome CLayerClipReleaseUnit::play(TPaper& paper, const SPacketView& r) {
+  return SPlayOutcome::result(paper.eventReleaseClippingGroup(r.as<SEvLayerData>().index, false),
+                              "eventReleaseClippingGroup");
+}
+
 SPlayOutcome CLayerCutOutsideUnit::play(TPaper& paper, const SPacketView& r) {
   const int32_t idx = r.as<SEvIndexPair>().index;
   if (r.head.code == kCodeEx)

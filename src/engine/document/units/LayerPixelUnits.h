@@ -197,4 +197,24 @@ struct CLayerClearSelectedUnit {
   };
 };
 
+// A clipping group released (eventReleaseClippingGroup): its base and members clip no
+// more. The packet carries the members and the list's length.
+struct CLayerClipReleaseUnit {
+  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerClippingRelease;
+  using Layout = SEvLayerData;  // the layer, the members, p0: the layers in the list
+
+  int32_t layer = 0;
+
+  bool run(SDocFacets& d, bool undo) const;
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // The base (found by its identifier) and its members clipped as they were, or released.
+  struct Undo final : IUndoUnit {
+    int32_t baseId = -1;
+    int32_t members = 0;
+    bool baseWasClipped = false;
+    bool undone = false;
+    bool exchange(SUndoUnitTarget& t) override;
+  };
+};
+
 }  // namespace zv
