@@ -701,7 +701,8 @@ std::string wholeState(TPaper& p) {
 // The pixel commands that go on without a record while the history is switched off.
 bool keptWithoutHistory(const std::string& name) {
   for (const char* n : {"layer cleared", "alpha filled", "alpha inverted", "layer flipped", "layer inverted",
-                        "selected part turned", "layer cut", "alpha cleared through the selection"})
+                        "selected part turned", "layer cut", "alpha cleared through the selection",
+                        "layer turned a quarter", "layer rotated", "layer scaled", "clipping group released"})
     if (name == n) return true;
   return false;
 }
@@ -974,6 +975,33 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
         EXPECT_TRUE(live.p.getLayerMngr()->checkLayerSetPairs());
       }
     }
+  }
+}
+
+// With the history switched off the pixel commands, the layer's turns and rebuilds and the
+// clipping release stand with their event, as they always have.
+TEST(CommandUnits, PixelCommandsStandWithTheirEventWhileTheHistoryIsOff) {
+  const std::pair<Step, Step> cmds[] = {
+      {addPixels, [](TPaper& p) { return p.EventLayerClear(p.FlowImage(), 1, true); }},
+      {holeInPixels, [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, -1, udcnCmdRot180, true, true); }},
+      {holeInPixels, [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 1, true, true); }},
+      {[](TPaper& p) { return addText(p) && p.eventLayerClipping(1, true) && p.eventLayerClipping(2, true); },
+       [](TPaper& p) { return p.eventReleaseClippingGroup(2, true); }},
+  };
+  for (const auto& [before, command] : cmds) {
+    Live live;
+    ASSERT_TRUE(before(live.p));
+    ASSERT_TRUE(live.p.getUndoMngr()->changeLimit(0, 0));
+    const uint32_t events = live.p.getEventRecorder()->EventCount();
+    const int32_t undos = live.p.getUndoMngr()->getUndoCnt();
+    const uint64_t hash = zvtest::hashDoc(live.p);
+    ASSERT_TRUE(command(live.p));
+    EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events + 1);
+    EXPECT_EQ(live.p.getUndoMngr()->getUndoCnt(), undos);
+    EXPECT_NE(zvtest::hashDoc(live.p), hash);
+    Replay r(bytesOf(live.p), live.p.getEventRecorder()->EventCount());
+    ASSERT_EQ(r.run(), "");
+    EXPECT_EQ(zvtest::hashDoc(r.paper), zvtest::hashDoc(live.p));
   }
 }
 

@@ -4,20 +4,36 @@
 
 #include "document/Paper.h"
 #include "document/undo/undoComplex.h"
+#include "document/undo/undoMngrEx.h"
+#include "document/undo/undoRecordUtil.h"
+#include "document/units/LayerPlaceUnits.h"
 
 namespace zv {
 
 bool TPaper::recordReplacedLayer(bool undo, int32_t idx, CLayerData* fresh, std::unique_ptr<CLayerData> old,
                                  CUndoHeld& held, const std::function<bool()>& record) {
-  CLayerData* oldRaw = old.get();
-  held = holdUndoLayer(old.release());
-  CUndoHeld none;
-  return recordAndPush(
-      undo, record, [&] { return pushUndo(held, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, none); },
+  SLayerReplacedUndo* kept = nullptr;
+  const bool ok = recordAndPush(
+      undo, record,
       [&] {
-        held.detach();
-        layerMngr->replaceLayerData(idx, std::unique_ptr<CLayerData>(oldRaw));
-      });
+        if (!undoMngrEx) return false;
+        auto u = std::make_unique<SLayerReplacedUndo>();
+        u->layerId = fresh->uniqueID;
+        kept = u.get();
+        if (undoMngrEx->pushUnit(fresh, udcnComplexReplaceLayer, std::move(u), int32_t(FEditMode),
+                                 undorec::wholeBox(fresh)))
+          return true;
+        kept = nullptr;
+        return false;
+      },
+      [&] { layerMngr->replaceLayerData(idx, std::move(old)); });
+  if (!ok) return false;
+  // The record holds the old layer once it is in the history; without one it goes with held.
+  if (kept)
+    kept->held = std::move(old);
+  else
+    held = holdUndoLayer(old.release());
+  return true;
 }
 
 }  // namespace zv

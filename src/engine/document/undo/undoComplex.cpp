@@ -214,18 +214,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       // identifier and takes it over only when its undo takes it out.
       return rec;
     }
-    case udcnComplexReplaceLayer: {
-      // A layer replaced by a turned or scaled copy: the record holds the one out of the document.
-      const int32_t i = found(n1);
-      if (i < 0 || n2 == 0 || !AObject.as<CLayerData>()) return nullptr;
-      r.layerID = int32_t(n1);
-      r.layerIdx = int32_t(n0);
-      setVal(r, 0, n0);
-      setVal(r, 1, n2 ? 1 : 0);
-      r.setBox(wholeBoxAt(*L, i));
-      r.dataObj = std::move(AObject);
-      return rec;
-    }
     case udcnComplexBindLayer: {
       const int32_t i = found(n3);
       if (i < 0 || !AObject.as<TUndoLayerList>()) return nullptr;
@@ -385,21 +373,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
   }
 
   switch (cn) {
-    case udcnComplexReplaceLayer: {
-      // Both ways: the held layer and the one in the document trade places.
-      auto* held = r.dataObj.as<CLayerData>();
-      const int32_t i = L->findLayer(r.layerID);
-      if (!held || i < 0 || val(r, 1) == 0) return false;
-      r.dataObj.detach();
-      std::unique_ptr<CLayerData> out = L->replaceLayerData(i, std::unique_ptr<CLayerData>(held));
-      r.layerID = held->uniqueID;
-      r.setBox(wholeBox(out.get()));
-      r.dataObj = holdUndoLayer(out.release());
-      idx = i;
-      box = wholeBox(held);
-      toggle = false;  // the same exchange serves both ways
-      return finish();
-    }
     case udcnComplexBindLayer: {
       auto* list = r.dataObj.as<TUndoLayerList>();
       if (!list || list->size() < 2) return false;

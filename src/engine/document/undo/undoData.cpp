@@ -214,7 +214,7 @@ SReleaseRule releaseRule(int cmd) {
   }
   if (in(101, 106)) return {rlHeld, rlHeld, rlHeld};
   // 14 .. 17 hold the list of the layers a visible-layer command changed.
-  if (in(14, 23) || cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || in(56, 57) ||
+  if (in(14, 23) || cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || cmd == 56 ||
       cmd == 69 || cmd == 90 ||
       cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128 || in(130, 133) || cmd == 136 || in(139, 142))
     return {rlHeld, rlHeld, rlNone};

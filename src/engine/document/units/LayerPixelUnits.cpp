@@ -83,6 +83,8 @@ bool replaceLayer(SDocFacets& d, TFlowImage* flow, int32_t idx, bool undo, bool 
     ok = !undo || d.recordAndPush(
                       record,
                       [&] {
+                        // With the history switched off the layer is rebuilt without its record.
+                        if (!undoKept(d)) return true;
                         auto u = std::make_unique<SLayerReplacedUndo>();
                         u->layerId = fresh->uniqueID;
                         kept = u.get();
@@ -768,6 +770,7 @@ bool CLayerClipReleaseUnit::run(SDocFacets& d, bool undo) const {
                                                                    uint32_t(d.paper.getLayerCount()), 0});
                   },
                   [&] {
+                    if (!undoKept(d)) return true;
                     auto u = std::make_unique<Undo>();
                     u->baseId = baseLayer->uniqueID;
                     u->members = members;
