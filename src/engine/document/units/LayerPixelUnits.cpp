@@ -41,7 +41,7 @@ bool undoKept(SDocFacets& d) {
 }
 
 // A replayed packet names a layer the recording must have made first.
-bool hasLayer(TPaper& paper, int32_t idx) {
+bool replayedLayerExists(TPaper& paper, int32_t idx) {
   return idx >= 0 && idx < paper.getLayerCount();
 }
 
@@ -49,7 +49,7 @@ bool hasLayer(TPaper& paper, int32_t idx) {
 // of memory, which the take-back of the event must still follow).
 void nothingToTakeBack() {}
 
-bool sizeAllowed(TPaper& paper, int32_t w, int32_t h) {
+bool replayedSizeAllowed(TPaper& paper, int32_t w, int32_t h) {
   const IUnitPlayer* player = unitPlayer(paper);
   return player ? player->layerSizeAllowed(w, h) : w > 0 && h > 0 && w <= 65535 && h <= 65535;
 }
@@ -151,7 +151,7 @@ bool CLayerClearUnit::run(SDocFacets& d, bool undo) const {
 
 SPlayOutcome CLayerClearUnit::play(TPaper& paper, const SPacketView& r) {
   const int32_t idx = r.as<SEvIndexPair>().index;
-  if (!hasLayer(paper, idx)) return SPlayOutcome::bad("no such layer");
+  if (!replayedLayerExists(paper, idx)) return SPlayOutcome::bad("no such layer");
   return SPlayOutcome::result(paper.EventLayerClear(paper.FlowImage(), idx, false), "EventLayerClear",
                               kUnitRefresh);
 }
@@ -259,7 +259,7 @@ bool CLayerFlipUnit::run(SDocFacets& d, bool undo) const {
 SPlayOutcome CLayerFlipUnit::play(TPaper& paper, const SPacketView& r) {
   static const udCmdName cn[4] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
   const int32_t idx = r.as<SEvIndexPair>().index;
-  if (!hasLayer(paper, idx)) return SPlayOutcome::bad("no such layer");
+  if (!replayedLayerExists(paper, idx)) return SPlayOutcome::bad("no such layer");
   paper.eventLayerCmd(paper.FlowImage(), idx, cn[r.head.code - kLayerFlipH], false);
   return SPlayOutcome::ok(kUnitRefresh);
 }
@@ -352,7 +352,7 @@ bool CLayerSelFlipUnit::run(SDocFacets& d, bool undo) const {
 SPlayOutcome CLayerSelFlipUnit::play(TPaper& paper, const SPacketView& r) {
   static const udCmdName cn[4] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
   const auto v = r.as<SEvLayerData>();
-  if (!hasLayer(paper, v.index)) return SPlayOutcome::bad("no such layer");
+  if (!replayedLayerExists(paper, v.index)) return SPlayOutcome::bad("no such layer");
   const int32_t midx = v.other == 0xFFFF ? -1 : v.other;
   paper.eventLayerCmdEx(paper.FlowImage(), v.index, midx, cn[r.head.code - kLayerSelFlipH], uint8_t(v.p0) != 0,
                         false);
@@ -372,7 +372,7 @@ bool CLayerTurnUnit::run(SDocFacets& d, bool undo) const {
 
 SPlayOutcome CLayerTurnUnit::play(TPaper& paper, const SPacketView& r) {
   const int32_t idx = r.as<SEvIndexPair>().index;
-  if (!hasLayer(paper, idx)) return SPlayOutcome::bad("no such layer");
+  if (!replayedLayerExists(paper, idx)) return SPlayOutcome::bad("no such layer");
   paper.eventLayerRotate90(paper.FlowImage(), idx, r.head.code == kCodeRight, false);
   return SPlayOutcome::ok(kUnitRefresh);
 }
@@ -408,7 +408,7 @@ bool CLayerResampleUnit::run(SDocFacets& d, bool undo) const {
 
 SPlayOutcome CLayerResampleUnit::play(TPaper& paper, const SPacketView& r) {
   const auto v = r.as<SEvLayerData>();
-  if (!hasLayer(paper, v.index)) return SPlayOutcome::bad("no such layer");
+  if (!replayedLayerExists(paper, v.index)) return SPlayOutcome::bad("no such layer");
   TFlowImage* flow = paper.FlowImage();
   const uint8_t c = r.head.code;
   if (c == kLayerRotate || c == kLayerRotate2) {
@@ -420,7 +420,7 @@ SPlayOutcome CLayerResampleUnit::play(TPaper& paper, const SPacketView& r) {
     return SPlayOutcome::ok(kUnitRefresh);
   }
   const int32_t w = int32_t(v.p0), h = int32_t(v.p1);
-  if (!sizeAllowed(paper, w, h)) return SPlayOutcome::bad("layer size");
+  if (!replayedSizeAllowed(paper, w, h)) return SPlayOutcome::bad("layer size");
   c == kLayerScale ? paper.eventLayerZoom(flow, v.index, w, h, false)
                    : paper.eventLayerZoom2(flow, v.index, w, h, false);
   return SPlayOutcome::ok(kUnitRefresh);
