@@ -13,6 +13,7 @@
 #include "document/undo/undoComplex.h"
 #include "document/undo/undoData.h"
 #include "document/units/LayerMaskUnits.h"
+#include "document/units/LayerPixelUnits.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "liveTransform.h"
 #include "paperHash.h"
@@ -795,7 +796,22 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
   } cases[] = {
       {"layer rebuilt by a move (57)", [&](TPaper& p) { return replacedUnit(p, udcnComplexReplaceLayer); }},
       {"text rasterised (66)", [&](TPaper& p) { return replacedUnit(p, udcnComplexRasterizeTextLayer); }},
-      {"cut outside (67)", [&](TPaper& p) { return replaced(p, udcnComplexCutOutsideLayer, false); }},
+      {"cut outside (67)",
+       [&](TPaper& p) {
+         CLayerMngr& L = *p.getLayerMngr();
+         auto n = std::make_unique<CLayerData>(1, false);
+         if (!n->createLayer(*L.getLayer(1))) return false;
+         n->ViewPos = {n->ViewPos.x - 4, n->ViewPos.y + 3};
+         CLayerData* fresh = n.get();
+         auto u = std::make_unique<SLayerCutOutsideUndo>();
+         u->layerId = fresh->uniqueID;
+         SLayerCutOutsideUndo* kept = u.get();
+         std::unique_ptr<CLayerData> old = L.replaceLayerData(1, std::move(n));
+         if (!p.getUndoMngr()->pushUnit(fresh, udcnComplexCutOutsideLayer, std::move(u), int32_t(p.EditMode())))
+           return false;
+         kept->held = std::move(old);
+         return true;
+       }},
       {"properties (69)", [&](TPaper& p) { return replaced(p, udcnComplexProperties, false); }},
       {"mask merged (80)", [&](TPaper& p) { return replacedUnit(p, udcnComplexMergeLayerMask); }},
       {"mask added (77)",
@@ -879,8 +895,11 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
        [&](TPaper& p) {
          p.getLayerData(2)->ChangeUnderLyrClip(false);
          p.getLayerData(3)->ChangeUnderLyrClip(false);
-         CUndoHeld none;
-         return p.pushUndo(none, udcnComplexLayerReleaseClippingGroup, 1, 1, 0, 2, sBox{0, 0, 4, 4}, none);
+         auto u = std::make_unique<CLayerClipReleaseUnit::Undo>();
+         u->baseId = p.getLayerData(1)->uniqueID;
+         u->members = 2;
+         return p.getUndoMngr()->pushUnit(p.getLayerData(1), udcnComplexLayerReleaseClippingGroup, std::move(u),
+                                          int32_t(p.EditMode()), sBox{0, 0, 4, 4});
        }},
   };
   for (const Case& c : cases) {
@@ -934,25 +953,26 @@ TEST(PaperLayers, TransformAndSetCutRecords) {
   {
     SetDoc d;
     d.p.EventLayerActive(d.p.FlowImage(), 4, emLayerImage);
-    const uint64_t before = hashDoc(d.p);
+    const uint64_t layersBefore = hashDoc(d.p, false);
     CLayerMngr& L = d.L();
-    auto* list = new TUndoLayerList;
     auto cut = copyOf(*L.getLayer(3), {0, 0});
     cut->imageTC->setPixel(41, 31, 0);
-    list->push_back(L.replaceLayerData(3, std::move(cut)).release());
-    list->push_back(nullptr);
-    list->push_back(nullptr);
-    CUndoHeld obj = holdUndoLayerList(list), none;
-    ASSERT_TRUE(d.p.pushUndo(obj, udcnComplexCutOutsideLayerset, 4, L.index2id(4), 0, 0, none));
+    auto u = std::make_unique<SSetCutOutsideUndo>();
+    u->held.push_back(L.replaceLayerData(3, std::move(cut)));
+    u->at.push_back(3);
+    ASSERT_TRUE(d.p.getUndoMngr()->pushUnit(L.getLayer(4), udcnComplexCutOutsideLayerset, std::move(u),
+                                            int32_t(d.p.EditMode())));
     d.p.getEventRecorder()->pushEventLayerCmd(1, 1, 2);
-    const uint64_t after = hashDoc(d.p);
-    EXPECT_NE(after, before);
+    // The record makes the entry its count names active, whichever was: the layers are
+    // compared without it.
+    const uint64_t after = hashDoc(d.p, false);
+    EXPECT_NE(after, layersBefore);
     udUpdateType ut = 0;
     sRect r{};
     ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
-    EXPECT_EQ(hashDoc(d.p), before);
+    EXPECT_EQ(hashDoc(d.p, false), layersBefore);
     ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
-    EXPECT_EQ(hashDoc(d.p), after);
+    EXPECT_EQ(hashDoc(d.p, false), after);
     EXPECT_TRUE(pairedSets(d.p));
   }
 }

@@ -290,6 +290,22 @@ bool editMask(TPaper& p) {
   return p.EditMode() == emLayerMask;
 }
 const TPointF kTriangle[] = {{3, 3}, {30, 6}, {8, 25}};
+// Pixels in layer 1 with a hole cut by one selection, and another selection over part of
+// the hole: no flip or turn of the layer, or of what the selection holds, leaves it as it was.
+bool holeInPixels(TPaper& p) {
+  return addPixels(p) && p.eventSelectRect(p.FlowImage(), 1, {10, 8}, {30, 20}, matNew, true) &&
+         p.eventEditCutLayer(p.FlowImage(), 1, -1, true) && selectPart(p);
+}
+// Pixels in layer 1 hanging past the paper's corner.
+bool pixelsPastThePaper(TPaper& p) {
+  return addPixels(p) && moveOffTheCorner(p);
+}
+// The same layer in a set (the set's end entry at 3), the layer active.
+bool setPastThePaper(TPaper& p) {
+  if (!pixelsPastThePaper(p) || !makeSet(p)) return false;
+  p.EventLayerActive(p.FlowImage(), 2, emLayerImage);
+  return true;
+}
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
   Step command;
@@ -631,6 +647,52 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
       {{kGroupPaste, kPasteIntoLayer}, {nullptr, [](TPaper& p) { return pasteImage(p, kPasteIntoLayer, true); }}},
       {{kGroupPaste, kPasteIntoLayerA},
        {nullptr, [](TPaper& p) { return pasteImage(p, kPasteIntoLayerA, false); }}},
+      {{kGroupLayer, kLayerClear}, {addPixels, [](TPaper& p) { return p.EventLayerClear(p.FlowImage(), 1, true); }}},
+      {{kGroupLayer, kLayerAlphaFill},
+       {addPixels, [](TPaper& p) { return p.eventLayerAlphaChannelFill(p.FlowImage(), 1, 90, true); }}},
+      {{kGroupLayer, kLayerAlphaInvert},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerAlphaChannelNega(p.FlowImage(), 1, true); }}},
+      {{kGroupLayer, kLayerFlipH},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdFlipLR, true); }}},
+      {{kGroupLayer, kLayerFlipV},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdFlipTB, true); }}},
+      {{kGroupLayer, kLayerRotate180},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdRot180, true); }}},
+      {{kGroupLayer, kLayerInvert},
+       {addPixels, [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdNot, true); }}},
+      {{kGroupLayer, kLayerRotate90},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 1, true, true); }}},
+      {{kGroupLayer, kLayerRotate270},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 1, false, true); }}},
+      {{kGroupLayer, kLayerRotate},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerRotate(p.FlowImage(), 1, 30.0f, true); }}},
+      {{kGroupLayer, kLayerRotate2},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerRotate2(p.FlowImage(), 1, -75.0f, true); }}},
+      {{kGroupLayer, kLayerScale},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerZoom(p.FlowImage(), 1, 20, 15, true); }}},
+      {{kGroupLayer, kLayerScale2},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerZoom2(p.FlowImage(), 1, 50, 37, true); }}},
+      {{kGroupLayer, kLayerSelFlipH},
+       {holeInPixels,
+        [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, -1, udcnCmdFlipLR, true, true); }}},
+      {{kGroupLayer, kLayerSelFlipV},
+       {holeInPixels,
+        [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, -1, udcnCmdFlipTB, true, true); }}},
+      {{kGroupLayer, kLayerSelRotate180},
+       {holeInPixels,
+        [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, 0, udcnCmdRot180, true, true); }}},
+      {{kGroupLayer, kLayerSelInvert},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, -1, udcnCmdNot, false, true); }}},
+      {{kGroupLayer, kLayerCut}, {holeInPixels, [](TPaper& p) { return p.eventEditCutLayer(p.FlowImage(), 1, -1, true); }}},
+      {{kGroupLayer, kLayerCutOutside},
+       {pixelsPastThePaper, [](TPaper& p) { return p.eventLayerCutOutside(p.FlowImage(), 1, true); }}},
+      {{kGroupLayer, kLayerCutOutsideEx},
+       {pixelsPastThePaper, [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 1, true); }}},
+      {{kGroupLayer, kLayerDeleteWithMask},
+       {holeInPixels, [](TPaper& p) { return p.eventLayerDeleteWithMaskEx(1, true); }}},
+      {{kGroupLayer, kLayerClippingRelease},
+       {[](TPaper& p) { return addText(p) && p.eventLayerClipping(1, true) && p.eventLayerClipping(2, true); },
+        [](TPaper& p) { return p.eventReleaseClippingGroup(2, true); }}},
       {{kGroupLayerSet, kLayerSetCreate},
        {nullptr, [](TPaper& p) { return p.eventLayersetCreate(1, LM_MUL, "Set \xE5\x9B\xBE", true); }}},
       {{kGroupLayerSet, kLayerSetFromLayers},
@@ -665,7 +727,7 @@ TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
     EXPECT_NE(u.play, nullptr);
   }
   // Packets no unit holds yet stay with the player's own handlers.
-  EXPECT_EQ(findCommandUnit(kGroupLayer, kLayerClear), nullptr);
+  EXPECT_EQ(findCommandUnit(kGroupLayer, kLayerMergeDown), nullptr);
   EXPECT_EQ(findCommandUnit(kGroupDocument, kDocCrop), nullptr);
 }
 
@@ -724,6 +786,28 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
     ASSERT_TRUE(live.redo());
     EXPECT_EQ(properties(live.p), after);
   }
+}
+
+// The set form of the cut to the paper crops each member that reaches past it; undo puts
+// the members back whole and redo crops them again, and a replay crops alike.
+TEST(CommandUnits, ASetCutToThePaperCropsItsMembersAndUndoesInStep) {
+  Live live;
+  ASSERT_TRUE(setPastThePaper(live.p));
+  const std::string before = properties(live.p);
+  const uint64_t hashBefore = zvtest::hashDoc(live.p, false);
+  ASSERT_TRUE(live.p.eventLayerCutOutsideEx(live.p.FlowImage(), 3, true));
+  EXPECT_EQ(lastPacket(live.p).head.code, kLayerCutOutsideEx);
+  const std::string after = properties(live.p);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(live.p.getLayerData(2)->imageSize(), live.p.PaperSize());
+  Replay r(bytesOf(live.p), live.p.getEventRecorder()->EventCount());
+  ASSERT_EQ(r.run(), "");
+  EXPECT_EQ(zvtest::hashDoc(r.paper), zvtest::hashDoc(live.p));
+  ASSERT_TRUE(live.undo());
+  EXPECT_EQ(properties(live.p), before);
+  EXPECT_EQ(zvtest::hashDoc(live.p, false), hashBefore);
+  ASSERT_TRUE(live.redo());
+  EXPECT_EQ(properties(live.p), after);
 }
 
 // The attribute packets carry every attribute of the layer with the one value
@@ -815,6 +899,15 @@ std::string wholeState(TPaper& p) {
 }
 
 }  // namespace
+
+// The pixel commands that go on without a record while the history is switched off.
+bool keptWithoutHistory(const std::string& name) {
+  for (const char* n : {"layer cleared", "alpha filled", "alpha inverted", "layer flipped", "layer inverted",
+                        "selected part turned", "layer cut", "alpha cleared through the selection",
+                        "layer turned a quarter", "layer rotated", "layer scaled", "clipping group released"})
+    if (name == n) return true;
+  return false;
+}
 
 // A command whose event cannot be written or whose undo record is refused is refused
 // whole: its change, its record and its event all stay out.
@@ -1059,12 +1152,41 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        [](TPaper& p) { return p.EventMultipleLayersDelete(p.FlowImage(), {0, 2}, true); }, threeLayers},
       {"chosen layers and a set copied",
        [](TPaper& p) { return p.EventMultipleLayersDuplicate(p.FlowImage(), {0, 3}, true); }, makeSet},
+      {"layer cleared", [](TPaper& p) { return p.EventLayerClear(p.FlowImage(), 1, true); }, addPixels},
+      {"alpha filled", [](TPaper& p) { return p.eventLayerAlphaChannelFill(p.FlowImage(), 1, 90, true); },
+       addPixels},
+      {"alpha inverted", [](TPaper& p) { return p.eventLayerAlphaChannelNega(p.FlowImage(), 1, true); },
+       holeInPixels},
+      {"layer flipped", [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdFlipLR, true); },
+       holeInPixels},
+      {"layer inverted", [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdNot, true); },
+       addPixels},
+      {"selected part turned",
+       [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, -1, udcnCmdRot180, true, true); }, holeInPixels},
+      {"layer turned a quarter", [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 1, false, true); },
+       holeInPixels},
+      {"layer rotated", [](TPaper& p) { return p.eventLayerRotate2(p.FlowImage(), 1, 30.0f, true); },
+       holeInPixels},
+      {"layer scaled", [](TPaper& p) { return p.eventLayerZoom(p.FlowImage(), 1, 20, 15, true); }, holeInPixels},
+      {"layer cut", [](TPaper& p) { return p.eventEditCutLayer(p.FlowImage(), 1, -1, true); }, pixelsSelected},
+      {"layer cut to the paper", [](TPaper& p) { return p.eventLayerCutOutside(p.FlowImage(), 1, true); },
+       pixelsPastThePaper},
+      {"layer cut to the paper, second form",
+       [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 1, true); }, pixelsPastThePaper},
+      {"set cut to the paper", [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 3, true); },
+       setPastThePaper},
+      {"alpha cleared through the selection", [](TPaper& p) { return p.eventLayerDeleteWithMaskEx(1, true); },
+       pixelsSelected},
+      {"clipping group released", [](TPaper& p) { return p.eventReleaseClippingGroup(2, true); },
+       [](TPaper& p) { return addText(p) && p.eventLayerClipping(1, true) && p.eventLayerClipping(2, true); }},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
       for (const bool redoList : {false, true}) {
-        // A rename without its undo record stands; below.
-        if (!failEvent && (std::string(c.name) == "rename" || std::string(c.name) == "selection renamed"))
+        // A rename without its undo record stands; below. So do the pixel commands with the
+        // history switched off, as they always have (their refused records: LayerPixelOom).
+        if (!failEvent && (std::string(c.name) == "rename" || std::string(c.name) == "selection renamed" ||
+                           keptWithoutHistory(c.name)))
           continue;
         SCOPED_TRACE(std::string(c.name) + (failEvent ? ": event write fails" : ": undo record refused") +
                      (redoList ? ", a step to redo" : ""));
@@ -1130,6 +1252,33 @@ TEST(CommandUnits, ALayerTransformWhoseEventFailsLeavesTheDocumentAsItWas) {
     EXPECT_TRUE(c.command(live.p)) << c.name;
     EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events + 1) << c.name;
     EXPECT_NE(zvtest::hashDoc(live.p), hash) << c.name;
+  }
+}
+
+// With the history switched off the pixel commands, the layer's turns and rebuilds and the
+// clipping release stand with their event, as they always have.
+TEST(CommandUnits, PixelCommandsStandWithTheirEventWhileTheHistoryIsOff) {
+  const std::pair<Step, Step> cmds[] = {
+      {addPixels, [](TPaper& p) { return p.EventLayerClear(p.FlowImage(), 1, true); }},
+      {holeInPixels, [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, -1, udcnCmdRot180, true, true); }},
+      {holeInPixels, [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 1, true, true); }},
+      {[](TPaper& p) { return addText(p) && p.eventLayerClipping(1, true) && p.eventLayerClipping(2, true); },
+       [](TPaper& p) { return p.eventReleaseClippingGroup(2, true); }},
+  };
+  for (const auto& [before, command] : cmds) {
+    Live live;
+    ASSERT_TRUE(before(live.p));
+    ASSERT_TRUE(live.p.getUndoMngr()->changeLimit(0, 0));
+    const uint32_t events = live.p.getEventRecorder()->EventCount();
+    const int32_t undos = live.p.getUndoMngr()->getUndoCnt();
+    const uint64_t hash = zvtest::hashDoc(live.p);
+    ASSERT_TRUE(command(live.p));
+    EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events + 1);
+    EXPECT_EQ(live.p.getUndoMngr()->getUndoCnt(), undos);
+    EXPECT_NE(zvtest::hashDoc(live.p), hash);
+    Replay r(bytesOf(live.p), live.p.getEventRecorder()->EventCount());
+    ASSERT_EQ(r.run(), "");
+    EXPECT_EQ(zvtest::hashDoc(r.paper), zvtest::hashDoc(live.p));
   }
 }
 

@@ -785,8 +785,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
  private:
   enum class eResoKind : uint8_t { old, hq, hq2, hq3 };
   void settleReplayedLayer(int32_t i, int32_t width, int32_t height);
-  bool replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t p0, uint32_t p1,
-                           bool rebuildHere, const std::function<std::unique_ptr<CLayerData>(CLayerData&)>& make);
+  // The four rotate and scale forms, one layer rebuilt (kind: CLayerResampleUnit::eKind).
+  bool resampleLayer(TFlowImage* flow, int32_t idx, uint8_t kind, float deg, int32_t w, int32_t h, bool undo);
   bool cropCommand(TFlowImage* flow, int32_t idx, sBox box, bool undo, int32_t ver, bool second);
   bool resizeCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo, bool second);
   bool resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool opt, bool undo, eResoKind kind);
@@ -1628,7 +1628,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Records through rec (when the recorder records), then pushes through push (when the
   // document keeps undo); a refused push takes the event back.
   bool recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push);
-  bool cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo);
 
  public:
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/Paper.h"
+#include "document/units/LayerPixelUnits.h"
 #include "selection/SelectMng.h"
 #include "pixels/channelResample.h"
 #include "pixels/gutil.h"
@@ -208,40 +209,10 @@ bool TPaper::drawCanvasBackground(TMTC& image, sRect rect, sPos origin) const {
 
 // ---- layer content commands ------------------------------------------------------------------
 bool TPaper::EventLayerClear(TFlowImage* flow, int32_t index, bool undo) {
-  if (!layerMngr->chkIndex(index)) return false;
-  CLayerData* ld = layerMngr->getLayer(index);
-  if (ld->layerType() != ltRaster) return false;
-  offsetRect(FLastUpdateRect, -ld->ViewPos.x, -ld->ViewPos.y);
+  if (!layerMngr->chkIndex(index) || layerMngr->getLayer(index)->layerType() != ltRaster) return false;
   CWaitCursor cursor(m_ownerDW);
-  bool recorded = false;
-  try {
-    if (undo) {
-      if (eventRecorder && eventRecorder->isRecording())
-        recorded = eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), kLayerClear);
-      UndoStock(index, udcnImageAll);
-    }
-    SetFlow(flow, index, false);
-    ld->findRect(FLastUpdateRect);
-    ld->clearImage();
-    CBlockVMTC* img = ld->GetImage(0);
-    if (isPaintLevelzV1()) {
-      if (img) img->setAlphaAll(255);
-      FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
-    } else if (img) {
-      img->setAlphaAll(0);
-    }
-    RefreshFlow(flow, index, false, false);
-    ld->updateMipmapCaches(true);
-    ld->updatePreview();
-    return true;
-  } catch (const std::bad_alloc&) {
-    if (recorded) eventRecorder->removeLastEvent();
-    err_memHandler();
-  } catch (const std::exception& e) {
-    if (recorded) eventRecorder->removeLastEvent();
-    err_stdHandler(e.what());
-  }
-  return false;
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerClearUnit{flow, index}.run(d, undo); });
 }
 
 void TPaper::orgEventLayerFill(TFlowImage* flow, int32_t index, uint32_t color) {

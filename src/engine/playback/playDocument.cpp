@@ -189,84 +189,10 @@ bool CEventPlayer::playLayer(const TRec& r) {
   TFlowImage* flow = p->FlowImage();
   const uint8_t c = r.head.code;
   const int32_t idx = r.as<SEvIndexPair>().index;  // every layer packet begins with its layer
-  // The commands built so far act on a layer the recording must have made first.
-  const bool onLayer = c == kLayerClear || (c >= kLayerFlipH && c <= kLayerScale2) ||
-                       (c >= kLayerSelFlipH && c <= kLayerSelInvert);
-  if (onLayer && !layerAt(idx)) return bad(r, "no such layer");
   switch (c) {
-    case kLayerClear:
-      playUpdt.add(updtRefresh);
-      return result(p->EventLayerClear(flow, idx, false), r, "EventLayerClear");
-    case kLayerFlipH:
-    case kLayerFlipV:
-    case kLayerRotate180:
-    case kLayerInvert: {
-      static const udCmdName cn[4] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
-      playUpdt.add(updtRefresh);
-      p->eventLayerCmd(flow, idx, cn[c - kLayerFlipH], false);
-      return true;
-    }
-    case kLayerRotate90:
-    case kLayerRotate270:
-      playUpdt.add(updtRefresh);
-      p->eventLayerRotate90(flow, idx, c == kLayerRotate90, false);
-      return true;
-    case kLayerRotate:
-    case kLayerRotate2: {
-      const uint32_t bits = r.as<SEvLayerData>().p0;
-      float deg;
-      std::memcpy(&deg, &bits, sizeof deg);
-      if (!std::isfinite(deg)) return bad(r, "angle not finite");
-      playUpdt.add(updtRefresh);
-      c == kLayerRotate ? p->eventLayerRotate(flow, idx, deg, false)
-                        : p->eventLayerRotate2(flow, idx, deg, false);
-      return true;
-    }
-    case kLayerScale:
-    case kLayerScale2: {
-      const auto d = r.as<SEvLayerData>();
-      const int32_t w = int32_t(d.p0), h = int32_t(d.p1);
-      if (!sizeOk(w, h)) return bad(r, "layer size");
-      playUpdt.add(updtRefresh);
-      c == kLayerScale ? p->eventLayerZoom(flow, idx, w, h, false)
-                       : p->eventLayerZoom2(flow, idx, w, h, false);
-      return true;
-    }
-    case kLayerSelFlipH:
-    case kLayerSelFlipV:
-    case kLayerSelRotate180:
-    case kLayerSelInvert: {
-      static const udCmdName cn[4] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
-      const auto d = r.as<SEvLayerData>();
-      const int32_t midx = d.other == 0xFFFF ? -1 : d.other;
-      playUpdt.add(updtRefresh);
-      p->eventLayerCmdEx(flow, idx, midx, cn[c - kLayerSelFlipH], uint8_t(d.p0) != 0, false);
-      return true;
-    }
     case kLayerMergeDown:
       playUpdt.add(updtRefresh);
       return result(p->EventLayerCombLower(flow, idx, false), r, "EventLayerCombLower");
-    case kLayerCutOutside:
-      playUpdt.add(updtRefresh);
-      return result(p->eventLayerCutOutside(flow, idx, false), r, "eventLayerCutOutside");
-    case kLayerCut:
-      playUpdt.add(updtRefresh);
-      return result(p->eventEditCutLayer(flow, idx, r.as<SEvIndexPair>().value, false), r,
-                    "eventEditCutLayer");
-    case kLayerAlphaFill:
-      playUpdt.add(updtRefresh);
-      p->eventLayerAlphaChannelFill(flow, idx, uint8_t(r.as<SEvIndexPair>().value), false);
-      return true;
-    case kLayerAlphaInvert:
-      playUpdt.add(updtRefresh);
-      p->eventLayerAlphaChannelNega(flow, idx, false);
-      return true;
-    case kLayerCutOutsideEx:
-      playUpdt.add(updtRefresh);
-      return result(p->eventLayerCutOutsideEx(flow, idx, false), r, "eventLayerCutOutsideEx");
-    case kLayerDeleteWithMask:
-      playUpdt.add(updtRefresh);
-      return result(p->eventLayerDeleteWithMaskEx(idx, false), r, "eventLayerDeleteWithMaskEx");
     case kLayerBindBelow:
       playUpdt.add(updtRefresh);
       return result(p->eventLayerBindBelow(flow, idx, int32_t(r.as<SEvLayerData>().p0), false), r,
@@ -275,8 +201,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
       playUpdt.add(updtRefresh);
       return result(p->eventLayerBindBelowEx(flow, idx, r.as<SEvLayerData>().p0, false), r,
                     "eventLayerBindBelowEx");
-    case kLayerClippingRelease:
-      return result(p->eventReleaseClippingGroup(idx, false), r, "eventReleaseClippingGroup");
     case kLayerClippingBind:
       return result(p->eventBindClippingGroup(idx, false), r, "eventBindClippingGroup");
     case kLayerClippingBindEx:

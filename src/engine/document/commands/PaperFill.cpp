@@ -9,6 +9,7 @@
 #include "document/PaperGeometry.h"
 #include "document/undo/undoData.h"
 #include "document/units/FillUnits.h"
+#include "document/units/LayerPixelUnits.h"
 #include "pixels/ColorMath.h"
 #include "pixels/vtc.h"
 #include "selection/fdfill.h"
@@ -556,77 +557,20 @@ bool TPaper::eventLayerDeleteWithMask(int32_t AIndex, uint32_t AFillColor, bool 
 // ---------------------------------------------------------------- alpha channel
 
 bool TPaper::eventLayerAlphaChannelFill(TFlowImage* flow, int32_t idx, uint8_t value, bool undo) {
-  if (!layerMngr->chkIndex(idx)) return false;
-  CLayerData* ld = getLayerData(idx);
-  FLastUpdateRect = value ? sRect{0, 0, m_paperSize.x, m_paperSize.y} : layerRect(*ld);
-  SetFlow(flow, idx, false);
-  if (undo && recording() &&
-      !eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(value), kLayerAlphaFill))
-    return false;
-  if (undo && isUndoEnable() && !UndoStock(idx, udcnAlphaFill)) {
-    if (recording()) {
-      eventRecorder->removeLastEvent();
-    }
-    return false;
-  }
-  ld->imageTC->setAlphaAll(value);
-  ld->updateMipmapCaches(true);
-  ld->updatePreview();
-  SetFlow(flow, idx, true);
-  return true;
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerAlphaFillUnit{flow, idx, value}.run(d, undo); });
 }
 
 bool TPaper::eventLayerAlphaChannelNega(TFlowImage* flow, int32_t idx, bool undo) {
-  if (!layerMngr->chkIndex(idx)) return false;
-  CLayerData* ld = getLayerData(idx);
-  SetFlow(flow, idx, false);
-  if (undo && recording() &&
-      !eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(idx), kLayerAlphaInvert))
-    return false;
-  if (undo && isUndoEnable() && !UndoStock(idx, udcnCmdNotAlpha)) {
-    if (recording()) {
-      eventRecorder->removeLastEvent();
-    }
-    return false;
-  }
-  undoApplyLayerCmd(udcnCmdNotAlpha, *ld, nullptr);
-  ld->updateMipmapCaches(true);
-  ld->updatePreview();
-  SetFlow(flow, idx, true);
-  FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
-  return true;
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerAlphaInvertUnit{flow, idx}.run(d, undo); });
 }
 
 // ---------------------------------------------------------------- cutting by the selection
 
 bool TPaper::eventEditCutLayer(TFlowImage* flow, int32_t idx, int32_t midx, bool undo) {
-  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
-  if (midx < 0) midx = maskMngr->getCurIndex();
-  CMaskData* md = maskMngr->getMask(midx);
-  if (!CMaskData::hasMask(md) || !bEnbMask) return false;
-  CLayerData* ld = getLayerData(idx);
-  sRect r;
-  if (!md->getMaskEnbRect(r)) return false;
-  sRect lr = layerRect(*ld);
-  if (!intersectRect(r, lr)) return false;
-  FLastUpdateRect = r;
-  const sBox box{r.x0 + ld->ViewPos.x, r.y0 + ld->ViewPos.y, r.x1 - r.x0, r.y1 - r.y0};
-  return guardCommand([&] {
-    if (undo && recording() && !eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(midx), kLayerCut))
-      return false;
-    if (undo && isUndoEnable() && !undoStockPart(idx, &box, udcnAlphaFill)) {
-      if (recording()) {
-        eventRecorder->removeLastEvent();
-      }
-      return false;
-    }
-    cutLayerWithMask(*ld, *md, 0);
-    ld->updateMipmapCaches(true);
-    ld->updatePreview();
-    EventLayerActive(flow, idx, emLayerImage);
-    SetFlow(flow, idx, true);
-    return true;
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerCutUnit{flow, idx, midx}.run(d, undo); });
 }
 
 }  // namespace zv

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "document/Paper.h"
+#include "document/units/LayerPixelUnits.h"
 #include "document/PaperGeometry.h"
 #include "document/undo/undoComplex.h"
 #include "document/units/LayerListUnits.h"
@@ -20,38 +21,8 @@ bool TPaper::eventLayerClipping(int32_t idx, bool undo) {
 }
 
 bool TPaper::eventReleaseClippingGroup(int32_t idx, bool undo) {
-  if (!isIndexValid(idx)) return false;
-  const int32_t base = layerMngr->getClipParent(idx);
-  if (!isIndexValid(base)) return false;
-  const bool wasClipped = getLayerData(base)->isClipped();
-  int32_t members = layerMngr->countClipMember(base);
-  // Nothing to release unless layer 0 itself is marked clipped.
-  if (members == 0 && !(base == 0 && wasClipped)) return false;
-  if (undo && !recordAndPush(
-                  [&] {
-                    return eventRecorder->pushEventLayerClippingGroupData(
-                        54, uint16_t(idx), uint16_t(members), uint32_t(getLayerCount()), 0);
-                  },
-                  [&] {
-                    CUndoHeld obj, data;
-                    return pushUndo(obj, udcnComplexLayerReleaseClippingGroup, idx, base, wasClipped ? 1 : 0,
-                                    members, data);
-                  }))
-    return false;
-  if (members == 0 && base == 0) {
-    getLayerData(0)->ChangeUnderLyrClip(false);
-    members = layerMngr->countClipMember(base);
-  }
-  bool any = false;
-  for (int32_t i = base; i <= base + members && i < getLayerCount(); ++i) {
-    const sRect r = layerRect(*getLayerData(i));
-    if (any)
-      unionRect(FLastUpdateRect, r);
-    else
-      FLastUpdateRect = r;
-    any = true;
-  }
-  return layerMngr->releaseClipGroup(base);
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerClipReleaseUnit{idx}.run(d, undo); });
 }
 
 bool TPaper::eventBindClippingGroup(int32_t idx, bool undo) {
@@ -220,134 +191,18 @@ bool TPaper::eventLayerCutOutside(TFlowImage* flow, int32_t idx, bool undo) {
   if (!isIndexValid(idx) || !getLayerData(idx)->hasExtendSize() || getLayerData(idx)->layerType() != ltRaster)
     return false;
   CWaitCursor wc(m_ownerDW);
-  return guardCommand([&] {
-    std::unique_ptr<CLayerData> nl = makeCutOutsideLayer(*getLayerData(idx), m_paperSize, 0, 0);
-    // Only memory stops a cut at the paper's origin.
-    if (!nl || !nl->updateMipmapCaches(true)) throw std::bad_alloc();
-    nl->updatePreview();
-    CLayerData* fresh = nl.get();
-    const bool rc = undo && recording();
-    if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(idx), 8)) return false;
-    std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(idx, std::move(nl));
-    if (undo && isUsingNewUndo()) {
-      CUndoHeld obj = holdUndoLayer(old.get()), data;
-      CLayerData* raw = old.release();
-      if (!pushUndo(obj, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, data)) {
-        obj.detach();
-        (void)layerMngr->replaceLayerData(idx, std::unique_ptr<CLayerData>(raw));
-        if (rc) eventRecorder->removeLastEvent();
-        return false;
-      }
-    }
-    FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
-    SetFlow(flow, ActiveLayer(), true);
-    return true;
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerCutOutsideUnit{flow, idx, false}.run(d, undo); });
 }
 
 bool TPaper::eventLayerCutOutsideEx(TFlowImage* AFlowImage, int32_t AIndex, bool AUndo) {
   if (!isIndexValid(AIndex) || !ActiveLayerHasExtendSize()) return false;
   const eLayerType t = getLayerData(AIndex)->layerType();
   if (t == ltText || t == ltSetBegin) return true;  // nothing to cut
-  if (t == ltSetEnd) return cutOutsideLayerset(AFlowImage, AIndex, AUndo);
+  if (t == ltSetEnd && layerMngr->setBeginOf(AIndex) < 0) return false;
   CWaitCursor wc(m_ownerDW);
-  return guardCommand([&] {
-    // A copy that cannot be made leaves the layer, the list and the flow as they were.
-    std::unique_ptr<CLayerData> nl = makeCutOutsideLayer(*getLayerData(AIndex), m_paperSize, 0, 0);
-    if (!nl) throw std::bad_alloc();  // only memory stops a cut at the paper's origin
-    CLayerData* fresh = nl.get();
-    const bool rc = AUndo && recording();
-    if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(AIndex), uint16_t(AIndex), kLayerCutOutsideEx))
-      return false;
-    const int32_t oldId = layerMngr->index2id(AIndex);
-    std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(AIndex, std::move(nl));
-    if (AUndo && isUsingNewUndo()) {
-      CUndoHeld obj = holdUndoLayer(old.get()), data;
-      CLayerData* raw = old.release();
-      if (!pushUndo(obj, udcnComplexCutOutsideLayer, AIndex, oldId, 0, 0, data)) {
-        obj.detach();
-        (void)layerMngr->replaceLayerData(AIndex, std::unique_ptr<CLayerData>(raw));
-        if (rc) eventRecorder->removeLastEvent();
-        return false;
-      }
-    }
-    (void)fresh;
-    FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
-    SetFlow(AFlowImage, ActiveLayer(), true);
-    RefreshFlow(AFlowImage, ActiveLayer(), false, false);
-    return true;
-  });
-}
-
-// Every raster member that reaches past the paper is cropped to it; all copies are made
-// before any replaces its layer, so a copy that fails changes nothing.
-bool TPaper::cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo) {
-  const int32_t b = layerMngr->setBeginOf(AIndex);
-  if (b < 0) return false;
-  CWaitCursor wc(m_ownerDW);
-  return guardCommand([&] {
-    auto list = std::make_unique<TUndoLayerList>();
-    auto freeAll = [&] {
-      for (CLayerData* l : *list) delete l;
-      list->clear();
-    };
-    for (int32_t i = AIndex - 1; i > b; --i) {
-      CLayerData& l = *getLayerData(i);
-      if (l.layerType() != ltRaster || !l.hasExtendSize()) continue;
-      std::unique_ptr<CLayerData> c = makeCutOutsideLayer(l, m_paperSize, 0, 0);
-      if (!c) {
-        freeAll();
-        throw std::bad_alloc();  // only memory stops a cut at the paper's origin
-      }
-      c->index = i;
-      try {
-        list->push_back(c.get());
-      } catch (...) {
-        freeAll();  // the copies made so far; c goes by itself
-        throw;
-      }
-      (void)c.release();
-    }
-    if (list->empty()) return true;
-    const bool rc = AUndo && recording();
-    bool recorded = true;
-    try {
-      recorded = !rc || eventRecorder->pushEventLayerCmd(uint16_t(AIndex), uint16_t(AIndex), kLayerCutOutsideEx);
-    } catch (...) {
-      freeAll();
-      throw;
-    }
-    if (!recorded) {
-      freeAll();
-      return false;
-    }
-    auto exchange = [&] {
-      for (CLayerData*& l : *list) {
-        const int32_t at = l->index;
-        l = layerMngr->replaceLayerData(at, std::unique_ptr<CLayerData>(l)).release();
-        l->index = at;
-      }
-    };
-    exchange();
-    if (AUndo && isUsingNewUndo()) {
-      TUndoLayerList* raw = list.get();
-      CUndoHeld obj = holdUndoLayerList(list.release()), data;
-      if (!pushUndo(obj, udcnComplexCutOutsideLayerset, AIndex, layerMngr->index2id(AIndex), 0, 0, data)) {
-        obj.detach();
-        list.reset(raw);
-        exchange();
-        freeAll();
-        if (rc) eventRecorder->removeLastEvent();
-        return false;
-      }
-    } else {
-      freeAll();
-    }
-    FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
-    SetFlow(flow, ActiveLayer(), true);
-    RefreshFlow(flow, ActiveLayer(), false, false);
-    return true;
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerCutOutsideUnit{AFlowImage, AIndex, true}.run(d, AUndo); });
 }
 
 }  // namespace zv

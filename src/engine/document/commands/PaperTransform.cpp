@@ -18,6 +18,7 @@
 #include "document/layers/LayerStateKeep.h"
 #include "document/undo/undoComplex.h"
 #include "document/units/CanvasFlipUnits.h"
+#include "document/units/LayerPixelUnits.h"
 #include "pixels/ColorMath.h"
 #include "pixels/ShortfallWatch.h"
 #include "pixels/channelResample.h"
@@ -103,103 +104,13 @@ bool TPaper::askWithoutUndo() {
 // ---------------------------------------------------------------- per layer
 
 bool TPaper::eventLayerCmd(TFlowImage* flow, int32_t index, udCmdName cn, bool undo) {
-  if (!layerMngr->chkIndex(index)) return false;
-  return guardCommand([&] {
-    CLayerData* ld = layerMngr->getLayer(index);
-    FLastUpdateRect = layerRect(*ld);
-    SetFlow(flow, index, false);
-    if (!undoApplyLayerCmd(cn, *ld, nullptr)) {
-      notice().showWarning(shownText(kLayerCommandFailedText));
-      return false;
-    }
-    if (undo) {
-      static const uint8_t codes[4] = {32, 33, 35, 34};
-      if (cn >= udcnCmdFlipLR && cn <= udcnCmdRot180 && recording())
-        eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), codes[cn - udcnCmdFlipLR]);
-      UndoStock(index, cn);
-    }
-    unionRect(FLastUpdateRect, layerRect(*ld));
-    RefreshFlow(flow, index, false, false);
-    return true;
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerFlipUnit{flow, index, cn}.run(d, undo); });
 }
 
 bool TPaper::eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdName cn, bool noprt, bool undo) {
-  if (!layerMngr->chkIndex(idx)) return false;
-  if (cn < udcnCmdFlipLR || cn > udcnCmdRot180) return false;
-  // The current selection acts only while it is in force; an explicit index names one.
-  CMaskData* md = !maskMngr   ? nullptr
-                  : midx >= 0 ? maskMngr->getMask(midx)
-                  : bEnbMask  ? maskMngr->getActiveMask()
-                              : nullptr;
-  sRect sel;
-  if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(sel)) return eventLayerCmd(flow, idx, cn, undo);
-  return guardCommand([&] {
-    CLayerData* ld = layerMngr->getLayer(idx);
-    if (!ld->imageTC) return false;
-    FLastUpdateRect = sel;
-    SetFlow(flow, idx, false);
-    // The selection in layer-image coordinates, in 64 bits, limited to the image.
-    const sSize is = ld->imageSize();
-    const int64_t bx0 = std::max<int64_t>(int64_t(sel.x0) + ld->ViewPos.x, 0);
-    const int64_t by0 = std::max<int64_t>(int64_t(sel.y0) + ld->ViewPos.y, 0);
-    const int64_t bx1 = std::min<int64_t>(int64_t(sel.x1) + ld->ViewPos.x, is.x);
-    const int64_t by1 = std::min<int64_t>(int64_t(sel.y1) + ld->ViewPos.y, is.y);
-    if (bx0 >= bx1 || by0 >= by1) return false;
-    const sBox box{int32_t(bx0), int32_t(by0), int32_t(bx1 - bx0), int32_t(by1 - by0)};
-    TMTC work(box.w, box.h);
-    if (!work.isEnable()) throw std::bad_alloc();
-    sPos wp{0, 0};
-    sBox wb = box;
-    ld->imageTC->bltTo(work, wp, wb, 255, false);
-    const sBox all{0, 0, box.w, box.h};
-    sBox b = all;
-    bool ok = true;
-    switch (cn) {
-      case udcnCmdFlipLR: ok = flipLR(work, b); break;
-      case udcnCmdFlipTB: ok = flipTB(work, b); break;
-      case udcnCmdRot180: ok = rot180(work, b); break;
-      default:
-        for (int32_t y = 0; y < box.h; ++y)
-          for (int32_t x = 0; x < box.w; ++x) *work.pixel(x, y) = sBGRA::fromU32(work.pixel(x, y)->u32() ^ 0x00FFFFFFu);
-        break;
-    }
-    if (!ok) {
-      notice().showWarning(shownText(kLayerCommandFailedText));
-      return false;
-    }
-    const bool stocked = undo && undoStockPart(idx, &box, udcnImageBox);
-    // Write back through the selection: colour by the mask's weight, alpha as noprt says.
-    const TPoint vp = ld->ViewPos;
-    for (int32_t y = 0; y < box.h; ++y)
-      for (int32_t x = 0; x < box.w; ++x) {
-        const int32_t m = md->getMaskValue(int32_t(int64_t(box.x) + x - vp.x), int32_t(int64_t(box.y) + y - vp.y));
-        if (m <= 0) continue;
-        sBGRA* p = ld->imageTC->seekPixel(box.x + x, box.y + y);
-        if (!p) {
-          if (stocked && undoMngrEx) {
-            undoMngrEx->popUndo();
-            undoMngrEx->restoreCutRedo();  // the steps to redo its record ended come back
-          }
-          err_memHandler();
-          return false;
-        }
-        const sBGRA s = *work.pixel(x, y);
-        blendPixel(p, s.u32(), uint8_t(m));
-        if (noprt) p->A = mul255(uint32_t(m), s.A);
-      }
-    if (undo && recording()) {
-      static const uint8_t codes[4] = {48, 49, 51, 50};
-      const int32_t mi = midx < 0 ? maskMngr->getCurIndex() : midx;
-      eventRecorder->pushEventLayerCmdEx(uint16_t(idx), uint16_t(mi), noprt ? 1 : 0, 0, codes[cn - udcnCmdFlipLR]);
-    }
-    ld->imageTC->shrinkMemory(false);
-    ld->updateMipmapCaches(boxToRect(box), true);
-    ld->updatePreview();
-    // The flow holds the layer at its own origin: the box stays in layer coordinates.
-    RefreshFlow(flow, idx, boxToRect(box), false);
-    return true;
-  });
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerSelFlipUnit{flow, idx, midx, cn, noprt}.run(d, undo); });
 }
 
 bool TPaper::eventLayerFlipLR(TFlowImage* flow, int32_t idx, bool undo) {
@@ -211,86 +122,35 @@ bool TPaper::eventLayerNega(TFlowImage* flow, int32_t idx, bool undo) {
          eventLayerCmdEx(flow, idx, -1, udcnCmdNot, !getLayerData(idx)->MaskProtected(), undo);
 }
 
-bool TPaper::replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t p0, uint32_t p1,
-                                 bool rebuildHere,
-                                 const std::function<std::unique_ptr<CLayerData>(CLayerData&)>& make) {
-  // A set's entries hold no picture to turn or scale, and a copy in their place would
-  // lose the pairing of the set. A text layer's picture is its text, which these leave
-  // as it is: they would turn only its own image, which must stay neutral.
-  const CLayerData* target = layerMngr->getLayer(idx);
-  if (target->isSetEntry() || target->isTextLayer()) return false;
-  CWaitCursor wc(m_ownerDW);
-  return guardCommand([&] {
-    CLayerData* ld = layerMngr->getLayer(idx);
-    FLastUpdateRect = layerRect(*ld);
-    std::unique_ptr<CLayerData> nl = make(*ld);
-    if (!nl) return false;
-    fitLayer(m_paperSize, nl);
-    CLayerData* fresh = nl.get();
-    std::unique_ptr<CLayerData> old = layerMngr->replaceLayerData(idx, std::move(nl));
-    if (!old) return false;
-    // The event and the record stand or fall together: a refused push drops the event
-    // and puts the old layer back.
-    CUndoHeld obj;
-    const bool ok = recordReplacedLayer(undo, idx, fresh, std::move(old), obj, [&] {
-      return code == 36 || code == 37 ? eventRecorder->pushEventLayerCmd(uint16_t(idx), 0, code)
-                                      : eventRecorder->pushEventLayerCmdEx(uint16_t(idx), 0, p0, p1, code);
-    });
-    if (!ok) {
-      SetFlow(flow, idx, true);
-      return false;
-    }
-    // Without undo the old layer goes with obj.
-    if (rebuildHere) {
-      fresh->updateMipmapCaches(true);
-      fresh->updatePreview();
-    }
-    unionRect(FLastUpdateRect, layerRect(*fresh));
-    // The new layer has no mask: editing goes back to its pixels, as making a layer
-    // without a mask active does, rather than stay on a mask no stroke can reach.
-    if (idx == ActiveLayer() && FEditMode == emLayerMask && !fresh->HasLayerMask()) writeEditMode(emLayerImage);
-    SetFlow(flow, idx, true);
-    return true;
-  });
-}
-
 bool TPaper::eventLayerRotate90(TFlowImage* flow, int32_t idx, bool right, bool undo) {
-  if (!layerMngr->chkIndex(idx) || getLayerData(idx)->layerType() != ltRaster) return false;
-  const sSize paper = m_paperSize;
-  return replaceLayerCommand(flow, idx, undo, right ? 36 : 37, 0, 0, true,
-                             [&](CLayerData& ld) { return makeRot90Layer(paper, ld, right); });
+  CWaitCursor wc(m_ownerDW);
+  SDocFacets d = facets();
+  return guardCommand([&] { return CLayerTurnUnit{flow, idx, right}.run(d, undo); });
 }
 
 bool TPaper::eventLayerRotate(TFlowImage* flow, int32_t idx, float deg, bool undo) {
-  if (!layerMngr->chkIndex(idx) || !std::isfinite(deg)) return false;
-  const sSize paper = m_paperSize;
-  uint32_t bits;
-  std::memcpy(&bits, &deg, 4);
-  return replaceLayerCommand(flow, idx, undo, 38, bits, 0, false,
-                             [&](CLayerData& ld) { return makeRotateLayer(paper, ld, deg); });
+  return resampleLayer(flow, idx, CLayerResampleUnit::rotate, deg, 0, 0, undo);
 }
 
 bool TPaper::eventLayerRotate2(TFlowImage* flow, int32_t idx, float deg, bool undo) {
-  if (!layerMngr->chkIndex(idx) || !std::isfinite(deg) || !getLayerData(idx)->imageTC) return false;
-  const sSize paper = m_paperSize;
-  uint32_t bits;
-  std::memcpy(&bits, &deg, 4);
-  return replaceLayerCommand(flow, idx, undo, 40, bits, 0, true,
-                             [&](CLayerData& ld) { return makeRotateLayer2(paper, ld, deg); });
+  return resampleLayer(flow, idx, CLayerResampleUnit::rotate2, deg, 0, 0, undo);
 }
 
 bool TPaper::eventLayerZoom(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, bool undo) {
-  if (!layerMngr->chkIndex(idx) || !sizeOk(w, h)) return false;
-  const sSize paper = m_paperSize;
-  return replaceLayerCommand(flow, idx, undo, 39, uint32_t(w), uint32_t(h), false,
-                             [paper, w, h](CLayerData& ld) { return makeScaleLayer(paper, ld, w, h); });
+  return resampleLayer(flow, idx, CLayerResampleUnit::scale, 0, w, h, undo);
 }
 
 bool TPaper::eventLayerZoom2(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, bool undo) {
-  if (!layerMngr->chkIndex(idx) || !sizeOk(w, h) || !getLayerData(idx)->imageTC) return false;
-  const sSize paper = m_paperSize;
-  return replaceLayerCommand(flow, idx, undo, 41, uint32_t(w), uint32_t(h), true,
-                             [paper, w, h](CLayerData& ld) { return makeScaleLayer2(paper, ld, w, h); });
+  return resampleLayer(flow, idx, CLayerResampleUnit::scale2, 0, w, h, undo);
+}
+
+bool TPaper::resampleLayer(TFlowImage* flow, int32_t idx, uint8_t kind, float deg, int32_t w, int32_t h,
+                           bool undo) {
+  CWaitCursor wc(m_ownerDW);
+  SDocFacets d = facets();
+  return guardCommand([&] {
+    return CLayerResampleUnit{flow, idx, CLayerResampleUnit::eKind(kind), deg, w, h}.run(d, undo);
+  });
 }
 
 // ---------------------------------------------------------------- whole canvas: flips

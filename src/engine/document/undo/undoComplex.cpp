@@ -208,18 +208,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       // identifier and takes it over only when its undo takes it out.
       return rec;
     }
-    case udcnComplexReplaceLayer: {
-      // A layer replaced by a turned or scaled copy: the record holds the one out of the document.
-      const int32_t i = found(n1);
-      if (i < 0 || n2 == 0 || !AObject.as<CLayerData>()) return nullptr;
-      r.layerID = int32_t(n1);
-      r.layerIdx = int32_t(n0);
-      setVal(r, 0, n0);
-      setVal(r, 1, n2 ? 1 : 0);
-      r.setBox(wholeBoxAt(*L, i));
-      r.dataObj = std::move(AObject);
-      return rec;
-    }
     case udcnComplexBindLayer: {
       const int32_t i = found(n3);
       if (i < 0 || !AObject.as<TUndoLayerList>()) return nullptr;
@@ -297,10 +285,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       return rec;
     }
     default:
-      // udcnComplexLinkLayers (98) among others: no record.
-      // The clipping, cut and selected-area move commands keep records of their
-      // own layout; the rest replace or move layers.
-      if (complexCmdRecord(cn)) return buildComplexCmd(AObject, cn, n0, n1, n2, n3, APointer);
+      // udcnComplexLinkLayers (98) among others: no record. The rest replace or move layers.
       return buildLayerContent(AObject, cn, n0, n1, n2, n3, APointer);
   }
 }
@@ -366,21 +351,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
   }
 
   switch (cn) {
-    case udcnComplexReplaceLayer: {
-      // Both ways: the held layer and the one in the document trade places.
-      auto* held = r.dataObj.as<CLayerData>();
-      const int32_t i = L->findLayer(r.layerID);
-      if (!held || i < 0 || val(r, 1) == 0) return false;
-      r.dataObj.detach();
-      std::unique_ptr<CLayerData> out = L->replaceLayerData(i, std::unique_ptr<CLayerData>(held));
-      r.layerID = held->uniqueID;
-      r.setBox(wholeBox(out.get()));
-      r.dataObj = holdUndoLayer(out.release());
-      idx = i;
-      box = wholeBox(held);
-      toggle = false;  // the same exchange serves both ways
-      return finish();
-    }
     case udcnComplexBindLayer: {
       auto* list = r.dataObj.as<TUndoLayerList>();
       if (!list || list->size() < 2) return false;
@@ -479,7 +449,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       return finish();
     }
     default:
-      if (complexCmdRecord(r.cmdName)) return applyComplexCmd(r, idx, box);
       return applyLayerContent(r, idx, box);
   }
 }

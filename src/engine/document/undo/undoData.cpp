@@ -197,16 +197,13 @@ SReleaseRule releaseRule(int cmd) {
     case 119:
     case 120:
       return {rlUndone, rlHeld, rlNone};
-    case 68:
-      return {rlNone, rlHeld, rlHeld};
     case 88:
       return {rlHeld, rlHeld, rlHeld};
     default:
       break;
   }
   if (in(102, 106)) return {rlHeld, rlHeld, rlHeld};
-  if (cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || cmd == 57 ||
-      cmd == 67 || cmd == 69 || cmd == 75 ||
+  if (cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || cmd == 69 ||
       cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128)
     return {rlHeld, rlHeld, rlNone};
   return {};

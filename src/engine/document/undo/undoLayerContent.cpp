@@ -72,19 +72,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       r.dataPtr = std::move(APointer);
       return rec;
     }
-    case udcnComplexClearWithMask: {
-      // The layer's alpha over a box before (n1) and after (APointer) a clear through
-      // the selection; n2 and n3 the box's position and size, 16 bits each.
-      if (!L->chkIndex(int32_t(n0)) || !n1 || !APointer) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n0));
-      setVal(r, 1, n2);
-      setVal(r, 2, n3);
-      r.dataValHeld[0] = CUndoHeld::block(reinterpret_cast<void*>(n1));
-      r.dataPtr = std::move(APointer);
-      return rec;
-    }
-    case udcnComplexCutOutsideLayer:
     case udcnComplexProperties: {
       if (!L->chkIndex(int32_t(n0)) || !AObject.as<CLayerData>()) return nullptr;
       r.layerIdx = int32_t(n0);
@@ -96,23 +83,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       r.dataObj = std::move(AObject);
       return rec;
     }
-    case udcnComplexCutOutsideLayerset:
-      if (!AObject.as<TUndoLayerList>()) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = int32_t(n1);
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      r.dataObj = std::move(AObject);
-      return rec;
-    case udcnComplexLayerReleaseClippingGroup:
-      if (!L->chkIndex(int32_t(n1))) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n1));
-      setVal(r, 0, n1);
-      setVal(r, 1, n2);
-      setVal(r, 2, n3);
-      r.setBox(wholeBox(L->getLayer(int32_t(n1))));
-      return rec;
     default:
       return nullptr;
   }
@@ -138,22 +108,6 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       r.bNowRedo = !r.bNowRedo;
       return true;
     }
-    case udcnComplexClearWithMask: {
-      const int32_t i = L->findLayer(r.layerID);
-      if (i < 0) return false;
-      CLayerData& l = *L->getLayer(i);
-      const uint32_t at = uint32_t(val(r, 1)), size = uint32_t(val(r, 2));
-      const SByteImage g{int32_t(size & 0xFFFFu), int32_t(size >> 16),
-                         static_cast<uint8_t*>((redo ? r.dataPtr : r.dataValHeld[0]).get())};
-      if (!g.data || !l.GetImage(0)) return false;
-      const bool ok = byteImageToAlpha(g, *l.GetImage(0), sPos{int32_t(at & 0xFFFFu), int32_t(at >> 16)});
-      l.updateMipmapCaches(true);
-      l.updatePreview();
-      idx = i;
-      r.getBox(box);
-      r.bNowRedo = !r.bNowRedo;
-      return ok;
-    }
     case udcnComplexFlipSelectedLayersHorizontally:
     case udcnComplexFlipSelectedLayersVertically:
     case udcnComplexRotateSelectedLayers90:
@@ -170,7 +124,6 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       }
       break;
     }
-    case udcnComplexCutOutsideLayer:
     case udcnComplexProperties: {
       auto* held = r.dataObj.as<CLayerData>();
       if (!held || !L->chkIndex(r.layerIdx)) return false;
@@ -178,58 +131,7 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       std::unique_ptr<CLayerData> out = L->replaceLayerData(r.layerIdx, std::unique_ptr<CLayerData>(held));
       r.dataObj = holdUndoLayer(out.release());
       L->renumberIndex();
-      if (r.cmdName == udcnComplexCutOutsideLayer) r.setBox({0, 0, 0, 0});
       break;
-    }
-    case udcnComplexCutOutsideLayerset: {
-      auto* list = r.dataObj.as<TUndoLayerList>();
-      if (!list) return false;
-      for (CLayerData* e : *list)
-        if (e && !L->chkIndex(e->index)) return false;
-      for (CLayerData*& e : *list)
-        if (e) {
-          const int32_t at = e->index;
-          e = L->replaceLayerData(at, std::unique_ptr<CLayerData>(e)).release();
-        }
-      L->renumberIndex();
-      r.bNowRedo = !r.bNowRedo;
-      idx = int32_t(list->size()) - 1;
-      box = {0, 0, 0, 0};
-      return true;
-    }
-    case udcnComplexLayerReleaseClippingGroup: {
-      const int32_t base = val(r, 0), count = val(r, 2);
-      if (!L->chkIndex(base)) return false;
-      if (!redo) {
-        L->getLayer(base)->ChangeUnderLyrClip(val(r, 1) != 0);
-        for (int32_t i = 1; i <= count && L->chkIndex(base + i); ++i) {
-          CLayerData& m = *L->getLayer(base + i);
-          m.ChangeUnderLyrClip(true);
-          if (m.layerType() == ltSetBegin) i = std::max(L->setEndOf(base + i) - base, i);
-        }
-        r.getBox(box);
-      } else {
-        L->getLayer(base)->ChangeUnderLyrClip(false);
-        sRect u{0, 0, 0, 0};
-        bool first = true;
-        for (int32_t i = 1; i <= count && L->chkIndex(base + i); ++i) {
-          CLayerData& m = *L->getLayer(base + i);
-          m.ChangeUnderLyrClip(false);
-          sRect c;
-          if (m.findRect(c)) {
-            offsetRect(c, -m.ViewPos.x, -m.ViewPos.y);
-            if (first)
-              u = c, first = false;
-            else
-              u = {std::min(u.x0, c.x0), std::min(u.y0, c.y0), std::max(u.x1, c.x1), std::max(u.y1, c.y1)};
-          }
-          if (m.layerType() == ltSetBegin) i = std::max(L->setEndOf(base + i) - base, i);
-        }
-        box = {u.x0, u.y0, u.x1 - u.x0, u.y1 - u.y0};
-      }
-      r.bNowRedo = !r.bNowRedo;
-      idx = L->getCurIndex();
-      return true;
     }
     default:
       return false;

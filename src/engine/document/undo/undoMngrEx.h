@@ -19,10 +19,6 @@ namespace zv {
 // The warning of a failed undo, after which the whole history is cleared.
 extern const char* const kUndoFailedText;
 
-// The records whose layout belongs to the clipping, link, layer-mask and group-move
-// commands (built and applied by undoComplexCmds.cpp).
-bool complexCmdRecord(int cn);
-
 class CUndoMngrEx : public CUndoMngr {
  public:
   CUndoMngrEx(IUndoPaperHost* pp, IUndoLayerHost* obj, int32_t undo, int32_t redo, int32_t ext);
@@ -107,10 +103,6 @@ class CUndoMngrEx : public CUndoMngr {
   std::unique_ptr<CUndoData> buildLayerContent(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
                                                intptr_t n2, intptr_t n3, CUndoHeld& APointer);
   bool applyLayerContent(CUndoData& rec, int32_t& idx, sBox& box);
-  // Records of the clipping, link and layer-mask commands (undoComplexCmds.cpp).
-  std::unique_ptr<CUndoData> buildComplexCmd(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
-                                             intptr_t n2, intptr_t n3, CUndoHeld& APointer);
-  bool applyComplexCmd(CUndoData& rec, int32_t& idx, sBox& box);
 
   IUndoPaperHost* ownerPaper;
   IUndoLayerHost* ownerObj;

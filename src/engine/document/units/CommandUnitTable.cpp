@@ -14,6 +14,7 @@
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerMaskUnits.h"
 #include "document/units/LayerMoveUnits.h"
+#include "document/units/LayerPixelUnits.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "document/units/LayerSetUnits.h"
@@ -71,10 +72,13 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CAllLayersFlipUnit>(kDocRotate180All, "eventAllLayerCmd"),
     unitRow<CLayerAddUnit>(kLayerNew, "eventLayerAdd"),
     unitRow<CLayerDeleteUnit>(kLayerDelete, "EventLayerDelete"),
+    unitRow<CLayerClearUnit>(kLayerClear, "EventLayerClear"),
     unitRow<CLayerDuplicateUnit>(kLayerDuplicate, "eventLayerCopy"),
     unitRow<CLayerMoveUnit>(kLayerInsert, "EventLayerInsert"),
     unitRow<CLayerOffsetUnit>(kLayerMove, "eventLayerMove"),
     unitRow<CLayerOffsetUnit>(kLayerMoveEx, "eventLayerMove"),
+    unitRow<CLayerCutOutsideUnit>(kLayerCutOutside, "eventLayerCutOutside"),
+    unitRow<CLayerCutUnit>(kLayerCut, "eventEditCutLayer"),
     unitRow<CLayerAddFilledUnit>(kLayerNewEx, "eventLayerAddEx"),
     unitRow<CLayerSelectOffsetUnit>(kLayerSelectMove, "eventLayerSelectMove"),
     unitRow<CLayerSelectOffsetUnit>(kLayerSelectMoveEx, "eventLayerSelectMove"),
@@ -85,9 +89,26 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerNameUnit>(kLayerNameOld, "eventLayerName"),
     unitRow<CLayerLockAlphaUnit>(kLayerProtectAlpha, "eventLayerMaskProtected"),
     unitRow<CLayerDitherUnit>(kLayerDither, "eventLayerDither"),
+    unitRow<CLayerAlphaFillUnit>(kLayerAlphaFill, "eventLayerAlphaChannelFill"),
+    unitRow<CLayerAlphaInvertUnit>(kLayerAlphaInvert, "eventLayerAlphaChannelNega"),
     unitRow<CLayerNameUnit>(kLayerName, "eventLayerName"),
+    unitRow<CLayerFlipUnit>(kLayerFlipH, "eventLayerCmd"),
+    unitRow<CLayerFlipUnit>(kLayerFlipV, "eventLayerCmd"),
+    unitRow<CLayerFlipUnit>(kLayerRotate180, "eventLayerCmd"),
+    unitRow<CLayerFlipUnit>(kLayerInvert, "eventLayerCmd"),
+    unitRow<CLayerTurnUnit>(kLayerRotate90, "eventLayerRotate90"),
+    unitRow<CLayerTurnUnit>(kLayerRotate270, "eventLayerRotate90"),
+    unitRow<CLayerResampleUnit>(kLayerRotate, "eventLayerRotate"),
+    unitRow<CLayerResampleUnit>(kLayerScale, "eventLayerZoom"),
+    unitRow<CLayerResampleUnit>(kLayerRotate2, "eventLayerRotate2"),
+    unitRow<CLayerResampleUnit>(kLayerScale2, "eventLayerZoom2"),
+    unitRow<CLayerSelFlipUnit>(kLayerSelFlipH, "eventLayerCmdEx"),
+    unitRow<CLayerSelFlipUnit>(kLayerSelFlipV, "eventLayerCmdEx"),
+    unitRow<CLayerSelFlipUnit>(kLayerSelRotate180, "eventLayerCmdEx"),
+    unitRow<CLayerSelFlipUnit>(kLayerSelInvert, "eventLayerCmdEx"),
     unitRow<CLayerClippingUnit>(kLayerClippingOn, "eventLayerClipping"),
     unitRow<CLayerClippingUnit>(kLayerClippingOff, "eventLayerClipping"),
+    unitRow<CLayerClipReleaseUnit>(kLayerClippingRelease, "eventReleaseClippingGroup"),
     unitRow<CFreeTransformOldUnit>(kLayerFreeTransform, "eventFreeTransform"),
     unitRow<CFreeTransformOldUnit>(kLayerBothFreeTransform, "eventFreeTransform"),
     unitRow<CLayerLinkUnit>(kLayerLink, "eventLayerLink"),
@@ -114,6 +135,8 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayersMoveUnit>(kLayersMoveMask, "EventMultipleLayersMove"),
     unitRow<CLayersAreaMoveUnit>(kLayersMoveSelectedArea, "EventMultipleLayersMoveSelectedArea"),
     unitRow<CLayersFreeTransformUnit>(kLayersFreeTransform, "eventSelectedLayersTransform"),
+    unitRow<CLayerCutOutsideUnit>(kLayerCutOutsideEx, "eventLayerCutOutsideEx"),
+    unitRow<CLayerClearSelectedUnit>(kLayerDeleteWithMask, "eventLayerDeleteWithMaskEx"),
     unitRow<CLayerPropertiesUnit>(kLayerProperties, "eventLayerProperty"),
     unitRow<CLayerAddUnit>(kLayerNewFast, "eventLayerAddFast"),
     unitRow<CLayerAddFilledUnit>(kLayerNewFastEx, "eventLayerAddFastEx"),

@@ -1,0 +1,110 @@
+// One layer's pixel commands with each allocation failed in turn: never an event without
+// its undo record nor a record without its event, a command done is done whole, and one
+// refused before its record leaves the layer as it was. Memory running out once the record
+// is in is the memory handler's, which clears the history and the log alike. Before, a
+// clear whose undo record found no memory cleared the layer and kept its event without its
+// record, a flip through the selection kept its record without its event, and a flip whose
+// levels found no memory stood without either.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "document/Paper.h"
+#include "oomInjection.h"
+#include "paperHash.h"
+
+namespace zvt_document_LayerPixelOom_test {
+
+namespace {
+
+using namespace zv;
+
+// A 48 x 36 paper of two painted layers, the upper one active, and a selection over part
+// of it.
+struct Doc {
+  CHeadlessPaperHost host;
+  TPaper p{&host, 32, 32};
+  CLayerMngr& L;
+  Doc() : L(*p.getLayerMngr()) {
+    p.changePaperSize(p.FlowImage(), 48, 36);
+    for (int32_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(L.insertLayer(i, 48, 36, LM_STD, false, 255, true), i);
+      CLayerData& ld = *L.getLayer(i);
+      for (int32_t y = 0; y < 36; ++y)
+        for (int32_t x = 0; x < 48; ++x)
+          ld.imageTC->setPixel(x, y, (uint32_t(x * 5 + y) << 24) | (uint32_t(x * 13 + y * 5 + i * 71) & 0xFFFFFFu));
+      ld.updateMipmapCaches(true);
+      ld.updatePreview();
+    }
+    L.renumberIndex();
+    L.setCurIndex(1);
+    auto sel = std::make_unique<CMaskData>(0, 48, 36);
+    for (int32_t y = 8; y < 20; ++y)
+      for (int32_t x = 10; x < 30; ++x) sel->Image()->setPixel(x, y, uint32_t(x * 8));
+    sel->updateMipmap();
+    p.getMaskMngr()->insertMask(0, std::move(sel));
+    p.getMaskMngr()->setCurIndex(0);
+  }
+  uint32_t events() const { return p.getEventRecorder()->EventCount(); }
+  int32_t undos() const { return p.getUndoMngr()->getUndoCnt(); }
+};
+
+// The same with layer 1 moved to hang past the paper's corner (rebuilt larger).
+struct DocPast : Doc {
+  DocPast() { EXPECT_TRUE(p.eventLayerMove(p.FlowImage(), 1, 3, 2, false)); }
+};
+
+struct Cmd {
+  const char* name;
+  std::function<bool(TPaper&)> run;
+};
+
+}  // namespace
+
+template <class Doc, class Run>
+void sweep(const char* name, Run&& run) {
+  uint64_t done = 0;
+  {
+    Doc d;
+    ASSERT_TRUE(run(d.p)) << name;
+    done = zvtest::hashDoc(d.p);
+  }
+  bool finished = false;
+  for (long n = 0; n < 20000 && !finished; ++n) {
+    Doc d;
+    const uint64_t before = zvtest::hashDoc(d.p);
+    const uint32_t events = d.events();
+    const int32_t undos = d.undos();
+    const SOomRun r = runFailingAt(n, [&] { return run(d.p); });
+    EXPECT_FALSE(r.escaped) << name << ": lack of memory escaped at allocation " << n;
+    finished = !r.failed;
+    EXPECT_EQ(d.events() - events, uint32_t(d.undos() - undos)) << name << " " << n;
+    if (r.ok) {
+      EXPECT_EQ(d.undos(), undos + 1) << name << " " << n;
+      EXPECT_EQ(zvtest::hashDoc(d.p), done) << name << ": allocation " << n << " failed, yet it stood";
+    } else if (d.undos() == undos) {
+      EXPECT_EQ(zvtest::hashDoc(d.p), before) << name << ": allocation " << n << " failed, the layer changed";
+    }
+  }
+  EXPECT_TRUE(finished) << name;
+}
+
+TEST(LayerPixelOom, PixelCommandsKeepTheirEventsAndRecordsInStep) {
+  const Cmd cmds[] = {
+      {"cleared", [](TPaper& p) { return p.EventLayerClear(p.FlowImage(), 1, true); }},
+      {"alpha filled", [](TPaper& p) { return p.eventLayerAlphaChannelFill(p.FlowImage(), 1, 77, true); }},
+      {"alpha inverted", [](TPaper& p) { return p.eventLayerAlphaChannelNega(p.FlowImage(), 1, true); }},
+      {"flipped", [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdFlipTB, true); }},
+      {"inverted", [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdNot, true); }},
+      {"flipped in the selection",
+       [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, 0, udcnCmdFlipLR, true, true); }},
+      {"alpha cleared through the selection", [](TPaper& p) { return p.eventLayerDeleteWithMaskEx(1, true); }},
+  };
+  for (const Cmd& c : cmds) sweep<Doc>(c.name, c.run);
+  sweep<DocPast>("cut to the paper", [](TPaper& p) { return p.eventLayerCutOutside(p.FlowImage(), 1, true); });
+  sweep<DocPast>("cut to the paper, second form",
+                 [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 1, true); });
+}
+
+}  // namespace zvt_document_LayerPixelOom_test
