@@ -1,8 +1,8 @@
-// Fills, selections, pasted images and mask images (groups 6, 10, 12, 13) and
-// filters. Each record is checked in full before anything runs, so a
-// damaged packet stops the playback the same way whether its command is built yet or not.
+// What the player lends the units of the selection and channel packets (groups 10 and 13):
+// the recorded channel, the pen's pixel routines and the colour range record. Each record
+// is checked in full before anything runs, so a damaged packet stops the playback the same
+// way whether its command is built yet or not.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "brush/Stroke.h"
@@ -16,16 +16,6 @@
 #include "selection/DlgSelExt.h"
 
 namespace zv {
-
-namespace {
-
-bool finiteFloats(const CEventPlayer::TRec& r, size_t from, size_t count) {
-  for (size_t i = 0; i < count; ++i)
-    if (!std::isfinite(r.f32(from + 4 * i))) return false;
-  return true;
-}
-
-}  // namespace
 
 bool CEventPlayer::playSelect(const TRec& r) {
   return unknown(r);

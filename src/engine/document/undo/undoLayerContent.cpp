@@ -91,7 +91,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
 bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
   auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
   if (!L) return false;
-  const bool redo = r.bNowRedo;
   switch (int(r.cmdName)) {
     case udcnComplexEditTextLayer: {
       auto* st = r.dataObj.as<SUndoTextState>();
