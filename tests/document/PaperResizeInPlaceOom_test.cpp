@@ -5,14 +5,100 @@
 // one by one, and memory running out part-way left the lower ones changed.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "document/Paper.h"
 #include "oomInjection.h"
 #include "paperHash.h"
+#include "pixels/blocks.h"
 #include "platform/Notice.h"
+#include "rulers/CircleRuler.h"
+#include "rulers/ParallelRuler.h"
+#include "rulers/Perspective.h"
+#include "rulers/RadiantRuler.h"
 #include "textOf.h"
+
+// The heap in use and its peak, counted by replacing the C allocator (operator new comes
+// to it through the failure injection), and a limit past which it refuses. Left out under
+// the sanitizers, whose own allocator this would bypass.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZV_HEAP_UNCOUNTED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZV_HEAP_UNCOUNTED 1
+#endif
+
+#ifndef ZV_HEAP_UNCOUNTED
+#include <malloc.h>
+
+#include <atomic>
+
+extern "C" void* __libc_malloc(size_t);
+extern "C" void __libc_free(void*);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void* __libc_memalign(size_t, size_t);
+
+namespace {
+std::atomic<long long> g_heapInUse{0}, g_heapPeak{0};
+std::atomic<long long> g_heapLimit{-1};  // negative: no limit
+void heapNote(long long d) {
+  const long long v = g_heapInUse += d;
+  long long p = g_heapPeak;
+  while (v > p && !g_heapPeak.compare_exchange_weak(p, v)) {
+  }
+}
+bool heapRefuses(long long n) {
+  const long long lim = g_heapLimit;
+  return lim >= 0 && g_heapInUse + n > lim;
+}
+void* heapTaken(void* p) {
+  if (p) heapNote((long long)malloc_usable_size(p));
+  return p;
+}
+}  // namespace
+
+extern "C" void* malloc(size_t n) {
+  return heapRefuses((long long)n) ? nullptr : heapTaken(__libc_malloc(n));
+}
+extern "C" void free(void* p) {
+  if (p) heapNote(-(long long)malloc_usable_size(p));
+  __libc_free(p);
+}
+extern "C" void* calloc(size_t a, size_t b) {
+  return heapRefuses((long long)(a * b)) ? nullptr : heapTaken(__libc_calloc(a, b));
+}
+extern "C" void* realloc(void* q, size_t n) {
+  const long long old = q ? (long long)malloc_usable_size(q) : 0;
+  if (heapRefuses((long long)n - old)) return nullptr;
+  void* p = __libc_realloc(q, n);
+  if (p) {
+    heapNote(-old);
+    heapTaken(p);
+  }
+  return p;
+}
+extern "C" void* aligned_alloc(size_t a, size_t n) {
+  return heapRefuses((long long)n) ? nullptr : heapTaken(__libc_memalign(a, n));
+}
+extern "C" void* memalign(size_t a, size_t n) {
+  return heapRefuses((long long)n) ? nullptr : heapTaken(__libc_memalign(a, n));
+}
+extern "C" int posix_memalign(void** out, size_t a, size_t n) {
+  if (heapRefuses((long long)n)) return ENOMEM;
+  void* p = heapTaken(__libc_memalign(a, n));
+  if (!p) return ENOMEM;
+  *out = p;
+  return 0;
+}
+#endif
 
 namespace zvt_document_PaperResizeInPlaceOom_test {
 
@@ -31,8 +117,26 @@ void paint(CLayerData& ld, uint32_t salt) {
   ld.updatePreview();
 }
 
+// The rulers as they stand, which the document's hash leaves out.
+std::string rulers(const TPaper& p) {
+  std::string s = std::to_string(p.getActiveRulerIndex()) + ";";
+  for (int32_t i = 0; i < p.getRulerCount(); ++i) {
+    TRulerData* r = p.getRulerData(i);
+    s += std::to_string(int(r->rulerType())) + " " + std::to_string(r->dens()) + " " + std::to_string(r->visible()) + " ";
+    std::vector<uint8_t> d;
+    if (auto* q = dynamic_cast<TPerspectiveData*>(r)) d = q->writeTypeData();
+    if (auto* q = dynamic_cast<TParallelData*>(r)) d = q->writeTypeData();
+    if (auto* q = dynamic_cast<TRadiantData*>(r)) d = q->writeTypeData();
+    if (auto* q = dynamic_cast<TCircleRulerData*>(r)) d = q->writeTypeData();
+    for (uint8_t b : d) s += std::to_string(b) + ",";
+    s += ";";
+  }
+  return s;
+}
+
 // A 64 x 48 paper: a background, a larger layer off the origin with a layer mask, a
-// hidden layer, a text layer; one selection; no history.
+// hidden layer, a text layer; one selection; the rulers with the radiant one moved off
+// the centre (the second resize form moves it, the last resample scales it); no history.
 struct Doc {
   CHeadlessPaperHost host;
   TPaper p{&host, 32, 32};
@@ -60,6 +164,8 @@ struct Doc {
     sel->updateMipmap();
     p.getMaskMngr()->insertMask(0, std::move(sel));
     p.getMaskMngr()->setCurIndex(0);
+    p.setInitialtRuler(1);
+    EXPECT_TRUE(p.eventRadiantRulerMove(1, {10, 20}, false));
     if (!keepUndo) EXPECT_TRUE(p.getUndoMngr()->changeLimit(0, 0));
   }
   uint32_t events() const { return p.getEventRecorder()->EventCount(); }
@@ -99,10 +205,13 @@ TEST(PaperResizeInPlaceOom, InPlaceResizeAndResampleAreWholeOrRefused) {
   for (const Cmd& c : cmds) {
     SCOPED_TRACE(c.name);
     uint64_t doneHash;
+    std::string doneRulers, rulersBefore;
     {
       Doc d;
+      rulersBefore = rulers(d.p);
       ASSERT_TRUE(c.run(d.p));
       doneHash = hashDoc(d.p);
+      doneRulers = rulers(d.p);
     }
     bool finished = false;
     int refused = 0;
@@ -118,10 +227,12 @@ TEST(PaperResizeInPlaceOom, InPlaceResizeAndResampleAreWholeOrRefused) {
       if (r.ok) {
         EXPECT_EQ(d.events() - events, c.events) << "allocation " << n;
         ASSERT_EQ(hashDoc(d.p), doneHash) << "allocation " << n << " failed, yet it stood";
+        ASSERT_EQ(rulers(d.p), doneRulers) << "allocation " << n;
       } else {
         ++refused;
         EXPECT_EQ(d.events(), events) << "allocation " << n;
         ASSERT_EQ(hashDoc(d.p), before) << "allocation " << n << " failed, and the document changed";
+        ASSERT_EQ(rulers(d.p), rulersBefore) << "allocation " << n;
         if (!c.mayEscape) EXPECT_GT(told.count(), 0) << "refused at allocation " << n << " without a word";
       }
     }
@@ -129,5 +240,94 @@ TEST(PaperResizeInPlaceOom, InPlaceResizeAndResampleAreWholeOrRefused) {
     EXPECT_GT(refused, 0);
   }
 }
+
+#ifndef ZV_HEAP_UNCOUNTED
+namespace {
+
+// A 600 x 450 paper of three painted layers, as a painter's canvas at a smaller scale.
+struct BigDoc {
+  CHeadlessPaperHost host;
+  TPaper p{&host, 32, 32};
+  explicit BigDoc(bool history) {
+    p.changePaperSize(p.FlowImage(), 600, 450);
+    CLayerMngr& L = *p.getLayerMngr();
+    for (int32_t i = 0; i < 3; ++i) {
+      L.insertLayer(i, 600, 450, LM_STD, false, 255, true);
+      paint(*L.getLayer(i), uint32_t(i + 1));
+    }
+    L.setCurIndex(1);
+    p.EventLayerActive(p.FlowImage(), 1, emLayerImage);
+    if (!history) EXPECT_TRUE(p.getUndoMngr()->changeLimit(0, 0));
+  }
+};
+
+// The heap the command took above what the document held before it.
+template <class F>
+long long peakOf(TPaper& p, F&& cmd, bool& ok) {
+  releaseCachedBlocks();
+  const long long base = g_heapInUse;
+  g_heapPeak = base;
+  ok = cmd(p);
+  return g_heapPeak - base;
+}
+
+}  // namespace
+
+// Made in place (history off, a replay, or going on without undo when its copy found no
+// memory), the change holds the old stores and the new ones, as the copy made for undo
+// does, and no more: it must go through where that copy could not be made. It kept a copy
+// of every level of every layer besides, and needed more than the copy.
+TEST(PaperResizeInPlaceOom, InPlaceChangeFitsWhereTheCopyForUndoDoesNot) {
+  const Cmd cmds[] = {
+      {"resize", [](TPaper& p) { return p.eventEditResize2(p.FlowImage(), 650, 500, pgtC, 3, true); }, 1, false},
+      {"resolution HQ3", [](TPaper& p) { return p.eventEditResolutionHQ3(p.FlowImage(), 650, 488, 1, true, true); },
+       1, false},
+      {"resolution HQ2, shrinking",
+       [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 400, 300, 1, true); }, 1, false},
+  };
+  for (const Cmd& c : cmds) {
+    SCOPED_TRACE(c.name);
+    long long copyPeak = 0, inPlacePeak = 0;
+    uint64_t doneHash = 0;
+    {
+      BigDoc d(true);
+      bool ok = false;
+      copyPeak = peakOf(d.p, c.run, ok);
+      ASSERT_TRUE(ok);
+    }
+    {
+      BigDoc d(false);
+      bool ok = false;
+      inPlacePeak = peakOf(d.p, c.run, ok);
+      ASSERT_TRUE(ok);
+      doneHash = hashDoc(d.p);
+    }
+    EXPECT_LE(inPlacePeak, copyPeak);
+    // Where the copy finds no memory the painter may go on without undo: in place then.
+    BigDoc d(true);
+    releaseCachedBlocks();
+    g_heapLimit = g_heapInUse + copyPeak * 99 / 100;
+    const bool ok = c.run(d.p);
+    g_heapLimit = -1;
+    EXPECT_TRUE(ok) << "refused under 99 % of the copy's peak (" << copyPeak << ")";
+    EXPECT_EQ(hashDoc(d.p), doneHash);
+    // Short of memory part-way, the change is refused whole and says so a few times at
+    // most: a resample asked again for every pixel of a block it could not have, and
+    // warned each time (a box per pixel on the desktop).
+    for (const int quarter : {1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << quarter << " quarters of its peak");
+      BigDoc e(false);
+      const uint64_t was = hashDoc(e.p);
+      CCountingNotice short_;
+      releaseCachedBlocks();
+      g_heapLimit = g_heapInUse + inPlacePeak * quarter / 4;
+      const bool done = c.run(e.p);
+      g_heapLimit = -1;
+      EXPECT_EQ(hashDoc(e.p), done ? doneHash : was);
+      EXPECT_LE(short_.count(), 4);
+    }
+  }
+}
+#endif
 
 }  // namespace zvt_document_PaperResizeInPlaceOom_test

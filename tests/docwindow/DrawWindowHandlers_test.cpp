@@ -28,6 +28,8 @@
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
+#include "events/evntRecorder.h"
+#include "platform/Notice.h"
 #include "pixels/mask2Mngr.h"
 #include "selection/SelectTransform.h"
 #include "rulers/RadiantRuler.h"
@@ -771,6 +773,46 @@ TEST(DrawWindowHandlers, ANewPaperSizeFitsTheViewByTheAutoSizeFlagsAndCentresThe
       EXPECT_EQ(v.FViewScale, c.fitted ? fittedScale(v, 200, 150, c.zin) : scaleCut);
       ASSERT_TRUE(t.w->Redo(ut));
       EXPECT_EQ(v.FViewScale, c.fitted ? fittedScale(v, 60, 40, c.zin) : scaleCut);
+    }
+}
+
+// A canvas or image size change refused (here its event cannot be written) leaves the
+// document as it was, and the window shows it: taking the change back sized the merged
+// picture anew and blank, and the window showed nothing until the next edit.
+TEST(DrawWindowHandlers, ARefusedSizeChangeStillShowsThePicture) {
+  const auto merged = [](TPaper& p) {
+    std::vector<uint32_t> v;
+    TTC* t = p.GetMergedImage(0);
+    if (!t || !t->isEnable()) return v;
+    for (int32_t y = 0; y < t->height(); ++y)
+      for (int32_t x = 0; x < t->width(); ++x) v.push_back(*static_cast<uint32_t*>(t->seek(x, y)));
+    return v;
+  };
+  for (const bool history : {true, false})
+    for (const bool resample : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (resample ? "image size" : "canvas size") << (history ? "" : ", in place"));
+      Win t;
+      TPaper& p = t.paper();
+      if (!history) ASSERT_TRUE(p.getUndoMngr()->changeLimit(0, 0));
+      const std::vector<uint32_t> before = merged(p);
+      ASSERT_EQ(before.size(), 200u * 150u);
+      ASSERT_EQ(before[60 * 200 + 45], 0xFF2050C0u);  // the frame
+      // The current segment filled to its last bytes, and no new one to be had.
+      CEventRecorder& r = *p.getEventRecorder();
+      ASSERT_TRUE(r.isRecording());
+      const uint32_t unit = r.getUnitLength();
+      std::vector<uint8_t> pad(unit);
+      const uint32_t at = r.CurLength();
+      ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
+      const uint32_t overhead = r.CurLength() - at - 100;
+      if (unit - r.CurLength() % unit < overhead + 8) ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
+      ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), unit - r.CurLength() % unit - overhead - 2));
+      r.failSegmentsAfter(0);
+      CCountingNotice told;
+      EXPECT_FALSE(resample ? t.w->changeReso(100, 75, p.PaperDPI()) : t.w->resizePaper(100, 70, 4));
+      r.failSegmentsAfter(-1);
+      EXPECT_EQ(p.PaperSize().x, 200);
+      EXPECT_TRUE(merged(p) == before) << "the picture shown is not the document";
     }
 }
 

@@ -352,6 +352,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   // After the paper changed its size (crop, canvas or image size): fitted when auto-size
   // applies, centred, redrawn, marked modified.
   void afterPaperResize();
+  void showRefusedPaperChange();
   // The selection's value (0..255) under a view position, read at the view's image level.
   int32_t selectionValueAt(QPoint viewPos) const;
   // ---- end of tools ----

@@ -129,9 +129,12 @@ const void* CScaleLayerImage::srcPixelAddr(int32_t x, int32_t y) {
 }
 
 void* CScaleLayerImage::dstPixelAddr(int32_t x, int32_t y) {
+  // Once a block is lost no other is asked for: each ask would warn again.
+  if (lostBlock) return &spare;
   sBGRA* p = dstImg->seekPixel(x, y);
   if (p) return p;
   lostBlock = true;
+  stopped = true;
   return &spare;
 }
 
@@ -156,7 +159,9 @@ void installLayerImage(CLayerData& ld, CBlockVMTC& img) {
   ld.imageTC->shrinkMemory(false);
 }
 
-void resampleLayerImage(CLayerData& src, CLayerData& dst, int32_t w, int32_t h, int32_t method, bool second) {
+void resampleLayerImage(CLayerData& src, CLayerData& dst, int32_t w, int32_t h, int32_t method, bool second,
+                        CBlockVMTC* from) {
+  CBlockVMTC& pic = from ? *from : *src.imageTC;
   // Scaled into a store of its own even where dst is a new layer: scaling straight into
   // it would leave the neutral colour in the edge blocks past the image, where the change
   // made in place leaves the clear white of a new table.
@@ -164,11 +169,10 @@ void resampleLayerImage(CLayerData& src, CLayerData& dst, int32_t w, int32_t h, 
   if (!img.isEnable()) throw std::bad_alloc();
   img.clearImage(src.GetMode());
   if (method == 1)
-    src.imageTC->FilterSmallenHQ(img);
-  else if (second)
-    scaleLayerImage2(*src.imageTC, img);
-  else
-    scaleLayerImage(*src.imageTC, img);
+    pic.FilterSmallenHQ(img);
+  // A block of the new picture that found no memory (warned once) fails the resample.
+  else if (second ? !scaleLayerImage2(pic, img) : !scaleLayerImage(pic, img))
+    throw std::bad_alloc();
   installLayerImage(dst, img);
 }
 
@@ -596,7 +600,7 @@ bool resizedEntrySize(const CLayerData& ld, TPoint offset, sSize newPaper, int32
 }
 
 bool resizeLayerEntry(CLayerData& src, CLayerData& dst, TPoint offset, sSize newPaper, int32_t ver,
-                      sSize maxPreview) {
+                      sSize maxPreview, CBlockVMTC* kept) {
   const bool inPlace = &src == &dst;
   const eLayerType type = src.layerType();
   sSize size;
@@ -608,9 +612,13 @@ bool resizeLayerEntry(CLayerData& src, CLayerData& dst, TPoint offset, sSize new
     std::unique_ptr<CBlockVMTC> keep;
     CBlockVMTC* from = src.imageTC;
     if (inPlace) {
-      keep = std::make_unique<CBlockVMTC>(*src.imageTC);
-      if (!keep->isEnable()) return false;
-      from = keep.get();
+      if (kept) {
+        from = kept;
+      } else {
+        keep = std::make_unique<CBlockVMTC>(*src.imageTC);
+        if (!keep->isEnable()) return false;
+        from = keep.get();
+      }
       dst.Resize(size.x, size.y);
     }
     dst.imageTC->clearImage(src.GetMode());

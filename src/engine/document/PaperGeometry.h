@@ -80,9 +80,11 @@ bool resizedEntrySize(const CLayerData& ld, TPoint offset, sSize newPaper, int32
 // image with the paper's origin at its own, its text moved by offset, the layer mask
 // shifted, the tone in register with the old origin. In place an entry keeps its own
 // attributes, and its mask when no shifted copy can be made. False when memory or an
-// edge runs out (in place the entries before it are already changed).
+// edge runs out (in place the entries before it are already changed). In place, kept is
+// the entry's old picture when it was moved aside before (the entry's own store is then
+// read as empty); without it the old picture is copied first.
 bool resizeLayerEntry(CLayerData& src, CLayerData& dst, TPoint offset, sSize newPaper, int32_t ver,
-                      sSize maxPreview);
+                      sSize maxPreview, CBlockVMTC* kept = nullptr);
 
 // ---- whole lists ----
 // offset: the old paper's origin in the new paper.
@@ -115,7 +117,10 @@ bool scaleMaskImage2(CBlockVCH& src, CBlockVCH& dst);
 // edges past the image too: those bytes decide whether such a block gives its memory
 // back as one colour, and a merge skips a clear one-colour block but lays the clear
 // pixels of a committed one, which moves the colour below. Throws std::bad_alloc.
-void resampleLayerImage(CLayerData& src, CLayerData& dst, int32_t w, int32_t h, int32_t method, bool second);
+// from, when given, is src's picture (src's own store then reads as empty: its picture
+// was moved aside).
+void resampleLayerImage(CLayerData& src, CLayerData& dst, int32_t w, int32_t h, int32_t method, bool second,
+                        CBlockVMTC* from = nullptr);
 // Lays a text layer's or a set entry's entry out at a resolution change to paper np, the
 // old paper scaled by sx, sy, in dst: a new entry of the scaled image size (the copy made
 // for undo), or src itself (the change made in place, which replays use). Both forms come

@@ -191,7 +191,7 @@ bool CScaleImage::scaleWith(const sBox& sb, const sBox& db, bool alphaWeighted) 
   try {
     if (!prepare(sb, db)) return false;
     if (!fastRun(alphaWeighted)) run(alphaWeighted);
-    return true;
+    return !stopped;
   } catch (...) {
     return false;
   }
@@ -211,7 +211,7 @@ bool CScaleImage::fastRun(bool) {
 void CScaleImage::run(bool alphaWeighted) {
   // Footprints advance by adding the rate, so each one starts where the last ended.
   int64_t y0 = int64_t(srcBox.y) * kScaleOne;
-  for (int32_t j = 0; j < dstBox.h; ++j, y0 += rate.y) {
+  for (int32_t j = 0; j < dstBox.h && !stopped; ++j, y0 += rate.y) {
     int64_t x0 = int64_t(srcBox.x) * kScaleOne;
     for (int32_t i = 0; i < dstBox.w; ++i, x0 += rate.x)
       averageFootprint(dstPixelAddr(dstBox.x + i, dstBox.y + j), x0, y0, x0 + rate.x, y0 + rate.y,

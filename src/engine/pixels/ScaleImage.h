@@ -25,6 +25,11 @@ class CScaleImage {
   CScaleImage(const CScaleImage&) = delete;
   CScaleImage& operator=(const CScaleImage&) = delete;
 
+  // Set by a destination that could not have a block (memory ran out): the run ends at the
+  // next row, so that the rest of the picture asks for no more memory and warns no more,
+  // and the scale reports failure.
+  bool stopped = false;
+
   // Accumulators of the plain average (32-bit: four channels apart).
   virtual void addPixel(const void* p);
   virtual void addPixelWeighted(const void* p, float f);

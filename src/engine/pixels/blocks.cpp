@@ -129,6 +129,10 @@ void noteMemoryShortfall() {
   g_commitFailures.fetch_add(1, std::memory_order_relaxed);
 }
 
+void releaseCachedBlocks() {
+  blockCache().drain();
+}
+
 // ---------------------------------------------------------------- life
 
 CBlockImage::CBlockImage(int32_t w, int32_t h, int32_t b, int32_t u) {

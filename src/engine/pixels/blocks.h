@@ -35,6 +35,9 @@ extern const char* const kBlockMemoryFaultText;
 // result is incomplete, and the command is refused rather than kept.
 uint64_t memoryShortfalls();
 void noteMemoryShortfall();
+// Gives the block memory kept for reuse back to the allocator, so that what the heap
+// holds is what the images hold.
+void releaseCachedBlocks();
 
 // The uniform colour of a block record. It is held XOR the colour a new image's
 // blocks stand for (transparent white), so that a record of that colour without

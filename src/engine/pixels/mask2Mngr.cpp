@@ -89,8 +89,12 @@ const void* CScaleMaskImage::srcPixelAddr(int32_t x, int32_t y) {
 }
 
 void* CScaleMaskImage::dstPixelAddr(int32_t x, int32_t y) {
+  // Once a block is lost no other is asked for: each ask would warn again.
+  if (stopped) return &FSpare;
   uint8_t* p = dstImg->seekPixel(x, y);
-  return p ? p : &FSpare;
+  if (p) return p;
+  stopped = true;
+  return &FSpare;
 }
 
 bool resampleMask(CBlockVCH& src, CBlockVCH& dst) {

@@ -2,6 +2,7 @@
 // pending move, the paper's recorded command, then only the refresh it needs.
 #include <QApplication>
 #include <cstring>
+#include <new>
 
 #include "docwindow/DrawWindow.h"
 #include "ui/ShownText.h"
@@ -284,7 +285,10 @@ bool TDrawWindow::resizePaper(int32_t w, int32_t h, int32_t anchor) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool ok = FPaper->eventEditResize2(FPaper->FlowImage(), w, h, anchorToPgType(anchor), 3, true);
   QApplication::restoreOverrideCursor();
-  if (!ok) return false;
+  if (!ok) {
+    showRefusedPaperChange();
+    return false;
+  }
   afterPaperResize();
   // Moving the bars scrolls the view with them.
   FHorz->setValue(middle(FHorz) + offH);
@@ -302,7 +306,10 @@ bool TDrawWindow::changeReso(int32_t w, int32_t h, int32_t dpi) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = FPaper->eventEditResolutionHQ3(FPaper->FlowImage(), w, h, 1, true, true);
     QApplication::restoreOverrideCursor();
-    if (!ok) return false;
+    if (!ok) {
+      showRefusedPaperChange();
+      return false;
+    }
     afterPaperResize();
     changed = true;
   }
@@ -336,6 +343,16 @@ bool TDrawWindow::doCrop() {
 bool TDrawWindow::CheckZoomAuto() const {
   if (!(EnbAutoSize & 1)) return false;
   return !(EnbAutoSize & 2) || isEventPlaying();
+}
+
+// A refused size change leaves the document as it was, but taking it back sized the
+// merged pictures anew and blank: they are merged again, or the view would show nothing.
+void TDrawWindow::showRefusedPaperChange() {
+  try {
+    redrawAll(*this, *FPaper);
+  } catch (const std::bad_alloc&) {
+    // Memory is what refused the change: the picture comes back on the next redraw.
+  }
 }
 
 void TDrawWindow::afterPaperResize() {

@@ -642,8 +642,8 @@ bool TPaper::resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place, int
   try {
     for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
       CLayerData& ld = *layerMngr->getLayer(i);
-      keep.keep(ld);
-      if (!resizeLayerEntry(ld, ld, ofs, size, ver, layerMngr->FMaxPreviewSize)) {
+      CBlockVMTC* was0 = keep.keep(ld);
+      if (!resizeLayerEntry(ld, ld, ofs, size, ver, layerMngr->FMaxPreviewSize, was0)) {
         keep.restore();
         return false;
       }
@@ -692,12 +692,7 @@ bool TPaper::orgEventEditResize(TFlowImage* flow, int32_t width, int32_t height,
     for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
       CLayerData& ld = *layerMngr->getLayer(i);
       if (!ld.imageTC) continue;
-      kept.keep(ld);
-      CBlockVMTC keep(*ld.imageTC);
-      if (!keep.isEnable()) {
-        kept.restore();
-        return false;
-      }
+      CBlockVMTC& keep = *kept.keep(ld);
       ld.Resize(width, height);
       ld.imageTC->clearImage(ld.GetMode());
       const TPoint ofs = calcPlaceOffset({width, height}, scratch, place);
@@ -885,7 +880,7 @@ bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool t
       keep.restore();
       return false;
     }
-    keep.keep(ld);
+    CBlockVMTC* was0 = keep.keep(ld);
     const float sx = float(size.x) / float(ld.viewSize.x), sy = float(size.y) / float(ld.viewSize.y);
     const sSize is = ld.imageSize();
     const int64_t w = zoomEdge(is.x, sx), h = zoomEdge(is.y, sy);
@@ -895,7 +890,7 @@ bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool t
     }
     // Every routine keeps an entry's kind, as the copies the live commands build do.
     if (ld.layerType() == ltRaster && ld.imageTC) {
-      resampleLayerImage(ld, ld, int32_t(w), int32_t(h), method, routine != 1);
+      resampleLayerImage(ld, ld, int32_t(w), int32_t(h), method, routine != 1, was0);
       int64_t vx = zoomEdge(ld.ViewPos.x, sx), vy = zoomEdge(ld.ViewPos.y, sy);
       vx -= std::max<int64_t>(0, vx + size.x - w);
       vy -= std::max<int64_t>(0, vy + size.y - h);
@@ -981,10 +976,10 @@ bool TPaper::orgEventEditResolution(TFlowImage* flow, int32_t width, int32_t hei
       for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
         CLayerData& ld = *layerMngr->getLayer(i);
         if (!ld.imageTC) continue;
-        kept.keep(ld);
+        CBlockVMTC& was0 = *kept.keep(ld);
         CBlockVMTC img(width, height);
         if (!img.isEnable()) throw std::bad_alloc();
-        ld.imageTC->FilterSmallenHQ(img);
+        was0.FilterSmallenHQ(img);
         installLayerImage(ld, img);
         settleReplayedLayer(i, width, height);
       }

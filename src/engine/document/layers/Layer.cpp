@@ -746,6 +746,12 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
         srcUniform = false;
       }
     }
+    // A level whose table finds no memory hands out no record, and each ask would warn
+    // again: asked once here, and the levels below are left as they are.
+    if (!dst.seekBlockBP(c0, r0, false) && !dst.hasBlockTable()) {
+      whole = false;
+      break;
+    }
     SLevelReductions jobs(dst, src, int64_t(r1 - r0 + 1) * (c1 - c0 + 1));
     for (int32_t by = r0; by <= r1; ++by)
       for (int32_t bx = c0; bx <= c1; ++bx) {
@@ -759,8 +765,10 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
         if (s->committed()) {
           // A block the reduction writes whole is made without the store's fill of it,
           // which the reduction would only write over.
-          const bool made = d->committed() || !reducesWhole(dst, src, valid) ? dst.commitBlock(d)
-                                                                             : dst.CBlockImage::commitBlock(d);
+          // Once a block found no memory no other is asked for: each ask would warn again.
+          const bool made = (whole || d->committed()) && (d->committed() || !reducesWhole(dst, src, valid)
+                                                               ? dst.commitBlock(d)
+                                                               : dst.CBlockImage::commitBlock(d));
           if (!made)
             whole = false;
           else
@@ -771,7 +779,7 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
         if (c != kLevelClear && (vx < half || vy < half)) {
           // A colour that shows would show past the edge too: the block is written as
           // a written block of that colour reduces.
-          if (!dst.commitBlock(d))
+          if (!(whole || d->committed()) || !dst.commitBlock(d))
             whole = false;
           else
             fillEdgeBlock(static_cast<sBGRA*>(dst.blockAddr(d)), dst.BlockUnitSize(), half, vx, vy, c);

@@ -25,16 +25,21 @@ std::unique_ptr<CBlockVCH> keptMaskLevelCopy(CBlockVCH& src) {
 
 }  // namespace
 
-void CLayerStateKeep::keep(CLayerData& ld) {
+CBlockVMTC* CLayerStateKeep::keep(CLayerData& ld) {
   // A block the copy found no memory for is left out of it (warned and counted): such a
   // copy could not give the entry back whole.
   const CShortfallWatch watch;
   SKept k;
   k.ld = &ld;
+  // Stores without blocks stand in for the levels moved aside: only their tables take
+  // memory until the change fills them.
+  std::vector<std::unique_ptr<CBlockVMTC>> empty;
   for (const auto& level : ld.FImages) {
-    auto c = std::make_unique<CBlockVMTC>(*level);
+    auto c = std::make_unique<CBlockVMTC>(level->Width(), level->Height(), level->BlockUnitSize());
     if (!c->isEnable()) throw std::bad_alloc();
-    k.images.push_back(std::move(c));
+    // Resized in place, the store kept its colour for blocks not yet made.
+    c->setInitColor(level->InitColor());
+    empty.push_back(std::move(c));
   }
   k.hasImage = ld.imageTC != nullptr;
   k.preview = keptFlatCopy(ld.previewTC.get());
@@ -60,7 +65,14 @@ void CLayerStateKeep::keep(CLayerData& ld) {
   k.type = ld.FLayerType;
   k.param = ld.FLayerParam;
   if (watch.seen()) throw std::bad_alloc();
+  m_kept.reserve(m_kept.size() + 1);
+  // Nothing below throws: the levels change hands only once all else is held.
+  k.images.swap(ld.FImages);
+  ld.FImages.swap(empty);
+  ld.imageTC = k.hasImage && !ld.FImages.empty() ? ld.FImages[0].get() : nullptr;
+  CBlockVMTC* old = k.hasImage && !k.images.empty() ? k.images[0].get() : nullptr;
   m_kept.push_back(std::move(k));
+  return old;
 }
 
 void CLayerStateKeep::restore() noexcept {
