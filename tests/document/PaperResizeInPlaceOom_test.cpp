@@ -23,82 +23,7 @@
 #include "rulers/RadiantRuler.h"
 #include "textOf.h"
 
-// The heap in use and its peak, counted by replacing the C allocator (operator new comes
-// to it through the failure injection), and a limit past which it refuses. Left out under
-// the sanitizers, whose own allocator this would bypass.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define ZV_HEAP_UNCOUNTED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZV_HEAP_UNCOUNTED 1
-#endif
-
-#ifndef ZV_HEAP_UNCOUNTED
-#include <malloc.h>
-
-#include <atomic>
-
-extern "C" void* __libc_malloc(size_t);
-extern "C" void __libc_free(void*);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void* __libc_memalign(size_t, size_t);
-
-namespace {
-std::atomic<long long> g_heapInUse{0}, g_heapPeak{0};
-std::atomic<long long> g_heapLimit{-1};  // negative: no limit
-void heapNote(long long d) {
-  const long long v = g_heapInUse += d;
-  long long p = g_heapPeak;
-  while (v > p && !g_heapPeak.compare_exchange_weak(p, v)) {
-  }
-}
-bool heapRefuses(long long n) {
-  const long long lim = g_heapLimit;
-  return lim >= 0 && g_heapInUse + n > lim;
-}
-void* heapTaken(void* p) {
-  if (p) heapNote((long long)malloc_usable_size(p));
-  return p;
-}
-}  // namespace
-
-extern "C" void* malloc(size_t n) {
-  return heapRefuses((long long)n) ? nullptr : heapTaken(__libc_malloc(n));
-}
-extern "C" void free(void* p) {
-  if (p) heapNote(-(long long)malloc_usable_size(p));
-  __libc_free(p);
-}
-extern "C" void* calloc(size_t a, size_t b) {
-  return heapRefuses((long long)(a * b)) ? nullptr : heapTaken(__libc_calloc(a, b));
-}
-extern "C" void* realloc(void* q, size_t n) {
-  const long long old = q ? (long long)malloc_usable_size(q) : 0;
-  if (heapRefuses((long long)n - old)) return nullptr;
-  void* p = __libc_realloc(q, n);
-  if (p) {
-    heapNote(-old);
-    heapTaken(p);
-  }
-  return p;
-}
-extern "C" void* aligned_alloc(size_t a, size_t n) {
-  return heapRefuses((long long)n) ? nullptr : heapTaken(__libc_memalign(a, n));
-}
-extern "C" void* memalign(size_t a, size_t n) {
-  return heapRefuses((long long)n) ? nullptr : heapTaken(__libc_memalign(a, n));
-}
-extern "C" int posix_memalign(void** out, size_t a, size_t n) {
-  if (heapRefuses((long long)n)) return ENOMEM;
-  void* p = heapTaken(__libc_memalign(a, n));
-  if (!p) return ENOMEM;
-  *out = p;
-  return 0;
-}
-#endif
+#include "heapCounter.h"
 
 namespace zvt_document_PaperResizeInPlaceOom_test {
 
@@ -241,7 +166,6 @@ TEST(PaperResizeInPlaceOom, InPlaceResizeAndResampleAreWholeOrRefused) {
   }
 }
 
-#ifndef ZV_HEAP_UNCOUNTED
 namespace {
 
 // A 600 x 450 paper of three painted layers, as a painter's canvas at a smaller scale.
@@ -263,12 +187,12 @@ struct BigDoc {
 
 // The heap the command took above what the document held before it.
 template <class F>
-long long peakOf(TPaper& p, F&& cmd, bool& ok) {
+long long peakOf(const zvtest::SHeapCount& h, TPaper& p, F&& cmd, bool& ok) {
   releaseCachedBlocks();
-  const long long base = g_heapInUse;
-  g_heapPeak = base;
+  const long long base = h.inUse;
+  h.peak = base;
   ok = cmd(p);
-  return g_heapPeak - base;
+  return h.peak - base;
 }
 
 }  // namespace
@@ -278,6 +202,11 @@ long long peakOf(TPaper& p, F&& cmd, bool& ok) {
 // does, and no more: it must go through where that copy could not be made. It kept a copy
 // of every level of every layer besides, and needed more than the copy.
 TEST(PaperResizeInPlaceOom, InPlaceChangeFitsWhereTheCopyForUndoDoesNot) {
+  // The sanitizer build links this test without the counting allocator, which would
+  // bypass its own.
+  const zvtest::SHeapCount* counted = zvtest::heapCount ? zvtest::heapCount() : nullptr;
+  if (!counted) GTEST_SKIP() << "the heap is not counted in this build";
+  const zvtest::SHeapCount& h = *counted;
   const Cmd cmds[] = {
       {"resize", [](TPaper& p) { return p.eventEditResize2(p.FlowImage(), 650, 500, pgtC, 3, true); }, 1, false},
       {"resolution HQ3", [](TPaper& p) { return p.eventEditResolutionHQ3(p.FlowImage(), 650, 488, 1, true, true); },
@@ -292,13 +221,13 @@ TEST(PaperResizeInPlaceOom, InPlaceChangeFitsWhereTheCopyForUndoDoesNot) {
     {
       BigDoc d(true);
       bool ok = false;
-      copyPeak = peakOf(d.p, c.run, ok);
+      copyPeak = peakOf(h, d.p, c.run, ok);
       ASSERT_TRUE(ok);
     }
     {
       BigDoc d(false);
       bool ok = false;
-      inPlacePeak = peakOf(d.p, c.run, ok);
+      inPlacePeak = peakOf(h, d.p, c.run, ok);
       ASSERT_TRUE(ok);
       doneHash = hashDoc(d.p);
     }
@@ -306,9 +235,9 @@ TEST(PaperResizeInPlaceOom, InPlaceChangeFitsWhereTheCopyForUndoDoesNot) {
     // Where the copy finds no memory the painter may go on without undo: in place then.
     BigDoc d(true);
     releaseCachedBlocks();
-    g_heapLimit = g_heapInUse + copyPeak * 99 / 100;
+    h.limit = h.inUse + copyPeak * 99 / 100;
     const bool ok = c.run(d.p);
-    g_heapLimit = -1;
+    h.limit = -1;
     EXPECT_TRUE(ok) << "refused under 99 % of the copy's peak (" << copyPeak << ")";
     EXPECT_EQ(hashDoc(d.p), doneHash);
     // Short of memory part-way, the change is refused whole and says so a few times at
@@ -320,14 +249,13 @@ TEST(PaperResizeInPlaceOom, InPlaceChangeFitsWhereTheCopyForUndoDoesNot) {
       const uint64_t was = hashDoc(e.p);
       CCountingNotice short_;
       releaseCachedBlocks();
-      g_heapLimit = g_heapInUse + inPlacePeak * quarter / 4;
+      h.limit = h.inUse + inPlacePeak * quarter / 4;
       const bool done = c.run(e.p);
-      g_heapLimit = -1;
+      h.limit = -1;
       EXPECT_EQ(hashDoc(e.p), done ? doneHash : was);
       EXPECT_LE(short_.count(), 4);
     }
   }
 }
-#endif
 
 }  // namespace zvt_document_PaperResizeInPlaceOom_test
