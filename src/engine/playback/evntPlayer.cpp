@@ -335,6 +335,7 @@ bool CEventPlayer::playUnit(const SCommandUnit& u, const TRec& r) {
   if (o.updates & kUnitSelectWin) playUpdt.add(updtSelectWin);
   if (o.updates & kUnitRulerList) playUpdt.add(updtRulerWin);
   if (o.updates & kUnitRulerImage) playUpdt.add(updtRulerImage);
+  if (o.updates & kUnitSize) playUpdt.add(updtSize);
   switch (o.kind) {
     case SPlayOutcome::played:
       return true;

@@ -97,7 +97,7 @@ struct SActiveEntry {
 };
 
 // What a replayed packet asks the window to draw again.
-enum : uint8_t {
+enum : uint16_t {
   kUnitRefresh = 1,     // the picture
   kUnitPreview = 2,     // the document's thumbnail
   kUnitCaption = 4,     // the window's caption
@@ -106,6 +106,7 @@ enum : uint8_t {
   kUnitSelectWin = 32,  // the selection panel
   kUnitRulerList = 64,  // the ruler panel
   kUnitRulerImage = 128,  // the rulers drawn over the picture
+  kUnitSize = 256,        // the canvas size (the window's scroll range and zoom)
   kUnitDocument = kUnitRefresh | kUnitPreview | kUnitCaption,
 };
 
@@ -114,11 +115,11 @@ struct SPlayOutcome {
   enum eKind : uint8_t { played, badRecord, cutShort, refused, notAvailable, faultReported };
   eKind kind = played;
   const char* what = nullptr;  // the fault, or the entry point that refused
-  uint8_t updates = 0;         // kUnit… bits
+  uint16_t updates = 0;        // kUnit… bits
   std::string said;            // a fault told with the packet's own values (then what is null)
 
-  static SPlayOutcome ok(uint8_t updates) { return {played, nullptr, updates, {}}; }
-  static SPlayOutcome bad(const char* why, uint8_t updates = 0) { return {badRecord, why, updates, {}}; }
+  static SPlayOutcome ok(uint16_t updates) { return {played, nullptr, updates, {}}; }
+  static SPlayOutcome bad(const char* why, uint16_t updates = 0) { return {badRecord, why, updates, {}}; }
   static SPlayOutcome bad(std::string why) { return {badRecord, nullptr, 0, std::move(why)}; }
   // The packet's data ends before what its own fields say it holds.
   static SPlayOutcome shortRecord() { return {cutShort, "record cut short", 0, {}}; }
@@ -127,7 +128,7 @@ struct SPlayOutcome {
   // The player read what follows the packet and has reported its fault itself.
   static SPlayOutcome reported() { return {faultReported, nullptr, 0, {}}; }
   // A refused entry point fails the replay: the recording was made where it succeeded.
-  static SPlayOutcome result(bool ok, const char* entry, uint8_t updates = 0) {
+  static SPlayOutcome result(bool ok, const char* entry, uint16_t updates = 0) {
     return {ok ? played : refused, ok ? nullptr : entry, updates, {}};
   }
 };

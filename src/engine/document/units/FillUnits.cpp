@@ -34,7 +34,7 @@ bool finitePoint(const SEvPointF& q) {
 // The fill a replay asks for: the layer made the flow's before it runs. The packet plays
 // whatever the fill itself comes to: one refused leaves the picture as it was, as it did
 // when recorded.
-SPlayOutcome playedFill(TPaper& paper, int32_t idx, uint8_t updates,
+SPlayOutcome playedFill(TPaper& paper, int32_t idx, uint16_t updates,
                         const std::function<void(TFlowImage*)>& fill) {
   if (!fillHasLayer(paper, idx)) return SPlayOutcome::bad("no such layer");
   TFlowImage* flow = paper.FlowImage();
@@ -254,7 +254,7 @@ SPlayOutcome CFillWandUnit::play(TPaper& paper, const SPacketView& r) {
   if (!fillHasLayer(paper, idx)) return SPlayOutcome::bad("no such layer");
   TFlowImage* flow = paper.FlowImage();
   paper.SetFlow(flow, idx, false);
-  constexpr uint8_t updates = kUnitAnts | kUnitSelectWin;
+  constexpr uint16_t updates = kUnitAnts | kUnitSelectWin;
   if (s.addType > matAnd) return SPlayOutcome::bad("no such add type", updates);
   // As a fill's, the wand's own result is not the packet's.
   paper.eventMagicWand2(flow, idx, TPoint{s.seed.x, s.seed.y}, eMaskAddType(s.addType), s.antiAlias != 0,

@@ -108,7 +108,7 @@ bool CLayerGroupLevelUnit::run(SDocFacets& d, bool undo) const {
 
 SPlayOutcome CLayerGroupLevelUnit::play(TPaper& paper, const SPacketView& r) {
   const auto g = r.as<SEvLayerGroupIn>();
-  constexpr uint8_t updates = kUnitRefresh | kUnitLayerWin;
+  constexpr uint16_t updates = kUnitRefresh | kUnitLayerWin;
   if (g.version != 1 || g.tables != 2 || uint64_t(g.tableBytes) != 2u * g.count)
     return SPlayOutcome::bad("group list head", updates);
   return SPlayOutcome::result(

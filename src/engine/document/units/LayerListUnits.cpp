@@ -331,7 +331,7 @@ SPlayOutcome CLayersAttributeUnit::play(TPaper& paper, const SPacketView& r) {
   std::vector<int32_t> list;
   for (size_t i = 0; i < h.count; ++i) list.push_back(r.u16(sizeof h + 2 * i));
   const uint8_t c = r.head.code;
-  const uint8_t updates = c == kLayersProtectAlpha || c == kLayersLock ? kUnitLayerWin : kUnitRefresh;
+  const uint16_t updates = c == kLayersProtectAlpha || c == kLayersLock ? kUnitLayerWin : kUnitRefresh;
   bool ok;
   switch (c) {
     case kLayersOpacity:

@@ -67,7 +67,7 @@ SPlayOutcome CSeedFillUnit::play(TPaper& paper, const SPacketView& r) {
   // The first form finds its area in the flow alpha of the layer it fills and paints it
   // with the pen's routines for that layer's transparency lock; the recorded layer size
   // plays no part.
-  constexpr uint8_t updates = kUnitRefresh | kUnitPreview;
+  constexpr uint16_t updates = kUnitRefresh | kUnitPreview;
   TFlowImage* flow = paper.FlowImage();
   paper.SetFlow(flow, idx, false);
   TChannel* alpha = flow ? flow->Alpha() : nullptr;
