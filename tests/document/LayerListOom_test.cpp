@@ -93,3 +93,32 @@ TEST(LayerAddOom, NewLayersAreAddedWholeOrRefusedWithAMessage) {
 }
 
 }  // namespace zvt_document_LayerListOom_test
+
+namespace zvt_document_LayerListOom_test {
+
+// The lists are made once, by the run with memory enough, so that the failing runs
+// fail inside the command.
+const std::vector<int32_t>& threeLayers() {
+  static const std::vector<int32_t> l{0, 1, 2};
+  return l;
+}
+const std::vector<int32_t>& layersAndAMember() {
+  static const std::vector<int32_t> l{0, 2, 4};
+  return l;
+}
+
+// Each listed layer is rebuilt before any goes into the list: memory running out at any
+// of them (the third as well as the first), at the selection or at the undo record leaves
+// every layer, the selection, the events and the history as they were.
+TEST(LayerTurnOom, ChosenLayersTurnedWholeOrRefusedWithAMessage) {
+  const Cmd cmds[] = {
+      {"three layers turned a quarter", [](TPaper& p) { return p.EventMultipleLayersRotate90(threeLayers(), true); }},
+      {"layers and a set member mirrored",
+       [](TPaper& p) { return p.EventMultipleLayersFlipHorizontally(layersAndAMember(), true); }},
+      {"three layers mirrored inside the selection",
+       [](TPaper& p) { return p.EventMultipleLayersFlipVertically(threeLayers(), 0, true); }},
+  };
+  for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, [&](Doc& d) { return c.run(d.p); });
+}
+
+}  // namespace zvt_document_LayerListOom_test

@@ -16,6 +16,7 @@
 #include "../document/textOf.h"
 #include "document/Paper.h"
 #include "document/layers/LayerHeader.h"
+#include "document/legacy/LayersBefore5512.h"
 #include "document/units/CommandUnit.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
@@ -641,6 +642,38 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
        {threeLayers, [](TPaper& p) { return p.EventMultipleLayersDelete(p.FlowImage(), {0, 2}, true); }}},
       {{kGroupLayer, kLayersDuplicate},
        {makeSet, [](TPaper& p) { return p.EventMultipleLayersDuplicate(p.FlowImage(), {0, 3}, true); }}},
+      {{kGroupLayer, kLayersFlipH},
+       {holeInPixels, [](TPaper& p) { return p.EventMultipleLayersFlipHorizontally({1}, true); }}},
+      {{kGroupLayer, kLayersFlipV},
+       {holeInPixels, [](TPaper& p) { return p.EventMultipleLayersFlipVertically({0, 1}, true); }}},
+      {{kGroupLayer, kLayersRotate90},
+       {holeInPixels, [](TPaper& p) { return p.EventMultipleLayersRotate90({0, 1}, true); }}},
+      {{kGroupLayer, kLayersRotate180},
+       {holeInPixels, [](TPaper& p) { return p.EventMultipleLayersRotate180({1}, true); }}},
+      {{kGroupLayer, kLayersRotate270},
+       {holeInPixels, [](TPaper& p) { return p.EventMultipleLayersRotate270({1}, true); }}},
+      {{kGroupLayer, kLayersSelFlipH},
+       {holeInPixels,
+        [](TPaper& p) { return p.EventMultipleLayersFlipHorizontally({0, 1}, p.getActiveMaskIndex(), true); }}},
+      {{kGroupLayer, kLayersSelFlipV},
+       {holeInPixels, [](TPaper& p) { return p.EventMultipleLayersFlipVertically({1}, p.getActiveMaskIndex(), true); }}},
+      // The older forms keep only the title of each turned layer.
+      {{kGroupLayer, kLayersFlipHBefore5512},
+       {holeInPixels, [](TPaper& p) { return layersTransformBefore5512(p, {1}, 0, true); }}},
+      {{kGroupLayer, kLayersFlipVBefore5512},
+       {holeInPixels, [](TPaper& p) { return layersTransformBefore5512(p, {0, 1}, 1, true); }}},
+      {{kGroupLayer, kLayersRotate90Before5512},
+       {holeInPixels, [](TPaper& p) { return layersTransformBefore5512(p, {1}, 2, true); }}},
+      {{kGroupLayer, kLayersRotate180Before5512},
+       {holeInPixels, [](TPaper& p) { return layersTransformBefore5512(p, {1}, 3, true); }}},
+      {{kGroupLayer, kLayersRotate270Before5512},
+       {holeInPixels, [](TPaper& p) { return layersTransformBefore5512(p, {0, 1}, 4, true); }}},
+      {{kGroupLayer, kLayersSelFlipHBefore5512},
+       {holeInPixels,
+        [](TPaper& p) { return layersFlipInSelectionBefore5512(p, {1}, p.getActiveMaskIndex(), false, true); }}},
+      {{kGroupLayer, kLayersSelFlipVBefore5512},
+       {holeInPixels,
+        [](TPaper& p) { return layersFlipInSelectionBefore5512(p, {0, 1}, p.getActiveMaskIndex(), true, true); }}},
       {{kGroupPaste, kPasteNewLayer}, {nullptr, [](TPaper& p) { return pasteImage(p, kPasteNewLayer, true); }}},
       {{kGroupPaste, kPasteNewLayerA},
        {nullptr, [](TPaper& p) { return pasteImage(p, kPasteNewLayerA, false); }}},
@@ -904,7 +937,9 @@ std::string wholeState(TPaper& p) {
 bool keptWithoutHistory(const std::string& name) {
   for (const char* n : {"layer cleared", "alpha filled", "alpha inverted", "layer flipped", "layer inverted",
                         "selected part turned", "layer cut", "alpha cleared through the selection",
-                        "layer turned a quarter", "layer rotated", "layer scaled", "clipping group released"})
+                        "layer turned a quarter", "layer rotated", "layer scaled", "clipping group released",
+                        "chosen layers turned a quarter", "chosen layers mirrored inside the selection",
+                        "chosen layers turned half round, older form"})
     if (name == n) return true;
   return false;
 }
@@ -1179,6 +1214,13 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        pixelsSelected},
       {"clipping group released", [](TPaper& p) { return p.eventReleaseClippingGroup(2, true); },
        [](TPaper& p) { return addText(p) && p.eventLayerClipping(1, true) && p.eventLayerClipping(2, true); }},
+      {"chosen layers turned a quarter", [](TPaper& p) { return p.EventMultipleLayersRotate90({0, 1}, true); },
+       holeInPixels},
+      {"chosen layers mirrored inside the selection",
+       [](TPaper& p) { return p.EventMultipleLayersFlipHorizontally({0, 1}, p.getActiveMaskIndex(), true); },
+       holeInPixels},
+      {"chosen layers turned half round, older form",
+       [](TPaper& p) { return layersTransformBefore5512(p, {1}, 3, true); }, holeInPixels},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
@@ -1255,8 +1297,8 @@ TEST(CommandUnits, ALayerTransformWhoseEventFailsLeavesTheDocumentAsItWas) {
   }
 }
 
-// With the history switched off the pixel commands, the layer's turns and rebuilds and the
-// clipping release stand with their event, as they always have.
+// With the history switched off the pixel commands, the layer's turns and rebuilds, the
+// chosen layers' turns and the clipping release stand with their event, as they always have.
 TEST(CommandUnits, PixelCommandsStandWithTheirEventWhileTheHistoryIsOff) {
   const std::pair<Step, Step> cmds[] = {
       {addPixels, [](TPaper& p) { return p.EventLayerClear(p.FlowImage(), 1, true); }},
@@ -1264,6 +1306,10 @@ TEST(CommandUnits, PixelCommandsStandWithTheirEventWhileTheHistoryIsOff) {
       {holeInPixels, [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 1, true, true); }},
       {[](TPaper& p) { return addText(p) && p.eventLayerClipping(1, true) && p.eventLayerClipping(2, true); },
        [](TPaper& p) { return p.eventReleaseClippingGroup(2, true); }},
+      // These stood too but answered that they had failed.
+      {holeInPixels, [](TPaper& p) { return p.EventMultipleLayersRotate270({0, 1}, true); }},
+      {holeInPixels,
+       [](TPaper& p) { return p.EventMultipleLayersFlipVertically({0, 1}, p.getActiveMaskIndex(), true); }},
   };
   for (const auto& [before, command] : cmds) {
     Live live;

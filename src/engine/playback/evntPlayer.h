@@ -250,9 +250,6 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool pastedLayers(std::vector<std::unique_ptr<CLayerData>>& layers) override;
   std::vector<std::vector<uint8_t>> takeTextChars() override;
   bool textCharsOf(const std::vector<std::vector<uint8_t>>& items, std::vector<STextCharRecord>& chars) override;
-  bool playLayers(const TRec& r);
-  // The mirrors and turns of a list of layers as documents before 5512 recorded them.
-  bool playLayersBefore5512(uint8_t code, const std::vector<int32_t>& layers, uint32_t data);
   bool playSelect(const TRec& r);
   void preparePenPixelPut() override;
   bool playFilter(const TRec& r);

@@ -13,21 +13,6 @@
 
 namespace zv {
 
-namespace {
-
-// A list packet of group 4: its head, then head.count layer indexes from entry `from` on.
-// False when the record is shorter than its head says.
-template <typename Head>
-bool readLayerList(const CEventPlayer::TRec& r, Head& head, std::vector<int32_t>& list, size_t from = 0) {
-  if (!r.has(0, sizeof head)) return false;
-  head = r.as<Head>();
-  if (!r.has(sizeof head, 2 * size_t(head.count))) return false;
-  for (size_t i = from; i < head.count; ++i) list.push_back(r.u16(sizeof head + 2 * i));
-  return true;
-}
-
-}  // namespace
-
 // The new document's default rulers, as the window's new-paper step makes them after
 // the creation that recordings from those versions on carry.
 bool CEventPlayer::applyDefaultRulers(uint16_t version) {
@@ -206,63 +191,12 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayerClippingBindEx:
       return result(p->eventBindClippingGroupEx(idx, int32_t(r.as<SEvLayerData>().p0), false), r,
                     "eventBindClippingGroupEx");
-    case kLayersFlipHBefore5512:
-    case kLayersSelFlipHBefore5512:
-    case kLayersFlipVBefore5512:
-    case kLayersSelFlipVBefore5512:
-    case kLayersRotate90Before5512:
-    case kLayersRotate180Before5512:
-    case kLayersRotate270Before5512:
-    case kLayersFlipH:
-    case kLayersSelFlipH:
-    case kLayersFlipV:
-    case kLayersSelFlipV:
-    case kLayersRotate90:
-    case kLayersRotate180:
-    case kLayersRotate270:
-      return playLayers(r);
     case kLayerDrawText:
     case kLayerDrawTextMask:
       return playTextCommand(r);
     default:
       return unknown(r);
   }
-}
-
-// Commands on a list of layers (SEvLayersHead, then the indexes).
-bool CEventPlayer::playLayers(const TRec& r) {
-  TPaper* p = paper();
-  const uint8_t c = r.head.code;
-  SEvLayersHead h;
-  std::vector<int32_t> l;
-  if (!readLayerList(r, h, l)) return shortRead(r);
-  const uint32_t v = h.data;
-  playUpdt.add(updtRefresh);
-  bool ok = false;
-  const char* fn = "EventMultipleLayers";
-  switch (c) {
-    case kLayersFlipHBefore5512:
-    case kLayersFlipVBefore5512:
-    case kLayersSelFlipHBefore5512:
-    case kLayersSelFlipVBefore5512:
-    case kLayersRotate90Before5512:
-    case kLayersRotate180Before5512:
-    case kLayersRotate270Before5512:
-      ok = playLayersBefore5512(c, l, v);
-      break;
-    case kLayersFlipH:
-    case kLayersFlipV:
-      ok = p->EventMultipleLayersTransform(l, c == kLayersFlipV, false, false);
-      break;
-    case kLayersSelFlipH:
-    case kLayersSelFlipV:
-      ok = c == kLayersSelFlipH ? p->EventMultipleLayersFlipHorizontally(l, int32_t(v), false)
-                                : p->EventMultipleLayersFlipVertically(l, int32_t(v), false);
-      break;
-    default:  // 148, 149, 150
-      ok = p->EventMultipleLayersTransform(l, 2 + (c - kLayersRotate90), false, false);
-  }
-  return result(ok, r, fn);
 }
 
 }  // namespace zv

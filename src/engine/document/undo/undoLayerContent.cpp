@@ -1,8 +1,5 @@
-// Records of edits that rebuild layers as new objects (flips and turns of several
-// layers), move several layers by an offset, or set one attribute on many layers.
-// A rebuilt layer's record keeps, per layer index, the version not in the document;
-// each restore trades it with the one in the document, so undo and redo are the same
-// exchange.
+// Records that keep a layer's state as a whole object and trade it with the layer's on
+// undo and redo: a text layer's text state, and a layer's properties.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -12,7 +9,6 @@
 #include "document/undo/undoComplex.h"
 #include "document/undo/undoMngrEx.h"
 #include "document/undo/undoRecordUtil.h"
-#include "pixels/mask2.h"
 #include "pixels/vtcReduce.h"
 
 namespace zv {
@@ -20,21 +16,6 @@ namespace zv {
 namespace {
 
 using namespace undorec;
-
-// Trades every present entry of list with the layer at the same index.
-bool exchangeByIndex(CLayerMngr& L, TUndoLayerList& list) {
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (!list[i]) continue;
-    if (!L.chkIndex(int32_t(i))) return false;
-  }
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (!list[i]) continue;
-    std::unique_ptr<CLayerData> out = L.replaceLayerData(int32_t(i), std::unique_ptr<CLayerData>(list[i]));
-    list[i] = out.release();
-  }
-  L.renumberIndex();
-  return true;
-}
 
 }  // namespace
 
@@ -56,20 +37,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       setVal(r, 2, n2);
       r.setBox(L->getLayer(int32_t(n0))->FTextBox);
       r.dataObj = std::move(AObject);
-      return rec;
-    }
-    case udcnComplexFlipSelectedLayersHorizontally:
-    case udcnComplexFlipSelectedLayersVertically:
-    case udcnComplexRotateSelectedLayers90:
-    case udcnComplexRotateSelectedLayers180:
-    case udcnComplexRotateSelectedLayers270: {
-      if (!AObject.as<TUndoLayerList>()) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n0));
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      r.dataObj = std::move(AObject);
-      r.dataPtr = std::move(APointer);
       return rec;
     }
     case udcnComplexProperties: {
@@ -106,22 +73,6 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       box = {u.x0, u.y0, u.x1 - u.x0, u.y1 - u.y0};
       r.bNowRedo = !r.bNowRedo;
       return true;
-    }
-    case udcnComplexFlipSelectedLayersHorizontally:
-    case udcnComplexFlipSelectedLayersVertically:
-    case udcnComplexRotateSelectedLayers90:
-    case udcnComplexRotateSelectedLayers180:
-    case udcnComplexRotateSelectedLayers270: {
-      auto* list = r.dataObj.as<TUndoLayerList>();
-      if (!list || (r.dataPtr && !ownerPaper->undoMaskAt(val(r, 1)))) return false;
-      if (!exchangeByIndex(*L, *list)) return false;
-      if (auto* held = r.dataPtr.as<CMaskData>()) {
-        CMaskData* out = ownerPaper->undoReplaceSelMask(val(r, 1), held);
-        if (!out) return false;
-        (void)r.dataPtr.detach();
-        r.dataPtr = CUndoHeld::own(out);
-      }
-      break;
     }
     case udcnComplexProperties: {
       auto* held = r.dataObj.as<CLayerData>();

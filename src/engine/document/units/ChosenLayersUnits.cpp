@@ -7,6 +7,7 @@
 
 #include "document/Paper.h"
 #include "document/undo/undoRecordUtil.h"
+#include "document/units/chosenLayerList.h"
 #include "events/evntRecorder.h"
 
 namespace zv {
@@ -15,20 +16,6 @@ namespace {
 
 CLayerMngr* chosenLayerList(SUndoUnitTarget& t) {
   return dynamic_cast<CLayerMngr*>(t.layers);
-}
-
-bool inChosenList(const std::vector<int32_t>& l, int32_t i) {
-  return std::find(l.begin(), l.end(), i) != l.end();
-}
-
-void growChosenArea(sRect& acc, bool& first, const sRect& r) {
-  if (r.x1 <= r.x0 || r.y1 <= r.y0) return;
-  if (first) {
-    acc = r;
-    first = false;
-  } else {
-    unionRect(acc, r);
-  }
 }
 
 // Entries inside a listed set go with it: a listed member is not taken twice.
@@ -190,7 +177,7 @@ bool CLayersReorderUnit::run(SDocFacets& d, bool undo) const {
     int32_t at = dst;
     std::vector<CLayerData*> taken;
     for (int32_t i = L.getMaxIndex(); i >= 0; --i) {
-      if (!inChosenList(list, i)) continue;
+      if (!chosenlist::listed(list, i)) continue;
       std::vector<CLayerData*> part;
       P.takeOutEntries(i, part, &area, first);
       if (i < at) at -= int32_t(part.size());
@@ -207,12 +194,12 @@ bool CLayersReorderUnit::run(SDocFacets& d, bool undo) const {
       const int32_t b = L.getClipParent(i);
       if ((L.chkIndex(b) && b != i ? L.getLayer(b)->uniqueID : -1) == base) continue;
       const int32_t lo = L.getLayer(i)->layerType() == ltSetEnd ? std::max(L.setBeginOf(i), 0) : i;
-      for (int32_t j = lo; j <= i; ++j) growChosenArea(area, first, P.layerContentRect(j));
+      for (int32_t j = lo; j <= i; ++j) chosenlist::growArea(area, first, P.layerContentRect(j));
     }
   } else {
     // From above: at the top of the set, just below its end entry.
     for (int32_t i = L.getMaxIndex(); i > setEnd->index; --i) {
-      if (!inChosenList(list, i)) continue;
+      if (!chosenlist::listed(list, i)) continue;
       std::vector<CLayerData*> part;
       P.takeOutEntries(i, part, &area, first);
       L.renumberIndex();
@@ -222,7 +209,7 @@ bool CLayersReorderUnit::run(SDocFacets& d, bool undo) const {
     // From below: at the bottom of the set, just above its begin entry.
     const int32_t top = setEnd->index;
     for (int32_t i = top; i >= 0; --i) {
-      if (!inChosenList(list, i)) continue;
+      if (!chosenlist::listed(list, i)) continue;
       std::vector<CLayerData*> part;
       P.takeOutEntries(i, part, &area, first);
       L.renumberIndex();
@@ -291,7 +278,7 @@ bool CLayersDeleteUnit::run(SDocFacets& d, bool undo) const {
   // The entry to make active: the first unlisted one below, else above.
   CLayerData* next = nullptr;
   for (int32_t i = activeBefore; i >= 0 && !next; --i) {
-    if (inChosenList(list, i)) {
+    if (chosenlist::listed(list, i)) {
       if (L.getLayer(i)->layerType() == ltSetEnd) i = L.setBeginOf(i);
       continue;
     }
@@ -304,11 +291,11 @@ bool CLayersDeleteUnit::run(SDocFacets& d, bool undo) const {
     CLayerData* l = L.getLayer(i);
     if (l->layerType() == ltSetBegin) {
       const int32_t e = L.setEndOf(i);
-      if (!inChosenList(list, e)) next = L.getLayer(e);
+      if (!chosenlist::listed(list, e)) next = L.getLayer(e);
       i = e;
       continue;
     }
-    if (!inChosenList(list, i)) next = l;
+    if (!chosenlist::listed(list, i)) next = l;
   }
   // Recorded before the list changes: the target the recorder writes with it is the
   // active entry the command started from, which the replay must start from too.
@@ -318,7 +305,7 @@ bool CLayersDeleteUnit::run(SDocFacets& d, bool undo) const {
   bool first = true;
   sRect area = d.updateRect;
   for (int32_t i = L.getMaxIndex(); i >= 0; --i) {
-    if (!inChosenList(list, i)) continue;
+    if (!chosenlist::listed(list, i)) continue;
     std::vector<CLayerData*> part;
     P.takeOutEntries(i, part, &area, first);
     for (CLayerData* l : part) removed.emplace_back(l);
@@ -389,7 +376,7 @@ bool CLayersDuplicateUnit::run(SDocFacets& d, bool undo) const {
   std::vector<SPlan> plans;
   try {
     for (int32_t i = L.getMaxIndex(); i >= 0; --i) {
-      if (!inChosenList(list, i)) continue;
+      if (!chosenlist::listed(list, i)) continue;
       CLayerData& src = *L.getLayer(i);
       if (src.layerType() == ltSetBegin) continue;
       SPlan p{i, {}};
@@ -406,7 +393,7 @@ bool CLayersDuplicateUnit::run(SDocFacets& d, bool undo) const {
             ends.back()->setLayerSetPair(c);
             ends.pop_back();
           }
-          if (inChosenList(list, j)) toSelect.push_back(c);
+          if (chosenlist::listed(list, j)) toSelect.push_back(c);
           if (&s == active) activeCopy = c;
         }
         i = b;

@@ -7,6 +7,7 @@
 #include "document/Paper.h"
 #include "document/units/AreaMoveUnits.h"
 #include "document/units/CanvasFlipUnits.h"
+#include "document/units/ChosenLayersTurnUnits.h"
 #include "document/units/ChosenLayersUnits.h"
 #include "document/units/CommandUnit.h"
 #include "document/units/FillUnits.h"
@@ -135,8 +136,22 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayersMoveUnit>(kLayersMoveMask, "EventMultipleLayersMove"),
     unitRow<CLayersAreaMoveUnit>(kLayersMoveSelectedArea, "EventMultipleLayersMoveSelectedArea"),
     unitRow<CLayersFreeTransformUnit>(kLayersFreeTransform, "eventSelectedLayersTransform"),
+    unitRow<CLayersTurnUnit>(kLayersFlipHBefore5512, "EventMultipleLayersTransform"),
+    unitRow<CLayersSelFlipUnit>(kLayersSelFlipHBefore5512, "flipInsideSelection"),
+    unitRow<CLayersTurnUnit>(kLayersFlipVBefore5512, "EventMultipleLayersTransform"),
+    unitRow<CLayersSelFlipUnit>(kLayersSelFlipVBefore5512, "flipInsideSelection"),
+    unitRow<CLayersTurnUnit>(kLayersRotate90Before5512, "EventMultipleLayersTransform"),
+    unitRow<CLayersTurnUnit>(kLayersRotate180Before5512, "EventMultipleLayersTransform"),
+    unitRow<CLayersTurnUnit>(kLayersRotate270Before5512, "EventMultipleLayersTransform"),
     unitRow<CLayerCutOutsideUnit>(kLayerCutOutsideEx, "eventLayerCutOutsideEx"),
     unitRow<CLayerClearSelectedUnit>(kLayerDeleteWithMask, "eventLayerDeleteWithMaskEx"),
+    unitRow<CLayersTurnUnit>(kLayersFlipH, "EventMultipleLayersFlipHorizontally"),
+    unitRow<CLayersSelFlipUnit>(kLayersSelFlipH, "EventMultipleLayersFlipHorizontally"),
+    unitRow<CLayersTurnUnit>(kLayersFlipV, "EventMultipleLayersFlipVertically"),
+    unitRow<CLayersSelFlipUnit>(kLayersSelFlipV, "EventMultipleLayersFlipVertically"),
+    unitRow<CLayersTurnUnit>(kLayersRotate90, "EventMultipleLayersRotate90"),
+    unitRow<CLayersTurnUnit>(kLayersRotate180, "EventMultipleLayersRotate180"),
+    unitRow<CLayersTurnUnit>(kLayersRotate270, "EventMultipleLayersRotate270"),
     unitRow<CLayerPropertiesUnit>(kLayerProperties, "eventLayerProperty"),
     unitRow<CLayerAddUnit>(kLayerNewFast, "eventLayerAddFast"),
     unitRow<CLayerAddFilledUnit>(kLayerNewFastEx, "eventLayerAddFastEx"),
