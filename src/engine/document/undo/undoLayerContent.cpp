@@ -21,7 +21,7 @@ using namespace undorec;
 
 std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, udCmdName cn, intptr_t n0,
                                                           intptr_t n1, intptr_t n2, intptr_t n3,
-                                                          CUndoHeld& APointer) {
+                                                          CUndoHeld& /*APointer*/) {
   auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
   if (!L) return nullptr;
   auto rec = newComplexRecord(cn);

@@ -70,14 +70,6 @@ std::unique_ptr<CLayerData> turnedLayerShell(CLayerData& old, const sRect& E, in
   return nl;
 }
 
-// The rebuilt layer made ready to show: memory trimmed, reduced levels and preview.
-void finishTurnedLayer(CLayerMngr& L, CLayerData& nl) {
-  nl.imageTC->shrinkMemory(true);
-  nl.updateMipmapCaches(true);
-  nl.resizePreview(L.FMaxPreviewSize.x, L.FMaxPreviewSize.y);
-  nl.updatePreview();
-}
-
 // A flat image turned a quarter: clockwise dst(x, y) = src(y, H - 1 - x).
 std::unique_ptr<TMTC> turnQuarterFlat(const TMTC& src, bool right) {
   const int32_t w = src.width(), h = src.height();
@@ -109,6 +101,18 @@ struct SRebuiltChange {
   udCmdName cn = udcnComplexFlipSelectedLayersHorizontally;
   std::vector<int32_t> listed;
   uint32_t data = 0;
+
+  // The layer rebuilt for entry at made ready to show (memory trimmed, reduced levels
+  // and preview) and kept; false when a warning told of memory missing on the way.
+  bool take(CLayerMngr& L, const CCountingNotice& told, int32_t at, std::unique_ptr<CLayerData> nl) {
+    nl->imageTC->shrinkMemory(true);
+    nl->updateMipmapCaches(true);
+    nl->resizePreview(L.FMaxPreviewSize.x, L.FMaxPreviewSize.y);
+    nl->updatePreview();
+    if (told.count() > 0) return false;
+    built[size_t(at)] = std::move(nl);
+    return true;
+  }
 
   bool put(SDocFacets& d, bool undo) {
     TPaper& P = d.paper;
@@ -259,9 +263,7 @@ bool CLayersTurnUnit::run(SDocFacets& d, bool undo) const {
       sPos wp{t.x0 - E.x0, t.y0 - E.y0};
       sBox ob{0, 0, out.width(), out.height()};
       nl->imageTC->bltFrom(out, wp, ob, 255);
-      finishTurnedLayer(L, *nl);
-      if (told.count() > 0) return false;
-      change.built[size_t(idx[k])] = std::move(nl);
+      if (!change.take(L, told, idx[k], std::move(nl))) return false;
     }
   } catch (const std::bad_alloc&) {
     P.err_memHandler();
@@ -373,9 +375,7 @@ bool CLayersSelFlipUnit::run(SDocFacets& d, bool undo) const {
           sBGRA* p = out.seekPixel(x - E.x0, y - E.y0);
           if (p) PutColorOnTransparentA(p, (c & 0x00FFFFFFu) | uint32_t(a) << 24, 255);
         }
-      finishTurnedLayer(L, *nl);
-      if (told.count() > 0) return false;
-      change.built[size_t(idx[k])] = std::move(nl);
+      if (!change.take(L, told, idx[k], std::move(nl))) return false;
     }
   } catch (const std::bad_alloc&) {
     P.err_memHandler();
