@@ -655,8 +655,13 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
       {{kGroupLayer, kLayersSelFlipH},
        {holeInPixels,
         [](TPaper& p) { return p.EventMultipleLayersFlipHorizontally({0, 1}, p.getActiveMaskIndex(), true); }}},
+      // Inside a selection that is not the current one: the packet names its slot.
       {{kGroupLayer, kLayersSelFlipV},
-       {holeInPixels, [](TPaper& p) { return p.EventMultipleLayersFlipVertically({1}, p.getActiveMaskIndex(), true); }}},
+       {[](TPaper& p) {
+          return holeInPixels(p) && insertSlot(p) &&
+                 p.eventSelectRect(p.FlowImage(), 1, {15, 2}, {30, 12}, matNew, true) && p.getActiveMaskIndex() == 1;
+        },
+        [](TPaper& p) { return p.EventMultipleLayersFlipVertically({1}, 0, true); }}},
       // The older forms keep only the title of each turned layer.
       {{kGroupLayer, kLayersFlipHBefore5512},
        {holeInPixels, [](TPaper& p) { return layersTransformBefore5512(p, {1}, 0, true); }}},
