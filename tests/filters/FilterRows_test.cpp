@@ -352,7 +352,8 @@ TEST(FilterRows, MedianSpansMatchEachWindowSorted) {
     return r;
   };
   using Span = bool (*)(const sBGRA* const[3], int32_t, int32_t, int32_t, sBGRA*, uint8_t*);
-  using TwoSpans = int (*)(const sBGRA* const[4], int32_t, int32_t, int32_t, sBGRA* const[2], uint8_t* const[2]);
+  using TwoSpans =
+      int (*)(const sBGRA* const[4], int32_t, int32_t, int32_t, sBGRA* const[2], uint8_t* const[2]);
   struct Form {
     const char* name;
     Span span;
@@ -363,8 +364,8 @@ TEST(FilterRows, MedianSpansMatchEachWindowSorted) {
   struct Case {
     int32_t fw, x0, len;
   };
-  const Case cases[] = {{1, 0, 1},     {2, 0, 2},       {3, 1, 1},       {7, 0, 7},     {9, 2, 5},
-                        {20, 0, 20},   {20, 3, 17},     {37, 5, 9},      {600, 0, 512}, {600, 88, 512},
+  const Case cases[] = {{1, 0, 1},      {2, 0, 2},        {3, 1, 1},       {7, 0, 7},     {9, 2, 5},
+                        {20, 0, 20},    {20, 3, 17},      {37, 5, 9},      {600, 0, 512}, {600, 88, 512},
                         {600, 41, 300}, {1030, 515, 512}, {1030, 1000, 30}};
   for (int pass = 0; pass < 4; ++pass)
     for (const Case& c : cases) {
@@ -399,7 +400,8 @@ TEST(FilterRows, MedianSpansMatchEachWindowSorted) {
             for (int32_t q = 0; q < 3; ++q)
               win[3 * j + q] = &px[size_t(top + j)][size_t(std::clamp(c.x0 + i - 1 + q, 0, c.fw - 1))];
           ASSERT_EQ(out[size_t(i)].u32(), bytesMedian(win).u32())
-              << name << " row " << top << " pass " << pass << " width " << c.fw << " from " << c.x0 << " at " << i;
+              << name << " row " << top << " pass " << pass << " width " << c.fw << " from " << c.x0 << " at "
+              << i;
         }
       };
       const sBGRA* const rows[4] = {px[0].data(), px[1].data(), px[2].data(), px[3].data()};
@@ -425,9 +427,12 @@ TEST(FilterRows, MedianSpansMatchEachWindowSorted) {
 // off the block edges, selections with weights, and alpha of only 0 and 255 (transparent
 // patches and single pixels among opaque ones), against the histogram form.
 TEST(FilterRows, MedianThreeByThreeAcrossBlocksMatchesTheHistogramForm) {
-  const Shape shapes[] = {{97, 70, false, {}},          {300, 45, false, {13, 7, 290, 44}},
-                          {530, 9, false, {1, 1, 529, 8}}, {70, 67, true, {3, 30, 66, 65}},
-                          {33, 33, false, {31, 0, 33, 33}}, {65, 2, false, {}}};
+  const Shape shapes[] = {{97, 70, false, {}},
+                          {300, 45, false, {13, 7, 290, 44}},
+                          {530, 9, false, {1, 1, 529, 8}},
+                          {70, 67, true, {3, 30, 66, 65}},
+                          {33, 33, false, {31, 0, 33, 33}},
+                          {65, 2, false, {}}};
   const auto patchy = [](uint32_t seed) {
     return [seed](int32_t x, int32_t y) {
       const uint32_t h = picture(Fill::translucent, seed)(x, y);
@@ -440,8 +445,9 @@ TEST(FilterRows, MedianThreeByThreeAcrossBlocksMatchesTheHistogramForm) {
     for (int fill = 0; fill < 3; ++fill)
       for (bool blend : {false, true}) {
         ++seed;
-        const auto colour = fill == 0 ? picture(Fill::opaque, seed)
-                                      : fill == 1 ? picture(Fill::speckled, seed) : patchy(seed);
+        const auto colour = fill == 0   ? picture(Fill::opaque, seed)
+                            : fill == 1 ? picture(Fill::speckled, seed)
+                                        : patchy(seed);
         Block ours(s.w, s.h, colour), ref(s.w, s.h, colour);
         for (Block* b : {&ours, &ref}) {
           if (s.masked) b->p.fnEffectMask = patchyMask;

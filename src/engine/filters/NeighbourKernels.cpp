@@ -316,9 +316,9 @@ bool median3ByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put) {
   sBGRA* const outs[2] = {out0, out1};
   uint8_t* const clears[2] = {clear0, clear1};
   const int32_t blockOf0 = d.x0 / unit;
-  std::vector<sBGRA*> starts;        // each block's first pixel in the current block row
-  std::vector<const sBGRA*> olds;    // where the puts read its old pixels
-  int32_t by0 = 0;                   // the block row's first row
+  std::vector<sBGRA*> starts;      // each block's first pixel in the current block row
+  std::vector<const sBGRA*> olds;  // where the puts read its old pixels
+  int32_t by0 = 0;                 // the block row's first row
   const auto rowOf = [&](int32_t y) { return src.pixel(0, std::clamp(y, 0, fh - 1)); };
   // Row y's results v for columns x0..x0+len-1; mixed when a window held a transparent pixel.
   const auto putRow = [&](int32_t y, int32_t x0, int32_t len, const sBGRA* v, bool mixed) {
@@ -336,14 +336,16 @@ bool median3ByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put) {
       if (!mixed && put == PutColorLerpAlpha) {
         int32_t i = 0;
         for (; i + 4 <= n; i += 4)
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
         for (; i < n; ++i) q[i] = from[i];
       } else {
         putFullRun(put, q, olds[size_t(bx - blockOf0)] + (q - s), from, n);
       }
     }
   };
-  const auto mend = [&](const sBGRA* const rows[3], int32_t x0, int32_t len, sBGRA* out, const uint8_t* clear) {
+  const auto mend = [&](const sBGRA* const rows[3], int32_t x0, int32_t len, sBGRA* out,
+                        const uint8_t* clear) {
     for (int32_t i = 0; i < len; ++i) {
       if (!(clear[i] | clear[i + 1] | clear[i + 2])) continue;
       const sBGRA* win[9];
