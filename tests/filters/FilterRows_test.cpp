@@ -334,10 +334,11 @@ TEST(FilterRows, MedianMatchesTheHistogramForm) {
         }
 }
 
-// The 3 x 3 spans straight from the picture's rows, both widths, against each window's
-// bytes sorted one by one: rows of opaque noise with scattered transparent pixels, spans
-// at either edge of the row (clamped columns), in its middle, shorter than a vector, and
-// as long as a span may be; the flags name exactly the columns with transparent pixels.
+// The 3 x 3 spans straight from the picture's rows, both widths, one row and two rows at a
+// time, against each window's bytes sorted one by one: rows of opaque noise with scattered
+// transparent pixels, spans at either edge of the row (clamped columns), in its middle,
+// shorter than a vector, and as long as a span may be; the flags name exactly the columns
+// with transparent pixels.
 TEST(FilterRows, MedianSpansMatchEachWindowSorted) {
   std::mt19937 rng(23);
   const auto bytesMedian = [](const sBGRA* win[9]) {
@@ -351,47 +352,112 @@ TEST(FilterRows, MedianSpansMatchEachWindowSorted) {
     return r;
   };
   using Span = bool (*)(const sBGRA* const[3], int32_t, int32_t, int32_t, sBGRA*, uint8_t*);
-  std::vector<std::pair<const char*, Span>> forms = {{"SSE2", median9SpanSSE2}};
-  if (cpuHasAVX2()) forms.push_back({"AVX2", median9SpanAVX2});
+  using TwoSpans =
+      int (*)(const sBGRA* const[4], int32_t, int32_t, int32_t, sBGRA* const[2], uint8_t* const[2]);
+  struct Form {
+    const char* name;
+    Span span;
+    TwoSpans two;
+  };
+  std::vector<Form> forms = {{"SSE2", median9SpanSSE2, median9TwoSpansSSE2}};
+  if (cpuHasAVX2()) forms.push_back({"AVX2", median9SpanAVX2, median9TwoSpansAVX2});
   struct Case {
     int32_t fw, x0, len;
   };
-  const Case cases[] = {{1, 0, 1},     {2, 0, 2},       {3, 1, 1},       {7, 0, 7},     {9, 2, 5},
-                        {20, 0, 20},   {20, 3, 17},     {37, 5, 9},      {600, 0, 512}, {600, 88, 512},
+  const Case cases[] = {{1, 0, 1},      {2, 0, 2},        {3, 1, 1},       {7, 0, 7},     {9, 2, 5},
+                        {20, 0, 20},    {20, 3, 17},      {37, 5, 9},      {600, 0, 512}, {600, 88, 512},
                         {600, 41, 300}, {1030, 515, 512}, {1030, 1000, 30}};
-  for (int pass = 0; pass < 3; ++pass)
+  for (int pass = 0; pass < 4; ++pass)
     for (const Case& c : cases) {
-      std::vector<sBGRA> px[3];
+      std::vector<sBGRA> px[4];
       for (auto& row : px) {
         row.resize(size_t(c.fw));
         for (sBGRA& v : row) {
           const uint32_t h = rng();
-          // Opaque; opaque with one pixel in 40 transparent; with every alpha.
-          v = sBGRA::fromU32(pass == 0 ? h | 0xFF000000u : pass == 1 ? (h % 40 ? h | 0xFF000000u : h & 0x00FFFFFFu) : h);
+          // Opaque; opaque with one pixel in 40 transparent; with every alpha; alpha 0 or
+          // 255 only, one pixel in 6 transparent.
+          v = sBGRA::fromU32(pass == 0   ? h | 0xFF000000u
+                             : pass == 1 ? (h % 40 ? h | 0xFF000000u : h & 0x00FFFFFFu)
+                             : pass == 2 ? h
+                                         : (h % 6 ? h | 0xFF000000u : h & 0x00FFFFFFu));
         }
       }
-      const sBGRA* const rows[3] = {px[0].data(), px[1].data(), px[2].data()};
-      for (const auto& [name, span] : forms) {
-        std::vector<sBGRA> out(size_t(c.len));
-        std::vector<uint8_t> clear(size_t(c.len) + 2, 7);
-        const bool any = span(rows, c.fw, c.x0, c.len, out.data(), clear.data());
+      // Checks out against the windows over px[top..top+2], and the flags if any.
+      const auto check = [&](const char* name, int32_t top, bool any, const std::vector<sBGRA>& out,
+                             const std::vector<uint8_t>& clear) {
         bool want = false;
         for (int32_t k = 0; k < c.len + 2; ++k) {
           const int32_t x = std::clamp(c.x0 - 1 + k, 0, c.fw - 1);
-          const bool hasClear = px[0][size_t(x)].A == 0 || px[1][size_t(x)].A == 0 || px[2][size_t(x)].A == 0;
+          bool hasClear = false;
+          for (int32_t j = top; j < top + 3; ++j) hasClear = hasClear || px[j][size_t(x)].A == 0;
           want = want || hasClear;
-          if (any) ASSERT_EQ(clear[size_t(k)] != 0, hasClear) << name << " column " << k;
+          if (any) ASSERT_EQ(clear[size_t(k)] != 0, hasClear) << name << " row " << top << " column " << k;
         }
-        ASSERT_EQ(any, want) << name << " pass " << pass << " width " << c.fw;
+        ASSERT_EQ(any, want) << name << " row " << top << " pass " << pass << " width " << c.fw;
         for (int32_t i = 0; i < c.len; ++i) {
           const sBGRA* win[9];
           for (int32_t j = 0; j < 3; ++j)
-            for (int32_t q = 0; q < 3; ++q) win[3 * j + q] = &px[size_t(j)][size_t(std::clamp(c.x0 + i - 1 + q, 0, c.fw - 1))];
+            for (int32_t q = 0; q < 3; ++q)
+              win[3 * j + q] = &px[size_t(top + j)][size_t(std::clamp(c.x0 + i - 1 + q, 0, c.fw - 1))];
           ASSERT_EQ(out[size_t(i)].u32(), bytesMedian(win).u32())
-              << name << " pass " << pass << " width " << c.fw << " from " << c.x0 << " at " << i;
+              << name << " row " << top << " pass " << pass << " width " << c.fw << " from " << c.x0 << " at "
+              << i;
         }
+      };
+      const sBGRA* const rows[4] = {px[0].data(), px[1].data(), px[2].data(), px[3].data()};
+      for (const Form& f : forms) {
+        std::vector<sBGRA> out(size_t(c.len));
+        std::vector<uint8_t> clear(size_t(c.len) + 2, 7);
+        check(f.name, 0, f.span(rows, c.fw, c.x0, c.len, out.data(), clear.data()), out, clear);
+        if (HasFatalFailure()) return;
+        std::vector<sBGRA> out0(size_t(c.len)), out1(size_t(c.len));
+        std::vector<uint8_t> clear0(size_t(c.len) + 2, 7), clear1(size_t(c.len) + 2, 7);
+        sBGRA* const outs[2] = {out0.data(), out1.data()};
+        uint8_t* const clears[2] = {clear0.data(), clear1.data()};
+        const int any = f.two(rows, c.fw, c.x0, c.len, outs, clears);
+        check(f.name, 0, any & 1, out0, clear0);
+        check(f.name, 1, any & 2, out1, clear1);
+        if (HasFatalFailure()) return;
       }
     }
+}
+
+// The 3 x 3 median goes two rows at a time and a chunk of blocks at a time, straight into
+// the blocks: pictures of several block rows and chunks, odd row counts, filter rectangles
+// off the block edges, selections with weights, and alpha of only 0 and 255 (transparent
+// patches and single pixels among opaque ones), against the histogram form.
+TEST(FilterRows, MedianThreeByThreeAcrossBlocksMatchesTheHistogramForm) {
+  const Shape shapes[] = {{97, 70, false, {}},
+                          {300, 45, false, {13, 7, 290, 44}},
+                          {530, 9, false, {1, 1, 529, 8}},
+                          {70, 67, true, {3, 30, 66, 65}},
+                          {33, 33, false, {31, 0, 33, 33}},
+                          {65, 2, false, {}}};
+  const auto patchy = [](uint32_t seed) {
+    return [seed](int32_t x, int32_t y) {
+      const uint32_t h = picture(Fill::translucent, seed)(x, y);
+      const bool patch = picture(Fill::translucent, seed + 1)(x / 5, y / 3) % 7 == 0;
+      return patch || h % 23 == 0 ? h & 0x00FFFFFFu : h | 0xFF000000u;
+    };
+  };
+  uint32_t seed = 900;
+  for (const Shape& s : shapes)
+    for (int fill = 0; fill < 3; ++fill)
+      for (bool blend : {false, true}) {
+        ++seed;
+        const auto colour = fill == 0   ? picture(Fill::opaque, seed)
+                            : fill == 1 ? picture(Fill::speckled, seed)
+                                        : patchy(seed);
+        Block ours(s.w, s.h, colour), ref(s.w, s.h, colour);
+        for (Block* b : {&ours, &ref}) {
+          if (s.masked) b->p.fnEffectMask = patchyMask;
+          if (s.dst.x1 > s.dst.x0) b->p.dstRect = s.dst;
+        }
+        const uint8_t r[8] = {1, uint8_t(blend), 0, 0, 0, 0, 0, 0};
+        ASSERT_TRUE(medianKernel(&ours.p, r, 8));
+        ASSERT_TRUE(medianReference(&ref.p, 1, blend));
+        ASSERT_EQ(ours.all(), ref.all()) << s.w << "x" << s.h << " fill " << fill << " blend " << blend;
+      }
 }
 
 // Few levels, so that windows hold many equal values and even counts of pixels with alpha

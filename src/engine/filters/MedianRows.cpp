@@ -110,6 +110,32 @@ bool median9SpanSSE2(const sBGRA* const rows[3], int32_t fw, int32_t x0, int32_t
 #undef CLEARV
 }
 
+int median9TwoSpansSSE2(const sBGRA* const rows[4], int32_t fw, int32_t x0, int32_t len, sBGRA* const out[2],
+                        uint8_t* const clearColumns[2]) {
+  using V = __m128i;
+  constexpr int32_t W = 4;
+#define LOADV(p) _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+#define STOREV(p, v) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v)
+#define MINV _mm_min_epu8
+#define MAXV _mm_max_epu8
+#define ONESV _mm_set1_epi8(-1)
+#define CLEARV(v) (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) & 0x8888)
+#include "filters/Median9TwoSpans.inc"
+#undef LOADV
+#undef STOREV
+#undef MINV
+#undef MAXV
+#undef ONESV
+#undef CLEARV
+}
+
+int median9TwoSpans(const sBGRA* const rows[4], int32_t fw, int32_t x0, int32_t len, sBGRA* const out[2],
+                    uint8_t* const clearColumns[2]) {
+  static const bool avx2 = cpuHasAVX2();
+  return avx2 ? median9TwoSpansAVX2(rows, fw, x0, len, out, clearColumns)
+              : median9TwoSpansSSE2(rows, fw, x0, len, out, clearColumns);
+}
+
 bool median9Span(const sBGRA* const rows[3], int32_t fw, int32_t x0, int32_t len, sBGRA* out,
                  uint8_t* clearColumns) {
   static const bool avx2 = cpuHasAVX2();

@@ -33,6 +33,16 @@ bool median9SpanSSE2(const sBGRA* const rows[3], int32_t fw, int32_t x0, int32_t
                      uint8_t* clearColumns);
 bool median9SpanAVX2(const sBGRA* const rows[3], int32_t fw, int32_t x0, int32_t len, sBGRA* out,
                      uint8_t* clearColumns);
+// Rows y and y + 1 at once, each as median9Span's: rows[0..3] are the picture's rows y - 1
+// to y + 2 (each clamped), out[0] takes row y's results from rows[0..2] and out[1] row
+// y + 1's from rows[1..3]. Bit k of the result is set when out[k]'s span holds a transparent
+// pixel; clearColumns[k] then names its columns with one.
+int median9TwoSpans(const sBGRA* const rows[4], int32_t fw, int32_t x0, int32_t len, sBGRA* const out[2],
+                    uint8_t* const clearColumns[2]);
+int median9TwoSpansSSE2(const sBGRA* const rows[4], int32_t fw, int32_t x0, int32_t len, sBGRA* const out[2],
+                        uint8_t* const clearColumns[2]);
+int median9TwoSpansAVX2(const sBGRA* const rows[4], int32_t fw, int32_t x0, int32_t len, sBGRA* const out[2],
+                        uint8_t* const clearColumns[2]);
 // The plain forms both widths end a stretch with.
 void sortColumnBytes(sBGRA a, sBGRA b, sBGRA c, sBGRA& lo, sBGRA& mid, sBGRA& hi);
 sBGRA median9SortedBytes(const sBGRA* lo, const sBGRA* mid, const sBGRA* hi);

@@ -297,34 +297,96 @@ bool medianByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put, int3
   return true;
 }
 
-// The 3 x 3 median: each row's spans go through the network straight from the picture's
+// The 3 x 3 median: rows go two at a time through the network straight from the picture's
 // rows (no copies of them), the few windows with transparent pixels are then taken again
-// one at a time, and each span goes into the layer's blocks at once while it is in the
-// first-level cache.
+// one at a time, and each span goes into the layer while it is in the first-level cache.
+// At full weight the blocks of a block row are sought once, at the band's first row in it
+// (the seeks the row-at-a-time puts make), and the spans go straight into them; a
+// selection with weights goes through the puts.
 bool median3ByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put) {
   const TMTC& src = *p->flowTC;
   const sSize ws = layerWorkSize(p);
   const int32_t fw = ws.x, fh = ws.y;
-  CFilterRowWriter writer(p, d.x0, d.x1, put);
-  alignas(64) sBGRA out[kMedian9Span];
-  uint8_t clear[kMedian9Span + 2];
-  for (int32_t y = d.y0; y < d.y1; ++y) {
-    const sBGRA* const rows[3] = {src.pixel(0, std::clamp(y - 1, 0, fh - 1)), src.pixel(0, y),
-                                  src.pixel(0, std::clamp(y + 1, 0, fh - 1))};
-    for (int32_t x0 = d.x0; x0 < d.x1; x0 += kMedian9Span) {
-      const int32_t len = std::min(kMedian9Span, d.x1 - x0);
-      const bool mixed = median9Span(rows, fw, x0, len, out, clear);
-      if (mixed)
-        for (int32_t i = 0; i < len; ++i) {
-          if (!(clear[i] | clear[i + 1] | clear[i + 2])) continue;
-          const sBGRA* win[9];
-          for (int32_t j = 0; j < 3; ++j)
-            for (int32_t q = 0; q < 3; ++q) win[3 * j + q] = rows[j] + std::clamp(x0 + i - 1 + q, 0, fw - 1);
-          out[i] = medianOfMixedWindow(win, 3);
-        }
-      // Windows without transparent pixels give results with alpha.
-      writer.put(y, x0, x0 + len, out, !mixed);
+  const bool full = p->fnEffectMask == effectMaskFull && d.x0 >= 0 && d.y0 >= 0;
+  CBlockVMTC& layer = *p->layerTC;
+  const int32_t unit = std::max(layer.BlockUnitSize(), 1);
+  const auto next = [](int32_t v, int32_t step) { return v >= 0 ? (v / step + 1) * step : v + 1; };
+  alignas(64) sBGRA out0[kMedian9Span], out1[kMedian9Span];
+  uint8_t clear0[kMedian9Span + 2], clear1[kMedian9Span + 2];
+  sBGRA* const outs[2] = {out0, out1};
+  uint8_t* const clears[2] = {clear0, clear1};
+  const int32_t blockOf0 = d.x0 / unit;
+  std::vector<sBGRA*> starts;      // each block's first pixel in the current block row
+  std::vector<const sBGRA*> olds;  // where the puts read its old pixels
+  int32_t by0 = 0;                 // the block row's first row
+  const auto rowOf = [&](int32_t y) { return src.pixel(0, std::clamp(y, 0, fh - 1)); };
+  // Row y's results v for columns x0..x0+len-1; mixed when a window held a transparent pixel.
+  const auto putRow = [&](int32_t y, int32_t x0, int32_t len, const sBGRA* v, bool mixed) {
+    if (!full) return putFilterRowOf(p, y, x0, x0 + len, v, put);
+    const size_t rowAt = size_t(y - by0) * size_t(unit);
+    for (int32_t x = x0, e; x < x0 + len; x = e) {
+      const int32_t bx = x / unit;
+      e = std::min(x0 + len, (bx + 1) * unit);
+      sBGRA* const s = starts[size_t(bx - blockOf0)];
+      if (!s) continue;
+      sBGRA* const q = s + rowAt + size_t(x - bx * unit);
+      const sBGRA* const from = v + (x - x0);
+      const int32_t n = e - x;
+      // Results with alpha everywhere need nothing of the layer: the alpha put is a copy.
+      if (!mixed && put == PutColorLerpAlpha) {
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4)
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        for (; i < n; ++i) q[i] = from[i];
+      } else {
+        putFullRun(put, q, olds[size_t(bx - blockOf0)] + (q - s), from, n);
+      }
     }
+  };
+  const auto mend = [&](const sBGRA* const rows[3], int32_t x0, int32_t len, sBGRA* out,
+                        const uint8_t* clear) {
+    for (int32_t i = 0; i < len; ++i) {
+      if (!(clear[i] | clear[i + 1] | clear[i + 2])) continue;
+      const sBGRA* win[9];
+      for (int32_t j = 0; j < 3; ++j)
+        for (int32_t q = 0; q < 3; ++q) win[3 * j + q] = rows[j] + std::clamp(x0 + i - 1 + q, 0, fw - 1);
+      out[i] = medianOfMixedWindow(win, 3);
+    }
+  };
+  for (int32_t ya = d.y0; ya < d.y1;) {
+    const int32_t yb = std::min(d.y1, next(ya, unit));
+    by0 = ya / unit * unit;
+    if (full) {
+      const int32_t b1 = (d.x1 - 1) / unit;
+      starts.assign(size_t(b1 - blockOf0 + 1), nullptr);
+      olds.assign(starts.size(), nullptr);
+      for (int32_t bx = blockOf0; bx <= b1; ++bx)
+        if (sBGRA* q = layer.seekPixelNC(bx * unit, ya)) {
+          const size_t back = size_t(ya - by0) * size_t(unit);
+          starts[size_t(bx - blockOf0)] = q - back;
+          olds[size_t(bx - blockOf0)] = oldPixelsOf(p, q, bx * unit, ya) - back;
+        }
+    }
+    for (int32_t y = ya; y < yb; y += 2)
+      for (int32_t x0 = d.x0; x0 < d.x1;) {
+        const int32_t x1 = std::min(d.x1, next(x0, kMedian9Span)), len = x1 - x0;
+        if (y + 1 < yb) {
+          const sBGRA* const rows[4] = {rowOf(y - 1), rowOf(y), rowOf(y + 1), rowOf(y + 2)};
+          const int mixed = median9TwoSpans(rows, fw, x0, len, outs, clears);
+          if (mixed & 1) mend(rows, x0, len, out0, clear0);
+          if (mixed & 2) mend(rows + 1, x0, len, out1, clear1);
+          putRow(y, x0, len, out0, mixed & 1);
+          putRow(y + 1, x0, len, out1, mixed & 2);
+        } else {
+          const sBGRA* const rows[3] = {rowOf(y - 1), rowOf(y), rowOf(y + 1)};
+          const bool mixed = median9Span(rows, fw, x0, len, out0, clear0);
+          if (mixed) mend(rows, x0, len, out0, clear0);
+          putRow(y, x0, len, out0, mixed);
+        }
+        x0 = x1;
+      }
+    ya = yb;
   }
   return true;
 }
