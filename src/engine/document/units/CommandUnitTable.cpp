@@ -7,6 +7,7 @@
 #include "document/Paper.h"
 #include "document/units/AreaMoveUnits.h"
 #include "document/units/CanvasFlipUnits.h"
+#include "document/units/CanvasSizeUnits.h"
 #include "document/units/ChosenLayersUnits.h"
 #include "document/units/CommandUnit.h"
 #include "document/units/FillUnits.h"
@@ -52,6 +53,12 @@ constexpr SCommandUnit unitRow(uint8_t code, const char* name) {
 // In packet order (group, then code), so a lookup can halve the table.
 constexpr SCommandUnit kUnits[] = {
     unitRow<CPaperColorUnit>(kDocColor, "EventEditPC"),
+    unitRow<CCanvasResizeUnit>(kDocResizeOld, "eventEditResize"),
+    unitRow<CCanvasResampleUnit>(kDocResolutionOld, "eventEditResolutionOld"),
+    unitRow<CCanvasCropFirstUnit>(kDocCrop, "eventEditCrop"),
+    unitRow<CCanvasResampleUnit>(kDocResolutionHQ, "eventEditResolutionHQ"),
+    unitRow<CCanvasCropUnit>(kDocCropOld, "eventEditCrop"),
+    unitRow<CCanvasResampleUnit>(kDocResolutionHQ2, "eventEditResolutionHQ2"),
     unitRow<CShownLayersFlipUnit>(kDocVisFlipH, "eventVisLayerCmd"),
     unitRow<CShownLayersFlipUnit>(kDocVisFlipV, "eventVisLayerCmd"),
     unitRow<CShownLayersFlipUnit>(kDocVisRotate180, "eventVisLayerCmd"),
@@ -64,6 +71,10 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CAllLayersFlipUnit>(kDocAllFlipV, "eventAllLayerCmd"),
     unitRow<CAllLayersFlipUnit>(kDocAllRotate180, "eventAllLayerCmd"),
     unitRow<CAllLayersFlipUnit>(kDocAllInvert, "eventAllLayerCmd"),
+    unitRow<CCanvasCropUnit>(kDocCropEx, "eventEditCrop2"),
+    unitRow<CCanvasResizeUnit>(kDocResize, "eventEditResize2"),
+    unitRow<CCanvasResampleUnit>(kDocResolutionHQ3, "eventEditResolutionHQ3"),
+    unitRow<CCanvasResampleUnit>(kDocResolutionHQ3b, "eventEditResolutionHQ3"),
     unitRow<CAllLayersFlipUnit>(kDocAllFlipHWithRuler, "eventAllLayerCmd"),
     unitRow<CAllLayersFlipUnit>(kDocAllFlipVWithRuler, "eventAllLayerCmd"),
     unitRow<CAllLayersFlipUnit>(kDocAllRotate180WithRuler, "eventAllLayerCmd"),
