@@ -136,9 +136,10 @@ TEST(LayerCopyOom, CropsAndCutsAreDoneWholeOrNotAtAll) {
 }
 
 // A canvas resize and a resample made through a copy of the layers (the history on) stand
-// with their event or not at all; a copy that finds no memory asks whether to go on
-// without the history, which this host declines. Before, an event the recording could not
-// take left the document changed with nothing recorded.
+// with their event and undo record or not at all; a copy that finds no memory asks whether
+// to go on without the history, which this host declines. Before, an event the recording
+// could not take left the document changed with nothing recorded, and an undo record that
+// found no memory let the change stand with its event and dropped the whole history.
 TEST(LayerCopyOom, ResizesThroughACopyStandWithTheirEventOrNotAtAll) {
   struct Declining : CHeadlessPaperHost {
     int asked = 0;
@@ -147,6 +148,10 @@ TEST(LayerCopyOom, ResizesThroughACopyStandWithTheirEventOrNotAtAll) {
   const Cmd cmds[] = {
       {"resize", 1, [](TPaper& p) { return p.eventEditResize(p.FlowImage(), 140, 70, 4, 1, true); }},
       {"resample", 1, [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 90, 60, 1, true); }},
+      {"resize, rulers along", 1, [](TPaper& p) { return p.eventEditResize2(p.FlowImage(), 100, 130, 8, 3, true); }},
+      {"resample, first form", 1, [](TPaper& p) { return p.eventEditResolutionOld(p.FlowImage(), 60, 45, 1, true); }},
+      {"resample, text laid out again", 1,
+       [](TPaper& p) { return p.eventEditResolutionHQ3(p.FlowImage(), 150, 100, 1, true, true); }},
   };
   for (const Cmd& c : cmds) {
     uint64_t doneHash;
@@ -163,18 +168,21 @@ TEST(LayerCopyOom, ResizesThroughACopyStandWithTheirEventOrNotAtAll) {
       d.p.setOwner(&host);
       const uint64_t before = zvtest::hashDoc(d.p);
       const uint32_t events = d.events();
+      const int32_t undos = d.undos();
       CCountingNotice told;
       const SOomRun r = runFailingAt(n, [&] { return c.run(d.p); });
       EXPECT_FALSE(r.escaped) << c.name << ": lack of memory escaped at allocation " << n;
       finished = !r.failed;
       if (r.ok) {
         EXPECT_EQ(d.events() - events, 1u) << c.name << " " << n;
+        EXPECT_EQ(d.undos() - undos, 1) << c.name << " " << n;
         EXPECT_EQ(zvtest::hashDoc(d.p), doneHash)
             << c.name << ": allocation " << n << " failed, a hole stood";
       } else {
         ++refused;
         EXPECT_GT(told.count() + host.asked, 0) << c.name << ": refused without a word at allocation " << n;
         EXPECT_EQ(d.events(), events) << c.name << " " << n;
+        EXPECT_EQ(d.undos(), undos) << c.name << " " << n;
         EXPECT_EQ(zvtest::hashDoc(d.p), before)
             << c.name << ": allocation " << n << " failed, the document changed";
       }

@@ -10,6 +10,7 @@
 #include "document/layers/layer2.h"
 #include "document/undo/undoComplex.h"
 #include "document/undo/undoMngrEx.h"
+#include "document/units/CanvasSizeUnits.h"
 #include "document/units/ChosenLayersUnits.h"
 #include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
@@ -50,7 +51,9 @@ class CCanvasPaper : public IUndoPaperHost {
   std::unique_ptr<CLayerMngr> undoReplaceLayerMngr(int32_t w, int32_t h,
                                                    std::unique_ptr<CLayerMngr> m) override {
     m->setPaperSize(w, h);
-    return std::exchange(list, std::move(m));
+    auto out = std::exchange(list, std::move(m));
+    if (undo) undo->replaceOwner(list.get());  // as a paper does
+    return out;
   }
   std::unique_ptr<CMaskMngr> undoReplaceMaskMngr(int32_t, int32_t, std::unique_ptr<CMaskMngr> m) override {
     return std::exchange(masks, std::move(m));
@@ -61,6 +64,7 @@ class CCanvasPaper : public IUndoPaperHost {
   }
 
   std::unique_ptr<CLayerMngr> list = std::make_unique<CLayerMngr>(24, 32);
+  CUndoMngrEx* undo = nullptr;  // the manager whose layer list follows the paper's
   std::unique_ptr<TRulerMngr> rulers = std::make_unique<TRulerMngr>();
   std::unique_ptr<CMaskMngr> masks = std::make_unique<CMaskMngr>(4);
   std::vector<std::pair<bool, bool>> turns;
@@ -70,6 +74,7 @@ class CCanvasPaper : public IUndoPaperHost {
 class ComplexUndo : public ::testing::Test {
  protected:
   ComplexUndo() : m(*paper.list), um(&paper, &m, 8, 8, 32) {
+    paper.undo = &um;
     setNotice(&quiet);
     m.setPaperSize(64, 48);
     m.SetLayerParamTable(0xC0000);
@@ -409,10 +414,12 @@ TEST_F(ComplexUndo, ResizeTradesLayerListsAndShiftsMasksBack) {
   std::unique_ptr<CLayerMngr> old = paper.undoReplaceLayerMngr(80, 60, std::move(resized));
   um.replaceOwner(after);
   paper.undoMoveMask({8, 6});  // masks follow the centred placement
-  CUndoHeld obj = holdUndoLayerMngr(old.release());
-  CUndoHeld rulers = holdUndoRulerMngr(new TRulerMngr());
-  TRulerMngr* oldRulers = rulers.as<TRulerMngr>();
-  ASSERT_TRUE(um.pushUndo(obj, udcnComplexResize, 0, 80, 60, 4, -1, -1, rulers));
+  auto u = std::make_unique<CCanvasSizeUndo>();
+  u->layers = std::move(old);
+  u->rulers = std::make_unique<TRulerMngr>();
+  TRulerMngr* oldRulers = u->rulers.get();
+  u->shift = {-8, -6};
+  ASSERT_TRUE(um.pushUnit(after->getLayer(0), udcnComplexResize, std::move(u), 0, sBox{0, 0, 80, 60}));
 
   ASSERT_TRUE(after->doUndo(um, idx, ut, rect));
   EXPECT_EQ(paper.list.get(), before);
@@ -513,12 +520,12 @@ TEST_F(ComplexUndo, CropMovesMasksByItsOrigin) {
   auto cropped = std::make_unique<CLayerMngr>(24, 32);
   ASSERT_GE(cropped->insertLayer(0, 40, 30, LM_STD, ltRaster, false, 255, true), 0);
   CLayerMngr* after = cropped.get();
-  CUndoHeld obj = holdUndoLayerMngr(paper.undoReplaceLayerMngr(40, 30, std::move(cropped)).release());
+  auto u = std::make_unique<CCanvasSizeUndo>();
+  u->layers = paper.undoReplaceLayerMngr(40, 30, std::move(cropped));
   um.replaceOwner(after);
   paper.undoMoveMask({-10, -5});
-  const sBox crop{10, 5, 40, 30};
-  CUndoHeld noRulers;
-  ASSERT_TRUE(um.pushUndo(obj, udcnComplexCrop, 0, intptr_t(&crop), 0, 0, -1, -1, noRulers));
+  u->shift = {10, 5};
+  ASSERT_TRUE(um.pushUnit(after->getLayer(0), udcnComplexCrop, std::move(u), 0, sBox{0, 0, 40, 30}));
   ASSERT_TRUE(after->doUndo(um, idx, ut, rect));
   EXPECT_EQ(paper.list.get(), before);
   EXPECT_EQ(paper.maskPos.x, 0);

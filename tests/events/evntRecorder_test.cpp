@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FakeEventSource.h"
+#include "document/units/CanvasSizeUnits.h"
 #include "document/units/FillUnits.h"
 #include "document/units/RulerUnits.h"
 #include "files/ChunkUtil.h"
@@ -410,16 +411,17 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
   } cases[] = {
       {"crop",
        [&] {
-         return rec.pushEventCrop(1, {0, 0, 5, 5});
+         const SEvDocCrop r{1, {0, 0, 5, 5}};
+         return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocCrop, &r, sizeof r);
        },
        2, 6, 18},
       {"cropEx",
        [&] {
-         return rec.pushEventCropEx(1, {0, 0, 5, 5}, 2);
+         return CCanvasCropUnit{nullptr, 1, {0, 0, 5, 5}, 2}.record(rec);
        },
        2, 36, 20},
       {"createPaperEx", [&] { return rec.pushEventCreatePaperEx(9, 9, 9, 9, 72, true, false, 1); }, 2, 8, 28},
-      {"resize", [&] { return rec.pushEventResize(5, 6, 1, 2); }, 2, 37, 10},
+      {"resize", [&] { return CCanvasResizeUnit{nullptr, 5, 6, 1, 2}.record(rec); }, 2, 37, 10},
       {"layerCreate", [&] { return rec.pushEventLayerCreate(176, 1, 9, 9, 3, 255, true, false); }, 4, 176,
        14},
       {"layerCreateEx",
@@ -949,7 +951,8 @@ TEST_F(RecorderTest, TextGoesWithItsCommand) {
 
   // A resolution change lays every text layer out again: attributes of version 1, then characters.
   src.texts = {{5, t}, {9, SEvTextList{}}};
-  ASSERT_TRUE(rec.pushEventResolutionHQ2(100, 200, 3));
+  using Resample = CCanvasResampleUnit;
+  ASSERT_TRUE((Resample{nullptr, 100, 200, 3, Resample::hq2}.record(rec, src)));
   ps = walk(rec, rec.ring()->getTopValue());
   const std::string ev = heads(ps);
   EXPECT_NE(ev.find("0,46 0,47 0,47 0,46 2,12 "), std::string::npos) << ev;
@@ -961,14 +964,14 @@ TEST_F(RecorderTest, TextGoesWithItsCommand) {
   EXPECT_EQ(at<int32_t>(res, 2), 100);
   EXPECT_EQ(at<int32_t>(res, 6), 200);
   src.texts.clear();
-  ASSERT_TRUE(rec.pushEventResolutionOld(1, 1, 0));
+  ASSERT_TRUE((Resample{nullptr, 1, 1, 0, Resample::old}.record(rec, src)));
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 3);
-  ASSERT_TRUE(rec.pushEventResolutionHQ(1, 1, 0));
+  ASSERT_TRUE((Resample{nullptr, 1, 1, 0, Resample::hq}.record(rec, src)));
   EXPECT_EQ(lastEvent().substr(lastEvent().size() - 4), "2,9 ");
   // The newest form names its text option: the replay halves text spacing only with it.
-  ASSERT_TRUE(rec.pushEventResolutionHQ3(1, 1, 0, false));
+  ASSERT_TRUE((Resample{nullptr, 1, 1, 0, Resample::hq3, false}.record(rec, src)));
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 38);
-  ASSERT_TRUE(rec.pushEventResolutionHQ3(1, 1, 0, true));
+  ASSERT_TRUE((Resample{nullptr, 1, 1, 0, Resample::hq3, true}.record(rec, src)));
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 39);
 
   // A pasted text layer: characters as code 96, then header, text block and the title (its text when empty).
@@ -991,7 +994,7 @@ TEST_F(RecorderTest, TextGoesWithItsCommand) {
   EXPECT_FALSE(rec.pushEventLayerPasteTextLayer(5, nullptr, block, t, u""));
   rec.stopRecording();
   EXPECT_FALSE(rec.pushEventLayerDrawText(5, 1, 1, {0, 0}, {0, 0, 1, 1}, t, false, false, false));
-  EXPECT_FALSE(rec.pushEventResolutionHQ(1, 1, 0));
+  EXPECT_FALSE((Resample{nullptr, 1, 1, 0, Resample::hq}.record(rec, src)));
 }
 
 TEST_F(RecorderTest, PastedLayersCarryTheirUsedPixels) {

@@ -14,6 +14,7 @@
 #include "../document/paperHash.h"
 #include "../document/recordedReplay.h"
 #include "../document/textOf.h"
+#include "document/AnchorGrid.h"
 #include "document/Paper.h"
 #include "document/layers/LayerHeader.h"
 #include "document/legacy/LayersBefore5512.h"
@@ -439,6 +440,27 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
        {[](TPaper& p) { return p.EventLayerVisible(1, false, true); },
         [](TPaper& p) { return p.eventLayerVisAll(1, true, true); }}},
       {{kGroupDocument, kDocLayerVisOnly}, {nullptr, [](TPaper& p) { return p.eventLayerVisOnly(0, true); }}},
+      // The canvas sized anew: layer 1 past the paper's corner and a selection, so that the
+      // layers' places and the selection's place change with it.
+      {{kGroupDocument, kDocResize},
+       {[](TPaper& p) { return moveOffTheCorner(p) && selectPart(p); },
+        [](TPaper& p) { return p.eventEditResize2(p.FlowImage(), 57, 22, pgtBR, 1, true); }}},
+      {{kGroupDocument, kDocCropEx},
+       {[](TPaper& p) { return pixelsPastThePaper(p) && selectPart(p); },
+        [](TPaper& p) { return p.eventEditCrop2(p.FlowImage(), 1, {3, 4, 25, 19}, true, 1); }}},
+      {{kGroupDocument, kDocResolutionOld},
+       {pixelsSelected, [](TPaper& p) { return p.eventEditResolutionOld(p.FlowImage(), 20, 15, 1, true); }}},
+      {{kGroupDocument, kDocResolutionHQ},
+       {pixelsSelected, [](TPaper& p) { return p.eventEditResolutionHQ(p.FlowImage(), 60, 45, 1, true); }}},
+      {{kGroupDocument, kDocResolutionHQ2},
+       {[](TPaper& p) { return pixelsSelected(p) && p.EventLayerMaskCreate(1, lmHide, true); },
+        [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 30, 50, 1, true); }}},
+      {{kGroupDocument, kDocResolutionHQ3},
+       {[](TPaper& p) { return pixelsPastThePaper(p) && addText(p); },
+        [](TPaper& p) { return p.eventEditResolutionHQ3(p.FlowImage(), 52, 39, 1, false, true); }}},
+      {{kGroupDocument, kDocResolutionHQ3b},
+       {[](TPaper& p) { return addText(p) && selectPart(p); },
+        [](TPaper& p) { return p.eventEditResolutionHQ3(p.FlowImage(), 31, 23, 1, true, true); }}},
       {{kGroupDocument, kDocLayerVisOnlyEx},
        {nullptr, [](TPaper& p) { return p.eventLayerVisOnlyEx(0, true); }}},
       {{kGroupDocument, kDocLayerVisFlip}, {nullptr, [](TPaper& p) { return p.eventLayerVisFlip(1, true); }}},
@@ -766,7 +788,6 @@ TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
   }
   // Packets no unit holds yet stay with the player's own handlers.
   EXPECT_EQ(findCommandUnit(kGroupLayer, kLayerMergeDown), nullptr);
-  EXPECT_EQ(findCommandUnit(kGroupDocument, kDocCrop), nullptr);
 }
 
 // Each unit's command writes the packet the table maps to it, replays from the
@@ -786,7 +807,8 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
         (u.group == kGroupFill && (u.code == kFillEllipse || u.code == kFillEllipse2 ||
                                    u.code == kFillPolygonOld || u.code == kFillNone)) ||
         (u.group == kGroupChannel && (u.code == kChanTextMask || u.code == kChanText)) ||
-        (u.group == kGroupPaste && (u.code == kPasteOpen || u.code == kPasteOpenA)))
+        (u.group == kGroupPaste && (u.code == kPasteOpen || u.code == kPasteOpenA)) ||
+        (u.group == kGroupDocument && (u.code == kDocResizeOld || u.code == kDocCrop || u.code == kDocCropOld)))
       continue;
     // The ruler commands change no layer: their own table test (ruler_units_test.cpp).
     if (u.group == kGroupRuler) continue;
@@ -944,7 +966,8 @@ bool keptWithoutHistory(const std::string& name) {
                         "selected part turned", "layer cut", "alpha cleared through the selection",
                         "layer turned a quarter", "layer rotated", "layer scaled", "clipping group released",
                         "chosen layers turned a quarter", "chosen layers mirrored inside the selection",
-                        "chosen layers turned half round, older form"})
+                        "chosen layers turned half round, older form",
+                        "canvas resized", "canvas cropped", "canvas resampled"})
     if (name == n) return true;
   return false;
 }
@@ -1226,6 +1249,13 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        holeInPixels},
       {"chosen layers turned half round, older form",
        [](TPaper& p) { return layersTransformBefore5512(p, {1}, 3, true); }, holeInPixels},
+      {"canvas resized", [](TPaper& p) { return p.eventEditResize2(p.FlowImage(), 57, 22, pgtC, 1, true); },
+       [](TPaper& p) { return moveOffTheCorner(p) && selectPart(p); }},
+      {"canvas cropped", [](TPaper& p) { return p.eventEditCrop2(p.FlowImage(), 1, {3, 4, 25, 19}, true, 1); },
+       [](TPaper& p) { return pixelsPastThePaper(p) && selectPart(p); }},
+      {"canvas resampled",
+       [](TPaper& p) { return p.eventEditResolutionHQ3(p.FlowImage(), 52, 39, 1, true, true); },
+       [](TPaper& p) { return pixelsSelected(p) && addText(p); }},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {
@@ -1315,6 +1345,12 @@ TEST(CommandUnits, PixelCommandsStandWithTheirEventWhileTheHistoryIsOff) {
       {holeInPixels, [](TPaper& p) { return p.EventMultipleLayersRotate270({0, 1}, true); }},
       {holeInPixels,
        [](TPaper& p) { return p.EventMultipleLayersFlipVertically({0, 1}, p.getActiveMaskIndex(), true); }},
+      // The canvas changes in place.
+      {[](TPaper& p) { return moveOffTheCorner(p) && selectPart(p); },
+       [](TPaper& p) { return p.eventEditResize2(p.FlowImage(), 57, 22, pgtBR, 1, true); }},
+      {[](TPaper& p) { return pixelsPastThePaper(p) && selectPart(p); },
+       [](TPaper& p) { return p.eventEditCrop2(p.FlowImage(), 1, {3, 4, 25, 19}, true, 1); }},
+      {pixelsSelected, [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 30, 50, 1, true); }},
   };
   for (const auto& [before, command] : cmds) {
     Live live;

@@ -717,6 +717,15 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // and when it throws, unfinish takes back what it did before the entries go back.
   bool resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place, int32_t ver,
                           const std::function<void()>& finish = {}, const std::function<void()>& unfinish = {});
+  // The same for a resample: the selections made aside (masks, may be null) go in
+  // after the entries.
+  bool resampleInPlace(sSize size, int32_t method, int32_t routine, bool textOpt,
+                       std::vector<std::unique_ptr<CMaskData>>* masks = nullptr,
+                       const std::function<void()>& finish = {}, const std::function<void()>& unfinish = {});
+  // The memory question of the whole-document commands; true to go on in place.
+  bool askWithoutUndo();
+  // The crop's copy found no memory.
+  void warnCropShortOfMemory();
   bool eventEditResolutionOld(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
   bool eventEditResolutionHQ(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
   bool eventEditResolutionHQ2(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
@@ -783,25 +792,14 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool rulerUndoStep(bool redo, udUpdateType& AUpdateType);
 
  private:
-  enum class eResoKind : uint8_t { old, hq, hq2, hq3 };
   void settleReplayedLayer(int32_t i, int32_t width, int32_t height);
   // The four rotate and scale forms, one layer rebuilt (kind: CLayerResampleUnit::eKind).
   bool resampleLayer(TFlowImage* flow, int32_t idx, uint8_t kind, float deg, int32_t w, int32_t h, bool undo);
-  bool cropCommand(TFlowImage* flow, int32_t idx, sBox box, bool undo, int32_t ver, bool second);
-  bool resizeCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo, bool second);
-  bool resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool opt, bool undo, eResoKind kind);
   bool rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool withRuler, bool all);
   bool recording() const;
   // The end of a whole-canvas command: the merged images, the active layer and the
   // area to redraw follow the whole paper.
   bool finishCanvasCommand(TFlowImage* flow);
-  // The memory question of the whole-document commands; true to go on in place.
-  bool askWithoutUndo();
-  // The same for a resample: the selections made aside (masks, may be null) go in
-  // after the entries.
-  bool resampleInPlace(sSize size, int32_t method, int32_t routine, bool textOpt,
-                       std::vector<std::unique_ptr<CMaskData>>* masks = nullptr,
-                       const std::function<void()>& finish = {}, const std::function<void()>& unfinish = {});
 
  public:
 

@@ -469,11 +469,6 @@ bool CEventRecorder::pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, 
   return pushWithStatus(&CEventRecorder::writeControlStatus, kGroupDocument, kDocCreateEx, &r, sizeof r);
 }
 
-bool CEventRecorder::pushEventResize(int32_t w, int32_t h, uint8_t place, uint8_t ver) {
-  const SEvDocResize r{place, ver, w, h};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocResize, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventGlobalCmd(uint8_t code) {
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, nullptr, 0);
 }
@@ -669,16 +664,6 @@ bool CEventRecorder::pushEventFilterComplex(uint8_t code, const SEvFilterComplex
     return false;
   if (fc.allLen && !data) return false;
   return pushWithStatus(ZV_ALL, kGroupFilterBlock, code, &fc, sizeof fc, data, fc.allLen);
-}
-
-bool CEventRecorder::pushEventCrop(uint16_t idx, SEvBox box) {
-  const SEvDocCrop r{idx, box};
-  return pushWithStatus(ZV_BASIC, kGroupDocument, kDocCrop, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventCropEx(uint16_t idx, SEvBox box, uint16_t ver) {
-  const SEvDocCropEx r{idx, ver, box};
-  return pushWithStatus(ZV_BASIC, kGroupDocument, kDocCropEx, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm,
@@ -1093,28 +1078,6 @@ bool CEventRecorder::writeTextLayerChars(const SEvTextList& text, uint8_t code) 
   for (const SEvTextChar& c : text.chars)
     if (!writeFontText2(c, code)) return false;
   return true;
-}
-
-bool CEventRecorder::pushEventResolution(uint8_t code, int32_t w, int32_t h, uint16_t ver) {
-  if (!isRecording() || !m_src || writeBasicStatus() == 2) return false;
-  // The player lays every text out again at the new resolution from these.
-  for (const SEvTextLayer& l : m_src->textLayers())
-    if (!writeFontAttr2(l.index, l.text, 1) || !writeTextLayerChars(l.text, kStTextChar)) return false;
-  const SEvDocResolution r{ver, w, h};
-  return pushWithStatus(nullptr, kGroupDocument, code, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventResolutionOld(int32_t w, int32_t h, uint16_t ver) {
-  return pushEventResolution(kDocResolutionOld, w, h, ver);
-}
-bool CEventRecorder::pushEventResolutionHQ(int32_t w, int32_t h, uint16_t ver) {
-  return pushEventResolution(kDocResolutionHQ, w, h, ver);
-}
-bool CEventRecorder::pushEventResolutionHQ2(int32_t w, int32_t h, uint16_t ver) {
-  return pushEventResolution(kDocResolutionHQ2, w, h, ver);
-}
-bool CEventRecorder::pushEventResolutionHQ3(int32_t w, int32_t h, uint16_t ver, bool resizeTextOpt) {
-  return pushEventResolution(resizeTextOpt ? kDocResolutionHQ3b : kDocResolutionHQ3, w, h, ver);
 }
 
 bool CEventRecorder::pushEventLayerDrawText(uint16_t idx, int32_t w, int32_t h, SEvPoint dstPos, SEvBox box,

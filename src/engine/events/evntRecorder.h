@@ -219,7 +219,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventFin();
   bool pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, int32_t lh, int32_t dpi, bool ctp, bool ltp,
                               uint16_t verRuler);
-  bool pushEventResize(int32_t w, int32_t h, uint8_t place, uint8_t ver);
   bool pushEventGlobalCmd(uint8_t code);
   bool pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
   bool pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
@@ -245,8 +244,6 @@ class CEventRecorder : public CEventMngr {
   };
   bool pushEventFilterFloor(uint16_t idx, uint16_t midx, const uint8_t param63[63], const SFloorTexture& tex0,
                             const SFloorTexture& tex1);
-  bool pushEventCrop(uint16_t idx, SEvBox box);
-  bool pushEventCropEx(uint16_t idx, SEvBox box, uint16_t ver);
   bool pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
                               uint32_t col, const std::u16string& name, bool vis, bool prt);
   bool pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
@@ -273,13 +270,6 @@ class CEventRecorder : public CEventMngr {
   bool writeFontText(const std::u16string& text);
   bool pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TChannel& ch, uint8_t mat, SEvPoint viewPos,
                            const std::u16string& title);
-  // Resolution changes: every text layer's text goes first (codes 3, 9, 12; the newest
-  // form 38 without the text option, 39 with it). Each form is recorded as itself: a
-  // replay of another would scale rulers or text spacing the painter's change left alone.
-  bool pushEventResolutionOld(int32_t w, int32_t h, uint16_t ver);
-  bool pushEventResolutionHQ(int32_t w, int32_t h, uint16_t ver);
-  bool pushEventResolutionHQ2(int32_t w, int32_t h, uint16_t ver);
-  bool pushEventResolutionHQ3(int32_t w, int32_t h, uint16_t ver, bool resizeTextOpt);
   // Layers pasted at dst: each with its pixels (and a text layer's characters); false without a list.
   bool pushEventPasteLayers(uint16_t dst, const std::vector<SPastedLayer>* layers, uint32_t data);
   // Text drawn into a layer (a new text layer when isNewLayer) or into its mask.
@@ -322,7 +312,6 @@ class CEventRecorder : public CEventMngr {
   bool addPoint(float x, float y, float p);
   bool writeImagePacket(uint8_t group, uint8_t code, uint16_t idx, const TMTC& tc,
                         const uint8_t* layerHeader72, const std::u16string& name, bool endEvent);
-  bool pushEventResolution(uint8_t code, int32_t w, int32_t h, uint16_t ver);
   bool writeTextLayerChars(const SEvTextList& text, uint8_t code);
   bool writePastedLayer(const SPastedLayer& l);
 

@@ -55,50 +55,6 @@ bool CEventPlayer::playDocument(const TRec& r) {
         return applyDefaultRulers(d.rulerVersion);
       return true;
     }
-    case kDocResizeOld:
-    case kDocResize: {
-      const auto d = r.as<SEvDocResize>();
-      const int32_t w = d.width, h = d.height;
-      if (!canvasSizeOk(w, h)) return badCanvasSize(r, "a canvas", w, h);
-      sized();
-      return c == kDocResizeOld
-                 ? result(p->eventEditResize(flow, w, h, d.place, d.version, false), r, "eventEditResize")
-                 : result(p->eventEditResize2(flow, w, h, d.place, d.version, false), r, "eventEditResize2");
-    }
-    case kDocResolutionOld:
-    case kDocResolutionHQ:
-    case kDocResolutionHQ2:
-    case kDocResolutionHQ3:
-    case kDocResolutionHQ3b: {
-      const auto d = r.as<SEvDocResolution>();
-      const int32_t ver = d.version, w = d.width, h = d.height;
-      if (!canvasSizeOk(w, h)) return badCanvasSize(r, "a canvas", w, h);
-      sized();
-      if (c == kDocResolutionOld)
-        return result(p->eventEditResolutionOld(flow, w, h, ver, false), r, "eventEditResolutionOld");
-      if (c == kDocResolutionHQ)
-        return result(p->eventEditResolutionHQ(flow, w, h, ver, false), r, "eventEditResolutionHQ");
-      if (c == kDocResolutionHQ2)
-        return result(p->eventEditResolutionHQ2(flow, w, h, ver, false), r, "eventEditResolutionHQ2");
-      return result(p->eventEditResolutionHQ3(flow, w, h, ver, c == kDocResolutionHQ3b, false), r,
-                    "eventEditResolutionHQ3");
-    }
-    case kDocCrop:
-    case kDocCropOld:
-    case kDocCropEx: {
-      const auto d = r.as<SEvDocCropEx>();
-      const SEvBox b = c == kDocCrop ? r.as<SEvDocCrop>().box : d.box;
-      const sBox box{b.x, b.y, b.w, b.h};
-      if (!canvasSizeOk(box.w, box.h)) return badCanvasSize(r, "a crop", box.w, box.h);
-      const int32_t ver = c == kDocCrop ? 0 : d.version;
-      refresh();
-      playUpdt.add(updtSize);
-      if (c == kDocCropEx) {
-        playUpdt.add(updtRulerImage);
-        return result(p->eventEditCrop2(flow, d.layer, box, false, ver), r, "eventEditCrop2");
-      }
-      return result(p->eventEditCrop(flow, d.layer, box, false, ver), r, "eventEditCrop");
-    }
     case kDocRotate90:
     case kDocRotate270:
       sized();

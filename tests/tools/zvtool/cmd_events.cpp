@@ -14,6 +14,7 @@
 
 #include "../../events/FakeEventDocument.h"
 #include "Registry.h"
+#include "document/units/CanvasSizeUnits.h"
 #include "document/units/RulerUnits.h"
 #include "events/evntCodes.h"
 #include "events/evntFile.h"
@@ -102,7 +103,7 @@ void recordExtras(zvtest::FakeEventDocument& doc) {
   }
   doc.src.texts = {{1, text}};
   doc.rec.pushEventLayerDrawText(1, 64, 32, {5, 6}, {0, 0, 64, 32}, text, false, true, false);
-  doc.rec.pushEventResolutionHQ(1280, 960, 1);
+  zv::CCanvasResampleUnit{nullptr, 1280, 960, 1, zv::CCanvasResampleUnit::hq}.record(doc.rec, doc.src);
   const uint8_t header[72] = {1}, block[40] = {2};
   doc.rec.pushEventLayerPasteTextLayer(1, header, block, text, u"");
   zv::CBlockVMTC img(32, 32);

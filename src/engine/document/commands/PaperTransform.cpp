@@ -18,6 +18,7 @@
 #include "document/layers/LayerStateKeep.h"
 #include "document/undo/undoComplex.h"
 #include "document/units/CanvasFlipUnits.h"
+#include "document/units/CanvasSizeUnits.h"
 #include "document/units/LayerPixelUnits.h"
 #include "pixels/ColorMath.h"
 #include "pixels/ShortfallWatch.h"
@@ -478,69 +479,19 @@ bool TPaper::moveMask(TPoint pos) {
 
 // ---------------------------------------------------------------- crop
 
-bool TPaper::cropCommand(TFlowImage* flow, int32_t idx, sBox B, bool undo, int32_t ver, bool second) {
-  if (!sizeOk(B.w, B.h)) return false;
-  CWaitCursor wc(m_ownerDW);
-  try {
-    std::unique_ptr<CLayerMngr> nl = makeResizeLayer(*layerMngr, B, {B.w, B.h}, ver != 0, m_ownerDW);
-    std::unique_ptr<TRulerMngr> nr;
-    if (nl && second && FRulerMngr) nr = FRulerMngr->movePosAll({-B.x, -B.y}, true);
-    if (!nl || (second && FRulerMngr && !nr)) {
-      notice().showWarning(formatWord(shownText(kNoMemoryForText), shownText(kCropToolWord)));
-      return false;
-    }
-    const sSize was = m_paperSize;
-    std::unique_ptr<CLayerMngr> old = replaceLayerMngr(B.w, B.h, std::move(nl));
-    moveMask({-B.x, -B.y});
-    std::unique_ptr<TRulerMngr> oldRulers;
-    if (nr) oldRulers = replaceRulerMngr(std::move(nr));
-    // The crop, its event and its undo record stand together or not at all: the old list,
-    // the selection's place and the rulers go back when the event or the record is refused.
-    auto putBack = [&](CLayerMngr* list, TRulerMngr* rulers) {
-      (void)replaceLayerMngr(was.x, was.y, std::unique_ptr<CLayerMngr>(list));
-      moveMask({B.x, B.y});
-      if (rulers) (void)replaceRulerMngr(std::unique_ptr<TRulerMngr>(rulers));
-    };
-    if (undo) {
-      const bool rc = recording();
-      try {
-        if (rc && !eventRecorder->pushEventCropEx(uint16_t(idx), SEvBox{B.x, B.y, B.w, B.h}, uint16_t(ver)))
-          throw std::bad_alloc();
-      } catch (...) {
-        putBack(old.release(), oldRulers.release());
-        throw;
-      }
-      CLayerMngr* const list = old.get();
-      TRulerMngr* const rulers = oldRulers.get();
-      CUndoHeld obj = holdUndoLayerMngr(old.release());
-      CUndoHeld data = oldRulers ? holdUndoRulerMngr(oldRulers.release()) : CUndoHeld();
-      sBox box = B;
-      if (isUndoEnable() && !pushUndo(obj, udcnComplexCrop, idx, reinterpret_cast<intptr_t>(&box), 0, 0, data)) {
-        obj.detach();
-        data.detach();
-        if (rc) eventRecorder->removeLastEvent();
-        putBack(list, rulers);
-        return false;  // the record has warned
-      }
-    }
-    EventLayerActive(flow, ActiveLayer(), second ? FEditMode : emLayerImage);
-    FLastUpdateRect = rectOfSize(m_paperSize);
-    if (maskMngr) maskMngr->updatePreviewAll();
-    return true;
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-  } catch (const std::exception& e) {
-    err_stdHandler(e.what());
-  }
-  FLastUpdateRect = rectOfSize(m_paperSize);
-  return false;
+void TPaper::warnCropShortOfMemory() {
+  notice().showWarning(formatWord(shownText(kNoMemoryForText), shownText(kCropToolWord)));
 }
 
 bool TPaper::eventEditCrop(TFlowImage* flow, int32_t idx, sBox box, bool undo, int32_t ver) {
-  return cropCommand(flow, idx, box, undo, ver, false);
+  CWaitCursor wc(m_ownerDW);
+  SDocFacets d = facets();
+  return guardCommand([&] { return CCanvasCropUnit{flow, idx, box, ver, false}.run(d, undo); });
 }
 bool TPaper::eventEditCrop2(TFlowImage* flow, int32_t idx, sBox box, bool undo, int32_t ver) {
-  return cropCommand(flow, idx, box, undo, ver, true);
+  CWaitCursor wc(m_ownerDW);
+  SDocFacets d = facets();
+  return guardCommand([&] { return CCanvasCropUnit{flow, idx, box, ver, true}.run(d, undo); });
 }
 
 // ---------------------------------------------------------------- canvas resize
@@ -557,74 +508,13 @@ void activateAfterStanding(TPaper& paper, TFlowImage* flow) {
 }
 }  // namespace
 
-bool TPaper::resizeCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo,
-                           bool second) {
-  if (!sizeOk(w, h)) return false;
-  return guardCommand([&] {
-    const sSize ns{w, h};
-    const TPoint ofs = calcPlaceOffset(ns, m_paperSize, place);
-    std::unique_ptr<CLayerMngr> nl;
-    std::unique_ptr<TRulerMngr> nr;
-    if (undo && isUndoEnable()) {
-      nl = makeResizeLayerEx(*layerMngr, ofs, ns, ver, m_ownerDW);
-      if (nl && second && FRulerMngr) {
-        nr = FRulerMngr->movePosAll(ofs, true);
-        if (!nr) nl.reset();
-      }
-    }
-    if (nl) {
-      const sSize was = m_paperSize;
-      std::unique_ptr<CLayerMngr> old = replaceLayerMngr(w, h, std::move(nl));
-      moveMask(ofs);
-      std::unique_ptr<TRulerMngr> oldRulers;
-      if (nr) oldRulers = replaceRulerMngr(std::move(nr));
-      // The change stands with its event or not at all: without it the old list, the
-      // selection's place and the rulers go back.
-      try {
-        if (recording() && !eventRecorder->pushEventResize(w, h, uint8_t(place), uint8_t(ver)))
-          throw std::bad_alloc();
-      } catch (...) {
-        (void)replaceLayerMngr(was.x, was.y, std::move(old));
-        moveMask({-ofs.x, -ofs.y});
-        if (oldRulers) (void)replaceRulerMngr(std::move(oldRulers));
-        throw;
-      }
-      CUndoHeld obj = holdUndoLayerMngr(old.release());
-      CUndoHeld data = oldRulers ? holdUndoRulerMngr(oldRulers.release()) : CUndoHeld();
-      if (!pushUndo(obj, udcnComplexResize, ActiveLayer(), w, h, place, data)) disposeUndoAll();
-      activateAfterStanding(*this, flow);
-      return true;
-    }
-    if (undo && isUndoEnable() && !askWithoutUndo()) return false;
-    // The moved rulers are made before anything changes and go in with the layers.
-    std::unique_ptr<TRulerMngr> movedRulers;
-    if (second && FRulerMngr) {
-      movedRulers = FRulerMngr->movePosAll(ofs, true);
-      if (!movedRulers) throw std::bad_alloc();
-    }
-    std::unique_ptr<TRulerMngr> oldRulers;
-    const bool done = resizePaperInPlace(
-        flow, ns, place, ver,
-        [&] {
-          if (movedRulers) oldRulers = replaceRulerMngr(std::move(movedRulers));
-          // The change stands with its event or not at all.
-          if (undo && recording() && !eventRecorder->pushEventResize(w, h, uint8_t(place), uint8_t(ver)))
-            throw std::bad_alloc();
-        },
-        [&] {
-          if (oldRulers) movedRulers = replaceRulerMngr(std::move(oldRulers));
-        });
-    if (!done) return false;
-    EventEditUndoDispose();
-    return true;
-  });
-}
-
 bool TPaper::eventEditResize(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo) {
-  return resizeCommand(flow, w, h, place, ver, undo, false);
+  SDocFacets d = facets();
+  return guardCommand([&] { return CCanvasResizeUnit{flow, w, h, place, ver, false}.run(d, undo); });
 }
 bool TPaper::eventEditResize2(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo) {
-  return resizeCommand(flow, w, h, place, ver, undo, true);
+  SDocFacets d = facets();
+  return guardCommand([&] { return CCanvasResizeUnit{flow, w, h, place, ver, true}.run(d, undo); });
 }
 
 bool TPaper::resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place, int32_t ver,
@@ -717,153 +607,30 @@ bool TPaper::orgEventEditResize(TFlowImage* flow, int32_t width, int32_t height,
 
 // ---------------------------------------------------------------- resolution
 
-namespace {
-// Whether every entry's image and layer mask can take the sizes a resample to `size` gives
-// them: a side of one pixel can round to none. Asked before anything changes, so that a
-// resample it refuses leaves the document as it was (taken one entry at a time, the
-// entries below the one refused would stay resampled, with nothing recorded).
-bool resampleSizesFit(CLayerMngr& L, sSize size, int32_t routine) {
-  const auto fits = [](int64_t v) { return v > 0 && v <= 32767; };
-  for (int32_t i = 0; i < L.getLayerCount(); ++i) {
-    CLayerData& ld = *L.getLayer(i);
-    if (ld.viewSize.x <= 0 || ld.viewSize.y <= 0) return false;
-    const float sx = float(size.x) / float(ld.viewSize.x), sy = float(size.y) / float(ld.viewSize.y);
-    const sSize is = ld.imageSize();
-    if (!fits(zoomEdge(is.x, sx)) || !fits(zoomEdge(is.y, sy))) return false;
-    if (routine != 1 && ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
-      CBlockVCH& m0 = *ld.GetLayerMask(0);
-      if (!fits(zoomEdge(m0.Width(), sx)) || !fits(zoomEdge(m0.Height(), sy))) return false;
-    }
-  }
-  return true;
-}
-}  // namespace
-
-bool TPaper::resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool opt, bool undo,
-                               eResoKind kind) {
-  if (!sizeOk(w, h)) return false;
-  return guardCommand([&] {
-    const sSize ns{w, h};
-    const sFSize factor{float(w) / float(m_paperSize.x), float(h) / float(m_paperSize.y)};
-    std::unique_ptr<CLayerMngr> nl;
-    std::unique_ptr<CMaskMngr> nm;
-    std::unique_ptr<TRulerMngr> nr;
-    if (undo && isUndoEnable()) {
-      switch (kind) {
-        case eResoKind::old: nl = makeZoomLayerOld(*layerMngr, ns, ver != 0, m_ownerDW); break;
-        case eResoKind::hq: nl = makeZoomLayerHQ(*layerMngr, ns, ver != 0, m_ownerDW); break;
-        case eResoKind::hq2: nl = makeZoomLayerHQ2(*layerMngr, ns, ver != 0, false, m_ownerDW); break;
-        case eResoKind::hq3: nl = makeZoomLayerHQ2(*layerMngr, ns, ver != 0, opt, m_ownerDW); break;
-      }
-      // Without its masks or rulers the copy could not be undone whole: treat it as none.
-      if (nl && maskMngr && maskMngr->getMaskCount() > 0) {
-        nm = kind == eResoKind::old ? maskMngr->makeResizedCopyOld(ns) : maskMngr->makeResizedCopyHQ(ns);
-        if (!nm) nl.reset();
-      }
-      if (nl && kind == eResoKind::hq3 && FRulerMngr) {
-        nr = FRulerMngr->changeSizeAll(factor, true);
-        if (!nr) nl.reset();
-      }
-    }
-    auto record = [&] {
-      if (!undo || !recording()) return true;
-      switch (kind) {
-        case eResoKind::old:
-          return eventRecorder->pushEventResolutionOld(w, h, uint16_t(ver));
-        case eResoKind::hq:
-          return eventRecorder->pushEventResolutionHQ(w, h, uint16_t(ver));
-        case eResoKind::hq2:
-          return eventRecorder->pushEventResolutionHQ2(w, h, uint16_t(ver));
-        case eResoKind::hq3:
-          return eventRecorder->pushEventResolutionHQ3(w, h, uint16_t(ver), opt);
-      }
-      return false;
-    };
-    if (nl) {
-      const sSize was = m_paperSize;
-      std::unique_ptr<CLayerMngr> old = replaceLayerMngr(w, h, std::move(nl));
-      std::unique_ptr<CMaskMngr> oldMasks = nm ? replaceMaskMngr(w, h, std::move(nm)) : nullptr;
-      std::unique_ptr<TRulerMngr> oldRulers = nr ? replaceRulerMngr(std::move(nr)) : nullptr;
-      // The change stands with its event or not at all: without it the old lists go back.
-      try {
-        if (!record()) throw std::bad_alloc();
-      } catch (...) {
-        (void)replaceLayerMngr(was.x, was.y, std::move(old));
-        if (oldMasks) (void)replaceMaskMngr(was.x, was.y, std::move(oldMasks));
-        if (oldRulers) (void)replaceRulerMngr(std::move(oldRulers));
-        throw;
-      }
-      CUndoHeld obj = holdUndoLayerMngr(old.release());
-      CUndoHeld data = oldRulers ? holdUndoRulerMngr(oldRulers.release()) : CUndoHeld();
-      if (pushUndo(obj, udcnComplexReso, ActiveLayer(), w, h, reinterpret_cast<intptr_t>(oldMasks.get()), data)) {
-        oldMasks.release();  // the record holds it now
-      } else {
-        disposeUndoAll();
-      }
-      try {
-        if (kind == eResoKind::hq) makeMergedImage();
-      } catch (const std::bad_alloc&) {
-        // Only the view's picture: it is made again on the next redraw.
-      }
-      activateAfterStanding(*this, flow);
-    } else {
-      // Refused before the selections change, as the layers' own check would come too late.
-      if (!resampleSizesFit(*layerMngr, ns, kind == eResoKind::old || kind == eResoKind::hq ? 1 : 2)) return false;
-      if (undo && isUndoEnable() && !askWithoutUndo()) return false;
-      // The selections and the rulers are made aside before anything changes, and go in
-      // with the layers. A selection that cannot take the new size stays as it is, as
-      // before; one that found no memory refuses the whole change.
-      std::vector<CMaskMngr::Mask> masks;
-      bool masksMade = false;
-      if (maskMngr) {
-        const CShortfallWatch watch;
-        masksMade = maskMngr->makeResolutionMasks(ns, kind == eResoKind::old ? 1 : 2, masks);
-        watch.throwIfSeen();
-      }
-      std::unique_ptr<TRulerMngr> sizedRulers, oldRulers;
-      if (kind == eResoKind::hq3 && FRulerMngr) {
-        sizedRulers = FRulerMngr->changeSizeAll(factor, true);
-        if (!sizedRulers) throw std::bad_alloc();
-      }
-      const int32_t method = kind == eResoKind::old ? 1 : 2;
-      const int32_t routine = kind == eResoKind::hq2 ? 2 : kind == eResoKind::hq3 ? 3 : 1;
-      const bool ok = resampleInPlace(
-          ns, method, routine, kind == eResoKind::hq3 && opt, masksMade ? &masks : nullptr,
-          [&] {
-            if (sizedRulers) oldRulers = replaceRulerMngr(std::move(sizedRulers));
-            // The change stands with its event or not at all.
-            if (!record()) throw std::bad_alloc();
-          },
-          [&] {
-            if (oldRulers) sizedRulers = replaceRulerMngr(std::move(oldRulers));
-          });
-      if (!ok) return false;
-      EventEditUndoDispose();
-    }
-    FLastUpdateRect = rectOfSize(m_paperSize);
-    m_ownerDW->updateMaskView();
-    return true;
-  });
-}
-
 bool TPaper::eventEditResolutionOld(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo) {
-  return resolutionCommand(flow, w, h, ver, false, undo, eResoKind::old);
+  SDocFacets d = facets();
+  return guardCommand([&] { return CCanvasResampleUnit{flow, w, h, ver, CCanvasResampleUnit::old}.run(d, undo); });
 }
 bool TPaper::eventEditResolutionHQ(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo) {
-  return resolutionCommand(flow, w, h, ver, false, undo, eResoKind::hq);
+  SDocFacets d = facets();
+  return guardCommand([&] { return CCanvasResampleUnit{flow, w, h, ver, CCanvasResampleUnit::hq}.run(d, undo); });
 }
 bool TPaper::eventEditResolutionHQ2(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo) {
-  return resolutionCommand(flow, w, h, ver, false, undo, eResoKind::hq2);
+  SDocFacets d = facets();
+  return guardCommand([&] { return CCanvasResampleUnit{flow, w, h, ver, CCanvasResampleUnit::hq2}.run(d, undo); });
 }
 bool TPaper::eventEditResolutionHQ3(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool resizeTextOpt,
                                     bool undo) {
-  return resolutionCommand(flow, w, h, ver, resizeTextOpt, undo, eResoKind::hq3);
+  SDocFacets d = facets();
+  return guardCommand([&] {
+    return CCanvasResampleUnit{flow, w, h, ver, CCanvasResampleUnit::hq3, resizeTextOpt}.run(d, undo);
+  });
 }
 
 bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool textOpt,
                              std::vector<std::unique_ptr<CMaskData>>* masks, const std::function<void()>& finish,
                              const std::function<void()>& unfinish) {
-  if (!resampleSizesFit(*layerMngr, size, routine)) return false;
+  if (!canvasResampleFits(*layerMngr, size, routine)) return false;
   CWaitCursor wc(m_ownerDW);
   // Each entry is kept before it changes: a failure part-way, or memory running out
   // later, gives every entry (and the selections) back, so the paper is resampled whole

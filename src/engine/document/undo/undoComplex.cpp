@@ -260,30 +260,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       else
         r.dataObj = std::move(AObject);
       return rec;
-    case udcnComplexResize:
-    case udcnComplexReso:
-    case udcnComplexCrop: {
-      if (!AObject.as<CLayerMngr>() || (APointer && !APointer.as<TRulerMngr>())) return nullptr;
-      if (cn == udcnComplexCrop && !n1) return nullptr;
-      r.setBox(wholeBoxAt(*L, int32_t(n0)));
-      if (cn == udcnComplexCrop) {
-        const sBox* crop = reinterpret_cast<const sBox*>(n1);
-        setVal(r, 0, crop->x);
-        setVal(r, 1, crop->y);
-        setVal(r, 2, crop->w);
-        setVal(r, 3, crop->h);
-      } else {
-        setVal(r, 0, cn == udcnComplexResize ? n3 : 0);
-        setVal(r, 1, n1);
-        setVal(r, 2, n2);
-        r.dataValHeld[3] = CUndoHeld::ref<IUndoPaperHost>(ownerPaper);
-        if (cn == udcnComplexReso && n3)
-          r.dataValHeld[0] = holdUndoMaskMngr(reinterpret_cast<CMaskMngr*>(n3));
-      }
-      r.dataObj = std::move(AObject);
-      r.dataPtr = std::move(APointer);
-      return rec;
-    }
     default:
       // udcnComplexLinkLayers (98) among others: no record. The rest replace or move layers.
       return buildLayerContent(AObject, cn, n0, n1, n2, n3, APointer);
@@ -457,7 +433,6 @@ bool CUndoMngrEx::applyWholeCanvas(CUndoData& r, int32_t& idx, sBox& box) {
   const int cn = r.cmdName;
   IUndoPaperHost* paper = ownerPaper;
   if (!paper) return false;
-  const bool undo = !r.bNowRedo;
 
   if (cn == udcnComplexRot90All || cn == udcnComplexRot90AllWithRuler || cn == udcnComplexRot90AllWithAll) {
     if (cn != udcnComplexRot90All && !r.dataObj.as<TRulerMngr>()) return false;
@@ -472,55 +447,8 @@ bool CUndoMngrEx::applyWholeCanvas(CUndoData& r, int32_t& idx, sBox& box) {
     r.getBox(box);
     return true;  // bNowRedo stays: the record turns the other way each time
   }
-
-  auto* in = r.dataObj.as<CLayerMngr>();
-  if (!in) return false;
-  const sSize inSize = in->PaperSize();
-  r.dataObj.detach();
-  std::unique_ptr<CLayerMngr> out =
-      paper->undoReplaceLayerMngr(inSize.x, inSize.y, std::unique_ptr<CLayerMngr>(in));
-  if (!out) {
-    // Refused: the list stays with the record.
-    r.dataObj = holdUndoLayerMngr(in);
-    return false;
-  }
-  replaceOwner(in);
-  const sSize outSize = out->PaperSize();
-  r.dataObj = holdUndoLayerMngr(out.release());
-
-  if (cn == udcnComplexResize) {
-    if (undo) {
-      const TPoint o = paper->undoCalcPlaceOffset({val(r, 1), val(r, 2)}, inSize, val(r, 0));
-      paper->undoMoveMask({-o.x, -o.y});
-    } else {
-      const TPoint o = paper->undoCalcPlaceOffset(r.size, outSize, val(r, 0));
-      paper->undoMoveMask(o);
-    }
-  } else if (cn == udcnComplexCrop) {
-    if (undo)
-      paper->undoMoveMask({val(r, 0), val(r, 1)});
-    else
-      paper->undoMoveMask({-val(r, 0), -val(r, 1)});
-  } else if (auto* masks = r.dataValHeld[0].as<CMaskMngr>()) {
-    r.dataValHeld[0].detach();
-    r.dataValHeld[0] = holdUndoMaskMngr(
-        paper->undoReplaceMaskMngr(inSize.x, inSize.y, std::unique_ptr<CMaskMngr>(masks)).release());
-  }
-  paper->undoUpdateMaskPreviews();
-  if (auto* rulers = r.dataPtr.as<TRulerMngr>()) {
-    r.dataPtr.detach();
-    r.dataPtr = holdUndoRulerMngr(paper->undoReplaceRulerMngr(std::unique_ptr<TRulerMngr>(rulers)).release());
-  }
-  if (cn != udcnComplexCrop) {
-    const sSize s = r.size;
-    r.size = {val(r, 1), val(r, 2)};
-    setVal(r, 1, s.x);
-    setVal(r, 2, s.y);
-  }
-  idx = in->getCurIndex();
-  r.getBox(box);
-  r.bNowRedo = !r.bNowRedo;
-  return true;
+  (void)idx;  // a turn leaves the caller's active layer
+  return false;
 }
 
 }  // namespace zv

@@ -187,10 +187,6 @@ SReleaseRule releaseRule(int cmd) {
       return {rlHeld, rlHeld, rlNone};
     case 51:
       return {rlHeld, rlNotUndone, rlUndone};
-    case 115:
-    case 117:
-    case 116:
-      return {rlHeld, rlHeld, rlHeld};
     case 44:
     case 87:
     case 58:
@@ -608,8 +604,6 @@ uint64_t complexBytes(const CUndoData& r) {
     case 53:
     case 57:
     case 66:
-    case 115:
-    case 117:
       return r.dataObj.memSize();
     case 44:
     case 87:
@@ -619,8 +613,6 @@ uint64_t complexBytes(const CUndoData& r) {
     case 88:
       if (IFontList* f = r.dataObj.as<IFontList>()) return f->calcMemSize();
       return r.dataObj.memSize();
-    case 116:
-      return r.dataObj.memSize() + r.dataValHeld[0].memSize();
     default:
       return 0;
   }

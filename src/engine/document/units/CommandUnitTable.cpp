@@ -7,6 +7,7 @@
 #include "document/Paper.h"
 #include "document/units/AreaMoveUnits.h"
 #include "document/units/CanvasFlipUnits.h"
+#include "document/units/CanvasSizeUnits.h"
 #include "document/units/ChosenLayersTurnUnits.h"
 #include "document/units/ChosenLayersUnits.h"
 #include "document/units/CommandUnit.h"
@@ -53,6 +54,12 @@ constexpr SCommandUnit unitRow(uint8_t code, const char* name) {
 // In packet order (group, then code), so a lookup can halve the table.
 constexpr SCommandUnit kUnits[] = {
     unitRow<CPaperColorUnit>(kDocColor, "EventEditPC"),
+    unitRow<CCanvasResizeUnit>(kDocResizeOld, "eventEditResize"),
+    unitRow<CCanvasResampleUnit>(kDocResolutionOld, "eventEditResolutionOld"),
+    unitRow<CCanvasCropFirstUnit>(kDocCrop, "eventEditCrop"),
+    unitRow<CCanvasResampleUnit>(kDocResolutionHQ, "eventEditResolutionHQ"),
+    unitRow<CCanvasCropUnit>(kDocCropOld, "eventEditCrop"),
+    unitRow<CCanvasResampleUnit>(kDocResolutionHQ2, "eventEditResolutionHQ2"),
     unitRow<CShownLayersFlipUnit>(kDocVisFlipH, "eventVisLayerCmd"),
     unitRow<CShownLayersFlipUnit>(kDocVisFlipV, "eventVisLayerCmd"),
     unitRow<CShownLayersFlipUnit>(kDocVisRotate180, "eventVisLayerCmd"),
@@ -65,6 +72,10 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CAllLayersFlipUnit>(kDocAllFlipV, "eventAllLayerCmd"),
     unitRow<CAllLayersFlipUnit>(kDocAllRotate180, "eventAllLayerCmd"),
     unitRow<CAllLayersFlipUnit>(kDocAllInvert, "eventAllLayerCmd"),
+    unitRow<CCanvasCropUnit>(kDocCropEx, "eventEditCrop2"),
+    unitRow<CCanvasResizeUnit>(kDocResize, "eventEditResize2"),
+    unitRow<CCanvasResampleUnit>(kDocResolutionHQ3, "eventEditResolutionHQ3"),
+    unitRow<CCanvasResampleUnit>(kDocResolutionHQ3b, "eventEditResolutionHQ3"),
     unitRow<CAllLayersFlipUnit>(kDocAllFlipHWithRuler, "eventAllLayerCmd"),
     unitRow<CAllLayersFlipUnit>(kDocAllFlipVWithRuler, "eventAllLayerCmd"),
     unitRow<CAllLayersFlipUnit>(kDocAllRotate180WithRuler, "eventAllLayerCmd"),
