@@ -248,18 +248,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       r.setBox(wholeBoxAt(*L, int32_t(n0)));
       r.dataObj = std::move(AObject);
       return rec;
-    case udcnComplexRot90All:
-    case udcnComplexRot90AllWithRuler:
-    case udcnComplexRot90AllWithAll:
-      if (cn != udcnComplexRot90All && !AObject.as<TRulerMngr>()) return nullptr;
-      setVal(r, 0, n0);
-      setVal(r, 1, n1 ? 1 : 0);
-      r.setBox(wholeBoxAt(*L, int32_t(n0)));
-      if (cn == udcnComplexRot90All)
-        r.dataValHeld[2] = CUndoHeld::ref<IUndoPaperHost>(ownerPaper);
-      else
-        r.dataObj = std::move(AObject);
-      return rec;
     case udcnComplexResize:
     case udcnComplexReso:
     case udcnComplexCrop: {
@@ -458,20 +446,6 @@ bool CUndoMngrEx::applyWholeCanvas(CUndoData& r, int32_t& idx, sBox& box) {
   IUndoPaperHost* paper = ownerPaper;
   if (!paper) return false;
   const bool undo = !r.bNowRedo;
-
-  if (cn == udcnComplexRot90All || cn == udcnComplexRot90AllWithRuler || cn == udcnComplexRot90AllWithAll) {
-    if (cn != udcnComplexRot90All && !r.dataObj.as<TRulerMngr>()) return false;
-    const bool right = val(r, 1) != 0;
-    if (!paper->undoRot90(!right, cn == udcnComplexRot90AllWithAll)) return false;
-    std::swap(r.size.x, r.size.y);
-    setVal(r, 1, right ? 0 : 1);
-    if (cn != udcnComplexRot90All) {
-      auto* held = static_cast<TRulerMngr*>(r.dataObj.detach());
-      r.dataObj = holdUndoRulerMngr(paper->undoReplaceRulerMngr(std::unique_ptr<TRulerMngr>(held)).release());
-    }
-    r.getBox(box);
-    return true;  // bNowRedo stays: the record turns the other way each time
-  }
 
   auto* in = r.dataObj.as<CLayerMngr>();
   if (!in) return false;

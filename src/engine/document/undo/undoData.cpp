@@ -203,7 +203,7 @@ SReleaseRule releaseRule(int cmd) {
       break;
   }
   if (in(102, 106)) return {rlHeld, rlHeld, rlHeld};
-  if (cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || cmd == 69 ||
+  if (cmd == 35 || cmd == 39 || cmd == 43 || cmd == 69 ||
       cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128)
     return {rlHeld, rlHeld, rlNone};
   return {};
