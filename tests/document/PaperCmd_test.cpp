@@ -247,7 +247,7 @@ TEST(PaperUndo, PushFormsTakeTheCurrentEditModeForNegativeModes) {
   ASSERT_TRUE(fx.layer().CreateLayerMask(lmReveal));
   fx.paper.writeEditMode(emLayerMask);
   CUndoHeld obj, data;
-  ASSERT_TRUE(fx.paper.pushUndo(obj, udcnComplexRot90All, 0, 0, 0, 0, data));
+  ASSERT_TRUE(fx.paper.pushUndo(obj, udcnComplexAddLayer, 0, fx.layer().uniqueID, 0, 0, data));
   CUndoData* top = nullptr;
   ASSERT_TRUE(fx.paper.getUndoMngr()->getTopUndo(top));
   EXPECT_EQ(top->FUndoEditMode, int32_t(emLayerMask));

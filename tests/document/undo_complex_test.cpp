@@ -11,6 +11,7 @@
 #include "document/undo/undoComplex.h"
 #include "document/undo/undoMngrEx.h"
 #include "document/units/CanvasSizeUnits.h"
+#include "document/units/CanvasTurnUnits.h"
 #include "document/units/ChosenLayersUnits.h"
 #include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
@@ -389,18 +390,30 @@ TEST_F(ComplexUndo, SeveralDeletedLayersGoBackAtTheirIndexes) {
 TEST_F(ComplexUndo, WholeCanvasTurnGoesBackTheOtherWay) {
   addN(1);
   m.setPaperSize(64, 48);
-  ASSERT_TRUE(push(udcnComplexRot90All, 0, 1, 0, 0));  // turned right
+  // Turned right with the rulers and everything: the record turns left first and holds
+  // the rulers from before the turn.
+  auto turn = std::make_unique<CCanvasTurnUnit::Undo>(false, CCanvasTurnUnit::withEverything);
+  turn->box = {0, 0, 64, 48};
+  auto held = std::make_unique<TRulerMngr>();
+  TRulerMngr* const before = held.get();
+  TRulerMngr* const after = paper.rulers.get();
+  turn->rulers = std::move(held);
+  ASSERT_TRUE(um.pushDocumentUnit(udcnComplexRot90AllWithAll, std::move(turn), 0, {0, 0, 64, 48}));
+  idx = 7;
   ASSERT_TRUE(undo());
   ASSERT_EQ(paper.turns.size(), 1u);
-  EXPECT_FALSE(paper.turns[0].first);  // back: to the left
-  EXPECT_EQ(rect.x1, 48);              // width and height exchanged
+  EXPECT_EQ(paper.turns[0], std::make_pair(false, true));  // back: to the left, masks too
+  EXPECT_EQ(rect.x1, 48);                                  // width and height exchanged
   EXPECT_EQ(rect.y1, 64);
-  EXPECT_FALSE(topRedo()->NowRedo());
+  EXPECT_EQ(paper.rulers.get(), before);
+  EXPECT_EQ(idx, -1);  // names no layer: the caller keeps the active one
   ASSERT_TRUE(redo());
   EXPECT_TRUE(paper.turns[1].first);
   EXPECT_EQ(rect.x1, 64);
+  EXPECT_EQ(paper.rulers.get(), after);
   ASSERT_TRUE(undo());
   EXPECT_FALSE(paper.turns[2].first);
+  EXPECT_EQ(paper.rulers.get(), before);
 }
 
 TEST_F(ComplexUndo, ResizeTradesLayerListsAndShiftsMasksBack) {

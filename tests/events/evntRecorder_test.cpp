@@ -9,6 +9,7 @@
 #include "FakeEventSource.h"
 #include "document/units/CanvasSizeUnits.h"
 #include "document/units/FillUnits.h"
+#include "document/units/PaperCreateUnits.h"
 #include "document/units/RulerUnits.h"
 #include "files/ChunkUtil.h"
 #include "pixels/channel.h"
@@ -23,6 +24,11 @@ using zvtest::heads;
 using zvtest::walk;
 
 namespace {
+
+// A document packet whose code is all it carries (a quarter turn of the canvas).
+bool pushCodeOnly(CEventRecorder& r, uint8_t code) {
+  return r.pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, code, nullptr, 0);
+}
 
 struct RecorderTest : ::testing::Test {
   zvtest::FakeEventSource src;
@@ -55,21 +61,21 @@ TEST_F(RecorderTest, UnchangedStatusIsWrittenOnceButTheTargetEveryTime) {
 }
 
 TEST_F(RecorderTest, PaperStatusFollowsEveryChange) {
-  ASSERT_TRUE(rec.pushEventGlobalCmd(4));
+  ASSERT_TRUE(pushCodeOnly(rec, 4));
   EXPECT_EQ(lastEvent().find("0,1 "), std::string::npos);  // all zero in a new recording
   src.paper.layerBindVersion = 0x70000;
-  ASSERT_TRUE(rec.pushEventGlobalCmd(4));
+  ASSERT_TRUE(pushCodeOnly(rec, 4));
   EXPECT_EQ(lastEvent(), "0,1 0,9 2,4 ");
   src.paper.layerBindVersion = 0xB0000;
-  ASSERT_TRUE(rec.pushEventGlobalCmd(4));
+  ASSERT_TRUE(pushCodeOnly(rec, 4));
   EXPECT_EQ(lastEvent(), "0,1 0,9 2,4 ");
-  ASSERT_TRUE(rec.pushEventGlobalCmd(4));
+  ASSERT_TRUE(pushCodeOnly(rec, 4));
   EXPECT_EQ(lastEvent(), "0,9 2,4 ");
   // Taking back the event that carried it makes the next operation carry it again.
   src.paper.shapeRenderVersion = 3;
-  ASSERT_TRUE(rec.pushEventGlobalCmd(4));
+  ASSERT_TRUE(pushCodeOnly(rec, 4));
   ASSERT_TRUE(rec.undoEvent());
-  ASSERT_TRUE(rec.pushEventGlobalCmd(4));
+  ASSERT_TRUE(pushCodeOnly(rec, 4));
   EXPECT_EQ(lastEvent(), "0,1 0,9 2,4 ");
 }
 
@@ -235,7 +241,7 @@ TEST_F(RecorderTest, WritingTakenBackAfterAnUndoLeavesTheRedoWithItsBytes) {
   for (const Case& c : cases) [&] {
     CEventRecorder r{nullptr};
     ASSERT_TRUE(r.startRecording(&src, 8, 8));
-    ASSERT_TRUE(r.pushEventGlobalCmd(4));
+    ASSERT_TRUE(pushCodeOnly(r, 4));
     ASSERT_TRUE(r.pushEventImagePacket(0, img, nullptr, u"big", kGroupPaste, 5));  // on into the next segment
     ASSERT_TRUE(r.pushEventLayerCmd(1, 0, 2));
     const uint32_t whole = r.DataLength();
@@ -262,7 +268,7 @@ TEST_F(RecorderTest, UndoneEventsComeBackOnlyWhileTheirRedoStands) {
     CEventRecorder r{nullptr};
     zvtest::FakeEventSource s;
     ASSERT_TRUE(r.startRecording(&s, 8, 8));
-    ASSERT_TRUE(r.pushEventGlobalCmd(4));
+    ASSERT_TRUE(pushCodeOnly(r, 4));
     ASSERT_TRUE(r.pushEventLayerCmd(1, 0, 2));
     ASSERT_TRUE(r.undoEvent());
     ASSERT_TRUE(r.pushEventLayerCmd(2, 0, 2));
@@ -292,7 +298,7 @@ TEST_F(RecorderTest, OperationsRefuseCodesOutsideTheirList) {
   const uint32_t len = rec.DataLength();
   EXPECT_FALSE(rec.pushEventLayerCmd(0, 0, 6));
   EXPECT_FALSE(rec.pushEventFilter0(0, 0, 2));
-  EXPECT_FALSE(rec.pushEventGlobalCmd(0));  // (2, 0) carries 16 bytes, not none
+  EXPECT_FALSE(pushCodeOnly(rec, 0));  // (2, 0) carries 16 bytes, not none
   EXPECT_EQ(rec.DataLength(), len);
   ASSERT_TRUE(rec.pushEventObjName(kGroupLayer, kLayerName, 2, u"Ink"));
   auto ps = walk(rec, rec.ring()->getTopValue());
@@ -304,9 +310,9 @@ TEST_F(RecorderTest, BeginAndEnd) {
   EXPECT_EQ(lastEvent(), "0,0 0,2 0,3 0,6 0,4 0,5 0,9 0,12 1,17 2,254 ");
   ASSERT_TRUE(rec.pushEventFin());
   EXPECT_EQ(rec.Status(), esEnd);
-  EXPECT_FALSE(rec.pushEventGlobalCmd(4));
+  EXPECT_FALSE(pushCodeOnly(rec, 4));
   EXPECT_TRUE(rec.removeEventFin());
-  EXPECT_TRUE(rec.pushEventGlobalCmd(4));
+  EXPECT_TRUE(pushCodeOnly(rec, 4));
 }
 
 TEST_F(RecorderTest, NibImagesAreStoredOncePerSerialAndAgainAfterUndo) {
@@ -420,7 +426,7 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
          return CCanvasCropUnit{nullptr, 1, {0, 0, 5, 5}, 2}.record(rec);
        },
        2, 36, 20},
-      {"createPaperEx", [&] { return rec.pushEventCreatePaperEx(9, 9, 9, 9, 72, true, false, 1); }, 2, 8, 28},
+      {"createPaperEx", [&] { return CPaperCreateUnit{9, 9, 9, 9, 72, true, false, 1}.record(rec); }, 2, 8, 28},
       {"resize", [&] { return CCanvasResizeUnit{nullptr, 5, 6, 1, 2}.record(rec); }, 2, 37, 10},
       {"layerCreate", [&] { return rec.pushEventLayerCreate(176, 1, 9, 9, 3, 255, true, false); }, 4, 176,
        14},

@@ -114,6 +114,15 @@ bool selectPart(TPaper& p) {
 bool moveOffTheCorner(TPaper& p) {
   return p.eventLayerMove(p.FlowImage(), 1, 3, 2, true);
 }
+// The same with a ruler, which the canvas turns that take the rulers turn along.
+bool moveOffTheCornerWithARuler(TPaper& p) {
+  return moveOffTheCorner(p) &&
+         p.eventRulerAddFast(p.getRulerCount(), u"r", typeRulerPersOne, 255, sRect{5, 5, 30, 25}, true);
+}
+// A selection, a layer mask on layer 1 and a ruler: everything a whole turn takes along.
+bool selectPartAndMask(TPaper& p) {
+  return moveOffTheCornerWithARuler(p) && p.EventLayerMaskCreate(1, lmHide, true) && selectPart(p);
+}
 // Pixels in layer 1, recorded as a new filled layer put in its place.
 bool addPixels(TPaper& p) {
   return p.eventLayerAddEx(p.FlowImage(), 1, 40, 30, LM_STD, 255, 0xFF336699u, "Wash", true, true);
@@ -436,6 +445,19 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
        {selectPart, [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdFlipTBAll, true); }}},
       {{kGroupDocument, kDocRotate180All},
        {selectPart, [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdRot180All, true); }}},
+      {{kGroupDocument, kDocRotate90},
+       {moveOffTheCorner, [](TPaper& p) { return p.EventEditRotate(p.FlowImage(), true, true); }}},
+      {{kGroupDocument, kDocRotate270},
+       {addPixels, [](TPaper& p) { return p.EventEditRotate(p.FlowImage(), false, true); }}},
+      {{kGroupDocument, kDocRotate90WithRuler},
+       {moveOffTheCornerWithARuler, [](TPaper& p) { return p.EventEditRotateWithRuler(p.FlowImage(), true, true); }}},
+      {{kGroupDocument, kDocRotate270WithRuler},
+       {moveOffTheCornerWithARuler,
+        [](TPaper& p) { return p.EventEditRotateWithRuler(p.FlowImage(), false, true); }}},
+      {{kGroupDocument, kDocRotate90All},
+       {selectPartAndMask, [](TPaper& p) { return p.EventEditRotateAll(p.FlowImage(), true, true); }}},
+      {{kGroupDocument, kDocRotate270All},
+       {selectPartAndMask, [](TPaper& p) { return p.EventEditRotateAll(p.FlowImage(), false, true); }}},
       {{kGroupDocument, kDocLayerVisAll},
        {[](TPaper& p) { return p.EventLayerVisible(1, false, true); },
         [](TPaper& p) { return p.eventLayerVisAll(1, true, true); }}},
@@ -812,6 +834,8 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
       continue;
     // The ruler commands change no layer: their own table test (ruler_units_test.cpp).
     if (u.group == kGroupRuler) continue;
+    // A new document keeps no undo record (paper_create_units_test.cpp).
+    if (u.group == kGroupDocument && (u.code == kDocCreate || u.code == kDocCreateEx)) continue;
     SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
     const auto it = scenarios().find({u.group, u.code});
     ASSERT_NE(it, scenarios().end()) << "a row without a scenario";
@@ -960,14 +984,16 @@ std::string wholeState(TPaper& p) {
 
 }  // namespace
 
-// The pixel commands that go on without a record while the history is switched off.
+// The pixel commands and canvas turns that go on without a record while the history is switched off.
 bool keptWithoutHistory(const std::string& name) {
   for (const char* n : {"layer cleared", "alpha filled", "alpha inverted", "layer flipped", "layer inverted",
                         "selected part turned", "layer cut", "alpha cleared through the selection",
                         "layer turned a quarter", "layer rotated", "layer scaled", "clipping group released",
                         "chosen layers turned a quarter", "chosen layers mirrored inside the selection",
                         "chosen layers turned half round, older form",
-                        "canvas resized", "canvas cropped", "canvas resampled"})
+                        "canvas resized", "canvas cropped", "canvas resampled",
+                        "canvas turned a quarter", "canvas and rulers turned a quarter",
+                        "canvas, rulers, masks and selections turned a quarter"})
     if (name == n) return true;
   return false;
 }
@@ -1004,6 +1030,12 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdVisRot180WithRuler, true); },
        [](TPaper& p) { return moveOffTheCorner(p) &&
                 p.eventRulerAddFast(p.getRulerCount(), u"r", typeRulerPersOne, 255, sRect{5, 5, 30, 25}, true); }},
+      {"canvas turned a quarter", [](TPaper& p) { return p.EventEditRotate(p.FlowImage(), true, true); },
+       moveOffTheCorner},
+      {"canvas and rulers turned a quarter",
+       [](TPaper& p) { return p.EventEditRotateWithRuler(p.FlowImage(), false, true); }, moveOffTheCornerWithARuler},
+      {"canvas, rulers, masks and selections turned a quarter",
+       [](TPaper& p) { return p.EventEditRotateAll(p.FlowImage(), true, true); }, selectPartAndMask},
       {"every layer and the selection flipped",
        [](TPaper& p) { return p.eventAllLayerCmd(p.FlowImage(), udcnCmdFlipTBAll, true); }, selectPart},
       {"copy", [](TPaper& p) { return p.eventLayerCopy(p.FlowImage(), 0, true); }},
@@ -1333,7 +1365,8 @@ TEST(CommandUnits, ALayerTransformWhoseEventFailsLeavesTheDocumentAsItWas) {
 }
 
 // With the history switched off the pixel commands, the layer's turns and rebuilds, the
-// chosen layers' turns and the clipping release stand with their event, as they always have.
+// chosen layers' turns, the canvas turns and the clipping release stand with their event,
+// as they always have.
 TEST(CommandUnits, PixelCommandsStandWithTheirEventWhileTheHistoryIsOff) {
   const std::pair<Step, Step> cmds[] = {
       {addPixels, [](TPaper& p) { return p.EventLayerClear(p.FlowImage(), 1, true); }},
@@ -1351,6 +1384,7 @@ TEST(CommandUnits, PixelCommandsStandWithTheirEventWhileTheHistoryIsOff) {
       {[](TPaper& p) { return pixelsPastThePaper(p) && selectPart(p); },
        [](TPaper& p) { return p.eventEditCrop2(p.FlowImage(), 1, {3, 4, 25, 19}, true, 1); }},
       {pixelsSelected, [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 30, 50, 1, true); }},
+      {selectPartAndMask, [](TPaper& p) { return p.EventEditRotateAll(p.FlowImage(), false, true); }},
   };
   for (const auto& [before, command] : cmds) {
     Live live;

@@ -795,7 +795,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void settleReplayedLayer(int32_t i, int32_t width, int32_t height);
   // The four rotate and scale forms, one layer rebuilt (kind: CLayerResampleUnit::eKind).
   bool resampleLayer(TFlowImage* flow, int32_t idx, uint8_t kind, float deg, int32_t w, int32_t h, bool undo);
-  bool rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool withRuler, bool all);
+  // reach: CCanvasTurnUnit::eReach.
+  bool rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, uint8_t reach);
   bool recording() const;
   // The end of a whole-canvas command: the merged images, the active layer and the
   // area to redraw follow the whole paper.
@@ -812,6 +813,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                           int32_t dpi, bool ctp, bool ltp);
   int32_t eventEditCreate(const std::string& Filename, TFlowImage* flow, int32_t x, int32_t y, int32_t dpi, bool ctp,
                           bool ltp);
+  // The new paper and its first layer, recording nothing (the creation's unit records it).
+  int32_t makeNewPaper(const std::string& name, TFlowImage* flow, int32_t pw, int32_t ph, int32_t lw, int32_t lh,
+                       int32_t dpi, bool ctp, bool ltp);
   int32_t LayerCreate(const std::string& Filename, TFlowImage* flow, int32_t width, int32_t height);
   void eventBeginRecording();
   // True when every manager a document needs was made.

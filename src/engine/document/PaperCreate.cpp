@@ -9,6 +9,7 @@
 
 #include "document/Paper.h"
 #include "document/units/LayerPixelUnits.h"
+#include "document/units/PaperCreateUnits.h"
 #include "selection/SelectMng.h"
 #include "pixels/channelResample.h"
 #include "pixels/gutil.h"
@@ -33,6 +34,12 @@ bool TPaper::hasAllManagers() const {
 
 int32_t TPaper::eventEditCreate(const std::string& name, TFlowImage* flow, int32_t pw, int32_t ph, int32_t lw,
                                 int32_t lh, int32_t dpi, bool ctp, bool ltp) {
+  SDocFacets d = facets();
+  return CPaperCreateUnit{pw, ph, lw, lh, dpi, ctp, ltp}.run(d, name, flow);
+}
+
+int32_t TPaper::makeNewPaper(const std::string& name, TFlowImage* flow, int32_t pw, int32_t ph, int32_t lw,
+                             int32_t lh, int32_t dpi, bool ctp, bool ltp) {
   // A paper whose constructor could not make a manager is no document: every
   // command would have to guard each manager again.
   if (!hasAllManagers()) return ST_OUT_OF_MEMORY;
@@ -63,11 +70,6 @@ int32_t TPaper::eventEditCreate(const std::string& name, TFlowImage* flow, int32
     EventLayerActive(flow, idx, emLayerImage);
     UpdateMergedImages(nullptr);
     setGradation(TPoint{0, 0}, TPoint{pw, 0});
-
-    if (!isEventPlaying() && eventRecorder->isRecording()) {
-      eventRecorder->pushEventCreatePaperEx(pw, ph, lw, lh, dpi, ctp, ltp, 1);
-      eventRecorder->pushEventBegin();
-    }
     m_ready = true;
     return ST_OK;
   } catch (const std::bad_alloc&) {

@@ -463,16 +463,6 @@ bool CEventRecorder::pushEventFin() {
   return true;
 }
 
-bool CEventRecorder::pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, int32_t lh, int32_t dpi,
-                                            bool ctp, bool ltp, uint16_t verRuler) {
-  const SEvDocCreate r{pw, ph, lw, lh, dpi, uint8_t(ctp ? 0 : 0xFF), uint8_t(ltp ? 0 : 0xFF), verRuler, 0};
-  return pushWithStatus(&CEventRecorder::writeControlStatus, kGroupDocument, kDocCreateEx, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventGlobalCmd(uint8_t code) {
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, nullptr, 0);
-}
-
 bool CEventRecorder::pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2) {
   const SEvDocData r{idx, d0, d1, d2};
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, &r, sizeof r);

@@ -217,9 +217,6 @@ class CEventRecorder : public CEventMngr {
   }
   bool pushEventBegin();
   bool pushEventFin();
-  bool pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, int32_t lh, int32_t dpi, bool ctp, bool ltp,
-                              uint16_t verRuler);
-  bool pushEventGlobalCmd(uint8_t code);
   bool pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
   bool pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
                             bool vis, bool prt);

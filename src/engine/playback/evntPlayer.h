@@ -241,6 +241,7 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   // What the units' replays ask of the player.
   void activatePlayTarget() override { activateTargetLayer(); }
   bool layerSizeAllowed(int64_t w, int64_t h) const override { return sizeOk(w, h); }
+  bool canvasSizeAllowed(int64_t w, int64_t h) const override { return canvasSizeOk(w, h); }
   bool layerPatternAfter(std::shared_ptr<const CPat8>& pattern) override;
   bool channelAt(size_t off, int32_t w, int32_t h, uint32_t raw, uint32_t packed, uint32_t padded,
                  std::vector<uint8_t>& pixels) override;
@@ -337,7 +338,7 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
     return bad(r, std::string(what) + " of " + std::to_string(w) + " x " + std::to_string(h) +
                       " pixels (a paper is 1 to " + std::to_string(kImageMaxSide) + " pixels a side)");
   }
-  bool applyDefaultRulers(uint16_t version);
+  bool applyDefaultRulers(uint16_t version) override;
   // The tone that follows a layer-property record, as a pattern the layer can take.
   bool playToneAfterLayerProperty(const TRec& r, std::shared_ptr<const CPat8>& pattern);
 

@@ -14,12 +14,11 @@
 namespace zv {
 
 // The new document's default rulers, as the window's new-paper step makes them after
-// the creation that recordings from those versions on carry.
+// the creation that recordings from those versions on carry. (The unit that plays the
+// creation asks for the ruler panel and the rulers drawn again.)
 bool CEventPlayer::applyDefaultRulers(uint16_t version) {
   m_defaultRulerVersion = version;
   paper()->setInitialtRuler(version);
-  playUpdt.add(updtRulerWin);
-  playUpdt.add(updtRulerImage);
   return true;
 }
 
@@ -38,36 +37,6 @@ bool CEventPlayer::playDocument(const TRec& r) {
     playUpdt.add(updtSize);
   };
   switch (c) {
-    case kDocCreate:
-    case kDocCreateEx: {
-      const auto d = r.as<SEvDocCreate>();
-      if (!canvasSizeOk(d.paperW, d.paperH)) return badCanvasSize(r, "a canvas", d.paperW, d.paperH);
-      if (!sizeOk(d.layerW, d.layerH)) return bad(r, "layer size");
-      const int32_t dpi = c == kDocCreateEx ? d.dpi : 0;
-      const bool ctp = c == kDocCreateEx && d.canvasFill == 0, ltp = c != kDocCreateEx || d.layerFill == 0;
-      const int32_t st = p->eventEditCreate("", flow, d.paperW, d.paperH, d.layerW, d.layerH, dpi, ctp, ltp);
-      // A paper whose first layer found no memory says so, as any step short of memory does.
-      if (st == ST_OUT_OF_MEMORY) return refused(r, "out of memory");
-      if (st != 0) return refused(r, "eventEditCreate");
-      // Compared as one number, so that 6.x with a small minor gets them too.
-      const int32_t v = int32_t(appStat.verMajor) * 1000 + appStat.verMinor;
-      if (c == kDocCreateEx && evEnbStat.has(enbAppStat) && v >= 5405)
-        return applyDefaultRulers(d.rulerVersion);
-      return true;
-    }
-    case kDocRotate90:
-    case kDocRotate270:
-      sized();
-      return result(p->EventEditRotate(flow, c == kDocRotate90, false), r, "EventEditRotate");
-    case kDocRotate90WithRuler:
-    case kDocRotate270WithRuler:
-      sized();
-      return result(p->EventEditRotateWithRuler(flow, c == kDocRotate90WithRuler, false), r,
-                    "EventEditRotateWithRuler");
-    case kDocRotate90All:
-    case kDocRotate270All:
-      sized();
-      return result(p->EventEditRotateAll(flow, c == kDocRotate90All, false), r, "EventEditRotateAll");
     case kDocBindAll:
       refresh();
       return result(p->eventBindLayerAll(flow, 0, 0, false), r, "eventBindLayerAll");

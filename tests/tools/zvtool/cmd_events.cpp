@@ -15,6 +15,7 @@
 #include "../../events/FakeEventDocument.h"
 #include "Registry.h"
 #include "document/units/CanvasSizeUnits.h"
+#include "document/units/PaperCreateUnits.h"
 #include "document/units/RulerUnits.h"
 #include "events/evntCodes.h"
 #include "events/evntFile.h"
@@ -146,7 +147,7 @@ int record(int argc, char** argv) {
   if (strokes < 0 || points < 1) return zvtool::kUsageError;
   zvtest::FakeEventDocument doc;
   doc.rec.pushEventBegin();
-  doc.rec.pushEventCreatePaperEx(640, 480, 640, 480, 350, false, true, 1);
+  zv::CPaperCreateUnit{640, 480, 640, 480, 350, false, true, 1}.record(doc.rec);
   for (int i = 0; i < strokes; ++i) {
     // Change a few settings now and then so that status records appear between strokes.
     if (i % 7 == 3) doc.src.brush.diameter += 1;

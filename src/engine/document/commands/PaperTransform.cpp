@@ -19,6 +19,7 @@
 #include "document/undo/undoComplex.h"
 #include "document/units/CanvasFlipUnits.h"
 #include "document/units/CanvasSizeUnits.h"
+#include "document/units/CanvasTurnUnits.h"
 #include "document/units/LayerPixelUnits.h"
 #include "pixels/ColorMath.h"
 #include "pixels/ShortfallWatch.h"
@@ -374,65 +375,21 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
   return true;
 }
 
-bool TPaper::rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool withRuler, bool all) {
-  const sSize old = m_paperSize;
-  const TPointF c{float(old.x) / 2.0f, float(old.y) / 2.0f};
-  std::unique_ptr<TRulerMngr> newRulers;
-  auto finish = [&] {
-    return recordAndPush(
-        undo,
-        [&] {
-          const uint8_t code = all ? (right ? 48 : 49) : withRuler ? (right ? 43 : 44) : (right ? 4 : 5);
-          eventRecorder->pushEventGlobalCmd(code);
-          return true;
-        },
-        [&] {
-          CUndoHeld none;
-          if (withRuler) {
-            // The turned rulers go in with their record, which holds the old ones; without
-            // the record the old ones come back.
-            CUndoHeld obj =
-                newRulers ? holdUndoRulerMngr(replaceRulerMngr(std::move(newRulers)).release()) : CUndoHeld();
-            const bool pushed = pushUndo(obj, all ? udcnComplexRot90AllWithAll : udcnComplexRot90AllWithRuler,
-                                         ActiveLayer(), right, 0, 0, none);
-            if (!pushed && obj.get())
-              newRulers = replaceRulerMngr(std::unique_ptr<TRulerMngr>(static_cast<TRulerMngr*>(obj.detach())));
-            return pushed;
-          }
-          CUndoHeld obj = CUndoHeld::ref(this);
-          return pushUndo(obj, udcnComplexRot90All, ActiveLayer(), right, 0, 0, none);
-        },
-        [] {});
-  };
-  bool ok = false;
-  try {
-    if (withRuler && undo && FRulerMngr) {
-      newRulers = FRulerMngr->rotateAll(c, right ? 90 : 270, true);
-      if (!newRulers) throw std::bad_alloc();
-    }
-    ok = doRot90(right, all, std::function<bool()>(finish));
-  } catch (const std::bad_alloc&) {
-    err_memHandler();  // before the turn began: nothing changed
-  }
-  if (!ok) return false;
-  if (withRuler && FRulerMngr) {
-    if (newRulers)
-      replaceRulerMngr(std::move(newRulers));  // undo switched off: the turn stands without its record
-    else if (!undo)
-      FRulerMngr->rotateAll(c, right ? 90 : 270, false);
-  }
+bool TPaper::rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, uint8_t reach) {
+  SDocFacets d = facets();
+  if (!CCanvasTurnUnit{right, CCanvasTurnUnit::eReach(reach)}.run(d, undo)) return false;
   EventLayerActive(flow, ActiveLayer(), emLayerImage);
   return true;
 }
 
 bool TPaper::EventEditRotate(TFlowImage* flow, bool right, bool undo) {
-  return rotateCanvasCommand(flow, right, undo, false, false);
+  return rotateCanvasCommand(flow, right, undo, CCanvasTurnUnit::layersOnly);
 }
 bool TPaper::EventEditRotateWithRuler(TFlowImage* flow, bool right, bool undo) {
-  return rotateCanvasCommand(flow, right, undo, true, false);
+  return rotateCanvasCommand(flow, right, undo, CCanvasTurnUnit::withRulers);
 }
 bool TPaper::EventEditRotateAll(TFlowImage* flow, bool right, bool undo) {
-  return rotateCanvasCommand(flow, right, undo, true, true);
+  return rotateCanvasCommand(flow, right, undo, CCanvasTurnUnit::withEverything);
 }
 
 // ---------------------------------------------------------------- replacing the managers

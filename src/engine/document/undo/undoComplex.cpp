@@ -248,18 +248,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       r.setBox(wholeBoxAt(*L, int32_t(n0)));
       r.dataObj = std::move(AObject);
       return rec;
-    case udcnComplexRot90All:
-    case udcnComplexRot90AllWithRuler:
-    case udcnComplexRot90AllWithAll:
-      if (cn != udcnComplexRot90All && !AObject.as<TRulerMngr>()) return nullptr;
-      setVal(r, 0, n0);
-      setVal(r, 1, n1 ? 1 : 0);
-      r.setBox(wholeBoxAt(*L, int32_t(n0)));
-      if (cn == udcnComplexRot90All)
-        r.dataValHeld[2] = CUndoHeld::ref<IUndoPaperHost>(ownerPaper);
-      else
-        r.dataObj = std::move(AObject);
-      return rec;
     default:
       // udcnComplexLinkLayers (98) among others: no record. The rest replace or move layers.
       return buildLayerContent(AObject, cn, n0, n1, n2, n3, APointer);
@@ -295,7 +283,6 @@ bool CUndoMngrEx::restoreComplex(bool redo, int32_t& idx, sBox& box) {
 // and reports the record's box.
 bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
   const int cn = r.cmdName;
-  if (cn >= udcnComplexRot90All && cn <= udcnComplexCrop) return applyWholeCanvas(r, idx, box);
   auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
   if (!L) return false;
   const bool undo = !r.bNowRedo;
@@ -427,28 +414,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
     default:
       return applyLayerContent(r, idx, box);
   }
-}
-
-bool CUndoMngrEx::applyWholeCanvas(CUndoData& r, int32_t& idx, sBox& box) {
-  const int cn = r.cmdName;
-  IUndoPaperHost* paper = ownerPaper;
-  if (!paper) return false;
-
-  if (cn == udcnComplexRot90All || cn == udcnComplexRot90AllWithRuler || cn == udcnComplexRot90AllWithAll) {
-    if (cn != udcnComplexRot90All && !r.dataObj.as<TRulerMngr>()) return false;
-    const bool right = val(r, 1) != 0;
-    if (!paper->undoRot90(!right, cn == udcnComplexRot90AllWithAll)) return false;
-    std::swap(r.size.x, r.size.y);
-    setVal(r, 1, right ? 0 : 1);
-    if (cn != udcnComplexRot90All) {
-      auto* held = static_cast<TRulerMngr*>(r.dataObj.detach());
-      r.dataObj = holdUndoRulerMngr(paper->undoReplaceRulerMngr(std::unique_ptr<TRulerMngr>(held)).release());
-    }
-    r.getBox(box);
-    return true;  // bNowRedo stays: the record turns the other way each time
-  }
-  (void)idx;  // a turn leaves the caller's active layer
-  return false;
 }
 
 }  // namespace zv

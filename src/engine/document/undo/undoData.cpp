@@ -198,7 +198,7 @@ SReleaseRule releaseRule(int cmd) {
     default:
       break;
   }
-  if (cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || cmd == 69 ||
+  if (cmd == 35 || cmd == 39 || cmd == 43 || cmd == 69 ||
       cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128)
     return {rlHeld, rlHeld, rlNone};
   return {};

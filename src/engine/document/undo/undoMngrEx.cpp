@@ -212,6 +212,22 @@ bool CUndoMngrEx::pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoU
   }
 }
 
+bool CUndoMngrEx::pushDocumentUnit(udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode,
+                                   const sBox& box) {
+  if (!isUndoEnable() || !unit || !undoCmdEntry(cn)) return false;
+  try {
+    auto rec = std::make_unique<CUndoData>(-1);
+    rec->setAttr(true, -1, undoDataType(cn), cn, 0, 0, 0, 0);
+    rec->setBox(box);
+    rec->unit = std::move(unit);
+    addBuiltRecord(std::move(rec), AEditMode, AEditMode);
+    return true;
+  } catch (const std::bad_alloc&) {
+    notice().showWarning(shownText(kUndoOutOfMemoryText));
+    return false;
+  }
+}
+
 bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
                            intptr_t n3, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer) {
   // Selection records come as units; ruler records whole from the document's ruler commands.

@@ -57,6 +57,9 @@ class CUndoMngrEx : public CUndoMngr {
   // while undo is disabled.
   bool pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode,
                 const sBox& box = sBox{0, 0, 0, 0}, int32_t redoEditMode = -1);
+  // The same for a command over the whole document: the record names no layer, so its
+  // undo leaves the active layer as it finds it.
+  bool pushDocumentUnit(udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode, const sBox& box);
   // The general form. AObject and APointer are taken over only when the push
   // succeeds (and then as the command's ownership rules say); a refused push
   // leaves them with the caller. For uddtImage AObject holds a CBlockVMTC made with
@@ -98,7 +101,6 @@ class CUndoMngrEx : public CUndoMngr {
                                           intptr_t n2, intptr_t n3, CUndoHeld& APointer);
   bool restoreComplex(bool redo, int32_t& idx, sBox& box);
   bool applyComplex(CUndoData& rec, int32_t& idx, sBox& box);
-  bool applyWholeCanvas(CUndoData& rec, int32_t& idx, sBox& box);
   // Records that replace or move layers and set attributes of all layers (undoLayerContent.cpp).
   std::unique_ptr<CUndoData> buildLayerContent(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
                                                intptr_t n2, intptr_t n3, CUndoHeld& APointer);

@@ -177,6 +177,12 @@ class IUnitPlayer {
   // reported).
   virtual std::vector<std::vector<uint8_t>> takeTextChars() = 0;
   virtual bool textCharsOf(const std::vector<std::vector<uint8_t>>& items, std::vector<STextCharRecord>& chars) = 0;
+  // Whether a paper of this size may be made by this replay (the sides a saved document
+  // can hold, within the replay's limit).
+  virtual bool canvasSizeAllowed(int64_t w, int64_t h) const = 0;
+  // Puts the new document's default rulers of this version in, as the window's
+  // new-paper step does after a creation.
+  virtual bool applyDefaultRulers(uint16_t version) = 0;
 };
 // The player replaying into paper; null when none does.
 IUnitPlayer* unitPlayer(TPaper& paper);

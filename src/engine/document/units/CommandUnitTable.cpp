@@ -8,6 +8,7 @@
 #include "document/units/AreaMoveUnits.h"
 #include "document/units/CanvasFlipUnits.h"
 #include "document/units/CanvasSizeUnits.h"
+#include "document/units/CanvasTurnUnits.h"
 #include "document/units/ChosenLayersTurnUnits.h"
 #include "document/units/ChosenLayersUnits.h"
 #include "document/units/CommandUnit.h"
@@ -21,6 +22,7 @@
 #include "document/units/LayerPropertyUnits.h"
 #include "document/units/LayerSetUnits.h"
 #include "document/units/LayerStructureUnits.h"
+#include "document/units/PaperCreateUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
 #include "document/units/RulerUnits.h"
 #include "document/units/PasteImageUnits.h"
@@ -53,10 +55,14 @@ constexpr SCommandUnit unitRow(uint8_t code, const char* name) {
 
 // In packet order (group, then code), so a lookup can halve the table.
 constexpr SCommandUnit kUnits[] = {
+    unitRow<CPaperCreateSizesUnit>(kDocCreate, "eventEditCreate"),
     unitRow<CPaperColorUnit>(kDocColor, "EventEditPC"),
     unitRow<CCanvasResizeUnit>(kDocResizeOld, "eventEditResize"),
     unitRow<CCanvasResampleUnit>(kDocResolutionOld, "eventEditResolutionOld"),
+    unitRow<CCanvasTurnUnit>(kDocRotate90, "EventEditRotate"),
+    unitRow<CCanvasTurnUnit>(kDocRotate270, "EventEditRotate"),
     unitRow<CCanvasCropFirstUnit>(kDocCrop, "eventEditCrop"),
+    unitRow<CPaperCreateUnit>(kDocCreateEx, "eventEditCreate"),
     unitRow<CCanvasResampleUnit>(kDocResolutionHQ, "eventEditResolutionHQ"),
     unitRow<CCanvasCropUnit>(kDocCropOld, "eventEditCrop"),
     unitRow<CCanvasResampleUnit>(kDocResolutionHQ2, "eventEditResolutionHQ2"),
@@ -79,9 +85,13 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CAllLayersFlipUnit>(kDocAllFlipHWithRuler, "eventAllLayerCmd"),
     unitRow<CAllLayersFlipUnit>(kDocAllFlipVWithRuler, "eventAllLayerCmd"),
     unitRow<CAllLayersFlipUnit>(kDocAllRotate180WithRuler, "eventAllLayerCmd"),
+    unitRow<CCanvasTurnUnit>(kDocRotate90WithRuler, "EventEditRotateWithRuler"),
+    unitRow<CCanvasTurnUnit>(kDocRotate270WithRuler, "EventEditRotateWithRuler"),
     unitRow<CAllLayersFlipUnit>(kDocFlipHAll, "eventAllLayerCmd"),
     unitRow<CAllLayersFlipUnit>(kDocFlipVAll, "eventAllLayerCmd"),
     unitRow<CAllLayersFlipUnit>(kDocRotate180All, "eventAllLayerCmd"),
+    unitRow<CCanvasTurnUnit>(kDocRotate90All, "EventEditRotateAll"),
+    unitRow<CCanvasTurnUnit>(kDocRotate270All, "EventEditRotateAll"),
     unitRow<CLayerAddUnit>(kLayerNew, "eventLayerAdd"),
     unitRow<CLayerDeleteUnit>(kLayerDelete, "EventLayerDelete"),
     unitRow<CLayerClearUnit>(kLayerClear, "EventLayerClear"),
