@@ -182,11 +182,6 @@ struct SReleaseRule {
 SReleaseRule releaseRule(int cmd) {
   auto in = [cmd](int lo, int hi) { return cmd >= lo && cmd <= hi; };
   switch (cmd) {
-    case 41:
-    case 50:
-      return {rlHeld, rlHeld, rlNone};
-    case 51:
-      return {rlHeld, rlNotUndone, rlUndone};
     case 115:
     case 117:
     case 116:
@@ -203,7 +198,7 @@ SReleaseRule releaseRule(int cmd) {
       break;
   }
   if (in(102, 106)) return {rlHeld, rlHeld, rlHeld};
-  if (cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || cmd == 69 ||
+  if (cmd == 113 || cmd == 114 || cmd == 35 || cmd == 43 || cmd == 69 ||
       cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128)
     return {rlHeld, rlHeld, rlNone};
   return {};
@@ -596,15 +591,12 @@ uint64_t complexBytes(const CUndoData& r) {
   const int cn = r.cmdName;
   const bool undone = r.bNowRedo;
   switch (cn) {
-    case 39:
     case 61:
     case 62:
     case 64:
     case 65:
     case 85:
     case 86:
-    case 50:
-    case 51:
     case 52:
     case 53:
     case 57:

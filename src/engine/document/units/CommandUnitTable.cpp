@@ -13,6 +13,7 @@
 #include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerMaskUnits.h"
+#include "document/units/LayerMergeUnits.h"
 #include "document/units/LayerMoveUnits.h"
 #include "document/units/LayerPixelUnits.h"
 #include "document/units/LayerPlaceUnits.h"
@@ -52,6 +53,9 @@ constexpr SCommandUnit unitRow(uint8_t code, const char* name) {
 // In packet order (group, then code), so a lookup can halve the table.
 constexpr SCommandUnit kUnits[] = {
     unitRow<CPaperColorUnit>(kDocColor, "EventEditPC"),
+    unitRow<CBindAllOldUnit>(kDocBindAll, "eventBindLayerAll"),
+    unitRow<CBindAllUnit>(kDocBindAllEx, "eventBindLayerAll"),
+    unitRow<CVisibleMergeUnit>(kDocMergeVisible, "eventAllVisibleLayerMerge"),
     unitRow<CShownLayersFlipUnit>(kDocVisFlipH, "eventVisLayerCmd"),
     unitRow<CShownLayersFlipUnit>(kDocVisFlipV, "eventVisLayerCmd"),
     unitRow<CShownLayersFlipUnit>(kDocVisRotate180, "eventVisLayerCmd"),
@@ -75,10 +79,12 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerClearUnit>(kLayerClear, "EventLayerClear"),
     unitRow<CLayerDuplicateUnit>(kLayerDuplicate, "eventLayerCopy"),
     unitRow<CLayerMoveUnit>(kLayerInsert, "EventLayerInsert"),
+    unitRow<CLayerMergeDownUnit>(kLayerMergeDown, "EventLayerCombLower"),
     unitRow<CLayerOffsetUnit>(kLayerMove, "eventLayerMove"),
     unitRow<CLayerOffsetUnit>(kLayerMoveEx, "eventLayerMove"),
     unitRow<CLayerCutOutsideUnit>(kLayerCutOutside, "eventLayerCutOutside"),
     unitRow<CLayerCutUnit>(kLayerCut, "eventEditCutLayer"),
+    unitRow<CLayerBindBelowUnit>(kLayerBindBelow, "eventLayerBindBelow"),
     unitRow<CLayerAddFilledUnit>(kLayerNewEx, "eventLayerAddEx"),
     unitRow<CLayerSelectOffsetUnit>(kLayerSelectMove, "eventLayerSelectMove"),
     unitRow<CLayerSelectOffsetUnit>(kLayerSelectMoveEx, "eventLayerSelectMove"),
@@ -109,6 +115,7 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerClippingUnit>(kLayerClippingOn, "eventLayerClipping"),
     unitRow<CLayerClippingUnit>(kLayerClippingOff, "eventLayerClipping"),
     unitRow<CLayerClipReleaseUnit>(kLayerClippingRelease, "eventReleaseClippingGroup"),
+    unitRow<CClipGroupBindUnit>(kLayerClippingBind, "eventBindClippingGroup"),
     unitRow<CFreeTransformOldUnit>(kLayerFreeTransform, "eventFreeTransform"),
     unitRow<CFreeTransformOldUnit>(kLayerBothFreeTransform, "eventFreeTransform"),
     unitRow<CLayerLinkUnit>(kLayerLink, "eventLayerLink"),
@@ -121,6 +128,8 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerDragMoveUnit>(kLayerMoveMask, "eventLayerMoveEx2"),
     unitRow<CFreeTransformUnit>(kLayerFreeTransformEx, "eventFreeTransformEx"),
     unitRow<CLayersVisibleUnit>(kLayersVisible, "EventLayersVisible"),
+    unitRow<CLayerBindBelowUnit>(kLayerBindBelowEx, "eventLayerBindBelowEx"),
+    unitRow<CClipGroupBindUnit>(kLayerClippingBindEx, "eventBindClippingGroupEx"),
     unitRow<CLayerAreaMoveUnit>(kLayerMoveSelectArea, "eventLayerMoveSelectArea"),
     unitRow<CLayersReorderUnit>(kLayersInsert, "EventMultipleLayersInsert"),
     unitRow<CLayersReorderUnit>(kLayersDrop, "EventMultipleLayersDrop"),
