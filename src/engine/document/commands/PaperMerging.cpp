@@ -3,7 +3,6 @@
 // (the current form reads the merged picture, the two older forms blend entry by entry as
 // older releases did, so replays of their recordings give their pictures).
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <new>
 #include <vector>
@@ -12,8 +11,6 @@
 #include "document/units/LayerMergeUnits.h"
 #include "pixels/ShortfallWatch.h"
 #include "pixels/exUtils.h"
-#include "platform/Notice.h"
-#include "platform/Texts.h"
 
 namespace zv {
 

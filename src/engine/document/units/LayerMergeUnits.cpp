@@ -22,26 +22,26 @@ CLayerMngr* mergeListOf(SUndoUnitTarget& t) {
   return dynamic_cast<CLayerMngr*>(t.layers);
 }
 
-sBox entryBox(const CLayerMngr& L, int32_t i) {
+sBox mergedEntryBox(const CLayerMngr& L, int32_t i) {
   return L.chkIndex(i) ? undorec::wholeBox(L.getLayer(i)) : sBox{};
 }
 
-int32_t indexIn(const CLayerMngr& L, const CLayerData* ld) {
+int32_t placeInList(const CLayerMngr& L, const CLayerData* ld) {
   for (int32_t i = 0; i < L.getLayerCount(); ++i)
     if (L.getLayer(i) == ld) return i;
   return -1;
 }
 
-uint64_t bytesOf(const CLayerData* l) {
+uint64_t heldLayerBytes(const CLayerData* l) {
   return l ? l->calcMemSize() : 0;
 }
 
-bool recordLayerData(CEventRecorder& rec, uint8_t code, uint16_t index, uint16_t other, uint32_t p0) {
+bool recordMergeLayerPacket(CEventRecorder& rec, uint8_t code, uint16_t index, uint16_t other, uint32_t p0) {
   const SEvLayerData r{index, other, p0, 0};
   return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
 }
 
-bool recordDocData(CEventRecorder& rec, uint8_t code, uint16_t layer, uint16_t value, uint32_t data) {
+bool recordMergeDocPacket(CEventRecorder& rec, uint8_t code, uint16_t layer, uint16_t value, uint32_t data) {
   const SEvDocData r{layer, value, data, 0};
   return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, code, &r, sizeof r);
 }
@@ -80,7 +80,7 @@ bool CLayerMergeDownUnit::Undo::exchange(SUndoUnitTarget& t) {
 }
 
 uint64_t CLayerMergeDownUnit::Undo::memSize() const {
-  return bytesOf(lower.get()) + bytesOf(upper.get());
+  return heldLayerBytes(lower.get()) + heldLayerBytes(upper.get());
 }
 
 bool CLayerMergeDownUnit::run(SDocFacets& d, bool undo) const {
@@ -162,7 +162,7 @@ bool CLayerMergeDownUnit::run(SDocFacets& d, bool undo) const {
           const SEvIndexPair r{uint16_t(layer), uint16_t(lowerAt)};
           rec = d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
         } else {
-          rec = recordLayerData(*d.recorder, code, uint16_t(layer), uint16_t(lowerAt), uint32_t(version));
+          rec = recordMergeLayerPacket(*d.recorder, code, uint16_t(layer), uint16_t(lowerAt), uint32_t(version));
         }
         if (!rec) throw std::bad_alloc();  // the log could not take it
         recorded = true;
@@ -172,7 +172,7 @@ bool CLayerMergeDownUnit::run(SDocFacets& d, bool undo) const {
       u->lowerId = result->uniqueID;
       Undo* kept = u.get();
       const bool pushed = d.undo && d.undo->pushUnit(result, udcnComplexBindLayer, std::move(u), int32_t(wasMode),
-                                                     entryBox(L, lowerAt),
+                                                     mergedEntryBox(L, lowerAt),
                                                      ex ? int32_t(emLayerImage) : int32_t(wasMode));
       if (pushed) {
         kept->lower = std::move(oldLower);
@@ -237,15 +237,15 @@ bool CClipGroupBindUnit::Undo::exchange(SUndoUnitTarget& t) {
   }
   if (!ex) {
     L->chkCurIndex();
-    t.box = entryBox(*L, at);
+    t.box = mergedEntryBox(*L, at);
   }
   L->renumberIndex();
   return true;
 }
 
 uint64_t CClipGroupBindUnit::Undo::memSize() const {
-  uint64_t n = bytesOf(merged.get());
-  for (const auto& l : entries) n += bytesOf(l.get());
+  uint64_t n = heldLayerBytes(merged.get());
+  for (const auto& l : entries) n += heldLayerBytes(l.get());
   return n;
 }
 
@@ -277,7 +277,7 @@ bool CClipGroupBindUnit::run(SDocFacets& d, bool undo) const {
   entries.reserve(size_t(top - start + 1));  // before the event: taking the entries out cannot fail
   const bool rc = undo && d.recorder;
   // The recording could not take it: memory it lacked.
-  if (rc && !recordLayerData(*d.recorder, ex ? kCodeEx : kCode, uint16_t(layer), uint16_t(members),
+  if (rc && !recordMergeLayerPacket(*d.recorder, ex ? kCodeEx : kCode, uint16_t(layer), uint16_t(members),
                              ex ? uint32_t(version) : uint32_t(n)))
     throw std::bad_alloc();
   if (!ex) d.updateRect = layerRect(*L.getLayer(base));
@@ -291,7 +291,7 @@ bool CClipGroupBindUnit::run(SDocFacets& d, bool undo) const {
     u->undoActive = ex ? layer : start;
     u->ex = ex;
     if (!d.undo->pushUnit(m, ex ? udcnComplexBindClippingGroupEx : udcnComplexLayerBindClippingGroup, std::move(u),
-                          d.editMode, entryBox(L, start), ex ? int32_t(emLayerImage) : d.editMode)) {
+                          d.editMode, mergedEntryBox(L, start), ex ? int32_t(emLayerImage) : d.editMode)) {
       // Everything goes back; the event with it.
       (void)L.popAt(L.findLayer(m->uniqueID));
       for (size_t k = 0; k < entries.size(); ++k) L.insertAt(start + int32_t(k), entries[k].release());
@@ -339,7 +339,7 @@ bool SStackMergeUndo::exchange(SUndoUnitTarget& t) {
   } else {
     if (!merged) return false;
     for (size_t k = slots.size(); k-- > 0;)
-      if (slots[k]) (void)L->popAt(indexIn(*L, slots[k])).release();
+      if (slots[k]) (void)L->popAt(placeInList(*L, slots[k])).release();
     L->insertAt(0, merged.release());
     t.activeIndex = 0;
   }
@@ -350,9 +350,9 @@ bool SStackMergeUndo::exchange(SUndoUnitTarget& t) {
 }
 
 uint64_t SStackMergeUndo::memSize() const {
-  uint64_t n = bytesOf(merged.get());
+  uint64_t n = heldLayerBytes(merged.get());
   if (!undone)
-    for (const CLayerData* l : slots) n += bytesOf(l);
+    for (const CLayerData* l : slots) n += heldLayerBytes(l);
   return n;
 }
 
@@ -362,7 +362,7 @@ namespace {
 // and the undo record, which stand with the merge or not at all. An event or record
 // refused (a record refused with undo on, or always when refusedStands is false) puts
 // the entries back; memory running out is thrown once they are back.
-bool replaceStack(SDocFacets& d, bool undo, std::unique_ptr<CLayerData> target, const std::vector<int32_t>& vis,
+bool replaceVisibleStack(SDocFacets& d, bool undo, std::unique_ptr<CLayerData> target, const std::vector<int32_t>& vis,
                   int32_t activeBefore, bool refusedStands, int32_t redoMode,
                   const std::function<bool(CEventRecorder&)>& record) {
   CLayerMngr& L = d.layers;
@@ -400,7 +400,7 @@ bool replaceStack(SDocFacets& d, bool undo, std::unique_ptr<CLayerData> target, 
       SStackMergeUndo* kept = u.get();
       u->activeBefore = activeBefore;
       pushed = d.undo && d.undo->pushUnit(merged, udcnComplexBindAllLayers, std::move(u), d.editMode,
-                                          entryBox(L, 0), redoMode);
+                                          mergedEntryBox(L, 0), redoMode);
       if (pushed) {
         kept->slots = std::move(removed);
       } else if (!refusedStands) {
@@ -450,10 +450,10 @@ bool CVisibleMergeUnit::run(SDocFacets& d, bool undo) const {
   try {
     std::unique_ptr<CLayerData> target = p.visibleMergedLayer(fillCanvas, version);
     if (!target) return false;
-    if (!replaceStack(
+    if (!replaceVisibleStack(
             d, undo, std::move(target), vis, activeBefore, !p.isUndoEnable(),
             opacityStack ? d.editMode : int32_t(emLayerImage), [&](CEventRecorder& rec) {
-              return recordDocData(rec, kCode, 0, fillCanvas ? 1 : 0, version);
+              return recordMergeDocPacket(rec, kCode, 0, fillCanvas ? 1 : 0, version);
             }))
       return false;
     if (!opacityStack) p.writeEditMode(emLayerImage);
@@ -569,8 +569,8 @@ bool CBindAllUnit::run(SDocFacets& d, bool undo) const {
     target->resizePreview(L.FMaxPreviewSize.x, L.FMaxPreviewSize.y);
     target->updatePreview();
     watch.throwIfSeen();
-    if (!replaceStack(d, undo, std::move(target), vis, activeBefore, false, d.editMode, [&](CEventRecorder& rec) {
-          return recordDocData(rec, kCode, uint16_t(std::max(p.ActiveLayer(), 0)), 0,
+    if (!replaceVisibleStack(d, undo, std::move(target), vis, activeBefore, false, d.editMode, [&](CEventRecorder& rec) {
+          return recordMergeDocPacket(rec, kCode, uint16_t(std::max(p.ActiveLayer(), 0)), 0,
                                uint32_t(kind & 0xFF) | uint32_t(version & 0xFF) << 8);
         }))
       return false;
