@@ -78,6 +78,10 @@ TEST(MergeOom, MergesAreDoneWholeOrRefusedWithAMessage) {
        [](TPaper& p) { return p.eventAllVisibleLayerMerge(p.FlowImage(), true, 0x40000, true); }},
       {"all bound", [](TPaper& p) { return p.eventBindLayerAll(p.FlowImage(), 1, 0, true); }},
       {"merged down", [](TPaper& p) { return p.EventLayerCombLower(p.FlowImage(), 1, true); }},
+      {"all bound by the put routines", [](TPaper& p) { return p.eventBindLayerAll(p.FlowImage(), 0, 1, true); }},
+      {"merged down by version", [](TPaper& p) { return p.eventLayerBindBelow(p.FlowImage(), 1, 0x50001, true); }},
+      {"merged down into a layer of its own",
+       [](TPaper& p) { return p.eventLayerBindBelowEx(p.FlowImage(), 1, kNewLayerBindVersion, true); }},
   };
   for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, [&](Doc& d) { return c.run(d.p); });
 }

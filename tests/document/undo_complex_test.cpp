@@ -15,6 +15,7 @@
 #include "document/units/ChosenLayersUnits.h"
 #include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
+#include "document/units/LayerMergeUnits.h"
 #include "document/units/LayerSetUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/SelectionSourceUnits.h"
@@ -278,25 +279,30 @@ TEST_F(ComplexUndo, MergeDownTradesTheMergedLayerWithTheTwo) {
   ASSERT_EQ(replaced.get(), lower);
   CLayerData* merged = m.getLayer(1);
   ASSERT_EQ(merged->uniqueID, lowerId);
-  auto* list = new TUndoLayerList{replaced.release(), m.removeAt(2).release()};
-  CUndoHeld obj = holdUndoLayerList(list);
-  ASSERT_TRUE(push(obj, udcnComplexBindLayer, 2, upperId, 1, lowerId));
-  EXPECT_FALSE(obj);  // the record took the list
+  auto u = std::make_unique<CLayerMergeDownUnit::Undo>();
+  CLayerMergeDownUnit::Undo* rec = u.get();
+  u->upperAt = 2;
+  u->upperId = upperId;
+  u->lowerId = lowerId;
+  u->lower = std::move(replaced);
+  u->upper = m.removeAt(2);
+  ASSERT_TRUE(um.pushUnit(merged, udcnComplexBindLayer, std::move(u), 0));
 
   ASSERT_TRUE(undo());
   ASSERT_EQ(m.getLayerCount(), 3);
   EXPECT_EQ(m.getLayer(1), lower);
   EXPECT_EQ(m.getLayer(2), upper);
   EXPECT_EQ(idx, 2);
-  EXPECT_EQ((*list)[0], merged);  // the merged layer waits in the record
+  EXPECT_EQ(rec->lower.get(), merged);  // the merged layer waits in the record
+  EXPECT_EQ(rec->upper, nullptr);
 
   ASSERT_TRUE(redo());
   ASSERT_EQ(m.getLayerCount(), 2);
   EXPECT_EQ(m.getLayer(1), merged);
   EXPECT_EQ(m.findLayer(lowerId), 1);
   EXPECT_EQ(idx, 1);
-  EXPECT_EQ((*list)[0], lower);
-  EXPECT_EQ((*list)[1], upper);
+  EXPECT_EQ(rec->lower.get(), lower);
+  EXPECT_EQ(rec->upper.get(), upper);
 }
 
 // A visibility record trades every layer's flag with the list, however often it goes
@@ -596,14 +602,17 @@ TEST(ComplexUndoClip, ClippingGroupMergeTradesTheMembersWithTheBase) {
     CLayerData* const base = m.getLayer(1);
     CLayerData* const c1 = m.getLayer(2);
     CLayerData* const c2 = m.getLayer(3);
-    // The group 1..3 merged into one layer at 1; the members leave highest first.
-    auto* list = new TUndoLayerList;
-    for (int32_t k = 3; k >= 1; --k) list->push_back(m.removeAt(k).release());
+    // The group 1..3 merged into one layer at 1.
+    auto u = std::make_unique<CClipGroupBindUnit::Undo>();
+    CClipGroupBindUnit::Undo* rec = u.get();
+    u->at = 1;
+    u->count = 3;
+    u->undoActive = 3;
+    u->ex = true;
+    for (int32_t k = 3; k >= 1; --k) u->entries.insert(u->entries.begin(), m.removeAt(k));
     ASSERT_GE(m.insertLayer(1, 64, 48, LM_STD, ltRaster, false, 255, true), 0);
     CLayerData* const merged = m.getLayer(1);
-    CUndoHeld obj = holdUndoLayerList(list), ptr;
-    ASSERT_TRUE(um.pushUndo(obj, udcnComplexBindClippingGroupEx, 1, 3, 3, 0, -1, -1, ptr));
-    EXPECT_FALSE(obj);
+    ASSERT_TRUE(um.pushUnit(merged, udcnComplexBindClippingGroupEx, std::move(u), 0));
 
     int32_t idx = -1;
     udUpdateType ut = 0;
@@ -614,14 +623,16 @@ TEST(ComplexUndoClip, ClippingGroupMergeTradesTheMembersWithTheBase) {
     EXPECT_EQ(m.getLayer(2), c1);
     EXPECT_EQ(m.getLayer(3), c2);
     EXPECT_EQ(idx, 3);
-    ASSERT_EQ(list->size(), 1u);
-    EXPECT_EQ((*list)[0], merged);
+    EXPECT_TRUE(rec->entries.empty());
+    EXPECT_EQ(rec->merged.get(), merged);
 
     ASSERT_TRUE(m.doRedo(um, idx, ut, rect));
     ASSERT_EQ(m.getLayerCount(), 2);
     EXPECT_EQ(m.getLayer(1), merged);
     EXPECT_EQ(idx, 1);
-    EXPECT_EQ(*list, (TUndoLayerList{c2, c1, base}));
+    ASSERT_EQ(rec->entries.size(), 3u);
+    EXPECT_EQ(rec->entries[0].get(), base);
+    EXPECT_EQ(rec->entries[2].get(), c2);
   }
   setNotice(nullptr);
 }

@@ -254,10 +254,6 @@ TEST(UndoData, DestructionFreesWhatTheCommandOwns) {
       {udcnComplexAddLayer, true, obj, 1, true},
       {udcnCmdFlipLR, false, obj, 0, false},  // a live layer
       {udcnAlphaFill, false, ptr, 1, true},  // udutPtr
-      {udcnComplexBindAllLayers, false, ptr, 0, false},
-      {udcnComplexBindAllLayers, true, ptr, 1, false},
-      {udcnComplexBindAllLayers, true, obj, 1, false},  // the list goes, its layers stay
-      {udcnComplexBindAllLayers, false, obj, 1, true},
       {udcnValueLayerName, false, val1, 1, true},
   };
   for (const auto& c : cases) {

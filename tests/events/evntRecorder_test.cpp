@@ -438,7 +438,6 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
          return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerBlendMode, &a, sizeof a);
        },
        4, 16, 6},
-      {"clipGroup", [&] { return rec.pushEventLayerClippingGroupData(54, 0, 1, 2, 3); }, 4, 54, 12},
       {"packetWithoutStatus",
        [&] {
          const SEvIndexPair r{0, 1};
@@ -515,7 +514,6 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
        },
        4, 81, 4 + 3},
       {"layersCmd", [&] { return rec.pushEventLayersCmd(144, 0, list, 9); }, 4, 144, 12 + 4},
-      {"cmdEx", [&] { return rec.pushEventLayerCmdEx(0, 1, 2, 3, 85); }, 4, 85, 12},
       {"freeTransform",
        [&] {
          const SEvFreeTransformOld r{{c4[0], c4[1], c4[2], c4[3]}, 1, 0};

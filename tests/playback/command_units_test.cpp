@@ -317,6 +317,12 @@ bool setPastThePaper(TPaper& p) {
   p.EventLayerActive(p.FlowImage(), 2, emLayerImage);
   return true;
 }
+// A second filled layer at 2 clipped to the filled layer 1.
+bool clipGroup(TPaper& p) {
+  return addPixels(p) &&
+         p.eventLayerAddEx(p.FlowImage(), 2, 40, 30, LM_MUL, 200, 0xFF993300u, "Glaze", true, true) &&
+         p.eventLayerClipping(2, true);
+}
 struct Scenario {
   Step before;  // recorded too; none when the command needs nothing first
   Step command;
@@ -775,6 +781,22 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
       {{kGroupLayer, kLayerClippingRelease},
        {[](TPaper& p) { return addText(p) && p.eventLayerClipping(1, true) && p.eventLayerClipping(2, true); },
         [](TPaper& p) { return p.eventReleaseClippingGroup(2, true); }}},
+      {{kGroupLayer, kLayerMergeDown},
+       {addPixels, [](TPaper& p) { return p.EventLayerCombLower(p.FlowImage(), 1, true); }}},
+      {{kGroupLayer, kLayerBindBelow},
+       {addPixels, [](TPaper& p) { return p.eventLayerBindBelow(p.FlowImage(), 1, 0x50001, true); }}},
+      {{kGroupLayer, kLayerBindBelowEx},
+       {addPixels,
+        [](TPaper& p) { return p.eventLayerBindBelowEx(p.FlowImage(), 1, kNewLayerBindVersion, true); }}},
+      {{kGroupLayer, kLayerClippingBind}, {clipGroup, [](TPaper& p) { return p.eventBindClippingGroup(2, true); }}},
+      {{kGroupLayer, kLayerClippingBindEx},
+       {clipGroup,
+        [](TPaper& p) { return p.eventBindClippingGroupEx(2, int32_t(kNewLayerBindVersion), true); }}},
+      {{kGroupDocument, kDocMergeVisible},
+       {clipGroup,
+        [](TPaper& p) { return p.eventAllVisibleLayerMerge(p.FlowImage(), false, kNewLayerBindVersion, true); }}},
+      {{kGroupDocument, kDocBindAllEx},
+       {clipGroup, [](TPaper& p) { return p.eventBindLayerAll(p.FlowImage(), 1, 1, true); }}},
       {{kGroupLayerSet, kLayerSetCreate},
        {nullptr, [](TPaper& p) { return p.eventLayersetCreate(1, LM_MUL, "Set \xE5\x9B\xBE", true); }}},
       {{kGroupLayerSet, kLayerSetFromLayers},
@@ -808,8 +830,6 @@ TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
     EXPECT_EQ(findCommandUnit(u.group, u.code), &u);
     EXPECT_NE(u.play, nullptr);
   }
-  // Packets no unit holds yet stay with the player's own handlers.
-  EXPECT_EQ(findCommandUnit(kGroupLayer, kLayerMergeDown), nullptr);
 }
 
 // Each unit's command writes the packet the table maps to it, replays from the
@@ -821,7 +841,8 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
         << int(packet.first) << "," << int(packet.second);
   for (const SCommandUnit& u : commandUnits()) {
     // Only played; below.
-    if ((u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx ||
+    if ((u.group == kGroupDocument && u.code == kDocBindAll) ||
+        (u.group == kGroupLayer && (u.code == kLayerNameOld || u.code == kLayerNewEx ||
                                     u.code == kLayerFreeTransform || u.code == kLayerBothFreeTransform)) ||
         (u.group == kGroupLayerMask && u.code == kMaskFillAll) ||
         (u.group == kGroupSelect && (u.code == kSelNameOld || u.code == kSelEllipse || u.code == kSelFreeTransform ||
@@ -984,7 +1005,7 @@ std::string wholeState(TPaper& p) {
 
 }  // namespace
 
-// The pixel commands and canvas turns that go on without a record while the history is switched off.
+// The commands that go on without a record while the history is switched off.
 bool keptWithoutHistory(const std::string& name) {
   for (const char* n : {"layer cleared", "alpha filled", "alpha inverted", "layer flipped", "layer inverted",
                         "selected part turned", "layer cut", "alpha cleared through the selection",
@@ -993,7 +1014,9 @@ bool keptWithoutHistory(const std::string& name) {
                         "chosen layers turned half round, older form",
                         "canvas resized", "canvas cropped", "canvas resampled",
                         "canvas turned a quarter", "canvas and rulers turned a quarter",
-                        "canvas, rulers, masks and selections turned a quarter"})
+                        "canvas, rulers, masks and selections turned a quarter",
+                        "merged down", "merged down into a layer of its own", "visible layers merged",
+                        "visible layers merged, oldest blend"})
     if (name == n) return true;
   return false;
 }
@@ -1288,6 +1311,18 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
       {"canvas resampled",
        [](TPaper& p) { return p.eventEditResolutionHQ3(p.FlowImage(), 52, 39, 1, true, true); },
        [](TPaper& p) { return pixelsSelected(p) && addText(p); }},
+      {"merged down", [](TPaper& p) { return p.EventLayerCombLower(p.FlowImage(), 1, true); }, addPixels},
+      {"merged down into a layer of its own",
+       [](TPaper& p) { return p.eventLayerBindBelowEx(p.FlowImage(), 1, kNewLayerBindVersion, true); }, addPixels},
+      {"clipping group merged", [](TPaper& p) { return p.eventBindClippingGroup(2, true); }, clipGroup},
+      {"clipping group merged, versioned",
+       [](TPaper& p) { return p.eventBindClippingGroupEx(2, int32_t(kNewLayerBindVersion), true); }, clipGroup},
+      {"visible layers merged",
+       [](TPaper& p) { return p.eventAllVisibleLayerMerge(p.FlowImage(), true, kNewLayerBindVersion, true); },
+       clipGroup},
+      {"visible layers merged, oldest blend",
+       [](TPaper& p) { return p.eventAllVisibleLayerMerge(p.FlowImage(), false, 0x40000, true); }, clipGroup},
+      {"all layers bound", [](TPaper& p) { return p.eventBindLayerAll(p.FlowImage(), 0, 1, true); }, clipGroup},
   };
   for (const Case& c : cmds) {
     for (const bool failEvent : {true, false}) {

@@ -971,6 +971,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
 
   // ======== Merging layers (PaperMerging.cpp) ========
   bool eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas, uint32_t AVersion, bool AUndo);
+  // The visible layers merged into a layer of their own, the list untouched; null when it
+  // cannot be made (memory short for a part of it is thrown). The current form (above
+  // version 0x90000) leaves that version in force: the caller puts the old one back.
+  std::unique_ptr<CLayerData> visibleMergedLayer(bool AFillCanvas, uint32_t AVersion);
   bool canBindLayerAll(int32_t& top, int32_t tp, int32_t ver) const;
   bool eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool undo);
   bool CanLayerCombLower(int32_t index) const;
@@ -990,7 +994,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
  private:
   bool addLayerCommon(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans,
                       bool vis, bool undo, uint8_t form, uint32_t col, const std::string* caption);
-  bool bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool undo, uint8_t code, bool ex);
   bool mergeVisibleStack(std::unique_ptr<CLayerData>& target, uint32_t AVersion, bool opacityStack);
 
  public:

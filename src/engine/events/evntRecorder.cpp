@@ -463,11 +463,6 @@ bool CEventRecorder::pushEventFin() {
   return true;
 }
 
-bool CEventRecorder::pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2) {
-  const SEvDocData r{idx, d0, d1, d2};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm,
                                           uint8_t trn, bool vis, bool prt) {
   if (code != kLayerNew && code != kLayerNewFast) return false;
@@ -482,15 +477,6 @@ bool CEventRecorder::pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t cod
                   code == kLayerDeleteWithMask;
   if (!ok) return false;
   const SEvIndexPair r{idx0, idx1};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1,
-                                         uint8_t code) {
-  const bool ok = code == kLayerBindBelow || (code >= kLayerRotate && code <= kLayerScale2) ||
-                  (code >= kLayerSelFlipH && code <= kLayerSelInvert) || code == kLayerBindBelowEx;
-  if (!ok) return false;
-  const SEvLayerData r{idx0, idx1, p0, p1};
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
 }
 
@@ -672,14 +658,6 @@ bool CEventRecorder::pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t 
   r.color = col;
   r.captionLen = uint16_t(t.size());
   return pushWithStatus(ZV_BASIC, kGroupLayer, code, &r, sizeof r, t.data(), uint32_t(t.size()));
-}
-
-bool CEventRecorder::pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1,
-                                                     uint32_t d2) {
-  if (code != kLayerClippingRelease && code != kLayerClippingBind && code != kLayerClippingBindEx)
-    return false;
-  const SEvLayerData r{idx, d0, d1, d2};
-  return pushWithStatus(ZV_BASIC, kGroupLayer, code, &r, sizeof r);
 }
 
 bool CEventRecorder::pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list,

@@ -217,12 +217,10 @@ class CEventRecorder : public CEventMngr {
   }
   bool pushEventBegin();
   bool pushEventFin();
-  bool pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
   bool pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
                             bool vis, bool prt);
   bool pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code);
   bool pushEventLayerProperties(uint16_t idx, const SLayerProperties* props, uint16_t modifiedMask);
-  bool pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1, uint8_t code);
   // A name packet (idx, byte length, then the name) of any group whose length rule is 4 + w[2].
   bool pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, const std::u16string& name);
   bool pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code);
@@ -243,7 +241,6 @@ class CEventRecorder : public CEventMngr {
                             const SFloorTexture& tex1);
   bool pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
                               uint32_t col, const std::u16string& name, bool vis, bool prt);
-  bool pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
   bool pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list, uint32_t data);
   // Images and selection channels (pixels stored with the event).
   // The image packet of any group that uses its format, ending the event.

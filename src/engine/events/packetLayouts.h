@@ -58,7 +58,7 @@ struct SEvDocCropEx {
   uint16_t layer, version;
   SEvBox box;
 };
-// kDocBindAllEx and kDocMergeVisible (pushEventGlobalData2).
+// kDocBindAllEx and kDocMergeVisible.
 struct SEvDocData {
   uint16_t layer;
   uint16_t value;  // kDocMergeVisible: the canvas is filled
@@ -101,7 +101,7 @@ struct SEvLayerNewEx {
   uint16_t layerCount;  // kLayerSetFromLayers: the layer indexes after the caption
   uint16_t captionLen;  // bytes
 };
-// The commands of one layer with two words after the indexes (pushEventLayerCmdEx):
+// The commands of one layer with two words after the indexes:
 // kLayerRotate (p0: the angle as a float), kLayerScale (p0, p1: the size),
 // kLayerSel… (p0: low byte, the selection is moved too), kLayerBindBelow….
 struct SEvLayerData {

@@ -23,35 +23,8 @@ bool CEventPlayer::applyDefaultRulers(uint16_t version) {
 }
 
 bool CEventPlayer::playDocument(const TRec& r) {
-  TPaper* p = paper();
-  TFlowImage* flow = p->FlowImage();
   const uint8_t c = r.head.code;
-  auto refresh = [this] {
-    playUpdt.add(updtRefresh);
-    playUpdt.add(updtPreview);
-    playUpdt.add(updtCaption);
-  };
-  auto sized = [&] {
-    refresh();
-    playUpdt.add(updtRulerImage);
-    playUpdt.add(updtSize);
-  };
   switch (c) {
-    case kDocBindAll:
-      refresh();
-      return result(p->eventBindLayerAll(flow, 0, 0, false), r, "eventBindLayerAll");
-    case kDocBindAllEx: {
-      const uint32_t kindAndVersion = r.as<SEvDocData>().data;
-      refresh();
-      return result(p->eventBindLayerAll(flow, uint8_t(kindAndVersion), uint8_t(kindAndVersion >> 8), false),
-                    r, "eventBindLayerAll");
-    }
-    case kDocMergeVisible: {
-      const auto d = r.as<SEvDocData>();
-      refresh();
-      return result(p->eventAllVisibleLayerMerge(flow, d.value != 0, d.data, false), r,
-                    "eventAllVisibleLayerMerge");
-    }
     case kDocBegin:
       mapToneObj.clear();
       mapPenShapeObj.clear();
@@ -95,27 +68,8 @@ bool CEventPlayer::playToneAfterLayerProperty(const TRec& r, std::shared_ptr<con
 }
 
 bool CEventPlayer::playLayer(const TRec& r) {
-  TPaper* p = paper();
-  TFlowImage* flow = p->FlowImage();
   const uint8_t c = r.head.code;
-  const int32_t idx = r.as<SEvIndexPair>().index;  // every layer packet begins with its layer
   switch (c) {
-    case kLayerMergeDown:
-      playUpdt.add(updtRefresh);
-      return result(p->EventLayerCombLower(flow, idx, false), r, "EventLayerCombLower");
-    case kLayerBindBelow:
-      playUpdt.add(updtRefresh);
-      return result(p->eventLayerBindBelow(flow, idx, int32_t(r.as<SEvLayerData>().p0), false), r,
-                    "eventLayerBindBelow");
-    case kLayerBindBelowEx:
-      playUpdt.add(updtRefresh);
-      return result(p->eventLayerBindBelowEx(flow, idx, r.as<SEvLayerData>().p0, false), r,
-                    "eventLayerBindBelowEx");
-    case kLayerClippingBind:
-      return result(p->eventBindClippingGroup(idx, false), r, "eventBindClippingGroup");
-    case kLayerClippingBindEx:
-      return result(p->eventBindClippingGroupEx(idx, int32_t(r.as<SEvLayerData>().p0), false), r,
-                    "eventBindClippingGroupEx");
     case kLayerDrawText:
     case kLayerDrawTextMask:
       return playTextCommand(r);

@@ -44,6 +44,11 @@ Result bindclip(Context& c, const Args& a, std::string& why) {
   ZV_INTS(1, 0, kMaxIdx);
   return done(c.paper.eventBindClippingGroupEx(v[0], int32_t(c.paper.LayerBindVersion()), true));
 }
+// The clipping group merged the oldest way.
+Result bindclipOld(Context& c, const Args& a, std::string& why) {
+  ZV_INTS(1, 0, kMaxIdx);
+  return done(c.paper.eventBindClippingGroup(v[0], true));
+}
 Result show(Context& c, const Args& a, std::string& why) {
   ZV_INTS(2, 0, kMaxIdx);
   return done(c.paper.EventLayerVisible(v[0], v[1] != 0, true));
@@ -204,6 +209,7 @@ Result setmerge(Context& c, const Args& a, std::string& why) {
 ZVDOC_LINE(clip, "clip", "IDX", clip);
 ZVDOC_LINE(release, "clip-release", "IDX", release);
 ZVDOC_LINE(bindclip, "clip-bind", "IDX", bindclip);
+ZVDOC_LINE(bindclip_old, "clip-bind-old", "IDX", bindclipOld);
 ZVDOC_LINE(show, "visible", "IDX 0|1", show);
 ZVDOC_LINE(visonly, "vis-only", "IDX", visonly);
 ZVDOC_LINE(visall, "vis-all", "IDX 0|1", visall);

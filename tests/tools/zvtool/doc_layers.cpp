@@ -197,6 +197,49 @@ Result mergeVisible(Context& c, const Args& a, std::string& why) {
   return done(c.paper.eventAllVisibleLayerMerge(c.paper.FlowImage(), a.size() == 2, uint32_t(v), true));
 }
 
+// A blend version in hex, as the recordings keep it.
+bool hexVersion(const std::string& t, uint32_t& v, std::string& why) {
+  char* end = nullptr;
+  const unsigned long n = std::strtoul(t.c_str(), &end, 16);
+  if (t.empty() || *end || n > 0xFFFFFFFFul) {
+    why = "bad version '" + t + "'";
+    return false;
+  }
+  v = uint32_t(n);
+  return true;
+}
+
+// The layer merged into the one below with a blend version; "own" merges into a layer of
+// its own.
+Result bindBelow(Context& c, const Args& a, std::string& why) {
+  int32_t i;
+  uint32_t v;
+  if (a.size() < 2 || a.size() > 3 || (a.size() == 3 && a[2] != "own")) {
+    why = "IDX VERSION [own]";
+    return kBadLine;
+  }
+  if (!argInt(a, 0, 0, 65535, i, why) || !hexVersion(a[1], v, why)) return kBadLine;
+  TPaper& p = c.paper;
+  return done(a.size() == 3 ? p.eventLayerBindBelowEx(p.FlowImage(), i, v, true)
+                            : p.eventLayerBindBelow(p.FlowImage(), i, int32_t(v), true));
+}
+
+// Every visible layer bound into the bottom one, the oldest way.
+Result bindAll(Context& c, const Args& a, std::string& why) {
+  int32_t kind;
+  uint32_t v;
+  if (a.size() != 2) {
+    why = "KIND VERSION";
+    return kBadLine;
+  }
+  if (!argInt(a, 0, 0, 255, kind, why) || !hexVersion(a[1], v, why)) return kBadLine;
+  if (v > 0xFF) {
+    why = "a version of one byte";
+    return kBadLine;
+  }
+  return done(c.paper.eventBindLayerAll(c.paper.FlowImage(), kind, int32_t(v), true));
+}
+
 Result areaDrag(Context& c, const Args& a, std::string& why) {
   const bool copy = !a.empty() && a[0] == "copy";
   const size_t from = copy ? 1 : 0;
@@ -247,4 +290,6 @@ ZVDOC_LINE(layers_turn180, "layers-turn180", "I...", listed<8>);
 ZVDOC_LINE(layers_turn270, "layers-turn270", "I...", listed<9>);
 ZVDOC_LINE(merge_down, "merge-down", "IDX", oneIndex<doMergeDown>);
 ZVDOC_LINE(merge_visible, "merge-visible", "VERSION [fill]", mergeVisible);
+ZVDOC_LINE(bind_below, "bind-below", "IDX VERSION [own]", bindBelow);
+ZVDOC_LINE(bind_all, "bind-all", "KIND VERSION", bindAll);
 ZVDOC_LINE(area_drag, "area-drag", "[copy] DX DY [DX DY...]", areaDrag);

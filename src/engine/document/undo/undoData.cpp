@@ -182,11 +182,6 @@ struct SReleaseRule {
 SReleaseRule releaseRule(int cmd) {
   auto in = [cmd](int lo, int hi) { return cmd >= lo && cmd <= hi; };
   switch (cmd) {
-    case 41:
-    case 50:
-      return {rlHeld, rlHeld, rlNone};
-    case 51:
-      return {rlHeld, rlNotUndone, rlUndone};
     case 44:
     case 87:
     case 58:
@@ -198,7 +193,7 @@ SReleaseRule releaseRule(int cmd) {
     default:
       break;
   }
-  if (cmd == 35 || cmd == 39 || cmd == 43 || cmd == 69 ||
+  if (cmd == 35 || cmd == 43 || cmd == 69 ||
       cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128)
     return {rlHeld, rlHeld, rlNone};
   return {};
@@ -591,15 +586,12 @@ uint64_t complexBytes(const CUndoData& r) {
   const int cn = r.cmdName;
   const bool undone = r.bNowRedo;
   switch (cn) {
-    case 39:
     case 61:
     case 62:
     case 64:
     case 65:
     case 85:
     case 86:
-    case 50:
-    case 51:
     case 52:
     case 53:
     case 57:

@@ -16,6 +16,7 @@
 #include "document/units/LayerGroupUnits.h"
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerMaskUnits.h"
+#include "document/units/LayerMergeUnits.h"
 #include "document/units/LayerMoveUnits.h"
 #include "document/units/LayerPixelUnits.h"
 #include "document/units/LayerPlaceUnits.h"
@@ -62,10 +63,13 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CCanvasTurnUnit>(kDocRotate90, "EventEditRotate"),
     unitRow<CCanvasTurnUnit>(kDocRotate270, "EventEditRotate"),
     unitRow<CCanvasCropFirstUnit>(kDocCrop, "eventEditCrop"),
+    unitRow<CBindAllOldUnit>(kDocBindAll, "eventBindLayerAll"),
     unitRow<CPaperCreateUnit>(kDocCreateEx, "eventEditCreate"),
     unitRow<CCanvasResampleUnit>(kDocResolutionHQ, "eventEditResolutionHQ"),
+    unitRow<CBindAllUnit>(kDocBindAllEx, "eventBindLayerAll"),
     unitRow<CCanvasCropUnit>(kDocCropOld, "eventEditCrop"),
     unitRow<CCanvasResampleUnit>(kDocResolutionHQ2, "eventEditResolutionHQ2"),
+    unitRow<CVisibleMergeUnit>(kDocMergeVisible, "eventAllVisibleLayerMerge"),
     unitRow<CShownLayersFlipUnit>(kDocVisFlipH, "eventVisLayerCmd"),
     unitRow<CShownLayersFlipUnit>(kDocVisFlipV, "eventVisLayerCmd"),
     unitRow<CShownLayersFlipUnit>(kDocVisRotate180, "eventVisLayerCmd"),
@@ -97,10 +101,12 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerClearUnit>(kLayerClear, "EventLayerClear"),
     unitRow<CLayerDuplicateUnit>(kLayerDuplicate, "eventLayerCopy"),
     unitRow<CLayerMoveUnit>(kLayerInsert, "EventLayerInsert"),
+    unitRow<CLayerMergeDownUnit>(kLayerMergeDown, "EventLayerCombLower"),
     unitRow<CLayerOffsetUnit>(kLayerMove, "eventLayerMove"),
     unitRow<CLayerOffsetUnit>(kLayerMoveEx, "eventLayerMove"),
     unitRow<CLayerCutOutsideUnit>(kLayerCutOutside, "eventLayerCutOutside"),
     unitRow<CLayerCutUnit>(kLayerCut, "eventEditCutLayer"),
+    unitRow<CLayerBindBelowUnit>(kLayerBindBelow, "eventLayerBindBelow"),
     unitRow<CLayerAddFilledUnit>(kLayerNewEx, "eventLayerAddEx"),
     unitRow<CLayerSelectOffsetUnit>(kLayerSelectMove, "eventLayerSelectMove"),
     unitRow<CLayerSelectOffsetUnit>(kLayerSelectMoveEx, "eventLayerSelectMove"),
@@ -131,6 +137,7 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerClippingUnit>(kLayerClippingOn, "eventLayerClipping"),
     unitRow<CLayerClippingUnit>(kLayerClippingOff, "eventLayerClipping"),
     unitRow<CLayerClipReleaseUnit>(kLayerClippingRelease, "eventReleaseClippingGroup"),
+    unitRow<CClipGroupBindUnit>(kLayerClippingBind, "eventBindClippingGroup"),
     unitRow<CFreeTransformOldUnit>(kLayerFreeTransform, "eventFreeTransform"),
     unitRow<CFreeTransformOldUnit>(kLayerBothFreeTransform, "eventFreeTransform"),
     unitRow<CLayerLinkUnit>(kLayerLink, "eventLayerLink"),
@@ -143,6 +150,8 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerDragMoveUnit>(kLayerMoveMask, "eventLayerMoveEx2"),
     unitRow<CFreeTransformUnit>(kLayerFreeTransformEx, "eventFreeTransformEx"),
     unitRow<CLayersVisibleUnit>(kLayersVisible, "EventLayersVisible"),
+    unitRow<CLayerBindBelowUnit>(kLayerBindBelowEx, "eventLayerBindBelowEx"),
+    unitRow<CClipGroupBindUnit>(kLayerClippingBindEx, "eventBindClippingGroupEx"),
     unitRow<CLayerAreaMoveUnit>(kLayerMoveSelectArea, "eventLayerMoveSelectArea"),
     unitRow<CLayersReorderUnit>(kLayersInsert, "EventMultipleLayersInsert"),
     unitRow<CLayersReorderUnit>(kLayersDrop, "EventMultipleLayersDrop"),
