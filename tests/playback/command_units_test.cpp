@@ -121,6 +121,18 @@ bool addText(TPaper& p) {
   sBox box;
   return p.eventDrawText(2, zvtest::textOf(u"Ab", 12), {4, 16}, box, true, true, false);
 }
+// The text layer's text (layer 2, addText) replaced and put elsewhere.
+bool editText(TPaper& p) {
+  sBox box;
+  return p.eventDrawText(2, zvtest::textOf(u"Edit", 10, 0xFF2040C0u), {9, 22}, box, true, false, false);
+}
+// A text typed over layer 1 as the selection.
+bool selectText(TPaper& p) {
+  TFontList t = zvtest::textOf(u"Hi", 16);
+  t.FMask = true;
+  sBox box;
+  return p.eventDrawText(1, t, {4, 24}, box, true, false, false);
+}
 // New options for layer 1: a title, an opacity and a place (X, Y) off the paper's corner.
 bool layerOptions(TPaper& p, uint32_t bits) {
   TPaper::TLayerOptionValue v;
@@ -361,6 +373,8 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
         [](TPaper& p) {
           return p.eventLayerSelectMove(p.FlowImage(), 1, p.getActiveMaskIndex(), {3, 2}, true);
         }}},
+      {{kGroupLayer, kLayerDrawText}, {addText, editText}},
+      {{kGroupLayer, kLayerDrawTextMask}, {selectPart, selectText}},
       {{kGroupLayer, kLayerMoveText},
        {[](TPaper& p) { return addText(p) && p.EventLayerMaskCreate(2, lmHide, true); },
         [](TPaper& p) { return p.eventTextMove(2, 3, -2, true); }}},
@@ -900,11 +914,13 @@ std::string wholeState(TPaper& p) {
 
 }  // namespace
 
-// The pixel commands that go on without a record while the history is switched off.
+// The pixel and text commands that go on without a record while the history is switched
+// off (their refused records: LayerPixelOom, TextDrawOom).
 bool keptWithoutHistory(const std::string& name) {
   for (const char* n : {"layer cleared", "alpha filled", "alpha inverted", "layer flipped", "layer inverted",
                         "selected part turned", "layer cut", "alpha cleared through the selection",
-                        "layer turned a quarter", "layer rotated", "layer scaled", "clipping group released"})
+                        "layer turned a quarter", "layer rotated", "layer scaled", "clipping group released",
+                        "text layer added", "text edited"})
     if (name == n) return true;
   return false;
 }
@@ -1134,6 +1150,9 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        },
        pixelsMaskedAndSelected},
       {"selection transformed", transformSelection, selectPart},
+      {"text layer added", addText},
+      {"text edited", editText, addText},
+      {"text into the selection", selectText, selectPart},
       {"text moved with its mask",
        [](TPaper& p) { return p.eventTextMove(2, 3, -2, true); },
        [](TPaper& p) { return addText(p) && p.EventLayerMaskCreate(2, lmHide, true); }},
@@ -1255,8 +1274,9 @@ TEST(CommandUnits, ALayerTransformWhoseEventFailsLeavesTheDocumentAsItWas) {
   }
 }
 
-// With the history switched off the pixel commands, the layer's turns and rebuilds and the
-// clipping release stand with their event, as they always have.
+// With the history switched off the pixel commands, the layer's turns and rebuilds, the
+// clipping release and a text drawn into a text layer stand with their event, as they
+// always have.
 TEST(CommandUnits, PixelCommandsStandWithTheirEventWhileTheHistoryIsOff) {
   const std::pair<Step, Step> cmds[] = {
       {addPixels, [](TPaper& p) { return p.EventLayerClear(p.FlowImage(), 1, true); }},
@@ -1264,6 +1284,8 @@ TEST(CommandUnits, PixelCommandsStandWithTheirEventWhileTheHistoryIsOff) {
       {holeInPixels, [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 1, true, true); }},
       {[](TPaper& p) { return addText(p) && p.eventLayerClipping(1, true) && p.eventLayerClipping(2, true); },
        [](TPaper& p) { return p.eventReleaseClippingGroup(2, true); }},
+      {[](TPaper&) { return true; }, addText},
+      {addText, editText},
   };
   for (const auto& [before, command] : cmds) {
     Live live;

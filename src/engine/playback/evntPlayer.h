@@ -250,6 +250,7 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool pastedLayers(std::vector<std::unique_ptr<CLayerData>>& layers) override;
   std::vector<std::vector<uint8_t>> takeTextChars() override;
   bool textCharsOf(const std::vector<std::vector<uint8_t>>& items, std::vector<STextCharRecord>& chars) override;
+  SPendingText takePendingText() override;
   bool playLayers(const TRec& r);
   // The mirrors and turns of a list of layers as documents before 5512 recorded them.
   bool playLayersBefore5512(uint8_t code, const std::vector<int32_t>& layers, uint32_t data);
@@ -276,7 +277,6 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool playTextItem(const TRec& r, bool toList);
   bool playTextLayerStatus(const TRec& r);
   bool playTextAttr(const TRec& r);
-  bool playTextCommand(const TRec& r);
   bool playPastedLayer(const TRec& r);
   // A layer built from a pasted-layer record; none with the reason when it cannot be.
   std::unique_ptr<CLayerData> pastedLayerFrom(const TRec& l, const std::vector<std::vector<uint8_t>>& chars,

@@ -221,9 +221,6 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case kLayersRotate180:
     case kLayersRotate270:
       return playLayers(r);
-    case kLayerDrawText:
-    case kLayerDrawTextMask:
-      return playTextCommand(r);
     default:
       return unknown(r);
   }

@@ -192,13 +192,10 @@ SReleaseRule releaseRule(int cmd) {
     case 116:
       return {rlHeld, rlHeld, rlHeld};
     case 44:
-    case 87:
     case 58:
     case 119:
     case 120:
       return {rlUndone, rlHeld, rlNone};
-    case 88:
-      return {rlHeld, rlHeld, rlHeld};
     default:
       break;
   }
