@@ -802,6 +802,28 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
   }
 }
 
+// A new text layer, the form of the text packet the table's scenario leaves out: it
+// replays to the same document, undo takes the layer out and redo puts it back active.
+TEST(CommandUnits, ANewTextLayerReplaysAndUndoesInStep) {
+  Live live;
+  const std::string before = properties(live.p);
+  const uint64_t hashBefore = zvtest::hashDoc(live.p, false);
+  ASSERT_TRUE(addText(live.p));
+  EXPECT_EQ(lastPacket(live.p).head.code, kLayerDrawText);
+  const std::string after = properties(live.p);
+  const uint64_t hashAfter = zvtest::hashDoc(live.p);
+  Replay r(bytesOf(live.p), live.p.getEventRecorder()->EventCount());
+  ASSERT_EQ(r.run(), "");
+  EXPECT_EQ(properties(r.paper), after);
+  EXPECT_EQ(zvtest::hashDoc(r.paper), hashAfter);
+  ASSERT_TRUE(live.undo());
+  EXPECT_EQ(properties(live.p), before);
+  EXPECT_EQ(zvtest::hashDoc(live.p, false), hashBefore);
+  ASSERT_TRUE(live.redo());
+  EXPECT_EQ(properties(live.p), after);
+  EXPECT_EQ(zvtest::hashDoc(live.p), hashAfter);
+}
+
 // The set form of the cut to the paper crops each member that reaches past it; undo puts
 // the members back whole and redo crops them again, and a replay crops alike.
 TEST(CommandUnits, ASetCutToThePaperCropsItsMembersAndUndoesInStep) {
