@@ -1257,6 +1257,49 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
   }
 }
 
+// A text whose own packet finds no room after the records in front of it were written
+// leaves none of them behind: they would go with the next event, and a stray new-layer
+// record would make the next text on that index replay as a new layer.
+TEST(CommandUnits, ATextWhosePacketCannotBeWrittenLeavesNoRecordsBehind) {
+  const std::pair<Step, Step> cmds[] = {{nullptr, addText}, {addText, editText}, {selectPart, selectText}};
+  for (const auto& [first, command] : cmds) {
+    // The room the command takes, on a paper alike.
+    uint32_t need = 0;
+    {
+      Live probe;
+      if (first) {
+        ASSERT_TRUE(first(probe.p));
+      }
+      const uint32_t at = probe.p.getEventRecorder()->CurLength();
+      ASSERT_TRUE(command(probe.p));
+      need = probe.p.getEventRecorder()->CurLength() - at;
+    }
+    Live live;
+    if (first) {
+      ASSERT_TRUE(first(live.p));
+    }
+    // Room for all but the last bytes of the command, and no more segments.
+    CEventRecorder& r = *live.p.getEventRecorder();
+    const uint32_t unit = r.getUnitLength();
+    std::vector<uint8_t> pad(unit);
+    const uint32_t at = r.CurLength();
+    ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
+    const uint32_t overhead = r.CurLength() - at - 100;
+    const auto room = [&] { return unit - r.CurLength() % unit; };
+    if (room() < overhead + need + 16) {
+      ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), room()));
+    }
+    ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), room() - overhead - (need - 4)));
+    ASSERT_EQ(room(), need - 4);
+    r.failSegmentsAfter(0);
+    const std::string before = wholeState(live.p);
+    const uint32_t written = r.CurLength();
+    EXPECT_FALSE(command(live.p));
+    EXPECT_EQ(wholeState(live.p), before);
+    EXPECT_EQ(r.CurLength(), written);
+  }
+}
+
 // A transform of layers whose event cannot be written is refused whole, with a step to
 // redo or without; with undo switched off it stands with its event, as it always did.
 TEST(CommandUnits, ALayerTransformWhoseEventFailsLeavesTheDocumentAsItWas) {

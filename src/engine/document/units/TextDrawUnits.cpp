@@ -89,13 +89,27 @@ bool CTextDrawUnit::record(CEventRecorder& rec, int32_t layer, sSize paper, TPoi
                            const SEvTextList& text, bool vert, bool newLayer, bool intoSelection) {
   if (!rec.isRecording() || text.chars.size() > 0xFFFF) return false;
   const uint16_t idx = uint16_t(layer);
-  if (!newLayer && rec.writeBasicStatus() == 2) return false;
-  if (newLayer && !rec.writeCreateTextLayer(idx, paper.x, paper.y, uint8_t(LM_STD), 255)) return false;
-  if (!rec.writeFontAttr2(idx, uint16_t(text.chars.size()), text.align, vert, intoSelection)) return false;
-  for (const SEvTextChar& c : text.chars)
-    if (!rec.writeFontText2(c, kStTextChar)) return false;
-  const SEvTextDraw r{{pos.x, pos.y}, {box.x, box.y, box.w, box.h}, 0};
-  return rec.pushPacket(nullptr, kGroup, intoSelection ? kLayerDrawTextMask : kLayerDrawText, &r, sizeof r);
+  // The records in front belong to the packet: when it cannot be written they go too, or
+  // the next event would carry them (a stray new-layer record makes the next text on
+  // that index replay as a new layer).
+  const uint32_t from = rec.CurLength();
+  const auto write = [&] {
+    if (!newLayer && rec.writeBasicStatus() == 2) return false;
+    if (newLayer && !rec.writeCreateTextLayer(idx, paper.x, paper.y, uint8_t(LM_STD), 255)) return false;
+    if (!rec.writeFontAttr2(idx, uint16_t(text.chars.size()), text.align, vert, intoSelection)) return false;
+    for (const SEvTextChar& c : text.chars)
+      if (!rec.writeFontText2(c, kStTextChar)) return false;
+    const SEvTextDraw r{{pos.x, pos.y}, {box.x, box.y, box.w, box.h}, 0};
+    return rec.pushPacket(nullptr, kGroup, intoSelection ? kLayerDrawTextMask : kLayerDrawText, &r, sizeof r);
+  };
+  try {
+    if (write()) return true;
+  } catch (...) {
+    rec.dropOpenPackets(from);
+    throw;
+  }
+  rec.dropOpenPackets(from);
+  return false;
 }
 
 bool CTextDrawUnit::run(SDocFacets& d, bool undo) const {
