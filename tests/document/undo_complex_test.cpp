@@ -153,8 +153,7 @@ TEST_F(ComplexUndo, AddedLayerLeavesAndReturnsAsTheSameObject) {
 // that replaced the first behind the record's back, as the multi-layer moves do), and
 // frees it only when dropped undone. The sanitizer build watches for double frees.
 TEST_F(ComplexUndo, AddRecordsHoldTheirLayerOnlyWhileItIsOutOfTheList) {
-  for (const udCmdName cn :
-       {udcnComplexAddLayer, udcnComplexAddTextLayer}) {
+  for (const udCmdName cn : {udcnComplexAddLayer}) {
     SCOPED_TRACE(int(cn));
     while (m.getLayerCount()) ASSERT_TRUE(m.deleteLayer(0));
     um.cleanAll();

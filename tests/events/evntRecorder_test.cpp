@@ -11,6 +11,7 @@
 #include "document/units/FillUnits.h"
 #include "document/units/PaperCreateUnits.h"
 #include "document/units/RulerUnits.h"
+#include "document/units/TextDrawUnits.h"
 #include "files/ChunkUtil.h"
 #include "pixels/channel.h"
 #include "pixels/lh5.h"
@@ -918,7 +919,7 @@ TEST_F(RecorderTest, TextGoesWithItsCommand) {
   const SEvTextList t = sampleText();
   const uint32_t colour = 1;  // takes the control status written at the start
   ASSERT_TRUE(rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocColor, &colour, 4));
-  ASSERT_TRUE(rec.pushEventLayerDrawText(5, 64, 32, {7, 8}, {1, 2, 60, 30}, t, true, true, false));
+  ASSERT_TRUE(CTextDrawUnit::record(rec, 5, {64, 32}, {7, 8}, {1, 2, 60, 30}, t, true, true, false));
   auto ps = walk(rec, rec.ring()->getTopValue());
   EXPECT_EQ(heads(ps), "0,35 0,46 0,47 0,47 4,68 ");
   auto layer = body(rec, ps[0]);
@@ -940,12 +941,12 @@ TEST_F(RecorderTest, TextGoesWithItsCommand) {
   // layer that is there already, and a text move, go with the target: an undo may have
   // made another layer active than the replay has.
   src.tgt.layer = 3;
-  ASSERT_TRUE(rec.pushEventLayerDrawText(5, 64, 32, {0, 0}, {0, 0, 1, 1}, t, false, false, true));
+  ASSERT_TRUE(CTextDrawUnit::record(rec, 5, {64, 32}, {0, 0}, {0, 0, 1, 1}, t, false, false, true));
   ps = walk(rec, rec.ring()->getTopValue());
   EXPECT_EQ(heads(ps), "0,9 0,46 0,47 0,47 4,71 ");
   EXPECT_EQ(at<uint16_t>(body(rec, ps[0]), 0), 3);
   EXPECT_EQ(body(rec, ps[1])[6], 1);
-  ASSERT_TRUE(rec.pushEventLayerDrawText(5, 64, 32, {0, 0}, {0, 0, 1, 1}, t, false, false, false));
+  ASSERT_TRUE(CTextDrawUnit::record(rec, 5, {64, 32}, {0, 0}, {0, 0, 1, 1}, t, false, false, false));
   EXPECT_EQ(lastEvent(), "0,9 0,46 0,47 0,47 4,68 ");
   const SEvTextMove textMove{5, 1, 2, 0};
   ASSERT_TRUE(rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMoveText, &textMove,
@@ -997,7 +998,7 @@ TEST_F(RecorderTest, TextGoesWithItsCommand) {
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().length, 8u + 112 + 12);
   EXPECT_FALSE(rec.pushEventLayerPasteTextLayer(5, nullptr, block, t, u""));
   rec.stopRecording();
-  EXPECT_FALSE(rec.pushEventLayerDrawText(5, 1, 1, {0, 0}, {0, 0, 1, 1}, t, false, false, false));
+  EXPECT_FALSE(CTextDrawUnit::record(rec, 5, {1, 1}, {0, 0}, {0, 0, 1, 1}, t, false, false, false));
   EXPECT_FALSE((Resample{nullptr, 1, 1, 0, Resample::hq}.record(rec, src)));
 }
 

@@ -132,6 +132,18 @@ bool addText(TPaper& p) {
   sBox box;
   return p.eventDrawText(2, zvtest::textOf(u"Ab", 12), {4, 16}, box, true, true, false);
 }
+// The text layer's text (layer 2, addText) replaced and put elsewhere.
+bool editText(TPaper& p) {
+  sBox box;
+  return p.eventDrawText(2, zvtest::textOf(u"Edit", 10, 0xFF2040C0u), {9, 22}, box, true, false, false);
+}
+// A text typed over layer 1 as the selection.
+bool selectText(TPaper& p) {
+  TFontList t = zvtest::textOf(u"Hi", 16);
+  t.FMask = true;
+  sBox box;
+  return p.eventDrawText(1, t, {4, 24}, box, true, false, false);
+}
 // New options for layer 1: a title, an opacity and a place (X, Y) off the paper's corner.
 bool layerOptions(TPaper& p, uint32_t bits) {
   TPaper::TLayerOptionValue v;
@@ -378,6 +390,8 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
         [](TPaper& p) {
           return p.eventLayerSelectMove(p.FlowImage(), 1, p.getActiveMaskIndex(), {3, 2}, true);
         }}},
+      {{kGroupLayer, kLayerDrawText}, {addText, editText}},
+      {{kGroupLayer, kLayerDrawTextMask}, {selectPart, selectText}},
       {{kGroupLayer, kLayerMoveText},
        {[](TPaper& p) { return addText(p) && p.EventLayerMaskCreate(2, lmHide, true); },
         [](TPaper& p) { return p.eventTextMove(2, 3, -2, true); }}},
@@ -893,6 +907,28 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
   }
 }
 
+// A new text layer, the form of the text packet the table's scenario leaves out: it
+// replays to the same document, undo takes the layer out and redo puts it back active.
+TEST(CommandUnits, ANewTextLayerReplaysAndUndoesInStep) {
+  Live live;
+  const std::string before = properties(live.p);
+  const uint64_t hashBefore = zvtest::hashDoc(live.p, false);
+  ASSERT_TRUE(addText(live.p));
+  EXPECT_EQ(lastPacket(live.p).head.code, kLayerDrawText);
+  const std::string after = properties(live.p);
+  const uint64_t hashAfter = zvtest::hashDoc(live.p);
+  Replay r(bytesOf(live.p), live.p.getEventRecorder()->EventCount());
+  ASSERT_EQ(r.run(), "");
+  EXPECT_EQ(properties(r.paper), after);
+  EXPECT_EQ(zvtest::hashDoc(r.paper), hashAfter);
+  ASSERT_TRUE(live.undo());
+  EXPECT_EQ(properties(live.p), before);
+  EXPECT_EQ(zvtest::hashDoc(live.p, false), hashBefore);
+  ASSERT_TRUE(live.redo());
+  EXPECT_EQ(properties(live.p), after);
+  EXPECT_EQ(zvtest::hashDoc(live.p), hashAfter);
+}
+
 // The set form of the cut to the paper crops each member that reaches past it; undo puts
 // the members back whole and redo crops them again, and a replay crops alike.
 TEST(CommandUnits, ASetCutToThePaperCropsItsMembersAndUndoesInStep) {
@@ -1005,7 +1041,8 @@ std::string wholeState(TPaper& p) {
 
 }  // namespace
 
-// The commands that go on without a record while the history is switched off.
+// The commands that go on without a record while the history is switched off (their
+// refused records: LayerPixelOom, TextDrawOom).
 bool keptWithoutHistory(const std::string& name) {
   for (const char* n : {"layer cleared", "alpha filled", "alpha inverted", "layer flipped", "layer inverted",
                         "selected part turned", "layer cut", "alpha cleared through the selection",
@@ -1016,7 +1053,8 @@ bool keptWithoutHistory(const std::string& name) {
                         "canvas turned a quarter", "canvas and rulers turned a quarter",
                         "canvas, rulers, masks and selections turned a quarter",
                         "merged down", "merged down into a layer of its own", "visible layers merged",
-                        "visible layers merged, oldest blend"})
+                        "visible layers merged, oldest blend",
+                        "text layer added", "text edited"})
     if (name == n) return true;
   return false;
 }
@@ -1252,6 +1290,9 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
        },
        pixelsMaskedAndSelected},
       {"selection transformed", transformSelection, selectPart},
+      {"text layer added", addText},
+      {"text edited", editText, addText},
+      {"text into the selection", selectText, selectPart},
       {"text moved with its mask",
        [](TPaper& p) { return p.eventTextMove(2, 3, -2, true); },
        [](TPaper& p) { return addText(p) && p.EventLayerMaskCreate(2, lmHide, true); }},
@@ -1360,6 +1401,49 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
   }
 }
 
+// A text whose own packet finds no room after the records in front of it were written
+// leaves none of them behind: they would go with the next event, and a stray new-layer
+// record would make the next text on that index replay as a new layer.
+TEST(CommandUnits, ATextWhosePacketCannotBeWrittenLeavesNoRecordsBehind) {
+  const std::pair<Step, Step> cmds[] = {{nullptr, addText}, {addText, editText}, {selectPart, selectText}};
+  for (const auto& [first, command] : cmds) {
+    // The room the command takes, on a paper alike.
+    uint32_t need = 0;
+    {
+      Live probe;
+      if (first) {
+        ASSERT_TRUE(first(probe.p));
+      }
+      const uint32_t at = probe.p.getEventRecorder()->CurLength();
+      ASSERT_TRUE(command(probe.p));
+      need = probe.p.getEventRecorder()->CurLength() - at;
+    }
+    Live live;
+    if (first) {
+      ASSERT_TRUE(first(live.p));
+    }
+    // Room for all but the last bytes of the command, and no more segments.
+    CEventRecorder& r = *live.p.getEventRecorder();
+    const uint32_t unit = r.getUnitLength();
+    std::vector<uint8_t> pad(unit);
+    const uint32_t at = r.CurLength();
+    ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
+    const uint32_t overhead = r.CurLength() - at - 100;
+    const auto room = [&] { return unit - r.CurLength() % unit; };
+    if (room() < overhead + need + 16) {
+      ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), room()));
+    }
+    ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), room() - overhead - (need - 4)));
+    ASSERT_EQ(room(), need - 4);
+    r.failSegmentsAfter(0);
+    const std::string before = wholeState(live.p);
+    const uint32_t written = r.CurLength();
+    EXPECT_FALSE(command(live.p));
+    EXPECT_EQ(wholeState(live.p), before);
+    EXPECT_EQ(r.CurLength(), written);
+  }
+}
+
 // A transform of layers whose event cannot be written is refused whole, with a step to
 // redo or without; with undo switched off it stands with its event, as it always did.
 TEST(CommandUnits, ALayerTransformWhoseEventFailsLeavesTheDocumentAsItWas) {
@@ -1400,8 +1484,8 @@ TEST(CommandUnits, ALayerTransformWhoseEventFailsLeavesTheDocumentAsItWas) {
 }
 
 // With the history switched off the pixel commands, the layer's turns and rebuilds, the
-// chosen layers' turns, the canvas turns and the clipping release stand with their event,
-// as they always have.
+// chosen layers' turns, the canvas turns, the clipping release and a text drawn into a
+// text layer stand with their event, as they always have.
 TEST(CommandUnits, PixelCommandsStandWithTheirEventWhileTheHistoryIsOff) {
   const std::pair<Step, Step> cmds[] = {
       {addPixels, [](TPaper& p) { return p.EventLayerClear(p.FlowImage(), 1, true); }},
@@ -1420,6 +1504,8 @@ TEST(CommandUnits, PixelCommandsStandWithTheirEventWhileTheHistoryIsOff) {
        [](TPaper& p) { return p.eventEditCrop2(p.FlowImage(), 1, {3, 4, 25, 19}, true, 1); }},
       {pixelsSelected, [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 30, 50, 1, true); }},
       {selectPartAndMask, [](TPaper& p) { return p.EventEditRotateAll(p.FlowImage(), false, true); }},
+      {[](TPaper&) { return true; }, addText},
+      {addText, editText},
   };
   for (const auto& [before, command] : cmds) {
     Live live;

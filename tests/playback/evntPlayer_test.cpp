@@ -20,6 +20,7 @@
 #include "ZvTest.h"
 #include "../events/FakeEventSource.h"
 #include "document/Paper.h"
+#include "document/units/TextDrawUnits.h"
 #include "events/textRecords.h"
 #include "platform/SafeFile.h"
 #include "brush/Gradient.h"
@@ -1206,7 +1207,7 @@ Rec newTextLayer(TLayerMode lm, uint8_t opacity) {
   zvtest::FakeEventSource src;
   CEventRecorder rec(nullptr);
   EXPECT_TRUE(rec.startRecording(&src, 8, 8));
-  EXPECT_TRUE(rec.pushEventLayerDrawText(1, 64, 48, {10, 20}, {0, 0, 0, 0}, FontListToEvText(textOf("Zv")), false,
+  EXPECT_TRUE(CTextDrawUnit::record(rec, 1, {64, 48}, {10, 20}, {0, 0, 0, 0}, FontListToEvText(textOf("Zv")), false,
                                          true, false));
   std::vector<uint8_t> b(rec.CurLength());
   EXPECT_EQ(rec.readData(0, b.data(), rec.CurLength()), rec.CurLength());

@@ -1596,7 +1596,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventDrawTextOld(int32_t ALayerIndex, TStroke* AStroke, const sBox& ABox, bool AUndo);
   // The raster layer that takes a text layer's place (fitted, its mask carried over).
   std::unique_ptr<CLayerData> rasterCopyOf(CLayerData& text);
-  bool drawMaskText(int32_t idx, const TFontList& list, TPoint pos, sBox& box, bool undo, bool isEventPlay);
   // A raster copy of a text layer (for the layered export); the document is unchanged.
   bool getText2RasterizeLayer(CLayerData* textLayer, std::unique_ptr<CLayerData>& rasterLayer);
   std::vector<SEvTextLayer> textLayers() const override;

@@ -1048,22 +1048,6 @@ bool CEventRecorder::writeTextLayerChars(const SEvTextList& text, uint8_t code) 
   return true;
 }
 
-bool CEventRecorder::pushEventLayerDrawText(uint16_t idx, int32_t w, int32_t h, SEvPoint dstPos, SEvBox box,
-                                            const SEvTextList& text, bool vert, bool isNewLayer,
-                                            bool isTargetMask) {
-  if (!isRecording() || !fitsU16(text.chars.size())) return false;
-  // A text drawn into a layer that is there already works on whatever layer and
-  // selection are active, which an undo or a click in the layer list may have changed
-  // unrecorded: the target goes first, so that a replay has the same ones active.
-  if (!isNewLayer && writeBasicStatus() == 2) return false;
-  if (isNewLayer && !writeCreateTextLayer(idx, w, h, 3, 255)) return false;
-  if (!writeFontAttr2(idx, uint16_t(text.chars.size()), text.align, vert, isTargetMask)) return false;
-  if (!writeTextLayerChars(text, kStTextChar)) return false;
-  const SEvTextDraw r{dstPos, box, 0};
-  return pushWithStatus(nullptr, kGroupLayer, isTargetMask ? kLayerDrawTextMask : kLayerDrawText, &r,
-                        sizeof r);
-}
-
 bool CEventRecorder::pushEventLayerPasteTextLayer(uint16_t layerIdx, const uint8_t* zlyHeader72,
                                                   const uint8_t* textData40, const SEvTextList& text,
                                                   const std::u16string& title) {

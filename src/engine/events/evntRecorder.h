@@ -266,9 +266,6 @@ class CEventRecorder : public CEventMngr {
                            const std::u16string& title);
   // Layers pasted at dst: each with its pixels (and a text layer's characters); false without a list.
   bool pushEventPasteLayers(uint16_t dst, const std::vector<SPastedLayer>* layers, uint32_t data);
-  // Text drawn into a layer (a new text layer when isNewLayer) or into its mask.
-  bool pushEventLayerDrawText(uint16_t idx, int32_t w, int32_t h, SEvPoint dstPos, SEvBox box,
-                              const SEvTextList& text, bool vert, bool isNewLayer, bool isTargetMask);
   // A pasted text layer: its 72-byte layer header and 40-byte text block as the
   // document file stores them, its characters and its title.
   bool pushEventLayerPasteTextLayer(uint16_t layerIdx, const uint8_t* zlyHeader72, const uint8_t* textData40,

@@ -251,6 +251,7 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool pastedLayers(std::vector<std::unique_ptr<CLayerData>>& layers) override;
   std::vector<std::vector<uint8_t>> takeTextChars() override;
   bool textCharsOf(const std::vector<std::vector<uint8_t>>& items, std::vector<STextCharRecord>& chars) override;
+  SPendingText takePendingText() override;
   bool playSelect(const TRec& r);
   void preparePenPixelPut() override;
   bool playFilter(const TRec& r);
@@ -274,7 +275,6 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool playTextItem(const TRec& r, bool toList);
   bool playTextLayerStatus(const TRec& r);
   bool playTextAttr(const TRec& r);
-  bool playTextCommand(const TRec& r);
   bool playPastedLayer(const TRec& r);
   // A layer built from a pasted-layer record; none with the reason when it cannot be.
   std::unique_ptr<CLayerData> pastedLayerFrom(const TRec& l, const std::vector<std::vector<uint8_t>>& chars,

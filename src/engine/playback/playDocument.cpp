@@ -67,15 +67,7 @@ bool CEventPlayer::playToneAfterLayerProperty(const TRec& r, std::shared_ptr<con
   return true;
 }
 
-bool CEventPlayer::playLayer(const TRec& r) {
-  const uint8_t c = r.head.code;
-  switch (c) {
-    case kLayerDrawText:
-    case kLayerDrawTextMask:
-      return playTextCommand(r);
-    default:
-      return unknown(r);
-  }
-}
+// Every layer command is a unit: a code the table does not hold is not one.
+bool CEventPlayer::playLayer(const TRec& r) { return unknown(r); }
 
 }  // namespace zv

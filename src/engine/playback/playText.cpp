@@ -1,6 +1,7 @@
 // Text layers: the status records in front of a text command (a new text layer, the
-// text's attributes, its characters) are gathered, and the command draws them with the
-// document's one text command, so a text replays through the very path it was made by.
+// text's attributes, its characters) are gathered and handed to the text packet's unit,
+// which draws them with the document's one text command, so a text replays through the
+// very path it was made by.
 #include <algorithm>
 #include <cstring>
 
@@ -84,58 +85,18 @@ bool CEventPlayer::playTextAttr(const TRec& r) {
   return true;
 }
 
-bool CEventPlayer::playTextCommand(const TRec& r) {
-  TPaper* p = paper();
-  const uint8_t c = r.head.code;
-  switch (c) {
-    case kLayerDrawText:
-    case kLayerDrawTextMask: {
-      const int32_t idx = m_textIdx;
-      const bool makeLayer = m_textNewLayer >= 0 && m_textNewLayer == idx;
-      m_textNewLayer = -1;
-      if (!makeLayer && !layerAt(idx)) return bad(r, "text of a layer that does not exist");
-      // A text into the selection draws the selection of the layer it was typed over.
-      const bool intoMask = c == kLayerDrawTextMask || m_textMask;
-      if (intoMask && makeLayer) return bad(r, "a new text layer for a text into the selection");
-      STextLayerChunk chunk;
-      chunk.align = m_textAlign;
-      chunk.vert = m_textVert;
-      for (const std::vector<uint8_t>& b : m_textItems) {
-        STextCharRecord ch;
-        if (!readTextCharRecord(b, ch)) {
-          m_textItems.clear();
-          return bad(r, "text character measures out of range");
-        }
-        chunk.chars.push_back(std::move(ch));
-      }
-      m_textItems.clear();
-      TFontList list;
-      if (!FontListFromChunk(chunk, list)) return bad(r, "text characters");
-      list.FMask = intoMask;
-      sBox box{};
-      if (intoMask) {
-        playUpdt.add(updtAnts);
-        playUpdt.add(updtSelectWin);
-      } else {
-        playUpdt.add(updtRefresh);
-        playUpdt.add(updtPreview);
-        playUpdt.add(updtLayerWin);
-      }
-      const SEvPoint dst = r.as<SEvTextDraw>().dst;
-      if (!p->eventDrawText(idx, list, TPoint{dst.x, dst.y}, box, false, makeLayer, true))
-        return refused(r, "eventDrawText");
-      if (makeLayer) {
-        // The new layer takes the blend mode and opacity its record gave.
-        CLayerData* ld = layerAt(idx);
-        if (!ld) return refused(r, "eventDrawText");
-        if (ld->GetMode() != m_textNewMode) ld->setMode(m_textNewMode);
-        if (ld->Opacity() != m_textNewOpacity) ld->setOpacity(m_textNewOpacity);
-      }
-      return true;
-    }
-    default:
-      return unknown(r);
-  }
+SPendingText CEventPlayer::takePendingText() {
+  SPendingText t;
+  t.layer = m_textIdx;
+  t.align = m_textAlign;
+  t.vertical = m_textVert;
+  t.intoSelection = m_textMask;
+  t.newLayer = m_textNewLayer;
+  t.newMode = uint8_t(m_textNewMode);
+  t.newOpacity = m_textNewOpacity;
+  t.chars.swap(m_textItems);
+  m_textNewLayer = -1;
+  return t;
 }
 
 std::vector<std::vector<uint8_t>> CEventPlayer::takeTextChars() {

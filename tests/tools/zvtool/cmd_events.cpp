@@ -17,6 +17,7 @@
 #include "document/units/CanvasSizeUnits.h"
 #include "document/units/PaperCreateUnits.h"
 #include "document/units/RulerUnits.h"
+#include "document/units/TextDrawUnits.h"
 #include "events/evntCodes.h"
 #include "events/evntFile.h"
 #include "pixels/vtc.h"
@@ -103,7 +104,7 @@ void recordExtras(zvtest::FakeEventDocument& doc) {
     text.chars.push_back(c);
   }
   doc.src.texts = {{1, text}};
-  doc.rec.pushEventLayerDrawText(1, 64, 32, {5, 6}, {0, 0, 64, 32}, text, false, true, false);
+  zv::CTextDrawUnit::record(doc.rec, 1, {64, 32}, {5, 6}, {0, 0, 64, 32}, text, false, true, false);
   zv::CCanvasResampleUnit{nullptr, 1280, 960, 1, zv::CCanvasResampleUnit::hq}.record(doc.rec, doc.src);
   const uint8_t header[72] = {1}, block[40] = {2};
   doc.rec.pushEventLayerPasteTextLayer(1, header, block, text, u"");

@@ -144,7 +144,7 @@ void stepNameCounters(CLayerMngr& L, int cn, bool redo) {
 }
 
 bool isAddLayer(int cn) {
-  return cn == udcnComplexAddLayer || cn == udcnComplexAddTextLayer;
+  return cn == udcnComplexAddLayer;
 }
 
 }  // namespace
@@ -194,8 +194,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
   auto found = [&](intptr_t id) { return L->findLayer(int32_t(id)); };
 
   switch (int(cn)) {
-    case udcnComplexAddLayer:
-    case udcnComplexAddTextLayer: {
+    case udcnComplexAddLayer: {
       const int32_t i = found(n1);
       if (i < 0) return nullptr;
       r.layerID = int32_t(n1);
@@ -256,7 +255,6 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
     if (undo) {
       const int32_t i = L->findLayer(r.layerID);
       if (i < 0 || r.dataObj) return false;
-      if (cn == udcnComplexAddTextLayer) r.setBox(L->getLayer(i)->undoTextBox());
       // Whatever object carries the identifier now is the one the record keeps.
       r.dataObj = holdUndoLayer(takeOut(*L, i));
       L->chkCurIndex();

@@ -183,13 +183,10 @@ SReleaseRule releaseRule(int cmd) {
   auto in = [cmd](int lo, int hi) { return cmd >= lo && cmd <= hi; };
   switch (cmd) {
     case 44:
-    case 87:
     case 58:
     case 119:
     case 120:
       return {rlUndone, rlHeld, rlNone};
-    case 88:
-      return {rlHeld, rlHeld, rlHeld};
     default:
       break;
   }

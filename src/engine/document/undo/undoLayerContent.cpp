@@ -27,18 +27,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
   auto rec = newComplexRecord(cn);
   CUndoData& r = *rec;
   switch (int(cn)) {
-    case udcnComplexEditTextLayer: {
-      // The text state before the command, traded with the layer's both ways.
-      if (!AObject.as<SUndoTextState>() || !L->chkIndex(int32_t(n0))) return nullptr;
-      r.layerIdx = int32_t(n0);
-      r.layerID = L->index2id(int32_t(n0));
-      setVal(r, 0, n0);
-      setVal(r, 1, n1);
-      setVal(r, 2, n2);
-      r.setBox(L->getLayer(int32_t(n0))->FTextBox);
-      r.dataObj = std::move(AObject);
-      return rec;
-    }
     case udcnComplexProperties: {
       if (!L->chkIndex(int32_t(n0)) || !AObject.as<CLayerData>()) return nullptr;
       r.layerIdx = int32_t(n0);
@@ -59,21 +47,6 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
   auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
   if (!L) return false;
   switch (int(r.cmdName)) {
-    case udcnComplexEditTextLayer: {
-      auto* st = r.dataObj.as<SUndoTextState>();
-      const int32_t i = L->findLayer(r.layerID);
-      if (!st || i < 0) return false;
-      CLayerData& l = *L->getLayer(i);
-      const sBox before = l.FTextBox;
-      st->exchange(l);
-      idx = i;
-      const sRect u{std::min(before.x, l.FTextBox.x), std::min(before.y, l.FTextBox.y),
-                    std::max(before.x + before.w, l.FTextBox.x + l.FTextBox.w),
-                    std::max(before.y + before.h, l.FTextBox.y + l.FTextBox.h)};
-      box = {u.x0, u.y0, u.x1 - u.x0, u.y1 - u.y0};
-      r.bNowRedo = !r.bNowRedo;
-      return true;
-    }
     case udcnComplexProperties: {
       auto* held = r.dataObj.as<CLayerData>();
       if (!held || !L->chkIndex(r.layerIdx)) return false;

@@ -133,6 +133,20 @@ struct SPlayOutcome {
   }
 };
 
+// The text the status records in front of a text packet gave: its layer, alignment,
+// direction and target (they hold until the next attribute record), the new text layer a
+// record asked for and its characters (used up by the text packet).
+struct SPendingText {
+  int32_t layer = -1;
+  uint8_t align = 0;
+  bool vertical = false;
+  bool intoSelection = false;
+  int32_t newLayer = -1;  // the index a new text layer goes in at; -1 without one
+  uint8_t newMode = 3;    // its blend mode (the plain one) and opacity
+  uint8_t newOpacity = 255;
+  std::vector<std::vector<uint8_t>> chars;
+};
+
 // What a unit's replay asks of the player that plays its packet (the player implements
 // it; a unit reaches it through unitPlayer).
 class IUnitPlayer {
@@ -183,6 +197,9 @@ class IUnitPlayer {
   // Puts the new document's default rulers of this version in, as the window's
   // new-paper step does after a creation.
   virtual bool applyDefaultRulers(uint16_t version) = 0;
+  // The pending text, taken: its new layer and characters are used up whatever the text
+  // packet's command does.
+  virtual SPendingText takePendingText() = 0;
 };
 // The player replaying into paper; null when none does.
 IUnitPlayer* unitPlayer(TPaper& paper);

@@ -33,6 +33,7 @@
 #include "document/units/SelectionListUnits.h"
 #include "document/units/SelectionSourceUnits.h"
 #include "document/units/TransformUnits.h"
+#include "document/units/TextDrawUnits.h"
 #include "document/units/TextLayerUnits.h"
 #include "events/evntRecorder.h"
 
@@ -144,8 +145,10 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerLinkUnit>(kLayerUnlink, "eventLayerLink"),
     unitRow<CLayerLinkMoveUnit>(kLayerLinkMove, "eventLayerLinkMove"),
     unitRow<CLayerLinkSelectMoveUnit>(kLayerLinkSelectMove, "eventLayerLinkSelectMove"),
+    unitRow<CTextDrawUnit>(kLayerDrawText, "eventDrawText"),
     unitRow<CTextMoveUnit>(kLayerMoveText, "eventTextMove"),
     unitRow<CRasterizeTextUnit>(kLayerRasterizeText, "eventRasterizeText"),
+    unitRow<CTextMaskDrawUnit>(kLayerDrawTextMask, "eventDrawText"),
     unitRow<CTextPasteUnit>(kLayerPasteText, "eventPasteNewTextLayer"),
     unitRow<CLayerDragMoveUnit>(kLayerMoveMask, "eventLayerMoveEx2"),
     unitRow<CFreeTransformUnit>(kLayerFreeTransformEx, "eventFreeTransformEx"),
