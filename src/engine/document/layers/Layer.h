@@ -45,8 +45,6 @@ using TLayerParamTable = SLayerParam[LM_COUNT];
 // A layer title (UTF-8) as the records and events hold it.
 std::u16string titleToUtf16(const std::string& s);
 const SLayerParam* getLayerParam(uint32_t mode);
-// Replaces red, green and blue of every pixel by the mode's neutral colour; alpha kept.
-void setLayerModeBGColorRGB(TMTC& image, uint32_t mode);
 
 // The document's copy of the table for a layer-bind version: the older pass-through mix
 // up to 0x70000 and the older saturation routines up to 0xA0000 (both inclusive).
@@ -315,8 +313,6 @@ class CLayerData : public IUndoLayer {
   // ---- compositing onto a flat image (LayerCompose.cpp) ----
   bool mixToEx(TMTC& ADstImage, int32_t AMipmapIndex, const TPoint* APatternPos, uint32_t AOpacity, int32_t AVersion,
                sBox ASrcBox, TPoint ADstPos);
-  bool blendToExWithMask(TMTC& ADstImage, const TChannel* AMask, const TPoint* APatternPos, uint32_t AOpacity,
-                         int32_t AVersion, sBox ASrcBox, TPoint AMaskPos, TPoint ADstPos, int32_t AMipmapIndex);
   bool bltToEx(TMTC& ADstImage, int32_t AMipmapIndex, const TPoint* APatternPos, uint32_t AOpacity, int32_t AVersion,
                sBox ASrcBox, TPoint ADstPos);
   bool bltToExWithMask(TMTC& ADstImage, const TChannel* AMask, const TPoint* APatternPos, uint32_t AOpacity,
@@ -325,8 +321,6 @@ class CLayerData : public IUndoLayer {
   bool mixToEx_Before55(TMTC& ADstImage, int32_t AMipmapIndex, uint32_t AOpacity, int32_t AVersion, sBox ASrcBox,
                         TPoint ADstPos);
   void bltTo(TMTC& dst, int32_t X, int32_t Y);
-  // The box (X, Y, w, h) of the image laid at (X, Y), as bltTo lays the whole.
-  void bltPartTo(TMTC& dst, int32_t X, int32_t h, int32_t w, int32_t Y);
   // The legacy mixer: box of level 0 laid at pos with the pair the version's table
   // names for this mode, else the two-step mix record; true when there was nothing to lay.
   bool mixToEx(TMTC& dst, TPoint pos, int32_t ver, sBox box);
