@@ -1240,9 +1240,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // 0x01 title, 0x02 mode, 0x04 opacity, 0x08 dither, 0x10 sheet colour, 0x20 view
   // position (X, Y), 0x40 cut to the paper at (X, Y), 0x80 lock, 0x100 tone effect,
   // 0x200 tone pattern.
-  struct TLayerOptionValue : SLayerOptionFields {
-    std::u16string Name;
-  };
+  using TLayerOptionValue = zv::TLayerOptionValue;
   bool eventLayerProperty(int32_t AIndex, const TLayerOptionValue* AProperty, uint32_t AModifiedProperty,
                           bool AUndo);
   // A new layer of at least the paper's size just above the active entry, the image at (0, 0).

@@ -98,8 +98,7 @@ struct TLayerSheetColorInfo {
 };
 
 class CPat8;
-// The values of the layer-options dialog but the layer's name, whose text the dialog
-// edits as UTF-8 and the command takes as UTF-16; each side adds its own Name.
+// The values of the layer-options dialog but the layer's name.
 struct SLayerOptionFields {
   int16_t X = 0, Y = 0;
   bool Crop = false;
@@ -114,6 +113,13 @@ struct SLayerOptionFields {
   // The dialog: a copy of the layer's tone or the one chosen. The command (bit 0x200):
   // the layer's new tone, of which the layer takes a copy.
   std::shared_ptr<const CPat8> Pattern;
+};
+
+// What the layer-options dialog shows and hands back, as the paper's command takes it:
+// the name as the records hold it (UTF-16), so the dialog's answer goes to the command
+// without a copy.
+struct TLayerOptionValue : SLayerOptionFields {
+  std::u16string Name;
 };
 
 inline constexpr int32_t kLayerLevels = 5;
