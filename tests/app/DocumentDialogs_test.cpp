@@ -487,13 +487,13 @@ TEST_F(Dialogs, LayerPositionLockRoundingAndCancel) {
     EXPECT_EQ(v.Y, 4);
     EXPECT_FALSE(v.Crop);
   }
-  v.Name = "kept";
+  v.Name = u"kept";
   Answer a([](QDialog& d) {
     static_cast<TFormLayerOption&>(d).EdtLayerName->setText("changed");
     return int(QDialog::Rejected);
   });
   EXPECT_FALSE(ExecLayerOptionDialog(v, &img, 32, 48));
-  EXPECT_EQ(v.Name, "kept");
+  EXPECT_EQ(v.Name, u"kept");
   // An empty raster layer is not shown at all.
   EXPECT_FALSE(ExecLayerOptionDialog(v, nullptr, 32, 48));
   EXPECT_EQ(a.calls, 1);
@@ -509,7 +509,7 @@ TEST_F(Dialogs, LayerPropertiesWithoutPositionKeepTheirControlsApart) {
     for (CToneMngr* list : {static_cast<CToneMngr*>(nullptr), &tones}) {
       TLayerOptionValue v;
       v.LayerType = t;
-      v.Name = "Set 1";
+      v.Name = u"Set 1";
       TFormLayerOption f;
       ASSERT_TRUE(f.LoadLayer(v, t == ltText ? &img : nullptr, 32, 48, list)) << int(t);
       f.show();
@@ -875,7 +875,7 @@ TEST_F(Dialogs, ReviewedPictures) {
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 96; ++x) img.setPixel(x, y, x < 48 ? 0xFFCC3333u : 0x803333CCu);
     TLayerOptionValue v;
-    v.Name = "Layer 1";
+    v.Name = u"Layer 1";
     v.LayerMode = LM_MUL;
     v.Opaque = 200;
     v.SheetColor = {lscGreen, 0};

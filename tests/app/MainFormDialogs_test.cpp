@@ -176,6 +176,27 @@ TEST_F(DialogCommands, NewLayerAndItsProperties) {
   EXPECT_EQ(ld->Opacity(), 128);
 }
 
+// A name beyond ASCII goes through the dialog whole, and accepting the dialog with that
+// name untouched changes nothing: it is no step of its own.
+TEST_F(DialogCommands, LayerPropertiesKeepANameBeyondAscii) {
+  const std::string name = "\xC3\x89tude \xE7\xB7\x9A";  // "Étude 線"
+  const std::string before = paper().getActiveLayerData()->title;
+  {
+    Answer a(answerWith<TFormLayerOption>(
+        [&](TFormLayerOption& f) { f.EdtLayerName->setText(QString::fromUtf8(name.c_str())); }));
+    run(109);
+  }
+  EXPECT_EQ(paper().getActiveLayerData()->title, name);
+  {
+    Answer a(answerWith<TFormLayerOption>([](TFormLayerOption&) {}));
+    run(109);
+  }
+  EXPECT_EQ(paper().getActiveLayerData()->title, name);
+  udUpdateType ut{};
+  ASSERT_TRUE(form->AC()->Undo(ut));
+  EXPECT_EQ(paper().getActiveLayerData()->title, before);
+}
+
 // The tool box's tone list in Layer Properties: a tone chosen from its drop-down with the
 // mouse becomes the layer's own pattern (a copy), one undo step and one event, and the
 // recording replays to the same pattern. Both kinds: a picture pattern and a screen tone.

@@ -80,40 +80,4 @@ TEST(BlurDab, SlidingWindowEqualsTheFullWindow) {
   }
 }
 
-TEST(SmoothFlowEdges, LowCoverageKeepsTheLayerFullCoverageAverages) {
-  CBlockVMTC layer(5, 5);
-  for (int32_t y = 0; y < 5; ++y)
-    for (int32_t x = 0; x < 5; ++x) layer.setPixel(x, y, 0xFF000000u | uint32_t(x * 50) << 16);
-  TChannel cov(5, 5);
-  *cov.byteAt(1, 1) = 1;
-  *cov.byteAt(2, 2) = 255;
-  TMTC target(5, 5);
-  smoothFlowEdges(target, layer, cov, {0, 0, 5, 5}, nullptr);
-  EXPECT_EQ(target.getColor(1, 1) & 0xFFFFFFu, layer.PixelGet(1, 1) & 0xFFFFFFu);
-  // Centre weight 1: the plain mean of the 3 x 3 reds 50, 100, 150 (three rows) = 100.
-  EXPECT_EQ((target.getColor(2, 2) >> 16) & 0xFF, 100u);
-}
-
-TEST(MaskedWriteBack, OnlyWhereSelectedAndAlphaByTheSelection) {
-  CLayerData layer(0, false);
-  ASSERT_TRUE(layer.createLayer(6, 4, 16, LM_STD, ltRaster));
-  layer.ViewPos = {1, 0};  // layer pixel x is paper x - 1
-  layer.imageTC->FillAll(0x80102030u);
-  CMaskData mask(0, 6, 4);
-  mask.Image()->setPixel(2, 1, 255);  // paper (2, 1): layer (3, 1)
-  mask.Image()->setPixel(3, 1, 128);  // layer (4, 1)
-  TMTC src(6, 4);
-  src.fillAll(0x40FF0000u);
-  sPos d{0, 0};
-  sBox b{0, 0, 6, 4};
-  ASSERT_TRUE(blendImageWithMaskAlpha(layer, src, d, b, mask));
-  EXPECT_EQ(layer.imageTC->getColor(3, 1), 0x40FF0000u);
-  EXPECT_EQ(layer.imageTC->getColor(4, 1) >> 24, (128u * 0x40u * 32897u) >> 23);
-  EXPECT_EQ(layer.imageTC->getColor(2, 1), 0x80102030u);
-  EXPECT_EQ(layer.imageTC->getColor(0, 0), 0x80102030u);
-  sPos far{10, 10};
-  sBox fb{0, 0, 6, 4};
-  EXPECT_FALSE(blendImageWithMask(layer, src, far, fb, mask));
-}
-
 }  // namespace zvt_document_PaperGeometryMix_test

@@ -78,8 +78,7 @@ TEST(PaperGradation, LayerAndMaskPositions) {
   TPoint q{10, 10};
   p.PaperPosToLayerPos(0, q);
   EXPECT_EQ(q, (TPoint{15, 17}));
-  p.LayerPosToPaperPos(0, q);
-  EXPECT_EQ(q, (TPoint{10, 10}));
+  q = {10, 10};
   float x = 1.5f, y = 2;
   p.PaperPosToLayerPos(0, x, y);
   EXPECT_FLOAT_EQ(x, 6.5f);

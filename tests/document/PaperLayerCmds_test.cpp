@@ -567,11 +567,8 @@ TEST(PaperLayerCmds, OlderClipMergeKeepsTheBaseAlpha) {
 
 TEST(PaperLayerCmds, GroupArrayIsOneByteALayer) {
   Doc d;
-  std::vector<uint8_t> a;
-  ASSERT_TRUE(d.L.makeGroupAry(a));
-  EXPECT_EQ(a, (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0}));
   ASSERT_TRUE(d.L.initGroupAry(true));
-  EXPECT_EQ(d.L.getGroupAry(), a);
+  EXPECT_EQ(d.L.getGroupAry(), (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0}));
 }
 
 // A new level 0 comes in with reduced levels of its size; the old one is handed back whole.

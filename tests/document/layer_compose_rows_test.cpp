@@ -368,24 +368,4 @@ TEST(LayerComposeRows, FlatFormTakesTheProgramRowInOlderDocuments) {
   EXPECT_TRUE(sameBytes(got, want));
 }
 
-// The part form lays exactly the box of the whole form and nothing else.
-TEST(LayerComposeRows, PartLaysTheBoxOfTheWhole) {
-  zvtest::TestRng rng(31);
-  auto layer = randomLayer(50, 40, LM_STD, 200, rng);
-  TMTC base(50, 40);
-  fillFlat(base, rng);
-  TMTC whole(base), part(base);
-  layer->bltTo(whole, 0, 0);
-  const sBox box{7, 5, 30, 20};
-  layer->bltPartTo(part, box.x, box.h, box.w, box.y);
-  int32_t bad = 0;
-  for (int32_t y = 0; y < 40; ++y)
-    for (int32_t x = 0; x < 50; ++x) {
-      const bool in = x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h;
-      bad += part.pixel(x, y)->u32() != (in ? whole : base).pixel(x, y)->u32();
-    }
-  EXPECT_EQ(bad, 0);
-  EXPECT_FALSE(sameBytes(whole, base));
-}
-
 }  // namespace zvt_document_layer_compose_rows_test

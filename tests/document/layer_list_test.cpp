@@ -322,7 +322,6 @@ TEST_F(LayerList, VisibilityWalks) {
   EXPECT_EQ(m.ListviewIndex2LayerIndex(1), 3);
   EXPECT_EQ(m.LayerIndex2ListviewIndex(4), 2);
   EXPECT_EQ(m.ListviewIndex2LayerIndex(9), m.getLayerCount());
-  EXPECT_EQ(m.getMaxNestLevel(), 1);
 }
 
 // A tree of sets built into the list, and every entry's enclosing sets as the tree has
@@ -390,7 +389,6 @@ TEST_F(LayerList, DeepSetsGiveEveryRowAndEnclosingSetAsTheTreeHasThem) {
   };
   for (const SNode& c : root.children) walk(c);
   ASSERT_EQ(int32_t(want.size()), m.getLayerCount());
-  EXPECT_GE(m.getMaxNestLevel(), 40);
   std::vector<int32_t> rows;  // the entry of every panel row, bottom first
   for (int32_t i = 0; i < m.getLayerCount(); ++i) {
     const SWant& w = want[size_t(i)];

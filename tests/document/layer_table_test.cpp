@@ -113,17 +113,6 @@ TEST(LayerTable, LegacyPairsInForceByVersionLowHalf) {
   EXPECT_EQ(getMixWithRoutine(LM_PASSTHROUGH), PutColorOnTransparentAlpha);
 }
 
-TEST(LayerTable, NeutralColourReplacesRgbKeepingAlpha) {
-  TMTC img(3, 1);
-  img.pixel(0, 0)->A = 0;
-  *img.pixel(1, 0) = sBGRA::fromU32(0x80123456);
-  *img.pixel(2, 0) = sBGRA::fromU32(0xFF000000);
-  setLayerModeBGColorRGB(img, LM_OVLY);
-  EXPECT_EQ(img.getColor(0, 0), 0x007F7F7Fu);
-  EXPECT_EQ(img.getColor(1, 0), 0x807F7F7Fu);
-  EXPECT_EQ(img.getColor(2, 0), 0xFF7F7F7Fu);
-}
-
 }  // namespace
 
 }  // namespace zvt_document_layer_table_test

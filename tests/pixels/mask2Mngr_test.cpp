@@ -310,7 +310,9 @@ TEST(MaskMngr, ResamplingKeepsRectsInProportion) {
   // The same size keeps every mask as it was, a negative offset too.
   putMask(list, 0, {-7, -3, 40, 20}, 128);
   list.setCurIndex(1);
-  ASSERT_TRUE(list.changeResolutionHQ({100, 50}));
+  std::vector<CMaskMngr::Mask> made;
+  ASSERT_TRUE(list.makeResolutionMasks({100, 50}, 2, made));
+  list.tradeMasks(made);
   EXPECT_EQ(docRect(*list.getMask(0)), (sRect{-7, -3, 40, 20}));
   EXPECT_EQ(list.getMask(0)->getMaskValue(0, 0), 128);
   EXPECT_FALSE(list.getMask(1)->hasMask());
@@ -348,7 +350,9 @@ TEST(MaskMngr, ResolutionChangeIsAllOrNothing) {
   putMask(list, 1, {0, 0, 100000, 1}, 255);  // at 30000 times: wider than any mask
   CMaskData* first = list.getMask(0);
   CMaskData* second = list.getMask(1);
-  EXPECT_FALSE(list.changeResolutionHQ({30000, 1}));
+  std::vector<CMaskMngr::Mask> made;
+  EXPECT_FALSE(list.makeResolutionMasks({30000, 1}, 2, made));
+  EXPECT_TRUE(made.empty());
   EXPECT_EQ(list.getMask(0), first);
   EXPECT_EQ(list.getMask(1), second);
   EXPECT_EQ(first->Image()->Width(), 10);

@@ -89,7 +89,7 @@ TEST(OptionMath, SizeLimitsOfThePaintModes) {
 
 TEST(OptionMath, ScaleCurvesPutTheFactorOneInTheMiddle) {
   // Image nib 1 % .. 500 %: 100 % is the edit's centre (position 0.5), thumb about 0.80.
-  EXPECT_NEAR(NibScaleThumb(1, 500, 0.5f), 0.8016f, 1e-3);
+  EXPECT_NEAR(ScaleCurveIn(0.01f, 5.0f, 0.5f), 0.8016f, 1e-3);
   // Transform scale 0 % .. 1600 %: 100 % is position 1/16, thumb about 0.68, and the
   // middle of the thumb's travel is about 48.5 %.
   EXPECT_NEAR(TransformScaleThumb(100.0f / 1600), 0.6808f, 1e-3);

@@ -124,8 +124,6 @@ TEST(UIColor, PackingAndAirMap) {
   EXPECT_EQ(MakeColor32(1, 2, 3, 4), 0x04030201u);
   EXPECT_EQ(SwapRedBlue(0xFF112233u), 0x00332211u);
   EXPECT_EQ(Color32FromColor(0x000000FFu), 0xFFFF0000u);  // platform red
-  EXPECT_EQ(ColorFromColor32(0x80FF0000u), 0x000000FFu);
-  EXPECT_EQ(ColorFromColor32KeepAlpha(0x80FF0000u), 0x800000FFu);
   auto profile = [](float t) { return 1 - t * 0.5f; };
   for (float t : {0.1f, 0.3f, 0.5f}) EXPECT_FLOAT_EQ(AirMapDensity(profile, t, 0.5f, 0), 1.0f);
   EXPECT_FLOAT_EQ(AirMapDensity(profile, 0, 0.5f, 0), 1.0f);

@@ -43,7 +43,7 @@ void refreshPanels(TDrawWindow& w, bool rulers) {
 // The layer-properties answer as the paper's command takes it: the bits of what changed.
 uint32_t changedLayerProperties(const CLayerData& ld, const TLayerOptionValue& v) {
   uint32_t bits = 0;
-  if (v.Name != ld.title) bits |= 0x01;
+  if (v.Name != titleToUtf16(ld.title)) bits |= 0x01;
   if (v.LayerMode != ld.GetMode()) bits |= 0x02;
   if (v.Opaque != ld.Opacity()) bits |= 0x04;
   if (v.SheetColor.SheetColor != ld.FSheetColor.SheetColor ||
@@ -63,7 +63,7 @@ bool doLayerInfoWin(TDrawWindow& w) {
   TLayerOptionValue v;
   v.X = int16_t(ld->ViewPos.x);
   v.Y = int16_t(ld->ViewPos.y);
-  v.Name = ld->title;
+  v.Name = titleToUtf16(ld->title);
   v.LayerMode = ld->GetMode();
   v.Opaque = ld->Opacity();
   v.SheetColor = ld->FSheetColor;
@@ -83,12 +83,9 @@ bool doLayerInfoWin(TDrawWindow& w) {
   uint32_t bits = changedLayerProperties(*ld, v);
   if (v.Pattern && v.Pattern.get() != ownCopy) bits |= 0x200;
   if (!bits) return false;
-  TPaper::TLayerOptionValue pv;
-  static_cast<SLayerOptionFields&>(pv) = std::move(v);
-  pv.Name = titleToUtf16(v.Name);
-  if (!(bits & 0x200)) pv.Pattern.reset();
+  if (!(bits & 0x200)) v.Pattern.reset();
   w.StopMergeThread();
-  if (!paper->eventLayerProperty(paper->ActiveLayer(), &pv, bits, true)) return false;
+  if (!paper->eventLayerProperty(paper->ActiveLayer(), &v, bits, true)) return false;
   w.setModified(true);
   w.refreshAfterPlayback(false);
   // A new tone, mode or opacity changes the whole picture, the navigator's too.

@@ -39,15 +39,9 @@ constexpr uint32_t SwapRedBlue(uint32_t c) {
 constexpr TColor32 Color32FromColorAlpha(TColor c, uint8_t a) {
   return SwapRedBlue(c) | uint32_t(a) << 24;
 }
-// TColor -> TColor32 is opaque; back to TColor drops alpha, or keeps it on top.
+// TColor -> TColor32 is opaque.
 constexpr TColor32 Color32FromColor(TColor c) {
   return Color32FromColorAlpha(c, 255);
-}
-constexpr TColor ColorFromColor32(TColor32 c) {
-  return SwapRedBlue(c);
-}
-constexpr TColor ColorFromColor32KeepAlpha(TColor32 c) {
-  return SwapRedBlue(c) | (c & 0xFF000000u);
 }
 constexpr uint8_t AlphaOf(TColor32 c) {
   return uint8_t(c >> 24);

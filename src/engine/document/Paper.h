@@ -735,12 +735,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool changeResolutionInPlace(TFlowImage* flow, sSize size, int32_t method);
   bool changeResolutionInPlace2(TFlowImage* flow, sSize size);
   bool changeResolutionInPlace3(TFlowImage* flow, sSize size, bool resizeTextOpt);
-  bool changeResolutionInPlaceOld(TFlowImage* flow, sSize size) { return changeResolutionInPlace(flow, size, 1); }
-  bool changeResolutionInPlaceHQ(TFlowImage* flow, sSize size) { return changeResolutionInPlace(flow, size, 2); }
-  bool changeResolutionInPlaceHQ2(TFlowImage* flow, sSize size) { return changeResolutionInPlace2(flow, size); }
-  bool changeResolutionInPlaceHQ3(TFlowImage* flow, sSize size, bool opt) {
-    return changeResolutionInPlace3(flow, size, opt);
-  }
   // Swaps in a new list (the undo manager's too, and the paper size) and hands back the old.
   std::unique_ptr<CLayerMngr> replaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> mngr);
   std::unique_ptr<CMaskMngr> replaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> mngr);
@@ -1233,7 +1227,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   const CColorSlotGroup* userGradColorGroup() const { return m_userGradGroup; }
   uint32_t calcGradColor(TPoint pos) const;
   const CGradation& gradation() const { return grad(); }
-  void LayerPosToPaperPos(int32_t idx, TPoint& pos) const;
   void PaperPosToLayerPos(int32_t idx, TPoint& pos) const;
   void PaperPosToLayerPos(int32_t idx, float& x, float& y) const;
   void PaperPosToLayerMaskPos(int32_t idx, TPoint& pos) const;
@@ -1252,9 +1245,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // 0x01 title, 0x02 mode, 0x04 opacity, 0x08 dither, 0x10 sheet colour, 0x20 view
   // position (X, Y), 0x40 cut to the paper at (X, Y), 0x80 lock, 0x100 tone effect,
   // 0x200 tone pattern.
-  struct TLayerOptionValue : SLayerOptionFields {
-    std::u16string Name;
-  };
+  using TLayerOptionValue = zv::TLayerOptionValue;
   bool eventLayerProperty(int32_t AIndex, const TLayerOptionValue* AProperty, uint32_t AModifiedProperty,
                           bool AUndo);
   // A new layer of at least the paper's size just above the active entry, the image at (0, 0).

@@ -7,44 +7,11 @@
 
 #include "pixels/ColorMath.h"
 #include "pixels/gutil.h"
+#include "pixels/pixelPut.h"
 #include "pixels/vtc.h"
 #include "pixels/vtcDab.h"
 
 namespace zv {
-
-// ---------------------------------------------------------------- masked write-back
-
-bool mixImageWithMask(CLayerData& layer, const TMTC& src, sPos& dpos, sBox& box, const CMaskData& mask,
-                      fptrPixelPut4core fn) {
-  CBlockVMTC* img = layer.imageTC;
-  if (!img || !src.isEnable() || !fn || !clipBltArea(layer.imageSize(), src.size(), dpos, box)) return false;
-  for (int32_t j = 0; j < box.h; ++j)
-    for (int32_t i = 0; i < box.w; ++i) {
-      const int32_t lx = dpos.x + i, ly = dpos.y + j;
-      const int32_t m = mask.getMaskValue(lx - layer.ViewPos.x, ly - layer.ViewPos.y);
-      if (m <= 0) continue;
-      fn(img->seekPixel(lx, ly), src.getColor(box.x + i, box.y + j), uint8_t(m));
-    }
-  return true;
-}
-
-namespace {
-
-void blendWithAlpha(sBGRA* p, uint32_t col, uint8_t m) {
-  blendPixel(p, col, m);
-  p->A = uint8_t((uint32_t(m) * (col >> 24) * 32897u) >> 23);
-}
-
-}  // namespace
-
-bool blendImageWithMask(CLayerData& layer, const TMTC& src, sPos& dpos, sBox& box, const CMaskData& mask) {
-  return mixImageWithMask(layer, src, dpos, box, mask, blendPixel);
-}
-
-bool blendImageWithMaskAlpha(CLayerData& layer, const TMTC& src, sPos& dpos, sBox& box,
-                             const CMaskData& mask) {
-  return mixImageWithMask(layer, src, dpos, box, mask, blendWithAlpha);
-}
 
 // ---------------------------------------------------------------- blur dabs
 
@@ -157,42 +124,6 @@ bool blurDabFast(const SPutContext& k, TMTC& target, CBlockVMTC& layerImage, int
 bool blurDabFlatFast(const SPutContext& k, TMTC& target, CBlockVMTC& layerImage, int32_t n, float cx, float cy, float radius,
                      float opacity) {
   return blurDabColumns<true>(k, target, layerImage, n, cx, cy, radius, opacity);
-}
-
-// ---------------------------------------------------------------- edge smoothing
-
-void smoothFlowEdges(TMTC& target, CBlockVMTC& layerImage, const TChannel& coverage, sBox box,
-                     const TChannel* second) {
-  if (!target.isEnable() || !coverage.isEnable() || !clipBoxToSize(box, target.size()) ||
-      !clipBoxToSize(box, coverage.size()))
-    return;
-  if (second && (!second->isEnable() || !clipBoxToSize(box, second->size()))) return;
-  for (int32_t y = box.y; y < box.y + box.h; ++y)
-    for (int32_t x = box.x; x < box.x + box.w; ++x) {
-      uint32_t a = *coverage.byteAt(x, y);
-      if (second) {
-        const uint32_t b = *second->byteAt(x, y);
-        if (b != 255) a = a * b >> 8;
-      }
-      uint32_t colour;
-      if (a < 2) {
-        colour = layerImage.PixelGet(x, y);
-      } else {
-        const uint32_t wc = 32 - std::min(a, 31u);
-        uint32_t sr = 0, sg = 0, sb = 0, sw = 0;
-        for (int32_t e = -1; e <= 1; ++e)
-          for (int32_t d = -1; d <= 1; ++d) {
-            const uint32_t w = (d == 0 && e == 0) ? wc : 1;
-            const sBGRA p = sBGRA::fromU32(layerImage.PixelGet(x + d, y + e));
-            sr += w * p.R * 255u;
-            sg += w * p.G * 255u;
-            sb += w * p.B * 255u;
-            sw += w * 255u;
-          }
-        colour = 0xFF000000u | ((sr / sw) << 16) | ((sg / sw) << 8) | (sb / sw);
-      }
-      target.zv11_PixelPut(x, y, colour, 255);
-    }
 }
 
 }  // namespace zv

@@ -26,7 +26,6 @@ class TMyMemory {
   void SetPosition(int64_t pos) { m_position = pos; }
   void SetWrited(int64_t pos) { m_writed = std::clamp<int64_t>(pos, 0, int64_t(m_buffer.size())); }
   void First() { m_position = 0; }
-  void Last() { m_position = m_writed; }
   void Clear() { m_position = m_writed = 0; }
   void WriteBYTE(uint8_t v) { append(&v, 1); }
   void WriteWORD(uint16_t v);

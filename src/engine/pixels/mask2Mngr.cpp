@@ -598,14 +598,6 @@ CMaskMngr::Mask CMaskMngr::makeResizeMask(int32_t idx, sSize size, int mode) {
   return n;
 }
 
-bool CMaskMngr::changeResolution(sSize size, int mode) {
-  // Every copy is made before any slot changes: all masks or none.
-  std::vector<Mask> made;
-  if (!makeResolutionMasks(size, mode, made)) return false;
-  tradeMasks(made);
-  return true;
-}
-
 bool CMaskMngr::makeResolutionMasks(sSize size, int mode, std::vector<Mask>& made) {
   made.clear();
   made.reserve(FItems.size());

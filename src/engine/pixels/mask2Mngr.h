@@ -124,19 +124,16 @@ class CMaskMngr {
 
   // ---- resampling for a new paper size ----
   // All or nothing: when one mask cannot be made every slot stays as it was.
-  bool changeResolutionOld(sSize size) { return changeResolution(size, 1); }
-  bool changeResolutionHQ(sSize size) { return changeResolution(size, 2); }
   std::unique_ptr<CMaskMngr> makeResizedCopyOld(sSize size) { return makeResizedCopy(size, 1); }
   std::unique_ptr<CMaskMngr> makeResizedCopyHQ(sSize size) { return makeResizedCopy(size, 2); }
-  // The two steps of changeResolution apart, for a command that changes more than the
-  // masks: every mask resampled aside (mode 1 the old routine, 2 the HQ one), false when
+  // In two steps, for a command that changes more than the masks: every mask
+  // resampled aside (mode 1 the old routine, 2 the HQ one), false when
   // one cannot be made; then the slots traded for them, which trading again undoes.
   bool makeResolutionMasks(sSize size, int mode, std::vector<Mask>& made);
   void tradeMasks(std::vector<Mask>& made) noexcept;
 
  private:
   Mask makeResizeMask(int32_t idx, sSize size, int mode);
-  bool changeResolution(sSize size, int mode);
   std::unique_ptr<CMaskMngr> makeResizedCopy(sSize size, int mode);
   // Rebuilds the levels and the preview of a mask the list made.
   void finishMask(CMaskData& md);

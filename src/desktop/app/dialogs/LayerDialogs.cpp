@@ -314,7 +314,7 @@ bool TFormLayerOption::LoadLayer(const TLayerOptionValue& v, CBlockVMTC* image, 
   FCropPossible = docW < w || docH < h;
   // 2. General.
   ChkLock->setChecked(v.Locked);
-  EdtLayerName->setText(QString::fromStdString(v.Name));
+  EdtLayerName->setText(QString::fromStdU16String(v.Name));
   CmbDrawMode->setCurrentIndex(int(GetLayerModePosition(v.LayerMode)));
   NumOpaque.num.SetValue(float(v.Opaque) * 100.0f / 255.0f);
   if (!FSetEnd) CmbDrawMode->removeItem(0);
@@ -394,7 +394,7 @@ void TFormLayerOption::SaveLayer(TLayerOptionValue& v) {
     v.Y = int16_t(RoundHalfAway(NumY.value()));
     v.Crop = ChkCrop->isChecked();
   }
-  v.Name = EdtLayerName->text().toStdString();
+  v.Name = EdtLayerName->text().toStdU16String();
   v.LayerMode = GetLayerModeAt(TBlendMode(CmbDrawMode->currentIndex() + (FSetEnd ? 0 : 1)));
   v.Opaque = percentToByte(NumOpaque.value());
   v.SheetColor.SheetColor = TLayerSheetColor(CmbSheetColor->currentIndex());

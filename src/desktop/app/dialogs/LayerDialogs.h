@@ -33,10 +33,6 @@ struct TNewLayerValue {
   uint32_t Color = 0;
 };
 
-struct TLayerOptionValue : SLayerOptionFields {
-  std::string Name;
-};
-
 struct TMaskOptionValue {
   int32_t X = 0, Y = 0;
   bool Crop = false;

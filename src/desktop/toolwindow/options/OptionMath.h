@@ -32,10 +32,6 @@ std::optional<float> NibControlRadiusLimit(TPaintMode m);
 // the edit's linear position over the factor range a..b, the thumb's place q comes out.
 float ScaleCurveIn(float a, float b, float p);
 float ScaleCurveOut(float a, float b, float q);
-// The image nib scale slider: the edit's range in percent.
-inline float NibScaleThumb(float minPct, float maxPct, float p) {
-  return ScaleCurveIn(minPct / 100, maxPct / 100, p);
-}
 // The transform scale slider of the older panel (0 % to 1600 %): the factor runs 1/32..32.
 inline float TransformScaleThumb(float p) {
   return ScaleCurveIn(0.03125f, 32.0f, p);

@@ -96,10 +96,6 @@ uint32_t TPaper::calcGradColor(TPoint pos) const {
   return grad().getColor(pos);
 }
 
-void TPaper::LayerPosToPaperPos(int32_t idx, TPoint& pos) const {
-  if (const CLayerData* ld = layerAt(*this, idx)) pos = {pos.x - ld->ViewPos.x, pos.y - ld->ViewPos.y};
-}
-
 void TPaper::PaperPosToLayerPos(int32_t idx, TPoint& pos) const {
   if (const CLayerData* ld = layerAt(*this, idx)) pos = {pos.x + ld->ViewPos.x, pos.y + ld->ViewPos.y};
 }

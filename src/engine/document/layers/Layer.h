@@ -45,8 +45,6 @@ using TLayerParamTable = SLayerParam[LM_COUNT];
 // A layer title (UTF-8) as the records and events hold it.
 std::u16string titleToUtf16(const std::string& s);
 const SLayerParam* getLayerParam(uint32_t mode);
-// Replaces red, green and blue of every pixel by the mode's neutral colour; alpha kept.
-void setLayerModeBGColorRGB(TMTC& image, uint32_t mode);
 
 // The document's copy of the table for a layer-bind version: the older pass-through mix
 // up to 0x70000 and the older saturation routines up to 0xA0000 (both inclusive).
@@ -100,8 +98,7 @@ struct TLayerSheetColorInfo {
 };
 
 class CPat8;
-// The values of the layer-options dialog but the layer's name, whose text the dialog
-// edits as UTF-8 and the command takes as UTF-16; each side adds its own Name.
+// The values of the layer-options dialog but the layer's name.
 struct SLayerOptionFields {
   int16_t X = 0, Y = 0;
   bool Crop = false;
@@ -116,6 +113,13 @@ struct SLayerOptionFields {
   // The dialog: a copy of the layer's tone or the one chosen. The command (bit 0x200):
   // the layer's new tone, of which the layer takes a copy.
   std::shared_ptr<const CPat8> Pattern;
+};
+
+// What the layer-options dialog shows and hands back, as the paper's command takes it:
+// the name as the records hold it (UTF-16), so the dialog's answer goes to the command
+// without a copy.
+struct TLayerOptionValue : SLayerOptionFields {
+  std::u16string Name;
 };
 
 inline constexpr int32_t kLayerLevels = 5;
@@ -315,8 +319,6 @@ class CLayerData : public IUndoLayer {
   // ---- compositing onto a flat image (LayerCompose.cpp) ----
   bool mixToEx(TMTC& ADstImage, int32_t AMipmapIndex, const TPoint* APatternPos, uint32_t AOpacity, int32_t AVersion,
                sBox ASrcBox, TPoint ADstPos);
-  bool blendToExWithMask(TMTC& ADstImage, const TChannel* AMask, const TPoint* APatternPos, uint32_t AOpacity,
-                         int32_t AVersion, sBox ASrcBox, TPoint AMaskPos, TPoint ADstPos, int32_t AMipmapIndex);
   bool bltToEx(TMTC& ADstImage, int32_t AMipmapIndex, const TPoint* APatternPos, uint32_t AOpacity, int32_t AVersion,
                sBox ASrcBox, TPoint ADstPos);
   bool bltToExWithMask(TMTC& ADstImage, const TChannel* AMask, const TPoint* APatternPos, uint32_t AOpacity,
@@ -325,8 +327,6 @@ class CLayerData : public IUndoLayer {
   bool mixToEx_Before55(TMTC& ADstImage, int32_t AMipmapIndex, uint32_t AOpacity, int32_t AVersion, sBox ASrcBox,
                         TPoint ADstPos);
   void bltTo(TMTC& dst, int32_t X, int32_t Y);
-  // The box (X, Y, w, h) of the image laid at (X, Y), as bltTo lays the whole.
-  void bltPartTo(TMTC& dst, int32_t X, int32_t h, int32_t w, int32_t Y);
   // The legacy mixer: box of level 0 laid at pos with the pair the version's table
   // names for this mode, else the two-step mix record; true when there was nothing to lay.
   bool mixToEx(TMTC& dst, TPoint pos, int32_t ver, sBox box);

@@ -106,17 +106,6 @@ bool CLayerData::mixToEx(TMTC& ADstImage, int32_t AMipmapIndex, const TPoint* AP
   return true;
 }
 
-bool CLayerData::blendToExWithMask(TMTC& ADstImage, const TChannel* AMask, const TPoint* APatternPos,
-                                   uint32_t AOpacity, int32_t AVersion, sBox ASrcBox, TPoint AMaskPos,
-                                   TPoint ADstPos, int32_t AMipmapIndex) {
-  if (AVersion <= kVersionBefore55)
-    return mixToEx_Before55(ADstImage, AMipmapIndex, AOpacity, AVersion, ASrcBox, ADstPos);
-  const uint32_t W = mulW(FOpacity, AOpacity);
-  layerToFlat(*this, ADstImage, AMipmapIndex, W, FLayerParam.fnMix, true, {APatternPos, AMask, true, AMaskPos},
-              ASrcBox, ADstPos);
-  return true;
-}
-
 bool CLayerData::bltToEx(TMTC& ADstImage, int32_t AMipmapIndex, const TPoint* APatternPos, uint32_t AOpacity,
                          int32_t AVersion, sBox ASrcBox, TPoint ADstPos) {
   if (AVersion <= kVersionBefore55) return bltToEx_Before55(ADstImage, AMipmapIndex, AOpacity, ASrcBox, ADstPos);
@@ -176,11 +165,6 @@ bool CLayerData::mixToEx_Before55(TMTC& ADstImage, int32_t AMipmapIndex, uint32_
 void CLayerData::bltTo(TMTC& dst, int32_t X, int32_t Y) {
   if (!imageTC) return;
   bltPartOf(dst, {0, 0, imageTC->Width(), imageTC->Height()}, {X, Y});
-}
-
-void CLayerData::bltPartTo(TMTC& dst, int32_t X, int32_t h, int32_t w, int32_t Y) {
-  if (!imageTC || w <= 0 || h <= 0) return;
-  bltPartOf(dst, {X, Y, w, h}, {X, Y});
 }
 
 void CLayerData::bltPartOf(TMTC& dst, const sBox& box, TPoint at) {

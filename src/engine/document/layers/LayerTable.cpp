@@ -85,15 +85,6 @@ const SLayerParam* getLayerParam(uint32_t mode) {
   return mode < LM_COUNT ? &programTable()[mode] : nullptr;
 }
 
-void setLayerModeBGColorRGB(TMTC& image, uint32_t mode) {
-  if (!image.isEnable()) return;
-  const uint32_t bg = getLayerModeBGColor(mode) & 0x00FFFFFFu;
-  for (int32_t y = 0; y < image.height(); ++y) {
-    sBGRA* p = image.pixel(0, y);
-    for (int32_t x = 0; x < image.width(); ++x) p[x] = sBGRA::fromU32((p[x].u32() & 0xFF000000u) | bg);
-  }
-}
-
 void buildLayerParamTable(TLayerParamTable& table, uint32_t bindVersion) {
   std::memcpy(static_cast<void*>(table), programTable(), sizeof(TLayerParamTable));
   if (bindVersion <= 0x70000u) table[LM_PASSTHROUGH].fnMix = mixPASSTHROUGH_Old;

@@ -162,7 +162,6 @@ class CLayerMngr : public IUndoLayerHost {
   bool visOnlyEx(int32_t AIndex);
   int32_t ListviewIndex2LayerIndex(int32_t AIndex) const;
   int32_t LayerIndex2ListviewIndex(int32_t AIndex) const;
-  int32_t getMaxNestLevel() const;
   void writePreviewSize(sSize s);
   int32_t updatePreviewAll();
   bool hasExtendSize(int32_t AIndex) const;
@@ -193,8 +192,6 @@ class CLayerMngr : public IUndoLayerHost {
   // ---- group levels (mk rebuilds the snapshot first) ----
   bool initGroupAry(bool mk);
   const std::vector<uint8_t>& getGroupAry() const { return groupAry; }
-  // One byte per entry: the low byte of its group level.
-  bool makeGroupAry(std::vector<uint8_t>& out) const;
   int32_t getMaxGroupLevel();
   int32_t countGroupMember(int32_t idx, bool mk);
   int32_t findGroupParent(int32_t idx, int32_t* lvlmax, bool mk);

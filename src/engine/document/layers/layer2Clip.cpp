@@ -32,14 +32,4 @@ std::unique_ptr<CLayerData> CLayerMngr::bindClipGroup(int32_t idx) {
   return R;
 }
 
-bool CLayerMngr::makeGroupAry(std::vector<uint8_t>& out) const {
-  try {
-    out.resize(items.size());
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  for (size_t i = 0; i < items.size(); ++i) out[i] = uint8_t(items[i]->groupLevel & 0xFF);
-  return true;
-}
-
 }  // namespace zv

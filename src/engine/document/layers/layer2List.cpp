@@ -215,20 +215,6 @@ int32_t CLayerMngr::LayerIndex2ListviewIndex(int32_t AIndex) const {
   return row;
 }
 
-int32_t CLayerMngr::getMaxNestLevel() const {
-  int32_t depth = 0, best = 0;
-  for (CLayerData* l : items) {
-    const eLayerType t = l->layerType();
-    if (t == ltSetEnd) {
-      depth = std::max(0, depth - 1);
-      continue;
-    }
-    best = std::max(best, depth);
-    if (t == ltSetBegin) ++depth;
-  }
-  return best;
-}
-
 // ---- previews and memory -------------------------------------------------------------------
 void CLayerMngr::writePreviewSize(sSize s) {
   if (s == FMaxPreviewSize) return;

@@ -232,11 +232,6 @@ void CUndoData::getBox(sBox& box) const {
   }
 }
 
-void CUndoData::swapValue01() {
-  std::swap(dataVal[0], dataVal[1]);
-  std::swap(dataValHeld[0], dataValHeld[1]);
-}
-
 void CUndoData::freeImage() {
   mipmaps.clear();
   ownImage.reset();
@@ -355,23 +350,6 @@ bool CUndoData::copy(CBlockVCH& src, sBox box) {
   src.convToBlockBound(&box);
   sPos at{0, 0};
   return layerMask->simpleCopy(&src, &at, &box);
-}
-
-bool CUndoData::makeImage(int32_t w, int32_t h, CBlockVMTC& tc, sBox box) {
-  try {
-    auto img = std::make_unique<CBlockVMTC>(w, h);
-    if (!img->isEnable()) throw std::bad_alloc();
-    freeImage();
-    ownImage = std::move(img);
-    image = ownImage.get();
-    sPos at{0, 0};
-    image->simpleCopy(&tc, &at, &box);
-    enable = true;
-    return true;
-  } catch (const std::bad_alloc&) {
-    debugOutput("CUndoData::makeImage: out of memory!\n");
-    return false;
-  }
 }
 
 // ---------------------------------------------------------------- applying

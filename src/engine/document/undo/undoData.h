@@ -45,8 +45,6 @@ class CUndoData {
 
   // ---- read-only properties ----
   bool NowRedo() const { return bNowRedo; }
-  LDATA getValue0() const { return dataVal[0]; }
-  LDATA getValue1() const { return dataVal[1]; }
   udUpdateType getUpdateType() const { return undoUpdateType(cmdName); }
 
   // ---- setters ----
@@ -58,7 +56,6 @@ class CUndoData {
   void setCmdName(udCmdName cn) { cmdName = cn; }
   void getBox(sBox& box) const;
   bool hasImage() const { return image != nullptr || !mipmaps.empty(); }
-  void swapValue01();
 
   // ---- filling ----
   // Takes tc over as level 0 and builds four reduced levels from it; when that
@@ -80,7 +77,6 @@ class CUndoData {
   bool copy(VCHLevels ASrc, sBox ABox);
   bool copy(CBlockVMTC& src, sBox box);
   bool copy(CBlockVCH& src, sBox box);
-  bool makeImage(int32_t w, int32_t h, CBlockVMTC& tc, sBox box);
 
   // ---- applying ----
   // Exchanges the saved blocks with the live ones on every level both have.
