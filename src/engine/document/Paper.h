@@ -731,10 +731,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventEditResolutionHQ2(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
   bool eventEditResolutionHQ3(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool resizeTextOpt, bool undo);
   bool orgEventEditResolution(TFlowImage* flow, int32_t width, int32_t height);
-  // method 1: reduction, 2: area average; anything else does nothing.
-  bool changeResolutionInPlace(TFlowImage* flow, sSize size, int32_t method);
-  bool changeResolutionInPlace2(TFlowImage* flow, sSize size);
-  bool changeResolutionInPlace3(TFlowImage* flow, sSize size, bool resizeTextOpt);
   // Swaps in a new list (the undo manager's too, and the paper size) and hands back the old.
   std::unique_ptr<CLayerMngr> replaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> mngr);
   std::unique_ptr<CMaskMngr> replaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> mngr);

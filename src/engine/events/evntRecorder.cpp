@@ -471,11 +471,8 @@ bool CEventRecorder::pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w,
 }
 
 bool CEventRecorder::pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code) {
-  const bool ok = (code >= kLayerDelete && code <= kLayerMergeDown) || code == kLayerCutOutside ||
-                  code == kLayerCut || code == kLayerAlphaFill || code == kLayerAlphaInvert ||
-                  (code >= kLayerFlipH && code <= kLayerRotate270) || code == kLayerCutOutsideEx ||
-                  code == kLayerDeleteWithMask;
-  if (!ok) return false;
+  // The index-pair packets of the first layer codes; the other commands' units write their own.
+  if (code < kLayerDelete || code > kLayerInsert) return false;
   const SEvIndexPair r{idx0, idx1};
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
 }

@@ -680,15 +680,6 @@ bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool t
   return true;
 }
 
-bool TPaper::changeResolutionInPlace(TFlowImage*, sSize size, int32_t method) {
-  if (method != 1 && method != 2) return false;
-  return resampleInPlace(size, method, 1, false);
-}
-bool TPaper::changeResolutionInPlace2(TFlowImage*, sSize size) { return resampleInPlace(size, 2, 2, false); }
-bool TPaper::changeResolutionInPlace3(TFlowImage*, sSize size, bool resizeTextOpt) {
-  return resampleInPlace(size, 2, 3, resizeTextOpt);
-}
-
 bool TPaper::orgEventEditResolution(TFlowImage* flow, int32_t width, int32_t height) {
   if (!sizeOk(width, height)) return false;
   CWaitCursor wc(m_ownerDW);

@@ -71,9 +71,6 @@ CUndoHeld holdUndoMaskMngr(CMaskMngr* mngr) {
 CUndoHeld holdUndoRulerMngr(TRulerMngr* mngr) {
   return CUndoHeld::own(mngr);
 }
-CUndoHeld holdUndoVisBytes(std::vector<uint8_t>* vis) {
-  return CUndoHeld::own(vis);
-}
 
 // ---------------------------------------------------------------- the paper's defaults
 

@@ -25,6 +25,5 @@ CUndoHeld holdUndoLayerMngr(CLayerMngr* mngr);
 CUndoHeld holdUndoMaskMngr(CMaskMngr* mngr);
 CUndoHeld holdUndoRulerMngr(TRulerMngr* mngr);
 // One visibility byte per layer (udcnComplexVisible).
-CUndoHeld holdUndoVisBytes(std::vector<uint8_t>* vis);
 
 }  // namespace zv
