@@ -195,6 +195,9 @@ struct ApplyPair {
     T = std::make_unique<TSelectTransform>();
     setUpApply(*T, k, r);
   }
+  // The transformer of the transform before goes first: its freeing belongs to the end of
+  // that transform, not to the start being timed.
+  void dropTransformer() { T.reset(); }
   void runOurs() {
     ours->fillAll(0x00FFFFFFu);
     const sBox box{0, 0, ours->width(), ours->height()};
@@ -219,25 +222,34 @@ double wallMs() { return zvbench::cpuMs(CLOCK_MONOTONIC); }
 // Argument 0: the case; argument 1: threads a side (0 = every processor, timed on the
 // wall); argument 2: 0 a fresh apply (a new transformer each time, as the apply after a
 // drag that showed only reduced previews), 1 the transformer's reduced levels and maps
-// kept from the iteration before (what the figures were first taken with). Both sides
-// draw into a picture kept between iterations; ours clears it first, the peer's warp
-// writes every pixel.
+// kept from the iteration before (what the figures were first taken with), 2 the start
+// and the apply, fresh, both timed: what the painter waits for between taking up the
+// transform and seeing it applied, less the drag itself. The start lays out the
+// paper-wide record array the previews build into (12 bytes a paper pixel) and copies the
+// frame's points; the peer has no such step (its warp is handed a matrix), so that row's
+// difference from row 0 is the start alone (start_ms times it by itself, within ours_ms).
+// Both sides draw into a picture kept between iterations; ours clears it first, the peer's
+// warp writes every pixel.
 void runApply(benchmark::State& state, PeerCall call) {
   applySource();
   const int k = int(state.range(0));
   ApplyPair P(k);
   const int n = int(state.range(1));
-  const bool fresh = state.range(2) == 0;
+  const bool fresh = state.range(2) != 1, startTimed = state.range(2) == 2;
   const int threads = n > 0 ? n : int(std::max(1u, std::thread::hardware_concurrency()));
   setFilterCPUCount(threads);
   cv::setNumThreads(threads);
   auto now = [&] { return n == 1 ? zvbench::threadCpuMs() : wallMs(); };
-  std::vector<double> o, q;
+  std::vector<double> o, q, st;
   for (auto _ : state) {
-    if (fresh) P.freshTransformer();
+    if (startTimed) P.dropTransformer();
+    if (fresh && !startTimed) P.freshTransformer();
     const double t0 = now();
+    if (startTimed) P.freshTransformer();
+    const double ts = now();
     P.runOurs();
     const double t1 = now();
+    if (startTimed) st.push_back(ts - t0);
     P.runPeer(call);
     const double t2 = now();
     o.push_back(t1 - t0), q.push_back(t2 - t1);
@@ -247,7 +259,9 @@ void runApply(benchmark::State& state, PeerCall call) {
   state.counters["ours_ms"] = mo;
   state.counters["peer_ms"] = mq;
   state.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
-  state.SetLabel(std::string(call == PeerCall::area ? "opencv area" : "opencv cubic") + (fresh ? "" : " kept"));
+  if (startTimed) state.counters["start_ms"] = zvbench::medianOf(st);  // within ours_ms
+  const char* how = startTimed ? " start+apply" : fresh ? "" : " kept";
+  state.SetLabel(std::string(call == PeerCall::area ? "opencv area" : "opencv cubic") + how);
 }
 void BM_pair_apply(benchmark::State& state) { runApply(state, PeerCall::cubic); }
 // The x0.5 case (argument 0 is 0) beside OpenCV's area resize to the same size.
@@ -259,7 +273,10 @@ REGISTER(BM_ours_center_rebuild)->Arg(100)->Arg(0);
 REGISTER(BM_opencv_warp_perspective_cubic)->Args({0, 1})->Args({0, 0});
 #define APPLY(NAME) \
   BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true)
-APPLY(BM_pair_apply)->ArgsProduct({{0, 1, 2, 3}, {1, 0}, {0}})->ArgsProduct({{0, 1, 2, 3}, {1}, {1}});
+APPLY(BM_pair_apply)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}, {0}})
+    ->ArgsProduct({{0, 1, 2, 3}, {1}, {1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {1}, {2}});
 APPLY(BM_pair_apply_area)->Args({0, 1, 0})->Args({0, 0, 0});
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -383,7 +384,9 @@ TEST(TransformMaps, BilinearAndBlendedRipmapsAgreeOnAnAffineFrame) {
       continue;
     }
     int differ = 0;
+    // Only the frame's bounds (5, 10)-(50, 40) are written; the rest of the array is as laid out.
     for (size_t i = 0; i < ref.size(); ++i) {
+      if (i % 80 < 5 || i % 80 >= 50 || i / 80 < 10 || i / 80 >= 40) continue;
       const TTransformInfo &a = ref[i], &b = T.FMaps.FTransformInfoArray[i];
       if (a.tiTransformCenter.x == kNoSource || b.tiTransformCenter.x == kNoSource) continue;
       if (std::abs(a.tiTransformCenter.x - b.tiTransformCenter.x) > 2 ||
@@ -1670,6 +1673,126 @@ TEST(TransformDisplay, AStoppedAnisotropicRenderDrawsNothing) {
   T.setStopMergeFlag(false);
   ASSERT_TRUE(T.TransformLayer(*l, 0, {0, 0, 60, 50}, d, nullptr));
   EXPECT_EQ(d.pixel(3, 2)->u32(), 0xFF336699u);
+}
+
+// The paper-wide arrays the previews build into (the anisotropic records, the area
+// method's corners) are laid out unwritten: each preview writes the entries of the box it
+// draws before reading them, and keeps to them. Run the same drag (random frames: halved,
+// grown, turned, perspective, past the paper's edges; boxes, a box within one already
+// built, and an apply between frames, after which the previews lay the arrays out again)
+// once with the arrays cleared wherever they are laid out and once filled with entries that
+// point at real source pixels: a reader looking at an entry its pass did not write shows
+// the difference.
+TEST(TransformDisplay, PreviewsReadOnlyTheRecordsTheirPassWrote) {
+  constexpr int32_t W = 90, H = 70;
+  const sSize paper{120, 100};
+  auto l = makeLayer(W, H, [](int32_t x, int32_t y) {
+    const uint32_t n = noise(x, y);
+    return (n & 0x00FFFFFFu) | ((x + y) % 7 ? 0xFF000000u : (n & 0xFF000000u));
+  });
+  ASSERT_TRUE(l->CreateLayerMask(W, H, 0));
+  CMaskData sel(0, W, H);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) {
+      l->GetFullLayerMask()->setPixel(x, y, uint8_t(noise(y, x) >> 5));
+      sel.Image()->setPixel(x, y, uint8_t(x > 60 ? 255 : noise(x + 9, y) >> 11));
+    }
+  struct Shape {
+    TPointF p[4];
+  };
+  std::mt19937 rng(38);
+  std::uniform_real_distribution<float> jitter(-6.0f, 6.0f);
+  auto jittered = [&](Shape s) {
+    for (TPointF& q : s.p) q = {q.x + jitter(rng), q.y + jitter(rng)};
+    return s;
+  };
+  const float c30 = std::cos(0.5236f), n30 = std::sin(0.5236f);
+  auto turned = [&](float k) {
+    Shape s;
+    for (int i = 0; i < 4; ++i) {
+      const float dx = (i == 1 || i == 2 ? W : 0) - W / 2.0f, dy = (i >= 2 ? H : 0) - H / 2.0f;
+      s.p[i] = {60 + k * (c30 * dx - n30 * dy), 50 + k * (n30 * dx + c30 * dy)};
+    }
+    return s;
+  };
+  const Shape shapes[] = {
+      {{{10, 10}, {55, 10}, {55, 45}, {10, 45}}},      // halved
+      {{{-8, 4}, {127, 4}, {127, 109}, {-8, 109}}},    // grown, past the edges
+      turned(0.8f),                                    // turned
+      {{{20, 15}, {110, 30}, {100, 95}, {15, 80}}},    // perspective
+      turned(1.6f),                                    // turned, past every edge
+      {{{-30, -20}, {40, -25}, {45, 30}, {-25, 35}}},  // mostly off the paper
+  };
+  std::vector<Shape> frames;
+  std::vector<uint32_t> ratios;
+  for (int round = 0; round < 2; ++round)
+    for (const Shape& s : shapes) {
+      frames.push_back(round ? jittered(s) : s);
+      ratios.push_back(round ? uint32_t(rng() % 3) * 50 : 100);
+    }
+  const sBox boxes[] = {
+      {0, 0, 120, 100}, {13, 7, 60, 50}, {20, 10, 30, 30}, {70, 40, 50, 60}, {0, 90, 120, 10}};
+  TTransformInfo planted{};
+  planted.tiTransformCenter = {64 * 11 + 32, 64 * 9 + 32};
+  planted.tiURipmapLevel = 1;
+  planted.tiURipmapInterpolate = 77;
+  planted.tiVRipmapInterpolate = 200;
+
+  const TPointF plantedCorner{11.5f, 9.25f};
+  for (int k = 0; k < 8; ++k) {
+    const eMappingMethod mapping = k < 4 ? mmAnisotropic : mmIntegration;
+    const eTransformTarget target =
+        std::array{ttLayerImage, ttLayerMask, ttLayerImageWithSelection, ttLayerMaskWithSelection}[k % 4];
+    SCOPED_TRACE(testing::Message() << "target " << int(target) << " method " << int(mapping));
+    const bool withSel = target == ttLayerImageWithSelection || target == ttLayerMaskWithSelection;
+    std::vector<uint64_t> seen[2];
+    for (int run = 0; run < 2; ++run) {
+      const TTransformInfo fill = run ? planted : TTransformInfo{};
+      const TPointF fillCorner = run ? plantedCorner : TPointF{0, 0};
+      TSelectTransform T;
+      if (withSel) T.setSrcMask(&sel, W, H);
+      ASSERT_EQ(T.setFirstParam({0, 0, W, H}, target, paper, mapping), ST_OK);
+      // Each array is filled where it is laid out for the paper, as the passes would lay it.
+      auto layOut = [&] {
+        if (!T.FMaps.FInfoPaperWide) {
+          T.FMaps.FTransformInfoArray.assign(size_t(paper.x) * size_t(paper.y), fill);
+          T.FMaps.FInfoPaperWide = true;
+          T.FMaps.FPosCalculated = false;
+        }
+        if (!T.FMaps.FPosPaperWide) {
+          T.FMaps.FCalcPosArray.assign(size_t(paper.x + 1) * size_t(paper.y + 1), fillCorner);
+          T.FMaps.FPosPaperWide = true;
+        }
+      };
+      T.FMaps.FInfoPaperWide = T.FMaps.FPosPaperWide = false;
+      layOut();
+      for (size_t f = 0; f < frames.size(); ++f) {
+        const Shape& s = frames[f];
+        T.setTransformPoints(s.p[0], s.p[1], s.p[2], s.p[3]);
+        T.changePerspectiveRatio(ratios[f]);
+        T.SnapViewPoints();
+        for (const sBox& b : boxes) {
+          TMTC d(b.w, b.h);
+          TChannel dm(b.w, b.h);
+          d.fillAll(0);
+          dm.PixelFill(0);
+          const bool ok = T.PreviewLayer(*l, 0, b, d, &dm);
+          seen[run].push_back(ok ? digest(d) ^ (digest(dm) * 3) : 0);
+        }
+        if (f % 3 == 2) {
+          // An apply builds its own records; the next preview lays the array out anew.
+          TMTC img(paper.x, paper.y);
+          img.fillAll(0x00FFFFFFu);
+          const sBox all{0, 0, paper.x, paper.y};
+          T.CopyTransformImage(img, *l, &all, 0, 0, 0);
+          seen[run].push_back(digest(img));
+          layOut();
+        }
+      }
+    }
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    for (size_t i = 0; i < seen[0].size(); ++i) EXPECT_EQ(seen[1][i], seen[0][i]) << "picture " << i;
+  }
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ inline constexpr int64_t kMaxTransformSourceSide = int64_t(1) << 16;
 // One set of position maps with its validity. The paper-wide layouts index a level-L map
 // with the level-0 row stride; the box-local layouts start at FBoxRect's corner.
 struct TTransformPosMaps {
-  std::vector<TPointF> FCalcPosArray;               // corner maps (integration)
+  std::vector<TPointF, DefaultInitAllocator<TPointF>> FCalcPosArray;  // corner maps (integration)
   TTransformInfoMap FTransformInfoArray;  // centre and anisotropic maps
   sRect FPrevCalcRect{0, 0, 0, 0};                  // what the last centre pass wrote
   sRect FBoxRect{0, 0, 0, 0};                       // rectangle of the last box-local build

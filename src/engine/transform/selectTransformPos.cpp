@@ -26,7 +26,8 @@ bool ensureInfoPaperWide(TTransformPosMaps& M, sSize paper) {
 bool ensurePosPaperWide(TTransformPosMaps& M, sSize paper) {
   const int64_t w = int64_t(std::max(paper.x, 0)) + 1, h = int64_t(std::max(paper.y, 0)) + 1;
   if (M.FPosPaperWide && int64_t(M.FCalcPosArray.size()) == w * h) return true;
-  M.FPosPaperWide = sizeMap(M.FCalcPosArray, w, h);
+  // Not cleared: a pass writes every corner of the part it builds, and readers keep to it.
+  M.FPosPaperWide = sizeMapUnfilled(M.FCalcPosArray, w, h);
   return M.FPosPaperWide;
 }
 

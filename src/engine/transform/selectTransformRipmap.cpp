@@ -208,7 +208,10 @@ bool TSelectTransform::CalcRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransformP
   const int64_t pw = std::max(FPaperSize.x, 0), ph = std::max(FPaperSize.y, 0);
   if (!M.FInfoPaperWide || int64_t(M.FTransformInfoArray.size()) != pw * ph) {
     M.FPrevCalcRect = {0, 0, 0, 0};
-    M.FInfoPaperWide = sizeMap(M.FTransformInfoArray, pw, ph);
+    // Not cleared: the pass writes every record of the part it builds (a record without a
+    // source has its centre marked, and no reader looks at its levels), and readers keep to
+    // that part.
+    M.FInfoPaperWide = sizeMapUnfilled(M.FTransformInfoArray, pw, ph);
     if (!M.FInfoPaperWide) return false;
   }
   Rect64 R;

@@ -9,6 +9,7 @@
 // Ops: mode N | keys N | ratio N | version N | force 0|1 | drag PX PY QX QY |
 //      move DX DY (key move) | flip h|v | scale W H | rotate DEG | corners X0 Y0 .. X3 Y3 |
 //      center L | integration L | ripmap | allripmap
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,23 @@ void dumpInfo(std::string& o, const char* kind, const TTransformPosMaps& M, int6
            t.tiTransformCenter.x, t.tiTransformCenter.y, t.tiURipmapLevel, t.tiURipmapInterpolate,
            t.tiVRipmapLevel, t.tiVRipmapInterpolate);
     }
+}
+
+// The dumps print the whole paper-wide map, also the records no pass wrote; the engine lays
+// that array out unwritten, so the tool clears it wherever the engine lays it out, and those
+// records print as a source at 0, 0 (what the dumps' readers take for "not built").
+void clearPaperWide(TTransformPosMaps& M, sSize paper) {
+  const size_t n = size_t(std::max(paper.x, 0)) * size_t(std::max(paper.y, 0));
+  if (M.FInfoPaperWide && M.FTransformInfoArray.size() == n) return;
+  M.FTransformInfoArray.assign(n, TTransformInfo{});
+  M.FInfoPaperWide = true;
+  M.FPrevCalcRect = {0, 0, 0, 0};
+}
+void clearPaperWideCorners(TTransformPosMaps& M, sSize paper) {
+  const size_t n = (size_t(std::max(paper.x, 0)) + 1) * (size_t(std::max(paper.y, 0)) + 1);
+  if (M.FPosPaperWide && M.FCalcPosArray.size() == n) return;
+  M.FCalcPosArray.assign(n, TPointF{0, 0});
+  M.FPosPaperWide = true;
 }
 
 // Runs the ops; false with why set on a bad op, or on a map that could not be built.
@@ -137,6 +155,7 @@ bool runOps(TSelectTransform& T, const Words& a, size_t i, std::string& out, std
         if (!T.CalcCenterPos(n)) return why = "the centre map could not be built", false;
         dumpInfo(out, "center", T.FMaps, p.x, p.y, 0, 0);
       } else {
+        clearPaperWideCorners(T.FMaps, p);
         if (!T.CalcIntegrationPos(n)) return why = "the corner map could not be built", false;
         line(out, "map integration 0 0 %d %d\n", p.x + 1, p.y + 1);
         for (int64_t y = 0; y <= p.y; ++y)
@@ -149,6 +168,7 @@ bool runOps(TSelectTransform& T, const Words& a, size_t i, std::string& out, std
       T.SnapViewPoints();
       int32_t mu, mv;
       const bool all = op == "allripmap";
+      if (!all) clearPaperWide(T.FMaps, T.FPaperSize);
       if (!(all ? T.CalcAllRipmapPos(mu, mv) : T.CalcRipmapPos(mu, mv)))
         return why = "the ripmap map could not be built", false;
       line(out, "levels %d %d\n", mu, mv);
@@ -189,6 +209,7 @@ int cmdTransform(int argc, char** argv) {
       if (!toI(a[size_t(4 + k)], -(1 << 20), 1 << 20, r[k])) return zvtool::kUsageError;
     TSelectTransform T;
     if (T.setFirstParam({r[0], r[1], r[2], r[3]}, ttLayerImage, {pw, ph}, mmAnisotropic) != ST_OK) return 1;
+    T.FMaps.FTransformInfoArray.assign(T.FMaps.FTransformInfoArray.size(), TTransformInfo{});
     std::string out, why;
     if (!runOps(T, a, 8, out, why)) {
       std::fprintf(stderr, "zvtool transform: %s\n", why.c_str());

@@ -176,10 +176,16 @@ int32_t TSelectTransform::setFirstParam(const sRect& R, eTransformTarget ATarget
     } catch (const std::bad_alloc&) {
       return ST_OUT_OF_MEMORY;
     }
-    if (!posmap::sizeMap(FMaps.FCalcPosArray, pw + 1, ph + 1)) return ST_OUT_OF_MEMORY;
+    // Laid out unwritten, as the anisotropic records below: a preview writes the corners of
+    // the box it draws before reading them.
+    if (!posmap::sizeMapUnfilled(FMaps.FCalcPosArray, pw + 1, ph + 1)) return ST_OUT_OF_MEMORY;
     FMaps.FPosPaperWide = true;
   } else if (AMapping == mmAnisotropic) {
-    if (!posmap::sizeMap(FMaps.FTransformInfoArray, pw, ph)) return ST_OUT_OF_MEMORY;
+    // Laid out without being written: every pass writes the records of the part it builds
+    // before anything reads there, and each reader keeps to the part built for it. Clearing
+    // the paper-wide array here (144 MB at 4000 x 3000) was the larger part of starting a
+    // transform.
+    if (!posmap::sizeMapUnfilled(FMaps.FTransformInfoArray, pw, ph)) return ST_OUT_OF_MEMORY;
     FMaps.FInfoPaperWide = true;
     if (const int32_t st = allocateRipmaps(); st != ST_OK) return st;
   }
