@@ -389,6 +389,13 @@ bool CUndoMngrEx::restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& 
     redo ? popRedo() : popUndo();
     return false;
   }
+  // Room on the other list first: once the record has traded its state, handing it over
+  // must not fail, or the step would be done with its record lost.
+  try {
+    (redo ? undoList : redoList).reserveTop();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   std::unique_ptr<CUndoData> rec;
   if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
   SUndoUnitTarget target{layer, ownerObj, ownerPaper, rec->layerIdx};
