@@ -187,7 +187,7 @@ bool TPaper::EventMultipleLayersMove(TFlowImage* AFlowImage, const std::vector<i
 bool TPaper::EventPasteLayers(std::vector<std::unique_ptr<CLayerData>>& APasteLayerList, int32_t ADstIndex,
                               bool AUndo) {
   SDocFacets d = facets();
-  return CPasteLayersUnit{APasteLayerList, ADstIndex}.run(d, AUndo);
+  return guardCommand([&] { return CPasteLayersUnit{APasteLayerList, ADstIndex}.run(d, AUndo); });
 }
 
 // ---- flips and turns of several layers ---------------------------------------------------------
