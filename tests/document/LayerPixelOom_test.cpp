@@ -13,6 +13,7 @@
 #include "document/Paper.h"
 #include "oomInjection.h"
 #include "paperHash.h"
+#include "wholeOrRefused.h"
 
 namespace zvt_document_LayerPixelOom_test {
 
@@ -105,6 +106,16 @@ TEST(LayerPixelOom, PixelCommandsKeepTheirEventsAndRecordsInStep) {
   sweep<DocPast>("cut to the paper", [](TPaper& p) { return p.eventLayerCutOutside(p.FlowImage(), 1, true); });
   sweep<DocPast>("cut to the paper, second form",
                  [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 1, true); });
+}
+
+// Commands that rebuild the layer: a block or a level of the new layer that finds no
+// memory refuses the command with a word, where before it stood short of its picture.
+TEST(LayerPixelOom, RebuiltLayersAreDoneWholeOrRefused) {
+  const Cmd cmds[] = {
+      {"scaled", [](TPaper& p) { return p.eventLayerZoom(p.FlowImage(), 1, 30, 20, true); }},
+      {"turned a quarter", [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 1, true, true); }},
+  };
+  for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, [&](Doc& d) { return c.run(d.p); });
 }
 
 }  // namespace zvt_document_LayerPixelOom_test

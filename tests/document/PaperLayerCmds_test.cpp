@@ -658,7 +658,7 @@ TEST(PaperLayerCmds, RefusedUndoRecordTakesTheEventBack) {
   for (const Cmd& c : cmds) {
     SCOPED_TRACE(c.name);
     Doc d;
-    d.p.getUndoMngr()->changeLimit(0, 0);
+    d.p.getUndoMngr()->refuseRecords(true);
     const uint64_t before = docHash(d);
     const uint32_t logged = d.logged();
     const int32_t names = d.L.totalNum;

@@ -1001,7 +1001,7 @@ TEST(CommandUnits, NothingChangedOrNoUndoRecordLeavesNoEvent) {
   EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events);
 
   const std::string before = properties(live.p);
-  ASSERT_TRUE(live.p.getUndoMngr()->changeLimit(0, 0));
+  live.p.getUndoMngr()->refuseRecords(true);
   EXPECT_FALSE(live.p.EventLayerTrans(1, 9, true));
   EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events);
   EXPECT_EQ(properties(live.p), before);
@@ -1390,7 +1390,7 @@ TEST(CommandUnits, AFailedEventOrRefusedUndoRecordLeavesTheDocumentAsItWas) {
         if (failEvent) {
           failNextEventWrites(live.p);
         } else {
-          live.p.getUndoMngr()->changeLimit(0, 0);
+          live.p.getUndoMngr()->refuseRecords(true);
         }
         const std::string before = wholeState(live.p);
         EXPECT_FALSE(c.command(live.p));

@@ -81,6 +81,14 @@ bool flipThroughFlat(CBlockVMTC& s, const sBox* box, FlipFn flip) {
     if (!s.clipping(&b)) return false;
     TMTC flat(s.Width(), s.Height());
     if (!flat.isEnable()) return false;
+    // Every block takes its memory before any is written back: a block that found none
+    // would be skipped, leaving the image part flipped. Committing keeps a block's pixels.
+    const sSize grid = s.RepeatSize();
+    for (int32_t by = 0; by < grid.y; ++by)
+      for (int32_t bx = 0; bx < grid.x; ++bx) {
+        psBlockPack pk = s.seekBlockBP(bx, by, true);
+        if (!pk || !pk->committed()) return false;
+      }
     s.bltTo(flat, 0, 0, 255, false);
     flip(flat, b);
     s.bltFrom(flat, 0, 0, 255);

@@ -70,8 +70,10 @@ bool TPaper::EventLayersVisible(bool AVisible, const std::vector<uint8_t>& ATarg
 
 // ---- opacity, dither, mode ----------------------------------------------------------------
 SDocFacets TPaper::facets() {
-  return {*this,           *layerMngr,        undoMngrEx.get(), recording() ? eventRecorder.get() : nullptr,
-          FLastUpdateRect, int32_t(FEditMode)};
+  // With the history switched off a command stands without its record, as it would with
+  // no undo at all: the units see no undo manager rather than one that refuses them.
+  CUndoMngrEx* undo = undoMngrEx && undoMngrEx->isUndoEnable() ? undoMngrEx.get() : nullptr;
+  return {*this, *layerMngr, undo, recording() ? eventRecorder.get() : nullptr, FLastUpdateRect, int32_t(FEditMode)};
 }
 
 void TPaper::SetLayerTrans(int32_t index, uint8_t Alpha) {

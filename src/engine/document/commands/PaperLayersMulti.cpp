@@ -29,6 +29,8 @@ bool TPaper::takeOutEntries(int32_t idx, std::vector<CLayerData*>& out, sRect* a
   if (layerMngr->getLayer(idx)->layerType() == ltSetEnd) lo = std::max(layerMngr->setBeginOf(idx), 0);
   if (area)
     for (int32_t j = idx; j >= lo; --j) chosenlist::growArea(*area, first, layerClipGroupRect(j));
+  // Room first: an entry popped and then not held would be lost from the document.
+  out.reserve(out.size() + size_t(idx - lo + 1));
   for (int32_t j = idx; j >= lo; --j) out.push_back(layerMngr->popAt(j).release());
   return true;
 }
@@ -68,25 +70,25 @@ bool TPaper::DropLayers(int32_t ADstIndex) {
 bool TPaper::EventMultipleLayersInsert(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList,
                                        int32_t ADstIndex, bool AUndo) {
   SDocFacets d = facets();
-  return CLayersReorderUnit{AFlowImage, std::move(AIndexList), ADstIndex, false}.run(d, AUndo);
+  return guardCommand([&] { return CLayersReorderUnit{AFlowImage, std::move(AIndexList), ADstIndex, false}.run(d, AUndo); });
 }
 
 bool TPaper::EventMultipleLayersDrop(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList,
                                      int32_t ADstIndex, bool AUndo) {
   SDocFacets d = facets();
-  return CLayersReorderUnit{AFlowImage, std::move(AIndexList), ADstIndex, true}.run(d, AUndo);
+  return guardCommand([&] { return CLayersReorderUnit{AFlowImage, std::move(AIndexList), ADstIndex, true}.run(d, AUndo); });
 }
 
 // ---- delete and duplicate ----------------------------------------------------------------------
 bool TPaper::EventMultipleLayersDelete(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, bool AUndo) {
   SDocFacets d = facets();
-  return CLayersDeleteUnit{AFlowImage, std::move(AIndexList)}.run(d, AUndo);
+  return guardCommand([&] { return CLayersDeleteUnit{AFlowImage, std::move(AIndexList)}.run(d, AUndo); });
 }
 
 bool TPaper::EventMultipleLayersDuplicate(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList,
                                           bool AUndo) {
   SDocFacets d = facets();
-  return CLayersDuplicateUnit{AFlowImage, std::move(AIndexList)}.run(d, AUndo);
+  return guardCommand([&] { return CLayersDuplicateUnit{AFlowImage, std::move(AIndexList)}.run(d, AUndo); });
 }
 
 // ---- move by an offset -------------------------------------------------------------------------
@@ -140,7 +142,7 @@ bool TPaper::EventMultipleLayersMove(TFlowImage* AFlowImage, const std::vector<i
 bool TPaper::EventPasteLayers(std::vector<std::unique_ptr<CLayerData>>& APasteLayerList, int32_t ADstIndex,
                               bool AUndo) {
   SDocFacets d = facets();
-  return CPasteLayersUnit{APasteLayerList, ADstIndex}.run(d, AUndo);
+  return guardCommand([&] { return CPasteLayersUnit{APasteLayerList, ADstIndex}.run(d, AUndo); });
 }
 
 // ---- flips and turns of several layers ---------------------------------------------------------

@@ -158,17 +158,25 @@ bool TPaper::resampleLayer(TFlowImage* flow, int32_t idx, uint8_t kind, float de
 // ---------------------------------------------------------------- whole canvas: flips
 
 bool TPaper::eventVisLayerCmd(TFlowImage* flow, udCmdName cn, bool undo) {
-  return guardCommand([&] {
-    SDocFacets d = facets();
-    return CShownLayersFlipUnit{cn}.run(d, undo) && finishCanvasCommand(flow);
-  });
+  if (!guardCommand([&] {
+        SDocFacets d = facets();
+        return CShownLayersFlipUnit{cn}.run(d, undo);
+      }))
+    return false;
+  // The command stands with its event and record: a refresh short of memory is told, and
+  // the flip is not reported refused.
+  guardCommand([&] { return finishCanvasCommand(flow); });
+  return true;
 }
 
 bool TPaper::eventAllLayerCmd(TFlowImage* flow, udCmdName cn, bool undo) {
-  return guardCommand([&] {
-    SDocFacets d = facets();
-    return CAllLayersFlipUnit{cn}.run(d, undo) && finishCanvasCommand(flow);
-  });
+  if (!guardCommand([&] {
+        SDocFacets d = facets();
+        return CAllLayersFlipUnit{cn}.run(d, undo);
+      }))
+    return false;
+  guardCommand([&] { return finishCanvasCommand(flow); });
+  return true;
 }
 
 bool TPaper::EventEditMirror(TFlowImage* flow, bool all) {

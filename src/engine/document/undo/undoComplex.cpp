@@ -163,7 +163,7 @@ void undorec::reorder(CLayerMngr& L, const std::vector<CLayerData*>& order) {
 bool CUndoMngrEx::pushComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
                               intptr_t n3, const sBox* AUpdateBox, int32_t AUndoEditMode,
                               int32_t ARedoEditMode, CUndoHeld& APointer) {
-  if (!isUndoEnable()) return false;
+  if (!takesRecords()) return false;
   try {
     // Room first: once built, the record owns what the command handed it.
     undoList.reserveTop();

@@ -426,10 +426,6 @@ bool flipLayer(IUndoLayer& layer, eUndoFlip how, bool withMask, sBox box) {
     case eUndoLayerKind::raster: {
       CBlockVMTC* img = layer.undoImage(0);
       if (!img) return false;
-      TPoint vp = layer.undoViewPos();
-      if (mirrorX) vp.x = img->Width() - vp.x - view.x;
-      if (mirrorY) vp.y = img->Height() - vp.y - view.y;
-      layer.undoSetViewPos(vp);
       switch (how) {
         case eUndoFlip::leftRight:
           result = img->flipLR(&box);
@@ -441,6 +437,12 @@ bool flipLayer(IUndoLayer& layer, eUndoFlip how, bool withMask, sBox box) {
           result = img->rot180(&box);
           break;
       }
+      // A flip that found no memory left the pixels as they were: the place stays too.
+      if (!result) return false;
+      TPoint vp = layer.undoViewPos();
+      if (mirrorX) vp.x = img->Width() - vp.x - view.x;
+      if (mirrorY) vp.y = img->Height() - vp.y - view.y;
+      layer.undoSetViewPos(vp);
       layer.undoUpdateMipmaps(nullptr);
       layer.undoUpdatePreview();
       break;
@@ -536,14 +538,15 @@ bool undoApplyMaskCmd(udCmdName cn, IUndoSelMask& mask, sSize paper) {
   }
   if (!mask.undoHasData()) return true;
   const sSize ms = mask.undoSize();
+  // A flip that found no memory left the selection as it was: its place stays too.
+  if (!mask.undoFlip(how)) return false;
   TPoint vp = mask.undoViewPos();
   if (how != eUndoFlip::topBottom) vp.x = ms.x - paper.x - vp.x;
   if (how != eUndoFlip::leftRight) vp.y = ms.y - paper.y - vp.y;
   mask.undoSetViewPos(vp);
-  const bool r = mask.undoFlip(how);
   mask.undoUpdateMipmaps();
   mask.undoUpdatePreview();
-  return r;
+  return true;
 }
 
 // ---------------------------------------------------------------- memory

@@ -117,7 +117,7 @@ bool CUndoMngr::pushUndo(int32_t idx, int32_t id, VMTCLevels AMipmaps, sBox& box
 
 bool CUndoMngr::pushUndo(int32_t idx, int32_t id, VMTCLevels AMipmaps, sBox& box, udCmdName cn,
                          int32_t AEditMode) {
-  if (!isUndoEnable()) return false;
+  if (!takesRecords()) return false;
   try {
     auto rec = std::make_unique<CUndoData>(id, &box, cn, false);
     rec->layerIdx = idx;

@@ -67,6 +67,11 @@ class CUndoMngr {
   virtual void addRedoData(std::unique_ptr<CUndoData> rec);
 
   bool isUndoEnable() const { return undoMaxCnt > 0; }
+  // Whether a record offered now is taken: the history is on and no test refuses it.
+  bool takesRecords() const { return isUndoEnable() && !refusingRecords; }
+  // Test hook: every record offered is refused, as one that finds no memory is, while the
+  // history stays on.
+  void refuseRecords(bool on) { refusingRecords = on; }
   bool canUndo() const { return undoList.count() > 0; }
   bool canRedo() const { return redoList.count() > 0; }
   int32_t getUndoCnt() const { return undoList.count(); }
@@ -111,6 +116,7 @@ class CUndoMngr {
   }
 
   int32_t undoMaxCnt;
+  bool refusingRecords = false;
   int32_t redoMaxCnt;
   CUndoList undoList;
   CUndoList redoList;

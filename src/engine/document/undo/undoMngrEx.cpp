@@ -152,7 +152,7 @@ std::vector<CBlockVCH*> maskLevels(IUndoLayer& layer) {
 }  // namespace
 
 bool CUndoMngrEx::pushUndo(IUndoLayer* obj, sBox& box, udCmdName cn, int32_t AEditMode) {
-  if (!isUndoEnable() || !obj) return false;
+  if (!takesRecords() || !obj) return false;
   const int32_t id = obj->undoUniqueID();
   switch (undoDataType(cn)) {
     case uddtImage:
@@ -197,7 +197,7 @@ bool CUndoMngrEx::pushUndo(IUndoLayer* obj, sBox& box, udCmdName cn, int32_t AEd
 
 bool CUndoMngrEx::pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode,
                            const sBox& box, int32_t redoEditMode) {
-  if (!isUndoEnable() || !obj || !unit || !undoCmdEntry(cn)) return false;
+  if (!takesRecords() || !obj || !unit || !undoCmdEntry(cn)) return false;
   try {
     auto rec = std::make_unique<CUndoData>(obj->undoUniqueID());
     rec->setAttr(true, obj->undoUniqueID(), undoDataType(cn), cn, 0, 0, 0, 0);
@@ -250,7 +250,7 @@ bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr
 bool CUndoMngrEx::pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
                               const sBox* AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode,
                               CUndoHeld& APointer) {
-  if (!isUndoEnable()) return false;
+  if (!takesRecords()) return false;
   try {
     std::unique_ptr<CUndoData> rec;
     switch (undoDataType(cn)) {
@@ -403,6 +403,13 @@ bool CUndoMngrEx::restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& 
   const bool ofOneLayer = top->dataType == uddtValue;
   if (ofOneLayer && !layer) {
     redo ? popRedo() : popUndo();
+    return false;
+  }
+  // Room on the other list first: once the record has traded its state, handing it over
+  // must not fail, or the step would be done with its record lost.
+  try {
+    (redo ? undoList : redoList).reserveTop();
+  } catch (const std::bad_alloc&) {
     return false;
   }
   std::unique_ptr<CUndoData> rec;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "document/Paper.h"
 #include "document/undo/undoData.h"
@@ -18,41 +19,83 @@ bool writeCanvasFlipPacket(SDocFacets& d, uint8_t code) {
   return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, code, nullptr, 0);
 }
 
+// Whether a layer's step that answered false left a raster layer unflipped: only a mirror
+// or a turn answers so, and then for want of memory.
+bool flipFailed(udCmdName cn, IUndoLayer& layer) {
+  return cn != udcnCmdVisNot && layer.undoKind() == eUndoLayerKind::raster;
+}
+
 // The command over the layers (only those named, when a list is given) and the selections,
-// as undo and redo do it: each layer's thumbnail made again after it.
-void applyCanvasFlipToDocument(udCmdName cn, IUndoLayerHost& layers, IUndoPaperHost& paper, const std::vector<int32_t>* only) {
-  for (int32_t i = 0; i < layers.undoLayerCount(); ++i) {
-    IUndoLayer* layer = layers.undoLayerAt(i);
-    if (!layer) continue;
-    if (only && std::find(only->begin(), only->end(), layer->undoUniqueID()) == only->end()) continue;
-    undoApplyLayerCmd(cn, *layer, nullptr);
-    layer->undoUpdatePreview();
-  }
+// as undo and redo do it: each layer's thumbnail made again after it. A layer that cannot
+// be flipped (its memory ran out; it is left as it was) turns the layers before it back,
+// and the step fails with the document as it was.
+bool applyCanvasFlipToDocument(udCmdName cn, IUndoLayerHost& layers, IUndoPaperHost& paper, const std::vector<int32_t>* only) {
+  const int32_t count = layers.undoLayerCount(), masks = paper.undoMaskCount();
   const sSize paperSize = paper.undoPaperSize();
-  for (int32_t i = 0; i < paper.undoMaskCount(); ++i)
-    if (IUndoSelMask* m = paper.undoMaskAt(i)) undoApplyMaskCmd(cn, *m, paperSize);
+  std::vector<IUndoSelMask*> views;
+  for (int32_t i = 0; i < masks; ++i) views.push_back(paper.undoMaskAt(i));
+  // As the command's own pass: false leaves the step's layer as it was, a throw has
+  // flipped it.
+  auto step = [&](int32_t k) {
+    if (k >= count) {
+      IUndoSelMask* m = views[size_t(k - count)];
+      return !m || undoApplyMaskCmd(cn, *m, paperSize);
+    }
+    IUndoLayer* layer = layers.undoLayerAt(k);
+    if (!layer || (only && std::find(only->begin(), only->end(), layer->undoUniqueID()) == only->end()))
+      return true;
+    if (!undoApplyLayerCmd(cn, *layer, nullptr) && flipFailed(cn, *layer)) return false;
+    layer->undoUpdatePreview();
+    return true;
+  };
+  int32_t done = 0;
+  try {
+    for (; done < count + masks; ++done)
+      if (!step(done)) {
+        for (int32_t k = 0; k < done; ++k) step(k);
+        return false;
+      }
+  } catch (...) {
+    for (int32_t k = 0; k <= done && k < count + masks; ++k) step(k);
+    throw;
+  }
+  return true;
 }
 
 // The command's own pass over the layers (those ids name; all when null) and, with
 // selections, over the selections. Each step is its own inverse: memory running out
-// part-way does the steps done again, and a refused event or record the whole pass.
+// part-way does the steps done again, and a refused event or record the whole pass. A
+// step that finds no memory for its flip leaves its layer as it was; one that throws has
+// flipped it (its levels ran short after), so it is done again too.
 void applyCanvasFlipPass(udCmdName cn, TPaper& p, CLayerMngr& L, const std::vector<int32_t>* ids, bool selections) {
   const int32_t layers = L.getLayerCount(), masks = selections ? p.getMaskCount() : 0;
+  // The selections' views are had before anything changes (having one may need memory).
+  std::vector<IUndoSelMask*> views;
+  for (int32_t i = 0; i < masks; ++i) views.push_back(p.undoMaskAt(i));
   int32_t done = 0;
   auto step = [&](int32_t k) {
     if (k < layers) {
       CLayerData* ld = L.getLayer(k);
-      if (!ids || std::find(ids->begin(), ids->end(), ld->uniqueID) != ids->end())
-        undoApplyLayerCmd(cn, *ld, nullptr);
-    } else if (IUndoSelMask* m = p.undoMaskAt(k - layers)) {
-      undoApplyMaskCmd(cn, *m, p.PaperSize());
+      return (ids && std::find(ids->begin(), ids->end(), ld->uniqueID) == ids->end()) ||
+             undoApplyLayerCmd(cn, *ld, nullptr) || !flipFailed(cn, *ld);
     }
+    IUndoSelMask* m = views[size_t(k - layers)];
+    return !m || undoApplyMaskCmd(cn, *m, p.PaperSize());
   };
+  bool stopped = false;
   try {
-    for (; done < layers + masks; ++done) step(done);
+    for (; done < layers + masks; ++done)
+      if (!step(done)) {
+        stopped = true;
+        break;
+      }
   } catch (...) {
-    for (int32_t k = 0; k < done; ++k) step(k);
+    for (int32_t k = 0; k <= done && k < layers + masks; ++k) step(k);
     throw;
+  }
+  if (stopped) {
+    for (int32_t k = 0; k < done; ++k) step(k);
+    throw std::bad_alloc();
   }
 }
 
@@ -94,8 +137,7 @@ SPlayOutcome CShownLayersFlipUnit::play(TPaper& paper, const SPacketView& r) {
 
 bool CShownLayersFlipUnit::Undo::exchange(SUndoUnitTarget& t) {
   if (!t.layers || !t.paper) return false;
-  applyCanvasFlipToDocument(cn, *t.layers, *t.paper, &changed);
-  return true;
+  return applyCanvasFlipToDocument(cn, *t.layers, *t.paper, &changed);
 }
 
 // ---------------------------------------------------------------- every layer
@@ -180,7 +222,7 @@ SPlayOutcome CAllLayersFlipUnit::play(TPaper& paper, const SPacketView& r) {
 
 bool CAllLayersFlipUnit::Undo::exchange(SUndoUnitTarget& t) {
   if (!t.layers || !t.paper) return false;
-  applyCanvasFlipToDocument(cn, *t.layers, *t.paper, nullptr);
+  if (!applyCanvasFlipToDocument(cn, *t.layers, *t.paper, nullptr)) return false;
   if (rulers) rulers = t.paper->undoReplaceRulerMngr(std::move(rulers));
   return true;
 }

@@ -171,11 +171,26 @@ bool CLayersReorderUnit::run(SDocFacets& d, bool undo) const {
   const std::vector<int32_t> order = orderIds(L);
   const auto basesBefore = clipBases(L);
   const std::vector<CLayerData*> selected = objectsAt(L, P.selectedLayerIndexList());
+  // Room to choose them again once the move stands, which must not fail then.
+  P.selectedLayerIndexList().reserve(P.selectedLayerIndexList().size() + selected.size());
   bool first = true;
   sRect area = d.updateRect;
+  // A refused move changes nothing: taking the entries out corrected the current index on
+  // the way, so it goes back too, or the next command would act on another entry live than
+  // in a replay, where the refused move is not there.
+  const auto refuse = [&](bool reorder) {
+    if (reorder) restoreOrder(L, order);
+    L.setCurIndex(activeBefore);
+    d.updateRect = {0, 0, 0, 0};
+  };
+  std::vector<CLayerData*> taken;
+  taken.reserve(size_t(L.getLayerCount()));
+  // Memory running out before the move is recorded puts every entry back where it was
+  // before the lack is reported: the entries still out (top first, each with the index it
+  // had), then the order.
+  try {
   if (!drop) {
     int32_t at = dst;
-    std::vector<CLayerData*> taken;
     for (int32_t i = L.getMaxIndex(); i >= 0; --i) {
       if (!chosenlist::listed(list, i)) continue;
       std::vector<CLayerData*> part;
@@ -186,6 +201,7 @@ bool CLayersReorderUnit::run(SDocFacets& d, bool undo) const {
     }
     at = std::max(at, 0);
     for (CLayerData* l : taken) L.insertAt(at, l);
+    taken.clear();
     L.renumberIndex();
     // A clipped entry that clips to another entry after the move shows differently where it lies.
     for (const auto& [id, base] : basesBefore) {
@@ -219,14 +235,6 @@ bool CLayersReorderUnit::run(SDocFacets& d, bool undo) const {
     }
   }
   d.updateRect = area;
-  // A refused move changes nothing: taking the entries out corrected the current index on
-  // the way, so it goes back too, or the next command would act on another entry live than
-  // in a replay, where the refused move is not there.
-  const auto refuse = [&](bool reorder) {
-    if (reorder) restoreOrder(L, order);
-    L.setCurIndex(activeBefore);
-    d.updateRect = {0, 0, 0, 0};
-  };
   if (!drop) {
     if (orderIds(L) == order) {  // nothing moved: no record, no event
       refuse(false);
@@ -238,6 +246,12 @@ bool CLayersReorderUnit::run(SDocFacets& d, bool undo) const {
       refuse(true);
       return false;
     }
+  }
+  } catch (const std::bad_alloc&) {
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) L.insertAt((*it)->index, *it);
+    restoreOrder(L, order);
+    L.setCurIndex(activeBefore);
+    throw;
   }
   if (undo && !d.recordAndPush([&] { return recordList(d, drop ? kCodeDrop : kCodeInsert, dst, layers); },
                                [&] {
@@ -299,23 +313,42 @@ bool CLayersDeleteUnit::run(SDocFacets& d, bool undo) const {
   }
   // Recorded before the list changes: the target the recorder writes with it is the
   // active entry the command started from, which the replay must start from too.
-  if (undo && d.recorder && !recordList(d, kCode, activeBefore, layers)) return false;
+  // The record is made, with room for the entries, before anything changes: once the
+  // entries are out, handing them to it must not fail.
+  std::unique_ptr<SLayersInOutUndo> u;
+  if (undo && d.undo) {
+    u = std::make_unique<SLayersInOutUndo>();
+    u->entries.reserve(size_t(L.getLayerCount()));
+  }
+  if (undo && d.recorder && !d.recordWhole([&] { return recordList(d, kCode, activeBefore, layers); })) return false;
   const sRect areaBefore = d.updateRect;
   std::vector<std::unique_ptr<CLayerData>> removed;  // top first
   bool first = true;
   sRect area = d.updateRect;
-  for (int32_t i = L.getMaxIndex(); i >= 0; --i) {
-    if (!chosenlist::listed(list, i)) continue;
-    std::vector<CLayerData*> part;
-    P.takeOutEntries(i, part, &area, first);
-    for (CLayerData* l : part) removed.emplace_back(l);
-    i -= int32_t(part.size()) - 1;
+  // Memory running out part way puts the entries back and takes the event back with them.
+  try {
+    removed.reserve(size_t(L.getLayerCount()));
+    for (int32_t i = L.getMaxIndex(); i >= 0; --i) {
+      if (!chosenlist::listed(list, i)) continue;
+      std::vector<CLayerData*> part;
+      P.takeOutEntries(i, part, &area, first);
+      for (CLayerData* l : part) removed.emplace_back(l);
+      i -= int32_t(part.size()) - 1;
+    }
+  } catch (const std::bad_alloc&) {
+    for (size_t k = removed.size(); k-- > 0;) {
+      const int32_t at = removed[k]->index;
+      L.insertAt(at, removed[k].release());
+    }
+    L.renumberIndex();
+    L.setCurIndex(activeBefore);
+    if (undo) d.takeBackEvent();
+    throw;
   }
   L.chkCurIndex();
   L.renumberIndex();
   d.updateRect = area;
-  if (undo && d.undo) {
-    auto u = std::make_unique<SLayersInOutUndo>();
+  if (u) {
     u->activeIn = activeBefore;
     u->activeOut = next ? next->index : 0;
     SLayersInOutUndo* kept = u.get();
@@ -358,6 +391,8 @@ bool CLayersDuplicateUnit::run(SDocFacets& d, bool undo) const {
   int32_t adds = 0;
   for (int32_t i : normaliseList(L, list)) adds += L.getLayer(i)->layerType() == ltSetEnd ? i - L.setBeginOf(i) + 1 : 1;
   if (adds == 0 || L.getLayerCount() + adds > L.limitNum) return false;
+  // Room to choose the copies once the command stands, which must not fail then.
+  P.selectedLayerIndexList().reserve(P.selectedLayerIndexList().size() + size_t(adds));
   CLayerData* active = P.getActiveLayerData();
   const int32_t activeBefore = P.ActiveLayer();
   std::vector<CLayerData*> toSelect;
@@ -411,12 +446,22 @@ bool CLayersDuplicateUnit::run(SDocFacets& d, bool undo) const {
     P.err_memHandler();
     return false;
   }
-  // Plans run top down, so inserting above a lower entry never shifts a higher plan.
+  // The list of copies is made while the document is as it was: the copies, not yet in
+  // the list, go with the plans when its memory runs out.
+  std::vector<CLayerData*> copies;
+  try {
+    for (auto& p : plans) copies.insert(copies.end(), p.items.begin(), p.items.end());
+  } catch (const std::bad_alloc&) {
+    for (auto& p : plans)
+      for (CLayerData* c : p.items) delete c;
+    P.err_memHandler();
+    return false;
+  }
+  // Plans run top down, so inserting above a lower entry never shifts a higher plan. The
+  // list holds room for its limit, so these inserts take no memory.
   for (auto& p : plans)
     for (CLayerData* c : p.items) L.insertAt(p.at + 1, c);  // top first: each goes below the last
   L.renumberIndex();
-  std::vector<CLayerData*> copies;
-  for (auto& p : plans) copies.insert(copies.end(), p.items.begin(), p.items.end());
   std::sort(copies.begin(), copies.end(), [](CLayerData* a, CLayerData* b) { return a->index > b->index; });
   if (undo &&
       !d.recordAndPush([&] { return recordList(d, kCode, activeBefore, layers); },

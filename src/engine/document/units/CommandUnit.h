@@ -52,7 +52,7 @@ struct SDocFacets {
   // may need memory, which could run out once the command has changed the document.
   template <class Rec, class Push>
   bool recordAndPush(Rec&& rec, Push&& push) const {
-    if (recorder && !rec()) return false;
+    if (recorder && !recordWhole(rec)) return false;
     if (!undo || push()) return true;
     takeBackEvent();
     return false;
@@ -65,7 +65,7 @@ struct SDocFacets {
     bool recorded = false;
     try {
       if (recorder) {
-        if (!rec()) {
+        if (!recordWhole(rec)) {
           revert();
           return false;
         }
@@ -84,6 +84,28 @@ struct SDocFacets {
   }
   // Removes the event just written.
   void takeBackEvent() const;
+  // Where the log stands: its length and its events.
+  struct SLogMark {
+    uint32_t length = 0, events = 0;
+  };
+  SLogMark markLog() const;
+  // Puts the log back where mark found it: an event written since is taken back, and
+  // packets written since into the open event go with their status values.
+  void rollBackLog(const SLogMark& mark) const;
+  // Runs rec (a writer of the command's packets): what a writer that fails or throws part
+  // way wrote is rolled back, so the log never keeps half an event.
+  template <class Rec>
+  bool recordWhole(Rec&& rec) const {
+    const SLogMark mark = markLog();
+    try {
+      if (rec()) return true;
+    } catch (...) {
+      rollBackLog(mark);
+      throw;
+    }
+    rollBackLog(mark);
+    return false;
+  }
 };
 
 // The active entry, edit mode and chosen layers as a command found them: a command that

@@ -332,6 +332,16 @@ void SDocFacets::takeBackEvent() const {
   if (recorder) recorder->removeLastEvent();
 }
 
+SDocFacets::SLogMark SDocFacets::markLog() const {
+  return recorder ? SLogMark{recorder->CurLength(), recorder->EventCount()} : SLogMark{};
+}
+
+void SDocFacets::rollBackLog(const SLogMark& mark) const {
+  if (!recorder) return;
+  if (recorder->EventCount() > mark.events) recorder->removeLastEvent();
+  if (recorder->CurLength() > mark.length) recorder->dropOpenPackets(mark.length);
+}
+
 SActiveEntry SActiveEntry::of(SDocFacets& d) {
   return {d.paper.ActiveLayer(), d.editMode, d.paper.selectedLayerIndexList()};
 }

@@ -18,6 +18,7 @@
 #include "events/evntRecorder.h"
 #include "events/packetView.h"
 #include "pixels/ColorMath.h"
+#include "pixels/blocks.h"
 #include "pixels/channelResample.h"
 #include "pixels/mask2.h"
 #include "pixels/mask2Mngr.h"
@@ -71,9 +72,20 @@ bool replaceLayer(SDocFacets& d, TFlowImage* flow, int32_t idx, bool undo, bool 
   CLayerData* ld = d.layers.getLayer(idx);
   if (ld->isSetEntry() || ld->isTextLayer()) return false;
   d.updateRect = layerRect(*ld);
+  // A block or level that found no memory while the new layer was built would leave it
+  // short of its picture: the command is refused whole instead.
+  const uint64_t shortBefore = memoryShortfalls();
   std::unique_ptr<CLayerData> nl = make(*ld);
-  if (!nl) return false;
+  if (!nl) {
+    notice().showWarning(shownText(kLayerCommandFailedText));
+    return false;
+  }
   fitLayer(d.paper.PaperSize(), nl);
+  if (rebuildHere) {
+    if (!nl->updateMipmapCaches(true)) throw std::bad_alloc();
+    nl->updatePreview();
+  }
+  if (memoryShortfalls() != shortBefore) throw std::bad_alloc();
   CLayerData* fresh = nl.get();
   std::unique_ptr<CLayerData> old = d.layers.replaceLayerData(idx, std::move(nl));
   if (!old) return false;
@@ -103,10 +115,6 @@ bool replaceLayer(SDocFacets& d, TFlowImage* flow, int32_t idx, bool undo, bool 
   }
   // The record holds the old layer once it is in the history; without one it goes.
   if (kept) kept->held = std::move(old);
-  if (rebuildHere) {
-    fresh->updateMipmapCaches(true);
-    fresh->updatePreview();
-  }
   unionRect(d.updateRect, layerRect(*fresh));
   // The new layer has no mask: editing goes back to its pixels, as making a layer
   // without a mask active does, rather than stay on a mask no stroke can reach.

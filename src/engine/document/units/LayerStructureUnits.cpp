@@ -279,7 +279,7 @@ bool CLayerDeleteUnit::run(SDocFacets& d, bool undo) const {
   d.updateRect = d.paper.layerClipGroupRect(layer);
   // A refused undo record refuses the delete, as every recorded command is all or nothing.
   if (undo) {
-    if (!d.undo) return false;
+    // With the history off the record is not kept: the entry it would hold goes with it.
     auto u = std::make_unique<SLayerDeletedUndo>();
     SLayerDeletedUndo* rec = u.get();
     u->layerId = ld->uniqueID;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "document/units/LayerStructureUnits.h"
 #include "events/evntRecorder.h"
 #include "events/textRecords.h"
+#include "pixels/blocks.h"
 
 namespace zv {
 
@@ -25,7 +27,9 @@ constexpr size_t kHeaderBytes = 72;
 bool copyImageInto(CLayerData& ld, const TMTC& tc, sBox box) {
   if (box.w <= 0 || box.h <= 0 || !ld.imageTC) return false;
   sPos at{0, 0};
-  return ld.imageTC->bltFrom(tc, at, box, 255);
+  // A block that found no memory is skipped on the way: the paste would be short of it.
+  const uint64_t shortBefore = memoryShortfalls();
+  return ld.imageTC->bltFrom(tc, at, box, 255) && memoryShortfalls() == shortBefore;
 }
 
 // The new layer covers the paper and the image; a header moves it to its view position,
@@ -80,14 +84,21 @@ bool CPasteImageUnit::pasteNewLayer(SDocFacets& d, bool undo) const {
   };
   if (!copyImageInto(*ld, image, {0, 0, image.width(), image.height()})) {
     drop();
-    return false;
+    throw std::bad_alloc();
   }
-  if (header) {
-    ApplyLayerAttrRecord(*ld, *header, name);
-    L.SetLayerMode(at, ld->GetMode());  // the document's row of the mode
+  // Levels short of memory would leave the layer showing less than it holds: the paste
+  // is refused whole.
+  try {
+    if (header) {
+      ApplyLayerAttrRecord(*ld, *header, name);
+      L.SetLayerMode(at, ld->GetMode());  // the document's row of the mode
+    }
+    if (!ld->updateMipmapCaches(true)) throw std::bad_alloc();
+    ld->updatePreview();
+  } catch (...) {
+    drop();
+    throw;
   }
-  ld->updateMipmapCaches(true);
-  ld->updatePreview();
   if (undo && !d.recordAndPush([&] { return record(*d.recorder, active, image, header, name ? *name : u"", code); },
                                [&] {
                                  auto u = std::make_unique<SLayerAddedUndo>();
@@ -132,17 +143,32 @@ bool CPasteImageUnit::pasteInto(SDocFacets& d, bool undo) const {
   };
   if (!copyImageInto(*ld, image, box)) {
     takeBack();
-    return false;
+    throw std::bad_alloc();
   }
-  if (undo && d.recorder && !record(*d.recorder, layer, image, nullptr, name ? *name : u"", code)) {
+  // The levels and thumbnail before the event: short of memory, the paste is taken back.
+  try {
+    if (!ld->updateMipmapCaches(true)) throw std::bad_alloc();
+    ld->updatePreview();
+  } catch (...) {
+    takeBack();
+    throw;
+  }
+  // A record that throws (memory ran out writing it) takes the paste back as a refused one does.
+  bool recorded = true;
+  try {
+    recorded = !undo || !d.recorder ||
+               d.recordWhole([&] { return record(*d.recorder, layer, image, nullptr, name ? *name : u"", code); });
+  } catch (...) {
+    takeBack();
+    throw;
+  }
+  if (!recorded) {
     takeBack();
     return false;
   }
   // Without a header the name is not applied: the pixels in the box are all this form
   // changes, and all its undo record gives back.
   d.updateRect = {box.x, box.y, box.x + box.w, box.y + box.h};
-  ld->updateMipmapCaches(true);
-  ld->updatePreview();
   P.SetFlow(flow, layer, true);
   return true;
 }
@@ -157,13 +183,15 @@ bool CPasteImageUnit::pasteIntoWithHeader(SDocFacets& d, bool undo) const {
   if (ld->layerType() == ltSetBegin || ld->layerType() == ltSetEnd) return false;
   const sSize s = ld->imageSize();
   const sBox box{0, 0, std::min(image.width(), s.x), std::min(image.height(), s.y)};
+  // The copy is made apart: a copy, a paste or levels short of memory refuse the paste
+  // with the lack told, the layer untouched.
   auto nl = std::make_unique<CLayerData>(ld->index, ld->hasUndo());
-  if (!nl->createLayer(*ld)) return false;
+  if (!nl->createLayer(*ld)) throw std::bad_alloc();
   nl->FParentVisible = ld->FParentVisible;
   nl->FStoredText = ld->FStoredText;  // a text layer's stored characters go along
-  if (!copyImageInto(*nl, image, box)) return false;
+  if (!copyImageInto(*nl, image, box)) throw std::bad_alloc();
   ApplyLayerAttrRecord(*nl, *header, name);
-  nl->updateMipmapCaches(true);
+  if (!nl->updateMipmapCaches(true)) throw std::bad_alloc();
   nl->updatePreview();
   CLayerData* fresh = nl.get();
   std::unique_ptr<CLayerData> old = L.replaceLayerData(layer, std::move(nl));
@@ -285,12 +313,20 @@ bool CPasteLayersUnit::run(SDocFacets& d, bool undo) const {
   L.renumberLinkIndex(raw);
   const int32_t activeBefore = P.ActiveLayer();
   const int32_t at = activeBefore + 1;
+  // Levels, thumbnails and room to choose the layers are made while the layers are still
+  // apart: once the paste stands, nothing after it may fail for memory.
+  for (CLayerData* l : raw) {
+    l->viewSize = P.PaperSize();
+    l->resizePreview(L.FMaxPreviewSize.x, L.FMaxPreviewSize.y);
+    if (!l->updateMipmapCaches(true)) throw std::bad_alloc();
+    l->updatePreview();
+  }
+  P.selectedLayerIndexList().reserve(P.selectedLayerIndexList().size() + raw.size());
   bool first = true;
   sRect area{0, 0, 0, 0};
   // The list's last item lowest.
   for (size_t k = raw.size(); k-- > 0;) {
     CLayerData* l = layers[k].release();
-    l->viewSize = P.PaperSize();
     const sSize s = l->imageSize();
     const sRect r{0, 0, s.x, s.y};
     if (r.x1 <= r.x0 || r.y1 <= r.y0) {
@@ -352,11 +388,6 @@ bool CPasteLayersUnit::run(SDocFacets& d, bool undo) const {
             L.setCurIndex(activeBefore);
           }))
     return false;
-  for (CLayerData* l : raw) {
-    l->resizePreview(L.FMaxPreviewSize.x, L.FMaxPreviewSize.y);
-    l->updateMipmapCaches(true);
-    l->updatePreview();
-  }
   P.EventLayerActive(P.FlowImage(), topmost->index, emLayerImage);
   for (CLayerData* l : raw) P.selectLayer(l->index);
   return true;
