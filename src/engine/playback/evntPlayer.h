@@ -139,6 +139,8 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   // Batch runs show no warnings; render runs refuse locked recordings.
   void setBatchMode(bool v) { m_batch = v; }
   void setRenderMode(bool v) { m_render = v; }
+  // The largest canvas or layer (in pixels) a recorded command may ask for.
+  void setCanvasLimit(int64_t pixels) { m_maxArea = pixels; }
   // The ruler version of the default rulers the canvas creation asked for; -1 for none.
   int32_t defaultRulerVersion() const { return m_defaultRulerVersion; }
 
@@ -340,7 +342,6 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   // The tone that follows a layer-property record, as a pattern the layer can take.
   bool playToneAfterLayerProperty(const TRec& r, std::shared_ptr<const CPat8>& pattern);
 
-  // The largest canvas or layer (in pixels) a recorded command may ask for.
   int64_t m_maxArea = int64_t(1) << 27;
   int32_t m_defaultRulerVersion = -1;
   bool m_batch = true;
