@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,18 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
     SPacketView view() const { return {head, b}; }
   };
 
+  // One row of the status table: a status record's code, its name and how it plays.
+  struct SStatusRow {
+    uint8_t code;
+    const char* name;
+    bool (CEventPlayer::*play)(const TRec& r);
+  };
+  // Every row, by code. The sixth-generation brush values (kStBrush6Mode..kStBrush6Last)
+  // have no rows: playBrush6 reads them through the brush's field table.
+  static std::span<const SStatusRow> statusRows();
+  // The row of a status code; null for a code no row holds.
+  static const SStatusRow* findStatusRow(uint8_t code);
+
  private:
   friend struct TPlayHandlers;
 
@@ -256,6 +269,50 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   void preparePenPixelPut() override;
   bool playFilter(const TRec& r);
   bool playFloor(const TRec& r, int32_t idx, TFlowImage* flow);
+
+  // Status records by kind, one per row of the status table (StatusTable.cpp).
+  // Application and paper state.
+  bool playAppStat(const TRec& r);
+  bool playPaperStat(const TRec& r);
+  bool playPaperColor(const TRec& r);
+  bool playBgColor(const TRec& r);
+  bool playMaskColor(const TRec& r);
+  bool playFlags(const TRec& r);
+  template <bool Ex>
+  bool playTargetOf(const TRec& r) {
+    return playTarget(r, Ex);
+  }
+  // Pen values.
+  bool playPenFlags(const TRec& r);
+  bool playPenAttr(const TRec& r);
+  bool playPenSize(const TRec& r);
+  bool playPenEffect(const TRec& r);
+  // The fourth- and fifth-generation records, kept for their strokes (penGenRecord).
+  bool playOlderPenRecord(const TRec& r);
+  template <int Gen>
+  bool playNibImageOf(const TRec& r) {
+    return playNibImage(r, Gen);
+  }
+  template <int Gen>
+  bool playNibRefOf(const TRec& r) {
+    return playNibRef(r, Gen);
+  }
+  // Gradients.
+  bool playGradPos(const TRec& r);
+  bool playGradType(const TRec& r);
+  // Texts.
+  bool playFontAttrA(const TRec& r);
+  bool playFontAttr(const TRec& r);
+  bool playFontText(const TRec& r);
+  template <bool ToList>
+  bool playTextItemOf(const TRec& r) {
+    return playTextItem(r, ToList);
+  }
+  // Tones, rulers, textures and colour ranges.
+  bool playToneSet(const TRec& r) { return playToneImage(r, false); }
+  bool playRulerAttr(const TRec& r);
+  bool playTexture(const TRec& r);
+  bool playColorRangeRecord(const TRec& r);
 
   // Status details.
   bool playTarget(const TRec& r, bool ex);

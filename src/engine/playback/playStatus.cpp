@@ -54,208 +54,200 @@ bool CEventPlayer::playInfo(const TRec& r) {
 }
 
 bool CEventPlayer::playStatus(const TRec& r) {
-  TPaper* p = paper();
-  TStroke* pen = playStroke.get();
   const uint8_t c = r.head.code;
   if (c >= kStBrush6Mode && c <= kStBrush6Last) return playBrush6(r);
-  switch (c) {
-    case kStAppStat: {  // application version
-      std::memcpy(&appStat, r.at(0), sizeof appStat);
-      p->writeLayerBindVersion(bindVersionOf(appStat.verMajor, appStat.verMinor));
-      if (appStat.extFlags != 0) {
-        if (!m_batch) notice().showWarning(shownText(kExtFlagsText));
-        return bad(r, "extension flags set");
-      }
-      evEnbStat.add(enbAppStat);
-      return true;
-    }
-    case kStPaperStat:
-      std::memcpy(&paperStatus, r.at(0), sizeof paperStatus);
-      p->writeLayerBindVersion(paperStatus.layerBindVersion);
-      p->writeShapeRendererVersion(int32_t(paperStatus.shapeRenderVersion));
-      evEnbStat.add(enbPaperStat);
-      return true;
-    case kStPaperColor:
-      p->EventEditPC(rgbOf(r.at(0)), false);
-      evEnbStat.add(enbPaperColor);
-      return true;
-    case kStBgColor: {
-      pen->setBgCol(rgbOf(r.at(0)));
-      const uint8_t f = r.as<SEvBgColor>().flags;
-      if (p->switchVisCanvasColor((f & 1) == 0, (f & 2) != 0, true, true)) {
-        playUpdt.add(updtRefresh);
-        playUpdt.add(updtPreview);
-        playUpdt.add(updtBG);
-      }
-      evEnbStat.add(enbBgColor);
-      return true;
-    }
-    case kStGradPos:
-      std::memcpy(&gradPos, r.at(0), sizeof gradPos);
-      paper()->setGradationFX(TPoint{gradPos.fxpos0.x, gradPos.fxpos0.y}, TPoint{gradPos.fxpos1.x, gradPos.fxpos1.y});
-      evEnbStat.add(enbGradPos);
-      return true;
-    case kStGradType:
-      std::memcpy(gradType, r.at(0), sizeof gradType);
-      // As the document hands its own gradient attributes on: kind, map, repetition, count.
-      // Values it does not take leave the gradient as it was, as they did when recorded.
-      paper()->setGradType(gradType[0], gradType[1], gradType[2], r.as<SEvGradType>().repCnt);
-      evEnbStat.add(enbGradType);
-      return true;
-    case kStMaskColor: {
-      const auto m = r.as<SEvMaskColor>();
-      pen->SetMaskFGValue(m.FGColor);
-      pen->SetMaskBGValue(m.BGColor);
-      evEnbStat.add(enbMaskColor);
-      return true;
-    }
-    case kStTarget:
-    case kStTargetEx:
-      return playTarget(r, c == kStTargetEx);
-    case kStFlags: {
-      const uint16_t f = r.as<SEvFlags>().flags;
-      if (((f & 1) != 0) != p->isMaskEnable()) p->eventMaskEnable((f & 1) != 0, false);
-      pen->switchScreenTone((f & 2) != 0, false);
-      pen->switchGradation((f & 8) != 0, false);
-      if (appVersion() < 206) {
-        if (pen->switchMaskProtection((f & 4) != 0, false)) playUpdt.add(updtLayerWin);
-        if (CLayerData* ld = p->getActiveLayerData()) ld->setMaskProtected((f & 4) != 0);
-      }
-      evEnbStat.add(enbEvFlags);
-      return true;
-    }
-    case kStPenFlags: {
-      const uint16_t f = r.as<SEvPenFlags>().flags;
-      pen->SetPenIfSize(f & 1);
-      pen->SetPenIfTrans(f & 2);
-      pen->SetPenIfEdge(f & 4);
-      evEnbStat.add(enbPenFlags);
-      return true;
-    }
-    case kStPenAttr: {
-      const auto a = r.as<SEvPenAttr>();
-      const float op = a.opaque;
-      if (!std::isfinite(op) || a.mode >= DM_MAX_NUM) return bad(r, "pen attributes out of range");
-      pen->SetDrawColor(rgbOf(r.at(0)));
-      pen->SetDrawMode(TDrawMode(a.mode));
-      pen->setOpaque(std::clamp(op, 0.0f, 1.0f));
-      evEnbStat.add(enbPenAttr);
-      return true;
-    }
-    case kStPenSize: {
-      const auto ps = r.as<SEvPenSize>();
-      const float size = ps.size, min = ps.min;
-      if (!std::isfinite(size) || !std::isfinite(min)) return bad(r, "pen size not finite");
-      pen->SetPenWidth(size);
-      pen->SetPenMin(min);
-      evEnbStat.add(enbPenSize);
-      return true;
-    }
-    case kStPenEffect: {
-      const auto e = r.as<SEvPenEffect>();
-      const float v[5] = {e.effect, e.env, e.speed, e.gamma, e.space};
-      for (const float x : v)
-        if (!std::isfinite(x)) return bad(r, "pen effect not finite");
-      if (e.gradmap >= ABMAP_MAX_NUM) return bad(r, "no such air map");
-      pen->SetPenEffect(v[0]);
-      pen->SetPenEnv(v[1]);
-      pen->SetPenSpeed(v[2]);
-      pen->SetPenGamma(v[3]);
-      pen->setPenSpacing(v[4]);
-      pen->setAirMap(eAirMap(e.gradmap), true);
-      evEnbStat.add(enbPenEffect);
-      return true;
-    }
-    case kStFontAttrA:
-      std::memcpy(&fontAttrA, r.at(0), sizeof fontAttrA);
-      evEnbStat.add(enbFontAttr);
-      return true;
-    case kStFontAttr:
-      std::memcpy(&fontAttr, r.at(0), sizeof fontAttr);
-      evEnbStat.add(enbFontAttr);
-      return true;
-    case kStFontText: {
-      const uint16_t n = r.as<uint16_t>();  // the text's length in bytes, then the text
-      if (n % 2) return bad(r, "odd UTF-16 length");
-      fontText.assign(n / 2, u'\0');
-      std::memcpy(fontText.data(), r.at(sizeof n), n);
-      while (!fontText.empty() && fontText.back() == u'\0') fontText.pop_back();
-      evEnbStat.add(enbFontText);
-      return true;
-    }
-    case kStTextLayer:
-      return playTextLayerStatus(r);
-    case kStToneImage:
-      return playToneImage(r, false);
-    case kStToneID:
-      return playToneRef(r);
-    case kStGradient:
-      return playGradient(r);
-    case kStPen4NibImage:
-      return playNibImage(r, 4);
-    case kStPen5NibImage:
-      return playNibImage(r, 5);
-    case kStBrush6NibImage:
-      return playNibImage(r, 6);
-    case kStPen4NibID:
-      return playNibRef(r, 4);
-    case kStPen5NibID:
-      return playNibRef(r, 5);
-    case kStBrush6NibID:
-      return playNibRef(r, 6);
-    case kStTextData:
-      return playTextAttr(r);
-    case kStTextChar:
-      return playTextItem(r, false);
-    case kStTextLayerChar:
-      return playTextItem(r, true);
-    case kStPastedLayer:
-      return playPastedLayer(r);
-    // The fourth- and fifth-generation nibs, renderers and managers are not built:
-    // their records are kept for the strokes, which stop at their begin.
-    case kStPen4Map:
-    case kStPen4Color:
-    case kStPen4Param:
-    case kStPen4Attr:
-    case kStPen4RenderMode:
-    case kStPen4RenderParam:
-    case kStPen4RenderOpt:
-    case kStPen4StrokeParam:
-    case kStPen5Map:
-    case kStPen5Color:
-    case kStPen5Param:
-    case kStPen5Attr:
-    case kStPen5RenderMode:
-    case kStPen5RenderParam:
-    case kStPen5RenderOpt:
-    case kStPen5StrokeParam: {
-      size_t len = 0;
-      void* dst = penGenRecord(c, len);
-      if (!dst || r.size() != len) return bad(r, "pen record of the wrong size");
-      std::memcpy(dst, r.at(0), len);
-      evEnbStat.add(unsigned(statusMemberOfCode(c)));
-      return true;
-    }
-    case kStRulerAttr:
-      std::memcpy(&rulerAttr, r.at(0), sizeof rulerAttr);
-      evEnbStat.add(enbRulerAttr);
-      return true;
-    case kStTexture0:
-    case kStTexture1: {
-      auto img = std::make_unique<SPlayImage>();
-      if (!readImageRecord(r, *img, nullptr, nullptr)) return false;
-      (c == 0x80 ? playTC0 : playTC1) = std::move(img);
-      return true;
-    }
-    case kStColorRange:
-      playColorRange.assign(r.b.begin() + sizeof(SEvColorRangeHead), r.b.end());
-      hasColorRange = true;
-      return true;
-    case kStBrush6Unused168:
-      return true;
-    default:
-      return unknown(r);
+  const SStatusRow* row = findStatusRow(c);
+  return row ? (this->*row->play)(r) : unknown(r);
+}
+
+// ---- application and paper state ---------------------------------------------------------------
+
+bool CEventPlayer::playAppStat(const TRec& r) {  // application version
+  std::memcpy(&appStat, r.at(0), sizeof appStat);
+  paper()->writeLayerBindVersion(bindVersionOf(appStat.verMajor, appStat.verMinor));
+  if (appStat.extFlags != 0) {
+    if (!m_batch) notice().showWarning(shownText(kExtFlagsText));
+    return bad(r, "extension flags set");
   }
+  evEnbStat.add(enbAppStat);
+  return true;
+}
+
+bool CEventPlayer::playPaperStat(const TRec& r) {
+  TPaper* p = paper();
+  std::memcpy(&paperStatus, r.at(0), sizeof paperStatus);
+  p->writeLayerBindVersion(paperStatus.layerBindVersion);
+  p->writeShapeRendererVersion(int32_t(paperStatus.shapeRenderVersion));
+  evEnbStat.add(enbPaperStat);
+  return true;
+}
+
+bool CEventPlayer::playPaperColor(const TRec& r) {
+  paper()->EventEditPC(rgbOf(r.at(0)), false);
+  evEnbStat.add(enbPaperColor);
+  return true;
+}
+
+bool CEventPlayer::playBgColor(const TRec& r) {
+  playStroke->setBgCol(rgbOf(r.at(0)));
+  const uint8_t f = r.as<SEvBgColor>().flags;
+  if (paper()->switchVisCanvasColor((f & 1) == 0, (f & 2) != 0, true, true)) {
+    playUpdt.add(updtRefresh);
+    playUpdt.add(updtPreview);
+    playUpdt.add(updtBG);
+  }
+  evEnbStat.add(enbBgColor);
+  return true;
+}
+
+bool CEventPlayer::playMaskColor(const TRec& r) {
+  const auto m = r.as<SEvMaskColor>();
+  playStroke->SetMaskFGValue(m.FGColor);
+  playStroke->SetMaskBGValue(m.BGColor);
+  evEnbStat.add(enbMaskColor);
+  return true;
+}
+
+bool CEventPlayer::playFlags(const TRec& r) {
+  TPaper* p = paper();
+  TStroke* pen = playStroke.get();
+  const uint16_t f = r.as<SEvFlags>().flags;
+  if (((f & 1) != 0) != p->isMaskEnable()) p->eventMaskEnable((f & 1) != 0, false);
+  pen->switchScreenTone((f & 2) != 0, false);
+  pen->switchGradation((f & 8) != 0, false);
+  if (appVersion() < 206) {
+    if (pen->switchMaskProtection((f & 4) != 0, false)) playUpdt.add(updtLayerWin);
+    if (CLayerData* ld = p->getActiveLayerData()) ld->setMaskProtected((f & 4) != 0);
+  }
+  evEnbStat.add(enbEvFlags);
+  return true;
+}
+
+// ---- pen values --------------------------------------------------------------------------------
+
+bool CEventPlayer::playPenFlags(const TRec& r) {
+  TStroke* pen = playStroke.get();
+  const uint16_t f = r.as<SEvPenFlags>().flags;
+  pen->SetPenIfSize(f & 1);
+  pen->SetPenIfTrans(f & 2);
+  pen->SetPenIfEdge(f & 4);
+  evEnbStat.add(enbPenFlags);
+  return true;
+}
+
+bool CEventPlayer::playPenAttr(const TRec& r) {
+  TStroke* pen = playStroke.get();
+  const auto a = r.as<SEvPenAttr>();
+  const float op = a.opaque;
+  if (!std::isfinite(op) || a.mode >= DM_MAX_NUM) return bad(r, "pen attributes out of range");
+  pen->SetDrawColor(rgbOf(r.at(0)));
+  pen->SetDrawMode(TDrawMode(a.mode));
+  pen->setOpaque(std::clamp(op, 0.0f, 1.0f));
+  evEnbStat.add(enbPenAttr);
+  return true;
+}
+
+bool CEventPlayer::playPenSize(const TRec& r) {
+  TStroke* pen = playStroke.get();
+  const auto ps = r.as<SEvPenSize>();
+  const float size = ps.size, min = ps.min;
+  if (!std::isfinite(size) || !std::isfinite(min)) return bad(r, "pen size not finite");
+  pen->SetPenWidth(size);
+  pen->SetPenMin(min);
+  evEnbStat.add(enbPenSize);
+  return true;
+}
+
+bool CEventPlayer::playPenEffect(const TRec& r) {
+  TStroke* pen = playStroke.get();
+  const auto e = r.as<SEvPenEffect>();
+  const float v[5] = {e.effect, e.env, e.speed, e.gamma, e.space};
+  for (const float x : v)
+    if (!std::isfinite(x)) return bad(r, "pen effect not finite");
+  if (e.gradmap >= ABMAP_MAX_NUM) return bad(r, "no such air map");
+  pen->SetPenEffect(v[0]);
+  pen->SetPenEnv(v[1]);
+  pen->SetPenSpeed(v[2]);
+  pen->SetPenGamma(v[3]);
+  pen->setPenSpacing(v[4]);
+  pen->setAirMap(eAirMap(e.gradmap), true);
+  evEnbStat.add(enbPenEffect);
+  return true;
+}
+
+// The fourth- and fifth-generation nibs, renderers and managers are not built: their
+// records are kept for the strokes, which stop at their begin.
+bool CEventPlayer::playOlderPenRecord(const TRec& r) {
+  const uint8_t c = r.head.code;
+  size_t len = 0;
+  void* dst = penGenRecord(c, len);
+  if (!dst || r.size() != len) return bad(r, "pen record of the wrong size");
+  std::memcpy(dst, r.at(0), len);
+  evEnbStat.add(unsigned(statusMemberOfCode(c)));
+  return true;
+}
+
+// ---- gradients ---------------------------------------------------------------------------------
+
+bool CEventPlayer::playGradPos(const TRec& r) {
+  std::memcpy(&gradPos, r.at(0), sizeof gradPos);
+  paper()->setGradationFX(TPoint{gradPos.fxpos0.x, gradPos.fxpos0.y}, TPoint{gradPos.fxpos1.x, gradPos.fxpos1.y});
+  evEnbStat.add(enbGradPos);
+  return true;
+}
+
+bool CEventPlayer::playGradType(const TRec& r) {
+  std::memcpy(gradType, r.at(0), sizeof gradType);
+  // As the document hands its own gradient attributes on: kind, map, repetition, count.
+  // Values it does not take leave the gradient as it was, as they did when recorded.
+  paper()->setGradType(gradType[0], gradType[1], gradType[2], r.as<SEvGradType>().repCnt);
+  evEnbStat.add(enbGradType);
+  return true;
+}
+
+// ---- texts -------------------------------------------------------------------------------------
+
+bool CEventPlayer::playFontAttrA(const TRec& r) {
+  std::memcpy(&fontAttrA, r.at(0), sizeof fontAttrA);
+  evEnbStat.add(enbFontAttr);
+  return true;
+}
+
+bool CEventPlayer::playFontAttr(const TRec& r) {
+  std::memcpy(&fontAttr, r.at(0), sizeof fontAttr);
+  evEnbStat.add(enbFontAttr);
+  return true;
+}
+
+bool CEventPlayer::playFontText(const TRec& r) {
+  const uint16_t n = r.as<uint16_t>();  // the text's length in bytes, then the text
+  if (n % 2) return bad(r, "odd UTF-16 length");
+  fontText.assign(n / 2, u'\0');
+  std::memcpy(fontText.data(), r.at(sizeof n), n);
+  while (!fontText.empty() && fontText.back() == u'\0') fontText.pop_back();
+  evEnbStat.add(enbFontText);
+  return true;
+}
+
+// ---- rulers, textures and colour ranges --------------------------------------------------------
+
+bool CEventPlayer::playRulerAttr(const TRec& r) {
+  std::memcpy(&rulerAttr, r.at(0), sizeof rulerAttr);
+  evEnbStat.add(enbRulerAttr);
+  return true;
+}
+
+bool CEventPlayer::playTexture(const TRec& r) {
+  auto img = std::make_unique<SPlayImage>();
+  if (!readImageRecord(r, *img, nullptr, nullptr)) return false;
+  (r.head.code == kStTexture0 ? playTC0 : playTC1) = std::move(img);
+  return true;
+}
+
+bool CEventPlayer::playColorRangeRecord(const TRec& r) {
+  playColorRange.assign(r.b.begin() + sizeof(SEvColorRangeHead), r.b.end());
+  hasColorRange = true;
+  return true;
 }
 
 void* CEventPlayer::penGenRecord(uint8_t code, size_t& len) {
