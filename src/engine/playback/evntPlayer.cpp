@@ -358,6 +358,7 @@ bool CEventPlayer::layerPatternAfter(std::shared_ptr<const CPat8>& pattern) {
 
 bool CEventPlayer::dispatch(const TRec& r) {
   try {
+    // Every command packet is a unit; a code the table does not hold is unknown.
     if (const SCommandUnit* u = findCommandUnit(r.head.group, r.head.code)) return playUnit(*u, r);
     switch (r.head.group) {
       case kGroupStatus:
@@ -366,10 +367,6 @@ bool CEventPlayer::dispatch(const TRec& r) {
         return playInfo(r);
       case kGroupDocument:
         return playDocument(r);
-      case kGroupLayer:
-        return playLayer(r);
-      case kGroupSelect:
-        return playSelect(r);
       case kGroupStrokeZV0:
         return playStrokeBegin(r, 0, false);
       case kGroupStrokeZV1:

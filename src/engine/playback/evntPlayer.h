@@ -247,7 +247,6 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool playStatus(const TRec& r);
   bool playInfo(const TRec& r);
   bool playDocument(const TRec& r);
-  bool playLayer(const TRec& r);
   // A packet a command unit holds (document/units), played by its unit.
   bool playUnit(const SCommandUnit& u, const TRec& r);
   const TRec* m_unitRec = nullptr;  // the packet a unit plays now
@@ -265,7 +264,6 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   std::vector<std::vector<uint8_t>> takeTextChars() override;
   bool textCharsOf(const std::vector<std::vector<uint8_t>>& items, std::vector<STextCharRecord>& chars) override;
   SPendingText takePendingText() override;
-  bool playSelect(const TRec& r);
   void preparePenPixelPut() override;
   bool playFilter(const TRec& r);
   bool playFloor(const TRec& r, int32_t idx, TFlowImage* flow);

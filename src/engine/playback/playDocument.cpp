@@ -1,6 +1,5 @@
-// Document commands (group 2) and layer commands (group 4): the record is checked,
-// then the document command runs with recording and undo off. A command the document
-// does not have yet goes through notAvailable with the name of the command it needs.
+// The document's begin and end markers, and what the layer-command units ask of the player
+// (the target layer made active, a layer property's pattern read from what follows it).
 #include <cmath>
 #include <cstring>
 
@@ -66,8 +65,5 @@ bool CEventPlayer::playToneAfterLayerProperty(const TRec& r, std::shared_ptr<con
   pattern = ClonePattern(*built);
   return true;
 }
-
-// Every layer command is a unit: a code the table does not hold is not one.
-bool CEventPlayer::playLayer(const TRec& r) { return unknown(r); }
 
 }  // namespace zv

@@ -17,10 +17,6 @@
 
 namespace zv {
 
-bool CEventPlayer::playSelect(const TRec& r) {
-  return unknown(r);
-}
-
 // The pen's pixel routines for the active layer's transparency lock, the document's
 // paint level and its edit mode, as the recorded channel is painted with them.
 void CEventPlayer::preparePenPixelPut() {
