@@ -66,29 +66,9 @@ struct Cmd {
 
 }  // namespace
 
-TEST(LayerCopyOom, CropsAndCutsAreDoneWholeOrNotAtAll) {
-  const Cmd cmds[] = {
-      {"crop", 1,
-       [](TPaper& p) {
-         return p.eventEditCrop(p.FlowImage(), 1, {7, 5, 100, 70}, true, 1);
-       }},
-      {"crop2", 1,
-       [](TPaper& p) {
-         return p.eventEditCrop2(p.FlowImage(), 1, {-4, 9, 110, 60}, true, 1);
-       }},
-      {"cut outside", 1, [](TPaper& p) { return p.eventLayerCutOutside(p.FlowImage(), 1, true); }},
-      {"cut outside ex", 1, [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 1, true); }},
-      {"cut outside of a set", 4, [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 4, true); }},
-      // Moved so far that it no longer covers the paper: the layer is rebuilt.
-      {"move rebuilt", 1, [](TPaper& p) { return p.eventLayerMove(p.FlowImage(), 1, 90, -20, true); }},
-      {"options placing it", 1,
-       [](TPaper& p) {
-         TPaper::TLayerOptionValue v;
-         v.X = -90;
-         v.Y = 20;
-         return p.eventLayerProperty(1, &v, 0x20, true);
-       }},
-  };
+// Each command, with every allocation failed in turn: done whole with its event and undo
+// record, or refused with a word and nothing changed.
+void expectCopiesWholeOrRefused(std::initializer_list<Cmd> cmds) {
   for (const Cmd& c : cmds) {
     uint64_t doneHash;
     {
@@ -135,23 +115,47 @@ TEST(LayerCopyOom, CropsAndCutsAreDoneWholeOrNotAtAll) {
   }
 }
 
+// Apart from the cuts and moves, so that each stays within its time under the sanitizers.
+TEST(LayerCopyOom, CropsAreDoneWholeOrNotAtAll) {
+  expectCopiesWholeOrRefused({
+      {"crop", 1,
+       [](TPaper& p) {
+         return p.eventEditCrop(p.FlowImage(), 1, {7, 5, 100, 70}, true, 1);
+       }},
+      {"crop2", 1,
+       [](TPaper& p) {
+         return p.eventEditCrop2(p.FlowImage(), 1, {-4, 9, 110, 60}, true, 1);
+       }},
+  });
+}
+
+TEST(LayerCopyOom, CutsAndMovesAreDoneWholeOrNotAtAll) {
+  expectCopiesWholeOrRefused({
+      {"cut outside", 1, [](TPaper& p) { return p.eventLayerCutOutside(p.FlowImage(), 1, true); }},
+      {"cut outside ex", 1, [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 1, true); }},
+      {"cut outside of a set", 4, [](TPaper& p) { return p.eventLayerCutOutsideEx(p.FlowImage(), 4, true); }},
+      // Moved so far that it no longer covers the paper: the layer is rebuilt.
+      {"move rebuilt", 1, [](TPaper& p) { return p.eventLayerMove(p.FlowImage(), 1, 90, -20, true); }},
+      {"options placing it", 1,
+       [](TPaper& p) {
+         TPaper::TLayerOptionValue v;
+         v.X = -90;
+         v.Y = 20;
+         return p.eventLayerProperty(1, &v, 0x20, true);
+       }},
+  });
+}
 // A canvas resize and a resample made through a copy of the layers (the history on) stand
 // with their event and undo record or not at all; a copy that finds no memory asks whether
 // to go on without the history, which this host declines. Before, an event the recording
 // could not take left the document changed with nothing recorded, and an undo record that
 // found no memory let the change stand with its event and dropped the whole history.
-TEST(LayerCopyOom, ResizesThroughACopyStandWithTheirEventOrNotAtAll) {
+// Each command of a canvas size change through a copy, with every allocation failed in
+// turn: it stands with its event and undo record, or is refused with a word and nothing changed.
+void expectResizesWholeOrRefused(std::initializer_list<Cmd> cmds) {
   struct Declining : CHeadlessPaperHost {
     int asked = 0;
     bool confirmWithoutUndo(const std::string&) override { return ++asked, false; }
-  };
-  const Cmd cmds[] = {
-      {"resize", 1, [](TPaper& p) { return p.eventEditResize(p.FlowImage(), 140, 70, 4, 1, true); }},
-      {"resample", 1, [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 90, 60, 1, true); }},
-      {"resize, rulers along", 1, [](TPaper& p) { return p.eventEditResize2(p.FlowImage(), 100, 130, 8, 3, true); }},
-      {"resample, first form", 1, [](TPaper& p) { return p.eventEditResolutionOld(p.FlowImage(), 60, 45, 1, true); }},
-      {"resample, text laid out again", 1,
-       [](TPaper& p) { return p.eventEditResolutionHQ3(p.FlowImage(), 150, 100, 1, true, true); }},
   };
   for (const Cmd& c : cmds) {
     uint64_t doneHash;
@@ -201,6 +205,23 @@ TEST(LayerCopyOom, ResizesThroughACopyStandWithTheirEventOrNotAtAll) {
         },
         c.run);
   }
+}
+
+// Apart from the resamples, so that each stays within its time under the sanitizers.
+TEST(LayerCopyOom, ResizesThroughACopyStandWithTheirEventOrNotAtAll) {
+  expectResizesWholeOrRefused({
+      {"resize", 1, [](TPaper& p) { return p.eventEditResize(p.FlowImage(), 140, 70, 4, 1, true); }},
+      {"resize, rulers along", 1, [](TPaper& p) { return p.eventEditResize2(p.FlowImage(), 100, 130, 8, 3, true); }},
+  });
+}
+
+TEST(LayerCopyOom, ResamplesThroughACopyStandWithTheirEventOrNotAtAll) {
+  expectResizesWholeOrRefused({
+      {"resample", 1, [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 90, 60, 1, true); }},
+      {"resample, first form", 1, [](TPaper& p) { return p.eventEditResolutionOld(p.FlowImage(), 60, 45, 1, true); }},
+      {"resample, text laid out again", 1,
+       [](TPaper& p) { return p.eventEditResolutionHQ3(p.FlowImage(), 150, 100, 1, true, true); }},
+  });
 }
 
 }  // namespace zvt_document_LayerCopyOom_test

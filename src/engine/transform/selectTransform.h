@@ -53,6 +53,10 @@ struct TTransformPosMaps {
   int32_t FMaxXRipmapLevel = 0, FMaxYRipmapLevel = 0;
   // Whether the arrays are laid out paper-wide (a box-local build re-lays them).
   bool FInfoPaperWide = false, FPosPaperWide = false;
+  // The paper-wide record array was laid out without a clear (the ripmap passes write what
+  // they read); the centre pass, which relies on the records outside its part being clear,
+  // clears it before its first use.
+  bool FInfoUnfilled = false;
   void invalidate() { FPosCalculated = FAllPosCalculated = false; }
 };
 

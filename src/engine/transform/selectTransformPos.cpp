@@ -17,9 +17,10 @@ namespace {
 
 bool ensureInfoPaperWide(TTransformPosMaps& M, sSize paper) {
   const int64_t n = int64_t(std::max(paper.x, 0)) * std::max(paper.y, 0);
-  if (M.FInfoPaperWide && int64_t(M.FTransformInfoArray.size()) == n) return true;
+  if (M.FInfoPaperWide && !M.FInfoUnfilled && int64_t(M.FTransformInfoArray.size()) == n) return true;
   M.FPrevCalcRect = {0, 0, 0, 0};
   M.FInfoPaperWide = sizeMap(M.FTransformInfoArray, std::max(paper.x, 0), std::max(paper.y, 0));
+  M.FInfoUnfilled = false;
   return M.FInfoPaperWide;
 }
 

@@ -213,6 +213,7 @@ bool TSelectTransform::CalcRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransformP
     // that part.
     M.FInfoPaperWide = sizeMapUnfilled(M.FTransformInfoArray, pw, ph);
     if (!M.FInfoPaperWide) return false;
+    M.FInfoUnfilled = true;
   }
   Rect64 R;
   if (!destRect(FSnapViewPoints, 0, true, FPaperSize, R)) return false;

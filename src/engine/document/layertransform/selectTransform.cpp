@@ -187,6 +187,7 @@ int32_t TSelectTransform::setFirstParam(const sRect& R, eTransformTarget ATarget
     // transform.
     if (!posmap::sizeMapUnfilled(FMaps.FTransformInfoArray, pw, ph)) return ST_OUT_OF_MEMORY;
     FMaps.FInfoPaperWide = true;
+    FMaps.FInfoUnfilled = true;
     if (const int32_t st = allocateRipmaps(); st != ST_OK) return st;
   }
   // Anchor placement by the profile's choice.

@@ -180,7 +180,6 @@ struct SReleaseRule {
 };
 
 SReleaseRule releaseRule(int cmd) {
-  auto in = [cmd](int lo, int hi) { return cmd >= lo && cmd <= hi; };
   switch (cmd) {
     case 44:
     case 58:

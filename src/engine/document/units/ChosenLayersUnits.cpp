@@ -409,19 +409,25 @@ bool CLayersDuplicateUnit::run(SDocFacets& d, bool undo) const {
     std::vector<CLayerData*> items;  // copies, top first
   };
   std::vector<SPlan> plans;
+  // Each copy is held by its plan before anything else can run short, so that the catch
+  // below frees every copy made.
+  auto hold = [](SPlan& p, std::unique_ptr<CLayerData> c) {
+    p.items.push_back(c.get());
+    return c.release();
+  };
   try {
     for (int32_t i = L.getMaxIndex(); i >= 0; --i) {
       if (!chosenlist::listed(list, i)) continue;
       CLayerData& src = *L.getLayer(i);
       if (src.layerType() == ltSetBegin) continue;
-      SPlan p{i, {}};
+      plans.push_back(SPlan{i, {}});
+      SPlan& p = plans.back();
       if (src.layerType() == ltSetEnd) {
         const int32_t b = L.setBeginOf(i);
         std::vector<CLayerData*> ends;
         for (int32_t j = i; j >= b; --j) {
           CLayerData& s = *L.getLayer(j);
-          CLayerData* c = makeCopy(s).release();
-          p.items.push_back(c);
+          CLayerData* c = hold(p, makeCopy(s));
           if (s.layerType() == ltSetEnd) ends.push_back(c);
           if (s.layerType() == ltSetBegin && !ends.empty()) {
             c->setLayerSetPair(ends.back());
@@ -433,12 +439,10 @@ bool CLayersDuplicateUnit::run(SDocFacets& d, bool undo) const {
         }
         i = b;
       } else {
-        CLayerData* c = makeCopy(src).release();
-        p.items.push_back(c);
+        CLayerData* c = hold(p, makeCopy(src));
         toSelect.push_back(c);
         if (&src == active) activeCopy = c;
       }
-      plans.push_back(std::move(p));
     }
   } catch (const std::bad_alloc&) {
     for (auto& p : plans)
