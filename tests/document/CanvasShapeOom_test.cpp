@@ -50,8 +50,9 @@ TEST(CanvasShapeOom, WholeCanvasChangesAreDoneWholeOrRefused) {
       {"resample", [](TPaper& p) { return p.eventEditResolutionHQ(p.FlowImage(), 56, 41, 1, true); }},
       {"shown layers turned", [](TPaper& p) { return p.eventVisLayerCmd(p.FlowImage(), udcnCmdVisRot180, true); }},
   };
-  for (const auto& [name, cmd] : cmds) {
-    SCOPED_TRACE(name);
+  for (const auto& c : cmds) {
+    const auto& cmd = c.second;
+    SCOPED_TRACE(c.first);
     uint64_t doneHash;
     uint32_t doneEvents;
     int32_t doneUndos;
