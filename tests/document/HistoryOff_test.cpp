@@ -87,6 +87,8 @@ TEST(HistoryOff, CommandsStandWithTheirEventsAndNoRecord) {
        [](TPaper& p) { return p.eventLayerCutOutside(p.FlowImage(), 1, true); }},
       {"flood filled", painted,
        [](TPaper& p) { return p.eventFloodFill(p.FlowImage(), 1, {30, 25}, false, false, true, 0, 10); }},
+      {"every layer bound", twoPainted,
+       [](TPaper& p) { return p.eventBindLayerAll(p.FlowImage(), 1, 1, true); }},
       {"layer mirrored", painted,
        [](TPaper& p) { return p.eventLayerCmdEx(p.FlowImage(), 1, -1, udcnCmdFlipLR, true, true); }},
   };

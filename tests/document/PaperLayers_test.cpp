@@ -999,19 +999,33 @@ TEST(PaperLayers, BindAllTakesOutEveryVisibleEntry) {
   EXPECT_EQ(hashDoc(d.p), before);
 }
 
-// When the undo history refuses the record, the bind-all is refused whole: the list is
-// as it was and no event is left behind.
+// When the history is on and refuses the record (as when it finds no memory), the
+// bind-all is refused whole: the list is as it was and no event is left behind. With the
+// history off it stands with its event and no record.
 TEST(PaperLayers, BindAllRefusedByTheUndoHistoryLeavesNoTrace) {
   for (int32_t tp : {0, 1}) {
     SCOPED_TRACE(tp);
-    Doc d;
-    d.p.getUndoMngr()->changeLimit(0, 0);
-    const uint64_t before = hashDoc(d.p);
-    const uint32_t e = d.events();
-    EXPECT_FALSE(d.p.eventBindLayerAll(d.p.FlowImage(), tp, 1, true));
-    EXPECT_EQ(hashDoc(d.p), before);
-    EXPECT_EQ(d.events(), e);
-    EXPECT_EQ(d.p.getLayerCount(), 6);
+    {
+      Doc d;
+      d.p.getUndoMngr()->refuseRecords(true);
+      const uint64_t before = hashDoc(d.p);
+      const uint32_t e = d.events();
+      const int32_t undos = d.p.getUndoMngr()->getUndoCnt();
+      EXPECT_FALSE(d.p.eventBindLayerAll(d.p.FlowImage(), tp, 1, true));
+      EXPECT_EQ(hashDoc(d.p), before);
+      EXPECT_EQ(d.events(), e);
+      EXPECT_EQ(d.p.getUndoMngr()->getUndoCnt(), undos);
+      EXPECT_EQ(d.p.getLayerCount(), 6);
+    }
+    {
+      Doc d;
+      d.p.getUndoMngr()->changeLimit(0, 0);
+      const uint32_t e = d.events();
+      EXPECT_TRUE(d.p.eventBindLayerAll(d.p.FlowImage(), tp, 1, true));
+      EXPECT_EQ(d.events(), e + 1);
+      EXPECT_EQ(d.p.getUndoMngr()->getUndoCnt(), 0);
+      EXPECT_LT(d.p.getLayerCount(), 6);
+    }
   }
 }
 

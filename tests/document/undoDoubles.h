@@ -84,7 +84,7 @@ class FakeLayer : public IUndoLayer {
     return level >= 0 && level < int32_t(masks.size()) ? masks[size_t(level)].get() : nullptr;
   }
   bool undoHasMask() const override { return !masks.empty(); }
-  void undoUpdateMipmaps(const sBox* box) override {
+  bool undoUpdateMipmaps(const sBox* box) override {
     ++mipmapUpdates;
     if (box) lastMipmapBox = *box;
     // Reduced levels by the layer's 2 x 2 rule, block by block over the whole grid.
@@ -102,6 +102,7 @@ class FakeLayer : public IUndoLayer {
           }
         }
     }
+    return true;
   }
   void undoUpdatePreview() override { ++previewUpdates; }
   void undoUpdateMaskMipmaps() override { ++maskMipmapUpdates; }

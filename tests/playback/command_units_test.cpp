@@ -1050,8 +1050,6 @@ bool keptWithoutHistory(const std::string& name) {
                         "chosen layers turned a quarter", "chosen layers mirrored inside the selection",
                         "chosen layers turned half round, older form",
                         "canvas resized", "canvas cropped", "canvas resampled",
-                        "canvas turned a quarter", "canvas and rulers turned a quarter",
-                        "canvas, rulers, masks and selections turned a quarter",
                         "merged down", "merged down into a layer of its own", "visible layers merged",
                         "visible layers merged, oldest blend",
                         "text layer added", "text edited"})

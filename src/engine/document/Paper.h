@@ -803,9 +803,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                           int32_t dpi, bool ctp, bool ltp);
   int32_t eventEditCreate(const std::string& Filename, TFlowImage* flow, int32_t x, int32_t y, int32_t dpi, bool ctp,
                           bool ltp);
-  // The new paper and its first layer, recording nothing (the creation's unit records it).
+  // The new paper and its first layer, recording nothing (the creation's unit records it
+  // in keep, run once the paper is made). A paper that cannot be made whole, or whose
+  // keep answers false or throws, is put back as it was and a failure status returned.
   int32_t makeNewPaper(const std::string& name, TFlowImage* flow, int32_t pw, int32_t ph, int32_t lw, int32_t lh,
-                       int32_t dpi, bool ctp, bool ltp);
+                       int32_t dpi, bool ctp, bool ltp, const std::function<bool()>& keep = {});
   int32_t LayerCreate(const std::string& Filename, TFlowImage* flow, int32_t width, int32_t height);
   void eventBeginRecording();
   // True when every manager a document needs was made.

@@ -13,6 +13,7 @@
 #include "selection/SelectMng.h"
 #include "pixels/channelResample.h"
 #include "pixels/gutil.h"
+#include "pixels/ShortfallWatch.h"
 #include "pixels/vclUtil.h"
 #include "platform/Status.h"
 #include "platform/Texts.h"
@@ -39,7 +40,7 @@ int32_t TPaper::eventEditCreate(const std::string& name, TFlowImage* flow, int32
 }
 
 int32_t TPaper::makeNewPaper(const std::string& name, TFlowImage* flow, int32_t pw, int32_t ph, int32_t lw,
-                             int32_t lh, int32_t dpi, bool ctp, bool ltp) {
+                             int32_t lh, int32_t dpi, bool ctp, bool ltp, const std::function<bool()>& keep) {
   // A paper whose constructor could not make a manager is no document: every
   // command would have to guard each manager again.
   if (!hasAllManagers()) return ST_OUT_OF_MEMORY;
@@ -49,7 +50,32 @@ int32_t TPaper::makeNewPaper(const std::string& name, TFlowImage* flow, int32_t 
     TPaper& p;
     ~CWholePaperOnExit() { p.FLastUpdateRect = {0, 0, p.m_paperSize.x, p.m_paperSize.y}; }
   } wholeOnExit{*this};
+  // A paper made in part (a layer whose pixels or levels found no memory, a recording
+  // that could not take it) would stand with no packet to replay it from, or a packet
+  // for a paper that is not there: it goes back as it was.
+  const std::string nameBefore = m_filename;
+  const int32_t dpiBefore = m_paperDPI, activeBefore = layerMngr->FActiveIndex;
+  const bool canvasBefore = bVisCanvasCol, readyBefore = m_ready;
+  const sSize sizeBefore = m_paperSize;
+  int32_t idx = -1;
+  auto putBack = [&] {
+    try {
+      if (idx >= 0) {
+        layerMngr->popAt(idx);
+        layerMngr->FActiveIndex = activeBefore;
+        layerMngr->renumberIndex();
+      }
+      m_filename = nameBefore;
+      m_paperDPI = dpiBefore;
+      bVisCanvasCol = canvasBefore;
+      m_ready = readyBefore;
+      if (m_paperSize != sizeBefore) changePaperSize(flow, sizeBefore.x, sizeBefore.y);
+    } catch (const std::bad_alloc&) {
+      // Only the view's buffers of the old size: made again when next drawn.
+    }
+  };
   try {
+    const CShortfallWatch watch;
     m_filename = name;
     m_paperDPI = dpi;
     bVisCanvasCol = !ctp;
@@ -57,25 +83,32 @@ int32_t TPaper::makeNewPaper(const std::string& name, TFlowImage* flow, int32_t 
 
     const bool v1 = isPaintLevelzV1();
     const TLayerMode lm = v1 ? LM_MUL : LM_STD;
-    const int32_t idx =
-        layerMngr->insertLayer(0, v1 ? pw : lw, v1 ? ph : lh, lm, !isUsingNewUndo(), uint8_t(255), true);
-    if (idx < 0) return ST_OUT_OF_MEMORY;
+    idx = layerMngr->insertLayer(0, v1 ? pw : lw, v1 ? ph : lh, lm, !isUsingNewUndo(), uint8_t(255), true);
+    if (idx < 0) {
+      putBack();
+      return ST_OUT_OF_MEMORY;
+    }
     layerMngr->setDefaultCaption(idx, 1);
     CLayerData* ld = layerMngr->getLayer(idx);
     ld->clearImage();
     const bool opaque = v1 || !ltp;
     ld->fillAlpha(opaque ? 255 : 0);
     ld->initPreview(!opaque);
+    // The layer's pixels and levels are all there, or the paper is not made.
+    watch.throwIfSeen();
 
     EventLayerActive(flow, idx, emLayerImage);
     UpdateMergedImages(nullptr);
     setGradation(TPoint{0, 0}, TPoint{pw, 0});
     m_ready = true;
+    if (keep && !keep()) throw std::bad_alloc();
     return ST_OK;
   } catch (const std::bad_alloc&) {
+    putBack();
     err_memHandler();
     return ST_OUT_OF_MEMORY;
   } catch (const std::exception& e) {
+    putBack();
     err_stdHandler(e.what());
     return ST_EXCEPTION;
   }

@@ -101,10 +101,16 @@ bool newMaskLike(CLayerData& dst, CLayerData& src, int32_t w, int32_t h, uint8_t
   return true;
 }
 
-// Copies the text images of src (a text layer) into dst.
+// Copies the text images of src (a text layer) into dst. A copy whose buffer found no
+// memory comes out empty: the letters would be lost, so the whole copy fails instead
+// (every caller builds its list inside a guard that refuses the command then).
 void copyTextImages(CLayerData& dst, CLayerData& src) {
   dst.FTextImages.clear();
-  for (auto& t : src.FTextImages) dst.FTextImages.push_back(std::make_unique<TMTC>(*t));
+  for (auto& t : src.FTextImages) {
+    auto c = std::make_unique<TMTC>(*t);
+    if (t->isEnable() && !c->isEnable()) throw std::bad_alloc();
+    dst.FTextImages.push_back(std::move(c));
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "pixels/ColorMath.h"
 #include "pixels/PixelMemory.h"
+#include "pixels/ShortfallWatch.h"
 #include "pixels/channelResample.h"
 #include "pixels/vchMask.h"
 #include "platform/DebugOut.h"
@@ -587,13 +588,17 @@ CMaskMngr::Mask CMaskMngr::makeResizeMask(int32_t idx, sSize size, int mode) {
     pixmem::noteFlatShortfall();
     return nullptr;
   }
-  if (mode == 1)
-    old.Image()->FilterSmallenHQ(*n->Image());
-  else
-    resampleMask(*old.Image(), *n->Image());
+  // A block of the copy or of its levels that found no memory is left a hole (warned
+  // and counted): no copy then.
+  const CShortfallWatch watch;
+  const bool scaled =
+      mode == 1 ? old.Image()->FilterSmallenHQ(*n->Image()) : resampleMask(*old.Image(), *n->Image());
+  if (!scaled || !n->updateMipmap() || watch.seen()) {
+    if (!watch.seen()) pixmem::noteFlatShortfall();
+    return nullptr;
+  }
   n->setViewPosition(view);
   n->setCaption(old.Caption());
-  n->updateMipmap();
   n->makePreview(size.x, size.y, FMaxPreviewSize.x, FMaxPreviewSize.y);
   return n;
 }

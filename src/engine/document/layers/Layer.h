@@ -397,7 +397,7 @@ class CLayerData : public IUndoLayer {
   CBlockVMTC* undoImage(int32_t level) override;
   CBlockVCH* undoMaskLevel(int32_t level) override;
   bool undoHasMask() const override { return HasLayerMask(); }
-  void undoUpdateMipmaps(const sBox* box) override;
+  bool undoUpdateMipmaps(const sBox* box) override;
   void undoUpdatePreview() override { updatePreview(); }
   void undoUpdateMaskMipmaps() override { UpdateMaskMipmapCaches(); }
   void undoUpdateMaskPreview() override { UpdateMaskPreview(); }

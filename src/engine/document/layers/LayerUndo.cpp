@@ -112,11 +112,8 @@ CBlockVCH* CLayerData::undoMaskLevel(int32_t level) {
   return m[size_t(level)].get();
 }
 
-void CLayerData::undoUpdateMipmaps(const sBox* box) {
-  if (box)
-    updateMipmapCaches(*box, true);
-  else
-    updateMipmapCaches(true);
+bool CLayerData::undoUpdateMipmaps(const sBox* box) {
+  return box ? updateMipmapCaches(*box, true) : updateMipmapCaches(true);
 }
 
 std::u16string CLayerData::undoTitle() const {

@@ -425,24 +425,34 @@ bool flipLayer(IUndoLayer& layer, eUndoFlip how, bool withMask, sBox box) {
     case eUndoLayerKind::raster: {
       CBlockVMTC* img = layer.undoImage(0);
       if (!img) return false;
-      switch (how) {
-        case eUndoFlip::leftRight:
-          result = img->flipLR(&box);
-          break;
-        case eUndoFlip::topBottom:
-          result = img->flipTB(&box);
-          break;
-        case eUndoFlip::halfTurn:
-          result = img->rot180(&box);
-          break;
-      }
+      auto flip = [&] {
+        switch (how) {
+          case eUndoFlip::leftRight:
+            return img->flipLR(&box);
+          case eUndoFlip::topBottom:
+            return img->flipTB(&box);
+          case eUndoFlip::halfTurn:
+            return img->rot180(&box);
+        }
+        return false;
+      };
       // A flip that found no memory left the pixels as they were: the place stays too.
-      if (!result) return false;
-      TPoint vp = layer.undoViewPos();
+      if (!flip()) return false;
+      const TPoint was = layer.undoViewPos();
+      TPoint vp = was;
       if (mirrorX) vp.x = img->Width() - vp.x - view.x;
       if (mirrorY) vp.y = img->Height() - vp.y - view.y;
       layer.undoSetViewPos(vp);
-      layer.undoUpdateMipmaps(nullptr);
+      if (!layer.undoUpdateMipmaps(nullptr)) {
+        // Levels left half of the old picture would stand under the flipped one: the
+        // layer goes back as it was (a flip is its own inverse) and the step fails. One
+        // that cannot go back is flipped still: thrown, as the callers take a step that
+        // throws to have flipped its layer.
+        if (!flip()) throw std::bad_alloc();
+        layer.undoSetViewPos(was);
+        layer.undoUpdateMipmaps(nullptr);
+        return false;
+      }
       layer.undoUpdatePreview();
       break;
     }

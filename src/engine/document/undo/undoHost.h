@@ -61,8 +61,8 @@ class IUndoLayer {
   virtual bool undoHasMask() const = 0;
 
   // Rebuilds the reduced levels over box (the whole image when null), giving back
-  // uniform blocks, and the thumbnail.
-  virtual void undoUpdateMipmaps(const sBox* box) = 0;
+  // uniform blocks, and the thumbnail. False: memory ran out and some levels are stale.
+  virtual bool undoUpdateMipmaps(const sBox* box) = 0;
   virtual void undoUpdatePreview() = 0;
   virtual void undoUpdateMaskMipmaps() = 0;
   virtual void undoUpdateMaskPreview() = 0;

@@ -214,7 +214,7 @@ bool CUndoMngrEx::pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoU
 
 bool CUndoMngrEx::pushDocumentUnit(udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode,
                                    const sBox& box) {
-  if (!isUndoEnable() || !unit || !undoCmdEntry(cn)) return false;
+  if (!takesRecords() || !unit || !undoCmdEntry(cn)) return false;
   try {
     auto rec = std::make_unique<CUndoData>(-1);
     rec->setAttr(true, -1, undoDataType(cn), cn, 0, 0, 0, 0);

@@ -569,7 +569,9 @@ bool CBindAllUnit::run(SDocFacets& d, bool undo) const {
     target->resizePreview(L.FMaxPreviewSize.x, L.FMaxPreviewSize.y);
     target->updatePreview();
     watch.throwIfSeen();
-    if (!replaceVisibleStack(d, undo, std::move(target), vis, activeBefore, false, d.editMode, [&](CEventRecorder& rec) {
+    // With the history off it stands without a record, as every other command does.
+    if (!replaceVisibleStack(d, undo, std::move(target), vis, activeBefore, !p.isUndoEnable(), d.editMode,
+                             [&](CEventRecorder& rec) {
           return recordMergeDocPacket(rec, kCode, uint16_t(std::max(p.ActiveLayer(), 0)), 0,
                                uint32_t(kind & 0xFF) | uint32_t(version & 0xFF) << 8);
         }))

@@ -1,5 +1,6 @@
 #include "document/units/PaperCreateUnits.h"
 
+#include <functional>
 #include <new>
 #include <string>
 
@@ -10,20 +11,42 @@
 
 namespace zv {
 
+namespace {
+
+// The create packet and the begin of the recording; false with the log as mark found it.
+bool recordCreation(const CPaperCreateUnit& u, SDocFacets& d, const SDocFacets::SLogMark& mark) {
+  if (!d.recorder->isRecording()) return true;
+  bool ok = false;
+  try {
+    ok = u.record(*d.recorder);
+    if (ok) d.recorder->pushEventBegin();
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (!ok) d.rollBackLog(mark);
+  return ok;
+}
+
+}  // namespace
+
 int32_t CPaperCreateUnit::run(SDocFacets& d, const std::string& name, TFlowImage* flow) const {
   TPaper& p = d.paper;
-  const int32_t st = p.makeNewPaper(name, flow, paperW, paperH, layerW, layerH, dpi, canvasClear, layerClear);
-  if (st != ST_OK || !d.recorder || p.isEventPlaying()) return st;
-  // A recording that cannot take its first packets goes on without them, as it always
-  // has: the document stands either way, and nothing before it could be taken back.
+  if (!d.recorder || p.isEventPlaying())
+    return p.makeNewPaper(name, flow, paperW, paperH, layerW, layerH, dpi, canvasClear, layerClear);
+  // The paper stands with its create packet or not at all: a paper the recording lacks
+  // would not replay, and a packet for a paper not made would replay one.
+  const SDocFacets::SLogMark mark = d.markLog();
+  std::function<bool()> keep;
   try {
-    record(*d.recorder);
-    d.recorder->pushEventBegin();
+    keep = [&] { return recordCreation(*this, d, mark); };
   } catch (const std::bad_alloc&) {
-    p.err_memHandler();
+    p.err_memHandler();  // nothing made yet
     return ST_OUT_OF_MEMORY;
   }
-  return ST_OK;
+  const int32_t st = p.makeNewPaper(name, flow, paperW, paperH, layerW, layerH, dpi, canvasClear, layerClear, keep);
+  // What the paper wrote on its way (the active layer's status) goes with it.
+  if (st != ST_OK) d.rollBackLog(mark);
+  return st;
 }
 
 bool CPaperCreateUnit::record(CEventRecorder& rec) const {

@@ -1,0 +1,65 @@
+// A new paper with each allocation failed in turn: either the whole paper stands, its
+// first layer and reduced levels as with memory enough, with its create packet, and its
+// recording replays to it; or a failure status comes back with the paper and its
+// recording as they were. Before, a paper could stand with its levels clear instead of
+// white, stand while a failure was reported and nothing recorded, or be reported failed
+// with its create packet in the log.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/Paper.h"
+#include "oomInjection.h"
+#include "paperHash.h"
+#include "platform/Notice.h"
+#include "platform/Status.h"
+#include "recordedReplay.h"
+
+namespace zvt_document_PaperCreateOom_test {
+
+using namespace zv;
+
+TEST(PaperCreateOom, ANewPaperIsMadeWholeOrNotAtAll) {
+  auto create = [](TPaper& p) { return p.eventEditCreate("a", p.FlowImage(), 40, 30, 40, 30, 72, false, false); };
+  uint64_t doneHash;
+  uint32_t doneEvents;
+  {
+    TPaper p{&headlessPaperHost(), 64, 64};
+    ASSERT_EQ(create(p), ST_OK);
+    doneHash = zvtest::hashDoc(p);
+    doneEvents = p.getEventRecorder()->EventCount();
+  }
+  bool finished = false;
+  int refused = 0;
+  for (long n = 0; n < 20000 && !finished; ++n) {
+    TPaper p{&headlessPaperHost(), 64, 64};
+    const uint64_t before = zvtest::hashDoc(p);
+    const uint32_t events = p.getEventRecorder()->EventCount();
+    int32_t st = -1;
+    CCountingNotice told;
+    const SOomRun r = runFailingAt(n, [&] {
+      st = create(p);
+      return st == ST_OK;
+    });
+    EXPECT_FALSE(r.escaped) << n;
+    finished = !r.failed;
+    if (r.ok) {
+      EXPECT_EQ(zvtest::hashDoc(p), doneHash) << "allocation " << n << " failed, yet the paper stood";
+      EXPECT_EQ(p.getEventRecorder()->EventCount(), doneEvents) << n;
+      zvtest::Replay rp(zvtest::recordedBytes(p), p.getEventRecorder()->EventCount());
+      EXPECT_EQ(rp.run(), "") << n;
+      EXPECT_EQ(zvtest::hashDoc(rp.paper), doneHash) << n;
+    } else {
+      ++refused;
+      EXPECT_EQ(st, ST_OUT_OF_MEMORY) << n;
+      EXPECT_EQ(zvtest::hashDoc(p), before) << "allocation " << n << " failed, the paper changed";
+      EXPECT_EQ(p.getLayerCount(), 0) << n;
+      EXPECT_EQ(p.getEventRecorder()->EventCount(), events) << n;
+      EXPECT_GT(told.count(), 0) << "refused at allocation " << n << " without a word";
+    }
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace zvt_document_PaperCreateOom_test
