@@ -215,13 +215,21 @@ TEST(LayerCopyOom, ResizesThroughACopyStandWithTheirEventOrNotAtAll) {
   });
 }
 
+// Each resample form on its own, so that each stays within its time under the sanitizers.
 TEST(LayerCopyOom, ResamplesThroughACopyStandWithTheirEventOrNotAtAll) {
-  expectResizesWholeOrRefused({
-      {"resample", 1, [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 90, 60, 1, true); }},
-      {"resample, first form", 1, [](TPaper& p) { return p.eventEditResolutionOld(p.FlowImage(), 60, 45, 1, true); }},
-      {"resample, text laid out again", 1,
-       [](TPaper& p) { return p.eventEditResolutionHQ3(p.FlowImage(), 150, 100, 1, true, true); }},
-  });
+  expectResizesWholeOrRefused(
+      {{"resample", 1, [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 90, 60, 1, true); }}});
+}
+
+TEST(LayerCopyOom, FirstFormResamplesThroughACopyStandWithTheirEventOrNotAtAll) {
+  expectResizesWholeOrRefused({{"resample, first form", 1,
+                                [](TPaper& p) { return p.eventEditResolutionOld(p.FlowImage(), 60, 45, 1, true); }}});
+}
+
+TEST(LayerCopyOom, ResamplesLayingTextOutAgainStandWithTheirEventOrNotAtAll) {
+  expectResizesWholeOrRefused({{"resample, text laid out again", 1, [](TPaper& p) {
+                                  return p.eventEditResolutionHQ3(p.FlowImage(), 150, 100, 1, true, true);
+                                }}});
 }
 
 }  // namespace zvt_document_LayerCopyOom_test
