@@ -77,57 +77,40 @@ sBGRA median9SortedBytes(const sBGRA* lo, const sBGRA* mid, const sBGRA* hi) {
 #undef CMP
 }
 
-void median9RowsSSE2(const sBGRA* const rows[3], int32_t n, sBGRA* out) {
-  using V = __m128i;
-  constexpr int32_t W = 4;
+// The lane operations the median bodies below are written in, four pixels a vector.
 #define LOADV(p) _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
 #define STOREV(p, v) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v)
 #define MINV _mm_min_epu8
 #define MAXV _mm_max_epu8
+#define ONESV _mm_set1_epi8(-1)
+#define CLEARV(v) (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) & 0x8888)
+
+void median9RowsSSE2(const sBGRA* const rows[3], int32_t n, sBGRA* out) {
+  using V = __m128i;
+  constexpr int32_t W = 4;
 #include "filters/Median9Rows.inc"
-#undef LOADV
-#undef STOREV
-#undef MINV
-#undef MAXV
 }
 
 bool median9SpanSSE2(const sBGRA* const rows[3], int32_t fw, int32_t x0, int32_t len, sBGRA* out,
                      uint8_t* clearColumns) {
   using V = __m128i;
   constexpr int32_t W = 4;
-#define LOADV(p) _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
-#define STOREV(p, v) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v)
-#define MINV _mm_min_epu8
-#define MAXV _mm_max_epu8
-#define ONESV _mm_set1_epi8(-1)
-#define CLEARV(v) (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) & 0x8888)
 #include "filters/Median9Span.inc"
-#undef LOADV
-#undef STOREV
-#undef MINV
-#undef MAXV
-#undef ONESV
-#undef CLEARV
 }
 
 int median9TwoSpansSSE2(const sBGRA* const rows[4], int32_t fw, int32_t x0, int32_t len, sBGRA* const out[2],
                         uint8_t* const clearColumns[2]) {
   using V = __m128i;
   constexpr int32_t W = 4;
-#define LOADV(p) _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
-#define STOREV(p, v) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v)
-#define MINV _mm_min_epu8
-#define MAXV _mm_max_epu8
-#define ONESV _mm_set1_epi8(-1)
-#define CLEARV(v) (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) & 0x8888)
 #include "filters/Median9TwoSpans.inc"
+}
+
 #undef LOADV
 #undef STOREV
 #undef MINV
 #undef MAXV
 #undef ONESV
 #undef CLEARV
-}
 
 int median9TwoSpans(const sBGRA* const rows[4], int32_t fw, int32_t x0, int32_t len, sBGRA* const out[2],
                     uint8_t* const clearColumns[2]) {

@@ -39,57 +39,40 @@ void median25RowsAVX2(const sBGRA* const rows[5], int32_t n, sBGRA* out) {
   }
 }
 
-void median9RowsAVX2(const sBGRA* const rows[3], int32_t n, sBGRA* out) {
-  using V = __m256i;
-  constexpr int32_t W = 8;
+// The lane operations the median bodies below are written in, eight pixels a vector.
 #define LOADV(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
 #define STOREV(p, v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v)
 #define MINV _mm256_min_epu8
 #define MAXV _mm256_max_epu8
+#define ONESV _mm256_set1_epi8(-1)
+#define CLEARV(v) (_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())) & int32_t(0x88888888u))
+
+void median9RowsAVX2(const sBGRA* const rows[3], int32_t n, sBGRA* out) {
+  using V = __m256i;
+  constexpr int32_t W = 8;
 #include "filters/Median9Rows.inc"
-#undef LOADV
-#undef STOREV
-#undef MINV
-#undef MAXV
 }
 
 bool median9SpanAVX2(const sBGRA* const rows[3], int32_t fw, int32_t x0, int32_t len, sBGRA* out,
                      uint8_t* clearColumns) {
   using V = __m256i;
   constexpr int32_t W = 8;
-#define LOADV(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-#define STOREV(p, v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v)
-#define MINV _mm256_min_epu8
-#define MAXV _mm256_max_epu8
-#define ONESV _mm256_set1_epi8(-1)
-#define CLEARV(v) (_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())) & int32_t(0x88888888u))
 #include "filters/Median9Span.inc"
-#undef LOADV
-#undef STOREV
-#undef MINV
-#undef MAXV
-#undef ONESV
-#undef CLEARV
 }
 
 int median9TwoSpansAVX2(const sBGRA* const rows[4], int32_t fw, int32_t x0, int32_t len, sBGRA* const out[2],
                         uint8_t* const clearColumns[2]) {
   using V = __m256i;
   constexpr int32_t W = 8;
-#define LOADV(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-#define STOREV(p, v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v)
-#define MINV _mm256_min_epu8
-#define MAXV _mm256_max_epu8
-#define ONESV _mm256_set1_epi8(-1)
-#define CLEARV(v) (_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())) & int32_t(0x88888888u))
 #include "filters/Median9TwoSpans.inc"
+}
+
 #undef LOADV
 #undef STOREV
 #undef MINV
 #undef MAXV
 #undef ONESV
 #undef CLEARV
-}
 
 }  // namespace zv
 
