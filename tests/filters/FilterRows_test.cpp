@@ -422,6 +422,45 @@ TEST(FilterRows, MedianSpansMatchEachWindowSorted) {
     }
 }
 
+// The 3 x 3 and 5 x 5 rows of each width, called directly (the dispatch picks only one of
+// them), against each window's bytes sorted one by one: every row length up to a few
+// vectors, so each width's whole vectors, its ragged end and rows shorter than a vector.
+TEST(FilterRows, MedianRowsOfEachWidthMatchEachWindowSorted) {
+  using Rows = void (*)(const sBGRA* const[], int32_t, sBGRA*);
+  struct Form {
+    const char* name;
+    int side;
+    Rows rows;
+  };
+  std::vector<Form> forms = {{"9 SSE2", 3, median9RowsSSE2}, {"25 SSE2", 5, median25RowsSSE2}};
+  if (cpuHasAVX2()) forms.insert(forms.end(), {{"9 AVX2", 3, median9RowsAVX2}, {"25 AVX2", 5, median25RowsAVX2}});
+  std::mt19937 rng(41);
+  for (const Form& f : forms)
+    for (int32_t n = 1; n <= 40; ++n) {
+      std::vector<sBGRA> px[5];
+      for (auto& row : px) {
+        row.resize(size_t(n + f.side - 1));
+        // Few levels a byte, so that ties and runs of one value fill the windows.
+        for (sBGRA& v : row) v = sBGRA::fromU32(rng() & 0x0F1F3F7Fu);
+      }
+      const sBGRA* const rows[5] = {px[0].data(), px[1].data(), px[2].data(), px[3].data(), px[4].data()};
+      std::vector<sBGRA> out(size_t(n) + 1, sBGRA::fromU32(0xDEADBEEFu));
+      f.rows(rows, n, out.data());
+      for (int32_t i = 0; i < n; ++i) {
+        sBGRA want;
+        for (int b = 0; b < 4; ++b) {
+          std::vector<uint8_t> v;
+          for (int j = 0; j < f.side; ++j)
+            for (int c = 0; c < f.side; ++c) v.push_back(reinterpret_cast<const uint8_t*>(&px[j][size_t(i + c)])[b]);
+          std::sort(v.begin(), v.end());
+          reinterpret_cast<uint8_t*>(&want)[b] = v[v.size() / 2];
+        }
+        ASSERT_EQ(out[size_t(i)].u32(), want.u32()) << f.name << " length " << n << " at " << i;
+      }
+      ASSERT_EQ(out[size_t(n)].u32(), 0xDEADBEEFu) << f.name << " wrote past the row of " << n;
+    }
+}
+
 // The 3 x 3 median goes two rows at a time and a chunk of blocks at a time, straight into
 // the blocks: pictures of several block rows and chunks, odd row counts, filter rectangles
 // off the block edges, selections with weights, and alpha of only 0 and 255 (transparent

@@ -8,30 +8,15 @@
 
 namespace zv {
 
-namespace {
-
-// The 25 pixels of window i, four bytes a lane.
-#define LOAD_WINDOW(V, LOAD)                                                             \
-  V v0 = LOAD(rows[0] + i), v1 = LOAD(rows[0] + i + 1), v2 = LOAD(rows[0] + i + 2);      \
-  V v3 = LOAD(rows[0] + i + 3), v4 = LOAD(rows[0] + i + 4), v5 = LOAD(rows[1] + i);      \
-  V v6 = LOAD(rows[1] + i + 1), v7 = LOAD(rows[1] + i + 2), v8 = LOAD(rows[1] + i + 3);  \
-  V v9 = LOAD(rows[1] + i + 4), v10 = LOAD(rows[2] + i), v11 = LOAD(rows[2] + i + 1);    \
-  V v12 = LOAD(rows[2] + i + 2), v13 = LOAD(rows[2] + i + 3);                            \
-  V v14 = LOAD(rows[2] + i + 4), v15 = LOAD(rows[3] + i), v16 = LOAD(rows[3] + i + 1);   \
-  V v17 = LOAD(rows[3] + i + 2), v18 = LOAD(rows[3] + i + 3);                            \
-  V v19 = LOAD(rows[3] + i + 4), v20 = LOAD(rows[4] + i), v21 = LOAD(rows[4] + i + 1);   \
-  V v22 = LOAD(rows[4] + i + 2), v23 = LOAD(rows[4] + i + 3), v24 = LOAD(rows[4] + i + 4)
-
-inline __m128i load4(const sBGRA* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-// One byte lane of a pixel: the plain form for the last few of a row.
-void medianBytes(const sBGRA* const rows[5], int32_t i, sBGRA* out) {
+void median25Bytes(const sBGRA* const rows[5], int32_t i, sBGRA* out) {
   for (int b = 0; b < 4; ++b) {
-#define PICK(p) reinterpret_cast<const uint8_t*>(p)[b]
-    LOAD_WINDOW(uint8_t, PICK);
-#undef PICK
+    // The 25 pixels of window i, the byte b of each.
+    const auto at = [&](int r, int c) { return reinterpret_cast<const uint8_t*>(rows[r] + i + c)[b]; };
+    uint8_t v0 = at(0, 0), v1 = at(0, 1), v2 = at(0, 2), v3 = at(0, 3), v4 = at(0, 4);
+    uint8_t v5 = at(1, 0), v6 = at(1, 1), v7 = at(1, 2), v8 = at(1, 3), v9 = at(1, 4);
+    uint8_t v10 = at(2, 0), v11 = at(2, 1), v12 = at(2, 2), v13 = at(2, 3), v14 = at(2, 4);
+    uint8_t v15 = at(3, 0), v16 = at(3, 1), v17 = at(3, 2), v18 = at(3, 3), v19 = at(3, 4);
+    uint8_t v20 = at(4, 0), v21 = at(4, 1), v22 = at(4, 2), v23 = at(4, 3), v24 = at(4, 4);
 #define CMP(a, c)                               \
   {                                             \
     const uint8_t lo = std::min(v##a, v##c);    \
@@ -43,8 +28,6 @@ void medianBytes(const sBGRA* const rows[5], int32_t i, sBGRA* out) {
     reinterpret_cast<uint8_t*>(out)[b] = v12;
   }
 }
-
-}  // namespace
 
 void sortColumnBytes(sBGRA a, sBGRA b, sBGRA c, sBGRA& lo, sBGRA& mid, sBGRA& hi) {
   uint8_t* l = reinterpret_cast<uint8_t*>(&lo);
@@ -85,25 +68,13 @@ sBGRA median9SortedBytes(const sBGRA* lo, const sBGRA* mid, const sBGRA* hi) {
 #define ONESV _mm_set1_epi8(-1)
 #define CLEARV(v) (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) & 0x8888)
 
-void median9RowsSSE2(const sBGRA* const rows[3], int32_t n, sBGRA* out) {
-  using V = __m128i;
-  constexpr int32_t W = 4;
-#include "filters/Median9Rows.inc"
-}
-
-bool median9SpanSSE2(const sBGRA* const rows[3], int32_t fw, int32_t x0, int32_t len, sBGRA* out,
-                     uint8_t* clearColumns) {
-  using V = __m128i;
-  constexpr int32_t W = 4;
-#include "filters/Median9Span.inc"
-}
-
-int median9TwoSpansSSE2(const sBGRA* const rows[4], int32_t fw, int32_t x0, int32_t len, sBGRA* const out[2],
-                        uint8_t* const clearColumns[2]) {
-  using V = __m128i;
-  constexpr int32_t W = 4;
-#include "filters/Median9TwoSpans.inc"
-}
+#define MEDIAN_VECTOR __m128i
+#define MEDIAN_WIDTH 4
+#define MEDIAN_NAME(f) f##SSE2
+#include "filters/MedianRowsSimd.inc"
+#undef MEDIAN_NAME
+#undef MEDIAN_WIDTH
+#undef MEDIAN_VECTOR
 
 #undef LOADV
 #undef STOREV
@@ -134,23 +105,6 @@ void median9Rows(const sBGRA* const rows[3], int32_t n, sBGRA* out) {
     median9RowsSSE2(rows, n, out);
 }
 
-void median25RowsSSE2(const sBGRA* const rows[5], int32_t n, sBGRA* out) {
-  int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    LOAD_WINDOW(__m128i, load4);
-#define CMP(a, c)                               \
-  {                                             \
-    const __m128i lo = _mm_min_epu8(v##a, v##c); \
-    v##c = _mm_max_epu8(v##a, v##c);            \
-    v##a = lo;                                  \
-  }
-#include "filters/Median25Network.inc"
-#undef CMP
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v12);
-  }
-  for (; i < n; ++i) medianBytes(rows, i, out + i);
-}
-
 void median25Rows(const sBGRA* const rows[5], int32_t n, sBGRA* out) {
   static const bool avx2 = cpuHasAVX2();
   int32_t i = 0;
@@ -165,5 +119,3 @@ void median25Rows(const sBGRA* const rows[5], int32_t n, sBGRA* out) {
 }
 
 }  // namespace zv
-
-#undef LOAD_WINDOW

@@ -14,7 +14,6 @@ namespace zv {
 // out[i] for i in 0..n-1, from the window rows[j][i + c] for j, c in 0..4.
 void median25Rows(const sBGRA* const rows[5], int32_t n, sBGRA* out);
 void median25RowsSSE2(const sBGRA* const rows[5], int32_t n, sBGRA* out);
-// n a multiple of 8.
 void median25RowsAVX2(const sBGRA* const rows[5], int32_t n, sBGRA* out);
 
 // The 3 x 3 window's: out[i] from rows[j][i + c] for j, c in 0..2.
@@ -43,7 +42,9 @@ int median9TwoSpansSSE2(const sBGRA* const rows[4], int32_t fw, int32_t x0, int3
                         uint8_t* const clearColumns[2]);
 int median9TwoSpansAVX2(const sBGRA* const rows[4], int32_t fw, int32_t x0, int32_t len, sBGRA* const out[2],
                         uint8_t* const clearColumns[2]);
-// The plain forms both widths end a stretch with.
+// The plain forms every width ends a row or stretch with: median25Rows' out[0] alone for
+// window i.
+void median25Bytes(const sBGRA* const rows[5], int32_t i, sBGRA* out);
 void sortColumnBytes(sBGRA a, sBGRA b, sBGRA c, sBGRA& lo, sBGRA& mid, sBGRA& hi);
 sBGRA median9SortedBytes(const sBGRA* lo, const sBGRA* mid, const sBGRA* hi);
 
