@@ -65,8 +65,8 @@ __m256i alphaMask() {
   return _mm256_set1_epi32(static_cast<int>(0xFF000000u));
 }
 
-// floor(X / n) for the eight pixels: X as 16-bit lanes of pixels 0-1 and 2-3 of each four
-// (X <= 255*n), n in 32-bit lanes (1..255 where the result is used).
+// The step of divideByUnion (BlendRowsWide.inc): floor(X / n) on 16-bit lanes, X <= 255*n,
+// n in 1..255 where the result is used, with M = floor(65535.9 / n).
 //
 // M = floor(65535.9 / n) comes from one single-precision division per pixel (of n*65537,
 // which is exact, into the float product 65535.9f * 65537, where n is spread over both
@@ -82,15 +82,6 @@ __m256i alphaMask() {
   const __m256i q0 = _mm256_mulhi_epu16(x, m);
   const __m256i r = _mm256_sub_epi16(x, mul16(q0, n));
   return _mm256_sub_epi16(q0, _mm256_cmpgt_epi16(r, _mm256_sub_epi16(n, c16(1))));
-}
-[[gnu::always_inline]] inline __m256i divideByUnion(__m256i xlo, __m256i xhi, __m256i n32) {
-  const __m256i m32 = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65535.9f), _mm256_cvtepi32_ps(n32)));
-  const __m256i first = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,  //
-                                         0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
-  const __m256i second = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,  //
-                                          8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
-  return pack8(divideByN(xlo, _mm256_shuffle_epi8(m32, first), _mm256_shuffle_epi8(n32, first)),
-               divideByN(xhi, _mm256_shuffle_epi8(m32, second), _mm256_shuffle_epi8(n32, second)));
 }
 __m256i load(const sBGRA* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -135,6 +126,22 @@ inline VI unpacklo16(VI a, VI b) { return _mm256_unpacklo_epi16(a, b); }
 inline VI unpackhi16(VI a, VI b) { return _mm256_unpackhi_epi16(a, b); }
 inline VI packs32(VI a, VI b) { return _mm256_packs_epi32(a, b); }
 inline VI madd16(VI a, VI b) { return _mm256_madd_epi16(a, b); }
+// A shuffle, not the broadcast instruction, which the compiler does not fold into one
+// constant of the whole width.
+inline VI rep128(__m128i v) { return __builtin_shufflevector(v, v, 0, 1, 0, 1); }
+inline VI shuffle8(VI a, VI idx) { return _mm256_shuffle_epi8(a, idx); }
+inline VI add8(VI a, VI b) { return _mm256_add_epi8(a, b); }
+inline VI minu32(VI a, VI b) { return _mm256_min_epu32(a, b); }
+inline VI packus32(VI a, VI b) { return _mm256_packus_epi32(a, b); }
+inline VI srlv32(VI a, VI n) { return _mm256_srlv_epi32(a, n); }
+// The 32-bit words at base + 4*idx.
+inline VI gather32(const void* base, VI idx) {
+  return _mm256_i32gather_epi32(static_cast<const int*>(base), idx, 4);
+}
+// t[k] of each lane (k in 0..7, t aligned to 32 bytes).
+inline VI lookup8i(const int32_t* t, VI k) {
+  return _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(t)), k);
+}
 // The low 16 bits of each 32-bit lane from lo, the high 16 from hi.
 inline VI joinHalves(VI lo, VI hi) { return _mm256_blend_epi16(lo, hi, 0xAA); }
 // In each 128-bit half, bytes laid out as two planes of 16-bit pairs (blue and green of
@@ -153,6 +160,7 @@ inline VF subf(VF a, VF b) { return _mm256_sub_ps(a, b); }
 inline VF mulf(VF a, VF b) { return _mm256_mul_ps(a, b); }
 inline VF divf(VF a, VF b) { return _mm256_div_ps(a, b); }
 inline VF fmaddf(VF a, VF b, VF c) { return _mm256_fmadd_ps(a, b, c); }
+inline VF fnmaddf(VF a, VF b, VF c) { return _mm256_fnmadd_ps(a, b, c); }  // c - a*b
 inline VF setf(float v) { return _mm256_set1_ps(v); }
 inline VF zerof() { return _mm256_setzero_ps(); }
 inline VF absf(VF v) { return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
@@ -170,35 +178,13 @@ inline VI selectLanes(VI mask, VI a, VI b) {
 inline VF fsel(VI mask, VF a, VF b) {
   return _mm256_castsi256_ps(selectLanes(mask, _mm256_castps_si256(a), _mm256_castps_si256(b)));
 }
-// Byte kByte of each 32-bit lane.
-template <int kByte>
-inline VI chan32(VI px) {
-  if constexpr (kByte == 0) return _mm256_and_si256(px, _mm256_set1_epi32(0xFF));
-  const int b = kByte | static_cast<int>(0x80808000u);
-  return _mm256_shuffle_epi8(px, _mm256_setr_epi32(b, b + 4, b + 8, b + 12, b, b + 4, b + 8, b + 12));
-}
 // t[k] of each lane (k in 0..7).
 inline VF lookup8f(const float* t, VI k) {
   return _mm256_permutevar8x32_ps(_mm256_load_ps(t), k);
 }
-// The byte y of each lane in the three colour bytes.
-inline VI grayOf(VI y) {
-  const int g = static_cast<int>(0x80000000u);
-  return _mm256_shuffle_epi8(y, _mm256_setr_epi32(g, g + 0x040404, g + 0x080808, g + 0x0C0C0C, g, g + 0x040404,
-                                                  g + 0x080808, g + 0x0C0C0C));
-}
 template <int k>
 VF bcast(VF v) {
   return _mm256_shuffle_ps(v, v, k * 0x55);
-}
-// x / d for a constant d without a division: the product with the rounded reciprocal,
-// corrected once by its remainder (exact under the fused multiply-add). It is used on the
-// non-separable modes' small integer domains only (0..359 over 60, 0..255 over 255), and
-// for every value there it equals the division; the operations are IEEE-exact, so that
-// holds on every processor.
-inline VF divConst(VF x, float d) {
-  const VF r = setf(1.0f / d), q = mulf(x, r);
-  return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, setf(d), x), r, q);
 }
 // The hue's quotient x / d (x = 60*diff, |diff| <= d <= 255) is the scalar kernel's own
 // division: on the processors with AVX2 it is shorter than the refined approximate
@@ -207,52 +193,12 @@ inline VF hueQuot(VF x, VF d) {
   return divf(x, d);
 }
 
-// Soft light: one lookup per channel in the power-curve table, eight at a time by
-// gathering the aligned 32-bit word that holds entry s*256 + d (so nothing is read past
-// the table) and shifting the entry's byte down.
-struct VSoft {
-  template <int kByte>
-  static __m256i lookup(__m256i d, __m256i s) {
-    const __m256i idx = or_(slli32(chan32<kByte>(s), 8), chan32<kByte>(d));
-    const __m256i word =
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(softLightTable), srli32(idx, 2), 4);
-    return and_(_mm256_srlv_epi32(word, slli32(and_(idx, set32(3)), 3)), set32(0xFF));
-  }
-  static __m256i blend(__m256i d, __m256i s) {
-    // The alpha lane is left zero (both frames put the alpha back).
-    return or_(or_(lookup<0>(d, s), slli32(lookup<1>(d, s), 8)), slli32(lookup<2>(d, s), 16));
-  }
-  static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
-};
-// v + c where v is negative (v >= -c), else v.
-inline VI plusIfNegative(VI v, VI c) { return _mm256_min_epu32(v, add32(v, c)); }
-// The green byte of each lane in both of its 16-bit halves.
-inline VI greenTwice(VI px) {
-  const int g = static_cast<int>(0x80018001u);
-  return _mm256_shuffle_epi8(px, _mm256_setr_epi32(g, g + 0x40004, g + 0x80008, g + 0xC000C, g, g + 0x40004,
-                                                   g + 0x80008, g + 0xC000C));
-}
-// Each pixel's alpha byte in both 16-bit halves of its 32 bits.
-[[gnu::always_inline]] inline __m256i alphaTwice(__m256i px) {
-  const __m256i k = _mm256_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128,  //
-                                     3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128);
-  return _mm256_shuffle_epi8(px, k);
-}
 // Whether every pixel's alpha byte is 255 (aMask: alphaMask()).
 inline bool allOpaque(VI px, VI aMask) { return _mm256_testc_si256(px, aMask); }
 // The sector tables are read by permutes of eight lanes, which take the index's low three
 // bits.
 constexpr bool kSectorByLowBits = true;
-#include "pixels/BlendRowsModes.inc"
-
-// The three bytes saturated to 0..255 by the packs (every value here is far inside the
-// 16-bit range), laid out as the shuffle of each sector expects.
-VI placeBytes(VI mx, VI md, VI mn, VI k) {
-  const VI bytes = _mm256_packus_epi16(_mm256_packus_epi32(mx, md), _mm256_packus_epi32(mn, mn));
-  const VI j = _mm256_setr_epi32(0, 0x01010101, 0x02020202, 0x03030303, 0, 0x01010101, 0x02020202, 0x03030303);
-  const VI control = _mm256_add_epi8(_mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(kSectorPlace)), k), j);
-  return _mm256_shuffle_epi8(bytes, control);
-}
+#include "pixels/BlendRowsWide.inc"
 
 // Normal mix, eight pixels a step, c = floor((d*da + s*w) / n) with da = dA*(255 - w)/255
 // and the union alpha n, on one 32-bit lane per pixel as the add row lays it out: each
@@ -287,21 +233,7 @@ VI placeBytes(VI mx, VI md, VI mn, VI k) {
 // so nothing is unpacked, spread or packed per channel. The odd set's alpha lane computes
 // a value nobody uses and takes the alpha instead.
 //
-// x/255 on these lanes is (x + 1)*257 >> 16, floor(x / 255) for x <= 65534.
-[[gnu::always_inline]] inline __m256i div255p(__m256i x, int plus) {
-  return _mm256_mulhi_epu16(_mm256_add_epi16(x, c16(1 + plus)), c16(257));
-}
-// The low half of each 32-bit lane in both halves.
-[[gnu::always_inline]] inline __m256i lowTwice(__m256i v) {
-  const __m256i k = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13,  //
-                                     0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
-  return _mm256_shuffle_epi8(v, k);
-}
-// The two sets back into pixels, the odd set's alpha lane replaced by a (given twice).
-[[gnu::always_inline]] inline __m256i joinSets(__m256i even, __m256i odd, __m256i a2) {
-  return _mm256_or_si256(even, _mm256_slli_epi16(_mm256_blend_epi16(odd, a2, 0xAA), 8));
-}
-
+// x/255 on these lanes is div255p(x, 0).
 template <bool kFullOpacity>
 void mixGroupsSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   const __m256i op16 = c16(opacity), aMask = alphaMask(), lowBytes = _mm256_set1_epi32(0x00FF00FF);

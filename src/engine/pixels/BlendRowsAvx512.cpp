@@ -76,6 +76,18 @@ inline VI unpacklo16(VI a, VI b) { return _mm512_unpacklo_epi16(a, b); }
 inline VI unpackhi16(VI a, VI b) { return _mm512_unpackhi_epi16(a, b); }
 inline VI packs32(VI a, VI b) { return _mm512_packs_epi32(a, b); }
 inline VI madd16(VI a, VI b) { return _mm512_madd_epi16(a, b); }
+inline VI rep128(__m128i v) { return _mm512_broadcast_i32x4(v); }
+inline VI shuffle8(VI a, VI idx) { return _mm512_shuffle_epi8(a, idx); }
+inline VI add8(VI a, VI b) { return _mm512_add_epi8(a, b); }
+inline VI minu32(VI a, VI b) { return _mm512_min_epu32(a, b); }
+inline VI packus32(VI a, VI b) { return _mm512_packus_epi32(a, b); }
+inline VI srlv32(VI a, VI n) { return _mm512_srlv_epi32(a, n); }
+// The 32-bit words at base + 4*idx.
+inline VI gather32(const void* base, VI idx) { return _mm512_i32gather_epi32(idx, base, 4); }
+// t[k] of each lane (k in 0..7, t aligned to 32 bytes).
+inline VI lookup8i(const int32_t* t, VI k) {
+  return _mm512_permutexvar_epi32(k, _mm512_castsi256_si512(_mm256_load_si256(reinterpret_cast<const __m256i*>(t))));
+}
 // The low 16 bits of each 32-bit lane from lo, the high 16 from hi.
 inline VI joinHalves(VI lo, VI hi) { return _mm512_mask_blend_epi16(0xAAAAAAAAu, lo, hi); }
 // In each 128-bit block, bytes laid out as two planes of 16-bit pairs (blue and green of
@@ -94,6 +106,7 @@ inline VF subf(VF a, VF b) { return _mm512_sub_ps(a, b); }
 inline VF mulf(VF a, VF b) { return _mm512_mul_ps(a, b); }
 inline VF divf(VF a, VF b) { return _mm512_div_ps(a, b); }
 inline VF fmaddf(VF a, VF b, VF c) { return _mm512_fmadd_ps(a, b, c); }
+inline VF fnmaddf(VF a, VF b, VF c) { return _mm512_fnmadd_ps(a, b, c); }  // c - a*b
 inline VF setf(float v) { return _mm512_set1_ps(v); }
 inline VF zerof() { return _mm512_setzero_ps(); }
 inline VF absf(VF v) { return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), set32(0x7FFFFFFF))); }
@@ -108,12 +121,6 @@ template <int k>
 VF bcast(VF v) {
   return _mm512_shuffle_ps(v, v, k * 0x55);
 }
-// x / d for a constant d: the corrected product of BlendRowsAvx2.cpp (exact for the small
-// integer domains it is used on, on every processor).
-inline VF divConst(VF x, float d) {
-  const VF r = setf(1.0f / d), q = mulf(x, r);
-  return _mm512_fmadd_ps(_mm512_fnmadd_ps(q, setf(d), x), r, q);
-}
 // The hue's quotient as in BlendRowsAvx2.cpp, from the 14-bit approximate reciprocal
 // (relative error at most 2^-14, smaller than the bound the argument there needs).
 inline VF hueQuot(VF x, VF d) {
@@ -122,23 +129,10 @@ inline VF hueQuot(VF x, VF d) {
   const VF q = mulf(x, r);
   return _mm512_fmadd_ps(_mm512_fnmadd_ps(q, d, x), r, q);
 }
-// Byte kByte of each 32-bit lane.
-template <int kByte>
-inline VI chan32(VI px) {
-  if constexpr (kByte == 0) return and_(px, set32(0xFF));
-  const int b = kByte | static_cast<int>(0x80808000u);
-  return _mm512_shuffle_epi8(px, _mm512_broadcast_i32x4(_mm_setr_epi32(b, b + 4, b + 8, b + 12)));
-}
 // t[k] of each lane (k in 0..7).
 inline VF lookup8f(const float* t, VI k) {
   return _mm512_permutexvar_ps(k, _mm512_castps256_ps512(_mm256_load_ps(t)));
 }
-// The byte y of each lane in the three colour bytes.
-inline VI grayOf(VI y) {
-  const int g = static_cast<int>(0x80000000u);
-  return _mm512_shuffle_epi8(y, _mm512_broadcast_i32x4(_mm_setr_epi32(g, g + 0x040404, g + 0x080808, g + 0x0C0C0C)));
-}
-
 // ---- lane helpers of the frames -------------------------------------------------------------
 // x / 255 on 16-bit lanes, x <= 65025.
 inline VI div255x16(VI x) { return _mm512_srli_epi16(_mm512_mulhi_epu16(x, c16(32897)), 7); }
@@ -162,65 +156,11 @@ inline void storeWhere(sBGRA* p, VI key, VI v, VI) { _mm512_mask_storeu_epi32(p,
   const VI r = sub16(x, mul16(q0, n));
   return _mm512_mask_add_epi16(q0, _mm512_cmpge_epu16_mask(r, n), q0, c16(1));
 }
-[[gnu::always_inline]] inline VI divideByUnion(VI xlo, VI xhi, VI n32) {
-  const VI m32 = cvttf(divf(setf(65535.9f), cvtf(n32)));
-  const VI first = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
-  const VI second = _mm512_broadcast_i32x4(_mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
-  return pack8(divideByN(xlo, _mm512_shuffle_epi8(m32, first), _mm512_shuffle_epi8(n32, first)),
-               divideByN(xhi, _mm512_shuffle_epi8(m32, second), _mm512_shuffle_epi8(n32, second)));
-}
-
-// Soft light: one lookup per channel in the power-curve table, sixteen at a time by
-// gathering the aligned 32-bit word that holds entry s*256 + d (so nothing is read past
-// the table) and shifting the entry's byte down.
-struct VSoft {
-  template <int kByte>
-  static VI lookup(VI d, VI s) {
-    const VI idx = or_(slli32(chan32<kByte>(s), 8), chan32<kByte>(d));
-    const VI word = _mm512_i32gather_epi32(srli32(idx, 2), softLightTable, 4);
-    return and_(_mm512_srlv_epi32(word, slli32(and_(idx, set32(3)), 3)), set32(0xFF));
-  }
-  static VI blend(VI d, VI s) {
-    // The alpha lane is left zero (both frames put the alpha back).
-    return or_(or_(lookup<0>(d, s), slli32(lookup<1>(d, s), 8)), slli32(lookup<2>(d, s), 16));
-  }
-  static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
-};
-
-// v + c where v is negative (v >= -c), else v.
-inline VI plusIfNegative(VI v, VI c) { return _mm512_min_epu32(v, add32(v, c)); }
-// The green byte of each lane in both of its 16-bit halves.
-inline VI greenTwice(VI px) {
-  const int g = static_cast<int>(0x80018001u);
-  return _mm512_shuffle_epi8(px, _mm512_broadcast_i32x4(_mm_setr_epi32(g, g + 0x40004, g + 0x80008, g + 0xC000C)));
-}
-constexpr bool kSectorByLowBits = false;
-// Each pixel's alpha byte in both 16-bit halves of its 32 bits.
-__m512i alphaTwice(__m512i px) {
-  return _mm512_shuffle_epi8(
-      px, _mm512_broadcast_i32x4(_mm_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128)));
-}
 // Whether every pixel's alpha byte is 255 (aMask: alphaMask()): no lane below it.
 inline bool allOpaque(VI px, VI aMask) { return _mm512_cmplt_epu32_mask(px, aMask) == 0; }
-#include "pixels/BlendRowsModes.inc"
+constexpr bool kSectorByLowBits = false;
+#include "pixels/BlendRowsWide.inc"
 
-// The three bytes saturated to 0..255 by the packs, laid out as each sector's shuffle
-// expects (see BlendRowsAvx2.cpp).
-VI placeBytes(VI mx, VI md, VI mn, VI k) {
-  const VI bytes = _mm512_packus_epi16(_mm512_packus_epi32(mx, md), _mm512_packus_epi32(mn, mn));
-  const VI j = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0x01010101, 0x02020202, 0x03030303));
-  const VI table = _mm512_castsi256_si512(_mm256_load_si256(reinterpret_cast<const __m256i*>(kSectorPlace)));
-  return _mm512_shuffle_epi8(bytes, _mm512_add_epi8(_mm512_permutexvar_epi32(k, table), j));
-}
-
-// floor((x + plus) / 255) on 16-bit lanes, x + plus <= 65534.
-__m512i div255p(__m512i x, int plus) {
-  return _mm512_mulhi_epu16(_mm512_add_epi16(x, c16(1 + plus)), c16(257));
-}
-// The low half of each 32-bit lane in both halves.
-__m512i lowTwice(__m512i v) {
-  return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13)));
-}
 __m512i evenBytes() {
   return _mm512_set1_epi32(0x00FF00FF);
 }
@@ -234,11 +174,6 @@ StdSums stdSums(__m512i d, __m512i s, __m512i da2, __m512i w2) {
   return {_mm512_add_epi16(_mm512_mullo_epi16(de, da2), _mm512_mullo_epi16(se, w2)),
           _mm512_add_epi16(_mm512_mullo_epi16(dodd, da2), _mm512_mullo_epi16(sodd, w2))};
 }
-// The two sets back into pixels, the odd set's alpha lane replaced by a (given twice).
-__m512i joinSets(__m512i even, __m512i odd, __m512i a2) {
-  return _mm512_or_si512(even, _mm512_slli_epi16(_mm512_mask_mov_epi16(odd, 0xAAAAAAAAu, a2), 8));
-}
-
 // Sixteen pixels, or the first `live` of them at the end of a row (the others are
 // neither read nor written).
 template <bool kFullOpacity, bool kPart>
@@ -272,13 +207,8 @@ template <bool kFullOpacity, bool kPart>
   const __m512i m2 =
       lowTwice(_mm512_cvttps_epi32(_mm512_div_ps(_mm512_set1_ps(65535.9f * 65537.0f), _mm512_cvtepi32_ps(n2))));
   const StdSums x = stdSums(d, s, da2, w2);
-  const auto divide = [&](__m512i xs) {
-    const __m512i q0 = _mm512_mulhi_epu16(xs, m2);
-    const __m512i r = _mm512_sub_epi16(xs, _mm512_mullo_epi16(q0, n2));
-    return _mm512_mask_add_epi16(q0, _mm512_cmpge_epu16_mask(r, n2), q0, c16(1));
-  };
   // n = 0 (w = 0 over a clear pixel) keeps the pixel.
-  put(_mm512_test_epi32_mask(n2, n2), joinSets(divide(x.even), divide(x.odd), n2));
+  put(_mm512_test_epi32_mask(n2, n2), joinSets(divideByN(x.even, m2, n2), divideByN(x.odd, m2, n2), n2));
 }
 
 template <bool kFullOpacity>
