@@ -17,6 +17,7 @@
 #include "document/layers/Layer.h"
 #include "filters/FilterUtil4.h"
 #include "platform/Status.h"
+#include "transform/transformPosCommon.h"
 
 namespace zv {
 namespace zvt_transform_selectTransform_test {
@@ -395,6 +396,89 @@ TEST(TransformMaps, BilinearAndBlendedRipmapsAgreeOnAnAffineFrame) {
     }
     EXPECT_EQ(differ, 0) << "ratio " << ratio;
   }
+}
+
+// The projective records built a row at a time (sums into buffers, divisions eight at a time)
+// against the same records built pixel by pixel, over frames that reach the edge cases:
+// exact halving, flips, sub-pixel corners, a perspective nearly folded (centres that lose
+// their source), frames past the paper; and parts of the bounds of every width around a
+// group of eight, starting anywhere inside them.
+TEST(TransformMaps, RowLaneRecordsAreThePixelByPixelRecords) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  struct Frame {
+    const char* name;
+    TPointF p[4];
+  };
+  std::vector<Frame> frames = {
+      {"halved", {{0, 0}, {40, 0}, {40, 30}, {0, 30}}},
+      {"grown", {{3, 2}, {123, 2}, {123, 92}, {3, 92}}},
+      {"subpixel", {{0.3f, 0.7f}, {61.45f, 1.2f}, {60.9f, 47.05f}, {0.55f, 46.6f}}},
+      {"flippedX", {{80, 0}, {0, 0}, {0, 60}, {80, 60}}},
+      {"flippedY", {{0, 60}, {80, 60}, {80, 0}, {0, 0}}},
+      {"turnedHalf", {{80, 60}, {0, 60}, {0, 0}, {80, 0}}},
+      {"turned30", {{30.1f, -10.2f}, {99.4f, 29.8f}, {69.4f, 81.7f}, {0.1f, 41.7f}}},
+      {"perspective", {{6, 4}, {74, 0}, {80, 60}, {0, 54}}},
+      {"nearlyFolded", {{10, 10}, {150, 12}, {150, 13.5f}, {10, 120}}},
+      {"pastThePaper", {{-50, -40}, {170, -30}, {160, 130}, {-45, 140}}},
+  };
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<float> U(-1, 1);
+  for (int f = 0; f < 12; ++f) {
+    const float s = 0.4f + 0.8f * (U(rng) + 1), a = U(rng) * 3.14159f;
+    Frame fr{"random", {}};
+    const float src[4][2] = {{0, 0}, {80, 0}, {80, 60}, {0, 60}};
+    for (int i = 0; i < 4; ++i) {
+      const float dx = (src[i][0] - 40) * s, dy = (src[i][1] - 30) * s;
+      fr.p[i] = {60 + std::cos(a) * dx - std::sin(a) * dy + 12 * U(rng),
+                 50 + std::sin(a) * dx + std::cos(a) * dy + 12 * U(rng)};
+    }
+    frames.push_back(fr);
+  }
+  int built = 0;
+  for (const Frame& f : frames) {
+    TSelectTransform T[2];
+    TTransformInfoMap all[2];
+    bool ok[2];
+    for (int lanes = 0; lanes < 2; ++lanes) {
+      posmap::allowRipRowLanes(lanes != 0);
+      start(T[lanes], {0, 0, 80, 60}, {130, 110});
+      T[lanes].setTransformPoints(f.p[0], f.p[1], f.p[2], f.p[3]);
+      T[lanes].SnapViewPoints();
+      int32_t mu = 0, mv = 0;
+      ok[lanes] = T[lanes].CalcAllRipmapPos(mu, mv);
+      all[lanes] = T[lanes].FMaps.FTransformInfoArray;
+      EXPECT_EQ(T[lanes].FMaps.FMaxXRipmapLevel, T[0].FMaps.FMaxXRipmapLevel) << f.name;
+      EXPECT_EQ(T[lanes].FMaps.FMaxYRipmapLevel, T[0].FMaps.FMaxYRipmapLevel) << f.name;
+    }
+    posmap::allowRipRowLanes(true);
+    ASSERT_EQ(ok[0], ok[1]) << f.name;
+    if (!ok[0]) continue;
+    ++built;
+    ASSERT_EQ(all[0].size(), all[1].size());
+    EXPECT_EQ(std::memcmp(all[0].data(), all[1].data(), all[0].size() * sizeof(TTransformInfo)), 0) << f.name;
+    // Parts of the bounds: every width from 1 to 17 and the whole, from several starts.
+    const sRect& B = T[0].FMaps.FBoxRect;
+    for (int64_t w = 1; w <= 18; ++w)
+      for (int64_t dx : {0, 1, 5, 13}) {
+        const int64_t x0 = B.x0 + std::min<int64_t>(dx, B.x1 - B.x0 - 1);
+        const int64_t x1 = w == 18 ? B.x1 : std::min<int64_t>(x0 + w, B.x1);
+        const int64_t y0 = B.y0 + (dx * 3) % std::max(B.y1 - B.y0, 1), y1 = std::min<int64_t>(y0 + 3, B.y1);
+        const posmap::Rect64 C{x0, y0, x1, y1};
+        std::vector<TTransformInfo> got[2];
+        int32_t mu[2], mv[2];
+        for (int lanes = 0; lanes < 2; ++lanes) {
+          posmap::allowRipRowLanes(lanes != 0);
+          got[lanes].assign(size_t((x1 - x0) * (y1 - y0)), TTransformInfo{{7, 7}, 7, 7, 7, 7});
+          ASSERT_TRUE(T[lanes].CalcRipmapRows(C, got[lanes].data(), size_t(x1 - x0), mu[lanes], mv[lanes]));
+        }
+        posmap::allowRipRowLanes(true);
+        EXPECT_EQ(mu[0], mu[1]);
+        EXPECT_EQ(mv[0], mv[1]);
+        EXPECT_EQ(std::memcmp(got[0].data(), got[1].data(), got[0].size() * sizeof(TTransformInfo)), 0)
+            << f.name << " part " << x0 << "," << y0 << " width " << x1 - x0;
+      }
+  }
+  EXPECT_GE(built, 18);
 }
 
 TEST(TransformMaps, StopLeavesTheMapInvalidAndTheNextBuildStartsOver) {

@@ -3,8 +3,11 @@
 // fraction towards the next level. Every corner is solved once and shared by the up to
 // four pixels that meet there.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <vector>
 
+#include "pixels/BlendRows.h"
 #include "pixels/blocks.h"
 #include "transform/transformPosCommon.h"
 
@@ -138,12 +141,90 @@ struct RipBuild {
   }
 };
 
+// runRows for the plain projective mapping (ratio 100, the painter's usual frame), a row at
+// a time: the homography's sums of a corner row and of a row of pixel centres run one after
+// another into buffers, as the pixel-by-pixel pass steps them (their bits depend on that
+// order), then the divisions, the corners and the footprint's squared lengths go eight at a
+// time, and each record takes the scalar rounding, levels and fractions of RipBuild::pixel.
+template <class Slot, class Stop>
+bool runRowsProj(const RipBuild& B, const Rect64& R, const Rect64& C, Slot slot, Stop stop, int32_t& maxU,
+                 int32_t& maxV) {
+  const size_t n = size_t(C.x1 - C.x0);
+  // Room for the n + 1 corners of a row in whole groups of eight, and one entry past them
+  // for the top edges' reads.
+  const size_t m = (n + 1 + 7) & ~size_t(7), room = m + 8;
+  std::vector<float> buf;
+  try {
+    buf.assign(14 * room, 0.0f);
+  } catch (const std::bad_alloc&) {
+    noteMemoryShortfall();
+    return false;
+  }
+  float* at = buf.data();
+  auto take = [&] {
+    float* p = at;
+    at += room;
+    return p;
+  };
+  float *snx = take(), *sny = take(), *sdn = take();  // the corners' sums
+  float *pnx = take(), *pny = take(), *pdn = take();  // the centres' sums
+  float *tx = take(), *ty = take(), *bx = take(), *by = take();  // the corner rows above and below
+  float *rx = take(), *ry = take(), *lu = take(), *lv = take();  // centres, squared lengths
+  const Homog& H = B.Hm;
+  const float h0 = H.h[0], h3 = H.h[3], h6 = H.h[6];
+  // The corners' sums from (R.x0, yc) and, with centres, the centres' from (R.x0 + 1/2,
+  // yp), each stepped from R's left edge to C's, then n + 1 corners and n centres. The two
+  // rows step in one loop, so that each one's chain of additions waits on the other's less.
+  // The spare entries divide 0 by 1.
+  auto sums = [&](float yc, bool centres, float yp) {
+    float nx = 0, ny = 0, dn = 1, qx = 0, qy = 0, qd = 1;
+    H.start(float(R.x0), yc, nx, ny, dn);
+    if (centres) H.start(float(R.x0) + 0.5f, yp, qx, qy, qd);
+    for (int64_t x = R.x0; x < C.x0; ++x) nx += h0, ny += h3, dn += h6, qx += h0, qy += h3, qd += h6;
+    for (size_t k = 0; k < n; ++k) {
+      snx[k] = nx, sny[k] = ny, sdn[k] = dn, pnx[k] = qx, pny[k] = qy, pdn[k] = qd;
+      nx += h0, ny += h3, dn += h6, qx += h0, qy += h3, qd += h6;
+    }
+    snx[n] = nx, sny[n] = ny, sdn[n] = dn;
+    for (size_t k = n + 1; k < m; ++k) snx[k] = 0, sny[k] = 0, sdn[k] = 1;
+    for (size_t k = n; k < m; ++k) pnx[k] = 0, pny[k] = 0, pdn[k] = 1;
+  };
+  sums(float(C.y0), false, 0);
+  homogRowAVX2(snx, sny, sdn, int32_t(m), true, H.org.x, H.org.y, tx, ty);
+  const int64_t ax = B.addX, ay = B.addY;
+  auto add = [](int32_t v, int64_t o) {
+    const int64_t s = int64_t(v) + o;
+    return v == kNoSource || s < INT32_MIN || s > INT32_MAX ? kNoSource : int32_t(s);
+  };
+  for (int64_t y = C.y0; y < C.y1; ++y) {
+    sums(float(y + 1), true, float(y) + 0.5f);
+    homogRowAVX2(snx, sny, sdn, int32_t(m), true, H.org.x, H.org.y, bx, by);
+    homogRowAVX2(pnx, pny, pdn, int32_t(m), false, 0, 0, rx, ry);
+    if (stop()) return false;
+    ripLengthsRowAVX2(tx, ty, bx, by, int32_t(m), lu, lv);
+    for (size_t k = 0; k < n; ++k) {
+      TTransformInfo& t = slot(C.x0 + int64_t(k), y);
+      t.tiTransformCenter = {add(roundPos(64 * rx[k]), ax), add(roundPos(64 * ry[k]), ay)};
+      t.tiURipmapLevel = ripLevel(lu[k]);
+      t.tiVRipmapLevel = ripLevel(lv[k]);
+      t.tiURipmapInterpolate = uint8_t(calcRipmapInterpolate(lu[k]));
+      t.tiVRipmapInterpolate = uint8_t(calcRipmapInterpolate(lv[k]));
+      maxU = std::max<int32_t>(maxU, t.tiURipmapLevel);
+      maxV = std::max<int32_t>(maxV, t.tiVRipmapLevel);
+    }
+    std::swap(tx, bx);
+    std::swap(ty, by);
+  }
+  return true;
+}
+
 // Runs the rows of C (within R), handing each pixel's record slot from slot(x, y). The
 // accumulated products start at R's corner whatever C is, and a corner is tested exactly
 // when a pass over all of R would test it, so every record is the one that pass writes.
 template <class Slot, class Stop>
 bool runRows(const RipBuild& B, const Rect64& R, const Rect64& C, Slot slot, Stop stop, int32_t& maxU,
              int32_t& maxV) {
+  if (B.useProj && !B.useBil && ripRowLanes()) return runRowsProj(B, R, C, slot, stop, maxU, maxV);
   const Frame& F = B.F;
   const bool tested = B.useProj && B.q < 100;  // the blend keeps only corners inside the frame
   std::vector<Corner> row;
@@ -200,7 +281,16 @@ bool runRows(const RipBuild& B, const Rect64& R, const Rect64& C, Slot slot, Sto
   return true;
 }
 
+std::atomic<bool> gRipRowLanesAllowed{true};
+
 }  // namespace
+
+bool posmap::ripRowLanes() {
+  static const bool has = cpuHasAVX2();
+  return has && gRipRowLanesAllowed.load(std::memory_order_relaxed);
+}
+
+void posmap::allowRipRowLanes(bool on) { gRipRowLanesAllowed.store(on, std::memory_order_relaxed); }
 
 bool TSelectTransform::CalcRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransformPosMaps& M, const Rect64* clip) {
   AMaxU = AMaxV = 0;

@@ -192,6 +192,22 @@ void centreProjRows8AVX2(const float* nx, const float* ny, const float* dn, floa
                          int64_t skip, int32_t n, float s, int32_t addX, int32_t addY, int32_t count, TPoint* out,
                          size_t stride);
 
+// The anisotropic records' projective rows, for processors with AVX2, whole groups of
+// eight only (n a multiple of 8). homogRowAVX2: X[i] = ox + nx[i] (1 / dn[i]) and likewise Y
+// (without ox, oy when org is false), each lane the scalar division, product and sum.
+// ripLengthsRowAVX2: the squared lengths of a pixel's top edge (corners i and i + 1 of the
+// row above, t) and left edge (corner i above and below, b), plus 1/256, each summed in
+// the scalar order; t is read up to entry n.
+void homogRowAVX2(const float* nx, const float* ny, const float* dn, int32_t n, bool org, float ox, float oy,
+                  float* X, float* Y);
+void ripLengthsRowAVX2(const float* tx, const float* ty, const float* bx, const float* by, int32_t n, float* lu,
+                       float* lv);
+// Whether the anisotropic records of the plain projective mapping are built a row at a
+// time through the lanes above (the processor has AVX2 and it is allowed: tests turn it
+// off to hold it against the records built pixel by pixel).
+bool ripRowLanes();
+void allowRipRowLanes(bool on);
+
 // One block of a store as the quick display's moved reads see it: its pixel memory (null:
 // the block is one uniform value, fill), its corner, the part of it inside the image, its
 // row length in pixels, the bytes of a pixel (1 or 4) and of an entry written (1 or 4).

@@ -43,7 +43,6 @@ sRect calcPointsRect(const TPointF* p) {
 
 namespace {
 TBicubicTable gBicubic;
-std::once_flag gBicubicOnce;
 
 void buildBicubic() {
   for (int i = 0; i < 64; ++i) {
@@ -54,12 +53,13 @@ void buildBicubic() {
 }
 }  // namespace
 
-void initBicubicTable() {
-  std::call_once(gBicubicOnce, buildBicubic);
-}
+void initBicubicTable() { (void)bicubicTable(); }
 
+// A function's own static rather than call_once: the eight-lane sampler asks for the table
+// every eight samples, and call_once reaches thread-local storage each time it is asked.
 const TBicubicTable& bicubicTable() {
-  initBicubicTable();
+  static const bool built = (buildBicubic(), true);
+  (void)built;
   return gBicubic;
 }
 

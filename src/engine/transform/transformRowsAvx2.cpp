@@ -76,6 +76,33 @@ void centreProjRows8AVX2(const float* nx, const float* ny, const float* dn, floa
   }
 }
 
+void homogRowAVX2(const float* nx, const float* ny, const float* dn, int32_t n, bool org, float ox, float oy,
+                  float* X, float* Y) {
+  const __m256 one = _mm256_set1_ps(1.0f), OX = _mm256_set1_ps(ox), OY = _mm256_set1_ps(oy);
+  for (int32_t i = 0; i + 8 <= n; i += 8) {
+    const __m256 r = _mm256_div_ps(one, _mm256_loadu_ps(dn + i));
+    __m256 x = _mm256_mul_ps(_mm256_loadu_ps(nx + i), r), y = _mm256_mul_ps(_mm256_loadu_ps(ny + i), r);
+    if (org) x = _mm256_add_ps(OX, x), y = _mm256_add_ps(OY, y);
+    _mm256_storeu_ps(X + i, x);
+    _mm256_storeu_ps(Y + i, y);
+  }
+}
+
+void ripLengthsRowAVX2(const float* tx, const float* ty, const float* bx, const float* by, int32_t n, float* lu,
+                       float* lv) {
+  const __m256 k = _mm256_set1_ps(1.0f / 256);
+  auto len2 = [&](__m256 dx, __m256 dy) {
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), k);
+  };
+  for (int32_t i = 0; i + 8 <= n; i += 8) {
+    const __m256 ax = _mm256_loadu_ps(tx + i), ay = _mm256_loadu_ps(ty + i);
+    const __m256 u = len2(_mm256_sub_ps(_mm256_loadu_ps(tx + i + 1), ax), _mm256_sub_ps(_mm256_loadu_ps(ty + i + 1), ay));
+    const __m256 v = len2(_mm256_sub_ps(_mm256_loadu_ps(bx + i), ax), _mm256_sub_ps(_mm256_loadu_ps(by + i), ay));
+    _mm256_storeu_ps(lu + i, u);
+    _mm256_storeu_ps(lv + i, v);
+  }
+}
+
 int32_t gatherBlockAVX2(const TPoint* pos, int32_t n, const GatherBlock& b, int32_t ox, int32_t oy,
                         const uint32_t* need, uint32_t noneVal, void* out) {
   const __m256i none = _mm256_set1_epi32(kNoSource), noneV = _mm256_set1_epi32(int(noneVal));
