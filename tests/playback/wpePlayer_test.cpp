@@ -266,38 +266,45 @@ TMyMemory everyInstruction(bool withEnd) {
     w(30), w(uint16_t(y + 3)), w(900), w(56), w(uint16_t(y + 5)), w(1024);
   };
   w(512), w(64), w(48);
+  // One layer's pixels, in orders where a word mistaken for its neighbour shows.
   stroke(0, 0, 6);
-  w(256), b(3);
+  w(296), b(0), w(30), w(20), w(12), w(9), b(250), b(5), b(5);
+  w(288), b(0);
+  w(291), b(0);
+  w(289), b(0);
+  w(290), b(0);
+  w(295), b(0), w(4), w(4), w(20), w(10);
+  w(297), b(0), w(3), w(40), w(2), w(60), w(2), w(50), w(20);
+  w(304), b(0), b(5), b(200), b(5), w(4), w(2), w(30), w(20), w(30), w(20), w(46), w(2), w(46);
+  w(305), penBlock(0, 77), w(0), w(3), w(44), w(60), w(30);
+  w(294), b(0), w(3), w(uint16_t(-2));
+  for (uint16_t mode = 1; mode <= 4; ++mode) stroke(mode, 0, int16_t(8 * mode));
+  w(293), b(0), b(10), b(120), b(230);
+  w(272), b(0);
+  // The layer list and each layer's state.
+  w(256), b(1);
+  w(296), b(1), w(2), w(3), w(20), w(7), b(20), b(30), b(40);
   w(259), b(1);
+  w(292), b(2);
   w(260), b(2), b(0);
   w(273), b(1);
   w(274), b(2), b(0);
   w(275), b(1), b(128);
-  w(276), b(1), b(1);
-  w(277), b(2);
-  w(293), b(1), b(10), b(120), b(230);
-  w(288), b(0);
-  w(289), b(0);
-  w(290), b(0);
-  w(291), b(0);
-  w(295), b(1), w(4), w(4), w(20), w(10);
-  w(296), b(0), w(30), w(20), w(12), w(9), b(250), b(5), b(5);
-  w(297), b(1), w(3), w(40), w(2), w(60), w(2), w(50), w(20);
-  w(304), b(0), b(5), b(200), b(5), w(4), w(2), w(30), w(20), w(30), w(20), w(46), w(2), w(46);
-  w(305), penBlock(0, 77), w(0), w(3), w(44), w(60), w(30);
-  w(294), b(0), w(3), w(uint16_t(-2));
-  w(292), b(2);
-  for (uint16_t mode = 1; mode <= 4; ++mode) stroke(mode, 0, int16_t(8 * mode));
-  w(272), b(0);
+  w(276), b(1), b(2);
+  w(277), b(0);
   w(261), b(1);
-  w(257), b(1);
+  w(257), b(0);
   w(258);
+  // The canvas.
   w(513), b(200), b(210), b(220);
   w(514), w(60), w(40), b(5);
   w(515), w(50), w(30);
   w(516);
+  w(296), b(0), w(2), w(2), w(6), w(4), b(1), b(2), b(3);
   w(517);
-  w(528), w(529), w(530), w(531);
+  w(528);
+  w(296), b(0), w(3), w(1), w(4), w(6), b(4), b(5), b(6);
+  w(529), w(530), w(531);
   w(518);
   w(519), b(0);
   w(256), b(0);
@@ -373,9 +380,9 @@ TEST(WpePlayer, EveryWordPlaysAsPinned) {
     uint16_t last;  // the word the playback ends at (a lock word in front of the end stands for it)
   };
   const Case cases[] = {
-      {"every word", 0x78323dbde17c539eull, [] { return everyInstruction(true); }, false, 0xFFFF},
-      {"every word, network", 0x11af55e2c82d24eeull, [] { return everyInstruction(true); }, true, 0xFFFF},
-      {"every word, second canvas", 0xc37c4f9cd3feee86ull, [] { return everyInstruction(false); }, false, 520},
+      {"every word", 0x8445c8beb17b3053ull, [] { return everyInstruction(true); }, false, 0xFFFF},
+      {"every word, network", 0x991514415f3b3ef6ull, [] { return everyInstruction(true); }, true, 0xFFFF},
+      {"every word, second canvas", 0x3bf41846a37213dbull, [] { return everyInstruction(false); }, false, 520},
       {"play", 0x9531f1aaad4e3bf9ull, [] { return fromFile("play"); }, false, 0xFFFF},
       {"polys", 0x753b618fdc4af2e9ull, [] { return fromFile("polys"); }, false, 0xFFFF},
       {"sizes", 0xe549a81886eec407ull, [] { return fromFile("sizes"); }, false, 520},
