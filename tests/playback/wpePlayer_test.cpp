@@ -268,7 +268,9 @@ TMyMemory everyInstruction(bool withEnd) {
   w(512), w(64), w(48);
   // One layer's pixels, in orders where a word mistaken for its neighbour shows.
   stroke(0, 0, 6);
-  w(296), b(0), w(30), w(20), w(12), w(9), b(250), b(5), b(5);
+  w(296), b(0), w(30), w(5), w(12), w(9), b(250), b(5), b(5);
+  w(291), b(0);
+  w(272), b(0);
   w(288), b(0);
   w(291), b(0);
   w(289), b(0);
@@ -279,11 +281,9 @@ TMyMemory everyInstruction(bool withEnd) {
   w(305), penBlock(0, 77), w(0), w(3), w(44), w(60), w(30);
   w(294), b(0), w(3), w(uint16_t(-2));
   for (uint16_t mode = 1; mode <= 4; ++mode) stroke(mode, 0, int16_t(8 * mode));
-  w(293), b(0), b(10), b(120), b(230);
-  w(272), b(0);
   // The layer list and each layer's state.
   w(256), b(1);
-  w(296), b(1), w(2), w(3), w(20), w(7), b(20), b(30), b(40);
+  w(293), b(1), b(10), b(120), b(230);
   w(259), b(1);
   w(292), b(2);
   w(260), b(2), b(0);
@@ -293,7 +293,7 @@ TMyMemory everyInstruction(bool withEnd) {
   w(276), b(1), b(2);
   w(277), b(0);
   w(261), b(1);
-  w(257), b(0);
+  w(257), b(1);
   w(258);
   // The canvas.
   w(513), b(200), b(210), b(220);
@@ -380,9 +380,9 @@ TEST(WpePlayer, EveryWordPlaysAsPinned) {
     uint16_t last;  // the word the playback ends at (a lock word in front of the end stands for it)
   };
   const Case cases[] = {
-      {"every word", 0x8445c8beb17b3053ull, [] { return everyInstruction(true); }, false, 0xFFFF},
-      {"every word, network", 0x991514415f3b3ef6ull, [] { return everyInstruction(true); }, true, 0xFFFF},
-      {"every word, second canvas", 0x3bf41846a37213dbull, [] { return everyInstruction(false); }, false, 520},
+      {"every word", 0x89fc1c910423dd85ull, [] { return everyInstruction(true); }, false, 0xFFFF},
+      {"every word, network", 0x587f9bdc46c4b9ddull, [] { return everyInstruction(true); }, true, 0xFFFF},
+      {"every word, second canvas", 0x365754918372215dull, [] { return everyInstruction(false); }, false, 520},
       {"play", 0x9531f1aaad4e3bf9ull, [] { return fromFile("play"); }, false, 0xFFFF},
       {"polys", 0x753b618fdc4af2e9ull, [] { return fromFile("polys"); }, false, 0xFFFF},
       {"sizes", 0xe549a81886eec407ull, [] { return fromFile("sizes"); }, false, 520},
