@@ -84,7 +84,7 @@ struct SWpeStep {
 // Each returns false where the playback ends.
 using WpePlayFn = bool (*)(SWpeStep&);
 
-bool playStroke(SWpeStep& s) {
+bool playWpeStroke(SWpeStep& s) {
   s.stroke.SetDrawMode(TDrawMode(s.inst));
   float x, y, p;
   s.packet.PopEventStrokeBegin(s.stroke, x, y, p);
@@ -100,50 +100,50 @@ bool playStroke(SWpeStep& s) {
   return true;
 }
 
-bool playLayerAdd(SWpeStep& s) {
+bool playWpeLayerAdd(SWpeStep& s) {
   TLayerMode lm = LM_STD;
   s.packet.PopEventLayerAdd(lm);
   if (!s.net) s.paper.orgEventLayerAdd(s.flow, lm);
   return true;
 }
 
-bool playLayerDelete(SWpeStep& s) {
+bool playWpeLayerDelete(SWpeStep& s) {
   const uint8_t l = s.packet.PopByte();
   if (!s.net) s.paper.orgEventLayerDelete(s.flow, l);
   return true;
 }
 
-bool playLayerCombine(SWpeStep& s) {
+bool playWpeLayerCombine(SWpeStep& s) {
   if (!s.net) s.paper.EventLayerCombine(s.flow);
   return true;
 }
 
-bool playLayerCopy(SWpeStep& s) {
+bool playWpeLayerCopy(SWpeStep& s) {
   const uint8_t l = s.packet.PopByte();
   if (!s.net) s.paper.orgEventLayerCopy(s.flow, l);
   return true;
 }
 
-bool playLayerInsert(SWpeStep& s) {
+bool playWpeLayerInsert(SWpeStep& s) {
   const uint8_t src = s.packet.PopByte(), dst = s.packet.PopByte();
   if (!s.net) s.paper.EventLayerInsert(s.flow, src, dst, false);
   return true;
 }
 
-bool playLayerCombineLower(SWpeStep& s) {
+bool playWpeLayerCombineLower(SWpeStep& s) {
   const uint8_t l = s.packet.PopByte();
   if (!s.net) s.paper.EventLayerCombLower(s.flow, l, false);
   return true;
 }
 
-bool playLayerUndo(SWpeStep& s) {
+bool playWpeLayerUndo(SWpeStep& s) {
   const uint8_t l = s.packet.PopByte();
   sRect r{};
   s.paper.orgEventLayerUndo(s.flow, l, r);
   return true;
 }
 
-bool playLayerActivate(SWpeStep& s) {
+bool playWpeLayerActivate(SWpeStep& s) {
   const uint8_t l = s.packet.PopByte();
   if (s.paper.PaperMode() != PM_NORMAL)
     s.paper.SetFlow(s.flow, l, false);
@@ -153,7 +153,7 @@ bool playLayerActivate(SWpeStep& s) {
   return true;
 }
 
-bool playLayerVisible(SWpeStep& s) {
+bool playWpeLayerVisible(SWpeStep& s) {
   uint8_t l;
   bool v;
   s.packet.PopEventLayerVisible(l, v);
@@ -161,13 +161,13 @@ bool playLayerVisible(SWpeStep& s) {
   return true;
 }
 
-bool playLayerOpacity(SWpeStep& s) {
+bool playWpeLayerOpacity(SWpeStep& s) {
   const uint8_t l = s.packet.PopByte(), a = s.packet.PopByte();
   s.paper.EventLayerTrans(l, a, false);
   return true;
 }
 
-bool playLayerMode(SWpeStep& s) {
+bool playWpeLayerMode(SWpeStep& s) {
   uint8_t l;
   TLayerMode lm;
   s.packet.PopEventLayerMode(l, lm);
@@ -176,21 +176,21 @@ bool playLayerMode(SWpeStep& s) {
   return true;
 }
 
-bool playLayerVisibleFlip(SWpeStep& s) {
+bool playWpeLayerVisibleFlip(SWpeStep& s) {
   s.paper.orgEventLayerVisibleFlip(s.packet.PopByte());
   return true;
 }
 
 // Flips, turns, inversion and clearing of one layer, with its undo data stocked first.
 template <bool (TPaper::*Change)(TFlowImage*, int32_t, bool)>
-bool playLayerChange(SWpeStep& s) {
+bool playWpeLayerChange(SWpeStep& s) {
   const uint8_t l = s.packet.PopByte();
   s.paper.orgUndoStock(l);
   (s.paper.*Change)(s.flow, l, false);
   return true;
 }
 
-bool playLayerFill(SWpeStep& s) {
+bool playWpeLayerFill(SWpeStep& s) {
   const uint8_t l = s.packet.PopByte();
   const uint32_t color = s.popColor();
   s.paper.orgUndoStock(l);
@@ -198,7 +198,7 @@ bool playLayerFill(SWpeStep& s) {
   return true;
 }
 
-bool playLayerMove(SWpeStep& s) {
+bool playWpeLayerMove(SWpeStep& s) {
   uint8_t l;
   int32_t x, y;
   s.packet.PopEventLayerMove(l, x, y);
@@ -208,7 +208,7 @@ bool playLayerMove(SWpeStep& s) {
 }
 
 template <bool Fill>
-bool playLayerRect(SWpeStep& s) {
+bool playWpeLayerRect(SWpeStep& s) {
   uint8_t l;
   int32_t x, y, w, h;
   s.packet.PopEventLayerRect(l, x, y, w, h);
@@ -223,7 +223,7 @@ bool playLayerRect(SWpeStep& s) {
 }
 
 template <bool Fill>
-bool playLayerPoly(SWpeStep& s) {
+bool playWpeLayerPoly(SWpeStep& s) {
   const uint8_t l = s.packet.PopByte();
   const uint32_t color = Fill ? s.popColor() : 0;
   int32_t n = 0;
@@ -241,7 +241,7 @@ bool playLayerPoly(SWpeStep& s) {
   return true;
 }
 
-bool playLayerLine(SWpeStep& s) {
+bool playWpeLayerLine(SWpeStep& s) {
   int32_t x1, y1, x2, y2;
   s.packet.PopEventLayerLine(s.stroke, x1, y1, x2, y2);
   s.paper.EventLayerLine(s.flow, &s.stroke, x1, y1, x2, y2);
@@ -250,7 +250,7 @@ bool playLayerLine(SWpeStep& s) {
   return true;
 }
 
-bool playEditNew(SWpeStep& s) {
+bool playWpeEditNew(SWpeStep& s) {
   uint16_t w, h;
   s.packet.PopEventEditSize(w, h);
   // A canvas no paper may have ends the playback: a paper left without a layer, or
@@ -261,13 +261,13 @@ bool playEditNew(SWpeStep& s) {
   return true;
 }
 
-bool playEditColor(SWpeStep& s) {
+bool playWpeEditColor(SWpeStep& s) {
   const uint32_t color = s.popColor();
   if (!s.net) s.paper.EventEditPC(color, false);
   return true;
 }
 
-bool playEditResize(SWpeStep& s) {
+bool playWpeEditResize(SWpeStep& s) {
   uint16_t w, h;
   s.packet.PopEventEditSize(w, h);
   const uint8_t anchor = s.packet.PopByte();
@@ -277,7 +277,7 @@ bool playEditResize(SWpeStep& s) {
   return true;
 }
 
-bool playEditResolution(SWpeStep& s) {
+bool playWpeEditResolution(SWpeStep& s) {
   uint16_t w, h;
   s.packet.PopEventEditSize(w, h);
   if (!s.net && !wpeCanvasSizeOk(w, h)) return false;
@@ -287,19 +287,19 @@ bool playEditResolution(SWpeStep& s) {
 }
 
 template <bool Right>
-bool playEditRotate(SWpeStep& s) {
+bool playWpeEditRotate(SWpeStep& s) {
   if (!s.net) s.paper.EventEditRotate(s.flow, Right, false);
   s.sizeUpdate();
   return true;
 }
 
-bool playEditUndoDispose(SWpeStep& s) {
+bool playWpeEditUndoDispose(SWpeStep& s) {
   if (!s.net) s.paper.EventEditUndoDispose();
   s.sizeUpdate();
   return true;
 }
 
-bool playEditUndoDisposeIndex(SWpeStep& s) {
+bool playWpeEditUndoDisposeIndex(SWpeStep& s) {
   s.paper.EventEditUndoDisposeIndex(s.packet.PopByte());
   s.sizeUpdate();
   return true;
@@ -307,13 +307,13 @@ bool playEditUndoDisposeIndex(SWpeStep& s) {
 
 // Flips, the turn and the inversion of every layer.
 template <bool (TPaper::*Change)(TFlowImage*, bool)>
-bool playEditChange(SWpeStep& s) {
+bool playWpeEditChange(SWpeStep& s) {
   if (!s.net) (s.paper.*Change)(s.flow, true);
   return true;
 }
 
 // The end, and the second canvas form that some releases recorded: the playback ends.
-bool playEnd(SWpeStep&) {
+bool playWpeEnd(SWpeStep&) {
   return false;
 }
 
@@ -324,49 +324,49 @@ struct SWpePlay {
 
 // Row for row with kWpeInstructions (events/wpeInstructions.h).
 constexpr SWpePlay kWpePlays[] = {
-    {kWpeStrokePen, playStroke},
-    {kWpeStrokeWaterColor, playStroke},
-    {kWpeStrokeBlur, playStroke},
-    {kWpeStrokeErase, playStroke},
-    {kWpeStrokeBlur2, playStroke},
-    {kWpeLayerAdd, playLayerAdd},
-    {kWpeLayerDelete, playLayerDelete},
-    {kWpeLayerCombine, playLayerCombine},
-    {kWpeLayerCopy, playLayerCopy},
-    {kWpeLayerInsert, playLayerInsert},
-    {kWpeLayerCombineLower, playLayerCombineLower},
-    {kWpeLayerUndo, playLayerUndo},
-    {kWpeLayerActivate, playLayerActivate},
-    {kWpeLayerVisible, playLayerVisible},
-    {kWpeLayerOpacity, playLayerOpacity},
-    {kWpeLayerMode, playLayerMode},
-    {kWpeLayerVisibleFlip, playLayerVisibleFlip},
-    {kWpeLayerFlipV, playLayerChange<&TPaper::orgEventLayerUpsideDown>},
-    {kWpeLayerFlipH, playLayerChange<&TPaper::orgEventLayerMirror>},
-    {kWpeLayerRotate180, playLayerChange<&TPaper::orgEventLayer180>},
-    {kWpeLayerInvert, playLayerChange<&TPaper::orgEventLayerNegaposi>},
-    {kWpeLayerClear, playLayerChange<&TPaper::EventLayerClear>},
-    {kWpeLayerFill, playLayerFill},
-    {kWpeLayerMove, playLayerMove},
-    {kWpeLayerRectCut, playLayerRect<false>},
-    {kWpeLayerRectFill, playLayerRect<true>},
-    {kWpeLayerPolyCut, playLayerPoly<false>},
-    {kWpeLayerPolyFill, playLayerPoly<true>},
-    {kWpeLayerLine, playLayerLine},
-    {kWpeEditNew, playEditNew},
-    {kWpeEditColor, playEditColor},
-    {kWpeEditResize, playEditResize},
-    {kWpeEditResolution, playEditResolution},
-    {kWpeEditRotate90, playEditRotate<true>},
-    {kWpeEditRotate270, playEditRotate<false>},
-    {kWpeEditUndoDispose, playEditUndoDispose},
-    {kWpeEditUndoDisposeIndex, playEditUndoDisposeIndex},
-    {kWpeEditNew2, playEnd},
-    {kWpeEditFlipV, playEditChange<&TPaper::EventEditUpsideDown>},
-    {kWpeEditFlipH, playEditChange<&TPaper::EventEditMirror>},
-    {kWpeEditRotate180, playEditChange<&TPaper::EventEdit180>},
-    {kWpeEditInvert, playEditChange<&TPaper::EventEditNegaPosi>},
-    {kWpeEnd, playEnd},
+    {kWpeStrokePen, playWpeStroke},
+    {kWpeStrokeWaterColor, playWpeStroke},
+    {kWpeStrokeBlur, playWpeStroke},
+    {kWpeStrokeErase, playWpeStroke},
+    {kWpeStrokeBlur2, playWpeStroke},
+    {kWpeLayerAdd, playWpeLayerAdd},
+    {kWpeLayerDelete, playWpeLayerDelete},
+    {kWpeLayerCombine, playWpeLayerCombine},
+    {kWpeLayerCopy, playWpeLayerCopy},
+    {kWpeLayerInsert, playWpeLayerInsert},
+    {kWpeLayerCombineLower, playWpeLayerCombineLower},
+    {kWpeLayerUndo, playWpeLayerUndo},
+    {kWpeLayerActivate, playWpeLayerActivate},
+    {kWpeLayerVisible, playWpeLayerVisible},
+    {kWpeLayerOpacity, playWpeLayerOpacity},
+    {kWpeLayerMode, playWpeLayerMode},
+    {kWpeLayerVisibleFlip, playWpeLayerVisibleFlip},
+    {kWpeLayerFlipV, playWpeLayerChange<&TPaper::orgEventLayerUpsideDown>},
+    {kWpeLayerFlipH, playWpeLayerChange<&TPaper::orgEventLayerMirror>},
+    {kWpeLayerRotate180, playWpeLayerChange<&TPaper::orgEventLayer180>},
+    {kWpeLayerInvert, playWpeLayerChange<&TPaper::orgEventLayerNegaposi>},
+    {kWpeLayerClear, playWpeLayerChange<&TPaper::EventLayerClear>},
+    {kWpeLayerFill, playWpeLayerFill},
+    {kWpeLayerMove, playWpeLayerMove},
+    {kWpeLayerRectCut, playWpeLayerRect<false>},
+    {kWpeLayerRectFill, playWpeLayerRect<true>},
+    {kWpeLayerPolyCut, playWpeLayerPoly<false>},
+    {kWpeLayerPolyFill, playWpeLayerPoly<true>},
+    {kWpeLayerLine, playWpeLayerLine},
+    {kWpeEditNew, playWpeEditNew},
+    {kWpeEditColor, playWpeEditColor},
+    {kWpeEditResize, playWpeEditResize},
+    {kWpeEditResolution, playWpeEditResolution},
+    {kWpeEditRotate90, playWpeEditRotate<true>},
+    {kWpeEditRotate270, playWpeEditRotate<false>},
+    {kWpeEditUndoDispose, playWpeEditUndoDispose},
+    {kWpeEditUndoDisposeIndex, playWpeEditUndoDisposeIndex},
+    {kWpeEditNew2, playWpeEnd},
+    {kWpeEditFlipV, playWpeEditChange<&TPaper::EventEditUpsideDown>},
+    {kWpeEditFlipH, playWpeEditChange<&TPaper::EventEditMirror>},
+    {kWpeEditRotate180, playWpeEditChange<&TPaper::EventEdit180>},
+    {kWpeEditInvert, playWpeEditChange<&TPaper::EventEditNegaPosi>},
+    {kWpeEnd, playWpeEnd},
 };
 
 static_assert(std::size(kWpePlays) == std::size(kWpeInstructions) &&
