@@ -251,6 +251,153 @@ TEST(WpePlayer, NetworkLockRangeIsPassedOver) {
   EXPECT_EQ(inst, 0xFFFF);
 }
 
+// A recording that holds every instruction word once or more, each on a layer that
+// exists, so each leaves its mark on the layers, the window or the canvas.
+TMyMemory everyInstruction(bool withEnd) {
+  TMyMemory m;
+  auto w = [&](uint16_t v) { m.WriteWORD(v); };
+  auto b = [&](uint8_t v) { m.WriteBYTE(v); };
+  auto penBlock = [&](uint8_t layer, uint8_t r) {
+    b(layer), b(r), b(40), b(90), b(3);
+    for (uint16_t v : {0x0080, 0x0300, 0x0100, 0x3200, 0x1400, 0x0A00}) w(v);
+  };
+  auto stroke = [&](uint16_t mode, uint8_t layer, int16_t y) {
+    w(mode), penBlock(layer, uint8_t(30 * mode + 20)), w(4), w(uint16_t(y)), w(1024), w(2);
+    w(30), w(uint16_t(y + 3)), w(900), w(56), w(uint16_t(y + 5)), w(1024);
+  };
+  w(512), w(64), w(48);
+  // One layer's pixels, in orders where a word mistaken for its neighbour shows.
+  stroke(0, 0, 6);
+  w(296), b(0), w(30), w(5), w(12), w(9), b(250), b(5), b(5);
+  w(291), b(0);
+  w(272), b(0);
+  w(288), b(0);
+  w(291), b(0);
+  w(289), b(0);
+  w(290), b(0);
+  w(295), b(0), w(4), w(4), w(20), w(10);
+  w(297), b(0), w(3), w(40), w(2), w(60), w(2), w(50), w(20);
+  w(304), b(0), b(5), b(200), b(5), w(4), w(2), w(30), w(20), w(30), w(20), w(46), w(2), w(46);
+  w(305), penBlock(0, 77), w(0), w(3), w(44), w(60), w(30);
+  w(294), b(0), w(3), w(uint16_t(-2));
+  for (uint16_t mode = 1; mode <= 4; ++mode) stroke(mode, 0, int16_t(8 * mode));
+  // The layer list and each layer's state.
+  w(256), b(1);
+  w(293), b(1), b(10), b(120), b(230);
+  w(259), b(1);
+  w(292), b(2);
+  w(260), b(2), b(0);
+  w(273), b(1);
+  w(274), b(2), b(0);
+  w(275), b(1), b(128);
+  w(276), b(1), b(2);
+  w(277), b(0);
+  w(261), b(1);
+  w(257), b(1);
+  w(258);
+  // The canvas.
+  w(513), b(200), b(210), b(220);
+  w(514), w(60), w(40), b(5);
+  w(515), w(50), w(30);
+  w(516);
+  w(296), b(0), w(2), w(2), w(6), w(4), b(1), b(2), b(3);
+  w(517);
+  w(528);
+  w(296), b(0), w(3), w(1), w(4), w(6), b(4), b(5), b(6);
+  w(529), w(530), w(531);
+  w(518);
+  w(519), b(0);
+  w(256), b(0);
+  if (!withEnd) w(520), w(32), w(32);
+  w(0xFFFF);
+  m.First();
+  return m;
+}
+
+struct NetworkPaper : TPaper {
+  using TPaper::TPaper;
+  void network() { m_paperMode = PM_NETWORK; }
+};
+
+// Plays a recording to its end and folds every step's answer (the word told, whether
+// the playback goes on, the refresh flag, the window's redraws and size) and then each
+// layer's pixels and properties into one digest.
+uint64_t playDigest(TMyMemory m, bool network, uint16_t& last) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= uint8_t(v >> (8 * i));
+      h *= 1099511628211ull;
+    }
+  };
+  NetworkPaper paper{&headlessPaperHost(), 64, 64};
+  if (network) paper.network();
+  TStroke pen;
+  Window win;
+  TWpeInterpreter ip;
+  TEventChecker ck;
+  bool protect = false;
+  EXPECT_TRUE(ip.packet().LoadFromMemory(m, ck, protect));
+  paper.switchPaintLevel(PAINT_LEVEL_zV1);
+  paper.writeLayerBindVersion(0x30003);
+  pen.BindDocument(&paper);
+  bool more = true;
+  for (int32_t n = 0; n < 1000 && more; ++n) {
+    uint16_t inst = 0xEEEE;
+    bool refresh = false;
+    more = ip.EventAnalyze(paper, pen, win, inst, refresh);
+    last = inst;
+    for (uint64_t v : {uint64_t(inst), uint64_t(more), uint64_t(refresh), uint64_t(win.redraws), uint64_t(win.w),
+                       uint64_t(win.h)})
+      mix(v);
+  }
+  mix(paper.PaperSize().x), mix(paper.PaperSize().y), mix(paper.getLayerCount()), mix(paper.ActiveLayer());
+  for (int32_t l = 0; l < paper.getLayerCount(); ++l) {
+    CLayerData* d = paper.getLayerData(l);
+    mix(d->Visible()), mix(d->Opacity()), mix(d->GetMode());
+    for (int32_t y = 0; y < paper.PaperSize().y; ++y)
+      for (int32_t x = 0; x < paper.PaperSize().x; ++x) mix(d->GetImage(0)->getColor(x, y));
+  }
+  return h;
+}
+
+TMyMemory fromFile(const std::string& name) {
+  TMyMemory m;
+  EXPECT_TRUE(m.LoadFromFile(fixture(name)));
+  return m;
+}
+
+// The pixels, layers and window calls every instruction word leads to, on a paper of
+// its own and on one in network mode (where the document commands are skipped), and
+// those of the recordings the packet tests build: pinned, so that a change in how the
+// words are dispatched cannot move a single pixel unnoticed.
+TEST(WpePlayer, EveryWordPlaysAsPinned) {
+  struct Case {
+    const char* name;
+    uint64_t digest;
+    TMyMemory (*recording)();
+    bool network;
+    uint16_t last;  // the word the playback ends at (a lock word in front of the end stands for it)
+  };
+  const Case cases[] = {
+      {"every word", 0x89fc1c910423dd85ull, [] { return everyInstruction(true); }, false, 0xFFFF},
+      {"every word, network", 0x587f9bdc46c4b9ddull, [] { return everyInstruction(true); }, true, 0xFFFF},
+      {"every word, second canvas", 0x365754918372215dull, [] { return everyInstruction(false); }, false, 520},
+      {"play", 0x9531f1aaad4e3bf9ull, [] { return fromFile("play"); }, false, 0xFFFF},
+      {"polys", 0x753b618fdc4af2e9ull, [] { return fromFile("polys"); }, false, 0xFFFF},
+      {"sizes", 0xe549a81886eec407ull, [] { return fromFile("sizes"); }, false, 520},
+      {"stroke", 0xac6b408ba8f71cf1ull, [] { return fromFile("stroke"); }, false, 0xFFFF},
+      {"stroke_single", 0x4354fc4a447eb6bfull, [] { return fromFile("stroke_single"); }, false, 0xFFFF},
+      {"lock_spread", 0x59a3d686d288ba38ull, [] { return fromFile("lock_spread"); }, false, 779},
+  };
+  for (const Case& c : cases) {
+    uint16_t last = 0;
+    const uint64_t got = playDigest(c.recording(), c.network, last);
+    EXPECT_EQ(got, c.digest) << c.name << ": 0x" << std::hex << got;
+    EXPECT_EQ(last, c.last) << c.name;
+  }
+}
+
 }  // namespace
 
 }  // namespace zvt_playback_wpePlayer_test

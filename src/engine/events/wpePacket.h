@@ -12,6 +12,7 @@
 
 #include "brush/Stroke.h"
 #include "events/packetCodes.h"
+#include "events/wpeInstructions.h"
 #include "pixels/pixel.h"
 
 namespace zv {
@@ -53,9 +54,6 @@ struct TEventChecker {
   int32_t m_criticalEvent = 0;
 };
 
-// The operand bytes of an instruction whose operands start at `op` (counts read from
-// there); -1 for a code the format lacks, -2 while a count is not yet in reach.
-int64_t wpeOperandBytes(uint16_t code, const uint8_t* op, int64_t avail);
 inline bool isWpeLockWord(uint16_t code) {
   return code >= kWpeLockFirst && code <= kWpeLockFileLast;
 }

@@ -1,6 +1,7 @@
 #include "playback/wpePlayer.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "brush/Stroke.h"
 #include "document/AnchorGrid.h"
@@ -46,15 +47,334 @@ std::string wpeCanvasFault(const TEventPacket& packet) {
   return {};
 }
 
-void TWpeInterpreter::redrawRect(TPaper& paper, IWpeWindow& window, int32_t x, int32_t y, int32_t w, int32_t h,
-                                 bool& refresh) {
-  sBox box{x, y, w, h};
-  if (w > 0 && h > 0) {
-    paper.UpdateMergedImages(&box);
-    window.redraw(box);
+namespace {
+
+// What an instruction's play function reaches: the paper and window it plays to, the
+// interpreter's packet (read at the instruction's operands) and its stroke state.
+struct SWpeStep {
+  TPaper& paper;
+  TStroke& stroke;
+  IWpeWindow& window;
+  TEventPacket& packet;
+  bool& stroking;
+  std::vector<SWpePoint>& points;
+  uint16_t inst;
+  bool& refresh;
+  TFlowImage* flow;
+  // A paper in network mode takes the commands that make, remove or merge layers and
+  // change the canvas from elsewhere: the instruction is read and passed over.
+  bool net;
+
+  uint32_t popColor() {
+    uint8_t r, g, b;
+    packet.PopColor(r, g, b);
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
   }
-  refresh = false;
+  void sizeUpdate() { window.displaySize(paper.PaperSize().x, paper.PaperSize().y); }
+  void redrawRect(int32_t x, int32_t y, int32_t w, int32_t h) {
+    sBox box{x, y, w, h};
+    if (w > 0 && h > 0) {
+      paper.UpdateMergedImages(&box);
+      window.redraw(box);
+    }
+    refresh = false;
+  }
+};
+
+// Each returns false where the playback ends.
+using WpePlayFn = bool (*)(SWpeStep&);
+
+bool playWpeStroke(SWpeStep& s) {
+  s.stroke.SetDrawMode(TDrawMode(s.inst));
+  float x, y, p;
+  s.packet.PopEventStrokeBegin(s.stroke, x, y, p);
+  s.stroking = true;
+  s.paper.EventStrokeBegin(s.flow, &s.stroke, x, y, p, false);
+  if (!s.packet.isStroking()) {
+    // A stroke of its first point alone ends where it began.
+    sBox box;
+    s.paper.EventStrokeEnd(s.flow, &s.stroke, box, false);
+    s.stroking = false;
+  }
+  s.refresh = false;
+  return true;
 }
+
+bool playWpeLayerAdd(SWpeStep& s) {
+  TLayerMode lm = LM_STD;
+  s.packet.PopEventLayerAdd(lm);
+  if (!s.net) s.paper.orgEventLayerAdd(s.flow, lm);
+  return true;
+}
+
+bool playWpeLayerDelete(SWpeStep& s) {
+  const uint8_t l = s.packet.PopByte();
+  if (!s.net) s.paper.orgEventLayerDelete(s.flow, l);
+  return true;
+}
+
+bool playWpeLayerCombine(SWpeStep& s) {
+  if (!s.net) s.paper.EventLayerCombine(s.flow);
+  return true;
+}
+
+bool playWpeLayerCopy(SWpeStep& s) {
+  const uint8_t l = s.packet.PopByte();
+  if (!s.net) s.paper.orgEventLayerCopy(s.flow, l);
+  return true;
+}
+
+bool playWpeLayerInsert(SWpeStep& s) {
+  const uint8_t src = s.packet.PopByte(), dst = s.packet.PopByte();
+  if (!s.net) s.paper.EventLayerInsert(s.flow, src, dst, false);
+  return true;
+}
+
+bool playWpeLayerCombineLower(SWpeStep& s) {
+  const uint8_t l = s.packet.PopByte();
+  if (!s.net) s.paper.EventLayerCombLower(s.flow, l, false);
+  return true;
+}
+
+bool playWpeLayerUndo(SWpeStep& s) {
+  const uint8_t l = s.packet.PopByte();
+  sRect r{};
+  s.paper.orgEventLayerUndo(s.flow, l, r);
+  return true;
+}
+
+bool playWpeLayerActivate(SWpeStep& s) {
+  const uint8_t l = s.packet.PopByte();
+  if (s.paper.PaperMode() != PM_NORMAL)
+    s.paper.SetFlow(s.flow, l, false);
+  else
+    s.paper.EventLayerActive(s.flow, l, emLayerImage);
+  s.refresh = false;
+  return true;
+}
+
+bool playWpeLayerVisible(SWpeStep& s) {
+  uint8_t l;
+  bool v;
+  s.packet.PopEventLayerVisible(l, v);
+  s.paper.EventLayerVisible(l, v, false);
+  return true;
+}
+
+bool playWpeLayerOpacity(SWpeStep& s) {
+  const uint8_t l = s.packet.PopByte(), a = s.packet.PopByte();
+  s.paper.EventLayerTrans(l, a, false);
+  return true;
+}
+
+bool playWpeLayerMode(SWpeStep& s) {
+  uint8_t l;
+  TLayerMode lm;
+  s.packet.PopEventLayerMode(l, lm);
+  // A mode past the table would index past the blend rows.
+  if (lm <= LM_PINLIGHT) s.paper.EventLayerMode(l, lm, false);
+  return true;
+}
+
+bool playWpeLayerVisibleFlip(SWpeStep& s) {
+  s.paper.orgEventLayerVisibleFlip(s.packet.PopByte());
+  return true;
+}
+
+// Flips, turns, inversion and clearing of one layer, with its undo data stocked first.
+template <bool (TPaper::*Change)(TFlowImage*, int32_t, bool)>
+bool playWpeLayerChange(SWpeStep& s) {
+  const uint8_t l = s.packet.PopByte();
+  s.paper.orgUndoStock(l);
+  (s.paper.*Change)(s.flow, l, false);
+  return true;
+}
+
+bool playWpeLayerFill(SWpeStep& s) {
+  const uint8_t l = s.packet.PopByte();
+  const uint32_t color = s.popColor();
+  s.paper.orgUndoStock(l);
+  s.paper.orgEventLayerFill(s.flow, l, color);
+  return true;
+}
+
+bool playWpeLayerMove(SWpeStep& s) {
+  uint8_t l;
+  int32_t x, y;
+  s.packet.PopEventLayerMove(l, x, y);
+  s.paper.orgUndoStock(l);
+  s.paper.orgEventLayerMove(s.flow, l, x, y);
+  return true;
+}
+
+template <bool Fill>
+bool playWpeLayerRect(SWpeStep& s) {
+  uint8_t l;
+  int32_t x, y, w, h;
+  s.packet.PopEventLayerRect(l, x, y, w, h);
+  const uint32_t color = Fill ? s.popColor() : 0;
+  s.paper.orgUndoStockPart(l, x, y, w, h);
+  if (Fill)
+    s.paper.EventLayerRectFill(s.flow, l, x, y, w, h, color);
+  else
+    s.paper.EventLayerRectCut(s.flow, l, x, y, w, h);
+  s.redrawRect(x, y, w, h);
+  return true;
+}
+
+template <bool Fill>
+bool playWpeLayerPoly(SWpeStep& s) {
+  const uint8_t l = s.packet.PopByte();
+  const uint32_t color = Fill ? s.popColor() : 0;
+  int32_t n = 0;
+  s.packet.PopPoints(n, s.points);
+  std::vector<sPos> pts(s.points.size());
+  for (size_t i = 0; i < pts.size(); ++i) pts[i] = {s.points[i].x, s.points[i].y};
+  int32_t x, y, w, h;
+  TPaper::calcPointsBox(pts.data(), n, x, y, w, h);
+  s.paper.orgUndoStockPart(l, x, y, w, h);
+  if (Fill)
+    s.paper.EventLayerPolyFill(s.flow, l, pts.data(), n, color);
+  else
+    s.paper.EventLayerPolyCut(s.flow, l, pts.data(), n);
+  s.redrawRect(x, y, w, h);
+  return true;
+}
+
+bool playWpeLayerLine(SWpeStep& s) {
+  int32_t x1, y1, x2, y2;
+  s.packet.PopEventLayerLine(s.stroke, x1, y1, x2, y2);
+  s.paper.EventLayerLine(s.flow, &s.stroke, x1, y1, x2, y2);
+  const int32_t x = std::min(x1, x2), y = std::min(y1, y2);
+  s.redrawRect(x, y, std::max(x1, x2) - x, std::max(y1, y2) - y);
+  return true;
+}
+
+bool playWpeEditNew(SWpeStep& s) {
+  uint16_t w, h;
+  s.packet.PopEventEditSize(w, h);
+  // A canvas no paper may have ends the playback: a paper left without a layer, or
+  // one of gigabytes, would be all that followed.
+  if (!s.net && (!wpeCanvasSizeOk(w, h) || s.paper.LayerCreate(s.paper.Filename(), s.flow, w, h) != 0))
+    return false;
+  s.sizeUpdate();
+  return true;
+}
+
+bool playWpeEditColor(SWpeStep& s) {
+  const uint32_t color = s.popColor();
+  if (!s.net) s.paper.EventEditPC(color, false);
+  return true;
+}
+
+bool playWpeEditResize(SWpeStep& s) {
+  uint16_t w, h;
+  s.packet.PopEventEditSize(w, h);
+  const uint8_t anchor = s.packet.PopByte();
+  if (!s.net && !wpeCanvasSizeOk(w, h)) return false;
+  if (!s.net && anchor <= 8) s.paper.orgEventEditResize(s.flow, w, h, transposeGrid3(anchor));
+  s.sizeUpdate();
+  return true;
+}
+
+bool playWpeEditResolution(SWpeStep& s) {
+  uint16_t w, h;
+  s.packet.PopEventEditSize(w, h);
+  if (!s.net && !wpeCanvasSizeOk(w, h)) return false;
+  if (!s.net) s.paper.orgEventEditResolution(s.flow, w, h);
+  s.sizeUpdate();
+  return true;
+}
+
+template <bool Right>
+bool playWpeEditRotate(SWpeStep& s) {
+  if (!s.net) s.paper.EventEditRotate(s.flow, Right, false);
+  s.sizeUpdate();
+  return true;
+}
+
+bool playWpeEditUndoDispose(SWpeStep& s) {
+  if (!s.net) s.paper.EventEditUndoDispose();
+  s.sizeUpdate();
+  return true;
+}
+
+bool playWpeEditUndoDisposeIndex(SWpeStep& s) {
+  s.paper.EventEditUndoDisposeIndex(s.packet.PopByte());
+  s.sizeUpdate();
+  return true;
+}
+
+// Flips, the turn and the inversion of every layer.
+template <bool (TPaper::*Change)(TFlowImage*, bool)>
+bool playWpeEditChange(SWpeStep& s) {
+  if (!s.net) (s.paper.*Change)(s.flow, true);
+  return true;
+}
+
+// The end, and the second canvas form that some releases recorded: the playback ends.
+bool playWpeEnd(SWpeStep&) {
+  return false;
+}
+
+struct SWpePlay {
+  uint16_t code;
+  WpePlayFn play;
+};
+
+// Row for row with kWpeInstructions (events/wpeInstructions.h).
+constexpr SWpePlay kWpePlays[] = {
+    {kWpeStrokePen, playWpeStroke},
+    {kWpeStrokeWaterColor, playWpeStroke},
+    {kWpeStrokeBlur, playWpeStroke},
+    {kWpeStrokeErase, playWpeStroke},
+    {kWpeStrokeBlur2, playWpeStroke},
+    {kWpeLayerAdd, playWpeLayerAdd},
+    {kWpeLayerDelete, playWpeLayerDelete},
+    {kWpeLayerCombine, playWpeLayerCombine},
+    {kWpeLayerCopy, playWpeLayerCopy},
+    {kWpeLayerInsert, playWpeLayerInsert},
+    {kWpeLayerCombineLower, playWpeLayerCombineLower},
+    {kWpeLayerUndo, playWpeLayerUndo},
+    {kWpeLayerActivate, playWpeLayerActivate},
+    {kWpeLayerVisible, playWpeLayerVisible},
+    {kWpeLayerOpacity, playWpeLayerOpacity},
+    {kWpeLayerMode, playWpeLayerMode},
+    {kWpeLayerVisibleFlip, playWpeLayerVisibleFlip},
+    {kWpeLayerFlipV, playWpeLayerChange<&TPaper::orgEventLayerUpsideDown>},
+    {kWpeLayerFlipH, playWpeLayerChange<&TPaper::orgEventLayerMirror>},
+    {kWpeLayerRotate180, playWpeLayerChange<&TPaper::orgEventLayer180>},
+    {kWpeLayerInvert, playWpeLayerChange<&TPaper::orgEventLayerNegaposi>},
+    {kWpeLayerClear, playWpeLayerChange<&TPaper::EventLayerClear>},
+    {kWpeLayerFill, playWpeLayerFill},
+    {kWpeLayerMove, playWpeLayerMove},
+    {kWpeLayerRectCut, playWpeLayerRect<false>},
+    {kWpeLayerRectFill, playWpeLayerRect<true>},
+    {kWpeLayerPolyCut, playWpeLayerPoly<false>},
+    {kWpeLayerPolyFill, playWpeLayerPoly<true>},
+    {kWpeLayerLine, playWpeLayerLine},
+    {kWpeEditNew, playWpeEditNew},
+    {kWpeEditColor, playWpeEditColor},
+    {kWpeEditResize, playWpeEditResize},
+    {kWpeEditResolution, playWpeEditResolution},
+    {kWpeEditRotate90, playWpeEditRotate<true>},
+    {kWpeEditRotate270, playWpeEditRotate<false>},
+    {kWpeEditUndoDispose, playWpeEditUndoDispose},
+    {kWpeEditUndoDisposeIndex, playWpeEditUndoDisposeIndex},
+    {kWpeEditNew2, playWpeEnd},
+    {kWpeEditFlipV, playWpeEditChange<&TPaper::EventEditUpsideDown>},
+    {kWpeEditFlipH, playWpeEditChange<&TPaper::EventEditMirror>},
+    {kWpeEditRotate180, playWpeEditChange<&TPaper::EventEdit180>},
+    {kWpeEditInvert, playWpeEditChange<&TPaper::EventEditNegaPosi>},
+    {kWpeEnd, playWpeEnd},
+};
+
+static_assert(std::size(kWpePlays) == std::size(kWpeInstructions) &&
+                  std::equal(std::begin(kWpePlays), std::end(kWpePlays), std::begin(kWpeInstructions),
+                             [](const SWpePlay& p, const SWpeInstruction& r) { return p.code == r.code; }),
+              "every instruction word is played, in the instruction table's order");
+
+}  // namespace
 
 void TWpeInterpreter::strokePoint(TPaper& paper, TStroke& stroke, IWpeWindow& window) {
   float x, y, p;
@@ -101,226 +421,11 @@ bool TWpeInterpreter::EventAnalyze(TPaper& paper, TStroke& stroke, IWpeWindow& w
 }
 
 bool TWpeInterpreter::instruction(TPaper& paper, TStroke& stroke, IWpeWindow& window, uint16_t inst, bool& refresh) {
-  TFlowImage* flow = paper.FlowImage();
-  const bool net = paper.PaperMode() == PM_NETWORK;
-  auto sizeUpdate = [&] { window.displaySize(paper.PaperSize().x, paper.PaperSize().y); };
-  switch (inst) {
-    case kWpeStrokePen:
-    case kWpeStrokeWaterColor:
-    case kWpeStrokeBlur:
-    case kWpeStrokeErase:
-    case kWpeStrokeBlur2: {
-      stroke.SetDrawMode(TDrawMode(inst));
-      float x, y, p;
-      FPacket.PopEventStrokeBegin(stroke, x, y, p);
-      FStroking = true;
-      paper.EventStrokeBegin(flow, &stroke, x, y, p, false);
-      if (!FPacket.isStroking()) {
-        // A stroke of its first point alone ends where it began.
-        sBox box;
-        paper.EventStrokeEnd(flow, &stroke, box, false);
-        FStroking = false;
-      }
-      refresh = false;
-      return true;
-    }
-    case kWpeLayerAdd: {
-      TLayerMode lm = LM_STD;
-      FPacket.PopEventLayerAdd(lm);
-      if (!net) paper.orgEventLayerAdd(flow, lm);
-      return true;
-    }
-    case kWpeLayerDelete: {
-      const uint8_t l = FPacket.PopByte();
-      if (!net) paper.orgEventLayerDelete(flow, l);
-      return true;
-    }
-    case kWpeLayerCombine:
-      if (!net) paper.EventLayerCombine(flow);
-      return true;
-    case kWpeLayerCopy: {
-      const uint8_t l = FPacket.PopByte();
-      if (!net) paper.orgEventLayerCopy(flow, l);
-      return true;
-    }
-    case kWpeLayerInsert: {
-      const uint8_t s = FPacket.PopByte(), d = FPacket.PopByte();
-      if (!net) paper.EventLayerInsert(flow, s, d, false);
-      return true;
-    }
-    case kWpeLayerCombineLower: {
-      const uint8_t l = FPacket.PopByte();
-      if (!net) paper.EventLayerCombLower(flow, l, false);
-      return true;
-    }
-    case kWpeLayerUndo: {
-      const uint8_t l = FPacket.PopByte();
-      sRect r{};
-      paper.orgEventLayerUndo(flow, l, r);
-      return true;
-    }
-    case kWpeLayerActivate: {
-      const uint8_t l = FPacket.PopByte();
-      if (paper.PaperMode() != PM_NORMAL)
-        paper.SetFlow(flow, l, false);
-      else
-        paper.EventLayerActive(flow, l, emLayerImage);
-      refresh = false;
-      return true;
-    }
-    case kWpeLayerVisible: {
-      uint8_t l;
-      bool v;
-      FPacket.PopEventLayerVisible(l, v);
-      paper.EventLayerVisible(l, v, false);
-      return true;
-    }
-    case kWpeLayerOpacity: {
-      const uint8_t l = FPacket.PopByte(), a = FPacket.PopByte();
-      paper.EventLayerTrans(l, a, false);
-      return true;
-    }
-    case kWpeLayerMode: {
-      uint8_t l;
-      TLayerMode lm;
-      FPacket.PopEventLayerMode(l, lm);
-      // A mode past the table would index past the blend rows.
-      if (lm <= LM_PINLIGHT) paper.EventLayerMode(l, lm, false);
-      return true;
-    }
-    case kWpeLayerVisibleFlip:
-      paper.orgEventLayerVisibleFlip(FPacket.PopByte());
-      return true;
-    case kWpeLayerFlipV:
-    case kWpeLayerFlipH:
-    case kWpeLayerRotate180:
-    case kWpeLayerInvert:
-    case kWpeLayerClear: {
-      const uint8_t l = FPacket.PopByte();
-      paper.orgUndoStock(l);
-      if (inst == kWpeLayerFlipV) paper.orgEventLayerUpsideDown(flow, l, false);
-      if (inst == kWpeLayerFlipH) paper.orgEventLayerMirror(flow, l, false);
-      if (inst == kWpeLayerRotate180) paper.orgEventLayer180(flow, l, false);
-      if (inst == kWpeLayerInvert) paper.orgEventLayerNegaposi(flow, l, false);
-      if (inst == kWpeLayerClear) paper.EventLayerClear(flow, l, false);
-      return true;
-    }
-    case kWpeLayerFill: {
-      const uint8_t l = FPacket.PopByte();
-      uint8_t r, g, b;
-      FPacket.PopColor(r, g, b);
-      paper.orgUndoStock(l);
-      paper.orgEventLayerFill(flow, l, uint32_t(r) << 16 | uint32_t(g) << 8 | b);
-      return true;
-    }
-    case kWpeLayerMove: {
-      uint8_t l;
-      int32_t x, y;
-      FPacket.PopEventLayerMove(l, x, y);
-      paper.orgUndoStock(l);
-      paper.orgEventLayerMove(flow, l, x, y);
-      return true;
-    }
-    case kWpeLayerRectCut:
-    case kWpeLayerRectFill: {
-      uint8_t l, r = 0, g = 0, b = 0;
-      int32_t x, y, w, h;
-      FPacket.PopEventLayerRect(l, x, y, w, h);
-      if (inst == kWpeLayerRectFill) FPacket.PopColor(r, g, b);
-      paper.orgUndoStockPart(l, x, y, w, h);
-      if (inst == kWpeLayerRectCut)
-        paper.EventLayerRectCut(flow, l, x, y, w, h);
-      else
-        paper.EventLayerRectFill(flow, l, x, y, w, h, uint32_t(r) << 16 | uint32_t(g) << 8 | b);
-      redrawRect(paper, window, x, y, w, h, refresh);
-      return true;
-    }
-    case kWpeLayerPolyCut:
-    case kWpeLayerPolyFill: {
-      const uint8_t l = FPacket.PopByte();
-      uint8_t r = 0, g = 0, b = 0;
-      if (inst == kWpeLayerPolyFill) FPacket.PopColor(r, g, b);
-      int32_t n = 0;
-      FPacket.PopPoints(n, FPoints);
-      std::vector<sPos> pts(FPoints.size());
-      for (size_t i = 0; i < pts.size(); ++i) pts[i] = {FPoints[i].x, FPoints[i].y};
-      int32_t x, y, w, h;
-      TPaper::calcPointsBox(pts.data(), n, x, y, w, h);
-      paper.orgUndoStockPart(l, x, y, w, h);
-      if (inst == kWpeLayerPolyCut)
-        paper.EventLayerPolyCut(flow, l, pts.data(), n);
-      else
-        paper.EventLayerPolyFill(flow, l, pts.data(), n, uint32_t(r) << 16 | uint32_t(g) << 8 | b);
-      redrawRect(paper, window, x, y, w, h, refresh);
-      return true;
-    }
-    case kWpeLayerLine: {
-      int32_t x1, y1, x2, y2;
-      FPacket.PopEventLayerLine(stroke, x1, y1, x2, y2);
-      paper.EventLayerLine(flow, &stroke, x1, y1, x2, y2);
-      const int32_t x = std::min(x1, x2), y = std::min(y1, y2);
-      redrawRect(paper, window, x, y, std::max(x1, x2) - x, std::max(y1, y2) - y, refresh);
-      return true;
-    }
-    case kWpeEditNew: {
-      uint16_t w, h;
-      FPacket.PopEventEditSize(w, h);
-      // A canvas no paper may have ends the playback: a paper left without a layer, or
-      // one of gigabytes, would be all that followed.
-      if (!net && (!wpeCanvasSizeOk(w, h) || paper.LayerCreate(paper.Filename(), flow, w, h) != 0)) return false;
-      sizeUpdate();
-      return true;
-    }
-    case kWpeEditColor: {
-      uint8_t r, g, b;
-      FPacket.PopColor(r, g, b);
-      if (!net) paper.EventEditPC(uint32_t(r) << 16 | uint32_t(g) << 8 | b, false);
-      return true;
-    }
-    case kWpeEditResize: {
-      uint16_t w, h;
-      FPacket.PopEventEditSize(w, h);
-      const uint8_t anchor = FPacket.PopByte();
-      if (!net && !wpeCanvasSizeOk(w, h)) return false;
-      if (!net && anchor <= 8) paper.orgEventEditResize(flow, w, h, transposeGrid3(anchor));
-      sizeUpdate();
-      return true;
-    }
-    case kWpeEditResolution: {
-      uint16_t w, h;
-      FPacket.PopEventEditSize(w, h);
-      if (!net && !wpeCanvasSizeOk(w, h)) return false;
-      if (!net) paper.orgEventEditResolution(flow, w, h);
-      sizeUpdate();
-      return true;
-    }
-    case kWpeEditRotate90:
-    case kWpeEditRotate270:
-      if (!net) paper.EventEditRotate(flow, inst == kWpeEditRotate90, false);
-      sizeUpdate();
-      return true;
-    case kWpeEditUndoDispose:
-      if (!net) paper.EventEditUndoDispose();
-      sizeUpdate();
-      return true;
-    case kWpeEditUndoDisposeIndex:
-      paper.EventEditUndoDisposeIndex(FPacket.PopByte());
-      sizeUpdate();
-      return true;
-    case kWpeEditFlipV:
-    case kWpeEditFlipH:
-    case kWpeEditRotate180:
-    case kWpeEditInvert:
-      if (!net) {
-        if (inst == kWpeEditFlipV) paper.EventEditUpsideDown(flow, true);
-        if (inst == kWpeEditFlipH) paper.EventEditMirror(flow, true);
-        if (inst == kWpeEditRotate180) paper.EventEdit180(flow, true);
-        if (inst == kWpeEditInvert) paper.EventEditNegaPosi(flow, true);
-      }
-      return true;
-    default:
-      return false;  // the end, kWpeEditNew2 and anything unknown end the playback
-  }
+  const int32_t row = wpeInstructionIndex(inst);
+  if (row < 0) return false;  // a word the format lacks ends the playback
+  SWpeStep step{paper, stroke, window, FPacket, FStroking, FPoints, inst, refresh,
+                paper.FlowImage(), paper.PaperMode() == PM_NETWORK};
+  return kWpePlays[row].play(step);
 }
 
 }  // namespace zv

@@ -47,7 +47,6 @@ class TWpeInterpreter {
  private:
   bool instruction(TPaper& paper, TStroke& stroke, IWpeWindow& window, uint16_t inst, bool& refresh);
   void strokePoint(TPaper& paper, TStroke& stroke, IWpeWindow& window);
-  void redrawRect(TPaper& paper, IWpeWindow& window, int32_t x, int32_t y, int32_t w, int32_t h, bool& refresh);
 
   TEventPacket FPacket;
   bool FStroking = false;
