@@ -67,4 +67,16 @@ TEST(StatCodePins, EveryMappingHashesAsPinned) {
   EXPECT_EQ(shown.h, 0x5a2b3ca0a83982d1ull) << std::hex << "zh_CN name " << shown.h;
 }
 
+// A code past the last names and shows nothing, as its ident and key already did (its name
+// was read from beyond the idents).
+TEST(StatCodePins, ACodePastTheLastShowsNothing) {
+  for (int s : {int(ecCount), 200, 255}) {
+    const TStatCode c = TStatCode(s);
+    EXPECT_STREQ(GetStatCodeIdent(c), "") << s;
+    EXPECT_EQ(GetStatCodeName(c), "") << s;
+    EXPECT_EQ(GetStatCodeKey(c), "") << s;
+    EXPECT_EQ(GetStatCodeIcon(c), 92) << s;
+  }
+}
+
 }  // namespace zvt_events_stat_code_pins_test
