@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,11 @@
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "events/evnt.h"
+#include "events/evntCodes.h"
 #include "pixels/channel.h"
 #include "selection/ColorMask.h"
 #include "selection/SelectMove.h"
+#include "playback/evntPlayer.h"
 #include "playback/paperPlayback.h"
 
 namespace zvt_playback_command_units_test {
@@ -844,6 +847,64 @@ TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
     EXPECT_EQ(findCommandUnit(u.group, u.code), &u);
     EXPECT_NE(u.play, nullptr);
   }
+}
+
+// The command table against the statistics codes the event list counts packets by. A
+// unit's packet counts as a code, but for those listed: the statistics have no code for
+// them. A packet that counts is one a unit holds, but for the frame of every event, which
+// the player reads itself. The point packets count as strokes and the filters by their
+// own table, so a row in their groups would never be read; status records count as
+// nothing (their table is walked against the enable members in the status table's test).
+TEST(CommandUnits, EveryUnitsPacketCountsAsAStatisticsCodeAndEveryCountedPacketIsAUnits) {
+  using Packet = std::pair<int, int>;
+  const std::set<Packet> uncounted = {
+      {kGroupDocument, kDocCropOld},
+      {kGroupDocument, kDocMergeVisible},
+      {kGroupDocument, kDocCropEx},
+      {kGroupLayer, kLayerMoveMask},
+      {kGroupLayer, kLayerClippingBindEx},
+      {kGroupLayer, kLayersClipping},
+      {kGroupFill, kFillMaskRect},
+      {kGroupFill, kFillMaskEllipse},
+      {kGroupFill, kFillMaskPolygon},
+      {kGroupFill, kFillNone},
+      {kGroupLayerMask, kMaskCreate},
+      {kGroupLayerMask, kMaskFromSelection},
+      {kGroupLayerMask, kMaskFromTransparency},
+      {kGroupLayerMask, kMaskDelete},
+      {kGroupLayerMask, kMaskMerge},
+      {kGroupLayerMask, kMaskLink},
+      {kGroupLayerMask, kMaskEnable},
+      {kGroupLayerMask, kMaskFillAll},
+      {kGroupLayerMask, kMaskMove},
+      {kGroupSelect, kSelFromLayerset},
+      {kGroupSelect, kSelFromLayerset2},
+      {kGroupSelect, kSelFromLayerMask},
+      {kGroupRuler, kRulerDuplicate},
+  };
+  const std::set<Packet> frames = {{kGroupDocument, kDocBegin}, {kGroupDocument, kDocEnd}};
+  const std::set<int> ownTables = {kGroupPoints,  kGroupLastPoints, kGroupFilter0,    kGroupFilter2,
+                                   kGroupFilter4, kGroupFilter6,    kGroupFilterBlock};
+  std::set<Packet> listedUnits;
+  for (const SCommandUnit& u : commandUnits()) {
+    SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
+    const bool listed = uncounted.count({u.group, u.code}) != 0;
+    if (listed) listedUnits.insert({u.group, u.code});
+    // A listed packet that gains a code leaves the list.
+    EXPECT_EQ(PacketToStatCode(u.group, u.code) == ecNop, listed);
+  }
+  EXPECT_EQ(listedUnits, uncounted) << "a listed packet no unit holds";
+  const auto rows = packetStatRows();
+  ASSERT_FALSE(rows.empty());
+  for (const SPacketStatRow& r : rows) {
+    SCOPED_TRACE(std::string(GetStatCodeIdent(r.stat)) + " " + std::to_string(r.group) + "," +
+                 std::to_string(r.code));
+    EXPECT_EQ(PacketToStatCode(r.group, r.code), r.stat);
+    EXPECT_EQ(ownTables.count(r.group), 0u) << "a row that is never read";
+    EXPECT_EQ(findCommandUnit(r.group, r.code) != nullptr, frames.count({r.group, r.code}) == 0);
+  }
+  for (const CEventPlayer::SStatusRow& row : CEventPlayer::statusRows())
+    EXPECT_EQ(PacketToStatCode(kGroupStatus, row.code), ecNop) << row.name;
 }
 
 // Each unit's command writes the packet the table maps to it, replays from the

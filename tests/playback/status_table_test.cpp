@@ -15,6 +15,7 @@
 
 #include "brush/BrushParam6.h"
 #include "document/units/CommandUnit.h"
+#include "events/evnt.h"
 #include "events/packetCodes.h"
 #include "playback/evntPlayer.h"
 
@@ -120,6 +121,24 @@ TEST(StatusTable, EveryCodeTheRecorderWritesHasARow) {
   const SBrushFieldInfo* fields = brushFieldTable();
   for (int i = 0; i < bptCount; ++i)
     if (fields[i].eventCode != 0) EXPECT_TRUE(brushValue(fields[i].eventCode)) << fields[i].name;
+}
+
+// The enable members (kept below the player, for the recorder's sake) against the status
+// table: a status record the player takes has a member, or says it has none; a code with
+// a member is one the player takes, by a row or by the brush's field table, or the
+// pattern a layer-property unit reads.
+TEST(StatusTable, EveryRowHasAnEnableMemberAndEveryMemberIsPlayed) {
+  for (const Row& row : CEventPlayer::statusRows())
+    EXPECT_NE(statusMemberOfCode(row.code), kUnknownStatus) << row.name << " has no member row";
+  const auto members = statusMemberRows();
+  ASSERT_FALSE(members.empty());
+  for (const SStatusMemberRow& m : members) {
+    SCOPED_TRACE("status code " + std::to_string(m.code));
+    EXPECT_EQ(statusMemberOfCode(m.code), m.member);
+    if (brushValue(m.code) || m.code == kStLayerPattern) continue;
+    EXPECT_NE(CEventPlayer::findStatusRow(m.code), nullptr)
+        << "a member for a record the player does not take";
+  }
 }
 
 }  // namespace zvt_playback_status_table_test

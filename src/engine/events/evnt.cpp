@@ -1,5 +1,6 @@
 #include "events/evnt.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -232,145 +233,128 @@ int64_t packetLengthFromFields(uint8_t group, uint8_t code, const uint8_t* fixed
   return len;
 }
 
+namespace {
+
+// The enable member of each status record, in code order so a lookup can halve the table.
+// The sixth generation's brush values (kStBrush6First to kStBrush6Last) have one member
+// each, but for the two codes of the run that hold no value: 159 is not a status record,
+// 168 is one without a member.
+constexpr SStatusMemberRow kStatusMembers[] = {
+    {kStAppStat, enbAppStat},
+    {kStPaperStat, enbPaperStat},
+    {kStPaperColor, enbPaperColor},
+    {kStBgColor, enbBgColor},
+    {kStGradPos, enbGradPos},
+    {kStGradType, enbGradType},
+    {kStMaskColor, enbMaskColor},
+    {kStTarget, enbTrgtObj},
+    {kStTargetEx, enbTrgtObj},
+    {kStFlags, enbEvFlags},
+    {kStPenFlags, enbPenFlags},
+    {kStPenAttr, enbPenAttr},
+    {kStPenSize, enbPenSize},
+    {kStPenEffect, enbPenEffect},
+    {kStFontAttrA, enbFontAttr},
+    {kStFontText, enbFontText},
+    {kStFontAttr, enbFontAttr},
+    {kStTextLayer, enbTextLayer},
+    {kStToneImage, enbToneObj},
+    {kStToneID, enbToneObj},
+    {kStLayerPattern, enbToneObj},
+    {kStGradient, enbGradGroup},
+    {kStPen4NibImage, enbPen4ShapeID},
+    {kStPen4NibID, enbPen4ShapeID},
+    {kStTextData, enbFontAttr},
+    {kStTextChar, enbFontText},
+    {kStPen4Map, enbPen4Map},
+    {kStPen4Color, enbPen4Color},
+    {kStPen4Param, enbPen4Param},
+    {kStPen4Attr, enbPen4Attr},
+    {kStPen4RenderMode, enbPen4RenderMode},
+    {kStPen4RenderParam, enbPen4RenderParam},
+    {kStPen4RenderOpt, enbPen4RenderOpt},
+    {kStPen4StrokeParam, enbPen4StrokeParam},
+    {kStPen5Map, enbPen5Map},
+    {kStPen5Color, enbPen5Color},
+    {kStPen5Param, enbPen5Param},
+    {kStPen5Attr, enbPen5Attr},
+    {kStPen5RenderMode, enbPen5RenderMode},
+    {kStPen5RenderParam, enbPen5RenderParam},
+    {kStPen5RenderOpt, enbPen5RenderOpt},
+    {kStPen5StrokeParam, enbPen5StrokeParam},
+    {kStPen5NibImage, enbPen5ShapeID},
+    {kStPen5NibID, enbPen5ShapeID},
+    {kStRulerAttr, enbRulerAttr},
+    {kStTextLayerChar, enbFontText},
+    {kStPastedLayer, enbPasteLayers},
+    {kStTexture0, kNoMember},
+    {kStTexture1, kNoMember},
+    {kStColorRange, kNoMember},
+    {kStBrush6Mode, enbBrush6Mode},
+    {145, enbBrush6Diameter},
+    {146, enbBrush6Roundness},
+    {147, enbBrush6Angle},
+    {148, enbBrush6Hardness},
+    {149, enbBrush6MinimumDiameter},
+    {150, enbBrush6Opacity},
+    {151, enbBrush6Space},
+    {152, enbBrush6Smooth},
+    {153, enbBrush6AntiAlias},
+    {154, enbBrush6MixColor},
+    {155, enbBrush6ColorMixIntensity},
+    {156, enbBrush6ColorMixInfuluence},
+    {157, enbBrush6WaterEdgeIntensity},
+    {158, enbBrush6EffectIntensity},
+    {160, enbBrush6DiameterChange},
+    {161, enbBrush6OpacityChange},
+    {162, enbBrush6AutoCalcSpace},
+    {163, enbBrush6AngleDirection},
+    {164, enbBrush6SprayBiplane},
+    {165, enbBrush6DrawPattern},
+    {166, enbBrush6PatternWidth},
+    {167, enbBrush6PatternScale},
+    {kStBrush6Unused168, kNoMember},
+    {169, enbBrush6DiameterJitter},
+    {170, enbBrush6OpacityJitter},
+    {171, enbBrush6RoundnessJitter},
+    {172, enbBrush6AngleJitter},
+    {173, enbBrush6SprayJitter},
+    {174, enbBrush6HueJitter},
+    {175, enbBrush6SaturationJitter},
+    {kStBrush6Color, enbBrush6Color},
+    {kStBrush6BgColor, enbBrush6BGColor},
+    {kStBrush6JitterSeed, enbBrush6JitterSeed},
+    {kStBrush6NibImage, enbBrush6ShapeID},
+    {kStBrush6NibID, enbBrush6ShapeID},
+};
+
+constexpr bool memberCodeBefore(const SStatusMemberRow& a, const SStatusMemberRow& b) {
+  return a.code < b.code;
+}
+
+static_assert(std::is_sorted(std::begin(kStatusMembers), std::end(kStatusMembers), memberCodeBefore) &&
+                  std::adjacent_find(std::begin(kStatusMembers), std::end(kStatusMembers),
+                                     [](const SStatusMemberRow& a, const SStatusMemberRow& b) {
+                                       return a.code == b.code;
+                                     }) == std::end(kStatusMembers),
+              "the status members are in code order, each code once");
+static_assert(std::all_of(std::begin(kStatusMembers), std::end(kStatusMembers),
+                          [](const SStatusMemberRow& r) {
+                            return r.member == kNoMember || (r.member >= 0 && r.member < enbStroking);
+                          }),
+              "a status record's member is one of the status kinds");
+
+}  // namespace
+
+std::span<const SStatusMemberRow> statusMemberRows() {
+  return kStatusMembers;
+}
+
 int statusMemberOfCode(uint8_t code) {
-  switch (code) {
-    case kStAppStat:
-      return enbAppStat;
-    case kStPaperStat:
-      return enbPaperStat;
-    case kStPaperColor:
-      return enbPaperColor;
-    case kStBgColor:
-      return enbBgColor;
-    case kStGradPos:
-      return enbGradPos;
-    case kStGradType:
-      return enbGradType;
-    case kStMaskColor:
-      return enbMaskColor;
-    case kStTarget:
-    case kStTargetEx:
-      return enbTrgtObj;
-    case kStFlags:
-      return enbEvFlags;
-    case kStPenFlags:
-      return enbPenFlags;
-    case kStPenAttr:
-      return enbPenAttr;
-    case kStPenSize:
-      return enbPenSize;
-    case kStPenEffect:
-      return enbPenEffect;
-    case kStFontAttrA:
-    case kStFontAttr:
-    case kStTextData:
-      return enbFontAttr;
-    case kStFontText:
-    case kStTextChar:
-    case kStTextLayerChar:
-      return enbFontText;
-    case kStTextLayer:
-      return enbTextLayer;
-    case kStToneImage:
-    case kStToneID:
-    case kStLayerPattern:
-      return enbToneObj;
-    case kStGradient:
-      return enbGradGroup;
-    case kStPen4NibImage:
-    case kStPen4NibID:
-      return enbPen4ShapeID;
-    case kStPen4Map:
-      return enbPen4Map;
-    case kStPen4Color:
-      return enbPen4Color;
-    case kStPen4Param:
-      return enbPen4Param;
-    case kStPen4Attr:
-      return enbPen4Attr;
-    case kStPen4RenderMode:
-      return enbPen4RenderMode;
-    case kStPen4RenderParam:
-      return enbPen4RenderParam;
-    case kStPen4RenderOpt:
-      return enbPen4RenderOpt;
-    case kStPen4StrokeParam:
-      return enbPen4StrokeParam;
-    case kStPen5Map:
-      return enbPen5Map;
-    case kStPen5Color:
-      return enbPen5Color;
-    case kStPen5Param:
-      return enbPen5Param;
-    case kStPen5Attr:
-      return enbPen5Attr;
-    case kStPen5RenderMode:
-      return enbPen5RenderMode;
-    case kStPen5RenderParam:
-      return enbPen5RenderParam;
-    case kStPen5RenderOpt:
-      return enbPen5RenderOpt;
-    case kStPen5StrokeParam:
-      return enbPen5StrokeParam;
-    case kStPen5NibImage:
-    case kStPen5NibID:
-      return enbPen5ShapeID;
-    case kStRulerAttr:
-      return enbRulerAttr;
-    case kStPastedLayer:
-      return enbPasteLayers;
-    case kStTexture0:
-    case kStTexture1:
-    case kStColorRange:
-    case kStBrush6Unused168:
-      return kNoMember;
-    case kStBrush6Mode:
-      return enbBrush6Mode;
-    case kStBrush6JitterSeed:
-      return enbBrush6JitterSeed;
-    case kStBrush6NibImage:
-    case kStBrush6NibID:
-      return enbBrush6ShapeID;
-    default:
-      break;
-  }
-  // The run of codes from kStBrush6First holds one brush value each, but for two unused codes.
-  static constexpr uint8_t kBrush6[] = {enbBrush6Diameter,
-                                        enbBrush6Roundness,
-                                        enbBrush6Angle,
-                                        enbBrush6Hardness,
-                                        enbBrush6MinimumDiameter,
-                                        enbBrush6Opacity,
-                                        enbBrush6Space,
-                                        enbBrush6Smooth,
-                                        enbBrush6AntiAlias,
-                                        enbBrush6MixColor,
-                                        enbBrush6ColorMixIntensity,
-                                        enbBrush6ColorMixInfuluence,
-                                        enbBrush6WaterEdgeIntensity,
-                                        enbBrush6EffectIntensity,
-                                        0xFF /* kStBrush6Unused159 */,
-                                        enbBrush6DiameterChange,
-                                        enbBrush6OpacityChange,
-                                        enbBrush6AutoCalcSpace,
-                                        enbBrush6AngleDirection,
-                                        enbBrush6SprayBiplane,
-                                        enbBrush6DrawPattern,
-                                        enbBrush6PatternWidth,
-                                        enbBrush6PatternScale,
-                                        0xFF /* kStBrush6Unused168 */,
-                                        enbBrush6DiameterJitter,
-                                        enbBrush6OpacityJitter,
-                                        enbBrush6RoundnessJitter,
-                                        enbBrush6AngleJitter,
-                                        enbBrush6SprayJitter,
-                                        enbBrush6HueJitter,
-                                        enbBrush6SaturationJitter,
-                                        enbBrush6Color,
-                                        enbBrush6BGColor};
-  if (code >= kStBrush6First && code < kStBrush6JitterSeed && kBrush6[code - kStBrush6First] != 0xFF)
-    return kBrush6[code - kStBrush6First];
-  return kUnknownStatus;
+  const SStatusMemberRow key{code, kNoMember};
+  const auto* it =
+      std::lower_bound(std::begin(kStatusMembers), std::end(kStatusMembers), key, memberCodeBefore);
+  return it != std::end(kStatusMembers) && it->code == code ? it->member : kUnknownStatus;
 }
 
 }  // namespace zv

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "events/packetCodes.h"
 #include "events/packetLayouts.h"
@@ -132,6 +133,13 @@ static_assert(enbBrush6Diameter == 37 && enbBrush6PatternRipmap == 59 && enbBrus
 constexpr int kNoMember = -1;
 constexpr int kUnknownStatus = -2;
 int statusMemberOfCode(uint8_t code);
+// A status code and its member (or kNoMember).
+struct SStatusMemberRow {
+  uint8_t code;
+  int8_t member;
+};
+// Every status code statusMemberOfCode knows, in code order.
+std::span<const SStatusMemberRow> statusMemberRows();
 
 // The 84-member set, 11 bytes: member n is bit n mod 8 of byte n div 8.
 struct bEvEnbF {

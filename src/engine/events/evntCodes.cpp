@@ -1,8 +1,9 @@
 #include "events/evntCodes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <initializer_list>
+#include <iterator>
 
 #include "events/packetCodes.h"
 #include "filters/FilterTable.h"
@@ -12,798 +13,547 @@ namespace zv {
 
 namespace {
 
-const char* const kIdents[ecCount] = {
-    "ecNop",
-    "ecEvent_Begin",
-    "ecEvent_End",
-    "ecEvent_Undo",
-    "ecImage_Create_New",
-    "ecImage_Create_Open",
-    "ecImage_Property_Size",
-    "ecImage_Property_Size2",
-    "ecImage_Property_Size_Crop",
-    "ecImage_Property_Color",
-    "ecImage_Transform_Scale",
-    "ecImage_Transform_Scale2",
-    "ecImage_Transform_Scale3",
-    "ecImage_Transform_Rotate_90",
-    "ecImage_Transform_Rotate_180",
-    "ecImage_Transform_Rotate_270",
-    "ecImage_Transform_Flip_Horizontal",
-    "ecImage_Transform_Flip_Vertical",
-    "ecImage_Adjustment_Invert",
-    "ecVisibleLayer_Adjustment_Invert",
-    "ecVisibleLayer_Transform_Rotate_180",
-    "ecVisibleLayer_Transform_Flip_Horizontal",
-    "ecVisibleLayer_Transform_Flip_Vertical",
-    "ecLayer_Create_New",
-    "ecLayer_Create_Paste",
-    "ecLayer_Create_Duplicate",
-    "ecLayer_Create_Split",
-    "ecLayer_Delete",
-    "ecLayer_Delete_Link",
-    "ecLayer_Merge_Down",
-    "ecLayer_Merge_Link",
-    "ecLayer_Merge_Visible",
-    "ecLayer_Property",
-    "ecLayer_Property_Activate",
-    "ecLayer_Property_Offset",
-    "ecLayer_Property_Crop",
-    "ecLayer_Property_Order",
-    "ecLayer_Property_Visibility",
-    "ecLayer_Property_Clipping_On",
-    "ecLayer_Property_Clipping_Off",
-    "ecLayer_Property_Clipping_GroupRelease",
-    "ecLayer_Property_Clipping_Groupbind",
-    "ecLayer_Property_Name",
-    "ecLayer_Property_Blend_Mode",
-    "ecLayer_Property_Blend_Opacity",
-    "ecLayer_Property_Protect_Alpha",
-    "ecLayer_Property_Lock",
-    "ecLayer_Property_LinkLevel_Down",
-    "ecLayer_Property_LinkLevel_Up",
-    "ecLayer_Property_Link",
-    "ecLayer_Property_Unlink",
-    "ecLayer_Property_Draw_Text",
-    "ecLayer_Property_Move_Text",
-    "ecLayer_Property_Rasterize_Text",
-    "ecLayer_Property_Select_Text",
-    "ecLayer_Property_Paste_TextLayer",
-    "ecLayer_Transform_Scale_Layer",
-    "ecLayer_Transform_Scale_Filter",
-    "ecLayer_Transform_Rotate_Layer",
-    "ecLayer_Transform_Rotate_Filter",
-    "ecLayer_Transform_Scale_Layer2",
-    "ecLayer_Transform_Scale_Filter2",
-    "ecLayer_Transform_Rotate_Layer2",
-    "ecLayer_Transform_Rotate_Filter2",
-    "ecLayer_Transform_Rotate_90_Layer",
-    "ecLayer_Transform_Rotate_180",
-    "ecLayer_Transform_Rotate_180_Layer",
-    "ecLayer_Transform_Rotate_180_Filter",
-    "ecLayer_Transform_Rotate_270_Layer",
-    "ecLayer_Transform_Flip_Horizontal",
-    "ecLayer_Transform_Flip_Horizontal_Layer",
-    "ecLayer_Transform_Flip_Horizontal_Filter",
-    "ecLayer_Transform_Flip_Vertical",
-    "ecLayer_Transform_Flip_Vertical_Layer",
-    "ecLayer_Transform_Flip_Vertical_Filter",
-    "ecLayer_Transform_PolarCoordinates",
-    "ecLayer_Transform_PolarCoordinates2",
-    "ecLayer_Transform_Twist",
-    "ecLayer_Transform_Twirl",
-    "ecLayer_Transform_Wave",
-    "ecLayer_Transform_Floor",
-    "ecLayer_Transform_Floor2",
-    "ecLayer_Transform_Free",
-    "ecLayer_Transform_BothFree",
-    "ecLayer_Fill_Color",
-    "ecLayer_Fill_Gradient",
-    "ecLayer_Fill_Seed",
-    "ecLayer_Fill_Flood",
-    "ecLayer_Erase_Cut",
-    "ecLayer_Erase_Clear",
-    "ecLayer_Erase_Seed",
-    "ecLayer_Erase_Flood",
-    "ecLayer_Figure_Rectangle",
-    "ecLayer_Figure_Ellipse",
-    "ecLayer_Figure_Polygon",
-    "ecLayer_Figure_Text",
-    "ecLayer_Draw_Stroke",
-    "ecLayer_Draw_Tiles",
-    "ecLayer_Draw_Clouds",
-    "ecLayer_Draw_CloudsRocks",
-    "ecLayer_Draw_Plasma",
-    "ecLayer_Adjustment_Invert_Layer",
-    "ecLayer_Adjustment_Invert_Filter",
-    "ecLayer_Adjustment_Levels",
-    "ecLayer_Adjustment_ColorBalance_Gamma",
-    "ecLayer_Adjustment_ColorBalance_Color",
-    "ecLayer_Adjustment_BrightnessContrast",
-    "ecLayer_Adjustment_Solarize",
-    "ecLayer_Adjustment_Posterize",
-    "ecLayer_Adjustment_HueSaturation",
-    "ecLayer_Adjustment_GradientMap",
-    "ecLayer_Adjustment_Grayscale",
-    "ecLayer_Adjustment_Binarize",
-    "ecLayer_Filter_Blur",
-    "ecLayer_Filter_Blur_More",
-    "ecLayer_Filter_Blur_MotionBlur",
-    "ecLayer_Filter_Blur_RadialBlur",
-    "ecLayer_Filter_Blur_GaussianBlur",
-    "ecLayer_Filter_Sharpen",
-    "ecLayer_Filter_Sharpen_More",
-    "ecLayer_Filter_Sharpen_Custom",
-    "ecLayer_Filter_Custom",
-    "ecLayer_Filter_FindEdges",
-    "ecLayer_Filter_Noise",
-    "ecLayer_Filter_Emboss",
-    "ecLayer_Filter_Diffuse",
-    "ecLayer_Filter_Mosaic",
-    "ecLayer_Filter_Median",
-    "ecLayer_Filter_Lighting",
-    "ecLayer_Filter_ColorHalftone",
-    "ecLayer_Filter_Chromatic_Aberration",
-    "ecLayer_Alpha_Fill",
-    "ecLayer_Alpha_Invert",
-    "ecLayer_Alpha_ViaSelection",
-    "ecLayer_Alpha_ViaDensity",
-    "ecLayerset_Create",
-    "ecLayerset_Duplicate",
-    "ecLayerset_Delete",
-    "ecLayerset_Merge",
-    "ecLayerset_Order",
-    "ecMask_Create_New",
-    "ecMask_Create_ViaLayer",
-    "ecMask_Create_Duplicate",
-    "ecMask_Delete",
-    "ecMask_Merge",
-    "ecMask_Property_Offset",
-    "ecMask_Property_Crop",
-    "ecMask_Property_Order",
-    "ecMask_Property_Name",
-    "ecMask_Property_Activate",
-    "ecMask_Property_Enabled",
-    "ecMask_Fill_All",
-    "ecMask_Fill_None",
-    "ecMask_Fill_Seed",
-    "ecMask_Fill_Flood",
-    "ecMask_Fill_ColorRange",
-    "ecMask_Figure_Rectangle",
-    "ecMask_Figure_Ellipse",
-    "ecMask_Figure_Polygon",
-    "ecMask_Figure_Text",
-    "ecMask_Filter_Inflate",
-    "ecMask_Filter_Deflate",
-    "ecMask_Adjustment_Invert",
-    "ecMask_Transform_Free",
-    "ecMask_Paste_New",
-    "ecRuler_Create_New",
-    "ecRuler_Remove",
-    "ecRuler_Move",
-    "ecRuler_Activate",
-    "ecRuler_Change_Title",
-    "ecRuler_Dens",
-    "ecRuler_Visible",
-    "ecRuler_Paste",
-    "ecRuler_Edit_Pers",
-    "ecRuler_Edit_Pers_Floor",
-    "ecRuler_Rot_Pers",
-    "ecRuler_Option_Pers",
-    "ecRuler_Edit_Parallel",
-    "ecRuler_Opt_Parallel",
-    "ecRuler_Move_Radiant",
-    "ecRuler_Optiton_Radiant",
-    "ecRuler_Move_Circle",
-    "ecRuler_Opt_Circle",
-    "ecRuler_Opt_Circle2",
-    "ecVisibility_Layer_All",
-    "ecVisibility_Layer_Only",
-    "ecVisibility_Layer_Flip",
-    "ecVisibility_Selection_Walkants",
+// The statistics code of each command packet, in packet order (group, then code) so a
+// lookup can halve the table; a packet without a row counts as ecNop. The point packets
+// and the filters are not here: PacketToStatCode says where they count.
+constexpr SPacketStatRow kPacketStats[] = {
+    // kGroupDocument
+    {kGroupDocument, kDocCreate, ecImage_Create_New},
+    {kGroupDocument, kDocColor, ecImage_Property_Color},
+    {kGroupDocument, kDocResizeOld, ecImage_Property_Size},
+    {kGroupDocument, kDocResolutionOld, ecImage_Transform_Scale},
+    {kGroupDocument, kDocRotate90, ecImage_Transform_Rotate_90},
+    {kGroupDocument, kDocRotate270, ecImage_Transform_Rotate_270},
+    {kGroupDocument, kDocCrop, ecImage_Property_Size_Crop},
+    {kGroupDocument, kDocBindAll, ecLayer_Merge_Visible},
+    {kGroupDocument, kDocCreateEx, ecImage_Create_New},
+    {kGroupDocument, kDocResolutionHQ, ecImage_Transform_Scale},
+    {kGroupDocument, kDocBindAllEx, ecLayer_Merge_Visible},
+    {kGroupDocument, kDocResolutionHQ2, ecImage_Transform_Scale2},
+    {kGroupDocument, kDocVisFlipH, ecVisibleLayer_Transform_Flip_Horizontal},
+    {kGroupDocument, kDocVisFlipV, ecVisibleLayer_Transform_Flip_Vertical},
+    {kGroupDocument, kDocVisRotate180, ecVisibleLayer_Transform_Rotate_180},
+    {kGroupDocument, kDocVisInvert, ecVisibleLayer_Adjustment_Invert},
+    {kGroupDocument, kDocLayerVisAll, ecVisibility_Layer_All},
+    {kGroupDocument, kDocLayerVisOnly, ecVisibility_Layer_Only},
+    {kGroupDocument, kDocLayerVisFlip, ecVisibility_Layer_Flip},
+    {kGroupDocument, kDocLayerVisOnlyEx, ecVisibility_Layer_Only},
+    {kGroupDocument, kDocAllFlipH, ecImage_Transform_Flip_Horizontal},
+    {kGroupDocument, kDocAllFlipV, ecImage_Transform_Flip_Vertical},
+    {kGroupDocument, kDocAllRotate180, ecImage_Transform_Rotate_180},
+    {kGroupDocument, kDocAllInvert, ecImage_Adjustment_Invert},
+    {kGroupDocument, kDocResize, ecImage_Property_Size},
+    {kGroupDocument, kDocResolutionHQ3, ecImage_Transform_Scale2},
+    {kGroupDocument, kDocResolutionHQ3b, ecImage_Transform_Scale2},
+    {kGroupDocument, kDocAllFlipHWithRuler, ecImage_Transform_Flip_Horizontal},
+    {kGroupDocument, kDocAllFlipVWithRuler, ecImage_Transform_Flip_Vertical},
+    {kGroupDocument, kDocAllRotate180WithRuler, ecImage_Transform_Rotate_180},
+    {kGroupDocument, kDocRotate90WithRuler, ecImage_Transform_Rotate_90},
+    {kGroupDocument, kDocRotate270WithRuler, ecImage_Transform_Rotate_270},
+    {kGroupDocument, kDocFlipHAll, ecImage_Transform_Flip_Horizontal},
+    {kGroupDocument, kDocFlipVAll, ecImage_Transform_Flip_Vertical},
+    {kGroupDocument, kDocRotate180All, ecImage_Transform_Rotate_180},
+    {kGroupDocument, kDocRotate90All, ecImage_Transform_Rotate_90},
+    {kGroupDocument, kDocRotate270All, ecImage_Transform_Rotate_270},
+    {kGroupDocument, kDocBegin, ecEvent_Begin},
+    {kGroupDocument, kDocEnd, ecEvent_End},
+    // kGroupLayer
+    {kGroupLayer, kLayerNew, ecLayer_Create_New},
+    {kGroupLayer, kLayerDelete, ecLayer_Delete},
+    {kGroupLayer, kLayerClear, ecLayer_Erase_Clear},
+    {kGroupLayer, kLayerDuplicate, ecLayer_Create_Duplicate},
+    {kGroupLayer, kLayerInsert, ecLayer_Property_Order},
+    {kGroupLayer, kLayerMergeDown, ecLayer_Merge_Down},
+    {kGroupLayer, kLayerMove, ecLayer_Property_Offset},
+    {kGroupLayer, kLayerMoveEx, ecLayer_Property_Offset},
+    {kGroupLayer, kLayerCutOutside, ecLayer_Property_Crop},
+    {kGroupLayer, kLayerCut, ecLayer_Erase_Cut},
+    {kGroupLayer, kLayerBindBelow, ecLayer_Merge_Down},
+    {kGroupLayer, kLayerNewEx, ecLayer_Create_New},
+    {kGroupLayer, kLayerSelectMove, ecLayer_Property_Offset},
+    {kGroupLayer, kLayerSelectMoveEx, ecLayer_Property_Offset},
+    {kGroupLayer, kLayerNewExW, ecLayer_Create_New},
+    {kGroupLayer, kLayerBlendMode, ecLayer_Property_Blend_Mode},
+    {kGroupLayer, kLayerOpacity, ecLayer_Property_Blend_Opacity},
+    {kGroupLayer, kLayerVisible, ecLayer_Property_Visibility},
+    {kGroupLayer, kLayerNameOld, ecLayer_Property_Name},
+    {kGroupLayer, kLayerProtectAlpha, ecLayer_Property_Protect_Alpha},
+    {kGroupLayer, kLayerDither, ecLayer_Property_Blend_Mode},
+    {kGroupLayer, kLayerAlphaFill, ecLayer_Alpha_Fill},
+    {kGroupLayer, kLayerAlphaInvert, ecLayer_Alpha_Invert},
+    {kGroupLayer, kLayerName, ecLayer_Property_Name},
+    {kGroupLayer, kLayerFlipH, ecLayer_Transform_Flip_Horizontal_Layer},
+    {kGroupLayer, kLayerFlipV, ecLayer_Transform_Flip_Vertical_Layer},
+    {kGroupLayer, kLayerRotate180, ecLayer_Transform_Rotate_180_Layer},
+    {kGroupLayer, kLayerInvert, ecLayer_Adjustment_Invert_Layer},
+    {kGroupLayer, kLayerRotate90, ecLayer_Transform_Rotate_90_Layer},
+    {kGroupLayer, kLayerRotate270, ecLayer_Transform_Rotate_270_Layer},
+    {kGroupLayer, kLayerRotate, ecLayer_Transform_Rotate_Layer},
+    {kGroupLayer, kLayerScale, ecLayer_Transform_Scale_Layer},
+    {kGroupLayer, kLayerRotate2, ecLayer_Transform_Rotate_Layer2},
+    {kGroupLayer, kLayerScale2, ecLayer_Transform_Scale_Layer2},
+    {kGroupLayer, kLayerSelFlipH, ecLayer_Transform_Flip_Horizontal},
+    {kGroupLayer, kLayerSelFlipV, ecLayer_Transform_Flip_Vertical},
+    {kGroupLayer, kLayerSelRotate180, ecLayer_Transform_Rotate_180},
+    {kGroupLayer, kLayerSelInvert, ecLayer_Adjustment_Invert_Filter},
+    {kGroupLayer, kLayerClippingOn, ecLayer_Property_Clipping_On},
+    {kGroupLayer, kLayerClippingOff, ecLayer_Property_Clipping_Off},
+    {kGroupLayer, kLayerClippingRelease, ecLayer_Property_Clipping_GroupRelease},
+    {kGroupLayer, kLayerClippingBind, ecLayer_Property_Clipping_Groupbind},
+    {kGroupLayer, kLayerFreeTransform, ecLayer_Transform_Free},
+    {kGroupLayer, kLayerBothFreeTransform, ecLayer_Transform_BothFree},
+    {kGroupLayer, kLayerLink, ecLayer_Property_Link},
+    {kGroupLayer, kLayerUnlink, ecLayer_Property_Unlink},
+    {kGroupLayer, kLayerLinkMove, ecLayer_Property_Offset},
+    {kGroupLayer, kLayerLinkSelectMove, ecLayer_Property_Offset},
+    {kGroupLayer, kLayerDrawText, ecLayer_Property_Draw_Text},
+    {kGroupLayer, kLayerMoveText, ecLayer_Property_Move_Text},
+    {kGroupLayer, kLayerRasterizeText, ecLayer_Property_Rasterize_Text},
+    {kGroupLayer, kLayerDrawTextMask, ecLayer_Property_Select_Text},
+    {kGroupLayer, kLayerPasteText, ecLayer_Property_Paste_TextLayer},
+    {kGroupLayer, kLayerFreeTransformEx, ecLayer_Transform_Free},
+    {kGroupLayer, kLayersVisible, ecLayer_Property_Visibility},
+    {kGroupLayer, kLayerBindBelowEx, ecLayer_Merge_Down},
+    {kGroupLayer, kLayerMoveSelectArea, ecLayer_Property_Offset},
+    {kGroupLayer, kLayersInsert, ecLayer_Property_Order},
+    {kGroupLayer, kLayersDrop, ecLayer_Property_Order},
+    {kGroupLayer, kLayersDelete, ecLayer_Delete},
+    {kGroupLayer, kLayersDuplicate, ecLayer_Create_Duplicate},
+    {kGroupLayer, kLayersOpacity, ecLayer_Property_Blend_Opacity},
+    {kGroupLayer, kLayersProtectAlpha, ecLayer_Property_Protect_Alpha},
+    {kGroupLayer, kLayersPaste, ecLayer_Create_Paste},
+    {kGroupLayer, kLayersLock, ecLayer_Property_Lock},
+    {kGroupLayer, kLayersMove, ecLayer_Property_Offset},
+    {kGroupLayer, kLayersMoveMask, ecLayer_Property_Offset},
+    {kGroupLayer, kLayersMoveSelectedArea, ecLayer_Property_Offset},
+    {kGroupLayer, kLayersFreeTransform, ecLayer_Transform_Free},
+    {kGroupLayer, kLayersFlipHBefore5512, ecLayer_Transform_Flip_Horizontal_Layer},
+    {kGroupLayer, kLayersSelFlipHBefore5512, ecLayer_Transform_Flip_Horizontal_Layer},
+    {kGroupLayer, kLayersFlipVBefore5512, ecLayer_Transform_Flip_Vertical_Layer},
+    {kGroupLayer, kLayersSelFlipVBefore5512, ecLayer_Transform_Flip_Vertical_Layer},
+    {kGroupLayer, kLayersRotate90Before5512, ecLayer_Transform_Rotate_90_Layer},
+    {kGroupLayer, kLayersRotate180Before5512, ecLayer_Transform_Rotate_180_Layer},
+    {kGroupLayer, kLayersRotate270Before5512, ecLayer_Transform_Rotate_270_Layer},
+    {kGroupLayer, kLayerCutOutsideEx, ecLayer_Property_Crop},
+    {kGroupLayer, kLayerDeleteWithMask, ecLayer_Erase_Clear},
+    {kGroupLayer, kLayersFlipH, ecLayer_Transform_Flip_Horizontal_Layer},
+    {kGroupLayer, kLayersSelFlipH, ecLayer_Transform_Flip_Horizontal_Layer},
+    {kGroupLayer, kLayersFlipV, ecLayer_Transform_Flip_Vertical_Layer},
+    {kGroupLayer, kLayersSelFlipV, ecLayer_Transform_Flip_Vertical_Layer},
+    {kGroupLayer, kLayersRotate90, ecLayer_Transform_Rotate_90_Layer},
+    {kGroupLayer, kLayersRotate180, ecLayer_Transform_Rotate_180_Layer},
+    {kGroupLayer, kLayersRotate270, ecLayer_Transform_Rotate_270_Layer},
+    {kGroupLayer, kLayerProperties, ecLayer_Property},
+    {kGroupLayer, kLayerNewFast, ecLayer_Create_New},
+    {kGroupLayer, kLayerNewFastEx, ecLayer_Create_New},
+    // kGroupLayerGroup
+    {kGroupLayerGroup, kLayerGroupIn, ecLayer_Property_LinkLevel_Down},
+    {kGroupLayerGroup, kLayerGroupOut, ecLayer_Property_LinkLevel_Up},
+    {kGroupLayerGroup, kLayerGroupDelete, ecLayer_Delete},
+    {kGroupLayerGroup, kLayerGroupMove, ecLayer_Property_Offset},
+    {kGroupLayerGroup, kLayerGroupSelectMove, ecLayer_Property_Offset},
+    {kGroupLayerGroup, kLayerGroupInsert, ecLayer_Property_Order},
+    {kGroupLayerGroup, kLayerGroupBind, ecLayer_Merge_Link},
+    {kGroupLayerGroup, kLayerGroupDelLayers, ecLayer_Delete_Link},
+    {kGroupLayerGroup, kLayerGroupVisible, ecLayer_Property_Visibility},
+    // kGroupFill
+    {kGroupFill, kFillAll, ecLayer_Fill_Color},
+    {kGroupFill, kFillRect, ecLayer_Figure_Rectangle},
+    {kGroupFill, kFillGradient, ecLayer_Fill_Gradient},
+    {kGroupFill, kFillEllipse, ecLayer_Figure_Ellipse},
+    {kGroupFill, kFillPolygonOld, ecLayer_Figure_Polygon},
+    {kGroupFill, kFillDeleteWithMask, ecLayer_Fill_Color},
+    {kGroupFill, kFillEllipse2, ecLayer_Figure_Ellipse},
+    {kGroupFill, kFillFlood, ecLayer_Fill_Flood},
+    {kGroupFill, kFillEraseFlood, ecLayer_Erase_Flood},
+    {kGroupFill, kFillMagicWand, ecMask_Fill_Flood},
+    {kGroupFill, kFillEllipseAA, ecLayer_Figure_Ellipse},
+    {kGroupFill, kFillPolygon, ecLayer_Figure_Polygon},
+    // kGroupLayerSet
+    {kGroupLayerSet, kLayerSetCreate, ecLayerset_Create},
+    {kGroupLayerSet, kLayerSetInsert, ecLayerset_Order},
+    {kGroupLayerSet, kLayerSetDelete, ecLayerset_Delete},
+    {kGroupLayerSet, kLayerSetMerge, ecLayerset_Merge},
+    {kGroupLayerSet, kLayerSetDuplicate, ecLayerset_Duplicate},
+    {kGroupLayerSet, kLayerSetFromLayers, ecLayerset_Create},
+    // kGroupSelect
+    {kGroupSelect, kSelInsert, ecMask_Create_New},
+    {kGroupSelect, kSelDelete, ecMask_Fill_None},
+    {kGroupSelect, kSelRemove, ecMask_Delete},
+    {kGroupSelect, kSelInvert, ecMask_Adjustment_Invert},
+    {kGroupSelect, kSelDuplicate, ecMask_Create_Duplicate},
+    {kGroupSelect, kSelActivate, ecMask_Property_Activate},
+    {kGroupSelect, kSelCutOutside, ecMask_Property_Crop},
+    {kGroupSelect, kSelMove, ecMask_Property_Order},
+    {kGroupSelect, kSelMoveActive, ecMask_Property_Offset},
+    {kGroupSelect, kSelBind, ecMask_Merge},
+    {kGroupSelect, kSelInflate, ecMask_Filter_Inflate},
+    {kGroupSelect, kSelSplitLayer, ecLayer_Create_Split},
+    {kGroupSelect, kSelNameOld, ecMask_Property_Name},
+    {kGroupSelect, kSelVisible, ecVisibility_Selection_Walkants},
+    {kGroupSelect, kSelEnable, ecMask_Property_Enabled},
+    {kGroupSelect, kSelName, ecMask_Property_Name},
+    {kGroupSelect, kSelRect, ecMask_Figure_Rectangle},
+    {kGroupSelect, kSelEllipse, ecMask_Figure_Ellipse},
+    {kGroupSelect, kSelPolygonOld, ecMask_Figure_Polygon},
+    {kGroupSelect, kSelEllipse2, ecMask_Figure_Ellipse},
+    {kGroupSelect, kSelAll, ecMask_Fill_All},
+    {kGroupSelect, kSelFromLayerAlpha, ecLayer_Alpha_ViaSelection},
+    {kGroupSelect, kSelFromLayer, ecMask_Create_ViaLayer},
+    {kGroupSelect, kSelSplitLayer2, ecLayer_Create_Split},
+    {kGroupSelect, kSelExpand, ecMask_Filter_Inflate},
+    {kGroupSelect, kSelContract, ecMask_Filter_Deflate},
+    {kGroupSelect, kSelEllipseAA, ecMask_Figure_Ellipse},
+    {kGroupSelect, kSelPolygon, ecMask_Figure_Polygon},
+    {kGroupSelect, kSelFreeTransform, ecMask_Transform_Free},
+    {kGroupSelect, kSelFreeTransformEx, ecMask_Transform_Free},
+    // kGroupPaste
+    {kGroupPaste, kPasteIntoLayerA, ecLayer_Create_Paste},
+    {kGroupPaste, kPasteNewLayerA, ecLayer_Create_Paste},
+    {kGroupPaste, kPasteOpenA, ecImage_Create_Open},
+    {kGroupPaste, kPasteIntoLayer, ecLayer_Create_Paste},
+    {kGroupPaste, kPasteNewLayer, ecLayer_Create_Paste},
+    {kGroupPaste, kPasteOpen, ecImage_Create_Open},
+    // kGroupChannel
+    {kGroupChannel, kChanSeed, ecLayer_Fill_Seed},
+    {kGroupChannel, kChanWand, ecMask_Fill_Seed},
+    {kGroupChannel, kChanSeedEx, ecLayer_Fill_Seed},
+    {kGroupChannel, kChanWandEx, ecMask_Fill_Seed},
+    {kGroupChannel, kChanSeed2, ecLayer_Erase_Seed},
+    {kGroupChannel, kChanSeedEx2, ecLayer_Erase_Seed},
+    {kGroupChannel, kChanText, ecLayer_Figure_Text},
+    {kGroupChannel, kChanTextMask, ecMask_Figure_Text},
+    {kGroupChannel, kChanColorRange, ecMask_Fill_ColorRange},
+    {kGroupChannel, kChanPaste, ecMask_Paste_New},
+    // kGroupRuler
+    {kGroupRuler, kRulerCreate, ecRuler_Create_New},
+    {kGroupRuler, kRulerRemove, ecRuler_Remove},
+    {kGroupRuler, kRulerMove, ecRuler_Move},
+    {kGroupRuler, kRulerActivate, ecRuler_Activate},
+    {kGroupRuler, kRulerName, ecRuler_Change_Title},
+    {kGroupRuler, kRulerDens, ecRuler_Dens},
+    {kGroupRuler, kRulerVisible, ecRuler_Visible},
+    {kGroupRuler, kRulerPaste, ecRuler_Paste},
+    {kGroupRuler, kRulerCreateFast, ecRuler_Create_New},
+    {kGroupRuler, kRulerPersMove, ecRuler_Edit_Pers},
+    {kGroupRuler, kRulerPersFloor, ecRuler_Edit_Pers_Floor},
+    {kGroupRuler, kRulerPersRotate, ecRuler_Rot_Pers},
+    {kGroupRuler, kRulerPersOption, ecRuler_Option_Pers},
+    {kGroupRuler, kRulerParallelEdit, ecRuler_Edit_Parallel},
+    {kGroupRuler, kRulerParallelOption, ecRuler_Opt_Parallel},
+    {kGroupRuler, kRulerRadiantMove, ecRuler_Move_Radiant},
+    {kGroupRuler, kRulerRadiantOption, ecRuler_Optiton_Radiant},
+    {kGroupRuler, kRulerParallelSnap, ecRuler_Edit_Parallel},
+    {kGroupRuler, kRulerCircleMove, ecRuler_Move_Circle},
+    {kGroupRuler, kRulerCircleEdit, ecRuler_Opt_Circle},
+    {kGroupRuler, kRulerCircleOption, ecRuler_Opt_Circle2},
 };
 
-bool in(uint8_t c, std::initializer_list<int> list) {
-  for (int v : list)
-    if (v == c) return true;
-  return false;
+constexpr bool packetBefore(const SPacketStatRow& a, const SPacketStatRow& b) {
+  return a.group != b.group ? a.group < b.group : a.code < b.code;
 }
 
-TStatCode document(uint8_t c) {
-  switch (c) {
-    case kDocCreate:
-    case kDocCreateEx:
-      return ecImage_Create_New;
-    case kDocColor:
-      return ecImage_Property_Color;
-    case kDocResizeOld:
-    case kDocResize:
-      return ecImage_Property_Size;
-    case kDocResolutionOld:
-    case kDocResolutionHQ:
-      return ecImage_Transform_Scale;
-    case kDocRotate90:
-    case kDocRotate90WithRuler:
-    case kDocRotate90All:
-      return ecImage_Transform_Rotate_90;
-    case kDocRotate270:
-    case kDocRotate270WithRuler:
-    case kDocRotate270All:
-      return ecImage_Transform_Rotate_270;
-    case kDocCrop:
-      return ecImage_Property_Size_Crop;
-    case kDocBindAll:
-    case kDocBindAllEx:
-      return ecLayer_Merge_Visible;
-    case kDocResolutionHQ2:
-    case kDocResolutionHQ3:
-    case kDocResolutionHQ3b:
-      return ecImage_Transform_Scale2;
-    case kDocVisFlipH:
-      return ecVisibleLayer_Transform_Flip_Horizontal;
-    case kDocVisFlipV:
-      return ecVisibleLayer_Transform_Flip_Vertical;
-    case kDocVisRotate180:
-      return ecVisibleLayer_Transform_Rotate_180;
-    case kDocVisInvert:
-      return ecVisibleLayer_Adjustment_Invert;
-    case kDocLayerVisAll:
-      return ecVisibility_Layer_All;
-    case kDocLayerVisOnly:
-    case kDocLayerVisOnlyEx:
-      return ecVisibility_Layer_Only;
-    case kDocLayerVisFlip:
-      return ecVisibility_Layer_Flip;
-    case kDocAllFlipH:
-    case kDocAllFlipHWithRuler:
-    case kDocFlipHAll:
-      return ecImage_Transform_Flip_Horizontal;
-    case kDocAllFlipV:
-    case kDocAllFlipVWithRuler:
-    case kDocFlipVAll:
-      return ecImage_Transform_Flip_Vertical;
-    case kDocAllRotate180:
-    case kDocAllRotate180WithRuler:
-    case kDocRotate180All:
-      return ecImage_Transform_Rotate_180;
-    case kDocAllInvert:
-      return ecImage_Adjustment_Invert;
-    case kDocBegin:
-      return ecEvent_Begin;
-    case kDocEnd:
-      return ecEvent_End;
-    default:
-      return ecNop;
-  }
+static_assert(std::is_sorted(std::begin(kPacketStats), std::end(kPacketStats), packetBefore) &&
+                  std::adjacent_find(std::begin(kPacketStats), std::end(kPacketStats),
+                                     [](const SPacketStatRow& a, const SPacketStatRow& b) {
+                                       return !packetBefore(a, b);
+                                     }) == std::end(kPacketStats),
+              "the packets' statistics codes are in packet order, each packet once");
+static_assert(std::none_of(std::begin(kPacketStats), std::end(kPacketStats),
+                           [](const SPacketStatRow& r) { return r.stat == ecNop; }),
+              "a packet that counts as nothing has no row");
+
+// The glyphs of the event list that more than one code shows.
+constexpr uint8_t kIconPlain = 92;
+constexpr uint8_t kIconRuler = 97;
+
+// What the event list shows of a statistics code, one row per code in code order.
+struct SStatCodeRow {
+  TStatCode code;
+  const char* ident;  // as the code is written in the source
+  uint8_t icon = kIconPlain;
+  // A telling name, marked for the catalogue ("" for none); null: the words of an ident.
+  const char* name = nullptr;
+  // Whose ident's words name the code, for codes that share another's name; ecNop: its own.
+  TStatCode wordsOf = ecNop;
+  // The statistics key of a render run; null: the ident's words in lower case, joined by dots.
+  const char* key = nullptr;
+};
+
+#define ZV_STAT(c) .code = c, .ident = #c
+
+constexpr SStatCodeRow kStatCodes[] = {
+    {ZV_STAT(ecNop), .name = ""},
+    {ZV_STAT(ecEvent_Begin), .name = ZV_TEXT_NOOP("Start recording")},
+    {ZV_STAT(ecEvent_End), .name = ZV_TEXT_NOOP("End recording")},
+    {ZV_STAT(ecEvent_Undo), .name = ZV_TEXT_NOOP("Undo")},
+    {ZV_STAT(ecImage_Create_New), .icon = 50, .name = ZV_TEXT_NOOP("New")},
+    {ZV_STAT(ecImage_Create_Open), .icon = 50, .name = ZV_TEXT_NOOP("Open")},
+    {ZV_STAT(ecImage_Property_Size), .name = ZV_TEXT_NOOP("Canvas size")},
+    {ZV_STAT(ecImage_Property_Size2), .name = "", .key = "image.property.size"},
+    {ZV_STAT(ecImage_Property_Size_Crop), .name = ZV_TEXT_NOOP("Crop image")},
+    {ZV_STAT(ecImage_Property_Color)},
+    {ZV_STAT(ecImage_Transform_Scale)},
+    {ZV_STAT(ecImage_Transform_Scale2), .wordsOf = ecImage_Transform_Scale, .key = "image.transform.scale"},
+    {ZV_STAT(ecImage_Transform_Scale3), .wordsOf = ecImage_Transform_Scale, .key = "image.transform.scale"},
+    {ZV_STAT(ecImage_Transform_Rotate_90)},
+    {ZV_STAT(ecImage_Transform_Rotate_180)},
+    {ZV_STAT(ecImage_Transform_Rotate_270)},
+    {ZV_STAT(ecImage_Transform_Flip_Horizontal)},
+    {ZV_STAT(ecImage_Transform_Flip_Vertical)},
+    {ZV_STAT(ecImage_Adjustment_Invert)},
+    {ZV_STAT(ecVisibleLayer_Adjustment_Invert)},
+    {ZV_STAT(ecVisibleLayer_Transform_Rotate_180)},
+    {ZV_STAT(ecVisibleLayer_Transform_Flip_Horizontal)},
+    {ZV_STAT(ecVisibleLayer_Transform_Flip_Vertical)},
+    {ZV_STAT(ecLayer_Create_New), .icon = 50},
+    {ZV_STAT(ecLayer_Create_Paste), .icon = 50},
+    {ZV_STAT(ecLayer_Create_Duplicate), .icon = 50},
+    {ZV_STAT(ecLayer_Create_Split), .icon = 50},
+    {ZV_STAT(ecLayer_Delete), .icon = 51},
+    {ZV_STAT(ecLayer_Delete_Link), .icon = 51},
+    {ZV_STAT(ecLayer_Merge_Down)},
+    {ZV_STAT(ecLayer_Merge_Link), .wordsOf = ecLayer_Merge_Down},
+    {ZV_STAT(ecLayer_Merge_Visible)},
+    {ZV_STAT(ecLayer_Property)},
+    {ZV_STAT(ecLayer_Property_Activate)},
+    {ZV_STAT(ecLayer_Property_Offset), .icon = 40},
+    {ZV_STAT(ecLayer_Property_Crop)},
+    {ZV_STAT(ecLayer_Property_Order)},
+    {ZV_STAT(ecLayer_Property_Visibility)},
+    {ZV_STAT(ecLayer_Property_Clipping_On)},
+    {ZV_STAT(ecLayer_Property_Clipping_Off)},
+    {ZV_STAT(ecLayer_Property_Clipping_GroupRelease), .wordsOf = ecLayer_Property_Clipping_Off,
+     .key = "layer.property.clipping.group.release"},
+    {ZV_STAT(ecLayer_Property_Clipping_Groupbind), .key = "layer.property.clipping.group.bind"},
+    {ZV_STAT(ecLayer_Property_Name)},
+    {ZV_STAT(ecLayer_Property_Blend_Mode)},
+    {ZV_STAT(ecLayer_Property_Blend_Opacity)},
+    {ZV_STAT(ecLayer_Property_Protect_Alpha)},
+    {ZV_STAT(ecLayer_Property_Lock), .icon = 49},
+    {ZV_STAT(ecLayer_Property_LinkLevel_Down), .icon = 84},
+    {ZV_STAT(ecLayer_Property_LinkLevel_Up), .icon = 104},
+    {ZV_STAT(ecLayer_Property_Link), .key = "layer.property.draw.text"},
+    {ZV_STAT(ecLayer_Property_Unlink), .key = "layer.property.move.text"},
+    {ZV_STAT(ecLayer_Property_Draw_Text), .wordsOf = ecLayer_Property_Unlink,
+     .key = "layer.property.rasterize.text"},
+    {ZV_STAT(ecLayer_Property_Move_Text), .key = "layer.property.select.text"},
+    {ZV_STAT(ecLayer_Property_Rasterize_Text), .key = "layer.property.paste.textlayer"},
+    {ZV_STAT(ecLayer_Property_Select_Text), .key = "layer.property.link"},
+    {ZV_STAT(ecLayer_Property_Paste_TextLayer), .key = "layer.property.unlink"},
+    {ZV_STAT(ecLayer_Transform_Scale_Layer), .wordsOf = ecLayer_Property_Paste_TextLayer},
+    {ZV_STAT(ecLayer_Transform_Scale_Filter)},
+    {ZV_STAT(ecLayer_Transform_Rotate_Layer)},
+    {ZV_STAT(ecLayer_Transform_Rotate_Filter)},
+    {ZV_STAT(ecLayer_Transform_Scale_Layer2), .name = "", .key = "layer.transform.scale.layer"},
+    {ZV_STAT(ecLayer_Transform_Scale_Filter2), .key = "layer.transform.scale.filter"},
+    {ZV_STAT(ecLayer_Transform_Rotate_Layer2), .wordsOf = ecLayer_Transform_Scale_Filter2,
+     .key = "layer.transform.rotate.layer"},
+    {ZV_STAT(ecLayer_Transform_Rotate_Filter2), .wordsOf = ecLayer_Transform_Scale_Filter2,
+     .key = "layer.transform.rotate.filter"},
+    {ZV_STAT(ecLayer_Transform_Rotate_90_Layer), .wordsOf = ecLayer_Transform_Scale_Filter2},
+    {ZV_STAT(ecLayer_Transform_Rotate_180)},
+    {ZV_STAT(ecLayer_Transform_Rotate_180_Layer)},
+    {ZV_STAT(ecLayer_Transform_Rotate_180_Filter), .wordsOf = ecLayer_Transform_Rotate_180},
+    {ZV_STAT(ecLayer_Transform_Rotate_270_Layer)},
+    {ZV_STAT(ecLayer_Transform_Flip_Horizontal)},
+    {ZV_STAT(ecLayer_Transform_Flip_Horizontal_Layer)},
+    {ZV_STAT(ecLayer_Transform_Flip_Horizontal_Filter), .wordsOf = ecLayer_Transform_Flip_Horizontal},
+    {ZV_STAT(ecLayer_Transform_Flip_Vertical)},
+    {ZV_STAT(ecLayer_Transform_Flip_Vertical_Layer)},
+    {ZV_STAT(ecLayer_Transform_Flip_Vertical_Filter), .wordsOf = ecLayer_Transform_Flip_Vertical},
+    {ZV_STAT(ecLayer_Transform_PolarCoordinates)},
+    {ZV_STAT(ecLayer_Transform_PolarCoordinates2), .key = "layer.transform.polarcoordinates"},
+    {ZV_STAT(ecLayer_Transform_Twist), .wordsOf = ecLayer_Transform_PolarCoordinates2},
+    {ZV_STAT(ecLayer_Transform_Twirl), .wordsOf = ecLayer_Transform_PolarCoordinates2},
+    {ZV_STAT(ecLayer_Transform_Wave)},
+    {ZV_STAT(ecLayer_Transform_Floor)},
+    {ZV_STAT(ecLayer_Transform_Floor2), .wordsOf = ecLayer_Transform_Floor, .key = "layer.transform.floor"},
+    {ZV_STAT(ecLayer_Transform_Free)},
+    {ZV_STAT(ecLayer_Transform_BothFree)},
+    {ZV_STAT(ecLayer_Fill_Color), .wordsOf = ecLayer_Transform_BothFree},
+    {ZV_STAT(ecLayer_Fill_Gradient), .icon = 34},
+    {ZV_STAT(ecLayer_Fill_Seed), .icon = 33, .wordsOf = ecLayer_Transform_BothFree},
+    {ZV_STAT(ecLayer_Fill_Flood), .icon = 33, .wordsOf = ecLayer_Transform_BothFree},
+    {ZV_STAT(ecLayer_Erase_Cut)},
+    {ZV_STAT(ecLayer_Erase_Clear)},
+    {ZV_STAT(ecLayer_Erase_Seed), .icon = 4},
+    {ZV_STAT(ecLayer_Erase_Flood), .icon = 4, .wordsOf = ecLayer_Erase_Seed},
+    {ZV_STAT(ecLayer_Figure_Rectangle), .icon = 29},
+    {ZV_STAT(ecLayer_Figure_Ellipse), .icon = 30},
+    {ZV_STAT(ecLayer_Figure_Polygon), .icon = 31},
+    {ZV_STAT(ecLayer_Figure_Text), .icon = 42},
+    {ZV_STAT(ecLayer_Draw_Stroke), .icon = 22},
+    {ZV_STAT(ecLayer_Draw_Tiles)},
+    {ZV_STAT(ecLayer_Draw_Clouds)},
+    {ZV_STAT(ecLayer_Draw_CloudsRocks)},
+    {ZV_STAT(ecLayer_Draw_Plasma)},
+    {ZV_STAT(ecLayer_Adjustment_Invert_Layer)},
+    {ZV_STAT(ecLayer_Adjustment_Invert_Filter)},
+    {ZV_STAT(ecLayer_Adjustment_Levels), .wordsOf = ecLayer_Adjustment_Invert_Filter},
+    {ZV_STAT(ecLayer_Adjustment_ColorBalance_Gamma)},
+    {ZV_STAT(ecLayer_Adjustment_ColorBalance_Color)},
+    {ZV_STAT(ecLayer_Adjustment_BrightnessContrast)},
+    {ZV_STAT(ecLayer_Adjustment_Solarize)},
+    {ZV_STAT(ecLayer_Adjustment_Posterize)},
+    {ZV_STAT(ecLayer_Adjustment_HueSaturation)},
+    {ZV_STAT(ecLayer_Adjustment_GradientMap)},
+    {ZV_STAT(ecLayer_Adjustment_Grayscale)},
+    {ZV_STAT(ecLayer_Adjustment_Binarize)},
+    {ZV_STAT(ecLayer_Filter_Blur)},
+    {ZV_STAT(ecLayer_Filter_Blur_More)},
+    {ZV_STAT(ecLayer_Filter_Blur_MotionBlur)},
+    {ZV_STAT(ecLayer_Filter_Blur_RadialBlur)},
+    {ZV_STAT(ecLayer_Filter_Blur_GaussianBlur)},
+    {ZV_STAT(ecLayer_Filter_Sharpen)},
+    {ZV_STAT(ecLayer_Filter_Sharpen_More)},
+    {ZV_STAT(ecLayer_Filter_Sharpen_Custom)},
+    {ZV_STAT(ecLayer_Filter_Custom)},
+    {ZV_STAT(ecLayer_Filter_FindEdges)},
+    {ZV_STAT(ecLayer_Filter_Noise)},
+    {ZV_STAT(ecLayer_Filter_Emboss)},
+    {ZV_STAT(ecLayer_Filter_Diffuse)},
+    {ZV_STAT(ecLayer_Filter_Mosaic)},
+    {ZV_STAT(ecLayer_Filter_Median)},
+    {ZV_STAT(ecLayer_Filter_Lighting)},
+    {ZV_STAT(ecLayer_Filter_ColorHalftone)},
+    {ZV_STAT(ecLayer_Filter_Chromatic_Aberration), .key = "layer.filter.chromaticaberration"},
+    {ZV_STAT(ecLayer_Alpha_Fill)},
+    {ZV_STAT(ecLayer_Alpha_Invert)},
+    {ZV_STAT(ecLayer_Alpha_ViaSelection)},
+    {ZV_STAT(ecLayer_Alpha_ViaDensity)},
+    {ZV_STAT(ecLayerset_Create), .icon = 50, .key = "layerset.create.new"},
+    {ZV_STAT(ecLayerset_Duplicate), .key = "layerset.create.duplicate"},
+    {ZV_STAT(ecLayerset_Delete)},
+    {ZV_STAT(ecLayerset_Merge)},
+    {ZV_STAT(ecLayerset_Order), .key = "layerset.property.order"},
+    {ZV_STAT(ecMask_Create_New), .icon = 50, .wordsOf = ecLayerset_Order},
+    {ZV_STAT(ecMask_Create_ViaLayer), .icon = 50},
+    {ZV_STAT(ecMask_Create_Duplicate), .icon = 50},
+    {ZV_STAT(ecMask_Delete), .icon = 51},
+    {ZV_STAT(ecMask_Merge)},
+    {ZV_STAT(ecMask_Property_Offset)},
+    {ZV_STAT(ecMask_Property_Crop)},
+    {ZV_STAT(ecMask_Property_Order)},
+    {ZV_STAT(ecMask_Property_Name)},
+    {ZV_STAT(ecMask_Property_Activate), .wordsOf = ecLayer_Property_Activate},
+    {ZV_STAT(ecMask_Property_Enabled)},
+    {ZV_STAT(ecMask_Fill_All)},
+    {ZV_STAT(ecMask_Fill_None)},
+    {ZV_STAT(ecMask_Fill_Seed), .icon = 39, .wordsOf = ecMask_Fill_None},
+    {ZV_STAT(ecMask_Fill_Flood), .icon = 39, .wordsOf = ecMask_Fill_None},
+    {ZV_STAT(ecMask_Fill_ColorRange)},
+    {ZV_STAT(ecMask_Figure_Rectangle), .icon = 35},
+    {ZV_STAT(ecMask_Figure_Ellipse), .icon = 36},
+    {ZV_STAT(ecMask_Figure_Polygon), .icon = 37},
+    {ZV_STAT(ecMask_Figure_Text), .icon = 43},
+    {ZV_STAT(ecMask_Filter_Inflate), .wordsOf = ecMask_Figure_Text},
+    {ZV_STAT(ecMask_Filter_Deflate)},
+    {ZV_STAT(ecMask_Adjustment_Invert)},
+    {ZV_STAT(ecMask_Transform_Free), .key = "mask.transform"},
+    {ZV_STAT(ecMask_Paste_New)},
+    {ZV_STAT(ecRuler_Create_New), .icon = 50, .wordsOf = ecMask_Paste_New},
+    {ZV_STAT(ecRuler_Remove), .icon = 51, .key = "ruler.delete"},
+    {ZV_STAT(ecRuler_Move), .icon = kIconRuler},
+    {ZV_STAT(ecRuler_Activate), .icon = kIconRuler},
+    {ZV_STAT(ecRuler_Change_Title), .icon = kIconRuler, .key = "ruler.change.name"},
+    {ZV_STAT(ecRuler_Dens), .icon = kIconRuler},
+    {ZV_STAT(ecRuler_Visible), .icon = kIconRuler},
+    {ZV_STAT(ecRuler_Paste), .icon = kIconRuler},
+    {ZV_STAT(ecRuler_Edit_Pers), .icon = kIconRuler, .wordsOf = ecRuler_Paste},
+    {ZV_STAT(ecRuler_Edit_Pers_Floor), .icon = kIconRuler, .wordsOf = ecRuler_Paste},
+    {ZV_STAT(ecRuler_Rot_Pers), .icon = kIconRuler, .wordsOf = ecRuler_Paste},
+    {ZV_STAT(ecRuler_Option_Pers), .icon = kIconRuler, .wordsOf = ecRuler_Paste},
+    {ZV_STAT(ecRuler_Edit_Parallel), .icon = kIconRuler, .wordsOf = ecRuler_Paste},
+    {ZV_STAT(ecRuler_Opt_Parallel), .icon = kIconRuler, .wordsOf = ecRuler_Paste},
+    {ZV_STAT(ecRuler_Move_Radiant), .icon = kIconRuler, .wordsOf = ecRuler_Paste},
+    {ZV_STAT(ecRuler_Optiton_Radiant), .icon = kIconRuler, .wordsOf = ecRuler_Paste,
+     .key = "ruler,option.radiant"},
+    {ZV_STAT(ecRuler_Move_Circle), .icon = kIconRuler, .wordsOf = ecRuler_Paste, .key = "ruler,move.circle"},
+    {ZV_STAT(ecRuler_Opt_Circle), .icon = kIconRuler, .wordsOf = ecRuler_Paste, .key = "ruler,opt.circle"},
+    {ZV_STAT(ecRuler_Opt_Circle2), .icon = kIconRuler, .wordsOf = ecRuler_Paste, .key = "ruler,opt.circle2"},
+    {ZV_STAT(ecVisibility_Layer_All), .name = ZV_TEXT_NOOP("Show all layers")},
+    {ZV_STAT(ecVisibility_Layer_Only)},
+    {ZV_STAT(ecVisibility_Layer_Flip)},
+    {ZV_STAT(ecVisibility_Selection_Walkants)},
+};
+
+#undef ZV_STAT
+
+static_assert(std::size(kStatCodes) == ecCount, "every statistics code has a row");
+static_assert(
+    [] {
+      for (size_t i = 0; i < std::size(kStatCodes); ++i) {
+        const SStatCodeRow& r = kStatCodes[i];
+        if (r.code != i) return false;
+        // A shared name comes from a code that names itself.
+        if (r.wordsOf != ecNop && (r.name || kStatCodes[r.wordsOf].wordsOf != ecNop)) return false;
+      }
+      return true;
+    }(),
+    "the statistics codes' rows are in code order, each code once");
+
+bool isFilterGroup(uint8_t g) {
+  return g == kGroupFilter0 || g == kGroupFilter2 || g == kGroupFilter4 || g == kGroupFilter6 ||
+         g == kGroupFilterBlock;
 }
 
-TStatCode layer(uint8_t c) {
-  if (in(c, {kLayerNew, kLayerNewEx, kLayerNewExW, kLayerNewFast, kLayerNewFastEx}))
-    return ecLayer_Create_New;
-  if (in(c, {kLayerDelete, kLayersDelete})) return ecLayer_Delete;
-  if (in(c, {kLayerClear, kLayerDeleteWithMask})) return ecLayer_Erase_Clear;
-  if (in(c, {kLayerDuplicate, kLayersDuplicate})) return ecLayer_Create_Duplicate;
-  if (in(c, {kLayerInsert, kLayersInsert, kLayersDrop})) return ecLayer_Property_Order;
-  if (in(c, {kLayerMergeDown, kLayerBindBelow, kLayerBindBelowEx})) return ecLayer_Merge_Down;
-  if (in(c,
-         {kLayerMove, kLayerMoveEx, kLayerSelectMove, kLayerSelectMoveEx, kLayerLinkMove,
-          kLayerLinkSelectMove, kLayerMoveSelectArea, kLayersMove, kLayersMoveMask, kLayersMoveSelectedArea}))
-    return ecLayer_Property_Offset;
-  if (in(c, {kLayerCutOutside, kLayerCutOutsideEx})) return ecLayer_Property_Crop;
-  if (in(c, {kLayerFlipH, kLayersFlipHBefore5512, kLayersSelFlipHBefore5512, kLayersFlipH, kLayersSelFlipH}))
-    return ecLayer_Transform_Flip_Horizontal_Layer;
-  if (in(c, {kLayerFlipV, kLayersFlipVBefore5512, kLayersSelFlipVBefore5512, kLayersFlipV, kLayersSelFlipV}))
-    return ecLayer_Transform_Flip_Vertical_Layer;
-  if (in(c, {kLayerRotate180, kLayersRotate180Before5512, kLayersRotate180}))
-    return ecLayer_Transform_Rotate_180_Layer;
-  if (in(c, {kLayerRotate90, kLayersRotate90Before5512, kLayersRotate90}))
-    return ecLayer_Transform_Rotate_90_Layer;
-  if (in(c, {kLayerRotate270, kLayersRotate270Before5512, kLayersRotate270}))
-    return ecLayer_Transform_Rotate_270_Layer;
-  if (in(c, {kLayerFreeTransform, kLayerFreeTransformEx, kLayersFreeTransform}))
-    return ecLayer_Transform_Free;
-  switch (c) {
-    case kLayerCut:
-      return ecLayer_Erase_Cut;
-    case kLayerBlendMode:
-    case kLayerDither:
-      return ecLayer_Property_Blend_Mode;
-    case kLayerOpacity:
-    case kLayersOpacity:
-      return ecLayer_Property_Blend_Opacity;
-    case kLayerVisible:
-    case kLayersVisible:
-      return ecLayer_Property_Visibility;
-    case kLayerNameOld:
-    case kLayerName:
-      return ecLayer_Property_Name;
-    case kLayerProtectAlpha:
-    case kLayersProtectAlpha:
-      return ecLayer_Property_Protect_Alpha;
-    case kLayerAlphaFill:
-      return ecLayer_Alpha_Fill;
-    case kLayerAlphaInvert:
-      return ecLayer_Alpha_Invert;
-    case kLayerInvert:
-      return ecLayer_Adjustment_Invert_Layer;
-    case kLayerRotate:
-      return ecLayer_Transform_Rotate_Layer;
-    case kLayerScale:
-      return ecLayer_Transform_Scale_Layer;
-    case kLayerRotate2:
-      return ecLayer_Transform_Rotate_Layer2;
-    case kLayerScale2:
-      return ecLayer_Transform_Scale_Layer2;
-    case kLayerSelFlipH:
-      return ecLayer_Transform_Flip_Horizontal;
-    case kLayerSelFlipV:
-      return ecLayer_Transform_Flip_Vertical;
-    case kLayerSelRotate180:
-      return ecLayer_Transform_Rotate_180;
-    case kLayerSelInvert:
-      return ecLayer_Adjustment_Invert_Filter;
-    case kLayerClippingOn:
-      return ecLayer_Property_Clipping_On;
-    case kLayerClippingOff:
-      return ecLayer_Property_Clipping_Off;
-    case kLayerClippingRelease:
-      return ecLayer_Property_Clipping_GroupRelease;
-    case kLayerClippingBind:
-      return ecLayer_Property_Clipping_Groupbind;
-    case kLayerBothFreeTransform:
-      return ecLayer_Transform_BothFree;
-    case kLayerLink:
-      return ecLayer_Property_Link;
-    case kLayerUnlink:
-      return ecLayer_Property_Unlink;
-    case kLayerDrawText:
-      return ecLayer_Property_Draw_Text;
-    case kLayerMoveText:
-      return ecLayer_Property_Move_Text;
-    case kLayerRasterizeText:
-      return ecLayer_Property_Rasterize_Text;
-    case kLayerDrawTextMask:
-      return ecLayer_Property_Select_Text;
-    case kLayerPasteText:
-      return ecLayer_Property_Paste_TextLayer;
-    case kLayersPaste:
-      return ecLayer_Create_Paste;
-    case kLayersLock:
-      return ecLayer_Property_Lock;
-    case kLayerProperties:
-      return ecLayer_Property;
-    default:
-      return ecNop;
-  }
+const SStatCodeRow* statRow(TStatCode c) {
+  return c < ecCount ? &kStatCodes[c] : nullptr;
 }
 
-TStatCode group5(uint8_t c) {
-  switch (c) {
-    case kLayerGroupIn:
-      return ecLayer_Property_LinkLevel_Down;
-    case kLayerGroupOut:
-      return ecLayer_Property_LinkLevel_Up;
-    case kLayerGroupDelete:
-      return ecLayer_Delete;
-    case kLayerGroupMove:
-    case kLayerGroupSelectMove:
-      return ecLayer_Property_Offset;
-    case kLayerGroupInsert:
-      return ecLayer_Property_Order;
-    case kLayerGroupBind:
-      return ecLayer_Merge_Link;
-    case kLayerGroupDelLayers:
-      return ecLayer_Delete_Link;
-    case kLayerGroupVisible:
-      return ecLayer_Property_Visibility;
-    default:
-      return ecNop;
-  }
-}
-
-TStatCode fills(uint8_t c) {
-  switch (c) {
-    case kFillAll:
-    case kFillDeleteWithMask:
-      return ecLayer_Fill_Color;
-    case kFillRect:
-      return ecLayer_Figure_Rectangle;
-    case kFillGradient:
-      return ecLayer_Fill_Gradient;
-    case kFillPolygonOld:
-    case kFillPolygon:
-      return ecLayer_Figure_Polygon;
-    case kFillFlood:
-      return ecLayer_Fill_Flood;
-    case kFillEraseFlood:
-      return ecLayer_Erase_Flood;
-    case kFillMagicWand:
-      return ecMask_Fill_Flood;
-    case kFillEllipse:
-    case kFillEllipse2:
-    case kFillEllipseAA:
-      return ecLayer_Figure_Ellipse;
-    default:
-      return ecNop;
-  }
-}
-
-TStatCode layerSets(uint8_t c) {
-  switch (c) {
-    case kLayerSetCreate:
-    case kLayerSetFromLayers:
-      return ecLayerset_Create;
-    case kLayerSetInsert:
-      return ecLayerset_Order;
-    case kLayerSetDelete:
-      return ecLayerset_Delete;
-    case kLayerSetMerge:
-      return ecLayerset_Merge;
-    case kLayerSetDuplicate:
-      return ecLayerset_Duplicate;
-    default:
-      return ecNop;
-  }
-}
-
-TStatCode selections(uint8_t c) {
-  switch (c) {
-    case kSelInsert:
-      return ecMask_Create_New;
-    case kSelDelete:
-      return ecMask_Fill_None;
-    case kSelRemove:
-      return ecMask_Delete;
-    case kSelInvert:
-      return ecMask_Adjustment_Invert;
-    case kSelDuplicate:
-      return ecMask_Create_Duplicate;
-    case kSelActivate:
-      return ecMask_Property_Activate;
-    case kSelCutOutside:
-      return ecMask_Property_Crop;
-    case kSelMove:
-      return ecMask_Property_Order;
-    case kSelMoveActive:
-      return ecMask_Property_Offset;
-    case kSelBind:
-      return ecMask_Merge;
-    case kSelInflate:
-    case kSelExpand:
-      return ecMask_Filter_Inflate;
-    case kSelSplitLayer:
-    case kSelSplitLayer2:
-      return ecLayer_Create_Split;
-    case kSelNameOld:
-    case kSelName:
-      return ecMask_Property_Name;
-    case kSelVisible:
-      return ecVisibility_Selection_Walkants;
-    case kSelEnable:
-      return ecMask_Property_Enabled;
-    case kSelRect:
-      return ecMask_Figure_Rectangle;
-    case kSelEllipse:
-    case kSelEllipse2:
-    case kSelEllipseAA:
-      return ecMask_Figure_Ellipse;
-    case kSelPolygonOld:
-    case kSelPolygon:
-      return ecMask_Figure_Polygon;
-    case kSelAll:
-      return ecMask_Fill_All;
-    case kSelFromLayerAlpha:
-      return ecLayer_Alpha_ViaSelection;
-    case kSelFromLayer:
-      return ecMask_Create_ViaLayer;
-    case kSelContract:
-      return ecMask_Filter_Deflate;
-    case kSelFreeTransform:
-    case kSelFreeTransformEx:
-      return ecMask_Transform_Free;
-    default:
-      return ecNop;
-  }
-}
-
-TStatCode channels(uint8_t c) {
-  switch (c) {
-    case kChanSeed:
-    case kChanSeedEx:
-      return ecLayer_Fill_Seed;
-    case kChanWand:
-    case kChanWandEx:
-      return ecMask_Fill_Seed;
-    case kChanSeed2:
-    case kChanSeedEx2:
-      return ecLayer_Erase_Seed;
-    case kChanText:
-      return ecLayer_Figure_Text;
-    case kChanTextMask:
-      return ecMask_Figure_Text;
-    case kChanColorRange:
-      return ecMask_Fill_ColorRange;
-    case kChanPaste:
-      return ecMask_Paste_New;
-    default:
-      return ecNop;
-  }
-}
-
-TStatCode rulers(uint8_t c) {
-  switch (c) {
-    case kRulerCreate:
-    case kRulerCreateFast:
-      return ecRuler_Create_New;
-    case kRulerRemove:
-      return ecRuler_Remove;
-    case kRulerMove:
-      return ecRuler_Move;
-    case kRulerActivate:
-      return ecRuler_Activate;
-    case kRulerName:
-      return ecRuler_Change_Title;
-    case kRulerDens:
-      return ecRuler_Dens;
-    case kRulerVisible:
-      return ecRuler_Visible;
-    case kRulerPaste:
-      return ecRuler_Paste;
-    case kRulerPersMove:
-      return ecRuler_Edit_Pers;
-    case kRulerPersFloor:
-      return ecRuler_Edit_Pers_Floor;
-    case kRulerPersRotate:
-      return ecRuler_Rot_Pers;
-    case kRulerPersOption:
-      return ecRuler_Option_Pers;
-    case kRulerParallelEdit:
-    case kRulerParallelSnap:
-      return ecRuler_Edit_Parallel;
-    case kRulerParallelOption:
-      return ecRuler_Opt_Parallel;
-    case kRulerRadiantMove:
-      return ecRuler_Move_Radiant;
-    case kRulerRadiantOption:
-      return ecRuler_Optiton_Radiant;
-    case kRulerCircleMove:
-      return ecRuler_Move_Circle;
-    case kRulerCircleEdit:
-      return ecRuler_Opt_Circle;
-    case kRulerCircleOption:
-      return ecRuler_Opt_Circle2;
-    default:
-      return ecNop;
-  }
-}
-
-// The filters of the table carry their own statistics code; the older floor, whose
-// record the player alone reads, has no row.
-TStatCode filters(uint8_t c) {
-  if (const SFilterInfo* f = findFilterByCode(c)) return f->stat;
-  return c == kFltFloorOld ? ecLayer_Transform_Floor : ecNop;
+// The ident's words after its "ec", '_' made sep.
+std::string identWords(const char* ident, char sep) {
+  std::string s = ident + 2;
+  std::replace(s.begin(), s.end(), '_', sep);
+  return s;
 }
 
 }  // namespace
 
+std::span<const SPacketStatRow> packetStatRows() {
+  return kPacketStats;
+}
+
 TStatCode PacketToStatCode(uint8_t group, uint8_t code) {
-  switch (group) {
-    case kGroupDocument:
-      return document(code);
-    case kGroupLayer:
-      return layer(code);
-    case kGroupLayerGroup:
-      return group5(code);
-    case kGroupFill:
-      return fills(code);
-    case kGroupLayerSet:
-      return layerSets(code);
-    case kGroupSelect:
-      return selections(code);
-    case kGroupPaste:
-      if (code == kPasteOpenA || code == kPasteOpen) return ecImage_Create_Open;
-      if (code <= kPasteNewLayer) return ecLayer_Create_Paste;
-      return ecNop;
-    case kGroupChannel:
-      return channels(code);
-    case kGroupRuler:
-      return rulers(code);
-    case kGroupPoints:
-    case kGroupLastPoints:
-      return ecLayer_Draw_Stroke;
-    case kGroupFilter0:
-    case kGroupFilter2:
-    case kGroupFilter4:
-    case kGroupFilter6:
-    case kGroupFilterBlock:
-      return filters(code);
-    default:
-      return ecNop;  // status, information, stroke begins and unknown groups
+  // A point packet's code is its number of points: every code is a stroke's.
+  if (group == kGroupPoints || group == kGroupLastPoints) return ecLayer_Draw_Stroke;
+  if (isFilterGroup(group)) {
+    // The filters of the table carry their own statistics code; the older floor, whose
+    // record the player alone reads, has no row.
+    if (const SFilterInfo* f = findFilterByCode(code)) return f->stat;
+    return code == kFltFloorOld ? ecLayer_Transform_Floor : ecNop;
   }
+  const SPacketStatRow key{group, code, ecNop};
+  const auto* it = std::lower_bound(std::begin(kPacketStats), std::end(kPacketStats), key, packetBefore);
+  return it != std::end(kPacketStats) && it->group == group && it->code == code ? it->stat : ecNop;
 }
 
 // PacketInstToStatCode reads the instruction table (events/wpeInstructions.cpp).
 
 uint8_t GetStatCodeIcon(TStatCode c) {
-  switch (c) {
-    case ecLayer_Erase_Seed:
-    case ecLayer_Erase_Flood:
-      return 4;
-    case ecLayer_Draw_Stroke:
-      return 22;
-    case ecLayer_Figure_Rectangle:
-      return 29;
-    case ecLayer_Figure_Ellipse:
-      return 30;
-    case ecLayer_Figure_Polygon:
-      return 31;
-    case ecLayer_Fill_Seed:
-    case ecLayer_Fill_Flood:
-      return 33;
-    case ecLayer_Fill_Gradient:
-      return 34;
-    case ecMask_Figure_Rectangle:
-      return 35;
-    case ecMask_Figure_Ellipse:
-      return 36;
-    case ecMask_Figure_Polygon:
-      return 37;
-    case ecMask_Fill_Seed:
-    case ecMask_Fill_Flood:
-      return 39;
-    case ecLayer_Property_Offset:
-      return 40;
-    case ecLayer_Figure_Text:
-      return 42;
-    case ecMask_Figure_Text:
-      return 43;
-    case ecLayer_Property_Lock:
-      return 49;
-    case ecImage_Create_New:
-    case ecImage_Create_Open:
-    case ecLayer_Create_New:
-    case ecLayer_Create_Paste:
-    case ecLayer_Create_Duplicate:
-    case ecLayer_Create_Split:
-    case ecLayerset_Create:
-    case ecMask_Create_New:
-    case ecMask_Create_ViaLayer:
-    case ecMask_Create_Duplicate:
-    case ecRuler_Create_New:
-      return 50;
-    case ecLayer_Delete:
-    case ecLayer_Delete_Link:
-    case ecMask_Delete:
-    case ecRuler_Remove:
-      return 51;
-    case ecLayer_Property_LinkLevel_Down:
-      return 84;
-    case ecLayer_Property_LinkLevel_Up:
-      return 104;
-    default:
-      break;
-  }
-  if (c >= ecRuler_Move && c <= ecRuler_Opt_Circle2) return 97;
-  return 92;
+  const SStatCodeRow* r = statRow(c);
+  return r ? r->icon : kIconPlain;
 }
 
 const char* GetStatCodeIdent(TStatCode c) {
-  return c < ecCount ? kIdents[c] : "";
+  const SStatCodeRow* r = statRow(c);
+  return r ? r->ident : "";
 }
 
 std::string GetStatCodeName(TStatCode c) {
-  // The telling names; codes that share a name take it from the first of their group.
-  switch (c) {
-    case ecNop:
-    case ecImage_Property_Size2:
-    case ecLayer_Transform_Scale_Layer2:
-      return "";
-    case ecEvent_Begin:
-      return shownText("Start recording");
-    case ecEvent_End:
-      return shownText("End recording");
-    case ecEvent_Undo:
-      return shownText("Undo");
-    case ecImage_Create_New:
-      return shownText("New");
-    case ecImage_Create_Open:
-      return shownText("Open");
-    case ecImage_Property_Size:
-      return shownText("Canvas size");
-    case ecImage_Property_Size_Crop:
-      return shownText("Crop image");
-    case ecVisibility_Layer_All:
-      return shownText("Show all layers");
-    default:
-      break;
-  }
-  static const std::initializer_list<std::initializer_list<int>> shared = {
-      {10, 11, 12},     {29, 30},
-      {33, 149},        {39, 40},
-      {50, 51},         {55, 56},
-      {61, 62, 63, 64}, {65, 67},
-      {69, 71},         {72, 74},
-      {76, 77, 78},     {80, 81},
-      {83, 84, 86, 87}, {90, 91},
-      {102, 103},       {139, 140},
-      {152, 153, 154},  {159, 160},
-      {164, 165},       {172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183}};
-  int first = c;
-  for (const auto& g : shared)
-    for (int v : g)
-      if (v == c) first = *g.begin();
-  // Names other than the telling ones are the code's own words.
-  std::string s = kIdents[first] + 2;
-  for (char& ch : s)
-    if (ch == '_') ch = ' ';
-  return s;
+  const SStatCodeRow* r = statRow(c);
+  if (!r) return "";
+  if (r->name) return *r->name ? shownText(r->name) : "";
+  return identWords(kStatCodes[r->wordsOf != ecNop ? r->wordsOf : c].ident, ' ');
 }
 
 std::string GetStatCodeKey(TStatCode c) {
-  if (c == ecNop || c >= ecCount) return "";
-  switch (c) {
-    case ecImage_Property_Size2:
-      return "image.property.size";
-    case ecImage_Transform_Scale2:
-    case ecImage_Transform_Scale3:
-      return "image.transform.scale";
-    case ecLayer_Property_Clipping_GroupRelease:
-      return "layer.property.clipping.group.release";
-    case ecLayer_Property_Clipping_Groupbind:
-      return "layer.property.clipping.group.bind";
-    case ecLayer_Property_Link:
-      return "layer.property.draw.text";
-    case ecLayer_Property_Unlink:
-      return "layer.property.move.text";
-    case ecLayer_Property_Draw_Text:
-      return "layer.property.rasterize.text";
-    case ecLayer_Property_Move_Text:
-      return "layer.property.select.text";
-    case ecLayer_Property_Rasterize_Text:
-      return "layer.property.paste.textlayer";
-    case ecLayer_Property_Select_Text:
-      return "layer.property.link";
-    case ecLayer_Property_Paste_TextLayer:
-      return "layer.property.unlink";
-    case ecLayer_Transform_Scale_Layer2:
-      return "layer.transform.scale.layer";
-    case ecLayer_Transform_Scale_Filter2:
-      return "layer.transform.scale.filter";
-    case ecLayer_Transform_Rotate_Layer2:
-      return "layer.transform.rotate.layer";
-    case ecLayer_Transform_Rotate_Filter2:
-      return "layer.transform.rotate.filter";
-    case ecLayer_Transform_PolarCoordinates2:
-      return "layer.transform.polarcoordinates";
-    case ecLayer_Transform_Floor2:
-      return "layer.transform.floor";
-    case ecLayer_Filter_Chromatic_Aberration:
-      return "layer.filter.chromaticaberration";
-    case ecLayerset_Create:
-      return "layerset.create.new";
-    case ecLayerset_Duplicate:
-      return "layerset.create.duplicate";
-    case ecLayerset_Order:
-      return "layerset.property.order";
-    case ecMask_Transform_Free:
-      return "mask.transform";
-    case ecRuler_Remove:
-      return "ruler.delete";
-    case ecRuler_Change_Title:
-      return "ruler.change.name";
-    case ecRuler_Optiton_Radiant:
-      return "ruler,option.radiant";
-    case ecRuler_Move_Circle:
-      return "ruler,move.circle";
-    case ecRuler_Opt_Circle:
-      return "ruler,opt.circle";
-    case ecRuler_Opt_Circle2:
-      return "ruler,opt.circle2";
-    default:
-      break;
-  }
-  std::string s = kIdents[c] + 2;
-  for (char& ch : s) ch = ch == '_' ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const SStatCodeRow* r = statRow(c);
+  if (!r || c == ecNop) return "";
+  if (r->key) return r->key;
+  std::string s = identWords(r->ident, '.');
+  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return s;
 }
 
