@@ -245,6 +245,136 @@ TEST(PixelMemory, HandBackOfWrittenPagesGivesBackWhatThePageMapWould) {
   pixmem::unmapPixels(views, 4 * mb);
 }
 
+// A hand-back told which runs of a region were just written looks up only the other
+// pages: over a region of read views of one value, written rows with short gaps (one
+// colour, then detail) and untouched pages, it must give back what the page-map form
+// gives back, leave every byte, and map nothing over the views it was not told of (a
+// mapping failure armed before it is still there after it). Runs whose gaps span a page
+// tell nothing.
+TEST(PixelMemory, HandBackOfWrittenRunsGivesBackWhatThePageMapWould) {
+  const uint64_t mb = uint64_t(1) << 20, bytes = 8 * mb, stride = 16384;
+  struct Case {
+    const char* name;
+    uint64_t runBytes;  // of each stride-long row from 3 MB to 6 MB
+    bool uniform;       // the rows' first two megabytes of one colour
+  } const cases[] = {
+      {"rows short of the stride by two pixels, one colour then detail", stride - 8, true},
+      {"rows short by two pixels, detail only", stride - 8, false},
+      {"rows whose gaps span a page", stride - 8192, true},
+  };
+  // The bytes are told from what was written, not read back: on a system without a
+  // shared zero page a read would make the untouched pages.
+  const auto fixture = [&](uint8_t* buf, std::vector<uint8_t>& want, const Case& c) {
+    want.assign(bytes, 0);
+    if (!pixmem::fillLazily(buf, 3 * mb, 0x80402010u)) return false;
+    unsigned sum = 0;
+    for (uint64_t i = 0; i < 3 * mb; i += 4096) sum += reinterpret_cast<volatile uint8_t*>(buf)[i];
+    for (uint64_t i = 0; i < 3 * mb; i += 4) want[i] = 0x10, want[i + 1] = 0x20, want[i + 2] = 0x40, want[i + 3] = 0x80;
+    uint32_t s = 7;
+    for (uint64_t row = 0; row < 3 * mb / stride; ++row) {
+      // Rows of one colour are written past their runs too, so that their pages are.
+      const bool one = c.uniform && row * stride < 2 * mb;
+      for (uint64_t i = 0; i < (one ? stride : c.runBytes) / 4; ++i) {
+        s = s * 1664525u + 1013904223u;
+        const uint32_t v = one ? 0x11223344u : s;
+        const uint64_t at = 3 * mb + row * stride + i * 4;
+        std::memcpy(buf + at, &v, 4);
+        std::memcpy(want.data() + at, &v, 4);
+      }
+    }
+    return sum == 0x10u * unsigned(3 * mb / 4096);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> want;
+    std::vector<bool> own[2];
+    for (int told : {0, 1}) {
+      uint8_t* buf = pixmem::mapPixels(bytes);
+      ASSERT_NE(buf, nullptr);
+      ASSERT_TRUE(fixture(buf, want, c));
+      pixmem::SWrittenRuns runs;
+      runs.first = buf + 3 * mb, runs.runBytes = c.runBytes, runs.stride = stride, runs.count = 3 * mb / stride;
+      if (!c.uniform) pixmem::failNextMappings(1);
+      if (told)
+        pixmem::releaseUniformPages(buf, bytes, runs);
+      else
+        pixmem::releaseUniformPages(buf, bytes);
+      if (!c.uniform) {
+        uint8_t* probe = pixmem::mapPixels(4096);
+        pixmem::failNextMappings(0);
+        EXPECT_EQ(probe, nullptr) << "told " << told << ": pages that held nothing were mapped again";
+        pixmem::unmapPixels(probe, 4096);
+      }
+      for (uint64_t at = 0; at < bytes; at += mb / 4) own[told].push_back(pixmem::holdsOwnPages(buf + at, mb / 4));
+      EXPECT_EQ(pixmem::holdsOwnPages(buf + 3 * mb, 2 * mb), !c.uniform) << "told " << told;
+      EXPECT_EQ(std::memcmp(buf, want.data(), size_t(bytes)), 0) << "told " << told;
+      pixmem::unmapPixels(buf, bytes);
+    }
+    EXPECT_EQ(own[0], own[1]);
+  }
+}
+
+// The same for the rows of a picture whose written part ends inside its last columns
+// and rows (a layer loaded into a flow rounded up to whole blocks): the rows past the
+// written ones, views of a fill's value that were read and untouched rows, are left as
+// the page map tells: nothing is mapped over them (a mapping failure armed before is
+// still there after) and no untouched page is made.
+TEST(PixelMemory, HandBackOfWrittenRowsMatchesThePageMapForm) {
+  FillSwitches keep;
+  pixmem::setEagerFill(false);
+  pixmem::setMapThreshold(16 * 1024);
+  const int32_t w = 1216, h = 1280, viewsEnd = 1100;
+  const uint32_t fill = 0xFF102030u;
+  struct Case {
+    sRect written;
+    int32_t y0, y1;
+  } const cases[] = {
+      {{0, 0, 1200, 900}, 0, h},       // a layer ending inside the last blocks
+      {{0, 0, w, h}, 0, h},            // every pixel
+      {{0, 0, 1200, 900}, 300, 1270},  // rows of the middle only
+      {{0, 0, 200, 900}, 0, h},        // gaps as long as a page: all looked up
+      {{0, 0, 0, 0}, 0, h},            // nothing told
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.written.x1 << " x " << c.written.y1 << " rows " << c.y0 << "-" << c.y1);
+    // What the rows read, told from what was written (a read would make untouched pages
+    // on a system without a shared zero page).
+    std::vector<uint32_t> want(size_t(w) * h, 0);
+    std::vector<bool> own[2];
+    for (int told : {0, 1}) {
+      TMTC img;
+      img.setLazyFill(true);
+      ASSERT_TRUE(img.Resize(w, h));
+      img.fillRows(0, viewsEnd, fill);
+      unsigned sum = 0;
+      for (int32_t y = 0; y < viewsEnd; ++y) sum += img.rowAddr(y)[0];
+      ASSERT_EQ(sum, 0x30u * unsigned(viewsEnd));
+      std::fill(want.begin(), want.begin() + ptrdiff_t(w) * viewsEnd, fill);
+      uint32_t s = 11;
+      for (int32_t y = c.written.y0; y < c.written.y1; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(img.rowAddr(y));
+        for (int32_t x = c.written.x0; x < c.written.x1; ++x)
+          row[x] = want[size_t(y) * w + size_t(x)] = s = s * 1664525u + 1013904223u;
+      }
+      pixmem::failNextMappings(1);
+      if (told)
+        img.releaseUniformRows(c.y0, c.y1, c.written);
+      else
+        img.releaseUniformRows(c.y0, c.y1);
+      uint8_t* probe = pixmem::mapPixels(4096);
+      pixmem::failNextMappings(0);
+      EXPECT_EQ(probe, nullptr) << "told " << told << ": pages that held nothing were mapped again";
+      pixmem::unmapPixels(probe, 4096);
+      for (int32_t y = 0; y + 16 <= h; y += 16)
+        own[told].push_back(pixmem::holdsOwnPages(img.rowAddr(y), uint64_t(w) * 64));
+      for (int32_t y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(img.rowAddr(y), want.data() + size_t(y) * w, size_t(w) * 4), 0)
+            << "told " << told << " row " << y;
+    }
+    EXPECT_EQ(own[0], own[1]);
+  }
+}
+
 // The system refusing page mappings midway: whatever failed, the bytes read as they
 // should, and a buffer that could not be mapped comes from the heap and is freed there.
 TEST(PixelMemory, FailedMappingsLoseNothing) {
@@ -292,6 +422,29 @@ TEST(PixelMemory, FailedMappingsLoseNothing) {
   ASSERT_TRUE(heap.Resize(900, 900));
   heap.fillAll(7);
   EXPECT_TRUE(check(heap, 7));
+}
+
+// The page map read in growing batches: a word that differs on any page, the first,
+// one at either side of a batch's end or the last, is found, and a range that stops
+// short of it reads as the value. The pages are views of a value and written ones.
+TEST(PixelMemory, EveryWordFindsADifferenceOnAnyPage) {
+  const uint64_t page = 4096, pages = 600, bytes = page * pages;
+  for (uint64_t odd : {0u, 1u, 8u, 9u, 72u, 73u, 584u, 585u, 599u}) {
+    SCOPED_TRACE(odd);
+    uint8_t* buf = pixmem::mapPixels(bytes);
+    ASSERT_NE(buf, nullptr);
+    ASSERT_TRUE(pixmem::fillLazily(buf, bytes, 0xFF336699u));
+    // Written pages of the value here and there, and one word that differs.
+    for (uint64_t p = 3; p < pages; p += 7) buf[p * page] = 0x99;
+    const uint32_t other = 0x7F336699u;
+    std::memcpy(buf + odd * page + 2048, &other, 4);
+    EXPECT_FALSE(pixmem::everyWord(buf, bytes, 0xFF000000u, 0xFF000000u));
+    EXPECT_TRUE(pixmem::everyWord(buf, bytes, 0x00FF0000u, 0x00330000u));
+    if (odd > 0) EXPECT_TRUE(pixmem::everyWord(buf, odd * page + 2048, 0xFF000000u, 0xFF000000u));
+    if (odd + 1 < pages)
+      EXPECT_TRUE(pixmem::everyWord(buf + odd * page + 2052, bytes - odd * page - 2052, 0xFF000000u, 0xFF000000u));
+    pixmem::unmapPixels(buf, bytes);
+  }
 }
 
 // What a buffer reads as, told from the page map and the values pages were mapped as:

@@ -213,9 +213,11 @@ class TFlowImage {
   void updateAlphaMipmap(int32_t AX, int32_t AY, int32_t AW, int32_t AH);
   void updateAlphaMipmap(const sRect* ARect);
   // After a refresh of rows r from the layer: their pages that hold one colour go back
-  // to first touch (a new or cleared layer leaves almost all of them so). written: the
-  // refresh wrote every pixel of every level (TMTC::releaseUniformRows).
-  void releaseUniformRows(const sRect& r, bool written = false);
+  // to first touch (a new or cleared layer leaves almost all of them so). loaded: the
+  // refresh wrote every pixel of this rectangle of level 0 and reduced every level over
+  // it widened to whole blocks, so the pages holding those pixels need no look-up in the
+  // system's page map (TMTC::releaseUniformRows).
+  void releaseUniformRows(const sRect& r, const sRect* loaded = nullptr);
   // While held, updateMipmap only notes the blocks it would reduce; releaseMipmap (or
   // anything that resizes, reloads or rewrites the levels) reduces each noted block once.
   // A played step's points overlap block for block, so most of their reductions go.

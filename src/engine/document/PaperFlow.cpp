@@ -414,13 +414,18 @@ void TFlowImage::updateMipmapRows(const sRect& r, int32_t y0, int32_t y1) {
   }
 }
 
-void TFlowImage::releaseUniformRows(const sRect& r, bool written) {
+void TFlowImage::releaseUniformRows(const sRect& r, const sRect* loaded) {
   flushHeldMipmap();
   // Only a refresh as wide as the flow: narrower ones are the edits of a stroke or a
   // command, whose pages are wanted again soon.
   if (r.x0 > 0 || r.x1 < Image()->width() || r.y0 >= r.y1) return;
+  // The levels were reduced over the loaded rectangle widened to whole blocks.
+  sRect levels = loaded ? *loaded : sRect{0, 0, 0, 0};
+  if (!widenToBlocks(levels, Image()->size(), activeBlockEdge())) levels = {0, 0, 0, 0};
   for (int32_t k = 0; k < kMergedLevels; ++k) {
     const int32_t y0 = r.y0 >> k, y1 = std::min((r.y1 + (1 << k) - 1) >> k, m_mipmapCache[size_t(k)]->height());
+    sRect written{0, 0, 0, 0};
+    if (loaded) written = k == 0 ? *loaded : sRect{levels.x0 >> k, levels.y0 >> k, levels.x1 >> k, levels.y1 >> k};
     m_mipmapCache[size_t(k)]->releaseUniformRows(y0, y1, written);
   }
 }
@@ -564,7 +569,14 @@ void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, const sRect& r, bool f
       flow->setImageType(fitActiveLayer);
     }
     flow->updateMipmap(&cr);
-    if (!f2l) flow->releaseUniformRows(cr);
+    if (!f2l) {
+      // The copy wrote every pixel of the layer inside the rectangle, unless the layer is
+      // blank (then it fills only what does not read as blank already).
+      const CBlockVMTC* img = ld->GetImage(0);
+      sRect loaded = cr;
+      const bool written = img && !img->isBlank() && intersectRect(loaded, sRect{0, 0, img->Width(), img->Height()});
+      flow->releaseUniformRows(cr, written ? &loaded : nullptr);
+    }
   }
   if (FEditMode == emLayerImage) {
     if (flow->Alpha()->isEnable()) flow->Alpha()->PixelFill(0);
@@ -633,11 +645,13 @@ void TPaper::refreshFlowWhole(TFlowImage* flow, int32_t index, bool f2l, bool AA
   } else {
     if (!levelsDone) flow->updateMipmap();
     // The load with the levels wrote every pixel of the flow where the layer covers it,
-    // and the levels whole.
+    // and the levels over the layer's blocks. A layer that ends inside its last blocks
+    // (most pictures) leaves the rows past its end to the page map.
     const CBlockVMTC* img = ld->GetImage(0);
-    const bool written = levelsDone && img && img->Width() >= flow->Image()->width() &&
-                         img->Height() >= flow->Image()->height();
-    if (!f2l) flow->releaseUniformRows(sRect{0, 0, flow->Image()->width(), flow->Image()->height()}, written);
+    const sRect loaded{0, 0, img ? img->Width() : 0, img ? img->Height() : 0};
+    if (!f2l)
+      flow->releaseUniformRows(sRect{0, 0, flow->Image()->width(), flow->Image()->height()},
+                               levelsDone && img ? &loaded : nullptr);
   }
 }
 

@@ -579,8 +579,13 @@ bool everyWord(const void* p, uint64_t bytes, uint32_t mask, uint32_t want) {
   std::lock_guard<std::mutex> hold(g_viewLock);
   auto run = g_views.end();
   uint64_t entries[512];
+  // The page map costs a walk of the system's page tables for every entry read, and most
+  // questions are answered on the first page (a level of a picture asked whether it is
+  // clear): the first reads are short, the later ones longer.
+  size_t batch = 1;
   for (uint64_t page = begin / pg * pg; page < end;) {
-    const size_t n = size_t(std::min<uint64_t>(std::size(entries), (end - page + pg - 1) / pg));
+    const size_t n = size_t(std::min<uint64_t>(batch, (end - page + pg - 1) / pg));
+    batch = std::min(batch * 8, std::size(entries));
     if (pread(fd, entries, n * 8, off_t(page / pg * 8)) != ssize_t(n * 8)) return false;
     for (size_t i = 0; i < n; ++i, page += pg) {
       if (ownPage(entries[i])) {
@@ -619,13 +624,47 @@ bool holdsOwnPages(const void* p, uint64_t bytes) {
   return q < e && pagesHoldOwnMemory(q, e, pg);
 }
 
+namespace {
+// The pages [q, e) of the region that hold a byte the caller wrote: each holds memory of
+// its own. Empty (q == e) when nothing is known.
+struct SOwnPages {
+  uint64_t q = 0, e = 0;
+  bool has(uint64_t at) const { return at >= q && at < e; }
+};
+
+SOwnPages ownPagesOf(const SWrittenRuns& w, uint64_t pg) {
+  if (!w.first || w.count == 0 || w.runBytes == 0) return {};
+  // Every page from the first written byte to the last holds one of them only where
+  // no gap between two runs is as long as a page.
+  if (w.count > 1 && (w.stride < w.runBytes || w.stride - w.runBytes >= pg)) return {};
+  const uint64_t from = uintptr_t(w.first), to = from + (w.count - 1) * w.stride + w.runBytes;
+  return {from / pg * pg, roundUp(to, pg)};
+}
+
+void releaseUniformPagesOwn(uint8_t* p, uint64_t bytes, SOwnPages own);
+}  // namespace
+
 void releaseUniformPages(uint8_t* p, uint64_t bytes, bool written) {
+  SOwnPages own;
+  if (written) own = {0, UINT64_MAX};
+  releaseUniformPagesOwn(p, bytes, own);
+}
+
+void releaseUniformPages(uint8_t* p, uint64_t bytes, const SWrittenRuns& written) {
+  releaseUniformPagesOwn(p, bytes, ownPagesOf(written, pageBytes()));
+}
+
+namespace {
+void releaseUniformPagesOwn(uint8_t* p, uint64_t bytes, SOwnPages own) {
   const uint64_t pg = pageBytes();
   // Shorter runs would split the mapping into too many pieces.
   const uint64_t minRun = uint64_t(1) << 20;
   const uint64_t q = roundUp(uintptr_t(p), pg), e = (uintptr_t(p) + bytes) / pg * pg;
   if (q >= e) return;
-  if (!written && !pagesHoldOwnMemory(q, e, pg)) {
+  // Pages that hold a written byte need no look-up; the page map is read for the rest.
+  const bool anyOwn = own.q < e && own.e > q && own.q < own.e;
+  const bool allOwn = own.q <= q && own.e >= e;
+  if (!anyOwn && !pagesHoldOwnMemory(q, e, pg)) {
     // Nothing to give back, but pages read since their fill are mapped read-only: a
     // later write to one would have to take the mapping back page by page (costly
     // under a hypervisor); dropped here at once, the pages still read as their value.
@@ -634,7 +673,7 @@ void releaseUniformPages(uint8_t* p, uint64_t bytes, bool written) {
   }
   // The page map costs a walk of the system's page tables for every page: most of the
   // hand-back of a 48 MB picture whose pages almost never hold one colour.
-  const int mapFd = written ? -1 : pageMap();
+  const int mapFd = allOwn ? -1 : pageMap();
   const auto word = [](uint64_t at) {
     uint32_t w;
     std::memcpy(&w, reinterpret_cast<const void*>(at), 4);
@@ -669,27 +708,30 @@ void releaseUniformPages(uint8_t* p, uint64_t bytes, bool written) {
   uint64_t entries[512];
   for (uint64_t at = q; at < e;) {
     const size_t n = size_t(std::min<uint64_t>(std::size(entries), (e - at) / pg));
-    const bool mapRead = mapFd >= 0 && pread(mapFd, entries, n * 8, off_t(at / pg * 8)) == ssize_t(n * 8);
+    const bool batchOwn = own.has(at) && own.has(at + (n - 1) * pg);
+    const bool mapRead =
+        !batchOwn && mapFd >= 0 && pread(mapFd, entries, n * 8, off_t(at / pg * 8)) == ssize_t(n * 8);
     for (size_t i = 0; i < n; ++i, at += pg) {
-      const bool own = !mapRead || ownPage(entries[i]);
+      const bool ownMemory = own.has(at) || !mapRead || ownPage(entries[i]);
       uint32_t v = 0;
-      const bool same = own ? uniform(at) && (v = word(at), true) : viewValue(at, v);
+      const bool same = ownMemory ? uniform(at) && (v = word(at), true) : viewValue(at, v);
       if (!same) {
         endRun(at);
         continue;
       }
       if (inRun && v == runValue) {
-        runOwn = runOwn || own;
+        runOwn = runOwn || ownMemory;
         continue;
       }
       endRun(at);
       inRun = true;
       runStart = at;
       runValue = v;
-      runOwn = own;
+      runOwn = ownMemory;
     }
   }
   endRun(e);
 }
+}  // namespace
 
 }  // namespace zv::pixmem

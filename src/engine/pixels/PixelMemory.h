@@ -92,4 +92,15 @@ bool wordAt(const void* p, uint32_t& value);
 // made, before it is given back or left).
 void releaseUniformPages(uint8_t* p, uint64_t bytes, bool written = false);
 
+// The part of a region its caller has just written: `count` runs of `runBytes` bytes,
+// `stride` bytes apart, the first at `first` (the rows of a picture that were loaded).
+struct SWrittenRuns {
+  const uint8_t* first = nullptr;
+  uint64_t runBytes = 0, stride = 0, count = 0;
+};
+// As above, where only the pages with a byte of `written` are known to hold memory of
+// their own: the rest are looked up in the page map. Runs whose gaps span a whole page
+// say nothing of the pages in those gaps, so then every page is looked up.
+void releaseUniformPages(uint8_t* p, uint64_t bytes, const SWrittenRuns& written);
+
 }  // namespace zv::pixmem

@@ -272,6 +272,23 @@ void TMTC::releaseUniformRows(int32_t y0, int32_t y1, bool written) {
   pixmem::releaseUniformPages(first, uint64_t(y1 - y0) * uint32_t(m_dwWidth) * 4, written);
 }
 
+void TMTC::releaseUniformRows(int32_t y0, int32_t y1, const sRect& written) {
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, m_dwHeight);
+  if (y0 >= y1 || !lazyFillable()) return;
+  uint8_t* first = std::min(rowAddr(y0), rowAddr(y1 - 1));
+  pixmem::SWrittenRuns runs;
+  sRect w = written;
+  if (clipping(w) && w.x0 < w.x1 && w.y0 < w.y1) {
+    // The rows lie one after the other in the buffer, top-down or bottom-up.
+    runs.first = std::min(rowAddr(w.y0), rowAddr(w.y1 - 1)) + int64_t(w.x0) * 4;
+    runs.runBytes = uint64_t(w.x1 - w.x0) * 4;
+    runs.stride = uint64_t(uint32_t(m_dwWidth)) * 4;
+    runs.count = uint64_t(w.y1 - w.y0);
+  }
+  pixmem::releaseUniformPages(first, uint64_t(y1 - y0) * uint32_t(m_dwWidth) * 4, runs);
+}
+
 bool TMTC::rowsEvery(int32_t y0, int32_t y1, uint32_t mask, uint32_t want) const {
   y0 = std::max(y0, 0);
   y1 = std::min(y1, m_dwHeight);

@@ -187,6 +187,9 @@ class TMTC : public CDibCore {
   // first-touch pages (lazily filled buffers only; the pixels stay as they are).
   // written: every page of those rows was just written (see pixmem::releaseUniformPages).
   void releaseUniformRows(int32_t y0, int32_t y1, bool written = false);
+  // As above, where only the pixels of `written` were just written: the pages holding
+  // one of them are known to hold memory of their own, the rest are looked up.
+  void releaseUniformRows(int32_t y0, int32_t y1, const sRect& written);
   // Whether every pixel of rows [y0, y1), ANDed with mask, equals want, told without
   // making a page of a lazily filled buffer; false when that cannot be told.
   bool rowsEvery(int32_t y0, int32_t y1, uint32_t mask, uint32_t want) const;
