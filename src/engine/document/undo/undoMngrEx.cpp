@@ -12,6 +12,8 @@
 namespace zv {
 
 const char* const kUndoFailedText = "Undo failed\rAll history will be cleared";
+// The document's word for a command refused short of memory (defined with the document).
+extern const char* const kErrMemText;
 
 CUndoMngrEx::CUndoMngrEx(IUndoPaperHost* pp, IUndoLayerHost* obj, int32_t undo, int32_t redo, int32_t ext)
     : CUndoMngr(undo, redo), ownerPaper(pp), ownerObj(obj), autoExtCnt(ext) {
@@ -416,10 +418,17 @@ bool CUndoMngrEx::restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& 
   if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
   SUndoUnitTarget target{layer, ownerObj, ownerPaper, rec->layerIdx};
   rec->getBox(target.box);
-  try {
-    if (!rec->unit->exchange(target)) return false;
-  } catch (const std::bad_alloc&) {
+  // A unit that could not trade its state (short of memory) left the document as it was:
+  // its record goes back where it was, so the step can be tried again. The list just gave
+  // it up, so taking it back needs no memory.
+  auto keepStep = [&] {
+    (redo ? redoList : undoList).addTop(std::move(rec));
     return false;
+  };
+  try {
+    if (!rec->unit->exchange(target)) return keepStep();
+  } catch (const std::bad_alloc&) {
+    return keepStep();
   }
   rec->bNowRedo = !rec->bNowRedo;
   if (ofOneLayer) {
@@ -455,8 +464,12 @@ bool undoStepThroughLayers(CUndoMngrEx& um, IUndoLayerHost& layers, bool redo, i
   }
   sBox box{0, 0, 0, 0};
   const bool ok = redo ? um.popRedo(idx, layer, box) : um.popUndo(idx, layer, box);
+  CUndoData* still = nullptr;
   if (ok) {
     rect = {box.x, box.y, box.x + box.w, box.y + box.h};
+  } else if (redo ? um.getTopRedo(still) : um.getTopUndo(still); still == top) {
+    // Refused with the document as it was and the record kept: nothing to clear.
+    notice().showWarning(shownText(kErrMemText));
   } else if (!redo) {
     notice().showWarning(shownText(kUndoFailedText));
     um.cleanAll();
