@@ -321,12 +321,12 @@ bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool 
 
 bool TPaper::eventSelectExpand(int32_t AMaskIndex, int32_t AExpandCount, int32_t AShape, bool AUndo) {
   SDocFacets d = facets();
-  return CSelectGrowUnit{AMaskIndex, AExpandCount, AShape, true}.run(d, AUndo);
+  return guardCommand([&] { return CSelectGrowUnit{AMaskIndex, AExpandCount, AShape, true}.run(d, AUndo); });
 }
 
 bool TPaper::eventSelectContract(int32_t AMaskIndex, int32_t AContractCount, int32_t AShape, bool AUndo) {
   SDocFacets d = facets();
-  return CSelectGrowUnit{AMaskIndex, AContractCount, AShape, false}.run(d, AUndo);
+  return guardCommand([&] { return CSelectGrowUnit{AMaskIndex, AContractCount, AShape, false}.run(d, AUndo); });
 }
 
 // ---------------------------------------------------------------- more of the list's commands
