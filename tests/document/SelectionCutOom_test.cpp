@@ -89,11 +89,15 @@ void sweep(const std::vector<Cmd>& cmds) {
 // The command's undo (or, after an undo, its redo) with each allocation failed in turn.
 void sweepStep(const Cmd& c, bool redo) {
   uint64_t before, after;
+  std::vector<int64_t> stepped;  // both histories after the step done with memory enough
   {
     Doc d;
     before = zvtest::hashDoc(d.p, false);
     ASSERT_TRUE(c.run(d.p)) << c.name;
     after = zvtest::hashDoc(d.p, false);
+    if (redo) ASSERT_TRUE(d.step(false)) << c.name;
+    ASSERT_TRUE(d.step(redo)) << c.name;
+    stepped = d.histories();
   }
   const uint64_t from = redo ? before : after, to = redo ? after : before;
   bool finished = false;
@@ -108,6 +112,7 @@ void sweepStep(const Cmd& c, bool redo) {
     finished = !r.failed;
     if (r.ok) {
       EXPECT_EQ(zvtest::hashDoc(d.p, false), to) << c.name << (redo ? " redo" : " undo") << ": allocation " << n;
+      EXPECT_EQ(d.histories(), stepped) << c.name << (redo ? " redo" : " undo") << ": allocation " << n;
       continue;
     }
     EXPECT_EQ(zvtest::hashDoc(d.p, false), from)
@@ -122,6 +127,7 @@ void sweepStep(const Cmd& c, bool redo) {
 
 const Cmd kStepped[] = {
     {"layer split", [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 0, -1, 1, false, true); }},
+    {"cut through the selection", [](TPaper& p) { return p.eventEditCutLayer(p.FlowImage(), 0, -1, true); }},
     {"chosen layers flipped in the selection",
      [](TPaper& p) { return p.EventMultipleLayersFlipHorizontally(kBoth, 0, true); }},
     {"every layer and selection turned",

@@ -1,5 +1,6 @@
 #include "document/undo/undoMngrEx.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -354,32 +355,56 @@ bool CUndoMngrEx::apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box) {
   }
 }
 
+namespace {
+
+// Gives memory to every block of img that an alpha record puts its bytes into; false when
+// one cannot have it.
+bool holdAlphaBlocks(CBlockVMTC& img, const CUndoData& rec) {
+  const int32_t unit = img.BlockUnitSize();
+  if (unit <= 0) return false;
+  const int64_t x0 = std::max<int64_t>(rec.pos.x, 0), y0 = std::max<int64_t>(rec.pos.y, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t(rec.pos.x) + rec.size.x, img.Width());
+  const int64_t y1 = std::min<int64_t>(int64_t(rec.pos.y) + rec.size.y, img.Height());
+  for (int64_t y = y0; y < y1; y = (y / unit + 1) * unit)
+    for (int64_t x = x0; x < x1; x = (x / unit + 1) * unit)
+      if (!img.seekPixelNC(int32_t(x), int32_t(y))) return false;
+  return true;
+}
+
+}  // namespace
+
 bool CUndoMngrEx::restoreAlpha(bool redo, IUndoLayer& layer, sBox& box) {
   std::unique_ptr<CUndoData> rec;
   if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
   rec->getBox(box);
   CBlockVMTC& img = *layer.undoImage(0);
+  // The record of the state now, room for it on the other list and memory for every block
+  // the alpha goes into, all had before the layer changes: short of any, the step is refused
+  // with its record back where it was (the list just gave it up: no memory needed).
   std::unique_ptr<CUndoData> now;
+  bool ready = false;
   try {
+    (redo ? undoList : redoList).reserveTop();
     now = std::make_unique<CUndoData>(rec->layerID);
     sBox capture = box;
-    if (!now->setAlpha(rec->layerID, img, capture, rec->cmdName)) now.reset();
+    ready = now->setAlpha(rec->layerID, img, capture, rec->cmdName) && holdAlphaBlocks(img, *rec);
   } catch (const std::bad_alloc&) {
-    now.reset();
+    ready = false;
   }
-  if (now) {
-    now->layerIdx = rec->layerIdx;
-    now->FUndoEditMode = rec->FUndoEditMode;
-    now->FRedoEditMode = rec->FRedoEditMode;
+  if (!ready) {
+    img.shrinkMemory(false);
+    (redo ? redoList : undoList).addTop(std::move(rec));
+    return false;
   }
+  now->layerIdx = rec->layerIdx;
+  now->FUndoEditMode = rec->FUndoEditMode;
+  now->FRedoEditMode = rec->FRedoEditMode;
   rec->doAlpha(img);
   rec.reset();
-  if (now) {
-    if (redo)
-      addUndoData(std::move(now));
-    else
-      addRedoData(std::move(now));
-  }
+  if (redo)
+    addUndoData(std::move(now));
+  else
+    addRedoData(std::move(now));
   return true;
 }
 
