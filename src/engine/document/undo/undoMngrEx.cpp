@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "pixels/ShortfallWatch.h"
 #include "pixels/vclUtil.h"
 #include "pixels/vtcReduce.h"
 #include "platform/Notice.h"
@@ -443,17 +444,20 @@ bool CUndoMngrEx::restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& 
   if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
   SUndoUnitTarget target{layer, ownerObj, ownerPaper, rec->layerIdx};
   rec->getBox(target.box);
-  // A unit that could not trade its state (short of memory) left the document as it was:
-  // its record goes back where it was, so the step can be tried again. The list just gave
-  // it up, so taking it back needs no memory.
-  auto keepStep = [&] {
-    (redo ? redoList : undoList).addTop(std::move(rec));
-    return false;
-  };
+  // A unit that could not trade its state for want of memory left the document as it was:
+  // its record goes back where it was, so the step can be tried again (the list just gave it
+  // up, so taking it back needs no memory). One that found its document other than it
+  // expects never will, and is dropped.
+  const CShortfallWatch watch;
+  bool exchanged = false, shortOfMemory = false;
   try {
-    if (!rec->unit->exchange(target)) return keepStep();
+    exchanged = rec->unit->exchange(target);
   } catch (const std::bad_alloc&) {
-    return keepStep();
+    shortOfMemory = true;
+  }
+  if (!exchanged) {
+    if (shortOfMemory || watch.seen()) (redo ? redoList : undoList).addTop(std::move(rec));
+    return false;
   }
   rec->bNowRedo = !rec->bNowRedo;
   if (ofOneLayer) {
