@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "document/Paper.h"
 #include "oomInjection.h"
@@ -28,6 +29,11 @@ TEST(PaperCreateOom, ANewPaperIsMadeWholeOrNotAtAll) {
     ASSERT_EQ(create(p), ST_OK);
     doneHash = zvtest::hashDoc(p);
     doneEvents = p.getEventRecorder()->EventCount();
+  }
+  std::vector<uint8_t> openingBytes;
+  {
+    TPaper p{&headlessPaperHost(), 64, 64};
+    openingBytes = zvtest::recordedBytes(p);
   }
   bool finished = false;
   int refused = 0;
@@ -56,6 +62,14 @@ TEST(PaperCreateOom, ANewPaperIsMadeWholeOrNotAtAll) {
       EXPECT_EQ(p.getLayerCount(), 0) << n;
       EXPECT_EQ(p.getEventRecorder()->EventCount(), events) << n;
       EXPECT_GT(told.count(), 0) << "refused at allocation " << n << " without a word";
+      // Nothing of the refused paper is left in the recording: it holds what a paper's
+      // holds before its creation (its opening status, or nothing once the memory handler
+      // cleared the log), which a player does not start on.
+      const std::vector<uint8_t> left = zvtest::recordedBytes(p);
+      EXPECT_TRUE(left.empty() || left == openingBytes) << n << ": " << left.size() << " bytes left";
+      zvtest::Replay rp(zvtest::recordedBytes(p), p.getEventRecorder()->EventCount());
+      EXPECT_NE(rp.run(), "") << n;
+      EXPECT_EQ(rp.paper.getLayerCount(), 0) << n;
     }
   }
   EXPECT_TRUE(finished);

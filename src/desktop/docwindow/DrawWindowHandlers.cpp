@@ -449,6 +449,7 @@ void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
       if (!FPaper->isMoveLayerSelectArea()) {
         StopMergeThread();
         FPaper->startMoveLayerSelectArea(false);
+        if (!FPaper->isMoveLayerSelectArea()) return;  // short of memory, and told so
         FDragMoveObjectOffsetX = FDragMoveObjectOffsetY = 0;
       }
       FDragKind = eDragKind::selectArea;
@@ -659,6 +660,7 @@ void TDrawWindow::dragKeyDown(int key, bool) {
       if (!FPaper->hasOpaquePixelInSelectArea()) return;
       StopMergeThread();
       FPaper->startMoveLayerSelectArea(false);
+      if (!FPaper->isMoveLayerSelectArea()) return;  // short of memory, and told so
       FDragMoveObjectOffsetX = FDragMoveObjectOffsetY = 0;
     }
     FPaper->mouseHoldMoveLayerSelectArea(dx, dy);

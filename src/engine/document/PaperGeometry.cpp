@@ -14,6 +14,7 @@
 #include "brush/Pattern.h"
 #include "document/Paper.h"
 #include "pixels/PixelMemory.h"
+#include "pixels/ShortfallWatch.h"
 #include "pixels/blocks.h"
 #include "platform/DebugOut.h"
 #include "platform/Texts.h"
@@ -900,18 +901,38 @@ inline uint32_t maskAt(CBlockVCH& m, const TPoint& mvp, const TPoint& lvp, int32
 
 }  // namespace
 
+bool holdBlocksToCut(CLayerData& ld, CMaskData& mask) {
+  if (!mask.hasMask() || !ld.imageTC) return true;
+  sRect r;
+  if (!maskRectInImage(ld, mask.getMaskRect64(), r)) return true;
+  CBlockVCH& m = *mask.Image();
+  const TPoint mvp = mask.viewPosition();
+  CBlockVMTC& img = *ld.imageTC;
+  for (int32_t y = r.y0; y < r.y1; ++y)
+    for (int32_t x = r.x0; x < r.x1; ++x)
+      if (maskAt(m, mvp, ld.ViewPos, x, y) != 0 && (img.getColor(x, y) >> 24) != 0 && !img.seekPixel(x, y)) {
+        img.shrinkMemory(false);
+        return false;
+      }
+  return true;
+}
+
 bool cutLayerWithMask(CLayerData& ld, CMaskData& mask, int32_t mode) {
   if (!mask.hasMask() || (mode != 0 && mode != 1) || !ld.imageTC) return false;
   sRect r;
   if (!maskRectInImage(ld, mask.getMaskRect64(), r)) return false;
+  // Memory first: a cut that stopped at a block it could not have would leave the rest of
+  // the selection uncut.
+  if (!holdBlocksToCut(ld, mask)) throw std::bad_alloc();
   CBlockVCH& m = *mask.Image();
   const TPoint mvp = mask.viewPosition();
   for (int32_t y = r.y0; y < r.y1; ++y)
     for (int32_t x = r.x0; x < r.x1; ++x) {
       const uint32_t v = maskAt(m, mvp, ld.ViewPos, x, y);
-      if (v == 0) continue;
+      // A transparent pixel stays so (both forms scale the alpha), and its block may have no memory.
+      if (v == 0 || (ld.imageTC->getColor(x, y) >> 24) == 0) continue;
       sBGRA* p = ld.imageTC->seekPixel(x, y);
-      if (!p) return false;
+      if (!p) throw std::bad_alloc();  // held above
       const uint32_t a = p->A;
       if (v == 255) {
         p->A = 0;
@@ -955,9 +976,9 @@ bool maskLayerAlpha(CLayerData& ld, CMaskData& mask) {
   for (int32_t y = r.y0; y < r.y1; ++y)
     for (int32_t x = r.x0; x < r.x1; ++x) {
       const uint32_t v = maskAt(m, mvp, ld.ViewPos, x, y);
-      if (v == 255) continue;
+      if (v == 255 || (img.getColor(x, y) >> 24) == 0) continue;
       sBGRA* p = img.seekPixel(x, y);
-      if (!p) return false;
+      if (!p) throw std::bad_alloc();
       p->A = uint8_t((uint64_t(v) * p->A * 32897u) >> 23);
     }
   ld.updatePreview();
@@ -965,13 +986,21 @@ bool maskLayerAlpha(CLayerData& ld, CMaskData& mask) {
 }
 
 std::unique_ptr<CLayerData> makeLayerCopyInSelection(CLayerData& ld, CMaskData& mask) {
+  // A block or level of the copy left out for want of memory would show pixels the
+  // selection does not hold, or miss some it does: no copy then.
+  const CShortfallWatch watch;
   auto nl = std::make_unique<CLayerData>(ld.index, false);
   if (!nl->createLayer(ld)) return nullptr;
   nl->freeUndo();
-  maskLayerAlpha(*nl, mask);
+  try {
+    maskLayerAlpha(*nl, mask);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   nl->imageTC->shrinkMemory(false);
   nl->updateMipmapCaches(true);
   nl->updatePreview();
+  if (watch.seen()) return nullptr;
   return nl;
 }
 

@@ -134,8 +134,14 @@ void zoomPlainEntry(CLayerData& src, CLayerData& dst, sSize np, float sx, float 
 void installLayerImage(CLayerData& ld, CBlockVMTC& img);
 
 // ---- splitting along a selection ----
+// None when memory ran out on the way.
 std::unique_ptr<CLayerData> makeLayerCopyInSelection(CLayerData& ld, CMaskData& mask);
+// Gives memory to every block of ld that a cut by mask writes; false, those blocks given back,
+// when one cannot have it (the pixels unchanged).
+bool holdBlocksToCut(CLayerData& ld, CMaskData& mask);
+// Throws std::bad_alloc, the layer unchanged, when a block it writes finds no memory.
 bool cutLayerWithMask(CLayerData& ld, CMaskData& mask, int32_t mode);
+// Throws std::bad_alloc, the layer in part changed, when a block it writes finds no memory.
 bool maskLayerAlpha(CLayerData& ld, CMaskData& mask);
 
 // The old paper's origin in the new paper for a placement (pgType); (0, 0) for an unknown one.

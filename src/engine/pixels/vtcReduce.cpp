@@ -124,6 +124,15 @@ bool byteImageToAlpha(const SByteImage& grid, CBlockVMTC& img, const sPos& pos) 
 
 bool swapAlphaWithByteImage(SByteImage& grid, CBlockVMTC& img) {
   if (!grid.data || grid.width != img.Width() || grid.height != img.Height()) return false;
+  // Every block's memory first: a block skipped part-way would leave both halves mixed.
+  const int32_t unit = img.BlockUnitSize();
+  if (unit <= 0) return false;
+  for (int32_t y = 0; y < grid.height; y += unit)
+    for (int32_t x = 0; x < grid.width; x += unit)
+      if (!img.seekPixelNC(x, y)) {
+        img.shrinkMemory(false);
+        return false;
+      }
   for (int32_t y = 0; y < grid.height; ++y) {
     uint8_t* row = grid.data + int64_t(y) * grid.width;
     for (int32_t x = 0; x < grid.width; ++x)

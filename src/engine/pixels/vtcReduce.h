@@ -22,7 +22,7 @@ bool alphaToByteImage(SByteImage& grid, CBlockVMTC& img, psBox box);
 // blocks that came out uniform are given back.
 bool byteImageToAlpha(const SByteImage& grid, CBlockVMTC& img, const sPos& pos);
 // Exchanges every alpha byte with the grid byte at the same place; the grid must have
-// the store's size. Twice restores both.
+// the store's size. Twice restores both. False, both unchanged, when a block finds no memory.
 bool swapAlphaWithByteImage(SByteImage& grid, CBlockVMTC& img);
 
 // ---- reductions ----

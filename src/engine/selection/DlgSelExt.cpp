@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "pixels/PixelMemory.h"
 #include "pixels/mask2.h"
 #include "platform/DebugOut.h"
 
@@ -81,6 +82,7 @@ bool growShrinkRows(const uint8_t* src, int32_t w, int32_t h, int32_t n, bool gr
   try {
     grow ? growShrinkCore<MaxOp>(src, w, h, n, out) : growShrinkCore<MinOp>(src, w, h, n, out);
   } catch (const std::bad_alloc&) {
+    pixmem::noteFlatShortfall();  // so that the command can tell why it failed
     return false;
   }
   return true;
@@ -106,6 +108,7 @@ bool growOrShrink(TChannel& dest, CMaskData* mask, int32_t count, TPoint& viewPo
     S.assign(size_t(bw) * size_t(bh), 0);
     R.assign(S.size(), 0);
   } catch (const std::bad_alloc&) {
+    pixmem::noteFlatShortfall();
     return false;
   }
   // S: the mask's pixels of B, 0 where B leaves the image.

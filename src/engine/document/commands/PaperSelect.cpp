@@ -12,6 +12,7 @@
 #include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionListUnits.h"
 #include "document/units/SelectionSourceUnits.h"
+#include "pixels/ShortfallWatch.h"
 #include "platform/Texts.h"
 #include "selection/DlgSelExt.h"
 #include "selection/SelectMng.h"
@@ -302,10 +303,13 @@ bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool 
   if (md->getMaskEnbRect(before)) FLastUpdateRect = before;
   const int32_t layer = std::max(ActiveLayer(), 0);
   return guardCommand([&] {
+    const CShortfallWatch watch;
     TChannel ch;
     TPoint vp{};
     const bool made =
         grow ? calcSelectionGrow(ch, md, count, vp, shape) : calcSelectionShrink(ch, md, count, vp, shape);
+    // Refused for want of memory, it says so.
+    if (!made) watch.throwIfSeen();
     if (!made) return false;
     const bool ok = replaceMaskCommand(
         layer, midx, undo, record,
@@ -321,12 +325,12 @@ bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool 
 
 bool TPaper::eventSelectExpand(int32_t AMaskIndex, int32_t AExpandCount, int32_t AShape, bool AUndo) {
   SDocFacets d = facets();
-  return CSelectGrowUnit{AMaskIndex, AExpandCount, AShape, true}.run(d, AUndo);
+  return guardCommand([&] { return CSelectGrowUnit{AMaskIndex, AExpandCount, AShape, true}.run(d, AUndo); });
 }
 
 bool TPaper::eventSelectContract(int32_t AMaskIndex, int32_t AContractCount, int32_t AShape, bool AUndo) {
   SDocFacets d = facets();
-  return CSelectGrowUnit{AMaskIndex, AContractCount, AShape, false}.run(d, AUndo);
+  return guardCommand([&] { return CSelectGrowUnit{AMaskIndex, AContractCount, AShape, false}.run(d, AUndo); });
 }
 
 // ---------------------------------------------------------------- more of the list's commands

@@ -2,6 +2,7 @@
 // that holds the area is set up here, the move itself is its command unit's
 // (document/units/AreaMoveUnits.cpp).
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "document/Paper.h"
@@ -17,8 +18,14 @@ void TPaper::endMoveSplitter() {
 
 void TPaper::startMoveLayerSelectArea(bool ACopy) {
   endMoveSplitter();
-  FSelectSplitter = new TSelectMove(FLayerBindVersion);
-  FSelectSplitter->setParam(maskMngr ? maskMngr->getActiveMask() : nullptr, m_paperSize, ACopy);
+  // Short of memory the drag does not begin (no splitter, with a word): nothing has moved
+  // or been recorded yet.
+  guardCommand([&] {
+    auto s = std::make_unique<TSelectMove>(FLayerBindVersion);
+    s->setParam(maskMngr ? maskMngr->getActiveMask() : nullptr, m_paperSize, ACopy);
+    FSelectSplitter = s.release();
+    return true;
+  });
 }
 
 void TPaper::mouseHoldMoveLayerSelectArea(int32_t AOffsetX, int32_t AOffsetY) {
@@ -36,8 +43,13 @@ bool TPaper::eventLayerMoveSelectArea(TFlowImage* AFlowImage, int32_t ALayerInde
   bool noted = false;
   if (!AUndo || !FSelectSplitter) {
     endMoveSplitter();
-    FSelectSplitter = new TSelectMove(FLayerBindVersion);
-    FSelectSplitter->setParam(sel, m_paperSize, ACopy);
+    const bool made = guardCommand([&] {
+      auto s = std::make_unique<TSelectMove>(FLayerBindVersion);
+      s->setParam(sel, m_paperSize, ACopy);
+      FSelectSplitter = s.release();
+      return true;
+    });
+    if (!made) return false;
     FSelectSplitter->addOffset(AOffsetX, AOffsetY);
     R0 = FSelectSplitter->FEnbRect;
     noted = true;

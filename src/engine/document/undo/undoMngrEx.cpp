@@ -1,8 +1,10 @@
 #include "document/undo/undoMngrEx.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
+#include "pixels/ShortfallWatch.h"
 #include "pixels/vclUtil.h"
 #include "pixels/vtcReduce.h"
 #include "platform/Notice.h"
@@ -12,6 +14,8 @@
 namespace zv {
 
 const char* const kUndoFailedText = "Undo failed\rAll history will be cleared";
+// The document's word for a command refused short of memory (defined with the document).
+extern const char* const kErrMemText;
 
 CUndoMngrEx::CUndoMngrEx(IUndoPaperHost* pp, IUndoLayerHost* obj, int32_t undo, int32_t redo, int32_t ext)
     : CUndoMngr(undo, redo), ownerPaper(pp), ownerObj(obj), autoExtCnt(ext) {
@@ -352,32 +356,56 @@ bool CUndoMngrEx::apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box) {
   }
 }
 
+namespace {
+
+// Gives memory to every block of img that an alpha record puts its bytes into; false when
+// one cannot have it.
+bool holdAlphaBlocks(CBlockVMTC& img, const CUndoData& rec) {
+  const int32_t unit = img.BlockUnitSize();
+  if (unit <= 0) return false;
+  const int64_t x0 = std::max<int64_t>(rec.pos.x, 0), y0 = std::max<int64_t>(rec.pos.y, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t(rec.pos.x) + rec.size.x, img.Width());
+  const int64_t y1 = std::min<int64_t>(int64_t(rec.pos.y) + rec.size.y, img.Height());
+  for (int64_t y = y0; y < y1; y = (y / unit + 1) * unit)
+    for (int64_t x = x0; x < x1; x = (x / unit + 1) * unit)
+      if (!img.seekPixelNC(int32_t(x), int32_t(y))) return false;
+  return true;
+}
+
+}  // namespace
+
 bool CUndoMngrEx::restoreAlpha(bool redo, IUndoLayer& layer, sBox& box) {
   std::unique_ptr<CUndoData> rec;
   if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
   rec->getBox(box);
   CBlockVMTC& img = *layer.undoImage(0);
+  // The record of the state now, room for it on the other list and memory for every block
+  // the alpha goes into, all had before the layer changes: short of any, the step is refused
+  // with its record back where it was (the list just gave it up: no memory needed).
   std::unique_ptr<CUndoData> now;
+  bool ready = false;
   try {
+    (redo ? undoList : redoList).reserveTop();
     now = std::make_unique<CUndoData>(rec->layerID);
     sBox capture = box;
-    if (!now->setAlpha(rec->layerID, img, capture, rec->cmdName)) now.reset();
+    ready = now->setAlpha(rec->layerID, img, capture, rec->cmdName) && holdAlphaBlocks(img, *rec);
   } catch (const std::bad_alloc&) {
-    now.reset();
+    ready = false;
   }
-  if (now) {
-    now->layerIdx = rec->layerIdx;
-    now->FUndoEditMode = rec->FUndoEditMode;
-    now->FRedoEditMode = rec->FRedoEditMode;
+  if (!ready) {
+    img.shrinkMemory(false);
+    (redo ? redoList : undoList).addTop(std::move(rec));
+    return false;
   }
+  now->layerIdx = rec->layerIdx;
+  now->FUndoEditMode = rec->FUndoEditMode;
+  now->FRedoEditMode = rec->FRedoEditMode;
   rec->doAlpha(img);
   rec.reset();
-  if (now) {
-    if (redo)
-      addUndoData(std::move(now));
-    else
-      addRedoData(std::move(now));
-  }
+  if (redo)
+    addUndoData(std::move(now));
+  else
+    addRedoData(std::move(now));
   return true;
 }
 
@@ -416,9 +444,19 @@ bool CUndoMngrEx::restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& 
   if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
   SUndoUnitTarget target{layer, ownerObj, ownerPaper, rec->layerIdx};
   rec->getBox(target.box);
+  // A unit that could not trade its state for want of memory left the document as it was:
+  // its record goes back where it was, so the step can be tried again (the list just gave it
+  // up, so taking it back needs no memory). One that found its document other than it
+  // expects never will, and is dropped.
+  const CShortfallWatch watch;
+  bool exchanged = false, shortOfMemory = false;
   try {
-    if (!rec->unit->exchange(target)) return false;
+    exchanged = rec->unit->exchange(target);
   } catch (const std::bad_alloc&) {
+    shortOfMemory = true;
+  }
+  if (!exchanged) {
+    if (shortOfMemory || watch.seen()) (redo ? redoList : undoList).addTop(std::move(rec));
     return false;
   }
   rec->bNowRedo = !rec->bNowRedo;
@@ -455,8 +493,12 @@ bool undoStepThroughLayers(CUndoMngrEx& um, IUndoLayerHost& layers, bool redo, i
   }
   sBox box{0, 0, 0, 0};
   const bool ok = redo ? um.popRedo(idx, layer, box) : um.popUndo(idx, layer, box);
+  CUndoData* still = nullptr;
   if (ok) {
     rect = {box.x, box.y, box.x + box.w, box.y + box.h};
+  } else if (redo ? um.getTopRedo(still) : um.getTopUndo(still); still == top) {
+    // Refused with the document as it was and the record kept: nothing to clear.
+    notice().showWarning(shownText(kErrMemText));
   } else if (!redo) {
     notice().showWarning(shownText(kUndoFailedText));
     um.cleanAll();

@@ -1,12 +1,16 @@
 #include "document/units/LayerMaskUnits.h"
 
+#include <new>
 #include <utility>
 
 #include "document/Paper.h"
 #include "document/layers/Layer.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "events/evntRecorder.h"
+#include "pixels/ShortfallWatch.h"
 #include "pixels/mask2Mngr.h"
+#include "platform/Notice.h"
+#include "platform/Texts.h"
 
 namespace zv {
 
@@ -42,15 +46,27 @@ bool recordMaskValue(CEventRecorder& rec, uint8_t code, uint16_t layer) {
 bool finishNewMask(SDocFacets& d, int32_t layer, CLayerData& ld, bool undo, bool recorded, udCmdName cn,
                    int32_t selection, std::unique_ptr<CMaskData>& taken, const SMaskSettings& bare) {
   if (undo && d.undo) {
-    auto u = std::make_unique<SLayerMaskSwapUndo>();
-    u->layerId = ld.uniqueID;
-    u->selection = selection;
-    u->bare = bare;
-    SLayerMaskSwapUndo* kept = u.get();
-    if (!d.undo->pushUnit(&ld, cn, std::move(u), emLayerImage, rectToBox(d.updateRect), emLayerMask)) {
+    auto takeBack = [&] {
       ld.DeleteLayerMask();
       bare.putInto(ld.readLayerMaskData());
       if (recorded) d.recorder->removeLastEvent();
+    };
+    SLayerMaskSwapUndo* kept = nullptr;
+    bool pushed = false;
+    try {
+      auto u = std::make_unique<SLayerMaskSwapUndo>();
+      u->layerId = ld.uniqueID;
+      u->selection = selection;
+      u->bare = bare;
+      kept = u.get();
+      pushed = d.undo->pushUnit(&ld, cn, std::move(u), emLayerImage, rectToBox(d.updateRect), emLayerMask);
+    } catch (...) {
+      // The record itself found no memory: the mask and its event go as when it is refused.
+      takeBack();
+      throw;
+    }
+    if (!pushed) {
+      takeBack();
       return false;
     }
     kept->selectionHeld = std::move(taken);
@@ -64,8 +80,10 @@ bool finishNewMask(SDocFacets& d, int32_t layer, CLayerData& ld, bool undo, bool
 // the event back and leaves the layer without the new mask.
 template <class Make>
 bool withPacketFirst(SDocFacets& d, bool recorded, CLayerData& ld, const SMaskSettings& bare, Make make) {
+  // A mask whose blocks or levels were left out for want of memory would stand with holes.
+  const CShortfallWatch watch;
   try {
-    if (make()) return true;
+    if (make() && !watch.seen()) return true;
   } catch (...) {
     ld.DeleteLayerMask();
     bare.putInto(ld.readLayerMaskData());
@@ -75,6 +93,8 @@ bool withPacketFirst(SDocFacets& d, bool recorded, CLayerData& ld, const SMaskSe
   ld.DeleteLayerMask();
   bare.putInto(ld.readLayerMaskData());
   if (recorded) d.recorder->removeLastEvent();
+  if (watch.seen()) throw std::bad_alloc();
+  notice().showWarning(shownText(kLayerCommandFailedText));
   return false;
 }
 
@@ -188,6 +208,10 @@ bool CLayerMaskFromSelectionUnit::run(SDocFacets& d, bool undo) const {
   CLayerData* ld = d.layers.getLayer(layer);
   if (undo && ld->HasLayerMask()) return false;
   d.updateRect = maskCmdRect(*ld);
+  // What stands in the selection's slot once it is taken, had before anything changes: once
+  // the mask and its event stand, taking the selection must not fail.
+  auto emptied = std::make_unique<CMaskData>(selection);
+  emptied->setCaption(masks->getMask(selection)->Caption());
   const bool rc = undo && d.recorder;
   if (rc && !recordMaskPacket(*d.recorder, kCode, uint16_t(layer), uint16_t(selection), type)) return false;
   const SMaskSettings bare = SMaskSettings::of(ld->readLayerMaskData());
@@ -195,9 +219,15 @@ bool CLayerMaskFromSelectionUnit::run(SDocFacets& d, bool undo) const {
         return ld->CreateLayerMask(*masks->getMask(selection), TLayerMaskCreateType(type));
       }))
     return false;
-  CMaskMngr::Mask taken;
-  masks->deleteMask(selection, taken);
-  if (!finishNewMask(d, layer, *ld, undo, rc, udcnComplexAddLayerMaskFromSelection, selection, taken, bare)) {
+  CMaskMngr::Mask taken = masks->replaceAt(selection, std::move(emptied));
+  bool finished = false;
+  try {
+    finished = finishNewMask(d, layer, *ld, undo, rc, udcnComplexAddLayerMaskFromSelection, selection, taken, bare);
+  } catch (...) {
+    masks->replaceAt(selection, std::move(taken));
+    throw;
+  }
+  if (!finished) {
     masks->replaceAt(selection, std::move(taken));
     return false;
   }
@@ -258,16 +288,26 @@ bool CLayerMaskMergeUnit::run(SDocFacets& d, bool undo) const {
   if (!d.paper.isIndexValid(layer)) return false;
   CLayerData* ld = d.layers.getLayer(layer);
   if (ld->layerType() != ltRaster || !ld->HasLayerMask()) return false;
+  // A merged layer with a block or level left out for want of memory would stand with holes.
+  const CShortfallWatch watch;
   auto nl = std::make_unique<CLayerData>(ld->index, false);
-  if (!nl->CreateLayerApplyMask(*ld)) return false;
-  nl->updateMipmapCaches(true);
-  nl->updatePreview();
+  const bool made = nl->CreateLayerApplyMask(*ld);
+  if (made) {
+    nl->updateMipmapCaches(true);
+    nl->updatePreview();
+  }
+  if (watch.seen()) throw std::bad_alloc();
+  if (!made) {
+    notice().showWarning(shownText(kLayerCommandFailedText));
+    return false;
+  }
+  // The record is had before the event and the change: once they stand, nothing may throw.
+  auto u = undo && d.undo ? std::make_unique<SLayerReplacedUndo>() : nullptr;
   const bool rc = undo && d.recorder;
   if (rc && !recordMaskValue(*d.recorder, kCode, uint16_t(layer))) return false;
   CLayerData* fresh = nl.get();
   std::unique_ptr<CLayerData> old = d.layers.replaceLayerData(layer, std::move(nl));
   if (undo && d.undo) {
-    auto u = std::make_unique<SLayerReplacedUndo>();
     u->layerId = fresh->uniqueID;
     SLayerReplacedUndo* kept = u.get();
     const sSize s = fresh->imageSize();

@@ -23,6 +23,7 @@
 #include "pixels/mask2.h"
 #include "pixels/mask2Mngr.h"
 #include "pixels/vtcReduce.h"
+#include "pixels/ShortfallWatch.h"
 #include "platform/Notice.h"
 #include "platform/Texts.h"
 
@@ -328,30 +329,67 @@ bool CLayerSelFlipUnit::run(SDocFacets& d, bool undo) const {
         ld->imageTC->shrinkMemory(false);
         throw std::bad_alloc();
       }
+  // The pixels as they were, to put back should the reduced levels find no memory once the
+  // event and the record stand.
+  TMTC was(box.w, box.h);
+  if (!was.isEnable()) {
+    ld->imageTC->shrinkMemory(false);
+    throw std::bad_alloc();
+  }
+  for (int32_t y = 0; y < box.h; ++y)
+    for (int32_t x = 0; x < box.w; ++x)
+      *was.pixel(x, y) = sBGRA::fromU32(ld->imageTC->getColor(box.x + x, box.y + y));
   const int32_t recordedMask = mask < 0 ? masks->getCurIndex() : mask;
   static const uint8_t codes[4] = {kLayerSelFlipH, kLayerSelFlipV, kLayerSelInvert, kLayerSelRotate180};
+  bool recorded = false, pushed = false;
   if (undo && !d.recordAndPush(
                   [&] {
-                    return writeLayerPacket(d, codes[cn - udcnCmdFlipLR],
-                                            SEvLayerData{uint16_t(layer), uint16_t(recordedMask),
-                                                         noprt ? 1u : 0u, 0u});
+                    return recorded = writeLayerPacket(d, codes[cn - udcnCmdFlipLR],
+                                                       SEvLayerData{uint16_t(layer), uint16_t(recordedMask),
+                                                                    noprt ? 1u : 0u, 0u});
                   },
-                  [&] { return !undoKept(d) || d.paper.undoStockPart(layer, &box, udcnImageBox); },
+                  [&] {
+                    if (!undoKept(d)) return true;
+                    return pushed = d.paper.undoStockPart(layer, &box, udcnImageBox);
+                  },
                   [&] { ld->imageTC->shrinkMemory(false); }))
     return false;
   // Written back through the selection: colour by the mask's weight, alpha as noprt says.
-  for (int32_t y = 0; y < box.h; ++y)
-    for (int32_t x = 0; x < box.w; ++x) {
-      const int32_t m = weight(x, y);
-      if (m <= 0) continue;
-      sBGRA* p = ld->imageTC->seekPixel(box.x + x, box.y + y);
-      const sBGRA s = *work.pixel(x, y);
-      blendPixel(p, s.u32(), uint8_t(m));
-      if (noprt) p->A = mul255(uint32_t(m), s.A);
-    }
-  ld->imageTC->shrinkMemory(false);
+  auto writeBack = [&](bool back) {
+    for (int32_t y = 0; y < box.h; ++y)
+      for (int32_t x = 0; x < box.w; ++x) {
+        const int32_t m = weight(x, y);
+        if (m <= 0) continue;
+        sBGRA* p = ld->imageTC->seekPixel(box.x + x, box.y + y);  // held above
+        if (back) {
+          *p = *was.pixel(x, y);
+          continue;
+        }
+        const sBGRA s = *work.pixel(x, y);
+        blendPixel(p, s.u32(), uint8_t(m));
+        if (noprt) p->A = mul255(uint32_t(m), s.A);
+      }
+  };
+  writeBack(false);
+  const CShortfallWatch watch;
   ld->updateMipmapCaches(boxToRect(box), true);
   ld->updatePreview();
+  if (watch.seen()) {
+    // Levels short of the new picture: the layer as it was, then its record and event taken
+    // back with the steps to redo that the record ended.
+    writeBack(true);
+    ld->imageTC->shrinkMemory(false);
+    ld->updateMipmapCaches(boxToRect(box), true);
+    ld->updatePreview();
+    if (pushed) {
+      std::unique_ptr<CUndoData> rec;
+      d.undo->takeUndoData(rec);
+      d.undo->restoreCutRedo();
+    }
+    if (recorded) d.takeBackEvent();
+    throw std::bad_alloc();
+  }
+  ld->imageTC->shrinkMemory(false);
   // The flow holds the layer at its own origin: the box stays in layer coordinates.
   d.paper.RefreshFlow(flow, layer, boxToRect(box), false);
   return true;
@@ -449,6 +487,8 @@ bool CLayerCutUnit::run(SDocFacets& d, bool undo) const {
   if (!intersectRect(r, lr)) return false;
   d.updateRect = r;
   const sBox box{r.x0 + ld->ViewPos.x, r.y0 + ld->ViewPos.y, r.x1 - r.x0, r.y1 - r.y0};
+  // Memory before the event: a cut short of a block would stand with part of the selection uncut.
+  if (!holdBlocksToCut(*ld, *md)) throw std::bad_alloc();
   if (undo && !d.recordAndPush(
                   [&] { return writeLayerPacket(d, kCode, SEvIndexPair{uint16_t(layer), uint16_t(m)}); },
                   [&] { return !undoKept(d) || d.paper.undoStockPart(layer, &box, udcnAlphaFill); },

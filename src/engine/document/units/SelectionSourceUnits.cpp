@@ -11,6 +11,7 @@
 #include "document/PaperGeometry.h"
 #include "document/units/SelectionListUnits.h"
 #include "events/evntRecorder.h"
+#include "pixels/ShortfallWatch.h"
 #include "pixels/mask2Mngr.h"
 #include "pixels/vtcReduce.h"
 #include "platform/Texts.h"
@@ -50,9 +51,27 @@ SLayerSplitUndo::~SLayerSplitUndo() {
 bool SLayerSplitUndo::exchange(SUndoUnitTarget& t) {
   CLayerMngr* L = splitLayerList(t);
   if (!L || L->findLayer(sourceId) < 0) return false;
+  CLayerData* src = L->getLayer(L->findLayer(sourceId));
+  CBlockVMTC* img = src->GetImage(0);
+  const bool swapAlpha =
+      alpha.data && img && src->imageSize().x == alpha.width && src->imageSize().y == alpha.height;
+  // The source's blocks get their memory before the list changes: the alpha trade below
+  // then cannot stop part-way.
+  if (swapAlpha) {
+    const int32_t unit = img->BlockUnitSize();
+    for (int32_t y = 0; unit > 0 && y < alpha.height; y += unit)
+      for (int32_t x = 0; x < alpha.width; x += unit)
+        if (!img->seekPixelNC(x, y)) {
+          img->shrinkMemory(false);
+          return false;
+        }
+  }
   if (!held) {
     const int32_t a = L->findLayer(addedId);
-    if (a < 0) return false;
+    if (a < 0) {
+      if (swapAlpha) img->shrinkMemory(false);
+      return false;
+    }
     held = L->removeAt(a);
     L->chkCurIndex();
     L->renumberIndex();
@@ -60,16 +79,17 @@ bool SLayerSplitUndo::exchange(SUndoUnitTarget& t) {
   } else {
     CLayerData* added = held.get();
     const int32_t at = L->insertAt(addedAt, added);
-    if (at < 0) return false;
+    if (at < 0) {
+      if (swapAlpha) img->shrinkMemory(false);
+      return false;
+    }
     (void)held.release();
     L->chkCurIndex();
     L->renumberIndex();
     t.activeIndex = at;
   }
-  CLayerData* src = L->getLayer(L->findLayer(sourceId));
-  if (alpha.data && src->GetImage(0)) {
-    if (src->imageSize().x == alpha.width && src->imageSize().y == alpha.height)
-      swapAlphaWithByteImage(alpha, *src->GetImage(0));
+  if (swapAlpha) swapAlphaWithByteImage(alpha, *img);
+  if (alpha.data && img) {
     src->updateMipmapCaches(true);
     src->updatePreview();
   }
@@ -372,9 +392,12 @@ bool CSelectSplitLayerUnit::run(SDocFacets& d, bool undo) const {
   // Short of memory before the part is in the list: the source as it was, the part freed.
   try {
     if (!copy) {
+      // Reduced levels the cut could not rebuild would show the source uncut.
+      const CShortfallWatch watch;
       cutLayerWithMask(*ld, *md, ver);
       ld->updateMipmapCaches(true);
       ld->updatePreview();
+      watch.throwIfSeen();
     }
     if (d.layers.insertAt(layer + 1, added) < 0) {
       restoreSource();
