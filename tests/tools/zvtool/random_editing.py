@@ -482,7 +482,10 @@ class Gen:
 # Default seeds whose sequences still fail for faults not mended on this line of work.
 # ZV_RANDOM_SEEDS or --seeds runs them all.
 OPEN = set()
-UNTARGETED = {"link"}
+# Verbs whose events name no layer: a link's bare pair of layers, and the ruler commands
+# (their packets carry the ruler's record instead of a target).
+UNTARGETED = {"link", "ruler-create", "ruler-remove", "ruler-duplicate", "ruler-move", "ruler-activate",
+              "ruler-visible", "ruler-dens", "ruler-parallel-angle", "ruler-radiant-move", "ruler-paste"}
 DEFAULT_SEEDS = "1:300"
 
 
@@ -520,8 +523,8 @@ class Runner:
         # cannot name until a later line records an event (its command names its layer):
         # until then the layers are compared without the active one. Refused lines and
         # settings (the pen, its colour) record nothing. A link's event is a bare pair of
-        # layers, written without the target record other commands put first: it names no
-        # active layer either.
+        # layers, written without the target record other commands put first, and a ruler's
+        # carries the ruler's record: they name no active layer either.
         since = None
         verb = None
         for l in out.decode().split("\n"):
