@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "document/Paper.h"
+#include "rulers/rulerTypeData.h"
 
 namespace zvtest {
 
@@ -162,6 +163,26 @@ inline uint64_t hashDoc(zv::TPaper& p, bool withActive = true) {
     H.put(m.Width());
     H.put(m.Height());
     H.putPixels<uint8_t>(m);
+  }
+  return H.h;
+}
+
+// The rulers apart from the layers (a command that leaves the rulers alone keeps the
+// document's fingerprint as it was): their order, the active one, and each one's kind,
+// density, visibility, title and type data as the file keeps it.
+inline uint64_t hashRulers(zv::TPaper& p) {
+  Hasher H;
+  H.put(p.getRulerCount());
+  H.put(p.getActiveRulerIndex());
+  for (int32_t i = 0; i < p.getRulerCount(); ++i) {
+    const zv::TRulerData& r = *p.getRulerData(i);
+    H.put(r.rulerType());
+    H.put(r.dens());
+    H.put(r.visible());
+    H.add(r.title().data(), r.title().size() * sizeof(char16_t));
+    const std::vector<uint8_t> data = zv::rulerKindTypeData(r);
+    H.put(data.size());
+    H.add(data.data(), data.size());
   }
   return H.h;
 }

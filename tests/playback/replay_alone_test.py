@@ -47,6 +47,9 @@ CASES = {
     "layerzoom 2": ([], ["layerzoom 1 70 50 2"]),
     **{"canvas " + k: ([], ["canvas " + k]) for k in ("fliplr", "fliptb", "rot180", "nega", "visfliplr",
                                                     "visfliptb", "visrot180", "visnega", "rotr", "rotl")},
+    # The turns that take the rulers along, and the masks and selections too.
+    **{"canvas " + k: (["mask 1 reveal"] + SEL, ["canvas " + k])
+       for k in ("rotr-ruler", "rotl-ruler", "rotr-all", "rotl-all")},
     "resize": ([], ["resize 80 60 4"]),
     **{"resolution " + k: ([], ["resolution 50 40 " + k]) for k in ("old", "hq", "hq2")},
     "resolution": ([], ["resolution 90 70"]),
@@ -119,6 +122,7 @@ CASES = {
     "layers-delete": (FOUR, ["layers-delete 1 2"]),
     "layers-duplicate": (FOUR, ["layers-duplicate 1 2"]),
     **{"layers-" + k: (FOUR, ["layers-%s 1 2" % k]) for k in ("mirror", "flip", "turn90", "turn180", "turn270")},
+    **{"layers-%s-in" % k: (FOUR + SEL, ["layers-%s-in 0 1 2" % k]) for k in ("mirror", "flip")},
     "merge-down": ([], ["merge-down 1"]),
     "merge-visible": (FOUR, ["merge-visible 1"]),
     "merge-visible fill": (FOUR, ["merge-visible 1 fill"]),
@@ -209,8 +213,6 @@ NOT_COMMANDS = {"hash", "ruler-list", "rulers-initial", "layer-active", "layers-
 # Replayed only within replay_test's "props" session: none of the short documents tried
 # here (a layer turned, moved or shifted past the paper) made it cut anything.
 NOT_ALONE = {"cut-outside"}
-# What these change (a parallel ruler's angle, a radial ruler's centre) is not printed.
-UNSEEN = {"ruler-parallel-angle", "ruler-radiant-move"}
 
 
 def last(out, prefix):
@@ -218,7 +220,8 @@ def last(out, prefix):
 
 
 def rulers(out):
-    return [l for l in out.decode().splitlines() if l.startswith("ruler ")]
+    """The ruler list and the rulers' fingerprint (which holds each one's shape)."""
+    return [l for l in out.decode().splitlines() if l.startswith("ruler ")] + [last(out, "rulers ")]
 
 
 class EachCommandAlone(unittest.TestCase):
@@ -258,7 +261,7 @@ class EachCommandAlone(unittest.TestCase):
                 # Some commands change only what the fingerprint leaves out (a text
                 # layer's place): the picture tells then.
                 self.assertTrue(last(before, "hash ") != last(out, "hash ") or rulers(before) != rulers(out) or
-                                old != live or name in UNSEEN, "the command changed nothing")
+                                old != live, "the command changed nothing")
                 _, rep, _ = zvtool("replay", self.p("live.ze6"), self.p("replay.bmp"))
                 with open(self.p("replay.bmp"), "rb") as f:
                     self.assertEqual(f.read(), live, "picture")

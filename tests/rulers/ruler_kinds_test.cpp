@@ -89,6 +89,20 @@ TEST(ParallelRuler, ZeroSpaceFromFileDrawsNothingAndReadClamps) {
   EXPECT_EQ(r.readTypeData(rec, 9), 9);
 }
 
+// The file keeps the angle as it was set: an angle past -pi..pi (which a recorded edit
+// may set) reads back unchanged, so a saved and reopened document saves the same bytes.
+TEST(ParallelRuler, TypeDataKeepsTheAngleItWasGiven) {
+  for (float a : {0.7f, -3.188f, 3.1416f, 6.0f, -10.0f}) {
+    TParallelData r;
+    r.setAngle(a, false);
+    const std::vector<uint8_t> bytes = r.writeTypeData();
+    TParallelData back;
+    ASSERT_EQ(back.readTypeData(bytes.data(), bytes.size()), 0) << a;
+    EXPECT_EQ(back.FRulerData.angle, a);
+    EXPECT_EQ(back.writeTypeData(), bytes) << a;
+  }
+}
+
 TEST(ParallelRuler, SnapChoiceAndProjection) {
   TParallelData r;
   TPointF s{0, 0};

@@ -211,8 +211,9 @@ int32_t TParallelData::readTypeData(const uint8_t* p, size_t len) {
   d.snapWay = proWay1;
   if (len >= 14) d.snapWay = p[10] <= proWay3 ? TParallelRulerSnapWay(p[10]) : proWay1;
   d.space = clampSpace(d.space);
+  // The angle is kept as stored, not wrapped: an edit may set one past -pi..pi, and the
+  // document saved and opened again must hold what it held.
   if (!finiteF(d.angle)) d.angle = 0;
-  normalizeAngle(d.angle);
   FTmpRulerData = d;
   copyDataTmpToOrg();
   return 0;

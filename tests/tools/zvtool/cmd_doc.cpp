@@ -170,6 +170,7 @@ std::string reopenDiffers(TPaper& paper, const std::string& out) {
       back.makeMergedImage();
       if (!samePicture(paper.GetMergedImage(0), back.GetMergedImage(0))) why += " picture";
       if (zvtest::hashDoc(paper) != zvtest::hashDoc(back)) why += " hash";
+      if (zvtest::hashRulers(paper) != zvtest::hashRulers(back)) why += " rulers";
       if (TStatus st = SaveDocumentFileStatus(second, back, defaultSaveFlags(back, true)))
         why += " resave failed (err=" + std::to_string(st) + ")";
       else if (readAll(first) != readAll(second))

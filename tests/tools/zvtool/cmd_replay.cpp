@@ -1,7 +1,7 @@
 // zvtool replay IN.ze6 OUT.bmp [--steps N] [--paced] [--stats] [--record OUT.ze6]
 // Plays a recording into a new document and writes merged level 0 as a BMP, then prints
 // the layer list, the rulers (as the doc script's `ruler-list`) and the document's
-// fingerprint ("hash H" and "content C", as the doc script's `hash`).
+// fingerprint ("hash H", "content C" and "rulers R", as the doc script's `hash`).
 //   --paced   strokes replay one point per step (as with a window's event wait)
 //   --steps N paced, and stops after N steps (the data is cut behind the events played)
 //   --stats   prints the steps and every played operation's event code with its count
@@ -105,6 +105,7 @@ int run(int argc, char** argv) {
   }
   std::printf("hash %016llx\ncontent %016llx\n", static_cast<unsigned long long>(zvtest::hashDoc(paper)),
               static_cast<unsigned long long>(zvtest::hashDoc(paper, false)));
+  std::printf("rulers %016llx\n", static_cast<unsigned long long>(zvtest::hashRulers(paper)));
   TTC* merged = paper.GetMergedImage(0);
   if (!merged) return ST_OUT_OF_MEMORY;
   if (TStatus ws = saveBitmap32Status(*merged, out, 72)) {

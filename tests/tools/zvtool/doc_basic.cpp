@@ -23,6 +23,7 @@
 //   layerrotate IDX DEG [2]     free rotation (2: the second form)
 //   layerzoom IDX W H [2]       scaling (2: the second form)
 //   canvas fliplr|fliptb|rot180|nega|visfliplr|visfliptb|visrot180|visnega|rotr|rotl
+//          rotr-ruler|rotl-ruler (the rulers turn too) | rotr-all|rotl-all (rulers and masks too)
 //   resize W H PLACE            canvas size, PLACE 0..8
 //   resolution W H [old|hq|hq2|hq3|hq3text]
 //                               resample the whole document (hq2 by default; hq3text: the
@@ -31,7 +32,7 @@
 //   papercolor RRGGBB
 //   group IDX in|out|1|0        the older layer groups (1 is in, 0 out)
 //   hash                        prints "hash H": the document's fingerprint, and "content C":
-//                               the same without the active layer
+//                               the same without the active layer, and "rulers R": the rulers' own
 //   tone PERCENT|off            the pen's screen tone switch, on with a new round-dot
 //                               tone of that coverage as the tool window's current tone
 #include <cmath>
@@ -300,6 +301,9 @@ Result canvas(Context& c, const Args& a, std::string& why) {
     if (op == o.name)
       return done(o.all ? c.paper.eventAllLayerCmd(f, o.cn, true) : c.paper.eventVisLayerCmd(f, o.cn, true));
   if (op == "rotr" || op == "rotl") return done(c.paper.EventEditRotate(f, op == "rotr", true));
+  if (op == "rotr-ruler" || op == "rotl-ruler")
+    return done(c.paper.EventEditRotateWithRuler(f, op == "rotr-ruler", true));
+  if (op == "rotr-all" || op == "rotl-all") return done(c.paper.EventEditRotateAll(f, op == "rotr-all", true));
   return why = "unknown operation '" + op + "'", kBadLine;
 }
 
@@ -348,6 +352,7 @@ Result group(Context& c, const Args& a, std::string& why) {
 Result hash(Context& c, const Args&, std::string&) {
   std::printf("hash %016llx\ncontent %016llx\n", static_cast<unsigned long long>(zvtest::hashDoc(c.paper)),
               static_cast<unsigned long long>(zvtest::hashDoc(c.paper, false)));
+  std::printf("rulers %016llx\n", static_cast<unsigned long long>(zvtest::hashRulers(c.paper)));
   return kDone;
 }
 
@@ -363,7 +368,9 @@ ZVDOC_LINE(opacity, "opacity", "IDX N", opacity);
 ZVDOC_LINE(layer, "layer", "IDX fliplr|fliptb|rot180|nega|rot90r|rot90l", layer);
 ZVDOC_LINE(layerrotate, "layerrotate", "IDX DEG [2]", layerRotate);
 ZVDOC_LINE(layerzoom, "layerzoom", "IDX W H [2]", layerZoom);
-ZVDOC_LINE(canvas, "canvas", "fliplr|fliptb|rot180|nega|visfliplr|visfliptb|visrot180|visnega|rotr|rotl",
+ZVDOC_LINE(canvas, "canvas",
+           "fliplr|fliptb|rot180|nega|visfliplr|visfliptb|visrot180|visnega|rotr|rotl|rotr-ruler|rotl-ruler|"
+           "rotr-all|rotl-all",
            canvas);
 ZVDOC_LINE(resize, "resize", "W H PLACE", resize);
 ZVDOC_LINE(resolution, "resolution", "W H [old|hq|hq2|hq3|hq3text]", resolution);

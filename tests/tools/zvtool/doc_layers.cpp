@@ -13,6 +13,7 @@
 //   layers-insert DST I... | layers-drop DST I... | layers-delete I... | layers-duplicate I...
 //   layers-move DX DY I...
 //   layers-mirror I... | layers-flip I... | layers-turn90 I... | layers-turn180 I... | layers-turn270 I...
+//   layers-mirror-in MASK I... | layers-flip-in MASK I...   the mirrors inside selection MASK
 //   merge-down IDX | merge-visible VERSION(hex) [fill]
 //   area-drag [copy] DX DY [DX DY...]   drags the selected area of the layers that move with
 //                                       the active one, one mouse-up per pair, as one step
@@ -183,6 +184,15 @@ Result listed(Context& c, const Args& a, std::string& why) {
   }
 }
 
+// The mirrors inside a selection: pixels outside it stay.
+template <bool Vertical>
+Result flippedInside(Context& c, const Args& a, std::string& why) {
+  int32_t m;
+  std::vector<int32_t> l;
+  if (!argInt(a, 0, 0, 65535, m, why) || !indexList(a, 1, l, why)) return kBadLine;
+  return done(c.paper.flipInsideSelection(l, m, Vertical, false, true));
+}
+
 Result mergeVisible(Context& c, const Args& a, std::string& why) {
   if (a.empty() || a.size() > 2 || (a.size() == 2 && a[1] != "fill")) {
     why = "VERSION [fill]";
@@ -288,6 +298,8 @@ ZVDOC_LINE(layers_flip, "layers-flip", "I...", listed<6>);
 ZVDOC_LINE(layers_turn90, "layers-turn90", "I...", listed<7>);
 ZVDOC_LINE(layers_turn180, "layers-turn180", "I...", listed<8>);
 ZVDOC_LINE(layers_turn270, "layers-turn270", "I...", listed<9>);
+ZVDOC_LINE(layers_mirror_in, "layers-mirror-in", "MASK I...", flippedInside<false>);
+ZVDOC_LINE(layers_flip_in, "layers-flip-in", "MASK I...", flippedInside<true>);
 ZVDOC_LINE(merge_down, "merge-down", "IDX", oneIndex<doMergeDown>);
 ZVDOC_LINE(merge_visible, "merge-visible", "VERSION [fill]", mergeVisible);
 ZVDOC_LINE(bind_below, "bind-below", "IDX VERSION [own]", bindBelow);

@@ -126,6 +126,24 @@ class RecordedScripts(unittest.TestCase):
             _, out, _ = self.doc(head + "pen2 mode=%d" % mode + pen + strokes + "undo\nundo\nhash\n", record=False)
             self.assertEqual([ln for ln in out.decode().splitlines() if ln.startswith("hash ")][-1], live[0], mode)
 
+    def test_pasted_layers_replay_and_reopen_to_the_live_document(self):
+        # A layer whose transparent pixels carry a colour (red under alpha 0), with a green
+        # square or nothing visible in it, pasted as another document's layer in a few
+        # blend modes (each clears a layer to a colour of its own): live, replayed and
+        # saved then opened, the document is the same.
+        for mode in (0, 1, 2, 9):
+            for visible in ("layer-fill 1 00FF00 10 8 6 5\n", ""):
+                name = "mode %d, %s" % (mode, "a square" if visible else "nothing visible")
+                _, out, _ = self.doc("paper 48 32\npaste 40 30 00FF0000\n" + visible + "mode 1 %d\nhash\n" % mode +
+                                     "drop-layers 1\nhash\nreopen\n")
+                live = [ln for ln in out.decode().splitlines() if ln.startswith("hash ")]
+                self.assertNotIn(b"refused", out, name)
+                self.assertNotEqual(live[0], live[1], name)
+                self.assertIn(b"reopen same", out, name)
+                _, rep, _ = zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+                self.assertEqual([ln for ln in rep.decode().splitlines() if ln.startswith("hash ")][-1], live[1],
+                                 name)
+
     def hashes(self, script):
         """The document's hash live (from the script's last `hash` line) and replayed."""
         _, out, _ = self.doc(script)

@@ -1,13 +1,16 @@
 """Random editing sequences: strokes of the sixth generation and of the classic pen (with
 the pen's colour and screen tone changed at any moment), fills, gradients, layers and
-sets, text layers, selections, masks, dither, filters, free transforms and canvas turns,
-flips, sizes and resolutions (every form), strokes undone before the next pen, made
-from a seed. Each sequence runs live with a recording; the recording replays to the same
+sets, text layers, selections, masks, dither, filters, free transforms and canvas turns
+(of the layers alone, with the rulers, and of everything), flips, sizes and resolutions
+(every form), the chosen layers' commands (their mirrors inside a selection among them),
+selected areas dragged, ruler steps, strokes undone before the next pen, made from a
+seed. Each sequence runs live with a recording; the recording replays to the same
 merged picture and document fingerprint, the document saved, opened and saved again (now
 and then within the sequence and at its end) shows the same picture, fingerprint and
 bytes, and the live sequence undone to the bottom is the new paper again. A sample of the recordings also renders unattended
 (`zelvane -render`) to the live picture. A failing sequence is cut down to the shortest
-one that still fails, and that one is printed with its seed.
+one that still fails, and that one is printed with its seed. The rulers are compared
+by their own fingerprint, live against replayed and undone against the new paper's.
 
     random_editing.py [--shard I --shards N] [--seeds FIRST:COUNT] [--render-every K]
 
@@ -28,6 +31,8 @@ serve_commands()
 
 ZELVANE = os.environ.get("ZELVANE", "")
 W, H = 160, 120
+# The rulers a new paper has (the driver's paper, as the program's, gets the defaults).
+RULERS = 6
 MODES = ("new", "add", "sub", "and")
 
 
@@ -58,6 +63,7 @@ class Gen:
         self.filters = filters
         self.layers = 1
         self.active = 0
+        self.rulers = RULERS
         self.lines = []
 
     def idx(self):
@@ -262,8 +268,14 @@ class Gen:
         r = self.r
         rows = sorted(set(r.randrange(self.layers + 1) for _ in range(r.randint(1, 3))))
         listed = " ".join(map(str, rows))
-        k = r.randrange(9)
-        if k == 0:
+        k = r.randrange(10)
+        if k == 9:
+            # The mirrors inside a selection (mostly the current one, now and then a slot
+            # that may hold none); a selection is made first half the time.
+            if r.random() < 0.5:
+                self.select_area()
+            self.emit("layers-%s-in %d %s" % (r.choice(["mirror", "flip"]), r.choice([0, 0, 0, 1]), listed))
+        elif k == 0:
             self.emit("layers-insert %d %s" % (r.randrange(self.layers + 1), listed))
         elif k == 1:
             self.emit("layers-drop %d %s" % (r.randrange(self.layers + 1), listed))
@@ -366,7 +378,8 @@ class Gen:
             self.emit(("resolution %d %d %s" % (r.randint(W // 3, W * 3 // 2), r.randint(H // 3, H * 3 // 2), form)).strip())
         else:
             self.emit("canvas " + r.choice(["fliplr", "fliptb", "rot180", "nega", "rotr", "rotl",
-                                            "visfliplr", "visfliptb", "visrot180", "visnega"]))
+                                            "visfliplr", "visfliptb", "visrot180", "visnega",
+                                            "rotr-ruler", "rotl-ruler", "rotr-all", "rotl-all"]))
 
     def text(self):
         r = self.r
@@ -393,11 +406,60 @@ class Gen:
             self.emit("text-paste %d %d %d %s %d %s" % (x, y, size, self.colour(), r.randrange(256), words))
             self.layers += 1
 
+    def select_area(self):
+        (x0, y0), (x1, y1) = self.pt(), self.pt()
+        self.emit("select-%s %d %d %d %d %d %s" % (self.r.choice(["rect", "ellipse"]), self.idx(), x0, y0, x1, y1,
+                                                  self.r.choice(MODES)))
+
+    def area(self):
+        # The selected area of the layers that move with the active one dragged, one
+        # mouse-up a pair of offsets, cut or copied; a selection is made first most times.
+        r = self.r
+        if r.random() < 0.7:
+            self.select_area()
+        if r.random() < 0.2:
+            self.emit("link %d %d" % (self.idx(), r.randrange(self.layers)))
+        offsets = " ".join("%d %d" % (r.randint(-50, 50), r.randint(-50, 50)) for _ in range(r.randint(1, 3)))
+        self.emit("area-drag %s%s" % ("copy " if r.random() < 0.4 else "", offsets))
+
+    def ruler(self):
+        # The ruler list's steps. The count is a guess (a refused line records nothing);
+        # the new paper has the default rulers.
+        r = self.r
+        k = r.randrange(10)
+        i = r.randrange(self.rulers + 1)
+        if k == 0:
+            self.emit("ruler-create " + r.choice(["one", "two", "three", "parallel", "radiant", "circle"]))
+            self.rulers += 1
+        elif k == 1:
+            self.emit("ruler-remove %d" % i)
+            self.rulers = max(0, self.rulers - 1)
+        elif k == 2:
+            self.emit("ruler-duplicate %d" % i)
+            self.rulers += 1
+        elif k == 3:
+            self.emit("ruler-move %d %d" % (r.randrange(self.rulers + 1), i))
+        elif k == 4:
+            self.emit("ruler-activate %d %d" % (i, r.randrange(2)))
+        elif k == 5:
+            self.emit("ruler-visible %d %d" % (i, r.randrange(2)))
+        elif k == 6:
+            self.emit("ruler-dens %d %d" % (i, r.randrange(256)))
+        elif k == 7:
+            # The default rulers start with the parallel one, then the radial one.
+            self.emit("ruler-parallel-angle %d %d" % (r.choice([0, i]), r.randint(-3200, 3200)))
+        elif k == 8:
+            x, y = self.pt()
+            self.emit("ruler-radiant-move %d %d %d" % (r.choice([1, i]), x, y))
+        else:
+            self.emit("ruler-paste %d" % i)
+            self.rulers += 1
+
     def make(self, length, without=()):
         kinds = [(self.stroke, 6), (self.fill, 3), (self.gradient, 2), (self.layer, 4), (self.select, 3),
                  (self.mask, 2), (self.filter, 3), (self.transform, 2), (self.undo, 1), (self.pen, 1),
                  (self.canvas, 1), (self.text, 1), (self.groups, 1),
-                 (self.several, 1), (self.reopen, 0.5)]
+                 (self.several, 1), (self.reopen, 0.5), (self.area, 1), (self.ruler, 1)]
         kinds = [(f, w) for f, w in kinds if f.__name__ not in without]
         total = sum(w for _, w in kinds)
         for _ in range(length):
@@ -420,7 +482,10 @@ class Gen:
 # Default seeds whose sequences still fail for faults not mended on this line of work.
 # ZV_RANDOM_SEEDS or --seeds runs them all.
 OPEN = set()
-UNTARGETED = {"link"}
+# Verbs whose events name no layer: a link's bare pair of layers, and the ruler commands
+# (their packets carry the ruler's record instead of a target).
+UNTARGETED = {"link", "ruler-create", "ruler-remove", "ruler-duplicate", "ruler-move", "ruler-activate",
+              "ruler-visible", "ruler-dens", "ruler-parallel-angle", "ruler-radiant-move", "ruler-paste"}
 DEFAULT_SEEDS = "1:300"
 
 
@@ -458,8 +523,8 @@ class Runner:
         # cannot name until a later line records an event (its command names its layer):
         # until then the layers are compared without the active one. Refused lines and
         # settings (the pen, its colour) record nothing. A link's event is a bare pair of
-        # layers, written without the target record other commands put first: it names no
-        # active layer either.
+        # layers, written without the target record other commands put first, and a ruler's
+        # carries the ruler's record: they name no active layer either.
         since = None
         verb = None
         for l in out.decode().split("\n"):
@@ -476,6 +541,7 @@ class Runner:
                     since = None
         kind = "hash" if since is None else "content"
         start, live = self.hashes(out)[0], self.hashes(out, kind)[-1]
+        start_rulers, live_rulers = self.hashes(out, "rulers")[0], self.hashes(out, "rulers")[-1]
         with open(self.p("live.bmp"), "rb") as f:
             live_bmp = f.read()
         code, out, err = zvtool("replay", self.p("r.ze6"), self.p("rep.bmp"), check=False)
@@ -486,6 +552,8 @@ class Runner:
                 return "the replayed picture differs"
         if self.hashes(out, kind)[-1] != live:
             return "the replayed document differs (%s %s, live %s)" % (kind, self.hashes(out, kind)[-1], live)
+        if self.hashes(out, "rulers")[-1] != live_rulers:
+            return "the replayed rulers differ"
         if render and ZELVANE:
             why = self.render(live_bmp)
             if why:
@@ -497,6 +565,8 @@ class Runner:
         bottom = self.hashes(out)[-1]
         if bottom != start:
             return "undone to the bottom the document differs from the new paper"
+        if self.hashes(out, "rulers")[-1] != start_rulers:
+            return "undone to the bottom the rulers differ from the new paper's"
         return None
 
     def render(self, live_bmp):

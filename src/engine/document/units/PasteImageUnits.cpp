@@ -16,6 +16,7 @@
 #include "events/evntRecorder.h"
 #include "events/textRecords.h"
 #include "pixels/blocks.h"
+#include "pixels/vtc.h"
 
 namespace zv {
 
@@ -49,6 +50,27 @@ bool pasteLayerSize(sSize paper, const TMTC& tc, const SZlyHeader* hdr, sSize& s
   if (W < 1 || H < 1 || W > 32767 || H > 32767) return false;
   size = {int32_t(W), int32_t(H)};
   return true;
+}
+
+// A pasted layer's event keeps the pixels within the bounds of its visible ones, over a
+// layer cleared for its blend mode: colour under fully transparent pixels outside those
+// bounds does not reach a replay. The live layer is cleared alike, so that the document,
+// its saved file and its replay hold the same pixels.
+void keepRecordedArea(CLayerData& l) {
+  CBlockVMTC* img = l.imageTC;
+  if (!img || !img->isEnable()) return;
+  sRect rc{0, 0, 0, 0};
+  if (!img->findRect(&rc)) rc = {0, 0, 0, 0};
+  const int32_t W = img->Width(), H = img->Height();
+  const uint32_t bg = getLayerModeBGColor(uint32_t(l.GetMode()));
+  sBox bands[4] = {{0, 0, W, rc.y0},
+                   {0, rc.y1, W, H - rc.y1},
+                   {0, rc.y0, rc.x0, rc.y1 - rc.y0},
+                   {rc.x1, rc.y0, W - rc.x1, rc.y1 - rc.y0}};
+  const uint64_t shortBefore = memoryShortfalls();
+  for (sBox& b : bands)
+    if (b.w > 0 && b.h > 0) img->fillImage(b, bg);  // alpha stays 0 there: only the colour goes
+  if (memoryShortfalls() != shortBefore) throw std::bad_alloc();
 }
 
 }  // namespace
@@ -316,6 +338,7 @@ bool CPasteLayersUnit::run(SDocFacets& d, bool undo) const {
   // Levels, thumbnails and room to choose the layers are made while the layers are still
   // apart: once the paste stands, nothing after it may fail for memory.
   for (CLayerData* l : raw) {
+    keepRecordedArea(*l);
     l->viewSize = P.PaperSize();
     l->resizePreview(L.FMaxPreviewSize.x, L.FMaxPreviewSize.y);
     if (!l->updateMipmapCaches(true)) throw std::bad_alloc();
