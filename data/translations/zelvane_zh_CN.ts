@@ -465,6 +465,31 @@
     </message>
     <message>
         <extracomment>recordings and playback</extracomment>
+        <source>Image size</source>
+        <translation>图像大小</translation>
+    </message>
+    <message>
+        <extracomment>recordings and playback</extracomment>
+        <source>Paint bucket</source>
+        <translation>油漆桶</translation>
+    </message>
+    <message>
+        <extracomment>recordings and playback</extracomment>
+        <source>Magic eraser</source>
+        <translation>魔术橡皮擦</translation>
+    </message>
+    <message>
+        <extracomment>recordings and playback</extracomment>
+        <source>Magic wand</source>
+        <translation>魔棒</translation>
+    </message>
+    <message>
+        <extracomment>recordings and playback</extracomment>
+        <source>Edit ruler</source>
+        <translation>编辑标尺</translation>
+    </message>
+    <message>
+        <extracomment>recordings and playback</extracomment>
         <source>Start recording</source>
         <translation>开始录制</translation>
     </message>

@@ -2,11 +2,13 @@
 // (group, code), a status record's enable member for every code, and every statistics
 // code's ident, icon, name and key. Each mapping hashes to one value taken from the
 // program as it was when they were written as switches; a table that drifts from them
-// changes the hash of its own mapping.
+// changes the hash of its own mapping. The names were pinned again once the five groups
+// named after a tool showed those names instead of their first code's words.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ZvTest.h"
 #include "events/evnt.h"
@@ -57,14 +59,14 @@ TEST(StatCodePins, EveryMappingHashesAsPinned) {
   EXPECT_EQ(member.h, 0x86b1e1aec437d24eull) << std::hex << "member " << member.h;
   EXPECT_EQ(ident.h, 0xe919b2506fde8303ull) << std::hex << "ident " << ident.h;
   EXPECT_EQ(icon.h, 0x8ac4352829413dd8ull) << std::hex << "icon " << icon.h;
-  EXPECT_EQ(name.h, 0x014edb819a78070eull) << std::hex << "name " << name.h;
+  EXPECT_EQ(name.h, 0x92056dd53323d596ull) << std::hex << "name " << name.h;
   EXPECT_EQ(key.h, 0x80c866a6f722daa8ull) << std::hex << "key " << key.h;
   // The telling names through a catalogue: the table must hand over the texts it marks.
   ASSERT_TRUE(useTextCatalogue(zvtest::textCatalogue("zh_CN")));
   Fnv shown;
   for (int s = 0; s < ecCount; ++s) shown.text(GetStatCodeName(TStatCode(s)));
   useNoTextCatalogue();
-  EXPECT_EQ(shown.h, 0x5a2b3ca0a83982d1ull) << std::hex << "zh_CN name " << shown.h;
+  EXPECT_EQ(shown.h, 0x5eb1ca0a899b963eull) << std::hex << "zh_CN name " << shown.h;
 }
 
 // A code past the last names and shows nothing, as its ident and key already did (its name
@@ -77,6 +79,37 @@ TEST(StatCodePins, ACodePastTheLastShowsNothing) {
     EXPECT_EQ(GetStatCodeKey(c), "") << s;
     EXPECT_EQ(GetStatCodeIcon(c), 92) << s;
   }
+}
+
+// Codes that share one name in the event list show their group's name: the five groups the
+// list names after a tool, and the other groups, each as one name (a fill showed the free
+// transform's words before the groups were given their names).
+TEST(StatCodePins, SharedNamesAreTheirGroupsName) {
+  useNoTextCatalogue();
+  const struct {
+    std::vector<int> codes;
+    const char* name;  // null: any one name for the whole group
+  } groups[] = {
+      {{10, 11, 12}, "Image size"},
+      {{83, 84, 86, 87}, "Paint bucket"},
+      {{90, 91}, "Magic eraser"},
+      {{152, 153, 154}, "Magic wand"},
+      {{172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183}, "Edit ruler"},
+      {{29, 30}, nullptr},   {{33, 149}, nullptr}, {{39, 40}, nullptr},  {{50, 51}, nullptr},
+      {{55, 56}, nullptr},   {{61, 62, 63, 64}, nullptr}, {{65, 67}, nullptr},
+      {{69, 71}, nullptr},   {{72, 74}, nullptr},  {{76, 77, 78}, nullptr}, {{80, 81}, nullptr},
+      {{102, 103}, nullptr}, {{139, 140}, nullptr}, {{159, 160}, nullptr}, {{164, 165}, nullptr},
+  };
+  for (const auto& g : groups) {
+    const std::string first = GetStatCodeName(TStatCode(g.codes[0]));
+    EXPECT_FALSE(first.empty()) << g.codes[0];
+    if (g.name) EXPECT_EQ(first, g.name) << g.codes[0];
+    for (int c : g.codes) EXPECT_EQ(GetStatCodeName(TStatCode(c)), first) << c;
+  }
+  ASSERT_TRUE(useTextCatalogue(zvtest::textCatalogue("zh_CN")));
+  EXPECT_EQ(GetStatCodeName(ecLayer_Fill_Flood), "油漆桶");
+  EXPECT_EQ(GetStatCodeName(ecRuler_Move_Circle), "编辑标尺");
+  useNoTextCatalogue();
 }
 
 }  // namespace zvt_events_stat_code_pins_test

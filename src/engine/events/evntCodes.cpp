@@ -293,7 +293,7 @@ constexpr SStatCodeRow kStatCodes[] = {
     {ZV_STAT(ecImage_Property_Size2), .name = "", .key = "image.property.size"},
     {ZV_STAT(ecImage_Property_Size_Crop), .name = ZV_TEXT_NOOP("Crop image")},
     {ZV_STAT(ecImage_Property_Color)},
-    {ZV_STAT(ecImage_Transform_Scale)},
+    {ZV_STAT(ecImage_Transform_Scale), .name = ZV_TEXT_NOOP("Image size")},
     {ZV_STAT(ecImage_Transform_Scale2), .wordsOf = ecImage_Transform_Scale, .key = "image.transform.scale"},
     {ZV_STAT(ecImage_Transform_Scale3), .wordsOf = ecImage_Transform_Scale, .key = "image.transform.scale"},
     {ZV_STAT(ecImage_Transform_Rotate_90)},
@@ -370,14 +370,14 @@ constexpr SStatCodeRow kStatCodes[] = {
     {ZV_STAT(ecLayer_Transform_Floor)},
     {ZV_STAT(ecLayer_Transform_Floor2), .wordsOf = ecLayer_Transform_Floor, .key = "layer.transform.floor"},
     {ZV_STAT(ecLayer_Transform_Free)},
-    {ZV_STAT(ecLayer_Transform_BothFree)},
+    {ZV_STAT(ecLayer_Transform_BothFree), .name = ZV_TEXT_NOOP("Paint bucket")},
     {ZV_STAT(ecLayer_Fill_Color), .wordsOf = ecLayer_Transform_BothFree},
     {ZV_STAT(ecLayer_Fill_Gradient), .icon = 34},
     {ZV_STAT(ecLayer_Fill_Seed), .icon = 33, .wordsOf = ecLayer_Transform_BothFree},
     {ZV_STAT(ecLayer_Fill_Flood), .icon = 33, .wordsOf = ecLayer_Transform_BothFree},
     {ZV_STAT(ecLayer_Erase_Cut)},
     {ZV_STAT(ecLayer_Erase_Clear)},
-    {ZV_STAT(ecLayer_Erase_Seed), .icon = 4},
+    {ZV_STAT(ecLayer_Erase_Seed), .icon = 4, .name = ZV_TEXT_NOOP("Magic eraser")},
     {ZV_STAT(ecLayer_Erase_Flood), .icon = 4, .wordsOf = ecLayer_Erase_Seed},
     {ZV_STAT(ecLayer_Figure_Rectangle), .icon = 29},
     {ZV_STAT(ecLayer_Figure_Ellipse), .icon = 30},
@@ -439,7 +439,7 @@ constexpr SStatCodeRow kStatCodes[] = {
     {ZV_STAT(ecMask_Property_Activate), .wordsOf = ecLayer_Property_Activate},
     {ZV_STAT(ecMask_Property_Enabled)},
     {ZV_STAT(ecMask_Fill_All)},
-    {ZV_STAT(ecMask_Fill_None)},
+    {ZV_STAT(ecMask_Fill_None), .name = ZV_TEXT_NOOP("Magic wand")},
     {ZV_STAT(ecMask_Fill_Seed), .icon = 39, .wordsOf = ecMask_Fill_None},
     {ZV_STAT(ecMask_Fill_Flood), .icon = 39, .wordsOf = ecMask_Fill_None},
     {ZV_STAT(ecMask_Fill_ColorRange)},
@@ -459,7 +459,7 @@ constexpr SStatCodeRow kStatCodes[] = {
     {ZV_STAT(ecRuler_Change_Title), .icon = kIconRuler, .key = "ruler.change.name"},
     {ZV_STAT(ecRuler_Dens), .icon = kIconRuler},
     {ZV_STAT(ecRuler_Visible), .icon = kIconRuler},
-    {ZV_STAT(ecRuler_Paste), .icon = kIconRuler},
+    {ZV_STAT(ecRuler_Paste), .icon = kIconRuler, .name = ZV_TEXT_NOOP("Edit ruler")},
     {ZV_STAT(ecRuler_Edit_Pers), .icon = kIconRuler, .wordsOf = ecRuler_Paste},
     {ZV_STAT(ecRuler_Edit_Pers_Floor), .icon = kIconRuler, .wordsOf = ecRuler_Paste},
     {ZV_STAT(ecRuler_Rot_Pers), .icon = kIconRuler, .wordsOf = ecRuler_Paste},
@@ -545,7 +545,10 @@ std::string GetStatCodeName(TStatCode c) {
   const SStatCodeRow* r = statRow(c);
   if (!r) return "";
   if (r->name) return *r->name ? shownText(r->name) : "";
-  return identWords(kStatCodes[r->wordsOf != ecNop ? r->wordsOf : c].ident, ' ');
+  // A code that shares a name shows its group's: the first code's telling name, or its ident's words.
+  const SStatCodeRow& w = kStatCodes[r->wordsOf != ecNop ? r->wordsOf : c];
+  if (w.name) return *w.name ? shownText(w.name) : "";
+  return identWords(w.ident, ' ');
 }
 
 std::string GetStatCodeKey(TStatCode c) {
