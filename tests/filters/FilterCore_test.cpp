@@ -816,10 +816,12 @@ TEST(FilterCore, WholeLayerNeighbourFiltersFromTheKeptBlocksMatchTheCopyInPlace)
       }
       const auto prepare = [&](Doc& doc) {
         ASSERT_TRUE(doc.make(img));
-        if (mode == locked || mode == lockedThreads)
+        if (mode == locked || mode == lockedThreads) {
           ASSERT_TRUE(doc.paper->eventLayerMaskProtected(doc.idx, 1, true));
-        if (mode == selection)
+        }
+        if (mode == selection) {
           ASSERT_TRUE(doc.paper->eventSelectRect(doc.flow(), doc.idx, {20, 10}, {90, 70}, matNew, true));
+        }
       };
       setFilterCPUCount(mode == threads || mode == lockedThreads ? 3 : 1);
       // The present form: the backup copied, then the kernel in place.
