@@ -412,6 +412,14 @@ TEST_F(MainFormFixture, AFileThatCannotBeOpenedSaysWhyAndLeavesTheProgramRunning
       {file("bad.png", "\x89PNG\r\n\x1a\nGARBAGE"), "picture cannot be read"},
       {file("bad.bmp", "BM" + std::string(60, '\xFF')), "picture cannot be read"},
       {file("bad.jpg", "\xFF\xD8\xFF garbage"), "picture cannot be read"},
+      // The reader's own words for what it refused reach the message.
+      {file("short.zvi", "ZVIMG\x01\x02"), "the file is shorter than a document's header"},
+      {file("v2.psd", std::string("8BPS\x00\x02", 6) + std::string(20, '\0')),
+       "it declares PSD version 2; this program reads version 1"},
+      // A stream head of 5 events in 4 bytes.
+      {file("counts.ze6", std::string("ZEVS\x24\0\0\0", 8) + std::string(16, '\0') +
+                              std::string("\x05\0\0\0\x04\0\0\0", 8) + std::string(12, '\0')),
+       "it declares 5 events in 4 bytes, more events than bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

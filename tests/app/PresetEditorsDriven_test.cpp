@@ -163,7 +163,7 @@ TEST_F(PresetEditing, ACommonRepeatStaysWithTheSetAfterTheGradientIsChosenAgain)
   ASSERT_FALSE(frame.chkRemind->isChecked());
   const auto common = [&](int n) {
     for (int i = 0; i < set.count(); ++i)
-      if (!set.getGrad(i)->attr.enbAttr) EXPECT_EQ(set.getGrad(i)->attr.gradRepCnt, n) << "gradient " << i;
+      if (!set.getGrad(i)->attr.enbAttr) { EXPECT_EQ(set.getGrad(i)->attr.gradRepCnt, n) << "gradient " << i; }
   };
   const auto toolRepeat = [&] {
     SGradAttr a{};
@@ -384,7 +384,7 @@ TEST_F(PresetEditing, TheToneEditedFromTheLayerPropertiesReachesTheLayerAndTheSe
   ASSERT_NE(tone, nullptr);
   EXPECT_FLOAT_EQ(tone->tone().percent, 40.0f);
   EXPECT_TRUE(paper().getActiveLayerData()->readEffectTone());
-  if (!ownTone) EXPECT_TRUE(set.Modified()) << "the set's tone was edited";
+  if (!ownTone) { EXPECT_TRUE(set.Modified()) << "the set's tone was edited"; }
 
   // Opened again, the editor shows the layer's 40 %.
   QString shown;

@@ -756,14 +756,17 @@ TEST(DocFile, UniformLayersAndMasksOpenAsTheyWereWithoutTheirTables) {
           CBlockVMTC& a = *q.getLayerData(i)->GetImage(k);
           CBlockVMTC& b = *ref.getLayerData(i)->GetImage(k);
           if (handedOut) a.getBlockBase();
-          if (k > 0) EXPECT_EQ(a.isUntouched(), !handedOut) << i << " level " << k;  // the save read level 0
+          if (k > 0) {
+            EXPECT_EQ(a.isUntouched(), !handedOut) << i << " level " << k;  // the save read level 0
+          }
           for (int32_t y = 0; y < a.Height(); ++y)
             for (int32_t x = 0; x < a.Width(); ++x)
               ASSERT_EQ(a.getColor(x, y), b.getColor(x, y)) << i << " level " << k << " at " << x << "," << y;
-          if (CBlockVCH* m = q.getLayerData(i)->GetLayerMask(k))
+          if (CBlockVCH* m = q.getLayerData(i)->GetLayerMask(k)) {
             for (int32_t y = 0; y < m->Height(); ++y)
               for (int32_t x = 0; x < m->Width(); ++x)
                 ASSERT_EQ(m->getColor(x, y), ref.getLayerData(i)->GetLayerMask(k)->getColor(x, y)) << i << " mask " << k;
+          }
         }
     };
     sameLevels(false);

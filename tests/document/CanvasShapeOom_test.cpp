@@ -78,7 +78,7 @@ TEST(CanvasShapeOom, WholeCanvasChangesAreDoneWholeOrRefused) {
         EXPECT_EQ(d.events(), doneEvents) << n;
         // Short of memory for the copy kept for undo, a resize or resample is made in
         // place and gives the history up.
-        if (d.undos() != 0) EXPECT_EQ(d.undos(), doneUndos) << n;
+        if (d.undos() != 0) { EXPECT_EQ(d.undos(), doneUndos) << n; }
         EXPECT_EQ(zvtest::hashDoc(d.p), doneHash) << "allocation " << n << " failed, yet it stood";
       } else {
         ++refused;

@@ -460,8 +460,9 @@ TEST(PaperLayerCmds, MergesWhoseEventCannotBeWrittenLeaveNoTrace) {
         const uint32_t at = r.CurLength();
         ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
         const uint32_t overhead = r.CurLength() - at - 100;
-        if (unit - r.CurLength() % unit < overhead + 8)
+        if (unit - r.CurLength() % unit < overhead + 8) {
           ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
+        }
         ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), unit - r.CurLength() % unit - overhead - 2));
         r.failSegmentsAfter(0);
       }

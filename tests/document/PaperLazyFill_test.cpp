@@ -105,7 +105,7 @@ TEST(PixelMemory, FreshFillsReadAsEagerFills) {
     pixmem::fillFresh(buf + c.at, c.n, c.value);
     for (uint64_t i = 0; i < c.n; ++i) want[c.at + i] = uint8_t(c.value >> (8 * (i & 3)));
     ASSERT_EQ(std::memcmp(buf, want.data(), bytes), 0);
-    if (c.n >= 2 * page) EXPECT_TRUE(pixmem::holdsOwnPages(buf + c.at, c.n));
+    if (c.n >= 2 * page) { EXPECT_TRUE(pixmem::holdsOwnPages(buf + c.at, c.n)); }
   }
   pixmem::unmapPixels(buf, bytes);
 }

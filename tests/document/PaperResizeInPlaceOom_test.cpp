@@ -91,7 +91,7 @@ struct Doc {
     p.getMaskMngr()->setCurIndex(0);
     p.setInitialtRuler(1);
     EXPECT_TRUE(p.eventRadiantRulerMove(1, {10, 20}, false));
-    if (!keepUndo) EXPECT_TRUE(p.getUndoMngr()->changeLimit(0, 0));
+    if (!keepUndo) { EXPECT_TRUE(p.getUndoMngr()->changeLimit(0, 0)); }
   }
   uint32_t events() const { return p.getEventRecorder()->EventCount(); }
 };
@@ -147,7 +147,7 @@ TEST(PaperResizeInPlaceOom, InPlaceResizeAndResampleAreWholeOrRefused) {
       CCountingNotice told;
       const SOomRun r = runFailingAt(n, [&] { return c.run(d.p); });
       finished = !r.failed;
-      if (!c.mayEscape) EXPECT_FALSE(r.escaped) << "allocation " << n;
+      if (!c.mayEscape) { EXPECT_FALSE(r.escaped) << "allocation " << n; }
       EXPECT_EQ(d.p.getUndoMngr()->getUndoCnt(), 0) << "allocation " << n;
       if (r.ok) {
         EXPECT_EQ(d.events() - events, c.events) << "allocation " << n;
@@ -158,7 +158,7 @@ TEST(PaperResizeInPlaceOom, InPlaceResizeAndResampleAreWholeOrRefused) {
         EXPECT_EQ(d.events(), events) << "allocation " << n;
         ASSERT_EQ(hashDoc(d.p), before) << "allocation " << n << " failed, and the document changed";
         ASSERT_EQ(rulers(d.p), rulersBefore) << "allocation " << n;
-        if (!c.mayEscape) EXPECT_GT(told.count(), 0) << "refused at allocation " << n << " without a word";
+        if (!c.mayEscape) { EXPECT_GT(told.count(), 0) << "refused at allocation " << n << " without a word"; }
       }
     }
     EXPECT_TRUE(finished);
@@ -181,7 +181,7 @@ struct BigDoc {
     }
     L.setCurIndex(1);
     p.EventLayerActive(p.FlowImage(), 1, emLayerImage);
-    if (!history) EXPECT_TRUE(p.getUndoMngr()->changeLimit(0, 0));
+    if (!history) { EXPECT_TRUE(p.getUndoMngr()->changeLimit(0, 0)); }
   }
 };
 

@@ -508,7 +508,7 @@ TEST(PaperText, AResolutionChangeScalesTheTextAndTheOptionHalvesItsSpacing) {
       }
       ASSERT_TRUE(t.redrawText());
       const int32_t h0 = t.FTextBox.h;
-      if (inPlace) ASSERT_TRUE(d.p.getUndoMngr()->changeLimit(0, 0));
+      if (inPlace) { ASSERT_TRUE(d.p.getUndoMngr()->changeLimit(0, 0)); }
       ASSERT_TRUE(c.hq3 ? d.p.eventEditResolutionHQ3(d.p.FlowImage(), 200, 200, 1, c.opt, true)
                         : d.p.eventEditResolutionHQ2(d.p.FlowImage(), 200, 200, 1, true));
       CLayerData& s = *d.p.getLayerMngr()->getLayer(1);  // the copy replaced the list

@@ -310,7 +310,7 @@ TEST(PaperTransform, InPlaceResizeOfATurnedTextLayerMatchesTheUndoCopy) {
       for (Doc* d : {&copy, &inPlace}) {
         const CLayerData& t = d->layer(3);
         EXPECT_EQ(t.ViewPos, (TPoint{0, 0}));
-        if (ver >= 2) EXPECT_EQ(t.imageSize(), (sSize{90, 60}));
+        if (ver >= 2) { EXPECT_EQ(t.imageSize(), (sSize{90, 60})); }
         EXPECT_EQ(t.FTextDstPos, (TPoint{textAt.x + ofs.x, textAt.y + ofs.y}));
         for (int32_t i = 0; i < 4; ++i) {
           const auto* tone = dynamic_cast<const CPat8*>(d->layer(i).readTone());

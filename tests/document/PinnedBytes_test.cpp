@@ -280,11 +280,11 @@ TEST(PinnedBytes, TheLevelSwitchHoldsBackTheWiderRows) {
     EXPECT_EQ(vectorLevelAllowed(), EVectorLevel::scalar);
     EXPECT_EQ(findBlendRow(bltSTD), nullptr);
   }
-  if (level == "scalar" || level == "sse2") EXPECT_FALSE(cpuHasAVX2());
-  if (level == "sse2") EXPECT_NE(findBlendRow(bltSTD), nullptr);
-  if (level == "scalar" || level == "sse2" || level == "avx2") EXPECT_FALSE(cpuHasAVX512());
-  if (level == "avx512") EXPECT_FALSE(cpuHasAVX512VBMI() || cpuHasAVX512VNNI());
-  if (level.empty()) EXPECT_EQ(vectorLevelAllowed(), EVectorLevel::all);
+  if (level == "scalar" || level == "sse2") { EXPECT_FALSE(cpuHasAVX2()); }
+  if (level == "sse2") { EXPECT_NE(findBlendRow(bltSTD), nullptr); }
+  if (level == "scalar" || level == "sse2" || level == "avx2") { EXPECT_FALSE(cpuHasAVX512()); }
+  if (level == "avx512") { EXPECT_FALSE(cpuHasAVX512VBMI() || cpuHasAVX512VNNI()); }
+  if (level.empty()) { EXPECT_EQ(vectorLevelAllowed(), EVectorLevel::all); }
 }
 
 }  // namespace zvt_document_PinnedBytes_test

@@ -1119,7 +1119,7 @@ TEST(WindowTransform, EveryLevelMarkedDoneAtTheEndIsAFreshMerge) {
         const auto fresh = levels(p);
         for (int32_t k = 0; k < 5; ++k) {
           EXPECT_TRUE(done[k]) << "level " << k;
-          if (done[k]) EXPECT_TRUE(shown[k] == fresh[k]) << "level " << k;
+          if (done[k]) { EXPECT_TRUE(shown[k] == fresh[k]) << "level " << k; }
         }
       }
   // A concave frame is refused and the transform runs on: the end marks nothing.

@@ -793,7 +793,7 @@ TEST(DrawWindowHandlers, ARefusedSizeChangeStillShowsThePicture) {
       SCOPED_TRACE(testing::Message() << (resample ? "image size" : "canvas size") << (history ? "" : ", in place"));
       Win t;
       TPaper& p = t.paper();
-      if (!history) ASSERT_TRUE(p.getUndoMngr()->changeLimit(0, 0));
+      if (!history) { ASSERT_TRUE(p.getUndoMngr()->changeLimit(0, 0)); }
       const std::vector<uint32_t> before = merged(p);
       ASSERT_EQ(before.size(), 200u * 150u);
       ASSERT_EQ(before[60 * 200 + 45], 0xFF2050C0u);  // the frame
@@ -805,7 +805,7 @@ TEST(DrawWindowHandlers, ARefusedSizeChangeStillShowsThePicture) {
       const uint32_t at = r.CurLength();
       ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
       const uint32_t overhead = r.CurLength() - at - 100;
-      if (unit - r.CurLength() % unit < overhead + 8) ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), 100));
+      if (unit - r.CurLength() % unit < overhead + 8) { ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), 100)); }
       ASSERT_TRUE(r.writeEvent(17, 1, nullptr, 0, pad.data(), unit - r.CurLength() % unit - overhead - 2));
       r.failSegmentsAfter(0);
       CCountingNotice told;

@@ -89,7 +89,7 @@ TEST(WindowPlaybackOom, EveryAllocationFailingInTurnEndsThePlaybackWithAMessage)
           !warnings.empty() || !notes.said.empty() || (!reports.empty() && reports.back().Reason == rrError);
       // A failure that costs nothing (a thumbnail not made) may pass unsaid; one that
       // costs the document anything is said.
-      if (!said) EXPECT_EQ(zvtest::hashDoc(*w.Paper()), played) << n;
+      if (!said) { EXPECT_EQ(zvtest::hashDoc(*w.Paper()), played) << n; }
     }
     EXPECT_EQ(zvtest::hashDoc(*other.Paper()), otherBefore) << n;
     EXPECT_EQ(other.Paper()->getUndoMngr()->getUndoCnt(), otherUndos) << n;

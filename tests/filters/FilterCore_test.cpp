@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "../document/recordedReplay.h"
 #include "brush/Gradient.h"
 #include "document/commands/PaperFilter.h"
 #include "docview/RenderRun.h"
@@ -815,10 +816,12 @@ TEST(FilterCore, WholeLayerNeighbourFiltersFromTheKeptBlocksMatchTheCopyInPlace)
       }
       const auto prepare = [&](Doc& doc) {
         ASSERT_TRUE(doc.make(img));
-        if (mode == locked || mode == lockedThreads)
+        if (mode == locked || mode == lockedThreads) {
           ASSERT_TRUE(doc.paper->eventLayerMaskProtected(doc.idx, 1, true));
-        if (mode == selection)
+        }
+        if (mode == selection) {
           ASSERT_TRUE(doc.paper->eventSelectRect(doc.flow(), doc.idx, {20, 10}, {90, 70}, matNew, true));
+        }
       };
       setFilterCPUCount(mode == threads || mode == lockedThreads ? 3 : 1);
       // The present form: the backup copied, then the kernel in place.
@@ -957,6 +960,30 @@ TEST(FilterReplay, AFloorEventRefreshesTheFlowLikeTheLiveStep) {
   for (int32_t y = 0; y < 30; ++y)
     for (int32_t x = 0; x < 40; ++x)
       ASSERT_EQ(flow->pixel(x, y)->u32(), played[size_t(y) * 40 + size_t(x)]) << x << "," << y;
+}
+
+// The older floor code carries the same parameter block as the floor and plays as it:
+// the floor's own recording, its code made the older one, gives the live picture.
+TEST(FilterReplay, AnOlderFloorEventPlaysAsTheFloor) {
+  Doc d;
+  const SFilterInfo& f = filter("floor");
+  ASSERT_TRUE(doFilterWith(*d.paper, d.flow(), d.idx, f, lastFilterValues(f)));
+  ASSERT_EQ(d.lastEvent().group, kGroupFilterBlock);
+  ASSERT_EQ(d.lastEvent().code, kFltFloor);
+  std::vector<uint8_t> bytes = zvtest::recordedBytes(*d.paper);
+  CEventRecorder* rec = d.paper->getEventRecorder();
+  uint32_t last = 0;
+  for (uint32_t pos = rec->ring()->getTopValue(); pos < rec->CurLength();) {
+    const int64_t n = rec->getPacketLength({bytes[pos], bytes[pos + 1]}, pos + 2);
+    ASSERT_GE(n, 0);
+    last = pos;
+    pos += 2 + uint32_t(n);
+  }
+  ASSERT_EQ(bytes[last + 1], kFltFloor);
+  bytes[last + 1] = kFltFloorOld;
+  zvtest::Replay r(bytes, d.events());
+  ASSERT_EQ(r.run(), "");
+  EXPECT_EQ(Doc::pixelsOf(*r.paper.getLayerData(d.idx)), d.pixels());
 }
 
 TEST(FilterReplay, NamedEntriesPackTheirValuesAsTheRecordsDo) {

@@ -391,7 +391,7 @@ TEST(FilterRows, MedianSpansMatchEachWindowSorted) {
           bool hasClear = false;
           for (int32_t j = top; j < top + 3; ++j) hasClear = hasClear || px[j][size_t(x)].A == 0;
           want = want || hasClear;
-          if (any) ASSERT_EQ(clear[size_t(k)] != 0, hasClear) << name << " row " << top << " column " << k;
+          if (any) { ASSERT_EQ(clear[size_t(k)] != 0, hasClear) << name << " row " << top << " column " << k; }
         }
         ASSERT_EQ(any, want) << name << " row " << top << " pass " << pass << " width " << c.fw;
         for (int32_t i = 0; i < c.len; ++i) {

@@ -44,7 +44,7 @@ TEST_F(PopupFrame, CloseAndMenuMarksLieInsideTheDropDownsFrame) {
     EXPECT_FALSE(mark.intersects(f->ListRect()));
   }
   for (QWidget* w : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (w->isVisible()) EXPECT_TRUE(client.contains(w->geometry())) << w->metaObject()->className();
+    if (w->isVisible()) { EXPECT_TRUE(client.contains(w->geometry())) << w->metaObject()->className(); }
 
   // The frame shows on every side, so the marks are plainly the drop-down's.
   const QImage shot = f->grab().toImage();

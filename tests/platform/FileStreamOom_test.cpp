@@ -49,7 +49,7 @@ void failEachAllocation(Open open) {
     const int before = openDescriptors();
     const SOomRun r = runFailingAt(n, open);
     EXPECT_EQ(openDescriptors(), before) << "allocation " << n << " failing";
-    if (r.failed) EXPECT_FALSE(r.ok) << "allocation " << n << " failed, yet the open said it worked";
+    if (r.failed) { EXPECT_FALSE(r.ok) << "allocation " << n << " failed, yet the open said it worked"; }
     ranThrough = !r.failed;
   }
   EXPECT_TRUE(ranThrough);
@@ -64,7 +64,7 @@ TEST(FileStreamOutOfMemory, AStreamThatCannotBeMadeClosesItsFile) {
   failEachAllocation([&] {
     TStatus why = ST_OK;
     auto f = safeCreateFileStream(path, fmOpenRead | fmShareDenyWrite, &why);
-    if (!f) EXPECT_EQ(why, ST_OUT_OF_MEMORY);
+    if (!f) { EXPECT_EQ(why, ST_OUT_OF_MEMORY); }
     return f != nullptr && why == ST_OK;
   });
 }

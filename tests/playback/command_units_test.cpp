@@ -3,9 +3,11 @@
 // from it to the same document, and undoes and redoes in step with the recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -905,6 +907,50 @@ TEST(CommandUnits, EveryUnitsPacketCountsAsAStatisticsCodeAndEveryCountedPacketI
   }
   for (const CEventPlayer::SStatusRow& row : CEventPlayer::statusRows())
     EXPECT_EQ(PacketToStatCode(kGroupStatus, row.code), ecNop) << row.name;
+}
+
+// The other way round: every packet the recorder may write and the player reads in a
+// command group plays from a row of the table, so a row left out is caught here and not
+// only when a recording holding it is played. Packets of the other groups play from
+// their own tables (status, strokes and points, filters) and have no row.
+TEST(CommandUnits, EveryCataloguedCommandPacketHasARow) {
+  constexpr uint8_t commandGroups[] = {kGroupDocument, kGroupLayer,     kGroupLayerGroup, kGroupFill,
+                                       kGroupLayerSet, kGroupLayerMask, kGroupSelect,     kGroupPaste,
+                                       kGroupChannel,  kGroupRuler};
+  constexpr uint8_t ownTableGroups[] = {
+      kGroupStatus,    kGroupInfo,      kGroupStrokeZV0,   kGroupPoints,    kGroupLastPoints, kGroupShapeZV0,
+      kGroupStrokeZV1, kGroupShapeZV1,  kGroupStrokeZV2,   kGroupShapeZV2,  kGroupFilter0,    kGroupFilter2,
+      kGroupFilter4,   kGroupFilter6,   kGroupFilterBlock, kGroupStrokeZV4, kGroupShapeZV4,   kGroupStrokeZV5,
+      kGroupShapeZV5,  kGroupStrokeZV6, kGroupShapeZV6};
+  const auto in = [](const auto& list, int g) {
+    return std::find(std::begin(list), std::end(list), g) != std::end(list);
+  };
+  int walked = 0;
+  for (int g = 0; g < 256; ++g) {
+    for (int c = 0; c < 256; ++c) {
+      SPacketRule rule;
+      const bool known = getPacketRule(uint8_t(g), uint8_t(c), rule);
+      const SCommandUnit* u = findCommandUnit(uint8_t(g), uint8_t(c));
+      SCOPED_TRACE(std::to_string(g) + "," + std::to_string(c));
+      if (in(commandGroups, g)) {
+        // The document's begin and end markers frame a recording; they are no command.
+        if (g == kGroupDocument && (c == kCodeBegin || c == kCodeEnd)) {
+          EXPECT_TRUE(known);
+          EXPECT_EQ(u, nullptr);
+          continue;
+        }
+        EXPECT_EQ(u != nullptr, known)
+            << (known ? "a catalogued command packet without a row" : "a row the catalogue does not know");
+        walked += known;
+      } else {
+        EXPECT_EQ(u, nullptr) << "a row outside the command groups";
+        if (!in(ownTableGroups, g)) {
+          EXPECT_FALSE(known) << "a catalogued group that nothing plays";
+        }
+      }
+    }
+  }
+  EXPECT_EQ(size_t(walked), commandUnits().size());
 }
 
 // Each unit's command writes the packet the table maps to it, replays from the

@@ -77,7 +77,7 @@ TEST(StatusTable, EveryRowIsFoundByItsCodeInCodeOrderOnce) {
     EXPECT_TRUE(row.name && *row.name);
     EXPECT_NE(row.play, nullptr);
     EXPECT_EQ(CEventPlayer::findStatusRow(row.code), &row);
-    if (i > 0) EXPECT_LT(rows[i - 1].code, row.code);
+    if (i > 0) { EXPECT_LT(rows[i - 1].code, row.code); }
     EXPECT_TRUE(codes.insert(row.code).second) << "a code twice";
     // The brush values are played before the table is asked: a row there would never play.
     EXPECT_FALSE(brushValue(row.code));
@@ -85,7 +85,7 @@ TEST(StatusTable, EveryRowIsFoundByItsCodeInCodeOrderOnce) {
     EXPECT_EQ(findCommandUnit(kGroupStatus, row.code), nullptr);
   }
   for (int c = 0; c < 256; ++c)
-    if (!codes.count(c)) EXPECT_EQ(CEventPlayer::findStatusRow(uint8_t(c)), nullptr) << c;
+    if (!codes.count(c)) { EXPECT_EQ(CEventPlayer::findStatusRow(uint8_t(c)), nullptr) << c; }
 }
 
 TEST(StatusTable, EveryRowIsANamedStatusCodeAndEveryNamedCodeIsPlayed) {
@@ -120,7 +120,7 @@ TEST(StatusTable, EveryCodeTheRecorderWritesHasARow) {
   // The brush values the recorder writes by the brush's field codes lie in their range.
   const SBrushFieldInfo* fields = brushFieldTable();
   for (int i = 0; i < bptCount; ++i)
-    if (fields[i].eventCode != 0) EXPECT_TRUE(brushValue(fields[i].eventCode)) << fields[i].name;
+    if (fields[i].eventCode != 0) { EXPECT_TRUE(brushValue(fields[i].eventCode)) << fields[i].name; }
 }
 
 // The enable members (kept below the player, for the recorder's sake) against the status

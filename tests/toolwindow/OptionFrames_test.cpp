@@ -1048,7 +1048,7 @@ TEST_F(Frames, ThePlaybackFrameNeverShowsTwoCaptionsInOnePlace) {
     e.initView(p);
     e.updateParam(p);
     EXPECT_EQ(overprinted(), "") << int(r.mode);
-    if (r.row) EXPECT_TRUE((e.*r.row).caption->isVisibleTo(&e)) << int(r.mode);
+    if (r.row) { EXPECT_TRUE((e.*r.row).caption->isVisibleTo(&e)) << int(r.mode); }
   }
 }
 

@@ -277,10 +277,9 @@ std::string imageStatusText(int status) {
 
 bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind, std::string& message, bool paused) {
   int status = 1;
-  takeReadReason();
-  if (openDocumentFile(w, path, &status, paused)) return true;
   // The reader's own words for what it refused, where it gave them.
-  std::string why = takeReadReason();
+  std::string why;
+  if (openDocumentFile(w, path, &status, paused, &why)) return true;
   if (why.empty() && kind == frmtPSD) why = PsdLoadErrorText(TStatus(status));
   if (kind == frmtZVI || kind == frmtPSD)
     message = trStd("The file cannot be opened.\r    ") + path + "  (" + (why.empty() ? "" : why + "; ") +
@@ -289,7 +288,7 @@ bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind, std
     message = trStd("The picture cannot be read.\r    ") + path + "  (" + imageStatusText(status) + ")";
   // A recording that cannot be played says why; otherwise only the console would know.
   if (kind >= frmtZES && kind <= frmtZE6) {
-    const std::string fault = eventFileFaultText(path, status);
+    const std::string fault = eventFileFaultText(path, status, why);
     message = trStd("The file cannot be opened as an event file.\r    ") + path + "  (" + GetEventLoadErrorText(status) +
               (fault.empty() ? "" : ": " + fault) + ")";
   }

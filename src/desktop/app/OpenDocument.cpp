@@ -116,14 +116,14 @@ SEventExportSettings exportAtOpen(bool locked) {
 }
 }  // namespace
 
-bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status, bool paused) {
+bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status, bool paused, std::string* why) {
   // Whatever the kind, a save of it may have been killed and left its temporary file.
   removeStaleSaveTemps(path);
   if (isRecording(path)) {
     auto* play = new TWindowPlayback(w);
     play->setParent(&w);
     play->eventCapacity = AppProfile().EventCapacity;
-    const int32_t st = play->openZES(path, nullptr, AppProfile().eventWait);
+    const int32_t st = play->openZES(path, nullptr, AppProfile().eventWait, why);
     if (st != ersOK) {
       std::fprintf(stderr, "zelvane: %s: %s\n", path.c_str(), GetEventLoadErrorText(st));
       if (status) *status = st;
@@ -161,7 +161,7 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status, bool
     TStatus st;
     {
       CRoutedNotice collect([&said](const std::string& t) { said.push_back(t); });
-      st = LoadDocumentFile(path, *w.Paper());
+      st = LoadDocumentFile(path, *w.Paper(), nullptr, why);
     }
     if (st != ST_OK) {
       std::fprintf(stderr, "zelvane: cannot open %s (error %d)\n", path.c_str(), int(st));
@@ -201,7 +201,7 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status, bool
     TStatus st;
     {
       CRoutedNotice collect([&told](const std::string& t) { told.push_back(t); });
-      st = LoadPSDFile(path, *w.Paper());
+      st = LoadPSDFile(path, *w.Paper(), why);
     }
     if (st == PSD_OK && !told.empty())
       QTimer::singleShot(0, qApp, [text = loadWarningsText(path, told)] { ShowWarningBox(text); });

@@ -14,9 +14,11 @@ class CAppProfile;
 class TDrawWindow;
 class TMTC;
 // False (with the reason on the error output) when the file could not be opened;
-// status then holds the reader's status code where it gave one (else stays as it was).
+// status then holds the reader's status code where it gave one (else stays as it was),
+// why its reason in a user's words where it gave one.
 // A recording opened paused waits for the play button before its first step.
-bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status = nullptr, bool paused = false);
+bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status = nullptr, bool paused = false,
+                      std::string* why = nullptr);
 // Shown when a recording is opened and the profile asks for it, before anything plays or
 // is exported: the export dialog in its open form (a test may put its own here). False
 // when it was cancelled: the recording then plays without exporting.

@@ -12,6 +12,7 @@
 
 #include "app/MainCommands.h"
 #include "app/ShortCutKeys.h"
+#include "toolwindow/keys/ToolKeys.h"
 
 namespace zv {
 
@@ -22,38 +23,38 @@ namespace {
 // commands take their names from the main command table (MainCommands.cpp).
 constexpr SShortCutCommand kKeyOnlyCommands[] = {
     {62, QT_TR_NOOP("Fill with Background Colour")},
-    {833, QT_TR_NOOP("Pencil")},
-    {834, QT_TR_NOOP("Eraser")},
-    {531, QT_TR_NOOP("Seed Eraser")},
-    {835, QT_TR_NOOP("Watercolour")},
-    {836, QT_TR_NOOP("Airbrush")},
-    {576, QT_TR_NOOP("Blur")},
-    {592, QT_TR_NOOP("Smudge")},
-    {608, QT_TR_NOOP("Spread")},
-    {624, QT_TR_NOOP("Burn")},
-    {640, QT_TR_NOOP("Dodge")},
-    {656, QT_TR_NOOP("Rectangle Fill")},
-    {657, QT_TR_NOOP("Ellipse Fill")},
-    {658, QT_TR_NOOP("Polygon Fill")},
-    {659, QT_TR_NOOP("Lasso Fill")},
-    {672, QT_TR_NOOP("Bucket Fill")},
-    {673, QT_TR_NOOP("Gradient")},
-    {688, QT_TR_NOOP("Rectangle Selection")},
-    {689, QT_TR_NOOP("Ellipse Selection")},
-    {690, QT_TR_NOOP("Polygon Selection")},
-    {691, QT_TR_NOOP("Lasso Selection")},
-    {704, QT_TR_NOOP("Magic Wand")},
-    {720, QT_TR_NOOP("Move Layer")},
-    {721, QT_TR_NOOP("Move Layer with Selection")},
-    {736, QT_TR_NOOP("Text")},
-    {737, QT_TR_NOOP("Text Mask")},
-    {832, QT_TR_NOOP("Ruler Edit")},
-    {752, QT_TR_NOOP("Crop Tool")},
-    {768, QT_TR_NOOP("Eyedropper")},
-    {784, QT_TR_NOOP("Hand")},
-    {800, QT_TR_NOOP("Zoom")},
-    {816, QT_TR_NOOP("Swap Colours")},
-    {817, QT_TR_NOOP("Default Colours")},
+    {kCmdToolPencil, QT_TR_NOOP("Pencil")},
+    {kCmdToolEraser, QT_TR_NOOP("Eraser")},
+    {kCmdToolSeedEraser, QT_TR_NOOP("Seed Eraser")},
+    {kCmdToolWaterColor, QT_TR_NOOP("Watercolour")},
+    {kCmdToolAirBrush, QT_TR_NOOP("Airbrush")},
+    {kCmdToolBlur4, QT_TR_NOOP("Blur")},
+    {kCmdToolFingerTip4, QT_TR_NOOP("Smudge")},
+    {kCmdToolSpread4, QT_TR_NOOP("Spread")},
+    {kCmdToolBurn4, QT_TR_NOOP("Burn")},
+    {kCmdToolDodge4, QT_TR_NOOP("Dodge")},
+    {kCmdToolFillRectangle, QT_TR_NOOP("Rectangle Fill")},
+    {kCmdToolFillEllipse, QT_TR_NOOP("Ellipse Fill")},
+    {kCmdToolFillPolygon, QT_TR_NOOP("Polygon Fill")},
+    {kCmdToolFillLasso, QT_TR_NOOP("Lasso Fill")},
+    {kCmdToolSeedFill, QT_TR_NOOP("Bucket Fill")},
+    {kCmdToolGradient, QT_TR_NOOP("Gradient")},
+    {kCmdToolSelectRectangle, QT_TR_NOOP("Rectangle Selection")},
+    {kCmdToolSelectEllipse, QT_TR_NOOP("Ellipse Selection")},
+    {kCmdToolSelectPolygon, QT_TR_NOOP("Polygon Selection")},
+    {kCmdToolSelectLasso, QT_TR_NOOP("Lasso Selection")},
+    {kCmdToolMagicWand, QT_TR_NOOP("Magic Wand")},
+    {kCmdToolLayerMove, QT_TR_NOOP("Move Layer")},
+    {kCmdToolLayerMoveWithSelection, QT_TR_NOOP("Move Layer with Selection")},
+    {kCmdToolFillText, QT_TR_NOOP("Text")},
+    {kCmdToolSelectText, QT_TR_NOOP("Text Mask")},
+    {kCmdToolRuler, QT_TR_NOOP("Ruler Edit")},
+    {kCmdToolTrim, QT_TR_NOOP("Crop Tool")},
+    {kCmdToolSpuit, QT_TR_NOOP("Eyedropper")},
+    {kCmdToolGrabber, QT_TR_NOOP("Hand")},
+    {kCmdToolZoom, QT_TR_NOOP("Zoom")},
+    {kCmdToolSwapColors, QT_TR_NOOP("Swap Colours")},
+    {kCmdToolDefaultColors, QT_TR_NOOP("Default Colours")},
     {1280, QT_TR_NOOP("Last Filter with Dialog")},
     {1312, QT_TR_NOOP("Next Document")},
     {1313, QT_TR_NOOP("Previous Document")},
@@ -305,38 +306,38 @@ constexpr uint16_t kRowCommands[kShortCutCommandRows] = {
     289,
     290,
     // Tools
-    833,
-    834,
-    531,
-    835,
-    836,
-    576,
-    592,
-    608,
-    624,
-    640,
-    656,
-    657,
-    658,
-    659,
-    672,
-    673,
-    688,
-    689,
-    690,
-    691,
-    704,
-    720,
-    721,
-    736,
-    737,
-    832,
-    752,
-    768,
-    784,
-    800,
-    816,
-    817,
+    kCmdToolPencil,
+    kCmdToolEraser,
+    kCmdToolSeedEraser,
+    kCmdToolWaterColor,
+    kCmdToolAirBrush,
+    kCmdToolBlur4,
+    kCmdToolFingerTip4,
+    kCmdToolSpread4,
+    kCmdToolBurn4,
+    kCmdToolDodge4,
+    kCmdToolFillRectangle,
+    kCmdToolFillEllipse,
+    kCmdToolFillPolygon,
+    kCmdToolFillLasso,
+    kCmdToolSeedFill,
+    kCmdToolGradient,
+    kCmdToolSelectRectangle,
+    kCmdToolSelectEllipse,
+    kCmdToolSelectPolygon,
+    kCmdToolSelectLasso,
+    kCmdToolMagicWand,
+    kCmdToolLayerMove,
+    kCmdToolLayerMoveWithSelection,
+    kCmdToolFillText,
+    kCmdToolSelectText,
+    kCmdToolRuler,
+    kCmdToolTrim,
+    kCmdToolSpuit,
+    kCmdToolGrabber,
+    kCmdToolZoom,
+    kCmdToolSwapColors,
+    kCmdToolDefaultColors,
     // Other
     1280,
     1312,
@@ -412,9 +413,16 @@ constexpr const char* kSubNames[kShortCutSubTypeCount] = {
     QT_TR_NOOP("Bucket"),         QT_TR_NOOP("Selection"),    QT_TR_NOOP("Magic Wand"), QT_TR_NOOP("Move Layer"),  QT_TR_NOOP("Text"),       QT_TR_NOOP("Ruler Edit"),
     QT_TR_NOOP("Crop"),           QT_TR_NOOP("Eyedropper"),   QT_TR_NOOP("Hand"),       QT_TR_NOOP("Zoom"),        QT_TR_NOOP("Swap Colours"), ""};
 
+// By tool detail.
 constexpr uint16_t kToolDetailCommands[kToolDetailCount] = {
-    833, 512, 513, 514, 834, 531, 528, 529, 530, 835, 544, 545, 547, 836, 560, 561, 562, 576, 592, 608, 577, 593, 624, 640,
-    625, 641, 656, 657, 658, 659, 672, 673, 688, 689, 690, 691, 704, 720, 721, 736, 737, 832, 752, 768, 784, 784, 800};
+    kCmdToolPencil, kCmdToolPencil5, kCmdToolPencil4, kCmdToolPencil3, kCmdToolEraser, kCmdToolSeedEraser,
+    kCmdToolEraser5, kCmdToolEraser4, kCmdToolEraser3, kCmdToolWaterColor, kCmdToolWaterColor5, kCmdToolWaterColor4,
+    kCmdToolWaterColor3, kCmdToolAirBrush, kCmdToolAirBrush5, kCmdToolAirBrush4, kCmdToolAirBrush3, kCmdToolBlur4,
+    kCmdToolFingerTip4, kCmdToolSpread4, kCmdToolBlur3, kCmdToolFingerTip3, kCmdToolBurn4, kCmdToolDodge4,
+    kCmdToolBurn3, kCmdToolDodge3, kCmdToolFillRectangle, kCmdToolFillEllipse, kCmdToolFillPolygon, kCmdToolFillLasso,
+    kCmdToolSeedFill, kCmdToolGradient, kCmdToolSelectRectangle, kCmdToolSelectEllipse, kCmdToolSelectPolygon,
+    kCmdToolSelectLasso, kCmdToolMagicWand, kCmdToolLayerMove, kCmdToolLayerMoveWithSelection, kCmdToolFillText,
+    kCmdToolSelectText, kCmdToolRuler, kCmdToolTrim, kCmdToolSpuit, kCmdToolGrabber, kCmdToolGrabber, kCmdToolZoom};
 
 std::vector<uint16_t> buildVersion1() {
   std::vector<uint16_t> v;
@@ -440,21 +448,25 @@ std::vector<uint16_t> buildVersion1() {
   v.push_back(274);
   v.push_back(273);
   range(288, 290);
-  range(512, 514);
-  v.push_back(528);
-  v.push_back(531);
-  range(529, 530);
-  range(544, 545);
-  v.push_back(547);
-  range(560, 562);
-  for (int c : {576, 592, 608, 577, 593, 624, 640, 625, 641}) v.push_back(uint16_t(c));
-  range(656, 659);
-  range(672, 673);
-  range(688, 691);
-  v.push_back(704);
-  range(720, 721);
-  range(736, 737);
-  for (int c : {832, 752, 768, 784, 800, 816, 1280}) v.push_back(uint16_t(c));
+  range(kCmdToolPencil5, kCmdToolPencil3);
+  v.push_back(kCmdToolEraser5);
+  v.push_back(kCmdToolSeedEraser);
+  range(kCmdToolEraser4, kCmdToolEraser3);
+  range(kCmdToolWaterColor5, kCmdToolWaterColor4);
+  v.push_back(kCmdToolWaterColor3);
+  range(kCmdToolAirBrush5, kCmdToolAirBrush3);
+  for (uint16_t c : {kCmdToolBlur4, kCmdToolFingerTip4, kCmdToolSpread4, kCmdToolBlur3, kCmdToolFingerTip3,
+                     kCmdToolBurn4, kCmdToolDodge4, kCmdToolBurn3, kCmdToolDodge3})
+    v.push_back(c);
+  range(kCmdToolFillRectangle, kCmdToolFillLasso);
+  range(kCmdToolSeedFill, kCmdToolGradient);
+  range(kCmdToolSelectRectangle, kCmdToolSelectLasso);
+  v.push_back(kCmdToolMagicWand);
+  range(kCmdToolLayerMove, kCmdToolLayerMoveWithSelection);
+  range(kCmdToolFillText, kCmdToolSelectText);
+  for (uint16_t c : {kCmdToolRuler, kCmdToolTrim, kCmdToolSpuit, kCmdToolGrabber, kCmdToolZoom, kCmdToolSwapColors})
+    v.push_back(c);
+  v.push_back(1280);
   range(1312, 1313);
   range(1328, 1330);
   range(1344, 1357);
@@ -511,16 +523,20 @@ constexpr SDefault kDefaults[] = {
     {sbWindow, 267, '6', N, Y, N}, {sbWindow, 268, '7', N, Y, N}, {sbWindow, 269, '8', N, Y, N},
     {sbWindow, 270, '9', N, Y, N},
     {sbHelp, 288, VK_F1, N, N, N},
-    {sbPencil, 833, 'A', N, N, N}, {sbEraser, 834, 'S', N, N, N}, {sbEraser, 531, 'S', N, N, N},
-    {sbWaterColor, 835, 'D', N, N, N}, {sbAirBrush, 836, 'F', N, N, N}, {sbBlur, 576, 'G', N, N, N},
-    {sbBlur, 592, 'G', N, N, N}, {sbBlur, 608, 'G', N, N, N}, {sbBurn, 624, 'H', N, N, N},
-    {sbBurn, 640, 'H', N, N, N}, {sbFillRect, 656, 'P', N, N, N}, {sbFillRect, 657, 'P', N, N, N},
-    {sbFillRect, 658, 'P', N, N, N}, {sbFillRect, 659, 'P', N, N, N}, {sbFill, 672, 'K', N, N, N},
-    {sbFill, 673, 'K', N, N, N}, {sbSelectRect, 688, 'M', N, N, N}, {sbSelectRect, 689, 'M', N, N, N},
-    {sbSelectRect, 690, 'M', N, N, N}, {sbSelectRect, 691, 'M', N, N, N}, {sbMagicWand, 704, 'W', N, N, N},
-    {sbMoveLayer, 720, 'V', N, N, N}, {sbMoveLayer, 721, 'V', N, N, N}, {sbType, 736, 'T', N, N, N},
-    {sbType, 737, 'T', N, N, N}, {sbCrop, 752, 'C', N, N, N}, {sbSpuit, 768, 'I', N, N, N},
-    {sbExchange, 816, 'X', N, N, N},
+    {sbPencil, kCmdToolPencil, 'A', N, N, N}, {sbEraser, kCmdToolEraser, 'S', N, N, N},
+    {sbEraser, kCmdToolSeedEraser, 'S', N, N, N}, {sbWaterColor, kCmdToolWaterColor, 'D', N, N, N},
+    {sbAirBrush, kCmdToolAirBrush, 'F', N, N, N}, {sbBlur, kCmdToolBlur4, 'G', N, N, N},
+    {sbBlur, kCmdToolFingerTip4, 'G', N, N, N}, {sbBlur, kCmdToolSpread4, 'G', N, N, N},
+    {sbBurn, kCmdToolBurn4, 'H', N, N, N}, {sbBurn, kCmdToolDodge4, 'H', N, N, N},
+    {sbFillRect, kCmdToolFillRectangle, 'P', N, N, N}, {sbFillRect, kCmdToolFillEllipse, 'P', N, N, N},
+    {sbFillRect, kCmdToolFillPolygon, 'P', N, N, N}, {sbFillRect, kCmdToolFillLasso, 'P', N, N, N},
+    {sbFill, kCmdToolSeedFill, 'K', N, N, N}, {sbFill, kCmdToolGradient, 'K', N, N, N},
+    {sbSelectRect, kCmdToolSelectRectangle, 'M', N, N, N}, {sbSelectRect, kCmdToolSelectEllipse, 'M', N, N, N},
+    {sbSelectRect, kCmdToolSelectPolygon, 'M', N, N, N}, {sbSelectRect, kCmdToolSelectLasso, 'M', N, N, N},
+    {sbMagicWand, kCmdToolMagicWand, 'W', N, N, N}, {sbMoveLayer, kCmdToolLayerMove, 'V', N, N, N},
+    {sbMoveLayer, kCmdToolLayerMoveWithSelection, 'V', N, N, N}, {sbType, kCmdToolFillText, 'T', N, N, N},
+    {sbType, kCmdToolSelectText, 'T', N, N, N}, {sbCrop, kCmdToolTrim, 'C', N, N, N},
+    {sbSpuit, kCmdToolSpuit, 'I', N, N, N}, {sbExchange, kCmdToolSwapColors, 'X', N, N, N},
     {sbOther, 1280, 'F', N, Y, Y}, {sbOther, 1312, 0x75, Y, Y, N}, {sbOther, 1313, 0x75, N, Y, N},
     {sbOther, 1328, VK_ADD, N, Y, Y}, {sbOther, 1328, 0xBB, N, Y, Y}, {sbOther, 1329, VK_SUBTRACT, N, Y, Y},
     {sbOther, 1329, 0xBD, N, Y, Y}, {sbOther, 1330, VK_INSERT, N, Y, N},

@@ -94,9 +94,9 @@ TWindowPlayback::~TWindowPlayback() {
 }
 
 int32_t TWindowPlayback::openZES(const std::string& fname, const SEventExportSettings* ex,
-                                 int32_t eventWaitMs) {
+                                 int32_t eventWaitMs, std::string* why) {
   if (!m_w.Paper() && !m_w.CreateEmptyPaper()) return ersErrOther;
-  const int32_t st = StartEventPlaying(*m_w.Paper(), fname);
+  const int32_t st = StartEventPlaying(*m_w.Paper(), fname, nullptr, false, why);
   if (st != ersOK) return st;
   m_w.bindStrokeDrawing();
   m_eventPath = fname;

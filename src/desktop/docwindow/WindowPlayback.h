@@ -33,8 +33,9 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   ~TWindowPlayback() override;
 
   // Starts playing fname into the window's paper; the player's start result (0 = ok).
+  // Why the file's reader refused it goes to why, when given.
   int32_t openZES(const std::string& fname, const SEventExportSettings* exportSettings = nullptr,
-                  int32_t eventWaitMs = 0);
+                  int32_t eventWaitMs = 0, std::string* why = nullptr);
   // One step as the event loop runs it; the player's step result.
   uint8_t playEventZES();
   // Starts playing a legacy packet recording (cnt is not used); false when it cannot be

@@ -84,8 +84,7 @@ const char* readCodeWords(TStatus code) {
 
 // The reader's warning, then which part of the file it was (the n-th of its kind, from 1)
 // and why in words: the reader's reason where it gave one.
-void warnRead(const char* part, const char* which, int32_t n, TStatus code) {
-  std::string why = takeReadReason();
+void warnRead(const char* part, const char* which, int32_t n, TStatus code, std::string why = {}) {
   if (why.empty()) why = readCodeWords(code);
   char head[256];
   std::snprintf(head, sizeof head, shownText("Failed to read the %s (err=%d)"), shownText(part), code);
@@ -169,29 +168,26 @@ void putHeader(uint8_t* h, TPaper& paper, uint32_t flags) {
 
 // ---- header ------------------------------------------------------------------------
 
-TStatus ReadDocumentHeaderStream(TStream& s, SDocHeader& h) {
-  uint8_t b[kDocHeaderBytes];
-  if (s.ReadBuffer(b, sizeof b) != ST_OK) {
-    setReadReason("the file is shorter than a document's header");
-    return ST_READ_FAILED;
-  }
-  if (TStatus st = CheckChunkTagSize(b, kTagDocHeader, 48)) {
-    setReadReason("it does not begin as a document of this program does");
+TStatus ReadDocumentHeaderStream(TStream& s, SDocHeader& h, std::string* why) {
+  const auto refuse = [why](TStatus st, std::string reason) {
+    if (why) *why = std::move(reason);
     return st;
-  }
+  };
+  uint8_t b[kDocHeaderBytes];
+  if (s.ReadBuffer(b, sizeof b) != ST_OK)
+    return refuse(ST_READ_FAILED, "the file is shorter than a document's header");
+  if (TStatus st = CheckChunkTagSize(b, kTagDocHeader, 48))
+    return refuse(st, "it does not begin as a document of this program does");
   const int32_t version = int32_t(getLE32(b + 16));
-  if (version > kDocVersion || version < 0) {
-    setReadReason("it declares document version " + std::to_string(version) + "; this program reads versions 0 to " +
-                  std::to_string(kDocVersion));
-    return ST_BAD_VERSION;
-  }
+  if (version > kDocVersion || version < 0)
+    return refuse(ST_BAD_VERSION, "it declares document version " + std::to_string(version) +
+                                      "; this program reads versions 0 to " + std::to_string(kDocVersion));
   const int32_t w = int32_t(getLE32(b + 8)), ht = int32_t(getLE32(b + 12));
-  if (w > kDocMaxSide || ht > kDocMaxSide || w <= 0 || ht <= 0) {
-    setReadReason("it declares a paper of " + std::to_string(w) + " \u00d7 " + std::to_string(ht) +
-                  " pixels; the largest paper is " + std::to_string(kDocMaxSide) + " \u00d7 " +
-                  std::to_string(kDocMaxSide) + " pixels");
-    return ST_PICTURE_TOO_LARGE;
-  }
+  if (w > kDocMaxSide || ht > kDocMaxSide || w <= 0 || ht <= 0)
+    return refuse(ST_PICTURE_TOO_LARGE, "it declares a paper of " + std::to_string(w) + " \u00d7 " +
+                                            std::to_string(ht) + " pixels; the largest paper is " +
+                                            std::to_string(kDocMaxSide) + " \u00d7 " +
+                                            std::to_string(kDocMaxSide) + " pixels");
   h.width = w;
   h.height = ht;
   h.version = version;
@@ -207,12 +203,12 @@ TStatus ReadDocumentHeaderStream(TStream& s, SDocHeader& h) {
   return ST_OK;
 }
 
-TStatus ReadDocumentHeader(const std::string& path, SDocHeader& h) {
+TStatus ReadDocumentHeader(const std::string& path, SDocHeader& h, std::string* why) {
   if (!fileExists(path)) return ST_FILE_NOT_FOUND;
   try {
     auto f = safeCreateFileStream(path, fmOpenRead | fmShareDenyWrite);
     if (!f) return ST_FILE_NOT_OPEN;
-    return ReadDocumentHeaderStream(*f, h);
+    return ReadDocumentHeaderStream(*f, h, why);
   } catch (...) {
     return ST_EXCEPTION;
   }
@@ -405,26 +401,26 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
     if (s.ReadBuffer(head, 8) != ST_OK) return ST_READ_FAILED;
     const uint32_t tag = getLE32(head), size = getLE32(head + 4);
     TStatus st;
+    std::string why;  // the refused part's reason, as its reader gives it
     switch (tag) {
       case kTagLayer:
         ++rep.layerChunks;
         if (!paper.getLayerMngr()->canAddLayer()) {
           // A document holds only so many layers; the ones past them are left out, said once.
           st = ST_LAYER_NOT_CREATED;
-          if (rep.layersOverLimit++ == 0) {
-            setReadReason("the document already holds " + std::to_string(paper.getLayerMngr()->limitNum) +
-                          " layers, the most it can; this layer and the ones after it are left out");
-            warnRead("layer", "layer", rep.layerChunks, st);
-          }
+          if (rep.layersOverLimit++ == 0)
+            warnRead("layer", "layer", rep.layerChunks, st,
+                     "the document already holds " + std::to_string(paper.getLayerMngr()->limitNum) +
+                         " layers, the most it can; this layer and the ones after it are left out");
           break;
         }
-        st = ReadLayerChunk(s, paper, size, wide);
-        if (st) warnRead("layer", "layer", rep.layerChunks, st);
+        st = ReadLayerChunk(s, paper, size, wide, &why);
+        if (st) warnRead("layer", "layer", rep.layerChunks, st, std::move(why));
         progress.step();
         break;
       case kTagLayerMask:
-        st = ReadLayerMaskChunk(s, paper);
-        if (st) warnRead("selection", "layer mask", ++layerMasks, st);
+        st = ReadLayerMaskChunk(s, paper, &why);
+        if (st) warnRead("selection", "layer mask", ++layerMasks, st, std::move(why));
         break;
       case kTagLayerTone:
         st = ReadLayerToneChunk(s, paper);
@@ -436,15 +432,14 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
           // The header counts the selections in a signed 16-bit word: a document holds no
           // more than it can count, and the ones past them are left out, said once.
           st = ST_MASK_NOT_INSERTED;
-          if (rep.masksOverLimit++ == 0) {
-            setReadReason("the document already holds " + std::to_string(kDocMaxMasks) +
-                          " selections, the most it can; this selection and the ones after it are left out");
-            warnRead("selection", "selection", rep.maskChunks, st);
-          }
+          if (rep.masksOverLimit++ == 0)
+            warnRead("selection", "selection", rep.maskChunks, st,
+                     "the document already holds " + std::to_string(kDocMaxMasks) +
+                         " selections, the most it can; this selection and the ones after it are left out");
           break;
         }
-        st = ReadMaskChunk(s, paper.getMaskMngr(), size, wide);
-        if (st) warnRead("selection", "selection", rep.maskChunks, st);
+        st = ReadMaskChunk(s, paper.getMaskMngr(), size, wide, &why);
+        if (st) warnRead("selection", "selection", rep.maskChunks, st, std::move(why));
         progress.step();
         break;
       case kTagRulerList:
@@ -460,11 +455,10 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
       case kTagEventStream:
         rep.eventChunks = true;
         if (!s.setPosition(p)) return ST_SEEK_FAILED;
-        st = ReadEventChunk(s, evdoc);
+        st = ReadEventChunk(s, evdoc, nullptr, &why);
         if (st == ST_OK) {
           rep.eventsLoaded = true;
         } else {
-          std::string why = takeReadReason();
           if (why.empty()) why = readCodeWords(st);
           char head[256];
           if (st == ST_EVENT_BLOCK_BAD) {
@@ -539,9 +533,10 @@ void warnMissingParts(const SDocHeader& h, const SDocLoadReport& rep, const std:
 
 }  // namespace
 
-TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, SDocLoadReport* report) {
+TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, SDocLoadReport* report,
+                           std::string* why) {
   SDocHeader h;
-  if (TStatus st = ReadDocumentHeaderStream(s, h)) return st;
+  if (TStatus st = ReadDocumentHeaderStream(s, h, why)) return st;
   SDocLoadReport rep;
   try {
     CEventMngr player(&paper, CEventMngr::kDocExpectedMax, CEventMngr::kDocSegmentSize);
@@ -609,7 +604,7 @@ TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, S
   return ST_OK;
 }
 
-TStatus LoadDocumentFile(const std::string& path, TPaper& paper, SDocLoadReport* report) {
+TStatus LoadDocumentFile(const std::string& path, TPaper& paper, SDocLoadReport* report, std::string* why) {
   if (!fileExists(path)) return ST_FILE_NOT_FOUND;
   std::unique_ptr<TFileStream> f;
   try {
@@ -618,7 +613,7 @@ TStatus LoadDocumentFile(const std::string& path, TPaper& paper, SDocLoadReport*
     return ST_EXCEPTION;
   }
   if (!f) return ST_FILE_NOT_OPEN;
-  return LoadDocumentStream(*f, path, paper, report);
+  return LoadDocumentStream(*f, path, paper, report, why);
 }
 
 }  // namespace zv

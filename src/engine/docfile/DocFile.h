@@ -41,8 +41,9 @@ struct SDocHeader {
 // The most selections a document holds: the most its header's signed count can say.
 constexpr int32_t kDocMaxMasks = 32767;
 
-TStatus ReadDocumentHeaderStream(TStream& s, SDocHeader& h);
-TStatus ReadDocumentHeader(const std::string& path, SDocHeader& h);
+// A refused header's reason in a user's words goes to why, when given.
+TStatus ReadDocumentHeaderStream(TStream& s, SDocHeader& h, std::string* why = nullptr);
+TStatus ReadDocumentHeader(const std::string& path, SDocHeader& h, std::string* why = nullptr);
 
 // The flags the document window saves with: layers and thumbnail always, masks when
 // there is more than one or an active one, rulers when there are any, the recording
@@ -70,10 +71,12 @@ struct SDocLoadReport {
 };
 // Fills a freshly made paper. 0 whenever the header was good, whatever damaged
 // chunks were met (each is warned about and skipped); a file that holds less than its
-// header announces (cut short at a chunk boundary) is warned about too.
-TStatus LoadDocumentFile(const std::string& path, TPaper& paper, SDocLoadReport* report = nullptr);
+// header announces (cut short at a chunk boundary) is warned about too. Why a header was
+// refused, in a user's words, goes to why when given.
+TStatus LoadDocumentFile(const std::string& path, TPaper& paper, SDocLoadReport* report = nullptr,
+                         std::string* why = nullptr);
 TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper,
-                           SDocLoadReport* report = nullptr);
+                           SDocLoadReport* report = nullptr, std::string* why = nullptr);
 
 // The thumbnail chunk of the paper's merged picture.
 TStatus WriteDocThumbnail(TStream& s, TPaper& paper, bool permuted);

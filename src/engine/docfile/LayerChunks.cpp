@@ -32,9 +32,10 @@ std::string sizeText(int32_t w, int32_t h) {
 // saved must open again whole; the paper itself stays within the largest picture.
 constexpr int32_t kLayerMaxSide = 65535;
 
-TStatus refuseLayer(std::string why) {
-  setReadReason(std::move(why));
-  return ST_LAYER_NOT_CREATED;
+// The status of a refused mask or layer, with its reason for the caller that asked.
+TStatus refuse(std::string* why, TStatus st, std::string reason) {
+  if (why) *why = std::move(reason);
+  return st;
 }
 
 }  // namespace
@@ -150,7 +151,7 @@ TStatus WriteLayerChunksGuarded(TStream& s, CLayerData& layer) {
   return GuardedChunkWrite(s, [&](TStream& st) { return WriteLayerChunks(st, layer); });
 }
 
-TStatus ReadLayerChunk(TStream& s, TPaper& paper, uint32_t chunkSize, bool wideTitles) {
+TStatus ReadLayerChunk(TStream& s, TPaper& paper, uint32_t chunkSize, bool wideTitles, std::string* why) {
   try {
     uint8_t h[kLayerRecordBytes];
     if (s.ReadBuffer(h, sizeof h) != ST_OK) return ST_READ_FAILED;
@@ -165,15 +166,25 @@ TStatus ReadLayerChunk(TStream& s, TPaper& paper, uint32_t chunkSize, bool wideT
     // view size is the paper the layer was made on: a damaged one would have the preview
     // sample billions of pixels.
     if (w <= 0 || ht <= 0 || w > kLayerMaxSide || ht > kLayerMaxSide)
-      return refuseLayer("it declares a size of " + sizeText(w, ht) + "; the largest layer is " + sizeText(kLayerMaxSide, kLayerMaxSide));
+      return refuse(why, ST_LAYER_NOT_CREATED,
+                    "it declares a size of " + sizeText(w, ht) + "; the largest layer is " +
+                        sizeText(kLayerMaxSide, kLayerMaxSide));
     if (vw <= 0 || vh <= 0 || vw > kImageMaxSide || vh > kImageMaxSide)
-      return refuseLayer("it declares a paper of " + sizeText(vw, vh) + "; the largest paper is " + sizeText(kImageMaxSide, kImageMaxSide));
-    if (mode >= LM_COUNT) return refuseLayer("it declares blend mode " + std::to_string(mode) + ", which does not exist");
-    if (type > ltSetEnd) return refuseLayer("it declares a layer kind " + std::to_string(type) + ", which does not exist");
+      return refuse(why, ST_LAYER_NOT_CREATED,
+                    "it declares a paper of " + sizeText(vw, vh) + "; the largest paper is " +
+                        sizeText(kImageMaxSide, kImageMaxSide));
+    if (mode >= LM_COUNT)
+      return refuse(why, ST_LAYER_NOT_CREATED,
+                    "it declares blend mode " + std::to_string(mode) + ", which does not exist");
+    if (type > ltSetEnd)
+      return refuse(why, ST_LAYER_NOT_CREATED,
+                    "it declares a layer kind " + std::to_string(type) + ", which does not exist");
     if (chunkSize < kLayerRecordBytes) return ST_WRONG_SIZE;
     const int32_t at =
         paper.CreateLayer(index, w, ht, TLayerMode(mode), eLayerType(type), trans, (flags & 1) != 0);
-    if (at < 0) return refuseLayer("there is not enough memory for a layer of " + sizeText(w, ht));
+    if (at < 0)
+      return refuse(why, ST_LAYER_NOT_CREATED,
+                    "there is not enough memory for a layer of " + sizeText(w, ht));
     CLayerData& l = *paper.getLayerData(at);
     l.ViewPos = boundedViewPos(int32_t(getLE32(h + 32)), int32_t(getLE32(h + 36)));
     l.viewSize = {vw, vh};
@@ -221,7 +232,7 @@ TStatus ReadLayerChunk(TStream& s, TPaper& paper, uint32_t chunkSize, bool wideT
   }
 }
 
-TStatus ReadLayerMaskChunk(TStream& s, TPaper& paper) {
+TStatus ReadLayerMaskChunk(TStream& s, TPaper& paper, std::string* why) {
   try {
     uint8_t r[32];
     if (s.ReadBuffer(r, sizeof r) != ST_OK) return ST_READ_FAILED;
@@ -230,24 +241,25 @@ TStatus ReadLayerMaskChunk(TStream& s, TPaper& paper) {
     const int32_t w = int32_t(getLE32(r + 12)), h = int32_t(getLE32(r + 16));
     const uint8_t def = uint8_t(getLE32(r + 24));
     if (w <= 0 || h <= 0 || w > kLayerMaxSide || h > kLayerMaxSide) {
-      setReadReason("it declares a size of " + sizeText(w, h) + "; the largest mask is " + sizeText(kLayerMaxSide, kLayerMaxSide));
-      return ST_MASK_NOT_CREATED;
+      return refuse(why, ST_MASK_NOT_CREATED,
+                    "it declares a size of " + sizeText(w, h) + "; the largest mask is " +
+                        sizeText(kLayerMaxSide, kLayerMaxSide));
     }
     TLayerMaskData md;
     for (int k = 0; k < kLayerLevels; ++k) {
       const int32_t lw = (w + (1 << k) - 1) >> k, lh = (h + (1 << k) - 1) >> k;
       auto level = std::make_unique<CBlockVCH>(lw, lh, 64 >> k, def);
       if (!level->isEnable()) {
-        setReadReason("there is not enough memory for a mask of " + sizeText(w, h));
-        return ST_MASK_NOT_CREATED;
+        return refuse(why, ST_MASK_NOT_CREATED, "there is not enough memory for a mask of " + sizeText(w, h));
       }
       md.Masks.push_back(std::move(level));
     }
     if (TStatus st = ReadChannelRuns(s, *md.Masks[0], md.Masks[0]->RepeatSize())) return st;
     CLayerMngr* lm = paper.getLayerMngr();
     if (!lm->chkIndex(index)) {
-      setReadReason("it belongs to layer number " + std::to_string(index) + ", which the document does not hold");
-      return ST_EXCEPTION;
+      return refuse(
+          why, ST_EXCEPTION,
+          "it belongs to layer number " + std::to_string(index) + ", which the document does not hold");
     }
     CLayerData& l = *lm->getLayer(index);
     const TMTC* pv = l.previewTC.get();

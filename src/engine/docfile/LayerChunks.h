@@ -20,8 +20,10 @@ TStatus WriteLayerChunks(TStream& s, CLayerData& layer);
 TStatus WriteLayerChunksGuarded(TStream& s, CLayerData& layer);
 
 // After the chunk head. wideTitles: the document's version is above 1.
-TStatus ReadLayerChunk(TStream& s, TPaper& paper, uint32_t chunkSize, bool wideTitles);
-TStatus ReadLayerMaskChunk(TStream& s, TPaper& paper);
+// A refusal they can put in a user's words goes to why, when given.
+TStatus ReadLayerChunk(TStream& s, TPaper& paper, uint32_t chunkSize, bool wideTitles,
+                       std::string* why = nullptr);
+TStatus ReadLayerMaskChunk(TStream& s, TPaper& paper, std::string* why = nullptr);
 TStatus ReadLayerToneChunk(TStream& s, TPaper& paper);
 
 }  // namespace zv

@@ -12,9 +12,10 @@
 namespace zv {
 
 // Reads the file into a freshly made paper (PSD_* codes). On failure what was made stays
-// in the paper and the caller discards it.
-TStatus LoadPSDFile(const std::string& path, TPaper& paper);
-TStatus LoadPSDStream(TStream& s, const std::string& name, TPaper& paper);
+// in the paper and the caller discards it. A refusal the reader can put in a user's words
+// goes to why, when given.
+TStatus LoadPSDFile(const std::string& path, TPaper& paper, std::string* why = nullptr);
+TStatus LoadPSDStream(TStream& s, const std::string& name, TPaper& paper, std::string* why = nullptr);
 // What a reader's code means, for the message that names it.
 const char* PsdLoadErrorText(TStatus code);
 

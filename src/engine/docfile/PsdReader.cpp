@@ -113,10 +113,15 @@ std::u16string readUtf16BE(const uint8_t* p, size_t units) {
 
 class CPsdReader {
  public:
-  CPsdReader(TStream& s, const std::string& name, TPaper& paper) : m_s(s), m_name(name), m_paper(paper) {}
+  CPsdReader(TStream& s, const std::string& name, TPaper& paper, std::string* why)
+      : m_s(s), m_name(name), m_paper(paper), m_why(why) {}
   TStatus run();
 
  private:
+  // Why the file was refused, for the caller that asked.
+  void because(std::string reason) {
+    if (m_why) *m_why = std::move(reason);
+  }
   int64_t left() {
     const int64_t at = m_s.getPosition(), end = m_s.getSize();
     return at < 0 || end < at ? 0 : end - at;
@@ -145,6 +150,7 @@ class CPsdReader {
   TStream& m_s;
   std::string m_name;
   TPaper& m_paper;
+  std::string* m_why;
   SPsdAttr m_attr;
   std::vector<SPsdLayerRecord> m_records;
   bool m_created = false;
@@ -163,8 +169,8 @@ TStatus CPsdReader::readHeader() {
   if (m_s.ReadBuffer(b, sizeof b) != ST_OK) return PSD_READ_SHORT;
   SPsdHeader& h = m_attr.header;
   h = parsePsdHeader(b);
-  const auto refuse = [](std::string why) {
-    setReadReason(std::move(why));
+  const auto refuse = [this](std::string why) {
+    because(std::move(why));
     return PSD_NOT_PSD;
   };
   if (!isPsdSignature(h)) return refuse("it does not begin as a PSD file does");
@@ -433,14 +439,14 @@ TStatus CPsdReader::readLayerSection() {
   // more is refused before any record is read. That bounds how deep its sets can nest too.
   const int32_t most = m_paper.getLayerMngr()->limitNum;
   if (m_attr.layerNum > most) {
-    setReadReason("it declares " + std::to_string(m_attr.layerNum) + " layers and layer set entries; a document " +
-                  "holds at most " + std::to_string(most));
+    because("it declares " + std::to_string(m_attr.layerNum) + " layers and layer set entries; a document " +
+            "holds at most " + std::to_string(most));
     return PSD_NOT_PSD;
   }
   // Every record takes at least 46 bytes: the count has to fit in the section.
   if (int64_t(m_attr.layerNum) * 46 > infoEnd - m_s.getPosition()) {
-    setReadReason("it declares " + std::to_string(m_attr.layerNum) +
-                  " layers, more than the records its layer section holds");
+    because("it declares " + std::to_string(m_attr.layerNum) +
+            " layers, more than the records its layer section holds");
     return PSD_NOT_PSD;
   }
   // Every entry, empty or not, is a layer of at least the paper's size with its block
@@ -479,9 +485,9 @@ TStatus CPsdReader::readLayerChannels(int32_t i, const SPsdLayerRecord& r) {
   const SRect64 u = withDocument(rect, dw, dh);
   // A layer larger than the largest picture cannot be held (nor saved again).
   if (u.w() > kImageMaxSide || u.h() > kImageMaxSide) {
-    setReadReason("layer " + std::to_string(i + 1) + " declares a size of " +
-                  psdSizeText(uint64_t(u.w()), uint64_t(u.h())) + "; the largest layer is " +
-                  psdSizeText(uint32_t(kImageMaxSide), uint32_t(kImageMaxSide)));
+    because("layer " + std::to_string(i + 1) + " declares a size of " +
+            psdSizeText(uint64_t(u.w()), uint64_t(u.h())) + "; the largest layer is " +
+            psdSizeText(uint32_t(kImageMaxSide), uint32_t(kImageMaxSide)));
     return PSD_NOT_PSD;
   }
   const eLayerType type = r.layerType();
@@ -518,9 +524,9 @@ TStatus CPsdReader::readLayerChannels(int32_t i, const SPsdLayerRecord& r) {
     const SRect64 mr{r.maskLeft, r.maskTop, r.maskRight, r.maskBottom};
     m = withDocument(mr, dw, dh);
     if (m.w() > kImageMaxSide || m.h() > kImageMaxSide) {
-      setReadReason("the mask of layer " + std::to_string(i + 1) + " declares a size of " +
-                    psdSizeText(uint64_t(m.w()), uint64_t(m.h())) + "; the largest mask is " +
-                    psdSizeText(uint32_t(kImageMaxSide), uint32_t(kImageMaxSide)));
+      because("the mask of layer " + std::to_string(i + 1) + " declares a size of " +
+              psdSizeText(uint64_t(m.w()), uint64_t(m.h())) + "; the largest mask is " +
+              psdSizeText(uint32_t(kImageMaxSide), uint32_t(kImageMaxSide)));
       return PSD_NOT_PSD;
     }
     if (!l.CreateLayerMask(int32_t(m.w()), int32_t(m.h()), r.maskDefault == 255 ? 255 : 0))
@@ -780,16 +786,16 @@ const char* PsdLoadErrorText(TStatus code) {
   }
 }
 
-TStatus LoadPSDStream(TStream& s, const std::string& name, TPaper& paper) {
-  CPsdReader reader(s, name, paper);
+TStatus LoadPSDStream(TStream& s, const std::string& name, TPaper& paper, std::string* why) {
+  CPsdReader reader(s, name, paper, why);
   return reader.run();
 }
 
-TStatus LoadPSDFile(const std::string& path, TPaper& paper) {
-  TStatus why = ST_OK;
-  auto f = safeCreateFileStream(path, fmOpenRead | fmShareDenyWrite, &why);
-  if (!f) return why == ST_FILE_NOT_FOUND ? PSD_NOT_FOUND : PSD_CANNOT_OPEN;
-  return LoadPSDStream(*f, path, paper);
+TStatus LoadPSDFile(const std::string& path, TPaper& paper, std::string* why) {
+  TStatus opened = ST_OK;
+  auto f = safeCreateFileStream(path, fmOpenRead | fmShareDenyWrite, &opened);
+  if (!f) return opened == ST_FILE_NOT_FOUND ? PSD_NOT_FOUND : PSD_CANNOT_OPEN;
+  return LoadPSDStream(*f, path, paper, why);
 }
 
 }  // namespace zv

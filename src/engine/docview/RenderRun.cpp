@@ -509,9 +509,10 @@ static int32_t playRender(CRenderRun& run, const std::string& eventFile,
   run.makeOutputFolder();
   TPaper paper(&headlessPaperHost(), 64, 64);
   const bool refuseLocked = run.options().renderMode && !run.options().viewerMode;
-  const int32_t st = StartEventPlaying(paper, eventFile, nullptr, refuseLocked);
+  std::string why;
+  const int32_t st = StartEventPlaying(paper, eventFile, nullptr, refuseLocked, &why);
   if (st != ersOK) {
-    std::string fault = eventFileFaultText(eventFile, st);
+    std::string fault = eventFileFaultText(eventFile, st, why);
     // A first event the player refused (a canvas no paper may have) says why.
     if (const CEventPlayer* pl = paperEventPlayer(paper); fault.empty() && pl) fault = pl->faultText();
     std::fprintf(stderr, "zelvane: %s: %s%s%s%s\n", eventFile.c_str(), GetEventLoadErrorText(st),

@@ -327,9 +327,10 @@ namespace {
 // The head's numbers must agree with each other and with the file before anything is
 // loaded: a length within the ceiling, one block per segment of it, room in the file
 // for every block head, and no more events than bytes.
-TStatus checkSegmentedHead(TStream& s, uint32_t len, uint32_t blocks, uint32_t unit, uint32_t events) {
-  const auto refuse = [](TStatus st, std::string why) {
-    setReadReason(std::move(why));
+TStatus checkSegmentedHead(TStream& s, uint32_t len, uint32_t blocks, uint32_t unit, uint32_t events,
+                           std::string* why) {
+  const auto refuse = [why](TStatus st, std::string reason) {
+    if (why) *why = std::move(reason);
     return st;
   };
   if (len == 0) return refuse(ST_WRONG_SIZE, "it declares no bytes of events");
@@ -352,7 +353,8 @@ TStatus checkSegmentedHead(TStream& s, uint32_t len, uint32_t blocks, uint32_t u
 
 }  // namespace
 
-TStatus ReadSegmentedEvents(TStream& s, IEventDocument& doc, IEventProgress* progress, bool checkVersion) {
+TStatus ReadSegmentedEvents(TStream& s, IEventDocument& doc, IEventProgress* progress, bool checkVersion,
+                            std::string* why) {
   uint8_t head[kZevpSize];
   if (s.Read(head, kZevpSize) != kZevpSize) return ST_READ_FAILED;
   const TStatus tagSt = CheckChunkTagSize(head, kTagZEVP, kZevpSize - 8);
@@ -365,7 +367,7 @@ TStatus ReadSegmentedEvents(TStream& s, IEventDocument& doc, IEventProgress* pro
   if (checkVersion && badVersion(version)) return ST_BAD_VERSION;
   if (blocks == 0) return ST_EV_NO_DATA;
   if (unit != player->getUnitLength()) return ST_EV_SEGMENT_SIZE;
-  TStatus st = checkSegmentedHead(s, len, blocks, unit, events);
+  TStatus st = checkSegmentedHead(s, len, blocks, unit, events, why);
   if (st != ST_OK) return st;
   if (!player->restart()) return ST_EV_NO_PLAYER;
   if (progress) progress->reset(blocks, 0);
@@ -381,13 +383,14 @@ TStatus ReadSegmentedEvents(TStream& s, IEventDocument& doc, IEventProgress* pro
   return st;
 }
 
-TStatus ReadEventData(TStream& s, IEventDocument& doc, IEventProgress* progress, bool checkVersion) {
+TStatus ReadEventData(TStream& s, IEventDocument& doc, IEventProgress* progress, bool checkVersion,
+                      std::string* why) {
   uint8_t head[40];
   TStatus st = ReadEventFileHead(s, head);
   if (st != ST_OK) return st;
   if (getLE32(head) == kTagZEVP) {
     if (!s.setPosition(s.getPosition() - 40)) return ST_SEEK_FAILED;
-    return ReadSegmentedEvents(s, doc, progress, checkVersion);
+    return ReadSegmentedEvents(s, doc, progress, checkVersion, why);
   }
   const uint32_t size = getLE32(head + 4);
   const uint16_t version = getLE16(head + 16), flags = getLE16(head + 18);
@@ -398,13 +401,15 @@ TStatus ReadEventData(TStream& s, IEventDocument& doc, IEventProgress* progress,
   // that claims less than the chunk holds would silently cut the recording.
   if (int64_t(size) - int64_t(len) - 32 < 0 || int64_t(size) - int64_t(len) - 32 > 3) return ST_WRONG_SIZE;
   if (uint64_t(len) > CEventMngr::dataCeiling()) {
-    setReadReason("it declares " + std::to_string(len) + " bytes of events; the largest recording is " +
-                  std::to_string(CEventMngr::dataCeiling()) + " bytes");
+    if (why)
+      *why = "it declares " + std::to_string(len) + " bytes of events; the largest recording is " +
+             std::to_string(CEventMngr::dataCeiling()) + " bytes";
     return ST_EV_TOO_LARGE;
   }
   if (events > len) {
-    setReadReason("it declares " + std::to_string(events) + " events in " + std::to_string(len) +
-                  " bytes, more events than bytes");
+    if (why)
+      *why = "it declares " + std::to_string(events) + " events in " + std::to_string(len) +
+             " bytes, more events than bytes";
     return ST_WRONG_SIZE;
   }
   const int64_t here = s.getPosition(), total = s.getSize();
@@ -422,7 +427,8 @@ TStatus ReadEventData(TStream& s, IEventDocument& doc, IEventProgress* progress,
   return s.setPosition(here + int64_t(size) - 32) ? ST_OK : ST_SEEK_FAILED;
 }
 
-TStatus LoadEventFile(const std::string& path, IEventDocument& doc, IEventProgress* progress) {
+TStatus LoadEventFile(const std::string& path, IEventDocument& doc, IEventProgress* progress,
+                      std::string* why) {
   struct stat sb;
   if (::stat(path.c_str(), &sb) != 0) return ST_FILE_NOT_FOUND;
   CEventMngr* player = doc.player();
@@ -434,17 +440,17 @@ TStatus LoadEventFile(const std::string& path, IEventDocument& doc, IEventProgre
   auto f = safeCreateFileStream(path, fmOpenRead | fmShareDenyWrite);
   if (!f) return ST_FILE_NOT_OPEN;
   try {
-    return ReadEventData(*f, doc, progress, true);
+    return ReadEventData(*f, doc, progress, true, why);
   } catch (...) {
     return ST_EXCEPTION;
   }
 }
 
-TStatus ReadEventChunk(TStream& s, IEventDocument& doc, IEventProgress* progress) {
+TStatus ReadEventChunk(TStream& s, IEventDocument& doc, IEventProgress* progress, std::string* why) {
   const int64_t start = s.getPosition();
   TStatus st;
   try {
-    st = ReadEventData(s, doc, progress, false);
+    st = ReadEventData(s, doc, progress, false, why);
   } catch (...) {
     st = ST_EXCEPTION;
   }

@@ -61,11 +61,17 @@ TStatus WriteSegmentedEvents(TStream& s, IEventDocument& doc, int32_t version, I
 TStatus WriteEventBlocks(TStream& s, const CEventRecorder& rec, IEventProgress* progress);
 TStatus WriteSingleStreamEvents(TStream& s, IEventDocument& doc);
 
-TStatus LoadEventFile(const std::string& path, IEventDocument& doc, IEventProgress* progress = nullptr);
-TStatus ReadEventChunk(TStream& s, IEventDocument& doc, IEventProgress* progress = nullptr);
-TStatus ReadEventData(TStream& s, IEventDocument& doc, IEventProgress* progress, bool checkVersion);
+// The readers: a refusal they can put in a user's words (a head whose numbers cannot be)
+// goes to why, when given.
+TStatus LoadEventFile(const std::string& path, IEventDocument& doc, IEventProgress* progress = nullptr,
+                      std::string* why = nullptr);
+TStatus ReadEventChunk(TStream& s, IEventDocument& doc, IEventProgress* progress = nullptr,
+                       std::string* why = nullptr);
+TStatus ReadEventData(TStream& s, IEventDocument& doc, IEventProgress* progress, bool checkVersion,
+                      std::string* why = nullptr);
 TStatus ReadEventFileHead(TStream& s, uint8_t head[40]);
-TStatus ReadSegmentedEvents(TStream& s, IEventDocument& doc, IEventProgress* progress, bool checkVersion);
+TStatus ReadSegmentedEvents(TStream& s, IEventDocument& doc, IEventProgress* progress, bool checkVersion,
+                            std::string* why = nullptr);
 // Reads blocks until `length` bytes are in the player; blocksRead counts them when given.
 TStatus ReadEventBlocks(TStream& s, CEventMngr& player, uint32_t length, IEventProgress* progress,
                         uint32_t& bytesRead, uint32_t* blocksRead = nullptr);

@@ -71,7 +71,7 @@ TStatus WriteMaskChunksGuarded(TStream& s, sSize paperSize, CMaskData& mask) {
   return GuardedChunkWrite(s, [&](TStream& st) { return WriteMaskChunks(st, paperSize, mask); });
 }
 
-TStatus ReadMaskChunk(TStream& s, CMaskMngr* list, uint32_t chunkSize, bool wideTitles) {
+TStatus ReadMaskChunk(TStream& s, CMaskMngr* list, uint32_t chunkSize, bool wideTitles, std::string* why) {
   try {
     uint8_t r[72];
     if (s.ReadBuffer(r, sizeof r) != ST_OK) return ST_READ_FAILED;
@@ -88,9 +88,10 @@ TStatus ReadMaskChunk(TStream& s, CMaskMngr* list, uint32_t chunkSize, bool wide
     if (hasImage) {
       // A mask never exceeds the largest picture a document may hold.
       if (w <= 0 || h <= 0 || w > kImageMaxSide || h > kImageMaxSide) {
-        setReadReason("it declares a size of " + std::to_string(w) + " \u00d7 " + std::to_string(h) +
-                      " pixels; the largest selection is " + std::to_string(kImageMaxSide) + " \u00d7 " +
-                      std::to_string(kImageMaxSide) + " pixels");
+        if (why)
+          *why = "it declares a size of " + std::to_string(w) + " \u00d7 " + std::to_string(h) +
+                 " pixels; the largest selection is " + std::to_string(kImageMaxSide) + " \u00d7 " +
+                 std::to_string(kImageMaxSide) + " pixels";
         return ST_MASK_NOT_CREATED;
       }
       mask = std::make_unique<CMaskData>(index, w, h);

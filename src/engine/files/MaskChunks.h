@@ -2,6 +2,7 @@
 // followed by the "ZBMK" runs of its image when it has one.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "files/BlockRuns.h"
 #include "pixels/mask2Mngr.h"
@@ -17,8 +18,10 @@ TStatus WriteMaskChunks(TStream& s, sSize paperSize, CMaskData& mask);
 TStatus WriteMaskChunksGuarded(TStream& s, sSize paperSize, CMaskData& mask);
 
 // After the chunk head: reads the record, its title (UTF-16 when wideTitles, else
-// 8-bit) and its runs, and appends the mask to the list.
-TStatus ReadMaskChunk(TStream& s, CMaskMngr* list, uint32_t chunkSize, bool wideTitles);
+// 8-bit) and its runs, and appends the mask to the list. A refusal it can put in a
+// user's words goes to why, when given.
+TStatus ReadMaskChunk(TStream& s, CMaskMngr* list, uint32_t chunkSize, bool wideTitles,
+                      std::string* why = nullptr);
 
 // The title area of a record chunk: size bytes of UTF-16 or 8-bit text, checked
 // against what the stream still holds.

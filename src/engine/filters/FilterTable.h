@@ -46,6 +46,10 @@ enum class eFltReplayForm : uint8_t {
   // Nothing recorded: the colour of the player's active stroke, as the record of the
   // code the row replays as.
   strokeColour,
+  // Block records, told apart by what their block holds: the custom 5 x 5's weights,
+  // scale and offset; the gradient map's gradient record.
+  customWeights,
+  gradientRecord,
 };
 struct SFltReplay {
   uint32_t keep = ~0u;     // bit i: byte i is taken as recorded

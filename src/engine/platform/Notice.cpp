@@ -49,14 +49,6 @@ CRoutedNotice::CRoutedNotice(std::function<void(const std::string&)> route)
 
 CRoutedNotice::~CRoutedNotice() { setNotice(FPrevious); }
 
-namespace {
-thread_local std::string t_readReason;
-}  // namespace
-
-void setReadReason(std::string why) { t_readReason = std::move(why); }
-
-std::string takeReadReason() { return std::exchange(t_readReason, std::string()); }
-
 void warnStatus(const char* fmt, const char* word, int code) {
   char buf[256];
   std::snprintf(buf, sizeof buf, shownText(fmt), shownText(word), code);

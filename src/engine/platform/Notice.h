@@ -40,12 +40,6 @@ void warnStatus(const char* fmt, const char* word, int code);
 // The same unless code is 0 (success); true when it is.
 bool warnUnlessOk(const char* fmt, const char* word, int code);
 
-// Why a file's reader refused what it read, in a user's words ("declares a size of
-// 20000 x 64 pixels; …"): the reader says it where it refuses, the caller that warns
-// about the refusal takes it (and so clears it) for its message. Per thread.
-void setReadReason(std::string why);
-std::string takeReadReason();
-
 // The quiet default: remembers the warnings instead of showing them.
 // While it lives, hands every warning to `route` in place of the handler it replaced,
 // which is installed again afterwards: a caller that must show a warning at once, or

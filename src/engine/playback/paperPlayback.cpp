@@ -54,8 +54,9 @@ void DestroyEventPlayer(TPaper& paper) {
   paper.setEventPlayer(nullptr);
 }
 
-int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress* progress, bool renderMode) {
-  takeReadReason();  // what an earlier read refused is not this file's reason
+int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress* progress, bool renderMode,
+                          std::string* why) {
+  if (why) why->clear();
   if (!CreateEventPlayer(paper)) return ersErrOther;
   CEventPlayer* pl = paperEventPlayer(paper);
   if (renderMode) {
@@ -63,7 +64,7 @@ int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress
     pl->setRenderMode(true);
   }
   TPlayerDocument doc(paper, *pl);
-  const TStatus st = LoadEventFile(path, doc, progress);
+  const TStatus st = LoadEventFile(path, doc, progress, why);
   if (st == ST_BAD_VERSION) return ersErrVersion;
   if (st == kReaderCode39) return ersErrReader;
   if (st == ST_EV_TOO_LARGE) return ersErrTooLarge;
@@ -73,7 +74,7 @@ int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress
   return r;
 }
 
-std::string eventFileFaultText(const std::string& path, int32_t startResult) {
+std::string eventFileFaultText(const std::string& path, int32_t startResult, const std::string& readerWhy) {
   if (startResult != ersErrFile && startResult != ersErrVersion && startResult != ersErrReader) return {};
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? "the file does not exist" : "the file cannot be reached";
@@ -81,7 +82,7 @@ std::string eventFileFaultText(const std::string& path, int32_t startResult) {
   if (st.st_size == 0) return "the file is empty";
   if (::access(path.c_str(), R_OK) != 0) return "the file cannot be read";
   if (startResult == ersErrVersion) return "a recording of a version this program does not play";
-  if (std::string why = takeReadReason(); !why.empty()) return why;
+  if (!readerWhy.empty()) return readerWhy;
   return "not a recording, or a damaged one";
 }
 

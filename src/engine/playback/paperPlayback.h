@@ -21,13 +21,15 @@ bool CreateEventPlayer(TPaper& paper);
 void DestroyEventPlayer(TPaper& paper);
 // 0, 1 when no player could be made, 2, 4 (bad version) or 7 for load failures, else
 // the player's own start result. A render run (renderMode) refuses a locked recording (5)
-// and shows nothing.
+// and shows nothing. Why the file's reader refused it, in a user's words, goes to why
+// when given (empty when the reader gave no reason).
 int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress* progress = nullptr,
-                          bool renderMode = false);
+                          bool renderMode = false, std::string* why = nullptr);
 // Which of the usual file faults kept a recording from starting (missing, no regular
 // file, empty, unreadable, not a recording of a kind this program plays), as a short
-// English phrase; empty when the start result names no file fault.
-std::string eventFileFaultText(const std::string& path, int32_t startResult);
+// English phrase; empty when the start result names no file fault. readerWhy: the
+// reader's own reason from the start, which names the fault of a file that was read.
+std::string eventFileFaultText(const std::string& path, int32_t startResult, const std::string& readerWhy);
 // The end of a playback: true when recording goes on behind the played events.
 bool EndEventPlaying(TPaper& paper, bool batch = true);
 

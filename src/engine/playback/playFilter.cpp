@@ -11,6 +11,7 @@
 #include "document/commands/PaperFilter.h"
 #include "events/evntCodes.h"
 #include "files/GradientSet.h"
+#include "filters/FilterTable.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
 #include "platform/Notice.h"
@@ -149,49 +150,55 @@ bool CEventPlayer::playFilter(const TRec& r) {
   uint32_t d[6] = {};
   const int n = g == kGroupFilter2 ? 2 : g == kGroupFilter4 ? 4 : g == kGroupFilter6 ? 6 : 0;
   for (int i = 0; i < n; ++i) d[i] = pk.param(i);
-  if (g == kGroupFilterBlock && r.head.code == kFltCustom) {
-    // The custom 5 x 5: one 108-byte block of weights, scale and offset.
-    const uint16_t allLen = pk.allLen(), count = pk.count(), eachLen = pk.eachLen();
-    if (count != 1 || allLen != sizeof(SFltCustom) || eachLen != allLen) return bad(r, "custom filter block");
-    if (!pk.hasBlock(allLen)) return shortRead(r);
-    SFltCustom c;
-    std::memcpy(&c, pk.block(), sizeof c);
-    return result(eventFilterCustom55(*p, flow, idx, c, false), r, "eventFilterCustom55");
-  }
-  if (g == kGroupFilterBlock && (r.head.code == kFltFloor || r.head.code == kFltFloorOld))
-    return playFloor(r, idx, flow);
-  if (g == kGroupFilterBlock && (r.head.code == kFltLightingOld || r.head.code == kFltLighting)) {
-    // Lighting: the head's values and count lights of 56 bytes each.
-    const uint16_t allLen = pk.allLen(), count = pk.count(), eachLen = pk.eachLen();
-    if (count < 1 || (r.head.code == kFltLighting && count != 1) || eachLen != sizeof(SFltLight) ||
-        uint32_t(allLen) != uint32_t(count) * eachLen)
-      return bad(r, "lighting block");
-    if (!pk.hasBlock(allLen)) return shortRead(r);
-    std::vector<uint8_t> lights(pk.block(), pk.block() + allLen);
-    sFltObjComplex c;
-    initFltObjComplex(c, count, eachLen);
-    LDATA* v[8] = {&c.data0, &c.data1, &c.data2, &c.data3, &c.data4, &c.data5, &c.data6, &c.data7};
-    for (int i = 0; i < 8; ++i) v[i]->bits = pk.data(i);
-    c.data = lights.data();
-    std::string why;
-    if (eventFilterLightingReplay(*p, flow, idx, r.head.code, c, false, &why)) return true;
-    return why.empty() ? refused(r, "eventFilterLighting") : bad(r, why);
-  }
   if (g == kGroupFilterBlock) {
-    if (r.head.code != kFltGradientMap) return notAvailable(r, "filter playback");
-    // The gradient map: one gradient record of the gradient set format after the head.
-    const uint16_t allLen = pk.allLen(), count = pk.count(), eachLen = pk.eachLen();
-    if (count != 1 || allLen != eachLen) return bad(r, "gradient map block");
-    if (!pk.hasBlock(allLen)) return shortRead(r);
-    CFixedMemStream ms(const_cast<uint8_t*>(pk.block()), allLen);
-    CColorSlotGroup grad(16);
-    SGradAttr attr;
-    InitGradAttr(attr);
-    if (ReadGradRecord(ms, grad, attr) != ST_OK) return bad(r, "gradient record");
-    grad.refresh();
-    const bool reverse = pk.dataByte(4) != 0;  // the first byte of data[1]
-    return result(eventFilterGradateMap(*p, flow, idx, grad, reverse, protect, false), r,
-                  "eventFilterGradateMap");
+    // A block's layout is its row's: the record kind, and for a record of the filter's
+    // own what its block holds.
+    const SFilterInfo* f = findFilterByCode(r.head.code);
+    const eFltRecord kind = f ? f->record : eFltRecord::none;
+    if (kind == eFltRecord::floor) return playFloor(r, idx, flow);
+    if (kind == eFltRecord::light) {
+      // Lighting: the head's values and count lights of 56 bytes each.
+      const uint16_t allLen = pk.allLen(), count = pk.count(), eachLen = pk.eachLen();
+      if (count < 1 || (r.head.code == kFltLighting && count != 1) || eachLen != sizeof(SFltLight) ||
+          uint32_t(allLen) != uint32_t(count) * eachLen)
+        return bad(r, "lighting block");
+      if (!pk.hasBlock(allLen)) return shortRead(r);
+      std::vector<uint8_t> lights(pk.block(), pk.block() + allLen);
+      sFltObjComplex c;
+      initFltObjComplex(c, count, eachLen);
+      LDATA* v[8] = {&c.data0, &c.data1, &c.data2, &c.data3, &c.data4, &c.data5, &c.data6, &c.data7};
+      for (int i = 0; i < 8; ++i) v[i]->bits = pk.data(i);
+      c.data = lights.data();
+      std::string why;
+      if (eventFilterLightingReplay(*p, flow, idx, r.head.code, c, false, &why)) return true;
+      return why.empty() ? refused(r, "eventFilterLighting") : bad(r, why);
+    }
+    if (kind == eFltRecord::block && f->replay.form == eFltReplayForm::customWeights) {
+      // The custom 5 x 5: one 108-byte block of weights, scale and offset.
+      const uint16_t allLen = pk.allLen(), count = pk.count(), eachLen = pk.eachLen();
+      if (count != 1 || allLen != sizeof(SFltCustom) || eachLen != allLen)
+        return bad(r, "custom filter block");
+      if (!pk.hasBlock(allLen)) return shortRead(r);
+      SFltCustom c;
+      std::memcpy(&c, pk.block(), sizeof c);
+      return result(eventFilterCustom55(*p, flow, idx, c, false), r, "eventFilterCustom55");
+    }
+    if (kind == eFltRecord::block && f->replay.form == eFltReplayForm::gradientRecord) {
+      // The gradient map: one gradient record of the gradient set format after the head.
+      const uint16_t allLen = pk.allLen(), count = pk.count(), eachLen = pk.eachLen();
+      if (count != 1 || allLen != eachLen) return bad(r, "gradient map block");
+      if (!pk.hasBlock(allLen)) return shortRead(r);
+      CFixedMemStream ms(const_cast<uint8_t*>(pk.block()), allLen);
+      CColorSlotGroup grad(16);
+      SGradAttr attr;
+      InitGradAttr(attr);
+      if (ReadGradRecord(ms, grad, attr) != ST_OK) return bad(r, "gradient record");
+      grad.refresh();
+      const bool reverse = pk.dataByte(4) != 0;  // the first byte of data[1]
+      return result(eventFilterGradateMap(*p, flow, idx, grad, reverse, protect, false), r,
+                    "eventFilterGradateMap");
+    }
+    return notAvailable(r, "filter playback");
   }
   bool known = false;
   std::string why;

@@ -118,10 +118,11 @@ bool isPsdPath(const std::string& path) {
 TStatus openDocument(const char* path, TPaper& paper, SDocLoadReport& rep) {
   static PrintNotice printer;
   setNotice(&printer);
-  const TStatus st = isPsdPath(path) ? LoadPSDFile(path, paper) : LoadDocumentFile(path, paper, &rep);
+  std::string why;
+  const TStatus st =
+      isPsdPath(path) ? LoadPSDFile(path, paper, &why) : LoadDocumentFile(path, paper, &rep, &why);
   setNotice(nullptr);
   if (st != ST_OK) {
-    const std::string why = takeReadReason();
     std::fprintf(stderr, "cannot open %s (err=%d%s%s%s%s)\n", path, st, isPsdPath(path) ? ": " : "",
                  isPsdPath(path) ? PsdLoadErrorText(st) : "", why.empty() ? "" : ": ", why.c_str());
     return st;
@@ -135,8 +136,7 @@ int docInfo(int argc, char** argv) {
   SDocHeader h;
   if (isPsdPath(argv[1])) {
     h.version = -1;  // a PSD has no native header: the size line shows the paper's
-  } else if (TStatus st = ReadDocumentHeader(argv[1], h)) {
-    const std::string why = takeReadReason();
+  } else if (std::string why; TStatus st = ReadDocumentHeader(argv[1], h, &why)) {
     std::fprintf(stderr, "bad header (err=%d%s%s)\n", st, why.empty() ? "" : ": ", why.c_str());
     return st;
   }

@@ -33,12 +33,13 @@ bool isPsd(const std::string& p) {
 TStatus open(const std::string& path, TPaper& paper) {
   CQuietNotice quiet;
   setNotice(&quiet);
-  const TStatus st = isPsd(path) ? LoadPSDFile(path, paper) : LoadDocumentFile(path, paper);
+  std::string why;
+  const TStatus st =
+      isPsd(path) ? LoadPSDFile(path, paper, &why) : LoadDocumentFile(path, paper, nullptr, &why);
   setNotice(nullptr);
   // What the desktop would show in a box goes to standard error.
   if (quiet.count() > 0) std::fprintf(stderr, "notice: %s\n", quiet.last().c_str());
   if (st != ST_OK) {
-    const std::string why = takeReadReason();
     std::fprintf(stderr, "cannot open %s (err=%d: %s%s%s)\n", path.c_str(), st,
                  isPsd(path) ? PsdLoadErrorText(st) : "document", why.empty() ? "" : ": ", why.c_str());
   }

@@ -32,23 +32,26 @@ TToolKeys::TToolKeys(QObject* parent) : QObject(parent) {
 
 bool toolKindOfCommand(uint16_t c, TToolKind& k) {
   switch (c) {
-    case 833: k = tkPencil; return true;
-    case 834: case 531: k = tkEraser; return true;
-    case 835: k = tkWaterColor; return true;
-    case 836: k = tkAirBrush; return true;
-    case 576: case 577: case 592: case 593: case 608: k = tkBlurFinger; return true;
-    case 624: case 625: case 640: case 641: k = tkBurnDodge; return true;
-    case 656: case 657: case 658: case 659: k = tkFillFigure; return true;
-    case 672: case 673: k = tkFillGradient; return true;
-    case 688: case 689: case 690: case 691: k = tkSelect; return true;
-    case 704: k = tkMagicWand; return true;
-    case 720: case 721: k = tkLayerMove; return true;
-    case 736: case 737: k = tkText; return true;
-    case 832: k = tkRuler; return true;
-    case 752: k = tkTrim; return true;
-    case 768: k = tkSpuit; return true;
-    case 784: k = tkGrabber; return true;
-    case 800: k = tkZoom; return true;
+    case kCmdToolPencil: k = tkPencil; return true;
+    case kCmdToolEraser: case kCmdToolSeedEraser: k = tkEraser; return true;
+    case kCmdToolWaterColor: k = tkWaterColor; return true;
+    case kCmdToolAirBrush: k = tkAirBrush; return true;
+    case kCmdToolBlur4: case kCmdToolBlur3: case kCmdToolFingerTip4: case kCmdToolFingerTip3: case kCmdToolSpread4:
+      k = tkBlurFinger; return true;
+    case kCmdToolBurn4: case kCmdToolBurn3: case kCmdToolDodge4: case kCmdToolDodge3: k = tkBurnDodge; return true;
+    case kCmdToolFillRectangle: case kCmdToolFillEllipse: case kCmdToolFillPolygon: case kCmdToolFillLasso:
+      k = tkFillFigure; return true;
+    case kCmdToolSeedFill: case kCmdToolGradient: k = tkFillGradient; return true;
+    case kCmdToolSelectRectangle: case kCmdToolSelectEllipse: case kCmdToolSelectPolygon: case kCmdToolSelectLasso:
+      k = tkSelect; return true;
+    case kCmdToolMagicWand: k = tkMagicWand; return true;
+    case kCmdToolLayerMove: case kCmdToolLayerMoveWithSelection: k = tkLayerMove; return true;
+    case kCmdToolFillText: case kCmdToolSelectText: k = tkText; return true;
+    case kCmdToolRuler: k = tkRuler; return true;
+    case kCmdToolTrim: k = tkTrim; return true;
+    case kCmdToolSpuit: k = tkSpuit; return true;
+    case kCmdToolGrabber: k = tkGrabber; return true;
+    case kCmdToolZoom: k = tkZoom; return true;
     default: return false;
   }
 }

@@ -41,10 +41,31 @@ class TToolKeys : public QObject {
   }
 };
 
-// The command numbers the tool window carries out.
+// The command numbers the tool window carries out. The numbers are stored in shortcut
+// files: they never change.
 enum : uint16_t {
-  kCmdToolPencil = 833, kCmdToolEraser = 834, kCmdToolSeedEraser = 531, kCmdToolSwapColors = 816,
-  kCmdToolDefaultColors = 817, kCmdToolRuler = 832, kCmdOpacity10 = 1344, kCmdOpacity100 = 1353,
+  // The tools, by detail: a tool's newest brush generation has its own number, its
+  // older generations a number of the tool's run.
+  kCmdToolPencil = 833, kCmdToolPencil5 = 512, kCmdToolPencil4 = 513, kCmdToolPencil3 = 514,
+  kCmdToolEraser = 834, kCmdToolSeedEraser = 531, kCmdToolEraser5 = 528, kCmdToolEraser4 = 529,
+  kCmdToolEraser3 = 530,
+  kCmdToolWaterColor = 835, kCmdToolWaterColor5 = 544, kCmdToolWaterColor4 = 545, kCmdToolWaterColor3 = 547,
+  kCmdToolAirBrush = 836, kCmdToolAirBrush5 = 560, kCmdToolAirBrush4 = 561, kCmdToolAirBrush3 = 562,
+  kCmdToolBlur4 = 576, kCmdToolFingerTip4 = 592, kCmdToolSpread4 = 608, kCmdToolBlur3 = 577,
+  kCmdToolFingerTip3 = 593,
+  kCmdToolBurn4 = 624, kCmdToolDodge4 = 640, kCmdToolBurn3 = 625, kCmdToolDodge3 = 641,
+  kCmdToolFillRectangle = 656, kCmdToolFillEllipse = 657, kCmdToolFillPolygon = 658, kCmdToolFillLasso = 659,
+  kCmdToolSeedFill = 672, kCmdToolGradient = 673,
+  kCmdToolSelectRectangle = 688, kCmdToolSelectEllipse = 689, kCmdToolSelectPolygon = 690,
+  kCmdToolSelectLasso = 691,
+  kCmdToolMagicWand = 704, kCmdToolLayerMove = 720, kCmdToolLayerMoveWithSelection = 721,
+  kCmdToolFillText = 736, kCmdToolSelectText = 737,
+  kCmdToolRuler = 832, kCmdToolTrim = 752, kCmdToolSpuit = 768,
+  kCmdToolGrabber = 784,  // both the hand's details, position and rotation
+  kCmdToolZoom = 800,
+  kCmdToolSwapColors = 816, kCmdToolDefaultColors = 817,
+  // The other group's steps.
+  kCmdOpacity10 = 1344, kCmdOpacity100 = 1353,
   kCmdBrushPrev = 1354, kCmdBrushNext = 1355, kCmdNibUp = 1356, kCmdNibDown = 1357, kCmdNibRotCW = 1358,
   kCmdNibRotACW = 1359, kCmdLayerUp = 1360, kCmdLayerDown = 1361, kCmdLayerPrevSel = 1362,
   kCmdLayerNextSel = 1363, kCmdStrokeFirst = 1365, kCmdStrokeLast = 1371, kCmdMinNibUp = 1373, kCmdMinNibDown = 1374

@@ -277,7 +277,9 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CSelectTextShapeUnit>(kChanTextMask, "eventSelectText"),
     unitRow<CSelectColorRangeUnit>(kChanColorRange, "applyColorRangeSelection"),
     unitRow<CSelectPasteUnit>(kChanPaste, "eventPasteMask"),
-    unitRow<CRulerCreateUnit>(kRulerCreate, "eventCreate*"),
+    // One entry point per ruler kind records this code; the row names the first of them
+    // (eventCreateTwoPointPers, …ThreePointPers, …ParallelRuler, …RadiantRuler, …CircleRuler).
+    unitRow<CRulerCreateUnit>(kRulerCreate, "eventCreateOnePointPers"),
     unitRow<CRulerDuplicateUnit>(kRulerDuplicate, "eventRulerDuplicate"),
     unitRow<CRulerRemoveUnit>(kRulerRemove, "eventRulerRemove"),
     unitRow<CRulerMoveUnit>(kRulerMove, "eventRulerMove"),

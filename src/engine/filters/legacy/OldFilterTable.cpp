@@ -2,6 +2,7 @@
 // releases hold (and the test driver writes).
 #include "filters/FilterCodes.h"
 #include "filters/FilterTable.h"
+#include "filters/Floor.h"
 #include "filters/legacy/OldFilters.h"
 #include "filters/legacy/OlderLighting.h"
 
@@ -263,6 +264,9 @@ std::vector<SFilterInfo> replayOnlyFilterEntries() {
        -1,
        0,
        {.keep = fltBytes(0, 12), .flagBytes = fltBytes(12, 2)}},
+      // The older floor: the same 63 parameter bytes, counted as the first floor.
+      {"floor-old", "Floor (older)", kFltFloorOld, ecLayer_Transform_Floor, eFltRecord::floor, floorParamKernel,
+       keysOf(kFltFloor)},
       {"gaussian-blur-old2", "Gaussian blur (older)", kFltGaussianBlurOld2, ecLayer_Filter_Blur_GaussianBlur,
        eFltRecord::obj2, gaussBlurKernelSingle, keysOf(kFltGaussianBlur)},
       {"wave-old2", "Wave (older)", kFltWaveOld2, ecLayer_Transform_Wave, eFltRecord::obj2, waveKernel0,
