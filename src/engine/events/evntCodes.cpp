@@ -519,10 +519,9 @@ TStatCode PacketToStatCode(uint8_t group, uint8_t code) {
   // A point packet's code is its number of points: every code is a stroke's.
   if (group == kGroupPoints || group == kGroupLastPoints) return ecLayer_Draw_Stroke;
   if (isFilterGroup(group)) {
-    // The filters of the table carry their own statistics code; the older floor, whose
-    // record the player alone reads, has no row.
-    if (const SFilterInfo* f = findFilterByCode(code)) return f->stat;
-    return code == kFltFloorOld ? ecLayer_Transform_Floor : ecNop;
+    // The filters of the table carry their own statistics code.
+    const SFilterInfo* f = findFilterByCode(code);
+    return f ? f->stat : ecNop;
   }
   const SPacketStatRow key{group, code, ecNop};
   const auto* it = std::lower_bound(std::begin(kPacketStats), std::end(kPacketStats), key, packetBefore);
