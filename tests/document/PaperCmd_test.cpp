@@ -9,6 +9,7 @@
 #include "ZvTest.h"
 #include "document/Paper.h"
 #include "document/units/LayerPlaceUnits.h"
+#include "document/units/LayerStructureUnits.h"
 #include "platform/Notice.h"
 
 namespace zvt_document_PaperCmd_test {
@@ -82,7 +83,7 @@ uint64_t hashLayer(CLayerData& ld) {
 // box it overwrites, then paint into the flow and write the box back.
 void pixelCommand(CmdFixture& fx, const sBox& box, uint64_t seed, bool undo) {
   if (undo) {
-    ASSERT_TRUE(fx.rec.pushEventLayerCmd(0, 0, 1));
+    ASSERT_TRUE(CLayerDeleteUnit::record(fx.rec, 0));
     ASSERT_TRUE(fx.paper.undoStockPart(0, &box, udcnImageBox));
   }
   zvtest::TestRng rng(seed);
@@ -246,8 +247,8 @@ TEST(PaperUndo, PushFormsTakeTheCurrentEditModeForNegativeModes) {
   CmdFixture fx;
   ASSERT_TRUE(fx.layer().CreateLayerMask(lmReveal));
   fx.paper.writeEditMode(emLayerMask);
-  CUndoHeld obj, data;
-  ASSERT_TRUE(fx.paper.pushUndo(obj, udcnComplexAddLayer, 0, fx.layer().uniqueID, 0, 0, data));
+  CUndoHeld obj = CUndoHeld::own(new CBlockVMTC(16, 16)), data;
+  ASSERT_TRUE(fx.paper.pushUndo(obj, udcnImageBox, 0, fx.layer().uniqueID, 0, 0, data));
   CUndoData* top = nullptr;
   ASSERT_TRUE(fx.paper.getUndoMngr()->getTopUndo(top));
   EXPECT_EQ(top->FUndoEditMode, int32_t(emLayerMask));
@@ -266,7 +267,7 @@ TEST(PaperUndo, MaskRecordRedrawsAtTheMaskPosition) {
   ld.ViewPos = {-10, -10};
   ld.writeMaskViewPos({3, 4});
   fx.paper.writeEditMode(emLayerMask);
-  ASSERT_TRUE(fx.rec.pushEventLayerCmd(0, 0, 1));
+  ASSERT_TRUE(CLayerDeleteUnit::record(fx.rec, 0));
   ASSERT_TRUE(fx.paper.undoStockMaskPart(0, {64, 0, 10, 10}, udcnImageMaskBox));
   sBox b{64, 0, 10, 10};
   ld.GetFullLayerMask()->fillArea(b, 9);
@@ -302,7 +303,7 @@ TEST(PaperUndo, SelectionMasksReachTheUndoRecords) {
   md.Image()->setPixel(90, 60, 100);
 
   // A layer-and-selection move: undo moves both back by the recorded offset.
-  ASSERT_TRUE(fx.rec.pushEventLayerCmd(0, 0, 1));
+  ASSERT_TRUE(CLayerDeleteUnit::record(fx.rec, 0));
   auto moved = std::make_unique<SLayerSelectPosUndo>();
   moved->layerId = uint16_t(fx.layer().uniqueID);
   moved->mask.index = 0;

@@ -27,6 +27,12 @@ using zvtest::hashDoc;
 
 namespace {
 
+// The event of a layer cleared (two indexes), which stands for a command's own.
+void recordLayerClear(CEventRecorder& rec, uint16_t layer) {
+  const SEvIndexPair r{layer, layer};
+  rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerClear, &r, sizeof r);
+}
+
 // A solid patch of colour col over paper box b.
 void patch(CLayerData& ld, sBox b, uint32_t col) {
   for (int32_t y = b.y; y < b.y + b.h; ++y)
@@ -756,17 +762,7 @@ TEST(PaperLayers, MergeVisibleFormsByVersion) {
 // undo and redo must give back the exact states before and after.
 TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
   using Cmd = std::function<bool(TPaper&)>;
-  auto replaced = [](TPaper& p, udCmdName cn, bool byId) {
-    CLayerMngr& L = *p.getLayerMngr();
-    auto n = std::make_unique<CLayerData>(1, false);
-    if (!n->createLayer(*L.getLayer(1))) return false;
-    n->ViewPos = {n->ViewPos.x - 4, n->ViewPos.y + 3};
-    n->setOpacity(77);
-    const int32_t id = n->uniqueID;
-    CUndoHeld old = holdUndoLayer(L.replaceLayerData(1, std::move(n)).release()), none;
-    return p.pushUndo(old, cn, 1, id, byId ? 1 : 0, 0, sBox{0, 0, 8, 8}, none);
-  };
-  // The same through a command's own record, which holds the layer it replaced.
+  // A layer replaced through a command's own record, which holds the layer it replaced.
   auto replacedUnit = [](TPaper& p, udCmdName cn) {
     CLayerMngr& L = *p.getLayerMngr();
     auto n = std::make_unique<CLayerData>(1, false);
@@ -812,7 +808,6 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
          kept->held = std::move(old);
          return true;
        }},
-      {"properties (69)", [&](TPaper& p) { return replaced(p, udcnComplexProperties, false); }},
       {"mask merged (80)", [&](TPaper& p) { return replacedUnit(p, udcnComplexMergeLayerMask); }},
       {"mask added (77)",
        [&](TPaper& p) {
@@ -914,7 +909,7 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
     d.p.EventLayerActive(d.p.FlowImage(), 1, emLayerImage);  // the commands act on the active layer
     const uint64_t before = hashDoc(d.p);
     ASSERT_TRUE(c.run(d.p));
-    d.p.getEventRecorder()->pushEventLayerCmd(1, 1, 2);  // stands for the command's own event
+    recordLayerClear(*d.p.getEventRecorder(), 1);  // stands for the command's own event
     const uint64_t after = hashDoc(d.p);
     EXPECT_NE(after, before);
     udUpdateType ut = 0;
@@ -962,7 +957,7 @@ TEST(PaperLayers, TransformAndSetCutRecords) {
     u->at.push_back(3);
     ASSERT_TRUE(d.p.getUndoMngr()->pushUnit(L.getLayer(4), udcnComplexCutOutsideLayerset, std::move(u),
                                             int32_t(d.p.EditMode())));
-    d.p.getEventRecorder()->pushEventLayerCmd(1, 1, 2);
+    recordLayerClear(*d.p.getEventRecorder(), 1);
     // The record makes the entry its count names active, whichever was: the layers are
     // compared without it.
     const uint64_t after = hashDoc(d.p, false);

@@ -90,13 +90,17 @@ class ComplexUndo : public ::testing::Test {
     for (int i = 0; i < n; ++i) ASSERT_EQ(add(), i);
   }
   int32_t uid(int32_t i) const { return m.getLayer(i)->uniqueID; }
-  bool push(udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3) {
-    CUndoHeld obj, ptr;
-    return um.pushUndo(obj, cn, n0, n1, n2, n3, -1, -1, ptr);
-  }
   bool push(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3) {
     CUndoHeld ptr;
     return um.pushUndo(obj, cn, n0, n1, n2, n3, -1, -1, ptr);
+  }
+  // The record of the layer at i as the add command pushes it.
+  bool pushAdded(int32_t i) {
+    auto u = std::make_unique<SLayerAddedUndo>();
+    u->layerId = uid(i);
+    u->index = i;
+    u->activeAfter = std::max(i - 1, 0);
+    return um.pushUnit(m.getLayer(i), udcnComplexAddLayer, std::move(u), 0);
   }
   bool undo() { return m.doUndo(um, idx, ut, rect); }
   bool redo() { return m.doRedo(um, idx, ut, rect); }
@@ -119,71 +123,6 @@ class ComplexUndo : public ::testing::Test {
   udUpdateType ut = 0;
   sRect rect{};
 };
-
-TEST_F(ComplexUndo, AddedLayerLeavesAndReturnsAsTheSameObject) {
-  addN(3);
-  m.setCurIndex(0);
-  ASSERT_EQ(add(1), 1);
-  CLayerData* added = m.getLayer(1);
-  m.setCurIndex(1);
-  ASSERT_TRUE(push(udcnComplexAddLayer, 1, added->uniqueID, 0, 0));
-
-  ASSERT_TRUE(undo());
-  EXPECT_EQ(m.getLayerCount(), 3);
-  EXPECT_EQ(m.findLayer(added->uniqueID), -1);
-  EXPECT_EQ(idx, 0);
-  EXPECT_EQ(m.getCurIndex(), 0);
-
-  ASSERT_TRUE(redo());
-  EXPECT_EQ(m.getLayerCount(), 4);
-  EXPECT_EQ(m.getLayer(1), added);
-  EXPECT_EQ(idx, 1);
-  EXPECT_EQ(rect.x1, 64);
-  EXPECT_EQ(rect.y1, 48);
-
-  // Undone again and dropped with the history: the record frees the layer (the
-  // leak checker of the sanitizer build watches this).
-  ASSERT_TRUE(undo());
-  um.cleanAll();
-  EXPECT_EQ(m.getLayerCount(), 3);
-}
-
-// An added layer belongs to the list while it is in it: the record keeps only its
-// identifier, takes over whatever object carries it when undo takes it out (here one
-// that replaced the first behind the record's back, as the multi-layer moves do), and
-// frees it only when dropped undone. The sanitizer build watches for double frees.
-TEST_F(ComplexUndo, AddRecordsHoldTheirLayerOnlyWhileItIsOutOfTheList) {
-  for (const udCmdName cn : {udcnComplexAddLayer}) {
-    SCOPED_TRACE(int(cn));
-    while (m.getLayerCount()) ASSERT_TRUE(m.deleteLayer(0));
-    um.cleanAll();
-    addN(3);
-    const int32_t id = uid(2);
-    ASSERT_TRUE(push(cn, 2, id, 0, 0));
-    EXPECT_FALSE(topUndo()->dataObj);
-    auto other = std::make_unique<CLayerData>(2, false);
-    ASSERT_TRUE(other->createLayer(64, 48, 32, LM_STD, cn == udcnComplexAddLayer ? ltRaster : ltText));
-    other->setUniqueID(id);
-    CLayerData* now = other.get();
-    (void)m.replaceLayerData(2, std::move(other));  // the first object is freed here
-
-    ASSERT_TRUE(undo());
-    EXPECT_EQ(m.getLayerCount(), 2);
-    EXPECT_EQ(topRedo()->dataObj.as<CLayerData>(), now);
-    ASSERT_TRUE(redo());
-    EXPECT_EQ(m.getLayer(2), now);
-    EXPECT_FALSE(topUndo()->dataObj);
-    // Dropped while the layer is listed: the layer stays the list's.
-    um.cleanAll();
-    EXPECT_EQ(m.getLayer(2)->uniqueID, id);
-    // Undone, then a new step drops the redo side: the record frees the layer.
-    ASSERT_TRUE(push(cn, 2, id, 0, 0));
-    ASSERT_TRUE(undo());
-    ASSERT_TRUE(push(udcnComplexAddLayer, 1, uid(1), 0, 0));
-    EXPECT_FALSE(um.canRedo());
-    EXPECT_EQ(m.findLayer(id), -1);
-  }
-}
 
 TEST_F(ComplexUndo, DeletedTextLayerReturnsAtItsIndexWithItsTextBox) {
   ASSERT_EQ(add(), 0);
@@ -239,7 +178,7 @@ TEST_F(ComplexUndo, AddedCopyIsHeldOnlyWhileOutOfTheList) {
   EXPECT_FALSE(rec->held);
   ASSERT_TRUE(undo());
   // A new step drops the redo side, and with it the copy.
-  ASSERT_TRUE(push(udcnComplexAddLayer, 1, uid(1), 0, 0));
+  ASSERT_TRUE(pushAdded(1));
   EXPECT_FALSE(um.canRedo());
   EXPECT_EQ(m.findLayer(id), -1);
 }
@@ -328,21 +267,24 @@ TEST_F(ComplexUndo, VisibilitySnapshotsTradeEveryLayersFlag) {
   EXPECT_FALSE(undo());
 }
 
+// A layer-structure record comes only with its unit: a push of the bare kind is refused.
 TEST_F(ComplexUndo, RefusedPushesLeaveEverythingWithTheCaller) {
   addN(2);
   auto* list = new TUndoLayerList{};
   CUndoHeld obj = holdUndoLayerList(list);
-  EXPECT_FALSE(push(obj, udcnComplexLinkLayers, 0, 1, 0, 0));  // 98 has no record
-  EXPECT_FALSE(push(udcnComplexAddLayer, 0, 99999, 0, 0));     // no layer with that identifier
-  EXPECT_FALSE(push(obj, udcnComplexBindLayer, 1, uid(1), 0, 99999));
-  EXPECT_FALSE(push(obj, udcnComplexDelGroupLayers, 0, 0, 0, intptr_t(uid(0)) << 16));  // no members
+  for (const udCmdName cn : {udcnComplexLinkLayers, udcnComplexBindLayer, udcnComplexDelGroupLayers,
+                             udcnComplexAddLayer, udcnComplexProperties}) {
+    EXPECT_FALSE(push(obj, cn, 1, uid(1), 0, 0)) << int(cn);
+    CUndoHeld none;
+    EXPECT_FALSE(push(none, cn, 1, uid(1), 0, 0)) << int(cn);
+  }
   EXPECT_TRUE(obj.as<TUndoLayerList>() == list);
   EXPECT_FALSE(um.canUndo());
 }
 
 TEST_F(ComplexUndo, RestoreOfAVanishedLayerFailsAndClearsTheHistory) {
   addN(2);
-  ASSERT_TRUE(push(udcnComplexAddLayer, 1, uid(1), 0, 0));
+  ASSERT_TRUE(pushAdded(1));
   ASSERT_TRUE(m.deleteLayer(1));  // gone behind the record's back
   EXPECT_FALSE(undo());
   EXPECT_EQ(quiet.last(), kUndoFailedText);

@@ -241,7 +241,7 @@ CUndoHeld counted() {
 }
 
 TEST(UndoData, DestructionFreesWhatTheCommandOwns) {
-  enum Slot { obj, ptr, val1 };
+  enum Slot { obj, ptr };
   struct Case {
     udCmdName cn;
     bool undone;
@@ -250,11 +250,10 @@ TEST(UndoData, DestructionFreesWhatTheCommandOwns) {
     bool deep;
   };
   const Case cases[] = {
-      {udcnComplexAddLayer, false, obj, 0, false},  // the added layer is in the document
-      {udcnComplexAddLayer, true, obj, 1, true},
-      {udcnCmdFlipLR, false, obj, 0, false},  // a live layer
-      {udcnAlphaFill, false, ptr, 1, true},  // udutPtr
-      {udcnValueLayerName, false, val1, 1, true},
+      {udcnCmdFlipLR, false, obj, 0, false},       // a live layer
+      {udcnComplexAddLayer, true, obj, 0, false},  // its unit holds the layer, never the slot
+      {udcnAlphaFill, false, ptr, 1, true},        // udutPtr
+      {udcnAlphaFill, true, ptr, 1, true},        {udcnCmdFlipLR, false, ptr, 0, false},
   };
   for (const auto& c : cases) {
     gFreed = 0;
@@ -263,7 +262,7 @@ TEST(UndoData, DestructionFreesWhatTheCommandOwns) {
       CUndoData rec(1);
       rec.setCmdName(c.cn);
       rec.bNowRedo = c.undone;
-      (c.slot == obj ? rec.dataObj : c.slot == ptr ? rec.dataPtr : rec.dataValHeld[1]) = counted();
+      (c.slot == obj ? rec.dataObj : rec.dataPtr) = counted();
     }
     EXPECT_EQ(gFreed, c.freed) << int(c.cn) << " undone " << c.undone;
     if (c.freed) {

@@ -107,7 +107,7 @@ TEST(UndoMngrEx, SelectionMaskAndRulerRecordsSkipTheCut) {
     Doc d;
     for (int32_t i = 0; i < 40; ++i) {
       auto rec = std::make_unique<CUndoData>(d.layer().uid);
-      rec->setAttr(true, d.layer().uid, undoDataType(cn), cn, i, 0, 0, 0);
+      rec->setAttr(true, d.layer().uid, undoDataType(cn), cn);
       d.um.addBuiltRecord(std::move(rec), 0, 0);
     }
     EXPECT_EQ(d.um.getUndoCnt(), cn == udcnValueLayerTrans ? 35 : 40) << int(cn);

@@ -29,6 +29,7 @@
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "events/evntFile.h"
+#include "document/units/PasteImageUnits.h"
 #include "events/evntRecorder.h"
 #include "pixels/mask2Mngr.h"
 #include "playback/paperPlayback.h"
@@ -208,7 +209,7 @@ TEST(DrawWindowDropReplay, OlderDroppedTextLayerRecordStopsAsNotAvailable) {
   layers[0].name.assign(1, u'T');
   layers[0].attr.base.opacity = 255;
   layers[0].attr.layerType = uint8_t(ltText);
-  ASSERT_TRUE(p.getEventRecorder()->pushEventPasteLayers(0, &layers, 0));
+  ASSERT_TRUE(CPasteLayersUnit::record(*p.getEventRecorder(), 0, layers, 0));
   replay(p, [](TPaper&) {}, "EventPasteLayers of a text layer is not available");
 }
 

@@ -9,9 +9,14 @@
 #include "FakeEventSource.h"
 #include "document/units/CanvasSizeUnits.h"
 #include "document/units/FillUnits.h"
+#include "document/units/LayerPlaceUnits.h"
+#include "document/units/LayerStructureUnits.h"
 #include "document/units/PaperCreateUnits.h"
+#include "document/units/PasteImageUnits.h"
 #include "document/units/RulerUnits.h"
+#include "document/units/SelectionChannelUnits.h"
 #include "document/units/TextDrawUnits.h"
+#include "document/units/unitPackets.h"
 #include "files/ChunkUtil.h"
 #include "pixels/channel.h"
 #include "pixels/lh5.h"
@@ -29,6 +34,12 @@ namespace {
 // A document packet whose code is all it carries (a quarter turn of the canvas).
 bool pushCodeOnly(CEventRecorder& r, uint8_t code) {
   return r.pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, code, nullptr, 0);
+}
+
+// A layer packet of two indexes (a layer cleared, code 2), the status in front.
+bool pushLayerPair(CEventRecorder& r, uint16_t a, uint16_t b, uint8_t code) {
+  const SEvIndexPair p{a, b};
+  return r.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &p, sizeof p);
 }
 
 struct RecorderTest : ::testing::Test {
@@ -54,10 +65,10 @@ TEST_F(RecorderTest, UnchangedStatusIsWrittenOnceButTheTargetEveryTime) {
   ASSERT_TRUE(rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, kDocColor, &white, 4));
   // The control status written when recording started belongs to the first event.
   EXPECT_EQ(lastEvent(), "0,0 0,2 0,3 0,6 0,4 0,5 0,9 0,12 2,1 ");
-  ASSERT_TRUE(rec.pushEventLayerCmd(1, 0, 2));
+  ASSERT_TRUE(pushLayerPair(rec, 1, 0, 2));
   EXPECT_EQ(lastEvent(), "0,9 4,2 ");
   src.canvas = 0x00FF00;
-  ASSERT_TRUE(rec.pushEventLayerCmd(1, 0, 2));
+  ASSERT_TRUE(pushLayerPair(rec, 1, 0, 2));
   EXPECT_EQ(lastEvent(), "0,2 0,9 4,2 ");
 }
 
@@ -217,7 +228,7 @@ TEST_F(RecorderTest, WritingTakenBackAfterAnUndoLeavesTheRedoWithItsBytes) {
   const Case cases[] = {
       {"event taken back",
        [](CEventRecorder& r) {
-         ASSERT_TRUE(r.pushEventLayerCmd(1, 0, 2));
+         ASSERT_TRUE(pushLayerPair(r, 1, 0, 2));
          ASSERT_TRUE(r.removeLastEvent());
        }},
       {"large event taken back",
@@ -244,7 +255,7 @@ TEST_F(RecorderTest, WritingTakenBackAfterAnUndoLeavesTheRedoWithItsBytes) {
     ASSERT_TRUE(r.startRecording(&src, 8, 8));
     ASSERT_TRUE(pushCodeOnly(r, 4));
     ASSERT_TRUE(r.pushEventImagePacket(0, img, nullptr, u"big", kGroupPaste, 5));  // on into the next segment
-    ASSERT_TRUE(r.pushEventLayerCmd(1, 0, 2));
+    ASSERT_TRUE(pushLayerPair(r, 1, 0, 2));
     const uint32_t whole = r.DataLength();
     std::vector<uint8_t> before(whole);
     ASSERT_EQ(r.readData(0, before.data(), whole), whole);
@@ -270,10 +281,10 @@ TEST_F(RecorderTest, UndoneEventsComeBackOnlyWhileTheirRedoStands) {
     zvtest::FakeEventSource s;
     ASSERT_TRUE(r.startRecording(&s, 8, 8));
     ASSERT_TRUE(pushCodeOnly(r, 4));
-    ASSERT_TRUE(r.pushEventLayerCmd(1, 0, 2));
+    ASSERT_TRUE(pushLayerPair(r, 1, 0, 2));
     ASSERT_TRUE(r.undoEvent());
-    ASSERT_TRUE(r.pushEventLayerCmd(2, 0, 2));
-    if (kase == 0) ASSERT_TRUE(r.pushEventLayerCmd(3, 0, 2));  // the first stood
+    ASSERT_TRUE(pushLayerPair(r, 2, 0, 2));
+    if (kase == 0) ASSERT_TRUE(pushLayerPair(r, 3, 0, 2));  // the first stood
     if (kase == 1) s.historyRedo = false;
     if (kase == 2) r.clearRedo();
     ASSERT_TRUE(r.removeLastEvent());
@@ -291,17 +302,17 @@ TEST_F(RecorderTest, GradientIsStoredOncePerChangeAndAlwaysBeforeAGradientFill) 
   EXPECT_EQ(lastEvent().find("0,40"), std::string::npos);
   src.grad = true;
   src.gradient.repCnt = 3;
-  ASSERT_TRUE(rec.pushEventLayerCmd(0, 0, 1));
+  ASSERT_TRUE(pushLayerPair(rec, 0, 0, 1));
   EXPECT_NE(lastEvent().find("0,12 0,40 4,1"), std::string::npos) << lastEvent();
 }
 
 TEST_F(RecorderTest, OperationsRefuseCodesOutsideTheirList) {
   const uint32_t len = rec.DataLength();
-  EXPECT_FALSE(rec.pushEventLayerCmd(0, 0, 6));
+  EXPECT_FALSE(pushLayerPair(rec, 0, 0, 6));
   EXPECT_FALSE(rec.pushEventFilter0(0, 0, 2));
   EXPECT_FALSE(pushCodeOnly(rec, 0));  // (2, 0) carries 16 bytes, not none
   EXPECT_EQ(rec.DataLength(), len);
-  ASSERT_TRUE(rec.pushEventObjName(kGroupLayer, kLayerName, 2, u"Ink"));
+  ASSERT_TRUE(recordNamePacket(rec, kGroupLayer, kLayerName, 2, u"Ink"));
   auto ps = walk(rec, rec.ring()->getTopValue());
   EXPECT_EQ(ps.back().length, 4u + 8);
 }
@@ -429,10 +440,11 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
        2, 36, 20},
       {"createPaperEx", [&] { return CPaperCreateUnit{9, 9, 9, 9, 72, true, false, 1}.record(rec); }, 2, 8, 28},
       {"resize", [&] { return CCanvasResizeUnit{nullptr, 5, 6, 1, 2}.record(rec); }, 2, 37, 10},
-      {"layerCreate", [&] { return rec.pushEventLayerCreate(176, 1, 9, 9, 3, 255, true, false); }, 4, 176,
+      {"layerCreate", [&] { return CLayerAddUnit::record(rec, 176, 1, 9, 9, 3, 255, true, false); }, 4, 176,
        14},
       {"layerCreateEx",
-       [&] { return rec.pushEventLayerCreateEx(14, 1, 9, 9, 3, 255, 0, u"ab", true, false); }, 4, 14, 42 + 6},
+       [&] { return CLayerAddFilledUnit::record(rec, 14, 1, 9, 9, 3, 255, 0, u"ab", true, false); }, 4, 14,
+       42 + 6},
       {"attribute",
        [&] {
          const SEvLayerAttrShort a{0, 4, 255, 1};
@@ -514,7 +526,7 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
                                flags, 3);
        },
        4, 81, 4 + 3},
-      {"layersCmd", [&] { return rec.pushEventLayersCmd(144, 0, list, 9); }, 4, 144, 12 + 4},
+      {"layersCmd", [&] { return recordLayerListPacket(rec, 144, 0, list, 9); }, 4, 144, 12 + 4},
       {"freeTransform",
        [&] {
          const SEvFreeTransformOld r{{c4[0], c4[1], c4[2], c4[3]}, 1, 0};
@@ -546,7 +558,7 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
                                uint32_t(v.size()));
        },
        4, 131, 14 + 24 + 4},
-      {"selName", [&] { return rec.pushEventObjName(kGroupSelect, kSelName, 1, u"sel"); }, 10, 15, 4 + 8},
+      {"selName", [&] { return recordNamePacket(rec, kGroupSelect, kSelName, 1, u"sel"); }, 10, 15, 4 + 8},
       {"selData2",
        [&] {
          const SEvSelectData r{0, 1, 5, 6};
@@ -696,7 +708,7 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
   // Codes outside an operation's list write nothing.
   const uint32_t len = rec.DataLength();
   EXPECT_FALSE(rec.pushEventFilterComplex(99, fc, fcData.data()));
-  EXPECT_FALSE(rec.pushEventLayersCmd(119, 0, list, 0));
+  EXPECT_FALSE(recordLayerListPacket(rec, 119, 0, list, 0));
   EXPECT_EQ(rec.DataLength(), len);
   // Not recording: the single packets without status report success, the others failure.
   rec.stopRecording();
@@ -709,7 +721,7 @@ TEST_F(RecorderTest, SelectionChannelsKeepTheirUsedRectangleCompressed) {
   TChannel ch(40, 30);
   for (int y = 5; y < 12; ++y)
     for (int x = 10; x < 25; ++x) *ch.byteAt(x, y) = uint8_t(x * 10 + y);
-  ASSERT_TRUE(rec.pushEventAlpha(1, 2, ch, {11, 6}, 1, 3, 300, 4, 16));
+  ASSERT_TRUE(recordChannelPacket(rec, kChanText, {1, 2, {11, 6}, kChannelKindText, 1, 3, 300, 4}, ch));
   auto p = walk(rec, rec.ring()->getTopValue()).back();
   ASSERT_EQ(p.group, 13);
   std::vector<uint8_t> b(p.length);
@@ -738,11 +750,12 @@ TEST_F(RecorderTest, SelectionChannelsKeepTheirUsedRectangleCompressed) {
   EXPECT_EQ(v, (c + t + 1) & ~1u);
   EXPECT_EQ(p.length, 50 + t + v);
 
-  ASSERT_TRUE(rec.pushEventAlphaEx(1, 2, ch, {0, 0}, {1, 1}, 40, 30, 0, 0, 0, 0, 5));
+  ASSERT_TRUE(recordChannelExPacket(rec, kChanSeedEx2, {1, 2, {0, 0}, kChannelKindSeedEx, 0, 0, 0, 0}, {1, 1},
+                                    40, 30, ch));
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 5);
   TChannel empty(8, 8);
-  EXPECT_FALSE(rec.pushEventAlpha(1, 2, empty, {0, 0}, 0, 0, 0, 0, 0));  // nothing selected
-  EXPECT_FALSE(rec.pushEventAlpha(1, 2, ch, {0, 0}, 0, 0, 0, 0, 2));     // not one of its codes
+  EXPECT_FALSE(recordChannelPacket(rec, kChanSeed, {1, 2}, empty));  // nothing selected
+  EXPECT_FALSE(recordChannelPacket(rec, kChanSeedEx, {1, 2}, ch));   // that code has the other layout
 }
 
 TEST_F(RecorderTest, PastedImagesCarryTheirPixelsTopDown) {
@@ -1020,7 +1033,7 @@ TEST_F(RecorderTest, PastedLayersCarryTheirUsedPixels) {
   layers[1].text = &t;
   layers[1].textPos = {11, 12};
   layers[1].textBox = {1, 2, 3, 4};
-  ASSERT_TRUE(rec.pushEventPasteLayers(6, &layers, 0x55));
+  ASSERT_TRUE(CPasteLayersUnit::record(rec, 6, layers, 0x55));
   auto ps = walk(rec, rec.ring()->getTopValue());
   EXPECT_NE(heads(ps).find("0,97 0,96 0,96 0,97 4,119 "), std::string::npos) << heads(ps);
   const size_t n = ps.size();
@@ -1061,39 +1074,29 @@ TEST_F(RecorderTest, PastedLayersCarryTheirUsedPixels) {
   EXPECT_EQ(at<uint16_t>(cmd, 0), 6);
   EXPECT_EQ(at<uint16_t>(cmd, 2), 2);
   EXPECT_EQ(at<uint32_t>(cmd, 4), 0x55u);
-  EXPECT_FALSE(rec.pushEventPasteLayers(6, nullptr, 0));
 }
 
-TEST_F(RecorderTest, FontAndColourRangeSelectionsCarryTheirRecordsFirst) {
+TEST_F(RecorderTest, ColourRangeSelectionsCarryTheirRecordFirst) {
   TChannel ch(8, 8);
   *ch.byteAt(3, 3) = 255;
-  uint8_t lf[92] = {};
-  lf[0] = 12;
-  ASSERT_TRUE(rec.pushEventAlphaFont(0, 1, ch, {0, 0}, 0, u"Hi", lf, 2, 3, 17));
-  EXPECT_NE(lastEvent().find("0,34 0,33 "), std::string::npos);
-  EXPECT_NE(lastEvent().find("13,17 "), std::string::npos);
+  const std::vector<SPicCol> cols = {{0xFF0000, 1, 10, 0}, {0x00FF00, 0, 20, 0}};
+  ASSERT_TRUE(recordChannelPacket(rec, kChanWand, {}, ch));  // the status is written with this one
+  ASSERT_TRUE(CSelectColorRangeUnit::writeRange(rec, 0, 1, 2, false, cols, ch, 0));
   auto ps = walk(rec, rec.ring()->getTopValue());
-  for (const auto& p : ps)
-    if (p.group == 0 && p.code == 33) {
-      EXPECT_EQ(p.length, 2u + 6);
-    }
-  const std::vector<CEventRecorder::SPicCol> cols = {{0xFF0000, 1, 10, 0}, {0x00FF00, 0, 20, 0}};
-  ASSERT_TRUE(rec.pushEventAlphaColorRange(0, 1, 2, false, cols, ch, 0));
-  ps = walk(rec, rec.ring()->getTopValue());
   EXPECT_EQ(lastEvent().substr(0, 6), "0,136 ");
   EXPECT_EQ(ps.front().length, 4u + 20 + 16);
   EXPECT_EQ(ps.back().code, 32);
   // A colour range that selects nothing leaves no trace.
   const uint32_t len = rec.CurLength();
   TChannel none(8, 8);
-  EXPECT_FALSE(rec.pushEventAlphaColorRange(0, 1, 2, false, cols, none, 0));
+  EXPECT_FALSE(CSelectColorRangeUnit::writeRange(rec, 0, 1, 2, false, cols, none, 0));
   EXPECT_EQ(rec.CurLength(), len);
 }
 
 TEST_F(RecorderTest, LayerPropertiesWithANewPatternAreOneEvent) {
   SLayerProperties props;
   props.name = u"Paper";
-  ASSERT_TRUE(rec.pushEventLayerProperties(1, &props, 0x001));
+  ASSERT_TRUE(CLayerPropertiesUnit::record(rec, 1, props, 0x001));
   auto p = walk(rec, rec.ring()->getTopValue()).back();
   EXPECT_EQ(p.code, 160);
   EXPECT_EQ(p.length, 22u + 12);
@@ -1103,10 +1106,11 @@ TEST_F(RecorderTest, LayerPropertiesWithANewPatternAreOneEvent) {
   pat.pixels.assign(64, 9);
   props.pattern = &pat;
   const uint32_t events = rec.EventCount();
-  ASSERT_TRUE(rec.pushEventLayerProperties(1, &props, 0x200));
+  ASSERT_TRUE(CLayerPropertiesUnit::record(rec, 1, props, 0x200));
   EXPECT_EQ(rec.EventCount(), events + 1);
   EXPECT_EQ(lastEvent(), "4,160 0,38 ");
-  EXPECT_FALSE(rec.pushEventLayerProperties(1, nullptr, 0));
+  props.pattern = nullptr;  // a new pattern named but not given
+  EXPECT_FALSE(CLayerPropertiesUnit::record(rec, 1, props, 0x200));
   // A packet whose length breaks the catalogue is refused before anything is written.
   const uint32_t len = rec.DataLength();
   const SEvLayerAttrShort shortAttr{1, 0, 255, 0};
@@ -1207,14 +1211,6 @@ TEST_F(RecorderTest, StatusRecordsLieAtTheirCatalogueOffsets) {
 
   TChannel ch(8, 8);
   *ch.byteAt(3, 3) = 255;
-  uint8_t lf[92] = {};
-  lf[91] = 0x5A;
-  ASSERT_TRUE(rec.pushEventAlphaFont(0, 1, ch, {0, 0}, 0, u"A", lf, 0x1234, 0x5678, 16));
-  const auto fa = record(34);
-  ASSERT_EQ(fa.size(), 100u);
-  EXPECT_EQ(fa[91], 0x5A);
-  EXPECT_EQ(getLE16(&fa[92]), 0x1234);
-  EXPECT_EQ(getLE16(&fa[94]), 0x5678);
 
   SEvTextList text;
   text.chars.resize(2);
@@ -1230,8 +1226,8 @@ TEST_F(RecorderTest, StatusRecordsLieAtTheirCatalogueOffsets) {
   EXPECT_EQ(td[6], 0);
   EXPECT_EQ(td[11], 1);
 
-  const std::vector<CEventRecorder::SPicCol> cols = {{0xFF0000, 1, 10, 0}};
-  ASSERT_TRUE(rec.pushEventAlphaColorRange(0, 1, 5, true, cols, ch, 0));
+  const std::vector<SPicCol> cols = {{0xFF0000, 1, 10, 0}};
+  ASSERT_TRUE(CSelectColorRangeUnit::writeRange(rec, 0, 1, 5, true, cols, ch, 0));
   const auto cr = record(136);
   ASSERT_EQ(cr.size(), 4u + 28);
   EXPECT_EQ(getLE32(&cr[0]), 28u);

@@ -24,13 +24,14 @@
 #include "document/units/CommandUnit.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
+#include "document/units/unitPackets.h"
 #include "events/evnt.h"
 #include "events/evntCodes.h"
 #include "pixels/channel.h"
-#include "selection/ColorMask.h"
-#include "selection/SelectMove.h"
 #include "playback/evntPlayer.h"
 #include "playback/paperPlayback.h"
+#include "selection/ColorMask.h"
+#include "selection/SelectMove.h"
 
 namespace zvt_playback_command_units_test {
 
@@ -2055,8 +2056,8 @@ TEST(CommandUnits, AnOlderTextShapePlaysAsTheSelectionItMakes) {
   shape.PixelFill(0);
   for (int32_t y = 6; y < 20; ++y)
     for (int32_t x = 9; x < 27; ++x) *shape.byteAt(x, y) = uint8_t(x < 12 ? 100 : 255);
-  ASSERT_TRUE(recorded.p.getEventRecorder()->pushEventAlpha(1, 0, shape, {0, 0}, uint8_t(matNew), 1, 0, 0,
-                                                            kChanTextMask));
+  ASSERT_TRUE(recordChannelPacket(*recorded.p.getEventRecorder(), kChanTextMask,
+                                  {1, 0, {0, 0}, kChannelKindTextMask, uint8_t(matNew), 1, 0, 0}, shape));
   Replay r(bytesOf(recorded.p), recorded.p.getEventRecorder()->EventCount());
   ASSERT_EQ(r.run(), "");
 
@@ -2079,7 +2080,8 @@ TEST(CommandUnits, AnOlderTextShapePlaysAsTheSelectionItMakes) {
 
   // A shape with an add type no selection has is a damaged packet.
   Live bad;
-  ASSERT_TRUE(bad.p.getEventRecorder()->pushEventAlpha(1, 0, shape, {0, 0}, 9, 1, 0, 0, kChanTextMask));
+  ASSERT_TRUE(recordChannelPacket(*bad.p.getEventRecorder(), kChanTextMask,
+                                  {1, 0, {0, 0}, kChannelKindTextMask, 9, 1, 0, 0}, shape));
   Replay q(bytesOf(bad.p), bad.p.getEventRecorder()->EventCount());
   EXPECT_NE(q.run(), "");
 }

@@ -463,20 +463,6 @@ bool CEventRecorder::pushEventFin() {
   return true;
 }
 
-bool CEventRecorder::pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm,
-                                          uint8_t trn, bool vis, bool prt) {
-  if (code != kLayerNew && code != kLayerNewFast) return false;
-  const SEvLayerNew r{idx, w, h, lm, trn, uint16_t((vis ? 1 : 0) | (prt ? 2 : 0))};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code) {
-  // The index-pair packets of the first layer codes; the other commands' units write their own.
-  if (code < kLayerDelete || code > kLayerInsert) return false;
-  const SEvIndexPair r{idx0, idx1};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
-}
-
 bool CEventRecorder::pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code) {
   SPacketRule rule;
   if (!getPacketRule(kGroupFilter0, code, rule)) return false;
@@ -616,7 +602,6 @@ bool fitsU16(size_t n) {
 
 }  // namespace
 
-#define ZV_BASIC &CEventRecorder::writeBasicStatus
 #define ZV_ALL &CEventRecorder::writeAllStatus
 
 bool CEventRecorder::pushEventFilter4(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[4]) {
@@ -639,44 +624,6 @@ bool CEventRecorder::pushEventFilterComplex(uint8_t code, const SEvFilterComplex
   return pushWithStatus(ZV_ALL, kGroupFilterBlock, code, &fc, sizeof fc, data, fc.allLen);
 }
 
-bool CEventRecorder::pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm,
-                                            uint8_t trn, uint32_t col, const std::u16string& name, bool vis,
-                                            bool prt) {
-  if (code != kLayerNewExW && code != kLayerNewFastEx) return false;
-  const auto t = textBytes(name);
-  if (!fitsU16(t.size())) return false;
-  SEvLayerNewEx r{};
-  r.index = idx;
-  r.width = w;
-  r.height = h;
-  r.blendMode = lm;
-  r.opacity = trn;
-  r.flags = uint16_t((vis ? 1 : 0) | (prt ? 2 : 0));
-  r.color = col;
-  r.captionLen = uint16_t(t.size());
-  return pushWithStatus(ZV_BASIC, kGroupLayer, code, &r, sizeof r, t.data(), uint32_t(t.size()));
-}
-
-bool CEventRecorder::pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list,
-                                        uint32_t data) {
-  const bool ok = (code >= kLayersInsert && code <= kLayersClipping) || code == kLayersLock ||
-                  (code >= kLayersFlipHBefore5512 && code <= kLayersRotate90Before5512) ||
-                  code == kLayersRotate180Before5512 || code == kLayersRotate270Before5512 ||
-                  (code >= kLayersFlipH && code <= kLayersRotate270);
-  if (!ok || !fitsU16(list.size())) return false;
-  const SEvLayersHead h{dst, uint16_t(list.size()), data, 0};
-  const auto l = listBytes(list);
-  return pushWithStatus(ZV_BASIC, kGroupLayer, code, &h, sizeof h, l.data(), uint32_t(l.size()));
-}
-
-bool CEventRecorder::pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, const std::u16string& name) {
-  const auto t = textBytes(name);
-  if (!fitsU16(t.size())) return false;
-  const SEvIndexPair r{idx, uint16_t(t.size())};
-  return pushWithStatus(ZV_BASIC, grp, code, &r, sizeof r, t.data(), uint32_t(t.size()));
-}
-
-#undef ZV_BASIC
 #undef ZV_ALL
 
 }  // namespace zv
@@ -684,15 +631,6 @@ bool CEventRecorder::pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, c
 // ---- images and selection channels ----
 
 namespace zv {
-
-namespace {
-
-// The used rectangle of a channel, top row first, and its LH5 form padded to even length.
-struct SPackedChannel {
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  uint32_t raw = 0, packed = 0;
-  std::vector<uint8_t> data;  // padded to even
-};
 
 bool packChannel(const TChannel& ch, SPackedChannel& out) {
   sRect r{};
@@ -715,28 +653,6 @@ bool packChannel(const TChannel& ch, SPackedChannel& out) {
   out.data.resize((size_t(n) + 1) & ~size_t(1), 0);
   return true;
 }
-
-uint8_t alphaKind(uint8_t code) {
-  switch (code) {
-    case kChanWand:
-      return 1;
-    case kChanText:
-      return 2;
-    case kChanTextMask:
-      return 3;
-    case kChanSeedEx:
-    case kChanSeedEx2:
-      return 4;
-    case kChanWandEx:
-      return 5;
-    case kChanColorRange:
-      return 6;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
 
 bool CEventRecorder::writeImagePacket(uint8_t group, uint8_t code, uint16_t idx, const TMTC& tc,
                                       const uint8_t* layerHeader72, const std::u16string& name,
@@ -798,57 +714,6 @@ bool CEventRecorder::pushEventFilterFloor(uint16_t idx, uint16_t midx, const uin
   return pushWithStatus(nullptr, kGroupFilterBlock, 99, &h, sizeof h, param63, 63);
 }
 
-bool CEventRecorder::pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
-                                    uint8_t mat, uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code) {
-  if (code != kChanSeed && code != kChanWand && code != kChanSeed2 && code != kChanText &&
-      code != kChanTextMask && code != kChanColorRange)
-    return false;
-  SPackedChannel pc;
-  if (!isRecording() || !packChannel(ch, pc)) return false;
-  const SEvChannel r{idx,
-                     midx,
-                     ch.width(),
-                     ch.height(),
-                     seed,
-                     alphaKind(code),
-                     mat,
-                     op0,
-                     op2,
-                     op1,
-                     SEvBox{pc.x, pc.y, pc.w, pc.h},
-                     uint32_t(pc.data.size()),
-                     pc.raw,
-                     pc.packed};
-  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupChannel, code, &r, sizeof r, pc.data.data(),
-                        uint32_t(pc.data.size()));
-}
-
-bool CEventRecorder::pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
-                                      SEvPoint ofs, int32_t w, int32_t h, uint8_t mat, uint8_t op0,
-                                      uint16_t op1, uint8_t op2, uint8_t code) {
-  if (code != kChanSeedEx && code != kChanWandEx && code != kChanSeedEx2) return false;
-  SPackedChannel pc;
-  if (!isRecording() || !packChannel(ch, pc)) return false;
-  SEvChannelEx r{};
-  r.index = idx;
-  r.select = midx;
-  r.width = w;
-  r.height = h;
-  r.ofs = ofs;
-  r.seed = seed;
-  r.kind = alphaKind(code);
-  r.addType = mat;
-  r.antiAlias = op0;
-  r.op2 = op2;
-  r.op1 = op1;
-  r.rect = SEvBox{pc.x, pc.y, pc.w, pc.h};
-  r.paddedLen = uint32_t(pc.data.size());
-  r.rawLen = pc.raw;
-  r.packedLen = pc.packed;
-  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupChannel, code, &r, sizeof r, pc.data.data(),
-                        uint32_t(pc.data.size()));
-}
-
 bool CEventRecorder::pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TChannel& ch, uint8_t mat,
                                          SEvPoint viewPos, const std::u16string& title) {
   (void)idx;
@@ -858,8 +723,16 @@ bool CEventRecorder::pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TCha
   if (!fitsU16(t.size())) return false;
   // The block after the title is the compressed data and filler up to (c + t) rounded to even.
   const uint32_t v = (pc.packed + uint32_t(t.size()) + 1) & ~1u;
-  const SEvChannelPaste r{
-      midx, SEvBox{pc.x, pc.y, pc.w, pc.h}, 7, mat, viewPos, uint16_t(t.size()), pc.raw, pc.packed, v, {}};
+  const SEvChannelPaste r{midx,
+                          SEvBox{pc.x, pc.y, pc.w, pc.h},
+                          kChannelKindPaste,
+                          mat,
+                          viewPos,
+                          uint16_t(t.size()),
+                          pc.raw,
+                          pc.packed,
+                          v,
+                          {}};
   std::vector<uint8_t> var(t);
   var.insert(var.end(), pc.data.begin(), pc.data.begin() + pc.packed);
   var.resize(t.size() + v, 0);
@@ -869,102 +742,26 @@ bool CEventRecorder::pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TCha
 
 }  // namespace zv
 
-// ---- font and colour-range selections ----
-
-namespace zv {
-
-bool CEventRecorder::writeFontAttr(const uint8_t logFont92[92], uint16_t spacing, uint16_t leading) {
-  SEvFontAttr r{};
-  std::memcpy(r.lfont, logFont92, sizeof r.lfont);
-  r.spacing = spacing;
-  r.leading = leading;
-  if (!writeAuxPacket(kGroupStatus, kStFontAttr, &r, sizeof r)) return false;
-  writeStatusCacheOnly(kStFontAttr, &r, sizeof r);
-  return true;
-}
-
-bool CEventRecorder::writeFontText(const std::u16string& text) {
-  const auto t = textBytes(text);
-  if (!fitsU16(t.size())) return false;
-  const uint16_t n = uint16_t(t.size());
-  if (!writeAuxPacket(kGroupStatus, kStFontText, &n, 2, t.data(), n)) return false;
-  evEnbStat.add(enbFontText);
-  return true;
-}
-
-bool CEventRecorder::pushEventAlphaFont(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
-                                        uint8_t mat, const std::u16string& text, const uint8_t logFont92[92],
-                                        uint16_t spacing, uint16_t leading, uint8_t code) {
-  if ((code != kChanText && code != kChanTextMask) || !isRecording() || !logFont92) return false;
-  if (!writeFontAttr(logFont92, spacing, leading) || !writeFontText(text)) return false;
-  return pushEventAlpha(idx, midx, ch, seed, mat, 0, 0, 0, code);
-}
-
-bool CEventRecorder::pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32_t mode, bool isVRAM,
-                                              const std::vector<SPicCol>& cols, const TChannel& ch,
-                                              uint8_t mat) {
-  if (!isRecording() || cols.size() > 0x7FFFFF) return false;
-  const SColorMask param{int32_t(cols.size()), uint8_t(isVRAM), 0, 0, mode, 0, 0};
-  const SEvColorRangeHead r{uint32_t(sizeof param + sizeof(SPicCol) * cols.size())};
-  std::vector<uint8_t> body;
-  body.reserve(r.blockLen);
-  appendBytes(body, param);
-  for (const SPicCol& c : cols) appendBytes(body, SPicCol{c.col, c.sign, c.range, 0});
-  const uint32_t saved = curLength;
-  if (!writeAuxPacket(kGroupStatus, kStColorRange, &r, sizeof r, body.data(), uint32_t(body.size())))
-    return false;
-  if (pushEventAlpha(idx, midx, ch, {0, 0}, mat, 0, 0, 0, kChanColorRange)) return true;
-  // The range belongs to the selection it made and goes with it; status records
-  // cut away with it are forgotten, so they are written again next time.
-  invalidateStatus(saved, curLength - saved);
-  cutBackTo(saved);
-  return false;
-}
-
-}  // namespace zv
-
 // ---- layer attributes of the extended form and layer properties ----
 
 namespace zv {
 
-bool CEventRecorder::pushEventLayerProperties(uint16_t idx, const SLayerProperties* props, uint16_t mask) {
-  if (!props) return false;
-  if (!isRecording()) return true;
-  const bool withName = (mask & 0x001) != 0, withPattern = (mask & 0x200) != 0;
-  if (withPattern && !props->pattern) return false;
-  const std::vector<uint8_t> t = withName ? textBytes(props->name) : std::vector<uint8_t>();
-  if (!fitsU16(t.size())) return false;
-  const SEvLayerProperties r{idx,
-                             mask,
-                             props->crop,
-                             props->layerMode,
-                             props->opaque,
-                             props->dither,
-                             props->ditherDensity,
-                             props->sheetColor,
-                             props->customSheetColor,
-                             props->x,
-                             props->y,
-                             uint16_t(t.size()),
-                             props->locked,
-                             props->effectPattern};
-  const auto* rb = reinterpret_cast<const uint8_t*>(&r);
-  if (packetLengthFromFields(kGroupLayer, kLayerProperties, rb, sizeof r) != int64_t(sizeof r + t.size()))
-    return false;
-  if (!withPattern)
-    return writeEvent(kGroupLayer, kLayerProperties, &r, sizeof r, t.data(), uint32_t(t.size()));
-  // The new effect pattern follows the packet and ends the event; it is always stored.
-  std::vector<uint8_t> rec, packed;
-  if (!toneRecord(*props->pattern, rec, packed)) return false;
+bool CEventRecorder::pushPacketWithPattern(uint8_t group, uint8_t code, const void* rec, uint32_t len,
+                                           const void* var, uint32_t vlen, const SToneImage& pattern) {
+  if (!isRecording()) return false;
+  std::vector<uint8_t> head(static_cast<const uint8_t*>(rec), static_cast<const uint8_t*>(rec) + len);
+  if (packetLengthFromFields(group, code, head.data(), head.size()) != int64_t(len) + vlen) return false;
+  // The pattern is always stored whole.
+  std::vector<uint8_t> tone, packed;
+  if (!toneRecord(pattern, tone, packed)) return false;
   const uint32_t saved = curLength;
-  if (!writeAuxPacket(kGroupLayer, kLayerProperties, &r, sizeof r, t.data(), uint32_t(t.size())))
-    return false;
-  if (writeEvent(kGroupStatus, kStLayerPattern, rec.data(), uint32_t(rec.size()), packed.data(),
+  if (!writeAuxPacket(group, code, rec, len, var, vlen)) return false;
+  if (writeEvent(kGroupStatus, kStLayerPattern, tone.data(), uint32_t(tone.size()), packed.data(),
                  uint32_t(packed.size()))) {
     evEnbStat.add(enbToneObj);
     return true;
   }
-  cutBackTo(saved);  // all or nothing: the properties without their pattern are not left behind
+  cutBackTo(saved);  // all or nothing: the packet without its pattern is not left behind
   return false;
 }
 
@@ -1102,16 +899,13 @@ bool CEventRecorder::writePastedLayer(const SPastedLayer& l) {
   return writeAuxPacket(kGroupStatus, kStPastedLayer, &r, sizeof r, var.data(), uint32_t(var.size()));
 }
 
-bool CEventRecorder::pushEventPasteLayers(uint16_t dst, const std::vector<SPastedLayer>* layers, uint32_t data) {
-  if (!layers || !isRecording() || !fitsU16(layers->size())) return false;
-  if (writeBasicStatus() == 2) return false;
+bool CEventRecorder::writePastedLayers(const std::vector<SPastedLayer>& layers) {
   evEnbStat.add(enbPasteLayers);
-  for (const SPastedLayer& l : *layers) {
+  for (const SPastedLayer& l : layers) {
     if (l.text && !writeTextLayerChars(*l.text, kStTextLayerChar)) return false;
     if (!writePastedLayer(l)) return false;
   }
-  const SEvLayersHead r{dst, uint16_t(layers->size()), data, 0};
-  return pushWithStatus(nullptr, kGroupLayer, kLayersPaste, &r, sizeof r);
+  return true;
 }
 
 bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts,

@@ -16,6 +16,16 @@ class TMTC;
 class TChannel;
 class CBlockVMTC;
 
+// A selection channel as the channel packets store it: its used rectangle, top row
+// first, LH5-packed and padded to even length.
+struct SPackedChannel {
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  uint32_t raw = 0, packed = 0;
+  std::vector<uint8_t> data;  // padded to even
+};
+// False when the channel is off, selects nothing or is too large for a packet.
+bool packChannel(const TChannel& ch, SPackedChannel& out);
+
 // The paint level of a document (the engine generation its strokes go through).
 enum ePaintLevel : uint8_t {
   PAINT_LEVEL_zV1,
@@ -215,14 +225,15 @@ class CEventRecorder : public CEventMngr {
                   const void* var = nullptr, uint32_t vlen = 0) {
     return pushWithStatus(level, group, code, rec, len, var, vlen);
   }
+  // A packet and, ending the event after it, the layer effect pattern it sets (status
+  // kStLayerPattern, stored whole); all or nothing.
+  bool pushPacketWithPattern(uint8_t group, uint8_t code, const void* rec, uint32_t len, const void* var,
+                             uint32_t vlen, const SToneImage& pattern);
+  // The status records of pasted layers (each text layer's characters, then the layer
+  // with its pixels) that go in front of the paste's own packet.
+  bool writePastedLayers(const std::vector<SPastedLayer>& layers);
   bool pushEventBegin();
   bool pushEventFin();
-  bool pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
-                            bool vis, bool prt);
-  bool pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code);
-  bool pushEventLayerProperties(uint16_t idx, const SLayerProperties* props, uint16_t modifiedMask);
-  // A name packet (idx, byte length, then the name) of any group whose length rule is 4 + w[2].
-  bool pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, const std::u16string& name);
   bool pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code);
   bool pushEventFilter2(uint16_t idx, uint16_t midx, uint8_t code, uint32_t d0, uint32_t d1);
   bool pushEventFilter4(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[4]);
@@ -239,33 +250,12 @@ class CEventRecorder : public CEventMngr {
   };
   bool pushEventFilterFloor(uint16_t idx, uint16_t midx, const uint8_t param63[63], const SFloorTexture& tex0,
                             const SFloorTexture& tex1);
-  bool pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
-                              uint32_t col, const std::u16string& name, bool vis, bool prt);
-  bool pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list, uint32_t data);
   // Images and selection channels (pixels stored with the event).
   // The image packet of any group that uses its format, ending the event.
   bool pushEventImagePacket(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
                             const std::u16string& name, uint8_t grp, uint8_t code);
-  bool pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, uint8_t mat,
-                      uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code);
-  bool pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, SEvPoint ofs,
-                        int32_t w, int32_t h, uint8_t mat, uint8_t op0, uint16_t op1, uint8_t op2,
-                        uint8_t code);
-  // A text shape taken as a selection (codes 16, 17): the font (a 92-byte wide
-  // logical font record), its spacing and leading, and the text go first.
-  bool pushEventAlphaFont(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, uint8_t mat,
-                          const std::u16string& text, const uint8_t logFont92[92], uint16_t spacing,
-                          uint16_t leading, uint8_t code);
-  // A colour-range selection: the range record (mode and the picked colours) goes first.
-  using SPicCol = zv::SPicCol;
-  bool pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32_t mode, bool isVRAM,
-                                const std::vector<SPicCol>& cols, const TChannel& ch, uint8_t mat);
-  bool writeFontAttr(const uint8_t logFont92[92], uint16_t spacing, uint16_t leading);
-  bool writeFontText(const std::u16string& text);
   bool pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TChannel& ch, uint8_t mat, SEvPoint viewPos,
                            const std::u16string& title);
-  // Layers pasted at dst: each with its pixels (and a text layer's characters); false without a list.
-  bool pushEventPasteLayers(uint16_t dst, const std::vector<SPastedLayer>* layers, uint32_t data);
   // A pasted text layer: its 72-byte layer header and 40-byte text block as the
   // document file stores them, its characters and its title.
   bool pushEventLayerPasteTextLayer(uint16_t layerIdx, const uint8_t* zlyHeader72, const uint8_t* textData40,

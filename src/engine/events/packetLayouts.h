@@ -341,6 +341,18 @@ struct SEvFreeTransformOld {
 // ---- group 13, selection channels ----
 // Each holds the channel's non-zero part: its rectangle and its LH5-packed bytes.
 
+// The kind field of a channel packet: what made the area it carries.
+enum TChannelKind : uint8_t {
+  kChannelKindSeed = 0,        // kChanSeed, kChanSeed2
+  kChannelKindWand = 1,        // kChanWand
+  kChannelKindText = 2,        // kChanText
+  kChannelKindTextMask = 3,    // kChanTextMask
+  kChannelKindSeedEx = 4,      // kChanSeedEx, kChanSeedEx2
+  kChannelKindWandEx = 5,      // kChanWandEx
+  kChannelKindColorRange = 6,  // kChanColorRange
+  kChannelKindPaste = 7,       // kChanPaste
+};
+
 // kChanSeed, kChanWand, kChanSeed2, kChanText, kChanTextMask and kChanColorRange.
 struct SEvChannel {
   uint16_t index, select;

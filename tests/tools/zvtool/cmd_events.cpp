@@ -16,8 +16,10 @@
 #include "Registry.h"
 #include "document/units/CanvasSizeUnits.h"
 #include "document/units/PaperCreateUnits.h"
+#include "document/units/PasteImageUnits.h"
 #include "document/units/RulerUnits.h"
 #include "document/units/TextDrawUnits.h"
+#include "document/units/unitPackets.h"
 #include "events/evntCodes.h"
 #include "events/evntFile.h"
 #include "pixels/vtc.h"
@@ -117,7 +119,7 @@ void recordExtras(zvtest::FakeEventDocument& doc) {
   layers[0].name = u"Pasted";
   layers[1].index = 3;
   layers[1].text = &text;
-  doc.rec.pushEventPasteLayers(3, &layers, 0);
+  zv::CPasteLayersUnit::record(doc.rec, 3, layers, 0);
   ParallelRuler r;
   r.setTitle(u"Rail");
   zv::CRulerPasteUnit::record(doc.rec, r, std::vector<uint8_t>(14, 7));
@@ -153,11 +155,15 @@ int record(int argc, char** argv) {
     // Change a few settings now and then so that status records appear between strokes.
     if (i % 7 == 3) doc.src.brush.diameter += 1;
     if (i % 11 == 5) doc.src.penCol ^= 0x0F0F0F;
-    if (i % 13 == 6) doc.rec.pushEventLayerCmd(0, 0, 2);
+    if (i % 13 == 6) {
+      const zv::SEvIndexPair cleared{0, 0};
+      doc.rec.pushPacket(&zv::CEventRecorder::writeBasicStatus, zv::kGroupLayer, zv::kLayerClear, &cleared,
+                         sizeof cleared);
+    }
     doc.draw(1, points);
   }
   if (extras) recordExtras(doc);
-  doc.rec.pushEventObjName(zv::kGroupLayer, zv::kLayerName, 0, u"Ink");
+  zv::recordNamePacket(doc.rec, zv::kGroupLayer, zv::kLayerName, 0, u"Ink");
   errno = 0;
   const bool saved = zv::SaveEventFile(out, doc, true, -1, version, !single);
   return zvtool::writeFailed("events record", out, saved ? zv::ST_OK : zv::ST_WRITE_FAILED, errno);

@@ -1,20 +1,16 @@
-// Layer-structure undo records: layers added, removed, moved, merged and grouped,
-// visibility snapshots, and the whole-canvas edits that replace the layer list. Each
-// record holds what the edit took out of the document (or a reference to what it put
-// in); undoing and redoing trade the two.
+// What the layer-structure undo records share: the holders of what an edit took out of
+// the document, the paper's default hooks and the reorder of a layer list. The records
+// themselves are the commands' units.
 #include "document/undo/undoComplex.h"
 
 #include <algorithm>
-#include <new>
 
 #include "document/layers/layer2.h"
 #include "document/undo/undoMngrEx.h"
 #include "document/undo/undoRecordUtil.h"
 #include "pixels/mask2Mngr.h"
 #include "pixels/vtcReduce.h"
-#include "platform/Notice.h"
 #include "rulers/rulerMngr.h"
-#include "platform/Texts.h"
 
 namespace zv {
 
@@ -116,10 +112,6 @@ TPoint IUndoPaperHost::undoCalcPlaceOffset(sSize newSize, sSize oldSize, int32_t
 
 namespace {
 
-sBox wholeBoxAt(const CLayerMngr& L, int32_t idx) {
-  return L.chkIndex(idx) ? wholeBox(L.getLayer(idx)) : sBox{};
-}
-
 int32_t indexOf(const CLayerMngr& L, const CLayerData* ld) {
   for (int32_t i = 0; i < L.getLayerCount(); ++i)
     if (L.getLayer(i) == ld) return i;
@@ -129,19 +121,6 @@ int32_t indexOf(const CLayerMngr& L, const CLayerData* ld) {
 // Takes the entry at idx out without freeing it; null for an invalid index.
 CLayerData* takeOut(CLayerMngr& L, int32_t idx) {
   return L.popAt(idx).release();
-}
-
-// The default-name counters a command advanced go back with its undo and forward with
-// its redo, so that a recording (where undone commands are gone) names the next layer
-// as the live editing did.
-void stepNameCounters(CLayerMngr& L, int cn, bool redo) {
-  const int32_t d = redo ? 1 : -1;
-  if (cn == udcnComplexAddLayer)
-    L.totalNum = std::max(0, L.totalNum + d);
-}
-
-bool isAddLayer(int cn) {
-  return cn == udcnComplexAddLayer;
 }
 
 }  // namespace
@@ -156,119 +135,6 @@ void undorec::reorder(CLayerMngr& L, const std::vector<CLayerData*>& order) {
     if (listed[k]) L.insertAt(int32_t(k), listed[k]);
   L.chkCurIndex();
   L.renumberIndex();
-}
-
-// ---------------------------------------------------------------- pushing
-
-bool CUndoMngrEx::pushComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
-                              intptr_t n3, const sBox* AUpdateBox, int32_t AUndoEditMode,
-                              int32_t ARedoEditMode, CUndoHeld& APointer) {
-  if (!takesRecords()) return false;
-  try {
-    // Room first: once built, the record owns what the command handed it.
-    undoList.reserveTop();
-    std::unique_ptr<CUndoData> rec = buildComplex(AObject, cn, n0, n1, n2, n3, APointer);
-    if (!rec) return false;
-    if (AUpdateBox) rec->setBox(*AUpdateBox);
-    addBuiltRecord(std::move(rec), AUndoEditMode, ARedoEditMode);
-    return true;
-  } catch (const std::bad_alloc&) {
-    notice().showWarning(shownText(kUndoOutOfMemoryText));
-    return false;
-  }
-}
-
-// Builds the record; takes AObject and APointer (and blocks passed as values)
-// only once nothing can refuse any more, so a refused push leaves them all with
-// the caller.
-std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0,
-                                                     intptr_t n1, intptr_t n2, intptr_t n3,
-                                                     CUndoHeld& APointer) {
-  auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
-  if (!L) return nullptr;
-  auto rec = newComplexRecord(cn);
-  CUndoData& r = *rec;
-  auto found = [&](intptr_t id) { return L->findLayer(int32_t(id)); };
-
-  switch (int(cn)) {
-    case udcnComplexAddLayer: {
-      const int32_t i = found(n1);
-      if (i < 0) return nullptr;
-      r.layerID = int32_t(n1);
-      r.layerIdx = int32_t(n0);
-      setVal(r, 0, n0);
-      setVal(r, 1, n2);
-      setVal(r, 2, n3);
-      r.setBox(wholeBoxAt(*L, i));
-      // An added layer is the list's while it is in it: the record names it by its
-      // identifier and takes it over only when its undo takes it out.
-      return rec;
-    }
-    default:
-      // udcnComplexLinkLayers (98) among others: no record. The rest replace or move layers.
-      return buildLayerContent(AObject, cn, n0, n1, n2, n3, APointer);
-  }
-}
-
-// ---------------------------------------------------------------- undo and redo
-
-bool CUndoMngrEx::restoreComplex(bool redo, int32_t& idx, sBox& box) {
-  std::unique_ptr<CUndoData> rec;
-  if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
-  if (rec->dataType != uddtComplex) return false;
-  const int32_t undoMode = rec->FUndoEditMode, redoMode = rec->FRedoEditMode;
-  bool ok = false;
-  try {
-    ok = applyComplex(*rec, idx, box);
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  }
-  if (!ok) return false;  // the record is freed
-  if (auto* L = dynamic_cast<CLayerMngr*>(ownerObj)) stepNameCounters(*L, rec->cmdName, redo);
-  rec->FUndoEditMode = undoMode;
-  rec->FRedoEditMode = redoMode;
-  if (redo)
-    addUndoData(std::move(rec));
-  else
-    addRedoData(std::move(rec));
-  return true;
-}
-
-// Undo is the restore of a record whose bNowRedo is false, redo of one whose
-// bNowRedo is true. Unless a command says otherwise the restore toggles bNowRedo
-// and reports the record's box.
-bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
-  const int cn = r.cmdName;
-  auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
-  if (!L) return false;
-  const bool undo = !r.bNowRedo;
-  bool toggle = true;
-  auto finish = [&] {
-    if (toggle) r.bNowRedo = !r.bNowRedo;
-    return true;
-  };
-
-  if (isAddLayer(cn)) {
-    if (undo) {
-      const int32_t i = L->findLayer(r.layerID);
-      if (i < 0 || r.dataObj) return false;
-      // Whatever object carries the identifier now is the one the record keeps.
-      r.dataObj = holdUndoLayer(takeOut(*L, i));
-      L->chkCurIndex();
-      L->renumberIndex();
-      L->setCurIndex(val(r, 1));
-      idx = L->getCurIndex();
-    } else {
-      auto* ld = r.dataObj.as<CLayerData>();
-      if (!ld || val(r, 0) < 0) return false;
-      r.dataObj.detach();
-      idx = L->insertLayer(val(r, 0), std::unique_ptr<CLayerData>(ld));
-    }
-    r.getBox(box);
-    return finish();
-  }
-
-  return applyLayerContent(r, idx, box);
 }
 
 }  // namespace zv

@@ -144,7 +144,6 @@ CUndoData::CUndoData(const CUndoData& src) {
   layerID = src.layerID;
   dataType = src.dataType;
   cmdName = src.cmdName;
-  for (int i = 0; i < 4; ++i) dataVal[i] = src.dataVal[i];
   FUndoEditMode = src.FUndoEditMode;
   FRedoEditMode = src.FRedoEditMode;
   for (const auto& level : src.mipmaps) mipmaps.push_back(copyLevel(*level));
@@ -168,48 +167,12 @@ CUndoData::~CUndoData() {
   releaseHeld();
 }
 
-namespace {
-
-// When a record frees what it holds in a slot.
-enum eRelease : uint8_t { rlNone, rlHeld, rlUndone, rlNotUndone };
-
-struct SReleaseRule {
-  eRelease obj = rlNone;
-  eRelease deep = rlHeld;  // whether a held list frees its entries too
-  eRelease ptr = rlNone;
-};
-
-SReleaseRule releaseRule(int cmd) {
-  switch (cmd) {
-    case 44:
-    case 58:
-    case 119:
-    case 120:
-      return {rlUndone, rlHeld, rlNone};
-    default:
-      break;
-  }
-  if (cmd == 35 || cmd == 43 || cmd == 69 ||
-      cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128)
-    return {rlHeld, rlHeld, rlNone};
-  return {};
-}
-
-bool applies(eRelease r, bool undone) {
-  return r == rlHeld || (r == rlUndone && undone) || (r == rlNotUndone && !undone);
-}
-
-}  // namespace
-
 void CUndoData::releaseHeld() {
-  const SReleaseRule rule = releaseRule(cmdName);
-  const bool undone = bNowRedo;
-  if (applies(rule.obj, undone)) dataObj.release(applies(rule.deep, undone));
-  if (applies(rule.ptr, undone) || (getUpdateType() & udutPtr)) dataPtr.release(applies(rule.deep, undone));
-  // What stays is in the document (or never was the record's): let it go unfreed.
+  // A record owns the block its kind marks (a saved alpha); the object it names is the
+  // document's, as is whatever else it refers to: let those go unfreed.
+  if (getUpdateType() & udutPtr) dataPtr.release(true);
   dataObj.detach();
   dataPtr.detach();
-  for (auto& v : dataValHeld) v.release();
 }
 
 // ---------------------------------------------------------------- small operations
@@ -289,21 +252,11 @@ void CUndoData::setCmd(int32_t id, const sBox& box, udCmdName cn) {
   setBox(box);
 }
 
-void CUndoData::setValue(int32_t id, udCmdName cn, int32_t val0, int32_t val1, int32_t val2, int32_t val3) {
-  freeImage();
-  setAttr(true, id, uddtValue, cn, val0, val1, val2, val3);
-}
-
-void CUndoData::setAttr(bool enb, int32_t id, udDataType dt, udCmdName cn, int32_t val0, int32_t val1,
-                        int32_t val2, int32_t val3) {
+void CUndoData::setAttr(bool enb, int32_t id, udDataType dt, udCmdName cn) {
   enable = enb;
   layerID = id;
   dataType = dt;
   cmdName = cn;
-  dataVal[0].setAll(val0);
-  dataVal[1].setAll(val1);
-  dataVal[2].setAll(val2);
-  dataVal[3].setAll(val3);
 }
 
 bool CUndoData::setAlpha(int32_t id, CBlockVMTC& tc, sBox& box, udCmdName cn) {
@@ -569,34 +522,6 @@ uint64_t levelBytes(const std::vector<std::unique_ptr<Store>>& levels) {
   return n;
 }
 
-uint64_t complexBytes(const CUndoData& r) {
-  const int cn = r.cmdName;
-  const bool undone = r.bNowRedo;
-  switch (cn) {
-    case 61:
-    case 62:
-    case 64:
-    case 65:
-    case 85:
-    case 86:
-    case 52:
-    case 53:
-    case 57:
-    case 66:
-      return r.dataObj.memSize();
-    case 44:
-    case 87:
-      return undone ? r.dataObj.memSize() : 0;
-    case 60:
-      return undone ? 0 : r.dataObj.memSize();
-    case 88:
-      if (IFontList* f = r.dataObj.as<IFontList>()) return f->calcMemSize();
-      return r.dataObj.memSize();
-    default:
-      return 0;
-  }
-}
-
 }  // namespace
 
 uint64_t CUndoData::getUsedMemSize() const {
@@ -607,9 +532,6 @@ uint64_t CUndoData::getUsedMemSize() const {
   switch (dataType) {
     case uddtAlpha:
       if (dataPtr) n += uint64_t(uint32_t(size.x)) * uint32_t(size.y);
-      break;
-    case uddtComplex:
-      n += complexBytes(*this);
       break;
     default:
       break;

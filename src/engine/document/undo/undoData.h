@@ -66,9 +66,7 @@ class CUndoData {
   void setImage(int32_t idx, int32_t id, std::unique_ptr<CBlockVMTC>&& tc, const sBox& box, udCmdName cn,
                 std::vector<std::unique_ptr<CBlockVMTC>>* reduced = nullptr);
   void setCmd(int32_t id, const sBox& box, udCmdName cn);
-  void setValue(int32_t id, udCmdName cn, int32_t val0, int32_t val1, int32_t val2, int32_t val3);
-  void setAttr(bool enb, int32_t id, udDataType dt, udCmdName cn, int32_t val0, int32_t val1, int32_t val2,
-               int32_t val3);
+  void setAttr(bool enb, int32_t id, udDataType dt, udCmdName cn);
   // Saves the alpha of box of tc (box clipped in place); false when nothing could be saved.
   bool setAlpha(int32_t id, CBlockVMTC& tc, sBox& box, udCmdName cn);
   // Copies the blocks of ABox (widened to blocks) of every source level into the
@@ -103,16 +101,12 @@ class CUndoData {
   udCmdName cmdName = udcnNothing;
   std::vector<std::unique_ptr<CBlockVCH>> maskMipmaps;
   CBlockVCH* layerMask = nullptr;  // level 0 of maskMipmaps
-  CUndoHeld dataPtr;
-  CUndoHeld dataObj;
-  LDATA dataVal[4];
-  // Where a value carries an address (a name copy, a block) the value's slot holds
-  // it: addresses do not fit a 32-bit value. Freed with the record.
-  CUndoHeld dataValHeld[4];
+  CUndoHeld dataPtr;               // a saved alpha (owned where the kind says udutPtr)
+  CUndoHeld dataObj;               // the layer a pixel command applies to (the document's)
   int32_t FUndoEditMode = -1;
   int32_t FRedoEditMode = -1;
-  // The command's own typed record; where present it alone is applied, and the values
-  // and slots above stay empty.
+  // The command's own typed record; where present it alone is applied, and the slots
+  // above stay empty.
   std::unique_ptr<IUndoUnit> unit;
 
  private:

@@ -204,7 +204,7 @@ bool CUndoMngrEx::pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoU
   if (!takesRecords() || !obj || !unit || !undoCmdEntry(cn)) return false;
   try {
     auto rec = std::make_unique<CUndoData>(obj->undoUniqueID());
-    rec->setAttr(true, obj->undoUniqueID(), undoDataType(cn), cn, 0, 0, 0, 0);
+    rec->setAttr(true, obj->undoUniqueID(), undoDataType(cn), cn);
     rec->layerIdx = obj->undoIndex();
     rec->setBox(box);
     rec->unit = std::move(unit);
@@ -221,7 +221,7 @@ bool CUndoMngrEx::pushDocumentUnit(udCmdName cn, std::unique_ptr<IUndoUnit> unit
   if (!takesRecords() || !unit || !undoCmdEntry(cn)) return false;
   try {
     auto rec = std::make_unique<CUndoData>(-1);
-    rec->setAttr(true, -1, undoDataType(cn), cn, 0, 0, 0, 0);
+    rec->setAttr(true, -1, undoDataType(cn), cn);
     rec->setBox(box);
     rec->unit = std::move(unit);
     addBuiltRecord(std::move(rec), AEditMode, AEditMode);
@@ -234,18 +234,21 @@ bool CUndoMngrEx::pushDocumentUnit(udCmdName cn, std::unique_ptr<IUndoUnit> unit
 
 bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
                            intptr_t n3, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer) {
-  // Selection records come as units; ruler records whole from the document's ruler commands.
-  if (undoDataType(cn) == uddtMask || undoDataType(cn) == uddtRuler) return false;
-  if (undoDataType(cn) == uddtComplex)
-    return pushComplex(AObject, cn, n0, n1, n2, n3, nullptr, AUndoEditMode, ARedoEditMode, APointer);
+  // Selection and layer-structure records come as units; ruler records whole from the
+  // document's ruler commands.
+  if (undoDataType(cn) == uddtMask || undoDataType(cn) == uddtRuler || undoDataType(cn) == uddtComplex)
+    return false;
+  (void)n2;
+  (void)n3;
   return pushGeneral(AObject, cn, n0, n1, nullptr, AUndoEditMode, ARedoEditMode, APointer);
 }
 
 bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
                            intptr_t n3, const sBox& AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode,
                            CUndoHeld& APointer) {
-  if (undoDataType(cn) == uddtComplex)
-    return pushComplex(AObject, cn, n0, n1, n2, n3, &AUpdateBox, AUndoEditMode, ARedoEditMode, APointer);
+  if (undoDataType(cn) == uddtComplex) return false;  // layer-structure records come as units
+  (void)n2;
+  (void)n3;
   if (!pushGeneral(AObject, cn, n0, n1, &AUpdateBox, AUndoEditMode, ARedoEditMode, APointer)) return false;
   if (CUndoData* top = undoList.getAt(0)) top->setBox(AUpdateBox);
   return true;
@@ -349,9 +352,7 @@ bool CUndoMngrEx::apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box) {
     }
     case uddtCmd:
       return restoreCmd(redo, obj, box);
-    case uddtComplex:
-      return restoreComplex(redo, idx, box);
-    default:
+    default:  // a layer-structure record holds its unit
       return drop();
   }
 }

@@ -94,17 +94,6 @@ class CUndoMngrEx : public CUndoMngr {
   bool restoreAlpha(bool redo, IUndoLayer& layer, sBox& box);
   bool restoreCmd(bool redo, IUndoLayer* layer, sBox& box);
   bool restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& box);
-  // Layer-structure records (undoComplex.cpp).
-  bool pushComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
-                   const sBox* AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
-  std::unique_ptr<CUndoData> buildComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
-                                          intptr_t n2, intptr_t n3, CUndoHeld& APointer);
-  bool restoreComplex(bool redo, int32_t& idx, sBox& box);
-  bool applyComplex(CUndoData& rec, int32_t& idx, sBox& box);
-  // Records that replace or move layers and set attributes of all layers (undoLayerContent.cpp).
-  std::unique_ptr<CUndoData> buildLayerContent(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
-                                               intptr_t n2, intptr_t n3, CUndoHeld& APointer);
-  bool applyLayerContent(CUndoData& rec, int32_t& idx, sBox& box);
 
   IUndoPaperHost* ownerPaper;
   IUndoLayerHost* ownerObj;

@@ -13,27 +13,11 @@ class CLayerMngr;
 
 namespace zv::undorec {
 
-inline int32_t val(const CUndoData& r, int i) {
-  return r.dataVal[i].all();
-}
-inline void setVal(CUndoData& r, int i, intptr_t v) {
-  r.dataVal[i].setAll(int32_t(v));
-}
-
 // The whole image of a layer, in layer coordinates; empty without a layer.
 inline sBox wholeBox(const CLayerData* l) {
   if (!l) return {0, 0, 0, 0};
   const sSize s = l->imageSize();
   return {0, 0, s.x, s.y};
-}
-
-// A new, enabled record of a layer-structure command.
-inline std::unique_ptr<CUndoData> newComplexRecord(udCmdName cn) {
-  auto rec = std::make_unique<CUndoData>(-1);
-  rec->enable = true;
-  rec->dataType = uddtComplex;
-  rec->cmdName = cn;
-  return rec;
 }
 
 // Puts the document's layers into the order of a list: every listed layer is taken out,

@@ -7,6 +7,7 @@
 
 #include "document/Paper.h"
 #include "document/units/chosenLayerList.h"
+#include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
 #include "pixels/BlendPut.h"
 #include "pixels/channelResample.h"
@@ -133,7 +134,8 @@ struct SRebuiltChange {
       e.undo = keep ? d.undo : nullptr;
       if (!e.recordAndPush(
               [&] {
-                return d.recorder->pushEventLayersCmd(code, uint16_t(std::max(P.ActiveLayer(), 0)), eventList, data);
+                return recordLayerListPacket(*d.recorder, code, uint16_t(std::max(P.ActiveLayer(), 0)),
+                                             eventList, data);
               },
               [&] {
                 CLayerData* anchor = L.chkIndex(P.ActiveLayer()) ? L.getLayer(P.ActiveLayer()) : L.getLayer(0);

@@ -8,6 +8,7 @@
 #include "document/Paper.h"
 #include "document/undo/undoRecordUtil.h"
 #include "document/units/chosenLayerList.h"
+#include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
 
 namespace zv {
@@ -89,7 +90,8 @@ void putEntriesBack(CLayerMngr& L, const std::vector<CLayerData*>& entries) {
 }
 
 bool recordList(SDocFacets& d, uint8_t code, int32_t dst, const std::vector<int32_t>& given) {
-  return d.recorder->pushEventLayersCmd(code, uint16_t(std::max(dst, 0)), d.paper.eventIndexList(given), 0);
+  return recordLayerListPacket(*d.recorder, code, uint16_t(std::max(dst, 0)), d.paper.eventIndexList(given),
+                               0);
 }
 
 std::vector<int32_t> listOf(const SPacketView& r, const SEvLayersHead& h) {

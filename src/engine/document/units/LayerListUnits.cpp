@@ -5,6 +5,7 @@
 
 #include "document/Paper.h"
 #include "document/units/LayerPropertyUnits.h"
+#include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
 
 namespace zv {
@@ -309,8 +310,8 @@ bool CLayersAttributeUnit::run(SDocFacets& d, bool undo) const {
       !undo ||
       d.recordAndPush(
           [&] {
-            return d.recorder->pushEventLayersCmd(codeOf(attribute), uint16_t(d.paper.ActiveLayer()),
-                                                  d.paper.eventIndexList(layers), value);
+            return recordLayerListPacket(*d.recorder, codeOf(attribute), uint16_t(d.paper.ActiveLayer()),
+                                         d.paper.eventIndexList(layers), value);
           },
           [&] {
             CLayerData* active = d.paper.getActiveLayerData();

@@ -11,6 +11,7 @@
 #include "document/layers/Layer.h"
 #include "document/undo/undoHost.h"
 #include "document/undo/undoRecordUtil.h"
+#include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
 #include "pixels/blocks.h"
 #include "platform/Notice.h"
@@ -433,6 +434,32 @@ bool SLayerPropsUndo::exchange(SUndoUnitTarget& t) {
   return true;
 }
 
+bool CLayerPropertiesUnit::record(CEventRecorder& rec, uint16_t layer, const SLayerProperties& props,
+                                  uint16_t mask) {
+  if (!rec.isRecording()) return true;
+  const bool withName = (mask & 0x001) != 0, withPattern = (mask & 0x200) != 0;
+  if (withPattern && !props.pattern) return false;
+  const std::vector<uint8_t> t = withName ? packetText(props.name) : std::vector<uint8_t>();
+  if (t.size() > 0xFFFF) return false;
+  const SEvLayerProperties r{layer,
+                             mask,
+                             props.crop,
+                             props.layerMode,
+                             props.opaque,
+                             props.dither,
+                             props.ditherDensity,
+                             props.sheetColor,
+                             props.customSheetColor,
+                             props.x,
+                             props.y,
+                             uint16_t(t.size()),
+                             props.locked,
+                             props.effectPattern};
+  // Recordings hold this packet with no status in front of it.
+  if (!withPattern) return rec.pushPacket(nullptr, kGroup, kCode, &r, sizeof r, t.data(), uint32_t(t.size()));
+  return rec.pushPacketWithPattern(kGroup, kCode, &r, sizeof r, t.data(), uint32_t(t.size()), *props.pattern);
+}
+
 bool CLayerPropertiesUnit::run(SDocFacets& d, bool undo) const {
   if (!d.layers.chkIndex(layer) || !values || !name) return false;
   CLayerData* ld = d.layers.getLayer(layer);
@@ -456,7 +483,7 @@ bool CLayerPropertiesUnit::run(SDocFacets& d, bool undo) const {
   ev.effectPattern = v.EffectPattern;
   ev.name = *name;
   if (b & 0x200) ev.pattern = &tone;
-  auto record = [&] { return d.recorder->pushEventLayerProperties(uint16_t(layer), &ev, uint16_t(b)); };
+  auto record = [&] { return CLayerPropertiesUnit::record(*d.recorder, uint16_t(layer), ev, uint16_t(b)); };
   const bool place = (b & 0x60) != 0 && ld->layerType() == ltRaster && ld->imageTC;
   if (!place) {
     // The record reads the values it keeps, so it goes in before the change.

@@ -22,6 +22,7 @@ namespace zv {
 class CLayerData;
 class TFlowImage;
 struct SLayerOptionFields;
+struct SLayerProperties;
 
 // A selection moved by the same offset as its layer: which mask (its index and the low
 // 16 bits of its identifier) and the offset. Undo shifts it back by the offset, redo on
@@ -151,6 +152,9 @@ struct CLayerPropertiesUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // The packet of the properties mask names (the name with 0x001; the pattern, which
+  // must be given, with 0x200). Not recording, nothing is written and it stands.
+  static bool record(CEventRecorder& rec, uint16_t layer, const SLayerProperties& props, uint16_t mask);
 
  private:
   // The event and the record of the layer rebuilt at its new place (old: the one replaced).

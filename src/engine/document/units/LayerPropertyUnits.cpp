@@ -5,6 +5,7 @@
 
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
+#include "document/units/unitPackets.h"
 
 namespace zv {
 
@@ -298,7 +299,7 @@ bool CLayerNameUnit::run(SDocFacets& d, bool undo) const {
 }
 
 bool CLayerNameUnit::record(CEventRecorder& rec) const {
-  return rec.pushEventObjName(kGroup, kCode, uint16_t(layer), titleToUtf16(name));
+  return recordNamePacket(rec, kGroup, kCode, uint16_t(layer), titleToUtf16(name));
 }
 
 SPlayOutcome CLayerNameUnit::play(TPaper& paper, const SPacketView& r) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/Paper.h"
+#include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
 #include "events/packetView.h"
 #include "pixels/ShortfallWatch.h"
@@ -15,6 +16,16 @@ namespace {
 
 CLayerMngr* layerListOf(SUndoUnitTarget& t) {
   return dynamic_cast<CLayerMngr*>(t.layers);
+}
+
+// The delete, duplicate and move packets: the layer, then the other index they carry.
+bool recordPair(CEventRecorder& rec, uint8_t code, uint16_t layer, uint16_t other) {
+  const SEvIndexPair r{layer, other};
+  return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &r, sizeof r);
+}
+
+uint16_t layerFlags(bool visible, bool locked) {
+  return uint16_t((visible ? 1 : 0) | (locked ? 2 : 0));
 }
 
 // Sets go as a whole and through their own commands.
@@ -174,10 +185,11 @@ bool SLayerAdd::run(SDocFacets& d, bool undo) const {
       [&] {
         static constexpr uint8_t kCodes[4] = {kLayerNew, kLayerNewExW, kLayerNewFast, kLayerNewFastEx};
         if (isFilled)
-          return d.recorder->pushEventLayerCreateEx(kCodes[form], uint16_t(r), width, height, uint8_t(mode),
-                                                    opacity, color, titleToUtf16(caption), visible, false);
-        return d.recorder->pushEventLayerCreate(kCodes[form], uint16_t(r), width, height, uint8_t(mode),
-                                                opacity, visible, false);
+          return CLayerAddFilledUnit::record(*d.recorder, kCodes[form], uint16_t(r), width, height,
+                                             uint8_t(mode), opacity, color, titleToUtf16(caption), visible,
+                                             false);
+        return CLayerAddUnit::record(*d.recorder, kCodes[form], uint16_t(r), width, height, uint8_t(mode),
+                                     opacity, visible, false);
       },
       [&] {
         auto u = std::make_unique<SLayerAddedUndo>();
@@ -250,6 +262,12 @@ SPlayOutcome CLayerAddUnit::play(TPaper& paper, const SPacketView& r) {
   return playLayerAdd(paper, a, p.flags);
 }
 
+bool CLayerAddUnit::record(CEventRecorder& rec, uint8_t code, uint16_t index, int32_t width, int32_t height,
+                           uint8_t mode, uint8_t opacity, bool visible, bool locked) {
+  const SEvLayerNew r{index, width, height, mode, opacity, layerFlags(visible, locked)};
+  return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroup, code, &r, sizeof r);
+}
+
 SPlayOutcome CLayerAddFilledUnit::play(TPaper& paper, const SPacketView& r) {
   const auto p = r.as<SEvLayerNewEx>();
   const bool wide = r.head.code != kCodeOld;
@@ -267,6 +285,24 @@ SPlayOutcome CLayerAddFilledUnit::play(TPaper& paper, const SPacketView& r) {
   if (!r.has(sizeof p, p.captionLen)) return SPlayOutcome::shortRecord();
   a.caption = r.text(sizeof p, p.captionLen, wide);
   return playLayerAdd(paper, a, p.flags);
+}
+
+bool CLayerAddFilledUnit::record(CEventRecorder& rec, uint8_t code, uint16_t index, int32_t width,
+                                 int32_t height, uint8_t mode, uint8_t opacity, uint32_t color,
+                                 const std::u16string& caption, bool visible, bool locked) {
+  const std::vector<uint8_t> t = packetText(caption);
+  if (t.size() > 0xFFFF) return false;
+  SEvLayerNewEx r{};
+  r.index = index;
+  r.width = width;
+  r.height = height;
+  r.blendMode = mode;
+  r.opacity = opacity;
+  r.flags = layerFlags(visible, locked);
+  r.color = color;
+  r.captionLen = uint16_t(t.size());
+  return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroup, code, &r, sizeof r, t.data(),
+                        uint32_t(t.size()));
 }
 
 // ---- delete -----------------------------------------------------------------------------------
@@ -288,12 +324,11 @@ bool CLayerDeleteUnit::run(SDocFacets& d, bool undo) const {
     // The event goes out while the entry is still in the list: the player sets the target
     // it carries before it deletes, so the active index must be the one the delete starts
     // from, or the list's own correction after the removal lands somewhere else on replay.
-    if (!d.recordAndPush(
-            [&] { return d.recorder->pushEventLayerCmd(uint16_t(layer), uint16_t(layer), kCode); },
-            [&] {
-              return d.undo->pushUnit(ld, udcnComplexDelLayer, std::move(u), d.editMode,
-                                      rectToBox(d.updateRect));
-            }))
+    if (!d.recordAndPush([&] { return record(*d.recorder, uint16_t(layer)); },
+                         [&] {
+                           return d.undo->pushUnit(ld, udcnComplexDelLayer, std::move(u), d.editMode,
+                                                   rectToBox(d.updateRect));
+                         }))
       return false;
     rec->held = d.layers.removeAt(layer);
   } else {
@@ -306,6 +341,10 @@ bool CLayerDeleteUnit::run(SDocFacets& d, bool undo) const {
 SPlayOutcome CLayerDeleteUnit::play(TPaper& paper, const SPacketView& r) {
   return SPlayOutcome::result(paper.EventLayerDelete(paper.FlowImage(), r.as<SEvIndexPair>().index, false),
                               "EventLayerDelete", kUnitRefresh);
+}
+
+bool CLayerDeleteUnit::record(CEventRecorder& rec, uint16_t layer) {
+  return recordPair(rec, kCode, layer, layer);
 }
 
 // ---- duplicate --------------------------------------------------------------------------------
@@ -343,7 +382,7 @@ bool CLayerDuplicateUnit::run(SDocFacets& d, bool undo) const {
   // Written once the copy is active: the status it follows names it. A copy the recording
   // or the history cannot hold is taken out again.
   return !undo || d.recordAndPush(
-                      [&] { return d.recorder->pushEventLayerCmd(uint16_t(layer), uint16_t(layer), kCode); },
+                      [&] { return record(*d.recorder, uint16_t(layer)); },
                       [&] {
                         return d.undo->pushUnit(copy, udcnComplexDupLayer, std::move(u), d.editMode,
                                                 sBox{0, 0, cs.x, cs.y});
@@ -357,6 +396,10 @@ bool CLayerDuplicateUnit::run(SDocFacets& d, bool undo) const {
 SPlayOutcome CLayerDuplicateUnit::play(TPaper& paper, const SPacketView& r) {
   return SPlayOutcome::result(paper.eventLayerCopy(paper.FlowImage(), r.as<SEvIndexPair>().index, false),
                               "eventLayerCopy", kUnitRefresh);
+}
+
+bool CLayerDuplicateUnit::record(CEventRecorder& rec, uint16_t layer) {
+  return recordPair(rec, kCode, layer, layer);
 }
 
 // ---- move -------------------------------------------------------------------------------------
@@ -396,7 +439,7 @@ bool CLayerMoveUnit::run(SDocFacets& d, bool undo) const {
   // Written once the moved layer is active; a move the recording or the history cannot
   // hold goes back.
   return !undo || d.recordAndPush(
-                      [&] { return d.recorder->pushEventLayerCmd(uint16_t(layer), uint16_t(dst), kCode); },
+                      [&] { return record(*d.recorder, uint16_t(layer), uint16_t(dst)); },
                       [&] {
                         return d.undo->pushUnit(ld, udcnComplexMoveLayer, std::move(u), d.editMode,
                                                 sBox{0, 0, s.x, s.y});
@@ -411,6 +454,10 @@ SPlayOutcome CLayerMoveUnit::play(TPaper& paper, const SPacketView& r) {
   const auto a = r.as<SEvIndexPair>();
   return SPlayOutcome::result(paper.EventLayerInsert(paper.FlowImage(), a.index, a.value, false),
                               "EventLayerInsert", kUnitRefresh);
+}
+
+bool CLayerMoveUnit::record(CEventRecorder& rec, uint16_t layer, uint16_t to) {
+  return recordPair(rec, kCode, layer, to);
 }
 
 // ---- links ------------------------------------------------------------------------------------

@@ -80,6 +80,9 @@ struct CLayerAddUnit {
   static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerNew, kCodeFast = kLayerNewFast;
   using Layout = SEvLayerNew;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // code: kCode or kCodeFast; locked: the transparency lock.
+  static bool record(CEventRecorder& rec, uint8_t code, uint16_t index, int32_t width, int32_t height,
+                     uint8_t mode, uint8_t opacity, bool visible, bool locked);
 };
 
 // The filled forms, their caption after the layout: UTF-16, or in 8-bit characters of
@@ -89,6 +92,10 @@ struct CLayerAddFilledUnit {
                            kCodeFast = kLayerNewFastEx;
   using Layout = SEvLayerNewEx;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // code: kCode or kCodeFast; locked: the transparency lock.
+  static bool record(CEventRecorder& rec, uint8_t code, uint16_t index, int32_t width, int32_t height,
+                     uint8_t mode, uint8_t opacity, uint32_t color, const std::u16string& caption,
+                     bool visible, bool locked);
 };
 
 // One layer deleted (EventLayerDelete); sets and groups go through their own commands.
@@ -101,6 +108,7 @@ struct CLayerDeleteUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static bool record(CEventRecorder& rec, uint16_t layer);
 };
 
 // One layer copied to just above itself (eventLayerCopy).
@@ -113,6 +121,7 @@ struct CLayerDuplicateUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static bool record(CEventRecorder& rec, uint16_t layer);
 };
 
 // One layer moved to another place in the list (EventLayerInsert).
@@ -126,6 +135,7 @@ struct CLayerMoveUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static bool record(CEventRecorder& rec, uint16_t layer, uint16_t to);
 };
 
 // Two layers linked or unlinked (eventLayerLink): the packet is named for which.

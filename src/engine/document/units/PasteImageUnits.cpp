@@ -388,7 +388,7 @@ bool CPasteLayersUnit::run(SDocFacets& d, bool undo) const {
               }
               ev.push_back(p);
             }
-            return d.recorder->pushEventPasteLayers(uint16_t(std::max(dst, 0)), &ev, 0);
+            return record(*d.recorder, uint16_t(std::max(dst, 0)), ev, 0);
           },
           [&] {
             auto u = std::make_unique<SLayersInOutUndo>();
@@ -414,6 +414,15 @@ bool CPasteLayersUnit::run(SDocFacets& d, bool undo) const {
   P.EventLayerActive(P.FlowImage(), topmost->index, emLayerImage);
   for (CLayerData* l : raw) P.selectLayer(l->index);
   return true;
+}
+
+bool CPasteLayersUnit::record(CEventRecorder& rec, uint16_t dst, const std::vector<SPastedLayer>& layers,
+                              uint32_t data) {
+  if (!rec.isRecording() || layers.size() > 0xFFFF) return false;
+  // The status the layers' records follow goes first; the packet then needs none.
+  if (rec.writeBasicStatus() == 2 || !rec.writePastedLayers(layers)) return false;
+  const SEvLayersHead r{dst, uint16_t(layers.size()), data, 0};
+  return rec.pushPacket(nullptr, kGroup, kCode, &r, sizeof r);
 }
 
 SPlayOutcome CPasteLayersUnit::play(TPaper& paper, const SPacketView& r) {

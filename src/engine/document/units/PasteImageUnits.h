@@ -18,6 +18,7 @@ class CLayerData;
 class TMTC;
 class TFlowImage;
 struct SZlyHeader;
+struct SPastedLayer;
 
 struct CPasteImageUnit {
   static constexpr uint8_t kGroup = kGroupPaste;
@@ -57,6 +58,9 @@ struct CPasteLayersUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // The layers' status records, then the packet: dst the entry active on undo.
+  static bool record(CEventRecorder& rec, uint16_t dst, const std::vector<SPastedLayer>& layers,
+                     uint32_t data);
 };
 
 }  // namespace zv

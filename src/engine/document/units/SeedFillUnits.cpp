@@ -6,6 +6,7 @@
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "document/units/SelectionChannelUnits.h"
+#include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
 
 namespace zv {
@@ -53,9 +54,14 @@ bool CSeedFillUnit::run(SDocFacets& d, bool undo) const {
 
 bool CSeedFillUnit::write(SDocFacets& d, const TChannel& area) const {
   const IPaperHost& host = *d.paper.getOwnerDW();
-  return d.recorder->pushEventAlpha(
-      uint16_t(layer), seedSelectionSlot(d.paper), area, SEvPoint{seed.x, seed.y}, 0, uint8_t(antiAlias),
-      uint16_t(host.fillLimit()), uint8_t(host.fillTarget()), erase ? kChanSeed2 : kChanSeed);
+  const SChannelFields f{.layer = uint16_t(layer),
+                         .slot = seedSelectionSlot(d.paper),
+                         .seed = SEvPoint{seed.x, seed.y},
+                         .kind = kKind,
+                         .antiAlias = uint8_t(antiAlias),
+                         .limit = uint16_t(host.fillLimit()),
+                         .target = uint8_t(host.fillTarget())};
+  return recordChannelPacket(*d.recorder, erase ? kChanSeed2 : kChanSeed, f, area);
 }
 
 SPlayOutcome CSeedFillUnit::play(TPaper& paper, const SPacketView& r) {
@@ -88,10 +94,15 @@ bool CSeedFillExUnit::run(SDocFacets& d, bool undo) const {
 
 bool CSeedFillExUnit::write(SDocFacets& d) const {
   const IPaperHost& host = *d.paper.getOwnerDW();
-  return d.recorder->pushEventAlphaEx(uint16_t(layer), seedSelectionSlot(d.paper), *area,
-                                      SEvPoint{seed.x, seed.y}, SEvPoint{ofs.x, ofs.y}, size.x, size.y, 0,
-                                      uint8_t(antiAlias), uint16_t(host.fillLimit()),
-                                      uint8_t(host.fillTarget()), erase ? kChanSeedEx2 : kChanSeedEx);
+  const SChannelFields f{.layer = uint16_t(layer),
+                         .slot = seedSelectionSlot(d.paper),
+                         .seed = SEvPoint{seed.x, seed.y},
+                         .kind = kKind,
+                         .antiAlias = uint8_t(antiAlias),
+                         .limit = uint16_t(host.fillLimit()),
+                         .target = uint8_t(host.fillTarget())};
+  return recordChannelExPacket(*d.recorder, erase ? kChanSeedEx2 : kChanSeedEx, f, SEvPoint{ofs.x, ofs.y},
+                               size.x, size.y, *area);
 }
 
 SPlayOutcome CSeedFillExUnit::play(TPaper& paper, const SPacketView& r) {

@@ -17,7 +17,7 @@ class TChannel;
 // The area in the flow's alpha, in the layer's pixels, painted or erased
 // (eventSeedFillOld); kChanSeed2 erases.
 struct CSeedFillUnit {
-  static constexpr uint8_t kGroup = kGroupChannel;
+  static constexpr uint8_t kGroup = kGroupChannel, kKind = kChannelKindSeed;
   using Layout = SEvChannel;  // then the packed area
 
   TFlowImage* flow = nullptr;
@@ -35,7 +35,7 @@ struct CSeedFillUnit {
 // The area in the pixels of a layer of size `size` lying at ofs (eventSeedFillEx): the layer
 // is first rebuilt to that extent; kChanSeedEx2 erases.
 struct CSeedFillExUnit {
-  static constexpr uint8_t kGroup = kGroupChannel;
+  static constexpr uint8_t kGroup = kGroupChannel, kKind = kChannelKindSeedEx;
   using Layout = SEvChannelEx;  // then the packed area
 
   TFlowImage* flow = nullptr;

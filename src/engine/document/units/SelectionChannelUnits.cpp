@@ -7,6 +7,7 @@
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "document/units/SelectionListUnits.h"
+#include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
 #include "selection/ColorMask.h"
 
@@ -77,12 +78,20 @@ bool CSelectWandUnit::run(SDocFacets& d, bool undo) const {
         const SEvPoint s{seed.x, seed.y};
         const auto target = uint8_t(host.wandTarget());
         const auto limit = uint16_t(host.wandLimit());
-        return ex ? d.recorder->pushEventAlphaEx(uint16_t(layer), uint16_t(slot), *area, s, SEvPoint{ofs.x, ofs.y},
-                                                 sz.x, sz.y, uint8_t(mat), uint8_t(antiAlias), limit, target, kCodeEx)
-                  : d.recorder->pushEventAlpha(uint16_t(layer), uint16_t(slot), *area, s, uint8_t(mat),
-                                               uint8_t(antiAlias), limit, target, kCode);
+        const SChannelFields f{.layer = uint16_t(layer),
+                               .slot = uint16_t(slot),
+                               .seed = s,
+                               .kind = ex ? kKindEx : kKind,
+                               .addType = uint8_t(mat),
+                               .antiAlias = uint8_t(antiAlias),
+                               .limit = limit,
+                               .target = target};
+        return ex ? recordChannelExPacket(*d.recorder, kCodeEx, f, SEvPoint{ofs.x, ofs.y}, sz.x, sz.y, *area)
+                  : recordChannelPacket(*d.recorder, kCode, f, *area);
       },
-      [&](CMaskMngr::Mask& old) { return M->replaceMask(slot, *area, sz, ex ? ofs : TPoint{0, 0}, old, mat); },
+      [&](CMaskMngr::Mask& old) {
+        return M->replaceMask(slot, *area, sz, ex ? ofs : TPoint{0, 0}, old, mat);
+      },
       true);
 }
 
@@ -136,15 +145,39 @@ bool CSelectColorRangeUnit::run(SDocFacets& d, bool undo) const {
       keyed, at, undo,
       [&] {
         if (!record) return true;
-        return d.recorder->pushEventAlphaColorRange(uint16_t(keyed), uint16_t(at), param->mode, param->isVRAM != 0,
-                                                    *colours, *channel, uint8_t(matNew));
+        return writeRange(*d.recorder, uint16_t(keyed), uint16_t(at), param->mode, param->isVRAM != 0,
+                          *colours, *channel, uint8_t(matNew));
       },
-      [&](CMaskMngr::Mask& old) { return M->replaceMask(at, *channel, channel->size(), pos, old, matNew); }, true);
+      [&](CMaskMngr::Mask& old) { return M->replaceMask(at, *channel, channel->size(), pos, old, matNew); },
+      true);
   if (!ok) return false;
   sRect r;
   if (M->getMask(at)->getMaskEnbRect(r)) d.updateRect = r;
   P.EnableSelection();
   return true;
+}
+
+bool CSelectColorRangeUnit::writeRange(CEventRecorder& rec, uint16_t layer, uint16_t slot, int32_t mode,
+                                       bool isVRAM, const std::vector<SPicCol>& cols, const TChannel& ch,
+                                       uint8_t mat) {
+  if (!rec.isRecording() || cols.size() > 0x7FFFFF) return false;
+  const SColorMask param{int32_t(cols.size()), uint8_t(isVRAM), 0, 0, mode, 0, 0};
+  const SEvColorRangeHead r{uint32_t(sizeof param + sizeof(SPicCol) * cols.size())};
+  std::vector<uint8_t> body(r.blockLen, 0);
+  std::memcpy(body.data(), &param, sizeof param);
+  for (size_t i = 0; i < cols.size(); ++i) {
+    const SPicCol c{cols[i].col, cols[i].sign, cols[i].range, 0};
+    std::memcpy(body.data() + sizeof param + i * sizeof c, &c, sizeof c);
+  }
+  const uint32_t saved = rec.CurLength();
+  if (!rec.writeAuxPacket(kGroupStatus, kStColorRange, &r, sizeof r, body.data(), uint32_t(body.size())))
+    return false;
+  const SChannelFields f{.layer = layer, .slot = slot, .kind = kKind, .addType = mat};
+  if (recordChannelPacket(rec, kCode, f, ch)) return true;
+  // The range belongs to the selection it made and goes with it; status records cut
+  // away with it count as unwritten, so they are written again next time.
+  rec.dropOpenPackets(saved);
+  return false;
 }
 
 SPlayOutcome CSelectColorRangeUnit::play(TPaper& paper, const SPacketView& r) {

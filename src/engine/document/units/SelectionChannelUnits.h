@@ -26,6 +26,7 @@ void putRecordedChannel(TChannel& dst, const uint8_t* pixels, int32_t w, int32_t
 // area's non-zero part; the wand's own search runs before (eventMagicWand).
 struct CSelectWandUnit {
   static constexpr uint8_t kGroup = kGroupChannel, kCode = kChanWand, kCodeEx = kChanWandEx;
+  static constexpr uint8_t kKind = kChannelKindWand, kKindEx = kChannelKindWandEx;
   using Layout = SEvChannel;  // then the packed channel
 
   int32_t layer = 0;
@@ -46,7 +47,7 @@ struct CSelectWandExUnit : CSelectWandUnit {
 // layer's place (or the paper's origin for the visible picture) (applyColorRangeSelection).
 // The range's colours go in a record in front of the packet.
 struct CSelectColorRangeUnit {
-  static constexpr uint8_t kGroup = kGroupChannel, kCode = kChanColorRange;
+  static constexpr uint8_t kGroup = kGroupChannel, kCode = kChanColorRange, kKind = kChannelKindColorRange;
   using Layout = SEvChannel;  // then the packed channel
 
   const TChannel* channel = nullptr;
@@ -58,6 +59,10 @@ struct CSelectColorRangeUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // The range record (the mode and the picked colours) in front of the packet, which go
+  // together or not at all.
+  static bool writeRange(CEventRecorder& rec, uint16_t layer, uint16_t slot, int32_t mode, bool isVRAM,
+                         const std::vector<SPicCol>& cols, const TChannel& ch, uint8_t mat);
 };
 
 // A text's shape, in the flow's alpha, made the current selection of a layer

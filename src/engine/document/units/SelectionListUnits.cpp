@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/Paper.h"
+#include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
 #include "pixels/mask2Mngr.h"
 
@@ -505,7 +506,7 @@ bool CSelectNameUnit::run(SDocFacets& d, bool undo) const {
   // hold is taken back whole.
   if (d.recorder) {
     const std::u16string text = TPaper::utf16Of(name);
-    if (!d.recorder->pushEventObjName(kGroup, kCode, uint16_t(at), text)) {
+    if (!recordNamePacket(*d.recorder, kGroup, kCode, uint16_t(at), text)) {
       md->setCaption(was);
       d.paper.getOwnerDW()->updateMaskView(at);
       return false;

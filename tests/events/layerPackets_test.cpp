@@ -1,0 +1,234 @@
+// The bytes of the packets the command units write: the layer and name packets worked
+// out by hand from the record layouts (little-endian, packed), the channel, property and
+// paste events pinned, so that what a recording holds cannot change unnoticed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FakeEventSource.h"
+#include "document/units/LayerPlaceUnits.h"
+#include "document/units/LayerStructureUnits.h"
+#include "document/units/PasteImageUnits.h"
+#include "document/units/SelectionChannelUnits.h"
+#include "document/units/unitPackets.h"
+#include "events/evntRecorder.h"
+#include "events/packetCodes.h"
+#include "pixels/channel.h"
+#include "pixels/vtc.h"
+#include "selection/ColorMask.h"
+
+namespace zvt_events_layerPackets_test {
+
+using namespace zv;
+using Bytes = std::vector<uint8_t>;
+
+struct LayerPacketsTest : ::testing::Test {
+  zvtest::FakeEventSource src;
+  CEventRecorder rec{nullptr};
+  void SetUp() override { ASSERT_TRUE(rec.startRecording(&src, 8, 8)); }
+
+  // The newest event, its status included.
+  Bytes lastEvent() {
+    const uint32_t from = rec.ring()->getTopValue();
+    Bytes b(rec.DataLength() - from);
+    rec.readData(from, b.data(), uint32_t(b.size()));
+    return b;
+  }
+  static std::string hex(const Bytes& b) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (uint8_t c : b) {
+      s += digits[c >> 4];
+      s += digits[c & 15];
+    }
+    return s;
+  }
+  // The newest packet, head and all.
+  Bytes lastPacket() {
+    const auto ps = zvtest::walk(rec, rec.ring()->getTopValue());
+    if (ps.empty()) return {};
+    Bytes b(2 + ps.back().length);
+    rec.readData(ps.back().pos, b.data(), uint32_t(b.size()));
+    return b;
+  }
+};
+
+TEST_F(LayerPacketsTest, EachWriterPutsItsLayoutByteForByte) {
+  const std::vector<uint16_t> list = {3, 4};
+  struct Case {
+    const char* name;
+    std::function<bool()> op;
+    Bytes bytes;
+  } cases[] = {
+      {"delete", [&] { return CLayerDeleteUnit::record(rec, 5); }, {4, 1, 5, 0, 5, 0}},
+      {"duplicate", [&] { return CLayerDuplicateUnit::record(rec, 3); }, {4, 3, 3, 0, 3, 0}},
+      {"move", [&] { return CLayerMoveUnit::record(rec, 2, 7); }, {4, 4, 2, 0, 7, 0}},
+      {"turn list",
+       [&] { return recordLayerListPacket(rec, kLayersFlipH, 6, list, 9); },
+       {4, 144, 6, 0, 2, 0, 9, 0, 0, 0, 0, 0, 0, 0, 3, 0, 4, 0}},
+      {"empty list",
+       [&] { return recordLayerListPacket(rec, kLayersDelete, 1, {}, 0); },
+       {4, 114, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"layer name",
+       [&] { return recordNamePacket(rec, kGroupLayer, kLayerName, 2, u"Ink"); },
+       {4, 26, 2, 0, 8, 0, 'I', 0, 'n', 0, 'k', 0, 0, 0}},
+      {"selection name",
+       [&] { return recordNamePacket(rec, kGroupSelect, kSelName, 1, u"\u00e9"); },
+       {10, 15, 1, 0, 4, 0, 0xE9, 0, 0, 0}},
+      {"new fast layer",
+       [&] { return CLayerAddUnit::record(rec, kLayerNewFast, 1, 9, 10, 3, 200, true, true); },
+       {4, 176, 1, 0, 9, 0, 0, 0, 10, 0, 0, 0, 3, 200, 3, 0}},
+      {"new hidden layer",
+       [&] { return CLayerAddUnit::record(rec, kLayerNew, 0x102, 0x10000, 1, 0, 255, false, false); },
+       {4, 0, 2, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 255, 0, 0}},
+      {"new filled layer",
+       [&] {
+         return CLayerAddFilledUnit::record(rec, kLayerNewExW, 1, 9, 10, 3, 255, 0x11223344, u"ab", true,
+                                            false);
+       },
+       {4, 14,  1, 0, 9,    0,    0,    0,    10, 0, 0, 0,  // index, width, height
+        0, 0,   0, 0, 0,    0,    0,    0,                  // reserved
+        3, 255, 1, 0, 0x44, 0x33, 0x22, 0x11,               // mode, opacity, flags, colour
+        0, 0,   0, 0, 0,    0,    0,    0,    0,  0, 0, 0,  // reserved
+        0, 0,   6, 0, 'a',  0,    'b',  0,    0,  0}},      // no list, caption
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.op()) << c.name;
+    EXPECT_EQ(lastPacket(), c.bytes) << c.name;
+  }
+}
+
+// Whole events (the status each writes in front included) as the recorder's own writers
+// wrote them, pinned; the sequence matters, as each event's status follows the last.
+TEST_F(LayerPacketsTest, ChannelPropertyAndPasteEventsKeepTheirBytes) {
+  TChannel ch(8, 6);
+  *ch.byteAt(2, 1) = 255;
+  *ch.byteAt(5, 4) = 128;
+  const std::vector<SPicCol> cols = {{0xFF0000, 1, 10, 0}, {0x00FF00, 0, 20, 0}};
+  SLayerProperties props;
+  props.name = u"Paper";
+  props.crop = 1;
+  props.layerMode = 5;
+  props.opaque = 128;
+  props.dither = 1;
+  props.ditherDensity = 9;
+  props.sheetColor = 2;
+  props.customSheetColor = 0xAABBCC;
+  props.x = -3;
+  props.y = 7;
+  props.locked = 1;
+  props.effectPattern = 4;
+  SToneImage tone;
+  tone.serial = 77;
+  tone.objType = 0;
+  tone.name = u"Dots";
+  tone.record[0] = 8;
+  tone.pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+  SLayerProperties withPattern = props;
+  withPattern.pattern = &tone;
+  CBlockVMTC img(4, 3);
+  img.setPixel(1, 1, 0x80112233u);
+  img.setPixel(2, 2, 0xFF445566u);
+  CBlockVMTC blank(3, 3);
+  std::vector<SPastedLayer> layers(2);
+  layers[0].index = 3;
+  layers[0].image = &img;
+  layers[0].name = u"A";
+  layers[0].viewPos = {5, 6};
+  layers[0].attr.ditherValue = 9;
+  layers[1].index = 4;
+  layers[1].image = &blank;
+  SEvTextList text;
+  text.chars.resize(1);
+  text.chars[0].ch = u'Z';
+  text.chars[0].faceName = "Face";
+  text.align = 1;
+  std::vector<SPastedLayer> textLayer(1);
+  textLayer[0].index = 1;
+  textLayer[0].image = &img;
+  textLayer[0].name = u"T";
+  textLayer[0].text = &text;
+  textLayer[0].textPos = {1, 2};
+  textLayer[0].textBox = {1, 2, 3, 4};
+  // The first event carries the whole status; it is not what is pinned.
+  ASSERT_TRUE(recordChannelPacket(rec, kChanWand, {0, 0, {0, 0}, kChannelKindWand, 0, 0, 0, 0}, ch));
+  struct Case {
+    const char* name;
+    std::function<bool()> op;
+    const char* hex;
+  } cases[] = {
+      {"seed",
+       [&] {
+         return recordChannelPacket(rec, kChanSeed2, {1, 2, {3, 4}, kChannelKindSeed, 0, 1, 300, 2}, ch);
+       },
+       "000900000000000000000010332211000000803f00b0000000000d040100020008000000060000000300000004000000"
+       "000001022c01020000000100000004000000040000000e000000100000000d0000000004284930b66b66a4e008d00000"},
+      {"wand",
+       [&] {
+         return recordChannelPacket(rec, kChanWand, {1, 2, {3, 4}, kChannelKindWand, 2, 1, 40, 1}, ch);
+       },
+       "000900000000000000000010332211000000803f00b0000000000d010100020008000000060000000300000004000000"
+       "010201012800020000000100000004000000040000000e000000100000000d0000000004284930b66b66a4e008d00000"},
+      {"wand placed",
+       [&] {
+         return recordChannelExPacket(rec, kChanWandEx, {1, 2, {3, 4}, kChannelKindWandEx, 1, 0, 20, 3},
+                                      {7, -2}, 40, 30, ch);
+       },
+       "000900000000000000000010332211000000803f00b0000000000d0301000200280000001e00000007000000feffffff"
+       "030000000400000000000000000000000501000314000000020000000100000004000000040000000e00000010000000"
+       "0d0000000004284930b66b66a4e008d00000"},
+      {"seed placed",
+       [&] {
+         return recordChannelExPacket(rec, kChanSeedEx, {0, 0, {1, 1}, kChannelKindSeedEx, 0, 1, 10, 0},
+                                      {0, 0}, 8, 6, ch);
+       },
+       "000900000000000000000010332211000000803f00b0000000000d020000000008000000060000000000000000000000"
+       "01000000010000000000000000000000040001000a000000020000000100000004000000040000000e00000010000000"
+       "0d0000000004284930b66b66a4e008d00000"},
+      {"text shape",
+       [&] {
+         return recordChannelPacket(rec, kChanTextMask, {1, 0, {0, 0}, kChannelKindTextMask, 9, 1, 0, 0}, ch);
+       },
+       "000900000000000000000010332211000000803f00b0000000000d110100000008000000060000000000000000000000"
+       "030901000000020000000100000004000000040000000e000000100000000d0000000004284930b66b66a4e008d00000"},
+      {"colour range", [&] { return CSelectColorRangeUnit::writeRange(rec, 4, 1, 2, true, cols, ch, 3); },
+       "00882400000002000000010000000200000000000000000000000000ff00010a000000ff000000140000000900000000"
+       "000000000010332211000000803f00b0000000000d200400010008000000060000000000000000000000060300000000"
+       "020000000100000004000000040000000e000000100000000d0000000004284930b66b66a4e008d00000"},
+      {"properties", [&] { return CLayerPropertiesUnit::record(rec, 1, props, 0x0FF); },
+       "04a00100ff00010580010902ccbbaa00fdff07000c000104500061007000650072000000"},
+      {"properties without a name", [&] { return CLayerPropertiesUnit::record(rec, 2, props, 0x010); },
+       "04a002001000010580010902ccbbaa00fdff070000000104"},
+      {"properties with a pattern", [&] { return CLayerPropertiesUnit::record(rec, 1, withPattern, 0x201); },
+       "04a001000102010580010902ccbbaa00fdff07000c00010450006100700065007200000000264d000000000000000000"
+       "000008000000040003000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "000000000000000000000000000000000000000000000000000044006f00740073000000000000000000000000000000"
+       "000000000000000000000000000000000000000000000000000000000000000000000000000000000000080000000c00"
+       "00000c000000000831022097f80029cbb800"},
+      {"pasted layers", [&] { return CPasteLayersUnit::record(rec, 6, layers, 0x55); },
+       "000900000000000000000061030002000000020000002001260000000400100000000400000003000000010000000100"
+       "0000050000000600000000000000000000000000000000000000090000000000000000004100000033221180ffffff00"
+       "ffffff00665544ff00610400000000000000000020011400000002000000000003000000030000000000000000000000"
+       "000000000000000000000000000000000000000000000000000000000000000000000000047706000200550000000000"
+       "0000"},
+      {"pasted text layer", [&] { return CPasteLayersUnit::record(rec, 0, textLayer, 0); },
+       "0009000000000000000000605a0004466163650000000000000000000000000000000000000000000000000000000000"
+       "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "00000000000000610100020000000200000020014e000000040010000000040000000300000001000000010000000000"
+       "000000000000000000000000000000000000000000000000000000000000000054000000010000000200000001000000"
+       "0200000003000000040000000000000001000100010000000000000033221180ffffff00ffffff00665544ff04770000"
+       "01000000000000000000"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.op()) << c.name;
+    EXPECT_EQ(hex(lastEvent()), c.hex) << c.name;
+  }
+}
+
+}  // namespace zvt_events_layerPackets_test
