@@ -206,19 +206,19 @@ SFillSetup TPaper::selectionFillSetup(int32_t idx) const {
 
 bool TPaper::eventSelectRect(TFlowImage*, int32_t idx, TPointF p0, TPointF p1, eMaskAddType mat, bool undo) {
   SDocFacets d = facets();
-  return CSelectFigureUnit{idx, false, 1, p0, p1, mat, false}.run(d, undo);
+  return guardCommand([&] { return CSelectFigureUnit{idx, false, 1, p0, p1, mat, false}.run(d, undo); });
 }
 
 bool TPaper::eventSelectPolygon(TFlowImage*, int32_t idx, const TPointF* plist, int32_t n, eMaskAddType mat,
                                 bool antiAlias, bool undo) {
   SDocFacets d = facets();
-  return CSelectPolygonUnit{idx, plist, n, mat, antiAlias}.run(d, undo);
+  return guardCommand([&] { return CSelectPolygonUnit{idx, plist, n, mat, antiAlias}.run(d, undo); });
 }
 
 bool TPaper::eventSelectEllipse(TFlowImage*, int32_t idx, int32_t ver, TPointF p0, TPointF p1,
                                 eMaskAddType mat, bool antiAlias, bool undo) {
   SDocFacets d = facets();
-  return CSelectFigureUnit{idx, true, ver, p0, p1, mat, antiAlias}.run(d, undo);
+  return guardCommand([&] { return CSelectFigureUnit{idx, true, ver, p0, p1, mat, antiAlias}.run(d, undo); });
 }
 
 // ---------------------------------------------------------------- the mask list's commands
@@ -240,7 +240,7 @@ bool TPaper::eventSelectInvert(TFlowImage*, int32_t idx, bool undo) {
 
 bool TPaper::eventSelectActivate(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
   SDocFacets d = facets();
-  return CSelectActivateUnit{idx, midx}.run(d, undo);
+  return guardCommand([&] { return CSelectActivateUnit{idx, midx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectInsert(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
@@ -260,7 +260,7 @@ bool TPaper::eventSelectDuplicate(TFlowImage*, int32_t idx, int32_t midx, bool u
 
 bool TPaper::eventSelectMove(TFlowImage*, int32_t idx, int32_t midxDst, int32_t midxSrc, bool undo) {
   SDocFacets d = facets();
-  return CSelectMoveUnit{idx, midxDst, midxSrc}.run(d, undo);
+  return guardCommand([&] { return CSelectMoveUnit{idx, midxDst, midxSrc}.run(d, undo); });
 }
 
 bool TPaper::eventSelectBind(TFlowImage*, int32_t idx, int32_t dst, int32_t src, eMaskAddType mat,
@@ -276,19 +276,19 @@ bool TPaper::eventSelectName(TFlowImage*, int32_t idx, int32_t midx, const std::
 
 bool TPaper::eventMaskVisible(bool sw, bool undo) {
   SDocFacets d = facets();
-  CSelectStateUnit{sw, bEnbMask, kSelVisible}.run(d, undo);
+  guardCommand([&] { return CSelectStateUnit{sw, bEnbMask, kSelVisible}.run(d, undo); });
   return bVisMask;
 }
 
 bool TPaper::eventMaskEnable(bool sw, bool undo) {
   SDocFacets d = facets();
-  CSelectStateUnit{bVisMask, sw, kSelEnable}.run(d, undo);
+  guardCommand([&] { return CSelectStateUnit{bVisMask, sw, kSelEnable}.run(d, undo); });
   return bEnbMask;
 }
 
 bool TPaper::eventMoveActiveMask(TPoint ofs, bool undo) {
   SDocFacets d = facets();
-  return CSelectOffsetUnit{ofs.x, ofs.y}.run(d, undo);
+  return guardCommand([&] { return CSelectOffsetUnit{ofs.x, ofs.y}.run(d, undo); });
 }
 
 // ---------------------------------------------------------------- grow and shrink
@@ -321,12 +321,12 @@ bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool 
 
 bool TPaper::eventSelectExpand(int32_t AMaskIndex, int32_t AExpandCount, int32_t AShape, bool AUndo) {
   SDocFacets d = facets();
-  return CSelectGrowUnit{AMaskIndex, AExpandCount, AShape, true}.run(d, AUndo);
+  return guardCommand([&] { return CSelectGrowUnit{AMaskIndex, AExpandCount, AShape, true}.run(d, AUndo); });
 }
 
 bool TPaper::eventSelectContract(int32_t AMaskIndex, int32_t AContractCount, int32_t AShape, bool AUndo) {
   SDocFacets d = facets();
-  return CSelectGrowUnit{AMaskIndex, AContractCount, AShape, false}.run(d, AUndo);
+  return guardCommand([&] { return CSelectGrowUnit{AMaskIndex, AContractCount, AShape, false}.run(d, AUndo); });
 }
 
 // ---------------------------------------------------------------- more of the list's commands
