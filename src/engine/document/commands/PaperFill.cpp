@@ -481,7 +481,7 @@ bool TPaper::floodFillArea(TFlowImage* flow, int32_t idx, TPoint pos, bool anti,
     const bool pushed = undo && isUndoEnable();
     try {
       if (undo && recording()) {
-        if (!record(target, limit)) return false;
+        if (!facets().recordWhole([&] { return record(target, limit); })) return false;
         recorded = true;
       }
       const bool stocked = !pushed || (maskMode ? undoStockMaskPart(idx, box, udcnImageMaskBox)

@@ -237,7 +237,7 @@ bool TPaper::seedFillArea(int32_t idx, const TChannel& area, TPoint areaAt, bool
   bool recorded = false;
   try {
     if (undo && recording()) {
-      if (!record()) {
+      if (!facets().recordWhole(record)) {
         if (stocked) takeBackLastUndo(idx);
         return false;
       }

@@ -129,7 +129,8 @@ bool TPaper::recordAndPush(bool undo, const std::function<bool()>& record, const
   };
   try {
     if (recording()) {
-      if (!record()) {
+      // What a writer that failed part way wrote goes with it.
+      if (!facets().recordWhole(record)) {
         revert();
         return false;
       }
