@@ -7,9 +7,11 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "document/Paper.h"
 #include "oomInjection.h"
+#include "platform/Status.h"
 #include "wholeOrRefused.h"
 
 namespace zvt_document_LayerListOom_test {
@@ -119,6 +121,132 @@ TEST(LayerTurnOom, ChosenLayersTurnedWholeOrRefusedWithAMessage) {
        [](TPaper& p) { return p.EventMultipleLayersFlipVertically(threeLayers(), 0, true); }},
   };
   for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, [&](Doc& d) { return c.run(d.p); });
+}
+
+}  // namespace zvt_document_LayerListOom_test
+
+namespace zvt_document_LayerListOom_test {
+
+namespace {
+
+// A recorded 40 x 30 paper made through its commands: four layers (layer 1 filled whole
+// by its command, so its blocks are made only when first painted), a mask on layer 1, two
+// selections, a ruler; layer 1 active. shown holds the flags a shown-layers command keeps.
+struct RecordedDoc {
+  TPaper p{&headlessPaperHost(), 64, 64};
+  std::unique_ptr<std::vector<uint8_t>> shown = std::make_unique<std::vector<uint8_t>>();
+  RecordedDoc() {
+    EXPECT_EQ(p.eventEditCreate("a", p.FlowImage(), 40, 30, 40, 30, 72, false, false), ST_OK);
+    EXPECT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+    EXPECT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+    EXPECT_TRUE(p.eventLayerAddEx(p.FlowImage(), 1, 40, 30, LM_STD, 255, 0xFF336699u, "Wash", true, true));
+    EXPECT_TRUE(p.EventLayerMaskCreate(1, lmHide, true));
+    EXPECT_TRUE(p.eventSelectRect(p.FlowImage(), 1, {4, 5}, {20, 18}, matNew, true));
+    EXPECT_TRUE(p.eventSelectInsert(p.FlowImage(), 1, 1, true));
+    EXPECT_TRUE(p.eventSelectRect(p.FlowImage(), 1, {2, 2}, {9, 9}, matNew, true));
+    EXPECT_TRUE(p.eventRulerAddFast(p.getRulerCount(), u"r", typeRulerPersOne, 255, sRect{5, 5, 30, 25}, true));
+    p.EventLayerActive(p.FlowImage(), 1, emLayerImage);
+    // New layers take their dither series from the clock: fixed, two runs compare alike.
+    for (int32_t i = 0; i < p.getLayerCount(); ++i) p.getLayerData(i)->setDitherState(1234);
+    p.GetVisibleBackup(*shown);
+    EXPECT_TRUE(p.getEventRecorder()->isRecording());
+  }
+  uint32_t events() const { return p.getEventRecorder()->EventCount(); }
+  int32_t undos() const { return p.getUndoMngr()->getUndoCnt(); }
+};
+
+struct RecordedCmd {
+  const char* name;
+  std::function<bool(RecordedDoc&)> run;
+};
+
+const std::vector<int32_t>& twoLayers() {
+  static const std::vector<int32_t> l{1, 2};
+  return l;
+}
+const std::vector<uint8_t>& firstAndThird() {
+  static const std::vector<uint8_t> t{1, 0, 1, 0};
+  return t;
+}
+
+}  // namespace
+
+// Before, a written event stayed without its undo record when the record could not be
+// made (opacity, mode, mask, dither), shown layers kept their new flags, a new set kept its event without a record, a set made of layers stood
+// yet was reported refused, and the lack of memory escaped the entry points.
+TEST(LayerAttributeOom, AttributesNamesAndSetsAreDoneWholeOrRefusedWithAMessage) {
+  const RecordedCmd cmds[] = {
+      {"opacity", [](RecordedDoc& d) { return d.p.EventLayerTrans(1, 100, true); }},
+      {"blend mode", [](RecordedDoc& d) { return d.p.EventLayerMode(1, LM_SCR, true); }},
+      {"shown", [](RecordedDoc& d) { return d.p.EventLayerVisible(2, false, true); }},
+      {"mask off", [](RecordedDoc& d) { return d.p.EventLayerMaskEnable(1, false, true); }},
+      {"mask unlinked", [](RecordedDoc& d) { return d.p.EventLayerMaskLink(1, false, true); }},
+      {"dither", [](RecordedDoc& d) { return d.p.eventLayerDither(1, true, 9, true); }},
+      {"linked", [](RecordedDoc& d) { return d.p.eventLayerLink(1, 2, true); }},
+      {"selection moved in the list",
+       [](RecordedDoc& d) { return d.p.eventSelectMove(d.p.FlowImage(), 1, 0, 1, true); }},
+      {"chosen layers hidden",
+       [](RecordedDoc& d) { return d.p.EventLayersVisible(false, firstAndThird(), d.shown, true); }},
+      {"set made", [](RecordedDoc& d) { return d.p.eventLayersetCreate(2, LM_SCR, "S", true); }},
+      {"set made of layers",
+       [](RecordedDoc& d) { return d.p.eventLayersetCreateFromSelectedLayers(1, LM_SCR, "T", twoLayers(), true); }},
+  };
+  for (const RecordedCmd& c : cmds)
+    zvtest::expectWholeOrRefused<RecordedDoc>(c.name, [&](RecordedDoc& d) { return c.run(d); });
+}
+
+// A rename short of memory: refused with everything as it was, or done with its event and
+// either its undo record or, when that could not be kept, no history at all (the steps
+// before it no longer lead to this state). Before, a rename whose event could not be
+// written stood without it.
+TEST(LayerAttributeOom, RenamesStandWithTheirEventOrAreRefused) {
+  const RecordedCmd cmds[] = {
+      {"layer renamed", [](RecordedDoc& d) { return d.p.eventLayerName(d.p.FlowImage(), 1, "Ab", true); }},
+      {"selection renamed", [](RecordedDoc& d) { return d.p.eventSelectName(d.p.FlowImage(), 1, 0, "Q", true); }},
+  };
+  for (const RecordedCmd& c : cmds) {
+    uint64_t doneHash;
+    {
+      RecordedDoc d;
+      ASSERT_TRUE(c.run(d)) << c.name;
+      doneHash = zvtest::hashDoc(d.p);
+    }
+    bool finished = false;
+    int refused = 0;
+    for (long n = 0; n < 1000 && !finished; ++n) {
+      RecordedDoc d;
+      const uint64_t before = zvtest::hashDoc(d.p);
+      const auto events = d.events();
+      const auto undos = d.undos();
+      const std::vector<uint8_t> log = zvtest::logBytes(d.p);
+      zv::CCountingNotice told;
+      const SOomRun r = runFailingAt(n, [&] { return c.run(d); });
+      EXPECT_FALSE(r.escaped) << c.name << " " << n;
+      finished = !r.failed;
+      if (r.ok) {
+        EXPECT_EQ(d.events(), events + 1) << c.name << " " << n;
+        EXPECT_TRUE(d.undos() == undos + 1 || d.undos() == 0) << c.name << " " << n;
+        EXPECT_EQ(zvtest::hashDoc(d.p), doneHash) << c.name << " " << n;
+      } else {
+        ++refused;
+        EXPECT_EQ(d.events(), events) << c.name << " " << n;
+        EXPECT_EQ(d.undos(), undos) << c.name << " " << n;
+        EXPECT_EQ(zvtest::hashDoc(d.p), before) << c.name << ": allocation " << n << " failed, renamed anyway";
+        EXPECT_TRUE(zvtest::logBytes(d.p).size() <= log.size()) << c.name << " " << n;
+        EXPECT_GT(told.count(), 0) << c.name << " " << n;
+      }
+    }
+    EXPECT_TRUE(finished) << c.name;
+    EXPECT_GT(refused, 0) << c.name;
+  }
+}
+
+// A fill whose pixels the layer could not take (a block of the freshly filled layer not
+// made) stood before with its event and record, the layer unchanged.
+TEST(LayerAttributeOom, ARectangleFillOfAFreshLayerIsDoneWholeOrRefused) {
+  zvtest::expectWholeOrRefused<RecordedDoc>("rectangle filled", [](RecordedDoc& d) {
+    return d.p.eventFillRect(d.p.FlowImage(), 1, {3.5f, 4}, {25, 21.25f}, true, true);
+  });
 }
 
 }  // namespace zvt_document_LayerListOom_test

@@ -1,18 +1,30 @@
 // A document command run with each of its allocations failed in turn, until one run meets
 // no failure: every run must end either done exactly as a run with memory enough (one
-// event, one undo record, the same document) or refused with the document, its events and
-// its history as they were and a message. Doc is made afresh for every run and has p (the
-// TPaper), events() and undos(); included after oomInjection.h by one file of a program.
+// event, one undo record, the same document) or refused with the document, its events, its
+// history as they were, no byte of its own left in the log (a status packet in front of a
+// packet that was never written) and a message. Doc is made afresh for every run and has p (the TPaper), events() and
+// undos(); included after oomInjection.h by one file of a program.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "events/evntRecorder.h"
 #include "paperHash.h"
 #include "platform/Notice.h"
 
 namespace zvtest {
+
+// Every byte the paper's recorder holds.
+inline std::vector<uint8_t> logBytes(zv::TPaper& p) {
+  zv::CEventRecorder* rec = p.getEventRecorder();
+  std::vector<uint8_t> b(rec->CurLength());
+  if (!b.empty()) rec->readData(0, b.data(), rec->CurLength());
+  return b;
+}
 
 template <class Doc, class Run>
 void expectWholeOrRefused(const std::string& name, Run run, long limit = 40000) {
@@ -29,6 +41,7 @@ void expectWholeOrRefused(const std::string& name, Run run, long limit = 40000) 
     const uint64_t before = hashDoc(d.p);
     const auto events = d.events();
     const auto undos = d.undos();
+    const std::vector<uint8_t> log = logBytes(d.p);
     zv::CCountingNotice told;
     const SOomRun r = runFailingAt(n, [&] { return run(d); });
     EXPECT_FALSE(r.escaped) << name << ": lack of memory escaped at allocation " << n;
@@ -42,6 +55,11 @@ void expectWholeOrRefused(const std::string& name, Run run, long limit = 40000) 
       EXPECT_EQ(d.events(), events) << name << " " << n;
       EXPECT_EQ(d.undos(), undos) << name << " " << n;
       EXPECT_EQ(hashDoc(d.p), before) << name << ": allocation " << n << " failed, the document changed";
+      // Status packets left open before the command may go with its event (they are
+      // written again when next needed); nothing of its own may stay.
+      const std::vector<uint8_t> now = logBytes(d.p);
+      EXPECT_TRUE(now.size() <= log.size() && std::equal(now.begin(), now.end(), log.begin()))
+          << name << ": allocation " << n << " failed, the log kept " << now.size() << " bytes of " << log.size();
       EXPECT_GT(told.count(), 0) << name << ": refused at allocation " << n << " without a word";
     }
   }

@@ -326,7 +326,7 @@ void TPaper::changePaperSize(TFlowImage* flow, int32_t w, int32_t h) {
 
 bool TPaper::EventEditPC(uint32_t color, bool undo) {
   SDocFacets d = facets();
-  return CPaperColorUnit{color}.run(d, undo);
+  return guardCommand([&] { return CPaperColorUnit{color}.run(d, undo); });
 }
 
 bool TPaper::switchVisCanvasColor(bool sw, bool bg, bool updt, bool setCursor) {

@@ -488,7 +488,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TThreadUpdateEvent& threadUpdateEvent() { return FThreadUpdateEvent; }
 
   // ======== Flow routines (PaperFlow.cpp) ========
-  void RefreshFlow(TFlowImage* flow, int32_t index, const sRect& r, bool f2l);
+  // False when the flow's pixels could not all be written back to the layer (f2l: a block
+  // of the layer or its mask could not be made); loading the flow never fails here.
+  bool RefreshFlow(TFlowImage* flow, int32_t index, const sRect& r, bool f2l);
   void RefreshFlow(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaOnly);
   // The layer's reduced levels over layerRect (its image coordinates), then the whole flow
   // loaded from the layer (RefreshFlow(flow, index, false, false)): the bytes of the two

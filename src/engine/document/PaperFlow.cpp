@@ -555,14 +555,20 @@ bool TPaper::loadLayerWithLevels(TFlowImage& flow, int32_t idx,
   return true;
 }
 
-void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, const sRect& r, bool f2l) {
-  if (!flow || !layerMngr->chkIndex(index)) return;
+bool TPaper::RefreshFlow(TFlowImage* flow, int32_t index, const sRect& r, bool f2l) {
+  if (!flow || !layerMngr->chkIndex(index)) return false;
   CLayerData* ld = layerMngr->getLayer(index);
+  bool written = true;
   sRect cr = r;
   if (clipToExtent(cr, flow->Image()->size())) {
     const sBox box = rectToBox(cr);
     if (f2l) {
-      bltToLayer(index, *flow->Image(), TPoint{box.x, box.y}, box, 255);
+      // Nothing to copy (the rectangle lies beyond the layer, within the flow's block
+      // grid) is no failure; a block that could not be made is.
+      sRect inLayer = cr;
+      if (!bltToLayer(index, *flow->Image(), TPoint{box.x, box.y}, box, 255) &&
+          clipToExtent(inLayer, ld->imageSize()))
+        written = false;
       if (CBlockVMTC* img = ld->GetImage(0)) img->shrinkMemory(&cr, false);
     } else {
       bltFromLayer(*flow->Image(), index, TPoint{box.x, box.y}, box, 255, false);
@@ -584,7 +590,7 @@ void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, const sRect& r, bool f
     const TPoint mvp = ld->readMaskViewPos();
     sRect mr = r;
     offsetRect(mr, -mvp.x, -mvp.y);
-    if (!clipToExtent(mr, m_paperSize)) return;
+    if (!clipToExtent(mr, m_paperSize)) return written;
     offsetRect(mr, mvp.x, mvp.y);
     if (f2l) {
       sPos dpos{mr.x0, mr.y0};
@@ -592,12 +598,15 @@ void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, const sRect& r, bool f
       if (ld->GetFullLayerMask()->copy(*flow->Alpha(), dpos, box)) {
         ld->UpdateMaskMipmapCaches(mr);
         ld->UpdateMaskPreview();
+      } else {
+        written = false;
       }
     } else {
       flow->SetAlphaFlow(index, ld->GetFullLayerMask());
     }
     flow->updateAlphaMipmap(&mr);
   }
+  return written;
 }
 
 void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaOnly) {

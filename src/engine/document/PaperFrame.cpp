@@ -190,7 +190,7 @@ bool TPaper::LinkedWithSelectedLayers(int32_t AIndex) const {
 
 bool TPaper::eventLayerLink(int32_t primary, int32_t secondary, bool undo) {
   SDocFacets d = facets();
-  return CLayerLinkUnit{primary, secondary}.run(d, undo);
+  return guardCommand([&] { return CLayerLinkUnit{primary, secondary}.run(d, undo); });
 }
 
 }  // namespace zv

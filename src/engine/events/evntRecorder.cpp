@@ -447,8 +447,21 @@ bool CEventRecorder::pushWithStatus(int (CEventRecorder::*level)(), uint8_t grou
   // stream unreadable: refuse it before anything is written.
   std::vector<uint8_t> head(static_cast<const uint8_t*>(rec), static_cast<const uint8_t*>(rec) + len);
   if (packetLengthFromFields(group, code, head.data(), head.size()) != int64_t(len) + vlen) return false;
-  if (level && (this->*level)() == 2) return false;
-  return writeEvent(group, code, rec, len, var, vlen);
+  // The status written for a packet that is then not written goes with it, also when memory
+  // runs out part way: the open event never keeps status of a command that did not happen.
+  const uint32_t from = CurLength(), events = EventCount();
+  const auto dropBack = [&] {
+    if (EventCount() > events) removeLastEvent();
+    if (CurLength() > from) dropOpenPackets(from);
+  };
+  try {
+    if ((!level || (this->*level)() != 2) && writeEvent(group, code, rec, len, var, vlen)) return true;
+  } catch (...) {
+    dropBack();
+    throw;
+  }
+  dropBack();
+  return false;
 }
 
 bool CEventRecorder::pushEventBegin() {

@@ -71,6 +71,8 @@ class CMaskData {
   TTC& Preview() { return FPreviewTC; }
   const std::string& Caption() const { return FTitle; }
   void setCaption(const std::string& s) { FTitle = s; }
+  // Trades the caption with s: a rename taken back this way needs no memory.
+  void swapCaption(std::string& s) noexcept { FTitle.swap(s); }
   int32_t getIndex() const { return FIndex; }
   int32_t getUniqueID() const { return FUniqueID; }
   TPoint viewPosition() const { return FViewPos; }

@@ -62,7 +62,7 @@ bool TPaper::applyColorRangeSelection(const TChannel& ch, int32_t idx, int32_t m
                                       const std::vector<SPicCol>& cols, const SColorMask& param, bool record,
                                       bool undo) {
   SDocFacets d = facets();
-  return CSelectColorRangeUnit{&ch, idx, midx, &cols, &param, record}.run(d, undo);
+  return guardCommand([&] { return CSelectColorRangeUnit{&ch, idx, midx, &cols, &param, record}.run(d, undo); });
 }
 
 }  // namespace zv

@@ -149,7 +149,8 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
     const auto keep = [&](const std::function<bool()>& push) {
       try {
         if (undo && recording()) {
-          if (!record()) return false;
+          // Status packets a refused writer put in front of its packet go with it.
+          if (!facets().recordWhole(record)) return false;
           recorded = true;
         }
         if (!pushed || push()) return true;
@@ -200,8 +201,8 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
     const sRect r{box.x, box.y, box.x + box.w, box.y + box.h};
     try {
       img->copyPixels(work);
-      RefreshFlow(flow, idx, r, true);
-      if (!ld->updateMipmapCaches(true)) throw std::bad_alloc();
+      // Pixels the layer could not take: given back like a lack of memory further on.
+      if (!RefreshFlow(flow, idx, r, true) || !ld->updateMipmapCaches(true)) throw std::bad_alloc();
       ld->updatePreview();
     } catch (const std::bad_alloc&) {
       giveBack();
@@ -480,7 +481,7 @@ bool TPaper::floodFillArea(TFlowImage* flow, int32_t idx, TPoint pos, bool anti,
     const bool pushed = undo && isUndoEnable();
     try {
       if (undo && recording()) {
-        if (!record(target, limit)) return false;
+        if (!facets().recordWhole([&] { return record(target, limit); })) return false;
         recorded = true;
       }
       const bool stocked = !pushed || (maskMode ? undoStockMaskPart(idx, box, udcnImageMaskBox)

@@ -39,7 +39,7 @@ std::unique_ptr<TMTC> TPaper::makeViewImage(int32_t idx, int32_t target) {
 bool TPaper::applyWandArea(int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area, eMaskAddType mat,
                            bool anti, bool undo) {
   SDocFacets d = facets();
-  return CSelectWandUnit{idx, pos, ofs, ex, &area, mat, anti}.run(d, undo);
+  return guardCommand([&] { return CSelectWandUnit{idx, pos, ofs, ex, &area, mat, anti}.run(d, undo); });
 }
 
 bool TPaper::applyWandAreaCommand(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, bool ex,
@@ -237,7 +237,7 @@ bool TPaper::seedFillArea(int32_t idx, const TChannel& area, TPoint areaAt, bool
   bool recorded = false;
   try {
     if (undo && recording()) {
-      if (!record()) {
+      if (!facets().recordWhole(record)) {
         if (stocked) takeBackLastUndo(idx);
         return false;
       }

@@ -17,7 +17,7 @@ namespace zv {
 // ---- clipping -------------------------------------------------------------------------------
 bool TPaper::eventLayerClipping(int32_t idx, bool undo) {
   SDocFacets d = facets();
-  return CLayerClippingUnit{idx}.run(d, undo);
+  return guardCommand([&] { return CLayerClippingUnit{idx}.run(d, undo); });
 }
 
 bool TPaper::eventReleaseClippingGroup(int32_t idx, bool undo) {
@@ -39,33 +39,33 @@ bool TPaper::eventBindClippingGroupEx(int32_t AIndex, int32_t AVersion, bool und
 
 bool TPaper::eventLayerVisOnly(int32_t idx, bool undo) {
   SDocFacets d = facets();
-  return CLayerVisOnlyUnit{idx, false}.run(d, undo);
+  return guardCommand([&] { return CLayerVisOnlyUnit{idx, false}.run(d, undo); });
 }
 
 bool TPaper::eventLayerVisOnlyEx(int32_t AIndex, bool AUndo) {
   SDocFacets d = facets();
-  return CLayerVisOnlyUnit{AIndex, true}.run(d, AUndo);
+  return guardCommand([&] { return CLayerVisOnlyUnit{AIndex, true}.run(d, AUndo); });
 }
 
 bool TPaper::eventLayerVisAll(int32_t idx, bool vis, bool undo) {
   SDocFacets d = facets();
-  return CLayerVisAllUnit{idx, vis}.run(d, undo);
+  return guardCommand([&] { return CLayerVisAllUnit{idx, vis}.run(d, undo); });
 }
 
 bool TPaper::eventLayerVisFlip(int32_t idx, bool undo) {
   SDocFacets d = facets();
-  return CLayerVisFlipUnit{idx}.run(d, undo);
+  return guardCommand([&] { return CLayerVisFlipUnit{idx}.run(d, undo); });
 }
 
 bool TPaper::EventLayerVisible(int32_t index, bool vis, bool undo) {
   SDocFacets d = facets();
-  return CLayerVisibleUnit{index, vis}.run(d, undo);
+  return guardCommand([&] { return CLayerVisibleUnit{index, vis}.run(d, undo); });
 }
 
 bool TPaper::EventLayersVisible(bool AVisible, const std::vector<uint8_t>& ATargetList,
                                 std::unique_ptr<std::vector<uint8_t>>& ABackup, bool AUndo) {
   SDocFacets d = facets();
-  return CLayersVisibleUnit{AVisible, ATargetList, ABackup}.run(d, AUndo);
+  return guardCommand([&] { return CLayersVisibleUnit{AVisible, ATargetList, ABackup}.run(d, AUndo); });
 }
 
 // ---- opacity, dither, mode ----------------------------------------------------------------
@@ -82,17 +82,17 @@ void TPaper::SetLayerTrans(int32_t index, uint8_t Alpha) {
 
 bool TPaper::EventLayerTrans(int32_t index, uint8_t Alpha, bool undo) {
   SDocFacets d = facets();
-  return CLayerOpacityUnit{index, Alpha}.run(d, undo);
+  return guardCommand([&] { return CLayerOpacityUnit{index, Alpha}.run(d, undo); });
 }
 
 bool TPaper::eventLayerDither(int32_t idx, bool enb, uint8_t diz, bool undo) {
   SDocFacets d = facets();
-  return CLayerDitherUnit{idx, enb, diz}.run(d, undo);
+  return guardCommand([&] { return CLayerDitherUnit{idx, enb, diz}.run(d, undo); });
 }
 
 bool TPaper::EventLayerMode(int32_t index, TLayerMode mode, bool undo) {
   SDocFacets d = facets();
-  return CLayerModeUnit{index, mode}.run(d, undo);
+  return guardCommand([&] { return CLayerModeUnit{index, mode}.run(d, undo); });
 }
 
 // ---- cut outside the paper ----------------------------------------------------------------

@@ -199,7 +199,7 @@ bool TPaper::orgEventLayerAdd(TFlowImage* flow, TLayerMode lm) {
 // ---- delete ----------------------------------------------------------------------------------
 bool TPaper::EventLayerDelete(TFlowImage* flow, int32_t index, bool undo) {
   SDocFacets d = facets();
-  return CLayerDeleteUnit{flow, index}.run(d, undo);
+  return guardCommand([&] { return CLayerDeleteUnit{flow, index}.run(d, undo); });
 }
 
 bool TPaper::doLayerDelete(TFlowImage* flow, int32_t idx, bool undo) {
@@ -213,7 +213,7 @@ bool TPaper::doLayerDelete(TFlowImage* flow, int32_t idx, bool undo) {
 // ---- copy ------------------------------------------------------------------------------------
 bool TPaper::eventLayerCopy(TFlowImage* flow, int32_t index, bool undo) {
   SDocFacets d = facets();
-  return CLayerDuplicateUnit{flow, index}.run(d, undo);
+  return guardCommand([&] { return CLayerDuplicateUnit{flow, index}.run(d, undo); });
 }
 
 bool TPaper::orgEventLayerCopy(TFlowImage* flow, int32_t /*index*/) {
@@ -231,13 +231,13 @@ bool TPaper::orgEventLayerCopy(TFlowImage* flow, int32_t /*index*/) {
 // ---- move one entry --------------------------------------------------------------------------
 bool TPaper::EventLayerInsert(TFlowImage* flow, int32_t src, int32_t dst, bool undo) {
   SDocFacets d = facets();
-  return CLayerMoveUnit{flow, src, dst}.run(d, undo);
+  return guardCommand([&] { return CLayerMoveUnit{flow, src, dst}.run(d, undo); });
 }
 
 // ---- rename ----------------------------------------------------------------------------------
 bool TPaper::eventLayerName(TFlowImage* flow, int32_t idx, const std::string& name, bool undo) {
   SDocFacets d = facets();
-  return CLayerNameUnit{idx, name, flow}.run(d, undo);
+  return guardCommand([&] { return CLayerNameUnit{idx, name, flow}.run(d, undo); });
 }
 
 // ---- the selection of several layers ---------------------------------------------------------
@@ -321,29 +321,29 @@ std::vector<uint16_t> TPaper::eventIndexList(const std::vector<int32_t>& l) cons
 bool TPaper::EventMultipleLayersOpacity(const std::vector<int32_t>& AIndexList, uint8_t AOpacity,
                                         bool AUndo) {
   SDocFacets d = facets();
-  return CLayersAttributeUnit{SLayerListAttributeUndo::opacity, AIndexList, AOpacity}.run(d, AUndo);
+  return guardCommand([&] { return CLayersAttributeUnit{SLayerListAttributeUndo::opacity, AIndexList, AOpacity}.run(d, AUndo); });
 }
 
 bool TPaper::EventMultipleLayersMaskProtect(const std::vector<int32_t>& AIndexList, bool AProtect,
                                             bool AUndo) {
   SDocFacets d = facets();
-  return CLayersAttributeUnit{SLayerListAttributeUndo::lockAlpha, AIndexList, AProtect}.run(d, AUndo);
+  return guardCommand([&] { return CLayersAttributeUnit{SLayerListAttributeUndo::lockAlpha, AIndexList, AProtect}.run(d, AUndo); });
 }
 
 bool TPaper::EventMultipleLayersLocked(const std::vector<int32_t>& AIndexList, bool ALock, bool AUndo) {
   SDocFacets d = facets();
-  return CLayersAttributeUnit{SLayerListAttributeUndo::lockEdit, AIndexList, ALock}.run(d, AUndo);
+  return guardCommand([&] { return CLayersAttributeUnit{SLayerListAttributeUndo::lockEdit, AIndexList, ALock}.run(d, AUndo); });
 }
 
 bool TPaper::EventMultipleLayersClipping(const std::vector<int32_t>& AIndexList, bool AClipping, bool AUndo) {
   SDocFacets d = facets();
-  return CLayersAttributeUnit{SLayerListAttributeUndo::clipped, AIndexList, AClipping}.run(d, AUndo);
+  return guardCommand([&] { return CLayersAttributeUnit{SLayerListAttributeUndo::clipped, AIndexList, AClipping}.run(d, AUndo); });
 }
 
 bool TPaper::eventLayerMaskProtected(int32_t idx, int32_t val, bool undo) {
   using U = CLayerLockAlphaUnit;
   SDocFacets d = facets();
-  return U{idx, val < 0 ? U::toggle : val > 0 ? U::on : U::off}.run(d, undo);
+  return guardCommand([&] { return U{idx, val < 0 ? U::toggle : val > 0 ? U::on : U::off}.run(d, undo); });
 }
 
 }  // namespace zv

@@ -97,12 +97,12 @@ bool TPaper::EventLayerMaskMove(int32_t ALayerIndex, int32_t ADX, int32_t ADY, b
 
 bool TPaper::EventLayerMaskLink(int32_t ALayerIndex, bool ALink, bool AUndo) {
   SDocFacets d = facets();
-  return CLayerMaskLinkUnit{ALayerIndex, ALink}.run(d, AUndo);
+  return guardCommand([&] { return CLayerMaskLinkUnit{ALayerIndex, ALink}.run(d, AUndo); });
 }
 
 bool TPaper::EventLayerMaskEnable(int32_t ALayerIndex, bool AEnable, bool AUndo) {
   SDocFacets d = facets();
-  return CLayerMaskEnableUnit{ALayerIndex, AEnable}.run(d, AUndo);
+  return guardCommand([&] { return CLayerMaskEnableUnit{ALayerIndex, AEnable}.run(d, AUndo); });
 }
 
 }  // namespace zv

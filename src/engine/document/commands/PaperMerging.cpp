@@ -33,18 +33,18 @@ bool TPaper::CanLayerCombLower(int32_t index) const {
 // ---- merge into the layer below ----------------------------------------------------------------
 bool TPaper::EventLayerCombLower(TFlowImage* flow, int32_t index, bool undo) {
   SDocFacets d = facets();
-  return CLayerMergeDownUnit{flow, index, 0, kLayerMergeDown}.run(d, undo);
+  return guardCommand([&] { return CLayerMergeDownUnit{flow, index, 0, kLayerMergeDown}.run(d, undo); });
 }
 
 bool TPaper::eventLayerBindBelow(TFlowImage* flow, int32_t idx, int32_t ver, bool undo) {
   SDocFacets d = facets();
-  return CLayerMergeDownUnit{flow, idx, ver, kLayerBindBelow}.run(d, undo);
+  return guardCommand([&] { return CLayerMergeDownUnit{flow, idx, ver, kLayerBindBelow}.run(d, undo); });
 }
 
 bool TPaper::eventLayerBindBelowEx(TFlowImage* AFlowImage, int32_t AIndex, uint32_t ABindVersion,
                                    bool AUndo) {
   SDocFacets d = facets();
-  return CLayerMergeDownUnit{AFlowImage, AIndex, int32_t(ABindVersion), kLayerBindBelowEx}.run(d, AUndo);
+  return guardCommand([&] { return CLayerMergeDownUnit{AFlowImage, AIndex, int32_t(ABindVersion), kLayerBindBelowEx}.run(d, AUndo); });
 }
 
 // ---- all visible layers ------------------------------------------------------------------------
@@ -137,7 +137,7 @@ bool TPaper::mergeVisibleStack(std::unique_ptr<CLayerData>& target, uint32_t AVe
 bool TPaper::eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas, uint32_t AVersion,
                                        bool AUndo) {
   SDocFacets d = facets();
-  return CVisibleMergeUnit{AFlowImage, AFillCanvas, AVersion}.run(d, AUndo);
+  return guardCommand([&] { return CVisibleMergeUnit{AFlowImage, AFillCanvas, AVersion}.run(d, AUndo); });
 }
 
 std::unique_ptr<CLayerData> TPaper::visibleMergedLayer(bool AFillCanvas, uint32_t AVersion) {
@@ -239,7 +239,7 @@ bool TPaper::canBindLayerAll(int32_t& top, int32_t tp, int32_t ver) const {
 
 bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool undo) {
   SDocFacets d = facets();
-  return CBindAllUnit{flow, tp, ver}.run(d, undo);
+  return guardCommand([&] { return CBindAllUnit{flow, tp, ver}.run(d, undo); });
 }
 
 }  // namespace zv

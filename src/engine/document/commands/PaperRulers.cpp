@@ -62,75 +62,75 @@ void TPaper::deleteInitialtRuler() {
 
 bool TPaper::eventCreateOnePointPers(const sRect& r, bool undo) {
   SDocFacets d = facets();
-  return CRulerCreateUnit{typeRulerPersOne, r}.run(d, undo);
+  return guardCommand([&] { return CRulerCreateUnit{typeRulerPersOne, r}.run(d, undo); });
 }
 bool TPaper::eventCreateTwoPointPers(const sRect& r, bool undo) {
   SDocFacets d = facets();
-  return CRulerCreateUnit{typeRulerPersTwo, r}.run(d, undo);
+  return guardCommand([&] { return CRulerCreateUnit{typeRulerPersTwo, r}.run(d, undo); });
 }
 bool TPaper::eventCreateThreePointPers(const sRect& r, bool undo) {
   SDocFacets d = facets();
-  return CRulerCreateUnit{typeRulerPersThree, r}.run(d, undo);
+  return guardCommand([&] { return CRulerCreateUnit{typeRulerPersThree, r}.run(d, undo); });
 }
 bool TPaper::eventCreateRadiantRuler(const sRect& r, bool undo) {
   SDocFacets d = facets();
-  return CRulerCreateUnit{typeRulerRadiation, r}.run(d, undo);
+  return guardCommand([&] { return CRulerCreateUnit{typeRulerRadiation, r}.run(d, undo); });
 }
 bool TPaper::eventCreateCircleRuler(const sRect& r, bool undo) {
   SDocFacets d = facets();
-  return CRulerCreateUnit{typeRulerCircle, r}.run(d, undo);
+  return guardCommand([&] { return CRulerCreateUnit{typeRulerCircle, r}.run(d, undo); });
 }
 bool TPaper::eventCreateParallelRuler(bool undo) {
   SDocFacets d = facets();
-  return CRulerCreateUnit{typeRulerParallel, sRect{0, 0, 0, 0}}.run(d, undo);
+  return guardCommand([&] { return CRulerCreateUnit{typeRulerParallel, sRect{0, 0, 0, 0}}.run(d, undo); });
 }
 
 bool TPaper::eventRulerAddFast(int32_t, const std::u16string& AName, int32_t AType, uint8_t AOpaque,
                                const sRect& ARect, bool AUndo) {
   SDocFacets d = facets();
-  return CRulerCreateUnit{AType, ARect, &AName, AOpaque, true}.run(d, AUndo);
+  return guardCommand([&] { return CRulerCreateUnit{AType, ARect, &AName, AOpaque, true}.run(d, AUndo); });
 }
 
 // ---- list edits ----
 
 bool TPaper::eventRulerDuplicate(int32_t idx, bool undo) {
   SDocFacets d = facets();
-  return CRulerDuplicateUnit{idx}.run(d, undo);
+  return guardCommand([&] { return CRulerDuplicateUnit{idx}.run(d, undo); });
 }
 
 bool TPaper::eventPasteNewRuler(int32_t rulerIdx, std::unique_ptr<TRulerData> ruler, bool undo) {
   SDocFacets d = facets();
-  return CRulerPasteUnit{rulerIdx, std::move(ruler)}.run(d, undo);
+  return guardCommand([&] { return CRulerPasteUnit{rulerIdx, std::move(ruler)}.run(d, undo); });
 }
 
 bool TPaper::eventRulerRemove(int32_t idx, bool undo) {
   SDocFacets d = facets();
-  return CRulerRemoveUnit{idx}.run(d, undo);
+  return guardCommand([&] { return CRulerRemoveUnit{idx}.run(d, undo); });
 }
 
 bool TPaper::eventRulerMove(int32_t dst, int32_t src, bool undo) {
   SDocFacets d = facets();
-  return CRulerMoveUnit{dst, src}.run(d, undo);
+  return guardCommand([&] { return CRulerMoveUnit{dst, src}.run(d, undo); });
 }
 
 bool TPaper::eventRulerActivate(int32_t idx, bool vis, bool undo) {
   SDocFacets d = facets();
-  return CRulerActivateUnit{idx, vis}.run(d, undo);
+  return guardCommand([&] { return CRulerActivateUnit{idx, vis}.run(d, undo); });
 }
 
 bool TPaper::eventRulerVisible(int32_t idx, bool visible, bool undo) {
   SDocFacets d = facets();
-  return CRulerVisibleUnit{idx, visible}.run(d, undo);
+  return guardCommand([&] { return CRulerVisibleUnit{idx, visible}.run(d, undo); });
 }
 
 bool TPaper::eventRulerChangeName(int32_t idx, const std::u16string& name, bool undo) {
   SDocFacets d = facets();
-  return CRulerNameUnit{idx, &name}.run(d, undo);
+  return guardCommand([&] { return CRulerNameUnit{idx, &name}.run(d, undo); });
 }
 
 bool TPaper::eventRulerChangeDens(int32_t idx, uint8_t dens, bool undo) {
   SDocFacets d = facets();
-  return CRulerDensUnit{idx, dens}.run(d, undo);
+  return guardCommand([&] { return CRulerDensUnit{idx, dens}.run(d, undo); });
 }
 
 // ---- edits of one kind ----
@@ -142,7 +142,7 @@ bool TPaper::eventRulerChangeOption(int32_t idx, TRulerData* obj, bool undo) {
     case typeRulerPersTwo:
     case typeRulerPersThree: {
       SDocFacets d = facets();
-      return CRulerPersOptionUnit{idx, obj}.run(d, undo);
+      return guardCommand([&] { return CRulerPersOptionUnit{idx, obj}.run(d, undo); });
     }
     case typeRulerParallel: {
       auto* s = dynamic_cast<TParallelData*>(obj);
@@ -166,60 +166,60 @@ bool TPaper::eventRulerChangeOption(int32_t idx, TRulerData* obj, bool undo) {
 
 bool TPaper::eventPersMove(int32_t rulerIdx, int32_t vanishIdx, int32_t cmd, TPointF movePos, bool undo) {
   SDocFacets d = facets();
-  return CRulerPersMoveUnit{rulerIdx, vanishIdx, cmd, movePos}.run(d, undo);
+  return guardCommand([&] { return CRulerPersMoveUnit{rulerIdx, vanishIdx, cmd, movePos}.run(d, undo); });
 }
 
 bool TPaper::eventPersMoveFloor(int32_t rulerIdx, int32_t cmd, TPointF floor1, TPointF floor2, TPointF floor3,
                                 TPointF floor4, bool undo) {
   SDocFacets d = facets();
-  return CRulerPersFloorUnit{rulerIdx, cmd, {floor1, floor2, floor3, floor4}}.run(d, undo);
+  return guardCommand([&] { return CRulerPersFloorUnit{rulerIdx, cmd, {floor1, floor2, floor3, floor4}}.run(d, undo); });
 }
 
 bool TPaper::eventPersRot(int32_t idx, TRulerData* obj, float angle, bool undo) {
   if (obj && obj != getRulerData(idx)) return false;
   SDocFacets d = facets();
-  return CRulerPersRotateUnit{idx, angle}.run(d, undo);
+  return guardCommand([&] { return CRulerPersRotateUnit{idx, angle}.run(d, undo); });
 }
 
 bool TPaper::eventParallelRulerEdit(int32_t idx, float angle, bool undo) {
   SDocFacets d = facets();
-  return CRulerParallelEditUnit{idx, angle}.run(d, undo);
+  return guardCommand([&] { return CRulerParallelEditUnit{idx, angle}.run(d, undo); });
 }
 
 bool TPaper::eventParallelChangeOption(int32_t idx, uint32_t col, uint8_t dens, uint16_t space, bool undo) {
   SDocFacets d = facets();
-  return CRulerParallelOptionUnit{idx, col, dens, space}.run(d, undo);
+  return guardCommand([&] { return CRulerParallelOptionUnit{idx, col, dens, space}.run(d, undo); });
 }
 
 bool TPaper::eventParallelChangeSnapWay(int32_t idx, uint8_t snapWay, bool undo) {
   SDocFacets d = facets();
-  return CRulerParallelSnapUnit{idx, snapWay}.run(d, undo);
+  return guardCommand([&] { return CRulerParallelSnapUnit{idx, snapWay}.run(d, undo); });
 }
 
 bool TPaper::eventRadiantRulerMove(int32_t idx, TPointF pos, bool undo) {
   SDocFacets d = facets();
-  return CRulerRadiantMoveUnit{idx, pos}.run(d, undo);
+  return guardCommand([&] { return CRulerRadiantMoveUnit{idx, pos}.run(d, undo); });
 }
 
 bool TPaper::eventRadiantChangeOption(int32_t idx, uint32_t col, uint8_t dens, uint16_t space, bool undo) {
   SDocFacets d = facets();
-  return CRulerRadiantOptionUnit{idx, col, dens, space}.run(d, undo);
+  return guardCommand([&] { return CRulerRadiantOptionUnit{idx, col, dens, space}.run(d, undo); });
 }
 
 bool TPaper::eventCircleRulerEditMove(int32_t idx, uint8_t cmd, sFSize moveVal, bool undo) {
   SDocFacets d = facets();
-  return CRulerCircleMoveUnit{idx, cmd, moveVal}.run(d, undo);
+  return guardCommand([&] { return CRulerCircleMoveUnit{idx, cmd, moveVal}.run(d, undo); });
 }
 
 bool TPaper::eventCircleRulerEditOpt(int32_t idx, sFSize radius, float angle, bool undo) {
   SDocFacets d = facets();
-  return CRulerCircleEditUnit{idx, radius, angle}.run(d, undo);
+  return guardCommand([&] { return CRulerCircleEditUnit{idx, radius, angle}.run(d, undo); });
 }
 
 bool TPaper::eventCircleRulerChangeOption(int32_t idx, uint32_t color, uint8_t dens, sFSize radius,
                                           bool undo) {
   SDocFacets d = facets();
-  return CRulerCircleOptionUnit{idx, color, dens, radius}.run(d, undo);
+  return guardCommand([&] { return CRulerCircleOptionUnit{idx, color, dens, radius}.run(d, undo); });
 }
 
 // ---- undo and redo ----

@@ -130,7 +130,8 @@ bool TPaper::recordAndPush(bool undo, const std::function<bool()>& record, const
   };
   try {
     if (recording()) {
-      if (!record()) {
+      // What a writer that failed part way wrote goes with it.
+      if (!facets().recordWhole(record)) {
         revert();
         return false;
       }
@@ -207,19 +208,19 @@ SFillSetup TPaper::selectionFillSetup(int32_t idx) const {
 
 bool TPaper::eventSelectRect(TFlowImage*, int32_t idx, TPointF p0, TPointF p1, eMaskAddType mat, bool undo) {
   SDocFacets d = facets();
-  return CSelectFigureUnit{idx, false, 1, p0, p1, mat, false}.run(d, undo);
+  return guardCommand([&] { return CSelectFigureUnit{idx, false, 1, p0, p1, mat, false}.run(d, undo); });
 }
 
 bool TPaper::eventSelectPolygon(TFlowImage*, int32_t idx, const TPointF* plist, int32_t n, eMaskAddType mat,
                                 bool antiAlias, bool undo) {
   SDocFacets d = facets();
-  return CSelectPolygonUnit{idx, plist, n, mat, antiAlias}.run(d, undo);
+  return guardCommand([&] { return CSelectPolygonUnit{idx, plist, n, mat, antiAlias}.run(d, undo); });
 }
 
 bool TPaper::eventSelectEllipse(TFlowImage*, int32_t idx, int32_t ver, TPointF p0, TPointF p1,
                                 eMaskAddType mat, bool antiAlias, bool undo) {
   SDocFacets d = facets();
-  return CSelectFigureUnit{idx, true, ver, p0, p1, mat, antiAlias}.run(d, undo);
+  return guardCommand([&] { return CSelectFigureUnit{idx, true, ver, p0, p1, mat, antiAlias}.run(d, undo); });
 }
 
 // ---------------------------------------------------------------- the mask list's commands
@@ -241,7 +242,7 @@ bool TPaper::eventSelectInvert(TFlowImage*, int32_t idx, bool undo) {
 
 bool TPaper::eventSelectActivate(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
   SDocFacets d = facets();
-  return CSelectActivateUnit{idx, midx}.run(d, undo);
+  return guardCommand([&] { return CSelectActivateUnit{idx, midx}.run(d, undo); });
 }
 
 bool TPaper::eventSelectInsert(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
@@ -261,7 +262,7 @@ bool TPaper::eventSelectDuplicate(TFlowImage*, int32_t idx, int32_t midx, bool u
 
 bool TPaper::eventSelectMove(TFlowImage*, int32_t idx, int32_t midxDst, int32_t midxSrc, bool undo) {
   SDocFacets d = facets();
-  return CSelectMoveUnit{idx, midxDst, midxSrc}.run(d, undo);
+  return guardCommand([&] { return CSelectMoveUnit{idx, midxDst, midxSrc}.run(d, undo); });
 }
 
 bool TPaper::eventSelectBind(TFlowImage*, int32_t idx, int32_t dst, int32_t src, eMaskAddType mat,
@@ -277,19 +278,19 @@ bool TPaper::eventSelectName(TFlowImage*, int32_t idx, int32_t midx, const std::
 
 bool TPaper::eventMaskVisible(bool sw, bool undo) {
   SDocFacets d = facets();
-  CSelectStateUnit{sw, bEnbMask, kSelVisible}.run(d, undo);
+  guardCommand([&] { return CSelectStateUnit{sw, bEnbMask, kSelVisible}.run(d, undo); });
   return bVisMask;
 }
 
 bool TPaper::eventMaskEnable(bool sw, bool undo) {
   SDocFacets d = facets();
-  CSelectStateUnit{bVisMask, sw, kSelEnable}.run(d, undo);
+  guardCommand([&] { return CSelectStateUnit{bVisMask, sw, kSelEnable}.run(d, undo); });
   return bEnbMask;
 }
 
 bool TPaper::eventMoveActiveMask(TPoint ofs, bool undo) {
   SDocFacets d = facets();
-  return CSelectOffsetUnit{ofs.x, ofs.y}.run(d, undo);
+  return guardCommand([&] { return CSelectOffsetUnit{ofs.x, ofs.y}.run(d, undo); });
 }
 
 // ---------------------------------------------------------------- grow and shrink

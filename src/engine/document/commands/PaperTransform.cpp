@@ -385,9 +385,11 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
 
 bool TPaper::rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, uint8_t reach) {
   SDocFacets d = facets();
-  if (!CCanvasTurnUnit{right, CCanvasTurnUnit::eReach(reach)}.run(d, undo)) return false;
-  EventLayerActive(flow, ActiveLayer(), emLayerImage);
-  return true;
+  return guardCommand([&] {
+    if (!CCanvasTurnUnit{right, CCanvasTurnUnit::eReach(reach)}.run(d, undo)) return false;
+    EventLayerActive(flow, ActiveLayer(), emLayerImage);
+    return true;
+  });
 }
 
 bool TPaper::EventEditRotate(TFlowImage* flow, bool right, bool undo) {

@@ -47,13 +47,20 @@ struct SDocFacets {
   int32_t editMode;          // the edit mode the undo record keeps
 
   // Records through rec (when recording), then pushes through push (when the document
-  // keeps undo); a refused push takes the event back, so the log never keeps an event
+  // keeps undo); a push that is refused or throws (its record is built in push, outside
+  // the undo manager's own guard) takes the event back, so the log never keeps an event
   // whose undo record is missing. The steps are taken as they are, not wrapped: wrapping
   // may need memory, which could run out once the command has changed the document.
   template <class Rec, class Push>
   bool recordAndPush(Rec&& rec, Push&& push) const {
     if (recorder && !recordWhole(rec)) return false;
-    if (!undo || push()) return true;
+    if (!undo) return true;
+    try {
+      if (push()) return true;
+    } catch (...) {
+      takeBackEvent();
+      throw;
+    }
     takeBackEvent();
     return false;
   }

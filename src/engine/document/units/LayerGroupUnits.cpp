@@ -443,6 +443,7 @@ bool CLayerGroupVisibleUnit::run(SDocFacets& d, bool undo) const {
                   },
                   [&] {
                     auto u = std::make_unique<SLayerListVisibleUndo>();
+                    u->shown.reserve(size_t(L.getLayerCount()));  // running out throws: it is told
                     if (!L.makeVisBackup(u->shown)) return false;
                     u->count = L.getLayerCount();
                     return d.undo->pushUnit(L.getLayer(layer), udcnComplexVisLayerGroup, std::move(u),

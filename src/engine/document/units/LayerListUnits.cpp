@@ -20,6 +20,8 @@ bool writeVisPacket(SDocFacets& d, uint8_t code, int32_t layer, uint16_t value) 
 // The undo record of a document visibility command: every layer's flag as it is now.
 bool pushVisUndo(SDocFacets& d, udCmdName cn, int32_t layer) {
   auto u = std::make_unique<SLayerListVisibleUndo>();
+  // Reserved first: a lack of memory then throws, and the command says why it stopped.
+  u->shown.reserve(size_t(d.layers.getLayerCount()));
   if (!d.layers.makeVisBackup(u->shown)) return false;
   u->count = d.layers.getLayerCount();
   CLayerData* ld = d.layers.getLayer(layer);
@@ -126,8 +128,19 @@ SPlayOutcome CLayerVisFlipUnit::play(TPaper& paper, const SPacketView& r) {
 bool CLayersVisibleUnit::run(SDocFacets& d, bool undo) const {
   const int32_t n = std::min<int32_t>(int32_t(targets.size()), d.layers.getLayerCount());
   if (undo && (!backup || int32_t(backup->size()) < d.layers.getLayerCount())) return false;
+  // Everything the command needs memory for is made before a flag changes, so a lack of
+  // it refuses the command with the layers as they were.
   std::vector<uint8_t> before;
+  before.reserve(size_t(d.layers.getLayerCount()));
   if (!d.layers.makeVisBackup(before)) return false;
+  std::vector<uint8_t> flags;
+  std::unique_ptr<SLayerListVisibleUndo> u;
+  if (undo) {
+    flags.assign(targets.begin(), targets.begin() + n);
+    u = std::make_unique<SLayerListVisibleUndo>();
+    u->shown = *backup;
+    u->count = d.layers.getLayerCount();
+  }
   int32_t count = 0, last = -1;
   bool first = true;
   for (int32_t i = 0; i < n; ++i) {
@@ -146,8 +159,7 @@ bool CLayersVisibleUnit::run(SDocFacets& d, bool undo) const {
     last = i;
   }
   if (count == 0 || !undo) return count > 0;
-  const std::vector<uint8_t> flags(targets.begin(), targets.begin() + n);
-  const bool ok = d.recordAndPush(
+  return d.recordAndPush(
       [&] {
         if (count == 1) return CLayerVisibleUnit{last, visible}.record(*d.recorder, d.paper);
         if (flags.size() > 0xFFFF) return false;
@@ -156,20 +168,17 @@ bool CLayersVisibleUnit::run(SDocFacets& d, bool undo) const {
                                       flags.data(), uint32_t(flags.size()));
       },
       [&] {
-        auto u = std::make_unique<SLayerListVisibleUndo>();
-        u->shown = *backup;
-        u->count = d.layers.getLayerCount();
         CLayerData* active = d.paper.getActiveLayerData();
         if (!active ||
             !d.undo->pushUnit(active, udcnComplexVisible, std::move(u), d.editMode, rectToBox(d.updateRect)))
           return false;
         backup.reset();  // the record holds the flags now
         return true;
+      },
+      [&] {
+        for (int32_t i = 0; i < int32_t(before.size()); ++i)
+          d.layers.getLayer(i)->setVisible(before[size_t(i)] != 0);
       });
-  if (!ok)
-    for (int32_t i = 0; i < int32_t(before.size()); ++i)
-      d.layers.getLayer(i)->setVisible(before[size_t(i)] != 0);
-  return ok;
 }
 
 SPlayOutcome CLayersVisibleUnit::play(TPaper& paper, const SPacketView& r) {

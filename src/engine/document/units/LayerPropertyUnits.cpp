@@ -272,17 +272,29 @@ bool CLayerDitherUnit::Undo::exchange(SUndoUnitTarget& t) {
 bool CLayerNameUnit::run(SDocFacets& d, bool undo) const {
   if (!d.layers.chkIndex(layer)) return false;
   CLayerData* ld = d.layers.getLayer(layer);
-  const std::string was = ld->title;
+  // The copies are made before anything changes; the titles then trade places without
+  // needing memory, so a rename taken back cannot fail.
+  std::string other = name;
   std::u16string wasTitle = ld->undoTitle();
   const SActiveEntry active = SActiveEntry::of(d);
-  ld->title = name;
-  d.paper.EventLayerActive(flow, layer, emLayerImage);
-  if (!undo) return true;
-  // Written after the change: the status it follows names the layer now active. A rename
-  // the recording cannot hold is taken back whole.
-  if (d.recorder && !record(*d.recorder)) {
-    ld->title = was;
+  ld->title.swap(other);
+  auto takeBack = [&] {
+    ld->title.swap(other);
     active.restore(d, flow);
+  };
+  // Written after the change: the status it follows names the layer now active. A rename
+  // the recording cannot hold, or that runs out of memory on the way, is taken back whole.
+  bool recorded = true;
+  try {
+    d.paper.EventLayerActive(flow, layer, emLayerImage);
+    if (!undo) return true;
+    recorded = !d.recorder || d.recordWhole([&] { return record(*d.recorder); });
+  } catch (...) {
+    takeBack();
+    throw;
+  }
+  if (!recorded) {
+    takeBack();
     return false;
   }
   // A rename whose undo record cannot be kept still stands, and the history before it,

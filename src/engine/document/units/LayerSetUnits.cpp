@@ -128,7 +128,10 @@ bool CLayerSetCreateUnit::run(SDocFacets& d, bool undo) const {
     return false;
   const int32_t wasActive = d.paper.ActiveLayer();
   const bool rc = undo && d.recorder;
-  if (rc && !record(*d.recorder, uint16_t(index), uint8_t(mode), caption)) return false;
+  std::unique_ptr<SLayerSetRunUndo> u;
+  if (undo && d.undo) u = std::make_unique<SLayerSetRunUndo>();  // made first: running out changes nothing
+  if (rc && !d.recordWhole([&] { return record(*d.recorder, uint16_t(index), uint8_t(mode), caption); }))
+    return false;
   const int32_t e =
       afterPacket(d, rc, [&] { return d.layers.InsertLayerSet(index, mode, caption, 255, true); });
   if (!d.layers.chkIndex(e)) {
@@ -139,8 +142,7 @@ bool CLayerSetCreateUnit::run(SDocFacets& d, bool undo) const {
   d.updateRect = {0, 0, 0, 0};
   bool any = false;
   d.paper.addClippedAbove(e, d.updateRect, any);
-  if (undo && d.undo) {
-    auto u = std::make_unique<SLayerSetRunUndo>();
+  if (u) {
     u->endId = d.layers.index2id(e);
     u->at = index;
     u->activeOut = wasActive;
@@ -241,13 +243,18 @@ bool CLayerSetFromLayersUnit::run(SDocFacets& d, bool undo) const {
   for (int32_t i = 0; i < n; ++i) order.push_back(L.getLayer(i));
   auto u = std::make_unique<Undo>();  // made first: running out changes nothing
   u->order = order;
+  // The chosen list is refilled once the command stands, with no more than the layers
+  // asked for: its room is made now too.
+  std::vector<int32_t>& chosen = d.paper.selectedLayerIndexList();
+  chosen.reserve(layers.size());
   CLayerData* active = d.paper.getActiveLayerData();
   const int32_t wasActive = d.paper.ActiveLayer();
   std::vector<bool> listed(size_t(n), false);
   for (int32_t i : layers)
     if (i >= 0 && i < n) listed[size_t(i)] = true;
   const bool rc = undo && d.recorder;
-  if (rc && !record(*d.recorder, uint16_t(index), uint8_t(mode), caption, layers)) return false;
+  if (rc && !d.recordWhole([&] { return record(*d.recorder, uint16_t(index), uint8_t(mode), caption, layers); }))
+    return false;
   // Back to the old order (without a new set's entries, which the caller frees).
   auto restore = [&] {
     while (L.getLayerCount() > 0) (void)L.popAt(L.getMaxIndex()).release();
@@ -317,7 +324,6 @@ bool CLayerSetFromLayersUnit::run(SDocFacets& d, bool undo) const {
   }
   d.updateRect = upd;
   d.paper.reactivate(flow, newActive);
-  std::vector<int32_t>& chosen = d.paper.selectedLayerIndexList();
   chosen.clear();
   for (CLayerData* l : reselect)
     if (l->layerType() != ltSetBegin) chosen.push_back(l->index);

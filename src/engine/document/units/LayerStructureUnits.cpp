@@ -467,6 +467,8 @@ bool CLayerLinkUnit::run(SDocFacets& d, bool undo) const {
   const bool linked = d.layers.isLinked(primary, secondary);
   if (undo) {
     auto u = std::make_unique<Undo>();
+    // Reserved first: a lack of memory then throws, and the command says why it stopped.
+    u->links.reserve(size_t(d.layers.getLayerCount()));
     if (!d.layers.makeAllLinkBackup(u->links)) return false;
     const bool ok = d.recordAndPush(
         [&] {

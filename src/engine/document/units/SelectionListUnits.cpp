@@ -499,18 +499,31 @@ bool CSelectNameUnit::run(SDocFacets& d, bool undo) const {
   CMaskData* md = M->getMask(at);
   if (!md) return false;
   std::string was = md->Caption();
-  md->setCaption(name);
-  d.paper.getOwnerDW()->updateMaskView(at);
-  if (!undo) return true;
+  // The new caption is made before anything changes and trades places with the old one,
+  // so taking the rename back needs no memory.
+  std::string other = name;
+  md->swapCaption(other);
+  auto takeBack = [&] {
+    md->swapCaption(other);
+    d.paper.getOwnerDW()->updateMaskView(at);
+  };
   // The packet names the slot, which its replay renames. A rename the recording cannot
-  // hold is taken back whole.
-  if (d.recorder) {
-    const std::u16string text = TPaper::utf16Of(name);
-    if (!recordNamePacket(*d.recorder, kGroup, kCode, uint16_t(at), text)) {
-      md->setCaption(was);
-      d.paper.getOwnerDW()->updateMaskView(at);
-      return false;
+  // hold, or that runs out of memory on the way, is taken back whole.
+  bool recorded = true;
+  try {
+    d.paper.getOwnerDW()->updateMaskView(at);
+    if (!undo) return true;
+    if (d.recorder) {
+      const std::u16string text = TPaper::utf16Of(name);
+      recorded = d.recordWhole([&] { return recordNamePacket(*d.recorder, kGroup, kCode, uint16_t(at), text); });
     }
+  } catch (...) {
+    takeBack();
+    throw;
+  }
+  if (!recorded) {
+    takeBack();
+    return false;
   }
   // A rename whose undo record cannot be kept still stands, and the history before it,
   // which no longer leads to this state, is dropped.
