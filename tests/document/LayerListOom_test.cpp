@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "document/Paper.h"
@@ -172,7 +173,8 @@ const std::vector<uint8_t>& firstAndThird() {
 }  // namespace
 
 // Before, a written event stayed without its undo record when the record could not be
-// made (opacity, mode, mask, dither), shown layers kept their new flags, a new set kept its event without a record, a set made of layers stood
+// made (opacity, mode, mask, dither), a deleted mask's event stayed when its record found
+// no memory, a ruler command refused for memory kept its status packet, shown layers kept their new flags, a new set kept its event without a record, a set made of layers stood
 // yet was reported refused, and the lack of memory escaped the entry points.
 TEST(LayerAttributeOom, AttributesNamesAndSetsAreDoneWholeOrRefusedWithAMessage) {
   const RecordedCmd cmds[] = {
@@ -190,6 +192,11 @@ TEST(LayerAttributeOom, AttributesNamesAndSetsAreDoneWholeOrRefusedWithAMessage)
       {"set made", [](RecordedDoc& d) { return d.p.eventLayersetCreate(2, LM_SCR, "S", true); }},
       {"set made of layers",
        [](RecordedDoc& d) { return d.p.eventLayersetCreateFromSelectedLayers(1, LM_SCR, "T", twoLayers(), true); }},
+      {"mask deleted", [](RecordedDoc& d) { return d.p.EventLayerMaskDelete(1, true); }},
+      {"ruler hidden", [](RecordedDoc& d) { return d.p.eventRulerVisible(0, false, true); }},
+      {"parallel ruler made", [](RecordedDoc& d) { return d.p.eventCreateParallelRuler(true); }},
+      {"one-point ruler made", [](RecordedDoc& d) { return d.p.eventCreateOnePointPers(sRect{3, 3, 30, 20}, true); }},
+      {"circle ruler made", [](RecordedDoc& d) { return d.p.eventCreateCircleRuler(sRect{3, 3, 30, 20}, true); }},
   };
   for (const RecordedCmd& c : cmds)
     zvtest::expectWholeOrRefused<RecordedDoc>(c.name, [&](RecordedDoc& d) { return c.run(d); });
@@ -247,6 +254,28 @@ TEST(LayerAttributeOom, ARectangleFillOfAFreshLayerIsDoneWholeOrRefused) {
   zvtest::expectWholeOrRefused<RecordedDoc>("rectangle filled", [](RecordedDoc& d) {
     return d.p.eventFillRect(d.p.FlowImage(), 1, {3.5f, 4}, {25, 21.25f}, true, true);
   });
+}
+
+namespace {
+
+// The active layer painted with a pattern a mirror changes.
+struct PaintedDoc : RecordedDoc {
+  PaintedDoc() {
+    paint(*p.getLayerData(1), 3);
+    p.RefreshFlow(p.FlowImage(), 1, false, false);
+  }
+};
+
+}  // namespace
+
+// A mirror inside the selection whose levels ran out of memory after its record was reported
+// refused while its event and record stood.
+TEST(LayerAttributeOom, APaintedLayerMirroredIsDoneWholeOrRefused) {
+  const std::pair<const char*, std::function<bool(PaintedDoc&)>> cmds[] = {
+      {"mirrored inside the selection", [](PaintedDoc& d) { return d.p.eventLayerFlipLR(d.p.FlowImage(), 1, true); }},
+      {"mirrored whole", [](PaintedDoc& d) { return d.p.eventLayerCmd(d.p.FlowImage(), 1, udcnCmdFlipLR, true); }},
+  };
+  for (const auto& [name, run] : cmds) zvtest::expectWholeOrRefused<PaintedDoc>(name, run);
 }
 
 }  // namespace zvt_document_LayerListOom_test

@@ -250,27 +250,35 @@ bool CLayerMaskDeleteUnit::run(SDocFacets& d, bool undo) const {
   CLayerData* ld = d.layers.getLayer(layer);
   d.updateRect = contentOnPaper(*ld);
   const bool rc = undo && d.recorder;
-  if (rc && !recordMaskValue(*d.recorder, kCode, uint16_t(layer))) return false;
+  auto recordIt = [&] {
+    return !rc || d.recordWhole([&] { return recordMaskValue(*d.recorder, kCode, uint16_t(layer)); });
+  };
   if (undo && d.undo) {
+    // The record and the mask's new home are made before the event is written: once it
+    // stands, only the push may fail, and that takes it back.
     auto m = std::make_unique<TLayerMaskData>();
     auto u = std::make_unique<SLayerMaskSwapUndo>();
     u->layerId = ld->uniqueID;
     SLayerMaskSwapUndo* kept = u.get();
+    if (!recordIt()) return false;
     ld->DetachLayerMask(*m);
     bool pushed = false;
     try {
       pushed = d.undo->pushUnit(ld, udcnComplexDeleteLayerMask, std::move(u), d.editMode,
                                 rectToBox(d.updateRect), emLayerImage);
     } catch (...) {
-      pushed = false;
+      ld->AttachLayerMask(*m);
+      if (rc) d.takeBackEvent();
+      throw;
     }
     if (!pushed) {
       ld->AttachLayerMask(*m);
-      if (rc) d.recorder->removeLastEvent();
+      if (rc) d.takeBackEvent();
       return false;
     }
     kept->mask = std::move(m);
   } else {
+    if (!recordIt()) return false;
     ld->DeleteLayerMask();
   }
   d.paper.writeEditMode(emLayerImage);

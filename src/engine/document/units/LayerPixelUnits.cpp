@@ -371,22 +371,31 @@ bool CLayerSelFlipUnit::run(SDocFacets& d, bool undo) const {
       }
   };
   writeBack(false);
-  const CShortfallWatch watch;
-  ld->updateMipmapCaches(boxToRect(box), true);
-  ld->updatePreview();
-  if (watch.seen()) {
-    // Levels short of the new picture: the layer as it was, then its record and event taken
-    // back with the steps to redo that the record ended.
+  bool levelsShort = false;
+  {
+    const CShortfallWatch watch;
+    try {
+      ld->updateMipmapCaches(boxToRect(box), true);
+      ld->updatePreview();
+    } catch (const std::bad_alloc&) {
+      levelsShort = true;
+    }
+    levelsShort = levelsShort || watch.seen();
+  }
+  if (levelsShort) {
+    // Levels short of the new picture (a block left out, or the update itself out of
+    // memory): the layer as it was, its record and event taken back with the steps to
+    // redo that the record ended, and only then the levels again, which may fail too.
     writeBack(true);
     ld->imageTC->shrinkMemory(false);
-    ld->updateMipmapCaches(boxToRect(box), true);
-    ld->updatePreview();
     if (pushed) {
       std::unique_ptr<CUndoData> rec;
       d.undo->takeUndoData(rec);
       d.undo->restoreCutRedo();
     }
     if (recorded) d.takeBackEvent();
+    ld->updateMipmapCaches(boxToRect(box), true);
+    ld->updatePreview();
     throw std::bad_alloc();
   }
   ld->imageTC->shrinkMemory(false);

@@ -28,6 +28,7 @@ bool SRulerStep::push(udCmdName cn, std::unique_ptr<SRulerUndo> u) {
   if (!keepsUndo()) return true;
   if (!u) {
     takeBack();
+    d.paper.err_memHandler();
     return false;
   }
   try {
@@ -41,6 +42,7 @@ bool SRulerStep::push(udCmdName cn, std::unique_ptr<SRulerUndo> u) {
     return true;
   } catch (const std::bad_alloc&) {
     takeBack();
+    d.paper.err_memHandler();
     return false;
   }
 }
@@ -163,22 +165,20 @@ SEvRulerAttr playAttr(TPaper& paper) {
 constexpr uint8_t kList = kUnitRulerList, kImage = kUnitRulerImage;
 
 bool makeRuler(TRulerMngr& m, int32_t kind, const sRect& box) {
+  bool made = false;
   switch (kind) {
-    case typeRulerPersOne:
-      return m.createOnePointPers(box, false);
-    case typeRulerPersTwo:
-      return m.createTwoPointPers(box, false);
-    case typeRulerPersThree:
-      return m.createThreePointPers(box, false);
-    case typeRulerParallel:
-      return m.createParallelRuler(false);
-    case typeRulerRadiation:
-      return m.createRadiantRuler(box, false);
-    case typeRulerCircle:
-      return m.createCircleRuler(box, false);
-    default:
-      return false;
+    case typeRulerPersOne: made = m.createOnePointPers(box, false); break;
+    case typeRulerPersTwo: made = m.createTwoPointPers(box, false); break;
+    case typeRulerPersThree: made = m.createThreePointPers(box, false); break;
+    case typeRulerParallel: made = m.createParallelRuler(false); break;
+    case typeRulerRadiation: made = m.createRadiantRuler(box, false); break;
+    case typeRulerCircle: made = m.createCircleRuler(box, false); break;
+    default: return false;
   }
+  // The list makes every kind it knows unless memory runs out, and then is as it was:
+  // the painter is told as for any command short of memory.
+  if (!made) throw std::bad_alloc();
+  return true;
 }
 
 // The length of a pasted ruler's record by its kind; 0 for a kind without one.
@@ -215,7 +215,7 @@ bool CRulerCreateUnit::run(SDocFacets& d, bool undo) const {
       r->setTitle(*name);
     } catch (const std::bad_alloc&) {
       revert();
-      return false;
+      throw;
     }
   }
   if (dens >= 0) {

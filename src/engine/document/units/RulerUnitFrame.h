@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "document/Paper.h"
 #include "document/undo/undoCmdTable.h"
 #include "document/units/RulerUnits.h"
 #include "events/evnt.h"
@@ -23,9 +24,11 @@ struct SRulerStep {
   bool record(Fn&& fn) {
     recorded = false;
     if (!undo || !d.recorder) return true;
+    // A writer that fails part way (its status written, its packet not) leaves nothing.
     try {
-      if (!fn(*d.recorder)) return false;
+      if (!d.recordWhole([&] { return fn(*d.recorder); })) return false;
     } catch (const std::bad_alloc&) {
+      d.paper.err_memHandler();
       return false;  // the command refuses rather than run unrecorded
     }
     recorded = true;
