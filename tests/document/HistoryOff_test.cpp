@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "document/Paper.h"
 #include "document/undo/undoMngrEx.h"
@@ -107,6 +108,30 @@ TEST(HistoryOff, CommandsStandWithTheirEventsAndNoRecord) {
     zvtest::Replay r(zvtest::recordedBytes(live.p), live.p.getEventRecorder()->EventCount());
     EXPECT_EQ(r.run(), "");
     EXPECT_EQ(zvtest::hashDoc(r.paper), zvtest::hashDoc(live.p));
+  }
+}
+
+// The ruler edits too (the document hash leaves the rulers out: the edited ruler is read).
+TEST(HistoryOff, RulerEditsStandWithTheirEvents) {
+  const std::pair<const char*, Step> cs[] = {
+      {"density", [](TPaper& p) { return p.eventRulerChangeDens(0, 77, true); }},
+      {"hidden", [](TPaper& p) { return p.eventRulerVisible(0, false, true); }},
+  };
+  for (const auto& [name, cmd] : cs) {
+    SCOPED_TRACE(name);
+    Live live;
+    ASSERT_TRUE(live.p.eventRulerAddFast(0, u"r", typeRulerPersOne, 255, sRect{5, 5, 30, 25}, true));
+    ASSERT_TRUE(live.p.getUndoMngr()->changeLimit(0, 0));
+    const uint32_t events = live.p.getEventRecorder()->EventCount();
+    const int32_t undos = live.p.getUndoMngr()->getUndoCnt();
+    const TRulerData* r = live.p.getRulerData(0);
+    ASSERT_TRUE(r);
+    const std::pair<uint8_t, bool> before{r->dens(), r->visible()};
+    ASSERT_TRUE(cmd(live.p));
+    EXPECT_EQ(live.p.getEventRecorder()->EventCount(), events + 1);
+    EXPECT_EQ(live.p.getUndoMngr()->getUndoCnt(), undos);
+    const std::pair<uint8_t, bool> after{r->dens(), r->visible()};
+    EXPECT_NE(after, before);
   }
 }
 
