@@ -118,4 +118,14 @@ TEST(LayerPixelOom, RebuiltLayersAreDoneWholeOrRefused) {
   for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, [&](Doc& d) { return c.run(d.p); });
 }
 
+// Clearing the alpha through the selection, strictly: before, memory short while the
+// levels followed the cleared alpha or the flow took it (after the event and the record
+// were in) refused the command yet kept it, or let it stand with stale levels.
+TEST(LayerPixelOom, AClearThroughTheSelectionIsDoneWholeOrRefused) {
+  zvtest::expectWholeOrRefused<Doc>("alpha cleared through the selection",
+                                    [](Doc& d) { return d.p.eventLayerDeleteWithMaskEx(1, true); });
+  zvtest::expectWholeOrRefused<DocPast>("alpha cleared through the selection, layer moved",
+                                        [](DocPast& d) { return d.p.eventLayerDeleteWithMaskEx(1, true); });
+}
+
 }  // namespace zvt_document_LayerPixelOom_test
