@@ -118,4 +118,48 @@ TEST(LayerPixelOom, RebuiltLayersAreDoneWholeOrRefused) {
   for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, [&](Doc& d) { return c.run(d.p); });
 }
 
+// Clearing the alpha through the selection, strictly: before, memory short while the
+// levels followed the cleared alpha or the flow took it (after the event and the record
+// were in) refused the command yet kept it, or let it stand with stale levels.
+TEST(LayerPixelOom, AClearThroughTheSelectionIsDoneWholeOrRefused) {
+  zvtest::expectWholeOrRefused<Doc>("alpha cleared through the selection",
+                                    [](Doc& d) { return d.p.eventLayerDeleteWithMaskEx(1, true); });
+  zvtest::expectWholeOrRefused<DocPast>("alpha cleared through the selection, layer moved",
+                                        [](DocPast& d) { return d.p.eventLayerDeleteWithMaskEx(1, true); });
+}
+
+// The older format's commands, played only (never recorded): short of memory each either
+// ends in the throw its player reports, or stands as with memory enough. Before, a fill
+// whose blocks or levels found no memory stood short of them, and a combine whose delete
+// found none was passed over and blended the layer into the base a second time; either
+// way the playback went on from another picture than the recording's.
+TEST(LayerPixelOom, OlderFormatCommandsShortOfMemoryEndThePlaybackOrStandWhole) {
+  static const sPos poly[4] = {{3, 3}, {30, 4}, {28, 29}, {5, 25}};
+  const Cmd cmds[] = {
+      {"rectangle filled", [](TPaper& p) { return p.EventLayerRectFill(p.FlowImage(), 1, 3, 4, 20, 18, 0xFF00FF00u); }},
+      {"rectangle cut", [](TPaper& p) { return p.EventLayerRectCut(p.FlowImage(), 1, 3, 4, 20, 18); }},
+      {"polygon filled", [](TPaper& p) { return p.EventLayerPolyFill(p.FlowImage(), 1, poly, 4, 0xFF00FF00u); }},
+      {"polygon cut", [](TPaper& p) { return p.EventLayerPolyCut(p.FlowImage(), 1, poly, 4); }},
+      {"visible layers combined", [](TPaper& p) { return p.EventLayerCombine(p.FlowImage()); }},
+  };
+  for (const Cmd& c : cmds) {
+    uint64_t done = 0;
+    {
+      Doc d;
+      ASSERT_TRUE(c.run(d.p)) << c.name;
+      done = zvtest::hashDoc(d.p);
+    }
+    bool finished = false;
+    for (long n = 0; n < 20000 && !finished; ++n) {
+      Doc d;
+      const SOomRun r = runFailingAt(n, [&] { return c.run(d.p); });
+      finished = !r.failed;
+      if (r.escaped) continue;
+      EXPECT_TRUE(r.ok) << c.name << " " << n;
+      EXPECT_EQ(zvtest::hashDoc(d.p), done) << c.name << ": allocation " << n << " failed, yet it went on";
+    }
+    EXPECT_TRUE(finished) << c.name;
+  }
+}
+
 }  // namespace zvt_document_LayerPixelOom_test

@@ -3,7 +3,7 @@
 // recorded bytes and its history as they were. Before, a paste into a layer whose event
 // ran out of memory kept its pixels and its undo step with no event, and a paste of layers
 // whose event ran out part way left half an event in the log, which the next command's
-// replay then read.
+// replay then read, and a pasted selection short of memory stood with holes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,6 +15,7 @@
 #include "document/undo/undoMngrEx.h"
 #include "oomInjection.h"
 #include "pixels/TrueCnvsBmp.h"
+#include "pixels/channel.h"
 #include "recordedReplay.h"
 #include "wholeOrRefused.h"
 
@@ -44,6 +45,8 @@ struct Doc {
   TPaper p{&headlessPaperHost(), 64, 64};
   TMTC pasted{10, 8};
   std::vector<std::unique_ptr<CLayerData>> layers;
+  // A selection to paste: a soft-edged block, zero around it.
+  TChannel chan{20, 16};
   Doc() {
     EXPECT_EQ(p.eventEditCreate("a", p.FlowImage(), 40, 30, 40, 30, 72, false, false), ST_OK);
     EXPECT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
@@ -52,6 +55,9 @@ struct Doc {
     pasted.fillAll(0xFF336699u);
     *pasted.pixel(3, 2) = sBGRA::fromU32(0x40336699u);
     EXPECT_TRUE(pasteList(layers));
+    chan.PixelFill(0);
+    for (int32_t y = 3; y < 12; ++y)
+      for (int32_t x = 2; x < 14; ++x) *chan.byteAt(x, y) = uint8_t(x == 2 || y == 3 ? 128 : 255);
   }
   uint32_t events() const { return p.getEventRecorder()->EventCount(); }
   int32_t undos() const { return p.getUndoMngr()->getUndoCnt(); }
@@ -85,6 +91,9 @@ TEST(PasteOom, PastesAreDoneWholeOrRefused) {
        }},
       {"as a new layer", [](Doc& d) { return d.p.eventPasteNewLayer(d.p.FlowImage(), d.pasted, nullptr, true); }},
       {"layers", pasteLayers},
+      // Before, a selection whose blocks or levels found no memory stood with holes the
+      // recorded one has not.
+      {"a selection", [](Doc& d) { return d.p.eventPasteMask(0, &d.chan, {-3, -4}, "Pasted", true); }},
   };
   for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, c.run);
 }

@@ -1,5 +1,6 @@
 #include "selection/SelectMng.h"
 
+#include <new>
 #include <vector>
 
 namespace zv {
@@ -58,7 +59,8 @@ template <class Draw>
 void TSelectMng::figure(int32_t index, TBoolMode bm, Draw draw) {
   if (!valid(index) || !slot(index).image || !slot(0).image) return;
   TChannel tmp(slot(0).image->size());
-  if (!tmp.isEnable() && slot(0).image->isEnable()) return;
+  // A figure drawn into nothing would leave the slot as it was, as if it were drawn.
+  if (!tmp.isEnable() && slot(0).image->isEnable()) throw std::bad_alloc();
   draw(tmp);
   CombineSelect(tmp, *slot(index).image, slot(index).disabled, bm);
   UpdateSelect(index);

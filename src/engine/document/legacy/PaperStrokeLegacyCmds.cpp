@@ -1,13 +1,19 @@
 // The classic pen of levels zV1 and zV2 (the pen state draws by itself; the paper feeds
 // it samples and writes the result back) and the commands of the oldest recordings:
 // straight lines, rectangle and polygon cuts and fills on one of 24 layers, combining
-// the visible layers and the visibility flip. Only the line records itself.
+// the visible layers and the visibility flip. Only the line records itself. These are
+// played only: a block, level or buffer left out for want of memory ends the playback in
+// the throw its player reports, rather than letting it go on from another picture than
+// the recording's.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "brush/PenSample.h"
 #include "brush/Stroke.h"
 #include "document/Paper.h"
+#include "document/units/LayerStructureUnits.h"
+#include "pixels/ShortfallWatch.h"
 #include "pixels/vch.h"
 #include "pixels/vtc.h"
 #include "pixels/vtcDab.h"
@@ -173,6 +179,7 @@ bool TPaper::layerFillThrough(TFlowImage* flow, int32_t index, const TChannel& c
 bool TPaper::EventLayerRectCut(TFlowImage* flow, int32_t index, int32_t x, int32_t y, int32_t w, int32_t h) {
   if (index < 0 || index >= kLegacyLayers || !layerMngr->chkIndex(index)) return false;
   CLayerData* ld = layerMngr->getLayer(index);
+  const CShortfallWatch watch;
   SetFlow(flow, index, false);
   sBox b{x, y, w, h};
   ld->GetImage(0)->fillImage(b, getLayerModeBGColor(ld->GetMode()) | 0xFF000000u);
@@ -181,6 +188,7 @@ bool TPaper::EventLayerRectCut(TFlowImage* flow, int32_t index, int32_t x, int32
   RefreshFlow(flow, index, false, false);
   ld->updateMipmapCaches(sBox{x, y, w, h}, true);
   ld->updatePreview();
+  watch.throwIfSeen();
   writeLastUpdateRect(sRect{x, y, x + w, y + h});
   return true;
 }
@@ -189,12 +197,14 @@ bool TPaper::EventLayerRectFill(TFlowImage* flow, int32_t index, int32_t x, int3
                                 uint32_t color) {
   if (index < 0 || index >= kLegacyLayers || !layerMngr->chkIndex(index)) return false;
   CLayerData* ld = layerMngr->getLayer(index);
+  const CShortfallWatch watch;
   SetFlow(flow, index, false);
   sBox b{x, y, w, h};
   ld->GetImage(0)->fillImage(b, color);
   RefreshFlow(flow, index, false, false);
   ld->updateMipmapCaches(sBox{x, y, w, h}, true);
   ld->updatePreview();
+  watch.throwIfSeen();
   writeLastUpdateRect(sRect{x, y, x + w, y + h});
   return true;
 }
@@ -218,10 +228,20 @@ bool TPaper::EventLayerPolyCut(TFlowImage* flow, int32_t index, const sPos* poin
 bool TPaper::EventLayerPolyFill(TFlowImage* flow, int32_t index, const sPos* points, int32_t num, uint32_t color) {
   if (index < 0 || index >= kLegacyLayers || !layerMngr->chkIndex(index)) return false;
   if (!m_select) m_select = std::make_unique<TSelectMng>(PaperSize().x, PaperSize().y);
+  if (!m_select->SelectImage() || !m_select->SelectImage()->isEnable()) {
+    // Slots that found no memory are made again next time.
+    m_select.reset();
+    throw std::bad_alloc();
+  }
   TSelectMng& sm = *m_select;
-  if (!polyOf(sm, points, num)) return false;
+  const CShortfallWatch watch;
+  if (!polyOf(sm, points, num)) {
+    watch.throwIfSeen();
+    return false;
+  }
   const bool ok = layerFillThrough(flow, index, *sm.SelectImage(), color);
   sm.EventSelectDisabled(sm.ActiveSelect());
+  watch.throwIfSeen();
   return ok;
 }
 
@@ -261,8 +281,10 @@ bool TPaper::EventLayerCombine(TFlowImage* flow) {
   if (!CanLayerCombine(mode, first, c)) return false;
   CLayerData* base = layerMngr->getLayer(first);
   const sSize sz = base->imageSize();
+  // Played only, never recorded: memory short part way ends the playback (its player
+  // says so) rather than letting it go on from another picture than the recording's.
   TMTC scratch(sz.x, sz.y);
-  if (!scratch.isEnable()) return false;
+  if (!scratch.isEnable()) throw std::bad_alloc();
   while (c > 1) {
     int32_t b = -1;
     for (int32_t i = first + 1; i <= MaxLayerIndex() && b < 0; ++i)
@@ -273,9 +295,12 @@ bool TPaper::EventLayerCombine(TFlowImage* flow) {
     layerMngr->getLayer(b)->bltTo(scratch, 0, 0);
     sBox all{0, 0, sz.x, sz.y};
     scratch.setAlphaPart(all, 255);
-    bltToLayer(first, scratch, TPoint{0, 0}, sBox{0, 0, sz.x, sz.y}, 255);
+    if (!bltToLayer(first, scratch, TPoint{0, 0}, sBox{0, 0, sz.x, sz.y}, 255)) throw std::bad_alloc();
     base->setOpacity(255);
-    EventLayerDelete(flow, b, false);
+    // Unguarded: a delete that found no memory, passed over, left the layer to be
+    // blended into the base a second time.
+    SDocFacets d = facets();
+    if (!CLayerDeleteUnit{flow, b}.run(d, false)) break;
     base = layerMngr->getLayer(first);
     base->updateMipmapCaches(true);
     base->updatePreview();

@@ -730,59 +730,65 @@ bool CLayerClearSelectedUnit::run(SDocFacets& d, bool undo) const {
       freeByteImage(b);
     }
   } freeBoth{before, after};
-  bool saved = false;
-  // Once the alpha is saved the layer's levels follow it, whatever happens after.
+  // The layer's levels and the flow (a stroke's working copy of the active layer) follow
+  // its alpha; memory short (or a throw) while they are rebuilt leaves them behind it.
   auto settle = [&] {
-    if (!saved) return;
+    const CShortfallWatch watch;
     ld->updateMipmapCaches(true);
     ld->updatePreview();
     d.paper.SetFlow(d.paper.getActiveFlow(), layer, true);
+    return !watch.seen();
   };
-  auto restore = [&] { byteImageToAlpha(before, img, at); };
-  bool ok = false;
-  try {
-    sBox box = Lb;
-    if (alphaToByteImage(before, img, &box)) {
-      saved = true;
-      if (!md->Image()->effectToAlphaChannel(img, at, Bb, true)) {
-        restore();
-      } else if (box = Lb; !alphaToByteImage(after, img, &box)) {
-        restore();
-      } else {
-        // The record lends the two planes until it is in the history: a refused one
-        // leaves them here for the take-back.
-        Undo* kept = nullptr;
-        ok = !undo || d.recordAndPush(
-                          [&] { return writeLayerPacket(d, kCode, SEvIndexPair{uint16_t(layer), uint16_t(layer)}); },
-                          [&] {
-                            if (!undoKept(d)) return true;
-                            auto u = std::make_unique<Undo>();
-                            u->layerId = ld->uniqueID;
-                            u->at = at;
-                            u->before = before;
-                            u->after = after;
-                            kept = u.get();
-                            if (d.undo->pushUnit(ld, udcnComplexClearWithMask, std::move(u), d.editMode, Pb))
-                              return true;
-                            kept = nullptr;
-                            return false;
-                          },
-                          restore);
-        if (kept) {
-          kept->owns = true;
-          initByteImage(before);
-          initByteImage(after);
-        }
-      }
+  // The alpha as it was, and its levels with it; the throw that ends the command is the
+  // caller's, so taking back swallows its own.
+  auto restore = [&] {
+    try {
+      byteImageToAlpha(before, img, at);
+      settle();
+    } catch (const std::bad_alloc&) {
     }
+  };
+  sBox box = Lb;
+  // Nothing is changed until the alpha is saved; short of that the command is refused.
+  if (!alphaToByteImage(before, img, &box)) throw std::bad_alloc();
+  try {
+    // The change and its levels whole before anything is written: what happens short of
+    // memory after the event and the record are in cannot be taken back as simply.
+    if (!md->Image()->effectToAlphaChannel(img, at, Bb, true) || (box = Lb, !alphaToByteImage(after, img, &box)) ||
+        !settle())
+      throw std::bad_alloc();
   } catch (...) {
-    settle();
+    restore();
     throw;
   }
-  settle();
+  // The record lends the two planes until it is in the history: a refused one leaves
+  // them here for the take-back.
+  Undo* kept = nullptr;
+  const bool ok =
+      !undo || d.recordAndPush(
+                   [&] { return writeLayerPacket(d, kCode, SEvIndexPair{uint16_t(layer), uint16_t(layer)}); },
+                   [&] {
+                     if (!undoKept(d)) return true;
+                     auto u = std::make_unique<Undo>();
+                     u->layerId = ld->uniqueID;
+                     u->at = at;
+                     u->before = before;
+                     u->after = after;
+                     kept = u.get();
+                     if (d.undo->pushUnit(ld, udcnComplexClearWithMask, std::move(u), d.editMode, Pb)) return true;
+                     kept = nullptr;
+                     return false;
+                   },
+                   restore);
+  if (kept) {
+    kept->owns = true;
+    initByteImage(before);
+    initByteImage(after);
+  }
+  if (!ok) return false;
   // The redraw is of the paper box.
-  if (ok) d.updateRect = {Pb.x, Pb.y, Pb.x + Pb.w, Pb.y + Pb.h};
-  return ok;
+  d.updateRect = {Pb.x, Pb.y, Pb.x + Pb.w, Pb.y + Pb.h};
+  return true;
 }
 
 SPlayOutcome CLayerClearSelectedUnit::play(TPaper& paper, const SPacketView& r) {

@@ -230,16 +230,23 @@ bool CSelectPasteUnit::run(SDocFacets& d, bool undo) const {
   // paper: the recording stores just that part, and a replay builds the same selection.
   sRect used{};
   if (!channel->findRect(used) || used.x1 <= used.x0 || used.y1 <= used.y0) return false;
+  // The sizes are the channel's own: a part or a selection not made found no memory.
   TChannel part(used.x1 - used.x0, used.y1 - used.y0);
-  if (!part.isEnable()) return false;
+  if (!part.isEnable()) throw std::bad_alloc();
   for (int32_t y = 0; y < part.height(); ++y)
     std::memcpy(part.byteAt(0, y), channel->byteAt(used.x0, used.y0 + y), size_t(part.width()));
   const TPoint vp{viewPos.x - used.x0, viewPos.y - used.y0};
   auto md = std::make_unique<CMaskData>(slot, part.width(), part.height());
-  if (!md->hasMask()) return false;
-  md->Image()->copy(part, 0, 0);
-  md->Image()->shrinkMemory();
-  md->updateMipmap();
+  if (!md->hasMask()) throw std::bad_alloc();
+  {
+    // A block or level left out for want of memory would paste a selection with holes
+    // that the recorded one (and so a replay) has not: refused whole instead.
+    const CShortfallWatch watch;
+    md->Image()->copy(part, 0, 0);
+    md->Image()->shrinkMemory();
+    md->updateMipmap();
+    watch.throwIfSeen();
+  }
   md->setViewPosition(vp);
   md->setCaption(title);
   const int32_t layer = std::max(d.paper.ActiveLayer(), 0);
