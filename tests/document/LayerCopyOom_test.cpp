@@ -152,7 +152,9 @@ TEST(LayerCopyOom, CutsAndMovesAreDoneWholeOrNotAtAll) {
 // found no memory let the change stand with its event and dropped the whole history.
 // Each command of a canvas size change through a copy, with every allocation failed in
 // turn: it stands with its event and undo record, or is refused with a word and nothing changed.
-void expectResizesWholeOrRefused(std::initializer_list<Cmd> cmds) {
+// A long sweep is shared between tests by failing every `stride`-th allocation from `first`
+// (each test stays within its time under the sanitizers); the first share also checks redo.
+void expectResizesWholeOrRefused(std::initializer_list<Cmd> cmds, long stride = 1, long first = 0) {
   struct Declining : CHeadlessPaperHost {
     int asked = 0;
     bool confirmWithoutUndo(const std::string&) override { return ++asked, false; }
@@ -166,7 +168,7 @@ void expectResizesWholeOrRefused(std::initializer_list<Cmd> cmds) {
     }
     bool finished = false;
     int refused = 0;
-    for (long n = 0; n < 20000 && !finished; ++n) {
+    for (long n = first; n < 20000 && !finished; n += stride) {
       Doc d;
       Declining host;
       d.p.setOwner(&host);
@@ -194,6 +196,7 @@ void expectResizesWholeOrRefused(std::initializer_list<Cmd> cmds) {
     }
     EXPECT_TRUE(finished) << c.name;
     EXPECT_GT(refused, 0) << c.name;
+    if (first != 0) continue;
     zvtest::expectRedoStandsAfterEachRefusal(
         c.name,
         [&](auto&& body) {
@@ -207,18 +210,28 @@ void expectResizesWholeOrRefused(std::initializer_list<Cmd> cmds) {
   }
 }
 
-// Apart from the resamples, so that each stays within its time under the sanitizers.
-TEST(LayerCopyOom, ResizesThroughACopyStandWithTheirEventOrNotAtAll) {
-  expectResizesWholeOrRefused({
-      {"resize", 1, [](TPaper& p) { return p.eventEditResize(p.FlowImage(), 140, 70, 4, 1, true); }},
-      {"resize, rulers along", 1, [](TPaper& p) { return p.eventEditResize2(p.FlowImage(), 100, 130, 8, 3, true); }},
-  });
+// Each form on its own, and the longest sweeps in two shares (even and odd allocations), so
+// that each test stays within its time under the sanitizers.
+const Cmd kResize{"resize", 1, [](TPaper& p) { return p.eventEditResize(p.FlowImage(), 140, 70, 4, 1, true); }};
+const Cmd kResizeRulers{"resize, rulers along", 1,
+                        [](TPaper& p) { return p.eventEditResize2(p.FlowImage(), 100, 130, 8, 3, true); }};
+const Cmd kResample{"resample", 1, [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 90, 60, 1, true); }};
+const Cmd kResampleText{"resample, text laid out again", 1, [](TPaper& p) {
+                          return p.eventEditResolutionHQ3(p.FlowImage(), 150, 100, 1, true, true);
+                        }};
+
+TEST(LayerCopyOom, ResizesThroughACopyStandWithTheirEventOrNotAtAll) { expectResizesWholeOrRefused({kResize}); }
+
+TEST(LayerCopyOom, ResizesWithTheRulersStandWithTheirEventOrNotAtAll) {
+  expectResizesWholeOrRefused({kResizeRulers});
 }
 
-// Each resample form on its own, so that each stays within its time under the sanitizers.
 TEST(LayerCopyOom, ResamplesThroughACopyStandWithTheirEventOrNotAtAll) {
-  expectResizesWholeOrRefused(
-      {{"resample", 1, [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 90, 60, 1, true); }}});
+  expectResizesWholeOrRefused({kResample}, 2, 0);
+}
+
+TEST(LayerCopyOom, ResamplesThroughACopyStandWithTheirEventOrNotAtAllOddAllocations) {
+  expectResizesWholeOrRefused({kResample}, 2, 1);
 }
 
 TEST(LayerCopyOom, FirstFormResamplesThroughACopyStandWithTheirEventOrNotAtAll) {
@@ -227,9 +240,11 @@ TEST(LayerCopyOom, FirstFormResamplesThroughACopyStandWithTheirEventOrNotAtAll) 
 }
 
 TEST(LayerCopyOom, ResamplesLayingTextOutAgainStandWithTheirEventOrNotAtAll) {
-  expectResizesWholeOrRefused({{"resample, text laid out again", 1, [](TPaper& p) {
-                                  return p.eventEditResolutionHQ3(p.FlowImage(), 150, 100, 1, true, true);
-                                }}});
+  expectResizesWholeOrRefused({kResampleText}, 2, 0);
+}
+
+TEST(LayerCopyOom, ResamplesLayingTextOutAgainStandWithTheirEventOrNotAtAllOddAllocations) {
+  expectResizesWholeOrRefused({kResampleText}, 2, 1);
 }
 
 }  // namespace zvt_document_LayerCopyOom_test
