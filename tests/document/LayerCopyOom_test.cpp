@@ -115,13 +115,19 @@ void expectCopiesWholeOrRefused(std::initializer_list<Cmd> cmds) {
   }
 }
 
-// Apart from the cuts and moves, so that each stays within its time under the sanitizers.
+// Each crop form on its own, apart from the cuts and moves, so that each stays within its
+// time under the sanitizers.
 TEST(LayerCopyOom, CropsAreDoneWholeOrNotAtAll) {
   expectCopiesWholeOrRefused({
       {"crop", 1,
        [](TPaper& p) {
          return p.eventEditCrop(p.FlowImage(), 1, {7, 5, 100, 70}, true, 1);
        }},
+  });
+}
+
+TEST(LayerCopyOom, SecondFormCropsAreDoneWholeOrNotAtAll) {
+  expectCopiesWholeOrRefused({
       {"crop2", 1,
        [](TPaper& p) {
          return p.eventEditCrop2(p.FlowImage(), 1, {-4, 9, 110, 60}, true, 1);
