@@ -165,25 +165,31 @@ struct MainFormOom : ::testing::Test {
   }
 };
 
-TEST_F(MainFormOom, EveryFailedAllocationOfACommandEndsItWithTheDocumentsWhole) {
-  TDrawWindow& other = paintedDocument(60, 40, 0xFF30A050u, 0xFF2255AAu);
+struct SMenuCommand {
+  int32_t command;
+  const char* what;
+};
+
+// Each command of the menu, with every allocation failed in turn, beside a second document
+// that must not change.
+void expectMenuCommandsWhole(MainFormOom& f, std::initializer_list<SMenuCommand> commands) {
+  auto& form = f.form;
+  auto& messages = f.messages;
+  auto& notes = f.notes;
+  TDrawWindow& other = f.paintedDocument(60, 40, 0xFF30A050u, 0xFF2255AAu);
   const uint64_t otherHash = zvtest::hashDoc(*other.Paper());
   const int32_t otherUndos = other.Paper()->getUndoMngr()->getUndoCnt();
-  TDrawWindow& w = paintedDocument(120, 90, 0xFFCC3322u, 0x80FFFF00u);
+  TDrawWindow& w = f.paintedDocument(120, 90, 0xFFCC3322u, 0x80FFFF00u);
   ASSERT_EQ(form->AC(), &w);
   TPaper& p = *w.Paper();
 
-  const struct {
-    int32_t command;
-    const char* what;
-  } commands[] = {{166, "negative"}, {171, "blur"}, {70, "canvas turned"}, {98, "layer turned"}, {93, "merge down"}};
   for (const auto& c : commands) {
     SCOPED_TRACE(c.what);
     form->updateActions();
     ASSERT_TRUE(form->action(c.command)->isEnabled());
     const uint64_t before = zvtest::hashDoc(p);
     const int32_t undos = p.getUndoMngr()->getUndoCnt();
-    ASSERT_TRUE(step(w, c.command));
+    ASSERT_TRUE(f.step(w, c.command));
     settle();
     const uint64_t after = zvtest::hashDoc(p);
     ASSERT_NE(after, before);
@@ -204,7 +210,7 @@ TEST_F(MainFormOom, EveryFailedAllocationOfACommandEndsItWithTheDocumentsWhole) 
       notes.said.clear();
       netSaid().clear();
       form->updateActions();
-      const SOomRun r = runFailingAt(n, [&] { return step(w, c.command); });
+      const SOomRun r = runFailingAt(n, [&] { return f.step(w, c.command); });
       finished = !r.failed;
       ASSERT_FALSE(r.escaped) << "allocation " << n;
       if (w.isFreeTransform()) w.transformEnd(false);
@@ -233,4 +239,17 @@ TEST_F(MainFormOom, EveryFailedAllocationOfACommandEndsItWithTheDocumentsWhole) 
   }
 }
 
+}
+
+// The commands in three tests, so that each stays within its time under the sanitizers.
+TEST_F(MainFormOom, EveryFailedAllocationOfAFilterOrCanvasTurnEndsItWithTheDocumentsWhole) {
+  expectMenuCommandsWhole(*this, {{166, "negative"}, {171, "blur"}, {70, "canvas turned"}});
+}
+
+TEST_F(MainFormOom, EveryFailedAllocationOfALayerTurnEndsItWithTheDocumentsWhole) {
+  expectMenuCommandsWhole(*this, {{98, "layer turned"}});
+}
+
+TEST_F(MainFormOom, EveryFailedAllocationOfAMergeEndsItWithTheDocumentsWhole) {
+  expectMenuCommandsWhole(*this, {{93, "merge down"}});
 }  // namespace
