@@ -480,11 +480,6 @@
     </message>
     <message>
         <extracomment>recordings and playback</extracomment>
-        <source>Magic wand</source>
-        <translation>魔棒</translation>
-    </message>
-    <message>
-        <extracomment>recordings and playback</extracomment>
         <source>Edit ruler</source>
         <translation>编辑标尺</translation>
     </message>
