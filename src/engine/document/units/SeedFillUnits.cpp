@@ -43,6 +43,19 @@ uint16_t seedSelectionSlot(TPaper& p) {
   return uint16_t(std::max(p.getActiveMaskIndex(), 0));
 }
 
+// The fields both seed fill packets carry: the filled layer, the selection slot, the seed
+// and the filler's settings as the painter had them.
+SChannelFields seedFields(SDocFacets& d, int32_t layer, TPoint seed, uint8_t kind, bool antiAlias) {
+  const IPaperHost& host = *d.paper.getOwnerDW();
+  return SChannelFields{.layer = uint16_t(layer),
+                        .slot = seedSelectionSlot(d.paper),
+                        .seed = SEvPoint{seed.x, seed.y},
+                        .kind = kind,
+                        .antiAlias = uint8_t(antiAlias),
+                        .limit = uint16_t(host.fillLimit()),
+                        .target = uint8_t(host.fillTarget())};
+}
+
 }  // namespace
 
 // ---- the area in the flow's alpha ---------------------------------------------------------------------
@@ -53,14 +66,7 @@ bool CSeedFillUnit::run(SDocFacets& d, bool undo) const {
 }
 
 bool CSeedFillUnit::write(SDocFacets& d, const TChannel& area) const {
-  const IPaperHost& host = *d.paper.getOwnerDW();
-  const SChannelFields f{.layer = uint16_t(layer),
-                         .slot = seedSelectionSlot(d.paper),
-                         .seed = SEvPoint{seed.x, seed.y},
-                         .kind = kKind,
-                         .antiAlias = uint8_t(antiAlias),
-                         .limit = uint16_t(host.fillLimit()),
-                         .target = uint8_t(host.fillTarget())};
+  const SChannelFields f = seedFields(d, layer, seed, kKind, antiAlias);
   return recordChannelPacket(*d.recorder, erase ? kChanSeed2 : kChanSeed, f, area);
 }
 
@@ -93,14 +99,7 @@ bool CSeedFillExUnit::run(SDocFacets& d, bool undo) const {
 }
 
 bool CSeedFillExUnit::write(SDocFacets& d) const {
-  const IPaperHost& host = *d.paper.getOwnerDW();
-  const SChannelFields f{.layer = uint16_t(layer),
-                         .slot = seedSelectionSlot(d.paper),
-                         .seed = SEvPoint{seed.x, seed.y},
-                         .kind = kKind,
-                         .antiAlias = uint8_t(antiAlias),
-                         .limit = uint16_t(host.fillLimit()),
-                         .target = uint8_t(host.fillTarget())};
+  const SChannelFields f = seedFields(d, layer, seed, kKind, antiAlias);
   return recordChannelExPacket(*d.recorder, erase ? kChanSeedEx2 : kChanSeedEx, f, SEvPoint{ofs.x, ofs.y},
                                size.x, size.y, *area);
 }
