@@ -563,6 +563,31 @@ bool CBlockImage::simpleCopy(CBlockImage* src, psPos dpos, psBox box) {
   return forBlockPairs(src, dpos, box, [&](psBlockPack d, psBlockPack s) { return copyBlockState(d, *src, s); });
 }
 
+bool CBlockImage::ReserveSwap(CBlockImage* src, sPos pos, sBox box) {
+  if (!src || !isEnable() || !src->isEnable()) return false;
+  // An untouched store makes its table when a record is first handed out; one that found
+  // no memory for it hands out none, and the exchange would pass its blocks by.
+  for (const CBlockImage* s : {static_cast<const CBlockImage*>(this), static_cast<const CBlockImage*>(src)}) {
+    s->getBlockBase();
+    if (s->FRepSize.x > 0 && s->FRepSize.y > 0 && !s->hasBlockTable()) return false;
+  }
+  size_t toUs = 0, toSrc = 0;
+  if (!forBlockPairs(src, &pos, &box, [&](psBlockPack d, psBlockPack s) {
+        toUs += !d->slot && s->slot;
+        toSrc += d->slot && !s->slot;
+        return true;
+      }))
+    return true;
+  try {
+    FCommitTable.reserve(FCommitTable.size() + toUs);
+    src->FCommitTable.reserve(src->FCommitTable.size() + toSrc);
+  } catch (const std::bad_alloc&) {
+    notice().showWarning(shownText(kBlockOutOfMemoryText));
+    return false;
+  }
+  return true;
+}
+
 bool CBlockImage::SwapImage(CBlockImage* src, psPos pos, psBox box) {
   if (!src) return false;
   // Memory moves between the two tables, so each is first given room for every

@@ -263,6 +263,10 @@ class CBlockImage {
   // False, and nothing changed, otherwise.
   bool exchangeBlockMemory(CBlockImage& other, int32_t col, int32_t row);
   bool SwapImage(CBlockImage* src, psPos pos, psBox box);
+  // Readies SwapImage(src, pos, box) so that it cannot fail: both tables made and room in
+  // both for every block that will come to them. False, with a warning, when memory is
+  // short (nothing exchanged, nothing read differently); true when the boxes do not meet.
+  bool ReserveSwap(CBlockImage* src, sPos pos, sBox box);
 
  protected:
   psBlockPack tableBase() const { return static_cast<psBlockPack>(FBlkArray.ptr); }

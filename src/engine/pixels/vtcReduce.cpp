@@ -122,6 +122,18 @@ bool byteImageToAlpha(const SByteImage& grid, CBlockVMTC& img, const sPos& pos) 
   return true;
 }
 
+bool holdByteImageBlocks(const SByteImage& grid, CBlockVMTC& img, const sPos& pos) {
+  if (!grid.data) return false;
+  sBox b = boxAtByteImage(pos, grid);
+  if (!img.clipping(&b)) return true;
+  const int32_t unit = img.BlockUnitSize();
+  if (unit <= 0) return false;
+  for (int64_t y = b.y; y < int64_t(b.y) + b.h; y = (y / unit + 1) * unit)
+    for (int64_t x = b.x; x < int64_t(b.x) + b.w; x = (x / unit + 1) * unit)
+      if (!img.seekPixelNC(int32_t(x), int32_t(y))) return false;
+  return true;
+}
+
 bool swapAlphaWithByteImage(SByteImage& grid, CBlockVMTC& img) {
   if (!grid.data || grid.width != img.Width() || grid.height != img.Height()) return false;
   // Every block's memory first: a block skipped part-way would leave both halves mixed.

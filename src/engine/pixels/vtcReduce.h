@@ -21,6 +21,9 @@ bool alphaToByteImage(SByteImage& grid, CBlockVMTC& img, psBox box);
 // The grid's bytes become the alpha of the store's pixels at pos (colour kept); the
 // blocks that came out uniform are given back.
 bool byteImageToAlpha(const SByteImage& grid, CBlockVMTC& img, const sPos& pos);
+// Gives memory to every block of img that byteImageToAlpha(grid, img, pos) writes, so that
+// it writes them all; false when one cannot have it (the blocks read as before either way).
+bool holdByteImageBlocks(const SByteImage& grid, CBlockVMTC& img, const sPos& pos);
 // Exchanges every alpha byte with the grid byte at the same place; the grid must have
 // the store's size. Twice restores both. False, both unchanged, when a block finds no memory.
 bool swapAlphaWithByteImage(SByteImage& grid, CBlockVMTC& img);

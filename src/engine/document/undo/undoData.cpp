@@ -86,8 +86,11 @@ bool copyLevels(std::vector<std::unique_ptr<Store>>& dst, std::span<Store* const
   return true;
 }
 
-template <class Store>
-bool swapLevels(std::vector<std::unique_ptr<Store>>& mine, std::span<Store* const> live, TPoint pos) {
+// Hands fn(live level, record level, at, box) each level both have, the box and the place
+// halved from level to level; the result of level 0, or false when a level's was.
+template <class Store, class F>
+bool forSwapLevels(std::vector<std::unique_ptr<Store>>& mine, std::span<Store* const> live, TPoint pos,
+                   bool needAll, F fn) {
   if (mine.empty() || !mine[0]) return false;
   sBox box{0, 0, mine[0]->Width(), mine[0]->Height()};
   // Whole blocks, so that the halved boxes still reach a reduced level's last column and
@@ -96,14 +99,25 @@ bool swapLevels(std::vector<std::unique_ptr<Store>>& mine, std::span<Store* cons
   bool ok = false;
   for (size_t i = 0; i < live.size() && i < mine.size(); ++i) {
     if (!live[i] || !mine[i]) break;
-    sPos at = pos;
-    sBox b = box;
-    const bool swapped = live[i]->SwapImage(mine[i].get(), &at, &b);
-    if (i == 0) ok = swapped;
+    const bool done = fn(*live[i], *mine[i], sPos{pos.x, pos.y}, box);
+    if (i == 0) ok = done;
+    if (needAll && !done) return false;
     box = {0, 0, box.w / 2, box.h / 2};
     pos = {pos.x / 2, pos.y / 2};
   }
   return ok;
+}
+
+template <class Store>
+bool reserveLevels(std::vector<std::unique_ptr<Store>>& mine, std::span<Store* const> live, TPoint pos) {
+  return forSwapLevels(mine, live, pos, true,
+                       [](Store& l, Store& m, sPos at, sBox b) { return l.ReserveSwap(&m, at, b); });
+}
+
+template <class Store>
+bool swapLevels(std::vector<std::unique_ptr<Store>>& mine, std::span<Store* const> live, TPoint pos) {
+  return forSwapLevels(mine, live, pos, false,
+                       [](Store& l, Store& m, sPos at, sBox b) { return l.SwapImage(&m, &at, &b); });
 }
 
 }  // namespace
@@ -306,6 +320,14 @@ bool CUndoData::copy(CBlockVCH& src, sBox box) {
 
 // ---------------------------------------------------------------- applying
 
+bool CUndoData::ReserveSwap(VMTCLevels ADst) {
+  return reserveLevels(mipmaps, ADst, pos);
+}
+
+bool CUndoData::ReserveSwap(VCHLevels ADst) {
+  return reserveLevels(maskMipmaps, ADst, pos);
+}
+
 bool CUndoData::SwapTo(VMTCLevels ADst) {
   return swapLevels(mipmaps, ADst, pos);
 }
@@ -367,6 +389,40 @@ int plainCommand(int cn) {
   }
 }
 
+// Gives memory to every block of img that an inversion of box writes (all but those it
+// covers whole without memory, which change their uniform value only); false when one
+// cannot have it.
+bool holdBlocksToInvert(CBlockVMTC& img, sBox box) {
+  if (!img.clipping(&box)) return true;
+  const int32_t shift = img.BlockShift();
+  for (int32_t by = box.y >> shift; by <= (box.y + box.h - 1) >> shift; ++by)
+    for (int32_t bx = box.x >> shift; bx <= (box.x + box.w - 1) >> shift; ++bx) {
+      SBlockPack* p = img.seekBlockBP(bx, by, false);
+      if (!p) {
+        if (!img.hasBlockTable()) return false;
+        continue;
+      }
+      if (p->committed()) continue;
+      sBox piece = img.blockBox(p);
+      const int32_t x0 = std::max(piece.x, box.x), y0 = std::max(piece.y, box.y);
+      const int32_t x1 = std::min(piece.x + piece.w, box.x + box.w);
+      const int32_t y1 = std::min(piece.y + piece.h, box.y + box.h);
+      piece = {x0, y0, x1 - x0, y1 - y0};
+      if (img.blkpkCheckAll(*p, &piece)) continue;
+      if (!img.commitBlock(p)) return false;
+    }
+  return true;
+}
+
+// The reduced levels rebuilt; false when memory ran out (some levels are stale).
+bool rebuildLevels(IUndoLayer& layer) {
+  try {
+    return layer.undoUpdateMipmaps(nullptr);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 bool flipLayer(IUndoLayer& layer, eUndoFlip how, bool withMask, sBox box) {
   const bool mirrorX = how != eUndoFlip::topBottom;
   const bool mirrorY = how != eUndoFlip::leftRight;
@@ -396,14 +452,17 @@ bool flipLayer(IUndoLayer& layer, eUndoFlip how, bool withMask, sBox box) {
       if (mirrorX) vp.x = img->Width() - vp.x - view.x;
       if (mirrorY) vp.y = img->Height() - vp.y - view.y;
       layer.undoSetViewPos(vp);
-      if (!layer.undoUpdateMipmaps(nullptr)) {
+      if (!rebuildLevels(layer)) {
         // Levels left half of the old picture would stand under the flipped one: the
         // layer goes back as it was (a flip is its own inverse) and the step fails. One
         // that cannot go back is flipped still: thrown, as the callers take a step that
-        // throws to have flipped its layer.
-        if (!flip()) throw std::bad_alloc();
-        layer.undoSetViewPos(was);
-        layer.undoUpdateMipmaps(nullptr);
+        // throws to have flipped its layer. Either way the levels are built again for the
+        // picture that stands (the blocks the first try wrote have their memory).
+        const bool back = flip();
+        if (back) layer.undoSetViewPos(was);
+        rebuildLevels(layer);
+        layer.undoUpdatePreview();
+        if (!back) throw std::bad_alloc();
         return false;
       }
       layer.undoUpdatePreview();
@@ -446,8 +505,20 @@ bool xorLayer(IUndoLayer& layer, uint32_t mask, sBox box) {
   }
   CBlockVMTC* img = layer.undoImage(0);
   if (!img) return false;
+  // Every block it writes has its memory first: short of one, nothing is inverted (a block
+  // passed by would keep its pixels while the rest changed).
+  if (!holdBlocksToInvert(*img, box)) {
+    img->shrinkMemory(false);
+    return false;
+  }
   const bool r = img->effectXor(box, mask);
-  layer.undoUpdateMipmaps(nullptr);
+  if (!rebuildLevels(layer)) {
+    // Levels short of the new picture: the pixels go back (an inversion is its own inverse,
+    // and its blocks have their memory now), and the levels are built again from them.
+    img->effectXor(box, mask);
+    rebuildLevels(layer);
+    return false;
+  }
   layer.undoUpdatePreview();
   return r;
 }

@@ -77,6 +77,10 @@ class CUndoData {
   bool copy(CBlockVCH& src, sBox box);
 
   // ---- applying ----
+  // Readies SwapTo(ADst) on every level both have, so that it cannot fail part way; false
+  // when memory is short for a level (nothing exchanged).
+  bool ReserveSwap(VMTCLevels ADst);
+  bool ReserveSwap(VCHLevels ADst);
   // Exchanges the saved blocks with the live ones on every level both have.
   bool SwapTo(VMTCLevels ADst);
   bool SwapTo(VCHLevels ADst);

@@ -137,10 +137,23 @@ bool CUndoMngr::pushUndo(int32_t idx, int32_t id, VMTCLevels AMipmaps, sBox& box
 
 template <class Levels>
 bool CUndoMngr::swapTop(Levels levels, sBox& box, bool redo) {
-  std::unique_ptr<CUndoData> rec;
-  if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
+  CUndoData* top = (redo ? redoList : undoList).getAt(0);
+  if (!top) return false;
+  // Room for the record on the other list and for every block the exchange moves, had before
+  // anything changes: short of either the record stays where it is, to be tried again, and
+  // once the exchange starts nothing can fail, so no level is left half traded.
+  try {
+    (redo ? undoList : redoList).reserveTop();
+  } catch (const std::bad_alloc&) {
+    notice().showWarning(shownText(kUndoOutOfMemoryText));
+    return false;
+  }
+  if (!top->ReserveSwap(levels)) return false;
+  std::unique_ptr<CUndoData> rec = (redo ? redoList : undoList).popAt(0);
   rec->getBox(box);
   FLastEditMode = redo ? rec->FRedoEditMode : rec->FUndoEditMode;
+  // Readied, the exchange cannot fail: false only for a box that misses the layer, with
+  // nothing to trade.
   rec->SwapTo(levels);
   if (redo)
     addUndoData(std::move(rec));

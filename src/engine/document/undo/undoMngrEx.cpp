@@ -411,13 +411,36 @@ bool CUndoMngrEx::restoreAlpha(bool redo, IUndoLayer& layer, sBox& box) {
 }
 
 bool CUndoMngrEx::restoreCmd(bool redo, IUndoLayer* layer, sBox& box) {
+  CUndoData* top = nullptr;
+  if (!(redo ? getTopRedo(top) : getTopUndo(top))) return false;
+  // Room on the other list first: once the command has been applied, handing the record
+  // over must not fail, or the step would stand with its record lost.
+  try {
+    (redo ? undoList : redoList).reserveTop();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   std::unique_ptr<CUndoData> rec;
   if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
   rec->getBox(box);
   const int cn = rec->cmdName;
   // The layer found by the record's identifier; the stored reference only when the
-  // caller has none. (The whole-canvas forms are units.)
-  if (cn >= udcnCmdFlipLR && cn <= udcnCmdNotAlpha) rec->doCmd(layer);
+  // caller has none. (The whole-canvas forms are units.) A command that could not be
+  // applied for want of memory left the layer as it was: the record goes back where it
+  // was (the list just gave it up: no memory needed), to be tried again.
+  if (cn >= udcnCmdFlipLR && cn <= udcnCmdNotAlpha) {
+    bool applied = false;
+    try {
+      applied = rec->doCmd(layer);
+    } catch (const std::bad_alloc&) {
+      // A flip that could not be taken back throws with its layer flipped: it stands.
+      applied = cn != udcnCmdNot && cn != udcnCmdNotAlpha;
+    }
+    if (!applied) {
+      (redo ? redoList : undoList).addTop(std::move(rec));
+      return false;
+    }
+  }
   if (redo)
     addUndoData(std::move(rec));
   else

@@ -197,12 +197,31 @@ bool CLayerAlphaInvertUnit::run(SDocFacets& d, bool undo) const {
   if (!d.layers.chkIndex(layer)) return false;
   CLayerData* ld = d.layers.getLayer(layer);
   d.paper.SetFlow(flow, layer, false);
+  bool recorded = false, pushed = false;
   if (undo && !d.recordAndPush(
-                  [&] { return writeLayerPacket(d, kCode, SEvIndexPair{uint16_t(layer), uint16_t(layer)}); },
-                  [&] { return !undoKept(d) || d.paper.UndoStock(layer, udcnCmdNotAlpha); },
+                  [&] {
+                    return recorded =
+                               writeLayerPacket(d, kCode, SEvIndexPair{uint16_t(layer), uint16_t(layer)});
+                  },
+                  [&] { return !undoKept(d) || (pushed = d.paper.UndoStock(layer, udcnCmdNotAlpha)); },
                   nothingToTakeBack))
     return false;
-  undoApplyLayerCmd(udcnCmdNotAlpha, *ld, nullptr);
+  // An inversion short of memory leaves the layer as it was: its record and event go, with
+  // the steps to redo the record ended.
+  bool applied = false;
+  try {
+    applied = undoApplyLayerCmd(udcnCmdNotAlpha, *ld, nullptr);
+  } catch (const std::bad_alloc&) {
+  }
+  if (!applied) {
+    if (pushed) {
+      std::unique_ptr<CUndoData> rec;
+      d.undo->takeUndoData(rec);
+      d.undo->restoreCutRedo();
+    }
+    if (recorded) d.takeBackEvent();
+    throw std::bad_alloc();
+  }
   ld->updateMipmapCaches(true);
   ld->updatePreview();
   d.paper.SetFlow(flow, layer, true);
@@ -498,13 +517,56 @@ bool CLayerCutUnit::run(SDocFacets& d, bool undo) const {
   const sBox box{r.x0 + ld->ViewPos.x, r.y0 + ld->ViewPos.y, r.x1 - r.x0, r.y1 - r.y0};
   // Memory before the event: a cut short of a block would stand with part of the selection uncut.
   if (!holdBlocksToCut(*ld, *md)) throw std::bad_alloc();
+  // The alpha as it was, to put back should the reduced levels find no memory once the
+  // event and the record stand.
+  SByteImage was{0, 0, nullptr};
+  struct SFree {
+    SByteImage& g;
+    ~SFree() { freeByteImage(g); }
+  } freeWas{was};
+  sBox wasBox = box;
+  if (!alphaToByteImage(was, *ld->imageTC, &wasBox)) {
+    ld->imageTC->shrinkMemory(false);
+    throw std::bad_alloc();
+  }
+  bool recorded = false, pushed = false;
   if (undo && !d.recordAndPush(
-                  [&] { return writeLayerPacket(d, kCode, SEvIndexPair{uint16_t(layer), uint16_t(m)}); },
-                  [&] { return !undoKept(d) || d.paper.undoStockPart(layer, &box, udcnAlphaFill); },
+                  [&] {
+                    return recorded = writeLayerPacket(d, kCode, SEvIndexPair{uint16_t(layer), uint16_t(m)});
+                  },
+                  [&] {
+                    if (!undoKept(d)) return true;
+                    return pushed = d.paper.undoStockPart(layer, &box, udcnAlphaFill);
+                  },
                   nothingToTakeBack))
     return false;
   cutLayerWithMask(*ld, *md, 0);
-  ld->updateMipmapCaches(true);
+  bool levels = false;
+  {
+    const CShortfallWatch watch;
+    try {
+      levels = ld->updateMipmapCaches(true) && !watch.seen();
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!levels) {
+    // Levels short of the cut: the alpha as it was (its blocks hold their memory still),
+    // the record and the event taken back with the steps to redo the record ended, and the
+    // levels built again for it.
+    byteImageToAlpha(was, *ld->imageTC, sPos{wasBox.x, wasBox.y});
+    if (pushed) {
+      std::unique_ptr<CUndoData> rec;
+      d.undo->takeUndoData(rec);
+      d.undo->restoreCutRedo();
+    }
+    if (recorded) d.takeBackEvent();
+    try {
+      ld->updateMipmapCaches(true);
+    } catch (const std::bad_alloc&) {
+    }
+    ld->updatePreview();
+    throw std::bad_alloc();
+  }
   ld->updatePreview();
   d.paper.EventLayerActive(flow, layer, emLayerImage);
   d.paper.SetFlow(flow, layer, true);
@@ -688,13 +750,40 @@ bool CLayerClearSelectedUnit::Undo::exchange(SUndoUnitTarget& t) {
   if (i < 0) return false;
   CLayerData& l = *L->getLayer(i);
   const SByteImage& g = undone ? after : before;
-  if (!g.data || !l.GetImage(0)) return false;
-  const bool ok = byteImageToAlpha(g, *l.GetImage(0), at);
-  l.updateMipmapCaches(true);
+  const SByteImage& now = undone ? before : after;
+  if (!g.data || !now.data || !l.GetImage(0)) return false;
+  CBlockVMTC& img = *l.GetImage(0);
+  // Memory for every block the alpha goes into before any is written: short of one the
+  // layer is left as it was, and the record kept to be tried again.
+  if (!holdByteImageBlocks(g, img, at)) {
+    img.shrinkMemory(false);
+    throw std::bad_alloc();
+  }
+  byteImageToAlpha(g, img, at);
+  bool levels = false;
+  {
+    const CShortfallWatch watch;
+    try {
+      levels = l.updateMipmapCaches(true) && !watch.seen();
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!levels) {
+    // Levels short of the new alpha: the alpha as it was, its levels built again, and the
+    // exchange refused (its state not flipped).
+    holdByteImageBlocks(now, img, at);
+    byteImageToAlpha(now, img, at);
+    try {
+      l.updateMipmapCaches(true);
+    } catch (const std::bad_alloc&) {
+    }
+    l.updatePreview();
+    throw std::bad_alloc();
+  }
   l.updatePreview();
   undone = !undone;
   t.activeIndex = i;
-  return ok;
+  return true;
 }
 
 uint64_t CLayerClearSelectedUnit::Undo::memSize() const {

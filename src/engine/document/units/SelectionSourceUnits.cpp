@@ -66,10 +66,36 @@ bool SLayerSplitUndo::exchange(SUndoUnitTarget& t) {
           return false;
         }
   }
+  // The source's levels, rebuilt for the alpha it has; false when memory ran short (some
+  // blocks stale).
+  auto rebuild = [&] {
+    const CShortfallWatch watch;
+    bool whole = false;
+    try {
+      whole = src->updateMipmapCaches(true) && !watch.seen();
+    } catch (const std::bad_alloc&) {
+    }
+    src->updatePreview();
+    return whole;
+  };
+  // The alpha is traded first, its levels with it: short of memory there, or when the list
+  // cannot change, it is traded back (twice restores both) and the layer is as it was.
+  auto tradeBack = [&] {
+    if (!swapAlpha) return;
+    swapAlphaWithByteImage(alpha, *img);
+    rebuild();
+  };
+  if (swapAlpha) {
+    swapAlphaWithByteImage(alpha, *img);
+    if (!rebuild()) {
+      tradeBack();
+      throw std::bad_alloc();
+    }
+  }
   if (!held) {
     const int32_t a = L->findLayer(addedId);
     if (a < 0) {
-      if (swapAlpha) img->shrinkMemory(false);
+      tradeBack();
       return false;
     }
     held = L->removeAt(a);
@@ -78,9 +104,15 @@ bool SLayerSplitUndo::exchange(SUndoUnitTarget& t) {
     t.activeIndex = L->findLayer(sourceId);
   } else {
     CLayerData* added = held.get();
-    const int32_t at = L->insertAt(addedAt, added);
+    int32_t at = -1;
+    try {
+      at = L->insertAt(addedAt, added);
+    } catch (...) {
+      tradeBack();
+      throw;
+    }
     if (at < 0) {
-      if (swapAlpha) img->shrinkMemory(false);
+      tradeBack();
       return false;
     }
     (void)held.release();
@@ -88,8 +120,7 @@ bool SLayerSplitUndo::exchange(SUndoUnitTarget& t) {
     L->renumberIndex();
     t.activeIndex = at;
   }
-  if (swapAlpha) swapAlphaWithByteImage(alpha, *img);
-  if (alpha.data && img) {
+  if (!swapAlpha && alpha.data && img) {
     src->updateMipmapCaches(true);
     src->updatePreview();
   }
