@@ -294,9 +294,40 @@ int64_t CEventMngr::getPacketLength(SEventHdr head, uint32_t pos) const {
 
 bool CEventMngr::invalidateStatus(uint32_t pos, uint32_t len) { return walkStatus(pos, len, false); }
 
-bool CEventMngr::restoreStoredImages(uint32_t pos, uint32_t len) { return walkStatus(pos, len, true); }
+bool CEventMngr::prepareStoredImages(uint32_t pos, uint32_t len) {
+  m_hasPrepared = false;
+  m_prepared = SStoredImages{};
+  const bool ok = walkStatus(pos, len, true, &m_prepared);
+  m_preparedPos = pos;
+  m_preparedLen = len;
+  m_hasPrepared = true;
+  return ok;
+}
 
-bool CEventMngr::walkStatus(uint32_t pos, uint32_t len, bool redone) {
+namespace {
+
+// Moves every entry of from into to, the later value winning; the nodes move, so that
+// nothing is allocated.
+void adoptEntries(std::map<int32_t, uint32_t>& from, std::map<int32_t, uint32_t>& to) {
+  to.merge(from);
+  for (const auto& [key, value] : from) to.find(key)->second = value;
+  from.clear();
+}
+
+}  // namespace
+
+bool CEventMngr::restoreStoredImages(uint32_t pos, uint32_t len) {
+  bool ok = true;
+  if (!m_hasPrepared || m_preparedPos != pos || m_preparedLen != len) ok = prepareStoredImages(pos, len);
+  adoptEntries(m_prepared.tones, mapToneObj);
+  adoptEntries(m_prepared.nibs, mapPenShapeObj);
+  m_hasPrepared = false;
+  return ok;
+}
+
+bool CEventMngr::walkStatus(uint32_t pos, uint32_t len, bool redone, SStoredImages* stored) {
+  std::map<int32_t, uint32_t>& tones = stored ? stored->tones : mapToneObj;
+  std::map<int32_t, uint32_t>& nibs = stored ? stored->nibs : mapPenShapeObj;
   const uint64_t end = uint64_t(pos) + len;
   uint64_t p = pos;
   while (p < end) {
@@ -313,13 +344,13 @@ bool CEventMngr::walkStatus(uint32_t pos, uint32_t len, bool redone) {
       uint8_t rec[4];
       if (h[1] == 36 && readData(static_cast<uint32_t>(p), rec, 4) == 4) {
         if (redone)
-          mapToneObj[int32_t(getLE32(rec))] = at;
+          tones[int32_t(getLE32(rec))] = at;
         else
           mapToneObj.erase(int32_t(getLE32(rec)));
       }
       if ((h[1] == 44 || h[1] == 74 || h[1] == 179) && readData(static_cast<uint32_t>(p), rec, 4) == 4) {
         if (redone)
-          mapPenShapeObj[int32_t(getLE32(rec))] = at;
+          nibs[int32_t(getLE32(rec))] = at;
         else
           mapPenShapeObj.erase(int32_t(getLE32(rec)));
       }

@@ -90,6 +90,9 @@ class CEventMngr {
   // A redone event's bytes are in the stream again, and with them the tones and nibs
   // whose images they store: later uses name those by serial instead of storing them twice.
   bool restoreStoredImages(uint32_t pos, uint32_t len);
+  // Makes ahead what restoreStoredImages(pos, len) adds to the maps of stored images (the
+  // bytes must be readable now), so that it then needs no memory; throws std::bad_alloc.
+  bool prepareStoredImages(uint32_t pos, uint32_t len);
 
   // Properties.
   eEvStat Status() const { return curStatus; }
@@ -127,7 +130,11 @@ class CEventMngr {
   bool addSegment();
   // Walks the packets in [pos, pos + len): undone, their status members go off and the
   // images they store are forgotten; redone, the images are known again.
-  bool walkStatus(uint32_t pos, uint32_t len, bool redone);
+  // Redone, the images go into stored (the maps of the store when null).
+  struct SStoredImages {
+    std::map<int32_t, uint32_t> tones, nibs;
+  };
+  bool walkStatus(uint32_t pos, uint32_t len, bool redone, SStoredImages* stored = nullptr);
   // Frees the segments from index keep on (a player cut short keeps what it played).
   void dropSegmentsFrom(size_t keep);
   const std::vector<uint8_t>& statusCache(uint8_t code) const { return m_cache[code]; }
@@ -147,6 +154,10 @@ class CEventMngr {
   IEventSource* m_src = nullptr;
   std::map<int32_t, uint32_t> mapToneObj;
   std::map<int32_t, uint32_t> mapPenShapeObj;
+  // What prepareStoredImages made for the bytes at [m_preparedPos, + m_preparedLen).
+  SStoredImages m_prepared;
+  uint32_t m_preparedPos = 0, m_preparedLen = 0;
+  bool m_hasPrepared = false;
   eEvStat curStatus = esNothing;
   bool fileLoaded = false;
   bool fileProtected = false;

@@ -118,6 +118,25 @@ bool CEventRecorder::redoEvent() {
   return true;
 }
 
+void CEventRecorder::prepareRedo() {
+  if (evTopTable->getForeCnt() <= 1) return;
+  // The packets of a refused command go as the redo would take them, so that the bytes of
+  // the event to redo read as they will.
+  endOpenPackets();
+  uint32_t end = 0;
+  if (!evTopTable->getValue(2, end) || end > limitLen || end <= topEventPos) return;
+  // Readable up to the event's end for the walk, as redoEvent makes them.
+  const uint32_t was = curLength;
+  curLength = end;
+  try {
+    prepareStoredImages(topEventPos, end - topEventPos);
+  } catch (...) {
+    curLength = was;
+    throw;
+  }
+  curLength = was;
+}
+
 bool CEventRecorder::clearRedo() {
   forgetCut();
   return evTopTable->clearForeCnt() > 0;

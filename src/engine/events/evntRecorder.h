@@ -197,6 +197,9 @@ class CEventRecorder : public CEventMngr {
   int32_t getRedoCnt() const;
   bool undoEvent();
   bool redoEvent();
+  // Makes ahead whatever redoEvent would allocate, so that a redo of the document done
+  // after it cannot be left without its event for want of memory; throws std::bad_alloc.
+  void prepareRedo();
   bool clearUndo();
   bool clearRedo();
   int64_t saveData(TStream& fio, uint32_t ofs, uint32_t len) const;

@@ -241,6 +241,9 @@ bool TPaper::stepLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpdat
     }
     if (redo && recording && eventRecorder->getRedoCnt() < undoMngrEx->getRedoCnt())
       notice().showWarning(shownText(kEventStateProblemText));
+    // What the recorder's redo needs is had before the document is redone: a redo that
+    // then lacked it would stand without its event.
+    if (redo && recording) eventRecorder->prepareRedo();
     FSelectedLayerIndexList.clear();
     int32_t idx = index;
     const bool done = redo ? layerMngr->doRedo(*undoMngrEx, idx, AUpdateType, rect)
@@ -256,7 +259,14 @@ bool TPaper::stepLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpdat
       }
       eventRecorder->disableEnbStat();
     }
-    finishUndoStep(flow, idx, rect, AUpdateType);
+    // The step is done: a refresh of the working copy that runs short of memory from here
+    // on leaves the copy to be loaded again when next used, and the step stands.
+    try {
+      finishUndoStep(flow, idx, rect, AUpdateType);
+    } catch (const std::bad_alloc&) {
+      if (flow) flow->setImageType(fitEmpty);
+      finishUndoStep(nullptr, idx, rect, AUpdateType);
+    }
     return ok;
   });
   if (applied) {

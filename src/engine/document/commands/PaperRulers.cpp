@@ -248,9 +248,16 @@ bool TPaper::rulerUndoStep(bool redo, udUpdateType& AUpdateType) {
   if (!FRulerMngr || !undoMngrEx || !(redo ? undoMngrEx->getTopRedo(top) : undoMngrEx->getTopUndo(top)))
     return false;
   AUpdateType = top->getUpdateType();
+  const bool recording = eventRecorder && eventRecorder->isRecording();
+  // What the recorder's redo needs is had before the rulers change, as for every step.
+  if (redo && recording && !guardCommand([&] {
+        eventRecorder->prepareRedo();
+        return true;
+      }))
+    return false;
   FNowUndoOrRedo = true;
   const bool ok = undoMngrEx->restoreRulerRecord(redo);
-  if (ok && eventRecorder && eventRecorder->isRecording()) {
+  if (ok && recording) {
     redo ? eventRecorder->redoEvent() : eventRecorder->undoEvent();
     eventRecorder->disableEnbStat();
   }
