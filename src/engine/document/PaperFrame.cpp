@@ -3,18 +3,17 @@
 #include <algorithm>
 
 #include "document/Paper.h"
+#include "document/units/CommandUnit.h"
 #include "document/units/LayerStructureUnits.h"
 
 namespace zv {
 
 // ---- record and undo as one step ------------------------------------------------------------
 bool TPaper::recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push) {
-  const bool rc = recording();
-  if (rc && !rec()) return false;
-  if (!isUsingNewUndo() || push()) return true;
-  // The log never keeps an event whose undo record is missing.
-  if (rc) eventRecorder->removeLastEvent();
-  return false;
+  // The units' form: a writer that fails part way leaves nothing, and a record that is
+  // refused or throws takes the event back, so the log never keeps an event whose undo
+  // record is missing.
+  return facets().recordAndPush(rec, push);
 }
 
 void TPaper::reactivate(TFlowImage* flow, int32_t idx) {
