@@ -59,7 +59,7 @@ def strip_comments_and_strings(text):
             j = i + 1
             while j < n and text[j] != c and text[j] != "\n":
                 j += 2 if text[j] == "\\" else 1
-            i = j + 1
+            i = j if j < n and text[j] == "\n" else j + 1  # an unclosed quote keeps its line's end
             out.append(" ")
         else:
             j = i

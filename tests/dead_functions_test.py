@@ -13,6 +13,9 @@ SCRIPT = os.path.join(HERE, "..", "scripts", "dead_functions.py")
 
 FILES = {
     "src/a/Thing.h": """
+#if 0
+A quote left open ' must not cost the lines below their numbers.
+#endif
 namespace zv {
 class CBase {
  public:
