@@ -1,7 +1,6 @@
 #include "ui/PopBase.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,6 +9,7 @@
 #include <algorithm>
 
 #include "ui/Appearance.h"
+#include "ui/zVUI.h"
 
 namespace zv {
 
@@ -83,16 +83,6 @@ void TDialogBaseForm::reject() {
 
 // ---- pop-up base --------------------------------------------------------------------------
 
-namespace {
-uint32_t steadyMilliseconds() {
-  static QElapsedTimer timer = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return uint32_t(timer.elapsed());
-}
-}  // namespace
 uint32_t (*TPopupBaseForm::Clock)() = steadyMilliseconds;
 
 TPopupBaseForm::TPopupBaseForm(QWidget* parent)

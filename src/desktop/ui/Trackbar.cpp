@@ -125,9 +125,54 @@ bool FillCheckPattern(TMemoryGraphic& img, const TRect& R, TSize Cell, TBlendPro
   return true;
 }
 
-// ---- plain bar --------------------------------------------------------------------
+// ---- what both bars share ----------------------------------------------------------
 
-TGraphicTrackbar::TGraphicTrackbar(QWidget* parent) : QWidget(parent) {
+float TTrackbarBase::Position() const {
+  float p = FPosition;
+  if (OnOutFilter) OnOutFilter(const_cast<TTrackbarBase*>(this), p);
+  return p;
+}
+
+void TTrackbarBase::SetPosition(float p) {
+  p = clamp01(p);  // to 1, not to the labelled bar's PositionMax
+  if (OnInFilter) OnInFilter(this, p);
+  if (p == FPosition) return;
+  FPosition = p;
+  redrawImage();
+  update();
+  DoChange();
+}
+
+void TTrackbarBase::layoutInnerAs(const TRect& horizontal) {
+  const int W = width(), H = height();
+  if (FOrientation == gtHorizontal)
+    FInnerRect = horizontal;
+  else if (FOrientation == gtVertical)
+    FInnerRect = {(W - 8) / 2, 2, (W - 8) / 2 + 8, H - 2};
+  else
+    FInnerRect = {1, 1, 1 + std::min(W, H) - 2, 1 + std::min(W, H) - 2};
+  FImage.SetSize(std::max(W, 4), std::max(H, 4));
+}
+
+void TTrackbarBase::resizeEvent(QResizeEvent*) {
+  if (FImage.Width() != width() || FImage.Height() != height()) {
+    layoutInner();
+    redrawImage();
+  }
+}
+
+void TTrackbarBase::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  DrawGraphic(p, FImage, 0, 0, false);
+}
+
+void TTrackbarBase::mouseReleaseEvent(QMouseEvent*) {
+  FDown = false;
+}
+
+// ---- plain bar -----------------------------------------------------------------------
+
+TGraphicTrackbar::TGraphicTrackbar(QWidget* parent) : TTrackbarBase(parent) {
   AppearanceManager();
   FImage.SetColor(Theme3DFace);
   FImage.SetSize(4, 4);
@@ -135,22 +180,6 @@ TGraphicTrackbar::TGraphicTrackbar(QWidget* parent) : QWidget(parent) {
   resize(109, 14);
   layoutInner();
   redrawImage();
-}
-
-float TGraphicTrackbar::Position() const {
-  float p = FPosition;
-  if (OnOutFilter) OnOutFilter(const_cast<TGraphicTrackbar*>(this), p);
-  return p;
-}
-
-void TGraphicTrackbar::SetPosition(float p) {
-  p = clamp01(p);
-  if (OnInFilter) OnInFilter(this, p);
-  if (p == FPosition) return;
-  FPosition = p;
-  redrawImage();
-  update();
-  DoChange();
 }
 
 void TGraphicTrackbar::SetOrientation(TGraphicTrackbarOrientation o) {
@@ -171,14 +200,7 @@ void TGraphicTrackbar::SetCenterLine(bool b) {
 }
 
 void TGraphicTrackbar::layoutInner() {
-  const int W = width(), H = height();
-  if (FOrientation == gtHorizontal)
-    FInnerRect = {3, 0, 3 + W - 6, 8};
-  else if (FOrientation == gtVertical)
-    FInnerRect = {(W - 8) / 2, 2, (W - 8) / 2 + 8, H - 2};
-  else
-    FInnerRect = {1, 1, 1 + std::min(W, H) - 2, 1 + std::min(W, H) - 2};
-  FImage.SetSize(std::max(W, 4), std::max(H, 4));
+  layoutInnerAs({3, 0, 3 + width() - 6, 8});
 }
 
 void TGraphicTrackbar::redrawImage() {
@@ -209,18 +231,6 @@ void TGraphicTrackbar::DragTo(int X, int Y) {
   DoChange();
 }
 
-void TGraphicTrackbar::resizeEvent(QResizeEvent*) {
-  if (FImage.Width() != width() || FImage.Height() != height()) {
-    layoutInner();
-    redrawImage();
-  }
-}
-
-void TGraphicTrackbar::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  DrawGraphic(p, FImage, 0, 0, false);
-}
-
 void TGraphicTrackbar::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !IsGraphicControlActive(this)) return;
   FDown = true;
@@ -232,14 +242,10 @@ void TGraphicTrackbar::mouseMoveEvent(QMouseEvent* e) {
   if (EnterGraphicControl(this) && FDown) DragTo(int(e->position().x()), int(e->position().y()));
 }
 
-void TGraphicTrackbar::mouseReleaseEvent(QMouseEvent*) {
-  FDown = false;
-}
-
 // ---- labelled bar --------------------------------------------------------------------
 
 TLabeledGraphicTrackbar::TLabeledGraphicTrackbar(QWidget* parent)
-    : QWidget(parent), FLabelFormat(uint32_t(DT_SINGLELINE) | DT_VCENTER) {
+    : TTrackbarBase(parent), FLabelFormat(uint32_t(DT_SINGLELINE) | DT_VCENTER) {
   AppearanceManager();
   FInnerRectBgColor = Theme3DFace;
   FImage.SetColor(Theme3DFace);
@@ -249,22 +255,6 @@ TLabeledGraphicTrackbar::TLabeledGraphicTrackbar(QWidget* parent)
   resize(120, 22);
   layoutInner();
   redrawImage();
-}
-
-float TLabeledGraphicTrackbar::Position() const {
-  float p = FPosition;
-  if (OnOutFilter) OnOutFilter(const_cast<TLabeledGraphicTrackbar*>(this), p);
-  return p;
-}
-
-void TLabeledGraphicTrackbar::SetPosition(float p) {
-  p = clamp01(p);  // to 1, not to PositionMax
-  if (OnInFilter) OnInFilter(this, p);
-  if (p == FPosition) return;
-  FPosition = p;
-  redrawImage();
-  update();
-  if (OnChange) OnChange(this);
 }
 
 void TLabeledGraphicTrackbar::SetOrientation(TGraphicTrackbarOrientation o) {
@@ -307,14 +297,7 @@ void TLabeledGraphicTrackbar::Repaint() {
 }
 
 void TLabeledGraphicTrackbar::layoutInner() {
-  const int W = width(), H = height();
-  if (FOrientation == gtHorizontal)
-    FInnerRect = {3, 0, 3 + W - 10, H - 5};
-  else if (FOrientation == gtVertical)
-    FInnerRect = {(W - 8) / 2, 2, (W - 8) / 2 + 8, H - 2};
-  else
-    FInnerRect = {1, 1, 1 + std::min(W, H) - 2, 1 + std::min(W, H) - 2};
-  FImage.SetSize(std::max(W, 4), std::max(H, 4));
+  layoutInnerAs({3, 0, 3 + width() - 10, height() - 5});
 }
 
 void TLabeledGraphicTrackbar::redrawImage() {
@@ -389,19 +372,7 @@ void TLabeledGraphicTrackbar::pressOrDrag(int X, int Y) {
   FPosition = std::clamp(PosFromPoint(X, Y), 0.0f, PositionMax);
   redrawImage();
   repaint();
-  if (OnChange) OnChange(this);
-}
-
-void TLabeledGraphicTrackbar::resizeEvent(QResizeEvent*) {
-  if (FImage.Width() != width() || FImage.Height() != height()) {
-    layoutInner();
-    redrawImage();
-  }
-}
-
-void TLabeledGraphicTrackbar::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  DrawGraphic(p, FImage, 0, 0, false);
+  DoChange();
 }
 
 void TLabeledGraphicTrackbar::mousePressEvent(QMouseEvent* e) {
@@ -424,10 +395,6 @@ void TLabeledGraphicTrackbar::mouseMoveEvent(QMouseEvent* e) {
     Repaint();
   }
   if (EnterGraphicControl(this) && FDown) pressOrDrag(X, int(e->position().y()));
-}
-
-void TLabeledGraphicTrackbar::mouseReleaseEvent(QMouseEvent*) {
-  FDown = false;
 }
 
 void TLabeledGraphicTrackbar::enterEvent(QEnterEvent*) {

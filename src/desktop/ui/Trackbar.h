@@ -28,44 +28,33 @@ bool FillCheckPattern(TMemoryGraphic& img, const TRect& R, TSize Cell, TBlendPro
 // The mapping of a control point to a position, shared by both bars.
 float RotaryPosFromPoint(int X, int Y, int W, int H, TGraphicTrackbarAlignRot align);
 
-class TGraphicTrackbar : public QWidget {
+// What both bars share: the position and its filters, the orientation, the picture they
+// draw into and show as it is, and the press that drags.
+class TTrackbarBase : public QWidget {
   Q_OBJECT
  public:
-  explicit TGraphicTrackbar(QWidget* parent = nullptr);
+  explicit TTrackbarBase(QWidget* parent) : QWidget(parent) {}
   float Position() const;  // through OnOutFilter
+  // Clamped to 0 .. 1 and through OnInFilter; a change redraws and reports.
   void SetPosition(float p);
-  float RawPosition() const { return FPosition; }
   TGraphicTrackbarOrientation Orientation() const { return FOrientation; }
-  void SetOrientation(TGraphicTrackbarOrientation o);
-  TGraphicTrackbarAlignRot AlignRot() const { return FAlignRot; }
-  void SetAlignRot(TGraphicTrackbarAlignRot a);
   bool CenterLine() const { return FCenterLine; }
-  void SetCenterLine(bool b);
-  bool Down() const { return FDown; }
-  void SetDown(bool b) { FDown = b; }
   const TMemoryGraphic& Image() const { return FImage; }
-  // The position a press at (X, Y) gives.
-  float PosFromPoint(int X, int Y) const;
-  // What a press or a drag at (X, Y) does (also fed from a pop-up's opening press).
-  void DragTo(int X, int Y);
 
   QWidget* FocusControl = nullptr;
   TPositionFilterEvent OnInFilter, OnOutFilter;
-  std::function<void(TGraphicTrackbar*)> OnChange;
 
  protected:
-  virtual void DoChange() {
-    if (OnChange) OnChange(this);
-  }
+  virtual void DoChange() = 0;
+  virtual void redrawImage() = 0;
+  // Lays out the inner rectangle for the orientation (horizontal: as given) and sizes
+  // the picture to the control.
+  virtual void layoutInner() = 0;
+  void layoutInnerAs(const TRect& horizontal);
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
 
- private:
-  void layoutInner();
-  void redrawImage();
   TGraphicTrackbarOrientation FOrientation = gtHorizontal;
   TGraphicTrackbarAlignRot FAlignRot = gtTop;
   float FPosition = 0;
@@ -75,44 +64,67 @@ class TGraphicTrackbar : public QWidget {
   bool FCenterLine = false;
 };
 
-class TLabeledGraphicTrackbar : public QWidget {
+class TGraphicTrackbar : public TTrackbarBase {
+  Q_OBJECT
+ public:
+  explicit TGraphicTrackbar(QWidget* parent = nullptr);
+  float RawPosition() const { return FPosition; }
+  void SetOrientation(TGraphicTrackbarOrientation o);
+  TGraphicTrackbarAlignRot AlignRot() const { return FAlignRot; }
+  void SetAlignRot(TGraphicTrackbarAlignRot a);
+  void SetCenterLine(bool b);
+  bool Down() const { return FDown; }
+  void SetDown(bool b) { FDown = b; }
+  // The position a press at (X, Y) gives.
+  float PosFromPoint(int X, int Y) const;
+  // What a press or a drag at (X, Y) does (also fed from a pop-up's opening press).
+  void DragTo(int X, int Y);
+
+  std::function<void(TGraphicTrackbar*)> OnChange;
+
+ protected:
+  void DoChange() override {
+    if (OnChange) OnChange(this);
+  }
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+
+ private:
+  void layoutInner() override;
+  void redrawImage() override;
+};
+
+class TLabeledGraphicTrackbar : public TTrackbarBase {
   Q_OBJECT
  public:
   explicit TLabeledGraphicTrackbar(QWidget* parent = nullptr);
-  float Position() const;
-  void SetPosition(float p);
   float PositionMax = 1.0f;
   TzVTrackbarType DrawType = Type1;
-  TGraphicTrackbarOrientation Orientation() const { return FOrientation; }
   void SetOrientation(TGraphicTrackbarOrientation o);
-  bool CenterLine() const { return FCenterLine; }
   void SetCenterLine(bool b);
   void SetIconImage(const QImage& png);
   bool HasIconImage() const { return !FPngIcon.isNull() && FPngIcon.width() > 0 && FPngIcon.height() > 0; }
   void SetGradationType(TGradationType g);
   void SetCaption(const QString& s);
-  const TMemoryGraphic& Image() const { return FImage; }
   float PosFromPoint(int X, int Y) const;
   bool CursorEnter() const { return FIsCursorEnter; }
   void Repaint();
 
-  QWidget* FocusControl = nullptr;
-  TPositionFilterEvent OnInFilter, OnOutFilter;
   std::function<void(TLabeledGraphicTrackbar*)> OnChange;
 
  protected:
-  void paintEvent(QPaintEvent*) override;
-  void resizeEvent(QResizeEvent*) override;
+  void DoChange() override {
+    if (OnChange) OnChange(this);
+  }
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
 
  private:
   void deriveCorners();
-  void layoutInner();
-  void redrawImage();
+  void layoutInner() override;
+  void redrawImage() override;
   void pressOrDrag(int X, int Y);
   QImage FPngIcon;
   uint32_t FLabelFormat;
@@ -122,13 +134,6 @@ class TLabeledGraphicTrackbar : public QWidget {
   TGradationType FGradationType = GradHorizontal;
   TColor32 FTopLeftColor = 0, FTopRightColor = 0, FBottomLeftColor = 0, FBottomRightColor = 0;
   bool FIsCursorEnter = false;
-  TGraphicTrackbarOrientation FOrientation = gtHorizontal;
-  TGraphicTrackbarAlignRot FAlignRot = gtTop;
-  float FPosition = 0;
-  bool FDown = false;
-  TRect FInnerRect{3, 3, 3, 3};
-  TMemoryGraphic FImage;
-  bool FCenterLine = false;
   int FMinimumWidth = 0;
   QString FCaption;
 };

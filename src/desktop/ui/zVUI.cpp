@@ -13,7 +13,6 @@
 
 namespace zv {
 
-namespace {
 uint32_t steadyMilliseconds() {
   static QElapsedTimer timer = [] {
     QElapsedTimer t;
@@ -22,6 +21,8 @@ uint32_t steadyMilliseconds() {
   }();
   return uint32_t(timer.elapsed());
 }
+
+namespace {
 float fractionOf(int32_t num, int32_t den) {
   return den == 0 ? 32767.0f : float(num) / float(den);
 }

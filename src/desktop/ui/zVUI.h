@@ -16,6 +16,10 @@ namespace zv {
 
 enum TGraphicProgressBarType : uint8_t { gpbPercent, gpbPosition, gpbPastTime, gpbRestTime };
 
+// Milliseconds on a steady clock since its first reading: the clock the timed controls
+// (the progress bar, the pop-ups' drag close) measure spans with unless a test sets theirs.
+uint32_t steadyMilliseconds();
+
 // The text a progress bar shows for a position of a maximum after elapsed milliseconds.
 QString ProgressBarText(TGraphicProgressBarType type, int32_t position, int32_t maximum, uint32_t pastMs,
                         uint64_t restMs);

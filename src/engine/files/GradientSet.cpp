@@ -20,12 +20,6 @@ uint32_t bgraToWord(uint32_t c, uint8_t tag) {
   return ((c >> 16) & 0xFFu) | (c & 0xFF00u) | ((c & 0xFFu) << 16) | uint32_t(tag) << 24;
 }
 
-std::string formatStatus(const char* fmt, const char* label, int code) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, fmt, label, code);
-  return buf;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the list
@@ -217,15 +211,11 @@ void CGradMngr::setLastPath(const std::string& p) {
 }
 
 bool CGradMngr::load(const std::string& path, bool append) {
-  const TStatus st = ReadGradFile(path, *this, append);
-  if (st != ST_OK) notice().showWarning(formatStatus(shownText("Reading the %s failed (err=%d)"), shownText(kGradSetLabel), st));
-  return st == ST_OK;
+  return warnUnlessRead(kGradSetLabel, ReadGradFile(path, *this, append));
 }
 
 bool CGradMngr::save(const std::string& path) {
-  const TStatus st = WriteGradFile(path, *this);
-  if (st != ST_OK) notice().showWarning(formatStatus(shownText("Saving the %s failed (err=%d)"), shownText(kGradSetLabel), st));
-  return st == ST_OK;
+  return warnUnlessSaved(kGradSetLabel, WriteGradFile(path, *this));
 }
 
 // ---------------------------------------------------------------- records

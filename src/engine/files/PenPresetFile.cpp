@@ -392,7 +392,7 @@ TStatus ReadPenMethodFile(const std::string& path, CPenMethodMngr& list, bool ap
 // ---------------------------------------------------------------- load and save
 
 bool LoadPenShapes(CPenShapeMngr& list, const std::string& path, bool append) {
-  return warnUnlessOk("Reading the %s failed (err=%d)", kNibSetLabel, ReadPenShapeFile(path, list, append));
+  return warnUnlessRead(kNibSetLabel, ReadPenShapeFile(path, list, append));
 }
 
 bool LoadPenShapes(CPenShapeMngr& list, bool append) {
@@ -401,7 +401,7 @@ bool LoadPenShapes(CPenShapeMngr& list, bool append) {
 }
 
 bool SavePenShapes(CPenShapeMngr& list, const std::string& path) {
-  return warnUnlessOk("Saving the %s failed (err=%d)", kNibSetLabel, WritePenShapeFile(path, list));
+  return warnUnlessSaved(kNibSetLabel, WritePenShapeFile(path, list));
 }
 
 bool SavePenShapes(CPenShapeMngr& list) {
@@ -410,7 +410,7 @@ bool SavePenShapes(CPenShapeMngr& list) {
 }
 
 bool LoadPenMethods(CPenMethodMngr& list, const std::string& path, bool append) {
-  warnUnlessOk("Reading the %s failed (err=%d)", kMethodSetLabel, ReadPenMethodFile(path, list, append));
+  warnUnlessRead(kMethodSetLabel, ReadPenMethodFile(path, list, append));
   // Whatever was read, the list leaves with a brush of every mode.
   return list.check() || list.makeDefault();
 }
@@ -421,7 +421,7 @@ bool LoadPenMethods(CPenMethodMngr& list, bool append) {
 }
 
 bool SavePenMethods(CPenMethodMngr& list, const std::string& path) {
-  return warnUnlessOk("Saving the %s failed (err=%d)", kMethodSetLabel, WritePenMethodFile(path, list));
+  return warnUnlessSaved(kMethodSetLabel, WritePenMethodFile(path, list));
 }
 
 bool SavePenMethods(CPenMethodMngr& list) {

@@ -292,7 +292,7 @@ TStatus ReadToneFile(const std::string& path, CToneMngr& list, bool append, int3
 // ---------------------------------------------------------------- load and save
 
 bool LoadToneSet(CToneMngr& list, const std::string& path, bool append) {
-  return warnUnlessOk("Reading the %s failed (err=%d)", kToneSetLabel, ReadToneFile(path, list, append));
+  return warnUnlessRead(kToneSetLabel, ReadToneFile(path, list, append));
 }
 
 bool LoadToneSet(CToneMngr& list, bool append) {
@@ -301,7 +301,7 @@ bool LoadToneSet(CToneMngr& list, bool append) {
 }
 
 bool SaveToneSet(CToneMngr& list, const std::string& path) {
-  return warnUnlessOk("Saving the %s failed (err=%d)", kToneSetLabel, WriteToneFile(path, list));
+  return warnUnlessSaved(kToneSetLabel, WriteToneFile(path, list));
 }
 
 bool SaveToneSet(CToneMngr& list) {

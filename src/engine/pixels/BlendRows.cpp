@@ -155,10 +155,6 @@ inline VF fsel(VI mask, VF a, VF b) {
   const VF m = _mm_castsi128_ps(mask);
   return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
 }
-template <int k>
-VF bcast(VF v) {
-  return _mm_shuffle_ps(v, v, k * 0x55);
-}
 // x / d for a constant d, and the hue's quotient; the AVX2 file has faster forms.
 inline VF divConst(VF x, float d) { return divf(x, setf(d)); }
 inline VF hueQuot(VF x, VF d) { return divf(x, d); }

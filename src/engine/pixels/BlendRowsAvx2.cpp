@@ -182,10 +182,6 @@ inline VF fsel(VI mask, VF a, VF b) {
 inline VF lookup8f(const float* t, VI k) {
   return _mm256_permutevar8x32_ps(_mm256_load_ps(t), k);
 }
-template <int k>
-VF bcast(VF v) {
-  return _mm256_shuffle_ps(v, v, k * 0x55);
-}
 // The hue's quotient x / d (x = 60*diff, |diff| <= d <= 255) is the scalar kernel's own
 // division: on the processors with AVX2 it is shorter than the refined approximate
 // reciprocal, and the rows are bound by their longest chain, not by the divider.

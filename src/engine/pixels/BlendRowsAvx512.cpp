@@ -117,10 +117,6 @@ inline VF andnotf(VI mask, VF v) { return _mm512_castsi512_ps(andnot_(mask, _mm5
 inline VF fsel(VI mask, VF a, VF b) {
   return _mm512_castsi512_ps(select(mask, _mm512_castps_si512(a), _mm512_castps_si512(b)));
 }
-template <int k>
-VF bcast(VF v) {
-  return _mm512_shuffle_ps(v, v, k * 0x55);
-}
 // The hue's quotient as in BlendRowsAvx2.cpp, from the 14-bit approximate reciprocal
 // (relative error at most 2^-14, smaller than the bound the argument there needs).
 inline VF hueQuot(VF x, VF d) {

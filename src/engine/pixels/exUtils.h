@@ -145,13 +145,6 @@ inline int32_t clampInt(int32_t v, int32_t lo, int32_t hi) {
   if (v > hi) v = hi;
   return v;
 }
-// When lo > hi a value below lo becomes lo (the opposite of clampInt).
-inline void clampVar(int32_t& v, int32_t lo, int32_t hi) {
-  if (v < lo)
-    v = lo;
-  else if (v > hi)
-    v = hi;
-}
 float clampSingle(float v, float lo, float hi);
 
 // ---- Sizes, rectangles and boxes -------------------------------------------
@@ -193,9 +186,6 @@ inline bool isPointInBox(const sBox& b, const TPoint& p) {
 inline bool isInsideSize(int32_t x, int32_t y, int32_t w, int32_t h) {
   return uint32_t(x) < uint32_t(w) && uint32_t(y) < uint32_t(h);
 }
-inline bool fitsInSize(int32_t w, int32_t h, int32_t width, int32_t height) {
-  return uint32_t(width) >= uint32_t(w) && uint32_t(height) >= uint32_t(h);
-}
 void clampPointToSize(TPoint& p, const sSize& s);
 bool fitBoxProportional(sBox& b, const sSize& dst, const sSize& src);
 bool centreOrFitBox(sBox& b, const sSize& dst, const sSize& src);
@@ -213,11 +203,7 @@ fixp fixSqrt(fixp x);
 fixp fixLength(fixp x, fixp y);
 inline float fixToFloat(fixp x) { return float(x) * (1.0f / 65536.0f); }
 fixp floatToFix(float v);
-inline int32_t fixFloor(fixp x) { return x >> 16; }
-inline int32_t fixCeil(fixp x) { return int32_t((int64_t(x) + 0xFFFF) >> 16); }
-inline fixp fixRoundUp(fixp x) { return fixp(uint32_t(x + 0xFFFFu) & 0xFFFF0000u); }
 int32_t roundSingle(float v);
-inline int32_t shiftRight(int32_t x, int n) { return x >> (n & 31); }
 int32_t bitCount(uint32_t x);
 int32_t highestBit(uint32_t x);
 

@@ -60,4 +60,12 @@ bool warnUnlessOk(const char* fmt, const char* word, int code) {
   return code == 0;
 }
 
+bool warnUnlessRead(const char* what, int code) {
+  return warnUnlessOk("Reading the %s failed (err=%d)", what, code);
+}
+
+bool warnUnlessSaved(const char* what, int code) {
+  return warnUnlessOk("Saving the %s failed (err=%d)", what, code);
+}
+
 }  // namespace zv

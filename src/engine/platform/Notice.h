@@ -39,6 +39,10 @@ class CCountingNotice : public INotice {
 void warnStatus(const char* fmt, const char* word, int code);
 // The same unless code is 0 (success); true when it is.
 bool warnUnlessOk(const char* fmt, const char* word, int code);
+// A file's read or save that failed warns, naming what the file holds ("tone set");
+// true when it did not fail.
+bool warnUnlessRead(const char* what, int code);
+bool warnUnlessSaved(const char* what, int code);
 
 // The quiet default: remembers the warnings instead of showing them.
 // While it lives, hands every warning to `route` in place of the handler it replaced,

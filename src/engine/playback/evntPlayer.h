@@ -389,10 +389,6 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool canvasSizeOk(int64_t w, int64_t h) const {
     return sizeOk(w, h) && w <= kImageMaxSide && h <= kImageMaxSide;
   }
-  bool badCanvasSize(const TRec& r, const char* what, int64_t w, int64_t h) {
-    return bad(r, std::string(what) + " of " + std::to_string(w) + " x " + std::to_string(h) +
-                      " pixels (a paper is 1 to " + std::to_string(kImageMaxSide) + " pixels a side)");
-  }
   bool applyDefaultRulers(uint16_t version) override;
   // The tone that follows a layer-property record, as a pattern the layer can take.
   bool playToneAfterLayerProperty(const TRec& r, std::shared_ptr<const CPat8>& pattern);

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <cstring>
 
+#include "document/commands/PaperFilter.h"
 #include "filters/FilterCodes.h"
 #include "filters/FilterKernels.h"
 
@@ -20,16 +21,6 @@ uint64_t digest(const SFltCustom& c) {
 }
 
 }  // namespace
-
-SFltCustom TFormCustom4::DefaultValues() {
-  SFltCustom d;
-  initFltCustom(d);
-  const int32_t m[25] = {0, 0, 0, 0, 0, 0, -2, -3, 0, 0, 0, -3, 4, 3, 0, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0};
-  std::memcpy(d.matrix, m, sizeof m);
-  d.scale = 4;
-  d.offset = 0;
-  return d;
-}
 
 TFormCustom4::TFormCustom4(QWidget* parent) : TFormFilter(*findFilterByCode(kFltCustom), parent) {
   const auto edit = [this](TNumMngr& n, int x, int y, int w) {
@@ -58,7 +49,7 @@ TFormCustom4::TFormCustom4(QWidget* parent) : TFormFilter(*findFilterByCode(kFlt
   // Default: the first matrix again.
   QObject::disconnect(m_default, nullptr, this, nullptr);
   QObject::connect(m_default, &QPushButton::clicked, this, [this] {
-    setValues(DefaultValues());
+    setValues(initialCustom55Values());
     ValueChange(false);
   });
   layoutBody(208, 176);

@@ -15,8 +15,6 @@ class TFormCustom4 : public TFormFilter {
   TNumMngr& Weight(int i) { return *NumM[size_t(i)]; }
   TNumMngr& Scale() { return NumS; }
   TNumMngr& Offset() { return NumO; }
-  // The dialog's first matrix: an emboss toward the lower right that keeps flat areas.
-  static SFltCustom DefaultValues();
 
  protected:
   void LoadControls() override;

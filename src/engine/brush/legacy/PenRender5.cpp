@@ -90,6 +90,42 @@ void EraseAlphaPut(sBGRA* p, uint32_t v, uint8_t c) {
 
 }  // namespace
 
+bool changePenRenderMode(SPenRenderAttr& attr, uint8_t renderMode, uint8_t shapeMode, uint8_t renderType,
+                         int32_t subRenderMode) {
+  const SPenRenderAttr old = attr;
+  if (renderMode != 255) attr.renderMode = renderMode;
+  if (subRenderMode >= 0) attr.subRenderMode = uint8_t(subRenderMode);
+  attr.renderType = renderType;
+  if (shapeMode != 255) attr.shapeMode = shapeMode;
+  return old.renderMode != attr.renderMode || old.subRenderMode != attr.subRenderMode ||
+         old.renderType != attr.renderType || old.shapeMode != attr.shapeMode;
+}
+
+bool changePenRenderAttr(SPenRenderAttr& attr, const SPenRenderAttr& a) {
+  const bool mode = changePenRenderMode(attr, a.renderMode, a.shapeMode, a.renderType, a.subRenderMode);
+  const bool par = a.param1 != attr.param1 || a.param2 != attr.param2 || a.param3 != attr.param3;
+  attr.param1 = a.param1;
+  attr.param2 = a.param2;
+  attr.param3 = a.param3;
+  return mode || par;
+}
+
+void clearFlowMask(TChannel& mask, const sBox* box) {
+  if (box) {
+    sBox b = *box;
+    mask.fillBox(b, 0);
+  } else {
+    mask.PixelFill(0);
+  }
+}
+
+bool takeStrokeColours(SPenColor& colour, const TStroke* stroke) {
+  if (!stroke) return false;
+  colour.fgCol = sBGRA::fromU32(stroke->DrawColor());
+  colour.bgCol = sBGRA::fromU32(stroke->BgCol());
+  return true;
+}
+
 // ---- fall-off ----------------------------------------------------------------------------------
 
 CGradeMapObj5::CGradeMapObj5(int32_t max) : FMapTable(size_t(std::max(max, 2)), 0), FMaxIndex(std::max(max, 2) - 1) {
@@ -181,15 +217,11 @@ TStroke* CPenRender5::setStroke(TStroke* s) {
 }
 
 bool CPenRender5::changePenParam(const SPenParam& p) {
-  if (p == FPenParam) return false;
-  FPenParam = p;
-  return true;
+  return changeIfDifferent(FPenParam, p);
 }
 
 bool CPenRender5::changePenAttr(const SPenAttr& a) {
-  if (a == FPenAttr) return false;
-  FPenAttr = a;
-  return true;
+  return changeIfDifferent(FPenAttr, a);
 }
 
 bool CPenRender5::changeGradeParam(const SGradeMapParam& g) {
@@ -197,29 +229,15 @@ bool CPenRender5::changeGradeParam(const SGradeMapParam& g) {
 }
 
 bool CPenRender5::changeRenderAttr(const SPenRenderAttr& a) {
-  const bool mode = changeMode(a.renderMode, a.shapeMode, a.renderType, a.subRenderMode);
-  const bool par = a.param1 != FRenderAttr.param1 || a.param2 != FRenderAttr.param2 || a.param3 != FRenderAttr.param3;
-  FRenderAttr.param1 = a.param1;
-  FRenderAttr.param2 = a.param2;
-  FRenderAttr.param3 = a.param3;
-  return mode || par;
+  return changePenRenderAttr(FRenderAttr, a);
 }
 
 bool CPenRender5::changeMode(uint8_t renderMode, uint8_t shapeMode, uint8_t renderType, int32_t subRenderMode) {
-  const SPenRenderAttr old = FRenderAttr;
-  if (renderMode != 255) FRenderAttr.renderMode = renderMode;
-  if (subRenderMode >= 0) FRenderAttr.subRenderMode = uint8_t(subRenderMode);
-  FRenderAttr.renderType = renderType;
-  if (shapeMode != 255) FRenderAttr.shapeMode = shapeMode;
-  return old.renderMode != FRenderAttr.renderMode || old.subRenderMode != FRenderAttr.subRenderMode ||
-         old.renderType != FRenderAttr.renderType || old.shapeMode != FRenderAttr.shapeMode;
+  return changePenRenderMode(FRenderAttr, renderMode, shapeMode, renderType, subRenderMode);
 }
 
 bool CPenRender5::updatePenColor() {
-  if (!FStroke) return false;
-  FPenColor.fgCol = sBGRA::fromU32(FStroke->DrawColor());
-  FPenColor.bgCol = sBGRA::fromU32(FStroke->BgCol());
-  return true;
+  return takeStrokeColours(FPenColor, FStroke);
 }
 
 sSize CPenRender5::getRenderingSize() const {

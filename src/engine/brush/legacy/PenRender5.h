@@ -25,6 +25,23 @@ struct SPenColor {
   sBGRA fgCol, bgCol;
 };
 
+// The settings both older renderers keep and change alike. Each returns whether anything
+// changed, which tells the renderer to rebuild its maps.
+template <class T>
+bool changeIfDifferent(T& kept, const T& given) {
+  if (given == kept) return false;
+  kept = given;
+  return true;
+}
+// 255 (or a negative sub-mode) leaves that part of the mode as it is.
+bool changePenRenderMode(SPenRenderAttr& attr, uint8_t renderMode, uint8_t shapeMode, uint8_t renderType,
+                         int32_t subRenderMode);
+bool changePenRenderAttr(SPenRenderAttr& attr, const SPenRenderAttr& a);
+// The stroke's drawing and background colours; false without a stroke.
+bool takeStrokeColours(SPenColor& colour, const TStroke* stroke);
+// Clears the 8-bit flow mask inside box, or all of it without one.
+void clearFlowMask(TChannel& mask, const sBox* box);
+
 // The fall-off of the fifth generation: alpha 0..255 by normalised distance.
 class CGradeMapObj5 {
  public:

@@ -41,15 +41,11 @@ TStroke* CPenRender::setStroke(TStroke* s) {
 }
 
 bool CPenRender::changePenParam(const SPenParam& p) {
-  if (p == penParam) return false;
-  penParam = p;
-  return true;
+  return changeIfDifferent(penParam, p);
 }
 
 bool CPenRender::changePenAttr(const SPenAttr& a) {
-  if (a == penAttr) return false;
-  penAttr = a;
-  return true;
+  return changeIfDifferent(penAttr, a);
 }
 
 bool CPenRender::changeGradeParam(const SGradeMapParam& g) {
@@ -59,29 +55,15 @@ bool CPenRender::changeGradeParam(const SGradeMapParam& g) {
 }
 
 bool CPenRender::changeMode(uint8_t renderMode, uint8_t shapeMode, uint8_t renderType, int32_t subRenderMode) {
-  const SPenRenderAttr old = renderAttr;
-  if (renderMode != 255) renderAttr.renderMode = renderMode;
-  if (subRenderMode >= 0) renderAttr.subRenderMode = uint8_t(subRenderMode);
-  renderAttr.renderType = renderType;
-  if (shapeMode != 255) renderAttr.shapeMode = shapeMode;
-  return old.renderMode != renderAttr.renderMode || old.subRenderMode != renderAttr.subRenderMode ||
-         old.renderType != renderAttr.renderType || old.shapeMode != renderAttr.shapeMode;
+  return changePenRenderMode(renderAttr, renderMode, shapeMode, renderType, subRenderMode);
 }
 
 bool CPenRender::changeRenderAttr(const SPenRenderAttr& a) {
-  const bool mode = changeMode(a.renderMode, a.shapeMode, a.renderType, a.subRenderMode);
-  const bool par = a.param1 != renderAttr.param1 || a.param2 != renderAttr.param2 || a.param3 != renderAttr.param3;
-  renderAttr.param1 = a.param1;
-  renderAttr.param2 = a.param2;
-  renderAttr.param3 = a.param3;
-  return mode || par;
+  return changePenRenderAttr(renderAttr, a);
 }
 
 bool CPenRender::updatePenColor() {
-  if (!Fstroke) return false;
-  penColor.fgCol = sBGRA::fromU32(Fstroke->DrawColor());
-  penColor.bgCol = sBGRA::fromU32(Fstroke->BgCol());
-  return true;
+  return takeStrokeColours(penColor, Fstroke);
 }
 
 bool CPenRender::setPenShapeObj(CPenShapeObj* shape, bool takeGradeMap, bool takeParam, bool takeAttr) {
@@ -569,12 +551,7 @@ int32_t CStrokeMngr::stroker() {
 
 void CStrokeMngr::clearFlowAlpha(const sBox* box, bool force) {
   if (!FTargetChannel || !(force || (penRender && penRender->isEnbRender1()))) return;
-  if (box) {
-    sBox b = *box;
-    FTargetChannel->fillBox(b, 0);
-  } else {
-    FTargetChannel->PixelFill(0);
-  }
+  clearFlowMask(*FTargetChannel, box);
 }
 
 }  // namespace zv

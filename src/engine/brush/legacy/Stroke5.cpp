@@ -273,12 +273,7 @@ void CStrokeMngr5::segment(SStrokeData P, SStrokeData Q) {
 
 void CStrokeMngr5::clearFlowAlpha(const sBox* box, bool force) {
   if (!FTargetChannel || !(force || (FPenRender && FPenRender->isEnbRender1()))) return;
-  if (box) {
-    sBox b = *box;
-    FTargetChannel->fillBox(b, 0);
-  } else {
-    FTargetChannel->PixelFill(0);
-  }
+  clearFlowMask(*FTargetChannel, box);
 }
 
 }  // namespace zv

@@ -522,6 +522,24 @@ void TPaper::eventStrokeEnd5(TFlowImage* flow, TStroke* AStroke, sBox& ABox, boo
 // The older generations under the newer pen's rule: a stroke whose drawing runs out of
 // memory is taken back whole with a message rather than the failure reaching the window
 // (a replay's failure is the player's).
+namespace {
+
+// Runs a begin or add step of an older generation; true when it ran out of memory, or left
+// a dab or block out for memory while the stroke still runs (the stroke would stand with a
+// hole).
+template <class Step, class Running>
+bool olderStepFellShort(Step&& step, Running&& running) {
+  try {
+    const CShortfallWatch watch;
+    step();
+    return watch.seen() && running();
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
+}
+
+}  // namespace
+
 void TPaper::dropOlderStroke() {
   if (FStrokeRunning)
     takeBackStroke(FFlowImage.get(), false);
@@ -544,14 +562,7 @@ void TPaper::eventStrokeBeginLive(TStroke* AStroke, const TStrokePacket* APacket
   };
   if (!isOlderPenLevel()) return eventStrokeBegin6(AStroke, APacket, AUndo);
   if (!AUndo) return (void)older();
-  try {
-    const CShortfallWatch watch;
-    older();
-    // A dab or block left out for memory: the stroke would stand with a hole.
-    if (watch.seen() && FStrokeRunning) throw std::bad_alloc();
-  } catch (const std::bad_alloc&) {
-    dropOlderStroke();
-  }
+  if (olderStepFellShort(older, [this] { return FStrokeRunning; })) dropOlderStroke();
 }
 
 void TPaper::eventStrokeAddLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
@@ -569,14 +580,7 @@ void TPaper::eventStrokeAddLive(TStroke* AStroke, const TStrokePacket* APacket, 
   };
   if (!isOlderPenLevel()) return eventStrokeAdd6(AStroke, APacket, AUndo);
   if (!AUndo) return (void)older();
-  try {
-    const CShortfallWatch watch;
-    older();
-    // A dab or block left out for memory: the stroke would stand with a hole.
-    if (watch.seen() && FStrokeRunning) throw std::bad_alloc();
-  } catch (const std::bad_alloc&) {
-    dropOlderStroke();
-  }
+  if (olderStepFellShort(older, [this] { return FStrokeRunning; })) dropOlderStroke();
 }
 
 void TPaper::eventStrokeEndLive(TStroke* AStroke, sBox& ABox, bool AUndo) {

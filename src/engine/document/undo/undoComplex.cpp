@@ -52,22 +52,6 @@ CUndoHeld holdUndoLayerList(TUndoLayerList* list) {
       listBytes);
 }
 
-CUndoHeld holdUndoLayerMngr(CLayerMngr* mngr) {
-  return CUndoHeld::own(
-      mngr, [](void* p, bool) { delete static_cast<CLayerMngr*>(p); },
-      [](const void* p) -> uint64_t { return static_cast<const CLayerMngr*>(p)->calcMemSize(); });
-}
-
-CUndoHeld holdUndoMaskMngr(CMaskMngr* mngr) {
-  return CUndoHeld::own(
-      mngr, [](void* p, bool) { delete static_cast<CMaskMngr*>(p); },
-      [](const void* p) -> uint64_t { return static_cast<const CMaskMngr*>(p)->calcMemSize(); });
-}
-
-CUndoHeld holdUndoRulerMngr(TRulerMngr* mngr) {
-  return CUndoHeld::own(mngr);
-}
-
 // ---------------------------------------------------------------- the paper's defaults
 
 std::unique_ptr<CLayerMngr> IUndoPaperHost::undoReplaceLayerMngr(int32_t, int32_t,

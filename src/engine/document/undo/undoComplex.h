@@ -10,9 +10,6 @@
 namespace zv {
 
 class CLayerData;
-class CLayerMngr;
-class CMaskMngr;
-class TRulerMngr;
 
 // A list of layers a record holds. Whether its layers are freed with it depends
 // on the command and on whether the record has been undone; the list itself
@@ -21,9 +18,6 @@ using TUndoLayerList = std::vector<CLayerData*>;
 
 CUndoHeld holdUndoLayer(CLayerData* ld);
 CUndoHeld holdUndoLayerList(TUndoLayerList* list);
-CUndoHeld holdUndoLayerMngr(CLayerMngr* mngr);
-CUndoHeld holdUndoMaskMngr(CMaskMngr* mngr);
-CUndoHeld holdUndoRulerMngr(TRulerMngr* mngr);
 // One visibility byte per layer (udcnComplexVisible).
 
 }  // namespace zv

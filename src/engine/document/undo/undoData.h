@@ -44,7 +44,6 @@ class CUndoData {
   virtual ~CUndoData();
 
   // ---- read-only properties ----
-  bool NowRedo() const { return bNowRedo; }
   udUpdateType getUpdateType() const { return undoUpdateType(cmdName); }
 
   // ---- setters ----
