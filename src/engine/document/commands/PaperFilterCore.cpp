@@ -336,7 +336,7 @@ bool CFlt4Core::PushUndo() {
   // The reduced levels go along: the record takes them over (a revert after a pushed
   // step no longer needs them).
   CUndoHeld levels = CUndoHeld::ref(FBkupLevels.get());
-  if (!FPaper->pushUndo(obj, udcnImageFilter, FLayerIndex, FLayerData->undoUniqueID(), 0, 0, levels)) {
+  if (!FPaper->pushUndo(obj, udcnImageFilter, FLayerIndex, FLayerData->undoUniqueID(), levels)) {
     obj.detach();  // refused: the core keeps the backup
     return false;
   }
