@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "FakeEventSource.h"
+#include "document/units/FilterPackets.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/PasteImageUnits.h"
 #include "document/units/SelectionChannelUnits.h"
+#include "document/units/SelectionFigureUnits.h"
+#include "document/units/SelectionSourceUnits.h"
+#include "document/units/TextLayerUnits.h"
 #include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
 #include "events/packetCodes.h"
@@ -258,8 +262,8 @@ TEST_F(LayerPacketsTest, PasteImagePolygonAndFilterEventsKeepTheirBytes) {
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) std::memset(img.rowAddr(y) + 4 * x, y * 3 + x + 1, 4);
   const std::vector<SEvPointF> pts = {{1, 2}, {3.5f, 4}, {5, -6}};
-  const uint32_t d4[4] = {1, 2, 3, 0xFFFFFFFF}, d6[6] = {6, 5, 4, 3, 2, 1};
-  SEvFilterComplexHead fc{};
+  const uint32_t d2[2] = {7, 0x80000001}, d4[4] = {1, 2, 3, 0xFFFFFFFF}, d6[6] = {6, 5, 4, 3, 2, 1};
+  SEvFilterComplex fc{};
   fc.layer = 1;
   fc.select = 2;
   fc.count = 1;
@@ -271,9 +275,9 @@ TEST_F(LayerPacketsTest, PasteImagePolygonAndFilterEventsKeepTheirBytes) {
   TMTC tex(2, 2);
   std::memset(tex.rowAddr(0), 0x40, 8);
   std::memset(tex.rowAddr(1), 0x90, 8);
-  const CEventRecorder::SFloorTexture tile{&tex, 0x1234, u"tile"}, none;
+  const SFloorTexture tile{&tex, 0x1234, u"tile"}, none;
   // The first event carries the whole status; it is not what is pinned.
-  ASSERT_TRUE(rec.pushEventFilter0(0, 0, kFltNegative));
+  ASSERT_TRUE(recordFilterPacket(rec, kFltNegative, 0, 0));
   struct Case {
     const char* name;
     std::function<bool()> op;
@@ -281,12 +285,12 @@ TEST_F(LayerPacketsTest, PasteImagePolygonAndFilterEventsKeepTheirBytes) {
   } cases[] = {
       {"selection paste",
        [&] {
-         return rec.pushEventAlphaPaste(1, 2, ch, 0, {3, 4}, u"Mask");
+         return CSelectPasteUnit::record(rec, 2, ch, 0, {3, 4}, u"Mask");
        },
        "000900000000000000000010332211000000803f00b0000000000d210200020000000100000004000000040000000700"
        "03000000040000000a00100000000d0000001800000000000000000000004d00610073006b0000000004284930b66b66"
        "a4e008d0000000000000000000000000"},
-      {"text layer paste", [&] { return rec.pushEventLayerPasteTextLayer(5, header, block, text, u""); },
+      {"text layer paste", [&] { return CTextPasteUnit::record(rec, header, block, text, u""); },
        "0009000000000000000000605a0004466163650000000000000000000000000000000000000000000000000000000000"
        "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
        "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
@@ -301,8 +305,7 @@ TEST_F(LayerPacketsTest, PasteImagePolygonAndFilterEventsKeepTheirBytes) {
        "1415161718191a1b1c1d1e1f202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f40414243"
        "44454647c8c9cacbcccdcecfd0d1d2d3d4d5d6d7d8d9dadbdcdddedfe0e1e2e3e4e5e6e7e8e9eaebecedeeef5a007900"
        "0000"},
-      {"titled text layer paste",
-       [&] { return rec.pushEventLayerPasteTextLayer(5, header, block, text, u"T"); },
+      {"titled text layer paste", [&] { return CTextPasteUnit::record(rec, header, block, text, u"T"); },
        "0009000000000000000000605a0004466163650000000000000000000000000000000000000000000000000000000000"
        "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
        "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
@@ -317,34 +320,34 @@ TEST_F(LayerPacketsTest, PasteImagePolygonAndFilterEventsKeepTheirBytes) {
        "1415161718191a1b1c1d1e1f202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f40414243"
        "44454647c8c9cacbcccdcecfd0d1d2d3d4d5d6d7d8d9dadbdcdddedfe0e1e2e3e4e5e6e7e8e9eaebecedeeef54000000"},
       {"image into a layer",
-       [&] { return rec.pushEventImagePacket(4, img, nullptr, u"a", kGroupPaste, kPasteIntoLayer); },
+       [&] { return recordImagePacket(rec, kGroupPaste, kPasteIntoLayer, 4, img, nullptr, u"a"); },
        "000900000000000000000c030400030000000200000020001c0000000400180000006100000001010101020202020303"
        "0303040404040505050506060606"},
       {"image as a new layer with its header",
-       [&] { return rec.pushEventImagePacket(0, img, header, u"", kGroupPaste, kPasteNewLayer); },
+       [&] { return recordImagePacket(rec, kGroupPaste, kPasteNewLayer, 0, img, header, u""); },
        "000900000000000000000c0400000300000002000000200160000000000018000000000102030405060708090a0b0c0d"
        "0e0f101112131415161718191a1b1c1d1e1f202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d"
        "3e3f4041424344454647010101010202020203030303040404040505050506060606"},
-      {"older polygon", [&] { return rec.pushEventSelectPoly(3, 1, pts, 2); },
+      {"older polygon", [&] { return CSelectPolygonOldUnit::record(rec, 3, 1, pts, 2); },
        "000900000000000000000a1203000100020003000000803f0000004000006040000080400000a0400000c0c0"},
-      {"filter without parameters", [&] { return rec.pushEventFilter0(2, 1, kFltMonochrome); },
+      {"filter without parameters", [&] { return recordFilterPacket(rec, kFltMonochrome, 2, 1); },
        "000900000000000000000010332211000000803f00b000000000205702000100"},
-      {"filter of two", [&] { return rec.pushEventFilter2(2, 1, kFltPosterize, 7, 0x80000001); },
+      {"filter of two", [&] { return recordFilterPacket(rec, kFltPosterize, 2, 1, d2); },
        "000900000000000000000010332211000000803f00b000000000211b020001000700000001000080"},
-      {"filter of four", [&] { return rec.pushEventFilter4(2, 1, kFltGamma, d4); },
+      {"filter of four", [&] { return recordFilterPacket(rec, kFltGamma, 2, 1, d4); },
        "000900000000000000000010332211000000803f00b000000000221802000100010000000200000003000000ffffffff"},
-      {"filter of six", [&] { return rec.pushEventFilter6(2, 1, kFltChromaticAberration, d6); },
+      {"filter of six", [&] { return recordFilterPacket(rec, kFltChromaticAberration, 2, 1, d6); },
        "000900000000000000000010332211000000803f00b00000000023800200010006000000050000000400000003000000"
        "0200000001000000"},
-      {"filter block", [&] { return rec.pushEventFilterComplex(kFltCustom, fc, fcData); },
+      {"filter block", [&] { return recordFilterBlockPacket(rec, kFltCustom, fc, fcData); },
        "000900000000000000000010332211000000803f00b00000000026330100020005000100050000000000000000000000"
        "0000010101010202020203030303040404040505050506060606070707070908070605"},
-      {"floor with a texture", [&] { return rec.pushEventFilterFloor(1, 2, floor, none, tile); },
+      {"floor with a texture", [&] { return recordFloorFilterPacket(rec, 1, 2, floor, none, tile); },
        "000900000000000000000010332211000000803f00b00000000000810100020000000200000020001a0000000a001000"
        "0000740069006c0065000000404040404040404090909090909090902663010002003f0001003f000000000000000000"
        "0000341200000000000000000000000000000000000000000000000000000000000306090c0f1215181b1e2124272a2d"
        "303336393c3f4245484b4e5154575a5d606366696c6f7275787b7e8184878a8d909396999c9fa2a5a8abaeb1b4b7ba"},
-      {"floor alone", [&] { return rec.pushEventFilterFloor(1, 2, floor, none, none); },
+      {"floor alone", [&] { return recordFloorFilterPacket(rec, 1, 2, floor, none, none); },
        "000900000000000000000010332211000000803f00b0000000002663010002003f0001003f0000000000000000000000"
        "000000000000000000000000000000000000000000000000000000000000000306090c0f1215181b1e2124272a2d3033"
        "36393c3f4245484b4e5154575a5d606366696c6f7275787b7e8184878a8d909396999c9fa2a5a8abaeb1b4b7ba"},
