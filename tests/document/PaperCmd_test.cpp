@@ -248,7 +248,7 @@ TEST(PaperUndo, PushFormsTakeTheCurrentEditModeForNegativeModes) {
   ASSERT_TRUE(fx.layer().CreateLayerMask(lmReveal));
   fx.paper.writeEditMode(emLayerMask);
   CUndoHeld obj = CUndoHeld::own(new CBlockVMTC(16, 16)), data;
-  ASSERT_TRUE(fx.paper.pushUndo(obj, udcnImageBox, 0, fx.layer().uniqueID, 0, 0, data));
+  ASSERT_TRUE(fx.paper.pushUndo(obj, udcnImageBox, 0, fx.layer().uniqueID, data));
   CUndoData* top = nullptr;
   ASSERT_TRUE(fx.paper.getUndoMngr()->getTopUndo(top));
   EXPECT_EQ(top->FUndoEditMode, int32_t(emLayerMask));
@@ -348,7 +348,7 @@ TEST(PaperUndo, OlderSchemeUndoesThroughTheLayersOwnHistory) {
   // A push has nowhere to go: refused, the caller keeps what it offered.
   auto* kept = new CBlockVMTC(8, 8);
   CUndoHeld obj = CUndoHeld::own(kept), data;
-  EXPECT_FALSE(paper.pushUndo(obj, udcnImageAll, 0, 0, 0, 0, data));
+  EXPECT_FALSE(paper.pushUndo(obj, udcnImageAll, 0, 0, data));
   EXPECT_EQ(obj.get(), kept);
 
   const uint64_t before = hashLayer(ld);

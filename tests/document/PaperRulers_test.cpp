@@ -280,7 +280,7 @@ TEST(PaperRulers, ManagerRestoresTheCommandsRecords) {
 
   CUndoHeld none, ptr;
   const int32_t n = um.getUndoCnt();
-  EXPECT_FALSE(um.pushUndo(none, udcnRulerDens, 0, first->uniqueID(), 200, 40, 0, 0, ptr));
+  EXPECT_FALSE(um.pushUndo(none, udcnRulerDens, 0, first->uniqueID(), 0, 0, ptr));
   EXPECT_EQ(um.getUndoCnt(), n);
 }
 

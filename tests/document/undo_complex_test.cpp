@@ -90,9 +90,9 @@ class ComplexUndo : public ::testing::Test {
     for (int i = 0; i < n; ++i) ASSERT_EQ(add(), i);
   }
   int32_t uid(int32_t i) const { return m.getLayer(i)->uniqueID; }
-  bool push(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3) {
+  bool push(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1) {
     CUndoHeld ptr;
-    return um.pushUndo(obj, cn, n0, n1, n2, n3, -1, -1, ptr);
+    return um.pushUndo(obj, cn, n0, n1, -1, -1, ptr);
   }
   // The record of the layer at i as the add command pushes it.
   bool pushAdded(int32_t i) {
@@ -274,9 +274,9 @@ TEST_F(ComplexUndo, RefusedPushesLeaveEverythingWithTheCaller) {
   CUndoHeld obj = holdUndoLayerList(list);
   for (const udCmdName cn : {udcnComplexLinkLayers, udcnComplexBindLayer, udcnComplexDelGroupLayers,
                              udcnComplexAddLayer, udcnComplexProperties}) {
-    EXPECT_FALSE(push(obj, cn, 1, uid(1), 0, 0)) << int(cn);
+    EXPECT_FALSE(push(obj, cn, 1, uid(1))) << int(cn);
     CUndoHeld none;
-    EXPECT_FALSE(push(none, cn, 1, uid(1), 0, 0)) << int(cn);
+    EXPECT_FALSE(push(none, cn, 1, uid(1))) << int(cn);
   }
   EXPECT_TRUE(obj.as<TUndoLayerList>() == list);
   EXPECT_FALSE(um.canUndo());

@@ -440,7 +440,7 @@ TEST(UndoMngrEx, GeneralFormTakesABlockImageAndTheUpdateBox) {
   std::vector<std::vector<uint32_t>> before;
   for (auto& l : d.layer().images) before.push_back(pixels(*l));
   CUndoHeld obj = CUndoHeld::own(saved), none;
-  ASSERT_TRUE(d.um.pushUndo(obj, udcnImagePaste, 0, d.layer().uid, 0, 0, sBox{32, 0, 64, 64}, 0, 0, none));
+  ASSERT_TRUE(d.um.pushUndo(obj, udcnImagePaste, 0, d.layer().uid, sBox{32, 0, 64, 64}, 0, 0, none));
   EXPECT_FALSE(obj);
   d.layer().paint({40, 10, 50, 50}, rng);
   ASSERT_TRUE(d.undo());
@@ -448,7 +448,7 @@ TEST(UndoMngrEx, GeneralFormTakesABlockImageAndTheUpdateBox) {
 
   // A refused push leaves the object with the caller.
   CUndoHeld keep = CUndoHeld::own(new CBlockVMTC(8, 8));
-  EXPECT_FALSE(d.um.pushUndo(keep, udcnComplexDelLayerGroup, 0, 0, 0, 0, 0, 0, none));
+  EXPECT_FALSE(d.um.pushUndo(keep, udcnComplexDelLayerGroup, 0, 0, 0, 0, none));
   EXPECT_TRUE(keep);
   keep.release();
 }

@@ -18,6 +18,7 @@
 #include "ui/MessageBox.h"
 #include "brush/Stroke.h"
 #include "document/Paper.h"
+#include "document/units/FilterPackets.h"
 #include "docwindow/DrawWindow.h"
 #include "recordingFixture.h"
 #include "../filters/filterDoc.h"
@@ -132,7 +133,7 @@ TEST(WindowPlayback, ARefusedStepIsReportedAsAnErrorWithItsReason) {
     ASSERT_TRUE(d.make(img));
     // The oldest colour adjustment with a saturation of INT_MIN.
     const uint32_t values[4] = {0, 0, uint32_t(INT32_MIN), 0};
-    ASSERT_TRUE(d.paper->getEventRecorder()->pushEventFilter4(uint16_t(d.idx), 0, 19, values));
+    ASSERT_TRUE(recordFilterPacket(*d.paper->getEventRecorder(), 19, uint16_t(d.idx), 0, values));
     zvtest::PaperEventDoc ed(*d.paper);
     ASSERT_TRUE(SaveEventFile(rec, ed, false));
   }

@@ -9,13 +9,17 @@
 #include "FakeEventSource.h"
 #include "document/units/CanvasSizeUnits.h"
 #include "document/units/FillUnits.h"
+#include "document/units/FilterPackets.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "document/units/PaperCreateUnits.h"
 #include "document/units/PasteImageUnits.h"
 #include "document/units/RulerUnits.h"
 #include "document/units/SelectionChannelUnits.h"
+#include "document/units/SelectionFigureUnits.h"
+#include "document/units/SelectionSourceUnits.h"
 #include "document/units/TextDrawUnits.h"
+#include "document/units/TextLayerUnits.h"
 #include "document/units/unitPackets.h"
 #include "files/ChunkUtil.h"
 #include "pixels/channel.h"
@@ -233,7 +237,7 @@ TEST_F(RecorderTest, WritingTakenBackAfterAnUndoLeavesTheRedoWithItsBytes) {
        }},
       {"large event taken back",
        [&](CEventRecorder& r) {
-         ASSERT_TRUE(r.pushEventImagePacket(0, img, nullptr, u"other", kGroupPaste, 5));
+         ASSERT_TRUE(recordImagePacket(r, kGroupPaste, 5, 0, img, nullptr, u"other"));
          ASSERT_TRUE(r.removeLastEvent());
        }},
       {"stroke without its end",
@@ -246,7 +250,7 @@ TEST_F(RecorderTest, WritingTakenBackAfterAnUndoLeavesTheRedoWithItsBytes) {
       {"packet without room",
        [&](CEventRecorder& r) {
          r.failSegmentsAfter(0);  // past the segments the undone events fill
-         EXPECT_FALSE(r.pushEventImagePacket(0, wide, nullptr, u"other", kGroupPaste, 5));
+         EXPECT_FALSE(recordImagePacket(r, kGroupPaste, 5, 0, wide, nullptr, u"other"));
          r.failSegmentsAfter(-1);
        }},
   };
@@ -254,7 +258,7 @@ TEST_F(RecorderTest, WritingTakenBackAfterAnUndoLeavesTheRedoWithItsBytes) {
     CEventRecorder r{nullptr};
     ASSERT_TRUE(r.startRecording(&src, 8, 8));
     ASSERT_TRUE(pushCodeOnly(r, 4));
-    ASSERT_TRUE(r.pushEventImagePacket(0, img, nullptr, u"big", kGroupPaste, 5));  // on into the next segment
+    ASSERT_TRUE(recordImagePacket(r, kGroupPaste, 5, 0, img, nullptr, u"big"));  // on into the next segment
     ASSERT_TRUE(pushLayerPair(r, 1, 0, 2));
     const uint32_t whole = r.DataLength();
     std::vector<uint8_t> before(whole);
@@ -309,7 +313,7 @@ TEST_F(RecorderTest, GradientIsStoredOncePerChangeAndAlwaysBeforeAGradientFill) 
 TEST_F(RecorderTest, OperationsRefuseCodesOutsideTheirList) {
   const uint32_t len = rec.DataLength();
   EXPECT_FALSE(pushLayerPair(rec, 0, 0, 6));
-  EXPECT_FALSE(rec.pushEventFilter0(0, 0, 2));
+  EXPECT_FALSE(recordFilterPacket(rec, 2, 0, 0));
   EXPECT_FALSE(pushCodeOnly(rec, 0));  // (2, 0) carries 16 bytes, not none
   EXPECT_EQ(rec.DataLength(), len);
   ASSERT_TRUE(recordNamePacket(rec, kGroupLayer, kLayerName, 2, u"Ink"));
@@ -419,7 +423,7 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
   const std::vector<SEvPointF> pts = {{1, 2}, {3, 4}, {5, 6}};
   const std::vector<uint16_t> list = {3, 4};
   const uint32_t d4[4] = {1, 2, 3, 4}, d6[6] = {1, 2, 3, 4, 5, 6};
-  SEvFilterComplexHead fc = initEventPacketHeader(1, 0, 7, 3);
+  SEvFilterComplex fc = initEventPacketHeader(1, 0, 7, 3);
   const std::vector<uint8_t> fcData(21, 5);
   struct Case {
     const char* name;
@@ -438,8 +442,13 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
          return CCanvasCropUnit{nullptr, 1, {0, 0, 5, 5}, 2}.record(rec);
        },
        2, 36, 20},
-      {"createPaperEx", [&] { return CPaperCreateUnit{9, 9, 9, 9, 72, true, false, 1}.record(rec); }, 2, 8, 28},
-      {"resize", [&] { return CCanvasResizeUnit{nullptr, 5, 6, 1, 2}.record(rec); }, 2, 37, 10},
+      {"createPaperEx", [&] { return CPaperCreateUnit{9, 9, 9, 9, 72, true, false, 1}.record(rec); }, 2, 8,
+       28},
+      {"resize",
+       [&] {
+         return CCanvasResizeUnit{nullptr, 5, 6, 1, 2}.record(rec);
+       },
+       2, 37, 10},
       {"layerCreate", [&] { return CLayerAddUnit::record(rec, 176, 1, 9, 9, 3, 255, true, false); }, 4, 176,
        14},
       {"layerCreateEx",
@@ -691,10 +700,10 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
                                pts.data(), uint32_t(pts.size() * sizeof pts[0]));
        },
        6, 4, 4 + 24},
-      {"selectPolyOld", [&] { return rec.pushEventSelectPoly(0, 1, pts, 2); }, 10, 18, 8 + 24},
-      {"filter4", [&] { return rec.pushEventFilter4(0, 0, 113, d4); }, 34, 113, 20},
-      {"filter6", [&] { return rec.pushEventFilter6(0, 0, 128, d6); }, 35, 128, 28},
-      {"filterComplex", [&] { return rec.pushEventFilterComplex(54, fc, fcData.data()); }, 38, 54, 50 + 21},
+      {"selectPolyOld", [&] { return CSelectPolygonOldUnit::record(rec, 0, 1, pts, 2); }, 10, 18, 8 + 24},
+      {"filter4", [&] { return recordFilterPacket(rec, 113, 0, 0, d4); }, 34, 113, 20},
+      {"filter6", [&] { return recordFilterPacket(rec, 128, 0, 0, d6); }, 35, 128, 28},
+      {"filterComplex", [&] { return recordFilterBlockPacket(rec, 54, fc, fcData.data()); }, 38, 54, 50 + 21},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(c.op()) << c.name;
@@ -707,7 +716,7 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
   }
   // Codes outside an operation's list write nothing.
   const uint32_t len = rec.DataLength();
-  EXPECT_FALSE(rec.pushEventFilterComplex(99, fc, fcData.data()));
+  EXPECT_FALSE(recordFilterBlockPacket(rec, 99, fc, fcData.data()));
   EXPECT_FALSE(recordLayerListPacket(rec, 119, 0, list, 0));
   EXPECT_EQ(rec.DataLength(), len);
   // Not recording: the single packets without status report success, the others failure.
@@ -741,7 +750,7 @@ TEST_F(RecorderTest, SelectionChannelsKeepTheirUsedRectangleCompressed) {
   EXPECT_EQ(plane[0], 10 * 10 + 5);
   EXPECT_EQ(plane[104], 24 * 10 + 11);
 
-  ASSERT_TRUE(rec.pushEventAlphaPaste(1, 2, ch, 0, {3, 4}, u"Mask"));
+  ASSERT_TRUE(CSelectPasteUnit::record(rec, 2, ch, 0, {3, 4}, u"Mask"));
   p = walk(rec, rec.ring()->getTopValue()).back();
   b.assign(p.length, 0);
   rec.readData(p.pos + 2, b.data(), p.length);
@@ -762,7 +771,7 @@ TEST_F(RecorderTest, PastedImagesCarryTheirPixelsTopDown) {
   TMTC img(3, 2);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) std::memset(img.rowAddr(y) + 4 * x, y * 3 + x + 1, 4);
-  ASSERT_TRUE(rec.pushEventImagePacket(0, img, nullptr, u"a", kGroupPaste, 3));
+  ASSERT_TRUE(recordImagePacket(rec, kGroupPaste, 3, 0, img, nullptr, u"a"));
   auto p = walk(rec, rec.ring()->getTopValue()).back();
   EXPECT_EQ(p.group, 12);
   EXPECT_EQ(p.length, 22u + 4 + 24);
@@ -786,7 +795,7 @@ TEST_F(RecorderTest, LargePictureSpansSegmentsAndAFailedOneLeavesNoTrace) {
       px[2] = uint8_t(x ^ y);
       px[3] = 255;
     }
-  ASSERT_TRUE(rec.pushEventImagePacket(0, img, nullptr, u"big", kGroupPaste, 5));
+  ASSERT_TRUE(recordImagePacket(rec, kGroupPaste, 5, 0, img, nullptr, u"big"));
   auto p = walk(rec, rec.ring()->getTopValue()).back();
   ASSERT_EQ(p.length, 22u + 8 + 200u * 150 * 4);  // head, name in UTF-16 with its end, rows
   std::vector<uint8_t> b(p.length);
@@ -795,12 +804,12 @@ TEST_F(RecorderTest, LargePictureSpansSegmentsAndAFailedOneLeavesNoTrace) {
     ASSERT_EQ(std::memcmp(b.data() + 30 + size_t(y) * 800, img.rowAddr(y), 800), 0) << y;
   const uint32_t length = rec.CurLength(), events = rec.EventCount();
   rec.failSegmentsAfter(0);
-  EXPECT_FALSE(rec.pushEventImagePacket(0, img, nullptr, u"big", kGroupPaste, 5));
+  EXPECT_FALSE(recordImagePacket(rec, kGroupPaste, 5, 0, img, nullptr, u"big"));
   rec.failSegmentsAfter(-1);
   // Only the small status packets written ahead of the event stay, as for any event.
   EXPECT_LT(rec.CurLength() - length, 64u);
   EXPECT_EQ(rec.EventCount(), events);
-  ASSERT_TRUE(rec.pushEventImagePacket(0, img, nullptr, u"big", kGroupPaste, 5));
+  ASSERT_TRUE(recordImagePacket(rec, kGroupPaste, 5, 0, img, nullptr, u"big"));
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().length, p.length);
 }
 
@@ -996,7 +1005,7 @@ TEST_F(RecorderTest, TextGoesWithItsCommand) {
   uint8_t header[72], block[40];
   for (int i = 0; i < 72; ++i) header[i] = uint8_t(i);
   for (int i = 0; i < 40; ++i) block[i] = uint8_t(200 + i);
-  ASSERT_TRUE(rec.pushEventLayerPasteTextLayer(5, header, block, t, u""));
+  ASSERT_TRUE(CTextPasteUnit::record(rec, header, block, t, u""));
   ps = walk(rec, rec.ring()->getTopValue());
   EXPECT_NE(heads(ps).find("0,96 0,96 4,72 "), std::string::npos);
   auto paste = body(rec, ps.back());
@@ -1007,9 +1016,9 @@ TEST_F(RecorderTest, TextGoesWithItsCommand) {
   EXPECT_EQ(at<char16_t>(paste, 120), u'A');
   EXPECT_EQ(at<char16_t>(paste, 122), u'b');
   EXPECT_EQ(at<char16_t>(paste, 124), 0);
-  ASSERT_TRUE(rec.pushEventLayerPasteTextLayer(5, header, block, t, u"Title"));
+  ASSERT_TRUE(CTextPasteUnit::record(rec, header, block, t, u"Title"));
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().length, 8u + 112 + 12);
-  EXPECT_FALSE(rec.pushEventLayerPasteTextLayer(5, nullptr, block, t, u""));
+  EXPECT_FALSE(CTextPasteUnit::record(rec, nullptr, block, t, u""));
   rec.stopRecording();
   EXPECT_FALSE(CTextDrawUnit::record(rec, 5, {1, 1}, {0, 0}, {0, 0, 1, 1}, t, false, false, false));
   EXPECT_FALSE((Resample{nullptr, 1, 1, 0, Resample::hq}.record(rec, src)));
@@ -1146,8 +1155,8 @@ TEST_F(RecorderTest, FloorFilterStoresItsTexturesFirst) {
   TMTC tex(4, 4);
   uint8_t param[63] = {};
   param[0] = 7;
-  CEventRecorder::SFloorTexture t0{&tex, 0x1234, u"tile"}, none;
-  ASSERT_TRUE(rec.pushEventFilterFloor(0, 1, param, t0, none));
+  SFloorTexture t0{&tex, 0x1234, u"tile"}, none;
+  ASSERT_TRUE(recordFloorFilterPacket(rec, 0, 1, param, t0, none));
   const std::string ev = lastEvent();
   EXPECT_NE(ev.find("0,128 38,99 "), std::string::npos) << ev;
   EXPECT_EQ(ev.find("0,129"), std::string::npos);
@@ -1162,6 +1171,33 @@ TEST_F(RecorderTest, FloorFilterStoresItsTexturesFirst) {
   ASSERT_TRUE(rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, kLayerMoveText, &textMove,
                              sizeof textMove));
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().length, 14u);
+}
+
+// A floor whose own packet finds no room leaves nothing behind in the open event: a
+// texture left there would stand in front of the next floor, whose replay takes the
+// textures in front of it for its own.
+TEST_F(RecorderTest, AFloorRefusedAfterItsTexturesLeavesNoneForTheNextFloor) {
+  const uint8_t param[63] = {};
+  const SFloorTexture none;
+  ASSERT_TRUE(recordFloorFilterPacket(rec, 0, 1, param, none, none));
+  ASSERT_TRUE(recordFloorFilterPacket(rec, 0, 1, param, none, none));
+  // The status an unchanged floor writes in front of its packet.
+  const uint32_t status = walk(rec, rec.ring()->getTopValue()).back().pos - rec.ring()->getTopValue();
+  // A texture one pixel wide that leaves its segment too little room for the floor's
+  // packet (2 + 50 + 63 bytes), so that only that packet needs the segment that fails.
+  const uint32_t seg = rec.getUnitLength(), head = 2 + 22 + 4;  // the texture's head and name
+  const uint32_t room = seg - rec.CurLength() % seg - status;
+  ASSERT_GT(room, head + 400);
+  TMTC tex(1, int32_t((room - head - 40) / 4));
+  const SFloorTexture tile{&tex, 1, u"t"};
+  const uint32_t length = rec.CurLength(), events = rec.EventCount();
+  rec.failSegmentsAfter(0);
+  EXPECT_FALSE(recordFloorFilterPacket(rec, 0, 1, param, tile, none));
+  rec.failSegmentsAfter(-1);
+  EXPECT_EQ(rec.CurLength(), length);
+  EXPECT_EQ(rec.EventCount(), events);
+  ASSERT_TRUE(recordFloorFilterPacket(rec, 0, 1, param, none, none));
+  EXPECT_EQ(lastEvent().find("0,128"), std::string::npos) << lastEvent();
 }
 
 // The status records that name a tone, a ruler, a font and a text lie at the catalogue's

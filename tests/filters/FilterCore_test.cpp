@@ -15,6 +15,7 @@
 #include "../document/recordedReplay.h"
 #include "brush/Gradient.h"
 #include "document/commands/PaperFilter.h"
+#include "document/units/FilterPackets.h"
 #include "docview/RenderRun.h"
 #include "events/evnt.h"
 #include "filterDoc.h"
@@ -383,7 +384,7 @@ TEST(FilterReplay, ValuesOutsideTheirRangeRunNothingAndNameTheKey) {
 TEST(FilterReplay, ADamagedFilterRecordEndsThePlaybackWithItsReason) {
   Doc d;
   const uint32_t values[4] = {0, 0, uint32_t(INT32_MIN), 0};  // saturation INT_MIN
-  ASSERT_TRUE(d.paper->getEventRecorder()->pushEventFilter4(uint16_t(d.idx), 0, 19, values));
+  ASSERT_TRUE(recordFilterPacket(*d.paper->getEventRecorder(), 19, uint16_t(d.idx), 0, values));
   std::vector<uint32_t> played;
   std::string why;
   EXPECT_FALSE(d.replay(played, why));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/commands/PaperFilter.h"
+#include "document/units/FilterPackets.h"
 #include "events/evnt.h"
 #include "filterBlock.h"
 #include "filterDoc.h"
@@ -18,8 +19,8 @@
 #include "filters/FltVector.h"
 #include "filters/Lighting.h"
 #include "filters/legacy/OldFilters.h"
-#include "filters/legacy/OldestFloor.h"
 #include "filters/legacy/OlderLighting.h"
+#include "filters/legacy/OldestFloor.h"
 
 namespace zvt_filters_OlderFilters_test {
 
@@ -707,11 +708,11 @@ TEST(FloorReplay, AReceivedTextureOfAnySizeIsResampled) {
   Doc live;
   ASSERT_TRUE(doFilterFloor(*live.paper, live.flow(), live.idx, &f));
   Doc raw;
-  CEventRecorder::SFloorTexture t0, t1;
+  SFloorTexture t0, t1;
   t0.image = f.stex[0].tc.get();
   uint8_t param[63];
   std::memcpy(param, &f.sfloor, 63);
-  ASSERT_TRUE(raw.paper->getEventRecorder()->pushEventFilterFloor(uint16_t(raw.idx), 0, param, t0, t1));
+  ASSERT_TRUE(recordFloorFilterPacket(*raw.paper->getEventRecorder(), uint16_t(raw.idx), 0, param, t0, t1));
   std::vector<uint32_t> played;
   std::string why;
   ASSERT_TRUE(raw.replay(played, why)) << why;

@@ -29,17 +29,21 @@ struct StatusRun {
 };
 
 template <typename T>
-void put(std::vector<uint8_t>& b, size_t off, T v) {
-  std::memcpy(b.data() + off, &v, sizeof v);
-}
-
-template <typename T>
 void appendBytes(std::vector<uint8_t>& b, const T& v) {
   const auto* p = reinterpret_cast<const uint8_t*>(&v);
   b.insert(b.end(), p, p + sizeof v);
 }
 
 }  // namespace
+
+std::vector<uint8_t> packetText(const std::u16string& s) {
+  std::vector<uint8_t> out(s.size() * 2 + 2, 0);
+  for (size_t i = 0; i < s.size(); ++i) {
+    out[2 * i] = uint8_t(s[i]);
+    out[2 * i + 1] = uint8_t(s[i] >> 8);
+  }
+  return out;
+}
 
 bool CEventRecorder::startRecording(IEventSource* src, int32_t bk, int32_t fr) {
   if (!CEventMngr::startRecording(src, bk, fr)) return false;
@@ -495,20 +499,6 @@ bool CEventRecorder::pushEventFin() {
   return true;
 }
 
-bool CEventRecorder::pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code) {
-  SPacketRule rule;
-  if (!getPacketRule(kGroupFilter0, code, rule)) return false;
-  const SEvFilterTarget r{idx, midx};
-  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupFilter0, code, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventFilter2(uint16_t idx, uint16_t midx, uint8_t code, uint32_t d0, uint32_t d1) {
-  SPacketRule rule;
-  if (!getPacketRule(kGroupFilter2, code, rule)) return false;
-  const SEvFilterParams<2> r{{idx, midx}, {d0, d1}};
-  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupFilter2, code, &r, sizeof r);
-}
-
 // ---- strokes ----
 
 bool CEventRecorder::pushEventStrokeBegin(float x, float y, float p) {
@@ -592,74 +582,6 @@ void CEventRecorder::dropStroke(uint32_t from, bool ended) {
 
 }  // namespace zv
 
-// ---- the other document commands ----
-
-namespace zv {
-
-namespace {
-
-// A fixed record filled by offset.
-struct Rec {
-  explicit Rec(size_t n) : b(n, 0) {}
-  template <typename T>
-  Rec& at(size_t off, T v) {
-    std::memcpy(b.data() + off, &v, sizeof v);
-    return *this;
-  }
-  const uint8_t* data() const { return b.data(); }
-  uint32_t size() const { return static_cast<uint32_t>(b.size()); }
-  std::vector<uint8_t> b;
-};
-
-// A text with its terminating zero, UTF-16LE; empty when it cannot be recorded.
-std::vector<uint8_t> textBytes(const std::u16string& s) {
-  std::vector<uint8_t> out(s.size() * 2 + 2, 0);
-  for (size_t i = 0; i < s.size(); ++i) {
-    out[2 * i] = static_cast<uint8_t>(s[i]);
-    out[2 * i + 1] = static_cast<uint8_t>(s[i] >> 8);
-  }
-  return out;
-}
-
-template <typename T>
-std::vector<uint8_t> listBytes(const std::vector<T>& v) {
-  std::vector<uint8_t> out(v.size() * sizeof(T));
-  if (!v.empty()) std::memcpy(out.data(), v.data(), out.size());
-  return out;
-}
-
-bool fitsU16(size_t n) {
-  return n <= 0xFFFF;
-}
-
-}  // namespace
-
-#define ZV_ALL &CEventRecorder::writeAllStatus
-
-bool CEventRecorder::pushEventFilter4(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[4]) {
-  SEvFilterParams<4> r{{idx, midx}, {}};
-  for (int i = 0; i < 4; ++i) r.param[i] = d[i];
-  return pushWithStatus(ZV_ALL, kGroupFilter4, code, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventFilter6(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[6]) {
-  SEvFilterParams<6> r{{idx, midx}, {}};
-  for (int i = 0; i < 6; ++i) r.param[i] = d[i];
-  return pushWithStatus(ZV_ALL, kGroupFilter6, code, &r, sizeof r);
-}
-
-bool CEventRecorder::pushEventFilterComplex(uint8_t code, const SEvFilterComplexHead& fc,
-                                            const uint8_t* data) {
-  if (code != kFltLightingOld && code != kFltCustom && code != kFltGradientMap && code != kFltLighting)
-    return false;
-  if (fc.allLen && !data) return false;
-  return pushWithStatus(ZV_ALL, kGroupFilterBlock, code, &fc, sizeof fc, data, fc.allLen);
-}
-
-#undef ZV_ALL
-
-}  // namespace zv
-
 // ---- images and selection channels ----
 
 namespace zv {
@@ -686,90 +608,39 @@ bool packChannel(const TChannel& ch, SPackedChannel& out) {
   return true;
 }
 
-bool CEventRecorder::writeImagePacket(uint8_t group, uint8_t code, uint16_t idx, const TMTC& tc,
-                                      const uint8_t* layerHeader72, const std::u16string& name,
-                                      bool endEvent) {
-  if (!tc.isEnable()) return false;
-  const uint64_t p = uint64_t(uint32_t(tc.width())) * uint32_t(tc.height()) * 4;
-  const std::vector<uint8_t> t = name.empty() ? std::vector<uint8_t>() : textBytes(name);
-  const uint64_t e = (layerHeader72 ? 72 : 0) + t.size();
-  if (p + e > 0x7FFFFFF0ull || !fitsU16(t.size())) return false;
-  const SEvImageHead r{idx,
-                       uint32_t(tc.width()),
-                       uint32_t(tc.height()),
-                       32,
-                       uint8_t(layerHeader72 ? 1 : 0),
-                       uint32_t(e + p),
-                       uint16_t(t.size()),
-                       uint32_t(p)};
-  const auto* rb = reinterpret_cast<const uint8_t*>(&r);
-  // The layer record and the name lead; the rows follow straight from the picture, so
-  // a large picture is not copied whole a second time on its way into the recording.
-  std::vector<uint8_t> lead;
-  if (layerHeader72) lead.assign(layerHeader72, layerHeader72 + 72);
-  lead.insert(lead.end(), t.begin(), t.end());
-  if (endEvent) {
-    if (!isRecording()) return false;
-    if (packetLengthFromFields(group, code, rb, sizeof r) != int64_t(sizeof r + e + p)) return false;
-    if (writeBasicStatus() == 2) return false;
-  }
-  if (!canRecord()) return true;
+bool CEventRecorder::writeRows(uint8_t group, uint8_t code, const void* rec, uint32_t len,
+                               std::span<const uint8_t> lead, uint32_t rows, uint32_t rowBytes,
+                               const TPacketRow& row, bool endsEvent) {
+  if (!canRecord()) return false;
   const uint32_t saved = curLength;
-  if (!writeAuxPacket(group, code, &r, sizeof r, lead.empty() ? nullptr : lead.data(), uint32_t(lead.size())))
+  if (!writeAuxPacket(group, code, rec, len, lead.empty() ? nullptr : lead.data(), uint32_t(lead.size())))
     return false;
-  const uint32_t rowBytes = uint32_t(tc.width()) * 4;
   bool ok = true;
   try {
-    for (int32_t y = 0; y < tc.height() && ok; ++y) ok = writeDataEx(tc.rowAddr(y), rowBytes) == rowBytes;
+    for (uint32_t y = 0; y < rows && ok; ++y) ok = writeDataEx(row(y), rowBytes) == rowBytes;
   } catch (const std::bad_alloc&) {
     ok = false;
   }
-  if (ok && endEvent) ok = closeEvent();
+  if (ok && endsEvent) ok = closeEvent();
   if (!ok) cutBackTo(saved);  // a packet cut short leaves no trace
   return ok;
 }
 
-bool CEventRecorder::pushEventImagePacket(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
-                                          const std::u16string& name, uint8_t grp, uint8_t code) {
-  return writeImagePacket(grp, code, idx, tc, layerHeader72, name, true);
+bool CEventRecorder::pushRowsPacket(int (CEventRecorder::*level)(), uint8_t group, uint8_t code,
+                                    const void* rec, uint32_t len, std::span<const uint8_t> lead,
+                                    uint32_t rows, uint32_t rowBytes, const TPacketRow& row) {
+  if (!isRecording()) return false;
+  const uint64_t total = uint64_t(len) + lead.size() + uint64_t(rows) * rowBytes;
+  std::vector<uint8_t> head(static_cast<const uint8_t*>(rec), static_cast<const uint8_t*>(rec) + len);
+  if (packetLengthFromFields(group, code, head.data(), head.size()) != int64_t(total)) return false;
+  if (level && (this->*level)() == 2) return false;
+  return writeRows(group, code, rec, len, lead, rows, rowBytes, row, true);
 }
 
-bool CEventRecorder::pushEventFilterFloor(uint16_t idx, uint16_t midx, const uint8_t param63[63],
-                                          const SFloorTexture& tex0, const SFloorTexture& tex1) {
-  if (!isRecording() || !param63 || writeAllStatus() == 2) return false;
-  if (tex0.image && !writeImagePacket(kGroupStatus, kStTexture0, idx, *tex0.image, nullptr, tex0.name, false))
-    return false;
-  if (tex1.image && !writeImagePacket(kGroupStatus, kStTexture1, idx, *tex1.image, nullptr, tex1.name, false))
-    return false;
-  SEvFilterComplexHead h = initEventPacketHeader(idx, midx, 63, 1);
-  h.data[0] = uint32_t(tex0.lead) | uint32_t(tex1.lead) << 16;
-  return pushWithStatus(nullptr, kGroupFilterBlock, 99, &h, sizeof h, param63, 63);
-}
-
-bool CEventRecorder::pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TChannel& ch, uint8_t mat,
-                                         SEvPoint viewPos, const std::u16string& title) {
-  (void)idx;
-  SPackedChannel pc;
-  if (!isRecording() || !packChannel(ch, pc)) return false;
-  const std::vector<uint8_t> t = textBytes(title);
-  if (!fitsU16(t.size())) return false;
-  // The block after the title is the compressed data and filler up to (c + t) rounded to even.
-  const uint32_t v = (pc.packed + uint32_t(t.size()) + 1) & ~1u;
-  const SEvChannelPaste r{midx,
-                          SEvBox{pc.x, pc.y, pc.w, pc.h},
-                          kChannelKindPaste,
-                          mat,
-                          viewPos,
-                          uint16_t(t.size()),
-                          pc.raw,
-                          pc.packed,
-                          v,
-                          {}};
-  std::vector<uint8_t> var(t);
-  var.insert(var.end(), pc.data.begin(), pc.data.begin() + pc.packed);
-  var.resize(t.size() + v, 0);
-  return pushWithStatus(&CEventRecorder::writeAllStatus, kGroupChannel, kChanPaste, &r, sizeof r, var.data(),
-                        uint32_t(var.size()));
+bool CEventRecorder::writeRowsPacket(uint8_t group, uint8_t code, const void* rec, uint32_t len,
+                                     std::span<const uint8_t> lead, uint32_t rows, uint32_t rowBytes,
+                                     const TPacketRow& row) {
+  return writeRows(group, code, rec, len, lead, rows, rowBytes, row, false);
 }
 
 }  // namespace zv
@@ -840,7 +711,7 @@ bool CEventRecorder::writeFontText2(const SEvTextChar& c, uint8_t code) {
 }
 
 bool CEventRecorder::makeFontAttr2(SEvTextData& rec, uint16_t idx, const SEvTextList& text, uint8_t initVer) {
-  if (!fitsU16(text.chars.size())) return false;
+  if (text.chars.size() > 0xFFFF) return false;
   rec = SEvTextData{
       idx, uint16_t(text.chars.size()), text.align, uint8_t(text.vert), uint8_t(text.mask), 0, 0, initVer};
   return true;
@@ -874,34 +745,15 @@ bool CEventRecorder::writeTextLayerChars(const SEvTextList& text, uint8_t code) 
   return true;
 }
 
-bool CEventRecorder::pushEventLayerPasteTextLayer(uint16_t layerIdx, const uint8_t* zlyHeader72,
-                                                  const uint8_t* textData40, const SEvTextList& text,
-                                                  const std::u16string& title) {
-  (void)layerIdx;  // the layer header carries what the player needs
-  if (!zlyHeader72 || !textData40 || !isRecording()) return false;
-  std::u16string name = title;
-  if (name.empty())
-    for (const SEvTextChar& c : text.chars) name.push_back(c.ch);
-  const std::vector<uint8_t> t = textBytes(name);
-  if (t.size() > 0x7FFFFF00u) return false;
-  if (writeBasicStatus() == 2 || !writeTextLayerChars(text, kStTextLayerChar)) return false;
-  const SEvPasteTextHead r{uint32_t(t.size() + 72 + 40), 0};
-  std::vector<uint8_t> var(zlyHeader72, zlyHeader72 + 72);
-  var.insert(var.end(), textData40, textData40 + 40);
-  var.insert(var.end(), t.begin(), t.end());
-  return pushWithStatus(nullptr, kGroupLayer, kLayerPasteText, &r, sizeof r, var.data(),
-                        uint32_t(var.size()));
-}
-
 bool CEventRecorder::writePastedLayer(const SPastedLayer& l) {
   sRect rc{0, 0, 0, 0};
   if (!l.image || !l.image->isEnable() || !l.image->findRect(&rc)) rc = {0, 0, 0, 0};
   const int32_t w = rc.x1 - rc.x0, h = rc.y1 - rc.y0;
   const uint64_t p = uint64_t(uint32_t(w)) * uint32_t(h) * 4;
-  const std::vector<uint8_t> t = textBytes(l.name);
+  const std::vector<uint8_t> t = packetText(l.name);
   const uint64_t x = l.text ? sizeof(SEvPastedText) + sizeof(SEvTextData) : 0;
   const uint64_t rest = sizeof l.attr + t.size() + x + p;
-  if (rest > 0x7FFFFF00ull || !fitsU16(t.size())) return false;
+  if (rest > 0x7FFFFF00ull || t.size() > 0xFFFF) return false;
   const uint32_t padded = uint32_t((rest + 1) & ~uint64_t(1));
   SEvPastedLayer r{};
   r.index = l.index;
@@ -938,16 +790,6 @@ bool CEventRecorder::writePastedLayers(const std::vector<SPastedLayer>& layers) 
     if (!writePastedLayer(l)) return false;
   }
   return true;
-}
-
-bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts,
-                                         uint8_t mat) {
-  if (!fitsU16(pts.size())) return false;
-  // The older form ends before the anti-aliasing word.
-  const SEvSelectPolygon r{idx, midx, mat, 0, uint16_t(pts.size()), 0, 0};
-  const auto l = listBytes(pts);
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupSelect, kSelPolygonOld, &r,
-                        offsetof(SEvSelectPolygon, antiAlias), l.data(), uint32_t(l.size()));
 }
 
 }  // namespace zv

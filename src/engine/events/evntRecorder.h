@@ -2,6 +2,8 @@
 // its stream, writing first the status records whose values changed.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,11 @@
 namespace zv {
 
 class TStream;
-class TMTC;
 class TChannel;
 class CBlockVMTC;
+
+// A text as the packets carry it: UTF-16LE with its terminating zero.
+std::vector<uint8_t> packetText(const std::u16string& s);
 
 // A selection channel as the channel packets store it: its used rectangle, top row
 // first, LH5-packed and padded to even length.
@@ -82,18 +86,6 @@ struct SToneImage {
 // The identity records a stream holds for a tone or nib whose image it already stored.
 void makeToneID(SEvToneID& id, const SToneImage& t);
 void makePenShapeID(SEvPen5ShapeID& id, const SNibImage& nib);
-
-// The changed properties of a layer (group 4 code 160).
-struct SLayerProperties {
-  uint8_t crop = 0, layerMode = 0, opaque = 255, dither = 0, ditherDensity = 0, sheetColor = 0;
-  uint32_t customSheetColor = 0;
-  int16_t x = 0, y = 0;
-  uint8_t locked = 0, effectPattern = 0;
-  std::u16string name;                  // recorded when bit 0x001 of the mask is set
-  const SToneImage* pattern = nullptr;  // recorded when bit 0x200 is set
-};
-
-using SEvFilterComplexHead = SEvFilterComplex;
 
 // One character of a text as its packet stores it (group 0, codes 47 and 96):
 // the text objects hand their font and glyph data over as they hold them.
@@ -235,36 +227,20 @@ class CEventRecorder : public CEventMngr {
   // The status records of pasted layers (each text layer's characters, then the layer
   // with its pixels) that go in front of the paste's own packet.
   bool writePastedLayers(const std::vector<SPastedLayer>& layers);
+  // A packet that ends in rows rows of rowBytes bytes each, read from row(i) as they are
+  // written, so that a large picture is not copied whole a second time: the fixed record,
+  // lead, then the rows. It ends the event after the status its level names (null: none),
+  // and is refused, with nothing written, when its length breaks the catalogue.
+  using TPacketRow = std::function<const void*(uint32_t)>;
+  bool pushRowsPacket(int (CEventRecorder::*level)(), uint8_t group, uint8_t code, const void* rec,
+                      uint32_t len, std::span<const uint8_t> lead, uint32_t rows, uint32_t rowBytes,
+                      const TPacketRow& row);
+  // The same as a status record of the open event, which a later packet ends.
+  bool writeRowsPacket(uint8_t group, uint8_t code, const void* rec, uint32_t len,
+                       std::span<const uint8_t> lead, uint32_t rows, uint32_t rowBytes,
+                       const TPacketRow& row);
   bool pushEventBegin();
   bool pushEventFin();
-  bool pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code);
-  bool pushEventFilter2(uint16_t idx, uint16_t midx, uint8_t code, uint32_t d0, uint32_t d1);
-  bool pushEventFilter4(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[4]);
-  bool pushEventFilter6(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[6]);
-  // fc's allLen bytes of data follow the record.
-  bool pushEventFilterComplex(uint8_t code, const SEvFilterComplexHead& fc, const uint8_t* data);
-
-  // The floor filter: its 63-byte parameter record and the textures it uses
-  // (each with the leading 16-bit value of its slot and its name), stored first.
-  struct SFloorTexture {
-    const TMTC* image = nullptr;  // none: the slot is not used
-    uint16_t lead = 0;
-    std::u16string name;
-  };
-  bool pushEventFilterFloor(uint16_t idx, uint16_t midx, const uint8_t param63[63], const SFloorTexture& tex0,
-                            const SFloorTexture& tex1);
-  // Images and selection channels (pixels stored with the event).
-  // The image packet of any group that uses its format, ending the event.
-  bool pushEventImagePacket(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
-                            const std::u16string& name, uint8_t grp, uint8_t code);
-  bool pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TChannel& ch, uint8_t mat, SEvPoint viewPos,
-                           const std::u16string& title);
-  // A pasted text layer: its 72-byte layer header and 40-byte text block as the
-  // document file stores them, its characters and its title.
-  bool pushEventLayerPasteTextLayer(uint16_t layerIdx, const uint8_t* zlyHeader72, const uint8_t* textData40,
-                                    const SEvTextList& text, const std::u16string& title);
-  // The older polygon form without anti-aliasing: (10, 18).
-  bool pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts, uint8_t mat);
 
   // Text writers.
   bool writeCreateTextLayer(uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn);
@@ -294,8 +270,8 @@ class CEventRecorder : public CEventMngr {
   bool pushWithStatus(int (CEventRecorder::*level)(), uint8_t group, uint8_t code, const void* rec,
                       uint32_t len, const void* var = nullptr, uint32_t vlen = 0);
   bool addPoint(float x, float y, float p);
-  bool writeImagePacket(uint8_t group, uint8_t code, uint16_t idx, const TMTC& tc,
-                        const uint8_t* layerHeader72, const std::u16string& name, bool endEvent);
+  bool writeRows(uint8_t group, uint8_t code, const void* rec, uint32_t len, std::span<const uint8_t> lead,
+                 uint32_t rows, uint32_t rowBytes, const TPacketRow& row, bool endsEvent);
   bool writeTextLayerChars(const SEvTextList& text, uint8_t code);
   bool writePastedLayer(const SPastedLayer& l);
 

@@ -18,7 +18,9 @@
 #include "document/units/PaperCreateUnits.h"
 #include "document/units/PasteImageUnits.h"
 #include "document/units/RulerUnits.h"
+#include "document/units/SelectionFigureUnits.h"
 #include "document/units/TextDrawUnits.h"
+#include "document/units/TextLayerUnits.h"
 #include "document/units/unitPackets.h"
 #include "events/evntCodes.h"
 #include "events/evntFile.h"
@@ -109,7 +111,7 @@ void recordExtras(zvtest::FakeEventDocument& doc) {
   zv::CTextDrawUnit::record(doc.rec, 1, {64, 32}, {5, 6}, {0, 0, 64, 32}, text, false, true, false);
   zv::CCanvasResampleUnit{nullptr, 1280, 960, 1, zv::CCanvasResampleUnit::hq}.record(doc.rec, doc.src);
   const uint8_t header[72] = {1}, block[40] = {2};
-  doc.rec.pushEventLayerPasteTextLayer(1, header, block, text, u"");
+  zv::CTextPasteUnit::record(doc.rec, header, block, text, u"");
   zv::CBlockVMTC img(32, 32);
   img.setPixel(3, 4, 0xFF102030u);
   img.setPixel(6, 9, 0x80405060u);
@@ -129,7 +131,7 @@ void recordExtras(zvtest::FakeEventDocument& doc) {
   const zv::SEvIndexPair polygon{0, uint16_t(pts.size())};
   doc.rec.pushPacket(&zv::CEventRecorder::writeAllStatus, zv::kGroupFill, zv::kFillPolygonOld, &polygon,
                      sizeof polygon, pts.data(), uint32_t(pts.size() * sizeof pts[0]));
-  doc.rec.pushEventSelectPoly(0, 0, pts, 1);
+  zv::CSelectPolygonOldUnit::record(doc.rec, 0, 0, pts, 1);
 }
 
 int record(int argc, char** argv) {

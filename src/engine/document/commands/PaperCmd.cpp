@@ -62,18 +62,18 @@ bool TPaper::pushUndo(CLayerData* ld, const sBox& box, udCmdName cn) {
   return undoMngrEx->pushUndo(ld, b, cn, int32_t(FEditMode));
 }
 
-bool TPaper::pushUndo(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
-                      CUndoHeld& data, int32_t AUndoEditMode, int32_t ARedoEditMode) {
+bool TPaper::pushUndo(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1, CUndoHeld& data,
+                      int32_t AUndoEditMode, int32_t ARedoEditMode) {
   if (!undoMngrEx) return false;
-  return undoMngrEx->pushUndo(obj, cn, n0, n1, n2, n3, editModeOr(AUndoEditMode, FEditMode),
+  return undoMngrEx->pushUndo(obj, cn, n0, n1, editModeOr(AUndoEditMode, FEditMode),
                               editModeOr(ARedoEditMode, FEditMode), data);
 }
 
 bool TPaper::pushUndo(CUndoHeld& AObject, udCmdName ACommandName, intptr_t AParam0, intptr_t AParam1,
-                      intptr_t AParam2, intptr_t AParam3, const sBox& AUpdateBox, CUndoHeld& AData,
-                      int32_t AUndoEditMode, int32_t ARedoEditMode) {
+                      const sBox& AUpdateBox, CUndoHeld& AData, int32_t AUndoEditMode,
+                      int32_t ARedoEditMode) {
   if (!undoMngrEx) return false;
-  return undoMngrEx->pushUndo(AObject, ACommandName, AParam0, AParam1, AParam2, AParam3, AUpdateBox,
+  return undoMngrEx->pushUndo(AObject, ACommandName, AParam0, AParam1, AUpdateBox,
                               editModeOr(AUndoEditMode, FEditMode), editModeOr(ARedoEditMode, FEditMode),
                               AData);
 }

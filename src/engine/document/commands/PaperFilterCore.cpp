@@ -9,6 +9,7 @@
 
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
+#include "document/units/FilterPackets.h"
 #include "files/FileText.h"
 #include "files/GradientSet.h"
 #include "filters/FilterKernels.h"
@@ -336,7 +337,7 @@ bool CFlt4Core::PushUndo() {
   // The reduced levels go along: the record takes them over (a revert after a pushed
   // step no longer needs them).
   CUndoHeld levels = CUndoHeld::ref(FBkupLevels.get());
-  if (!FPaper->pushUndo(obj, udcnImageFilter, FLayerIndex, FLayerData->undoUniqueID(), 0, 0, levels)) {
+  if (!FPaper->pushUndo(obj, udcnImageFilter, FLayerIndex, FLayerData->undoUniqueID(), levels)) {
     obj.detach();  // refused: the core keeps the backup
     return false;
   }
@@ -428,16 +429,16 @@ bool CFlt4Core::step(const void* obj, int32_t len, const std::function<bool()>& 
 
 bool CFlt4Core::EventFilter(uint8_t code) {
   return step(nullptr, 0, [&] {
-    return FPaper->getEventRecorder()->pushEventFilter0(uint16_t(FLayerIndex),
-                                                      uint16_t(FPaper->getActiveMaskIndex()), code);
+    return recordFilterPacket(*FPaper->getEventRecorder(), code, uint16_t(FLayerIndex),
+                              uint16_t(FPaper->getActiveMaskIndex()));
   });
 }
 
 bool CFlt4Core::EventFilter(uint8_t code, const sFltObj2& r) {
   return step(&r, 8, [&] {
-    return FPaper->getEventRecorder()->pushEventFilter2(uint16_t(FLayerIndex),
-                                                      uint16_t(FPaper->getActiveMaskIndex()), code,
-                                                      uint32_t(r.data0.all()), uint32_t(r.data1.all()));
+    const uint32_t d[2] = {uint32_t(r.data0.all()), uint32_t(r.data1.all())};
+    return recordFilterPacket(*FPaper->getEventRecorder(), code, uint16_t(FLayerIndex),
+                              uint16_t(FPaper->getActiveMaskIndex()), d);
   });
 }
 
@@ -445,8 +446,8 @@ bool CFlt4Core::EventFilter(uint8_t code, const sFltObj4& r) {
   return step(&r, 16, [&] {
     const uint32_t d[4] = {uint32_t(r.data0.all()), uint32_t(r.data1.all()), uint32_t(r.data2.all()),
                            uint32_t(r.data3.all())};
-    return FPaper->getEventRecorder()->pushEventFilter4(uint16_t(FLayerIndex),
-                                                      uint16_t(FPaper->getActiveMaskIndex()), code, d);
+    return recordFilterPacket(*FPaper->getEventRecorder(), code, uint16_t(FLayerIndex),
+                              uint16_t(FPaper->getActiveMaskIndex()), d);
   });
 }
 
@@ -454,8 +455,8 @@ bool CFlt4Core::EventFilter(uint8_t code, const sFltObj6& r) {
   return step(&r, 24, [&] {
     const uint32_t d[6] = {uint32_t(r.data0.all()), uint32_t(r.data1.all()), uint32_t(r.data2.all()),
                            uint32_t(r.data3.all()), uint32_t(r.data4.all()), uint32_t(r.data5.all())};
-    return FPaper->getEventRecorder()->pushEventFilter6(uint16_t(FLayerIndex),
-                                                      uint16_t(FPaper->getActiveMaskIndex()), code, d);
+    return recordFilterPacket(*FPaper->getEventRecorder(), code, uint16_t(FLayerIndex),
+                              uint16_t(FPaper->getActiveMaskIndex()), d);
   });
 }
 
@@ -476,8 +477,8 @@ bool CFlt4Core::EventFilter(const sFltObjGradientMap& r) {
     h.eachLen = h.allLen = uint16_t(n);
     h.data[0] = uint32_t(r.crsg->SlotMaxIdx() + 1);
     h.data[1] = uint32_t(r.reverse ? 1 : 0) | uint32_t(r.protect ? 1 : 0) << 8;
-    return FPaper->getEventRecorder()->pushEventFilterComplex(kFltGradientMap, h,
-                                                              static_cast<const uint8_t*>(ms.Memory()));
+    return recordFilterBlockPacket(*FPaper->getEventRecorder(), kFltGradientMap, h,
+                                   static_cast<const uint8_t*>(ms.Memory()));
   });
 }
 
@@ -492,8 +493,8 @@ bool CFlt4Core::EventFilter(const SFltCustom& c) {
     e.select = uint16_t(FPaper->getActiveMaskIndex());
     e.count = 1;
     e.eachLen = e.allLen = uint16_t(sizeof block);
-    return FPaper->getEventRecorder()->pushEventFilterComplex(kFltCustom, e,
-                                                              reinterpret_cast<const uint8_t*>(&block));
+    return recordFilterBlockPacket(*FPaper->getEventRecorder(), kFltCustom, e,
+                                   reinterpret_cast<const uint8_t*>(&block));
   });
 }
 
@@ -508,13 +509,13 @@ bool CFlt4Core::EventFilterComplex(uint8_t code, const sFltObjComplex& c) {
     e.eachLen = c.eachLen;
     const LDATA* v[8] = {&c.data0, &c.data1, &c.data2, &c.data3, &c.data4, &c.data5, &c.data6, &c.data7};
     for (int i = 0; i < 8; ++i) e.data[i] = v[i]->bits;
-    return FPaper->getEventRecorder()->pushEventFilterComplex(code, e, c.data);
+    return recordFilterBlockPacket(*FPaper->getEventRecorder(), code, e, c.data);
   });
 }
 
 bool CFlt4Core::EventFilterFloor(const SFltFloor& r) {
   return step(&r, kFltFloorLen, [&] {
-    CEventRecorder::SFloorTexture t[2];
+    SFloorTexture t[2];
     for (int i = 0; i < 2; ++i) {
       if (!fltFloorUsesTexture(r.sfloor, i) || !r.stex[i].tc) continue;
       t[i].image = r.stex[i].tc.get();
@@ -522,8 +523,8 @@ bool CFlt4Core::EventFilterFloor(const SFltFloor& r) {
     }
     uint8_t param[63];
     std::memcpy(param, &r.sfloor, sizeof param);
-    return FPaper->getEventRecorder()->pushEventFilterFloor(uint16_t(FLayerIndex),
-                                                          uint16_t(FPaper->getActiveMaskIndex()), param, t[0], t[1]);
+    return recordFloorFilterPacket(*FPaper->getEventRecorder(), uint16_t(FLayerIndex),
+                                   uint16_t(FPaper->getActiveMaskIndex()), param, t[0], t[1]);
   });
 }
 
@@ -533,10 +534,9 @@ bool CFlt4Core::EventFilter(uint8_t code, const SFltRecord& r) {
       // The floor with the layer's own picture on both planes: no texture travels.
       if (code != 99) return false;
       return step(r.bytes, kFltFloorParamLen, [&] {
-        return FPaper->getEventRecorder()->pushEventFilterFloor(uint16_t(FLayerIndex),
-                                                              uint16_t(FPaper->getActiveMaskIndex()), r.bytes,
-                                                              CEventRecorder::SFloorTexture{},
-                                                              CEventRecorder::SFloorTexture{});
+        return recordFloorFilterPacket(*FPaper->getEventRecorder(), uint16_t(FLayerIndex),
+                                       uint16_t(FPaper->getActiveMaskIndex()), r.bytes, SFloorTexture{},
+                                       SFloorTexture{});
       });
     case kLightingRecordLen: {
       // The ambient colour and the lightness travel in the head, the light as the block.

@@ -232,23 +232,18 @@ bool CUndoMngrEx::pushDocumentUnit(udCmdName cn, std::unique_ptr<IUndoUnit> unit
   }
 }
 
-bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
-                           intptr_t n3, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer) {
+bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, int32_t AUndoEditMode,
+                           int32_t ARedoEditMode, CUndoHeld& APointer) {
   // Selection and layer-structure records come as units; ruler records whole from the
   // document's ruler commands.
   if (undoDataType(cn) == uddtMask || undoDataType(cn) == uddtRuler || undoDataType(cn) == uddtComplex)
     return false;
-  (void)n2;
-  (void)n3;
   return pushGeneral(AObject, cn, n0, n1, nullptr, AUndoEditMode, ARedoEditMode, APointer);
 }
 
-bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
-                           intptr_t n3, const sBox& AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode,
-                           CUndoHeld& APointer) {
+bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, const sBox& AUpdateBox,
+                           int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer) {
   if (undoDataType(cn) == uddtComplex) return false;  // layer-structure records come as units
-  (void)n2;
-  (void)n3;
   if (!pushGeneral(AObject, cn, n0, n1, &AUpdateBox, AUndoEditMode, ARedoEditMode, APointer)) return false;
   if (CUndoData* top = undoList.getAt(0)) top->setBox(AUpdateBox);
   return true;

@@ -65,8 +65,8 @@ class CUndoMngrEx : public CUndoMngr {
   // leaves them with the caller. For uddtImage AObject holds a CBlockVMTC made with
   // CUndoHeld::own. Value and selection records come as units (pushUnit); ruler
   // record codes are refused: the ruler commands build their records whole.
-  bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
-                int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
+  bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, int32_t AUndoEditMode,
+                int32_t ARedoEditMode, CUndoHeld& APointer);
   // Ends every push once its record is built: sets the edit modes, adds the record
   // within the limit, cuts the undo list to the limit plus the extension count
   // (not for selection-mask and ruler records) and empties the redo list. The
@@ -75,8 +75,8 @@ class CUndoMngrEx : public CUndoMngr {
   // The same with an update box, which becomes the new top record's box; this
   // form also takes pixel-command records of the active layer (AObject: none, or
   // for the commands with rulers the ruler list taken out of the document).
-  bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
-                const sBox& AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
+  bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, const sBox& AUpdateBox,
+                int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
 
   // Takes the top ruler record (undo or redo list), applies its unit to the owner's ruler
   // list and moves it to the other list; a record that cannot be applied is freed.

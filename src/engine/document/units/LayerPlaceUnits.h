@@ -22,7 +22,7 @@ namespace zv {
 class CLayerData;
 class TFlowImage;
 struct SLayerOptionFields;
-struct SLayerProperties;
+struct SToneImage;
 
 // A selection moved by the same offset as its layer: which mask (its index and the low
 // 16 bits of its identifier) and the offset. Undo shifts it back by the offset, redo on
@@ -132,6 +132,16 @@ struct SLayerPropsUndo final : IUndoUnit {
   // The layer's present values of the options bits names, and its title with withTitle.
   static std::unique_ptr<SLayerPropsUndo> of(IUndoLayer& layer, uint32_t bits, bool withTitle);
   bool exchange(SUndoUnitTarget& t) override;
+};
+
+// The changed properties of a layer as its packet stores them.
+struct SLayerProperties {
+  uint8_t crop = 0, layerMode = 0, opaque = 255, dither = 0, ditherDensity = 0, sheetColor = 0;
+  uint32_t customSheetColor = 0;
+  int16_t x = 0, y = 0;
+  uint8_t locked = 0, effectPattern = 0;
+  std::u16string name;                  // recorded when bit 0x001 of the mask is set
+  const SToneImage* pattern = nullptr;  // recorded when bit 0x200 is set
 };
 
 // The layer-options dialog's values applied to one layer (eventLayerProperty); bits say

@@ -13,6 +13,7 @@
 #include "document/units/ChosenLayersUnits.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerStructureUnits.h"
+#include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
 #include "events/textRecords.h"
 #include "pixels/blocks.h"
@@ -78,7 +79,7 @@ void keepRecordedArea(CLayerData& l) {
 bool CPasteImageUnit::record(CEventRecorder& rec, int32_t layer, const TMTC& image, const SZlyHeader* header,
                              const std::u16string& name, uint8_t code) {
   if (code > kPasteOpen) return false;
-  return rec.pushEventImagePacket(uint16_t(layer), image, header ? header->bytes : nullptr, name, kGroup, code);
+  return recordImagePacket(rec, kGroup, code, uint16_t(layer), image, header ? header->bytes : nullptr, name);
 }
 
 bool CPasteImageUnit::run(SDocFacets& d, bool undo) const {

@@ -146,16 +146,6 @@ std::u16string wideName(const SPacketView& p, size_t off, size_t n) {
   return t;
 }
 
-// A text with its terminating zero, UTF-16LE.
-std::vector<uint8_t> textBytes(const std::u16string& s) {
-  std::vector<uint8_t> out(s.size() * 2 + 2, 0);
-  for (size_t i = 0; i < s.size(); ++i) {
-    out[2 * i] = uint8_t(s[i]);
-    out[2 * i + 1] = uint8_t(s[i] >> 8);
-  }
-  return out;
-}
-
 // The ruler attributes the player read in front of the packet.
 SEvRulerAttr playAttr(TPaper& paper) {
   const IUnitPlayer* pl = unitPlayer(paper);
@@ -193,7 +183,7 @@ uint16_t rulerTypeDataLength(int32_t kind) {
 
 bool CRulerCreateUnit::record(CEventRecorder& rec, const TRulerData& r, uint8_t code, const SEvBox& ltrb) {
   if (code != kCode && code != kCodeFast) return false;
-  const auto t = textBytes(r.title());
+  const auto t = packetText(r.title());
   if (t.size() > 0xFFFF) return false;
   const SEvRulerCreate p{ltrb, uint16_t(t.size()), {}};
   return writeRulerPacket(rec, r, code, &p, sizeof p, t.data(), uint32_t(t.size()));
@@ -411,7 +401,7 @@ bool CRulerNameUnit::run(SDocFacets& d, bool undo) const {
   }
   SRulerStep s{d, undo};
   if (!s.record([&](CEventRecorder& er) {
-        const auto t = textBytes(r->title());
+        const auto t = packetText(r->title());
         if (t.size() > 0xFFFF) return false;
         const uint16_t n = uint16_t(t.size());  // the title's length, then the title
         return writeRulerPacket(er, *r, kCode, &n, sizeof n, t.data(), uint32_t(t.size()));
@@ -517,7 +507,7 @@ bool CRulerPasteUnit::record(CEventRecorder& rec, const TRulerData& r, const std
   // The player builds the ruler from exactly its kind's record.
   const uint16_t k = rulerTypeDataLength(r.rulerType());
   if (k == 0 || typeData.size() != k) return false;
-  const std::vector<uint8_t> t = textBytes(r.title());
+  const std::vector<uint8_t> t = packetText(r.title());
   if (t.size() > 0xFFFF) return false;
   const Layout p{uint16_t(t.size()), k, {}};
   std::vector<uint8_t> var(t);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "document/Paper.h"
 #include "document/units/SelectionListUnits.h"
+#include "events/evntRecorder.h"
 #include "selection/DlgSelExt.h"
 #include "selection/filMngr.h"
 
@@ -99,6 +101,16 @@ bool CSelectPolygonUnit::run(SDocFacets& d, bool undo) const {
                                  0};
         return writeSelectPacket(d, kCode, &h, sizeof h, pts.data(), uint32_t(pts.size() * sizeof pts[0]));
       });
+}
+
+bool CSelectPolygonOldUnit::record(CEventRecorder& rec, uint16_t layer, uint16_t slot,
+                                   const std::vector<SEvPointF>& points, uint8_t addType) {
+  if (points.size() > 0xFFFF) return false;
+  // The older form ends before the anti-aliasing word.
+  const SEvSelectPolygon r{layer, slot, addType, 0, uint16_t(points.size()), 0, 0};
+  return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroup, kCode, &r,
+                        offsetof(SEvSelectPolygon, antiAlias), points.data(),
+                        uint32_t(points.size() * sizeof(SEvPointF)));
 }
 
 SPlayOutcome CSelectPolygonUnit::play(TPaper& paper, const SPacketView& r) {

@@ -52,7 +52,11 @@ struct CSelectPolygonUnit {
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
 };
 struct CSelectPolygonOldUnit : CSelectPolygonUnit {
+  static constexpr uint8_t kCode = kSelPolygonOld;
   using Layout = SEvSelectPolygonOld;
+  // The older packet, which no command records now: a recording of it replays alone.
+  static bool record(CEventRecorder& rec, uint16_t layer, uint16_t slot, const std::vector<SEvPointF>& points,
+                     uint8_t addType);
 };
 
 // The whole layer image as the selection (eventSelectAll).

@@ -282,9 +282,34 @@ bool CSelectPasteUnit::run(SDocFacets& d, bool undo) const {
   md->setCaption(title);
   const int32_t layer = std::max(d.paper.ActiveLayer(), 0);
   return insertNewSelection(d, layer, slot, undo, udcnMaskPaste, std::move(md), [&] {
-    return d.recorder->pushEventAlphaPaste(uint16_t(layer), uint16_t(slot), part, 0, SEvPoint{vp.x, vp.y},
-                                           TPaper::utf16Of(title));
+    return record(*d.recorder, uint16_t(slot), part, 0, SEvPoint{vp.x, vp.y}, TPaper::utf16Of(title));
   });
+}
+
+bool CSelectPasteUnit::record(CEventRecorder& rec, uint16_t slot, const TChannel& part, uint8_t addType,
+                              SEvPoint viewPos, const std::u16string& title) {
+  SPackedChannel pc;
+  if (!rec.isRecording() || !packChannel(part, pc)) return false;
+  const std::vector<uint8_t> t = packetText(title);
+  if (t.size() > 0xFFFF) return false;
+  // The block after the title is the packed channel and filler up to (packed + title)
+  // rounded to even.
+  const uint32_t v = (pc.packed + uint32_t(t.size()) + 1) & ~1u;
+  const SEvChannelPaste r{slot,
+                          SEvBox{pc.x, pc.y, pc.w, pc.h},
+                          kChannelKindPaste,
+                          addType,
+                          viewPos,
+                          uint16_t(t.size()),
+                          pc.raw,
+                          pc.packed,
+                          v,
+                          {}};
+  std::vector<uint8_t> var(t);
+  var.insert(var.end(), pc.data.begin(), pc.data.begin() + pc.packed);
+  var.resize(t.size() + v, 0);
+  return rec.pushPacket(&CEventRecorder::writeAllStatus, kGroup, kCode, &r, sizeof r, var.data(),
+                        uint32_t(var.size()));
 }
 
 SPlayOutcome CSelectPasteUnit::play(TPaper& paper, const SPacketView& r) {

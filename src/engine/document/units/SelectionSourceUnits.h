@@ -94,6 +94,10 @@ struct CSelectPasteUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // The packet of the selection put in at slot: part its non-zero part, viewPos where
+  // that part lies; false, with nothing written, when part selects nothing.
+  static bool record(CEventRecorder& rec, uint16_t slot, const TChannel& part, uint8_t addType,
+                     SEvPoint viewPos, const std::u16string& title);
 };
 
 // A selection (by default the current one) put into a layer's alpha

@@ -132,8 +132,7 @@ bool CTextPasteUnit::run(SDocFacets& d, bool undo) const {
   head.bytes[53] = uint8_t(nameBytes >> 8);
   if (undo && !d.recordAndPush(
                   [&] {
-                    return d.recorder->pushEventLayerPasteTextLayer(uint16_t(at), head.bytes, text.bytes,
-                                                                    FontListToEvText(chars), layerName);
+                    return record(*d.recorder, head.bytes, text.bytes, FontListToEvText(chars), layerName);
                   },
                   [&] {
                     auto u = std::make_unique<SLayerAddedUndo>();
@@ -151,6 +150,24 @@ bool CTextPasteUnit::run(SDocFacets& d, bool undo) const {
   P.EventLayerActive(P.FlowImage(), at, emLayerImage);
   P.SetFlow(P.FlowImage(), at, true);
   return true;
+}
+
+bool CTextPasteUnit::record(CEventRecorder& rec, const uint8_t* header72, const uint8_t* textBlock40,
+                            const SEvTextList& text, const std::u16string& title) {
+  if (!header72 || !textBlock40 || !rec.isRecording()) return false;
+  std::u16string name = title;
+  if (name.empty())
+    for (const SEvTextChar& c : text.chars) name.push_back(c.ch);
+  const std::vector<uint8_t> t = packetText(name);
+  if (t.size() > 0x7FFFFF00u) return false;
+  if (rec.writeBasicStatus() == 2) return false;
+  for (const SEvTextChar& c : text.chars)
+    if (!rec.writeFontText2(c, kStTextLayerChar)) return false;
+  const SEvPasteTextHead r{uint32_t(t.size() + 72 + 40), 0};
+  std::vector<uint8_t> var(header72, header72 + 72);
+  var.insert(var.end(), textBlock40, textBlock40 + 40);
+  var.insert(var.end(), t.begin(), t.end());
+  return rec.pushPacket(nullptr, kGroup, kCode, &r, sizeof r, var.data(), uint32_t(var.size()));
 }
 
 SPlayOutcome CTextPasteUnit::play(TPaper& paper, const SPacketView& r) {

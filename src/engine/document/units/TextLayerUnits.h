@@ -14,6 +14,7 @@
 namespace zv {
 
 struct SUndoTextState;
+struct SEvTextList;
 struct SZlyHeader;
 struct SBlkTextData;
 class TFontList;
@@ -55,6 +56,10 @@ struct CTextPasteUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // The characters as status records, then the packet: the layer header and the text
+  // block as the document file stores them, and the title (the text when it is empty).
+  static bool record(CEventRecorder& rec, const uint8_t* header72, const uint8_t* textBlock40,
+                     const SEvTextList& text, const std::u16string& title);
 };
 
 }  // namespace zv

@@ -9,15 +9,6 @@
 
 namespace zv {
 
-std::vector<uint8_t> packetText(const std::u16string& s) {
-  std::vector<uint8_t> out(s.size() * 2 + 2, 0);
-  for (size_t i = 0; i < s.size(); ++i) {
-    out[2 * i] = uint8_t(s[i]);
-    out[2 * i + 1] = uint8_t(s[i] >> 8);
-  }
-  return out;
-}
-
 bool recordNamePacket(CEventRecorder& rec, uint8_t group, uint8_t code, uint16_t index,
                       const std::u16string& name) {
   const std::vector<uint8_t> t = packetText(name);
@@ -80,6 +71,53 @@ bool recordChannelExPacket(CEventRecorder& rec, uint8_t code, const SChannelFiel
   r.packedLen = pc.packed;
   return rec.pushPacket(&CEventRecorder::writeAllStatus, kGroupChannel, code, &r, sizeof r, pc.data.data(),
                         uint32_t(pc.data.size()));
+}
+
+namespace {
+
+// The head and what leads the rows of an image packet; false when the picture is off or
+// the packet would be too large.
+bool imageHead(uint16_t index, const TMTC& image, const uint8_t* layerHeader72, const std::u16string& name,
+               SEvImageHead& head, std::vector<uint8_t>& lead) {
+  if (!image.isEnable()) return false;
+  const uint64_t p = uint64_t(uint32_t(image.width())) * uint32_t(image.height()) * 4;
+  const std::vector<uint8_t> t = name.empty() ? std::vector<uint8_t>() : packetText(name);
+  const uint64_t e = (layerHeader72 ? 72 : 0) + t.size();
+  if (p + e > 0x7FFFFFF0ull || t.size() > 0xFFFF) return false;
+  head = SEvImageHead{index,
+                      uint32_t(image.width()),
+                      uint32_t(image.height()),
+                      32,
+                      uint8_t(layerHeader72 ? 1 : 0),
+                      uint32_t(e + p),
+                      uint16_t(t.size()),
+                      uint32_t(p)};
+  lead.clear();
+  if (layerHeader72) lead.assign(layerHeader72, layerHeader72 + 72);
+  lead.insert(lead.end(), t.begin(), t.end());
+  return true;
+}
+
+}  // namespace
+
+bool recordImagePacket(CEventRecorder& rec, uint8_t group, uint8_t code, uint16_t index, const TMTC& image,
+                       const uint8_t* layerHeader72, const std::u16string& name) {
+  SEvImageHead head{};
+  std::vector<uint8_t> lead;
+  if (!imageHead(index, image, layerHeader72, name, head, lead)) return false;
+  return rec.pushRowsPacket(&CEventRecorder::writeBasicStatus, group, code, &head, sizeof head, lead,
+                            uint32_t(image.height()), uint32_t(image.width()) * 4,
+                            [&](uint32_t y) { return static_cast<const void*>(image.rowAddr(int32_t(y))); });
+}
+
+bool writeImageRecord(CEventRecorder& rec, uint8_t code, uint16_t index, const TMTC& image,
+                      const std::u16string& name) {
+  SEvImageHead head{};
+  std::vector<uint8_t> lead;
+  if (!imageHead(index, image, nullptr, name, head, lead)) return false;
+  return rec.writeRowsPacket(kGroupStatus, code, &head, sizeof head, lead, uint32_t(image.height()),
+                             uint32_t(image.width()) * 4,
+                             [&](uint32_t y) { return static_cast<const void*>(image.rowAddr(int32_t(y))); });
 }
 
 }  // namespace zv

@@ -5,15 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "events/evntRecorder.h"
 #include "events/packetLayouts.h"
 
 namespace zv {
 
-class CEventRecorder;
 class TChannel;
-
-// A text as the packets carry it: UTF-16LE with its terminating zero.
-std::vector<uint8_t> packetText(const std::u16string& s);
+class TMTC;
 
 // A name packet (SEvIndexPair: the index and the name's byte length, then the name) of
 // the group and code the unit names; false when the name is too long for its field.
@@ -41,5 +39,15 @@ bool recordChannelPacket(CEventRecorder& rec, uint8_t code, const SChannelFields
 // The form placed at ofs, its area width x height (SEvChannelEx).
 bool recordChannelExPacket(CEventRecorder& rec, uint8_t code, const SChannelFields& f, SEvPoint ofs,
                            int32_t width, int32_t height, const TChannel& ch);
+
+// An image packet (SEvImageHead, then the 72-byte layer header when one is given, the
+// name unless it is empty, and the rows of the picture top down) of the group and code
+// the unit names, ending the event after the basic status; false, with nothing written,
+// when the picture is off or too large for a packet.
+bool recordImagePacket(CEventRecorder& rec, uint8_t group, uint8_t code, uint16_t index, const TMTC& image,
+                       const uint8_t* layerHeader72, const std::u16string& name);
+// The same packet as a status record of the open event (a texture that a later packet uses).
+bool writeImageRecord(CEventRecorder& rec, uint8_t code, uint16_t index, const TMTC& image,
+                      const std::u16string& name);
 
 }  // namespace zv
