@@ -114,6 +114,7 @@ TEST(LayerPixelOom, RebuiltLayersAreDoneWholeOrRefused) {
   const Cmd cmds[] = {
       {"scaled", [](TPaper& p) { return p.eventLayerZoom(p.FlowImage(), 1, 30, 20, true); }},
       {"turned a quarter", [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 1, true, true); }},
+      {"turned by degrees", [](TPaper& p) { return p.eventLayerRotate2(p.FlowImage(), 1, 33.0f, true); }},
   };
   for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, [&](Doc& d) { return c.run(d.p); });
 }

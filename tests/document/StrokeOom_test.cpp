@@ -172,7 +172,7 @@ TEST(StrokeOom, AStrokeStandsAsRecordedOrIsTakenBackWhole) {
 // escaped to the window, and a dab whose pen shape found no memory was left out while
 // the stroke stood. (The first pens paint a stroke the recording refuses: not here.)
 TEST(StrokeOom, OlderPensStandAsRecordedOrAreTakenBackWhole) {
-  for (const ePaintLevel level : {PAINT_LEVEL_zV2, PAINT_LEVEL_zV4}) {
+  for (const ePaintLevel level : {PAINT_LEVEL_zV2, PAINT_LEVEL_zV4, PAINT_LEVEL_zV5}) {
     SCOPED_TRACE(int(level));
     expectStandsOrTakenBack(false, level, 100);
   }

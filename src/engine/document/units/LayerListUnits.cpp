@@ -270,8 +270,15 @@ bool CLayersAttributeUnit::run(SDocFacets& d, bool undo) const {
   auto old = std::make_unique<A>(attribute);
   const int32_t n = d.layers.getLayerCount();
   for (int32_t i = 0; i < n; ++i) old->values.push_back(listAttributeOf(*d.layers.getLayer(i), attribute));
+  // Copied before any layer changes: memory running out on the way leaves every layer as
+  // it was.
+  const std::vector<uint8_t> was = old->values;
+  const auto revert = [&] {
+    for (int32_t i = 0; i < n; ++i) setListAttribute(*d.layers.getLayer(i), attribute, was[size_t(i)]);
+  };
   bool first = true;
   sBox box{0, 0, 0, 0};
+  try {
   switch (attribute) {
     case A::opacity:
       for (int32_t i = 0; i < n; ++i) {
@@ -314,7 +321,10 @@ bool CLayersAttributeUnit::run(SDocFacets& d, bool undo) const {
       break;
     }
   }
-  const std::vector<uint8_t> was = old->values;
+  } catch (...) {
+    revert();
+    throw;
+  }
   const bool ok =
       !undo ||
       d.recordAndPush(
@@ -326,9 +336,7 @@ bool CLayersAttributeUnit::run(SDocFacets& d, bool undo) const {
             CLayerData* active = d.paper.getActiveLayerData();
             return active && d.undo->pushUnit(active, undoKindOf(attribute), std::move(old), d.editMode, box);
           },
-          [&] {
-            for (int32_t i = 0; i < n; ++i) setListAttribute(*d.layers.getLayer(i), attribute, was[size_t(i)]);
-          });
+          revert);
   if (attribute == A::lockAlpha)
     if (TStroke* s = d.paper.getActiveStroke(); s && d.paper.getActiveLayerData())
       s->switchMaskProtection(d.paper.getActiveLayerData()->MaskProtected(), true);
