@@ -87,12 +87,17 @@ TEST(PaperCreateOom, ARecordingsBeginIsWrittenWholeOrNotAtAll) {
     EXPECT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
     EXPECT_TRUE(p.EventEditPC(0x336699, true));
   };
-  std::vector<uint8_t> doneBytes;
+  // What the begin adds to the log. Its length is compared, not its bytes: like the log
+  // before it, it holds serial numbers that differ from paper to paper.
+  std::vector<uint8_t> begin;
   {
     TPaper p{&headlessPaperHost(), 64, 64};
     opened(p);
+    const size_t before = zvtest::recordedBytes(p).size();
     p.eventBeginRecording();
-    doneBytes = zvtest::recordedBytes(p);
+    const std::vector<uint8_t> all = zvtest::recordedBytes(p);
+    ASSERT_GT(all.size(), before);
+    begin.assign(all.begin() + std::ptrdiff_t(before), all.end());
   }
   bool finished = false;
   int refused = 0;
@@ -110,7 +115,8 @@ TEST(PaperCreateOom, ARecordingsBeginIsWrittenWholeOrNotAtAll) {
     finished = !r.failed;
     const std::vector<uint8_t> now = zvtest::recordedBytes(p);
     if (r.ok) {
-      EXPECT_EQ(now, doneBytes) << "allocation " << n << " failed, yet the begin stood";
+      EXPECT_TRUE(now.size() == log.size() + begin.size() && std::equal(log.begin(), log.end(), now.begin()))
+          << "allocation " << n << " failed, yet the begin stood";
     } else {
       ++refused;
       EXPECT_EQ(p.getEventRecorder()->EventCount(), events) << n;

@@ -105,12 +105,19 @@ TEST(PaperRulersOom, EveryFailedAllocationLeavesTheListWhole) {
 // With each allocation failed in turn: done with its event and undo record and the rulers
 // and layers of a run with memory enough, or refused with both, the log and the history as
 // they were and a word.
+// A new ruler is named after the rulers made so far in the program, in any document: it is
+// given one name in every run before the rulers are compared.
+void nameNewRuler(TPaper& p) {
+  if (TRulerData* r = p.getActiveRulerData()) r->setTitle(u"new");
+}
+
 template <class Cmd>
-void sweepWhole(const char* name, Cmd&& cmd) {
+void sweepWhole(const char* name, Cmd&& cmd, bool makesOne = false) {
   uint64_t doneRulers, doneDoc;
   {
     Doc d;
     ASSERT_TRUE(cmd(d.paper)) << name;
+    if (makesOne) nameNewRuler(d.paper);
     doneRulers = zvtest::hashRulers(d.paper);
     doneDoc = zvtest::hashDoc(d.paper);
   }
@@ -129,6 +136,7 @@ void sweepWhole(const char* name, Cmd&& cmd) {
     if (r.ok) {
       EXPECT_EQ(d.undos(), undos + 1) << name << " " << n;
       EXPECT_EQ(d.events(), events + 1) << name << " " << n;
+      if (makesOne) nameNewRuler(d.paper);
       EXPECT_EQ(zvtest::hashRulers(d.paper), doneRulers) << name << ": allocation " << n << " failed, yet it stood";
       EXPECT_EQ(zvtest::hashDoc(d.paper), doneDoc) << name << ": allocation " << n << " failed, yet it stood";
     } else {
@@ -150,8 +158,8 @@ void sweepWhole(const char* name, Cmd&& cmd) {
 // The rulers of a new paper, bottom up: 0 parallel, 1 radiant, 2 circle, 3 to 5 the
 // perspectives of one, two and three points.
 TEST(PaperRulersOom, EditsOfEachKindAreDoneWholeOrRefused) {
-  sweepWhole("three-point made", [](TPaper& p) { return p.eventCreateThreePointPers({0, 0, 64, 64}, true); });
-  sweepWhole("radiant made", [](TPaper& p) { return p.eventCreateRadiantRuler({4, 4, 60, 50}, true); });
+  sweepWhole("three-point made", [](TPaper& p) { return p.eventCreateThreePointPers({0, 0, 64, 64}, true); }, true);
+  sweepWhole("radiant made", [](TPaper& p) { return p.eventCreateRadiantRuler({4, 4, 60, 50}, true); }, true);
   sweepWhole("parallel option", [](TPaper& p) { return p.eventParallelChangeOption(0, 0x204060u, 80, 12, true); });
   sweepWhole("parallel snap", [](TPaper& p) { return p.eventParallelChangeSnapWay(0, 1, true); });
   sweepWhole("radiant option", [](TPaper& p) { return p.eventRadiantChangeOption(1, 0x406080u, 70, 9, true); });
