@@ -32,7 +32,7 @@ struct Doc {
     EXPECT_TRUE(p.eventFillRect(p.FlowImage(), 1, {2, 3}, {20, 17}, true, true));
     EXPECT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
     EXPECT_TRUE(p.eventFillEllipse(p.FlowImage(), 2, 1, {6, 4}, {34, 26}, true, false, true));
-    EXPECT_TRUE(p.eventLayersetCreate(2, LM_SCR, "S", true));
+    EXPECT_TRUE(p.eventLayersetCreateFromSelectedLayers(2, LM_SCR, "S", {2}, true));
     for (int32_t i = 0; i < p.getLayerCount(); ++i)
       if (p.getLayerData(i)->layerType() == ltSetEnd) setEnd = i;
     EXPECT_GT(setEnd, 1);
@@ -61,8 +61,17 @@ TEST(SelectionListOom, SlotsAndTheirStateAreChangedWholeOrRefused) {
       {"slot removed", [](Doc& d) { return d.p.eventSelectRemove(d.p.FlowImage(), 1, 0, true); }},
       {"slot copied", [](Doc& d) { return d.p.eventSelectDuplicate(d.p.FlowImage(), 1, 0, true); }},
       {"slots bound", [](Doc& d) { return d.p.eventSelectBind(d.p.FlowImage(), 1, 0, 1, matAdd, true); }},
-      {"hidden", [](Doc& d) { return d.p.eventMaskVisible(false, true); }},
-      {"out of force", [](Doc& d) { return d.p.eventMaskEnable(false, true); }},
+      // These two answer the state they leave.
+      {"hidden",
+       [](Doc& d) {
+         d.p.eventMaskVisible(false, true);
+         return !d.p.isMaskVisible();
+       }},
+      {"out of force",
+       [](Doc& d) {
+         d.p.eventMaskEnable(false, true);
+         return !d.p.isMaskEnable();
+       }},
       {"moved", [](Doc& d) { return d.p.eventMoveActiveMask({3, -2}, true); }},
       {"moved with the layer",
        [](Doc& d) { return d.p.eventLayerSelectMove(d.p.FlowImage(), 1, d.p.getActiveMaskIndex(), {3, -2}, true); }},
