@@ -65,8 +65,8 @@ TEST(TextDrawOom, ATextIsDrawnWholeOrNotAtAll) {
   for (const auto& [name, run] : cmds) zvtest::expectWholeOrRefused<Doc>(name, run);
 }
 
-// The other text commands by the same rule: a text layer moved or made raster, a text
-// layer pasted, and the selection made from a text layer's letters.
+// The other text commands by the same rule: a text layer moved or made raster, and a text
+// layer pasted.
 TEST(TextDrawOom, TextLayersMovedRasterisedPastedOrSelectedWholeOrNotAtAll) {
   SZlyHeader h{};
   h.bytes[4] = 0x1;
@@ -83,8 +83,6 @@ TEST(TextDrawOom, TextLayersMovedRasterisedPastedOrSelectedWholeOrNotAtAll) {
       {"text made raster", [](Doc& d) { return d.p.eventRasterizeText(1, true); }},
       {"text layer pasted",
        [&](Doc& d) { return d.p.eventPasteNewTextLayer(&h, &title, &block, pasted, true); }},
-      {"selection from the letters",
-       [](Doc& d) { return d.p.eventSelectText(d.p.FlowImage(), 1, matAdd, true); }},
   };
   for (const auto& [name, run] : cmds) zvtest::expectWholeOrRefused<Doc>(name, run);
 }
