@@ -67,7 +67,7 @@ TEST(TextDrawOom, ATextIsDrawnWholeOrNotAtAll) {
 
 // The other text commands by the same rule: a text layer moved or made raster, and a text
 // layer pasted.
-TEST(TextDrawOom, TextLayersMovedRasterisedPastedOrSelectedWholeOrNotAtAll) {
+TEST(TextDrawOom, TextLayersMovedRasterisedOrPastedWholeOrNotAtAll) {
   SZlyHeader h{};
   h.bytes[4] = 0x1;
   h.bytes[6] = uint8_t(LM_STD);
