@@ -166,7 +166,9 @@ TEST(FillOom, FillsAndWandsOfAFoundAreaAreDoneWholeOrRefused) {
   const std::unique_ptr<TChannel> paperArea = areaOf(48, 36), smallArea = areaOf(20, 16);
   const Cmd cmds[] = {
       {"wand area, first form",
-       [&](TPaper& p) { return p.eventMagicWandOld(p.FlowImage(), 1, {5, 5}, *paperArea, matAdd, true, true); }},
+       [&](TPaper& p) {
+         return p.eventMagicWandOld(p.FlowImage(), 1, {5, 5}, *paperArea, matAdd, true, true);
+       }},
       {"wand area, second form",
        [&](TPaper& p) {
          return p.eventMagicWandEx(p.FlowImage(), 1, {5, 5}, {3, 2}, *smallArea, matNew, true, true);

@@ -311,7 +311,8 @@ TEST(LayerAttributeOom, OrderCopiesAndFlagsAreDoneWholeOrRefusedWithAMessage) {
        [](ClippedDoc& d) { return d.p.EventMultipleLayersMaskProtect(d.chosen, true, true); }},
       {"chosen locked", [](ClippedDoc& d) { return d.p.EventMultipleLayersLocked(d.chosen, true, true); }},
       {"chosen clipped", [](ClippedDoc& d) { return d.p.EventMultipleLayersClipping(d.chosen, true, true); }},
-      {"chosen turned three quarters", [](ClippedDoc& d) { return d.p.EventMultipleLayersRotate270(d.chosen, true); }},
+      {"chosen turned three quarters",
+       [](ClippedDoc& d) { return d.p.EventMultipleLayersRotate270(d.chosen, true); }},
       {"chosen mirrored, older form",
        [](ClippedDoc& d) { return d.p.EventMultipleLayersTransform(d.chosen, 0, true, true); }},
   };

@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #include "document/Paper.h"
 #include "oomInjection.h"
 #include "redoAfterRefusal.h"
-#include "wholeOrRefused.h"
 #include "rulers/CircleRuler.h"
 #include "rulers/Perspective.h"
+#include "wholeOrRefused.h"
 
 namespace zvt_document_PaperRulersOom_test {
 
@@ -137,14 +138,17 @@ void sweepWhole(const char* name, Cmd&& cmd, bool makesOne = false) {
       EXPECT_EQ(d.undos(), undos + 1) << name << " " << n;
       EXPECT_EQ(d.events(), events + 1) << name << " " << n;
       if (makesOne) nameNewRuler(d.paper);
-      EXPECT_EQ(zvtest::hashRulers(d.paper), doneRulers) << name << ": allocation " << n << " failed, yet it stood";
+      EXPECT_EQ(zvtest::hashRulers(d.paper), doneRulers)
+          << name << ": allocation " << n << " failed, yet it stood";
       EXPECT_EQ(zvtest::hashDoc(d.paper), doneDoc) << name << ": allocation " << n << " failed, yet it stood";
     } else {
       ++refused;
       EXPECT_EQ(d.undos(), undos) << name << " " << n;
       EXPECT_EQ(d.events(), events) << name << " " << n;
-      EXPECT_EQ(zvtest::hashRulers(d.paper), rulers) << name << ": allocation " << n << " failed, the rulers changed";
-      EXPECT_EQ(zvtest::hashDoc(d.paper), doc) << name << ": allocation " << n << " failed, the layers changed";
+      EXPECT_EQ(zvtest::hashRulers(d.paper), rulers)
+          << name << ": allocation " << n << " failed, the rulers changed";
+      EXPECT_EQ(zvtest::hashDoc(d.paper), doc)
+          << name << ": allocation " << n << " failed, the layers changed";
       const std::vector<uint8_t> now = zvtest::logBytes(d.paper);
       EXPECT_TRUE(now.size() <= log.size() && std::equal(now.begin(), now.end(), log.begin()))
           << name << ": allocation " << n << " failed, the log kept bytes of its own";
@@ -158,25 +162,49 @@ void sweepWhole(const char* name, Cmd&& cmd, bool makesOne = false) {
 // The rulers of a new paper, bottom up: 0 parallel, 1 radiant, 2 circle, 3 to 5 the
 // perspectives of one, two and three points.
 TEST(PaperRulersOom, EditsOfEachKindAreDoneWholeOrRefused) {
-  sweepWhole("three-point made", [](TPaper& p) { return p.eventCreateThreePointPers({0, 0, 64, 64}, true); }, true);
-  sweepWhole("radiant made", [](TPaper& p) { return p.eventCreateRadiantRuler({4, 4, 60, 50}, true); }, true);
-  sweepWhole("parallel option", [](TPaper& p) { return p.eventParallelChangeOption(0, 0x204060u, 80, 12, true); });
-  sweepWhole("parallel snap", [](TPaper& p) { return p.eventParallelChangeSnapWay(0, 1, true); });
-  sweepWhole("radiant option", [](TPaper& p) { return p.eventRadiantChangeOption(1, 0x406080u, 70, 9, true); });
-  sweepWhole("circle moved", [](TPaper& p) { return p.eventCircleRulerEditMove(2, cmdRight, {5, -3}, true); });
-  sweepWhole("circle edited", [](TPaper& p) { return p.eventCircleRulerEditOpt(2, {20, 12}, 0.4f, true); });
-  sweepWhole("eye level turned", [](TPaper& p) { return p.eventPersRot(4, nullptr, 0.3f, true); });
-  sweepWhole("floor moved", [](TPaper& p) {
-    return p.eventPersMoveFloor(5, pecFloor2, {4, 40}, {50, 44}, {60, 60}, {2, 62}, true);
-  });
-  sweepWhole("perspective option", [](TPaper& p) {
-    TRulerData* r = p.getRulerData(3);
-    if (auto* pers = dynamic_cast<TPerspectiveData*>(r)) pers->FTmpEyeLevel.color = 0x00FF8040u;
-    r->setTmpDens(60);
-    return p.eventRulerChangeOption(3, r, true);
-  });
-  // The canvas turned with its rulers.
-  sweepWhole("turned with the rulers", [](TPaper& p) { return p.EventEditRotateWithRuler(p.FlowImage(), true, true); });
+  struct Edit {
+    const char* name;
+    std::function<bool(TPaper&)> run;
+    bool makesOne = false;
+  };
+  const Edit edits[] = {
+      {"three-point made",
+       [](TPaper& p) {
+         return p.eventCreateThreePointPers({0, 0, 64, 64}, true);
+       },
+       true},
+      {"radiant made",
+       [](TPaper& p) {
+         return p.eventCreateRadiantRuler({4, 4, 60, 50}, true);
+       },
+       true},
+      {"parallel option", [](TPaper& p) { return p.eventParallelChangeOption(0, 0x204060u, 80, 12, true); }},
+      {"parallel snap", [](TPaper& p) { return p.eventParallelChangeSnapWay(0, 1, true); }},
+      {"radiant option", [](TPaper& p) { return p.eventRadiantChangeOption(1, 0x406080u, 70, 9, true); }},
+      {"circle moved",
+       [](TPaper& p) {
+         return p.eventCircleRulerEditMove(2, cmdRight, {5, -3}, true);
+       }},
+      {"circle edited",
+       [](TPaper& p) {
+         return p.eventCircleRulerEditOpt(2, {20, 12}, 0.4f, true);
+       }},
+      {"eye level turned", [](TPaper& p) { return p.eventPersRot(4, nullptr, 0.3f, true); }},
+      {"floor moved",
+       [](TPaper& p) {
+         return p.eventPersMoveFloor(5, pecFloor2, {4, 40}, {50, 44}, {60, 60}, {2, 62}, true);
+       }},
+      {"perspective option",
+       [](TPaper& p) {
+         TRulerData* r = p.getRulerData(3);
+         if (auto* pers = dynamic_cast<TPerspectiveData*>(r)) pers->FTmpEyeLevel.color = 0x00FF8040u;
+         r->setTmpDens(60);
+         return p.eventRulerChangeOption(3, r, true);
+       }},
+      {"canvas turned with the rulers",
+       [](TPaper& p) { return p.EventEditRotateWithRuler(p.FlowImage(), true, true); }},
+  };
+  for (const Edit& e : edits) sweepWhole(e.name, e.run, e.makesOne);
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ TEST(PasteOom, PastesAreDoneWholeOrRefused) {
 // The forms that paste the image's own alpha (a pasted selection's shape) by the same rule.
 TEST(PasteOom, PastesKeepingTheAlphaAreDoneWholeOrRefused) {
   const Cmd cmds[] = {
-      {"into a layer, alpha kept", [](Doc& d) { return d.p.eventLayerPasteA(d.p.FlowImage(), 1, d.pasted, nullptr, true); }},
+      {"into a layer, alpha kept",
+       [](Doc& d) { return d.p.eventLayerPasteA(d.p.FlowImage(), 1, d.pasted, nullptr, true); }},
       {"into a layer with its header, alpha kept",
        [](Doc& d) {
          SZlyHeader h{};

@@ -57,7 +57,8 @@ struct Cmd {
 
 TEST(SelectionListOom, SlotsAndTheirStateAreChangedWholeOrRefused) {
   const Cmd cmds[] = {
-      {"other slot made current", [](Doc& d) { return d.p.eventSelectActivate(d.p.FlowImage(), 1, 0, true); }},
+      {"other slot made current",
+       [](Doc& d) { return d.p.eventSelectActivate(d.p.FlowImage(), 1, 0, true); }},
       {"slot removed", [](Doc& d) { return d.p.eventSelectRemove(d.p.FlowImage(), 1, 0, true); }},
       {"slot copied", [](Doc& d) { return d.p.eventSelectDuplicate(d.p.FlowImage(), 1, 0, true); }},
       {"slots bound", [](Doc& d) { return d.p.eventSelectBind(d.p.FlowImage(), 1, 0, 1, matAdd, true); }},
@@ -72,9 +73,14 @@ TEST(SelectionListOom, SlotsAndTheirStateAreChangedWholeOrRefused) {
          d.p.eventMaskEnable(false, true);
          return !d.p.isMaskEnable();
        }},
-      {"moved", [](Doc& d) { return d.p.eventMoveActiveMask({3, -2}, true); }},
+      {"moved",
+       [](Doc& d) {
+         return d.p.eventMoveActiveMask({3, -2}, true);
+       }},
       {"moved with the layer",
-       [](Doc& d) { return d.p.eventLayerSelectMove(d.p.FlowImage(), 1, d.p.getActiveMaskIndex(), {3, -2}, true); }},
+       [](Doc& d) {
+         return d.p.eventLayerSelectMove(d.p.FlowImage(), 1, d.p.getActiveMaskIndex(), {3, -2}, true);
+       }},
   };
   for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, c.run);
 }
@@ -85,7 +91,9 @@ TEST(SelectionListOom, SelectionsMadeAnewAreDoneWholeOrRefused) {
       {"cleared", [](Doc& d) { return d.p.eventSelectDelete(d.p.FlowImage(), 1, true); }},
       {"cut to the paper", [](Doc& d) { return d.p.eventSelectCutOutside(d.p.FlowImage(), 1, -1, true); }},
       {"ellipse",
-       [](Doc& d) { return d.p.eventSelectEllipse(d.p.FlowImage(), 1, 1, {3, 4}, {30, 22}, matAdd, true, true); }},
+       [](Doc& d) {
+         return d.p.eventSelectEllipse(d.p.FlowImage(), 1, 1, {3, 4}, {30, 22}, matAdd, true, true);
+       }},
       {"grown a pixel", [](Doc& d) { return d.p.eventSelectInflate(d.p.FlowImage(), 1, -1, true, true); }},
       {"colour range",
        [](Doc& d) {
@@ -95,7 +103,8 @@ TEST(SelectionListOom, SelectionsMadeAnewAreDoneWholeOrRefused) {
        }},
       {"from the layer, older form",
        [](Doc& d) { return d.p.eventSelectFromLayerBefore5507(d.p.FlowImage(), 1, -1, 1, matNew, true); }},
-      {"from the set", [](Doc& d) { return d.p.eventSelectFromLayerset(d.p.FlowImage(), d.setEnd, -1, true); }},
+      {"from the set",
+       [](Doc& d) { return d.p.eventSelectFromLayerset(d.p.FlowImage(), d.setEnd, -1, true); }},
       {"from the set, older form",
        [](Doc& d) { return d.p.eventSelectFromLayersetBefore5504(d.p.FlowImage(), d.setEnd, -1, true); }},
   };

@@ -143,7 +143,8 @@ TEST(TransformApplyOutOfMemory, ALiveTransformStandsWithItsEventAndRecordOrNotAt
 TEST(TransformApplyOutOfMemory, TheOlderFormIsWholeOrLeavesTheDocument) {
   const TPointF pts[4] = {{7, 2}, {33, 6}, {29, 31}, {3, 27}};
   auto apply = [&](TPaper& p) {
-    return p.eventFreeTransformExBefore6208(tmHomography, pts, 4, false, ttLayerImage, mmIntegration, 0, 3, false);
+    return p.eventFreeTransformExBefore6208(tmHomography, pts, 4, false, ttLayerImage, mmIntegration, 0, 3,
+                                            false);
   };
   std::unique_ptr<TPaper> ref = makeDoc(ttLayerImage);
   ASSERT_TRUE(ref);

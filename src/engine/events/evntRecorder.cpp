@@ -474,7 +474,8 @@ bool CEventRecorder::pushEventBegin() {
     if (CurLength() > from) dropOpenPackets(from);
   };
   try {
-    if (writeBasicStatus() != 2 && writeInfoAll() && writeEvent(kGroupDocument, kCodeBegin, nullptr, 0)) return true;
+    if (writeBasicStatus() != 2 && writeInfoAll() && writeEvent(kGroupDocument, kCodeBegin, nullptr, 0))
+      return true;
   } catch (...) {
     dropBack();
     throw;

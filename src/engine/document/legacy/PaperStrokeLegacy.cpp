@@ -410,7 +410,8 @@ bool TPaper::beginOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, f
     m->InitStroke(layer, flow->Image(), AStroke, flow->Alpha());
     // Only memory fails the start (its smoother's samples): a stroke begun without them
     // would paint nothing while its samples were recorded.
-    if (!m->start(s, CMaskData::hasMask(md) ? md : nullptr, neutral, maskPos.y, maskPos.x)) throw std::bad_alloc();
+    if (!m->start(s, CMaskData::hasMask(md) ? md : nullptr, neutral, maskPos.y, maskPos.x))
+      throw std::bad_alloc();
   }
   prepareStrokePut(AStroke);
   FStrokeCutShort = false;
