@@ -196,8 +196,9 @@ TEST(LayerPixelOom, OldestReplayFormsSayDoneOnlyWhenDoneWhole) {
       Doc d;
       const SOomRun r = runFailingAt(n, [&] { return run(d.p); });
       finished = !r.failed;
-      if (r.ok)
+      if (r.ok) {
         EXPECT_EQ(zvtest::hashDoc(d.p), done) << name << ": allocation " << n << " failed, done in part";
+      }
     }
     EXPECT_TRUE(finished) << name;
   }

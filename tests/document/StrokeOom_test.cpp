@@ -184,10 +184,17 @@ TEST(StrokeOom, AStrokeStandsAsRecordedOrIsTakenBackWhole) {
 // escaped to the window, and a dab whose pen shape found no memory was left out while
 // the stroke stood. (The first pens paint a stroke the recording refuses: not here.)
 TEST(StrokeOom, OlderPensStandAsRecordedOrAreTakenBackWhole) {
-  for (const ePaintLevel level : {PAINT_LEVEL_zV2, PAINT_LEVEL_zV4, PAINT_LEVEL_zV5}) {
+  for (const ePaintLevel level : {PAINT_LEVEL_zV2, PAINT_LEVEL_zV4}) {
     SCOPED_TRACE(int(level));
     expectStandsOrTakenBack(false, level, 100);
   }
+}
+
+// The fifth generation on its own, so that each test stays within its time under the
+// sanitizers. Before, a stroke whose smoother found no memory painted nothing while its
+// samples were recorded, and the replay painted it.
+TEST(StrokeOom, FifthGenerationPenStandsAsRecordedOrIsTakenBackWhole) {
+  expectStandsOrTakenBack(false, PAINT_LEVEL_zV5, 100);
 }
 
 // Without a history there is no backup to put back: a stroke whose write into the layer
