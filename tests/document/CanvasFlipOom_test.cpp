@@ -99,4 +99,16 @@ TEST(CanvasFlipOom, AnUndoShortOfMemoryLeavesTheDocumentAsItStood) {
   }
 }
 
+// The menu's forms, each reaching a flip the table above leaves out (every layer mirrored,
+// shown layers upside down, colours inverted on every layer or the shown ones).
+TEST(CanvasFlipOom, MenuFlipsAndInversionsAreDoneWholeOrRefused) {
+  const Cmd cmds[] = {
+      {"mirrored, every layer", [](TPaper& p) { return p.EventEditMirror(p.FlowImage(), true); }},
+      {"upside down, shown layers", [](TPaper& p) { return p.EventEditUpsideDown(p.FlowImage(), false); }},
+      {"inverted, every layer", [](TPaper& p) { return p.EventEditNegaPosi(p.FlowImage(), true); }},
+      {"inverted, shown layers", [](TPaper& p) { return p.EventEditNegaPosi(p.FlowImage(), false); }},
+  };
+  for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, [&](Doc& d) { return c.run(d.p); });
+}
+
 }  // namespace zvt_document_CanvasFlipOom_test

@@ -8,6 +8,7 @@
 
 #include "document/Paper.h"
 #include "oomInjection.h"
+#include "pixels/channel.h"
 #include "wholeOrRefused.h"
 
 namespace zvt_document_FillOom_test {
@@ -133,6 +134,57 @@ TEST(FillOom, SeedFillOfAnOffsetLayerIsDoneWholeOrRefusedWithAMessage) {
   using OffsetDoc = DocOf<false, true>;
   zvtest::expectWholeOrRefused<OffsetDoc>("seed fill rebuilding", [](OffsetDoc& d) {
     return d.p.eventSeedFill(d.p.FlowImage(), 1, {8, 5}, true, false, true);
+  });
+}
+
+namespace {
+
+// A found area: a soft-edged block, zero around it.
+std::unique_ptr<TChannel> areaOf(int32_t w, int32_t h) {
+  auto a = std::make_unique<TChannel>(w, h);
+  a->PixelFill(0);
+  for (int32_t y = 3; y < h - 4; ++y)
+    for (int32_t x = 2; x < w - 5; ++x) *a->byteAt(x, y) = uint8_t(x == 2 || y == 3 ? 128 : 255);
+  return a;
+}
+
+// The first-generation seed fill's search has left its area in the flow's alpha.
+struct SearchedDoc : Doc {
+  SearchedDoc() {
+    TChannel& a = *p.FlowImage()->Alpha();
+    a.PixelFill(0);
+    for (int32_t y = 5; y < 20; ++y)
+      for (int32_t x = 4; x < 30; ++x) *a.byteAt(x, y) = 255;
+  }
+};
+
+}  // namespace
+
+// The forms that take an area found before (a recording's, or the first search's) by the
+// same rule.
+TEST(FillOom, FillsAndWandsOfAFoundAreaAreDoneWholeOrRefused) {
+  const std::unique_ptr<TChannel> paperArea = areaOf(48, 36), smallArea = areaOf(20, 16);
+  const Cmd cmds[] = {
+      {"wand area, first form",
+       [&](TPaper& p) {
+         return p.eventMagicWandOld(p.FlowImage(), 1, {5, 5}, *paperArea, matAdd, true, true);
+       }},
+      {"wand area, second form",
+       [&](TPaper& p) {
+         return p.eventMagicWandEx(p.FlowImage(), 1, {5, 5}, {3, 2}, *smallArea, matNew, true, true);
+       }},
+      {"seed area",
+       [&](TPaper& p) {
+         return p.eventSeedFillEx(p.FlowImage(), 1, {5, 5}, {0, 0}, {48, 36}, *paperArea, true, false, true);
+       }},
+      {"seed area erased",
+       [&](TPaper& p) {
+         return p.eventSeedFillEx(p.FlowImage(), 1, {5, 5}, {0, 0}, {48, 36}, *paperArea, true, true, true);
+       }},
+  };
+  for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, [&](Doc& d) { return c.run(d.p); });
+  zvtest::expectWholeOrRefused<SearchedDoc>("seed fill, first form", [](SearchedDoc& d) {
+    return d.p.eventSeedFillOld(d.p.FlowImage(), 1, {5, 5}, true, false, true);
   });
 }
 

@@ -279,3 +279,70 @@ TEST(LayerAttributeOom, APaintedLayerMirroredIsDoneWholeOrRefused) {
 }
 
 }  // namespace zvt_document_LayerListOom_test
+
+namespace zvt_document_LayerListOom_test {
+
+namespace {
+
+// The recorded paper with layer 3 clipped to layer 2, and the lists the several-layer
+// commands take, made before the command runs.
+struct ClippedDoc : RecordedDoc {
+  std::vector<int32_t> chosen{1, 3};
+  ClippedDoc() { EXPECT_TRUE(p.eventLayerClipping(3, true)); }
+};
+
+}  // namespace
+
+// Before any of these ran short of memory they had no sweep: each is done whole with its
+// event and undo record, or refused with the document, the log and the history as they were.
+TEST(LayerAttributeOom, OrderCopiesAndFlagsAreDoneWholeOrRefusedWithAMessage) {
+  const std::pair<const char*, std::function<bool(ClippedDoc&)>> cmds[] = {
+      {"deleted", [](ClippedDoc& d) { return d.p.EventLayerDelete(d.p.FlowImage(), 1, true); }},
+      {"moved in the list", [](ClippedDoc& d) { return d.p.EventLayerInsert(d.p.FlowImage(), 1, 3, true); }},
+      {"clipped", [](ClippedDoc& d) { return d.p.eventLayerClipping(1, true); }},
+      {"clipping group released", [](ClippedDoc& d) { return d.p.eventReleaseClippingGroup(2, true); }},
+      {"transparency locked", [](ClippedDoc& d) { return d.p.eventLayerMaskProtected(1, 1, true); }},
+      {"only one shown", [](ClippedDoc& d) { return d.p.eventLayerVisOnly(1, true); }},
+      {"only one shown, sets counted", [](ClippedDoc& d) { return d.p.eventLayerVisOnlyEx(2, true); }},
+      {"all hidden", [](ClippedDoc& d) { return d.p.eventLayerVisAll(1, false, true); }},
+      {"shown flipped", [](ClippedDoc& d) { return d.p.eventLayerVisFlip(1, true); }},
+      {"chosen opacity", [](ClippedDoc& d) { return d.p.EventMultipleLayersOpacity(d.chosen, 90, true); }},
+      {"chosen transparency locked",
+       [](ClippedDoc& d) { return d.p.EventMultipleLayersMaskProtect(d.chosen, true, true); }},
+      {"chosen locked", [](ClippedDoc& d) { return d.p.EventMultipleLayersLocked(d.chosen, true, true); }},
+      {"chosen clipped", [](ClippedDoc& d) { return d.p.EventMultipleLayersClipping(d.chosen, true, true); }},
+      {"chosen turned three quarters",
+       [](ClippedDoc& d) { return d.p.EventMultipleLayersRotate270(d.chosen, true); }},
+      {"chosen mirrored, older form",
+       [](ClippedDoc& d) { return d.p.EventMultipleLayersTransform(d.chosen, 0, true, true); }},
+  };
+  for (const auto& [name, run] : cmds) zvtest::expectWholeOrRefused<ClippedDoc>(name, run);
+  // A copy whose layer found no memory empties the history, as a new layer does.
+  zvtest::expectWholeOrRefused<ClippedDoc>(
+      "copied", [](ClippedDoc& d) { return d.p.eventLayerCopy(d.p.FlowImage(), 1, true); }, 40000, true);
+}
+
+namespace {
+
+// The paper with a group (layers 0 and 1) and a set (3 to 5), and the layers to drop into
+// the set, made before the command runs.
+struct SetDoc : Doc {
+  std::vector<int32_t> chosen{0, 2};
+};
+
+}  // namespace
+
+TEST(LayerAttributeOom, GroupsAndSetsMovedHiddenOrDeletedWholeOrRefused) {
+  const std::pair<const char*, std::function<bool(SetDoc&)>> cmds[] = {
+      {"group moved up the list",
+       [](SetDoc& d) { return d.p.eventLayerGroupInsert(d.p.FlowImage(), 0, 2, 3, true); }},
+      {"group hidden", [](SetDoc& d) { return d.p.eventLayerGroupVisible(0, 2, false, true); }},
+      {"group deleted", [](SetDoc& d) { return d.p.eventLayerGroupDelete(d.p.FlowImage(), 0, true); }},
+      {"set moved down the list", [](SetDoc& d) { return d.p.eventLayersetInsert(5, 0, true); }},
+      {"chosen dropped into the set",
+       [](SetDoc& d) { return d.p.EventMultipleLayersDrop(d.p.FlowImage(), std::move(d.chosen), 5, true); }},
+  };
+  for (const auto& [name, run] : cmds) zvtest::expectWholeOrRefused<SetDoc>(name, run);
+}
+
+}  // namespace zvt_document_LayerListOom_test

@@ -114,6 +114,7 @@ TEST(LayerPixelOom, RebuiltLayersAreDoneWholeOrRefused) {
   const Cmd cmds[] = {
       {"scaled", [](TPaper& p) { return p.eventLayerZoom(p.FlowImage(), 1, 30, 20, true); }},
       {"turned a quarter", [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 1, true, true); }},
+      {"turned by degrees", [](TPaper& p) { return p.eventLayerRotate2(p.FlowImage(), 1, 33.0f, true); }},
   };
   for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, [&](Doc& d) { return c.run(d.p); });
 }
@@ -159,6 +160,47 @@ TEST(LayerPixelOom, OlderFormatCommandsShortOfMemoryEndThePlaybackOrStandWhole) 
       EXPECT_EQ(zvtest::hashDoc(d.p), done) << c.name << ": allocation " << n << " failed, yet it went on";
     }
     EXPECT_TRUE(finished) << c.name;
+  }
+}
+
+// The forms the oldest recordings replay (no event, no undo record), with each allocation
+// failed in turn: one that says it is done is done as with memory enough, or the replay
+// would go on from a picture the recording never made. (A refusal, or the lack reaching
+// the player, stops the replay there.) Before, a copy whose blocks found no memory stood
+// with holes.
+TEST(LayerPixelOom, OldestReplayFormsSayDoneOnlyWhenDoneWhole) {
+  const std::pair<const char*, std::function<bool(TPaper&)>> cmds[] = {
+      {"layer added", [](TPaper& p) { return p.orgEventLayerAdd(p.FlowImage(), LM_MUL); }},
+      {"layer copied", [](TPaper& p) { return p.orgEventLayerCopy(p.FlowImage(), 1); }},
+      {"layer moved", [](TPaper& p) { return p.orgEventLayerMove(p.FlowImage(), 1, 5, -3); }},
+      {"layer filled",
+       [](TPaper& p) {
+         p.orgEventLayerFill(p.FlowImage(), 1, 0xFF336699u);
+         return true;
+       }},
+      {"shown flipped",
+       [](TPaper& p) {
+         p.orgEventLayerVisibleFlip(1);
+         return true;
+       }},
+  };
+  for (const auto& [name, run] : cmds) {
+    uint64_t done;
+    {
+      Doc d;
+      ASSERT_TRUE(run(d.p)) << name;
+      done = zvtest::hashDoc(d.p);
+    }
+    bool finished = false;
+    for (long n = 0; n < 20000 && !finished; ++n) {
+      Doc d;
+      const SOomRun r = runFailingAt(n, [&] { return run(d.p); });
+      finished = !r.failed;
+      if (r.ok) {
+        EXPECT_EQ(zvtest::hashDoc(d.p), done) << name << ": allocation " << n << " failed, done in part";
+      }
+    }
+    EXPECT_TRUE(finished) << name;
   }
 }
 

@@ -98,6 +98,35 @@ TEST(PasteOom, PastesAreDoneWholeOrRefused) {
   for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, c.run);
 }
 
+// The forms that paste the image's own alpha (a pasted selection's shape) by the same rule.
+TEST(PasteOom, PastesKeepingTheAlphaAreDoneWholeOrRefused) {
+  const Cmd cmds[] = {
+      {"into a layer, alpha kept",
+       [](Doc& d) { return d.p.eventLayerPasteA(d.p.FlowImage(), 1, d.pasted, nullptr, true); }},
+      {"into a layer with its header, alpha kept",
+       [](Doc& d) {
+         SZlyHeader h{};
+         h.bytes[4] = 1;
+         h.bytes[6] = uint8_t(LM_MUL);
+         h.bytes[7] = 90;
+         const std::u16string n = u"Pa";
+         return d.p.eventLayerPasteA(d.p.FlowImage(), 1, d.pasted, &h, &n, true);
+       }},
+      {"as a new layer, alpha kept",
+       [](Doc& d) { return d.p.eventPasteNewLayerA(d.p.FlowImage(), d.pasted, nullptr, true); }},
+      {"as a new layer with its header, alpha kept",
+       [](Doc& d) {
+         SZlyHeader h{};
+         h.bytes[4] = 1;
+         h.bytes[6] = uint8_t(LM_SCR);
+         h.bytes[7] = 150;
+         const std::u16string n = u"Pb";
+         return d.p.eventPasteNewLayerA(d.p.FlowImage(), d.pasted, &h, &n, true);
+       }},
+  };
+  for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, c.run);
+}
+
 // A refused paste leaves the log byte for byte as it was, and the next command replays
 // to the live document.
 TEST(PasteOom, ARefusedPasteLeavesNoBytesInTheLog) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "brush/Stroke.h"
+#include "brush/modedef2.h"
+#include "brush/penRecords.h"
 #include "document/Paper.h"
 #include "events/evnt.h"
 #include "oomInjection.h"
@@ -61,6 +63,16 @@ struct Doc {
     pen.SetDrawColor(0x204080u);
     if (level != PAINT_LEVEL_zV6) {
       EXPECT_TRUE(p.switchPaintLevel(level));
+    }
+    if (level == PAINT_LEVEL_zV5) {
+      // The fifth generation paints with the tool window's records: a round pencil tip.
+      SStrokeParam st{};
+      st.opaque = 1000;
+      st.spacing = 100;
+      st.prsGamma = 100;
+      SPenRenderAttr ra{};
+      EXPECT_TRUE(SetRenderAttrOfMode(ra, pmPencil5));
+      p.setOlderPens(st, SPenAttr{}, SPenParam{1000, 1000, 0, 1000}, ra, SGradeMapParam{255, 0, 0});
     }
     // The history turned off once the paper is set up, as the preferences do.
     if (history != host.history) {
@@ -176,6 +188,13 @@ TEST(StrokeOom, OlderPensStandAsRecordedOrAreTakenBackWhole) {
     SCOPED_TRACE(int(level));
     expectStandsOrTakenBack(false, level, 100);
   }
+}
+
+// The fifth generation on its own, so that each test stays within its time under the
+// sanitizers. Before, a stroke whose smoother found no memory painted nothing while its
+// samples were recorded, and the replay painted it.
+TEST(StrokeOom, FifthGenerationPenStandsAsRecordedOrIsTakenBackWhole) {
+  expectStandsOrTakenBack(false, PAINT_LEVEL_zV5, 100);
 }
 
 // Without a history there is no backup to put back: a stroke whose write into the layer

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "document/Paper.h"
+#include "document/layers/LayerHeader.h"
 #include "oomInjection.h"
 #include "textOf.h"
 #include "wholeOrRefused.h"
@@ -60,6 +61,28 @@ TEST(TextDrawOom, ATextIsDrawnWholeOrNotAtAll) {
       {"new text layer", [&](Doc& d) { return d.p.eventDrawText(2, added, {5, 20}, b, true, true, false); }},
       {"text edited", [&](Doc& d) { return d.p.eventDrawText(1, edited, {2, 12}, b, true, false, false); }},
       {"text into the selection", [&](Doc& d) { return d.p.eventDrawText(0, shape, {4, 24}, b, true, false, false); }},
+  };
+  for (const auto& [name, run] : cmds) zvtest::expectWholeOrRefused<Doc>(name, run);
+}
+
+// The other text commands by the same rule: a text layer moved or made raster, and a text
+// layer pasted.
+TEST(TextDrawOom, TextLayersMovedRasterisedOrPastedWholeOrNotAtAll) {
+  SZlyHeader h{};
+  h.bytes[4] = 0x1;
+  h.bytes[6] = uint8_t(LM_STD);
+  h.bytes[7] = 200;
+  h.bytes[59] = uint8_t(ltText);
+  SBlkTextData block{};
+  block.bytes[0] = 6;   // x
+  block.bytes[4] = 22;  // y
+  const std::u16string title = u"pasted";
+  const TFontList pasted = zvtest::textOf(u"Zv", 13);
+  const std::pair<const char*, std::function<bool(Doc&)>> cmds[] = {
+      {"text moved", [](Doc& d) { return d.p.eventTextMove(1, 5, -3, true); }},
+      {"text made raster", [](Doc& d) { return d.p.eventRasterizeText(1, true); }},
+      {"text layer pasted",
+       [&](Doc& d) { return d.p.eventPasteNewTextLayer(&h, &title, &block, pasted, true); }},
   };
   for (const auto& [name, run] : cmds) zvtest::expectWholeOrRefused<Doc>(name, run);
 }

@@ -138,4 +138,38 @@ TEST(TransformApplyOutOfMemory, ALiveTransformStandsWithItsEventAndRecordOrNotAt
   }
 }
 
+// The form older recordings replay (its interpolation before a later release's) by the
+// same rule.
+TEST(TransformApplyOutOfMemory, TheOlderFormIsWholeOrLeavesTheDocument) {
+  const TPointF pts[4] = {{7, 2}, {33, 6}, {29, 31}, {3, 27}};
+  auto apply = [&](TPaper& p) {
+    return p.eventFreeTransformExBefore6208(tmHomography, pts, 4, false, ttLayerImage, mmIntegration, 0, 3,
+                                            false);
+  };
+  std::unique_ptr<TPaper> ref = makeDoc(ttLayerImage);
+  ASSERT_TRUE(ref);
+  const uint64_t before = zvtest::hashDoc(*ref);
+  ASSERT_TRUE(apply(*ref));
+  const uint64_t done = zvtest::hashDoc(*ref);
+  ASSERT_NE(done, before);
+  bool ranThrough = false;
+  int refused = 0;
+  for (long n = 0; n < 20000 && !ranThrough; ++n) {
+    std::unique_ptr<TPaper> p = makeDoc(ttLayerImage);
+    ASSERT_TRUE(p);
+    const SOomRun r = runFailingAnywhereAt(n, [&] { return apply(*p); });
+    ranThrough = !r.failed;
+    const uint64_t now = zvtest::hashDoc(*p);
+    if (r.ok) {
+      EXPECT_EQ(now, done) << "allocation " << n << " failed, yet the apply kept an incomplete picture";
+    } else {
+      ++refused;
+      EXPECT_EQ(now, before) << "allocation " << n << " failed and the document changed"
+                             << (r.escaped ? " (it escaped)" : "");
+    }
+  }
+  EXPECT_TRUE(ranThrough);
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace zvt_document_TransformApplyOom_test

@@ -26,8 +26,10 @@ inline std::vector<uint8_t> logBytes(zv::TPaper& p) {
   return b;
 }
 
+// historyMayGo: a refusal may empty the whole history instead of keeping it (a new layer
+// that found no memory, as the commands that add one do).
 template <class Doc, class Run>
-void expectWholeOrRefused(const std::string& name, Run run, long limit = 40000) {
+void expectWholeOrRefused(const std::string& name, Run run, long limit = 40000, bool historyMayGo = false) {
   uint64_t doneHash;
   {
     Doc d;
@@ -53,7 +55,9 @@ void expectWholeOrRefused(const std::string& name, Run run, long limit = 40000) 
     } else {
       ++refused;
       EXPECT_EQ(d.events(), events) << name << " " << n;
-      EXPECT_EQ(d.undos(), undos) << name << " " << n;
+      if (!historyMayGo || d.undos() != 0) {
+        EXPECT_EQ(d.undos(), undos) << name << " " << n;
+      }
       EXPECT_EQ(hashDoc(d.p), before) << name << ": allocation " << n << " failed, the document changed";
       // Status packets left open before the command may go with its event (they are
       // written again when next needed); nothing of its own may stay.

@@ -128,7 +128,16 @@ int32_t TPaper::LayerCreate(const std::string& Filename, TFlowImage* flow, int32
 }
 
 void TPaper::eventBeginRecording() {
-  if (eventRecorder) eventRecorder->pushEventBegin();
+  if (!eventRecorder || !eventRecorder->isRecording()) return;
+  // A begin the log cannot take leaves the log as it was and is said; the recording goes
+  // on from the events before it.
+  bool said = true;
+  const bool written = guardCommand([&] {
+    const bool ok = eventRecorder->pushEventBegin();
+    said = false;
+    return ok;
+  });
+  if (!written && !said) err_memHandler();
 }
 
 // ---- layer primitives ------------------------------------------------------------------------

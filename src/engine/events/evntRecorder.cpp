@@ -488,8 +488,23 @@ bool CEventRecorder::pushWithStatus(int (CEventRecorder::*level)(), uint8_t grou
 }
 
 bool CEventRecorder::pushEventBegin() {
-  if (!isRecording() || writeBasicStatus() == 2 || !writeInfoAll()) return false;
-  return writeEvent(kGroupDocument, kCodeBegin, nullptr, 0);
+  if (!isRecording()) return false;
+  // As for a command's packet: the status written for a begin that is then not written
+  // goes with it, also when memory runs out part way.
+  const uint32_t from = CurLength(), events = EventCount();
+  const auto dropBack = [&] {
+    if (EventCount() > events) removeLastEvent();
+    if (CurLength() > from) dropOpenPackets(from);
+  };
+  try {
+    if (writeBasicStatus() != 2 && writeInfoAll() && writeEvent(kGroupDocument, kCodeBegin, nullptr, 0))
+      return true;
+  } catch (...) {
+    dropBack();
+    throw;
+  }
+  dropBack();
+  return false;
 }
 
 bool CEventRecorder::pushEventFin() {

@@ -442,7 +442,16 @@ bool CMaskMngr::replaceMask(int32_t idx, const TChannel& src, sSize sz, TPoint o
   Mask nmd = createMask(idx, src, sz, ofs, mat);
   if (!nmd) return false;
   replaceSlotKeepingTitle(idx, std::move(nmd), mask);
-  if (mat == matAdd) shrinkSize(idx);
+  if (mat != matAdd) return true;
+  // An added selection is cut down to what it holds. A cut short of memory would leave it
+  // larger than a replay makes it: the slot gets its mask back and the lack goes on.
+  try {
+    shrinkSize(idx);
+  } catch (...) {
+    replaceAt(idx, std::move(mask));
+    renumberIndex();
+    throw;
+  }
   return true;
 }
 
@@ -452,8 +461,10 @@ bool CMaskMngr::bindMask(int32_t dst, int32_t src, Mask& md, eMaskAddType mat) {
   CMaskData* d = getMask(dst);
   if (mat != matNew && d->hasMask()) {
     CBlockVCH& simg = *s->Image();
+    // Both selections are there: only memory fails the copy, which the caller's guard
+    // tells of.
     TChannel ch(simg.Width(), simg.Height());
-    if (!ch.isEnable()) return false;
+    if (!ch.isEnable()) throw std::bad_alloc();
     simg.copyTo(ch, 0, 0, false);
     Mask nmd = createMask(dst, ch, sSize{simg.Width(), simg.Height()}, s->viewPosition(), mat);
     if (!nmd) return false;
@@ -548,8 +559,10 @@ bool CMaskMngr::shrinkSize(int32_t idx, Mask& md) {
   TPoint view;  // minus the document corner of the non-zero area
   if (!fitsMaskSize(w, h) || !toPos32(int64_t(v.x) - f.x0, int64_t(v.y) - f.y0, view)) return false;
   auto n = std::make_unique<CMaskData>(idx, int32_t(w), int32_t(h));
-  if (!n->hasMask()) return false;
-  if (!n->Image()->copyArea(*old->Image(), sPos{-f.x0, -f.y0}, maskBox(*old->Image()), false)) return false;
+  // The size fits: only memory fails the new mask or its copy.
+  if (!n->hasMask()) throw std::bad_alloc();
+  if (!n->Image()->copyArea(*old->Image(), sPos{-f.x0, -f.y0}, maskBox(*old->Image()), false))
+    throw std::bad_alloc();
   n->Image()->shrinkMemory();
   n->setViewPosition(view);
   finishMask(*n);

@@ -236,8 +236,8 @@ bool CBlockVCH::neighbourhood3(CBlockVCH& src, const sRect& r, Op op) {
   if (w <= 0 || r.y1 <= r.y0 || !src.isEnable() || src.FImageSize.x <= 0 || src.FImageSize.y <= 0)
     return false;
   const int64_t lineLen = int64_t(w) + 2;
-  std::unique_ptr<uint8_t[]> mem(new (std::nothrow) uint8_t[size_t(lineLen + 4 * int64_t(w))]);
-  if (!mem) return false;
+  // The row buffers alone can fail: that is a lack of memory, not an empty result.
+  std::unique_ptr<uint8_t[]> mem(new uint8_t[size_t(lineLen + 4 * int64_t(w))]);
   uint8_t* line = mem.get();
   uint8_t* buf[3] = {line + lineLen, line + lineLen + w, line + lineLen + 2 * int64_t(w)};
   uint8_t* out = line + lineLen + 3 * int64_t(w);

@@ -1,9 +1,12 @@
 // Selection by colour range: the sampled image (the layer, or the visible picture
 // taken as opaque) is rendered against the picked colours into a channel of its size,
 // which replaces the selection mask as one recorded, undoable step.
+#include <new>
+
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
 #include "document/units/SelectionChannelUnits.h"
+#include "pixels/ShortfallWatch.h"
 #include "selection/ColorMask.h"
 
 namespace zv {
@@ -44,9 +47,14 @@ bool TPaper::eventSelectColorRange(int32_t idx, int32_t midx, const std::vector<
   return guardCommand([&] {
     TMTC src;
     TPoint ofs{0, 0};
-    if (!colorRangeSource(idx, param.isVRAM != 0, src, ofs)) return false;
+    // A source image that found no memory refuses with a word, not in silence.
+    const CShortfallWatch watch;
+    if (!colorRangeSource(idx, param.isVRAM != 0, src, ofs)) {
+      watch.throwIfSeen();
+      return false;
+    }
     TChannel ch(src.width(), src.height());
-    if (!ch.isEnable()) return false;
+    if (!ch.isEnable()) throw std::bad_alloc();
     ch.PixelFill(0);
     CColorMask cm;
     cm.setParam(param, &src, ofs, hasActiveMaskImage() ? getActiveMaskData() : nullptr, &ch);

@@ -1,6 +1,7 @@
 // The layer-group commands: moving a layer into or out of a group, a group's visibility,
 // moving, dissolving, merging and deleting a group, and the older ungrouping built on them.
 #include <algorithm>
+#include <new>
 
 #include "document/Paper.h"
 #include "document/units/LayerGroupUnits.h"
@@ -24,23 +25,33 @@ bool TPaper::eventLayerGroupVisible(int32_t idx, int32_t cnt, bool vis, bool und
 }
 
 bool TPaper::eventLayerGroupInsert(TFlowImage* flow, int32_t src, int32_t cnt, int32_t dst, bool undo) {
-  // A group may take in half a set (a set's begin entry can join a group); moving it would
-  // part the set's entries.
-  if (!layerMngr->chkIndex(src) || !layerMngr->canMoveLayers(dst, src, true, cnt) ||
-      !layerMngr->holdsWholeSets(src, cnt))
-    return false;
+  if (!layerMngr->chkIndex(src)) return false;
   SDocFacets d = facets();
-  return guardCommand([&] { return CLayerGroupInsertUnit{flow, src, cnt, dst}.run(d, undo); });
+  return guardCommand([&] {
+    // The checks read the group levels through a table they build, and would refuse
+    // without a word where it found no memory.
+    if (!layerMngr->initGroupAry(true)) throw std::bad_alloc();
+    // A group may take in half a set (a set's begin entry can join a group); moving it
+    // would part the set's entries.
+    if (!layerMngr->canMoveLayers(dst, src, true, cnt) || !layerMngr->holdsWholeSets(src, cnt)) return false;
+    return CLayerGroupInsertUnit{flow, src, cnt, dst}.run(d, undo);
+  });
 }
 
 bool TPaper::eventLayerGroupDelete(TFlowImage* flow, int32_t idx, bool undo) {
   if (!layerMngr->chkIndex(idx)) return false;
-  const int32_t members = layerMngr->countGroupMember(idx, true);
-  // A layer without members is a plain layer delete.
+  int32_t members = 0;
+  // The checks need memory of their own: one that finds none refuses with a word.
+  const bool deletable = guardCommand([&] {
+    if (!layerMngr->initGroupAry(true)) throw std::bad_alloc();
+    members = layerMngr->countGroupMember(idx, true);
+    // A layer without members is a plain layer delete; a set's entry goes only with its
+    // whole set.
+    return members <= 0 ||
+           (CanLayerDelete() && idx + members <= MaxLayerIndex() && !layerMngr->getLayer(idx)->isSetEntry());
+  });
+  if (!deletable) return false;
   if (members <= 0) return EventLayerDelete(flow, idx, undo);
-  // A set's entry goes only with its whole set.
-  if (!CanLayerDelete() || idx + members > MaxLayerIndex() || layerMngr->getLayer(idx)->isSetEntry())
-    return false;
   SDocFacets d = facets();
   return guardCommand([&] { return CLayerGroupDeleteUnit{flow, idx, members}.run(d, undo); });
 }

@@ -15,6 +15,7 @@
 #include "document/units/LayerListUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "document/units/LayerStructureUnits.h"
+#include "pixels/ShortfallWatch.h"
 #include "pixels/exUtils.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
@@ -222,7 +223,16 @@ bool TPaper::orgEventLayerCopy(TFlowImage* flow, int32_t /*index*/) {
   if (!layerMngr->chkIndex(a) || !isPaintable(*layerMngr->getLayer(a))) return false;
   const int32_t r = CreateLayer(MaxLayerIndex() + 1, layerMngr->getLayer(a)->GetMode(), 255, true);
   if (!layerMngr->chkIndex(r)) return false;
-  CopyLayer(a, r);
+  // A copy short of a block or a level goes again: the replay stops there rather than go
+  // on from a picture with holes.
+  try {
+    const CShortfallWatch watch;
+    if (!CopyLayer(a, r)) throw std::bad_alloc();
+    watch.throwIfSeen();
+  } catch (...) {
+    DeleteLayer(r);
+    throw;
+  }
   FLastUpdateRect = layerContentRect(r);
   EventLayerActive(flow, MaxLayerIndex(), emLayerImage);
   return true;

@@ -6,6 +6,7 @@
 // layer's view position while the image is edited and by its mask's view position while
 // the mask is edited, so that a mask larger than the paper keeps its content in place.
 #include <algorithm>
+#include <new>
 
 #include "brush/PenSample.h"
 #include "brush/legacy/Stroke4.h"
@@ -407,7 +408,10 @@ bool TPaper::beginOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, f
     maskPos.x -= FStrokeShift.x;
     maskPos.y -= FStrokeShift.y;
     m->InitStroke(layer, flow->Image(), AStroke, flow->Alpha());
-    m->start(s, CMaskData::hasMask(md) ? md : nullptr, neutral, maskPos.y, maskPos.x);
+    // Only memory fails the start (its smoother's samples): a stroke begun without them
+    // would paint nothing while its samples were recorded.
+    if (!m->start(s, CMaskData::hasMask(md) ? md : nullptr, neutral, maskPos.y, maskPos.x))
+      throw std::bad_alloc();
   }
   prepareStrokePut(AStroke);
   FStrokeCutShort = false;

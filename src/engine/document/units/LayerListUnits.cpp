@@ -270,51 +270,61 @@ bool CLayersAttributeUnit::run(SDocFacets& d, bool undo) const {
   auto old = std::make_unique<A>(attribute);
   const int32_t n = d.layers.getLayerCount();
   for (int32_t i = 0; i < n; ++i) old->values.push_back(listAttributeOf(*d.layers.getLayer(i), attribute));
+  // Copied before any layer changes: memory running out on the way leaves every layer as
+  // it was.
+  const std::vector<uint8_t> was = old->values;
+  const auto revert = [&] {
+    for (int32_t i = 0; i < n; ++i) setListAttribute(*d.layers.getLayer(i), attribute, was[size_t(i)]);
+  };
   bool first = true;
   sBox box{0, 0, 0, 0};
-  switch (attribute) {
-    case A::opacity:
-      for (int32_t i = 0; i < n; ++i) {
-        if (!inLayerList(layers, i)) continue;
-        d.layers.getLayer(i)->setOpacity(uint8_t(value));
-        growUpdateArea(d.updateRect, first, d.paper.layerContentRect(i));
-      }
-      box = rectToBox(d.updateRect);
-      break;
-    case A::lockAlpha:
-      for (int32_t i = 0; i < n; ++i) {
-        CLayerData* l = d.layers.getLayer(i);
-        if (inLayerList(layers, i) && l->layerType() == ltRaster) l->setMaskProtected(value != 0);
-      }
-      break;
-    case A::lockEdit:
-      for (int32_t i = 0; i < n; ++i)
-        if (inLayerList(layers, i)) d.layers.getLayer(i)->writeLocked(value != 0);
-      break;
-    case A::clipped: {
-      // A layer clipping or clipped redraws with what clips to it.
-      auto gather = [&](int32_t idx) {
-        for (int32_t k = d.layers.countClipMember(idx); k >= 0; --k)
-          if (d.layers.chkIndex(idx + k))
-            growUpdateArea(d.updateRect, first, d.paper.layerContentRect(idx + k));
-      };
-      if (value != 0) {
+  try {
+    switch (attribute) {
+      case A::opacity:
+        for (int32_t i = 0; i < n; ++i) {
+          if (!inLayerList(layers, i)) continue;
+          d.layers.getLayer(i)->setOpacity(uint8_t(value));
+          growUpdateArea(d.updateRect, first, d.paper.layerContentRect(i));
+        }
+        box = rectToBox(d.updateRect);
+        break;
+      case A::lockAlpha:
+        for (int32_t i = 0; i < n; ++i) {
+          CLayerData* l = d.layers.getLayer(i);
+          if (inLayerList(layers, i) && l->layerType() == ltRaster) l->setMaskProtected(value != 0);
+        }
+        break;
+      case A::lockEdit:
         for (int32_t i = 0; i < n; ++i)
-          if (inLayerList(layers, i)) {
-            gather(i);
-            d.layers.getLayer(i)->ChangeUnderLyrClip(true);
-          }
-      } else {
-        for (int32_t i = 0; i < n; ++i)
-          if (inLayerList(layers, i)) d.layers.getLayer(i)->ChangeUnderLyrClip(false);
-        for (int32_t i = 0; i < n; ++i)
-          if (inLayerList(layers, i)) gather(i);
+          if (inLayerList(layers, i)) d.layers.getLayer(i)->writeLocked(value != 0);
+        break;
+      case A::clipped: {
+        // A layer clipping or clipped redraws with what clips to it.
+        auto gather = [&](int32_t idx) {
+          for (int32_t k = d.layers.countClipMember(idx); k >= 0; --k)
+            if (d.layers.chkIndex(idx + k))
+              growUpdateArea(d.updateRect, first, d.paper.layerContentRect(idx + k));
+        };
+        if (value != 0) {
+          for (int32_t i = 0; i < n; ++i)
+            if (inLayerList(layers, i)) {
+              gather(i);
+              d.layers.getLayer(i)->ChangeUnderLyrClip(true);
+            }
+        } else {
+          for (int32_t i = 0; i < n; ++i)
+            if (inLayerList(layers, i)) d.layers.getLayer(i)->ChangeUnderLyrClip(false);
+          for (int32_t i = 0; i < n; ++i)
+            if (inLayerList(layers, i)) gather(i);
+        }
+        box = rectToBox(d.updateRect);
+        break;
       }
-      box = rectToBox(d.updateRect);
-      break;
     }
+  } catch (...) {
+    revert();
+    throw;
   }
-  const std::vector<uint8_t> was = old->values;
   const bool ok =
       !undo ||
       d.recordAndPush(
@@ -326,9 +336,7 @@ bool CLayersAttributeUnit::run(SDocFacets& d, bool undo) const {
             CLayerData* active = d.paper.getActiveLayerData();
             return active && d.undo->pushUnit(active, undoKindOf(attribute), std::move(old), d.editMode, box);
           },
-          [&] {
-            for (int32_t i = 0; i < n; ++i) setListAttribute(*d.layers.getLayer(i), attribute, was[size_t(i)]);
-          });
+          revert);
   if (attribute == A::lockAlpha)
     if (TStroke* s = d.paper.getActiveStroke(); s && d.paper.getActiveLayerData())
       s->switchMaskProtection(d.paper.getActiveLayerData()->MaskProtected(), true);

@@ -289,7 +289,9 @@ bool CRasterizeTextUnit::run(SDocFacets& d, bool undo) const {
   CLayerData* ld = d.layers.getLayer(layer);
   if (!ld->isTextLayer()) return false;
   std::unique_ptr<CLayerData> R = d.paper.rasterCopyOf(*ld);
-  if (!R) return false;
+  // The layer is a text layer: only memory fails its raster copy, which the command's
+  // guard tells of.
+  if (!R) throw std::bad_alloc();
   R->initTextLists(false);
   R->updateMipmapCaches(true);
   R->updatePreview();

@@ -415,6 +415,9 @@ bool CLayerSetMoveUnit::run(SDocFacets& d, bool undo) const {
   bool any = false;
   d.updateRect = setArea(d.paper, end, walk, any);
   const bool rc = undo && d.recorder;
+  // Made before the event, so that memory running out after it cannot leave the event
+  // without its move.
+  std::unique_ptr<Undo> u = undo && d.undo ? std::make_unique<Undo>() : nullptr;
   if (rc && !recordSetData(*d.recorder, kCode, uint16_t(end), uint16_t(to), 0)) return false;
   if (!afterPacket(d, rc, [&] { return L.MoveLayerSet(end, to); })) {
     if (rc) d.recorder->removeLastEvent();
@@ -422,16 +425,25 @@ bool CLayerSetMoveUnit::run(SDocFacets& d, bool undo) const {
   }
   const int32_t e = L.findLayer(id);
   const int32_t back = to < end ? end : b;
-  if (undo && d.undo) {
-    auto u = std::make_unique<Undo>();
+  if (u) {
     u->endId = id;
     u->from = end;
     u->to = to;
     u->back = back;
-    if (!d.undo->pushUnit(E, udcnComplexInsertLayerset, std::move(u), d.editMode,
-                          any ? rectToBox(d.updateRect) : sBox{0, 0, 0, 0})) {
+    const auto takeBack = [&] {
       L.MoveLayerSet(e, back);
       if (rc) d.recorder->removeLastEvent();
+    };
+    bool pushed = false;
+    try {
+      pushed = d.undo->pushUnit(E, udcnComplexInsertLayerset, std::move(u), d.editMode,
+                                any ? rectToBox(d.updateRect) : sBox{0, 0, 0, 0});
+    } catch (...) {
+      takeBack();
+      throw;
+    }
+    if (!pushed) {
+      takeBack();
       return false;
     }
   }

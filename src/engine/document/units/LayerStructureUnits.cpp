@@ -373,12 +373,20 @@ bool CLayerDuplicateUnit::run(SDocFacets& d, bool undo) const {
   }
   d.updateRect = area;
   CLayerData* copy = d.layers.getLayer(r);
-  auto u = std::make_unique<SLayerAddedUndo>();
+  std::unique_ptr<SLayerAddedUndo> u;
+  try {
+    u = std::make_unique<SLayerAddedUndo>();
+    d.paper.EventLayerActive(flow, r, emLayerImage);
+  } catch (...) {
+    // The copy goes again, so that memory running out here leaves the list as it was.
+    d.paper.DeleteLayer(r);
+    active.restore(d, flow);
+    throw;
+  }
   u->layerId = copy->uniqueID;
   u->index = r;
   u->activeAfter = layer;
   const sSize cs = copy->imageSize();
-  d.paper.EventLayerActive(flow, r, emLayerImage);
   // Written once the copy is active: the status it follows names it. A copy the recording
   // or the history cannot hold is taken out again.
   return !undo || d.recordAndPush(
@@ -423,19 +431,26 @@ bool CLayerMoveUnit::run(SDocFacets& d, bool undo) const {
     if (d.layers.countClipMember(dst) > 0) addMovedArea(area, first, g);
   }
   const int32_t id = ld->uniqueID;
+  // Made before the move, so that memory running out leaves the list as it was.
+  auto u = std::make_unique<SLayerMovedUndo>();
   const int32_t at = d.layers.moveLayer(dst, layer);
   if (at < 0) {
     d.paper.layerAddFailed(undo);
     return false;
   }
-  if (!isEmptyArea(d.paper.layerContentRect(at))) addMovedArea(area, first, d.paper.layerClipGroupRect(at));
+  try {
+    if (!isEmptyArea(d.paper.layerContentRect(at))) addMovedArea(area, first, d.paper.layerClipGroupRect(at));
+    d.paper.EventLayerActive(flow, at, emLayerImage);
+  } catch (...) {
+    d.layers.moveLayer(layer, at);
+    active.restore(d, flow);
+    throw;
+  }
   d.updateRect = area;
-  auto u = std::make_unique<SLayerMovedUndo>();
   u->layerId = id;
   u->from = layer;
   u->to = at;
   const sSize s = ld->imageSize();
-  d.paper.EventLayerActive(flow, at, emLayerImage);
   // Written once the moved layer is active; a move the recording or the history cannot
   // hold goes back.
   return !undo || d.recordAndPush(

@@ -73,13 +73,11 @@ bool editRuler(SDocFacets& d, TRulerData& r, udCmdName cn, bool undo, Ev&& ev, C
   SRulerStep s{d, undo};
   std::unique_ptr<SRulerCopyUndo> u;
   if (s.keepsUndo()) {
-    try {
-      u = newUndo<SRulerCopyUndo>(r, *d.paper.getRulerMngr());
-      if (!u) return false;
-      u->held = backup(r);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
+    // A copy that finds no memory refuses the edit before anything is written, and the
+    // command's guard says why.
+    u = newUndo<SRulerCopyUndo>(r, *d.paper.getRulerMngr());
+    if (!u) throw std::bad_alloc();
+    u->held = backup(r);
   }
   if (!s.record(ev)) return false;
   if (!s.push(cn, std::move(u))) return false;

@@ -42,14 +42,20 @@ bool CSelectFigureUnit::run(SDocFacets& d, bool undo) const {
   return P.selectFigure(
       P.FlowImage(), layer, mat, undo,
       [&](TChannel& a) {
+        // A filler that lacked the memory to prepare refuses the command with a word, as
+        // the fills do.
         if (ellipse) {
           CEllipseFiller f(P.selectionFillSetup(layer), version, emLayerImage, antiAlias);
           f.setAlphaMode(255);
-          return f.initEllipseFill(p0, p1) ? f.ellipseFill(a) : 0;
+          if (f.initEllipseFill(p0, p1)) return f.ellipseFill(a);
+          if (f.lackedMemory()) throw std::bad_alloc();
+          return 0;
         }
         CFillMngr f(P.selectionFillSetup(layer), emLayerImage, false);
         f.setAlphaMode(255);
-        return f.initBoxFill(p0, p1) ? f.boxFill(a) : 0;
+        if (f.initBoxFill(p0, p1)) return f.boxFill(a);
+        if (f.lackedMemory()) throw std::bad_alloc();
+        return 0;
       },
       [&] {
         const SEvSelectShape s{uint16_t(layer), uint16_t(activeSlot(d)), uint8_t(mat), 0, evp(p0), evp(p1)};

@@ -372,7 +372,8 @@ bool CSelectDuplicateUnit::run(SDocFacets& d, bool undo) const {
   const int32_t prev = M->getCurIndex();
   // The list puts the copy in front of its source; it goes after it.
   const int32_t made = M->duplicateMask(src);
-  if (made < 0) return false;
+  // The source is there: only memory fails its copy, which the command's guard tells of.
+  if (made < 0) throw std::bad_alloc();
   const int32_t at = src + 1;
   M->insertAt(at, M->removeAt(made));
   M->renumberIndex();

@@ -140,12 +140,15 @@ bool CSelectFromLayerUnit::run(SDocFacets& d, bool undo) const {
   if (!ld->imageTC) return false;
   auto md = std::make_unique<CMaskData>(M->getMaskCount());
   bool made;
+  // A block the new mask found no memory for would leave a hole the replay has not.
+  const CShortfallWatch watch;
   if (before5507)
     made = convert == mlcValue ? md->createMaskFromValueBefore5507(*ld->imageTC, true)
                                : md->createMaskFromLayerTransparencyBefore5507(*ld->imageTC);
   else
     made = convert == mlcValue ? md->createMaskFromValue(*ld->imageTC, true)
                                : md->createMaskFromLayerTransparency(*ld->imageTC);
+  watch.throwIfSeen();
   if (!made) return false;
   md->updateMipmap();
   md->setViewPosition(ld->ViewPos);
@@ -205,9 +208,14 @@ bool CSelectFromSetUnit::run(SDocFacets& d, bool undo) const {
   md->setViewPosition({-Bb.x, -Bb.y});
   sPos to{0, 0};
   sBox from{Bb.x - R.x0, Bb.y - R.y0, Bb.w, Bb.h};
-  md->Image()->copy(ch, to, from);
-  md->Image()->shrinkMemory();
-  md->updateMipmap();
+  {
+    // A block or level the copy found no memory for would leave a hole the replay has not.
+    const CShortfallWatch watch;
+    md->Image()->copy(ch, to, from);
+    md->Image()->shrinkMemory();
+    md->updateMipmap();
+    watch.throwIfSeen();
+  }
   const std::pair<int32_t, int32_t> slots = newSlotAfter(*M, slot);
   const int32_t after = slots.first, at = slots.second;
   return insertNewSelection(d, std::max(P.ActiveLayer(), 0), at, undo, udcnMaskInsert2, std::move(md),

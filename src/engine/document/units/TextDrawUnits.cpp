@@ -117,7 +117,14 @@ bool CTextDrawUnit::run(SDocFacets& d, bool undo) const {
   CLayerMngr& L = d.layers;
   TFontList work;
   work.copyAll(&list);
-  if (isEventPlay && !RebuildFontListMasks(work)) return false;
+  if (isEventPlay) {
+    // A letter whose mask found no memory refuses with a word; bad outlines quietly.
+    const CShortfallWatch watch;
+    if (!RebuildFontListMasks(work)) {
+      watch.throwIfSeen();
+      return false;
+    }
+  }
   const sSize paper = P.PaperSize();
   if (makeTextLayer) {
     if (layer < 0 || layer > L.getLayerCount()) return false;
@@ -188,7 +195,14 @@ bool CTextMaskDrawUnit::run(SDocFacets& d, bool undo) const {
   if (!d.layers.chkIndex(layer) || !P.getMaskMngr()) return false;
   TFontList work;
   work.copyAll(&list);
-  if (isEventPlay && !RebuildFontListMasks(work)) return false;
+  if (isEventPlay) {
+    // A letter whose mask found no memory refuses with a word; bad outlines quietly.
+    const CShortfallWatch watch;
+    if (!RebuildFontListMasks(work)) {
+      watch.throwIfSeen();
+      return false;
+    }
+  }
   if (!undo && !isEventPlay) {
     // Only shown while typed: the selection changes when the text is committed.
     sRect r;
