@@ -1164,6 +1164,7 @@ TEST(TransformRender, EightLaneBicubicGivesThePlainSamplesBytes) {
   const sRect area{7, 5, 140, 85};
   const TPoint at{11, -3};
   const int32_t pw = 170, ph = 100;
+  CBicubicTapReader wholeReader(img), placedReader(img, area, at, pw, ph);
   int lanes = 0, plain = 0, transparent = 0;
   for (int placed = 0; placed < 2; ++placed)
     for (int round = 0; round < 4000; ++round) {
@@ -1186,11 +1187,22 @@ TEST(TransformRender, EightLaneBicubicGivesThePlainSamplesBytes) {
         }
         pos[n] = p, want[n] = v, ++n;
       }
-      alignas(32) uint32_t got[8];
+      alignas(32) uint32_t got[8], where[8];
       bicubicColors8AVX2(taps, pos, got);
+      // The same samples with their taps read where they lie (a block's rows, or a copy
+      // where they cross a block edge).
+      STapRows8 rows;
+      uint32_t scratch[8][16];
+      for (int k = 0; k < 8; ++k) {
+        rows.row[k] = (placed ? placedReader : wholeReader).locate(pos[k], rows.stride[k], scratch[k]);
+        ASSERT_NE(rows.row[k], nullptr);
+      }
+      bicubicColors8AVX2(rows, pos, where);
       for (int k = 0; k < 8; ++k) {
         transparent += want[k].u32() == 0;
         ASSERT_EQ(got[k], want[k].u32()) << "placed " << placed << " at " << pos[k].x << "," << pos[k].y << " lane " << k;
+        ASSERT_EQ(where[k], want[k].u32())
+            << "placed " << placed << " at " << pos[k].x << "," << pos[k].y << " lane " << k;
       }
       lanes += 8;
     }
@@ -1225,13 +1237,27 @@ TEST(TransformRender, KeptBlockTapsAreThePlainReadersTaps) {
         const bool inPlace = round % 2;
         const bool w =
             inPlace ? readBicubicTapsPlaced(img, area, at, pw, ph, p, want) : readBicubicTaps(img, p, want);
-        const bool g = inPlace ? placed.read(p, got) : whole.read(p, got);
+        CBicubicTapReader& reader = inPlace ? placed : whole;
+        // Every other read finds the taps where they lie instead of copying them.
+        bool g;
+        const bool located = round % 4 >= 2;
+        int32_t stride = 0;
+        uint32_t scratch[16] = {};
+        const uint32_t* q = nullptr;
+        if (located) {
+          q = reader.locate(p, stride, scratch);
+          g = q != nullptr;
+          if (q)
+            for (int r = 0; r < 4; ++r) std::memcpy(got + 4 * r, q + int64_t(r) * stride, 16);
+        } else {
+          g = reader.read(p, got);
+        }
         ASSERT_EQ(g, w) << "unit " << unit << " at " << p.x << "," << p.y;
         if (!w) continue;
         ++read;
         for (int k = 0; k < 16; ++k)
-          ASSERT_EQ(got[k], want[k]) << "unit " << unit << " placed " << inPlace << " at " << p.x << ","
-                                     << p.y << " tap " << k;
+          ASSERT_EQ(got[k], want[k]) << "unit " << unit << " placed " << inPlace << " located " << located
+                                     << " at " << p.x << "," << p.y << " tap " << k;
       }
       EXPECT_GT(read, 10000);
     }
