@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <string>
@@ -456,8 +457,11 @@ TEST(TransformMaps, RowLaneRecordsAreThePixelByPixelRecords) {
     ++built;
     ASSERT_EQ(all[0].size(), all[1].size());
     EXPECT_EQ(std::memcmp(all[0].data(), all[1].data(), all[0].size() * sizeof(TTransformInfo)), 0) << f.name;
-    // Parts of the bounds: every width from 1 to 17 and the whole, from several starts.
+    // Parts of the bounds: every width from 1 to 17 and the whole, from several starts. The
+    // row form builds them in one kept room, left full of NaNs by the part before, which a
+    // read of an entry the part did not write would carry into its records.
     const sRect& B = T[0].FMaps.FBoxRect;
+    std::vector<float> kept;
     for (int64_t w = 1; w <= 18; ++w)
       for (int64_t dx : {0, 1, 5, 13}) {
         const int64_t x0 = B.x0 + std::min<int64_t>(dx, B.x1 - B.x0 - 1);
@@ -469,8 +473,10 @@ TEST(TransformMaps, RowLaneRecordsAreThePixelByPixelRecords) {
         for (int lanes = 0; lanes < 2; ++lanes) {
           posmap::allowRipRowLanes(lanes != 0);
           got[lanes].assign(size_t((x1 - x0) * (y1 - y0)), TTransformInfo{{7, 7}, 7, 7, 7, 7});
-          ASSERT_TRUE(T[lanes].CalcRipmapRows(C, got[lanes].data(), size_t(x1 - x0), mu[lanes], mv[lanes]));
+          ASSERT_TRUE(T[lanes].CalcRipmapRows(C, got[lanes].data(), size_t(x1 - x0), mu[lanes], mv[lanes],
+                                              lanes ? &kept : nullptr));
         }
+        std::fill(kept.begin(), kept.end(), std::numeric_limits<float>::quiet_NaN());
         posmap::allowRipRowLanes(true);
         EXPECT_EQ(mu[0], mu[1]);
         EXPECT_EQ(mv[0], mv[1]);

@@ -434,7 +434,9 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
       };
       // Sample (a, c, pos) into out: into the lanes where its taps can be read there, else
       // at once through the plain sampler.
-      [[maybe_unused]] auto take = [&](int32_t a, int32_t c, TPoint pos, uint8_t* out) {
+      // Inline: it runs once a sample, and as a call it cost as much as the sample's reads.
+      [[maybe_unused]] auto take = [&](int32_t a, int32_t c, TPoint pos, uint8_t * out)
+          __attribute__((always_inline)) {
         if constexpr (kLanes) {
           int32_t stride = 4;
           if (const uint32_t* q = threadTaps(a, c, pos, stride, scratch[laneCount])) {
@@ -638,9 +640,12 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
   };
   if (bicubicLanes()) {
     // A reader for each level, made when the level is first read (it is filled by then).
-    auto readTaps = [this, level0 = CBicubicTapReader(img, content, at, L0.Width(), L0.Height()),
-                     readers = std::vector<CBicubicTapReader>()](
-                        int32_t a, int32_t c, TPoint pos, int32_t& stride, uint32_t(&scratch)[16]) mutable {
+    auto readTaps =
+        [
+          this, level0 = CBicubicTapReader(img, content, at, L0.Width(), L0.Height()),
+          readers = std::vector<CBicubicTapReader>()
+        ](int32_t a, int32_t c, TPoint pos, int32_t & stride, uint32_t(&scratch)[16]) mutable
+        __attribute__((always_inline)) {
       if (!(a | c)) return level0.locate(pos, stride, scratch);
       if (readers.empty()) readers.resize(size_t(FXRipmapCount) * size_t(FYRipmapCount));
       const size_t k = size_t(c) * size_t(FXRipmapCount) + size_t(a);
