@@ -52,7 +52,7 @@ uint32_t drawOurs(const std::u16string& text, int32_t size) {
   zv::TFontList list;
   for (char16_t c : text) {
     auto d = std::make_unique<zv::TEditTextData>();
-    d->FFontData = std::make_unique<zv::TFontData>(f);
+    d->FFontData.emplace(f);
     d->FCharacter = c;
     zv::MeasureEditChar(*d, false);
     list.add(std::move(d));

@@ -347,7 +347,7 @@ TEST(PaperText, TextPicturesKeepTheirBytesLiveUndoneAndReplayed) {
     f.Size = size;
     for (char16_t c : s) {
       auto d = std::make_unique<TEditTextData>();
-      d->FFontData = std::make_unique<TFontData>(f);
+      d->FFontData.emplace(f);
       d->FCharacter = c;
       d->FStyleData.color = sBGRA::fromU32(colour);
       MeasureEditChar(*d, true);

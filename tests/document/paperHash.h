@@ -69,7 +69,7 @@ inline void putText(Hasher& H, zv::CLayerData& l) {
       H.put(d.FStyleData.antialias);
       // The font's own colour is left out: nothing draws or stores it (a character has
       // its style's colour), and a text read from a recording or file fills it in.
-      const zv::TFont* f = d.FFontData ? d.FFontData->FFont.get() : nullptr;
+      const zv::TFont* f = d.FFontData ? &*d.FFontData->FFont : nullptr;
       H.put(f != nullptr);
       if (!f) continue;
       H.add(f->Name.data(), f->Name.size());

@@ -15,7 +15,7 @@ inline zv::TFontList textOf(const std::u16string& s, int32_t size = 14, uint32_t
   f.Size = size;
   for (char16_t c : s) {
     auto d = std::make_unique<zv::TEditTextData>();
-    d->FFontData = std::make_unique<zv::TFontData>(f);
+    d->FFontData.emplace(f);
     d->FCharacter = c;
     d->FStyleData.color = zv::sBGRA::fromU32(colour);
     zv::MeasureEditChar(*d, false);

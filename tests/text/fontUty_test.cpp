@@ -36,7 +36,7 @@ TFont dejavu(int32_t size, uint8_t style = 0) {
 
 std::unique_ptr<TEditTextData> measured(char16_t c, const TFont& f, bool vert = false) {
   auto d = std::make_unique<TEditTextData>();
-  d->FFontData = std::make_unique<TFontData>(f);
+  d->FFontData.emplace(f);
   d->FCharacter = c;
   MeasureEditChar(*d, vert);
   return d;
@@ -45,7 +45,7 @@ std::unique_ptr<TEditTextData> measured(char16_t c, const TFont& f, bool vert = 
 // A character with metrics set by hand: no font is involved.
 std::unique_ptr<TEditTextData> synthetic(char16_t c, int16_t inc, int32_t ascent, int32_t descent = 0) {
   auto d = std::make_unique<TEditTextData>();
-  d->FFontData = std::make_unique<TFontData>(dejavu(12));
+  d->FFontData.emplace(dejavu(12));
   d->FCharacter = c;
   d->FFontData->FTextInfo.tmAscent = ascent;
   d->FFontData->FTextInfo.tmDescent = descent;
@@ -302,7 +302,7 @@ TEST(Faces, MeasuredAgainGivesWhatEachMeasureGives) {
           ASSERT_TRUE(again->FMask);
           EXPECT_EQ(pixels(*again->FMask), pixels(*first->FMask));
           TEditTextData direct;
-          direct.FFontData = std::make_unique<TFontData>(f);
+          direct.FFontData.emplace(f);
           direct.FCharacter = c;
           ASSERT_TRUE(RenderFontCharMask(direct, vert, false));
           EXPECT_EQ(again->FMask, direct.FMask);

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <string>
@@ -456,8 +457,11 @@ TEST(TransformMaps, RowLaneRecordsAreThePixelByPixelRecords) {
     ++built;
     ASSERT_EQ(all[0].size(), all[1].size());
     EXPECT_EQ(std::memcmp(all[0].data(), all[1].data(), all[0].size() * sizeof(TTransformInfo)), 0) << f.name;
-    // Parts of the bounds: every width from 1 to 17 and the whole, from several starts.
+    // Parts of the bounds: every width from 1 to 17 and the whole, from several starts. The
+    // row form builds them in one kept room, left full of NaNs by the part before, which a
+    // read of an entry the part did not write would carry into its records.
     const sRect& B = T[0].FMaps.FBoxRect;
+    std::vector<float> kept;
     for (int64_t w = 1; w <= 18; ++w)
       for (int64_t dx : {0, 1, 5, 13}) {
         const int64_t x0 = B.x0 + std::min<int64_t>(dx, B.x1 - B.x0 - 1);
@@ -469,8 +473,10 @@ TEST(TransformMaps, RowLaneRecordsAreThePixelByPixelRecords) {
         for (int lanes = 0; lanes < 2; ++lanes) {
           posmap::allowRipRowLanes(lanes != 0);
           got[lanes].assign(size_t((x1 - x0) * (y1 - y0)), TTransformInfo{{7, 7}, 7, 7, 7, 7});
-          ASSERT_TRUE(T[lanes].CalcRipmapRows(C, got[lanes].data(), size_t(x1 - x0), mu[lanes], mv[lanes]));
+          ASSERT_TRUE(T[lanes].CalcRipmapRows(C, got[lanes].data(), size_t(x1 - x0), mu[lanes], mv[lanes],
+                                              lanes ? &kept : nullptr));
         }
+        std::fill(kept.begin(), kept.end(), std::numeric_limits<float>::quiet_NaN());
         posmap::allowRipRowLanes(true);
         EXPECT_EQ(mu[0], mu[1]);
         EXPECT_EQ(mv[0], mv[1]);
@@ -1164,6 +1170,7 @@ TEST(TransformRender, EightLaneBicubicGivesThePlainSamplesBytes) {
   const sRect area{7, 5, 140, 85};
   const TPoint at{11, -3};
   const int32_t pw = 170, ph = 100;
+  CBicubicTapReader wholeReader(img), placedReader(img, area, at, pw, ph);
   int lanes = 0, plain = 0, transparent = 0;
   for (int placed = 0; placed < 2; ++placed)
     for (int round = 0; round < 4000; ++round) {
@@ -1186,11 +1193,22 @@ TEST(TransformRender, EightLaneBicubicGivesThePlainSamplesBytes) {
         }
         pos[n] = p, want[n] = v, ++n;
       }
-      alignas(32) uint32_t got[8];
+      alignas(32) uint32_t got[8], where[8];
       bicubicColors8AVX2(taps, pos, got);
+      // The same samples with their taps read where they lie (a block's rows, or a copy
+      // where they cross a block edge).
+      STapRows8 rows;
+      uint32_t scratch[8][16];
+      for (int k = 0; k < 8; ++k) {
+        rows.row[k] = (placed ? placedReader : wholeReader).locate(pos[k], rows.stride[k], scratch[k]);
+        ASSERT_NE(rows.row[k], nullptr);
+      }
+      bicubicColors8AVX2(rows, pos, where);
       for (int k = 0; k < 8; ++k) {
         transparent += want[k].u32() == 0;
         ASSERT_EQ(got[k], want[k].u32()) << "placed " << placed << " at " << pos[k].x << "," << pos[k].y << " lane " << k;
+        ASSERT_EQ(where[k], want[k].u32())
+            << "placed " << placed << " at " << pos[k].x << "," << pos[k].y << " lane " << k;
       }
       lanes += 8;
     }
@@ -1225,13 +1243,27 @@ TEST(TransformRender, KeptBlockTapsAreThePlainReadersTaps) {
         const bool inPlace = round % 2;
         const bool w =
             inPlace ? readBicubicTapsPlaced(img, area, at, pw, ph, p, want) : readBicubicTaps(img, p, want);
-        const bool g = inPlace ? placed.read(p, got) : whole.read(p, got);
+        CBicubicTapReader& reader = inPlace ? placed : whole;
+        // Every other read finds the taps where they lie instead of copying them.
+        bool g;
+        const bool located = round % 4 >= 2;
+        int32_t stride = 0;
+        uint32_t scratch[16] = {};
+        const uint32_t* q = nullptr;
+        if (located) {
+          q = reader.locate(p, stride, scratch);
+          g = q != nullptr;
+          if (q)
+            for (int r = 0; r < 4; ++r) std::memcpy(got + 4 * r, q + int64_t(r) * stride, 16);
+        } else {
+          g = reader.read(p, got);
+        }
         ASSERT_EQ(g, w) << "unit " << unit << " at " << p.x << "," << p.y;
         if (!w) continue;
         ++read;
         for (int k = 0; k < 16; ++k)
-          ASSERT_EQ(got[k], want[k]) << "unit " << unit << " placed " << inPlace << " at " << p.x << ","
-                                     << p.y << " tap " << k;
+          ASSERT_EQ(got[k], want[k]) << "unit " << unit << " placed " << inPlace << " located " << located
+                                     << " at " << p.x << "," << p.y << " tap " << k;
       }
       EXPECT_GT(read, 10000);
     }

@@ -118,7 +118,7 @@ bool FontListFromChunk(const STextLayerChunk& in, TFontList& list) {
     // The resolution the character was measured at is kept in its metrics (every
     // earlier record holds the screen's 96): measured again, it keeps its size.
     f.PixelsPerInch = ValidPixelsPerInch(tm.tmDigitizedAspectY);
-    d->FFontData = std::make_unique<TFontData>(f);
+    d->FFontData.emplace(f);
     std::memcpy(&d->FFontData->FTextInfo, r.textMetrics.data(), 60);
     std::memcpy(&d->FFontData->FGlyphInfo, r.glyphMetrics.data(), 20);
     d->FCharacter = r.character;

@@ -234,7 +234,7 @@ std::unique_ptr<TEditTextData> TFontTextEditor::makeChar(char16_t c) const {
   TFont f = currentFont();
   if (!DefaultFontLacksOutline(c) && !FontHasOwnOutline(f, c)) f.Name = fallbackFaceName();
   auto d = std::make_unique<TEditTextData>();
-  d->FFontData = std::make_unique<TFontData>(f);
+  d->FFontData.emplace(f);
   d->FStyleData = SStyleData{};
   d->FStyleData.kerning = FKerning;
   d->FStyleData.leading = FLeading;

@@ -8,10 +8,10 @@ namespace zv {
 
 namespace {
 const TFont* fontOf(const TEditTextData& d) {
-  return d.FFontData && d.FFontData->FFont ? d.FFontData->FFont.get() : nullptr;
+  return d.FFontData && d.FFontData->FFont ? &*d.FFontData->FFont : nullptr;
 }
 void setStyleBit(TEditTextData& d, uint8_t bit, bool on) {
-  if (TFont* f = d.FFontData && d.FFontData->FFont ? d.FFontData->FFont.get() : nullptr)
+  if (TFont* f = d.FFontData && d.FFontData->FFont ? &*d.FFontData->FFont : nullptr)
     f->Style = on ? uint8_t(f->Style | bit) : uint8_t(f->Style & ~bit);
 }
 }  // namespace

@@ -37,19 +37,19 @@ void copyFontOrdered(TFont& dst, const TFont& src) {
 }
 }  // namespace
 
-TFontData::TFontData(const TFont& font) : FFont(std::make_unique<TFont>()) {
-  copyFontOrdered(*FFont, font);
+TFontData::TFontData(const TFont& font) {
+  copyFontOrdered(FFont.emplace(), font);
 }
 
 void TFontData::copy(const TFontData& src) {
-  if (!FFont) FFont = std::make_unique<TFont>();
+  if (!FFont) FFont.emplace();
   if (src.FFont) copyFontOrdered(*FFont, *src.FFont);
   FTextInfo = src.FTextInfo;
   FGlyphInfo = src.FGlyphInfo;
 }
 
 void TEditTextData::copy(const TEditTextData& src) {
-  if (!FFontData) FFontData = std::make_unique<TFontData>();
+  if (!FFontData) FFontData.emplace();
   if (src.FFontData) FFontData->copy(*src.FFontData);
   FStyleData = src.FStyleData;
   FCharacter = src.FCharacter;

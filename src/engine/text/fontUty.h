@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,13 +64,16 @@ struct SGlyphMetrics {
 };
 static_assert(sizeof(SGlyphMetrics) == 20);
 
+// A character's font and its metrics. The font is held in place, as is the font data in
+// its character (TEditTextData): a text of a thousand characters used to make three heap
+// records a character where one does. Either may be absent, as before.
 class TFontData {
  public:
   TFontData() = default;
   explicit TFontData(const TFont& font);
   void copy(const TFontData& src);
 
-  std::unique_ptr<TFont> FFont;
+  std::optional<TFont> FFont;
   tagTEXTMETRICW FTextInfo{};
   SGlyphMetrics FGlyphInfo{};
 };
@@ -125,7 +129,7 @@ class TEditTextData {
   void copy(const TEditTextData& src);
   bool isLineBreak() const { return FCharacter == u'\r' || FCharacter == u'\n'; }
 
-  std::unique_ptr<TFontData> FFontData;
+  std::optional<TFontData> FFontData;
   SStyleData FStyleData;
   char16_t FCharacter = 0;
   bool FIsSelect = false;

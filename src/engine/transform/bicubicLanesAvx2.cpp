@@ -11,6 +11,12 @@
 namespace zv {
 
 void bicubicColors8AVX2(const uint32_t (*ATaps)[16], const TPoint* APos, uint32_t* AOut) {
+  const STapRows8 rows{{ATaps[0], ATaps[1], ATaps[2], ATaps[3], ATaps[4], ATaps[5], ATaps[6], ATaps[7]},
+                       {4, 4, 4, 4, 4, 4, 4, 4}};
+  bicubicColors8AVX2(rows, APos, AOut);
+}
+
+void bicubicColors8AVX2(const STapRows8& ATaps, const TPoint* APos, uint32_t* AOut) {
   const float* table = &bicubicTable()[0][0];
   // The eight (x, y) positions split into the x and the y of each lane.
   const __m256 pa = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(APos)));
@@ -48,8 +54,11 @@ void bicubicColors8AVX2(const uint32_t (*ATaps)[16], const TPoint* APos, uint32_
     __m256i a[4];
     for (int k = 0; k < 4; ++k)
       a[k] = _mm256_inserti128_si256(
-          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ATaps[k] + 4 * r))),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(ATaps[k + 4] + 4 * r)), 1);
+          _mm256_castsi128_si256(
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(ATaps.row[k] + int64_t(r) * ATaps.stride[k]))),
+          _mm_loadu_si128(
+              reinterpret_cast<const __m128i*>(ATaps.row[k + 4] + int64_t(r) * ATaps.stride[k + 4])),
+          1);
     const __m256i t0 = _mm256_unpacklo_epi32(a[0], a[1]), t1 = _mm256_unpackhi_epi32(a[0], a[1]);
     const __m256i t2 = _mm256_unpacklo_epi32(a[2], a[3]), t3 = _mm256_unpackhi_epi32(a[2], a[3]);
     const __m256i tap[4] = {_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2),

@@ -213,9 +213,11 @@ class TSelectTransform {
   // out + (y - C.y0) * stride + (x - C.x0), each with the bits the whole build gives it;
   // the largest levels of the part (from 0) go to AMaxULevel, AMaxVLevel. Reads only the
   // snapshot and writes only out, so that several threads may build parts at once. False
-  // for a concave frame, a part outside the bounds or a stop.
+  // for a concave frame, a part outside the bounds or a stop. scratch, where given, is the
+  // calling thread's room for the row sums, kept from one part to the next (a part's worth
+  // of it otherwise comes from the heap and goes back each time).
   bool CalcRipmapRows(const posmap::Rect64& C, TTransformInfo* out, size_t stride, int32_t& AMaxULevel,
-                      int32_t& AMaxVLevel) const;
+                      int32_t& AMaxVLevel, std::vector<float>* scratch = nullptr) const;
   // The maps follow the snapshot (frame and perspective ratio), which SnapViewPoints takes
   // once the merge thread has stopped: a change of it makes both map sets stale there, so an
   // edit on the main thread writes nothing a running merge pass reads. Only a change of the

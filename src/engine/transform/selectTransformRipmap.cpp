@@ -148,18 +148,23 @@ struct RipBuild {
 // time, and each record takes the scalar rounding, levels and fractions of RipBuild::pixel.
 template <class Slot, class Stop>
 bool runRowsProj(const RipBuild& B, const Rect64& R, const Rect64& C, Slot slot, Stop stop, int32_t& maxU,
-                 int32_t& maxV) {
+                 int32_t& maxV, std::vector<float>* scratch) {
   const size_t n = size_t(C.x1 - C.x0);
   // Room for the n + 1 corners of a row in whole groups of eight, and one entry past them
   // for the top edges' reads.
   const size_t m = (n + 1 + 7) & ~size_t(7), room = m + 8;
-  std::vector<float> buf;
+  std::vector<float> own;
+  std::vector<float>& buf = scratch ? *scratch : own;
   try {
-    buf.assign(14 * room, 0.0f);
+    if (buf.size() < 14 * room) buf.resize(14 * room);
   } catch (const std::bad_alloc&) {
     noteMemoryShortfall();
     return false;
   }
+  // Every entry below m is written before it is read; those past it are read as spare
+  // lanes and stay 0, as in a fresh buffer.
+  for (size_t b = 0; b < 14; ++b)
+    std::fill(buf.begin() + ptrdiff_t(b * room + m), buf.begin() + ptrdiff_t((b + 1) * room), 0.0f);
   float* at = buf.data();
   auto take = [&] {
     float* p = at;
@@ -223,8 +228,8 @@ bool runRowsProj(const RipBuild& B, const Rect64& R, const Rect64& C, Slot slot,
 // when a pass over all of R would test it, so every record is the one that pass writes.
 template <class Slot, class Stop>
 bool runRows(const RipBuild& B, const Rect64& R, const Rect64& C, Slot slot, Stop stop, int32_t& maxU,
-             int32_t& maxV) {
-  if (B.useProj && !B.useBil && ripRowLanes()) return runRowsProj(B, R, C, slot, stop, maxU, maxV);
+             int32_t& maxV, std::vector<float>* scratch = nullptr) {
+  if (B.useProj && !B.useBil && ripRowLanes()) return runRowsProj(B, R, C, slot, stop, maxU, maxV, scratch);
   const Frame& F = B.F;
   const bool tested = B.useProj && B.q < 100;  // the blend keeps only corners inside the frame
   std::vector<Corner> row;
@@ -359,7 +364,7 @@ bool TSelectTransform::CalcAllRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransfo
 }
 
 bool TSelectTransform::CalcRipmapRows(const Rect64& C, TTransformInfo* out, size_t stride, int32_t& AMaxU,
-                                      int32_t& AMaxV) const {
+                                      int32_t& AMaxV, std::vector<float>* scratch) const {
   AMaxU = AMaxV = 0;
   if (!transformPointsIsConvex()) return false;
   Rect64 R;
@@ -375,7 +380,7 @@ bool TSelectTransform::CalcRipmapRows(const Rect64& C, TTransformInfo* out, size
         e = TTransformInfo{};
         return e;
       },
-      [&] { return stopAsked(); }, AMaxU, AMaxV);
+      [&] { return stopAsked(); }, AMaxU, AMaxV, scratch);
 }
 
 }  // namespace zv

@@ -455,9 +455,18 @@ bool CBicubicTapReader::readAny(TPoint p, uint32_t (&ATaps)[16]) {
       std::memcpy(ATaps + 4 * r, a->base + at + (lx & FMask), 16);
       continue;
     }
-    for (int c = 0; c < 4; ++c) {
-      const Slot* s = c < split ? a : row[1];
-      ATaps[4 * r + c] = s->base ? s->base[at + ((lx + c) & FMask)] : s->bg;
+    // A row across a block edge: the run in each block copied at once.
+    const Slot* b = row[1];
+    uint32_t* out = ATaps + 4 * r;
+    if (a->base)
+      std::memcpy(out, a->base + at + (lx & FMask), size_t(split) * 4);
+    else
+      std::fill_n(out, split, a->bg);
+    if (split < 4) {
+      if (b->base)
+        std::memcpy(out + split, b->base + at, size_t(4 - split) * 4);
+      else
+        std::fill_n(out + split, 4 - split, b->bg);
     }
   }
   return true;

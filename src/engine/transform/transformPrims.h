@@ -119,6 +119,26 @@ class CBicubicTapReader {
     }
     return readAny(APos, ATaps);
   }
+  // The same taps where they lie: the first of four rows AStride pixels apart, inside the
+  // store's block where all sixteen lie in one committed block (most samples), else copied
+  // into AScratch (stride 4); null where read() gives false. The pointer into a block holds
+  // while the store is unchanged.
+  const uint32_t* locate(TPoint APos, int32_t& AStride, uint32_t (&AScratch)[16]) {
+    const int32_t x0 = ((APos.x - 32) >> 6) - 1, y0 = ((APos.y - 32) >> 6) - 1;
+    const int32_t lx = x0 + FDx, ly = y0 + FDy;
+    if (FCached && x0 >= FArea.x0 && x0 + 3 < FArea.x1 && y0 >= FArea.y0 && y0 + 3 < FArea.y1 && x0 >= 0 &&
+        x0 + 3 < FW && y0 >= 0 && y0 + 3 < FH && lx >= 0 && lx + 3 < FSw && ly >= 0 && ly + 3 < FSh &&
+        ((lx ^ (lx + 3)) & ~FMask) == 0 && ((ly ^ (ly + 3)) & ~FMask) == 0) {
+      const int32_t bx = lx & ~FMask, by = ly & ~FMask;
+      const Slot& s = FSlots[slotOf(bx, by)];
+      if (s.bx == bx && s.by == by && s.base) {
+        AStride = FUnit;
+        return s.base + int64_t(ly & FMask) * FUnit + (lx & FMask);
+      }
+    }
+    AStride = 4;
+    return readAny(APos, AScratch) ? AScratch : nullptr;
+  }
   bool made() const { return FSrc != nullptr; }
 
  private:
@@ -151,6 +171,14 @@ class CBicubicTapReader {
 // the bytes are the one-at-a-time sampler's; eight samples side by side keep eight chains
 // of dependent adds in flight where one sample has one.
 void bicubicColors8AVX2(const uint32_t (*ATaps)[16], const TPoint* APos, uint32_t* AOut);
+// The same with each lane's taps where they lie: lane k's row r is the four pixels at
+// row[k] + r * stride[k] (a block's own memory, or sixteen taps copied out at stride 4), so
+// that a sample inside one block is read where it is instead of copied first.
+struct STapRows8 {
+  const uint32_t* row[8];
+  int32_t stride[8];
+};
+void bicubicColors8AVX2(const STapRows8& ATaps, const TPoint* APos, uint32_t* AOut);
 // Whether the renderers take their samples eight at a time: the processor has AVX2 and
 // the eight-lane form is allowed (tests turn it off to hold it against the plain one).
 bool bicubicLanes();

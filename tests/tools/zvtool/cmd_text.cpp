@@ -99,7 +99,7 @@ int cmdText(int argc, char** argv) {
     for (char16_t c : widen(text)) {
       auto add = [&](char16_t ch) {
         auto d = std::make_unique<zv::TEditTextData>();
-        d->FFontData = std::make_unique<zv::TFontData>(font);
+        d->FFontData.emplace(font);
         d->FCharacter = ch;
         d->FStyleData.color = zv::sBGRA::fromU32(colour);
         d->FStyleData.kerning = kerning;

@@ -28,7 +28,7 @@ TFontList buildText(const std::u16string& text, int32_t size, uint32_t colour) {
   f.Size = size;
   auto add = [&](char16_t c) {
     auto d = std::make_unique<TEditTextData>();
-    d->FFontData = std::make_unique<TFontData>(f);
+    d->FFontData.emplace(f);
     d->FCharacter = c;
     d->FStyleData.color = sBGRA::fromU32(colour);
     MeasureEditChar(*d, false);

@@ -373,8 +373,9 @@ auto growToHighest(int32_t XC, Fill fill) {
 // band at a time, only when the band's samples read a level that is not ready yet, and a
 // band samples only levels it has seen ready. shared: T's stop test may be asked on any thread
 // (else the bands are drawn on the calling thread alone). readTaps(a, c, pos, taps), where
-// given (32-bit pictures on processors with AVX2), reads the sixteen taps of sample(a, c,
-// pos) when they lie inside its level: a row's samples are then taken eight at a time.
+// given (32-bit pictures on processors with AVX2), finds the sixteen taps of sample(a, c,
+// pos) when they lie inside its level (CBicubicTapReader::locate's answer, scratch its copy
+// where they are not read in place): a row's samples are then taken eight at a time.
 // False when a stop, a concave frame or a lack of memory left the picture unfinished.
 template <class Px, class Sample, class Grow, class ReadTaps = std::nullptr_t>
 bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst& D, const sRect& b, int32_t sx,
@@ -407,23 +408,52 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
       [[maybe_unused]] ReadTaps threadTaps = readTaps;
       std::vector<TTransformInfo, DefaultInitAllocator<TTransformInfo>> rec(size_t(w * kRecordBandRows));
       LevelSet need(ready.size());
+      std::vector<float> rowSums;  // the record builder's room, kept from band to band
       // A row's samples, four a record, for the blend once the last eight are taken.
       std::vector<uint32_t> got(kLanes ? size_t(w) * 4 : 0);
-      alignas(32) uint32_t taps[8][16] = {};
+      // The lanes of the next step: each sample's taps where they lie (or copied out into
+      // its scratch), its position, and where its result goes.
+      alignas(32) uint32_t scratch[8][16] = {};
+      STapRows8 laneRows;
+      for (int k = 0; k < 8; ++k) laneRows.row[k] = scratch[k], laneRows.stride[k] = 4;
       alignas(32) TPoint lanePos[8] = {};
       alignas(32) uint32_t laneOut[8];
       uint8_t* laneSlot[8] = {};
       int laneCount = 0;
       auto flush = [&] {
         if (laneCount == 0) return;
-        bicubicColors8AVX2(taps, lanePos, laneOut);
-        for (int k = 0; k < laneCount; ++k) std::memcpy(laneSlot[k], laneOut + k, 4);
+        bicubicColors8AVX2(laneRows, lanePos, laneOut);
+        // Eight neighbouring pixels of one row (a run of one-level samples) take one store.
+        bool run = laneCount == 8;
+        for (int k = 1; k < 8 && run; ++k) run = laneSlot[k] == laneSlot[0] + 4 * k;
+        if (run)
+          std::memcpy(laneSlot[0], laneOut, sizeof laneOut);
+        else
+          for (int k = 0; k < laneCount; ++k) std::memcpy(laneSlot[k], laneOut + k, 4);
         laneCount = 0;
+      };
+      // Sample (a, c, pos) into out: into the lanes where its taps can be read there, else
+      // at once through the plain sampler.
+      // Inline: it runs once a sample, and as a call it cost as much as the sample's reads.
+      [[maybe_unused]] auto take = [&](int32_t a, int32_t c, TPoint pos, uint8_t * out)
+          __attribute__((always_inline)) {
+        if constexpr (kLanes) {
+          int32_t stride = 4;
+          if (const uint32_t* q = threadTaps(a, c, pos, stride, scratch[laneCount])) {
+            laneRows.row[laneCount] = q, laneRows.stride[laneCount] = stride;
+            lanePos[laneCount] = pos;
+            laneSlot[laneCount] = out;
+            if (++laneCount == 8) flush();
+            return;
+          }
+          const uint32_t v = sample(a, c, pos).u32();
+          std::memcpy(out, &v, 4);
+        }
       };
       for (int64_t k; !failed.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < bands;) {
         const Rect64 part{C.x0, C.y0 + k * kRecordBandRows, C.x1, std::min(C.y1, C.y0 + (k + 1) * kRecordBandRows)};
         int32_t mu = 0, mv = 0;
-        if (!T.CalcRipmapRows(part, rec.data(), size_t(w), mu, mv)) {
+        if (!T.CalcRipmapRows(part, rec.data(), size_t(w), mu, mv, &rowSums)) {
           failed = true;
           return;
         }
@@ -464,24 +494,19 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
             // one; each lands in its record's slot, and the blends follow once all are in. A
             // record of one sample (no blend) has the destination pixel for its slot.
             bool blends = false;
+            uint8_t* dstRow = reinterpret_cast<uint8_t*>(&P::at(D, int32_t(C.x0 - sx), y));
             for (int64_t i = 0; i < w; ++i) {
               const TTransformInfo& t = r[i];
               if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
               const RipmapPick pick = ripmapPick(t, S.O, S.XC, S.YC);
-              const bool one = !pick.bu && !pick.bv;
-              blends |= !one;
-              uint8_t* slot = one ? reinterpret_cast<uint8_t*>(&P::at(D, int32_t(C.x0 + i - sx), y))
-                                  : reinterpret_cast<uint8_t*>(got.data() + size_t(i) * 4);
-              pick.forEachSample([&](int k, int32_t a, int32_t c, TPoint pos) {
-                if (threadTaps(a, c, pos, taps[laneCount])) {
-                  lanePos[laneCount] = pos;
-                  laneSlot[laneCount] = slot + 4 * k;
-                  if (++laneCount == 8) flush();
-                } else {
-                  const uint32_t v = sample(a, c, pos).u32();
-                  std::memcpy(slot + 4 * k, &v, 4);
-                }
-              });
+              if (!pick.bu && !pick.bv) {
+                take(pick.u, pick.v, TPoint{pick.dx >> pick.u, pick.dy >> pick.v}, dstRow + 4 * i);
+                continue;
+              }
+              blends = true;
+              uint8_t* slot = reinterpret_cast<uint8_t*>(got.data() + size_t(i) * 4);
+              pick.forEachSample(
+                  [&](int k, int32_t a, int32_t c, TPoint pos) { take(a, c, pos, slot + 4 * k); });
             }
             flush();
             if (!blends) continue;
@@ -615,15 +640,18 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
   };
   if (bicubicLanes()) {
     // A reader for each level, made when the level is first read (it is filled by then).
-    auto readTaps = [this, level0 = CBicubicTapReader(img, content, at, L0.Width(), L0.Height()),
-                     readers = std::vector<CBicubicTapReader>()](int32_t a, int32_t c, TPoint pos,
-                                                                 uint32_t (&taps)[16]) mutable {
-      if (!(a | c)) return level0.read(pos, taps);
+    auto readTaps =
+        [
+          this, level0 = CBicubicTapReader(img, content, at, L0.Width(), L0.Height()),
+          readers = std::vector<CBicubicTapReader>()
+        ](int32_t a, int32_t c, TPoint pos, int32_t & stride, uint32_t(&scratch)[16]) mutable
+        __attribute__((always_inline)) {
+      if (!(a | c)) return level0.locate(pos, stride, scratch);
       if (readers.empty()) readers.resize(size_t(FXRipmapCount) * size_t(FYRipmapCount));
       const size_t k = size_t(c) * size_t(FXRipmapCount) + size_t(a);
       CBicubicTapReader& r = readers[k];
       if (!r.made()) r = CBicubicTapReader(*FRipmapArray[k]);
-      return r.read(pos, taps);
+      return r.locate(pos, stride, scratch);
     };
     drawRipmapPicture<sBGRA>(*this, D, b, sx, sy, src, FAbandoned == nullptr, sample, grow, readTaps);
   } else {
