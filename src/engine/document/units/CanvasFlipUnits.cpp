@@ -19,10 +19,14 @@ bool writeCanvasFlipPacket(SDocFacets& d, uint8_t code) {
   return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, code, nullptr, 0);
 }
 
-// Whether a layer's step that answered false left a raster layer unflipped: only a mirror
-// or a turn answers so, and then for want of memory.
+// Whether a layer's step that answered false left a raster layer unflipped, for want of
+// memory. An inversion also answers false when it had nothing to invert, which is no
+// failure.
 bool flipFailed(udCmdName cn, IUndoLayer& layer) {
-  return cn != udcnCmdVisNot && layer.undoKind() == eUndoLayerKind::raster;
+  if (layer.undoKind() != eUndoLayerKind::raster) return false;
+  if (cn != udcnCmdVisNot) return true;
+  const CBlockVMTC* img = layer.undoImage(0);
+  return img && img->Width() > 0 && img->Height() > 0;
 }
 
 // The command over the layers (only those named, when a list is given) and the selections,
