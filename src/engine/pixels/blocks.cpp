@@ -451,6 +451,14 @@ bool CBlockImage::decommitBlock(psBlockPack pack) {
   return true;
 }
 
+void CBlockImage::reserveCommits(size_t blocks) noexcept {
+  if (!FCommitTable.empty() || FCommitTable.capacity() >= blocks) return;
+  try {
+    FCommitTable.reserve(blocks);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 bool CBlockImage::blkpkCheckAll(const SBlockPack& pack, const sBox* box) const {
   if ((box->x & FBlockUnitMask) != 0 || (box->y & FBlockUnitMask) != 0) return false;
   const sBox b = blockBox(&pack);
@@ -588,6 +596,7 @@ bool CBlockImage::simpleCopyDeferred(CBlockImage* src, std::vector<SByteCopy>& c
   const int32_t cols = std::min(FRepSize.x, src->FRepSize.x);
   const int32_t rows = std::min(FRepSize.y, src->FRepSize.y);
   copies.reserve(copies.size() + size_t(cols) * size_t(std::max(rows, 0)));
+  reserveCommits(src->FCommitTable.size());
   for (int32_t row = 0; row < rows; ++row) {
     for (int32_t col = 0; col < cols; ++col) {
       psBlockPack d = seekBlockBP(col, row, false);
