@@ -21,6 +21,7 @@
 #include "filterDoc.h"
 #include "filters/FilterKernels.h"
 #include "filters/FilterUtil4.h"
+#include "pixels/PixelMemory.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
 
@@ -636,6 +637,63 @@ void junkKeptBlocks(CLayerData& like) {
       if (sBGRA* q = junk.seekPixelNC(x, y)) std::memset(q, 0xA5, junk.BlockBytes());
 }
 }  // namespace
+
+// Filter commands, undo and redo whose stores take the block tables and the blocks that
+// earlier stores gave back (the backup's, the kept levels', the undo record dropped) leave
+// the bytes of stores made in fresh memory: the layer and every level, the flow, and the
+// event and undo counts after every step. The tables are mapped at this threshold, as a
+// large layer's are.
+TEST(FilterCore, CommandsOverKeptTablesAndBlocksMatchFreshMemory) {
+  struct Threshold {
+    uint64_t was = pixmem::mapThreshold();
+    ~Threshold() { pixmem::setMapThreshold(was); }
+  } keepThreshold;
+  pixmem::setMapThreshold(64);
+  TMTC img(100, 75);
+  for (int32_t y = 0; y < 75; ++y)
+    for (int32_t x = 0; x < 100; ++x)
+      *img.pixel(x, y) = sBGRA{uint8_t(x * 7 + y), uint8_t(y * 9), uint8_t((x * y) & 255),
+                               uint8_t(x > 80 ? x * 3 : y > 66 ? 0 : 255)};
+  struct Step {
+    const char* name;
+    std::initializer_list<std::pair<const char*, const char*>> keys;
+    int undoRedo;  // after the command: 0 none, 1 undo, 2 undo and redo
+  };
+  const Step steps[] = {
+      {"levels", {{"black", "30"}, {"white", "200"}}, 1},  {"gaussian-blur", {{"radius", "3"}}, 2},
+      {"hsl", {{"hue", "40"}, {"saturation", "-30"}}, 0}, {"median", {{"radius", "2"}}, 1},
+      {"sharpen", {}, 2},                                  {"negative", {}, 0},
+  };
+  const auto run = [&](bool fresh) {
+    std::vector<std::vector<std::vector<uint32_t>>> seen;
+    Doc d;
+    EXPECT_TRUE(d.make(img));
+    for (const Step& st : steps) {
+      if (fresh) releaseCachedBlocks();
+      EXPECT_TRUE(doFilterWith(*d.paper, d.flow(), d.idx, filter(st.name), withKeys(filter(st.name), st.keys)))
+          << st.name;
+      sRect r{};
+      udUpdateType t = 0;
+      if (st.undoRedo >= 1) EXPECT_TRUE(d.undo()) << st.name;
+      if (st.undoRedo == 2) EXPECT_TRUE(d.paper->eventLayerRedo(d.flow(), d.idx, r, t)) << st.name;
+      auto bytes = levelBytes(d.layer());
+      std::vector<uint32_t> flow;
+      for (int32_t y = 0; y < 75; ++y)
+        for (int32_t x = 0; x < 100; ++x) flow.push_back(d.flow()->Image()->pixel(x, y)->u32());
+      bytes.push_back(std::move(flow));
+      bytes.push_back({uint32_t(d.undos()), d.events()});
+      seen.push_back(std::move(bytes));
+    }
+    return seen;
+  };
+  const auto fresh = run(true);
+  // The fresh run's stores went back to be kept; junk in block memory shows any byte read
+  // before it is written.
+  junkKeptBlocks(Doc().layer());
+  const auto kept = run(false);
+  ASSERT_EQ(kept.size(), fresh.size());
+  for (size_t i = 0; i < fresh.size(); ++i) EXPECT_TRUE(kept[i] == fresh[i]) << steps[i].name;
+}
 
 // A colour table, hue/saturation or the Gaussian over a whole layer without a selection
 // reads the old pixels in the blocks the backup keeps and writes new blocks, where otherwise the layer is

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "pixels/PixelMemory.h"
 #include "pixels/vtc.h"
 #include "platform/Notice.h"
 #include "ZvTest.h"
@@ -127,7 +128,8 @@ TEST(BlockImage, LargeStoreCommitsOnlyWhatIsWritten) {
 // block reads as its uniform colour until written, for a layer's blocks and a reduced
 // level's, and blocks swapped into an undo copy and freed from there come back clean too.
 TEST(BlockImage, ReusedBlockMemoryStartsAsTheUniformColour) {
-  for (const int32_t unit : {32, 16, 8}) {
+  // Down to the 64- and 16-byte blocks of a layer's last reduced levels, kept for reuse too.
+  for (const int32_t unit : {32, 16, 8, 4, 2}) {
     for (int round = 0; round < 2; ++round) {
       auto old = std::make_unique<CBlockVMTC>(200, 120, unit);
       old->fillImageAll(0xFF123456u);
@@ -149,6 +151,45 @@ TEST(BlockImage, ReusedBlockMemoryStartsAsTheUniformColour) {
         ASSERT_EQ(img.getColor(x, y), x % unit == 0 && y % unit == 0 ? 0xFF00FF00u : uniform)
             << unit << " at " << x << ", " << y;
   }
+}
+
+// A mapped table given back is kept for the next store of its size: that store must start
+// as a new one does, every record blank and without memory, whatever the last one wrote.
+TEST(BlockImage, AKeptTableStartsBlankInTheNextStoreOfItsSize) {
+  struct Threshold {
+    uint64_t was = pixmem::mapThreshold();
+    ~Threshold() { pixmem::setMapThreshold(was); }
+  } keepThreshold;
+  pixmem::setMapThreshold(4096);
+  releaseCachedBlocks();
+  // 80 x 60 blocks of 4 x 4: a table of 37.5 KB, mapped at this threshold.
+  const int32_t w = 320, h = 240, unit = 4;
+  const SBlockPack* firstTable = nullptr;
+  {
+    CBlockVMTC old(w, h, unit);
+    psBlockPack base = old.getBlockBase();
+    firstTable = base;
+    for (int32_t i = 0; i < old.getBlockCount(); ++i) {
+      base[i].bgCol = sBGRA::fromU32(0x80000000u | uint32_t(i));
+      if (i % 3 == 0) ASSERT_TRUE(old.commitBlock(&base[i]));
+    }
+  }
+  CBlockVMTC img(w, h, unit);
+  const SBlockPack* base = img.getBlockBase();
+  ASSERT_EQ(base, firstTable) << "the table was not kept";
+  EXPECT_EQ(img.getCommitBlockCount(), 0);
+  int32_t written = 0;
+  for (int32_t i = 0; i < img.getBlockCount(); ++i)
+    written += base[i].committed() || base[i].bgCol.u32() != SBlockColor::kBlank;
+  EXPECT_EQ(written, 0);
+  img.setPixel(5, 5, 0xFF00FF00u);
+  EXPECT_EQ(img.getCommitBlockCount(), 1);
+  EXPECT_EQ(img.getColor(5, 5), 0xFF00FF00u);
+  EXPECT_EQ(img.getColor(4, 4), SBlockColor::kBlank);
+  EXPECT_EQ(img.getColor(w - 1, h - 1), SBlockColor::kBlank);
+  // A store of another size takes a table of its own.
+  CBlockVMTC other(w, h + unit, unit);
+  EXPECT_NE(other.getBlockBase(), base);
 }
 
 TEST(BlockImage, BlockBoundsAndOffsets) {

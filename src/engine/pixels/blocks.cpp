@@ -27,8 +27,11 @@ std::atomic<uint64_t> g_commitFailures{0};
 // Block memory given back is kept for the next block of its size, up to a bound: a
 // filter's backup of a large layer and the undo record it replaces give back and take
 // tens of thousands of blocks at once, which the allocator would otherwise return to the
-// system and fault in again page by page. Only whole powers of two from 256 bytes to
-// 16 KB (the blocks of a layer and of its reduced levels) are kept.
+// system and fault in again page by page. Only whole powers of two from 16 bytes to
+// 16 KB (the blocks of a layer and of its reduced levels, down to the 2 x 2 blocks of the
+// last level) are kept: the last two levels hold two blocks of 64 and 16 bytes for each
+// block of the layer, and given to the allocator in their tens of thousands at every
+// command they made it give back and grow its heap, page faults included.
 class SBlockCache {
  public:
   void* take(size_t bytes) {
@@ -39,7 +42,7 @@ class SBlockCache {
     if (v.empty()) return nullptr;
     void* p = v.back();
     v.pop_back();
-    held_ -= bytes;
+    held_ -= costOf(bytes);
     return p;
   }
   // False when the memory is not kept (the caller frees it).
@@ -47,13 +50,13 @@ class SBlockCache {
     const int c = classOf(bytes);
     if (c < 0 || malloc_usable_size(p) < bytes) return false;
     std::lock_guard<std::mutex> g(lock_);
-    if (held_ + bytes > kMaxBytes) return false;
+    if (held_ + costOf(bytes) > kMaxBytes) return false;
     try {
       bins_[c].push_back(p);
     } catch (const std::bad_alloc&) {
       return false;
     }
-    held_ += bytes;
+    held_ += costOf(bytes);
     return true;
   }
   // Everything kept goes back to the allocator (an allocation failed).
@@ -68,12 +71,15 @@ class SBlockCache {
 
  private:
   static constexpr size_t kMaxBytes = size_t(96) << 20;
-  static constexpr int kClasses = 7;  // 256 .. 16384
+  static constexpr int kClasses = 11;  // 16 .. 16384
   static int classOf(size_t bytes) {
     for (int c = 0; c < kClasses; ++c)
-      if (bytes == size_t(256) << c) return c;
+      if (bytes == size_t(16) << c) return c;
     return -1;
   }
+  // What a kept block holds of the heap: its bytes, the allocator's head and rounding,
+  // and its place in the bin, so that many small blocks stay within the bound too.
+  static constexpr size_t costOf(size_t bytes) { return bytes + 24; }
   std::mutex lock_;
   std::vector<void*> bins_[kClasses];
   size_t held_ = 0;
@@ -88,6 +94,68 @@ SBlockCache& blockCache() {
 // Tables from this size on come from the page mapper (or from the flat-buffer
 // threshold, when tests lower that one).
 constexpr uint64_t kMappedTableBytes = uint64_t(64) << 10;
+
+// Mapped tables given back are kept for the next table of the same size, a few and small
+// ones only: a filter command makes the tables of its backup and of the four reduced
+// levels it keeps, and gives back as many with the undo step it replaces, every command.
+// New, each cost a page fault for every page its records are first written on, and each
+// one given back a mapping removed (the system flushing every processor's page tables);
+// kept, a table is cleared to blank records with one pass over pages already made.
+class STableCache {
+ public:
+  uint8_t* take(uint64_t bytes) {
+    std::lock_guard<std::mutex> g(lock_);
+    for (size_t i = kept_.size(); i-- > 0;) {
+      if (kept_[i].bytes != bytes) continue;
+      uint8_t* p = kept_[i].p;
+      kept_.erase(kept_.begin() + ptrdiff_t(i));
+      held_ -= bytes;
+      return p;
+    }
+    return nullptr;
+  }
+  // False when the table is not kept (the caller gives it back).
+  bool give(uint8_t* p, uint64_t bytes) {
+    if (bytes > kMaxTableBytes) return false;
+    std::lock_guard<std::mutex> g(lock_);
+    if (kept_.size() >= kMaxTables || held_ + bytes > kMaxBytes) return false;
+    try {
+      kept_.push_back({p, bytes});
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    held_ += bytes;
+    return true;
+  }
+  void drain() {
+    std::vector<SKept> out;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      out.swap(kept_);
+      held_ = 0;
+    }
+    for (const SKept& k : out) pixmem::unmapPixels(k.p, k.bytes);
+  }
+
+ private:
+  // A layer of 8000 x 8000 pixels has a table of 500 KB.
+  static constexpr uint64_t kMaxTableBytes = uint64_t(1) << 20;
+  static constexpr uint64_t kMaxBytes = uint64_t(4) << 20;
+  static constexpr size_t kMaxTables = 12;
+  struct SKept {
+    uint8_t* p;
+    uint64_t bytes;
+  };
+  std::mutex lock_;
+  std::vector<SKept> kept_;
+  uint64_t held_ = 0;
+};
+
+// Never destroyed, as the block cache.
+STableCache& tableCache() {
+  static STableCache* c = new STableCache;
+  return *c;
+}
 
 sSize dibSize(const CDibCore* d) {
   return d ? sSize{d->m_dwWidth, d->m_dwHeight} : sSize{0, 0};
@@ -131,6 +199,7 @@ void noteMemoryShortfall() {
 
 void releaseCachedBlocks() {
   blockCache().drain();
+  tableCache().drain();
 }
 
 // ---------------------------------------------------------------- life
@@ -193,6 +262,12 @@ bool CBlockImage::makeTable(int32_t count) {
   // nothing until a record is written; the heap would hand back written memory that
   // every record would have to be stored into. Eager fills store them all, as before.
   if (!pixmem::eagerFill() && bytes >= std::min(pixmem::mapThreshold(), kMappedTableBytes)) {
+    if (uint8_t* kept = tableCache().take(bytes)) {
+      std::memset(kept, 0, size_t(bytes));
+      FBlkArray = SDynArray{count, kept, int32_t(sizeof(SBlockPack))};
+      FTableMapped = true;
+      return true;
+    }
     if (uint8_t* mem = pixmem::mapPixels(bytes)) {
       FBlkArray = SDynArray{count, mem, int32_t(sizeof(SBlockPack))};
       FTableMapped = true;
@@ -213,7 +288,9 @@ void CBlockImage::freeTable() {
   FUntouchedValue = SBlockColor::kBlank;
   FUntouchedEdge = SUntouchedEdge{};
   if (FTableMapped) {
-    pixmem::unmapPixels(static_cast<uint8_t*>(FBlkArray.ptr), uint64_t(FBlkArray.num) * sizeof(SBlockPack));
+    auto* table = static_cast<uint8_t*>(FBlkArray.ptr);
+    const uint64_t bytes = uint64_t(FBlkArray.num) * sizeof(SBlockPack);
+    if (!tableCache().give(table, bytes)) pixmem::unmapPixels(table, bytes);
     initDynArray(FBlkArray);
     FTableMapped = false;
   }
@@ -374,6 +451,14 @@ bool CBlockImage::decommitBlock(psBlockPack pack) {
   return true;
 }
 
+void CBlockImage::reserveCommits(size_t blocks) noexcept {
+  if (!FCommitTable.empty() || FCommitTable.capacity() >= blocks) return;
+  try {
+    FCommitTable.reserve(blocks);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 bool CBlockImage::blkpkCheckAll(const SBlockPack& pack, const sBox* box) const {
   if ((box->x & FBlockUnitMask) != 0 || (box->y & FBlockUnitMask) != 0) return false;
   const sBox b = blockBox(&pack);
@@ -511,6 +596,7 @@ bool CBlockImage::simpleCopyDeferred(CBlockImage* src, std::vector<SByteCopy>& c
   const int32_t cols = std::min(FRepSize.x, src->FRepSize.x);
   const int32_t rows = std::min(FRepSize.y, src->FRepSize.y);
   copies.reserve(copies.size() + size_t(cols) * size_t(std::max(rows, 0)));
+  reserveCommits(src->FCommitTable.size());
   for (int32_t row = 0; row < rows; ++row) {
     for (int32_t col = 0; col < cols; ++col) {
       psBlockPack d = seekBlockBP(col, row, false);

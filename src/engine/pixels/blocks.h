@@ -174,6 +174,12 @@ class CBlockImage {
   // True when box covers the whole of the block's pixels.
   bool blkpkCheckAll(const SBlockPack& pack, const sBox* box) const;
   int32_t getCommitBlockCount() const { return int32_t(FCommitTable.size()); }
+  // Room in the table of committed blocks for `blocks` of them, asked for only while the
+  // store holds none (a store about to be filled, a backup or a level rebuilt whole): its
+  // table then grows once instead of doubling its way there, a move and, past the heap's
+  // mapping size, fresh pages at every step. Without memory nothing happens; each commit
+  // asks for its own room as before.
+  void reserveCommits(size_t blocks) noexcept;
   // True while no record was handed out since the table was built with every record
   // blank (transparent white, no memory): then the whole image is transparent white.
   // Whole-image passes that would leave such a table as it is skip it, so that a large

@@ -753,6 +753,8 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
       break;
     }
     SLevelReductions jobs(dst, src, int64_t(r1 - r0 + 1) * (c1 - c0 + 1));
+    if (!srcUniform)
+      dst.reserveCommits(size_t(std::min<int64_t>(src.getCommitBlockCount(), int64_t(r1 - r0 + 1) * (c1 - c0 + 1))));
     for (int32_t by = r0; by <= r1; ++by)
       for (int32_t bx = c0; bx <= c1; ++bx) {
         const bool inGrid = bx >= 0 && by >= 0 && bx < src.RepeatSize().x && by < src.RepeatSize().y;
