@@ -12,13 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "brush/Stroke.h"
 #include "document/Paper.h"
+#include "events/evnt.h"
 #include "events/evntRecorder.h"
 #include "liveTransform.h"
 #include "oomInjection.h"
 #include "paperHash.h"
 #include "pixels/blocks.h"
 #include "platform/Notice.h"
+#include "playback/paperPlayback.h"
+#include "recordedReplay.h"
 
 namespace zvtest {
 // Read by the C allocator of blockMallocFail.cpp, where one is linked (never under a
@@ -255,6 +259,18 @@ TEST(UndoChainOom, AStepWhoseMemoryStaysShortIsRefusedAndCanBeTakenLater) {
   for (const bool redo : {false, true})
     for (const Cmd& c : kCmds) {
       SCOPED_TRACE(std::string(c.name) + (redo ? ", redo" : ", undo"));
+      uint64_t to;
+      Doc::SHistories stepped;
+      {
+        Doc d;
+        ASSERT_TRUE(c.run(d.p));
+        if (redo) {
+          ASSERT_TRUE(d.step(false));
+        }
+        ASSERT_TRUE(d.step(redo));
+        to = zvtest::hashDoc(d.p);
+        stepped = d.histories();
+      }
       Doc d;
       ASSERT_TRUE(c.run(d.p));
       if (redo) {
@@ -264,11 +280,16 @@ TEST(UndoChainOom, AStepWhoseMemoryStaysShortIsRefusedAndCanBeTakenLater) {
       releaseCachedBlocks();
       const SOomRun r = kHeapStaysShort(0, [&] { return d.step(redo); });
       EXPECT_FALSE(r.escaped) << "lack of memory escaped the step";
-      EXPECT_FALSE(r.ok);
-      EXPECT_TRUE(d.histories() == kept);
       EXPECT_FALSE(d.p.NowUndoOrRedo()) << "the document is left in the middle of a step";
+      if (r.ok) {  // a step that needed no memory
+        EXPECT_EQ(zvtest::hashDoc(d.p), to);
+        EXPECT_TRUE(d.histories() == stepped);
+        continue;
+      }
+      EXPECT_TRUE(d.histories() == kept);
       CCountingNotice told;
       EXPECT_TRUE(d.step(redo)) << "the step cannot be taken with memory back";
+      EXPECT_EQ(zvtest::hashDoc(d.p), to);
     }
 }
 
@@ -337,6 +358,154 @@ TEST(UndoChainOom, AChainStaysOnItsStatesAndItsRecording) {
       }
       ASSERT_EQ(d.p.getUndoMngr()->getUndoCnt(), redo ? top : 0);
     }
+  }
+}
+
+// A recorded paper painted with strokes between other commands: its chain undone to the
+// start and redone to the end with a failure of the heap, of block memory once, or of block
+// memory for good at a random request of every step. Each step leaves the state the
+// history's place names, and at the end the recording plays to the document that stands.
+struct PenHost : IPaperHost {
+  TStroke* pen = nullptr;
+  TStroke* mainStroke() const override { return pen; }
+  int32_t undoMax() const override { return 100; }
+};
+
+struct PenDoc {
+  TStroke pen;
+  PenHost host;
+  TPaper p{&host, 64, 64};
+  PenDoc() {
+    host.pen = &pen;
+    EXPECT_EQ(p.eventEditCreate("a", p.FlowImage(), 160, 120, 160, 120, 72, false, false), ST_OK);
+    EXPECT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+    TBrushParam b;
+    b.Init();
+    b.mode = 1;
+    b.diameter = 12;
+    b.opacity = 100;
+    b.hardness = 1;
+    b.color = sBGRA::fromU32(0xFF204080u);
+    p.SetBrushParam(b);
+    pen.SetDrawLayer(p.ActiveLayer());
+    pen.SetDrawColor(0x204080u);
+  }
+  void stroke(float y) {
+    std::vector<TStrokePacket> pts;
+    for (int i = 0; i < 12; ++i) pts.push_back({siStroking, 8.0f + float(i) * 11.0f, y + float(i % 3) * 9.0f, 0.8f, 0});
+    pts.front().info = siBeginStroke;
+    pts.push_back({siEndStroke, pts.back().x, pts.back().y, 0.0f, 0});
+    p.eventStrokeBeginLive(&pen, &pts[0], true);
+    for (size_t i = 1; i < pts.size(); ++i) p.eventStrokeAddLive(&pen, &pts[i], true);
+    sBox box;
+    p.eventStrokeEndLive(&pen, box, true);
+  }
+  void build() {
+    const int32_t a = p.ActiveLayer();
+    stroke(20.0f);
+    EXPECT_TRUE(p.eventLayerAlphaChannelNega(p.FlowImage(), a, true));
+    stroke(60.0f);
+    EXPECT_TRUE(p.eventLayerFlipLR(p.FlowImage(), a, true));
+    EXPECT_TRUE(p.eventLayerRotate90(p.FlowImage(), a, true, true));
+    stroke(90.0f);
+    EXPECT_TRUE(p.EventLayerClear(p.FlowImage(), a, true));
+  }
+  bool step(bool redo) {
+    udUpdateType ut = 0;
+    sRect r{};
+    return redo ? p.eventLayerRedo(p.FlowImage(), p.ActiveLayer(), r, ut)
+                : p.eventLayerUndo(p.FlowImage(), p.ActiveLayer(), r, ut);
+  }
+};
+
+TEST(UndoChainOom, AStrokeChainStaysOnItsStatesAndPlaysToTheDocument) {
+  std::vector<uint64_t> states;
+  {
+    PenDoc d;
+    d.build();
+    const int32_t top = d.p.getUndoMngr()->getUndoCnt();
+    states.resize(size_t(top) + 1);
+    states[size_t(top)] = zvtest::hashDoc(d.p, false);
+    for (int32_t at = top; at > 0; --at) {
+      ASSERT_TRUE(d.step(false));
+      states[size_t(at - 1)] = zvtest::hashDoc(d.p, false);
+    }
+  }
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    uint32_t s = seed;
+    const auto next = [&s] { return (s = s * 134775813u + 1u) >> 8; };
+    PenDoc d;
+    d.build();
+    const int32_t top = int32_t(states.size()) - 1;
+    ASSERT_EQ(d.p.getUndoMngr()->getUndoCnt(), top);
+    for (const bool redo : {false, true}) {
+      for (int tries = 0; tries < 4000; ++tries) {
+        const int32_t at = d.p.getUndoMngr()->getUndoCnt();
+        if (redo ? at == top : at == 0) break;
+        CCountingNotice told;
+        releaseCachedBlocks();
+        const uint32_t kind = zvBlockMallocHooked ? next() % 3 : 0;
+        const Failer& fail = kind == 0 ? kHeap : kind == 1 ? kBlocks : kBlocksStayShort;
+        const SOomRun r = fail(long(next() % (kind ? 30 : 600)), [&] { return d.step(redo); });
+        EXPECT_FALSE(r.escaped);
+        const int32_t now = d.p.getUndoMngr()->getUndoCnt();
+        const std::string where = std::string(redo ? "redo" : "undo") + " at " + std::to_string(at) +
+                                  ", failure kind " + std::to_string(kind);
+        ASSERT_EQ(now, r.ok ? at + (redo ? 1 : -1) : at) << where;
+        ASSERT_EQ(zvtest::hashDoc(d.p, false), states[size_t(now)]) << where;
+        ASSERT_EQ(int64_t(d.p.getEventRecorder()->EventCount()), int64_t(d.p.getEventRecorder()->getUndoCnt()))
+            << where;
+      }
+    }
+    zvtest::Replay rp(zvtest::recordedBytes(d.p), d.p.getEventRecorder()->EventCount());
+    EXPECT_EQ(rp.run(), "");
+    EXPECT_EQ(zvtest::hashDoc(rp.paper, false), zvtest::hashDoc(d.p, false)) << "the recording plays elsewhere";
+  }
+}
+
+// The mirroring of a painted layer undone and redone while block memory, once short, stays
+// short: done or refused, the reduced levels are those of the picture that stands. Before,
+// the levels the mirroring could not rebuild were rebuilt after going back with the memory
+// that had just run out, and stayed half of the other picture.
+TEST(UndoChainOom, AMirroringShortOfBlockMemoryForGoodLeavesLevelsOfThePictureThatStands) {
+  if (!zvBlockMallocHooked) GTEST_SKIP() << "block memory cannot be refused under a sanitizer's allocator";
+  const auto painted = [](PenDoc& d) {
+    const int32_t a = d.p.ActiveLayer();
+    d.stroke(20.0f);
+    EXPECT_TRUE(d.p.eventLayerAlphaChannelNega(d.p.FlowImage(), a, true));
+    d.stroke(60.0f);
+    EXPECT_TRUE(d.p.eventLayerFlipLR(d.p.FlowImage(), a, true));
+  };
+  for (const bool redo : {false, true}) {
+    SCOPED_TRACE(redo ? "redo" : "undo");
+    uint64_t from = 0, to = 0;
+    {
+      PenDoc d;
+      painted(d);
+      if (redo) {
+        ASSERT_TRUE(d.step(false));
+      }
+      from = zvtest::hashDoc(d.p, false);
+      ASSERT_TRUE(d.step(redo));
+      to = zvtest::hashDoc(d.p, false);
+    }
+    bool finished = false;
+    for (long n = 0; n < 2000 && !finished; ++n) {
+      PenDoc d;
+      painted(d);
+      if (redo) {
+        ASSERT_TRUE(d.step(false));
+      }
+      CCountingNotice told;
+      releaseCachedBlocks();
+      const SOomRun r = kBlocksStayShort(n, [&] { return d.step(redo); });
+      finished = !r.failed;
+      EXPECT_FALSE(r.escaped);
+      EXPECT_EQ(zvtest::hashDoc(d.p, false), r.ok ? to : from)
+          << "block request " << n << " and later refused, the step " << (r.ok ? "done" : "refused");
+    }
+    EXPECT_TRUE(finished);
   }
 }
 
