@@ -297,8 +297,10 @@ TEST(UndoChainOom, AStepWhoseMemoryStaysShortIsRefusedAndCanBeTakenLater) {
 // or of block memory at a random request of every step. After each step, done or refused,
 // the document is the chain's state the history's place names and both histories and the
 // recording's bytes are those a clean chain has at that place on the same way.
-TEST(UndoChainOom, AChainStaysOnItsStatesAndItsRecording) {
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
+// stayShort: a third of the steps have block memory short for good from their request on.
+void runChain(uint32_t seeds, bool stayShort) {
+  // A seed that goes astray is left there for the next (an assertion ends its lambda).
+  for (uint32_t seed = 1; seed <= seeds; ++seed) [&] {
     SCOPED_TRACE(seed);
     uint32_t s = seed;
     const auto next = [&s] { return (s = s * 134775813u + 1u) >> 8; };
@@ -339,13 +341,14 @@ TEST(UndoChainOom, AChainStaysOnItsStatesAndItsRecording) {
         if (redo ? at == top : at == 0) break;
         CCountingNotice told;
         releaseCachedBlocks();
-        const bool blocks = (next() & 1) != 0 && zvBlockMallocHooked;
-        const Failer& fail = blocks ? kBlocks : kHeap;
+        const uint32_t kind = stayShort ? next() % 3 : next() & 1;
+        const bool blocks = kind != 0 && zvBlockMallocHooked;
+        const Failer& fail = !blocks ? kHeap : kind == 1 ? kBlocks : kBlocksStayShort;
         const SOomRun r = fail(long(next() % (blocks ? 40 : 400)), [&] { return d.step(redo); });
         EXPECT_FALSE(r.escaped);
         const int32_t now = d.p.getUndoMngr()->getUndoCnt();
         const std::string where = std::string(redo ? "redo" : "undo") + " at " + std::to_string(at) +
-                                  (blocks ? ", blocks" : ", heap");
+                                  (!blocks ? ", heap" : kind == 1 ? ", blocks" : ", blocks for good");
         ASSERT_EQ(now, r.ok ? at + (redo ? 1 : -1) : at) << where;
         ASSERT_EQ(zvtest::hashDoc(d.p, false), states[size_t(now)]) << where;
         if (!r.ok) {
@@ -358,7 +361,18 @@ TEST(UndoChainOom, AChainStaysOnItsStatesAndItsRecording) {
       }
       ASSERT_EQ(d.p.getUndoMngr()->getUndoCnt(), redo ? top : 0);
     }
-  }
+  }();
+}
+
+TEST(UndoChainOom, AChainStaysOnItsStatesAndItsRecording) {
+  runChain(12, false);
+}
+
+// Before, seed 28 refused the redo of an inversion of blocks without memory leaving reduced
+// levels of the inverted picture, and seed 42 the undo of a split with its source changed.
+TEST(UndoChainOom, AChainShortOfBlockMemoryForGoodStaysOnItsStates) {
+  if (!zvBlockMallocHooked) GTEST_SKIP() << "block memory cannot be refused under a sanitizer's allocator";
+  runChain(120, true);
 }
 
 // A recorded paper painted with strokes between other commands: its chain undone to the
@@ -507,6 +521,55 @@ TEST(UndoChainOom, AMirroringShortOfBlockMemoryForGoodLeavesLevelsOfThePictureTh
     }
     EXPECT_TRUE(finished);
   }
+}
+
+// The last command of a chain undone, or redone after a clean undo, with block memory short
+// for good from each request on in turn: done, the document is the chain's state after the
+// step; refused, the state before it.
+void sweepLastOfChain(const std::vector<const char*>& names, bool redo) {
+  std::vector<const Cmd*> chain;
+  for (const char* n : names)
+    for (const Cmd& c : kCmds)
+      if (std::string(c.name) == n) chain.push_back(&c);
+  ASSERT_EQ(chain.size(), names.size());
+  SCOPED_TRACE(std::string(names.back()) + (redo ? ", redo" : ", undo"));
+  const auto build = [&](Doc& d) {
+    for (const Cmd* c : chain) ASSERT_TRUE(c->run(d.p)) << c->name;
+    if (redo) {
+      ASSERT_TRUE(d.step(false));
+    }
+  };
+  uint64_t from, to;
+  {
+    Doc d;
+    build(d);
+    from = zvtest::hashDoc(d.p, false);
+    ASSERT_TRUE(d.step(redo));
+    to = zvtest::hashDoc(d.p, false);
+  }
+  bool finished = false;
+  for (long n = 0; n < 2000 && !finished; ++n) {
+    Doc d;
+    build(d);
+    CCountingNotice told;
+    releaseCachedBlocks();
+    const SOomRun r = kBlocksStayShort(n, [&] { return d.step(redo); });
+    finished = !r.failed;
+    EXPECT_FALSE(r.escaped);
+    EXPECT_EQ(zvtest::hashDoc(d.p, false), r.ok ? to : from)
+        << "block request " << n << " and later refused, the step " << (r.ok ? "done" : "refused");
+  }
+  EXPECT_TRUE(finished);
+}
+
+// After a chain that leaves the layers' blocks as they come, a split undone short of block
+// memory for good: refused, its source layer must keep the pixels it had. Before, it was
+// refused with them changed (not its levels only: rebuilt, they still differ).
+TEST(UndoChainOom, ASplitUndoneAfterAChainShortOfBlockMemoryForGoodKeepsItsSource) {
+  if (!zvBlockMallocHooked) GTEST_SKIP() << "block memory cannot be refused under a sanitizer's allocator";
+  sweepLastOfChain({"layer turned a quarter", "alpha inverted, blocks without memory", "layer mask filled",
+                    "layer transformed", "layer split"},
+                   false);
 }
 
 }  // namespace zvt_document_UndoChainOom_test
