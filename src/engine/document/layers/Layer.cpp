@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <new>
@@ -588,8 +589,9 @@ void reduceEdgeBlock(const CBlockVMTC& dstImage, SBlockPack* d, const CBlockVMTC
   const int32_t half = std::min(su / 2, du);
   const auto* sm = static_cast<const sBGRA*>(srcImage.blockAddr(s));
   auto* dm = static_cast<sBGRA*>(dstImage.blockAddr(d));
-  std::vector<sBGRA> row0(static_cast<size_t>(su)), row1(static_cast<size_t>(su));
-  const auto fill = [&](std::vector<sBGRA>& row, int32_t y) {
+  // On the stack: a rebuild the memory of its blocks was held for must not run short here.
+  std::array<sBGRA, kLayerBlockSize> row0, row1;
+  const auto fill = [&](std::array<sBGRA, kLayerBlockSize>& row, int32_t y) {
     const sBGRA* line = sm + int64_t(std::min(y, valid.y - 1)) * su;
     for (int32_t x = 0; x < su; ++x) row[size_t(x)] = line[std::min(x, valid.x - 1)];
   };
