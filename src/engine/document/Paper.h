@@ -557,7 +557,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool orgEventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect);
   bool canLayerRedo(int32_t index) const;
   bool eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType);
-  void err_memHandler();
+  void err_memHandler() noexcept;
   void err_stdHandler(const char* what);
   bool NowUndoOrRedo() const { return FNowUndoOrRedo; }
 
@@ -1680,6 +1680,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TThreadUpdateEvent FThreadUpdateEvent;
   uint32_t FLayerBindVersion = 0;
   bool FNowUndoOrRedo = false;
+  // The warning for a lack of memory, made while there was memory to make it.
+  std::string FErrMemWarning;
   bool FIsModified = false;
   TMergeLayerFunction FMergeLayerFunction = nullptr;
   std::vector<uint8_t> FTemporaryOpacityList;

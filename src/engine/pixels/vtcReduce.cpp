@@ -134,7 +134,7 @@ bool holdByteImageBlocks(const SByteImage& grid, CBlockVMTC& img, const sPos& po
   return true;
 }
 
-bool swapAlphaWithByteImage(SByteImage& grid, CBlockVMTC& img) {
+bool swapAlphaWithByteImage(SByteImage& grid, CBlockVMTC& img, bool giveBack) {
   if (!grid.data || grid.width != img.Width() || grid.height != img.Height()) return false;
   // Every block's memory first: a block skipped part-way would leave both halves mixed.
   const int32_t unit = img.BlockUnitSize();
@@ -150,7 +150,7 @@ bool swapAlphaWithByteImage(SByteImage& grid, CBlockVMTC& img) {
     for (int32_t x = 0; x < grid.width; ++x)
       if (sBGRA* p = img.seekPixelNC(x, y)) std::swap(p->A, row[x]);
   }
-  img.shrinkMemory(false);
+  if (giveBack) img.shrinkMemory(false);
   return true;
 }
 

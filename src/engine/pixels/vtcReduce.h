@@ -26,7 +26,9 @@ bool byteImageToAlpha(const SByteImage& grid, CBlockVMTC& img, const sPos& pos);
 bool holdByteImageBlocks(const SByteImage& grid, CBlockVMTC& img, const sPos& pos);
 // Exchanges every alpha byte with the grid byte at the same place; the grid must have
 // the store's size. Twice restores both. False, both unchanged, when a block finds no memory.
-bool swapAlphaWithByteImage(SByteImage& grid, CBlockVMTC& img);
+// giveBack: the blocks that came out uniform are given back; a caller that may have to
+// trade back keeps them, as the trade back needs their memory again.
+bool swapAlphaWithByteImage(SByteImage& grid, CBlockVMTC& img, bool giveBack = true);
 
 // ---- reductions ----
 // The 2 x 2 reduction of the committed block src of srcImage (edge U) into the

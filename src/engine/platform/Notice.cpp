@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #include "platform/DebugOut.h"
@@ -18,8 +19,14 @@ std::mutex g_quietLock;
 void CQuietNotice::showWarning(const std::string& text) {
   std::lock_guard<std::mutex> lock(g_quietLock);
   ++FCount;
-  FLast = text;
-  debugOutput("warning: " + text + "\n");
+  // A warning about a lack of memory may find none left to keep or print its words: it
+  // is still counted, and the text kept is never an older one.
+  try {
+    FLast = text;
+    debugOutput("warning: " + text + "\n");
+  } catch (const std::bad_alloc&) {
+    if (FLast != text) FLast.clear();
+  }
 }
 
 INotice& notice() {

@@ -227,6 +227,12 @@ bool TPaper::stepLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpdat
   if (!undoMngrEx) return layerOwnUndo(flow, index, rect, redo);
   if (isRulerRecordOnTop(redo)) return rulerUndoStep(redo, AUpdateType);
   FNowUndoOrRedo = true;
+  // Whatever way the step ends, the document is no longer in the middle of one: a mark
+  // left behind would refuse every later undo and redo.
+  struct SStepMark {
+    bool& mark;
+    ~SStepMark() { mark = false; }
+  } stepMark{FNowUndoOrRedo};
   sRect restored = rect;
   bool applied = false;
   const bool result = guardCommand([&] {
@@ -274,7 +280,6 @@ bool TPaper::stepLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpdat
     unionRect(FLastUpdateRect, rect);
     if (AUpdateType & udutCanvas) FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
   }
-  FNowUndoOrRedo = false;
   return result;
 }
 
@@ -332,10 +337,20 @@ IUndoSelMask* TPaper::undoMaskAt(int32_t idx) {
 }
 
 // ---- error handlers -------------------------------------------------------------------------
-void TPaper::err_memHandler() {
+void TPaper::err_memHandler() noexcept {
   // Counted too: a player that sees the command refused can say it was for memory.
   pixmem::noteFlatShortfall();
-  notice().showWarning(shownText(kErrMemText));
+  // The memory that just ran out may not be there for the words either: the text made
+  // with the paper stands in, and a handler that still cannot show it must not turn the
+  // refusal into a throw.
+  try {
+    notice().showWarning(shownText(kErrMemText));
+  } catch (...) {
+    try {
+      notice().showWarning(FErrMemWarning);
+    } catch (...) {
+    }
+  }
 }
 
 void TPaper::err_stdHandler(const char* what) {

@@ -256,12 +256,15 @@ bool TPaper::rulerUndoStep(bool redo, udUpdateType& AUpdateType) {
       }))
     return false;
   FNowUndoOrRedo = true;
+  struct SStepMark {
+    bool& mark;
+    ~SStepMark() { mark = false; }
+  } stepMark{FNowUndoOrRedo};
   const bool ok = undoMngrEx->restoreRulerRecord(redo);
   if (ok && recording) {
     redo ? eventRecorder->redoEvent() : eventRecorder->undoEvent();
     eventRecorder->disableEnbStat();
   }
-  FNowUndoOrRedo = false;
   return ok;
 }
 

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <new>
@@ -588,8 +589,17 @@ void reduceEdgeBlock(const CBlockVMTC& dstImage, SBlockPack* d, const CBlockVMTC
   const int32_t half = std::min(su / 2, du);
   const auto* sm = static_cast<const sBGRA*>(srcImage.blockAddr(s));
   auto* dm = static_cast<sBGRA*>(dstImage.blockAddr(d));
-  std::vector<sBGRA> row0(static_cast<size_t>(su)), row1(static_cast<size_t>(su));
-  const auto fill = [&](std::vector<sBGRA>& row, int32_t y) {
+  // A layer's block rows on the stack: a rebuild the memory of its blocks was held for
+  // must not run short here. Wider blocks (a working image's) take the heap.
+  std::array<sBGRA, kLayerBlockSize> stack0, stack1;
+  std::vector<sBGRA> heap0, heap1;
+  if (su > kLayerBlockSize) {
+    heap0.resize(size_t(su));
+    heap1.resize(size_t(su));
+  }
+  sBGRA* const row0 = heap0.empty() ? stack0.data() : heap0.data();
+  sBGRA* const row1 = heap1.empty() ? stack1.data() : heap1.data();
+  const auto fill = [&](sBGRA* row, int32_t y) {
     const sBGRA* line = sm + int64_t(std::min(y, valid.y - 1)) * su;
     for (int32_t x = 0; x < su; ++x) row[size_t(x)] = line[std::min(x, valid.x - 1)];
   };
@@ -599,7 +609,7 @@ void reduceEdgeBlock(const CBlockVMTC& dstImage, SBlockPack* d, const CBlockVMTC
     fill(row0, 2 * y);
     fill(row1, 2 * y + 1);
     sBGRA* out = dm + int64_t(y) * du;
-    reduceWeightedRow(out, row0.data(), row1.data(), half);
+    reduceWeightedRow(out, row0, row1, half);
     std::fill_n(out + vx, half - vx, sBGRA::fromU32(kLevelClear));
   }
 }

@@ -414,6 +414,46 @@ bool holdBlocksToInvert(CBlockVMTC& img, sBox box) {
   return true;
 }
 
+// The reduced levels give back the memory of their uniform blocks, as a rebuild does.
+void giveBackLevelBlocks(IUndoLayer& layer) {
+  for (int32_t k = 1; CBlockVMTC* lv = layer.undoImage(k); ++k) lv->shrinkMemory(true);
+}
+
+// Gives memory, on every reduced level, to each block a rebuild of the levels may write
+// once box of the image changed: those of the blocks box touches, of the blocks with memory
+// now and of the last column and row (a colour held up to the image's edge). A rebuild
+// short of memory part-way would leave levels of neither picture, and putting the picture
+// back would need the same memory again. False when one cannot have it: the levels give
+// back what they took and read as before.
+bool holdLevelBlocks(IUndoLayer& layer, sBox box) {
+  CBlockVMTC* base = layer.undoImage(0);
+  if (!base) return true;
+  const int32_t shift = base->BlockShift();
+  const bool any = base->clipping(&box);
+  const int32_t c0 = box.x >> shift, c1 = (box.x + box.w - 1) >> shift;
+  const int32_t r0 = box.y >> shift, r1 = (box.y + box.h - 1) >> shift;
+  const sSize grid = base->RepeatSize();
+  const bool written = base->getCommitBlockCount() > 0;
+  for (int32_t k = 1; CBlockVMTC* lv = layer.undoImage(k); ++k) {
+    const sSize rep = lv->RepeatSize();
+    for (int32_t by = 0; by < rep.y; ++by)
+      for (int32_t bx = 0; bx < rep.x; ++bx) {
+        bool need = bx == rep.x - 1 || by == rep.y - 1 || (any && bx >= c0 && bx <= c1 && by >= r0 && by <= r1);
+        if (!need && written && bx < grid.x && by < grid.y) {
+          const SBlockPack* b = base->seekBlockBP(bx, by, false);
+          need = b && b->committed();
+        }
+        if (!need) continue;
+        SBlockPack* p = lv->seekBlockBP(bx, by, true);
+        if (!p || !p->committed()) {
+          giveBackLevelBlocks(layer);
+          return false;
+        }
+      }
+  }
+  return true;
+}
+
 // The reduced levels rebuilt; false when memory ran out (some levels are stale).
 bool rebuildLevels(IUndoLayer& layer) {
   try {
@@ -445,8 +485,12 @@ bool flipLayer(IUndoLayer& layer, eUndoFlip how, bool withMask, sBox box) {
         }
         return false;
       };
+      if (!holdLevelBlocks(layer, box)) return false;
       // A flip that found no memory left the pixels as they were: the place stays too.
-      if (!flip()) return false;
+      if (!flip()) {
+        giveBackLevelBlocks(layer);
+        return false;
+      }
       const TPoint was = layer.undoViewPos();
       TPoint vp = was;
       if (mirrorX) vp.x = img->Width() - vp.x - view.x;
@@ -507,7 +551,7 @@ bool xorLayer(IUndoLayer& layer, uint32_t mask, sBox box) {
   if (!img) return false;
   // Every block it writes has its memory first: short of one, nothing is inverted (a block
   // passed by would keep its pixels while the rest changed).
-  if (!holdBlocksToInvert(*img, box)) {
+  if (!holdBlocksToInvert(*img, box) || !holdLevelBlocks(layer, box)) {
     img->shrinkMemory(false);
     return false;
   }

@@ -79,14 +79,17 @@ bool SLayerSplitUndo::exchange(SUndoUnitTarget& t) {
     return whole;
   };
   // The alpha is traded first, its levels with it: short of memory there, or when the list
-  // cannot change, it is traded back (twice restores both) and the layer is as it was.
+  // cannot change, it is traded back (twice restores both) and the layer is as it was. The
+  // blocks keep their memory until the exchange stands: one given back as uniform after the
+  // first trade might find none for the trade back.
   auto tradeBack = [&] {
     if (!swapAlpha) return;
-    swapAlphaWithByteImage(alpha, *img);
+    swapAlphaWithByteImage(alpha, *img, false);
     rebuild();
+    img->shrinkMemory(false);
   };
   if (swapAlpha) {
-    swapAlphaWithByteImage(alpha, *img);
+    swapAlphaWithByteImage(alpha, *img, false);
     if (!rebuild()) {
       tradeBack();
       throw std::bad_alloc();
@@ -120,6 +123,7 @@ bool SLayerSplitUndo::exchange(SUndoUnitTarget& t) {
     L->renumberIndex();
     t.activeIndex = at;
   }
+  if (swapAlpha) img->shrinkMemory(false);
   if (!swapAlpha && alpha.data && img) {
     src->updateMipmapCaches(true);
     src->updatePreview();
