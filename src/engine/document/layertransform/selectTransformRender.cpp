@@ -640,19 +640,23 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
   };
   if (bicubicLanes()) {
     // A reader for each level, made when the level is first read (it is filled by then).
-    auto readTaps =
-        [
-          this, level0 = CBicubicTapReader(img, content, at, L0.Width(), L0.Height()),
-          readers = std::vector<CBicubicTapReader>()
-        ](int32_t a, int32_t c, TPoint pos, int32_t & stride, uint32_t(&scratch)[16]) mutable
-        __attribute__((always_inline)) {
-      if (!(a | c)) return level0.locate(pos, stride, scratch);
-      if (readers.empty()) readers.resize(size_t(FXRipmapCount) * size_t(FYRipmapCount));
-      const size_t k = size_t(c) * size_t(FXRipmapCount) + size_t(a);
-      CBicubicTapReader& r = readers[k];
-      if (!r.made()) r = CBicubicTapReader(*FRipmapArray[k]);
-      return r.locate(pos, stride, scratch);
+    // Each copy (one per thread of the apply) keeps its own readers; a type rather than a
+    // lambda, so that its call can be marked for inlining in a form every compiler reads.
+    struct TapReaders {
+      TSelectTransform* self;
+      CBicubicTapReader level0;
+      std::vector<CBicubicTapReader> readers;
+      __attribute__((always_inline)) const uint32_t* operator()(int32_t a, int32_t c, TPoint pos, int32_t& stride,
+                                                                 uint32_t (&scratch)[16]) {
+        if (!(a | c)) return level0.locate(pos, stride, scratch);
+        if (readers.empty()) readers.resize(size_t(self->FXRipmapCount) * size_t(self->FYRipmapCount));
+        const size_t k = size_t(c) * size_t(self->FXRipmapCount) + size_t(a);
+        CBicubicTapReader& r = readers[k];
+        if (!r.made()) r = CBicubicTapReader(*self->FRipmapArray[k]);
+        return r.locate(pos, stride, scratch);
+      }
     };
+    TapReaders readTaps{this, CBicubicTapReader(img, content, at, L0.Width(), L0.Height()), {}};
     drawRipmapPicture<sBGRA>(*this, D, b, sx, sy, src, FAbandoned == nullptr, sample, grow, readTaps);
   } else {
     drawRipmapPicture<sBGRA>(*this, D, b, sx, sy, src, FAbandoned == nullptr, sample, grow);
