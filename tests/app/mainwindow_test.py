@@ -28,6 +28,9 @@ until xwininfo -name Zelvane 2>/dev/null | grep -q IsViewable; do
   alive || break
   sleep 0.2
 done
+# A program that ended before its window showed would leave the second start to open a
+# window of its own that never ends: stop here and let the test say what it printed.
+alive || exit 3
 if [ -n "$SECOND" ]; then
   # A second start hands its file to the running one and ends.
   "$ZELVANE" "$SECOND" >"$OUT/second" 2>&1
@@ -57,6 +60,13 @@ wait $pid
 """
 
 
+def read_log(path):
+    if not os.path.exists(path):
+        return "(no log)"
+    with open(path, errors="replace") as f:
+        return f.read()
+
+
 def run_under_display(args, out, second="", expect=("#ffffff",)):
     env = dict(os.environ)
     env["OUT"] = out
@@ -76,7 +86,7 @@ def run_under_display(args, out, second="", expect=("#ffffff",)):
         except subprocess.TimeoutExpired:
             # Every wait of the session ends with the program: it ran on and never showed
             # what the test waits for.
-            said = open(log, errors="replace").read() if os.path.exists(log) else "(no log)"
+            said = read_log(log)
             raise AssertionError("the session never ended; the program said:\n" + said[-4000:]) from None
     tree = ""
     if os.path.exists(os.path.join(out, "tree")):
@@ -84,7 +94,7 @@ def run_under_display(args, out, second="", expect=("#ffffff",)):
             tree = f.read()
     if '"Zelvane"' not in tree:
         # Say why the window never showed: the program's own output and the session's.
-        said = open(log, errors="replace").read() if os.path.exists(log) else "(no log)"
+        said = read_log(log)
         raise AssertionError("no main window on the display\nprogram:\n%s\nsession (exit %d):\n%s"
                              % (said[-4000:], session.returncode, session.stdout[-4000:]))
     return tree, Image.open(os.path.join(out, "screen.png")).convert("RGB")

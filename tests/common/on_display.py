@@ -4,7 +4,9 @@
 The server picks a free display itself and names it once it accepts connections
 (-displayfd): tests started side by side never race for a number, and nothing waits on a
 readiness signal that a loaded machine may deliver before anyone listens for it (the
-common wrapper script then waits forever). Clients need the cookie written here. Exits
+common wrapper script then waits forever). The server never resets: by default it does
+when its last client leaves, and a client that connects meanwhile (the program while a
+poller's probe just left) is refused. Clients need the cookie written here. Exits
 with the command's status; 125 when the server did not start."""
 import os
 import shutil
@@ -31,7 +33,7 @@ class XServer:
         self.log = log = open(os.path.join(self.dir, "server.log"), "w+")
         r, w = os.pipe()
         self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp",
-                                      "-auth", auth], pass_fds=[w], stdin=subprocess.DEVNULL,
+                                      "-noreset", "-auth", auth], pass_fds=[w], stdin=subprocess.DEVNULL,
                                      stdout=log, stderr=log, start_new_session=True)
         os.close(w)
         said = b""
