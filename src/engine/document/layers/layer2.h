@@ -220,8 +220,25 @@ class CLayerMngr : public IUndoLayerHost {
   bool composeSetRange(CLayerData& R, int32_t ver, int32_t b, int32_t e);
   std::unique_ptr<CLayerData> newAccumulator(int32_t idx, sBox area, TLayerMode m);
 
-  // The end entries of the sets enclosing AIndex, outermost first.
-  std::vector<int32_t> enclosingSets(int32_t AIndex) const;
+  // Whether pred holds for the end entry of any set enclosing AIndex, asked innermost
+  // first and stopping at the first yes. One walk up the list: an end entry that closes
+  // no set begun on the way encloses AIndex (asking each end for its begin would cost the
+  // depth squared, and a list of the ends would cost an allocation on a per-row path).
+  template <class Pred>
+  bool anyEnclosingSet(int32_t AIndex, Pred pred) const {
+    if (!chkIndex(AIndex)) return false;
+    int32_t open = 0;
+    for (int32_t i = AIndex + 1; i < getLayerCount(); ++i) {
+      const eLayerType t = getLayer(i)->layerType();
+      if (t == ltSetBegin) ++open;
+      if (t != ltSetEnd) continue;
+      if (open > 0)
+        --open;
+      else if (pred(i))
+        return true;
+    }
+    return false;
+  }
   // For every entry, the end entry of the set it begins; -1 for other entries.
   std::vector<int32_t> setEnds() const;
   int32_t clampCount(int32_t idx, int32_t cnt) const;

@@ -35,36 +35,18 @@ std::unique_ptr<CLayerData> CLayerMngr::replaceLayerData(int32_t idx, std::uniqu
   return prev;
 }
 
-std::vector<int32_t> CLayerMngr::enclosingSets(int32_t AIndex) const {
-  std::vector<int32_t> out;
-  if (!chkIndex(AIndex)) return out;
-  // One walk up the list: an end entry that closes no set begun on the way encloses
-  // AIndex. (Asking each end for its begin would cost the depth squared.)
-  int32_t open = 0;
-  for (int32_t i = AIndex + 1; i < getLayerCount(); ++i) {
-    const eLayerType t = getLayer(i)->layerType();
-    if (t == ltSetBegin) ++open;
-    if (t != ltSetEnd) continue;
-    if (open > 0)
-      --open;
-    else
-      out.push_back(i);
-  }
-  std::reverse(out.begin(), out.end());
-  return out;
-}
-
 TLayerSheetColorInfo CLayerMngr::GetParentLayersetSheetColorInfo(int32_t AIndex) const {
   TLayerSheetColorInfo info;
-  for (int32_t e : enclosingSets(AIndex))  // outermost first: the innermost with a colour wins
-    if (getLayer(e)->FSheetColor.SheetColor != lscNone) info = getLayer(e)->FSheetColor;
+  anyEnclosingSet(AIndex, [&](int32_t e) {  // the innermost with a colour wins
+    if (getLayer(e)->FSheetColor.SheetColor == lscNone) return false;
+    info = getLayer(e)->FSheetColor;
+    return true;
+  });
   return info;
 }
 
 bool CLayerMngr::isParentLayersetLocked(int32_t AIndex) const {
-  for (int32_t e : enclosingSets(AIndex))
-    if (getLayer(e)->Locked()) return true;
-  return false;
+  return anyEnclosingSet(AIndex, [&](int32_t e) { return getLayer(e)->Locked(); });
 }
 
 // ---- visibility ----------------------------------------------------------------------------
@@ -551,9 +533,7 @@ bool CLayerMngr::canMoveTogether(int32_t p, int32_t c) const {
     const int32_t b = setBeginOf(p);
     if (b >= 0 && b <= c && c <= p) return true;
   }
-  for (int32_t e : enclosingSets(c))
-    if (isLinked(p, e)) return true;
-  return false;
+  return anyEnclosingSet(c, [&](int32_t e) { return isLinked(p, e); });
 }
 
 bool CLayerMngr::canMoveMaskTogether(int32_t p, int32_t c) const {
@@ -568,9 +548,7 @@ bool CLayerMngr::canMoveMaskTogether(int32_t p, int32_t c) const {
     const int32_t b = setBeginOf(p);
     if (b >= 0 && b <= c && c <= p) return true;
   }
-  for (int32_t e : enclosingSets(c))
-    if (isLinked(p, e)) return true;
-  return false;
+  return anyEnclosingSet(c, [&](int32_t e) { return isLinked(p, e); });
 }
 
 }  // namespace zv

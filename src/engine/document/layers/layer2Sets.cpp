@@ -317,19 +317,7 @@ bool CLayerMngr::CanMoveLayerset(int32_t ADst, int32_t ASrc) const {
 }
 
 bool CLayerMngr::isParentLayersetVisible(int32_t AIndex) const {
-  if (!chkIndex(AIndex)) return false;
-  // One walk up the list: an end entry that closes no set begun on the way encloses AIndex.
-  int32_t open = 0;
-  for (int32_t i = AIndex + 1; i < getLayerCount(); ++i) {
-    const eLayerType t = getLayer(i)->layerType();
-    if (t == ltSetBegin) ++open;
-    if (t != ltSetEnd) continue;
-    if (open > 0)
-      --open;
-    else if (!getLayer(i)->Visible())
-      return false;
-  }
-  return true;
+  return chkIndex(AIndex) && !anyEnclosingSet(AIndex, [&](int32_t e) { return !getLayer(e)->Visible(); });
 }
 
 sBox CLayerMngr::calcLayersetArea(int32_t ABeginIndex) const {
