@@ -120,43 +120,72 @@ float px(int64_t fx) {
   return float(fx) / 65536.0f;
 }
 
-}  // namespace
+// A figure with centre (cx, cy) and half extents (ex, ey), named along the spans (a) and
+// across them (b): along columns everything is the same with x and y exchanged.
+struct SSpanFrame {
+  SCoverOrigin o;
+  bool alongRows;
+  int32_t ca, cb, ea, eb;
+  int32_t firstA, firstB, lastB, loB, hiB, stride;
+};
+SSpanFrame spanFrame(const SFxMap& m, int32_t cx, int32_t cy, int32_t ex, int32_t ey, bool alongRows) {
+  const SCells c = cellsOf(cx, cy, ex, ey);
+  SSpanFrame f{};
+  f.o = {fxFloor(cx) - c.L, fxFloor(cy) - c.T};
+  f.alongRows = alongRows;
+  f.ca = alongRows ? cx : cy;
+  f.cb = alongRows ? cy : cx;
+  f.ea = alongRows ? ex : ey;
+  f.eb = alongRows ? ey : ex;
+  f.firstA = alongRows ? c.L : c.T;
+  f.firstB = alongRows ? c.T : c.L;
+  f.lastB = alongRows ? c.B : c.R;
+  f.loB = alongRows ? c.top : c.left;
+  f.hiB = alongRows ? c.bottom : c.right;
+  f.stride = alongRows ? 1 : m.W;
+  return f;
+}
 
-SCoverOrigin circleArea(SFxMap& m, int32_t cx, int32_t cy, int32_t r, bool alongRows) {
-  const SCells c = cellsOf(cx, cy, r, r);
-  SCoverOrigin o{fxFloor(cx) - c.L, fxFloor(cy) - c.T};
-  // Along columns everything is the same with x and y exchanged.
-  const int32_t ca = alongRows ? cx : cy, cb = alongRows ? cy : cx;
-  const int32_t firstA = alongRows ? c.L : c.T, firstB = alongRows ? c.T : c.L;
-  const int32_t lastB = alongRows ? c.B : c.R;
-  const int32_t loB = alongRows ? c.top : c.left, hiB = alongRows ? c.bottom : c.right;
-  const int32_t stride = alongRows ? 1 : m.W;
+// The covered area of a figure whose chord on the line at offset d across the spans runs
+// from lo to hi about the centre; extent says false where the line misses the figure. A
+// figure thinner than a pixel along the spans is a single span of half coverage.
+template <typename Extent>
+SCoverOrigin coverArea(SFxMap& m, const SSpanFrame& f, Extent extent) {
+  SCoverOrigin o = f.o;
   int32_t room = 0;
-  if (r < 32768) {
-    (alongRows ? o.oy : o.ox) = 0;
-    if (int32_t* cell = startCell(m, alongRows, 0, ca - r, firstA, room))
-      spanCoverage(cell, stride, room, ca - r, ca + r, 32768);
+  if (f.ea < 32768) {
+    (f.alongRows ? o.oy : o.ox) = 0;
+    if (int32_t* cell = startCell(m, f.alongRows, 0, f.ca - f.ea, f.firstA, room))
+      spanCoverage(cell, f.stride, room, f.ca - f.ea, f.ca + f.ea, 32768);
     return o;
   }
-  const float rp = px(r);
-  for (int32_t t = firstB; t <= lastB; ++t) {
-    const float d = (float(t) + 0.5f) - px(cb);
-    const float q = rp * rp - d * d;
-    if (!(q > 0.0f)) continue;
-    const int32_t hw = roundEvenSat(std::sqrt(q) * 65536.0f);
-    if (int32_t* cell = startCell(m, alongRows, t - firstB, ca - hw, firstA, room))
-      spanCoverage(cell, stride, room, ca - hw, ca + hw, crossCoverage(t, firstB, lastB, loB, hiB));
+  for (int32_t t = f.firstB; t <= f.lastB; ++t) {
+    const float d = (float(t) + 0.5f) - px(f.cb);
+    int32_t lo = 0, hi = 0;
+    if (!extent(d, lo, hi)) continue;
+    if (int32_t* cell = startCell(m, f.alongRows, t - f.firstB, f.ca + lo, f.firstA, room))
+      spanCoverage(cell, f.stride, room, f.ca + lo, f.ca + hi, crossCoverage(t, f.firstB, f.lastB, f.loB, f.hiB));
   }
   return o;
 }
 
+}  // namespace
+
+SCoverOrigin circleArea(SFxMap& m, int32_t cx, int32_t cy, int32_t r, bool alongRows) {
+  const float rp = px(r);
+  return coverArea(m, spanFrame(m, cx, cy, r, r, alongRows), [&](float d, int32_t& lo, int32_t& hi) {
+    const float q = rp * rp - d * d;
+    if (!(q > 0.0f)) return false;
+    hi = roundEvenSat(std::sqrt(q) * 65536.0f);
+    lo = -hi;
+    return true;
+  });
+}
+
 SCoverOrigin circleRadius(SFxMap& m, int32_t cx, int32_t cy, int32_t r, bool alongRows) {
-  const SCells c = cellsOf(cx, cy, r, r);
-  SCoverOrigin o{fxFloor(cx) - c.L, fxFloor(cy) - c.T};
-  const int32_t ca = alongRows ? cx : cy, cb = alongRows ? cy : cx;
-  const int32_t firstA = alongRows ? c.L : c.T, firstB = alongRows ? c.T : c.L;
-  const int32_t lastB = alongRows ? c.B : c.R;
-  const int32_t stride = alongRows ? 1 : m.W;
+  const SSpanFrame f = spanFrame(m, cx, cy, r, r, alongRows);
+  SCoverOrigin o = f.o;
+  const int32_t ca = f.ca;
   const float rp = px(r);
   auto valueAt = [&](float d) {
     return [=](int64_t x) { return roundEvenSat(std::sqrt(px(x - ca) * px(x - ca) + d * d) / rp * 65536.0f); };
@@ -164,17 +193,17 @@ SCoverOrigin circleRadius(SFxMap& m, int32_t cx, int32_t cy, int32_t r, bool alo
   int32_t room = 0;
   if (r < 32768) {
     (alongRows ? o.oy : o.ox) = 0;
-    if (int32_t* cell = startCell(m, alongRows, 0, ca - r, firstA, room))
-      walkRadius(cell, stride, room, ca - r, ca + r, valueAt(0.0f));
+    if (int32_t* cell = startCell(m, alongRows, 0, ca - r, f.firstA, room))
+      walkRadius(cell, f.stride, room, ca - r, ca + r, valueAt(0.0f));
     return o;
   }
-  for (int32_t t = firstB; t <= lastB; ++t) {
-    const float d = (float(t) + 0.5f) - px(cb);
+  for (int32_t t = f.firstB; t <= f.lastB; ++t) {
+    const float d = (float(t) + 0.5f) - px(f.cb);
     const float q = rp * rp - d * d;
     if (!(q > 0.0f)) continue;
     const int32_t hw = roundEvenSat(std::sqrt(q) * 65536.0f);
-    if (int32_t* cell = startCell(m, alongRows, t - firstB, ca - hw, firstA, room))
-      walkRadius(cell, stride, room, ca - hw, ca + hw, valueAt(d));
+    if (int32_t* cell = startCell(m, alongRows, t - f.firstB, ca - hw, f.firstA, room))
+      walkRadius(cell, f.stride, room, ca - hw, ca + hw, valueAt(d));
   }
   return o;
 }
@@ -196,40 +225,18 @@ bool ellipseExtent(const SEllipseParam& e, bool alongRows, float d, int32_t& lo,
 
 SCoverOrigin ellipseArea(SFxMap& m, int32_t cx, int32_t cy, const SEllipseParam& e, bool alongRows) {
   const int32_t ew = roundEvenSat(e.w * 65536.0f), eh = roundEvenSat(e.h * 65536.0f);
-  const SCells c = cellsOf(cx, cy, ew, eh);
-  SCoverOrigin o{fxFloor(cx) - c.L, fxFloor(cy) - c.T};
-  const int32_t ca = alongRows ? cx : cy, cb = alongRows ? cy : cx;
-  const int32_t ea = alongRows ? ew : eh, eb = alongRows ? eh : ew;
-  const int32_t firstA = alongRows ? c.L : c.T, firstB = alongRows ? c.T : c.L;
-  const int32_t lastB = alongRows ? c.B : c.R;
-  const int32_t loB = alongRows ? c.top : c.left, hiB = alongRows ? c.bottom : c.right;
-  const int32_t stride = alongRows ? 1 : m.W;
-  int32_t room = 0;
-  if (ea < 32768) {
-    (alongRows ? o.oy : o.ox) = 0;
-    if (int32_t* cell = startCell(m, alongRows, 0, ca - ea, firstA, room))
-      spanCoverage(cell, stride, room, ca - ea, ca + ea, 32768);
-    return o;
-  }
-  for (int32_t t = firstB; t <= lastB; ++t) {
-    const float d = (float(t) + 0.5f) - px(cb);
-    int32_t lo = 0, hi = 0;
-    if (!(std::fabs(d) < px(eb)) || !ellipseExtent(e, alongRows, d, lo, hi)) continue;
-    if (int32_t* cell = startCell(m, alongRows, t - firstB, ca + lo, firstA, room))
-      spanCoverage(cell, stride, room, ca + lo, ca + hi, crossCoverage(t, firstB, lastB, loB, hiB));
-  }
-  return o;
+  const SSpanFrame f = spanFrame(m, cx, cy, ew, eh, alongRows);
+  return coverArea(m, f, [&](float d, int32_t& lo, int32_t& hi) {
+    return std::fabs(d) < px(f.eb) && ellipseExtent(e, alongRows, d, lo, hi);
+  });
 }
 
 SCoverOrigin ellipseRadius(SFxMap& m, int32_t cx, int32_t cy, const SEllipseParam& e, bool alongRows) {
   const int32_t ew = roundEvenSat(e.w * 65536.0f), eh = roundEvenSat(e.h * 65536.0f);
-  const SCells c = cellsOf(cx, cy, ew, eh);
-  SCoverOrigin o{fxFloor(cx) - c.L, fxFloor(cy) - c.T};
-  const int32_t ca = alongRows ? cx : cy, cb = alongRows ? cy : cx;
-  const int32_t ea = alongRows ? ew : eh, eb = alongRows ? eh : ew;
-  const int32_t firstA = alongRows ? c.L : c.T, firstB = alongRows ? c.T : c.L;
-  const int32_t lastB = alongRows ? c.B : c.R;
-  const int32_t stride = alongRows ? 1 : m.W;
+  const SSpanFrame f = spanFrame(m, cx, cy, ew, eh, alongRows);
+  SCoverOrigin o = f.o;
+  const int32_t ca = f.ca, cb = f.cb, eb = f.eb, firstA = f.firstA, firstB = f.firstB, lastB = f.lastB;
+  const int32_t stride = f.stride;
   int32_t room = 0;
   if (ew <= 32768) {
     (alongRows ? o.oy : o.ox) = 0;
@@ -237,7 +244,6 @@ SCoverOrigin ellipseRadius(SFxMap& m, int32_t cx, int32_t cy, const SEllipsePara
     if (int32_t* cell = startCell(m, alongRows, 0, ca - ew, firstA, room)) walkRadius(cell, stride, room, ca - ew, ca + ew, v);
     return o;
   }
-  (void)ea;
   for (int32_t t = firstB; t <= lastB; ++t) {
     const float d = (float(t) + 0.5f) - px(cb);
     int32_t lo = 0, hi = 0;
