@@ -27,18 +27,35 @@ const sFltObj4* tilesRecord(const sFlt4Params* p, const void* obj, int32_t len, 
   return r;
 }
 
+// What both tile shapes paint with: the record's colour count, size and colours, the
+// pixel writer and the target clipped to the layer (empty when nothing is to be painted).
+struct STilesSetup {
+  int32_t n, s;
+  sBGRA colour[3];
+  fptrPixelPut4core put;
+  sRect d;
+  bool empty;
+};
+bool tilesSetup(const sFlt4Params* p, const void* obj, int32_t len, STilesSetup& t) {
+  const sFltObj4* r = tilesRecord(p, obj, len, t.n, t.s);
+  if (!r) return false;
+  t.colour[0] = sBGRA::fromU32(uint32_t(r->data1.all()));
+  t.colour[1] = sBGRA::fromU32(uint32_t(r->data2.all()));
+  t.colour[2] = sBGRA::fromU32(uint32_t(r->data3.all()));
+  t.put = p->layerPrt ? blendPixel : PutColorLerpAlpha;
+  t.d = p->dstRect;
+  t.empty = !intersectRect(t.d, rectOfSize({p->layerTC->Width(), p->layerTC->Height()}));
+  return true;
+}
+
 }  // namespace
 
 bool squareTilesKernel(sFlt4Params* p, const void* obj, int32_t len) {
-  int32_t n, s;
-  const sFltObj4* r = tilesRecord(p, obj, len, n, s);
-  if (!r) return false;
-  const sBGRA colour[3] = {sBGRA::fromU32(uint32_t(r->data1.all())), sBGRA::fromU32(uint32_t(r->data2.all())),
-                           sBGRA::fromU32(uint32_t(r->data3.all()))};
-  const fptrPixelPut4core put = p->layerPrt ? blendPixel : PutColorLerpAlpha;
+  STilesSetup tiles;
+  if (!tilesSetup(p, obj, len, tiles)) return false;
+  if (tiles.empty) return true;
+  const auto& [n, s, colour, put, d, empty] = tiles;
   const sRect& mr = p->maskRect;
-  sRect d = p->dstRect;
-  if (!intersectRect(d, rectOfSize({p->layerTC->Width(), p->layerTC->Height()}))) return true;
   const int32_t cols = int32_t(std::ceil(double(mr.x1 - mr.x0) / s));
   const int32_t rows = int32_t(std::ceil(double(mr.y1 - mr.y0) / s));
   for (int32_t row = 0; row < rows; ++row)
@@ -60,15 +77,11 @@ bool squareTilesKernel(sFlt4Params* p, const void* obj, int32_t len) {
 }
 
 bool triangleTilesKernel(sFlt4Params* p, const void* obj, int32_t len) {
-  int32_t n, s;
-  const sFltObj4* r = tilesRecord(p, obj, len, n, s);
-  if (!r) return false;
-  const sBGRA colour[3] = {sBGRA::fromU32(uint32_t(r->data1.all())), sBGRA::fromU32(uint32_t(r->data2.all())),
-                           sBGRA::fromU32(uint32_t(r->data3.all()))};
-  const fptrPixelPut4core put = p->layerPrt ? blendPixel : PutColorLerpAlpha;
+  STilesSetup tiles;
+  if (!tilesSetup(p, obj, len, tiles)) return false;
+  if (tiles.empty) return true;
+  const auto& [n, s, colour, put, d, empty] = tiles;
   const sRect& mr = p->maskRect;
-  sRect d = p->dstRect;
-  if (!intersectRect(d, rectOfSize({p->layerTC->Width(), p->layerTC->Height()}))) return true;
   const int32_t hH = int32_t(double(s) * 0.8660254 + 0.5);
   const float hw = float(s) / 2.0f;
   const int32_t cols = int32_t(std::ceil(double(mr.x1 - mr.x0) / s));
