@@ -649,6 +649,24 @@ bool CBlockImage::simpleCopy(CBlockImage* src, psPos dpos, psBox box) {
   return forBlockPairs(src, dpos, box, [&](psBlockPack d, psBlockPack s) { return copyBlockState(d, *src, s); });
 }
 
+CBlockImage::ESwapRoom CBlockImage::reserveSwapRoom(CBlockImage* src, sPos pos, sBox box) {
+  size_t toUs = 0, toSrc = 0;
+  if (!forBlockPairs(src, &pos, &box, [&](psBlockPack d, psBlockPack s) {
+        toUs += !d->slot && s->slot;
+        toSrc += d->slot && !s->slot;
+        return true;
+      }))
+    return ESwapRoom::nothingMeets;
+  try {
+    FCommitTable.reserve(FCommitTable.size() + toUs);
+    src->FCommitTable.reserve(src->FCommitTable.size() + toSrc);
+  } catch (const std::bad_alloc&) {
+    notice().showWarning(shownText(kBlockOutOfMemoryText));
+    return ESwapRoom::memoryShort;
+  }
+  return ESwapRoom::made;
+}
+
 bool CBlockImage::ReserveSwap(CBlockImage* src, sPos pos, sBox box) {
   if (!src || !isEnable() || !src->isEnable()) return false;
   // An untouched store makes its table when a record is first handed out; one that found
@@ -657,43 +675,14 @@ bool CBlockImage::ReserveSwap(CBlockImage* src, sPos pos, sBox box) {
     s->getBlockBase();
     if (s->FRepSize.x > 0 && s->FRepSize.y > 0 && !s->hasBlockTable()) return false;
   }
-  size_t toUs = 0, toSrc = 0;
-  if (!forBlockPairs(src, &pos, &box, [&](psBlockPack d, psBlockPack s) {
-        toUs += !d->slot && s->slot;
-        toSrc += d->slot && !s->slot;
-        return true;
-      }))
-    return true;
-  try {
-    FCommitTable.reserve(FCommitTable.size() + toUs);
-    src->FCommitTable.reserve(src->FCommitTable.size() + toSrc);
-  } catch (const std::bad_alloc&) {
-    notice().showWarning(shownText(kBlockOutOfMemoryText));
-    return false;
-  }
-  return true;
+  return reserveSwapRoom(src, pos, box) != ESwapRoom::memoryShort;
 }
 
 bool CBlockImage::SwapImage(CBlockImage* src, psPos pos, psBox box) {
   if (!src) return false;
   // Memory moves between the two tables, so each is first given room for every
   // block that will come to it: once the exchange starts, nothing can fail.
-  sPos p0 = *pos;
-  sBox b0 = *box;
-  size_t toUs = 0, toSrc = 0;
-  if (!forBlockPairs(src, &p0, &b0, [&](psBlockPack d, psBlockPack s) {
-        toUs += !d->slot && s->slot;
-        toSrc += d->slot && !s->slot;
-        return true;
-      }))
-    return false;
-  try {
-    FCommitTable.reserve(FCommitTable.size() + toUs);
-    src->FCommitTable.reserve(src->FCommitTable.size() + toSrc);
-  } catch (const std::bad_alloc&) {
-    notice().showWarning(shownText(kBlockOutOfMemoryText));
-    return false;
-  }
+  if (reserveSwapRoom(src, *pos, *box) != ESwapRoom::made) return false;
   return forBlockPairs(src, pos, box, [&](psBlockPack d, psBlockPack s) {
     std::swap(d->bgCol, s->bgCol);
     if (d->slot && s->slot) {

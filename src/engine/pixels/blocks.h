@@ -346,6 +346,11 @@ class CBlockImage {
   void attachBlock(psBlockPack p, void* mem);
   // Removes p's entry (p committed) and hands its memory back without freeing it.
   void* detachBlock(psBlockPack p);
+  // Room in both commit tables for every block that exchanging box (at pos here) with
+  // src would bring to each; nothingMeets when the boxes do not meet, memoryShort (with
+  // a warning) when a table cannot grow.
+  enum class ESwapRoom { made, nothingMeets, memoryShort };
+  ESwapRoom reserveSwapRoom(CBlockImage* src, sPos pos, sBox box);
   // The table of count records, all blank and uncommitted; freeTable gives it back.
   bool allocTable(int32_t count);
   bool makeTable(int32_t count);
