@@ -62,7 +62,7 @@ TEST(VtcGeometry, QuarterTurns) {
   s.setPixel(0, 0, 0xFF000001);
   s.setPixel(2, 1, 0xFF000002);
   TMTC r(2, 3);
-  s.makeRotateRight(r);
+  s.rot90(r, true);
   EXPECT_EQ(r.getColor(1, 0), 0xFF000001u);  // the top-left goes to the top-right
   EXPECT_EQ(r.getColor(0, 2), 0xFF000002u);
   TMTC tooSmall(2, 2);
@@ -81,14 +81,14 @@ TEST(VtcGeometry, QuarterTurns) {
   for (int32_t y = 0; y < 70; y += 7)
     for (int32_t x = 0; x < 45; x += 5) ASSERT_EQ(flat.getColor(x, y), turned.getColor(x, y));
   TMTC flatBack(70, 45);
-  turned.makeRotateLeft(flatBack);
+  turned.rot90(flatBack, false);
   EXPECT_EQ(flatBack.getColor(69, 44), big.getColor(69, 44));
 
   // Written at an offset into a store: what lies outside is dropped, not clamped.
   s.setPixel(1, 0, 0xFF000003);
   s.setPixel(2, 0, 0xFF000004);
   CBlockVMTC target(30, 30);
-  s.makeRotateLeft({29, 28}, target);
+  s.rot90({29, 28}, target, false);
   EXPECT_EQ(target.getColor(29, 29), 0xFF000003u);
   EXPECT_EQ(target.getColor(29, 28), 0xFF000004u);
   EXPECT_EQ(target.getCommitBlockCount(), 1);

@@ -149,12 +149,8 @@ class CBlockVMTC : public CBlockImage {
   // Quarter turns into an image of H by W: clockwise dst (x, y) = (y, H - 1 - x),
   // anticlockwise dst (x, y) = (W - 1 - y, x). A flat dst that is too small is left
   // alone; a store dst is written where the turned image meets it, at ofs.
-  void makeRotateRight(TMTC& dst);
-  void makeRotateLeft(TMTC& dst);
   void rot90(TMTC& dst, bool right);
   // False when a block of dst could not be allocated: dst then lacks those pixels.
-  bool makeRotateRight(const sPos& ofs, CBlockVMTC& dst);
-  bool makeRotateLeft(const sPos& ofs, CBlockVMTC& dst);
   bool rot90(const sPos& ofs, CBlockVMTC& dst, bool right);
   // Cells of blocks that are committed or of a visible uniform colour; not clipped.
   bool findBlockRect(sRect* r);
@@ -260,6 +256,8 @@ class CBlockVMTC : public CBlockImage {
   bool bltToSkipping(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fast, const uint32_t* filled);
   void initRowTable();
   bool shrinkBlock(psBlockPack p, bool AShrinkTransparent);
+  // The pixel a quarter turn brings to (x, y) of the turned image.
+  uint32_t turnedPixel(int32_t x, int32_t y, bool right);
 
   // Row offsets in bytes of a block (64-bit, as the views take them).
   SDynArray FYtblArray{0, nullptr, 0};

@@ -112,45 +112,22 @@ bool CBlockVMTC::rot180(const sBox* box) {
   return flipThroughFlat(*this, box, [](TMTC& t, sBox& b) { return zv::rot180(t, b); });
 }
 
-void CBlockVMTC::makeRotateRight(TMTC& dst) {
+uint32_t CBlockVMTC::turnedPixel(int32_t x, int32_t y, bool right) {
+  const int32_t W = FImageSize.x, H = FImageSize.y;
+  return right ? PixelGet(y, H - 1 - x) : PixelGet(W - 1 - y, x);
+}
+
+void CBlockVMTC::rot90(TMTC& dst, bool right) {
   const int32_t W = FImageSize.x, H = FImageSize.y;
   // Rows are written without clipping, so a target too small is refused whole.
   if (!dst.isEnable() || dst.width() < H || dst.height() < W) return;
   for (int32_t y = 0; y < W; ++y) {
     sBGRA* row = dst.pixel(0, y);
-    for (int32_t x = 0; x < H; ++x) row[x] = sBGRA::fromU32(PixelGet(y, H - 1 - x));
+    for (int32_t x = 0; x < H; ++x) row[x] = sBGRA::fromU32(turnedPixel(x, y, right));
   }
 }
 
-void CBlockVMTC::makeRotateLeft(TMTC& dst) {
-  const int32_t W = FImageSize.x, H = FImageSize.y;
-  if (!dst.isEnable() || dst.width() < H || dst.height() < W) return;
-  for (int32_t y = 0; y < W; ++y) {
-    sBGRA* row = dst.pixel(0, y);
-    for (int32_t x = 0; x < H; ++x) row[x] = sBGRA::fromU32(PixelGet(W - 1 - y, x));
-  }
-}
-
-void CBlockVMTC::rot90(TMTC& dst, bool right) {
-  right ? makeRotateRight(dst) : makeRotateLeft(dst);
-}
-
-bool CBlockVMTC::makeRotateRight(const sPos& ofs, CBlockVMTC& dst) {
-  const int32_t W = FImageSize.x, H = FImageSize.y;
-  bool whole = true;
-  for (int32_t y = 0; y < W; ++y)
-    for (int32_t x = 0; x < H; ++x) {
-      const int64_t tx = int64_t(ofs.x) + x, ty = int64_t(ofs.y) + y;
-      if (tx < 0 || ty < 0 || tx >= dst.Width() || ty >= dst.Height()) continue;
-      if (sBGRA* p = dst.seekPixelNC(int32_t(tx), int32_t(ty)))
-        *p = sBGRA::fromU32(PixelGet(y, H - 1 - x));
-      else
-        whole = false;
-    }
-  return whole;
-}
-
-bool CBlockVMTC::makeRotateLeft(const sPos& ofs, CBlockVMTC& dst) {
+bool CBlockVMTC::rot90(const sPos& ofs, CBlockVMTC& dst, bool right) {
   const int32_t W = FImageSize.x, H = FImageSize.y;
   bool whole = true;
   for (int32_t y = 0; y < W; ++y)
@@ -159,15 +136,11 @@ bool CBlockVMTC::makeRotateLeft(const sPos& ofs, CBlockVMTC& dst) {
       const int64_t tx = int64_t(ofs.x) + x, ty = int64_t(ofs.y) + y;
       if (tx < 0 || ty < 0 || tx >= dst.Width() || ty >= dst.Height()) continue;
       if (sBGRA* p = dst.seekPixelNC(int32_t(tx), int32_t(ty)))
-        *p = sBGRA::fromU32(PixelGet(W - 1 - y, x));
+        *p = sBGRA::fromU32(turnedPixel(x, y, right));
       else
         whole = false;
     }
   return whole;
-}
-
-bool CBlockVMTC::rot90(const sPos& ofs, CBlockVMTC& dst, bool right) {
-  return right ? makeRotateRight(ofs, dst) : makeRotateLeft(ofs, dst);
 }
 
 // ---------------------------------------------------------------- bounds
