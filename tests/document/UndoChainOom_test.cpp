@@ -17,12 +17,9 @@
 #include "events/evnt.h"
 #include "events/evntRecorder.h"
 #include "liveTransform.h"
-#include "oomInjection.h"
-#include "paperHash.h"
-#include "pixels/blocks.h"
-#include "platform/Notice.h"
 #include "playback/paperPlayback.h"
 #include "recordedReplay.h"
+#include "undoOomDoc.h"
 
 namespace zvtest {
 // Read by the C allocator of blockMallocFail.cpp, where one is linked (never under a
@@ -60,7 +57,7 @@ SOomRun runBlockFailingAt(long n, F&& cmd, bool sticky = false, bool anySize = f
   return r;
 }
 
-using Failer = std::function<SOomRun(long, const std::function<bool()>&)>;
+using Failer = TStepFailer;
 const Failer kHeap = [](long n, const std::function<bool()>& f) { return runFailingAt(n, f); };
 const Failer kBlocks = [](long n, const std::function<bool()>& f) { return runBlockFailingAt(n, f); };
 // From the n-th request on, every one refused: what a step does to go back must not need
@@ -73,80 +70,8 @@ const Failer kHeapStaysShort = [](long n, const std::function<bool()>& f) {
   return runBlockFailingAt(n, f, true, true);
 };
 
-// A 96 x 64 paper, bottom up: layer 0 painted left of x = 40 with its bottom right block
-// one colour without memory of its own; layer 1 painted all over with varying alpha and a
-// graded layer mask; layer 2 one colour, no block in memory. A graded selection over
-// parts of every kind of block; layer 1 active.
-struct Doc {
-  CHeadlessPaperHost host;
-  TPaper p{&host, 32, 32};
-  CLayerMngr& L;
-  Doc() : L(*p.getLayerMngr()) {
-    p.changePaperSize(p.FlowImage(), 96, 64);
-    EXPECT_EQ(L.insertLayer(0, 96, 64, LM_STD, false, 255, true), 0);
-    EXPECT_EQ(L.insertLayer(1, 96, 64, LM_STD, false, 255, true), 1);
-    CLayerData& l0 = *L.getLayer(0);
-    for (int32_t y = 0; y < 64; ++y)
-      for (int32_t x = 0; x < 40; ++x)
-        l0.imageTC->setPixel(x, y, 0xFF000000u | (uint32_t(x * 13 + y * 5) & 0xFFFFFFu));
-    sBox corner{64, 32, 32, 32};
-    l0.imageTC->fillImage(corner, 0xFFC03020u);
-    l0.updateMipmapCaches(true);
-    l0.updatePreview();
-    CLayerData& l1 = *L.getLayer(1);
-    for (int32_t y = 0; y < 64; ++y)
-      for (int32_t x = 0; x < 96; ++x)
-        l1.imageTC->setPixel(x, y,
-                             (uint32_t(x * 3 + y) & 0xFFu) << 24 | (uint32_t(x * 7 + y * 11) & 0xFFFFFFu));
-    l1.updateMipmapCaches(true);
-    l1.updatePreview();
-    EXPECT_TRUE(l1.CreateLayerMask(lmReveal));
-    CBlockVCH& m = *l1.GetLayerMask(0);
-    for (int32_t y = 0; y < 40; ++y)
-      for (int32_t x = 0; x < 70; ++x) m.setPixel(x, y, uint32_t((x * 5 + y * 3) & 0xFF));
-    l1.UpdateMaskMipmapCaches();
-    l1.UpdateMaskPreview();
-    EXPECT_EQ(L.insertLayer(2, 96, 64, LM_STD, false, 255, true), 2);
-    CLayerData& l2 = *L.getLayer(2);
-    sBox all{0, 0, 96, 64};
-    l2.imageTC->fillImage(all, 0xFF2060A0u);
-    l2.updateMipmapCaches(true);
-    l2.updatePreview();
-    L.renumberIndex();
-    L.setCurIndex(1);
-    auto sel = std::make_unique<CMaskData>(0, 96, 64);
-    for (int32_t y = 6; y < 60; ++y)
-      for (int32_t x = 20; x < 90; ++x) sel->Image()->setPixel(x, y, x < 50 ? 255u : uint32_t(x * 2 + y));
-    sel->updateMipmap();
-    p.getMaskMngr()->insertMask(0, std::move(sel));
-    p.getMaskMngr()->setCurIndex(0);
-    p.setMaskEnableFlag(true);
-  }
-  bool step(bool redo) {
-    udUpdateType ut = 0;
-    sRect r{};
-    return redo ? p.eventLayerRedo(p.FlowImage(), p.ActiveLayer(), r, ut)
-                : p.eventLayerUndo(p.FlowImage(), p.ActiveLayer(), r, ut);
-  }
-  struct SHistories {
-    std::vector<int64_t> counts;
-    std::vector<uint8_t> log;
-    bool operator==(const SHistories&) const = default;
-  };
-  SHistories histories() {
-    CEventRecorder& e = *p.getEventRecorder();
-    SHistories h{{p.getUndoMngr()->getUndoCnt(), p.getUndoMngr()->getRedoCnt(), e.getUndoCnt(),
-                  e.getRedoCnt(), int64_t(e.EventCount())},
-                 std::vector<uint8_t>(e.CurLength())};
-    if (!h.log.empty()) e.readData(0, h.log.data(), e.CurLength());
-    return h;
-  }
-};
-
-struct Cmd {
-  const char* name;
-  std::function<bool(TPaper&)> run;
-};
+using Doc = SUndoOomDoc;
+using Cmd = SUndoOomCmd;
 
 const Cmd kCmds[] = {
     {"layer filled", [](TPaper& p) { return p.eventFillAll(p.FlowImage(), 0, 0xFF3366AAu, true, true); }},
@@ -174,79 +99,34 @@ const Cmd kCmds[] = {
     {"layer with a mask deleted", [](TPaper& p) { return p.EventLayerDelete(p.FlowImage(), 1, true); }},
 };
 
-// The command's undo (or, after a clean undo, its redo) with each request failed in turn.
-void sweepStep(const Cmd& c, bool redo, const Failer& fail, const char* what) {
-  SCOPED_TRACE(std::string(c.name) + (redo ? ", redo, " : ", undo, ") + what);
-  uint64_t to;
-  Doc::SHistories stepped;
-  {
-    Doc d;
-    ASSERT_TRUE(c.run(d.p));
-    if (redo) {
-      ASSERT_TRUE(d.step(false));
-    }
-    ASSERT_TRUE(d.step(redo));
-    to = zvtest::hashDoc(d.p);
-    stepped = d.histories();
-  }
-  bool finished = false;
-  for (long n = 0; n < 40000 && !finished; ++n) {
-    Doc d;
-    ASSERT_TRUE(c.run(d.p));
-    if (redo) {
-      ASSERT_TRUE(d.step(false));
-    }
-    const uint64_t from = zvtest::hashDoc(d.p);
-    const Doc::SHistories kept = d.histories();
-    CCountingNotice told;
-    releaseCachedBlocks();
-    const SOomRun r = fail(n, [&] { return d.step(redo); });
-    EXPECT_FALSE(r.escaped) << "lack of memory escaped at request " << n;
-    finished = !r.failed;
-    if (finished && getenv("ZV_PROBE_TALK")) fprintf(stderr, "%s %s %s: %ld requests\n", c.name, redo ? "redo" : "undo", what, n);
-    if (r.ok) {
-      EXPECT_EQ(zvtest::hashDoc(d.p), to) << "request " << n << " failed, yet the step stood";
-      EXPECT_TRUE(d.histories() == stepped) << "request " << n << " failed: the histories";
-      continue;
-    }
-    EXPECT_EQ(zvtest::hashDoc(d.p), from) << "refused at request " << n << ", the document changed";
-    EXPECT_TRUE(d.histories() == kept) << "refused at request " << n << ": the histories changed";
-    EXPECT_GT(told.count(), 0) << "refused at request " << n << " without a word";
-    EXPECT_TRUE(d.step(redo)) << "refused at request " << n << ", the step could not be tried again";
-    EXPECT_EQ(zvtest::hashDoc(d.p), to) << "refused at request " << n << ", tried again";
-    EXPECT_TRUE(d.histories() == stepped) << "refused at request " << n << ", tried again: the histories";
-  }
-  EXPECT_TRUE(finished);
-}
-
 }  // namespace
 
 TEST(UndoChainOom, AnUndoShortOfHeapIsDoneWholeOrKept) {
-  for (const Cmd& c : kCmds) sweepStep(c, false, kHeap, "heap");
+  for (const Cmd& c : kCmds) sweepUndoStep<Doc>(c, false, kHeap, "heap");
 }
 
 TEST(UndoChainOom, ARedoShortOfHeapIsDoneWholeOrKept) {
-  for (const Cmd& c : kCmds) sweepStep(c, true, kHeap, "heap");
+  for (const Cmd& c : kCmds) sweepUndoStep<Doc>(c, true, kHeap, "heap");
 }
 
 TEST(UndoChainOom, AnUndoShortOfBlockMemoryIsDoneWholeOrKept) {
   if (!zvBlockMallocHooked) GTEST_SKIP() << "block memory cannot be refused under a sanitizer's allocator";
-  for (const Cmd& c : kCmds) sweepStep(c, false, kBlocks, "blocks");
+  for (const Cmd& c : kCmds) sweepUndoStep<Doc>(c, false, kBlocks, "blocks");
 }
 
 TEST(UndoChainOom, ARedoShortOfBlockMemoryIsDoneWholeOrKept) {
   if (!zvBlockMallocHooked) GTEST_SKIP() << "block memory cannot be refused under a sanitizer's allocator";
-  for (const Cmd& c : kCmds) sweepStep(c, true, kBlocks, "blocks");
+  for (const Cmd& c : kCmds) sweepUndoStep<Doc>(c, true, kBlocks, "blocks");
 }
 
 TEST(UndoChainOom, AnUndoWhoseBlockMemoryStaysShortIsDoneWholeOrKept) {
   if (!zvBlockMallocHooked) GTEST_SKIP() << "block memory cannot be refused under a sanitizer's allocator";
-  for (const Cmd& c : kCmds) sweepStep(c, false, kBlocksStayShort, "blocks staying short");
+  for (const Cmd& c : kCmds) sweepUndoStep<Doc>(c, false, kBlocksStayShort, "blocks staying short");
 }
 
 TEST(UndoChainOom, ARedoWhoseBlockMemoryStaysShortIsDoneWholeOrKept) {
   if (!zvBlockMallocHooked) GTEST_SKIP() << "block memory cannot be refused under a sanitizer's allocator";
-  for (const Cmd& c : kCmds) sweepStep(c, true, kBlocksStayShort, "blocks staying short");
+  for (const Cmd& c : kCmds) sweepUndoStep<Doc>(c, true, kBlocksStayShort, "blocks staying short");
 }
 
 // With no memory to be had from some request on, not even for the words that tell the
