@@ -131,12 +131,6 @@ TEST(Pattern, ListEditsReachTheWorkingCopy) {
   EXPECT_EQ(l.updateModifiedPatParam(), w);
   EXPECT_EQ(w->getValue(0, 0, 0), 1);
   EXPECT_EQ(*pat->seekPattern(-1, -1), 0 + 10 * 7);  // (0, -1) wraps to the last row
-  notes = 0;
-  l.freeModPat();
-  EXPECT_EQ(l.getCurModPat(), nullptr);
-  EXPECT_EQ(l.updateModifiedPatParam(), nullptr);
-  EXPECT_EQ(l.effectScreenTone(0, 0, 200), 200);
-  EXPECT_EQ(notes, 1);
 }
 
 }  // namespace zvt_brush_Pattern_test

@@ -174,16 +174,4 @@ TEST(PenState, BurnAndDodgeCurvesAtStrokeStart) {
   EXPECT_EQ(curve, lit);
 }
 
-// Whatever a stroke start left installed, the reset gives the default routines back.
-TEST(PenState, ResetPixelPutInstallsTheDefaults) {
-  TStroke s;
-  zv::SPutContext k;
-  zv::preparePixelPut(k, s.pixelPutSwitches(), true, 0, 1);
-  ASSERT_EQ(k.put4, zv::blendPixel);
-  ASSERT_NE(k.channelPut, zv::PutChannelMax);
-  s.resetPixelPut(k);
-  EXPECT_EQ(k.put4, zv::PutColorOnTransparent);
-  EXPECT_EQ(k.channelPut, zv::PutChannelMax);
-}
-
 }  // namespace zvt_brush_Stroke_test

@@ -202,7 +202,6 @@ TEST(ToolTables, HighBitIsIgnoredExceptWhereTheWholeByteCounts) {
   EXPECT_EQ(toolDetailToSubKind(static_cast<TToolDetail>(47)), kNoMode);
   EXPECT_EQ(toolSubKindToSysMode(static_cast<TToolSubKind>(100)), kNoMode);
   EXPECT_EQ(toolSubKindToSubMode(static_cast<TToolSubKind>(35)), 0);
-  EXPECT_EQ(toolPropertyNone(12345), 0);
 }
 
 TEST(ToolNames, OlderGenerationsCarryTheCompatibilitySuffix) {

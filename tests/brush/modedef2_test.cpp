@@ -188,7 +188,6 @@ TEST(PaintModes, EffectCaptions) {
   ASSERT_TRUE(useTextCatalogue(zvtest::textCatalogue("zh_CN")));
   EXPECT_EQ(GetEffectNameOfMode(pmDodge3, 0), "曝光量");
   useNoTextCatalogue();
-  EXPECT_EQ(p.EffectNameLong(0), "");
 }
 
 // The values below are computed by hand from the conversion rules.

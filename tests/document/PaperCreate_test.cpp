@@ -197,20 +197,14 @@ TEST(PaperCreate, DeletingTheLastEntryEndsReadiness) {
   EXPECT_FALSE(fresh.Ready());
 }
 
-TEST(PaperCreate, FillThenClearABox) {
+TEST(PaperCreate, FillThenCopy) {
   TPaper p(nullptr, 64, 64);
   ASSERT_EQ(p.eventEditCreate("x", p.FlowImage(), 64, 64, 0, false, false), ST_OK);
   ASSERT_EQ(p.CreateLayer(1, LM_SCR, 255, true), 1);  // screen: neutral black
   p.orgEventLayerFill(p.FlowImage(), 1, 0x336699);
   EXPECT_EQ(pixelAt(p, 1, 40, 40), 0xFF336699u);
-  sBox box{8, 8, 16, 16};
-  EXPECT_TRUE(p.ClearLayer(1, box));
-  EXPECT_EQ(pixelAt(p, 1, 10, 10), 0xFF000000u);  // colour cleared, alpha kept
-  EXPECT_EQ(pixelAt(p, 1, 24, 24), 0xFF336699u);
-  EXPECT_TRUE(p.fillLayerMask(1, 0x40));
-  EXPECT_EQ(pixelAt(p, 1, 40, 40), 0x40336699u);
   EXPECT_TRUE(p.CopyLayer(1, 0));
-  EXPECT_EQ(pixelAt(p, 0, 40, 40), 0x40336699u);
+  EXPECT_EQ(pixelAt(p, 0, 40, 40), 0xFF336699u);
   EXPECT_EQ(p.getLayerData(0)->GetMode(), LM_SCR);
 }
 
@@ -264,22 +258,6 @@ TEST(PaperCreate, WaitCursorEndsHoweverTheCommandEnds) {
   EXPECT_EQ(host.ended, host.begun);
 }
 
-TEST(PaperCreate, RemovingGroupsFoldsGroupOpacity) {
-  TPaper p(nullptr, 64, 64);
-  ASSERT_EQ(p.eventEditCreate("x", p.FlowImage(), 32, 32, 0, false, false), ST_OK);
-  ASSERT_EQ(p.CreateLayer(1, LM_STD, 200, true), 1);
-  ASSERT_EQ(p.CreateLayer(2, LM_STD, 90, true), 2);
-  p.getLayerData(0)->setOpacity(128);
-  p.getLayerData(1)->setGroupLevel(1);
-  p.getLayerData(2)->setGroupLevel(2);
-  p.ungroupAllLayers();
-  EXPECT_EQ(p.getLayerData(0)->Opacity(), 128);
-  EXPECT_EQ(p.getLayerData(1)->Opacity(), 100);  // (200 x 128 x 32897) >> 23
-  // 90 x 200 (its parent's own opacity) x 128: (90*200*32897 >> 23) = 70, then (70*128*32897 >> 23) = 35.
-  EXPECT_EQ(p.getLayerData(2)->Opacity(), 35);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(p.getLayerData(i)->groupLevel, 0) << i;
-}
-
 TEST(PaperCreate, Caption) {
   struct Case {
     TPaperMode mode;
@@ -311,22 +289,6 @@ TEST(PaperCreate, UsedMemoryOfEmptyListsIsTheMergedImages) {
   EXPECT_EQ(p.UsedMemory(layer, undo), 17000000u + 5666666u);
   EXPECT_EQ(layer, 0u);
   EXPECT_EQ(undo, 0u);
-}
-
-TEST(PaperCreate, CanvasBackgroundUnderTransparentPixels) {
-  TPaper p(nullptr, 64, 64);
-  TMTC img(24, 8);
-  img.fillAll(0);
-  EXPECT_FALSE(p.drawCanvasBackground(img, {0, 0, 24, 8}, {0, 0}));  // the canvas colour is shown
-  ASSERT_TRUE(p.switchVisCanvasColor(false, true, false, false));
-  EXPECT_TRUE(p.drawCanvasBackground(img, {0, 0, 24, 8}, {0, 0}));
-  EXPECT_EQ(img.pixel(0, 0)->u32() & 0xFFFFFFu, 0xC8C8C8u);
-  EXPECT_EQ(img.pixel(8, 0)->u32() & 0xFFFFFFu, 0xE0E0E0u);
-  EXPECT_EQ(img.pixel(16, 7)->u32() & 0xFFFFFFu, 0xC8C8C8u);
-  ASSERT_TRUE(p.switchVisCanvasColor(false, false, false, false));
-  img.fillAll(0);
-  EXPECT_TRUE(p.drawCanvasBackground(img, {0, 0, 24, 8}, {0, 0}));
-  EXPECT_EQ(img.pixel(8, 0)->u32() & 0xFFFFFFu, 0xFFFFFFu);
 }
 
 }  // namespace zvt_document_PaperCreate_test

@@ -67,7 +67,6 @@ TEST(PaperGradation, PlaybackTakesTheRecordedColours) {
   SGradAttr got;
   p.getGradType(got);
   EXPECT_EQ(got.gradType, gtLinear);
-  EXPECT_TRUE(p.dispatchDefaultGradType());
   p.setGradColorGroups(nullptr, nullptr);
 }
 
@@ -83,8 +82,6 @@ TEST(PaperGradation, LayerAndMaskPositions) {
   p.PaperPosToLayerPos(0, x, y);
   EXPECT_FLOAT_EQ(x, 6.5f);
   EXPECT_FLOAT_EQ(y, 9);
-  p.PaperPosToLayerMaskPos(0, q);  // no mask: unchanged
-  EXPECT_EQ(q, (TPoint{10, 10}));
   p.PaperPosToLayerPos(7, q);  // no such layer: unchanged
   EXPECT_EQ(q, (TPoint{10, 10}));
 }

@@ -353,9 +353,6 @@ TEST(PaperStroke, PaintLevels) {
   EXPECT_TRUE(d.paper->switchPaintLevel(PAINT_LEVEL_zV6));
   EXPECT_FALSE(d.paper->switchPaintLevel(ePaintLevel(5)));
   EXPECT_EQ(d.paper->getActPaintLevel(), PAINT_LEVEL_zV6);
-  d.paper->closePaintMode();
-  EXPECT_EQ(d.paper->getActPaintLevel(), PAINT_LEVEL_zV2);
-  EXPECT_FALSE(d.paper->switchPaintLevel(PAINT_LEVEL_zV6));  // above the maximum now
 }
 
 TEST(PaperStroke, UndoGivesBackTheLayerByteForByte) {

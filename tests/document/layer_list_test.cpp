@@ -128,7 +128,6 @@ TEST_F(LayerList, PanelRowsAndNesting) {
   EXPECT_EQ(m.getNestLevel(2), 1);
   EXPECT_EQ(m.getNestLevel(3), 0);
   EXPECT_EQ(m.getNestLevel(4), 0);
-  EXPECT_EQ(m.getParentSet(2), 3);
   m.getLayer(3)->setVisible(false);
   EXPECT_FALSE(m.isLayerVisible(2));
   EXPECT_TRUE(m.isLayerVisible(4));

@@ -760,13 +760,6 @@ TEST(LayerOldBlt, StandardPairKeepsOrForcesAlpha) {
   EXPECT_EQ(a.getColor(7, 7), 0x800000FFu);
   EXPECT_EQ(a.getColor(8, 8), 0x80FFFFFFu);
 
-  TMTC b(16, 16);
-  b.fillAll(0x80FFFFFFu);
-  l->oldBltPartTo(b, 8, 2, 2, 8);  // only image box (8, 8, 2, 2), at (8, 8)
-  EXPECT_EQ(b.getColor(8, 8), 0x800000FFu);
-  EXPECT_EQ(b.getColor(9, 9), 0x800000FFu);
-  EXPECT_EQ(b.getColor(10, 10), 0x80FFFFFFu);
-
   CBlockVMTC t(16, 16);
   for (int32_t y = 0; y < 16; ++y)
     for (int32_t x = 0; x < 16; ++x) t.setPixel(x, y, 0x80FFFFFFu);

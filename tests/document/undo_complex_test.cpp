@@ -515,19 +515,6 @@ TEST_F(ComplexUndo, LayerOrderByIdentifiersBothWays) {
   EXPECT_EQ(idx, 0);  // c's place in the order put back
 }
 
-TEST(PlaceOffset, NinePlacements) {
-  CCanvasPaper p;
-  const TPoint want[] = {{0, 0}, {0, 5}, {0, 11}, {3, 0}, {3, 5}, {3, 11}, {7, 0}, {7, 5}, {7, 11}};
-  for (int place = 0; place < 9; ++place) {
-    const TPoint o = p.undoCalcPlaceOffset({17, 21}, {10, 10}, place);
-    EXPECT_EQ(o.x, want[place].x) << place;
-    EXPECT_EQ(o.y, want[place].y) << place;
-  }
-  const TPoint neg = p.undoCalcPlaceOffset({7, 7}, {10, 10}, 4);  // halves truncate toward zero
-  EXPECT_EQ(neg.x, -1);
-  EXPECT_EQ(p.undoCalcPlaceOffset({17, 21}, {10, 10}, 9).x, 0);
-}
-
 }  // namespace
 
 TEST(ComplexUndoClip, ClippingGroupMergeTradesTheMembersWithTheBase) {

@@ -91,17 +91,8 @@ TEST_F(PresetLists, BrushListTypeViewSelectionAndAlias) {
   l.SetPaintMode(pmPencil6);
   EXPECT_EQ(l.SelectIndex(), 2);
 
-  int changes = 0;
-  l.OnChange = [&](TzVListView*) { ++changes; };
-  l.SetAliasParam(ppSmoothLevel, 2.5f);
-  EXPECT_EQ(l.AliasRef().FSmoothLevel, 2);
-  l.SetAliasParam(ppSmoothLevel, 3.5f);
-  EXPECT_EQ(l.AliasRef().FSmoothLevel, 4);
-  l.SetAliasParam(ppAirMap, 1.0f);  // a code this overload ignores still reports a change
-  EXPECT_EQ(changes, 3);
-
   // the alias reaches the preset only through SaveAlias
-  l.SetAliasParam(ppRadius, 4.0f);
+  l.AliasRef().setRadius(4.0f);
   EXPECT_EQ(m.getObj(3)->getShapeObj()->getPenParam().radius, 1500);
   l.SaveAlias();
   EXPECT_EQ(m.getObj(3)->getShapeObj()->getPenParam().radius, 400);

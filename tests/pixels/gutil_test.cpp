@@ -228,12 +228,6 @@ TEST(CheckBoard, BehindTransparency) {
   sRect all{0, 0, 8, 1};
   ASSERT_TRUE(mixInvCheckBoard(clear, all, sPos{-2, 0}, sSize{4, 4}, c0, c1));
   for (int x = 0; x < 8; ++x) EXPECT_EQ(clear.getColor(x, 0), (x < 2 || x >= 6) ? c0 : c1) << x;
-  TMTC fill(3, 1);
-  sRect fr{-1, 0, 2, 5};
-  ASSERT_TRUE(mixInvFill(fill, fr, 0xFFFFFFu));
-  EXPECT_EQ(fr, (sRect{0, 0, 2, 1}));
-  EXPECT_EQ(fill.getColor(1, 0), 0xFFFFFFu);
-  EXPECT_EQ(fill.getColor(2, 0), 0u);
 }
 
 }  // namespace

@@ -309,11 +309,6 @@ int32_t CPatMngrBase::reset() {
   return old;
 }
 
-void CPatMngrBase::freeModPat() {
-  modPat.reset();
-  notify();
-}
-
 int32_t CPatMngrBase::setCurPat(int32_t n) {
   if (list.empty()) {
     modPat.reset();

@@ -128,7 +128,6 @@ class CPatMngrBase {
   bool deletePattern(int32_t idx);
   // Renames an entry, and the working copy with it when the entry is current.
   bool changeName(int32_t idx, const std::u16string& name);
-  virtual void freeModPat();
   virtual CPat8* makeModifiedPattern() = 0;
   // Gives the working copy the current entry's name and offset at zoom 100; null
   // without a working copy.

@@ -106,7 +106,6 @@ class TStroke {
   // The default routines for this stroke's switches into k: no transparency lock, the full
   // paint level and the raising channel put (the main window's first activation).
   // The air map needs nothing here: the stroke keeps it, and it does not draw.
-  void resetPixelPut(SPutContext& k) const { zv::preparePixelPut(k, pixelPutSwitches(), false, 4, 0); }
   // The document whose paint level decides the opacity; none for no document.
   void BindDocument(const TPenDocument* doc) { m_doc = doc; }
 

@@ -216,10 +216,6 @@ TToolSubKind toolDetailToSubKind(TToolDetail d);
 eSYSMODE toolSubKindToSysMode(TToolSubKind k);
 // The sub-mode number inside the sub-kind's system mode (0 out of range).
 int32_t toolSubKindToSubMode(TToolSubKind k);
-inline int toolPropertyNone(int) {
-  return 0;
-}
-
 // The paint mode of the 25 painting details; false (out unchanged) for the others.
 bool toolDetailToPaintMode(TPaintMode& out, TToolDetail d);
 // The inverse of toolSubKindToSysMode and toolSubKindToSubMode; kNoMode for an

@@ -367,14 +367,6 @@ std::string GetEffectNameOfMode(TPaintMode mode, int index) {
   return general;
 }
 
-std::string GetEffectNameLongOfMode(TPaintMode mode, int index) {
-  if (isWaterColor(mode)) {
-    if (index == 0) return "";  // the long watercolour-effect text is empty in this build
-    return GetEffectNameOfMode(mode, index);
-  }
-  return GetEffectNameOfMode(mode, index);
-}
-
 // ---- TPaintParam ----
 
 TPaintParam::TPaintParam(TPaintMode mode) {

@@ -153,7 +153,6 @@ TPaintAirMap GradeMapToPaintAirMap(uint8_t g);
 
 void GetShapeScaleRange(int32_t cx, int32_t cy, float& minScale, float& maxScale);
 std::string GetEffectNameOfMode(TPaintMode mode, int index);
-std::string GetEffectNameLongOfMode(TPaintMode mode, int index);
 
 class TMTC;
 class TStroke;
@@ -239,7 +238,6 @@ class TPaintParam {
   float ShapeScale() const { return FShapeScale; }
   void setShapeImageScale(float v);
   float RealRadius() const;
-  std::string EffectNameLong(int i) const { return GetEffectNameLongOfMode(FMode, i); }
 
   void setOpacityJitter(float v) { FOpacityJitter = v < 0 ? 0 : (v > 100 ? 100 : v); }
 

@@ -824,8 +824,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                       uint8_t ATrans, bool AVisible);
   bool DeleteLayer(int32_t index);
   bool CopyLayer(int32_t src, int32_t dst);
-  bool ClearLayer(int32_t index, sBox& box);
-  bool fillLayerMask(int32_t idx, uint8_t val);
   void takeGroupLevelFromBelow(int32_t at);
 
   // ---- thumbnails ----
@@ -834,15 +832,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void updatePreviewAll();
   // The user sizes m_preview first; merge is not used.
   void makePreviewImage(const sBox& box, bool merge);
-  bool drawCanvasBackground(TMTC& image, sRect rect, sPos origin) const;
 
   // ---- layer content commands ----
   bool EventLayerClear(TFlowImage* flow, int32_t index, bool undo);
   void orgEventLayerFill(TFlowImage* flow, int32_t index, uint32_t color);
-
-  // ---- the older layer groups ----
-  // Made of the recorded opacity and group-level commands (PaperGroups.cpp).
-  void ungroupAllLayers();
 
   // ---- memory and caption ----
   // Estimated bytes: merged images, layers, masks and undo (64-bit, so large papers
@@ -1221,7 +1214,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Takes the current colour group first; false (nothing changed) for values out of range.
   bool setGradType(int32_t gt, int32_t gm, int32_t gr, int32_t rep);
   bool dispatchGradType(const SGradAttr& AAttr);
-  bool dispatchDefaultGradType();
   // The user's gradient (the gradient tool's) and the one a playing event file
   // carries; either may be none. Neither is owned and both must outlive their use.
   void setGradColorGroups(const CColorSlotGroup* user, const CColorSlotGroup* playback);
@@ -1231,7 +1223,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   const CGradation& gradation() const { return grad(); }
   void PaperPosToLayerPos(int32_t idx, TPoint& pos) const;
   void PaperPosToLayerPos(int32_t idx, float& x, float& y) const;
-  void PaperPosToLayerMaskPos(int32_t idx, TPoint& pos) const;
 
  private:
   CGradation& grad() const;
@@ -1336,7 +1327,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Paint levels. Only the sixth generation is built: a switch to an older level
   // finds no manager for it and is refused.
   bool startPaintMode();
-  void closePaintMode();
   bool switchPaintLevel(ePaintLevel level);
   // The older generations' hand-offs (PaperLevels.cpp). The fourth- and fifth-generation
   // managers are not built, so the older manager in force is always none: the recorder

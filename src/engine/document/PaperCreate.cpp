@@ -194,19 +194,6 @@ bool TPaper::CopyLayer(int32_t src, int32_t dst) {
   return layerMngr->copyLayer(dst, src);
 }
 
-bool TPaper::ClearLayer(int32_t index, sBox& box) {
-  if (!layerMngr->chkIndex(index)) return false;
-  CLayerData* ld = layerMngr->getLayer(index);
-  CBlockVMTC* img = ld->GetImage(0);
-  return img && img->clearImage(box, ld->GetMode());
-}
-
-bool TPaper::fillLayerMask(int32_t idx, uint8_t val) {
-  if (!layerMngr->chkIndex(idx)) return false;
-  CBlockVMTC* img = layerMngr->getLayer(idx)->GetImage(0);
-  return img && img->setAlphaAll(val);
-}
-
 // ---- thumbnails ------------------------------------------------------------------------------
 
 void TPaper::updatePreview(int32_t idx) {
@@ -240,15 +227,6 @@ void TPaper::makePreviewImage(const sBox& box, bool /*merge*/) {
     sRect r = boxToRect(box);
     mixInvCheckBoard(*m_preview, r, {0, 0}, {8, 8}, 0xFFC8C8C8u, 0xFFE0E0E0u);
   }
-}
-
-bool TPaper::drawCanvasBackground(TMTC& image, sRect rect, sPos origin) const {
-  if (bVisCanvasCol) return false;
-  if (bVisBGPat)
-    mixInvCheckBoard(image, rect, origin, {8, 8}, 0xFFC8C8C8u, 0xFFE0E0E0u);
-  else
-    mixInvFill(image, rect, 0xFFFFFFFFu);
-  return true;
 }
 
 // ---- layer content commands ------------------------------------------------------------------

@@ -376,13 +376,4 @@ bool mixInvCheckBoard(TMTC& img, sRect& R, const sPos& cp, const sSize& sz, uint
   return true;
 }
 
-bool mixInvFill(TMTC& img, sRect& R, uint32_t col) {
-  if (!clipRectToImage(img, R)) return false;
-  for (int32_t y = R.y0; y < R.y1; ++y) {
-    sBGRA* p = img.pixel(0, y);
-    for (int32_t x = R.x0; x < R.x1; ++x) behind(&p[x], col);
-  }
-  return true;
-}
-
 }  // namespace zv

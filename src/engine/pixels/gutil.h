@@ -58,6 +58,5 @@ void exDrawCircle(const SPutContext& k, TMTC& img, float mx, float my, float R, 
 
 // Puts the checkerboard (cells counted from cp) behind every non-opaque pixel of R.
 bool mixInvCheckBoard(TMTC& img, sRect& R, const sPos& cp, const sSize& sz, uint32_t c0, uint32_t c1);
-bool mixInvFill(TMTC& img, sRect& R, uint32_t col);
 
 }  // namespace zv

@@ -65,13 +65,6 @@ class TPenMethodListView : public TzVListView {
   bool DestroyPopupForm() override;
 
   bool SaveAlias();
-  void SetAliasParam(TPaintParamType t, float v);
-  void SetAliasParam(TPaintParamType t, bool v);
-  void SetAliasParam(TPaintParamType t, const std::string& v);
-  void SetAliasParam(TPaintParamType t, TPaintAirMap v);
-  void SetAliasParam(TPaintParamType t, const TMTC* v);
-  void SetAliasParam(TPaintParamType t, const TChannel* v);
-  void SetAliasParam(TPaintParamType t, TInterpolateType v);
 
   std::function<void(TPenMethodListView*)> OnChangeManager, OnChangePaintMode;
   // The brush editor's entries (set by the editor's unit): make a new preset, edit the

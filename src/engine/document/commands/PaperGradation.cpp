@@ -73,12 +73,6 @@ bool TPaper::dispatchGradType(const SGradAttr& AAttr) {
   return setGradType(AAttr.gradType, AAttr.gradMap, AAttr.gradRep, AAttr.gradRepCnt);
 }
 
-bool TPaper::dispatchDefaultGradType() {
-  SGradAttr a;
-  InitGradAttr(a);
-  return dispatchGradType(a);
-}
-
 void TPaper::setGradColorGroups(const CColorSlotGroup* user, const CColorSlotGroup* playback) {
   m_userGradGroup = user;
   m_playGradGroup = playback;
@@ -105,13 +99,6 @@ void TPaper::PaperPosToLayerPos(int32_t idx, float& x, float& y) const {
     x += float(ld->ViewPos.x);
     y += float(ld->ViewPos.y);
   }
-}
-
-void TPaper::PaperPosToLayerMaskPos(int32_t idx, TPoint& pos) const {
-  const CLayerData* ld = layerAt(*this, idx);
-  if (!ld || !ld->HasLayerMask()) return;
-  const TPoint m = ld->readMaskViewPos();
-  pos = {pos.x + m.x, pos.y + m.y};
 }
 
 // ---------------------------------------------------------------- gradient fill

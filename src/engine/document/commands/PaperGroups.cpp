@@ -76,26 +76,4 @@ bool TPaper::eventGroupDelLayers(TFlowImage* flow, int32_t idx, int32_t cnt, boo
   return guardCommand([&] { return CLayerGroupDelLayersUnit{flow, idx, cnt}.run(d, undo); });
 }
 
-// ---- the older layer groups ------------------------------------------------------------------
-void TPaper::ungroupAllLayers() {
-  // Row g holds the own opacity of the last entry met at group level g; an entry's
-  // effective opacity is its own times those of the rows below its level.
-  std::vector<uint32_t> rowOpacity;
-  const int32_t n = layerMngr->getLayerCount();
-  for (int32_t i = 0; i < n; ++i) {
-    CLayerData* ld = layerMngr->getLayer(i);
-    const int32_t g = std::max(ld->groupLevel, 0);
-    if (int32_t(rowOpacity.size()) <= g) rowOpacity.resize(size_t(g) + 1, 255);
-    const uint32_t own = ld->Opacity();
-    rowOpacity[size_t(g)] = own;
-    uint32_t a = own;
-    for (int32_t row = g - 1; row >= 0; --row) a = combineOpacity(a, rowOpacity[size_t(row)]);
-    if (a != own) EventLayerTrans(i, uint8_t(a), true);
-  }
-  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
-    for (int32_t k = layerMngr->getLayer(i)->groupLevel; k > 0; --k)
-      if (!eventLayerGroup(FFlowImage.get(), i, false, true)) break;
-  }
-}
-
 }  // namespace zv

@@ -101,12 +101,6 @@ bool TPaper::startPaintMode() {
   return true;
 }
 
-void TPaper::closePaintMode() {
-  strokeMngr6.reset();
-  maxPaintLevel = PAINT_LEVEL_zV2;
-  if (actPaintLevel > PAINT_LEVEL_zV2) actPaintLevel = PAINT_LEVEL_zV2;
-}
-
 bool TPaper::switchPaintLevel(ePaintLevel level) {
   if (level > maxPaintLevel) return false;
   // Each level paints through its generation's manager.

@@ -339,7 +339,6 @@ class CLayerData : public IUndoLayer {
   // The oldest paint level's blits with the mode's classic pair and the layer's opacity:
   // the whole image at (X, Y), or the box (X, Y, w, h) of it at (X, Y).
   void oldBltTo(TMTC& dst, int32_t X, int32_t Y);
-  void oldBltPartTo(TMTC& dst, int32_t X, int32_t h, int32_t w, int32_t Y);
   void oldBltTo(CBlockVMTC& dst, int32_t X, int32_t Y);
 
   // ---- a flat image standing for this layer (the stroke working copy, a text image) ----
@@ -378,17 +377,6 @@ class CLayerData : public IUndoLayer {
   // rebuilds the mask's reduced levels.
   std::unique_ptr<CBlockVCH> replaceMask(std::unique_ptr<CBlockVCH> AMask);
   std::unique_ptr<CBlockVCH> ReplaceLayerMask(std::unique_ptr<CBlockVCH> ANewMask);
-
-  // ---- area transforms of the multi-layer flips and turns (LayerArea.cpp) ----
-  // Called on a new layer made to receive the result; rectangles and box in paper
-  // coordinates, box the common bounding rectangle of all layers taking part.
-  bool flipAreaHorizontally(CLayerData& ASrc, TMTC* AWork, const sRect& ABox, const sRect& ADst, const sRect& ASrcRect);
-  bool flipAreaVertically(CLayerData& ASrc, TMTC* AWork, const sRect& ABox, const sRect& ADst, const sRect& ASrcRect);
-  bool flipSelectedAreaHorizontally(CLayerData& ASrc, const CMaskData& ASel, const sRect& ABox, const sRect& ASrcRect,
-                                    TChannel* AWorkChannel, TMTC* AWork);
-  bool rotateArea90(CLayerData& ASrc, const sRect& ASrcRect, const sRect& ADst);
-  bool rotateArea180(CLayerData& ASrc, const sRect& ASrcRect, const sRect& ADst);
-  bool rotateArea270(CLayerData& ASrc, const sRect& ASrcRect, const sRect& ADst);
 
   // ---- what the document's undo records see of the layer (LayerUndo.cpp) ----
   int32_t undoIndex() const override { return index; }

@@ -225,13 +225,6 @@ void CLayerData::oldBltTo(TMTC& dst, int32_t X, int32_t Y) {
   imageTC->layerOldBltTo(dst, GetMode(), FOpacity, dp, box);
 }
 
-void CLayerData::oldBltPartTo(TMTC& dst, int32_t X, int32_t h, int32_t w, int32_t Y) {
-  if (!imageTC) return;
-  sPos dp{X, Y};
-  sBox box{X, Y, w, h};
-  imageTC->layerOldBltTo(dst, GetMode(), FOpacity, dp, box);
-}
-
 void CLayerData::oldBltTo(CBlockVMTC& dst, int32_t X, int32_t Y) {
   if (!imageTC) return;
   sPos dp{X, Y};

@@ -369,22 +369,6 @@ int32_t CLayerMngr::getNestLevel(int32_t AIndex) const {
   return n;
 }
 
-int32_t CLayerMngr::getParentSet(int32_t AIndex) const {
-  if (items.empty()) return AIndex;
-  AIndex = clampInt(AIndex, 0, getMaxIndex());
-  if (AIndex == getMaxIndex() || getNestLevel(AIndex) == 0) return AIndex;
-  int32_t depth = 0;
-  for (int32_t i = AIndex + 1; i < getLayerCount(); ++i) {
-    const eLayerType t = getLayer(i)->layerType();
-    if (t == ltSetBegin) ++depth;
-    if (t == ltSetEnd) {
-      if (depth == 0) return i;
-      --depth;
-    }
-  }
-  return AIndex;
-}
-
 // ---- links ---------------------------------------------------------------------------------
 int32_t CLayerMngr::newLinkIndex() const {
   for (int32_t n = 1;; ++n)

@@ -93,7 +93,6 @@ class CLayerMngr : public IUndoLayerHost {
   // ---- panel rows and nesting ----
   int32_t getListviewableLayerCount() const;
   int32_t getNestLevel(int32_t AIndex) const;
-  int32_t getParentSet(int32_t AIndex) const;
 
   // ---- links ----
   int32_t newLinkIndex() const;

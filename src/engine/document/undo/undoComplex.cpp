@@ -63,35 +63,6 @@ std::unique_ptr<CMaskMngr> IUndoPaperHost::undoReplaceMaskMngr(int32_t, int32_t,
   return nullptr;
 }
 
-TPoint IUndoPaperHost::undoCalcPlaceOffset(sSize newSize, sSize oldSize, int32_t place) const {
-  // Placements in the order top-left, left, bottom-left, top, centre, bottom,
-  // top-right, right, bottom-right; halves truncate toward zero.
-  const int32_t dx = newSize.x - oldSize.x, dy = newSize.y - oldSize.y;
-  const int32_t hx = dx / 2, hy = dy / 2;
-  switch (place) {
-    case 0:
-      return {0, 0};
-    case 1:
-      return {0, hy};
-    case 2:
-      return {0, dy};
-    case 3:
-      return {hx, 0};
-    case 4:
-      return {hx, hy};
-    case 5:
-      return {hx, dy};
-    case 6:
-      return {dx, 0};
-    case 7:
-      return {dx, hy};
-    case 8:
-      return {dx, dy};
-    default:
-      return {0, 0};
-  }
-}
-
 // ---------------------------------------------------------------- small helpers
 
 namespace {

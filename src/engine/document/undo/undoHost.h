@@ -175,7 +175,6 @@ class IUndoPaperHost {
   // Subtracts pos from the view position of every selection mask; false when none.
   virtual bool undoMoveMask(TPoint /*pos*/) { return false; }
   // Where the old paper's origin lies in a resized paper for a placement (pgType).
-  virtual TPoint undoCalcPlaceOffset(sSize newSize, sSize oldSize, int32_t place) const;
   virtual void undoUpdateMaskPreviews() {}
   // Puts a selection mask at idx and hands back the one it replaces; null (nothing
   // changed) when refused.
