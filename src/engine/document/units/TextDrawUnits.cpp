@@ -8,6 +8,7 @@
 #include "document/undo/undoHost.h"
 #include "document/undo/undoRecordUtil.h"
 #include "document/units/TextLayerUnits.h"
+#include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
 #include "events/textRecords.h"
 #include "files/TextChunks.h"
@@ -95,10 +96,11 @@ bool CTextDrawUnit::record(CEventRecorder& rec, int32_t layer, sSize paper, TPoi
   const uint32_t from = rec.CurLength();
   const auto write = [&] {
     if (!newLayer && rec.writeBasicStatus() == 2) return false;
-    if (newLayer && !rec.writeCreateTextLayer(idx, paper.x, paper.y, uint8_t(LM_STD), 255)) return false;
-    if (!rec.writeFontAttr2(idx, uint16_t(text.chars.size()), text.align, vert, intoSelection)) return false;
-    for (const SEvTextChar& c : text.chars)
-      if (!rec.writeFontText2(c, kStTextChar)) return false;
+    if (newLayer && !writeTextLayerRecord(rec, idx, paper.x, paper.y, uint8_t(LM_STD), 255)) return false;
+    // The direction and the mask as the command gives them, not as the text holds them.
+    const SEvTextData attr{idx, uint16_t(text.chars.size()), text.align, uint8_t(vert), uint8_t(intoSelection),
+                           0, 0, 0};
+    if (!writeTextDataRecord(rec, attr) || !writeTextCharRecords(rec, text, kStTextChar)) return false;
     const SEvTextDraw r{{pos.x, pos.y}, {box.x, box.y, box.w, box.h}, 0};
     return rec.pushPacket(nullptr, kGroup, intoSelection ? kLayerDrawTextMask : kLayerDrawText, &r, sizeof r);
   };
