@@ -69,6 +69,18 @@ bool installText(CLayerData& ld, const TFontList& list, TPoint pos, Revert&& rev
   return false;
 }
 
+// The text a command draws, its letters' masks made again when it is played (a recording
+// holds only their outlines). A letter whose mask found no memory refuses with a word;
+// bad outlines quietly.
+bool workingList(const TFontList& list, bool played, TFontList& work) {
+  work.copyAll(&list);
+  if (!played) return true;
+  const CShortfallWatch watch;
+  if (RebuildFontListMasks(work)) return true;
+  watch.throwIfSeen();
+  return false;
+}
+
 // With the history switched off a text stands with its event and without a record, as
 // it always has.
 template <class Push>
@@ -118,15 +130,7 @@ bool CTextDrawUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
   CLayerMngr& L = d.layers;
   TFontList work;
-  work.copyAll(&list);
-  if (isEventPlay) {
-    // A letter whose mask found no memory refuses with a word; bad outlines quietly.
-    const CShortfallWatch watch;
-    if (!RebuildFontListMasks(work)) {
-      watch.throwIfSeen();
-      return false;
-    }
-  }
+  if (!workingList(list, isEventPlay, work)) return false;
   const sSize paper = P.PaperSize();
   if (makeTextLayer) {
     if (layer < 0 || layer > L.getLayerCount()) return false;
@@ -196,15 +200,7 @@ bool CTextMaskDrawUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
   if (!d.layers.chkIndex(layer) || !P.getMaskMngr()) return false;
   TFontList work;
-  work.copyAll(&list);
-  if (isEventPlay) {
-    // A letter whose mask found no memory refuses with a word; bad outlines quietly.
-    const CShortfallWatch watch;
-    if (!RebuildFontListMasks(work)) {
-      watch.throwIfSeen();
-      return false;
-    }
-  }
+  if (!workingList(list, isEventPlay, work)) return false;
   if (!undo && !isEventPlay) {
     // Only shown while typed: the selection changes when the text is committed.
     sRect r;
