@@ -248,6 +248,40 @@ TEST(PaperRulers, WithoutUndoNothingIsRecorded) {
   EXPECT_EQ(pb->FRulerData.space, 1);
 }
 
+// A parallel and a radiant ruler take the same option packet; each brings a spacing into
+// its own kind's range, and takes the colour and density as given.
+TEST(PaperRulers, LineRulerOptionsKeepTheirKindsSpacingRange) {
+  struct Case {
+    bool parallel;
+    uint16_t space, kept;
+  } cases[] = {
+      {true, 400, 400}, {true, 600, kParallelSpaceMax}, {true, 0, kParallelSpaceMin},
+      {false, 120, 120}, {false, 400, kRadiantSpaceMax}, {false, 0, kRadiantSpaceMin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.parallel ? "parallel " : "radiant ") + std::to_string(c.space));
+    Fx f;
+    f.paper.setInitialtRuler(0);
+    const int32_t at = c.parallel ? 0 : 1;
+    const bool ok = c.parallel ? f.paper.eventParallelChangeOption(at, 0xFF102030u, 77, c.space, true)
+                               : f.paper.eventRadiantChangeOption(at, 0xFF102030u, 77, c.space, true);
+    ASSERT_TRUE(ok);
+    TRulerData* r = f.paper.getRulerData(at);
+    EXPECT_EQ(r->dens(), 77);
+    if (c.parallel) {
+      auto* p = dynamic_cast<TParallelData*>(r);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->FRulerData.space, c.kept);
+      EXPECT_EQ(p->FRulerData.color, 0xFF102030u);
+    } else {
+      auto* p = dynamic_cast<TRadiantData*>(r);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->FRulerData.space, c.kept);
+      EXPECT_EQ(p->FRulerData.color, 0xFF102030u);
+    }
+  }
+}
+
 // The undo manager's own undo (reached without the document's ruler step) applies
 // the records the ruler commands built: a removed ruler comes back as the very same
 // object at its index, a density edit goes back and forth; the manager builds no

@@ -214,7 +214,6 @@ TEST(UndoData, CopyHoldsItsOwnBlocks) {
   std::vector<CBlockVMTC*> levels;
   for (auto& l : layer.images) levels.push_back(l.get());
   ASSERT_TRUE(rec.copy(levels, box));
-  rec.bNowRedo = true;
   rec.layerIdx = 4;
   const auto saved = pixels(*rec.mipmaps[1]);
 
@@ -222,7 +221,6 @@ TEST(UndoData, CopyHoldsItsOwnBlocks) {
   rec.mipmaps[1]->setPixel(3, 3, 0x12345678);
   EXPECT_EQ(pixels(*dup.mipmaps[1]), saved);
   EXPECT_EQ(dup.image, dup.mipmaps[0].get());
-  EXPECT_FALSE(dup.bNowRedo);
   EXPECT_EQ(dup.layerIdx, -1);
   EXPECT_EQ(dup.layerID, 7);
 }
@@ -244,16 +242,15 @@ TEST(UndoData, DestructionFreesWhatTheCommandOwns) {
   enum Slot { obj, ptr };
   struct Case {
     udCmdName cn;
-    bool undone;
     Slot slot;
     int freed;
     bool deep;
   };
   const Case cases[] = {
-      {udcnCmdFlipLR, false, obj, 0, false},       // a live layer
-      {udcnComplexAddLayer, true, obj, 0, false},  // its unit holds the layer, never the slot
-      {udcnAlphaFill, false, ptr, 1, true},        // udutPtr
-      {udcnAlphaFill, true, ptr, 1, true},        {udcnCmdFlipLR, false, ptr, 0, false},
+      {udcnCmdFlipLR, obj, 0, false},        // a live layer
+      {udcnComplexAddLayer, obj, 0, false},  // its unit holds the layer, never the slot
+      {udcnAlphaFill, ptr, 1, true},         // udutPtr
+      {udcnCmdFlipLR, ptr, 0, false},
   };
   for (const auto& c : cases) {
     gFreed = 0;
@@ -261,10 +258,9 @@ TEST(UndoData, DestructionFreesWhatTheCommandOwns) {
     {
       CUndoData rec(1);
       rec.setCmdName(c.cn);
-      rec.bNowRedo = c.undone;
       (c.slot == obj ? rec.dataObj : rec.dataPtr) = counted();
     }
-    EXPECT_EQ(gFreed, c.freed) << int(c.cn) << " undone " << c.undone;
+    EXPECT_EQ(gFreed, c.freed) << int(c.cn);
     if (c.freed) {
       EXPECT_EQ(gDeep, c.deep) << int(c.cn);
     }

@@ -912,9 +912,9 @@ SEvTextList sampleText() {
 TEST_F(RecorderTest, CharacterPacketLayout) {
   const SEvTextList t = sampleText();
   std::vector<uint8_t> b;
-  ASSERT_TRUE(CEventRecorder::makeFontText2(b, t.chars[0]));
+  ASSERT_TRUE(makeTextCharRecord(b, t.chars[0]));
   ASSERT_EQ(b.size(), 234u + 48);
-  EXPECT_EQ(CEventRecorder::getFontText2DataLength(t.chars[0]), 282u);
+  EXPECT_EQ(textCharRecordLength(t.chars[0]), 282u);
   EXPECT_EQ(at<uint16_t>(b, 0), u'A');
   EXPECT_EQ(b[2], 124);
   EXPECT_EQ(b[126], 'f');
@@ -929,12 +929,12 @@ TEST_F(RecorderTest, CharacterPacketLayout) {
   EXPECT_EQ(at<uint16_t>(b, 227), 48);
   EXPECT_EQ(at<float>(b, 234 + 16 * 2 + 12), 12.0f);  // the third segment's end y
   std::vector<uint8_t> none;
-  ASSERT_TRUE(CEventRecorder::makeFontText2(none, t.chars[1]));
+  ASSERT_TRUE(makeTextCharRecord(none, t.chars[1]));
   EXPECT_EQ(none.size(), 234u);  // no outline: exactly the record
   EXPECT_EQ(none[2], 4);
   SEvTextChar huge;
   huge.segments.resize(4096);  // 65536 bytes do not fit the 16-bit length
-  EXPECT_FALSE(CEventRecorder::makeFontText2(none, huge));
+  EXPECT_FALSE(makeTextCharRecord(none, huge));
 }
 
 TEST_F(RecorderTest, TextGoesWithItsCommand) {
@@ -1252,7 +1252,9 @@ TEST_F(RecorderTest, StatusRecordsLieAtTheirCatalogueOffsets) {
   text.chars.resize(2);
   text.align = 2;
   text.vert = true;
-  ASSERT_TRUE(rec.writeFontAttr2(4, text, 1));
+  SEvTextData attr;
+  ASSERT_TRUE(makeTextDataRecord(attr, 4, text, 1));
+  ASSERT_TRUE(writeTextDataRecord(rec, attr));
   const auto td = record(46);
   ASSERT_EQ(td.size(), 12u);
   EXPECT_EQ(getLE16(&td[0]), 4);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FakeEventSource.h"
+#include "document/units/CanvasSizeUnits.h"
 #include "document/units/FilterPackets.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerStructureUnits.h"
@@ -17,6 +18,7 @@
 #include "document/units/SelectionChannelUnits.h"
 #include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionSourceUnits.h"
+#include "document/units/TextDrawUnits.h"
 #include "document/units/TextLayerUnits.h"
 #include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
@@ -355,6 +357,64 @@ TEST_F(LayerPacketsTest, PasteImagePolygonAndFilterEventsKeepTheirBytes) {
   for (const Case& c : cases) {
     ASSERT_TRUE(c.op()) << c.name;
     EXPECT_EQ(hex(lastEvent()), c.hex) << c.name;
+  }
+}
+
+}  // namespace zvt_events_layerPackets_test
+
+namespace zvt_events_layerPackets_test {
+
+// FNV-1a, 64 bits: a text's characters make events too long to pin as text.
+uint64_t fnv(const Bytes& b) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (uint8_t c : b) h = (h ^ c) * 0x100000001B3ull;
+  return h;
+}
+
+// The text events (the layer, attribute and character records in front of their packet)
+// pinned by their length and hash as first written; a mismatch shows the bytes.
+TEST_F(LayerPacketsTest, TextEventsKeepTheirBytes) {
+  SEvTextList text;
+  text.align = 1;
+  text.chars.resize(2);
+  SEvTextChar& a = text.chars[0];
+  a.ch = u'Q';
+  a.faceName = "Serif";
+  a.charSet = 1;
+  a.size = 24;
+  a.textMetric[3] = 7;
+  a.glyphMetrics[5] = 6;
+  a.kerning = -2;
+  a.leading = 3;
+  a.fontStyle = 2 | 8;
+  a.outline = true;
+  a.color = 0x00123456;
+  a.segments = {{{1, 2}, {3, 4}}};
+  text.chars[1].ch = u'r';
+  text.chars[1].antiAlias = true;
+  src.texts = {{2, text}, {6, SEvTextList{}}};
+  ASSERT_TRUE(recordLayerListPacket(rec, kLayersDelete, 1, {}, 0));  // takes the whole status
+  using Resample = CCanvasResampleUnit;
+  struct Case {
+    const char* name;
+    std::function<bool()> op;
+    size_t size;
+    uint64_t hash;
+  } cases[] = {
+      {"text as a new layer",
+       [&] { return CTextDrawUnit::record(rec, 3, {40, 30}, {5, 6}, {1, 2, 20, 10}, text, true, true, false); },
+       548, 0xe82a57124717a9d8ull},
+      {"text into a mask",
+       [&] { return CTextDrawUnit::record(rec, 2, {40, 30}, {0, 0}, {0, 0, 1, 1}, text, false, false, true); },
+       542, 0xde4f75256be1bc29ull},
+      {"resolution with text layers", [&] { return Resample{nullptr, 80, 60, 3, Resample::hq2}.record(rec, src); },
+       538, 0xcb1d582f724686f8ull},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.op()) << c.name;
+    const Bytes ev = lastEvent();
+    EXPECT_EQ(ev.size(), c.size) << c.name;
+    EXPECT_EQ(fnv(ev), c.hash) << c.name << std::hex << " 0x" << fnv(ev) << "\n" << hex(ev);
   }
 }
 

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "events/evntCodes.h"
-#include "pixels/channel.h"
 #include "pixels/lh5.h"
 #include "pixels/vclUtil.h"
 #include "pixels/vtc.h"
@@ -27,12 +26,6 @@ struct StatusRun {
     return r != 2;
   }
 };
-
-template <typename T>
-void appendBytes(std::vector<uint8_t>& b, const T& v) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&v);
-  b.insert(b.end(), p, p + sizeof v);
-}
 
 }  // namespace
 
@@ -374,8 +367,9 @@ bool packLh5(const std::vector<uint8_t>& raw, std::vector<uint8_t>& out, uint32_
   return true;
 }
 
-// The 160-byte record of a tone or pattern and its packed pixels, as codes 36 and 38 store them.
-bool toneRecord(const SToneImage& t, std::vector<uint8_t>& rec, std::vector<uint8_t>& packed) {
+}  // namespace
+
+bool makeToneRecord(const SToneImage& t, std::vector<uint8_t>& rec, std::vector<uint8_t>& packed) {
   uint32_t c = 0;
   if (!packLh5(t.pixels, packed, c)) return false;
   SEvToneImage r{};
@@ -397,8 +391,6 @@ bool toneRecord(const SToneImage& t, std::vector<uint8_t>& rec, std::vector<uint
   return true;
 }
 
-}  // namespace
-
 void makeToneID(SEvToneID& id, const SToneImage& t) {
   id = SEvToneID{uint32_t(t.serial), t.objType, t.flags, t.d, t.zoom, t.ofs};
 }
@@ -419,7 +411,7 @@ int CEventRecorder::writeToneStatus() {
   makeToneID(id, t);
   if (mapToneObj.count(t.serial)) return writeStatus(kStToneID, &id, sizeof id);
   std::vector<uint8_t> rec, packed;
-  if (!toneRecord(t, rec, packed)) return 2;
+  if (!makeToneRecord(t, rec, packed)) return 2;
   const uint32_t at = curLength;
   if (!writeAuxPacket(kGroupStatus, kStToneImage, rec.data(), uint32_t(rec.size()), packed.data(),
                       uint32_t(packed.size())))
@@ -597,31 +589,9 @@ void CEventRecorder::dropStroke(uint32_t from, bool ended) {
 
 }  // namespace zv
 
-// ---- images and selection channels ----
+// ---- packets that end in rows ----
 
 namespace zv {
-
-bool packChannel(const TChannel& ch, SPackedChannel& out) {
-  sRect r{};
-  if (!ch.isEnable() || !ch.findRect(r) || r.x1 <= r.x0 || r.y1 <= r.y0) return false;
-  out.x = r.x0;
-  out.y = r.y0;
-  out.w = r.x1 - r.x0;
-  out.h = r.y1 - r.y0;
-  const uint64_t raw = uint64_t(out.w) * uint64_t(out.h);
-  if (raw > 0x7FFFFFF0ull) return false;
-  std::vector<uint8_t> plane(static_cast<size_t>(raw));
-  for (int32_t row = 0; row < out.h; ++row)
-    std::memcpy(plane.data() + size_t(row) * size_t(out.w), ch.byteAt(out.x, out.y + row), size_t(out.w));
-  out.raw = static_cast<uint32_t>(raw);
-  out.data.assign(0x10000, 0);
-  TLh5Encoder enc;
-  const int64_t n = enc.encode(plane.data(), plane.size(), out.data);
-  if (n <= 0 || n > 0x7FFFFFF0) return false;
-  out.packed = static_cast<uint32_t>(n);
-  out.data.resize((size_t(n) + 1) & ~size_t(1), 0);
-  return true;
-}
 
 bool CEventRecorder::writeRows(uint8_t group, uint8_t code, const void* rec, uint32_t len,
                                std::span<const uint8_t> lead, uint32_t rows, uint32_t rowBytes,
@@ -660,149 +630,36 @@ bool CEventRecorder::writeRowsPacket(uint8_t group, uint8_t code, const void* re
 
 }  // namespace zv
 
-// ---- layer attributes of the extended form and layer properties ----
+// ---- a packet with the status it sets, status records of the open event ----
 
 namespace zv {
 
-bool CEventRecorder::pushPacketWithPattern(uint8_t group, uint8_t code, const void* rec, uint32_t len,
-                                           const void* var, uint32_t vlen, const SToneImage& pattern) {
+bool CEventRecorder::pushPacketWithStatus(uint8_t group, uint8_t code, const void* rec, uint32_t len,
+                                          const void* var, uint32_t vlen, uint8_t statusCode,
+                                          std::span<const uint8_t> status, std::span<const uint8_t> statusVar) {
   if (!isRecording()) return false;
   std::vector<uint8_t> head(static_cast<const uint8_t*>(rec), static_cast<const uint8_t*>(rec) + len);
   if (packetLengthFromFields(group, code, head.data(), head.size()) != int64_t(len) + vlen) return false;
-  // The pattern is always stored whole.
-  std::vector<uint8_t> tone, packed;
-  if (!toneRecord(pattern, tone, packed)) return false;
   const uint32_t saved = curLength;
   if (!writeAuxPacket(group, code, rec, len, var, vlen)) return false;
-  if (writeEvent(kGroupStatus, kStLayerPattern, tone.data(), uint32_t(tone.size()), packed.data(),
-                 uint32_t(packed.size()))) {
-    evEnbStat.add(enbToneObj);
+  if (writeEvent(kGroupStatus, statusCode, status.data(), uint32_t(status.size()), statusVar.data(),
+                 uint32_t(statusVar.size()))) {
+    const int member = statusMemberOfCode(statusCode);
+    if (member >= 0) evEnbStat.add(unsigned(member));
     return true;
   }
-  cutBackTo(saved);  // all or nothing: the packet without its pattern is not left behind
+  cutBackTo(saved);  // all or nothing: the packet without its status is not left behind
   return false;
 }
 
-}  // namespace zv
-
-// ---- texts, resolution changes, pasted layers ----
-
-namespace zv {
-
-bool CEventRecorder::makeFontText2(std::vector<uint8_t>& out, const SEvTextChar& c) {
-  // The outline's byte length is a 16-bit field.
-  if (c.segments.size() > 0xFFFF / sizeof(SEvTextOutLineData)) return false;
-  SEvTextCharHead h{};
-  h.ch = uint16_t(c.ch);
-  const size_t n = std::min(c.faceName.size(), sizeof h.faceName);
-  h.faceNameLen = uint8_t(n);
-  if (n) std::memcpy(h.faceName, c.faceName.data(), n);
-  h.charSet = c.charSet;
-  h.pointSize = c.size;
-  std::memcpy(h.textMetrics, c.textMetric, sizeof h.textMetrics);
-  std::memcpy(h.glyphMetrics, c.glyphMetrics, sizeof h.glyphMetrics);
-  h.kerning = c.kerning;
-  h.leading = c.leading;
-  h.style = (c.fontStyle & 15u) | (c.border ? 16u : 0) | (c.outline ? 32u : 0) | (c.antiAlias ? 128u : 0);
-  h.color = c.color;
-  h.outlineLen = uint16_t(sizeof(SEvTextOutLineData) * c.segments.size());
-  out.clear();
-  out.reserve(getFontText2DataLength(c));
-  appendBytes(out, h);
-  for (const SEvTextOutLineData& s : c.segments) appendBytes(out, s);
-  return true;
-}
-
-bool CEventRecorder::writeFontText2(const SEvTextChar& c, uint8_t code) {
-  if (code != kStTextChar && code != kStTextLayerChar) return false;
-  std::vector<uint8_t> rec;
-  if (!makeFontText2(rec, c)) return false;
-  constexpr uint32_t kHead = sizeof(SEvTextCharHead);
-  if (!writeAuxPacket(kGroupStatus, code, rec.data(), kHead, rec.data() + kHead,
-                      uint32_t(rec.size() - kHead)))
-    return false;
-  evEnbStat.add(enbFontText);
-  return true;
-}
-
-bool CEventRecorder::makeFontAttr2(SEvTextData& rec, uint16_t idx, const SEvTextList& text, uint8_t initVer) {
-  if (text.chars.size() > 0xFFFF) return false;
-  rec = SEvTextData{
-      idx, uint16_t(text.chars.size()), text.align, uint8_t(text.vert), uint8_t(text.mask), 0, 0, initVer};
-  return true;
-}
-
-bool CEventRecorder::writeFontAttr2(uint16_t idx, uint16_t length, uint8_t align, bool vert, bool mask) {
-  const SEvTextData r{idx, length, align, uint8_t(vert), uint8_t(mask), 0, 0, 0};
-  if (!writeAuxPacket(kGroupStatus, kStTextData, &r, sizeof r)) return false;
-  writeStatusCacheOnly(kStTextData, &r, sizeof r);
-  return true;
-}
-
-bool CEventRecorder::writeFontAttr2(uint16_t idx, const SEvTextList& text, uint8_t initVer) {
-  SEvTextData rec;
-  if (!makeFontAttr2(rec, idx, text, initVer)) return false;
-  if (!writeAuxPacket(kGroupStatus, kStTextData, &rec, sizeof rec)) return false;
-  writeStatusCacheOnly(kStTextData, &rec, sizeof rec);
-  return true;
-}
-
-bool CEventRecorder::writeCreateTextLayer(uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn) {
-  const SEvTextLayerNew r{idx, w, h, lm, trn, 0};
-  if (!writeAuxPacket(kGroupStatus, kStTextLayer, &r, sizeof r)) return false;
-  writeStatusCacheOnly(kStTextLayer, &r, sizeof r);
-  return true;
-}
-
-bool CEventRecorder::writeTextLayerChars(const SEvTextList& text, uint8_t code) {
-  for (const SEvTextChar& c : text.chars)
-    if (!writeFontText2(c, code)) return false;
-  return true;
-}
-
-bool CEventRecorder::writePastedLayer(const SPastedLayer& l) {
-  sRect rc{0, 0, 0, 0};
-  if (!l.image || !l.image->isEnable() || !l.image->findRect(&rc)) rc = {0, 0, 0, 0};
-  const int32_t w = rc.x1 - rc.x0, h = rc.y1 - rc.y0;
-  const uint64_t p = uint64_t(uint32_t(w)) * uint32_t(h) * 4;
-  const std::vector<uint8_t> t = packetText(l.name);
-  const uint64_t x = l.text ? sizeof(SEvPastedText) + sizeof(SEvTextData) : 0;
-  const uint64_t rest = sizeof l.attr + t.size() + x + p;
-  if (rest > 0x7FFFFF00ull || t.size() > 0xFFFF) return false;
-  const uint32_t padded = uint32_t((rest + 1) & ~uint64_t(1));
-  SEvPastedLayer r{};
-  r.index = l.index;
-  r.width = w;
-  r.height = h;
-  r.bitsPerPixel = 32;
-  r.withAttr = 1;
-  r.restLen = padded;
-  r.nameLen = uint16_t(t.size());
-  r.pixelBytes = uint32_t(p);
-  if (l.image) r.layerSize = {l.image->Width(), l.image->Height()};
-  r.origin = {rc.x0, rc.y0};
-  r.viewPos = l.viewPos;
-  std::vector<uint8_t> var;
-  var.reserve(padded);
-  appendBytes(var, l.attr);
-  var.insert(var.end(), t.begin(), t.end());
-  if (l.text) {
-    SEvTextData td;
-    if (!makeFontAttr2(td, l.index, *l.text, 0)) return false;
-    appendBytes(var, SEvPastedText{l.textPos, l.textBox, 0});
-    appendBytes(var, td);
-  }
-  for (int32_t y = rc.y0; y < rc.y1; ++y)
-    for (int32_t xx = rc.x0; xx < rc.x1; ++xx) appendBytes(var, l.image->getColor(xx, y));
-  var.resize(padded, 0);
-  return writeAuxPacket(kGroupStatus, kStPastedLayer, &r, sizeof r, var.data(), uint32_t(var.size()));
-}
-
-bool CEventRecorder::writePastedLayers(const std::vector<SPastedLayer>& layers) {
-  evEnbStat.add(enbPasteLayers);
-  for (const SPastedLayer& l : layers) {
-    if (l.text && !writeTextLayerChars(*l.text, kStTextLayerChar)) return false;
-    if (!writePastedLayer(l)) return false;
+bool CEventRecorder::writeStatusRecord(uint8_t code, const void* rec, uint32_t len, const void* var,
+                                       uint32_t vlen, bool keep) {
+  if (!writeAuxPacket(kGroupStatus, code, rec, len, var, vlen)) return false;
+  if (keep) {
+    writeStatusCacheOnly(code, rec, len);
+  } else {
+    const int member = statusMemberOfCode(code);
+    if (member >= 0) evEnbStat.add(unsigned(member));
   }
   return true;
 }

@@ -14,21 +14,9 @@
 namespace zv {
 
 class TStream;
-class TChannel;
-class CBlockVMTC;
 
 // A text as the packets carry it: UTF-16LE with its terminating zero.
 std::vector<uint8_t> packetText(const std::u16string& s);
-
-// A selection channel as the channel packets store it: its used rectangle, top row
-// first, LH5-packed and padded to even length.
-struct SPackedChannel {
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  uint32_t raw = 0, packed = 0;
-  std::vector<uint8_t> data;  // padded to even
-};
-// False when the channel is off, selects nothing or is too large for a packet.
-bool packChannel(const TChannel& ch, SPackedChannel& out);
 
 // The paint level of a document (the engine generation its strokes go through).
 enum ePaintLevel : uint8_t {
@@ -83,6 +71,11 @@ struct SToneImage {
   std::vector<uint8_t> pixels;  // a pattern's 8-bit pixels; empty for a screen tone
 };
 
+// The record of a tone or pattern (SEvToneImage) and its pixels LH5-packed and padded to
+// even length, as the tone image and layer pattern status records store them; false when
+// the pixels cannot be packed.
+bool makeToneRecord(const SToneImage& t, std::vector<uint8_t>& rec, std::vector<uint8_t>& packed);
+
 // The identity records a stream holds for a tone or nib whose image it already stored.
 void makeToneID(SEvToneID& id, const SToneImage& t);
 void makePenShapeID(SEvPen5ShapeID& id, const SNibImage& nib);
@@ -113,18 +106,6 @@ struct SEvTextList {
 struct SEvTextLayer {
   uint16_t index = 0;
   SEvTextList text;
-};
-
-// One layer of a paste of layers (group 0 code 97 and group 4 code 119).
-struct SPastedLayer {
-  uint16_t index = 0;
-  CBlockVMTC* image = nullptr;  // its pixels with alpha are stored
-  std::u16string name;
-  SEvPoint viewPos{};
-  SEvLayerAttrEx attr{};  // the link index goes into resv0
-  const SEvTextList* text = nullptr;  // a text layer's text, none for others
-  SEvPoint textPos{};
-  SEvBox textBox{};
 };
 
 // What the recorder reads, at the moment of writing, from the document, the one
@@ -220,13 +201,16 @@ class CEventRecorder : public CEventMngr {
                   const void* var = nullptr, uint32_t vlen = 0) {
     return pushWithStatus(level, group, code, rec, len, var, vlen);
   }
-  // A packet and, ending the event after it, the layer effect pattern it sets (status
-  // kStLayerPattern, stored whole); all or nothing.
-  bool pushPacketWithPattern(uint8_t group, uint8_t code, const void* rec, uint32_t len, const void* var,
-                             uint32_t vlen, const SToneImage& pattern);
-  // The status records of pasted layers (each text layer's characters, then the layer
-  // with its pixels) that go in front of the paste's own packet.
-  bool writePastedLayers(const std::vector<SPastedLayer>& layers);
+  // A packet and, ending the event after it, a status record it sets (stored whole, its
+  // member on); all or nothing, and refused, with nothing written, when the packet's
+  // length breaks the catalogue.
+  bool pushPacketWithStatus(uint8_t group, uint8_t code, const void* rec, uint32_t len, const void* var,
+                            uint32_t vlen, uint8_t statusCode, std::span<const uint8_t> status,
+                            std::span<const uint8_t> statusVar);
+  // A status record of the open event, which a later packet ends: its member is on after
+  // it, and with keep its fixed record is the value later writes of the code compare with.
+  bool writeStatusRecord(uint8_t code, const void* rec, uint32_t len, const void* var = nullptr,
+                         uint32_t vlen = 0, bool keep = false);
   // A packet that ends in rows rows of rowBytes bytes each, read from row(i) as they are
   // written, so that a large picture is not copied whole a second time: the fixed record,
   // lead, then the rows. It ends the event after the status its level names (null: none),
@@ -241,18 +225,6 @@ class CEventRecorder : public CEventMngr {
                        const TPacketRow& row);
   bool pushEventBegin();
   bool pushEventFin();
-
-  // Text writers.
-  bool writeCreateTextLayer(uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn);
-  bool writeFontAttr2(uint16_t idx, uint16_t length, uint8_t align, bool vert, bool mask);
-  bool writeFontAttr2(uint16_t idx, const SEvTextList& text, uint8_t initVer);
-  static bool makeFontAttr2(SEvTextData& rec, uint16_t idx, const SEvTextList& text, uint8_t initVer);
-  bool writeFontText2(const SEvTextChar& c, uint8_t code = 47);
-  static uint32_t getFontText2DataLength(const SEvTextChar& c) {
-    return sizeof(SEvTextCharHead) + sizeof(SEvTextOutLineData) * static_cast<uint32_t>(c.segments.size());
-  }
-  // The character's packet after its head: its SEvTextCharHead and the outline.
-  static bool makeFontText2(std::vector<uint8_t>& out, const SEvTextChar& c);
 
   bool pushEventStrokeBegin(float x, float y, float p);
   bool pushEventStrokeAdd(float x, float y, float p);
@@ -272,8 +244,6 @@ class CEventRecorder : public CEventMngr {
   bool addPoint(float x, float y, float p);
   bool writeRows(uint8_t group, uint8_t code, const void* rec, uint32_t len, std::span<const uint8_t> lead,
                  uint32_t rows, uint32_t rowBytes, const TPacketRow& row, bool endsEvent);
-  bool writeTextLayerChars(const SEvTextList& text, uint8_t code);
-  bool writePastedLayer(const SPastedLayer& l);
 
   // The pen attributes (0, 16) and the brush colour (0, 176) both give a replay's pen its
   // colour, the later one winning: a record the cache would skip is written again when

@@ -93,7 +93,6 @@ class CUndoData {
 
   // ---- fields ----
   bool enable = false;
-  bool bNowRedo = false;
   TPoint pos{0, 0};
   sSize size{0, 0};
   int32_t layerIdx = -1;

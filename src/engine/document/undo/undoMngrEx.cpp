@@ -478,7 +478,6 @@ bool CUndoMngrEx::restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& 
     if (shortOfMemory || watch.seen()) (redo ? redoList : undoList).addTop(std::move(rec));
     return false;
   }
-  rec->bNowRedo = !rec->bNowRedo;
   if (ofOneLayer) {
     const CBlockVMTC* img = layer->undoImage(0);
     box = img ? sBox{0, 0, img->Width(), img->Height()} : sBox{0, 0, 0, 0};

@@ -8,6 +8,7 @@
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/undo/undoHost.h"
+#include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
 #include "pixels/ImageCodecs.h"
 #include "pixels/ShortfallWatch.h"
@@ -240,9 +241,10 @@ uint8_t CCanvasResampleUnit::code() const {
 bool CCanvasResampleUnit::record(CEventRecorder& rec, const IEventSource& document) const {
   if (!rec.isRecording() || rec.writeBasicStatus() == 2) return false;
   for (const SEvTextLayer& l : document.textLayers()) {
-    if (!rec.writeFontAttr2(l.index, l.text, 1)) return false;
-    for (const SEvTextChar& c : l.text.chars)
-      if (!rec.writeFontText2(c, kStTextChar)) return false;
+    SEvTextData attr;
+    if (!makeTextDataRecord(attr, l.index, l.text, 1) || !writeTextDataRecord(rec, attr) ||
+        !writeTextCharRecords(rec, l.text, kStTextChar))
+      return false;
   }
   const SEvDocResolution r{uint16_t(version), width, height};
   return rec.pushPacket(nullptr, kGroupDocument, code(), &r, sizeof r);

@@ -459,7 +459,11 @@ bool CLayerPropertiesUnit::record(CEventRecorder& rec, uint16_t layer, const SLa
                              props.effectPattern};
   // Recordings hold this packet with no status in front of it.
   if (!withPattern) return rec.pushPacket(nullptr, kGroup, kCode, &r, sizeof r, t.data(), uint32_t(t.size()));
-  return rec.pushPacketWithPattern(kGroup, kCode, &r, sizeof r, t.data(), uint32_t(t.size()), *props.pattern);
+  // A new pattern is stored whole after the packet and ends the event.
+  std::vector<uint8_t> tone, packed;
+  if (!makeToneRecord(*props.pattern, tone, packed)) return false;
+  return rec.pushPacketWithStatus(kGroup, kCode, &r, sizeof r, t.data(), uint32_t(t.size()), kStLayerPattern, tone,
+                                  packed);
 }
 
 bool CLayerPropertiesUnit::run(SDocFacets& d, bool undo) const {

@@ -417,11 +417,59 @@ bool CPasteLayersUnit::run(SDocFacets& d, bool undo) const {
   return true;
 }
 
+namespace {
+
+// A pasted layer's record: SEvPastedLayer, then its attributes, its name, a text layer's
+// position, box and text attributes, and the pixels of its used rectangle top down,
+// padded to even length.
+bool writePastedLayerRecord(CEventRecorder& rec, const SPastedLayer& l) {
+  sRect rc{0, 0, 0, 0};
+  if (!l.image || !l.image->isEnable() || !l.image->findRect(&rc)) rc = {0, 0, 0, 0};
+  const int32_t w = rc.x1 - rc.x0, h = rc.y1 - rc.y0;
+  const uint64_t p = uint64_t(uint32_t(w)) * uint32_t(h) * 4;
+  const std::vector<uint8_t> t = packetText(l.name);
+  const uint64_t x = l.text ? sizeof(SEvPastedText) + sizeof(SEvTextData) : 0;
+  const uint64_t rest = sizeof l.attr + t.size() + x + p;
+  if (rest > 0x7FFFFF00ull || t.size() > 0xFFFF) return false;
+  const uint32_t padded = uint32_t((rest + 1) & ~uint64_t(1));
+  SEvPastedLayer r{};
+  r.index = l.index;
+  r.width = w;
+  r.height = h;
+  r.bitsPerPixel = 32;
+  r.withAttr = 1;
+  r.restLen = padded;
+  r.nameLen = uint16_t(t.size());
+  r.pixelBytes = uint32_t(p);
+  if (l.image) r.layerSize = {l.image->Width(), l.image->Height()};
+  r.origin = {rc.x0, rc.y0};
+  r.viewPos = l.viewPos;
+  std::vector<uint8_t> var;
+  var.reserve(padded);
+  appendRecord(var, l.attr);
+  var.insert(var.end(), t.begin(), t.end());
+  if (l.text) {
+    SEvTextData td;
+    if (!makeTextDataRecord(td, l.index, *l.text, 0)) return false;
+    appendRecord(var, SEvPastedText{l.textPos, l.textBox, 0});
+    appendRecord(var, td);
+  }
+  for (int32_t y = rc.y0; y < rc.y1; ++y)
+    for (int32_t xx = rc.x0; xx < rc.x1; ++xx) appendRecord(var, l.image->getColor(xx, y));
+  var.resize(padded, 0);
+  return rec.writeStatusRecord(kStPastedLayer, &r, sizeof r, var.data(), uint32_t(var.size()));
+}
+
+}  // namespace
+
 bool CPasteLayersUnit::record(CEventRecorder& rec, uint16_t dst, const std::vector<SPastedLayer>& layers,
                               uint32_t data) {
   if (!rec.isRecording() || layers.size() > 0xFFFF) return false;
   // The status the layers' records follow goes first; the packet then needs none.
-  if (rec.writeBasicStatus() == 2 || !rec.writePastedLayers(layers)) return false;
+  if (rec.writeBasicStatus() == 2) return false;
+  for (const SPastedLayer& l : layers)
+    if ((l.text && !writeTextCharRecords(rec, *l.text, kStTextLayerChar)) || !writePastedLayerRecord(rec, l))
+      return false;
   const SEvLayersHead r{dst, uint16_t(layers.size()), data, 0};
   return rec.pushPacket(nullptr, kGroup, kCode, &r, sizeof r);
 }

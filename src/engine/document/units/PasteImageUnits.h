@@ -14,11 +14,24 @@
 
 namespace zv {
 
+class CBlockVMTC;
 class CLayerData;
 class TMTC;
 class TFlowImage;
+struct SEvTextList;
 struct SZlyHeader;
-struct SPastedLayer;
+
+// One layer of a paste of layers as its status record (kStPastedLayer) stores it.
+struct SPastedLayer {
+  uint16_t index = 0;
+  CBlockVMTC* image = nullptr;  // its pixels with alpha are stored
+  std::u16string name;
+  SEvPoint viewPos{};
+  SEvLayerAttrEx attr{};  // the link index goes into resv0
+  const SEvTextList* text = nullptr;  // a text layer's text, none for others
+  SEvPoint textPos{};
+  SEvBox textBox{};
+};
 
 struct CPasteImageUnit {
   static constexpr uint8_t kGroup = kGroupPaste;
@@ -47,8 +60,8 @@ struct CPasteImageUnit {
 
 // Layers pasted or dropped from another document (EventPasteLayers), top first, put in
 // just above the active entry; a set comes whole. The undo record holds them while they
-// are out. The packet follows one status record per layer (and a text layer's
-// characters), which the recorder writes with it.
+// are out. The packet follows one status record per layer (a text layer's characters
+// before it), which the unit writes with it.
 struct CPasteLayersUnit {
   static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayersPaste;
   using Layout = SEvLayersHead;  // the entry active on undo, the count of layers

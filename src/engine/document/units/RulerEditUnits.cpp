@@ -247,32 +247,6 @@ SPlayOutcome CRulerParallelEditUnit::play(TPaper& paper, const SPacketView& pack
   return SPlayOutcome::ok(kImage);
 }
 
-bool CRulerParallelOptionUnit::run(SDocFacets& d, bool undo) const {
-  auto* r = rulerAt<TParallelData>(d, index);
-  if (!r) return false;
-  // A spacing outside the option frame's range (a damaged recording) is brought into it.
-  const uint16_t within = std::clamp<uint16_t>(space, kParallelSpaceMin, kParallelSpaceMax);
-  // The packet holds the values the command applies (the option frame passes its pending
-  // ones), so that a replay applies the same.
-  return editRuler(
-      d, *r, udcnRulerParallelEdit, undo,
-      [&](CEventRecorder& er) {
-        const Layout p{color, dens, space, {}};
-        return writeRulerPacket(er, *r, kCode, &p, sizeof p);
-      },
-      [&] {
-        r->setDens(dens);
-        r->setColor(color, false);
-        r->setSpace(within, false);
-      });
-}
-
-SPlayOutcome CRulerParallelOptionUnit::play(TPaper& paper, const SPacketView& packet) {
-  const auto o = packet.as<Layout>();
-  paper.eventParallelChangeOption(playAttr(paper).index, o.color, uint8_t(o.dens), o.space, false);
-  return SPlayOutcome::ok(kImage);
-}
-
 bool CRulerParallelSnapUnit::run(SDocFacets& d, bool undo) const {
   auto* r = rulerAt<TParallelData>(d, index);
   if (!r || snapWay > proWay3) return false;
@@ -314,29 +288,62 @@ SPlayOutcome CRulerRadiantMoveUnit::play(TPaper& paper, const SPacketView& packe
   return SPlayOutcome::ok(kImage);
 }
 
-bool CRulerRadiantOptionUnit::run(SDocFacets& d, bool undo) const {
-  auto* r = rulerAt<TRadiantData>(d, index);
+// ---- parallel and radiant rulers' options ----
+
+namespace {
+
+// What tells the two kinds of a line ruler's options apart, by packet code.
+template <uint8_t Code>
+struct SLineRulerKind;
+template <>
+struct SLineRulerKind<kRulerParallelOption> {
+  using Ruler = TParallelData;
+  static constexpr udCmdName kUndo = udcnRulerParallelEdit;
+  static constexpr uint16_t kSpaceMin = kParallelSpaceMin, kSpaceMax = kParallelSpaceMax;
+  static void play(TPaper& p, int32_t i, uint32_t color, uint8_t dens, uint16_t space) {
+    p.eventParallelChangeOption(i, color, dens, space, false);
+  }
+};
+template <>
+struct SLineRulerKind<kRulerRadiantOption> {
+  using Ruler = TRadiantData;
+  static constexpr udCmdName kUndo = udcnRulerRadiantEdit;
+  static constexpr uint16_t kSpaceMin = kRadiantSpaceMin, kSpaceMax = kRadiantSpaceMax;
+  static void play(TPaper& p, int32_t i, uint32_t color, uint8_t dens, uint16_t space) {
+    p.eventRadiantChangeOption(i, color, dens, space, false);
+  }
+};
+
+}  // namespace
+
+template <uint8_t Code>
+bool CRulerLineOptionUnit<Code>::run(SDocFacets& d, bool undo) const {
+  using Kind = SLineRulerKind<Code>;
+  auto* r = rulerAt<typename Kind::Ruler>(d, index);
   if (!r) return false;
-  const uint16_t within = std::clamp<uint16_t>(space, kRadiantSpaceMin, kRadiantSpaceMax);
-  // The packet holds the values the command applies, as for a parallel ruler.
+  const uint16_t within = std::clamp<uint16_t>(space, Kind::kSpaceMin, Kind::kSpaceMax);
   return editRuler(
-      d, *r, udcnRulerRadiantEdit, undo,
+      d, *r, Kind::kUndo, undo,
       [&](CEventRecorder& er) {
         const Layout p{color, dens, space, {}};
-        return writeRulerPacket(er, *r, kCode, &p, sizeof p);
+        return writeRulerPacket(er, *r, Code, &p, sizeof p);
       },
       [&] {
+        r->setDens(dens);
         r->setColor(color, false);
         r->setSpace(within, false);
-        r->setDens(dens);
       });
 }
 
-SPlayOutcome CRulerRadiantOptionUnit::play(TPaper& paper, const SPacketView& packet) {
+template <uint8_t Code>
+SPlayOutcome CRulerLineOptionUnit<Code>::play(TPaper& paper, const SPacketView& packet) {
   const auto o = packet.as<Layout>();
-  paper.eventRadiantChangeOption(playAttr(paper).index, o.color, uint8_t(o.dens), o.space, false);
+  SLineRulerKind<Code>::play(paper, playAttr(paper).index, o.color, uint8_t(o.dens), o.space);
   return SPlayOutcome::ok(kImage);
 }
+
+template struct CRulerLineOptionUnit<kRulerParallelOption>;
+template struct CRulerLineOptionUnit<kRulerRadiantOption>;
 
 // ---- circle rulers ----
 

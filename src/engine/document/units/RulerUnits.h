@@ -278,9 +278,14 @@ struct CRulerParallelEditUnit {
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
 };
 
-// A parallel ruler's colour, density and spacing (eventParallelChangeOption).
-struct CRulerParallelOptionUnit {
-  static constexpr uint8_t kGroup = kGroupRuler, kCode = kRulerParallelOption;
+// The colour, density and spacing of a ruler drawn as lines: a parallel ruler's
+// (kRulerParallelOption, eventParallelChangeOption) or a radiant ruler's
+// (kRulerRadiantOption, eventRadiantChangeOption). The packet holds the values the
+// command applies (the option frame passes its pending ones), so that a replay applies
+// the same; a spacing outside the kind's range (a damaged recording) is brought into it.
+template <uint8_t Code>
+struct CRulerLineOptionUnit {
+  static constexpr uint8_t kGroup = kGroupRuler, kCode = Code;
   using Layout = SEvRulerLineOption;
 
   int32_t index = 0;
@@ -291,6 +296,8 @@ struct CRulerParallelOptionUnit {
   bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
 };
+using CRulerParallelOptionUnit = CRulerLineOptionUnit<kRulerParallelOption>;
+using CRulerRadiantOptionUnit = CRulerLineOptionUnit<kRulerRadiantOption>;
 
 // A radiant ruler's centre (eventRadiantRulerMove).
 struct CRulerRadiantMoveUnit {
@@ -299,20 +306,6 @@ struct CRulerRadiantMoveUnit {
 
   int32_t index = 0;
   TPointF pos{0, 0};
-
-  bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
-};
-
-// A radiant ruler's colour, density and spacing (eventRadiantChangeOption).
-struct CRulerRadiantOptionUnit {
-  static constexpr uint8_t kGroup = kGroupRuler, kCode = kRulerRadiantOption;
-  using Layout = SEvRulerLineOption;
-
-  int32_t index = 0;
-  uint32_t color = 0;
-  uint8_t dens = 0;
-  uint16_t space = 0;
 
   bool run(SDocFacets& d, bool undo) const;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);

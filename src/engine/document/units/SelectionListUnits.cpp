@@ -54,6 +54,15 @@ void reportWhole(SUndoUnitTarget& t) {
   t.box = wholeImage(t.layer);
 }
 
+// Puts the selection's shown and enabled switches to the record's, keeping the ones
+// they replace for the other way.
+void tradeMaskState(TPaper& paper, bool& visible, bool& enabled) {
+  const bool v = paper.isMaskVisible(), e = paper.isMaskEnable();
+  paper.undoSetMaskState(visible, enabled);
+  visible = v;
+  enabled = e;
+}
+
 uint32_t packSwitches(bool enabled, bool visible) {
   return (uint32_t(enabled) << 16) | uint32_t(visible);
 }
@@ -162,12 +171,7 @@ bool SSelectSlotUndo::exchange(SUndoUnitTarget& t) {
   }
   if (switches) {
     auto* paper = dynamic_cast<TPaper*>(t.paper);
-    if (paper) {
-      const bool v = paper->isMaskVisible(), e = paper->isMaskEnable();
-      paper->undoSetMaskState(visible, enabled);
-      visible = v;
-      enabled = e;
-    }
+    if (paper) tradeMaskState(*paper, visible, enabled);
   }
   reportWhole(t);
   return true;
@@ -249,10 +253,7 @@ bool SSelectNameUndo::exchange(SUndoUnitTarget& t) {
 bool SSelectStateUndo::exchange(SUndoUnitTarget& t) {
   auto* paper = dynamic_cast<TPaper*>(t.paper);
   if (!paper) return false;
-  const bool v = paper->isMaskVisible(), e = paper->isMaskEnable();
-  paper->undoSetMaskState(visible, enabled);
-  visible = v;
-  enabled = e;
+  tradeMaskState(*paper, visible, enabled);
   reportWhole(t);
   return true;
 }

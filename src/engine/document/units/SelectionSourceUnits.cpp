@@ -10,6 +10,7 @@
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/units/SelectionListUnits.h"
+#include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
 #include "pixels/ShortfallWatch.h"
 #include "pixels/mask2Mngr.h"

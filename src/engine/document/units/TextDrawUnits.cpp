@@ -8,6 +8,7 @@
 #include "document/undo/undoHost.h"
 #include "document/undo/undoRecordUtil.h"
 #include "document/units/TextLayerUnits.h"
+#include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
 #include "events/textRecords.h"
 #include "files/TextChunks.h"
@@ -68,6 +69,18 @@ bool installText(CLayerData& ld, const TFontList& list, TPoint pos, Revert&& rev
   return false;
 }
 
+// The text a command draws, its letters' masks made again when it is played (a recording
+// holds only their outlines). A letter whose mask found no memory refuses with a word;
+// bad outlines quietly.
+bool workingList(const TFontList& list, bool played, TFontList& work) {
+  work.copyAll(&list);
+  if (!played) return true;
+  const CShortfallWatch watch;
+  if (RebuildFontListMasks(work)) return true;
+  watch.throwIfSeen();
+  return false;
+}
+
 // With the history switched off a text stands with its event and without a record, as
 // it always has.
 template <class Push>
@@ -95,10 +108,11 @@ bool CTextDrawUnit::record(CEventRecorder& rec, int32_t layer, sSize paper, TPoi
   const uint32_t from = rec.CurLength();
   const auto write = [&] {
     if (!newLayer && rec.writeBasicStatus() == 2) return false;
-    if (newLayer && !rec.writeCreateTextLayer(idx, paper.x, paper.y, uint8_t(LM_STD), 255)) return false;
-    if (!rec.writeFontAttr2(idx, uint16_t(text.chars.size()), text.align, vert, intoSelection)) return false;
-    for (const SEvTextChar& c : text.chars)
-      if (!rec.writeFontText2(c, kStTextChar)) return false;
+    if (newLayer && !writeTextLayerRecord(rec, idx, paper.x, paper.y, uint8_t(LM_STD), 255)) return false;
+    // The direction and the mask as the command gives them, not as the text holds them.
+    const SEvTextData attr{idx, uint16_t(text.chars.size()), text.align, uint8_t(vert), uint8_t(intoSelection),
+                           0, 0, 0};
+    if (!writeTextDataRecord(rec, attr) || !writeTextCharRecords(rec, text, kStTextChar)) return false;
     const SEvTextDraw r{{pos.x, pos.y}, {box.x, box.y, box.w, box.h}, 0};
     return rec.pushPacket(nullptr, kGroup, intoSelection ? kLayerDrawTextMask : kLayerDrawText, &r, sizeof r);
   };
@@ -116,15 +130,7 @@ bool CTextDrawUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
   CLayerMngr& L = d.layers;
   TFontList work;
-  work.copyAll(&list);
-  if (isEventPlay) {
-    // A letter whose mask found no memory refuses with a word; bad outlines quietly.
-    const CShortfallWatch watch;
-    if (!RebuildFontListMasks(work)) {
-      watch.throwIfSeen();
-      return false;
-    }
-  }
+  if (!workingList(list, isEventPlay, work)) return false;
   const sSize paper = P.PaperSize();
   if (makeTextLayer) {
     if (layer < 0 || layer > L.getLayerCount()) return false;
@@ -194,15 +200,7 @@ bool CTextMaskDrawUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
   if (!d.layers.chkIndex(layer) || !P.getMaskMngr()) return false;
   TFontList work;
-  work.copyAll(&list);
-  if (isEventPlay) {
-    // A letter whose mask found no memory refuses with a word; bad outlines quietly.
-    const CShortfallWatch watch;
-    if (!RebuildFontListMasks(work)) {
-      watch.throwIfSeen();
-      return false;
-    }
-  }
+  if (!workingList(list, isEventPlay, work)) return false;
   if (!undo && !isEventPlay) {
     // Only shown while typed: the selection changes when the text is committed.
     sRect r;

@@ -10,6 +10,7 @@
 #include "document/layers/LayerText.h"
 #include "document/undo/undoRecordUtil.h"
 #include "document/units/LayerStructureUnits.h"
+#include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
 #include "events/textRecords.h"
 #include "files/TextChunks.h"
@@ -161,8 +162,7 @@ bool CTextPasteUnit::record(CEventRecorder& rec, const uint8_t* header72, const 
   const std::vector<uint8_t> t = packetText(name);
   if (t.size() > 0x7FFFFF00u) return false;
   if (rec.writeBasicStatus() == 2) return false;
-  for (const SEvTextChar& c : text.chars)
-    if (!rec.writeFontText2(c, kStTextLayerChar)) return false;
+  if (!writeTextCharRecords(rec, text, kStTextLayerChar)) return false;
   const SEvPasteTextHead r{uint32_t(t.size() + 72 + 40), 0};
   std::vector<uint8_t> var(header72, header72 + 72);
   var.insert(var.end(), textBlock40, textBlock40 + 40);

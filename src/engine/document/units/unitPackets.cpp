@@ -1,11 +1,13 @@
 #include "document/units/unitPackets.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "events/evntRecorder.h"
 #include "events/packetCodes.h"
 #include "events/packetLayouts.h"
 #include "pixels/channel.h"
+#include "pixels/lh5.h"
 
 namespace zv {
 
@@ -26,6 +28,28 @@ bool recordLayerListPacket(CEventRecorder& rec, uint8_t code, uint16_t dst, cons
   if (!list.empty()) std::memcpy(l.data(), list.data(), l.size());
   return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &h, sizeof h, l.data(),
                         uint32_t(l.size()));
+}
+
+bool packChannel(const TChannel& ch, SPackedChannel& out) {
+  sRect r{};
+  if (!ch.isEnable() || !ch.findRect(r) || r.x1 <= r.x0 || r.y1 <= r.y0) return false;
+  out.x = r.x0;
+  out.y = r.y0;
+  out.w = r.x1 - r.x0;
+  out.h = r.y1 - r.y0;
+  const uint64_t raw = uint64_t(out.w) * uint64_t(out.h);
+  if (raw > 0x7FFFFFF0ull) return false;
+  std::vector<uint8_t> plane(static_cast<size_t>(raw));
+  for (int32_t row = 0; row < out.h; ++row)
+    std::memcpy(plane.data() + size_t(row) * size_t(out.w), ch.byteAt(out.x, out.y + row), size_t(out.w));
+  out.raw = static_cast<uint32_t>(raw);
+  out.data.assign(0x10000, 0);
+  TLh5Encoder enc;
+  const int64_t n = enc.encode(plane.data(), plane.size(), out.data);
+  if (n <= 0 || n > 0x7FFFFFF0) return false;
+  out.packed = static_cast<uint32_t>(n);
+  out.data.resize((size_t(n) + 1) & ~size_t(1), 0);
+  return true;
 }
 
 bool recordChannelPacket(CEventRecorder& rec, uint8_t code, const SChannelFields& f, const TChannel& ch) {
@@ -118,6 +142,60 @@ bool writeImageRecord(CEventRecorder& rec, uint8_t code, uint16_t index, const T
   return rec.writeRowsPacket(kGroupStatus, code, &head, sizeof head, lead, uint32_t(image.height()),
                              uint32_t(image.width()) * 4,
                              [&](uint32_t y) { return static_cast<const void*>(image.rowAddr(int32_t(y))); });
+}
+
+// ---- text records ----
+
+bool writeTextLayerRecord(CEventRecorder& rec, uint16_t index, int32_t width, int32_t height, uint8_t mode,
+                          uint8_t opacity) {
+  const SEvTextLayerNew r{index, width, height, mode, opacity, 0};
+  return rec.writeStatusRecord(kStTextLayer, &r, sizeof r, nullptr, 0, true);
+}
+
+bool makeTextDataRecord(SEvTextData& out, uint16_t index, const SEvTextList& text, uint8_t version) {
+  if (text.chars.size() > 0xFFFF) return false;
+  out = SEvTextData{
+      index, uint16_t(text.chars.size()), text.align, uint8_t(text.vert), uint8_t(text.mask), 0, 0, version};
+  return true;
+}
+
+bool writeTextDataRecord(CEventRecorder& rec, const SEvTextData& r) {
+  return rec.writeStatusRecord(kStTextData, &r, sizeof r, nullptr, 0, true);
+}
+
+bool makeTextCharRecord(std::vector<uint8_t>& out, const SEvTextChar& c) {
+  // The outline's byte length is a 16-bit field.
+  if (c.segments.size() > 0xFFFF / sizeof(SEvTextOutLineData)) return false;
+  SEvTextCharHead h{};
+  h.ch = uint16_t(c.ch);
+  const size_t n = std::min(c.faceName.size(), sizeof h.faceName);
+  h.faceNameLen = uint8_t(n);
+  if (n) std::memcpy(h.faceName, c.faceName.data(), n);
+  h.charSet = c.charSet;
+  h.pointSize = c.size;
+  std::memcpy(h.textMetrics, c.textMetric, sizeof h.textMetrics);
+  std::memcpy(h.glyphMetrics, c.glyphMetrics, sizeof h.glyphMetrics);
+  h.kerning = c.kerning;
+  h.leading = c.leading;
+  h.style = (c.fontStyle & 15u) | (c.border ? 16u : 0) | (c.outline ? 32u : 0) | (c.antiAlias ? 128u : 0);
+  h.color = c.color;
+  h.outlineLen = uint16_t(sizeof(SEvTextOutLineData) * c.segments.size());
+  out.clear();
+  out.reserve(textCharRecordLength(c));
+  appendRecord(out, h);
+  for (const SEvTextOutLineData& s : c.segments) appendRecord(out, s);
+  return true;
+}
+
+bool writeTextCharRecords(CEventRecorder& rec, const SEvTextList& text, uint8_t code) {
+  if (code != kStTextChar && code != kStTextLayerChar) return false;
+  constexpr uint32_t kHead = sizeof(SEvTextCharHead);
+  std::vector<uint8_t> r;
+  for (const SEvTextChar& c : text.chars)
+    if (!makeTextCharRecord(r, c) ||
+        !rec.writeStatusRecord(code, r.data(), kHead, r.data() + kHead, uint32_t(r.size() - kHead)))
+      return false;
+  return true;
 }
 
 }  // namespace zv
