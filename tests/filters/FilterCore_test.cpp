@@ -1273,6 +1273,59 @@ TEST(FilterReplay, RandomSequencesReplayToTheLiveBytesAndUndoToTheStart) {
   }
 }
 
+// Every filter of the menu runs the command its row names: the dialog it opens (none for
+// the clouds, nor for a filter without keys), an event of its row's code, and Repeat runs
+// the same command again, without a dialog for a plain Repeat and with it otherwise (the
+// custom 5 x 5's included, whose Repeat used to skip its dialog).
+TEST(FilterCommands, EachMenuRowRunsItsOwnCommandAndRepeatRunsItAgain) {
+  struct Window : GradientWindow {
+    std::string opened;
+    bool runDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& r) override {
+      opened = "dialog";
+      return IFilterWindow::runDialog(f, core, r);
+    }
+    bool runGradientMapDialog(CFlt4Core& core, bool& r) override {
+      opened = "gradient map";
+      return GradientWindow::runGradientMapDialog(core, r);
+    }
+    bool runCustomDialog(CFlt4Core&, SFltCustom& v) override {
+      opened = "custom";
+      ++v.offset;
+      return true;
+    }
+    bool floorCommand(TPaper& p, TFlowImage* flow, int32_t idx, bool useLast) override {
+      opened = useLast ? "floor, last values" : "floor";
+      return IFilterWindow::floorCommand(p, flow, idx, useLast);
+    }
+  };
+  for (const SFilterInfo* f : menuFilters()) {
+    SCOPED_TRACE(f->name);
+    Doc d;
+    Window w;
+    const std::string dialog = f->command == eFltCommand::gradientMap ? "gradient map"
+                               : f->command == eFltCommand::custom    ? "custom"
+                               : f->command == eFltCommand::floor     ? "floor"
+                               : f->command == eFltCommand::dialog && !f->keys.empty() ? "dialog"
+                                                                                       : "";
+    const int32_t offset = lastCustom55Values().offset;
+    ASSERT_TRUE(doFilterCommand(*d.paper, d.flow(), d.idx, *f, false, w));
+    EXPECT_EQ(w.opened, dialog);
+    EXPECT_EQ(d.lastEvent().code, f->code);
+    EXPECT_EQ(getRepeatFilterMenuCommand(), f->menuCommand);
+    w.opened.clear();
+    ASSERT_TRUE(doFilterRepeat(*d.paper, d.flow(), d.idx, true, w));
+    EXPECT_EQ(w.opened, f->command == eFltCommand::floor ? "floor, last values" : "");
+    EXPECT_EQ(d.lastEvent().code, f->code);
+    w.opened.clear();
+    ASSERT_TRUE(doFilterRepeat(*d.paper, d.flow(), d.idx, false, w));
+    EXPECT_EQ(w.opened, dialog);
+    EXPECT_EQ(d.lastEvent().code, f->code);
+    if (f->command == eFltCommand::custom) {
+      EXPECT_EQ(lastCustom55Values().offset, offset + 2);
+    }
+  }
+}
+
 // The filter table against the packet catalogue and the recorder, code by code: a code the
 // catalogue carries in a group of parameter words is that of a row whose record the group
 // carries, and the other way round; the recorder writes a parameter block exactly for the
