@@ -1,7 +1,7 @@
 // One declaration per filter code: its name, caption, event code, statistics code, record
-// kind, kernel, the keys of its record (name, place, range, default), its menu command and
-// how a recording of it replays. The menu, the test driver's command line, Repeat's
-// last-used values, the dialogs and the player all read this one table.
+// kind, kernel, the keys of its record (name, place, range, default), its menu command, its
+// command's kind, Repeat and dialog, and how a recording of it replays. The menu, the test
+// driver's command line, Repeat, the dialogs and the player all read this one table.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -132,7 +132,7 @@ const SFilterInfo* findFilter(const std::string& name);
 // The row of a recorded code, replay-only rows and those of block records included.
 const SFilterInfo* findFilterByCode(uint8_t code);
 // The rows of the menu's filter commands (those with a menu command, the gradient map's
-// and the custom 5 x 5's included), in table order.
+// and the custom 5 x 5's included): the table's rows, then the block ones.
 std::vector<const SFilterInfo*> menuFilters();
 
 // The values a filter's dialog opens with on a fresh start.
