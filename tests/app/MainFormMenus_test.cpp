@@ -1472,6 +1472,16 @@ TEST_F(Menus, FiltersWithDialogsOfTheirOwnOpenThemFromTheMenu) {
   udUpdateType ut = 0;
   ASSERT_TRUE(w.Undo(ut));  // only the fill was recorded
   EXPECT_FALSE(w.Undo(ut));
+  // The last-filter key opens the custom 5 x 5's dialog again, as it does any other's.
+  run(54);
+  bool seen = false;
+  answerNextDialog(true, &seen);
+  run(201);
+  ASSERT_TRUE(seen);
+  seen = false;
+  answerNextDialog(false, &seen);
+  EXPECT_FALSE(w.checkKeyboardAccelarator(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier, false));
+  EXPECT_TRUE(seen);
 }
 
 TEST_F(Menus, ChoosingAToolClearsTheHintAndTheEventLogMenuKeepsItsCapacity) {

@@ -189,15 +189,18 @@ TEST(ShortCutVocabulary, MenuCommandsAndFiltersAreDeclaredOnce) {
     if (c.number) {
       EXPECT_GE(shortCutCommandRow(uint16_t(c.number)), 0) << c.name;
     }
-  std::set<int32_t> menus;
-  for (const SFilterInfo& f : filterTable()) {
-    if (!f.menuCommand) continue;
-    EXPECT_TRUE(menus.insert(f.menuCommand).second) << f.name;
-    const SMainCommand* c = findMainCommand(f.menuCommand);
-    ASSERT_NE(c, nullptr) << f.name;
-    EXPECT_EQ(c->category, eCmdCategory::filter) << f.name;
+  // Each filter command of the menu runs from one row, and every one has its row: a
+  // command left without one would do nothing.
+  std::set<int32_t> menus, filterCommands;
+  for (const SFilterInfo* f : menuFilters()) {
+    EXPECT_TRUE(menus.insert(f->menuCommand).second) << f->name;
+    const SMainCommand* c = findMainCommand(f->menuCommand);
+    ASSERT_NE(c, nullptr) << f->name;
+    EXPECT_EQ(c->category, eCmdCategory::filter) << f->name;
   }
-  EXPECT_TRUE(menus.count(175) && menus.count(184) && menus.count(185)) << "gaussian blur, floor, lighting";
+  for (const SMainCommand& c : mainCommands())
+    if (c.category == eCmdCategory::filter && c.number != 160) filterCommands.insert(c.number);
+  EXPECT_EQ(menus, filterCommands);
 }
 
 // ---- files ----

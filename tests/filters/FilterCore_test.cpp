@@ -7,23 +7,29 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <vector>
 
 #include "../document/recordedReplay.h"
+#include "../events/FakeEventSource.h"
 #include "brush/Gradient.h"
 #include "document/commands/PaperFilter.h"
 #include "document/units/FilterPackets.h"
 #include "docview/RenderRun.h"
 #include "events/evnt.h"
+#include "events/packetCodes.h"
+#include "events/evntRecorder.h"
 #include "filterDoc.h"
 #include "filters/FilterKernels.h"
 #include "filters/FilterUtil4.h"
 #include "pixels/PixelMemory.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
+#include "platform/Stream.h"
 
 namespace zvt_filters_FilterCore_test {
 
@@ -1265,6 +1271,178 @@ TEST(FilterReplay, RandomSequencesReplayToTheLiveBytesAndUndoToTheStart) {
     for (; steps > 0; --steps) ASSERT_TRUE(d.undo()) << steps;
     EXPECT_EQ(d.pixels(), start);
   }
+}
+
+// Every filter of the menu runs the command its row names: the dialog it opens (none for
+// the clouds, nor for a filter without keys), an event of its row's code, and Repeat runs
+// the same command again, without a dialog for a plain Repeat and with it otherwise (the
+// custom 5 x 5's included, whose Repeat used to skip its dialog).
+TEST(FilterCommands, EachMenuRowRunsItsOwnCommandAndRepeatRunsItAgain) {
+  struct Window : GradientWindow {
+    std::string opened;
+    bool runDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& r) override {
+      opened = "dialog";
+      return IFilterWindow::runDialog(f, core, r);
+    }
+    bool runGradientMapDialog(CFlt4Core& core, bool& r) override {
+      opened = "gradient map";
+      return GradientWindow::runGradientMapDialog(core, r);
+    }
+    bool runCustomDialog(CFlt4Core&, SFltCustom& v) override {
+      opened = "custom";
+      ++v.offset;
+      return true;
+    }
+    bool floorCommand(TPaper& p, TFlowImage* flow, int32_t idx, bool useLast) override {
+      opened = useLast ? "floor, last values" : "floor";
+      return IFilterWindow::floorCommand(p, flow, idx, useLast);
+    }
+  };
+  for (const SFilterInfo* f : menuFilters()) {
+    SCOPED_TRACE(f->name);
+    Doc d;
+    Window w;
+    const std::string dialog = f->command == eFltCommand::gradientMap ? "gradient map"
+                               : f->command == eFltCommand::custom    ? "custom"
+                               : f->command == eFltCommand::floor     ? "floor"
+                               : f->command == eFltCommand::dialog && !f->keys.empty() ? "dialog"
+                                                                                       : "";
+    const int32_t offset = lastCustom55Values().offset;
+    ASSERT_TRUE(doFilterCommand(*d.paper, d.flow(), d.idx, *f, false, w));
+    EXPECT_EQ(w.opened, dialog);
+    EXPECT_EQ(d.lastEvent().code, f->code);
+    EXPECT_EQ(getRepeatFilterMenuCommand(), f->menuCommand);
+    w.opened.clear();
+    ASSERT_TRUE(doFilterRepeat(*d.paper, d.flow(), d.idx, true, w));
+    EXPECT_EQ(w.opened, f->command == eFltCommand::floor ? "floor, last values" : "");
+    EXPECT_EQ(d.lastEvent().code, f->code);
+    w.opened.clear();
+    ASSERT_TRUE(doFilterRepeat(*d.paper, d.flow(), d.idx, false, w));
+    EXPECT_EQ(w.opened, dialog);
+    EXPECT_EQ(d.lastEvent().code, f->code);
+    if (f->command == eFltCommand::custom) {
+      EXPECT_EQ(lastCustom55Values().offset, offset + 2);
+    }
+  }
+}
+
+// The filter table against the packet catalogue and the recorder, code by code: a code the
+// catalogue carries in a group of parameter words is that of a row whose record the group
+// carries, and the other way round; the recorder writes a parameter block exactly for the
+// rows whose record travels as one (the floor has a writer of its own).
+TEST(FilterTable, TheCatalogueAndTheRecorderCarryTheCodesOfTheRowsAndNoOthers) {
+  const auto groupOf = [](eFltRecord r) -> int {
+    switch (r) {
+      case eFltRecord::none:
+        return kGroupFilter0;
+      case eFltRecord::obj2:
+        return kGroupFilter2;
+      case eFltRecord::obj4:
+        return kGroupFilter4;
+      case eFltRecord::obj6:
+        return kGroupFilter6;
+      default:
+        return kGroupFilterBlock;
+    }
+  };
+  CEventRecorder rec{nullptr};
+  zvtest::FakeEventSource src;
+  ASSERT_TRUE(rec.startRecording(&src, 8, 8));
+  for (int c = 0; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    const SFilterInfo* f = findFilterByCode(uint8_t(c));
+    if (f) {
+      EXPECT_EQ(f->code, c);
+    }
+    for (int g : {kGroupFilter0, kGroupFilter2, kGroupFilter4, kGroupFilter6}) {
+      SPacketRule rule;
+      EXPECT_EQ(getPacketRule(uint8_t(g), uint8_t(c), rule), f && groupOf(f->record) == g) << "group " << g;
+    }
+    SEvFilterComplex head{};
+    head.count = 1;
+    head.eachLen = head.allLen = 4;
+    const uint8_t data[4] = {};
+    const bool block = f && (f->record == eFltRecord::light || f->record == eFltRecord::block);
+    EXPECT_EQ(recordFilterBlockPacket(rec, uint8_t(c), head, data), block);
+  }
+}
+
+namespace {
+
+// FNV-1a, 64 bits.
+struct Fnv {
+  uint64_t h = 0xCBF29CE484222325ull;
+  void add(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
+  }
+};
+
+// The bytes a step appended to the recording: its status records and its packet.
+std::vector<uint8_t> recordedSince(const Doc& d, uint32_t from) {
+  const CEventRecorder& rec = *d.paper->getEventRecorder();
+  TMemoryStream ms;
+  EXPECT_GE(rec.saveData(ms, from, rec.CurLength() - from), 0);
+  const auto* p = static_cast<const uint8_t*>(ms.Memory());
+  return std::vector<uint8_t>(p, p + ms.getSize());
+}
+
+}  // namespace
+
+// Every filter a command runs, at values away from its defaults under a selection: the
+// bytes it records (status records and packet), the picture it leaves and the picture its
+// recording plays back to are pinned, so moving how a code finds its kernel, its record or
+// its packet cannot change a byte unnoticed.
+TEST(FilterReplay, EveryFiltersRecordedEventAndPicturesArePinned) {
+  std::vector<std::pair<std::string, uint64_t>> each;
+  const auto pin = [&](const std::string& name, const std::function<bool(Doc&)>& run) {
+    SCOPED_TRACE(name);
+    Doc d;
+    ASSERT_TRUE(d.paper->eventSelectRect(d.flow(), d.idx, {3, 4}, {33, 25}, matNew, true));
+    const uint32_t from = d.paper->getEventRecorder()->CurLength();
+    ASSERT_TRUE(run(d));
+    const std::vector<uint8_t> event = recordedSince(d, from);
+    ASSERT_FALSE(event.empty());
+    std::vector<uint32_t> played;
+    std::string why;
+    ASSERT_TRUE(d.replay(played, why)) << why;
+    EXPECT_EQ(played, d.pixels());
+    Fnv h;
+    h.add(event.data(), event.size());
+    const std::vector<uint32_t> live = d.pixels();
+    h.add(live.data(), live.size() * 4);
+    h.add(played.data(), played.size() * 4);
+    each.emplace_back(name, h.h);
+  };
+  for (const SFilterInfo& f : filterTable()) {
+    SFltRecord r = lastFilterValues(f);
+    for (const SFltKey& k : f.keys) {
+      const double v = k.kind == eFltKeyKind::flag ? 1 : k.min + (k.max - k.min) * 0.3;
+      std::string why;
+      ASSERT_TRUE(setFilterKey(
+          f, r, k.name, k.kind == eFltKeyKind::float32 ? std::to_string(v) : std::to_string(int64_t(v)), why))
+          << f.name << ": " << why;
+    }
+    if (f.code == kFltGaussianBlur) std::memcpy(r.bytes, "\x00\x00\x40\x40", 4);  // radius 3
+    pin(f.name, [&](Doc& d) { return doFilterWith(*d.paper, d.flow(), d.idx, f, r); });
+  }
+  pin("gradient-map", [](Doc& d) {
+    GradientWindow w;
+    w.reverse = true;
+    return doFilterGradateMap(*d.paper, d.flow(), d.idx, false, w);
+  });
+  pin("custom", [](Doc& d) { return doFilterCustom55(*d.paper, d.flow(), d.idx, initialCustom55Values()); });
+  pin("alpha-from-density", [](Doc& d) { return doEditDens2A(*d.paper, d.flow(), d.idx, 0xFF336699u); });
+  Fnv all;
+  std::string list;
+  for (const auto& [name, v] : each) {
+    all.add(name.data(), name.size());
+    all.add(&v, sizeof v);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    list += "  " + name + " " + buf + "\n";
+  }
+  EXPECT_EQ(all.h, 0x027c92f64fec08d6ull) << list;
 }
 
 }  // namespace zvt_filters_FilterCore_test

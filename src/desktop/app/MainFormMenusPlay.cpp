@@ -221,47 +221,17 @@ void TMainForm::connectFilterCommands() {
     redrawWhole(*w);
     refreshLayerAndNavigator(*w);
   };
-  // The filters of the menu run through the generic dialog, but for the floor, whose
-  // dialog of its own loads the textures that travel with the event.
-  const SFilterInfo* floor = findFilter("floor");
-  for (const SFilterInfo& f : filterTable()) {
-    if (!f.menuCommand || &f == floor) continue;
-    const SFilterInfo* info = &f;
-    onExec(f.menuCommand, [run, info] {
-      run([info](TPaper& p, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
-        return doFilter(p, flow, idx, *info, false, win);
+  // Each filter of the menu runs the command its row names: the generic dialog, or a
+  // dialog of its own (the floor with its textures, the gradient map, the custom 5 x 5),
+  // or none (the clouds).
+  for (const SFilterInfo* f : menuFilters()) {
+    onExec(f->menuCommand, [run, f] {
+      run([f](TPaper& p, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
+        return doFilterCommand(p, flow, idx, *f, false, win);
       });
     });
-    onUpdate(f.menuCommand, filterOK);
+    onUpdate(f->menuCommand, filterOK);
   }
-  onExec(floor->menuCommand, [run] {
-    run([](TPaper& p, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
-      return win.floorCommand(p, flow, idx, false);
-    });
-  });
-  onUpdate(floor->menuCommand, filterOK);
-  // The gradient map (on the program's gradient list) and the custom 5 x 5 matrix have
-  // their own dialogs too.
-  auto withOwnDialog = [&onExec, &onUpdate, run, filterOK](int32_t n, auto dialog) {
-    onExec(n, [run, dialog] {
-      run([dialog](TPaper& p, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
-        return dialog(p, flow, idx, static_cast<TQtFilterWindow&>(win));
-      });
-    });
-    onUpdate(n, filterOK);
-  };
-  withOwnDialog(170, [](TPaper& p, TFlowImage* flow, int32_t idx, TQtFilterWindow& win) {
-    return doFilterGradateMap(p, flow, idx, false, win);
-  });
-  withOwnDialog(201, [](TPaper& p, TFlowImage* flow, int32_t idx, TQtFilterWindow& win) {
-    return doFilterCustomDialog(p, flow, idx, false, win);
-  });
-  // The two clouds commands have no dialog: the tool window's colours, a new seed and
-  // fixed values, the second blending its clouds in another way.
-  onExec(179, [run] { run([](TPaper& p, TFlowImage* f, int32_t i, IFilterWindow& w) { return doFilterCloud(p, f, i, w); }); });
-  onExec(180, [run] { run([](TPaper& p, TFlowImage* f, int32_t i, IFilterWindow& w) { return doFilterCloud2(p, f, i, w); }); });
-  onUpdate(179, filterOK);
-  onUpdate(180, filterOK);
 
   // Repeat: without Alt the last values apply at once; Alt reopens the dialog.
   onExec(160, [this] { ActFilterRepeatExecute(QApplication::queryKeyboardModifiers() & Qt::AltModifier); });
@@ -275,16 +245,7 @@ void TMainForm::connectFilterCommands() {
       if (t.endsWith(QStringLiteral("..."))) t.chop(3);
       return t;
     };
-    if (const int32_t cmd = getRepeatFilterMenuCommand(); cmd > 0 && action(cmd)) {
-      name = menuName(action(cmd));
-    } else {
-      // A filter with a command of its own (clouds in colour): its entry by name.
-      for (const QAction* m : findChildren<QAction*>())
-        if (m != &a && menuName(m).compare(name, Qt::CaseInsensitive) == 0) {
-          name = menuName(m);
-          break;
-        }
-    }
+    if (const int32_t cmd = getRepeatFilterMenuCommand(); cmd > 0 && action(cmd)) name = menuName(action(cmd));
     const std::string text = QObject::tr("&Repeat %1").arg(name).toStdString();
     a.setText(QString::fromStdString(captionWithKeyTail(text, a.text().toStdString())));
   });

@@ -39,7 +39,7 @@ std::vector<SFltKey> levelsKeys() {
 }
 
 // Clouds in grey and in colour record the same keys and differ in the blend they open with.
-SFilterInfo cloudsRow(const char* name, const char* caption, double blend) {
+SFilterInfo cloudsRow(const char* name, const char* caption, double blend, int32_t menuCommand) {
   return {name,
           caption,
           kFltClouds,
@@ -53,7 +53,10 @@ SFilterInfo cloudsRow(const char* name, const char* caption, double blend) {
            {"blend", K::byte, 14, 1, 22, blend},
            {"opacity", K::byte, 15, 0, 255, 255}},
           -1,
-          8};
+          8,
+          menuCommand,
+          {},
+          eFltCommand::cellColours};
 }
 
 // The area rotations and scalings of either generation share a record; only the code and
@@ -93,7 +96,7 @@ std::vector<SFilterInfo> makeCurrentTable();
 std::vector<SFilterInfo> makeTable() {
   std::vector<SFilterInfo> t = makeCurrentTable();
   t.push_back({"lighting", ZV_TEXT_NOOP("Lighting"), kFltLighting, ecLayer_Filter_Lighting, eFltRecord::light,
-               lightingKernel, lightingRecordKeys(), -1, -1, 185});
+               lightingKernel, lightingRecordKeys(), -1, -1, 185, {}, eFltCommand::dialog, {}, eFltDialog::lighting});
   t.push_back({"floor",
                ZV_TEXT_NOOP("Floor"),
                kFltFloor,
@@ -118,7 +121,9 @@ std::vector<SFilterInfo> makeTable() {
                 {"far-distance", K::byte, 46, 0, 100, 50}},
                -1,
                -1,
-               184});
+               184,
+               {},
+               eFltCommand::floor});
   // Entries that no menu command offers: recordings of earlier releases hold them, and the
   // test driver writes such recordings.
   for (SFilterInfo& f : olderFilterEntries()) t.push_back(std::move(f));
@@ -157,7 +162,10 @@ std::vector<SFilterInfo> makeCurrentTable() {
        -1,
        -1,
        169,
-       {.keep = fltBytes(0, 4)}},
+       {.keep = fltBytes(0, 4)},
+       eFltCommand::dialog,
+       {},
+       eFltDialog::framed},
       {"threshold",
        ZV_TEXT_NOOP("Threshold"),
        kFltThreshold,
@@ -167,7 +175,11 @@ std::vector<SFilterInfo> makeCurrentTable() {
        {{"threshold", K::byte, 0, 1, 255, 128}, {"luma-rgb", K::flag, 1, 0, 1, 0}},
        -1,
        -1,
-       168},
+       168,
+       {},
+       eFltCommand::dialog,
+       // Repeat takes the table that replaces the whole colour.
+       {.clear = fltBytes(1, 1)}},
       {"brightness-contrast",
        ZV_TEXT_NOOP("Brightness and contrast"),
        kFltBrightnessContrast,
@@ -204,7 +216,10 @@ std::vector<SFilterInfo> makeCurrentTable() {
        -1,
        -1,
        161,
-       {.keep = fltBytes(0, 20), .flagBytes = fltBytes(20, 1)}},
+       {.keep = fltBytes(0, 20), .flagBytes = fltBytes(20, 1)},
+       eFltCommand::dialog,
+       {},
+       eFltDialog::levels},
       {"hsl",
        ZV_TEXT_NOOP("Hue and saturation"),
        kFltHueSaturation,
@@ -229,7 +244,11 @@ std::vector<SFilterInfo> makeCurrentTable() {
        {{"radius", K::float32, 0, 0.1, 250.0, 1.0}},
        -1,
        -1,
-       175},
+       175,
+       {},
+       eFltCommand::dialog,
+       {},
+       eFltDialog::framed},
       {"noise",
        ZV_TEXT_NOOP("Add noise"),
        kFltNoise,
@@ -331,7 +350,11 @@ std::vector<SFilterInfo> makeCurrentTable() {
         {"variant", K::byte, 6, 0, 1, 1}},
        5,
        -1,
-       174},
+       174,
+       {},
+       eFltCommand::dialog,
+       {.areaCentre = true},
+       eFltDialog::radialBlur},
       {"solarize",
        ZV_TEXT_NOOP("Solarization"),
        kFltSolarize,
@@ -458,9 +481,9 @@ std::vector<SFilterInfo> makeCurrentTable() {
        -1,
        -1,
        202},
-      cloudsRow("clouds", ZV_TEXT_NOOP("Clouds"), 1),
+      cloudsRow("clouds", ZV_TEXT_NOOP("Clouds"), 1, 179),
       // Clouds 2: the same record with the other blend, a command of its own.
-      cloudsRow("clouds-2", ZV_TEXT_NOOP("Clouds in colour"), 17),
+      cloudsRow("clouds-2", ZV_TEXT_NOOP("Clouds in colour"), 17, 180),
       {"plasma",
        ZV_TEXT_NOOP("Plasma"),
        kFltPlasma,
@@ -608,11 +631,10 @@ const SFilterInfo* findFilter(const std::string& name) {
   return nullptr;
 }
 
-const SFilterInfo* findFilterByCode(uint8_t code) {
-  for (const SFilterInfo& f : filterTable())
-    if (f.code == code) return &f;
-  // The filters whose commands build a record of their own: the command line and the
-  // walks over the table's records leave them out.
+namespace {
+// The filters whose commands build a record of their own: the command line and the
+// walks over the table's records leave them out.
+const std::vector<SFilterInfo>& blockFilterEntries() {
   static const std::vector<SFilterInfo> blocks = {
       {"gradient-map",
        ZV_TEXT_NOOP("Gradient map"),
@@ -623,8 +645,11 @@ const SFilterInfo* findFilterByCode(uint8_t code) {
        {},
        -1,
        -1,
-       0,
-       {.form = eFltReplayForm::gradientRecord}},
+       170,
+       {.form = eFltReplayForm::gradientRecord},
+       eFltCommand::gradientMap,
+       {},
+       eFltDialog::framed},
       {"custom",
        ZV_TEXT_NOOP("Custom filter"),
        kFltCustom,
@@ -634,11 +659,29 @@ const SFilterInfo* findFilterByCode(uint8_t code) {
        {},
        -1,
        -1,
-       0,
-       {.form = eFltReplayForm::customWeights}},
+       201,
+       {.form = eFltReplayForm::customWeights},
+       eFltCommand::custom,
+       {},
+       eFltDialog::framed},
   };
+  return blocks;
+}
+}  // namespace
+
+std::vector<const SFilterInfo*> menuFilters() {
+  std::vector<const SFilterInfo*> out;
+  for (const auto* rows : {&filterTable(), &blockFilterEntries()})
+    for (const SFilterInfo& f : *rows)
+      if (f.menuCommand) out.push_back(&f);
+  return out;
+}
+
+const SFilterInfo* findFilterByCode(uint8_t code) {
+  for (const SFilterInfo& f : filterTable())
+    if (f.code == code) return &f;
   static const std::vector<SFilterInfo> replayOnly = replayOnlyFilterEntries();
-  for (const auto* rows : {&blocks, &replayOnly})
+  for (const auto* rows : {&blockFilterEntries(), &replayOnly})
     for (const SFilterInfo& f : *rows)
       if (f.code == code) return &f;
   return nullptr;

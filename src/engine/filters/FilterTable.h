@@ -1,7 +1,7 @@
 // One declaration per filter code: its name, caption, event code, statistics code, record
-// kind, kernel, the keys of its record (name, place, range, default), its menu command and
-// how a recording of it replays. The menu, the test driver's command line, Repeat's
-// last-used values, the dialogs and the player all read this one table.
+// kind, kernel, the keys of its record (name, place, range, default), its menu command, its
+// command's kind, Repeat and dialog, and how a recording of it replays. The menu, the test
+// driver's command line, Repeat, the dialogs and the player all read this one table.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -60,6 +60,33 @@ struct SFltReplay {
   eFltReplayForm form = eFltReplayForm::bytes;
 };
 
+// How the filter's menu command and Repeat obtain its record.
+enum class eFltCommand : uint8_t {
+  // The generic dialog over its keys, or the last-used values (a plain Repeat, or a
+  // filter without keys).
+  dialog,
+  // No dialog: the window's foreground and background colours as the first two words, a
+  // new seed at seedOffset, the rest the row's initial values.
+  cellColours,
+  // Dialogs of their own: the gradient map over the window's current gradient, the custom
+  // 5 x 5's weights, the floor with the textures that travel with its event.
+  gradientMap,
+  custom,
+  floor,
+};
+
+// What a plain Repeat changes in the last-used record before it runs.
+struct SFltRepeat {
+  uint32_t clear = 0;  // bit i: byte i repeats as zero
+  // The record starts with a centre, two 16-bit offsets from the middle of the filter
+  // area, which Repeat scales from the area it was confirmed on to the current one.
+  bool areaCentre = false;
+};
+
+// The dialog the generic command opens: rows of keys, alone or beside a crop of the layer
+// that shows the filter, or a dialog of its own laid out for its record.
+enum class eFltDialog : uint8_t { rows, framed, levels, lighting, radialBlur };
+
 struct SFilterInfo {
   const char* name;     // the command-line name, e.g. "gaussian-blur"
   const char* caption;  // the display name (Repeat's menu entry)
@@ -77,6 +104,9 @@ struct SFilterInfo {
   // releases hold the filters no menu offers).
   int32_t menuCommand = 0;
   SFltReplay replay{};
+  eFltCommand command = eFltCommand::dialog;
+  SFltRepeat repeat{};
+  eFltDialog dialog = eFltDialog::rows;
 };
 
 // A record of any size up to the lighting one, as bytes. Aligned for the records that
@@ -101,6 +131,9 @@ const std::vector<SFilterInfo>& filterTable();
 const SFilterInfo* findFilter(const std::string& name);
 // The row of a recorded code, replay-only rows and those of block records included.
 const SFilterInfo* findFilterByCode(uint8_t code);
+// The rows of the menu's filter commands (those with a menu command, the gradient map's
+// and the custom 5 x 5's included): the table's rows, then the block ones.
+std::vector<const SFilterInfo*> menuFilters();
 
 // The values a filter's dialog opens with on a fresh start.
 SFltRecord initialFilterValues(const SFilterInfo& f);

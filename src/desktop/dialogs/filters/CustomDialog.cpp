@@ -101,16 +101,9 @@ bool ExecCustomDialog(QWidget* parent, CFlt4Core& core, SFltCustom& values) {
   return ok;
 }
 
-bool doFilterCustomDialog(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, TQtFilterWindow& win) {
-  SFltCustom c = lastCustom55Values();
-  if (!useLast) {
-    if (!win.canAcceptEditCmd(paper)) return false;
-    CFlt4Core core(&paper, flow, idx, custom55Kernel, true);
-    if (!core.CheckParams()) return false;
-    const TQtFilterWindow::TPreviewShown shown(win, core);
-    if (!ExecCustomDialog(win.parent(), core, c)) return false;
-  }
-  return doFilterCustom55(paper, flow, idx, c, win);
+bool TQtFilterWindow::runCustomDialog(CFlt4Core& core, SFltCustom& values) {
+  const TPreviewShown shown(*this, core);
+  return ExecCustomDialog(m_parent, core, values);
 }
 
 }  // namespace zv

@@ -81,10 +81,8 @@ TFormFilter::TFormFilter(const SFilterInfo& f, QWidget* parent) : TDialogBaseFor
     if (!m_model.TimerEnabled()) m_timer.stop();
   });
   // Dialogs that show the filter on a crop of the layer beside their controls.
-  const bool withFrame = f.code == kFltPosterize || f.code == kFltGaussianBlur || f.code == kFltGradientMap ||
-                         f.code == kFltCustom;
   int left = 8;
-  if (withFrame) {
+  if (f.dialog == eFltDialog::framed) {
     m_frameModel = std::make_unique<TPreviewFilterModel>(kFrameW - 2, kFrameW - 2);
     m_frame = new TPreviewFilterWidget(this, *m_frameModel);
     m_frame->move(8, 8);
@@ -103,7 +101,7 @@ TFormFilter::TFormFilter(const SFilterInfo& f, QWidget* parent) : TDialogBaseFor
 TFormFilter::~TFormFilter() = default;
 
 void TFormFilter::buildRows() {
-  if (m_model.filter().code == kFltLevels) return;  // the levels dialog lays out its own
+  if (m_model.filter().dialog == eFltDialog::levels) return;  // the levels dialog lays out its own
   int y = 0;
   const SFilterInfo& f = m_model.filter();
   if (f.code == kFltThreshold) {
@@ -779,10 +777,10 @@ void TFormFilter::accept() {
 
 bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent,
                       std::optional<std::pair<uint32_t, uint32_t>> cells, bool smoothZoom) {
-  std::unique_ptr<TFormFilter> dlg = f.code == kFltLevels       ? std::make_unique<TFormLevels4>(parent)
-                                     : f.code == kFltLighting   ? std::make_unique<TFormLighting4>(parent)
-                                     : f.code == kFltRadialBlur ? std::make_unique<TFormRadialBlur4>(parent)
-                                                                : std::make_unique<TFormFilter>(f, parent);
+  std::unique_ptr<TFormFilter> dlg = f.dialog == eFltDialog::levels       ? std::make_unique<TFormLevels4>(parent)
+                                     : f.dialog == eFltDialog::lighting   ? std::make_unique<TFormLighting4>(parent)
+                                     : f.dialog == eFltDialog::radialBlur ? std::make_unique<TFormRadialBlur4>(parent)
+                                                                          : std::make_unique<TFormFilter>(f, parent);
   if (cells) dlg->SetCellColours(cells->first, cells->second);
   dlg->SetSmoothZoom(smoothZoom);
   if (!dlg->Attach(&core)) return false;

@@ -276,6 +276,8 @@ class TQtFilterWindow : public IFilterWindow {
   // that asked for it before the dialog runs with what was chosen.
   const CColorSlotGroup* currentGradient() override;
   bool runGradientMapDialog(CFlt4Core& core, bool& reverse) override;
+  // The custom 5 x 5's dialog over a preview (defined with that dialog).
+  bool runCustomDialog(CFlt4Core& core, SFltCustom& values) override;
   // The floor's own dialog with its textures (defined with that dialog).
   bool floorCommand(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast) override;
   QWidget* parent() const { return m_parent; }
@@ -287,9 +289,5 @@ class TQtFilterWindow : public IFilterWindow {
   std::optional<std::pair<uint32_t, uint32_t>> m_cells;
   bool m_smoothZoom = true;
 };
-
-// The custom 5 x 5 command of the Filter menu: its dialog over a preview, then the filter
-// with the matrix confirmed (useLast: the last one, without the dialog).
-bool doFilterCustomDialog(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, TQtFilterWindow& win);
 
 }  // namespace zv

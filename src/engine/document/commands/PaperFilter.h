@@ -165,6 +165,9 @@ class IFilterWindow {
   virtual const CColorSlotGroup* currentGradient() { return nullptr; }
   // The gradient map's dialog: false when cancelled; reverse is its check box.
   virtual bool runGradientMapDialog(CFlt4Core&, bool& /*reverse*/) { return true; }
+  // The custom 5 x 5's dialog over the last-used weights: false when cancelled; headless,
+  // the last-used ones unchanged.
+  virtual bool runCustomDialog(CFlt4Core&, SFltCustom& /*values*/) { return true; }
   // The floor command of the menu and of Repeat: its own dialog with the textures where
   // the window has one; headless, the last-used values (doFilterFloor).
   virtual bool floorCommand(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast);
@@ -207,12 +210,15 @@ bool eventFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFl
 SFltCustom lastCustom55Values();
 SFltCustom initialCustom55Values();
 
-// Clouds and Clouds 2 of the menu: no dialog, so Repeat with or without Alt runs them
-// alike. The record is the window's current foreground and background colours (opaque),
-// a new seed from the clock and fixed values; the two differ in their blend and each is
-// remembered for Repeat under its own name.
-bool doFilterCloud(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win = headlessFilterWindow());
-bool doFilterCloud2(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win = headlessFilterWindow());
+// The custom 5 x 5 from the menu or Repeat: the window's dialog over the last-used
+// weights, or those weights at once with useLast.
+bool doFilterCustomCommand(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
+                           IFilterWindow& win = headlessFilterWindow());
+
+// The menu command of a filter's row, as its row's command kind says (the menu passes
+// useLast false, Repeat passes its own flag).
+bool doFilterCommand(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f, bool useLast,
+                     IFilterWindow& win = headlessFilterWindow());
 
 // Repeat: shared by every document for the whole run.
 bool canRepeatFilter();

@@ -120,9 +120,10 @@ bool doFilter(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f
   return runCommand(paper, flow, idx, win, f.kernel, f.code, true, &f, [&](CFlt4Core& core, SFltRecord& rec) {
     if (useLast || !win.hasDialog(f)) {
       rec = lastFilterValues(f);
-      // Repeat's threshold takes the table that replaces the whole colour.
-      if (useLast && f.code == kFltThreshold) rec.bytes[1] = 0;
-      if (useLast && f.code == kFltRadialBlur && !radialBlurRepeatRecord(rec, core.maskRect())) return false;
+      if (useLast)
+        for (int32_t i = 0; i < rec.len; ++i)
+          if (f.repeat.clear >> i & 1) rec.bytes[i] = 0;
+      if (useLast && f.repeat.areaCentre && !radialBlurRepeatRecord(rec, core.maskRect())) return false;
       // A plain Repeat of a filter that draws random numbers takes a new seed, so each
       // Repeat gives new grain.
       if (useLast && f.seedOffset >= 0) {
@@ -144,7 +145,7 @@ bool doFilter(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f
     if (!okDialog) return false;
     rec.len = recordLength(f.record);
     storeLastFilterValues(f, rec);
-    if (f.code == kFltRadialBlur)
+    if (f.repeat.areaCentre)
       storeLastRadialBlurArea(
           {core.maskRect().x1 - core.maskRect().x0, core.maskRect().y1 - core.maskRect().y0});
     return true;
@@ -280,6 +281,28 @@ bool doFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCu
   return false;
 }
 
+bool doFilterCustomCommand(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, IFilterWindow& win) {
+  SFltCustom c = lastCustom55Values();
+  if (!useLast) {
+    if (!win.canAcceptEditCmd(paper)) return false;
+    CFlt4Core core(&paper, flow, idx, custom55Kernel, true);
+    if (!core.CheckParams()) {
+      if (core.lackedMemory()) paper.err_memHandler();
+      return false;
+    }
+    bool ok = false;
+    try {
+      ok = win.runCustomDialog(core, c);
+    } catch (...) {
+      core.Revert(false);
+      throw;
+    }
+    core.Revert(false);
+    if (!ok) return false;
+  }
+  return doFilterCustom55(paper, flow, idx, c, win);
+}
+
 bool eventFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCustom& c, bool push) {
   CFlt4Core core(&paper, flow, idx, custom55Kernel, push);
   if (!core.CheckParams()) return core.countedLack(false);
@@ -287,35 +310,43 @@ bool eventFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFl
 }
 
 namespace {
-bool runClouds(TPaper& paper, TFlowImage* flow, int32_t idx, const char* name, IFilterWindow& win) {
-  const SFilterInfo* f = findFilter(name);
-  if (!f) return false;
+// The clouds of either blend: no dialog, so Repeat with or without Alt runs them alike;
+// each is remembered for Repeat as its own row.
+bool runWithCellColours(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f,
+                        IFilterWindow& win) {
   uint32_t fg = 0, bg = 0;
   win.cellColours(fg, bg);
-  SFltRecord rec = initialFilterValues(*f);
+  SFltRecord rec = initialFilterValues(f);
   const uint32_t seed = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count()) &
                         0x7FFFFFFFu;
-  const uint32_t words[3] = {fg | 0xFF000000u, bg | 0xFF000000u, seed};
+  const uint32_t words[2] = {fg | 0xFF000000u, bg | 0xFF000000u};
   std::memcpy(rec.bytes, words, sizeof words);
-  // Roughness, blend and opacity stay the fixed values of the table.
-  return runCommand(paper, flow, idx, win, f->kernel, f->code, true, f, [&](CFlt4Core&, SFltRecord& r) {
+  if (f.seedOffset >= 0) std::memcpy(rec.bytes + f.seedOffset, &seed, 4);
+  // The other keys stay the fixed values of the table.
+  return runCommand(paper, flow, idx, win, f.kernel, f.code, true, &f, [&](CFlt4Core&, SFltRecord& r) {
     r = rec;
     return true;
   });
 }
-bool isClouds(const SFilterInfo* f) {
-  return f && f->code == kFltClouds;
-}
 }  // namespace
 
-bool doFilterCloud(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
-  return runClouds(paper, flow, idx, "clouds", win);
-}
-
-bool doFilterCloud2(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
-  return runClouds(paper, flow, idx, "clouds-2", win);
+bool doFilterCommand(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f, bool useLast,
+                     IFilterWindow& win) {
+  switch (f.command) {
+    case eFltCommand::cellColours:
+      return runWithCellColours(paper, flow, idx, f, win);
+    case eFltCommand::gradientMap:
+      return doFilterGradateMap(paper, flow, idx, useLast, win);
+    case eFltCommand::custom:
+      return doFilterCustomCommand(paper, flow, idx, useLast, win);
+    case eFltCommand::floor:
+      return win.floorCommand(paper, flow, idx, useLast);
+    case eFltCommand::dialog:
+      break;
+  }
+  return doFilter(paper, flow, idx, f, useLast, win);
 }
 
 bool canRepeatFilter() {
@@ -349,11 +380,7 @@ bool doFilterRepeat(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, 
     f = repeatState().last;
   }
   if (!f) return false;
-  const bool ok = isClouds(f)                  ? runClouds(paper, flow, idx, f->name, win)
-                  : f->code == kFltGradientMap ? doFilterGradateMap(paper, flow, idx, useLast, win)
-                  : f->code == kFltCustom      ? doFilterCustom55(paper, flow, idx, lastCustom55Values(), win)
-                  : f->code == kFltFloor       ? win.floorCommand(paper, flow, idx, useLast)
-                                               : doFilter(paper, flow, idx, *f, useLast, win);
+  const bool ok = doFilterCommand(paper, flow, idx, *f, useLast, win);
   sRect r;
   if (paper.calcLayerRect(idx, r, false)) win.startMergeThread(paper, r);
   return ok;

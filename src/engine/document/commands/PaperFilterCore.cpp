@@ -12,6 +12,7 @@
 #include "document/units/FilterPackets.h"
 #include "files/FileText.h"
 #include "files/GradientSet.h"
+#include "filters/FilterCodes.h"
 #include "filters/FilterKernels.h"
 #include "filters/FilterUtil4.h"
 #include "filters/FilterUtil5.h"
@@ -532,7 +533,7 @@ bool CFlt4Core::EventFilter(uint8_t code, const SFltRecord& r) {
   switch (r.len) {
     case kFltFloorParamLen:
       // The floor with the layer's own picture on both planes: no texture travels.
-      if (code != 99) return false;
+      if (code != kFltFloor) return false;
       return step(r.bytes, kFltFloorParamLen, [&] {
         return recordFloorFilterPacket(*FPaper->getEventRecorder(), uint16_t(FLayerIndex),
                                        uint16_t(FPaper->getActiveMaskIndex()), r.bytes, SFloorTexture{},

@@ -5,6 +5,7 @@
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
 #include "document/layers/Layer.h"
+#include "filters/FilterCodes.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
 
@@ -88,7 +89,7 @@ bool eventFilterFloorOld(TPaper& paper, TFlowImage* flow, int32_t idx, bool push
 namespace zv {
 
 bool floorParamsInRange(const SFltFloor& r, std::string& why) {
-  const SFilterInfo* f = findFilterByCode(99);
+  const SFilterInfo* f = findFilterByCode(kFltFloor);
   if (!f) return true;
   SFltRecord rec;
   rec.len = kFltFloorParamLen;

@@ -5,6 +5,7 @@
 #include "events/evntRecorder.h"
 #include "events/packetCodes.h"
 #include "filters/FilterCodes.h"
+#include "filters/FilterTable.h"
 
 namespace zv {
 
@@ -41,8 +42,10 @@ bool recordFilterPacket(CEventRecorder& rec, uint8_t code, uint16_t layer, uint1
 
 bool recordFilterBlockPacket(CEventRecorder& rec, uint8_t code, const SEvFilterComplex& head,
                              const uint8_t* data) {
-  if (code != kFltLightingOld && code != kFltCustom && code != kFltGradientMap && code != kFltLighting)
-    return false;
+  // Only a row whose record travels as a block: the lighting (both forms), the custom
+  // convolution and the gradient map. The floor's block goes with its textures, below.
+  const SFilterInfo* f = findFilterByCode(code);
+  if (!f || (f->record != eFltRecord::light && f->record != eFltRecord::block)) return false;
   if (head.allLen && !data) return false;
   return rec.pushPacket(&CEventRecorder::writeAllStatus, kGroupFilterBlock, code, &head, sizeof head, data,
                         head.allLen);
