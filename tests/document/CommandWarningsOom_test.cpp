@@ -84,4 +84,51 @@ TEST(CommandWarningsOom, ARenameThatDropsTheHistoryTellsThePainter) {
   }
 }
 
+// A host that counts the question asked before a command goes on without its undo copy.
+struct AskingHost : CHeadlessPaperHost {
+  int asked = 0;
+  bool confirmWithoutUndo(const std::string&) override {
+    ++asked;
+    return true;
+  }
+};
+
+// A paper resize whose copy for undo finds no memory asks before it goes on in place and
+// drops the history; it never drops the history unasked and unwarned.
+TEST(CommandWarningsOom, AResizeThatDropsTheHistoryTellsThePainter) {
+  struct AskedDoc {
+    AskingHost host;
+    TPaper p{&host, 64, 64};
+    AskedDoc() {
+      EXPECT_EQ(p.eventEditCreate("a", p.FlowImage(), 40, 30, 40, 30, 72, false, false), ST_OK);
+      EXPECT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+      EXPECT_TRUE(p.eventFillRect(p.FlowImage(), 1, {2, 3}, {20, 17}, true, true));
+    }
+    int32_t undos() const { return p.getUndoMngr()->getUndoCnt(); }
+  };
+  const std::pair<const char*, std::function<bool(TPaper&)>> cmds[] = {
+      {"resized", [](TPaper& p) { return p.eventEditResize2(p.FlowImage(), 52, 36, 4, 3, true); }},
+      {"resampled", [](TPaper& p) { return p.eventEditResolutionHQ2(p.FlowImage(), 52, 39, 1, true); }},
+  };
+  for (const auto& [name, run] : cmds) {
+    bool finished = false;
+    int dropped = 0;
+    for (long n = 0; n < 40000 && !finished; ++n) {
+      AskedDoc d;
+      const int32_t undos = d.undos();
+      CCountingNotice told;
+      const SOomRun r = runFailingAt(n, [&] { return run(d.p); });
+      finished = !r.failed;
+      EXPECT_FALSE(r.escaped) << name << " " << n;
+      if (d.undos() < undos) {
+        ++dropped;
+        EXPECT_GT(told.count() + d.host.asked, 0)
+            << name << ": allocation " << n << " failed, the history went without a word";
+      }
+    }
+    EXPECT_TRUE(finished) << name;
+    EXPECT_GT(dropped, 0) << name;
+  }
+}
+
 }  // namespace zvt_document_CommandWarningsOom_test
