@@ -9,11 +9,22 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "document/Paper.h"
 #include "oomInjection.h"
 #include "paperHash.h"
 #include "wholeOrRefused.h"
+
+namespace zvtest {
+// Read by the C allocator of blockMallocFail.cpp, where one is linked (never under a
+// sanitizer, which brings its own).
+thread_local long g_blockMallocAllowed = -1;
+thread_local bool g_blockMallocFailed = false;
+thread_local bool g_blockMallocSticky = false;
+thread_local bool g_blockMallocAnySize = false;
+}  // namespace zvtest
+extern "C" bool zvBlockMallocHooked() __attribute__((weak));
 
 namespace zvt_document_LayerPixelOom_test {
 
@@ -201,6 +212,85 @@ TEST(LayerPixelOom, OldestReplayFormsSayDoneOnlyWhenDoneWhole) {
       }
     }
     EXPECT_TRUE(finished) << name;
+  }
+}
+
+// As runFailingAt, the n-th request for a pixel block's memory refused instead (sticky:
+// and every one after it).
+template <class F>
+SOomRun runBlockFailingAt(long n, F&& cmd, bool sticky) {
+  SOomRun r;
+  zvtest::g_blockMallocFailed = false;
+  zvtest::g_blockMallocSticky = sticky;
+  zvtest::g_blockMallocAllowed = n;
+  try {
+    r.ok = cmd();
+  } catch (const std::bad_alloc&) {
+    r.escaped = true;
+  }
+  zvtest::g_blockMallocAllowed = -1;
+  zvtest::g_blockMallocSticky = false;
+  r.failed = zvtest::g_blockMallocFailed;
+  return r;
+}
+
+// The oldest recordings' move and fill, with each allocation (of the heap, then of pixel
+// blocks) failed in turn: what is not done whole leaves the layer as it was, its levels
+// and thumbnail with it, whether the command says so or the lack of memory goes on to
+// the player. Before, a move whose reduced levels found no block memory stood with holes
+// in them. (The fill rewrites the blocks the layer has and takes none.)
+TEST(LayerPixelOom, TheOldestMoveAndFillAreDoneWholeOrNotAtAll) {
+  struct {
+    const char* name;
+    std::function<bool(TPaper&)> run;
+    bool takesMemory;
+  } cmds[] = {
+      {"layer moved", [](TPaper& p) { return p.orgEventLayerMove(p.FlowImage(), 1, 5, -3); }, true},
+      {"layer filled",
+       [](TPaper& p) {
+         p.orgEventLayerFill(p.FlowImage(), 1, 0xFF336699u);
+         return true;
+       },
+       false},
+  };
+  using Failer = std::function<SOomRun(long, const std::function<bool()>&)>;
+  std::vector<std::pair<const char*, Failer>> failers = {
+      {"heap", [](long n, const std::function<bool()>& f) { return runFailingAt(n, f); }}};
+  if (zvBlockMallocHooked) {
+    failers.push_back(
+        {"blocks", [](long n, const std::function<bool()>& f) { return runBlockFailingAt(n, f, false); }});
+    failers.push_back({"blocks staying short",
+                       [](long n, const std::function<bool()>& f) { return runBlockFailingAt(n, f, true); }});
+  }
+  for (const auto& [name, run, takesMemory] : cmds) {
+    uint64_t done;
+    {
+      DocPast d;
+      ASSERT_TRUE(run(d.p)) << name;
+      done = zvtest::hashDoc(d.p);
+    }
+    int refused = 0;
+    for (const auto& [kind, fail] : failers) {
+      bool finished = false;
+      for (long n = 0; n < 20000 && !finished; ++n) {
+        DocPast d;
+        const uint64_t before = zvtest::hashDoc(d.p);
+        const SOomRun r = fail(n, [&] { return run(d.p); });
+        finished = !r.failed;
+        if (r.ok) {
+          EXPECT_EQ(zvtest::hashDoc(d.p), done)
+              << name << ": " << kind << " " << n << " failed, done in part";
+        } else {
+          ++refused;
+          EXPECT_EQ(zvtest::hashDoc(d.p), before)
+              << name << ": " << kind << " " << n << " failed, the layer changed";
+        }
+      }
+      EXPECT_TRUE(finished) << name << " " << kind;
+    }
+    if (takesMemory) {
+      EXPECT_GT(refused, 0) << name;
+    }
   }
 }
 

@@ -48,6 +48,16 @@ struct Doc {
   int32_t undos() const { return p.getUndoMngr()->getUndoCnt(); }
 };
 
+// The same with a text's shape in the working copy's alpha of layer 1, as the text tool
+// leaves it for the selection.
+struct TextShapeDoc : Doc {
+  TextShapeDoc() {
+    p.SetFlow(p.FlowImage(), 1, false);
+    sBox b{3, 4, 10, 6};
+    p.FlowImage()->Alpha()->fillBox(b, 255);
+  }
+};
+
 struct Cmd {
   const char* name;
   std::function<bool(Doc&)> run;
@@ -109,6 +119,15 @@ TEST(SelectionListOom, SelectionsMadeAnewAreDoneWholeOrRefused) {
        [](Doc& d) { return d.p.eventSelectFromLayersetBefore5504(d.p.FlowImage(), d.setEnd, -1, true); }},
   };
   for (const Cmd& c : cmds) zvtest::expectWholeOrRefused<Doc>(c.name, c.run);
+}
+
+// A text's shape made the selection records nothing of its own (the text tool records the
+// text) and pushes only its undo record; refused, it leaves every event before it. Before,
+// a refused one took the last event of another command out of the log.
+TEST(SelectionListOom, ATextShapeMadeTheSelectionIsDoneWholeOrRefused) {
+  zvtest::expectWholeOrRefused<TextShapeDoc>(
+      "text shape", [](TextShapeDoc& d) { return d.p.eventSelectText(d.p.FlowImage(), 1, matNew, true); },
+      40000, false, 0);
 }
 
 }  // namespace zvt_document_SelectionListOom_test

@@ -92,7 +92,9 @@ inline void putText(Hasher& H, zv::CLayerData& l) {
 
 // withActive false leaves the active layer out: after an undo with nothing behind it a
 // recording cannot say which layer the undo made active (the next command records it).
-inline uint64_t hashDoc(zv::TPaper& p, bool withActive = true) {
+// everySelectionLevel: the selections' reduced levels too (what the view's ants and the
+// reduced merges read), not only their full size.
+inline uint64_t hashDoc(zv::TPaper& p, bool withActive = true, bool everySelectionLevel = false) {
   Hasher H;
   H.put(p.PaperSize());
   if (withActive) H.put(p.ActiveLayer());
@@ -163,6 +165,14 @@ inline uint64_t hashDoc(zv::TPaper& p, bool withActive = true) {
     H.put(m.Width());
     H.put(m.Height());
     H.putPixels<uint8_t>(m);
+    for (int32_t k = 1; everySelectionLevel; ++k) {
+      zv::CBlockVCH* lv = md->getMaskImage(k);
+      H.put(lv != nullptr);
+      if (!lv) break;
+      H.put(lv->Width());
+      H.put(lv->Height());
+      H.putPixels<uint8_t>(*lv);
+    }
   }
   return H.h;
 }

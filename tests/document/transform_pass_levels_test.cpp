@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "ZvTest.h"
-#include "docview/MergeThread.h"
 #include "document/Paper.h"
+#include "docview/MergeThread.h"
+#include "paperHash.h"
 #include "platform/Status.h"
 #include "transform/selectTransform.h"
 
@@ -356,6 +357,37 @@ TEST(TransformPassLevels, StopWithinTheRestingDrawing) {
     EXPECT_LT(target.asked, whole) << "the grids were built again";
     EXPECT_EQ(level(a, 0), applied) << "from kept grids";
     th.stopAndWait();
+  }
+}
+
+// A selection the free transform makes anew (the selection transformed, or moved with the
+// layer it cuts out) has every reduced level made from its full size, as any other new
+// selection: rebuilding them from level 0 changes nothing. Before, they were left empty.
+TEST(TransformPassLevels, ATransformedSelectionHasItsReducedLevels) {
+  const std::pair<const char*, std::function<bool(TPaper&)>> starts[] = {
+      {"selection", [](TPaper& p) { return p.doSelectTransform(mmAnisotropic); }},
+      {"layer with the selection",
+       [](TPaper& p) { return p.doLayerTransform(tmFreeTransform, mmAnisotropic); }},
+  };
+  for (const auto& [name, start] : starts) {
+    TPaper p{&headlessPaperHost(), 64, 64};
+    ASSERT_EQ(p.eventEditCreate("a", p.FlowImage(), 160, 120, 160, 120, 72, false, false), ST_OK);
+    ASSERT_TRUE(
+        p.eventSelectEllipse(p.FlowImage(), 0, 1, TPointF{29, 41}, TPointF{5, 65}, matAdd, true, true));
+    ASSERT_TRUE(start(p)) << name;
+    TSelectTransform& T = *p.FreeTransformer();
+    T.FTransformMode = eTransformMode(5);
+    T.setMarkerTypeInPos({147, 51}, 4);
+    T.SetTransformCommand(csNone);
+    T.dragStart({147, 51});
+    T.transform({53, 48});
+    T.dragEnd();
+    ASSERT_TRUE(p.doTransformEnd(true)) << name;
+    const uint64_t made = zvtest::hashDoc(p, true, true);
+    CMaskData* md = p.getActiveMaskData();
+    ASSERT_TRUE(CMaskData::hasMask(md)) << name;
+    md->updateMipmap();
+    EXPECT_EQ(zvtest::hashDoc(p, true, true), made) << name;
   }
 }
 

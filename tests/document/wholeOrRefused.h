@@ -27,9 +27,11 @@ inline std::vector<uint8_t> logBytes(zv::TPaper& p) {
 }
 
 // historyMayGo: a refusal may empty the whole history instead of keeping it (a new layer
-// that found no memory, as the commands that add one do).
+// that found no memory, as the commands that add one do). events: what the command
+// records when done (none for a step whose event another command writes).
 template <class Doc, class Run>
-void expectWholeOrRefused(const std::string& name, Run run, long limit = 40000, bool historyMayGo = false) {
+void expectWholeOrRefused(const std::string& name, Run run, long limit = 40000, bool historyMayGo = false,
+                          uint32_t events = 1) {
   uint64_t doneHash;
   {
     Doc d;
@@ -41,7 +43,7 @@ void expectWholeOrRefused(const std::string& name, Run run, long limit = 40000, 
   for (long n = 0; n < limit && !finished; ++n) {
     Doc d;
     const uint64_t before = hashDoc(d.p);
-    const auto events = d.events();
+    const auto eventsBefore = d.events();
     const auto undos = d.undos();
     const std::vector<uint8_t> log = logBytes(d.p);
     zv::CCountingNotice told;
@@ -49,12 +51,12 @@ void expectWholeOrRefused(const std::string& name, Run run, long limit = 40000, 
     EXPECT_FALSE(r.escaped) << name << ": lack of memory escaped at allocation " << n;
     finished = !r.failed;
     if (r.ok) {
-      EXPECT_EQ(d.events() - events, 1u) << name << " " << n;
+      EXPECT_EQ(d.events() - eventsBefore, events) << name << " " << n;
       EXPECT_EQ(d.undos() - undos, 1) << name << " " << n;
       EXPECT_EQ(hashDoc(d.p), doneHash) << name << ": allocation " << n << " failed, yet it stood";
     } else {
       ++refused;
-      EXPECT_EQ(d.events(), events) << name << " " << n;
+      EXPECT_EQ(d.events(), eventsBefore) << name << " " << n;
       if (!historyMayGo || d.undos() != 0) {
         EXPECT_EQ(d.undos(), undos) << name << " " << n;
       }

@@ -61,6 +61,7 @@ IPaperHost& headlessPaperHost() {
 TPaper::TPaper(IPaperHost* dw, int32_t AMaxLayerPreviewSize, int32_t AMaxMaskPreviewSize)
     : m_ownerDW(dw ? dw : &headlessPaperHost()) {
   FErrMemWarning = shownText(kErrMemText);
+  FErrStdWarning = shownText(kErrStdText);
   m_preview = std::make_unique<TMTC>();
   for (int32_t k = 0; k < kMergedLevels; ++k) {
     FMergedImageList.push_back(std::make_unique<TTC>());

@@ -558,7 +558,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool canLayerRedo(int32_t index) const;
   bool eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType);
   void err_memHandler() noexcept;
-  void err_stdHandler(const char* what);
+  void err_stdHandler(const char* what) noexcept;
   bool NowUndoOrRedo() const { return FNowUndoOrRedo; }
 
  private:
@@ -1670,8 +1670,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TThreadUpdateEvent FThreadUpdateEvent;
   uint32_t FLayerBindVersion = 0;
   bool FNowUndoOrRedo = false;
-  // The warning for a lack of memory, made while there was memory to make it.
-  std::string FErrMemWarning;
+  // The warnings for a lack of memory and for another failure, made while there was
+  // memory to make them.
+  std::string FErrMemWarning, FErrStdWarning;
   bool FIsModified = false;
   TMergeLayerFunction FMergeLayerFunction = nullptr;
   std::vector<uint8_t> FTemporaryOpacityList;

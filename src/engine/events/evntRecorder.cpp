@@ -104,6 +104,12 @@ void CEventRecorder::endOpenPackets() {
 
 bool CEventRecorder::redoEvent() {
   if (evTopTable->getForeCnt() <= 1) return false;
+  // What the redone bytes add to the stored images is made before anything moves (unless
+  // prepareRedo made it already): short of memory, the redo is refused as it stood.
+  uint32_t ahead = 0;
+  if (evTopTable->getValue(2, ahead) && ahead <= limitLen && ahead > topEventPos &&
+      !(m_hasPrepared && m_preparedPos == topEventPos && m_preparedLen == ahead - topEventPos))
+    prepareRedo();
   endOpenPackets();
   if (!evTopTable->next()) return false;
   uint32_t end = 0;

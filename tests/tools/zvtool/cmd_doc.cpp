@@ -169,7 +169,7 @@ std::string reopenDiffers(TPaper& paper, const std::string& out) {
     } else {
       back.makeMergedImage();
       if (!samePicture(paper.GetMergedImage(0), back.GetMergedImage(0))) why += " picture";
-      if (zvtest::hashDoc(paper) != zvtest::hashDoc(back)) why += " hash";
+      if (zvtest::hashDoc(paper, true, true) != zvtest::hashDoc(back, true, true)) why += " hash";
       if (zvtest::hashRulers(paper) != zvtest::hashRulers(back)) why += " rulers";
       if (TStatus st = SaveDocumentFileStatus(second, back, defaultSaveFlags(back, true)))
         why += " resave failed (err=" + std::to_string(st) + ")";
@@ -286,13 +286,13 @@ int run(int argc, char** argv) {
           }
           const CEventRecorder* rec = paper.getEventRecorder();
           const uint32_t eventsBefore = rec ? rec->EventCount() : 0u;
-          const uint64_t before = record.empty() ? 0 : zvtest::hashDoc(paper);
+          const uint64_t before = record.empty() ? 0 : zvtest::hashDoc(paper, true, true);
           Context ctx{paper, dir, int(n + 1)};
           res = c.run(ctx, a, why);
           if (res == kBadLine) {
             why = std::string(c.verb) + " " + c.usage + ": " + why;
           } else if (!record.empty() && (rec ? rec->EventCount() : 0u) == eventsBefore &&
-                     zvtest::hashDoc(paper) != before) {
+                     zvtest::hashDoc(paper, true, true) != before) {
             res = kBadLine;
             why = verb + " changed the document without recording it";
           }

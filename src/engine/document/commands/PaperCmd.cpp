@@ -353,10 +353,25 @@ void TPaper::err_memHandler() noexcept {
   }
 }
 
-void TPaper::err_stdHandler(const char* what) {
-  notice().showWarning(shownText(kErrStdText));
-  // The exception itself, as the application's standard display shows it.
-  if (what && *what) notice().showWarning(what);
+void TPaper::err_stdHandler(const char* what) noexcept {
+  // Called from a command's handler, where memory may be short as well: the text made
+  // with the paper stands in, and nothing thrown here may leave the handler.
+  try {
+    notice().showWarning(shownText(kErrStdText));
+  } catch (...) {
+    try {
+      notice().showWarning(FErrStdWarning);
+    } catch (...) {
+    }
+  }
+  // The exception itself, as the application's standard display shows it, when there is
+  // memory to copy its words.
+  if (what && *what) {
+    try {
+      notice().showWarning(what);
+    } catch (...) {
+    }
+  }
 }
 
 }  // namespace zv

@@ -3,10 +3,12 @@
 // oldest recordings' layer move, which redraws the layer paper-sized.
 #include <algorithm>
 
-#include "document/layers/LayerHeader.h"
 #include "document/Paper.h"
+#include "document/layers/LayerHeader.h"
+#include "document/layers/LayerStateKeep.h"
 #include "document/units/TextLayerUnits.h"
 #include "events/textRecords.h"
+#include "pixels/ShortfallWatch.h"
 #include "pixels/vtc.h"
 
 namespace zv {
@@ -38,10 +40,24 @@ bool TPaper::orgEventLayerMove(TFlowImage* flow, int32_t index, int32_t x, int32
     sBox b{0, 0, src->Width(), src->Height()};
     if (!img->copyArea(*src, d, b)) return false;  // warned
     img->shrinkMemory(false);
-    if (!ld->replaceImage(std::move(img))) return false;
-    ld->ViewPos = {0, 0};
-    ld->updateMipmapCaches(true);
-    ld->updatePreview();
+    // The layer's levels and thumbnail are set aside, not dropped: a reduced level or the
+    // thumbnail that finds no memory for the moved picture gives them back, and the replay
+    // never goes on from a layer with holes in its levels.
+    const CShortfallWatch watch;
+    CLayerStateKeep kept;
+    kept.keep(*ld);
+    try {
+      bool ok = ld->replaceImage(std::move(img)) != nullptr;
+      if (ok) {
+        ld->ViewPos = {0, 0};
+        ok = ld->updateMipmapCaches(true);
+        ld->updatePreview();
+      }
+      if (!ok || watch.seen()) throw std::bad_alloc();
+    } catch (...) {
+      kept.restore();
+      throw;
+    }
     sRect r;
     ld->getLayerRect(r);
     FLastUpdateRect = r;

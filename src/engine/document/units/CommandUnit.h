@@ -72,11 +72,14 @@ struct SDocFacets {
     bool recorded = false;
     try {
       if (recorder) {
+        const uint32_t events = markLog().events;
         if (!recordWhole(rec)) {
           revert();
           return false;
         }
-        recorded = true;
+        // A command whose event another writes (a text's shape made the selection) adds
+        // none here: its refusal must not take back the event before it.
+        recorded = markLog().events > events;
       }
       if (!undo || push()) return true;
     } catch (...) {

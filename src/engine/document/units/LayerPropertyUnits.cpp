@@ -304,6 +304,9 @@ bool CLayerNameUnit::run(SDocFacets& d, bool undo) const {
     pushed = d.undo &&
              d.undo->pushUnit(ld, udcnValueLayerName, std::make_unique<Undo>(std::move(wasTitle)), d.editMode);
   } catch (const std::bad_alloc&) {
+    // The record itself found no memory (a refused push has said so already): the
+    // painter hears why the history goes.
+    d.paper.err_memHandler();
     pushed = false;
   }
   if (!pushed) d.paper.disposeUndoAll();

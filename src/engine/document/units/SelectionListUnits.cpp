@@ -534,6 +534,9 @@ bool CSelectNameUnit::run(SDocFacets& d, bool undo) const {
     pushed = d.undo && pushSelectionRecord(d, layer, udcnMaskName,
                                            std::make_unique<SSelectNameUndo>(at, std::move(was)));
   } catch (const std::bad_alloc&) {
+    // The record itself found no memory (a refused push has said so already): the
+    // painter hears why the history goes.
+    d.paper.err_memHandler();
     pushed = false;
   }
   if (!pushed) d.paper.disposeUndoAll();

@@ -172,6 +172,9 @@ bool STransformCall::run(SDocFacets& d, bool undo) const {
     T.CopyTransformSelection(ch, &paperBox, O.x, O.y, 0);
     CMaskMngr::Mask nm = masks->createNewMask(selIdx, ch, BS, {-O.x, -O.y});
     if (!nm) throw std::bad_alloc();
+    // Its reduced levels follow its full size, as every new selection's do (a block they
+    // find no memory for is counted and refuses the command below).
+    nm->updateMipmap();
     return nm;
   };
   if ((target == ttSelection || withSel) && (!masks || !baseMask || !masks->chkIndex(selIdx))) return false;
