@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "pixels/BlockMemoryRun.h"
 #include "pixels/PixelMemory.h"
 #include "pixels/vtc.h"
 #include "platform/Notice.h"
@@ -151,6 +152,47 @@ TEST(BlockImage, ReusedBlockMemoryStartsAsTheUniformColour) {
         ASSERT_EQ(img.getColor(x, y), x % unit == 0 && y % unit == 0 ? 0xFF00FF00u : uniform)
             << unit << " at " << x << ", " << y;
   }
+}
+
+// A run batches the kept memory a thread takes and gives: what it took and did not hand
+// out, and what was given to it, must be back in the shared store when it ends (kept, not
+// freed nor lost), for blocks taken after it by any store.
+TEST(BlockImage, ABlockMemoryRunLeavesWhatItHeldKeptForTheNextStores) {
+  releaseCachedBlocks();
+  const int32_t unit = 32, side = 320;  // 100 blocks of 4 KB
+  const auto writeAll = [&](CBlockVMTC& img) {
+    for (int32_t y = 0; y < side; y += unit)
+      for (int32_t x = 0; x < side; x += unit) img.setPixel(x, y, 0xFF102030u);
+  };
+  const auto memoryOf = [&](const CBlockVMTC& img) {
+    std::set<const void*> at;
+    const SBlockPack* base = img.getBlockBase();
+    for (int32_t i = 0; i < img.getBlockCount(); ++i)
+      if (base[i].committed()) at.insert(img.blockAddr(base + i));
+    return at;
+  };
+  std::set<const void*> first;
+  {
+    CBlockVMTC a(side, side, unit);
+    writeAll(a);
+    first = memoryOf(a);
+    ASSERT_EQ(first.size(), 100u);
+  }
+  {
+    // One block taken inside the run draws a batch; a store freed inside it gives to it.
+    CBlockMemoryRun run(size_t(unit) * unit * 4);
+    CBlockVMTC b(side, side, unit);
+    b.setPixel(0, 0, 0xFF000000u);
+    ASSERT_EQ(b.getCommitBlockCount(), 1);
+    EXPECT_TRUE(first.count(b.blockAddr(b.getBlockBase())));
+  }
+  // Memory the run freed instead of keeping would serve these first.
+  std::vector<std::unique_ptr<uint8_t[]>> others;
+  for (int i = 0; i < 100; ++i) others.emplace_back(new uint8_t[size_t(unit) * unit * 4]);
+  CBlockVMTC c(side, side, unit);
+  writeAll(c);
+  EXPECT_EQ(memoryOf(c), first);
+  releaseCachedBlocks();
 }
 
 // A mapped table given back is kept for the next store of its size: that store must start

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "pixels/BlockMemoryRun.h"
 #include "pixels/PixelMemory.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
@@ -24,6 +25,9 @@ namespace {
 
 std::atomic<uint64_t> g_commitFailures{0};
 
+// The run in charge on this thread, if any (CBlockMemoryRun).
+thread_local CBlockMemoryRun* tlRun = nullptr;
+
 // Block memory given back is kept for the next block of its size, up to a bound: a
 // filter's backup of a large layer and the undo record it replaces give back and take
 // tens of thousands of blocks at once, which the allocator would otherwise return to the
@@ -37,27 +41,33 @@ class SBlockCache {
   void* take(size_t bytes) {
     const int c = classOf(bytes);
     if (c < 0) return nullptr;
-    std::lock_guard<std::mutex> g(lock_);
-    std::vector<void*>& v = bins_[c];
-    if (v.empty()) return nullptr;
-    void* p = v.back();
-    v.pop_back();
-    held_ -= costOf(bytes);
-    return p;
+    CBlockMemoryRun* run = tlRun;
+    if (run && run->bytes_ == bytes) {
+      if (run->count_ == 0) run->count_ = takeSome(c, bytes, run->held_, CBlockMemoryRun::kBatch);
+      return run->count_ > 0 ? run->held_[--run->count_] : nullptr;
+    }
+    void* p = nullptr;
+    return takeSome(c, bytes, &p, 1) == 1 ? p : nullptr;
   }
   // False when the memory is not kept (the caller frees it).
   bool give(void* p, size_t bytes) {
     const int c = classOf(bytes);
     if (c < 0 || malloc_usable_size(p) < bytes) return false;
-    std::lock_guard<std::mutex> g(lock_);
-    if (held_ + costOf(bytes) > kMaxBytes) return false;
-    try {
-      bins_[c].push_back(p);
-    } catch (const std::bad_alloc&) {
-      return false;
+    CBlockMemoryRun* run = tlRun;
+    if (run && run->bytes_ == bytes) {
+      if (run->count_ == CBlockMemoryRun::kBatch) flush(*run);
+      run->held_[run->count_++] = p;
+      return true;
     }
-    held_ += costOf(bytes);
-    return true;
+    return giveSome(c, bytes, &p, 1) == 1;
+  }
+  // The run's batch back to the shared bins; what they cannot keep is freed.
+  void flush(CBlockMemoryRun& run) {
+    const int c = classOf(run.bytes_);
+    if (c < 0 || run.count_ == 0) return;
+    const int kept = giveSome(c, run.bytes_, run.held_, run.count_);
+    for (int i = kept; i < run.count_; ++i) freeMem(run.held_[i]);
+    run.count_ = 0;
   }
   // Everything kept goes back to the allocator (an allocation failed).
   void drain() {
@@ -70,6 +80,32 @@ class SBlockCache {
   }
 
  private:
+  // Up to n blocks of class c under one lock, into out; how many.
+  int takeSome(int c, size_t bytes, void** out, int n) {
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<void*>& v = bins_[c];
+    const int k = int(std::min(v.size(), size_t(n)));
+    // In the bin's order, so that the run hands them out last first as the bin would.
+    for (int i = 0; i < k; ++i) out[i] = v[v.size() - size_t(k) + size_t(i)];
+    v.resize(v.size() - size_t(k));
+    held_ -= size_t(k) * costOf(bytes);
+    return k;
+  }
+  // The first of p's n blocks that the bins keep, under one lock; how many.
+  int giveSome(int c, size_t bytes, void* const* p, int n) {
+    std::lock_guard<std::mutex> g(lock_);
+    const size_t room = held_ >= kMaxBytes ? 0 : (kMaxBytes - held_) / costOf(bytes);
+    int k = int(std::min(room, size_t(n)));
+    std::vector<void*>& v = bins_[c];
+    try {
+      v.reserve(v.size() + size_t(k));
+    } catch (const std::bad_alloc&) {
+      k = 0;
+    }
+    for (int i = 0; i < k; ++i) v.push_back(p[i]);
+    held_ += size_t(k) * costOf(bytes);
+    return k;
+  }
   static constexpr size_t kMaxBytes = size_t(96) << 20;
   static constexpr int kClasses = 11;  // 16 .. 16384
   static int classOf(size_t bytes) {
@@ -202,6 +238,27 @@ void releaseCachedBlocks() {
   tableCache().drain();
 }
 
+// The run's address is kept only until its destructor clears it, which the compiler
+// does not follow into the caller that holds the run.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+CBlockMemoryRun::CBlockMemoryRun(size_t blockBytes) noexcept : bytes_(blockBytes) {
+  if (tlRun) return;
+  active_ = true;
+  tlRun = this;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+CBlockMemoryRun::~CBlockMemoryRun() {
+  if (!active_) return;
+  tlRun = nullptr;
+  blockCache().flush(*this);
+}
+
 // ---------------------------------------------------------------- life
 
 CBlockImage::CBlockImage(int32_t w, int32_t h, int32_t b, int32_t u) {
@@ -241,6 +298,7 @@ void CBlockImage::setImageSize(int32_t w, int32_t h, uint32_t b) {
 }
 
 void CBlockImage::freeBlocks() {
+  CBlockMemoryRun run(FUnitBytes);
   psBlockPack base = tableBase();
   while (!FCommitTable.empty()) {
     psBlockPack p = base + FCommitTable.back().index;
@@ -597,6 +655,7 @@ bool CBlockImage::simpleCopyDeferred(CBlockImage* src, std::vector<SByteCopy>& c
   const int32_t rows = std::min(FRepSize.y, src->FRepSize.y);
   copies.reserve(copies.size() + size_t(cols) * size_t(std::max(rows, 0)));
   reserveCommits(src->FCommitTable.size());
+  CBlockMemoryRun run(FUnitBytes);
   for (int32_t row = 0; row < rows; ++row) {
     for (int32_t col = 0; col < cols; ++col) {
       psBlockPack d = seekBlockBP(col, row, false);

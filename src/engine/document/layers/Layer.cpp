@@ -12,6 +12,7 @@
 #include "files/PatternRecord.h"
 #include "filters/FilterUtil4.h"
 #include "filters/FilterUtil5.h"
+#include "pixels/BlockMemoryRun.h"
 #include "pixels/ColorMath.h"
 #include "pixels/ScaleImage.h"
 #include "pixels/vtcReduce.h"
@@ -762,6 +763,7 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
       whole = false;
       break;
     }
+    CBlockMemoryRun run(dst.BlockBytes());
     SLevelReductions jobs(dst, src, int64_t(r1 - r0 + 1) * (c1 - c0 + 1));
     if (!srcUniform)
       dst.reserveCommits(size_t(std::min<int64_t>(src.getCommitBlockCount(), int64_t(r1 - r0 + 1) * (c1 - c0 + 1))));
