@@ -174,37 +174,50 @@ void narrowRows(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
   const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
   const __m256i alpha = _mm256_set1_epi32(int32_t(uint32_t(p.alpha) << 24));
-  const auto quotient = [&](__m256i h, __m256i l, __m256i v) {
+  // The quotient m of each value, and where u's low 13 bits are all clear.
+  const auto split = [&](__m256i h, __m256i l, __m256i& m) {
     const __m256i g = _mm256_add_epi16(h, _mm256_srli_epi16(l, 6));
-    const __m256i m = _mm256_srli_epi16(g, 7);
-    const __m256i rest = _mm256_or_si256(_mm256_and_si256(g, bits7), _mm256_and_si256(l, bits6));
-    const __m256i whole = _mm256_cmpeq_epi16(rest, zero);
+    m = _mm256_srli_epi16(g, 7);
+    return _mm256_cmpeq_epi16(_mm256_or_si256(_mm256_and_si256(g, bits7), _mm256_and_si256(l, bits6)), zero);
+  };
+  const auto settle = [&](__m256i m, __m256i whole, __m256i v) {
     const __m256i limit = _mm256_sub_epi16(_mm256_mullo_epi16(m, shortAll), halfShort);
     return _mm256_add_epi16(m, _mm256_and_si256(whole, _mm256_cmpgt_epi16(v, limit)));
   };
   int32_t x = x0;
   for (; x + 8 <= x1; x += 8) {
     __m256i all = _mm256_set1_epi32(-1);
-    __m256i h0 = zero, h1 = zero, l0 = lowStart, l1 = lowStart, v0 = zero, v1 = zero;
+    __m256i h0 = zero, h1 = zero, l0 = lowStart, l1 = lowStart;
+    __m256i ab0[Pairs], ab1[Pairs];
     for (int32_t i = 0; i < Pairs; ++i) {
       const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[2 * i] + size_t(x) * 4));
       const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[2 * i + 1] + size_t(x) * 4));
       all = _mm256_and_si256(all, _mm256_and_si256(a, b));
       // Bytes 0..7 and 8..15 of each 128-bit half, each beside its partner tap's.
-      const __m256i ab0 = _mm256_unpacklo_epi8(a, b), ab1 = _mm256_unpackhi_epi8(a, b);
-      h0 = _mm256_add_epi16(h0, _mm256_maddubs_epi16(ab0, wh[i]));
-      h1 = _mm256_add_epi16(h1, _mm256_maddubs_epi16(ab1, wh[i]));
-      l0 = _mm256_add_epi16(l0, _mm256_maddubs_epi16(ab0, wl[i]));
-      l1 = _mm256_add_epi16(l1, _mm256_maddubs_epi16(ab1, wl[i]));
-      v0 = _mm256_add_epi16(v0, _mm256_maddubs_epi16(ab0, ws[i]));
-      v1 = _mm256_add_epi16(v1, _mm256_maddubs_epi16(ab1, ws[i]));
+      ab0[i] = _mm256_unpacklo_epi8(a, b), ab1[i] = _mm256_unpackhi_epi8(a, b);
+      h0 = _mm256_add_epi16(h0, _mm256_maddubs_epi16(ab0[i], wh[i]));
+      h1 = _mm256_add_epi16(h1, _mm256_maddubs_epi16(ab1[i], wh[i]));
+      l0 = _mm256_add_epi16(l0, _mm256_maddubs_epi16(ab0[i], wl[i]));
+      l1 = _mm256_add_epi16(l1, _mm256_maddubs_epi16(ab1[i], wl[i]));
     }
     const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(all, alphaBits), alphaBits);
     if (_mm256_movemask_epi8(opaque) != -1) {
       motionRowScalar(r, y, x, x + 8);
       continue;
     }
-    __m256i c = _mm256_and_si256(_mm256_packus_epi16(quotient(h0, l0, v0), quotient(h1, l1, v1)), colourBits);
+    __m256i m0, m1;
+    const __m256i whole0 = split(h0, l0, m0), whole1 = split(h1, l1, m1);
+    // The shortfalls count only where a sum lands on a whole quotient: over noise a value
+    // in thousands, so most groups skip them.
+    if (_mm256_movemask_epi8(_mm256_or_si256(whole0, whole1)) != 0) {
+      __m256i v0 = zero, v1 = zero;
+      for (int32_t i = 0; i < Pairs; ++i) {
+        v0 = _mm256_add_epi16(v0, _mm256_maddubs_epi16(ab0[i], ws[i]));
+        v1 = _mm256_add_epi16(v1, _mm256_maddubs_epi16(ab1[i], ws[i]));
+      }
+      m0 = settle(m0, whole0, v0), m1 = settle(m1, whole1, v1);
+    }
+    __m256i c = _mm256_and_si256(_mm256_packus_epi16(m0, m1), colourBits);
     c = _mm256_or_si256(
         c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)),
                                           alphaBits)
