@@ -1058,7 +1058,7 @@ TEST(FilterRows, MotionFineRowsMatchTheScalarRows) {
   constexpr int32_t kW = 389, kM = 140;
   const int32_t lengths[] = {3, 5, 6, 7, 9, 11, 13, 20, 25, 37, 50, 99, 127, 200, 253, 255};
   std::mt19937 rng(81);
-  int32_t fine = 0;
+  int32_t fine = 0, edges[2] = {};
   for (const int32_t angle : {0, 90, 180, -90})
     for (const int32_t d : lengths) {
       const float th = float(-double(angle) * std::numbers::pi / 180.0);
@@ -1066,6 +1066,7 @@ TEST(FilterRows, MotionFineRowsMatchTheScalarRows) {
         const SMotionPass pass = motionPass(floatToFix(h * std::cos(th)), floatToFix(h * std::sin(th)));
         if (pass.shift >= 0 || pass.light >= 0) continue;
         ASSERT_GT(pass.fineShift, 0) << "angle " << angle << " length " << d << " offset " << h;
+        EXPECT_TRUE(pass.narrow) << "angle " << angle << " length " << d << " offset " << h;
         ++fine;
         const int32_t j = pass.fineShift, mask = (1 << j) - 1;
         const bool down = pass.dy[0] != 0 || pass.dy[1] != 0;
@@ -1085,15 +1086,25 @@ TEST(FilterRows, MotionFineRowsMatchTheScalarRows) {
           for (int32_t x = 0; x < kW; ++x)
             for (int32_t ch = 0; ch < 3; ++ch) {
               const int32_t target = targets[size_t(x + ch) % std::size(targets)];
+              // Where the sum lands on a whole quotient, the 16-bit form's shortfall sum V
+              // decides against a limit from the quotient; every other such column puts V
+              // on the limit or one past it.
+              const int32_t edge = target == 0 && pass.narrow && x < 72 ? (x / 6) % 3 : 2;
               uint8_t c[8];
               for (int32_t tries = 0;; ++tries) {
                 int32_t sum = 1 << (j - 1);
                 for (int32_t k = 0; k < pass.n; ++k)
                   c[k] = uint8_t(rng()), sum += k == odd ? 0 : pass.fine[k] * c[k];
-                if (target < 0 || tries > 200) break;
+                if (target < 0 || tries > 20000) break;
                 const uint32_t need = uint32_t(target - sum) * uint32_t(inverse) & uint32_t(mask);
-                if (need < 256) {
-                  c[odd] = uint8_t(need);
+                if (need >= 256) continue;
+                c[odd] = uint8_t(need);
+                if (edge == 2 || tries > 15000) break;
+                int32_t f = 0, v = 0;
+                for (int32_t k = 0; k < pass.n; ++k) f += (pass.fHigh[k] * 64 + pass.fLow[k]) * c[k], v += pass.shortBy[k] * c[k];
+                const int32_t m = (f + 4096) >> 13;
+                if (v - (pass.shortAll * m - (pass.shortAll + 1) / 2) == edge) {
+                  ++edges[edge];
                   break;
                 }
               }
@@ -1115,20 +1126,26 @@ TEST(FilterRows, MotionFineRowsMatchTheScalarRows) {
           (*s.out)[size_t(x)] = sBGRA{1, 2, 3, 4};
           ++s.calls;
         };
-        for (const bool keepAlpha : {false, true}) {
-          std::vector<sBGRA> scalar(kW), vector(kW);
-          Slow ss{&scalar, 0}, sv{&vector, 0};
-          motionRowScalar(SMotionRow{&pass, at.data(), scalar.data(), keepAlpha, slow, &ss}, kM, 0, kW);
-          motionRowAVX2(SMotionRow{&pass, at.data(), vector.data(), keepAlpha, slow, &sv}, kM, 0, kW);
-          EXPECT_EQ(sv.calls, ss.calls);
-          for (int32_t x = 0; x < kW; ++x)
-            ASSERT_EQ(vector[size_t(x)].u32(), scalar[size_t(x)].u32())
-                << "angle " << angle << " length " << d << " offset " << h << " x " << x << " keep alpha "
-                << keepAlpha;
-        }
+        // The 16-bit form where it applies, and the 32-bit one it stands in for.
+        SMotionPass wide = pass;
+        wide.narrow = false;
+        for (const SMotionPass* form : {&pass, static_cast<const SMotionPass*>(&wide)})
+          for (const bool keepAlpha : {false, true}) {
+            std::vector<sBGRA> scalar(kW), vector(kW);
+            Slow ss{&scalar, 0}, sv{&vector, 0};
+            motionRowScalar(SMotionRow{form, at.data(), scalar.data(), keepAlpha, slow, &ss}, kM, 0, kW);
+            motionRowAVX2(SMotionRow{form, at.data(), vector.data(), keepAlpha, slow, &sv}, kM, 0, kW);
+            EXPECT_EQ(sv.calls, ss.calls);
+            for (int32_t x = 0; x < kW; ++x)
+              ASSERT_EQ(vector[size_t(x)].u32(), scalar[size_t(x)].u32())
+                  << "angle " << angle << " length " << d << " offset " << h << " x " << x << " keep alpha "
+                  << keepAlpha << " narrow " << form->narrow;
+          }
       }
     }
   EXPECT_GT(fine, 0);
+  EXPECT_GT(edges[0], 0);
+  EXPECT_GT(edges[1], 0);
 }
 
 namespace {

@@ -51,6 +51,28 @@ void setFineForm(SMotionPass& p, const uint64_t* raw) {
   p.fineShift = j, p.fineC = int32_t(C);
 }
 
+// The 16-bit form (SMotionPass::narrow). With the shares w = 2^11 f - s, their total
+// M = 2^24 - S (S = sum s) and V = sum s c, the sampler's numerator is
+// 2^11 F - V + floor(M/2) = M m + X, X = S m + 2^11 r - V - ceil(S/2), r the low 13 bits of
+// u = F + 4096. Since 0 <= V <= 255 S and m <= 255, X lies within 0 .. M-1 wherever r > 0
+// as long as 256 S + ceil(S/2) <= 2^11, so the quotient is m; where r = 0, X lies within
+// -M .. M-1 and the quotient is m less one exactly where X < 0.
+void setNarrowForm(SMotionPass& p, const uint64_t* raw, const uint32_t* share) {
+  // The lanes: a pair of taps' products (bytes times signed bytes) stays within 32767, the
+  // low parts' sum plus 4096 within 65535.
+  uint64_t sum = 0, all = 0, low = 0;
+  for (int32_t i = 0; i < p.n; ++i) {
+    sum += raw[i];
+    if (raw[i] % 2048 || share[i] > raw[i] || raw[i] - share[i] > 127 || raw[i] / 2048 >= 64 * 128) return;
+    const uint64_t f = raw[i] / 2048;
+    p.fHigh[i] = int8_t(f / 64), p.fLow[i] = int8_t(f % 64), p.shortBy[i] = int8_t(raw[i] - share[i]);
+    all += raw[i] - share[i], low += f % 64;
+  }
+  if (p.n == 0 || sum != (uint64_t(1) << 24) || 256 * all + (all + 1) / 2 > 2048 || 255 * low + 4096 > 65535)
+    return;
+  p.shortAll = int16_t(all), p.narrow = true;
+}
+
 }  // namespace
 
 SMotionPass motionPass(int32_t ox, int32_t oy) {
@@ -80,6 +102,7 @@ SMotionPass motionPass(int32_t ox, int32_t oy) {
     }
   }
   p.reachX0 = x0, p.reachX1 = x1, p.reachY0 = y0, p.reachY1 = y1;
+  setNarrowForm(p, raw, p.w);
   // (S + M/2) / M is unchanged when S and M lose a common factor g:
   // floor(floor(gM/2) / g) = floor(M/2).
   uint32_t g = 0;

@@ -36,6 +36,14 @@ struct SMotionPass {
   int32_t fineShift = -1;
   int16_t fine[8] = {}, fineErr[8] = {};
   int32_t fineC = 0;
+  // The same quotient in 16-bit lanes, where every tap's weight is a multiple of 2^11
+  // (f[k] 2^11, summing to 2^24) and its opaque share falls short of it by s[k] >= 0
+  // (short in all): with F = sum f c split as 64 sum fHigh c + sum fLow c, u = F + 4096,
+  // m = u >> 13, the quotient is m, less one where u's low 13 bits are all clear and
+  // sum s c > short m - ceil(short / 2).
+  bool narrow = false;
+  int8_t fHigh[8] = {}, fLow[8] = {}, shortBy[8] = {};
+  int16_t shortAll = 0;
   // The reach of the offsets: both points of target x, y and every tap of weight lie
   // within x + reachX0 .. x + reachX1 and y + reachY0 .. y + reachY1, so where that
   // lies in the picture the sampler clamps nothing that counts.

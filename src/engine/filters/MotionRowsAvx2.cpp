@@ -150,6 +150,96 @@ void fineRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   }
 }
 
+// The 16-bit form (SMotionPass::narrow): two taps a multiply-add of bytes (vpmaddubsw of
+// pixel byte pairs and weight byte pairs) for the high and low parts of the weights and for
+// the shares' shortfalls, sixteen values a vector.
+template <int32_t Pairs>
+void narrowRows(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
+  const SMotionPass& p = *r.pass;
+  const uint8_t* at[8] = {};
+  __m256i wh[Pairs], wl[Pairs], ws[Pairs];
+  for (int32_t k = 0; k < p.n; ++k) at[k] = reinterpret_cast<const uint8_t*>(r.rows[y + p.dy[k]] + p.dx[k]);
+  // An odd tap pairs with itself at no weight.
+  if (p.n % 2) at[p.n] = at[p.n - 1];
+  const auto pair = [&](const int8_t* v, int32_t i) {
+    const int32_t second = 2 * i + 1 < p.n ? v[2 * i + 1] : 0;
+    return _mm256_set1_epi16(int16_t(uint16_t(uint8_t(v[2 * i])) | uint16_t(uint8_t(second)) << 8));
+  };
+  for (int32_t i = 0; i < Pairs; ++i) wh[i] = pair(p.fHigh, i), wl[i] = pair(p.fLow, i), ws[i] = pair(p.shortBy, i);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lowStart = _mm256_set1_epi16(4096);
+  const __m256i bits6 = _mm256_set1_epi16(63), bits7 = _mm256_set1_epi16(127);
+  const __m256i shortAll = _mm256_set1_epi16(p.shortAll);
+  const __m256i halfShort = _mm256_set1_epi16(int16_t((p.shortAll + 1) / 2));
+  const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
+  const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i alpha = _mm256_set1_epi32(int32_t(uint32_t(p.alpha) << 24));
+  // The quotient m of each value, and where u's low 13 bits are all clear.
+  const auto split = [&](__m256i h, __m256i l, __m256i& m) {
+    const __m256i g = _mm256_add_epi16(h, _mm256_srli_epi16(l, 6));
+    m = _mm256_srli_epi16(g, 7);
+    return _mm256_cmpeq_epi16(_mm256_or_si256(_mm256_and_si256(g, bits7), _mm256_and_si256(l, bits6)), zero);
+  };
+  const auto settle = [&](__m256i m, __m256i whole, __m256i v) {
+    const __m256i limit = _mm256_sub_epi16(_mm256_mullo_epi16(m, shortAll), halfShort);
+    return _mm256_add_epi16(m, _mm256_and_si256(whole, _mm256_cmpgt_epi16(v, limit)));
+  };
+  int32_t x = x0;
+  for (; x + 8 <= x1; x += 8) {
+    __m256i all = _mm256_set1_epi32(-1);
+    __m256i h0 = zero, h1 = zero, l0 = lowStart, l1 = lowStart;
+    __m256i ab0[Pairs], ab1[Pairs];
+    for (int32_t i = 0; i < Pairs; ++i) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[2 * i] + size_t(x) * 4));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[2 * i + 1] + size_t(x) * 4));
+      all = _mm256_and_si256(all, _mm256_and_si256(a, b));
+      // Bytes 0..7 and 8..15 of each 128-bit half, each beside its partner tap's.
+      ab0[i] = _mm256_unpacklo_epi8(a, b), ab1[i] = _mm256_unpackhi_epi8(a, b);
+      h0 = _mm256_add_epi16(h0, _mm256_maddubs_epi16(ab0[i], wh[i]));
+      h1 = _mm256_add_epi16(h1, _mm256_maddubs_epi16(ab1[i], wh[i]));
+      l0 = _mm256_add_epi16(l0, _mm256_maddubs_epi16(ab0[i], wl[i]));
+      l1 = _mm256_add_epi16(l1, _mm256_maddubs_epi16(ab1[i], wl[i]));
+    }
+    const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(all, alphaBits), alphaBits);
+    if (_mm256_movemask_epi8(opaque) != -1) {
+      motionRowScalar(r, y, x, x + 8);
+      continue;
+    }
+    __m256i m0, m1;
+    const __m256i whole0 = split(h0, l0, m0), whole1 = split(h1, l1, m1);
+    // The shortfalls count only where a sum lands on a whole quotient: over noise a value
+    // in thousands, so most groups skip them.
+    if (_mm256_movemask_epi8(_mm256_or_si256(whole0, whole1)) != 0) {
+      __m256i v0 = zero, v1 = zero;
+      for (int32_t i = 0; i < Pairs; ++i) {
+        v0 = _mm256_add_epi16(v0, _mm256_maddubs_epi16(ab0[i], ws[i]));
+        v1 = _mm256_add_epi16(v1, _mm256_maddubs_epi16(ab1[i], ws[i]));
+      }
+      m0 = settle(m0, whole0, v0), m1 = settle(m1, whole1, v1);
+    }
+    __m256i c = _mm256_and_si256(_mm256_packus_epi16(m0, m1), colourBits);
+    c = _mm256_or_si256(
+        c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)),
+                                          alphaBits)
+                       : alpha);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.out + x), c);
+  }
+  if (x < x1) motionRowScalar(r, y, x, x1);
+}
+
+void narrowRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
+  switch ((r.pass->n + 1) / 2) {
+    case 1:
+      return narrowRows<1>(r, y, x0, x1);
+    case 2:
+      return narrowRows<2>(r, y, x0, x1);
+    case 3:
+      return narrowRows<3>(r, y, x0, x1);
+    default:
+      return narrowRows<4>(r, y, x0, x1);
+  }
+}
+
 // The three-tap pass (SMotionPass::light): (a + 2b + c + 2) / 4 and its fix-up in 16-bit
 // lanes, sixteen values a vector.
 void threeTapRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
@@ -194,7 +284,10 @@ void motionRowAVX2(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   const SMotionPass& p = *r.pass;
   if (p.n == 0) return motionRowScalar(r, y, x0, x1);
   if (p.light >= 0) return threeTapRow(r, y, x0, x1);
-  if (p.shift < 0) return p.fineShift > 0 ? fineRow(r, y, x0, x1) : wideRow(r, y, x0, x1);
+  if (p.shift < 0) {
+    if (p.narrow) return narrowRow(r, y, x0, x1);
+    return p.fineShift > 0 ? fineRow(r, y, x0, x1) : wideRow(r, y, x0, x1);
+  }
   const uint8_t* at[8];
   __m256i w[8];
   for (int32_t k = 0; k < p.n; ++k) {
