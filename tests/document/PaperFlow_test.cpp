@@ -6,6 +6,7 @@
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "filters/FilterUtil4.h"
+#include "pixels/PixelMemory.h"
 
 namespace zvt_document_PaperFlow_test {
 
@@ -111,6 +112,56 @@ TEST(FlowImage, ReloadOfHeldLayerCopiesOnlyWhenForcedOrChanged) {
   EXPECT_EQ(fx.flow.Image()->getColor(10, 10), fx.layer(1).GetImage(0)->getColor(10, 10));
   EXPECT_EQ(fx.host.stroke.DrawLayer(), 1);
   EXPECT_FALSE(fx.paper.SetFlow(&fx.flow, 5, true));  // no such layer
+}
+
+// A new paper's layer loaded into the flow, then loaded again after the flow was written
+// somewhere (as a stroke would): every level must read the layer inside its image and the
+// layer's outside colour past it, whether the rows were left as they were or made anew.
+// Papers whose image ends inside its last blocks give the flow a strip past the layer;
+// rows of a page or less and of more, mapped and from the heap.
+TEST(FlowImage, LoadAgainReadsTheLayerWhereverTheFlowWasWritten) {
+  struct Restore {
+    uint64_t threshold = pixmem::mapThreshold();
+    ~Restore() { pixmem::setMapThreshold(threshold); }
+  } restore;
+  struct Spot {
+    const char* what;
+    double fx, fy;  // where in the level, as a share of its size (1 = the last pixel)
+  } spots[] = {{"nothing", -1, -1},   {"inside", 0.3, 0.4},      {"the strip", 1, 0.5},
+               {"the last row", 0.5, 1}, {"the first pixel", 0, 0}, {"the corner", 1, 1}};
+  const sSize sizes[] = {{200, 150}, {1100, 40}, {256, 64}};
+  for (const uint64_t threshold : {uint64_t(4096), uint64_t(1) << 40})
+    for (const sSize size : sizes)
+      for (const bool painted : {false, true})
+        for (const Spot& spot : spots) {
+          pixmem::setMapThreshold(threshold);
+          StrokeHost host;
+          TPaper paper(&host, 64, 64);
+          ASSERT_EQ(paper.eventEditCreate("a", paper.FlowImage(), size.x, size.y, size.x, size.y, 72, false, false),
+                    ST_OK);
+          TFlowImage& flow = *paper.FlowImage();
+          CLayerData& ld = *paper.getLayerMngr()->getLayer(paper.ActiveLayer());
+          if (painted) paintLayer(ld, {size.x / 3, size.y / 4, size.x / 2, size.y / 3}, 11);
+          ASSERT_TRUE(paper.SetFlow(&flow, paper.ActiveLayer(), true));
+          if (spot.fx >= 0)
+            for (int32_t k = 0; k < kMergedLevels; ++k) {
+              TMTC& lv = *flow.getImage(k);
+              lv.pixel(int32_t(spot.fx * (lv.width() - 1)), int32_t(spot.fy * (lv.height() - 1)))->A ^= 0x5A;
+            }
+          ASSERT_TRUE(paper.SetFlow(&flow, paper.ActiveLayer(), true));
+          for (int32_t k = 0; k < kMergedLevels; ++k) {
+            const TMTC& lv = *flow.getImage(k);
+            CBlockVMTC& src = *ld.GetImage(k);
+            int32_t bad = 0;
+            for (int32_t y = 0; y < lv.height(); ++y)
+              for (int32_t x = 0; x < lv.width(); ++x) {
+                const uint32_t want = x < src.Width() && y < src.Height() ? src.getColor(x, y) : src.InitColor();
+                bad += lv.getColor(x, y) != want;
+              }
+            EXPECT_EQ(bad, 0) << size.x << " x " << size.y << (painted ? " painted" : "") << ", written at "
+                              << spot.what << ", level " << k << (threshold == 4096 ? ", mapped" : "");
+          }
+        }
 }
 
 TEST(FlowImage, LoadsAgainWhenAnotherLayerHasComeToItsIndexOrItWasCleared) {

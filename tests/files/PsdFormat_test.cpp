@@ -104,6 +104,9 @@ TEST(PsdPackBits, PacksAsTheBytewisePacker) {
   std::vector<uint8_t> wide(4000);
   for (size_t k = 0; k < wide.size(); ++k) wide[k] = k < 1000 || k > 3000 ? 0 : uint8_t(k / 20 + rng() % 4);
   rows.push_back(wide);
+  // The writer's buffer keeps every row, its room past them left as the last pack left it.
+  PackedBytes all = {0xEE};
+  std::vector<uint8_t> allWant = {0xEE};
   for (const auto& row : rows) {
     std::vector<uint8_t> packed = {0xEE};  // appended after what is there
     const size_t n = psdPackBits(row.data(), row.size(), packed);
@@ -111,7 +114,10 @@ TEST(PsdPackBits, PacksAsTheBytewisePacker) {
     ASSERT_EQ(n, want.size()) << row.size();
     ASSERT_EQ(std::vector<uint8_t>(packed.begin() + 1, packed.end()), want) << row.size();
     ASSERT_EQ(packed[0], 0xEE);
+    ASSERT_EQ(psdPackBits(row.data(), row.size(), all), want.size()) << row.size();
+    allWant.insert(allWant.end(), want.begin(), want.end());
   }
+  EXPECT_TRUE(std::equal(all.begin(), all.end(), allWant.begin(), allWant.end()));
 }
 
 TEST(PsdPackBits, DecodingNeverWritesBeyondItsRoom) {

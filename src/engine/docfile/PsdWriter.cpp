@@ -81,13 +81,15 @@ void resourceBlock(Bytes& res, uint16_t id, const Bytes& data) {
 // One plane of h rows of w bytes, PackBits: compression 1, the row counts, the rows.
 // An empty plane is compression 0 alone. Packed straight after its counts, into out.
 template <class RowFn>
-void packedChannel(int32_t w, int32_t h, RowFn row, Bytes& out) {
+void packedChannel(int32_t w, int32_t h, RowFn row, PackedBytes& out) {
   out.clear();
+  // The compression, big-endian: 0 for an empty plane.
+  out.push_back(0);
   if (w <= 0 || h <= 0) {
-    be16(out, 0);
+    out.push_back(0);
     return;
   }
-  be16(out, 1);
+  out.push_back(1);
   const size_t countsAt = out.size();
   out.resize(out.size() + size_t(h) * 2);
   Bytes line(static_cast<size_t>(w));
@@ -126,7 +128,7 @@ class CPsdWriter {
   Bytes thumbnail() const;
   TStatus layerSection(TStream& s);
   TStatus layer(CLayerData& l, SLayerOut& out);
-  TStatus layerChannels(SLayerOut& l, TStream& s, Bytes& packed, uint32_t& total);
+  TStatus layerChannels(SLayerOut& l, TStream& s, PackedBytes& packed, uint32_t& total);
   TStatus mergedImage(TStream& s) const;
   // The canvas colour, when it shows, as an opaque bottom layer.
   bool writesCanvasLayer() const { return m_paper.isVisCanvasColor(); }
@@ -416,7 +418,7 @@ void CPsdWriter::canvasLayer(SLayerOut& out) const {
   b.insert(b.end(), x.begin(), x.end());
 }
 
-TStatus CPsdWriter::layerChannels(SLayerOut& o, TStream& s, Bytes& packed, uint32_t& total) {
+TStatus CPsdWriter::layerChannels(SLayerOut& o, TStream& s, PackedBytes& packed, uint32_t& total) {
   const sRect r = o.r;
   const int32_t w = r.x1 - r.x0, h = r.y1 - r.y0;
   static constexpr int kPixelChannel[4] = {3, 2, 1, 0};
@@ -508,7 +510,7 @@ TStatus CPsdWriter::layerSection(TStream& s) {
     if (s.WriteBuffer(l.record.data(), int64_t(l.record.size())) != ST_OK) return PSDW_WRITE_FAILED;
     info += uint32_t(l.record.size());
   }
-  Bytes packed;
+  PackedBytes packed;
   for (int32_t i = 0; i < n; ++i) {
     SLayerOut& l = layers[size_t(i)];
     const bool counted = m_progress && !l.canvas;
@@ -537,7 +539,8 @@ TStatus CPsdWriter::mergedImage(TStream& s) const {
   be16(out, 1);
   const size_t countsAt = out.size();
   out.resize(out.size() + planes * size_t(h) * 2);
-  Bytes line(static_cast<size_t>(w)), packed;
+  Bytes line(static_cast<size_t>(w));
+  PackedBytes packed;
   for (size_t p = 0; p < planes; ++p)
     for (int32_t y = 0; y < h; ++y) {
       if (p < 3) {

@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include <unistd.h>
+
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "filters/FilterUtil4.h"
@@ -172,6 +174,38 @@ bool TFlowImage::resizeColourLevels(sSize need) {
 // their pages to be made when a stroke or the merge first touches them, and only the
 // blocks that differ are written. The flow past the layer's extent takes the colour the
 // layer reads there, whether its blocks are uniform or not.
+namespace {
+
+uint64_t pageSize() {
+  static const uint64_t bytes = [] {
+    const long n = sysconf(_SC_PAGESIZE);
+    return n > 0 ? uint64_t(n) : uint64_t(4096);
+  }();
+  return bytes;
+}
+
+// Whether rows [0, h) of dst read `outside` from x = w on.
+bool rowsHoldStrip(const TMTC& dst, int32_t h, int32_t w, uint32_t outside) {
+  const int32_t width = dst.width();
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(dst.rowAddr(y));
+    for (int32_t x = w; x < width; ++x)
+      if (row[x] != outside) return false;
+  }
+  return true;
+}
+
+// Whether the store's committed blocks reach from its top to its bottom in its last
+// column (a reduced level of a layer whose image ends inside its last blocks).
+bool lastColumnHeld(const CBlockVMTC& src) {
+  sRect r;
+  src.getValidateBlock(r);
+  const sSize n = src.RepeatSize();
+  return r.x1 >= n.x && r.y0 == 0 && r.y1 >= n.y && r.x0 < r.x1;
+}
+
+}  // namespace
+
 void TFlowImage::copyLayerLevels(CLayerData& ld, CBlockVMTC& blk) {
   flushHeldMipmap();
   for (int32_t k = 0; k < kMergedLevels; ++k) {
@@ -180,12 +214,6 @@ void TFlowImage::copyLayerLevels(CLayerData& ld, CBlockVMTC& blk) {
     TMTC& dst = *m_mipmapCache[size_t(k)];
     uint32_t common = 0;
     const bool uniform = src->cornerUniform(common);
-    if (uniform) {
-      dst.fillRows(0, src->Height(), common);
-      src->copyOver(dst, common);
-    } else {
-      src->bltTo(dst, 0, 0, 255, false);
-    }
     // Past the layer's extent the flow holds what the layer reads there, never what an
     // earlier layer or stroke left, nor the colour of its uniform blocks: a stroke that
     // mixes colours near the edge reads it, and a replay, which loads the flow at other
@@ -193,6 +221,30 @@ void TFlowImage::copyLayerLevels(CLayerData& ld, CBlockVMTC& blk) {
     // blocks where a replay never made them), must read the same.
     const uint32_t outside = src->InitColor();
     const int32_t w = std::min(src->Width(), dst.width()), h = std::min(src->Height(), dst.height());
+    // Rows no wider than a page that the strip of the outside colour (a layer whose image
+    // ends inside its last column of blocks) or the layer's last column of held blocks
+    // writes have every page written: they take fresh pages at once rather than views of
+    // the colour that each take a copy-on-write fault. A layer loaded again whose flow
+    // still holds it (a playback's first target, right after the new paper loaded the
+    // same layer) only has its own pixels written again: filling its rows anew would give
+    // back their pages and make them again.
+    const bool strip = w < dst.width() && h > 0;
+    const bool everyPage = uniform && uint64_t(dst.width()) * 4 <= pageSize() &&
+                           ((strip && common != outside) || lastColumnHeld(*src));
+    if (everyPage && src->holdsSkippedAs(dst, common) && (!strip || rowsHoldStrip(dst, h, w, outside)) &&
+        (h >= dst.height() || dst.rowsEvery(h, dst.height(), 0xFFFFFFFFu, outside))) {
+      src->copyOver(dst, common);
+      continue;
+    }
+    if (everyPage) {
+      dst.fillRowsFresh(0, src->Height(), common);
+      src->copyOver(dst, common);
+    } else if (uniform) {
+      dst.fillRows(0, src->Height(), common);
+      src->copyOver(dst, common);
+    } else {
+      src->bltTo(dst, 0, 0, 255, false);
+    }
     // The strip right of the layer mostly already reads as the outside colour (a clear
     // layer's rows were filled lazily above); writing it anyway would make a page of
     // every row of the flow.

@@ -132,15 +132,9 @@ size_t firstPair(const uint8_t* src, size_t from, size_t limit) {
   return q;
 }
 
-}  // namespace
-
-size_t psdPackBits(const uint8_t* src, size_t n, std::vector<uint8_t>& out) {
-  // Packed into room for the worst case (a literal byte, then a run of two, repeated:
-  // four bytes for three) and appended once: a byte-by-byte append costs more than the
-  // packing itself.
-  const size_t start = out.size();
-  out.resize(start + n + n / 3 + 4);
-  uint8_t* const first = out.data() + start;
+// Packs n bytes into o, which has room for the worst case (a literal byte, then a run
+// of two, repeated: four bytes for three, n + n / 3 + 4 in all); returns the length.
+size_t packInto(const uint8_t* src, size_t n, uint8_t* const first) {
   uint8_t* o = first;
   size_t i = 0;
   while (i < n) {
@@ -167,9 +161,26 @@ size_t psdPackBits(const uint8_t* src, size_t n, std::vector<uint8_t>& out) {
     o += len;
     i += len;
   }
-  out.resize(start + size_t(o - first));
   return size_t(o - first);
 }
+
+// Packed into room for the worst case and appended once: a byte-by-byte append costs
+// more than the packing itself.
+template <class V>
+size_t packAppending(const uint8_t* src, size_t n, V& out) {
+  const size_t start = out.size();
+  out.resize(start + n + n / 3 + 4);
+  const size_t len = packInto(src, n, out.data() + start);
+  out.resize(start + len);
+  return len;
+}
+
+}  // namespace
+
+size_t psdPackBits(const uint8_t* src, size_t n, std::vector<uint8_t>& out) { return packAppending(src, n, out); }
+
+// The room is left unwritten until packed into, rather than cleared first.
+size_t psdPackBits(const uint8_t* src, size_t n, PackedBytes& out) { return packAppending(src, n, out); }
 
 bool readBE16(TStream& s, uint16_t& v) {
   uint8_t b[2];

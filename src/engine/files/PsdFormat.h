@@ -6,7 +6,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pixels/pixel.h"
@@ -68,8 +70,30 @@ bool isPsdAdjustmentKey(const char key[4]);
 // used up; output beyond dstLen is dropped and a run cut short by the source's end
 // copies only what is there. Returns the bytes written.
 size_t psdUnpackBits(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstLen);
+// Bytes whose growth leaves the new room unwritten: a packer writes it at once.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitAllocator<U>;
+  };
+  UninitAllocator() = default;
+  template <class U>
+  UninitAllocator(const UninitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using PackedBytes = std::vector<uint8_t, UninitAllocator<uint8_t>>;
+
 // Appends the packed form of n bytes to out and returns its length.
 size_t psdPackBits(const uint8_t* src, size_t n, std::vector<uint8_t>& out);
+size_t psdPackBits(const uint8_t* src, size_t n, PackedBytes& out);
 
 // All-or-nothing big-endian reads from a stream: false on a short read.
 bool readBE16(TStream& s, uint16_t& v);

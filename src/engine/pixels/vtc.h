@@ -221,6 +221,10 @@ class CBlockVMTC : public CBlockImage {
   // bltTo(dst, 0, 0, 255, false) into a dst that already holds `filled` over the
   // store's extent: uniform blocks of that colour are not written again.
   bool copyOver(TMTC& dst, uint32_t filled);
+  // Whether dst already reads `filled` wherever copyOver(dst, filled) would leave it as
+  // it is (uniform blocks of that colour, over the store's extent from dst's corner);
+  // the pixels copyOver writes are not looked at. False when that cannot be told.
+  bool holdsSkippedAs(const TMTC& dst, uint32_t filled);
   // The colour of the top-left block when it is uniform.
   bool cornerUniform(uint32_t& col);
   void CopyToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox);

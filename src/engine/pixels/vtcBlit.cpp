@@ -175,6 +175,39 @@ bool CBlockVMTC::copyOver(TMTC& dst, uint32_t filled) {
   return bltToSkipping(dst, d, b, 255, false, &filled);
 }
 
+bool CBlockVMTC::holdsSkippedAs(const TMTC& dst, uint32_t filled) {
+  if (!dst.isEnable()) return false;
+  const auto reads = [&](const sPos& p, const sBox& piece) {
+    for (int32_t y = 0; y < piece.h; ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(dst.rowAddr(p.y + y)) + p.x;
+      for (int32_t x = 0; x < piece.w; ++x)
+        if (row[x] != filled) return false;
+    }
+    return true;
+  };
+  bool holds = true;
+  sPos d{0, 0};
+  sBox box{0, 0, FImageSize.x, FImageSize.y};
+  // The same walk as copyOver's, so that the pieces it skips are the ones read here.
+  if (isUntouched()) {
+    if (hasUntouchedEdge() || untouchedColor() != filled) return false;
+    vtcwalk::to(*this, const_cast<TMTC*>(&dst), d, box, [&](const sPos& p, const sBox& piece) {
+      if (holds && !reads(p, piece)) holds = false;
+    });
+    return holds;
+  }
+  vtcwalk::to(*this, const_cast<TMTC*>(&dst), d, box, [&](const sPos& p, const sBox& piece) {
+    if (!holds) return;
+    const SBlockPack* b = seekBlock(piece.x, piece.y, false);
+    if (!b) {
+      holds = false;  // copyOver skips it too, but what it stands for is not known here
+      return;
+    }
+    if (!b->committed() && b->bgCol.u32() == filled && !reads(p, piece)) holds = false;
+  });
+  return holds;
+}
+
 bool CBlockVMTC::cornerUniform(uint32_t& col) {
   if (isUntouched()) {
     if (untouchedBlockHeld(0, 0)) return false;  // held as pixels
