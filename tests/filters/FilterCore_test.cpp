@@ -29,6 +29,7 @@
 #include "pixels/PixelMemory.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
+#include "platform/Notice.h"
 #include "platform/Stream.h"
 
 namespace zvt_filters_FilterCore_test {
@@ -1446,3 +1447,38 @@ TEST(FilterReplay, EveryFiltersRecordedEventAndPicturesArePinned) {
 }
 
 }  // namespace zvt_filters_FilterCore_test
+
+// The custom matrix and the gradient map open dialogs of their own, outside the frame's
+// guard: what such a dialog throws (mid-preview) is told, the preview is taken back and
+// nothing reaches the menu that ran it.
+TEST(FilterCommands, ADialogOfItsOwnThatThrowsIsToldAndLeavesTheLayer) {
+  struct Throwing : GradientWindow {
+    bool memory = true;
+    [[noreturn]] void fail(CFlt4Core& core) {
+      const SFilterInfo& n = filter("negative");
+      SFltRecord r = lastFilterValues(n);
+      core.Updates(r.data(), r.len);
+      if (memory) throw std::bad_alloc();
+      throw std::runtime_error("the dialog broke");
+    }
+    bool runGradientMapDialog(CFlt4Core& core, bool&) override { fail(core); }
+    bool runCustomDialog(CFlt4Core& core, SFltCustom&) override { fail(core); }
+  };
+  for (const char* which : {"custom", "gradient map"})
+    for (bool memory : {true, false}) {
+      Doc d;
+      Throwing w;
+      w.memory = memory;
+      const SFilterInfo* f = findFilterByCode(std::string(which) == "custom" ? kFltCustom : kFltGradientMap);
+      ASSERT_NE(f, nullptr);
+      const std::vector<uint32_t> before = d.pixels();
+      const uint32_t e0 = d.events();
+      zv::CCountingNotice told;
+      bool ok = true;
+      EXPECT_NO_THROW(ok = doFilterCommand(*d.paper, d.flow(), d.idx, *f, false, w)) << which;
+      EXPECT_FALSE(ok) << which;
+      EXPECT_EQ(told.count(), 1) << which << (memory ? ", memory" : ", other");
+      EXPECT_EQ(d.pixels(), before) << which;
+      EXPECT_EQ(d.events(), e0) << which;
+    }
+}

@@ -262,7 +262,13 @@ void TFormFloor4::accept() {
 bool ExecFloorDialog(QWidget* parent, CFlt4Core& core, SFltFloor& record) {
   TFormFloor4 dlg(parent);
   if (!dlg.Attach(&core)) return false;
-  const bool ok = dlg.exec() == QDialog::Accepted;
+  bool ok = false;
+  try {
+    ok = dlg.exec() == QDialog::Accepted;
+  } catch (...) {
+    core.Revert(false);
+    throw;
+  }
   core.Revert(false);
   if (ok) record = dlg.Floor();
   return ok;
@@ -278,7 +284,10 @@ bool doFilterFloorDialog(TPaper& paper, TFlowImage* flow, int32_t idx, bool useL
   SFltFloor r;
   {
     CFlt4Core core(&paper, flow, idx, floorDialogKernel, true);
-    if (!core.CheckParams()) return false;
+    if (!core.CheckParams()) {
+      if (core.lackedMemory()) paper.err_memHandler();
+      return false;
+    }
     const TQtFilterWindow::TPreviewShown shown(win, core);
     if (!ExecFloorDialog(win.parent(), core, r)) return false;
   }

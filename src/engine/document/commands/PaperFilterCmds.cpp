@@ -121,7 +121,7 @@ bool doFilter(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f
     if (useLast || !win.hasDialog(f)) {
       rec = lastFilterValues(f);
       if (useLast)
-        for (int32_t i = 0; i < rec.len; ++i)
+        for (int32_t i = 0; i < rec.len && i < 32; ++i)
           if (f.repeat.clear >> i & 1) rec.bytes[i] = 0;
       if (useLast && f.repeat.areaCentre && !radialBlurRepeatRecord(rec, core.maskRect())) return false;
       // A plain Repeat of a filter that draws random numbers takes a new seed, so each
@@ -207,12 +207,19 @@ bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLa
   if (!g) return false;
   bool reverse = lastGradientMapReverse();
   if (!useLast) {
+    if (!win.canAcceptEditCmd(paper)) return false;
     CFlt4Core core(&paper, flow, idx, gradientMapKernel, true);
     if (!core.CheckParams()) {
       if (core.lackedMemory()) paper.err_memHandler();
       return false;
     }
-    const bool ok = win.runGradientMapDialog(core, reverse);
+    bool ok = false;
+    try {
+      ok = win.runGradientMapDialog(core, reverse);
+    } catch (...) {
+      core.Revert(false);
+      throw;
+    }
     core.Revert(false);
     if (!ok) return false;
     storeLastGradientMapReverse(reverse);
@@ -332,8 +339,9 @@ bool runWithCellColours(TPaper& paper, TFlowImage* flow, int32_t idx, const SFil
 }
 }  // namespace
 
-bool doFilterCommand(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f, bool useLast,
-                     IFilterWindow& win) {
+namespace {
+bool runFilterCommand(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f, bool useLast,
+                      IFilterWindow& win) {
   switch (f.command) {
     case eFltCommand::cellColours:
       return runWithCellColours(paper, flow, idx, f, win);
@@ -347,6 +355,21 @@ bool doFilterCommand(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilter
       break;
   }
   return doFilter(paper, flow, idx, f, useLast, win);
+}
+}  // namespace
+
+// A dialog of its own (the custom matrix, the gradient map, the floor) runs outside the
+// command's guard: what it throws is told here and goes no further than the menu.
+bool doFilterCommand(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f, bool useLast,
+                     IFilterWindow& win) {
+  try {
+    return runFilterCommand(paper, flow, idx, f, useLast, win);
+  } catch (const std::bad_alloc&) {
+    paper.err_memHandler();
+  } catch (const std::exception& e) {
+    paper.err_stdHandler(e.what());
+  }
+  return false;
 }
 
 bool canRepeatFilter() {
