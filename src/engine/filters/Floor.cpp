@@ -306,7 +306,17 @@ bool LoadLastFloorParams(SFltFloor& r, const TMTC& flow, const sRect& filterRect
     uint16_t w, h;
   } planes[2] = {{s.ceiling, s.ceilingLoaded, s.ceilingTex, s.ceilingW, s.ceilingH},
                  {s.floor, s.floorLoaded, s.floorTex, s.floorW, s.floorH}};
-  uint16_t* sizes[2][2] = {{&f.tex0w, &f.tex0h}, {&f.tex1w, &f.tex1h}};
+  // The record is packed as it is stored: its fields are set by name, never through a
+  // pointer that may be misaligned.
+  const auto setSize = [&f](int i, uint16_t w, uint16_t h) {
+    if (i == 0) {
+      f.tex0w = w;
+      f.tex0h = h;
+    } else {
+      f.tex1w = w;
+      f.tex1h = h;
+    }
+  };
   for (int i = 0; i < 2; ++i) {
     r.stex[i].dpi = dpi;
     if (!planes[i].on) continue;
@@ -314,12 +324,10 @@ bool LoadLastFloorParams(SFltFloor& r, const TMTC& flow, const sRect& filterRect
     if (planes[i].loaded && planes[i].img) {
       f.texTypeFlag |= uint8_t(1u << i);
       r.stex[i].tc = makeFloorTexture(*planes[i].img, rectOfSize(planes[i].img->size()));
-      *sizes[i][0] = planes[i].w;
-      *sizes[i][1] = planes[i].h;
+      setSize(i, planes[i].w, planes[i].h);
     } else {
       r.stex[i].tc = makeFloorTexture(flow, filterRect);
-      *sizes[i][0] = rw;
-      *sizes[i][1] = rh;
+      setSize(i, rw, rh);
     }
   }
   return true;
