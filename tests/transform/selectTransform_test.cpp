@@ -1269,6 +1269,123 @@ TEST(TransformRender, KeptBlockTapsAreThePlainReadersTaps) {
     }
 }
 
+// A flat copy of any rectangle of the picture holds the pixels the plain readers read
+// there: the store's blocks, written, one colour or missing, an untouched store, the
+// placed picture's transparent white beside the store's area and past the store.
+TEST(TransformRender, FlatCopyHoldsThePlainReadersPixels) {
+  constexpr int32_t W = 150, H = 90;
+  std::mt19937 rng(41);
+  for (const int32_t unit : {8, 32})
+    for (const bool written : {true, false}) {
+      CBlockVMTC img(W, H, unit);
+      img.setInitColor(0x40102030u);
+      if (written)
+        for (int32_t y = 0; y < H; ++y)
+          for (int32_t x = 0; x < W; ++x)
+            if ((x / 24 + y / 20) % 3) img.setPixel(x, y, uint32_t(rng()));
+      // The placed picture reaches past the store on the right (area's end 160 > W).
+      const sRect area{7, 5, 160, 85};
+      const TPoint at{11, -3};
+      const int32_t pw = 180, ph = 100;
+      for (const bool placed : {false, true}) {
+        CBicubicTapReader reader = placed ? CBicubicTapReader(img, area, at, pw, ph) : CBicubicTapReader(img);
+        const int32_t w = reader.width(), h = reader.height();
+        // The pixel (x, y) as the plain reader gives it: a tap of a sample whose taps all lie
+        // inside the picture.
+        auto plain = [&](int32_t x, int32_t y) {
+          const int32_t x0 = std::min(x, w - 4), y0 = std::min(y, h - 4);
+          const TPoint p{64 * (x0 + 1) + 32, 64 * (y0 + 1) + 32};
+          uint32_t taps[16];
+          const bool in = placed ? readBicubicTapsPlaced(img, area, at, pw, ph, p, taps) : readBicubicTaps(img, p, taps);
+          EXPECT_TRUE(in);
+          return taps[4 * (y - y0) + (x - x0)];
+        };
+        for (int round = 0; round < 60; ++round) {
+          // Whole pictures first, then boxes across blocks, the area's edges and the picture's.
+          sRect b{0, 0, w, h};
+          if (round > 0) {
+            b.x0 = int32_t(rng() % uint32_t(w)), b.y0 = int32_t(rng() % uint32_t(h));
+            b.x1 = b.x0 + 1 + int32_t(rng() % uint32_t(w - b.x0)), b.y1 = b.y0 + 1 + int32_t(rng() % uint32_t(h - b.y0));
+          }
+          const int64_t stride = b.x1 - b.x0 + 3;  // rows wider than the box: each row starts where it should
+          std::vector<uint32_t> flat(size_t(stride) * size_t(b.y1 - b.y0) + 1, 0xDEADBEEFu);
+          reader.copyArea(b, flat.data(), stride);
+          for (int32_t y = b.y0; y < b.y1; ++y)
+            for (int32_t x = b.x0; x < b.x1; ++x)
+              ASSERT_EQ(flat[size_t((y - b.y0) * stride + (x - b.x0))], plain(x, y))
+                  << "unit " << unit << " written " << written << " placed " << placed << " at " << x << "," << y;
+          // Nothing past the box's rows is written.
+          for (int32_t y = b.y0; y < b.y1; ++y)
+            for (int64_t x = b.x1 - b.x0; x < stride; ++x) ASSERT_EQ(flat[size_t((y - b.y0) * stride + x)], 0xDEADBEEFu);
+        }
+      }
+    }
+}
+
+// The apply over a layer mostly never written (whole blocks missing, some one colour, the
+// rest noise), for frames that read the layer and its levels from flat copies tile by
+// tile (×0.5, ×1.5, turned, in perspective, reduced on one axis) and frames whose tiles
+// hold more source than samples: with the eight-lane samples on one and four threads, the
+// same bytes as the plain samples, whole and as a part shifted off the tiles' edges.
+TEST(TransformRender, FlatTilesGiveThePlainBytesOverUnwrittenBlocks) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  constexpr int32_t W = 330, H = 250;
+  const sSize paper{470, 380};
+  auto l = std::make_unique<CLayerData>(0, false);
+  ASSERT_TRUE(l->createLayer(W, H, 32, LM_STD, ltRaster));
+  l->viewSize = {W, H};
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) {
+      const int32_t cell = x / 45 + 3 * (y / 38);
+      if (cell % 3 == 0) continue;  // never written
+      const uint32_t n = noise(x, y);
+      l->imageTC->setPixel(x, y, cell % 3 == 1 ? 0xC0336699u : (n & 0x00FFFFFFu) | ((x + y) % 5 ? 0xFF000000u : n));
+    }
+  const float c30 = std::cos(0.5236f), n30 = std::sin(0.5236f);
+  auto turned = [&](int i, float k) {
+    const float dx = (i == 1 || i == 2 ? W : 0) - W / 2.0f, dy = (i >= 2 ? H : 0) - H / 2.0f;
+    return TPointF{235 + k * (c30 * dx - n30 * dy), 190 + k * (n30 * dx + c30 * dy)};
+  };
+  const struct {
+    const char* name;
+    TPointF p[4];
+  } frames[] = {
+      {"half", {{3, 4}, {3 + W * 0.5f, 4}, {3 + W * 0.5f, 4 + H * 0.5f}, {3, 4 + H * 0.5f}}},
+      {"larger", {{-20, -15}, {-20 + W * 1.5f, -15}, {-20 + W * 1.5f, -15 + H * 1.5f}, {-20, -15 + H * 1.5f}}},
+      {"turned", {turned(0, 1.0f), turned(1, 1.0f), turned(2, 1.0f), turned(3, 1.0f)}},
+      {"turnedSmall", {turned(0, 0.6f), turned(1, 0.6f), turned(2, 0.6f), turned(3, 0.6f)}},
+      {"perspective", {{40, 20}, {430, 60}, {380, 360}, {10, 300}}},
+      {"narrow", {{100, 5}, {160, 5}, {160, 370}, {100, 370}}},
+      {"steep", {{10, 10}, {460, 150}, {460, 170}, {10, 370}}},
+  };
+  const sBox all{0, 0, paper.x, paper.y}, part{37, 11, 333, 300};
+  const TPoint shift{29, 7};
+  TMTC empty(paper.x, paper.y);
+  empty.fillAll(0x00FFFFFFu);
+  for (const auto& f : frames)
+    for (int v = 0; v < 2; ++v) {
+      uint64_t want = 0;
+      for (int run = 0; run < 3; ++run) {
+        allowBicubicLanes(run > 0);
+        setFilterCPUCount(run == 2 ? 4 : 1);
+        TSelectTransform T;
+        ASSERT_EQ(T.setFirstParam({0, 0, W, H}, ttLayerImage, paper, mmAnisotropic), ST_OK);
+        T.setTransformPoints(f.p[0], f.p[1], f.p[2], f.p[3]);
+        T.SnapViewPoints();
+        TMTC img(paper.x, paper.y);
+        img.fillAll(0x00FFFFFFu);
+        const TPoint o = v ? shift : TPoint{0, 0};
+        T.CopyTransformImage(img, *l, v ? &part : &all, o.x, o.y, 0);
+        const uint64_t d = digest(img);
+        if (run == 0) want = d;
+        EXPECT_EQ(d, want) << f.name << (v ? " part" : " whole") << " run " << run;
+        EXPECT_NE(d, digest(empty)) << f.name;
+      }
+    }
+  setFilterCPUCount(0);
+  allowBicubicLanes(true);
+}
+
 // Whole pictures through random frames drawn with the eight-lane samples and without them:
 // scaled down (reduced levels and their blends) and up, turned, in perspective, reaching
 // past the layer's edges, over a layer with transparent and half-transparent parts.

@@ -472,6 +472,43 @@ bool CBicubicTapReader::readAny(TPoint p, uint32_t (&ATaps)[16]) {
   return true;
 }
 
+void CBicubicTapReader::copyArea(const sRect& r, uint32_t* dst, int64_t stride) {
+  const int32_t n = r.x1 - r.x0;
+  // The columns of the store's pixels in the picture; the rest is transparent white, as the
+  // placed reader gives it.
+  const int32_t a0 = std::clamp(FArea.x0, r.x0, r.x1), a1 = std::clamp(FArea.x1, a0, r.x1);
+  for (int32_t y = r.y0; y < r.y1; ++y, dst += stride) {
+    if (y < FArea.y0 || y >= FArea.y1) {
+      std::fill_n(dst, n, 0x00FFFFFFu);
+      continue;
+    }
+    std::fill_n(dst, a0 - r.x0, 0x00FFFFFFu);
+    std::fill_n(dst + (a1 - r.x0), r.x1 - a1, 0x00FFFFFFu);
+    const int32_t ly = y + FDy;
+    const bool rowIn = FCached && ly >= 0 && ly < FSh;
+    for (int32_t x = a0; x < a1;) {
+      const int32_t lx = x + FDx;
+      uint32_t* out = dst + (x - r.x0);
+      if (rowIn && lx >= 0 && lx < FSw) {
+        // The run of this row inside one block, copied (or filled) at once.
+        const int32_t run = std::min({a1 - x, FUnit - (lx & FMask), FSw - lx});
+        if (const Slot* s = block(lx, ly)) {
+          if (s->base)
+            std::memcpy(out, s->base + int64_t(ly & FMask) * FUnit + (lx & FMask), size_t(run) * 4);
+          else
+            std::fill_n(out, run, s->bg);
+          x += run;
+          continue;
+        }
+      }
+      // A missing block, an untouched store or a pixel past the store: as the plain reader
+      // reads it, pixel by pixel.
+      *out = FSrc->getColor(lx, ly);
+      ++x;
+    }
+  }
+}
+
 void calcBicubicColor(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
   BlockTaps taps{S, S.BlockMask()};
   bicubicColorOf(ADst, S.Width(), S.Height(), taps, p);

@@ -140,6 +140,13 @@ class CBicubicTapReader {
     return readAny(APos, AScratch) ? AScratch : nullptr;
   }
   bool made() const { return FSrc != nullptr; }
+  // The picture's size (the placed picture's where placed).
+  int32_t width() const { return FW; }
+  int32_t height() const { return FH; }
+  // The pixels of rectangle ABox of the picture (inside it) as the plain readers read them,
+  // row after row AStride pixels apart from ADst: a flat copy of the part of the source a
+  // run of samples reads, so that each sample's taps are found by their offset alone.
+  void copyArea(const sRect& ABox, uint32_t* ADst, int64_t AStride);
 
  private:
   // A block found: its pixels (null while uncommitted, when every pixel is bg).

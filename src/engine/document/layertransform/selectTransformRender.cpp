@@ -303,6 +303,40 @@ namespace {
 // cache (the whole map of a large frame cost more to size, clear and fetch again than to
 // compute), and one band is one share of the work among the processors.
 constexpr int64_t kRecordBandRows = 16;
+// Columns of a band sampled together from flat copies of the source they read: at any
+// angle a tile of 16 x 64 destination pixels reads a few thousand source pixels at most
+// from each level, where a whole band turned 30 degrees reads a strip as tall as a
+// quarter of the picture.
+constexpr int64_t kTileCols = 64;
+// At most this many pixels of a level copied for a tile (×0.5 reads about 4,600 of the
+// layer in one, 30° about 3,300), and no more than 8 a sample: a tile whose source is
+// large beside its samples reads it in place.
+constexpr int64_t kFlatPixels = 8192;
+
+// The source each level's samples read in one tile: the box of their taps' corners (four
+// taps right and down of each) and how many samples read it. Few levels are read in a
+// tile (two at most per axis); a fifth is read without a copy.
+struct STileLevels {
+  static constexpr int kMax = 4;
+  int n = 0;
+  int32_t level[kMax];
+  int32_t samples[kMax];
+  sRect box[kMax];
+  void add(int32_t k, TPoint pos) {
+    const int32_t x0 = ((pos.x - 32) >> 6) - 1, y0 = ((pos.y - 32) >> 6) - 1;
+    for (int j = 0; j < n; ++j)
+      if (level[j] == k) {
+        sRect& b = box[j];
+        b.x0 = std::min(b.x0, x0), b.y0 = std::min(b.y0, y0);
+        b.x1 = std::max(b.x1, x0 + 4), b.y1 = std::max(b.y1, y0 + 4);
+        ++samples[j];
+        return;
+      }
+    if (n == kMax) return;
+    level[n] = k, samples[n] = 1, box[n] = {x0, y0, x0 + 4, y0 + 4};
+    ++n;
+  }
+};
 
 // What the picture of a 32-bit and of an 8-bit grid differ in: the sampler, the blend of two
 // levels and the destination pixel.
@@ -375,7 +409,9 @@ auto growToHighest(int32_t XC, Fill fill) {
 // (else the bands are drawn on the calling thread alone). readTaps(a, c, pos, taps), where
 // given (32-bit pictures on processors with AVX2), finds the sixteen taps of sample(a, c,
 // pos) when they lie inside its level (CBicubicTapReader::locate's answer, scratch its copy
-// where they are not read in place): a row's samples are then taken eight at a time.
+// where they are not read in place): a row's samples are then taken eight at a time, the
+// band tile by tile, readTaps.flatten(levels) told before each tile what each level's
+// samples will read there.
 // False when a stop, a concave frame or a lack of memory left the picture unfinished.
 template <class Px, class Sample, class Grow, class ReadTaps = std::nullptr_t>
 bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst& D, const sRect& b, int32_t sx,
@@ -411,6 +447,8 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
       std::vector<float> rowSums;  // the record builder's room, kept from band to band
       // A row's samples, four a record, for the blend once the last eight are taken.
       std::vector<uint32_t> got(kLanes ? size_t(w) * 4 : 0);
+      const int64_t tileCount = (w + kTileCols - 1) / kTileCols;
+      std::vector<STileLevels> tiles(kLanes ? size_t(tileCount) : 0);
       // The lanes of the next step: each sample's taps where they lie (or copied out into
       // its scratch), its position, and where its result goes.
       alignas(32) uint32_t scratch[8][16] = {};
@@ -459,6 +497,7 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
         }
         // The records without a sample are marked, so that the drawing pass skips them at once.
         std::fill(need.begin(), need.end(), uint8_t(0));
+        if constexpr (kLanes) std::fill(tiles.begin(), tiles.end(), STileLevels{});
         for (int64_t py = part.y0; py < part.y1; ++py) {
           TTransformInfo* r = rec.data() + size_t(py - part.y0) * size_t(w);
           for (int64_t i = 0; i < w; ++i, ++r) {
@@ -470,7 +509,12 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
               t.tiTransformCenter.x = kNoSource;
               continue;
             }
-            ripmapPick(t, S.O, S.XC, S.YC).markLevels(need, S.XC);
+            const RipmapPick pick = ripmapPick(t, S.O, S.XC, S.YC);
+            pick.markLevels(need, S.XC);
+            if constexpr (kLanes) {
+              STileLevels& tile = tiles[size_t(i / kTileCols)];
+              pick.forEachSample([&](int, int32_t a, int32_t c, TPoint pos) { tile.add(c * S.XC + a, pos); });
+            }
           }
         }
         {
@@ -486,42 +530,51 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
             ready = need;
           }
         }
-        for (int64_t py = part.y0; py < part.y1; ++py) {
+        if constexpr (kLanes) {
+          for (int64_t tile = 0; tile < tileCount; ++tile) {
+            if (tiles[size_t(tile)].n == 0) continue;
+            const int64_t i0 = tile * kTileCols, i1 = std::min(w, i0 + kTileCols);
+            threadTaps.flatten(tiles[size_t(tile)]);
+            for (int64_t py = part.y0; py < part.y1; ++py) {
+              const TTransformInfo* r = rec.data() + size_t(py - part.y0) * size_t(w);
+              const int32_t y = int32_t(py - sy);
+              // Samples whose taps lie inside their level go eight to a step, the others one
+              // by one; each lands in its record's slot, and the blends follow once all are
+              // in. A record of one sample (no blend) has the destination pixel for its slot.
+              bool blends = false;
+              uint8_t* dstRow = reinterpret_cast<uint8_t*>(&P::at(D, int32_t(C.x0 - sx), y));
+              for (int64_t i = i0; i < i1; ++i) {
+                const TTransformInfo& t = r[i];
+                if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
+                const RipmapPick pick = ripmapPick(t, S.O, S.XC, S.YC);
+                if (!pick.bu && !pick.bv) {
+                  take(pick.u, pick.v, TPoint{pick.dx >> pick.u, pick.dy >> pick.v}, dstRow + 4 * i);
+                  continue;
+                }
+                blends = true;
+                uint8_t* slot = reinterpret_cast<uint8_t*>(got.data() + size_t(i) * 4);
+                pick.forEachSample(
+                    [&](int k, int32_t a, int32_t c, TPoint pos) { take(a, c, pos, slot + 4 * k); });
+              }
+              if (!blends) continue;  // the lanes run on into the next row
+              flush();
+              for (int64_t i = i0; i < i1; ++i) {
+                const TTransformInfo& t = r[i];
+                if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
+                const RipmapPick pick = ripmapPick(t, S.O, S.XC, S.YC);
+                if (!pick.bu && !pick.bv) continue;
+                const uint32_t* slot = got.data() + size_t(i) * 4;
+                const sBGRA s4[4] = {sBGRA::fromU32(slot[0]), sBGRA::fromU32(slot[1]), sBGRA::fromU32(slot[2]),
+                                     sBGRA::fromU32(slot[3])};
+                P::at(D, int32_t(C.x0 + i - sx), y) = pick.blend(s4, P::mix);
+              }
+            }
+            flush();  // before the next tile's copies take the place of these
+          }
+        }
+        for (int64_t py = part.y0; py < part.y1 && !kLanes; ++py) {
           const TTransformInfo* r = rec.data() + size_t(py - part.y0) * size_t(w);
           const int32_t y = int32_t(py - sy);
-          if constexpr (kLanes) {
-            // Samples whose taps lie inside their level go eight to a step, the others one by
-            // one; each lands in its record's slot, and the blends follow once all are in. A
-            // record of one sample (no blend) has the destination pixel for its slot.
-            bool blends = false;
-            uint8_t* dstRow = reinterpret_cast<uint8_t*>(&P::at(D, int32_t(C.x0 - sx), y));
-            for (int64_t i = 0; i < w; ++i) {
-              const TTransformInfo& t = r[i];
-              if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
-              const RipmapPick pick = ripmapPick(t, S.O, S.XC, S.YC);
-              if (!pick.bu && !pick.bv) {
-                take(pick.u, pick.v, TPoint{pick.dx >> pick.u, pick.dy >> pick.v}, dstRow + 4 * i);
-                continue;
-              }
-              blends = true;
-              uint8_t* slot = reinterpret_cast<uint8_t*>(got.data() + size_t(i) * 4);
-              pick.forEachSample(
-                  [&](int k, int32_t a, int32_t c, TPoint pos) { take(a, c, pos, slot + 4 * k); });
-            }
-            flush();
-            if (!blends) continue;
-            for (int64_t i = 0; i < w; ++i) {
-              const TTransformInfo& t = r[i];
-              if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
-              const RipmapPick pick = ripmapPick(t, S.O, S.XC, S.YC);
-              if (!pick.bu && !pick.bv) continue;
-              const uint32_t* slot = got.data() + size_t(i) * 4;
-              const sBGRA s4[4] = {sBGRA::fromU32(slot[0]), sBGRA::fromU32(slot[1]), sBGRA::fromU32(slot[2]),
-                                   sBGRA::fromU32(slot[3])};
-              P::at(D, int32_t(C.x0 + i - sx), y) = pick.blend(s4, P::mix);
-            }
-            continue;
-          }
           for (int64_t px = C.x0; px < C.x1; ++px, ++r) {
             const TTransformInfo& t = *r;
             if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
@@ -646,17 +699,62 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
       TSelectTransform* self;
       CBicubicTapReader level0;
       std::vector<CBicubicTapReader> readers;
+      // The current tile's flat copies: the level each holds, its box (in the level's
+      // pixels) and its first pixel; a thread's room for them, made on its first tile.
+      struct Flat {
+        int32_t level;
+        sRect box;
+        const uint32_t* base;
+      };
+      Flat flats[STileLevels::kMax];
+      int flatCount = 0;
+      std::vector<uint32_t> room;
+      CBicubicTapReader& reader(int32_t k) {
+        if (k == 0) return level0;
+        if (readers.empty()) readers.resize(size_t(self->FXRipmapCount) * size_t(self->FYRipmapCount));
+        CBicubicTapReader& r = readers[size_t(k)];
+        if (!r.made()) r = CBicubicTapReader(*self->FRipmapArray[size_t(k)]);
+        return r;
+      }
+      void flatten(const STileLevels& t) {
+        flatCount = 0;
+        if (room.empty()) {
+          try {
+            room.resize(size_t(kFlatPixels) * STileLevels::kMax);
+          } catch (const std::bad_alloc&) {
+            return;  // no room: every sample reads its taps in place, as they give the same bytes
+          }
+        }
+        for (int j = 0; j < t.n; ++j) {
+          CBicubicTapReader& r = reader(t.level[j]);
+          const sRect b{std::max(t.box[j].x0, 0), std::max(t.box[j].y0, 0), std::min(t.box[j].x1, r.width()),
+                        std::min(t.box[j].y1, r.height())};
+          if (b.x1 - b.x0 < 4 || b.y1 - b.y0 < 4) continue;
+          const int64_t n = int64_t(b.x1 - b.x0) * (b.y1 - b.y0);
+          if (n > kFlatPixels || n > 8 * int64_t(t.samples[j])) continue;
+          uint32_t* base = room.data() + size_t(flatCount) * size_t(kFlatPixels);
+          r.copyArea(b, base, b.x1 - b.x0);
+          flats[flatCount++] = {t.level[j], b, base};
+        }
+      }
       __attribute__((always_inline)) const uint32_t* operator()(int32_t a, int32_t c, TPoint pos, int32_t& stride,
                                                                  uint32_t (&scratch)[16]) {
+        const int32_t k = c * self->FXRipmapCount + a;
+        const int32_t x0 = ((pos.x - 32) >> 6) - 1, y0 = ((pos.y - 32) >> 6) - 1;
+        for (int j = 0; j < flatCount; ++j) {
+          const Flat& f = flats[j];
+          if (f.level != k) continue;
+          if (x0 >= f.box.x0 && x0 + 4 <= f.box.x1 && y0 >= f.box.y0 && y0 + 4 <= f.box.y1) {
+            stride = f.box.x1 - f.box.x0;
+            return f.base + int64_t(y0 - f.box.y0) * stride + (x0 - f.box.x0);
+          }
+          break;
+        }
         if (!(a | c)) return level0.locate(pos, stride, scratch);
-        if (readers.empty()) readers.resize(size_t(self->FXRipmapCount) * size_t(self->FYRipmapCount));
-        const size_t k = size_t(c) * size_t(self->FXRipmapCount) + size_t(a);
-        CBicubicTapReader& r = readers[k];
-        if (!r.made()) r = CBicubicTapReader(*self->FRipmapArray[k]);
-        return r.locate(pos, stride, scratch);
+        return reader(k).locate(pos, stride, scratch);
       }
     };
-    TapReaders readTaps{this, CBicubicTapReader(img, content, at, L0.Width(), L0.Height()), {}};
+    TapReaders readTaps{this, CBicubicTapReader(img, content, at, L0.Width(), L0.Height()), {}, {}, 0, {}};
     drawRipmapPicture<sBGRA>(*this, D, b, sx, sy, src, FAbandoned == nullptr, sample, grow, readTaps);
   } else {
     drawRipmapPicture<sBGRA>(*this, D, b, sx, sy, src, FAbandoned == nullptr, sample, grow);
