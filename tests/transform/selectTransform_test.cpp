@@ -1322,10 +1322,10 @@ TEST(TransformRender, FlatCopyHoldsThePlainReadersPixels) {
     }
 }
 
-// The apply over a layer mostly never written (whole blocks missing, some one colour, the
-// rest noise), for frames that read the layer and its levels from flat copies tile by
-// tile (×0.5, ×1.5, turned, in perspective, reduced on one axis) and frames whose tiles
-// hold more source than samples: with the eight-lane samples on one and four threads, the
+// The apply over a layer mostly never written or of one colour (whole blocks missing, some
+// without pixels of their own), for frames that read the layer and its levels from flat
+// copies tile by tile (×0.5, ×1.5, turned, in perspective, reduced on one axis) and frames
+// whose tiles hold more source than samples: with the eight-lane samples on one and four threads, the
 // same bytes as the plain samples, whole and as a part shifted off the tiles' edges.
 TEST(TransformRender, FlatTilesGiveThePlainBytesOverUnwrittenBlocks) {
   if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
@@ -1334,12 +1334,20 @@ TEST(TransformRender, FlatTilesGiveThePlainBytesOverUnwrittenBlocks) {
   auto l = std::make_unique<CLayerData>(0, false);
   ASSERT_TRUE(l->createLayer(W, H, 32, LM_STD, ltRaster));
   l->viewSize = {W, H};
+  // Cells of 45 x 38: a third never written, a third filled with one colour (the blocks
+  // wholly inside such a cell hold that colour without pixels), a third noise.
+  for (int32_t cy = 0; cy * 38 < H; ++cy)
+    for (int32_t cx = 0; cx * 45 < W; ++cx)
+      if ((cx + 3 * cy) % 3 == 1) {
+        sBox b{cx * 45, cy * 38, std::min(45, W - cx * 45), std::min(38, H - cy * 38)};
+        ASSERT_TRUE(l->imageTC->fillImage(b, 0x336699u));  // the colour, then the alpha
+        ASSERT_TRUE(l->imageTC->setAlpha(b, 0xC0));
+      }
   for (int32_t y = 0; y < H; ++y)
     for (int32_t x = 0; x < W; ++x) {
-      const int32_t cell = x / 45 + 3 * (y / 38);
-      if (cell % 3 == 0) continue;  // never written
+      if ((x / 45 + 3 * (y / 38)) % 3 != 2) continue;
       const uint32_t n = noise(x, y);
-      l->imageTC->setPixel(x, y, cell % 3 == 1 ? 0xC0336699u : (n & 0x00FFFFFFu) | ((x + y) % 5 ? 0xFF000000u : n));
+      l->imageTC->setPixel(x, y, (n & 0x00FFFFFFu) | ((x + y) % 5 ? 0xFF000000u : n));
     }
   const float c30 = std::cos(0.5236f), n30 = std::sin(0.5236f);
   auto turned = [&](int i, float k) {
