@@ -267,6 +267,7 @@ void TMainForm::doFileSaveAs(TDrawWindow& w) {
   if (!writeDocument(w, chosen)) return;
   w.filePath = chosen;
   w.setDocumentName(chosen);
+  w.updateCaptions();
 }
 
 void TMainForm::connectFileEditCommands() {

@@ -371,7 +371,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   // The document's file from now on: the paper's name and the caption follow it.
   void setDocumentName(const std::string& path);
   // The caption again from the paper (its name, in full with the profile's
-  // titleFullpath, and its mode), with the modified mark and the window numbers. A
+  // titleFullpath, and its mode), with the modified mark and the window's number. A
   // playing window keeps the recording's caption.
   void refreshCaption();
   // The document's name without folder, mode, mark or number: what a save proposes.

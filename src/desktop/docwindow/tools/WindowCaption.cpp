@@ -45,13 +45,16 @@ void TDrawWindow::setDocumentName(const std::string& path) {
 
 void TDrawWindow::refreshCaption() {
   if (!FPaper || isEventPlaying()) return;
-  setWindowTitle(QString::fromStdString(FPaper->GetCaption()));
-  updateCaption();
-  updateCaptions();
+  // The window's number among those of one caption stays as it was.
+  static const QRegularExpression number(QStringLiteral(" \\(\\d+\\)$"));
+  const QString n = number.match(windowTitle()).captured(0);
+  setWindowTitle(QString::fromStdString(FPaper->GetCaption()) + (FPaper->Modified() ? QStringLiteral(" *") : QString()) +
+                 n);
 }
 
 std::string TDrawWindow::documentName() const {
-  if (FPaper && !isEventPlaying()) return std::filesystem::path(FPaper->Filename()).filename().string();
+  if (FPaper && !isEventPlaying() && !FPaper->Filename().empty())
+    return std::filesystem::path(FPaper->Filename()).filename().string();
   return baseCaption(windowTitle()).toStdString();
 }
 
