@@ -5435,6 +5435,11 @@ Used by:
     </message>
     <message>
         <extracomment>the desktop: the tool window, its views, panels and presets</extracomment>
+        <source>Recent Pictures</source>
+        <translation>最近的图像</translation>
+    </message>
+    <message>
+        <extracomment>the desktop: the tool window, its views, panels and presets</extracomment>
         <source>&amp;Clear</source>
         <translation>清除(&amp;C)</translation>
     </message>

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -280,6 +281,57 @@ TEST_F(DialogCommands, PreferencesReachTheDocument) {
   EXPECT_EQ(profile.GridColor, 0x80FF0000u);
   EXPECT_EQ(form->AC()->gridColor, 0x80FF0000u);
   EXPECT_EQ(form->AC()->gridSize.x, 20);
+}
+
+// The caption names the document's file: its name, or its whole path while the
+// preferences say so, whether it was saved under that name or opened from it; the
+// modified mark stays behind it.
+TEST_F(DialogCommands, TheCaptionShowsTheFullPathWhileThePreferencesSaySo) {
+  struct SaveTo : IFileDialog {
+    std::string answer;
+    bool execFileDialog(int, const std::string&, std::string& chosen) override {
+      chosen = answer;
+      return true;
+    }
+  } dialog;
+  form->fileDialog = &dialog;
+  form->inform = [](const std::string&) {};
+  QTemporaryDir dir;
+  const std::string first = QDir(dir.path()).filePath(QStringLiteral("sketch.zvi")).toStdString();
+  const std::string second = QDir(dir.path()).filePath(QStringLiteral("inked.zvi")).toStdString();
+  const auto fullPath = [](bool on) {
+    return answerWith<TFormPreference>([on](TFormPreference& f) { f.ChkDispFullPath->setChecked(on); });
+  };
+  ASSERT_TRUE(form->newPaperWindow(60, 40, 72, false, false, "caption"));
+  TDrawWindow& w = *form->AC();
+  dialog.answer = first;
+  run(cmdFileSaveAs);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("sketch.zvi"));
+  w.setFocus();
+  QTest::keyClick(&w, Qt::Key_Insert);  // fills: the document is modified
+  QApplication::processEvents();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("sketch.zvi *"));
+  {
+    Answer a(fullPath(true));
+    run(61);
+  }
+  EXPECT_TRUE(profile.titleFullpath);
+  EXPECT_EQ(w.windowTitle(), QString::fromStdString(first) + QStringLiteral(" *"));
+  dialog.answer = second;
+  run(cmdFileSaveAs);
+  EXPECT_EQ(w.windowTitle(), QString::fromStdString(second));
+  // Opened again in a second window it is named by its whole path too.
+  TDrawWindow* again = form->openFile(first);
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again, &w);
+  EXPECT_EQ(again->windowTitle(), QFileInfo(QString::fromStdString(first)).canonicalFilePath());
+  {
+    Answer a(fullPath(false));
+    run(61);
+  }
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("inked.zvi"));
+  EXPECT_EQ(again->windowTitle(), QStringLiteral("sketch.zvi"));
+  form->fileDialog = nullptr;
 }
 
 // The tools read their locks, modifier scheme and auto-size flags from the window's

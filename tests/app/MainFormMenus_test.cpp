@@ -39,6 +39,7 @@
 #include "app/QtFileDialog.h"
 #include "profile/SettingsStore.h"
 #include "app/ShortCut.h"
+#include "app/ShortCutRouter.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
 #include "docwindow/tools/Clipboard.h"
@@ -53,6 +54,7 @@
 #include "text/fontTextEditor.h"
 #include "dialogs/text/FontWindow2.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/panels/DocPanels.h"
 #include "toolwindow/options/FrameOptEvent.h"
 #include "toolwindow/options/OptionFrames.h"
 #include "transform/selectTransform.h"
@@ -1306,6 +1308,116 @@ TEST_F(Menus, TheLastFilterKeyOpensTheFiltersDialogAgain) {
   EXPECT_EQ(colour(), 0x3C78B4u);
   ASSERT_TRUE(w.Undo(ut));
   EXPECT_EQ(colour(), blank);
+}
+
+// The last-filter key reopens the dialog only while Alt is held with it: bound without
+// Alt it applies the last values at once.
+TEST_F(Menus, TheLastFilterKeyAsksForTheDialogOnlyWithAlt) {
+  TDrawWindow& w = newDocument(40, 30);
+  TPaper& p = *w.Paper();
+  const auto colour = [&p] {
+    p.makeMergedImage();
+    return p.GetMergedImage(0)->getColor(3, 3) & 0xFFFFFFu;
+  };
+  form->GetStroke().setFgCol(0xFF3C78B4u);
+  run(54);
+  bool seen = false;
+  answerNextDialog(true, &seen);
+  run(169);  // posterize, which has a dialog
+  ASSERT_TRUE(seen);
+  const uint32_t posterized = colour();
+  w.setFocus();
+  // Rebound to Shift+Ctrl+F (the default Ctrl+Alt+F is the test above): no dialog, the
+  // filter runs again with its last values.
+  CShortCutMngr& keys = form->shortCuts()->mngr();
+  int row = -1;
+  for (int i = 0; i < keys.count(); ++i)
+    if (keys.getCommand(i) == 1280) row = i;
+  ASSERT_GE(row, 0);
+  keys.deleteSameKeys('F', true, true, false, false);
+  ASSERT_TRUE(keys.setKey(row, 'F', true, true, false));
+  seen = false;
+  answerNextDialog(false, &seen);
+  QTest::keyClick(&w, Qt::Key_F, Qt::ShiftModifier | Qt::ControlModifier);
+  settle();
+  EXPECT_FALSE(seen);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(w.Undo(ut));  // the repeat
+  EXPECT_EQ(colour(), posterized);
+  ASSERT_TRUE(w.Undo(ut));  // the first posterize
+  EXPECT_EQ(colour(), 0x3C78B4u);
+}
+
+// The pointer over the document: the information view reads the colour under it and
+// the loupe, while it is in sight, magnifies the paper around it.
+TEST_F(Menus, ThePointerOverTheDocumentFeedsTheLoupeAndTheInformation) {
+  TDrawWindow& w = newDocument(200, 150);
+  form->GetStroke().setFgCol(0xFF3C78B4u);
+  run(54);
+  TToolForm& tool = *form->toolForm();
+  TDocPanels& d = tool.DocPanels();
+  if (!tool.View(dvLoupe)->isVisible()) run(271);
+  ASSERT_TRUE(tool.View(dvLoupe)->isVisible());
+  settle();
+  const TMemoryGraphic& loupe = d.loupeControl->Image();
+  ASSERT_GT(loupe.Width(), 8);
+  const auto corner = [&] { return loupe.GetPixel(loupe.Width() / 4, loupe.Height() / 4) & 0xFFFFFFu; };
+  ASSERT_NE(corner(), 0x3C78B4u);
+  w.Paper()->makeMergedImage();
+  const QPoint at(w.width() / 2 + 3, w.height() / 2 - 2);
+  QTest::mouseMove(&w, at);
+  settle();
+  const TPointF paper = w.View().ViewPos2PaperPos(TPoint{at.x(), at.y()}, 0);
+  EXPECT_EQ(d.loupe->LoupeCenter().x, int(paper.x));
+  EXPECT_EQ(d.loupe->LoupeCenter().y, int(paper.y));
+  EXPECT_EQ(corner(), 0x3C78B4u);
+  EXPECT_EQ(d.information->LblInfCol1->text(), QStringLiteral("60"));
+  EXPECT_EQ(d.information->LblInfCol2->text(), QStringLiteral("120"));
+  EXPECT_EQ(d.information->LblInfCol3->text(), QStringLiteral("180"));
+  EXPECT_TRUE(d.information->ColorValid());
+}
+
+// A recent picture chosen from the material view's menu is shown again without becoming
+// the picture the next start opens; a file gone since leaves the list.
+TEST_F(Menus, ARecentPictureChosenFromTheMenuIsShownAgain) {
+  TDocPanels& d = form->toolForm()->DocPanels();
+  QTemporaryDir dir;
+  const auto picture = [&](const char* name, int width, QRgb c) {
+    QImage img(width, 20, QImage::Format_ARGB32);
+    img.fill(c);
+    const QString f = QDir(dir.path()).filePath(QString::fromLatin1(name));
+    EXPECT_TRUE(img.save(f));
+    return f.toStdString();
+  };
+  const std::string a = picture("a.png", 30, qRgb(200, 10, 10)), b = picture("b.png", 50, qRgb(10, 200, 10));
+  ASSERT_TRUE(d.material->LoadMaterial(a));
+  ASSERT_TRUE(d.material->LoadMaterial(b));
+  QMenu* recent = d.materialItems->RecentMenu();
+  ASSERT_NE(recent, nullptr);
+  const auto choose = [&](const std::string& path) {
+    recent->popup(QPoint(10, 10));
+    settle();
+    QAction* item = nullptr;
+    for (QAction* x : recent->actions())
+      if (x->text().endsWith(QString::fromStdString(path))) item = x;
+    if (!item) {
+      recent->hide();
+      return false;
+    }
+    QTest::mouseClick(recent, Qt::LeftButton, {}, recent->actionGeometry(item).center());
+    settle();
+    return true;
+  };
+  ASSERT_TRUE(choose(a));
+  EXPECT_EQ(d.material->MaterialPath(), a);
+  EXPECT_EQ(d.material->MaterialWindow()->Paper()->PaperSize().x, 30);
+  EXPECT_EQ(d.material->LastMaterialPath, b);
+  EXPECT_EQ(d.material->RecentMaterials(), (std::vector<std::string>{a, b}));
+  fs::remove(b);
+  ASSERT_TRUE(choose(b));
+  EXPECT_EQ(d.material->MaterialPath(), a);
+  EXPECT_EQ(d.material->RecentMaterials(), (std::vector<std::string>{a}));
+  EXPECT_FALSE(choose(b));
 }
 
 // The View menu names its zoom commands by what they do, as the shortcut table does, and

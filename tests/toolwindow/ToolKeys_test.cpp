@@ -671,11 +671,16 @@ TEST_F(KeysOnAWindow, EnterAppliesAndEscapeDropsAFreeTransform) {
 
 TEST_F(KeysOnAWindow, TheLastFilterKeyAsksTheMainWindow) {
   int asked = 0;
-  w->repeatFilterWithDialog = [&] { return ++asked == 1; };
+  bool dialog = false;
+  w->repeatFilter = [&](bool withDialog) {
+    dialog = withDialog;
+    return ++asked == 1;
+  };
   EXPECT_TRUE(windowKey(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier));  // Ctrl+Alt+F
+  EXPECT_TRUE(dialog);
   EXPECT_FALSE(windowKey(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier));  // nothing ran: not used
   EXPECT_EQ(asked, 2);
-  w->repeatFilterWithDialog = nullptr;
+  w->repeatFilter = nullptr;
   EXPECT_FALSE(windowKey(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier));
 }
 

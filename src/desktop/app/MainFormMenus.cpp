@@ -185,7 +185,7 @@ bool TMainForm::exportEventRecord(TDrawWindow& w) {
   IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
   std::string chosen;
   std::filesystem::path start = m_profile.eventPath;
-  start /= proposedRecordingName(TDrawWindow::baseCaption(w.windowTitle()).toStdString());
+  start /= proposedRecordingName(w.documentName());
   bool lock = false;  // the dialog's check box may lock the exported record
   if (!d.execEventDialog(kDialogSaveEvents, start.string(), chosen, lock) || chosen.empty()) return false;
   chosen = recordingSaveName(chosen);
@@ -254,7 +254,7 @@ void TMainForm::doFileSaveAs(TDrawWindow& w) {
   // Save-as always asks, even for a document that has its file.
   IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
   std::string start = w.filePath;
-  if (start.empty()) start = TDrawWindow::baseCaption(w.windowTitle()).toStdString() + ".zvi";
+  if (start.empty()) start = w.documentName() + ".zvi";
   std::string chosen;
   if (!d.execFileDialog(kDialogSaveDocument, start, chosen) || chosen.empty()) return;
   if (std::filesystem::path(chosen).extension().empty()) chosen += ".zvi";
@@ -266,7 +266,7 @@ void TMainForm::doFileSaveAs(TDrawWindow& w) {
   }
   if (!writeDocument(w, chosen)) return;
   w.filePath = chosen;
-  w.setWindowTitle(QString::fromStdString(std::filesystem::path(chosen).filename().string()));
+  w.setDocumentName(chosen);
   w.updateCaptions();
 }
 
@@ -363,7 +363,7 @@ void TMainForm::connectFileEditCommands() {
     if (!passes(w, eTest::net) || !w->canSave()) return;
     w->dragMoveObjectExecute();
     SSaveAllLayerValue v;
-    v.fileName = w->filePath.empty() ? TDrawWindow::baseCaption(w->windowTitle()).toStdString()
+    v.fileName = w->filePath.empty() ? w->documentName()
                                      : std::filesystem::path(w->filePath).stem().string();
     if (!ExecSaveAllLayerDialog(v)) return;
     // No folder chosen would write beside wherever the program happens to run.

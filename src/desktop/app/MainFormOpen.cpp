@@ -97,6 +97,10 @@ void applyProfileToWindow(TDrawWindow& w, const CAppProfile& p) {
   w.otherToolCursor = p.OtherToolCursor == 1;
   w.colorPickupWhileDragging = p.colorPickupWhileDragging;
   w.actualPixelsWithHandDoubleClick = p.actualPixelsWithHandDoubleClick;
+  if (w.titleFullPath != p.titleFullpath) {
+    w.titleFullPath = p.titleFullpath;
+    w.refreshCaption();
+  }
 }
 
 TDrawWindow* TMainForm::AC() const {
@@ -141,7 +145,7 @@ TDrawWindow* TMainForm::CreateMDIChild(const QString& caption) {
         f && !m_closingAll && f->isVisible() && !f->isMinimized() && !f->isMaximized())
       storeLastWindowBounds(m_profile, *f);
   };
-  w->repeatFilterWithDialog = [this] { return ActFilterRepeatExecute(true); };
+  w->repeatFilter = [this](bool withDialog) { return ActFilterRepeatExecute(withDialog); };
   w->openDroppedFile = [this](const std::string& f) {
     const size_t before = documentWindows().size();
     WMDropFiles({f});
@@ -349,6 +353,8 @@ TDrawWindow* TMainForm::openFile(const std::string& path, bool paused) {
   if (w->Paper() && !w->isEventPlaying()) w->SetBrushParam(pencil());
   if (kind != frmtWPB && kind != frmtWPE) w->filePath = canon;
   w->setWindowTitle(QString::fromStdString(fs::path(canon).filename().string()));
+  // A recording's paper is the player's, named by the recording.
+  if (kind != frmtWPE && !(kind >= frmtZES && kind <= frmtZE6)) w->setDocumentName(canon);
   w->UpdateFirstView();
   CalcMDIChildrenFormSize(frameOf(*w), *w);
   w->UpdateFirstView();

@@ -39,6 +39,7 @@ void TMainForm::CreateToolForm() {
   FTool = std::make_unique<TToolForm>(m_profile, m_pen, dpi, this);
   FTool->onPaintLevel = [this](ePaintLevel l) { switchPaintLevel(l); };
   FTool->onClearHint = [this] { outputStatusText(QString(), stiHint); };
+  FTool->CapsLockOn = [this] { return m_shortcuts && m_shortcuts->capsLock(); };
   FTool->onTrim = [this] {
     updateActions();
     if (QAction* a = action(65); a && a->isEnabled()) a->trigger();

@@ -60,7 +60,7 @@ bool openImage(TDrawWindow& w, const std::string& path, int* status) {
   }
   // The window shows the file's name however the path came (typed, or absolute from a
   // second start), as documents and recordings do.
-  w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
+  w.setDocumentName(path);
   return true;
 }
 
@@ -180,7 +180,7 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status, bool
     // nibs it stored are stored again when next used.
     w.Paper()->eventBeginRecording();
     w.filePath = path;
-    w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
+    w.setDocumentName(path);
     return true;
   }
   if (hasExtension(path, {".wpb"})) {
@@ -188,7 +188,7 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status, bool
     if (!w.CreateEmptyPaper()) return false;
     if (CEventRecorder* rec = w.Paper()->getEventRecorder()) rec->stopRecording();
     if (!importWpb(*w.Paper(), path)) return false;
-    w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
+    w.setDocumentName(path);
     return true;
   }
   if (hasExtension(path, {".psd"})) {
@@ -212,7 +212,7 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status, bool
     }
     w.Paper()->makeMergedImage();
     w.filePath = path;
-    w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
+    w.setDocumentName(path);
     return true;
   }
   if (openImage(w, path, status)) return true;
@@ -236,7 +236,7 @@ int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog,
   if (!hasExtension(path, {".zvi"})) {
     // Not yet a document of ours: ask where, proposing the paper's own name.
     std::string name = fs::path(path).stem().string();
-    if (name.empty()) name = TDrawWindow::baseCaption(w.windowTitle()).toStdString();
+    if (name.empty()) name = w.documentName();
     if (name.empty()) name = "untitled";
     const fs::path start = path.empty() ? fs::path(name + ".zvi") : fs::path(path).parent_path() / (name + ".zvi");
     std::string chosen;
@@ -262,7 +262,7 @@ int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog,
   }
   if (path != w.filePath) {
     w.filePath = path;
-    w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
+    w.setDocumentName(path);
   }
   if (overDamaged) w.damagedOriginal.clear();
   w.setModified(false);

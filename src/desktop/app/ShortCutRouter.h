@@ -28,6 +28,8 @@ class TShortCutRouter : public QObject, public IShortCutSource, public IToolShor
   ~TShortCutRouter() override;
 
   CShortCutMngr& mngr() { return FShortCutMngr; }
+  // Caps Lock as the keys typed since the start have toggled it.
+  bool capsLock() const { return FCapsLock; }
   // The start-up load: the file (or the defaults), typed, applied.
   void loadShortCuts();
   // The table changed: the captions, the tool window and the document windows follow.

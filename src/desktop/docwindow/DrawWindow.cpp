@@ -201,7 +201,7 @@ bool TDrawWindow::CreateNewPaper(const std::string& AFileName, int32_t AWidth, i
   FPaper->setInitialtRuler(1);
   FPaper->startPaintMode();
   filePath.clear();
-  setWindowTitle(QString::fromStdString(AFileName));
+  setWindowTitle(QString::fromStdString(FPaper->GetCaption()));
   PaperChangeReadyState(true);
   return true;
 }
@@ -1087,7 +1087,9 @@ bool TDrawWindow::checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, 
       return true;
     }
     case kCmdFilterRepeatDialog:
-      return repeatFilterWithDialog && repeatFilterWithDialog();
+      // Alt as it is held with this key: the default Ctrl+Alt+F reopens the dialog, a key
+      // rebound without Alt repeats the filter at once.
+      return repeatFilter && repeatFilter(mods.testFlag(Qt::AltModifier));
     default:
       return keyEditCommand(cmd);  // the main window's menus handle the rest
   }
@@ -1343,6 +1345,8 @@ void TDrawWindow::mouseMoveEvent(QMouseEvent* e) {
     if (hasState(stMBtn) && hasState(stHookSysMode)) callMouse(eventProcs->onLHold, e->modifiers(), &pos);
   } else
     callMouse(eventProcs->onMouseMove, e->modifiers(), &pos);
+  if (FToolWindow && FPaper && FPaper->Ready())
+    FToolWindow->PointerMoved(this, pos, FView.ViewPos2PaperPos(TPoint{pos.x(), pos.y()}, 0));
   UpdateControls(pos.x(), pos.y());
   // No brush outline while a held key calls up another tool.
   if (FCursorNumber != kCursorNoTool && toolSubKindToSysMode(effectiveToolSubMode(e->modifiers())) == SYSMODE_PAINT &&

@@ -368,6 +368,17 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   // The caption without the modified mark and the window number.
   static QString baseCaption(const QString& title);
   void updateCaptions();
+  // The document's file from now on: the paper's name and the caption follow it.
+  void setDocumentName(const std::string& path);
+  // The caption again from the paper (its name, in full with the profile's
+  // titleFullpath, and its mode), with the modified mark and the window's number. A
+  // playing window keeps the recording's caption.
+  void refreshCaption();
+  // The document's name without folder, mode, mark or number: what a save proposes.
+  std::string documentName() const;
+  // The profile's titleFullpath.
+  bool titleFullPath = false;
+  bool titleFullpath() const override { return titleFullPath; }
   bool createLayer(TLayerMode lm);
   // The new-layer dialog's values (the dialog belongs to the program): a name equal
   // to the proposed one becomes empty, so the paper gives its own caption.
@@ -534,8 +545,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   static constexpr int32_t kCmdZoomIn = 1328, kCmdZoomOut = 1329, kCmdNextDocument = 1312, kCmdPrevDocument = 1313;
   static constexpr int32_t kCmdFillDraw = 54, kCmdClear = 55, kCmdFillBack = 62, kCmdFillBackCanvas = 1330,
                            kCmdNewLayerQuick = 1364, kCmdFilterRepeatDialog = 1280;
-  // The last filter again with its dialog (the main window's); false when nothing ran.
-  std::function<bool()> repeatFilterWithDialog;
+  // The last filter again (the main window's): with its dialog when the key was pressed
+  // with Alt, else at once with its last values; false when nothing ran.
+  std::function<bool(bool withDialog)> repeatFilter;
   // The edit commands a key reaches the window with when no menu action ran them: fill
   // with the drawing or the background colour, clear, a new layer without its dialog.
   bool keyEditCommand(int32_t cmd);

@@ -4,6 +4,7 @@
 // The tool window itself lives above the document window; until one is attached the
 // quiet default does nothing, so headless runs and tests play exactly as a window does.
 #pragma once
+#include <QPoint>
 #include <cstdint>
 
 #include "brush/Gradient.h"
@@ -68,6 +69,9 @@ class IToolWindow {
   virtual void windowClosing(TDrawWindow* /*w*/) {}
   // The window's view changed (zoom, rotation, mirror, position): the navigator follows.
   virtual void viewReport(TDrawWindow* /*w*/) {}
+  // The pointer moved over the window's ready paper: at viewPos in the window, paperPos on
+  // the paper's full-size level. The information view and the loupe follow it.
+  virtual void PointerMoved(TDrawWindow* /*w*/, QPoint /*viewPos*/, TPointF /*paperPos*/) {}
   // An in-place text edit locks the views that would change the document under it.
   virtual void initTextEdit(bool /*enabled*/) {}
 

@@ -244,6 +244,10 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   bool ToolCellEnabled() const { return FToolCellEnabled; }
   void initTextEdit(bool enabled) override;
   void viewReport(TDrawWindow* w) override;
+  void PointerMoved(TDrawWindow* w, QPoint viewPos, TPointF paperPos) override;
+  // Caps Lock is on (the program's key router knows): the loupe holds its centre then
+  // as while painting.
+  std::function<bool()> CapsLockOn;
   // The option frames and what their reports do.
   TOptionFrames& OptionFrames() const { return *FOptFrames; }
   // The older panel's edits: opacity, nib radius, minimum size, spacing, the three

@@ -324,6 +324,15 @@ void TToolForm::applyLoupe() {
   FDocPanels->loupe->LoupeStroking = FProfile.LoupeStroking == 1;
 }
 
+void TToolForm::PointerMoved(TDrawWindow* w, QPoint viewPos, TPointF paperPos) {
+  // Only the attached document: the reference picture's window is none.
+  if (!FDocPanels || !w || w != FWindow) return;
+  FDocPanels->information->UpdateInfomationView(w, iuoStandard, float(viewPos.x()), float(viewPos.y()));
+  if (!FViews[dvLoupe] || !FViews[dvLoupe]->isVisible()) return;
+  const bool hold = w->isStrokingNow() || (CapsLockOn && CapsLockOn());
+  FDocPanels->loupe->UpdateLoupeView(w, int(std::trunc(paperPos.x)), int(std::trunc(paperPos.y)), hold);
+}
+
 void TToolForm::AppendEventItem(TStatCode code) {
   if (FDocPanels) FDocPanels->AppendEventItem(code);
 }

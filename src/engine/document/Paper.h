@@ -396,6 +396,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool LockedMode() const { return m_lockedMode; }
   bool Ready() const { return m_ready; }
   const std::string& Filename() const { return m_filename; }
+  // The document's file from now on (opened from, saved as): names its caption.
+  void setFilename(const std::string& name) { m_filename = name; }
   bool Modified() const { return FIsModified; }
   void setModified(bool v) { FIsModified = v; }
   TMTC* Preview() const { return m_preview.get(); }

@@ -2,6 +2,7 @@
 // windows show papers of one caption, this window is "(1)" and the others follow
 // in the order they were opened.
 #include <QRegularExpression>
+#include <filesystem>
 
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/ToolGeometry.h"
@@ -33,6 +34,28 @@ void TDrawWindow::updateCaptions() {
   for (TDrawWindow* w : same) modified.push_back(w->Paper()->Modified());
   const std::vector<std::string> t = numberedCaptions(base.toStdString(), modified);
   for (size_t i = 0; i < same.size(); ++i) same[i]->setWindowTitle(QString::fromStdString(t[i]));
+}
+
+void TDrawWindow::setDocumentName(const std::string& path) {
+  // A playback builds its own paper; its name is the recording's.
+  if (!FPaper || isEventPlaying()) return;
+  FPaper->setFilename(path);
+  refreshCaption();
+}
+
+void TDrawWindow::refreshCaption() {
+  if (!FPaper || isEventPlaying()) return;
+  // The window's number among those of one caption stays as it was.
+  static const QRegularExpression number(QStringLiteral(" \\(\\d+\\)$"));
+  const QString n = number.match(windowTitle()).captured(0);
+  setWindowTitle(QString::fromStdString(FPaper->GetCaption()) + (FPaper->Modified() ? QStringLiteral(" *") : QString()) +
+                 n);
+}
+
+std::string TDrawWindow::documentName() const {
+  if (FPaper && !isEventPlaying() && !FPaper->Filename().empty())
+    return std::filesystem::path(FPaper->Filename()).filename().string();
+  return baseCaption(windowTitle()).toStdString();
 }
 
 }  // namespace zv

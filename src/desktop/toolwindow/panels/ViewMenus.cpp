@@ -125,6 +125,25 @@ TMaterialMenu::TMaterialMenu(QMenu& menu, TMaterialView& view, TViewExchange& ex
     FItems.push_back(a);
   }
   QObject::connect(&menu, &QMenu::aboutToShow, [this] { Popup(); });
+  menu.addSeparator();
+  FRecent = menu.addMenu(QObject::tr("Recent Pictures"));
+  QObject::connect(FRecent, &QMenu::aboutToShow, [this] { RecentPopup(); });
+}
+
+void TMaterialMenu::RecentPopup() {
+  FRecent->clear();
+  QAction* open = FRecent->addAction(QObject::tr("Open..."));
+  open->setEnabled(FView.FBtnMaterialOpen->isEnabled());
+  QObject::connect(open, &QAction::triggered, [this] { FView.BtnMaterialOpenClick(); });
+  if (!FView.RecentMaterials().empty()) FRecent->addSeparator();
+  int n = 0;
+  for (const std::string& path : FView.RecentMaterials()) {
+    // The number is the item's access key; an ampersand of the path is shown as typed.
+    QString shown = QString::fromStdString(path);
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* a = FRecent->addAction(QStringLiteral("&%1 %2").arg(++n).arg(shown));
+    QObject::connect(a, &QAction::triggered, [this, path] { FView.MRUMaterialFileListMRUItemClick(path); });
+  }
 }
 
 void TMaterialMenu::Popup() {

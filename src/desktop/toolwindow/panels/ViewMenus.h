@@ -72,11 +72,15 @@ class TMaterialMenu {
   void Popup();
   void Click(eMaterialItem item);
   QAction* Item(eMaterialItem i) const { return FItems[size_t(i)]; }
+  // The recent pictures: an open item, then one item a file, most recent first.
+  QMenu* RecentMenu() const { return FRecent; }
+  void RecentPopup();
 
  private:
   TMaterialView& FView;
   TViewExchange& FExchange;
   std::vector<QAction*> FItems;
+  QMenu* FRecent = nullptr;
 };
 
 }  // namespace zv
